@@ -1,0 +1,61 @@
+/*
+** ch_err.h: deferred error reports (the Sorry family), the error log and the
+** fatal error.
+**
+** A failure deep inside drawing, a worker job or an index operation never
+** opens a dialog where it happens: it is recorded in a pending slot (at most
+** one per category), logged and beeped, and the application timer shows one
+** pending report per tick through SayIfSorry.
+*/
+#ifndef CH_ERR_H
+#define CH_ERR_H
+
+#include "mirvak.h"
+
+typedef struct MirvakTree MirvakTree;
+
+/* Recording reports. None of these fail outwards or show anything at once. */
+void SorryNoMemory(int where);
+void SorryDiskFull(int where);
+void SorryTooManyWindows(void);
+void SorryFileNotFound(const char *fileName);
+void SorryDatabaseFileError(const char *message);
+void SorryGenericError(const char *message);
+void SorryGenericError2(const char *message1, const char *message2);
+void ReallySorryGenericWarning(const char *message, MVBool *stop);
+void ReallySorryGenericWarning2(const char *message1, const char *message2, MVBool *stop);
+void SorryCBTError(const char *message1, const char *message2);
+void SorryMirvakTreeFpos(MirvakTree *tree, const char *context, int number, long fpos);
+void SorryMirvakTree(MirvakTree *tree, const char *context, int number);
+void SorryBufpoolError(MVStatus status, long line);
+void SorryInvalidStruct(const char *structName, long line);
+void SorryImageError(const char *message, int where);
+void SorryRegexWarning(void);
+
+/* A generic warning with a stop flag of the call site's own. */
+#define SorryGenericWarning2(m1, m2)        \
+  do {                                      \
+    static MVBool stopThisWarning_ = 0;     \
+    ReallySorryGenericWarning2((m1), (m2), &stopThisWarning_); \
+  } while (0)
+#define SorryGenericWarning(m) SorryGenericWarning2("Warning:", (m))
+
+/* Switches generic warnings off (0) or on (1); returns the previous setting. */
+MVBool TemporarilySetWarnings(MVBool onOff);
+
+/* Sets the stop flags of the database-file, index and image categories. */
+void IgnoreDatabaseErrors(MVBool ignore);
+
+/* Appends "UTC-time msg1\nmsg2\n\n" to the error log; skipped when the log
+** cannot be opened. */
+void AppendMessageToErrorLog(const char *msg1, const char *msg2);
+
+/* Shows at most one pending report; 1 when one was pending, else 0. */
+MVBool SayIfSorry(void);
+
+/* Whether the given ready mark belongs to a live record; reports an invalid
+** structure (with the caller's tag and line) when it does not. */
+#define MV_CHECK_READY(p, tag) \
+  ((p) != nullptr && (p)->ready == MV_READY ? 1 : (SorryInvalidStruct((tag), __LINE__), 0))
+
+#endif /* CH_ERR_H */

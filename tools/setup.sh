@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what Mirvak needs on a Debian 12 machine: build tools, the libraries
+# it calls, the test tools and the open data its default data folder is built
+# from. Only packages that are missing are installed.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang
+  libgtk-3-dev libfreetype-dev libicu-dev libpcre3-dev libexpat1-dev libjpeg-dev
+  libcurl4-openssl-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
+  xvfb xauth
+  unicode-data fonts-sil-gentiumplus fonts-arphic-uming
+  nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
