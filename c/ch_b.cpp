@@ -40,6 +40,10 @@ static int nBuffersCheckedOut;    /* pins not yet released (diagnostic) */
 static PlatFile lockFile = -1;    /* the creating descriptor, holding the lock */
 static MVBool cleanupRegistered;
 
+/* Looked up weakly so that the store also works in programs without the
+** fatal-error module. */
+extern void MirvakFatalCleanupRegister(void (*fn)(void)) __attribute__((weak));
+
 /* Runs on the fatal path: the private file must not outlive the process. */
 static void
 BlwckRemoveFileAtFatal(void)
@@ -74,13 +78,9 @@ BlwckCreateFile(char *path, size_t pathSize, PlatFile *fd)
     PlatFileInfo info;
     if (plat_path_info(path, &info) != MV_OK) continue;
     if (info.exists && !BlwckRemoveLeftover(path)) continue;
-    if (plat_file_open(path, PLAT_O_READ | PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, fd) !=
-        MV_OK) {
-      /* another start took the name in between: try the next; otherwise the
-      ** folder refuses new files and no name will do */
-      if (plat_path_info(path, &info) == MV_OK && info.exists) continue;
-      return MV_ERR_CREATE;
-    }
+    MVStatus s = plat_file_open(path, PLAT_O_READ | PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, fd);
+    if (s == MV_ERR_CREATE) continue; /* another start took the name in between */
+    if (s != MV_OK) return MV_ERR_CREATE; /* the folder refuses new files: no name will do */
     if (plat_file_lock(*fd, 1, 0) != MV_OK) {
       plat_file_close(*fd);
       *fd = -1;
@@ -112,7 +112,7 @@ BlwckOpenStore(void)
     highBlock = 0;
     freeChain = BLWKNUM_NONE;
     nBuffersCheckedOut = 0;
-    if (!cleanupRegistered) MirvakFatalCleanupRegister(BlwckRemoveFileAtFatal);
+    if (!cleanupRegistered && MirvakFatalCleanupRegister) MirvakFatalCleanupRegister(BlwckRemoveFileAtFatal);
     cleanupRegistered = 1;
   } else if (fd >= 0) {
     plat_path_unlink(path);
@@ -209,6 +209,7 @@ BlwckGrow(BlwckNum *n)
   highBlock++;
   if (WBufPutBlock(bFile, buf, 1) != MV_OK) {
     highBlock--; /* quiet: the caller sees no block */
+    WBufDiscardBlock(bFile, num);
     return nullptr;
   }
   Blwck *b = (Blwck *)(void *)WBufGetBlock(bFile, num);

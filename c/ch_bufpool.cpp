@@ -13,7 +13,8 @@
 **   - at most one buffer holds a given block number (WBufEmptyBlock drops a
 **     stale copy before it claims a new buffer for the number);
 **   - a dirty buffer is written before its buffer is reused; a failed write
-**     leaves it dirty and holding its block, so no change is lost.
+**     (on reuse or on an explicit flush) leaves it dirty and holding its
+**     block, so no change is lost.
 */
 #include "ch_bufpool.h"
 #include "plat.h"
@@ -241,6 +242,8 @@ WBufPutBlock(MirvakBlockFile *bf, uc *buf, MVBool flush)
   r->refCount--;
   if (flush) {
     if (WBufWriteBufferToDiskBlock(bf, r) != MV_OK) {
+      /* the caller's changes stay in the buffer, marked for a later write */
+      r->dirty = 1;
       mirvakBufpoolStatus = MV_ERR_IO;
       return MV_ERR_IO;
     }
@@ -250,6 +253,17 @@ WBufPutBlock(MirvakBlockFile *bf, uc *buf, MVBool flush)
   }
   WBufSetMostRecentlyUsedRecord(bf, r);
   return MV_OK;
+}
+
+void
+WBufDiscardBlock(MirvakBlockFile *bf, BlwckNum blocknbr)
+{
+  if (bf == nullptr) return;
+  for (WBufRec *r = bf->tail; r; r = r->prev)
+    if (r->blocknbr == blocknbr && r->refCount == 0) {
+      r->blocknbr = BLWKNUM_NONE;
+      r->dirty = 0;
+    }
 }
 
 MVStatus

@@ -22,11 +22,14 @@ void WBufCloseBlocks(MirvakBlockFile *bfile);
 uc *WBufGetBlock(MirvakBlockFile *bfile, BlwckNum blocknbr);
 /* Pins a buffer for the block without reading it: all bytes 0. */
 uc *WBufEmptyBlock(MirvakBlockFile *bfile, BlwckNum blocknbr);
-/* Unpins; with flush writes the block now (MV_ERR_IO when that fails),
-** without it marks the block changed. */
+/* Unpins; with flush writes the block now (MV_ERR_IO when that fails: the
+** block then stays changed for a later write), without it marks the block
+** changed. */
 MVStatus WBufPutBlock(MirvakBlockFile *bfile, uc *buf, MVBool flush);
 /* Unpins, leaving the changed mark as it was. */
 MVStatus WBufReleaseBlock(MirvakBlockFile *bfile, uc *buf);
+/* Forgets an unpinned buffer's copy of the block without writing it. */
+void WBufDiscardBlock(MirvakBlockFile *bfile, BlwckNum blocknbr);
 /* The status of the pool's last failure (MV_OK after opening). */
 MVStatus WBufError(void);
 
