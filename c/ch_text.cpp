@@ -61,6 +61,14 @@ struct TwxtIndex {
   std::vector<TwxtGroup> g; /* empty for an empty text */
   MVBool built;             /* mirrors the chain */
   size_t cg, ci;            /* where the cursor's block was last seen (a hint) */
+  /* Read cache: a copy of one block's data, so that sequential reading pins
+  ** each block once instead of once per byte. Dropped by every operation
+  ** that changes the text (TwxtChanging). */
+  uc *rc;                   /* DATA bytes, allocated on the first read */
+  BlwckNum rcNum;           /* block copied, BLWKNUM_NONE when empty */
+  i32 rcSize;               /* its data bytes */
+  BlwckNum rcNext;          /* its next block */
+  ~TwxtIndex() { delete[] rc; }
 };
 
 typedef struct IxLoc {
@@ -247,10 +255,11 @@ IxBuild(Twxt *t, TwxtIndex *ix)
 {
   ix->g.clear();
   ix->built = 0;
+  ix->rcNum = BLWKNUM_NONE;
   i64 sum = 0;
   BlwckNum n = t->nBytes > 0 ? t->firstBlock : BLWKNUM_NONE;
   while (n != BLWKNUM_NONE) {
-    BlockDescription bd;
+    BlockDescription bd = {BLWKNUM_NONE, BLWKNUM_NONE, 0};
     if (sum >= t->nBytes || GetBlockDescription(n, &bd) != MV_OK || bd.size == 0 || bd.size > DATA) return 0;
     if (ix->g.empty() || ix->g.back().e.size() >= IX_GROUP_MAX / 2) ix->g.push_back(TwxtGroup{{}, 0});
     ix->g.back().e.push_back({n, bd.size});
@@ -275,6 +284,7 @@ TwxtIx(Twxt *t)
       SorryNoMemory(3801);
       return nullptr;
     }
+    t->index->rcNum = BLWKNUM_NONE;
   }
   if (!t->index->built && !IxBuild(t, t->index)) {
     SorryGenericError("Twxt chain does not match its length");
@@ -300,6 +310,50 @@ IxCursor(Twxt *t, TwxtIndex *ix, IxLoc *L)
 }
 
 /* ---- Small helpers --------------------------------------------------------- */
+
+/* Every operation that changes a text's bytes or chain calls this first. */
+static void
+TwxtChanging(Twxt *t)
+{
+  if (t->index) t->index->rcNum = BLWKNUM_NONE;
+}
+
+/* The cursor's block's data, through the read cache; null when the block
+** cannot be read. The cursor must not be at the end. */
+static const uc *
+TwxtCursorData(Twxt *t, i32 *size, BlwckNum *next)
+{
+  TwxtIndex *ix = t->index;
+  if (ix == nullptr && (ix = TwxtIx(t)) == nullptr) return nullptr;
+  if (ix->rcNum != t->thisBlock) {
+    if (ix->rc == nullptr && (ix->rc = new (std::nothrow) uc[DATA]) == nullptr) return nullptr;
+    Blwck *b = BlwckGet(t->thisBlock);
+    if (b == nullptr) return nullptr;
+    memcpy(ix->rc, b->data, b->nbytes);
+    ix->rcSize = b->nbytes;
+    ix->rcNext = b->next;
+    ix->rcNum = t->thisBlock;
+    BlwckRelease(b);
+  }
+  *size = ix->rcSize;
+  *next = ix->rcNext;
+  return ix->rc;
+}
+
+/* After a read moved the cursor to offset ofs of its block (size bytes): at
+** the block's end, unless it is the last, the cursor enters the next block. */
+static void
+TwxtReadStepped(Twxt *t, int ofs, i32 size, BlwckNum next)
+{
+  if (ofs < size || next == BLWKNUM_NONE) return;
+  TwxtIndex *ix = t->index;
+  IxLoc N;
+  if (ix && ix->cg < ix->g.size() && ix->ci < ix->g[ix->cg].e.size() && ix->g[ix->cg].e[ix->ci].num == t->thisBlock &&
+      IxNext(ix, {ix->cg, ix->ci}, &N))
+    IxSetHint(ix, N);
+  t->blockPos += size;
+  t->thisBlock = next;
+}
 
 /* Copies k bytes, storing byte 0 as a space. */
 static void
@@ -362,6 +416,7 @@ void
 TwxtWipe(Twxt *t)
 {
   if (t == nullptr) return;
+  TwxtChanging(t);
   if (t->nBytes > 0 && BlwckFreeChain(t->firstBlock, t->lastBlock) != MV_OK) {
     char msg[96];
     snprintf(msg, sizeof msg, "BlwckFreeChain failure in TwxtWipe: %lu %lu %lu", (unsigned long)t->nBytes,
@@ -448,22 +503,14 @@ int
 TwxtGetByte(Twxt *t)
 {
   if (t->thisPos >= t->nBytes) return -1;
-  Blwck *b = BlwckGet(t->thisBlock);
-  if (b == nullptr) return -1;
+  i32 size;
+  BlwckNum next;
+  const uc *data = TwxtCursorData(t, &size, &next);
+  if (data == nullptr) return -1;
   int ofs = t->thisPos - t->blockPos;
-  int c = b->data[ofs];
-  if (ofs + 1 >= b->nbytes && b->next != BLWKNUM_NONE) {
-    /* keep the index's hint on the cursor's block when it was there */
-    TwxtIndex *ix = t->index;
-    IxLoc N;
-    if (ix && ix->cg < ix->g.size() && ix->ci < ix->g[ix->cg].e.size() &&
-        ix->g[ix->cg].e[ix->ci].num == t->thisBlock && IxNext(ix, {ix->cg, ix->ci}, &N))
-      IxSetHint(ix, N);
-    t->blockPos += b->nbytes;
-    t->thisBlock = b->next;
-  }
-  BlwckRelease(b);
+  int c = data[ofs];
   t->thisPos++;
+  TwxtReadStepped(t, ofs + 1, size, next);
   return c;
 }
 
@@ -471,11 +518,10 @@ int
 TwxtGetByteNoMove(Twxt *t)
 {
   if (t->thisPos >= t->nBytes) return -1;
-  Blwck *b = BlwckGet(t->thisBlock);
-  if (b == nullptr) return -1;
-  int c = b->data[t->thisPos - t->blockPos];
-  BlwckRelease(b);
-  return c;
+  i32 size;
+  BlwckNum next;
+  const uc *data = TwxtCursorData(t, &size, &next);
+  return data ? data[t->thisPos - t->blockPos] : -1;
 }
 
 int
@@ -700,6 +746,7 @@ MVStatus
 TwxtInsert(Twxt *t, const void *s, WjPos count)
 {
   if (count == 0) return MV_OK;
+  TwxtChanging(t);
   if (count < 0 || s == nullptr || count > INT32_MAX - t->nBytes) return MV_NOT_OK; /* length must fit a WjPos */
   TwxtIndex *ix = TwxtIx(t);
   if (ix == nullptr) return MV_NOT_OK;
@@ -736,6 +783,7 @@ MVStatus
 TwxtWrite(Twxt *t, const void *s, WjPos count)
 {
   if (count < 0 || (count > 0 && s == nullptr)) return MV_NOT_OK;
+  TwxtChanging(t);
   const uc *p = (const uc *)s;
   TwxtIndex *ix = count > 0 ? TwxtIx(t) : nullptr;
   if (count > 0 && ix == nullptr) return MV_NOT_OK;
@@ -818,6 +866,7 @@ TwxtDelete(Twxt *t, WjPos count)
     SorryGenericError("TwxtDelete bad count");
     return MV_NOT_OK;
   }
+  TwxtChanging(t);
   TwxtIndex *ix = count > 0 ? TwxtIx(t) : nullptr;
   if (count > 0 && ix == nullptr) return MV_NOT_OK;
   while (count > 0) {
@@ -920,9 +969,36 @@ TwxtHighlightIsBackwards(Twxt *t, MVBoolOp yesNoAskToggle)
 
 /* ---- Characters -------------------------------------------------------------- */
 
+/* The common case of reading a character: its bytes all lie in the cursor's
+** block, which is pinned once. 0 when the slow path must be taken. */
+static MVBool
+TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
+{
+  if (t->thisPos >= t->nBytes) return 0;
+  i32 size;
+  BlwckNum next;
+  const uc *data = TwxtCursorData(t, &size, &next);
+  if (data == nullptr) return 0;
+  int ofs = t->thisPos - t->blockPos;
+  int c = data[ofs];
+  int n = c < 0x80 ? 1 : Utf8LenFromFirstByte(c);
+  if (ofs + n > size) return 0;
+  *z = n == 1 ? (ZiNum)c : Utf8Decode(data + ofs, n);
+  *len = n;
+  t->thisPos += n;
+  TwxtReadStepped(t, ofs + n, size, next);
+  return 1;
+}
+
 ZiNum
 TwxtGetZinLen(Twxt *t, int *len)
 {
+  ZiNum fast;
+  int fastLen;
+  if (TwxtGetZinInBlock(t, &fast, &fastLen)) {
+    if (len) *len = fastLen;
+    return fast;
+  }
   int c = TwxtGetByte(t);
   if (len) *len = 0;
   if (c < 0) return ZI_NONE;
@@ -969,6 +1045,8 @@ Twxt *
 TwxtConcatenate(Twxt *t1, Twxt *t2)
 {
   if (t1 == nullptr || t2 == nullptr || t1 == t2) return nullptr;
+  TwxtChanging(t1);
+  TwxtChanging(t2);
   if (t1->nBytes == 0) {
     TwxtFree(t1);
     return t2;
