@@ -94,7 +94,8 @@ MVRenameFile(const char *a, const char *b)
 MVStatus
 MVMakeDir(const char *name)
 {
-  return name && *name && plat_path_mkdir(name, 0777) == MV_OK ? MV_OK : MV_NOT_OK;
+  /* a file already standing at the name is no folder made */
+  return name && *name && plat_path_mkdir(name, 0777) == MV_OK && DirectoryExists(name) ? MV_OK : MV_NOT_OK;
 }
 
 /* What lies at path; info->exists is 0 when nothing or when it cannot be
