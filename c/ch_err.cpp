@@ -32,6 +32,7 @@
 #include "ch_err.h"
 
 #include "ch_dilog.h"
+#include "ch_event.h"
 #include "ch_mswin.h"
 #include "ch_pending.h"
 #include "plat.h"
@@ -506,6 +507,19 @@ SayIfSorry(void)
   FreeHeldTexts(c);
   if (c == CAT_BUFPOOL) AfterBufpoolReport();
   return 1;
+}
+
+void
+SorryResetForTests(void)
+{
+  for (int c = 0; c < CAT_COUNT; c++) {
+    FreeHeldTexts((SorryCategory)c);
+    pending[c] = 0;
+  }
+  for (MVBool &s : stopped) s = 0;
+  anything = 0;
+  warningsOn = 1;
+  warningStop = nullptr;
 }
 
 /* ---- Fatal error ---------------------------------------------------- */
