@@ -165,6 +165,22 @@ FreeHeldTexts(SorryCategory c)
   }
 }
 
+/* Records a report of category c that holds a copy of text in *slot; 0 when
+** it is refused (pending, stopped, a text still held) or the copy failed (the
+** out-of-memory report with call site noMemoryWhereIfCopyFails then takes
+** its place). */
+static MVBool
+RecordWithText(SorryCategory c, char **slot, const char *text, int noMemoryWhereIfCopyFails)
+{
+  if (!CanRecord(c) || *slot) return 0;
+  if (!HoldCopy(slot, OrEmpty(text))) {
+    SorryNoMemory(noMemoryWhereIfCopyFails);
+    return 0;
+  }
+  MarkPending(c);
+  return 1;
+}
+
 /* The log folder's file "error_log.mirvak"; 0 when there is no log folder or
 ** the path does not fit. */
 static MVBool
@@ -212,12 +228,7 @@ SorryTooManyWindows(void)
 void
 SorryFileNotFound(const char *fileName)
 {
-  if (!CanRecord(CAT_UNFOUND_FILE) || unfoundFileName) return;
-  if (!HoldCopy(&unfoundFileName, OrEmpty(fileName))) {
-    SorryNoMemory(4800);
-    return;
-  }
-  MarkPending(CAT_UNFOUND_FILE);
+  if (!RecordWithText(CAT_UNFOUND_FILE, &unfoundFileName, fileName, 4800)) return;
   AppendMessageToErrorLog("SorryFileNotFound", unfoundFileName);
   SorryBeep();
 }
@@ -225,12 +236,7 @@ SorryFileNotFound(const char *fileName)
 void
 SorryDatabaseFileError(const char *message)
 {
-  if (!CanRecord(CAT_DATABASE_FILE) || databaseFileErrorMessage) return;
-  if (!HoldCopy(&databaseFileErrorMessage, OrEmpty(message))) {
-    SorryNoMemory(4850);
-    return;
-  }
-  MarkPending(CAT_DATABASE_FILE);
+  if (!RecordWithText(CAT_DATABASE_FILE, &databaseFileErrorMessage, message, 4850)) return;
   AppendMessageToErrorLog("SorryDatabaseFileError", databaseFileErrorMessage);
   SorryBeep();
 }
@@ -338,13 +344,8 @@ SorryInvalidStruct(const char *structName, long line)
 void
 SorryImageError(const char *message, int where)
 {
-  if (!CanRecord(CAT_IMAGE) || imageErrorMessage) return;
-  if (!HoldCopy(&imageErrorMessage, OrEmpty(message))) {
-    SorryNoMemory(4855);
-    return;
-  }
+  if (!RecordWithText(CAT_IMAGE, &imageErrorMessage, message, 4855)) return;
   badImageWhere = where;
-  MarkPending(CAT_IMAGE);
   AppendMessageToErrorLog("SorryImageError", imageErrorMessage);
   SorryBeep();
 }

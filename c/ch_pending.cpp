@@ -155,23 +155,17 @@ GetMirvakWindow(void)
   return qiangHidden ? qiangHidden->osWin : nullptr;
 }
 
-MVBool
-QiangResizedBefore(Qiang *q)
+/* The flag's value, then sets it. */
+static MVBool
+TakeFirstTime(MVBool *flag)
 {
-  if (!MV_CHECK_READY(q, "ch_pending")) return 0;
-  MVBool was = q->resizedBefore;
-  q->resizedBefore = 1;
+  MVBool was = *flag;
+  *flag = 1;
   return was;
 }
 
-MVBool
-QiangMovedBefore(Qiang *q)
-{
-  if (!MV_CHECK_READY(q, "ch_pending")) return 0;
-  MVBool was = q->movedBefore;
-  q->movedBefore = 1;
-  return was;
-}
+MVBool QiangResizedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->resizedBefore) : 0; }
+MVBool QiangMovedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->movedBefore) : 0; }
 
 /* Closes a main window without sub-windows; the last one becomes the spare. */
 static void
