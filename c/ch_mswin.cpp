@@ -43,8 +43,6 @@ static const char commandLineHelp[] =
 #define TIMER_TICKS_SKIPPED 10   /* the first ticks after start do nothing */
 #define MAX_WINDOW_EXTENT 32000  /* pixels, either direction */
 #define NEW_WINDOW_OFFSET 24     /* a new main window's offset from the previous one */
-#define DEFAULT_CLIENT_W 800     /* a first main window's size before the options place it */
-#define DEFAULT_CLIENT_H 600
 
 static MVBool appTimerRunning;
 static uint8_t timerTicks;       /* counts the skipped start-up ticks */
@@ -54,6 +52,7 @@ static MVBool inClose;           /* keeps close handling from nesting */
 static MVBool busyPainting;      /* a main window is painting */
 static int32_t xywhRestored[4];  /* client area of the last main window sized while restored */
 static MVBool inFileDialog;      /* MirdowsInFileDialog */
+static MVBool calledBefore;      /* DecideWindowSizeFromCfg has moved the window before */
 
 /* ---- Small window calls --------------------------------------------- */
 
@@ -216,8 +215,11 @@ CreateNewQiangOSWin(PlatWindow *prev)
   PlatWindowSpec spec = {};
   spec.title = "Mirvak Quorvel";
   spec.x = spec.y = -1; /* placed by the OS, then moved below */
-  spec.w = DEFAULT_CLIENT_W;
-  spec.h = DEFAULT_CLIENT_H;
+  /* the size an OS gives a new window: three quarters of the screen */
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  spec.w = screenW > 0 ? screenW * 3 / 4 : 640;
+  spec.h = screenH > 0 ? screenH * 3 / 4 : 480;
   spec.flags = PLAT_WIN_ACCEPT_DROPS;
   spec.proc = WndProc;
   PlatWindow *win = plat_window_create(&spec);
@@ -230,6 +232,34 @@ CreateNewQiangOSWin(PlatWindow *prev)
   PlaceNewQiangOSWin(win, prev);
   OSWinSetCategory(win, OSWIN_CATEGORY_QIANG);
   return win;
+}
+
+void
+DecideWindowSizeFromCfg(PlatWindow *win)
+{
+  const int32_t *xywh = Show_xywh();
+  if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
+  MVRect frame = {}, client = {};
+  if (plat_window_get_frame_rect(win, &frame) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  MVXY ncW = frame.w - client.w, ncH = frame.h - client.h;
+
+  /* the client origin lands on (x, y) */
+  MVXY x = xywh[0] - (client.x - frame.x), y = xywh[1] - (client.y - frame.y);
+  MVXY outerW = ncW + xywh[2], outerH = ncH + xywh[3];
+  if (outerW > screenW) outerW = screenW;
+  if (outerW > MAX_WINDOW_EXTENT) outerW = MAX_WINDOW_EXTENT;
+  if (outerW < ncW + 64) outerW = ncW + 64;
+  Qiang *q = GetQiangFromOSWin(win);
+  MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
+  if (outerH > screenH) outerH = screenH;
+  if (outerH > MAX_WINDOW_EXTENT) outerH = MAX_WINDOW_EXTENT;
+  if (outerH < required + ncH) outerH = required + ncH;
+  if (x + outerW > screenW) x = 0;
+  if (y + outerH > screenH) y = 0;
+  plat_window_move(win, x, y, outerW - ncW, outerH - ncH, calledBefore);
+  calledBefore = 1;
 }
 
 /* ---- Acting on the argument ----------------------------------------- */
@@ -245,7 +275,10 @@ PasteInNewWindow(void)
 void
 DoLookupWord(const char *utf8Word)
 {
+  MVBool adjacent = CfgOptionLookupAdjacent(MV_ASK);
+  CfgOptionLookupAdjacent(MV_SET_TRUE);
   UULookupVocab(nullptr, nullptr, -3, utf8Word, -1);
+  CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
 }
 
 void
@@ -402,7 +435,7 @@ DoSize(PlatWindow *win, PlatMsg *msg)
 {
   Qiang *q = GetQiangFromOSWin(win);
   if (msg->wparam == PLAT_SHOW_NORMAL) {
-    if (q && QiangResizedBefore(q)) RememberUserChosenQiangXYWH(q);
+    if (q && QiangResizedBefore(q)) RememberUserChosenQiangXYWH(win);
     OSWinGetXYWH(win, xywhRestored);
   }
   if (q) ShowInitializeDimensions(q);
@@ -515,7 +548,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_MOUSEWHEEL: return 0; /* scrolling comes with the sub-windows */
   case PM_MOVE: {
     Qiang *q = GetQiangFromOSWin(win);
-    if (q && QiangMovedBefore(q)) RememberUserChosenQiangXYWH(q);
+    if (q && QiangMovedBefore(q)) RememberUserChosenQiangXYWH(win);
     return 0;
   }
   case PM_SIZE: DoSize(win, msg); return 0;

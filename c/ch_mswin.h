@@ -44,6 +44,8 @@ void OSWinSetCategory(PlatWindow *win, u32 category);
 /* Creates and places a main window after prev (or the first one); null on
 ** failure (after telling the user). */
 PlatWindow *CreateNewQiangOSWin(PlatWindow *prev);
+/* Moves the first main window to the size and place kept in the options. */
+void DecideWindowSizeFromCfg(PlatWindow *win);
 /* The outer size minus the client size; either output may be null. */
 void WindowWidthHeightMinusClient(PlatWindow *win, MVXY *w, MVXY *h);
 MVStatus OSWinGetContentRect(PlatWindow *win, MVRect *r);

@@ -24,11 +24,13 @@
 static MVBool optQuiet;
 static MVBool optAutoRecovery;
 static MVBool optQuitIfCloseLastWin = 1;
+static MVBool optLookupAdjacent = 1;
 static MVBool winMaximized;
 
 MVBool CfgOptionQuiet(MVBoolOp op) { return GetSetOrToggle(&optQuiet, op); }
 MVBool CfgOptionAutoRecovery(MVBoolOp op) { return GetSetOrToggle(&optAutoRecovery, op); }
 MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op) { return GetSetOrToggle(&optQuitIfCloseLastWin, op); }
+MVBool CfgOptionLookupAdjacent(MVBoolOp op) { return GetSetOrToggle(&optLookupAdjacent, op); }
 void CfgInitialize(void) {}
 void CfgFinish(void) {}
 void CfgSetWinMaximized(MVBool maximized) { winMaximized = maximized; }
@@ -193,7 +195,10 @@ ShowInitialize(void)
   if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
 }
 void ShowInitializeDimensions(Qiang *) {}
-void RememberUserChosenQiangXYWH(Qiang *) {}
+void RememberUserChosenQiangXYWH(PlatWindow *) {}
+static const int32_t noPlaceKept[4] = {0, 0, 0, 0};
+const int32_t *Show_xywh(void) { return noPlaceKept; }
+MVXY MirvakCurrentRequiredHeight(Disco *) { return 64; /* no sub-windows yet */ }
 
 /* ---- painting ------------------------------------------------------------ */
 void DrawQiang(Disco *) {}

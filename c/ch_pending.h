@@ -19,7 +19,8 @@
 /* ---- options ---------------------------------------------------------- */
 MVBool CfgOptionQuiet(MVBoolOp op);               /* no beeps; off at start */
 MVBool CfgOptionAutoRecovery(MVBoolOp op);        /* off until options exist */
-MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op);  /* off until options exist */
+MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op);  /* built-in value on */
+MVBool CfgOptionLookupAdjacent(MVBoolOp op);      /* built-in value on */
 void CfgInitialize(void);                         /* built-in values, then the saved ones */
 void CfgFinish(void);                             /* writes every option */
 void CfgSetWinMaximized(MVBool maximized);
@@ -75,7 +76,12 @@ MVBool QiangMovedBefore(Qiang *q);
 /* ---- window layout ---------------------------------------------------- */
 void ShowInitialize(void);
 void ShowInitializeDimensions(Qiang *q);
-void RememberUserChosenQiangXYWH(Qiang *q);
+void RememberUserChosenQiangXYWH(PlatWindow *osWin);
+/* The kept place {x, y, w, h} of the main window's client area, screen
+** coordinates; w 0 when none is kept. */
+const int32_t *Show_xywh(void);
+/* The smallest client height that shows every titlebar and the pane. */
+MVXY MirvakCurrentRequiredHeight(Disco *d);
 
 /* ---- painting --------------------------------------------------------- */
 void DrawQiang(Disco *d);
