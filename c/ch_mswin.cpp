@@ -498,9 +498,10 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
 }
 
 /* While an own dialog is open only sizing, painting and closing reach the
-** main window; the dialog keeps the rest (and no timer work is done). */
+** main window; menu commands and typed characters go on to the dialog, and
+** the rest is dropped (so no timer work is done). */
 static MVBool
-HeldBackByDialog(PlatMsg *msg)
+HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
 {
   if (!DialogExists()) return 0;
   switch (msg->kind) {
@@ -511,20 +512,41 @@ HeldBackByDialog(PlatMsg *msg)
   case PM_CREATE:
   case PM_ENDSESSION:
   case PM_QUERYENDSESSION: return 0;
+  case PM_COMMAND:
+  case PM_CHAR: {
+    PlatWindow *dialog = MirvakDialogWindow();
+    if (dialog == nullptr) return 1;
+    if (msg->kind == PM_CHAR && plat_active_window() == win) plat_window_activate(dialog);
+    PlatMsg copy = *msg;
+    copy.win = dialog;
+    copy.text = nullptr;
+    plat_send_message(dialog, &copy);
+    return 1;
+  }
   default: return 1;
   }
+}
+
+static void
+DoActivate(PlatWindow *win, MVBool activated)
+{
+  Qiang *q = GetQiangFromOSWin(win);
+  if (q) {
+    if (activated) QiangSetCurrent(q);
+    QiangIsActiveOSWin(q, activated ? MV_SET_TRUE : MV_SET_FALSE);
+  }
+  if (activated) BringDialogWindowToFront();
+  plat_window_invalidate(win, nullptr);
 }
 
 intptr_t
 WndProc(PlatWindow *win, PlatMsg *msg)
 {
-  if (HeldBackByDialog(msg)) return 0;
+  if (HeldBackByDialog(win, msg)) return 0;
   switch (msg->kind) {
   case PM_CREATE:
   case PM_DESTROY: return 0;
-  case PM_ACTIVATE:
-    plat_window_invalidate(win, nullptr);
-    return 0;
+  case PM_ACTIVATE: DoActivate(win, msg->wparam != 0); return 0;
   case PM_QUERYENDSESSION:
     /* 0 asks the session to wait: changes have not been saved */
     return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;

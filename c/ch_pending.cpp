@@ -101,6 +101,7 @@ void OpenRegexErrorWindow(void) {}
 ** hidden and kept as the spare that the next QiangNew shows again. */
 struct Qiang {
   PlatWindow *osWin;
+  MVBool active;
   MVBool resizedBefore, movedBefore;
   MVStructReady ready;
 };
@@ -139,6 +140,8 @@ QiangNew(void)
 }
 
 Qiang *QiangCurrent(void) { return qiangCurrent; }
+void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
+MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
 Qiang *
 GetQiangFromOSWin(PlatWindow *osWin)
@@ -259,6 +262,8 @@ VVSaveAndCloseAll(Qiang *q)
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
+PlatWindow *MirvakDialogWindow(void) { return nullptr; }
+void BringDialogWindowToFront(void) {}
 
 /* ---- system helpers ------------------------------------------------------ */
 MVBool IsItOkayToQuitNow(void) { return 1; }

@@ -70,6 +70,8 @@ Qiang *QiangCurrent(void);
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 PlatWindow *QiangOSWin(Qiang *q);
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
+void QiangSetCurrent(Qiang *q);
+MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
 MVBool QiangResizedBefore(Qiang *q);
 MVBool QiangMovedBefore(Qiang *q);
 
@@ -116,6 +118,8 @@ MVStatus VVSaveAndCloseAll(Qiang *q);
 /* ---- own dialogs ------------------------------------------------------ */
 MVBool DialogExists(void);
 void DialogRestore(void);
+PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
+void BringDialogWindowToFront(void);
 
 /* ---- system helpers --------------------------------------------------- */
 MVBool IsItOkayToQuitNow(void);
