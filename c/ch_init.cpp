@@ -12,6 +12,7 @@
 */
 #include "ch_init.h"
 
+#include "ch_b.h"
 #include "ch_cnvrt.h"
 #include "ch_dict.h"
 #include "ch_dilog.h"

@@ -65,10 +65,6 @@ GetMirvakPath(char *buf, size_t bufSize, MVPathId subdir)
 void InitializePath(const char *) {}
 const char *GetAutorecoveryPathname(void) { return nullptr; }
 
-/* ---- block store --------------------------------------------------------- */
-void BlwckInitialize(void) {}
-void BlwckFinish(void) {}
-
 /* ---- tree wrapper -------------------------------------------------------- */
 void MirvakTreeInitialize(void) {}
 void MirvakTreeFinish(void) {}

@@ -36,10 +36,6 @@ MVStatus GetMirvakPath(char *buf, size_t bufSize, MVPathId subdir);
 void InitializePath(const char *appPath);
 const char *GetAutorecoveryPathname(void);        /* null: no home folder */
 
-/* ---- block store ------------------------------------------------------ */
-void BlwckInitialize(void);
-void BlwckFinish(void);
-
 /* ---- tree wrapper ----------------------------------------------------- */
 typedef struct MirvakTree MirvakTree;
 void MirvakTreeInitialize(void);
