@@ -50,10 +50,6 @@ void IgnoreDatabaseErrors(MVBool ignore);
 ** cannot be opened. */
 void AppendMessageToErrorLog(const char *msg1, const char *msg2);
 
-/* Registers a routine that the fatal-error path runs before the process
-** ends (removing private temporary files, say). */
-void MirvakFatalCleanupRegister(void (*fn)(void));
-
 /* Shows at most one pending report; 1 when one was pending, else 0. */
 MVBool SayIfSorry(void);
 

@@ -35,6 +35,7 @@
 */
 #include "ch_text.h"
 #include "ch_err.h"
+#include "ch_zinum.h"
 
 #include <algorithm>
 #include <climits>
@@ -77,61 +78,15 @@ typedef struct IxLoc {
 
 /* ---- UTF-8 ---------------------------------------------------------------- */
 
-static int
-Utf8LenFromFirstByte(int c)
-{
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF7) return 4;
-  return 1;
-}
-
-/* Strict decoding of the n bytes at s; ZI_BAD when they are not exactly one
-** well-formed sequence. */
+/* Strict decoding of the n bytes at s (as ZiNumber does on a terminated
+** copy): ZI_BAD when they are not one well-formed sequence. */
 static ZiNum
 Utf8Decode(const uc *s, int n)
 {
-  if (n == 1) return s[0] < 0x80 ? s[0] : ZI_BAD;
-  if (n < 2 || n > 4 || Utf8LenFromFirstByte(s[0]) != n) return ZI_BAD;
-  uc lo = 0x80, hi = 0xBF;
-  if (s[0] == 0xE0) lo = 0xA0;
-  else if (s[0] == 0xED) hi = 0x9F;
-  else if (s[0] == 0xF0) lo = 0x90;
-  else if (s[0] == 0xF4) hi = 0x8F;
-  else if (s[0] > 0xF4) return ZI_BAD;
-  if (s[1] < lo || s[1] > hi) return ZI_BAD;
-  ZiNum z = s[0] & (0x7F >> n);
-  for (int i = 1; i < n; i++) {
-    if ((s[i] & 0xC0) != 0x80) return ZI_BAD;
-    z = (z << 6) | (s[i] & 0x3F);
-  }
-  return z;
-}
-
-static int
-Utf8Encode(ZiNum z, uc *out)
-{
-  if (z < 0x80) {
-    out[0] = (uc)z;
-    return 1;
-  }
-  if (z < 0x800) {
-    out[0] = (uc)(0xC0 | (z >> 6));
-    out[1] = (uc)(0x80 | (z & 0x3F));
-    return 2;
-  }
-  if (z >= 0x10000 && z <= 0x10FFFF) {
-    out[0] = (uc)(0xF0 | (z >> 18));
-    out[1] = (uc)(0x80 | ((z >> 12) & 0x3F));
-    out[2] = (uc)(0x80 | ((z >> 6) & 0x3F));
-    out[3] = (uc)(0x80 | (z & 0x3F));
-    return 4;
-  }
-  if (z > 0x10FFFF) z = 0xFFFD;
-  out[0] = (uc)(0xE0 | (z >> 12));
-  out[1] = (uc)(0x80 | ((z >> 6) & 0x3F));
-  out[2] = (uc)(0x80 | (z & 0x3F));
-  return 3;
+  char mbc[5];
+  memcpy(mbc, s, (size_t)n);
+  mbc[n] = 0;
+  return ZiNumber(mbc);
 }
 
 /* ---- The index ----------------------------------------------------------- */
@@ -773,8 +728,8 @@ TwxtAppend(Twxt *t, const void *s, WjPos count)
 MVStatus
 TwxtPutZin(Twxt *t, ZiNum zin)
 {
-  uc mbc[4];
-  return TwxtInsert(t, mbc, Utf8Encode(zin, mbc));
+  char mbc[4];
+  return TwxtInsert(t, mbc, ZinToMBC(zin, mbc));
 }
 
 /* ---- Overwriting ---------------------------------------------------------------- */
@@ -981,7 +936,7 @@ TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
   if (data == nullptr) return 0;
   int ofs = t->thisPos - t->blockPos;
   int c = data[ofs];
-  int n = c < 0x80 ? 1 : Utf8LenFromFirstByte(c);
+  int n = c < 0x80 ? 1 : MBCLenFromFirstByte((uc)c);
   if (ofs + n > size) return 0;
   *z = n == 1 ? (ZiNum)c : Utf8Decode(data + ofs, n);
   *len = n;
@@ -1002,7 +957,7 @@ TwxtGetZinLen(Twxt *t, int *len)
   int c = TwxtGetByte(t);
   if (len) *len = 0;
   if (c < 0) return ZI_NONE;
-  int n = Utf8LenFromFirstByte(c);
+  int n = MBCLenFromFirstByte((uc)c);
   if (len) *len = n;
   if (n == 1) return (ZiNum)c;
   uc mbc[4] = {(uc)c};
@@ -1034,7 +989,7 @@ TwxtGetPreviousZin(Twxt *t)
     k++;
     if ((c & 0xC0) != 0x80) break;
   }
-  int n = Utf8LenFromFirstByte(mbc[0]);
+  int n = MBCLenFromFirstByte((uc)mbc[0]);
   if (n > k) return ZI_BAD;
   return Utf8Decode(mbc, n);
 }

@@ -22,12 +22,16 @@
 */
 #include "ch_w.h"
 #include "ch_err.h"
+#include "ch_cont.h"
+#include "ch_tag.h"
+#include "ch_zinum.h"
 #include "plat.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,75 +95,11 @@ WjIsTopless(Wenjian *w)
   return w->use != nullptr && usageIsTopless != nullptr && usageIsTopless(w);
 }
 
-/* Esc is polled while scanning long texts; only a running platform has keys.
-** The calls are looked up weakly so that tools without a window back end can
-** use documents. */
-extern PlatBackend plat_backend(void) __attribute__((weak));
-extern MVBool plat_key_down(u32 key) __attribute__((weak));
-
+/* Esc is polled while scanning long texts; only a running platform has keys. */
 static MVBool
 WjEscapeIsDown(void)
 {
-  return plat_backend && plat_key_down && plat_backend() != PLAT_BACKEND_NONE && plat_key_down(PLAT_KEY_ESCAPE);
-}
-
-/* ---- UTF-8 ------------------------------------------------------------------------- */
-
-static int
-WjEncode(ZiNum z, char *out)
-{
-  uc *o = (uc *)out;
-  if (z < 0x80) {
-    o[0] = (uc)z;
-    return 1;
-  }
-  if (z < 0x800) {
-    o[0] = (uc)(0xC0 | (z >> 6));
-    o[1] = (uc)(0x80 | (z & 0x3F));
-    return 2;
-  }
-  if (z >= 0x10000 && z <= 0x10FFFF) {
-    o[0] = (uc)(0xF0 | (z >> 18));
-    o[1] = (uc)(0x80 | ((z >> 12) & 0x3F));
-    o[2] = (uc)(0x80 | ((z >> 6) & 0x3F));
-    o[3] = (uc)(0x80 | (z & 0x3F));
-    return 4;
-  }
-  if (z > 0x10FFFF) z = 0xFFFD;
-  o[0] = (uc)(0xE0 | (z >> 12));
-  o[1] = (uc)(0x80 | ((z >> 6) & 0x3F));
-  o[2] = (uc)(0x80 | (z & 0x3F));
-  return 3;
-}
-
-static MVBool
-WjZinIsLegal(ZiNum z)
-{
-  return z >= 1 && z <= 0x10FFFF && !(z >= 0xD800 && z <= 0xDFFF);
-}
-
-static int
-WjLenFromFirstByte(int c)
-{
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF7) return 4;
-  return 1;
-}
-
-/* Cuts the first len bytes of s back so that they do not end inside a
-** character; writes a terminator there and returns the new length. */
-static int
-WjCutToWholeCharacter(char *s, int len)
-{
-  int i = len - 1;
-  while (i >= 0 && len - i <= 4 && ((uc)s[i] & 0xC0) == 0x80) i--;
-  if (i < 0 || len - i > 4) return len;
-  if (WjLenFromFirstByte((uc)s[i]) > len - i) {
-    s[i] = 0;
-    return i;
-  }
-  return len;
+  return plat_backend() != PLAT_BACKEND_NONE && plat_key_down(PLAT_KEY_ESCAPE);
 }
 
 /* ---- Making and freeing ----------------------------------------------------------- */
@@ -571,7 +511,7 @@ MVBool
 WjPosIsPrecededByZin(Wenjian *w, WjPos pos, ZiNum zin)
 {
   char mbc[4], got[5];
-  int n = WjEncode(zin, mbc);
+  int n = ZinToMBC(zin, mbc);
   if (pos < n || TwxtSetPos(w->text, pos - n) != MV_OK) return 0;
   return TwxtRead(w->text, got, n, sizeof got) == n && memcmp(got, mbc, (size_t)n) == 0;
 }
@@ -673,7 +613,7 @@ ReallyReadLine(Wenjian *w, char *buf, int bufSize, MVBool keepNewline, MVBool ke
   }
   buf[n] = 0;
   if (!endedByNewline) {
-    int cut = WjCutToWholeCharacter(buf, n);
+    int cut = (int)LegalizeUTF8Termination(buf, (size_t)n);
     used -= n - cut;
     if (!keepPos) TwxtSetPos(t, start + used); /* the bytes cut are read next time */
     n = cut;
@@ -707,6 +647,37 @@ WjReadChompLineAndMove(Wenjian *w, char *buf, int bufSize)
   int consumed = 0;
   if (CHECK(w)) ReallyReadLine(w, buf, bufSize, 0, 0, &consumed);
   return consumed;
+}
+
+int
+WjReadLineExS(Wenjian *w, ExtenStr *es)
+{
+  if (w == nullptr || es == nullptr) return 0;
+  Twxt *t = w->text;
+  WjPos start = t->thisPos;
+  u32 n = 0;
+  MVBool endedByNewline = 0;
+  for (;;) {
+    if (n + 2 > es->n && GrowExtenStr(es) != MV_OK) break; /* room for a byte and the terminator */
+    int c = TwxtGetByte(t);
+    if (c < 0) {
+      WjPos at = t->thisPos;
+      if (WjGrow(w) != MV_OK) break;
+      TwxtSetPos(t, at);
+      if ((c = TwxtGetByte(t)) < 0) break;
+    }
+    es->s[n++] = (char)c;
+    if (c == '\n') {
+      endedByNewline = 1;
+      break;
+    }
+  }
+  if (es->n > 0) {
+    es->s[n] = 0;
+    if (!endedByNewline) n = (u32)LegalizeUTF8Termination(es->s, n);
+  }
+  TwxtSetPos(t, start);
+  return (int)n;
 }
 
 /* ---- Tags and searches -------------------------------------------------------------------- */
@@ -748,6 +719,64 @@ WjGetTag(Wenjian *w, char *buf, int bufSize, WjPos *start, WjPos *end)
       }
     }
   }
+}
+
+#define WJ_TAG_BUFSIZE 1024 /* longest tag the anchor searches read, with its terminator */
+
+/* Whether the attribute att of the tag in buf has exactly the value val. */
+static MVBool
+TagAttributeIs(const char *tag, const char *att, const char *val)
+{
+  size_t len = 0;
+  const char *v = FindTagAttributeEquals(tag, att, &len);
+  return v != nullptr && len == strlen(val) && memcmp(v, val, len) == 0;
+}
+
+/* From the top of the whole list, the first tag named name whose attribute
+** att (or, when it has none and alt is given, alt) has the value val; the
+** selection becomes the empty range at its "<". */
+static WjPos
+WjFindTag(Wenjian *w, const char *name, const char *att, const char *alt, const char *val)
+{
+  char tag[WJ_TAG_BUFSIZE];
+  WjPos start = 0, end = 0;
+  WjGoToBottom(w);
+  WjGoToTop(w);
+  while (WjGetTag(w, tag, sizeof tag, &start, &end) > 0) {
+    if (MatchTag(tag, name) == 0) continue;
+    const char *which = att;
+    if (alt && FindTagAttributeEquals(tag, att, nullptr) == nullptr) which = alt;
+    if (TagAttributeIs(tag, which, val)) {
+      TwxtSetHighlightRange(w->text, start, start);
+      return start;
+    }
+  }
+  return WJPOS_NONE;
+}
+
+WjPos
+WjGoToAnchor(Wenjian *w, const char *part)
+{
+  if (!CHECK(w) || part == nullptr) return WJPOS_NONE;
+  return WjFindTag(w, "a", "name", "id", part);
+}
+
+WjPos
+WjGoToTagAttVal(Wenjian *w, const char *spec)
+{
+  if (!CHECK(w) || spec == nullptr) return WJPOS_NONE;
+  size_t n = strlen(spec);
+  if (n < 1 || n > 512) return WJPOS_NONE;
+  /* read the three attributes as those of a tag */
+  char wrapped[512 + 8], name[32], att[32], val[32];
+  snprintf(wrapped, sizeof wrapped, "<x %s>", spec);
+  size_t ln = CopyTagAttributeEquals(wrapped, "tag", name, sizeof name);
+  size_t la = CopyTagAttributeEquals(wrapped, "att", att, sizeof att);
+  size_t lv = CopyTagAttributeEquals(wrapped, "val", val, sizeof val);
+  if (ln == 0 || la == 0 || lv == 0 || ln > 31 || la > 31 || lv > 31) return WJPOS_NONE;
+  for (char *p = name; *p; p++) *p = (char)tolower((uc)*p);
+  for (char *p = att; *p; p++) *p = (char)tolower((uc)*p);
+  return WjFindTag(w, name, att, nullptr, val);
 }
 
 WjPos
@@ -866,7 +895,7 @@ MVStatus
 WjInsertZin(Wenjian *w, ZiNum zin)
 {
   char mbc[4];
-  return WjInsert(w, mbc, WjEncode(zin, mbc));
+  return WjInsert(w, mbc, ZinToMBC(zin, mbc));
 }
 
 MVStatus
@@ -1009,7 +1038,7 @@ WjVPrintF(const char *how, Wenjian *w, const char *format, va_list ap)
   if (!CHECK(w) || format == nullptr) return 0;
   int n = vsnprintf(buf, sizeof buf, format, ap);
   if (n <= 0) return 0;
-  if (n >= (int)sizeof buf) n = WjCutToWholeCharacter(buf, (int)sizeof buf - 1); /* cut at a whole character */
+  if (n >= (int)sizeof buf) n = (int)LegalizeUTF8Termination(buf, sizeof buf - 1); /* cut at a whole character */
   if (n == 0) return 0;
   MVStatus st;
   switch (how ? how[0] : 0) {
@@ -1133,7 +1162,7 @@ WjConcatenate(Wenjian *wTmp, Wenjian *w)
 MVBool
 WjZinVarExists(Wenjian *wTmp, ZiNum zin, VarSel var, MVBool autoViv)
 {
-  if (wTmp == nullptr || zin == ZI_NONE || !WjZinIsLegal(zin)) return 0;
+  if (wTmp == nullptr || zin == ZI_NONE || !ZinIsLegal(zin)) return 0;
   WjGoToTop(wTmp);
   WjPos pos;
   for (;;) {

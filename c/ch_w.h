@@ -10,6 +10,7 @@
 
 #include "mirvak.h"
 #include "ch_text.h"
+#include "ch_cont.h"
 
 #define WJ_TITLE_MAX 101      /* bytes of a title, without its terminator */
 #define WJ_PRINTF_BUFSIZE 3000 /* WjPrintF writes at most this minus one bytes */
@@ -123,9 +124,19 @@ int WjReadLine(Wenjian *w, char *buf, int bufSize);              /* newline kept
 int WjReadChompLine(Wenjian *w, char *buf, int bufSize);         /* newline dropped; cursor unchanged */
 int WjReadLineAndMove(Wenjian *w, char *buf, int bufSize);       /* newline kept; cursor moves */
 int WjReadChompLineAndMove(Wenjian *w, char *buf, int bufSize);  /* returns bytes consumed */
+/* The line into es (grown as needed, at most 64,000 bytes) with its newline;
+** its length. The cursor does not move. */
+int WjReadLineExS(Wenjian *w, ExtenStr *es);
 /* The next whole tag from the cursor into buf; its length (0 when none),
 ** with the positions of its "<" and after its ">". */
 int WjGetTag(Wenjian *w, char *buf, int bufSize, WjPos *start, WjPos *end);
+/* These four grow a list to its end and search from the top: the first tag
+** "a" whose name (else id) is part; the first tag named by spec's tag=
+** whose attribute att= has exactly the value val= (each at most 31 bytes);
+** the first line beginning with part; the first non-empty line whose
+** leading number equals part's. The position found, or WJPOS_NONE. */
+WjPos WjGoToAnchor(Wenjian *w, const char *part);
+WjPos WjGoToTagAttVal(Wenjian *w, const char *spec);
 WjPos WjGoToStrIndex(Wenjian *w, const char *part);
 WjPos WjGoToStrInt(Wenjian *w, const char *part);
 MVBool WjTextsAreSame(Wenjian *a, Wenjian *b);

@@ -3,6 +3,7 @@
 ** tags, growth of endless lists, and the writers with WjPrintF.
 */
 #include "ch_b.h"
+#include "ch_cont.h"
 #include "ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -162,6 +163,60 @@ TEST_F(DocTest, SearchesByLine)
   EXPECT_EQ(WjGoToStrInt(w, "7"), 21);
   EXPECT_EQ(WjGoToStrInt(w, "012"), 1);
   EXPECT_EQ(WjGoToStrInt(w, "99"), WJPOS_NONE);
+}
+
+TEST_F(DocTest, AnchorsAndTagAttributes)
+{
+  WjAppendStr(w, "<p>x</p>\n<a href='y'>y</a><A ID=\"sec2\">two</a>\n<a name='sec2x'/><a name=\"sec2\" id='z'>"
+                 "<div class='note' id=n1>");
+  EXPECT_EQ(WjGoToAnchor(w, "sec2"), 26); /* by id: that tag has no name */
+  WjPos p0, p1;
+  EXPECT_EQ(WjGetHighlightRange(w, &p0, &p1), 0);
+  EXPECT_EQ(p0, 26);
+  EXPECT_EQ(WjGoToAnchor(w, "z"), WJPOS_NONE); /* id counts only without a name */
+  EXPECT_EQ(WjGoToAnchor(w, "sec"), WJPOS_NONE);
+  EXPECT_EQ(WjGoToTagAttVal(w, "tag='div' att='class' val='note'"), 86);
+  EXPECT_EQ(WjGoToTagAttVal(w, "tag='DIV' att='id' val='n1'"), 86);
+  EXPECT_EQ(WjGoToTagAttVal(w, "tag='div' att='class' val='not'"), WJPOS_NONE);
+  EXPECT_EQ(WjGoToTagAttVal(w, "tag='div' att='class'"), WJPOS_NONE);
+  EXPECT_EQ(WjGoToTagAttVal(w, ("tag='div' att='class' val='" + std::string(32, 'v') + "'").c_str()), WJPOS_NONE);
+}
+
+TEST_F(DocTest, LinesIntoExtensibleStrings)
+{
+  WjAppendStr(w, (std::string(700, 'x') + "\nshort\n").c_str());
+  WjGoToTop(w);
+  ExtenStr es;
+  InitializeExtenStr(&es);
+  EXPECT_EQ(WjReadLineExS(w, &es), 701);
+  EXPECT_EQ(es.n, 1024u);
+  EXPECT_EQ(WjGetPos(w), 0);
+  WjSetPos(w, 701);
+  EXPECT_EQ(WjReadLineExS(w, &es), 6);
+  EXPECT_STREQ(es.s, "short\n");
+  /* a line longer than the string can hold stops at its limit, on a whole character */
+  WjWipe(w);
+  std::string huge;
+  while (huge.size() < 70000) huge += "\xE4\xB8\xAD";
+  WjAppendStr(w, huge.c_str());
+  WjGoToTop(w);
+  int n = WjReadLineExS(w, &es);
+  EXPECT_LT(n, 64000);
+  EXPECT_GT(n, 63990);
+  EXPECT_EQ(n % 3, 0);
+  FreeExtenStr(&es);
+}
+
+TEST_F(DocTest, MessageListsGatherLines)
+{
+  MessageList m = {nullptr, 17}; /* a stale count */
+  EXPECT_EQ(MessageListAppend(nullptr, "x"), MV_OK);
+  EXPECT_EQ(MessageListAppend(&m, "first"), MV_OK);
+  EXPECT_EQ(m.count, 1u);
+  EXPECT_EQ(MessageListPrintF(&m, "%d more", 2), MV_OK);
+  EXPECT_EQ(m.count, 2u);
+  EXPECT_EQ(All(m.w), "first\n2 more\n");
+  WjFree(m.w);
 }
 
 /* A fake window usage that appends numbered lines, up to a limit. */
