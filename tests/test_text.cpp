@@ -3,6 +3,7 @@
 ** and the in-memory string splicing.
 */
 #include "ch_b.h"
+#include "ch_err.h"
 #include "ch_bufpool.h"
 #include "ch_srep.h"
 #include "ch_text.h"
@@ -235,6 +236,16 @@ TEST_F(StoreTest, FailedWriteOfNewBlockGivesNoBlockAndNoStaleCopy)
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->data[0], 'q');
   BlwckRelease(b);
+}
+
+TEST_F(StoreTest, FatalErrorRemovesTheBlockFile)
+{
+  std::string name = GetBlockFileName();
+  setenv("MIRVAK_DATA", dir.c_str(), 1); /* the error log goes to the scratch folder */
+  EXPECT_EXIT(MirvakFatalError("test"), ::testing::ExitedWithCode(255), "");
+  unsetenv("MIRVAK_DATA");
+  struct stat st;
+  EXPECT_NE(stat(name.c_str(), &st), 0);
 }
 
 /* ---- Buffer pool ---------------------------------------------------------------- */
