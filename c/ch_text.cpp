@@ -392,6 +392,14 @@ TwxtFree(Twxt *t)
   MirvakFree(t);
 }
 
+void
+TwxtForgetIndex(Twxt *t)
+{
+  if (t == nullptr) return;
+  delete t->index;
+  t->index = nullptr;
+}
+
 /* ---- Positioning --------------------------------------------------------- */
 
 WjPos

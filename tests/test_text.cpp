@@ -566,6 +566,27 @@ TEST_F(TextTest, ConcatenateLinksWithoutCopying)
   TwxtFree(g);
 }
 
+TEST_F(TextTest, IndexIsRebuiltFromTheChainAndADamagedChainIsRefused)
+{
+  std::string s = Filled(5 * 8176 + 77);
+  TwxtAppend(t, s.data(), (WjPos)s.size());
+  /* a record that lost its index (copied, say) finds its blocks again */
+  Twxt copy = *t;
+  copy.index = nullptr;
+  ASSERT_EQ(TwxtSetPos(&copy, 3 * 8176 + 5), MV_OK);
+  EXPECT_EQ(TwxtGetByte(&copy), (int)(uc)s[3 * 8176 + 5]);
+  ASSERT_NE(copy.index, nullptr);
+  /* a chain that does not add up to its length is refused, not walked past */
+  Twxt bad = copy;
+  bad.index = nullptr;
+  bad.nBytes += 10;
+  EXPECT_EQ(TwxtSetPos(&bad, 100), MV_NOT_OK);
+  EXPECT_EQ(TwxtInsert(&bad, "x", 1), MV_NOT_OK);
+  TwxtForgetIndex(&bad); /* the records share one chain: only t frees it */
+  TwxtForgetIndex(&copy);
+  EXPECT_EQ(ReadAll(t), s);
+}
+
 TEST_F(TextTest, ReplaceGrowsAndShrinks)
 {
   TwxtAppend(t, "abcdef", 6);
