@@ -4,6 +4,8 @@
 */
 #include "ch_b.h"
 #include "ch_cont.h"
+#include "ch_err.h"
+#include "ch_path.h"
 #include "ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -18,10 +21,19 @@ namespace {
 class DocTest : public ::testing::Test {
 protected:
   Wenjian *w = nullptr;
+  std::string log;
+  MVBool Logged(const char *text) { return MvTestReadFile(log).find(text) != std::string::npos; }
   void SetUp() override
   {
     std::string dir = MvTestDir(std::string("doc-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    /* reports go to an error log of this test's own */
+    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
+    setenv("MIRVAK_DATA", dir.c_str(), 1);
+    PathForget();
+    InitializePath(nullptr);
+    SorryResetForTests();
+    log = dir + "/M4DB/error_log.mirvak";
     ASSERT_EQ(BlwckOpenStore(), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);
@@ -318,6 +330,7 @@ TEST_F(DocTest, PrintFModes)
   EXPECT_EQ(WjNBytes(w), 0);
   EXPECT_EQ(WjPrintF("x", w, "odd"), 3); /* reported, then as "N" */
   EXPECT_EQ(All(), "odd\n");
+  EXPECT_TRUE(Logged("Unexpected argument in WjPrintF"));
   WjWipe(w);
   WjAppendStr(w, "b\n");
   WjGoToTop(w);
@@ -378,6 +391,9 @@ TEST_F(DocTest, NewlineHousekeeping)
   EXPECT_EQ(WjDeleteLine(w), MV_OK); /* no newline: to the end */
   EXPECT_EQ(All(), "x\n");
   EXPECT_EQ(WjDeleteLine(w), MV_NOT_OK);
+  EXPECT_EQ(WjDelete(w, 1), MV_NOT_OK); /* at the end */
+  EXPECT_TRUE(Logged("TwxtDelete bad count"));
+  EXPECT_EQ(All(), "x\n");
 }
 
 TEST_F(DocTest, SortedLinesAndSets)
@@ -454,6 +470,7 @@ TEST_F(DocTest, FailingStoreWriteIsReportedAndLosesNothing)
   std::string more(9000, 'm');
   EXPECT_NE(WjAppendStr(w, more.c_str()), MV_OK);
   plat_fault_set(PLAT_FAULT_WRITE, 0);
+  EXPECT_TRUE(Logged("SorryDiskFull\n3335\n"));
   std::string have = All();
   EXPECT_EQ(have.substr(0, a.size()), a); /* what was there stays */
   EXPECT_EQ(have.size(), (size_t)WjNBytes(w));
