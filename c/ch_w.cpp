@@ -991,6 +991,13 @@ WjInsertSortedLine(Wenjian *w, const char *s)
       break;
     }
   }
+  /* at the end of a last line without a newline, the new line must not be
+  ** joined to it */
+  Twxt *t = w->text;
+  if (t->thisPos == t->nBytes && t->nBytes > 0 && !WjEndsInNewline(w)) {
+    MVStatus st = WjPut(w, "\n", 1, 3346);
+    if (st != MV_OK) return st;
+  }
   return WjInsertWithNewline(w, s);
 }
 

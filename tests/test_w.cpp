@@ -400,6 +400,11 @@ TEST_F(DocTest, SortedLinesAndSets)
 {
   for (const char *s : {"pear", "apple", "zoo", "mango"}) WjInsertSortedLine(w, s);
   EXPECT_EQ(All(), "apple\nmango\npear\nzoo\n");
+  WjWipe(w);
+  WjAppendStr(w, "a\nc");
+  WjInsertSortedLine(w, "b");
+  WjInsertSortedLine(w, "d"); /* after a last line without a newline */
+  EXPECT_EQ(All(), "a\nb\nc\nd\n");
   Wenjian *set = WjTemp();
   EXPECT_FALSE(WjZinVarExists(set, 0x4E2D, 2, 1));
   EXPECT_TRUE(WjZinVarExists(set, 0x4E2D, 2, 1));
