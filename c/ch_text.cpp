@@ -275,8 +275,22 @@ TwxtChanging(Twxt *t)
 
 /* The cursor's block's data, through the read cache; null when the block
 ** cannot be read. The cursor must not be at the end. */
-static const uc *
+static const uc *TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next);
+
+static inline const uc *
 TwxtCursorData(Twxt *t, i32 *size, BlwckNum *next)
+{
+  TwxtIndex *ix = t->index;
+  if (ix != nullptr && ix->rcNum == t->thisBlock) { /* the common case: a cache hit */
+    *size = ix->rcSize;
+    *next = ix->rcNext;
+    return ix->rc;
+  }
+  return TwxtCursorDataLoad(t, size, next);
+}
+
+static const uc *
+TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
 {
   TwxtIndex *ix = t->index;
   if (ix == nullptr && (ix = TwxtIx(t)) == nullptr) return nullptr;
