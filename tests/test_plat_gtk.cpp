@@ -1,0 +1,177 @@
+/* The GTK back end on a real X display (run under xvfb-run; skipped without
+** a display). */
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "plat.h"
+
+/* GTK, GLib and D-Bus keep some allocations for the life of the process;
+** the leak checker is told here, so this program does not depend on the
+** suppression file reaching it through the environment. */
+extern "C" const char *
+__lsan_default_suppressions(void)
+{
+  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libgio-2\n"
+         "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libdbus\n";
+}
+
+namespace {
+
+const u32 kBlue = 0x00336699;
+std::vector<PlatMsg> got; /* copies without text */
+
+intptr_t
+GtkProc(PlatWindow *win, PlatMsg *m)
+{
+  PlatMsg c = *m;
+  c.text = nullptr;
+  got.push_back(c);
+  if (m->kind == PM_PAINT) {
+    PlatSurface *s = plat_window_surface(win);
+    for (i32 y = m->y; y < m->y + m->h; y++)
+      for (i32 x = m->x; x < m->x + m->w; x++) s->pixels[(size_t)y * s->stride + x] = kBlue;
+  }
+  return 0;
+}
+
+int
+Count(u32 kind)
+{
+  int n = 0;
+  for (auto &m : got) n += m.kind == kind;
+  return n;
+}
+
+/* Runs the loop until done() or about three seconds have passed. */
+template <typename Done>
+bool
+PumpUntil(Done done)
+{
+  MVCLOCK start = plat_tick_ms();
+  while (!done()) {
+    if (plat_tick_ms() - start > 3000) return false;
+    PlatMsg m;
+    if (plat_peek_message(&m, 1, 0, 0)) {
+      plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    } else {
+      plat_sleep_ms(5);
+    }
+  }
+  return true;
+}
+
+/* Whether two 0x00RRGGBB colours match within what a shallow visual keeps. */
+bool
+Near(u32 a, u32 b)
+{
+  for (int sh = 0; sh <= 16; sh += 8)
+    if (std::abs((int)((a >> sh) & 0xFF) - (int)((b >> sh) & 0xFF)) > 8) return false;
+  return true;
+}
+
+/* The colour on screen at a point, as 0x00RRGGBB. */
+u32
+ScreenPixel(i32 x, i32 y)
+{
+  GdkPixbuf *pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (pb == nullptr) return 0xFFFFFFFFu;
+  const guchar *p = gdk_pixbuf_get_pixels(pb);
+  u32 rgb = (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
+  g_object_unref(pb);
+  return rgb;
+}
+
+GdkWindow *
+GdkWindowTitled(const char *title)
+{
+  GdkWindow *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l != nullptr; l = l->next) {
+    const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t != nullptr && strcmp(t, title) == 0) found = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(l->data)));
+  }
+  g_list_free(all);
+  return found;
+}
+
+TEST(PlatGtk, WindowPaintsPresentsAndTakesInput)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  /* gdk_test_simulate_* sends core X events, which GDK reads only when it
+  ** is not using the XInput 2 extension. */
+  setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  got.clear();
+  PlatWindowSpec spec = {"Mirvak test window", 40, 40, 160, 120, nullptr, 0, GtkProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  ASSERT_EQ(plat_set_timer(win, 1, 20), MV_OK);
+
+  /* A real paint, drawn into the surface and shown on the screen. */
+  MVRect cr;
+  ASSERT_TRUE(PumpUntil([&] {
+    plat_window_get_client_rect(win, &cr);
+    return Count(PM_PAINT) > 0 && Near(ScreenPixel(cr.x + 80, cr.y + 60), kBlue);
+  }));
+  EXPECT_EQ(cr.w, 160);
+  EXPECT_EQ(cr.h, 120);
+
+  /* The GLib timer fires, and waiting firings merge into one message. */
+  ASSERT_TRUE(PumpUntil([] { return Count(PM_TIMER) >= 2; }));
+  plat_sleep_ms(100);
+  got.clear();
+  PlatMsg m;
+  while (plat_peek_message(&m, 1, PM_TIMER, PM_TIMER)) {
+    plat_dispatch_message(&m);
+    plat_msg_clear(&m);
+  }
+  EXPECT_EQ(Count(PM_TIMER), 1);
+  plat_kill_timer(win, 1);
+
+  /* Two quick clicks and a key through the X server. */
+  GdkWindow *area = GdkWindowTitled("Mirvak test window");
+  ASSERT_NE(area, nullptr);
+  plat_window_activate(win);
+  got.clear();
+  for (int i = 0; i < 2; i++) {
+    gdk_test_simulate_button(area, 30, 40, 1, (GdkModifierType)0, GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(area, 30, 40, 1, (GdkModifierType)0, GDK_BUTTON_RELEASE);
+  }
+  ASSERT_TRUE(PumpUntil([] { return Count(PM_LBUTTONUP) >= 2; }));
+  std::vector<u32> clicks;
+  for (auto &e : got)
+    if (e.kind >= PM_LBUTTONDOWN && e.kind <= PM_LBUTTONDBLCLK && e.kind != PM_MOUSEMOVE) clicks.push_back(e.kind);
+  EXPECT_EQ(clicks, (std::vector<u32>{PM_LBUTTONDOWN, PM_LBUTTONUP, PM_LBUTTONDBLCLK, PM_LBUTTONUP}));
+  for (auto &e : got) {
+    if (e.kind == PM_LBUTTONDOWN) {
+      EXPECT_EQ(e.x, 30);
+    }
+  }
+
+  got.clear();
+  gdk_test_simulate_key(area, 30, 40, GDK_KEY_a, (GdkModifierType)0, GDK_KEY_PRESS);
+  gdk_test_simulate_key(area, 30, 40, GDK_KEY_a, (GdkModifierType)0, GDK_KEY_RELEASE);
+  if (PumpUntil([] { return Count(PM_KEYUP) >= 1; })) {
+    std::vector<std::pair<u32, u32>> keys;
+    for (auto &e : got)
+      if (e.kind >= PM_KEYDOWN && e.kind <= PM_CHAR) keys.push_back({e.kind, e.key});
+    EXPECT_EQ(keys, (std::vector<std::pair<u32, u32>>{{PM_KEYDOWN, 'a'}, {PM_CHAR, 'a'}, {PM_KEYUP, 'a'}}));
+  } else {
+    ADD_FAILURE() << "the key never reached the window (no keyboard focus?)";
+  }
+
+  plat_window_destroy(win);
+  EXPECT_FALSE(plat_window_exists(win));
+  plat_shutdown();
+}
+
+} // namespace
