@@ -29,6 +29,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -51,6 +52,7 @@ static int quitCode;
 static MVBool keyHeld[4]; /* Esc, Shift, Ctrl, Alt */
 static i32 pointerX, pointerY; /* screen pixels, from the last mouse input */
 static PlatCursor globalCursor;
+static std::thread::id guiThread; /* the thread that started the back end */
 
 /* ---- Small helpers ----------------------------------------------------- */
 
@@ -251,6 +253,7 @@ plat_init(int *argc, char ***argv, MVBool wantHeadless)
   const char *env = getenv("MIRVAK_PLATFORM");
   MVBool headless = takeHeadlessArg(argc, argv);
   if (wantHeadless || (env != nullptr && strcmp(env, "headless") == 0)) headless = 1;
+  guiThread = std::this_thread::get_id();
   if (headless) {
     st = plat_headless_start();
     if (st == MV_OK) ops = &plat_headless_ops;
@@ -333,13 +336,16 @@ plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax)
 MVStatus
 plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, const char *text)
 {
-  if (win != nullptr && !plat_window_exists(win)) return MV_ERR_PARAM;
+  /* The registry belongs to the GUI thread: a worker's post is checked when
+  ** it is dispatched instead (a message for a window gone is dropped). */
+  MVBool gui = std::this_thread::get_id() == guiThread;
+  if (gui && win != nullptr && !plat_window_exists(win)) return MV_ERR_PARAM;
   if (kind == PM_QUIT) {
     plat_post_quit((int)wparam);
     return MV_OK;
   }
   if (kind == PM_PAINT) { /* a posted paint is an invalidation of the whole window */
-    if (win == nullptr) return MV_ERR_PARAM;
+    if (win == nullptr || !gui) return MV_ERR_PARAM;
     plat_window_invalidate(win, nullptr);
     return MV_OK;
   }

@@ -107,6 +107,8 @@ keyFromKeyval(guint keyval)
   case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return PLAT_KEY_SHIFT;
   case GDK_KEY_Control_L: case GDK_KEY_Control_R: return PLAT_KEY_CONTROL;
   case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return PLAT_KEY_ALT;
+  case GDK_KEY_Menu: return PLAT_KEY_MENU;
+  case GDK_KEY_Help: return PLAT_KEY_F1; /* the program treats both alike */
   default: break;
   }
   if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return PLAT_KEY_F1 + (keyval - GDK_KEY_F1);

@@ -532,6 +532,24 @@ TEST_F(PlatHeadless, NestedLoopsPumpTheSameQueueAndQuitEndsThemAll)
   EXPECT_EQ(plat_get_message(&m), 0);
 }
 
+TEST_F(PlatHeadless, TypedTextBecomesKeysAndCharacters)
+{
+  PlatWindow *win = Make();
+  Drain();
+  std::vector<PlatMsg> keys;
+  ASSERT_EQ(plat_headless_type(win, "a\xE4\xB8\xAD\n"), MV_OK); /* a, U+4E2D, Return */
+  PlatMsg m;
+  while (plat_peek_message(&m, 1, 0, 0)) keys.push_back(m);
+  ASSERT_EQ(keys.size(), 9u);
+  EXPECT_EQ(keys[0].kind, (u32)PM_KEYDOWN);
+  EXPECT_EQ(keys[1].kind, (u32)PM_CHAR);
+  EXPECT_EQ(keys[1].key, (u32)'a');
+  EXPECT_EQ(keys[2].kind, (u32)PM_KEYUP);
+  EXPECT_EQ(keys[4].key, 0x4E2Du);
+  EXPECT_EQ(keys[6].key, (u32)PLAT_KEY_RETURN);
+  EXPECT_EQ(keys[7].key, 13u);
+}
+
 TEST_F(PlatHeadless, CursorsAreRememberedPerWindow)
 {
   PlatWindow *a = Make();
