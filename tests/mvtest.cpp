@@ -6,11 +6,35 @@
 #include <iterator>
 #include <unistd.h>
 
+/* Every test program runs on the headless back end and knows where the
+** fixtures and the built programs are, however ctest starts it. */
+static int
+setTestEnvironment(void)
+{
+  setenv("MIRVAK_PLATFORM", "headless", 0);
+  setenv("MIRVAK_FIXTURES", MIRVAK_SOURCE_DIR "/tests/fixtures", 0);
+  setenv("MIRVAK_BIN", MIRVAK_BINARY_DIR, 0);
+  return 0;
+}
+static int environmentSet = setTestEnvironment();
+
+/* Sanitizer settings compiled into the test programs. */
+extern "C" const char *
+__lsan_default_options(void)
+{
+  return "suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+}
+extern "C" const char *
+__ubsan_default_options(void)
+{
+  return "print_stacktrace=1:halt_on_error=1";
+}
+
 std::string
 MvTestBin(void)
 {
   const char *b = getenv("MIRVAK_BIN");
-  return b ? b : ".";
+  return std::filesystem::absolute(b ? b : ".").string();
 }
 
 std::string

@@ -1,0 +1,764 @@
+/*
+** plat_posix.cpp: the half of the platform layer that both back ends share:
+** special folders, free space, files and folders with UTF-8 names, private
+** temporary files, safe replacement of a file, launching addresses, running
+** helper programs, the user's name, fault injection for tests, the
+** single-instance lock with its hand-over socket, and signal plumbing.
+**
+** Paths are passed through as they are (Linux names are bytes; the program
+** keeps them in UTF-8). No path is ever cut short: a result that does not fit
+** its buffer is MV_ERR_BUF_TOO_SMALL.
+**
+** Private files (the block file, auto-recovery, the instance lock and socket)
+** live in one per-user folder, $XDG_RUNTIME_DIR/mirvak or $TMPDIR/mirvak-<uid>,
+** mode 0700; it is checked to be a real folder owned by the user before use,
+** so another user cannot plant a link or a folder there.
+*/
+#include "plat.h"
+#include "plat_posix_int.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char **environ;
+
+/* ---- Fault injection ------------------------------------------------- */
+
+static int faultCountdown[PLAT_FAULT_COUNT];
+
+void
+plat_fault_set(PlatFault kind, int nth)
+{
+  if (kind >= 0 && kind < PLAT_FAULT_COUNT) faultCountdown[kind] = nth;
+}
+
+/* Whether this call of the given kind is the one a test asked to fail. */
+static bool
+faultNow(PlatFault kind)
+{
+  if (faultCountdown[kind] <= 0) return false;
+  return --faultCountdown[kind] == 0;
+}
+
+static MVStatus
+statusFromErrno(int e, MVStatus general)
+{
+  switch (e) {
+  case ENOENT: case ENOTDIR: return MV_ERR_FNF;
+  case ENOSPC: case EDQUOT: return MV_ERR_DISK_FULL;
+  case ENOMEM: return MV_ERR_MEM_FULL;
+  case EWOULDBLOCK: return MV_ERR_FLCKD;
+  case ENAMETOOLONG: return MV_ERR_NAME;
+  default: return general;
+  }
+}
+
+static MVStatus
+copyOut(const std::string &s, char *buf, size_t bufSize)
+{
+  if (buf == nullptr || s.size() + 1 > bufSize) return MV_ERR_BUF_TOO_SMALL;
+  memcpy(buf, s.c_str(), s.size() + 1);
+  return MV_OK;
+}
+
+/* ---- Folders ---------------------------------------------------------- */
+
+static std::string
+envOr(const char *name, const std::string &fallback)
+{
+  const char *v = getenv(name);
+  return (v && *v) ? std::string(v) : fallback;
+}
+
+static std::string
+homeFolder(void)
+{
+  const char *h = getenv("HOME");
+  if (h && *h) return h;
+  struct passwd *pw = getpwuid(getuid());
+  return (pw && pw->pw_dir) ? pw->pw_dir : "/";
+}
+
+static std::string
+stripSlash(std::string s)
+{
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+/* Makes sure path is a folder of ours with mode 0700, creating it if needed;
+** refuses a link, a foreign owner or a folder others can enter. */
+static MVStatus
+ensurePrivateFolder(const std::string &path)
+{
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return statusFromErrno(errno, MV_ERR_OPEN);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return MV_ERR_OPEN;
+  if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return MV_ERR_OPEN;
+  return MV_OK;
+}
+
+static MVStatus
+privateFolder(std::string *out)
+{
+  std::string base;
+  const char *rt = getenv("XDG_RUNTIME_DIR");
+  if (rt && *rt) {
+    base = stripSlash(rt) + "/mirvak";
+  } else {
+    base = stripSlash(envOr("TMPDIR", "/tmp")) + "/mirvak-" + std::to_string((unsigned)getuid());
+  }
+  MVStatus st = ensurePrivateFolder(base);
+  if (st == MV_OK) *out = base;
+  return st;
+}
+
+static std::string
+exeFolder(void)
+{
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0 || n >= (ssize_t)sizeof buf - 1) return ".";
+  buf[n] = 0;
+  std::string p(buf);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+}
+
+MVStatus
+plat_special_folder(PlatFolder which, char *buf, size_t bufSize)
+{
+  std::string path;
+  switch (which) {
+  case PLAT_FOLDER_HOME: path = homeFolder(); break;
+  case PLAT_FOLDER_DOCUMENTS: path = envOr("XDG_DOCUMENTS_DIR", homeFolder() + "/Documents"); break;
+  case PLAT_FOLDER_DATA_HOME: path = envOr("XDG_DATA_HOME", homeFolder() + "/.local/share"); break;
+  case PLAT_FOLDER_CONFIG: path = envOr("XDG_CONFIG_HOME", homeFolder() + "/.config"); break;
+  case PLAT_FOLDER_RUNTIME: {
+    MVStatus st = privateFolder(&path);
+    if (st != MV_OK) return st;
+    break;
+  }
+  case PLAT_FOLDER_TEMP: path = envOr("TMPDIR", "/tmp"); break;
+  case PLAT_FOLDER_EXE: path = exeFolder(); break;
+  default: return MV_ERR_PARAM;
+  }
+  return copyOut(stripSlash(path), buf, bufSize);
+}
+
+/* The headless back end may stand in a figure for tests; it is looked up
+** weakly so that this file does not need that back end to link. */
+extern i64 plat_headless_free_space_override(void) __attribute__((weak));
+
+MVStatus
+plat_free_space(const char *path, u64 *freeBytes)
+{
+  if (path == nullptr || freeBytes == nullptr) return MV_ERR_PARAM;
+  if (plat_headless_free_space_override) {
+    i64 v = plat_headless_free_space_override();
+    if (v >= 0) {
+      *freeBytes = (u64)v;
+      return MV_OK;
+    }
+  }
+  struct statvfs sv;
+  if (statvfs(path, &sv) != 0) return statusFromErrno(errno, MV_ERR_IO);
+  *freeBytes = (u64)sv.f_bavail * (u64)sv.f_frsize;
+  return MV_OK;
+}
+
+/* ---- Files ------------------------------------------------------------ */
+
+MVStatus
+plat_file_open(const char *path, u32 flags, PlatFile *fd)
+{
+  if (path == nullptr || fd == nullptr) return MV_ERR_PARAM;
+  *fd = -1;
+  int oflags = O_CLOEXEC;
+  if ((flags & PLAT_O_READ) && (flags & PLAT_O_WRITE)) oflags |= O_RDWR;
+  else if (flags & PLAT_O_WRITE) oflags |= O_WRONLY;
+  else oflags |= O_RDONLY;
+  if (flags & PLAT_O_CREATE) oflags |= O_CREAT;
+  if (flags & PLAT_O_EXCL) oflags |= O_EXCL;
+  if (flags & PLAT_O_TRUNC) oflags |= O_TRUNC;
+  if (flags & PLAT_O_APPEND) oflags |= O_APPEND;
+  if (flags & PLAT_O_PRIVATE) oflags |= O_NOFOLLOW;
+  mode_t mode = (flags & PLAT_O_PRIVATE) ? 0600 : 0666;
+  if (faultNow(PLAT_FAULT_OPEN)) return MV_ERR_OPEN;
+  int f = open(path, oflags, mode);
+  if (f < 0) {
+    if (errno == EEXIST) return MV_ERR_CREATE;
+    return statusFromErrno(errno, MV_ERR_OPEN);
+  }
+  *fd = f;
+  return MV_OK;
+}
+
+MVStatus
+plat_file_read(PlatFile fd, void *buf, size_t n, size_t *got)
+{
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = read(fd, (char *)buf + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got) *got = done;
+      return statusFromErrno(errno, MV_ERR_READ);
+    }
+    if (r == 0) break;
+    done += (size_t)r;
+  }
+  if (got) *got = done;
+  return MV_OK;
+}
+
+MVStatus
+plat_file_write(PlatFile fd, const void *buf, size_t n)
+{
+  if (faultNow(PLAT_FAULT_WRITE)) return MV_ERR_WRITE;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(fd, (const char *)buf + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return statusFromErrno(errno, MV_ERR_WRITE);
+    }
+    done += (size_t)w;
+  }
+  return MV_OK;
+}
+
+MVStatus
+plat_file_pread(PlatFile fd, void *buf, size_t n, i64 offset, size_t *got)
+{
+  if (offset < 0) return MV_ERR_SEEK;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pread(fd, (char *)buf + done, n - done, (off_t)(offset + (i64)done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got) *got = done;
+      return statusFromErrno(errno, MV_ERR_READ);
+    }
+    if (r == 0) break;
+    done += (size_t)r;
+  }
+  if (got) *got = done;
+  return MV_OK;
+}
+
+MVStatus
+plat_file_pwrite(PlatFile fd, const void *buf, size_t n, i64 offset)
+{
+  if (offset < 0) return MV_ERR_SEEK;
+  if (faultNow(PLAT_FAULT_WRITE)) return MV_ERR_WRITE;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = pwrite(fd, (const char *)buf + done, n - done, (off_t)(offset + (i64)done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return statusFromErrno(errno, MV_ERR_WRITE);
+    }
+    done += (size_t)w;
+  }
+  return MV_OK;
+}
+
+MVStatus
+plat_file_seek(PlatFile fd, i64 offset, int whence, i64 *newPos)
+{
+  off_t r = lseek(fd, (off_t)offset, whence);
+  if (r < 0) return MV_ERR_SEEK;
+  if (newPos) *newPos = (i64)r;
+  return MV_OK;
+}
+
+MVStatus
+plat_file_size(PlatFile fd, i64 *size)
+{
+  struct stat st;
+  if (fstat(fd, &st) != 0) return statusFromErrno(errno, MV_ERR_IO);
+  *size = (i64)st.st_size;
+  return MV_OK;
+}
+
+MVStatus
+plat_file_truncate(PlatFile fd, i64 size)
+{
+  if (ftruncate(fd, (off_t)size) != 0) return statusFromErrno(errno, MV_ERR_WRITE);
+  return MV_OK;
+}
+
+MVStatus
+plat_file_sync(PlatFile fd)
+{
+  if (faultNow(PLAT_FAULT_SYNC)) return MV_ERR_WRITE;
+  if (fsync(fd) != 0) return statusFromErrno(errno, MV_ERR_WRITE);
+  return MV_OK;
+}
+
+MVStatus
+plat_file_close(PlatFile fd)
+{
+  if (fd < 0) return MV_ERR_PARAM;
+  /* Linux releases the descriptor even when close reports an error, so it
+  ** is never retried; the error still means data may not have reached disk. */
+  if (close(fd) != 0 && errno != EINTR) return statusFromErrno(errno, MV_ERR_WRITE);
+  return MV_OK;
+}
+
+MVStatus
+plat_file_lock(PlatFile fd, MVBool exclusive, MVBool wait)
+{
+  int op = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+  while (flock(fd, op) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? MV_ERR_FLCKD : MV_ERR_IO;
+  }
+  return MV_OK;
+}
+
+/* ---- Paths and folders ------------------------------------------------ */
+
+MVStatus
+plat_path_rename(const char *from, const char *to)
+{
+  if (faultNow(PLAT_FAULT_RENAME)) return MV_ERR_WRITE;
+  if (rename(from, to) != 0) return statusFromErrno(errno, MV_ERR_WRITE);
+  return MV_OK;
+}
+
+MVStatus
+plat_path_unlink(const char *path)
+{
+  if (unlink(path) != 0) return statusFromErrno(errno, MV_ERR_IO);
+  return MV_OK;
+}
+
+MVStatus
+plat_path_mkdir(const char *path, u32 mode)
+{
+  if (mkdir(path, (mode_t)mode) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+  return MV_OK;
+}
+
+MVStatus
+plat_path_info(const char *path, PlatFileInfo *info)
+{
+  if (path == nullptr || info == nullptr) return MV_ERR_PARAM;
+  memset(info, 0, sizeof *info);
+  struct stat lst, st;
+  if (lstat(path, &lst) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return MV_OK;
+    return statusFromErrno(errno, MV_ERR_IO);
+  }
+  info->isLink = S_ISLNK(lst.st_mode) ? 1 : 0;
+  if (stat(path, &st) != 0) st = lst; /* a dangling link describes itself */
+  info->exists = 1;
+  info->isDir = S_ISDIR(st.st_mode) ? 1 : 0;
+  info->size = (i64)st.st_size;
+  info->mtimeSec = (i64)st.st_mtime;
+  info->mode = (u32)(st.st_mode & 07777);
+  return MV_OK;
+}
+
+MVStatus
+plat_dir_list(const char *path, PlatDirFn fn, void *data)
+{
+  DIR *d = opendir(path);
+  if (d == nullptr) return statusFromErrno(errno, MV_ERR_OPEN);
+  std::string base = path;
+  if (base.empty() || base.back() != '/') base += '/';
+  struct dirent *e;
+  while ((e = readdir(d)) != nullptr) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    MVBool isDir;
+    if (e->d_type == DT_DIR) isDir = 1;
+    else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      isDir = (stat((base + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+    } else isDir = 0;
+    if (!fn(e->d_name, isDir, data)) break;
+  }
+  closedir(d);
+  return MV_OK;
+}
+
+/* A name part that is hard to guess, so that a collision is rare; O_EXCL
+** makes a collision harmless anyway. */
+static std::string
+uniquePart(void)
+{
+  static unsigned counter;
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  unsigned long long v = ((unsigned long long)ts.tv_nsec << 20) ^ ((unsigned long long)getpid() << 8) ^ (++counter * 2654435761u);
+  char buf[24];
+  snprintf(buf, sizeof buf, "%08llx", v & 0xFFFFFFFFFFull);
+  return buf;
+}
+
+MVStatus
+plat_file_create_temp(const char *folder, const char *prefix, const char *suffix,
+                      char *pathOut, size_t pathSize, PlatFile *fd)
+{
+  if (folder == nullptr || fd == nullptr) return MV_ERR_PARAM;
+  *fd = -1;
+  std::string dir = stripSlash(folder);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string path = dir + "/" + (prefix ? prefix : "") + uniquePart() + (suffix ? suffix : "");
+    if (path.size() + 1 > pathSize) return MV_ERR_BUF_TOO_SMALL;
+    MVStatus st = plat_file_open(path.c_str(), PLAT_O_READ | PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, fd);
+    if (st == MV_OK) return copyOut(path, pathOut, pathSize);
+    if (st != MV_ERR_CREATE) return st; /* anything but "exists" is final */
+  }
+  return MV_ERR_CREATE;
+}
+
+MVStatus
+plat_file_replace(const char *path, const void *data, size_t n)
+{
+  if (path == nullptr || (data == nullptr && n > 0)) return MV_ERR_PARAM;
+  /* Write through a symlink to its target, so the link itself survives. */
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat lst;
+  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (realpath(path, resolved) == nullptr) return statusFromErrno(errno, MV_ERR_OPEN);
+    target = resolved;
+  }
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  struct stat old;
+  bool hadOld = stat(target.c_str(), &old) == 0;
+
+  char tmp[PATH_MAX];
+  PlatFile fd;
+  MVStatus st = plat_file_create_temp(dir.c_str(), ".mirvak-save-", ".tmp", tmp, sizeof tmp, &fd);
+  if (st != MV_OK) return st;
+  st = plat_file_write(fd, data, n);
+  if (st == MV_OK) st = plat_file_sync(fd);
+  if (st == MV_OK && hadOld && fchmod(fd, old.st_mode & 07777) != 0) st = MV_ERR_WRITE;
+  if (!hadOld && st == MV_OK) {
+    /* a new file gets the usual mode, not the private one of temp files */
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) st = MV_ERR_WRITE;
+  }
+  MVStatus closed = plat_file_close(fd);
+  if (st == MV_OK) st = closed;
+  if (st == MV_OK) st = plat_path_rename(tmp, target.c_str());
+  if (st != MV_OK) unlink(tmp); /* the old file is untouched */
+  return st;
+}
+
+/* ---- Launching and processes ------------------------------------------ */
+
+static bool
+startsWithNoCase(const char *s, const char *prefix)
+{
+  return strncasecmp(s, prefix, strlen(prefix)) == 0;
+}
+
+MVStatus
+plat_launch(const char *uriOrPath)
+{
+  if (uriOrPath == nullptr || *uriOrPath == 0) return MV_ERR_PARAM;
+  std::string arg = uriOrPath;
+  if (startsWithNoCase(uriOrPath, "http://") || startsWithNoCase(uriOrPath, "https://") ||
+      startsWithNoCase(uriOrPath, "mailto:")) {
+    /* an address goes to the desktop's handler as one argument */
+  } else {
+    std::string path = arg;
+    if (startsWithNoCase(uriOrPath, "file://")) path = arg.substr(7);
+    else if (strchr(uriOrPath, ':') && uriOrPath[0] != '/') return MV_ERR_PARAM; /* other schemes */
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return MV_ERR_FNF;
+    /* Never launch a program or script: only documents and folders. */
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0111)) return MV_ERR_PARAM;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return MV_ERR_PARAM;
+    arg = path;
+  }
+  const char *argv[] = {"xdg-open", arg.c_str(), nullptr};
+  pid_t pid;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  int rc = posix_spawnp(&pid, "xdg-open", &fa, nullptr, (char *const *)argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return MV_ERR_OPEN;
+  /* xdg-open hands over to the handler and ends quickly; reap it without
+  ** blocking the interface for long. */
+  for (int i = 0; i < 50; i++) {
+    int status;
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? MV_OK : MV_ERR_OPEN;
+    if (w < 0) break;
+    usleep(20000);
+  }
+  return MV_OK; /* still running: the handler is taking over */
+}
+
+MVStatus
+plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,
+                 const volatile int *cancel, int *exitStatus)
+{
+  if (argv == nullptr || argv[0] == nullptr) return MV_ERR_PARAM;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, stdinPath ? stdinPath : "/dev/null", O_RDONLY, 0);
+  if (stdoutPath) posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, (char *const *)argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
+  int status = 0;
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) return MV_ERR_IO;
+    if (cancel && *cancel) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return MV_ERR_CANCELED;
+    }
+    usleep(10000);
+  }
+  if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return MV_OK;
+}
+
+MVStatus
+plat_user_name(char *buf, size_t bufSize)
+{
+  struct passwd *pw = getpwuid(getuid());
+  std::string name;
+  if (pw && pw->pw_name) name = pw->pw_name;
+  else name = envOr("USER", "");
+  if (name.empty()) return MV_ERR_NOT_FOUND;
+  return copyOut(name, buf, bufSize);
+}
+
+/* ---- Single instance ---------------------------------------------------- */
+
+static int lockFd = -1;
+static int listenFd = -1;
+
+static MVStatus
+instancePaths(std::string *lockPath, std::string *sockPath)
+{
+  std::string dir;
+  MVStatus st = privateFolder(&dir);
+  if (st != MV_OK) return st;
+  *lockPath = dir + "/instance.lock";
+  *sockPath = dir + "/instance.sock";
+  return MV_OK;
+}
+
+static bool
+fillSockAddr(const std::string &path, struct sockaddr_un *sa)
+{
+  memset(sa, 0, sizeof *sa);
+  sa->sun_family = AF_UNIX;
+  if (path.size() >= sizeof sa->sun_path) return false;
+  memcpy(sa->sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+int
+plat_instance_lock(void)
+{
+  if (lockFd >= 0) return 1;
+  std::string lockPath, sockPath;
+  if (instancePaths(&lockPath, &sockPath) != MV_OK) return -1;
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return errno == EWOULDBLOCK ? 0 : -1;
+  }
+  lockFd = fd;
+  /* We hold the lock, so any socket left there is stale. */
+  unlink(sockPath.c_str());
+  struct sockaddr_un sa;
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s >= 0 && fillSockAddr(sockPath, &sa) && bind(s, (struct sockaddr *)&sa, sizeof sa) == 0 &&
+      listen(s, 8) == 0) {
+    listenFd = s;
+  } else if (s >= 0) {
+    close(s); /* hand-overs will not reach us, but this copy still runs */
+  }
+  return 1;
+}
+
+void
+plat_instance_unlock(void)
+{
+  std::string lockPath, sockPath;
+  if (listenFd >= 0) {
+    close(listenFd);
+    listenFd = -1;
+    if (instancePaths(&lockPath, &sockPath) == MV_OK) unlink(sockPath.c_str());
+  }
+  if (lockFd >= 0) {
+    close(lockFd); /* closing releases the flock */
+    lockFd = -1;
+  }
+}
+
+/* Waits up to ms for fd to become readable (or writable); 1 when ready. */
+static int
+waitFd(int fd, bool forWrite, int ms)
+{
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  struct timeval tv = {ms / 1000, (ms % 1000) * 1000};
+  int r = select(fd + 1, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, &tv);
+  return r > 0 ? 1 : 0;
+}
+
+MVStatus
+plat_instance_handover(const char *arg)
+{
+  std::string lockPath, sockPath;
+  MVStatus st = instancePaths(&lockPath, &sockPath);
+  if (st != MV_OK) return st;
+  struct sockaddr_un sa;
+  if (!fillSockAddr(sockPath, &sa)) return MV_ERR_NAME;
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return MV_ERR_OPEN;
+  if (connect(s, (struct sockaddr *)&sa, sizeof sa) != 0) {
+    close(s);
+    return MV_ERR_OPEN;
+  }
+  /* The argument's length first (8 bytes, big-endian), then its bytes: the
+  ** running copy reads exactly that much, whatever the length. */
+  size_t n = arg ? strlen(arg) : 0;
+  unsigned char head[8];
+  for (int i = 0; i < 8; i++) head[i] = (unsigned char)((u64)n >> (56 - 8 * i));
+  st = MV_OK;
+  if (send(s, head, 8, MSG_NOSIGNAL) != 8) st = MV_ERR_WRITE;
+  size_t done = 0;
+  while (st == MV_OK && done < n) {
+    ssize_t w = send(s, arg + done, n - done, MSG_NOSIGNAL);
+    if (w <= 0) st = MV_ERR_WRITE;
+    else done += (size_t)w;
+  }
+  char ack = 0;
+  if (st == MV_OK && (!waitFd(s, false, 5000) || recv(s, &ack, 1, 0) != 1 || ack != '1')) st = MV_ERR_IO;
+  close(s);
+  return st;
+}
+
+int
+plat_posix_instance_fd(void)
+{
+  return listenFd;
+}
+
+/* Reads exactly n bytes from a blocking-with-timeout socket. */
+static bool
+recvAll(int s, void *buf, size_t n)
+{
+  size_t done = 0;
+  while (done < n) {
+    if (!waitFd(s, false, 2000)) return false;
+    ssize_t r = recv(s, (char *)buf + done, n - done, 0);
+    if (r <= 0) return false;
+    done += (size_t)r;
+  }
+  return true;
+}
+
+char *
+plat_posix_instance_accept(void)
+{
+  if (listenFd < 0) return nullptr;
+  int s = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (s < 0) return nullptr;
+  char *arg = nullptr;
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  unsigned char head[8];
+  if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid() && recvAll(s, head, 8)) {
+    u64 n = 0;
+    for (int i = 0; i < 8; i++) n = (n << 8) | head[i];
+    /* a path of any length, but not a runaway peer */
+    if (n <= (64u << 20)) {
+      arg = (char *)malloc((size_t)n + 1);
+      if (arg && recvAll(s, arg, (size_t)n)) {
+        arg[n] = 0;
+        char ack = '1';
+        (void)!send(s, &ack, 1, MSG_NOSIGNAL);
+      } else {
+        free(arg);
+        arg = nullptr;
+      }
+    }
+  }
+  close(s);
+  return arg;
+}
+
+/* ---- Signals ------------------------------------------------------------ */
+
+static int sigPipe[2] = {-1, -1};
+
+static void
+onSignal(int sig)
+{
+  int saved = errno;
+  unsigned char b = (unsigned char)sig;
+  if (sigPipe[1] >= 0) (void)!write(sigPipe[1], &b, 1);
+  errno = saved;
+}
+
+void
+plat_posix_install_signals(void)
+{
+  if (sigPipe[0] >= 0) return;
+  if (pipe2(sigPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    sigPipe[0] = sigPipe[1] = -1;
+    return;
+  }
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int
+plat_posix_signal_fd(void)
+{
+  return sigPipe[0];
+}
+
+int
+plat_posix_signal_take(void)
+{
+  if (sigPipe[0] < 0) return 0;
+  unsigned char b;
+  return read(sigPipe[0], &b, 1) == 1 ? (int)b : 0;
+}

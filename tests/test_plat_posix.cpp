@@ -1,0 +1,182 @@
+/* Files, folders, private temporary files, safe replacement, launching and
+** the single-instance hand-over of the platform layer. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "mvtest.h"
+#include "plat.h"
+#include "plat_posix_int.h"
+
+static std::string
+folder(PlatFolder f)
+{
+  char buf[4096];
+  EXPECT_EQ(plat_special_folder(f, buf, sizeof buf), MV_OK);
+  return buf;
+}
+
+TEST(PlatFolders, FromEnvironmentAndNeverCut)
+{
+  std::string d = MvTestDir("folders");
+  setenv("XDG_CONFIG_HOME", (d + "/cfg/").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+  EXPECT_EQ(folder(PLAT_FOLDER_CONFIG), d + "/cfg");
+  std::string rt = folder(PLAT_FOLDER_RUNTIME);
+  EXPECT_EQ(rt, d + "/mirvak");
+  struct stat st;
+  ASSERT_EQ(stat(rt.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  char tiny[4];
+  EXPECT_EQ(plat_special_folder(PLAT_FOLDER_CONFIG, tiny, sizeof tiny), MV_ERR_BUF_TOO_SMALL);
+}
+
+TEST(PlatFolders, PrivateFolderRefusesALink)
+{
+  std::string d = MvTestDir("privlink");
+  std::string other = MvTestDir("privlink-target");
+  ASSERT_EQ(symlink(other.c_str(), (d + "/mirvak").c_str()), 0);
+  setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+  char buf[4096];
+  EXPECT_NE(plat_special_folder(PLAT_FOLDER_RUNTIME, buf, sizeof buf), MV_OK);
+}
+
+TEST(PlatFiles, TempFilesAreExclusiveAndPrivate)
+{
+  std::string d = MvTestDir("temp");
+  char path[4096];
+  PlatFile fd;
+  ASSERT_EQ(plat_file_create_temp(d.c_str(), "mirvak", ".tmp", path, sizeof path, &fd), MV_OK);
+  struct stat st;
+  ASSERT_EQ(stat(path, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(plat_file_write(fd, "abc", 3), MV_OK);
+  EXPECT_EQ(plat_file_close(fd), MV_OK);
+  /* the same name again must not clobber */
+  PlatFile fd2;
+  EXPECT_EQ(plat_file_open(path, PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL, &fd2), MV_ERR_CREATE);
+  /* a private open never follows a link */
+  std::string link = d + "/link";
+  ASSERT_EQ(symlink(path, link.c_str()), 0);
+  EXPECT_NE(plat_file_open(link.c_str(), PLAT_O_READ | PLAT_O_PRIVATE, &fd2), MV_OK);
+  char small[8];
+  EXPECT_EQ(plat_file_create_temp(d.c_str(), "x", "", small, sizeof small, &fd2), MV_ERR_BUF_TOO_SMALL);
+}
+
+TEST(PlatFiles, ReadWriteSizesAre64Bit)
+{
+  std::string d = MvTestDir("rw");
+  std::string p = d + "/f";
+  PlatFile fd;
+  ASSERT_EQ(plat_file_open(p.c_str(), PLAT_O_READ | PLAT_O_WRITE | PLAT_O_CREATE, &fd), MV_OK);
+  i64 far = (i64)5 << 30; /* past 4 GiB, sparse */
+  ASSERT_EQ(plat_file_pwrite(fd, "z", 1, far), MV_OK);
+  i64 size = 0;
+  EXPECT_EQ(plat_file_size(fd, &size), MV_OK);
+  EXPECT_EQ(size, far + 1);
+  char c = 0;
+  size_t got = 0;
+  EXPECT_EQ(plat_file_pread(fd, &c, 1, far, &got), MV_OK);
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(c, 'z');
+  EXPECT_EQ(plat_file_pread(fd, &c, 1, far + 1, &got), MV_OK);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(plat_file_close(fd), MV_OK);
+  PlatFileInfo info;
+  EXPECT_EQ(plat_path_info(p.c_str(), &info), MV_OK);
+  EXPECT_TRUE(info.exists);
+  EXPECT_EQ(info.size, far + 1);
+  EXPECT_EQ(plat_path_info((d + "/absent").c_str(), &info), MV_OK);
+  EXPECT_FALSE(info.exists);
+}
+
+TEST(PlatFiles, ReplaceKeepsModeFollowsLinksAndLosesNothingOnFailure)
+{
+  std::string d = MvTestDir("replace");
+  std::string p = d + "/doc.txt";
+  MvTestWriteFile(p, "old");
+  chmod(p.c_str(), 0640);
+  ASSERT_EQ(plat_file_replace(p.c_str(), "new", 3), MV_OK);
+  EXPECT_EQ(MvTestReadFile(p), "new");
+  struct stat st;
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  std::string link = d + "/link.txt";
+  ASSERT_EQ(symlink(p.c_str(), link.c_str()), 0);
+  MVStatus rs = plat_file_replace(link.c_str(), "via link", 8);
+  ASSERT_EQ(rs, MV_OK) << rs->name;
+  EXPECT_EQ(MvTestReadFile(p), "via link");
+  struct stat lst;
+  ASSERT_EQ(lstat(link.c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+
+  /* each failing step leaves the old file whole and no temporary behind */
+  PlatFault faults[] = {PLAT_FAULT_WRITE, PLAT_FAULT_SYNC, PLAT_FAULT_RENAME};
+  for (PlatFault f : faults) {
+    plat_fault_set(f, 1);
+    EXPECT_NE(plat_file_replace(p.c_str(), "lost", 4), MV_OK);
+    EXPECT_EQ(MvTestReadFile(p), "via link");
+    int entries = 0;
+    plat_dir_list(d.c_str(), [](const char *, MVBool, void *n) { ++*(int *)n; return 1; }, &entries);
+    EXPECT_EQ(entries, 2) << "fault " << f;
+  }
+}
+
+TEST(PlatLaunch, RefusesProgramsAndUnknownSchemes)
+{
+  std::string d = MvTestDir("launch");
+  std::string script = d + "/run.sh";
+  MvTestWriteFile(script, "#!/bin/sh\ntouch " + d + "/ran\n");
+  chmod(script.c_str(), 0755);
+  std::string refused[] = {script, "file://" + script, "javascript:alert(1)",
+                           "ftp://example.org/x", "", "/no/such/file"};
+  for (const std::string &r : refused) EXPECT_NE(plat_launch(r.c_str()), MV_OK) << r;
+  PlatFileInfo info;
+  plat_path_info((d + "/ran").c_str(), &info);
+  EXPECT_FALSE(info.exists);
+}
+
+TEST(PlatProcess, RunsWithArgumentVectorAndFiles)
+{
+  std::string d = MvTestDir("proc");
+  MvTestWriteFile(d + "/in", "hello; echo injected\n");
+  const char *argv[] = {"cat", nullptr};
+  int status = -1;
+  ASSERT_EQ(plat_run_process(argv, (d + "/in").c_str(), (d + "/out").c_str(), nullptr, &status), MV_OK);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(MvTestReadFile(d + "/out"), "hello; echo injected\n");
+  volatile int cancel = 1;
+  const char *sleeper[] = {"sleep", "30", nullptr};
+  EXPECT_EQ(plat_run_process(sleeper, nullptr, nullptr, &cancel, &status), MV_ERR_CANCELED);
+}
+
+TEST(PlatInstance, SecondCopyHandsOverAnArgumentOfAnyLength)
+{
+  std::string d = MvTestDir("instance");
+  setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+  ASSERT_EQ(plat_instance_lock(), 1);
+  std::string longPath = "/" + std::string(5000, 'a') + "/文件.txt";
+  pid_t child = fork();
+  if (child == 0) {
+    /* a separate open of the lock file is refused while we hold it */
+    _exit(plat_instance_handover(longPath.c_str()) == MV_OK ? 0 : 1);
+  }
+  char *got = nullptr;
+  for (int i = 0; i < 500 && got == nullptr; i++) {
+    got = plat_posix_instance_accept();
+    if (!got) usleep(10000);
+  }
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got), longPath);
+  free(got);
+  int status;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  plat_instance_unlock();
+}
