@@ -1134,7 +1134,14 @@ plat_fatal_dialog(const char *title, const char *message, const char *where, con
   message = message != nullptr ? message : "";
   where = where != nullptr ? where : "";
   button = button != nullptr ? button : "OK";
-  if (ops == nullptr) return plat_gtk_fatal_dialog_early(title, message, where, button);
+  if (ops == nullptr) {
+    /* Before plat_init: a run that asked for the headless back end must not
+    ** block on a real dialog; anything else tries the display on its own. */
+    const char *env = getenv("MIRVAK_PLATFORM");
+    if (env != nullptr && strcmp(env, "headless") == 0)
+      return plat_headless_ops.fatal_dialog(title, message, where, button);
+    return plat_gtk_fatal_dialog_early(title, message, where, button);
+  }
   plat_release_capture();
   return ops->fatal_dialog(title, message, where, button);
 }

@@ -570,6 +570,8 @@ static int
 gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
   static const GtkButtonsType kinds[] = {GTK_BUTTONS_OK, GTK_BUTTONS_OK_CANCEL, GTK_BUTTONS_YES_NO, GTK_BUTTONS_NONE};
+  MVBool defaultNo = (buttons & PLAT_MB_DEFAULT_NO) != 0;
+  buttons &= 3;
   GtkWindow *parent = owner != nullptr ? GTK_WINDOW(gw(owner)->window) : nullptr;
   gchar *t = validUtf8(text);
   GtkWidget *d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
@@ -583,6 +585,7 @@ gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int button
   gtk_window_set_title(GTK_WINDOW(d), tt);
   g_free(tt);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  if (defaultNo && buttons >= PLAT_MB_YESNO) gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_NO);
   gint r = gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
   switch (r) {

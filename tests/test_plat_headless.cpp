@@ -2,8 +2,12 @@
 ** end. */
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -562,6 +566,56 @@ TEST_F(PlatHeadless, CursorsAreRememberedPerWindow)
   EXPECT_EQ(plat_get_cursor(b), PLAT_CURSOR_WAIT);
 }
 
+TEST_F(PlatHeadless, SignalsBecomeSessionMessages)
+{
+  PlatWindow *win = Make();
+  Drain();
+  plat_session_watch(win);
+  raise(SIGTERM);
+  raise(SIGINT);
+  raise(SIGHUP);
+  plat_headless_pump();
+  EXPECT_EQ(Kinds(), (std::vector<u32>{PM_ENDSESSION, PM_CLOSE, PM_ENDSESSION}));
+  for (auto &e : seen) EXPECT_EQ(e.win, win);
+
+  /* With nothing else to wait for, a waiting get sleeps until the signal. */
+  std::thread late([] {
+    usleep(50 * 1000);
+    kill(getpid(), SIGTERM);
+  });
+  PlatMsg m;
+  int got = plat_get_message(&m);
+  late.join();
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(m.kind, (u32)PM_ENDSESSION);
+  plat_msg_clear(&m);
+}
+
+TEST_F(PlatHeadless, HandOverArrivesAsUserMessage)
+{
+  std::string dir = MvTestDir("plat_handover");
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  ASSERT_EQ(plat_instance_lock(), 1);
+  PlatWindow *win = Make();
+  Drain();
+  ASSERT_EQ(plat_instance_listen(win), MV_OK);
+  std::string path = "/" + std::string(5000, 'd') + "/file.txt"; /* longer than any fixed buffer */
+  MVStatus sent = MV_ERROR;
+  std::thread second([&] { sent = plat_instance_handover(path.c_str()); });
+  for (int i = 0; i < 500 && seen.empty(); i++) { /* real time: about five seconds at most */
+    plat_headless_pump();
+    usleep(10 * 1000);
+  }
+  second.join();
+  EXPECT_EQ(sent, MV_OK);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, (u32)PM_USER + 1);
+  EXPECT_EQ(seen[0].win, win);
+  EXPECT_EQ(seen[0].text, path);
+  plat_instance_unlock();
+  EXPECT_EQ(plat_instance_listen(win), MV_ERR_OPEN); /* no lock, no socket */
+}
+
 TEST(PlatInit, HeadlessArgumentIsTakenOut)
 {
   char a0[] = "mirvak", a1[] = "--headless", a2[] = "file.txt";
@@ -576,6 +630,16 @@ TEST(PlatInit, HeadlessArgumentIsTakenOut)
   EXPECT_EQ(plat_init(&argc, &argv, 0), MV_OK); /* a second call changes nothing */
   plat_shutdown();
   EXPECT_EQ(plat_backend(), PLAT_BACKEND_NONE);
+}
+
+TEST(PlatInit, FatalDialogBeforeInitFollowsTheHeadlessChoice)
+{
+  setenv("MIRVAK_PLATFORM", "headless", 1);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_NONE);
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 5", "Quit"), 1);
+  char text[16];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "timer");
 }
 
 } // namespace
