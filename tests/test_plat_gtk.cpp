@@ -10,16 +10,6 @@
 
 #include "plat.h"
 
-/* GTK, GLib and D-Bus keep some allocations for the life of the process;
-** the leak checker is told here, so this program does not depend on the
-** suppression file reaching it through the environment. */
-extern "C" const char *
-__lsan_default_suppressions(void)
-{
-  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2\nleak:libgobject-2\nleak:libgio-2\n"
-         "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libatk\nleak:libdbus\n";
-}
-
 namespace {
 
 const u32 kBlue = 0x00336699;
