@@ -62,16 +62,17 @@ rectEmpty(const MVRect *r)
   return r->w <= 0 || r->h <= 0;
 }
 
+/* Rectangle arithmetic in 64 bits: callers may pass any i32 sizes. */
 static MVRect
 rectIntersect(const MVRect *a, const MVRect *b)
 {
-  i32 x0 = std::max(a->x, b->x), y0 = std::max(a->y, b->y);
-  i32 x1 = std::min(a->x + a->w, b->x + b->w), y1 = std::min(a->y + a->h, b->y + b->h);
-  MVRect r = {x0, y0, x1 - x0, y1 - y0};
-  if (rectEmpty(&r)) r = MVRect{0, 0, 0, 0};
-  return r;
+  i64 x0 = std::max(a->x, b->x), y0 = std::max(a->y, b->y);
+  i64 x1 = std::min((i64)a->x + a->w, (i64)b->x + b->w), y1 = std::min((i64)a->y + a->h, (i64)b->y + b->h);
+  if (x1 <= x0 || y1 <= y0) return MVRect{0, 0, 0, 0};
+  return MVRect{(i32)x0, (i32)y0, (i32)(x1 - x0), (i32)(y1 - y0)};
 }
 
+/* Both rectangles lie inside one surface, so the union fits in i32. */
 static MVRect
 rectUnion(const MVRect *a, const MVRect *b)
 {
@@ -879,7 +880,7 @@ plat_window_scroll(PlatWindow *win, const MVRect *r, i32 dx, i32 dy)
   MVRect full = surfaceRect(win);
   MVRect rr = r != nullptr ? rectIntersect(r, &full) : full;
   if (rectEmpty(&rr) || (dx == 0 && dy == 0)) return;
-  if (std::abs(dx) >= rr.w || std::abs(dy) >= rr.h) { /* nothing survives the move */
+  if (dx <= -rr.w || dx >= rr.w || dy <= -rr.h || dy >= rr.h) { /* nothing survives the move */
     plat_window_invalidate(win, &rr);
     return;
   }

@@ -198,16 +198,24 @@ onButton(GtkWidget *, GdkEventButton *ev, gpointer data)
   return TRUE;
 }
 
+/* Queues a pointer message at (x,y) of win's client area. */
+static void
+pointerInput(PlatWindow *win, u32 kind, gdouble x, gdouble y, guint state, i32 wheel)
+{
+  PlatMsg m = {};
+  m.win = win;
+  m.kind = kind;
+  m.x = (i32)x;
+  m.y = (i32)y;
+  m.mods = modsFromState(state);
+  m.wheel = wheel;
+  plat_core_input(&m);
+}
+
 static gboolean
 onMotion(GtkWidget *, GdkEventMotion *ev, gpointer data)
 {
-  PlatMsg m = {};
-  m.win = (PlatWindow *)data;
-  m.kind = PM_MOUSEMOVE;
-  m.x = (i32)ev->x;
-  m.y = (i32)ev->y;
-  m.mods = modsFromState(ev->state);
-  plat_core_input(&m);
+  pointerInput((PlatWindow *)data, PM_MOUSEMOVE, ev->x, ev->y, ev->state, 0);
   return TRUE;
 }
 
@@ -219,14 +227,7 @@ onScroll(GtkWidget *, GdkEventScroll *ev, gpointer data)
   else if (ev->direction == GDK_SCROLL_DOWN) wheel = -120;
   else if (ev->direction == GDK_SCROLL_SMOOTH) wheel = (i32)(-ev->delta_y * 120.0);
   if (wheel == 0) return FALSE;
-  PlatMsg m = {};
-  m.win = (PlatWindow *)data;
-  m.kind = PM_MOUSEWHEEL;
-  m.wheel = wheel;
-  m.x = (i32)ev->x;
-  m.y = (i32)ev->y;
-  m.mods = modsFromState(ev->state);
-  plat_core_input(&m);
+  pointerInput((PlatWindow *)data, PM_MOUSEWHEEL, ev->x, ev->y, ev->state, wheel);
   return TRUE;
 }
 
