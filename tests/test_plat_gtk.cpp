@@ -115,6 +115,17 @@ TEST(PlatGtk, WindowPaintsPresentsAndTakesInput)
   EXPECT_EQ(cr.w, 160);
   EXPECT_EQ(cr.h, 120);
 
+  /* Drawing straight into the surface shows once presented, without a paint. */
+  PlatSurface *s = plat_window_surface(win);
+  for (i32 y = 0; y < 20; y++)
+    for (i32 x = 0; x < 20; x++) s->pixels[(size_t)y * s->stride + x] = 0x00CC2200;
+  MVRect corner = {0, 0, 20, 20};
+  plat_window_present(win, &corner);
+  got.clear();
+  ASSERT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 10, cr.y + 10), 0x00CC2200); }));
+  EXPECT_EQ(Count(PM_PAINT), 0);
+  EXPECT_TRUE(Near(ScreenPixel(cr.x + 80, cr.y + 60), kBlue));
+
   /* The GLib timer fires, and waiting firings merge into one message. */
   ASSERT_TRUE(PumpUntil([] { return Count(PM_TIMER) >= 2; }));
   plat_sleep_ms(100);
