@@ -175,4 +175,41 @@ TEST(PlatGtk, WindowPaintsPresentsAndTakesInput)
   plat_shutdown();
 }
 
+/* Answers the first dialog on screen with a response, as a user would. */
+gboolean
+AnswerDialog(gpointer response)
+{
+  GList *all = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList *l = all; l != nullptr && !answered; l = l->next) {
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      gtk_dialog_response(GTK_DIALOG(l->data), GPOINTER_TO_INT(response));
+      answered = true;
+    }
+  }
+  g_list_free(all);
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+TEST(PlatGtk, BoxesAnswerWithTheButtonPressed)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  struct { int buttons, response, want; } cases[] = {
+      {PLAT_MB_YESNOCANCEL, GTK_RESPONSE_NO, PLAT_ID_NO},
+      {PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO, GTK_RESPONSE_YES, PLAT_ID_YES},
+      {PLAT_MB_OKCANCEL, GTK_RESPONSE_CANCEL, PLAT_ID_CANCEL},
+      {PLAT_MB_YESNO, GTK_RESPONSE_DELETE_EVENT, PLAT_ID_NO}, /* closed: as Esc */
+      {PLAT_MB_OK, GTK_RESPONSE_OK, PLAT_ID_OK},
+  };
+  for (auto &c : cases) {
+    g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(c.response));
+    EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Question?", c.buttons), c.want) << c.buttons;
+  }
+  g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(1));
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 1", "Quit"), 1);
+  plat_shutdown();
+}
+
 } // namespace
