@@ -206,6 +206,41 @@ TEST_F(PlatHeadless, ScrollMovesPixelsAndInvalidatesTheUncoveredStrip)
   EXPECT_EQ(seen[0].h, 30);
 }
 
+TEST_F(PlatHeadless, ScrollInEveryDirectionMatchesAPlainCopy)
+{
+  struct { i32 dx, dy; } moves[] = {{0, 3}, {0, -3}, {2, 0}, {-2, 0}, {2, 3}, {-2, -3}, {3, -1}, {-1, 2}};
+  for (auto mv : moves) {
+    PlatWindow *win = Make(30, 20);
+    Drain();
+    PlatSurface *s = plat_window_surface(win);
+    std::vector<u32> before(s->pixels, s->pixels + (size_t)s->height * s->stride);
+    for (size_t i = 0; i < before.size(); i++) before[i] = s->pixels[i] = (u32)i;
+    MVRect r = {4, 3, 20, 12};
+    plat_window_scroll(win, &r, mv.dx, mv.dy);
+    plat_headless_pump();
+    ASSERT_EQ(seen.size(), 1u);
+    MVRect dirty = {seen[0].x, seen[0].y, seen[0].w, seen[0].h};
+    for (i32 y = 0; y < s->height; y++) {
+      for (i32 x = 0; x < s->width; x++) {
+        bool inR = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+        i32 sx = x - mv.dx, sy = y - mv.dy;
+        bool fromR = sx >= r.x && sx < r.x + r.w && sy >= r.y && sy < r.y + r.h;
+        u32 got = s->pixels[(size_t)y * s->stride + x];
+        if (!inR) {
+          EXPECT_EQ(got, before[(size_t)y * s->stride + x]) << x << "," << y;
+        } else if (fromR) {
+          EXPECT_EQ(got, before[(size_t)sy * s->stride + sx]) << mv.dx << "," << mv.dy << " at " << x << "," << y;
+        } else { /* uncovered: must be repainted */
+          EXPECT_TRUE(x >= dirty.x && x < dirty.x + dirty.w && y >= dirty.y && y < dirty.y + dirty.h)
+              << mv.dx << "," << mv.dy << " at " << x << "," << y;
+        }
+      }
+    }
+    plat_window_destroy(win);
+    seen.clear();
+  }
+}
+
 TEST_F(PlatHeadless, TimersFireOnTheVirtualClockInOrder)
 {
   PlatWindow *win = Make();
