@@ -90,7 +90,43 @@ GdkWindowTitled(const char *title)
   return found;
 }
 
-TEST(PlatGtk, WindowPaintsPresentsAndTakesInput)
+/* Answers the first dialog on screen with a response, as a user would. */
+gboolean
+AnswerDialog(gpointer response)
+{
+  GList *all = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList *l = all; l != nullptr && !answered; l = l->next) {
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      gtk_dialog_response(GTK_DIALOG(l->data), GPOINTER_TO_INT(response));
+      answered = true;
+    }
+  }
+  g_list_free(all);
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+/* Message boxes and the fatal dialog, answered by a timer as a user would. */
+void
+CheckBoxes(void)
+{
+  struct { int buttons, response, want; } cases[] = {
+      {PLAT_MB_YESNOCANCEL, GTK_RESPONSE_NO, PLAT_ID_NO},
+      {PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO, GTK_RESPONSE_YES, PLAT_ID_YES},
+      {PLAT_MB_OKCANCEL, GTK_RESPONSE_CANCEL, PLAT_ID_CANCEL},
+      {PLAT_MB_YESNO, GTK_RESPONSE_DELETE_EVENT, PLAT_ID_NO}, /* closed: as Esc */
+      {PLAT_MB_OK, GTK_RESPONSE_OK, PLAT_ID_OK},
+  };
+  for (auto &c : cases) {
+    g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(c.response));
+    EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Question?", c.buttons), c.want) << c.buttons;
+  }
+  g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(1));
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 1", "Quit"), 1);
+}
+
+/* One test, so that no two windows of ours share the display at once. */
+TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
 {
   if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   unsetenv("MIRVAK_PLATFORM");
@@ -138,6 +174,24 @@ TEST(PlatGtk, WindowPaintsPresentsAndTakesInput)
   EXPECT_EQ(Count(PM_TIMER), 1);
   plat_kill_timer(win, 1);
 
+  /* Moving and sizing: our records change at once, and the X server's
+  ** answer agrees with them (no second PM_SIZE, the surface follows). */
+  got.clear();
+  ASSERT_EQ(plat_window_move(win, 100, 80, 200, 150, 0), MV_OK);
+  EXPECT_EQ(Count(PM_SIZE), 1);
+  EXPECT_EQ(plat_window_surface(win)->width, 200);
+  plat_sleep_ms(200);
+  ASSERT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 190, cr.y + 140), kBlue); }));
+  plat_window_get_client_rect(win, &cr);
+  MVRect fr;
+  plat_window_get_frame_rect(win, &fr);
+  EXPECT_EQ(fr.x, 100);
+  EXPECT_EQ(fr.y, 80);
+  EXPECT_EQ(cr.w, 200);
+  EXPECT_EQ(cr.h, 150);
+  EXPECT_EQ(Count(PM_SIZE), 1);
+  EXPECT_EQ(plat_window_surface(win)->height, 150);
+
   /* Two quick clicks and a key through the X server. */
   GdkWindow *area = GdkWindowTitled("Mirvak test window");
   ASSERT_NE(area, nullptr);
@@ -158,57 +212,32 @@ TEST(PlatGtk, WindowPaintsPresentsAndTakesInput)
     }
   }
 
-  got.clear();
-  gdk_test_simulate_key(area, 30, 40, GDK_KEY_a, (GdkModifierType)0, GDK_KEY_PRESS);
-  gdk_test_simulate_key(area, 30, 40, GDK_KEY_a, (GdkModifierType)0, GDK_KEY_RELEASE);
-  if (PumpUntil([] { return Count(PM_KEYUP) >= 1; })) {
-    std::vector<std::pair<u32, u32>> keys;
-    for (auto &e : got)
-      if (e.kind >= PM_KEYDOWN && e.kind <= PM_CHAR) keys.push_back({e.kind, e.key});
-    EXPECT_EQ(keys, (std::vector<std::pair<u32, u32>>{{PM_KEYDOWN, 'a'}, {PM_CHAR, 'a'}, {PM_KEYUP, 'a'}}));
-  } else {
-    ADD_FAILURE() << "the key never reached the window (no keyboard focus?)";
+  /* Keys: a character types, Ctrl+letter and movement keys do not. */
+  struct { guint keyval; guint state; u32 key, mods, ch; } keys[] = {
+      {GDK_KEY_a, 0, 'a', 0, 'a'},
+      {GDK_KEY_s, GDK_CONTROL_MASK, 's', PLAT_MOD_CTRL, 0},
+      {GDK_KEY_Return, 0, PLAT_KEY_RETURN, 0, 13},
+      {GDK_KEY_Left, 0, PLAT_KEY_LEFT, 0, 0},
+  };
+  for (auto &k : keys) {
+    got.clear();
+    gdk_test_simulate_key(area, 30, 40, k.keyval, (GdkModifierType)k.state, GDK_KEY_PRESS);
+    gdk_test_simulate_key(area, 30, 40, k.keyval, (GdkModifierType)k.state, GDK_KEY_RELEASE);
+    ASSERT_TRUE(PumpUntil([] { return Count(PM_KEYUP) >= 1; })) << "no keyboard focus?";
+    std::vector<std::pair<u32, u32>> seenKeys, want = {{PM_KEYDOWN, k.key}};
+    if (k.ch != 0) want.push_back({PM_CHAR, k.ch});
+    want.push_back({PM_KEYUP, k.key});
+    for (auto &e : got) {
+      if (e.kind < PM_KEYDOWN || e.kind > PM_CHAR) continue;
+      seenKeys.push_back({e.kind, e.key});
+      EXPECT_EQ(e.mods & (PLAT_MOD_CTRL | PLAT_MOD_SHIFT), k.mods);
+    }
+    EXPECT_EQ(seenKeys, want) << "keyval " << k.keyval;
   }
 
   plat_window_destroy(win);
   EXPECT_FALSE(plat_window_exists(win));
-  plat_shutdown();
-}
-
-/* Answers the first dialog on screen with a response, as a user would. */
-gboolean
-AnswerDialog(gpointer response)
-{
-  GList *all = gtk_window_list_toplevels();
-  bool answered = false;
-  for (GList *l = all; l != nullptr && !answered; l = l->next) {
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-      gtk_dialog_response(GTK_DIALOG(l->data), GPOINTER_TO_INT(response));
-      answered = true;
-    }
-  }
-  g_list_free(all);
-  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-}
-
-TEST(PlatGtk, BoxesAnswerWithTheButtonPressed)
-{
-  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  unsetenv("MIRVAK_PLATFORM");
-  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
-  struct { int buttons, response, want; } cases[] = {
-      {PLAT_MB_YESNOCANCEL, GTK_RESPONSE_NO, PLAT_ID_NO},
-      {PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO, GTK_RESPONSE_YES, PLAT_ID_YES},
-      {PLAT_MB_OKCANCEL, GTK_RESPONSE_CANCEL, PLAT_ID_CANCEL},
-      {PLAT_MB_YESNO, GTK_RESPONSE_DELETE_EVENT, PLAT_ID_NO}, /* closed: as Esc */
-      {PLAT_MB_OK, GTK_RESPONSE_OK, PLAT_ID_OK},
-  };
-  for (auto &c : cases) {
-    g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(c.response));
-    EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Question?", c.buttons), c.want) << c.buttons;
-  }
-  g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(1));
-  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 1", "Quit"), 1);
+  CheckBoxes();
   plat_shutdown();
 }
 
