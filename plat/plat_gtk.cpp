@@ -567,6 +567,39 @@ gtkUnwatch(PlatWatch *w)
 
 /* ---- Boxes, beep, screen ---------------------------------------------------------- */
 
+typedef struct BoxWait {
+  gint response; /* the GtkResponseType given */
+  MVBool done;   /* a response came */
+} BoxWait;
+
+static void
+onBoxResponse(GtkDialog *, gint response, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  w->response = response;
+  w->done = 1;
+  plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
+}
+
+/* Runs a modal dialog while the program's own queue keeps flowing, as the
+** OS's boxes do: windows repaint and timers tick behind it, and GTK's modal
+** grab keeps input away from the other windows. Once the program is
+** quitting, our loop cannot wait, so GTK's own loop does. */
+static gint
+runBox(GtkDialog *d)
+{
+  BoxWait w = {GTK_RESPONSE_NONE, 0};
+  gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
+  gtk_window_present(GTK_WINDOW(d));
+  PlatMsg m;
+  while (!w.done && plat_get_message(&m)) {
+    plat_dispatch_message(&m);
+    plat_msg_clear(&m);
+  }
+  g_signal_handler_disconnect(d, id);
+  return w.done ? w.response : gtk_dialog_run(d);
+}
+
 static int
 gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
@@ -587,7 +620,7 @@ gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int button
   g_free(tt);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
   if (defaultNo && buttons >= PLAT_MB_YESNO) gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_NO);
-  gint r = gtk_dialog_run(GTK_DIALOG(d));
+  gint r = runBox(GTK_DIALOG(d));
   gtk_widget_destroy(d);
   switch (r) {
   case GTK_RESPONSE_OK: return PLAT_ID_OK;

@@ -121,6 +121,20 @@ CheckBoxes(void)
     g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(c.response));
     EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Question?", c.buttons), c.want) << c.buttons;
   }
+  /* Behind a box the program's own messages keep flowing. */
+  got.clear();
+  PlatWindowSpec spec = {"behind", 300, 300, 40, 40, nullptr, 0, GtkProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  got.clear();
+  plat_post_message(win, PM_USER + 7, 0, 0, nullptr);
+  g_timeout_add(100, AnswerDialog, GINT_TO_POINTER(GTK_RESPONSE_OK));
+  EXPECT_EQ(plat_message_box(win, "Mirvak", "Wait", PLAT_MB_OK), PLAT_ID_OK);
+  EXPECT_EQ(Count(PM_USER + 7), 1);
+  plat_window_destroy(win);
+  /* While quitting, a box still waits for its answer. */
+  plat_post_quit(0);
+  g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(GTK_RESPONSE_NO));
+  EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Save?", PLAT_MB_YESNOCANCEL), PLAT_ID_NO);
   g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(1));
   EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 1", "Quit"), 1);
 }
