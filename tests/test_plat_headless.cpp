@@ -140,6 +140,36 @@ TEST_F(PlatHeadless, CreateAndDestroyTellTheProcedureAndCleanUp)
   EXPECT_EQ(plat_peek_message(&m, 1, 0, 0), 0); /* its messages and timer went with it */
 }
 
+/* Destroys its own window when told to close, as main windows do. */
+intptr_t
+SelfDestroyingProc(PlatWindow *win, PlatMsg *m)
+{
+  RecordProc(win, m);
+  if (m->kind == PM_CLOSE) plat_window_destroy(win);
+  return 0;
+}
+
+TEST_F(PlatHeadless, WindowDestroyedByItsOwnProcedure)
+{
+  PlatWindowSpec spec = {"self", 0, 0, 50, 50, nullptr, 0, SelfDestroyingProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  plat_set_capture(win);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  Drain();
+  PlatMsg in = {};
+  in.win = win;
+  in.kind = PM_CLOSE;
+  plat_headless_input(&in);
+  plat_post_message(win, PM_USER, 0, 0, "after");
+  plat_window_invalidate(win, nullptr);
+  plat_headless_pump();
+  EXPECT_EQ(Kinds(), (std::vector<u32>{PM_CLOSE, PM_DESTROY}));
+  EXPECT_FALSE(plat_window_exists(win));
+  EXPECT_EQ(plat_get_capture(), nullptr);
+  EXPECT_EQ(plat_active_window(), nullptr);
+}
+
 TEST_F(PlatHeadless, InvalidationsMergeIntoOnePaint)
 {
   PlatWindow *win = Make();
