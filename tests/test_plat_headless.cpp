@@ -687,7 +687,10 @@ TEST(PlatInit, HeadlessArgumentIsTakenOut)
   char *args[] = {a0, a1, a2, nullptr};
   char **argv = args;
   int argc = 3;
-  ASSERT_EQ(plat_init(&argc, &argv, 0), MV_OK);
+  unsetenv("MIRVAK_PLATFORM"); /* the argument alone chooses */
+  MVStatus st = plat_init(&argc, &argv, 0);
+  setenv("MIRVAK_PLATFORM", "headless", 1);
+  ASSERT_EQ(st, MV_OK);
   EXPECT_EQ(plat_backend(), PLAT_BACKEND_HEADLESS);
   EXPECT_EQ(argc, 2);
   EXPECT_STREQ(argv[1], "file.txt");
