@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -214,6 +215,40 @@ TEST_F(StoreTest, LockedFileOfAnotherCopyIsSkippedAndLeftoverIsReplaced)
   EXPECT_EQ(MvTestReadFile(folder + "mirvak01.tmp"), std::string(1, '\0'));
   EXPECT_EQ(MvTestReadFile(folder + "mirvak00.tmp"), "");
   plat_file_close(held);
+}
+
+/* A private folder whose path is exactly len bytes long (runtime folder plus
+** "/mirvak"). */
+std::string
+FolderOfLength(const std::string &base, size_t len)
+{
+  std::string rt = base;
+  while (rt.size() + 7 < len) {
+    size_t part = std::min<size_t>(200, len - 7 - rt.size() - 1);
+    rt += "/" + std::string(part ? part : 1, 'd');
+  }
+  return rt;
+}
+
+TEST_F(StoreTest, OverlongFolderIsRefused)
+{
+  BlwckFinish();
+  for (size_t len : {498u, 499u}) {
+    std::string rt = FolderOfLength(dir + "/n" + std::to_string(len), len);
+    ASSERT_EQ(rt.size() + 7, len);
+    setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
+    std::filesystem::create_directories(rt);
+    MVStatus st = BlwckOpenStore();
+    if (len == 498) { /* with "/mirvak00.tmp" the path is 511 bytes: it fits */
+      EXPECT_EQ(st, MV_OK);
+      EXPECT_EQ(strlen(GetBlockFileName()), 511u);
+      BlwckFinish();
+    } else {
+      EXPECT_EQ(st, MV_ERR_NAME);
+    }
+  }
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  ASSERT_EQ(BlwckOpenStore(), MV_OK);
 }
 
 TEST_F(StoreTest, FailedWriteOfNewBlockGivesNoBlockAndNoStaleCopy)
