@@ -717,6 +717,37 @@ readWholeFile(const char *path, std::string *text)
   return st;
 }
 
+const char *
+CfgReadOptionsText(const char *text, size_t len, long *badLine)
+{
+  size_t pos = 0, n;
+  const char *line;
+  long lineNo = 0, options = 0;
+  const char *why = nullptr;
+  *badLine = 0;
+  while (nextLine(text, len, &pos, &line, &n)) {
+    const char *bad = nullptr;
+    lineNo++;
+    size_t first = 0;
+    while (first < n && isBlank(line[first])) first++;
+    if (first == n || line[first] == '=') continue; /* blank, or an export header */
+    if (++options > CFG_MAX_LINES) bad = "too many lines";
+    else if (n > CFG_MAX_LINE) bad = "line too long";
+    else if (memchr(line, 0, n) != nullptr || !g_utf8_validate(line, (gssize)n, nullptr)) bad = "not UTF-8 text";
+    else {
+      MVStatus r = readOneLine(line, n, nullptr, 1);
+      if (r == MV_ERR_BUF_TOO_SMALL) bad = "option too long";
+      else if (r != MV_OK) bad = "not key=value";
+    }
+    if (bad != nullptr && why == nullptr) {
+      why = bad;
+      *badLine = lineNo;
+    }
+    if (options > CFG_MAX_LINES) break;
+  }
+  return why;
+}
+
 MVStatus
 LoadSavedOptions(void)
 {
@@ -736,30 +767,8 @@ LoadSavedOptions(void)
     SorryGenericError2("The options file could not be read:", MVStatusMessage(st));
     return st;
   }
-  size_t pos = 0, n;
-  const char *line;
-  long lineNo = 0, options = 0, badLine = 0;
-  const char *why = nullptr;
-  while (nextLine(text.data(), text.size(), &pos, &line, &n)) {
-    const char *bad = nullptr;
-    lineNo++;
-    size_t first = 0;
-    while (first < n && isBlank(line[first])) first++;
-    if (first == n || line[first] == '=') continue; /* blank, or an export header */
-    if (++options > CFG_MAX_LINES) bad = "too many lines";
-    else if (n > CFG_MAX_LINE) bad = "line too long";
-    else if (memchr(line, 0, n) != nullptr || !g_utf8_validate(line, (gssize)n, nullptr)) bad = "not UTF-8 text";
-    else {
-      MVStatus r = readOneLine(line, n, nullptr, 1);
-      if (r == MV_ERR_BUF_TOO_SMALL) bad = "option too long";
-      else if (r != MV_OK) bad = "not key=value";
-    }
-    if (bad != nullptr && why == nullptr) {
-      why = bad;
-      badLine = lineNo;
-    }
-    if (options > CFG_MAX_LINES) break;
-  }
+  long badLine = 0;
+  const char *why = CfgReadOptionsText(text.data(), text.size(), &badLine);
   if (why != nullptr) setDamagedFileAside(path, badLine, why);
   return why ? MV_ERR_READ : MV_OK;
 }
