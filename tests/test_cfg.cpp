@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -394,4 +397,63 @@ TEST(CfgAccessors, DictOptions)
   EXPECT_TRUE(d.preferSimple && d.preferSimpleHeadword && d.hideHanzi && d.replaceTilde && d.hideRareInfo);
   EXPECT_FALSE(d.hideGloss || d.shortBand || d.hideToneChange);
   CfgOptionDictHideHanzi(0);
+}
+
+/* ---- A whole start and quit of the program ------------------------------ */
+
+/* Runs the program headless with env ("NAME=value" sets, "NAME" unsets),
+** waits until it listens for hand-overs, ends the session with SIGTERM and
+** returns its exit code (-1 when it did not end in time). */
+static int
+startAndQuit(const std::vector<std::string> &env, const std::string &run, const std::string &err)
+{
+  std::string program = MvTestBin() + "/mirvak";
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (auto &e : env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos) unsetenv(e.c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    if (!freopen(err.c_str(), "w", stderr)) _exit(121);
+    execl(program.c_str(), program.c_str(), "--headless", (char *)nullptr);
+    _exit(122);
+  }
+  for (int i = 0; i < 1000 && !fs::exists(run + "/mirvak/instance.sock"); i++) usleep(20 * 1000);
+  kill(pid, SIGTERM);
+  for (int waited = 0; waited < 20000; waited += 20) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usleep(20 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(CfgProgram, QuitWritesOptionsAndNextStartReadsThem)
+{
+  std::string dir = MvTestDir("cfg-program");
+  std::string run = dir + "/run", config = dir + "/config", file = config + "/mirvak/options.mirvak";
+  fs::create_directories(dir + "/data/M4DB");
+  fs::create_directories(run);
+  std::vector<std::string> env = {"MIRVAK_DATA=" + dir + "/data", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + config,
+                                  "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
+  ASSERT_EQ(startAndQuit(env, run, dir + "/err1"), 0) << MvTestReadFile(dir + "/err1");
+  std::string first = MvTestReadFile(file);
+  ASSERT_EQ(first.rfind("advancedNavigation=0\n", 0), 0u) << first;
+  for (const char *l : {"\noptQuiet=0\n", "\noptTabWidth=4\n", "\nversion=4.3.2\n"})
+    EXPECT_NE(first.find(l), std::string::npos) << l;
+
+  /* change three values as a user's earlier session would have */
+  std::string edited = first;
+  edited.replace(edited.find("\noptQuiet=0\n"), 12, "\noptQuiet=1\n");
+  edited.replace(edited.find("\noptTabWidth=4\n"), 15, "\noptTabWidth=9\n");
+  edited += "recentSearch1=re=\xE4\xB8\xAD+\n";
+  MvTestWriteFile(file, edited);
+  ASSERT_EQ(startAndQuit(env, run, dir + "/err2"), 0) << MvTestReadFile(dir + "/err2");
+  std::string second = MvTestReadFile(file);
+  for (const char *l : {"\noptQuiet=1\n", "\noptTabWidth=9\n", "\nrecentSearch1=re=\xE4\xB8\xAD+\n"})
+    EXPECT_NE(second.find(l), std::string::npos) << l << "\n" << second;
+  EXPECT_FALSE(fs::exists(file + ".damaged"));
 }
