@@ -22,6 +22,7 @@
 
 #include "ch_err.h"
 #include "ch_sys.h"
+#include "ch_w.h"
 #include "plat.h"
 
 #include <cstdlib>
@@ -404,6 +405,12 @@ GetAutorecoveryPathname(void)
       joinPath(path, sizeof path, home, "mirvak_autorecovery.mirvak", nullptr) == MV_OK)
     autorecoveryPath = MirvakStrDup(path);
   return autorecoveryPath;
+}
+
+MVStatus
+GetSoundInfo(Wenjian *w)
+{
+  return WjAppendWithNewline(w, "This version of Mirvak does not use sound files.");
 }
 
 void

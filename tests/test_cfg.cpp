@@ -1,8 +1,13 @@
 /* The options store: the options file, lines, import and export, owners'
 ** keys, damaged files; and the option accessors. */
+#include "ch_b.h"
 #include "ch_cfg.h"
+#include "ch_cfg_pending.h"
 #include "ch_err.h"
+#include "ch_sys.h"
+#include "ch_w.h"
 #include "mvtest.h"
+#include "plat.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +29,30 @@ protected:
   std::string config, file;
   void SetUp() override
   {
+    int argc = 1;
+    char arg0[] = "test_cfg", *argv0[] = {arg0, nullptr}, **argv = argv0;
+    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
     config = MvTestDir(std::string("cfg-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    unsetenv("MIRVAK_DATA");
     file = config + "/mirvak/options.mirvak";
     CfgInitialize(); /* no file yet: built-in values */
-    drainReports();
+    SorryResetForTests();
   }
+  /* Shows every pending report; how many there were. */
   static int drainReports()
   {
     int n = 0;
     while (SayIfSorry()) n++;
     return n;
+  }
+  /* The text of the one pending report, shown now ("" when none). */
+  static std::string nextReport()
+  {
+    char text[2048] = "";
+    if (SayIfSorry() != 1) return "";
+    plat_headless_last_box(text, sizeof text);
+    return text;
   }
   void writeOptions(const std::string &text)
   {
@@ -90,7 +108,8 @@ TEST_F(CfgTest, ImportWithoutButtonChangesNothing)
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
   EXPECT_TRUE(CfgOptionBackup(MV_ASK));
   EXPECT_EQ(CfgGetTabWidth(), 4);
-  EXPECT_EQ(drainReports(), 1); /* "Import Options button (impopt) not found." */
+  EXPECT_NE(nextReport().find("Import Options button (impopt) not found."), std::string::npos);
+  EXPECT_EQ(drainReports(), 0);
 }
 
 TEST_F(CfgTest, ExportStartsWithHeaderThenTheFirstKey)
@@ -397,6 +416,164 @@ TEST(CfgAccessors, DictOptions)
   EXPECT_TRUE(d.preferSimple && d.preferSimpleHeadword && d.hideHanzi && d.replaceTilde && d.hideRareInfo);
   EXPECT_FALSE(d.hideGloss || d.shortBand || d.hideToneChange);
   CfgOptionDictHideHanzi(0);
+}
+
+/* ---- Options as documents and the option windows ----------------------- */
+
+class CfgDocTest : public CfgTest {
+protected:
+  Wenjian *w = nullptr;
+  void SetUp() override
+  {
+    CfgTest::SetUp();
+    setenv("XDG_RUNTIME_DIR", config.c_str(), 1); /* the block file's folder */
+    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    w = WjTemp();
+    ASSERT_NE(w, nullptr);
+  }
+  void TearDown() override
+  {
+    WjFree(w);
+    EXPECT_EQ(BlwckPinnedCount(), 0);
+    BlwckFinish();
+  }
+  static std::string text(Wenjian *d)
+  {
+    std::string s;
+    char buf[4096];
+    WjPos keep = WjGetPos(d);
+    WjGoToTop(d);
+    while (WjReadLineAndMove(d, buf, (int)sizeof buf) > 0) s += buf;
+    WjSetPos(d, keep);
+    return s;
+  }
+  static std::string box(const char *cmd, int id, MVBool on)
+  {
+    return std::string("\xE3\x80\x80<wow value='") + ChineseCheckbox(on) + "' cmd='" + cmd + " " + std::to_string(id) + "'/> ";
+  }
+};
+
+TEST_F(CfgDocTest, ExportDocumentImportsAgain)
+{
+  CfgOptionQuiet(1);
+  CfgSetTabWidth(12);
+  ASSERT_EQ(CfgExport(w), MV_OK);
+  EXPECT_EQ(text(w).rfind("== The following Mirvak options were in use\n", 0), 0u);
+  CfgRestoreDefaults(nullptr);
+  EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
+  ASSERT_EQ(CfgImport(w, nullptr), MV_OK);
+  EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
+  EXPECT_EQ(CfgGetTabWidth(), 12);
+  EXPECT_EQ(drainReports(), 0);
+}
+
+TEST_F(CfgDocTest, ImportDocumentChecks)
+{
+  WjAppendStr(w, "optQuiet=1\n");
+  EXPECT_EQ(CfgImport(w, nullptr), MV_ERR_NOT_FOUND);
+  EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
+  EXPECT_NE(nextReport().find("Import Options button (impopt) not found."), std::string::npos);
+  /* a line longer than any line buffer is refused whole: its tail is never
+  ** read as an option line of its own */
+  WjWipe(w);
+  std::string longLine = "zidianOrder=" + std::string(4096 - 12, 'z') + "optQuiet=1";
+  WjAppendStr(w, (button + longLine + "\noptBackup=0\n").c_str());
+  EXPECT_EQ(CfgImport(w, nullptr), MV_OK);
+  EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
+  EXPECT_FALSE(CfgOptionBackup(MV_ASK));
+  EXPECT_EQ(drainReports(), 1); /* the line left out */
+}
+
+TEST_F(CfgDocTest, DictionaryOptionsWindow)
+{
+  ASSERT_EQ(FillDictOptionsWindow(w), MV_OK);
+  std::string t = text(w);
+  EXPECT_EQ(t.rfind("These optional features of dictionary entries are hidden", 0), 0u);
+  EXPECT_NE(t.find(box("dicopt", 0, 1) + "Hide (abridge) rare/archaic/advanced information\n"), std::string::npos);
+  EXPECT_NE(t.find(box("dicopt", 3, 0) + "Hide Hanzi (Chinese characters)\n"), std::string::npos);
+  EXPECT_NE(t.find(box("dicopt", 8, 1) + "Replace \xE2\x88\xBC (tilde)"), std::string::npos);
+  EXPECT_EQ(t.find("dicopt 9"), std::string::npos);
+
+  WjSetHighlightRange(w, 5, 9);
+  DoDicOptCommand(w, "3");
+  EXPECT_TRUE(CfgOptionDictHideHanzi(MV_ASK));
+  EXPECT_NE(text(w).find(box("dicopt", 3, 1) + "Hide Hanzi"), std::string::npos); /* rewritten */
+  WjPos p0, p1;
+  WjGetHighlightRange(w, &p0, &p1);
+  EXPECT_EQ(p0, 5);
+  EXPECT_EQ(p1, 9);
+  DoDicOptCommand(w, "3");
+  EXPECT_FALSE(CfgOptionDictHideHanzi(MV_ASK));
+
+  /* arguments that are not an id in range do nothing */
+  std::string before = text(w);
+  DictOpt d0, d1;
+  CfgGetDictOptions(&d0);
+  for (const char *bad : {(const char *)nullptr, "", "9", "-1", "3x", "x3", "99999999999999999999", "0x3"})
+    DoDicOptCommand(w, bad);
+  CfgGetDictOptions(&d1);
+  EXPECT_EQ(memcmp(&d0, &d1, sizeof d0), 0);
+  EXPECT_EQ(text(w), before);
+  DoDicOptCommand(w, " 7 ");
+  EXPECT_TRUE(CfgOptionDictHideToneChange(MV_ASK));
+  CfgOptionDictHideToneChange(0);
+}
+
+TEST_F(CfgDocTest, AdvancedOptionsWindow)
+{
+  ASSERT_EQ(FillAdvancedOptionsWindow(w), MV_OK);
+  std::string t = text(w);
+  /* the auto-recovery box is the first; each box's id toggles its flag */
+  EXPECT_NE(t.find(box("advopt", 0, 1) + "Save an auto-recovery file"), std::string::npos);
+  DoAdvOptCommand(w, "0");
+  EXPECT_FALSE(CfgOptionAutoRecovery(MV_ASK));
+  EXPECT_NE(text(w).find(box("advopt", 0, 0)), std::string::npos);
+  DoAdvOptCommand(w, "0");
+  EXPECT_TRUE(CfgOptionAutoRecovery(MV_ASK));
+  size_t boxes = 0;
+  for (size_t p = 0; (p = t.find("cmd='advopt ", p)) != std::string::npos; p++) boxes++;
+  std::string before = text(w);
+  DoAdvOptCommand(w, std::to_string(boxes).c_str()); /* one past the last */
+  DoAdvOptCommand(w, "-1");
+  EXPECT_EQ(text(w), before);
+  /* none of the menu's or the dictionary window's options is here */
+  for (const char *menu : {"Quiet", "Backup", "Smooth"}) EXPECT_EQ(t.find(menu), std::string::npos) << menu;
+}
+
+TEST_F(CfgDocTest, OpenWindowsFollowChangesMadeElsewhere)
+{
+  Wenjian *adv = WjTemp();
+  ASSERT_NE(adv, nullptr);
+  WjSetTitle(w, DICT_OPTIONS_TITLE);
+  WjSetTitle(adv, ADVANCED_OPTIONS_TITLE);
+  ASSERT_EQ(FillDictOptionsWindow(w), MV_OK);
+  ASSERT_EQ(FillAdvancedOptionsWindow(adv), MV_OK);
+  CfgOptionDictHideGloss(1);
+  CfgOptionQuitConfirm(1);
+  SetColorizeColor("green"); /* refreshes both */
+  EXPECT_NE(text(w).find(box("dicopt", 5, 1)), std::string::npos);
+  EXPECT_NE(text(adv).find(box("advopt", 1, 1) + "Ask before quitting"), std::string::npos);
+  WjFree(adv); /* forgotten when freed: the next refresh must not touch it */
+  SetDictSNPrefix("X");
+  CfgOptionDictHideGloss(0);
+  CfgOptionQuitConfirm(0);
+  SetDictSNPrefix("");
+}
+
+TEST_F(CfgDocTest, TransformationAndToolbarWindows)
+{
+  ASSERT_EQ(FillTransformationOptionsWindow(w), MV_OK);
+  std::string t = text(w);
+  EXPECT_NE(t.find("<wow cmd='xfall' />check all <wow cmd='xfnone' />check none <wow cmd='xfdef' />restore defaults\n"),
+            std::string::npos);
+  DoTransformationOptCommand(w, std::to_string(NumTransformations()).c_str()); /* one past the last */
+  EXPECT_EQ(text(w), t);
+  WjWipe(w);
+  ASSERT_EQ(FillToolbarOptionsWindow(w), MV_OK);
+  t = text(w);
+  EXPECT_NE(t.find("<wow cmd='tbardef' />restore defaults\n"), std::string::npos);
+  DoToolbarOptCommand(w, "30000"); /* no such tool */
+  EXPECT_EQ(text(w), t);
 }
 
 /* ---- A whole start and quit of the program ------------------------------ */
