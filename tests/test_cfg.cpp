@@ -324,6 +324,17 @@ TEST_F(CfgTest, DamagedFilesAreReportedAndKept)
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
   EXPECT_EQ(drainReports(), 1);
   EXPECT_TRUE(fs::exists(file + ".damaged"));
+  /* a second damaged file does not replace the first copy */
+  fs::remove(file + ".damaged");
+  fs::remove(file + ".damaged2");
+  writeOptions("broken line 1\n");
+  CfgInitialize();
+  EXPECT_EQ(drainReports(), 1);
+  writeOptions("broken line 2\n");
+  CfgInitialize();
+  EXPECT_NE(nextReport().find("The options file is damaged (line 1: not key=value)."), std::string::npos);
+  EXPECT_TRUE(MvTestReadFile(file + ".damaged") == "broken line 1\n");
+  EXPECT_TRUE(MvTestReadFile(file + ".damaged2") == "broken line 2\n");
   /* blank lines and export headers are not damage */
   writeOptions("\n  \n== header\noptQuiet=1\n");
   fs::remove(file + ".damaged");
