@@ -621,7 +621,7 @@ registerOwner(const char *key, CfgFlagFn flag, CfgReadFn read, CfgWriteFn write)
   e->flag = flag;
   e->read = read;
   e->write = write;
-  if (alreadyRememberedStandardOptions && standardOptionsText != nullptr) {
+  if (alreadyRememberedStandardOptions && standardOptionsText != nullptr && !e->notStandard) {
     /* the owner's values now are its built-in ones: add them to the standard */
     CfgStorage cs;
     cs.forFile = 0;

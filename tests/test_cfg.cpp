@@ -270,6 +270,30 @@ TEST_F(CfgTest, SlotNumbersAreRangeChecked)
   for (int i = 1; i < 15; i++) EXPECT_EQ(customColours[i], "") << i;
 }
 
+/* A stand-in for the main window's rectangle. */
+static int windowReads;
+static std::string windowRect = "10 20 300 400";
+static void readWindowRect(const char *value, int) { windowReads++, windowRect = value; }
+static void writeWindowRect(CfgStorage *cs, const char *key) { CfgPrint(cs, key, windowRect.c_str()); }
+
+TEST_F(CfgTest, RestoringStandardOptionsKeepsTheWindowRectangle)
+{
+  static MVBool registered = 0;
+  if (!registered) {
+    ASSERT_EQ(CfgRegisterOwner("windowXYWH", readWindowRect, writeWindowRect), MV_OK);
+  }
+  registered = 1;
+  windowReads = 0;
+  windowRect = "1 2 3 4";
+  CfgRestoreDefaults(nullptr);
+  EXPECT_EQ(windowReads, 0);
+  EXPECT_EQ(windowRect, "1 2 3 4");
+  /* but it is exported and saved like any other option */
+  EXPECT_NE(exportText().find("\nwindowXYWH=1 2 3 4\n"), std::string::npos);
+  EXPECT_EQ(import(button + "windowXYWH=5 6 7 8\n"), MV_OK);
+  EXPECT_EQ(windowRect, "5 6 7 8");
+}
+
 TEST_F(CfgTest, LengthLimitBothWays)
 {
   std::string longValue(CFG_MAX_VALUE + 1, 'c');
