@@ -368,6 +368,8 @@ readOneLine(const char *buf, size_t len, const char *whichOpt, MVBool fromFile)
   char value[CFG_MAX_VALUE + 1];
   const char *end = buf + len;
   const char *p = buf;
+  /* a NUL would cut the key or value short once copied */
+  if (memchr(buf, 0, len) != nullptr) return MV_ERR_PARAM;
   while (p < end && isBlank(*p)) p++;
   if (p == end || *p < 'a' || *p > 'z') return MV_ERR_PARAM;
   const char *eq = (const char *)memchr(p, '=', (size_t)(end - p));
@@ -383,8 +385,6 @@ readOneLine(const char *buf, size_t len, const char *whichOpt, MVBool fromFile)
   key[keyEnd - p] = 0;
   memcpy(value, v, (size_t)(vEnd - v));
   value[vEnd - v] = 0;
-  /* a value never carries a NUL: the line would be read cut short */
-  if (memchr(v, 0, (size_t)(vEnd - v)) != nullptr) return MV_ERR_PARAM;
   if (whichOpt == nullptr || strcmp(whichOpt, key) == 0) applyOption(key, value, fromFile);
   return MV_OK;
 }
