@@ -1,0 +1,56 @@
+/*
+** ch_draw.h: the pen layer (thick lines, disks, diagonals, curves and
+** filled rectangles through a coordinate context, into a bitmap or onto a
+** drawing context) and the blank and rule cells of the markup renderer.
+*/
+#ifndef CH_DRAW_H
+#define CH_DRAW_H
+
+#include "ch_disco.h"
+
+typedef struct MVOutlineData MVOutlineData; /* outline of a stroke-drawn character (character descriptions) */
+
+typedef enum MVStrokeStyle { STROKE_STYLE_PLAIN = 0, STROKE_STYLE_SONG = 1 } MVStrokeStyle;
+
+/* A coordinate context: a pen of a given thickness drawing into bitmap, or
+** onto disco when bitmap is null. The stroke renderer fills it; the pen
+** layer reads disco, bitmap, color and thickness only. Into a bitmap the
+** colour is not used: what the pen draws is ink. */
+typedef struct CoCo {
+  Disco *disco;          /* context drawn on when bitmap is null */
+  MVRect c;              /* box the character is drawn into, pixels */
+  MVRect origCoords;     /* the box before any scaling */
+  MVBitmap *bitmap;      /* target bitmap, or null */
+  void *recogData;       /* handwriting recognition data, or null */
+  MVOutlineData *outlineData; /* outline being built, or null */
+  Yanse color;           /* pen colour: color[0] */
+  MVXY thickness;        /* pen width, pixels; under 2 draws one-pixel lines */
+  MVStrokeStyle style;
+  Wenjian *outputWenjian; /* document receiving a description's text form, or null */
+  int outputFormat;      /* the text form written there */
+  MVBool highPrecision;
+  float weight[2];
+} CoCo;
+
+void DrawPixel(MVXY x, MVXY y, CoCo *cc);
+/* A line of the pen's thickness with round ends (a disk for one point). */
+void CocoDrawLine(MVXY xa, MVXY ya, MVXY xb, MVXY yb, CoCo *cc);
+void RectFill(MVXY x, MVXY y, MVXY wid, MVXY hi, CoCo *cc);
+/* Covers x from centerX - radius to centerX + radius - 1, and the same in y. */
+void DrawDisk(MVXY centerX, MVXY centerY, MVXY radius, CoCo *cc);
+/* A slanted line of half-width radius: disks swept along the line. */
+void ThickDiagonal(MVXY x1, MVXY y1, MVXY x2, MVXY y2, MVXY radius, CoCo *cc);
+/* A cubic Bezier curve from point 0 to point 3 with control points 1 and 2,
+** drawn as 4, 8 or 16 pen lines as the curve is short or long. */
+void DrawBigCurve(const MVXY pointx[4], const MVXY pointy[4], CoCo *cc);
+/* A stroke segment; a start x of 0 means no previous point: only the end. */
+void StrokeDrawLine(MVXY xa, MVXY ya, MVXY xb, MVXY yb, CoCo *cc);
+
+/* Fills (x, y, wid, rowhi) with the background (not on a printer);
+** DrawBlank then moves the pen right by wid. */
+void DrawBlankNoMove(Disco *D, MVXY wid);
+void DrawBlank(Disco *D, MVXY wid);
+/* The <hr> rule: a cleared cell and a bar in the foreground across it. */
+void DrawHorizontalRule(Disco *D, MVXY wid);
+
+#endif /* CH_DRAW_H */
