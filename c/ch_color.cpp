@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ch_cfg.h"
 #include "ch_disco.h"
 #include "plat.h"
 
@@ -191,12 +192,83 @@ SetMirdowsCustomColorColorFromConfig(int index, const char *text)
   ReadColorFromConfig(text, &Ready(customColors)[index]);
 }
 
+/* ---- Connection to the options store ---------------------------------------- */
+
+static const struct {
+  const char *key;
+  void (*set)(const char *);
+  const char *(*get)(void);
+} colorOptions[] = {
+    {"colorNormal", SetNormalTextColorFromConfig, GetNormalTextColorForConfig},
+    {"colorNormalBG", SetNormalBackgroundFromConfig, GetNormalBackgroundForConfig},
+    {"colorHighlight", SetHighlightTextColorFromConfig, GetHighlightTextColorForConfig},
+    {"colorHighlightBG", SetHighlightBackgroundFromConfig, GetHighlightBackgroundForConfig},
+    {"colorTitle", SetTitlebarTextColorFromConfig, GetTitlebarTextColorForConfig},
+    {"colorTitleBG", SetTitlebarBackgroundFromConfig, GetTitlebarBackgroundForConfig},
+    {"colorToolbar", SetToolbarColorFromConfig, GetToolbarColorForConfig},
+    {"colorStroke", SetStrokingForegroundFromConfig, GetStrokingForegroundForConfig},
+    {"colorStrokeBG", SetStrokingBackgroundFromConfig, GetStrokingBackgroundForConfig},
+};
+
+/* The store hands a reader the value and a slot, not the key: one small
+** reader per key. */
+#define COLOR_READER(i) \
+  static void ReadColorOption##i(const char *v, int) { colorOptions[i].set(v); }
+COLOR_READER(0) COLOR_READER(1) COLOR_READER(2) COLOR_READER(3) COLOR_READER(4)
+COLOR_READER(5) COLOR_READER(6) COLOR_READER(7) COLOR_READER(8)
+static const CfgReadFn colorReaders[] = {ReadColorOption0, ReadColorOption1, ReadColorOption2,
+                                         ReadColorOption3, ReadColorOption4, ReadColorOption5,
+                                         ReadColorOption6, ReadColorOption7, ReadColorOption8};
+static_assert(sizeof colorReaders / sizeof colorReaders[0] == sizeof colorOptions / sizeof colorOptions[0]);
+
+static void
+WriteColorOption(CfgStorage *cs, const char *key)
+{
+  for (const auto &o : colorOptions) {
+    if (strcmp(o.key, key) == 0) CfgPrint(cs, key, o.get());
+  }
+}
+
+static void
+ReadCustomColor(const char *value, int slot)
+{
+  SetMirdowsCustomColorColorFromConfig(slot, value);
+}
+
+static void
+WriteCustomColors(CfgStorage *cs, const char *key)
+{
+  for (int i = 0; i < 16; i++) {
+    const char *text = GetMirdowsCustomColorForConfig(i);
+    if (text != nullptr) CfgPrintSlot(cs, key, i, text);
+  }
+}
+
+/* Connects the colour options to the store once; the saved values are
+** handed to the setters as each key is registered. */
+static void
+RegisterColorOptions(void)
+{
+  static MVBool registered;
+  if (registered) return;
+  registered = 1;
+  for (size_t i = 0; i < sizeof colorOptions / sizeof colorOptions[0]; i++) {
+    CfgRegisterOwner(colorOptions[i].key, colorReaders[i], WriteColorOption);
+  }
+  CfgRegisterOwner("colorWinCustom", ReadCustomColor, WriteCustomColors);
+  CfgRegisterFlag("optThreeD", Use3DShading);
+}
+
 /* ---- Desktop colours --------------------------------------------------------- */
 
+/* At start-up (after the options are read) and whenever the desktop's colours
+** change: connects the colour options on the first call, then reads the
+** desktop's button colours. */
 void
 ColorInitialize(void)
 {
   Ready(bodyColor);
+  RegisterColorOptions();
   /* The shades are module values whatever the shading flag says. */
   MirvakRGB face = plat_system_color(PLAT_COLOR_BTNFACE);
   SetPair(buttonFaceColor, face, face);

@@ -68,7 +68,8 @@ const char *GetMirdowsCustomColorForConfig(int index);
 void SetMirdowsCustomColorColorFromConfig(int index, const char *text);
 MirvakRGB *MirdowsCustomColors(void); /* the 16 custom colours */
 
-/* Reads the desktop's button colours into the button shades. */
+/* Connects the colour options to the options store (first call), then
+** reads the desktop's button colours into the button shades. */
 void ColorInitialize(void);
 
 /* Markup colours: a name ("olive", any case), "#rrggbb" or "rrggbb". MV_OK

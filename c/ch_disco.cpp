@@ -33,13 +33,6 @@
 #include "ch_color.h"
 #include "ch_err.h"
 
-/* Until the platform's window half is linked in, a context without a window
-** of its own still works on bitmaps and surfaces. */
-extern PlatSurface *plat_window_surface(PlatWindow *win) __attribute__((weak));
-extern void plat_window_present(PlatWindow *win, const MVRect *r) __attribute__((weak));
-extern void plat_window_invalidate(PlatWindow *win, const MVRect *r) __attribute__((weak));
-extern void plat_screen_size(i32 *w, i32 *h) __attribute__((weak));
-
 static MVBool boldPrinting;
 static MVBool paintInhibited;
 
@@ -94,7 +87,7 @@ OpenTarget(Disco *D, DiscoTarget *t)
     }
   } else {
     PlatSurface *s = D->surface;
-    if (s == nullptr && D->osWin != nullptr && plat_window_surface != nullptr) {
+    if (s == nullptr && D->osWin != nullptr) {
       s = plat_window_surface(D->osWin);
       if (!D->inPaint) t->presentTo = D->osWin;
     }
@@ -138,7 +131,7 @@ Touch(DiscoTarget *t, i32 x0, i32 y0, i32 x1, i32 y1)
 static void
 CloseTarget(DiscoTarget *t)
 {
-  if (t->presentTo == nullptr || t->tx0 >= t->tx1 || t->ty0 >= t->ty1 || plat_window_present == nullptr) return;
+  if (t->presentTo == nullptr || t->tx0 >= t->tx1 || t->ty0 >= t->ty1) return;
   MVRect r = {t->tx0, t->ty0, t->tx1 - t->tx0, t->ty1 - t->ty0};
   plat_window_present(t->presentTo, &r);
 }
@@ -304,20 +297,14 @@ FreeDisco(Disco *D)
 Qiang *DiscoQiang(Disco *D) { return D ? D->qiang : nullptr; }
 void DiscoSetQiang(Disco *D, Qiang *q) { if (D) D->qiang = q; }
 
-/* Main windows are not built yet: with none, there is no default context. */
+/* Main windows do not carry a drawing context yet: until they do, there is
+** no default context. */
 Disco *DefaultDiscoOrNULL(void) { return nullptr; }
 
 Disco *
 DefaultDisco(void)
 {
   return DefaultDiscoOrNULL();
-}
-
-PlatWindow *
-GetMirvakWindow(void)
-{
-  SorryGenericError("GetMirvakWindow");
-  return nullptr;
 }
 
 void DiscoSetWindow(Disco *D, PlatWindow *win) { D->osWin = win; }
@@ -839,7 +826,7 @@ DiscoScroll(Disco *D, MVXY x, MVXY y, MVXY width, MVXY height, MVXY distance)
   }
   Touch(&t, (i32)x0, (i32)y0, (i32)x1, (i32)y1);
   /* Only the uncovered strip needs painting again. */
-  if (D->bitmap == nullptr && D->surface == nullptr && D->osWin != nullptr && plat_window_invalidate != nullptr) {
+  if (D->bitmap == nullptr && D->surface == nullptr && D->osWin != nullptr) {
     plat_window_invalidate(D->osWin, &strip);
   }
   CloseTarget(&t);
@@ -886,9 +873,8 @@ DiscoRestoreClipRegion(Disco *D, DiscoClipRegion *region)
 static void
 ScreenSize(i32 *w, i32 *h)
 {
-  *w = 1024;
-  *h = 768;
-  if (plat_screen_size != nullptr) plat_screen_size(w, h);
+  *w = *h = 0;
+  plat_screen_size(w, h);
 }
 
 MVXYi

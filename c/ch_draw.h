@@ -7,30 +7,12 @@
 #define CH_DRAW_H
 
 #include "ch_disco.h"
+#include "ch_zz.h"
 
-typedef struct MVOutlineData MVOutlineData; /* outline of a stroke-drawn character (character descriptions) */
-
-typedef enum MVStrokeStyle { STROKE_STYLE_PLAIN = 0, STROKE_STYLE_SONG = 1 } MVStrokeStyle;
-
-/* A coordinate context: a pen of a given thickness drawing into bitmap, or
-** onto disco when bitmap is null. The stroke renderer fills it; the pen
-** layer reads disco, bitmap, color and thickness only. Into a bitmap the
-** colour is not used: what the pen draws is ink. */
-typedef struct CoCo {
-  Disco *disco;          /* context drawn on when bitmap is null */
-  MVRect c;              /* box the character is drawn into, pixels */
-  MVRect origCoords;     /* the box before any scaling */
-  MVBitmap *bitmap;      /* target bitmap, or null */
-  void *recogData;       /* handwriting recognition data, or null */
-  MVOutlineData *outlineData; /* outline being built, or null */
-  Yanse color;           /* pen colour: color[0] */
-  MVXY thickness;        /* pen width, pixels; under 2 draws one-pixel lines */
-  MVStrokeStyle style;
-  Wenjian *outputWenjian; /* document receiving a description's text form, or null */
-  int outputFormat;      /* the text form written there */
-  MVBool highPrecision;
-  float weight[2];
-} CoCo;
+/* CoCo, the pen record, is declared with the character descriptions
+** (ch_zz.h); the pen layer reads its disco, bitmap, color and thickness. Into
+** a bitmap the colour is not used: what the pen draws is ink. A thickness
+** under 2 draws one-pixel lines. */
 
 void DrawPixel(MVXY x, MVXY y, CoCo *cc);
 /* A line of the pen's thickness with round ends (a disk for one point). */

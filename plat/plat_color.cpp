@@ -13,13 +13,10 @@
 
 #include "plat.h"
 
-/* Linked in with a back end; without one this file behaves as headless. */
-extern PlatBackend plat_backend(void) __attribute__((weak));
-
 static MVBool
 OnGtk(void)
 {
-  return plat_backend != nullptr && plat_backend() == PLAT_BACKEND_GTK;
+  return plat_backend() == PLAT_BACKEND_GTK;
 }
 
 /* Colour references (0x00BBGGRR) of the classic desktop's button shades. */
