@@ -9,6 +9,7 @@
 #include "ch_pending.h"
 
 #include "ch_cnvrt.h"
+#include "ch_color.h"
 #include "ch_dict.h"
 #include "ch_err.h"
 #include "ch_mswin.h"
@@ -189,8 +190,10 @@ QiangCloseFirstForm(Qiang *q)
 void
 ShowInitialize(void)
 {
-  /* Sizes, colours, menus and fonts come with the layout module; the first
-  ** main window is shown as made. */
+  /* Sizes, menus and fonts come with the layout module; the colours read
+  ** their options and the desktop's button colours; the first main window
+  ** is shown as made. */
+  ColorInitialize();
   if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
 }
 void ShowInitializeDimensions(Qiang *) {}

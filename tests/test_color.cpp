@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ch_cfg.h"
 #include "ch_color.h"
 #include "ch_disco.h"
 #include "plat.h"
@@ -154,4 +155,22 @@ TEST_F(Color, ChooserTakesScriptedAnswers)
   EXPECT_EQ(MirvakChooseColor(&c, nullptr), MV_NOT_OK);
   EXPECT_EQ(c, MV_RGB(0x10, 0x20, 0x30));
   EXPECT_EQ(MirvakChooseColor(&c, nullptr), MV_NOT_OK); /* nothing scripted: cancel */
+}
+
+TEST_F(Color, OptionsReachTheStore)
+{
+  ColorInitialize(); /* connects the colour keys once */
+  EXPECT_EQ(CfgReadLine("colorTitleBG=FF00 0 FF00", nullptr), MV_OK);
+  EXPECT_EQ(TitlebarColor()[1], MV_RGB(255, 0, 255));
+  EXPECT_EQ(CfgReadLine("colorWinCustom3=100 200 300", nullptr), MV_OK);
+  EXPECT_EQ(MirdowsCustomColors()[3], MV_RGB(1, 2, 3));
+  EXPECT_EQ(CfgReadLine("optThreeD=0", nullptr), MV_OK);
+  EXPECT_EQ(Use3DShading(MV_ASK), 0);
+  char *text = CfgExportText();
+  ASSERT_NE(text, nullptr);
+  std::string all = text;
+  MirvakFree(text);
+  EXPECT_NE(all.find("colorTitleBG=FF00 0 FF00"), std::string::npos);
+  EXPECT_NE(all.find("colorWinCustom3=100 200 300"), std::string::npos);
+  EXPECT_EQ(all.find("colorWinCustom4="), std::string::npos); /* black is not saved */
 }
