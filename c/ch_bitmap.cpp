@@ -113,6 +113,16 @@ XYIsInBitmap(MVXYi x, MVXYi y, const MVBitmap *b)
   return b != nullptr && x >= 0 && x < b->width && y >= 0 && y < b->height;
 }
 
+/* Whether the pixel of any depth at (x, y), known inside, is ink. */
+static inline MVBool
+IsInk(const MVBitmap *b, MVXYi x, MVXYi y)
+{
+  const uc *row = b->baseAddr + (size_t)y * b->rowBytes;
+  if (b->depth == 1) return (row[x >> 3] & BIT_OF(x)) != 0;
+  if (b->depth == 8) return row[x] != 0;
+  return ((const u32 *)(const void *)row)[x] != 0;
+}
+
 /* ---- 1-bit and 8-bit pixels -------------------------------------------- */
 
 void
@@ -144,15 +154,16 @@ BitmapReadAndClearPixel(MVBitmap *b, MVXYi x, MVXYi y)
   return was;
 }
 
-ul
-BitmapCountPixels(const MVBitmap *b, MVXYi *firstX, MVXYi *firstY)
+/* Counts the ink of a bitmap of that depth; the first in row order goes to
+** *firstX, *firstY. */
+static ul
+CountInk(const MVBitmap *b, i32 depth, MVXYi *firstX, MVXYi *firstY)
 {
   ul n = 0;
-  if (!BitmapUsable(b, 1)) return 0;
+  if (!BitmapUsable(b, depth)) return 0;
   for (MVXYi y = 0; y < b->height; y++) {
-    const uc *row = b->baseAddr + (size_t)y * b->rowBytes;
     for (MVXYi x = 0; x < b->width; x++) {
-      if (!(row[x >> 3] & BIT_OF(x))) continue;
+      if (!IsInk(b, x, y)) continue;
       if (n++ == 0) {
         if (firstX) *firstX = x;
         if (firstY) *firstY = y;
@@ -160,6 +171,12 @@ BitmapCountPixels(const MVBitmap *b, MVXYi *firstX, MVXYi *firstY)
     }
   }
   return n;
+}
+
+ul
+BitmapCountPixels(const MVBitmap *b, MVXYi *firstX, MVXYi *firstY)
+{
+  return CountInk(b, 1, firstX, firstY);
 }
 
 uc
@@ -187,19 +204,7 @@ GrayscaleBitmapReadAndClearPixel(MVBitmap *b, MVXYi x, MVXYi y)
 ul
 GrayscaleBitmapCountPixels(const MVBitmap *b, MVXYi *firstX, MVXYi *firstY)
 {
-  ul n = 0;
-  if (!BitmapUsable(b, 8)) return 0;
-  for (MVXYi y = 0; y < b->height; y++) {
-    const uc *row = b->baseAddr + (size_t)y * b->rowBytes;
-    for (MVXYi x = 0; x < b->width; x++) {
-      if (!row[x]) continue;
-      if (n++ == 0) {
-        if (firstX) *firstX = x;
-        if (firstY) *firstY = y;
-      }
-    }
-  }
-  return n;
+  return CountInk(b, 8, firstX, firstY);
 }
 
 /* ---- Lines ---------------------------------------------------------------- */
@@ -269,16 +274,6 @@ BitmapDrawLine(MVBitmap *b, MVXYi xa, MVXYi ya, MVXYi xb, MVXYi yb)
 }
 
 /* ---- Copying ---------------------------------------------------------------- */
-
-/* Whether the pixel of any depth at (x, y), known inside, is ink. */
-static inline MVBool
-IsInk(const MVBitmap *b, MVXYi x, MVXYi y)
-{
-  const uc *row = b->baseAddr + (size_t)y * b->rowBytes;
-  if (b->depth == 1) return (row[x >> 3] & BIT_OF(x)) != 0;
-  if (b->depth == 8) return row[x] != 0;
-  return ((const u32 *)(const void *)row)[x] != 0;
-}
 
 /* ORs one 1-bit source row, its first sx pixels skipped and n pixels taken,
 ** into a 1-bit destination row at pixel dx (0 <= dx, dx + n <= width).
@@ -467,7 +462,6 @@ MVStretchBits(uc *pDest, MVXYi widthDest, MVXYi heightDest, size_t rowBytesDest,
   }
   MVXYi mult = (MVXYi)(num / den);
   i64 frac = (num % den) * STRETCH_ONE / den;
-  if (mult == 0) frac = num * STRETCH_ONE / den;
 
   memset(pDest, 0, rowBytesDest * (size_t)heightDest);
   i64 acc = 0;
