@@ -247,6 +247,19 @@ TEST(Bitmap, WideBitmapsWork)
   ASSERT_EQ(BitmapAllocatePixels(&one), MV_OK);
   BitmapDrawLine(&one, 0, 0, 39999, 0);
   EXPECT_EQ(BitmapCountPixels(&one, nullptr, nullptr), 40000u);
+  /* Doubled: 80,000 pixels in rows of 10,000 bytes. */
+  old = one.baseAddr;
+  ASSERT_EQ(MagnifyBitmap2X(&one), MV_OK);
+  MirvakFree(old);
+  EXPECT_EQ(one.rowBytes, 10000u);
+  EXPECT_EQ(BitmapCountPixels(&one, nullptr, nullptr), 160000u);
+  /* ORed into another wide bitmap at an odd offset. */
+  Bmp wide(1, 90000, 2);
+  DrawBitmapIntoBitmap(&wide.b, &one, 9999, 1);
+  EXPECT_EQ(BitmapCountPixels(&wide.b, nullptr, nullptr), 80000u);
+  EXPECT_EQ(BitmapReadPixel(&wide.b, 89998, 1), 1);
+  EXPECT_EQ(BitmapReadPixel(&wide.b, 89999, 1), 0);
+  EXPECT_TRUE(wide.GuardIntact());
   BitmapFreePixels(&one);
 }
 

@@ -595,3 +595,20 @@ TEST(DiscoScreen, WindowRectanglesFit)
     EXPECT_FALSE(ScreenFitsXYWH(r));
   }
 }
+
+TEST(DiscoMask, WiderThan8191Pixels)
+{
+  std::vector<uc> bits;
+  MVBitmap m{};
+  BitmapInit(&m, 1, 9000, 1);
+  bits.assign(m.rowBytes, 0xFF);
+  m.baseAddr = bits.data();
+  TestSurface ts(9001, 1);
+  TestDisco td(ts);
+  DiscoSetXY(td.D, 1, 0);
+  DiscoDrawBitMap(td.D, &m);
+  EXPECT_EQ(ts.At(0, 0), TestSurface::kWhite);
+  EXPECT_EQ(ts.At(1, 0), 0u);
+  EXPECT_EQ(ts.At(9000, 0), 0u);
+  EXPECT_TRUE(ts.GuardIntact());
+}
