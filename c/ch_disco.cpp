@@ -666,7 +666,7 @@ DiscoDrawBitMap(Disco *D, const MVBitmap *b)
     CloseTarget(&t);
     return;
   }
-  if (t.bitmap != nullptr && D->clipDepth == 0) {
+  if (t.bitmap != nullptr && t.depth == 1 && D->clipDepth == 0) {
     DrawBitmapIntoBitmap(t.bitmap, b, D->x, D->y);
     CloseTarget(&t);
     return;

@@ -612,3 +612,21 @@ TEST(DiscoMask, WiderThan8191Pixels)
   EXPECT_EQ(ts.At(9000, 0), 0u);
   EXPECT_TRUE(ts.GuardIntact());
 }
+
+TEST(DiscoMask, IntoA32BitBitmapTakesTheForeground)
+{
+  std::vector<uc> bits;
+  MVBitmap m = SmallMask(bits);
+  std::vector<u32> px(8 * 2, 0x00FFFFFFu);
+  MVBitmap dst{};
+  BitmapInit(&dst, 32, 8, 2);
+  dst.baseAddr = (uc *)(void *)px.data();
+  MirvakRGB pair[2] = {MV_RGB(0, 0, 255), 0};
+  Disco *D = NewDisco(pair, 20);
+  DiscoSetBitmap(D, &dst);
+  DiscoDrawBitMap(D, &m);
+  FreeDisco(D);
+  EXPECT_EQ(px[0], 0x000000FFu);
+  EXPECT_EQ(px[1], 0x00FFFFFFu);
+  EXPECT_EQ(px[8 + 5], 0x000000FFu);
+}
