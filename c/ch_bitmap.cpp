@@ -21,11 +21,6 @@
 /* Most significant bit first: pixel x of a 1-bit row is bit 0x80 >> (x & 7). */
 #define BIT_OF(x) ((uc)(0x80u >> ((x) & 7)))
 
-static MVBool
-BitmapUsable(const MVBitmap *b, i32 depth)
-{
-  return b != nullptr && b->baseAddr != nullptr && b->depth == depth && b->width > 0 && b->height > 0;
-}
 
 /* Whether rowBytes holds width pixels of the bitmap's depth. */
 static MVBool
@@ -37,6 +32,19 @@ RowsHoldWidth(i32 depth, MVXYi width, size_t rowBytes)
   else if (depth == 32) need = (size_t)width * 4;
   else return 0;
   return rowBytes >= need;
+}
+
+MVBool
+BitmapIsValid(const MVBitmap *b)
+{
+  return b != nullptr && b->baseAddr != nullptr && b->width > 0 && b->height > 0 &&
+         RowsHoldWidth(b->depth, b->width, b->rowBytes);
+}
+
+static MVBool
+BitmapUsable(const MVBitmap *b, i32 depth)
+{
+  return BitmapIsValid(b) && b->depth == depth;
 }
 
 size_t
@@ -244,8 +252,7 @@ SetBitRun(uc *row, MVXYi x0, MVXYi x1)
 void
 BitmapDrawLine(MVBitmap *b, MVXYi xa, MVXYi ya, MVXYi xb, MVXYi yb)
 {
-  if (b == nullptr || b->baseAddr == nullptr || b->width <= 0 || b->height <= 0) return;
-  if (b->depth != 1 && b->depth != 8 && b->depth != 32) return;
+  if (!BitmapIsValid(b)) return;
   xa = Clamp(xa, 0, b->width - 1);
   xb = Clamp(xb, 0, b->width - 1);
   ya = Clamp(ya, 0, b->height - 1);
@@ -306,7 +313,7 @@ OrBitRow(uc *dst, MVXYi dx, const uc *src, MVXYi sx, MVXYi n)
 void
 DrawBitmapIntoBitmap(MVBitmap *dst, const MVBitmap *src, MVXYi x, MVXYi y)
 {
-  if (dst == nullptr || src == nullptr || dst->baseAddr == nullptr || src->baseAddr == nullptr) return;
+  if (!BitmapIsValid(dst) || !BitmapIsValid(src)) return;
   /* The part of src that lands inside dst, in 64 bits so that no sum wraps. */
   i64 x0 = x < 0 ? -(i64)x : 0, y0 = y < 0 ? -(i64)y : 0;
   i64 x1 = src->width, y1 = src->height;
@@ -338,7 +345,7 @@ double
 BitmapCompare(const MVBitmap *b, const MVBitmap *b2)
 {
   u64 total = 0, matches = 0;
-  if (b == nullptr || b2 == nullptr || b->baseAddr == nullptr || b2->baseAddr == nullptr) return 0.0;
+  if (!BitmapIsValid(b) || !BitmapIsValid(b2)) return 0.0;
   if (b->width != b2->width || b->height != b2->height || b->depth != b2->depth) return 0.0;
   for (MVXYi y = 0; y < b->height; y++) {
     const uc *r1 = b->baseAddr + (size_t)y * b->rowBytes, *r2 = b2->baseAddr + (size_t)y * b2->rowBytes;
@@ -370,8 +377,7 @@ MVStatus
 MagnifyBitmap2X(MVBitmap *b)
 {
   MVStatus st = MV_OK;
-  if (b == nullptr || b->baseAddr == nullptr || b->width <= 0 || b->height <= 0 ||
-      !RowsHoldWidth(b->depth, b->width, b->rowBytes) || b->width > 0x3FFFFFFF || b->height > 0x3FFFFFFF) {
+  if (!BitmapIsValid(b) || b->width > 0x3FFFFFFF || b->height > 0x3FFFFFFF) {
     return MV_ERR_PARAM;
   }
   MVXYi w2 = b->width * 2, h2 = b->height * 2;

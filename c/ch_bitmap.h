@@ -12,6 +12,10 @@
 ** padded to an even number of bytes; 0 for a bad depth or width. */
 size_t BitmapRowBytesFor(i32 depth, MVXYi width);
 
+/* Whether b has pixels, a depth of 1, 8 or 32, a positive size and rows
+** long enough for its width: what every drawing call asks of a bitmap. */
+MVBool BitmapIsValid(const MVBitmap *b);
+
 void BitmapSetWidthHeight(MVBitmap *b, MVXYi width, MVXYi height);
 void BitmapSetRowBytes(MVBitmap *b, size_t rowBytes);
 void BitmapSetDepth(MVBitmap *b, i32 depth); /* 1, 8 or 32 */

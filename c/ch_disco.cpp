@@ -69,8 +69,7 @@ OpenTarget(Disco *D, DiscoTarget *t)
   }
   if (D->bitmap != nullptr) {
     MVBitmap *b = D->bitmap;
-    if (b->baseAddr == nullptr || b->width <= 0 || b->height <= 0 ||
-        (b->depth != 1 && b->depth != 8 && b->depth != 32)) {
+    if (!BitmapIsValid(b)) {
       SorryGenericError("DiscoGetHDC: bad bitmap");
       return 0;
     }
@@ -660,7 +659,7 @@ DiscoDrawBitMap(Disco *D, const MVBitmap *b)
 {
   DiscoTarget t;
   i64 sx0, sy0, sx1, sy1;
-  if (b == nullptr || b->baseAddr == nullptr || b->depth != 1 || b->width <= 0 || b->height <= 0) return;
+  if (!BitmapIsValid(b) || b->depth != 1) return;
   if (!OpenTarget(D, &t)) return;
   if (!ImageClip(&t, D->x, D->y, b->width, b->height, &sx0, &sy0, &sx1, &sy1)) {
     CloseTarget(&t);
@@ -705,7 +704,7 @@ DiscoDrawRGBBitmap(Disco *D, const MVBitmap *b)
 {
   DiscoTarget t;
   i64 sx0, sy0, sx1, sy1;
-  if (b == nullptr || b->baseAddr == nullptr || b->depth != 32 || b->width <= 0 || b->height <= 0) return;
+  if (!BitmapIsValid(b) || b->depth != 32) return;
   if (!OpenTarget(D, &t)) {
     if (D != nullptr) SorryGenericError("DiscoDrawRGBBitmap: DiscoGetHDC == NULL");
     return;
@@ -737,7 +736,7 @@ DiscoDrawGrayscaleBitmap(Disco *D, const MVBitmap *b, MVBool overlap)
 {
   DiscoTarget t;
   i64 sx0, sy0, sx1, sy1;
-  if (b == nullptr || b->baseAddr == nullptr || b->width <= 0 || b->height <= 0) return;
+  if (!BitmapIsValid(b)) return;
   if (b->depth != 8) {
     SorryGenericError("DiscoDrawGrayscaleBitmap");
     return;

@@ -320,3 +320,20 @@ TEST(Bitmap, StretchRefusesShortRows)
   MVStretchBits(dst.data(), 20, 4, 2, src.data(), 8, 4, 1); /* 2 bytes cannot hold 20 pixels */
   EXPECT_EQ(dst, std::vector<uc>(8, 0x11));
 }
+
+TEST(Bitmap, RowsTooShortAreRefusedEverywhere)
+{
+  Bmp m(32, 4, 2);
+  m.b.rowBytes = 15; /* 4 pixels of 32 bits need 16 */
+  EXPECT_FALSE(BitmapIsValid(&m.b));
+  BitmapDrawLine(&m.b, 0, 1, 3, 1);
+  EXPECT_EQ(MagnifyBitmap2X(&m.b), MV_ERR_PARAM);
+  Bmp src(32, 4, 2);
+  src.mem.assign(src.mem.size(), 0xFF);
+  DrawBitmapIntoBitmap(&m.b, &src.b, 0, 0);
+  EXPECT_TRUE(m.GuardIntact());
+  for (size_t i = 0; i < 30; i++) EXPECT_EQ(m.mem[i], 0) << i;
+  m.b.rowBytes = 16;
+  m.b.depth = 24;
+  EXPECT_FALSE(BitmapIsValid(&m.b));
+}
