@@ -331,9 +331,9 @@ TEST(Bitmap, RowsTooShortAreRefusedEverywhere)
   Bmp src(32, 4, 2);
   src.mem.assign(src.mem.size(), 0xFF);
   DrawBitmapIntoBitmap(&m.b, &src.b, 0, 0);
-  EXPECT_TRUE(m.GuardIntact());
-  for (size_t i = 0; i < 30; i++) EXPECT_EQ(m.mem[i], 0) << i;
   m.b.rowBytes = 16;
+  EXPECT_TRUE(m.GuardIntact());
+  for (size_t i = 0; i < 32; i++) EXPECT_EQ(m.mem[i], 0) << i;
   m.b.depth = 24;
   EXPECT_FALSE(BitmapIsValid(&m.b));
 }
