@@ -61,6 +61,11 @@ TEST(DiscoGtk, PresentsADrawnSurfaceInARealWindow)
     plat_shutdown();
     GTEST_SKIP() << "the platform layer's GTK back end is not available (plat_init: " << MVStatusMessage(st) << ")";
   }
+  /* The button shades come from the desktop's theme. */
+  ColorInitialize();
+  EXPECT_EQ(ButtonTextColor()[1], ButtonFaceColor()[0]);
+  EXPECT_EQ(plat_system_color(PLAT_COLOR_BTNHIGHLIGHT), MV_RGB(255, 255, 255));
+
   gtkDisco = NewDisco(gtkPair, 20);
   PlatWindowSpec spec = {"Mirvak drawing", 40, 40, 160, 120, nullptr, 0, GtkPaintProc, nullptr};
   PlatWindow *win = plat_window_create(&spec);
