@@ -197,6 +197,8 @@ MirvakDoTimerAction(void)
 
 /* ---- mouse tracking ------------------------------------------------------ */
 void MirvakUpdateWaitingMouse(MirvakEvent *) {}
+/* No tracking runs yet: a press is not followed. */
+int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, void *) { return 0; }
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }

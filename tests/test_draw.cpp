@@ -213,3 +213,51 @@ TEST(Cells, BlanksAndRule)
   EXPECT_EQ(tbl.D->x, 5);
   EXPECT_EQ(bl.Art(), (Art{"...###", "...###"}));
 }
+
+namespace {
+int releasesInside, releasesEx, lastPressedAtRelease;
+void OnRelease(MirvakEvent *, void *data) { releasesInside += *(int *)data; }
+void OnReleaseEx(MirvakEvent *, MVBool pressed, void *) { releasesEx++, lastPressedAtRelease = pressed; }
+
+MirvakEvent
+Ev(WEWhat what, MVXY x, MVXY y)
+{
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  WESetWhat(&e, what);
+  WESetXY(&e, x, y);
+  return e;
+}
+} // namespace
+
+TEST(TrackRect, PressDragOutAndBackRelease)
+{
+  TestSurface ts(40, 40);
+  TestDisco td(ts);
+  int one = 1;
+  MirvakEvent down = Ev(MV_EV_MOUSE_DOWN, 12, 12);
+  TrackRectWaitMouseUp(&down, td.D, 10, 10, 8, 6, OnRelease, &one);
+  releasesInside = 0;
+  /* The tracker feeds the callback: press, drag out, drag back, release. */
+  struct Step {
+    WEWhat what;
+    MVXY x, y;
+    MVBool pressedAfter;
+  } steps[] = {{MV_EV_MOUSE_DOWN, 12, 12, 1}, {MV_EV_MOUSE_DRAGGED, 18, 12, 0}, {MV_EV_TIMER, 0, 0, 0},
+               {MV_EV_MOUSE_DRAGGED, 17, 15, 1}, {MV_EV_MOUSE_UP, 17, 15, 0}};
+  for (const auto &s : steps) {
+    MirvakEvent e = Ev(s.what, s.x, s.y);
+    TrackRectMouseEvent(&e, nullptr);
+    EXPECT_EQ(TrackRectState()->pressed, s.pressedAfter) << s.what << " at " << s.x << "," << s.y;
+  }
+  EXPECT_EQ(releasesInside, 1);
+
+  /* Released outside: only the extended callback hears of it, told so. */
+  releasesEx = 0;
+  TrackRectWaitMouseUpEx(&down, td.D, 10, 10, 8, 6, OnReleaseEx, nullptr);
+  for (auto e : {Ev(MV_EV_MOUSE_DOWN, 12, 12), Ev(MV_EV_MOUSE_DRAGGED, 9, 12), Ev(MV_EV_MOUSE_UP, 9, 12)})
+    TrackRectMouseEvent(&e, nullptr);
+  EXPECT_EQ(releasesEx, 1);
+  EXPECT_EQ(lastPressedAtRelease, 0);
+  EXPECT_EQ(releasesInside, 1);
+}
