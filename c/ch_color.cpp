@@ -18,11 +18,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "ch_cfg.h"
 #include "ch_disco.h"
+#include "ch_sys.h"
 #include "plat.h"
 
 #define WHITE MV_RGB(255, 255, 255)
@@ -396,9 +396,8 @@ MakeRGBSpectrum256(u32 out[256], MirvakRGB fore, MirvakRGB back)
 Yanse
 RandomColor(void)
 {
-  /* The C runtime's generator, as the rest of the program uses it: 15 bits
-  ** a call are all it promises, so two calls make the 24 bits. */
-  u32 hi = (u32)rand() & 0xFFF, lo = (u32)rand() & 0xFFF;
+  /* The program's generator gives 15 bits a call: two calls make 24. */
+  u32 hi = (u32)RandBetween(0, 0xFFF), lo = (u32)RandBetween(0, 0xFFF);
   randomColor[0] = randomColor[1] = (hi << 12) | lo;
   return randomColor;
 }

@@ -7,6 +7,7 @@
 #include "ch_cfg.h"
 #include "ch_color.h"
 #include "ch_disco.h"
+#include "ch_sys.h"
 #include "plat.h"
 
 class Color : public ::testing::Test {
@@ -134,7 +135,14 @@ TEST_F(Color, BlendsAndRamps)
   MakeRGBSpectrum256(ramp, MV_RGB(255, 0, 0), MV_RGB(0, 0, 0));
   EXPECT_EQ(ramp[255], 0x00FF0000u);
 
-  EXPECT_EQ(RandomColor()[0] & 0xFF000000u, 0u);
+  MirvakRandSeed(7);
+  MirvakRGB first = RandomColor()[0];
+  MirvakRGB any = 0;
+  for (int i = 0; i < 20; i++) any |= RandomColor()[0];
+  EXPECT_EQ(any & 0xFF000000u, 0u);
+  EXPECT_EQ(any & 0x00F00000u, 0x00F00000u); /* the top bits are used too */
+  MirvakRandSeed(7);
+  EXPECT_EQ(RandomColor()[0], first); /* from the program's seeded generator */
 }
 
 TEST_F(Color, DesktopButtonColours)
