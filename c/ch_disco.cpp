@@ -689,8 +689,12 @@ DiscoDrawBitMap(Disco *D, const MVBitmap *b)
     const uc *row = bits + (size_t)sy * b->rowBytes;
     i64 y = D->y + sy;
     for (i64 sx = sx0; sx < sx1; sx++) {
-      MVBool ink = (row[sx >> 3] & (0x80u >> (sx & 7))) != 0;
-      if (ink) PutIn(&t, (i32)(D->x + sx), (i32)y, fg);
+      uc byte = row[sx >> 3];
+      if (byte == 0 && !opaque && (sx & 7) == 0) {
+        sx += 7; /* a byte without ink leaves eight pixels as they are */
+        continue;
+      }
+      if (byte & (0x80u >> (sx & 7))) PutIn(&t, (i32)(D->x + sx), (i32)y, fg);
       else if (opaque) PutIn(&t, (i32)(D->x + sx), (i32)y, white);
     }
   }
