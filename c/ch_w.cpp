@@ -613,7 +613,14 @@ ReallyReadLine(Wenjian *w, char *buf, int bufSize, MVBool keepNewline, MVBool ke
   }
   buf[n] = 0;
   if (!endedByNewline) {
+    char first = buf[0];
     int cut = (int)LegalizeUTF8Termination(buf, (size_t)n);
+    if (cut == 0 && n == bufSize - 1) {
+      /* a full buffer with no whole character to cut back to (damaged
+      ** text): keep its bytes, so that reading line by line goes on */
+      buf[0] = first;
+      cut = n;
+    }
     used -= n - cut;
     if (!keepPos) TwxtSetPos(t, start + used); /* the bytes cut are read next time */
     n = cut;
@@ -936,13 +943,15 @@ WjAppendZinVar(Wenjian *w, ZiNum zin, VarSel var)
   return WjInsertZinVar(w, zin, var);
 }
 
-MVStatus
-WjAppendWithNewline(Wenjian *w, const char *s)
+/* The line writers take a length so that WjPrintF writes every byte it
+** formatted, a NUL among them (stored as a space) included. */
+static MVStatus
+WjAppendWithNewlineLen(Wenjian *w, const char *s, WjPos len)
 {
   if (!CHECK(w)) return MV_ERR_BOGUS_STRUCT;
   if (s != nullptr) {
     TwxtSeekEnd(w->text);
-    MVStatus st = WjPut(w, s, (WjPos)strlen(s), 3316);
+    MVStatus st = WjPut(w, s, len, 3316);
     if (st != MV_OK) return st;
   }
   MVStatus st = WjPut(w, "\n", 1, 3316);
@@ -950,14 +959,26 @@ WjAppendWithNewline(Wenjian *w, const char *s)
   return st;
 }
 
-MVStatus
-WjInsertWithNewline(Wenjian *w, const char *s)
+static MVStatus
+WjInsertWithNewlineLen(Wenjian *w, const char *s, WjPos len)
 {
   if (!CHECK(w)) return MV_ERR_BOGUS_STRUCT;
-  MVStatus st = s ? WjPut(w, s, (WjPos)strlen(s), 3346) : MV_OK;
+  MVStatus st = s ? WjPut(w, s, len, 3346) : MV_OK;
   if (st == MV_OK) st = WjPut(w, "\n", 1, 3347);
   if (st == MV_OK) w->linesAppended++;
   return st;
+}
+
+MVStatus
+WjAppendWithNewline(Wenjian *w, const char *s)
+{
+  return WjAppendWithNewlineLen(w, s, s ? (WjPos)strlen(s) : 0);
+}
+
+MVStatus
+WjInsertWithNewline(Wenjian *w, const char *s)
+{
+  return WjInsertWithNewlineLen(w, s, s ? (WjPos)strlen(s) : 0);
 }
 
 MVStatus
@@ -979,21 +1000,26 @@ MVStatus
 WjInsertSortedLine(Wenjian *w, const char *s)
 {
   char line[WJ_PRINTF_BUFSIZE];
-  if (!CHECK(w) || s == nullptr) return MV_ERR_BOGUS_STRUCT;
+  if (!CHECK(w)) return MV_ERR_BOGUS_STRUCT;
+  if (s == nullptr) return MV_ERR_PARAM;
+  Twxt *t = w->text;
   WjGoToTop(w);
   for (;;) {
-    WjPos pos = w->text->thisPos;
+    WjPos pos = t->thisPos;
     int consumed = 0;
-    ReallyReadLine(w, line, sizeof line, 0, 0, &consumed);
-    if (consumed == 0) break;
-    if (strcmp(line, s) >= 0) {
-      TwxtSetPos(w->text, pos);
+    ReallyReadLine(w, line, sizeof line, 0, 1, &consumed);
+    if (consumed == 0 || strcmp(line, s) >= 0) break;
+    /* pass the whole line: only its first bytes take part in the order, and
+    ** a long line must not be split by the new one */
+    WjPos n = TwxtLengthToByte(t, '\n');
+    if (n == 0) {
+      TwxtSeekEnd(t);
       break;
     }
+    TwxtSetPos(t, pos + n);
   }
   /* at the end of a last line without a newline, the new line must not be
   ** joined to it */
-  Twxt *t = w->text;
   if (t->thisPos == t->nBytes && t->nBytes > 0 && !WjEndsInNewline(w)) {
     MVStatus st = WjPut(w, "\n", 1, 3346);
     if (st != MV_OK) return st;
@@ -1053,11 +1079,11 @@ WjVPrintF(const char *how, Wenjian *w, const char *format, va_list ap)
   case 'R': st = WjReplaceLine(w, buf, n); break;
   case 'a': st = WjAppend(w, buf, n); break;
   case 'i': st = WjInsert(w, buf, n); break;
-  case 'n': st = WjInsertWithNewline(w, buf); break;
-  case 'N': st = WjAppendWithNewline(w, buf); break;
+  case 'n': st = WjInsertWithNewlineLen(w, buf, n); break;
+  case 'N': st = WjAppendWithNewlineLen(w, buf, n); break;
   default:
     SorryGenericError("Unexpected argument in WjPrintF");
-    st = WjAppendWithNewline(w, buf);
+    st = WjAppendWithNewlineLen(w, buf, n);
     break;
   }
   return st == MV_OK ? n : 0;

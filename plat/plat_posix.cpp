@@ -595,6 +595,9 @@ plat_instance_lock(void)
     return errno == EWOULDBLOCK ? 0 : -1;
   }
   lockFd = fd;
+  /* From the moment a second copy can find us, the end of the session must
+  ** not kill us half-started: signals wait in the pipe until the loop runs. */
+  plat_posix_install_signals();
   /* We hold the lock, so any socket left there is stale. */
   unlink(sockPath.c_str());
   struct sockaddr_un sa;

@@ -115,6 +115,14 @@ TEST_F(DocTest, ReadingLines)
   EXPECT_EQ(WjReadLine(w, big, sizeof big), 21);
   EXPECT_EQ(WjReadChompLine(w, big, sizeof big), 20);
   EXPECT_EQ(WjGetPos(w), 1);
+  /* damaged text with no whole character to cut back to is still read on */
+  WjWipe(w);
+  WjAppendStr(w, (std::string(12, '\x80') + "\nok\n").c_str());
+  WjGoToTop(w);
+  EXPECT_EQ(WjReadChompLineAndMove(w, buf, sizeof buf), 9);
+  EXPECT_EQ(WjReadChompLineAndMove(w, buf, sizeof buf), 4);
+  EXPECT_EQ(WjReadChompLineAndMove(w, buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "ok");
 }
 
 TEST_F(DocTest, CharactersAndVariants)
@@ -350,6 +358,12 @@ TEST_F(DocTest, PrintFModes)
   EXPECT_EQ(WjPrintF("a", w, "!"), 1);
   EXPECT_EQ(WjGetPos(w), WjNBytes(w));
   EXPECT_EQ(WjNLinesSoFar(w), 1u); /* "n"; a wipe starts the count again */
+  /* every formatted byte is written in every mode, a NUL as a space */
+  for (const char *mode : {"a", "i", "I", "n", "N"}) {
+    WjWipe(w);
+    EXPECT_EQ(WjPrintF(mode, w, "a%cb", 0), 3) << mode;
+    EXPECT_EQ(All().substr(0, 3), "a b") << mode;
+  }
   /* an overlong result is cut at a whole character */
   WjWipe(w);
   std::string big = "a" + std::string(1000, '\0');
@@ -405,6 +419,12 @@ TEST_F(DocTest, SortedLinesAndSets)
   WjInsertSortedLine(w, "b");
   WjInsertSortedLine(w, "d"); /* after a last line without a newline */
   EXPECT_EQ(All(), "a\nb\nc\nd\n");
+  /* a line longer than the part compared is passed whole, never split */
+  WjWipe(w);
+  std::string longLine = std::string(2999, 'a') + "zz";
+  WjAppendStr(w, (longLine + "\nc\n").c_str());
+  WjInsertSortedLine(w, "b");
+  EXPECT_TRUE(All() == longLine + "\nb\nc\n");
   Wenjian *set = WjTemp();
   EXPECT_FALSE(WjZinVarExists(set, 0x4E2D, 2, 1));
   EXPECT_TRUE(WjZinVarExists(set, 0x4E2D, 2, 1));
@@ -482,5 +502,6 @@ TEST_F(DocTest, FailingStoreWriteIsReportedAndLosesNothing)
   EXPECT_EQ(WjAppendStr(w, "z"), MV_OK);
   EXPECT_TRUE(WjEndsInZin(w, 'z'));
 }
+
 
 } // namespace
