@@ -46,16 +46,19 @@ typedef enum PlatMsgKind {
   PM_PAINT,         /* dirty rect in x,y,w,h; draw into the surface, then return */
   PM_SIZE,          /* new client size in w,h; wparam = PLAT_SHOW_* state */
   PM_MOVE,          /* new client origin in screen coordinates x,y */
-  PM_ACTIVATE,      /* wparam 1 activated, 0 deactivated */
+  PM_ACTIVATE,      /* wparam 1 activated, 0 deactivated; lparam = the other window or 0 */
   PM_KEYDOWN,       /* key = PLAT_KEY_* or a character code point; mods */
   PM_KEYUP,
-  PM_CHAR,          /* key = the Unicode code point typed */
+  PM_CHAR,          /* key = the Unicode code point typed; follows its PM_KEYDOWN; also
+                    ** 8, 9, 13 and 27 for Backspace, Tab, Return and Esc; none while
+                    ** Ctrl or Alt is held (those keys act on PM_KEYDOWN) */
   PM_LBUTTONDOWN,   /* x,y client pixels; mods */
   PM_LBUTTONUP,
   PM_RBUTTONDOWN,
   PM_RBUTTONUP,
   PM_MOUSEMOVE,
-  PM_MOUSEWHEEL,    /* wheel = signed delta, 120 per notch, positive away from the user */
+  PM_MOUSEWHEEL,    /* wheel = signed delta, 120 per notch, positive away from the user;
+                    ** x,y client pixels */
   PM_LBUTTONDBLCLK,
   PM_CAPTURELOST,
   PM_TIMER,         /* timerId; win is null for the windowless timer */
@@ -101,14 +104,20 @@ typedef struct PlatMsg {
 } PlatMsg;
 
 /* Waits for the next message; 0 when it is PM_QUIT (the loop ends), else 1.
-** The caller dispatches it and then calls plat_msg_clear. */
+** The caller dispatches it and then calls plat_msg_clear. After
+** plat_post_quit the messages already queued come first; then every call
+** returns 0 (nested loops and the main loop all end) until plat_shutdown.
+** Headless, a wait that nothing could ever end (no timer, no watched
+** descriptor) also returns 0. */
 int plat_get_message(PlatMsg *msg);
 /* Takes (remove=1) or looks at (remove=0) the first queued message whose
 ** kind lies in [kindMin, kindMax] (0,0 = any); 1 when one was there. Never
-** blocks, but lets the back end gather pending OS events first. */
+** blocks, but lets the back end gather pending OS events first. A pending
+** quit is reported only to a range that names PM_QUIT, and stays pending. */
 int plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax);
 /* Queues a message for a window (null: the thread's own queue). text is
-** copied. */
+** copied. May be called from a worker thread. PM_PAINT invalidates the whole
+** window; PM_QUIT is plat_post_quit(wparam). */
 MVStatus plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, const char *text);
 void plat_post_quit(int exitCode);
 int plat_quit_code(void); /* the code given to plat_post_quit */
@@ -356,5 +365,11 @@ int plat_headless_beeps(void);                  /* beeps so far */
 MVStatus plat_headless_write_png(PlatWindow *win, const char *path);
 /* Runs the loop until the queue is empty: dispatches every queued message. */
 void plat_headless_pump(void);
+/* Queues keyboard or mouse input (or PM_CLOSE, PM_DROPFILES, ...) for
+** msg->win as if the OS delivered it: x,y are client pixels of msg->win;
+** mouse input goes to the capture holder, input for a disabled window is
+** dropped, the key state and the pointer position follow, consecutive
+** PM_MOUSEMOVE merge. The text is copied. */
+MVStatus plat_headless_input(const PlatMsg *msg);
 
 #endif /* PLAT_H */

@@ -1,0 +1,145 @@
+/*
+** plat_int.h: what plat_core.cpp shares with the two back ends (never with
+** the rest of the program).
+**
+** The core owns every record: the window registry, the message queue, the
+** timers, the watched descriptors, capture, activation and key state. A back
+** end fills in one PlatOps table with the calls that touch the OS (or, for
+** the headless back end, stand in for it) and feeds what happens back
+** through the plat_core_* calls below. Back-end calls never send messages to
+** window procedures themselves except through those core calls, so the
+** rules (paint coalescing, capture routing, disabled windows) live in one
+** place.
+*/
+#ifndef PLAT_INT_H
+#define PLAT_INT_H
+
+#include "plat.h"
+
+/* One window. Created and freed only by plat_window_create and
+** plat_window_destroy; client is the truth the rest of the program reads,
+** the back end reports changes through plat_core_geometry. */
+struct PlatWindow {
+  PlatWndProc proc;       /* never null */
+  void *user;             /* the caller's pointer */
+  u32 category;           /* the caller's category slot */
+  u32 flags;              /* PLAT_WIN_* */
+  PlatWindow *owner;      /* for pop-ups; null for main windows */
+  char *title;            /* malloc'd UTF-8, never null once created */
+  MVRect client;          /* client area in screen pixels; w,h the last
+                          ** size while not minimized (always >= 1) */
+  i32 frameLeft, frameTop, frameRight, frameBottom; /* decoration widths, pixels */
+  int showState;          /* PLAT_SHOW_* */
+  MVBool enabled;         /* takes keyboard and mouse input */
+  MVBool ownerDisabled;   /* this modal window disabled its owner while shown */
+  MVBool destroying;      /* plat_window_destroy is under way */
+  PlatSurface surface;    /* sized to client.w x client.h */
+  MVBool dirty;           /* dirtyRect holds pending invalidation */
+  MVRect dirtyRect;       /* client pixels, clipped to the surface */
+  MVBool paintQueued;     /* one PM_PAINT for this window is in the queue */
+  PlatCursor cursor;      /* the shape shown over the window */
+  void *native;           /* the back end's own record */
+  MVStructReady ready;    /* MV_READY while the window lives */
+};
+
+/* One numbered timer; the core keeps the list, the back end runs it. */
+typedef struct PlatTimer {
+  PlatWindow *win;   /* null for the windowless timer */
+  u32 id;            /* the caller's number */
+  u32 periodMs;      /* >= 1 */
+  MVCLOCK due;       /* headless: the virtual time of the next firing */
+  u32 order;         /* creation order: breaks ties between equal due times */
+  uintptr_t handle;  /* GTK: the GLib source id */
+} PlatTimer;
+
+typedef void (*PlatFdFn)(void *data);
+
+/* One watched descriptor; the core keeps the list, the back end polls it or
+** hands it to its event loop. */
+typedef struct PlatWatch {
+  int fd;            /* readable: fn(data) runs */
+  PlatFdFn fn;
+  void *data;
+  uintptr_t handle;  /* GTK: the GLib source id */
+} PlatWatch;
+
+typedef struct PlatOps {
+  PlatBackend kind;
+  void (*shutdown)(void);
+  /* Makes the native window for win (client.w/h set, client.x/y holding the
+  ** requested frame position or -1); sets the frame widths and client.x/y. */
+  MVBool (*window_create)(PlatWindow *win, const PlatWindowSpec *spec);
+  void (*window_destroy)(PlatWindow *win);
+  /* Applies a show state; may guess the new client rectangle in *client
+  ** (maximize, restore), which the core then takes as the geometry. */
+  void (*window_show)(PlatWindow *win, int showState, MVRect *client);
+  void (*window_title)(PlatWindow *win);
+  void (*window_move)(PlatWindow *win, i32 frameX, i32 frameY, i32 clientW, i32 clientH);
+  void (*window_activate)(PlatWindow *win);
+  void (*window_topmost)(PlatWindow *win, MVBool on);
+  void (*window_present)(PlatWindow *win, const MVRect *r); /* r clipped, never null */
+  void (*window_cursor)(PlatWindow *win, PlatCursor cursor);
+  void (*capture)(PlatWindow *win, MVBool take);
+  /* Collects pending OS events into the queue. wait: block until something
+  ** may have arrived. Returns 0 only when waiting could never end. */
+  int (*gather)(MVBool wait);
+  void (*wakeup)(void); /* a message was posted from another thread */
+  MVCLOCK (*tick)(void);
+  void (*sleep)(u32 ms);
+  void (*timer_start)(PlatTimer *t);
+  void (*timer_stop)(PlatTimer *t);
+  MVBool (*watch_fd)(PlatWatch *w);
+  void (*unwatch_fd)(PlatWatch *w);
+  int (*message_box)(PlatWindow *owner, const char *title, const char *text, int buttons);
+  int (*fatal_dialog)(const char *title, const char *message, const char *where, const char *button);
+  void (*beep)(void);
+  void (*screen_size)(i32 *w, i32 *h);
+  void (*pointer_position)(i32 *x, i32 *y); /* null: the core's last known position */
+} PlatOps;
+
+/* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */
+extern const PlatOps plat_headless_ops;
+extern const PlatOps plat_gtk_ops;
+MVStatus plat_headless_start(void);
+MVStatus plat_gtk_start(int *argc, char ***argv);
+/* The fatal dialog when no back end runs yet (plat_gtk.cpp): tries to open
+** the display on its own; 0 when it cannot. */
+int plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where,
+                                const char *button);
+
+/* ---- Calls the back ends make into the core ---------------------------- */
+
+/* Queues a message (ownership of msg->text passes to the queue). */
+void plat_core_enqueue(PlatMsg *msg);
+/* Queues keyboard or mouse input as the OS delivered it: routes mouse
+** messages to the capture holder, drops input for disabled windows, keeps
+** the key state and the pointer position, merges consecutive moves. */
+void plat_core_input(PlatMsg *msg);
+/* The back end learned a new client rectangle (screen pixels) or show
+** state: resizes the surface and sends PM_SIZE / PM_MOVE as needed. */
+void plat_core_geometry(PlatWindow *win, const MVRect *client, int showState);
+/* The OS activated (win) or deactivated (null) one of our windows. */
+void plat_core_set_active(PlatWindow *win);
+/* Sends the pending PM_PAINT of win at once (without presenting): the GTK
+** draw handler calls it before it shows the surface. */
+void plat_core_paint_pending(PlatWindow *win);
+/* A timer's period has passed: queues its PM_TIMER. coalesce: not when
+** one for the same timer is still waiting in the queue. */
+void plat_core_timer_fire(PlatTimer *t, MVBool coalesce, MVCLOCK when);
+/* The live timers in creation order (the headless clock walks them). */
+size_t plat_core_timer_count(void);
+PlatTimer *plat_core_timer_at(size_t i);
+/* The live windows (for the back end's own bookkeeping). */
+size_t plat_core_window_count(void);
+PlatWindow *plat_core_window_at(size_t i);
+
+/* ---- Calls the session plumbing makes into the core --------------------- */
+
+/* Calls fn(data) each time fd becomes readable (replacing an earlier watch
+** of the same fd); the watch ends with plat_shutdown. */
+MVStatus plat_core_watch_fd(int fd, PlatFdFn fn, void *data);
+/* The watched descriptors, for a back end that polls them itself. */
+size_t plat_core_watch_count(void);
+PlatWatch *plat_core_watch_at(size_t i);
+
+#endif /* PLAT_INT_H */
