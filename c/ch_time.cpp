@@ -81,7 +81,8 @@ DoNothing(u32 delay)
 {
   /* the previous setting comes back afterwards, so a wait inside the timer's
   ** own work does not open the timer to re-entry */
-  MVBool was = TimerEventsAreInhibited(MV_SET_TRUE);
+  MVBool was = TimerEventsAreInhibited(MV_ASK);
+  TimerEventsAreInhibited(MV_SET_TRUE);
   plat_sleep_ms(delay);
   TimerEventsAreInhibited(was ? MV_SET_TRUE : MV_SET_FALSE);
 }
