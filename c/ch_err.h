@@ -50,8 +50,21 @@ void IgnoreDatabaseErrors(MVBool ignore);
 ** cannot be opened. */
 void AppendMessageToErrorLog(const char *msg1, const char *msg2);
 
+/* Registers a routine that the fatal-error path runs before the process
+** ends (removing private temporary files, say). */
+void MirvakFatalCleanupRegister(void (*fn)(void));
+
 /* Shows at most one pending report; 1 when one was pending, else 0. */
 MVBool SayIfSorry(void);
+
+/* Tests only: forgets every pending report, held text and stop choice, as at
+** the start of a session. */
+void SorryResetForTests(void);
+
+/* Registers a clean-up the fatal error runs before the process ends (the
+** block store removes its temporary file). Each function runs at most once;
+** up to 8 are kept. */
+void MirvakFatalCleanupRegister(void (*fn)(void));
 
 /* Whether the given ready mark belongs to a live record; reports an invalid
 ** structure (with the caller's tag and line) when it does not. */

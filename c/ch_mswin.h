@@ -1,13 +1,60 @@
 /*
-** ch_mswin.h: the program's entry and the OS-facing half of main windows.
+** ch_mswin.h: the program's entry and the platform-facing half of main
+** windows: command line, single instance and hand-over, the main window
+** procedure, the application timer, placement and the plain message box.
 */
 #ifndef CH_MSWIN_H
 #define CH_MSWIN_H
 
 #include "mirvak.h"
+#include "plat.h"
+
+/* Window categories kept in every window's category slot. */
+#define OSWIN_CATEGORY_QIANG 65460001u
+#define OSWIN_CATEGORY_DIALOG 65460002u
+
+/* The exit code of a second start that handed its argument over (1234 & 255). */
+#define MIRVAK_EXIT_HANDED_OVER 210
 
 /* The whole program: command line, single instance, start-up, message loop.
 ** Returns the process's exit code. */
 int MirvakMain(int argc, char **argv);
 
-#endif
+/* The window procedure of main windows. */
+intptr_t WndProc(PlatWindow *win, PlatMsg *msg);
+
+/* A plain modal message box for failures before or outside the own dialogs. */
+void MirdowsBox(const char *utf8Text);
+/* Shows prefix with the last OS error number. */
+void MessageBoxLastError(const char *prefix);
+
+void PasteInNewWindow(void);
+void DoLookupWord(const char *utf8Word);
+/* Opens each dropped path (one per line) in a new sub-window. */
+void DoDropFiles(PlatWindow *win, const char *paths);
+/* Kills the application timer, runs MirvakFinish and posts the quit message. */
+void ReallyQuitMirvak(void);
+/* The flag that an OS file dialog is open. */
+MVBool MirdowsInFileDialog(MVBoolOp op);
+
+void SetOSWinTitle(PlatWindow *win, const char *utf8Title);
+u32 OSWinCategory(PlatWindow *win);
+void OSWinSetCategory(PlatWindow *win, u32 category);
+
+/* Creates and places a main window after prev (or the first one); null on
+** failure (after telling the user). */
+PlatWindow *CreateNewQiangOSWin(PlatWindow *prev);
+/* Moves the first main window to the size and place kept in the options. */
+void DecideWindowSizeFromCfg(PlatWindow *win);
+/* The outer size minus the client size; either output may be null. */
+void WindowWidthHeightMinusClient(PlatWindow *win, MVXY *w, MVXY *h);
+MVStatus OSWinGetContentRect(PlatWindow *win, MVRect *r);
+MVStatus OSWinGetXYWH(PlatWindow *win, int32_t xywh[4]);
+MVXY OSWinWidth(PlatWindow *win);
+MVXY OSWinHeight(PlatWindow *win);                /* 0 while minimized */
+int GetOSWinShowState(PlatWindow *win);           /* 1 normal, 2 minimized, 3 maximized */
+void OSWinBringToFront(PlatWindow *win);
+void OSWinInvalidateContentRect(PlatWindow *win);
+void OSWinInvalidateRect(PlatWindow *win, const MVRect *r);
+
+#endif /* CH_MSWIN_H */

@@ -174,9 +174,10 @@ void MirvakFreeIfNotNull(void *mem);
 
 /* ---- Fatal error ----------------------------------------------------- */
 
-/* Logs, shows the fatal-error dialog and ends the process with exit code -1.
-** Returns only when a fatal error is already being handled. */
-void MirvakFatalErrorFileLine(const char *msg, const char *fname, long line);
+/* Logs, shows the fatal-error dialog and ends the process with exit code -1
+** (255). Never returns, not even when a fatal error is already being handled:
+** the process then ends at once. */
+[[noreturn]] void MirvakFatalErrorFileLine(const char *msg, const char *fname, long line);
 #define MirvakFatalError(msg) MirvakFatalErrorFileLine((msg), __FILE__, __LINE__)
 
 /* ---- Characters and geometry ----------------------------------------- */

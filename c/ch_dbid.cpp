@@ -1,0 +1,264 @@
+/*
+** ch_dbid.cpp: the identity stamp (DBID) of dictionary databases.
+**
+** A stamp names the database's format version, the UTC time of its last
+** change and a change counter, and (in the long form) the version of the
+** program that made it and the published and web-sync flags. It is written
+** into the record file at offset 16 and, as a key beginning 0x00 0x01, into
+** each index file; the dictionary code compares the copies at start-up
+** (DbIdCompare) to see that the files belong together. Dictionary editing
+** renews the stamp on every change. Leans on ch_tree for the index copies.
+**
+** Binary forms, big-endian:
+**   short (versions "20", "30"), 10 bytes: magic u16, version u16,
+**     counter u16 (its low 16 bits), time u32 (seconds since 1970, UTC)
+**   long (versions "40", "42", "43"), 43 bytes: magic u16, version u16,
+**     2 zero bytes, time text (21 bytes), 1 zero byte, counter u32,
+**     creator version (10 bytes), flags (1 byte)
+** An index file keeps 0x00 0x01 followed by the short form, or by the first
+** 32 bytes of the long form (no creator version, no flags).
+*/
+#include "ch_dbid.h"
+
+#include <cstring>
+#include <ctime>
+#include <random>
+
+#include "ch_dbrec.h"
+
+/* The version text of this program, as MirvakNumericVersionString gives it. */
+#define CREATOR_VERSION "4.3.2"
+
+/* ---- Time texts ---------------------------------------------------------- */
+
+/* "YYYY-MM-DDTHH:MM:SSZ" for seconds since 1970; "" when it cannot be made. */
+static void
+zuluFromSeconds(i64 secs, char out[21])
+{
+  std::time_t t = (std::time_t)secs;
+  struct tm tmm;
+  out[0] = 0;
+  if (gmtime_r(&t, &tmm) != nullptr && tmm.tm_year + 1900 >= 1 && tmm.tm_year + 1900 <= 9999)
+    std::strftime(out, 21, "%Y-%m-%dT%H:%M:%SZ", &tmm);
+}
+
+/* Seconds since 1970 of a time text; the numbers it lacks count as 0. */
+static i64
+secondsFromZulu(const char *s)
+{
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  std::sscanf(s, "%d-%d-%dT%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  struct tm tmm = {};
+  tmm.tm_year = v[0] - 1900;
+  tmm.tm_mon = v[1] - 1;
+  tmm.tm_mday = v[2];
+  tmm.tm_hour = v[3];
+  tmm.tm_min = v[4];
+  tmm.tm_sec = v[5];
+  return (i64)timegm(&tmm);
+}
+
+static void
+zuluNow(char out[21])
+{
+  zuluFromSeconds((i64)std::time(nullptr), out);
+}
+
+/* ---- Byte helpers ---------------------------------------------------------- */
+
+static u16
+getU16(const uc *b)
+{
+  return (u16)((b[0] << 8) | b[1]);
+}
+
+static u32
+getU32(const uc *b)
+{
+  return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
+}
+
+static void
+putU16(uc *b, u32 v)
+{
+  b[0] = (uc)(v >> 8);
+  b[1] = (uc)v;
+}
+
+static void
+putU32(uc *b, u32 v)
+{
+  b[0] = (uc)(v >> 24);
+  b[1] = (uc)(v >> 16);
+  b[2] = (uc)(v >> 8);
+  b[3] = (uc)v;
+}
+
+static bool
+isShortForm(u16 version)
+{
+  return version < 0x3430; /* before "40" */
+}
+
+/* Fills d from a binary form of size bytes (10, 32 or 43; the missing tail
+** of a long form stays zero). */
+static void
+dbidFromBinary(DBID *d, const uc *b, int size)
+{
+  std::memset(d, 0, sizeof *d);
+  d->dbidValid = getU16(b);
+  d->dbidVersion = getU16(b + 2);
+  if (isShortForm(d->dbidVersion)) {
+    d->dbidCounter = getU16(b + 4);
+    zuluFromSeconds((i64)getU32(b + 6), d->dbidTime);
+    return;
+  }
+  std::memcpy(d->dbidTime, b + 6, 21);
+  d->dbidTime[20] = 0;
+  d->dbidCounter = getU32(b + 28);
+  if (size >= DBID_LONG_SIZE) {
+    std::memcpy(d->dbidCreatorVersion, b + 32, 10);
+    d->dbidCreatorVersion[9] = 0;
+    d->dbidFlags = b[42];
+  }
+}
+
+/* MV_OK for a stamp of a known version, else why not. */
+static MVStatus
+dbidCheck(const DBID *d)
+{
+  static const u16 known[] = {0x3230, 0x3330, 0x3430, 0x3432, 0x3433}; /* 20 30 40 42 43 */
+  if (d->dbidValid == ('K' << 8 | 'R') && d->dbidVersion == 0x3230) return MV_ERR_DBID_FIELD;
+  if (d->dbidValid != DBID_MAGIC) return MV_ERR_DBID;
+  for (u16 v : known)
+    if (d->dbidVersion == v) return MV_OK;
+  return MV_ERR_DBID;
+}
+
+static long
+stampOffset(int ftype)
+{
+  return ftype == 1 ? DBREC_STAMP_OFFSET : ftype == 2 ? 64 : -1;
+}
+
+/* ---- Record files ------------------------------------------------------------ */
+
+void
+DbIdInitialize(DBID *d)
+{
+  std::random_device rd;
+  std::memset(d, 0, sizeof *d);
+  d->dbidValid = DBID_MAGIC;
+  d->dbidVersion = DBID_VERSION;
+  d->dbidCounter = (u32)(rd() % 32768) + 1;
+  std::strcpy(d->dbidCreatorVersion, CREATOR_VERSION);
+  zuluNow(d->dbidTime);
+}
+
+int
+DbIdToBinary(const DBID *d, uc *buf)
+{
+  putU16(buf, d->dbidValid);
+  putU16(buf + 2, d->dbidVersion);
+  if (isShortForm(d->dbidVersion)) {
+    putU16(buf + 4, d->dbidCounter & 0xFFFFu);
+    putU32(buf + 6, (u32)secondsFromZulu(d->dbidTime));
+    return DBID_SHORT_SIZE;
+  }
+  std::memset(buf + 4, 0, DBID_LONG_SIZE - 4);
+  std::memcpy(buf + 6, d->dbidTime, strnlen(d->dbidTime, 20));
+  putU32(buf + 28, d->dbidCounter);
+  std::memcpy(buf + 32, d->dbidCreatorVersion, strnlen(d->dbidCreatorVersion, 9));
+  buf[42] = d->dbidFlags;
+  return DBID_LONG_SIZE;
+}
+
+MVStatus
+DbIdRead(DBID *d, FILE *file, int ftype)
+{
+  uc b[DBID_LONG_SIZE];
+  long at = stampOffset(ftype);
+  if (d == nullptr || file == nullptr || at < 0) return MV_ERR_PARAM;
+  if (fseeko(file, at, SEEK_SET) != 0) return MV_ERR_SEEK;
+  std::memset(d, 0, sizeof *d);
+  if (std::fread(b, 1, 4, file) != 4) return MV_ERR_READ;
+  int size = isShortForm(getU16(b + 2)) ? DBID_SHORT_SIZE : DBID_LONG_SIZE;
+  if (std::fread(b + 4, 1, size - 4, file) != (size_t)(size - 4)) return MV_ERR_READ;
+  dbidFromBinary(d, b, size);
+  return dbidCheck(d);
+}
+
+MVStatus
+DbIdWrite(const DBID *d, FILE *file, int ftype)
+{
+  uc b[DBID_LONG_SIZE];
+  long at = stampOffset(ftype);
+  if (d == nullptr || file == nullptr || at < 0 || d->dbidValid != DBID_MAGIC) return MV_ERR_PARAM;
+  if (fseeko(file, at, SEEK_SET) != 0) return MV_ERR_SEEK;
+  size_t n = (size_t)DbIdToBinary(d, b);
+  return std::fwrite(b, 1, n, file) == n && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+}
+
+MVStatus
+DbIdTouchDbFile(DBID *d, FILE *dbFile)
+{
+  DBID n;
+  MVStatus st = DbIdRead(&n, dbFile, 1);
+  if (st != MV_OK) return st;
+  n.dbidCounter++;
+  zuluNow(n.dbidTime);
+  st = DbIdWrite(&n, dbFile, 1);
+  if (st == MV_OK && d != nullptr) *d = n;
+  return st;
+}
+
+/* ---- Comparing and describing -------------------------------------------------- */
+
+int
+DbIdCompare(const DBID *d0, const DBID *d1)
+{
+  bool same = d0->dbidValid == d1->dbidValid && d0->dbidVersion == d1->dbidVersion &&
+              d0->dbidCounter == d1->dbidCounter && std::strncmp(d0->dbidTime, d1->dbidTime, 21) == 0;
+  return same ? 0 : 1;
+}
+
+void
+DbIdString(const DBID *d, char *dbidStrBuf, size_t dbidStrBufSize)
+{
+  char creator[32] = "";
+  const char *published = "", *websync = "";
+  if (dbidStrBuf == nullptr || dbidStrBufSize == 0) return;
+  if (d->dbidCreatorVersion[0] != 0) {
+    std::snprintf(creator, sizeof creator, "creator: %.9s; ", d->dbidCreatorVersion);
+    published = (d->dbidFlags & DBID_PUBLISHED) ? "; published" : "; unpublished";
+    websync = (d->dbidFlags & DBID_WEBSYNC) ? "; websyncable" : "; NOT websyncable";
+  }
+  std::snprintf(dbidStrBuf, dbidStrBufSize, "%c%c format %c.%c; %smodified: %.20s; counter: %lu%s%s",
+                (char)(d->dbidValid >> 8), (char)d->dbidValid, (char)(d->dbidVersion >> 8),
+                (char)d->dbidVersion, creator, d->dbidTime, (unsigned long)d->dbidCounter, published,
+                websync);
+}
+
+u16
+DbIdVersion(const DBID *d)
+{
+  return d->dbidVersion;
+}
+
+const char *
+DbIdCreatorVersion(const DBID *d)
+{
+  return d->dbidCreatorVersion;
+}
+
+MVBool
+DbIdVersionIsNewZidian(u16 version)
+{
+  return version > 0x342F;
+}
+
+MVBool
+DbIdVersionIsNewYinghan(u16 version)
+{
+  return version > 0x342F;
+}

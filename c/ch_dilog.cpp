@@ -1,0 +1,52 @@
+/*
+** ch_dilog.cpp: the system's own dialogs.
+**
+** So far only the acknowledgements the error reports need, shown as platform
+** message boxes over the current main window: a plain acknowledgement, and
+** one that also offers to stop a category of reports for the session (asked
+** as a Yes/No question, Yes ticking the stop choice). Both discard pending
+** keyboard and mouse input first, so keys typed before the dialog appeared
+** do not answer it.
+*/
+#include "ch_dilog.h"
+
+#include "ch_event.h"
+#include "ch_pending.h"
+#include "plat.h"
+
+#include <string>
+
+static const char stopReportingText[] = "Stop showing this type of message during this session";
+
+static std::string
+JoinLines(const char *msg, const char *msg2)
+{
+  std::string text = msg ? msg : "";
+  if (msg2 && *msg2) {
+    text += "\n";
+    text += msg2;
+  }
+  return text;
+}
+
+void
+DialogAck2(const char *msg, const char *msg2)
+{
+  MirvakFlushEvents();
+  plat_message_box(GetMirvakWindow(), "Mirvak", JoinLines(msg, msg2).c_str(), PLAT_MB_OK);
+}
+
+void
+DialogAck(const char *msg)
+{
+  DialogAck2(msg, nullptr);
+}
+
+void
+DialogAckAndStopReporting(const char *msg, const char *msg2, MVBool *stopFlag)
+{
+  MirvakFlushEvents();
+  std::string text = JoinLines(msg, msg2) + "\n\n" + stopReportingText + "?";
+  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), PLAT_MB_YESNO);
+  if (stopFlag) *stopFlag = (answer == PLAT_ID_YES);
+}

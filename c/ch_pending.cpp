@@ -1,0 +1,279 @@
+/*
+** ch_pending.cpp: stand-ins for modules that are not built yet.
+**
+** Each block below belongs to one module and does the least it honestly can:
+** nothing loaded, nothing found, "not available". None of them fakes a
+** result. When a module lands, its block here is deleted (and its
+** declarations move from ch_pending.h or stay in the subsystem header).
+*/
+#include "ch_pending.h"
+
+#include "ch_cnvrt.h"
+#include "ch_dict.h"
+#include "ch_err.h"
+#include "ch_mswin.h"
+#include "ch_zz.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+/* ---- options ------------------------------------------------------------
+** Built-in values only: nothing is read or written yet. */
+static MVBool optQuiet;
+static MVBool optAutoRecovery;
+static MVBool optQuitIfCloseLastWin = 1;
+static MVBool optLookupAdjacent = 1;
+static MVBool winMaximized;
+
+MVBool CfgOptionQuiet(MVBoolOp op) { return GetSetOrToggle(&optQuiet, op); }
+MVBool CfgOptionAutoRecovery(MVBoolOp op) { return GetSetOrToggle(&optAutoRecovery, op); }
+MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op) { return GetSetOrToggle(&optQuitIfCloseLastWin, op); }
+MVBool CfgOptionLookupAdjacent(MVBoolOp op) { return GetSetOrToggle(&optLookupAdjacent, op); }
+void CfgInitialize(void) {}
+void CfgFinish(void) {}
+void CfgSetWinMaximized(MVBool maximized) { winMaximized = maximized; }
+
+/* ---- data folder ---------------------------------------------------------
+** Only the first place of the search: $MIRVAK_DATA, when it holds "M4DB". */
+static const char *const subFolders[] = {"", "M4DB", "Help", "Text", "Fonts", "M4DB", "Pictures", "Flashcards", "", "Grades"};
+
+MVStatus
+GetMirvakPath(char *buf, size_t bufSize, MVPathId subdir)
+{
+  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
+  if (subdir == EXEPATH) {
+    if (plat_special_folder(PLAT_FOLDER_EXE, buf, bufSize) != MV_OK) return MV_NOT_OK;
+    size_t n = strlen(buf);
+    if (n + 2 > bufSize) return MV_ERR_BUF_TOO_SMALL;
+    strcat(buf, "/");
+    return MV_OK;
+  }
+  const char *data = getenv("MIRVAK_DATA");
+  if (data == nullptr || *data == '\0') return MV_NOT_OK;
+  const char *sep = data[strlen(data) - 1] == '/' ? "" : "/";
+  char m4db[4096];
+  PlatFileInfo info = {};
+  snprintf(m4db, sizeof m4db, "%s%sM4DB", data, sep);
+  if (plat_path_info(m4db, &info) != MV_OK || !info.exists || !info.isDir) return MV_NOT_OK;
+  const char *sub = (subdir >= MAINPATH && subdir <= GRADEPATH) ? subFolders[subdir] : "";
+  int n = snprintf(buf, bufSize, "%s%s%s%s", data, sep, sub, *sub ? "/" : "");
+  return (n > 0 && (size_t)n < bufSize) ? MV_OK : MV_ERR_BUF_TOO_SMALL;
+}
+
+void InitializePath(const char *) {}
+const char *GetAutorecoveryPathname(void) { return nullptr; }
+
+/* ---- tree wrapper -------------------------------------------------------- */
+void MirvakTreeInitialize(void) {}
+void MirvakTreeFinish(void) {}
+
+void
+MirvakTreeGetErrorMessage(MirvakTree *, char *msg, size_t msgSize)
+{
+  if (msg && msgSize) msg[0] = '\0';
+}
+
+/* ---- Chinese code tables ------------------------------------------------- */
+void FFInitialize(void) {}
+
+/* ---- clipboard ----------------------------------------------------------- */
+void ClipFromOS(void) {}
+
+/* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
+void DeleteAutorecoveryFile(void) {}
+void SuppressAutorecoveryDelete(void) {}
+void OpenLeftoverAutorecoveryFile(void) {}
+
+/* ---- HTTP client --------------------------------------------------------- */
+void MirCurlCleanup(void) {}
+
+/* ---- find and replace ---------------------------------------------------- */
+void OpenRegexErrorWindow(void) {}
+
+/* ---- main windows ---------------------------------------------------------
+** A first form: a main window is its OS window. The last one closed is
+** hidden and kept as the spare that the next QiangNew shows again. */
+struct Qiang {
+  PlatWindow *osWin;
+  MVBool active;
+  MVBool resizedBefore, movedBefore;
+  MVStructReady ready;
+};
+static std::vector<Qiang *> qiangs;
+static Qiang *qiangCurrent;
+static Qiang *qiangHidden;
+
+Qiang *
+QiangNew(void)
+{
+  if (qiangHidden) {
+    Qiang *q = qiangHidden;
+    qiangHidden = nullptr;
+    qiangs.push_back(q);
+    qiangCurrent = q;
+    OSWinBringToFront(q->osWin);
+    return q;
+  }
+  Qiang *q = (Qiang *)MirvakAlloc(sizeof *q);
+  if (q == nullptr) {
+    SorryGenericWarning("QiangNew 1");
+    return nullptr;
+  }
+  PlatWindow *prev = qiangCurrent ? qiangCurrent->osWin : nullptr;
+  q->osWin = CreateNewQiangOSWin(prev);
+  if (q->osWin == nullptr) {
+    MirvakFree(q);
+    SorryGenericError("QiangNew osWin");
+    return nullptr;
+  }
+  q->ready = MV_READY;
+  qiangs.push_back(q);
+  qiangCurrent = q;
+  if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
+  return q;
+}
+
+Qiang *QiangCurrent(void) { return qiangCurrent; }
+void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
+MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
+
+Qiang *
+GetQiangFromOSWin(PlatWindow *osWin)
+{
+  for (Qiang *q : qiangs)
+    if (q->osWin == osWin) return q;
+  return nullptr;
+}
+
+PlatWindow *QiangOSWin(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->osWin : nullptr; }
+
+PlatWindow *
+GetMirvakWindow(void)
+{
+  if (qiangCurrent) return qiangCurrent->osWin;
+  return qiangHidden ? qiangHidden->osWin : nullptr;
+}
+
+/* The flag's value, then sets it. */
+static MVBool
+TakeFirstTime(MVBool *flag)
+{
+  MVBool was = *flag;
+  *flag = 1;
+  return was;
+}
+
+MVBool QiangResizedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->resizedBefore) : 0; }
+MVBool QiangMovedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->movedBefore) : 0; }
+
+/* Closes a main window without sub-windows; the last one becomes the spare. */
+static void
+QiangCloseFirstForm(Qiang *q)
+{
+  for (size_t i = 0; i < qiangs.size(); i++)
+    if (qiangs[i] == q) qiangs.erase(qiangs.begin() + (long)i);
+  if (qiangCurrent == q) qiangCurrent = qiangs.empty() ? nullptr : qiangs.front();
+  if (qiangs.empty()) {
+    qiangHidden = q;
+    plat_window_show(q->osWin, PLAT_SHOW_HIDE);
+  } else {
+    plat_window_destroy(q->osWin);
+    q->ready = MV_FREED;
+    MirvakFree(q);
+  }
+}
+
+/* ---- window layout ------------------------------------------------------- */
+void
+ShowInitialize(void)
+{
+  /* Sizes, colours, menus and fonts come with the layout module; the first
+  ** main window is shown as made. */
+  if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
+}
+void ShowInitializeDimensions(Qiang *) {}
+void RememberUserChosenQiangXYWH(PlatWindow *) {}
+static const int32_t noPlaceKept[4] = {0, 0, 0, 0};
+const int32_t *Show_xywh(void) { return noPlaceKept; }
+MVXY MirvakCurrentRequiredHeight(Disco *) { return 64; /* no sub-windows yet */ }
+
+/* ---- painting ------------------------------------------------------------ */
+void DrawQiang(Disco *) {}
+
+void
+DrawQiangPlain(PlatWindow *osWin)
+{
+  PlatSurface *s = plat_window_surface(osWin);
+  if (s == nullptr) return;
+  for (i32 y = 0; y < s->height; y++)
+    for (i32 x = 0; x < s->width; x++) s->pixels[(size_t)y * s->stride + (size_t)x] = 0x00FFFFFFu;
+}
+
+/* ---- event and key dispatch ---------------------------------------------- */
+static MVBool activeApplication;
+
+MVStatus HandleQiangEvent(MirvakEvent *) { return MV_NOT_OK; }
+MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
+void FixTheGrabber(void) {}
+void OpenWelcomeDocument(void) {}
+MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&activeApplication, op); }
+
+void
+MakeSureMirvakHasAWindow(void)
+{
+  if (qiangCurrent == nullptr && QiangNew() != nullptr) ShowInitialize();
+}
+
+/* ---- menu commands and menus --------------------------------------------- */
+void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
+void MirvakRefreshMenu(void) {}
+
+/* ---- application timer ----------------------------------------------------
+** Of one tick's work only the deferred reports exist yet. */
+void
+MirvakDoTimerAction(void)
+{
+  SayIfSorry();
+}
+
+/* ---- mouse tracking ------------------------------------------------------ */
+void MirvakUpdateWaitingMouse(MirvakEvent *) {}
+
+/* ---- opening files: no documents yet, so nothing opens ------------------- */
+Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
+
+/* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
+MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
+
+MVStatus
+VVSaveAndCloseAll(Qiang *q)
+{
+  /* with its (no) sub-windows closed, the main window closes too */
+  if (q) QiangCloseFirstForm(q);
+  return MV_OK;
+}
+
+/* ---- own dialogs: none is ever open yet ---------------------------------- */
+MVBool DialogExists(void) { return 0; }
+void DialogRestore(void) {}
+PlatWindow *MirvakDialogWindow(void) { return nullptr; }
+void BringDialogWindowToFront(void) {}
+
+/* ---- system helpers ------------------------------------------------------ */
+MVBool IsItOkayToQuitNow(void) { return 1; }
+
+/* ---- dictionaries -------------------------------------------------------- */
+void DictInitialize(void) {}
+Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
+Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
+
+/* ---- character descriptions ---------------------------------------------- */
+void ZZFinish(void) {}
+void DestroyRecogWindow(void) {}
+void DestroyStrokingBoxWindow(void) {}
+
+/* ---- conversion bar ------------------------------------------------------ */
+void CvtWrapUp(void) {}
+void DestroyCvtWindow(void) {}

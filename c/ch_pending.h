@@ -1,0 +1,123 @@
+/*
+** ch_pending.h: calls of modules that are not built yet.
+**
+** The start-up and shutdown order, the program entry and the error reports
+** call into modules that arrive later. Each such call is declared here, in a
+** block named after its owning module, and defined in ch_pending.cpp with
+** the least it can honestly do ("not available", nothing loaded, nothing
+** found). When the real module lands, its block moves to the module's own
+** header and the definitions in ch_pending.cpp are deleted.
+*/
+#ifndef CH_PENDING_H
+#define CH_PENDING_H
+
+#include "mirvak.h"
+#include "plat.h"
+
+#include <cstddef>
+
+/* ---- options ---------------------------------------------------------- */
+MVBool CfgOptionQuiet(MVBoolOp op);               /* no beeps; off at start */
+MVBool CfgOptionAutoRecovery(MVBoolOp op);        /* off until options exist */
+MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op);  /* built-in value on */
+MVBool CfgOptionLookupAdjacent(MVBoolOp op);      /* built-in value on */
+void CfgInitialize(void);                         /* built-in values, then the saved ones */
+void CfgFinish(void);                             /* writes every option */
+void CfgSetWinMaximized(MVBool maximized);
+
+/* ---- data folder ------------------------------------------------------ */
+typedef enum MVPathId {
+  MAINPATH = 0, BINPATH = 1, HELPPATH = 2, TEXTPATH = 3, FONTPATH = 4,
+  LOGPATH = 5, PICPATH = 6, FLASHPATH = 7, EXEPATH = 8, GRADEPATH = 9
+} MVPathId;
+/* The folder for subdir, ending in "/"; MV_NOT_OK when there is no data
+** folder. */
+MVStatus GetMirvakPath(char *buf, size_t bufSize, MVPathId subdir);
+void InitializePath(const char *appPath);
+const char *GetAutorecoveryPathname(void);        /* null: no home folder */
+
+/* ---- tree wrapper ----------------------------------------------------- */
+typedef struct MirvakTree MirvakTree;
+void MirvakTreeInitialize(void);
+void MirvakTreeFinish(void);
+void MirvakTreeGetErrorMessage(MirvakTree *tree, char *msg, size_t msgSize);
+
+/* ---- Chinese code tables ---------------------------------------------- */
+void FFInitialize(void);
+
+/* ---- clipboard -------------------------------------------------------- */
+void ClipFromOS(void);
+
+/* ---- auto-recovery ---------------------------------------------------- */
+void DeleteAutorecoveryFile(void);
+void SuppressAutorecoveryDelete(void);
+void OpenLeftoverAutorecoveryFile(void);
+
+/* ---- HTTP client ------------------------------------------------------ */
+void MirCurlCleanup(void);
+
+/* ---- find and replace ------------------------------------------------- */
+void OpenRegexErrorWindow(void);
+
+/* ---- main windows ----------------------------------------------------- */
+/* A first form of the main window record: its OS window only. */
+Qiang *QiangNew(void);                            /* null on failure */
+Qiang *QiangCurrent(void);
+Qiang *GetQiangFromOSWin(PlatWindow *osWin);
+PlatWindow *QiangOSWin(Qiang *q);
+PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
+void QiangSetCurrent(Qiang *q);
+MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
+MVBool QiangResizedBefore(Qiang *q);
+MVBool QiangMovedBefore(Qiang *q);
+
+/* ---- window layout ---------------------------------------------------- */
+void ShowInitialize(void);
+void ShowInitializeDimensions(Qiang *q);
+void RememberUserChosenQiangXYWH(PlatWindow *osWin);
+/* The kept place {x, y, w, h} of the main window's client area, screen
+** coordinates; w 0 when none is kept. */
+const int32_t *Show_xywh(void);
+/* The smallest client height that shows every titlebar and the pane. */
+MVXY MirvakCurrentRequiredHeight(Disco *d);
+
+/* ---- painting --------------------------------------------------------- */
+void DrawQiang(Disco *d);
+/* First form of main-window painting: fills the window's surface. */
+void DrawQiangPlain(PlatWindow *osWin);
+
+/* ---- event and key dispatch ------------------------------------------- */
+MVStatus HandleQiangEvent(MirvakEvent *e);
+MVStatus HandleMouseRightDown(MirvakEvent *e);
+void FixTheGrabber(void);
+void MakeSureMirvakHasAWindow(void);
+void OpenWelcomeDocument(void);
+MVBool MirvakIsTheActiveApplication(MVBoolOp op);
+
+/* ---- menu commands and menus ------------------------------------------ */
+void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
+void MirvakRefreshMenu(void);
+
+/* ---- application timer ------------------------------------------------ */
+void MirvakDoTimerAction(void);
+
+/* ---- mouse tracking --------------------------------------------------- */
+void MirvakUpdateWaitingMouse(MirvakEvent *e);
+
+/* ---- opening files ---------------------------------------------------- */
+Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
+
+/* ---- sub-windows ------------------------------------------------------ */
+MVStatus VVSaveAllNoClose(Qiang *q);
+MVStatus VVSaveAndCloseAll(Qiang *q);
+
+/* ---- own dialogs ------------------------------------------------------ */
+MVBool DialogExists(void);
+void DialogRestore(void);
+PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
+void BringDialogWindowToFront(void);
+
+/* ---- system helpers --------------------------------------------------- */
+MVBool IsItOkayToQuitNow(void);
+
+#endif /* CH_PENDING_H */

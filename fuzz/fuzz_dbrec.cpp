@@ -1,0 +1,35 @@
+/*
+** Fuzz target for the record reader: the input is a record file's bytes; the
+** first record is read whole, as one line and as metadata at offset 0 and at
+** the offset the first two bytes name.
+*/
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "ch_dbrec.h"
+
+extern "C" int
+LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  if (size == 0) return 0;
+  std::vector<uint8_t> copy(data, data + size);
+  FILE *f = fmemopen(copy.data(), copy.size(), "rb");
+  if (f == nullptr) return 0;
+  static char text[DBREC_MAX_TEXT + 1];
+  char line[64];
+  size_t len = 0;
+  MirvakDbRecMetadata md;
+  int attrTsSize = 0;
+  MVBool archived = 0;
+  MVFpos second = size >= 2 ? (MVFpos)((data[0] << 8) | data[1]) % (MVFpos)size : 0;
+  const MVFpos places[2] = {0, second};
+  for (MVFpos at : places) {
+    DbRecordReadBuf(f, at, text, sizeof text, &len, &md);
+    DbRecordReadOneLine(f, at, line, sizeof line);
+    ReadDbRecMetadata(f, at, &md, &attrTsSize);
+    UseDbFileFposAskDbAttrArchiveBitIsSet(f, at, &archived);
+  }
+  fclose(f);
+  return 0;
+}

@@ -1,0 +1,138 @@
+/* The program's entry, run as a process: usage text without a display, a
+** missing file on the command line, session end, and the hand-over from a
+** second start to the running copy. */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "mvtest.h"
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+};
+
+/* Starts the program with args in cwd; env entries "NAME=value" are set and
+** "NAME" alone unsets. stdout and stderr go to the given files. */
+Child
+Start(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &cwd,
+      const std::string &outFile, const std::string &errFile)
+{
+  Child c;
+  std::string program = MvTestBin() + "/mirvak";
+  c.pid = fork();
+  if (c.pid == 0) {
+    for (auto &e : env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(120);
+    if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(121);
+    std::vector<char *> argv;
+    argv.push_back((char *)program.c_str());
+    for (auto &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(122);
+  }
+  return c;
+}
+
+/* Waits for the child's exit code; -1 when it did not end within ms. */
+int
+Wait(Child &c, int ms)
+{
+  for (int waited = 0; waited <= ms; waited += 20) {
+    int status = 0;
+    if (waitpid(c.pid, &status, WNOHANG) == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usleep(20 * 1000);
+  }
+  kill(c.pid, SIGKILL);
+  waitpid(c.pid, nullptr, 0);
+  return -1;
+}
+
+/* Waits until the file holds text; true when it did within ms. */
+bool
+WaitForText(const std::string &path, const std::string &text, int ms)
+{
+  for (int waited = 0; waited <= ms; waited += 20) {
+    if (MvTestReadFile(path).find(text) != std::string::npos) return true;
+    usleep(20 * 1000);
+  }
+  return false;
+}
+
+class Entry : public ::testing::Test {
+protected:
+  std::string dir, data, run;
+  std::vector<std::string> env;
+  void SetUp() override
+  {
+    dir = MvTestDir("entry");
+    data = dir + "/data";
+    run = dir + "/run";
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM=headless", "DISPLAY",
+           "WAYLAND_DISPLAY"};
+  }
+};
+
+TEST_F(Entry, UsageWithoutDisplay)
+{
+  Child c = Start({"/?"}, {"DISPLAY", "WAYLAND_DISPLAY", "MIRVAK_PLATFORM", "XDG_RUNTIME_DIR=" + run}, "",
+                  dir + "/out", dir + "/err");
+  EXPECT_EQ(Wait(c, 20000), 0);
+  EXPECT_EQ(MvTestReadFile(dir + "/out"),
+            "mirvak [pathname | /P | /L phrase | /?]\nStarts Mirvak, or switches to it.\n"
+            "Optional parameters (specify one only):\npathname = load file from full path pathname\n"
+            "/P = paste contents of clipboard\n/L phrase = look up the specified phrase\n"
+            "/? = just display this help\n");
+}
+
+TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
+{
+  Child c = Start({"--headless", dir + "/no-such-file.txt"}, env, "", dir + "/out", dir + "/err");
+  std::string log = data + "/M4DB/error_log.mirvak";
+  EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+}
+
+TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
+{
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  Child first = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
+  /* the running copy listens once it holds the instance lock */
+  struct stat st;
+  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+
+  MvTestWriteFile(dir + "/some.txt", "hello\n");
+  Child second = Start({"--headless", "some.txt"}, env, dir, dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
+      << MvTestReadFile(dir + "/err1");
+
+  /* a pattern opens its first match */
+  Child third = Start({"--headless", dir + "/some.t?t"}, env, "", dir + "/out3", dir + "/err3");
+  EXPECT_EQ(Wait(third, 20000), 210);
+  EXPECT_TRUE(WaitForText(dir + "/err1", "argument: " + dir + "/some.txt\nmirvak: argument: " + dir + "/some.txt\n", 20000))
+      << MvTestReadFile(dir + "/err1");
+
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+/* The start-up and shutdown order, on the headless platform with injected
+** free space and clock. Each start-up runs in a child process of its own,
+** since a process starts only once. */
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ch_err.h"
+#include "ch_init.h"
+#include "mvtest.h"
+#include "plat.h"
+
+namespace {
+
+std::vector<std::string> steps;
+time_t fakeNow;
+
+void Record(const char *step) { steps.push_back(step); }
+time_t FakeClock(void) { return fakeNow; }
+
+/* Noon on the given day, local time. */
+time_t
+LocalNoon(int year, int month, int day)
+{
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+std::string
+LastBox(void)
+{
+  char text[2048] = "";
+  plat_headless_last_box(text, sizeof text);
+  return text;
+}
+
+class Init : public ::testing::Test {
+protected:
+  std::string data;
+  void SetUp() override
+  {
+    int argc = 1;
+    char arg0[] = "test_init", *argv0[] = {arg0, nullptr}, **argv = argv0;
+    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+    data = MvTestDir("init");
+    ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((data + "/run").c_str(), 0700), 0);
+    setenv("MIRVAK_DATA", data.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (data + "/run").c_str(), 1);
+    fakeNow = LocalNoon(2026, 6, 1);
+    MirvakSetClockForTests(FakeClock);
+    MirvakSetInitObserverForTests(Record);
+    plat_headless_set_free_space(50 * 1000 * 1000);
+    steps.clear();
+  }
+  void TearDown() override { plat_headless_set_free_space(-1); }
+  std::string Log() { return MvTestReadFile(data + "/M4DB/error_log.mirvak"); }
+};
+
+/* Runs fn in a child process; the child's exit code is fn's result, and it
+** prints what it wants the test to see on failure. */
+#define EXPECT_IN_CHILD(body) EXPECT_EXIT({ fflush(nullptr); _exit((body)); }, ::testing::ExitedWithCode(0), "")
+
+std::string
+Joined(const std::vector<std::string> &v)
+{
+  std::string s;
+  for (auto &x : v) s += x + ";";
+  return s;
+}
+
+TEST_F(Init, StartAndFinishInTheirOrder)
+{
+  auto run = [] {
+    MirvakInitialize("/opt/mirvak/");
+    std::string up = Joined(steps);
+    steps.clear();
+    MirvakFinish();
+    MirvakFinish(); /* once only */
+    std::string down = Joined(steps);
+    const char *wantUp = "random;BlwckInitialize;MirvakTreeInitialize;free space;QiangNew;CfgInitialize;"
+                         "InitializePath;DictInitialize;FFInitialize;ShowInitialize;low space warning;"
+                         "ClipFromOS;date and time;";
+    const char *wantDown = "DeleteAutorecoveryFile;CfgSetWinMaximized;CfgFinish;DestroyRecogWindow;"
+                           "DestroyCvtWindow;DestroyStrokingBoxWindow;MirCurlCleanup;MirvakTreeFinish;"
+                           "BlwckFinish;ZZFinish;";
+    if (up != wantUp || down != wantDown) {
+      fprintf(stderr, "up: %s\ndown: %s\n", up.c_str(), down.c_str());
+      return 1;
+    }
+    return MirvakFinished() ? 0 : 1;
+  };
+  EXPECT_IN_CHILD(run());
+}
+
+TEST_F(Init, DiskFullIsFatalAt99999)
+{
+  plat_headless_set_free_space(99999);
+  EXPECT_EXIT(
+      {
+        MirvakInitialize("/opt/mirvak/");
+        fprintf(stderr, "started\n");
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(255), ::testing::Not(::testing::HasSubstr("started")));
+  EXPECT_NE(Log().find(" line "), std::string::npos);
+  EXPECT_NE(Log().find("\nDisk Full\n\n"), std::string::npos) << Log();
+}
+
+TEST_F(Init, LowSpaceWarning)
+{
+  struct Case {
+    i64 freeBytes;
+    bool warned;
+  } cases[] = {{100000, true}, {1048575, true}, {1048576, false}};
+  for (auto &c : cases) {
+    plat_headless_set_free_space(c.freeBytes);
+    auto run = [&c] {
+      MirvakInitialize("/opt/mirvak/");
+      std::string box = LastBox();
+      std::string want = "Warning: only " + std::to_string(c.freeBytes) + " bytes free on disk";
+      if ((box == want) != c.warned) {
+        fprintf(stderr, "box: %s\n", box.c_str());
+        return 1;
+      }
+      return 0;
+    };
+    EXPECT_IN_CHILD(run()) << c.freeBytes;
+  }
+}
+
+TEST_F(Init, YearWarningIsDeferred)
+{
+  struct Case {
+    time_t now;
+    const char *shown; /* null: nothing pending */
+  } cases[] = {
+      {LocalNoon(2015, 12, 30), "Warning: this computer says the year is 2015!\nSuggestion: set the correct date and time."},
+      {LocalNoon(1999, 1, 2), "Warning: this computer says the year is 1999!\nSuggestion: set the correct date and time."},
+      {LocalNoon(2016, 1, 2), nullptr},
+      {(time_t)-1, "Warning: unable to get date and time."},
+  };
+  for (auto &c : cases) {
+    fakeNow = c.now;
+    auto run = [&c] {
+      MirvakInitialize("/opt/mirvak/");
+      std::string before = LastBox();
+      plat_headless_script_answer(PLAT_ID_NO);
+      MVBool shown = SayIfSorry();
+      std::string box = LastBox();
+      if (c.shown == nullptr) return shown ? 1 : 0;
+      std::string want = std::string(c.shown) + "\n\nStop showing this type of message during this session?";
+      if (!shown || box != want) {
+        fprintf(stderr, "before: %s\nbox: %s\n", before.c_str(), box.c_str());
+        return 1;
+      }
+      /* shown once */
+      return SayIfSorry() ? 1 : 0;
+    };
+    EXPECT_IN_CHILD(run()) << (long long)c.now;
+  }
+}
+
+} // namespace

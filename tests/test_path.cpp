@@ -1,0 +1,196 @@
+/* The data folder search, paths built from it, folder-search skips and the
+** home folder. */
+#include "ch_path.h"
+#include "ch_err.h"
+#include "mvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+/* A scratch world: HOME, Documents and data home all inside one test folder,
+** MIRVAK_DATA unset, and nothing found yet. */
+class PathTest : public ::testing::Test {
+protected:
+  std::string root;
+  void SetUp() override
+  {
+    root = MvTestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    setenv("HOME", (root + "/home").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (root + "/docs").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/datahome").c_str(), 1);
+    unsetenv("MIRVAK_DATA");
+    unsetenv("MIRVAK_AUTORECOVERY");
+    PathForget();
+    while (SayIfSorry()) {}
+  }
+  void TearDown() override { PathForget(); }
+  /* makes folder/M4DB and returns folder with a trailing "/" */
+  std::string makeData(const std::string &folder)
+  {
+    fs::create_directories(folder + "/M4DB");
+    return folder + "/";
+  }
+  std::string find(const std::string &exe)
+  {
+    char buf[MV_PATH_BUF];
+    return FindMirvakZiravevor(buf, sizeof buf, exe.c_str()) == MV_OK ? std::string(buf) : "";
+  }
+};
+
+TEST_F(PathTest, SearchOrder)
+{
+  std::string exe = root + "/prefix/bin/";
+  fs::create_directories(exe);
+  EXPECT_EQ(find(exe), "");
+  std::string beside = makeData(exe + "MirvakQuorvelZiravevor");
+  EXPECT_EQ(find(exe), beside);
+  std::string share = makeData(root + "/prefix/share/mirvak");
+  EXPECT_EQ(find(exe), share);
+  std::string dataHome = makeData(root + "/datahome/mirvak");
+  EXPECT_EQ(find(exe), dataHome);
+  std::string docs = makeData(root + "/docs/MirvakQuorvelZiravevor");
+  EXPECT_EQ(find(exe), docs);
+  /* an explicit MIRVAK_DATA wins, and is the only candidate when set */
+  std::string env = makeData(root + "/chosen");
+  setenv("MIRVAK_DATA", (root + "/chosen").c_str(), 1);
+  EXPECT_EQ(find(exe), env);
+  setenv("MIRVAK_DATA", (root + "/nothing-here").c_str(), 1);
+  EXPECT_EQ(find(exe), "");
+}
+
+TEST_F(PathTest, BuildTreeDataBesideProgram)
+{
+  std::string exe = root + "/build/";
+  std::string data = makeData(root + "/build/MirvakData");
+  EXPECT_EQ(find(exe), data);
+}
+
+TEST_F(PathTest, FolderWithoutM4dbIsNotData)
+{
+  fs::create_directories(root + "/docs/MirvakQuorvelZiravevor/Help");
+  EXPECT_FALSE(PathIsValidZiravevor((root + "/docs/MirvakQuorvelZiravevor/").c_str()));
+  EXPECT_FALSE(PathIsValidZiravevor((root + "/docs/MirvakQuorvelZiravevor").c_str())); /* no "/" */
+  EXPECT_FALSE(PathIsValidZiravevor(""));
+  /* 408 bytes and "M4DB" pass 411 */
+  std::string longName = root;
+  while (longName.size() < 300) longName += "/" + std::string(100, 'x');
+  longName += "/" + std::string(408 - longName.size() - 2, 'y');
+  ASSERT_EQ(longName.size() + 1, 408u);
+  makeData(longName);
+  EXPECT_FALSE(PathIsValidZiravevor((longName + "/").c_str()));
+}
+
+TEST_F(PathTest, SubFoldersAndFiles)
+{
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath((root + "/bin").c_str());
+  ASSERT_STREQ(GetZiravevor(), data.c_str());
+  EXPECT_FALSE(MissingZiravevor(MV_ASK));
+
+  char a[MV_PATH_BUF], b[MV_PATH_BUF];
+  ASSERT_EQ(GetMirvakPath(a, sizeof a, LOGPATH), MV_OK);
+  ASSERT_EQ(GetMirvakPath(b, sizeof b, BINPATH), MV_OK);
+  EXPECT_STREQ(a, b);
+  EXPECT_EQ(std::string(a), data + "M4DB/");
+  ASSERT_EQ(GetMirvakPath(a, sizeof a, GRADEPATH), MV_OK);
+  EXPECT_EQ(std::string(a), data + "Grades/");
+  ASSERT_EQ(GetMirvakPath(a, sizeof a, EXEPATH), MV_OK);
+  EXPECT_EQ(std::string(a), root + "/bin/");
+  /* a path that does not fit fails instead of being cut */
+  char small[8];
+  EXPECT_EQ(GetMirvakPath(small, sizeof small, HELPPATH), MV_ERR_BUF_TOO_SMALL);
+  EXPECT_STREQ(small, "");
+
+  MvTestWriteFile(data + "M4DB/x.txt", "hello");
+  char full[MV_PATH_BUF];
+  FILE *f = OpenMirvakFile(BINPATH, "x.txt", "rb", full, sizeof full);
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_EQ(std::string(full), data + "M4DB/x.txt");
+  EXPECT_TRUE(FilePathExists("x.txt", LOGPATH));
+  EXPECT_FALSE(FilePathExists("y.txt", LOGPATH));
+  EXPECT_TRUE(MirvakDirectoryExists(BINPATH));
+  EXPECT_FALSE(MirvakDirectoryExists(FONTPATH));
+  EXPECT_EQ(OpenMirvakFile(BINPATH, "x.txt", "rb", full, data.size() + 6), nullptr);
+
+  f = OpenMirvakLogFile("log.mirvak"); /* created when missing */
+  ASSERT_NE(f, nullptr);
+  fputs("entry", f);
+  fclose(f);
+  f = OpenMirvakLogFile("log.mirvak"); /* opened for update, not emptied */
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_EQ(MvTestReadFile(data + "M4DB/log.mirvak"), "entry");
+
+  f = OpenDatabaseFileNoWarning("x.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+}
+
+TEST_F(PathTest, NamesCannotLeaveTheirFolder)
+{
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
+  MvTestWriteFile(root + "/secret", "s");
+  char buf[MV_PATH_BUF];
+  for (const char *bad : {"../secret", "../../secret", "a/../../secret", "/etc/passwd", "..", ""})
+    EXPECT_EQ(GetMirvakFilePath(buf, sizeof buf, BINPATH, bad), MV_ERR_NAME) << bad;
+  EXPECT_EQ(OpenMirvakFile(MAINPATH, "../secret", "rb", nullptr, 0), nullptr);
+  for (const char *good : {"Toolbar/deco.png", "a..b", "..hidden", "x/./y"})
+    EXPECT_EQ(GetMirvakFilePath(buf, sizeof buf, PICPATH, good), MV_OK) << good;
+}
+
+TEST_F(PathTest, RunningWithoutData)
+{
+  InitializePath((root + "/bin").c_str());
+  EXPECT_EQ(GetZiravevor(), nullptr);
+  EXPECT_TRUE(MissingZiravevor(MV_ASK));
+  EXPECT_TRUE(SayIfSorry()); /* told once */
+  while (SayIfSorry()) {}
+  char buf[MV_PATH_BUF];
+  EXPECT_EQ(GetMirvakPath(buf, sizeof buf, BINPATH), MV_NOT_OK);
+  EXPECT_EQ(GetMirvakPath(buf, sizeof buf, EXEPATH), MV_OK);
+  EXPECT_EQ(OpenMirvakFile(TEXTPATH, "a.txt", "rb", nullptr, 0), nullptr);
+  RunWithoutDataComplain("missing fonts"); /* quiet now */
+  EXPECT_FALSE(SayIfSorry());
+  MissingZiravevor(MV_SET_FALSE);
+  RunWithoutDataComplain("missing fonts");
+  EXPECT_TRUE(SayIfSorry());
+}
+
+TEST(PathSearchSkip, FoldersAndFiles)
+{
+  struct { const char *name; bool skip; } folders[] = {
+      {"backup1", true}, {"BACKUP2", true}, {".git", true}, {"Foo.app", true}, {"m4db", true},
+      {"Fonts", true}, {"Backups", false}, {"Texts", false}, {"notes", false}};
+  for (auto &c : folders) EXPECT_EQ(SearchShouldSkipFolder(c.name), c.skip) << c.name;
+  struct { const char *name; bool skip; } files[] = {
+      {"a.TTF", true}, {"b.mirvaktree", true}, {"c.Jpeg", true}, {"d.zip", true}, {"a.txt", false},
+      {"README", false}, {"x.tar", false}, {"a.verylongextension", false}};
+  for (auto &c : files) EXPECT_EQ(SearchShouldSkipFile(c.name), c.skip) << c.name;
+}
+
+TEST_F(PathTest, HomeFolderAndAutorecovery)
+{
+  setenv("MIRVAK_AUTORECOVERY", (root + "/ar").c_str(), 1);
+  ASSERT_NE(GetAutorecoveryPathname(), nullptr);
+  EXPECT_EQ(std::string(GetAutorecoveryPathname()), root + "/ar/mirvak_autorecovery.mirvak");
+  EXPECT_EQ(std::string(GetHomeDir()), root + "/ar/");
+  PathForget();
+  setenv("MIRVAK_AUTORECOVERY", "", 1);
+  EXPECT_EQ(GetHomeDir(), nullptr);
+  EXPECT_EQ(GetAutorecoveryPathname(), nullptr);
+  PathForget();
+  unsetenv("MIRVAK_AUTORECOVERY");
+  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+  fs::create_directories(root + "/run");
+  ASSERT_NE(GetAutorecoveryPathname(), nullptr);
+  EXPECT_EQ(std::string(GetAutorecoveryPathname()), root + "/run/mirvak/mirvak_autorecovery.mirvak");
+}
