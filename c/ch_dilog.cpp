@@ -47,6 +47,7 @@ DialogAckAndStopReporting(const char *msg, const char *msg2, MVBool *stopFlag)
 {
   MirvakFlushEvents();
   std::string text = JoinLines(msg, msg2) + "\n\n" + stopReportingText + "?";
-  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), PLAT_MB_YESNO);
+  /* the checkbox starts unticked: "No" is the default */
+  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO);
   if (stopFlag) *stopFlag = (answer == PLAT_ID_YES);
 }

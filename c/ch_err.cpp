@@ -31,6 +31,8 @@
 */
 #include "ch_err.h"
 
+#include <string>
+
 #include "ch_dilog.h"
 #include "ch_event.h"
 #include "ch_mswin.h"
@@ -376,31 +378,47 @@ IgnoreDatabaseErrors(MVBool ignore)
   stopped[CAT_IMAGE] = ignore;
 }
 
+/* Entries made before the data folder is known (a file named on the command
+** line that does not exist, a fatal error early in start-up) are held here
+** and written as soon as the log can be opened. Bounded: a runaway caller
+** cannot eat memory before start-up ends. */
+static std::string heldLogEntries;
+static const size_t heldLogMax = 64 * 1024;
+
+/* Appends text to the log file; 1 when written. */
+static MVBool
+WriteToErrorLog(const std::string &text)
+{
+  char path[1100];
+  if (!ErrorLogPath(path, sizeof path)) return 0;
+  PlatFile fd = -1;
+  if (plat_file_open(path, PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_APPEND, &fd) != MV_OK) return 0;
+  /* One write per entry, so entries of two processes never interleave. */
+  MVStatus st = plat_file_write(fd, text.data(), text.size());
+  plat_file_close(fd);
+  return st == MV_OK;
+}
+
+void
+ErrorLogWriteHeld(void)
+{
+  if (!heldLogEntries.empty() && WriteToErrorLog(heldLogEntries)) heldLogEntries.clear();
+}
+
 void
 AppendMessageToErrorLog(const char *msg1, const char *msg2)
 {
-  char path[1100];
-  if (!ErrorLogPath(path, sizeof path)) return;
-
   char stamp[32];
   time_t now = time(nullptr);
   struct tm utc;
   if (gmtime_r(&now, &utc) == nullptr || strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
     snprintf(stamp, sizeof stamp, "?");
 
-  /* One write per entry, so entries of two processes never interleave. */
-  size_t len = strlen(stamp) + strlen(OrEmpty(msg1)) + strlen(OrEmpty(msg2)) + 5;
-  char small[512];
-  char *entry = len <= sizeof small ? small : (char *)MirvakAlloc(len);
-  if (entry == nullptr) return;
-  snprintf(entry, len, "%s %s\n%s\n\n", stamp, OrEmpty(msg1), OrEmpty(msg2));
-
-  PlatFile fd = -1;
-  if (plat_file_open(path, PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_APPEND, &fd) == MV_OK) {
-    plat_file_write(fd, entry, strlen(entry));
-    plat_file_close(fd);
+  std::string entry = std::string(stamp) + " " + OrEmpty(msg1) + "\n" + OrEmpty(msg2) + "\n\n";
+  ErrorLogWriteHeld();
+  if (!heldLogEntries.empty() || !WriteToErrorLog(entry)) {
+    if (heldLogEntries.size() + entry.size() <= heldLogMax) heldLogEntries += entry;
   }
-  if (entry != small) MirvakFree(entry);
 }
 
 /* The two lines of a pending report, formatted into line1 when needed. */
@@ -575,6 +593,9 @@ MirvakFatalErrorFileLine(const char *msg, const char *fname, long line)
   }
 
   AppendMessageToErrorLog(where, OrEmpty(msg));
+  /* The log needs the data folder, which a fatal error early in start-up
+  ** comes before; standard error always reaches whoever started us. */
+  fprintf(stderr, "Mirvak Internal Error: %s (%s)\n", OrEmpty(msg), where);
   int savedErrno = errno;
   plat_beep();
   char fileLine[600];

@@ -49,6 +49,9 @@ void IgnoreDatabaseErrors(MVBool ignore);
 /* Appends "UTC-time msg1\nmsg2\n\n" to the error log; skipped when the log
 ** cannot be opened. */
 void AppendMessageToErrorLog(const char *msg1, const char *msg2);
+/* Writes the entries held while no log folder was known; start-up calls it
+** once the data folder is found. */
+void ErrorLogWriteHeld(void);
 
 /* Registers a routine that the fatal-error path runs before the process
 ** ends (removing private temporary files, say). */

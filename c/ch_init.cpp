@@ -119,6 +119,7 @@ MirvakInitialize(const char *appPath)
   CfgInitialize();
   Step("InitializePath");
   InitializePath(appPath);
+  ErrorLogWriteHeld(); /* reports made before the data folder was known */
   Step("DictInitialize");
   DictInitialize();
   Step("FFInitialize");

@@ -19,52 +19,6 @@
 #include <cstring>
 #include <vector>
 
-/* ---- options ------------------------------------------------------------
-** Built-in values only: nothing is read or written yet. */
-static MVBool optQuiet;
-static MVBool optAutoRecovery;
-static MVBool optQuitIfCloseLastWin = 1;
-static MVBool optLookupAdjacent = 1;
-static MVBool winMaximized;
-
-MVBool CfgOptionQuiet(MVBoolOp op) { return GetSetOrToggle(&optQuiet, op); }
-MVBool CfgOptionAutoRecovery(MVBoolOp op) { return GetSetOrToggle(&optAutoRecovery, op); }
-MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op) { return GetSetOrToggle(&optQuitIfCloseLastWin, op); }
-MVBool CfgOptionLookupAdjacent(MVBoolOp op) { return GetSetOrToggle(&optLookupAdjacent, op); }
-void CfgInitialize(void) {}
-void CfgFinish(void) {}
-void CfgSetWinMaximized(MVBool maximized) { winMaximized = maximized; }
-
-/* ---- data folder ---------------------------------------------------------
-** Only the first place of the search: $MIRVAK_DATA, when it holds "M4DB". */
-static const char *const subFolders[] = {"", "M4DB", "Help", "Text", "Fonts", "M4DB", "Pictures", "Flashcards", "", "Grades"};
-
-MVStatus
-GetMirvakPath(char *buf, size_t bufSize, MVPathId subdir)
-{
-  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
-  if (subdir == EXEPATH) {
-    if (plat_special_folder(PLAT_FOLDER_EXE, buf, bufSize) != MV_OK) return MV_NOT_OK;
-    size_t n = strlen(buf);
-    if (n + 2 > bufSize) return MV_ERR_BUF_TOO_SMALL;
-    strcat(buf, "/");
-    return MV_OK;
-  }
-  const char *data = getenv("MIRVAK_DATA");
-  if (data == nullptr || *data == '\0') return MV_NOT_OK;
-  const char *sep = data[strlen(data) - 1] == '/' ? "" : "/";
-  char m4db[4096];
-  PlatFileInfo info = {};
-  snprintf(m4db, sizeof m4db, "%s%sM4DB", data, sep);
-  if (plat_path_info(m4db, &info) != MV_OK || !info.exists || !info.isDir) return MV_NOT_OK;
-  const char *sub = (subdir >= MAINPATH && subdir <= GRADEPATH) ? subFolders[subdir] : "";
-  int n = snprintf(buf, bufSize, "%s%s%s%s", data, sep, sub, *sub ? "/" : "");
-  return (n > 0 && (size_t)n < bufSize) ? MV_OK : MV_ERR_BUF_TOO_SMALL;
-}
-
-void InitializePath(const char *) {}
-const char *GetAutorecoveryPathname(void) { return nullptr; }
-
 /* ---- tree wrapper -------------------------------------------------------- */
 void MirvakTreeInitialize(void) {}
 void MirvakTreeFinish(void) {}

@@ -16,25 +16,8 @@
 
 #include <cstddef>
 
-/* ---- options ---------------------------------------------------------- */
-MVBool CfgOptionQuiet(MVBoolOp op);               /* no beeps; off at start */
-MVBool CfgOptionAutoRecovery(MVBoolOp op);        /* off until options exist */
-MVBool CfgOptionQuitIfCloseLastWin(MVBoolOp op);  /* built-in value on */
-MVBool CfgOptionLookupAdjacent(MVBoolOp op);      /* built-in value on */
-void CfgInitialize(void);                         /* built-in values, then the saved ones */
-void CfgFinish(void);                             /* writes every option */
-void CfgSetWinMaximized(MVBool maximized);
-
-/* ---- data folder ------------------------------------------------------ */
-typedef enum MVPathId {
-  MAINPATH = 0, BINPATH = 1, HELPPATH = 2, TEXTPATH = 3, FONTPATH = 4,
-  LOGPATH = 5, PICPATH = 6, FLASHPATH = 7, EXEPATH = 8, GRADEPATH = 9
-} MVPathId;
-/* The folder for subdir, ending in "/"; MV_NOT_OK when there is no data
-** folder. */
-MVStatus GetMirvakPath(char *buf, size_t bufSize, MVPathId subdir);
-void InitializePath(const char *appPath);
-const char *GetAutorecoveryPathname(void);        /* null: no home folder */
+#include "ch_cfg.h"
+#include "ch_path.h"
 
 /* ---- tree wrapper ----------------------------------------------------- */
 typedef struct MirvakTree MirvakTree;

@@ -242,6 +242,9 @@ void plat_kill_timer(PlatWindow *win, u32 timerId);
 #define PLAT_MB_OKCANCEL 1
 #define PLAT_MB_YESNO 2
 #define PLAT_MB_YESNOCANCEL 3
+/* Or-ed with the above: "No" is the default answer (Enter, and the headless
+** back end's answer when none is scripted). */
+#define PLAT_MB_DEFAULT_NO 0x100
 #define PLAT_ID_OK 1
 #define PLAT_ID_CANCEL 2
 #define PLAT_ID_YES 6

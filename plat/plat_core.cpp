@@ -1111,12 +1111,16 @@ plat_core_watch_at(size_t i)
 int
 plat_message_box(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
+  int defaultNo = (buttons & PLAT_MB_DEFAULT_NO) ? PLAT_MB_DEFAULT_NO : 0;
+  buttons &= ~PLAT_MB_DEFAULT_NO;
   if (buttons < PLAT_MB_OK || buttons > PLAT_MB_YESNOCANCEL) buttons = PLAT_MB_OK;
+  if (buttons < PLAT_MB_YESNO) defaultNo = 0;
   if (!plat_window_exists(owner)) owner = nullptr;
   if (ops == nullptr) { /* no display to show it on: say it where it can be read */
     fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
-    return buttons >= PLAT_MB_YESNO ? PLAT_ID_YES : PLAT_ID_OK;
+    return defaultNo ? PLAT_ID_NO : buttons >= PLAT_MB_YESNO ? PLAT_ID_YES : PLAT_ID_OK;
   }
+  buttons |= defaultNo;
   plat_release_capture(); /* a modal box takes the mouse */
   return ops->message_box(owner, title != nullptr ? title : "", text != nullptr ? text : "", buttons);
 }

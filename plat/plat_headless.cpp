@@ -231,7 +231,8 @@ static int
 hlMessageBox(PlatWindow *, const char *, const char *text, int buttons)
 {
   hlLastText = text;
-  hlLastAnswer = nextAnswer(buttons >= PLAT_MB_YESNO ? PLAT_ID_YES : PLAT_ID_OK);
+  int dflt = (buttons & PLAT_MB_DEFAULT_NO) ? PLAT_ID_NO : (buttons >= PLAT_MB_YESNO ? PLAT_ID_YES : PLAT_ID_OK);
+  hlLastAnswer = nextAnswer(dflt);
   return hlLastAnswer;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "ch_err.h"
+#include "ch_path.h"
 #include "ch_pending.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -36,6 +37,8 @@ protected:
     MvTestWriteFile(data + "/.keep", "");
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
+    PathForget();
+    InitializePath(nullptr);
     log = data + "/M4DB/error_log.mirvak";
     SorryResetForTests();
     unlink(log.c_str());
@@ -213,10 +216,10 @@ TEST_F(Err, LogEntriesAndBeeps)
 
 TEST_F(Err, NoLogFolderSkipsTheLog)
 {
-  setenv("MIRVAK_DATA", (data + "/missing").c_str(), 1);
+  PathForget(); /* as when no data folder was found */
   AppendMessageToErrorLog("a", "b");
   EXPECT_EQ(access(log.c_str(), F_OK), -1);
-  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
   AppendMessageToErrorLog("a", nullptr);
   EXPECT_NE(Log().find(" a\n\n\n"), std::string::npos);
 }

@@ -115,9 +115,7 @@ TEST_F(Init, DiskFullIsFatalAt99999)
         fprintf(stderr, "started\n");
         _exit(0);
       },
-      ::testing::ExitedWithCode(255), ::testing::Not(::testing::HasSubstr("started")));
-  EXPECT_NE(Log().find(" line "), std::string::npos);
-  EXPECT_NE(Log().find("\nDisk Full\n\n"), std::string::npos) << Log();
+      ::testing::ExitedWithCode(255), ::testing::ContainsRegex("Mirvak Internal Error: Disk Full \\(ch_init.cpp line [0-9]+\\)"));
 }
 
 TEST_F(Init, LowSpaceWarning)
