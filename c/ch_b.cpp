@@ -40,10 +40,6 @@ static int nBuffersCheckedOut;    /* pins not yet released (diagnostic) */
 static PlatFile lockFile = -1;    /* the creating descriptor, holding the lock */
 static MVBool cleanupRegistered;
 
-/* Looked up weakly so that the store also works in programs without the
-** fatal-error module. */
-extern void MirvakFatalCleanupRegister(void (*fn)(void)) __attribute__((weak));
-
 /* Runs on the fatal path: the private file must not outlive the process. */
 static void
 BlwckRemoveFileAtFatal(void)
@@ -112,7 +108,7 @@ BlwckOpenStore(void)
     highBlock = 0;
     freeChain = BLWKNUM_NONE;
     nBuffersCheckedOut = 0;
-    if (!cleanupRegistered && MirvakFatalCleanupRegister) MirvakFatalCleanupRegister(BlwckRemoveFileAtFatal);
+    if (!cleanupRegistered) MirvakFatalCleanupRegister(BlwckRemoveFileAtFatal);
     cleanupRegistered = 1;
   } else if (fd >= 0) {
     plat_path_unlink(path);

@@ -21,7 +21,7 @@
 
 #include "ch_err.h"
 #include "ch_sys.h"
-#include "ch_w_pending.h"
+#include "ch_w.h"
 #include "ch_zinum.h"
 
 /* ---- Points and rectangles --------------------------------------------- */

@@ -53,10 +53,6 @@ void AppendMessageToErrorLog(const char *msg1, const char *msg2);
 ** once the data folder is found. */
 void ErrorLogWriteHeld(void);
 
-/* Registers a routine that the fatal-error path runs before the process
-** ends (removing private temporary files, say). */
-void MirvakFatalCleanupRegister(void (*fn)(void));
-
 /* Shows at most one pending report; 1 when one was pending, else 0. */
 MVBool SayIfSorry(void);
 

@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "ch_sys.h"
-#include "ch_w_pending.h"
+#include "ch_w.h"
 #include "ch_zinum.h"
 
 /* ---- Reading tags ------------------------------------------------------- */

@@ -35,6 +35,7 @@
 */
 #include "ch_text.h"
 #include "ch_err.h"
+#include "ch_zinum.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,6 +62,14 @@ struct TwxtIndex {
   std::vector<TwxtGroup> g; /* empty for an empty text */
   MVBool built;             /* mirrors the chain */
   size_t cg, ci;            /* where the cursor's block was last seen (a hint) */
+  /* Read cache: a copy of one block's data, so that sequential reading pins
+  ** each block once instead of once per byte. Dropped by every operation
+  ** that changes the text (TwxtChanging). */
+  uc *rc;                   /* DATA bytes, allocated on the first read */
+  BlwckNum rcNum;           /* block copied, BLWKNUM_NONE when empty */
+  i32 rcSize;               /* its data bytes */
+  BlwckNum rcNext;          /* its next block */
+  ~TwxtIndex() { delete[] rc; }
 };
 
 typedef struct IxLoc {
@@ -69,61 +78,15 @@ typedef struct IxLoc {
 
 /* ---- UTF-8 ---------------------------------------------------------------- */
 
-static int
-Utf8LenFromFirstByte(int c)
-{
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF7) return 4;
-  return 1;
-}
-
-/* Strict decoding of the n bytes at s; ZI_BAD when they are not exactly one
-** well-formed sequence. */
+/* Strict decoding of the n bytes at s (as ZiNumber does on a terminated
+** copy): ZI_BAD when they are not one well-formed sequence. */
 static ZiNum
 Utf8Decode(const uc *s, int n)
 {
-  if (n == 1) return s[0] < 0x80 ? s[0] : ZI_BAD;
-  if (n < 2 || n > 4 || Utf8LenFromFirstByte(s[0]) != n) return ZI_BAD;
-  uc lo = 0x80, hi = 0xBF;
-  if (s[0] == 0xE0) lo = 0xA0;
-  else if (s[0] == 0xED) hi = 0x9F;
-  else if (s[0] == 0xF0) lo = 0x90;
-  else if (s[0] == 0xF4) hi = 0x8F;
-  else if (s[0] > 0xF4) return ZI_BAD;
-  if (s[1] < lo || s[1] > hi) return ZI_BAD;
-  ZiNum z = s[0] & (0x7F >> n);
-  for (int i = 1; i < n; i++) {
-    if ((s[i] & 0xC0) != 0x80) return ZI_BAD;
-    z = (z << 6) | (s[i] & 0x3F);
-  }
-  return z;
-}
-
-static int
-Utf8Encode(ZiNum z, uc *out)
-{
-  if (z < 0x80) {
-    out[0] = (uc)z;
-    return 1;
-  }
-  if (z < 0x800) {
-    out[0] = (uc)(0xC0 | (z >> 6));
-    out[1] = (uc)(0x80 | (z & 0x3F));
-    return 2;
-  }
-  if (z >= 0x10000 && z <= 0x10FFFF) {
-    out[0] = (uc)(0xF0 | (z >> 18));
-    out[1] = (uc)(0x80 | ((z >> 12) & 0x3F));
-    out[2] = (uc)(0x80 | ((z >> 6) & 0x3F));
-    out[3] = (uc)(0x80 | (z & 0x3F));
-    return 4;
-  }
-  if (z > 0x10FFFF) z = 0xFFFD;
-  out[0] = (uc)(0xE0 | (z >> 12));
-  out[1] = (uc)(0x80 | ((z >> 6) & 0x3F));
-  out[2] = (uc)(0x80 | (z & 0x3F));
-  return 3;
+  char mbc[5];
+  memcpy(mbc, s, (size_t)n);
+  mbc[n] = 0;
+  return ZiNumber(mbc);
 }
 
 /* ---- The index ----------------------------------------------------------- */
@@ -247,10 +210,11 @@ IxBuild(Twxt *t, TwxtIndex *ix)
 {
   ix->g.clear();
   ix->built = 0;
+  ix->rcNum = BLWKNUM_NONE;
   i64 sum = 0;
   BlwckNum n = t->nBytes > 0 ? t->firstBlock : BLWKNUM_NONE;
   while (n != BLWKNUM_NONE) {
-    BlockDescription bd;
+    BlockDescription bd = {BLWKNUM_NONE, BLWKNUM_NONE, 0};
     if (sum >= t->nBytes || GetBlockDescription(n, &bd) != MV_OK || bd.size == 0 || bd.size > DATA) return 0;
     if (ix->g.empty() || ix->g.back().e.size() >= IX_GROUP_MAX / 2) ix->g.push_back(TwxtGroup{{}, 0});
     ix->g.back().e.push_back({n, bd.size});
@@ -275,6 +239,7 @@ TwxtIx(Twxt *t)
       SorryNoMemory(3801);
       return nullptr;
     }
+    t->index->rcNum = BLWKNUM_NONE;
   }
   if (!t->index->built && !IxBuild(t, t->index)) {
     SorryGenericError("Twxt chain does not match its length");
@@ -300,6 +265,64 @@ IxCursor(Twxt *t, TwxtIndex *ix, IxLoc *L)
 }
 
 /* ---- Small helpers --------------------------------------------------------- */
+
+/* Every operation that changes a text's bytes or chain calls this first. */
+static void
+TwxtChanging(Twxt *t)
+{
+  if (t->index) t->index->rcNum = BLWKNUM_NONE;
+}
+
+/* The cursor's block's data, through the read cache; null when the block
+** cannot be read. The cursor must not be at the end. */
+static const uc *TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next);
+
+static inline const uc *
+TwxtCursorData(Twxt *t, i32 *size, BlwckNum *next)
+{
+  TwxtIndex *ix = t->index;
+  if (ix != nullptr && ix->rcNum == t->thisBlock) { /* the common case: a cache hit */
+    *size = ix->rcSize;
+    *next = ix->rcNext;
+    return ix->rc;
+  }
+  return TwxtCursorDataLoad(t, size, next);
+}
+
+static const uc *
+TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
+{
+  TwxtIndex *ix = t->index;
+  if (ix == nullptr && (ix = TwxtIx(t)) == nullptr) return nullptr;
+  if (ix->rcNum != t->thisBlock) {
+    if (ix->rc == nullptr && (ix->rc = new (std::nothrow) uc[DATA]) == nullptr) return nullptr;
+    Blwck *b = BlwckGet(t->thisBlock);
+    if (b == nullptr) return nullptr;
+    memcpy(ix->rc, b->data, b->nbytes);
+    ix->rcSize = b->nbytes;
+    ix->rcNext = b->next;
+    ix->rcNum = t->thisBlock;
+    BlwckRelease(b);
+  }
+  *size = ix->rcSize;
+  *next = ix->rcNext;
+  return ix->rc;
+}
+
+/* After a read moved the cursor to offset ofs of its block (size bytes): at
+** the block's end, unless it is the last, the cursor enters the next block. */
+static void
+TwxtReadStepped(Twxt *t, int ofs, i32 size, BlwckNum next)
+{
+  if (ofs < size || next == BLWKNUM_NONE) return;
+  TwxtIndex *ix = t->index;
+  IxLoc N;
+  if (ix && ix->cg < ix->g.size() && ix->ci < ix->g[ix->cg].e.size() && ix->g[ix->cg].e[ix->ci].num == t->thisBlock &&
+      IxNext(ix, {ix->cg, ix->ci}, &N))
+    IxSetHint(ix, N);
+  t->blockPos += size;
+  t->thisBlock = next;
+}
 
 /* Copies k bytes, storing byte 0 as a space. */
 static void
@@ -362,6 +385,7 @@ void
 TwxtWipe(Twxt *t)
 {
   if (t == nullptr) return;
+  TwxtChanging(t);
   if (t->nBytes > 0 && BlwckFreeChain(t->firstBlock, t->lastBlock) != MV_OK) {
     char msg[96];
     snprintf(msg, sizeof msg, "BlwckFreeChain failure in TwxtWipe: %lu %lu %lu", (unsigned long)t->nBytes,
@@ -380,6 +404,14 @@ TwxtFree(Twxt *t)
   TwxtWipe(t);
   delete t->index;
   MirvakFree(t);
+}
+
+void
+TwxtForgetIndex(Twxt *t)
+{
+  if (t == nullptr) return;
+  delete t->index;
+  t->index = nullptr;
 }
 
 /* ---- Positioning --------------------------------------------------------- */
@@ -448,22 +480,14 @@ int
 TwxtGetByte(Twxt *t)
 {
   if (t->thisPos >= t->nBytes) return -1;
-  Blwck *b = BlwckGet(t->thisBlock);
-  if (b == nullptr) return -1;
+  i32 size;
+  BlwckNum next;
+  const uc *data = TwxtCursorData(t, &size, &next);
+  if (data == nullptr) return -1;
   int ofs = t->thisPos - t->blockPos;
-  int c = b->data[ofs];
-  if (ofs + 1 >= b->nbytes && b->next != BLWKNUM_NONE) {
-    /* keep the index's hint on the cursor's block when it was there */
-    TwxtIndex *ix = t->index;
-    IxLoc N;
-    if (ix && ix->cg < ix->g.size() && ix->ci < ix->g[ix->cg].e.size() &&
-        ix->g[ix->cg].e[ix->ci].num == t->thisBlock && IxNext(ix, {ix->cg, ix->ci}, &N))
-      IxSetHint(ix, N);
-    t->blockPos += b->nbytes;
-    t->thisBlock = b->next;
-  }
-  BlwckRelease(b);
+  int c = data[ofs];
   t->thisPos++;
+  TwxtReadStepped(t, ofs + 1, size, next);
   return c;
 }
 
@@ -471,11 +495,10 @@ int
 TwxtGetByteNoMove(Twxt *t)
 {
   if (t->thisPos >= t->nBytes) return -1;
-  Blwck *b = BlwckGet(t->thisBlock);
-  if (b == nullptr) return -1;
-  int c = b->data[t->thisPos - t->blockPos];
-  BlwckRelease(b);
-  return c;
+  i32 size;
+  BlwckNum next;
+  const uc *data = TwxtCursorData(t, &size, &next);
+  return data ? data[t->thisPos - t->blockPos] : -1;
 }
 
 int
@@ -700,6 +723,7 @@ MVStatus
 TwxtInsert(Twxt *t, const void *s, WjPos count)
 {
   if (count == 0) return MV_OK;
+  TwxtChanging(t);
   if (count < 0 || s == nullptr || count > INT32_MAX - t->nBytes) return MV_NOT_OK; /* length must fit a WjPos */
   TwxtIndex *ix = TwxtIx(t);
   if (ix == nullptr) return MV_NOT_OK;
@@ -726,8 +750,8 @@ TwxtAppend(Twxt *t, const void *s, WjPos count)
 MVStatus
 TwxtPutZin(Twxt *t, ZiNum zin)
 {
-  uc mbc[4];
-  return TwxtInsert(t, mbc, Utf8Encode(zin, mbc));
+  char mbc[4];
+  return TwxtInsert(t, mbc, ZinToMBC(zin, mbc));
 }
 
 /* ---- Overwriting ---------------------------------------------------------------- */
@@ -736,6 +760,7 @@ MVStatus
 TwxtWrite(Twxt *t, const void *s, WjPos count)
 {
   if (count < 0 || (count > 0 && s == nullptr)) return MV_NOT_OK;
+  TwxtChanging(t);
   const uc *p = (const uc *)s;
   TwxtIndex *ix = count > 0 ? TwxtIx(t) : nullptr;
   if (count > 0 && ix == nullptr) return MV_NOT_OK;
@@ -818,6 +843,7 @@ TwxtDelete(Twxt *t, WjPos count)
     SorryGenericError("TwxtDelete bad count");
     return MV_NOT_OK;
   }
+  TwxtChanging(t);
   TwxtIndex *ix = count > 0 ? TwxtIx(t) : nullptr;
   if (count > 0 && ix == nullptr) return MV_NOT_OK;
   while (count > 0) {
@@ -920,13 +946,40 @@ TwxtHighlightIsBackwards(Twxt *t, MVBoolOp yesNoAskToggle)
 
 /* ---- Characters -------------------------------------------------------------- */
 
+/* The common case of reading a character: its bytes all lie in the cursor's
+** block, which is pinned once. 0 when the slow path must be taken. */
+static MVBool
+TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
+{
+  if (t->thisPos >= t->nBytes) return 0;
+  i32 size;
+  BlwckNum next;
+  const uc *data = TwxtCursorData(t, &size, &next);
+  if (data == nullptr) return 0;
+  int ofs = t->thisPos - t->blockPos;
+  int c = data[ofs];
+  int n = c < 0x80 ? 1 : MBCLenFromFirstByte((uc)c);
+  if (ofs + n > size) return 0;
+  *z = n == 1 ? (ZiNum)c : Utf8Decode(data + ofs, n);
+  *len = n;
+  t->thisPos += n;
+  TwxtReadStepped(t, ofs + n, size, next);
+  return 1;
+}
+
 ZiNum
 TwxtGetZinLen(Twxt *t, int *len)
 {
+  ZiNum fast;
+  int fastLen;
+  if (TwxtGetZinInBlock(t, &fast, &fastLen)) {
+    if (len) *len = fastLen;
+    return fast;
+  }
   int c = TwxtGetByte(t);
   if (len) *len = 0;
   if (c < 0) return ZI_NONE;
-  int n = Utf8LenFromFirstByte(c);
+  int n = MBCLenFromFirstByte((uc)c);
   if (len) *len = n;
   if (n == 1) return (ZiNum)c;
   uc mbc[4] = {(uc)c};
@@ -958,7 +1011,7 @@ TwxtGetPreviousZin(Twxt *t)
     k++;
     if ((c & 0xC0) != 0x80) break;
   }
-  int n = Utf8LenFromFirstByte(mbc[0]);
+  int n = MBCLenFromFirstByte((uc)mbc[0]);
   if (n > k) return ZI_BAD;
   return Utf8Decode(mbc, n);
 }
@@ -969,6 +1022,8 @@ Twxt *
 TwxtConcatenate(Twxt *t1, Twxt *t2)
 {
   if (t1 == nullptr || t2 == nullptr || t1 == t2) return nullptr;
+  TwxtChanging(t1);
+  TwxtChanging(t2);
   if (t1->nBytes == 0) {
     TwxtFree(t1);
     return t2;

@@ -57,6 +57,10 @@ MVStatus TwxtPutZin(Twxt *t, ZiNum zin); /* inserts the character's UTF-8 bytes 
 /* t2 becomes t1's bytes followed by its own (blocks linked, not copied) and
 ** the t1 record is freed; returns t2, or null with both texts unchanged. */
 Twxt *TwxtConcatenate(Twxt *t1, Twxt *t2);
+/* Drops the record's in-memory index (rebuilt from the chain on next use),
+** leaving the text alone: for a record copied by value, whose copy must not
+** share or free the original's index. */
+void TwxtForgetIndex(Twxt *t);
 /* Copies the header of block n. */
 MVStatus GetBlockDescription(BlwckNum n, BlockDescription *bd);
 

@@ -86,7 +86,8 @@ enum {
   PLAT_KEY_HOME, PLAT_KEY_END, PLAT_KEY_PAGEUP, PLAT_KEY_PAGEDOWN,
   PLAT_KEY_F1, PLAT_KEY_F2, PLAT_KEY_F3, PLAT_KEY_F4, PLAT_KEY_F5, PLAT_KEY_F6,
   PLAT_KEY_F7, PLAT_KEY_F8, PLAT_KEY_F9, PLAT_KEY_F10, PLAT_KEY_F11, PLAT_KEY_F12,
-  PLAT_KEY_SHIFT, PLAT_KEY_CONTROL, PLAT_KEY_ALT
+  PLAT_KEY_SHIFT, PLAT_KEY_CONTROL, PLAT_KEY_ALT,
+  PLAT_KEY_MENU /* the context-menu key */
 };
 
 typedef struct PlatMsg {
@@ -374,5 +375,8 @@ void plat_headless_pump(void);
 ** dropped, the key state and the pointer position follow, consecutive
 ** PM_MOUSEMOVE merge. The text is copied. */
 MVStatus plat_headless_input(const PlatMsg *msg);
+/* Types UTF-8 text into win: PM_KEYDOWN, PM_CHAR and PM_KEYUP for each
+** character, queued as plat_headless_input does. */
+MVStatus plat_headless_type(PlatWindow *win, const char *utf8);
 
 #endif /* PLAT_H */

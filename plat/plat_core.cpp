@@ -29,6 +29,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -51,6 +52,7 @@ static int quitCode;
 static MVBool keyHeld[4]; /* Esc, Shift, Ctrl, Alt */
 static i32 pointerX, pointerY; /* screen pixels, from the last mouse input */
 static PlatCursor globalCursor;
+static std::thread::id guiThread; /* the thread that started the back end */
 
 /* ---- Small helpers ----------------------------------------------------- */
 
@@ -60,16 +62,17 @@ rectEmpty(const MVRect *r)
   return r->w <= 0 || r->h <= 0;
 }
 
+/* Rectangle arithmetic in 64 bits: callers may pass any i32 sizes. */
 static MVRect
 rectIntersect(const MVRect *a, const MVRect *b)
 {
-  i32 x0 = std::max(a->x, b->x), y0 = std::max(a->y, b->y);
-  i32 x1 = std::min(a->x + a->w, b->x + b->w), y1 = std::min(a->y + a->h, b->y + b->h);
-  MVRect r = {x0, y0, x1 - x0, y1 - y0};
-  if (rectEmpty(&r)) r = MVRect{0, 0, 0, 0};
-  return r;
+  i64 x0 = std::max(a->x, b->x), y0 = std::max(a->y, b->y);
+  i64 x1 = std::min((i64)a->x + a->w, (i64)b->x + b->w), y1 = std::min((i64)a->y + a->h, (i64)b->y + b->h);
+  if (x1 <= x0 || y1 <= y0) return MVRect{0, 0, 0, 0};
+  return MVRect{(i32)x0, (i32)y0, (i32)(x1 - x0), (i32)(y1 - y0)};
 }
 
+/* Both rectangles lie inside one surface, so the union fits in i32. */
 static MVRect
 rectUnion(const MVRect *a, const MVRect *b)
 {
@@ -251,6 +254,7 @@ plat_init(int *argc, char ***argv, MVBool wantHeadless)
   const char *env = getenv("MIRVAK_PLATFORM");
   MVBool headless = takeHeadlessArg(argc, argv);
   if (wantHeadless || (env != nullptr && strcmp(env, "headless") == 0)) headless = 1;
+  guiThread = std::this_thread::get_id();
   if (headless) {
     st = plat_headless_start();
     if (st == MV_OK) ops = &plat_headless_ops;
@@ -333,13 +337,16 @@ plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax)
 MVStatus
 plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, const char *text)
 {
-  if (win != nullptr && !plat_window_exists(win)) return MV_ERR_PARAM;
+  /* The registry belongs to the GUI thread: a worker's post is checked when
+  ** it is dispatched instead (a message for a window gone is dropped). */
+  MVBool gui = std::this_thread::get_id() == guiThread;
+  if (gui && win != nullptr && !plat_window_exists(win)) return MV_ERR_PARAM;
   if (kind == PM_QUIT) {
     plat_post_quit((int)wparam);
     return MV_OK;
   }
   if (kind == PM_PAINT) { /* a posted paint is an invalidation of the whole window */
-    if (win == nullptr) return MV_ERR_PARAM;
+    if (win == nullptr || !gui) return MV_ERR_PARAM;
     plat_window_invalidate(win, nullptr);
     return MV_OK;
   }
@@ -873,7 +880,7 @@ plat_window_scroll(PlatWindow *win, const MVRect *r, i32 dx, i32 dy)
   MVRect full = surfaceRect(win);
   MVRect rr = r != nullptr ? rectIntersect(r, &full) : full;
   if (rectEmpty(&rr) || (dx == 0 && dy == 0)) return;
-  if (std::abs(dx) >= rr.w || std::abs(dy) >= rr.h) { /* nothing survives the move */
+  if (dx <= -rr.w || dx >= rr.w || dy <= -rr.h || dy >= rr.h) { /* nothing survives the move */
     plat_window_invalidate(win, &rr);
     return;
   }
@@ -1132,7 +1139,14 @@ plat_fatal_dialog(const char *title, const char *message, const char *where, con
   message = message != nullptr ? message : "";
   where = where != nullptr ? where : "";
   button = button != nullptr ? button : "OK";
-  if (ops == nullptr) return plat_gtk_fatal_dialog_early(title, message, where, button);
+  if (ops == nullptr) {
+    /* Before plat_init: a run that asked for the headless back end must not
+    ** block on a real dialog; anything else tries the display on its own. */
+    const char *env = getenv("MIRVAK_PLATFORM");
+    if (env != nullptr && strcmp(env, "headless") == 0)
+      return plat_headless_ops.fatal_dialog(title, message, where, button);
+    return plat_gtk_fatal_dialog_early(title, message, where, button);
+  }
   plat_release_capture();
   return ops->fatal_dialog(title, message, where, button);
 }

@@ -1,22 +1,739 @@
 /*
-** plat_gtk.cpp: the GTK 3 back end (not built yet: it reports that no
-** display can be opened, so only the headless back end runs).
+** plat_gtk.cpp: the GTK 3 back end.
+**
+** A window of ours is a GtkWindow holding one GtkDrawingArea, whose size is
+** the client area. GTK's events become queued messages through the core's
+** plat_core_input (keys, buttons, moves, wheel, close, drops) and
+** plat_core_geometry (configure and window-state events); GTK's "draw"
+** first sends the window's pending PM_PAINT, then copies the persistent
+** surface to the screen with cairo (CAIRO_FORMAT_RGB24 is our 0x00RRGGBB).
+** Timers are GLib timeouts whose firings are merged while one waits in the
+** queue, as a real OS does; watched descriptors are GLib unix-fd sources.
+** plat_get_message runs GTK's main loop one iteration at a time until our
+** queue holds something.
+**
+** Differences from GDK's own habits, chosen to match what the window
+** procedures expect: a second press within the double-click time is a
+** PM_LBUTTONDBLCLK instead of a press (GDK's extra 2BUTTON events are
+** ignored), and PM_CHAR is made here from the key press (no input method),
+** never while Ctrl or Alt is held.
 */
 #include "plat_int.h"
 
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+typedef struct GtkWin {
+  GtkWidget *window; /* the GtkWindow */
+  GtkWidget *area;   /* its GtkDrawingArea: the client area */
+  MVBool inDraw;     /* inside the draw handler: presenting is implied */
+} GtkWin;
+
+static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
+static GdkCursor *cursors[PLAT_CURSOR_GRAB + 1];
+static MVBool lastPressValid;             /* the last left press, for double clicks */
+static guint32 lastPressTime;             /* X server milliseconds */
+static i32 lastPressX, lastPressY;
+static PlatWindow *lastPressWin;
+
+static GtkWin *
+gw(PlatWindow *win)
+{
+  return (GtkWin *)win->native;
+}
+
+/* A copy of s that GTK accepts as UTF-8 (g_free it). */
+static gchar *
+validUtf8(const char *s)
+{
+  return g_utf8_make_valid(s != nullptr ? s : "", -1);
+}
+
+static MVStatus
+startGtk(int *argc, char ***argv)
+{
+  if (gtkStarted) return MV_OK;
+  gdk_set_allowed_backends("x11,*"); /* X11 first: Wayland cannot place or raise windows */
+  if (!gtk_init_check(argc, argv)) return MV_ERR_OPEN;
+  gtkStarted = 1;
+  return MV_OK;
+}
 
 MVStatus
-plat_gtk_start(int *, char ***)
+plat_gtk_start(int *argc, char ***argv)
 {
-  return MV_ERR_OPEN;
+  return startGtk(argc, argv);
+}
+
+/* ---- Events to messages --------------------------------------------------- */
+
+static u32
+modsFromState(guint state)
+{
+  u32 mods = 0;
+  if (state & GDK_SHIFT_MASK) mods |= PLAT_MOD_SHIFT;
+  if (state & GDK_CONTROL_MASK) mods |= PLAT_MOD_CTRL;
+  if (state & GDK_MOD1_MASK) mods |= PLAT_MOD_ALT;
+  if (state & GDK_BUTTON1_MASK) mods |= PLAT_MOD_LBUTTON;
+  if (state & GDK_BUTTON3_MASK) mods |= PLAT_MOD_RBUTTON;
+  return mods;
+}
+
+/* The key code of a GDK key value: PLAT_KEY_* or a code point; 0 for none. */
+static u32
+keyFromKeyval(guint keyval)
+{
+  switch (keyval) {
+  case GDK_KEY_Escape: return PLAT_KEY_ESCAPE;
+  case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return PLAT_KEY_RETURN;
+  case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return PLAT_KEY_TAB;
+  case GDK_KEY_BackSpace: return PLAT_KEY_BACKSPACE;
+  case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return PLAT_KEY_DELETE;
+  case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return PLAT_KEY_INSERT;
+  case GDK_KEY_Left: case GDK_KEY_KP_Left: return PLAT_KEY_LEFT;
+  case GDK_KEY_Right: case GDK_KEY_KP_Right: return PLAT_KEY_RIGHT;
+  case GDK_KEY_Up: case GDK_KEY_KP_Up: return PLAT_KEY_UP;
+  case GDK_KEY_Down: case GDK_KEY_KP_Down: return PLAT_KEY_DOWN;
+  case GDK_KEY_Home: case GDK_KEY_KP_Home: return PLAT_KEY_HOME;
+  case GDK_KEY_End: case GDK_KEY_KP_End: return PLAT_KEY_END;
+  case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return PLAT_KEY_PAGEUP;
+  case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return PLAT_KEY_PAGEDOWN;
+  case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return PLAT_KEY_SHIFT;
+  case GDK_KEY_Control_L: case GDK_KEY_Control_R: return PLAT_KEY_CONTROL;
+  case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return PLAT_KEY_ALT;
+  case GDK_KEY_Menu: return PLAT_KEY_MENU;
+  case GDK_KEY_Help: return PLAT_KEY_F1; /* the program treats both alike */
+  default: break;
+  }
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return PLAT_KEY_F1 + (keyval - GDK_KEY_F1);
+  return gdk_keyval_to_unicode(keyval);
+}
+
+/* The character a key press types, 0 for none. */
+static u32
+charFromKey(u32 key, u32 mods)
+{
+  if (mods & (PLAT_MOD_CTRL | PLAT_MOD_ALT)) return 0;
+  switch (key) {
+  case PLAT_KEY_RETURN: return 13;
+  case PLAT_KEY_TAB: return 9;
+  case PLAT_KEY_BACKSPACE: return 8;
+  case PLAT_KEY_ESCAPE: return 27;
+  default: break;
+  }
+  return key >= 0x20 && key < 0x110000 && key != 0x7F ? key : 0;
+}
+
+static gboolean
+onKey(GtkWidget *, GdkEventKey *ev, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  u32 key = keyFromKeyval(ev->keyval);
+  if (key == 0) return FALSE;
+  PlatMsg m = {};
+  m.win = win;
+  m.kind = ev->type == GDK_KEY_PRESS ? PM_KEYDOWN : PM_KEYUP;
+  m.key = key;
+  m.mods = modsFromState(ev->state);
+  u32 ch = m.kind == PM_KEYDOWN ? charFromKey(key, m.mods) : 0;
+  u32 mods = m.mods;
+  plat_core_input(&m);
+  if (ch != 0) {
+    PlatMsg c = {};
+    c.win = win;
+    c.kind = PM_CHAR;
+    c.key = ch;
+    c.mods = mods;
+    plat_core_input(&c);
+  }
+  return TRUE;
+}
+
+static gboolean
+onButton(GtkWidget *, GdkEventButton *ev, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE; /* GDK's own double clicks */
+  MVBool press = ev->type == GDK_BUTTON_PRESS;
+  PlatMsg m = {};
+  m.win = win;
+  m.x = (i32)ev->x;
+  m.y = (i32)ev->y;
+  m.mods = modsFromState(ev->state);
+  if (ev->button == 1) {
+    m.kind = press ? PM_LBUTTONDOWN : PM_LBUTTONUP;
+    if (press) {
+      gint dblTime = 400, dblDist = 5;
+      g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &dblTime, "gtk-double-click-distance",
+                   &dblDist, nullptr);
+      if (lastPressValid && lastPressWin == win && ev->time - lastPressTime <= (guint32)dblTime &&
+          std::abs(m.x - lastPressX) <= dblDist && std::abs(m.y - lastPressY) <= dblDist) {
+        m.kind = PM_LBUTTONDBLCLK;
+        lastPressValid = 0; /* a third press starts over */
+      } else {
+        lastPressValid = 1;
+        lastPressTime = ev->time;
+        lastPressX = m.x;
+        lastPressY = m.y;
+        lastPressWin = win;
+      }
+      m.mods |= PLAT_MOD_LBUTTON;
+    } else {
+      m.mods &= ~PLAT_MOD_LBUTTON;
+    }
+  } else if (ev->button == 3) {
+    m.kind = press ? PM_RBUTTONDOWN : PM_RBUTTONUP;
+    if (press) m.mods |= PLAT_MOD_RBUTTON;
+    else m.mods &= ~PLAT_MOD_RBUTTON;
+  } else {
+    return FALSE;
+  }
+  plat_core_input(&m);
+  return TRUE;
+}
+
+/* Queues a pointer message at (x,y) of win's client area. */
+static void
+pointerInput(PlatWindow *win, u32 kind, gdouble x, gdouble y, guint state, i32 wheel)
+{
+  PlatMsg m = {};
+  m.win = win;
+  m.kind = kind;
+  m.x = (i32)x;
+  m.y = (i32)y;
+  m.mods = modsFromState(state);
+  m.wheel = wheel;
+  plat_core_input(&m);
+}
+
+static gboolean
+onMotion(GtkWidget *, GdkEventMotion *ev, gpointer data)
+{
+  pointerInput((PlatWindow *)data, PM_MOUSEMOVE, ev->x, ev->y, ev->state, 0);
+  return TRUE;
+}
+
+static gboolean
+onScroll(GtkWidget *, GdkEventScroll *ev, gpointer data)
+{
+  i32 wheel = 0;
+  if (ev->direction == GDK_SCROLL_UP) wheel = 120;
+  else if (ev->direction == GDK_SCROLL_DOWN) wheel = -120;
+  else if (ev->direction == GDK_SCROLL_SMOOTH) wheel = (i32)(-ev->delta_y * 120.0);
+  if (wheel == 0) return FALSE;
+  pointerInput((PlatWindow *)data, PM_MOUSEWHEEL, ev->x, ev->y, ev->state, wheel);
+  return TRUE;
+}
+
+static gboolean
+onDelete(GtkWidget *, GdkEvent *, gpointer data)
+{
+  PlatMsg m = {};
+  m.win = (PlatWindow *)data;
+  m.kind = PM_CLOSE;
+  plat_core_input(&m);
+  return TRUE; /* the procedure decides whether the window goes */
+}
+
+static gboolean
+onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (ev->in) plat_core_set_active(win);
+  else if (plat_active_window() == win) plat_core_set_active(nullptr);
+  return FALSE;
+}
+
+static gboolean
+onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  GdkWindow *gdkWin = gtk_widget_get_window(w);
+  if (gdkWin == nullptr) return FALSE;
+  gint ox = 0, oy = 0;
+  GdkRectangle fr;
+  gdk_window_get_origin(gdkWin, &ox, &oy);
+  gdk_window_get_frame_extents(gdkWin, &fr);
+  win->frameLeft = std::max(0, ox - fr.x);
+  win->frameTop = std::max(0, oy - fr.y);
+  win->frameRight = std::max(0, fr.x + fr.width - (ox + ev->width));
+  win->frameBottom = std::max(0, fr.y + fr.height - (oy + ev->height));
+  MVRect r = {ox, oy, ev->width, ev->height};
+  plat_core_geometry(win, &r, win->showState);
+  return FALSE;
+}
+
+static gboolean
+onWindowState(GtkWidget *, GdkEventWindowState *ev, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  GdkWindowState s = ev->new_window_state;
+  if ((s & GDK_WINDOW_STATE_WITHDRAWN) || win->showState == PLAT_SHOW_HIDE) return FALSE;
+  int state = (s & GDK_WINDOW_STATE_ICONIFIED)   ? PLAT_SHOW_MINIMIZED
+              : (s & GDK_WINDOW_STATE_MAXIMIZED) ? PLAT_SHOW_MAXIMIZED
+                                                 : PLAT_SHOW_NORMAL;
+  if (state != win->showState) plat_core_geometry(win, &win->client, state);
+  return FALSE;
+}
+
+static gboolean
+onDraw(GtkWidget *, cairo_t *cr, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (!plat_window_exists(win)) return FALSE;
+  gw(win)->inDraw = 1;
+  plat_core_paint_pending(win);
+  if (!plat_window_exists(win)) return TRUE; /* the procedure destroyed it */
+  gw(win)->inDraw = 0;
+  PlatSurface *s = &win->surface;
+  cairo_set_source_rgb(cr, 1, 1, 1); /* beyond the surface while a resize is on its way */
+  cairo_paint(cr);
+  cairo_surface_t *img = cairo_image_surface_create_for_data((unsigned char *)s->pixels, CAIRO_FORMAT_RGB24,
+                                                             s->width, s->height, (int)(s->stride * 4));
+  cairo_set_source_surface(cr, img, 0, 0);
+  cairo_paint(cr);
+  cairo_surface_destroy(img);
+  return TRUE;
+}
+
+static void
+onDragReceived(GtkWidget *, GdkDragContext *, gint x, gint y, GtkSelectionData *sel, guint, guint, gpointer data)
+{
+  gchar **uris = gtk_selection_data_get_uris(sel);
+  if (uris == nullptr) return;
+  std::string list;
+  for (gchar **u = uris; *u != nullptr; u++) {
+    gchar *path = g_filename_from_uri(*u, nullptr, nullptr);
+    /* the list is '\n'-separated, so a name holding one cannot be carried */
+    if (path != nullptr && strchr(path, '\n') == nullptr) {
+      list += path;
+      list += '\n';
+    }
+    g_free(path);
+  }
+  g_strfreev(uris);
+  if (list.empty()) return;
+  PlatMsg m = {};
+  m.win = (PlatWindow *)data;
+  m.kind = PM_DROPFILES;
+  m.x = x;
+  m.y = y;
+  m.text = strdup(list.c_str());
+  if (m.text != nullptr) plat_core_input(&m);
+}
+
+static void
+applyCursor(PlatWindow *win)
+{
+  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->area);
+  if (gdkWin == nullptr) return;
+  static const char *const names[] = {"default", "text", "wait", "pointer", "crosshair", "ns-resize",
+                                      "ew-resize", "grabbing"};
+  PlatCursor c = win->cursor <= PLAT_CURSOR_GRAB ? win->cursor : PLAT_CURSOR_ARROW;
+  if (cursors[c] == nullptr) cursors[c] = gdk_cursor_new_from_name(gdk_window_get_display(gdkWin), names[c]);
+  gdk_window_set_cursor(gdkWin, cursors[c]); /* null (no such shape) is the parent's arrow */
+}
+
+static void
+onRealize(GtkWidget *, gpointer data)
+{
+  applyCursor((PlatWindow *)data);
+}
+
+/* ---- Windows ------------------------------------------------------------------ */
+
+static MVBool
+gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
+{
+  GtkWin *g = (GtkWin *)calloc(1, sizeof *g);
+  if (g == nullptr) return 0;
+  win->native = g;
+  GtkWidget *w = g->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow *gwin = GTK_WINDOW(w);
+  gchar *title = validUtf8(win->title);
+  gtk_window_set_title(gwin, title);
+  g_free(title);
+  if (spec->flags & PLAT_WIN_NODECOR) gtk_window_set_decorated(gwin, FALSE);
+  if (spec->flags & PLAT_WIN_TOPMOST) gtk_window_set_keep_above(gwin, TRUE);
+  if (win->owner != nullptr) gtk_window_set_transient_for(gwin, GTK_WINDOW(gw(win->owner)->window));
+  if (spec->flags & PLAT_WIN_POPUP) {
+    MVBool modal = (spec->flags & PLAT_WIN_MODAL) != 0;
+    gtk_window_set_type_hint(gwin, modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_skip_taskbar_hint(gwin, TRUE);
+    if (!modal) gtk_window_set_focus_on_map(gwin, FALSE);
+  }
+  gtk_window_set_default_size(gwin, win->client.w, win->client.h);
+  if (win->client.x >= 0 && win->client.y >= 0) gtk_window_move(gwin, win->client.x, win->client.y);
+  else win->client.x = win->client.y = 0; /* the window manager places it; configure tells where */
+  gtk_widget_add_events(w, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), win);
+  g_signal_connect(w, "key-press-event", G_CALLBACK(onKey), win);
+  g_signal_connect(w, "key-release-event", G_CALLBACK(onKey), win);
+  g_signal_connect(w, "focus-in-event", G_CALLBACK(onFocus), win);
+  g_signal_connect(w, "focus-out-event", G_CALLBACK(onFocus), win);
+  g_signal_connect(w, "configure-event", G_CALLBACK(onConfigure), win);
+  g_signal_connect(w, "window-state-event", G_CALLBACK(onWindowState), win);
+
+  GtkWidget *a = g->area = gtk_drawing_area_new();
+  gtk_widget_add_events(a, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                               GDK_SCROLL_MASK);
+  g_signal_connect(a, "draw", G_CALLBACK(onDraw), win);
+  g_signal_connect(a, "button-press-event", G_CALLBACK(onButton), win);
+  g_signal_connect(a, "button-release-event", G_CALLBACK(onButton), win);
+  g_signal_connect(a, "motion-notify-event", G_CALLBACK(onMotion), win);
+  g_signal_connect(a, "scroll-event", G_CALLBACK(onScroll), win);
+  g_signal_connect(a, "realize", G_CALLBACK(onRealize), win);
+  if (spec->flags & PLAT_WIN_ACCEPT_DROPS) {
+    static GtkTargetEntry uriList = {(gchar *)"text/uri-list", 0, 0};
+    gtk_drag_dest_set(a, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(a, "drag-data-received", G_CALLBACK(onDragReceived), win);
+  }
+  gtk_container_add(GTK_CONTAINER(w), a);
+  gtk_widget_show(a);
+  gtk_widget_realize(w);
+  return 1;
+}
+
+static void
+gtkWindowDestroy(PlatWindow *win)
+{
+  GtkWin *g = gw(win);
+  if (lastPressWin == win) lastPressValid = 0;
+  g_signal_handlers_disconnect_by_data(g->area, win);
+  g_signal_handlers_disconnect_by_data(g->window, win);
+  gtk_widget_destroy(g->window);
+  free(g);
+  win->native = nullptr;
+}
+
+static void
+gtkWindowShow(PlatWindow *win, int showState, MVRect *)
+{
+  GtkWindow *w = GTK_WINDOW(gw(win)->window);
+  switch (showState) {
+  case PLAT_SHOW_HIDE: gtk_widget_hide(GTK_WIDGET(w)); break;
+  case PLAT_SHOW_NORMAL:
+    if (win->showState == PLAT_SHOW_MINIMIZED) gtk_window_deiconify(w);
+    if (win->showState == PLAT_SHOW_MAXIMIZED) gtk_window_unmaximize(w);
+    gtk_widget_show(GTK_WIDGET(w));
+    break;
+  case PLAT_SHOW_MINIMIZED:
+    gtk_widget_show(GTK_WIDGET(w));
+    gtk_window_iconify(w);
+    break;
+  case PLAT_SHOW_MAXIMIZED:
+    gtk_window_maximize(w); /* the size arrives with the configure event */
+    gtk_widget_show(GTK_WIDGET(w));
+    break;
+  default: break;
+  }
+}
+
+static void
+gtkWindowTitle(PlatWindow *win)
+{
+  gchar *title = validUtf8(win->title);
+  gtk_window_set_title(GTK_WINDOW(gw(win)->window), title);
+  g_free(title);
+}
+
+static void
+gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
+{
+  GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
+  gtk_window_move(gwin, x, y);
+  gtk_window_resize(gwin, w, h);
+}
+
+static void
+gtkWindowActivate(PlatWindow *win)
+{
+  if (win->showState != PLAT_SHOW_HIDE) gtk_window_present(GTK_WINDOW(gw(win)->window));
+}
+
+static void
+gtkWindowTopmost(PlatWindow *win, MVBool on)
+{
+  gtk_window_set_keep_above(GTK_WINDOW(gw(win)->window), on ? TRUE : FALSE);
+}
+
+static void
+gtkWindowPresent(PlatWindow *win, const MVRect *r)
+{
+  if (gw(win)->inDraw) return; /* the draw under way shows it */
+  gtk_widget_queue_draw_area(gw(win)->area, r->x, r->y, r->w, r->h);
+}
+
+static void
+gtkWindowCursor(PlatWindow *win, PlatCursor)
+{
+  applyCursor(win);
+}
+
+static void
+gtkCapture(PlatWindow *win, MVBool take)
+{
+  GdkDisplay *d = gdk_display_get_default();
+  GdkSeat *seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
+  if (seat == nullptr) return;
+  if (!take) {
+    gdk_seat_ungrab(seat);
+    return;
+  }
+  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->area);
+  if (gdkWin != nullptr && gdk_window_is_viewable(gdkWin))
+    gdk_seat_grab(seat, gdkWin, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
+}
+
+/* ---- Loop, time, timers, descriptors ------------------------------------------- */
+
+static int
+gtkGather(MVBool wait)
+{
+  if (wait) {
+    gtk_main_iteration_do(TRUE);
+    return 1;
+  }
+  /* Bounded: a flood of events must not keep a peek from returning. */
+  for (int i = 0; i < 256 && gtk_events_pending(); i++) gtk_main_iteration_do(FALSE);
+  return 1;
+}
+
+static void
+gtkWakeup(void)
+{
+  g_main_context_wakeup(nullptr);
+}
+
+static MVCLOCK
+gtkTick(void)
+{
+  return (MVCLOCK)(g_get_monotonic_time() / 1000);
+}
+
+static void
+gtkSleep(u32 ms)
+{
+  g_usleep((gulong)ms * 1000);
+}
+
+static gboolean
+onTimer(gpointer data)
+{
+  plat_core_timer_fire((PlatTimer *)data, 1, gtkTick());
+  return G_SOURCE_CONTINUE;
+}
+
+static void
+gtkTimerStart(PlatTimer *t)
+{
+  t->handle = g_timeout_add(t->periodMs, onTimer, t);
+}
+
+static void
+gtkTimerStop(PlatTimer *t)
+{
+  if (t->handle != 0) g_source_remove((guint)t->handle);
+  t->handle = 0;
+}
+
+static gboolean
+onFd(gint, GIOCondition, gpointer data)
+{
+  PlatWatch *w = (PlatWatch *)data;
+  w->fn(w->data);
+  return G_SOURCE_CONTINUE;
+}
+
+static MVBool
+gtkWatch(PlatWatch *w)
+{
+  w->handle = g_unix_fd_add(w->fd, G_IO_IN, onFd, w);
+  return w->handle != 0;
+}
+
+static void
+gtkUnwatch(PlatWatch *w)
+{
+  if (w->handle != 0) g_source_remove((guint)w->handle);
+  w->handle = 0;
+}
+
+/* ---- Boxes, beep, screen ---------------------------------------------------------- */
+
+typedef struct BoxWait {
+  gint response; /* the GtkResponseType given */
+  MVBool done;   /* a response came */
+} BoxWait;
+
+static void
+onBoxResponse(GtkDialog *, gint response, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  w->response = response;
+  w->done = 1;
+  plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
+}
+
+/* Runs a modal dialog while the program's own queue keeps flowing, as the
+** OS's boxes do: windows repaint and timers tick behind it, and GTK's modal
+** grab keeps input away from the other windows. Once the program is
+** quitting, our loop cannot wait, so GTK's own loop does. */
+static gint
+runBox(GtkDialog *d)
+{
+  BoxWait w = {GTK_RESPONSE_NONE, 0};
+  gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
+  gtk_window_present(GTK_WINDOW(d));
+  PlatMsg m;
+  while (!w.done && plat_get_message(&m)) {
+    plat_dispatch_message(&m);
+    plat_msg_clear(&m);
+  }
+  g_signal_handler_disconnect(d, id);
+  return w.done ? w.response : gtk_dialog_run(d);
+}
+
+static int
+gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int buttons)
+{
+  static const GtkButtonsType kinds[] = {GTK_BUTTONS_OK, GTK_BUTTONS_OK_CANCEL, GTK_BUTTONS_YES_NO, GTK_BUTTONS_NONE};
+  MVBool defaultNo = (buttons & PLAT_MB_DEFAULT_NO) != 0;
+  buttons &= 3;
+  GtkWindow *parent = owner != nullptr ? GTK_WINDOW(gw(owner)->window) : nullptr;
+  gchar *t = validUtf8(text);
+  GtkWidget *d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
+                                        buttons == PLAT_MB_OK ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                        kinds[buttons], "%s", t);
+  g_free(t);
+  if (buttons == PLAT_MB_YESNOCANCEL)
+    gtk_dialog_add_buttons(GTK_DIALOG(d), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO, "_Cancel",
+                           GTK_RESPONSE_CANCEL, nullptr);
+  gchar *tt = validUtf8(title);
+  gtk_window_set_title(GTK_WINDOW(d), tt);
+  g_free(tt);
+  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  if (defaultNo && buttons >= PLAT_MB_YESNO) gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_NO);
+  gint r = runBox(GTK_DIALOG(d));
+  gtk_widget_destroy(d);
+  switch (r) {
+  case GTK_RESPONSE_OK: return PLAT_ID_OK;
+  case GTK_RESPONSE_YES: return PLAT_ID_YES;
+  case GTK_RESPONSE_NO: return PLAT_ID_NO;
+  case GTK_RESPONSE_CANCEL: return PLAT_ID_CANCEL;
+  default: break;
+  }
+  /* Closed without a button: what Esc means for these buttons. */
+  if (buttons == PLAT_MB_OK) return PLAT_ID_OK;
+  if (buttons == PLAT_MB_YESNO) return PLAT_ID_NO;
+  return PLAT_ID_CANCEL;
+}
+
+static int
+gtkFatalDialog(const char *title, const char *message, const char *where, const char *button)
+{
+  gchar *m = validUtf8(message), *w = validUtf8(where), *t = validUtf8(title), *b = validUtf8(button);
+  GtkWidget *d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", m);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", w);
+  gtk_dialog_add_button(GTK_DIALOG(d), b, 1);
+  gtk_window_set_title(GTK_WINDOW(d), t);
+  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  g_free(m);
+  g_free(w);
+  g_free(t);
+  g_free(b);
+  gtk_dialog_run(GTK_DIALOG(d)); /* runs a loop of its own: works before and after the main loop */
+  gtk_widget_destroy(d);
+  return 1;
 }
 
 int
-plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where, const char *)
+plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where, const char *button)
 {
-  fprintf(stderr, "%s: %s (%s)\n", title, message, where);
-  return 0;
+  if (!gtkStarted && (getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr))
+    startGtk(nullptr, nullptr);
+  if (!gtkStarted) {
+    fprintf(stderr, "%s: %s (%s)\n", title, message, where);
+    return 0;
+  }
+  return gtkFatalDialog(title, message, where, button);
 }
 
-const PlatOps plat_gtk_ops = {};
+static void
+gtkBeep(void)
+{
+  GdkDisplay *d = gdk_display_get_default();
+  if (d != nullptr) gdk_display_beep(d);
+}
+
+static void
+gtkScreenSize(i32 *w, i32 *h)
+{
+  GdkDisplay *d = gdk_display_get_default();
+  GdkMonitor *mon = d != nullptr ? gdk_display_get_primary_monitor(d) : nullptr;
+  if (mon == nullptr && d != nullptr) mon = gdk_display_get_monitor(d, 0);
+  if (mon == nullptr) return;
+  GdkRectangle r;
+  gdk_monitor_get_geometry(mon, &r);
+  *w = r.width;
+  *h = r.height;
+}
+
+static void
+gtkPointerPosition(i32 *x, i32 *y)
+{
+  GdkDisplay *d = gdk_display_get_default();
+  GdkSeat *seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
+  GdkDevice *p = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (p == nullptr) return;
+  gint px, py;
+  gdk_device_get_position(p, nullptr, &px, &py);
+  *x = px;
+  *y = py;
+}
+
+static void
+gtkShutdown(void)
+{
+  for (GdkCursor *&c : cursors) {
+    if (c != nullptr) g_object_unref(c);
+    c = nullptr;
+  }
+  lastPressWin = nullptr;
+  lastPressValid = 0;
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE); /* let destroyed windows go */
+}
+
+const PlatOps plat_gtk_ops = {
+    PLAT_BACKEND_GTK,
+    gtkShutdown,
+    gtkWindowCreate,
+    gtkWindowDestroy,
+    gtkWindowShow,
+    gtkWindowTitle,
+    gtkWindowMove,
+    gtkWindowActivate,
+    gtkWindowTopmost,
+    gtkWindowPresent,
+    gtkWindowCursor,
+    gtkCapture,
+    gtkGather,
+    gtkWakeup,
+    gtkTick,
+    gtkSleep,
+    gtkTimerStart,
+    gtkTimerStop,
+    gtkWatch,
+    gtkUnwatch,
+    gtkMessageBox,
+    gtkFatalDialog,
+    gtkBeep,
+    gtkScreenSize,
+    gtkPointerPosition,
+};

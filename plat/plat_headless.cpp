@@ -311,6 +311,50 @@ plat_headless_input(const PlatMsg *msg)
   return MV_OK;
 }
 
+/* The next code point of UTF-8 text, advancing *s; U+FFFD for a bad byte. */
+static u32
+nextCodePoint(const unsigned char **s)
+{
+  const unsigned char *p = *s;
+  u32 c = *p++;
+  int more = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+  if (c >= 0x80 && more == 0) c = 0xFFFD;
+  else if (more > 0) c &= 0x3Fu >> more;
+  for (; more > 0; more--) {
+    if ((*p & 0xC0) != 0x80) {
+      c = 0xFFFD;
+      break;
+    }
+    c = c << 6 | (*p++ & 0x3Fu);
+  }
+  *s = p;
+  return c;
+}
+
+MVStatus
+plat_headless_type(PlatWindow *win, const char *utf8)
+{
+  if (!plat_window_exists(win) || utf8 == nullptr) return MV_ERR_PARAM;
+  const unsigned char *p = (const unsigned char *)utf8;
+  while (*p != 0) {
+    u32 c = nextCodePoint(&p);
+    u32 key = c; /* control characters are typed with their keys */
+    if (c == '\n' || c == '\r') key = PLAT_KEY_RETURN, c = 13;
+    else if (c == '\t') key = PLAT_KEY_TAB;
+    else if (c == '\b') key = PLAT_KEY_BACKSPACE;
+    else if (c == 27) key = PLAT_KEY_ESCAPE;
+    static const u32 kinds[] = {PM_KEYDOWN, PM_CHAR, PM_KEYUP};
+    for (u32 kind : kinds) {
+      PlatMsg m = {};
+      m.win = win;
+      m.kind = kind;
+      m.key = kind == PM_CHAR ? c : key;
+      plat_core_input(&m);
+    }
+  }
+  return MV_OK;
+}
+
 void
 plat_headless_pump(void)
 {

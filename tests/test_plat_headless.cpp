@@ -2,8 +2,12 @@
 ** end. */
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -136,6 +140,36 @@ TEST_F(PlatHeadless, CreateAndDestroyTellTheProcedureAndCleanUp)
   EXPECT_EQ(plat_peek_message(&m, 1, 0, 0), 0); /* its messages and timer went with it */
 }
 
+/* Destroys its own window when told to close, as main windows do. */
+intptr_t
+SelfDestroyingProc(PlatWindow *win, PlatMsg *m)
+{
+  RecordProc(win, m);
+  if (m->kind == PM_CLOSE) plat_window_destroy(win);
+  return 0;
+}
+
+TEST_F(PlatHeadless, WindowDestroyedByItsOwnProcedure)
+{
+  PlatWindowSpec spec = {"self", 0, 0, 50, 50, nullptr, 0, SelfDestroyingProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  plat_set_capture(win);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  Drain();
+  PlatMsg in = {};
+  in.win = win;
+  in.kind = PM_CLOSE;
+  plat_headless_input(&in);
+  plat_post_message(win, PM_USER, 0, 0, "after");
+  plat_window_invalidate(win, nullptr);
+  plat_headless_pump();
+  EXPECT_EQ(Kinds(), (std::vector<u32>{PM_CLOSE, PM_DESTROY}));
+  EXPECT_FALSE(plat_window_exists(win));
+  EXPECT_EQ(plat_get_capture(), nullptr);
+  EXPECT_EQ(plat_active_window(), nullptr);
+}
+
 TEST_F(PlatHeadless, InvalidationsMergeIntoOnePaint)
 {
   PlatWindow *win = Make();
@@ -200,6 +234,41 @@ TEST_F(PlatHeadless, ScrollMovesPixelsAndInvalidatesTheUncoveredStrip)
   EXPECT_EQ(seen[0].x, 0); /* union of the strip {0,0,3,30} and the moved {13,0,2,2} */
   EXPECT_EQ(seen[0].w, 15);
   EXPECT_EQ(seen[0].h, 30);
+}
+
+TEST_F(PlatHeadless, ScrollInEveryDirectionMatchesAPlainCopy)
+{
+  struct { i32 dx, dy; } moves[] = {{0, 3}, {0, -3}, {2, 0}, {-2, 0}, {2, 3}, {-2, -3}, {3, -1}, {-1, 2}};
+  for (auto mv : moves) {
+    PlatWindow *win = Make(30, 20);
+    Drain();
+    PlatSurface *s = plat_window_surface(win);
+    std::vector<u32> before(s->pixels, s->pixels + (size_t)s->height * s->stride);
+    for (size_t i = 0; i < before.size(); i++) before[i] = s->pixels[i] = (u32)i;
+    MVRect r = {4, 3, 20, 12};
+    plat_window_scroll(win, &r, mv.dx, mv.dy);
+    plat_headless_pump();
+    ASSERT_EQ(seen.size(), 1u);
+    MVRect dirty = {seen[0].x, seen[0].y, seen[0].w, seen[0].h};
+    for (i32 y = 0; y < s->height; y++) {
+      for (i32 x = 0; x < s->width; x++) {
+        bool inR = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+        i32 sx = x - mv.dx, sy = y - mv.dy;
+        bool fromR = sx >= r.x && sx < r.x + r.w && sy >= r.y && sy < r.y + r.h;
+        u32 got = s->pixels[(size_t)y * s->stride + x];
+        if (!inR) {
+          EXPECT_EQ(got, before[(size_t)y * s->stride + x]) << x << "," << y;
+        } else if (fromR) {
+          EXPECT_EQ(got, before[(size_t)sy * s->stride + sx]) << mv.dx << "," << mv.dy << " at " << x << "," << y;
+        } else { /* uncovered: must be repainted */
+          EXPECT_TRUE(x >= dirty.x && x < dirty.x + dirty.w && y >= dirty.y && y < dirty.y + dirty.h)
+              << mv.dx << "," << mv.dy << " at " << x << "," << y;
+        }
+      }
+    }
+    plat_window_destroy(win);
+    seen.clear();
+  }
 }
 
 TEST_F(PlatHeadless, TimersFireOnTheVirtualClockInOrder)
@@ -532,6 +601,24 @@ TEST_F(PlatHeadless, NestedLoopsPumpTheSameQueueAndQuitEndsThemAll)
   EXPECT_EQ(plat_get_message(&m), 0);
 }
 
+TEST_F(PlatHeadless, TypedTextBecomesKeysAndCharacters)
+{
+  PlatWindow *win = Make();
+  Drain();
+  std::vector<PlatMsg> keys;
+  ASSERT_EQ(plat_headless_type(win, "a\xE4\xB8\xAD\n"), MV_OK); /* a, U+4E2D, Return */
+  PlatMsg m;
+  while (plat_peek_message(&m, 1, 0, 0)) keys.push_back(m);
+  ASSERT_EQ(keys.size(), 9u);
+  EXPECT_EQ(keys[0].kind, (u32)PM_KEYDOWN);
+  EXPECT_EQ(keys[1].kind, (u32)PM_CHAR);
+  EXPECT_EQ(keys[1].key, (u32)'a');
+  EXPECT_EQ(keys[2].kind, (u32)PM_KEYUP);
+  EXPECT_EQ(keys[4].key, 0x4E2Du);
+  EXPECT_EQ(keys[6].key, (u32)PLAT_KEY_RETURN);
+  EXPECT_EQ(keys[7].key, 13u);
+}
+
 TEST_F(PlatHeadless, CursorsAreRememberedPerWindow)
 {
   PlatWindow *a = Make();
@@ -544,13 +631,66 @@ TEST_F(PlatHeadless, CursorsAreRememberedPerWindow)
   EXPECT_EQ(plat_get_cursor(b), PLAT_CURSOR_WAIT);
 }
 
+TEST_F(PlatHeadless, SignalsBecomeSessionMessages)
+{
+  PlatWindow *win = Make();
+  Drain();
+  plat_session_watch(win);
+  raise(SIGTERM);
+  raise(SIGINT);
+  raise(SIGHUP);
+  plat_headless_pump();
+  EXPECT_EQ(Kinds(), (std::vector<u32>{PM_ENDSESSION, PM_CLOSE, PM_ENDSESSION}));
+  for (auto &e : seen) EXPECT_EQ(e.win, win);
+
+  /* With nothing else to wait for, a waiting get sleeps until the signal. */
+  std::thread late([] {
+    usleep(50 * 1000);
+    kill(getpid(), SIGTERM);
+  });
+  PlatMsg m;
+  int got = plat_get_message(&m);
+  late.join();
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(m.kind, (u32)PM_ENDSESSION);
+  plat_msg_clear(&m);
+}
+
+TEST_F(PlatHeadless, HandOverArrivesAsUserMessage)
+{
+  std::string dir = MvTestDir("plat_handover");
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  ASSERT_EQ(plat_instance_lock(), 1);
+  PlatWindow *win = Make();
+  Drain();
+  ASSERT_EQ(plat_instance_listen(win), MV_OK);
+  std::string path = "/" + std::string(5000, 'd') + "/file.txt"; /* longer than any fixed buffer */
+  MVStatus sent = MV_ERROR;
+  std::thread second([&] { sent = plat_instance_handover(path.c_str()); });
+  for (int i = 0; i < 500 && seen.empty(); i++) { /* real time: about five seconds at most */
+    plat_headless_pump();
+    usleep(10 * 1000);
+  }
+  second.join();
+  EXPECT_EQ(sent, MV_OK);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, (u32)PM_USER + 1);
+  EXPECT_EQ(seen[0].win, win);
+  EXPECT_EQ(seen[0].text, path);
+  plat_instance_unlock();
+  EXPECT_EQ(plat_instance_listen(win), MV_ERR_OPEN); /* no lock, no socket */
+}
+
 TEST(PlatInit, HeadlessArgumentIsTakenOut)
 {
   char a0[] = "mirvak", a1[] = "--headless", a2[] = "file.txt";
   char *args[] = {a0, a1, a2, nullptr};
   char **argv = args;
   int argc = 3;
-  ASSERT_EQ(plat_init(&argc, &argv, 0), MV_OK);
+  unsetenv("MIRVAK_PLATFORM"); /* the argument alone chooses */
+  MVStatus st = plat_init(&argc, &argv, 0);
+  setenv("MIRVAK_PLATFORM", "headless", 1);
+  ASSERT_EQ(st, MV_OK);
   EXPECT_EQ(plat_backend(), PLAT_BACKEND_HEADLESS);
   EXPECT_EQ(argc, 2);
   EXPECT_STREQ(argv[1], "file.txt");
@@ -558,6 +698,16 @@ TEST(PlatInit, HeadlessArgumentIsTakenOut)
   EXPECT_EQ(plat_init(&argc, &argv, 0), MV_OK); /* a second call changes nothing */
   plat_shutdown();
   EXPECT_EQ(plat_backend(), PLAT_BACKEND_NONE);
+}
+
+TEST(PlatInit, FatalDialogBeforeInitFollowsTheHeadlessChoice)
+{
+  setenv("MIRVAK_PLATFORM", "headless", 1);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_NONE);
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 5", "Quit"), 1);
+  char text[16];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "timer");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 ** and the in-memory string splicing.
 */
 #include "ch_b.h"
+#include "ch_err.h"
 #include "ch_bufpool.h"
 #include "ch_srep.h"
 #include "ch_text.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -215,6 +217,40 @@ TEST_F(StoreTest, LockedFileOfAnotherCopyIsSkippedAndLeftoverIsReplaced)
   plat_file_close(held);
 }
 
+/* A private folder whose path is exactly len bytes long (runtime folder plus
+** "/mirvak"). */
+std::string
+FolderOfLength(const std::string &base, size_t len)
+{
+  std::string rt = base;
+  while (rt.size() + 7 < len) {
+    size_t part = std::min<size_t>(200, len - 7 - rt.size() - 1);
+    rt += "/" + std::string(part ? part : 1, 'd');
+  }
+  return rt;
+}
+
+TEST_F(StoreTest, OverlongFolderIsRefused)
+{
+  BlwckFinish();
+  for (size_t len : {498u, 499u}) {
+    std::string rt = FolderOfLength(dir + "/n" + std::to_string(len), len);
+    ASSERT_EQ(rt.size() + 7, len);
+    setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
+    std::filesystem::create_directories(rt);
+    MVStatus st = BlwckOpenStore();
+    if (len == 498) { /* with "/mirvak00.tmp" the path is 511 bytes: it fits */
+      EXPECT_EQ(st, MV_OK);
+      EXPECT_EQ(strlen(GetBlockFileName()), 511u);
+      BlwckFinish();
+    } else {
+      EXPECT_EQ(st, MV_ERR_NAME);
+    }
+  }
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  ASSERT_EQ(BlwckOpenStore(), MV_OK);
+}
+
 TEST_F(StoreTest, FailedWriteOfNewBlockGivesNoBlockAndNoStaleCopy)
 {
   BlwckNum n;
@@ -235,6 +271,16 @@ TEST_F(StoreTest, FailedWriteOfNewBlockGivesNoBlockAndNoStaleCopy)
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->data[0], 'q');
   BlwckRelease(b);
+}
+
+TEST_F(StoreTest, FatalErrorRemovesTheBlockFile)
+{
+  std::string name = GetBlockFileName();
+  setenv("MIRVAK_DATA", dir.c_str(), 1); /* the error log goes to the scratch folder */
+  EXPECT_EXIT(MirvakFatalError("test"), ::testing::ExitedWithCode(255), "");
+  unsetenv("MIRVAK_DATA");
+  struct stat st;
+  EXPECT_NE(stat(name.c_str(), &st), 0);
 }
 
 /* ---- Buffer pool ---------------------------------------------------------------- */
@@ -553,6 +599,27 @@ TEST_F(TextTest, ConcatenateLinksWithoutCopying)
   EXPECT_EQ(TwxtConcatenate(g, g), nullptr);
   EXPECT_EQ(TwxtConcatenate(nullptr, g), nullptr);
   TwxtFree(g);
+}
+
+TEST_F(TextTest, IndexIsRebuiltFromTheChainAndADamagedChainIsRefused)
+{
+  std::string s = Filled(5 * 8176 + 77);
+  TwxtAppend(t, s.data(), (WjPos)s.size());
+  /* a record that lost its index (copied, say) finds its blocks again */
+  Twxt copy = *t;
+  copy.index = nullptr;
+  ASSERT_EQ(TwxtSetPos(&copy, 3 * 8176 + 5), MV_OK);
+  EXPECT_EQ(TwxtGetByte(&copy), (int)(uc)s[3 * 8176 + 5]);
+  ASSERT_NE(copy.index, nullptr);
+  /* a chain that does not add up to its length is refused, not walked past */
+  Twxt bad = copy;
+  bad.index = nullptr;
+  bad.nBytes += 10;
+  EXPECT_EQ(TwxtSetPos(&bad, 100), MV_NOT_OK);
+  EXPECT_EQ(TwxtInsert(&bad, "x", 1), MV_NOT_OK);
+  TwxtForgetIndex(&bad); /* the records share one chain: only t frees it */
+  TwxtForgetIndex(&copy);
+  EXPECT_EQ(ReadAll(t), s);
 }
 
 TEST_F(TextTest, ReplaceGrowsAndShrinks)

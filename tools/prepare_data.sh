@@ -7,4 +7,4 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 out="$build/MirvakData"
 mkdir -p "$out"
 for sub in M4DB Help Text Fonts Pictures Flashcards Grades; do mkdir -p "$out/$sub"; done
-cp -R "$top/data/." "$out/"
+if [ -d "$top/data" ]; then cp -R "$top/data/." "$out/"; fi

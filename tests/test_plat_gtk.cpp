@@ -1,0 +1,258 @@
+/* The GTK back end on a real X display (run under xvfb-run; skipped without
+** a display). */
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "plat.h"
+
+namespace {
+
+const u32 kBlue = 0x00336699;
+std::vector<PlatMsg> got; /* copies without text */
+
+intptr_t
+GtkProc(PlatWindow *win, PlatMsg *m)
+{
+  PlatMsg c = *m;
+  c.text = nullptr;
+  got.push_back(c);
+  if (m->kind == PM_PAINT) {
+    PlatSurface *s = plat_window_surface(win);
+    for (i32 y = m->y; y < m->y + m->h; y++)
+      for (i32 x = m->x; x < m->x + m->w; x++) s->pixels[(size_t)y * s->stride + x] = kBlue;
+  }
+  return 0;
+}
+
+int
+Count(u32 kind)
+{
+  int n = 0;
+  for (auto &m : got) n += m.kind == kind;
+  return n;
+}
+
+/* Runs the loop until done() or about three seconds have passed. */
+template <typename Done>
+bool
+PumpUntil(Done done)
+{
+  MVCLOCK start = plat_tick_ms();
+  while (!done()) {
+    if (plat_tick_ms() - start > 3000) return false;
+    PlatMsg m;
+    if (plat_peek_message(&m, 1, 0, 0)) {
+      plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    } else {
+      plat_sleep_ms(5);
+    }
+  }
+  return true;
+}
+
+/* Whether two 0x00RRGGBB colours match within what a shallow visual keeps. */
+bool
+Near(u32 a, u32 b)
+{
+  for (int sh = 0; sh <= 16; sh += 8)
+    if (std::abs((int)((a >> sh) & 0xFF) - (int)((b >> sh) & 0xFF)) > 8) return false;
+  return true;
+}
+
+/* The colour on screen at a point, as 0x00RRGGBB. */
+u32
+ScreenPixel(i32 x, i32 y)
+{
+  GdkPixbuf *pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (pb == nullptr) return 0xFFFFFFFFu;
+  const guchar *p = gdk_pixbuf_get_pixels(pb);
+  u32 rgb = (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
+  g_object_unref(pb);
+  return rgb;
+}
+
+GdkWindow *
+GdkWindowTitled(const char *title)
+{
+  GdkWindow *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l != nullptr; l = l->next) {
+    const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t != nullptr && strcmp(t, title) == 0) found = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(l->data)));
+  }
+  g_list_free(all);
+  return found;
+}
+
+/* Answers the first dialog on screen with a response, as a user would. */
+gboolean
+AnswerDialog(gpointer response)
+{
+  GList *all = gtk_window_list_toplevels();
+  bool answered = false;
+  for (GList *l = all; l != nullptr && !answered; l = l->next) {
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      gtk_dialog_response(GTK_DIALOG(l->data), GPOINTER_TO_INT(response));
+      answered = true;
+    }
+  }
+  g_list_free(all);
+  return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+/* Message boxes and the fatal dialog, answered by a timer as a user would. */
+void
+CheckBoxes(void)
+{
+  struct { int buttons, response, want; } cases[] = {
+      {PLAT_MB_YESNOCANCEL, GTK_RESPONSE_NO, PLAT_ID_NO},
+      {PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO, GTK_RESPONSE_YES, PLAT_ID_YES},
+      {PLAT_MB_OKCANCEL, GTK_RESPONSE_CANCEL, PLAT_ID_CANCEL},
+      {PLAT_MB_YESNO, GTK_RESPONSE_DELETE_EVENT, PLAT_ID_NO}, /* closed: as Esc */
+      {PLAT_MB_OK, GTK_RESPONSE_OK, PLAT_ID_OK},
+  };
+  for (auto &c : cases) {
+    g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(c.response));
+    EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Question?", c.buttons), c.want) << c.buttons;
+  }
+  /* Behind a box the program's own messages keep flowing. */
+  got.clear();
+  PlatWindowSpec spec = {"behind", 300, 300, 40, 40, nullptr, 0, GtkProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  got.clear();
+  plat_post_message(win, PM_USER + 7, 0, 0, nullptr);
+  g_timeout_add(100, AnswerDialog, GINT_TO_POINTER(GTK_RESPONSE_OK));
+  EXPECT_EQ(plat_message_box(win, "Mirvak", "Wait", PLAT_MB_OK), PLAT_ID_OK);
+  EXPECT_EQ(Count(PM_USER + 7), 1);
+  plat_window_destroy(win);
+  /* While quitting, a box still waits for its answer. */
+  plat_post_quit(0);
+  g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(GTK_RESPONSE_NO));
+  EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Save?", PLAT_MB_YESNOCANCEL), PLAT_ID_NO);
+  g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(1));
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 1", "Quit"), 1);
+}
+
+/* One test, so that no two windows of ours share the display at once. */
+TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  /* gdk_test_simulate_* sends core X events, which GDK reads only when it
+  ** is not using the XInput 2 extension. */
+  setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  got.clear();
+  PlatWindowSpec spec = {"Mirvak test window", 40, 40, 160, 120, nullptr, 0, GtkProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  ASSERT_EQ(plat_set_timer(win, 1, 20), MV_OK);
+
+  /* A real paint, drawn into the surface and shown on the screen. */
+  MVRect cr;
+  ASSERT_TRUE(PumpUntil([&] {
+    plat_window_get_client_rect(win, &cr);
+    return Count(PM_PAINT) > 0 && Near(ScreenPixel(cr.x + 80, cr.y + 60), kBlue);
+  }));
+  EXPECT_EQ(cr.w, 160);
+  EXPECT_EQ(cr.h, 120);
+
+  /* Drawing straight into the surface shows once presented, without a paint. */
+  PlatSurface *s = plat_window_surface(win);
+  for (i32 y = 0; y < 20; y++)
+    for (i32 x = 0; x < 20; x++) s->pixels[(size_t)y * s->stride + x] = 0x00CC2200;
+  MVRect corner = {0, 0, 20, 20};
+  plat_window_present(win, &corner);
+  got.clear();
+  ASSERT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 10, cr.y + 10), 0x00CC2200); }));
+  EXPECT_EQ(Count(PM_PAINT), 0);
+  EXPECT_TRUE(Near(ScreenPixel(cr.x + 80, cr.y + 60), kBlue));
+
+  /* The GLib timer fires, and waiting firings merge into one message. */
+  ASSERT_TRUE(PumpUntil([] { return Count(PM_TIMER) >= 2; }));
+  plat_sleep_ms(100);
+  got.clear();
+  PlatMsg m;
+  while (plat_peek_message(&m, 1, PM_TIMER, PM_TIMER)) {
+    plat_dispatch_message(&m);
+    plat_msg_clear(&m);
+  }
+  EXPECT_EQ(Count(PM_TIMER), 1);
+  plat_kill_timer(win, 1);
+
+  /* Moving and sizing: our records change at once, and the X server's
+  ** answer agrees with them (no second PM_SIZE, the surface follows). */
+  got.clear();
+  ASSERT_EQ(plat_window_move(win, 100, 80, 200, 150, 0), MV_OK);
+  EXPECT_EQ(Count(PM_SIZE), 1);
+  EXPECT_EQ(plat_window_surface(win)->width, 200);
+  plat_sleep_ms(200);
+  ASSERT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 190, cr.y + 140), kBlue); }));
+  plat_window_get_client_rect(win, &cr);
+  MVRect fr;
+  plat_window_get_frame_rect(win, &fr);
+  EXPECT_EQ(fr.x, 100);
+  EXPECT_EQ(fr.y, 80);
+  EXPECT_EQ(cr.w, 200);
+  EXPECT_EQ(cr.h, 150);
+  EXPECT_EQ(Count(PM_SIZE), 1);
+  EXPECT_EQ(plat_window_surface(win)->height, 150);
+
+  /* Two quick clicks and a key through the X server. */
+  GdkWindow *area = GdkWindowTitled("Mirvak test window");
+  ASSERT_NE(area, nullptr);
+  plat_window_activate(win);
+  got.clear();
+  for (int i = 0; i < 2; i++) {
+    gdk_test_simulate_button(area, 30, 40, 1, (GdkModifierType)0, GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(area, 30, 40, 1, (GdkModifierType)0, GDK_BUTTON_RELEASE);
+  }
+  ASSERT_TRUE(PumpUntil([] { return Count(PM_LBUTTONUP) >= 2; }));
+  std::vector<u32> clicks;
+  for (auto &e : got)
+    if (e.kind >= PM_LBUTTONDOWN && e.kind <= PM_LBUTTONDBLCLK && e.kind != PM_MOUSEMOVE) clicks.push_back(e.kind);
+  EXPECT_EQ(clicks, (std::vector<u32>{PM_LBUTTONDOWN, PM_LBUTTONUP, PM_LBUTTONDBLCLK, PM_LBUTTONUP}));
+  for (auto &e : got) {
+    if (e.kind == PM_LBUTTONDOWN) {
+      EXPECT_EQ(e.x, 30);
+    }
+  }
+
+  /* Keys: a character types, Ctrl+letter and movement keys do not. */
+  struct { guint keyval; guint state; u32 key, mods, ch; } keys[] = {
+      {GDK_KEY_a, 0, 'a', 0, 'a'},
+      {GDK_KEY_s, GDK_CONTROL_MASK, 's', PLAT_MOD_CTRL, 0},
+      {GDK_KEY_Return, 0, PLAT_KEY_RETURN, 0, 13},
+      {GDK_KEY_Left, 0, PLAT_KEY_LEFT, 0, 0},
+  };
+  for (auto &k : keys) {
+    got.clear();
+    gdk_test_simulate_key(area, 30, 40, k.keyval, (GdkModifierType)k.state, GDK_KEY_PRESS);
+    gdk_test_simulate_key(area, 30, 40, k.keyval, (GdkModifierType)k.state, GDK_KEY_RELEASE);
+    ASSERT_TRUE(PumpUntil([] { return Count(PM_KEYUP) >= 1; })) << "no keyboard focus?";
+    std::vector<std::pair<u32, u32>> seenKeys, want = {{PM_KEYDOWN, k.key}};
+    if (k.ch != 0) want.push_back({PM_CHAR, k.ch});
+    want.push_back({PM_KEYUP, k.key});
+    for (auto &e : got) {
+      if (e.kind < PM_KEYDOWN || e.kind > PM_CHAR) continue;
+      seenKeys.push_back({e.kind, e.key});
+      EXPECT_EQ(e.mods & (PLAT_MOD_CTRL | PLAT_MOD_SHIFT), k.mods);
+    }
+    EXPECT_EQ(seenKeys, want) << "keyval " << k.keyval;
+  }
+
+  plat_window_destroy(win);
+  EXPECT_FALSE(plat_window_exists(win));
+  CheckBoxes();
+  plat_shutdown();
+}
+
+} // namespace
