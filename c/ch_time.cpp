@@ -162,8 +162,11 @@ ConvertFiveBytesToIso8601(const uc *b, char *timeString)
   t.minute = (i32)((v >> 6) & 0x3F);
   t.second = (i32)(v & 0x3F);
   if (!DateAndTimeAreOK(&t)) return MV_NOT_OK;
-  snprintf(timeString, ZULU_TIME_SIZE, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour,
-           t.minute, t.second);
+  /* the fields were checked, so the text is exactly 20 characters */
+  char text[64];
+  snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+           t.second);
+  MirvakStrCpy(timeString, text, ZULU_TIME_SIZE);
   return MV_OK;
 }
 
