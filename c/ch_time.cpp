@@ -185,7 +185,7 @@ MirvakZulu_time_t_FromString(const char *timeString)
   struct tm tmm;
   if (timeString) scanSixNumbers(timeString, v);
   memset(&tmm, 0, sizeof tmm);
-  tmm.tm_year = v[0] - 1900;
+  tmm.tm_year = v[0] < INT_MIN + 1900 ? INT_MIN : v[0] - 1900; /* any text, no overflow */
   tmm.tm_mon = v[1] - 1;
   tmm.tm_mday = v[2];
   tmm.tm_hour = v[3];
