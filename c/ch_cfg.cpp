@@ -368,6 +368,8 @@ readOneLine(const char *buf, size_t len, const char *whichOpt, MVBool fromFile)
   char value[CFG_MAX_VALUE + 1];
   const char *end = buf + len;
   const char *p = buf;
+  /* a NUL would cut the key or value short once copied */
+  if (memchr(buf, 0, len) != nullptr) return MV_ERR_PARAM;
   while (p < end && isBlank(*p)) p++;
   if (p == end || *p < 'a' || *p > 'z') return MV_ERR_PARAM;
   const char *eq = (const char *)memchr(p, '=', (size_t)(end - p));
@@ -383,8 +385,6 @@ readOneLine(const char *buf, size_t len, const char *whichOpt, MVBool fromFile)
   key[keyEnd - p] = 0;
   memcpy(value, v, (size_t)(vEnd - v));
   value[vEnd - v] = 0;
-  /* a value never carries a NUL: the line would be read cut short */
-  if (memchr(v, 0, (size_t)(vEnd - v)) != nullptr) return MV_ERR_PARAM;
   if (whichOpt == nullptr || strcmp(whichOpt, key) == 0) applyOption(key, value, fromFile);
   return MV_OK;
 }
@@ -621,7 +621,7 @@ registerOwner(const char *key, CfgFlagFn flag, CfgReadFn read, CfgWriteFn write)
   e->flag = flag;
   e->read = read;
   e->write = write;
-  if (alreadyRememberedStandardOptions && standardOptionsText != nullptr) {
+  if (alreadyRememberedStandardOptions && standardOptionsText != nullptr && !e->notStandard) {
     /* the owner's values now are its built-in ones: add them to the standard */
     CfgStorage cs;
     cs.forFile = 0;
@@ -686,6 +686,10 @@ setDamagedFileAside(const char *path, long lineNo, const char *why)
 {
   std::string aside = std::string(path) + ".damaged";
   char msg1[160], msg2[1200];
+  PlatFileInfo info;
+  /* an earlier damaged copy is kept too: take the first free name */
+  for (int i = 2; i <= 99 && plat_path_info(aside.c_str(), &info) == MV_OK && info.exists; i++)
+    aside = std::string(path) + ".damaged" + std::to_string(i);
   if (plat_path_rename(path, aside.c_str()) == MV_OK) {
     snprintf(msg2, sizeof msg2, "It was kept as %s; the other options were read.", aside.c_str());
   } else {
@@ -717,6 +721,37 @@ readWholeFile(const char *path, std::string *text)
   return st;
 }
 
+const char *
+CfgReadOptionsText(const char *text, size_t len, long *badLine)
+{
+  size_t pos = 0, n;
+  const char *line;
+  long lineNo = 0, options = 0;
+  const char *why = nullptr;
+  *badLine = 0;
+  while (nextLine(text, len, &pos, &line, &n)) {
+    const char *bad = nullptr;
+    lineNo++;
+    size_t first = 0;
+    while (first < n && isBlank(line[first])) first++;
+    if (first == n || line[first] == '=') continue; /* blank, or an export header */
+    if (++options > CFG_MAX_LINES) bad = "too many lines";
+    else if (n > CFG_MAX_LINE) bad = "line too long";
+    else if (memchr(line, 0, n) != nullptr || !g_utf8_validate(line, (gssize)n, nullptr)) bad = "not UTF-8 text";
+    else {
+      MVStatus r = readOneLine(line, n, nullptr, 1);
+      if (r == MV_ERR_BUF_TOO_SMALL) bad = "option too long";
+      else if (r != MV_OK) bad = "not key=value";
+    }
+    if (bad != nullptr && why == nullptr) {
+      why = bad;
+      *badLine = lineNo;
+    }
+    if (options > CFG_MAX_LINES) break;
+  }
+  return why;
+}
+
 MVStatus
 LoadSavedOptions(void)
 {
@@ -736,30 +771,8 @@ LoadSavedOptions(void)
     SorryGenericError2("The options file could not be read:", MVStatusMessage(st));
     return st;
   }
-  size_t pos = 0, n;
-  const char *line;
-  long lineNo = 0, options = 0, badLine = 0;
-  const char *why = nullptr;
-  while (nextLine(text.data(), text.size(), &pos, &line, &n)) {
-    const char *bad = nullptr;
-    lineNo++;
-    size_t first = 0;
-    while (first < n && isBlank(line[first])) first++;
-    if (first == n || line[first] == '=') continue; /* blank, or an export header */
-    if (++options > CFG_MAX_LINES) bad = "too many lines";
-    else if (n > CFG_MAX_LINE) bad = "line too long";
-    else if (memchr(line, 0, n) != nullptr || !g_utf8_validate(line, (gssize)n, nullptr)) bad = "not UTF-8 text";
-    else {
-      MVStatus r = readOneLine(line, n, nullptr, 1);
-      if (r == MV_ERR_BUF_TOO_SMALL) bad = "option too long";
-      else if (r != MV_OK) bad = "not key=value";
-    }
-    if (bad != nullptr && why == nullptr) {
-      why = bad;
-      badLine = lineNo;
-    }
-    if (options > CFG_MAX_LINES) break;
-  }
+  long badLine = 0;
+  const char *why = CfgReadOptionsText(text.data(), text.size(), &badLine);
   if (why != nullptr) setDamagedFileAside(path, badLine, why);
   return why ? MV_ERR_READ : MV_OK;
 }

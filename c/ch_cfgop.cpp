@@ -183,12 +183,6 @@ SetColorizeColorFromCfg(const char *val)
   replaceCopy(&colorizeColor, val);
 }
 
-void
-SetColorizeColor(const char *val)
-{
-  SetColorizeColorFromCfg(val);
-}
-
 const char *
 GetDictSNPrefix(void)
 {
@@ -205,12 +199,6 @@ void
 SetSNPrefixFromCfg(const char *val)
 {
   replaceCopy(&dictSNPrefix, val && strcmp(val, "()") == 0 ? "" : val);
-}
-
-void
-SetDictSNPrefix(const char *val)
-{
-  SetSNPrefixFromCfg(val);
 }
 
 void

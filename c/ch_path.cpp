@@ -21,6 +21,8 @@
 #include "ch_path.h"
 
 #include "ch_err.h"
+#include "ch_sys.h"
+#include "ch_w.h"
 #include "plat.h"
 
 #include <cstdlib>
@@ -260,7 +262,7 @@ OpenMirvakFile(MVPathId subdir, const char *fname, const char *mode, char *fullP
   char *path = fullPath ? fullPath : own;
   size_t size = fullPath ? fullPathSize : sizeof own;
   FILE *f = nullptr;
-  if (mode != nullptr && GetMirvakFilePath(path, size, subdir, fname) == MV_OK) f = fopen(path, mode);
+  if (mode != nullptr && GetMirvakFilePath(path, size, subdir, fname) == MV_OK) f = MVFileOpen(path, mode);
   return f;
 }
 
@@ -268,9 +270,7 @@ MVBool
 FilePathExists(const char *fileName, MVPathId subdir)
 {
   char path[MV_PATH_BUF];
-  PlatFileInfo info;
-  return GetMirvakFilePath(path, sizeof path, subdir, fileName) == MV_OK &&
-         plat_path_info(path, &info) == MV_OK && info.exists;
+  return GetMirvakFilePath(path, sizeof path, subdir, fileName) == MV_OK && FileExists(path);
 }
 
 MVBool
@@ -304,7 +304,7 @@ OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, M
 {
   char path[MV_PATH_BUF];
   FILE *f = nullptr;
-  if (mode != nullptr && DictionaryFilePath(name, u, path, sizeof path) == MV_OK) f = fopen(path, mode);
+  if (mode != nullptr && DictionaryFilePath(name, u, path, sizeof path) == MV_OK) f = MVFileOpen(path, mode);
   if (f == nullptr && warning) {
     char msg[MV_PATH_BUF + 64];
     /* the last number says the location is read-only or missing: there is
@@ -359,13 +359,12 @@ SearchShouldSkipFile(const char *name)
   static const char *const skipped[] = {"bin", "datdb", "dll", "exe", "gif", "jpg", "jpeg",
                                         "ndx", "otf", "pdf", "png", "tre", "ttf", "wav",
                                         "mirvakdb", "mirvakfc", "mirvakfx", "mirvaktree", "zip"};
-  const char *dot = name ? strrchr(name, '.') : nullptr;
+  char ext[16];
   MVBool skip = 0;
-  /* an extension counts when it has at most 15 characters with its dot and
-  ** no folder separator in it */
-  if (dot != nullptr && strlen(dot) <= 15 && strchr(dot, '/') == nullptr) {
+  /* an extension has at most 15 characters with its dot */
+  if (name != nullptr && GetFileExtension(ext, name, sizeof ext) != nullptr) {
     for (const char *s : skipped)
-      if (strcasecmp(dot + 1, s) == 0) skip = 1;
+      if (strcasecmp(ext + 1, s) == 0) skip = 1;
   }
   return skip;
 }
@@ -406,6 +405,12 @@ GetAutorecoveryPathname(void)
       joinPath(path, sizeof path, home, "mirvak_autorecovery.mirvak", nullptr) == MV_OK)
     autorecoveryPath = MirvakStrDup(path);
   return autorecoveryPath;
+}
+
+MVStatus
+GetSoundInfo(Wenjian *w)
+{
+  return WjAppendWithNewline(w, "This version of Mirvak does not use sound files.");
 }
 
 void

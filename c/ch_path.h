@@ -90,6 +90,9 @@ const char *GetHomeDir(void);
 /* The auto-recovery file's full path, or null without a home folder. */
 const char *GetAutorecoveryPathname(void);
 
+/* Appends the sound line of the technical information to w. */
+MVStatus GetSoundInfo(Wenjian *w);
+
 /* Forgets the folders found so far, so the next call searches again (tests
 ** and a restart of the start-up sequence only). */
 void PathForget(void);

@@ -9,6 +9,7 @@
 #include "ch_pending.h"
 
 #include "ch_cnvrt.h"
+#include "ch_color.h"
 #include "ch_dict.h"
 #include "ch_err.h"
 #include "ch_mswin.h"
@@ -143,8 +144,10 @@ QiangCloseFirstForm(Qiang *q)
 void
 ShowInitialize(void)
 {
-  /* Sizes, colours, menus and fonts come with the layout module; the first
-  ** main window is shown as made. */
+  /* Sizes, menus and fonts come with the layout module; the colours read
+  ** their options and the desktop's button colours; the first main window
+  ** is shown as made. */
+  ColorInitialize();
   if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
 }
 void ShowInitializeDimensions(Qiang *) {}
@@ -194,6 +197,8 @@ MirvakDoTimerAction(void)
 
 /* ---- mouse tracking ------------------------------------------------------ */
 void MirvakUpdateWaitingMouse(MirvakEvent *) {}
+/* No tracking runs yet: a press is not followed. */
+int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, void *) { return 0; }
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }

@@ -86,6 +86,11 @@ void MirvakDoTimerAction(void);
 
 /* ---- mouse tracking --------------------------------------------------- */
 void MirvakUpdateWaitingMouse(MirvakEvent *e);
+/* A tracking callback: the events of one press until its release. */
+typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
+/* Starts tracking a press: fn gets the press at once (its result is
+** returned), then the drags, ticks and the release. */
+int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
 
 /* ---- opening files ---------------------------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);

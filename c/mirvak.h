@@ -215,6 +215,23 @@ typedef struct Miaomiao Miaomiao;       /* a character description */
 typedef struct ProgressEventInfo ProgressEventInfo;
 typedef struct MVButton MVButton;
 
+/* ---- In-memory bitmaps ------------------------------------------------ */
+
+/* An in-memory raster: glyphs, stroke-drawn characters, button faces,
+** pictures and handwriting all pass through it (calls in ch_bitmap.h).
+** The depth is explicit: 1 bit per pixel (leftmost pixel in the most
+** significant bit, a set bit is ink), 8 bits (coverage, 0 = nothing) or 32
+** bits (0x00RRGGBB in a u32 in host order). Rows are rowBytes apart, top row
+** first; every call keeps its reads and writes inside width x height. The
+** record owns its pixels only when BitmapAllocatePixels made them. */
+struct MVBitmap {
+  uc *baseAddr;    /* pixel bytes, top row first; null when none */
+  size_t rowBytes; /* bytes from one row to the next */
+  MVXYi width;     /* pixels */
+  MVXYi height;    /* pixels (rows) */
+  i32 depth;       /* bits per pixel: 1, 8 or 32 */
+};
+
 typedef int32_t WjPos;      /* byte offset into a document's text, -1 for none */
 #define WJPOS_NONE ((WjPos)-1)
 typedef uint32_t MVKey;     /* a character or a command key */

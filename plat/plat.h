@@ -212,6 +212,22 @@ static inline u32 plat_rgb_from_colorref(u32 bgr)
 }
 static inline u32 plat_colorref_from_rgb(u32 rgb) { return plat_rgb_from_colorref(rgb); }
 
+/* ---- Colours (plat_color.cpp) ------------------------------------------ */
+
+/* The desktop's colours for drawn buttons, as 0x00BBGGRR like every system
+** colour; convert with plat_rgb_from_colorref. */
+typedef enum PlatSysColor {
+  PLAT_COLOR_BTNFACE = 0, PLAT_COLOR_BTNTEXT, PLAT_COLOR_BTNSHADOW, PLAT_COLOR_BTNHIGHLIGHT,
+  PLAT_COLOR_3DDKSHADOW, PLAT_COLOR_3DLIGHT
+} PlatSysColor;
+u32 plat_system_color(PlatSysColor which);
+/* The desktop's colour chooser, modal over owner (may be null), with
+** *rgbInOut (0x00RRGGBB) preselected: MV_OK and *rgbInOut replaced when the
+** user accepts, MV_ERR_CANCELED otherwise. Headless: the next scripted
+** answer, else cancel. */
+MVStatus plat_choose_color(PlatWindow *owner, u32 *rgbInOut);
+void plat_headless_script_color(MVBool accept, u32 rgb); /* queues one chooser answer */
+
 /* ---- Cursors, capture, keys -------------------------------------------- */
 
 typedef enum PlatCursor {

@@ -1,15 +1,23 @@
 /* The options store: the options file, lines, import and export, owners'
 ** keys, damaged files; and the option accessors. */
+#include "ch_b.h"
 #include "ch_cfg.h"
+#include "ch_cfg_pending.h"
 #include "ch_err.h"
+#include "ch_sys.h"
+#include "ch_w.h"
 #include "mvtest.h"
+#include "plat.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -21,17 +29,30 @@ protected:
   std::string config, file;
   void SetUp() override
   {
+    int argc = 1;
+    char arg0[] = "test_cfg", *argv0[] = {arg0, nullptr}, **argv = argv0;
+    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
     config = MvTestDir(std::string("cfg-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    unsetenv("MIRVAK_DATA");
     file = config + "/mirvak/options.mirvak";
     CfgInitialize(); /* no file yet: built-in values */
-    drainReports();
+    SorryResetForTests();
   }
+  /* Shows every pending report; how many there were. */
   static int drainReports()
   {
     int n = 0;
     while (SayIfSorry()) n++;
     return n;
+  }
+  /* The text of the one pending report, shown now ("" when none). */
+  static std::string nextReport()
+  {
+    char text[2048] = "";
+    if (SayIfSorry() != 1) return "";
+    plat_headless_last_box(text, sizeof text);
+    return text;
   }
   void writeOptions(const std::string &text)
   {
@@ -87,7 +108,8 @@ TEST_F(CfgTest, ImportWithoutButtonChangesNothing)
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
   EXPECT_TRUE(CfgOptionBackup(MV_ASK));
   EXPECT_EQ(CfgGetTabWidth(), 4);
-  EXPECT_EQ(drainReports(), 1); /* "Import Options button (impopt) not found." */
+  EXPECT_NE(nextReport().find("Import Options button (impopt) not found."), std::string::npos);
+  EXPECT_EQ(drainReports(), 0);
 }
 
 TEST_F(CfgTest, ExportStartsWithHeaderThenTheFirstKey)
@@ -248,6 +270,30 @@ TEST_F(CfgTest, SlotNumbersAreRangeChecked)
   for (int i = 1; i < 15; i++) EXPECT_EQ(customColours[i], "") << i;
 }
 
+/* A stand-in for the main window's rectangle. */
+static int windowReads;
+static std::string windowRect = "10 20 300 400";
+static void readWindowRect(const char *value, int) { windowReads++, windowRect = value; }
+static void writeWindowRect(CfgStorage *cs, const char *key) { CfgPrint(cs, key, windowRect.c_str()); }
+
+TEST_F(CfgTest, RestoringStandardOptionsKeepsTheWindowRectangle)
+{
+  static MVBool registered = 0;
+  if (!registered) {
+    ASSERT_EQ(CfgRegisterOwner("windowXYWH", readWindowRect, writeWindowRect), MV_OK);
+  }
+  registered = 1;
+  windowReads = 0;
+  windowRect = "1 2 3 4";
+  CfgRestoreDefaults(nullptr);
+  EXPECT_EQ(windowReads, 0);
+  EXPECT_EQ(windowRect, "1 2 3 4");
+  /* but it is exported and saved like any other option */
+  EXPECT_NE(exportText().find("\nwindowXYWH=1 2 3 4\n"), std::string::npos);
+  EXPECT_EQ(import(button + "windowXYWH=5 6 7 8\n"), MV_OK);
+  EXPECT_EQ(windowRect, "5 6 7 8");
+}
+
 TEST_F(CfgTest, LengthLimitBothWays)
 {
   std::string longValue(CFG_MAX_VALUE + 1, 'c');
@@ -302,6 +348,17 @@ TEST_F(CfgTest, DamagedFilesAreReportedAndKept)
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
   EXPECT_EQ(drainReports(), 1);
   EXPECT_TRUE(fs::exists(file + ".damaged"));
+  /* a second damaged file does not replace the first copy */
+  fs::remove(file + ".damaged");
+  fs::remove(file + ".damaged2");
+  writeOptions("broken line 1\n");
+  CfgInitialize();
+  EXPECT_EQ(drainReports(), 1);
+  writeOptions("broken line 2\n");
+  CfgInitialize();
+  EXPECT_NE(nextReport().find("The options file is damaged (line 1: not key=value)."), std::string::npos);
+  EXPECT_TRUE(MvTestReadFile(file + ".damaged") == "broken line 1\n");
+  EXPECT_TRUE(MvTestReadFile(file + ".damaged2") == "broken line 2\n");
   /* blank lines and export headers are not damage */
   writeOptions("\n  \n== header\noptQuiet=1\n");
   fs::remove(file + ".damaged");
@@ -394,4 +451,221 @@ TEST(CfgAccessors, DictOptions)
   EXPECT_TRUE(d.preferSimple && d.preferSimpleHeadword && d.hideHanzi && d.replaceTilde && d.hideRareInfo);
   EXPECT_FALSE(d.hideGloss || d.shortBand || d.hideToneChange);
   CfgOptionDictHideHanzi(0);
+}
+
+/* ---- Options as documents and the option windows ----------------------- */
+
+class CfgDocTest : public CfgTest {
+protected:
+  Wenjian *w = nullptr;
+  void SetUp() override
+  {
+    CfgTest::SetUp();
+    setenv("XDG_RUNTIME_DIR", config.c_str(), 1); /* the block file's folder */
+    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    w = WjTemp();
+    ASSERT_NE(w, nullptr);
+  }
+  void TearDown() override
+  {
+    WjFree(w);
+    EXPECT_EQ(BlwckPinnedCount(), 0);
+    BlwckFinish();
+  }
+  static std::string text(Wenjian *d)
+  {
+    std::string s;
+    char buf[4096];
+    WjPos keep = WjGetPos(d);
+    WjGoToTop(d);
+    while (WjReadLineAndMove(d, buf, (int)sizeof buf) > 0) s += buf;
+    WjSetPos(d, keep);
+    return s;
+  }
+  static std::string box(const char *cmd, int id, MVBool on)
+  {
+    return std::string("\xE3\x80\x80<wow value='") + ChineseCheckbox(on) + "' cmd='" + cmd + " " + std::to_string(id) + "'/> ";
+  }
+};
+
+TEST_F(CfgDocTest, ExportDocumentImportsAgain)
+{
+  CfgOptionQuiet(1);
+  CfgSetTabWidth(12);
+  ASSERT_EQ(CfgExport(w), MV_OK);
+  EXPECT_EQ(text(w).rfind("== The following Mirvak options were in use\n", 0), 0u);
+  CfgRestoreDefaults(nullptr);
+  EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
+  ASSERT_EQ(CfgImport(w, nullptr), MV_OK);
+  EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
+  EXPECT_EQ(CfgGetTabWidth(), 12);
+  EXPECT_EQ(drainReports(), 0);
+}
+
+TEST_F(CfgDocTest, ImportDocumentChecks)
+{
+  WjAppendStr(w, "optQuiet=1\n");
+  EXPECT_EQ(CfgImport(w, nullptr), MV_ERR_NOT_FOUND);
+  EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
+  EXPECT_NE(nextReport().find("Import Options button (impopt) not found."), std::string::npos);
+  /* a line longer than any line buffer is refused whole: its tail is never
+  ** read as an option line of its own */
+  WjWipe(w);
+  std::string longLine = "zidianOrder=" + std::string(4096 - 12, 'z') + "optQuiet=1";
+  WjAppendStr(w, (button + longLine + "\noptBackup=0\n").c_str());
+  EXPECT_EQ(CfgImport(w, nullptr), MV_OK);
+  EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
+  EXPECT_FALSE(CfgOptionBackup(MV_ASK));
+  EXPECT_EQ(drainReports(), 1); /* the line left out */
+}
+
+TEST_F(CfgDocTest, DictionaryOptionsWindow)
+{
+  ASSERT_EQ(FillDictOptionsWindow(w), MV_OK);
+  std::string t = text(w);
+  EXPECT_EQ(t.rfind("These optional features of dictionary entries are hidden", 0), 0u);
+  EXPECT_NE(t.find(box("dicopt", 0, 1) + "Hide (abridge) rare/archaic/advanced information\n"), std::string::npos);
+  EXPECT_NE(t.find(box("dicopt", 3, 0) + "Hide Hanzi (Chinese characters)\n"), std::string::npos);
+  EXPECT_NE(t.find(box("dicopt", 8, 1) + "Replace \xE2\x88\xBC (tilde)"), std::string::npos);
+  EXPECT_EQ(t.find("dicopt 9"), std::string::npos);
+
+  WjSetHighlightRange(w, 5, 9);
+  DoDicOptCommand(w, "3");
+  EXPECT_TRUE(CfgOptionDictHideHanzi(MV_ASK));
+  EXPECT_NE(text(w).find(box("dicopt", 3, 1) + "Hide Hanzi"), std::string::npos); /* rewritten */
+  WjPos p0, p1;
+  WjGetHighlightRange(w, &p0, &p1);
+  EXPECT_EQ(p0, 5);
+  EXPECT_EQ(p1, 9);
+  DoDicOptCommand(w, "3");
+  EXPECT_FALSE(CfgOptionDictHideHanzi(MV_ASK));
+
+  /* arguments that are not an id in range do nothing */
+  std::string before = text(w);
+  DictOpt d0, d1;
+  CfgGetDictOptions(&d0);
+  for (const char *bad : {(const char *)nullptr, "", "9", "-1", "3x", "x3", "99999999999999999999", "0x3"})
+    DoDicOptCommand(w, bad);
+  CfgGetDictOptions(&d1);
+  EXPECT_EQ(memcmp(&d0, &d1, sizeof d0), 0);
+  EXPECT_EQ(text(w), before);
+  DoDicOptCommand(w, " 7 ");
+  EXPECT_TRUE(CfgOptionDictHideToneChange(MV_ASK));
+  CfgOptionDictHideToneChange(0);
+}
+
+TEST_F(CfgDocTest, AdvancedOptionsWindow)
+{
+  ASSERT_EQ(FillAdvancedOptionsWindow(w), MV_OK);
+  std::string t = text(w);
+  /* the auto-recovery box is the first; each box's id toggles its flag */
+  EXPECT_NE(t.find(box("advopt", 0, 1) + "Save an auto-recovery file"), std::string::npos);
+  DoAdvOptCommand(w, "0");
+  EXPECT_FALSE(CfgOptionAutoRecovery(MV_ASK));
+  EXPECT_NE(text(w).find(box("advopt", 0, 0)), std::string::npos);
+  DoAdvOptCommand(w, "0");
+  EXPECT_TRUE(CfgOptionAutoRecovery(MV_ASK));
+  size_t boxes = 0;
+  for (size_t p = 0; (p = t.find("cmd='advopt ", p)) != std::string::npos; p++) boxes++;
+  std::string before = text(w);
+  DoAdvOptCommand(w, std::to_string(boxes).c_str()); /* one past the last */
+  DoAdvOptCommand(w, "-1");
+  EXPECT_EQ(text(w), before);
+  /* none of the menu's or the dictionary window's options is here */
+  for (const char *menu : {"Quiet", "Backup", "Smooth"}) EXPECT_EQ(t.find(menu), std::string::npos) << menu;
+}
+
+TEST_F(CfgDocTest, OpenWindowsFollowChangesMadeElsewhere)
+{
+  Wenjian *adv = WjTemp();
+  ASSERT_NE(adv, nullptr);
+  WjSetTitle(w, DICT_OPTIONS_TITLE);
+  WjSetTitle(adv, ADVANCED_OPTIONS_TITLE);
+  ASSERT_EQ(FillDictOptionsWindow(w), MV_OK);
+  ASSERT_EQ(FillAdvancedOptionsWindow(adv), MV_OK);
+  CfgOptionDictHideGloss(1);
+  CfgOptionQuitConfirm(1);
+  SetColorizeColor("green"); /* refreshes both */
+  EXPECT_NE(text(w).find(box("dicopt", 5, 1)), std::string::npos);
+  EXPECT_NE(text(adv).find(box("advopt", 1, 1) + "Ask before quitting"), std::string::npos);
+  WjFree(adv); /* forgotten when freed: the next refresh must not touch it */
+  SetDictSNPrefix("X");
+  CfgOptionDictHideGloss(0);
+  CfgOptionQuitConfirm(0);
+  SetDictSNPrefix("");
+}
+
+TEST_F(CfgDocTest, TransformationAndToolbarWindows)
+{
+  ASSERT_EQ(FillTransformationOptionsWindow(w), MV_OK);
+  std::string t = text(w);
+  EXPECT_NE(t.find("<wow cmd='xfall' />check all <wow cmd='xfnone' />check none <wow cmd='xfdef' />restore defaults\n"),
+            std::string::npos);
+  DoTransformationOptCommand(w, std::to_string(NumTransformations()).c_str()); /* one past the last */
+  EXPECT_EQ(text(w), t);
+  WjWipe(w);
+  ASSERT_EQ(FillToolbarOptionsWindow(w), MV_OK);
+  t = text(w);
+  EXPECT_NE(t.find("<wow cmd='tbardef' />restore defaults\n"), std::string::npos);
+  DoToolbarOptCommand(w, "30000"); /* no such tool */
+  EXPECT_EQ(text(w), t);
+}
+
+/* ---- A whole start and quit of the program ------------------------------ */
+
+/* Runs the program headless with env ("NAME=value" sets, "NAME" unsets),
+** waits until it listens for hand-overs, ends the session with SIGTERM and
+** returns its exit code (-1 when it did not end in time). */
+static int
+startAndQuit(const std::vector<std::string> &env, const std::string &run, const std::string &err)
+{
+  std::string program = MvTestBin() + "/mirvak";
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (auto &e : env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos) unsetenv(e.c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    if (!freopen(err.c_str(), "w", stderr)) _exit(121);
+    execl(program.c_str(), program.c_str(), "--headless", (char *)nullptr);
+    _exit(122);
+  }
+  for (int i = 0; i < 1000 && !fs::exists(run + "/mirvak/instance.sock"); i++) usleep(20 * 1000);
+  kill(pid, SIGTERM);
+  for (int waited = 0; waited < 20000; waited += 20) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usleep(20 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(CfgProgram, QuitWritesOptionsAndNextStartReadsThem)
+{
+  std::string dir = MvTestDir("cfg-program");
+  std::string run = dir + "/run", config = dir + "/config", file = config + "/mirvak/options.mirvak";
+  fs::create_directories(dir + "/data/M4DB");
+  fs::create_directories(run);
+  std::vector<std::string> env = {"MIRVAK_DATA=" + dir + "/data", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + config,
+                                  "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
+  ASSERT_EQ(startAndQuit(env, run, dir + "/err1"), 0) << MvTestReadFile(dir + "/err1");
+  std::string first = MvTestReadFile(file);
+  ASSERT_EQ(first.rfind("advancedNavigation=0\n", 0), 0u) << first;
+  for (const char *l : {"\noptQuiet=0\n", "\noptTabWidth=4\n", "\nversion=4.3.2\n"})
+    EXPECT_NE(first.find(l), std::string::npos) << l;
+
+  /* change three values as a user's earlier session would have */
+  std::string edited = first;
+  edited.replace(edited.find("\noptQuiet=0\n"), 12, "\noptQuiet=1\n");
+  edited.replace(edited.find("\noptTabWidth=4\n"), 15, "\noptTabWidth=9\n");
+  edited += "recentSearch1=re=\xE4\xB8\xAD+\n";
+  MvTestWriteFile(file, edited);
+  ASSERT_EQ(startAndQuit(env, run, dir + "/err2"), 0) << MvTestReadFile(dir + "/err2");
+  std::string second = MvTestReadFile(file);
+  for (const char *l : {"\noptQuiet=1\n", "\noptTabWidth=9\n", "\nrecentSearch1=re=\xE4\xB8\xAD+\n"})
+    EXPECT_NE(second.find(l), std::string::npos) << l << "\n" << second;
+  EXPECT_FALSE(fs::exists(file + ".damaged"));
 }
