@@ -18,6 +18,7 @@
 #include "ch_dilog.h"
 #include "ch_err.h"
 #include "ch_pending.h"
+#include "ch_sys.h"
 #include "ch_zz.h"
 #include "plat.h"
 
@@ -102,7 +103,7 @@ MirvakInitialize(const char *appPath)
   initialized = 1;
 
   Step("random");
-  srand((unsigned)Now());
+  MirvakRandSeed((u32)Now()); /* the program's one generator (ch_sys) */
   Step("BlwckInitialize");
   BlwckInitialize();
   Step("MirvakTreeInitialize");

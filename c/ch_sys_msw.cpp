@@ -57,7 +57,10 @@ openWithFlags(const char *fname, u32 flags, const char *stdioMode)
 {
   PlatFile fd = -1;
   FILE *f = nullptr;
+  PlatFileInfo info;
   if (fname == nullptr || *fname == 0) return nullptr;
+  /* a folder opens on Linux but reads nothing: it is no file */
+  if (plat_path_info(fname, &info) == MV_OK && info.isDir) return nullptr;
   if (plat_file_open(fname, flags, &fd) == MV_OK) {
     f = fdopen(fd, stdioMode);
     if (f == nullptr) plat_file_close(fd);

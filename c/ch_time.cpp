@@ -81,7 +81,8 @@ DoNothing(u32 delay)
 {
   /* the previous setting comes back afterwards, so a wait inside the timer's
   ** own work does not open the timer to re-entry */
-  MVBool was = TimerEventsAreInhibited(MV_SET_TRUE);
+  MVBool was = TimerEventsAreInhibited(MV_ASK);
+  TimerEventsAreInhibited(MV_SET_TRUE);
   plat_sleep_ms(delay);
   TimerEventsAreInhibited(was ? MV_SET_TRUE : MV_SET_FALSE);
 }
@@ -161,8 +162,11 @@ ConvertFiveBytesToIso8601(const uc *b, char *timeString)
   t.minute = (i32)((v >> 6) & 0x3F);
   t.second = (i32)(v & 0x3F);
   if (!DateAndTimeAreOK(&t)) return MV_NOT_OK;
-  snprintf(timeString, ZULU_TIME_SIZE, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour,
-           t.minute, t.second);
+  /* the fields were checked, so the text is exactly 20 characters */
+  char text[64];
+  snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+           t.second);
+  MirvakStrCpy(timeString, text, ZULU_TIME_SIZE);
   return MV_OK;
 }
 
@@ -181,7 +185,7 @@ MirvakZulu_time_t_FromString(const char *timeString)
   struct tm tmm;
   if (timeString) scanSixNumbers(timeString, v);
   memset(&tmm, 0, sizeof tmm);
-  tmm.tm_year = v[0] - 1900;
+  tmm.tm_year = v[0] < INT_MIN + 1900 ? INT_MIN : v[0] - 1900; /* any text, no overflow */
   tmm.tm_mon = v[1] - 1;
   tmm.tm_mday = v[2];
   tmm.tm_hour = v[3];

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "ch_zinum.h"
+#include "fuzz_text.h"
 
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  std::vector<char> s(data, data + size);
-  s.push_back(0);
+  std::vector<char> s = FuzzText(data, size);
   const char *str = s.data();
   size_t len = strlen(str);
 

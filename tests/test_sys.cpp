@@ -308,6 +308,7 @@ TEST_F(Files, ExistsRemoveRenameFolders)
   EXPECT_TRUE(DirectoryExists((sub + "/").c_str()));
   EXPECT_FALSE(DirectoryExists((dir + "/none").c_str()));
   EXPECT_EQ(MVMakeDir((dir + "/none/deeper").c_str()), MV_NOT_OK);
+  EXPECT_EQ(MVFileOpen(sub.c_str(), "rb"), nullptr); /* a folder is no file */
   /* a forbidden file still exists */
   MvTestWriteFile(a, "x");
   chmod(a.c_str(), 0);
