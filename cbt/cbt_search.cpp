@@ -139,6 +139,52 @@ B_pos_lastkey(Cbtree *tree)
   return CBT_DONE;
 }
 
+/* The neighbour a cursor steps to must be a leaf linked back to this one
+** whose entries continue the order; a damaged chain that loops thus ends
+** with error 20 instead of a walk that never ends. */
+static int
+step_ok(Cbtree *tree, const uint8_t *from, uint16_t fromBlk, const uint8_t *to, int forward)
+{
+  int fn = blkcount(from), tn = blkcount(to);
+  if (tn < 1 || fn < 1) return tn >= 1;
+  if ((forward ? blkleft(to) : blkright(to)) != fromBlk) return 0;
+  const uint8_t *a = forward ? from : to, *b = forward ? to : from;
+  const uint8_t *last = blkentry(a, blkcount(a) - 1);
+  return B_cmp_entry(tree->cmp, a + entkoff(last), (int16_t)entklen(last), entitem(last), b, 0) < 0;
+}
+
+/* Moves the cursor from leaf `here` (pinned as b) to its sibling, the right
+** one going forward; the state it reaches, or CBT_ERROR. */
+static int
+step_leaf(Cbtree *tree, uint16_t here, uint8_t *b, int forward, int ctx)
+{
+  CtlRec *ctl = tree->ctl;
+  CbtCursor *c = &tree->cur;
+  uint16_t next = forward ? blkright(b) : blkleft(b);
+  if (next == 0) {
+    B_rlse(ctl, b, ctx);
+    if (forward) B_cursor_past(c);
+    else B_cursor_before(c);
+    return forward ? CBT_PAST : CBT_BEFORE;
+  }
+  uint8_t *nb = get_leaf(ctl, next, ctx);
+  if (nb == nullptr) {
+    B_rlse(ctl, b, ctx);
+    if (!forward) cursor_on(c, here, 0);
+    return CBT_ERROR;
+  }
+  int ok = step_ok(tree, b, here, nb, forward);
+  int ncount = blkcount(nb);
+  B_rlse(ctl, nb, ctx);
+  B_rlse(ctl, b, ctx);
+  if (!ok) {
+    if (!forward) cursor_on(c, here, 0);
+    return B_fail(CBE_CORRUPT, ctx);
+  }
+  cursor_on(c, next, forward ? 0 : ncount - 1);
+  return CBT_DONE;
+}
+
 int
 B_pos_nextkey(Cbtree *tree)
 {
@@ -146,21 +192,15 @@ B_pos_nextkey(Cbtree *tree)
   if (c->state == CBT_PAST) return CBT_PAST;
   if (c->state != CBT_DONE) return B_pos_firstkey(tree);
   CtlRec *ctl = tree->ctl;
-  uint8_t *b = get_leaf(ctl, (uint16_t)c->blk, CX_NEXT);
+  uint16_t here = (uint16_t)c->blk;
+  uint8_t *b = get_leaf(ctl, here, CX_NEXT);
   if (b == nullptr) return CBT_ERROR;
-  int count = blkcount(b);
-  uint16_t right = blkright(b);
-  B_rlse(ctl, b, CX_NEXT);
-  if (c->index + 1 < count) {
+  if (c->index + 1 < blkcount(b)) {
+    B_rlse(ctl, b, CX_NEXT);
     c->index++;
     return CBT_DONE;
   }
-  if (right == 0) {
-    B_cursor_past(c);
-    return CBT_PAST;
-  }
-  cursor_on(c, right, 0);
-  return CBT_DONE;
+  return step_leaf(tree, here, b, 1, CX_NEXT);
 }
 
 int
@@ -174,26 +214,12 @@ B_pos_prevkey(Cbtree *tree)
   uint8_t *b = get_leaf(ctl, here, CX_PREV);
   if (b == nullptr) return CBT_ERROR;
   int count = blkcount(b);
-  uint16_t left = blkleft(b);
-  B_rlse(ctl, b, CX_PREV);
   if (c->index > 0) {
+    B_rlse(ctl, b, CX_PREV);
     c->index = (int16_t)(c->index > count ? count - 1 : c->index - 1);
     return CBT_DONE;
   }
-  if (left == 0) {
-    B_cursor_before(c);
-    return CBT_BEFORE;
-  }
-  uint8_t *lb = get_leaf(ctl, left, CX_PREV);
-  int lcount = lb != nullptr ? blkcount(lb) : 0;
-  if (lb != nullptr) B_rlse(ctl, lb, CX_PREV);
-  if (lb == nullptr || lcount < 1) {
-    cursor_on(c, here, 0);
-    if (lb != nullptr) B_fail(CBE_CORRUPT, CX_PREV);
-    return CBT_ERROR;
-  }
-  cursor_on(c, left, lcount - 1);
-  return CBT_DONE;
+  return step_leaf(tree, here, b, 0, CX_PREV);
 }
 
 /* Pins the cursor's leaf and checks the index; null with error 6, 16 or 20. */

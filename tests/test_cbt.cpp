@@ -27,11 +27,23 @@ be16(const std::string &s, size_t at)
   return (uint16_t)(((uint8_t)s[at] << 8) | (uint8_t)s[at + 1]);
 }
 
+void
+put16(std::string &s, size_t at, uint16_t v)
+{
+  s[at] = (char)(v >> 8);
+  s[at + 1] = (char)v;
+}
+
 /* The control record's eight words, read from the file. */
 std::vector<uint16_t>
 ctlWords(const std::string &path)
 {
-  std::string f = MvTestReadFile(path);
+  std::string f(16, '\0');
+  FILE *in = fopen(path.c_str(), "rb");
+  if (in != nullptr) {
+    if (fread(f.data(), 1, 16, in) != 16) f.assign(16, '\0');
+    fclose(in);
+  }
   std::vector<uint16_t> w;
   for (int i = 0; i < 8; i++) w.push_back(be16(f, 2 * (size_t)i));
   return w;
@@ -548,6 +560,9 @@ class CbtModel : public CbtTest, public ::testing::WithParamInterface<int> {};
 TEST_P(CbtModel, MatchesAMultimap)
 {
   int bs = GetParam();
+  /* a small pool: blocks come and go, and every step must make do with four */
+  ASSERT_EQ(cbexit(), CBT_DONE);
+  ASSERT_EQ(cbinit(4, 2048), CBT_DONE);
   std::string p = path("model");
   ModelRun run;
   run.rng.seed((unsigned)bs * 7919u);
@@ -584,5 +599,297 @@ TEST_P(CbtModel, MatchesAMultimap)
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, CbtModel, ::testing::Values(64, 128, 512, 2048));
+
+/* ---- Open files ---------------------------------------------------------- */
+
+TEST_F(CbtTest, HandlesOnOneFileShareIt)
+{
+  std::string p = path("shared");
+  Cbtree *t = cbcreate(p.c_str(), nullptr, 512);
+  ASSERT_NE(t, nullptr);
+  /* another spelling of the same path is the same file */
+  std::string other = dir + "/./shared";
+  Cbtree *u = cbopen(other.c_str(), nullptr);
+  ASSERT_NE(u, nullptr);
+  ASSERT_EQ(ins(t, "k", 1), CBT_DONE);
+  uint32_t item;
+  EXPECT_EQ(cbfind(u, "k", 1, &item), CBT_FOUND);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  ASSERT_EQ(ins(u, "l", 2), CBT_DONE);
+  EXPECT_EQ(cbfind(u, "l", 1, &item), CBT_FOUND);
+
+  /* no second opener in the other mode, no re-creation under its handles */
+  EXPECT_EQ(cbopen_rdonly(p.c_str(), nullptr), nullptr);
+  EXPECT_EQ(cberrcode(), CBE_OPEN);
+  EXPECT_EQ(cbconcode(), 2);
+  EXPECT_EQ(cbcreate(p.c_str(), nullptr, 512), nullptr);
+  EXPECT_EQ(cberrcode(), CBE_CREATE);
+  EXPECT_EQ(cbcreate(other.c_str(), nullptr, 512), nullptr);
+  ASSERT_EQ(cbclose(u), CBT_DONE);
+
+  Cbtree *r = cbopen_rdonly(p.c_str(), nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(cbopen(p.c_str(), nullptr), nullptr);
+  EXPECT_EQ(cbhead(r, &item), CBT_DONE);
+  EXPECT_EQ(cbnext(r, &item), CBT_DONE);
+  EXPECT_EQ(item, 2u);
+  ASSERT_EQ(cbclose(r), CBT_DONE);
+}
+
+TEST_F(CbtTest, OpenFailures)
+{
+  EXPECT_EQ(cbopen(path("missing").c_str(), nullptr), nullptr);
+  EXPECT_EQ(cbfcncode(), CBF_OPEN);
+  EXPECT_EQ(cberrcode(), CBE_OPEN);
+  EXPECT_EQ(cbconcode(), 2);
+  EXPECT_EQ(cbopen(dir.c_str(), nullptr), nullptr); /* a folder */
+  EXPECT_EQ(cberrcode(), CBE_OPEN);
+  EXPECT_EQ(cbclose(nullptr), CBT_ERROR);
+  EXPECT_EQ(cberrcode(), CBE_BADTREE);
+  ASSERT_EQ(cbexit(), CBT_DONE);
+  EXPECT_EQ(cbopen(path("missing").c_str(), nullptr), nullptr);
+  EXPECT_EQ(cberrcode(), CBE_NOPOOL);
+  EXPECT_EQ(cbexit(), CBT_ERROR);
+  ASSERT_EQ(cbinit(0, 0), CBT_DONE);
+  EXPECT_EQ(cbbufcnt(), 5);
+  EXPECT_EQ(cbbufsize(), 512);
+  EXPECT_EQ(cbinit(8, 8192), CBT_ERROR); /* a pool exists */
+  EXPECT_EQ(cberrcode(), CBE_POOL);
+  EXPECT_EQ(cbaddbufs(3), 3);
+  EXPECT_EQ(cbrmbufs(100), 4);
+  EXPECT_EQ(cbbufcnt(), 4);
+}
+
+/* An external pool: made by the caller, adopted, and freed after cbexit. */
+TEST_F(CbtTest, ExternalPool)
+{
+  ASSERT_EQ(cbexit(), CBT_DONE);
+  CbtPool *pool = mk_pool(8192, 8);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(expand_pool(pool, 2), 2);
+  ASSERT_EQ(cbinitwithpool(pool, 10, 8192), CBT_DONE);
+  EXPECT_EQ(cbbufcnt(), 10);
+  Cbtree *t = cbcreate(path("ext").c_str(), nullptr, 8192);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(ins(t, "k", 1), CBT_DONE);
+  EXPECT_EQ(free_pool(pool), CBT_ERROR); /* still in use */
+  ASSERT_EQ(cbexit(), CBT_DONE);        /* closes the handle */
+  EXPECT_EQ(free_pool(pool), CBT_DONE);
+  ASSERT_EQ(cbinit(8, 8192), CBT_DONE);
+  t = cbopen_rdonly(path("ext").c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  uint32_t item;
+  EXPECT_EQ(cbfind(t, "k", 1, &item), CBT_FOUND);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+}
+
+/* A closed file's blocks serve its next opening while the file is unchanged. */
+TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
+{
+  std::string p = path("kept");
+  Cbtree *t = cbcreate(p.c_str(), nullptr, 1024);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, "key" + std::to_string(i), (uint32_t)i), CBT_DONE);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  auto lookup = [&](const char *key, uint32_t want) -> std::pair<uint64_t, uint64_t> {
+    CbtStats before, after;
+    cbstats(&before);
+    Cbtree *r = cbopen_rdonly(p.c_str(), nullptr);
+    EXPECT_NE(r, nullptr);
+    if (r == nullptr) return {0, 0};
+    uint32_t item = 0;
+    EXPECT_EQ(cbfind(r, key, (int16_t)strlen(key), &item), CBT_FOUND);
+    EXPECT_EQ(item, want);
+    EXPECT_EQ(cbclose(r), CBT_DONE);
+    cbstats(&after);
+    return std::make_pair(after.reopened - before.reopened, after.reads - before.reads);
+  };
+  auto first = lookup("key7", 7);
+  EXPECT_EQ(first.first, 1u); /* the writer's close kept them */
+  EXPECT_EQ(first.second, 0u);
+  /* a file changed behind the engine's back is read again */
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  auto second = lookup("key8", 8);
+  EXPECT_EQ(second.first, 0u);
+  EXPECT_GT(second.second, 0u);
+  auto third = lookup("key9", 9);
+  EXPECT_EQ(third.first, 1u);
+  EXPECT_EQ(third.second, 0u);
+  /* a new file under the name is another file */
+  MvTestWriteFile(p, MvTestReadFile(p));
+  auto fourth = lookup("key10", 10);
+  EXPECT_EQ(fourth.first, 0u);
+}
+
+/* ---- Limits and damage --------------------------------------------------- */
+
+std::string
+withCtl(std::string f, std::vector<uint16_t> w)
+{
+  w[7] = 0;
+  for (int i = 0; i < 7; i++) w[7] ^= w[(size_t)i];
+  for (size_t i = 0; i < 8; i++) {
+    f[2 * i] = (char)(w[i] >> 8);
+    f[2 * i + 1] = (char)w[i];
+  }
+  return f;
+}
+
+TEST_F(CbtTest, BlockNumbersStopAtTheLastOne)
+{
+  std::string p = path("limit");
+  Cbtree *t = cbcreate(p.c_str(), nullptr, 512);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  /* as if 65,533 blocks were in use: the file reaches that far, sparsely */
+  MvTestWriteFile(p, withCtl(MvTestReadFile(p), {512, 0, 65533, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(truncate(p.c_str(), 65534LL * 512), 0);
+  t = cbopen(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(ins(t, "first", 1), CBT_DONE); /* takes block 65,534 */
+  int i = 0, rc;
+  while ((rc = ins(t, "key" + std::to_string(i), (uint32_t)i)) == CBT_DONE) i++;
+  EXPECT_EQ(rc, CBT_ERROR);
+  EXPECT_EQ(cberrcode(), CBE_EMPTYBLK);
+  EXPECT_EQ(cbconcode(), 23);
+  EXPECT_GT(i, 10);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  EXPECT_EQ(ctlWords(p)[2], 65534);
+  EXPECT_EQ(ctlWords(p)[1], 65534);
+  t = cbopen_rdonly(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  uint32_t item;
+  int n = cbhead(t, &item) == CBT_DONE;
+  while (cbnext(t, &item) == CBT_DONE) n++;
+  EXPECT_EQ(n, i + 1);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+}
+
+class CbtDamage : public CbtTest {
+protected:
+  std::string good;
+  void SetUp() override
+  {
+    CbtTest::SetUp();
+    std::string p = path("good");
+    Cbtree *t = cbcreate(p.c_str(), nullptr, 128);
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 300; i++) ASSERT_EQ(ins(t, "k" + std::to_string(i * 7919 % 1000), (uint32_t)i), CBT_DONE);
+    ASSERT_EQ(cbclose(t), CBT_DONE);
+    good = MvTestReadFile(p);
+    ASSERT_GE(ctlWords(p)[6], 3); /* three levels at least */
+  }
+  /* Opens the bytes read-only; when that works, walks both ways, finds, and
+  ** checks: every call returns a result, the walks end. Returns the open's
+  ** error (0 when it opened) and whether anything reported damage. */
+  std::pair<int, bool> exercise(const std::string &bytes, bool write = false)
+  {
+    std::string p = path("bad");
+    MvTestWriteFile(p, bytes);
+    Cbtree *t = write ? cbopen(p.c_str(), nullptr) : cbopen_rdonly(p.c_str(), nullptr);
+    if (t == nullptr) return {cberrcode(), true};
+    bool hurt = false;
+    uint32_t item;
+    int steps = 0, rc = cbhead(t, &item);
+    while (rc == CBT_DONE && steps++ < 100000) rc = cbnext(t, &item);
+    EXPECT_LT(steps, 100000);
+    hurt |= rc == CBT_ERROR;
+    steps = 0;
+    rc = cbtail(t, &item);
+    while (rc == CBT_DONE && steps++ < 100000) rc = cbprev(t, &item);
+    EXPECT_LT(steps, 100000);
+    hurt |= rc == CBT_ERROR;
+    for (int i = 0; i < 1000; i += 37) {
+      std::string k = "k" + std::to_string(i);
+      hurt |= cbfind(t, k.data(), (int16_t)k.size(), &item) == CBT_ERROR;
+      if (write) {
+        hurt |= ins(t, k + "x", 1) == CBT_ERROR;
+        hurt |= del(t, k, (uint32_t)i) == CBT_ERROR;
+      }
+    }
+    char msg[200];
+    hurt |= cbcheck(t, msg, sizeof msg) != 0;
+    cbclose(t);
+    return {0, hurt};
+  }
+  uint16_t w(int i) { return be16(good, 2 * (size_t)i); }
+};
+
+TEST_F(CbtDamage, ControlRecordFaultsRefuseTheOpen)
+{
+  std::string bad = good;
+  bad[15] ^= 1; /* parity */
+  EXPECT_EQ(exercise(bad).first, CBE_PARITY);
+  EXPECT_EQ(cbconcode(), 7);
+  bad = good;
+  put16(bad, 0, 16384);
+  EXPECT_EQ(exercise(bad).first, CBE_BLKSIZE);
+  put16(bad, 0, 10);
+  EXPECT_EQ(exercise(bad).first, CBE_BLKSIZE);
+  EXPECT_EQ(exercise(good.substr(0, good.size() / 2)).first, CBE_CORRUPT); /* truncated */
+  EXPECT_EQ(exercise(good.substr(0, 1)).first, CBE_OPEN);
+  EXPECT_EQ(exercise("").first, CBE_OPEN);
+  std::vector<uint16_t> words;
+  for (int i = 0; i < 8; i++) words.push_back(w(i));
+  auto v = words;
+  v[1] = 0; /* a root of 0 with a depth */
+  EXPECT_EQ(exercise(withCtl(good, v)).first, CBE_CORRUPT);
+  v = words;
+  v[6] = 40;
+  EXPECT_EQ(exercise(withCtl(good, v)).first, CBE_CORRUPT);
+  v = words;
+  v[2] = 65535;
+  EXPECT_EQ(exercise(withCtl(good, v)).first, CBE_CORRUPT);
+  EXPECT_EQ(exercise(good), std::make_pair(0, false));
+}
+
+TEST_F(CbtDamage, DamagedBlocksGiveErrors)
+{
+  uint16_t root = w(1), first = w(3), last = w(4);
+  size_t bs = 128;
+  struct Case {
+    const char *what;
+    size_t at;
+    uint16_t value;
+  } cases[] = {
+    {"root count", root * bs + 6, 0x7FFF},
+    {"root key area", root * bs + 8, 200},
+    {"root key offset", root * bs + 10, 127},
+    {"root low child 0", root * bs, 0},
+    {"root child past the end", root * bs + 18, 60000},
+    {"root child is itself", root * bs + 18, root},
+    {"leaf key length", first * bs + 12, 300},
+    {"leaf marked free", first * bs, 0},
+    {"leaf turned node", first * bs, 2},
+    {"last leaf loops back", last * bs + 4, first},
+    {"first leaf loops back", first * bs + 2, last},
+    {"root depth lie", 12, 2},
+  };
+  for (const Case &c : cases) {
+    std::string bad = good;
+    put16(bad, c.at, c.value);
+    if (c.at < 16) bad = withCtl(bad, {w(0), w(1), w(2), w(3), w(4), w(5), c.value, 0});
+    auto r = exercise(bad);
+    EXPECT_TRUE(r.second) << c.what;
+    auto rw = exercise(bad, true);
+    EXPECT_TRUE(rw.second) << c.what;
+  }
+}
+
+/* Random damage: whatever the bytes, every call returns and nothing crashes. */
+TEST_F(CbtDamage, RandomDamageNeverCrashes)
+{
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 150; round++) {
+    std::string bad = good;
+    int flips = 1 + (int)(rng() % 6);
+    for (int i = 0; i < flips; i++) {
+      size_t at = 16 + rng() % (bad.size() - 16);
+      bad[at] = (char)(rng() % 4 == 0 ? 0 : rng());
+    }
+    exercise(bad, round % 2 == 1);
+  }
+}
 
 } // namespace
