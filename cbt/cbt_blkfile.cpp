@@ -182,7 +182,7 @@ cached(BlkFile *bf, uint16_t n)
 }
 
 uint8_t *
-get_blk(BlkFile *bf, uint16_t n)
+get_blk(BlkFile *bf, uint16_t n, int full)
 {
   CbtPool *pool = bf->pool;
   CbtBuf *b = cached(bf, n);
@@ -196,7 +196,7 @@ get_blk(BlkFile *bf, uint16_t n)
       bufpool_err = BP_IO;
       return nullptr;
     }
-    if (n != 0 && !blkvalid(b->data, bf->blksize, n)) {
+    if (n != 0 && !blkhdrok(b->data, bf->blksize, n)) {
       bufpool_err = BP_DAMAGED;
       return nullptr;
     }
@@ -205,7 +205,15 @@ get_blk(BlkFile *bf, uint16_t n)
     b->bf = bf;
     b->len = bf->blksize;
     b->changed = 0;
+    b->checked = n == 0;
     pool_hash(pool, b);
+  }
+  if (full && !b->checked) {
+    if (!blkvalid(b->data, bf->blksize, n)) {
+      bufpool_err = BP_DAMAGED;
+      return nullptr;
+    }
+    b->checked = 1;
   }
   b->pins++;
   make_recent(pool, b);
@@ -227,6 +235,7 @@ empty_blk(BlkFile *bf, uint16_t n)
     pool_hash(pool, b);
   }
   b->bf = bf;
+  b->checked = 1;
   memset(b->data, 0, (size_t)bf->blksize);
   b->pins++;
   make_recent(pool, b);

@@ -44,7 +44,7 @@ ctl_sane(const CtlRec *ctl, off_t fileSize)
 int
 B_ctlload(CtlRec *ctl)
 {
-  uint8_t *b = get_blk(ctl->bf, 0);
+  uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_READ);
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);
   rlse_blk(ctl->bf, b);
@@ -59,7 +59,7 @@ int
 B_ctlsave(CtlRec *ctl)
 {
   if (ctl->rdonly) return 0;
-  uint8_t *b = get_blk(ctl->bf, 0);
+  uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_WRITE);
   ctl->w[CTL_PARITY] = B_parity(ctl->w);
   uint8_t words[16];

@@ -182,7 +182,7 @@ B_del_tree(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item)
     B_rlse(ctl, b, CX_DEL_NODE);
     return B_fail(CBE_CORRUPT, CX_DEL_NODE);
   }
-  if (B_loc_key(tree->cmp, key, len, item, b, &pos) != 0) {
+  if (B_loc_key(tree->cmp, key, len, item, b, bs, &pos) != 0) {
     B_rlse(ctl, b, CX_DEL_NODE);
     return B_fail(CBE_NOTFOUND, CX_DEL_NODE);
   }

@@ -75,7 +75,7 @@ B_get_empty_block(CtlRec *ctl, uint16_t *n)
     return nullptr;
   }
   ctl->w[CTL_HIGHEST] = (uint16_t)nn;
-  b = get_blk(ctl->bf, (uint16_t)nn);
+  b = get_blk(ctl->bf, (uint16_t)nn, 1);
   if (b == nullptr) {
     B_fail(CBE_EMPTYBLK, CX_EMPTY_BLOCK);
     return nullptr;
@@ -137,7 +137,7 @@ static int
 locate_pos(Cbtree *tree, int level, const uint8_t *b, const KeyDesc *kd, int *h, int *newLow)
 {
   *newLow = 0;
-  if (B_loc_key(tree->cmp, kd->key, kd->len, kd->item, b, h) == 0)
+  if (B_loc_key(tree->cmp, kd->key, kd->len, kd->item, b, tree->ctl->w[CTL_BLKSIZE], h) == 0)
     return B_fail(CBE_DUPPAIR, CX_INS_NODE);
   if (level > 1 && *h == 0) {
     uint8_t *ck = B_cmpkey();
@@ -216,6 +216,115 @@ seq_add_new(Seq *s, int base, int h, int newLow, const KeyDesc *kd, int *hs)
   *hs = base + (s->isNode ? (newLow ? 0 : h + 1) : h);
   seq_insert_last_at(s, *hs);
   return 0;
+}
+
+/* Leaves: the moves one entry at a time, in place. Moving the last entry of
+** X to the front of R (or the first of X to the end of L) costs a shift of
+** one block's entries and keys, far less than dealing both blocks out again,
+** and a leaf offload usually moves one or two entries. */
+static int
+leaf_offload_right(Cbtree *tree, uint16_t X, uint16_t R, const KeyDesc *kd)
+{
+  CtlRec *ctl = tree->ctl;
+  int bs = ctl->w[CTL_BLKSIZE];
+  uint8_t *xb = B_get(ctl, X, CX_SHIFT_RIGHT);
+  if (xb == nullptr) return CBT_ERROR;
+  uint8_t *rb = B_get(ctl, R, CX_SHIFT_RIGHT);
+  if (rb == nullptr) {
+    B_rlse(ctl, xb, CX_SHIFT_RIGHT);
+    return CBT_ERROR;
+  }
+  int h, newLow, moved = 0, placed = 0;
+  if (!blkisleaf(xb) || !blkisleaf(rb) || blkleft(rb) != X) {
+    B_rlse(ctl, xb, CX_SHIFT_RIGHT);
+    B_rlse(ctl, rb, CX_SHIFT_RIGHT);
+    return B_fail(CBE_CORRUPT, CX_SHIFT_RIGHT);
+  }
+  if (locate_pos(tree, 1, xb, kd, &h, &newLow) != 0) {
+    B_rlse(ctl, xb, CX_SHIFT_RIGHT);
+    B_rlse(ctl, rb, CX_SHIFT_RIGHT);
+    return CBT_ERROR;
+  }
+  while (blkcount(xb) > h) {
+    int j = blkcount(xb) - 1;
+    const uint8_t *e = blkentry(xb, j);
+    const uint8_t *key = xb + entkoff(e);
+    int len = entklen(e);
+    if (bs - blkused(rb, bs) < B_entry_cost(rb, 0, key, len)) break;
+    B_addkey_here(rb, bs, 0, key, len, entitem(e), 0);
+    B_cursors_added(ctl, R, 0);
+    B_cursors_moved(ctl, X, j, R, 0);
+    B_rmvkey_here(xb, bs, j);
+    moved++;
+    if (place_here(tree, X, xb, h, 0, kd)) {
+      placed = 1;
+      break;
+    }
+  }
+  if (!placed && blkcount(xb) == h && h > 0 && place_here(tree, R, rb, 0, 0, kd)) placed = 1;
+  int bad;
+  if (moved || placed) {
+    bad = B_put(ctl, xb, CX_MOVE_RIGHT) != 0;
+    bad |= B_put(ctl, rb, CX_MOVE_RIGHT) != 0;
+  } else {
+    bad = B_rlse(ctl, xb, CX_SHIFT_RIGHT) != 0;
+    bad |= B_rlse(ctl, rb, CX_SHIFT_RIGHT) != 0;
+  }
+  if (bad) return CBT_ERROR;
+  return placed ? 5 : (moved ? 4 : 1);
+}
+
+static int
+leaf_offload_left(Cbtree *tree, uint16_t L, uint16_t X, const KeyDesc *kd)
+{
+  CtlRec *ctl = tree->ctl;
+  int bs = ctl->w[CTL_BLKSIZE];
+  uint8_t *lb = B_get(ctl, L, CX_SHIFT_LEFT);
+  if (lb == nullptr) return CBT_ERROR;
+  uint8_t *xb = B_get(ctl, X, CX_SHIFT_LEFT);
+  if (xb == nullptr) {
+    B_rlse(ctl, lb, CX_SHIFT_LEFT);
+    return CBT_ERROR;
+  }
+  int h, newLow, moved = 0, placed = 0;
+  if (!blkisleaf(xb) || !blkisleaf(lb) || blkright(lb) != X) {
+    B_rlse(ctl, lb, CX_SHIFT_LEFT);
+    B_rlse(ctl, xb, CX_SHIFT_LEFT);
+    return B_fail(CBE_CORRUPT, CX_SHIFT_LEFT);
+  }
+  if (locate_pos(tree, 1, xb, kd, &h, &newLow) != 0) {
+    B_rlse(ctl, lb, CX_SHIFT_LEFT);
+    B_rlse(ctl, xb, CX_SHIFT_LEFT);
+    return CBT_ERROR;
+  }
+  while (h > 0) {
+    int at = blkcount(lb);
+    const uint8_t *e = blkentry(xb, 0);
+    const uint8_t *key = xb + entkoff(e);
+    int len = entklen(e);
+    if (bs - blkused(lb, bs) < B_entry_cost(lb, at, key, len)) break;
+    B_addkey_here(lb, bs, at, key, len, entitem(e), 0);
+    B_cursors_moved(ctl, X, 0, L, at);
+    B_rmvkey_here(xb, bs, 0);
+    B_cursors_removed(ctl, X, 0, blkcount(xb), blkright(xb));
+    h--;
+    moved++;
+    if (place_here(tree, X, xb, h, 0, kd)) {
+      placed = 1;
+      break;
+    }
+  }
+  if (!placed && h == 0 && blkcount(xb) > 0 && place_here(tree, L, lb, blkcount(lb), 0, kd)) placed = 1;
+  int bad;
+  if (moved || placed) {
+    bad = B_put(ctl, lb, CX_MOVE_LEFT) != 0;
+    bad |= B_put(ctl, xb, CX_MOVE_LEFT) != 0;
+  } else {
+    bad = B_rlse(ctl, lb, CX_SHIFT_LEFT) != 0;
+    bad |= B_rlse(ctl, xb, CX_SHIFT_LEFT) != 0;
+  }
+  if (bad) return CBT_ERROR;
+  return placed ? 5 : (moved ? 4 : 1);
 }
 
 /* Moves X's last entries to the front of its right sibling R, one at a time
@@ -458,7 +567,7 @@ sep_update(Cbtree *tree, int plevel, uint16_t P, int q, uint16_t child, Pend *pe
   }
   B_rmvkey_here(pb, bs, q);
   int pos;
-  int r = B_loc_key(tree->cmp, key, len, item, pb, &pos);
+  int r = B_loc_key(tree->cmp, key, len, item, pb, bs, &pos);
   if (r != 0 && pos == q && bs - blkused(pb, bs) >= B_entry_cost(pb, q, key, len)) {
     B_addkey_here(pb, bs, q, key, len, item, child);
   } else if (pend_add(pend, child) != 0) {
@@ -512,7 +621,7 @@ make_room_here(Cbtree *tree, int level, const Path *path, const KeyDesc *kd, Pen
     uint16_t xl = blkleft(xb), xr = blkright(xb);
     B_rlse(ctl, xb, CX_INS_NODE);
     if (rightCand != 0 && rightCand == xr) {
-      int rc = offload_right(tree, level, X, xr, kd);
+      int rc = level == 1 ? leaf_offload_right(tree, X, xr, kd) : offload_right(tree, level, X, xr, kd);
       if (rc < 0) return rc;
       if (rc >= 4) {
         moved = 1;
@@ -521,7 +630,7 @@ make_room_here(Cbtree *tree, int level, const Path *path, const KeyDesc *kd, Pen
       if (rc == 5) return 5;
     }
     if (leftCand != 0 && leftCand == xl) {
-      int rc = offload_left(tree, level, xl, X, kd);
+      int rc = level == 1 ? leaf_offload_left(tree, xl, X, kd) : offload_left(tree, level, xl, X, kd);
       if (rc < 0) return rc;
       if (rc >= 4) {
         moved = 1;
