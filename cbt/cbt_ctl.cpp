@@ -49,9 +49,7 @@ B_ctlload(CtlRec *ctl)
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);
   rlse_blk(ctl->bf, b);
   if (ctl->w[CTL_PARITY] != B_parity(ctl->w)) return B_fail(CBE_PARITY, CX_CTL_READ);
-  struct stat st;
-  if (fstat(ctl->bf->fd, &st) != 0 || !ctl_sane(ctl, st.st_size))
-    return B_fail(CBE_CORRUPT, CX_CTL_READ);
+  if (!ctl_sane(ctl, ctl->bf->st.st_size)) return B_fail(CBE_CORRUPT, CX_CTL_READ);
   return 0;
 }
 
@@ -92,7 +90,7 @@ B_find_ctl(const char *path)
   for (CtlRec *c = valid_ctl; c != nullptr; c = c->link)
     if (strcmp(c->path, path) == 0) return c;
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
+  if (valid_ctl == nullptr || stat(path, &st) != 0) return nullptr;
   for (CtlRec *c = valid_ctl; c != nullptr; c = c->link)
     if (c->bf != nullptr && c->bf->dev == st.st_dev && c->bf->ino == st.st_ino) return c;
   return nullptr;

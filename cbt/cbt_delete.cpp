@@ -44,6 +44,21 @@ drop_child(uint8_t *b, int bs, int p, uint16_t child)
   return -1;
 }
 
+/* The bytes two neighbouring leaves would use as one block: the right one's
+** first key is shared when the left one ends with the same key. */
+static int
+leaf_pair_space(const uint8_t *lb, const uint8_t *rb, int bs)
+{
+  int space = blkused(lb, bs) + blkused(rb, bs) - BLK_HDR;
+  int ln = blkcount(lb);
+  if (ln > 0 && blkcount(rb) > 0) {
+    const uint8_t *re = blkentry(rb, 0);
+    const uint8_t *le = blkentry(lb, ln - 1);
+    if (B_same_key(lb, ln - 1, rb + entkoff(re), entklen(re))) space -= entklen(le);
+  }
+  return space;
+}
+
 /* Joins R into its left neighbour L when the pair qualifies: both nodes with
 ** only a low child, or together below the join threshold. Returns 1 when
 ** joined (R released), 0 when not, CBT_ERROR. */
@@ -65,6 +80,8 @@ try_join(CtlRec *ctl, int level, uint16_t L, uint16_t R)
                       : (blkisleaf(lb) && blkisleaf(rb));
   if (!kindOk || blkright(lb) != R || blkleft(rb) != L) {
     B_fail(CBE_CORRUPT, CX_JOIN);
+  } else if (!isNode && leaf_pair_space(lb, rb, bs) >= B_join_threshold(bs)) {
+    rc = 0; /* the common answer for leaves, without dealing entries out */
   } else {
     seq_reset(s, isNode);
     if (seq_add_block(s, ctl, lb, L, level) == 0) {

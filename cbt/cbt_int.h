@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "cbt.h"
@@ -154,6 +155,8 @@ struct BlkFile {
   uint32_t id;     /* identity of its blocks in the pool */
   dev_t dev;       /* device and inode: one record per file, whatever the path */
   ino_t ino;
+  struct stat st;  /* the file as it was opened; still true until a write */
+  uint8_t wrote;   /* a block was written since the open */
 };
 
 /* The control record of an open file, shared by all handles on it. */
