@@ -327,6 +327,11 @@ uint8_t *B_get(CtlRec *ctl, uint16_t n, int ctx);
 ** key they touch inside the block (entkey), so a search costs no full check. */
 uint8_t *B_peek(CtlRec *ctl, uint16_t n, int ctx);
 int B_put(CtlRec *ctl, uint8_t *b, int ctx);
+/* Pins neighbours L and R of one level (1: leaves), both of its kind and
+** linked to each other; CBT_ERROR (error 20 for a broken pair) with nothing
+** pinned. B_unpin_pair writes both back when changed, else releases them. */
+int B_pin_pair(CtlRec *ctl, int level, uint16_t L, uint16_t R, int ctx, uint8_t **lb, uint8_t **rb);
+int B_unpin_pair(CtlRec *ctl, uint8_t *lb, uint8_t *rb, int changed, int ctx);
 int B_rlse(CtlRec *ctl, uint8_t *b, int ctx);
 /* Compares (key, item) with entry i of block b (bs bytes) under cmp. */
 int B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,

@@ -55,28 +55,60 @@ blkvalid(const uint8_t *b, int bs, uint16_t n)
 
 /* ---- Pinning with the engine's errors ------------------------------------ */
 
-uint8_t *
-B_get(CtlRec *ctl, uint16_t n, int ctx)
+static uint8_t *
+pin(CtlRec *ctl, uint16_t n, int ctx, int full)
 {
   if (n == 0 || n > ctl->w[CTL_HIGHEST]) {
     B_fail(CBE_CORRUPT, ctx);
     return nullptr;
   }
-  uint8_t *b = get_blk(ctl->bf, n, 1);
+  uint8_t *b = get_blk(ctl->bf, n, full);
   if (b == nullptr) B_fail(bufpool_err == BP_DAMAGED ? CBE_CORRUPT : CBE_GETBLK, ctx);
   return b;
 }
 
 uint8_t *
+B_get(CtlRec *ctl, uint16_t n, int ctx)
+{
+  return pin(ctl, n, ctx, 1);
+}
+
+uint8_t *
 B_peek(CtlRec *ctl, uint16_t n, int ctx)
 {
-  if (n == 0 || n > ctl->w[CTL_HIGHEST]) {
-    B_fail(CBE_CORRUPT, ctx);
-    return nullptr;
+  return pin(ctl, n, ctx, 0);
+}
+
+static int
+kind_ok(const uint8_t *b, int level)
+{
+  if (level == 1) return blkisleaf(b);
+  return !blkisleaf(b) && blklow(b) != FREE_MARK && blkcount(b) >= 0;
+}
+
+int
+B_pin_pair(CtlRec *ctl, int level, uint16_t L, uint16_t R, int ctx, uint8_t **lb, uint8_t **rb)
+{
+  *lb = B_get(ctl, L, ctx);
+  if (*lb == nullptr) return CBT_ERROR;
+  *rb = B_get(ctl, R, ctx);
+  if (*rb == nullptr) {
+    B_rlse(ctl, *lb, ctx);
+    return CBT_ERROR;
   }
-  uint8_t *b = get_blk(ctl->bf, n, 0);
-  if (b == nullptr) B_fail(bufpool_err == BP_DAMAGED ? CBE_CORRUPT : CBE_GETBLK, ctx);
-  return b;
+  if (!kind_ok(*lb, level) || !kind_ok(*rb, level) || blkright(*lb) != R || blkleft(*rb) != L) {
+    B_unpin_pair(ctl, *lb, *rb, 0, ctx);
+    return B_fail(CBE_CORRUPT, ctx);
+  }
+  return 0;
+}
+
+int
+B_unpin_pair(CtlRec *ctl, uint8_t *lb, uint8_t *rb, int changed, int ctx)
+{
+  int bad = (changed ? B_put(ctl, lb, ctx) : B_rlse(ctl, lb, ctx)) != 0;
+  bad |= (changed ? B_put(ctl, rb, ctx) : B_rlse(ctl, rb, ctx)) != 0;
+  return bad ? CBT_ERROR : 0;
 }
 
 int
