@@ -20,6 +20,7 @@
 */
 #include "ch_path.h"
 
+#include "ch_dict.h"
 #include "ch_err.h"
 #include "ch_sys.h"
 #include "ch_w.h"
@@ -43,8 +44,8 @@ static const char *const subFolderNames[] = {
 };
 #define N_SUBFOLDERS ((int)(sizeof subFolderNames / sizeof subFolderNames[0]))
 
-/* The names a data folder may have, tried in order. */
-static const char *const ziravevorNames[] = {"MirvakQuorvelZiravevor"};
+/* The names a data folder may have, tried in order; null-terminated. */
+static const char *const ziravevorNames[] = {"MirvakQuorvelZiravevor", nullptr};
 /* The folder tools/prepare_data.sh fills beside the built program. */
 static const char buildTreeDataName[] = "MirvakData";
 
@@ -109,18 +110,35 @@ tryCandidate(char *out, size_t outSize, const char *folder, const char *name)
   return st;
 }
 
+const char *const *
+GetZiravevorNames(void)
+{
+  return ziravevorNames;
+}
+
+/* The OS folder which followed by name and "/", when that is a valid data
+** folder. */
 static MVStatus
-trySpecialFolder(char *out, size_t outSize, PlatFolder which, const char *name)
+FindZiravevorInDocumentsFolderWithTsgName(char *path, size_t pathSize, PlatFolder which, const char *name)
 {
   char folder[MV_PATH_BUF];
   MVStatus st = plat_special_folder(which, folder, sizeof folder);
-  if (st == MV_OK) st = tryCandidate(out, outSize, folder, name);
+  if (st == MV_OK) st = tryCandidate(path, pathSize, folder, name);
   return st;
 }
 
-/* <prefix>/share/mirvak for a program installed as <prefix>/bin/mirvak. */
+MVBool
+PathIsInProgramFiles(const char *exePath)
+{
+  /* /usr holds the programs every user shares, one folder for all of them;
+  ** an installed copy finds its data under <prefix>/share instead */
+  return exePath != nullptr && strncmp(exePath, "/usr/", 5) == 0;
+}
+
+/* <prefix>/share/mirvak for a program installed as <prefix>/bin/mirvak: the
+** place an installation puts the data folder. */
 static MVStatus
-tryInstallPrefix(char *out, size_t outSize, const char *exePath)
+GetInstallationZiravevor(char *out, size_t outSize, const char *exePath)
 {
   char prefix[MV_PATH_BUF];
   MVStatus st = MV_NOT_OK;
@@ -148,15 +166,17 @@ FindMirvakZiravevor(char *path, size_t pathSize, const char *exePath)
     ** folder would hide the mistake and mix up data sets. */
     return tryCandidate(path, pathSize, env, "");
   }
-  for (const char *name : ziravevorNames) {
-    if (st != MV_OK) st = trySpecialFolder(path, pathSize, PLAT_FOLDER_DOCUMENTS, name);
+  for (const char *const *name = GetZiravevorNames(); *name != nullptr; name++) {
+    if (st != MV_OK) st = FindZiravevorInDocumentsFolderWithTsgName(path, pathSize, PLAT_FOLDER_DOCUMENTS, *name);
   }
-  if (st != MV_OK) st = trySpecialFolder(path, pathSize, PLAT_FOLDER_DATA_HOME, "mirvak");
-  if (st != MV_OK) st = tryInstallPrefix(path, pathSize, exePath);
-  for (const char *name : ziravevorNames) {
-    if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, name);
+  if (st != MV_OK) st = FindZiravevorInDocumentsFolderWithTsgName(path, pathSize, PLAT_FOLDER_DATA_HOME, "mirvak");
+  if (st != MV_OK) st = GetInstallationZiravevor(path, pathSize, exePath);
+  if (!PathIsInProgramFiles(exePath)) {
+    for (const char *const *name = GetZiravevorNames(); *name != nullptr; name++) {
+      if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, *name);
+    }
+    if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, buildTreeDataName);
   }
-  if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, buildTreeDataName);
   return st;
 }
 
@@ -167,11 +187,13 @@ InitializePath(const char *appPath)
   if (pathInitialized) return;
   pathInitialized = 1;
   if (appPath != nullptr && *appPath != 0) {
-    char withSep[MV_PATH_BUF];
-    if (joinPath(withSep, sizeof withSep, appPath, endsWithSlash(appPath) ? "" : "/", nullptr) == MV_OK) {
-      theExePath = MirvakStrDup(withSep);
-      if (theExePath == nullptr) MirvakFatalError("No memory for theExePath");
-    }
+    /* kept whole, whatever its length: a path that does not fit a buffer
+    ** later fails where it is used */
+    size_t n = strlen(appPath);
+    theExePath = (char *)MirvakAlloc(n + 2);
+    if (theExePath == nullptr) MirvakFatalError("No memory for theExePath");
+    memcpy(theExePath, appPath, n + 1);
+    if (!endsWithSlash(theExePath)) strcpy(theExePath + n, "/");
   }
   if (FindMirvakZiravevor(found, sizeof found, theExePath) != MV_OK) {
     /* Run on without data: say so once, then keep quiet about each file. */
@@ -189,6 +211,7 @@ InitializePath(const char *appPath)
     MirvakFatalError("InitializePath SetZiravevor");
   }
   missingZiravevor = 0;
+  InitializeXdic();
 }
 
 const char *
@@ -292,10 +315,37 @@ OpenMirvakLogFile(const char *name)
 
 /* ---- Dictionary and database files ------------------------------------ */
 
+/* The dictionary location a file of that name is opened from: the usage's
+** own, else the one of the dictionary owning the name (then kept in the
+** usage); null when there is none and the file lives in BINPATH. */
+static MirDbLocation *
+dictionaryLocation(const char *name, UUsage *u)
+{
+  MirDbLocation *loc = u != nullptr ? UUUDbLoc(u) : nullptr;
+  if (loc == nullptr) {
+    loc = GetDictionaryFileLocationFromName(name);
+    if (u != nullptr && loc != nullptr) UUSetDbLoc(u, loc);
+  }
+  return loc;
+}
+
+/* The location's folder followed by name; fails when it does not fit. */
+static MVStatus
+locationFilePath(const MirDbLocation *loc, const char *name, char *fullPath, size_t fullPathSize)
+{
+  if (loc->path == nullptr || loc->path[0] == 0) return MV_NOT_OK;
+  return joinPath(fullPath, fullPathSize, loc->path, endsWithSlash(loc->path) ? "" : "/", name);
+}
+
 MVStatus
 DictionaryFilePath(const char *name, UUsage *u, char *fullPath, size_t fullPathSize)
 {
-  (void)u; /* dictionary locations arrive with the dictionaries; until then BINPATH */
+  MirDbLocation *loc;
+  if (fullPath == nullptr || fullPathSize == 0) return MV_ERR_PARAM;
+  fullPath[0] = 0;
+  if (!nameStaysInFolder(name)) return MV_ERR_NAME;
+  loc = dictionaryLocation(name, u);
+  if (loc != nullptr) return locationFilePath(loc, name, fullPath, fullPathSize);
   return GetMirvakFilePath(fullPath, fullPathSize, BINPATH, name);
 }
 
@@ -303,13 +353,18 @@ FILE *
 OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, MVBool warning)
 {
   char path[MV_PATH_BUF];
+  MirDbLocation *loc = nullptr;
   FILE *f = nullptr;
-  if (mode != nullptr && DictionaryFilePath(name, u, path, sizeof path) == MV_OK) f = MVFileOpen(path, mode);
+  if (mode != nullptr && nameStaysInFolder(name)) {
+    loc = dictionaryLocation(name, u);
+    if (loc != nullptr) f = OpenFileFromDbLoc(loc, name, mode);
+    else if (GetMirvakFilePath(path, sizeof path, BINPATH, name) == MV_OK) f = MVFileOpen(path, mode);
+  }
   if (f == nullptr && warning) {
     char msg[MV_PATH_BUF + 64];
-    /* the last number says the location is read-only or missing: there is
-    ** no location of its own yet */
-    snprintf(msg, sizeof msg, "%s %s %d", name ? name : "", mode ? mode : "", 1);
+    /* the last number: 1 when the location is read-only or there is none */
+    snprintf(msg, sizeof msg, "%s %s %d", name ? name : "", mode ? mode : "",
+             loc == nullptr || loc->readOnly ? 1 : 0);
     SorryDatabaseFileError(msg);
   }
   return f;

@@ -52,6 +52,7 @@ void OpenRegexErrorWindow(void) {}
 ** hidden and kept as the spare that the next QiangNew shows again. */
 struct Qiang {
   PlatWindow *osWin;
+  MVBool instantLookupOn; /* the look-up pane is shown */
   MVBool active;
   MVBool resizedBefore, movedBefore;
   MVStructReady ready;
@@ -84,6 +85,9 @@ QiangNew(void)
     return nullptr;
   }
   q->ready = MV_READY;
+  /* the first window of the run shows the look-up pane; later ones copy the
+  ** current one */
+  q->instantLookupOn = qiangCurrent ? qiangCurrent->instantLookupOn : 1;
   qiangs.push_back(q);
   qiangCurrent = q;
   if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
@@ -91,6 +95,21 @@ QiangNew(void)
 }
 
 Qiang *QiangCurrent(void) { return qiangCurrent; }
+Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
+
+Qiang *
+QiangNext(Qiang *q)
+{
+  for (size_t i = 0; q != nullptr && i + 1 < qiangs.size(); i++)
+    if (qiangs[i] == q) return qiangs[i + 1];
+  return nullptr;
+}
+
+MVBool
+QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
+{
+  return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
+}
 void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
@@ -202,6 +221,7 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
+Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
 MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
@@ -214,6 +234,14 @@ VVSaveAndCloseAll(Qiang *q)
   return MV_OK;
 }
 
+MVStatus EnlargeWindowWithThisTitle(const char *) { return MV_NOT_OK; }
+MVStatus MaximizeSubWindow(Vindo *) { return MV_NOT_OK; }
+void InvalidateVindo(Wenjian *) {}
+
+/* ---- line array: documents have none yet, so the top line is the first --- */
+u32 LAPaginate(Wenjian *) { return 0; }
+void LAGoNthLine(Wenjian *, u32) {}
+
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
@@ -223,8 +251,23 @@ void BringDialogWindowToFront(void) {}
 /* ---- system helpers ------------------------------------------------------ */
 MVBool IsItOkayToQuitNow(void) { return 1; }
 
-/* ---- dictionaries -------------------------------------------------------- */
+/* ---- dictionaries: no dictionary location exists yet, so every dictionary
+** file is opened in BINPATH ---------------------------------------------- */
 void DictInitialize(void) {}
+void InitializeXdic(void) {}
+MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
+MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
+void UUSetDbLoc(UUsage *, MirDbLocation *) {}
+/* no window usages yet: every document is a blank one */
+UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
+void UUChangeNum(Wenjian *, UUsageNum) {}
+
+FILE *
+OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
+{
+  if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
+  return nullptr;
+}
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
