@@ -4,6 +4,7 @@
 #include "ch_cfg.h"
 #include "ch_cfg_pending.h"
 #include "ch_err.h"
+#include "ch_pending.h"
 #include "ch_sys.h"
 #include "ch_w.h"
 #include "mvtest.h"
@@ -609,6 +610,50 @@ TEST_F(CfgDocTest, TransformationAndToolbarWindows)
   EXPECT_NE(t.find("<wow cmd='tbardef' />restore defaults\n"), std::string::npos);
   DoToolbarOptCommand(w, "30000"); /* no such tool */
   EXPECT_EQ(text(w), t);
+}
+
+TEST_F(CfgDocTest, TransformationWindowRefreshedOnlyWithItsUsage)
+{
+  /* this document was not opened as the transformation window */
+  ASSERT_EQ(WjAppendStr(w, "other text\n"), MV_OK);
+  ShowAllTransformations(w);
+  ShowDefaultTransformations(w);
+  EXPECT_EQ(text(w), "other text\n");
+  RefreshToolbarOptionsWindow(w); /* the toolbar window has no such condition */
+  EXPECT_NE(text(w).find("Items checked below appear in the toolbar."), std::string::npos);
+}
+
+TEST_F(CfgDocTest, OpenersWithoutSubWindowsOpenNothing)
+{
+  /* until sub-windows exist no document window can be made: each opener
+  ** gives up quietly */
+  for (void (*open)(void) : {DoDictionaryOptions, DoAdvancedOptions, DoTransformationOptions, DoToolbarOptions})
+    open();
+  EXPECT_EQ(drainReports(), 0);
+}
+
+TEST_F(CfgTest, InstantLookupIsOnInAnyMainWindow)
+{
+  /* in a child: main windows live until the process ends */
+  auto run = [] {
+    int wrong = 0;
+    wrong += InstantLookupIsOn() != 0; /* no main window */
+    Qiang *first = QiangNew();
+    if (first == nullptr) return 99;
+    wrong += InstantLookupIsOn() != 1; /* the first window shows the pane */
+    QiangInstantLookupIsOn(first, 0);
+    wrong += InstantLookupIsOn() != 0;
+    Qiang *second = QiangNew(); /* takes the current window's setting */
+    if (second == nullptr) return 99;
+    wrong += InstantLookupIsOn() != 0;
+    QiangInstantLookupIsOn(second, 1);
+    wrong += InstantLookupIsOn() != 1;
+    QiangInstantLookupIsOn(second, 0);
+    QiangInstantLookupIsOn(first, 1);
+    wrong += InstantLookupIsOn() != 1;
+    return wrong;
+  };
+  EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
 }
 
 /* ---- A whole start and quit of the program ------------------------------ */

@@ -133,6 +133,56 @@ TEST_F(PathTest, SubFoldersAndFiles)
   fclose(f);
 }
 
+TEST_F(PathTest, InstalledProgramsDoNotLookBesideThemselves)
+{
+  struct { const char *exe; bool installed; } cases[] = {
+      {"/usr/bin/", true}, {"/usr/local/bin/", true}, {"/usr", false}, {"/usrx/bin/", false},
+      {"/home/u/usr/bin/", false}, {"/opt/mirvak/", false}};
+  for (auto &c : cases) EXPECT_EQ(PathIsInProgramFiles(c.exe), c.installed) << c.exe;
+  EXPECT_STREQ(GetZiravevorNames()[0], "MirvakQuorvelZiravevor");
+  EXPECT_EQ(GetZiravevorNames()[1], nullptr);
+}
+
+TEST_F(PathTest, ProgramFolderOfAnyLength)
+{
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  std::string exe = "/" + std::string(700, 'p') + "/bin";
+  InitializePath(exe.c_str());
+  char buf[1024], small[MV_PATH_BUF];
+  ASSERT_EQ(GetMirvakPath(buf, sizeof buf, EXEPATH), MV_OK);
+  EXPECT_EQ(std::string(buf), exe + "/");
+  EXPECT_EQ(GetMirvakPath(small, sizeof small, EXEPATH), MV_ERR_BUF_TOO_SMALL);
+}
+
+TEST_F(PathTest, DictionaryFiles)
+{
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
+  MvTestWriteFile(data + "M4DB/words.mirvakdb", "w");
+  MvTestWriteFile(root + "/d/outside.mirvakdb", "o");
+  char full[MV_PATH_BUF];
+  ASSERT_EQ(DictionaryFilePath("words.mirvakdb", nullptr, full, sizeof full), MV_OK);
+  EXPECT_EQ(std::string(full), data + "M4DB/words.mirvakdb");
+  EXPECT_EQ(DictionaryFilePath("../outside.mirvakdb", nullptr, full, sizeof full), MV_ERR_NAME);
+  EXPECT_EQ(DictionaryFilePath("words.mirvakdb", nullptr, full, 10), MV_ERR_BUF_TOO_SMALL);
+
+  FILE *f = OpenDictionaryFileSetLoc("words.mirvakdb", "rb", nullptr);
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_FALSE(SayIfSorry());
+  /* a missing file, or a name leaving the folder: null, and a report only
+  ** from the warning openers */
+  EXPECT_EQ(OpenDatabaseFileNoWarning("none.mirvakdb", "rb"), nullptr);
+  EXPECT_EQ(OpenDictionaryFileSetLocNoWarning("../outside.mirvakdb", "rb", nullptr), nullptr);
+  EXPECT_FALSE(SayIfSorry());
+  EXPECT_EQ(OpenDatabaseFile("../outside.mirvakdb", "rb"), nullptr);
+  EXPECT_TRUE(SayIfSorry());
+  EXPECT_EQ(OpenDatabaseFile("none.mirvakdb", "rb"), nullptr);
+  EXPECT_TRUE(SayIfSorry());
+}
+
 TEST_F(PathTest, NamesCannotLeaveTheirFolder)
 {
   std::string data = makeData(root + "/d");
