@@ -80,6 +80,8 @@ rememberOptionDoc(Wenjian *w)
 {
   static MVBool hooked = 0;
   if (!hooked) hooked = WjFreeingHookRegister(forgetOptionDoc) == MV_OK;
+  /* a document kept without the hook could be freed behind our back */
+  if (!hooked) return;
   for (Wenjian *d : openOptionDocs)
     if (d == w) return;
   openOptionDocs.push_back(w);

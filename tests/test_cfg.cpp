@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -360,6 +361,16 @@ TEST_F(CfgTest, DamagedFilesAreReportedAndKept)
   EXPECT_NE(nextReport().find("The options file is damaged (line 1: not key=value)."), std::string::npos);
   EXPECT_TRUE(MvTestReadFile(file + ".damaged") == "broken line 1\n");
   EXPECT_TRUE(MvTestReadFile(file + ".damaged2") == "broken line 2\n");
+  /* with every name for a kept copy taken, the file stays where it is and
+  ** is never overwritten, and no kept copy is replaced */
+  for (int i = 1; i <= 99; i++) MvTestWriteFile(file + ".damaged" + (i > 1 ? std::to_string(i) : ""), "kept");
+  writeOptions("broken line 3\n");
+  CfgInitialize();
+  EXPECT_NE(nextReport().find("could not be set aside"), std::string::npos);
+  EXPECT_EQ(CfgSaveOptions(), MV_ERR_WRITE);
+  EXPECT_EQ(MvTestReadFile(file), "broken line 3\n");
+  EXPECT_EQ(MvTestReadFile(file + ".damaged99"), "kept");
+  for (int i = 1; i <= 99; i++) fs::remove(file + ".damaged" + (i > 1 ? std::to_string(i) : ""));
   /* blank lines and export headers are not damage */
   writeOptions("\n  \n== header\noptQuiet=1\n");
   fs::remove(file + ".damaged");
@@ -652,6 +663,30 @@ TEST_F(CfgTest, InstantLookupIsOnInAnyMainWindow)
     QiangInstantLookupIsOn(first, 1);
     wrong += InstantLookupIsOn() != 1;
     return wrong;
+  };
+  EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
+}
+
+/* Distinct freeing routines, to fill the documents' table of them. */
+template <int N> static void otherFreeingHook(Wenjian *) {}
+template <int... N> static void fillFreeingHooks(std::integer_sequence<int, N...>)
+{
+  (WjFreeingHookRegister(otherFreeingHook<N>), ...);
+}
+
+TEST_F(CfgDocTest, OptionDocumentsNotTrackedWithoutTheFreeingHook)
+{
+  /* when the documents cannot tell this module of a freed document, it must
+  ** not keep one: a later refresh would touch freed memory */
+  auto run = [this] {
+    fillFreeingHooks(std::make_integer_sequence<int, 16>{});
+    Wenjian *d = WjTemp();
+    WjSetTitle(d, DICT_OPTIONS_TITLE);
+    FillDictOptionsWindow(d);
+    WjFree(d);
+    SetColorizeColor("green"); /* refreshes the open option documents */
+    SetColorizeColor(nullptr);
+    return 0;
   };
   EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
 }
