@@ -25,6 +25,12 @@
 
 /* ---- Files and folders -------------------------------------------------- */
 
+MVBool
+MVRunningOnWin95_98_Me(void)
+{
+  return 0;
+}
+
 /* Platform open flags for an fopen mode; 0 for a mode that is not one. */
 static u32
 flagsFromMode(const char *mode, char *stdioMode, size_t stdioSize)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ch_cfg.h"
 #include "ch_err.h"
 #include "ch_sys.h"
 #include "mvtest.h"
@@ -503,6 +504,30 @@ TEST_F(Files, LaunchersRefuseWithoutRunningAnything)
   std::string longUrl = "https://example.org/" + std::string(600, 'a');
   EXPECT_EQ(LaunchURL(longUrl.c_str()), MV_NOT_OK);
   while (SayIfSorry()) {}
+}
+
+/* ---- Quitting ----------------------------------------------------------- */
+
+TEST(Quit, AsksOnlyWhenTheOptionSaysSoAndHeedsTheAnswer)
+{
+  int argc = 1;
+  char arg0[] = "test_sys", *argv0[] = {arg0, nullptr}, **argv = argv0;
+  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+  /* a Cancel waits in the queue: the first call must not show a box to take it */
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  plat_headless_script_answer(PLAT_ID_OK);
+  struct Step {
+    MVBool confirm, want;
+  } steps[] = {{0, 1}, {1, 0}, {1, 1}};
+  for (auto &s : steps) {
+    CfgOptionQuitConfirm(s.confirm);
+    EXPECT_EQ(IsItOkayToQuitNow(), s.want) << s.confirm;
+  }
+  char text[64] = "";
+  EXPECT_EQ(plat_headless_last_box(text, sizeof text), PLAT_ID_OK);
+  EXPECT_STREQ(text, "Really Quit?");
+  CfgOptionQuitConfirm(0);
+  plat_shutdown();
 }
 
 /* ---- Identity of the machine -------------------------------------------- */
