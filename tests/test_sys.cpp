@@ -340,6 +340,18 @@ TEST_F(Files, FreeSpace)
   EXPECT_GT(real, 0u);
   EXPECT_EQ(BytesFreeOnDisk(0), real > 1000000000u ? 1000000000u : real);
   EXPECT_EQ(BytesFreeAtPath(nullptr), 0u);
+  /* the volume answers through the platform, whose figure a test can set */
+  struct Case {
+    i64 real;
+    u64 capped;
+  } cases[] = {{500000000000LL, 1000000000u}, {1000000001LL, 1000000000u}, {1000000000LL, 1000000000u},
+               {99999, 99999}, {0, 0}};
+  for (auto &c : cases) {
+    plat_headless_set_free_space(c.real);
+    EXPECT_EQ(BytesFreeOnDisk(0), c.capped) << c.real;
+    EXPECT_EQ(BytesFreeAtPath("."), (u64)c.real) << c.real;
+  }
+  plat_headless_set_free_space(-1);
 }
 
 TEST_F(Files, ReadOnlyProbeNeverTouchesAUsersFile)
