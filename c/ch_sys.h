@@ -149,7 +149,9 @@ void FindExecutablePath(char *path, size_t maxPathSize);
 /* A special folder (a PlatFolder value) in UTF-8; its length, 0 on failure. */
 size_t GetCsidlFolderPath(char *path, size_t pathSize, int csidlWhat);
 /* Rewrites an existing absolute path without ".", ".." and repeated "/";
-** returns its length, 0 or negative when a step fails (fullPath unchanged). */
+** returns its length, 0 or negative when a step fails (fullPath unchanged),
+** also when a ".." follows a symbolic link (the text cannot show where the
+** link's ".." leads). */
 int MakeFullPathCanonical(char *fullPath, size_t fullPathSize);
 
 /* ---- Launching ---------------------------------------------------------- */

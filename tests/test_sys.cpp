@@ -473,6 +473,19 @@ TEST_F(Files, CanonicalPaths)
   char rel[] = "a/b";
   EXPECT_LE(MakeFullPathCanonical(rel, sizeof rel), 0);
   EXPECT_STREQ(rel, "a/b");
+
+  /* ".." after a link to a folder climbs from the link's target: whatever the
+  ** call answers, the path still names the same file */
+  ASSERT_EQ(MVMakeDir((sub + "/deep").c_str()), MV_OK);
+  MvTestWriteFile(sub + "/x", "real");
+  MvTestWriteFile(dir + "/x", "wrong");
+  ASSERT_EQ(symlink((sub + "/deep").c_str(), (dir + "/link").c_str()), 0);
+  for (const char *tail : {"/link/../x", "/link/./../x", "/a/../link/../x"}) {
+    char viaLink[MV_PATH_MAX];
+    snprintf(viaLink, sizeof viaLink, "%s%s", dir.c_str(), tail);
+    MakeFullPathCanonical(viaLink, sizeof viaLink);
+    EXPECT_EQ(MvTestReadFile(viaLink), "real") << tail << " gave " << viaLink;
+  }
 }
 
 TEST_F(Files, SpecialFolders)
