@@ -100,7 +100,7 @@ Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
 Qiang *
 QiangNext(Qiang *q)
 {
-  for (size_t i = 0; q != nullptr && i + 1 < qiangs.size(); i++)
+  for (size_t i = 0; q && i + 1 < qiangs.size(); i++)
     if (qiangs[i] == q) return qiangs[i + 1];
   return nullptr;
 }
@@ -110,6 +110,7 @@ QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
 {
   return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
 }
+
 void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
@@ -225,6 +226,7 @@ Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
 MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
+void VVCloseAllNoSave(Qiang *) {}
 
 MVStatus
 VVSaveAndCloseAll(Qiang *q)
@@ -247,9 +249,7 @@ MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
 PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
-
-/* ---- system helpers ------------------------------------------------------ */
-MVBool IsItOkayToQuitNow(void) { return 1; }
+void DialogSimulateEscKey(void) {}
 
 /* ---- dictionaries: no dictionary location exists yet, so every dictionary
 ** file is opened in BINPATH ---------------------------------------------- */
@@ -275,7 +275,9 @@ Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, 
 void ZZFinish(void) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
+void CloseStrokingBoxIfOpen(void) {}
 
 /* ---- conversion bar ------------------------------------------------------ */
 void CvtWrapUp(void) {}
+void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}

@@ -46,7 +46,7 @@ void OpenRegexErrorWindow(void);
 /* A first form of the main window record: its OS window only. */
 Qiang *QiangNew(void);                            /* null on failure */
 Qiang *QiangCurrent(void);
-Qiang *QiangFirst(void);                          /* list order; null when none */
+Qiang *QiangFirst(void);                          /* main windows in list order */
 Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
 MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
@@ -103,6 +103,7 @@ Wenjian *OpenUntitledFileWindow(void);
 /* ---- sub-windows ------------------------------------------------------ */
 MVStatus VVSaveAllNoClose(Qiang *q);
 MVStatus VVSaveAndCloseAll(Qiang *q);
+void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
 /* Makes the first sub-window whose document has exactly this title current
 ** and maximises it; MV_NOT_OK when none has it. */
 MVStatus EnlargeWindowWithThisTitle(const char *title);
@@ -119,8 +120,6 @@ MVBool DialogExists(void);
 void DialogRestore(void);
 PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
 void BringDialogWindowToFront(void);
-
-/* ---- system helpers --------------------------------------------------- */
-MVBool IsItOkayToQuitNow(void);
+void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
 
 #endif /* CH_PENDING_H */
