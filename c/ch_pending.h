@@ -48,6 +48,7 @@ Qiang *QiangNew(void);                            /* null on failure */
 Qiang *QiangCurrent(void);
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 PlatWindow *QiangOSWin(Qiang *q);
+Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
 void QiangSetCurrent(Qiang *q);
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
