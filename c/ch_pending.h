@@ -50,6 +50,7 @@ Qiang *QiangFirst(void);                          /* main windows in list order 
 Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 PlatWindow *QiangOSWin(Qiang *q);
+Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
 void QiangSetCurrent(Qiang *q);
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
