@@ -11,6 +11,7 @@
 #include "ch_cnvrt.h"
 #include "ch_color.h"
 #include "ch_dict.h"
+#include "ch_disco.h"
 #include "ch_err.h"
 #include "ch_mswin.h"
 #include "ch_zz.h"
@@ -52,6 +53,7 @@ void OpenRegexErrorWindow(void) {}
 ** hidden and kept as the spare that the next QiangNew shows again. */
 struct Qiang {
   PlatWindow *osWin;
+  Disco *disco; /* draws into osWin; owned */
   MVBool instantLookupOn; /* the look-up pane is shown */
   MVBool active;
   MVBool resizedBefore, movedBefore;
@@ -84,6 +86,16 @@ QiangNew(void)
     SorryGenericError("QiangNew osWin");
     return nullptr;
   }
+  /* The first main window's text size is index 8: rows of 38 pixels. */
+  q->disco = NewDisco(BodyColor(), 38);
+  if (q->disco == nullptr) {
+    plat_window_destroy(q->osWin);
+    MirvakFree(q);
+    SorryGenericWarning("QiangNew 2");
+    return nullptr;
+  }
+  DiscoSetWindow(q->disco, q->osWin);
+  DiscoSetQiang(q->disco, q);
   q->ready = MV_READY;
   /* the first window of the run shows the look-up pane; later ones copy the
   ** current one */
@@ -123,6 +135,7 @@ GetQiangFromOSWin(PlatWindow *osWin)
 }
 
 PlatWindow *QiangOSWin(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->osWin : nullptr; }
+Disco *QiangDisco(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->disco : nullptr; }
 
 PlatWindow *
 GetMirvakWindow(void)
@@ -155,6 +168,7 @@ QiangCloseFirstForm(Qiang *q)
     plat_window_show(q->osWin, PLAT_SHOW_HIDE);
   } else {
     plat_window_destroy(q->osWin);
+    FreeDisco(q->disco);
     q->ready = MV_FREED;
     MirvakFree(q);
   }
@@ -182,10 +196,12 @@ void DrawQiang(Disco *) {}
 void
 DrawQiangPlain(PlatWindow *osWin)
 {
-  PlatSurface *s = plat_window_surface(osWin);
-  if (s == nullptr) return;
-  for (i32 y = 0; y < s->height; y++)
-    for (i32 x = 0; x < s->width; x++) s->pixels[(size_t)y * s->stride + (size_t)x] = 0x00FFFFFFu;
+  Qiang *q = GetQiangFromOSWin(osWin);
+  MVRect all;
+  if (q == nullptr || !DiscoTargetBounds(q->disco, &all)) return;
+  DiscoPaintBegin(q->disco);
+  DiscoFillMVRect(q->disco, &all, &BodyColor()[1]);
+  DiscoPaintEnd(q->disco);
 }
 
 /* ---- event and key dispatch ---------------------------------------------- */

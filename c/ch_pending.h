@@ -51,6 +51,7 @@ Qiang *QiangNext(Qiang *q);                       /* null after the last, and fo
 MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 PlatWindow *QiangOSWin(Qiang *q);
+Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
 void QiangSetCurrent(Qiang *q);
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
