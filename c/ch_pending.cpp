@@ -91,6 +91,15 @@ QiangNew(void)
 }
 
 Qiang *QiangCurrent(void) { return qiangCurrent; }
+Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
+
+Qiang *
+QiangNext(Qiang *q)
+{
+  for (size_t i = 0; q && i + 1 < qiangs.size(); i++)
+    if (qiangs[i] == q) return qiangs[i + 1];
+  return nullptr;
+}
 void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
@@ -205,6 +214,7 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 
 /* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
 MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
+void VVCloseAllNoSave(Qiang *) {}
 
 MVStatus
 VVSaveAndCloseAll(Qiang *q)
@@ -219,9 +229,7 @@ MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
 PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
-
-/* ---- system helpers ------------------------------------------------------ */
-MVBool IsItOkayToQuitNow(void) { return 1; }
+void DialogSimulateEscKey(void) {}
 
 /* ---- dictionaries -------------------------------------------------------- */
 void DictInitialize(void) {}
@@ -232,7 +240,9 @@ Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, 
 void ZZFinish(void) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
+void CloseStrokingBoxIfOpen(void) {}
 
 /* ---- conversion bar ------------------------------------------------------ */
 void CvtWrapUp(void) {}
+void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}
