@@ -21,16 +21,6 @@
 #include <cstring>
 #include <vector>
 
-/* ---- tree wrapper -------------------------------------------------------- */
-void MirvakTreeInitialize(void) {}
-void MirvakTreeFinish(void) {}
-
-void
-MirvakTreeGetErrorMessage(MirvakTree *, char *msg, size_t msgSize)
-{
-  if (msg && msgSize) msg[0] = '\0';
-}
-
 /* ---- Chinese code tables ------------------------------------------------- */
 void FFInitialize(void) {}
 

@@ -19,12 +19,6 @@
 #include "ch_cfg.h"
 #include "ch_path.h"
 
-/* ---- tree wrapper ----------------------------------------------------- */
-typedef struct MirvakTree MirvakTree;
-void MirvakTreeInitialize(void);
-void MirvakTreeFinish(void);
-void MirvakTreeGetErrorMessage(MirvakTree *tree, char *msg, size_t msgSize);
-
 /* ---- Chinese code tables ---------------------------------------------- */
 void FFInitialize(void);
 
