@@ -23,6 +23,7 @@
 #include "ch_dict.h"
 #include "ch_err.h"
 #include "ch_sys.h"
+#include "ch_tree.h"
 #include "ch_w.h"
 #include "plat.h"
 
@@ -392,6 +393,39 @@ FILE *
 OpenDatabaseFileNoWarning(const char *name, const char *mode)
 {
   return OpenDictionaryFileSetLocMayWarn(name, mode, nullptr, 0);
+}
+
+/* ---- Index files ----------------------------------------------------------- */
+
+MirvakTree *
+TreeOpenSetLocW(const char *name, char mode, UUsage *u, MVBool warn)
+{
+  char path[MV_PATH_BUF];
+  /* no folder to open it in (or a name that does not stay in it, or a path
+  ** too long to hold): said whatever warn asks, since no open was tried */
+  if (DictionaryFilePath(name, u, path, sizeof path) != MV_OK) {
+    SorryDatabaseFileError("TreeOpenSetLocW");
+    return nullptr;
+  }
+  return TreeOpenFullPath(path, mode, warn);
+}
+
+MirvakTree *
+TreeOpenSetLoc(const char *name, char mode, UUsage *u)
+{
+  return TreeOpenSetLocW(name, mode, u, 1);
+}
+
+MirvakTree *
+TreeOpenNoWarning(const char *name, char mode)
+{
+  return TreeOpenSetLocW(name, mode, nullptr, 0);
+}
+
+MirvakTree *
+TreeOpen(const char *name, char mode)
+{
+  return TreeOpenSetLocW(name, mode, nullptr, 1);
 }
 
 /* ---- Folder searches --------------------------------------------------- */

@@ -88,6 +88,17 @@ FILE *OpenDatabaseFileNoWarning(const char *name, const char *mode);
 ** leaving its folder, MV_ERR_BUF_TOO_SMALL when the path does not fit. */
 MVStatus DictionaryFilePath(const char *name, UUsage *u, char *fullPath, size_t fullPathSize);
 
+/* Index files, found as the dictionary files above and opened with
+** TreeOpenFullPath (mode 'r' read-only, 'w' read-write, 'c' create; with
+** warn a failed open is reported). When no path can be made for the name
+** (no folder, a name leaving it, too long) the database-file error
+** "TreeOpenSetLocW" is reported and the result is null. */
+typedef struct MirvakTree MirvakTree;
+MirvakTree *TreeOpenSetLocW(const char *name, char mode, UUsage *u, MVBool warn);
+MirvakTree *TreeOpenSetLoc(const char *name, char mode, UUsage *u); /* warns */
+MirvakTree *TreeOpenNoWarning(const char *name, char mode);         /* no usage, no warning */
+MirvakTree *TreeOpen(const char *name, char mode);                  /* no usage, warns */
+
 /* Whether a folder search passes over this folder or file name. */
 MVBool SearchShouldSkipFolder(const char *name);
 MVBool SearchShouldSkipFile(const char *name);

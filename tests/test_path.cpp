@@ -2,7 +2,9 @@
 ** home folder. */
 #include "ch_path.h"
 #include "ch_err.h"
+#include "ch_tree.h"
 #include "mvtest.h"
+#include "plat.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,55 @@ TEST_F(PathTest, DictionaryFiles)
   EXPECT_TRUE(SayIfSorry());
   EXPECT_EQ(OpenDatabaseFile("none.mirvakdb", "rb"), nullptr);
   EXPECT_TRUE(SayIfSorry());
+}
+
+TEST_F(PathTest, IndexFilesOpenByName)
+{
+  int argc = 1;
+  char arg0[] = "test_path", *argv0[] = {arg0, nullptr}, **argv = argv0;
+  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
+  auto report = [] {
+    char text[2048] = "";
+    if (!SayIfSorry()) return std::string();
+    plat_headless_last_box(text, sizeof text);
+    while (SayIfSorry()) {}
+    return std::string(text);
+  };
+  MirvakTreeInitialize();
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
+
+  MirvakTree *t = TreeOpen("words.mirvaktree", 'c');
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(MirvakTreeInsert(t, "ab", 2, 7, 0), MV_TREE_DONE);
+  MirvakTreeClose(t);
+  t = TreeOpenSetLoc("words.mirvaktree", 'r', nullptr);
+  ASSERT_NE(t, nullptr);
+  MirvakItem item = 0;
+  EXPECT_EQ(MirvakTreeFind(t, "ab", 2, &item), MV_TREE_FOUND);
+  EXPECT_EQ(item, 7u);
+  MirvakTreeClose(t);
+  EXPECT_EQ(report(), "");
+
+  /* a missing file: reported only when asked */
+  EXPECT_EQ(TreeOpenNoWarning("none.mirvaktree", 'r'), nullptr);
+  EXPECT_EQ(report(), "");
+  EXPECT_EQ(TreeOpen("none.mirvaktree", 'r'), nullptr);
+  EXPECT_NE(report(), "");
+  /* a name leaving its folder is never opened, not even to create it */
+  EXPECT_EQ(TreeOpenNoWarning("../escaped.mirvaktree", 'c'), nullptr);
+  EXPECT_NE(report().find("TreeOpenSetLocW"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data + "escaped.mirvaktree"));
+
+  /* no data folder: no index file at all */
+  PathForget();
+  unsetenv("MIRVAK_DATA");
+  InitializePath(nullptr);
+  report();
+  EXPECT_EQ(TreeOpenNoWarning("words.mirvaktree", 'r'), nullptr);
+  EXPECT_NE(report().find("TreeOpenSetLocW"), std::string::npos);
+  MirvakTreeFinish();
 }
 
 TEST_F(PathTest, NamesCannotLeaveTheirFolder)
