@@ -15,8 +15,9 @@
 ** by callers (which may come from documents) are relative and may not climb
 ** out of their folder.
 **
-** Leans on plat/ for special folders and file information, and on the Sorry
-** family for reports.
+** Leans on plat/ for special folders and file information, on the
+** dictionaries for the location of their files, on the tree wrapper to open
+** index files, and on the Sorry family for reports.
 */
 #include "ch_path.h"
 
