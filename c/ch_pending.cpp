@@ -21,16 +21,6 @@
 #include <cstring>
 #include <vector>
 
-/* ---- tree wrapper -------------------------------------------------------- */
-void MirvakTreeInitialize(void) {}
-void MirvakTreeFinish(void) {}
-
-void
-MirvakTreeGetErrorMessage(MirvakTree *, char *msg, size_t msgSize)
-{
-  if (msg && msgSize) msg[0] = '\0';
-}
-
 /* ---- Chinese code tables ------------------------------------------------- */
 void FFInitialize(void) {}
 
@@ -54,6 +44,7 @@ void OpenRegexErrorWindow(void) {}
 struct Qiang {
   PlatWindow *osWin;
   Disco *disco; /* draws into osWin; owned */
+  MVBool instantLookupOn; /* the look-up pane is shown */
   MVBool active;
   MVBool resizedBefore, movedBefore;
   MVStructReady ready;
@@ -96,6 +87,9 @@ QiangNew(void)
   DiscoSetWindow(q->disco, q->osWin);
   DiscoSetQiang(q->disco, q);
   q->ready = MV_READY;
+  /* the first window of the run shows the look-up pane; later ones copy the
+  ** current one */
+  q->instantLookupOn = qiangCurrent ? qiangCurrent->instantLookupOn : 1;
   qiangs.push_back(q);
   qiangCurrent = q;
   if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
@@ -112,6 +106,13 @@ QiangNext(Qiang *q)
     if (qiangs[i] == q) return qiangs[i + 1];
   return nullptr;
 }
+
+MVBool
+QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
+{
+  return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
+}
+
 void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
@@ -227,6 +228,7 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
+Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
 MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
@@ -240,6 +242,14 @@ VVSaveAndCloseAll(Qiang *q)
   return MV_OK;
 }
 
+MVStatus EnlargeWindowWithThisTitle(const char *) { return MV_NOT_OK; }
+MVStatus MaximizeSubWindow(Vindo *) { return MV_NOT_OK; }
+void InvalidateVindo(Wenjian *) {}
+
+/* ---- line array: documents have none yet, so the top line is the first --- */
+u32 LAPaginate(Wenjian *) { return 0; }
+void LAGoNthLine(Wenjian *, u32) {}
+
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
@@ -247,8 +257,23 @@ PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
 void DialogSimulateEscKey(void) {}
 
-/* ---- dictionaries -------------------------------------------------------- */
+/* ---- dictionaries: no dictionary location exists yet, so every dictionary
+** file is opened in BINPATH ---------------------------------------------- */
 void DictInitialize(void) {}
+void InitializeXdic(void) {}
+MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
+MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
+void UUSetDbLoc(UUsage *, MirDbLocation *) {}
+/* no window usages yet: every document is a blank one */
+UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
+void UUChangeNum(Wenjian *, UUsageNum) {}
+
+FILE *
+OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
+{
+  if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
+  return nullptr;
+}
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
