@@ -742,6 +742,19 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
   MvTestWriteFile(p, MvTestReadFile(p));
   auto fourth = lookup("key10", 10);
   EXPECT_EQ(fourth.first, 0u);
+  /* so is one renamed over it, even of the same size and time */
+  std::string q = path("other");
+  t = cbcreate(q.c_str(), nullptr, 1024);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, "key" + std::to_string(i), (uint32_t)i + 100), CBT_DONE);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  struct stat st;
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  struct timespec same[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, q.c_str(), same, 0), 0);
+  ASSERT_EQ(rename(q.c_str(), p.c_str()), 0);
+  auto fifth = lookup("key11", 111);
+  EXPECT_EQ(fifth.first, 0u);
 }
 
 /* ---- Limits and damage --------------------------------------------------- */
