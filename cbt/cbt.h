@@ -219,6 +219,7 @@ typedef struct CbtStats {
   uint64_t reads;     /* blocks read from files */
   uint64_t writes;    /* blocks written to files */
   uint64_t reopened;  /* opens that found the file's blocks still cached */
+  uint64_t pinned;    /* buffers pinned now: 0 between calls */
 } CbtStats;
 void cbstats(CbtStats *stats);
 

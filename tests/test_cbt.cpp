@@ -552,6 +552,9 @@ struct ModelRun {
       if (rng() % 3 == 0) place();
     }
     checkWatch();
+    CbtStats st;
+    cbstats(&st);
+    ASSERT_EQ(st.pinned, 0u);
   }
   void walk()
   {
@@ -845,6 +848,9 @@ protected:
     }
     char msg[200];
     hurt |= cbcheck(t, msg, sizeof msg) != 0;
+    CbtStats st;
+    cbstats(&st);
+    EXPECT_EQ(st.pinned, 0u); /* no failure leaves a block pinned */
     cbclose(t);
     return {0, hurt};
   }
