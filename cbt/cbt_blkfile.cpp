@@ -12,8 +12,14 @@
 ** finds the path still naming the same, unchanged file needs no new
 ** descriptor, which makes the open, find, close cycle of look-ups cheap. At
 ** most RETAINED_MAX files are kept, the oldest going first.
+**
+** File times move in clock ticks, not nanoseconds: a file written twice
+** within one tick can keep its times (and its size). A file changed less than
+** RACY_NS before its closing is therefore never kept; any later change then
+** lands in a later tick and shows.
 */
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -41,6 +47,7 @@ typedef struct Retained {
 } Retained;
 
 #define RETAINED_MAX 16
+#define RACY_NS 50000000LL /* 50 ms: well above the coarsest tick of file times */
 static Retained retained[RETAINED_MAX];
 static uint64_t retainedAge;
 
@@ -118,6 +125,19 @@ retained_by_path(CbtPool *pool, const char *path, int rdonly, struct stat *st)
     return nullptr;
   }
   return nullptr;
+}
+
+/* 1 when the file changed so recently that a change to come could leave its
+** size and times as they are. */
+static int
+racy(const struct stat *st)
+{
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 1;
+  long long n = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+  long long m = (long long)st->st_mtim.tv_sec * 1000000000LL + st->st_mtim.tv_nsec;
+  long long c = (long long)st->st_ctim.tv_sec * 1000000000LL + st->st_ctim.tv_nsec;
+  return m > n - RACY_NS || c > n - RACY_NS;
 }
 
 /* Keeps the closed file's blocks and its descriptor; the slot owns both. */
@@ -433,7 +453,7 @@ close_blks(BlkFile *bf, int keep)
     }
   }
   struct stat st = bf->st;
-  if (rc == 0 && keep && (!bf->wrote || fstat(bf->fd, &st) == 0)) {
+  if (rc == 0 && keep && (!bf->wrote || fstat(bf->fd, &st) == 0) && !racy(&st)) {
     for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next)
       if (b->fileId == bf->id) b->bf = nullptr;
     retained_put(bf, &st);
