@@ -21,10 +21,10 @@
 #include "ch_dbid.h"
 
 #include <cstring>
-#include <ctime>
-#include <random>
 
 #include "ch_dbrec.h"
+#include "ch_sys.h"
+#include "ch_time.h"
 
 /* The version text of this program, as MirvakNumericVersionString gives it. */
 #define CREATOR_VERSION "4.3.2"
@@ -35,33 +35,15 @@
 static void
 zuluFromSeconds(i64 secs, char out[21])
 {
-  std::time_t t = (std::time_t)secs;
-  struct tm tmm;
+  struct tm utc;
   out[0] = 0;
-  if (gmtime_r(&t, &tmm) != nullptr && tmm.tm_year + 1900 >= 1 && tmm.tm_year + 1900 <= 9999)
-    std::strftime(out, 21, "%Y-%m-%dT%H:%M:%SZ", &tmm);
-}
-
-/* Seconds since 1970 of a time text; the numbers it lacks count as 0. */
-static i64
-secondsFromZulu(const char *s)
-{
-  int v[6] = {0, 0, 0, 0, 0, 0};
-  std::sscanf(s, "%d-%d-%dT%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  struct tm tmm = {};
-  tmm.tm_year = v[0] - 1900;
-  tmm.tm_mon = v[1] - 1;
-  tmm.tm_mday = v[2];
-  tmm.tm_hour = v[3];
-  tmm.tm_min = v[4];
-  tmm.tm_sec = v[5];
-  return (i64)timegm(&tmm);
+  if (MirvakZuluTime(secs, &utc) == MV_OK) MirvakZuluTimeString(out, ZULU_TIME_SIZE, &utc);
 }
 
 static void
 zuluNow(char out[21])
 {
-  zuluFromSeconds((i64)std::time(nullptr), out);
+  if (MirvakZuluTimeStringNow(out, ZULU_TIME_SIZE) == nullptr) out[0] = 0;
 }
 
 /* ---- Byte helpers ---------------------------------------------------------- */
@@ -146,11 +128,10 @@ stampOffset(int ftype)
 void
 DbIdInitialize(DBID *d)
 {
-  std::random_device rd;
   std::memset(d, 0, sizeof *d);
   d->dbidValid = DBID_MAGIC;
   d->dbidVersion = DBID_VERSION;
-  d->dbidCounter = (u32)(rd() % 32768) + 1;
+  d->dbidCounter = (u32)MirvakRand() + 1;
   std::strcpy(d->dbidCreatorVersion, CREATOR_VERSION);
   zuluNow(d->dbidTime);
 }
@@ -162,7 +143,7 @@ DbIdToBinary(const DBID *d, uc *buf)
   putU16(buf + 2, d->dbidVersion);
   if (isShortForm(d->dbidVersion)) {
     putU16(buf + 4, d->dbidCounter & 0xFFFFu);
-    putU32(buf + 6, (u32)secondsFromZulu(d->dbidTime));
+    putU32(buf + 6, (u32)MirvakZulu_time_t_FromString(d->dbidTime));
     return DBID_SHORT_SIZE;
   }
   std::memset(buf + 4, 0, DBID_LONG_SIZE - 4);

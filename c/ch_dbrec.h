@@ -54,7 +54,8 @@ MVStatus DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize)
 
 /* Writes a record of recordLength bytes (attribute byte, time and body)
 ** holding the text of t at fpos (0: the current position). MV_ERR_PARAM for a
-** length outside 1..30,000 (6..30,000 with a time) or a missing attribute;
+** length outside 1..30,000 (6..30,000 with a time) or an attribute without
+** DBATTR_VALID;
 ** MV_ERR_EOF when the text does not fit the body; MV_ERR_BMP_UTF8 for a coded
 ** text that is not UTF-8; nothing is written then. MV_ERR_SEEK, MV_ERR_WRITE. */
 MVStatus DbRecordWrite(Twxt *t, FILE *file, MVFpos fpos, size_t recordLength,

@@ -8,6 +8,8 @@
 
 #include "ch_dbid.h"
 #include "ch_dbrec.h"
+#include "ch_sys.h"
+#include "ch_time.h"
 #include "mvtest.h"
 
 namespace {
@@ -124,8 +126,12 @@ TEST(DbId, NewStampsRoundTripAndCompare)
 {
   StampFile sf("new", "");
   ASSERT_EQ(DbRecFileWriteHeader(sf.f), MV_OK);
-  DBID d, back;
+  DBID d, back, again;
+  MirvakRandSeed(99);
   DbIdInitialize(&d);
+  MirvakRandSeed(99);
+  DbIdInitialize(&again);
+  EXPECT_EQ(again.dbidCounter, d.dbidCounter); /* the program's own seeded generator */
   EXPECT_EQ(d.dbidValid, DBID_MAGIC);
   EXPECT_EQ(d.dbidVersion, DBID_VERSION);
   EXPECT_GE(d.dbidCounter, 1u);
@@ -141,8 +147,11 @@ TEST(DbId, NewStampsRoundTripAndCompare)
   back.dbidCounter++;
   EXPECT_EQ(DbIdCompare(&d, &back), 1);
   DBID touched;
+  MirvakTimeSetWallClock([]() -> i64 { return 1234567890; });
   ASSERT_EQ(DbIdTouchDbFile(&touched, sf.f), MV_OK);
+  MirvakTimeSetWallClock(nullptr);
   EXPECT_EQ(touched.dbidCounter, d.dbidCounter + 1);
+  EXPECT_STREQ(touched.dbidTime, "2009-02-13T23:31:30Z");
   ASSERT_EQ(DbIdRead(&back, sf.f, 1), MV_OK);
   EXPECT_EQ(DbIdCompare(&touched, &back), 0);
   char small[12];
