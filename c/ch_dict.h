@@ -138,7 +138,7 @@ typedef struct ToplessSearchRecord ToplessSearchRecord;
 typedef struct MirvakDbRecFile MirvakDbRecFile;     /* an open record file */
 typedef struct MirvakDbRecMetadata MirvakDbRecMetadata;
 typedef uint16_t PySyl;                             /* a packed pinyin syllable */
-typedef int32_t MVTreeKeyLen;                       /* key length in bytes, 0..512 */
+typedef uint16_t MVTreeKeyLen;                      /* key length in bytes, as ch_tree.h has it */
 
 /* The status CiaAskIndex gives when the characters form an indexed word. */
 extern const MVStatusStruct vocabStatusFound_struct;

@@ -6,7 +6,8 @@
 ** one that also offers to stop a category of reports for the session (asked
 ** as a Yes/No question, Yes ticking the stop choice). Both discard pending
 ** keyboard and mouse input first, so keys typed before the dialog appeared
-** do not answer it.
+** do not answer it. The OK/Cancel question (asked before quitting) is a
+** platform box with those two buttons.
 */
 #include "ch_dilog.h"
 
@@ -50,4 +51,11 @@ DialogAckAndStopReporting(const char *msg, const char *msg2, MVBool *stopFlag)
   /* the checkbox starts unticked: "No" is the default */
   int answer = plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO);
   if (stopFlag) *stopFlag = (answer == PLAT_ID_YES);
+}
+
+MVStatus
+DialogOKCancel(const char *question)
+{
+  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", question ? question : "", PLAT_MB_OKCANCEL);
+  return answer == PLAT_ID_OK ? MV_OK : MV_NOT_OK;
 }

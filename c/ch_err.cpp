@@ -37,6 +37,7 @@
 #include "ch_event.h"
 #include "ch_mswin.h"
 #include "ch_pending.h"
+#include "ch_tree.h"
 #include "plat.h"
 
 #include <atomic>

@@ -19,6 +19,7 @@
 #include "ch_err.h"
 #include "ch_pending.h"
 #include "ch_sys.h"
+#include "ch_tree.h"
 #include "ch_zz.h"
 #include "plat.h"
 

@@ -22,6 +22,7 @@
 #include "ch_event.h"
 #include "ch_init.h"
 #include "ch_pending.h"
+#include "ch_sys.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -20,16 +20,6 @@
 #include <cstring>
 #include <vector>
 
-/* ---- tree wrapper -------------------------------------------------------- */
-void MirvakTreeInitialize(void) {}
-void MirvakTreeFinish(void) {}
-
-void
-MirvakTreeGetErrorMessage(MirvakTree *, char *msg, size_t msgSize)
-{
-  if (msg && msgSize) msg[0] = '\0';
-}
-
 /* ---- Chinese code tables ------------------------------------------------- */
 void FFInitialize(void) {}
 
@@ -91,6 +81,15 @@ QiangNew(void)
 }
 
 Qiang *QiangCurrent(void) { return qiangCurrent; }
+Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
+
+Qiang *
+QiangNext(Qiang *q)
+{
+  for (size_t i = 0; q && i + 1 < qiangs.size(); i++)
+    if (qiangs[i] == q) return qiangs[i + 1];
+  return nullptr;
+}
 void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
@@ -205,6 +204,7 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 
 /* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
 MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
+void VVCloseAllNoSave(Qiang *) {}
 
 MVStatus
 VVSaveAndCloseAll(Qiang *q)
@@ -219,9 +219,7 @@ MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
 PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
-
-/* ---- system helpers ------------------------------------------------------ */
-MVBool IsItOkayToQuitNow(void) { return 1; }
+void DialogSimulateEscKey(void) {}
 
 /* ---- dictionaries -------------------------------------------------------- */
 void DictInitialize(void) {}
@@ -232,7 +230,9 @@ Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, 
 void ZZFinish(void) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
+void CloseStrokingBoxIfOpen(void) {}
 
 /* ---- conversion bar ------------------------------------------------------ */
 void CvtWrapUp(void) {}
+void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}

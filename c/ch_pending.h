@@ -19,12 +19,6 @@
 #include "ch_cfg.h"
 #include "ch_path.h"
 
-/* ---- tree wrapper ----------------------------------------------------- */
-typedef struct MirvakTree MirvakTree;
-void MirvakTreeInitialize(void);
-void MirvakTreeFinish(void);
-void MirvakTreeGetErrorMessage(MirvakTree *tree, char *msg, size_t msgSize);
-
 /* ---- Chinese code tables ---------------------------------------------- */
 void FFInitialize(void);
 
@@ -46,6 +40,8 @@ void OpenRegexErrorWindow(void);
 /* A first form of the main window record: its OS window only. */
 Qiang *QiangNew(void);                            /* null on failure */
 Qiang *QiangCurrent(void);
+Qiang *QiangFirst(void);                          /* main windows in list order */
+Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 PlatWindow *QiangOSWin(Qiang *q);
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
@@ -98,14 +94,13 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* ---- sub-windows ------------------------------------------------------ */
 MVStatus VVSaveAllNoClose(Qiang *q);
 MVStatus VVSaveAndCloseAll(Qiang *q);
+void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
 
 /* ---- own dialogs ------------------------------------------------------ */
 MVBool DialogExists(void);
 void DialogRestore(void);
 PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
 void BringDialogWindowToFront(void);
-
-/* ---- system helpers --------------------------------------------------- */
-MVBool IsItOkayToQuitNow(void);
+void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
 
 #endif /* CH_PENDING_H */

@@ -7,7 +7,8 @@
 ** case folding, the program's one random generator (0..32767), byte swapping,
 ** the 16-bit cyclic check, file-name extensions, the two backup folders kept
 ** beside a saved file, white-space and angle-bracket trimming on UTF-8 text,
-** percentages, percent-encoding and parenthetical remarks.
+** percentages, percent-encoding and parenthetical remarks, and the question
+** asked before the program quits.
 **
 ** The OS-facing half (files by UTF-8 name, folders, free space, launching)
 ** is ch_sys_msw.cpp, which alone calls the platform layer. Reports go through
@@ -20,9 +21,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "ch_cfg.h"
+#include "ch_cnvrt.h"
+#include "ch_dilog.h"
 #include "ch_err.h"
+#include "ch_pending.h"
 #include "ch_w.h"
 #include "ch_zinum.h"
+#include "ch_zz.h"
 
 /* ---- Bounded strings ---------------------------------------------------- */
 
@@ -487,4 +493,41 @@ ChineseCheckbox(MVBool x)
   static const char checked[] = "\xEE\xBA\x81";   /* U+EE81 */
   static const char unchecked[] = "\xEE\xBA\x80"; /* U+EE80 */
   return x ? checked : unchecked;
+}
+
+/* ---- Quitting ----------------------------------------------------------- */
+
+/* The steps of the quit question; IsItOkayToQuitNow keeps them from running
+** twice at once. */
+static MVBool
+mayQuit(void)
+{
+  DialogSimulateEscKey();
+  CvtFinish();
+  if (CfgOptionQuitConfirm(MV_ASK) && DialogOKCancel("Really Quit?") != MV_OK) return 0;
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
+    if (VVSaveAllNoClose(q) != MV_OK) return 0;
+  CloseStrokingBoxIfOpen();
+  /* closing a main window's last sub-window may close the main window too:
+  ** the next one is taken first */
+  for (Qiang *q = QiangFirst(), *next; q; q = next) {
+    next = QiangNext(q);
+    VVCloseAllNoSave(q);
+  }
+  return 1;
+}
+
+MVBool
+IsItOkayToQuitNow(void)
+{
+  /* the question's dialog runs a modal loop, in which a second request to
+  ** quit (a close box, the session ending) may arrive */
+  static MVBool asking;
+  MVBool ok;
+
+  if (asking) return 0;
+  asking = 1;
+  ok = mayQuit();
+  asking = 0;
+  return ok;
 }

@@ -116,6 +116,10 @@ const char *ChineseCheckbox(MVBool x); /* U+EE81 checked, U+EE80 unchecked */
 
 #define MV_PATH_MAX 512 /* bytes of the usual path buffers */
 
+/* Whether file names must go to the OS as narrow bytes; never on this
+** system, whose file calls take UTF-8 names as they are. */
+MVBool MVRunningOnWin95_98_Me(void);
+
 /* fopen by UTF-8 name; mode as fopen's ("rb", "r+b", "wb", "ab", "w+b" ...).
 ** Null on failure. */
 FILE *MVFileOpen(const char *fname, const char *mode);
@@ -145,7 +149,9 @@ void FindExecutablePath(char *path, size_t maxPathSize);
 /* A special folder (a PlatFolder value) in UTF-8; its length, 0 on failure. */
 size_t GetCsidlFolderPath(char *path, size_t pathSize, int csidlWhat);
 /* Rewrites an existing absolute path without ".", ".." and repeated "/";
-** returns its length, 0 or negative when a step fails (fullPath unchanged). */
+** returns its length, 0 or negative when a step fails (fullPath unchanged),
+** also when a ".." follows a symbolic link (the text cannot show where the
+** link's ".." leads). */
 int MakeFullPathCanonical(char *fullPath, size_t fullPathSize);
 
 /* ---- Launching ---------------------------------------------------------- */
@@ -161,6 +167,15 @@ MVStatus OsLaunchFullPath(const char *fullPath);
 /* OsLaunchFullPath only for media and document extensions (.mov .mp3 .jpg
 ** .jpeg .gif .png .pdf .djvu, any case); MV_NOT_OK otherwise. */
 MVStatus OsLaunchFullPathIfAppropriate(const char *fullPath);
+
+/* ---- Quitting ----------------------------------------------------------- */
+
+/* True when the program may quit now: any own dialog is cancelled and the
+** conversion bar closed, the user confirms when the option asks for it, every
+** main window's unsaved documents are offered for saving (the first refusal
+** answers false), then the stroking box and every sub-window are closed
+** without saving. A call made while one is in progress answers false. */
+MVBool IsItOkayToQuitNow(void);
 
 /* ---- Identity of the machine -------------------------------------------- */
 

@@ -25,6 +25,12 @@
 
 /* ---- Files and folders -------------------------------------------------- */
 
+MVBool
+MVRunningOnWin95_98_Me(void)
+{
+  return 0;
+}
+
 /* Platform open flags for an fopen mode; 0 for a mode that is not one. */
 static u32
 flagsFromMode(const char *mode, char *stdioMode, size_t stdioSize)
@@ -265,6 +271,10 @@ MakeFullPathCanonical(char *fullPath, size_t fullPathSize)
     if (len == 0 || (len == 1 && p[0] == '.')) {
       /* nothing */
     } else if (len == 2 && p[0] == '.' && p[1] == '.') {
+      /* ".." after a link climbs from the link's target, which the text
+      ** does not show: such a path is left as it is */
+      out[n] = 0;
+      if (n > 0 && (pathInfo(out, &info) != MV_OK || info.isLink)) return 0;
       while (n > 0 && out[n - 1] != '/') n--;
       if (n > 0) n--; /* the slash before it */
     } else {

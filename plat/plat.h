@@ -320,9 +320,14 @@ MVStatus plat_path_unlink(const char *path);
 MVStatus plat_path_mkdir(const char *path, u32 mode);
 typedef struct PlatFileInfo {
   MVBool exists, isDir, isLink;
-  i64 size;     /* bytes */
-  i64 mtimeSec; /* seconds since 1970, UTC */
-  u32 mode;     /* permission bits */
+  i64 size;      /* bytes */
+  i64 mtimeSec;  /* seconds since 1970, UTC */
+  i64 mtimeNsec; /* nanoseconds past mtimeSec */
+  i64 ctimeSec;  /* last change of contents or attributes, seconds since 1970 */
+  i64 ctimeNsec; /* nanoseconds past ctimeSec */
+  u64 device;    /* with inode: which file this is, while it exists */
+  u64 inode;
+  u32 mode;      /* permission bits */
 } PlatFileInfo;
 MVStatus plat_path_info(const char *path, PlatFileInfo *info); /* MV_OK even when absent */
 /* Calls fn for each entry of a folder (not "." or ".."); stops when fn

@@ -374,7 +374,12 @@ plat_path_info(const char *path, PlatFileInfo *info)
   info->exists = 1;
   info->isDir = S_ISDIR(st.st_mode) ? 1 : 0;
   info->size = (i64)st.st_size;
-  info->mtimeSec = (i64)st.st_mtime;
+  info->mtimeSec = (i64)st.st_mtim.tv_sec;
+  info->mtimeNsec = (i64)st.st_mtim.tv_nsec;
+  info->ctimeSec = (i64)st.st_ctim.tv_sec;
+  info->ctimeNsec = (i64)st.st_ctim.tv_nsec;
+  info->device = (u64)st.st_dev;
+  info->inode = (u64)st.st_ino;
   info->mode = (u32)(st.st_mode & 07777);
   return MV_OK;
 }

@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 /* Every test program runs on the headless back end and knows where the
 ** fixtures and the built programs are, however ctest starts it. */
@@ -68,4 +73,35 @@ MvTestWriteFile(const std::string &path, const std::string &bytes)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+MvTestRunResult
+MvTestRunTool(const std::vector<std::string> &args, const std::string &input)
+{
+  /* Files rather than pipes: no deadlock whatever the tool writes. */
+  static int runs;
+  std::string base = MvTestDir("run-" + std::to_string(++runs));
+  std::string in = base + "/in", out = base + "/out", err = base + "/err";
+  MvTestWriteFile(in, input);
+  std::string program = MvTestBin() + "/" + args.at(0);
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back((char *)a.c_str());
+  argv[0] = (char *)program.c_str();
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  MvTestRunResult r{-1, "", ""};
+  int status = 0;
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid)
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  posix_spawn_file_actions_destroy(&fa);
+  r.out = MvTestReadFile(out);
+  r.err = MvTestReadFile(err);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+  return r;
 }

@@ -6,6 +6,7 @@
 #define MVTEST_H
 
 #include <string>
+#include <vector>
 
 /* A new empty folder for this test, under the build's test area; removed and
 ** made again on each call with the same name. */
@@ -17,5 +18,15 @@ void MvTestWriteFile(const std::string &path, const std::string &bytes);
 std::string MvTestFixtures(void);
 /* The build folder, where the program and the tools are. */
 std::string MvTestBin(void);
+
+/* What a finished program left: its exit code (128 + signal when killed),
+** standard output and standard error. */
+struct MvTestRunResult {
+  int exitCode;
+  std::string out, err;
+};
+/* Runs the tool args[0] from the build folder with the other arguments and
+** input as its standard input, and waits for it. */
+MvTestRunResult MvTestRunTool(const std::vector<std::string> &args, const std::string &input = "");
 
 #endif

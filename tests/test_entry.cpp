@@ -13,6 +13,9 @@
 
 #include "mvtest.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 struct Child {
@@ -60,6 +63,28 @@ Wait(Child &c, int ms)
   kill(c.pid, SIGKILL);
   waitpid(c.pid, nullptr, 0);
   return -1;
+}
+
+/* True when the X display shows a mapped top-level window whose title is
+** title; searched two levels down, since a window manager may reparent. */
+bool
+FindMappedWindow(Display *dpy, Window parent, const std::string &title, int depth)
+{
+  Window root, up, *kids = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < n && !found; i++) {
+    XWindowAttributes attrs;
+    char *name = nullptr;
+    if (XFetchName(dpy, kids[i], &name) && name) {
+      found = title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable;
+      XFree(name);
+    }
+    if (!found && depth > 0) found = FindMappedWindow(dpy, kids[i], title, depth - 1);
+  }
+  if (kids) XFree(kids);
+  return found;
 }
 
 /* Waits until the file holds text; true when it did within ms. */
@@ -129,6 +154,39 @@ TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
   Child third = Start({"--headless", dir + "/some.t?t"}, env, "", dir + "/out3", dir + "/err3");
   EXPECT_EQ(Wait(third, 20000), 210);
   EXPECT_TRUE(WaitForText(dir + "/err1", "argument: " + dir + "/some.txt\nmirvak: argument: " + dir + "/some.txt\n", 20000))
+      << MvTestReadFile(dir + "/err1");
+
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+/* The same hand-over with the GTK back end on a real display: the main window
+** is mapped, and the second start still leaves with 210. */
+TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
+         /* GTK keeps some allocations for the life of the process */
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Child first = Start({}, env, "", dir + "/out1", dir + "/err1");
+  struct stat st;
+  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  bool shown = false;
+  for (int i = 0; i < 500 && !shown; i++) {
+    shown = FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2);
+    if (!shown) usleep(20 * 1000);
+  }
+  XCloseDisplay(dpy);
+  EXPECT_TRUE(shown) << MvTestReadFile(dir + "/err1");
+
+  MvTestWriteFile(dir + "/some.txt", "hello\n");
+  Child second = Start({"some.txt"}, env, dir, dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
 
   kill(first.pid, SIGTERM);

@@ -61,8 +61,10 @@ TEST_F(Err, EachCategoryShowsItsExactLines)
       {[] { SorryGenericError("x"); }, "Error:\nx"},
       {[] { SorryGenericWarning2("Careful", "now"); }, "Careful\nnow"},
       {[] { SorryCBTError("one", "two"); }, "one\ntwo"},
-      {[] { SorryMirvakTreeFpos(nullptr, "find", 5, 1234); }, "Index (Tree) Error: find 5 fpos = 1234"},
-      {[] { SorryMirvakTree(nullptr, "open", 2); }, "Index (Tree) Error: open 2"},
+      /* no tree: the engine's last error, here none at all */
+      {[] { SorryMirvakTreeFpos(nullptr, "find", 5, 1234); },
+       "Index (Tree) Error: find 5 fpos = 1234\nno function set:no error:no context set"},
+      {[] { SorryMirvakTree(nullptr, "open", 2); }, "Index (Tree) Error: open 2\nno function set:no error:no context set"},
       {[] { SorryInvalidStruct("ch_w", 77); }, "Invalid structure error ch_w-77.\nYou should report this error and quit!"},
       {[] { SorryImageError("bad jpeg", 12); }, "Image error (12):\nbad jpeg"},
   };

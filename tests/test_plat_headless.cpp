@@ -417,7 +417,7 @@ TEST_F(PlatHeadless, ShowMoveAndSizeKeepTheSurfaceInStep)
   MVRect frame, client;
   plat_window_get_frame_rect(win, &frame);
   plat_window_get_client_rect(win, &client);
-  EXPECT_EQ(frame.x, 10); /* the spec's position is the frame's */
+  EXPECT_EQ(frame.x, 10); /* the requested position is the frame's */
   EXPECT_EQ(frame.y, 20);
   EXPECT_GT(frame.w - client.w, 0);
   EXPECT_GT(frame.h - client.h, 0);

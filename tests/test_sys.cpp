@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ch_cfg.h"
 #include "ch_err.h"
 #include "ch_sys.h"
 #include "mvtest.h"
@@ -339,6 +340,18 @@ TEST_F(Files, FreeSpace)
   EXPECT_GT(real, 0u);
   EXPECT_EQ(BytesFreeOnDisk(0), real > 1000000000u ? 1000000000u : real);
   EXPECT_EQ(BytesFreeAtPath(nullptr), 0u);
+  /* the volume answers through the platform, whose figure a test can set */
+  struct Case {
+    i64 real;
+    u64 capped;
+  } cases[] = {{500000000000LL, 1000000000u}, {1000000001LL, 1000000000u}, {1000000000LL, 1000000000u},
+               {99999, 99999}, {0, 0}};
+  for (auto &c : cases) {
+    plat_headless_set_free_space(c.real);
+    EXPECT_EQ(BytesFreeOnDisk(0), c.capped) << c.real;
+    EXPECT_EQ(BytesFreeAtPath("."), (u64)c.real) << c.real;
+  }
+  plat_headless_set_free_space(-1);
 }
 
 TEST_F(Files, ReadOnlyProbeNeverTouchesAUsersFile)
@@ -460,6 +473,19 @@ TEST_F(Files, CanonicalPaths)
   char rel[] = "a/b";
   EXPECT_LE(MakeFullPathCanonical(rel, sizeof rel), 0);
   EXPECT_STREQ(rel, "a/b");
+
+  /* ".." after a link to a folder climbs from the link's target: whatever the
+  ** call answers, the path still names the same file */
+  ASSERT_EQ(MVMakeDir((sub + "/deep").c_str()), MV_OK);
+  MvTestWriteFile(sub + "/x", "real");
+  MvTestWriteFile(dir + "/x", "wrong");
+  ASSERT_EQ(symlink((sub + "/deep").c_str(), (dir + "/link").c_str()), 0);
+  for (const char *tail : {"/link/../x", "/link/./../x", "/a/../link/../x"}) {
+    char viaLink[MV_PATH_MAX];
+    snprintf(viaLink, sizeof viaLink, "%s%s", dir.c_str(), tail);
+    MakeFullPathCanonical(viaLink, sizeof viaLink);
+    EXPECT_EQ(MvTestReadFile(viaLink), "real") << tail << " gave " << viaLink;
+  }
 }
 
 TEST_F(Files, SpecialFolders)
@@ -503,6 +529,30 @@ TEST_F(Files, LaunchersRefuseWithoutRunningAnything)
   std::string longUrl = "https://example.org/" + std::string(600, 'a');
   EXPECT_EQ(LaunchURL(longUrl.c_str()), MV_NOT_OK);
   while (SayIfSorry()) {}
+}
+
+/* ---- Quitting ----------------------------------------------------------- */
+
+TEST(Quit, AsksOnlyWhenTheOptionSaysSoAndHeedsTheAnswer)
+{
+  int argc = 1;
+  char arg0[] = "test_sys", *argv0[] = {arg0, nullptr}, **argv = argv0;
+  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+  /* a Cancel waits in the queue: the first call must not show a box to take it */
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  plat_headless_script_answer(PLAT_ID_OK);
+  struct Step {
+    MVBool confirm, want;
+  } steps[] = {{0, 1}, {1, 0}, {1, 1}};
+  for (auto &s : steps) {
+    CfgOptionQuitConfirm(s.confirm);
+    EXPECT_EQ(IsItOkayToQuitNow(), s.want) << s.confirm;
+  }
+  char text[64] = "";
+  EXPECT_EQ(plat_headless_last_box(text, sizeof text), PLAT_ID_OK);
+  EXPECT_STREQ(text, "Really Quit?");
+  CfgOptionQuitConfirm(0);
+  plat_shutdown();
 }
 
 /* ---- Identity of the machine -------------------------------------------- */

@@ -1,0 +1,501 @@
+/*
+** The index engine against SQLite and LMDB, in one run, on the same random
+** keys of 4 to 40 bytes (fixed seed; items are the keys' numbers):
+**   insert  all keys in random order into a new file, then close it;
+**   find    every key once in another random order, in the open file;
+**   scan    every entry in key order, reading key and item;
+**   cycle   open, find one key, read its key, close: how the dictionaries
+**           look words up (100,000 look-ups; 10,000 where each opens a
+**           whole database).
+** The engine runs through the tree wrapper as the program uses it (its pool
+** of 64 buffers of 8 KB), and again with a pool big enough for the whole file
+** ("engine+pool"), which separates the engine's own work from its reads.
+** A closed file's blocks stay cached for its next opening while the file is
+** unchanged, so the engine's cycle reads nothing once warm. SQLite keeps
+** the keys in a table with an index on (key, item), filled in one
+** transaction with synchronous=OFF; LMDB in one write transaction with
+** MDB_NOSYNC. Neither the engine nor the others sync to disk.
+**
+** Run from a Release build: ./bench_cbt; MIRVAK_BENCH_N sets the number of
+** keys (default 1,000,000); MIRVAK_BENCH_DIR the folder for the files
+** (default ./bench_cbt.tmp, removed afterwards). A summary of nanoseconds per
+** operation and the ratios follows the benchmark table.
+*/
+#include "cbt.h"
+#include "ch_tree.h"
+
+#include <benchmark/benchmark.h>
+#include <lmdb.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t gN = 1000000;      /* keys */
+const size_t kCycles = 100000;     /* open, find, close look-ups */
+const size_t kSlowCycles = 10000;  /* the same, where each costs a whole database open */
+std::vector<std::string> gKeys;       /* in insertion order; item i belongs to gKeys[i] */
+std::vector<uint32_t> gFindOrder;     /* a permutation of 0..N-1 */
+std::string gDir;
+std::map<std::string, double> gNsPerOp; /* "phase/contestant" */
+std::map<std::string, double> gReadsPerOp; /* the engine's block reads, same keys */
+
+void
+MakeKeys(void)
+{
+  if (const char *n = getenv("MIRVAK_BENCH_N")) gN = std::max<size_t>(100, strtoul(n, nullptr, 10));
+  std::mt19937_64 rng(0x4D76547265654BULL);
+  std::uniform_int_distribution<int> len(4, 40), byte(0, 255);
+  std::unordered_set<std::string> seen;
+  gKeys.reserve(gN);
+  while (gKeys.size() < gN) {
+    std::string k((size_t)len(rng), '\0');
+    for (char &c : k) c = (char)byte(rng);
+    if (seen.insert(k).second) gKeys.push_back(std::move(k));
+  }
+  gFindOrder.resize(gN);
+  for (size_t i = 0; i < gN; i++) gFindOrder[i] = (uint32_t)i;
+  std::shuffle(gFindOrder.begin(), gFindOrder.end(), rng);
+}
+
+/* Runs body once under the benchmark's clock and records ns per op. */
+template <typename F>
+void
+Timed(benchmark::State &state, const std::string &name, size_t ops, F body)
+{
+  for (auto _ : state) {
+    CbtStats before, after;
+    cbstats(&before);
+    auto t0 = std::chrono::steady_clock::now();
+    if (!body()) {
+      state.SkipWithError("failed");
+      return;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    cbstats(&after);
+    gNsPerOp[name] = std::chrono::duration<double, std::nano>(t1 - t0).count() / (double)ops;
+    gReadsPerOp[name] = (double)(after.reads - before.reads) / (double)ops;
+  }
+  state.SetItemsProcessed((int64_t)ops);
+}
+
+/* ---- The engine through the wrapper --------------------------------------- */
+
+std::string
+EnginePath(bool bigPool)
+{
+  return gDir + (bigPool ? "/big.mirvaktree" : "/keys.mirvaktree");
+}
+
+/* Grows the engine's pool to hold a whole file of this many keys, or shrinks
+** it back to the wrapper's 64. */
+void
+BigPool(bool on)
+{
+  int want = on ? (int)(gN * 34 / 8192 + 256) : 64;
+  int have = cbbufcnt();
+  if (want > 32000) want = 32000;
+  if (want > have) cbaddbufs(want - have);
+  if (want < have) cbrmbufs(have - want);
+}
+
+bool
+EngineInsert(bool bigPool)
+{
+  BigPool(bigPool);
+  fs::remove(EnginePath(bigPool));
+  MirvakTree *t = MirvakTreeCreateDefaultType(EnginePath(bigPool).c_str());
+  if (t == nullptr) return false;
+  for (size_t i = 0; i < gN; i++)
+    if (MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) != MV_TREE_DONE) {
+      MirvakTreeClose(t);
+      return false;
+    }
+  bool ok = MirvakTreeFlush(t) == MV_TREE_DONE;
+  MirvakTreeClose(t);
+  return ok;
+}
+
+bool
+EngineFind(bool bigPool)
+{
+  BigPool(bigPool);
+  MirvakTree *t = MirvakTreeOpenReadOnly(EnginePath(bigPool).c_str());
+  if (t == nullptr) return false;
+  size_t wrong = 0;
+  for (uint32_t i : gFindOrder) {
+    MirvakItem item = 0;
+    if (MirvakTreeFind(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), &item) != MV_TREE_FOUND || item != i)
+      wrong++;
+  }
+  MirvakTreeClose(t);
+  return wrong == 0;
+}
+
+bool
+EngineScan(bool bigPool)
+{
+  BigPool(bigPool);
+  MirvakTree *t = MirvakTreeOpenReadOnly(EnginePath(bigPool).c_str());
+  if (t == nullptr) return false;
+  char key[64];
+  size_t n = 0, bytes = 0;
+  MirvakItem item = 0;
+  for (MVTreeStatus s = MirvakTreeHead(t, &item); s == MV_TREE_DONE; s = MirvakTreeNext(t, &item)) {
+    MVTreeKeyLen len = TreeKeyLength(t);
+    MirvakTreeKey(t, key, sizeof key);
+    bytes += len + (item & 1);
+    n++;
+  }
+  MirvakTreeClose(t);
+  benchmark::DoNotOptimize(bytes);
+  return n == gN;
+}
+
+/* The dictionaries' look-up: open, find, read the key under the cursor, close. */
+bool
+EngineCycle(void)
+{
+  BigPool(false);
+  std::string path = EnginePath(false);
+  size_t wrong = 0;
+  char key[MV_TREE_MAX_KEY + 1];
+  for (size_t c = 0; c < kCycles; c++) {
+    uint32_t i = gFindOrder[c % gN];
+    MirvakTree *t = MirvakTreeOpenReadOnly(path.c_str());
+    if (t == nullptr) return false;
+    MirvakItem item = 0;
+    if (MirvakTreeFind(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), &item) != MV_TREE_FOUND ||
+        TreeKeyLength(t) != gKeys[i].size() || MirvakTreeKey(t, key, sizeof key) != MV_TREE_DONE)
+      wrong++;
+    MirvakTreeClose(t);
+  }
+  return wrong == 0;
+}
+
+/* ---- SQLite ---------------------------------------------------------------- */
+
+std::string
+SqlitePath(void)
+{
+  return gDir + "/keys.sqlite";
+}
+
+bool
+SqlExec(sqlite3 *db, const char *sql)
+{
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool
+SqliteInsert(void)
+{
+  fs::remove(SqlitePath());
+  sqlite3 *db = nullptr;
+  sqlite3_stmt *st = nullptr;
+  bool ok = sqlite3_open(SqlitePath().c_str(), &db) == SQLITE_OK && SqlExec(db, "PRAGMA synchronous=OFF") &&
+            SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL)") &&
+            SqlExec(db, "CREATE INDEX tk ON t(k, v)") && SqlExec(db, "BEGIN") &&
+            sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
+  for (size_t i = 0; ok && i < gN; i++) {
+    sqlite3_bind_blob(st, 1, gKeys[i].data(), (int)gKeys[i].size(), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 2, (sqlite3_int64)i);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  ok = ok && SqlExec(db, "COMMIT");
+  sqlite3_close(db);
+  return ok;
+}
+
+/* One look-up with a prepared statement; the item or -1. */
+int64_t
+SqliteFindOne(sqlite3_stmt *st, const std::string &key)
+{
+  sqlite3_bind_blob(st, 1, key.data(), (int)key.size(), SQLITE_STATIC);
+  int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_reset(st);
+  return v;
+}
+
+const char *kSqlFind = "SELECT v FROM t WHERE k = ? ORDER BY v LIMIT 1";
+
+bool
+SqliteFind(void)
+{
+  sqlite3 *db = nullptr;
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  size_t wrong = 0;
+  for (uint32_t i : gFindOrder)
+    if (SqliteFindOne(st, gKeys[i]) != (int64_t)i) wrong++;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return wrong == 0;
+}
+
+bool
+SqliteScan(void)
+{
+  sqlite3 *db = nullptr;
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "SELECT k, v FROM t ORDER BY k, v", -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  size_t n = 0, bytes = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    bytes += (size_t)sqlite3_column_bytes(st, 0) + (sqlite3_column_int64(st, 1) & 1);
+    n++;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(bytes);
+  return n == gN;
+}
+
+bool
+SqliteCycle(void)
+{
+  size_t wrong = 0;
+  for (size_t c = 0; c < kSlowCycles; c++) {
+    uint32_t i = gFindOrder[c % gN];
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) != SQLITE_OK || SqliteFindOne(st, gKeys[i]) != (int64_t)i)
+      wrong++;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  return wrong == 0;
+}
+
+/* ---- LMDB ------------------------------------------------------------------ */
+
+std::string
+LmdbPath(void)
+{
+  return gDir + "/keys.lmdb";
+}
+
+MDB_env *
+LmdbOpen(bool readOnly)
+{
+  MDB_env *env = nullptr;
+  if (mdb_env_create(&env) != 0) return nullptr;
+  mdb_env_set_mapsize(env, (size_t)4 << 30);
+  unsigned flags = MDB_NOSUBDIR | MDB_NOSYNC | (readOnly ? MDB_RDONLY : 0);
+  if (mdb_env_open(env, LmdbPath().c_str(), flags, 0600) != 0) {
+    mdb_env_close(env);
+    return nullptr;
+  }
+  return env;
+}
+
+bool
+LmdbInsert(void)
+{
+  fs::remove(LmdbPath());
+  fs::remove(LmdbPath() + "-lock");
+  MDB_env *env = LmdbOpen(false);
+  if (env == nullptr) return false;
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi = 0;
+  bool ok = mdb_txn_begin(env, nullptr, 0, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
+  for (size_t i = 0; ok && i < gN; i++) {
+    uint32_t item = (uint32_t)i;
+    MDB_val k{gKeys[i].size(), (void *)gKeys[i].data()}, v{sizeof item, &item};
+    ok = mdb_put(txn, dbi, &k, &v, 0) == 0;
+  }
+  ok = ok && mdb_txn_commit(txn) == 0;
+  if (!ok && txn) mdb_txn_abort(txn);
+  mdb_env_close(env);
+  return ok;
+}
+
+/* One look-up in a read transaction; the item or -1. */
+int64_t
+LmdbFindOne(MDB_txn *txn, MDB_dbi dbi, const std::string &key)
+{
+  MDB_val k{key.size(), (void *)key.data()}, v;
+  if (mdb_get(txn, dbi, &k, &v) != 0 || v.mv_size != 4) return -1;
+  uint32_t item;
+  memcpy(&item, v.mv_data, 4);
+  return item;
+}
+
+bool
+LmdbFind(void)
+{
+  MDB_env *env = LmdbOpen(true);
+  if (env == nullptr) return false;
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi = 0;
+  size_t wrong = gN;
+  if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0) {
+    wrong = 0;
+    for (uint32_t i : gFindOrder)
+      if (LmdbFindOne(txn, dbi, gKeys[i]) != (int64_t)i) wrong++;
+  }
+  if (txn) mdb_txn_abort(txn);
+  mdb_env_close(env);
+  return wrong == 0;
+}
+
+bool
+LmdbScan(void)
+{
+  MDB_env *env = LmdbOpen(true);
+  if (env == nullptr) return false;
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi = 0;
+  MDB_cursor *cur = nullptr;
+  size_t n = 0, bytes = 0;
+  if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0 &&
+      mdb_cursor_open(txn, dbi, &cur) == 0) {
+    MDB_val k, v;
+    for (int r = mdb_cursor_get(cur, &k, &v, MDB_FIRST); r == 0; r = mdb_cursor_get(cur, &k, &v, MDB_NEXT)) {
+      uint32_t item;
+      memcpy(&item, v.mv_data, 4);
+      bytes += k.mv_size + (item & 1);
+      n++;
+    }
+    mdb_cursor_close(cur);
+  }
+  if (txn) mdb_txn_abort(txn);
+  mdb_env_close(env);
+  benchmark::DoNotOptimize(bytes);
+  return n == gN;
+}
+
+/* reopen: a whole environment open and close per look-up; else only a read
+** transaction per look-up in an environment kept open. */
+bool
+LmdbCycle(bool reopen)
+{
+  MDB_env *env = reopen ? nullptr : LmdbOpen(true);
+  if (!reopen && env == nullptr) return false;
+  size_t wrong = 0;
+  for (size_t c = 0; c < (reopen ? kSlowCycles : kCycles); c++) {
+    uint32_t i = gFindOrder[c % gN];
+    if (reopen && (env = LmdbOpen(true)) == nullptr) return false;
+    MDB_txn *txn = nullptr;
+    MDB_dbi dbi = 0;
+    if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) != 0 || mdb_dbi_open(txn, nullptr, 0, &dbi) != 0 ||
+        LmdbFindOne(txn, dbi, gKeys[i]) != (int64_t)i)
+      wrong++;
+    if (txn) mdb_txn_abort(txn);
+    if (reopen) mdb_env_close(env);
+  }
+  if (!reopen) mdb_env_close(env);
+  return wrong == 0;
+}
+
+/* ---- The table ------------------------------------------------------------- */
+
+struct Case {
+  const char *name; /* "phase/contestant" */
+  bool (*run)(void);
+  size_t ops; /* look-ups it makes; 0: one per key */
+};
+
+const Case kCases[] = {
+    {"insert/engine", [] { return EngineInsert(false); }, 0},
+    {"insert/engine+pool", [] { return EngineInsert(true); }, 0},
+    {"insert/sqlite", SqliteInsert, 0},
+    {"insert/lmdb", LmdbInsert, 0},
+    {"find/engine", [] { return EngineFind(false); }, 0},
+    {"find/engine+pool", [] { return EngineFind(true); }, 0},
+    {"find/sqlite", SqliteFind, 0},
+    {"find/lmdb", LmdbFind, 0},
+    {"scan/engine", [] { return EngineScan(false); }, 0},
+    {"scan/engine+pool", [] { return EngineScan(true); }, 0},
+    {"scan/sqlite", SqliteScan, 0},
+    {"scan/lmdb", LmdbScan, 0},
+    {"cycle/engine", EngineCycle, kCycles},
+    {"cycle/sqlite,open+close", SqliteCycle, kSlowCycles},
+    {"cycle/lmdb,open+close", [] { return LmdbCycle(true); }, kSlowCycles},
+    {"cycle/lmdb,txn only", [] { return LmdbCycle(false); }, kCycles},
+};
+
+void
+PrintSummary(void)
+{
+  printf("\nnanoseconds per operation, %zu keys\n", gN);
+  for (const Case &c : kCases) {
+    auto it = gNsPerOp.find(c.name);
+    if (it == gNsPerOp.end()) continue;
+    printf("  %-26s %12.1f", c.name, it->second);
+    if (strncmp(c.name + strcspn(c.name, "/"), "/engine", 7) == 0)
+      printf("   (%.2f block reads per operation)", gReadsPerOp[c.name]);
+    printf("\n");
+  }
+  printf("\nratios (engine time / other time)\n");
+  const char *phases[] = {"insert", "find", "scan"};
+  for (const char *p : phases) {
+    std::string ph = p;
+    for (const char *eng : {"engine", "engine+pool"})
+      for (const char *other : {"lmdb", "sqlite"}) {
+        auto a = gNsPerOp.find(ph + "/" + eng), b = gNsPerOp.find(ph + "/" + other);
+        if (a != gNsPerOp.end() && b != gNsPerOp.end() && b->second > 0)
+          printf("  %-7s %-12s vs %-7s %8.2fx\n", p, eng, other, a->second / b->second);
+      }
+  }
+  auto cycle = gNsPerOp.find("cycle/engine");
+  for (const char *other : {"cycle/lmdb,txn only", "cycle/lmdb,open+close", "cycle/sqlite,open+close"}) {
+    auto b = gNsPerOp.find(other);
+    if (cycle != gNsPerOp.end() && b != gNsPerOp.end() && b->second > 0)
+      printf("  cycle   engine       vs %-22s %8.2fx\n", other + 6, cycle->second / b->second);
+  }
+}
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+  benchmark::Initialize(&argc, argv);
+  MakeKeys();
+  const char *dir = getenv("MIRVAK_BENCH_DIR");
+  gDir = dir && *dir ? dir : "bench_cbt.tmp";
+  fs::remove_all(gDir);
+  fs::create_directories(gDir);
+  MirvakTreeInitialize();
+  for (const Case &c : kCases) {
+    const Case *cp = &c;
+    benchmark::RegisterBenchmark(c.name, [cp](benchmark::State &state) {
+      Timed(state, cp->name, cp->ops ? cp->ops : gN, cp->run);
+    })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
+  for (const char *f : {"/keys.mirvaktree", "/big.mirvaktree", "/keys.sqlite", "/keys.lmdb"}) {
+    std::error_code ec;
+    auto size = fs::file_size(gDir + f, ec);
+    if (!ec) printf("  file %-18s %10.1f MB\n", f + 1, (double)size / 1e6);
+  }
+  MirvakTreeFinish();
+  benchmark::Shutdown();
+  fs::remove_all(gDir);
+  return 0;
+}

@@ -1,0 +1,99 @@
+/*
+** ch_tree.h: index files (".mirvaktree") through the B+tree engine.
+**
+** The rest of the system reaches the engine in cbt/ only through these calls.
+** A MirvakTree is one open index file with its cursor; every call passes
+** through to the engine and returns an MVTreeStatus. The module owns the
+** engine's one pool of 8,192-byte buffers for the whole run.
+*/
+#ifndef CH_TREE_H
+#define CH_TREE_H
+
+#include <cstddef>
+
+#include "mirvak.h"
+
+typedef struct MirvakTree MirvakTree; /* made and freed by this module */
+
+typedef u32 MirvakItem;    /* the item stored with a key, usually a record's file offset */
+typedef u16 MVTreeKeyLen;  /* a key's length in bytes */
+typedef i32 MVTreeType;    /* what kind of tree a handle holds */
+#define MV_TREE_TYPE_CBT 1 /* a tree of the index engine (0 once closed) */
+
+/* The result of the tree calls. 0 passes through from the engine unchanged. */
+typedef int MVTreeStatus;
+#define MV_TREE_DONE 1       /* the call did what it was asked */
+#define MV_TREE_FOUND 2      /* the key was found; the cursor is on its first entry */
+#define MV_TREE_NOT_FOUND 3  /* no such key; the cursor is on the next greater key */
+#define MV_TREE_ERROR (-1)   /* failure: MirvakTreeGetErrorMessage says which */
+#define MV_TREE_BEFORE (-2)  /* before the first key */
+#define MV_TREE_PAST (-3)    /* past the last key, or the tree is empty */
+
+#define MV_TREE_BLOCK_SIZE 8192 /* block size of new files, and of the pool's buffers */
+#define MV_TREE_MAX_KEY 512     /* longest key the system's own indexes hold */
+
+/* Start-up and shutdown: the pool of 8 (required) to 64 buffers handed to the
+** engine, and the engine stopped (closing whatever is still open) before the
+** pool is freed. Failures are fatal. Initialising twice does nothing. */
+void MirvakTreeInitialize(void);
+void MirvakTreeFinish(void);
+
+/* Opening and creating; null on failure (the engine's error is kept for
+** MirvakTreeGetErrorMessage). Create makes a new empty file of 8,192-byte
+** blocks, replacing any file at the path; a type other than
+** MV_TREE_TYPE_CBT gives a warning and a handle every call refuses. */
+MirvakTree *MirvakTreeOpen(const char *fullPath);
+MirvakTree *MirvakTreeOpenReadOnly(const char *fullPath);
+MirvakTree *MirvakTreeCreate(const char *fullPath, MVTreeType treeType);
+MirvakTree *MirvakTreeCreateDefaultType(const char *fullPath);
+/* Create with another block size (the engine's minimum 28 up to 8,192): for
+** the index tool and tests that want many small blocks. */
+MirvakTree *MirvakTreeCreateBlockSize(const char *fullPath, int blockSize);
+/* mode 'r' read-only, 'w' read-write, 'c' create. With warn, a failed open
+** is reported as a database-file error and an index error. */
+MirvakTree *TreeOpenFullPath(const char *fullPath, char mode, MVBool warn);
+/* Writes the file's changed blocks now: 1, or -1 when a write failed. A
+** close writes them too but cannot say that it failed (it reports it). */
+MVTreeStatus MirvakTreeFlush(MirvakTree *tree);
+/* Closes and frees the handle; null is ignored. */
+void MirvakTreeClose(MirvakTree *tree);
+
+/* Search and cursor. Find puts the cursor on the first entry of the key (2)
+** or on the next greater key (3), with that entry's item in *item; -3 when
+** every key is smaller. FindItem positions at the first entry not less than
+** (key, *item). */
+MVTreeStatus MirvakTreeFind(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem *item);
+MVTreeStatus MirvakTreeFindItem(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem *item);
+MVTreeStatus MirvakTreeNext(MirvakTree *tree, MirvakItem *item); /* 1, or -3 past the end */
+MVTreeStatus MirvakTreePrev(MirvakTree *tree, MirvakItem *item); /* 1, or -2 before the first */
+MVTreeStatus MirvakTreeHead(MirvakTree *tree, MirvakItem *item); /* 1, or -3 when empty */
+MVTreeStatus MirvakTreeTail(MirvakTree *tree, MirvakItem *item); /* 1, or -2 when empty */
+MVTreeStatus MirvakTreeCurrentItem(MirvakTree *tree, MirvakItem *item);
+/* The cursor's key: min(length, keySize) bytes, and a 0 byte after them when
+** the key is shorter than keySize. */
+MVTreeStatus MirvakTreeKey(MirvakTree *tree, void *key, size_t keySize);
+MVTreeStatus MirvakTreeKeyLength(MirvakTree *tree, MVTreeKeyLen *len);
+/* The cursor key's length when the cursor is on an entry and the key is at
+** most MV_TREE_MAX_KEY bytes long; otherwise 0. */
+MVTreeKeyLen TreeKeyLength(MirvakTree *tree);
+
+/* Changes. dupe allows several entries with one key (the (key, item) pair
+** must still be unique). */
+MVTreeStatus MirvakTreeInsert(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem item,
+                              MVBool dupe);
+MVTreeStatus MirvakTreeDelete(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem item);
+MVTreeStatus MirvakTreeModify(MirvakTree *tree, const void *oldKey, MVTreeKeyLen oldKeyLen, MirvakItem oldItem,
+                              const void *newKey, MVTreeKeyLen newKeyLen, MirvakItem newItem, MVBool dupe);
+
+/* Walks every block of the file and checks its structure; 1 when sound,
+** else -1 with the first fault described in msg. */
+MVTreeStatus MirvakTreeCheck(MirvakTree *tree, char *msg, size_t msgSize);
+
+/* The engine's last error as "function:error:context" texts; empty for a
+** handle the engine does not own. A null tree asks for the engine's last
+** error as it stands (a failed open). */
+void MirvakTreeGetErrorMessage(MirvakTree *tree, char *msg, size_t msgSize);
+/* "CBT has N buffers; block size 8192". */
+void GetCBTBufpoolInfo(char *buf, size_t bufSize);
+
+#endif /* CH_TREE_H */

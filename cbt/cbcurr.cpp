@@ -1,0 +1,12 @@
+/*
+** cbcurr.cpp: the item at the cursor.
+*/
+#include "cbt_int.h"
+
+int
+cbcurr(Cbtree *tree, uint32_t *item)
+{
+  B_start(CBF_CURR, 0);
+  if (B_check_tree(tree) != 0) return CBT_ERROR;
+  return B_get_curitem(tree, item);
+}

@@ -1,0 +1,14 @@
+/*
+** cbhead.cpp: moves the cursor to the first entry and gives its item.
+*/
+#include "cbt_int.h"
+
+int
+cbhead(Cbtree *tree, uint32_t *item)
+{
+  B_start(CBF_HEAD, 0);
+  if (B_check_tree(tree) != 0) return CBT_ERROR;
+  int state = B_pos_firstkey(tree);
+  if (state != CBT_DONE) return state;
+  return B_get_curitem(tree, item);
+}

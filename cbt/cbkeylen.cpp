@@ -1,0 +1,12 @@
+/*
+** cbkeylen.cpp: the length of the key at the cursor.
+*/
+#include "cbt_int.h"
+
+int
+cbkeylen(Cbtree *tree, int16_t *len)
+{
+  B_start(CBF_KEYLEN, 0);
+  if (B_check_tree(tree) != 0) return CBT_ERROR;
+  return B_cur_key(tree, nullptr, 0, len);
+}

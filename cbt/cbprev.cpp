@@ -1,0 +1,14 @@
+/*
+** cbprev.cpp: moves the cursor to the previous entry and gives its item.
+*/
+#include "cbt_int.h"
+
+int
+cbprev(Cbtree *tree, uint32_t *item)
+{
+  B_start(CBF_PREV, 0);
+  if (B_check_tree(tree) != 0) return CBT_ERROR;
+  int state = B_pos_prevkey(tree);
+  if (state != CBT_DONE) return state;
+  return B_get_curitem(tree, item);
+}

@@ -1,0 +1,372 @@
+/*
+** cbt_blkfile.cpp: index files as rows of blocks, read and written through
+** the shared pool.
+**
+** A block file has an identity (fileId) under which the pool caches its
+** blocks. Closing a file writes its changed blocks and detaches them from the
+** file record; when asked, they stay cached under the same identity together
+** with the file's device, inode, size and times, and the next opening of that
+** file takes them back when none of these changed. Any other opening gets a
+** fresh identity, so a block is never taken for a block of another file.
+*/
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cbt_int.h"
+
+static uint32_t lastFileId;
+
+/* ---- Blocks kept after closing ------------------------------------------ */
+
+typedef struct Retained {
+  uint32_t id; /* 0: slot unused */
+  CbtPool *pool;
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime, ctime;
+  int16_t blksize;
+  uint64_t age;
+} Retained;
+
+#define RETAINED_MAX 16
+static Retained retained[RETAINED_MAX];
+static uint64_t retainedAge;
+
+static int
+sametime(const struct timespec &a, const struct timespec &b)
+{
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+static void
+retained_clear(Retained *r)
+{
+  if (r->id != 0 && r->pool != nullptr && is_member(valid_pools, r->pool)) pool_forget(r->pool, r->id);
+  memset(r, 0, sizeof *r);
+}
+
+void
+retained_drop(dev_t dev, ino_t ino)
+{
+  for (Retained &r : retained)
+    if (r.id != 0 && r.dev == dev && r.ino == ino) retained_clear(&r);
+}
+
+void
+retained_drop_all(void)
+{
+  for (Retained &r : retained) retained_clear(&r);
+}
+
+/* Takes back the blocks kept for this file when it is unchanged; 0 if none. */
+static uint32_t
+retained_take(CbtPool *pool, const struct stat *st, int16_t blksize)
+{
+  for (Retained &r : retained) {
+    if (r.id == 0 || r.dev != st->st_dev || r.ino != st->st_ino) continue;
+    if (r.pool == pool && r.size == st->st_size && r.blksize == blksize &&
+        sametime(r.mtime, st->st_mtim) && sametime(r.ctime, st->st_ctim)) {
+      uint32_t id = r.id;
+      memset(&r, 0, sizeof r);
+      return id;
+    }
+    retained_clear(&r);
+  }
+  return 0;
+}
+
+static void
+retained_put(BlkFile *bf, const struct stat *st)
+{
+  Retained *slot = &retained[0];
+  for (Retained &r : retained) {
+    if (r.id == 0) {
+      slot = &r;
+      break;
+    }
+    if (r.age < slot->age) slot = &r;
+  }
+  retained_clear(slot);
+  slot->id = bf->id;
+  slot->pool = bf->pool;
+  slot->dev = st->st_dev;
+  slot->ino = st->st_ino;
+  slot->size = st->st_size;
+  slot->mtime = st->st_mtim;
+  slot->ctime = st->st_ctim;
+  slot->blksize = bf->blksize;
+  slot->age = ++retainedAge;
+}
+
+/* ---- Raw blocks ---------------------------------------------------------- */
+
+int
+readblk(BlkFile *bf, uint16_t n, uint8_t *data)
+{
+  size_t want = (size_t)bf->blksize;
+  off_t at = (off_t)n * bf->blksize;
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = pread(bf->fd, data + got, want - got, at + (off_t)got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return -1;
+    got += (size_t)r;
+  }
+  B_stats.reads++;
+  return 0;
+}
+
+int
+writeblk(BlkFile *bf, uint16_t n, const uint8_t *data)
+{
+  size_t want = (size_t)bf->blksize;
+  off_t at = (off_t)n * bf->blksize;
+  size_t put = 0;
+  while (put < want) {
+    ssize_t r = pwrite(bf->fd, data + put, want - put, at + (off_t)put);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return -1;
+    put += (size_t)r;
+  }
+  B_stats.writes++;
+  return 0;
+}
+
+/* ---- Pinning ------------------------------------------------------------- */
+
+static void
+make_recent(CbtPool *pool, CbtBuf *b)
+{
+  if (pool->tail == b) return;
+  if (b->prev != nullptr) b->prev->next = b->next;
+  else pool->head = b->next;
+  b->next->prev = b->prev;
+  b->prev = pool->tail;
+  b->next = nullptr;
+  pool->tail->next = b;
+  pool->tail = b;
+}
+
+/* The least recently used unpinned buffer, written back and emptied. */
+static CbtBuf *
+reusable(CbtPool *pool)
+{
+  CbtBuf *b = pool->head;
+  while (b != nullptr && b->pins != 0) b = b->next;
+  if (b == nullptr) {
+    bufpool_err = BP_NOBUF;
+    return nullptr;
+  }
+  if (b->changed && pool_writebuf(b) != 0) {
+    bufpool_err = BP_IO;
+    return nullptr;
+  }
+  pool_unhash(pool, b);
+  b->fileId = 0;
+  b->blocknbr = -1;
+  b->bf = nullptr;
+  return b;
+}
+
+static CbtBuf *
+cached(BlkFile *bf, uint16_t n)
+{
+  CbtBuf *b = bf->pool->tail;
+  if (b != nullptr && b->blocknbr == n && b->fileId == bf->id) return b;
+  return pool_lookup(bf->pool, bf->id, n);
+}
+
+uint8_t *
+get_blk(BlkFile *bf, uint16_t n)
+{
+  CbtPool *pool = bf->pool;
+  CbtBuf *b = cached(bf, n);
+  if (b != nullptr) {
+    B_stats.hits++;
+    b->bf = bf;
+  } else {
+    b = reusable(pool);
+    if (b == nullptr) return nullptr;
+    if (readblk(bf, n, b->data) != 0) {
+      bufpool_err = BP_IO;
+      return nullptr;
+    }
+    if (n != 0 && !blkvalid(b->data, bf->blksize, n)) {
+      bufpool_err = BP_DAMAGED;
+      return nullptr;
+    }
+    b->fileId = bf->id;
+    b->blocknbr = n;
+    b->bf = bf;
+    b->len = bf->blksize;
+    b->changed = 0;
+    pool_hash(pool, b);
+  }
+  b->pins++;
+  make_recent(pool, b);
+  return b->data;
+}
+
+uint8_t *
+empty_blk(BlkFile *bf, uint16_t n)
+{
+  CbtPool *pool = bf->pool;
+  CbtBuf *b = cached(bf, n);
+  if (b == nullptr) {
+    b = reusable(pool);
+    if (b == nullptr) return nullptr;
+    b->fileId = bf->id;
+    b->blocknbr = n;
+    b->len = bf->blksize;
+    b->changed = 0;
+    pool_hash(pool, b);
+  }
+  b->bf = bf;
+  memset(b->data, 0, (size_t)bf->blksize);
+  b->pins++;
+  make_recent(pool, b);
+  return b->data;
+}
+
+static CbtBuf *
+pinned(BlkFile *bf, uint8_t *data)
+{
+  CbtBuf *b = bufof(data);
+  if (b->fileId != bf->id || b->pins == 0) {
+    bufpool_err = BP_BADFILE;
+    return nullptr;
+  }
+  return b;
+}
+
+int
+put_blk(BlkFile *bf, uint8_t *data, int flush)
+{
+  CbtBuf *b = pinned(bf, data);
+  if (b == nullptr) return -1;
+  b->pins--;
+  b->changed = 1;
+  make_recent(bf->pool, b);
+  if (flush && pool_writebuf(b) != 0) {
+    bufpool_err = BP_IO;
+    return -1;
+  }
+  return 0;
+}
+
+int
+rlse_blk(BlkFile *bf, uint8_t *data)
+{
+  CbtBuf *b = pinned(bf, data);
+  if (b == nullptr) return -1;
+  b->pins--;
+  make_recent(bf->pool, b);
+  return 0;
+}
+
+/* ---- Files --------------------------------------------------------------- */
+
+BlkFile *
+open_blks(const char *path, CbtPool *pool, int rdonly)
+{
+  /* O_NONBLOCK keeps a named pipe from stalling the open; it is a regular
+  ** file or nothing. */
+  int fd = open(path, (rdonly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    bufpool_err = BP_IO;
+    return nullptr;
+  }
+  struct stat st;
+  uint8_t head[2];
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pread(fd, head, 2, 0) != 2) {
+    close(fd);
+    bufpool_err = BP_IO;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  uint16_t bs = rd16(head);
+  if (bs > (uint16_t)pool->bufsize || bs < CBT_MIN_BLOCK) {
+    close(fd);
+    bufpool_err = BP_TOOBIG;
+    return nullptr;
+  }
+  BlkFile *bf = (BlkFile *)calloc(1, sizeof *bf);
+  if (bf == nullptr) {
+    close(fd);
+    bufpool_err = BP_MEMORY;
+    return nullptr;
+  }
+  bf->fd = fd;
+  bf->pool = pool;
+  bf->blksize = (int16_t)bs;
+  bf->rdonly = (uint8_t)(rdonly != 0);
+  bf->dev = st.st_dev;
+  bf->ino = st.st_ino;
+  bf->id = retained_take(pool, &st, bf->blksize);
+  if (bf->id != 0) B_stats.reopened++;
+  else {
+    if (++lastFileId == 0) ++lastFileId;
+    bf->id = lastFileId;
+  }
+  add_member((void **)&valid_blkfiles, bf);
+  return bf;
+}
+
+int
+flush_blks(BlkFile *bf)
+{
+  if (!is_member(valid_blkfiles, bf)) {
+    bufpool_err = BP_BADFILE;
+    return -1;
+  }
+  int rc = 0;
+  for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next) {
+    if (b->fileId != bf->id || !b->changed) continue;
+    b->bf = bf;
+    if (pool_writebuf(b) != 0) {
+      bufpool_err = BP_IO;
+      rc = -1;
+    }
+  }
+  return rc;
+}
+
+int
+close_blks(BlkFile *bf, int keep)
+{
+  if (!is_member(valid_blkfiles, bf)) {
+    bufpool_err = BP_BADFILE;
+    return -1;
+  }
+  int rc = flush_blks(bf);
+  for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next) {
+    if (b->fileId != bf->id) continue;
+    if (b->pins != 0) {
+      bufpool_err = BP_PINNED;
+      rc = -1;
+    }
+  }
+  struct stat st;
+  if (rc == 0 && keep && fstat(bf->fd, &st) == 0) {
+    for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next)
+      if (b->fileId == bf->id) b->bf = nullptr;
+    retained_put(bf, &st);
+  } else {
+    /* pinned or unwritten blocks go too: nothing may point at the record */
+    for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next)
+      if (b->fileId == bf->id) b->pins = 0;
+    pool_forget(bf->pool, bf->id);
+  }
+  if (close(bf->fd) != 0) {
+    bufpool_err = BP_IO;
+    rc = -1;
+  }
+  del_member((void **)&valid_blkfiles, bf);
+  free(bf);
+  return rc;
+}

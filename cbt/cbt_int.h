@@ -1,0 +1,466 @@
+/*
+** cbt_int.h: the index engine's private records and helpers.
+**
+** File layout (every number big-endian):
+**
+**   The file is a row of blocks of one size, the block size; block n lies at
+**   n x block size. Block 0 holds the control record, eight u16 words:
+**     [0] block size     [1] root (0: empty tree)   [2] highest block in use
+**     [3] first leaf     [4] last leaf               [5] head of the free list
+**     [6] depth (levels; 1 when the root is a leaf)  [7] parity: xor of 0..6
+**   and zeros after it. Every other block starts with five u16 words:
+**     [0] 0xFFFF: a leaf; 0: a free block; else a node, and the word is its
+**         low child, which holds every entry below the node's first key
+**     [1] left sibling (in a free block: the next free block; 0 = none)
+**     [2] right sibling (0 = none)
+**     [3] count of entries (i16); in a node 0 = the low child only
+**     [4] start of the key area, which runs to the block's end
+**   Entries follow at offset 10 in key order: a leaf entry is 8 bytes, key
+**   offset u16, key length u16, item u32; a node entry adds the child u16
+**   (10 bytes), the block holding every entry from the entry's (key, item)
+**   up to the next entry's. Keys are packed in entry order from the key area
+**   start to the block's end; an entry whose key bytes equal those of the
+**   entry before it stores no bytes and repeats its offset and length.
+**
+**   A separator (a node entry's key and item) is a lower bound of every entry
+**   below its child: it is made from the first entry of the child's leftmost
+**   leaf and may grow stale after deletions, never wrong. The blocks of each
+**   level are chained through words [1] and [2]. Freed blocks go to the head
+**   of the free list; new blocks come from it or from the file's end.
+**
+** In memory the pool keeps blocks exactly as they are on disk (big-endian),
+** so nothing is translated on reading or writing; fields are read through the
+** byte accessors below. Every block is checked when it is read from the file
+** (cbt_node.cpp: blkvalid), so the node code may trust offsets and counts of
+** any block it holds.
+*/
+#ifndef CBT_INT_H
+#define CBT_INT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+#include "cbt.h"
+
+/* ---- Byte accessors ----------------------------------------------------- */
+
+static inline uint16_t
+rd16(const uint8_t *p)
+{
+  return (uint16_t)((p[0] << 8) | p[1]);
+}
+static inline void
+wr16(uint8_t *p, uint16_t v)
+{
+  p[0] = (uint8_t)(v >> 8);
+  p[1] = (uint8_t)v;
+}
+static inline uint32_t
+rd32(const uint8_t *p)
+{
+  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+static inline void
+wr32(uint8_t *p, uint32_t v)
+{
+  p[0] = (uint8_t)(v >> 24);
+  p[1] = (uint8_t)(v >> 16);
+  p[2] = (uint8_t)(v >> 8);
+  p[3] = (uint8_t)v;
+}
+
+/* ---- Block fields ------------------------------------------------------- */
+
+#define BLK_HDR 10          /* bytes of a block header */
+#define LEAF_ENTRY 8        /* bytes of a leaf entry */
+#define NODE_ENTRY 10       /* bytes of a node entry */
+#define LEAF_MARK 0xFFFFu   /* word [0] of a leaf */
+#define FREE_MARK 0u        /* word [0] of a free block */
+#define MAX_BLOCK 0xFFFEu   /* highest block number: 0xFFFF is the leaf mark */
+#define MAX_DEPTH 32        /* more levels than 65,534 blocks can make */
+#define KEY_SLACK 20        /* a key may be the block size less this */
+
+static inline uint16_t blklow(const uint8_t *b) { return rd16(b); }
+static inline uint16_t blkleft(const uint8_t *b) { return rd16(b + 2); }
+static inline uint16_t blkright(const uint8_t *b) { return rd16(b + 4); }
+static inline int blkcount(const uint8_t *b) { return (int16_t)rd16(b + 6); }
+static inline int blkkstart(const uint8_t *b) { return rd16(b + 8); }
+static inline bool blkisleaf(const uint8_t *b) { return rd16(b) == LEAF_MARK; }
+static inline int blkesize(const uint8_t *b) { return blkisleaf(b) ? LEAF_ENTRY : NODE_ENTRY; }
+static inline uint8_t *blkentry(uint8_t *b, int i) { return b + BLK_HDR + i * blkesize(b); }
+static inline const uint8_t *blkentry(const uint8_t *b, int i)
+{
+  return b + BLK_HDR + i * blkesize(b);
+}
+static inline int entkoff(const uint8_t *e) { return rd16(e); }
+static inline int entklen(const uint8_t *e) { return rd16(e + 2); }
+static inline uint32_t entitem(const uint8_t *e) { return rd32(e + 4); }
+static inline uint16_t entchild(const uint8_t *e) { return rd16(e + 8); }
+/* Bytes in use: header, entries and key area. */
+static inline int
+blkused(const uint8_t *b, int bs)
+{
+  int n = blkcount(b);
+  return BLK_HDR + (n > 0 ? n : 0) * blkesize(b) + (bs - blkkstart(b));
+}
+
+/* ---- Records ------------------------------------------------------------ */
+
+typedef struct BlkFile BlkFile;
+
+/* One buffer of the pool; its bytes follow the record. */
+typedef struct CbtBuf {
+  struct CbtBuf *next, *prev; /* pool list: head is the least recently used */
+  struct CbtBuf *hnext;       /* chain of the pool's lookup table */
+  BlkFile *bf;                /* the open file the block belongs to; null when detached */
+  uint32_t fileId;            /* identity of the file's blocks; 0: holds no block */
+  int32_t blocknbr;           /* -1: none */
+  uint16_t pins;              /* pin count */
+  int16_t len;                /* bytes of the block (the file's block size) */
+  uint8_t changed;            /* to be written before reuse */
+  uint8_t *data;              /* the block, as on disk */
+} CbtBuf;
+
+struct CbtPool {
+  CbtPool *link;      /* list of valid pools */
+  CbtBuf *head;       /* least recently used */
+  CbtBuf *tail;       /* most recently used */
+  int16_t bufsize;    /* bytes of each buffer */
+  int count;          /* buffers */
+  CbtBuf **table;     /* lookup by (fileId, block): chains through hnext */
+  uint32_t tableMask; /* table size - 1 (a power of two) */
+};
+
+/* An open index file as the pool sees it. */
+struct BlkFile {
+  BlkFile *link;   /* list of valid block files */
+  int fd;
+  CbtPool *pool;
+  int16_t blksize; /* from the file's first two bytes */
+  uint8_t rdonly;
+  uint32_t id;     /* identity of its blocks in the pool */
+  dev_t dev;       /* device and inode: one record per file, whatever the path */
+  ino_t ino;
+};
+
+/* The control record of an open file, shared by all handles on it. */
+typedef struct CtlRec {
+  struct CtlRec *link;  /* list of open files (first: the lists share one walk) */
+  uint16_t w[8];        /* block 0's words in host order (CTL_*) */
+  int opencount;        /* handles using it */
+  BlkFile *bf;
+  uint8_t rdonly;
+  char *path;           /* as the first opener gave it */
+} CtlRec;
+
+#define CTL_BLKSIZE 0
+#define CTL_ROOT 1
+#define CTL_HIGHEST 2
+#define CTL_FIRST 3
+#define CTL_LAST 4
+#define CTL_FREE 5
+#define CTL_DEPTH 6
+#define CTL_PARITY 7
+
+/* A position: state CBT_DONE (on an entry), CBT_BEFORE or CBT_PAST; block
+** and index of the entry when on one, else -1. */
+typedef struct CbtCursor {
+  int16_t state;
+  int32_t blk;
+  int16_t index;
+} CbtCursor;
+
+struct Cbtree {
+  Cbtree *link;     /* list of open handles, newest first */
+  CtlRec *ctl;
+  CbtCompare cmp;   /* cbkeycmp unless the opener gave another */
+  CbtCursor cur;
+  CbtCursor mark;   /* kept for the format of the handle; never set */
+};
+
+/* What insertion passes around: a key with its item, and for separators the
+** child block. */
+typedef struct KeyDesc {
+  const uint8_t *key;
+  int16_t len;
+  uint32_t item;
+  int16_t dup;    /* 1: other entries may share the key */
+  uint16_t child; /* separators only */
+} KeyDesc;
+
+/* ---- Engine state (cbt_state.cpp) --------------------------------------- */
+
+extern CbtPool *B_cbtpool;
+extern int poolExternal;
+extern int16_t bufsize_actual, bufcnt_actual;
+extern int16_t bufpool_err;
+extern int16_t B_fcncode, B_errcode, B_concode;
+extern Cbtree *B_valid_trees;
+extern CtlRec *valid_ctl;
+extern CbtStats B_stats;
+
+/* Pool error numbers (bufpool_err). */
+#define BP_BADPOOL 1
+#define BP_MEMORY 2
+#define BP_NOBUF 3
+#define BP_IO 4
+#define BP_PINNED 6
+#define BP_TOOBIG 7
+#define BP_BADFILE 8
+#define BP_DAMAGED 9
+
+/* Context numbers (cbconcode) the engine uses by name. */
+enum {
+  CX_NONE = 0, CX_CREATE = 1, CX_OPEN = 2, CX_RELEASE_ALL = 3, CX_POOL = 4,
+  CX_CTL_READ = 7, CX_CTL_WRITE = 8, CX_CTL_MAKE = 9, CX_ARGS = 10, CX_NEWTREE = 11,
+  CX_ITEM = 13, CX_LASTLEAF = 14, CX_CURKEY_POS = 15, CX_NEXT = 16, CX_PREV = 17,
+  CX_CLOSE = 18, CX_CURKEY = 19, CX_FIND_LEAF = 20, CX_INS_NODE = 21, CX_FIRST_NODE = 22,
+  CX_EMPTY_BLOCK = 23, CX_LOW_PATH = 24, CX_DEL_EMPTY = 25, CX_DEL_UNUSED = 26,
+  CX_DEL_NODE = 27, CX_SHIFT_RIGHT = 28, CX_SHIFT_LEFT = 29, CX_SUBTREE = 30,
+  CX_LOW_LEAF = 31, CX_FIX_RIGHT = 32, CX_FIX_LEFT = 33, CX_MOVE_RIGHT = 34,
+  CX_MOVE_LEFT = 35, CX_NEW_ROOT = 38, CX_GET_RIGHT = 39, CX_GET_LEFT = 40,
+  CX_RESYNC = 42, CX_SWAP_KEY = 43, CX_SPACE = 45, CX_COMPRESS = 46, CX_JOIN = 47,
+  CX_RMV_ROOT = 48, CX_FLUSH = 49
+};
+
+/* Records the failure and returns CBT_ERROR. */
+int B_fail(int err, int ctx);
+/* Starts a public call: records its number; for the calls that open, close,
+** flush or stop, clears the error and context. */
+void B_start(int fcn, int clear);
+
+/* ---- Validity lists (cbt_state.cpp) ------------------------------------- */
+
+/* Lists are singly linked through each record's first field, newest first. */
+void add_member(void **list, void *item);
+int is_member(void *list, const void *item);
+void del_member(void **list, const void *item);
+extern CbtPool *valid_pools;
+extern BlkFile *valid_blkfiles;
+
+/* ---- Pool and block files (cbt_pool.cpp, cbt_blkfile.cpp) ---------------- */
+
+/* Frees unpinned buffers (writing changed ones first) down to at least keep
+** buffers; returns how many were freed. */
+int shrink_pool(CbtPool *pool, int n, int keep);
+/* Rebuilds the lookup table after buffers came or went. */
+int pool_rehash(CbtPool *pool);
+void pool_unhash(CbtPool *pool, CbtBuf *buf);
+void pool_hash(CbtPool *pool, CbtBuf *buf);
+CbtBuf *pool_lookup(CbtPool *pool, uint32_t fileId, int32_t blk);
+/* Writes one buffer's block; 0 or -1 (the buffer stays changed). */
+int pool_writebuf(CbtBuf *buf);
+/* Forgets every buffer of the file identity (none may be changed). */
+void pool_forget(CbtPool *pool, uint32_t fileId);
+/* The buffer record of a pinned block's bytes. */
+static inline CbtBuf *
+bufof(uint8_t *data)
+{
+  return (CbtBuf *)(data - ((sizeof(CbtBuf) + 15) & ~(size_t)15));
+}
+
+BlkFile *open_blks(const char *path, CbtPool *pool, int rdonly);
+int flush_blks(BlkFile *bf);
+/* Flushes, detaches every buffer and closes; keep asks to keep the blocks
+** for the file's next opening while the file stays unchanged. */
+int close_blks(BlkFile *bf, int keep);
+uint8_t *get_blk(BlkFile *bf, uint16_t n);
+uint8_t *empty_blk(BlkFile *bf, uint16_t n);
+int put_blk(BlkFile *bf, uint8_t *data, int flush);
+int rlse_blk(BlkFile *bf, uint8_t *data);
+int readblk(BlkFile *bf, uint16_t n, uint8_t *data);
+int writeblk(BlkFile *bf, uint16_t n, const uint8_t *data);
+/* Drops the kept blocks of the file at (dev, ino), or of every file. */
+void retained_drop(dev_t dev, ino_t ino);
+void retained_drop_all(void);
+
+/* ---- Control record and handles (cbt_ctl.cpp) ---------------------------- */
+
+int B_ctlload(CtlRec *ctl);
+int B_ctlsave(CtlRec *ctl);
+int B_ctlmake(CtlRec *ctl, int16_t blockSize);
+uint16_t B_parity(const uint16_t *w);
+/* The control record of an open file: by path, else by device and inode. */
+CtlRec *B_find_ctl(const char *path);
+CtlRec *B_new_ctl(const char *path);
+void B_free_ctl(CtlRec *ctl);
+Cbtree *B_new_tree(CtlRec *ctl, CbtCompare cmp);
+void B_free_tree(Cbtree *tree);
+/* Checks the handle and its control record (errors 15, 14, context 10). */
+int B_check_tree(Cbtree *tree);
+/* Opens a path (shared by cbopen and cbopen_rdonly). */
+Cbtree *B_open(const char *path, CbtCompare cmp, int rdonly);
+/* Closes a handle; force closes the file even when the flush failed. */
+int B_close(Cbtree *tree, int force);
+/* Writes the changed blocks and the control record of the handle's file. */
+int B_flush_tree(Cbtree *tree);
+
+/* ---- Blocks and entries (cbt_node.cpp) ---------------------------------- */
+
+/* 1 when block n's bytes are a sound block of size bs, else 0. */
+int blkvalid(const uint8_t *b, int bs, uint16_t n);
+/* Pins block n of the tree's file; null with error 6 (20 when the block is
+** damaged) and the context set. */
+uint8_t *B_get(CtlRec *ctl, uint16_t n, int ctx);
+int B_put(CtlRec *ctl, uint8_t *b, int ctx);
+int B_rlse(CtlRec *ctl, uint8_t *b, int ctx);
+/* Compares (key, item) with entry i of block b under cmp. */
+int B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
+                const uint8_t *b, int i);
+/* Binary search: *pos gets the position; returns 0 for an exact match, -1 when
+** (key, item) sorts before the entry at *pos, 1 when *pos is the count. */
+int B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
+              const uint8_t *b, int *pos);
+/* 1 when entry i's key bytes equal key. */
+int B_same_key(const uint8_t *b, int i, const uint8_t *key, int len);
+/* Bytes an entry with this key costs at position pos (0 when shared). */
+int B_entry_cost(const uint8_t *b, int pos, const uint8_t *key, int len);
+/* Places (key, item, child) at pos; the caller made sure it fits. */
+void B_addkey_here(uint8_t *b, int bs, int pos, const uint8_t *key, int len, uint32_t item,
+                   uint16_t child);
+/* Removes entry pos, freeing its key bytes when no neighbour shares them. */
+void B_rmvkey_here(uint8_t *b, int bs, int pos);
+/* Starts an empty leaf or node (node: low child given, count 0, or -1). */
+void B_init_leaf(uint8_t *b, int bs, uint16_t left, uint16_t right);
+void B_init_node(uint8_t *b, int bs, uint16_t low, uint16_t left, uint16_t right);
+
+/* The first entry of the leftmost leaf below block n (level levels above
+** the leaves, 1 = n is a leaf) into keybuf; its length in *len. */
+int B_get_low_path(CtlRec *ctl, uint16_t n, int level, uint8_t *keybuf, int16_t *len,
+                   uint32_t *item);
+
+/* Cursor moves made by block changes, applied to every handle on ctl. */
+void B_cursors_added(CtlRec *ctl, uint16_t blk, int pos);
+/* After entry pos of leaf blk went: cursors above it move down, one left on
+** the new count moves to the right sibling (or past the end). */
+void B_cursors_removed(CtlRec *ctl, uint16_t blk, int pos, int newCount, uint16_t right);
+
+/* ---- Entry sequences: moving entries between blocks (cbt_seq.cpp) -------- */
+
+/* One entry of a sequence. Its key is copied into the sequence's store. */
+typedef struct SeqItem {
+  uint32_t koff;   /* key offset in the store */
+  uint16_t len;
+  uint16_t child;  /* nodes: the child block */
+  uint32_t item;
+  uint16_t srcBlk; /* the leaf it came from (0: none), for cursors */
+  int16_t srcIdx;
+  uint8_t same;    /* its key bytes equal the previous item's */
+} SeqItem;
+
+/* The entries of one or two neighbouring blocks (and a new one) laid out in
+** order, to be dealt out again. For nodes the first item of each block is its
+** low child, carried with the key of its leftmost leaf's first entry; when a
+** block is packed, its first item's key is dropped. */
+typedef struct Seq {
+  SeqItem *items;
+  int n, cap;
+  uint8_t *store;
+  uint32_t used, storeCap;
+  int32_t *pre;    /* pre[i]: cost of items 0..i-1 */
+  int isNode;
+  int esize;
+} Seq;
+
+extern Seq B_seq;
+int seq_alloc(int bufsize);
+void seq_free(void);
+void seq_reset(Seq *s, int isNode);
+int seq_add(Seq *s, const uint8_t *key, int len, uint32_t item, uint16_t child, uint16_t srcBlk,
+            int srcIdx);
+void seq_insert_last_at(Seq *s, int at);
+void seq_remove(Seq *s, int at);
+/* Appends a block's entries; a node's low child comes first with the key of
+** its leftmost leaf (level: the block's level). */
+int seq_add_block(Seq *s, CtlRec *ctl, const uint8_t *b, uint16_t blk, int level);
+/* Marks shared keys and sums the costs; call after the last change. */
+void seq_finish(Seq *s);
+/* Bytes a block holding items from..to-1 uses (header included). */
+int seq_part(const Seq *s, int from, int to);
+/* Writes items from..to-1 into block b; links left and right. */
+void seq_pack(const Seq *s, uint8_t *b, int bs, int from, int to, uint16_t left, uint16_t right);
+/* Moves cursors on leaf items to where the parts put them. */
+typedef struct SeqPart {
+  int from, to;
+  uint16_t blk;
+} SeqPart;
+void seq_move_cursors(const Seq *s, CtlRec *ctl, const SeqPart *parts, int nparts);
+
+/* ---- Search (cbt_search.cpp) -------------------------------------------- */
+
+/* A path from the root down: the block at each level and the position of the
+** child taken (-1: the low child). Level 1 is the leaves. */
+typedef struct PathStep {
+  uint16_t blk;
+  int16_t pos;
+} PathStep;
+typedef struct Path {
+  PathStep at[MAX_DEPTH + 2]; /* at[level] */
+  int depth;
+} Path;
+
+/* Descends from the root to the block at level toLevel (1: a leaf) along
+** (key, item); fills path for the levels above and at toLevel. Returns 0 or
+** CBT_ERROR (error 20 for a damaged tree, with ctx). */
+int B_descend(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, int toLevel,
+              Path *path, int ctx);
+/* Puts the cursor on the first entry not less than (key, item): returns the
+** cursor's state, or CBT_ERROR. */
+int B_loc_leaf_blk(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item);
+int B_pos_firstkey(Cbtree *tree);
+int B_pos_lastkey(Cbtree *tree);
+int B_pos_nextkey(Cbtree *tree);
+int B_pos_prevkey(Cbtree *tree);
+/* The item at the cursor (CBT_DONE) or the cursor's state, or CBT_ERROR. */
+int B_get_curitem(Cbtree *tree, uint32_t *item);
+/* 1 when the cursor's key equals key, 0 when not, CBT_ERROR. */
+int B_cur_key_match(Cbtree *tree, const uint8_t *key, int16_t len);
+int B_cur_key(Cbtree *tree, void *buf, size_t size, int16_t *len);
+/* The leaf and position where (key, item) is or would go: 0 when it is
+** there, 1 when not, CBT_ERROR (error 19 for an empty tree). */
+int B_locate(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, uint16_t *leaf,
+             int *pos);
+int B_find(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t *item, int keyOnly);
+void B_cursor_past(CbtCursor *c);
+void B_cursor_before(CbtCursor *c);
+
+/* ---- Changes (cbt_insert.cpp, cbt_delete.cpp) ---------------------------- */
+
+/* The engine's longest key for the file. */
+static inline int
+B_max_key(const CtlRec *ctl)
+{
+  return (int)ctl->w[CTL_BLKSIZE] - KEY_SLACK;
+}
+int B_ins_tree(Cbtree *tree, const KeyDesc *kd);
+/* Without the duplicate flag: error 17 when an entry next to position h of
+** leaf b (or across its sibling links) has kd's key. */
+int B_dup_check(Cbtree *tree, const uint8_t *b, int h, const KeyDesc *kd);
+/* 1 when kd fits at position h of block b. */
+int B_fits(const uint8_t *b, int bs, int h, const KeyDesc *kd);
+int B_del_tree(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item);
+/* A new block (from the free list or the file's end), pinned, zero-filled. */
+uint8_t *B_get_empty_block(CtlRec *ctl, uint16_t *n);
+/* Unlinks block n from its level's chain and puts it on the free list. */
+int B_release_node(CtlRec *ctl, uint16_t n);
+/* Join threshold: three quarters of a block without its header. */
+static inline int
+B_join_threshold(int bs)
+{
+  return (3 * bs - 30) / 4;
+}
+
+/* Bytes a key buffer needs: the largest key of any file the pool can hold. */
+static inline size_t
+B_keybuf_size(void)
+{
+  return (size_t)(bufsize_actual > 0 ? bufsize_actual : CBT_DEFAULT_BLOCK);
+}
+/* Scratch for a key per level of the tree and one for comparisons, each of
+** the pool's buffer size; made on first use, freed with the pool. */
+uint8_t *B_levelkey(int level);
+uint8_t *B_cmpkey(void);
+void B_free_scratch(void);
+
+#endif /* CBT_INT_H */
