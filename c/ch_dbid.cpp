@@ -8,6 +8,9 @@
 ** each index file; the dictionary code compares the copies at start-up
 ** (DbIdCompare) to see that the files belong together. Dictionary editing
 ** renews the stamp on every change. Leans on ch_tree for the index copies.
+** A change to a database renews the record file's stamp first and the
+** index's last, so a change that fails half-way leaves stamps that differ
+** and the pair is known to need rebuilding.
 **
 ** Binary forms, big-endian:
 **   short (versions "20", "30"), 10 bytes: magic u16, version u16,
@@ -82,10 +85,8 @@ isShortForm(u16 version)
   return version < 0x3430; /* before "40" */
 }
 
-/* Fills d from a binary form of size bytes (10, 32 or 43; the missing tail
-** of a long form stays zero). */
-static void
-dbidFromBinary(DBID *d, const uc *b, int size)
+void
+DbIdFromBinary(DBID *d, const uc *b, int size)
 {
   std::memset(d, 0, sizeof *d);
   d->dbidValid = getU16(b);
@@ -165,7 +166,7 @@ DbIdRead(DBID *d, FILE *file, int ftype)
   if (std::fread(b, 1, 4, file) != 4) return MV_ERR_READ;
   int size = isShortForm(getU16(b + 2)) ? DBID_SHORT_SIZE : DBID_LONG_SIZE;
   if (std::fread(b + 4, 1, size - 4, file) != (size_t)(size - 4)) return MV_ERR_READ;
-  dbidFromBinary(d, b, size);
+  DbIdFromBinary(d, b, size);
   return dbidCheck(d);
 }
 
@@ -191,6 +192,126 @@ DbIdTouchDbFile(DBID *d, FILE *dbFile)
   st = DbIdWrite(&n, dbFile, 1);
   if (st == MV_OK && d != nullptr) *d = n;
   return st;
+}
+
+/* ---- Index files ------------------------------------------------------------- */
+
+/* The stamp key: these two bytes and the stamp's binary form. */
+static const uc stampKeyPrefix[2] = {0x00, 0x01};
+
+MVTreeStatus
+MirvakTreeWriteStamp(MirvakTree *tree, const uc *data, MVTreeKeyLen len)
+{
+  uc key[2 + DBID_TREE_KEY_MAX];
+  uc old[DBID_TREE_KEY_MAX + 3];
+  MirvakItem item = 0;
+  if (tree == nullptr || data == nullptr || len > DBID_TREE_KEY_MAX) return -1;
+  std::memcpy(key, stampKeyPrefix, 2);
+  std::memcpy(key + 2, data, len);
+  MVTreeStatus ts = MirvakTreeFind(tree, stampKeyPrefix, 2, &item);
+  if (ts == -3) return MirvakTreeInsert(tree, key, (MVTreeKeyLen)(len + 2), 0, 0) == 1 ? 1 : -1;
+  if (ts != 2 && ts != 3) return -1;
+  MVTreeKeyLen oldLen = TreeKeyLength(tree);
+  if (oldLen >= 2 && oldLen <= sizeof old - 1 && MirvakTreeKey(tree, old, sizeof old) == 1 &&
+      std::memcmp(old, stampKeyPrefix, 2) == 0)
+    ts = MirvakTreeModify(tree, old, oldLen, item, key, (MVTreeKeyLen)(len + 2), item, 0);
+  else
+    ts = MirvakTreeInsert(tree, key, (MVTreeKeyLen)(len + 2), 0, 0);
+  return ts == 1 ? 1 : -1;
+}
+
+MVTreeStatus
+MirvakTreeReadStamp(MirvakTree *tree, uc *buf)
+{
+  uc key[DBID_LONG_SIZE + 3];
+  MirvakItem item = 0;
+  if (tree == nullptr || buf == nullptr) return -1;
+  std::memset(buf, 0, DBID_LONG_SIZE);
+  MVTreeStatus ts = MirvakTreeFind(tree, stampKeyPrefix, 2, &item);
+  if (ts != 2 && ts != 3) return -1;
+  MVTreeKeyLen len = TreeKeyLength(tree);
+  if (len != 2 + DBID_SHORT_SIZE && len != 2 + DBID_TREE_DATA && len != 2 + DBID_LONG_SIZE) return -1;
+  if (MirvakTreeKey(tree, key, sizeof key) != 1 || std::memcmp(key, stampKeyPrefix, 2) != 0)
+    return -1;
+  std::memcpy(buf, key + 2, len - 2u);
+  return 1;
+}
+
+MVStatus
+DbIdReadFromTree(DBID *d, MirvakTree *tree)
+{
+  uc b[DBID_LONG_SIZE];
+  if (d == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  std::memset(d, 0, sizeof *d);
+  if (MirvakTreeReadStamp(tree, b) != 1) return MV_ERR_READ;
+  DbIdFromBinary(d, b, DBID_LONG_SIZE);
+  return MV_OK;
+}
+
+MVStatus
+DbIdReadFromModernTree(DBID *d, const char *fullPath)
+{
+  if (d == nullptr || fullPath == nullptr) return MV_ERR_PARAM;
+  std::memset(d, 0, sizeof *d);
+  MirvakTree *tree = MirvakTreeOpenReadOnly(fullPath);
+  if (tree == nullptr) return MV_ERR_FNF;
+  MVStatus st = DbIdReadFromTree(d, tree);
+  MirvakTreeClose(tree);
+  return st;
+}
+
+MVStatus
+DbIdWriteToTree(const DBID *d, MirvakTree *tree)
+{
+  uc b[DBID_LONG_SIZE];
+  if (d == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  int n = DbIdToBinary(d, b);
+  if (n == DBID_LONG_SIZE) n = DBID_TREE_DATA; /* no creator version, no flags */
+  return MirvakTreeWriteStamp(tree, b, (MVTreeKeyLen)n) == 1 ? MV_OK : MV_ERR_WRITE;
+}
+
+/* Reads the record file's stamp, changes its flags (set, then clear) and
+** writes it to both files: the index first, flushed, then the record file.
+** When the record file cannot take it, the old stamp goes back into both. */
+static MVStatus
+changeFlags(FILE *dbFile, MirvakTree *tree, uc set, uc clear)
+{
+  DBID old, d;
+  if (dbFile == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  MVStatus st = DbIdRead(&old, dbFile, 1);
+  if (st != MV_OK) return st;
+  if (old.dbidCreatorVersion[0] == 0) return MV_ERR_PARAM; /* an old stamp has no flags */
+  d = old;
+  d.dbidFlags = (uc)((d.dbidFlags | set) & ~clear);
+  if (DbIdWriteToTree(&d, tree) != MV_OK || MirvakTreeFlush(tree) != 1) {
+    DbIdWriteToTree(&old, tree);
+    return MV_ERR_WRITE;
+  }
+  st = DbIdWrite(&d, dbFile, 1);
+  if (st != MV_OK) {
+    DbIdWrite(&old, dbFile, 1); /* part of it may have gone out */
+    DbIdWriteToTree(&old, tree);
+    MirvakTreeFlush(tree);
+  }
+  return st;
+}
+
+MVStatus
+DbIdSetPublishFlag(FILE *dbFile, MirvakTree *tree)
+{
+  return changeFlags(dbFile, tree, DBID_PUBLISHED, 0);
+}
+
+MVStatus
+DbIdSetWebSyncFlag(FILE *dbFile, MirvakTree *tree)
+{
+  return changeFlags(dbFile, tree, DBID_WEBSYNC, 0);
+}
+
+MVStatus
+DbIdClearWebSyncFlag(FILE *dbFile, MirvakTree *tree)
+{
+  return changeFlags(dbFile, tree, 0, DBID_WEBSYNC);
 }
 
 /* ---- Comparing and describing -------------------------------------------------- */
