@@ -57,26 +57,11 @@ getU16(const uc *b)
   return (u16)((b[0] << 8) | b[1]);
 }
 
-static u32
-getU32(const uc *b)
-{
-  return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
-}
-
 static void
 putU16(uc *b, u32 v)
 {
   b[0] = (uc)(v >> 8);
   b[1] = (uc)v;
-}
-
-static void
-putU32(uc *b, u32 v)
-{
-  b[0] = (uc)(v >> 24);
-  b[1] = (uc)(v >> 16);
-  b[2] = (uc)(v >> 8);
-  b[3] = (uc)v;
 }
 
 static bool
@@ -93,12 +78,12 @@ DbIdFromBinary(DBID *d, const uc *b, int size)
   d->dbidVersion = getU16(b + 2);
   if (isShortForm(d->dbidVersion)) {
     d->dbidCounter = getU16(b + 4);
-    zuluFromSeconds((i64)getU32(b + 6), d->dbidTime);
+    zuluFromSeconds((i64)DbGetU32(b + 6), d->dbidTime);
     return;
   }
   std::memcpy(d->dbidTime, b + 6, 21);
   d->dbidTime[20] = 0;
-  d->dbidCounter = getU32(b + 28);
+  d->dbidCounter = DbGetU32(b + 28);
   if (size >= DBID_LONG_SIZE) {
     std::memcpy(d->dbidCreatorVersion, b + 32, 10);
     d->dbidCreatorVersion[9] = 0;
@@ -144,12 +129,12 @@ DbIdToBinary(const DBID *d, uc *buf)
   putU16(buf + 2, d->dbidVersion);
   if (isShortForm(d->dbidVersion)) {
     putU16(buf + 4, d->dbidCounter & 0xFFFFu);
-    putU32(buf + 6, (u32)MirvakZulu_time_t_FromString(d->dbidTime));
+    DbPutU32(buf + 6, (u32)MirvakZulu_time_t_FromString(d->dbidTime));
     return DBID_SHORT_SIZE;
   }
   std::memset(buf + 4, 0, DBID_LONG_SIZE - 4);
   std::memcpy(buf + 6, d->dbidTime, strnlen(d->dbidTime, 20));
-  putU32(buf + 28, d->dbidCounter);
+  DbPutU32(buf + 28, d->dbidCounter);
   std::memcpy(buf + 32, d->dbidCreatorVersion, strnlen(d->dbidCreatorVersion, 9));
   buf[42] = d->dbidFlags;
   return DBID_LONG_SIZE;

@@ -389,7 +389,7 @@ ReadDbRecLength(FILE *file, i32 *len)
       *len = s;
       st = MV_OK;
     } else if (readBytes(file, b, 4)) {
-      *len = (i32)(((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3]);
+      *len = (i32)DbGetU32(b);
       st = MV_OK;
     }
   }
@@ -411,12 +411,8 @@ encodeLength(i32 len, uc *out)
     out[1] = (uc)len;
     return 2;
   }
-  u32 u = (u32)len;
   out[0] = out[1] = 0;
-  out[2] = (uc)(u >> 24);
-  out[3] = (uc)(u >> 16);
-  out[4] = (uc)(u >> 8);
-  out[5] = (uc)u;
+  DbPutU32(out + 2, (u32)len);
   return 6;
 }
 

@@ -55,26 +55,11 @@ extentOf(Rec_Len len)
   return (i64)len + DbRecLengthFieldSize(len);
 }
 
-static void
-putU32(uc *b, u32 v)
-{
-  b[0] = (uc)(v >> 24);
-  b[1] = (uc)(v >> 16);
-  b[2] = (uc)(v >> 8);
-  b[3] = (uc)v;
-}
-
-static u32
-getU32(const uc *b)
-{
-  return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
-}
-
 int
 H_mk_offset_key(uc *key, Rec_Ptr ptr)
 {
   key[0] = HOLE_OFFSET_KEY;
-  putU32(key + 1, (u32)ptr);
+  DbPutU32(key + 1, (u32)ptr);
   return HOLE_OFFSET_KEY_LEN;
 }
 
@@ -88,7 +73,7 @@ H_mk_size_key(uc *key, Rec_Len len)
     return 3;
   }
   key[1] = 0x80;
-  putU32(key + 2, (u32)len);
+  DbPutU32(key + 2, (u32)len);
   return 6;
 }
 
@@ -115,7 +100,7 @@ H_rd_hole_info(MirvakTree *tree)
   MirvakItem item = 0;
   if (cursorKey(tree, key, sizeof key) == HOLE_OFFSET_KEY_LEN && key[0] == HOLE_OFFSET_KEY &&
       MirvakTreeCurrentItem(tree, &item) == 1) {
-    h.ptr = (Rec_Ptr)getU32(key + 1);
+    h.ptr = (Rec_Ptr)DbGetU32(key + 1);
     h.len = (Rec_Len)item;
   }
   return h;
@@ -275,7 +260,7 @@ largestHole(MirvakTree *tree, Hole *h)
   if (n == 3) {
     h->len = (Rec_Len)((key[1] << 8) | key[2]);
   } else if (n == 6 && key[1] == 0x80) {
-    h->len = (Rec_Len)getU32(key + 2);
+    h->len = (Rec_Len)DbGetU32(key + 2);
   } else {
     return fail(HOLE_ERR_PARAM);
   }

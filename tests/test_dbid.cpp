@@ -12,7 +12,7 @@
 #include "ch_sys.h"
 #include "ch_time.h"
 #include "ch_tree.h"
-#include "plat.h"
+#include "tree_testutil.h"
 #include "mvtest.h"
 
 namespace {
@@ -166,21 +166,13 @@ TEST(DbId, NewStampsRoundTripAndCompare)
 
 namespace {
 
-class DbIdTree : public ::testing::Test {
+class DbIdTree : public TreeSuite {
 protected:
   std::string dir, treePath;
   MirvakTree *tree = nullptr;
-  static void SetUpTestSuite()
-  {
-    int argc = 1;
-    char arg0[] = "test_dbid", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-    MirvakTreeInitialize();
-  }
-  static void TearDownTestSuite() { MirvakTreeFinish(); }
   void SetUp() override
   {
-    dir = MvTestDir(std::string("dbid-tree-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = TestDir("dbid-tree-");
     treePath = dir + "/d.mirvaktree";
     tree = MirvakTreeCreateDefaultType(treePath.c_str());
     ASSERT_NE(tree, nullptr);

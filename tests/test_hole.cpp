@@ -14,33 +14,25 @@
 #include "ch_hole.h"
 #include "ch_tree.h"
 #include "mvtest.h"
-#include "plat.h"
+#include "tree_testutil.h"
 
 namespace {
 
 typedef std::pair<Rec_Ptr, Rec_Len> HoleAt; /* offset, size */
 
-class Hole : public ::testing::Test {
+class Hole : public TreeSuite {
 protected:
   std::string dir, dbPath, treePath;
   FILE *db = nullptr;
   MirvakTree *tree = nullptr;
 
-  static void SetUpTestSuite()
-  {
-    int argc = 1;
-    char arg0[] = "test_hole", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-    MirvakTreeInitialize();
-  }
-  static void TearDownTestSuite() { MirvakTreeFinish(); }
   void SetUp() override { open("main"); }
   void TearDown() override { close(); }
   /* A new record file with its header and a new index, in a folder of the
   ** test's own. */
   void open(const std::string &name)
   {
-    dir = MvTestDir(std::string("hole-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name);
+    dir = TestDir("hole-" + name + "-");
     dbPath = dir + "/d.mirvakdb";
     treePath = dir + "/d.mirvaktree";
     db = fopen(dbPath.c_str(), "w+b");

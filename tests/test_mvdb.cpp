@@ -110,3 +110,21 @@ TEST_F(Mvdb, BadInputIsReportedByLineAndWritesNothing)
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("nothing.mirvakdb"), std::string::npos);
 }
+
+TEST_F(Mvdb, APutThatFailsHalfWayMarksThePairForRebuilding)
+{
+  ASSERT_EQ(mvdb({"put", db, tree}, "k1\tone\nk2\ttwo\n").exitCode, 0);
+  /* damage the length field of k1's record, the first one after the header */
+  std::string bytes = MvTestReadFile(db);
+  bytes[64] = 0x7F;
+  bytes[65] = (char)0xFF;
+  MvTestWriteFile(db, bytes);
+  MvTestRunResult r = mvdb({"put", db, tree}, "a\tfirst\nk1\treplaced\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("k1: the record it names is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(get("a"), "first\n"); /* what was written before is whole */
+  r = mvdb({"put", db, tree}, "b\tsecond\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("must be rebuilt"), std::string::npos) << r.err;
+  EXPECT_EQ(get("b", 1), "");
+}
