@@ -24,12 +24,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ch_dbid.h"
 #include "ch_dbrec.h"
 #include "ch_hole.h"
+#include "ch_sys.h"
 #include "ch_tree.h"
 
 namespace {
@@ -207,6 +210,7 @@ cmdCreate(const std::string &dbPath, const std::string &treePath)
   if (stat(treePath.c_str(), &sb) == 0) return failed(treePath + ": already exists");
   FILE *db = std::fopen(dbPath.c_str(), "w+xb");
   if (db == nullptr) return failed(dbPath + ": " + std::strerror(errno));
+  MirvakRandSeed((u32)std::time(nullptr) ^ ((u32)getpid() << 16)); /* the stamp's first counter */
   DbIdInitialize(&d);
   MVStatus st = DbRecFileWriteHeader(db);
   if (st == MV_OK) st = DbIdWrite(&d, db, 1);
