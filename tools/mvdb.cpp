@@ -235,6 +235,7 @@ cmdPut(bool coded, const std::string &dbPath, const std::string &treePath)
   std::vector<Entry> entries;
   DBID d;
   if (!readEntries(stdin, attr, &entries)) return 1;
+  if (entries.empty()) return 0; /* nothing to change, not even the stamps */
   FILE *db = std::fopen(dbPath.c_str(), "r+b");
   if (db == nullptr) return failed(dbPath + ": " + std::strerror(errno));
   MirvakTree *tree = MirvakTreeOpen(treePath.c_str());
