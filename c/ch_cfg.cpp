@@ -690,7 +690,9 @@ setDamagedFileAside(const char *path, long lineNo, const char *why)
   /* an earlier damaged copy is kept too: take the first free name */
   for (int i = 2; i <= 99 && plat_path_info(aside.c_str(), &info) == MV_OK && info.exists; i++)
     aside = std::string(path) + ".damaged" + std::to_string(i);
-  if (plat_path_rename(path, aside.c_str()) == MV_OK) {
+  /* every name taken: renaming would replace a kept copy */
+  MVBool nameFree = plat_path_info(aside.c_str(), &info) == MV_OK && !info.exists;
+  if (nameFree && plat_path_rename(path, aside.c_str()) == MV_OK) {
     snprintf(msg2, sizeof msg2, "It was kept as %s; the other options were read.", aside.c_str());
   } else {
     keepDamagedFile = 1;

@@ -219,6 +219,9 @@ void CfgGetDictOptions(DictOpt *diop);
 ** both empty while CfgOptionRedSeal is off. The strings are constant. */
 void SetFontTagColor(const char **tagOpen, const char **tagClose, char rgb);
 
+/* Whether any main window shows its instant look-up pane. */
+MVBool InstantLookupIsOn(void);
+
 /* ---- Option windows -------------------------------------------------------
 ** Each is a document whose checkbox lines are buttons: "<wow value='box'
 ** cmd='name id'/>" runs the command name with the id. The fill functions
@@ -234,6 +237,14 @@ MVStatus WriteCheckboxOpt(Wenjian *w, const char *cmd, int id, MVBool yesNo, con
 #define TRANSFORMATION_OPTIONS_TITLE "\xE2\x80\x9CMake Transformed Copy...\xE2\x80\x9D Menu Display Options"
 #define TOOLBAR_OPTIONS_TITLE "Toolbar Display Options"
 
+/* The openers: each brings its window forward when one is open (in any main
+** window), else opens a new document window with that title and fills it;
+** Advanced Options is maximised in its main window. */
+void DoDictionaryOptions(void);
+void DoAdvancedOptions(void);
+void DoTransformationOptions(void); /* usage UU_XFORMS */
+void DoToolbarOptions(void);        /* usage UU_TBAR */
+
 MVStatus FillDictOptionsWindow(Wenjian *w);           /* nine "dicopt" boxes */
 MVStatus FillAdvancedOptionsWindow(Wenjian *w);       /* one "advopt" box per option without a menu */
 MVStatus FillTransformationOptionsWindow(Wenjian *w); /* "xfall", "xfnone", "xfdef", "xfopt" boxes */
@@ -248,7 +259,8 @@ void ShowDefaultTransformations(Wenjian *w);         /* "xfdef" */
 void DoToolbarOptCommand(Wenjian *w, const char *arg); /* "tbaropt": a tool's identifier */
 void ShowDefaultTools(Wenjian *w);                   /* "tbardef" */
 
-/* Rewrites an option window's document keeping its selection. */
+/* Rewrites an option window's document keeping its selection and top line;
+** a transformation window only while its usage is UU_XFORMS. */
 void RefreshDictOptionsWindow(Wenjian *w);
 void RefreshAdvancedOptionsWindow(Wenjian *w);
 void RefreshTransformationOptionsWindow(Wenjian *w);

@@ -12,6 +12,7 @@
 #include "ch_cfg_int.h"
 
 #include "ch_err.h"
+#include "ch_pending.h"
 
 #include <cstring>
 
@@ -237,4 +238,12 @@ SetFontTagColor(const char **tagOpen, const char **tagClose, char rgb)
   }
   if (tagOpen) *tagOpen = open;
   if (tagClose) *tagClose = close;
+}
+
+MVBool
+InstantLookupIsOn(void)
+{
+  MVBool on = 0;
+  for (Qiang *q = QiangFirst(); q != nullptr && !on; q = QiangNext(q)) on = QiangInstantLookupIsOn(q, MV_ASK) != 0;
+  return on;
 }

@@ -18,7 +18,9 @@
 #include "ch_cfg_int.h"
 
 #include "ch_cfg_pending.h"
+#include "ch_dict.h"
 #include "ch_err.h"
+#include "ch_pending.h"
 #include "ch_sys.h"
 #include "ch_w.h"
 
@@ -78,6 +80,8 @@ rememberOptionDoc(Wenjian *w)
 {
   static MVBool hooked = 0;
   if (!hooked) hooked = WjFreeingHookRegister(forgetOptionDoc) == MV_OK;
+  /* a document kept without the hook could be freed behind our back */
+  if (!hooked) return;
   for (Wenjian *d : openOptionDocs)
     if (d == w) return;
   openOptionDocs.push_back(w);
@@ -117,15 +121,37 @@ parseId(const char *arg, long lo, long hi, long *id)
   return ok;
 }
 
-/* Rewrites w with fill, keeping its selection. */
+/* Rewrites w with fill, keeping its selection and its top line, and has
+** its sub-window repainted. */
 static void
 refreshWith(Wenjian *w, MVStatus (*fill)(Wenjian *))
 {
   WjPos p0 = 0, p1 = 0;
   if (!MV_CHECK_READY(w, "ch_cfgwin")) return;
+  u32 topLine = LAPaginate(w);
   WjGetHighlightRange(w, &p0, &p1);
   if (WjWipe(w) == MV_OK) fill(w);
   WjSetHighlightRangeAndLegalizeUTF8(w, p0, p1);
+  LAGoNthLine(w, topLine);
+  InvalidateVindo(w);
+}
+
+/* Brings the option window titled title forward when one is open anywhere;
+** else opens an untitled document window, gives it the title and the usage
+** (UU_BLANK: the one it was made with) and fills it. */
+static void
+openOptionsWindow(const char *title, UUsageNum usage, MVStatus (*fill)(Wenjian *), MVBool maximise)
+{
+  Wenjian *w;
+  if (EnlargeWindowWithThisTitle(title) == MV_OK) return;
+  w = OpenUntitledFileWindow(); /* reports its own failure */
+  if (w == nullptr) return;
+  WjSetTitle(w, title);
+  if (usage != UU_BLANK) UUChangeNum(w, usage);
+  fill(w);
+  WjHighlightZero(w);
+  if (maximise) MaximizeSubWindow(WjVindo(w));
+  InvalidateVindo(w);
 }
 
 /* Writes intro, then one checkbox line per id 0..n-1 with the command cmd. */
@@ -187,6 +213,12 @@ void
 RefreshDictOptionsWindow(Wenjian *w)
 {
   refreshWith(w, FillDictOptionsWindow);
+}
+
+void
+DoDictionaryOptions(void)
+{
+  openOptionsWindow(DICT_OPTIONS_TITLE, UU_BLANK, FillDictOptionsWindow, 0);
 }
 
 void
@@ -289,6 +321,12 @@ RefreshAdvancedOptionsWindow(Wenjian *w)
 }
 
 void
+DoAdvancedOptions(void)
+{
+  openOptionsWindow(ADVANCED_OPTIONS_TITLE, UU_BLANK, FillAdvancedOptionsWindow, 1);
+}
+
+void
 DoAdvOptCommand(Wenjian *w, const char *arg)
 {
   long id;
@@ -355,7 +393,13 @@ FillTransformationOptionsWindow(Wenjian *w)
 void
 RefreshTransformationOptionsWindow(Wenjian *w)
 {
-  refreshWith(w, FillTransformationOptionsWindow);
+  if (MV_CHECK_READY(w, "ch_cfgwin") && UUNumber(w) == UU_XFORMS) refreshWith(w, FillTransformationOptionsWindow);
+}
+
+void
+DoTransformationOptions(void)
+{
+  openOptionsWindow(TRANSFORMATION_OPTIONS_TITLE, UU_XFORMS, FillTransformationOptionsWindow, 0);
 }
 
 void
@@ -408,6 +452,12 @@ void
 RefreshToolbarOptionsWindow(Wenjian *w)
 {
   refreshWith(w, FillToolbarOptionsWindow);
+}
+
+void
+DoToolbarOptions(void)
+{
+  openOptionsWindow(TOOLBAR_OPTIONS_TITLE, UU_TBAR, FillToolbarOptionsWindow, 0);
 }
 
 void

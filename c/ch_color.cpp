@@ -8,7 +8,9 @@
 ** *FromConfig setters at start-up and writes the *ForConfig texts back at
 ** exit. It also reads the named colours of document markup, blends colours,
 ** builds the 256-step ramps that tint anti-aliased glyphs, and opens the
-** desktop's colour chooser through plat_choose_color.
+** desktop's colour chooser through plat_choose_color, both for any colour
+** (with the 16 custom colours the chooser remembers) and for the colour the
+** Colorize command paints with (kept by the options as "colorColorize").
 **
 ** Every colour variable is a whole pair, even the single ones, so a Yanse
 ** handed out here can always be read at [0] and [1]. One set of colours
@@ -21,6 +23,7 @@
 #include <cstring>
 
 #include "ch_cfg.h"
+#include "ch_dilog.h"
 #include "ch_disco.h"
 #include "ch_sys.h"
 #include "plat.h"
@@ -407,9 +410,58 @@ RandomColor(void)
 MVStatus
 MirvakChooseColor(MirvakRGB *color, Disco *D)
 {
+  u32 custom[16];
   if (color == nullptr) return MV_NOT_OK;
+  /* Without a context the chooser still belongs to the main window. */
+  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : GetMirvakWindow();
+  MirvakRGB *mine = Ready(customColors);
+  for (int i = 0; i < 16; i++) custom[i] = plat_rgb_from_colorref(mine[i]);
   u32 rgb = plat_rgb_from_colorref(*color);
-  MVStatus st = plat_choose_color(DiscoOSWindow(D), &rgb);
-  if (st == MV_OK) *color = plat_colorref_from_rgb(rgb);
-  return st == MV_OK ? MV_OK : MV_NOT_OK;
+  MVStatus st = plat_choose_color(owner, &rgb, custom);
+  if (st != MV_OK) return MV_NOT_OK;
+  *color = plat_colorref_from_rgb(rgb);
+  for (int i = 0; i < 16; i++) mine[i] = plat_colorref_from_rgb(custom[i]);
+  return MV_OK;
+}
+
+/* ---- The Colorize colour ------------------------------------------------------ */
+
+#define COLORIZE_MAX_LEN 10 /* bytes of the option "colorColorize" */
+
+void
+ColColDialogCallback(MVStatus status, const char *text, void *data)
+{
+  (void)data;
+  if (status != MV_OK || text == nullptr || text[0] == '\0') return;
+  if (strlen(text) > COLORIZE_MAX_LEN) {
+    char msg[64];
+    snprintf(msg, sizeof msg, "Maximum length for color string is %d.", COLORIZE_MAX_LEN);
+    DialogAck(msg);
+    return;
+  }
+  SetColorizeColor(text);
+  DialogAck2("The new color will apply", "to future Colorize commands.");
+}
+
+/* The chooser opens on the current Colorize colour (black when its text is
+** not a colour); a chosen named colour is stored by its name, any other as
+** "#rrggbb", both within the option's length. */
+void
+ChooseColorizationColor(void)
+{
+  MirvakRGB c = BLACK;
+  char text[16];
+  GetColorFromTagAttribute(GetColorizeColor(), &c);
+  MVStatus st = MirvakChooseColor(&c, DefaultDiscoOrNULL());
+  text[0] = '\0';
+  if (st == MV_OK) {
+    MakeColorAttribute(text, sizeof text, c);
+    for (const auto &n : standardColors) {
+      if (n.value == c) {
+        snprintf(text, sizeof text, "%s", n.name);
+        break;
+      }
+    }
+  }
+  ColColDialogCallback(st, text, nullptr);
 }

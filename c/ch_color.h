@@ -91,9 +91,19 @@ MirvakRGB BlendForegroundBackground(MirvakRGB fore, MirvakRGB back, double opaci
 void MakeRGBSpectrum256(u32 out[256], MirvakRGB fore, MirvakRGB back);
 Yanse RandomColor(void);
 
-/* The desktop's colour chooser, owned by the context's window, with *color
-** preselected: MV_OK and *color replaced when the user accepts, else
-** MV_NOT_OK and *color unchanged. */
+/* The desktop's colour chooser, owned by the context's window (the main
+** window's for a null context), with *color preselected and the custom
+** colours offered: MV_OK and *color replaced when the user accepts (a colour
+** the user mixed joins the custom colours), else MV_NOT_OK and *color
+** unchanged. */
 MVStatus MirvakChooseColor(MirvakRGB *color, Disco *D);
+
+/* The Colorize colour: the chooser over the current main window, starting
+** from the current colour; the answer goes to ColColDialogCallback. */
+void ChooseColorizationColor(void);
+/* Takes an answer (status, text) for the Colorize colour: a cancel or an
+** empty text changes nothing; more than 10 bytes is refused with a message;
+** anything else is stored and acknowledged. */
+void ColColDialogCallback(MVStatus status, const char *text, void *data);
 
 #endif /* CH_COLOR_H */

@@ -32,6 +32,7 @@
 #include "ch_bitmap.h"
 #include "ch_color.h"
 #include "ch_err.h"
+#include "ch_pending.h"
 
 static MVBool boldPrinting;
 static MVBool paintInhibited;
@@ -47,6 +48,7 @@ typedef struct DiscoTarget {
   MVBitmap *bitmap;  /* the bitmap target, or null */
   i32 w, h;          /* pixels */
   i32 cx0, cy0, cx1, cy1; /* clip box, half-open, inside 0..w, 0..h */
+  MVBool missing;         /* the context has no target at all (reported) */
   PlatWindow *presentTo;  /* window to present what was drawn (outside a paint) */
   i32 tx0, ty0, tx1, ty1; /* box touched so far (for presenting) */
 } DiscoTarget;
@@ -63,6 +65,7 @@ static MVBool
 OpenTarget(Disco *D, DiscoTarget *t)
 {
   memset(t, 0, sizeof *t);
+  t->missing = 1;
   if (D == nullptr) {
     SorryGenericError("DiscoGetHDC D == NULL");
     return 0;
@@ -100,6 +103,7 @@ OpenTarget(Disco *D, DiscoTarget *t)
     t->w = s->width;
     t->h = s->height;
   }
+  t->missing = 0;
   t->cx0 = 0;
   t->cy0 = 0;
   t->cx1 = t->w;
@@ -296,9 +300,12 @@ FreeDisco(Disco *D)
 Qiang *DiscoQiang(Disco *D) { return D ? D->qiang : nullptr; }
 void DiscoSetQiang(Disco *D, Qiang *q) { if (D) D->qiang = q; }
 
-/* Main windows do not carry a drawing context yet: until they do, there is
-** no default context. */
-Disco *DefaultDiscoOrNULL(void) { return nullptr; }
+Disco *
+DefaultDiscoOrNULL(void)
+{
+  Qiang *q = QiangCurrent();
+  return q != nullptr ? QiangDisco(q) : nullptr;
+}
 
 Disco *
 DefaultDisco(void)
@@ -710,7 +717,8 @@ DiscoDrawRGBBitmap(Disco *D, const MVBitmap *b)
   i64 sx0, sy0, sx1, sy1;
   if (!BitmapIsValid(b) || b->depth != 32) return;
   if (!OpenTarget(D, &t)) {
-    if (D != nullptr) SorryGenericError("DiscoDrawRGBBitmap: DiscoGetHDC == NULL");
+    /* An empty clip draws nothing and is no failure. */
+    if (t.missing && D != nullptr) SorryGenericError("DiscoDrawRGBBitmap: DiscoGetHDC == NULL");
     return;
   }
   if (ImageClip(&t, D->x, D->y, b->width, b->height, &sx0, &sy0, &sx1, &sy1)) {
@@ -916,9 +924,10 @@ ScreenFitsXYWH(long xywh[4])
   return FitsAlong(&xywh[0], xywh[2], sw) && FitsAlong(&xywh[1], xywh[3], sh);
 }
 
-/* The platform has no window drag of its own yet: the press does nothing. */
+/* The desktop moves the window while the button stays down, as after a
+** press on its title bar. */
 void
 OSWinDragAsThoughPointingToTitlebar(PlatWindow *osWin)
 {
-  (void)osWin;
+  plat_window_begin_move_drag(osWin);
 }

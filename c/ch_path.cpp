@@ -15,13 +15,16 @@
 ** by callers (which may come from documents) are relative and may not climb
 ** out of their folder.
 **
-** Leans on plat/ for special folders and file information, and on the Sorry
-** family for reports.
+** Leans on plat/ for special folders and file information, on the
+** dictionaries for the location of their files, on the tree wrapper to open
+** index files, and on the Sorry family for reports.
 */
 #include "ch_path.h"
 
+#include "ch_dict.h"
 #include "ch_err.h"
 #include "ch_sys.h"
+#include "ch_tree.h"
 #include "ch_w.h"
 #include "plat.h"
 
@@ -43,8 +46,8 @@ static const char *const subFolderNames[] = {
 };
 #define N_SUBFOLDERS ((int)(sizeof subFolderNames / sizeof subFolderNames[0]))
 
-/* The names a data folder may have, tried in order. */
-static const char *const ziravevorNames[] = {"MirvakQuorvelZiravevor"};
+/* The names a data folder may have, tried in order; null-terminated. */
+static const char *const ziravevorNames[] = {"MirvakQuorvelZiravevor", nullptr};
 /* The folder tools/prepare_data.sh fills beside the built program. */
 static const char buildTreeDataName[] = "MirvakData";
 
@@ -109,18 +112,35 @@ tryCandidate(char *out, size_t outSize, const char *folder, const char *name)
   return st;
 }
 
+const char *const *
+GetZiravevorNames(void)
+{
+  return ziravevorNames;
+}
+
+/* The OS folder which followed by name and "/", when that is a valid data
+** folder. */
 static MVStatus
-trySpecialFolder(char *out, size_t outSize, PlatFolder which, const char *name)
+FindZiravevorInDocumentsFolderWithTsgName(char *path, size_t pathSize, PlatFolder which, const char *name)
 {
   char folder[MV_PATH_BUF];
   MVStatus st = plat_special_folder(which, folder, sizeof folder);
-  if (st == MV_OK) st = tryCandidate(out, outSize, folder, name);
+  if (st == MV_OK) st = tryCandidate(path, pathSize, folder, name);
   return st;
 }
 
-/* <prefix>/share/mirvak for a program installed as <prefix>/bin/mirvak. */
+MVBool
+PathIsInProgramFiles(const char *exePath)
+{
+  /* /usr holds the programs every user shares, one folder for all of them;
+  ** an installed copy finds its data under <prefix>/share instead */
+  return exePath != nullptr && strncmp(exePath, "/usr/", 5) == 0;
+}
+
+/* <prefix>/share/mirvak for a program installed as <prefix>/bin/mirvak: the
+** place an installation puts the data folder. */
 static MVStatus
-tryInstallPrefix(char *out, size_t outSize, const char *exePath)
+GetInstallationZiravevor(char *out, size_t outSize, const char *exePath)
 {
   char prefix[MV_PATH_BUF];
   MVStatus st = MV_NOT_OK;
@@ -148,15 +168,17 @@ FindMirvakZiravevor(char *path, size_t pathSize, const char *exePath)
     ** folder would hide the mistake and mix up data sets. */
     return tryCandidate(path, pathSize, env, "");
   }
-  for (const char *name : ziravevorNames) {
-    if (st != MV_OK) st = trySpecialFolder(path, pathSize, PLAT_FOLDER_DOCUMENTS, name);
+  for (const char *const *name = GetZiravevorNames(); *name != nullptr; name++) {
+    if (st != MV_OK) st = FindZiravevorInDocumentsFolderWithTsgName(path, pathSize, PLAT_FOLDER_DOCUMENTS, *name);
   }
-  if (st != MV_OK) st = trySpecialFolder(path, pathSize, PLAT_FOLDER_DATA_HOME, "mirvak");
-  if (st != MV_OK) st = tryInstallPrefix(path, pathSize, exePath);
-  for (const char *name : ziravevorNames) {
-    if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, name);
+  if (st != MV_OK) st = FindZiravevorInDocumentsFolderWithTsgName(path, pathSize, PLAT_FOLDER_DATA_HOME, "mirvak");
+  if (st != MV_OK) st = GetInstallationZiravevor(path, pathSize, exePath);
+  if (!PathIsInProgramFiles(exePath)) {
+    for (const char *const *name = GetZiravevorNames(); *name != nullptr; name++) {
+      if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, *name);
+    }
+    if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, buildTreeDataName);
   }
-  if (st != MV_OK) st = tryCandidate(path, pathSize, exePath, buildTreeDataName);
   return st;
 }
 
@@ -167,11 +189,13 @@ InitializePath(const char *appPath)
   if (pathInitialized) return;
   pathInitialized = 1;
   if (appPath != nullptr && *appPath != 0) {
-    char withSep[MV_PATH_BUF];
-    if (joinPath(withSep, sizeof withSep, appPath, endsWithSlash(appPath) ? "" : "/", nullptr) == MV_OK) {
-      theExePath = MirvakStrDup(withSep);
-      if (theExePath == nullptr) MirvakFatalError("No memory for theExePath");
-    }
+    /* kept whole, whatever its length: a path that does not fit a buffer
+    ** later fails where it is used */
+    size_t n = strlen(appPath);
+    theExePath = (char *)MirvakAlloc(n + 2);
+    if (theExePath == nullptr) MirvakFatalError("No memory for theExePath");
+    memcpy(theExePath, appPath, n + 1);
+    if (!endsWithSlash(theExePath)) strcpy(theExePath + n, "/");
   }
   if (FindMirvakZiravevor(found, sizeof found, theExePath) != MV_OK) {
     /* Run on without data: say so once, then keep quiet about each file. */
@@ -189,6 +213,7 @@ InitializePath(const char *appPath)
     MirvakFatalError("InitializePath SetZiravevor");
   }
   missingZiravevor = 0;
+  InitializeXdic();
 }
 
 const char *
@@ -292,10 +317,37 @@ OpenMirvakLogFile(const char *name)
 
 /* ---- Dictionary and database files ------------------------------------ */
 
+/* The dictionary location a file of that name is opened from: the usage's
+** own, else the one of the dictionary owning the name (then kept in the
+** usage); null when there is none and the file lives in BINPATH. */
+static MirDbLocation *
+dictionaryLocation(const char *name, UUsage *u)
+{
+  MirDbLocation *loc = u != nullptr ? UUUDbLoc(u) : nullptr;
+  if (loc == nullptr) {
+    loc = GetDictionaryFileLocationFromName(name);
+    if (u != nullptr && loc != nullptr) UUSetDbLoc(u, loc);
+  }
+  return loc;
+}
+
+/* The location's folder followed by name; fails when it does not fit. */
+static MVStatus
+locationFilePath(const MirDbLocation *loc, const char *name, char *fullPath, size_t fullPathSize)
+{
+  if (loc->path == nullptr || loc->path[0] == 0) return MV_NOT_OK;
+  return joinPath(fullPath, fullPathSize, loc->path, endsWithSlash(loc->path) ? "" : "/", name);
+}
+
 MVStatus
 DictionaryFilePath(const char *name, UUsage *u, char *fullPath, size_t fullPathSize)
 {
-  (void)u; /* dictionary locations arrive with the dictionaries; until then BINPATH */
+  MirDbLocation *loc;
+  if (fullPath == nullptr || fullPathSize == 0) return MV_ERR_PARAM;
+  fullPath[0] = 0;
+  if (!nameStaysInFolder(name)) return MV_ERR_NAME;
+  loc = dictionaryLocation(name, u);
+  if (loc != nullptr) return locationFilePath(loc, name, fullPath, fullPathSize);
   return GetMirvakFilePath(fullPath, fullPathSize, BINPATH, name);
 }
 
@@ -303,13 +355,18 @@ FILE *
 OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, MVBool warning)
 {
   char path[MV_PATH_BUF];
+  MirDbLocation *loc = nullptr;
   FILE *f = nullptr;
-  if (mode != nullptr && DictionaryFilePath(name, u, path, sizeof path) == MV_OK) f = MVFileOpen(path, mode);
+  if (mode != nullptr && nameStaysInFolder(name)) {
+    loc = dictionaryLocation(name, u);
+    if (loc != nullptr) f = OpenFileFromDbLoc(loc, name, mode);
+    else if (GetMirvakFilePath(path, sizeof path, BINPATH, name) == MV_OK) f = MVFileOpen(path, mode);
+  }
   if (f == nullptr && warning) {
     char msg[MV_PATH_BUF + 64];
-    /* the last number says the location is read-only or missing: there is
-    ** no location of its own yet */
-    snprintf(msg, sizeof msg, "%s %s %d", name ? name : "", mode ? mode : "", 1);
+    /* the last number: 1 when the location is read-only or there is none */
+    snprintf(msg, sizeof msg, "%s %s %d", name ? name : "", mode ? mode : "",
+             loc == nullptr || loc->readOnly ? 1 : 0);
     SorryDatabaseFileError(msg);
   }
   return f;
@@ -337,6 +394,39 @@ FILE *
 OpenDatabaseFileNoWarning(const char *name, const char *mode)
 {
   return OpenDictionaryFileSetLocMayWarn(name, mode, nullptr, 0);
+}
+
+/* ---- Index files ----------------------------------------------------------- */
+
+MirvakTree *
+TreeOpenSetLocW(const char *name, char mode, UUsage *u, MVBool warn)
+{
+  char path[MV_PATH_BUF];
+  /* no folder to open it in (or a name that does not stay in it, or a path
+  ** too long to hold): said whatever warn asks, since no open was tried */
+  if (DictionaryFilePath(name, u, path, sizeof path) != MV_OK) {
+    SorryDatabaseFileError("TreeOpenSetLocW");
+    return nullptr;
+  }
+  return TreeOpenFullPath(path, mode, warn);
+}
+
+MirvakTree *
+TreeOpenSetLoc(const char *name, char mode, UUsage *u)
+{
+  return TreeOpenSetLocW(name, mode, u, 1);
+}
+
+MirvakTree *
+TreeOpenNoWarning(const char *name, char mode)
+{
+  return TreeOpenSetLocW(name, mode, nullptr, 0);
+}
+
+MirvakTree *
+TreeOpen(const char *name, char mode)
+{
+  return TreeOpenSetLocW(name, mode, nullptr, 1);
 }
 
 /* ---- Folder searches --------------------------------------------------- */

@@ -35,12 +35,18 @@ typedef enum MVPathId {
 
 /* Finds the data folder once (later calls return at once): $MIRVAK_DATA when
 ** set, else the first valid of the Documents folder, $XDG_DATA_HOME/mirvak,
-** <prefix>/share/mirvak and beside the program. appPath is the program's
-** folder. Without a data folder the program runs on, quietly. */
+** <prefix>/share/mirvak and beside the program (unless it is installed under
+** /usr). appPath is the program's folder. With a data folder, sets up the
+** dictionary location; without one the program says so once and runs on. */
 void InitializePath(const char *appPath);
 /* The search itself: the first valid data folder (ending in "/") into path;
 ** MV_NOT_OK when there is none. exePath is the program's folder. */
 MVStatus FindMirvakZiravevor(char *path, size_t pathSize, const char *exePath);
+/* The names a data folder may have, in the order tried; null-terminated. */
+const char *const *GetZiravevorNames(void);
+/* Whether the program's folder lies where every installed program lives
+** (/usr/...): such a program does not look for data beside itself. */
+MVBool PathIsInProgramFiles(const char *exePath);
 /* A non-empty path ending in "/" with an "M4DB" folder under it. */
 MVBool PathIsValidZiravevor(const char *path);
 const char *GetZiravevor(void); /* the data folder ending in "/", or null */
@@ -68,17 +74,30 @@ MVBool MirvakDirectoryExists(MVPathId subdir);
 /* Opens name in LOGPATH for update, creating it when it does not exist. */
 FILE *OpenMirvakLogFile(const char *name);
 
-/* Dictionary and database files. Until dictionary locations exist every such
-** file lives in BINPATH; u is the window usage asking (may be null). */
+/* Dictionary and database files: opened in the window usage u's dictionary
+** location (u may be null), else in the location of the dictionary owning the
+** name (then kept in u), else in BINPATH. The warning on failure is the
+** database-file error "name mode n", n 1 for a read-only or no location. */
 FILE *OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, MVBool warning);
 FILE *OpenDictionaryFileSetLoc(const char *name, const char *mode, UUsage *u);
 FILE *OpenDictionaryFileSetLocNoWarning(const char *name, const char *mode, UUsage *u);
 FILE *OpenDatabaseFile(const char *name, const char *mode);
 FILE *OpenDatabaseFileNoWarning(const char *name, const char *mode);
-/* The full path an index file of that name is opened from (BINPATH until
-** dictionary locations exist); MV_NOT_OK when not even BINPATH is known. The
-** tree openers (TreeOpenSetLocW and its family) build on this. */
+/* The full path a dictionary file of that name is opened from, chosen as
+** above; MV_NOT_OK when not even BINPATH is known, MV_ERR_NAME for a name
+** leaving its folder, MV_ERR_BUF_TOO_SMALL when the path does not fit. */
 MVStatus DictionaryFilePath(const char *name, UUsage *u, char *fullPath, size_t fullPathSize);
+
+/* Index files, found as the dictionary files above and opened with
+** TreeOpenFullPath (mode 'r' read-only, 'w' read-write, 'c' create; with
+** warn a failed open is reported). When no path can be made for the name
+** (no folder, a name leaving it, too long) the database-file error
+** "TreeOpenSetLocW" is reported and the result is null. */
+typedef struct MirvakTree MirvakTree;
+MirvakTree *TreeOpenSetLocW(const char *name, char mode, UUsage *u, MVBool warn);
+MirvakTree *TreeOpenSetLoc(const char *name, char mode, UUsage *u); /* warns */
+MirvakTree *TreeOpenNoWarning(const char *name, char mode);         /* no usage, no warning */
+MirvakTree *TreeOpen(const char *name, char mode);                  /* no usage, warns */
 
 /* Whether a folder search passes over this folder or file name. */
 MVBool SearchShouldSkipFolder(const char *name);

@@ -11,6 +11,7 @@
 #include "ch_cnvrt.h"
 #include "ch_color.h"
 #include "ch_dict.h"
+#include "ch_disco.h"
 #include "ch_err.h"
 #include "ch_mswin.h"
 #include "ch_zz.h"
@@ -42,6 +43,8 @@ void OpenRegexErrorWindow(void) {}
 ** hidden and kept as the spare that the next QiangNew shows again. */
 struct Qiang {
   PlatWindow *osWin;
+  Disco *disco; /* draws into osWin; owned */
+  MVBool instantLookupOn; /* the look-up pane is shown */
   MVBool active;
   MVBool resizedBefore, movedBefore;
   MVStructReady ready;
@@ -73,7 +76,20 @@ QiangNew(void)
     SorryGenericError("QiangNew osWin");
     return nullptr;
   }
+  /* The first main window's text size is index 8: rows of 38 pixels. */
+  q->disco = NewDisco(BodyColor(), 38);
+  if (q->disco == nullptr) {
+    plat_window_destroy(q->osWin);
+    MirvakFree(q);
+    SorryGenericWarning("QiangNew 2");
+    return nullptr;
+  }
+  DiscoSetWindow(q->disco, q->osWin);
+  DiscoSetQiang(q->disco, q);
   q->ready = MV_READY;
+  /* the first window of the run shows the look-up pane; later ones copy the
+  ** current one */
+  q->instantLookupOn = qiangCurrent ? qiangCurrent->instantLookupOn : 1;
   qiangs.push_back(q);
   qiangCurrent = q;
   if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
@@ -90,6 +106,13 @@ QiangNext(Qiang *q)
     if (qiangs[i] == q) return qiangs[i + 1];
   return nullptr;
 }
+
+MVBool
+QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
+{
+  return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
+}
+
 void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
 
@@ -102,6 +125,7 @@ GetQiangFromOSWin(PlatWindow *osWin)
 }
 
 PlatWindow *QiangOSWin(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->osWin : nullptr; }
+Disco *QiangDisco(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->disco : nullptr; }
 
 PlatWindow *
 GetMirvakWindow(void)
@@ -134,6 +158,7 @@ QiangCloseFirstForm(Qiang *q)
     plat_window_show(q->osWin, PLAT_SHOW_HIDE);
   } else {
     plat_window_destroy(q->osWin);
+    FreeDisco(q->disco);
     q->ready = MV_FREED;
     MirvakFree(q);
   }
@@ -161,10 +186,12 @@ void DrawQiang(Disco *) {}
 void
 DrawQiangPlain(PlatWindow *osWin)
 {
-  PlatSurface *s = plat_window_surface(osWin);
-  if (s == nullptr) return;
-  for (i32 y = 0; y < s->height; y++)
-    for (i32 x = 0; x < s->width; x++) s->pixels[(size_t)y * s->stride + (size_t)x] = 0x00FFFFFFu;
+  Qiang *q = GetQiangFromOSWin(osWin);
+  MVRect all;
+  if (q == nullptr || !DiscoTargetBounds(q->disco, &all)) return;
+  DiscoPaintBegin(q->disco);
+  DiscoFillMVRect(q->disco, &all, &BodyColor()[1]);
+  DiscoPaintEnd(q->disco);
 }
 
 /* ---- event and key dispatch ---------------------------------------------- */
@@ -201,6 +228,7 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
+Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
 MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
@@ -214,6 +242,14 @@ VVSaveAndCloseAll(Qiang *q)
   return MV_OK;
 }
 
+MVStatus EnlargeWindowWithThisTitle(const char *) { return MV_NOT_OK; }
+MVStatus MaximizeSubWindow(Vindo *) { return MV_NOT_OK; }
+void InvalidateVindo(Wenjian *) {}
+
+/* ---- line array: documents have none yet, so the top line is the first --- */
+u32 LAPaginate(Wenjian *) { return 0; }
+void LAGoNthLine(Wenjian *, u32) {}
+
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
@@ -221,8 +257,23 @@ PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
 void DialogSimulateEscKey(void) {}
 
-/* ---- dictionaries -------------------------------------------------------- */
+/* ---- dictionaries: no dictionary location exists yet, so every dictionary
+** file is opened in BINPATH ---------------------------------------------- */
 void DictInitialize(void) {}
+void InitializeXdic(void) {}
+MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
+MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
+void UUSetDbLoc(UUsage *, MirDbLocation *) {}
+/* no window usages yet: every document is a blank one */
+UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
+void UUChangeNum(Wenjian *, UUsageNum) {}
+
+FILE *
+OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
+{
+  if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
+  return nullptr;
+}
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 

@@ -42,8 +42,10 @@ Qiang *QiangNew(void);                            /* null on failure */
 Qiang *QiangCurrent(void);
 Qiang *QiangFirst(void);                          /* main windows in list order */
 Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
+MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 PlatWindow *QiangOSWin(Qiang *q);
+Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
 void QiangSetCurrent(Qiang *q);
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
@@ -90,11 +92,23 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *o
 
 /* ---- opening files ---------------------------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
+/* A new sub-window with an empty untitled document: the document, or null. */
+Wenjian *OpenUntitledFileWindow(void);
 
 /* ---- sub-windows ------------------------------------------------------ */
 MVStatus VVSaveAllNoClose(Qiang *q);
 MVStatus VVSaveAndCloseAll(Qiang *q);
 void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
+/* Makes the first sub-window whose document has exactly this title current
+** and maximises it; MV_NOT_OK when none has it. */
+MVStatus EnlargeWindowWithThisTitle(const char *title);
+MVStatus MaximizeSubWindow(Vindo *v);
+/* Marks the document's sub-window for repainting (nothing without one). */
+void InvalidateVindo(Wenjian *w);
+
+/* ---- line array ------------------------------------------------------- */
+u32 LAPaginate(Wenjian *w);           /* the number of the top line shown */
+void LAGoNthLine(Wenjian *w, u32 n);  /* scrolls so that line n is on top */
 
 /* ---- own dialogs ------------------------------------------------------ */
 MVBool DialogExists(void);

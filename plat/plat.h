@@ -222,11 +222,17 @@ typedef enum PlatSysColor {
 } PlatSysColor;
 u32 plat_system_color(PlatSysColor which);
 /* The desktop's colour chooser, modal over owner (may be null), with
-** *rgbInOut (0x00RRGGBB) preselected: MV_OK and *rgbInOut replaced when the
-** user accepts, MV_ERR_CANCELED otherwise. Headless: the next scripted
-** answer, else cancel. */
-MVStatus plat_choose_color(PlatWindow *owner, u32 *rgbInOut);
+** *rgbInOut (0x00RRGGBB) preselected, offering the basic colours and the 16
+** custom colours custom[] (0x00RRGGBB; may be null). MV_OK and *rgbInOut
+** replaced when the user accepts; a colour the user mixed (found in neither
+** palette) then joins the custom colours at the front, the last one dropping
+** out. MV_ERR_CANCELED otherwise, custom[] unchanged. Headless: the next
+** scripted answer, else cancel. */
+MVStatus plat_choose_color(PlatWindow *owner, u32 *rgbInOut, u32 custom[16]);
 void plat_headless_script_color(MVBool accept, u32 rgb); /* queues one chooser answer */
+/* Headless: how many choosers were opened, with the owner and the custom
+** colours (0x00RRGGBB, into customOut when not null) of the last one. */
+int plat_headless_color_choosers(PlatWindow **lastOwner, u32 customOut[16]);
 
 /* ---- Cursors, capture, keys -------------------------------------------- */
 
@@ -234,6 +240,11 @@ typedef enum PlatCursor {
   PLAT_CURSOR_ARROW = 0, PLAT_CURSOR_IBEAM, PLAT_CURSOR_WAIT, PLAT_CURSOR_HAND,
   PLAT_CURSOR_CROSS, PLAT_CURSOR_SIZE_NS, PLAT_CURSOR_SIZE_WE, PLAT_CURSOR_GRAB
 } PlatCursor;
+/* Starts the desktop's own move of the window under the pointer, as a press
+** on its title bar does; a capture held by the program ends first, since the
+** desktop takes the pointer. */
+void plat_window_begin_move_drag(PlatWindow *win);
+int plat_headless_move_drags(void); /* headless: moves started so far */
 void plat_set_cursor(PlatWindow *win, PlatCursor cursor);
 PlatCursor plat_get_cursor(PlatWindow *win);
 void plat_set_capture(PlatWindow *win);

@@ -3,15 +3,18 @@
 ** ends (chosen at run time through plat_backend()).
 **
 ** GTK: button colours come from the theme of a button's style context, the
-** chooser is a GtkColorChooserDialog run modally. Headless: the classic
+** chooser is GTK's colour chooser dialog over the owner window, offering
+** the basic colours and the program's custom colours. Headless: the classic
 ** desktop button colours, and the chooser answers from a queue of scripted
-** answers (cancel when none is queued), so tests can drive it.
+** answers (cancel when none is queued) and remembers what it was shown, so
+** tests can drive it. Both back ends keep the custom colours the same way.
 */
+#include <cstring>
 #include <deque>
 
 #include <gtk/gtk.h>
 
-#include "plat.h"
+#include "plat_int.h"
 
 static MVBool
 OnGtk(void)
@@ -88,11 +91,21 @@ plat_system_color(PlatSysColor which)
 
 /* ---- The chooser ------------------------------------------------------------ */
 
+/* The basic colours offered beside the custom ones (0x00RRGGBB): the sixteen
+** of the classic desktop palette. */
+static const u32 basicColors[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
 struct ScriptedColor {
   MVBool accept;
   u32 rgb;
 };
 static std::deque<ScriptedColor> scriptedColors;
+static int choosersOpened;           /* headless: choosers opened so far */
+static PlatWindow *lastChooserOwner; /* headless: owner of the last one */
+static u32 lastChooserCustom[16];    /* headless: custom colours it offered */
 
 void
 plat_headless_script_color(MVBool accept, u32 rgb)
@@ -100,39 +113,60 @@ plat_headless_script_color(MVBool accept, u32 rgb)
   scriptedColors.push_back({accept, rgb & 0x00FFFFFFu});
 }
 
-static MVStatus
-ChooseGtk(u32 *rgbInOut)
+int
+plat_headless_color_choosers(PlatWindow **lastOwner, u32 customOut[16])
 {
-  MVStatus st = MV_ERR_CANCELED;
-  GtkWidget *dlg = gtk_color_chooser_dialog_new("Colour", nullptr);
-  GdkRGBA c = {((*rgbInOut >> 16) & 0xFF) / 255.0, ((*rgbInOut >> 8) & 0xFF) / 255.0, (*rgbInOut & 0xFF) / 255.0, 1.0};
-  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(dlg), FALSE);
-  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dlg), &c);
-  gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
-  if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
-    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dlg), &c);
-    *rgbInOut = plat_rgb_from_colorref(RefFromRGBA(&c));
-    st = MV_OK;
-  }
-  gtk_widget_destroy(dlg);
-  return st;
+  if (lastOwner != nullptr) *lastOwner = lastChooserOwner;
+  if (customOut != nullptr) memcpy(customOut, lastChooserCustom, sizeof lastChooserCustom);
+  return choosersOpened;
 }
 
-MVStatus
-plat_choose_color(PlatWindow *owner, u32 *rgbInOut)
+static MVStatus
+ChooseHeadless(PlatWindow *owner, u32 *rgbInOut, const u32 *custom)
 {
-  (void)owner; /* GTK places the dialog over the application's windows */
   MVStatus st = MV_ERR_CANCELED;
-  if (rgbInOut == nullptr) return MV_ERR_PARAM;
-  if (OnGtk()) {
-    st = ChooseGtk(rgbInOut);
-  } else if (!scriptedColors.empty()) {
+  choosersOpened++;
+  lastChooserOwner = owner;
+  if (custom != nullptr) memcpy(lastChooserCustom, custom, sizeof lastChooserCustom);
+  else memset(lastChooserCustom, 0, sizeof lastChooserCustom);
+  if (!scriptedColors.empty()) {
     ScriptedColor a = scriptedColors.front();
     scriptedColors.pop_front();
     if (a.accept) {
       *rgbInOut = a.rgb;
       st = MV_OK;
     }
+  }
+  return st;
+}
+
+/* A colour the user mixed, offered by neither palette, is remembered first
+** among the custom colours, as the desktop's chooser keeps its own. */
+static void
+RememberMixedColor(u32 rgb, u32 custom[16])
+{
+  for (u32 b : basicColors) {
+    if (b == rgb) return;
+  }
+  for (int i = 0; i < 16; i++) {
+    if (custom[i] == rgb) return;
+  }
+  memmove(custom + 1, custom, 15 * sizeof custom[0]);
+  custom[0] = rgb;
+}
+
+MVStatus
+plat_choose_color(PlatWindow *owner, u32 *rgbInOut, u32 custom[16])
+{
+  MVStatus st;
+  if (rgbInOut == nullptr) return MV_ERR_PARAM;
+  if (!plat_window_exists(owner)) owner = nullptr;
+  u32 rgb = *rgbInOut & 0x00FFFFFFu;
+  if (OnGtk()) st = plat_gtk_choose_color(owner, &rgb, basicColors, 16, custom, custom != nullptr ? 16 : 0);
+  else st = ChooseHeadless(owner, &rgb, custom);
+  if (st == MV_OK) {
+    *rgbInOut = rgb;
+    if (custom != nullptr) RememberMixedColor(rgb, custom);
   }
   return st;
 }

@@ -915,6 +915,14 @@ plat_window_scroll(PlatWindow *win, const MVRect *r, i32 dx, i32 dy)
 /* ---- Cursors, capture, keys ------------------------------------------------ */
 
 void
+plat_window_begin_move_drag(PlatWindow *win)
+{
+  if (ops == nullptr || !plat_window_exists(win) || win->showState == PLAT_SHOW_HIDE) return;
+  if (plat_get_capture() != nullptr) plat_release_capture();
+  ops->window_move_drag(win);
+}
+
+void
 plat_set_cursor(PlatWindow *win, PlatCursor cursor)
 {
   if (ops == nullptr) return;

@@ -635,6 +635,53 @@ gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int button
   return PLAT_ID_CANCEL;
 }
 
+/* 0x00RRGGBB as GDK's colour, and back (rounded to 8 bits a channel). */
+static GdkRGBA
+rgbaFromPixel(u32 rgb)
+{
+  return GdkRGBA{((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1.0};
+}
+
+static u32
+pixelFromRgba(const GdkRGBA *c)
+{
+  auto ch = [](double v) { return (u32)(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0 + 0.5); };
+  return (ch(c->red) << 16) | (ch(c->green) << 8) | ch(c->blue);
+}
+
+/* Adds a palette in rows of eight; GTK drops its own palettes at the first. */
+static void
+addPalette(GtkColorChooser *chooser, const u32 *colors, int n)
+{
+  GdkRGBA rgba[32];
+  if (colors == nullptr || n <= 0) return;
+  n = std::min(n, 32);
+  for (int i = 0; i < n; i++) rgba[i] = rgbaFromPixel(colors[i]);
+  gtk_color_chooser_add_palette(chooser, GTK_ORIENTATION_HORIZONTAL, 8, n, rgba);
+}
+
+MVStatus
+plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nBasic, const u32 *custom, int nCustom)
+{
+  MVStatus st = MV_ERR_CANCELED;
+  GtkWindow *parent = plat_window_exists(owner) ? GTK_WINDOW(gw(owner)->window) : nullptr;
+  GtkWidget *dlg = gtk_color_chooser_dialog_new("Color", parent);
+  GtkColorChooser *chooser = GTK_COLOR_CHOOSER(dlg);
+  gtk_color_chooser_set_use_alpha(chooser, FALSE);
+  addPalette(chooser, basic, nBasic);
+  addPalette(chooser, custom, nCustom);
+  GdkRGBA c = rgbaFromPixel(*rgbInOut);
+  gtk_color_chooser_set_rgba(chooser, &c);
+  gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
+  if (runBox(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
+    gtk_color_chooser_get_rgba(chooser, &c);
+    *rgbInOut = pixelFromRgba(&c);
+    st = MV_OK;
+  }
+  gtk_widget_destroy(dlg);
+  return st;
+}
+
 static int
 gtkFatalDialog(const char *title, const char *message, const char *where, const char *button)
 {
@@ -698,6 +745,15 @@ gtkPointerPosition(i32 *x, i32 *y)
   *y = py;
 }
 
+/* The window manager's own move, as a press on the title bar starts it. */
+static void
+gtkWindowMoveDrag(PlatWindow *win)
+{
+  i32 x = 0, y = 0;
+  gtkPointerPosition(&x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
+}
+
 static void
 gtkShutdown(void)
 {
@@ -736,4 +792,5 @@ const PlatOps plat_gtk_ops = {
     gtkBeep,
     gtkScreenSize,
     gtkPointerPosition,
+    gtkWindowMoveDrag,
 };

@@ -40,6 +40,7 @@ static std::deque<int> hlAnswers;
 static std::string hlLastText;
 static int hlLastAnswer;
 static int hlBeeps;
+static int hlMoveDrags; /* desktop moves of a window started */
 static i32 hlScreenW = HL_SCREEN_W, hlScreenH = HL_SCREEN_H;
 static i64 hlFreeSpace = -1;
 static u32 hlPlaced; /* windows placed by us so far (cascade) */
@@ -51,6 +52,7 @@ hlReset(void)
   hlLastText.clear();
   hlLastAnswer = 0;
   hlBeeps = 0;
+  hlMoveDrags = 0;
   hlScreenW = HL_SCREEN_W;
   hlScreenH = HL_SCREEN_H;
   hlFreeSpace = -1;
@@ -251,6 +253,18 @@ hlBeep(void)
 }
 
 static void
+hlWindowMoveDrag(PlatWindow *)
+{
+  hlMoveDrags++; /* no desktop to move it: counted for the tests */
+}
+
+int
+plat_headless_move_drags(void)
+{
+  return hlMoveDrags;
+}
+
+static void
 hlShutdown(void)
 {
   hlReset();
@@ -446,4 +460,5 @@ const PlatOps plat_headless_ops = {
     hlBeep,
     hlScreenSize,
     nullptr, /* pointer: the core's, from the input given */
+    hlWindowMoveDrag,
 };

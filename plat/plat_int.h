@@ -95,6 +95,7 @@ typedef struct PlatOps {
   void (*beep)(void);
   void (*screen_size)(i32 *w, i32 *h);
   void (*pointer_position)(i32 *x, i32 *y); /* null: the core's last known position */
+  void (*window_move_drag)(PlatWindow *win); /* the desktop's move under the pointer */
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */
@@ -106,6 +107,12 @@ MVStatus plat_gtk_start(int *argc, char ***argv);
 ** the display on its own; 0 when it cannot. */
 int plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where,
                                 const char *button);
+
+/* GTK's colour chooser (plat_gtk.cpp), modal over owner, with *rgbInOut
+** preselected and the two palettes (0x00RRGGBB) shown: MV_OK and *rgbInOut
+** replaced when the user accepts, else MV_ERR_CANCELED. */
+MVStatus plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nBasic, const u32 *custom,
+                               int nCustom);
 
 /* ---- Calls the back ends make into the core ---------------------------- */
 

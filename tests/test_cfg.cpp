@@ -4,6 +4,7 @@
 #include "ch_cfg.h"
 #include "ch_cfg_pending.h"
 #include "ch_err.h"
+#include "ch_pending.h"
 #include "ch_sys.h"
 #include "ch_w.h"
 #include "mvtest.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -359,6 +361,16 @@ TEST_F(CfgTest, DamagedFilesAreReportedAndKept)
   EXPECT_NE(nextReport().find("The options file is damaged (line 1: not key=value)."), std::string::npos);
   EXPECT_TRUE(MvTestReadFile(file + ".damaged") == "broken line 1\n");
   EXPECT_TRUE(MvTestReadFile(file + ".damaged2") == "broken line 2\n");
+  /* with every name for a kept copy taken, the file stays where it is and
+  ** is never overwritten, and no kept copy is replaced */
+  for (int i = 1; i <= 99; i++) MvTestWriteFile(file + ".damaged" + (i > 1 ? std::to_string(i) : ""), "kept");
+  writeOptions("broken line 3\n");
+  CfgInitialize();
+  EXPECT_NE(nextReport().find("could not be set aside"), std::string::npos);
+  EXPECT_EQ(CfgSaveOptions(), MV_ERR_WRITE);
+  EXPECT_EQ(MvTestReadFile(file), "broken line 3\n");
+  EXPECT_EQ(MvTestReadFile(file + ".damaged99"), "kept");
+  for (int i = 1; i <= 99; i++) fs::remove(file + ".damaged" + (i > 1 ? std::to_string(i) : ""));
   /* blank lines and export headers are not damage */
   writeOptions("\n  \n== header\noptQuiet=1\n");
   fs::remove(file + ".damaged");
@@ -609,6 +621,74 @@ TEST_F(CfgDocTest, TransformationAndToolbarWindows)
   EXPECT_NE(t.find("<wow cmd='tbardef' />restore defaults\n"), std::string::npos);
   DoToolbarOptCommand(w, "30000"); /* no such tool */
   EXPECT_EQ(text(w), t);
+}
+
+TEST_F(CfgDocTest, TransformationWindowRefreshedOnlyWithItsUsage)
+{
+  /* this document was not opened as the transformation window */
+  ASSERT_EQ(WjAppendStr(w, "other text\n"), MV_OK);
+  ShowAllTransformations(w);
+  ShowDefaultTransformations(w);
+  EXPECT_EQ(text(w), "other text\n");
+  RefreshToolbarOptionsWindow(w); /* the toolbar window has no such condition */
+  EXPECT_NE(text(w).find("Items checked below appear in the toolbar."), std::string::npos);
+}
+
+TEST_F(CfgDocTest, OpenersWithoutSubWindowsOpenNothing)
+{
+  /* until sub-windows exist no document window can be made: each opener
+  ** gives up quietly */
+  for (void (*open)(void) : {DoDictionaryOptions, DoAdvancedOptions, DoTransformationOptions, DoToolbarOptions})
+    open();
+  EXPECT_EQ(drainReports(), 0);
+}
+
+TEST_F(CfgTest, InstantLookupIsOnInAnyMainWindow)
+{
+  /* in a child: main windows live until the process ends */
+  auto run = [] {
+    int wrong = 0;
+    wrong += InstantLookupIsOn() != 0; /* no main window */
+    Qiang *first = QiangNew();
+    if (first == nullptr) return 99;
+    wrong += InstantLookupIsOn() != 1; /* the first window shows the pane */
+    QiangInstantLookupIsOn(first, 0);
+    wrong += InstantLookupIsOn() != 0;
+    Qiang *second = QiangNew(); /* takes the current window's setting */
+    if (second == nullptr) return 99;
+    wrong += InstantLookupIsOn() != 0;
+    QiangInstantLookupIsOn(second, 1);
+    wrong += InstantLookupIsOn() != 1;
+    QiangInstantLookupIsOn(second, 0);
+    QiangInstantLookupIsOn(first, 1);
+    wrong += InstantLookupIsOn() != 1;
+    return wrong;
+  };
+  EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
+}
+
+/* Distinct freeing routines, to fill the documents' table of them. */
+template <int N> static void otherFreeingHook(Wenjian *) {}
+template <int... N> static void fillFreeingHooks(std::integer_sequence<int, N...>)
+{
+  (WjFreeingHookRegister(otherFreeingHook<N>), ...);
+}
+
+TEST_F(CfgDocTest, OptionDocumentsNotTrackedWithoutTheFreeingHook)
+{
+  /* when the documents cannot tell this module of a freed document, it must
+  ** not keep one: a later refresh would touch freed memory */
+  auto run = [this] {
+    fillFreeingHooks(std::make_integer_sequence<int, 16>{});
+    Wenjian *d = WjTemp();
+    WjSetTitle(d, DICT_OPTIONS_TITLE);
+    FillDictOptionsWindow(d);
+    WjFree(d);
+    SetColorizeColor("green"); /* refreshes the open option documents */
+    SetColorizeColor(nullptr);
+    return 0;
+  };
+  EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
 }
 
 /* ---- A whole start and quit of the program ------------------------------ */

@@ -1,12 +1,15 @@
 /* Colours: the pairs and their defaults, option text, markup colours,
-** blends, ramps and the colour chooser (scripted on the headless back end). */
+** blends, ramps, the colour chooser with its custom colours and the
+** Colorize colour (scripted on the headless back end). */
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ch_cfg.h"
 #include "ch_color.h"
 #include "ch_disco.h"
+#include "ch_pending.h"
 #include "ch_sys.h"
 #include "plat.h"
 
@@ -165,20 +168,128 @@ TEST_F(Color, ChooserTakesScriptedAnswers)
   EXPECT_EQ(MirvakChooseColor(&c, nullptr), MV_NOT_OK); /* nothing scripted: cancel */
 }
 
-TEST_F(Color, OptionsReachTheStore)
+TEST_F(Color, ChooserOffersAndKeepsTheCustomColours)
 {
-  ColorInitialize(); /* connects the colour keys once */
-  EXPECT_EQ(CfgReadLine("colorTitleBG=FF00 0 FF00", nullptr), MV_OK);
-  EXPECT_EQ(TitlebarColor()[1], MV_RGB(255, 0, 255));
-  EXPECT_EQ(CfgReadLine("colorWinCustom3=100 200 300", nullptr), MV_OK);
-  EXPECT_EQ(MirdowsCustomColors()[3], MV_RGB(1, 2, 3));
-  EXPECT_EQ(CfgReadLine("optThreeD=0", nullptr), MV_OK);
-  EXPECT_EQ(Use3DShading(MV_ASK), 0);
-  char *text = CfgExportText();
-  ASSERT_NE(text, nullptr);
-  std::string all = text;
-  MirvakFree(text);
-  EXPECT_NE(all.find("colorTitleBG=FF00 0 FF00"), std::string::npos);
-  EXPECT_NE(all.find("colorWinCustom3=100 200 300"), std::string::npos);
-  EXPECT_EQ(all.find("colorWinCustom4="), std::string::npos); /* black is not saved */
+  SetMirdowsCustomColorColorFromConfig(0, "1100 2200 3300");
+  SetMirdowsCustomColorColorFromConfig(15, "FF00 0 0");
+  MirvakRGB c = 0;
+  u32 shown[16];
+  plat_headless_script_color(0, 0);
+  MirvakChooseColor(&c, nullptr);
+  plat_headless_color_choosers(nullptr, shown);
+  EXPECT_EQ(shown[0], 0x00112233u); /* offered in surface order */
+  EXPECT_EQ(shown[15], 0x00FF0000u);
+
+  struct Case {
+    u32 answer;     /* scripted, surface order */
+    bool joins;     /* a mixed colour goes to the front */
+  } cases[] = {
+      {0x00405060, true},  /* in neither palette */
+      {0x00405060, false}, /* now a custom colour already */
+      {0x00808000, false}, /* olive is a basic colour */
+      {0x00112233, false},
+  };
+  for (const auto &k : cases) {
+    MirvakRGB before[16];
+    memcpy(before, MirdowsCustomColors(), sizeof before);
+    plat_headless_script_color(1, k.answer);
+    ASSERT_EQ(MirvakChooseColor(&c, nullptr), MV_OK);
+    const MirvakRGB *now = MirdowsCustomColors();
+    if (k.joins) {
+      EXPECT_EQ(now[0], plat_colorref_from_rgb(k.answer));
+      EXPECT_EQ(memcmp(now + 1, before, 15 * sizeof(MirvakRGB)), 0) << "the others move along, the last drops";
+    } else {
+      EXPECT_EQ(memcmp(now, before, sizeof before), 0) << std::hex << k.answer;
+    }
+  }
+  EXPECT_STREQ(GetMirdowsCustomColorForConfig(0), "4000 5000 6000"); /* saved with the options */
+  EXPECT_EQ(MirdowsCustomColors()[15], 0u); /* red dropped out */
+}
+
+/* The Colorize colour over a headless main window: the chooser belongs to
+** that window and its answers reach the option, acknowledged. One main
+** window serves the whole program. */
+class Colorize : public Color {
+protected:
+  Qiang *q = nullptr;
+  void SetUp() override
+  {
+    Color::SetUp();
+    ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+    static Qiang *mainWindow = QiangNew();
+    q = mainWindow;
+    ASSERT_NE(q, nullptr);
+    SetColorizeColor("blue");
+  }
+  /* Marks the box shown last, so that a case showing none leaves the mark. */
+  static void MarkBoxes() { plat_message_box(nullptr, "", "(none)", PLAT_MB_OK); }
+  static std::string LastBox()
+  {
+    char text[256] = "";
+    plat_headless_last_box(text, sizeof text);
+    return text;
+  }
+};
+
+static const char kApplies[] = "The new color will apply\nto future Colorize commands.";
+
+TEST_F(Colorize, ChooserAnswersBecomeTheOption)
+{
+  SetMirdowsCustomColorColorFromConfig(3, "100 200 300");
+  SetColorizeColor("#000080");
+  struct Case {
+    MVBool accept;
+    u32 rgb;
+    const char *stored;
+  } cases[] = {
+      {1, 0x00FFFF00, "yellow"},  /* a named colour keeps its name */
+      {1, 0x00123456, "#123456"}, /* any other is written in hexadecimal */
+      {0, 0x00FF0000, "#123456"}, /* cancelled: unchanged */
+  };
+  for (const auto &k : cases) {
+    u32 custom[16];
+    for (int i = 0; i < 16; i++) custom[i] = plat_rgb_from_colorref(MirdowsCustomColors()[i]);
+    MarkBoxes();
+    plat_headless_script_color(k.accept, k.rgb);
+    ChooseColorizationColor();
+    EXPECT_STREQ(GetColorizeColor(), k.stored);
+    EXPECT_EQ(LastBox(), k.accept ? kApplies : "(none)");
+    PlatWindow *owner = nullptr;
+    u32 shown[16];
+    plat_headless_color_choosers(&owner, shown);
+    EXPECT_EQ(owner, QiangOSWin(q));
+    EXPECT_EQ(memcmp(shown, custom, sizeof shown), 0); /* the custom colours of the options */
+  }
+  EXPECT_EQ(MirdowsCustomColors()[0], MV_RGB(0x12, 0x34, 0x56)); /* the mixed one joined them */
+  EXPECT_EQ(MirdowsCustomColors()[4], MV_RGB(1, 2, 3));
+  /* With no context given, the chooser still belongs to the main window. */
+  MirvakRGB c = 0;
+  plat_headless_script_color(0, 0);
+  MirvakChooseColor(&c, nullptr);
+  PlatWindow *owner = nullptr;
+  plat_headless_color_choosers(&owner, nullptr);
+  EXPECT_EQ(owner, QiangOSWin(q));
+}
+
+TEST_F(Colorize, CallbackChecksTheAnswer)
+{
+  struct Case {
+    MVStatus st;
+    const char *text;
+    const char *stored;
+    const char *box;
+  } cases[] = {
+      {MV_NOT_OK, "red", "blue", "(none)"},
+      {MV_OK, "", "blue", "(none)"},
+      {MV_OK, nullptr, "blue", "(none)"},
+      {MV_OK, "#12345678X", "#12345678X", kApplies},
+      {MV_OK, "lightyellow", "blue", "Maximum length for color string is 10."},
+  };
+  for (const auto &k : cases) {
+    SetColorizeColor("blue");
+    MarkBoxes();
+    ColColDialogCallback(k.st, k.text, nullptr);
+    EXPECT_STREQ(GetColorizeColor(), k.stored) << (k.text ? k.text : "(null)");
+    EXPECT_EQ(LastBox(), k.box) << (k.text ? k.text : "(null)");
+  }
 }

@@ -12,6 +12,7 @@
 #include "ch_bitmap.h"
 #include "ch_color.h"
 #include "ch_disco.h"
+#include "ch_err.h"
 #include "disco_testutil.h"
 
 using Art = std::vector<std::string>;
@@ -551,6 +552,23 @@ TEST(DiscoRGB, CopiedAtThePen)
   EXPECT_EQ(ts.At(1, 1), 0x00112233u);
   EXPECT_EQ(ts.At(2, 1), 0x00445566u);
   EXPECT_EQ(ts.At(0, 1), TestSurface::kWhite);
+
+  /* Clipped away entirely it draws nothing and reports nothing; a context
+  ** without any target reports. */
+  SorryResetForTests();
+  DiscoClipRegion reg{};
+  MVRect none = {0, 0, 0, 0};
+  DiscoSetClipRegion(td.D, &none, &reg);
+  DiscoSetXY(td.D, 0, 0);
+  DiscoDrawRGBBitmap(td.D, &b);
+  DiscoRestoreClipRegion(td.D, &reg);
+  EXPECT_EQ(ts.At(0, 0), TestSurface::kWhite);
+  EXPECT_EQ(SayIfSorry(), 0);
+  Disco *lost = NewDisco(td.pair, 20);
+  DiscoDrawRGBBitmap(lost, &b);
+  FreeDisco(lost);
+  EXPECT_EQ(SayIfSorry(), 1);
+  SorryResetForTests();
 }
 
 /* ---- Scrolling and the screen ------------------------------------------------- */

@@ -1,10 +1,11 @@
 /* A smoke test of drawing on the GTK back end: a window's surface is drawn
 ** through a drawing context during its paint, presented in a real window
 ** (under xvfb-run), and the pixels read back from the screen are the ones
-** drawn. */
+** drawn; the colour chooser opens over that window. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <gtk/gtk.h>
 
 #include "ch_color.h"
@@ -46,12 +47,36 @@ ScreenPixel(i32 x, i32 y)
   return v;
 }
 
+/* Answers the colour chooser once it shows: notes the title of the window
+** it belongs to, picks a colour of no palette and accepts. */
+gboolean
+AnswerChooser(gpointer data)
+{
+  std::string *owner = (std::string *)data;
+  GList *tops = gtk_window_list_toplevels();
+  gboolean again = G_SOURCE_CONTINUE;
+  for (GList *l = tops; l != nullptr; l = l->next) {
+    GtkWidget *w = GTK_WIDGET(l->data);
+    if (!GTK_IS_COLOR_CHOOSER_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
+    GtkWindow *parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+    *owner = parent != nullptr ? gtk_window_get_title(parent) : "(none)";
+    GdkRGBA c = {0.25, 0.5, 0.75, 1.0};
+    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(w), &c);
+    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+    again = G_SOURCE_REMOVE;
+    break;
+  }
+  g_list_free(tops);
+  return again;
+}
+
 } // namespace
 
 TEST(DiscoGtk, PresentsADrawnSurfaceInARealWindow)
 {
   if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == '\0') GTEST_SKIP() << "no X display: run under xvfb-run";
   unsetenv("MIRVAK_PLATFORM"); /* the tests' default is the headless back end */
+  setenv("GSETTINGS_BACKEND", "memory", 1); /* the chooser's own settings stay in the test */
   char arg0[] = "test_disco_gtk";
   char *args[] = {arg0, nullptr};
   char **argv = args;
@@ -114,6 +139,18 @@ TEST(DiscoGtk, PresentsADrawnSurfaceInARealWindow)
     if (!greenShown) plat_sleep_ms(10);
   }
   EXPECT_TRUE(greenShown);
+
+  /* The colour chooser belongs to the context's window; a mixed colour the
+  ** user accepts comes back and joins the custom colours. */
+  std::string owner;
+  guint answer = g_timeout_add(20, AnswerChooser, &owner);
+  MirvakRGB chosen = MV_RGB(1, 2, 3);
+  EXPECT_EQ(MirvakChooseColor(&chosen, gtkDisco), MV_OK);
+  if (owner.empty()) g_source_remove(answer);
+  EXPECT_EQ(owner, "Mirvak drawing");
+  EXPECT_EQ(chosen, MV_RGB(0x40, 0x80, 0xBF));
+  EXPECT_EQ(MirdowsCustomColors()[0], chosen);
+  ColorResetToDefaults();
   plat_window_destroy(win);
   FreeDisco(gtkDisco);
   plat_shutdown();

@@ -13,6 +13,7 @@
 #include "ch_color.h"
 #include "ch_disco.h"
 #include "ch_draw.h"
+#include "ch_pending.h"
 #include "disco_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -98,6 +99,44 @@ TEST_F(DiscoWindow, ScrollAsksToRepaintOnlyTheStrip)
   EXPECT_EQ(paints[0].w, 40);
   EXPECT_EQ(Pixel(0, 0), 0x000000FFu); /* the strip, repainted */
   EXPECT_EQ(Pixel(0, 4), 0x00FF0000u);
+}
+
+TEST_F(DiscoWindow, DragLikeTheTitlebarGoesToTheDesktop)
+{
+  plat_set_capture(win);
+  OSWinDragAsThoughPointingToTitlebar(win);
+  EXPECT_EQ(plat_headless_move_drags(), 1);
+  EXPECT_EQ(plat_get_capture(), nullptr); /* the desktop takes the pointer */
+  plat_window_show(win, PLAT_SHOW_HIDE);
+  OSWinDragAsThoughPointingToTitlebar(win); /* a hidden window is not moved */
+  OSWinDragAsThoughPointingToTitlebar(nullptr);
+  EXPECT_EQ(plat_headless_move_drags(), 1);
+}
+
+/* The main window's own context: the default one, painting its window. */
+TEST(DiscoMainWindow, DefaultContextPaintsTheMainWindow)
+{
+  ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+  EXPECT_EQ(DefaultDiscoOrNULL(), nullptr); /* no main window yet */
+  Qiang *q = QiangNew();
+  ASSERT_NE(q, nullptr);
+  Disco *D = DefaultDiscoOrNULL();
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(DefaultDisco(), D);
+  EXPECT_EQ(DiscoQiang(D), q);
+  EXPECT_EQ(DiscoOSWindow(D), QiangOSWin(q));
+  EXPECT_EQ(D->rowhi, 38);
+  SetNormalBackgroundFromConfig("0 8000 0"); /* a green body */
+  PlatWindow *w = QiangOSWin(q);
+  plat_window_show(w, PLAT_SHOW_NORMAL);
+  plat_window_invalidate(w, nullptr);
+  plat_headless_pump();
+  PlatSurface *s = plat_window_surface(w);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pixels[0], 0x00008000u);
+  EXPECT_EQ(s->pixels[(size_t)(s->height - 1) * s->stride + (size_t)(s->width - 1)], 0x00008000u);
+  ColorResetToDefaults();
+  plat_shutdown();
 }
 
 /* ---- The golden picture ------------------------------------------------- */

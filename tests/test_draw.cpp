@@ -45,6 +45,20 @@ struct PenBitmap {
   }
 };
 
+/* A red pen on a drawing context over a test surface. */
+struct PenSurface {
+  TestSurface ts;
+  TestDisco td;
+  MirvakRGB red[2] = {MV_RGB(255, 0, 0), 0};
+  CoCo cc{};
+  PenSurface(i32 w, i32 h, MVXY thickness) : ts(w, h), td(ts)
+  {
+    cc.disco = td.D;
+    cc.color = red;
+    cc.thickness = thickness;
+  }
+};
+
 } // namespace
 
 TEST(Pen, DisksCoverTheirSquare)
@@ -137,6 +151,31 @@ TEST(Pen, EverythingStaysInsideTheBitmap)
   EXPECT_EQ(a[11].substr(14), "##");
 }
 
+TEST(Pen, EverythingStaysInsideASurface)
+{
+  /* The same pen on a drawing context: whatever the coordinates, nothing
+  ** lands past the surface's edges. */
+  const MVXY wild[] = {INT_MIN, -1000000, -7, 0, 5, 13, 1000000, INT_MAX};
+  PenSurface p(12, 9, 0);
+  CoCo &cc = p.cc;
+  for (MVXY thick : {0, 5, 6}) {
+    cc.thickness = thick;
+    for (MVXY x : wild)
+      for (MVXY y : wild) {
+        CocoDrawLine(x, y, 6, 4, &cc);
+        CocoDrawLine(x, 4, 6, y, &cc);
+        StrokeDrawLine(x, y, y, x, &cc);
+        RectFill(x, y, 20, 20, &cc);
+        DrawDisk(x, y, 7, &cc);
+        DrawPixel(x, y, &cc);
+        MVXY px[4] = {x, 3, y, 8}, py[4] = {y, x, 2, 7};
+        DrawBigCurve(px, py, &cc);
+      }
+  }
+  EXPECT_TRUE(p.ts.GuardIntact());
+  EXPECT_EQ(p.ts.At(6, 4), 0x00FF0000u);
+}
+
 TEST(Pen, CurvesJoinTheirEnds)
 {
   for (int len : {10, 40}) {
@@ -164,13 +203,9 @@ TEST(Pen, CurvesJoinTheirEnds)
 
 TEST(Pen, OntoAContextInThePenColour)
 {
-  TestSurface ts(8, 6);
-  TestDisco td(ts);
-  MirvakRGB red[2] = {MV_RGB(255, 0, 0), 0};
-  CoCo cc{};
-  cc.disco = td.D;
-  cc.color = red;
-  cc.thickness = 2;
+  PenSurface p(8, 6, 2);
+  TestSurface &ts = p.ts;
+  CoCo &cc = p.cc;
   CocoDrawLine(1, 2, 5, 2, &cc);
   DrawPixel(7, 5, &cc);
   RectFill(0, 5, 2, 1, &cc);

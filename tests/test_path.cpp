@@ -2,7 +2,9 @@
 ** home folder. */
 #include "ch_path.h"
 #include "ch_err.h"
+#include "ch_tree.h"
 #include "mvtest.h"
+#include "plat.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,105 @@ TEST_F(PathTest, SubFoldersAndFiles)
   f = OpenDatabaseFileNoWarning("x.txt", "rb");
   ASSERT_NE(f, nullptr);
   fclose(f);
+}
+
+TEST_F(PathTest, InstalledProgramsDoNotLookBesideThemselves)
+{
+  struct { const char *exe; bool installed; } cases[] = {
+      {"/usr/bin/", true}, {"/usr/local/bin/", true}, {"/usr", false}, {"/usrx/bin/", false},
+      {"/home/u/usr/bin/", false}, {"/opt/mirvak/", false}};
+  for (auto &c : cases) EXPECT_EQ(PathIsInProgramFiles(c.exe), c.installed) << c.exe;
+  EXPECT_STREQ(GetZiravevorNames()[0], "MirvakQuorvelZiravevor");
+  EXPECT_EQ(GetZiravevorNames()[1], nullptr);
+}
+
+TEST_F(PathTest, ProgramFolderOfAnyLength)
+{
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  std::string exe = "/" + std::string(700, 'p') + "/bin";
+  InitializePath(exe.c_str());
+  char buf[1024], small[MV_PATH_BUF];
+  ASSERT_EQ(GetMirvakPath(buf, sizeof buf, EXEPATH), MV_OK);
+  EXPECT_EQ(std::string(buf), exe + "/");
+  EXPECT_EQ(GetMirvakPath(small, sizeof small, EXEPATH), MV_ERR_BUF_TOO_SMALL);
+}
+
+TEST_F(PathTest, DictionaryFiles)
+{
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
+  MvTestWriteFile(data + "M4DB/words.mirvakdb", "w");
+  MvTestWriteFile(root + "/d/outside.mirvakdb", "o");
+  char full[MV_PATH_BUF];
+  ASSERT_EQ(DictionaryFilePath("words.mirvakdb", nullptr, full, sizeof full), MV_OK);
+  EXPECT_EQ(std::string(full), data + "M4DB/words.mirvakdb");
+  EXPECT_EQ(DictionaryFilePath("../outside.mirvakdb", nullptr, full, sizeof full), MV_ERR_NAME);
+  EXPECT_EQ(DictionaryFilePath("words.mirvakdb", nullptr, full, 10), MV_ERR_BUF_TOO_SMALL);
+
+  FILE *f = OpenDictionaryFileSetLoc("words.mirvakdb", "rb", nullptr);
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_FALSE(SayIfSorry());
+  /* a missing file, or a name leaving the folder: null, and a report only
+  ** from the warning openers */
+  EXPECT_EQ(OpenDatabaseFileNoWarning("none.mirvakdb", "rb"), nullptr);
+  EXPECT_EQ(OpenDictionaryFileSetLocNoWarning("../outside.mirvakdb", "rb", nullptr), nullptr);
+  EXPECT_FALSE(SayIfSorry());
+  EXPECT_EQ(OpenDatabaseFile("../outside.mirvakdb", "rb"), nullptr);
+  EXPECT_TRUE(SayIfSorry());
+  EXPECT_EQ(OpenDatabaseFile("none.mirvakdb", "rb"), nullptr);
+  EXPECT_TRUE(SayIfSorry());
+}
+
+TEST_F(PathTest, IndexFilesOpenByName)
+{
+  int argc = 1;
+  char arg0[] = "test_path", *argv0[] = {arg0, nullptr}, **argv = argv0;
+  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
+  auto report = [] {
+    char text[2048] = "";
+    if (!SayIfSorry()) return std::string();
+    plat_headless_last_box(text, sizeof text);
+    while (SayIfSorry()) {}
+    return std::string(text);
+  };
+  MirvakTreeInitialize();
+  std::string data = makeData(root + "/d");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
+
+  MirvakTree *t = TreeOpen("words.mirvaktree", 'c');
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(MirvakTreeInsert(t, "ab", 2, 7, 0), MV_TREE_DONE);
+  MirvakTreeClose(t);
+  t = TreeOpenSetLoc("words.mirvaktree", 'r', nullptr);
+  ASSERT_NE(t, nullptr);
+  MirvakItem item = 0;
+  EXPECT_EQ(MirvakTreeFind(t, "ab", 2, &item), MV_TREE_FOUND);
+  EXPECT_EQ(item, 7u);
+  MirvakTreeClose(t);
+  EXPECT_EQ(report(), "");
+
+  /* a missing file: reported only when asked */
+  EXPECT_EQ(TreeOpenNoWarning("none.mirvaktree", 'r'), nullptr);
+  EXPECT_EQ(report(), "");
+  EXPECT_EQ(TreeOpen("none.mirvaktree", 'r'), nullptr);
+  EXPECT_NE(report(), "");
+  /* a name leaving its folder is never opened, not even to create it */
+  EXPECT_EQ(TreeOpenNoWarning("../escaped.mirvaktree", 'c'), nullptr);
+  EXPECT_NE(report().find("TreeOpenSetLocW"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data + "escaped.mirvaktree"));
+
+  /* no data folder: no index file at all */
+  PathForget();
+  unsetenv("MIRVAK_DATA");
+  InitializePath(nullptr);
+  report();
+  EXPECT_EQ(TreeOpenNoWarning("words.mirvaktree", 'r'), nullptr);
+  EXPECT_NE(report().find("TreeOpenSetLocW"), std::string::npos);
+  MirvakTreeFinish();
 }
 
 TEST_F(PathTest, NamesCannotLeaveTheirFolder)
