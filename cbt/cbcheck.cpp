@@ -61,7 +61,7 @@ walk(Check *ck, uint16_t n, int level, Bound lo, Bound hi)
   if (ck->seen[n]) return fault(ck, "block %u: reached twice in the tree", n);
   ck->seen[n] = 1;
   ck->lvl[level].push_back(n);
-  uint8_t *pinned = get_blk(ctl->bf, n);
+  uint8_t *pinned = get_blk(ctl->bf, n, 1);
   if (pinned == nullptr)
     return fault(ck, "block %u: %s", n, bufpool_err == BP_DAMAGED ? "damaged block" : "cannot be read");
   std::vector<uint8_t> copy(pinned, pinned + ck->bs);
@@ -141,7 +141,7 @@ check_free(Check *ck)
     if (ck->seen[n] == 1) return fault(ck, "free list: block %u is in the tree", n);
     if (ck->seen[n] == 2) return fault(ck, "free list: block %u listed twice", n);
     ck->seen[n] = 2;
-    uint8_t *b = get_blk(ctl->bf, n);
+    uint8_t *b = get_blk(ctl->bf, n, 1);
     if (b == nullptr) return fault(ck, "free list: block %u cannot be read", n);
     uint16_t w0 = blklow(b), next = blkleft(b);
     rlse_blk(ctl->bf, b);
@@ -158,7 +158,7 @@ check_ctl(Check *ck)
 {
   CtlRec *ctl = ck->ctl;
   const uint16_t *w = ctl->w;
-  uint8_t *b = get_blk(ctl->bf, 0);
+  uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return fault(ck, "control record cannot be read");
   uint16_t disk[8];
   for (int i = 0; i < 8; i++) disk[i] = rd16(b + 2 * i);

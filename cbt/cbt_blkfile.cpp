@@ -63,15 +63,17 @@ retained_drop_all(void)
   for (Retained &r : retained) retained_clear(&r);
 }
 
-/* Takes back the blocks kept for this file when it is unchanged; 0 if none. */
+/* Takes back the blocks kept for this file when it is unchanged, with its
+** block size; 0 if none. */
 static uint32_t
-retained_take(CbtPool *pool, const struct stat *st, int16_t blksize)
+retained_take(CbtPool *pool, const struct stat *st, int16_t *blksize)
 {
   for (Retained &r : retained) {
     if (r.id == 0 || r.dev != st->st_dev || r.ino != st->st_ino) continue;
-    if (r.pool == pool && r.size == st->st_size && r.blksize == blksize &&
-        sametime(r.mtime, st->st_mtim) && sametime(r.ctime, st->st_ctim)) {
+    if (r.pool == pool && r.size == st->st_size && sametime(r.mtime, st->st_mtim) &&
+        sametime(r.ctime, st->st_ctim)) {
       uint32_t id = r.id;
+      *blksize = r.blksize;
       memset(&r, 0, sizeof r);
       return id;
     }
@@ -134,6 +136,7 @@ writeblk(BlkFile *bf, uint16_t n, const uint8_t *data)
     put += (size_t)r;
   }
   B_stats.writes++;
+  bf->wrote = 1;
   return 0;
 }
 
@@ -182,7 +185,7 @@ cached(BlkFile *bf, uint16_t n)
 }
 
 uint8_t *
-get_blk(BlkFile *bf, uint16_t n)
+get_blk(BlkFile *bf, uint16_t n, int full)
 {
   CbtPool *pool = bf->pool;
   CbtBuf *b = cached(bf, n);
@@ -196,7 +199,7 @@ get_blk(BlkFile *bf, uint16_t n)
       bufpool_err = BP_IO;
       return nullptr;
     }
-    if (n != 0 && !blkvalid(b->data, bf->blksize, n)) {
+    if (n != 0 && !blkhdrok(b->data, bf->blksize, n)) {
       bufpool_err = BP_DAMAGED;
       return nullptr;
     }
@@ -205,7 +208,15 @@ get_blk(BlkFile *bf, uint16_t n)
     b->bf = bf;
     b->len = bf->blksize;
     b->changed = 0;
+    b->checked = n == 0;
     pool_hash(pool, b);
+  }
+  if (full && !b->checked) {
+    if (!blkvalid(b->data, bf->blksize, n)) {
+      bufpool_err = BP_DAMAGED;
+      return nullptr;
+    }
+    b->checked = 1;
   }
   b->pins++;
   make_recent(pool, b);
@@ -227,6 +238,7 @@ empty_blk(BlkFile *bf, uint16_t n)
     pool_hash(pool, b);
   }
   b->bf = bf;
+  b->checked = 1;
   memset(b->data, 0, (size_t)bf->blksize);
   b->pins++;
   make_recent(pool, b);
@@ -275,30 +287,37 @@ BlkFile *
 open_blks(const char *path, CbtPool *pool, int rdonly)
 {
   /* O_NONBLOCK keeps a named pipe from stalling the open; it is a regular
-  ** file or nothing. */
+  ** file or nothing, and regular files ignore the flag. */
   int fd = open(path, (rdonly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     bufpool_err = BP_IO;
     return nullptr;
   }
   struct stat st;
-  uint8_t head[2];
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pread(fd, head, 2, 0) != 2) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     bufpool_err = BP_IO;
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  uint16_t bs = rd16(head);
-  if (bs > (uint16_t)pool->bufsize || bs < CBT_MIN_BLOCK) {
-    close(fd);
-    bufpool_err = BP_TOOBIG;
-    return nullptr;
+  /* an unchanged file whose blocks are kept needs no reading at all */
+  int16_t kept = 0;
+  uint32_t id = retained_take(pool, &st, &kept);
+  uint16_t bs = (uint16_t)kept;
+  uint8_t head[2];
+  if (id == 0) {
+    if (pread(fd, head, 2, 0) != 2) {
+      close(fd);
+      bufpool_err = BP_IO;
+      return nullptr;
+    }
+    bs = rd16(head);
   }
-  BlkFile *bf = (BlkFile *)calloc(1, sizeof *bf);
+  BlkFile *bf = nullptr;
+  if (bs > (uint16_t)pool->bufsize || bs < CBT_MIN_BLOCK) bufpool_err = BP_TOOBIG;
+  else if ((bf = (BlkFile *)calloc(1, sizeof *bf)) == nullptr) bufpool_err = BP_MEMORY;
   if (bf == nullptr) {
+    if (id != 0) pool_forget(pool, id);
     close(fd);
-    bufpool_err = BP_MEMORY;
     return nullptr;
   }
   bf->fd = fd;
@@ -307,7 +326,8 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   bf->rdonly = (uint8_t)(rdonly != 0);
   bf->dev = st.st_dev;
   bf->ino = st.st_ino;
-  bf->id = retained_take(pool, &st, bf->blksize);
+  bf->st = st;
+  bf->id = id;
   if (bf->id != 0) B_stats.reopened++;
   else {
     if (++lastFileId == 0) ++lastFileId;
@@ -351,8 +371,8 @@ close_blks(BlkFile *bf, int keep)
       rc = -1;
     }
   }
-  struct stat st;
-  if (rc == 0 && keep && fstat(bf->fd, &st) == 0) {
+  struct stat st = bf->st;
+  if (rc == 0 && keep && (!bf->wrote || fstat(bf->fd, &st) == 0)) {
     for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next)
       if (b->fileId == bf->id) b->bf = nullptr;
     retained_put(bf, &st);

@@ -44,14 +44,12 @@ ctl_sane(const CtlRec *ctl, off_t fileSize)
 int
 B_ctlload(CtlRec *ctl)
 {
-  uint8_t *b = get_blk(ctl->bf, 0);
+  uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_READ);
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);
   rlse_blk(ctl->bf, b);
   if (ctl->w[CTL_PARITY] != B_parity(ctl->w)) return B_fail(CBE_PARITY, CX_CTL_READ);
-  struct stat st;
-  if (fstat(ctl->bf->fd, &st) != 0 || !ctl_sane(ctl, st.st_size))
-    return B_fail(CBE_CORRUPT, CX_CTL_READ);
+  if (!ctl_sane(ctl, ctl->bf->st.st_size)) return B_fail(CBE_CORRUPT, CX_CTL_READ);
   return 0;
 }
 
@@ -59,7 +57,7 @@ int
 B_ctlsave(CtlRec *ctl)
 {
   if (ctl->rdonly) return 0;
-  uint8_t *b = get_blk(ctl->bf, 0);
+  uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_WRITE);
   ctl->w[CTL_PARITY] = B_parity(ctl->w);
   uint8_t words[16];
@@ -92,7 +90,7 @@ B_find_ctl(const char *path)
   for (CtlRec *c = valid_ctl; c != nullptr; c = c->link)
     if (strcmp(c->path, path) == 0) return c;
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
+  if (valid_ctl == nullptr || stat(path, &st) != 0) return nullptr;
   for (CtlRec *c = valid_ctl; c != nullptr; c = c->link)
     if (c->bf != nullptr && c->bf->dev == st.st_dev && c->bf->ino == st.st_ino) return c;
   return nullptr;

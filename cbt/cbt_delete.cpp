@@ -44,6 +44,21 @@ drop_child(uint8_t *b, int bs, int p, uint16_t child)
   return -1;
 }
 
+/* The bytes two neighbouring leaves would use as one block: the right one's
+** first key is shared when the left one ends with the same key. */
+static int
+leaf_pair_space(const uint8_t *lb, const uint8_t *rb, int bs)
+{
+  int space = blkused(lb, bs) + blkused(rb, bs) - BLK_HDR;
+  int ln = blkcount(lb);
+  if (ln > 0 && blkcount(rb) > 0) {
+    const uint8_t *re = blkentry(rb, 0);
+    const uint8_t *le = blkentry(lb, ln - 1);
+    if (B_same_key(lb, ln - 1, rb + entkoff(re), entklen(re))) space -= entklen(le);
+  }
+  return space;
+}
+
 /* Joins R into its left neighbour L when the pair qualifies: both nodes with
 ** only a low child, or together below the join threshold. Returns 1 when
 ** joined (R released), 0 when not, CBT_ERROR. */
@@ -52,47 +67,28 @@ try_join(CtlRec *ctl, int level, uint16_t L, uint16_t R)
 {
   int bs = ctl->w[CTL_BLKSIZE];
   Seq *s = &B_seq;
-  uint8_t *lb = B_get(ctl, L, CX_JOIN);
-  if (lb == nullptr) return CBT_ERROR;
-  uint8_t *rb = B_get(ctl, R, CX_JOIN);
-  if (rb == nullptr) {
-    B_rlse(ctl, lb, CX_JOIN);
+  uint8_t *lb, *rb;
+  if (B_pin_pair(ctl, level, L, R, CX_JOIN, &lb, &rb) != 0) return CBT_ERROR;
+  int isNode = level > 1;
+  /* the common answer for leaves, without dealing entries out */
+  if (!isNode && leaf_pair_space(lb, rb, bs) >= B_join_threshold(bs))
+    return B_unpin_pair(ctl, lb, rb, 0, CX_JOIN) != 0 ? CBT_ERROR : 0;
+  seq_reset(s, isNode);
+  if (seq_add_block(s, ctl, lb, L, level) != 0 || seq_add_block(s, ctl, rb, R, level) != 0) {
+    B_unpin_pair(ctl, lb, rb, 0, CX_JOIN);
     return CBT_ERROR;
   }
-  int rc = CBT_ERROR;
-  int isNode = level > 1;
-  int kindOk = isNode ? (!blkisleaf(lb) && !blkisleaf(rb) && blkcount(lb) >= 0 && blkcount(rb) >= 0)
-                      : (blkisleaf(lb) && blkisleaf(rb));
-  if (!kindOk || blkright(lb) != R || blkleft(rb) != L) {
-    B_fail(CBE_CORRUPT, CX_JOIN);
-  } else {
-    seq_reset(s, isNode);
-    if (seq_add_block(s, ctl, lb, L, level) == 0) {
-      int nl = s->n;
-      if (seq_add_block(s, ctl, rb, R, level) == 0) {
-        seq_finish(s);
-        int space = seq_part(s, 0, s->n);
-        int bothBare = isNode && blkcount(lb) == 0 && blkcount(rb) == 0;
-        rc = 0;
-        if ((bothBare && space <= bs) || space < B_join_threshold(bs)) {
-          seq_pack(s, lb, bs, 0, s->n, blkleft(lb), R);
-          SeqPart part = {0, s->n, L};
-          seq_move_cursors(s, ctl, &part, 1);
-          (void)nl;
-          if (B_put(ctl, lb, CX_JOIN) != 0) {
-            B_rlse(ctl, rb, CX_JOIN);
-            return CBT_ERROR;
-          }
-          B_rlse(ctl, rb, CX_JOIN);
-          /* R still links to L: releasing it sets L's right link */
-          return B_release_node(ctl, R) != 0 ? CBT_ERROR : 1;
-        }
-      }
-    }
-  }
-  B_rlse(ctl, lb, CX_JOIN);
-  B_rlse(ctl, rb, CX_JOIN);
-  return rc;
+  seq_finish(s);
+  int space = seq_part(s, 0, s->n);
+  int bothBare = isNode && blkcount(lb) == 0 && blkcount(rb) == 0;
+  if (!(bothBare && space <= bs) && space >= B_join_threshold(bs))
+    return B_unpin_pair(ctl, lb, rb, 0, CX_JOIN) != 0 ? CBT_ERROR : 0;
+  seq_pack(s, lb, bs, 0, s->n, blkleft(lb), R);
+  SeqPart part = {0, s->n, L};
+  seq_move_cursors(s, ctl, &part, 1);
+  if (B_unpin_pair(ctl, lb, rb, 1, CX_JOIN) != 0) return CBT_ERROR;
+  /* R still links to L: releasing it sets L's right link */
+  return B_release_node(ctl, R) != 0 ? CBT_ERROR : 1;
 }
 
 /* Tries the joins around position p of node P (at plevel): the child at p
@@ -182,7 +178,7 @@ B_del_tree(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item)
     B_rlse(ctl, b, CX_DEL_NODE);
     return B_fail(CBE_CORRUPT, CX_DEL_NODE);
   }
-  if (B_loc_key(tree->cmp, key, len, item, b, &pos) != 0) {
+  if (B_loc_key(tree->cmp, key, len, item, b, bs, &pos) != 0) {
     B_rlse(ctl, b, CX_DEL_NODE);
     return B_fail(CBE_NOTFOUND, CX_DEL_NODE);
   }

@@ -75,7 +75,7 @@ B_get_empty_block(CtlRec *ctl, uint16_t *n)
     return nullptr;
   }
   ctl->w[CTL_HIGHEST] = (uint16_t)nn;
-  b = get_blk(ctl->bf, (uint16_t)nn);
+  b = get_blk(ctl->bf, (uint16_t)nn, 1);
   if (b == nullptr) {
     B_fail(CBE_EMPTYBLK, CX_EMPTY_BLOCK);
     return nullptr;
@@ -137,7 +137,7 @@ static int
 locate_pos(Cbtree *tree, int level, const uint8_t *b, const KeyDesc *kd, int *h, int *newLow)
 {
   *newLow = 0;
-  if (B_loc_key(tree->cmp, kd->key, kd->len, kd->item, b, h) == 0)
+  if (B_loc_key(tree->cmp, kd->key, kd->len, kd->item, b, tree->ctl->w[CTL_BLKSIZE], h) == 0)
     return B_fail(CBE_DUPPAIR, CX_INS_NODE);
   if (level > 1 && *h == 0) {
     uint8_t *ck = B_cmpkey();
@@ -200,12 +200,6 @@ place_here(Cbtree *tree, uint16_t n, uint8_t *b, int h, int newLow, const KeyDes
 
 /* ---- Moving entries to a sibling ----------------------------------------- */
 
-static int
-same_kind(const uint8_t *a, const uint8_t *b)
-{
-  return blkisleaf(a) == blkisleaf(b) && blklow(b) != FREE_MARK && blkcount(b) >= 0;
-}
-
 /* Adds the new entry to the sequence at the place of position h of a block
 ** whose items start at base. */
 static int
@@ -218,142 +212,165 @@ seq_add_new(Seq *s, int base, int h, int newLow, const KeyDesc *kd, int *hs)
   return 0;
 }
 
-/* Moves X's last entries to the front of its right sibling R, one at a time
-** while each fits there, until kd fits in X; when every entry from kd's
-** place on has moved, kd may go to R's front. Returns 5 when kd was placed,
-** 4 when entries moved but kd was not placed, 1 when nothing moved. */
+/* Leaves: the moves one entry at a time, in place. Moving the last entry of
+** X to the front of R (or the first of X to the end of L) costs a shift of
+** one block's entries and keys, far less than dealing both blocks out again,
+** and a leaf offload usually moves one or two entries. */
 static int
-offload_right(Cbtree *tree, int level, uint16_t X, uint16_t R, const KeyDesc *kd)
+leaf_offload_right(Cbtree *tree, uint16_t X, uint16_t R, const KeyDesc *kd)
 {
   CtlRec *ctl = tree->ctl;
   int bs = ctl->w[CTL_BLKSIZE];
-  Seq *s = &B_seq;
-  uint8_t *xb = B_get(ctl, X, CX_SHIFT_RIGHT);
-  if (xb == nullptr) return CBT_ERROR;
-  uint8_t *rb = B_get(ctl, R, CX_SHIFT_RIGHT);
-  if (rb == nullptr) {
-    B_rlse(ctl, xb, CX_SHIFT_RIGHT);
+  uint8_t *xb, *rb;
+  int h, newLow, moved = 0, placed = 0;
+  if (B_pin_pair(ctl, 1, X, R, CX_SHIFT_RIGHT, &xb, &rb) != 0) return CBT_ERROR;
+  if (locate_pos(tree, 1, xb, kd, &h, &newLow) != 0) {
+    B_unpin_pair(ctl, xb, rb, 0, CX_SHIFT_RIGHT);
     return CBT_ERROR;
   }
-  int rc = CBT_ERROR, h, newLow, hs;
-  if (!same_kind(xb, rb) || blkleft(rb) != X) {
-    B_fail(CBE_CORRUPT, CX_SHIFT_RIGHT);
-    goto out;
-  }
-  seq_reset(s, level > 1);
-  if (locate_pos(tree, level, xb, kd, &h, &newLow) != 0 || seq_add_block(s, ctl, xb, X, level) != 0 ||
-      seq_add_new(s, 0, h, newLow, kd, &hs) != 0) {
-    goto out;
-  }
-  {
-    int nX = s->n;
-    if (seq_add_block(s, ctl, rb, R, level) != 0) goto out;
-    seq_finish(s);
-    int n = s->n, best = nX, placed = 0;
-    for (int b = nX - 1; b > hs; b--) {
-      if (seq_part(s, b, n) > bs) break;
-      best = b;
-      if (seq_part(s, 0, b) <= bs) {
-        placed = 1;
-        break;
-      }
-    }
-    if (!placed && best == hs + 1 && hs >= 1 && seq_part(s, hs, n) <= bs) {
-      best = hs;
+  while (blkcount(xb) > h) {
+    int j = blkcount(xb) - 1;
+    const uint8_t *e = blkentry(xb, j);
+    const uint8_t *key = xb + entkoff(e);
+    int len = entklen(e);
+    if (bs - blkused(rb, bs) < B_entry_cost(rb, 0, key, len)) break;
+    B_addkey_here(rb, bs, 0, key, len, entitem(e), 0);
+    B_cursors_added(ctl, R, 0);
+    B_cursors_moved(ctl, X, j, R, 0);
+    B_rmvkey_here(xb, bs, j);
+    moved++;
+    if (place_here(tree, X, xb, h, 0, kd)) {
       placed = 1;
+      break;
     }
-    if (best == nX) {
-      rc = 1;
-      goto out;
-    }
-    if (!placed) {
-      seq_remove(s, hs);
-      seq_finish(s);
-      best--;
-      n--;
-    }
-    uint16_t xl = blkleft(xb), rr = blkright(rb);
-    seq_pack(s, xb, bs, 0, best, xl, R);
-    seq_pack(s, rb, bs, best, n, X, rr);
-    SeqPart parts[2] = {{0, best, X}, {best, n, R}};
-    seq_move_cursors(s, ctl, parts, 2);
-    rc = placed ? 5 : 4;
-    int bad = B_put(ctl, xb, CX_MOVE_RIGHT) != 0;
-    bad |= B_put(ctl, rb, CX_MOVE_RIGHT) != 0;
-    return bad ? CBT_ERROR : rc;
   }
-out:
-  B_rlse(ctl, xb, CX_SHIFT_RIGHT);
-  B_rlse(ctl, rb, CX_SHIFT_RIGHT);
-  return rc;
+  if (!placed && blkcount(xb) == h && h > 0 && place_here(tree, R, rb, 0, 0, kd)) placed = 1;
+  if (B_unpin_pair(ctl, xb, rb, moved || placed, CX_MOVE_RIGHT) != 0) return CBT_ERROR;
+  return placed ? 5 : (moved ? 4 : 1);
 }
 
-/* Moves X's first entries to the end of its left sibling L, one at a time
-** while each fits there, until kd fits in X; when every entry before kd's
-** place has moved, kd may go to L's end. Results as offload_right. */
 static int
-offload_left(Cbtree *tree, int level, uint16_t L, uint16_t X, const KeyDesc *kd)
+leaf_offload_left(Cbtree *tree, uint16_t L, uint16_t X, const KeyDesc *kd)
+{
+  CtlRec *ctl = tree->ctl;
+  int bs = ctl->w[CTL_BLKSIZE];
+  uint8_t *lb, *xb;
+  int h, newLow, moved = 0, placed = 0;
+  if (B_pin_pair(ctl, 1, L, X, CX_SHIFT_LEFT, &lb, &xb) != 0) return CBT_ERROR;
+  if (locate_pos(tree, 1, xb, kd, &h, &newLow) != 0) {
+    B_unpin_pair(ctl, lb, xb, 0, CX_SHIFT_LEFT);
+    return CBT_ERROR;
+  }
+  while (h > 0) {
+    int at = blkcount(lb);
+    const uint8_t *e = blkentry(xb, 0);
+    const uint8_t *key = xb + entkoff(e);
+    int len = entklen(e);
+    if (bs - blkused(lb, bs) < B_entry_cost(lb, at, key, len)) break;
+    B_addkey_here(lb, bs, at, key, len, entitem(e), 0);
+    B_cursors_moved(ctl, X, 0, L, at);
+    B_rmvkey_here(xb, bs, 0);
+    B_cursors_removed(ctl, X, 0, blkcount(xb), blkright(xb));
+    h--;
+    moved++;
+    if (place_here(tree, X, xb, h, 0, kd)) {
+      placed = 1;
+      break;
+    }
+  }
+  if (!placed && h == 0 && blkcount(xb) > 0 && place_here(tree, L, lb, blkcount(lb), 0, kd)) placed = 1;
+  if (B_unpin_pair(ctl, lb, xb, moved || placed, CX_MOVE_LEFT) != 0) return CBT_ERROR;
+  return placed ? 5 : (moved ? 4 : 1);
+}
+
+/* Nodes: both neighbours and the new entry are laid out in one sequence
+** (the new entry in the left block, or in the right one with newInRight),
+** and dealt out again once the place of the cut is chosen. */
+static int
+build_pair(Cbtree *tree, int level, const uint8_t *lb, uint16_t L, const uint8_t *rb, uint16_t R,
+           const KeyDesc *kd, int newInRight, int *nl, int *hs)
+{
+  Seq *s = &B_seq;
+  CtlRec *ctl = tree->ctl;
+  int h, newLow;
+  seq_reset(s, level > 1);
+  if (locate_pos(tree, level, newInRight ? rb : lb, kd, &h, &newLow) != 0) return CBT_ERROR;
+  if (seq_add_block(s, ctl, lb, L, level) != 0) return CBT_ERROR;
+  if (!newInRight && seq_add_new(s, 0, h, newLow, kd, hs) != 0) return CBT_ERROR;
+  *nl = s->n;
+  if (seq_add_block(s, ctl, rb, R, level) != 0) return CBT_ERROR;
+  if (newInRight && seq_add_new(s, *nl, h, newLow, kd, hs) != 0) return CBT_ERROR;
+  seq_finish(s);
+  return 0;
+}
+
+/* Packs items 0..cut-1 into L and the rest into R; without placed, the new
+** entry (item hs) stays out. Returns 5 (placed) or 4. */
+static int
+deal_pair(CtlRec *ctl, uint16_t L, uint8_t *lb, uint16_t R, uint8_t *rb, int cut, int placed,
+          int hs, int ctx)
+{
+  Seq *s = &B_seq;
+  int bs = ctl->w[CTL_BLKSIZE];
+  if (!placed) {
+    seq_remove(s, hs);
+    seq_finish(s);
+    if (cut > hs) cut--;
+  }
+  int n = s->n;
+  uint16_t ll = blkleft(lb), rr = blkright(rb);
+  seq_pack(s, lb, bs, 0, cut, ll, R);
+  seq_pack(s, rb, bs, cut, n, L, rr);
+  SeqPart parts[2] = {{0, cut, L}, {cut, n, R}};
+  seq_move_cursors(s, ctl, parts, 2);
+  if (B_unpin_pair(ctl, lb, rb, 1, ctx) != 0) return CBT_ERROR;
+  return placed ? 5 : 4;
+}
+
+/* Moves entries between node X and a neighbour under the same parent, one
+** at a time while each fits there, until kd fits in X. Towards the right
+** (pair X, R) X's last entries go to R's front, and when every entry from
+** kd's place on has moved kd may go to R's front as its low child; towards
+** the left (pair L, X) X's first entries, its low child first, go to L's
+** end, and kd may follow them. Returns 5 when kd was placed, 4 when entries
+** moved but kd was not placed, 1 when nothing moved. */
+static int
+offload_node(Cbtree *tree, int level, uint16_t L, uint16_t R, const KeyDesc *kd, int toRight)
 {
   CtlRec *ctl = tree->ctl;
   int bs = ctl->w[CTL_BLKSIZE];
   Seq *s = &B_seq;
-  uint8_t *lb = B_get(ctl, L, CX_SHIFT_LEFT);
-  if (lb == nullptr) return CBT_ERROR;
-  uint8_t *xb = B_get(ctl, X, CX_SHIFT_LEFT);
-  if (xb == nullptr) {
-    B_rlse(ctl, lb, CX_SHIFT_LEFT);
+  int ctx = toRight ? CX_SHIFT_RIGHT : CX_SHIFT_LEFT;
+  uint8_t *lb, *rb;
+  int nl, hs;
+  if (B_pin_pair(ctl, level, L, R, ctx, &lb, &rb) != 0) return CBT_ERROR;
+  if (build_pair(tree, level, lb, L, rb, R, kd, !toRight, &nl, &hs) != 0) {
+    B_unpin_pair(ctl, lb, rb, 0, ctx);
     return CBT_ERROR;
   }
-  int rc = CBT_ERROR, h, newLow, hs;
-  if (!same_kind(xb, lb) || blkright(lb) != X) {
-    B_fail(CBE_CORRUPT, CX_SHIFT_LEFT);
-    goto out;
-  }
-  seq_reset(s, level > 1);
-  if (locate_pos(tree, level, xb, kd, &h, &newLow) != 0 || seq_add_block(s, ctl, lb, L, level) != 0) {
-    goto out;
-  }
-  {
-    int nl = s->n;
-    if (seq_add_block(s, ctl, xb, X, level) != 0 || seq_add_new(s, nl, h, newLow, kd, &hs) != 0)
-      goto out;
-    seq_finish(s);
-    int n = s->n, best = nl, placed = 0;
-    for (int b = nl + 1; b <= hs; b++) {
-      if (seq_part(s, 0, b) > bs) break;
-      best = b;
-      if (seq_part(s, b, n) <= bs) {
-        placed = 1;
-        break;
-      }
+  /* the cut moves one item at a time from nl towards the new entry */
+  int n = s->n, cut = nl, placed = 0, step = toRight ? -1 : 1;
+  int stop = toRight ? hs + 1 : hs; /* the last cut that keeps kd in X */
+  for (int c = nl + step; toRight ? c >= stop : c <= stop; c += step) {
+    int gaining = toRight ? seq_part(s, c, n) : seq_part(s, 0, c);
+    if (gaining > bs) break;
+    cut = c;
+    if ((toRight ? seq_part(s, 0, c) : seq_part(s, c, n)) <= bs) {
+      placed = 1;
+      break;
     }
-    if (!placed && best == hs && hs + 1 < n && seq_part(s, 0, hs + 1) <= bs) {
-      best = hs + 1;
+  }
+  if (!placed && cut == stop) {
+    /* every entry on kd's side of it moved: kd may follow them */
+    int kdCut = toRight ? hs : hs + 1;
+    int fitsThere = toRight ? hs >= 1 && seq_part(s, hs, n) <= bs : hs + 1 < n && seq_part(s, 0, hs + 1) <= bs;
+    if (fitsThere) {
+      cut = kdCut;
       placed = 1;
     }
-    if (best == nl) {
-      rc = 1;
-      goto out;
-    }
-    if (!placed) {
-      seq_remove(s, hs);
-      seq_finish(s);
-      n--;
-    }
-    uint16_t ll = blkleft(lb), xr = blkright(xb);
-    seq_pack(s, lb, bs, 0, best, ll, X);
-    seq_pack(s, xb, bs, best, n, L, xr);
-    SeqPart parts[2] = {{0, best, L}, {best, n, X}};
-    seq_move_cursors(s, ctl, parts, 2);
-    rc = placed ? 5 : 4;
-    int bad = B_put(ctl, lb, CX_MOVE_LEFT) != 0;
-    bad |= B_put(ctl, xb, CX_MOVE_LEFT) != 0;
-    return bad ? CBT_ERROR : rc;
   }
-out:
-  B_rlse(ctl, lb, CX_SHIFT_LEFT);
-  B_rlse(ctl, xb, CX_SHIFT_LEFT);
-  return rc;
+  if (cut == nl) return B_unpin_pair(ctl, lb, rb, 0, ctx) != 0 ? CBT_ERROR : 1;
+  return deal_pair(ctl, L, lb, R, rb, cut, placed, hs, toRight ? CX_MOVE_RIGHT : CX_MOVE_LEFT);
 }
 
 /* ---- Splitting ----------------------------------------------------------- */
@@ -458,7 +475,7 @@ sep_update(Cbtree *tree, int plevel, uint16_t P, int q, uint16_t child, Pend *pe
   }
   B_rmvkey_here(pb, bs, q);
   int pos;
-  int r = B_loc_key(tree->cmp, key, len, item, pb, &pos);
+  int r = B_loc_key(tree->cmp, key, len, item, pb, bs, &pos);
   if (r != 0 && pos == q && bs - blkused(pb, bs) >= B_entry_cost(pb, q, key, len)) {
     B_addkey_here(pb, bs, q, key, len, item, child);
   } else if (pend_add(pend, child) != 0) {
@@ -512,7 +529,7 @@ make_room_here(Cbtree *tree, int level, const Path *path, const KeyDesc *kd, Pen
     uint16_t xl = blkleft(xb), xr = blkright(xb);
     B_rlse(ctl, xb, CX_INS_NODE);
     if (rightCand != 0 && rightCand == xr) {
-      int rc = offload_right(tree, level, X, xr, kd);
+      int rc = level == 1 ? leaf_offload_right(tree, X, xr, kd) : offload_node(tree, level, X, xr, kd, 1);
       if (rc < 0) return rc;
       if (rc >= 4) {
         moved = 1;
@@ -521,7 +538,7 @@ make_room_here(Cbtree *tree, int level, const Path *path, const KeyDesc *kd, Pen
       if (rc == 5) return 5;
     }
     if (leftCand != 0 && leftCand == xl) {
-      int rc = offload_left(tree, level, xl, X, kd);
+      int rc = level == 1 ? leaf_offload_left(tree, xl, X, kd) : offload_node(tree, level, xl, X, kd, 0);
       if (rc < 0) return rc;
       if (rc >= 4) {
         moved = 1;

@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "cbt.h"
@@ -97,6 +98,17 @@ static inline int entkoff(const uint8_t *e) { return rd16(e); }
 static inline int entklen(const uint8_t *e) { return rd16(e + 2); }
 static inline uint32_t entitem(const uint8_t *e) { return rd32(e + 4); }
 static inline uint16_t entchild(const uint8_t *e) { return rd16(e + 8); }
+/* The key of entry e of block b, kept inside the block's bs bytes whatever
+** its offset and length say (a block only header-checked may lie). */
+static inline const uint8_t *
+entkey(const uint8_t *b, const uint8_t *e, int bs, int *len)
+{
+  int off = entkoff(e), l = entklen(e);
+  if (off > bs) off = bs;
+  if (l > bs - off) l = bs - off;
+  *len = l;
+  return b + off;
+}
 /* Bytes in use: header, entries and key area. */
 static inline int
 blkused(const uint8_t *b, int bs)
@@ -119,6 +131,7 @@ typedef struct CbtBuf {
   uint16_t pins;              /* pin count */
   int16_t len;                /* bytes of the block (the file's block size) */
   uint8_t changed;            /* to be written before reuse */
+  uint8_t checked;            /* passed the full check (blkvalid), not only the header's */
   uint8_t *data;              /* the block, as on disk */
 } CbtBuf;
 
@@ -142,6 +155,8 @@ struct BlkFile {
   uint32_t id;     /* identity of its blocks in the pool */
   dev_t dev;       /* device and inode: one record per file, whatever the path */
   ino_t ino;
+  struct stat st;  /* the file as it was opened; still true until a write */
+  uint8_t wrote;   /* a block was written since the open */
 };
 
 /* The control record of an open file, shared by all handles on it. */
@@ -265,7 +280,10 @@ int flush_blks(BlkFile *bf);
 /* Flushes, detaches every buffer and closes; keep asks to keep the blocks
 ** for the file's next opening while the file stays unchanged. */
 int close_blks(BlkFile *bf, int keep);
-uint8_t *get_blk(BlkFile *bf, uint16_t n);
+/* Pins block n, reading it when no buffer holds it. Every block read is
+** checked: its header always (blkhdrok), and all its entries (blkvalid) once
+** a caller asks with full, as every caller that changes blocks does. */
+uint8_t *get_blk(BlkFile *bf, uint16_t n, int full);
 uint8_t *empty_blk(BlkFile *bf, uint16_t n);
 int put_blk(BlkFile *bf, uint8_t *data, int flush);
 int rlse_blk(BlkFile *bf, uint8_t *data);
@@ -300,18 +318,28 @@ int B_flush_tree(Cbtree *tree);
 
 /* 1 when block n's bytes are a sound block of size bs, else 0. */
 int blkvalid(const uint8_t *b, int bs, uint16_t n);
+/* 1 when its header is sound: the entries lie inside the block. */
+int blkhdrok(const uint8_t *b, int bs, uint16_t n);
 /* Pins block n of the tree's file; null with error 6 (20 when the block is
 ** damaged) and the context set. */
 uint8_t *B_get(CtlRec *ctl, uint16_t n, int ctx);
+/* The same for reading only: the header is checked, and readers keep every
+** key they touch inside the block (entkey), so a search costs no full check. */
+uint8_t *B_peek(CtlRec *ctl, uint16_t n, int ctx);
 int B_put(CtlRec *ctl, uint8_t *b, int ctx);
+/* Pins neighbours L and R of one level (1: leaves), both of its kind and
+** linked to each other; CBT_ERROR (error 20 for a broken pair) with nothing
+** pinned. B_unpin_pair writes both back when changed, else releases them. */
+int B_pin_pair(CtlRec *ctl, int level, uint16_t L, uint16_t R, int ctx, uint8_t **lb, uint8_t **rb);
+int B_unpin_pair(CtlRec *ctl, uint8_t *lb, uint8_t *rb, int changed, int ctx);
 int B_rlse(CtlRec *ctl, uint8_t *b, int ctx);
-/* Compares (key, item) with entry i of block b under cmp. */
+/* Compares (key, item) with entry i of block b (bs bytes) under cmp. */
 int B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
-                const uint8_t *b, int i);
+                const uint8_t *b, int bs, int i);
 /* Binary search: *pos gets the position; returns 0 for an exact match, -1 when
 ** (key, item) sorts before the entry at *pos, 1 when *pos is the count. */
 int B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
-              const uint8_t *b, int *pos);
+              const uint8_t *b, int bs, int *pos);
 /* 1 when entry i's key bytes equal key. */
 int B_same_key(const uint8_t *b, int i, const uint8_t *key, int len);
 /* Bytes an entry with this key costs at position pos (0 when shared). */
@@ -332,6 +360,8 @@ int B_get_low_path(CtlRec *ctl, uint16_t n, int level, uint8_t *keybuf, int16_t 
 
 /* Cursor moves made by block changes, applied to every handle on ctl. */
 void B_cursors_added(CtlRec *ctl, uint16_t blk, int pos);
+/* A cursor on entry fromIdx of leaf fromBlk follows it to toBlk, toIdx. */
+void B_cursors_moved(CtlRec *ctl, uint16_t fromBlk, int fromIdx, uint16_t toBlk, int toIdx);
 /* After entry pos of leaf blk went: cursors above it move down, one left on
 ** the new count moves to the right sibling (or past the end). */
 void B_cursors_removed(CtlRec *ctl, uint16_t blk, int pos, int newCount, uint16_t right);

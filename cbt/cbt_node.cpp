@@ -11,6 +11,18 @@
 /* ---- The check of a block read from a file ------------------------------- */
 
 int
+blkhdrok(const uint8_t *b, int bs, uint16_t n)
+{
+  uint16_t w0 = rd16(b);
+  if (w0 == FREE_MARK) return 1;
+  int leaf = w0 == LEAF_MARK;
+  if ((!leaf && w0 == n) || blkleft(b) == n || blkright(b) == n) return 0;
+  int count = blkcount(b), ks = blkkstart(b);
+  if (count < 0) return !leaf && count == -1 && ks == bs;
+  return ks <= bs && BLK_HDR + count * (leaf ? LEAF_ENTRY : NODE_ENTRY) <= ks;
+}
+
+int
 blkvalid(const uint8_t *b, int bs, uint16_t n)
 {
   uint16_t w0 = rd16(b);
@@ -43,16 +55,60 @@ blkvalid(const uint8_t *b, int bs, uint16_t n)
 
 /* ---- Pinning with the engine's errors ------------------------------------ */
 
-uint8_t *
-B_get(CtlRec *ctl, uint16_t n, int ctx)
+static uint8_t *
+pin(CtlRec *ctl, uint16_t n, int ctx, int full)
 {
   if (n == 0 || n > ctl->w[CTL_HIGHEST]) {
     B_fail(CBE_CORRUPT, ctx);
     return nullptr;
   }
-  uint8_t *b = get_blk(ctl->bf, n);
+  uint8_t *b = get_blk(ctl->bf, n, full);
   if (b == nullptr) B_fail(bufpool_err == BP_DAMAGED ? CBE_CORRUPT : CBE_GETBLK, ctx);
   return b;
+}
+
+uint8_t *
+B_get(CtlRec *ctl, uint16_t n, int ctx)
+{
+  return pin(ctl, n, ctx, 1);
+}
+
+uint8_t *
+B_peek(CtlRec *ctl, uint16_t n, int ctx)
+{
+  return pin(ctl, n, ctx, 0);
+}
+
+static int
+kind_ok(const uint8_t *b, int level)
+{
+  if (level == 1) return blkisleaf(b);
+  return !blkisleaf(b) && blklow(b) != FREE_MARK && blkcount(b) >= 0;
+}
+
+int
+B_pin_pair(CtlRec *ctl, int level, uint16_t L, uint16_t R, int ctx, uint8_t **lb, uint8_t **rb)
+{
+  *lb = B_get(ctl, L, ctx);
+  if (*lb == nullptr) return CBT_ERROR;
+  *rb = B_get(ctl, R, ctx);
+  if (*rb == nullptr) {
+    B_rlse(ctl, *lb, ctx);
+    return CBT_ERROR;
+  }
+  if (!kind_ok(*lb, level) || !kind_ok(*rb, level) || blkright(*lb) != R || blkleft(*rb) != L) {
+    B_unpin_pair(ctl, *lb, *rb, 0, ctx);
+    return B_fail(CBE_CORRUPT, ctx);
+  }
+  return 0;
+}
+
+int
+B_unpin_pair(CtlRec *ctl, uint8_t *lb, uint8_t *rb, int changed, int ctx)
+{
+  int bad = (changed ? B_put(ctl, lb, ctx) : B_rlse(ctl, lb, ctx)) != 0;
+  bad |= (changed ? B_put(ctl, rb, ctx) : B_rlse(ctl, rb, ctx)) != 0;
+  return bad ? CBT_ERROR : 0;
 }
 
 int
@@ -84,10 +140,12 @@ keycmp(CbtCompare cmp, const uint8_t *k1, int l1, const uint8_t *k2, int l2)
 
 int
 B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
-            int i)
+            int bs, int i)
 {
   const uint8_t *e = blkentry(b, i);
-  int r = keycmp(cmp, key, len, b + entkoff(e), entklen(e));
+  int elen;
+  const uint8_t *ekey = entkey(b, e, bs, &elen);
+  int r = keycmp(cmp, key, len, ekey, elen);
   if (r != 0) return r;
   uint32_t other = entitem(e);
   return item < other ? -1 : (item > other ? 1 : 0);
@@ -95,7 +153,7 @@ B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, cons
 
 int
 B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
-          int *pos)
+          int bs, int *pos)
 {
   int n = blkcount(b);
   if (n <= 0) {
@@ -105,7 +163,7 @@ B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const 
   int lo = 0, hi = n - 1, mid = 0, r = 0;
   while (lo <= hi) {
     mid = (lo + hi) / 2;
-    r = B_cmp_entry(cmp, key, len, item, b, mid);
+    r = B_cmp_entry(cmp, key, len, item, b, bs, mid);
     if (r == 0) {
       *pos = mid;
       return 0;
@@ -255,6 +313,18 @@ B_cursors_added(CtlRec *ctl, uint16_t blk, int pos)
   for (Cbtree *t = B_valid_trees; t != nullptr; t = t->link) {
     CbtCursor *c = &t->cur;
     if (t->ctl == ctl && c->state == CBT_DONE && c->blk == blk && c->index >= pos) c->index++;
+  }
+}
+
+void
+B_cursors_moved(CtlRec *ctl, uint16_t fromBlk, int fromIdx, uint16_t toBlk, int toIdx)
+{
+  for (Cbtree *t = B_valid_trees; t != nullptr; t = t->link) {
+    CbtCursor *c = &t->cur;
+    if (t->ctl == ctl && c->state == CBT_DONE && c->blk == fromBlk && c->index == fromIdx) {
+      c->blk = toBlk;
+      c->index = (int16_t)toIdx;
+    }
   }
 }
 

@@ -48,14 +48,14 @@ B_descend(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, int toLe
     path->at[level].blk = n;
     path->at[level].pos = -1;
     if (level == toLevel) return 0;
-    uint8_t *b = B_get(ctl, n, ctx);
+    uint8_t *b = B_peek(ctl, n, ctx);
     if (b == nullptr) return CBT_ERROR;
     if (blkisleaf(b) || blklow(b) == FREE_MARK || blkcount(b) < 0) {
       B_rlse(ctl, b, ctx);
       return B_fail(CBE_CORRUPT, ctx);
     }
     int pos;
-    int r = B_loc_key(tree->cmp, key, len, item, b, &pos);
+    int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], &pos);
     if (r != 0) pos--;
     uint16_t child = pos >= 0 ? entchild(blkentry(b, pos)) : blklow(b);
     path->at[level].pos = (int16_t)pos;
@@ -69,7 +69,7 @@ B_descend(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, int toLe
 static uint8_t *
 get_leaf(CtlRec *ctl, uint16_t n, int ctx)
 {
-  uint8_t *b = B_get(ctl, n, ctx);
+  uint8_t *b = B_peek(ctl, n, ctx);
   if (b != nullptr && !blkisleaf(b)) {
     B_rlse(ctl, b, ctx);
     B_fail(CBE_CORRUPT, ctx);
@@ -93,7 +93,7 @@ B_loc_leaf_blk(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item)
   uint8_t *b = get_leaf(ctl, n, CX_FIND_LEAF);
   if (b == nullptr) return CBT_ERROR;
   int pos;
-  int r = B_loc_key(tree->cmp, key, len, item, b, &pos);
+  int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], &pos);
   uint16_t right = blkright(b);
   B_rlse(ctl, b, CX_FIND_LEAF);
   if (r == 1) {
@@ -149,8 +149,10 @@ step_ok(Cbtree *tree, const uint8_t *from, uint16_t fromBlk, const uint8_t *to, 
   if (tn < 1 || fn < 1) return tn >= 1;
   if ((forward ? blkleft(to) : blkright(to)) != fromBlk) return 0;
   const uint8_t *a = forward ? from : to, *b = forward ? to : from;
+  int bs = tree->ctl->w[CTL_BLKSIZE], llen;
   const uint8_t *last = blkentry(a, blkcount(a) - 1);
-  return B_cmp_entry(tree->cmp, a + entkoff(last), (int16_t)entklen(last), entitem(last), b, 0) < 0;
+  const uint8_t *lkey = entkey(a, last, bs, &llen);
+  return B_cmp_entry(tree->cmp, lkey, (int16_t)llen, entitem(last), b, bs, 0) < 0;
 }
 
 /* Moves the cursor from leaf `here` (pinned as b) to its sibling, the right
@@ -255,7 +257,9 @@ B_cur_key_match(Cbtree *tree, const uint8_t *key, int16_t len)
   uint8_t *b = cursor_leaf(tree, CX_CURKEY);
   if (b == nullptr) return CBT_ERROR;
   const uint8_t *e = blkentry(b, tree->cur.index);
-  int same = tree->cmp(key, len, b + entkoff(e), (int16_t)entklen(e)) == 0;
+  int elen;
+  const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &elen);
+  int same = tree->cmp(key, len, ekey, (int16_t)elen) == 0;
   B_rlse(tree->ctl, b, CX_CURKEY);
   return same;
 }
@@ -268,10 +272,11 @@ B_cur_key(Cbtree *tree, void *buf, size_t size, int16_t *len)
   uint8_t *b = cursor_leaf(tree, CX_CURKEY_POS);
   if (b == nullptr) return CBT_ERROR;
   const uint8_t *e = blkentry(b, tree->cur.index);
-  int l = entklen(e);
+  int l;
+  const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
   if (buf != nullptr && size > 0) {
     size_t n = (size_t)l < size ? (size_t)l : size;
-    memcpy(buf, b + entkoff(e), n);
+    memcpy(buf, ekey, n);
     if ((size_t)l < size) ((uint8_t *)buf)[l] = 0;
   }
   if (len != nullptr) *len = (int16_t)l;
@@ -291,7 +296,9 @@ B_find(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t *item, int keyOnl
   uint8_t *b = cursor_leaf(tree, CX_ITEM);
   if (b == nullptr) return CBT_ERROR;
   const uint8_t *e = blkentry(b, tree->cur.index);
-  int same = tree->cmp(key, len, b + entkoff(e), (int16_t)entklen(e)) == 0;
+  int elen;
+  const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &elen);
+  int same = tree->cmp(key, len, ekey, (int16_t)elen) == 0;
   uint32_t got = entitem(e);
   B_rlse(tree->ctl, b, CX_ITEM);
   *item = got;
@@ -309,7 +316,7 @@ B_locate(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, uint16_t 
   *leaf = path.at[1].blk;
   uint8_t *b = get_leaf(ctl, *leaf, CX_FIND_LEAF);
   if (b == nullptr) return CBT_ERROR;
-  int r = B_loc_key(tree->cmp, key, len, item, b, pos);
+  int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], pos);
   B_rlse(ctl, b, CX_FIND_LEAF);
   return r == 0 ? 0 : 1;
 }

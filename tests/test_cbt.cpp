@@ -383,6 +383,28 @@ TEST_F(CbtTest, ModifyRules)
   ASSERT_EQ(cbclose(t), CBT_DONE);
 }
 
+TEST_F(CbtTest, ModifyWithinALeafChangesOnlyThatLeaf)
+{
+  std::string p = path("modleaf");
+  Cbtree *t = cbcreate(p.c_str(), nullptr, 256);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 200; i += 2) ASSERT_EQ(ins(t, "key" + std::to_string(1000 + i), (uint32_t)i), CBT_DONE);
+  ASSERT_EQ(cbflush(t), CBT_DONE);
+  std::string before = MvTestReadFile(p);
+  ASSERT_EQ(cbmodify(t, "key1100", 7, 100, "key1101", 7, 5, 0), CBT_DONE);
+  ASSERT_EQ(cbflush(t), CBT_DONE);
+  std::string after = MvTestReadFile(p);
+  ASSERT_EQ(before.size(), after.size());
+  int changed = 0;
+  for (size_t b = 0; b < before.size(); b += 256) changed += before.compare(b, 256, after, b, 256) != 0;
+  EXPECT_EQ(changed, 1);
+  uint32_t item;
+  EXPECT_EQ(cbfind(t, "key1100", 7, &item), CBT_NOTFOUND);
+  EXPECT_EQ(curKey(t), "key1101");
+  EXPECT_EQ(item, 5u);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+}
+
 /* ---- The model test ------------------------------------------------------ */
 
 /* Entries in engine order: by key bytes, then by item. */
