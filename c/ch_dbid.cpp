@@ -29,8 +29,6 @@
 #include "ch_sys.h"
 #include "ch_time.h"
 
-/* The version text of this program, as MirvakNumericVersionString gives it. */
-#define CREATOR_VERSION "4.3.2"
 
 /* ---- Time texts ---------------------------------------------------------- */
 
@@ -118,7 +116,7 @@ DbIdInitialize(DBID *d)
   d->dbidValid = DBID_MAGIC;
   d->dbidVersion = DBID_VERSION;
   d->dbidCounter = (u32)MirvakRand() + 1;
-  std::strcpy(d->dbidCreatorVersion, CREATOR_VERSION);
+  std::strcpy(d->dbidCreatorVersion, MIRVAK_VERSION_TEXT);
   zuluNow(d->dbidTime);
 }
 
