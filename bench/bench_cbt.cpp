@@ -51,6 +51,7 @@ std::vector<std::string> gKeys;       /* in insertion order; item i belongs to g
 std::vector<uint32_t> gFindOrder;     /* a permutation of 0..N-1 */
 std::string gDir;
 std::map<std::string, double> gNsPerOp; /* "phase/contestant" */
+std::map<std::string, double> gReadsPerOp; /* the engine's block reads, same keys */
 
 void
 MakeKeys(void)
@@ -76,13 +77,17 @@ void
 Timed(benchmark::State &state, const std::string &name, size_t ops, F body)
 {
   for (auto _ : state) {
+    CbtStats before, after;
+    cbstats(&before);
     auto t0 = std::chrono::steady_clock::now();
     if (!body()) {
       state.SkipWithError("failed");
       return;
     }
     auto t1 = std::chrono::steady_clock::now();
+    cbstats(&after);
     gNsPerOp[name] = std::chrono::duration<double, std::nano>(t1 - t0).count() / (double)ops;
+    gReadsPerOp[name] = (double)(after.reads - before.reads) / (double)ops;
   }
   state.SetItemsProcessed((int64_t)ops);
 }
@@ -439,7 +444,11 @@ PrintSummary(void)
   printf("\nnanoseconds per operation, %zu keys\n", gN);
   for (const Case &c : kCases) {
     auto it = gNsPerOp.find(c.name);
-    if (it != gNsPerOp.end()) printf("  %-26s %12.1f\n", c.name, it->second);
+    if (it == gNsPerOp.end()) continue;
+    printf("  %-26s %12.1f", c.name, it->second);
+    if (strncmp(c.name + strcspn(c.name, "/"), "/engine", 7) == 0)
+      printf("   (%.2f block reads per operation)", gReadsPerOp[c.name]);
+    printf("\n");
   }
   printf("\nratios (engine time / other time)\n");
   const char *phases[] = {"insert", "find", "scan"};

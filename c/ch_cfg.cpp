@@ -37,7 +37,6 @@
 #include <string>
 #include <vector>
 
-#define CFG_VERSION_TEXT "4.3.2"
 #define CFG_MAX_FILE (4L * 1024 * 1024) /* bytes; far above 10,001 full lines */
 #define CFG_MAX_LINES 10001             /* option lines read from the file */
 
@@ -133,7 +132,7 @@ readVersion(const char *value, int)
   }
 }
 
-static void writeVersion(CfgStorage *cs, const char *key) { CfgPrint(cs, key, CFG_VERSION_TEXT); }
+static void writeVersion(CfgStorage *cs, const char *key) { CfgPrint(cs, key, MIRVAK_VERSION_TEXT); }
 
 /* ---- The key table, in the order written --------------------------------- */
 

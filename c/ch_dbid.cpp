@@ -8,6 +8,9 @@
 ** each index file; the dictionary code compares the copies at start-up
 ** (DbIdCompare) to see that the files belong together. Dictionary editing
 ** renews the stamp on every change. Leans on ch_tree for the index copies.
+** A change to a database renews the record file's stamp first and the
+** index's last, so a change that fails half-way leaves stamps that differ
+** and the pair is known to need rebuilding.
 **
 ** Binary forms, big-endian:
 **   short (versions "20", "30"), 10 bytes: magic u16, version u16,
@@ -21,13 +24,11 @@
 #include "ch_dbid.h"
 
 #include <cstring>
-#include <ctime>
-#include <random>
 
 #include "ch_dbrec.h"
+#include "ch_sys.h"
+#include "ch_time.h"
 
-/* The version text of this program, as MirvakNumericVersionString gives it. */
-#define CREATOR_VERSION "4.3.2"
 
 /* ---- Time texts ---------------------------------------------------------- */
 
@@ -35,33 +36,15 @@
 static void
 zuluFromSeconds(i64 secs, char out[21])
 {
-  std::time_t t = (std::time_t)secs;
-  struct tm tmm;
+  struct tm utc;
   out[0] = 0;
-  if (gmtime_r(&t, &tmm) != nullptr && tmm.tm_year + 1900 >= 1 && tmm.tm_year + 1900 <= 9999)
-    std::strftime(out, 21, "%Y-%m-%dT%H:%M:%SZ", &tmm);
-}
-
-/* Seconds since 1970 of a time text; the numbers it lacks count as 0. */
-static i64
-secondsFromZulu(const char *s)
-{
-  int v[6] = {0, 0, 0, 0, 0, 0};
-  std::sscanf(s, "%d-%d-%dT%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  struct tm tmm = {};
-  tmm.tm_year = v[0] - 1900;
-  tmm.tm_mon = v[1] - 1;
-  tmm.tm_mday = v[2];
-  tmm.tm_hour = v[3];
-  tmm.tm_min = v[4];
-  tmm.tm_sec = v[5];
-  return (i64)timegm(&tmm);
+  if (MirvakZuluTime(secs, &utc) == MV_OK) MirvakZuluTimeString(out, ZULU_TIME_SIZE, &utc);
 }
 
 static void
 zuluNow(char out[21])
 {
-  zuluFromSeconds((i64)std::time(nullptr), out);
+  if (MirvakZuluTimeStringNow(out, ZULU_TIME_SIZE) == nullptr) out[0] = 0;
 }
 
 /* ---- Byte helpers ---------------------------------------------------------- */
@@ -72,26 +55,11 @@ getU16(const uc *b)
   return (u16)((b[0] << 8) | b[1]);
 }
 
-static u32
-getU32(const uc *b)
-{
-  return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
-}
-
 static void
 putU16(uc *b, u32 v)
 {
   b[0] = (uc)(v >> 8);
   b[1] = (uc)v;
-}
-
-static void
-putU32(uc *b, u32 v)
-{
-  b[0] = (uc)(v >> 24);
-  b[1] = (uc)(v >> 16);
-  b[2] = (uc)(v >> 8);
-  b[3] = (uc)v;
 }
 
 static bool
@@ -100,22 +68,20 @@ isShortForm(u16 version)
   return version < 0x3430; /* before "40" */
 }
 
-/* Fills d from a binary form of size bytes (10, 32 or 43; the missing tail
-** of a long form stays zero). */
-static void
-dbidFromBinary(DBID *d, const uc *b, int size)
+void
+DbIdFromBinary(DBID *d, const uc *b, int size)
 {
   std::memset(d, 0, sizeof *d);
   d->dbidValid = getU16(b);
   d->dbidVersion = getU16(b + 2);
   if (isShortForm(d->dbidVersion)) {
     d->dbidCounter = getU16(b + 4);
-    zuluFromSeconds((i64)getU32(b + 6), d->dbidTime);
+    zuluFromSeconds((i64)DbGetU32(b + 6), d->dbidTime);
     return;
   }
   std::memcpy(d->dbidTime, b + 6, 21);
   d->dbidTime[20] = 0;
-  d->dbidCounter = getU32(b + 28);
+  d->dbidCounter = DbGetU32(b + 28);
   if (size >= DBID_LONG_SIZE) {
     std::memcpy(d->dbidCreatorVersion, b + 32, 10);
     d->dbidCreatorVersion[9] = 0;
@@ -146,12 +112,11 @@ stampOffset(int ftype)
 void
 DbIdInitialize(DBID *d)
 {
-  std::random_device rd;
   std::memset(d, 0, sizeof *d);
   d->dbidValid = DBID_MAGIC;
   d->dbidVersion = DBID_VERSION;
-  d->dbidCounter = (u32)(rd() % 32768) + 1;
-  std::strcpy(d->dbidCreatorVersion, CREATOR_VERSION);
+  d->dbidCounter = (u32)MirvakRand() + 1;
+  std::strcpy(d->dbidCreatorVersion, MIRVAK_VERSION_TEXT);
   zuluNow(d->dbidTime);
 }
 
@@ -162,12 +127,12 @@ DbIdToBinary(const DBID *d, uc *buf)
   putU16(buf + 2, d->dbidVersion);
   if (isShortForm(d->dbidVersion)) {
     putU16(buf + 4, d->dbidCounter & 0xFFFFu);
-    putU32(buf + 6, (u32)secondsFromZulu(d->dbidTime));
+    DbPutU32(buf + 6, (u32)MirvakZulu_time_t_FromString(d->dbidTime));
     return DBID_SHORT_SIZE;
   }
   std::memset(buf + 4, 0, DBID_LONG_SIZE - 4);
   std::memcpy(buf + 6, d->dbidTime, strnlen(d->dbidTime, 20));
-  putU32(buf + 28, d->dbidCounter);
+  DbPutU32(buf + 28, d->dbidCounter);
   std::memcpy(buf + 32, d->dbidCreatorVersion, strnlen(d->dbidCreatorVersion, 9));
   buf[42] = d->dbidFlags;
   return DBID_LONG_SIZE;
@@ -184,7 +149,7 @@ DbIdRead(DBID *d, FILE *file, int ftype)
   if (std::fread(b, 1, 4, file) != 4) return MV_ERR_READ;
   int size = isShortForm(getU16(b + 2)) ? DBID_SHORT_SIZE : DBID_LONG_SIZE;
   if (std::fread(b + 4, 1, size - 4, file) != (size_t)(size - 4)) return MV_ERR_READ;
-  dbidFromBinary(d, b, size);
+  DbIdFromBinary(d, b, size);
   return dbidCheck(d);
 }
 
@@ -210,6 +175,126 @@ DbIdTouchDbFile(DBID *d, FILE *dbFile)
   st = DbIdWrite(&n, dbFile, 1);
   if (st == MV_OK && d != nullptr) *d = n;
   return st;
+}
+
+/* ---- Index files ------------------------------------------------------------- */
+
+/* The stamp key: these two bytes and the stamp's binary form. */
+static const uc stampKeyPrefix[2] = {0x00, 0x01};
+
+MVTreeStatus
+MirvakTreeWriteStamp(MirvakTree *tree, const uc *data, MVTreeKeyLen len)
+{
+  uc key[2 + DBID_TREE_KEY_MAX];
+  uc old[DBID_TREE_KEY_MAX + 3];
+  MirvakItem item = 0;
+  if (tree == nullptr || data == nullptr || len > DBID_TREE_KEY_MAX) return -1;
+  std::memcpy(key, stampKeyPrefix, 2);
+  std::memcpy(key + 2, data, len);
+  MVTreeStatus ts = MirvakTreeFind(tree, stampKeyPrefix, 2, &item);
+  if (ts == -3) return MirvakTreeInsert(tree, key, (MVTreeKeyLen)(len + 2), 0, 0) == 1 ? 1 : -1;
+  if (ts != 2 && ts != 3) return -1;
+  MVTreeKeyLen oldLen = TreeKeyLength(tree);
+  if (oldLen >= 2 && oldLen <= sizeof old - 1 && MirvakTreeKey(tree, old, sizeof old) == 1 &&
+      std::memcmp(old, stampKeyPrefix, 2) == 0)
+    ts = MirvakTreeModify(tree, old, oldLen, item, key, (MVTreeKeyLen)(len + 2), item, 0);
+  else
+    ts = MirvakTreeInsert(tree, key, (MVTreeKeyLen)(len + 2), 0, 0);
+  return ts == 1 ? 1 : -1;
+}
+
+MVTreeStatus
+MirvakTreeReadStamp(MirvakTree *tree, uc *buf)
+{
+  uc key[DBID_LONG_SIZE + 3];
+  MirvakItem item = 0;
+  if (tree == nullptr || buf == nullptr) return -1;
+  std::memset(buf, 0, DBID_LONG_SIZE);
+  MVTreeStatus ts = MirvakTreeFind(tree, stampKeyPrefix, 2, &item);
+  if (ts != 2 && ts != 3) return -1;
+  MVTreeKeyLen len = TreeKeyLength(tree);
+  if (len != 2 + DBID_SHORT_SIZE && len != 2 + DBID_TREE_DATA && len != 2 + DBID_LONG_SIZE) return -1;
+  if (MirvakTreeKey(tree, key, sizeof key) != 1 || std::memcmp(key, stampKeyPrefix, 2) != 0)
+    return -1;
+  std::memcpy(buf, key + 2, len - 2u);
+  return 1;
+}
+
+MVStatus
+DbIdReadFromTree(DBID *d, MirvakTree *tree)
+{
+  uc b[DBID_LONG_SIZE];
+  if (d == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  std::memset(d, 0, sizeof *d);
+  if (MirvakTreeReadStamp(tree, b) != 1) return MV_ERR_READ;
+  DbIdFromBinary(d, b, DBID_LONG_SIZE);
+  return MV_OK;
+}
+
+MVStatus
+DbIdReadFromModernTree(DBID *d, const char *fullPath)
+{
+  if (d == nullptr || fullPath == nullptr) return MV_ERR_PARAM;
+  std::memset(d, 0, sizeof *d);
+  MirvakTree *tree = MirvakTreeOpenReadOnly(fullPath);
+  if (tree == nullptr) return MV_ERR_FNF;
+  MVStatus st = DbIdReadFromTree(d, tree);
+  MirvakTreeClose(tree);
+  return st;
+}
+
+MVStatus
+DbIdWriteToTree(const DBID *d, MirvakTree *tree)
+{
+  uc b[DBID_LONG_SIZE];
+  if (d == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  int n = DbIdToBinary(d, b);
+  if (n == DBID_LONG_SIZE) n = DBID_TREE_DATA; /* no creator version, no flags */
+  return MirvakTreeWriteStamp(tree, b, (MVTreeKeyLen)n) == 1 ? MV_OK : MV_ERR_WRITE;
+}
+
+/* Reads the record file's stamp, changes its flags (set, then clear) and
+** writes it to both files: the index first, flushed, then the record file.
+** When the record file cannot take it, the old stamp goes back into both. */
+static MVStatus
+changeFlags(FILE *dbFile, MirvakTree *tree, uc set, uc clear)
+{
+  DBID old, d;
+  if (dbFile == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  MVStatus st = DbIdRead(&old, dbFile, 1);
+  if (st != MV_OK) return st;
+  if (old.dbidCreatorVersion[0] == 0) return MV_ERR_PARAM; /* an old stamp has no flags */
+  d = old;
+  d.dbidFlags = (uc)((d.dbidFlags | set) & ~clear);
+  if (DbIdWriteToTree(&d, tree) != MV_OK || MirvakTreeFlush(tree) != 1) {
+    DbIdWriteToTree(&old, tree);
+    return MV_ERR_WRITE;
+  }
+  st = DbIdWrite(&d, dbFile, 1);
+  if (st != MV_OK) {
+    DbIdWrite(&old, dbFile, 1); /* part of it may have gone out */
+    DbIdWriteToTree(&old, tree);
+    MirvakTreeFlush(tree);
+  }
+  return st;
+}
+
+MVStatus
+DbIdSetPublishFlag(FILE *dbFile, MirvakTree *tree)
+{
+  return changeFlags(dbFile, tree, DBID_PUBLISHED, 0);
+}
+
+MVStatus
+DbIdSetWebSyncFlag(FILE *dbFile, MirvakTree *tree)
+{
+  return changeFlags(dbFile, tree, DBID_WEBSYNC, 0);
+}
+
+MVStatus
+DbIdClearWebSyncFlag(FILE *dbFile, MirvakTree *tree)
+{
+  return changeFlags(dbFile, tree, 0, DBID_WEBSYNC);
 }
 
 /* ---- Comparing and describing -------------------------------------------------- */

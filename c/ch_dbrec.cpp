@@ -26,7 +26,10 @@
 #include "ch_dbrec.h"
 
 #include <cstring>
+#include <cstdint>
 #include <vector>
+
+#include "ch_text.h"
 
 /* ---- Coding of coded bodies ------------------------------------------------
 **
@@ -338,15 +341,12 @@ typedef struct TextBuf {
   int eolChar;   /* a byte that ends the read (MV_ERR_EOL), or -1 */
 } TextBuf;
 
-/* Inserts n bytes at a text buffer's cursor; MV_ERR_IMP_INC until the text
-** buffer module provides byte insertion (see the report of this module). */
+/* Inserts n bytes at a text buffer's cursor; a text buffer that cannot grow
+** means the block store is out of room. */
 static MVStatus
 twxtInsertBytes(Twxt *t, const uc *bytes, int n)
 {
-  (void)t;
-  (void)bytes;
-  (void)n;
-  return MV_ERR_IMP_INC;
+  return TwxtInsert(t, bytes, n) == MV_OK ? MV_OK : MV_ERR_DISK_FULL;
 }
 
 /* Takes one whole character (n bytes). A character buffer takes none of it
@@ -389,7 +389,7 @@ ReadDbRecLength(FILE *file, i32 *len)
       *len = s;
       st = MV_OK;
     } else if (readBytes(file, b, 4)) {
-      *len = (i32)(((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3]);
+      *len = (i32)DbGetU32(b);
       st = MV_OK;
     }
   }
@@ -411,12 +411,8 @@ encodeLength(i32 len, uc *out)
     out[1] = (uc)len;
     return 2;
   }
-  u32 u = (u32)len;
   out[0] = out[1] = 0;
-  out[2] = (uc)(u >> 24);
-  out[3] = (uc)(u >> 16);
-  out[4] = (uc)(u >> 8);
-  out[5] = (uc)u;
+  DbPutU32(out + 2, (u32)len);
   return 6;
 }
 
@@ -657,6 +653,7 @@ DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, si
 {
   if (file == nullptr || metadata == nullptr || (text == nullptr && textLen != 0)) return MV_ERR_PARAM;
   MirvakDbAttribute attr = metadata->dbAttr;
+  if (!(attr & DBATTR_VALID)) return MV_ERR_PARAM; /* every reader would refuse it */
   size_t head = (attr & DBATTR_TIMED) ? 6 : 1;
   if (recordLength < head || recordLength > DBREC_MAX_LENGTH) return MV_ERR_PARAM;
   const uc *s = (const uc *)text;
@@ -685,14 +682,20 @@ DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, si
   return st;
 }
 
-/* Collects the text of a text buffer; MV_ERR_IMP_INC until the text buffer
-** module provides sequential reading (see the report of this module). */
+/* Collects the text of a text buffer from its start, leaving its cursor where
+** it was. A text longer than any record could hold is MV_ERR_EOF. */
 static MVStatus
 twxtText(Twxt *t, std::vector<char> *out)
 {
-  (void)t;
+  WjPos n = TwxtNBytes(t), at = TwxtGetPos(t);
   out->clear();
-  return MV_ERR_IMP_INC;
+  if (n < 0 || (size_t)n > DBREC_MAX_TEXT) return MV_ERR_EOF;
+  out->resize((size_t)n + 1);
+  TwxtSeekStart(t);
+  WjPos got = TwxtRead(t, out->data(), n, n + 1);
+  TwxtSetPos(t, at);
+  out->resize((size_t)got);
+  return got == n ? MV_OK : MV_ERR_READ;
 }
 
 MVStatus
@@ -705,12 +708,20 @@ DbRecordWrite(Twxt *t, FILE *file, MVFpos fpos, size_t recordLength, MirvakDbRec
   return st;
 }
 
+/* Streams the text in pieces: a document may be far longer than a record. */
 WjPos
 TextLengthIfCompressed(Twxt *t)
 {
-  std::vector<char> text;
-  if (t == nullptr || twxtText(t, &text) != MV_OK) return WJPOS_NONE;
-  return (WjPos)TextLengthIfCompressedBytes(text.data(), text.size());
+  char piece[4096];
+  u64 bits = 0;
+  if (t == nullptr) return WJPOS_NONE;
+  WjPos at = TwxtGetPos(t), got;
+  TwxtSeekStart(t);
+  while ((got = TwxtRead(t, piece, (WjPos)sizeof piece - 1, (WjPos)sizeof piece)) > 0)
+    bits += codedBits((const uc *)piece, (size_t)got);
+  TwxtSetPos(t, at);
+  u64 bytes = (bits + 7) / 8;
+  return bytes > (u64)INT32_MAX ? INT32_MAX : (WjPos)bytes;
 }
 
 /* ---- Attribute rewriting ------------------------------------------------------ */

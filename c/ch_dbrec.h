@@ -36,6 +36,23 @@ typedef struct MirvakDbRecMetadata {
   uc timestamp[5];          /* packed UTC time; all 0 when the record has none */
 } MirvakDbRecMetadata;
 
+/* Big-endian u32 into and out of 4 bytes: the width of the record file's
+** long lengths, the stamp's counter and the offsets in hole keys. */
+static inline void
+DbPutU32(uc *b, u32 v)
+{
+  b[0] = (uc)(v >> 24);
+  b[1] = (uc)(v >> 16);
+  b[2] = (uc)(v >> 8);
+  b[3] = (uc)v;
+}
+
+static inline u32
+DbGetU32(const uc *b)
+{
+  return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
+}
+
 /* ---- Whole records ----------------------------------------------------- */
 
 /* Reads the record at fpos and inserts its text at t's cursor; fills
@@ -54,7 +71,8 @@ MVStatus DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize)
 
 /* Writes a record of recordLength bytes (attribute byte, time and body)
 ** holding the text of t at fpos (0: the current position). MV_ERR_PARAM for a
-** length outside 1..30,000 (6..30,000 with a time) or a missing attribute;
+** length outside 1..30,000 (6..30,000 with a time) or an attribute without
+** DBATTR_VALID;
 ** MV_ERR_EOF when the text does not fit the body; MV_ERR_BMP_UTF8 for a coded
 ** text that is not UTF-8; nothing is written then. MV_ERR_SEEK, MV_ERR_WRITE. */
 MVStatus DbRecordWrite(Twxt *t, FILE *file, MVFpos fpos, size_t recordLength,

@@ -240,53 +240,63 @@ keyLenFits(MVTreeKeyLen len)
   return len <= 0x7FFF;
 }
 
+/* A search call of the engine on an engine handle, its result checked. */
+static MVTreeStatus
+searchCall(int (*call)(Cbtree *, const void *, int16_t, uint32_t *), MirvakTree *tree, const void *key,
+           MVTreeKeyLen keyLen, MirvakItem *item)
+{
+  if (!isEngineTree(tree) || !keyLenFits(keyLen)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(call(tree->cbt, key, (int16_t)keyLen, item));
+}
+
+/* A cursor move or read of the engine on an engine handle, its result checked. */
+static MVTreeStatus
+cursorCall(int (*call)(Cbtree *, uint32_t *), MirvakTree *tree, MirvakItem *item)
+{
+  if (!isEngineTree(tree)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(call(tree->cbt, item));
+}
+
 MVTreeStatus
 MirvakTreeFind(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem *item)
 {
-  if (!isEngineTree(tree) || !keyLenFits(keyLen)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbfind(tree->cbt, key, (int16_t)keyLen, item));
+  return searchCall(cbfind, tree, key, keyLen, item);
 }
 
 MVTreeStatus
 MirvakTreeFindItem(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem *item)
 {
-  if (!isEngineTree(tree) || !keyLenFits(keyLen)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbfinditem(tree->cbt, key, (int16_t)keyLen, item));
+  return searchCall(cbfinditem, tree, key, keyLen, item);
 }
 
 MVTreeStatus
 MirvakTreeNext(MirvakTree *tree, MirvakItem *item)
 {
-  if (!isEngineTree(tree)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbnext(tree->cbt, item));
+  return cursorCall(cbnext, tree, item);
 }
 
 MVTreeStatus
 MirvakTreePrev(MirvakTree *tree, MirvakItem *item)
 {
-  if (!isEngineTree(tree)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbprev(tree->cbt, item));
+  return cursorCall(cbprev, tree, item);
 }
 
 MVTreeStatus
 MirvakTreeHead(MirvakTree *tree, MirvakItem *item)
 {
-  if (!isEngineTree(tree)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbhead(tree->cbt, item));
+  return cursorCall(cbhead, tree, item);
 }
 
 MVTreeStatus
 MirvakTreeTail(MirvakTree *tree, MirvakItem *item)
 {
-  if (!isEngineTree(tree)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbtail(tree->cbt, item));
+  return cursorCall(cbtail, tree, item);
 }
 
 MVTreeStatus
 MirvakTreeCurrentItem(MirvakTree *tree, MirvakItem *item)
 {
-  if (!isEngineTree(tree)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbcurr(tree->cbt, item));
+  return cursorCall(cbcurr, tree, item);
 }
 
 MVTreeStatus

@@ -34,6 +34,10 @@ MVBool GetSetOrToggle(MVBool *option, MVBoolOp yesNoAskToggle);
 /* The last field of long-lived records: MV_READY while the record is live,
 ** MV_FREED once its Free or Finish function has released it. */
 typedef uint32_t MVStructReady;
+/* The program's version text: written with the options and into the
+** identity stamps of the databases it creates. */
+#define MIRVAK_VERSION_TEXT "4.3.2"
+
 #define MV_READY ((MVStructReady)0x22446688u)
 #define MV_FREED ((MVStructReady)0xBAADBAADu)
 

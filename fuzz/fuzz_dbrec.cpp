@@ -1,12 +1,14 @@
 /*
 ** Fuzz target for the record reader: the input is a record file's bytes; the
 ** first record is read whole, as one line and as metadata at offset 0 and at
-** the offset the first two bytes name.
+** the offset the first two bytes name; the identity stamp is read at both of
+** its places.
 */
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "ch_dbid.h"
 #include "ch_dbrec.h"
 
 extern "C" int
@@ -30,6 +32,10 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadDbRecMetadata(f, at, &md, &attrTsSize);
     UseDbFileFposAskDbAttrArchiveBitIsSet(f, at, &archived);
   }
+  DBID d;
+  char desc[200];
+  for (int ftype = 1; ftype <= 2; ftype++)
+    if (DbIdRead(&d, f, ftype) == MV_OK) DbIdString(&d, desc, sizeof desc);
   fclose(f);
   return 0;
 }

@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ch_dbid.h"
 #include "ch_dbrec.h"
+#include "ch_sys.h"
+#include "ch_time.h"
+#include "ch_tree.h"
+#include "tree_testutil.h"
 #include "mvtest.h"
 
 namespace {
@@ -124,8 +129,12 @@ TEST(DbId, NewStampsRoundTripAndCompare)
 {
   StampFile sf("new", "");
   ASSERT_EQ(DbRecFileWriteHeader(sf.f), MV_OK);
-  DBID d, back;
+  DBID d, back, again;
+  MirvakRandSeed(99);
   DbIdInitialize(&d);
+  MirvakRandSeed(99);
+  DbIdInitialize(&again);
+  EXPECT_EQ(again.dbidCounter, d.dbidCounter); /* the program's own seeded generator */
   EXPECT_EQ(d.dbidValid, DBID_MAGIC);
   EXPECT_EQ(d.dbidVersion, DBID_VERSION);
   EXPECT_GE(d.dbidCounter, 1u);
@@ -141,11 +150,148 @@ TEST(DbId, NewStampsRoundTripAndCompare)
   back.dbidCounter++;
   EXPECT_EQ(DbIdCompare(&d, &back), 1);
   DBID touched;
+  MirvakTimeSetWallClock([]() -> i64 { return 1234567890; });
   ASSERT_EQ(DbIdTouchDbFile(&touched, sf.f), MV_OK);
+  MirvakTimeSetWallClock(nullptr);
   EXPECT_EQ(touched.dbidCounter, d.dbidCounter + 1);
+  EXPECT_STREQ(touched.dbidTime, "2009-02-13T23:31:30Z");
   ASSERT_EQ(DbIdRead(&back, sf.f, 1), MV_OK);
   EXPECT_EQ(DbIdCompare(&touched, &back), 0);
   char small[12];
   DbIdString(&d, small, sizeof small);
   EXPECT_STREQ(small, "MV format 4");
+}
+
+/* ---- The stamp key of index files ----------------------------------------- */
+
+namespace {
+
+class DbIdTree : public TreeSuite {
+protected:
+  std::string dir, treePath;
+  MirvakTree *tree = nullptr;
+  void SetUp() override
+  {
+    dir = TestDir("dbid-tree-");
+    treePath = dir + "/d.mirvaktree";
+    tree = MirvakTreeCreateDefaultType(treePath.c_str());
+    ASSERT_NE(tree, nullptr);
+    /* ordinary keys on both sides of the stamp key */
+    ASSERT_EQ(MirvakTreeInsert(tree, "\x00\x00", 2, 1, 0), MV_TREE_DONE);
+    ASSERT_EQ(MirvakTreeInsert(tree, "\x00\x02", 2, 2, 0), MV_TREE_DONE);
+    ASSERT_EQ(MirvakTreeInsert(tree, "abc", 3, 3, 0), MV_TREE_DONE);
+  }
+  void TearDown() override { MirvakTreeClose(tree); }
+  /* Every key of the index in order. */
+  std::vector<std::string> keys()
+  {
+    std::vector<std::string> all;
+    MirvakItem item;
+    for (MVTreeStatus ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
+      std::string k(TreeKeyLength(tree) + 1u, '\0');
+      MirvakTreeKey(tree, k.data(), k.size());
+      k.pop_back();
+      all.push_back(k);
+    }
+    return all;
+  }
+};
+
+} // namespace
+
+TEST_F(DbIdTree, StampKeyRoundTripsAndIsReplacedInPlace)
+{
+  StampFile sf("tree", "");
+  DBID d, fromTree;
+  DbIdInitialize(&d);
+  d.dbidFlags = DBID_PUBLISHED;
+  ASSERT_EQ(DbIdWrite(&d, sf.f, 1), MV_OK);
+  ASSERT_EQ(DbIdWriteToTree(&d, tree), MV_OK);
+  ASSERT_EQ(DbIdReadFromTree(&fromTree, tree), MV_OK);
+  EXPECT_STREQ(fromTree.dbidCreatorVersion, ""); /* the index keeps no creator and no flags */
+  EXPECT_EQ(fromTree.dbidFlags, 0);
+  EXPECT_EQ(DbIdCompare(&d, &fromTree), 0);
+
+  /* a second write replaces the key; the neighbours stay */
+  d.dbidCounter++;
+  ASSERT_EQ(DbIdWriteToTree(&d, tree), MV_OK);
+  std::vector<std::string> k = keys();
+  ASSERT_EQ(k.size(), 4u);
+  EXPECT_EQ(k[0], std::string("\x00\x00", 2));
+  EXPECT_EQ(k[1].size(), 2u + DBID_TREE_DATA);
+  EXPECT_EQ(k[1].substr(0, 6), std::string("\x00\x01MV43", 6));
+  EXPECT_EQ(k[2], std::string("\x00\x02", 2));
+  MirvakTreeClose(tree);
+  tree = nullptr;
+  ASSERT_EQ(DbIdReadFromModernTree(&fromTree, treePath.c_str()), MV_OK);
+  EXPECT_EQ(fromTree.dbidCounter, d.dbidCounter);
+  tree = MirvakTreeOpen(treePath.c_str());
+  ASSERT_NE(tree, nullptr);
+
+  /* the short form: 12-byte key, time kept to the second */
+  DBID old;
+  memset(&old, 0, sizeof old);
+  old.dbidValid = DBID_MAGIC;
+  old.dbidVersion = 0x3330;
+  strcpy(old.dbidTime, "2009-02-13T23:31:30Z");
+  old.dbidCounter = 77;
+  ASSERT_EQ(DbIdWriteToTree(&old, tree), MV_OK);
+  ASSERT_EQ(DbIdReadFromTree(&fromTree, tree), MV_OK);
+  EXPECT_EQ(DbIdCompare(&old, &fromTree), 0);
+  EXPECT_EQ(keys()[1].size(), 12u);
+}
+
+TEST_F(DbIdTree, MissingAndMalformedStampKeys)
+{
+  DBID d;
+  uc buf[DBID_LONG_SIZE];
+  EXPECT_EQ(DbIdReadFromTree(&d, tree), MV_ERR_READ);
+  EXPECT_EQ(DbIdReadFromModernTree(&d, (dir + "/none.mirvaktree").c_str()), MV_ERR_FNF);
+  ASSERT_EQ(MirvakTreeInsert(tree, "\x00\x01MV43", 6, 0, 0), MV_TREE_DONE); /* 6 bytes: no known length */
+  EXPECT_EQ(MirvakTreeReadStamp(tree, buf), -1);
+  EXPECT_EQ(DbIdReadFromTree(&d, tree), MV_ERR_READ);
+  std::string big(511, 'x');
+  EXPECT_EQ(MirvakTreeWriteStamp(tree, (const uc *)big.data(), 511), -1);
+  EXPECT_EQ(MirvakTreeWriteStamp(tree, (const uc *)big.data(), 10), 1); /* replaces the odd key */
+  EXPECT_EQ(MirvakTreeReadStamp(tree, buf), 1);
+  EXPECT_EQ(std::string((char *)buf, 11), std::string(10, 'x') + '\0');
+}
+
+TEST_F(DbIdTree, FlagsGoToBothFilesOrNeither)
+{
+  StampFile sf("flags", "");
+  DBID d, back, fromTree;
+  DbIdInitialize(&d);
+  ASSERT_EQ(DbIdWrite(&d, sf.f, 1), MV_OK);
+  ASSERT_EQ(DbIdWriteToTree(&d, tree), MV_OK);
+  ASSERT_EQ(DbIdSetPublishFlag(sf.f, tree), MV_OK);
+  ASSERT_EQ(DbIdSetWebSyncFlag(sf.f, tree), MV_OK);
+  ASSERT_EQ(DbIdRead(&back, sf.f, 1), MV_OK);
+  EXPECT_EQ(back.dbidFlags, DBID_PUBLISHED | DBID_WEBSYNC);
+  ASSERT_EQ(DbIdClearWebSyncFlag(sf.f, tree), MV_OK);
+  ASSERT_EQ(DbIdRead(&back, sf.f, 1), MV_OK);
+  EXPECT_EQ(back.dbidFlags, DBID_PUBLISHED);
+  ASSERT_EQ(DbIdReadFromTree(&fromTree, tree), MV_OK);
+  EXPECT_EQ(DbIdCompare(&back, &fromTree), 0);
+  std::string before = sf.bytes();
+
+  /* a record file that cannot be written: both keep the old stamp */
+  FILE *ro = fopen(sf.path.c_str(), "rb");
+  ASSERT_NE(ro, nullptr);
+  EXPECT_EQ(DbIdSetWebSyncFlag(ro, tree), MV_ERR_WRITE);
+  fclose(ro);
+  EXPECT_EQ(sf.bytes(), before);
+  ASSERT_EQ(DbIdReadFromTree(&fromTree, tree), MV_OK);
+  EXPECT_EQ(DbIdCompare(&back, &fromTree), 0);
+
+  /* an index that cannot be written: the record file is left alone */
+  MirvakTreeClose(tree);
+  tree = MirvakTreeOpenReadOnly(treePath.c_str());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(DbIdSetWebSyncFlag(sf.f, tree), MV_ERR_WRITE);
+  EXPECT_EQ(sf.bytes(), before);
+
+  /* an old stamp has no flags */
+  StampFile old("flags-old", std::string("MV30\0\1\0\0\0\0", 10));
+  EXPECT_EQ(DbIdSetPublishFlag(old.f, tree), MV_ERR_PARAM);
 }

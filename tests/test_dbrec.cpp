@@ -6,7 +6,9 @@
 #include <random>
 #include <string>
 
+#include "ch_b.h"
 #include "ch_dbrec.h"
+#include "ch_text.h"
 #include "mvtest.h"
 
 namespace {
@@ -201,6 +203,8 @@ TEST(DbRecWrite, RefusedWritesLeaveTheFileAlone)
   EXPECT_EQ(DbRecordWriteBytes("a", 1, rf.f, 0, 0, &plain), MV_ERR_PARAM);
   EXPECT_EQ(DbRecordWriteBytes("a", 1, rf.f, 0, 5, &timed), MV_ERR_PARAM);
   EXPECT_EQ(DbRecordWriteBytes("a", 1, rf.f, 0, 30001, &plain), MV_ERR_PARAM);
+  MirvakDbRecMetadata invalid = meta(DBATTR_CODED);
+  EXPECT_EQ(DbRecordWriteBytes("a", 1, rf.f, 0, 10, &invalid), MV_ERR_PARAM);
   EXPECT_EQ(DbRecordWriteBytes("a\xE4\xB8", 3, rf.f, 0, 50, &coded), MV_ERR_BMP_UTF8);
   EXPECT_EQ(DbRecordWriteBytes("\xC0\x80", 2, rf.f, 0, 50, &coded), MV_ERR_BMP_UTF8);
   EXPECT_EQ(DbRecordWriteBytes("\xED\xA0\x80", 3, rf.f, 0, 50, &coded), MV_ERR_BMP_UTF8);
@@ -250,6 +254,38 @@ TEST(DbRecCoded, CodingIsPinned)
     EXPECT_EQ(hex(rf.bytes()), c.hex) << c.text;
   }
   EXPECT_EQ(TextLengthIfCompressedBytes("ni3 hao3 你好", 100), 10u);
+}
+
+/* Every leaf of the code tree that a text can reach, under every bit-order
+** row and every starting mask (body lengths base..base+63), with and without
+** the shifted parameters: one digest pins all the coding tables at once.
+** A failure here means records already written can no longer be read. */
+TEST(DbRecCoded, WholeTablesArePinned)
+{
+  std::string text;
+  for (int b = 1; b < 0x80; b++) text += (char)b;
+  for (int lead = 0xC2; lead <= 0xF4; lead++) {
+    text += (char)lead;
+    int n = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    unsigned char second = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80 + (lead & 0x0F);
+    text += (char)second;
+    for (int i = 1; i < n; i++) text += (char)(0x80 + i);
+  }
+  size_t base = TextLengthIfCompressedBytes(text.data(), text.size()) + 1;
+  uint64_t digest = 1469598103934665603ull; /* 64-bit FNV-1a over every record written */
+  for (unsigned attr : {0x42u, 0x43u, 0x4Au}) {
+    MirvakDbRecMetadata md = meta(attr);
+    for (size_t len = base; len < base + 64; len++) {
+      RecFile rf("", "pin");
+      ASSERT_EQ(DbRecordWriteBytes(text.data(), text.size(), rf.f, 0, len, &md), MV_OK);
+      for (unsigned char c : rf.bytes()) digest = (digest ^ c) * 1099511628211ull;
+      MVStatus st;
+      ASSERT_EQ(readAll(rf.f, 0, &st), text);
+      ASSERT_EQ(st, MV_OK);
+    }
+  }
+  EXPECT_EQ(base, 278u);
+  EXPECT_EQ(digest, 10920609385092817667ull);
 }
 
 TEST(DbRecCoded, DamagedBodiesGiveCleanErrors)
@@ -324,4 +360,60 @@ TEST(DbRecHeader, FirstRecordFollowsTheHeader)
   MVFpos first = 0;
   EXPECT_EQ(DbRecFileFirstRecord(rf.f, &first), MV_OK);
   EXPECT_EQ(first, DBREC_FIRST_RECORD);
+}
+
+/* Records read into and written from text buffers of the block store. */
+class DbRecTwxt : public ::testing::Test {
+protected:
+  Twxt *t = nullptr;
+  void SetUp() override
+  {
+    std::string dir = MvTestDir("dbrec-twxt");
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    t = TwxtNew();
+    ASSERT_NE(t, nullptr);
+  }
+  void TearDown() override
+  {
+    TwxtFree(t);
+    BlwckFinish();
+  }
+  std::string text()
+  {
+    std::string s(TwxtNBytes(t) + 1, '\0');
+    WjPos at = TwxtGetPos(t);
+    TwxtSeekStart(t);
+    s.resize(TwxtRead(t, s.data(), TwxtNBytes(t), (WjPos)s.size()));
+    TwxtSetPos(t, at);
+    return s;
+  }
+};
+
+TEST_F(DbRecTwxt, ReadInsertsAtTheCursorAndWriteTakesTheWholeText)
+{
+  std::mt19937 rng(3);
+  std::string body = "ni3 hao3 " + randomUtf8(rng, 300);
+  RecFile rf("", "twxt");
+  MirvakDbRecMetadata coded = meta(DBATTR_VALID | DBATTR_CODED);
+  size_t len = DbRecordLengthFor(body.data(), body.size(), coded.dbAttr);
+  ASSERT_EQ(DbRecordWriteBytes(body.data(), body.size(), rf.f, 64, len, &coded), MV_OK);
+  ASSERT_EQ(TwxtInsert(t, "[]", 2), MV_OK);
+  ASSERT_EQ(TwxtSetPos(t, 1), MV_OK);
+  MirvakDbRecMetadata md;
+  ASSERT_EQ(DbRecordRead(t, rf.f, 64, &md), MV_OK);
+  EXPECT_EQ(text(), "[" + body + "]");
+  EXPECT_EQ(md.dbAttr, coded.dbAttr);
+
+  /* writing takes the text from its start and leaves the cursor alone */
+  ASSERT_EQ(TwxtSetPos(t, 5), MV_OK);
+  WjPos need = TextLengthIfCompressed(t);
+  EXPECT_EQ((size_t)need, TextLengthIfCompressedBytes(text().data(), text().size()));
+  EXPECT_EQ(TwxtGetPos(t), 5);
+  ASSERT_EQ(DbRecordWrite(t, rf.f, 4000, (size_t)need + 1, &coded), MV_OK);
+  EXPECT_EQ(TwxtGetPos(t), 5);
+  EXPECT_EQ(DbRecordWrite(t, rf.f, 5000, (size_t)need, &coded), MV_ERR_EOF);
+  MVStatus st;
+  EXPECT_EQ(readAll(rf.f, 4000, &st), "[" + body + "]");
+  EXPECT_EQ(st, MV_OK);
 }

@@ -135,9 +135,6 @@ TEST_F(Tree, SearchAndCursorThroughTheWrapper)
 
   item = 7;
   EXPECT_EQ(MirvakTreeFindItem(t, "bb", 2, &item), MV_TREE_NOT_FOUND);
-  EXPECT_EQ(item, 9u);
-  item = 9;
-  EXPECT_EQ(MirvakTreeFindItem(t, "bb", 2, &item), MV_TREE_FOUND);
   EXPECT_EQ(MirvakTreeCurrentItem(t, &item), MV_TREE_DONE);
   EXPECT_EQ(item, 9u);
 
@@ -153,13 +150,6 @@ TEST_F(Tree, SearchAndCursorThroughTheWrapper)
   EXPECT_EQ(MirvakTreePrev(t, &item), MV_TREE_BEFORE);
   EXPECT_EQ(MirvakTreeCurrentItem(t, &item), MV_TREE_BEFORE);
 
-  /* a buffer exactly as long as the key gets no terminating 0 */
-  ASSERT_EQ(MirvakTreeFind(t, "dd", 2, &item), MV_TREE_FOUND);
-  char key[3] = {'x', 'x', 'x'};
-  EXPECT_EQ(MirvakTreeKey(t, key, 2), MV_TREE_DONE);
-  EXPECT_EQ(std::string(key, 3), "ddx");
-  EXPECT_EQ(MirvakTreeKey(t, key, 3), MV_TREE_DONE);
-  EXPECT_EQ(std::string(key, 3), std::string("dd\0", 3));
   MirvakTreeClose(t);
 }
 

@@ -1,0 +1,130 @@
+/* The database tool mvdb, run as a process: a new pair, plain and coded
+** records, replacing a key's text, stamps, and clear errors on bad input. */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mvtest.h"
+
+namespace {
+
+MvTestRunResult
+mvdb(std::vector<std::string> args, const std::string &input = "")
+{
+  args.insert(args.begin(), "mvdb");
+  return MvTestRunTool(args, input);
+}
+
+class Mvdb : public ::testing::Test {
+protected:
+  std::string dir, db, tree;
+  void SetUp() override
+  {
+    dir = MvTestDir(std::string("mvdb-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    db = dir + "/words.mirvakdb";
+    tree = dir + "/words.mirvaktree";
+    MvTestRunResult r = mvdb({"create", db, tree});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  std::string get(const std::string &key, int want = 0)
+  {
+    MvTestRunResult r = mvdb({"get", db, tree, key});
+    EXPECT_EQ(r.exitCode, want) << key << ": " << r.err;
+    return r.out;
+  }
+};
+
+} // namespace
+
+TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)
+{
+  MvTestRunResult r = mvdb({"put", db, tree}, "ni3hao3\t你好 hello\nxie4xie5\tthanks\\nsecond line\n\nzai4jian4\ttab\\there\\\\\r\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = mvdb({"put", "--coded", db, tree}, "coded\t编码的文字 coded text");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(get("ni3hao3"), "你好 hello\n");
+  EXPECT_EQ(get("xie4xie5"), "thanks\nsecond line\n");
+  EXPECT_EQ(get("zai4jian4"), "tab\there\\\n");
+  EXPECT_EQ(get("coded"), "编码的文字 coded text\n");
+  std::string bytes = MvTestReadFile(db);
+  EXPECT_EQ(bytes.find("coded text"), std::string::npos); /* really coded */
+  EXPECT_NE(bytes.find("thanks\nsecond line"), std::string::npos);
+  EXPECT_EQ(get("missing", 1), "");
+}
+
+TEST_F(Mvdb, ReplacingATextReusesTheSpace)
+{
+  ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(100, 'x') + "\nb\tbee\n").exitCode, 0);
+  size_t size = MvTestReadFile(db).size();
+  /* a shorter text goes at the end; the old one becomes a hole ... */
+  ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(50, 'y') + "\n").exitCode, 0);
+  EXPECT_EQ(get("a"), std::string(50, 'y') + "\n");
+  size_t grown = MvTestReadFile(db).size();
+  EXPECT_GT(grown, size);
+  /* ... which the next record takes */
+  ASSERT_EQ(mvdb({"put", db, tree}, "c\tsee\n").exitCode, 0);
+  EXPECT_EQ(MvTestReadFile(db).size(), grown);
+  EXPECT_EQ(get("b"), "bee\n");
+  EXPECT_EQ(get("c"), "see\n");
+}
+
+TEST_F(Mvdb, StampsMatchAndChangeWithEachPut)
+{
+  MvTestRunResult first = mvdb({"stamp", db});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out.rfind("MV format 4.3; creator: ", 0), 0u) << first.out;
+  EXPECT_NE(first.out.find("; unpublished; NOT websyncable\n"), std::string::npos) << first.out;
+  ASSERT_EQ(mvdb({"put", db, tree}, "k\tv\n").exitCode, 0);
+  MvTestRunResult second = mvdb({"stamp", db});
+  EXPECT_NE(second.out, first.out); /* the counter moved on */
+  /* a record file from another pair is refused by put */
+  std::string db2 = dir + "/other.mirvakdb", tree2 = dir + "/other.mirvaktree";
+  ASSERT_EQ(mvdb({"create", db2, tree2}).exitCode, 0);
+  MvTestRunResult r = mvdb({"put", db2, tree}, "k\tw\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("stamps"), std::string::npos) << r.err;
+  EXPECT_EQ(get("k"), "v\n");
+}
+
+TEST_F(Mvdb, BadInputIsReportedByLineAndWritesNothing)
+{
+  std::string before = MvTestReadFile(db);
+  MvTestRunResult r = mvdb({"put", "--coded", db, tree},
+               "good\tfine\nno tab here\n\tempty key\nbad\t\xC0\x80\nesc\tbad \\q escape\nlong\t" +
+                   std::string(30001, 'z') + "\n");
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char *want : {":2: no tab", ":3: empty key", ":4: text is not UTF-8", ":5: bad escape",
+                           ":6: text too long"})
+    EXPECT_NE(r.err.find(want), std::string::npos) << want << "\n" << r.err;
+  EXPECT_EQ(MvTestReadFile(db), before);
+  EXPECT_EQ(get("good", 1), "");
+
+  EXPECT_EQ(mvdb({"put", db}).exitCode, 2);
+  EXPECT_EQ(mvdb({"frobnicate"}).exitCode, 2);
+  MvTestRunResult again = mvdb({"create", db, tree});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos);
+  MvTestRunResult missing = mvdb({"stamp", dir + "/nothing.mirvakdb"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("nothing.mirvakdb"), std::string::npos);
+}
+
+TEST_F(Mvdb, APutThatFailsHalfWayMarksThePairForRebuilding)
+{
+  ASSERT_EQ(mvdb({"put", db, tree}, "k1\tone\nk2\ttwo\n").exitCode, 0);
+  /* damage the length field of k1's record, the first one after the header */
+  std::string bytes = MvTestReadFile(db);
+  bytes[64] = 0x7F;
+  bytes[65] = (char)0xFF;
+  MvTestWriteFile(db, bytes);
+  MvTestRunResult r = mvdb({"put", db, tree}, "a\tfirst\nk1\treplaced\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("k1: the record it names is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(get("a"), "first\n"); /* what was written before is whole */
+  r = mvdb({"put", db, tree}, "b\tsecond\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("must be rebuilt"), std::string::npos) << r.err;
+  EXPECT_EQ(get("b", 1), "");
+}

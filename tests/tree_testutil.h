@@ -1,0 +1,31 @@
+/* A base for test suites that use index files: the platform layer and the
+** index engine's pool are started once for the suite and stopped after it. */
+#ifndef TREE_TESTUTIL_H
+#define TREE_TESTUTIL_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ch_tree.h"
+#include "mvtest.h"
+#include "plat.h"
+
+class TreeSuite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    int argc = 1;
+    char arg0[] = "mirvak-test", *argv0[] = {arg0, nullptr}, **argv = argv0;
+    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+    MirvakTreeInitialize();
+  }
+  static void TearDownTestSuite() { MirvakTreeFinish(); }
+  /* A folder of the running test's own. */
+  static std::string TestDir(const std::string &prefix)
+  {
+    return MvTestDir(prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+};
+
+#endif
