@@ -47,7 +47,7 @@ typedef struct Retained {
 } Retained;
 
 #define RETAINED_MAX 16
-#define RACY_NS 50000000LL /* 50 ms: well above the coarsest tick of file times */
+#define RACY_NS 20000000LL /* 20 ms: above the coarsest tick of file times (10 ms) */
 static Retained retained[RETAINED_MAX];
 static uint64_t retainedAge;
 
