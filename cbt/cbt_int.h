@@ -30,9 +30,11 @@
 **
 ** In memory the pool keeps blocks exactly as they are on disk (big-endian),
 ** so nothing is translated on reading or writing; fields are read through the
-** byte accessors below. Every block is checked when it is read from the file
-** (cbt_node.cpp: blkvalid), so the node code may trust offsets and counts of
-** any block it holds.
+** byte accessors below. Every block read from the file has its header checked
+** (blkhdrok: its entries lie inside it), and searches keep each key they read
+** inside the block (entkey); a block pinned to be changed is checked whole
+** once (blkvalid: key packing, child numbers), so the code that moves entries
+** may trust every offset and count it meets.
 */
 #ifndef CBT_INT_H
 #define CBT_INT_H
