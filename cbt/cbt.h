@@ -140,7 +140,9 @@ Cbtree *cbcreate(const char *path, CbtCompare cmp, int16_t blockSize);
 /* Opens an existing index file for reading and writing, or read-only. A file
 ** that is open already is shared with its handles; opening it in the other
 ** mode is refused (error 2). Null on failure: error 2 (cannot open), 12
-** (parity), 13 (block size above the buffer size, or not a valid size). */
+** (parity), 13 (block size above the buffer size, or not a valid size), 20
+** (a control record that no file of this size can hold). A file closed
+** unchanged keeps its blocks in the pool for its next opening. */
 Cbtree *cbopen(const char *path, CbtCompare cmp);
 Cbtree *cbopen_rdonly(const char *path, CbtCompare cmp);
 /* Writes every changed block of the file and its control record. CBT_DONE
@@ -219,6 +221,7 @@ typedef struct CbtStats {
   uint64_t reads;     /* blocks read from files */
   uint64_t writes;    /* blocks written to files */
   uint64_t reopened;  /* opens that found the file's blocks still cached */
+  uint64_t pinned;    /* buffers pinned now: 0 between calls */
 } CbtStats;
 void cbstats(CbtStats *stats);
 

@@ -8,8 +8,18 @@
 ** with the file's device, inode, size and times, and the next opening of that
 ** file takes them back when none of these changed. Any other opening gets a
 ** fresh identity, so a block is never taken for a block of another file.
+** The kept file stays open too: an opening by the same path and mode that
+** finds the path still naming the same, unchanged file needs no new
+** descriptor, which makes the open, find, close cycle of look-ups cheap. At
+** most RETAINED_MAX files are kept, the oldest going first.
+**
+** File times move in clock ticks, not nanoseconds: a file written twice
+** within one tick can keep its times (and its size). A file changed less than
+** RACY_NS before its closing is therefore never kept; any later change then
+** lands in a later tick and shows.
 */
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -31,9 +41,13 @@ typedef struct Retained {
   struct timespec mtime, ctime;
   int16_t blksize;
   uint64_t age;
+  int fd;         /* still open, or -1 */
+  uint8_t rdonly; /* the mode it was opened in */
+  char *path;     /* the name it was opened by */
 } Retained;
 
 #define RETAINED_MAX 16
+#define RACY_NS 20000000LL /* 20 ms: above the coarsest tick of file times (10 ms) */
 static Retained retained[RETAINED_MAX];
 static uint64_t retainedAge;
 
@@ -43,11 +57,28 @@ sametime(const struct timespec &a, const struct timespec &b)
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+static int
+unchanged(const Retained *r, const struct stat *st)
+{
+  return r->dev == st->st_dev && r->ino == st->st_ino && r->size == st->st_size &&
+         sametime(r->mtime, st->st_mtim) && sametime(r->ctime, st->st_ctim);
+}
+
+/* Empties a slot; with dropBlocks its cached blocks go as well. */
+static void
+retained_empty(Retained *r, int dropBlocks)
+{
+  if (dropBlocks && r->id != 0 && r->pool != nullptr && is_member(valid_pools, r->pool))
+    pool_forget(r->pool, r->id);
+  if (r->id != 0 && r->fd >= 0) close(r->fd);
+  free(r->path);
+  memset(r, 0, sizeof *r);
+}
+
 static void
 retained_clear(Retained *r)
 {
-  if (r->id != 0 && r->pool != nullptr && is_member(valid_pools, r->pool)) pool_forget(r->pool, r->id);
-  memset(r, 0, sizeof *r);
+  retained_empty(r, 1);
 }
 
 void
@@ -70,11 +101,10 @@ retained_take(CbtPool *pool, const struct stat *st, int16_t *blksize)
 {
   for (Retained &r : retained) {
     if (r.id == 0 || r.dev != st->st_dev || r.ino != st->st_ino) continue;
-    if (r.pool == pool && r.size == st->st_size && sametime(r.mtime, st->st_mtim) &&
-        sametime(r.ctime, st->st_ctim)) {
+    if (r.pool == pool && unchanged(&r, st)) {
       uint32_t id = r.id;
       *blksize = r.blksize;
-      memset(&r, 0, sizeof r);
+      retained_empty(&r, 0);
       return id;
     }
     retained_clear(&r);
@@ -82,6 +112,35 @@ retained_take(CbtPool *pool, const struct stat *st, int16_t *blksize)
   return 0;
 }
 
+/* A kept file that path still names, unchanged, kept in the same mode: its
+** slot, with *st filled; null otherwise. */
+static Retained *
+retained_by_path(CbtPool *pool, const char *path, int rdonly, struct stat *st)
+{
+  for (Retained &r : retained) {
+    if (r.id == 0 || r.fd < 0 || r.pool != pool || r.rdonly != (rdonly != 0) || strcmp(r.path, path) != 0)
+      continue;
+    if (stat(path, st) == 0 && S_ISREG(st->st_mode) && unchanged(&r, st)) return &r;
+    retained_clear(&r);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+/* 1 when the file changed so recently that a change to come could leave its
+** size and times as they are. */
+static int
+racy(const struct stat *st)
+{
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 1;
+  long long n = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+  long long m = (long long)st->st_mtim.tv_sec * 1000000000LL + st->st_mtim.tv_nsec;
+  long long c = (long long)st->st_ctim.tv_sec * 1000000000LL + st->st_ctim.tv_nsec;
+  return m > n - RACY_NS || c > n - RACY_NS;
+}
+
+/* Keeps the closed file's blocks and its descriptor; the slot owns both. */
 static void
 retained_put(BlkFile *bf, const struct stat *st)
 {
@@ -103,6 +162,11 @@ retained_put(BlkFile *bf, const struct stat *st)
   slot->ctime = st->st_ctim;
   slot->blksize = bf->blksize;
   slot->age = ++retainedAge;
+  slot->fd = bf->fd;
+  slot->rdonly = bf->rdonly;
+  slot->path = bf->path;
+  bf->fd = -1;
+  bf->path = nullptr;
 }
 
 /* ---- Raw blocks ---------------------------------------------------------- */
@@ -286,27 +350,42 @@ rlse_blk(BlkFile *bf, uint8_t *data)
 BlkFile *
 open_blks(const char *path, CbtPool *pool, int rdonly)
 {
-  /* O_NONBLOCK keeps a named pipe from stalling the open; it is a regular
-  ** file or nothing, and regular files ignore the flag. */
-  int fd = open(path, (rdonly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    bufpool_err = BP_IO;
-    return nullptr;
-  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    bufpool_err = BP_IO;
+  int16_t kept = 0;
+  uint32_t id = 0;
+  int fd = -1;
+  char *name = strdup(path);
+  if (name == nullptr) {
+    bufpool_err = BP_MEMORY;
     return nullptr;
   }
-  /* an unchanged file whose blocks are kept needs no reading at all */
-  int16_t kept = 0;
-  uint32_t id = retained_take(pool, &st, &kept);
+  Retained *r = retained_by_path(pool, path, rdonly, &st);
+  if (r != nullptr) {
+    /* kept open and unchanged: nothing to open, nothing to read */
+    fd = r->fd;
+    id = r->id;
+    kept = r->blksize;
+    r->fd = -1;
+    retained_empty(r, 0);
+  } else {
+    /* O_NONBLOCK keeps a named pipe from stalling the open; it is a regular
+    ** file or nothing, and regular files ignore the flag. */
+    fd = open(path, (rdonly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) close(fd);
+      free(name);
+      bufpool_err = BP_IO;
+      return nullptr;
+    }
+    /* an unchanged file whose blocks are kept needs no reading at all */
+    id = retained_take(pool, &st, &kept);
+  }
   uint16_t bs = (uint16_t)kept;
   uint8_t head[2];
   if (id == 0) {
     if (pread(fd, head, 2, 0) != 2) {
       close(fd);
+      free(name);
       bufpool_err = BP_IO;
       return nullptr;
     }
@@ -318,9 +397,11 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   if (bf == nullptr) {
     if (id != 0) pool_forget(pool, id);
     close(fd);
+    free(name);
     return nullptr;
   }
   bf->fd = fd;
+  bf->path = name;
   bf->pool = pool;
   bf->blksize = (int16_t)bs;
   bf->rdonly = (uint8_t)(rdonly != 0);
@@ -372,7 +453,7 @@ close_blks(BlkFile *bf, int keep)
     }
   }
   struct stat st = bf->st;
-  if (rc == 0 && keep && (!bf->wrote || fstat(bf->fd, &st) == 0)) {
+  if (rc == 0 && keep && (!bf->wrote || fstat(bf->fd, &st) == 0) && !racy(&st)) {
     for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next)
       if (b->fileId == bf->id) b->bf = nullptr;
     retained_put(bf, &st);
@@ -382,11 +463,12 @@ close_blks(BlkFile *bf, int keep)
       if (b->fileId == bf->id) b->pins = 0;
     pool_forget(bf->pool, bf->id);
   }
-  if (close(bf->fd) != 0) {
+  if (bf->fd >= 0 && close(bf->fd) != 0) {
     bufpool_err = BP_IO;
     rc = -1;
   }
   del_member((void **)&valid_blkfiles, bf);
+  free(bf->path);
   free(bf);
   return rc;
 }

@@ -30,9 +30,11 @@
 **
 ** In memory the pool keeps blocks exactly as they are on disk (big-endian),
 ** so nothing is translated on reading or writing; fields are read through the
-** byte accessors below. Every block is checked when it is read from the file
-** (cbt_node.cpp: blkvalid), so the node code may trust offsets and counts of
-** any block it holds.
+** byte accessors below. Every block read from the file has its header checked
+** (blkhdrok: its entries lie inside it), and searches keep each key they read
+** inside the block (entkey); a block pinned to be changed is checked whole
+** once (blkvalid: key packing, child numbers), so the code that moves entries
+** may trust every offset and count it meets.
 */
 #ifndef CBT_INT_H
 #define CBT_INT_H
@@ -156,6 +158,7 @@ struct BlkFile {
   dev_t dev;       /* device and inode: one record per file, whatever the path */
   ino_t ino;
   struct stat st;  /* the file as it was opened; still true until a write */
+  char *path;      /* the name it was opened by (owned) */
   uint8_t wrote;   /* a block was written since the open */
 };
 
@@ -192,6 +195,8 @@ struct Cbtree {
   CbtCompare cmp;   /* cbkeycmp unless the opener gave another */
   CbtCursor cur;
   CbtCursor mark;   /* kept for the format of the handle; never set */
+  CbtBuf *hint;     /* the buffer that last held the cursor's leaf; may be stale */
+  uint32_t hintGen; /* B_poolgen when it was taken */
 };
 
 /* What insertion passes around: a key with its item, and for separators the
@@ -214,6 +219,8 @@ extern int16_t B_fcncode, B_errcode, B_concode;
 extern Cbtree *B_valid_trees;
 extern CtlRec *valid_ctl;
 extern CbtStats B_stats;
+/* Goes up whenever buffers are freed, so a remembered buffer is known stale. */
+extern uint32_t B_poolgen;
 
 /* Pool error numbers (bufpool_err). */
 #define BP_BADPOOL 1
@@ -444,8 +451,6 @@ int B_pos_nextkey(Cbtree *tree);
 int B_pos_prevkey(Cbtree *tree);
 /* The item at the cursor (CBT_DONE) or the cursor's state, or CBT_ERROR. */
 int B_get_curitem(Cbtree *tree, uint32_t *item);
-/* 1 when the cursor's key equals key, 0 when not, CBT_ERROR. */
-int B_cur_key_match(Cbtree *tree, const uint8_t *key, int16_t len);
 int B_cur_key(Cbtree *tree, void *buf, size_t size, int16_t *len);
 /* The leaf and position where (key, item) is or would go: 0 when it is
 ** there, 1 when not, CBT_ERROR (error 19 for an empty tree). */

@@ -133,7 +133,9 @@ keycmp(CbtCompare cmp, const uint8_t *k1, int l1, const uint8_t *k2, int l2)
 {
   if (cmp != cbkeycmp) return cmp(k1, (int16_t)l1, k2, (int16_t)l2);
   int m = l1 < l2 ? l1 : l2;
-  int r = m > 0 ? memcmp(k1, k2, (size_t)m) : 0;
+  /* most comparisons of a search are settled by the first byte */
+  if (m > 0 && k1[0] != k2[0]) return k1[0] < k2[0] ? -1 : 1;
+  int r = m > 1 ? memcmp(k1 + 1, k2 + 1, (size_t)m - 1) : 0;
   if (r != 0) return r < 0 ? -1 : 1;
   return l1 < l2 ? -1 : (l1 > l2 ? 1 : 0);
 }

@@ -179,6 +179,7 @@ shrink_pool(CbtPool *pool, int n, int keep)
   while (b != nullptr && freed < n && pool->count > keep) {
     CbtBuf *next = b->next;
     if (b->pins == 0 && pool_writebuf(b) == 0) {
+      B_poolgen++;
       pool_unhash(pool, b);
       unlink(pool, b);
       free(b);
@@ -215,6 +216,7 @@ free_pool(CbtPool *pool)
     return CBT_ERROR;
   }
   int rc = 1;
+  B_poolgen++;
   while (pool->head != nullptr) {
     CbtBuf *b = pool->head;
     if (b->pins != 0) {

@@ -155,13 +155,34 @@ step_ok(Cbtree *tree, const uint8_t *from, uint16_t fromBlk, const uint8_t *to, 
   return B_cmp_entry(tree->cmp, lkey, (int16_t)llen, entitem(last), b, bs, 0) < 0;
 }
 
-/* Moves the cursor from leaf `here` (pinned as b) to its sibling, the right
-** one going forward; the state it reaches, or CBT_ERROR. */
+/* The cursor's leaf for reading: its bytes, unpinned, good until the next
+** call into the pool. The buffer that held it last time is tried first, so
+** stepping along a leaf costs no lookup. Null with error 6 or 20. */
+static const uint8_t *
+cursor_block(Cbtree *tree, int ctx)
+{
+  CtlRec *ctl = tree->ctl;
+  CbtBuf *h = tree->hint;
+  if (h != nullptr && tree->hintGen == B_poolgen && h->fileId == ctl->bf->id &&
+      h->blocknbr == tree->cur.blk && blkisleaf(h->data))
+    return h->data;
+  uint8_t *b = get_leaf(ctl, (uint16_t)tree->cur.blk, ctx);
+  if (b == nullptr) return nullptr;
+  B_rlse(ctl, b, ctx);
+  tree->hint = bufof(b);
+  tree->hintGen = B_poolgen;
+  return b;
+}
+
+/* Moves the cursor from leaf `here` to its sibling, the right one going
+** forward; the state it reaches, or CBT_ERROR. */
 static int
-step_leaf(Cbtree *tree, uint16_t here, uint8_t *b, int forward, int ctx)
+step_leaf(Cbtree *tree, uint16_t here, int forward, int ctx)
 {
   CtlRec *ctl = tree->ctl;
   CbtCursor *c = &tree->cur;
+  uint8_t *b = get_leaf(ctl, here, ctx);
+  if (b == nullptr) return CBT_ERROR;
   uint16_t next = forward ? blkright(b) : blkleft(b);
   if (next == 0) {
     B_rlse(ctl, b, ctx);
@@ -193,16 +214,13 @@ B_pos_nextkey(Cbtree *tree)
   CbtCursor *c = &tree->cur;
   if (c->state == CBT_PAST) return CBT_PAST;
   if (c->state != CBT_DONE) return B_pos_firstkey(tree);
-  CtlRec *ctl = tree->ctl;
-  uint16_t here = (uint16_t)c->blk;
-  uint8_t *b = get_leaf(ctl, here, CX_NEXT);
+  const uint8_t *b = cursor_block(tree, CX_NEXT);
   if (b == nullptr) return CBT_ERROR;
   if (c->index + 1 < blkcount(b)) {
-    B_rlse(ctl, b, CX_NEXT);
     c->index++;
     return CBT_DONE;
   }
-  return step_leaf(tree, here, b, 1, CX_NEXT);
+  return step_leaf(tree, (uint16_t)c->blk, 1, CX_NEXT);
 }
 
 int
@@ -211,57 +229,40 @@ B_pos_prevkey(Cbtree *tree)
   CbtCursor *c = &tree->cur;
   if (c->state == CBT_BEFORE) return CBT_BEFORE;
   if (c->state != CBT_DONE) return B_pos_lastkey(tree);
-  CtlRec *ctl = tree->ctl;
-  uint16_t here = (uint16_t)c->blk;
-  uint8_t *b = get_leaf(ctl, here, CX_PREV);
+  const uint8_t *b = cursor_block(tree, CX_PREV);
   if (b == nullptr) return CBT_ERROR;
   int count = blkcount(b);
   if (c->index > 0) {
-    B_rlse(ctl, b, CX_PREV);
     c->index = (int16_t)(c->index > count ? count - 1 : c->index - 1);
     return CBT_DONE;
   }
-  return step_leaf(tree, here, b, 0, CX_PREV);
+  return step_leaf(tree, (uint16_t)c->blk, 0, CX_PREV);
 }
 
-/* Pins the cursor's leaf and checks the index; null with error 6, 16 or 20. */
-static uint8_t *
-cursor_leaf(Cbtree *tree, int ctx)
+/* The cursor's entry, unpinned as cursor_block; null with error 6, 16 or 20. */
+static const uint8_t *
+cursor_entry(Cbtree *tree, int ctx, const uint8_t **block)
 {
   CbtCursor *c = &tree->cur;
-  uint8_t *b = get_leaf(tree->ctl, (uint16_t)c->blk, ctx);
+  const uint8_t *b = cursor_block(tree, ctx);
   if (b == nullptr) return nullptr;
   if (c->index < 0 || c->index >= blkcount(b)) {
-    B_rlse(tree->ctl, b, ctx);
     B_fail(CBE_CURSOR, ctx);
     return nullptr;
   }
-  return b;
+  *block = b;
+  return blkentry(b, c->index);
 }
 
 int
 B_get_curitem(Cbtree *tree, uint32_t *item)
 {
   if (tree->cur.state != CBT_DONE) return tree->cur.state;
-  uint8_t *b = cursor_leaf(tree, CX_ITEM);
-  if (b == nullptr) return CBT_ERROR;
-  if (item != nullptr) *item = entitem(blkentry(b, tree->cur.index));
-  B_rlse(tree->ctl, b, CX_ITEM);
+  const uint8_t *b;
+  const uint8_t *e = cursor_entry(tree, CX_ITEM, &b);
+  if (e == nullptr) return CBT_ERROR;
+  if (item != nullptr) *item = entitem(e);
   return CBT_DONE;
-}
-
-int
-B_cur_key_match(Cbtree *tree, const uint8_t *key, int16_t len)
-{
-  if (tree->cur.state != CBT_DONE) return 0;
-  uint8_t *b = cursor_leaf(tree, CX_CURKEY);
-  if (b == nullptr) return CBT_ERROR;
-  const uint8_t *e = blkentry(b, tree->cur.index);
-  int elen;
-  const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &elen);
-  int same = tree->cmp(key, len, ekey, (int16_t)elen) == 0;
-  B_rlse(tree->ctl, b, CX_CURKEY);
-  return same;
 }
 
 /* The key at the cursor: copies up to size bytes, *len gets its length. */
@@ -269,9 +270,9 @@ int
 B_cur_key(Cbtree *tree, void *buf, size_t size, int16_t *len)
 {
   if (tree->cur.state != CBT_DONE) return tree->cur.state;
-  uint8_t *b = cursor_leaf(tree, CX_CURKEY_POS);
-  if (b == nullptr) return CBT_ERROR;
-  const uint8_t *e = blkentry(b, tree->cur.index);
+  const uint8_t *b;
+  const uint8_t *e = cursor_entry(tree, CX_CURKEY_POS, &b);
+  if (e == nullptr) return CBT_ERROR;
   int l;
   const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
   if (buf != nullptr && size > 0) {
@@ -280,7 +281,6 @@ B_cur_key(Cbtree *tree, void *buf, size_t size, int16_t *len)
     if ((size_t)l < size) ((uint8_t *)buf)[l] = 0;
   }
   if (len != nullptr) *len = (int16_t)l;
-  B_rlse(tree->ctl, b, CX_CURKEY_POS);
   return CBT_DONE;
 }
 
@@ -293,14 +293,13 @@ B_find(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t *item, int keyOnl
   uint32_t want = keyOnly ? 0 : *item;
   int state = B_loc_leaf_blk(tree, key, len, want);
   if (state != CBT_DONE) return state;
-  uint8_t *b = cursor_leaf(tree, CX_ITEM);
-  if (b == nullptr) return CBT_ERROR;
-  const uint8_t *e = blkentry(b, tree->cur.index);
+  const uint8_t *b;
+  const uint8_t *e = cursor_entry(tree, CX_ITEM, &b);
+  if (e == nullptr) return CBT_ERROR;
   int elen;
   const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &elen);
   int same = tree->cmp(key, len, ekey, (int16_t)elen) == 0;
   uint32_t got = entitem(e);
-  B_rlse(tree->ctl, b, CX_ITEM);
   *item = got;
   if (!keyOnly) same = same && got == want;
   return same ? CBT_FOUND : CBT_NOTFOUND;

@@ -17,6 +17,7 @@ CtlRec *valid_ctl = nullptr;
 CbtPool *valid_pools = nullptr;
 BlkFile *valid_blkfiles = nullptr;
 CbtStats B_stats = {};
+uint32_t B_poolgen = 1;
 
 static uint8_t *levelKeys[MAX_DEPTH + 3];
 static uint8_t *cmpKey;

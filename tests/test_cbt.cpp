@@ -552,6 +552,9 @@ struct ModelRun {
       if (rng() % 3 == 0) place();
     }
     checkWatch();
+    CbtStats st;
+    cbstats(&st);
+    ASSERT_EQ(st.pinned, 0u);
   }
   void walk()
   {
@@ -713,6 +716,9 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, "key" + std::to_string(i), (uint32_t)i), CBT_DONE);
   ASSERT_EQ(cbclose(t), CBT_DONE);
+  /* a file changed within the last moments is never kept: file times move
+  ** in ticks, and a change in the same tick could go unseen */
+  auto settle = [] { usleep(60000); };
   auto lookup = [&](const char *key, uint32_t want) -> std::pair<uint64_t, uint64_t> {
     CbtStats before, after;
     cbstats(&before);
@@ -726,8 +732,12 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
     cbstats(&after);
     return std::make_pair(after.reopened - before.reopened, after.reads - before.reads);
   };
-  auto first = lookup("key7", 7);
-  EXPECT_EQ(first.first, 1u); /* the writer's close kept them */
+  auto first = lookup("key6", 6);
+  EXPECT_EQ(first.first, 0u); /* written just now */
+  settle();
+  lookup("key7", 7);
+  first = lookup("key7", 7);
+  EXPECT_EQ(first.first, 1u);
   EXPECT_EQ(first.second, 0u);
   /* a file changed behind the engine's back is read again */
   struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
@@ -735,6 +745,8 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
   auto second = lookup("key8", 8);
   EXPECT_EQ(second.first, 0u);
   EXPECT_GT(second.second, 0u);
+  settle();
+  lookup("key9", 9);
   auto third = lookup("key9", 9);
   EXPECT_EQ(third.first, 1u);
   EXPECT_EQ(third.second, 0u);
@@ -742,6 +754,37 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
   MvTestWriteFile(p, MvTestReadFile(p));
   auto fourth = lookup("key10", 10);
   EXPECT_EQ(fourth.first, 0u);
+  settle();
+  lookup("key10", 10);
+  /* so is one renamed over it, even of the same size and time */
+  std::string q = path("other");
+  t = cbcreate(q.c_str(), nullptr, 1024);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, "key" + std::to_string(i), (uint32_t)i + 100), CBT_DONE);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  struct stat st;
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  struct timespec same[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, q.c_str(), same, 0), 0);
+  ASSERT_EQ(rename(q.c_str(), p.c_str()), 0);
+  auto fifth = lookup("key11", 111);
+  EXPECT_EQ(fifth.first, 0u);
+  /* rewritten at once with the same size: read again, never served stale */
+  std::string bytes = MvTestReadFile(p);
+  for (int round = 0; round < 3; round++) {
+    lookup("key12", 112);
+    size_t at = bytes.rfind("key12");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] = (char)('5' + round); /* key12 becomes key5x in place */
+    MvTestWriteFile(p, bytes);
+    Cbtree *r = cbopen_rdonly(p.c_str(), nullptr);
+    ASSERT_NE(r, nullptr);
+    uint32_t item;
+    EXPECT_NE(cbfind(r, "key12", 5, &item), CBT_FOUND) << round;
+    ASSERT_EQ(cbclose(r), CBT_DONE);
+    bytes[at + 3] = '1';
+    MvTestWriteFile(p, bytes);
+  }
 }
 
 /* ---- Limits and damage --------------------------------------------------- */
@@ -832,6 +875,9 @@ protected:
     }
     char msg[200];
     hurt |= cbcheck(t, msg, sizeof msg) != 0;
+    CbtStats st;
+    cbstats(&st);
+    EXPECT_EQ(st.pinned, 0u); /* no failure leaves a block pinned */
     cbclose(t);
     return {0, hurt};
   }

@@ -283,6 +283,9 @@ TEST_F(Tree, ReopeningAnUnchangedFileReadsNothing)
 {
   std::string p = Path("u.mirvaktree");
   Make(p, {{"one", 1}, {"two", 2}});
+  /* blocks of a file changed in the last few milliseconds are not kept (file
+  ** times move in ticks): let the file settle first */
+  usleep(60000);
   ASSERT_EQ(LookUp(p, "one"), 1);
   CbtStats before, after;
   cbstats(&before);
