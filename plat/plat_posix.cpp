@@ -211,57 +211,48 @@ plat_file_open(const char *path, u32 flags, PlatFile *fd)
   return MV_OK;
 }
 
-MVStatus
-plat_file_read(PlatFile fd, void *buf, size_t n, size_t *got)
+/* Reads or writes all n bytes, going on after short transfers and signals.
+** A negative offset uses the file's own position. Reads stop early at the
+** end of the file, with the count in *got. */
+static MVStatus
+transferAll(PlatFile fd, void *buf, size_t n, i64 offset, MVBool writing, size_t *got)
 {
   size_t done = 0;
   while (done < n) {
-    ssize_t r = read(fd, (char *)buf + done, n - done);
+    char *at = (char *)buf + done;
+    off_t pos = (off_t)(offset + (i64)done);
+    ssize_t r = writing ? (offset < 0 ? write(fd, at, n - done) : pwrite(fd, at, n - done, pos))
+                        : (offset < 0 ? read(fd, at, n - done) : pread(fd, at, n - done, pos));
     if (r < 0) {
       if (errno == EINTR) continue;
       if (got) *got = done;
-      return statusFromErrno(errno, MV_ERR_READ);
+      return statusFromErrno(errno, writing ? MV_ERR_WRITE : MV_ERR_READ);
     }
-    if (r == 0) break;
+    if (r == 0 && !writing) break;
     done += (size_t)r;
   }
   if (got) *got = done;
   return MV_OK;
+}
+
+MVStatus
+plat_file_read(PlatFile fd, void *buf, size_t n, size_t *got)
+{
+  return transferAll(fd, buf, n, -1, 0, got);
 }
 
 MVStatus
 plat_file_write(PlatFile fd, const void *buf, size_t n)
 {
   if (faultNow(PLAT_FAULT_WRITE)) return MV_ERR_WRITE;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w = write(fd, (const char *)buf + done, n - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return statusFromErrno(errno, MV_ERR_WRITE);
-    }
-    done += (size_t)w;
-  }
-  return MV_OK;
+  return transferAll(fd, (void *)buf, n, -1, 1, nullptr);
 }
 
 MVStatus
 plat_file_pread(PlatFile fd, void *buf, size_t n, i64 offset, size_t *got)
 {
   if (offset < 0) return MV_ERR_SEEK;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(fd, (char *)buf + done, n - done, (off_t)(offset + (i64)done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (got) *got = done;
-      return statusFromErrno(errno, MV_ERR_READ);
-    }
-    if (r == 0) break;
-    done += (size_t)r;
-  }
-  if (got) *got = done;
-  return MV_OK;
+  return transferAll(fd, buf, n, offset, 0, got);
 }
 
 MVStatus
@@ -269,16 +260,7 @@ plat_file_pwrite(PlatFile fd, const void *buf, size_t n, i64 offset)
 {
   if (offset < 0) return MV_ERR_SEEK;
   if (faultNow(PLAT_FAULT_WRITE)) return MV_ERR_WRITE;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w = pwrite(fd, (const char *)buf + done, n - done, (off_t)(offset + (i64)done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return statusFromErrno(errno, MV_ERR_WRITE);
-    }
-    done += (size_t)w;
-  }
-  return MV_OK;
+  return transferAll(fd, (void *)buf, n, offset, 1, nullptr);
 }
 
 MVStatus
