@@ -42,14 +42,20 @@ protected:
 TEST_F(MvTree, EntriesInAndOut)
 {
   std::string p = Make("a.mirvaktree", "");
-  MvTestRunResult r = Run({"insert", p}, "pear\t3\napple\t10\r\n\t7\nfig\t4294967295");
+  /* an empty key is refused, and with it the whole input */
+  MvTestRunResult r = Run({"insert", p}, "pear\t3\n\t7\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("line 2: empty key"), std::string::npos) << r.err;
+  EXPECT_EQ(Run({"dump", p}).out, "");
+  EXPECT_EQ(Run({"find", p, ""}).exitCode, 2);
+  r = Run({"insert", p}, "pear\t3\napple\t10\r\nfig\t4294967295");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = Run({"insert", "--dup", p}, "apple\t2\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   r = Run({"dump", p});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "\t7\napple\t2\napple\t10\nfig\t4294967295\npear\t3\n"); /* the empty key first */
+  EXPECT_EQ(r.out, "apple\t2\napple\t10\nfig\t4294967295\npear\t3\n");
 
   r = Run({"find", p, "apple"});
   EXPECT_EQ(r.exitCode, 0);
@@ -62,7 +68,7 @@ TEST_F(MvTree, EntriesInAndOut)
   r = Run({"delete", p}, "apple\t10\npear\t3\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   r = Run({"dump", p});
-  EXPECT_EQ(r.out, "\t7\napple\t2\nfig\t4294967295\n");
+  EXPECT_EQ(r.out, "apple\t2\nfig\t4294967295\n");
   r = Run({"check", p});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, p + ": sound\n");
@@ -151,7 +157,9 @@ TEST_F(MvTree, RefusedEntryStopsTheRunWithItsLine)
 
   r = Run({"insert", Path("none.mirvaktree")}, "a\t1\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+  EXPECT_NE(r.err.find("opening " + Path("none.mirvaktree") + " for writing: No such file or directory"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(MvTree, EscapedKeysHoldAnyByte)
@@ -268,7 +276,7 @@ TEST_F(MvTree, DamagedFiles)
     MvTestWriteFile(p, c.bytes);
     MvTestRunResult r = Run({"check", p});
     EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_NE(r.err.find(p + ": "), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(p), std::string::npos) << c.name << ": " << r.err;
     r = Run({"dump", p});
     EXPECT_LT(r.exitCode, 2) << c.name << ": " << r.err; /* an error or a partial dump, never a crash */
     r = Run({"find", p, "key500"});
