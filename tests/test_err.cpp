@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ch_err.h"
-#include "ch_path.h"
-#include "ch_pending.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_pending.h"
 #include "mvtest.h"
 #include "plat.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ch_err.h"
-#include "ch_event.h"
-#include "ch_mswin.h"
+#include "base/ch_err.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
 #include "plat.h"
 
 namespace {

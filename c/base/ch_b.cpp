@@ -22,9 +22,9 @@
 **   - the free chain links freed blocks through `next`, ends at
 **     BLWKNUM_NONE, and every number on it is below highBlock.
 */
-#include "ch_b.h"
-#include "ch_bufpool.h"
-#include "ch_err.h"
+#include "base/ch_b.h"
+#include "base/ch_bufpool.h"
+#include "base/ch_err.h"
 #include "plat.h"
 
 #include <climits>

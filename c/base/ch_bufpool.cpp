@@ -16,7 +16,7 @@
 **     (on reuse or on an explicit flush) leaves it dirty and holding its
 **     block, so no change is lost.
 */
-#include "ch_bufpool.h"
+#include "base/ch_bufpool.h"
 #include "plat.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #ifndef CH_BUFPOOL_H
 #define CH_BUFPOOL_H
 
-#include "ch_b.h"
+#include "base/ch_b.h"
 
 typedef struct MirvakBlockFile MirvakBlockFile;
 

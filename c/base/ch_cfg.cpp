@@ -25,7 +25,7 @@
 */
 #include "ch_cfg_int.h"
 
-#include "ch_err.h"
+#include "base/ch_err.h"
 #include "plat.h"
 
 #include <glib.h>

@@ -63,6 +63,10 @@ char *CfgExportText(void);
 ** "Import Options button (impopt) not found.", changes nothing and returns
 ** MV_ERR_NOT_FOUND. */
 MVStatus CfgImportText(const char *text, size_t len, const char *whichOpt);
+/* Applies the lines of an options file's text in order, as at start-up.
+** Returns null when every line was sound, else what was wrong with the first
+** damaged line (its number in *badLine); damaged lines are not applied. */
+const char *CfgReadOptionsText(const char *text, size_t len, long *badLine);
 /* All options (whichOpt null) or one back to the built-in values. */
 void CfgRestoreDefaults(const char *whichOpt);
 /* Whether the options read were saved by a version before 4.3.2 (or carried

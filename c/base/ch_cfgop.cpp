@@ -11,8 +11,8 @@
 */
 #include "ch_cfg_int.h"
 
-#include "ch_err.h"
-#include "ch_pending.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
 
 #include <cstring>
 

@@ -17,12 +17,11 @@
 */
 #include "ch_cfg_int.h"
 
-#include "ch_cfg_pending.h"
-#include "ch_dict.h"
-#include "ch_err.h"
-#include "ch_pending.h"
-#include "ch_sys.h"
-#include "ch_w.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "dict/ch_dict.h"
+#include "text/ch_w.h"
 
 #include <cerrno>
 #include <cstdlib>

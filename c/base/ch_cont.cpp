@@ -14,15 +14,15 @@
 ** recently used) to tail; mem is the sum of their sizes and nItems their
 ** number; every item is one allocation of its size, at least a header long.
 */
-#include "ch_cont.h"
+#include "base/ch_cont.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "ch_err.h"
-#include "ch_sys.h"
-#include "ch_w.h"
-#include "ch_zinum.h"
+#include "base/ch_err.h"
+#include "base/ch_sys.h"
+#include "base/ch_zinum.h"
+#include "text/ch_w.h"
 
 /* ---- Points and rectangles --------------------------------------------- */
 

@@ -21,13 +21,13 @@
 ** An index file keeps 0x00 0x01 followed by the short form, or by the first
 ** 32 bytes of the long form (no creator version, no flags).
 */
-#include "ch_dbid.h"
+#include "base/ch_dbid.h"
 
 #include <cstring>
 
-#include "ch_dbrec.h"
-#include "ch_sys.h"
-#include "ch_time.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_sys.h"
+#include "base/ch_time.h"
 
 
 /* ---- Time texts ---------------------------------------------------------- */

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "mirvak.h"
-#include "ch_tree.h"
+#include "base/ch_tree.h"
 
 #define DBID_MAGIC 0x4D56u    /* "MV" */
 #define DBID_VERSION 0x3433u  /* "43", the version of new stamps */

@@ -23,13 +23,13 @@
 ** first 0 byte or at the body's end. A coded body is described beside the
 ** coding tables below.
 */
-#include "ch_dbrec.h"
+#include "base/ch_dbrec.h"
 
 #include <cstring>
 #include <cstdint>
 #include <vector>
 
-#include "ch_text.h"
+#include "text/ch_text.h"
 
 /* ---- Coding of coded bodies ------------------------------------------------
 **

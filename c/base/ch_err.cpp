@@ -29,15 +29,15 @@
 ** with exit code 255 (-1). It never returns; a fatal error raised while the
 ** fatal path is already running ends the process at once.
 */
-#include "ch_err.h"
+#include "base/ch_err.h"
 
 #include <string>
 
-#include "ch_dilog.h"
-#include "ch_event.h"
-#include "ch_mswin.h"
-#include "ch_pending.h"
-#include "ch_tree.h"
+#include "base/ch_pending.h"
+#include "base/ch_tree.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
 #include "plat.h"
 
 #include <atomic>

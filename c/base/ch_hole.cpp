@@ -25,12 +25,12 @@
 ** names (lost until the file is rebuilt), but never a key naming space that
 ** is not a hole of that size.
 */
-#include "ch_hole.h"
+#include "base/ch_hole.h"
 
 #include <cstring>
 
-#include "ch_dbrec.h"
-#include "ch_tree.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_tree.h"
 
 /* The reason of the last failure (HOLE_ERR_*). */
 static int hole_errno;

@@ -10,17 +10,17 @@
 ** Called by the program entry (ch_mswin); a step that the system cannot run
 ** without ends the process through the fatal error (ch_err).
 */
-#include "ch_init.h"
+#include "base/ch_init.h"
 
-#include "ch_b.h"
-#include "ch_cnvrt.h"
-#include "ch_dict.h"
-#include "ch_dilog.h"
-#include "ch_err.h"
-#include "ch_pending.h"
-#include "ch_sys.h"
-#include "ch_tree.h"
-#include "ch_zz.h"
+#include "base/ch_b.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_tree.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "shell/ch_dilog.h"
+#include "zdl/ch_zz.h"
 #include "plat.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 ** their own call-site number), so nothing here reports.
 */
 #include "mirvak.h"
-#include "ch_err.h"
+#include "base/ch_err.h"
 
 #include <cstdlib>
 #include <cstring>

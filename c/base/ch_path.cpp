@@ -19,13 +19,13 @@
 ** dictionaries for the location of their files, on the tree wrapper to open
 ** index files, and on the Sorry family for reports.
 */
-#include "ch_path.h"
+#include "base/ch_path.h"
 
-#include "ch_dict.h"
-#include "ch_err.h"
-#include "ch_sys.h"
-#include "ch_tree.h"
-#include "ch_w.h"
+#include "base/ch_err.h"
+#include "base/ch_sys.h"
+#include "base/ch_tree.h"
+#include "dict/ch_dict.h"
+#include "text/ch_w.h"
 #include "plat.h"
 
 #include <cstdlib>

@@ -6,15 +6,15 @@
 ** result. When a module lands, its block here is deleted (and its
 ** declarations move from ch_pending.h or stay in the subsystem header).
 */
-#include "ch_pending.h"
+#include "base/ch_pending.h"
 
-#include "ch_cnvrt.h"
-#include "ch_color.h"
-#include "ch_dict.h"
-#include "ch_disco.h"
-#include "ch_err.h"
-#include "ch_mswin.h"
-#include "ch_zz.h"
+#include "base/ch_err.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "shell/ch_mswin.h"
+#include "zdl/ch_zz.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -287,3 +287,18 @@ void CloseStrokingBoxIfOpen(void) {}
 void CvtWrapUp(void) {}
 void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}
+
+/* ---- dictionary windows, transformations and tools, as the options see them:
+** nothing to rebuild, no transformations, no tools -------------------------- */
+void RedoDictionaryWindows(void) {}
+void ResetSerialNumberRandomizer(void) {}
+
+int NumTransformations(void) { return 0; }
+MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
+const char *TransformDescription(int) { return "-"; }
+
+int NumTools(void) { return 0; }
+int ToolIdentifierFromIndex(int) { return -1; }
+MVBool IsToolHidden(int, MVBoolOp) { return 1; }
+const char *GetToolDescriptionFromIdentifier(int) { return ""; }
+void ShowAllToolbars(void) {}

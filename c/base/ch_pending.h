@@ -16,8 +16,8 @@
 
 #include <cstddef>
 
-#include "ch_cfg.h"
-#include "ch_path.h"
+#include "base/ch_cfg.h"
+#include "base/ch_path.h"
 
 /* ---- Chinese code tables ---------------------------------------------- */
 void FFInitialize(void);
@@ -116,5 +116,21 @@ void DialogRestore(void);
 PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
 void BringDialogWindowToFront(void);
 void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
+
+/* ---- dictionary windows ------------------------------------------------ */
+void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
+void ResetSerialNumberRandomizer(void); /* serial numbers start a new sequence */
+
+/* ---- Chinese text conversion -------------------------------------------- */
+int NumTransformations(void);                       /* 0: none yet */
+MVBool IsTransformationHidden(int index, MVBoolOp value);
+const char *TransformDescription(int index);        /* "-" marks a separator */
+
+/* ---- toolbar ------------------------------------------------------------ */
+int NumTools(void);                                 /* 0: none yet */
+int ToolIdentifierFromIndex(int index);             /* -1 for none */
+MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
+const char *GetToolDescriptionFromIdentifier(int tool);
+void ShowAllToolbars(void);
 
 #endif /* CH_PENDING_H */

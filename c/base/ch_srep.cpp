@@ -4,7 +4,7 @@
 ** portion and the result are checked against the string and the buffer
 ** before anything moves, so a bad offset or length changes nothing.
 */
-#include "ch_srep.h"
+#include "base/ch_srep.h"
 
 #include <cstring>
 

@@ -15,20 +15,20 @@
 ** the Sorry family; documents are written only through the document module's
 ** append calls.
 */
-#include "ch_sys.h"
+#include "base/ch_sys.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 
-#include "ch_cfg.h"
-#include "ch_cnvrt.h"
-#include "ch_dilog.h"
-#include "ch_err.h"
-#include "ch_pending.h"
-#include "ch_w.h"
-#include "ch_zinum.h"
-#include "ch_zz.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_zinum.h"
+#include "convert/ch_cnvrt.h"
+#include "shell/ch_dilog.h"
+#include "text/ch_w.h"
+#include "zdl/ch_zz.h"
 
 /* ---- Bounded strings ---------------------------------------------------- */
 

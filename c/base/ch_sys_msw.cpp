@@ -14,13 +14,13 @@
 ** never goes through a shell: only http, https, mailto and file addresses and
 ** existing documents or folders are handed to the desktop's handler.
 */
-#include "ch_sys.h"
+#include "base/ch_sys.h"
 
 #include <cstring>
 
-#include "ch_err.h"
-#include "ch_w.h"
-#include "ch_zinum.h"
+#include "base/ch_err.h"
+#include "base/ch_zinum.h"
+#include "text/ch_w.h"
 #include "plat.h"
 
 /* ---- Files and folders -------------------------------------------------- */

@@ -14,13 +14,13 @@
 ** and malformed UTF-8) is written as U+FFFD, so a file the program writes is
 ** always one its XML reader accepts.
 */
-#include "ch_tag.h"
+#include "base/ch_tag.h"
 
 #include <cstring>
 
-#include "ch_sys.h"
-#include "ch_w.h"
-#include "ch_zinum.h"
+#include "base/ch_sys.h"
+#include "base/ch_zinum.h"
+#include "text/ch_w.h"
 
 /* ---- Reading tags ------------------------------------------------------- */
 

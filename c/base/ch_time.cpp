@@ -15,13 +15,13 @@
 ** comes from the platform layer and the wall clock from the C library; both
 ** can be replaced by tests.
 */
-#include "ch_time.h"
+#include "base/ch_time.h"
 
 #include <climits>
 #include <cstring>
 
-#include "ch_err.h"
-#include "ch_sys.h"
+#include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "plat.h"
 
 static MVCLOCK (*tickSource)(void) = plat_tick_ms;

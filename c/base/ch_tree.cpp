@@ -14,13 +14,13 @@
 ** file's blocks in the pool for its next opening while the file is unchanged,
 ** so a look-up costs no disk reads once the blocks it needs are cached.
 */
-#include "ch_tree.h"
+#include "base/ch_tree.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "cbt.h"
-#include "ch_err.h"
+#include "base/ch_err.h"
 
 struct MirvakTree {
   MVTreeType type; /* MV_TREE_TYPE_CBT while cbt is an engine handle; 0 once closed */

@@ -26,7 +26,7 @@
 ** (hexagram symbols, vowels with a dot below). Leans only on the memory
 ** module; takes no locks.
 */
-#include "ch_zinum.h"
+#include "base/ch_zinum.h"
 
 #include <cstring>
 

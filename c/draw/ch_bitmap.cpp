@@ -12,11 +12,11 @@
 ** bitmap, whatever coordinates it is handed. Bits of a 1-bit row past the
 ** width (the padding) are never set by these calls.
 */
-#include "ch_bitmap.h"
+#include "draw/ch_bitmap.h"
 
 #include <cstring>
 
-#include "ch_err.h"
+#include "base/ch_err.h"
 
 /* Most significant bit first: pixel x of a 1-bit row is bit 0x80 >> (x & 7). */
 #define BIT_OF(x) ((uc)(0x80u >> ((x) & 7)))

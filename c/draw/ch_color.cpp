@@ -16,16 +16,16 @@
 ** handed out here can always be read at [0] and [1]. One set of colours
 ** serves the whole program; only the GUI thread touches it.
 */
-#include "ch_color.h"
+#include "draw/ch_color.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "ch_cfg.h"
-#include "ch_dilog.h"
-#include "ch_disco.h"
-#include "ch_sys.h"
+#include "base/ch_cfg.h"
+#include "base/ch_sys.h"
+#include "draw/ch_disco.h"
+#include "shell/ch_dilog.h"
 #include "plat.h"
 
 #define WHITE MV_RGB(255, 255, 255)

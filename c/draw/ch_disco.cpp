@@ -23,16 +23,16 @@
 ** Module state (GUI thread only): the colour table of grey bitmaps with the
 ** pair it was built for, the bold-printing flag and the paint-inhibit flag.
 */
-#include "ch_disco.h"
+#include "draw/ch_disco.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "ch_bitmap.h"
-#include "ch_color.h"
-#include "ch_err.h"
-#include "ch_pending.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_color.h"
 
 static MVBool boldPrinting;
 static MVBool paintInhibited;

@@ -13,14 +13,14 @@
 ** Spans into a bitmap are clipped to it, never clamped onto its edge, so a
 ** disk partly outside a glyph box leaves no smear on the border rows.
 */
-#include "ch_draw.h"
+#include "draw/ch_draw.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ch_bitmap.h"
-#include "ch_err.h"
-#include "ch_pending.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "draw/ch_bitmap.h"
 
 #define TABLE_ON_STACK 320 /* rows of a diagonal's span table kept on the stack */
 

@@ -6,9 +6,9 @@
 #ifndef CH_DRAW_H
 #define CH_DRAW_H
 
-#include "ch_disco.h"
-#include "ch_event.h"
-#include "ch_zz.h"
+#include "draw/ch_disco.h"
+#include "shell/ch_event.h"
+#include "zdl/ch_zz.h"
 
 /* CoCo, the pen record, is declared with the character descriptions
 ** (ch_zz.h); the pen layer reads its disco, bitmap, color and thickness. Into

@@ -9,10 +9,10 @@
 ** do not answer it. The OK/Cancel question (asked before quitting) is a
 ** platform box with those two buttons.
 */
-#include "ch_dilog.h"
+#include "shell/ch_dilog.h"
 
-#include "ch_event.h"
-#include "ch_pending.h"
+#include "base/ch_pending.h"
+#include "shell/ch_event.h"
 #include "plat.h"
 
 #include <string>

@@ -7,9 +7,9 @@
 ** digits and ";" (K+0 "9" "0" "1" ";" gives K+901): the decoder keeps that
 ** sequence's state between messages.
 */
-#include "ch_event.h"
+#include "shell/ch_event.h"
 
-#include "ch_err.h"
+#include "base/ch_err.h"
 
 #include <cstring>
 

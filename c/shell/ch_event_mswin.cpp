@@ -9,9 +9,9 @@
 ** characters 27, 13, 8 and 9; the control characters that may follow as
 ** PM_CHAR are then ignored, so each key press gives one key.
 */
-#include "ch_event.h"
+#include "shell/ch_event.h"
 
-#include "ch_err.h"
+#include "base/ch_err.h"
 
 MVKey
 TranslateWindowsKey(u32 platKey, u32 mods)

@@ -14,15 +14,15 @@
 ** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION;
 ** MirvakFinish then runs once and the loop ends with exit code 0.
 */
-#include "ch_mswin.h"
+#include "shell/ch_mswin.h"
 
-#include "ch_cnvrt.h"
-#include "ch_dict.h"
-#include "ch_err.h"
-#include "ch_event.h"
-#include "ch_init.h"
-#include "ch_pending.h"
-#include "ch_sys.h"
+#include "base/ch_err.h"
+#include "base/ch_init.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "shell/ch_event.h"
 
 #include <cerrno>
 #include <cstdio>

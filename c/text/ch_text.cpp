@@ -33,9 +33,9 @@
 ** and splits the block only when both neighbours are full, so appending
 ** fills blocks completely.
 */
-#include "ch_text.h"
-#include "ch_err.h"
-#include "ch_zinum.h"
+#include "base/ch_err.h"
+#include "base/ch_zinum.h"
+#include "text/ch_text.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 #define CH_TEXT_H
 
 #include "mirvak.h"
-#include "ch_b.h"
+#include "base/ch_b.h"
 
 typedef struct TwxtIndex TwxtIndex; /* private to ch_text.cpp */
 

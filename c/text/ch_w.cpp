@@ -20,11 +20,11 @@
 ** Growth loops stop as soon as an append leaves the length unchanged, so a
 ** usage that reports success without adding text cannot hang a reader.
 */
-#include "ch_w.h"
-#include "ch_err.h"
-#include "ch_cont.h"
-#include "ch_tag.h"
-#include "ch_zinum.h"
+#include "base/ch_cont.h"
+#include "base/ch_err.h"
+#include "base/ch_tag.h"
+#include "base/ch_zinum.h"
+#include "text/ch_w.h"
 #include "plat.h"
 
 #include <unicode/normalizer2.h>

@@ -9,8 +9,8 @@
 #include <cstdarg>
 
 #include "mirvak.h"
-#include "ch_text.h"
-#include "ch_cont.h"
+#include "base/ch_cont.h"
+#include "text/ch_text.h"
 
 #define WJ_TITLE_MAX 101      /* bytes of a title, without its terminator */
 #define WJ_PRINTF_BUFSIZE 3000 /* WjPrintF writes at most this minus one bytes */
