@@ -12,6 +12,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "plat.h"
+#include "plat_test.h"
 
 class Color : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "disco_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mswin.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

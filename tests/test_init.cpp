@@ -17,6 +17,7 @@
 #include "base/ch_init.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

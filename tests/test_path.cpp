@@ -5,6 +5,7 @@
 #include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 

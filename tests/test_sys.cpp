@@ -11,6 +11,7 @@
 #include "base/ch_sys.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 /* ---- Bounded strings ---------------------------------------------------- */
 

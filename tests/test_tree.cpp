@@ -12,6 +12,7 @@
 #include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

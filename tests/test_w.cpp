@@ -9,6 +9,7 @@
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 
