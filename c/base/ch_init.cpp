@@ -103,6 +103,7 @@ MirvakInitialize(const char *appPath)
   if (initialized) return;
   initialized = 1;
 
+  MirvakInstallNewHandler();
   Step("random");
   MirvakRandSeed((u32)Now()); /* the program's one generator (ch_sys) */
   Step("BlwckInitialize");

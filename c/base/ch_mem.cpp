@@ -4,13 +4,16 @@
 ** Every fallible call in Mirvak returns an MVStatus, a pointer to one of the
 ** fifty records defined here; callers compare by identity. Allocation is plain
 ** calloc/realloc: the callers report exhaustion themselves (SorryNoMemory with
-** their own call-site number), so nothing here reports.
+** their own call-site number), so nothing here reports. The one exception is
+** operator new, used by the standard containers inside modules: it has no
+** caller that could report, so its exhaustion is a fatal error.
 */
 #include "mirvak.h"
 #include "base/ch_err.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #define MV_STATUS_DEFINE(id, text) const MVStatusStruct id##_struct = {#id, text, MV_READY};
 MV_STATUS_LIST(MV_STATUS_DEFINE)
@@ -76,4 +79,19 @@ GetSetOrToggle(MVBool *option, MVBoolOp yesNoAskToggle)
   default: break; /* 2 and anything else only ask */
   }
   return *option;
+}
+
+/* operator new found no memory. Throwing std::bad_alloc would cross module
+** and GTK callback boundaries that have no handler, so the program ends here
+** through its own fatal path, which logs the reason. */
+static void
+NewFoundNoMemory(void)
+{
+  MirvakFatalError("Out of memory");
+}
+
+void
+MirvakInstallNewHandler(void)
+{
+  std::set_new_handler(NewFoundNoMemory);
 }

@@ -622,6 +622,7 @@ RunMessageLoop(void)
 int
 MirvakMain(int argc, char **argv)
 {
+  MirvakInstallNewHandler();
   const char *first = FirstArgument(argc, argv);
   if (first && strcasecmp(first, "/?") == 0) {
     fputs(commandLineHelp, stdout);
