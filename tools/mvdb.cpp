@@ -31,12 +31,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ch_dbid.h"
-#include "ch_dbjrnl.h"
-#include "ch_dbrec.h"
-#include "ch_hole.h"
-#include "ch_sys.h"
-#include "ch_tree.h"
+#include "base/ch_dbid.h"
+#include "base/ch_dbjrnl.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_hole.h"
+#include "base/ch_sys.h"
+#include "base/ch_tree.h"
 #include "cbt.h"
 
 namespace {
@@ -252,8 +252,11 @@ cmdCreate(const std::string &dbPath, const std::string &treePath)
   DBID d;
   if (dbPath == treePath || sameFile(dbPath, treePath))
     return failed("the record file and the index must be two files; nothing was created");
-  /* both are made exclusively: a file that appears meanwhile is never
-  ** truncated, and only what this run made is removed on failure */
+  struct stat sb;
+  if (stat(dbPath.c_str(), &sb) == 0) return failed(dbPath + ": already exists");
+  if (stat(treePath.c_str(), &sb) == 0) return failed(treePath + ": already exists");
+  /* both are made exclusively all the same: a file that appears meanwhile
+  ** is never truncated, and only what this run made is removed on failure */
   FILE *db = std::fopen(dbPath.c_str(), "w+xbe");
   if (db == nullptr) return failed("creating " + dbPath + ": " + std::strerror(errno));
   MirvakTree *tree = MirvakTreeCreateNew(treePath.c_str(), 0);
