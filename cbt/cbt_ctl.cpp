@@ -161,7 +161,10 @@ B_check_tree(Cbtree *tree)
   if (!is_member(valid_ctl, tree->ctl)) return B_fail(CBE_BADCTL, CX_ARGS);
   /* after a failed write the file went back to its last commit, and the
   ** blocks in memory no longer match it */
-  if (tree->ctl->bf != nullptr && tree->ctl->bf->failed) return B_fail(CBE_FLUSH, CX_FLUSH);
+  if (tree->ctl->bf != nullptr && tree->ctl->bf->failed) {
+    B_syserr = tree->ctl->bf->failed;
+    return B_fail(CBE_FLUSH, CX_FLUSH);
+  }
   return 0;
 }
 
@@ -227,7 +230,10 @@ B_flush(CtlRec *ctl)
 {
   BlkFile *bf = ctl->bf;
   if (ctl->rdonly) return CBT_DONE;
-  if (bf->failed) return B_fail(CBE_FLUSH, CX_FLUSH);
+  if (bf->failed) {
+    B_syserr = bf->failed;
+    return B_fail(CBE_FLUSH, CX_FLUSH);
+  }
   int changed = B_ctlsave(ctl);
   if (changed < 0) return CBT_ERROR;
   if (changed == 0) return CBT_DONE;
@@ -249,6 +255,7 @@ B_close(Cbtree *tree, int force)
   if (ctl->bf->failed) {
     /* reported when it happened and again now; the file is back at its last
     ** commit and nothing is left to write */
+    B_syserr = ctl->bf->failed;
     rc = B_fail(CBE_FLUSH, CX_FLUSH);
   } else if (B_flush(ctl) != CBT_DONE) {
     if (!force && !ctl->bf->failed) return CBT_ERROR;
