@@ -132,3 +132,29 @@ TEST_F(Mvdb, APutThatFailsHalfWayChangesNothing)
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(get("b"), "second\n");
 }
+
+/* The tool says what happened: skipped lines, files it cannot open and why,
+** empty keys, and standard output it cannot write. */
+TEST_F(Mvdb, ToolSaysWhatHappened)
+{
+  MvTestRunResult r = mvdb({"put", db, tree}, "a\tone\n\n\nb\ttwo\n\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("skipped 3 empty input lines"), std::string::npos) << r.err;
+  r = mvdb({"get", db, tree, ""});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("empty key"), std::string::npos) << r.err;
+  r = mvdb({"get", dir + "/none.db", tree, "a"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("opening " + dir + "/none.db for reading: No such file or directory"), std::string::npos)
+      << r.err;
+  r = mvdb({"put", db, dir + "/none.mvt"}, "c\tthree\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("opening " + dir + "/none.mvt for writing: No such file or directory"), std::string::npos)
+      << r.err;
+  for (std::vector<std::string> args : {std::vector<std::string>{"mvdb", "get", db, tree, "a"}, {"mvdb", "stamp", db}}) {
+    std::string in = dir + "/in", err = dir + "/err";
+    MvTestWriteFile(in, "");
+    EXPECT_EQ(MvTestWaitTool(MvTestStartTool(args, in, "/dev/full", err)), 1) << args[1];
+    EXPECT_NE(MvTestReadFile(err).find("writing to standard output"), std::string::npos) << args[1];
+  }
+}

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,6 +286,49 @@ TEST_F(MvTree, DamagedFiles)
     EXPECT_EQ(MvTestReadFile(p), c.bytes) << c.name << ": reading changed the file";
   }
   EXPECT_NE(Run({"check", Path("parity")}).err.find("parity"), std::string::npos);
+}
+
+/* A file that cannot be opened is reported with the system's reason; a
+** refused first line changes nothing and says so; standard output that
+** cannot be written is a failure for every verb that prints. */
+TEST_F(MvTree, ToolSaysWhatHappened)
+{
+  std::string folder = Path("folder"), empty = Path("empty"), missing = Path("missing");
+  mkdir(folder.c_str(), 0755);
+  MvTestWriteFile(empty, "");
+  struct Case {
+    std::string file, why;
+  } cases[] = {
+      {missing, "No such file or directory"},
+      {folder, "Is a directory"},
+      {empty, "the file is empty"},
+  };
+  for (const Case &c : cases) {
+    for (const char *verb : {"check", "dump", "find", "insert"}) {
+      std::vector<std::string> args{verb, c.file};
+      if (std::string(verb) == "find") args.push_back("k");
+      MvTestRunResult r = Run(args, "k\t1\n");
+      std::string how = std::string(verb) == "insert" ? " for writing: " : " for reading: ";
+      EXPECT_NE(r.exitCode, 0) << verb << " " << c.file;
+      EXPECT_NE(r.err.find("opening " + c.file + how + c.why), std::string::npos) << verb << ": " << r.err;
+    }
+  }
+
+  std::string p = Make("t", "a\t1\n");
+  MvTestRunResult r = Run({"insert", p}, "a\t2\nb\t3\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("line 1: cbinsert:duplicate key not allowed:inserting key into node; nothing was inserted"), std::string::npos)
+      << r.err;
+
+  for (std::vector<std::string> args : {std::vector<std::string>{"dump", p}, {"find", p, "a"}, {"check", p}}) {
+    std::string in = Path("in"), err = Path("err");
+    MvTestWriteFile(in, "");
+    std::vector<std::string> all{"mvtree"};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(MvTestWaitTool(MvTestStartTool(all, in, "/dev/full", err)), 1) << args[0];
+    EXPECT_NE(MvTestReadFile(err).find("writing to standard output: No space left on device"), std::string::npos)
+        << args[0];
+  }
 }
 
 } // namespace
