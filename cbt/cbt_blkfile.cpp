@@ -352,7 +352,7 @@ rlse_blk(BlkFile *bf, uint8_t *data)
 ** takes the exclusive lock to roll it back, then goes back to sharing.
 ** 0, 1 when the file was rolled back, -1 (bufpool_err set). */
 static int
-lock_and_recover(const char *path, int fd, int rdonly)
+lock_and_recover(const char *path, int fd, int rdonly, int unchangedSinceKept)
 {
   int lk = B_lock(fd, !rdonly);
   if (lk != 0) {
@@ -360,9 +360,21 @@ lock_and_recover(const char *path, int fd, int rdonly)
     return -1;
   }
   if (!B_journal_on && !rdonly) return 0;
-  std::string j = std::string(path) + "-journal";
+  /* A kept file is kept only once its times are older than a tick, so any
+  ** write since would show in them: a reader finding it unchanged reads
+  ** committed blocks, whatever journal a dead writer left before writing. */
+  if (rdonly && unchangedSinceKept) return 0;
+  /* the common case, a file without a journal, costs one lstat */
+  char name[512];
   struct stat js;
-  if (lstat(j.c_str(), &js) != 0) return 0;
+  size_t len = strlen(path);
+  if (len + sizeof "-journal" <= sizeof name) {
+    memcpy(name, path, len);
+    memcpy(name + len, "-journal", sizeof "-journal");
+    if (lstat(name, &js) != 0) return 0;
+  } else if (lstat((std::string(path) + "-journal").c_str(), &js) != 0) {
+    return 0;
+  }
   if (rdonly && (lk = B_lock(fd, 1)) != 0) {
     bufpool_err = lk == 1 ? BP_BUSY : BP_IO;
     return -1;
@@ -408,10 +420,12 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
     }
   }
   /* another program's change is whole, or undone, before anything is read */
-  int rec = lock_and_recover(path, fd, rdonly);
+  int rec = lock_and_recover(path, fd, rdonly, was.id != 0);
   uint8_t head[CTL_COUNTER_AT + 4] = {};
   ssize_t got = -1;
-  if (rec >= 0 && fstat(fd, &st) == 0) got = pread(fd, head, sizeof head, 0);
+  /* a kept file was stat-ed a moment ago, and any change by this engine
+  ** since shows in its counter; others are read afresh after the lock */
+  if (rec >= 0 && ((was.id != 0 && rec == 0) || fstat(fd, &st) == 0)) got = pread(fd, head, sizeof head, 0);
   if (rec < 0 || got < 2) {
     if (rec >= 0) {
       B_syserr = got < 0 ? errno : 0;
