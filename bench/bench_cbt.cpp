@@ -122,21 +122,25 @@ BigPool(bool on)
   if (want < have) cbrmbufs(have - want);
 }
 
+/* Every key into a new file at path, committed once. */
+bool
+EngineInsertInto(const std::string &path)
+{
+  fs::remove(path);
+  MirvakTree *t = MirvakTreeCreateDefaultType(path.c_str());
+  bool ok = t != nullptr;
+  for (size_t i = 0; ok && i < gN; i++)
+    ok = MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) == MV_TREE_DONE;
+  ok = ok && MirvakTreeFlush(t) == MV_TREE_DONE;
+  MirvakTreeClose(t);
+  return ok;
+}
+
 bool
 EngineInsert(bool bigPool)
 {
   BigPool(bigPool);
-  fs::remove(EnginePath(bigPool));
-  MirvakTree *t = MirvakTreeCreateDefaultType(EnginePath(bigPool).c_str());
-  if (t == nullptr) return false;
-  for (size_t i = 0; i < gN; i++)
-    if (MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) != MV_TREE_DONE) {
-      MirvakTreeClose(t);
-      return false;
-    }
-  bool ok = MirvakTreeFlush(t) == MV_TREE_DONE;
-  MirvakTreeClose(t);
-  return ok;
+  return EngineInsertInto(EnginePath(bigPool));
 }
 
 bool
@@ -210,13 +214,15 @@ SqlExec(sqlite3 *db, const char *sql)
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+/* Every key into a new database at path in one transaction, with the
+** pragmas given. */
 bool
-SqliteInsert(void)
+SqliteInsertInto(const std::string &path, const char *pragmas)
 {
-  fs::remove(SqlitePath());
+  fs::remove(path);
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
-  bool ok = sqlite3_open(SqlitePath().c_str(), &db) == SQLITE_OK && SqlExec(db, "PRAGMA synchronous=OFF") &&
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && SqlExec(db, pragmas) &&
             SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL)") &&
             SqlExec(db, "CREATE INDEX tk ON t(k, v)") && SqlExec(db, "BEGIN") &&
             sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
@@ -230,6 +236,12 @@ SqliteInsert(void)
   ok = ok && SqlExec(db, "COMMIT");
   sqlite3_close(db);
   return ok;
+}
+
+bool
+SqliteInsert(void)
+{
+  return SqliteInsertInto(SqlitePath(), "PRAGMA synchronous=OFF");
 }
 
 /* One look-up with a prepared statement; the item or -1. */
@@ -309,25 +321,31 @@ LmdbPath(void)
 }
 
 MDB_env *
-LmdbOpen(bool readOnly)
+LmdbOpenAt(const std::string &path, unsigned flags)
 {
   MDB_env *env = nullptr;
   if (mdb_env_create(&env) != 0) return nullptr;
   mdb_env_set_mapsize(env, (size_t)4 << 30);
-  unsigned flags = MDB_NOSUBDIR | MDB_NOSYNC | (readOnly ? MDB_RDONLY : 0);
-  if (mdb_env_open(env, LmdbPath().c_str(), flags, 0600) != 0) {
+  if (mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | flags, 0600) != 0) {
     mdb_env_close(env);
     return nullptr;
   }
   return env;
 }
 
-bool
-LmdbInsert(void)
+MDB_env *
+LmdbOpen(bool readOnly)
 {
-  fs::remove(LmdbPath());
-  fs::remove(LmdbPath() + "-lock");
-  MDB_env *env = LmdbOpen(false);
+  return LmdbOpenAt(LmdbPath(), MDB_NOSYNC | (readOnly ? MDB_RDONLY : 0));
+}
+
+/* Every key into a new environment at path in one write transaction. */
+bool
+LmdbInsertInto(const std::string &path, unsigned flags)
+{
+  fs::remove(path);
+  fs::remove(path + "-lock");
+  MDB_env *env = LmdbOpenAt(path, flags);
   if (env == nullptr) return false;
   MDB_txn *txn = nullptr;
   MDB_dbi dbi = 0;
@@ -341,6 +359,12 @@ LmdbInsert(void)
   if (!ok && txn) mdb_txn_abort(txn);
   mdb_env_close(env);
   return ok;
+}
+
+bool
+LmdbInsert(void)
+{
+  return LmdbInsertInto(LmdbPath(), MDB_NOSYNC);
 }
 
 /* One look-up in a read transaction; the item or -1. */
@@ -444,14 +468,7 @@ EngineDurableInsert(bool journal)
 {
   BigPool(false);
   cbsetjournal(journal);
-  std::string path = DurablePath(journal ? "journal" : "nojournal");
-  fs::remove(path);
-  MirvakTree *t = MirvakTreeCreateDefaultType(path.c_str());
-  bool ok = t != nullptr;
-  for (size_t i = 0; ok && i < gN; i++)
-    ok = MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) == MV_TREE_DONE;
-  ok = ok && MirvakTreeFlush(t) == MV_TREE_DONE;
-  MirvakTreeClose(t);
+  bool ok = EngineInsertInto(DurablePath(journal ? "journal" : "nojournal"));
   cbsetjournal(1);
   return ok;
 }
@@ -476,12 +493,13 @@ EngineDurableModify(bool journal)
   return ok;
 }
 
+const char *kSqlDurable = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL";
+
 sqlite3 *
 SqliteDurableOpen(void)
 {
   sqlite3 *db = nullptr;
-  if (sqlite3_open(DurablePath("sqlite").c_str(), &db) != SQLITE_OK || !SqlExec(db, "PRAGMA journal_mode=DELETE") ||
-      !SqlExec(db, "PRAGMA synchronous=FULL")) {
+  if (sqlite3_open(DurablePath("sqlite").c_str(), &db) != SQLITE_OK || !SqlExec(db, kSqlDurable)) {
     sqlite3_close(db);
     return nullptr;
   }
@@ -491,22 +509,7 @@ SqliteDurableOpen(void)
 bool
 SqliteDurableInsert(void)
 {
-  fs::remove(DurablePath("sqlite"));
-  sqlite3 *db = SqliteDurableOpen();
-  sqlite3_stmt *st = nullptr;
-  bool ok = db != nullptr && SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL)") &&
-            SqlExec(db, "CREATE INDEX tk ON t(k, v)") && SqlExec(db, "BEGIN") &&
-            sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
-  for (size_t i = 0; ok && i < gN; i++) {
-    sqlite3_bind_blob(st, 1, gKeys[i].data(), (int)gKeys[i].size(), SQLITE_STATIC);
-    sqlite3_bind_int64(st, 2, (sqlite3_int64)i);
-    ok = sqlite3_step(st) == SQLITE_DONE;
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
-  ok = ok && SqlExec(db, "COMMIT");
-  sqlite3_close(db);
-  return ok;
+  return SqliteInsertInto(DurablePath("sqlite"), kSqlDurable);
 }
 
 bool
@@ -531,44 +534,16 @@ SqliteDurableModify(void)
   return ok;
 }
 
-MDB_env *
-LmdbDurableOpen(void)
-{
-  MDB_env *env = nullptr;
-  if (mdb_env_create(&env) != 0) return nullptr;
-  mdb_env_set_mapsize(env, (size_t)4 << 30);
-  if (mdb_env_open(env, DurablePath("lmdb").c_str(), MDB_NOSUBDIR, 0600) != 0) {
-    mdb_env_close(env);
-    return nullptr;
-  }
-  return env;
-}
-
 bool
 LmdbDurableInsert(void)
 {
-  fs::remove(DurablePath("lmdb"));
-  fs::remove(DurablePath("lmdb") + "-lock");
-  MDB_env *env = LmdbDurableOpen();
-  if (env == nullptr) return false;
-  MDB_txn *txn = nullptr;
-  MDB_dbi dbi = 0;
-  bool ok = mdb_txn_begin(env, nullptr, 0, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
-  for (size_t i = 0; ok && i < gN; i++) {
-    uint32_t item = (uint32_t)i;
-    MDB_val k{gKeys[i].size(), (void *)gKeys[i].data()}, v{sizeof item, &item};
-    ok = mdb_put(txn, dbi, &k, &v, 0) == 0;
-  }
-  ok = ok && mdb_txn_commit(txn) == 0;
-  if (!ok && txn) mdb_txn_abort(txn);
-  mdb_env_close(env);
-  return ok;
+  return LmdbInsertInto(DurablePath("lmdb"), 0);
 }
 
 bool
 LmdbDurableModify(void)
 {
-  MDB_env *env = LmdbDurableOpen();
+  MDB_env *env = LmdbOpenAt(DurablePath("lmdb"), 0);
   if (env == nullptr) return false;
   MDB_txn *txn = nullptr;
   MDB_dbi dbi = 0;

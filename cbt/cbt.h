@@ -252,6 +252,8 @@ void cbsetiofault(CbtIoFault hook);
 int cbio_pwrite(int fd, const void *buf, size_t n, uint64_t offset);
 int cbio_fsync(int fd);
 int cbio_ftruncate(int fd, uint64_t size);
+/* Syncs the folder holding path, so that a file made in it lasts. */
+int cbio_syncdir(const char *path);
 
 /* ---- Checks and counters ------------------------------------------------ */
 

@@ -5,6 +5,9 @@
 ** does. Also the waits for another program's lock.
 */
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <ctime>
 #include <sys/file.h>
 #include <unistd.h>
@@ -93,6 +96,19 @@ cbio_ftruncate(int fd, uint64_t size)
     return -1;
   }
   return 0;
+}
+
+int
+cbio_syncdir(const char *path)
+{
+  std::string dir(path);
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0; /* a folder that cannot be opened cannot be synced either */
+  int rc = cbio_fsync(fd);
+  close(fd);
+  return rc;
 }
 
 int

@@ -71,20 +71,6 @@ journal_name(const char *path)
   return std::string(path) + "-journal";
 }
 
-/* Syncs the folder holding path, so a new journal's name lasts. */
-static int
-sync_folder(const char *path)
-{
-  std::string dir(path);
-  size_t slash = dir.rfind('/');
-  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0; /* a folder we cannot open we cannot sync either */
-  int rc = cbio_fsync(fd);
-  close(fd);
-  return rc;
-}
-
 static uint32_t
 fresh_nonce(void)
 {
@@ -187,7 +173,7 @@ jrnl_before_write(BlkFile *bf, uint16_t n)
   free(scratch);
   if (rc != 0) return -1;
   if (cbio_fsync(bf->jfd) != 0) return -1;
-  if ((bf->jdirty & 2) && sync_folder(bf->path) != 0) return -1;
+  if ((bf->jdirty & 2) && cbio_syncdir(bf->path) != 0) return -1;
   bf->jdirty = 0;
   return 0;
 }

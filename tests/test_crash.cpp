@@ -145,6 +145,41 @@ Count(const std::string &s, const std::string &text)
   return n;
 }
 
+/* Runs a tool and kills it (SIGKILL) at a random moment within about the
+** time a run takes, which it learns as it goes, so the kills land before,
+** during and after the run's work however loaded the machine is. */
+struct Killer {
+  std::string dir;
+  std::mt19937 rng;
+  double typical = 40.0; /* ms */
+  int killed = 0, finished = 0;
+  std::string err;
+  Killer(const std::string &d, unsigned seed) : dir(d), rng(seed) {}
+  /* The exit code; letFinish runs it to its end. */
+  int Run(const std::vector<std::string> &args, const std::string &input, bool letFinish)
+  {
+    std::string in = dir + "/in", out = dir + "/out", e = dir + "/err";
+    MvTestWriteFile(in, input);
+    auto start = std::chrono::steady_clock::now();
+    int pid = MvTestStartTool(args, in, out, e);
+    if (!letFinish) {
+      usleep((useconds_t)(std::uniform_real_distribution<double>(0, 1.3 * typical)(rng) * 1000));
+      kill(pid, SIGKILL);
+    }
+    int code = MvTestWaitTool(pid);
+    err = MvTestReadFile(e);
+    if (code == 0) {
+      finished++;
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      typical = 0.8 * typical + 0.2 * ms;
+    } else {
+      killed++;
+      typical *= 1.1;
+    }
+    return code;
+  }
+};
+
 /* mvtree insert and delete runs killed at random moments: after each, the
 ** index is sound, every finished run is there whole, and a killed run is
 ** wholly present or wholly absent. */
@@ -158,8 +193,7 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
     bool present;
   };
   std::map<int, RunRec> runs;
-  double typical = 40.0; /* ms a run takes, kept up to date */
-  int killed = 0, finished = 0;
+  Killer killer(dir, 35);
   const int rounds = 220;
   for (int r = 1; r <= rounds; r++) {
     std::vector<int> live;
@@ -170,25 +204,8 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
     if (!deleting) runs[id] = {20 + (int)(rng() % 200), false};
     std::string input;
     for (int i = 0; i < runs[id].n; i++) input += "r" + std::to_string(id) + "-" + std::to_string(i) + "\t" + std::to_string(id) + "\n";
-    std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
-    MvTestWriteFile(in, input);
-    auto start = std::chrono::steady_clock::now();
-    int pid = MvTestStartTool({"mvtree", deleting ? "delete" : "insert", file}, in, out, err);
-    /* every fourth run may finish; the others are killed within about the
-    ** time a run takes, which adapts to how loaded the machine is */
-    if (r % 4 != 0) {
-      usleep((useconds_t)(std::uniform_real_distribution<double>(0, 1.3 * typical)(rng) * 1000));
-      kill(pid, SIGKILL);
-    }
-    int code = MvTestWaitTool(pid);
-    if (code != 0) typical *= 1.1;
-    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "round " << r << ": " << code << " " << MvTestReadFile(err);
-    if (code == 0) {
-      finished++;
-      typical = 0.8 * typical + 0.2 * std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    } else {
-      killed++;
-    }
+    int code = killer.Run({"mvtree", deleting ? "delete" : "insert", file}, input, r % 4 == 0);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "round " << r << ": " << code << " " << killer.err;
     Contents c = ReadIndex(file);
     ASSERT_TRUE(c.sound) << "round " << r << ": " << c.fault;
     std::map<int, int> counts;
@@ -208,9 +225,9 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
       ASSERT_EQ(Run({"mvtree", "check", file}, "", &e), 0) << e;
     }
   }
-  printf("%d runs killed, %d finished\n", killed, finished);
-  EXPECT_GT(killed, 10);
-  EXPECT_GT(finished, 10);
+  printf("%d runs killed, %d finished\n", killer.killed, killer.finished);
+  EXPECT_GT(killer.killed, 10);
+  EXPECT_GT(killer.finished, 10);
   EXPECT_FALSE(exists(file + "-journal.bad"));
 }
 
@@ -223,8 +240,7 @@ TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
   ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
   std::mt19937 rng(3535);
   std::map<std::string, std::string> model;
-  double typical = 40.0;
-  int killed = 0, finished = 0;
+  Killer killer(dir, 3535);
   const int rounds = 200;
   for (int r = 1; r <= rounds; r++) {
     std::map<std::string, std::string> change;
@@ -237,36 +253,22 @@ TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
     }
     std::string input;
     for (auto &[k, v] : change) input += k + "\t" + v + "\n";
-    std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
-    MvTestWriteFile(in, input);
-    auto start = std::chrono::steady_clock::now();
-    int pid = MvTestStartTool({"mvdb", "put", db, tree}, in, out, err);
-    /* every fourth run may finish; the others are killed within about the
-    ** time a run takes, which adapts to how loaded the machine is */
-    if (r % 4 != 0) {
-      usleep((useconds_t)(std::uniform_real_distribution<double>(0, 1.3 * typical)(rng) * 1000));
-      kill(pid, SIGKILL);
-    }
-    int code = MvTestWaitTool(pid);
-    if (code != 0) typical *= 1.1;
-    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "round " << r << ": " << code << " " << MvTestReadFile(err);
+    int code = killer.Run({"mvdb", "put", db, tree}, input, r % 4 == 0);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "round " << r << ": " << code << " " << killer.err;
     Pair p = ReadPair(db, tree);
     ASSERT_EQ(p.fault, "") << "round " << r;
     std::map<std::string, std::string> after = model;
     for (auto &[k, v] : change) after[k] = v;
     if (code == 0) {
-      finished++;
-      typical = 0.8 * typical + 0.2 * std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       ASSERT_TRUE(p.texts == after) << "round " << r << ": a finished put is not whole";
     } else {
-      killed++;
       ASSERT_TRUE(p.texts == after || p.texts == model) << "round " << r << ": a killed put is half there";
     }
     model = p.texts;
   }
-  printf("%d puts killed, %d finished\n", killed, finished);
-  EXPECT_GT(killed, 10);
-  EXPECT_GT(finished, 10);
+  printf("%d puts killed, %d finished\n", killer.killed, killer.finished);
+  EXPECT_GT(killer.killed, 10);
+  EXPECT_GT(killer.finished, 10);
   std::string e;
   EXPECT_EQ(Run({"mvtree", "check", tree}, "", &e), 0) << e;
 }

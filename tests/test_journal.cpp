@@ -312,10 +312,13 @@ TEST_F(Journal, ForeignOrTornJournalsAreNeverApplied)
     EXPECT_EQ(MvTestReadFile(b + "-journal.bad"), c.journal);
     EXPECT_EQ(entries(b), 200);
   }
-  /* a second one set aside does not replace the first */
+  /* a second one set aside (here by a writer, which always looks) does not
+  ** replace the first */
   std::string b = dir + "/b0";
   MvTestWriteFile(b + "-journal", "second");
-  EXPECT_EQ(entries(b), 200);
+  Cbtree *w = cbopen(b.c_str(), nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(cbclose(w), CBT_DONE);
   EXPECT_EQ(MvTestReadFile(b + "-journal.bad1"), "second");
   /* the journal's own file still rolls back with it */
   EXPECT_EQ(entries(a), 300);

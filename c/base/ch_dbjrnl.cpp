@@ -71,18 +71,6 @@ recordCrc(u32 nonce, const uc *head, const uc *bytes, size_t n)
   return (u32)crc32(c, bytes, (uInt)n);
 }
 
-static int
-syncFolder(const std::string &path)
-{
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  int rc = cbio_fsync(fd);
-  close(fd);
-  return rc;
-}
-
 static void
 makeHeader(uc *h, uint64_t origSize, u32 counter, u32 nonce, dev_t dev, ino_t ino)
 {
@@ -107,7 +95,7 @@ saveRange(uint64_t at, size_t n)
     if (change.jfd < 0) return -1;
     uc h[JHDR];
     makeHeader(h, change.origSize, change.counter, change.nonce, change.dev, change.ino);
-    if (cbio_pwrite(change.jfd, h, JHDR, 0) != 0 || syncFolder(change.jpath) != 0) return -1;
+    if (cbio_pwrite(change.jfd, h, JHDR, 0) != 0 || cbio_syncdir(change.jpath.c_str()) != 0) return -1;
     change.jsize = JHDR;
   }
   std::vector<uc> rec(16 + n);
