@@ -277,8 +277,33 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
-/* ---- character descriptions ---------------------------------------------- */
+/* ---- character descriptions: no description store exists yet, so nothing
+** loads and no character has a description ---------------------------------- */
+MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
 void ZZFinish(void) {}
+MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
+Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
+Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
+void FreeMiaomiao(Miaomiao *) {}
+MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
+MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
+{
+  return MV_ERR_IMP_INC;
+}
+MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
+{
+  return MV_ERR_IMP_INC;
+}
+
+/* ---- Chinese code tables: no compatibility table yet ----------------------- */
+ZiNum FFXlatCompatible(ZiNum zin) { return zin; }
+
+/* ---- recent lists: none is kept yet ---------------------------------------- */
+void InsertRecentPinyinFont(const char *, int) {}
+void InsertRecentHanziFont(const char *, int) {}
+const char *GetRecentPinyinFontName(int) { return nullptr; }
+const char *GetRecentHanziFontName(int) { return nullptr; }
+void ClearOneRecentFontItem(int, const char *, MVBool, MVBool) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}
