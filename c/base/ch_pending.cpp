@@ -13,6 +13,7 @@
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_font.h"
 #include "shell/ch_mswin.h"
 #include "zdl/ch_zz.h"
 
@@ -168,10 +169,11 @@ QiangCloseFirstForm(Qiang *q)
 void
 ShowInitialize(void)
 {
-  /* Sizes, menus and fonts come with the layout module; the colours read
-  ** their options and the desktop's button colours; the first main window
-  ** is shown as made. */
+  /* Sizes and menus come with the layout module; the colours read their
+  ** options and the desktop's button colours, the fonts open; the first
+  ** main window is shown as made. */
   ColorInitialize();
+  FontInitialize();
   if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
 }
 void ShowInitializeDimensions(Qiang *) {}

@@ -770,8 +770,11 @@ void
 FontInitialize(void)
 {
   connectOptions();
-  strokeStoreLoaded = ZZInitialize() == MV_OK;
-  if (!strokeStoreLoaded) RunWithoutDataComplain("Couldn't load stroked font");
+  MVStatus zz = ZZInitialize();
+  strokeStoreLoaded = zz == MV_OK;
+  /* a build without the description store has nothing to complain about in
+  ** the data folder: characters then come from the outline fonts */
+  if (!strokeStoreLoaded && zz != MV_ERR_IMP_INC) RunWithoutDataComplain("Couldn't load stroked font");
   MakeStashBitmaps();
   if (usingPlainPinyinFontAsFallback) {
     settingPinyin = 'f';
