@@ -533,3 +533,22 @@ TEST_F(Font, ExtensionGlyphsComeFromTheirOffsets)
 }
 
 } /* namespace */
+
+namespace {
+
+TEST_F(Font, TheBuilderMakesAnHbfFontTheReaderTakes)
+{
+  const char *wqy = "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf";
+  if (access(wqy, R_OK) != 0) GTEST_SKIP() << "xfonts-wqy is not installed";
+  MvTestRunResult r = MvTestRunTool({"mkbmfont", "hbf", data + "/M4DB", wqy});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  uc px[2048];
+  MVBitmap bm = {px, 0, 0, 0, 1};
+  ASSERT_EQ(GetCharBitmap(0x4E2D, &bm), MV_OK);
+  MVXYi fx, fy;
+  EXPECT_GT(BitmapCountPixels(&bm, &fx, &fy), 10u);
+  EXPECT_EQ(MvTestRunTool({"mkbmfont", "hbf", data + "/M4DB", data + "/no-such-font.pcf"}).exitCode, 2);
+  EXPECT_EQ(MvTestRunTool({"mkbmfont", "sideways"}).exitCode, 1);
+}
+
+} /* namespace */

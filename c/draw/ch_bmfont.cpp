@@ -19,8 +19,9 @@
 **
 ** The extension files "cjkxb128.bin" (U+20000..U+2A6D6) and "cjkxc128.bin"
 ** (U+2A700..U+2B734) in the fonts folder hold 128 x 128 glyphs of 2,048
-** bytes at (code - first code) x 2,048. Each is opened once; a file that
-** failed to open is not tried again.
+** bytes at (code - first code) x 2,048, a blank glyph (0xFF bytes) standing
+** for a character the font they were built from lacks. Each is opened once;
+** a file that failed to open is not tried again.
 **
 ** Called by the character drawer (ch_zi). Failures are returned, never
 ** reported: the drawer then draws the character another way.
@@ -413,7 +414,10 @@ readExtGlyph(ZiNum zin)
       return MV_ERR_FNF;
     }
   }
-  return readAt(e->file, (u64)(zin - e->first) * EXT_GLYPH_BYTES, extGlyph, EXT_GLYPH_BYTES);
+  MVStatus st = readAt(e->file, (u64)(zin - e->first) * EXT_GLYPH_BYTES, extGlyph, EXT_GLYPH_BYTES);
+  /* the builder writes a character its font lacks as a blank glyph */
+  if (st == MV_OK && isBlankGlyph(extGlyph, EXT_GLYPH_BYTES)) st = MV_ERR_BMP_BLANK;
+  return st;
 }
 
 MVStatus
