@@ -15,6 +15,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_zinum.h"
 #include "disco_testutil.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_bmfont.h"
@@ -549,6 +550,56 @@ TEST_F(Font, TheBuilderMakesAnHbfFontTheReaderTakes)
   EXPECT_GT(BitmapCountPixels(&bm, &fx, &fy), 10u);
   EXPECT_EQ(MvTestRunTool({"mkbmfont", "hbf", data + "/M4DB", data + "/no-such-font.pcf"}).exitCode, 2);
   EXPECT_EQ(MvTestRunTool({"mkbmfont", "sideways"}).exitCode, 1);
+}
+
+} /* namespace */
+
+namespace {
+
+/* The pixels of a 60 x 40 surface after draw(D) at (10, 8), row height 32. */
+template <typename F>
+std::vector<u32>
+Drawn(F draw)
+{
+  TestSurface ts(60, 40);
+  TestDisco td(ts, 32);
+  DiscoSetXY(td.D, 10, 8);
+  draw(td.D);
+  return ts.mem;
+}
+
+TEST_F(Font, MarksStackOverTheirBase)
+{
+  PinPinyin();
+  const MVXYi wid = 12, raise = 32 / 8;
+  /* the spacing form of a mark centred over the cell, raised as said */
+  auto composed = [&](ZiNum base, ZiNum spacing, MVXYi up) {
+    return Drawn([&](Disco *D) {
+      DrawC(D, base, wid);
+      MVXYi w = PwidChar(D, spacing);
+      DiscoSetXY(D, 10 + (wid - w) / 2, 8 - up);
+      DrawC(D, spacing, w);
+    });
+  };
+  auto stacked = [&](const char *s) { return Drawn([&](Disco *D) { DrawBaseAndDiacriticString(D, s, wid); }); };
+  /* a tone mark stands higher over "U" than over "u" */
+  EXPECT_EQ(stacked("U\xCC\x8C"), composed('U', 0x2C7, raise));
+  EXPECT_NE(stacked("U\xCC\x8C"), composed('U', 0x2C7, 0));
+  EXPECT_EQ(stacked("u\xCC\x8C"), composed('u', 0x2C7, 0));
+  /* a top mark puts "i" on its dotless form */
+  EXPECT_EQ(stacked("i\xCC\x81"), composed(0x131, ConvertCombiningToSpacingDiacritic(0x301), 0));
+  /* the second of two top marks is raised */
+  auto two = Drawn([&](Disco *D) { DrawBaseAndDiacriticString(D, "a\xCC\x84\xCC\x81", wid); });
+  auto byHand = Drawn([&](Disco *D) {
+    DrawC(D, 'a', wid);
+    ZiNum m1 = ConvertCombiningToSpacingDiacritic(0x304), m2 = ConvertCombiningToSpacingDiacritic(0x301);
+    MVXYi w1 = PwidChar(D, m1), w2 = PwidChar(D, m2);
+    DiscoSetXY(D, 10 + (wid - w1) / 2, 8);
+    DrawC(D, m1, w1);
+    DiscoSetXY(D, 10 + (wid - w2) / 2, 8 - raise);
+    DrawC(D, m2, w2);
+  });
+  EXPECT_EQ(two, byHand);
 }
 
 } /* namespace */
