@@ -603,3 +603,24 @@ TEST_F(Font, MarksStackOverTheirBase)
 }
 
 } /* namespace */
+
+namespace {
+
+TEST_F(Font, AScreenfulOfGlyphsStaysCached)
+{
+  ASSERT_EQ(OpenMirvakFTFamily(&hzFTInfo, kUming, "AR PL UMing CN", 0), 0);
+  ASSERT_EQ(SetMirvakFreetypeNameHanzi(kUming), MV_OK);
+  TestSurface ts(60, 60);
+  TestDisco td(ts, 38);
+  u32 hits, renders;
+  for (int pass = 0; pass < 2; pass++)
+    for (ZiNum z = 0x4E00; z < 0x4E00 + 400; z++) {
+      DiscoSetXY(td.D, 0, 0);
+      ASSERT_EQ(DrawGlyphWithFreetype(td.D, z, nullptr), MV_OK) << std::hex << z;
+    }
+  FreetypeCacheCounters(&hits, &renders);
+  EXPECT_EQ(renders, 400u);
+  EXPECT_EQ(hits, 400u);
+}
+
+} /* namespace */
