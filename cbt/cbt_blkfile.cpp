@@ -423,9 +423,11 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   int rec = lock_and_recover(path, fd, rdonly, was.id != 0);
   uint8_t head[CTL_COUNTER_AT + 4] = {};
   ssize_t got = -1;
-  /* a kept file was stat-ed a moment ago, and any change by this engine
-  ** since shows in its counter; others are read afresh after the lock */
-  if (rec >= 0 && ((was.id != 0 && rec == 0) || fstat(fd, &st) == 0)) got = pread(fd, head, sizeof head, 0);
+  if (rec >= 0) got = pread(fd, head, sizeof head, 0);
+  uint32_t counter = got >= (ssize_t)sizeof head ? rd32(head + CTL_COUNTER_AT) : 0;
+  /* a kept file was stat-ed a moment ago, and a commit since (before this
+  ** lock was had) would show in its counter; else it is looked at afresh */
+  if (rec >= 0 && got >= 2 && !(was.id != 0 && rec == 0 && counter == was.counter) && fstat(fd, &st) != 0) got = -1;
   if (rec < 0 || got < 2) {
     if (rec >= 0) {
       B_syserr = got < 0 ? errno : 0;
@@ -436,7 +438,6 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
     free(name);
     return nullptr;
   }
-  uint32_t counter = got >= (ssize_t)sizeof head ? rd32(head + CTL_COUNTER_AT) : 0;
   if (was.id != 0) {
     if (unchanged(&was, &st)) {
       id = was.id;
