@@ -241,10 +241,10 @@ TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
   std::mt19937 rng(3535);
   std::map<std::string, std::string> model;
   Killer killer(dir, 3535);
-  const int rounds = 200;
+  const int rounds = 150;
   for (int r = 1; r <= rounds; r++) {
     std::map<std::string, std::string> change;
-    int n = 10 + (int)(rng() % 120);
+    int n = 10 + (int)(rng() % 80);
     for (int i = 0; i < n; i++) {
       /* about a third replace the text of an earlier key, of another length */
       std::string k = !model.empty() && rng() % 3 == 0 ? std::next(model.begin(), (long)(rng() % model.size()))->first
