@@ -719,9 +719,9 @@ readRange(XformOptions *xf, std::string *text)
     return 0;
   WjPos end = xf->end < WjNBytes(xf->wSrc) ? xf->end : WjNBytes(xf->wSrc);
   if (end <= xf->start) return 1;
-  text->resize((size_t)(end - xf->start));
+  text->resize((size_t)(end - xf->start) + 1);
   if (WjSetPos(xf->wSrc, xf->start) != MV_OK) return 0;
-  WjPos got = TwxtRead(WjText(xf->wSrc), &(*text)[0], end - xf->start, end - xf->start);
+  WjPos got = TwxtRead(WjText(xf->wSrc), &(*text)[0], end - xf->start, end - xf->start + 1);
   text->resize(got > 0 ? (size_t)got : 0);
   return 1;
 }
@@ -843,10 +843,11 @@ MaybeBackupToneDigit(MVBool texMode, Wenjian *w, WjPos backupLimit)
   if (!texMode || w == nullptr) return;
   WjPos n = WjNBytes(w), from = n > 16 ? n - 16 : 0;
   if (backupLimit < from) return;
-  std::string tail((size_t)(n - from), 0);
+  std::string tail((size_t)(n - from) + 1, 0);
   WjSetPos(w, from);
-  WjPos got = TwxtRead(WjText(w), &tail[0], n - from, n - from);
+  WjPos got = TwxtRead(WjText(w), &tail[0], n - from, n - from + 1);
   if (got != n - from) return;
+  tail.resize((size_t)got);
   std::string before = tail;
   backupDigit(&tail, 0, (size_t)(backupLimit - from));
   if (tail != before) {
