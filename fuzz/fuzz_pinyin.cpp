@@ -30,7 +30,11 @@ checkReaders(const char *str, size_t len)
       if (spy == 0) continue;
       if (!ValidSpy(spy) || n == 0 || at + n > len) abort();
       char out[16];
-      if (SpyPy(out, spy) != MV_OK || PySpy(out) != spy) abort();
+      if (SpyPy(out, spy) != MV_OK) abort();
+      /* tone 0 is written without a mark and reads back as no tone */
+      PySyl back = PySpy(out);
+      int tone = SpyTone(spy);
+      if (tone >= 1 && tone <= 4 ? back != spy : (back | 7) != (spy | 7)) abort();
     }
   }
   size_t ofs = len / 2, lens[FIND_PINYIN_MAX];

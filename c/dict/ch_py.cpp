@@ -86,8 +86,8 @@ const unsigned char okpy[PY_OKPY_BYTES] = {
 /* For each letter of vowelString and tone 0..4, the low byte of the marked
 ** letter's code point; 256 is added when the tone is not 0 and the letter is
 ** V or v or the tone is odd. */
-static const char vowelString[] = "AaEeIiOoUuVv";
-static const unsigned char uniPyArray[60] = {
+static constexpr char vowelString[] = "AaEeIiOoUuVv";
+static constexpr unsigned char uniPyArray[60] = {
     0x41, 0x00, 0xC1, 0xCD, 0xC0, 0x61, 0x01, 0xE1, 0xCE, 0xE0, /* A a */
     0x45, 0x12, 0xC9, 0x1A, 0xC8, 0x65, 0x13, 0xE9, 0x1B, 0xE8, /* E e */
     0x49, 0x2A, 0xCD, 0xCF, 0xCC, 0x69, 0x2B, 0xED, 0xD0, 0xEC, /* I i */
@@ -797,25 +797,34 @@ const char validTexPinyinRegexp[] =
     "[rR]([ieuIEU]|ao|ou|[ae]ng?|u[oi]|ua?n)|([zsZS]h|[zZ])ei|[zcsZCS]hua(i|ng)?|([zcZC]h|[rzcsRZCS])ong|"
     "[yY]([iaoeu]|a[ion]|ou|in|[aio]ng|ue|ua?n)|[wW]([uao]|[ae]i|[ae]ng?)|[eE]r?|[pP]?[oO]u)[1-4]";
 
-/* The pattern compiled once, anchored at both ends of a stretch. */
-static pcre *
+/* The pattern compiled once (and studied, so PCRE can compile it to machine
+** code), anchored at both ends of a stretch. Made on first use; C++ makes
+** that safe when two workers get there together. */
+typedef struct TexPattern {
+  pcre *re;
+  pcre_extra *extra;
+} TexPattern;
+
+static const TexPattern *
 texPinyinPattern(void)
 {
-  static pcre *re = [] {
+  static const TexPattern p = [] {
     const char *err = nullptr;
     int errOfs = 0;
     std::string anchored = std::string("^(?:") + validTexPinyinRegexp + ")$";
-    return pcre_compile(anchored.c_str(), 0, &err, &errOfs, nullptr);
+    TexPattern t = {pcre_compile(anchored.c_str(), 0, &err, &errOfs, nullptr), nullptr};
+    if (t.re) t.extra = pcre_study(t.re, PCRE_STUDY_JIT_COMPILE, &err);
+    return t;
   }();
-  return re;
+  return &p;
 }
 
 static MVBool
 texStretchMatches(const char *s, size_t len)
 {
-  pcre *re = texPinyinPattern();
+  const TexPattern *p = texPinyinPattern();
   int ov[30];
-  return re != nullptr && pcre_exec(re, nullptr, s, (int)len, 0, 0, ov, 30) >= 0;
+  return p->re != nullptr && pcre_exec(p->re, p->extra, s, (int)len, 0, 0, ov, 30) >= 0;
 }
 
 /* The digit at the end of s moves back past the letters after backupLimit
@@ -1003,22 +1012,12 @@ placePendingDigit(ToneToDigitRun *r, ZiNum c)
     putDigit(r);
     return 0;
   }
-  if (h == 'n' || h == 'N') {
-    if (c == 'g' || c == 'G') {
-      putHeld(r);
-      r->held[0] = (char)c;
-      return 1;
-    }
-    if (!vowelOrMarked) {
-      putHeld(r);
-      putDigit(r);
-    } else {
-      putDigit(r);
-      putHeld(r);
-    }
-    return 0;
+  if ((h == 'n' || h == 'N') && (c == 'g' || c == 'G')) {
+    putHeld(r);
+    r->held[0] = (char)c;
+    return 1;
   }
-  /* a held g or r: before a vowel it begins the next syllable */
+  /* a held n, g or r: before a vowel it begins the next syllable */
   if (vowelOrMarked) {
     putDigit(r);
     putHeld(r);
