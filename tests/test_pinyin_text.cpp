@@ -427,3 +427,38 @@ TEST(PinyinData, CedictSyllablesReadAndWriteBack)
          list.c_str());
   EXPECT_GT(syllables, 100000u);
 }
+
+#include "plat.h"
+#include "plat_test.h"
+
+static intptr_t
+IgnoreProc(PlatWindow *, PlatMsg *)
+{
+  return 0;
+}
+
+/* Esc held: the sequence does not start, and a running one ends at the next
+** tick. */
+TEST(PinyinPronunciation, EscStopsTheSequence)
+{
+  ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+  PlatWindowSpec spec = {"test", 10, 20, 200, 100, nullptr, 0, IgnoreProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  PronounceString(nullptr, "ni hao ma");
+  ASSERT_NE(PronunciationEntries(nullptr, nullptr), nullptr);
+  PlatMsg in = {};
+  in.win = win;
+  in.kind = PM_KEYDOWN;
+  in.key = PLAT_KEY_ESCAPE;
+  plat_headless_input(&in);
+  ASSERT_TRUE(plat_key_down(PLAT_KEY_ESCAPE));
+  ContinuePronouncingString();
+  EXPECT_EQ(PronunciationEntries(nullptr, nullptr), nullptr);
+  PronounceString(nullptr, "ni hao ma");
+  EXPECT_EQ(PronunciationEntries(nullptr, nullptr), nullptr);
+  in.kind = PM_KEYUP;
+  plat_headless_input(&in);
+  plat_headless_pump();
+  plat_shutdown();
+}
