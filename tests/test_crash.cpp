@@ -228,7 +228,13 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
   printf("%d runs killed, %d finished\n", killer.killed, killer.finished);
   EXPECT_GT(killer.killed, 10);
   EXPECT_GT(killer.finished, 10);
-  EXPECT_FALSE(exists(file + "-journal.bad"));
+  /* a run killed while it made its journal leaves one shorter than its
+  ** header, which is set aside; nothing else is */
+  for (int i = 0; i < 100; i++) {
+    std::string bad = file + "-journal.bad" + (i == 0 ? std::string() : std::to_string(i));
+    if (!exists(bad)) break;
+    EXPECT_LT(MvTestReadFile(bad).size(), 48u) << bad;
+  }
 }
 
 /* mvdb put runs, adding keys and replacing earlier texts, killed at random
