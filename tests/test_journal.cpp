@@ -262,21 +262,32 @@ TEST_F(Journal, HotJournalIsRolledBackByTheNextOpen)
   }
 }
 
-/* Without write access, a read-only open cannot undo the change: it is
-** refused as needing recovery, and a later open that may write undoes it. */
+/* A read-only open that cannot write the file back (no write access, or a
+** failing write) is refused as needing recovery, changing nothing; a later
+** open that can undoes the change. */
 TEST_F(Journal, ReadOnlyOpenThatCannotRollBackNeedsRecovery)
 {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   std::string p = Make("ro", 300);
   std::string before = MvTestReadFile(p);
   MakeHot(p, 300, 1300);
-  ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+  std::string hot = MvTestReadFile(p);
+  plan.op = CBIO_WRITE;
+  plan.nth = 1;
   EXPECT_EQ(cbopen_rdonly(p.c_str(), nullptr), nullptr);
   EXPECT_EQ(cberrcode(), CBE_RECOVER);
   EXPECT_STREQ(cberrmsg(CBE_RECOVER), "the file needs recovery");
-  ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+  EXPECT_TRUE(exists(p + "-journal"));
+  plan = Plan();
+  if (geteuid() != 0) { /* permissions do not bind the superuser */
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    EXPECT_EQ(cbopen_rdonly(p.c_str(), nullptr), nullptr);
+    EXPECT_EQ(cberrcode(), CBE_RECOVER);
+    EXPECT_TRUE(MvTestReadFile(p) == hot);
+    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+  }
   EXPECT_EQ(entries(p), 300);
-  EXPECT_EQ(MvTestReadFile(p), before);
+  EXPECT_TRUE(MvTestReadFile(p) == before);
+  EXPECT_FALSE(exists(p + "-journal"));
 }
 
 /* A journal that names another file, or whose header does not check, is
