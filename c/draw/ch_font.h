@@ -61,6 +61,9 @@ MVStatus UseFtPinyinFont(const char *path);
 /* The standard pinyin font (Gentium Plus) from the fonts folder, else from
 ** the system's font folder; on failure pinyin falls back to strokes. */
 void UseStandardPinyinFont(void);
+/* Whether the stroke descriptions loaded at font start-up (so characters
+** can be drawn from strokes). */
+MVBool FontStrokesAvailable(void);
 /* Font start-up (from the display start-up): settings were read already. */
 void FontInitialize(void);
 /* Pinyin setting f, the standard pinyin font, and an empty glyph cache. */
@@ -70,6 +73,11 @@ void RestoreDefaultFonts(void);
 ** stores the advance instead and draws nothing. MV_ERR_FNF when no face
 ** has the glyph; MV_ERROR when FreeType cannot render it. */
 MVStatus DrawGlyphWithFreetype(Disco *D, ZiNum zin, MVXYi *widP);
+/* The same from the pinyin face whatever the character; and from the hanzi
+** face (the pinyin face when that lacks it), which the character drawer uses
+** while no stroke descriptions can be drawn. */
+MVStatus DrawGlyphWithPinyinFace(Disco *D, ZiNum zin, MVXYi *widP);
+MVStatus DrawGlyphWithHanziFace(Disco *D, ZiNum zin, MVXYi *widP);
 /* While set, smoothed glyphs always draw transparently (fake bold). */
 MVBool DrawGlyphAlwaysOverlap(MVBoolOp op);
 void ClearFreetypeCache(void);
