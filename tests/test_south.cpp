@@ -10,9 +10,24 @@
 #include "disco_testutil.h"
 #include "draw/ch_big.h"
 #include "draw/ch_south.h"
+#include "draw/ch_font.h"
 #include "draw/ch_zi.h"
 
 namespace {
+
+/* The pinned fonts of the pixel tests: Debian's AR PL UMing for hanzi and
+** Gentium Plus for pinyin. False (the test then skips) when they are not
+** installed. */
+bool
+PinFonts()
+{
+  static const char *hanzi = "/usr/share/fonts/truetype/arphic/uming.ttc";
+  static const char *pinyin = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  if (UseFtHanziFont(hanzi) != MV_OK || UseFtPinyinFont(pinyin) != MV_OK) return false;
+  SetMirvakFontSettingHanzi('f');
+  SetMirvakFontSettingPinyin('f');
+  return HanziFaceHasZin(0x4E2D) && PinyinFaceHasZin(0x01CE);
+}
 
 /* A context whose tags count (the separate look-up window counts as a
 ** window of its own), drawing in the body colours. */
@@ -375,6 +390,7 @@ TEST(Big, TagsAndRows)
 
 TEST(Big, SlicesOfOneCharacterAreRenderedOnceAndDrawTheirThird)
 {
+  if (!PinFonts()) GTEST_SKIP() << "the pinned fonts are not installed";
   Row whole(90, 90, 90), r(90, 30, 30);
   DrawC(whole.D, 0x4E2D, 90); /* the whole character at the enlarged size */
   BigForgetRenderedCharacters();
@@ -388,6 +404,10 @@ TEST(Big, SlicesOfOneCharacterAreRenderedOnceAndDrawTheirThird)
       for (int x = 0; x < 90; x++) ASSERT_EQ(r.ts.At(x, y), whole.ts.At(x, 30 + y)) << x << "," << y;
   }
   EXPECT_EQ(BigRenderCount() - before, 1u);
+  int ink = 0; /* the middle third of 中 holds the box and the stroke through it */
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 90; x++) ink += r.ts.At(x, y) != TestSurface::kWhite;
+  EXPECT_GT(ink, 90);
 }
 
 TEST(Big, EveryShapeButtonShowsInkEvenWhenTiny)
