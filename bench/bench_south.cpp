@@ -48,8 +48,11 @@ struct Screen {
   Screen() : px((size_t)kW * kH, 0x00FFFFFFu)
   {
     static bool fontsStarted;
-    if (!fontsStarted) {
-      FontInitialize();
+    if (!fontsStarted) { /* the pinned fonts of the tests */
+      UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc");
+      UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf");
+      SetMirvakFontSettingHanzi('f');
+      SetMirvakFontSettingPinyin('f');
       fontsStarted = true;
     }
     s = {px.data(), kW, kH, (size_t)kW};
@@ -162,7 +165,7 @@ NewPangoLayout(cairo_t *cr, PangoFontMap *map)
   pango_cairo_update_context(cr, ctx);
   PangoLayout *layout = pango_layout_new(ctx);
   g_object_unref(ctx);
-  PangoFontDescription *fd = pango_font_description_from_string("Noto Sans CJK SC, Gentium Plus");
+  PangoFontDescription *fd = pango_font_description_from_string("Gentium Plus, AR PL UMing CN");
   pango_font_description_set_absolute_size(fd, (kRowhi * 7 / 8 - 4) * PANGO_SCALE);
   pango_layout_set_font_description(layout, fd);
   pango_font_description_free(fd);

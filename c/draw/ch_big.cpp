@@ -68,7 +68,7 @@ MatchBigTag(const char *s)
 MVXYi
 BigWid(Disco *D, const char *s)
 {
-  int r, n;
+  int r = 1, n = 1;
   if (GetRowAndRowCount(s, &r, &n) != MV_OK || n == 1) return PwidHanzi(D);
   return n * D->rowhi;
 }

@@ -1086,7 +1086,7 @@ DisplayParsedRow(AtomFamilyParams *p, const ParsedRow &r, u16 flags, const WjPos
       DiscoFillXYWH(D, x1, y, x2 - x1, D->rowhi, &hiPair[1]);
     }
   }
-  MirvakRGB beforePair[2];
+  MirvakRGB beforePair[2] = {0, 0};
   for (int i = 0; i < r.n; i++) {
     const char *atom = r.s + r.ofs[i];
     size_t len = (size_t)r.ofs[i + 1] - r.ofs[i];
