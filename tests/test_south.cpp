@@ -2,6 +2,7 @@
 ** colours, enlarged characters and shape buttons. */
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,41 @@ TEST(SouthDraw, FontStateIsPushedAndPopped)
   EXPECT_EQ(r.D->color, pair);
   RestoreFontInfo(r.D); /* an empty stack changes nothing */
   EXPECT_EQ(r.D->color, pair);
+}
+
+TEST(SouthDraw, ClocksShowTheirStateInTheirColours)
+{
+  struct Case {
+    const char *tag;
+    i64 startedAgo; /* seconds; -1: not started */
+    u32 back;       /* the clock's background, 0x00RRGGBB */
+  } cases[] = {
+      {"<clock value=1/2 total=10:00>", -1, 0xB0B0B0}, /* 5:00 before the start */
+      {"<clock value=10:00>", 5, 0xC7C3C7},            /* more than 10 s left */
+      {"<clock value=0:05>", 100, 0xFF0000},           /* stopped at 0:00, white on red */
+      {"<clock value=junk>", -1, 0xFF0000},            /* a message */
+      {"<clock total=5>", -1, 0xFF0000},
+  };
+  for (const Case &c : cases) {
+    Row r(300, 40, 30);
+    SouthSetClockStateForTests(c.startedAgo < 0 ? 0 : (i64)time(nullptr) - c.startedAgo, 600);
+    r.D->x = r.D->y = 0;
+    DisplayString(r.D, c.tag);
+    EXPECT_EQ(r.ts.At(1, 1), c.back) << c.tag;
+  }
+  SouthSetClockStateForTests(0, 600);
+}
+
+TEST(SouthDraw, TruncateCutsAtTheFirstAtomThatDoesNotFit)
+{
+  Row r(300, 40, 30);
+  DiscoSetTextXRange(r.D, 0, PixelsWide(r.D, "ab"));
+  EXPECT_EQ(DisplayStringTruncate(r.D, "ab-cd"), 2u);
+  EXPECT_EQ(r.D->x, PixelsWide(r.D, "ab")); /* the pen ends after the row */
+  r.D->x = 0;
+  EXPECT_EQ(SouthOne(r.D, nullptr, "ab-cd", 0, nullptr), 2u);
+  DiscoSetTextXRange(r.D, 0, PixelsWide(r.D, "ab-c") - 1);
+  EXPECT_EQ(DisplayStringTruncate(r.D, "ab-cd"), 3u); /* cut at "c", not at the hyphen's break */
 }
 
 TEST(SouthButtons, AClickFindsTheButtonsCommand)
