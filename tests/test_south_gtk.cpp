@@ -16,6 +16,7 @@
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
 #include "mvtest.h"
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -132,12 +133,7 @@ TEST(SouthGtk, ADocumentOfEveryTagMatchesItsReferencePicture)
   GdkPixbuf *shot = nullptr;
   bool same = false;
   for (int tries = 0; tries < 300 && !same; tries++) {
-    PlatMsg m{};
-    while (plat_peek_message(&m, 1, 0, 0)) {
-      plat_dispatch_message(&m);
-      plat_msg_clear(&m);
-    }
-    plat_window_update(win);
+    PumpAndUpdate(win);
     plat_window_get_client_rect(win, &client);
     PlatSurface *s = plat_window_surface(win);
     if (shot) g_object_unref(shot);
