@@ -7,8 +7,8 @@
 ** face is replaced only once its successor has opened: a failed opening
 ** leaves the previous face in use.
 **
-** Glyph cache: an MVCache (ch_cont) of BmapCacheData items, at most 256 KB
-** and 512 glyphs, least recently used dropped first. Key alpha is the code
+** Glyph cache: an MVCache (ch_cont) of BmapCacheData items, at most 4 MB and
+** 2,048 glyphs (a screenful), least recently used dropped first. Key alpha is the code
 ** point; key beta is the row height in bits 0..23, bit 29 for the pinyin
 ** face, bit 30 for the pinyin metric (the smaller pixel size Latin letters
 ** are drawn at) and bit 31 for a smoothed glyph. A face's pixel size is set
@@ -51,8 +51,12 @@
 MirvakFreetypeInfo pyFTInfo;
 MirvakFreetypeInfo hzFTInfo;
 
-#define GLYPH_CACHE_BYTES 262144
-#define GLYPH_CACHE_ITEMS 512
+/* A screen of dense text holds some 400 distinct characters; at the larger
+** row heights their glyphs take 1 to 2 MB. A cache smaller than a screen
+** renders every glyph again on every repaint (bench/bench_font.cpp: 28 ms a
+** warm repaint at 256 KB, 2 ms with a screen's worth kept). */
+#define GLYPH_CACHE_BYTES (4u * 1024 * 1024)
+#define GLYPH_CACHE_ITEMS 2048
 #define FONT_FILE_MAX (256u * 1024 * 1024) /* bytes: a larger file is refused */
 
 #define KEY_ROWHI_MASK 0x00FFFFFFu

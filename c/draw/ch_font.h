@@ -48,7 +48,8 @@ MVStatus GetMirvakFreeTypeVersion(char *buf, size_t size);
 
 /* Opens a font file into fi; returns 0 on success, else an error number
 ** (6 no such file or not scalable, 33 FreeType cannot start, 64 no memory,
-** 81 cannot open, 84 short read, FreeType's own numbers). With verbose the
+** 81 cannot open, 84 short read, 85 no Unicode map, 86 no face of the asked
+** family in a collection, else FreeType's own numbers). With verbose the
 ** failure is also shown with the path. A collection (.ttc) opens the face
 ** whose family is family (null or "": the face that has what fi is for, else
 ** the first). On any failure the previous face stays. */
@@ -119,8 +120,8 @@ void DoOpenRecentHanziFont(MirvakEvent *E, int i);
 MVStatus DoSetFontFromPath(const char *path, MVBool setHanziFont);
 void DoSetFontZdl(MVBool plain, MVBool hanzi);
 
-/* The desktop's font chooser; the chosen font's file (and, for a
-** collection, its family) into fullPath. MV_ERR_CANCELED when none. */
+/* The desktop's font chooser: the chosen font's file, a zero byte and its
+** family ("" when unknown) into fullPath. MV_ERR_CANCELED when none. */
 MVStatus ChooseOutlineFont(char *fullPath, size_t pathSize);
 
 /* Tests: back to the state before any font was opened (faces closed, cache

@@ -652,8 +652,9 @@ drawUndescribed(Disco *D, ZiNum zin, MVXYi wid, MVBool bitmapsTried)
 {
   char hz = GetMirvakFontSettingHanzi();
   MVXYi adv = 0;
-  if (!strokesAvailable() && (hz == 's' || hz == 'p')) {
-    /* the stroke settings, while no descriptions can be drawn: outline fonts */
+  if (!strokesAvailable() && hz != 'f') {
+    /* where strokes would have been the next chance, while no descriptions
+    ** can be drawn: the outline fonts */
     if (wid == 0 && DrawGlyphWithHanziFace(D, zin, &adv) == MV_OK) return adv;
     if (wid != 0 && DrawGlyphWithHanziFace(D, zin, nullptr) == MV_OK) return wid;
   }
