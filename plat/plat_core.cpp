@@ -48,6 +48,7 @@ static std::vector<PlatWatch *> watches;
 static PlatWindow *activeWin;
 static PlatWindow *captureWin;
 static MVBool quitPending; /* sticky: every loop ends once the queue drains */
+static MVBool sessionEnding; /* SIGTERM or SIGHUP came: no box waits for an answer */
 static int quitCode;
 static MVBool keyHeld[4]; /* Esc, Shift, Ctrl, Alt */
 static i32 pointerX, pointerY; /* screen pixels, from the last mouse input */
@@ -281,6 +282,7 @@ plat_shutdown(void)
     free(t);
   }
   timers.clear();
+  plat_session_shutdown();
   for (PlatWatch *w : watches) {
     ops->unwatch_fd(w);
     free(w);
@@ -289,6 +291,7 @@ plat_shutdown(void)
   purgeQueue([](const PlatMsg &) { return true; });
   quitPending = 0;
   quitCode = 0;
+  sessionEnding = 0;
   activeWin = captureWin = nullptr;
   memset(keyHeld, 0, sizeof keyHeld);
   globalCursor = PLAT_CURSOR_ARROW;
@@ -1109,6 +1112,39 @@ plat_core_watch_fd(int fd, PlatFdFn fn, void *data)
   return MV_OK;
 }
 
+void
+plat_core_unwatch_fd(int fd)
+{
+  for (size_t i = 0; i < watches.size(); i++) {
+    if (watches[i]->fd != fd) continue;
+    PlatWatch *w = watches[i];
+    watches.erase(watches.begin() + (long)i);
+    if (ops != nullptr) ops->unwatch_fd(w);
+    free(w);
+    return;
+  }
+}
+
+/* ---- End of the session ----------------------------------------------------- */
+
+void
+plat_core_end_session(void)
+{
+  sessionEnding = 1;
+}
+
+MVBool
+plat_core_session_ending(void)
+{
+  return sessionEnding;
+}
+
+MVBool
+plat_core_quit_pending(void)
+{
+  return quitPending;
+}
+
 size_t
 plat_core_watch_count(void)
 {
@@ -1131,7 +1167,7 @@ plat_message_box(PlatWindow *owner, const char *title, const char *text, int but
   if (buttons < PLAT_MB_OK || buttons > PLAT_MB_YESNOCANCEL) buttons = PLAT_MB_OK;
   if (buttons < PLAT_MB_YESNO) defaultNo = 0;
   if (!plat_window_exists(owner)) owner = nullptr;
-  if (ops == nullptr) { /* no display to show it on: say it where it can be read */
+  if (ops == nullptr || sessionEnding) { /* no display, or no one left to answer: say it where it can be read */
     fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
     return defaultNo ? PLAT_ID_NO : buttons >= PLAT_MB_YESNO ? PLAT_ID_YES : PLAT_ID_OK;
   }

@@ -583,21 +583,27 @@ onBoxResponse(GtkDialog *, gint response, gpointer data)
 
 /* Runs a modal dialog while the program's own queue keeps flowing, as the
 ** OS's boxes do: windows repaint and timers tick behind it, and GTK's modal
-** grab keeps input away from the other windows. Once the program is
-** quitting, our loop cannot wait, so GTK's own loop does. */
+** grab keeps input away from the other windows. A box opened once the
+** program is quitting (a question of the shutdown itself) cannot wait in our
+** loop, so GTK's own loop does; a box that was open when the program began to
+** quit, or when the session ended, ends unanswered: nobody is left to
+** answer it, and the program must not wait for it. */
 static gint
 runBox(GtkDialog *d)
 {
+  MVBool quittingBefore = plat_core_quit_pending();
   BoxWait w = {GTK_RESPONSE_NONE, 0};
   gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
   gtk_window_present(GTK_WINDOW(d));
   PlatMsg m;
-  while (!w.done && plat_get_message(&m)) {
+  while (!w.done && !plat_core_session_ending() && plat_get_message(&m)) {
     plat_dispatch_message(&m);
     plat_msg_clear(&m);
   }
   g_signal_handler_disconnect(d, id);
-  return w.done ? w.response : gtk_dialog_run(d);
+  if (w.done) return w.response;
+  if (quittingBefore && !plat_core_session_ending()) return gtk_dialog_run(d);
+  return GTK_RESPONSE_DELETE_EVENT;
 }
 
 static int

@@ -145,6 +145,17 @@ PlatWindow *plat_core_window_at(size_t i);
 /* Calls fn(data) each time fd becomes readable (replacing an earlier watch
 ** of the same fd); the watch ends with plat_shutdown. */
 MVStatus plat_core_watch_fd(int fd, PlatFdFn fn, void *data);
+/* Ends the watch of fd (the caller closes it). Safe inside fd's callback. */
+void plat_core_unwatch_fd(int fd);
+/* The session is ending (SIGTERM, SIGHUP): an open message box ends with
+** its default answer, later ones are not shown. */
+void plat_core_end_session(void);
+MVBool plat_core_session_ending(void);
+/* Closes what plat_session.cpp keeps (hand-over connections, their timer);
+** plat_shutdown calls it before the watches go. */
+void plat_session_shutdown(void);
+/* plat_post_quit has been called: loops end once the queue drains. */
+MVBool plat_core_quit_pending(void);
 /* The watched descriptors, for a back end that polls them itself. */
 size_t plat_core_watch_count(void);
 PlatWatch *plat_core_watch_at(size_t i);

@@ -2,6 +2,11 @@
 ** the single-instance hand-over of the platform layer. */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,27 +161,24 @@ TEST(PlatProcess, RunsWithArgumentVectorAndFiles)
   EXPECT_EQ(plat_run_process(sleeper, nullptr, nullptr, &cancel, &status), MV_ERR_CANCELED);
 }
 
-TEST(PlatInstance, SecondCopyHandsOverAnArgumentOfAnyLength)
+/* A copy that finds the lock held by one that does not listen (still
+** starting, or hung) keeps trying for the time it is given, then says there
+** was no answer: it never runs beside the holder. */
+TEST(PlatInstance, HeldLockWithoutListenerIsNoAnswer)
 {
   std::string d = MvTestDir("instance");
   setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
-  ASSERT_EQ(plat_instance_lock(), 1);
-  std::string longPath = "/" + std::string(5000, 'a') + "/文件.txt";
-  pid_t child = fork();
-  if (child == 0) {
-    /* a separate open of the lock file is refused while we hold it */
-    _exit(plat_instance_handover(longPath.c_str()) == MV_OK ? 0 : 1);
-  }
-  char *got = nullptr;
-  for (int i = 0; i < 500 && got == nullptr; i++) {
-    got = plat_posix_instance_accept();
-    if (!got) usleep(10000);
-  }
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(std::string(got), longPath);
-  free(got);
-  int status;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(mkdir((d + "/mirvak").c_str(), 0700), 0);
+  int fd = open((d + "/mirvak/instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  struct timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  EXPECT_EQ(plat_instance_start("/some/file", 300), PLAT_INSTANCE_NO_ANSWER);
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  EXPECT_GE((t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000, 300);
+  close(fd);
+  /* the lock free again: this copy becomes the running one */
+  EXPECT_EQ(plat_instance_start("/some/file", 300), PLAT_INSTANCE_FIRST);
   plat_instance_unlock();
 }
