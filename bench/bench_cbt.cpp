@@ -22,7 +22,7 @@
 ** operation and the ratios follows the benchmark table.
 */
 #include "cbt.h"
-#include "ch_tree.h"
+#include "base/ch_tree.h"
 
 #include <benchmark/benchmark.h>
 #include <lmdb.h>

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ch_bitmap.h"
-#include "ch_color.h"
-#include "ch_disco.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
 
 namespace {
 

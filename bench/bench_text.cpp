@@ -6,8 +6,8 @@
 **
 ** Run from a Release build: ./bench_text [--benchmark_filter=...]
 */
-#include "ch_b.h"
-#include "ch_w.h"
+#include "base/ch_b.h"
+#include "text/ch_w.h"
 
 #include <benchmark/benchmark.h>
 

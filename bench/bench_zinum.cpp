@@ -7,7 +7,7 @@
 #include <string>
 #include <unicode/utf8.h>
 
-#include "ch_zinum.h"
+#include "base/ch_zinum.h"
 
 static std::string
 mixedText(void)

@@ -175,6 +175,10 @@ char *MirvakStrDup(const char *s);             /* copy, null when exhausted */
 void *MirvakRealloc(void *mem, size_t nBytes); /* new part not cleared; null on failure */
 MVStatus MirvakFree(void *mem);                /* always MV_OK */
 void MirvakFreeIfNotNull(void *mem);
+/* Makes exhaustion inside the standard containers (operator new) end the
+** program through the fatal-error path instead of an exception escaping a
+** callback. Safe to call more than once. */
+void MirvakInstallNewHandler(void);
 
 /* ---- Fatal error ----------------------------------------------------- */
 

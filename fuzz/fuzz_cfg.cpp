@@ -1,8 +1,8 @@
 /* Feeds arbitrary bytes to the options readers: as an options file's text,
 ** as an export document after its import button, then writes everything
 ** back out, which must not fail on whatever was read. */
-#include "ch_cfg_int.h"
-#include "ch_err.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ch_dbid.h"
-#include "ch_dbrec.h"
+#include "base/ch_dbid.h"
+#include "base/ch_dbrec.h"
 
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

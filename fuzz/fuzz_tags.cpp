@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ch_tag.h"
+#include "base/ch_tag.h"
 #include "fuzz_text.h"
 
 extern "C" int

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ch_time.h"
+#include "base/ch_time.h"
 #include "fuzz_text.h"
 
 extern "C" int

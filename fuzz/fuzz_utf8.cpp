@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ch_zinum.h"
+#include "base/ch_zinum.h"
 #include "fuzz_text.h"
 
 extern "C" int

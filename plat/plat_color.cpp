@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include "plat_int.h"
+#include "plat_test.h"
 
 static MVBool
 OnGtk(void)

@@ -14,6 +14,7 @@
 ** the next timer is due, so the headless program still answers SIGTERM.
 */
 #include "plat_int.h"
+#include "plat_test.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -435,30 +436,30 @@ plat_headless_write_png(PlatWindow *win, const char *path)
 }
 
 const PlatOps plat_headless_ops = {
-    PLAT_BACKEND_HEADLESS,
-    hlShutdown,
-    hlWindowCreate,
-    hlWindowDestroy,
-    hlWindowShow,
-    hlWindowNothing, /* title */
-    hlWindowMove,
-    hlWindowNothing, /* activate */
-    hlWindowTopmost,
-    hlWindowPresent,
-    hlWindowCursor,
-    hlCapture,
-    hlGather,
-    nullptr, /* wakeup: nothing sleeps but the poll of the watched descriptors */
-    hlTick,
-    hlSleep,
-    hlTimerNothing, /* start: the core set the due time */
-    hlTimerNothing, /* stop */
-    hlWatch,
-    hlUnwatch,
-    hlMessageBox,
-    hlFatalDialog,
-    hlBeep,
-    hlScreenSize,
-    nullptr, /* pointer: the core's, from the input given */
-    hlWindowMoveDrag,
+    .kind = PLAT_BACKEND_HEADLESS,
+    .shutdown = hlShutdown,
+    .window_create = hlWindowCreate,
+    .window_destroy = hlWindowDestroy,
+    .window_show = hlWindowShow,
+    .window_title = hlWindowNothing,
+    .window_move = hlWindowMove,
+    .window_activate = hlWindowNothing,
+    .window_topmost = hlWindowTopmost,
+    .window_present = hlWindowPresent,
+    .window_cursor = hlWindowCursor,
+    .capture = hlCapture,
+    .gather = hlGather,
+    .wakeup = nullptr, /* nothing sleeps but the poll of the watched descriptors */
+    .tick = hlTick,
+    .sleep = hlSleep,
+    .timer_start = hlTimerNothing, /* the core set the due time */
+    .timer_stop = hlTimerNothing,
+    .watch_fd = hlWatch,
+    .unwatch_fd = hlUnwatch,
+    .message_box = hlMessageBox,
+    .fatal_dialog = hlFatalDialog,
+    .beep = hlBeep,
+    .screen_size = hlScreenSize,
+    .pointer_position = nullptr, /* the core's, from the input given */
+    .window_move_drag = hlWindowMoveDrag,
 };

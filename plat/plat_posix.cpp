@@ -15,6 +15,7 @@
 ** so another user cannot plant a link or a folder there.
 */
 #include "plat.h"
+#include "plat_test.h"
 #include "plat_posix_int.h"
 
 #include <cerrno>
@@ -164,15 +165,12 @@ plat_special_folder(PlatFolder which, char *buf, size_t bufSize)
   return copyOut(stripSlash(path), buf, bufSize);
 }
 
-/* The headless back end may stand in a figure for tests; it is looked up
-** weakly so that this file does not need that back end to link. */
-extern i64 plat_headless_free_space_override(void) __attribute__((weak));
-
 MVStatus
 plat_free_space(const char *path, u64 *freeBytes)
 {
   if (path == nullptr || freeBytes == nullptr) return MV_ERR_PARAM;
-  if (plat_headless_free_space_override) {
+  /* a test may stand in a figure of its own */
+  {
     i64 v = plat_headless_free_space_override();
     if (v >= 0) {
       *freeBytes = (u64)v;

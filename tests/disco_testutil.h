@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ch_color.h"
-#include "ch_disco.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
 
 struct TestSurface {
   static constexpr u32 kGuard = 0x00ABCDEFu;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ch_bitmap.h"
+#include "draw/ch_bitmap.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 /* The options store: the options file, lines, import and export, owners'
 ** keys, damaged files; and the option accessors. */
-#include "ch_b.h"
-#include "ch_cfg.h"
-#include "ch_cfg_pending.h"
-#include "ch_err.h"
-#include "ch_pending.h"
-#include "ch_sys.h"
-#include "ch_w.h"
+#include "base/ch_b.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 

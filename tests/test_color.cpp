@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "ch_cfg.h"
-#include "ch_color.h"
-#include "ch_disco.h"
-#include "ch_pending.h"
-#include "ch_sys.h"
+#include "base/ch_cfg.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
 #include "plat.h"
+#include "plat_test.h"
 
 class Color : public ::testing::Test {
 protected:

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ch_cont.h"
-#include "ch_err.h"
-#include "ch_sys.h"
+#include "base/ch_cont.h"
+#include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "mvtest.h"
 
 /* ---- Geometry ----------------------------------------------------------- */

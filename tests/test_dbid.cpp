@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ch_dbid.h"
-#include "ch_dbrec.h"
-#include "ch_sys.h"
-#include "ch_time.h"
-#include "ch_tree.h"
+#include "base/ch_dbid.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_sys.h"
+#include "base/ch_time.h"
+#include "base/ch_tree.h"
 #include "tree_testutil.h"
 #include "mvtest.h"
 

@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "ch_b.h"
-#include "ch_dbrec.h"
-#include "ch_text.h"
+#include "base/ch_b.h"
+#include "base/ch_dbrec.h"
+#include "text/ch_text.h"
 #include "mvtest.h"
 
 namespace {

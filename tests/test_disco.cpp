@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ch_bitmap.h"
-#include "ch_color.h"
-#include "ch_disco.h"
-#include "ch_err.h"
+#include "base/ch_err.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
 #include "disco_testutil.h"
 
 using Art = std::vector<std::string>;

@@ -8,8 +8,8 @@
 #include <string>
 #include <gtk/gtk.h>
 
-#include "ch_color.h"
-#include "ch_disco.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
 #include "plat.h"
 
 namespace {

@@ -9,14 +9,15 @@
 #include <vector>
 #include <zlib.h>
 
-#include "ch_bitmap.h"
-#include "ch_color.h"
-#include "ch_disco.h"
-#include "ch_draw.h"
-#include "ch_pending.h"
+#include "base/ch_pending.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_draw.h"
 #include "disco_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

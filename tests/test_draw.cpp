@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ch_bitmap.h"
-#include "ch_draw.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_draw.h"
 #include "disco_testutil.h"
 
 using Art = std::vector<std::string>;

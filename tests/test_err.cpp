@@ -3,15 +3,17 @@
 
 #include <cstdlib>
 #include <regex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ch_err.h"
-#include "ch_path.h"
-#include "ch_pending.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_pending.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 
@@ -256,6 +258,20 @@ TEST_F(Err, FatalErrorLogsCleansUpAndExits255)
   EXPECT_NE(log.find("Z ch_init.cpp line 123\nDisk Full\n\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Z DialogBox shown.\nQuitting.\n\n"), std::string::npos) << log;
   EXPECT_EQ(access(blockFile.c_str(), F_OK), -1) << "the temporary block file is removed";
+}
+
+TEST_F(Err, ContainerOutOfMemoryEndsThroughTheFatalPath)
+{
+  /* what operator new calls when it finds no memory */
+  EXPECT_EXIT(
+      {
+        MirvakInstallNewHandler();
+        std::new_handler h = std::get_new_handler();
+        if (h) h();
+        _exit(3); /* no handler, or one that returned */
+      },
+      ::testing::ExitedWithCode(255), "Out of memory");
+  EXPECT_NE(Log().find("\nOut of memory\n\n"), std::string::npos);
 }
 
 TEST_F(Err, FatalErrorInsideTheFatalPathStillEnds)

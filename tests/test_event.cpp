@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "ch_err.h"
-#include "ch_event.h"
-#include "ch_mswin.h"
+#include "base/ch_err.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

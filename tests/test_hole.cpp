@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "ch_dbrec.h"
-#include "ch_hole.h"
-#include "ch_tree.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_hole.h"
+#include "base/ch_tree.h"
 #include "mvtest.h"
 #include "tree_testutil.h"
 

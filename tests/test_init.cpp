@@ -13,10 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ch_err.h"
-#include "ch_init.h"
+#include "base/ch_err.h"
+#include "base/ch_init.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

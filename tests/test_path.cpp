@@ -1,10 +1,11 @@
 /* The data folder search, paths built from it, folder-search skips and the
 ** home folder. */
-#include "ch_path.h"
-#include "ch_err.h"
-#include "ch_tree.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 

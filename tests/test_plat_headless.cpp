@@ -13,6 +13,7 @@
 
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ch_cfg.h"
-#include "ch_err.h"
-#include "ch_sys.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 /* ---- Bounded strings ---------------------------------------------------- */
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ch_tag.h"
+#include "base/ch_tag.h"
 
 TEST(MatchTag, Table)
 {

@@ -2,13 +2,14 @@
 ** Tests of the temporary block store, its buffer pool, the text buffer Twxt
 ** and the in-memory string splicing.
 */
-#include "ch_b.h"
-#include "ch_err.h"
-#include "ch_bufpool.h"
-#include "ch_srep.h"
-#include "ch_text.h"
+#include "base/ch_b.h"
+#include "base/ch_bufpool.h"
+#include "base/ch_err.h"
+#include "base/ch_srep.h"
+#include "text/ch_text.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "ch_err.h"
-#include "ch_time.h"
+#include "base/ch_err.h"
+#include "base/ch_time.h"
 
 static MVCLOCK fakeTick;
 static MVCLOCK readFakeTick(void) { return fakeTick; }

@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include "cbt.h"
-#include "ch_err.h"
-#include "ch_tree.h"
+#include "base/ch_err.h"
+#include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 ** Tests of the document Wenjian: reading by lines, characters, variants and
 ** tags, growth of endless lists, and the writers with WjPrintF.
 */
-#include "ch_b.h"
-#include "ch_cont.h"
-#include "ch_err.h"
-#include "ch_path.h"
-#include "ch_w.h"
+#include "base/ch_b.h"
+#include "base/ch_cont.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "ch_b.h"
-#include "ch_cont.h"
-#include "ch_sys.h"
-#include "ch_tag.h"
-#include "ch_text.h"
-#include "ch_w.h"
+#include "base/ch_b.h"
+#include "base/ch_cont.h"
+#include "base/ch_sys.h"
+#include "base/ch_tag.h"
+#include "text/ch_text.h"
+#include "text/ch_w.h"
 #include "mvtest.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ch_zinum.h"
+#include "base/ch_zinum.h"
 
 TEST(Utf8Decode, TableOfSequences)
 {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ch_tree.h"
+#include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
 

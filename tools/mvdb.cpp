@@ -29,11 +29,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ch_dbid.h"
-#include "ch_dbrec.h"
-#include "ch_hole.h"
-#include "ch_sys.h"
-#include "ch_tree.h"
+#include "base/ch_dbid.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_hole.h"
+#include "base/ch_sys.h"
+#include "base/ch_tree.h"
 
 namespace {
 

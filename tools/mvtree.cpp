@@ -20,7 +20,7 @@
 ** entries before it applied and written. Exit codes: 0 done (found, sound), 1
 ** failed (not found, a fault), 2 wrong use.
 */
-#include "ch_tree.h"
+#include "base/ch_tree.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,0 +1,792 @@
+/*
+** ch_dbrec.cpp: reading and writing the records of record files.
+**
+** The dictionary entries and picture descriptions live in record files
+** (".mirvakdb"); an index file (ch_tree) maps keys to record offsets. This
+** module reads a record at an offset into a text buffer or a character
+** buffer, writes new records (over a hole chosen by ch_hole or at the end of
+** the file), and rewrites a record's attribute byte. It leans on nothing but
+** the C runtime's buffered files; callers open and close them.
+**
+** File layout, all numbers big-endian:
+**   0    u16 header length L (60); the first record begins at L + 4 = 64
+**   2    "mirvakdb" and 6 zero bytes
+**   16   the identity stamp (ch_dbid; 43 bytes in the long form)
+**   64   records and holes, one after another
+** A record:
+**   length   i16 n; n > 0: a record of n bytes; n < 0: a hole of -n bytes;
+**            n == 0: a u32 length follows (lengths beyond +-32,767)
+**   attr     1 byte, DBATTR_*; 0x40 must be set
+**   time     5 bytes of packed UTC time, only with DBATTR_TIMED
+**   body     n - 1 bytes (n - 6 with a time), n <= 30,000
+** A plain body is the UTF-8 text padded with 0 bytes; the text ends at the
+** first 0 byte or at the body's end. A coded body is described beside the
+** coding tables below.
+*/
+#include "base/ch_dbrec.h"
+
+#include <cstring>
+#include <cstdint>
+#include <vector>
+
+#include "text/ch_text.h"
+
+/* ---- Coding of coded bodies ------------------------------------------------
+**
+** A coded body is a bit stream. Each ASCII byte and each UTF-8 lead byte is
+** written as its path in a fixed binary code tree (1 = right child), each
+** continuation byte as its low 6 bits, most significant first; the text ends
+** with the code of byte 0 and zero bits up to the body's end (the end code
+** may be cut short by the body's end).
+**
+** Bits are packed into bytes in the order of one row of funnyMasks; each
+** finished byte is combined by exclusive or with cryptMask[ofs & 63], ofs
+** counting down; when the body is longer than 8 bytes, its first 9 bytes are
+** stored as their product with codeMatrix (mod 256) and the reader multiplies
+** them by inverseMatrix. For a body of n bytes the row is n & 7 and ofs starts
+** at n & 63; with DBATTR_ARCHIVE or DBATTR_DICT set they are (n + 1) & 7 and
+** (n + 8) & 63.
+**
+** The tables are built once, by these fixed recipes, and pinned by the golden
+** test in test_dbrec.cpp; changing any recipe changes the file format:
+**   funnyMasks[r][p]  = 1 << ((3p + r) & 7)       (3 is odd: 8 distinct bits)
+**   cryptMask[0] = 0xA7, cryptMask[i+1] = (37 * cryptMask[i] + 101) & 0xFF
+**   codeMatrix = L * U (mod 256), L unit lower triangular with
+**     L[i][j] = (7i + 3j + 1) & 0xFF (i > j), U unit upper triangular with
+**     U[i][j] = (5i + 11j + 2) & 0xFF (j > i); its determinant is 1, so it
+**     is invertible mod 256; inverseMatrix is found by Gauss-Jordan.
+**   code tree: Huffman over byteWeight() below; leaves are nodes 256..511
+**     (byte + 256); each step joins the two lightest nodes (ties: the lower
+**     node number), the lighter becoming the left child; the new inner nodes
+**     are numbered 0, 1, ... so the last, the root, is 254.
+*/
+
+#define ROOT_NODE 254
+
+typedef struct CodeTables {
+  uc funnyMasks[8][8];   /* one-bit masks: bit order within a byte, by row */
+  uc cryptMask[64];      /* exclusive-or masks */
+  uc codeMatrix[9][9];   /* applied to the first 9 stored bytes when writing */
+  uc inverseMatrix[9][9];
+  uc upNode[512];        /* parent of each node (inner nodes are < 256) */
+  i16 leftNode[256];     /* children of inner nodes 0..254 */
+  i16 rightNode[256];
+  u64 code[256];         /* path of each byte from the root, first step in bit len-1 */
+  uc codeLen[256];       /* its length in bits */
+} CodeTables;
+
+/* Weights of the code tree, shaped after dictionary text: pinyin and English
+** glosses, tone digits, and the lead bytes of CJK characters (E4..E9). */
+static u32
+byteWeight(int b)
+{
+  static const u16 letters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 4, 8, 40, 24,
+                                  67, 75, 19, 1, 60, 63, 91, 28, 10, 24, 2, 20, 1};
+  if (b >= 'a' && b <= 'z') return 4u * letters[b - 'a'];
+  if (b == ' ') return 600;
+  if (b == '\n') return 80;
+  if (b == 0) return 40;
+  if (b >= '1' && b <= '5') return 40;
+  if (b >= '0' && b <= '9') return 10;
+  if (b >= 'A' && b <= 'Z') return 12;
+  if (b != 0x7F && b > ' ' && b < 0x80) return std::strchr(",.;:()[]/-'\"<>#=", b) ? 16 : 3;
+  if (b >= 0xE4 && b <= 0xE9) return 80;
+  if (b == 0xE2 || b == 0xE3 || b == 0xEF) return 16;
+  if ((b >= 0xC2 && b <= 0xDF) || (b >= 0xEA && b <= 0xEE)) return 4;
+  if (b >= 0xF0 && b <= 0xF4) return 2;
+  return 1; /* controls, continuation bytes and bytes UTF-8 never uses */
+}
+
+/* Inverse of an odd number modulo 256 (Newton's iteration). */
+static uc
+inverseMod256(uc a)
+{
+  u32 x = a;
+  for (int i = 0; i < 4; i++) x = (x * (2u - a * x)) & 0xFFu;
+  return (uc)x;
+}
+
+static void
+buildMatrices(CodeTables *ct)
+{
+  uc lo[9][9] = {}, up[9][9] = {}, work[9][18];
+  for (int i = 0; i < 9; i++)
+    for (int j = 0; j < 9; j++) {
+      lo[i][j] = i == j ? 1 : i > j ? (uc)(7 * i + 3 * j + 1) : 0;
+      up[i][j] = i == j ? 1 : j > i ? (uc)(5 * i + 11 * j + 2) : 0;
+    }
+  for (int i = 0; i < 9; i++)
+    for (int j = 0; j < 9; j++) {
+      u32 s = 0;
+      for (int k = 0; k < 9; k++) s += (u32)lo[i][k] * up[k][j];
+      ct->codeMatrix[i][j] = (uc)s;
+      work[i][j] = (uc)s;
+      work[i][9 + j] = i == j;
+    }
+  /* Gauss-Jordan modulo 256: a pivot must be odd (a unit); one exists in
+  ** every column because the determinant is odd. */
+  for (int c = 0; c < 9; c++) {
+    int p = c;
+    while (p < 9 && !(work[p][c] & 1)) p++;
+    if (p != c)
+      for (int j = 0; j < 18; j++) std::swap(work[p][j], work[c][j]);
+    uc inv = inverseMod256(work[c][c]);
+    for (int j = 0; j < 18; j++) work[c][j] = (uc)(work[c][j] * inv);
+    for (int r = 0; r < 9; r++) {
+      uc f = work[r][c];
+      if (r == c || f == 0) continue;
+      for (int j = 0; j < 18; j++) work[r][j] = (uc)(work[r][j] - f * work[c][j]);
+    }
+  }
+  for (int i = 0; i < 9; i++)
+    for (int j = 0; j < 9; j++) ct->inverseMatrix[i][j] = work[i][9 + j];
+}
+
+static void
+buildCodeTree(CodeTables *ct)
+{
+  u32 weight[512];
+  bool active[512] = {};
+  for (int b = 0; b < 256; b++) {
+    weight[256 + b] = byteWeight(b);
+    active[256 + b] = true;
+  }
+  for (int k = 0; k < 255; k++) {
+    int a = -1, b = -1; /* the lightest and the next lightest */
+    for (int n = 0; n < 512; n++) {
+      if (!active[n]) continue;
+      if (a < 0 || weight[n] < weight[a]) {
+        b = a;
+        a = n;
+      } else if (b < 0 || weight[n] < weight[b]) {
+        b = n;
+      }
+    }
+    active[a] = active[b] = false;
+    ct->leftNode[k] = (i16)a;
+    ct->rightNode[k] = (i16)b;
+    ct->upNode[a] = ct->upNode[b] = (uc)k;
+    weight[k] = weight[a] + weight[b];
+    active[k] = true;
+  }
+  ct->leftNode[255] = ct->rightNode[255] = -1;
+  ct->upNode[ROOT_NODE] = ROOT_NODE;
+  ct->upNode[255] = 0; /* no such node */
+  for (int b = 0; b < 256; b++) {
+    u64 code = 0;
+    int len = 0;
+    for (int n = 256 + b; n != ROOT_NODE; n = ct->upNode[n], len++)
+      if (ct->rightNode[ct->upNode[n]] == n) code |= (u64)1 << len;
+    ct->code[b] = code;
+    ct->codeLen[b] = (uc)len;
+  }
+}
+
+static const CodeTables *
+codeTables(void)
+{
+  static const CodeTables *tables = [] {
+    static CodeTables ct;
+    for (int r = 0; r < 8; r++)
+      for (int p = 0; p < 8; p++) ct.funnyMasks[r][p] = (uc)(1u << ((3 * p + r) & 7));
+    ct.cryptMask[0] = 0xA7;
+    for (int i = 1; i < 64; i++) ct.cryptMask[i] = (uc)(37 * ct.cryptMask[i - 1] + 101);
+    buildMatrices(&ct);
+    buildCodeTree(&ct);
+    return &ct;
+  }();
+  return tables;
+}
+
+/* ---- Bit streams over a body held in memory --------------------------- */
+
+typedef struct BitStream {
+  uc *body;        /* the body's bytes as stored in the file */
+  size_t avail;    /* bytes of body actually present (reading: what the file gave) */
+  u64 pos;         /* next bit */
+  u64 limit;       /* bits in the body: body bytes * 8 */
+  uc vector[9];    /* the first 9 bytes, before (writing) or after (reading) the matrix */
+  int vectorOfs;   /* 0..9; 9 when the matrix step is over or skipped */
+  uc buf;          /* the byte being taken apart or assembled */
+  const uc *bitOrderMask; /* one row of funnyMasks */
+  uc crypOfs;      /* position in cryptMask, counting down */
+} BitStream;
+
+static void
+bitStreamSetUp(BitStream *bs, uc *body, size_t n, size_t avail, MirvakDbAttribute attr)
+{
+  const CodeTables *ct = codeTables();
+  bool shifted = (attr & (DBATTR_ARCHIVE | DBATTR_DICT)) != 0;
+  bs->body = body;
+  bs->avail = avail;
+  bs->pos = 0;
+  bs->limit = (u64)n * 8;
+  bs->vectorOfs = n > 8 ? 0 : 9;
+  bs->buf = 0;
+  bs->bitOrderMask = ct->funnyMasks[(shifted ? n + 1 : n) & 7];
+  bs->crypOfs = (uc)((shifted ? n + 8 : n) & 63);
+}
+
+/* The next bit: 0 or 1; -1 at the limit; -2 when the body's byte is missing
+** from the file. */
+static int
+getBit(BitStream *bs)
+{
+  if (bs->pos >= bs->limit) return -1;
+  if ((bs->pos & 7) == 0) {
+    size_t i = (size_t)(bs->pos >> 3);
+    uc b;
+    if (bs->vectorOfs < 9) {
+      if (bs->vectorOfs == 0) {
+        if (bs->avail < 9) return -2;
+        const CodeTables *ct = codeTables();
+        for (int r = 0; r < 9; r++) {
+          u32 s = 0;
+          for (int k = 0; k < 9; k++) s += (u32)ct->inverseMatrix[r][k] * bs->body[k];
+          bs->vector[r] = (uc)s;
+        }
+      }
+      b = bs->vector[bs->vectorOfs++];
+    } else {
+      if (i >= bs->avail) return -2;
+      b = bs->body[i];
+    }
+    bs->buf = (uc)(b ^ codeTables()->cryptMask[bs->crypOfs & 63]);
+    bs->crypOfs--;
+  }
+  int bit = (bs->buf & bs->bitOrderMask[bs->pos & 7]) != 0;
+  bs->pos++;
+  return bit;
+}
+
+/* Appends one bit; MV_ERR_EOF at the limit. */
+static MVStatus
+putBit(BitStream *bs, int bit)
+{
+  if (bs->pos >= bs->limit) return MV_ERR_EOF;
+  if (bit) bs->buf |= bs->bitOrderMask[bs->pos & 7];
+  bs->pos++;
+  if ((bs->pos & 7) == 0) {
+    uc b = (uc)(bs->buf ^ codeTables()->cryptMask[bs->crypOfs & 63]);
+    bs->crypOfs--;
+    bs->buf = 0;
+    size_t i = (size_t)((bs->pos >> 3) - 1);
+    if (bs->vectorOfs < 9) {
+      bs->vector[bs->vectorOfs++] = b;
+      if (bs->vectorOfs == 9) {
+        const CodeTables *ct = codeTables();
+        for (int r = 0; r < 9; r++) {
+          u32 s = 0;
+          for (int k = 0; k < 9; k++) s += (u32)ct->codeMatrix[r][k] * bs->vector[k];
+          bs->body[r] = (uc)s;
+        }
+      }
+    } else {
+      bs->body[i] = b;
+    }
+  }
+  return MV_OK;
+}
+
+static MVStatus
+putBits(BitStream *bs, u64 bits, int len)
+{
+  MVStatus st = MV_OK;
+  for (int i = len - 1; i >= 0 && st == MV_OK; i--) st = putBit(bs, (int)((bits >> i) & 1));
+  return st;
+}
+
+/* ---- UTF-8 --------------------------------------------------------------- */
+
+/* Bytes of the character a lead byte announces (1 for ASCII), 0 for a byte
+** that cannot begin a well-formed character. */
+static int
+utf8Length(uc lead)
+{
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+/* Whether the n bytes form one well-formed character (no overlong forms,
+** surrogates or code points above U+10FFFF). */
+static bool
+utf8WellFormed(const uc *s, int n)
+{
+  if (n < 1 || utf8Length(s[0]) != n) return false;
+  for (int i = 1; i < n; i++)
+    if ((s[i] & 0xC0) != 0x80) return false;
+  if (n >= 3) {
+    uc lo = 0x80, hi = 0xBF;
+    if (s[0] == 0xE0) lo = 0xA0;
+    if (s[0] == 0xED) hi = 0x9F;
+    if (s[0] == 0xF0) lo = 0x90;
+    if (s[0] == 0xF4) hi = 0x8F;
+    if (s[1] < lo || s[1] > hi) return false;
+  }
+  return true;
+}
+
+/* ---- Sinks --------------------------------------------------------------- */
+
+/* Where a read puts the text: a text buffer, or a character buffer that may
+** stop at a line end. */
+typedef struct TextBuf {
+  Twxt *t;       /* when set, every byte goes here */
+  char *buf;     /* else: the buffer, always kept terminated */
+  size_t pos;    /* bytes stored */
+  size_t size;   /* capacity including the terminator */
+  int eolChar;   /* a byte that ends the read (MV_ERR_EOL), or -1 */
+} TextBuf;
+
+/* Inserts n bytes at a text buffer's cursor; a text buffer that cannot grow
+** means the block store is out of room. */
+static MVStatus
+twxtInsertBytes(Twxt *t, const uc *bytes, int n)
+{
+  return TwxtInsert(t, bytes, n) == MV_OK ? MV_OK : MV_ERR_DISK_FULL;
+}
+
+/* Takes one whole character (n bytes). A character buffer takes none of it
+** when it does not fit (MV_ERR_EOB) and stops before a line end (MV_ERR_EOL). */
+static MVStatus
+tbPut(TextBuf *tb, const uc *bytes, int n)
+{
+  if (tb->t != nullptr) return twxtInsertBytes(tb->t, bytes, n);
+  if (tb->eolChar >= 0 && n == 1 && bytes[0] == tb->eolChar) return MV_ERR_EOL;
+  if (tb->pos + n + 1 > tb->size) return MV_ERR_EOB;
+  std::memcpy(tb->buf + tb->pos, bytes, n);
+  tb->pos += n;
+  tb->buf[tb->pos] = 0;
+  return MV_OK;
+}
+
+/* ---- Field readers and writers -------------------------------------------- */
+
+static bool
+readBytes(FILE *file, void *buf, size_t n)
+{
+  return std::fread(buf, 1, n, file) == n;
+}
+
+static bool
+seekTo(FILE *file, MVFpos fpos)
+{
+  return fpos >= 0 && fseeko(file, (off_t)fpos, SEEK_SET) == 0;
+}
+
+MVStatus
+ReadDbRecLength(FILE *file, i32 *len)
+{
+  uc b[4];
+  MVStatus st = MV_ERR_READ;
+  if (file == nullptr || len == nullptr) return MV_ERR_PARAM;
+  if (readBytes(file, b, 2)) {
+    i16 s = (i16)(u16)((b[0] << 8) | b[1]);
+    if (s != 0) {
+      *len = s;
+      st = MV_OK;
+    } else if (readBytes(file, b, 4)) {
+      *len = (i32)DbGetU32(b);
+      st = MV_OK;
+    }
+  }
+  return st;
+}
+
+int
+DbRecLengthFieldSize(i32 len)
+{
+  return len >= -32767 && len <= 32767 && len != 0 ? 2 : 6;
+}
+
+/* Puts the length field into out (2 or 6 bytes); returns its size. */
+static int
+encodeLength(i32 len, uc *out)
+{
+  if (DbRecLengthFieldSize(len) == 2) {
+    out[0] = (uc)((u16)len >> 8);
+    out[1] = (uc)len;
+    return 2;
+  }
+  out[0] = out[1] = 0;
+  DbPutU32(out + 2, (u32)len);
+  return 6;
+}
+
+MVStatus
+WriteDbRecLength(FILE *file, i32 len)
+{
+  uc b[6];
+  if (file == nullptr || len == 0) return MV_ERR_PARAM;
+  int n = encodeLength(len, b);
+  return std::fwrite(b, 1, n, file) == (size_t)n ? MV_OK : MV_ERR_WRITE;
+}
+
+/* Reads and checks the length of a record (not a hole): 1..30,000. */
+static MVStatus
+readRecordLength(FILE *file, i32 *len)
+{
+  MVStatus st = ReadDbRecLength(file, len);
+  if (st == MV_OK && (*len <= 0 || *len > DBREC_MAX_LENGTH)) st = MV_ERR_READ;
+  return st;
+}
+
+/* Reads the attribute byte and the time after it. recLen, when not 0, is the
+** record's length, which must leave room for the time. */
+static MVStatus
+readAttrAndTime(FILE *file, i32 recLen, MirvakDbRecMetadata *md, int *attrTsSize)
+{
+  int c = std::fgetc(file);
+  MVStatus st = MV_OK;
+  std::memset(md, 0, sizeof *md);
+  if (c == EOF) return MV_ERR_EOF;
+  md->dbAttr = (uc)c;
+  *attrTsSize = 1;
+  if (md->dbAttr & DBATTR_TIMED) {
+    *attrTsSize = 6;
+    if ((recLen != 0 && recLen < 6) || !readBytes(file, md->timestamp, 5)) st = MV_ERR_READ;
+  }
+  return st;
+}
+
+MVStatus
+ReadDbRecMetadata(FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata, int *attrTsSize)
+{
+  MirvakDbRecMetadata md;
+  int size = 1;
+  i32 len = 0;
+  MVStatus st = MV_OK;
+  if (file == nullptr) return MV_ERR_PARAM;
+  if (fpos != -1) {
+    if (!seekTo(file, fpos)) return MV_ERR_SEEK;
+    st = readRecordLength(file, &len);
+  }
+  if (st == MV_OK) st = readAttrAndTime(file, len, &md, &size);
+  if (st == MV_OK) {
+    if (metadata != nullptr) *metadata = md;
+    if (attrTsSize != nullptr) *attrTsSize = size;
+  }
+  return st;
+}
+
+MVStatus
+SkipDbRecMetadata(FILE *file)
+{
+  return ReadDbRecMetadata(file, -1, nullptr, nullptr);
+}
+
+/* ---- Reading ----------------------------------------------------------------- */
+
+/* Decodes a coded body into the sink. */
+static MVStatus
+decodeBody(BitStream *bs, TextBuf *tb)
+{
+  const CodeTables *ct = codeTables();
+  MVStatus st = MV_OK;
+  while (st == MV_OK) {
+    int node = ROOT_NODE, bit = 0;
+    while (node < 256 && (bit = getBit(bs)) >= 0) node = bit ? ct->rightNode[node] : ct->leftNode[node];
+    if (bit == -2) return MV_ERR_READ;
+    if (node < 256 || node == 256) break; /* out of bits, or the end code */
+    uc ch[4] = {(uc)(node - 256)};
+    int n = utf8Length(ch[0]);
+    if (n == 0) return MV_ERR_BMP_UTF8;
+    for (int i = 1; i < n; i++) {
+      int v = 0;
+      for (int k = 0; k < 6; k++) {
+        bit = getBit(bs);
+        if (bit == -2) return MV_ERR_READ;
+        if (bit < 0) return MV_ERR_BMP_UTF8; /* the writer never cuts a character */
+        v = (v << 1) | bit;
+      }
+      ch[i] = (uc)(0x80 | v);
+    }
+    if (!utf8WellFormed(ch, n)) return MV_ERR_BMP_UTF8;
+    st = tbPut(tb, ch, n);
+  }
+  return st;
+}
+
+/* Copies a plain body into the sink up to its first 0 byte. avail < n means
+** the file ended inside the body. */
+static MVStatus
+copyPlainBody(const uc *body, size_t n, size_t avail, TextBuf *tb)
+{
+  MVStatus st = MV_OK;
+  size_t i = 0;
+  for (; i < avail && body[i] != 0 && st == MV_OK; i++) st = tbPut(tb, body + i, 1);
+  if (st == MV_OK && i == avail && avail < n) st = MV_ERR_READ;
+  return st;
+}
+
+/* The common reader: the record at fpos into the sink. */
+static MVStatus
+readRecord(FILE *file, MVFpos fpos, TextBuf *tb, MirvakDbRecMetadata *metadata)
+{
+  MirvakDbRecMetadata md;
+  int attrTsSize = 1;
+  i32 len = 0;
+  if (file == nullptr) return MV_ERR_PARAM;
+  if (!seekTo(file, fpos)) return MV_ERR_SEEK;
+  MVStatus st = readRecordLength(file, &len);
+  if (st == MV_OK) st = readAttrAndTime(file, len, &md, &attrTsSize);
+  if (st == MV_OK && !(md.dbAttr & DBATTR_VALID)) st = MV_NOT_OK;
+  if (st != MV_OK) return st;
+  if (metadata != nullptr) *metadata = md;
+  size_t n = (size_t)(len - attrTsSize);
+  std::vector<uc> body(n > 0 ? n : 1);
+  size_t avail = std::fread(body.data(), 1, n, file);
+  if (md.dbAttr & DBATTR_CODED) {
+    BitStream bs;
+    bitStreamSetUp(&bs, body.data(), n, avail, md.dbAttr);
+    st = decodeBody(&bs, tb);
+  } else {
+    st = copyPlainBody(body.data(), n, avail, tb);
+  }
+  return st;
+}
+
+MVStatus
+DbRecordRead(Twxt *t, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata)
+{
+  TextBuf tb = {t, nullptr, 0, 0, -1};
+  if (t == nullptr) return MV_ERR_PARAM;
+  return readRecord(file, fpos, &tb, metadata);
+}
+
+MVStatus
+DbRecordReadBuf(FILE *file, MVFpos fpos, char *buf, size_t bufSize, size_t *textLen,
+                MirvakDbRecMetadata *metadata)
+{
+  TextBuf tb = {nullptr, buf, 0, bufSize, -1};
+  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
+  buf[0] = 0;
+  MVStatus st = readRecord(file, fpos, &tb, metadata);
+  if (textLen != nullptr) *textLen = tb.pos;
+  return st;
+}
+
+MVStatus
+DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize)
+{
+  TextBuf tb = {nullptr, buf, 0, bufSize, '\n'};
+  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
+  buf[0] = 0;
+  MVStatus st = readRecord(file, fpos, &tb, nullptr);
+  if (st == MV_ERR_EOL || st == MV_ERR_EOB) st = MV_OK;
+  return st;
+}
+
+/* ---- Writing ------------------------------------------------------------------ */
+
+/* Length of the text up to textLen or its first 0 byte. */
+static size_t
+textEnd(const char *text, size_t textLen)
+{
+  const void *z = text != nullptr ? std::memchr(text, 0, textLen) : nullptr;
+  return z != nullptr ? (size_t)((const char *)z - text) : (text != nullptr ? textLen : 0);
+}
+
+/* Bits the coded form of the text needs, without the end code. */
+static u64
+codedBits(const uc *s, size_t n)
+{
+  const CodeTables *ct = codeTables();
+  u64 bits = 0;
+  for (size_t i = 0; i < n; i++) bits += (s[i] & 0xC0) == 0x80 ? 6 : ct->codeLen[s[i]];
+  return bits;
+}
+
+size_t
+TextLengthIfCompressedBytes(const char *text, size_t textLen)
+{
+  size_t n = textEnd(text, textLen);
+  return (size_t)((codedBits((const uc *)text, n) + 7) / 8);
+}
+
+size_t
+DbRecordLengthFor(const char *text, size_t textLen, MirvakDbAttribute attr)
+{
+  size_t n = textEnd(text, textLen);
+  size_t body = (attr & DBATTR_CODED) ? TextLengthIfCompressedBytes(text, n) : n;
+  return 1 + ((attr & DBATTR_TIMED) ? 5 : 0) + body;
+}
+
+/* Codes the text into a body of n bytes; the text is known to fit and to be
+** well-formed UTF-8. */
+static void
+encodeBody(const uc *s, size_t len, uc *body, size_t n, MirvakDbAttribute attr)
+{
+  const CodeTables *ct = codeTables();
+  BitStream bs;
+  bitStreamSetUp(&bs, body, n, n, attr);
+  for (size_t i = 0; i < len; i++) {
+    if ((s[i] & 0xC0) == 0x80)
+      putBits(&bs, s[i] & 0x3F, 6);
+    else
+      putBits(&bs, ct->code[s[i]], ct->codeLen[s[i]]);
+  }
+  putBits(&bs, ct->code[0], ct->codeLen[0]); /* may be cut short by the limit */
+  while (putBit(&bs, 0) == MV_OK) {
+  }
+}
+
+/* Whether the text is a sequence of well-formed UTF-8 characters. */
+static bool
+textIsUtf8(const uc *s, size_t len)
+{
+  size_t i = 0;
+  while (i < len) {
+    int n = utf8Length(s[i]);
+    if (n == 0 || i + n > len || !utf8WellFormed(s + i, n)) return false;
+    i += n;
+  }
+  return true;
+}
+
+MVStatus
+DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, size_t recordLength,
+                   const MirvakDbRecMetadata *metadata)
+{
+  if (file == nullptr || metadata == nullptr || (text == nullptr && textLen != 0)) return MV_ERR_PARAM;
+  MirvakDbAttribute attr = metadata->dbAttr;
+  if (!(attr & DBATTR_VALID)) return MV_ERR_PARAM; /* every reader would refuse it */
+  size_t head = (attr & DBATTR_TIMED) ? 6 : 1;
+  if (recordLength < head || recordLength > DBREC_MAX_LENGTH) return MV_ERR_PARAM;
+  const uc *s = (const uc *)text;
+  size_t len = textEnd(text, textLen), n = recordLength - head;
+  /* Checks first: a text that cannot be stored writes nothing at all. */
+  if (attr & DBATTR_CODED) {
+    if (!textIsUtf8(s, len)) return MV_ERR_BMP_UTF8;
+    if (codedBits(s, len) > (u64)n * 8) return MV_ERR_EOF;
+  } else if (len > n) {
+    return MV_ERR_EOF;
+  }
+  if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
+  std::vector<uc> rec(6 + recordLength);
+  size_t k = (size_t)encodeLength((i32)recordLength, rec.data());
+  rec[k++] = attr;
+  if (attr & DBATTR_TIMED) {
+    std::memcpy(&rec[k], metadata->timestamp, 5);
+    k += 5;
+  }
+  if (attr & DBATTR_CODED)
+    encodeBody(s, len, &rec[k], n, attr);
+  else if (len > 0)
+    std::memcpy(&rec[k], s, len);
+  k += n;
+  MVStatus st = std::fwrite(rec.data(), 1, k, file) == k && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+  return st;
+}
+
+/* Collects the text of a text buffer from its start, leaving its cursor where
+** it was. A text longer than any record could hold is MV_ERR_EOF. */
+static MVStatus
+twxtText(Twxt *t, std::vector<char> *out)
+{
+  WjPos n = TwxtNBytes(t), at = TwxtGetPos(t);
+  out->clear();
+  if (n < 0 || (size_t)n > DBREC_MAX_TEXT) return MV_ERR_EOF;
+  out->resize((size_t)n + 1);
+  TwxtSeekStart(t);
+  WjPos got = TwxtRead(t, out->data(), n, n + 1);
+  TwxtSetPos(t, at);
+  out->resize((size_t)got);
+  return got == n ? MV_OK : MV_ERR_READ;
+}
+
+MVStatus
+DbRecordWrite(Twxt *t, FILE *file, MVFpos fpos, size_t recordLength, MirvakDbRecMetadata *metadata)
+{
+  std::vector<char> text;
+  if (t == nullptr) return MV_ERR_PARAM;
+  MVStatus st = twxtText(t, &text);
+  if (st == MV_OK) st = DbRecordWriteBytes(text.data(), text.size(), file, fpos, recordLength, metadata);
+  return st;
+}
+
+/* Streams the text in pieces: a document may be far longer than a record. */
+WjPos
+TextLengthIfCompressed(Twxt *t)
+{
+  char piece[4096];
+  u64 bits = 0;
+  if (t == nullptr) return WJPOS_NONE;
+  WjPos at = TwxtGetPos(t), got;
+  TwxtSeekStart(t);
+  while ((got = TwxtRead(t, piece, (WjPos)sizeof piece - 1, (WjPos)sizeof piece)) > 0)
+    bits += codedBits((const uc *)piece, (size_t)got);
+  TwxtSetPos(t, at);
+  u64 bytes = (bits + 7) / 8;
+  return bytes > (u64)INT32_MAX ? INT32_MAX : (WjPos)bytes;
+}
+
+/* ---- Attribute rewriting ------------------------------------------------------ */
+
+MVStatus
+WriteDbRecMetadata(FILE *file, MVFpos fpos, const MirvakDbRecMetadata *metadata)
+{
+  MirvakDbRecMetadata old;
+  int size = 1;
+  i32 len = 0;
+  if (file == nullptr || metadata == nullptr) return MV_ERR_PARAM;
+  if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
+  off_t at = ftello(file);
+  MVStatus st = at < 0 ? MV_ERR_SEEK : readRecordLength(file, &len);
+  if (st == MV_OK) st = readAttrAndTime(file, len, &old, &size);
+  if (st != MV_OK) return st;
+  /* The body is read according to these bits; changing them would turn the
+  ** record into garbage, so such changes are refused. */
+  MirvakDbAttribute a = old.dbAttr, b = metadata->dbAttr;
+  bool shiftA = (a & (DBATTR_ARCHIVE | DBATTR_DICT)) != 0, shiftB = (b & (DBATTR_ARCHIVE | DBATTR_DICT)) != 0;
+  if (((a ^ b) & (DBATTR_TIMED | DBATTR_CODED)) || ((a & DBATTR_CODED) && shiftA != shiftB)) return MV_ERR_PARAM;
+  uc out[6] = {b};
+  std::memcpy(out + 1, metadata->timestamp, 5);
+  size_t k = (size_t)size;
+  if (fseeko(file, at + DbRecLengthFieldSize(len), SEEK_SET) != 0) return MV_ERR_SEEK;
+  st = std::fwrite(out, 1, k, file) == k && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+  return st;
+}
+
+MVStatus
+UseDbFileFposAskDbAttrArchiveBitIsSet(FILE *dbFile, MVFpos fpos, MVBool *archiveBitIsSet)
+{
+  i32 len = 0;
+  if (dbFile == nullptr || fpos == -1 || archiveBitIsSet == nullptr) return MV_ERR_PARAM;
+  if (!seekTo(dbFile, fpos)) return MV_ERR_SEEK;
+  if (readRecordLength(dbFile, &len) != MV_OK) return MV_ERR_READ;
+  int c = std::fgetc(dbFile);
+  if (c == EOF) return MV_ERR_FPOS;
+  *archiveBitIsSet = (c & DBATTR_ARCHIVE) != 0;
+  return MV_OK;
+}
+
+/* ---- The file header ------------------------------------------------------------ */
+
+MVStatus
+DbRecFileWriteHeader(FILE *file)
+{
+  uc h[DBREC_FIRST_RECORD] = {};
+  if (file == nullptr) return MV_ERR_PARAM;
+  h[0] = 0;
+  h[1] = DBREC_FIRST_RECORD - 4;
+  std::memcpy(h + 2, "mirvakdb", 8);
+  if (!seekTo(file, 0)) return MV_ERR_SEEK;
+  return std::fwrite(h, 1, sizeof h, file) == sizeof h && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+}
+
+MVStatus
+DbRecFileFirstRecord(FILE *file, MVFpos *fpos)
+{
+  uc b[2];
+  if (file == nullptr || fpos == nullptr) return MV_ERR_PARAM;
+  if (!seekTo(file, 0)) return MV_ERR_SEEK;
+  if (!readBytes(file, b, 2)) return MV_ERR_READ;
+  u16 l = (u16)((b[0] << 8) | b[1]);
+  if (l > DBREC_MAX_LENGTH) return MV_ERR_READ;
+  *fpos = (MVFpos)l + 4;
+  return MV_OK;
+}

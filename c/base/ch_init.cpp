@@ -1,0 +1,174 @@
+/*
+** ch_init.cpp: the start-up and shutdown order.
+**
+** MirvakInitialize brings the modules up in the one order that works: the
+** block store before any document, the first main window before the options
+** are handed to the window code, the options before the data folder is
+** searched, the data folder before the dictionaries and code tables are
+** read, and fonts only once the window exists. MirvakFinish takes them down
+** again, once per process, whether the user quit or the session ended.
+** Called by the program entry (ch_mswin); a step that the system cannot run
+** without ends the process through the fatal error (ch_err).
+*/
+#include "base/ch_init.h"
+
+#include "base/ch_b.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_tree.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "shell/ch_dilog.h"
+#include "zdl/ch_zz.h"
+#include "plat.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+/* Free bytes on the block file's volume: at or below the first the system
+** cannot run, at or below the second the user is warned. */
+#define MIN_FREE_BYTES_FATAL 99999ull
+#define MIN_FREE_BYTES_WARN 1048575ull
+/* A clock that says this year or earlier is surely wrong. */
+#define YEAR_SURELY_WRONG 2015
+
+static time_t (*clockForTests)(void);
+static void (*initObserver)(const char *step);
+static MVBool initialized;
+static MVBool finished;
+
+void
+MirvakSetClockForTests(time_t (*clockFn)(void))
+{
+  clockForTests = clockFn;
+}
+
+void
+MirvakSetInitObserverForTests(void (*observer)(const char *step))
+{
+  initObserver = observer;
+}
+
+MVBool
+MirvakFinished(void)
+{
+  return finished;
+}
+
+static void
+Step(const char *name)
+{
+  if (initObserver) initObserver(name);
+}
+
+static time_t
+Now(void)
+{
+  return clockForTests ? clockForTests() : time(nullptr);
+}
+
+/* Free bytes on the volume of the block file (the private per-user folder);
+** 0 in *known when the figure cannot be had. */
+static u64
+BlockFileVolumeFreeBytes(MVBool *known)
+{
+  char folder[1024];
+  u64 freeBytes = 0;
+  *known = plat_special_folder(PLAT_FOLDER_RUNTIME, folder, sizeof folder) == MV_OK &&
+           plat_free_space(folder, &freeBytes) == MV_OK;
+  return freeBytes;
+}
+
+static void
+CheckDateAndTime(void)
+{
+  time_t now = Now();
+  struct tm local;
+  if (now == (time_t)-1 || localtime_r(&now, &local) == nullptr) {
+    SorryGenericWarning2("Warning: unable to get date and time.", nullptr);
+    return;
+  }
+  int year = local.tm_year + 1900;
+  if (year <= YEAR_SURELY_WRONG) {
+    char text[101];
+    snprintf(text, sizeof text, "Warning: this computer says the year is %d!", year);
+    SorryGenericWarning2(text, "Suggestion: set the correct date and time.");
+  }
+}
+
+void
+MirvakInitialize(const char *appPath)
+{
+  if (initialized) return;
+  initialized = 1;
+
+  MirvakInstallNewHandler();
+  Step("random");
+  MirvakRandSeed((u32)Now()); /* the program's one generator (ch_sys) */
+  Step("BlwckInitialize");
+  BlwckInitialize();
+  Step("MirvakTreeInitialize");
+  MirvakTreeInitialize();
+
+  Step("free space");
+  MVBool known = 0;
+  u64 freeBytes = BlockFileVolumeFreeBytes(&known);
+  if (known && freeBytes <= MIN_FREE_BYTES_FATAL) MirvakFatalError("Disk Full");
+
+  Step("QiangNew");
+  if (QiangNew() == nullptr) MirvakFatalError("QN");
+  Step("CfgInitialize");
+  CfgInitialize();
+  Step("InitializePath");
+  InitializePath(appPath);
+  ErrorLogWriteHeld(); /* reports made before the data folder was known */
+  Step("DictInitialize");
+  DictInitialize();
+  Step("FFInitialize");
+  FFInitialize();
+  Step("ShowInitialize");
+  ShowInitialize();
+
+  Step("low space warning");
+  freeBytes = BlockFileVolumeFreeBytes(&known);
+  if (known && freeBytes <= MIN_FREE_BYTES_WARN) {
+    char text[128];
+    snprintf(text, sizeof text, "Warning: only %lu bytes free on disk", (unsigned long)freeBytes);
+    DialogAck(text);
+  }
+
+  Step("ClipFromOS");
+  ClipFromOS();
+  Step("date and time");
+  CheckDateAndTime();
+}
+
+void
+MirvakFinish(void)
+{
+  if (finished) return;
+  finished = 1;
+
+  Step("DeleteAutorecoveryFile");
+  DeleteAutorecoveryFile();
+  Step("CfgSetWinMaximized");
+  PlatWindow *main = GetMirvakWindow();
+  CfgSetWinMaximized(main && plat_window_show_state(main) == PLAT_SHOW_MAXIMIZED);
+  Step("CfgFinish");
+  CfgFinish();
+  Step("DestroyRecogWindow");
+  DestroyRecogWindow();
+  Step("DestroyCvtWindow");
+  DestroyCvtWindow();
+  Step("DestroyStrokingBoxWindow");
+  DestroyStrokingBoxWindow();
+  Step("MirCurlCleanup");
+  MirCurlCleanup();
+  Step("MirvakTreeFinish");
+  MirvakTreeFinish();
+  Step("BlwckFinish");
+  BlwckFinish();
+  Step("ZZFinish");
+  ZZFinish();
+}

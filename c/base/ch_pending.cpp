@@ -1,0 +1,304 @@
+/*
+** ch_pending.cpp: stand-ins for modules that are not built yet.
+**
+** Each block below belongs to one module and does the least it honestly can:
+** nothing loaded, nothing found, "not available". None of them fakes a
+** result. When a module lands, its block here is deleted (and its
+** declarations move from ch_pending.h or stay in the subsystem header).
+*/
+#include "base/ch_pending.h"
+
+#include "base/ch_err.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "shell/ch_mswin.h"
+#include "zdl/ch_zz.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+/* ---- Chinese code tables ------------------------------------------------- */
+void FFInitialize(void) {}
+
+/* ---- clipboard ----------------------------------------------------------- */
+void ClipFromOS(void) {}
+
+/* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
+void DeleteAutorecoveryFile(void) {}
+void SuppressAutorecoveryDelete(void) {}
+void OpenLeftoverAutorecoveryFile(void) {}
+
+/* ---- HTTP client --------------------------------------------------------- */
+void MirCurlCleanup(void) {}
+
+/* ---- find and replace ---------------------------------------------------- */
+void OpenRegexErrorWindow(void) {}
+
+/* ---- main windows ---------------------------------------------------------
+** A first form: a main window is its OS window. The last one closed is
+** hidden and kept as the spare that the next QiangNew shows again. */
+struct Qiang {
+  PlatWindow *osWin;
+  Disco *disco; /* draws into osWin; owned */
+  MVBool instantLookupOn; /* the look-up pane is shown */
+  MVBool active;
+  MVBool resizedBefore, movedBefore;
+  MVStructReady ready;
+};
+static std::vector<Qiang *> qiangs;
+static Qiang *qiangCurrent;
+static Qiang *qiangHidden;
+
+Qiang *
+QiangNew(void)
+{
+  if (qiangHidden) {
+    Qiang *q = qiangHidden;
+    qiangHidden = nullptr;
+    qiangs.push_back(q);
+    qiangCurrent = q;
+    OSWinBringToFront(q->osWin);
+    return q;
+  }
+  Qiang *q = (Qiang *)MirvakAlloc(sizeof *q);
+  if (q == nullptr) {
+    SorryGenericWarning("QiangNew 1");
+    return nullptr;
+  }
+  PlatWindow *prev = qiangCurrent ? qiangCurrent->osWin : nullptr;
+  q->osWin = CreateNewQiangOSWin(prev);
+  if (q->osWin == nullptr) {
+    MirvakFree(q);
+    SorryGenericError("QiangNew osWin");
+    return nullptr;
+  }
+  /* The first main window's text size is index 8: rows of 38 pixels. */
+  q->disco = NewDisco(BodyColor(), 38);
+  if (q->disco == nullptr) {
+    plat_window_destroy(q->osWin);
+    MirvakFree(q);
+    SorryGenericWarning("QiangNew 2");
+    return nullptr;
+  }
+  DiscoSetWindow(q->disco, q->osWin);
+  DiscoSetQiang(q->disco, q);
+  q->ready = MV_READY;
+  /* the first window of the run shows the look-up pane; later ones copy the
+  ** current one */
+  q->instantLookupOn = qiangCurrent ? qiangCurrent->instantLookupOn : 1;
+  qiangs.push_back(q);
+  qiangCurrent = q;
+  if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
+  return q;
+}
+
+Qiang *QiangCurrent(void) { return qiangCurrent; }
+Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
+
+Qiang *
+QiangNext(Qiang *q)
+{
+  for (size_t i = 0; q && i + 1 < qiangs.size(); i++)
+    if (qiangs[i] == q) return qiangs[i + 1];
+  return nullptr;
+}
+
+MVBool
+QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
+{
+  return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
+}
+
+void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
+MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
+
+Qiang *
+GetQiangFromOSWin(PlatWindow *osWin)
+{
+  for (Qiang *q : qiangs)
+    if (q->osWin == osWin) return q;
+  return nullptr;
+}
+
+PlatWindow *QiangOSWin(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->osWin : nullptr; }
+Disco *QiangDisco(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->disco : nullptr; }
+
+PlatWindow *
+GetMirvakWindow(void)
+{
+  if (qiangCurrent) return qiangCurrent->osWin;
+  return qiangHidden ? qiangHidden->osWin : nullptr;
+}
+
+/* The flag's value, then sets it. */
+static MVBool
+TakeFirstTime(MVBool *flag)
+{
+  MVBool was = *flag;
+  *flag = 1;
+  return was;
+}
+
+MVBool QiangResizedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->resizedBefore) : 0; }
+MVBool QiangMovedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->movedBefore) : 0; }
+
+/* Closes a main window without sub-windows; the last one becomes the spare. */
+static void
+QiangCloseFirstForm(Qiang *q)
+{
+  for (size_t i = 0; i < qiangs.size(); i++)
+    if (qiangs[i] == q) qiangs.erase(qiangs.begin() + (long)i);
+  if (qiangCurrent == q) qiangCurrent = qiangs.empty() ? nullptr : qiangs.front();
+  if (qiangs.empty()) {
+    qiangHidden = q;
+    plat_window_show(q->osWin, PLAT_SHOW_HIDE);
+  } else {
+    plat_window_destroy(q->osWin);
+    FreeDisco(q->disco);
+    q->ready = MV_FREED;
+    MirvakFree(q);
+  }
+}
+
+/* ---- window layout ------------------------------------------------------- */
+void
+ShowInitialize(void)
+{
+  /* Sizes, menus and fonts come with the layout module; the colours read
+  ** their options and the desktop's button colours; the first main window
+  ** is shown as made. */
+  ColorInitialize();
+  if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
+}
+void ShowInitializeDimensions(Qiang *) {}
+void RememberUserChosenQiangXYWH(PlatWindow *) {}
+static const int32_t noPlaceKept[4] = {0, 0, 0, 0};
+const int32_t *Show_xywh(void) { return noPlaceKept; }
+MVXY MirvakCurrentRequiredHeight(Disco *) { return 64; /* no sub-windows yet */ }
+
+/* ---- painting ------------------------------------------------------------ */
+void DrawQiang(Disco *) {}
+
+void
+DrawQiangPlain(PlatWindow *osWin)
+{
+  Qiang *q = GetQiangFromOSWin(osWin);
+  MVRect all;
+  if (q == nullptr || !DiscoTargetBounds(q->disco, &all)) return;
+  DiscoPaintBegin(q->disco);
+  DiscoFillMVRect(q->disco, &all, &BodyColor()[1]);
+  DiscoPaintEnd(q->disco);
+}
+
+/* ---- event and key dispatch ---------------------------------------------- */
+static MVBool activeApplication;
+
+MVStatus HandleQiangEvent(MirvakEvent *) { return MV_NOT_OK; }
+MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
+void FixTheGrabber(void) {}
+void OpenWelcomeDocument(void) {}
+MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&activeApplication, op); }
+
+void
+MakeSureMirvakHasAWindow(void)
+{
+  if (qiangCurrent == nullptr && QiangNew() != nullptr) ShowInitialize();
+}
+
+/* ---- menu commands and menus --------------------------------------------- */
+void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
+void MirvakRefreshMenu(void) {}
+
+/* ---- application timer ----------------------------------------------------
+** Of one tick's work only the deferred reports exist yet. */
+void
+MirvakDoTimerAction(void)
+{
+  SayIfSorry();
+}
+
+/* ---- mouse tracking ------------------------------------------------------ */
+void MirvakUpdateWaitingMouse(MirvakEvent *) {}
+/* No tracking runs yet: a press is not followed. */
+int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, void *) { return 0; }
+
+/* ---- opening files: no documents yet, so nothing opens ------------------- */
+Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
+Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
+
+/* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
+MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
+void VVCloseAllNoSave(Qiang *) {}
+
+MVStatus
+VVSaveAndCloseAll(Qiang *q)
+{
+  /* with its (no) sub-windows closed, the main window closes too */
+  if (q) QiangCloseFirstForm(q);
+  return MV_OK;
+}
+
+MVStatus EnlargeWindowWithThisTitle(const char *) { return MV_NOT_OK; }
+MVStatus MaximizeSubWindow(Vindo *) { return MV_NOT_OK; }
+void InvalidateVindo(Wenjian *) {}
+
+/* ---- line array: documents have none yet, so the top line is the first --- */
+u32 LAPaginate(Wenjian *) { return 0; }
+void LAGoNthLine(Wenjian *, u32) {}
+
+/* ---- own dialogs: none is ever open yet ---------------------------------- */
+MVBool DialogExists(void) { return 0; }
+void DialogRestore(void) {}
+PlatWindow *MirvakDialogWindow(void) { return nullptr; }
+void BringDialogWindowToFront(void) {}
+void DialogSimulateEscKey(void) {}
+
+/* ---- dictionaries: no dictionary location exists yet, so every dictionary
+** file is opened in BINPATH ---------------------------------------------- */
+void DictInitialize(void) {}
+void InitializeXdic(void) {}
+MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
+MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
+void UUSetDbLoc(UUsage *, MirDbLocation *) {}
+/* no window usages yet: every document is a blank one */
+UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
+void UUChangeNum(Wenjian *, UUsageNum) {}
+
+FILE *
+OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
+{
+  if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
+  return nullptr;
+}
+Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
+Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
+
+/* ---- character descriptions ---------------------------------------------- */
+void ZZFinish(void) {}
+void DestroyRecogWindow(void) {}
+void DestroyStrokingBoxWindow(void) {}
+void CloseStrokingBoxIfOpen(void) {}
+
+/* ---- conversion bar ------------------------------------------------------ */
+void CvtWrapUp(void) {}
+void CvtFinish(void) {}
+void DestroyCvtWindow(void) {}
+
+/* ---- dictionary windows, transformations and tools, as the options see them:
+** nothing to rebuild, no transformations, no tools -------------------------- */
+void RedoDictionaryWindows(void) {}
+void ResetSerialNumberRandomizer(void) {}
+
+int NumTransformations(void) { return 0; }
+MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
+const char *TransformDescription(int) { return "-"; }
+
+int NumTools(void) { return 0; }
+int ToolIdentifierFromIndex(int) { return -1; }
+MVBool IsToolHidden(int, MVBoolOp) { return 1; }
+const char *GetToolDescriptionFromIdentifier(int) { return ""; }
+void ShowAllToolbars(void) {}

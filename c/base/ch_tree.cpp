@@ -1,0 +1,368 @@
+/*
+** ch_tree.cpp: the tree wrapper, the system's one way into the index engine.
+**
+** The engine (cbt/) keeps B+tree index files in one shared pool of block
+** buffers. This module owns that pool (8 buffers of 8,192 bytes that must be
+** had, and up to 56 more as memory allows), turns the engine's handles into
+** MirvakTree handles, passes every call through, and checks what comes back:
+** the engine's results are small integers, and any value outside the known
+** set is reported and turned into an error. The engine's last error is kept
+** as three numbers, which MirvakTreeGetErrorMessage turns into one line for
+** the error reports (SorryMirvakTree in ch_err).
+**
+** Index files are opened and closed per look-up; the engine keeps a closed
+** file's blocks in the pool for its next opening while the file is unchanged,
+** so a look-up costs no disk reads once the blocks it needs are cached.
+*/
+#include "base/ch_tree.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cbt.h"
+#include "base/ch_err.h"
+
+struct MirvakTree {
+  MVTreeType type; /* MV_TREE_TYPE_CBT while cbt is an engine handle; 0 once closed */
+  Cbtree *cbt;     /* the engine's handle, null for a type the engine does not know */
+};
+
+#define POOL_MIN_BUFFERS 8   /* buffers the pool must get */
+#define POOL_MORE_BUFFERS 56 /* further buffers taken as memory allows */
+
+static CbtPool *mirvakPool;  /* the engine's pool, from MirvakTreeInitialize to MirvakTreeFinish */
+static i16 mirvakPoolSize;   /* its buffer count, 8 to 64 */
+
+/* ---- Start-up and shutdown ----------------------------------------------- */
+
+/* "function:error:context" of the engine's last failure. */
+static void
+engineErrorText(char *msg, size_t msgSize)
+{
+  snprintf(msg, msgSize, "%.60s:%.60s:%.60s", cbfcnmsg(cbfcncode()), cberrmsg(cberrcode()),
+           cbconmsg(cbconcode()));
+}
+
+void
+MirvakTreeInitialize(void)
+{
+  if (mirvakPool != nullptr) return;
+  CbtPool *pool = mk_pool(MV_TREE_BLOCK_SIZE, POOL_MIN_BUFFERS);
+  if (pool == nullptr) MirvakFatalError("Not enough memory for buffer pool");
+  int more = expand_pool(pool, POOL_MORE_BUFFERS);
+  if (more < 0) more = 0;
+  i16 count = (i16)(POOL_MIN_BUFFERS + more);
+  if (cbinitwithpool(pool, count, MV_TREE_BLOCK_SIZE) != CBT_DONE) {
+    char text[200];
+    engineErrorText(text, sizeof text);
+    MirvakFatalError(text);
+  }
+  mirvakPool = pool;
+  mirvakPoolSize = count;
+}
+
+void
+MirvakTreeFinish(void)
+{
+  if (mirvakPool == nullptr) return;
+  if (cbexit() != CBT_DONE) {
+    char text[200];
+    engineErrorText(text, sizeof text);
+    MirvakFatalError(text);
+  }
+  free_pool(mirvakPool);
+  mirvakPool = nullptr;
+  mirvakPoolSize = 0;
+}
+
+void
+GetCBTBufpoolInfo(char *buf, size_t bufSize)
+{
+  if (buf == nullptr || bufSize == 0) return;
+  snprintf(buf, bufSize, "CBT has %lu buffers; block size %lu", (unsigned long)mirvakPoolSize,
+           (unsigned long)MV_TREE_BLOCK_SIZE);
+}
+
+/* ---- Opening and closing --------------------------------------------------- */
+
+/* Whether the handle is one the engine owns. */
+static inline MVBool
+isEngineTree(const MirvakTree *tree)
+{
+  return tree != nullptr && tree->type == MV_TREE_TYPE_CBT && tree->cbt != nullptr;
+}
+
+/* The engine's result as the system's: the known values pass unchanged,
+** anything else is reported and becomes an error. */
+static MVTreeStatus
+MVTreeStatusFromCbt(int result)
+{
+  switch (result) {
+  case 0:
+  case CBT_DONE:
+  case CBT_FOUND:
+  case CBT_NOTFOUND:
+  case CBT_ERROR:
+  case CBT_BEFORE:
+  case CBT_PAST: return result;
+  default: SorryGenericError("Unrecognized CBT error value"); return MV_TREE_ERROR;
+  }
+}
+
+/* A new handle of type 1 without an engine tree yet; null (reported with the
+** caller's number) when memory runs out. */
+static MirvakTree *
+newHandle(int noMemoryNumber)
+{
+  MirvakTree *tree = (MirvakTree *)MirvakAlloc(sizeof *tree);
+  if (tree == nullptr) {
+    SorryNoMemory(noMemoryNumber);
+    return nullptr;
+  }
+  tree->type = MV_TREE_TYPE_CBT;
+  return tree;
+}
+
+/* The handle holding the engine's handle cbt; when the engine gave none,
+** the handle is freed and the result is null. */
+static MirvakTree *
+adopt(MirvakTree *tree, Cbtree *cbt)
+{
+  if (cbt == nullptr) {
+    MirvakFree(tree);
+    return nullptr;
+  }
+  tree->cbt = cbt;
+  return tree;
+}
+
+MirvakTree *
+MirvakTreeOpen(const char *fullPath)
+{
+  MirvakTree *tree = newHandle(5822);
+  if (tree == nullptr) return nullptr;
+  return adopt(tree, cbopen(fullPath, nullptr));
+}
+
+MirvakTree *
+MirvakTreeOpenReadOnly(const char *fullPath)
+{
+  MirvakTree *tree = newHandle(5823);
+  if (tree == nullptr) return nullptr;
+  return adopt(tree, cbopen_rdonly(fullPath, nullptr));
+}
+
+MirvakTree *
+MirvakTreeCreateBlockSize(const char *fullPath, int blockSize)
+{
+  MirvakTree *tree = newHandle(5821);
+  if (tree == nullptr) return nullptr;
+  /* Sizes outside what a block size word can say are left to the engine's
+  ** own refusal (above its buffer size). */
+  if (blockSize < 0 || blockSize > 0x7FFF) blockSize = 0x7FFF;
+  return adopt(tree, cbcreate(fullPath, nullptr, (int16_t)blockSize));
+}
+
+MirvakTree *
+MirvakTreeCreate(const char *fullPath, MVTreeType treeType)
+{
+  if (treeType != MV_TREE_TYPE_CBT) {
+    SorryGenericWarning("MirvakTreeCreate");
+    MirvakTree *tree = newHandle(5821);
+    if (tree) tree->type = treeType;
+    return tree;
+  }
+  return MirvakTreeCreateBlockSize(fullPath, MV_TREE_BLOCK_SIZE);
+}
+
+MirvakTree *
+MirvakTreeCreateDefaultType(const char *fullPath)
+{
+  return MirvakTreeCreate(fullPath, MV_TREE_TYPE_CBT);
+}
+
+MirvakTree *
+TreeOpenFullPath(const char *fullPath, char mode, MVBool warn)
+{
+  MirvakTree *tree;
+  switch (mode) {
+  case 'r': tree = MirvakTreeOpenReadOnly(fullPath); break;
+  case 'w': tree = MirvakTreeOpen(fullPath); break;
+  case 'c': tree = MirvakTreeCreateDefaultType(fullPath); break;
+  default: SorryDatabaseFileError("TO"); return nullptr;
+  }
+  if (tree == nullptr && warn) {
+    /* the whole path, however long: a path is never cut short */
+    const char *path = fullPath ? fullPath : "";
+    size_t size = strlen(path) + 8;
+    char *text = (char *)MirvakAlloc(size);
+    if (text) {
+      snprintf(text, size, "(%c) %s", mode, path);
+      SorryDatabaseFileError(text);
+      MirvakFree(text);
+    } else {
+      SorryDatabaseFileError("(?) path");
+    }
+    SorryMirvakTree(nullptr, "TreeOpenFullPath", 1);
+  }
+  return tree;
+}
+
+MVTreeStatus
+MirvakTreeFlush(MirvakTree *tree)
+{
+  if (!isEngineTree(tree)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(cbflush(tree->cbt));
+}
+
+void
+MirvakTreeClose(MirvakTree *tree)
+{
+  if (tree == nullptr) return;
+  if (tree->type == MV_TREE_TYPE_CBT && tree->cbt != nullptr && cbclose(tree->cbt) != CBT_DONE) {
+    /* The changed blocks could not be written. Nobody can ask a close for
+    ** its result, so the loss is reported here; the engine keeps the handle
+    ** and tries again when it stops. */
+    SorryMirvakTree(tree, "MirvakTreeClose", 1);
+  }
+  tree->type = 0;
+  tree->cbt = nullptr;
+  MirvakFree(tree);
+}
+
+/* ---- Pass-through calls ---------------------------------------------------- */
+
+/* Key lengths travel to the engine as 16-bit signed numbers; a longer one
+** could only be misread there. */
+static inline MVBool
+keyLenFits(MVTreeKeyLen len)
+{
+  return len <= 0x7FFF;
+}
+
+/* A search call of the engine on an engine handle, its result checked. */
+static MVTreeStatus
+searchCall(int (*call)(Cbtree *, const void *, int16_t, uint32_t *), MirvakTree *tree, const void *key,
+           MVTreeKeyLen keyLen, MirvakItem *item)
+{
+  if (!isEngineTree(tree) || !keyLenFits(keyLen)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(call(tree->cbt, key, (int16_t)keyLen, item));
+}
+
+/* A cursor move or read of the engine on an engine handle, its result checked. */
+static MVTreeStatus
+cursorCall(int (*call)(Cbtree *, uint32_t *), MirvakTree *tree, MirvakItem *item)
+{
+  if (!isEngineTree(tree)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(call(tree->cbt, item));
+}
+
+MVTreeStatus
+MirvakTreeFind(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem *item)
+{
+  return searchCall(cbfind, tree, key, keyLen, item);
+}
+
+MVTreeStatus
+MirvakTreeFindItem(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem *item)
+{
+  return searchCall(cbfinditem, tree, key, keyLen, item);
+}
+
+MVTreeStatus
+MirvakTreeNext(MirvakTree *tree, MirvakItem *item)
+{
+  return cursorCall(cbnext, tree, item);
+}
+
+MVTreeStatus
+MirvakTreePrev(MirvakTree *tree, MirvakItem *item)
+{
+  return cursorCall(cbprev, tree, item);
+}
+
+MVTreeStatus
+MirvakTreeHead(MirvakTree *tree, MirvakItem *item)
+{
+  return cursorCall(cbhead, tree, item);
+}
+
+MVTreeStatus
+MirvakTreeTail(MirvakTree *tree, MirvakItem *item)
+{
+  return cursorCall(cbtail, tree, item);
+}
+
+MVTreeStatus
+MirvakTreeCurrentItem(MirvakTree *tree, MirvakItem *item)
+{
+  return cursorCall(cbcurr, tree, item);
+}
+
+MVTreeStatus
+MirvakTreeKey(MirvakTree *tree, void *key, size_t keySize)
+{
+  if (!isEngineTree(tree)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(cbkey(tree->cbt, key, keySize));
+}
+
+MVTreeStatus
+MirvakTreeKeyLength(MirvakTree *tree, MVTreeKeyLen *len)
+{
+  if (!isEngineTree(tree)) return MV_TREE_ERROR;
+  int16_t n = 0;
+  int result = cbkeylen(tree->cbt, &n);
+  if (result == CBT_DONE && len != nullptr) *len = (MVTreeKeyLen)n;
+  return MVTreeStatusFromCbt(result);
+}
+
+MVTreeKeyLen
+TreeKeyLength(MirvakTree *tree)
+{
+  MVTreeKeyLen len = 0;
+  if (MirvakTreeKeyLength(tree, &len) != MV_TREE_DONE || len > MV_TREE_MAX_KEY) return 0;
+  return len;
+}
+
+MVTreeStatus
+MirvakTreeInsert(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem item, MVBool dupe)
+{
+  if (!isEngineTree(tree) || !keyLenFits(keyLen)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(cbinsert(tree->cbt, key, (int16_t)keyLen, item, dupe ? 1 : 0));
+}
+
+MVTreeStatus
+MirvakTreeDelete(MirvakTree *tree, const void *key, MVTreeKeyLen keyLen, MirvakItem item)
+{
+  if (!isEngineTree(tree) || !keyLenFits(keyLen)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(cbdelete(tree->cbt, key, (int16_t)keyLen, item));
+}
+
+MVTreeStatus
+MirvakTreeModify(MirvakTree *tree, const void *oldKey, MVTreeKeyLen oldKeyLen, MirvakItem oldItem,
+                 const void *newKey, MVTreeKeyLen newKeyLen, MirvakItem newItem, MVBool dupe)
+{
+  if (!isEngineTree(tree) || !keyLenFits(oldKeyLen) || !keyLenFits(newKeyLen)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(cbmodify(tree->cbt, oldKey, (int16_t)oldKeyLen, oldItem, newKey,
+                                      (int16_t)newKeyLen, newItem, dupe ? 1 : 0));
+}
+
+MVTreeStatus
+MirvakTreeCheck(MirvakTree *tree, char *msg, size_t msgSize)
+{
+  if (msg && msgSize) msg[0] = '\0';
+  if (!isEngineTree(tree)) {
+    if (msg && msgSize) snprintf(msg, msgSize, "not an open index");
+    return MV_TREE_ERROR;
+  }
+  return cbcheck(tree->cbt, msg, msgSize) == 0 ? MV_TREE_DONE : MV_TREE_ERROR;
+}
+
+void
+MirvakTreeGetErrorMessage(MirvakTree *tree, char *msg, size_t msgSize)
+{
+  if (msg == nullptr || msgSize == 0) return;
+  msg[0] = '\0';
+  if (tree != nullptr && tree->type != MV_TREE_TYPE_CBT) return; /* no handle counts as the engine's */
+  engineErrorText(msg, msgSize);
+}

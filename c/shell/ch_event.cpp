@@ -1,0 +1,108 @@
+/*
+** ch_event.cpp: the input event record, its accessors, the Ctrl tables and
+** the typed-command-key decoder.
+**
+** Events are records on the stack, one per platform message; accessors
+** check the ready mark. A command key can be typed as Ctrl+Shift+K, decimal
+** digits and ";" (K+0 "9" "0" "1" ";" gives K+901): the decoder keeps that
+** sequence's state between messages.
+*/
+#include "shell/ch_event.h"
+
+#include "base/ch_err.h"
+
+#include <cstring>
+
+static MVBool keyPressedFlag;
+static MVBool gettingNumber; /* inside a typed command key */
+static uint32_t typedNumber; /* its digits so far; never past 100,009 */
+
+MirvakEvent *
+InitializeMirvakEvent(MirvakEvent *e)
+{
+  memset(e, 0, sizeof *e);
+  e->ready = MV_READY;
+  return e;
+}
+
+#define EV_OK(e) MV_CHECK_READY(e, "ch_event")
+
+WEWhat WEGetWhat(const MirvakEvent *e) { return EV_OK(e) ? e->what : 0; }
+void WESetWhat(MirvakEvent *e, WEWhat what) { if (EV_OK(e)) e->what = what; }
+MVKey WEGetKey(const MirvakEvent *e) { return EV_OK(e) ? e->key : 0; }
+void WESetKey(MirvakEvent *e, MVKey key) { if (EV_OK(e)) e->key = key; }
+MVBool WEGetShift(const MirvakEvent *e) { return e == nullptr ? 0 : EV_OK(e) ? e->shift : 0; }
+void WESetShift(MirvakEvent *e, MVBool shift) { if (EV_OK(e)) e->shift = shift; }
+MVBool WEGetCtrl(const MirvakEvent *e) { return e == nullptr ? 0 : EV_OK(e) ? e->ctrl : 0; }
+void WESetCtrl(MirvakEvent *e, MVBool ctrl) { if (EV_OK(e)) e->ctrl = ctrl; }
+int32_t WEGetClickCount(const MirvakEvent *e) { return e == nullptr ? 0 : EV_OK(e) ? e->clickCount : 0; }
+void WESetClickCount(MirvakEvent *e, int32_t n) { if (EV_OK(e)) e->clickCount = n; }
+MVMenuCommand WEGetPullCommand(const MirvakEvent *e) { return EV_OK(e) ? e->pullCommand : 0; }
+void WESetPullCommand(MirvakEvent *e, MVMenuCommand c) { if (EV_OK(e)) e->pullCommand = c; }
+PlatWindow *WEGetOSWin(const MirvakEvent *e) { return EV_OK(e) ? e->osWin : nullptr; }
+void WESetOSWin(MirvakEvent *e, PlatWindow *w) { if (EV_OK(e)) e->osWin = w; }
+MVBool KeyIsFromGrabberEtc(const MirvakEvent *e) { return EV_OK(e) ? e->fromGrabEtc : 0; }
+
+void
+WESetXY(MirvakEvent *e, MVXY x, MVXY y)
+{
+  if (!EV_OK(e)) return;
+  e->x = x;
+  e->y = y;
+}
+
+void
+WEGetXY(const MirvakEvent *e, MVXY *x, MVXY *y)
+{
+  *x = *y = 0;
+  if (!EV_OK(e)) return;
+  if (e->what == MV_EV_TIMER) SorryGenericWarning("WEGetXY called for MV_EV_TIMER");
+  *x = e->x;
+  *y = e->y;
+}
+
+MVBool
+KeyPressedFlagForLookup(MVBoolOp op)
+{
+  return GetSetOrToggle(&keyPressedFlag, op);
+}
+
+/* The Ctrl tables, indexed by letter A..Z. */
+static const MVKey ctrlTable[26] = {
+    MV_KEY(60),  MV_KEY(3),  MV_KEY(32),  MV_KEY(731), MV_KEY(16), MV_KEY(100), MV_KEY(101),
+    0,           0,          0,           MV_KEY(103), MV_KEY(140), 0,          MV_KEY(10),
+    MV_KEY(11),  MV_KEY(20), MV_KEY(21),  MV_KEY(102), MV_KEY(14), MV_KEY(61), 252,
+    MV_KEY(33),  MV_KEY(13), MV_KEY(31),  MV_KEY(63),  MV_KEY(30),
+};
+static const MVKey ctrlShiftTable[26] = {
+    0,           MV_KEY(950), MV_KEY(952), 0,          0,          MV_KEY(105), MV_KEY(740),
+    0,           MV_KEY(902), 0,           MV_KEY(0),  MV_KEY(141), MV_KEY(70), MV_KEY(951),
+    0,           MV_KEY(916), 0,           0,          MV_KEY(15), MV_KEY(62), 220,
+    0,           0,           0,           0,          0,
+};
+
+MVKey
+MirvakControlKey(ZiNum letter, MVBool shift)
+{
+  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+  if (letter < 'A' || letter > 'Z') return 0;
+  return shift ? ctrlShiftTable[letter - 'A'] : ctrlTable[letter - 'A'];
+}
+
+MVKey
+DoMirvakKeySequence(MVKey key)
+{
+  if (!gettingNumber) {
+    if (key != MV_K) return key;
+    gettingNumber = 1;
+    typedNumber = 0;
+    return 0;
+  }
+  if (key >= '0' && key <= '9') {
+    if (typedNumber <= 10000) typedNumber = typedNumber * 10 + (key - '0');
+    return 0;
+  }
+  gettingNumber = 0;
+  if (key != ';') return key; /* the digits typed so far are dropped */
+  return typedNumber >= 1 && typedNumber <= 10000 ? MV_KEY(typedNumber) : 0;
+}

@@ -1,0 +1,143 @@
+/*
+** ch_event_mswin.cpp: platform messages into MirvakEvents.
+**
+** The platform half of the event module: which platform message becomes
+** which event, which key-down becomes which command key, flushing pending
+** input, and the Ctrl+letter pre-dispatch of the message loops.
+**
+** Esc, Return, Backspace and Tab are taken on their key-down as the
+** characters 27, 13, 8 and 9; the control characters that may follow as
+** PM_CHAR are then ignored, so each key press gives one key.
+*/
+#include "shell/ch_event.h"
+
+#include "base/ch_err.h"
+
+MVKey
+TranslateWindowsKey(u32 platKey, u32 mods)
+{
+  MVBool ctrl = (mods & PLAT_MOD_CTRL) != 0;
+  MVBool shift = (mods & PLAT_MOD_SHIFT) != 0;
+  if (ctrl) {
+    if (platKey >= '0' && platKey <= '4') return MV_KEY(720 + (platKey - '0'));
+    if ((platKey >= 'a' && platKey <= 'z') || (platKey >= 'A' && platKey <= 'Z'))
+      return MirvakControlKey(platKey, shift);
+    if (platKey == '+' || platKey == '=') return MV_KEY(199);
+    if (platKey == '-') return MV_KEY(198);
+  }
+  switch (platKey) {
+  case PLAT_KEY_LEFT: return MV_KEY(702);
+  case PLAT_KEY_RIGHT: return MV_KEY(703);
+  case PLAT_KEY_UP: return MV_KEY(704);
+  case PLAT_KEY_DOWN: return MV_KEY(705);
+  case PLAT_KEY_HOME: return ctrl ? MV_KEY(706) : MV_KEY(708);
+  case PLAT_KEY_END: return ctrl ? MV_KEY(707) : MV_KEY(709);
+  case PLAT_KEY_PAGEUP: return ctrl ? MV_KEY(706) : MV_KEY(710);
+  case PLAT_KEY_PAGEDOWN: return ctrl ? MV_KEY(707) : MV_KEY(711);
+  case PLAT_KEY_DELETE: return (shift || ctrl) ? MV_KEY(31) : 127;
+  case PLAT_KEY_INSERT: return shift ? MV_KEY(33) : ctrl ? MV_KEY(32) : 0;
+  case PLAT_KEY_F1: return MV_KEY(701);
+  case PLAT_KEY_F3: return MV_KEY(101);
+  case PLAT_KEY_F4: return ctrl ? MV_KEY(13) : 0;
+  case PLAT_KEY_TAB: return ctrl ? (shift ? MV_KEY(733) : MV_KEY(732)) : 9;
+  case PLAT_KEY_ESCAPE: return 27;
+  case PLAT_KEY_RETURN: return 13;
+  case PLAT_KEY_BACKSPACE: return 8;
+  default: return 0;
+  }
+}
+
+/* The common key step: through the typed-command-key decoder. */
+static MVStatus
+KeyEvent(MirvakEvent *e, MVKey key, u32 mods)
+{
+  key = DoMirvakKeySequence(key);
+  if (key == 0) return MV_NOT_OK;
+  e->what = MV_EV_KEY_PRESSED;
+  e->key = key;
+  e->shift = (mods & PLAT_MOD_SHIFT) != 0;
+  e->ctrl = (mods & PLAT_MOD_CTRL) != 0;
+  return MV_OK;
+}
+
+MVStatus
+TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg)
+{
+  InitializeMirvakEvent(e);
+  e->osWin = msg->win;
+  e->x = msg->x;
+  e->y = msg->y;
+  MVBool shift = (msg->mods & PLAT_MOD_SHIFT) != 0;
+  MVBool ctrl = (msg->mods & PLAT_MOD_CTRL) != 0;
+
+  switch (msg->kind) {
+  case PM_PAINT: e->what = MV_EV_DRAW; return MV_OK;
+  case PM_CLOSE:
+    e->what = MV_EV_KEY_PRESSED;
+    e->key = MV_KEY(13);
+    return MV_OK;
+  case PM_KEYDOWN: {
+    KeyPressedFlagForLookup(MV_SET_TRUE);
+    MVKey key = TranslateWindowsKey(msg->key, msg->mods);
+    return key ? KeyEvent(e, key, msg->mods) : MV_NOT_OK;
+  }
+  case PM_KEYUP:
+    KeyPressedFlagForLookup(MV_SET_TRUE);
+    if (msg->mods & PLAT_MOD_ALT) {
+      if (msg->key == PLAT_KEY_LEFT || msg->key == PLAT_KEY_RIGHT) {
+        e->what = MV_EV_KEY_PRESSED;
+        e->key = msg->key == PLAT_KEY_LEFT ? MV_KEY(910) : MV_KEY(911);
+        return MV_OK;
+      }
+    }
+    return MV_NOT_OK;
+  case PM_CHAR:
+    KeyPressedFlagForLookup(MV_SET_TRUE);
+    if (msg->key < 32 || msg->key == 127 || msg->key == 0xFFFF) return MV_NOT_OK; /* taken on key-down */
+    if (msg->key >= 0xD800 && msg->key <= 0xDFFF) return MV_NOT_OK;              /* no lone halves */
+    if (ctrl && msg->key < 128) return MV_NOT_OK; /* Ctrl+key was taken on key-down */
+    return KeyEvent(e, msg->key, msg->mods);
+  case PM_COMMAND:
+    e->what = MV_EV_COMMAND;
+    e->pullCommand = (MVMenuCommand)(msg->command & 0xFFFFu);
+    e->shift = shift;
+    e->ctrl = ctrl;
+    return MV_OK;
+  case PM_LBUTTONDOWN:
+  case PM_LBUTTONDBLCLK:
+  case PM_RBUTTONDOWN:
+    e->what = msg->kind == PM_RBUTTONDOWN ? MV_EV_MOUSE_RIGHT_DOWN : MV_EV_MOUSE_DOWN;
+    e->shift = shift;
+    e->ctrl = ctrl;
+    e->clickCount = msg->kind == PM_LBUTTONDBLCLK ? 2 : 1;
+    return MV_OK;
+  case PM_MOUSEMOVE:
+    e->what = (msg->mods & PLAT_MOD_LBUTTON) ? MV_EV_MOUSE_DRAGGED : MV_EV_MOUSE_MOVED;
+    e->shift = shift;
+    e->ctrl = ctrl;
+    return MV_OK;
+  case MV_MSG_QUEUED_KEY:
+  case 0x0400u:
+    e->what = MV_EV_KEY_PRESSED;
+    e->key = (MVKey)msg->wparam; /* queued keys bypass the decoder */
+    e->fromGrabEtc = 1;
+    return MV_OK;
+  default: return MV_NOT_OK;
+  }
+}
+
+MVStatus
+MirvakTranslateAccelerator(PlatMsg *msg)
+{
+  /* Ctrl+letter key-downs reach the window procedure untranslated anyway:
+  ** the platform queue sends no control characters for them that would need
+  ** suppressing. Nothing to take here yet. */
+  (void)msg;
+  return MV_NOT_OK;
+}
+
+void
+MirvakFlushEvents(void)
+{
+  plat_flush_input();
+}

@@ -1,0 +1,710 @@
+/*
+** ch_mswin.cpp: program entry, single instance and the main window procedure.
+**
+** MirvakMain reads the command line ("/?", "/P", "/L phrase" or a file's
+** path), keeps the program to one running copy (a second start hands its
+** argument to the running copy through the platform's instance socket and
+** ends with exit code 210), runs the start-up order (ch_init), starts the
+** 250 ms application timer and runs the message loop until the quit message.
+** WndProc, the procedure of every main window, turns platform messages into
+** MirvakEvents for the dispatchers. This module also owns main window
+** creation and placement, the small window geometry calls the shell uses,
+** and MirdowsBox, the plain message box.
+**
+** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION;
+** MirvakFinish then runs once and the loop ends with exit code 0.
+*/
+#include "shell/ch_mswin.h"
+
+#include "base/ch_err.h"
+#include "base/ch_init.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "shell/ch_event.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <glob.h>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+static const char commandLineHelp[] =
+    "mirvak [pathname | /P | /L phrase | /?]\nStarts Mirvak, or switches to it.\n"
+    "Optional parameters (specify one only):\npathname = load file from full path pathname\n"
+    "/P = paste contents of clipboard\n/L phrase = look up the specified phrase\n"
+    "/? = just display this help\n";
+
+#define APP_TIMER_ID 1u
+#define APP_TIMER_MS 250u
+#define TIMER_TICKS_SKIPPED 10   /* the first ticks after start do nothing */
+#define MAX_WINDOW_EXTENT 32000  /* pixels, either direction */
+#define NEW_WINDOW_OFFSET 24     /* a new main window's offset from the previous one */
+
+static MVBool appTimerRunning;
+static uint8_t timerTicks;       /* counts the skipped start-up ticks */
+static MVBool instantLookupOK;   /* set once the start-up ticks are over */
+static MVBool inTimerWork;       /* keeps timer work from nesting */
+static MVBool inClose;           /* keeps close handling from nesting */
+static MVBool busyPainting;      /* a main window is painting */
+static int32_t xywhRestored[4];  /* client area of the last main window sized while restored */
+static MVBool inFileDialog;      /* MirdowsInFileDialog */
+static MVBool calledBefore;      /* DecideWindowSizeFromCfg has moved the window before */
+
+/* ---- Small window calls --------------------------------------------- */
+
+void
+MirdowsBox(const char *utf8Text)
+{
+  plat_message_box(nullptr, "Mirvak", utf8Text ? utf8Text : "", PLAT_MB_OK);
+}
+
+void
+MessageBoxLastError(const char *prefix)
+{
+  char text[501];
+  snprintf(text, sizeof text, "%s\nGetLastError=%ld", prefix ? prefix : "", (long)errno);
+  MirdowsBox(text);
+}
+
+MVBool
+MirdowsInFileDialog(MVBoolOp op)
+{
+  return GetSetOrToggle(&inFileDialog, op);
+}
+
+void
+SetOSWinTitle(PlatWindow *win, const char *utf8Title)
+{
+  if (win) plat_window_set_title(win, utf8Title ? utf8Title : "");
+}
+
+u32
+OSWinCategory(PlatWindow *win)
+{
+  return win ? plat_window_category(win) : 0;
+}
+
+void
+OSWinSetCategory(PlatWindow *win, u32 category)
+{
+  if (win) plat_window_set_category(win, category);
+}
+
+void
+WindowWidthHeightMinusClient(PlatWindow *win, MVXY *w, MVXY *h)
+{
+  MVRect frame = {}, client = {};
+  if (win == nullptr || plat_window_get_frame_rect(win, &frame) != MV_OK ||
+      plat_window_get_client_rect(win, &client) != MV_OK)
+    frame = client = MVRect{};
+  if (w) *w = frame.w - client.w;
+  if (h) *h = frame.h - client.h;
+}
+
+MVStatus
+OSWinGetContentRect(PlatWindow *win, MVRect *r)
+{
+  if (win == nullptr) return MV_NOT_OK;
+  return plat_window_get_client_rect(win, r) == MV_OK ? MV_OK : MV_NOT_OK;
+}
+
+MVStatus
+OSWinGetXYWH(PlatWindow *win, int32_t xywh[4])
+{
+  MVRect r;
+  if (OSWinGetContentRect(win, &r) != MV_OK) return MV_NOT_OK;
+  xywh[0] = r.x, xywh[1] = r.y, xywh[2] = r.w, xywh[3] = r.h;
+  return MV_OK;
+}
+
+MVXY
+OSWinWidth(PlatWindow *win)
+{
+  MVRect r;
+  return OSWinGetContentRect(win, &r) == MV_OK ? r.w : 0;
+}
+
+MVXY
+OSWinHeight(PlatWindow *win)
+{
+  MVRect r;
+  if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) return 0;
+  return OSWinGetContentRect(win, &r) == MV_OK ? r.h : 0;
+}
+
+int
+GetOSWinShowState(PlatWindow *win)
+{
+  return win ? plat_window_show_state(win) : PLAT_SHOW_HIDE;
+}
+
+void
+OSWinBringToFront(PlatWindow *win)
+{
+  if (win == nullptr) return;
+  if (GetOSWinShowState(win) != PLAT_SHOW_MAXIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+  plat_window_activate(win);
+}
+
+void
+OSWinInvalidateContentRect(PlatWindow *win)
+{
+  if (win) plat_window_invalidate(win, nullptr);
+}
+
+void
+OSWinInvalidateRect(PlatWindow *win, const MVRect *r)
+{
+  if (win && r) plat_window_invalidate(win, r);
+}
+
+/* ---- Main window creation and placement ----------------------------- */
+
+/* Places a new main window after its predecessor, or sizes a first one for
+** small screens. */
+static void
+PlaceNewQiangOSWin(PlatWindow *win, PlatWindow *prev)
+{
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  MVXY ncW = 0, ncH = 0;
+  WindowWidthHeightMinusClient(win, &ncW, &ncH);
+
+  if (prev) {
+    MVRect prevFrame = {};
+    MVXY prevNcW = 0, prevNcH = 0;
+    if (plat_window_get_frame_rect(prev, &prevFrame) != MV_OK) return;
+    WindowWidthHeightMinusClient(prev, &prevNcW, &prevNcH);
+    MVXY outerW = prevNcW + xywhRestored[2], outerH = prevNcH + xywhRestored[3];
+    if (xywhRestored[2] <= 0 || xywhRestored[3] <= 0) {
+      outerW = prevFrame.w;
+      outerH = prevFrame.h;
+    }
+    MVXY x = prevFrame.x, y = prevFrame.y;
+    if (x + outerW + NEW_WINDOW_OFFSET < screenW) x += NEW_WINDOW_OFFSET;
+    if (y + outerH + NEW_WINDOW_OFFSET < screenH) y += NEW_WINDOW_OFFSET;
+    plat_window_move(win, x, y, outerW - ncW, outerH - ncH, 0);
+    return;
+  }
+
+  if (screenH <= 479) return;
+  MVRect frame = {}, client = {};
+  if (plat_window_get_frame_rect(win, &frame) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK)
+    return;
+  MVXY outerW = frame.w, outerH = frame.h;
+  MVBool changed = 0;
+  if (client.h <= 499) {
+    outerH = frame.h - client.h + 500;
+    if (outerH > screenH) outerH = screenH;
+    changed = 1;
+  }
+  if (outerW <= 599 && screenW > 639) {
+    outerW = 600;
+    changed = 1;
+  }
+  if (changed) plat_window_move(win, (screenW - outerW) / 2, (screenH - outerH) / 2, outerW - ncW, outerH - ncH, 0);
+}
+
+PlatWindow *
+CreateNewQiangOSWin(PlatWindow *prev)
+{
+  PlatWindowSpec spec = {};
+  spec.title = "Mirvak Quorvel";
+  spec.x = spec.y = -1; /* placed by the OS, then moved below */
+  /* the size an OS gives a new window: three quarters of the screen */
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  spec.w = screenW > 0 ? screenW * 3 / 4 : 640;
+  spec.h = screenH > 0 ? screenH * 3 / 4 : 480;
+  spec.flags = PLAT_WIN_ACCEPT_DROPS;
+  spec.proc = WndProc;
+  PlatWindow *win = plat_window_create(&spec);
+  if (win == nullptr) {
+    char text[64];
+    snprintf(text, sizeof text, "Failed to create window: %ld", (long)errno);
+    MirdowsBox(text);
+    return nullptr;
+  }
+  PlaceNewQiangOSWin(win, prev);
+  OSWinSetCategory(win, OSWIN_CATEGORY_QIANG);
+  return win;
+}
+
+void
+DecideWindowSizeFromCfg(PlatWindow *win)
+{
+  const int32_t *xywh = Show_xywh();
+  if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
+  MVRect frame = {}, client = {};
+  if (plat_window_get_frame_rect(win, &frame) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  MVXY ncW = frame.w - client.w, ncH = frame.h - client.h;
+
+  /* the client origin lands on (x, y) */
+  MVXY x = xywh[0] - (client.x - frame.x), y = xywh[1] - (client.y - frame.y);
+  MVXY outerW = ncW + xywh[2], outerH = ncH + xywh[3];
+  if (outerW > screenW) outerW = screenW;
+  if (outerW > MAX_WINDOW_EXTENT) outerW = MAX_WINDOW_EXTENT;
+  if (outerW < ncW + 64) outerW = ncW + 64;
+  Qiang *q = GetQiangFromOSWin(win);
+  MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
+  if (outerH > screenH) outerH = screenH;
+  if (outerH > MAX_WINDOW_EXTENT) outerH = MAX_WINDOW_EXTENT;
+  if (outerH < required + ncH) outerH = required + ncH;
+  if (x + outerW > screenW) x = 0;
+  if (y + outerH > screenH) y = 0;
+  plat_window_move(win, x, y, outerW - ncW, outerH - ncH, calledBefore);
+  calledBefore = 1;
+}
+
+/* ---- Acting on the argument ----------------------------------------- */
+
+void
+PasteInNewWindow(void)
+{
+  /* The new window's editing and the paste itself belong to the editing
+  ** engine; without a window to paste into there is nothing more to do. */
+  UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
+}
+
+void
+DoLookupWord(const char *utf8Word)
+{
+  MVBool adjacent = CfgOptionLookupAdjacent(MV_ASK);
+  CfgOptionLookupAdjacent(MV_SET_TRUE);
+  UULookupVocab(nullptr, nullptr, -3, utf8Word, -1);
+  CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
+}
+
+void
+DoDropFiles(PlatWindow *win, const char *paths)
+{
+  if (DialogExists()) DialogRestore(); /* a drop cancels an open dialog as Esc does */
+  std::string all = paths ? paths : "";
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string one = all.substr(start, end - start);
+    if (!one.empty()) UUNewWindowForUnparsedCommand(nullptr, -3, UU_FILE, one.c_str(), nullptr);
+    start = end + 1;
+  }
+  plat_window_invalidate(win, nullptr);
+}
+
+static MVBool
+StartsWithLookup(const char *arg)
+{
+  return strncasecmp(arg, "/L ", 3) == 0;
+}
+
+/* The file named by an absolute path from the command line: itself when it
+** exists, else the first match of it as a pattern; empty (after recording
+** "File not found:") when nothing matches. The running copy does this for a
+** second start's argument too, so a missing file is reported where the user
+** looks, as on a first start. */
+static std::string
+FindArgumentFile(const std::string &path)
+{
+  PlatFileInfo info = {};
+  if (plat_path_info(path.c_str(), &info) == MV_OK && info.exists) return path;
+  std::string found;
+  glob_t g = {};
+  if (glob(path.c_str(), 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = g.gl_pathv[0];
+  globfree(&g);
+  if (found.empty()) SorryFileNotFound(path.c_str());
+  return found;
+}
+
+/* Acts on a command-line or handed-over argument: "/P", "/L phrase", or an
+** absolute path. */
+static void
+ActOnArgument(const std::string &arg)
+{
+  if (arg.empty()) return;
+  /* tests follow what is acted on through MIRVAK_TRACE_ARGUMENTS */
+  const char *trace = getenv("MIRVAK_TRACE_ARGUMENTS");
+  if (strcasecmp(arg.c_str(), "/P") == 0 || StartsWithLookup(arg.c_str())) {
+    if (trace) fprintf(stderr, "mirvak: argument: %s\n", arg.c_str());
+    if (arg.size() == 2) PasteInNewWindow();
+    else DoLookupWord(arg.c_str() + 3);
+  } else {
+    std::string file = FindArgumentFile(arg);
+    if (trace && !file.empty()) fprintf(stderr, "mirvak: argument: %s\n", file.c_str());
+    if (!file.empty()) OpenFileInNewWindow(nullptr, file.c_str());
+  }
+}
+
+/* The absolute form of a path (the current folder is prepended to a relative
+** one); empty when the current folder cannot be had. */
+static std::string
+AbsolutePath(const std::string &path)
+{
+  if (!path.empty() && path[0] == '/') return path;
+  std::string cwd;
+  char *here = getcwd(nullptr, 0);
+  if (here == nullptr) return std::string();
+  cwd = here;
+  free(here);
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  return cwd + path;
+}
+
+/* The argument from the command line ("--headless" left out): "/P",
+** "/L " + phrase, an absolute path (not yet looked for: the running copy
+** does that), or empty. */
+static std::string
+DecideArgument(int argc, char **argv)
+{
+  std::vector<const char *> args;
+  for (int i = 1; i < argc; i++)
+    if (strcmp(argv[i], "--headless") != 0) args.push_back(argv[i]);
+  if (args.empty()) return std::string();
+  const char *first = args[0];
+  if (strcasecmp(first, "/P") == 0) return "/P";
+  if (strcasecmp(first, "/L") == 0 || StartsWithLookup(first)) {
+    /* "/L phrase" may come as one argument or split by the shell */
+    std::string phrase = strcasecmp(first, "/L") == 0 ? "" : first + 3;
+    for (size_t i = 1; i < args.size(); i++) phrase += (phrase.empty() ? "" : " ") + std::string(args[i]);
+    return "/L " + phrase;
+  }
+  std::string path = first;
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
+  return path.empty() ? path : AbsolutePath(path);
+}
+
+/* ---- Quitting ------------------------------------------------------- */
+
+static void
+StopAppTimer(void)
+{
+  if (appTimerRunning) plat_kill_timer(nullptr, APP_TIMER_ID);
+  appTimerRunning = 0;
+}
+
+void
+ReallyQuitMirvak(void)
+{
+  StopAppTimer();
+  MirvakFinish();
+  plat_post_quit(0);
+}
+
+/* ---- The main window procedure -------------------------------------- */
+
+static void
+DoAppTimerTick(void)
+{
+  if (!instantLookupOK) {
+    if (++timerTicks >= TIMER_TICKS_SKIPPED) instantLookupOK = 1;
+    return;
+  }
+  if (inTimerWork || busyPainting) return;
+  inTimerWork = 1;
+  MirvakDoTimerAction();
+  inTimerWork = 0;
+}
+
+static void
+DoHandover(PlatWindow *win, const char *text)
+{
+  OSWinBringToFront(win);
+  if (text && *text) {
+    if (DialogExists()) DialogRestore(); /* cancels an open dialog as Esc does */
+    ActOnArgument(text);
+  }
+  plat_window_invalidate(win, nullptr);
+}
+
+static void
+DoClose(PlatWindow *win)
+{
+  if (inClose) return;
+  inClose = 1;
+  if (DialogExists()) DialogRestore();
+  if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+  Qiang *q = GetQiangFromOSWin(win);
+  if (VVSaveAndCloseAll(q) != MV_OK) {
+    plat_window_invalidate(win, nullptr);
+  } else if (QiangCurrent() == nullptr) {
+    if (CfgOptionQuitIfCloseLastWin(MV_ASK) && IsItOkayToQuitNow())
+      ReallyQuitMirvak();
+    else
+      MakeSureMirvakHasAWindow();
+  }
+  inClose = 0;
+}
+
+static void
+DoSize(PlatWindow *win, PlatMsg *msg)
+{
+  Qiang *q = GetQiangFromOSWin(win);
+  if (msg->wparam == PLAT_SHOW_NORMAL) {
+    if (q && QiangResizedBefore(q)) RememberUserChosenQiangXYWH(win);
+    OSWinGetXYWH(win, xywhRestored);
+  }
+  if (q) ShowInitializeDimensions(q);
+}
+
+static void
+DoPaint(PlatWindow *win)
+{
+  if (busyPainting) {
+    SorryGenericWarning("PaintQiang busyPainting");
+    return;
+  }
+  if (GetQiangFromOSWin(win) == nullptr) {
+    SorryGenericError("GetQiangFromOSWin == NULL in PaintQiang");
+    return;
+  }
+  busyPainting = 1;
+  DrawQiangPlain(win);
+  busyPainting = 0;
+}
+
+/* A translated event, by kind. */
+static void
+DispatchEvent(PlatWindow *win, MirvakEvent *e)
+{
+  if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) {
+    if (e->what == MV_EV_DRAW) plat_window_validate(win);
+    return;
+  }
+  switch (e->what) {
+  case MV_EV_KEY_PRESSED:
+    CvtWrapUp();
+    KeyPressedFlagForLookup(MV_SET_TRUE);
+    HandleQiangEvent(e);
+    break;
+  case MV_EV_MOUSE_DOWN:
+    CvtWrapUp();
+    HandleQiangEvent(e);
+    break;
+  case MV_EV_MOUSE_RIGHT_DOWN:
+    CvtWrapUp();
+    HandleMouseRightDown(e);
+    break;
+  case MV_EV_MOUSE_MOVED:
+    if (GetQiangFromOSWin(win) == nullptr)
+      SorryGenericError("GetQiangFromOSWin == NULL in WndProc (WM_MOUSEMOVE)");
+    else
+      HandleQiangEvent(e);
+    break;
+  case MV_EV_MOUSE_DRAGGED: MirvakUpdateWaitingMouse(e); break;
+  case MV_EV_DRAW: DoPaint(win); break;
+  case MV_EV_COMMAND:
+    if (e->pullCommand != 0) {
+      CvtWrapUp();
+      DoMenuCommand(e, e->pullCommand);
+    }
+    break;
+  default: break;
+  }
+}
+
+/* While an own dialog is open only sizing, painting and closing reach the
+** main window; menu commands and typed characters go on to the dialog, and
+** the rest is dropped (so no timer work is done). */
+static MVBool
+HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
+{
+  if (!DialogExists()) return 0;
+  switch (msg->kind) {
+  case PM_SIZE:
+  case PM_PAINT:
+  case PM_CLOSE:
+  case PM_DESTROY:
+  case PM_CREATE:
+  case PM_ENDSESSION:
+  case PM_QUERYENDSESSION: return 0;
+  case PM_COMMAND:
+  case PM_CHAR: {
+    PlatWindow *dialog = MirvakDialogWindow();
+    if (dialog == nullptr) return 1;
+    if (msg->kind == PM_CHAR && plat_active_window() == win) plat_window_activate(dialog);
+    PlatMsg copy = *msg;
+    copy.win = dialog;
+    copy.text = nullptr;
+    plat_send_message(dialog, &copy);
+    return 1;
+  }
+  default: return 1;
+  }
+}
+
+static void
+DoActivate(PlatWindow *win, MVBool activated)
+{
+  Qiang *q = GetQiangFromOSWin(win);
+  if (q) {
+    if (activated) QiangSetCurrent(q);
+    QiangIsActiveOSWin(q, activated ? MV_SET_TRUE : MV_SET_FALSE);
+  }
+  if (activated) BringDialogWindowToFront();
+  plat_window_invalidate(win, nullptr);
+}
+
+intptr_t
+WndProc(PlatWindow *win, PlatMsg *msg)
+{
+  if (HeldBackByDialog(win, msg)) return 0;
+  switch (msg->kind) {
+  case PM_CREATE:
+  case PM_DESTROY: return 0;
+  case PM_ACTIVATE: DoActivate(win, msg->wparam != 0); return 0;
+  case PM_QUERYENDSESSION:
+    /* 0 asks the session to wait: changes have not been saved */
+    return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;
+  case PM_ENDSESSION:
+    StopAppTimer();
+    MirvakFinish(); /* once for the whole process */
+    plat_post_quit(0);
+    return 0;
+  case PM_LBUTTONUP: {
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    e.what = MV_EV_MOUSE_UP;
+    e.osWin = win;
+    e.x = msg->x;
+    e.y = msg->y;
+    e.shift = (msg->mods & PLAT_MOD_SHIFT) != 0;
+    e.ctrl = (msg->mods & PLAT_MOD_CTRL) != 0;
+    MirvakUpdateWaitingMouse(&e);
+    return 0;
+  }
+  case PM_MOUSEWHEEL: return 0; /* scrolling comes with the sub-windows */
+  case PM_MOVE: {
+    Qiang *q = GetQiangFromOSWin(win);
+    if (q && QiangMovedBefore(q)) RememberUserChosenQiangXYWH(win);
+    return 0;
+  }
+  case PM_SIZE: DoSize(win, msg); return 0;
+  case PM_CLOSE: DoClose(win); return 0;
+  case PM_TIMER:
+    if (msg->timerId == APP_TIMER_ID) DoAppTimerTick();
+    return 0;
+  case PM_DROPFILES: DoDropFiles(win, msg->text); return 0;
+  case MV_MSG_HANDOVER: DoHandover(win, msg->text); return 0;
+  default: break;
+  }
+
+  MirvakEvent e;
+  if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
+  DispatchEvent(win, &e);
+  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) FixTheGrabber();
+  return 0;
+}
+
+/* ---- Entry ---------------------------------------------------------- */
+
+/* The first argument that is not "--headless", or null. */
+static const char *
+FirstArgument(int argc, char **argv)
+{
+  for (int i = 1; i < argc; i++)
+    if (strcmp(argv[i], "--headless") != 0) return argv[i];
+  return nullptr;
+}
+
+/* A message the platform could not address to a window (the window it was
+** meant for is gone): the application timer, the end of the session, a
+** close from SIGINT and a hand-over all go to the current main window. */
+static void
+AddressToMainWindow(PlatMsg *msg)
+{
+  switch (msg->kind) {
+  case PM_TIMER:
+  case MV_MSG_HANDOVER: MakeSureMirvakHasAWindow(); break;
+  case PM_ENDSESSION:
+  case PM_CLOSE: break;
+  default: return;
+  }
+  msg->win = GetMirvakWindow();
+  if (msg->win == nullptr && msg->kind == PM_ENDSESSION) {
+    /* no window to tell: end the session here */
+    StopAppTimer();
+    MirvakFinish();
+    plat_post_quit(0);
+  }
+}
+
+static int
+RunMessageLoop(void)
+{
+  PlatMsg msg = {};
+  while (plat_get_message(&msg)) {
+    if (msg.win == nullptr) AddressToMainWindow(&msg);
+    if (msg.win && MirvakTranslateAccelerator(&msg) != MV_OK) plat_dispatch_message(&msg);
+    plat_msg_clear(&msg);
+  }
+  plat_msg_clear(&msg);
+  return plat_quit_code();
+}
+
+/* How long a start waits for a running copy that holds the lock but does
+** not listen yet (it is starting) or any more (it is ending). */
+#define INSTANCE_WAIT_MS 10000
+
+int
+MirvakMain(int argc, char **argv)
+{
+  MirvakInstallNewHandler();
+  const char *first = FirstArgument(argc, argv);
+  if (first && strcasecmp(first, "/?") == 0) {
+    fputs(commandLineHelp, stdout);
+    return 0;
+  }
+
+  char exeFolder[4096] = "";
+  if (plat_special_folder(PLAT_FOLDER_EXE, exeFolder, sizeof exeFolder) == MV_OK) strcat(exeFolder, "/");
+
+  /* Either this copy runs, holding the lock, or the running copy takes the
+  ** argument and this one ends, without ever opening the display. */
+  std::string arg = DecideArgument(argc, argv);
+  PlatInstance inst = plat_instance_start(arg.c_str(), INSTANCE_WAIT_MS);
+  if (inst == PLAT_INSTANCE_HANDED_OVER) return MIRVAK_EXIT_HANDED_OVER;
+  if (inst != PLAT_INSTANCE_FIRST) {
+    MirdowsBox(inst == PLAT_INSTANCE_ERROR
+                   ? "Mirvak cannot make its private folder, so it cannot tell whether it is already running."
+                   : "Mirvak is already running but did not answer, so this copy ends.");
+    return MIRVAK_EXIT_NOT_ANSWERED;
+  }
+
+  MVBool wantHeadless = 0;
+  for (int i = 1; i < argc; i++)
+    if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
+  if (plat_init(&argc, &argv, wantHeadless) != MV_OK) {
+    fputs("mirvak: cannot open the display; to run without one, start \"mirvak --headless\".\n", stderr);
+    plat_instance_unlock();
+    return MIRVAK_EXIT_NO_DISPLAY;
+  }
+  plat_session_watch(nullptr); /* an end of the session during start-up ends it too */
+
+  MirvakInitialize(exeFolder);
+  PlatWindow *main = GetMirvakWindow();
+  plat_instance_listen(main);
+  plat_session_watch(main);
+
+  if (!arg.empty()) {
+    plat_window_invalidate(main, nullptr);
+    ActOnArgument(arg);
+  }
+  OpenWelcomeDocument();
+  if (plat_set_timer(nullptr, APP_TIMER_ID, APP_TIMER_MS) != MV_OK) MirvakFatalError("timer");
+  appTimerRunning = 1;
+  MakeSureMirvakHasAWindow();
+  OpenLeftoverAutorecoveryFile();
+
+  int code = RunMessageLoop();
+  StopAppTimer();
+  plat_instance_unlock();
+  plat_shutdown();
+  return code;
+}

@@ -1,0 +1,119 @@
+/*
+** plat_file.h: folders, files and processes (plat_posix.cpp, shared by both
+** back ends): special folders, free space, file descriptors with UTF-8
+** paths, the safe replace of a file, launching, child processes, and the
+** single-instance lock with its hand-over socket.
+*/
+#ifndef PLAT_FILE_H
+#define PLAT_FILE_H
+
+#include "mirvak.h"
+
+typedef struct PlatWindow PlatWindow; /* plat_loop.h */
+
+/* ---- Folders, files and processes (plat_posix.cpp) --------------------- */
+
+typedef enum PlatFolder {
+  PLAT_FOLDER_HOME = 0,    /* $HOME */
+  PLAT_FOLDER_DOCUMENTS,   /* $XDG_DOCUMENTS_DIR or ~/Documents */
+  PLAT_FOLDER_DATA_HOME,   /* $XDG_DATA_HOME or ~/.local/share */
+  PLAT_FOLDER_CONFIG,      /* $XDG_CONFIG_HOME or ~/.config */
+  PLAT_FOLDER_RUNTIME,     /* the private per-user folder (created, mode 0700) */
+  PLAT_FOLDER_TEMP,        /* $TMPDIR or /tmp */
+  PLAT_FOLDER_EXE          /* the folder of the running program */
+} PlatFolder;
+/* The folder's path without a trailing "/"; MV_ERR_BUF_TOO_SMALL when it does
+** not fit (nothing is ever cut short). */
+MVStatus plat_special_folder(PlatFolder which, char *buf, size_t bufSize);
+/* Free bytes on the volume holding path. */
+MVStatus plat_free_space(const char *path, u64 *freeBytes);
+
+/* File descriptors, UTF-8 paths. Flags for plat_file_open: */
+#define PLAT_O_READ 1u
+#define PLAT_O_WRITE 2u
+#define PLAT_O_CREATE 4u
+#define PLAT_O_EXCL 8u      /* with CREATE: fail if it exists */
+#define PLAT_O_TRUNC 16u
+#define PLAT_O_APPEND 32u
+#define PLAT_O_PRIVATE 64u  /* mode 0600 and no symlink following */
+typedef int PlatFile;       /* -1 for none */
+MVStatus plat_file_open(const char *path, u32 flags, PlatFile *fd);
+/* Reads up to n bytes; *got < n only at the end of the file. */
+MVStatus plat_file_read(PlatFile fd, void *buf, size_t n, size_t *got);
+MVStatus plat_file_write(PlatFile fd, const void *buf, size_t n); /* all or error */
+MVStatus plat_file_pread(PlatFile fd, void *buf, size_t n, i64 offset, size_t *got);
+MVStatus plat_file_pwrite(PlatFile fd, const void *buf, size_t n, i64 offset);
+MVStatus plat_file_seek(PlatFile fd, i64 offset, int whence, i64 *newPos);
+MVStatus plat_file_size(PlatFile fd, i64 *size);
+MVStatus plat_file_truncate(PlatFile fd, i64 size);
+MVStatus plat_file_sync(PlatFile fd);
+MVStatus plat_file_close(PlatFile fd); /* checked: a failing close is an error */
+MVStatus plat_file_lock(PlatFile fd, MVBool exclusive, MVBool wait);
+
+MVStatus plat_path_rename(const char *from, const char *to);
+MVStatus plat_path_unlink(const char *path);
+MVStatus plat_path_mkdir(const char *path, u32 mode);
+typedef struct PlatFileInfo {
+  MVBool exists, isDir, isLink;
+  i64 size;      /* bytes */
+  i64 mtimeSec;  /* seconds since 1970, UTC */
+  i64 mtimeNsec; /* nanoseconds past mtimeSec */
+  i64 ctimeSec;  /* last change of contents or attributes, seconds since 1970 */
+  i64 ctimeNsec; /* nanoseconds past ctimeSec */
+  u64 device;    /* with inode: which file this is, while it exists */
+  u64 inode;
+  u32 mode;      /* permission bits */
+} PlatFileInfo;
+MVStatus plat_path_info(const char *path, PlatFileInfo *info); /* MV_OK even when absent */
+/* Calls fn for each entry of a folder (not "." or ".."); stops when fn
+** returns 0. */
+typedef int (*PlatDirFn)(const char *name, MVBool isDir, void *data);
+MVStatus plat_dir_list(const char *path, PlatDirFn fn, void *data);
+/* Creates a new private file (O_EXCL|O_NOFOLLOW, 0600) in folder, named
+** prefix + unique part + suffix; its path goes to pathOut. */
+MVStatus plat_file_create_temp(const char *folder, const char *prefix, const char *suffix,
+                               char *pathOut, size_t pathSize, PlatFile *fd);
+/* Writes data to path safely: a temporary file in the same folder, write,
+** fsync, checked close, rename over the target; the old file's mode is kept and
+** a symlink is written through to its target. */
+MVStatus plat_file_replace(const char *path, const void *data, size_t n);
+
+/* Launches an address (http, https, mailto, file only) or a document with the
+** desktop's handler; never runs executables; no shell. */
+MVStatus plat_launch(const char *uriOrPath);
+/* Runs argv[0] with an argument vector, stdin and stdout on the given files,
+** no shell; waits unless *cancel becomes set (then kills it). */
+MVStatus plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,
+                          const volatile int *cancel, int *exitStatus);
+MVStatus plat_user_name(char *buf, size_t bufSize);
+
+/* ---- Single instance and hand-over (plat_posix.cpp) -------------------- */
+
+/* Takes the per-user instance lock; 1 when this copy is the first (its
+** hand-over socket is then bound), 0 when another copy holds it, -1 on
+** error. */
+int plat_instance_lock(void);
+void plat_instance_unlock(void);
+/* One try at sending the argument (any length) to the running copy: MV_OK
+** when it took it, MV_ERR_FNF when nobody listens, MV_ERR_WRITE when the
+** peer went away before answering, MV_ERR_IO when it did not answer. */
+MVStatus plat_instance_handover(const char *arg);
+typedef enum PlatInstance {
+  PLAT_INSTANCE_ERROR = -1,     /* the private folder cannot hold the lock */
+  PLAT_INSTANCE_NO_ANSWER = 0,  /* the lock stays held, the holder never took the argument */
+  PLAT_INSTANCE_FIRST = 1,      /* this copy holds the lock and listens */
+  PLAT_INSTANCE_HANDED_OVER = 2 /* the running copy took the argument */
+} PlatInstance;
+/* Either takes the lock or hands arg to the copy holding it, trying both
+** again for up to waitMs while the holder is not yet (or no longer)
+** listening, so that copies started at the same moment never both run. */
+PlatInstance plat_instance_start(const char *arg, u32 waitMs);
+/* In the running copy: listens for hand-overs and posts each to win (or,
+** once win is gone, to the thread's queue) as message PM_USER + 1 (0x8001)
+** with text = the argument (only from a peer of the same uid). Each
+** connection is read as its bytes arrive; one that has not sent its whole
+** argument within PLAT_HANDOVER_DEADLINE_MS is dropped. */
+#define PLAT_HANDOVER_DEADLINE_MS 2000
+MVStatus plat_instance_listen(PlatWindow *win);
+
+#endif /* PLAT_FILE_H */

@@ -1,0 +1,52 @@
+/*
+** plat_ui.h: the desktop's user-interface services: system colours and the
+** colour chooser, message boxes, the fatal-error dialog and the beep. Menus,
+** the clipboard, the other common dialogs and printing join them here.
+*/
+#ifndef PLAT_UI_H
+#define PLAT_UI_H
+
+#include "plat_loop.h"
+
+/* ---- Colours (plat_color.cpp) ------------------------------------------ */
+
+/* The desktop's colours for drawn buttons, as 0x00BBGGRR like every system
+** colour; convert with plat_rgb_from_colorref. */
+typedef enum PlatSysColor {
+  PLAT_COLOR_BTNFACE = 0, PLAT_COLOR_BTNTEXT, PLAT_COLOR_BTNSHADOW, PLAT_COLOR_BTNHIGHLIGHT,
+  PLAT_COLOR_3DDKSHADOW, PLAT_COLOR_3DLIGHT
+} PlatSysColor;
+u32 plat_system_color(PlatSysColor which);
+/* The desktop's colour chooser, modal over owner (may be null), with
+** *rgbInOut (0x00RRGGBB) preselected, offering the basic colours and the 16
+** custom colours custom[] (0x00RRGGBB; may be null). MV_OK and *rgbInOut
+** replaced when the user accepts; a colour the user mixed (found in neither
+** palette) then joins the custom colours at the front, the last one dropping
+** out. MV_ERR_CANCELED otherwise, custom[] unchanged. Headless: the next
+** scripted answer, else cancel. */
+MVStatus plat_choose_color(PlatWindow *owner, u32 *rgbInOut, u32 custom[16]);
+
+/* ---- Boxes, dialogs, beep ---------------------------------------------- */
+
+#define PLAT_MB_OK 0
+#define PLAT_MB_OKCANCEL 1
+#define PLAT_MB_YESNO 2
+#define PLAT_MB_YESNOCANCEL 3
+/* Or-ed with the above: "No" is the default answer (Enter, and the headless
+** back end's answer when none is scripted). */
+#define PLAT_MB_DEFAULT_NO 0x100
+#define PLAT_ID_OK 1
+#define PLAT_ID_CANCEL 2
+#define PLAT_ID_YES 6
+#define PLAT_ID_NO 7
+
+/* A modal message box; returns a PLAT_ID_*. Works before the main loop runs
+** and while a fatal error is being handled (it runs a loop of its own). */
+int plat_message_box(PlatWindow *owner, const char *title, const char *text, int buttons);
+/* The fatal-error dialog: a title, the message, the place it came from and
+** one button; returns 1 when the button was pressed, 0 when it could not be
+** shown. Never returns into the caller's message loop. */
+int plat_fatal_dialog(const char *title, const char *message, const char *where, const char *button);
+void plat_beep(void);
+
+#endif /* PLAT_UI_H */
