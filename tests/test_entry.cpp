@@ -3,7 +3,13 @@
 ** second start to the running copy. */
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <chrono>
+#include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -24,14 +30,22 @@ struct Child {
 
 /* Starts the program with args in cwd; env entries "NAME=value" are set and
 ** "NAME" alone unsets. stdout and stderr go to the given files. */
+/* With a gate (a pipe), the child waits until every write end of it is
+** closed, so that several children start at the same instant. */
 Child
 Start(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &cwd,
-      const std::string &outFile, const std::string &errFile)
+      const std::string &outFile, const std::string &errFile, const int *gate = nullptr)
 {
   Child c;
   std::string program = MvTestBin() + "/mirvak";
   c.pid = fork();
   if (c.pid == 0) {
+    if (gate != nullptr) {
+      char b;
+      close(gate[1]);
+      while (read(gate[0], &b, 1) < 0 && errno == EINTR) {}
+      close(gate[0]);
+    }
     for (auto &e : env) {
       size_t eq = e.find('=');
       if (eq == std::string::npos)
@@ -110,8 +124,8 @@ protected:
     ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-    env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM=headless", "DISPLAY",
-           "WAYLAND_DISPLAY"};
+    env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+           "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
   }
 };
 
@@ -166,7 +180,8 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
 {
   const char *display = getenv("DISPLAY");
   if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
-  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
          /* GTK keeps some allocations for the life of the process */
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
   Child first = Start({}, env, "", dir + "/out1", dir + "/err1");
@@ -189,6 +204,124 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
   EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
 
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+/* Eight copies started at the same instant, twenty times over: each round
+** exactly one runs, the other seven leave with 210, and every argument
+** (the runner's own included) reaches the one running. */
+void
+RaceRounds(const std::string &dir, const std::vector<std::string> &env)
+{
+  const int copies = 8, rounds = 20;
+  for (int i = 0; i < copies; i++) MvTestWriteFile(dir + "/f" + std::to_string(i) + ".txt", "x\n");
+  for (int round = 0; round < rounds; round++) {
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<Child> kids;
+    for (int i = 0; i < copies; i++) {
+      std::string tag = std::to_string(round) + "-" + std::to_string(i);
+      kids.push_back(Start({dir + "/f" + std::to_string(i) + ".txt"}, env, "", dir + "/out" + tag,
+                           dir + "/err" + tag, gate));
+    }
+    close(gate[0]);
+    close(gate[1]); /* all go */
+
+    std::vector<int> codes(copies, -1);
+    int ended = 0;
+    for (int waited = 0; waited < 30000 && ended < copies - 1; waited += 10) {
+      for (int i = 0; i < copies; i++) {
+        int status;
+        if (codes[i] == -1 && waitpid(kids[i].pid, &status, WNOHANG) == kids[i].pid) {
+          codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          ended++;
+        }
+      }
+      usleep(10 * 1000);
+    }
+    int runner = -1, handedOver = 0;
+    for (int i = 0; i < copies; i++) {
+      if (codes[i] == -1) runner = i;
+      else if (codes[i] == 210) handedOver++;
+    }
+    ASSERT_EQ(handedOver, copies - 1) << "round " << round;
+    ASSERT_GE(runner, 0);
+    std::string runnerErr = dir + "/err" + std::to_string(round) + "-" + std::to_string(runner);
+    for (int i = 0; i < copies; i++)
+      EXPECT_TRUE(WaitForText(runnerErr, "mirvak: argument: " + dir + "/f" + std::to_string(i) + ".txt\n", 20000))
+          << "round " << round << ": " << MvTestReadFile(runnerErr);
+    kill(kids[runner].pid, SIGTERM);
+    ASSERT_EQ(Wait(kids[runner], 20000), 0) << MvTestReadFile(runnerErr);
+  }
+}
+
+TEST_F(Entry, CopiesStartedTogetherHeadlessLeaveOneRunning)
+{
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  RaceRounds(dir, env);
+}
+
+TEST_F(Entry, CopiesStartedTogetherOnTheDisplayLeaveOneRunning)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config", "MIRVAK_PLATFORM",
+         "MIRVAK_TRACE_ARGUMENTS=1",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  RaceRounds(dir, env);
+}
+
+/* A same-user client that trickles one byte every 1.5 s into the hand-over
+** socket holds up no one: a normal second start is served at once, and the
+** trickler is dropped at its deadline. */
+TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
+{
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  Child first = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
+  std::string sock = run + "/mirvak/instance.sock";
+  struct stat st;
+  for (int i = 0; i < 1000 && stat(sock.c_str(), &st) != 0; i++) usleep(20 * 1000);
+  /* a first hand-over answered: the running copy is in its loop */
+  MvTestWriteFile(dir + "/some.txt", "hello\n");
+  Child warm = Start({"--headless", dir + "/some.txt"}, env, "", dir + "/out0", dir + "/err0");
+  ASSERT_EQ(Wait(warm, 20000), 210) << MvTestReadFile(dir + "/err0");
+
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  struct sockaddr_un sa = {};
+  sa.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof sa.sun_path);
+  memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
+  ASSERT_EQ(connect(s, (struct sockaddr *)&sa, sizeof sa), 0);
+  std::atomic<bool> dropped{false};
+  std::thread trickle([&] {
+    for (int i = 0; i < 4; i++) {
+      char zero = 0;
+      if (send(s, &zero, 1, MSG_NOSIGNAL) != 1) break;
+      /* a dropped connection reads as end of file */
+      struct timeval tv = {1, 500000};
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      char b;
+      if (recv(s, &b, 1, 0) == 0) {
+        dropped = true;
+        break;
+      }
+    }
+  });
+
+  usleep(200 * 1000); /* the trickler is inside its first pause */
+  MvTestWriteFile(dir + "/other.txt", "hello\n");
+  auto t0 = std::chrono::steady_clock::now();
+  Child second = Start({"--headless", dir + "/other.txt"}, env, "", dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(ms, 1000);
+  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/other.txt\n", 1000));
+
+  trickle.join();
+  close(s);
+  EXPECT_TRUE(dropped.load());
   kill(first.pid, SIGTERM);
   EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
 }
