@@ -141,13 +141,38 @@ TEST_F(Entry, UsageWithoutDisplay)
             "/? = just display this help\n");
 }
 
+TEST_F(Entry, WithoutDisplayItSaysHeadlessExists)
+{
+  Child c = Start({}, {"DISPLAY", "WAYLAND_DISPLAY", "MIRVAK_PLATFORM", "XDG_RUNTIME_DIR=" + run}, "", dir + "/out",
+                  dir + "/err");
+  EXPECT_EQ(Wait(c, 20000), 255);
+  EXPECT_NE(MvTestReadFile(dir + "/err").find("cannot open the display; to run without one, start \"mirvak --headless\""),
+            std::string::npos)
+      << MvTestReadFile(dir + "/err");
+}
+
+/* A missing file is reported by the running copy, whether it was named on
+** its own command line or handed over by a second start; headless, the
+** report also goes to standard error. */
 TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
 {
   Child c = Start({"--headless", dir + "/no-such-file.txt"}, env, "", dir + "/out", dir + "/err");
   std::string log = data + "/M4DB/error_log.mirvak";
   EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
+  EXPECT_TRUE(WaitForText(dir + "/err", "mirvak: File not found: " + dir + "/no-such-file.txt\n", 20000));
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+
+  Child running = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
+  struct stat st;
+  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+  Child second = Start({"--headless", "other-missing.txt"}, env, dir, dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: File not found: " + dir + "/other-missing.txt\n", 20000))
+      << MvTestReadFile(dir + "/err1");
+  EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/other-missing.txt\n", 20000));
+  kill(running.pid, SIGTERM);
+  EXPECT_EQ(Wait(running, 20000), 0) << MvTestReadFile(dir + "/err1");
 }
 
 TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
