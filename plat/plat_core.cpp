@@ -491,6 +491,34 @@ plat_core_input(PlatMsg *msg)
 }
 
 void
+plat_core_window_gone(PlatWindow *win)
+{
+  if (!plat_window_exists(win) || win->gone || win->destroying) return;
+  win->gone = 1;
+  win->showState = PLAT_SHOW_HIDE;
+  if (win->ownerDisabled) {
+    win->ownerDisabled = 0;
+    if (plat_window_exists(win->owner)) win->owner->enabled = 1;
+  }
+  if (captureWin == win) {
+    captureWin = nullptr;
+    sendSimple(win, PM_CAPTURELOST, 0, 0, 0, 0, 0, 0);
+  }
+  if (activeWin == win) plat_core_set_active(nullptr);
+  PlatMsg m;
+  memset(&m, 0, sizeof m);
+  m.win = win;
+  m.kind = PM_CLOSE;
+  plat_core_enqueue(&m);
+}
+
+MVBool
+plat_window_gone(PlatWindow *win)
+{
+  return plat_window_exists(win) && win->gone;
+}
+
+void
 plat_core_set_active(PlatWindow *win)
 {
   if (win != nullptr && !plat_window_exists(win)) return;
@@ -667,7 +695,7 @@ plat_window_set_category(PlatWindow *win, u32 category)
 void
 plat_window_show(PlatWindow *win, int showState)
 {
-  if (!plat_window_exists(win) || win->destroying) return;
+  if (!plat_window_exists(win) || win->destroying || win->gone) return; /* a gone window stays hidden */
   if (showState < PLAT_SHOW_HIDE || showState > PLAT_SHOW_MAXIMIZED) return;
   int prev = win->showState;
   MVRect r = win->client;

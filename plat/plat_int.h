@@ -33,6 +33,8 @@ struct PlatWindow {
   MVBool enabled;         /* takes keyboard and mouse input */
   MVBool ownerDisabled;   /* this modal window disabled its owner while shown */
   MVBool destroying;      /* plat_window_destroy is under way */
+  MVBool gone;            /* its OS window was destroyed by someone else; it
+                          ** stays (hidden) until plat_window_destroy */
   PlatSurface surface;    /* sized to client.w x client.h */
   MVBool dirty;           /* dirtyRect holds pending invalidation */
   MVRect dirtyRect;       /* client pixels, clipped to the surface */
@@ -125,6 +127,11 @@ void plat_core_input(PlatMsg *msg);
 /* The back end learned a new client rectangle (screen pixels) or show
 ** state: resizes the surface and sends PM_SIZE / PM_MOVE as needed. */
 void plat_core_geometry(PlatWindow *win, const MVRect *client, int showState);
+/* The OS window of win was destroyed by someone else: win is marked gone
+** and hidden, loses capture and activation, and its procedure is sent
+** PM_CLOSE (queued, whatever the window's enabled state) so the program
+** reacts as to a closed window. */
+void plat_core_window_gone(PlatWindow *win);
 /* The OS activated (win) or deactivated (null) one of our windows. */
 void plat_core_set_active(PlatWindow *win);
 /* Sends the pending PM_PAINT of win at once (without presenting): the GTK

@@ -20,6 +20,7 @@
 #include "mvtest.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -79,26 +80,52 @@ Wait(Child &c, int ms)
   return -1;
 }
 
-/* True when the X display shows a mapped top-level window whose title is
-** title; searched two levels down, since a window manager may reparent. */
-bool
-FindMappedWindow(Display *dpy, Window parent, const std::string &title, int depth)
+/* The process that made window w (GTK sets _NET_WM_PID), or 0. */
+pid_t
+WindowPid(Display *dpy, Window w)
+{
+  Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True), type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char *data = nullptr;
+  pid_t pid = 0;
+  if (pidAtom != None &&
+      XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+      data != nullptr && n == 1 && format == 32)
+    pid = (pid_t) * (unsigned long *)data;
+  if (data) XFree(data);
+  return pid;
+}
+
+/* The mapped top-level window of the X display whose title is title (made
+** by process pid, when pid is not 0), or None; searched two levels down,
+** since a window manager may reparent. */
+Window
+MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, pid_t pid = 0)
 {
   Window root, up, *kids = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < n && !found; i++) {
+  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return None;
+  Window found = None;
+  for (unsigned int i = 0; i < n && found == None; i++) {
     XWindowAttributes attrs;
     char *name = nullptr;
     if (XFetchName(dpy, kids[i], &name) && name) {
-      found = title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable;
+      if (title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable &&
+          (pid == 0 || WindowPid(dpy, kids[i]) == pid))
+        found = kids[i];
       XFree(name);
     }
-    if (!found && depth > 0) found = FindMappedWindow(dpy, kids[i], title, depth - 1);
+    if (found == None && depth > 0) found = MappedWindow(dpy, kids[i], title, depth - 1, pid);
   }
   if (kids) XFree(kids);
   return found;
+}
+
+bool
+FindMappedWindow(Display *dpy, Window parent, const std::string &title, int depth)
+{
+  return MappedWindow(dpy, parent, title, depth) != None;
 }
 
 /* Waits until the file holds text; true when it did within ms. */
@@ -349,6 +376,35 @@ TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
   EXPECT_TRUE(dropped.load());
   kill(first.pid, SIGTERM);
   EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+/* Another X client destroys the only main window (as "xdotool windowclose"
+** does): the program finishes as on Quit, writing its options and leaving
+** with 0, and GTK has nothing to warn about. */
+TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config", "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Child c = Start({}, env, "", dir + "/out", dir + "/err");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  Window w = None;
+  for (int i = 0; i < 500 && w == None; i++) {
+    w = MappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2, c.pid); /* tests run side by side */
+    if (w == None) usleep(20 * 1000);
+  }
+  ASSERT_NE(w, None) << MvTestReadFile(dir + "/err");
+  usleep(300 * 1000); /* let the start-up ticks run, so the loop is busy as in use */
+  XDestroyWindow(dpy, w);
+  XFlush(dpy);
+  XCloseDisplay(dpy);
+  EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+  std::string err = MvTestReadFile(dir + "/err");
+  EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
+  EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+  EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
 } // namespace
