@@ -407,4 +407,29 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
+/* The end of the session while a report's box is open (here "No data
+** folder", the first thing a new user may see) ends the program at once,
+** as it would without the box: nobody has to answer it first. */
+TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Child c = Start({}, env, "", dir + "/out", dir + "/err");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  Window box = None;
+  for (int i = 0; i < 1000 && box == None; i++) {
+    box = MappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak", 2, c.pid);
+    if (box == None) usleep(20 * 1000);
+  }
+  XCloseDisplay(dpy);
+  ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
+}
+
 } // namespace
