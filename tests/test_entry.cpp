@@ -8,6 +8,8 @@
 #include <csignal>
 #include <chrono>
 #include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <cstdlib>
@@ -430,6 +432,22 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
+}
+
+/* A copy that finds the lock held by a holder that never answers says so
+** and leaves with its own code: it never runs beside the holder. */
+TEST_F(Entry, HeldLockWithoutAnswerEndsWith211)
+{
+  ASSERT_EQ(mkdir((run + "/mirvak").c_str(), 0700), 0);
+  int fd = open((run + "/mirvak/instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  Child c = Start({"--headless"}, env, "", dir + "/out", dir + "/err");
+  EXPECT_EQ(Wait(c, 30000), 211);
+  EXPECT_NE(MvTestReadFile(dir + "/err").find("Mirvak is already running but did not answer, so this copy ends."),
+            std::string::npos)
+      << MvTestReadFile(dir + "/err");
+  close(fd);
 }
 
 } // namespace
