@@ -439,6 +439,17 @@ sendSimple(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, i32 x, i
   return plat_send_message(win, &m);
 }
 
+/* Queues a message of a kind alone for win. */
+static void
+enqueueSimple(PlatWindow *win, u32 kind)
+{
+  PlatMsg m;
+  memset(&m, 0, sizeof m);
+  m.win = win;
+  m.kind = kind;
+  plat_core_enqueue(&m);
+}
+
 /* ---- Input from the back ends --------------------------------------------- */
 
 static int
@@ -505,11 +516,7 @@ plat_core_window_gone(PlatWindow *win)
     sendSimple(win, PM_CAPTURELOST, 0, 0, 0, 0, 0, 0);
   }
   if (activeWin == win) plat_core_set_active(nullptr);
-  PlatMsg m;
-  memset(&m, 0, sizeof m);
-  m.win = win;
-  m.kind = PM_CLOSE;
-  plat_core_enqueue(&m);
+  enqueueSimple(win, PM_CLOSE);
 }
 
 MVBool
@@ -837,11 +844,7 @@ plat_window_invalidate(PlatWindow *win, const MVRect *r)
   win->dirty = 1;
   if (!win->paintQueued) {
     win->paintQueued = 1;
-    PlatMsg m;
-    memset(&m, 0, sizeof m);
-    m.win = win;
-    m.kind = PM_PAINT;
-    plat_core_enqueue(&m);
+    enqueueSimple(win, PM_PAINT);
   }
 }
 

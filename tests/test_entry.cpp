@@ -130,6 +130,19 @@ FindMappedWindow(Display *dpy, Window parent, const std::string &title, int dept
   return MappedWindow(dpy, parent, title, depth) != None;
 }
 
+/* Waits up to ms for a mapped window titled title made by process pid (tests
+** run side by side on one display); None when none came. */
+Window
+WaitForWindow(Display *dpy, const std::string &title, pid_t pid, int ms)
+{
+  Window w = None;
+  for (int waited = 0; waited <= ms && w == None; waited += 20) {
+    w = MappedWindow(dpy, DefaultRootWindow(dpy), title, 2, pid);
+    if (w == None) usleep(20 * 1000);
+  }
+  return w;
+}
+
 /* Waits until the file holds text; true when it did within ms. */
 bool
 WaitForText(const std::string &path, const std::string &text, int ms)
@@ -392,11 +405,7 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
   Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window w = None;
-  for (int i = 0; i < 500 && w == None; i++) {
-    w = MappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2, c.pid); /* tests run side by side */
-    if (w == None) usleep(20 * 1000);
-  }
+  Window w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 10000);
   ASSERT_NE(w, None) << MvTestReadFile(dir + "/err");
   usleep(300 * 1000); /* let the start-up ticks run, so the loop is busy as in use */
   XDestroyWindow(dpy, w);
@@ -422,11 +431,7 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window box = None;
-  for (int i = 0; i < 1000 && box == None; i++) {
-    box = MappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak", 2, c.pid);
-    if (box == None) usleep(20 * 1000);
-  }
+  Window box = WaitForWindow(dpy, "Mirvak", c.pid, 20000);
   XCloseDisplay(dpy);
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   kill(c.pid, SIGTERM);
