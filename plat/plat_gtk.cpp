@@ -22,6 +22,7 @@
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <fontconfig/fontconfig.h>
 #include <glib-unix.h>
 
 #include <algorithm>
@@ -753,6 +754,56 @@ plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nB
     gtk_color_chooser_get_rgba(chooser, &c);
     *rgbInOut = pixelFromRgba(&c);
     st = MV_OK;
+  }
+  gtk_widget_destroy(dlg);
+  return st;
+}
+
+/* The file of the installed font that fontconfig gives for family, with the
+** family's name as the font file spells it; MV_ERR_CANCELED when no font of
+** that family is installed (fontconfig would offer a substitute). */
+static MVStatus
+fontFileOfFamily(const char *wanted, char *path, size_t pathSize, char *family, size_t familySize)
+{
+  MVStatus st = MV_ERR_CANCELED;
+  FcPattern *pat = FcPatternCreate();
+  FcResult res = FcResultNoMatch;
+  if (pat == nullptr) return st;
+  FcPatternAddString(pat, FC_FAMILY, (const FcChar8 *)wanted);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcPattern *match = FcFontMatch(nullptr, pat, &res);
+  FcChar8 *file = nullptr, *fam = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    MVBool same = 0;
+    for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch; i++)
+      same = g_ascii_strcasecmp((const char *)fam, wanted) == 0;
+    if (same && FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) {
+      if (strlen((const char *)file) >= pathSize || strlen((const char *)fam) >= familySize) {
+        st = MV_ERR_BUF_TOO_SMALL;
+      } else {
+        snprintf(path, pathSize, "%s", (const char *)file);
+        snprintf(family, familySize, "%s", (const char *)fam);
+        st = MV_OK;
+      }
+    }
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pat);
+  return st;
+}
+
+MVStatus
+plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *family, size_t familySize)
+{
+  MVStatus st = MV_ERR_CANCELED;
+  GtkWindow *parent = plat_window_exists(owner) ? GTK_WINDOW(gw(owner)->window) : nullptr;
+  GtkWidget *dlg = gtk_font_chooser_dialog_new("Font", parent);
+  gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
+  if (runBox(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
+    PangoFontFamily *fam = gtk_font_chooser_get_font_family(GTK_FONT_CHOOSER(dlg));
+    const char *name = fam != nullptr ? pango_font_family_get_name(fam) : nullptr;
+    if (name != nullptr) st = fontFileOfFamily(name, path, pathSize, family, familySize);
   }
   gtk_widget_destroy(dlg);
   return st;

@@ -116,6 +116,10 @@ int plat_gtk_fatal_dialog_early(const char *title, const char *message, const ch
 MVStatus plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nBasic, const u32 *custom,
                                int nCustom);
 
+/* GTK's font chooser (plat_gtk.cpp): the chosen family's file through
+** fontconfig. MV_OK, MV_ERR_CANCELED or MV_ERR_BUF_TOO_SMALL. */
+MVStatus plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *family, size_t familySize);
+
 /* ---- Calls the back ends make into the core ---------------------------- */
 
 /* Queues a message (ownership of msg->text passes to the queue). */

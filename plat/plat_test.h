@@ -46,4 +46,11 @@ void plat_headless_script_color(MVBool accept, u32 rgb); /* queues one chooser a
 int plat_headless_color_choosers(PlatWindow **lastOwner, u32 customOut[16]);
 int plat_headless_move_drags(void); /* headless: moves started so far */
 
+/* ---- Headless back end: font chooser ------------------------------------ */
+
+/* Queues one font chooser answer: accept with the file and family (copied),
+** or cancel. */
+void plat_headless_script_font(MVBool accept, const char *path, const char *family);
+int plat_headless_font_choosers(void); /* font choosers opened so far */
+
 #endif /* PLAT_TEST_H */

@@ -26,6 +26,15 @@ u32 plat_system_color(PlatSysColor which);
 ** scripted answer, else cancel. */
 MVStatus plat_choose_color(PlatWindow *owner, u32 *rgbInOut, u32 custom[16]);
 
+/* ---- Font chooser (plat_font.cpp) ------------------------------------- */
+
+/* The desktop's font chooser, modal over owner (may be null): MV_OK with the
+** chosen font's file (UTF-8) in path and its family in family ("" when the
+** back end cannot tell); MV_ERR_CANCELED when the user cancels or the font
+** has no file; MV_ERR_BUF_TOO_SMALL when an answer does not fit. Headless:
+** the next scripted answer, else cancel. */
+MVStatus plat_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *family, size_t familySize);
+
 /* ---- Boxes, dialogs, beep ---------------------------------------------- */
 
 #define PLAT_MB_OK 0

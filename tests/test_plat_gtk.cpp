@@ -174,7 +174,12 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
   got.clear();
   ASSERT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 10, cr.y + 10), 0x00CC2200); }));
   EXPECT_EQ(Count(PM_PAINT), 0);
-  EXPECT_TRUE(Near(ScreenPixel(cr.x + 80, cr.y + 60), kBlue));
+  /* the rest of the surface still shows (read again until the X server has
+  ** settled: a loaded machine may show the frame a moment late) */
+  EXPECT_TRUE(PumpUntil([&] {
+    plat_window_get_client_rect(win, &cr);
+    return Near(ScreenPixel(cr.x + 80, cr.y + 60), kBlue);
+  }));
 
   /* The GLib timer fires, and waiting firings merge into one message. */
   ASSERT_TRUE(PumpUntil([] { return Count(PM_TIMER) >= 2; }));

@@ -13,6 +13,7 @@
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_font.h"
 #include "shell/ch_mswin.h"
 #include "zdl/ch_zz.h"
 
@@ -169,10 +170,11 @@ QiangCloseFirstForm(Qiang *q)
 void
 ShowInitialize(void)
 {
-  /* Sizes, menus and fonts come with the layout module; the colours read
-  ** their options and the desktop's button colours; the first main window
-  ** is shown as made. */
+  /* Sizes and menus come with the layout module; the colours read their
+  ** options and the desktop's button colours, the fonts open; the first
+  ** main window is shown as made. */
   ColorInitialize();
+  FontInitialize();
   if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
 }
 void ShowInitializeDimensions(Qiang *) {}
@@ -278,8 +280,33 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
-/* ---- character descriptions ---------------------------------------------- */
+/* ---- character descriptions: no description store exists yet, so nothing
+** loads and no character has a description ---------------------------------- */
+MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
 void ZZFinish(void) {}
+MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
+Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
+Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
+void FreeMiaomiao(Miaomiao *) {}
+MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
+MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
+{
+  return MV_ERR_IMP_INC;
+}
+MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
+{
+  return MV_ERR_IMP_INC;
+}
+
+/* ---- Chinese code tables: no compatibility table yet ----------------------- */
+ZiNum FFXlatCompatible(ZiNum zin) { return zin; }
+
+/* ---- recent lists: none is kept yet ---------------------------------------- */
+void InsertRecentPinyinFont(const char *, int) {}
+void InsertRecentHanziFont(const char *, int) {}
+const char *GetRecentPinyinFontName(int) { return nullptr; }
+const char *GetRecentHanziFontName(int) { return nullptr; }
+void ClearOneRecentFontItem(int, const char *, MVBool, MVBool) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}

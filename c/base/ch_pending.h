@@ -21,6 +21,17 @@
 
 /* ---- Chinese code tables ---------------------------------------------- */
 void FFInitialize(void);
+/* The preferred code point of a compatibility character; zin itself for
+** any other. */
+ZiNum FFXlatCompatible(ZiNum zin);
+
+/* ---- recent lists ----------------------------------------------------- */
+void InsertRecentPinyinFont(const char *name, int position);
+void InsertRecentHanziFont(const char *name, int position);
+const char *GetRecentPinyinFontName(int i); /* the i-th (from 1), or null */
+const char *GetRecentHanziFontName(int i);
+/* Offers to remove the i-th recent font (name) from its list. */
+void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool hanziNotPinyin);
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);

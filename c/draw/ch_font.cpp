@@ -1,0 +1,985 @@
+/*
+** ch_font.cpp: outline fonts through FreeType, the glyph cache and the font
+** settings.
+**
+** Two records, pyFTInfo and hzFTInfo, each hold one open face with the whole
+** font file it was made from (FreeType reads the face from that memory). A
+** face is replaced only once its successor has opened: a failed opening
+** leaves the previous face in use.
+**
+** Glyph cache: an MVCache (ch_cont) of BmapCacheData items, at most 4 MB and
+** 2,048 glyphs (a screenful), least recently used dropped first. Key alpha is the code
+** point; key beta is the row height in bits 0..23, bit 29 for the pinyin
+** face, bit 30 for the pinyin metric (the smaller pixel size Latin letters
+** are drawn at) and bit 31 for a smoothed glyph. A face's pixel size is set
+** for one (row height, metric) pair and reset whenever either changes, so a
+** glyph never depends on which character happened to be drawn first at a row
+** height. The cache does not know which font file a glyph came from: it is
+** cleared whenever a face is opened.
+**
+** Settings: the hanzi letter (f outline, s Song strokes, p plain strokes, b
+** bitmap) and the pinyin letter (f outline, p plain strokes), with the
+** fallback flag that keeps the saved pinyin setting at f when no pinyin font
+** could be opened. They and the two paths are options of the store (ch_cfg),
+** connected by FontInitialize; paths are kept there escaped ("%xx").
+**
+** Called by the character drawer (ch_zi), the markup renderer, the Font menu
+** and the display start-up. GUI thread only.
+*/
+#include "draw/ch_font.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_cont.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_zinum.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_zi.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "zdl/ch_zz.h"
+#include "plat.h"
+
+#include FT_TRUETYPE_IDS_H
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+MirvakFreetypeInfo pyFTInfo;
+MirvakFreetypeInfo hzFTInfo;
+
+/* A screen of dense text holds some 400 distinct characters; at the larger
+** row heights their glyphs take 1 to 2 MB. A cache smaller than a screen
+** renders every glyph again on every repaint (bench/bench_font.cpp: 28 ms a
+** warm repaint at 256 KB, 2 ms with a screen's worth kept). */
+#define GLYPH_CACHE_BYTES (4u * 1024 * 1024)
+#define GLYPH_CACHE_ITEMS 2048
+#define FONT_FILE_MAX (256u * 1024 * 1024) /* bytes: a larger file is refused */
+
+#define KEY_ROWHI_MASK 0x00FFFFFFu
+#define KEY_PINYIN_FACE (1u << 29)
+#define KEY_PINYIN_METRIC (1u << 30)
+#define KEY_SMOOTH (1u << 31)
+
+#define SIZE_KIND_HANZI 1
+#define SIZE_KIND_PINYIN 2
+
+/* Error numbers of OpenMirvakFT. */
+#define FTERR_NOT_FOUND 6
+#define FTERR_NOT_SCALABLE 6
+#define FTERR_NO_ENGINE 33
+#define FTERR_NO_MEMORY 64
+#define FTERR_CANNOT_OPEN 81
+#define FTERR_SHORT_READ 84
+#define FTERR_NO_UNICODE 85
+#define FTERR_NO_FAMILY 86
+
+/* One cached glyph: the cache header, the bitmap record, the offsets, then
+** the pixels (bm.baseAddr points just past the record). */
+typedef struct BmapCacheData {
+  MVCacheItem h;   /* alpha: code point; beta: the key bits above */
+  MVBitmap bm;     /* depth 8 (smoothed) or 1 (monochrome) */
+  MVXYi x;         /* left bearing: pixels from the pen to the bitmap */
+  MVXYi y;         /* pixels from the row top to the bitmap's top row */
+  MVXYi advance;   /* pixels the pen moves */
+} BmapCacheData;
+
+static FT_Library ftLibrary;
+static MVBool ftStarted;
+static MVCache *mvCache;
+static u32 cacheHits, cacheRenders;
+static MVBool alwaysOverlap;
+
+static char settingHanzi = 's';
+static char settingPinyin = 'f';
+static MVBool usingPlainPinyinFontAsFallback;
+static char ftNamePinyin[MV_FONT_PATH_MAX];
+static char ftNameHanzi[MV_FONT_PATH_MAX];
+static char ftFamilyPinyin[MV_FONT_FAMILY_MAX];
+static char ftFamilyHanzi[MV_FONT_FAMILY_MAX];
+static MVBool optionsConnected;
+static MVBool strokeStoreLoaded; /* ZZInitialize succeeded */
+
+/* The standard fonts. The pinyin font is Gentium Plus: in the fonts folder
+** under its classic name, else under the name the system's package gives
+** it, else in the system's font folder; the old second choice comes after. */
+static const char *const standardPinyinInFonts[] = {"GentiumPlus-1.502/GentiumPlus-R.ttf", "GaraMir.ttf",
+                                                   "GentiumPlus-Regular.ttf", "GentiumPlus-R.ttf"};
+static const char *const standardPinyinSystem[] = {"/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf",
+                                                  "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-R.ttf"};
+/* The hanzi outline font used when none was chosen: AR PL UMing, whose file
+** is a collection; the mainland face is taken. */
+static const char *const standardHanziInFonts = "uming.ttc";
+static const char *const standardHanziSystem = "/usr/share/fonts/truetype/arphic/uming.ttc";
+static const char *const standardHanziFamily = "AR PL UMing CN";
+
+/* ---- The library --------------------------------------------------------- */
+
+MVStatus
+GetMirvakFreeTypeEngine(FT_Library *ttEngine)
+{
+  if (!ftStarted) {
+    if (FT_Init_FreeType(&ftLibrary) != 0) return MV_NOT_OK;
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(ftLibrary, &major, &minor, &patch);
+    /* the same major version as the headers and a release no older */
+    long runtime = major * 1000000L + minor * 1000L + patch;
+    long built = FREETYPE_MAJOR * 1000000L + FREETYPE_MINOR * 1000L + FREETYPE_PATCH;
+    if (major != FREETYPE_MAJOR || runtime < built) {
+      char msg[160];
+      snprintf(msg, sizeof msg, "Wrong FreeType library version %i.%i.%i, should be %i.%i.%i", (int)major,
+               (int)minor, (int)patch, FREETYPE_MAJOR, FREETYPE_MINOR, FREETYPE_PATCH);
+      MirvakFatalError(msg);
+    }
+    ftStarted = 1;
+  }
+  if (ttEngine) *ttEngine = ftLibrary;
+  return MV_OK;
+}
+
+MVStatus
+GetMirvakFreeTypeVersion(char *buf, size_t size)
+{
+  FT_Library lib;
+  FT_Int major = 0, minor = 0, patch = 0;
+  if (buf == nullptr || size == 0) return MV_ERR_PARAM;
+  buf[0] = 0;
+  if (GetMirvakFreeTypeEngine(&lib) != MV_OK) return MV_NOT_OK;
+  FT_Library_Version(lib, &major, &minor, &patch);
+  int n = snprintf(buf, size, "FreeType version %i.%i.%i", (int)major, (int)minor, (int)patch);
+  return (n > 0 && (size_t)n < size) ? MV_OK : MV_NOT_OK;
+}
+
+/* ---- The glyph cache ----------------------------------------------------- */
+
+static MVStatus
+ensureCache(void)
+{
+  if (mvCache == nullptr) {
+    mvCache = (MVCache *)MirvakAlloc(sizeof *mvCache);
+    if (mvCache == nullptr) return MV_ERR_MEM_FULL;
+    MVCacheInitialize(mvCache, GLYPH_CACHE_BYTES, GLYPH_CACHE_ITEMS);
+  }
+  return MV_OK;
+}
+
+void
+ClearFreetypeCache(void)
+{
+  if (mvCache) MVCacheClear(mvCache);
+}
+
+void
+FreetypeCacheCounters(u32 *hits, u32 *renders)
+{
+  if (hits) *hits = cacheHits;
+  if (renders) *renders = cacheRenders;
+}
+
+MVBool
+DrawGlyphAlwaysOverlap(MVBoolOp op)
+{
+  return GetSetOrToggle(&alwaysOverlap, op);
+}
+
+/* ---- Opening a face ------------------------------------------------------ */
+
+static void
+closeFace(MirvakFreetypeInfo *fi)
+{
+  if (fi->face) FT_Done_Face(fi->face);
+  MirvakFreeIfNotNull(fi->fileBuf);
+  fi->face = nullptr;
+  fi->fileBuf = nullptr;
+  fi->fileSize = 0;
+  fi->isOpen = 0;
+  fi->oldRowhi = 0;
+  fi->oldSizeKind = 0;
+  fi->family[0] = 0;
+}
+
+/* Reads the whole file into a new buffer; 0 or an error number. */
+static int
+readWholeFile(const char *path, uc **bufOut, size_t *sizeOut)
+{
+  FILE *f = MVFileOpen(path, "rb");
+  int err = 0;
+  uc *buf = nullptr;
+  long size = -1;
+  if (f == nullptr) return FTERR_CANNOT_OPEN;
+  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size <= 0 || (unsigned long)size > FONT_FILE_MAX || fseek(f, 0, SEEK_SET) != 0) err = FTERR_SHORT_READ;
+  if (err == 0 && (buf = (uc *)MirvakAlloc((size_t)size)) == nullptr) err = FTERR_NO_MEMORY;
+  if (err == 0 && fread(buf, 1, (size_t)size, f) != (size_t)size) err = FTERR_SHORT_READ;
+  fclose(f);
+  if (err != 0) {
+    MirvakFreeIfNotNull(buf);
+    return err;
+  }
+  *bufOut = buf;
+  *sizeOut = (size_t)size;
+  return 0;
+}
+
+/* The character a record is for: a collection without a chosen family opens
+** the first face that has it. */
+static ZiNum
+recordWants(const MirvakFreetypeInfo *fi)
+{
+  return fi == &hzFTInfo ? 0x4E00 : 0x01DC;
+}
+
+static MVBool
+faceHasUnicodeMap(FT_Face face)
+{
+  if (face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_UNICODE) return 1;
+  return FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+}
+
+/* Opens the face of a memory font: for a collection, the face of the given
+** family (none: the first that has want), else face 0. 0 or an error number;
+** *face set on success. */
+static int
+openFaceOf(const uc *buf, size_t size, const char *family, ZiNum want, FT_Face *face)
+{
+  FT_Face f = nullptr;
+  FT_Error e = FT_New_Memory_Face(ftLibrary, buf, (FT_Long)size, 0, &f);
+  if (e != 0) return (int)e;
+  FT_Long n = f->num_faces, chosen = -1;
+  if (n > 1) {
+    for (FT_Long i = 0; i < n && chosen < 0; i++) {
+      FT_Face g = f;
+      if (i > 0 && FT_New_Memory_Face(ftLibrary, buf, (FT_Long)size, i, &g) != 0) continue;
+      MVBool match;
+      if (family != nullptr && family[0] != 0)
+        match = g->family_name != nullptr && strcasecmp(g->family_name, family) == 0;
+      else
+        match = faceHasUnicodeMap(g) && FT_Get_Char_Index(g, want) != 0;
+      if (match) chosen = i;
+      if (g != f) FT_Done_Face(g);
+    }
+    if (chosen < 0 && family != nullptr && family[0] != 0) {
+      FT_Done_Face(f);
+      return FTERR_NO_FAMILY;
+    }
+    if (chosen > 0) {
+      FT_Done_Face(f);
+      f = nullptr;
+      e = FT_New_Memory_Face(ftLibrary, buf, (FT_Long)size, chosen, &f);
+      if (e != 0) return (int)e;
+    }
+  }
+  *face = f;
+  return 0;
+}
+
+static void
+tellOpenFailure(int err, const char *path)
+{
+  char msg[160];
+  switch (err) {
+  case FTERR_NOT_FOUND: snprintf(msg, sizeof msg, "Font file not found:"); break;
+  case FTERR_NO_ENGINE: snprintf(msg, sizeof msg, "Cannot initialize FreeType"); break;
+  case FTERR_NO_UNICODE: snprintf(msg, sizeof msg, "Cannot read Unicode map"); break;
+  case FTERR_NO_FAMILY: snprintf(msg, sizeof msg, "The font collection has no such family:"); break;
+  default: snprintf(msg, sizeof msg, "Cannot open font (error %d):", err); break;
+  }
+  DialogAck2(msg, path);
+}
+
+int
+OpenMirvakFTFamily(MirvakFreetypeInfo *fi, const char *path, const char *family, MVBool verbose)
+{
+  uc *buf = nullptr;
+  size_t size = 0;
+  FT_Face face = nullptr;
+  int err = 0;
+  if (fi == nullptr || path == nullptr || path[0] == 0 || !FileExists(path)) err = FTERR_NOT_FOUND;
+  if (err == 0 && (ensureCache() != MV_OK || GetMirvakFreeTypeEngine(nullptr) != MV_OK)) err = FTERR_NO_ENGINE;
+  if (err == 0) err = readWholeFile(path, &buf, &size);
+  if (err == 0) err = openFaceOf(buf, size, family, recordWants(fi), &face);
+  if (err == 0 && !faceHasUnicodeMap(face)) err = FTERR_NO_UNICODE;
+  if (err == 0 && !FT_IS_SCALABLE(face)) err = FTERR_NOT_SCALABLE;
+  if (err != 0) {
+    if (face) FT_Done_Face(face);
+    MirvakFreeIfNotNull(buf);
+    if (verbose) tellOpenFailure(err, path ? path : "");
+    return err;
+  }
+  /* only now does the previous face go */
+  closeFace(fi);
+  fi->face = face;
+  fi->fileBuf = buf;
+  fi->fileSize = size;
+  fi->hasHanzi = FT_Get_Char_Index(face, 0x4E00) != 0;
+  fi->hasCJKExtA = FT_Get_Char_Index(face, 0x4DB5) != 0;
+  fi->hasPinyin = FT_Get_Char_Index(face, 0x01DC) != 0;
+  snprintf(fi->family, sizeof fi->family, "%s", face->family_name ? face->family_name : "");
+  fi->oldRowhi = 0;
+  fi->oldSizeKind = 0;
+  fi->isOpen = 1;
+  ClearFreetypeCache();
+  return 0;
+}
+
+int
+OpenMirvakFT(MirvakFreetypeInfo *fi, const char *path, MVBool verbose, MVBool)
+{
+  /* the font file is always read whole and kept: the face is made from memory */
+  return OpenMirvakFTFamily(fi, path, nullptr, verbose);
+}
+
+MVBool
+PinyinFaceHasZin(ZiNum zin)
+{
+  return pyFTInfo.isOpen && FT_Get_Char_Index(pyFTInfo.face, zin) != 0;
+}
+
+MVBool
+HanziFaceHasZin(ZiNum zin)
+{
+  return hzFTInfo.isOpen && FT_Get_Char_Index(hzFTInfo.face, zin) != 0;
+}
+
+/* ---- Drawing a glyph ----------------------------------------------------- */
+
+/* Sets the face's pixel size and baseline for this row height and metric
+** kind, unless they are set for them already. */
+static void
+setFaceSize(MirvakFreetypeInfo *fi, MVXYi rowhi, i32 kind)
+{
+  if (fi->oldRowhi == rowhi && fi->oldSizeKind == kind) return;
+  long c = (long)rowhi * 7 / 8;
+  long asc = fi->face->ascender, desc = fi->face->descender;
+  long span = asc - desc;
+  fi->baseline = (MVXYi)((span != 0 ? c * desc / span : 0) + (rowhi + c) / 2);
+  FT_UInt px = (FT_UInt)(kind == SIZE_KIND_PINYIN ? (rowhi * 5 + 4) / 8 : c);
+  FT_Set_Pixel_Sizes(fi->face, 0, px > 0 ? px : 1);
+  fi->oldRowhi = rowhi;
+  fi->oldSizeKind = kind;
+}
+
+/* Renders zin into a new record (the caller frees it with MirvakFree).
+** MV_ERR_FNF when the face lacks it; MV_ERROR when FreeType fails. */
+static MVStatus
+renderGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smooth, u32 beta,
+            BmapCacheData **out)
+{
+  FT_UInt idx = FT_Get_Char_Index(fi->face, zin);
+  if (idx == 0) return MV_ERR_FNF;
+  setFaceSize(fi, rowhi, kind);
+  FT_Int32 flags = smooth ? (FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_FORCE_AUTOHINT)
+                          : (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+  if (FT_Load_Glyph(fi->face, idx, flags) != 0) return MV_ERROR;
+  FT_GlyphSlot slot = fi->face->glyph;
+  const FT_Bitmap *src = &slot->bitmap;
+  MVBool gray = src->pixel_mode == FT_PIXEL_MODE_GRAY;
+  if (!gray && src->pixel_mode != FT_PIXEL_MODE_MONO) return MV_ERROR;
+  i32 depth = gray ? 8 : 1;
+  size_t rowBytes = gray ? src->width : (src->width + 7) / 8;
+  size_t srcPitch = (size_t)(src->pitch < 0 ? -src->pitch : src->pitch);
+  if (srcPitch < rowBytes) return MV_ERROR;
+  size_t pixBytes = rowBytes * src->rows;
+  BmapCacheData *g = (BmapCacheData *)MirvakAlloc(sizeof(BmapCacheData) + pixBytes);
+  if (g == nullptr) return MV_ERR_MEM_FULL;
+  g->h.size = (u32)(sizeof(BmapCacheData) + pixBytes);
+  g->h.alpha = zin;
+  g->h.beta = beta;
+  g->bm.baseAddr = pixBytes ? (uc *)(g + 1) : nullptr;
+  g->bm.rowBytes = rowBytes;
+  g->bm.width = (MVXYi)src->width;
+  g->bm.height = (MVXYi)src->rows;
+  g->bm.depth = depth;
+  for (unsigned r = 0; r < src->rows; r++) {
+    const uc *row = src->pitch < 0 ? src->buffer + (size_t)(src->rows - 1 - r) * srcPitch : src->buffer + r * srcPitch;
+    memcpy(g->bm.baseAddr + r * rowBytes, row, rowBytes);
+  }
+  g->x = slot->bitmap_left;
+  g->y = fi->baseline - slot->bitmap_top;
+  g->advance = (MVXYi)(slot->advance.x / 64);
+  cacheRenders++;
+  *out = g;
+  return MV_OK;
+}
+
+/* The cached glyph for the key, or one rendered and added; a glyph too big
+** for the cache comes back in *owned for the caller to free. */
+static MVStatus
+findGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smooth, u32 beta,
+          BmapCacheData **glyph, BmapCacheData **owned)
+{
+  *owned = nullptr;
+  if (mvCache != nullptr) {
+    BmapCacheData *hit = (BmapCacheData *)MVCacheFind(mvCache, zin, beta);
+    if (hit != nullptr) {
+      cacheHits++;
+      *glyph = hit;
+      return MV_OK;
+    }
+  }
+  BmapCacheData *g = nullptr;
+  MVStatus st = renderGlyph(fi, zin, rowhi, kind, smooth, beta, &g);
+  if (st != MV_OK) return st;
+  BmapCacheData *kept = mvCache ? (BmapCacheData *)MVCacheAdd(mvCache, &g->h) : nullptr;
+  if (kept != nullptr) {
+    /* the cache made a zero-filled item of the same size: fill it */
+    MVCacheItem links = kept->h;
+    memcpy(kept, g, g->h.size);
+    kept->h = links;
+    kept->bm.baseAddr = g->bm.baseAddr ? (uc *)(kept + 1) : nullptr;
+    MirvakFree(g);
+    *glyph = kept;
+  } else {
+    *glyph = g;
+    *owned = g;
+  }
+  return MV_OK;
+}
+
+/* The face a character is drawn from: the pinyin face for characters the
+** pinyin rules cover and whenever there is no hanzi font. */
+static MirvakFreetypeInfo *
+faceFor(ZiNum zin)
+{
+  if (ZinUsesPinyinFont(zin) || ftNameHanzi[0] == 0 || !hzFTInfo.isOpen) return &pyFTInfo;
+  return &hzFTInfo;
+}
+
+static MVStatus
+drawGlyphFrom(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, MVXYi *widP)
+{
+  if (D == nullptr || D->rowhi <= 0 || D->rowhi > (MVXYi)KEY_ROWHI_MASK) return MV_ERR_PARAM;
+  if (!fi->isOpen) return MV_ERR_FNF;
+  if (zin >= 0x3400 && zin <= 0x4DB5 && !fi->hasCJKExtA) return MV_ERR_FNF;
+  MVBool smooth = !D->isPrinter && CfgOptionSmoothText(MV_ASK);
+  i32 kind = ZinUsesPinyinFont(zin) ? SIZE_KIND_PINYIN : SIZE_KIND_HANZI;
+  u32 beta = (u32)D->rowhi | (smooth ? KEY_SMOOTH : 0) | (kind == SIZE_KIND_PINYIN ? KEY_PINYIN_METRIC : 0) |
+             (fi == &pyFTInfo ? KEY_PINYIN_FACE : 0);
+  BmapCacheData *g = nullptr, *owned = nullptr;
+  MVStatus st = findGlyph(fi, zin, D->rowhi, kind, smooth, beta, &g, &owned);
+  if (st != MV_OK) return st;
+  if (widP != nullptr) {
+    *widP = g->advance;
+  } else {
+    MVXY x = D->x, y = D->y;
+    if (g->bm.width > 0 && g->bm.height > 0) {
+      DiscoSetXY(D, x + g->x, y + g->y);
+      if (g->bm.depth == 8)
+        DiscoDrawGrayscaleBitmap(D, &g->bm, g->x < 0 || alwaysOverlap);
+      else
+        DiscoDrawBitMap(D, &g->bm);
+    }
+    DiscoSetXY(D, x + g->advance, y);
+  }
+  MirvakFreeIfNotNull(owned);
+  return MV_OK;
+}
+
+MVStatus
+DrawGlyphWithFreetype(Disco *D, ZiNum zin, MVXYi *widP)
+{
+  return drawGlyphFrom(faceFor(zin), D, zin, widP);
+}
+
+/* For the character drawer: the pinyin face whatever the character (the
+** hanzi font set aside for the call). */
+MVStatus
+DrawGlyphWithPinyinFace(Disco *D, ZiNum zin, MVXYi *widP)
+{
+  return drawGlyphFrom(&pyFTInfo, D, zin, widP);
+}
+
+/* For the character drawer: the hanzi face (or the pinyin face when there is
+** no hanzi font), used while no stroke descriptions are available. */
+MVStatus
+DrawGlyphWithHanziFace(Disco *D, ZiNum zin, MVXYi *widP)
+{
+  MVStatus st = MV_ERR_FNF;
+  if (hzFTInfo.isOpen) st = drawGlyphFrom(&hzFTInfo, D, zin, widP);
+  if (st == MV_ERR_FNF) st = drawGlyphFrom(&pyFTInfo, D, zin, widP);
+  return st;
+}
+
+/* ---- Settings ------------------------------------------------------------ */
+
+char
+GetMirvakFontSettingHanzi(void)
+{
+  return settingHanzi;
+}
+
+void
+SetMirvakFontSettingHanzi(char letter)
+{
+  if (letter == 'b' || letter == 'f' || letter == 'p' || letter == 's') settingHanzi = letter;
+}
+
+char
+GetMirvakFontSettingPinyin(void)
+{
+  return usingPlainPinyinFontAsFallback ? 'f' : settingPinyin;
+}
+
+void
+SetMirvakFontSettingPinyin(char letter)
+{
+  if (letter == 'f' || letter == 'p') settingPinyin = letter;
+}
+
+char
+MirvakPinyinFontInUse(void)
+{
+  return settingPinyin;
+}
+
+const char *
+MirvakFreetypePathPinyin(void)
+{
+  return ftNamePinyin;
+}
+
+const char *
+MirvakFreetypePathHanzi(void)
+{
+  return ftNameHanzi;
+}
+
+/* ---- Escaped paths ------------------------------------------------------- */
+
+/* Appends the escaped form of s to out (at *n); 0 when it does not fit. */
+static MVBool
+escapeInto(const char *s, char *out, size_t size, size_t *n)
+{
+  static const char hex[] = "0123456789abcdef";
+  const uc *p = (const uc *)s;
+  while (*p) {
+    int len = 1;
+    ZiNum z = ZiNumberLen((const char *)p, &len);
+    MVBool escape = z == ZI_BAD || !ZinIsLegal(z) || ZinIsNoncharacter(z) || z == '\n' || z == '\r' || z == '%';
+    for (int i = 0; i < len; i++) {
+      if (escape) {
+        if (*n + 3 >= size) return 0;
+        out[(*n)++] = '%';
+        out[(*n)++] = hex[p[i] >> 4];
+        out[(*n)++] = hex[p[i] & 15];
+      } else {
+        if (*n + 1 >= size) return 0;
+        out[(*n)++] = (char)p[i];
+      }
+    }
+    p += len;
+  }
+  out[*n] = 0;
+  return 1;
+}
+
+static MVStatus
+getEscaped(const char *path, const char *family, char *buf, size_t size)
+{
+  size_t n = 0;
+  if (buf == nullptr || size == 0) return MV_NOT_OK;
+  buf[0] = 0;
+  MVBool ok = escapeInto(path, buf, size, &n);
+  if (ok && family[0] != 0) {
+    ok = n + 3 < size;
+    if (ok) {
+      memcpy(buf + n, "%00", 4);
+      n += 3;
+      ok = escapeInto(family, buf, size, &n);
+    }
+  }
+  if (!ok) buf[0] = 0;
+  return ok ? MV_OK : MV_NOT_OK;
+}
+
+static int
+hexValue(char c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/* Unescapes s into path and family (split at an escaped zero byte). */
+static MVStatus
+setEscaped(const char *s, char *path, char *family)
+{
+  char bytes[MV_FONT_PATH_MAX + MV_FONT_FAMILY_MAX + 1];
+  size_t n = 0;
+  if (s == nullptr) return MV_NOT_OK;
+  for (const char *p = s; *p; p++) {
+    int c = (uc)*p;
+    if (c == '%') {
+      int hi = hexValue(p[1]), lo = hi >= 0 ? hexValue(p[2]) : -1;
+      if (hi < 0 || lo < 0) return MV_NOT_OK;
+      c = hi * 16 + lo;
+      p += 2;
+    }
+    if (n + 1 >= sizeof bytes) return MV_NOT_OK;
+    bytes[n++] = (char)c;
+  }
+  bytes[n] = 0;
+  /* the path, then at most one zero byte and the family */
+  size_t pathLen = strlen(bytes);
+  const char *fam = pathLen < n ? bytes + pathLen + 1 : "";
+  size_t famLen = strlen(fam);
+  if (pathLen < n && pathLen + 1 + famLen != n) return MV_NOT_OK;
+  if (pathLen >= MV_FONT_PATH_MAX || famLen >= MV_FONT_FAMILY_MAX) return MV_NOT_OK;
+  memcpy(path, bytes, pathLen + 1);
+  snprintf(family, MV_FONT_FAMILY_MAX, "%s", fam);
+  return MV_OK;
+}
+
+MVStatus
+GetMirvakFreetypeNamePinyin(char *buf, size_t size)
+{
+  return getEscaped(ftNamePinyin, ftFamilyPinyin, buf, size);
+}
+
+MVStatus
+GetMirvakFreetypeNameHanzi(char *buf, size_t size)
+{
+  return getEscaped(ftNameHanzi, ftFamilyHanzi, buf, size);
+}
+
+MVStatus
+SetMirvakFreetypeNamePinyin(const char *s)
+{
+  return setEscaped(s, ftNamePinyin, ftFamilyPinyin);
+}
+
+MVStatus
+SetMirvakFreetypeNameHanzi(const char *s)
+{
+  return setEscaped(s, ftNameHanzi, ftFamilyHanzi);
+}
+
+/* ---- Options ------------------------------------------------------------- */
+
+static void readSettingHZ(const char *value, int) { SetMirvakFontSettingHanzi(value[0]); }
+static void readSettingPY(const char *value, int) { SetMirvakFontSettingPinyin(value[0]); }
+static void readNameHZ(const char *value, int) { SetMirvakFreetypeNameHanzi(value); }
+static void readNamePY(const char *value, int) { SetMirvakFreetypeNamePinyin(value); }
+
+static void
+writeSettingHZ(CfgStorage *cs, const char *key)
+{
+  char s[2] = {GetMirvakFontSettingHanzi(), 0};
+  CfgPrint(cs, key, s);
+}
+
+static void
+writeSettingPY(CfgStorage *cs, const char *key)
+{
+  char s[2] = {GetMirvakFontSettingPinyin(), 0};
+  CfgPrint(cs, key, s);
+}
+
+static void
+writeNameHZ(CfgStorage *cs, const char *key)
+{
+  char buf[CFG_MAX_VALUE + 1];
+  if (GetMirvakFreetypeNameHanzi(buf, sizeof buf) == MV_OK) CfgPrint(cs, key, buf);
+}
+
+static void
+writeNamePY(CfgStorage *cs, const char *key)
+{
+  char buf[CFG_MAX_VALUE + 1];
+  if (GetMirvakFreetypeNamePinyin(buf, sizeof buf) == MV_OK) CfgPrint(cs, key, buf);
+}
+
+/* Connects the four font options to the store, once; the saved values are
+** handed over at once. */
+static void
+connectOptions(void)
+{
+  if (optionsConnected) return;
+  optionsConnected = 1;
+  CfgRegisterOwner("fontSettingHZ", readSettingHZ, writeSettingHZ);
+  CfgRegisterOwner("fontSettingPY", readSettingPY, writeSettingPY);
+  CfgRegisterOwner("fontNameHZ", readNameHZ, writeNameHZ);
+  CfgRegisterOwner("fontNamePY", readNamePY, writeNamePY);
+}
+
+/* ---- Start-up and the standard fonts ------------------------------------- */
+
+/* Opens the first of the standard pinyin fonts that opens, quietly; its path
+** into ftNamePinyin. */
+static MVStatus
+openStandardPinyin(void)
+{
+  char path[MV_FONT_PATH_MAX];
+  for (const char *name : standardPinyinInFonts)
+    if (GetMirvakFilePath(path, sizeof path, FONTPATH, name) == MV_OK && FileExists(path) &&
+        OpenMirvakFT(&pyFTInfo, path, 0, 1) == 0) {
+      snprintf(ftNamePinyin, sizeof ftNamePinyin, "%s", path);
+      ftFamilyPinyin[0] = 0;
+      return MV_OK;
+    }
+  for (const char *sys : standardPinyinSystem)
+    if (FileExists(sys) && OpenMirvakFT(&pyFTInfo, sys, 0, 1) == 0) {
+      snprintf(ftNamePinyin, sizeof ftNamePinyin, "%s", sys);
+      ftFamilyPinyin[0] = 0;
+      return MV_OK;
+    }
+  return MV_NOT_OK;
+}
+
+void
+UseStandardPinyinFont(void)
+{
+  if (openStandardPinyin() == MV_OK) {
+    InsertRecentPinyinFont(ftNamePinyin, 0);
+    return;
+  }
+  closeFace(&pyFTInfo);
+  ftNamePinyin[0] = 0;
+  ftFamilyPinyin[0] = 0;
+  if (settingPinyin == 'f') {
+    settingPinyin = 'p';
+    usingPlainPinyinFontAsFallback = 1;
+  }
+}
+
+/* The hanzi outline font used when none was chosen or the chosen one is
+** gone; its path is kept as the hanzi path. The setting is left alone. */
+static void
+openStandardHanzi(void)
+{
+  char path[MV_FONT_PATH_MAX];
+  const char *found = nullptr;
+  if (GetMirvakFilePath(path, sizeof path, FONTPATH, standardHanziInFonts) == MV_OK && FileExists(path) &&
+      OpenMirvakFTFamily(&hzFTInfo, path, standardHanziFamily, 0) == 0)
+    found = path;
+  else if (FileExists(standardHanziSystem) && OpenMirvakFTFamily(&hzFTInfo, standardHanziSystem, standardHanziFamily, 0) == 0)
+    found = standardHanziSystem;
+  if (found != nullptr) {
+    snprintf(ftNameHanzi, sizeof ftNameHanzi, "%s", found);
+    snprintf(ftFamilyHanzi, sizeof ftFamilyHanzi, "%s", standardHanziFamily);
+  }
+}
+
+MVBool
+FontStrokesAvailable(void)
+{
+  return strokeStoreLoaded;
+}
+
+void
+FontInitialize(void)
+{
+  connectOptions();
+  MVStatus zz = ZZInitialize();
+  strokeStoreLoaded = zz == MV_OK;
+  /* a build without the description store has nothing to complain about in
+  ** the data folder: characters then come from the outline fonts */
+  if (!strokeStoreLoaded && zz != MV_ERR_IMP_INC) RunWithoutDataComplain("Couldn't load stroked font");
+  MakeStashBitmaps();
+  if (usingPlainPinyinFontAsFallback) {
+    settingPinyin = 'f';
+    usingPlainPinyinFontAsFallback = 0;
+  }
+  if (ftNamePinyin[0] != 0 && OpenMirvakFTFamily(&pyFTInfo, ftNamePinyin, ftFamilyPinyin, 0) == 0)
+    InsertRecentPinyinFont(ftNamePinyin, 0);
+  else
+    UseStandardPinyinFont();
+  if (ftNameHanzi[0] != 0 && OpenMirvakFTFamily(&hzFTInfo, ftNameHanzi, ftFamilyHanzi, 0) == 0) return;
+  ftNameHanzi[0] = 0;
+  ftFamilyHanzi[0] = 0;
+  if (settingHanzi == 'f') settingHanzi = 's';
+  openStandardHanzi();
+}
+
+void
+RestoreDefaultFonts(void)
+{
+  settingPinyin = 'f';
+  usingPlainPinyinFontAsFallback = 0;
+  UseStandardPinyinFont();
+  ClearFreetypeCache();
+}
+
+/* ---- Choosing fonts ------------------------------------------------------ */
+
+/* Splits a chooser answer "path\0family" (family optional). */
+static void
+splitChoice(const char *choice, size_t size, char *path, char *family)
+{
+  size_t n = strnlen(choice, size);
+  snprintf(path, MV_FONT_PATH_MAX, "%.*s", (int)n, choice);
+  family[0] = 0;
+  if (n + 1 < size) snprintf(family, MV_FONT_FAMILY_MAX, "%s", choice + n + 1);
+}
+
+static MVStatus
+useFont(MirvakFreetypeInfo *fi, const char *path, const char *family, char *nameOut, char *familyOut)
+{
+  char p[MV_FONT_PATH_MAX], f[MV_FONT_FAMILY_MAX];
+  if (path == nullptr || strlen(path) >= MV_FONT_PATH_MAX) return MV_NOT_OK;
+  snprintf(p, sizeof p, "%s", path);
+  snprintf(f, sizeof f, "%s", family ? family : "");
+  if (OpenMirvakFTFamily(fi, p, f, 1) != 0) return MV_NOT_OK;
+  memcpy(nameOut, p, sizeof p);
+  snprintf(familyOut, MV_FONT_FAMILY_MAX, "%s", f[0] ? f : "");
+  return MV_OK;
+}
+
+MVStatus
+UseFtHanziFont(const char *path)
+{
+  MVStatus st = useFont(&hzFTInfo, path, nullptr, ftNameHanzi, ftFamilyHanzi);
+  if (st == MV_OK) InsertRecentHanziFont(ftNameHanzi, 0);
+  return st;
+}
+
+MVStatus
+UseFtPinyinFont(const char *path)
+{
+  MVStatus st = useFont(&pyFTInfo, path, nullptr, ftNamePinyin, ftFamilyPinyin);
+  if (st == MV_OK) {
+    if (!pyFTInfo.hasPinyin) DialogAck("This font is missing some pinyin letters.");
+    InsertRecentPinyinFont(ftNamePinyin, 0);
+  }
+  return st;
+}
+
+/* Opens a chosen font (a path and optionally a family) as the pinyin or the
+** hanzi font and makes it the setting. */
+static MVStatus
+takeChosenFont(const char *path, const char *family, MVBool hanzi)
+{
+  MVStatus st;
+  if (hanzi) {
+    st = useFont(&hzFTInfo, path, family, ftNameHanzi, ftFamilyHanzi);
+    if (st == MV_OK) {
+      InsertRecentHanziFont(ftNameHanzi, 0);
+      settingHanzi = 'f';
+    }
+  } else {
+    st = useFont(&pyFTInfo, path, family, ftNamePinyin, ftFamilyPinyin);
+    if (st == MV_OK) {
+      if (!pyFTInfo.hasPinyin) DialogAck("This font is missing some pinyin letters.");
+      InsertRecentPinyinFont(ftNamePinyin, 0);
+      settingPinyin = 'f';
+      usingPlainPinyinFontAsFallback = 0;
+    }
+  }
+  return st;
+}
+
+MVStatus
+ChooseOutlineFont(char *fullPath, size_t pathSize)
+{
+  char path[MV_FONT_PATH_MAX], family[MV_FONT_FAMILY_MAX];
+  if (fullPath == nullptr || pathSize == 0) return MV_ERR_PARAM;
+  fullPath[0] = 0;
+  MVStatus st = plat_choose_font_file(GetMirvakWindow(), path, sizeof path, family, sizeof family);
+  if (st != MV_OK) return st;
+  size_t pl = strlen(path), fl = strlen(family);
+  if (pl + 1 + fl + 1 > pathSize) return MV_ERR_BUF_TOO_SMALL;
+  memcpy(fullPath, path, pl + 1);
+  memcpy(fullPath + pl + 1, family, fl + 1);
+  return MV_OK;
+}
+
+static void
+chooseAndTake(MVBool hanzi)
+{
+  char choice[MV_FONT_PATH_MAX + MV_FONT_FAMILY_MAX], path[MV_FONT_PATH_MAX], family[MV_FONT_FAMILY_MAX];
+  if (ChooseOutlineFont(choice, sizeof choice) != MV_OK) return;
+  splitChoice(choice, sizeof choice, path, family);
+  takeChosenFont(path, family, hanzi);
+}
+
+void
+DoFontCommand(MVMenuCommand command)
+{
+  switch (command) {
+  case 63:
+    settingPinyin = 'p';
+    usingPlainPinyinFontAsFallback = 0;
+    break;
+  case 64:
+    if (pyFTInfo.isOpen) {
+      settingPinyin = 'f';
+      usingPlainPinyinFontAsFallback = 0;
+    } else {
+      chooseAndTake(0);
+    }
+    break;
+  case 65: chooseAndTake(0); break;
+  case 66: settingHanzi = 's'; break;
+  case 67: settingHanzi = 'p'; break;
+  case 68: settingHanzi = 'b'; break;
+  case 69:
+    if (hzFTInfo.isOpen && ftNameHanzi[0] != 0) settingHanzi = 'f';
+    else chooseAndTake(1);
+    break;
+  case 70: chooseAndTake(1); break;
+  default: break;
+  }
+}
+
+void
+DoSetFontZdl(MVBool plain, MVBool hanzi)
+{
+  DoFontCommand(hanzi ? (plain ? 67 : 66) : 63);
+}
+
+MVStatus
+DoSetFontFromPath(const char *path, MVBool setHanziFont)
+{
+  if (path == nullptr || path[0] == 0 || !FileExists(path)) return MV_NOT_OK;
+  return takeChosenFont(path, nullptr, setHanziFont);
+}
+
+static void
+openRecent(MirvakEvent *E, int i, MVBool hanzi)
+{
+  const char *name = hanzi ? GetRecentHanziFontName(i) : GetRecentPinyinFontName(i);
+  if (name == nullptr) return;
+  MVBool shift = E != nullptr && WEGetShift(E);
+  if (shift || !FileExists(name)) {
+    ClearOneRecentFontItem(i, name, shift, hanzi);
+    return;
+  }
+  char path[MV_FONT_PATH_MAX];
+  snprintf(path, sizeof path, "%s", name);
+  takeChosenFont(path, nullptr, hanzi);
+}
+
+void
+DoOpenRecentPinyinFont(MirvakEvent *E, int i)
+{
+  openRecent(E, i, 0);
+}
+
+void
+DoOpenRecentHanziFont(MirvakEvent *E, int i)
+{
+  openRecent(E, i, 1);
+}
+
+void
+FontResetForTests(void)
+{
+  closeFace(&pyFTInfo);
+  closeFace(&hzFTInfo);
+  if (mvCache) {
+    MVCacheClear(mvCache);
+    MirvakFree(mvCache);
+    mvCache = nullptr;
+  }
+  cacheHits = cacheRenders = 0;
+  alwaysOverlap = 0;
+  settingHanzi = 's';
+  settingPinyin = 'f';
+  usingPlainPinyinFontAsFallback = 0;
+  ftNamePinyin[0] = ftNameHanzi[0] = 0;
+  ftFamilyPinyin[0] = ftFamilyHanzi[0] = 0;
+}
