@@ -3,16 +3,24 @@
 **
 ** MirvakMain reads the command line ("/?", "/P", "/L phrase" or a file's
 ** path), keeps the program to one running copy (a second start hands its
-** argument to the running copy through the platform's instance socket and
-** ends with exit code 210), runs the start-up order (ch_init), starts the
-** 250 ms application timer and runs the message loop until the quit message.
+** argument, a path made absolute, to the running copy through the
+** platform's instance socket and ends with exit code 210, before it ever
+** opens the display; a start that can neither take the instance lock nor
+** reach its holder ends with 211 and never runs beside it), runs the
+** start-up order (ch_init), starts the 250 ms application timer and runs the
+** message loop until the quit message. The running copy looks for a file it
+** is given, its own or handed over, so a missing one is reported where the
+** user looks.
 ** WndProc, the procedure of every main window, turns platform messages into
 ** MirvakEvents for the dispatchers. This module also owns main window
 ** creation and placement, the small window geometry calls the shell uses,
 ** and MirdowsBox, the plain message box.
 **
-** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION;
-** MirvakFinish then runs once and the loop ends with exit code 0.
+** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION
+** (one that comes during start-up waits for the main window, and boxes open
+** meanwhile end unanswered); MirvakFinish then runs once and the loop ends
+** with exit code 0. A main window destroyed from outside is closed as by
+** the user, so the last one gone ends the program through the same quit.
 */
 #include "shell/ch_mswin.h"
 
