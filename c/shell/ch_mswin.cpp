@@ -697,7 +697,8 @@ MirvakMain(int argc, char **argv)
 
   MirvakInitialize(exeFolder);
   PlatWindow *main = GetMirvakWindow();
-  plat_instance_listen(main);
+  if (plat_instance_listen(main) != MV_OK)
+    AppendMessageToErrorLog("Second starts cannot reach this copy:", "its hand-over socket could not be made.");
   plat_session_watch(main);
 
   if (!arg.empty()) {
