@@ -82,6 +82,14 @@ Wait(Child &c, int ms)
   return -1;
 }
 
+/* Other tests' windows come and go while the tree is walked: a request
+** about one that has just gone fails, and the walk goes on. */
+int
+IgnoreXError(Display *, XErrorEvent *)
+{
+  return 0;
+}
+
 /* The process that made window w (GTK sets _NET_WM_PID), or 0. */
 pid_t
 WindowPid(Display *dpy, Window w)
@@ -127,6 +135,7 @@ MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, p
 bool
 FindMappedWindow(Display *dpy, Window parent, const std::string &title, int depth)
 {
+  XSetErrorHandler(IgnoreXError);
   return MappedWindow(dpy, parent, title, depth) != None;
 }
 
@@ -135,6 +144,7 @@ FindMappedWindow(Display *dpy, Window parent, const std::string &title, int dept
 Window
 WaitForWindow(Display *dpy, const std::string &title, pid_t pid, int ms)
 {
+  XSetErrorHandler(IgnoreXError);
   Window w = None;
   for (int waited = 0; waited <= ms && w == None; waited += 20) {
     w = MappedWindow(dpy, DefaultRootWindow(dpy), title, 2, pid);
