@@ -339,9 +339,10 @@ ActOnArgument(const std::string &arg)
   if (arg.empty()) return;
   /* tests follow what is acted on through MIRVAK_TRACE_ARGUMENTS */
   const char *trace = getenv("MIRVAK_TRACE_ARGUMENTS");
-  if (strcasecmp(arg.c_str(), "/P") == 0 || StartsWithLookup(arg.c_str())) {
+  MVBool paste = strcasecmp(arg.c_str(), "/P") == 0;
+  if (paste || StartsWithLookup(arg.c_str())) {
     if (trace) fprintf(stderr, "mirvak: argument: %s\n", arg.c_str());
-    if (arg.size() == 2) PasteInNewWindow();
+    if (paste) PasteInNewWindow();
     else DoLookupWord(arg.c_str() + 3);
   } else {
     std::string file = FindArgumentFile(arg);
