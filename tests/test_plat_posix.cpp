@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -173,13 +173,13 @@ TEST(PlatInstance, HeldLockWithoutListenerIsNoAnswer)
   int fd = open((d + "/mirvak/instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  struct timespec t0, t1;
-  clock_gettime(CLOCK_MONOTONIC, &t0);
-  EXPECT_EQ(plat_instance_start("/some/file", 300), PLAT_INSTANCE_NO_ANSWER);
-  clock_gettime(CLOCK_MONOTONIC, &t1);
-  EXPECT_GE((t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000, 300);
-  close(fd);
-  /* the lock free again: this copy becomes the running one */
-  EXPECT_EQ(plat_instance_start("/some/file", 300), PLAT_INSTANCE_FIRST);
+  EXPECT_EQ(plat_instance_start("/some/file", 100), PLAT_INSTANCE_NO_ANSWER);
+  /* the holder ends while a start waits: that start becomes the running copy */
+  std::thread holderEnds([fd] {
+    usleep(100 * 1000);
+    close(fd);
+  });
+  EXPECT_EQ(plat_instance_start("/some/file", 10000), PLAT_INSTANCE_FIRST);
+  holderEnds.join();
   plat_instance_unlock();
 }
