@@ -149,17 +149,18 @@ TakeFirstTime(MVBool *flag)
 MVBool QiangResizedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->resizedBefore) : 0; }
 MVBool QiangMovedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->movedBefore) : 0; }
 
-/* Closes a main window without sub-windows; the last one becomes the spare. */
+/* Closes a main window without sub-windows; the last one becomes the spare
+** unless its OS window is gone. */
 static void
 QiangCloseFirstForm(Qiang *q)
 {
   for (size_t i = 0; i < qiangs.size(); i++)
     if (qiangs[i] == q) qiangs.erase(qiangs.begin() + (long)i);
   if (qiangCurrent == q) qiangCurrent = qiangs.empty() ? nullptr : qiangs.front();
-  if (qiangs.empty()) {
+  if (qiangs.empty() && !plat_window_gone(q->osWin)) {
     qiangHidden = q;
     plat_window_show(q->osWin, PLAT_SHOW_HIDE);
-  } else {
+  } else { /* a window destroyed from outside is no spare: it cannot be shown again */
     plat_window_destroy(q->osWin);
     FreeDisco(q->disco);
     q->ready = MV_FREED;
