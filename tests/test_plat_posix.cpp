@@ -17,7 +17,6 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
-#include "plat_posix_int.h"
 
 static std::string
 folder(PlatFolder f)
