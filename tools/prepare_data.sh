@@ -8,3 +8,5 @@ out="$build/MirvakData"
 mkdir -p "$out"
 for sub in M4DB Help Text Fonts Pictures Flashcards Grades; do mkdir -p "$out/$sub"; done
 if [ -d "$top/data" ]; then cp -R "$top/data/." "$out/"; fi
+# The Big5 and GB code tables, from ICU's converters (never committed).
+"$build/mvcodetab" write "$out/M4DB"
