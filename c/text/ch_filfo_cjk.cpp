@@ -44,6 +44,7 @@ typedef struct UniXTable {
   MapRange range[MAX_RANGES];
   u16 nRanges;
   u16 totalLen;   /* entries of array */
+  int hot;        /* the range of the unified ideographs, tried first */
 } UniXTable;
 
 static u16 *big5UniTable;      /* B5_TABLE_ENTRIES code points, 0 = none */
@@ -91,6 +92,8 @@ static u16
 TableTranslate(const UniXTable *t, ZiNum zin)
 {
   if (t->array == nullptr || zin > 0xFFFF) return 0;
+  const MapRange *h = &t->range[t->hot];
+  if (zin >= h->start && zin <= h->end) return t->array[h->ofs + (zin - h->start)];
   for (int i = 0; i < t->nRanges; i++) {
     const MapRange *r = &t->range[i];
     if (zin >= r->start && zin <= r->end) return t->array[r->ofs + (zin - r->start)];
@@ -111,6 +114,8 @@ TableStart(UniXTable *t, const u16 (*ranges)[2], int n)
   TableFree(t);
   for (int i = 0; i < n; i++)
     if (TableAddRange(t, ranges[i][0], ranges[i][1]) != MV_OK) return MV_ERROR;
+  for (int i = 0; i < t->nRanges; i++)
+    if (t->range[i].start <= 0x4E00 && 0x4E00 <= t->range[i].end) t->hot = i;
   t->array = (u16 *)MirvakAlloc((size_t)t->totalLen * 2);
   return t->array ? MV_OK : MV_ERR_MEM_FULL;
 }

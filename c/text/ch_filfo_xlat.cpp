@@ -481,6 +481,61 @@ CleanUTF8Run(const uc *p, size_t n)
   return i;
 }
 
+/* Decodes the UTF-16 units at p (n bytes) that need no rule of their own
+** (no CR, NUL, BOM, surrogate, U+2028 or U+2029) into out, at most room
+** bytes; returns the bytes taken, *made the bytes written. */
+static size_t
+Utf16Run(const uc *p, size_t n, MVBool big, char *out, size_t room, size_t *made)
+{
+  size_t i = 0, o = 0;
+  while (i + 1 < n && o + 3 <= room) {
+    u32 u = big ? (u32)(p[i] << 8 | p[i + 1]) : (u32)(p[i + 1] << 8 | p[i]);
+    if (u < 0x80) {
+      if (u == 0x0D || u == 0) break;
+      out[o++] = (char)u;
+    } else if (u < 0x800) {
+      out[o++] = (char)(0xC0 | u >> 6);
+      out[o++] = (char)(0x80 | (u & 0x3F));
+    } else {
+      if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF || u == 0x2028 || u == 0x2029) break;
+      out[o++] = (char)(0xE0 | u >> 12);
+      out[o++] = (char)(0x80 | ((u >> 6) & 0x3F));
+      out[o++] = (char)(0x80 | (u & 0x3F));
+    }
+    i += 2;
+  }
+  *made = o;
+  return i;
+}
+
+/* Decodes Big5 or GB pairs and plain ASCII at p (n bytes) into out, at
+** most room bytes, up to anything that needs a rule of its own (CR, NUL, a
+** four-byte GB code, a bad pair); returns the bytes taken. */
+static size_t
+PairRun(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made)
+{
+  size_t i = 0, o = 0;
+  while (i < n && o + 3 <= room) {
+    uc c = p[i];
+    if (c < 0x80) {
+      if (c == 0x0D || c == 0) break;
+      out[o++] = (char)c;
+      i++;
+      continue;
+    }
+    if (i + 1 >= n) break;
+    uc t = p[i + 1];
+    int32_t z = ff == FF_BIG5 ? Big5ToUnicode(c, t) : (t <= '9' ? FF_ILLEGAL : GBToUnicode(c, t));
+    if (z < 0x800) break; /* illegal, or rare enough for the slow path */
+    out[o++] = (char)(0xE0 | z >> 12);
+    out[o++] = (char)(0x80 | ((z >> 6) & 0x3F));
+    out[o++] = (char)(0x80 | (z & 0x3F));
+    i += 2;
+  }
+  *made = o;
+  return i;
+}
+
 static MVBool
 FlushOut(FFReadInfo *ri, char *out, size_t *outLen)
 {
@@ -508,6 +563,8 @@ FFReadWorker(ProgressEventInfo *pei)
   BufSrc s = {ri->file, in, FFREAD_CHUNK, 0, 0, ri->startPos, 0};
   MVBool utf8 = !(ri->ff == FF_UNI_BIG || ri->ff == FF_UNI_LIT || (ri->ff >= FF_BIG5 && ri->ff <= FF_ASCII) ||
                   ri->ff == FF_LATIN1 || ri->ff == FF_MACROMAN);
+  MVBool utf16 = ri->ff == FF_UNI_BIG || ri->ff == FF_UNI_LIT;
+  MVBool pairs = ri->ff == FF_BIG5 || ri->ff == FF_GB;
   size_t outLen = 0;
   u32 sinceCheck = 0;
   TwxtSeekEnd(ri->t);
@@ -535,6 +592,24 @@ FFReadWorker(ProgressEventInfo *pei)
         memcpy(out + outLen, s.buf + s.at, n);
         outLen += n;
         s.at += n;
+        continue;
+      }
+    }
+    if (utf16 && s.at + 1 < s.len && ri->stopFpos == 0) {
+      size_t n = std::min<size_t>((size_t)FFREAD_CHUNK - outLen, (size_t)room);
+      size_t k = Utf16Run(s.buf + s.at, s.len - s.at, ri->ff == FF_UNI_BIG, out + outLen, n, &n);
+      if (k > 0) {
+        outLen += n;
+        s.at += k;
+        continue;
+      }
+    }
+    if (pairs && s.at < s.len && ri->stopFpos == 0) {
+      size_t n = std::min<size_t>((size_t)FFREAD_CHUNK - outLen, (size_t)room);
+      size_t k = PairRun(s.buf + s.at, s.len - s.at, ri->ff, out + outLen, n, &n);
+      if (k > 0) {
+        outLen += n;
+        s.at += k;
         continue;
       }
     }
@@ -874,6 +949,38 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
         Put(o, in + i, k - i);
         i = k;
         continue;
+      }
+      if ((ff == FF_UNI_BIG || ff == FF_UNI_LIT) && o->n + 2 <= sizeof o->buf) {
+        /* the common case: a character of the BMP, straight into the buffer */
+        u32 u = ZI_BAD;
+        int len = 1;
+        if (c < 0x80) u = c;
+        else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && IsCont((uc)in[i + 1])) {
+          u = (u32)(c & 0x1F) << 6 | ((uc)in[i + 1] & 0x3F);
+          len = 2;
+        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && IsCont((uc)in[i + 1]) && IsCont((uc)in[i + 2])) {
+          u = (u32)(c & 0x0F) << 12 | (u32)((uc)in[i + 1] & 0x3F) << 6 | ((uc)in[i + 2] & 0x3F);
+          len = 3;
+          if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) u = ZI_BAD;
+        }
+        if (u != ZI_BAD) {
+          uc *b = o->buf + o->n;
+          b[ff == FF_UNI_LIT] = (uc)(u >> 8);
+          b[ff != FF_UNI_LIT] = (uc)u;
+          o->n += 2;
+          i += (size_t)len;
+          continue;
+        }
+      }
+      if ((ff == FF_BIG5 || ff == FF_GB) && c >= 0xE0 && c < 0xF0 && i + 2 < n && o->n + 2 <= sizeof o->buf) {
+        /* the common case: a character with a two-byte code */
+        ZiNum z = (ZiNum)(c & 0x0F) << 12 | (ZiNum)((uc)in[i + 1] & 0x3F) << 6 | ((uc)in[i + 2] & 0x3F);
+        if (IsCont((uc)in[i + 1]) && IsCont((uc)in[i + 2]) && z >= 0x800 &&
+            (ff == FF_BIG5 ? UniToB5TwoBytes(z, o->buf + o->n) : UniToGBTwoBytes(z, o->buf + o->n))) {
+          o->n += 2;
+          i += 3;
+          continue;
+        }
       }
       if (c < 0x80 && ff != FF_UNI_BIG && ff != FF_UNI_LIT && ff != FF_HZ) {
         PutByte(o, c);
