@@ -157,39 +157,18 @@ OursEncode(benchmark::State &state, const Encoding *e)
 
 /* One whole conversion by iconv; the bytes written. */
 size_t
-IconvRun(const char *to, const char *from, std::string &in, std::vector<char> &out)
+IconvRun(const char *to, const char *from, const std::string &in, std::vector<char> &out)
 {
   iconv_t cd = iconv_open(to, from);
   if (cd == (iconv_t)-1) return 0;
-  char *ip = in.data(), *op = out.data();
+  char *ip = (char *)in.data(), *op = out.data();
   size_t il = in.size(), ol = out.size();
   iconv(cd, &ip, &il, &op, &ol);
   iconv_close(cd);
   return out.size() - ol;
 }
 
-void
-IconvDecode(benchmark::State &state, const Encoding *e)
-{
-  Data &d = DataFor(e->ff);
-  std::vector<char> out(d.text.size() + 1024);
-  size_t n = 0;
-  for (auto _ : state) n = IconvRun("UTF-8", e->iconv, d.bytes, out);
-  if (n != d.text.size()) state.SkipWithError("iconv's text differs in length");
-  Report(state, d.bytes.size());
-}
-
-void
-IconvEncode(benchmark::State &state, const Encoding *e)
-{
-  Data &d = DataFor(e->ff);
-  std::vector<char> out(d.bytes.size() + 1024);
-  size_t n = 0;
-  for (auto _ : state) n = IconvRun(e->iconv, "UTF-8", d.text, out);
-  if (n != d.bytes.size()) state.SkipWithError("iconv's bytes differ in length");
-  Report(state, d.bytes.size());
-}
-
+/* One whole conversion by ICU, through its UTF-16 pivot. */
 size_t
 IcuRun(const char *to, const char *from, const std::string &in, std::vector<char> &out)
 {
@@ -206,25 +185,19 @@ IcuRun(const char *to, const char *from, const std::string &in, std::vector<char
   return U_FAILURE(err) ? 0 : (size_t)(op - out.data());
 }
 
-void
-IcuDecode(benchmark::State &state, const Encoding *e)
-{
-  Data &d = DataFor(e->ff);
-  std::vector<char> out(d.text.size() + 1024);
-  size_t n = 0;
-  for (auto _ : state) n = IcuRun("UTF-8", e->icu, d.bytes, out);
-  if (n != d.text.size()) state.SkipWithError("ICU's text differs in length");
-  Report(state, d.bytes.size());
-}
+typedef size_t (*RunFn)(const char *to, const char *from, const std::string &in, std::vector<char> &out);
 
+/* A library's decoding (to UTF-8) or encoding (from UTF-8) of the data. */
 void
-IcuEncode(benchmark::State &state, const Encoding *e)
+Library(benchmark::State &state, const Encoding *e, RunFn run, MVBool decode)
 {
   Data &d = DataFor(e->ff);
-  std::vector<char> out(d.bytes.size() + 1024);
+  const char *name = run == IcuRun ? e->icu : e->iconv;
+  const std::string &in = decode ? d.bytes : d.text, &want = decode ? d.text : d.bytes;
+  std::vector<char> out(want.size() + 1024);
   size_t n = 0;
-  for (auto _ : state) n = IcuRun(e->icu, "UTF-8", d.text, out);
-  if (n != d.bytes.size()) state.SkipWithError("ICU's bytes differ in length");
+  for (auto _ : state) n = decode ? run("UTF-8", name, in, out) : run(name, "UTF-8", in, out);
+  if (n != want.size()) state.SkipWithError("the library's result differs in length");
   Report(state, d.bytes.size());
 }
 
@@ -235,12 +208,12 @@ Register(void)
     std::string n = e.name;
     benchmark::RegisterBenchmark(("Decode/" + n + "/ours").c_str(), OursDecode, &e)->Unit(benchmark::kMillisecond)->Iterations(2);
     if (e.iconv)
-      benchmark::RegisterBenchmark(("Decode/" + n + "/iconv").c_str(), IconvDecode, &e)->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark(("Decode/" + n + "/icu").c_str(), IcuDecode, &e)->Unit(benchmark::kMillisecond)->Iterations(2);
+      benchmark::RegisterBenchmark(("Decode/" + n + "/iconv").c_str(), Library, &e, IconvRun, 1)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark(("Decode/" + n + "/icu").c_str(), Library, &e, IcuRun, 1)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark(("Encode/" + n + "/ours").c_str(), OursEncode, &e)->Unit(benchmark::kMillisecond)->Iterations(2);
     if (e.iconv)
-      benchmark::RegisterBenchmark(("Encode/" + n + "/iconv").c_str(), IconvEncode, &e)->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark(("Encode/" + n + "/icu").c_str(), IcuEncode, &e)->Unit(benchmark::kMillisecond)->Iterations(2);
+      benchmark::RegisterBenchmark(("Encode/" + n + "/iconv").c_str(), Library, &e, IconvRun, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark(("Encode/" + n + "/icu").c_str(), Library, &e, IcuRun, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
   }
   return 0;
 }
