@@ -197,7 +197,8 @@ Library(benchmark::State &state, const Encoding *e, RunFn run, MVBool decode)
   std::vector<char> out(want.size() + 1024);
   size_t n = 0;
   for (auto _ : state) n = decode ? run("UTF-8", name, in, out) : run(name, "UTF-8", in, out);
-  if (n != want.size()) state.SkipWithError("the library's result differs in length");
+  /* HZ's line breaks are each writer's own, so only there the lengths may differ */
+  if (n == 0 || (n != want.size() && e->ff != FF_HZ)) state.SkipWithError("the library's result differs in length");
   Report(state, d.bytes.size());
 }
 

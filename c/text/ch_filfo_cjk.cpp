@@ -52,6 +52,9 @@ static u16 *gbUniTable;        /* GB_TABLE_ENTRIES code points */
 static u16 *gbKuozhanUniTable; /* GBK_EXT_ENTRIES code points of the GBK extension */
 static UniXTable uniBig5Table, uniGBTable;
 static u16 *uniGB4Table;       /* GB4_ENTRIES code points, then as many keys */
+static u16 *gbPairTable;       /* GBToUnicode of every pair: PAIR_ENTRIES */
+static u16 *big5PairTable;     /* Big5ToUnicode of every pair */
+#define PAIR_ENTRIES (128 * 256)
 
 #define GBK_EXT_ENTRIES 14144
 #define GB4_ENTRIES 6793
@@ -300,9 +303,26 @@ FFFinish(void)
   MirvakFreeIfNotNull(gbUniTable);
   MirvakFreeIfNotNull(gbKuozhanUniTable);
   MirvakFreeIfNotNull(uniGB4Table);
-  big5UniTable = gbUniTable = gbKuozhanUniTable = uniGB4Table = nullptr;
+  MirvakFreeIfNotNull(gbPairTable);
+  MirvakFreeIfNotNull(big5PairTable);
+  big5UniTable = gbUniTable = gbKuozhanUniTable = uniGB4Table = gbPairTable = big5PairTable = nullptr;
   TableFree(&uniBig5Table);
   TableFree(&uniGBTable);
+}
+
+/* Every pair's code point (lead 0x80-0xFF, any trail), 0 where the decoder
+** gives none; null when there is no memory (the reader then decodes each
+** pair by the decoder itself). */
+static u16 *
+BuildPairTable(int32_t (*decode)(int lead, int trail))
+{
+  u16 *t = (u16 *)MirvakAlloc(PAIR_ENTRIES * 2);
+  for (int lead = 0x80; t && lead <= 0xFF; lead++)
+    for (int trail = 0; trail <= 0xFF; trail++) {
+      int32_t z = decode(lead, trail);
+      t[(lead - 0x80) << 8 | trail] = z > 0 && z <= 0xFFFF ? (u16)z : 0;
+    }
+  return t;
 }
 
 void
@@ -337,7 +357,12 @@ FFInitialize(void)
     TableFree(&uniBig5Table);
   }
   if (uniGBTable.array != nullptr && BuildGBKExtension() != MV_OK) TableFree(&uniGBTable);
+  /* one array access a pair for the whole-file reader's common case */
+  if (FFGBAvailable()) gbPairTable = BuildPairTable(GBToUnicode);
+  if (FFBig5Available()) big5PairTable = BuildPairTable(Big5ToUnicode);
 }
+
+const u16 *FFPairTable(MirvakFileFormat ff) { return ff == FF_BIG5 ? big5PairTable : ff == FF_GB ? gbPairTable : nullptr; }
 
 MVBool FFBig5Available(void) { return big5UniTable != nullptr && uniBig5Table.array != nullptr; }
 MVBool FFGBAvailable(void) { return gbUniTable != nullptr && uniGBTable.array != nullptr && gbKuozhanUniTable != nullptr; }

@@ -66,6 +66,19 @@ ByteFromTable(const u16 *table, int n, ZiNum zin)
   return -1;
 }
 
+/* The Mac OS Roman byte of a BMP character, 0 when it has none. */
+static uc
+MacRomanByte(ZiNum zin)
+{
+  static uc reverse[0x10000];
+  static MVBool built;
+  if (!built) {
+    for (int i = 0; i < 128; i++) reverse[macRoman[i]] = (uc)(0x80 + i);
+    built = 1;
+  }
+  return zin <= 0xFFFF ? reverse[zin] : 0;
+}
+
 /* ---- Byte sources ----------------------------------------------------------------- */
 
 /* The open file itself: every byte read moves the file. */
@@ -485,8 +498,9 @@ CleanUTF8Run(const uc *p, size_t n)
 ** (no CR, NUL, BOM, surrogate, U+2028 or U+2029) into out, at most room
 ** bytes; returns the bytes taken, *made the bytes written. */
 static size_t
-Utf16Run(const uc *p, size_t n, MVBool big, char *out, size_t room, size_t *made)
+Utf16Run(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made)
 {
+  MVBool big = ff == FF_UNI_BIG;
   size_t i = 0, o = 0;
   while (i + 1 < n && o + 3 <= room) {
     u32 u = big ? (u32)(p[i] << 8 | p[i + 1]) : (u32)(p[i + 1] << 8 | p[i]);
@@ -508,12 +522,14 @@ Utf16Run(const uc *p, size_t n, MVBool big, char *out, size_t room, size_t *made
   return i;
 }
 
-/* Decodes Big5 or GB pairs and plain ASCII at p (n bytes) into out, at
-** most room bytes, up to anything that needs a rule of its own (CR, NUL, a
-** four-byte GB code, a bad pair); returns the bytes taken. */
+/* Decodes bytes at p (n bytes) into out, at most room bytes, up to anything
+** that needs a rule of its own (CR, NUL, a four-byte GB code, a bad pair,
+** an illegal byte); returns the bytes taken, *made the bytes written. Big5
+** and GB pairs, and the single-byte formats, all read by table. */
 static size_t
-PairRun(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made)
+PlainRun(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made)
 {
+  const u16 *pairs = FFPairTable(ff);
   size_t i = 0, o = 0;
   while (i < n && o + 3 <= room) {
     uc c = p[i];
@@ -523,18 +539,52 @@ PairRun(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size
       i++;
       continue;
     }
-    if (i + 1 >= n) break;
-    uc t = p[i + 1];
-    int32_t z = ff == FF_BIG5 ? Big5ToUnicode(c, t) : (t <= '9' ? FF_ILLEGAL : GBToUnicode(c, t));
-    if (z < 0x800) break; /* illegal, or rare enough for the slow path */
-    out[o++] = (char)(0xE0 | z >> 12);
-    out[o++] = (char)(0x80 | ((z >> 6) & 0x3F));
-    out[o++] = (char)(0x80 | (z & 0x3F));
-    i += 2;
+    ZiNum z;
+    int used = 1;
+    if (ff == FF_LATIN1) z = c <= 0x9F ? win1252_809F[c - 0x80] : c;
+    else if (ff == FF_MACROMAN) z = macRoman[c - 0x80];
+    else {
+      if (pairs == nullptr || i + 1 >= n) break;
+      z = pairs[(c - 0x80) << 8 | p[i + 1]];
+      if (z == 0) break;
+      used = 2;
+    }
+    if (z >= 0x800) { /* Chinese, most of the time */
+      out[o++] = (char)(0xE0 | z >> 12);
+      out[o++] = (char)(0x80 | ((z >> 6) & 0x3F));
+      out[o++] = (char)(0x80 | (z & 0x3F));
+    } else o += (size_t)ZinToMBC(z, out + o);
+    i += (size_t)used;
   }
   *made = o;
   return i;
 }
+
+/* Plain ASCII (no CR or NUL), and clean UTF-8, copied as they stand. */
+static size_t
+AsciiRun(const uc *p, size_t n, MirvakFileFormat, char *out, size_t room, size_t *made)
+{
+  size_t i = 0;
+  n = std::min(n, room);
+  while (i < n && p[i] < 0x80 && p[i] != 0x0D && p[i] != 0) i++;
+  memcpy(out, p, i);
+  *made = i;
+  return i;
+}
+
+static size_t
+Utf8Run(const uc *p, size_t n, MirvakFileFormat, char *out, size_t room, size_t *made)
+{
+  size_t i = CleanUTF8Run(p, std::min(n, room));
+  memcpy(out, p, i);
+  *made = i;
+  return i;
+}
+
+/* A decoder of the common case: bytes taken from p (n of them), bytes
+** written to out (at most room) into *made; 0 when the next character needs
+** the full decoder. */
+typedef size_t (*FastRunFn)(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made);
 
 static MVBool
 FlushOut(FFReadInfo *ri, char *out, size_t *outLen)
@@ -561,10 +611,15 @@ FFReadWorker(ProgressEventInfo *pei)
     return;
   }
   BufSrc s = {ri->file, in, FFREAD_CHUNK, 0, 0, ri->startPos, 0};
-  MVBool utf8 = !(ri->ff == FF_UNI_BIG || ri->ff == FF_UNI_LIT || (ri->ff >= FF_BIG5 && ri->ff <= FF_ASCII) ||
-                  ri->ff == FF_LATIN1 || ri->ff == FF_MACROMAN);
-  MVBool utf16 = ri->ff == FF_UNI_BIG || ri->ff == FF_UNI_LIT;
-  MVBool pairs = ri->ff == FF_BIG5 || ri->ff == FF_GB;
+  FastRunFn fast;
+  switch (ri->ff) {
+  case FF_UNI_BIG: case FF_UNI_LIT: fast = Utf16Run; break;
+  case FF_BIG5: case FF_GB: case FF_LATIN1: case FF_MACROMAN: fast = PlainRun; break;
+  case FF_ASCII: fast = AsciiRun; break;
+  case FF_HZ: fast = nullptr; break; /* its state changes within a line */
+  default: fast = Utf8Run; break;
+  }
+  if (ri->stopFpos != 0) fast = nullptr; /* the position is checked after each character */
   size_t outLen = 0;
   u32 sinceCheck = 0;
   TwxtSeekEnd(ri->t);
@@ -584,31 +639,11 @@ FFReadWorker(ProgressEventInfo *pei)
         break;
       }
     }
-    if (utf8 && s.at < s.len && ri->stopFpos == 0) {
-      /* the common case: copy clean UTF-8 as it stands */
-      size_t n = std::min({s.len - s.at, (size_t)FFREAD_CHUNK - outLen, (size_t)room});
-      n = CleanUTF8Run(s.buf + s.at, n);
-      if (n > 0) {
-        memcpy(out + outLen, s.buf + s.at, n);
-        outLen += n;
-        s.at += n;
-        continue;
-      }
-    }
-    if (utf16 && s.at + 1 < s.len && ri->stopFpos == 0) {
-      size_t n = std::min<size_t>((size_t)FFREAD_CHUNK - outLen, (size_t)room);
-      size_t k = Utf16Run(s.buf + s.at, s.len - s.at, ri->ff == FF_UNI_BIG, out + outLen, n, &n);
+    if (fast && s.at < s.len) {
+      size_t made, k = fast(s.buf + s.at, s.len - s.at, ri->ff, out + outLen,
+                            std::min<size_t>((size_t)FFREAD_CHUNK - outLen, (size_t)room), &made);
       if (k > 0) {
-        outLen += n;
-        s.at += k;
-        continue;
-      }
-    }
-    if (pairs && s.at < s.len && ri->stopFpos == 0) {
-      size_t n = std::min<size_t>((size_t)FFREAD_CHUNK - outLen, (size_t)room);
-      size_t k = PairRun(s.buf + s.at, s.len - s.at, ri->ff, out + outLen, n, &n);
-      if (k > 0) {
-        outLen += n;
+        outLen += made;
         s.at += k;
         continue;
       }
@@ -751,6 +786,10 @@ Put(FFWriter *o, const void *p, size_t len)
   if (o->n + len > sizeof o->buf) {
     if (!o->failed && fwrite(o->buf, 1, o->n, o->file) != o->n) o->failed = 1;
     o->n = 0;
+    if (len > sizeof o->buf) { /* too long to buffer: straight out */
+      if (!o->failed && fwrite(p, 1, len, o->file) != len) o->failed = 1;
+      return;
+    }
   }
   memcpy(o->buf + o->n, p, len);
   o->n += len;
@@ -887,7 +926,7 @@ WriteZin(FFWriter *o, ZiNum zin, WjPos pos)
     if (zin > 0xFF && (k = ByteFromTable(win1252_809F, 32, zin)) >= 0) return PutByte(o, 0x80 + k);
     break;
   case FF_MACROMAN:
-    if ((k = ByteFromTable(macRoman, 128, zin)) >= 0) return PutByte(o, 0x80 + k);
+    if ((k = MacRomanByte(zin)) != 0) return PutByte(o, k);
     break;
   default:
     break;
@@ -983,8 +1022,10 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
         }
       }
       if (c < 0x80 && ff != FF_UNI_BIG && ff != FF_UNI_LIT && ff != FF_HZ) {
-        PutByte(o, c);
-        i++;
+        size_t k = i;
+        while (k < n && (uc)in[k] < 0x80 && in[k] != 0x0A) k++;
+        Put(o, in + i, k - i);
+        i = k;
         continue;
       }
       int len = MBCLenFromFirstByte(c);
