@@ -501,6 +501,34 @@ TEST_F(Filfo, ReopenMenuKeepsOutsideTextInert)
   EXPECT_EQ(Text().find("<a "), std::string::npos);
 }
 
+TEST_F(Filfo, UnsavableCharactersAreCountedAndToldOf)
+{
+  FFBooBoo b;
+  EXPECT_EQ(Write(U8({0x1F600}), FF_BIG5, &b), "[U+1F600]");
+  char l1[100], l2[100];
+  FFBooBooMessage(&b, FF_BIG5, l1, sizeof l1, l2, sizeof l2);
+  EXPECT_STREQ(l1, "1 character could not be saved as Big5+.");
+  EXPECT_STREQ(l2, ("First unsavable character is " + U8({0x1F600}) + " [U+1F600].").c_str());
+  Write(U8({0x1F600, 0x1F601}), FF_ASCII, &b);
+  FFBooBooMessage(&b, FF_ASCII, l1, sizeof l1, l2, sizeof l2);
+  EXPECT_STREQ(l1, "2 characters could not be saved as ASCII.");
+}
+
+TEST_F(Filfo, PicturePageKeepsTheNameInert)
+{
+  EXPECT_EQ(FFWritePicturePage(w, "/pics/2A6D6<b>.png"), MV_OK);
+  std::string t = Text();
+  EXPECT_EQ(t.substr(0, t.find('\n')), "Picture File 2A6D6" + U8({0xFF1C}) + "b>.png:");
+  EXPECT_NE(t.find("(2A6D6 is Unicode for " + U8({0x2A6D6}) + ")"), std::string::npos);
+  EXPECT_NE(t.find("<center><img row='8/8' src='/pics/2A6D6<b>.png'></center>"), std::string::npos);
+  WjWipe(w);
+  FFWritePicturePage(w, "/pics/it's \"x\".png"); /* cannot be quoted: no picture */
+  EXPECT_EQ(Text().find("<img"), std::string::npos);
+  WjWipe(w);
+  FFWritePicturePage(w, "/pics/cat.png"); /* "ca" is no CJK code point */
+  EXPECT_EQ(Text().rfind("Picture File cat.png:\n<center><img row='1/8'", 0), 0u);
+}
+
 /* ---- RTF --------------------------------------------------------------------------- */
 
 TEST_F(Filfo, RtfReader)

@@ -329,6 +329,43 @@ AppendInert(std::string &s, ZiNum zin)
   s.append(mbc, (size_t)ZinToMBC(zin, mbc));
 }
 
+/* Appends the UTF-8 text s to out, made inert. */
+static void
+AppendInertText(std::string &out, const char *s)
+{
+  while (*s) {
+    int n;
+    ZiNum z = ZiNumberLen(s, &n);
+    AppendInert(out, z == ZI_BAD ? 0xFFFD : z);
+    s += n;
+  }
+}
+
+MVStatus
+FFWritePicturePage(Wenjian *w, const char *fileName)
+{
+  if (w == nullptr || fileName == nullptr) return MV_ERR_PARAM;
+  const char *name = NameAndExtensionOnly(fileName);
+  std::string shown;
+  AppendInertText(shown, name);
+  if (WjPrintF("N", w, "Picture File %s:", shown.c_str()) == 0) return MV_ERR_DISK_FULL;
+  /* a name such as "2A6D6.png" names its character; every digit is shown */
+  size_t digits = 0;
+  while (digits < 8 && IsHexDigit((uc)name[digits])) digits++;
+  ZiNum z = digits ? (ZiNum)strtoul(std::string(name, digits).c_str(), nullptr, 16) : 0;
+  if (digits && ZinIsCJK(z)) {
+    char mbc[5];
+    ZinToMBCZero(z, mbc);
+    WjPrintF("N", w, "(%.*s is Unicode for %s)", (int)digits, name, mbc);
+  }
+  MVBool apos = strchr(fileName, '\'') != nullptr, quote = strchr(fileName, '"') != nullptr;
+  if (apos && quote) return MV_OK; /* no quoting can hold it */
+  char q = apos ? '"' : '\'';
+  for (int row = 1; row <= 8; row++)
+    WjPrintF("N", w, "<center><img row=%c%d/8%c src=%c%s%c></center>", q, row, q, q, fileName, q);
+  return MV_OK;
+}
+
 /* ---- The reopen menu ------------------------------------------------------------------ */
 
 /* A sample of the file decoded in ff from its current position: white space

@@ -82,6 +82,13 @@ MVStatus ConfirmNameConsistentWithFormat(const char *name, MirvakFileFormat *ff,
 ** in it; the current format is marked. */
 MVStatus MakeFmtMenu(Wenjian *w, const char *fileName, FILE *file, MirvakFileFormat oldFormat);
 
+/* Writes the document shown for a picture file: "Picture File NAME:", the
+** character when the name begins with the hexadecimal code point of a CJK
+** ideograph ("(2A6D6 is Unicode for X)", every digit), then the picture
+** eight rows high. The name comes from outside: it never forms markup, and
+** a name that cannot be quoted gets no picture. */
+MVStatus FFWritePicturePage(Wenjian *w, const char *fileName);
+
 /* ---- Choosers and the newline style ------------------------------------- */
 
 void ChooseClipboardFormat(void);
@@ -140,6 +147,11 @@ int FFMBCLength(ZiNum zin, MirvakFileFormat ff);
 /* The length of zin's "[U+XXXX]" text, written terminated into buf when
 ** given (13 bytes). */
 int ZinToASCII(ZiNum zin, char *buf);
+/* The two lines that tell the user about the characters a write could not
+** carry: "1 character could not be saved as Big5+." and "First unsavable
+** character is X [U+XXXX]." */
+void FFBooBooMessage(const FFBooBoo *booboo, MirvakFileFormat ff, char *line1, size_t size1, char *line2,
+                     size_t size2);
 /* Resets the HZ reading and writing state ("~{" not yet seen). */
 void FFResetHZ(void);
 

@@ -732,6 +732,17 @@ ZinToASCII(ZiNum zin, char *buf)
   return n;
 }
 
+void
+FFBooBooMessage(const FFBooBoo *b, MirvakFileFormat ff, char *line1, size_t size1, char *line2, size_t size2)
+{
+  char mbc[5], code[16];
+  ZinToMBCZero(b->first, mbc);
+  ZinToASCII(b->first, code);
+  snprintf_safer(line1, size1, "%lu character%s could not be saved as %s.", (unsigned long)b->count,
+                 Plural((long)b->count), FFDescriptionString(ff, FF_CONTEXT_MINIMAL));
+  snprintf_safer(line2, size2, "First unsavable character is %s %s.", mbc, code);
+}
+
 /* An HZ pair is written only when the reader will decode it back to the
 ** same character: a GB2312-area code (lead 0xA1-0xF7, trail 0xA1-0xFE). */
 static MVBool
