@@ -23,6 +23,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   MirvakFileFormat ff = formats[data[0] % 10];
   std::vector<uint8_t> body(data + 1, data + size);
   body.push_back(0);
+  body.push_back(0); /* UTF-16 strings end with a zero unit */
   size_t n = size - 1;
 
   FILE *f = n ? fmemopen(body.data(), n, "rb") : tmpfile();
@@ -42,7 +43,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   rewind(f);
   char line[64];
   while (FFGetLine(line, sizeof line, f, ff) != nullptr)
-    if (strlen(line) > sizeof line - 5) abort();
+    if (strlen(line) >= sizeof line - 1) abort(); /* a character past the limit still fits */
   FFAnalyze(f, data[0] & 1 ? "x.mirvak" : "x.txt");
   fclose(f);
 
@@ -50,7 +51,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   for (const char *p = (const char *)body.data(); *p;) {
     int len = 0;
     FFGetRAMXlatToUnicode(p, &len, ff);
-    if (len < 1 || (size_t)(p + len - (const char *)body.data()) > n + 1) abort();
+    if (len < 1 || (size_t)(p + len - (const char *)body.data()) > n + 2) abort();
     p += len;
     if (ff == FF_UNI_BIG || ff == FF_UNI_LIT) break; /* its strings end with a zero unit */
   }

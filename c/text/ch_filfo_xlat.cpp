@@ -381,6 +381,7 @@ FFGetRAMXUWow(const uc *s, int *lenP, MirvakFileFormat ff)
     u32 u = ff == FF_UNI_BIG ? (u32)(s[0] << 8 | s[1]) : (u32)(s[1] << 8 | s[0]);
     *lenP = 2;
     if (u == 0xFEFF) {
+      if (s[2] == 0 && s[3] == 0) return 0; /* the zero unit that ends the string */
       int n;
       int32_t z = FFGetRAMXUWow(s + 2, &n, ff);
       *lenP += n;
