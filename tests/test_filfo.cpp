@@ -203,6 +203,7 @@ TEST_F(Filfo, ReadsFromMemory)
     {"[U+D800]", FF_UTF8, '[', 1},     {"[U+110000]", FF_UTF8, '[', 1}, /* not scalar values */
     {"\r\nx", FF_UTF8, '\n', 2},       {"\xA4\xA4", FF_BIG5, 0x4E2D, 2},
     {"\x81\x30\x84\x36", FF_GB, 0xA5, 4}, {"\xC3", FF_UTF8, 0xFFFD, 1},
+    {"\xFE\xFF\xD8\x3D\xDE\x00", FF_UNI_BIG, 0x1F600, 6}, {"\xDE\x00\x00", FF_UNI_BIG, 0xFFFD, 2},
   };
   for (const Case &c : cases) {
     int len = 0;

@@ -377,16 +377,23 @@ FFGetRAMXUWow(const uc *s, int *lenP, MirvakFileFormat ff)
   }
   case FF_UNI_BIG:
   case FF_UNI_LIT: {
-    /* the string ends with a zero unit: both its bytes are there */
-    u32 u = ff == FF_UNI_BIG ? (u32)(s[0] << 8 | s[1]) : (u32)(s[1] << 8 | s[0]);
-    *lenP = 2;
-    if (u == 0xFEFF) {
-      if (s[2] == 0 && s[3] == 0) return 0; /* the zero unit that ends the string */
-      int n;
-      int32_t z = FFGetRAMXUWow(s + 2, &n, ff);
-      *lenP += n;
-      return z;
+    /* The string ends with a zero unit, both its bytes there. A surrogate
+    ** pair makes one character and a lone surrogate reads as illegal, so
+    ** that no ill-formed UTF-8 reaches a document. */
+    MVBool big = ff == FF_UNI_BIG;
+    auto unit = [big](const uc *p) { return big ? (u32)(p[0] << 8 | p[1]) : (u32)(p[1] << 8 | p[0]); };
+    u32 u;
+    *lenP = 0;
+    while ((u = unit(s + *lenP)) == 0xFEFF) *lenP += 2;
+    if (u == 0) return 0; /* only byte-order marks before the end */
+    *lenP += 2;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      u32 lo = unit(s + *lenP);
+      if (lo < 0xDC00 || lo > 0xDFFF) return FF_ILLEGAL;
+      *lenP += 2;
+      return (int32_t)CombineSurrogates((u16)u, (u16)lo);
     }
+    if (u >= 0xDC00 && u <= 0xDFFF) return FF_ILLEGAL;
     return u == 0x2028 || u == 0x2029 ? 0x0A : (int32_t)u;
   }
   case FF_GB:
@@ -425,7 +432,7 @@ FFGetRAMXlatToUnicode(const char *str, int *lenP, MirvakFileFormat ff)
   const uc *s = (const uc *)str;
   ZiNum u;
   int n;
-  if (*s == 0 && !(ff == FF_UNI_BIG || ff == FF_UNI_LIT)) {
+  if (*s == 0 && (!(ff == FF_UNI_BIG || ff == FF_UNI_LIT) || s[1] == 0)) {
     *lenP = 0;
     return 0;
   }
