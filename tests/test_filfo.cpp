@@ -259,6 +259,12 @@ TEST_F(Filfo, NewlineStylesAndHZLines)
     SetMirvakNewlineFormatName(c.style);
     EXPECT_EQ(Write("a\n", c.ff), c.bytes) << c.style;
   }
+  SetMirvakNewlineFormatName("x");
+  CfgOptionUtf8BOM(MV_SET_TRUE); /* a byte-order mark once, also over a text that has one */
+  EXPECT_EQ(Write("a", FF_UTF8), "\xEF\xBB\xBF" "a");
+  EXPECT_EQ(Write("\xEF\xBB\xBF" "a", FF_UTF8), "\xEF\xBB\xBF" "a");
+  CfgOptionUtf8BOM(MV_SET_FALSE);
+  SetMirvakNewlineFormatName("8");
   SetMirvakNewlineFormatName("q");
   EXPECT_STREQ(GetMirvakNewlineFormatName(), "8");
   SetMirvakNewlineFormatName("x");

@@ -980,7 +980,7 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
   size_t carry = 0; /* bytes of a character cut by the chunk's end */
   if (ff == FF_UNI_BIG || ff == FF_UNI_LIT) PutUnit(o, 0xFEFF);
   if ((ff == FF_UTF8 || ff == FF_FLASH) && CfgOptionUtf8BOM(MV_ASK)) {
-    char head[3] = {0, 0, 0};
+    char head[4] = {0, 0, 0, 0};
     TwxtRead(t, head, std::min<WjPos>(3, total), 4);
     TwxtSeekStart(t);
     if (memcmp(head, "\xEF\xBB\xBF", 3) != 0) Put(o, "\xEF\xBB\xBF", 3);
