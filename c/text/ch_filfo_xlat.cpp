@@ -505,10 +505,10 @@ CleanUTF8Run(const uc *p, size_t n)
 /* Decodes the UTF-16 units at p (n bytes) that need no rule of their own
 ** (no CR, NUL, BOM, surrogate, U+2028 or U+2029) into out, at most room
 ** bytes; returns the bytes taken, *made the bytes written. */
+template <MVBool big>
 static size_t
-Utf16Run(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made)
+Utf16RunOrder(const uc *p, size_t n, char *out, size_t room, size_t *made)
 {
-  MVBool big = ff == FF_UNI_BIG;
   size_t i = 0, o = 0;
   while (i + 1 < n && o + 3 <= room) {
     u32 u = big ? (u32)(p[i] << 8 | p[i + 1]) : (u32)(p[i + 1] << 8 | p[i]);
@@ -528,6 +528,12 @@ Utf16Run(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, siz
   }
   *made = o;
   return i;
+}
+
+static size_t
+Utf16Run(const uc *p, size_t n, MirvakFileFormat ff, char *out, size_t room, size_t *made)
+{
+  return ff == FF_UNI_BIG ? Utf16RunOrder<1>(p, n, out, room, made) : Utf16RunOrder<0>(p, n, out, room, made);
 }
 
 /* Decodes bytes at p (n bytes) into out, at most room bytes, up to anything
@@ -953,6 +959,36 @@ WriteZin(FFWriter *o, ZiNum zin, WjPos pos)
   Unsavable(o, zin, pos);
 }
 
+/* Writes the characters of the BMP at in[i..n) straight into the buffer as
+** UTF-16, up to a newline, a character that needs more, or a full buffer;
+** returns where it stopped. */
+template <MVBool big>
+static size_t
+Utf16Out(FFWriter *o, const char *in, size_t n, size_t i)
+{
+  uc *b = o->buf + o->n, *end = o->buf + sizeof o->buf - 1;
+  while (i < n && b < end) {
+    u32 c = (uc)in[i], u;
+    if (c < 0x80) {
+      if (c == 0x0A) break;
+      u = c;
+      i++;
+    } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && IsCont((uc)in[i + 1])) {
+      u = (c & 0x1F) << 6 | ((uc)in[i + 1] & 0x3F);
+      i += 2;
+    } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && IsCont((uc)in[i + 1]) && IsCont((uc)in[i + 2])) {
+      u = (c & 0x0F) << 12 | (u32)((uc)in[i + 1] & 0x3F) << 6 | ((uc)in[i + 2] & 0x3F);
+      if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) break;
+      i += 3;
+    } else break;
+    b[!big] = (uc)(u >> 8);
+    b[big] = (uc)u;
+    b += 2;
+  }
+  o->n = (size_t)(b - o->buf);
+  return i;
+}
+
 MVStatus
 FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
 {
@@ -1008,25 +1044,10 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
         i = k;
         continue;
       }
-      if ((ff == FF_UNI_BIG || ff == FF_UNI_LIT) && o->n + 2 <= sizeof o->buf) {
-        /* the common case: a character of the BMP, straight into the buffer */
-        u32 u = ZI_BAD;
-        int len = 1;
-        if (c < 0x80) u = c;
-        else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && IsCont((uc)in[i + 1])) {
-          u = (u32)(c & 0x1F) << 6 | ((uc)in[i + 1] & 0x3F);
-          len = 2;
-        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && IsCont((uc)in[i + 1]) && IsCont((uc)in[i + 2])) {
-          u = (u32)(c & 0x0F) << 12 | (u32)((uc)in[i + 1] & 0x3F) << 6 | ((uc)in[i + 2] & 0x3F);
-          len = 3;
-          if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) u = ZI_BAD;
-        }
-        if (u != ZI_BAD) {
-          uc *b = o->buf + o->n;
-          b[ff == FF_UNI_LIT] = (uc)(u >> 8);
-          b[ff != FF_UNI_LIT] = (uc)u;
-          o->n += 2;
-          i += (size_t)len;
+      if (ff == FF_UNI_BIG || ff == FF_UNI_LIT) {
+        size_t k = ff == FF_UNI_BIG ? Utf16Out<1>(o, in, n, i) : Utf16Out<0>(o, in, n, i);
+        if (k > i) {
+          i = k;
           continue;
         }
       }
