@@ -13,6 +13,7 @@
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "plat_test.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,21 @@ TEST_F(Filfo, LongFileAcrossTheReadBuffer)
   std::string got = Read(bytes, FF_UTF8, &n);
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(got, std::string(65535, 'a') + "\n" + std::string(65534, 'b') + "\xE4\xB8\xAD\n");
+}
+
+TEST_F(Filfo, FailingDocumentStoreEndsTheReadWithAnError)
+{
+  std::string bytes;
+  for (int i = 0; bytes.size() < (2u << 20); i++) bytes += std::to_string(i) + "\n";
+  FILE *f = File("big.txt", bytes);
+  plat_fault_set(PLAT_FAULT_WRITE, 1); /* the block store cannot write */
+  FFReadStatus st = FFRead(w, f, FF_UTF8, INT32_MAX, 0, nullptr, 1);
+  plat_fault_set(PLAT_FAULT_WRITE, 0);
+  fclose(f);
+  EXPECT_EQ(st, FFREAD_ERROR);
+  std::string got = Text();
+  EXPECT_LT(got.size(), bytes.size());
+  EXPECT_EQ(got, bytes.substr(0, got.size())); /* what was read is whole */
 }
 
 TEST_F(Filfo, LineReaders)
