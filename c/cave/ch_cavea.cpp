@@ -333,6 +333,7 @@ Speak(Adv *a, Plongh n)
     if (*s == '=') {
       if (!a->speakEnglish) continue;
       s++;
+      a->parmNext = 1; /* an English line shows the same numbers as the line it translates */
     }
     std::string out;
     FormatLine(a, s, out);
@@ -414,6 +415,8 @@ NextLine(Reader *r)
     if (got < 0) Fatal(ERR_LINE);
     char *hash = strchr(r->line, '#');
     if (hash) *hash = '\0';
+    size_t n = strlen(r->line);
+    while (n > 0 && (r->line[n - 1] == ' ' || r->line[n - 1] == '\t')) r->line[--n] = '\0';
     const char *s = r->line;
     while (*s == ' ' || *s == '\t') s++;
     if (*s) {
