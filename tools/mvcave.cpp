@@ -36,17 +36,24 @@ Usage(void)
   return 2;
 }
 
+/* Reads the world at path into a game: 1 when it is ready. */
 int
-Check(const char *path, bool roles)
+Load(const char *path, bool resuming)
 {
   FILE *f = fopen(path, "r");
   if (f == nullptr) {
     fprintf(stderr, "mvcave: cannot open %s\n", path);
-    return 1;
+    return 0;
   }
-  int ok = InitializeCaveAdventure(f, 1);
+  int ok = InitializeCaveAdventure(f, resuming);
   fclose(f);
-  if (!ok) return 1;
+  return ok;
+}
+
+int
+Check(const char *path, bool roles)
+{
+  if (!Load(path, true)) return 1;
   printf("locations %ld\nobjects %ld\nmessages %ld\nwords %ld\ntravel entries %ld\n"
          "score classes %ld\nhints %ld\nturn thresholds %ld\ntext lines %ld\n",
          (long)CaveAsk(CAVE_Q_LOCATIONS, 0), (long)CaveAsk(CAVE_Q_OBJECTS, 0),
@@ -65,15 +72,8 @@ Check(const char *path, bool roles)
 int
 Play(const char *path, unsigned seed)
 {
-  FILE *f = fopen(path, "r");
-  if (f == nullptr) {
-    fprintf(stderr, "mvcave: cannot open %s\n", path);
-    return 1;
-  }
   MirvakRandSeed(seed);
-  int ok = InitializeCaveAdventure(f, 0);
-  fclose(f);
-  if (!ok) return 1;
+  if (!Load(path, false)) return 1;
   char line[1100];
   while (fgets(line, sizeof line, stdin)) {
     line[strcspn(line, "\r\n")] = '\0';

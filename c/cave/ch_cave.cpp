@@ -218,8 +218,10 @@ LocalStartCaveAdventure(MVBool resuming)
   return st;
 }
 
-MVStatus
-CaveStartInDocument(Wenjian *w)
+/* Makes w the game's document and starts a game in it, new or resumed;
+** MV_NOT_OK (after the warning) while another game runs. */
+static MVStatus
+PlayInDocument(Wenjian *w, MVBool resuming)
 {
   if (GameIsRunning()) {
     WarnOneCaveAtATime();
@@ -227,9 +229,16 @@ CaveStartInDocument(Wenjian *w)
   }
   if (w == nullptr) return MV_NOT_OK;
   WatchCaveWenjian(w);
-  MVStatus st = LocalStartCaveAdventure(0);
-  if (st != MV_OK) caveWenjian = nullptr;
+  MVStatus st = LocalStartCaveAdventure(resuming);
+  if (st != MV_OK && resuming) CaveWriteLine("Cannot resume.");
+  if (st != MV_OK || !CaveIsRunning()) caveWenjian = nullptr;
   return st;
+}
+
+MVStatus
+CaveStartInDocument(Wenjian *w)
+{
+  return PlayInDocument(w, 0);
 }
 
 void
@@ -242,26 +251,13 @@ StartCaveAdventure(void)
   Wenjian *w = OpenUntitledFileWindow();
   if (w == nullptr) return;
   WjSetTitle(w, CAVE_TITLE);
-  CaveStartInDocument(w);
+  PlayInDocument(w, 0);
 }
 
 MVStatus
 ResumeCaveAdventure(Wenjian *w)
 {
-  if (GameIsRunning()) {
-    WarnOneCaveAtATime();
-    return MV_NOT_OK;
-  }
-  if (w == nullptr) return MV_NOT_OK;
-  WatchCaveWenjian(w);
-  MVStatus st = LocalStartCaveAdventure(1);
-  if (st != MV_OK) {
-    CaveWriteLine("Cannot resume.");
-    caveWenjian = nullptr;
-  } else if (!CaveIsRunning()) {
-    caveWenjian = nullptr;
-  }
-  return st;
+  return PlayInDocument(w, 1);
 }
 
 /* The last line of w with text, at most CAVE_INPUT_MAX bytes from its start. */
@@ -270,7 +266,7 @@ LastLineWithText(Wenjian *w)
 {
   Twxt *t = WjText(w);
   WjPos end = TwxtSeekEnd(t);
-  if (end == 0xFFFFFFFF) return "";
+  if ((u32)end == 0xFFFFFFFFu) return "";
   std::string rev;
   int c;
   while ((c = TwxtGetPreviousByte(t)) != -1) {

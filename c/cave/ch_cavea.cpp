@@ -2435,16 +2435,16 @@ PlayLine(Adv *a, const char *input)
   }
   int sit = a->situation;
   if (sit == 2) return Command(a, s);
+  if (sit < 1 || sit > 8) Fatal(ERR_CODE);
   MVBool yes = IsYes(a, s), no = !yes && IsNo(a, s);
+  if (!yes && !no) {
+    RSpeak(a, 185);
+    return 1;
+  }
   if (sit == 8) {
     if (yes) return RunCode(a, BareHands(a));
     a->situation = 2;
     return Command(a, s);
-  }
-  if (sit < 1 || sit > 8) Fatal(ERR_CODE);
-  if (!yes && !no) {
-    RSpeak(a, 185);
-    return 1;
   }
   switch (sit) {
   case 1:
@@ -2522,8 +2522,8 @@ RecordSlots(Adv *a, RecordSlot *s)
     for (int i = 1; i <= count; i++) one(&base[i], lo, hi);
   };
   const Plongh L = N_LOC;
-  one(&a->abbNum, 1, 10000); hole(); one(&a->bonus, 0, 135); one(&a->clock1, -1, 30);
-  one(&a->clock2, -1, 50); one(&a->closed, 0, 1); one(&a->closing, 0, 1);
+  one(&a->abbNum, 1, 10000); hole(); one(&a->bonus, 0, 135); one(&a->clock1, ANY_LO, 30);
+  one(&a->clock2, ANY_LO, 50); one(&a->closed, 0, 1); one(&a->closing, 0, 1);
   one(&a->detailCount, 0, ANY_HI); one(&a->deepFlag, 0, 1000); one(&a->deadDwarfCount, 0, 6);
   one(&a->dwarfTotal, 0, 6); one(&a->foobar, -4, 4); one(&a->holding, 0, N_OBJ); one(&a->westCount, ANY_LO, ANY_HI);
   one(&a->knifeLoc, -1, L); one(&a->limit, -1, ANY_HI); one(&a->LL, ANY_LO, ANY_HI); one(&a->lampWarned, 0, 1);
