@@ -113,7 +113,6 @@ struct CaveFatal {
 };
 
 static Adv *theAdventure;
-static MVBool speakEnglishKept; /* the English switch outlives a game */
 
 [[noreturn]] static void
 Fatal(long n)
@@ -134,7 +133,6 @@ FreeAdventure(void)
 {
   Adv *a = theAdventure;
   if (a == nullptr) return;
-  speakEnglishKept = a->speakEnglish;
   for (int i = 0; i <= N_LINES; i++) free(a->lines[i]);
   for (int i = 0; i < N_WORDS + 2; i++) free(a->vocabTable[i]);
   delete a;
@@ -2664,7 +2662,6 @@ InitializeCaveAdventure(FILE *initFile, MVBool resuming)
     return 0;
   }
   theAdventure = a;
-  a->speakEnglish = speakEnglishKept;
   try {
     if (initFile == nullptr) Fatal(ERR_EOF);
     DoInitialization(a, initFile);
