@@ -49,6 +49,7 @@ const char kTravel[] =
     "1 100006 29 0\n"
     "1 564 30 0\n"
     "1 99 9 0\n"
+    "1 301 19 0\n"
     "2 1 46 0\n3 1 44 0\n4 1 43 0\n5 1 45 0\n6 1 30 0\n"
     "99 301 9 0\n99 159302 44 0\n99 1 44 0\n"
     "100 301 9 0\n"
@@ -58,7 +59,7 @@ const char kLocations[] =
     "1\n1 L1\n2 L2\n3 L3\n4 L4\n5 L5\n6 L6\n99 L99\n100 L100\n-1\n";
 
 const char kWords[] =
-    "4\n45 north\n46 south\n43 east\n44 west\n29 up\n30 down\n9 crawl\n8 back\n21 stay\n57 look\n67 cave\n"
+    "4\n19 climb\n45 north\n46 south\n43 east\n44 west\n29 up\n30 down\n9 crawl\n8 back\n21 stay\n57 look\n67 cave\n"
     "62 x'yzq\n1002 lamp\n1002 灯\n1005 rod\n1006 box\n1007 statue\n1045 pool\n1056 eggs\n1059 gem\n"
     "2001 take\n2001 拿\n2002 drop\n2020 inven\n2024 score\n2034 zzz\n"
     "2025 fee\n2025 fie\n2025 foe\n2025 foo\n3001 fee\n3002 fie\n3003 foe\n3004 foo\n3271 是\n3054 不\n-1\n";
@@ -69,17 +70,18 @@ const char kObjects[] =
     "56 Eggs\n0 Eggs here\n1000 Eggs gone\n2000 Eggs far\n59 Gem\n0 Gem here\n-1\n";
 
 const char kMessages[] =
-    "6\n12 No way.\n24 Already.\n42 Nothing happens.\n53 One or two words.\n54 OK.\n"
+    "6\n12 No way.\n16 Dark.\n23 You fell.\n24 Already.\n42 Nothing happens.\n53 One or two words.\n54 OK.\n"
     "61 Blocked east.\n62 Blocked west.\n63 Blocked south.\n64 Message down.\n65 Instructions?\n"
     "81 Dead 1?\n82 Back 1\n83 Dead 2?\n84 Back 2\n85 Dead 3?\n86 Back 3\n87 Dead 4?\n88 Back 4\n"
-    "89 Dead 5?\n90 No more.\n117 Too narrow.\n151 Wrong order.\n185 Yes or no.\n241 Drowned.\n"
+    "89 Dead 5?\n90 No more.\n117 Too narrow.\n66 Want a hint?\n67 The hint.\n175 Still want it?\n261 It costs %1.\n151 Wrong order.\n185 Yes or no.\n241 Drowned.\n"
     "254 What is %W?\n255 What to do with %W?\n256 No %W here.\n257 %C what?\n"
     "262 Score %1 of %2 in %3 turns.\n-1\n";
 
 const char kRest[] =
     "7\n2 1 0\n5 1 0\n6 1 0\n7 2 -1\n45 7 2\n56 2 0\n59 99 0\n-1\n"
     "8\n1 24\n2 24\n34 42\n-1\n"
-    "9\n0 1 2 3 4 5 6 99 100 0\n-1\n"
+    "9\n0 1 2 3 4 5 99 100 0\n16 4 0\n-1\n"
+    "11\n6 2 3 66 67\n-1\n"
     "10\n100 Class\n-1\n";
 
 std::string
@@ -235,7 +237,7 @@ TEST_F(Cave, TravelConditionsAndDestinations)
       {"", "west", 4, "L4"},                       /* the box here */
       {"take box", "west", 4, "L4"},               /* the box carried */
       {"", "south", 1, "Blocked south."},          /* the statue's property is 0 */
-      {"", "up", 6, "L6"},                         /* with probability 100 */
+      {"", "up", 6, "Dark."},                      /* with probability 100 */
       {"", "down", 1, "Message down."},            /* a message */
       {"crawl", "crawl", 100, "L100"},             /* 301, nothing carried */
       {"take rod\ncrawl", "crawl", 99, "Too narrow."}, /* 301, carrying */
@@ -259,6 +261,51 @@ TEST_F(Cave, TravelConditionsAndDestinations)
   Start();
   Play("crawl\ntake gem\nwest\n");
   EXPECT_EQ(CaveAsk(CAVE_Q_PLACE, 59), 99) << "the gem stays on its side of the crack";
+}
+
+TEST_F(Cave, ALocationComputedOffTheMapIsAFatalError)
+{
+  Start();
+  EXPECT_EQ(DoCaveAdventure("climb"), 0) << "the crack at 1 leads to 198";
+  EXPECT_EQ(Last(), "Fatal error 34 in Cave.");
+  EXPECT_FALSE(CaveIsRunning());
+}
+
+TEST_F(Cave, TheDarkKillsSometimes)
+{
+  /* the fall takes a draw of the program's generator below 35 in 100 */
+  int deaths = 0, tries = 40;
+  for (unsigned seed = 1; seed <= (unsigned)tries; seed++) {
+    Start(seed);
+    Play("up\n");
+    ASSERT_EQ(Last(), "Dark.");
+    Play("stay\n");
+    deaths += CaveAsk(CAVE_Q_SITUATION, 0) == 3;
+    CaveAbandon();
+  }
+  EXPECT_GT(deaths, 0);
+  EXPECT_LT(deaths, tries);
+}
+
+TEST_F(Cave, AHintIsOfferedAndPaidFor)
+{
+  Start();
+  Play("west\n");
+  Plongh score = CaveAsk(CAVE_Q_SCORE, 0);
+  Play("look\n");
+  EXPECT_EQ(Last(), "Want a hint?");
+  EXPECT_EQ(CaveAsk(CAVE_Q_SITUATION, 0), 4);
+  Play("perhaps\n");
+  EXPECT_EQ(Last(), "Yes or no.");
+  Play("yes\n");
+  EXPECT_EQ(said[said.size() - 2], "It costs 3.");
+  EXPECT_EQ(Last(), "Still want it?");
+  Play("是\n");
+  EXPECT_EQ(Last(), "The hint.");
+  EXPECT_EQ(CaveAsk(CAVE_Q_SITUATION, 0), 2);
+  EXPECT_EQ(CaveAsk(CAVE_Q_SCORE, 0), score - 3);
+  Play("look\nlook\nlook\n");
+  EXPECT_NE(Last(), "Want a hint?") << "a hint is given once";
 }
 
 TEST_F(Cave, ThreeWordsUseNoTurn)
@@ -573,6 +620,40 @@ TEST_F(CaveHost, AnAlteredRecordIsRefusedAndKept)
     EXPECT_NE(all.find(c.message), std::string::npos);
     EXPECT_EQ(all.substr(all.size() - strlen("Cannot resume.\n")), "Cannot resume.\n");
     EXPECT_EQ(RecordLines(), kept) << "the record stays whole";
+  }
+}
+
+TEST_F(CaveHost, AValueOutOfItsTableIsRefusedEvenWithAGoodCheck)
+{
+  PlayAWhile();
+  ASSERT_EQ(SuspendCaveAdventure(w), MV_OK);
+  std::string whole = All();
+  /* value positions: the version is 0, the 49 numbers follow, then the arrays */
+  const int atLoc1 = 1 + 49 + 185, link1 = atLoc1 + 185 + 6 + 6 + 100 + 20 + 20;
+  struct Case {
+    const char *name;
+    int index;     /* of the value changed */
+    long value;
+    bool loop;     /* object 1 also made to follow itself */
+  } cases[] = {
+      {"a location past the map", 19, 999, false},
+      {"a list that never ends", atLoc1, 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WjWipe(w);
+    WjAppendStr(w, whole.c_str());
+    std::vector<std::string> lines = RecordLines();
+    std::vector<Plongh> values;
+    for (size_t i = 1; i < lines.size(); i++) values.push_back((Plongh)atol(lines[i].c_str()));
+    values[c.index] = (Plongh)c.value;
+    if (c.loop) values[link1] = 1;
+    values[CAVE_RECORD_VALUES] = CaveRecordCheck(values.data(), CAVE_RECORD_VALUES);
+    for (size_t i = 1; i < lines.size(); i++) ReplaceRecordLine((int)i, std::to_string(values[i - 1]));
+    std::vector<std::string> kept = RecordLines();
+    EXPECT_EQ(ResumeCaveAdventure(w), MV_NOT_OK);
+    EXPECT_EQ(RecordLines(), kept);
+    EXPECT_NE(All().find("存档被改动过"), std::string::npos);
   }
 }
 
