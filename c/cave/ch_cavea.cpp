@@ -520,10 +520,9 @@ ReadTravel(Adv *a, Reader *r)
     if (x == -1) return;
     CheckRange(x, 1, N_LOC, ERR_RANGE);
     Plongh y = CheckRange(NextNumber(r, 0), 0, 999999, ERR_RANGE);
-    Plongh m = y / 1000, n = y % 1000;
+    Plongh n = y % 1000; /* the condition is y / 1000 */
     /* a destination must be a location, a special movement or a message */
     if (n == 0 || (n > N_LOC && n <= 300) || (n > 500 && n - 500 > N_MSG)) Fatal(ERR_RANGE);
-    (void)m;
     if (a->key[x] != 0) {
       /* a location's lines follow one another: only its list can be open */
       if (x != lastX) Fatal(ERR_RANGE);
@@ -901,9 +900,7 @@ Pirate(Adv *a)
   for (int j = 50; j <= 69; j++)
     if (TreasureCounts(a, j) && Toting(a, j)) carries = 1;
   if (carries) {
-    MVBool hadChest = a->place[O_CHEST] != 0;
     PirateShowsChest(a);
-    (void)hadChest;
     RSpeak(a, 128);
     for (int j = 50; j <= 69; j++) {
       if (!TreasureCounts(a, j)) continue;
