@@ -278,7 +278,13 @@ Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { retur
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
 /* ---- character descriptions ---------------------------------------------- */
-void ZZFinish(void) {}
+/* the stroking engine is not built yet: nothing can be drawn from strokes */
+MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
+{
+  return MV_NOT_OK;
+}
+/* the stroking box is not built yet: nothing opens */
+void StartStrokingBox(ZiNum, VarSel) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}
