@@ -8,3 +8,28 @@ out="$build/MirvakData"
 mkdir -p "$out"
 for sub in M4DB Help Text Fonts Pictures Flashcards Grades; do mkdir -p "$out/$sub"; done
 if [ -d "$top/data" ]; then cp -R "$top/data/." "$out/"; fi
+
+# Character descriptions: stroke medians of the npm package hanzi-writer-data
+# (read as data, never run), fitted to stroke types by mvzdl into
+# M4DB/zdl.mirvakbin, with the package's licence beside the store.
+zdl_cache="${MIRVAK_NPM_CACHE:-$HOME/.cache/mirvak}/npm-hanzi-writer-data"
+zdl_src="$zdl_cache/node_modules/hanzi-writer-data"
+if [ ! -f "$zdl_src/package.json" ] && command -v npm >/dev/null 2>&1; then
+  mkdir -p "$zdl_cache"
+  npm install --prefix "$zdl_cache" --no-save --ignore-scripts --no-audit --no-fund \
+    hanzi-writer-data@2.0.1 >/dev/null 2>&1 || true
+fi
+unihan_irg=/usr/share/unicode/Unihan_IRGSources.txt.bz2
+if [ -f "$zdl_src/package.json" ] && [ -f "$unihan_irg" ] && [ -x "$build/mvzdl" ]; then
+  if [ ! -f "$out/M4DB/zdl.mirvakbin" ] || [ "$zdl_src/package.json" -nt "$out/M4DB/zdl.mirvakbin" ] ||
+     [ "$build/mvzdl" -nt "$out/M4DB/zdl.mirvakbin" ]; then
+    unihan_txt="$(mktemp)"
+    bzcat "$unihan_irg" > "$unihan_txt"
+    "$build/mvzdl" build "$zdl_src" "$out/M4DB/zdl.mirvakbin" --unihan "$unihan_txt" 2>"$build/mvzdl-build.log" ||
+      echo "prepare_data: character descriptions not built (see $build/mvzdl-build.log)"
+    rm -f "$unihan_txt"
+    cp "$zdl_src/ARPHICPL.TXT" "$out/M4DB/zdl.ARPHICPL.TXT"
+  fi
+else
+  echo "prepare_data: hanzi-writer-data, Unihan or mvzdl unavailable: character descriptions skipped"
+fi

@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
   xvfb xauth
-  unicode-data fonts-sil-gentiumplus fonts-arphic-uming
+  unicode-data bzip2 fonts-sil-gentiumplus fonts-arphic-uming
   nodejs
 )
 
