@@ -377,23 +377,6 @@ TEST_F(StoreFixture, LengthFieldsAndMoves)
   EXPECT_EQ(len, 256u);
 }
 
-/* A store file's bytes from the given data area (scrambled by a save). */
-std::string
-fileBytes(const Bytes &area)
-{
-  Bytes copy = area;
-  BinZDL *t = LoadBinZdlFile(nullptr, copy.data(), (u32)copy.size());
-  if (t == nullptr) {
-    /* damaged areas do not load; make a good file and put the area in */
-    t = LoadBinZdlFile(nullptr, nullptr, 0);
-  }
-  std::string dir = MvTestDir("zdl_file");
-  std::string path = dir + "/z.mirvakbin";
-  EXPECT_EQ(SaveBinZdlFilePath(t, path.c_str()), MV_OK);
-  FreeBinZDL(t);
-  return MvTestReadFile(path);
-}
-
 BinZDL *
 loadBytes(const std::string &bytes)
 {

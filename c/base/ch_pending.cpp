@@ -285,6 +285,14 @@ MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, M
 }
 /* the stroking box is not built yet: nothing opens */
 void StartStrokingBox(ZiNum, VarSel) {}
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
+{
+  return MV_NOT_OK;
+}
+
+/* ---- fonts: no hanzi font is known yet, so nothing is measured ------------ */
+MVXYi PwidHanzi(Disco *) { return 0; }
+MVBool HanziFontIsPlainStrokes(void) { return 0; }
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}

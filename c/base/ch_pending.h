@@ -133,4 +133,15 @@ MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hi
 const char *GetToolDescriptionFromIdentifier(int tool);
 void ShowAllToolbars(void);
 
+/* ---- fonts ---------------------------------------------------------------- */
+MVXYi PwidHanzi(Disco *d);               /* a Chinese character's cell width; 0 while no font is known */
+MVBool HanziFontIsPlainStrokes(void);    /* the hanzi font setting is plain strokes ('p') */
+
+/* ---- stroking engine ------------------------------------------------------- */
+/* Draws strokes first..last (0-based, through components) of mm into the box
+** side x side at (x, y) of bitmap, in the outline style or the plain style of
+** the given thickness, with the stroke margin fixed. */
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *mm, MVBitmap *b, MVXY x, MVXY y, MVXY side, MVBool outline,
+                                     int32_t thickness, MVBool antialias, size_t first, size_t last);
+
 #endif /* CH_PENDING_H */

@@ -200,11 +200,6 @@ MVStatus DoStrokeCommand(MirvakEvent *e, const char *arg1, const char *arg2);
 /* The character and variant the stroke command opens for its arguments. */
 void StrokeCommandZinVar(const char *arg1, const char *arg2, ZiNum *zin, VarSel *var);
 Wenjian *CreateCodeWindow(void);
-Wenjian *StrokeWithSVG(Miaomiao *mm, MVBool plainStyle);
-Wenjian *StrokeWithPostScript(Miaomiao *mm, MVBool plainStyle);
-/* Writes the SVG or EPS text of a description into a document. */
-MVStatus WriteMiaomiaoSVG(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
-MVStatus WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 
 /* The pen record the stroke renderer fills for the pen layer. */
 typedef struct CoCo {
