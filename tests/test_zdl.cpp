@@ -5,6 +5,8 @@
 */
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <string>
@@ -670,6 +672,36 @@ TEST(ZdlCommand, StrokeArguments)
   StrokeCommandZinVar("\xE4\xBA\x8C\xF3\xB0\x80\x82", "!x", &z, &v);
   EXPECT_EQ(z, 0x4E8Cu);
   EXPECT_EQ(v, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZdlStartUp, LoadsTheStoreOrRefusesADamagedOne)
+{
+  std::string db = std::string(std::getenv("MIRVAK_DATA")) + "/M4DB/zdl.mirvakbin";
+  std::remove(db.c_str());
+  EXPECT_EQ(ZZInitialize(), MV_ERR_FNF);
+  EXPECT_EQ(GetTheBinZdl(), nullptr);
+  BinZDL *s = LoadBinZdlFile(nullptr, nullptr, 0);
+  Miaomiao *mm = NewEmptyMiaomiao();
+  ASSERT_EQ(ConvertXmlStringToMiaomiao(JUST_H, mm), MV_OK);
+  ASSERT_EQ(SaveMiaomiaoToBinZDL(mm, s), MV_OK);
+  FreeMiaomiao(mm);
+  ASSERT_EQ(SaveBinZdlFilePath(s, db.c_str()), MV_OK);
+  FreeBinZDL(s);
+  ASSERT_EQ(ZZInitialize(), MV_OK);
+  EXPECT_TRUE(ZinVarExistsInBinZDL(0x4E00, 0));
+  EXPECT_EQ(GetStrokeCountFromZinVar(0x4E00, 0), 1u);
+  std::string bytes = MvTestReadFile(db);
+  MvTestWriteFile(db, bytes.substr(0, bytes.size() - 1));
+  EXPECT_EQ(ZZInitialize(), MV_ERR_READ);
+  EXPECT_EQ(GetTheBinZdl(), nullptr);
+  EXPECT_FALSE(ZinVarExistsInBinZDL(0x4E00, 0));
+  ZZFinish();
+  SorryResetForTests();
+  std::remove(db.c_str());
 }
 
 }  // namespace
