@@ -305,6 +305,8 @@ TEST(ZdlBytecode, MalformedInputIsRefused)
       {0x04, 9, 1},                         /* radical bytes past the end */
       {0x02, 1, 2},                         /* long box cut short */
       {0x00, 0xD8, 0x40},                   /* half a surrogate pair */
+      {0x00, 0xDC, 0x01, 10, 20, 200, 40},  /* a coordinate off the grid */
+      {0x10, 0x4E, 0x00, 0x4E, 0x8C, 0xFE, 200}, /* the same in the short form */
   };
   for (const Bytes &b : bad) EXPECT_EQ(NewMiaomiaoFromBytecode(b.data(), b.size(), 1, 0), nullptr);
   /* a path stroke with non-ASCII text is not encoded */

@@ -29,6 +29,7 @@ if [ -f "$zdl_src/package.json" ] && [ -f "$unihan_irg" ] && [ -x "$build/mvzdl"
       echo "prepare_data: character descriptions not built (see $build/mvzdl-build.log)"
     rm -f "$unihan_txt"
     cp "$zdl_src/ARPHICPL.TXT" "$out/M4DB/zdl.ARPHICPL.TXT"
+    printf '%s\n' "Character descriptions (zdl.mirvakbin): stroke medians of the npm package hanzi-writer-data 2.0.1, derived from the Make Me a Hanzi project, under the Arphic Public License (zdl.ARPHICPL.TXT), fitted to Mirvak's stroke types." > "$out/M4DB/zdl.sources.mirvak"
   fi
 else
   echo "prepare_data: hanzi-writer-data, Unihan or mvzdl unavailable: character descriptions skipped"

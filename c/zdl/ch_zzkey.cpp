@@ -186,7 +186,7 @@ readTwoComponents(Reader *r, Miaomiao *mm)
     if (absent & (0x80 >> i)) {
       *c = (i % 4) < 2 ? 0 : ZDL_GRID;
     } else {
-      if (r->at >= r->len) return MV_ERR_PARAM;
+      if (r->at >= r->len || r->p[r->at] > ZDL_GRID) return MV_ERR_PARAM;
       *c = r->p[r->at++];
     }
   }
@@ -239,6 +239,9 @@ ConvertBytecodeToMiaomiao(const uc *bytes, size_t length, Miaomiao *mm)
     if (noo->nPoints == 0 || length - r.at < nBytes) return MV_ERR_PARAM;
     std::memcpy(noo->xy, bytes + r.at, nBytes);
     r.at += nBytes;
+    /* a byte above the grid is a marker, never a coordinate */
+    for (size_t i = 0; i < nBytes; i++)
+      if (noo->xy[i] > ZDL_GRID) return MV_ERR_PARAM;
   }
   return MV_OK;
 }
@@ -322,8 +325,11 @@ putKey(Writer *w, ZiNum z, VarSel v)
 static MVBool
 noodleIsWritable(const Noodle *noo)
 {
-  if (!noo->isStroke) return noo->compZin <= 0xFFFFFFFFu;
-  if (!StrokeTypeIsValid(noo->strokeType)) return 0;
+  if (noo->isStroke && !StrokeTypeIsValid(noo->strokeType)) return 0;
+  u32 n = noo->isStroke ? MMStrokeNPoints(noo->strokeType) : 2;
+  for (u32 i = 0; i < 2 * n; i++)
+    if (noo->xy[i] > ZDL_GRID) return 0;
+  if (!noo->isStroke) return 1;
   if (noo->pathData != nullptr)
     for (const char *c = noo->pathData; *c; c++)
       if ((uc)*c >= 128) return 0;
@@ -433,6 +439,7 @@ ConvertMiaomiaoToBytecode(const Miaomiao *mm, uc *buffer, size_t bufferSize)
   if (flags & BC_TWO_COMPS) {
     if (bufferSize <= 12) return 0;
     const Noodle *nn[2] = {&mm->noo, mm->noo.next};
+    if (!noodleIsWritable(nn[0]) || !noodleIsWritable(nn[1])) return 0;
     put16(&w, nn[0]->compZin);
     put16(&w, nn[1]->compZin);
     uc absent = 0;
@@ -446,6 +453,9 @@ ConvertMiaomiaoToBytecode(const Miaomiao *mm, uc *buffer, size_t bufferSize)
   if (mm->noodleCount > 0)
     for (const Noodle *noo = &mm->noo; noo != nullptr; noo = noo->next) {
       if (!noodleIsWritable(noo)) return 0;
+      /* a keyed key of character 0 announces a stroke: such a component has
+      ** no keyed form */
+      if ((flags & BC_KEYED) && !noo->isStroke && noo->compZin == 0) return 0;
       if (flags & BC_KEYED)
         putKeyedNoodle(&w, noo);
       else

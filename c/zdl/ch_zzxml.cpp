@@ -741,7 +741,6 @@ normEnd(void *userData, const XML_Char *name)
   if (isZdl && d->addTimestamp) {
     char now[40];
     MirvakZuluTimeStringNow(now, sizeof now);
-    std::string text(WjNBytes(d->out) > 0 ? "" : "");
     WjAppendWithNewline(d->out, nullptr);
     char line[80];
     std::snprintf(line, sizeof line, "\t<!-- %s -->", now);
