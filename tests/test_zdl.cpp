@@ -121,6 +121,26 @@ TEST(ZdlModel, NoodlesChainAndClear)
   FreeMiaomiao(mm);
 }
 
+TEST(ZdlModel, RadiusFactors)
+{
+  MVOutlineData od;
+  MMInitializeOutlineData(&od, 3, 128, STROKE_STYLE_SONG, 1);
+  EXPECT_EQ(od.radiusFactor[0], 13);
+  EXPECT_EQ(od.radiusFactor[1], 37);
+  EXPECT_FALSE(MMRadiusFactorsDifferentFromDefault(&od));
+  MMChangeRadiusFactor(&od, 0, -100);
+  EXPECT_EQ(od.radiusFactor[0], 1);
+  EXPECT_TRUE(MMRadiusFactorsDifferentFromDefault(&od));
+  MMResetRadiusFactors(&od);
+  MMChangeRadiusFactor(&od, 0, 100);
+  MMChangeRadiusFactor(&od, 1, 100);
+  EXPECT_EQ(od.radiusFactor[0], 50);
+  EXPECT_EQ(od.radiusFactor[1], 82);
+  MMInitializeOutlineData(&od, 3, 128, STROKE_STYLE_PLAIN, 0);
+  EXPECT_EQ(od.radiusFactor[0], 0);
+  EXPECT_EQ(od.strokeCount, 3u);
+}
+
 /* Which strokes (1-based) the radical codes mark over n strokes. */
 std::string
 marked(const Bytes &codes, size_t n)

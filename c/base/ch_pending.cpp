@@ -290,6 +290,9 @@ MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, M
   return MV_NOT_OK;
 }
 
+/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
+void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
+
 /* ---- fonts: no hanzi font is known yet, so nothing is measured ------------ */
 MVXYi PwidHanzi(Disco *) { return 0; }
 MVBool HanziFontIsPlainStrokes(void) { return 0; }

@@ -137,6 +137,11 @@ void ShowAllToolbars(void);
 MVXYi PwidHanzi(Disco *d);               /* a Chinese character's cell width; 0 while no font is known */
 MVBool HanziFontIsPlainStrokes(void);    /* the hanzi font setting is plain strokes ('p') */
 
+/* ---- stroke outline geometry ------------------------------------------------ */
+/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
+void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
+                          MVBool antialias);
+
 /* ---- stroking engine ------------------------------------------------------- */
 /* Draws strokes first..last (0-based, through components) of mm into the box
 ** side x side at (x, y) of bitmap, in the outline style or the plain style of

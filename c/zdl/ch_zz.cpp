@@ -16,6 +16,7 @@
 #include "zdl/ch_zz.h"
 
 #include "base/ch_err.h"
+#include "base/ch_pending.h"
 
 #include <cstring>
 
@@ -230,4 +231,42 @@ RadicalBuiltInCodes(int radical, size_t *len)
     default: break;
   }
   return codes;
+}
+
+/* ---- Outline-style parameters ---------------------------------------------- */
+
+void
+MMResetRadiusFactors(MVOutlineData *od)
+{
+  od->radiusFactor[0] = ZDL_RADIUS_FACTOR_DEFAULT_0;
+  od->radiusFactor[1] = ZDL_RADIUS_FACTOR_DEFAULT_1;
+}
+
+MVBool
+MMRadiusFactorsDifferentFromDefault(const MVOutlineData *od)
+{
+  return od->radiusFactor[0] != ZDL_RADIUS_FACTOR_DEFAULT_0 || od->radiusFactor[1] != ZDL_RADIUS_FACTOR_DEFAULT_1;
+}
+
+void
+MMChangeRadiusFactor(MVOutlineData *od, int factorNumber, int changeBy)
+{
+  if (factorNumber < 0 || factorNumber > 1) return;
+  int max = factorNumber == 0 ? ZDL_RADIUS_FACTOR_MAX_0 : ZDL_RADIUS_FACTOR_MAX_1;
+  long v = (long)od->radiusFactor[factorNumber] + changeBy;
+  if (v < 1) v = 1;
+  if (v > max) v = max;
+  od->radiusFactor[factorNumber] = (ZdlRadiusFactor)v;
+}
+
+void
+MMInitializeOutlineData(MVOutlineData *od, size_t nStrokes, MVXYi boundWidth, MVStrokeStyle style, MVBool antialias)
+{
+  std::memset(od, 0, sizeof *od);
+  od->strokeCount = nStrokes;
+  od->antialias = antialias;
+  if (style == STROKE_STYLE_SONG) {
+    MMResetRadiusFactors(od);
+    CalculateStrokeRadii(od->radius, od->radiusFactor, boundWidth, nStrokes, antialias);
+  }
 }

@@ -68,7 +68,28 @@ struct Miaomiao {
   MVStructReady ready;          /* MV_READY while valid, MV_FREED once freed */
 };
 
+/* The outline style's parameters: two radius factors (thickness of
+** horizontal strokes, of vertical strokes) and the radii they give. */
+typedef enum MVStrokeStyle { STROKE_STYLE_PLAIN = 0, STROKE_STYLE_SONG = 1 } MVStrokeStyle;
+typedef i16 ZdlRadiusFactor;
+#define ZDL_RADIUS_FACTOR_DEFAULT_0 13
+#define ZDL_RADIUS_FACTOR_DEFAULT_1 37
+#define ZDL_RADIUS_FACTOR_MAX_0 50
+#define ZDL_RADIUS_FACTOR_MAX_1 82
+struct MVOutlineData {
+  size_t strokeCount;           /* through components */
+  MVXYi seedX, seedY;           /* a pixel inside the stroke drawn last */
+  i32 radius[2];                /* horizontal and vertical stroke radius, 1/64 pixel */
+  ZdlRadiusFactor radiusFactor[2];
+  MVBool antialias;
+};
+
 /* ---- Model (ch_zz.cpp) */
+void MMResetRadiusFactors(MVOutlineData *od);
+MVBool MMRadiusFactorsDifferentFromDefault(const MVOutlineData *od);
+void MMChangeRadiusFactor(MVOutlineData *od, int factorNumber, int changeBy);
+void MMInitializeOutlineData(MVOutlineData *od, size_t nStrokes, MVXYi boundWidth, MVStrokeStyle style,
+                             MVBool antialias);
 void ClearMiaomiao(Miaomiao *mm);
 Noodle *AddNoodleToMiaomiao(Miaomiao *mm);          /* null when memory runs out */
 size_t MiaomiaoCountCoords(const Miaomiao *mm);     /* 2 x points over all noodles */
