@@ -685,6 +685,43 @@ TEST_F(StoreFixture, FlatteningAndStrokeStrings)
   WjFree(w);
 }
 
+TEST_F(StoreFixture, ExportsFrameTheStrokes)
+{
+  ASSERT_EQ(put(JUST_H), MV_OK);
+  Miaomiao *mm = NewMiaomiaoFromZinVar(0x4E00, 0);
+  ASSERT_NE(mm, nullptr);
+  Wenjian *eps = WjTemp(), *svg = WjTemp();
+  WriteMiaomiaoEPS(eps, mm, 1);
+  WriteMiaomiaoSVG(svg, mm, 1);
+  FreeMiaomiao(mm);
+  char line[200];
+  WjGoToTop(eps);
+  WjReadChompLineAndMove(eps, line, sizeof line);
+  EXPECT_STREQ(line, "%!PS-Adobe-3.0 EPSF-3.0");
+  WjReadChompLineAndMove(eps, line, sizeof line);
+  EXPECT_STREQ(line, "%%BoundingBox: 0 180 612 792");
+  WjReadChompLineAndMove(eps, line, sizeof line);
+  WjReadChompLineAndMove(eps, line, sizeof line);
+  WjReadChompLineAndMove(eps, line, sizeof line);
+  EXPECT_STREQ(line, "%% \xE4\xB8\x80 (U+4E00)");
+  EXPECT_TRUE(WjEndsInNewline(eps));
+  WjGoToBottom(eps);
+  std::string all;
+  WjGoToTop(eps);
+  while (WjReadLineAndMove(eps, line, sizeof line) > 0) all += line;
+  EXPECT_EQ(all.substr(all.size() - 6), "%%EOF\n");
+  all.clear();
+  WjGoToTop(svg);
+  while (WjReadLineAndMove(svg, line, sizeof line) > 0) all += line;
+  /* plain style, thickness unset: a margin of 64 */
+  EXPECT_NE(all.find("<g transform='translate(11.0000 11.0000) scale(0.9846)'\n\tfill='none' stroke='#000000'"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("</g>\n</svg>\n"), std::string::npos);
+  WjFree(eps);
+  WjFree(svg);
+}
+
 TEST(ZdlCommand, StrokeArguments)
 {
   ZiNum z;

@@ -285,6 +285,10 @@ MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, M
 }
 /* the stroking box is not built yet: nothing opens */
 void StartStrokingBox(ZiNum, VarSel) {}
+/* its options are not kept yet: the thickness is unset and strokes are black */
+int GetStrokingThickness(void) { return 0; }
+MirvakRGB StrokingForegroundRGB(void) { return 0; }
+MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
 MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
 {
   return MV_NOT_OK;

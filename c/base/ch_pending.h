@@ -143,6 +143,14 @@ void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth
                           MVBool antialias);
 
 /* ---- stroking engine ------------------------------------------------------- */
+typedef struct MVOutlineData MVOutlineData;
+/* Appends the strokes of mm as path text in the given format to w, over the
+** grid box 0, 0, 128, 128 in 1/64 units, in the plain style of the given
+** thickness or the outline style of od. */
+MVStatus StrokeMiaomiaoText(Miaomiao *mm, Wenjian *w, int format, MVBool plainStyle, int32_t thickness,
+                            MVOutlineData *od, MVBool fixMargin);
+/* ---- stroking box ------------------------------------------------------------ */
+MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
 /* Draws strokes first..last (0-based, through components) of mm into the box
 ** side x side at (x, y) of bitmap, in the outline style or the plain style of
 ** the given thickness, with the stroke margin fixed. */

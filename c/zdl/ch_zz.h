@@ -221,6 +221,15 @@ MVStatus DoStrokeCommand(MirvakEvent *e, const char *arg1, const char *arg2);
 /* The character and variant the stroke command opens for its arguments. */
 void StrokeCommandZinVar(const char *arg1, const char *arg2, ZiNum *zin, VarSel *var);
 Wenjian *CreateCodeWindow(void);
+/* Text outputs of the stroking engine. */
+typedef enum ZdlOutputType { OUTPUT_POSTSCRIPT = 1, OUTPUT_METAFONT = 2, OUTPUT_SVG = 3, OUTPUT_NATIVE = 4 } ZdlOutputType;
+/* A new window showing the description as an SVG or EPS document; null when
+** no window opens. */
+Wenjian *StrokeWithSVG(Miaomiao *mm, MVBool plainStyle);
+Wenjian *StrokeWithPostScript(Miaomiao *mm, MVBool plainStyle);
+/* The same documents written into w. */
+MVStatus WriteMiaomiaoSVG(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
+MVStatus WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 
 /* The pen record the stroke renderer fills for the pen layer. */
 typedef struct CoCo {

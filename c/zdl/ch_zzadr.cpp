@@ -17,6 +17,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "text/ch_w.h"
@@ -358,4 +359,129 @@ StrokeThisZinVar(Disco *d, ZiNum zin, VarSel var, MVBitmap *b, MVXY x, MVXY y, M
   MVStatus st = StrokeThisMiaomiao(d, mm, b, x, y, w, h, color, thickness, antialias);
   FreeMiaomiao(mm);
   return st;
+}
+
+/* ---- SVG and EPS ---------------------------------------------------------- */
+
+/* The character line of an export's header: "%s (U+%04lX)" and the variant. */
+static void
+appendCharLine(Wenjian *w, const char *prefix, const Miaomiao *mm)
+{
+  char zs[8] = {0};
+  ZinToMBCZero(mm->zin, zs);
+  WjPrintF("a", w, "%s%s (U+%04lX)", prefix, zs, (unsigned long)mm->zin);
+  if (mm->var != 0) WjPrintF("a", w, " variant %ld", (long)mm->var);
+  WjAppendWithNewline(w, nullptr);
+}
+
+/* Outline data for the description in a 128-unit box, and the margin in 1/64
+** units: 64 x the pen thickness (1 when unset) in the plain style, twice the
+** vertical stroke radius in the outline style. */
+static long
+exportSetUp(Miaomiao *mm, MVBool plainStyle, MVOutlineData *od, int32_t *thickness)
+{
+  MMInitializeOutlineData(od, GetStrokeCountFromMiaomiao(mm), 128, plainStyle ? STROKE_STYLE_PLAIN : STROKE_STYLE_SONG,
+                          0);
+  *thickness = GetStrokingThickness();
+  if (plainStyle) return 64L * (*thickness > 0 ? *thickness : 1);
+  return 2L * od->radius[1];
+}
+
+MVStatus
+WriteMiaomiaoSVG(Wenjian *w, Miaomiao *mm, MVBool plainStyle)
+{
+  if (w == nullptr || !MV_CHECK_READY(mm, "WriteMiaomiaoSVG")) return MV_ERR_PARAM;
+  char now[40];
+  MirvakZuluTimeStringNow(now, sizeof now);
+  WjAppendWithNewline(w, "<?xml version='1.0'?>");
+  WjAppendWithNewline(w, "<!-- ZDL (Zi Description Language)");
+  WjAppendWithNewline(w, "\tconverted to SVG (Scalable Vector Graphics)");
+  appendCharLine(w, "\t", mm);
+  WjPrintF("N", w, "\t%s", now);
+  WjAppendWithNewline(w, "-->");
+  WjPrintF("N", w, "<svg width='%ld' height='%ld' xmlns='http://www.w3.org/2000/svg'>", 148L, 148L);
+  MVOutlineData od;
+  int32_t thickness;
+  long m = exportSetUp(mm, plainStyle, &od, &thickness);
+  WjPrintF("N", w, "<g transform='translate(%.4f %.4f) scale(%.4f)'", (m + 640) / 64.0, (m + 640) / 64.0,
+           8192.0 / (2 * m + 8192));
+  MirvakRGB c = StrokingForegroundRGB();
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", (unsigned)(c & 0xFF), (unsigned)((c >> 8) & 0xFF),
+                (unsigned)((c >> 16) & 0xFF));
+  if (plainStyle) {
+    WjPrintF("N", w, "\tfill='none' stroke='%s'", rgb);
+    WjAppendWithNewline(w, "\tstroke-width='10'");
+    WjAppendWithNewline(w, "\tstroke-linecap='round' stroke-linejoin='round'");
+  } else {
+    WjPrintF("N", w, "\tfill='%s'", rgb);
+  }
+  WjAppendWithNewline(w, "\t>");
+  MVStatus st = StrokeMiaomiaoText(mm, w, OUTPUT_SVG, plainStyle, thickness, &od, 0);
+  WjAppendWithNewline(w, "</g>");
+  WjAppendWithNewline(w, "</svg>");
+  return st;
+}
+
+MVStatus
+WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle)
+{
+  if (w == nullptr || !MV_CHECK_READY(mm, "WriteMiaomiaoEPS")) return MV_ERR_PARAM;
+  char now[40];
+  MirvakZuluTimeStringNow(now, sizeof now);
+  static const char *const head[] = {"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 180 612 792",
+                                     "% Mirvak ZDL (Zi Description Language)",
+                                     "% converted to EPS (Encapsulated Postscript)"};
+  for (const char *line : head) WjAppendWithNewline(w, line);
+  appendCharLine(w, "%% ", mm);
+  WjPrintF("N", w, "%%%% %s", now);
+  static const char *const middle[] = {".3 setgray", "% (x,y) between 0 and 8192 (=128*64).",
+                                       "% Make character 6.5in (468pt) square.", "% Translate before scaling."};
+  for (const char *line : middle) WjAppendWithNewline(w, line);
+  static const char *const plain[] = {"% Plain style requires flipping, so y has negative scale.",
+                                      "% Top left corner: x = 1in (72pt), y = 10in (720pt) from bottom.",
+                                      "72 720 translate", ".05713 -.05713 scale", "400 setlinewidth",
+                                      "1 setlinejoin 1 setlinecap"};
+  static const char *const outline[] = {"% Bottom left corner: x = 1in (72pt), y = 3.5in (252pt) from bottom.",
+                                        "72 252 translate", ".05713 .05713 scale"};
+  if (plainStyle)
+    for (const char *line : plain) WjAppendWithNewline(w, line);
+  else
+    for (const char *line : outline) WjAppendWithNewline(w, line);
+  MVOutlineData od;
+  int32_t thickness;
+  exportSetUp(mm, plainStyle, &od, &thickness);
+  MVStatus st = StrokeMiaomiaoText(mm, w, OUTPUT_POSTSCRIPT, plainStyle, thickness, &od, 1);
+  WjAppendWithNewline(w, "showpage");
+  WjAppendWithNewline(w, "%%EOF");
+  return st;
+}
+
+/* A new untitled window showing its markup codes, for an export. */
+static Wenjian *
+exportWindow(void)
+{
+  Wenjian *w = OpenUntitledFileWindow();
+  if (w != nullptr) WjCodesAreRevealed(w, MV_SET_TRUE);
+  return w;
+}
+
+Wenjian *
+StrokeWithSVG(Miaomiao *mm, MVBool plainStyle)
+{
+  Wenjian *w = exportWindow();
+  if (w == nullptr) return nullptr;
+  WriteMiaomiaoSVG(w, mm, plainStyle);
+  InvalidateVindo(w);
+  return w;
+}
+
+Wenjian *
+StrokeWithPostScript(Miaomiao *mm, MVBool plainStyle)
+{
+  Wenjian *w = exportWindow();
+  if (w == nullptr) return nullptr;
+  WriteMiaomiaoEPS(w, mm, plainStyle);
+  InvalidateVindo(w);
+  return w;
 }
