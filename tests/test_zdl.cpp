@@ -722,6 +722,46 @@ TEST_F(StoreFixture, ExportsFrameTheStrokes)
   WjFree(svg);
 }
 
+TEST(ZdlDiagram, CellsShownWithinTheWidth)
+{
+  MVXYi skip;
+  EXPECT_EQ(StrokeDiagramCells(4, 20, 200, &skip), 4);
+  EXPECT_EQ(skip, 0);
+  EXPECT_EQ(StrokeDiagramCells(12, 20, 100, &skip), 5);
+  EXPECT_EQ(skip, 7); /* the first shown cell holds strokes 1-8 */
+  EXPECT_EQ(StrokeDiagramCells(12, 20, 19, &skip), 0);
+  EXPECT_EQ(StrokeDiagramCells(0, 20, 200, &skip), 0);
+  EXPECT_EQ(StrokeDiagramWid(nullptr, "<skdig zi='\xE4\xB8\x80'/>", 200), 0); /* no description */
+}
+
+TEST_F(StoreFixture, UsersOfAComponentAndVariantButtons)
+{
+  ASSERT_EQ(put(JUST_H), MV_OK);
+  raw(0x4E8C, 0, {0x00, 0x4E, 0x00, 0, 0, 128, 64, 0xDC, 0x01, 1, 100, 127, 100});
+  raw(0x4E09, 0, {0x00, 0x4E, 0x8C, 0, 0, 128, 100, 0xDC, 0x01, 1, 120, 127, 120});
+  raw(0x4E09, 2, {0x00, 0x4E, 0x8C, 0, 0, 128, 100, 0xDC, 0x01, 1, 120, 127, 120});
+  Wenjian *w = WjTemp();
+  ListCharsWithZdlComp(w, 0x4E00, 0, 0);
+  std::string all;
+  char line[400];
+  WjGoToTop(w);
+  while (WjReadLineAndMove(w, line, sizeof line) > 0) all += line;
+  EXPECT_NE(all.find("Direct: \xE4\xBA\x8C\n\t(Total Direct: 1)"), std::string::npos) << all;
+  EXPECT_NE(all.find("Indirect: \xE4\xB8\x89\xE4\xB8\x89\xF3\xB0\x80\x82\n\t(Total Indirect: 2)"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("Direct and Indirect: 3)"), std::string::npos);
+  WjFree(w);
+  w = WjTemp();
+  AppendVarStrokeButtons(w, 0x4E09);
+  WjGoToTop(w);
+  WjReadLine(w, line, sizeof line);
+  EXPECT_NE(std::string(line).find("V=2:<wow gloss='press to open the Stroking Box' cmd='stroke \xE4\xB8\x89\xF3\xB0\x80\x82'/>"
+                                   "\xE4\xB8\x89\xF3\xB0\x80\x82 (3) <skdig zi='\xE4\xB8\x89\xF3\xB0\x80\x82'/>"),
+            std::string::npos)
+      << line;
+  WjFree(w);
+}
+
 TEST(ZdlCommand, StrokeArguments)
 {
   ZiNum z;

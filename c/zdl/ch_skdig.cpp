@@ -38,6 +38,19 @@ tagZinVar(const char *tag, VarSel *var)
   return zin;
 }
 
+/* How many cells of width c a diagram of the given strokes shows within
+** maxWidth (the last ones), and how many strokes the first shown cell adds
+** beyond one (skip). */
+MVXYi
+StrokeDiagramCells(MVXYi strokes, MVXYi c, MVXYi maxWidth, MVXYi *skip)
+{
+  *skip = 0;
+  if (strokes <= 0 || c <= 0 || maxWidth < c) return 0;
+  if (c * strokes <= maxWidth) return strokes;
+  *skip = strokes - maxWidth / c;
+  return maxWidth / c;
+}
+
 /* Draws the cells at the pen when draw is set; the width either way. */
 static MVXYi
 StrokeDiagram(Disco *d, const char *tag, MVXYi maxWidth, MVBool draw)
@@ -49,14 +62,10 @@ StrokeDiagram(Disco *d, const char *tag, MVXYi maxWidth, MVBool draw)
   if (mm == nullptr) return 0;
   MVXYi strokes = (MVXYi)GetStrokeCountFromMiaomiao(mm);
   MVXYi c = PwidHanzi(d);
-  if (strokes == 0 || c <= 0 || maxWidth < c) {
+  MVXYi skip, shown = StrokeDiagramCells(strokes, c, maxWidth, &skip);
+  if (shown == 0) {
     FreeMiaomiao(mm);
     return 0;
-  }
-  MVXYi shown = strokes, skip = 0;
-  if (c * strokes > maxWidth) {
-    shown = maxWidth / c;
-    skip = strokes - shown;
   }
   MVXYi width = c * shown;
   if (draw && d != nullptr) {

@@ -258,6 +258,7 @@ MVStatus StrokeThisZinVar(Disco *d, ZiNum zin, VarSel var, MVBitmap *b, MVXY x, 
                           Yanse color, int32_t thickness, MVBool antialias);
 void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width);
 MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth);
+MVXYi StrokeDiagramCells(MVXYi strokes, MVXYi cellWidth, MVXYi maxWidth, MVXYi *skip);
 
 /* ---- The stroking box --------------------------------------------------- */
 void StartStrokingBox(ZiNum zin, VarSel var);
