@@ -216,7 +216,7 @@ MvzdlDirectionOk(char code, double dx, double dy)
 {
   double len = std::hypot(dx, dy);
   switch (code) {
-    case 'E': return dx > 0 && std::fabs(dy) <= 0.36 * dx;
+    case 'E': return dx > 0 && dy <= 0.36 * dx && dy >= -0.55 * dx;
     case 'R': return dx > 0 && dy < -0.36 * dx;
     case 'r': return dx > 0 && dy <= 0.36 * dx;
     case 'S': return dy > 0 && std::fabs(dx) <= 0.45 * dy;
@@ -225,7 +225,7 @@ MvzdlDirectionOk(char code, double dx, double dy)
     case 'w': return dx < 0 && -dx >= 0.1 * dy && dy > -0.36 * -dx;
     case 'D': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 20;
     case 'd': return dx > 0 && dy > 0 && dx >= 0.1 * dy && len >= 20;
-    case 'T': return dy > -0.5 * std::fabs(dx) && len <= 36 && (std::fabs(dx) >= 0.3 * dy || len <= 14);
+    case 'T': return dy > 0 && len <= 36 && (std::fabs(dx) >= 0.3 * dy || len <= 14);
     case 'H': return dx < 0 && len <= 40;
     case 'U': return dy < 0 && len <= 40;
     case 'L': return dx < 0 && std::fabs(dy) <= 0.7 * -dx;
@@ -295,10 +295,15 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
   std::vector<MvzdlPoint> m = MvzdlThin(median);
   size_t n = m.size();
   if (n < 2) return false;
-  /* a short entry or exit of the brush may be left off the stroke */
-  const double flourish = 10.0;
-  bool skipEntry = n >= 3 && std::hypot(m[1].x - m[0].x, m[1].y - m[0].y) <= flourish;
-  bool skipExit = n >= 3 && std::hypot(m[n - 1].x - m[n - 2].x, m[n - 1].y - m[n - 2].y) <= flourish;
+  /* a short entry or exit of the brush (short beside the whole median) may
+  ** be left off the stroke */
+  const double flourish = 14.0;
+  double total = 0;
+  for (size_t i = 1; i < n; i++) total += std::hypot(m[i].x - m[i - 1].x, m[i].y - m[i - 1].y);
+  double entry = std::hypot(m[1].x - m[0].x, m[1].y - m[0].y);
+  double exit = std::hypot(m[n - 1].x - m[n - 2].x, m[n - 1].y - m[n - 2].y);
+  bool skipEntry = n >= 3 && entry <= flourish && entry <= total / 4;
+  bool skipExit = n >= 3 && exit <= flourish && exit <= total / 4;
   /* cost of a segment walked by a letter between median points a < b */
   std::unordered_map<int, double> cache;
   std::vector<MvzdlPoint> walk;
