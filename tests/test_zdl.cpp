@@ -17,6 +17,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "mvtest.h"
+#include "plat_test.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -442,6 +443,23 @@ TEST_F(StoreFixture, SaveLoadAndDamagedFiles)
     EXPECT_EQ(loadBytes(bad), nullptr);
 }
 
+TEST_F(StoreFixture, AFailedSaveKeepsTheOldFile)
+{
+  ASSERT_EQ(put(JUST_H), MV_OK);
+  std::string path = MvTestDir("zdl_fault") + "/zdl.mirvakbin";
+  ASSERT_EQ(SaveBinZdlFilePath(s, path.c_str()), MV_OK);
+  std::string before = MvTestReadFile(path);
+  raw(0x4E8C, 0, {0x00, 0xDC, 0x01, 1, 2, 3, 4});
+  for (PlatFault f : {PLAT_FAULT_WRITE, PLAT_FAULT_SYNC, PLAT_FAULT_RENAME}) {
+    plat_fault_set(f, 1);
+    EXPECT_NE(SaveBinZdlFilePath(s, path.c_str()), MV_OK);
+    plat_fault_set(f, 0);
+    EXPECT_EQ(MvTestReadFile(path), before);
+  }
+  EXPECT_EQ(SaveBinZdlFilePath(s, path.c_str()), MV_OK);
+  EXPECT_NE(MvTestReadFile(path), before);
+}
+
 TEST(ZdlStoreLoad, RecordsAreCheckedInsideTheData)
 {
   Bytes lenPastEnd = key(0x4E00, 0);
@@ -582,6 +600,25 @@ TEST(ZdlText, DocumentFromFirstLineAndNormaliser)
   EXPECT_STREQ(buf, "<zdl char='\xE4\xB8\x80' uni='4E00' note='a&amp;b&apos;c'>\n");
   WjFree(in);
   WjFree(out);
+}
+
+TEST(ZdlText, NormaliserStampsOnce)
+{
+  Wenjian *in = WjTemp(), *once = WjTemp(), *twice = WjTemp();
+  WjAppendStr(in, "<zdl uni='4E00'>\n<stroke type='h' points='10,64 118,64'/>\n</zdl>\n");
+  ASSERT_EQ(NormalizeZDL(in, once, nullptr, 1), MV_OK);
+  ASSERT_EQ(NormalizeZDL(once, twice, nullptr, 1), MV_OK);
+  std::string all;
+  char line[400];
+  WjGoToTop(twice);
+  while (WjReadLineAndMove(twice, line, sizeof line) > 0) all += line;
+  size_t first = all.find("\t<!-- ");
+  ASSERT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find("<!-- ", first + 2), std::string::npos) << all;
+  EXPECT_NE(all.find("-->\n</zdl>"), std::string::npos) << all;
+  WjFree(in);
+  WjFree(once);
+  WjFree(twice);
 }
 
 /* ---- Queries ------------------------------------------------------------------- */

@@ -733,6 +733,23 @@ normStart(void *userData, const XML_Char *name, const XML_Char **atts)
   WjAppendStr(d->out, (isComp || std::strcmp(name, "stroke") == 0) ? " />" : ">");
 }
 
+/* Whether the output's last line already stamps this time (the same first 15
+** characters, to the ten minutes). */
+static MVBool
+lastLineIsStampOfThisTime(Wenjian *w, const char *now)
+{
+  static char line[ZDL_LINE_MAX];
+  std::string last;
+  WjPos keep = WjGetPos(w);
+  WjGoToTop(w);
+  while (WjReadChompLineAndMove(w, line, sizeof line) > 0) last = line;
+  WjSetPos(w, keep);
+  if (last.compare(0, 6, "\t<!-- ") != 0 || last.size() < 6 + 20) return 0;
+  std::string stamp = last.substr(6, 20);
+  MirvakTimeData td;
+  return ZuluTimeStringIsOK(stamp.c_str(), &td) && stamp.compare(0, 15, now, 15) == 0;
+}
+
 static void XMLCALL
 normEnd(void *userData, const XML_Char *name)
 {
@@ -741,11 +758,13 @@ normEnd(void *userData, const XML_Char *name)
   if (isZdl && d->addTimestamp) {
     char now[40];
     MirvakZuluTimeStringNow(now, sizeof now);
-    WjAppendWithNewline(d->out, nullptr);
-    char line[80];
-    std::snprintf(line, sizeof line, "\t<!-- %s -->", now);
-    WjAppendStr(d->out, line);
-    WjAppendWithNewline(d->out, nullptr);
+    if (!lastLineIsStampOfThisTime(d->out, now)) {
+      WjAppendWithNewline(d->out, nullptr);
+      char line[80];
+      std::snprintf(line, sizeof line, "\t<!-- %s -->", now);
+      WjAppendStr(d->out, line);
+      WjAppendWithNewline(d->out, nullptr);
+    }
   }
   if (isZdl) d->endSeen = 1;
   if (std::strcmp(name, "comp") == 0 || std::strcmp(name, "stroke") == 0) return;
