@@ -457,31 +457,26 @@ WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle)
   return st;
 }
 
-/* A new untitled window showing its markup codes, for an export. */
+/* A new untitled window showing its markup codes, filled by an export. */
 static Wenjian *
-exportWindow(void)
+exportWindow(MVStatus (*write)(Wenjian *, Miaomiao *, MVBool), Miaomiao *mm, MVBool plainStyle)
 {
   Wenjian *w = OpenUntitledFileWindow();
-  if (w != nullptr) WjCodesAreRevealed(w, MV_SET_TRUE);
+  if (w == nullptr) return nullptr;
+  WjCodesAreRevealed(w, MV_SET_TRUE);
+  write(w, mm, plainStyle);
+  InvalidateVindo(w);
   return w;
 }
 
 Wenjian *
 StrokeWithSVG(Miaomiao *mm, MVBool plainStyle)
 {
-  Wenjian *w = exportWindow();
-  if (w == nullptr) return nullptr;
-  WriteMiaomiaoSVG(w, mm, plainStyle);
-  InvalidateVindo(w);
-  return w;
+  return exportWindow(WriteMiaomiaoSVG, mm, plainStyle);
 }
 
 Wenjian *
 StrokeWithPostScript(Miaomiao *mm, MVBool plainStyle)
 {
-  Wenjian *w = exportWindow();
-  if (w == nullptr) return nullptr;
-  WriteMiaomiaoEPS(w, mm, plainStyle);
-  InvalidateVindo(w);
-  return w;
+  return exportWindow(WriteMiaomiaoEPS, mm, plainStyle);
 }
