@@ -197,13 +197,14 @@ MvzdlParseSource(const std::string &text, MvzdlSource *src)
 /* ---- Fitting ---------------------------------------------------------------- */
 
 /* How each segment of a type must go: E right, R rising right, r right or
-** rising, S down, V down (may lean left), W down-left (w: steeper), D down-right (d: steeper), T a dot,
-** H a hook to the left, U a hook upwards, L leftwards. Empty: not fitted. */
+** rising, S down, V down (may lean left), W down-left (w: steeper), D
+** down-right (d: steeper; A: as long as a na stroke), T a dot, H a hook to
+** the left, U a hook upwards, L leftwards. Empty: not fitted. */
 inline const char *
 MvzdlDirections(StrokeType t)
 {
   static const char *dirs[ZDL_N_STROKE_TYPES] = {
-      "",      "E",     "R",     "S",     "SH",    "W",     "W",     "SW",    "T",     "D",     /* 0-9 */
+      "",      "E",     "R",     "S",     "SH",    "W",     "W",     "SW",    "T",     "A",     /* 0-9 */
       "DD",    "DE",    "RD",    "RDE",   "EV",    "EW",    "EH",    "SE",    "SDE",   "SR",    /* 10-19 */
       "wr",    "wD",    "wH",    "DSH",   "dU",    "EVE",   "EVDE",  "EVR",   "EVH",   "EdU",   /* 20-29 */
       "SES",   "SEW",   "SDEU",  "EVEV",  "EWEW",  "EVDEU", "EWDWH", "SEWH",  "EWEWH", "",      /* 30-39 */
@@ -223,8 +224,9 @@ MvzdlDirectionOk(char code, double dx, double dy)
     case 'V': return dy > 0 && dx <= 0.45 * dy && dx >= -1.2 * dy;
     case 'W': return dx < 0 && -dx >= 0.2 * dy && dy > -0.36 * -dx;
     case 'w': return dx < 0 && -dx >= 0.1 * dy && dy > -0.36 * -dx;
-    case 'D': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 20;
-    case 'd': return dx > 0 && dy > 0 && dx >= 0.1 * dy && len >= 20;
+    case 'A': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 20;
+    case 'D': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 8;
+    case 'd': return dx > 0 && dy > 0 && dx >= 0.1 * dy && len >= 8;
     case 'T': return dy > 0 && len <= 36 && (std::fabs(dx) >= 0.3 * dy || len <= 14);
     case 'H': return dx < 0 && len <= 40;
     case 'U': return dy < 0 && len <= 40;
@@ -291,7 +293,9 @@ MvzdlThin(const std::vector<MvzdlPoint> &m)
 inline bool
 MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
 {
-  const double tolerance = 7.0;
+  /* the tolerance grows a little with the median's length: a long curve
+  ** strays further from a plain walk than a short one */
+  const double tolerance = 7.0, lengthShare = 0.04;
   std::vector<MvzdlPoint> m = MvzdlThin(median);
   size_t n = m.size();
   if (n < 2) return false;
@@ -353,7 +357,7 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     size_t end = n - 1;
     if (skipExit && dp[segs][n - 2] < dp[segs][n - 1]) end = n - 2;
     double cost = dp[segs][end];
-    if (cost > tolerance) continue;
+    if (cost > tolerance + lengthShare * total) continue;
     u32 points = (u32)segs + 1;
     if (bestType == 0 || points < bestPoints || (points == bestPoints && cost < bestCost)) {
       bestType = t;
