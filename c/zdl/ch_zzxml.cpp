@@ -590,9 +590,11 @@ flattenInto(Miaomiao *out, const Miaomiao *mm, const MVRect *rect, MVBool top, Z
       ScaleCoordsFromBasic(&r, noo->xy);
     else
       ScaleCoords(&r, rect, noo->xy);
-    ZdlPathPush(path, noo->compZin, noo->compVar);
-    MVBool ok = path->n < ZDL_PATH_MAX && flattenInto(out, comp, &r, 0, path);
-    path->n--;
+    MVBool ok = ZdlPathPush(path, noo->compZin, noo->compVar);
+    if (ok) {
+      ok = flattenInto(out, comp, &r, 0, path);
+      path->n--;
+    }
     FreeMiaomiao(comp);
     if (!ok) return 0;
   }
