@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
   libpinyin15-dev libpinyin-data
   xvfb xauth
-  unicode-data fonts-sil-gentiumplus fonts-arphic-uming xfonts-wqy fonts-hanazono
+  unicode-data bzip2 fonts-sil-gentiumplus fonts-arphic-uming xfonts-wqy fonts-hanazono
   nodejs
 )
 

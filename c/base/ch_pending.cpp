@@ -350,23 +350,25 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
-/* ---- character descriptions: no description store exists yet, so nothing
-** loads and no character has a description ---------------------------------- */
-MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
-void ZZFinish(void) {}
-MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
-Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
-Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
-void FreeMiaomiao(Miaomiao *) {}
-MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
-MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_ERR_IMP_INC;
-}
+/* ---- character descriptions ---------------------------------------------- */
+/* the stroking engine is not built yet: nothing can be drawn from strokes */
 MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
 {
-  return MV_ERR_IMP_INC;
+  return MV_NOT_OK;
 }
+/* the stroking box is not built yet: nothing opens */
+void StartStrokingBox(ZiNum, VarSel) {}
+/* its options are not kept yet: the thickness is unset and strokes are black */
+int GetStrokingThickness(void) { return 0; }
+MirvakRGB StrokingForegroundRGB(void) { return 0; }
+MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
+{
+  return MV_NOT_OK;
+}
+
+/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
+void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -471,6 +473,3 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBo
   return MV_NOT_OK;
 }
 
-/* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
-MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
-void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
