@@ -375,6 +375,14 @@ RemoveToneChangeNotation(char *buf, size_t)
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
+/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
+int GetStrokeCountFromZinVar(ZiNum, VarSel) { return 0; }
+
 /* ---- window usages: no usage records yet, so no arguments; the names of
 ** the two list commands the syllable window links to --------------------- */
 const char *UUArg(UUsage *, int) { return nullptr; }
