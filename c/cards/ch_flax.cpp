@@ -733,7 +733,7 @@ UpdStart(void *ud, const XML_Char *name, const XML_Char **atts)
     char num[16];
     bool wrote[3] = {false, false, false};
     out += "<history";
-    if (card->score != 0) {
+    if (card->score != 0 || card->scoreIsSet) {
       snprintf(num, sizeof num, "%u", card->score);
       AppendAtt(out, "score", num);
       wrote[0] = true;

@@ -26,6 +26,7 @@ typedef struct FlaxCardData {
   u32 trials;             /* answers given */
   char recentHistory[50]; /* the answer letters, oldest first */
   const char *eventWhat;  /* "create", "edit", "y" or "n" */
+  MVBool scoreIsSet;      /* the rewrite stores the score even when it is 0 */
   Wenjian *questionW;     /* owned, or null */
   Wenjian *answerW;
   Wenjian *menuW;         /* one line per choice: "y" or "n", then its text */
