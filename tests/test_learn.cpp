@@ -373,3 +373,21 @@ TEST_F(Learn, KnownCharacters)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Learn, SuggestionsComeFromTheUnihanList)
+{
+  std::string input = "# comment\nU+4E09\tkGradeLevel\t1\nU+4E00\tkGradeLevel\t1\nU+5927\tkFrequency\t1\n"
+                      "U+4E01\tkFrequency\t2\nU+20000\tkGradeLevel\t1\nU+4E01\tkDefinition\tx\n";
+  std::string list = dir + "/Text/newhanzi.mirvak";
+  MvTestRunResult r = MvTestRunTool({"mknewhanzi", list}, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string text = MvTestReadFile(list);
+  EXPECT_NE(text.find("\nGrade 1\n一三\n\nFrequency 1\n大\n\nFrequency 2\n丁\n"), std::string::npos) << text;
+  ASSERT_EQ(SplashCreateFile(win, "Li", "points", (dir + "/Li").c_str()), MV_OK);
+  SplashAddNewCharactersDialogCallback("三");
+  EXPECT_NE(Text().find("Here are some characters you might like to learn:\n一大丁\n"), std::string::npos) << Text();
+}
+
+} // namespace

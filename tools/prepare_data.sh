@@ -27,3 +27,8 @@ if [ ! -f "$out/Fonts/cjkxb128.bin" ] || [ ! -f "$out/Fonts/cjkxc128.bin" ]; the
   if [ -f "$hanamin" ]; then "$build/mkbmfont" ext "$out/Fonts" "$hanamin"
   else echo "prepare_data: $hanamin not found (package fonts-hanazono): no Extension B and C glyphs"; fi
 fi
+
+# Characters the classic flashcards suggest, from Unihan (package unicode-data).
+unihan=/usr/share/unicode/Unihan_DictionaryLikeData.txt.bz2
+if [ -f "$unihan" ]; then bzcat "$unihan" | "$build/mknewhanzi" "$out/Text/newhanzi.mirvak"
+else echo "prepare_data: $unihan not found (package unicode-data): no newhanzi.mirvak"; fi
