@@ -13,6 +13,7 @@
 #include "cards/ch_flasp.h"
 #include "cards/ch_flax.h"
 #include "text/ch_w.h"
+#include "cards_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-const i64 kNow = 1765560000; /* 2025-12-12T17:20:00Z */
-i64 FakeNow(void) { return kNow; }
 
 std::string
 Card(const std::string &type, const std::string &q, const std::string &recent = "", int score = 0,
@@ -38,31 +37,14 @@ Card(const std::string &type, const std::string &q, const std::string &recent = 
          "'>\n\t\t<event when='2020-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n";
 }
 
-class Flasp : public ::testing::Test {
+class Flasp : public CardsTest {
 protected:
-  std::string dir, path;
+  std::string path;
   Wenjian *win = nullptr;
   MirvakFlashInfo *info = nullptr;
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      int argc = 1;
-      char arg0[] = "test_flasp", *argv0[] = {arg0, nullptr}, **argv = argv0;
-      ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-      platReady = true;
-    }
-    dir = MvTestDir(std::string("flasp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTimeSetWallClock(FakeNow);
-    MirvakRandSeed(5);
+    CardsTest::SetUp();
     CfgOptionMfxAutoSave(MV_SET_TRUE);
     win = WjTemp();
     path = dir + "/words.mirvakfx";
@@ -71,11 +53,7 @@ protected:
   {
     FlaspRelease(win);
     WjFree(win);
-    MirvakTimeSetWallClock(nullptr);
-    plat_fault_set(PLAT_FAULT_RENAME, 0);
-    TemporarilySetWarnings(1);
-    EXPECT_EQ(BlwckPinnedCount(), 0);
-    BlwckFinish();
+    CardsTest::TearDown();
   }
   MVStatus Open(const std::string &cards, const std::string &owner = "Anonymous")
   {
@@ -251,9 +229,7 @@ TEST_F(Flasp, FormChecksAndAddedCardIsCurrent)
   CardsDocSetText(win, form);
   plat_headless_script_answer(PLAT_ID_OK);
   ExtendedFlashomatic(win, "or");
-  char box[200] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_STREQ(box, "At least one wrong answer needs to be filled in.");
+  EXPECT_EQ(LastBox(), "At least one wrong answer needs to be filled in.");
   EXPECT_EQ(info->cardCount, 3u);
   form = Screen();
   size_t wr = form.find("value='WRONG ANSWER: '/>");
@@ -282,9 +258,7 @@ TEST_F(Flasp, OwnerIsAskedAndSanitised)
 {
   plat_headless_script_answer(PLAT_ID_NO);
   EXPECT_EQ(Open(Card("qa", "1"), "Li"), MV_NOT_OK);
-  char box[200] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_STREQ(box, "This flashcard file is only for its owner,\nLi");
+  EXPECT_EQ(LastBox(), "This flashcard file is only for its owner,\nLi");
   plat_headless_script_answer(PLAT_ID_YES);
   ASSERT_EQ(Open(Card("qa", "1"), "Li"), MV_OK);
   FlaspOwnerNameDialogCallback(win, "a&b''");

@@ -10,6 +10,7 @@
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flax.h"
 #include "text/ch_w.h"
+#include "cards_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -33,7 +34,7 @@ const char *kHandMade = "<?xml version='1.0' encoding='UTF-16'?>\n"
                         "</card></stack>\n"
                         "<!-- the end -->\n";
 
-class Flax : public ::testing::Test {
+class Flax : public CardsTest {
 protected:
   Wenjian *stack = nullptr;
   u32 count = 0, cats[FLAX_N_CATEGORIES] = {0}, total = 0;
@@ -42,23 +43,13 @@ protected:
   RandomHanziList rh{};
   void SetUp() override
   {
-    std::string dir = MvTestDir(std::string("flax-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    CardsTest::SetUp();
     FlaxClearLastMessages();
   }
   void TearDown() override
   {
     WjFree(stack);
-    TemporarilySetWarnings(1);
-    EXPECT_EQ(BlwckPinnedCount(), 0);
-    BlwckFinish();
+    CardsTest::TearDown();
   }
   MVStatus Load(const std::string &text)
   {

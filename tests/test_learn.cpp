@@ -13,6 +13,7 @@
 #include "cards/ch_flasp.h"
 #include "cards/ch_learn.h"
 #include "text/ch_w.h"
+#include "cards_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -27,33 +28,17 @@
 namespace {
 
 const i64 kNow = 1765500000; /* 2025-12-12T00:40:00Z */
-i64 FakeNow(void) { return kNow; }
 
 const char *kEight = "一二三四五六七八";
 
-class Learn : public ::testing::Test {
+class Learn : public CardsTest {
 protected:
-  std::string dir, path;
+  std::string path;
   Wenjian *win = nullptr;
+  static i64 FakeNow(void) { return kNow; }
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      int argc = 1;
-      char arg0[] = "test_learn", *argv0[] = {arg0, nullptr}, **argv = argv0;
-      ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-      platReady = true;
-    }
-    dir = MvTestDir(std::string("learn-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
-    setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    CardsTest::SetUp();
     MirvakTimeSetWallClock(FakeNow);
     MirvakRandSeed(33);
     SplashResetShufflePile();
@@ -65,10 +50,7 @@ protected:
     SplashClose();
     CloseOmitHanziWenjian();
     WjFree(win);
-    MirvakTimeSetWallClock(nullptr);
-    TemporarilySetWarnings(1);
-    EXPECT_EQ(BlwckPinnedCount(), 0);
-    BlwckFinish();
+    CardsTest::TearDown();
   }
   std::string Text() { return CardsDocBytes(win); }
   /* A file of the eight characters, the first cycle begun. */
@@ -101,12 +83,6 @@ protected:
     std::string f = MvTestReadFile(path);
     f.replace((size_t)at, bytes.size(), bytes);
     MvTestWriteFile(path, f);
-  }
-  std::string LastBox()
-  {
-    char text[512] = "";
-    plat_headless_last_box(text, sizeof text);
-    return text;
   }
 };
 

@@ -983,6 +983,29 @@ FlaspRewardDialogCallback(Wenjian *w, const char *text)
 
 /* ---- Commands -------------------------------------------------------------------- */
 
+/* Replaces the stack document by the output of the shuffle or of the
+** removal of histories; on failure the stack stays and a warning names the
+** action ("Can't shuffle (...)", "Can't remove history, out of memory"). */
+static MVStatus
+ReplaceStackByPass(MirvakFlashInfo *info, bool removeHistory, const char *action)
+{
+  Wenjian *out = WjTemp();
+  MVStatus st = out == nullptr ? MV_ERR_MEM_FULL
+                : removeHistory ? FlaxRemoveHistory(info->xmlW, out)
+                                : FlaxShuffle(info->xmlW, out, info->cardCount, info->currentCardPosition);
+  if (st == MV_OK) {
+    WjFree(info->xmlW);
+    info->xmlW = out;
+    return MV_OK;
+  }
+  WjFree(out);
+  char msg[100];
+  if (st == MV_ERR_MEM_FULL) snprintf(msg, sizeof msg, "Can't %s, out of memory", action);
+  else snprintf(msg, sizeof msg, "Can't %s (%s)", action, st->msg);
+  SorryGenericWarning(msg);
+  return st;
+}
+
 static MVStatus
 FlaspDoFooterCommand(MirvakFlashInfo *info, char c)
 {
@@ -1014,39 +1037,14 @@ FlaspDoFooterCommand(MirvakFlashInfo *info, char c)
   case 'm': info->showMoreOptions = !info->showMoreOptions; break;
   case 'n':
   case 'r': return MV_OK; /* the one-line dialogs report through their callbacks */
-  case 's': {
-    Wenjian *out = WjTemp();
-    MVStatus st = out ? FlaxShuffle(info->xmlW, out, info->cardCount, info->currentCardPosition) : MV_ERR_MEM_FULL;
-    if (st == MV_OK) {
-      WjFree(info->xmlW);
-      info->xmlW = out;
-    } else {
-      WjFree(out);
-      char msg[100];
-      if (st == MV_ERR_MEM_FULL) snprintf(msg, sizeof msg, "Can't shuffle, out of memory");
-      else snprintf(msg, sizeof msg, "Can't shuffle (%s)", st->msg);
-      SorryGenericWarning(msg);
-    }
-    break;
-  }
+  case 's': ReplaceStackByPass(info, false, "shuffle"); break;
   case 'h':
     if (DialogOKCancel("Remove histories and scores for all cards? (It cannot\nbe undone; if unsure, cancel and save "
-                       "a copy first.)") == MV_OK) {
-      Wenjian *out = WjTemp();
-      MVStatus st = out ? FlaxRemoveHistory(info->xmlW, out) : MV_ERR_MEM_FULL;
-      if (st == MV_OK) {
-        WjFree(info->xmlW);
-        info->xmlW = out;
-        info->totalScore = info->currentCardScore = info->currentCardTrials = 0;
-        memset(info->cardScoreCount, 0, sizeof info->cardScoreCount);
-        info->cardScoreCount[0] = info->cardCount;
-      } else {
-        WjFree(out);
-        char msg[100];
-        if (st == MV_ERR_MEM_FULL) snprintf(msg, sizeof msg, "Can't remove history, out of memory");
-        else snprintf(msg, sizeof msg, "Can't remove history (%s)", st->msg);
-        SorryGenericWarning(msg);
-      }
+                       "a copy first.)") == MV_OK &&
+        ReplaceStackByPass(info, true, "remove history") == MV_OK) {
+      info->totalScore = info->currentCardScore = info->currentCardTrials = 0;
+      memset(info->cardScoreCount, 0, sizeof info->cardScoreCount);
+      info->cardScoreCount[0] = info->cardCount;
     }
     break;
   case 'q': {

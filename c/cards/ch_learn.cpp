@@ -1416,24 +1416,28 @@ AppendSplashListCat(Wenjian *w, const char *arg)
              Plural((long)count), lo, hi, headdd.currency, sum, headdd.currency);
 }
 
-void
-SplashNamePleaseDialogCallback(const char *text)
+/* Sets the header text field (name or currency) from a dialog's text, then
+** shows the score page again; cancel or an empty text changes nothing. */
+static void
+SetHeaderText(char *field, size_t size, const char *text)
 {
   if (text == nullptr || text[0] == '\0' || splashFile == nullptr) return;
-  memset(headdd.studentName, 0, sizeof headdd.studentName);
-  snprintf(headdd.studentName, sizeof headdd.studentName, "%s", text);
+  memset(field, 0, size);
+  snprintf(field, size, "%s", text);
   WriteSplashHeader();
   SplashScore();
 }
 
 void
+SplashNamePleaseDialogCallback(const char *text)
+{
+  SetHeaderText(headdd.studentName, sizeof headdd.studentName, text);
+}
+
+void
 SplashChoosePaymentDialogCallback(const char *text)
 {
-  if (text == nullptr || text[0] == '\0' || splashFile == nullptr) return;
-  memset(headdd.currency, 0, sizeof headdd.currency);
-  snprintf(headdd.currency, sizeof headdd.currency, "%s", text);
-  WriteSplashHeader();
-  SplashScore();
+  SetHeaderText(headdd.currency, sizeof headdd.currency, text);
 }
 
 /* ---- Known characters ----------------------------------------------------------------------- */
