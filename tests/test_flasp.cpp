@@ -283,4 +283,50 @@ TEST_F(Flasp, Utf16FileOpens)
   EXPECT_EQ(Order(), (std::vector<std::string>{"你好"}));
 }
 
+TEST_F(Flasp, KeysRunTheButtonsShown)
+{
+  std::string menu = "\t<menu>\n\t\t<right>yes</right>\n\t</menu>\n";
+  ASSERT_EQ(Open(Card("qa", "Q", "", 0, "\t<answer>A</answer>\n") + Card("mc", "Pick", "", 0, menu) + Card("qa", "3")),
+            MV_OK);
+  EXPECT_EQ(HandleExtendedFlashKey(win, 'x'), MV_NOT_OK);
+  EXPECT_EQ(HandleExtendedFlashKey(win, ' '), MV_OK);
+  EXPECT_NE(Screen().find("Did you answer correctly?"), std::string::npos) << "space shows the answer";
+  EXPECT_EQ(HandleExtendedFlashKey(win, 'N'), MV_OK);
+  EXPECT_NE(Stack().find("recent='n'"), std::string::npos);
+  ASSERT_EQ(Order()[0], "Pick");
+  EXPECT_EQ(HandleExtendedFlashKey(win, '2'), MV_NOT_OK) << "one choice only";
+  EXPECT_EQ(HandleExtendedFlashKey(win, '1'), MV_OK);
+  EXPECT_EQ(Order().back(), "Pick") << "a right first answer goes to the back";
+}
+
+TEST_F(Flasp, FormGuardsKeepTypingInsideTheFields)
+{
+  ASSERT_EQ(Open(Card("qa", "1") + Card("qa", "2") + Card("qa", "3")), MV_OK);
+  ExtendedFlashomatic(win, "dq");
+  std::string form = Screen();
+  WjPos q = (WjPos)form.find("value='QUESTION: '/>") + 20, a = (WjPos)form.find("value='ANSWER: '/>") + 18;
+  struct {
+    WjPos at;
+    MVKey key;
+    bool ok;
+  } cases[] = {{q, 8, false}, {q, 127, false}, {q, 'x', true}, {a, 8, false}, {a, 'x', true}};
+  for (auto &c : cases) {
+    WjSetHighlightRange(win, c.at, c.at);
+    EXPECT_EQ(OkayEditMFX(win, c.key) == MV_OK, c.ok) << c.at << " " << c.key;
+  }
+  /* outside every field: Backspace refused, a letter moves into the first field */
+  WjSetHighlightRange(win, 3, 3);
+  EXPECT_EQ(OkayEditMFX(win, 8), MV_NOT_OK);
+  EXPECT_EQ(OkayEditMFX(win, 'x'), MV_OK);
+  WjPos p0, p1;
+  WjGetHighlightRange(win, &p0, &p1);
+  EXPECT_EQ(p0, q);
+  ASSERT_EQ(DoFormTabMFX(win), MV_OK);
+  WjGetHighlightRange(win, &p0, &p1);
+  EXPECT_EQ(p0, a) << "TAB goes on to the answer field";
+  ASSERT_EQ(DoFormTabMFX(win), MV_OK);
+  WjGetHighlightRange(win, &p0, &p1);
+  EXPECT_EQ(p0, q) << "and back to the first";
+}
+
 } // namespace

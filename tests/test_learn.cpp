@@ -366,4 +366,26 @@ TEST_F(Learn, SuggestionsComeFromTheUnihanList)
   EXPECT_NE(Text().find("Here are some characters you might like to learn:\n一大丁\n"), std::string::npos) << Text();
 }
 
+TEST_F(Learn, KeysRunTheClassicButtons)
+{
+  CreateWithEight();
+  EXPECT_EQ(HandleSplashKey('x'), MV_NOT_OK);
+  SplashRecNum top = SplashHeader()->pileTop[0];
+  std::string t = Text();
+  size_t my = t.find("splash my'/>");
+  ASSERT_NE(my, std::string::npos) << t;
+  MVKey right = (MVKey)t[my + 12], wrong = right == '1' ? '2' : '1';
+  int before = plat_headless_beeps();
+  EXPECT_EQ(HandleSplashKey(wrong), MV_OK);
+  EXPECT_EQ(plat_headless_beeps(), before + 1);
+  EXPECT_EQ(SplashHeader()->flags & 1, 1) << "a wrong pick is remembered";
+  EXPECT_EQ(HandleSplashKey(right), MV_OK);
+  SplashRecord r;
+  ASSERT_EQ(ReadSplashRecord(&r, top), MV_OK);
+  EXPECT_EQ(r.score, 0) << "counted wrong";
+  EXPECT_EQ(PileOf(top), 0) << "asked again in this phase";
+  EXPECT_EQ(SplashHeader()->flags & 1, 0);
+  EXPECT_EQ(HandleSplashKey(' '), MV_OK) << "space continues";
+}
+
 } // namespace

@@ -37,6 +37,7 @@
 #include "plat_loop.h"
 #include "plat_ui.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
 #include "text/ch_w.h"
 
 #define FORM_END "<!-- endflashform -->"
@@ -581,7 +582,7 @@ typedef struct FormField {
 
 /* The fields of the form in the text, in order; false when it is damaged. */
 static bool
-FlaspFindFormFields(const std::string &s, std::vector<FormField> *out)
+FlaspFindFormFields(const std::string &s, std::vector<FormField> *out, bool quiet = false)
 {
   const char *open = "<wow type='flashform' color='invert' value='";
   /* fields are taken in order from where the last one ended, so a form
@@ -589,7 +590,7 @@ FlaspFindFormFields(const std::string &s, std::vector<FormField> *out)
   for (size_t at = 0;;) {
     size_t o = s.find(open, at), e = s.find(FORM_END, at);
     if (e == std::string::npos) {
-      SorryGenericError("Missing end of flashcard form");
+      if (!quiet) SorryGenericError("Missing end of flashcard form");
       return false;
     }
     if (o == std::string::npos || e < o) return true;
@@ -601,7 +602,7 @@ FlaspFindFormFields(const std::string &s, std::vector<FormField> *out)
     f.start = q + 3;
     size_t end = s.find(FIELD_END, f.start);
     if (end == std::string::npos) {
-      SorryGenericError("Missing end of field");
+      if (!quiet) SorryGenericError("Missing end of field");
       return false;
     }
     f.end = end > f.start && s[end - 1] == '\n' ? end - 1 : end;
@@ -1195,4 +1196,122 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     else WjHasUnsavedChanges(w, MV_SET_TRUE);
   }
   return st;
+}
+
+/* ---- Keys ------------------------------------------------------------------------ */
+
+/* The command text of the button whose command name starts at `at`
+** ("mfx my", "splash q"), up to the closing quote. */
+static std::string
+ButtonCommand(const std::string &line, size_t at)
+{
+  size_t q = line.find('\'', at);
+  return line.substr(at, (q == std::string::npos ? line.size() : q) - at);
+}
+
+/* Finds, from the top line shown, on the first of up to maxLines lines that
+** holds a button of the command name (with its space), the button the key
+** runs; "" when none. */
+std::string
+CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key, const char *spaceRuns)
+{
+  std::string text = CardsDocBytes(w);
+  size_t at = 0;
+  for (u32 skip = LAPaginate(w); skip > 0 && at < text.size(); skip--) {
+    size_t nl = text.find('\n', at);
+    at = nl == std::string::npos ? text.size() : nl + 1;
+  }
+  std::string prefix = std::string(name) + " ";
+  for (int i = 0; i < maxLines && at < text.size(); i++) {
+    size_t nl = text.find('\n', at);
+    std::string line = text.substr(at, (nl == std::string::npos ? text.size() : nl) - at);
+    at = nl == std::string::npos ? text.size() : nl + 1;
+    size_t b = line.find(prefix);
+    if (b == std::string::npos) continue;
+    char c = b + prefix.size() < line.size() ? line[b + prefix.size()] : '\0';
+    if (c == 'y') {
+      if (key == 'y') return ButtonCommand(line, b);
+      size_t b2 = line.find(prefix, b + prefix.size());
+      return key == 'n' && b2 != std::string::npos ? ButtonCommand(line, b2) : "";
+    }
+    if (c == 'm') {
+      if (key < '1' || key > '9') return "";
+      for (size_t m = b; m != std::string::npos; m = line.find(prefix, m + 1)) {
+        size_t end = line.find("/>", m);
+        if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == (char)key)
+          return ButtonCommand(line, m);
+      }
+      return "";
+    }
+    if ((MVKey)c == key || (key == ' ' && c != '\0' && strchr(spaceRuns, c))) return ButtonCommand(line, b);
+    return "";
+  }
+  return "";
+}
+
+MVStatus
+HandleExtendedFlashKey(Wenjian *w, MVKey key)
+{
+  if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
+  if (!(key >= '1' && key <= '9') && key != ' ' && key != 'a' && key != 'n' && key != 'q' && key != 'y')
+    return MV_NOT_OK;
+  std::vector<Wenjian *> order;
+  if (FlaspInfo(w) && FlaspInfo(w)->xmlW) order.push_back(w);
+  for (auto &p : infos)
+    if (p.first != w && p.second->xmlW) order.push_back(p.first);
+  for (Wenjian *x : order) {
+    std::string cmd = CardsKeyButton(x, "mfx", 10, key, "qNYae");
+    if (cmd.empty()) continue;
+    WjGoToTop(x);
+    WjHighlightZero(x);
+    ExtendedFlashomatic(x, cmd.c_str());
+    return MV_OK;
+  }
+  return MV_NOT_OK;
+}
+
+/* ---- Form guards ------------------------------------------------------------------- */
+
+MVStatus
+OkayEditMFX(Wenjian *w, MVKey key)
+{
+  std::string s = CardsDocBytes(w);
+  std::vector<FormField> fields;
+  WjPos p0 = 0, p1 = 0;
+  WjPos len = WjGetHighlightRange(w, &p0, &p1);
+  bool ok = FlaspFindFormFields(s, &fields, true);
+  if (ok)
+    for (const FormField &f : fields) {
+      if ((size_t)p0 < f.start || (size_t)p1 > f.end) continue;
+      if (len > 0) return MV_OK;
+      if (key == 8) return (size_t)p1 == f.start ? MV_NOT_OK : MV_OK;
+      if ((size_t)p1 != f.end) return MV_OK;
+      return key == 127 ? MV_NOT_OK : MV_OK;
+    }
+  if (key == 8 || key == 127 || key == MV_KEY(61)) return MV_NOT_OK;
+  WjPos to = ok && !fields.empty() ? (WjPos)fields[0].start : 0;
+  WjSetHighlightRange(w, to, to);
+  return MV_OK;
+}
+
+MVStatus
+DoFormTabMFX(Wenjian *w)
+{
+  std::string s = CardsDocBytes(w);
+  std::vector<FormField> fields;
+  WjPos p0 = 0, p1 = 0;
+  WjGetHighlightRange(w, &p0, &p1);
+  if (!FlaspFindFormFields(s, &fields, true) || fields.empty()) {
+    WjSetHighlightRange(w, 0, 0);
+    return MV_OK;
+  }
+  const FormField *pick = &fields[0];
+  for (const FormField &f : fields)
+    if (f.start > (size_t)p0) {
+      pick = &f;
+      break;
+    }
+  WjSetHighlightRange(w, (WjPos)pick->start, (WjPos)pick->end);
+  InvalidateVindo(w);
+  return MV_OK;
 }

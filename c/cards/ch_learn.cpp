@@ -1574,3 +1574,19 @@ Splashomatic(Wenjian *w, const char *arg)
   }
   return MV_OK;
 }
+
+MVStatus
+HandleSplashKey(MVKey key)
+{
+  if (splashWenjian == nullptr || splashFile == nullptr) return MV_NOT_OK;
+  std::string cmd = CardsKeyButton(splashWenjian, "splash", 8, key, "deq");
+  if (cmd.size() < 7) return MV_NOT_OK;
+  if (cmd.size() - 7 >= 19) {
+    SorryGenericWarning("HandleSplashKey failure");
+    return MV_NOT_OK;
+  }
+  WjGoToTop(splashWenjian);
+  WjHighlightZero(splashWenjian);
+  Splashomatic(splashWenjian, cmd.c_str() + 7);
+  return MV_OK;
+}
