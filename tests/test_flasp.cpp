@@ -329,4 +329,35 @@ TEST_F(Flasp, FormGuardsKeepTypingInsideTheFields)
   EXPECT_EQ(p0, q) << "and back to the first";
 }
 
+TEST_F(Flasp, MoreAndFewerWrongAnswerFields)
+{
+  ASSERT_EQ(Open(Card("qa", "1") + Card("qa", "2") + Card("qa", "3")), MV_OK);
+  ExtendedFlashomatic(win, "dm");
+  auto count = [this]() {
+    std::string s = Screen();
+    int n = 0;
+    for (size_t at = 0; (at = s.find("value='WRONG ANSWER: '", at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  auto hasFewer = [this]() { return Screen().find("mfx b2'/>fewer wrong answers") != std::string::npos; };
+  EXPECT_EQ(count(), 3);
+  ExtendedFlashomatic(win, "b2");
+  ExtendedFlashomatic(win, "b2");
+  EXPECT_EQ(count(), 1);
+  EXPECT_FALSE(hasFewer());
+  ExtendedFlashomatic(win, "b2");
+  EXPECT_EQ(count(), 1) << "the last wrong field stays";
+  ExtendedFlashomatic(win, "b1");
+  EXPECT_EQ(count(), 2);
+  EXPECT_TRUE(hasFewer());
+  /* the form still reads: one right, two wrong */
+  std::string form = Screen();
+  form.insert(form.find("value='QUESTION: '/>") + 20, "Q");
+  form.insert(form.find("value='RIGHT ANSWER: '/>") + 24, "r");
+  form.insert(form.rfind("value='WRONG ANSWER: '/>") + 24, "w");
+  CardsDocSetText(win, form);
+  ExtendedFlashomatic(win, "or");
+  EXPECT_NE(Stack().find("<right>r</right>\n\t\t<wrong></wrong>\n\t\t<wrong>w</wrong>"), std::string::npos) << Stack();
+}
+
 } // namespace

@@ -813,6 +813,51 @@ FlaspReallyAddThisKindOfCard(MirvakFlashInfo *info, const char *type)
   FlaspMakeCardForm(info, &card, FLASH_ADD_NEW_CARD);
 }
 
+/* More (b1) or fewer (b2) wrong answer fields on the multiple-choice form;
+** the fields are one line each as the form writes them. */
+static MVStatus
+FlaspMoreFewerWrongAnswers(MirvakFlashInfo *info, bool more)
+{
+  Wenjian *w = info->screenW;
+  char tag[120];
+  snprintf(tag, sizeof tag, FIELD_TAG, formLabelWrongAnswer);
+  std::string s = CardsDocBytes(w);
+  std::vector<size_t> starts; /* line starts, the text's end last */
+  for (size_t at = 0; at < s.size();) {
+    starts.push_back(at);
+    size_t nl = s.find('\n', at);
+    at = nl == std::string::npos ? s.size() : nl + 1;
+  }
+  starts.push_back(s.size());
+  std::vector<size_t> wrong; /* indexes of the lines holding a wrong field's tag, lowest first */
+  for (size_t i = starts.size() - 1; i-- > 0;)
+    if (s.compare(starts[i], strlen(tag), tag) == 0) wrong.push_back(i);
+  if (wrong.empty()) {
+    SorryGenericWarning("No wrong answers found");
+    return MV_NOT_OK;
+  }
+  size_t n = wrong.size();
+  auto buttons = [&](int from, int to) {
+    std::string a = MoreFewerButtons(from) + "\n", b = MoreFewerButtons(to) + "\n";
+    size_t at = s.rfind(a);
+    if (at != std::string::npos) s.replace(at, a.size(), b);
+  };
+  if (more) {
+    size_t next = wrong[0] + 1 < starts.size() - 1 ? starts[wrong[0] + 1] : s.size();
+    s.insert(next, std::string(FIELD_END) + "\n" + tag + "\n");
+    if (n == 1) buttons(1, 2);
+  } else if (n >= 2) {
+    size_t from = starts[wrong[0]], to = starts[std::min(wrong[0] + 2, starts.size() - 1)];
+    s.erase(from, to - from);
+    if (n == 2) buttons(2, 1);
+  }
+  CardsDocSetText(w, s);
+  size_t nl = s.find('\n');
+  WjSetHighlightRange(w, (WjPos)(nl == std::string::npos ? s.size() : nl), (WjPos)(nl == std::string::npos ? s.size() : nl));
+  InvalidateVindo(w);
+  return MV_OK;
+}
+
 /* ---- Opening and saving ---------------------------------------------------------- */
 
 MVStatus
@@ -1145,6 +1190,13 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     break;
   }
   case 'q': FlaspShowTheQuestion(info); break;
+  case 'b':
+    if (command[1] != '1' && command[1] != '2') {
+      SorryGenericError("Unexpected case in ExtendedFlashomatic");
+      return MV_NOT_OK;
+    }
+    FlaspMoreFewerWrongAnswers(info, command[1] == '1');
+    break;
   case 'f': st = FlaspDoFooterCommand(info, command[1]); break;
   case 'd':
     info->addOrEdit = FLASH_ADD_NEW_CARD;
