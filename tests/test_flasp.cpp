@@ -360,4 +360,27 @@ TEST_F(Flasp, MoreAndFewerWrongAnswerFields)
   EXPECT_NE(Stack().find("<right>r</right>\n\t\t<wrong></wrong>\n\t\t<wrong>w</wrong>"), std::string::npos) << Stack();
 }
 
+TEST_F(Flasp, HandMadeStackSurvivesTenAnswers)
+{
+  MvTestWriteFile(path, "<stack>\n<card type='qa'/>\n" + Card("qa", "2", "", 0, "\t<answer>A</answer>\n") +
+                            "<card type='qa'><question>3</question><answer>C</answer></card></stack>\n"
+                            "<!-- kept -->\n");
+  ASSERT_EQ(DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")), MV_OK);
+  info = FlaspInfo(win);
+  for (int i = 0; i < 10; i++) {
+    ExtendedFlashomatic(win, "a");
+    ExtendedFlashomatic(win, i % 3 ? "y" : "n");
+  }
+  std::string saved = MvTestReadFile(path);
+  EXPECT_EQ(saved, Stack());
+  EXPECT_NE(saved.find("\n</stack>\n<!-- kept -->\n"), std::string::npos) << saved;
+  size_t events = 0;
+  for (size_t at = 0; (at = saved.find("<event ", at)) != std::string::npos; at++) events++;
+  EXPECT_EQ(events, 11u) << "ten answers and the one create event";
+  /* and it opens again as three cards */
+  FlaspRelease(win);
+  ASSERT_EQ(DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")), MV_OK);
+  EXPECT_EQ(FlaspInfo(win)->cardCount, 3u);
+}
+
 } // namespace

@@ -336,4 +336,28 @@ TEST_F(Flax, CardMissingTypeIsReported)
   FlaspFreeCardWenjian(&card);
 }
 
+TEST_F(Flax, TextHoldingCardTagsDoesNotSplitTheStack)
+{
+  const char *typed = "a</card>\n<card type='d'>\n</stack> end";
+  Wenjian *q = CardsDocFromString(typed);
+  ASSERT_EQ(CleanUpFieldXML(q), MV_OK);
+  std::string stored = Text(q);
+  WjFree(q);
+  EXPECT_EQ(stored.find("</card>"), std::string::npos) << stored;
+  /* a file written by another program holds the tags in one section */
+  ASSERT_EQ(Load("<stack>\n<card type='qa'><question><![CDATA[" + std::string(typed) +
+                 "]]></question></card>\n<card type='qa'><question>2</question></card>\n</stack>\n"),
+            MV_OK);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(FlaxGoToNewPlace(stack, first, 1), (WjPos)Text().find("<card type='qa'><question>2"));
+  Answer(first, "y", "2026-12-12T10:00:00Z");
+  FlaxCardData card{};
+  ASSERT_EQ(FlaxGetCardDataFromXML(stack, first, &card), MV_OK);
+  EXPECT_EQ(Text(card.questionW), typed);
+  FlaspFreeCardWenjian(&card);
+  Wenjian *out = WjTemp();
+  ASSERT_EQ(FlaxShuffle(stack, out, 2, first), MV_OK);
+  WjFree(out);
+}
+
 } // namespace

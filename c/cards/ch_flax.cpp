@@ -188,6 +188,24 @@ CopyBounded(char *dst, size_t size, const char *src)
   dst[n] = '\0';
 }
 
+/* Appends the content of a CDATA section. A "<" that begins "</card>",
+** "<card " or "</stack" closes the section and opens another right after
+** it, so that the text reads back the same while no line of the stack shows
+** a card or stack tag that is not one. */
+static void
+AppendCdataContent(std::string &out, const char *s, size_t len)
+{
+  for (size_t i = 0; i < len; i++) {
+    out += s[i];
+    if (s[i] != '<') continue;
+    size_t left = len - i - 1;
+    const char *next = s + i + 1;
+    if ((left >= 6 && memcmp(next, "/card>", 6) == 0) || (left >= 5 && memcmp(next, "card ", 5) == 0) ||
+        (left >= 6 && memcmp(next, "/stack", 6) == 0))
+      out += "]]><![CDATA[";
+  }
+}
+
 /* Elements the normalised form always writes as a start and an end tag. */
 static bool
 AlwaysPaired(const char *name)
@@ -358,6 +376,7 @@ typedef struct XML_NormalizeData {
   WjPos firstCardPos;
   RandomHanziList *rh;
   bool inQuestion;
+  bool inCdata;
   bool stackSeen;
   /* the removal of histories runs the same writer */
   bool removingHistory;
@@ -458,6 +477,13 @@ NormDefault(void *ud, const XML_Char *s, int len)
   if (d->skipNewline) {
     d->skipNewline = false;
     if (len == 1 && s[0] == '\n') return;
+  }
+  if (len == 9 && memcmp(s, "<![CDATA[", 9) == 0) d->inCdata = true;
+  else if (len == 3 && memcmp(s, "]]>", 3) == 0) d->inCdata = false;
+  else if (d->inCdata) {
+    AppendCdataContent(d->pass.out, s, (size_t)len);
+    if (d->inQuestion && d->rh) CollectHanzi(d->rh, s, len);
+    return;
   }
   d->pass.out.append(s, (size_t)len);
   if (d->inQuestion && d->rh) CollectHanzi(d->rh, s, len);
@@ -975,8 +1001,8 @@ FlaxShuffle(Wenjian *wIn, Wenjian *wOut, u32 count, WjPos firstCardPos)
 /* ---- The text and attribute rules ------------------------------------------------------------ */
 
 /* The stored form of a text: as it is, unless it holds "<", "&" or "]]>";
-** then one CDATA section, each "]]>" split across two sections so that it
-** reads back exactly. */
+** then in CDATA, each "]]>" split across two sections so that it reads back
+** exactly (and card and stack tags split as AppendCdataContent does). */
 MVStatus
 CleanUpFieldXML(Wenjian *w)
 {
@@ -986,10 +1012,10 @@ CleanUpFieldXML(Wenjian *w)
   std::string out = "<![CDATA[";
   size_t at = 0;
   for (size_t k; (k = s.find("]]>", at)) != std::string::npos; at = k + 2) {
-    out.append(s, at, k + 2 - at);
+    AppendCdataContent(out, s.data() + at, k + 2 - at);
     out += "]]><![CDATA[";
   }
-  out.append(s, at, std::string::npos);
+  AppendCdataContent(out, s.data() + at, s.size() - at);
   out += "]]>";
   return CardsDocSetText(w, out);
 }
