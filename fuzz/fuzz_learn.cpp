@@ -1,8 +1,8 @@
 /*
 ** Fuzz target for opening a classic flashcard file: the input is the file's
-** bytes, written to a private file and opened as the user opens one (the
-** owner question answered yes); an opened file is then studied for a few
-** steps and its score page and lists are built.
+** bytes, written to a private file and opened as the user opens one; an
+** opened file is then studied for a few steps and its score page and lists
+** are built.
 */
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include "cards/ch_flasp.h"
 #include "cards/ch_learn.h"
 #include "plat.h"
-#include "plat_test.h"
 #include "text/ch_w.h"
 
 extern "C" int
@@ -37,7 +36,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   fwrite(data, 1, size, f);
   fclose(f);
   Wenjian *w = WjTemp();
-  plat_headless_script_answer(PLAT_ID_YES);
+  /* the owner question takes the headless default answer, yes */
   if (DoSplashcardFile(w, nullptr, path.c_str()) == MV_OK) {
     static const char *const steps[] = {"my", "q", "y", "n", "mn", "e", "d", "b", "R4", "s", "x"};
     for (const char *s : steps) Splashomatic(w, s);

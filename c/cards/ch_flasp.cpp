@@ -269,9 +269,9 @@ FlaspHanziAskMultipleChoicePy(MirvakFlashInfo *info, ZiNum zin)
     WjAppendWithNewline(w, "No pinyin found for this character!");
     spy[0] = 0x1030;
     n = 1;
-  } else {
-    WjAppendWithNewline(w, line);
   }
+  /* the entry's line is shown once its pinyin can be hidden (character
+  ** entries); shown as it is, it would give the answer away */
   int tone = SpyTone(spy[0]);
   if (tone >= 1 && tone <= 4 && !TwoTones(spy, n)) testTones = !testTones;
   else testTones = 0;

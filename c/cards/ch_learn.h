@@ -62,6 +62,8 @@ u32 SplashTotalScore(void);
 ** and renamed into place, then opens it in window w. */
 MVStatus SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char *path);
 MVStatus FinishOpeningSplashFile(int context);
+/* The student's name of a classic file (50 bytes into buf). */
+MVStatus SplashStudentName(char *buf, const char *fileName);
 MVStatus ReadSplashRecord(SplashRecord *rec, SplashRecNum n);
 MVStatus WriteSplashRecord(const SplashRecord *rec, SplashRecNum n);
 SplashRecNum GetSplashRecNum(ZiNum zin);
