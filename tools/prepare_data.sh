@@ -56,3 +56,8 @@ if [ -f "$zdl_src/package.json" ] && [ -f "$unihan_irg" ] && [ -x "$build/mvzdl"
 else
   echo "prepare_data: hanzi-writer-data, Unihan or mvzdl unavailable: character descriptions skipped"
 fi
+
+# Characters the classic flashcards suggest, from Unihan (package unicode-data).
+unihan=/usr/share/unicode/Unihan_DictionaryLikeData.txt.bz2
+if [ -f "$unihan" ]; then bzcat "$unihan" | "$build/mknewhanzi" "$out/Text/newhanzi.mirvak"
+else echo "prepare_data: $unihan not found (package unicode-data): no newhanzi.mirvak"; fi

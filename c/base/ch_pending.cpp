@@ -76,10 +76,6 @@ int PicFileType(const char *) { return 0; }
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 
-/* ---- flashcards: not built yet, so no file is recognised as theirs -------- */
-MVBool IsMFXFile(FILE *, const char *) { return 0; }
-MVBool IsSplashFile(FILE *, const char *) { return 0; }
-
 /* ---- Chinese text conversion: the superscript digits --------------------- */
 ZiNum
 ConvertDigitToSuperscript(ZiNum zin)
@@ -436,6 +432,13 @@ RemoveToneChangeNotation(char *buf, size_t)
 }
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
+
+/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
 
 /* ---- window usages: no usage records yet, so no arguments; the names of
 ** the two list commands the syllable window links to --------------------- */

@@ -212,6 +212,11 @@ size_t MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bu
                                 size_t homLen);
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
+/* ---- character entries and stroke counts --------------------------------- */
+/* The character's one-line dictionary entry with the display options
+** applied; MV_NOT_OK when the dictionary has none. */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
+
 /* ---- window usages ------------------------------------------------------- */
 const char *UUArg(UUsage *u, int n);
 MVBool UUFull(UUsage *u, MVBoolOp op);
