@@ -58,6 +58,13 @@ protected:
     ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
     data = MvTestDir("init");
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
+    /* a whole data folder: start-up reports missing code tables */
+    ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", data + "/M4DB"}).exitCode, 0);
+    /* and missing or mismatched dictionaries: three empty ones */
+    for (const char *d : {"cidian", "zidian", "yinghan"}) {
+      std::string base = data + "/M4DB/" + d;
+      ASSERT_EQ(MvTestRunTool({"mvdb", "create", base + ".mirvakdb", base + ".mirvaktree"}).exitCode, 0);
+    }
     ASSERT_EQ(mkdir((data + "/run").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (data + "/run").c_str(), 1);

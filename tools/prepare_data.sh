@@ -27,3 +27,6 @@ if [ ! -f "$out/Fonts/cjkxb128.bin" ] || [ ! -f "$out/Fonts/cjkxc128.bin" ]; the
   if [ -f "$hanamin" ]; then "$build/mkbmfont" ext "$out/Fonts" "$hanamin"
   else echo "prepare_data: $hanamin not found (package fonts-hanazono): no Extension B and C glyphs"; fi
 fi
+
+# The Big5 and GB code tables, from ICU's converters (never committed).
+"$build/mvcodetab" write "$out/M4DB"

@@ -10,6 +10,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
+#include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
@@ -23,11 +24,67 @@
 #include <cstring>
 #include <vector>
 
-/* ---- Chinese code tables ------------------------------------------------- */
-void FFInitialize(void) {}
-
-/* ---- clipboard ----------------------------------------------------------- */
+/* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
 void ClipFromOS(void) {}
+static MirvakFileFormat clipFormat = FF_UTF8;
+static MVBool clipDisableUnicode;
+MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
+
+void
+SetMirvakClipboardFormat(MirvakFileFormat ff)
+{
+  for (const MirvakFileFormat *f = FFListForClipboard(); ff && *f; f++)
+    if (*f == ff) clipFormat = ff;
+}
+
+MirvakFileFormat
+GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled)
+{
+  *disabled = clipDisableUnicode;
+  return clipFormat;
+}
+
+void
+SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
+{
+  SetMirvakClipboardFormat(ff);
+  clipDisableUnicode = disable ? 1 : 0;
+}
+
+/* ---- progress dialogs: no worker thread or dialog yet, so every job runs
+** at once on the calling thread and is never asked to stop ----------------- */
+void
+GenericProgressWrapper(void *info, MVBool, const char *, Vindo *, ProgressFn innerWorker, ProgressPercentFn,
+                       ProgressFn, ProgressFn, ProgressFn)
+{
+  ProgressEventInfo pei;
+  memset(&pei, 0, sizeof pei);
+  pei.latestPercentage = 101;
+  pei.info = info;
+  pei.innerWorker = innerWorker;
+  if (innerWorker) innerWorker(&pei);
+  pei.finish = 1;
+}
+
+MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+
+/* ---- pictures: no picture module yet, so no name is a picture's ---------- */
+int PicFileType(const char *) { return 0; }
+
+/* ---- Search Files: no search window yet to take a default format --------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
+
+/* ---- flashcards: not built yet, so no file is recognised as theirs -------- */
+MVBool IsMFXFile(FILE *, const char *) { return 0; }
+MVBool IsSplashFile(FILE *, const char *) { return 0; }
+
+/* ---- Chinese text conversion: the superscript digits --------------------- */
+ZiNum
+ConvertDigitToSuperscript(ZiNum zin)
+{
+  static const ZiNum sup[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
+}
 
 /* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
 void DeleteAutorecoveryFile(void) {}
@@ -255,6 +312,11 @@ u32 LAPaginate(Wenjian *) { return 0; }
 void LAGoNthLine(Wenjian *, u32) {}
 
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
+/* No question can be asked yet: the answer is Esc, as for a dismissed one. */
+MVKey DialogYesNoCancelV(Vindo *, const char *, const char *) { return 27; }
+/* No choice can be offered yet: nothing is chosen. */
+void DialogChooseFromPopupV(Vindo *, const char *, int, const char *const *, u16 *, PopupCallback) {}
+void DialogChooseFromPopupWithCheckbox(const char *, int, const char *const *, u16 *, const char *, MVBool, PopupCallback) {}
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
 void DialogPinyin(DialogPinyinInfo *) {}
@@ -262,23 +324,17 @@ PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
 void DialogSimulateEscKey(void) {}
 
-/* ---- dictionaries: no dictionary location exists yet, so every dictionary
-** file is opened in BINPATH ---------------------------------------------- */
-void DictInitialize(void) {}
-void InitializeXdic(void) {}
-MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
+/* ---- dictionaries ---------------------------------------------------- */
 MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
 void UUSetDbLoc(UUsage *, MirDbLocation *) {}
+/* ---- instant look-up: nothing is remembered yet ------------------------- */
+void InstantLookupSetCurrentString(const char *) {}
 /* no window usages yet: every document is a blank one */
 UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
+/* no dictionary data files are known yet, and no Kangxi radical table */
+ZiNum NthKXRadical(int) { return ZI_NONE; }
 void UUChangeNum(Wenjian *, UUsageNum) {}
 
-FILE *
-OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
-{
-  if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
-  return nullptr;
-}
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
@@ -299,9 +355,6 @@ MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, M
 {
   return MV_ERR_IMP_INC;
 }
-
-/* ---- Chinese code tables: no compatibility table yet ----------------------- */
-ZiNum FFXlatCompatible(ZiNum zin) { return zin; }
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -345,17 +398,14 @@ LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
 }
 
 /* ---- progress: workers run inline on the calling thread, never stopped --- */
-struct ProgressEventInfo {
-  XformOptions *xf;
-};
 void
 XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
 {
-  ProgressEventInfo pei = {xf};
+  ProgressEventInfo pei = {};
+  pei.info = xf;
   inner(&pei);
 }
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? pei->xf : nullptr; }
-MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
 /* ---- dictionary keys and readings: no homophone numbers, no tone-change
 ** removal, no English collation keys, no character readings yet ------------ */

@@ -20,12 +20,7 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
-
-/* ---- Chinese code tables ---------------------------------------------- */
-void FFInitialize(void);
-/* The preferred code point of a compatibility character; zin itself for
-** any other. */
-ZiNum FFXlatCompatible(ZiNum zin);
+#include "text/ch_filfo.h"
 
 /* ---- recent lists ----------------------------------------------------- */
 void InsertRecentPinyinFont(const char *name, int position);
@@ -37,6 +32,40 @@ void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
+/* The narrow code page of clipboard text (FF_UTF8 at first) and whether
+** Unicode clipboard text is switched off. */
+MirvakFileFormat GetMirvakClipboardFormat(void);
+void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
+MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
+void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
+
+/* ---- progress dialogs and worker threads ------------------------------- */
+/* The record a long job's GUI thread and worker share. */
+typedef void (*ProgressFn)(ProgressEventInfo *pei);
+typedef int32_t (*ProgressPercentFn)(ProgressEventInfo *pei);
+struct ProgressEventInfo {
+  void *mutex;              /* the job's mutex; only while doProgress */
+  int32_t percentage;       /* latest computed, 0..100 */
+  int32_t latestPercentage; /* last shown; 101 at first */
+  MVBool doProgress;        /* 1: on a worker behind a dialog; 0: inline */
+  MVBool cancel, finish;
+  void *info;               /* the job's own record */
+  ProgressFn innerWorker;
+  ProgressPercentFn calcPercentage;
+  ProgressFn doCancel, runAfterGui, updateDialog, updateInfo;
+};
+/* Runs one job to its end (results travel in info). */
+void GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v, ProgressFn innerWorker,
+                            ProgressPercentFn calcPercentage, ProgressFn doCancel, ProgressFn runAfterGui,
+                            ProgressFn updateDialog);
+/* The worker's yield and cancel check: 1 when the job should stop. */
+MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
+
+/* ---- pictures ----------------------------------------------------------- */
+int PicFileType(const char *fileName); /* > 0 for a picture file's name */
+
+/* ---- Search Files ------------------------------------------------------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
 /* ---- auto-recovery ---------------------------------------------------- */
 void DeleteAutorecoveryFile(void);
@@ -124,6 +153,15 @@ u32 LAPaginate(Wenjian *w);           /* the number of the top line shown */
 void LAGoNthLine(Wenjian *w, u32 n);  /* scrolls so that line n is on top */
 
 /* ---- own dialogs ------------------------------------------------------ */
+/* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
+MVKey DialogYesNoCancelV(Vindo *v, const char *question, const char *q2);
+/* The popup choice: names[0..count-1], *value preselected; the callback
+** gets the chosen index (and the checkbox) when the user accepts. */
+typedef void (*PopupCallback)(u16 index, MVBool checkbox);
+void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                            PopupCallback callback);
+void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
 MVBool DialogExists(void);
 void DialogRestore(void);
 /* What the pinyin popup shows next to the mouse. */
@@ -162,7 +200,6 @@ void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client
 typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
-MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
 
 /* ---- dictionary keys, normalisation and character readings -------------- */
 int GetHomophoneNumber(const char **p);             /* 0: none read, p unmoved */
