@@ -374,7 +374,6 @@ void DestroyCvtWindow(void) {}
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
 void RedoDictionaryWindows(void) {}
-void ResetSerialNumberRandomizer(void) {}
 
 int NumTransformations(void) { return 0; }
 MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
@@ -407,21 +406,7 @@ XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
 }
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
-/* ---- dictionary keys and readings: no homophone numbers, no tone-change
-** removal, no English collation keys, no character readings yet ------------ */
-int GetHomophoneNumber(const char **) { return 0; }
-
-MVStatus
-RemoveToneChangeNotation(char *buf, size_t)
-{
-  /* none can be removed yet: text that has some cannot be handled */
-  for (const char *p = buf; *p;) {
-    ZiNum z = ZiNumberAdvance(&p);
-    if (z == 0x0320 || VowelWithDotBelow(z) != ZI_NONE) return MV_ERR_IMP_INC;
-  }
-  return MV_NOT_OK;
-}
-size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
+/* ---- character readings: none yet ---------------------------------------- */
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
 /* ---- window usages: no usage records yet, so no arguments; the names of
