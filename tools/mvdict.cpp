@@ -15,6 +15,8 @@
 **   mvdict key zi|ci|py|eng|ser TEXT          prints the key in hex
 **   mvdict check FOLDER                       stamps, index structure and
 **       every item a readable record; exit 0 only when all is sound
+**   mvdict collation                          ICU's collation version, which
+**       build records in yinghan.collation (a change calls for a rebuild)
 **
 ** Records and keys are written through the program's own record, stamp,
 ** index and key code (base/ch_dbrec, ch_dbid, ch_tree; dict/ch_lb, ch_icu).
@@ -702,9 +704,15 @@ buildZiFreq(const std::string &folder, const Freq &fq, const std::map<ZiNum, Han
       (*rank)[z] = (u16)(order->size() + 1);
       order->push_back(z);
     }
+  /* a full-only form whose simple form has a rank takes that rank below,
+  ** not one of its own */
+  auto fullOnlyOfRanked = [&](const Han &h) {
+    return !h.simple.empty() && h.full.empty() && rank->count(ZiNumber(h.simple.c_str()));
+  };
   std::vector<std::pair<long, ZiNum>> pl;
   for (auto &kv : hans)
-    if (kv.second.pinluTotal > 0 && !rank->count(kv.first)) pl.push_back({kv.second.pinluTotal, kv.first});
+    if (kv.second.pinluTotal > 0 && !rank->count(kv.first) && !fullOnlyOfRanked(kv.second))
+      pl.push_back({kv.second.pinluTotal, kv.first});
   std::stable_sort(pl.begin(), pl.end(), [](auto &a, auto &b) { return a.first > b.first; });
   for (auto &p : pl) {
     (*rank)[p.second] = (u16)(order->size() + 1);
@@ -1136,6 +1144,11 @@ main(int argc, char **argv)
     rc = cmdGet(a[1], a[2], a[3]);
   } else if (cmd == "key" && a.size() == 3) {
     rc = cmdKey(a[1], a[2]);
+  } else if (cmd == "collation" && a.size() == 1) {
+    char v[32];
+    GetIcuCollationVersion(v, sizeof v);
+    std::printf("%s\n", v);
+    rc = 0;
   } else if (cmd == "check" && a.size() == 2) {
     rc = cmdCheck(a[1]);
   } else {
