@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -226,14 +227,13 @@ CompressZOZPinyinKey(unsigned char *key, const char *text, size_t maxKeyLen)
     unsigned v;
     int n;
   } tone[5] = {{1, 3}, {1, 2}, {4, 3}, {5, 3}, {3, 2}};
-  char copy[512];
+  std::string copy;
   size_t len;
   int section = 0;
   BitOut o = {key, maxKeyLen, 0, 0};
   if (key == nullptr || text == nullptr || maxKeyLen < 1) return 0;
-  len = strlen(text);
-  if (len >= sizeof copy) return 0;
-  memcpy(copy, text, len + 1); /* the text may lie inside key */
+  copy = text; /* the text may lie inside key */
+  len = copy.size();
   key[0] = 3;
   for (size_t i = 0; i < len && !o.full; i++) {
     unsigned char c = (unsigned char)copy[i];
@@ -303,6 +303,7 @@ ExpandZOZPinyinKey(char *zoz, const unsigned char *key, size_t keyLen, size_t ma
         v |= (unsigned)getBit(&in);
         if (v < 5 || v > 30) { /* outside a-z: not a key this system wrote */
           zoz[0] = 0;
+          if (toneOfs != nullptr) *toneOfs = 0;
           return 0;
         }
         c = (char)(92 + v);
@@ -311,6 +312,7 @@ ExpandZOZPinyinKey(char *zoz, const unsigned char *key, size_t keyLen, size_t ma
     if (c == '.' && ++dots == 6) break;
     if (n + 1 >= maxZOZLen) {
       zoz[0] = 0;
+      if (toneOfs != nullptr) *toneOfs = 0;
       return 0;
     }
     zoz[n++] = c;
