@@ -23,7 +23,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   char text[1200], again[1200];
   size_t toneOfs = 0, n = size < sizeof key - 1 ? size : sizeof key - 1;
   key[0] = 3;
-  memcpy(key + 1, data, n);
+  if (n > 0) memcpy(key + 1, data, n);
   size_t len = ExpandZOZPinyinKey(text, key, n + 1, sizeof text, &toneOfs);
   if (len >= sizeof text || strlen(text) != len || toneOfs > len) abort();
   if (len > 0) {
