@@ -11,7 +11,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_tree.h"
+#include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
 #include "mvtest.h"
 
@@ -160,6 +163,40 @@ TEST_F(MvDict, DamagedSourceKeepsTheEarlierDictionaries)
   MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
   EXPECT_NE(c.exitCode, 0);
   EXPECT_NE(c.out.find("cidian.mirvakdb and cidian.mirvaktree database I.D. mismatch"), std::string::npos) << c.out;
+}
+
+TEST_F(MvDict, WordsByPinyinAndEnglishHeadwordsFromTheBuiltIndexes)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  PathForget();
+  InitializePath(nullptr);
+  SorryResetForTests();
+  MirvakTreeInitialize();
+  DictInitialize();
+  EXPECT_FALSE(SayIfSorry());
+  MirvakItem items[10];
+  struct {
+    const char *py;
+    size_t count;
+  } pys[] = {
+      {"Zh\xC5\x8Dnggu\xC3\xB3", 1}, /* 中国, with its capital */
+      {"zhongguo", 1},                  /* no tones: any tone */
+      {"zh\xC5\x8Dnggu\xC3\xB2", 0},  /* a wrong tone */
+      {"zh\xC5\x8Dng", 1},
+      {"sh\xC3\xAC", 1},
+      {"xi'an", 1},
+      {"xian", 0}, /* the apostrophe is part of the word */
+  };
+  for (auto &c : pys) EXPECT_EQ(GetCiFromPy(c.py, items, 10, 1, nullptr), c.count) << c.py;
+  char letters[10];
+  ASSERT_EQ(GetCiWithHomNumsFromPy("zhongguo", items, 10, letters), 1u);
+  EXPECT_EQ(letters[0], 'z'); /* homophone number 0 */
+  EXPECT_EQ(GetListOfMatchingYinghan("CHINA", items, 10, nullptr), 1u);
+  EXPECT_EQ(GetListOfMatchingYinghan("chin", items, 10, nullptr), 0u);
+  EXPECT_EQ(GetListOfMatchingYinghan("2country", items, 10, nullptr), 1u);
+  XdicForget();
 }
 
 /* The dictionaries prepare_data.sh built from the real packages. */

@@ -20,12 +20,15 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_icu.h"
+#include "dict/ch_xdic.h"
 
 /* ---- Byte helpers ------------------------------------------------------- */
 
@@ -654,4 +657,105 @@ GenerateRandomUniqueSerialNumberString(char *s, size_t sSize, const char *treeNa
   memcpy(s, key + 1, len);
   s[len] = 0;
   return len;
+}
+
+/* ---- Words by pinyin, English headwords ---------------------------------------- */
+
+/* The offset of the n-th "." (1-based) in text, or npos. */
+static size_t
+nthDot(const std::string &text, int n)
+{
+  for (size_t i = 0; i < text.size(); i++)
+    if (text[i] == '.' && --n == 0) return i;
+  return std::string::npos;
+}
+
+size_t
+GetCiEtcFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst, char *homNumArray,
+               UUsage *u)
+{
+  char text[300], zoz[1200];
+  unsigned char key[200], found[MV_TREE_MAX_KEY + 1];
+  size_t toneOfs = 0, keyLen, frontA = 0;
+  std::vector<MirvakItem> items;
+  std::string letters;
+  MirvakItem item = 0;
+  if (py == nullptr || itemArray == nullptr || maxCount == 0) return 0;
+  int hom = GetHomophoneNumber(&py);
+  if (MakeZOZPinyinKey(py, hom, text, sizeof text, &toneOfs) == 0) return 0;
+  /* the capital and homophone sections take no part in the match */
+  std::string want(text);
+  size_t toneEnd = nthDot(want, 4);
+  if (toneEnd == std::string::npos || toneOfs > toneEnd) return 0;
+  want.resize(toneEnd);
+  keyLen = CompressZOZPinyinKey(key, (want + "..").c_str(), sizeof key);
+  if (keyLen == 0) return 0;
+  MirvakTree *tree = TreeOpenSetLocW(CZYTreeNameForLoc(CHOOSE_DICT_CIDIAN, u ? UUUDbLoc(u) : nullptr), 'r', u, 0);
+  if (tree == nullptr) return 0;
+  MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)keyLen, &item);
+  while ((ts == MV_TREE_FOUND || ts == MV_TREE_NOT_FOUND || ts == MV_TREE_DONE) && items.size() < maxCount) {
+    MVTreeKeyLen len = TreeKeyLength(tree);
+    size_t ofs = 0;
+    if (len == 0 || MirvakTreeKey(tree, found, sizeof found) != MV_TREE_DONE || found[0] != 3) break;
+    /* the run: same letters, umlauts and apostrophes before the tones */
+    if (ExpandZOZPinyinKey(zoz, found, len, sizeof zoz, &ofs) == 0 || ofs != toneOfs ||
+        memcmp(zoz, want.data(), toneOfs) != 0)
+      break;
+    std::string got(zoz);
+    MVBool match = nthDot(got, 4) == toneEnd;
+    for (size_t i = toneOfs; match && i < toneEnd; i++)
+      if (want[i] != '0' && want[i] != got[i]) match = 0; /* "0" asks for any tone */
+    if (match) {
+      size_t homAt = nthDot(got, 5);
+      std::string code = homAt == std::string::npos ? "" : got.substr(homAt + 1);
+      char letter = code.size() == 1 ? code[0] : '{';
+      /* homophone number -1 ("a") first, in the order found */
+      size_t at = asteriskFirst && letter == 'a' ? frontA++ : items.size();
+      items.insert(items.begin() + (long)at, item);
+      letters.insert(letters.begin() + (long)at, letter);
+    }
+    ts = MirvakTreeNext(tree, &item);
+  }
+  MirvakTreeClose(tree);
+  std::copy(items.begin(), items.end(), itemArray);
+  if (homNumArray != nullptr) memcpy(homNumArray, letters.data(), letters.size());
+  return items.size();
+}
+
+size_t
+GetCiFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst, UUsage *u)
+{
+  return GetCiEtcFromPy(py, itemArray, maxCount, asteriskFirst, nullptr, u);
+}
+
+size_t
+GetCiWithHomNumsFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, char *homNumArray)
+{
+  return GetCiEtcFromPy(py, itemArray, maxCount, 1, homNumArray, nullptr);
+}
+
+size_t
+GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u)
+{
+  unsigned char key[MV_TREE_MAX_KEY], found[MV_TREE_MAX_KEY + 1];
+  size_t count = 0, n, primary;
+  MirvakItem item = 0;
+  if (hw == nullptr || itemArray == nullptr || maxCount == 0) return 0;
+  GetHomophoneNumber(&hw);
+  n = MakeZOZEnglishKeyWithPrefix(hw, strlen(hw), 0, key, sizeof key);
+  const unsigned char *one = n > 1 ? (const unsigned char *)memchr(key + 1, 1, n - 1) : nullptr;
+  if (one == nullptr) return 0;
+  primary = (size_t)(one - key); /* the type byte and the primary level */
+  MirvakTree *tree = TreeOpenSetLocW(CZYTreeNameForLoc(CHOOSE_DICT_YINGHAN, u ? UUUDbLoc(u) : nullptr), 'r', u, 0);
+  if (tree == nullptr) return 0;
+  MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)primary, &item);
+  while ((ts == MV_TREE_FOUND || ts == MV_TREE_NOT_FOUND || ts == MV_TREE_DONE) && count < maxCount) {
+    MVTreeKeyLen len = TreeKeyLength(tree);
+    if (len <= primary || MirvakTreeKey(tree, found, sizeof found) != MV_TREE_DONE) break;
+    if (memcmp(found, key, primary) != 0 || found[primary] != 1) break;
+    itemArray[count++] = item;
+    ts = MirvakTreeNext(tree, &item);
+  }
+  MirvakTreeClose(tree);
+  return count;
 }

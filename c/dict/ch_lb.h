@@ -64,6 +64,18 @@ size_t GetItemArrayFromTreeAndKey(MirvakTree *tree, const unsigned char *key0, s
 size_t GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray,
                              size_t maxCount);
 
+/* Words with a pinyin (a homophone number may come first; tone 0 matches
+** any tone): their record positions, at most maxCount. With asteriskFirst
+** the words of homophone number -1 come first; homNumArray (may be null)
+** gets each word's homophone letter ("{" for a longer code). */
+size_t GetCiEtcFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst,
+                      char *homNumArray, UUsage *u);
+size_t GetCiFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst, UUsage *u);
+size_t GetCiWithHomNumsFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, char *homNumArray);
+/* English-Chinese entries whose headword equals hw at the primary level
+** (case and accents aside). */
+size_t GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u);
+
 /* ---- Character frequencies --------------------------------------------- */
 #define ZIFREQ_FIRST 0x4E00
 #define ZIFREQ_LAST 0x9FA5
