@@ -1,5 +1,8 @@
 #include "mvtest.h"
 
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,4 +107,14 @@ MvTestRunTool(const std::vector<std::string> &args, const std::string &input)
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
   return r;
+}
+
+void
+MvTestUseDataFolder(const std::string &dir)
+{
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  PathForget();
+  InitializePath(nullptr);
+  SorryResetForTests();
 }

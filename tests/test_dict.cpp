@@ -59,11 +59,7 @@ protected:
     dir = MvTestDir(std::string("dict-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     db = dir + "/M4DB/";
     ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
-    setenv("MIRVAK_DATA", dir.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
+    MvTestUseDataFolder(dir);
     MirvakTreeInitialize();
     reports.clear();
   }

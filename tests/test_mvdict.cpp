@@ -168,11 +168,7 @@ TEST_F(MvDict, DamagedSourceKeepsTheEarlierDictionaries)
 TEST_F(MvDict, WordsByPinyinAndEnglishHeadwordsFromTheBuiltIndexes)
 {
   ASSERT_EQ(Build().exitCode, 0);
-  setenv("MIRVAK_DATA", dir.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  PathForget();
-  InitializePath(nullptr);
-  SorryResetForTests();
+  MvTestUseDataFolder(dir);
   MirvakTreeInitialize();
   DictInitialize();
   EXPECT_FALSE(SayIfSorry());

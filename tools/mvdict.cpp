@@ -78,6 +78,21 @@ readWholeFile(const std::string &path, std::string *out)
   return ok;
 }
 
+/* The pieces of s between separators, empty ones left out. */
+std::vector<std::string>
+splitOn(const std::string &s, char sep)
+{
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = s.find(sep, i);
+    if (j == std::string::npos) j = s.size();
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
 std::string
 utf8(ZiNum z)
 {
@@ -152,23 +167,16 @@ markPinyin(const std::string &py)
 {
   std::string out, syl;
   bool lastWasSyllable = false;
-  size_t i = 0;
-  while (i < py.size()) {
-    size_t j = py.find(' ', i);
-    if (j == std::string::npos) j = py.size();
-    std::string tok = py.substr(i, j - i);
-    i = j + 1;
-    if (tok.empty()) continue;
+  for (const std::string &tok : splitOn(py, ' ')) {
     if (markSyllable(tok, &syl)) {
       char f = (char)std::tolower((unsigned char)tok[0]);
       if (lastWasSyllable && (f == 'a' || f == 'e' || f == 'o')) out += '\'';
       out += syl;
       lastWasSyllable = true;
     } else {
-      if (!out.empty()) out += ' ';
-      out += tok;
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      out += tok + ' ';
       lastWasSyllable = false;
-      if (i < py.size()) out += ' ';
     }
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -293,19 +301,13 @@ readWordCounts(const std::string &path, std::unordered_map<std::string, double> 
   std::string text;
   double total = 0;
   if (!readTemplateLiteral(path, &text)) return 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t e = text.find('\n', i);
-    if (e == std::string::npos) e = text.size();
-    size_t tab = text.find('\t', i);
-    if (tab != std::string::npos && tab < e) {
-      double n = std::strtod(text.c_str() + tab + 1, nullptr);
-      if (n > 0) {
-        (*counts)[text.substr(i, tab - i)] = n;
-        total += n;
-      }
+  for (const std::string &line : splitOn(text, '\n')) {
+    size_t tab = line.find('\t');
+    double n = tab != std::string::npos ? std::strtod(line.c_str() + tab + 1, nullptr) : 0;
+    if (n > 0) {
+      (*counts)[line.substr(0, tab)] = n;
+      total += n;
     }
-    i = e + 1;
   }
   return total;
 }
@@ -330,27 +332,14 @@ readFreq(const std::string &dir, Freq *fq)
     fq->perMillion[kv.first] = std::lround(kv.second / mt * 1e6);
   std::string text;
   if (readTemplateLiteral(dir + "/hanzi/lib/data/frequencyjunda.txt.js", &text)) {
-    size_t i = 0;
-    while (i < text.size()) {
-      size_t e = text.find('\n', i);
-      if (e == std::string::npos) e = text.size();
-      size_t tab = text.find('\t', i);
-      if (tab != std::string::npos && tab + 1 < e) {
-        const char *p = text.c_str() + tab + 1;
-        ZiNum z = ZiNumberAdvance(&p);
-        if (isHan(z)) fq->junda.push_back(z);
-      }
-      i = e + 1;
+    for (const std::string &line : splitOn(text, '\n')) {
+      std::vector<std::string> f = splitOn(line, '\t');
+      if (f.size() >= 2 && isHan(ZiNumber(f[1].c_str()))) fq->junda.push_back(ZiNumber(f[1].c_str()));
     }
     fq->haveJunda = !fq->junda.empty();
   }
   if (readTemplateLiteral(dir + "/hanzi/lib/data/cjk-decomp.txt.js", &text)) {
-    size_t i = 0;
-    while (i < text.size()) {
-      size_t e = text.find('\n', i);
-      if (e == std::string::npos) e = text.size();
-      std::string line = text.substr(i, e - i);
-      i = e + 1;
+    for (const std::string &line : splitOn(text, '\n')) {
       const char *p = line.c_str();
       ZiNum z = ZiNumberAdvance(&p);
       if (!isHan(z) || *p != ':') continue;
@@ -406,17 +395,7 @@ readUnihan(const std::string &dir, std::map<ZiNum, Han> *hans, long *skipped)
       auto codeOf = [](const std::string &v) -> ZiNum {
         return v.size() > 2 && v[0] == 'U' && v[1] == '+' ? (ZiNum)std::strtoul(v.c_str() + 2, nullptr, 16) : 0;
       };
-      auto words = [](const std::string &v) {
-        std::vector<std::string> out;
-        size_t i = 0;
-        while (i < v.size()) {
-          size_t j = v.find(' ', i);
-          if (j == std::string::npos) j = v.size();
-          if (j > i) out.push_back(v.substr(i, j - i));
-          i = j + 1;
-        }
-        return out;
-      };
+      auto words = [](const std::string &v) { return splitOn(v, ' '); };
       if (z == 0 || z > 0x10FFFF) continue;
       if (field == "kMandarin") mandarin[z] = words(value);
       else if (field == "kTGHZ2013") {
