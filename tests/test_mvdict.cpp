@@ -67,6 +67,9 @@ protected:
     MvTestWriteFile(freq + "/chinese-lexicon/statistics/movieWordFrequency.js",
                     "let data = `\xE4\xB8\xAD\xE5\x9B\xBD\t300\t1\n\xE4\xBA\x8B\t100\t1\n"
                     "\xE4\xB8\xAD\t999600\t1`;\n");
+    MvTestWriteFile(freq + "/chinese-lexicon/statistics/hsk.js",
+                    "let hsk = [\n    [\"\xE4\xB8\xAD\xE5\x9B\xBD\"],\n    [\"\xE4\xB8\xAD\xE5\x9B\xBD\", \"\xE4\xBA\x8B\"]\n];\n"
+                    "let hskDict = {};\n");
     MvTestWriteFile(freq + "/hanzi/lib/data/frequencyjunda.txt.js",
                     "module.exports = `1\t\xE4\xB8\xAD\t10\t1\tzhong1\tmiddle\n2\t\xE5\x9B\xBD\t5\t2\tguo2\tcountry`;\n");
     MvTestWriteFile(freq + "/hanzi/lib/data/cjk-decomp.txt.js",
@@ -101,7 +104,8 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
       {"ci", "\xE4\xB8\xAD", "mw   g\xC3\xA8 [\xE4\xB8\xAA]"},
       {"ci", "\xE4\xBA\x8B\xE5\x84\xBF", "see   sh\xC3\xAC \xE4\xBA\x8B ["},
       {"ci", "\xE4\xBA\x8B\xE5\x84\xBF", "erhua variant of \xE4\xBA\x8B [sh\xC3\xAC]"},
-      {"ci", "\xE4\xBA\x8B", "freq   100"},
+      {"ci", "\xE4\xBA\x8B", "freq   100\ngr   HSK2\n"},
+      {"ci", "\xE4\xB8\xAD\xE5\x9B\xBD", "gr   HSK1\n"},
       {"ci", "\xE4\xB8\xAD", "freq   999600"},
       {"py", "X\xC4\xAB'\xC4\x81n", "X\xC4\xAB'\xC4\x81n\n"},
       {"py", "n\xC7\x9A'\xC3\xA9r", "daughter"},

@@ -316,6 +316,7 @@ struct Freq {
   std::unordered_map<std::string, long> perMillion; /* words */
   std::vector<ZiNum> junda;                          /* characters, most frequent first */
   std::unordered_map<ZiNum, std::vector<ZiNum>> components;
+  std::unordered_map<std::string, int> hskLevel; /* word -> lowest HSK level */
   bool haveWords = false, haveJunda = false, haveDecomp = false;
 };
 
@@ -331,6 +332,17 @@ readFreq(const std::string &dir, Freq *fq)
   for (auto &kv : movie) /* the film subtitles win where both count a word */
     fq->perMillion[kv.first] = std::lround(kv.second / mt * 1e6);
   std::string text;
+  /* the HSK lists: "let hsk = [[level 1 words], [level 2 words], ...];" */
+  if (readWholeFile(dir + "/chinese-lexicon/statistics/hsk.js", &text)) {
+    size_t a = text.find("let hsk = ["), b = a == std::string::npos ? a : text.find("\n];", a);
+    JsonDoc doc;
+    std::string why;
+    if (b != std::string::npos && JsonParse(text.data() + a + 10, b - a - 8, &doc, &why) &&
+        doc.root.type == JsonValue::ARRAY)
+      for (size_t level = 0; level < doc.root.items.size(); level++)
+        for (const JsonValue &w : doc.root.items[level].items)
+          if (w.type == JsonValue::STRING) fq->hskLevel.emplace(w.str, (int)level + 1);
+  }
   if (readTemplateLiteral(dir + "/hanzi/lib/data/frequencyjunda.txt.js", &text)) {
     for (const std::string &line : splitOn(text, '\n')) {
       std::vector<std::string> f = splitOn(line, '\t');
@@ -602,7 +614,7 @@ joinGlosses(const Word &w)
 }
 
 int
-buildCidian(const std::string &folder, Cedict *c)
+buildCidian(const std::string &folder, Cedict *c, const Freq &fq)
 {
   DictOut d;
   d.folder = folder;
@@ -620,6 +632,8 @@ buildCidian(const std::string &folder, Cedict *c)
     rec += "char   " + w.simple + (w.full != w.simple ? "[" + w.full + "]" : "") + "\n";
     rec += "ser   " + w.serial + "\n";
     if (w.perMillion >= 0) rec += "freq   " + std::to_string(w.perMillion) + "\n";
+    auto hsk = fq.hskLevel.find(w.simple);
+    if (hsk != fq.hskLevel.end()) rec += "gr   HSK" + std::to_string(hsk->second) + "\n";
     std::string df = joinGlosses(w);
     if (!df.empty()) rec += "df   " + df + "\n";
     std::string mw;
@@ -933,6 +947,7 @@ cmdBuild(const std::string &cedictPath, const std::string &unihanDir, const std:
   Freq fq;
   readFreq(freqDir, &fq);
   if (!fq.haveWords) std::printf("no word frequencies (chinese-lexicon not in %s)\n", freqDir.c_str());
+  std::printf("HSK lists: %zu words graded\n", fq.hskLevel.size());
   if (!fq.haveJunda) std::printf("no character ranks (hanzi not in %s)\n", freqDir.c_str());
   long withFreq = 0;
   for (Word &w : c.words) {
@@ -947,7 +962,7 @@ cmdBuild(const std::string &cedictPath, const std::string &unihanDir, const std:
   std::printf("Unihan: %zu characters, %ld lines skipped\n", hans.size(), unihanSkipped);
   std::unordered_map<ZiNum, u16> rank;
   std::vector<ZiNum> order;
-  int rc = buildCidian(folder, &c);
+  int rc = buildCidian(folder, &c, fq);
   if (rc == 0) rc = buildZiFreq(folder, fq, hans, &rank, &order);
   if (rc == 0) rc = buildZidian(folder, c, hans, fq, rank);
   if (rc == 0) rc = buildYinghan(folder, c);
