@@ -1,5 +1,8 @@
 #include "mvtest.h"
 
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,4 +144,14 @@ MvTestWaitTool(int pid)
   while (waitpid((pid_t)pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void
+MvTestUseDataFolder(const std::string &dir)
+{
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  PathForget();
+  InitializePath(nullptr);
+  SorryResetForTests();
 }
