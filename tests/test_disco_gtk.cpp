@@ -10,6 +10,7 @@
 
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -107,12 +108,7 @@ TEST(DiscoGtk, PresentsADrawnSurfaceInARealWindow)
   bool onScreen = false;
   MVRect client{};
   for (int tries = 0; tries < 300 && !onScreen; tries++) {
-    PlatMsg m{};
-    while (plat_peek_message(&m, 1, 0, 0)) {
-      plat_dispatch_message(&m);
-      plat_msg_clear(&m);
-    }
-    plat_window_update(win);
+    PumpAndUpdate(win);
     plat_window_get_client_rect(win, &client);
     onScreen = gtkPaints > 0;
     for (const auto &p : probes) onScreen = onScreen && ScreenPixel(client.x + p.x, client.y + p.y) == p.want;
@@ -130,11 +126,7 @@ TEST(DiscoGtk, PresentsADrawnSurfaceInARealWindow)
   DiscoFillXYWH(gtkDisco, 0, 100, 160, 20, &green);
   bool greenShown = false;
   for (int tries = 0; tries < 300 && !greenShown; tries++) {
-    PlatMsg m{};
-    while (plat_peek_message(&m, 1, 0, 0)) {
-      plat_dispatch_message(&m);
-      plat_msg_clear(&m);
-    }
+    PumpAndUpdate(win);
     greenShown = ScreenPixel(client.x + 80, client.y + 110) == 0x0000FF00u;
     if (!greenShown) plat_sleep_ms(10);
   }

@@ -13,6 +13,7 @@
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_draw.h"
 #include "draw/ch_font.h"
 #include "shell/ch_mswin.h"
 #include "zdl/ch_zz.h"
@@ -329,3 +330,32 @@ int ToolIdentifierFromIndex(int) { return -1; }
 MVBool IsToolHidden(int, MVBoolOp) { return 1; }
 const char *GetToolDescriptionFromIdentifier(int) { return ""; }
 void ShowAllToolbars(void) {}
+
+/* ---- painting: no clock-only pass exists yet ------------------------------ */
+MVBool InvalidatingClocksOnly(void) { return 0; }
+void InvalidateAllClocks(void) {}
+
+/* ---- pictures: none can be had yet ---------------------------------------- */
+MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }
+void
+DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
+{
+  (void)w;
+  (void)tag;
+  DrawHorizontalRule(D, wid);
+}
+
+/* ---- printing: colours are not printed until the print settings exist ---- */
+MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
+
+/* ---- window usages: no button command can be run yet ---------------------- */
+MVStatus
+UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle)
+{
+  (void)e; (void)w; (void)command; (void)row; (void)triangle;
+  return MV_NOT_OK;
+}
+
+/* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
+MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
+void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }

@@ -74,6 +74,8 @@ const int32_t *Show_xywh(void);
 MVXY MirvakCurrentRequiredHeight(Disco *d);
 
 /* ---- painting --------------------------------------------------------- */
+MVBool InvalidatingClocksOnly(void); /* only the inline clocks are being redrawn */
+void InvalidateAllClocks(void);      /* redraws the clocks of every main window */
 void DrawQiang(Disco *d);
 /* First form of main-window painting: fills the window's surface. */
 void DrawQiangPlain(PlatWindow *osWin);
@@ -143,5 +145,15 @@ int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
 void ShowAllToolbars(void);
+
+/* ---- pictures ------------------------------------------------------------ */
+/* The width of the tag's picture; 50 when the picture cannot be had. */
+MVXYi PicWid(Disco *D, Wenjian *w, const char *tag);
+/* Draws the tag's picture slice at the pen; a rule of width wid when the
+** picture cannot be had. */
+void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
+
+/* ---- printing ------------------------------------------------------------ */
+MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
 
 #endif /* CH_PENDING_H */
