@@ -13,6 +13,7 @@
 #include "draw/ch_south.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
+#include "text/ch_w.h"
 
 namespace {
 
@@ -390,6 +391,37 @@ TEST(SouthDraw, TruncateCutsAtTheFirstAtomThatDoesNotFit)
   EXPECT_EQ(SouthOne(r.D, nullptr, "ab-cd", 0, nullptr), 2u);
   DiscoSetTextXRange(r.D, 0, PixelsWide(r.D, "ab-c") - 1);
   EXPECT_EQ(DisplayStringTruncate(r.D, "ab-cd"), 3u); /* cut at "c", not at the hyphen's break */
+}
+
+TEST(SouthDraw, RevealedCodesShowBlanksAndLineEndsInGrey)
+{
+  if (!PinFonts()) GTEST_SKIP() << "the pinned fonts are not installed";
+  Row r(300, 40, 30);
+  Wenjian *w = WjTemp();
+  ASSERT_NE(w, nullptr);
+  WjCodesAreRevealed(w, MV_SET_TRUE);
+  CfgOptionGrayInvisibles(MV_SET_TRUE);
+  MirvakRGB pair[2] = {MV_RGB(0, 0, 0), MV_RGB(255, 255, 255)};
+  DiscoSetColor(r.D, pair);
+  r.D->x = r.D->y = 0;
+  ParseIntoAtomsAndMaybeDisplay(r.D, w, " <b>\n", SOUTH_DRAW, nullptr, r.ofs, r.x, &r.n);
+  ASSERT_EQ(r.n, 4); /* the blank, then "<", "b", ">" as characters */
+  /* grey ink (70% toward the background) under the blank's "*" and after the
+  ** row's end where the pilcrow stands; no black there */
+  auto greyIn = [&](MVXY x0, MVXY x1) {
+    int grey = 0, black = 0;
+    for (MVXY y = 0; y < 30; y++)
+      for (MVXY x = x0; x < x1; x++) {
+        u32 p = r.ts.At(x, y);
+        grey += p != TestSurface::kWhite && p != 0;
+        black += p == 0;
+      }
+    return grey > 0 && black == 0;
+  };
+  EXPECT_TRUE(greyIn(r.x[0], r.x[1]));
+  EXPECT_TRUE(greyIn(r.x[4], r.x[4] + PwidChar(r.D, 0xB6)));
+  CfgOptionGrayInvisibles(MV_SET_FALSE);
+  WjFree(w);
 }
 
 TEST(SouthButtons, AClickFindsTheButtonsCommand)

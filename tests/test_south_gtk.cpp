@@ -3,14 +3,17 @@
 ** real window (under xvfb-run) with the pinned fonts; the screen's pixels
 ** must be the surface's, and must match the reference picture kept in
 ** tests/fixtures/south_reference.png. With MIRVAK_WRITE_REFERENCE set the
-** picture is written anew instead. */
+** picture is written anew instead. The Extension B character is drawn from
+** the glyph file of the build's data folder (tools/prepare_data.sh). */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <gtk/gtk.h>
 
 #include "base/ch_cfg.h"
+#include "base/ch_path.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
@@ -108,6 +111,15 @@ TEST(SouthGtk, ADocumentOfEveryTagMatchesItsReferencePicture)
     plat_shutdown();
     GTEST_SKIP() << "the platform layer's GTK back end is not available";
   }
+  /* the Extension B glyphs come from the data folder the build prepares */
+  std::string data = MvTestBin() + "/MirvakData";
+  if (access((data + "/Fonts/cjkxb128.bin").c_str(), R_OK) != 0) {
+    plat_shutdown();
+    GTEST_SKIP() << "no Extension B glyphs in " << data << ": run tools/prepare_data.sh";
+  }
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  PathForget();
+  InitializePath("/opt/mirvak/");
   if (UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc") != MV_OK ||
       UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf") != MV_OK) {
     plat_shutdown();

@@ -9,6 +9,7 @@
 #include "base/ch_pending.h"
 
 #include "base/ch_err.h"
+#include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
@@ -70,6 +71,7 @@ void
 MirvakDoTimerAction(void)
 {
   SayIfSorry();
+  ContinuePronouncingString();
 }
 
 /* ---- mouse tracking ------------------------------------------------------ */
@@ -84,6 +86,7 @@ Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
+void DialogPinyin(DialogPinyinInfo *) {}
 PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
 void DialogSimulateEscKey(void) {}
@@ -116,7 +119,6 @@ UUChangeNum(Wenjian *w, UUsageNum n)
 }
 MVBool UUGetExpandedTitle(Wenjian *, char *, size_t) { return 0; }
 MirDbLocation *UUDbLoc(Wenjian *) { return nullptr; }
-MVBool UUFull(UUsage *, MVBoolOp) { return 1; }
 MVBool UUIsTopless(Wenjian *) { return 0; }
 double ToplessScrollbarPosition(Wenjian *) { return 0; }
 void PrepareToCloseVocabularyWenjian(Wenjian *) {}
@@ -199,6 +201,58 @@ int NumTools(void) { return 0; }
 int ToolIdentifierFromIndex(int) { return -1; }
 MVBool IsToolHidden(int, MVBoolOp) { return 1; }
 const char *GetToolDescriptionFromIdentifier(int) { return ""; }
+
+/* ---- events and the mouse: the key state is the platform's; no mouth
+** cursor and no pointer tracking yet (the popup goes to the corner) --------- */
+MVBool EscapeKeyIsDown(void) { return plat_key_down(PLAT_KEY_ESCAPE); }
+void MouseMouthShape(void) {}
+void
+LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
+{
+  *xp = 0;
+  *yp = 0;
+}
+
+/* ---- progress: workers run inline on the calling thread, never stopped --- */
+struct ProgressEventInfo {
+  XformOptions *xf;
+};
+void
+XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
+{
+  ProgressEventInfo pei = {xf};
+  inner(&pei);
+}
+XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? pei->xf : nullptr; }
+MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+
+/* ---- dictionary keys and readings: no homophone numbers, no tone-change
+** removal, no English collation keys, no character readings yet ------------ */
+int GetHomophoneNumber(const char **) { return 0; }
+
+MVStatus
+RemoveToneChangeNotation(char *buf, size_t)
+{
+  /* none can be removed yet: text that has some cannot be handled */
+  for (const char *p = buf; *p;) {
+    ZiNum z = ZiNumberAdvance(&p);
+    if (z == 0x0320 || VowelWithDotBelow(z) != ZI_NONE) return MV_ERR_IMP_INC;
+  }
+  return MV_NOT_OK;
+}
+size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
+size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
+
+/* ---- window usages: no usage records yet, so no arguments; the names of
+** the two list commands the syllable window links to --------------------- */
+const char *UUArg(UUsage *, int) { return nullptr; }
+MVBool UUFull(UUsage *, MVBoolOp) { return 0; }
+
+const char *
+UUCommandName(UUsageNum u)
+{
+  return u == UU_TYCI ? "tyci" : u == UU_PYZI ? "pyzi" : "";
+}
 
 /* ---- pictures: none can be had yet ---------------------------------------- */
 MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }

@@ -18,6 +18,8 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_path.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
 
 /* ---- Chinese code tables ---------------------------------------------- */
 void FFInitialize(void);
@@ -95,6 +97,18 @@ void IPBlink(Disco *d);
 /* ---- own dialogs ------------------------------------------------------ */
 MVBool DialogExists(void);
 void DialogRestore(void);
+/* What the pinyin popup shows next to the mouse. */
+typedef struct DialogPinyinInfo {
+  Disco *disco;          /* the drawing context the position is in */
+  MVXY x, y;             /* the mouse position, pixels */
+  const char *pinyin;    /* the tone-marked syllable */
+  ZiNum zin;             /* the character read, 0 for typed pinyin */
+  size_t readingNumber;  /* 1-based, 0 for pinyin */
+  size_t nReadings;
+  MVBool toneUnmarked;   /* the tone is not 1..4 */
+  MVBool toneChanged;
+} DialogPinyinInfo;
+void DialogPinyin(DialogPinyinInfo *dpi);
 PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
 void BringDialogWindowToFront(void);
 void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
@@ -108,12 +122,38 @@ int NumTransformations(void);                       /* 0: none yet */
 MVBool IsTransformationHidden(int index, MVBoolOp value);
 const char *TransformDescription(int index);        /* "-" marks a separator */
 
+/* ---- events and the mouse ---------------------------------------------- */
+MVBool EscapeKeyIsDown(void);                       /* Esc held at this moment */
+void MouseMouthShape(void);                         /* the mouth-shaped cursor */
+void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client area */
+
+/* ---- progress and the transformation framework -------------------------- */
+/* Until the progress dialog and the worker thread exist, XformWrapper runs
+** the worker inline over its range and the check never asks it to stop. */
+typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
+void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
+XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
+MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
+
+/* ---- dictionary keys, normalisation and character readings -------------- */
+int GetHomophoneNumber(const char **p);             /* 0: none read, p unmoved */
+/* Removes tone-change notation in place: MV_OK when removed, MV_NOT_OK when
+** there was none, another status when it cannot be done. */
+MVStatus RemoveToneChangeNotation(char *buf, size_t bufSize);
+size_t MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bufSize, const char *homBuf,
+                                size_t homLen);
+size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
+
+/* ---- window usages ------------------------------------------------------- */
+const char *UUArg(UUsage *u, int n);
+MVBool UUFull(UUsage *u, MVBoolOp op);
+const char *UUCommandName(UUsageNum u);
+
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
-void ShowAllToolbars(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* The width of the tag's picture; 50 when the picture cannot be had. */

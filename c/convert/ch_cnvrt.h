@@ -45,6 +45,16 @@ Wenjian *QuickPinyinGlossToTempWenjian(void);
 void SortWenjian(Wenjian *w, WjPos start, WjPos end);
 
 /* ---- Transformations ---------------------------------------------------- */
+/* One transformation run: the source range, the destination and progress.
+** (The fields the workers built so far use; the framework adds its own.) */
+typedef struct XformOptions {
+  Wenjian *wSrc;  /* the source document */
+  Wenjian *wDst;  /* the destination document, written at its end */
+  WjPos start;    /* the source range, bytes */
+  WjPos end;
+  WjPos pos;      /* progress: the source position reached */
+  void *foo;      /* the worker's own record */
+} XformOptions;
 int NumTransformations(void); /* 43 */
 const char *TransformDescription(int index);
 const char *GetCurrentTransform(void);

@@ -9,6 +9,8 @@
 #define CH_DICT_H
 
 #include "mirvak.h"
+#include "dict/ch_pin.h" /* pinyin: syllables, runs, keys, the syllable window */
+#include "dict/ch_py.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -137,7 +139,6 @@ typedef struct DictOpt DictOpt;                     /* the dictionary display fl
 typedef struct ToplessSearchRecord ToplessSearchRecord;
 typedef struct MirvakDbRecFile MirvakDbRecFile;     /* an open record file */
 typedef struct MirvakDbRecMetadata MirvakDbRecMetadata;
-typedef uint16_t PySyl;                             /* a packed pinyin syllable */
 typedef uint16_t MVTreeKeyLen;                      /* key length in bytes, as ch_tree.h has it */
 
 /* The status CiaAskIndex gives when the characters form an indexed word. */
@@ -202,14 +203,6 @@ void DrawInstantLookup(Disco *d);
 MVBool InstantLookupIsInhibited(MVBoolOp op);
 void InstantLookupSetCurrentString(const char *text);
 void InvalidateInstantLookupIfNecessary(void);
-void StopPronouncingString(void);
-void ContinuePronouncingString(void);
-
-/* ---- Pinyin ------------------------------------------------------------ */
-MVStatus AddTone(int tone, char *buf, size_t *offset, size_t *len, size_t bufSize);
-int FindPinyin(const char *s, size_t len, size_t *offset, size_t *sylLens, PySyl *syls);
-PySyl PySpyLen(const char *s, size_t *len);
-ZiNum UniPyChar(ZiNum zin, int *tone);
 
 /* ---- Window usages ----------------------------------------------------- */
 MVBool UnumIsList(UUsageNum u);

@@ -79,7 +79,7 @@ struct BigGlyph {
   MVXYi width, height;  /* pixels; height = rows x rowhi */
   char setting;         /* the hanzi font setting it was drawn with */
   u32 lastUse;
-  std::vector<uc> pixels; /* width x height coverage bytes */
+  uc *pixels;           /* width x height coverage bytes (MirvakAlloc), or null */
 };
 #define BIG_CACHE_ITEMS 8
 #define BIG_CACHE_ITEM_MAX (4u << 20) /* larger characters are drawn but not kept */
@@ -90,10 +90,8 @@ void
 BigForgetRenderedCharacters(void)
 {
   for (BigGlyph &g : bigCache) {
-    g.zin = 0;
-    g.width = 0;
-    g.pixels.clear();
-    g.pixels.shrink_to_fit();
+    MirvakFree(g.pixels);
+    g = BigGlyph{};
   }
 }
 
@@ -103,30 +101,29 @@ BigRenderCount(void)
   return bigRenders;
 }
 
-/* Renders zin into pixels (width x height, one byte a pixel): MV_OK, or an
-** out-of-memory report and MV_ERR_MEM_FULL. */
-static MVStatus
-RenderBig(ZiNum zin, MVXYi width, MVXYi height, std::vector<uc> *pixels)
+/* Renders zin into a new width x height coverage buffer (the caller frees
+** it with MirvakFree); null after an out-of-memory report. */
+static uc *
+RenderBig(ZiNum zin, MVXYi width, MVXYi height)
 {
   MVBitmap b{};
   BitmapInit(&b, 8, width, height);
-  if (BitmapAllocatePixels(&b) != MV_OK) {
+  b.baseAddr = (uc *)MirvakAlloc((size_t)width * (size_t)height);
+  if (b.baseAddr == nullptr) {
     SorryNoMemory(1400);
-    return MV_ERR_MEM_FULL;
+    return nullptr;
   }
   Disco *G = NewDisco(BodyColor(), height);
   if (G == nullptr) {
     BitmapFreePixels(&b);
     SorryNoMemory(1400);
-    return MV_ERR_MEM_FULL;
+    return nullptr;
   }
   DiscoSetBitmap(G, &b);
   DrawC(G, zin, width);
   FreeDisco(G);
-  pixels->assign(b.baseAddr, b.baseAddr + b.rowBytes * (size_t)height);
-  BitmapFreePixels(&b);
   bigRenders++;
-  return MV_OK;
+  return b.baseAddr; /* rows are width bytes long: an 8-bit bitmap's usual row */
 }
 
 void
@@ -143,25 +140,15 @@ DrawBig(Disco *D, const char *s, MVXYi width)
 
   BigGlyph *hit = nullptr, *oldest = &bigCache[0];
   for (BigGlyph &g : bigCache) {
-    if (g.width == width && g.height == height && g.zin == zin && g.setting == setting && !g.pixels.empty()) hit = &g;
+    if (g.pixels && g.width == width && g.height == height && g.zin == zin && g.setting == setting) hit = &g;
     if (g.lastUse < oldest->lastUse) oldest = &g;
   }
-  std::vector<uc> scratch;
-  const std::vector<uc> *pixels;
-  if (hit) {
-    pixels = &hit->pixels;
-  } else {
-    MVBool keep = (size_t)width * (size_t)height <= BIG_CACHE_ITEM_MAX;
-    std::vector<uc> *into = keep ? &oldest->pixels : &scratch;
-    if (RenderBig(zin, width, height, into) != MV_OK) return;
-    if (keep) {
-      oldest->zin = zin;
-      oldest->width = width;
-      oldest->height = height;
-      oldest->setting = setting;
-      hit = oldest;
-    }
-    pixels = into;
+  uc *pixels = hit ? hit->pixels : RenderBig(zin, width, height);
+  if (pixels == nullptr) return;
+  if (hit == nullptr && (size_t)width * (size_t)height <= BIG_CACHE_ITEM_MAX) {
+    MirvakFree(oldest->pixels);
+    *oldest = BigGlyph{zin, width, height, setting, 0, pixels};
+    hit = oldest;
   }
   if (hit) hit->lastUse = ++bigClock;
   MVBitmap slice{};
@@ -169,8 +156,9 @@ DrawBig(Disco *D, const char *s, MVXYi width)
   slice.width = width;
   slice.height = D->rowhi;
   slice.rowBytes = (size_t)width;
-  slice.baseAddr = (uc *)pixels->data() + (size_t)(r - 1) * (size_t)D->rowhi * (size_t)width;
+  slice.baseAddr = pixels + (size_t)(r - 1) * (size_t)D->rowhi * (size_t)width;
   DiscoDrawGrayscaleBitmap(D, &slice, 0);
+  if (hit == nullptr) MirvakFree(pixels); /* too large to keep */
 }
 
 /* ---- Shape buttons ----------------------------------------------------------- */

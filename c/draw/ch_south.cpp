@@ -321,6 +321,8 @@ ClockTagWidth(Disco *D, const char *tag)
   return PixelsWide(D, tmpl.c_str());
 }
 
+static MVXY MeasureUpTo(Disco *D, Wenjian *w, const char *s, i64 limit);
+
 /* The <center> blank: half of what the rest of the line leaves. */
 static MVXY
 CenterWidth(AtomFamilyParams *p, const char *rest)
@@ -328,7 +330,8 @@ CenterWidth(AtomFamilyParams *p, const char *rest)
   Disco *D = p->D;
   if (centerGuard) return 0;
   centerGuard = 1;
-  MVXY R = PixelsWideForWenjian(D, p->w, rest);
+  /* a rest wider than the text range leaves no room to centre: stop there */
+  MVXY R = MeasureUpTo(D, p->w, rest, (i64)D->textRightX - D->textLeftX + 1);
   centerGuard = 0;
   i64 w = ((i64)D->textRightX - D->textLeftX - R + 1) / 2 + D->textLeftX - p->x;
   return w < 0 ? 0 : (MVXY)std::min<i64>(w, INT32_MAX);
@@ -504,8 +507,10 @@ AtomFamily(AtomFamilyParams *p)
 
 /* ---- Widths of whole strings ------------------------------------------------- */
 
-MVXY
-PixelsWideForWenjian(Disco *D, Wenjian *w, const char *s)
+/* The width of s up to its end or first newline, from x 0; the measure stops
+** once it passes limit. */
+static MVXY
+MeasureUpTo(Disco *D, Wenjian *w, const char *s, i64 limit)
 {
   if (D == nullptr || s == nullptr) return 0;
   NestGuard keep(D);
@@ -515,7 +520,7 @@ PixelsWideForWenjian(Disco *D, Wenjian *w, const char *s)
   p.revealCodes = RevealCodesOf(w);
   i64 x = 0;
   /* rebased every atom, so that strings longer than an AtomOfs are measured */
-  while (*s && *s != '\n') {
+  while (*s && *s != '\n' && x <= limit) {
     p.s = s;
     p.ofs = 0;
     p.x = (MVXY)std::clamp<i64>(x, INT32_MIN, INT32_MAX);
@@ -524,6 +529,12 @@ PixelsWideForWenjian(Disco *D, Wenjian *w, const char *s)
     s += p.len;
   }
   return (MVXY)std::clamp<i64>(x, INT32_MIN, INT32_MAX);
+}
+
+MVXY
+PixelsWideForWenjian(Disco *D, Wenjian *w, const char *s)
+{
+  return MeasureUpTo(D, w, s, INT64_MAX);
 }
 
 MVXY
