@@ -121,6 +121,7 @@ MirvakInitialize(const char *appPath)
 
   Step("LAInitialize");
   LAInitialize();
+  UUInitialize(); /* documents extend endless lists through their usages */
   Step("QiangNew");
   if (QiangNew() == nullptr) MirvakFatalError("QN");
   Step("CfgInitialize");

@@ -17,6 +17,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_mswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 /* ---- Chinese code tables ------------------------------------------------- */
@@ -96,31 +98,7 @@ void DialogSimulateEscKey(void) {}
 void DictInitialize(void) {}
 void InitializeXdic(void) {}
 MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
-MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
-void UUSetDbLoc(UUsage *, MirDbLocation *) {}
-/* ---- window usages: a first form of the record keeps its number only; no
-** usage expands a title, extends a list, knows a file or a location ------- */
-struct UUsage {
-  UUsageNum num;
-};
-UUsage *
-UUNew(void)
-{
-  UUsage *u = (UUsage *)MirvakAlloc(sizeof *u);
-  if (u) u->num = UU_BLANK;
-  return u;
-}
-void UUFree(UUsage *u) { MirvakFree(u); }
-UUsageNum UUNumber(Wenjian *w) { return w && WjUse(w) ? WjUse(w)->num : UU_BLANK; }
-void
-UUChangeNum(Wenjian *w, UUsageNum n)
-{
-  if (w && WjUse(w)) WjUse(w)->num = n;
-}
-MVBool UUGetExpandedTitle(Wenjian *, char *, size_t) { return 0; }
-MirDbLocation *UUDbLoc(Wenjian *) { return nullptr; }
-MVBool UUIsTopless(Wenjian *) { return 0; }
-double ToplessScrollbarPosition(Wenjian *) { return 0; }
+/* ---- recent words and instant look-up -------------------------------------- */
 void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 /* no look-up service yet: the pane shows its placeholder */
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
@@ -149,8 +127,6 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
   if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
   return nullptr;
 }
-Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
-Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
 /* ---- character descriptions: no description store exists yet, so nothing
 ** loads and no character has a description ---------------------------------- */
@@ -190,7 +166,6 @@ void DestroyCvtWindow(void) {}
 
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
-void RedoDictionaryWindows(void) {}
 void ResetSerialNumberRandomizer(void) {}
 
 int NumTransformations(void) { return 0; }
@@ -243,16 +218,6 @@ RemoveToneChangeNotation(char *buf, size_t)
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
-/* ---- window usages: no usage records yet, so no arguments; the names of
-** the two list commands the syllable window links to --------------------- */
-const char *UUArg(UUsage *, int) { return nullptr; }
-MVBool UUFull(UUsage *, MVBoolOp) { return 0; }
-
-const char *
-UUCommandName(UUsageNum u)
-{
-  return u == UU_TYCI ? "tyci" : u == UU_PYZI ? "pyzi" : "";
-}
 
 /* ---- pictures: none can be had yet ---------------------------------------- */
 MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }
@@ -267,14 +232,116 @@ DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
 /* ---- printing: colours are not printed until the print settings exist ---- */
 MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
 
-/* ---- window usages: no button command can be run yet ---------------------- */
-MVStatus
-UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle)
-{
-  (void)e; (void)w; (void)command; (void)row; (void)triangle;
-  return MV_NOT_OK;
-}
 
 /* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
 MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
 void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
+
+/* ---- documents: no file records, searches or clipboard yet ---------------- */
+void FileFree(void *info) { MirvakFree(info); }
+const char *FileGetFullPath(Wenjian *) { return nullptr; }
+void SearchFree(void *search) { MirvakFree(search); }
+MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
+MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
+void SearchToggleSearchRegex(Wenjian *) {}
+MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
+/* no file can be opened into a window yet: the window closes again */
+MVStatus DoUseFile(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseSearchFiles(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
+** long question is an OK/Cancel box of both lines --------------------------------------- */
+void RoverInitialize(RoverDialog *rover) { if (rover) memset(rover, 0, sizeof *rover); }
+void RoverEdit(RoverDialog *) {}
+MVStatus
+DialogOKCancelVLongPrompt(Vindo *, const char *question, const char *q2)
+{
+  std::string both = std::string(question ? question : "") + "\n" + (q2 ? q2 : "");
+  return DialogOKCancel(both.c_str());
+}
+
+/* ---- help: no help window yet -------------------------------------------- */
+void DoHelp(const char *, MVPathId, int) {}
+void DoHtmlHelp(const char *) {}
+
+/* ---- dictionary locations, keys and lists: no dictionary is read yet, so
+** no key is known, nothing is found and no list grows ---------------------- */
+const char *CZYDatabaseNameForLoc(int, MirDbLocation *) { return nullptr; }
+MVBool DbLocationIsOriginal(MirDbLocation *) { return 1; }
+MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
+int CzyFromUnum(UUsageNum) { return -1; }
+MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
+MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
+ZiNum GetZinFromZiKey(const unsigned char *) { return 0; }
+MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
+MVStatus GetPyZiSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
+int AbbrevGetArgs(Wenjian *, char (*)[61], int) { return 0; }
+void FreeZinListInfo(void *info) { MirvakFree(info); }
+MVStatus AppendCiStuff(Wenjian *) { return MV_NOT_OK; }
+MVStatus DictAppendZinList(Wenjian *) { return MV_NOT_OK; }
+MVStatus UUAppendZiFreqTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
+MVStatus UUAppendZinumTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
+double ZifreqScrollbarPosition(Wenjian *) { return 0; }
+double ZinumScrollbarPosition(Wenjian *) { return 0; }
+double EngABCScrollbarPosition(Wenjian *) { return 0; }
+double PyCiScrollbarPosition(Wenjian *) { return 0; }
+Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
+MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
+void ChooseSerialNumberPrefix(void) {}
+MVStatus DoWebSearch(MirvakCommand *) { return MV_ERR_IMP_INC; }
+void CustomizeZidianOrder(Wenjian *, const char *) {}
+void BushouNumToggleColor(Wenjian *) {}
+/* the dictionary builders: no entry or list can be built yet, so each
+** window opened for one closes again */
+MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseCi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseEnglish(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseEngAbc(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBiHua(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseTongXingCi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseTongYinCi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseListCiSerial(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBushouHanzi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBushouNum(Wenjian *, MirvakEvent *) { return MV_NOT_OK; }
+MVStatus DoUseBushouStroke(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseYinghan(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseDescribeAbbreviation(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseListAbbreviations(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseKana(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZCN(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZCPZ(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- display: no picture database yet -------------------------------------- */
+MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- character descriptions: no store yet ----------------------------------- */
+MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
+MVStatus DoStrokeCommand(MirvakEvent *, const char *, const char *) { return MV_ERR_IMP_INC; }
+
+/* ---- flashcards: none can be shown yet ---------------------------------------- */
+const char *FlaspGetFullPath(Wenjian *) { return nullptr; }
+MVStatus Splashomatic(Wenjian *, const char *) { return MV_ERR_IMP_INC; }
+MVStatus ExtendedFlashomatic(Wenjian *, const char *) { return MV_ERR_IMP_INC; }
+MVStatus DoUseStudyRecord(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseFlash(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- cave game: not available yet ------------------------------------------------ */
+MVStatus StartCaveAdventure(void) { return MV_ERR_IMP_INC; }
+MVStatus ResumeCaveAdventure(Wenjian *) { return MV_ERR_IMP_INC; }
+
+/* ---- options: no import of options written in a document yet ------------------- */
+void ShowCfgImport(Wenjian *) {}

@@ -77,10 +77,6 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
-/* ---- window usages ---------------------------------------------------- */
-/* A first form of the usage record: it keeps its number only (UUNumber,
-** UUChangeNum); no usage expands titles, extends lists or knows files. */
-
 /* ---- save dispatch ---------------------------------------------------- */
 MVStatus SaveChanges(Wenjian *w, MVBool saveAs);    /* MV_NOT_OK: no saver yet */
 
@@ -114,7 +110,6 @@ void BringDialogWindowToFront(void);
 void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
 
 /* ---- dictionary windows ------------------------------------------------ */
-void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 void ResetSerialNumberRandomizer(void); /* serial numbers start a new sequence */
 
 /* ---- Chinese text conversion -------------------------------------------- */
@@ -144,11 +139,6 @@ size_t MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bu
                                 size_t homLen);
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
-/* ---- window usages ------------------------------------------------------- */
-const char *UUArg(UUsage *u, int n);
-MVBool UUFull(UUsage *u, MVBoolOp op);
-const char *UUCommandName(UUsageNum u);
-
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
@@ -164,5 +154,116 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
+
+/* ---- documents: file records, searches and the clipboard ----------------- */
+void FileFree(void *info);                          /* a file window's record */
+const char *FileGetFullPath(Wenjian *w);            /* null: no file record yet */
+void SearchFree(void *search);
+/* Copies the document's selection (with its codes) to the clipboard. */
+MVStatus ClipCopyWenjianSelection(Wenjian *w);
+MVStatus SearchFilomatic(const char *arg, Wenjian *w);
+void SearchToggleSearchRegex(Wenjian *w);
+MVStatus SearchDictomatic(const char *arg, Wenjian *w);
+MVStatus DoUseFile(Wenjian *w);
+MVStatus DoUseSearchFiles(Wenjian *w);
+MVStatus DoUseSearchDicts(Wenjian *w);
+
+/* ---- own dialogs: the one-line edit dialog and the long OK/Cancel ------- */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *data);
+typedef struct RoverDialog {
+  char buf[1024];            /* the answer */
+  RoverCallback callback;    /* called when the dialog ends */
+  void *callbackData;
+  const char *prompt, *longPrompt, *defaultValue;
+  MVBool convert;            /* offers conversion from pinyin */
+  int help;                  /* help topic */
+  Vindo *v;                  /* the sub-window to place it near, or null */
+} RoverDialog;
+void RoverInitialize(RoverDialog *rover);
+void RoverEdit(RoverDialog *rover);
+MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
+
+/* ---- help --------------------------------------------------------------- */
+void DoHelp(const char *fileName, MVPathId subdir, int mode);
+void DoHtmlHelp(const char *fileName);
+
+/* ---- dictionary locations, keys and lists ------------------------------- */
+const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
+MVBool DbLocationIsOriginal(MirDbLocation *loc);
+MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
+int CzyFromUnum(UUsageNum u);                       /* -1: none of the three */
+MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
+MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
+MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
+MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
+int AbbrevGetArgs(Wenjian *w, char args[][61], int maxArgs); /* how many */
+void FreeZinListInfo(void *info);
+MVStatus AppendCiStuff(Wenjian *w);
+MVStatus DictAppendZinList(Wenjian *w);
+MVStatus UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg);
+MVStatus UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg);
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
+                                             int whichDict);
+double ZifreqScrollbarPosition(Wenjian *w);
+double ZinumScrollbarPosition(Wenjian *w);
+double EngABCScrollbarPosition(Wenjian *w);
+double PyCiScrollbarPosition(Wenjian *w);
+Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
+MVStatus GetUnihanDotZipProps(ZiNum zin);
+void ChooseSerialNumberPrefix(void);
+MVStatus DoWebSearch(MirvakCommand *c);
+void CustomizeZidianOrder(Wenjian *w, const char *arg);
+void BushouNumToggleColor(Wenjian *w);
+/* The builders of the dictionary usages. */
+MVStatus DoUseZi(Wenjian *w);
+MVStatus DoUseZC(Wenjian *w);
+MVStatus DoUseBZ(Wenjian *w);
+MVStatus DoUseCi(Wenjian *w);
+MVStatus DoUseEnglish(Wenjian *w);
+MVStatus DoUseZC1(Wenjian *w);
+MVStatus DoUseCiFreq(Wenjian *w);
+MVStatus DoUseZiFreq(Wenjian *w);
+MVStatus DoUseZinumTopless(Wenjian *w);
+MVStatus DoUseEngAbc(Wenjian *w);
+MVStatus DoUsePyCi(Wenjian *w);
+MVStatus DoUseBiHua(Wenjian *w);
+MVStatus DoUsePyZi(Wenjian *w);
+MVStatus DoUseBopomofo(Wenjian *w);
+MVStatus DoUseTongXingCi(Wenjian *w);
+MVStatus DoUseTongYinCi(Wenjian *w);
+MVStatus DoUseListCiSerial(Wenjian *w);
+MVStatus DoUseBushouHanzi(Wenjian *w);
+MVStatus DoUseBushouNum(Wenjian *w, MirvakEvent *e);
+MVStatus DoUseBushouStroke(Wenjian *w);
+MVStatus DoUseZiList(Wenjian *w);
+MVStatus DoUseYinghan(Wenjian *w);
+MVStatus DoUseCompat(Wenjian *w);
+MVStatus DoUseDescribeAbbreviation(Wenjian *w);
+MVStatus DoUseListAbbreviations(Wenjian *w);
+MVStatus DoUseBZ_ZDL(Wenjian *w);
+MVStatus DoUseKana(Wenjian *w);
+MVStatus DoUseZCN(Wenjian *w);
+MVStatus DoUseZCPZ(Wenjian *w);
+
+/* ---- display: picture descriptions -------------------------------------- */
+MVStatus DoUsePictureDescription(Wenjian *w);
+
+/* ---- character descriptions: similar characters and the stroke command --- */
+MVStatus ListSimilarCharacters(ZiNum zin);
+MVStatus DoStrokeCommand(MirvakEvent *e, const char *a, const char *b);
+
+/* ---- flashcards ----------------------------------------------------------- */
+const char *FlaspGetFullPath(Wenjian *w);
+MVStatus Splashomatic(Wenjian *w, const char *command);
+MVStatus ExtendedFlashomatic(Wenjian *w, const char *command);
+MVStatus DoUseStudyRecord(Wenjian *w);
+MVStatus DoUseFlash(Wenjian *w);
+
+/* ---- cave game -------------------------------------------------------------- */
+MVStatus StartCaveAdventure(void);
+MVStatus ResumeCaveAdventure(Wenjian *w);
+
+/* ---- options: importing options written in a document --------------------- */
+void ShowCfgImport(Wenjian *w);
 
 #endif /* CH_PENDING_H */

@@ -106,13 +106,17 @@ typedef int32_t UUsageNum;
 #define UU_COUNT 84
 
 #define MIRVAK_COMMAND_MAX_ARGS 12
+#define MIRVAK_COMMAND_TEXT_MAX 3000 /* bytes of command text kept by a parse */
 
-/* A parsed command. Arguments are kept by reference, not copied. */
+/* A parsed command. Parsed arguments point into the record's own text, so a
+** later parse of another record cannot change them; arguments added with
+** AddMirvakCommandArg are kept by reference, not copied. */
 struct MirvakCommand {
   UUsageNum useNumber;
   int32_t argC;                                /* 0..12 */
   const char *argV[MIRVAK_COMMAND_MAX_ARGS];
   MirvakEvent *event;                          /* the triggering event, or null */
+  char text[MIRVAK_COMMAND_TEXT_MAX + 1];      /* the parsed text, cut into arguments */
 };
 
 MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
@@ -127,6 +131,7 @@ typedef struct MirDbLocation {
 #define CHOOSE_DICT_CIDIAN 0
 #define CHOOSE_DICT_ZIDIAN 1
 #define CHOOSE_DICT_YINGHAN 2
+#define CHOOSE_DICT_UNKNOWN (-1)
 
 /* Endless-list destinations and scrollbar drag states. */
 #define TOPLESS_TOP 3
@@ -205,6 +210,7 @@ void InstantLookupSetCurrentString(const char *text);
 void InvalidateInstantLookupIfNecessary(void);
 
 /* ---- Window usages ----------------------------------------------------- */
+void UUInitialize(void); /* lets documents extend endless lists */
 MVBool UnumIsList(UUsageNum u);
 MVStatus UUAppend(Wenjian *w);
 const char *UUArg(UUsage *u, int n);

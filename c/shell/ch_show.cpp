@@ -848,9 +848,8 @@ QiangOSWinTitleText(Qiang *q, char *out, size_t size)
     if (VVTitlebarRow(v) == -1 && (WjEditingIsEnabled(w, MV_ASK) || WjNeedsToBeSaved(w)) && UUDbLoc(w) == nullptr &&
         strcmp(WjTitle(w), UntitledName()) != 0)
       AppendBounded(buf, sizeof buf, TitlebarEditingUnsavedString(w));
-    char title[TITLEBAR_TITLE_MAX];
-    TitleOf(w, title, sizeof title);
-    AppendBounded(buf, sizeof buf, title);
+    /* the plain title: the expanded one would repeat the editing mark */
+    AppendBounded(buf, sizeof buf, WjTitle(w));
   }
   size_t n = strlen(buf);
   if (n > OS_TITLE_LIMIT) n = OS_TITLE_LIMIT;
