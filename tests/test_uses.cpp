@@ -3,6 +3,7 @@
 #include "windows_testutil.h"
 
 #include "base/ch_pending.h"
+#include "base/ch_zinum.h"
 #include "dict/ch_num.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"
@@ -452,4 +453,58 @@ TEST_F(UsesTest, RebuildFromTheThirdChunkKeepsTheRows)
   /* RedoDictionaryWindows rebuilds it too, and a window being edited is left alone */
   RedoDictionaryWindows();
   EXPECT_EQ(LineAt(w, LAGet(w, 0)), topLine);
+}
+
+static MVBool
+WholeCharacters(const std::string &s)
+{
+  std::string copy = s;
+  return LegalizeUTF8Termination(copy.data(), copy.size()) == copy.size();
+}
+
+TEST_F(UsesTest, CutsEndOnWholeCharacters)
+{
+  Open(0, "x");
+  /* the look-up text keeps at most 1,023 bytes */
+  std::string han;
+  while (han.size() < 2000) han += "中文";
+  EXPECT_EQ(Route(han.c_str()), UU_TXCI);
+  EXPECT_LE(builtArg.size(), 1023u);
+  EXPECT_GT(builtArg.size(), 1000u);
+  EXPECT_TRUE(WholeCharacters(builtArg));
+  /* a rebuilt word list takes at most 60 bytes of its title */
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *w) {
+    const char *a = UUArg(WjUse(w), 1);
+    builtArg = a ? a : "";
+    WjSetTitle(w, std::string(90, 'x').append("文文文").c_str());
+    return MV_OK;
+  });
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, 2, UU_TXCI, "中文", nullptr);
+  ASSERT_NE(w, nullptr);
+  WjSetTitle(w, "一二三四五六七八九十一二三四五六七八九十一二三");
+  ASSERT_EQ(UUReconstruct(w), MV_OK);
+  EXPECT_EQ(builtArg, "一二三四五六七八九十一二三四五六七八九十");
+}
+
+TEST_F(UsesTest, TheTimerTrimsListsAndSharedTexts)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "0", nullptr);
+  ASSERT_NE(w, nullptr);
+  UUAppend(w);
+  UUAppend(w);
+  ASSERT_TRUE(UUToplessIsGigantic());
+  WjSetHighlightRange(w, 0, 0);
+  LASet(w, 0, 0);
+  MirvakDoTimerAction(); /* the view is at the top: the last chunk goes */
+  EXPECT_EQ(UUToplessChunkCount(w), 2);
+  EXPECT_FALSE(UUToplessIsGigantic());
+  EXPECT_EQ(UUAppend(w), MV_OK); /* and is built again from its key */
+  EXPECT_EQ(LineAt(w, UUToplessChunkSize(w, 0) + UUToplessChunkSize(w, 1)), "512 五百一十二 wǔbǎi yīshí'èr");
+
+  Wenjian *t = WjTemp();
+  WjAppendZeroEntriesForString(t);
+  EXPECT_EQ(FirstLine(t), "Zero entries");
+  WjFree(t);
+  EXPECT_STREQ(ZiNotFoundString(), " — not found");
+  EXPECT_STREQ(EngNotFoundString(), " — not found");
 }

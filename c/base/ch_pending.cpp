@@ -18,6 +18,8 @@
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "cave/ch_cave.h"
 #include "shell/ch_mswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
@@ -51,7 +53,42 @@ void OpenRegexErrorWindow(void) {}
 /* ---- event and key dispatch ---------------------------------------------- */
 static MVBool activeApplication;
 
-MVStatus HandleQiangEvent(MirvakEvent *) { return MV_NOT_OK; }
+/* Of the main window's event handling only what reaches the other
+** subsystems is here yet: the space key of a character entry opens the
+** stroking box, a press may be a drag of the character-entry order, and keys
+** nobody took go to the classic, then the flexible flashcards. */
+MVStatus
+HandleQiangEvent(MirvakEvent *e)
+{
+  Vindo *v = VVCurrent();
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  if (e == nullptr || w == nullptr) return MV_NOT_OK;
+  if (WEGetWhat(e) == MV_EV_MOUSE_DOWN) {
+    MVXY x = 0, y = 0;
+    WEGetXY(e, &x, &y);
+    return DragForZidianCustomization(e, VVQiang(v), v, x, y);
+  }
+  if (WEGetWhat(e) != MV_EV_KEY_PRESSED) return MV_NOT_OK;
+  MVKey key = WEGetKey(e);
+  if (key == ' ' && UUNumber(w) == UU_ZI && !WjEditingIsEnabled(w, MV_ASK)) {
+    UUsage *u = WjUse(w);
+    ZiNum zin = UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
+    if (zin != 0) {
+      StartStrokingBox(zin, 0);
+      return MV_OK;
+    }
+  }
+  if (HandleSplashKey(key) == MV_OK) return MV_OK;
+  return HandleExtendedFlashKey(w, key);
+}
+
+/* The global command keys: Esc stops the pronunciation sequence. */
+MVStatus
+DoGlobal(MirvakEvent *, MVKey key)
+{
+  if (key == 27) StopPronouncingString();
+  return MV_NOT_OK;
+}
 MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
 void FixTheGrabber(void) {}
 void OpenWelcomeDocument(void) {}
@@ -73,6 +110,9 @@ void
 MirvakDoTimerAction(void)
 {
   SayIfSorry();
+  StrokingBoxUnblinkWhileIdle();
+  RecogCheckTimeForAutoOK();
+  UUToplessEconomize(); /* endless lists that grew drop what lies far from view */
   ContinuePronouncingString();
 }
 
@@ -109,7 +149,15 @@ Wenjian *SplashWindow(void) { return nullptr; }
 void SplashClose(void) {}
 
 /* ---- save dispatch: no saver exists yet, so a save does not happen ------- */
-MVStatus SaveChanges(Wenjian *, MVBool) { return MV_NOT_OK; }
+/* No saver of files yet; a flexible flashcard stack saves itself, and the
+** cave game is suspended before its document would be saved. */
+MVStatus
+SaveChanges(Wenjian *w, MVBool saveAs)
+{
+  if (IsFlashWindow(w)) return FlaspSave(w, saveAs, 0);
+  if (w != nullptr && w == CaveWindow()) SuspendCaveAdventure(w);
+  return MV_NOT_OK;
+}
 
 /* ---- opening files: no recent list yet ----------------------------------- */
 void RememberRecentFileWhenClosing(Wenjian *) {}
@@ -345,3 +393,18 @@ MVStatus ResumeCaveAdventure(Wenjian *) { return MV_ERR_IMP_INC; }
 
 /* ---- options: no import of options written in a document yet ------------------- */
 void ShowCfgImport(Wenjian *) {}
+
+/* ---- character descriptions: no stroking box or handwriting window yet ----- */
+void StrokingBoxUnblinkWhileIdle(void) {}
+void RecogCheckTimeForAutoOK(void) {}
+void StartStrokingBox(ZiNum, VarSel) {}
+
+/* ---- flashcards and the cave game: no window of theirs yet ------------------ */
+MVStatus HandleSplashKey(MVKey) { return MV_NOT_OK; }
+MVStatus HandleExtendedFlashKey(Wenjian *, MVKey) { return MV_NOT_OK; }
+MVStatus FlaspSave(Wenjian *, MVBool, MVBool) { return MV_NOT_OK; }
+MVStatus SuspendCaveAdventure(Wenjian *) { return MV_ERR_IMP_INC; }
+Wenjian *CaveWindow(void) { return nullptr; }
+
+/* ---- character-entry order: no customisation window yet ------------------- */
+MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }

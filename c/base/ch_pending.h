@@ -51,6 +51,7 @@ void OpenRegexErrorWindow(void);
 
 /* ---- event and key dispatch ------------------------------------------- */
 MVStatus HandleQiangEvent(MirvakEvent *e);
+MVStatus DoGlobal(MirvakEvent *e, MVKey key);       /* the global command keys */
 MVStatus HandleMouseRightDown(MirvakEvent *e);
 void FixTheGrabber(void);
 void MakeSureMirvakHasAWindow(void);

@@ -529,6 +529,7 @@ IsItOkayToQuitNow(void)
 
   if (asking) return 0;
   asking = 1;
+  CloseStrokingBoxIfOpen();
   ok = mayQuit();
   asking = 0;
   return ok;

@@ -203,6 +203,12 @@ void AppendCopyButton(Wenjian *w, const char *text, const char *indent, MVBool b
 MVStatus CheckWhetherWenjianIsNFC(Wenjian *w, MVBool *isNFC);
 MVStatus NormalizeWenjianToNFC(Wenjian *w);
 
+/* The closing line of an empty list or look-up, and the mark after a
+** character or English word without an entry. */
+MVStatus WjAppendZeroEntriesForString(Wenjian *w);  /* appends "Zero entries" */
+const char *ZiNotFoundString(void);                 /* " — not found" */
+const char *EngNotFoundString(void);                /* " — not found" */
+
 /* ---- Instant look-up --------------------------------------------------- */
 void DrawInstantLookup(Disco *d);
 MVBool InstantLookupIsInhibited(MVBoolOp op);

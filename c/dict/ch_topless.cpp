@@ -61,6 +61,16 @@ SetChunk(ToplessChunkInfo *c, WjPos size, MVTreeKeyLen keyLen, const unsigned ch
   c->size = size;
   c->keyLen = keyLen;
   if (keyLen) memmove(c->key, key, keyLen);
+  c->endKnown = 0;
+}
+
+/* Records on chunk c the end key its builder has just left. */
+static void
+RememberEnd(ToplessThing *tt, ToplessChunkInfo *c)
+{
+  c->endKnown = 1;
+  c->endKeyLen = tt->endChunk.keyLen;
+  memmove(c->endKey, tt->endChunk.key, c->endKeyLen);
 }
 
 void
@@ -71,6 +81,7 @@ ToplessRestartOneChunk(Wenjian *w)
   if (tt == nullptr) return;
   tt->count = 1;
   SetChunk(&tt->chunk[0], WjNBytes(w), u->keyLen, u->key);
+  RememberEnd(tt, &tt->chunk[0]);
 }
 
 void
@@ -99,6 +110,9 @@ static void
 MergeChunks(ToplessThing *tt, int i)
 {
   tt->chunk[i].size += tt->chunk[i + 1].size;
+  tt->chunk[i].endKnown = tt->chunk[i + 1].endKnown; /* the end after both */
+  tt->chunk[i].endKeyLen = tt->chunk[i + 1].endKeyLen;
+  memmove(tt->chunk[i].endKey, tt->chunk[i + 1].endKey, tt->chunk[i].endKeyLen);
   for (int k = i + 1; k + 1 < tt->count; k++) tt->chunk[k] = tt->chunk[k + 1];
   tt->count--;
   gigantic = 1;
@@ -127,7 +141,8 @@ UUAppend(Wenjian *w)
     WjPos before = WjNBytes(w);
     st = AppendOrInsertToplessChunk(w, TOPLESS_APPEND, 0, nullptr, NOT_DRAGGING_THUMB);
     if (st == MV_OK) {
-      SetChunk(&tt->chunk[tt->count++], WjNBytes(w) - before, u->keyLen, u->key);
+      SetChunk(&tt->chunk[tt->count], WjNBytes(w) - before, u->keyLen, u->key);
+      RememberEnd(tt, &tt->chunk[tt->count++]);
       if (tt->count >= TOPLESS_MAX_CHUNKS) gigantic = 1;
     }
   } else {
@@ -226,13 +241,19 @@ EconomizeOne(Vindo *v)
   if (b == LA_NONE) b = WjNBytes(w);
   WjPos lastBegin = 0;
   for (int i = 0; i + 1 < tt->count; i++) lastBegin += tt->chunk[i].size;
-  if (end < lastBegin && b < lastBegin) {
+  /* The dropped last chunk must come back whole at the next append: the end
+  ** key becomes the one its predecessor's builder left (builders advance
+  ** from the end key, so the dropped chunk's own key would skip it). A
+  ** predecessor without a known end key (one put before the top) keeps the
+  ** last chunk. */
+  ToplessChunkInfo *prev = &tt->chunk[tt->count - 2];
+  if (end < lastBegin && b < lastBegin && prev->endKnown) {
     ToplessChunkInfo *last = &tt->chunk[tt->count - 1];
     WjPos keep = WjGetPos(w);
     WjSetPos(w, lastBegin);
     WjDelete(w, last->size);
     WjSetPos(w, keep < lastBegin ? keep : lastBegin);
-    SetChunk(&tt->endChunk, 0, last->keyLen, last->key);
+    SetChunk(&tt->endChunk, 0, prev->endKeyLen, prev->endKey);
     tt->count--;
     WjUse(w)->full = 0; /* the dropped end can be built again */
   }

@@ -266,6 +266,12 @@ UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen)
   return n;
 }
 
+/* ---- Texts every entry and list writer shares ------------------------------------ */
+
+MVStatus WjAppendZeroEntriesForString(Wenjian *w) { return WjAppendStr(w, "Zero entries"); }
+const char *ZiNotFoundString(void) { return " — not found"; }
+const char *EngNotFoundString(void) { return " — not found"; }
+
 /* ---- The command table --------------------------------------------------------- */
 
 typedef struct UCommand {

@@ -32,6 +32,9 @@ typedef struct ToplessChunkInfo {
   WjPos size;                /* bytes of document text the chunk occupies */
   MVTreeKeyLen keyLen;
   unsigned char key[UU_KEY_MAX]; /* the key the chunk was built from (its first item) */
+  MVBool endKnown;           /* endKey holds the end key its builder left after it */
+  MVTreeKeyLen endKeyLen;
+  unsigned char endKey[UU_KEY_MAX]; /* an append from it builds the chunk that follows this one */
 } ToplessChunkInfo;
 
 #define TOPLESS_MAX_CHUNKS 3
