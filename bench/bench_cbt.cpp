@@ -16,6 +16,16 @@
 ** transaction with synchronous=OFF; LMDB in one write transaction with
 ** MDB_NOSYNC. Neither the engine nor the others sync to disk.
 **
+** Then the same with durability, each in its own files:
+**   durable insert  every key into a new file in one committed change;
+**   durable modify  100,000 random keys get a new item, committed every
+**                   1,000 changes.
+** The engine runs with its rollback journal (the default: originals saved
+** and synced before blocks are written over, the file synced at each
+** commit) and without it (no journal, no sync: as fast as the engine goes,
+** and not crash-safe); SQLite with journal_mode=DELETE and synchronous=FULL;
+** LMDB with its default durability (a sync at each commit).
+**
 ** Run from a Release build: ./bench_cbt; MIRVAK_BENCH_N sets the number of
 ** keys (default 1,000,000); MIRVAK_BENCH_DIR the folder for the files
 ** (default ./bench_cbt.tmp, removed afterwards). A summary of nanoseconds per
@@ -112,21 +122,25 @@ BigPool(bool on)
   if (want < have) cbrmbufs(have - want);
 }
 
+/* Every key into a new file at path, committed once. */
+bool
+EngineInsertInto(const std::string &path)
+{
+  fs::remove(path);
+  MirvakTree *t = MirvakTreeCreateDefaultType(path.c_str());
+  bool ok = t != nullptr;
+  for (size_t i = 0; ok && i < gN; i++)
+    ok = MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) == MV_TREE_DONE;
+  ok = ok && MirvakTreeFlush(t) == MV_TREE_DONE;
+  MirvakTreeClose(t);
+  return ok;
+}
+
 bool
 EngineInsert(bool bigPool)
 {
   BigPool(bigPool);
-  fs::remove(EnginePath(bigPool));
-  MirvakTree *t = MirvakTreeCreateDefaultType(EnginePath(bigPool).c_str());
-  if (t == nullptr) return false;
-  for (size_t i = 0; i < gN; i++)
-    if (MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) != MV_TREE_DONE) {
-      MirvakTreeClose(t);
-      return false;
-    }
-  bool ok = MirvakTreeFlush(t) == MV_TREE_DONE;
-  MirvakTreeClose(t);
-  return ok;
+  return EngineInsertInto(EnginePath(bigPool));
 }
 
 bool
@@ -200,13 +214,15 @@ SqlExec(sqlite3 *db, const char *sql)
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+/* Every key into a new database at path in one transaction, with the
+** pragmas given. */
 bool
-SqliteInsert(void)
+SqliteInsertInto(const std::string &path, const char *pragmas)
 {
-  fs::remove(SqlitePath());
+  fs::remove(path);
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
-  bool ok = sqlite3_open(SqlitePath().c_str(), &db) == SQLITE_OK && SqlExec(db, "PRAGMA synchronous=OFF") &&
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && SqlExec(db, pragmas) &&
             SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL)") &&
             SqlExec(db, "CREATE INDEX tk ON t(k, v)") && SqlExec(db, "BEGIN") &&
             sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
@@ -220,6 +236,12 @@ SqliteInsert(void)
   ok = ok && SqlExec(db, "COMMIT");
   sqlite3_close(db);
   return ok;
+}
+
+bool
+SqliteInsert(void)
+{
+  return SqliteInsertInto(SqlitePath(), "PRAGMA synchronous=OFF");
 }
 
 /* One look-up with a prepared statement; the item or -1. */
@@ -299,25 +321,31 @@ LmdbPath(void)
 }
 
 MDB_env *
-LmdbOpen(bool readOnly)
+LmdbOpenAt(const std::string &path, unsigned flags)
 {
   MDB_env *env = nullptr;
   if (mdb_env_create(&env) != 0) return nullptr;
   mdb_env_set_mapsize(env, (size_t)4 << 30);
-  unsigned flags = MDB_NOSUBDIR | MDB_NOSYNC | (readOnly ? MDB_RDONLY : 0);
-  if (mdb_env_open(env, LmdbPath().c_str(), flags, 0600) != 0) {
+  if (mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | flags, 0600) != 0) {
     mdb_env_close(env);
     return nullptr;
   }
   return env;
 }
 
-bool
-LmdbInsert(void)
+MDB_env *
+LmdbOpen(bool readOnly)
 {
-  fs::remove(LmdbPath());
-  fs::remove(LmdbPath() + "-lock");
-  MDB_env *env = LmdbOpen(false);
+  return LmdbOpenAt(LmdbPath(), MDB_NOSYNC | (readOnly ? MDB_RDONLY : 0));
+}
+
+/* Every key into a new environment at path in one write transaction. */
+bool
+LmdbInsertInto(const std::string &path, unsigned flags)
+{
+  fs::remove(path);
+  fs::remove(path + "-lock");
+  MDB_env *env = LmdbOpenAt(path, flags);
   if (env == nullptr) return false;
   MDB_txn *txn = nullptr;
   MDB_dbi dbi = 0;
@@ -331,6 +359,12 @@ LmdbInsert(void)
   if (!ok && txn) mdb_txn_abort(txn);
   mdb_env_close(env);
   return ok;
+}
+
+bool
+LmdbInsert(void)
+{
+  return LmdbInsertInto(LmdbPath(), MDB_NOSYNC);
 }
 
 /* One look-up in a read transaction; the item or -1. */
@@ -411,6 +445,124 @@ LmdbCycle(bool reopen)
   return wrong == 0;
 }
 
+/* ---- Durable changes -------------------------------------------------------- */
+
+const size_t kModifies = 100000; /* keys given a new item */
+const size_t kBatch = 1000;      /* changes per commit */
+
+std::string
+DurablePath(const char *who)
+{
+  return gDir + "/durable." + who;
+}
+
+/* The new item of key i in the modify phase. */
+uint32_t
+NewItem(uint32_t i)
+{
+  return i + 0x40000000u;
+}
+
+bool
+EngineDurableInsert(bool journal)
+{
+  BigPool(false);
+  cbsetjournal(journal);
+  bool ok = EngineInsertInto(DurablePath(journal ? "journal" : "nojournal"));
+  cbsetjournal(1);
+  return ok;
+}
+
+bool
+EngineDurableModify(bool journal)
+{
+  BigPool(false);
+  cbsetjournal(journal);
+  MirvakTree *t = MirvakTreeOpen(DurablePath(journal ? "journal" : "nojournal").c_str());
+  bool ok = t != nullptr;
+  for (size_t c = 0; ok && c < kModifies; c++) {
+    uint32_t i = gFindOrder[c % gN];
+    const std::string &k = gKeys[i];
+    ok = MirvakTreeModify(t, k.data(), (MVTreeKeyLen)k.size(), i, k.data(), (MVTreeKeyLen)k.size(), NewItem(i), 0) ==
+         MV_TREE_DONE;
+    if (ok && (c + 1) % kBatch == 0) ok = MirvakTreeFlush(t) == MV_TREE_DONE;
+  }
+  ok = ok && MirvakTreeFlush(t) == MV_TREE_DONE;
+  MirvakTreeClose(t);
+  cbsetjournal(1);
+  return ok;
+}
+
+const char *kSqlDurable = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL";
+
+sqlite3 *
+SqliteDurableOpen(void)
+{
+  sqlite3 *db = nullptr;
+  if (sqlite3_open(DurablePath("sqlite").c_str(), &db) != SQLITE_OK || !SqlExec(db, kSqlDurable)) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return db;
+}
+
+bool
+SqliteDurableInsert(void)
+{
+  return SqliteInsertInto(DurablePath("sqlite"), kSqlDurable);
+}
+
+bool
+SqliteDurableModify(void)
+{
+  sqlite3 *db = SqliteDurableOpen();
+  sqlite3_stmt *st = nullptr;
+  bool ok = db != nullptr && sqlite3_prepare_v2(db, "UPDATE t SET v = ? WHERE k = ? AND v = ?", -1, &st, nullptr) == SQLITE_OK &&
+            SqlExec(db, "BEGIN");
+  for (size_t c = 0; ok && c < kModifies; c++) {
+    uint32_t i = gFindOrder[c % gN];
+    sqlite3_bind_int64(st, 1, NewItem(i));
+    sqlite3_bind_blob(st, 2, gKeys[i].data(), (int)gKeys[i].size(), SQLITE_STATIC);
+    sqlite3_bind_int64(st, 3, i);
+    ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    sqlite3_reset(st);
+    if (ok && (c + 1) % kBatch == 0) ok = SqlExec(db, "COMMIT") && SqlExec(db, "BEGIN");
+  }
+  sqlite3_finalize(st);
+  ok = ok && SqlExec(db, "COMMIT");
+  sqlite3_close(db);
+  return ok;
+}
+
+bool
+LmdbDurableInsert(void)
+{
+  return LmdbInsertInto(DurablePath("lmdb"), 0);
+}
+
+bool
+LmdbDurableModify(void)
+{
+  MDB_env *env = LmdbOpenAt(DurablePath("lmdb"), 0);
+  if (env == nullptr) return false;
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi = 0;
+  bool ok = mdb_txn_begin(env, nullptr, 0, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
+  for (size_t c = 0; ok && c < kModifies; c++) {
+    uint32_t i = gFindOrder[c % gN], item = NewItem(i);
+    MDB_val k{gKeys[i].size(), (void *)gKeys[i].data()}, v{sizeof item, &item};
+    ok = mdb_put(txn, dbi, &k, &v, 0) == 0;
+    if (ok && (c + 1) % kBatch == 0) {
+      ok = mdb_txn_commit(txn) == 0;
+      txn = nullptr;
+      ok = ok && mdb_txn_begin(env, nullptr, 0, &txn) == 0;
+    }
+  }
+  ok = ok && mdb_txn_commit(txn) == 0;
+  mdb_env_close(env);
+  return ok;
+}
+
 /* ---- The table ------------------------------------------------------------- */
 
 struct Case {
@@ -436,6 +588,14 @@ const Case kCases[] = {
     {"cycle/sqlite,open+close", SqliteCycle, kSlowCycles},
     {"cycle/lmdb,open+close", [] { return LmdbCycle(true); }, kSlowCycles},
     {"cycle/lmdb,txn only", [] { return LmdbCycle(false); }, kCycles},
+    {"durable insert/engine,journal", [] { return EngineDurableInsert(true); }, 0},
+    {"durable insert/engine,no journal", [] { return EngineDurableInsert(false); }, 0},
+    {"durable insert/sqlite", SqliteDurableInsert, 0},
+    {"durable insert/lmdb", LmdbDurableInsert, 0},
+    {"durable modify/engine,journal", [] { return EngineDurableModify(true); }, kModifies},
+    {"durable modify/engine,no journal", [] { return EngineDurableModify(false); }, kModifies},
+    {"durable modify/sqlite", SqliteDurableModify, kModifies},
+    {"durable modify/lmdb", LmdbDurableModify, kModifies},
 };
 
 void
@@ -445,7 +605,7 @@ PrintSummary(void)
   for (const Case &c : kCases) {
     auto it = gNsPerOp.find(c.name);
     if (it == gNsPerOp.end()) continue;
-    printf("  %-26s %12.1f", c.name, it->second);
+    printf("  %-34s %12.1f", c.name, it->second);
     if (strncmp(c.name + strcspn(c.name, "/"), "/engine", 7) == 0)
       printf("   (%.2f block reads per operation)", gReadsPerOp[c.name]);
     printf("\n");
@@ -466,6 +626,15 @@ PrintSummary(void)
     auto b = gNsPerOp.find(other);
     if (cycle != gNsPerOp.end() && b != gNsPerOp.end() && b->second > 0)
       printf("  cycle   engine       vs %-22s %8.2fx\n", other + 6, cycle->second / b->second);
+  }
+  for (const char *p : {"durable insert", "durable modify"}) {
+    std::string ph = p;
+    auto a = gNsPerOp.find(ph + "/engine,journal");
+    for (const char *other : {"engine,no journal", "sqlite", "lmdb"}) {
+      auto b = gNsPerOp.find(ph + "/" + other);
+      if (a != gNsPerOp.end() && b != gNsPerOp.end() && b->second > 0)
+        printf("  %-15s engine,journal vs %-18s %8.2fx\n", p, other, a->second / b->second);
+    }
   }
 }
 
@@ -489,7 +658,8 @@ main(int argc, char **argv)
   }
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();
-  for (const char *f : {"/keys.mirvaktree", "/big.mirvaktree", "/keys.sqlite", "/keys.lmdb"}) {
+  for (const char *f : {"/keys.mirvaktree", "/big.mirvaktree", "/keys.sqlite", "/keys.lmdb", "/durable.journal",
+                        "/durable.sqlite", "/durable.lmdb"}) {
     std::error_code ec;
     auto size = fs::file_size(gDir + f, ec);
     if (!ec) printf("  file %-18s %10.1f MB\n", f + 1, (double)size / 1e6);

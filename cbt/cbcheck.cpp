@@ -163,7 +163,7 @@ check_ctl(Check *ck)
   uint16_t disk[8];
   for (int i = 0; i < 8; i++) disk[i] = rd16(b + 2 * i);
   int tail = 0;
-  for (int i = 16; i < ck->bs; i++) tail |= b[i];
+  for (int i = CTL_COUNTER_AT + 4; i < ck->bs; i++) tail |= b[i]; /* after the change counter */
   rlse_blk(ctl->bf, b);
   if (disk[CTL_PARITY] != B_parity(disk)) return fault(ck, "control record parity error");
   if (tail != 0) return fault(ck, "control record: block 0 is not zero after the record");

@@ -27,6 +27,8 @@ static const char *const errTexts[] = {
   "node in tree is corrupted",
   "key not found",
   "no mark in index",
+  "the file is in use by another program",
+  "the file needs recovery",
 };
 
 const char *

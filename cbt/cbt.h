@@ -12,7 +12,18 @@
 ** started with cbinit (its own pool) or cbinitwithpool (a pool made with
 ** mk_pool), and stopped with cbexit. Each open of a file gives a handle with
 ** its own cursor; handles on one file share its blocks and see each other's
-** changes at once. The engine takes no locks: callers keep threads apart.
+** changes at once. Callers keep threads apart; between programs, an open
+** for reading takes a shared lock on the file and an open for writing an
+** exclusive one, for as long as the file stays open.
+**
+** Changes are atomic: the changes made between two commit points (a flush
+** or the close) reach the file whole or not at all. Before a block of the
+** file is first overwritten after a commit point, its original goes to the
+** rollback journal "<file>-journal" beside it, which is synced first; a
+** commit syncs the file and removes the journal. An open that finds a
+** journal left by a program that stopped half-way rolls the file back
+** first. A journal that belongs to another file, or is torn, is never
+** applied: it is renamed "<file>-journal.bad" (or ".bad1" and on).
 **
 ** Results are small integers (CBT_*); a failure returns CBT_ERROR (or a null
 ** handle) and leaves three numbers, the call, the error and the step that
@@ -57,6 +68,8 @@
 #define CBE_CORRUPT 20    /* node in tree is corrupted */
 #define CBE_NOTFOUND 21   /* key not found */
 #define CBE_NOMARK 22     /* no mark in index */
+#define CBE_BUSY 23       /* the file is in use by another program */
+#define CBE_RECOVER 24    /* the file needs recovery: an interrupted change cannot be undone here */
 
 /* Function numbers (cbfcncode); cbfcnmsg gives their texts. */
 #define CBF_NONE 0
@@ -137,6 +150,8 @@ int cbrmbufs(int n);
 ** and writing. A path that is open already is refused (error 1). cmp null
 ** means cbkeycmp. Null on failure, and nothing of the attempt remains. */
 Cbtree *cbcreate(const char *path, CbtCompare cmp, int16_t blockSize);
+/* The same, but a file that exists already is never touched: error 1. */
+Cbtree *cbcreate_new(const char *path, CbtCompare cmp, int16_t blockSize);
 /* Opens an existing index file for reading and writing, or read-only. A file
 ** that is open already is shared with its handles; opening it in the other
 ** mode is refused (error 2). Null on failure: error 2 (cannot open), 12
@@ -145,12 +160,22 @@ Cbtree *cbcreate(const char *path, CbtCompare cmp, int16_t blockSize);
 ** unchanged keeps its blocks in the pool for its next opening. */
 Cbtree *cbopen(const char *path, CbtCompare cmp);
 Cbtree *cbopen_rdonly(const char *path, CbtCompare cmp);
-/* Writes every changed block of the file and its control record. CBT_DONE
-** (at once for a read-only file) or CBT_ERROR (error 10). */
+/* Commits: writes every changed block of the file and its control record,
+** syncs the file and removes its journal. CBT_DONE (at once for a read-only
+** file) or CBT_ERROR (error 10). A failed write or sync rolls the file back
+** to its last commit and is kept: every later call on the file fails with
+** error 10 until it is closed. */
 int cbflush(Cbtree *tree);
 /* Flushes, frees the handle, and closes the file with its last handle.
 ** CBT_DONE or CBT_ERROR (the handle stays valid when the flush failed). */
 int cbclose(Cbtree *tree);
+/* Drops every change since the file's last commit: the file and the blocks
+** in memory go back to it, and the cursors of its handles before the first
+** entry. CBT_DONE, or CBT_ERROR (error 10, latched as for a failed flush). */
+int cbrollback(Cbtree *tree);
+/* The change counter of the file's last commit, which every commit that
+** changes the file moves on. CBT_DONE or CBT_ERROR. */
+int cbcounter(Cbtree *tree, uint32_t *counter);
 
 /* ---- Search and cursor -------------------------------------------------- */
 
@@ -204,6 +229,31 @@ int16_t cbconcode(void);
 const char *cberrmsg(int n);
 const char *cbfcnmsg(int n);
 const char *cbconmsg(int n);
+
+/* ---- Durability and locks ---------------------------------------------- */
+
+/* Opens wait at most ms milliseconds (default 5,000) for another program's
+** lock before failing with error 23. */
+void cbsetlockwait(int ms);
+/* 0 turns the journal and the syncs off (benchmarks): a crash can then
+** leave a damaged file. On by default. */
+void cbsetjournal(int on);
+/* The system's error number (errno) of the last failed read, write, sync,
+** open or lock. */
+int cbsyserr(void);
+
+/* Every write, sync and truncation goes through these; a test hook may make
+** any of them fail. They return 0, or -1 with errno set. */
+#define CBIO_WRITE 1
+#define CBIO_SYNC 2
+#define CBIO_TRUNC 3
+typedef int (*CbtIoFault)(int op, int fd, uint64_t offset, size_t n); /* 0 or an errno */
+void cbsetiofault(CbtIoFault hook);
+int cbio_pwrite(int fd, const void *buf, size_t n, uint64_t offset);
+int cbio_fsync(int fd);
+int cbio_ftruncate(int fd, uint64_t size);
+/* Syncs the folder holding path, so that a file made in it lasts. */
+int cbio_syncdir(const char *path);
 
 /* ---- Checks and counters ------------------------------------------------ */
 

@@ -22,7 +22,9 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +43,8 @@ typedef struct Retained {
   struct timespec mtime, ctime;
   int16_t blksize;
   uint64_t age;
-  int fd;         /* still open, or -1 */
+  int fd;         /* still open (unlocked), or -1 */
+  uint32_t counter; /* the change counter in its control record */
   uint8_t rdonly; /* the mode it was opened in */
   char *path;     /* the name it was opened by */
 } Retained;
@@ -97,13 +100,14 @@ retained_drop_all(void)
 /* Takes back the blocks kept for this file when it is unchanged, with its
 ** block size; 0 if none. */
 static uint32_t
-retained_take(CbtPool *pool, const struct stat *st, int16_t *blksize)
+retained_take(CbtPool *pool, const struct stat *st, int16_t *blksize, uint32_t *counter)
 {
   for (Retained &r : retained) {
     if (r.id == 0 || r.dev != st->st_dev || r.ino != st->st_ino) continue;
     if (r.pool == pool && unchanged(&r, st)) {
       uint32_t id = r.id;
       *blksize = r.blksize;
+      *counter = r.counter;
       retained_empty(&r, 0);
       return id;
     }
@@ -163,6 +167,8 @@ retained_put(BlkFile *bf, const struct stat *st)
   slot->blksize = bf->blksize;
   slot->age = ++retainedAge;
   slot->fd = bf->fd;
+  slot->counter = bf->counter;
+  B_unlock(bf->fd); /* kept open, never kept locked */
   slot->rdonly = bf->rdonly;
   slot->path = bf->path;
   bf->fd = -1;
@@ -190,17 +196,11 @@ readblk(BlkFile *bf, uint16_t n, uint8_t *data)
 int
 writeblk(BlkFile *bf, uint16_t n, const uint8_t *data)
 {
-  size_t want = (size_t)bf->blksize;
-  off_t at = (off_t)n * bf->blksize;
-  size_t put = 0;
-  while (put < want) {
-    ssize_t r = pwrite(bf->fd, data + put, want - put, at + (off_t)put);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return -1;
-    put += (size_t)r;
-  }
+  uint64_t at = (uint64_t)n * (uint64_t)bf->blksize;
+  if (cbio_pwrite(bf->fd, data, (size_t)bf->blksize, at) != 0) return -1;
   B_stats.writes++;
   bf->wrote = 1;
+  if (at + (uint64_t)bf->blksize > bf->size) bf->size = at + (uint64_t)bf->blksize;
   return 0;
 }
 
@@ -327,6 +327,7 @@ put_blk(BlkFile *bf, uint8_t *data, int flush)
   if (b == nullptr) return -1;
   b->pins--;
   b->changed = 1;
+  bf->txn = 1;
   make_recent(bf->pool, b);
   if (flush && pool_writebuf(b) != 0) {
     bufpool_err = BP_IO;
@@ -347,24 +348,63 @@ rlse_blk(BlkFile *bf, uint8_t *data)
 
 /* ---- Files --------------------------------------------------------------- */
 
+/* Takes the lock for the mode; a reader that finds a journal left behind
+** takes the exclusive lock to roll it back, then goes back to sharing.
+** 0, 1 when the file was rolled back, -1 (bufpool_err set). */
+static int
+lock_and_recover(const char *path, int fd, int rdonly, int unchangedSinceKept)
+{
+  int lk = B_lock(fd, !rdonly);
+  if (lk != 0) {
+    bufpool_err = lk == 1 ? BP_BUSY : BP_IO;
+    return -1;
+  }
+  if (!B_journal_on && !rdonly) return 0;
+  /* A kept file is kept only once its times are older than a tick, so any
+  ** write since would show in them: a reader finding it unchanged reads
+  ** committed blocks, whatever journal a dead writer left before writing. */
+  if (rdonly && unchangedSinceKept) return 0;
+  /* the common case, a file without a journal, costs one lstat */
+  char name[512];
+  struct stat js;
+  size_t len = strlen(path);
+  if (len + sizeof "-journal" <= sizeof name) {
+    memcpy(name, path, len);
+    memcpy(name + len, "-journal", sizeof "-journal");
+    if (lstat(name, &js) != 0) return 0;
+  } else if (lstat((std::string(path) + "-journal").c_str(), &js) != 0) {
+    return 0;
+  }
+  if (rdonly && (lk = B_lock(fd, 1)) != 0) {
+    bufpool_err = lk == 1 ? BP_BUSY : BP_IO;
+    return -1;
+  }
+  int rc = jrnl_recover(path, fd, rdonly);
+  if (rdonly && rc >= 0 && B_lock(fd, 0) != 0) {
+    bufpool_err = BP_IO;
+    return -1;
+  }
+  return rc;
+}
+
 BlkFile *
 open_blks(const char *path, CbtPool *pool, int rdonly)
 {
   struct stat st;
   int16_t kept = 0;
-  uint32_t id = 0;
+  uint32_t id = 0, keptCounter = 0;
   int fd = -1;
   char *name = strdup(path);
   if (name == nullptr) {
     bufpool_err = BP_MEMORY;
     return nullptr;
   }
+  Retained was = {};
   Retained *r = retained_by_path(pool, path, rdonly, &st);
   if (r != nullptr) {
-    /* kept open and unchanged: nothing to open, nothing to read */
+    /* kept open: nothing to open, and nothing to read while it is unchanged */
+    was = *r;
     fd = r->fd;
-    id = r->id;
-    kept = r->blksize;
     r->fd = -1;
     retained_empty(r, 0);
   } else {
@@ -372,25 +412,50 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
     ** file or nothing, and regular files ignore the flag. */
     fd = open(path, (rdonly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      B_syserr = fd < 0 ? errno : EISDIR;
       if (fd >= 0) close(fd);
       free(name);
       bufpool_err = BP_IO;
       return nullptr;
     }
-    /* an unchanged file whose blocks are kept needs no reading at all */
-    id = retained_take(pool, &st, &kept);
   }
-  uint16_t bs = (uint16_t)kept;
-  uint8_t head[2];
-  if (id == 0) {
-    if (pread(fd, head, 2, 0) != 2) {
-      close(fd);
-      free(name);
+  /* another program's change is whole, or undone, before anything is read */
+  int rec = lock_and_recover(path, fd, rdonly, was.id != 0);
+  uint8_t head[CTL_COUNTER_AT + 4] = {};
+  ssize_t got = -1;
+  if (rec >= 0) got = pread(fd, head, sizeof head, 0);
+  uint32_t counter = got >= (ssize_t)sizeof head ? rd32(head + CTL_COUNTER_AT) : 0;
+  /* a kept file was stat-ed a moment ago, and a commit since (before this
+  ** lock was had) would show in its counter; else it is looked at afresh */
+  if (rec >= 0 && got >= 2 && !(was.id != 0 && rec == 0 && counter == was.counter) && fstat(fd, &st) != 0) got = -1;
+  if (rec < 0 || got < 2) {
+    if (rec >= 0) {
+      B_syserr = got < 0 ? errno : 0;
       bufpool_err = BP_IO;
-      return nullptr;
     }
-    bs = rd16(head);
+    if (was.id != 0) pool_forget(pool, was.id);
+    close(fd);
+    free(name);
+    return nullptr;
   }
+  if (was.id != 0) {
+    if (unchanged(&was, &st)) {
+      id = was.id;
+      kept = was.blksize;
+      keptCounter = was.counter;
+    } else {
+      pool_forget(pool, was.id);
+    }
+  } else {
+    id = retained_take(pool, &st, &kept, &keptCounter);
+  }
+  /* the counter moves with every commit, also one made within a tick of
+  ** the file times */
+  if (id != 0 && (rec == 1 || keptCounter != counter || kept != (int16_t)rd16(head))) {
+    pool_forget(pool, id);
+    id = 0;
+  }
+  uint16_t bs = rd16(head);
   BlkFile *bf = nullptr;
   if (bs > (uint16_t)pool->bufsize || bs < CBT_MIN_BLOCK) bufpool_err = BP_TOOBIG;
   else if ((bf = (BlkFile *)calloc(1, sizeof *bf)) == nullptr) bufpool_err = BP_MEMORY;
@@ -401,6 +466,7 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
     return nullptr;
   }
   bf->fd = fd;
+  bf->jfd = -1;
   bf->path = name;
   bf->pool = pool;
   bf->blksize = (int16_t)bs;
@@ -408,6 +474,8 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   bf->dev = st.st_dev;
   bf->ino = st.st_ino;
   bf->st = st;
+  bf->size = bf->origSize = (uint64_t)st.st_size;
+  bf->counter = counter;
   bf->id = id;
   if (bf->id != 0) B_stats.reopened++;
   else {
@@ -444,7 +512,7 @@ close_blks(BlkFile *bf, int keep)
     bufpool_err = BP_BADFILE;
     return -1;
   }
-  int rc = flush_blks(bf);
+  int rc = bf->failed ? -1 : flush_blks(bf);
   for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next) {
     if (b->fileId != bf->id) continue;
     if (b->pins != 0) {
@@ -468,6 +536,7 @@ close_blks(BlkFile *bf, int keep)
     rc = -1;
   }
   del_member((void **)&valid_blkfiles, bf);
+  jrnl_free(bf);
   free(bf->path);
   free(bf);
   return rc;

@@ -47,9 +47,10 @@ B_ctlload(CtlRec *ctl)
   uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_READ);
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);
+  ctl->bf->counter = rd32(b + CTL_COUNTER_AT);
   rlse_blk(ctl->bf, b);
   if (ctl->w[CTL_PARITY] != B_parity(ctl->w)) return B_fail(CBE_PARITY, CX_CTL_READ);
-  if (!ctl_sane(ctl, ctl->bf->st.st_size)) return B_fail(CBE_CORRUPT, CX_CTL_READ);
+  if (!ctl_sane(ctl, (off_t)ctl->bf->size)) return B_fail(CBE_CORRUPT, CX_CTL_READ);
   return 0;
 }
 
@@ -57,18 +58,22 @@ int
 B_ctlsave(CtlRec *ctl)
 {
   if (ctl->rdonly) return 0;
-  uint8_t *b = get_blk(ctl->bf, 0, 0);
+  BlkFile *bf = ctl->bf;
+  uint8_t *b = get_blk(bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_WRITE);
   ctl->w[CTL_PARITY] = B_parity(ctl->w);
   uint8_t words[16];
   encode(ctl->w, words);
-  if (memcmp(words, b, sizeof words) == 0) {
-    rlse_blk(ctl->bf, b);
+  if (!bf->txn && memcmp(words, b, sizeof words) == 0) {
+    rlse_blk(bf, b);
     return 0;
   }
+  /* a commit that changes the file moves its change counter on, so a
+  ** program keeping the file's blocks sees the change */
   memcpy(b, words, sizeof words);
-  if (put_blk(ctl->bf, b, 1) != 0) return B_fail(CBE_PUTBLK, CX_CTL_WRITE);
-  return 0;
+  wr32(b + CTL_COUNTER_AT, bf->counter + 1);
+  if (put_blk(bf, b, 0) != 0) return B_fail(CBE_PUTBLK, CX_CTL_WRITE);
+  return 1;
 }
 
 int
@@ -80,7 +85,7 @@ B_ctlmake(CtlRec *ctl, int16_t blockSize)
   uint8_t *b = empty_blk(ctl->bf, 0);
   if (b == nullptr) return B_fail(CBE_EMPTYBLK, CX_CTL_MAKE);
   encode(ctl->w, b);
-  if (put_blk(ctl->bf, b, 1) != 0) return B_fail(CBE_PUTBLK, CX_CTL_MAKE);
+  if (put_blk(ctl->bf, b, 1) != 0 || jrnl_commit(ctl->bf) != 0) return B_fail(CBE_PUTBLK, CX_CTL_MAKE);
   return 0;
 }
 
@@ -140,11 +145,26 @@ B_free_tree(Cbtree *tree)
   free(tree);
 }
 
+/* The handle and its control record are valid. */
+static int
+B_valid_tree(Cbtree *tree)
+{
+  if (tree == nullptr || !is_member(B_valid_trees, tree)) return B_fail(CBE_BADTREE, CX_ARGS);
+  if (!is_member(valid_ctl, tree->ctl)) return B_fail(CBE_BADCTL, CX_ARGS);
+  return 0;
+}
+
 int
 B_check_tree(Cbtree *tree)
 {
   if (tree == nullptr || !is_member(B_valid_trees, tree)) return B_fail(CBE_BADTREE, CX_ARGS);
   if (!is_member(valid_ctl, tree->ctl)) return B_fail(CBE_BADCTL, CX_ARGS);
+  /* after a failed write the file went back to its last commit, and the
+  ** blocks in memory no longer match it */
+  if (tree->ctl->bf != nullptr && tree->ctl->bf->failed) {
+    B_syserr = tree->ctl->bf->failed;
+    return B_fail(CBE_FLUSH, CX_FLUSH);
+  }
   return 0;
 }
 
@@ -176,7 +196,11 @@ B_open(const char *path, CbtCompare cmp, int rdonly)
     ctl->rdonly = (uint8_t)(rdonly != 0);
     ctl->bf = open_blks(path, B_cbtpool, rdonly);
     if (ctl->bf == nullptr) {
-      B_fail(bufpool_err == BP_TOOBIG ? CBE_BLKSIZE : CBE_OPEN, CX_OPEN);
+      B_fail(bufpool_err == BP_TOOBIG  ? CBE_BLKSIZE
+             : bufpool_err == BP_BUSY  ? CBE_BUSY
+             : bufpool_err == BP_RECOVER ? CBE_RECOVER
+                                       : CBE_OPEN,
+             CX_OPEN);
       B_free_ctl(ctl);
       return nullptr;
     }
@@ -199,24 +223,42 @@ B_open(const char *path, CbtCompare cmp, int rdonly)
   return t;
 }
 
-/* Writes the file's changed blocks and its control record. */
+/* Commits: the changed blocks and the control record are written (their
+** originals journaled first), the file synced, the journal removed. */
 static int
 B_flush(CtlRec *ctl)
 {
+  BlkFile *bf = ctl->bf;
   if (ctl->rdonly) return CBT_DONE;
-  if (flush_blks(ctl->bf) != 0) return B_fail(CBE_FLUSH, CX_FLUSH);
-  if (B_ctlsave(ctl) != 0) return CBT_ERROR;
+  if (bf->failed) {
+    B_syserr = bf->failed;
+    return B_fail(CBE_FLUSH, CX_FLUSH);
+  }
+  int changed = B_ctlsave(ctl);
+  if (changed < 0) return CBT_ERROR;
+  if (changed == 0) return CBT_DONE;
+  if (flush_blks(bf) != 0) return B_fail(CBE_FLUSH, CX_FLUSH);
+  if (jrnl_commit(bf) != 0) {
+    jrnl_fail(bf, B_syserr);
+    return B_fail(CBE_FLUSH, CX_FLUSH);
+  }
+  bf->counter++;
   return CBT_DONE;
 }
 
 int
 B_close(Cbtree *tree, int force)
 {
-  if (B_check_tree(tree) != 0) return CBT_ERROR;
+  if (B_valid_tree(tree) != 0) return CBT_ERROR;
   CtlRec *ctl = tree->ctl;
   int rc = CBT_DONE;
-  if (B_flush(ctl) != CBT_DONE) {
-    if (!force) return CBT_ERROR;
+  if (ctl->bf->failed) {
+    /* reported when it happened and again now; the file is back at its last
+    ** commit and nothing is left to write */
+    B_syserr = ctl->bf->failed;
+    rc = B_fail(CBE_FLUSH, CX_FLUSH);
+  } else if (B_flush(ctl) != CBT_DONE) {
+    if (!force && !ctl->bf->failed) return CBT_ERROR;
     rc = CBT_ERROR;
   }
   B_free_tree(tree);

@@ -8,7 +8,8 @@
 **     [0] block size     [1] root (0: empty tree)   [2] highest block in use
 **     [3] first leaf     [4] last leaf               [5] head of the free list
 **     [6] depth (levels; 1 when the root is a leaf)  [7] parity: xor of 0..6
-**   and zeros after it. Every other block starts with five u16 words:
+**   then, in bytes 16-19, the change counter (u32), which every commit that
+**   changed the file moves on, and zeros after it. Every other block starts with five u16 words:
 **     [0] 0xFFFF: a leaf; 0: a free block; else a node, and the word is its
 **         low child, which holds every entry below the node's first key
 **     [1] left sibling (in a free block: the next free block; 0 = none)
@@ -160,6 +161,20 @@ struct BlkFile {
   struct stat st;  /* the file as it was opened; still true until a write */
   char *path;      /* the name it was opened by (owned) */
   uint8_t wrote;   /* a block was written since the open */
+  /* the change under way since the last commit point */
+  uint8_t txn;       /* a block was changed */
+  int failed;        /* a write or sync failed (errno): latched until the close */
+  uint64_t size;     /* bytes of the file now */
+  uint64_t origSize; /* bytes at the last commit point */
+  uint32_t counter;  /* the change counter of the last commit */
+  /* the rollback journal */
+  char *jpath;       /* "<path>-journal" (owned) */
+  int jfd;           /* -1: none made since the last commit */
+  uint64_t jsize;    /* bytes written to it */
+  uint32_t jnonce;   /* mixed into its checksums */
+  uint8_t jdirty;    /* records written since its last sync */
+  uint8_t *jdone;    /* bit per block below origSize: its original is in the journal */
+  uint32_t jdoneBits;
 };
 
 /* The control record of an open file, shared by all handles on it. */
@@ -231,6 +246,8 @@ extern uint32_t B_poolgen;
 #define BP_TOOBIG 7
 #define BP_BADFILE 8
 #define BP_DAMAGED 9
+#define BP_BUSY 10    /* another program holds the lock */
+#define BP_RECOVER 11 /* a journal must be rolled back and cannot be here */
 
 /* Context numbers (cbconcode) the engine uses by name. */
 enum {
@@ -300,6 +317,35 @@ int writeblk(BlkFile *bf, uint16_t n, const uint8_t *data);
 void retained_drop(dev_t dev, ino_t ino);
 void retained_drop_all(void);
 
+/* ---- Writes, locks and the journal (cbt_io.cpp, cbt_journal.cpp) -------- */
+
+extern int B_journal_on;
+extern int B_syserr;
+/* Takes the shared or exclusive lock, waiting a bounded time: 0, 1 when
+** another program still holds it, -1 on another failure. */
+int B_lock(int fd, int exclusive);
+void B_unlock(int fd);
+/* Offset of the change counter in block 0. */
+#define CTL_COUNTER_AT 16
+/* Puts the original of block n in the journal (synced) unless it is there
+** or the block lies past the last commit's end. 0 or -1 (errno in B_syserr). */
+int jrnl_before_write(BlkFile *bf, uint16_t n);
+/* The file's changes are written: syncs it and removes the journal. */
+int jrnl_commit(BlkFile *bf);
+/* A write or sync failed: puts the originals back, cuts the file to its
+** committed size, latches the failure and drops the changed buffers. */
+void jrnl_fail(BlkFile *bf, int err);
+/* At open, with the lock held: rolls back a journal left beside the file
+** (fd, opened read-only when rdonly), or sets a foreign or torn one aside.
+** 0: nothing to do; 1: rolled back; -1: failed (bufpool_err set). */
+int jrnl_recover(const char *path, int fd, int rdonly);
+/* Puts the originals back and cuts the file to its committed size, dropping
+** every changed buffer of the file; the change is over. 0 or -1 (latched). */
+int jrnl_rollback(BlkFile *bf);
+/* Drops a journal beside a file being made anew. */
+void jrnl_discard(const char *path);
+void jrnl_free(BlkFile *bf);
+
 /* ---- Control record and handles (cbt_ctl.cpp) ---------------------------- */
 
 int B_ctlload(CtlRec *ctl);
@@ -320,6 +366,8 @@ Cbtree *B_open(const char *path, CbtCompare cmp, int rdonly);
 int B_close(Cbtree *tree, int force);
 /* Writes the changed blocks and the control record of the handle's file. */
 int B_flush_tree(Cbtree *tree);
+/* Creates and opens (shared by cbcreate and cbcreate_new). */
+Cbtree *B_create(const char *path, CbtCompare cmp, int16_t blockSize, int exclusive);
 
 /* ---- Blocks and entries (cbt_node.cpp) ---------------------------------- */
 

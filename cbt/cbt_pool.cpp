@@ -165,8 +165,19 @@ int
 pool_writebuf(CbtBuf *buf)
 {
   if (!buf->changed) return 0;
-  if (buf->bf == nullptr || buf->blocknbr < 0) return -1;
-  if (writeblk(buf->bf, (uint16_t)buf->blocknbr, buf->data) != 0) return -1;
+  BlkFile *bf = buf->bf;
+  if (bf == nullptr || buf->blocknbr < 0) return -1;
+  if (bf->failed) {
+    /* the file went back to its last commit: this change is lost already */
+    buf->changed = 0;
+    return 0;
+  }
+  /* the block's original is safe in the journal before it is written over */
+  if (jrnl_before_write(bf, (uint16_t)buf->blocknbr) != 0 ||
+      writeblk(bf, (uint16_t)buf->blocknbr, buf->data) != 0) {
+    jrnl_fail(bf, B_syserr);
+    return -1;
+  }
   buf->changed = 0;
   return 0;
 }

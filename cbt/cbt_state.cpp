@@ -38,6 +38,7 @@ B_start(int fcn, int clear)
   if (clear) {
     B_errcode = 0;
     B_concode = 0;
+    B_syserr = 0;
   }
 }
 

@@ -48,6 +48,7 @@ static std::vector<PlatWatch *> watches;
 static PlatWindow *activeWin;
 static PlatWindow *captureWin;
 static MVBool quitPending; /* sticky: every loop ends once the queue drains */
+static MVBool sessionEnding; /* SIGTERM or SIGHUP came: no box waits for an answer */
 static int quitCode;
 static MVBool keyHeld[4]; /* Esc, Shift, Ctrl, Alt */
 static i32 pointerX, pointerY; /* screen pixels, from the last mouse input */
@@ -281,6 +282,7 @@ plat_shutdown(void)
     free(t);
   }
   timers.clear();
+  plat_session_shutdown();
   for (PlatWatch *w : watches) {
     ops->unwatch_fd(w);
     free(w);
@@ -289,6 +291,7 @@ plat_shutdown(void)
   purgeQueue([](const PlatMsg &) { return true; });
   quitPending = 0;
   quitCode = 0;
+  sessionEnding = 0;
   activeWin = captureWin = nullptr;
   memset(keyHeld, 0, sizeof keyHeld);
   globalCursor = PLAT_CURSOR_ARROW;
@@ -436,6 +439,17 @@ sendSimple(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, i32 x, i
   return plat_send_message(win, &m);
 }
 
+/* Queues a message of a kind alone for win. */
+static void
+enqueueSimple(PlatWindow *win, u32 kind)
+{
+  PlatMsg m;
+  memset(&m, 0, sizeof m);
+  m.win = win;
+  m.kind = kind;
+  plat_core_enqueue(&m);
+}
+
 /* ---- Input from the back ends --------------------------------------------- */
 
 static int
@@ -485,6 +499,30 @@ plat_core_input(PlatMsg *msg)
     }
   }
   plat_core_enqueue(msg);
+}
+
+void
+plat_core_window_gone(PlatWindow *win)
+{
+  if (!plat_window_exists(win) || win->gone || win->destroying) return;
+  win->gone = 1;
+  win->showState = PLAT_SHOW_HIDE;
+  if (win->ownerDisabled) {
+    win->ownerDisabled = 0;
+    if (plat_window_exists(win->owner)) win->owner->enabled = 1;
+  }
+  if (captureWin == win) {
+    captureWin = nullptr;
+    sendSimple(win, PM_CAPTURELOST, 0, 0, 0, 0, 0, 0);
+  }
+  if (activeWin == win) plat_core_set_active(nullptr);
+  enqueueSimple(win, PM_CLOSE);
+}
+
+MVBool
+plat_window_gone(PlatWindow *win)
+{
+  return plat_window_exists(win) && win->gone;
 }
 
 void
@@ -664,7 +702,7 @@ plat_window_set_category(PlatWindow *win, u32 category)
 void
 plat_window_show(PlatWindow *win, int showState)
 {
-  if (!plat_window_exists(win) || win->destroying) return;
+  if (!plat_window_exists(win) || win->destroying || win->gone) return; /* a gone window stays hidden */
   if (showState < PLAT_SHOW_HIDE || showState > PLAT_SHOW_MAXIMIZED) return;
   int prev = win->showState;
   MVRect r = win->client;
@@ -806,11 +844,7 @@ plat_window_invalidate(PlatWindow *win, const MVRect *r)
   win->dirty = 1;
   if (!win->paintQueued) {
     win->paintQueued = 1;
-    PlatMsg m;
-    memset(&m, 0, sizeof m);
-    m.win = win;
-    m.kind = PM_PAINT;
-    plat_core_enqueue(&m);
+    enqueueSimple(win, PM_PAINT);
   }
 }
 
@@ -1109,6 +1143,39 @@ plat_core_watch_fd(int fd, PlatFdFn fn, void *data)
   return MV_OK;
 }
 
+void
+plat_core_unwatch_fd(int fd)
+{
+  for (size_t i = 0; i < watches.size(); i++) {
+    if (watches[i]->fd != fd) continue;
+    PlatWatch *w = watches[i];
+    watches.erase(watches.begin() + (long)i);
+    if (ops != nullptr) ops->unwatch_fd(w);
+    free(w);
+    return;
+  }
+}
+
+/* ---- End of the session ----------------------------------------------------- */
+
+void
+plat_core_end_session(void)
+{
+  sessionEnding = 1;
+}
+
+MVBool
+plat_core_session_ending(void)
+{
+  return sessionEnding;
+}
+
+MVBool
+plat_core_quit_pending(void)
+{
+  return quitPending;
+}
+
 size_t
 plat_core_watch_count(void)
 {
@@ -1131,7 +1198,7 @@ plat_message_box(PlatWindow *owner, const char *title, const char *text, int but
   if (buttons < PLAT_MB_OK || buttons > PLAT_MB_YESNOCANCEL) buttons = PLAT_MB_OK;
   if (buttons < PLAT_MB_YESNO) defaultNo = 0;
   if (!plat_window_exists(owner)) owner = nullptr;
-  if (ops == nullptr) { /* no display to show it on: say it where it can be read */
+  if (ops == nullptr || sessionEnding) { /* no display, or no one left to answer: say it where it can be read */
     fprintf(stderr, "%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
     return defaultNo ? PLAT_ID_NO : buttons >= PLAT_MB_YESNO ? PLAT_ID_YES : PLAT_ID_OK;
   }

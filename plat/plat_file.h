@@ -89,16 +89,31 @@ MVStatus plat_user_name(char *buf, size_t bufSize);
 
 /* ---- Single instance and hand-over (plat_posix.cpp) -------------------- */
 
-/* Takes the per-user instance lock; 1 when this copy is the first, 0 when
-** another copy holds it, -1 on error. */
+/* Takes the per-user instance lock; 1 when this copy is the first (its
+** hand-over socket is then bound), 0 when another copy holds it, -1 on
+** error. */
 int plat_instance_lock(void);
 void plat_instance_unlock(void);
-/* Sends the argument (any length) to the running copy; MV_OK when it took
-** it. */
+/* One try at sending the argument (any length) to the running copy: MV_OK
+** when it took it, MV_ERR_FNF when nobody listens, MV_ERR_WRITE when the
+** peer went away before answering, MV_ERR_IO when it did not answer. */
 MVStatus plat_instance_handover(const char *arg);
-/* In the running copy: listens for hand-overs and posts each to win as
-** message PM_USER + 1 (0x8001) with text = the argument (only from a peer of
-** the same uid). */
+typedef enum PlatInstance {
+  PLAT_INSTANCE_ERROR = -1,     /* the private folder cannot hold the lock */
+  PLAT_INSTANCE_NO_ANSWER = 0,  /* the lock stays held, the holder never took the argument */
+  PLAT_INSTANCE_FIRST = 1,      /* this copy holds the lock and listens */
+  PLAT_INSTANCE_HANDED_OVER = 2 /* the running copy took the argument */
+} PlatInstance;
+/* Either takes the lock or hands arg to the copy holding it, trying both
+** again for up to waitMs while the holder is not yet (or no longer)
+** listening, so that copies started at the same moment never both run. */
+PlatInstance plat_instance_start(const char *arg, u32 waitMs);
+/* In the running copy: listens for hand-overs and posts each to win (or,
+** once win is gone, to the thread's queue) as message PM_USER + 1 (0x8001)
+** with text = the argument (only from a peer of the same uid). Each
+** connection is read as its bytes arrive; one that has not sent its whole
+** argument within PLAT_HANDOVER_DEADLINE_MS is dropped. */
+#define PLAT_HANDOVER_DEADLINE_MS 2000
 MVStatus plat_instance_listen(PlatWindow *win);
 
 #endif /* PLAT_FILE_H */

@@ -21,6 +21,7 @@
 #include "plat_int.h"
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <fontconfig/fontconfig.h>
 #include <glib-unix.h>
 
@@ -31,9 +32,12 @@
 #include <string>
 
 typedef struct GtkWin {
-  GtkWidget *window; /* the GtkWindow */
-  GtkWidget *area;   /* its GtkDrawingArea: the client area */
+  GtkWidget *window; /* the GtkWindow; null once gone */
+  GtkWidget *area;   /* its GtkDrawingArea: the client area; null once gone */
   MVBool inDraw;     /* inside the draw handler: presenting is implied */
+  MVBool gone;       /* destroyed by someone else (another X client, GTK):
+                     ** the platform window lives on, drawn into but never
+                     ** shown, until the program destroys it */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -49,12 +53,31 @@ gw(PlatWindow *win)
   return (GtkWin *)win->native;
 }
 
+/* The native record of a window whose GTK window still exists, else null:
+** every call that touches GTK goes through this. */
+static GtkWin *
+live(PlatWindow *win)
+{
+  GtkWin *g = win != nullptr ? gw(win) : nullptr;
+  return g != nullptr && !g->gone ? g : nullptr;
+}
+
+/* The GtkWindow of owner for a dialog's parent, or null. */
+static GtkWindow *
+parentOf(PlatWindow *owner)
+{
+  GtkWin *g = plat_window_exists(owner) ? live(owner) : nullptr;
+  return g != nullptr ? GTK_WINDOW(g->window) : nullptr;
+}
+
 /* A copy of s that GTK accepts as UTF-8 (g_free it). */
 static gchar *
 validUtf8(const char *s)
 {
   return g_utf8_make_valid(s != nullptr ? s : "", -1);
 }
+
+static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
 
 static MVStatus
 startGtk(int *argc, char ***argv)
@@ -63,6 +86,7 @@ startGtk(int *argc, char ***argv)
   gdk_set_allowed_backends("x11,*"); /* X11 first: Wayland cannot place or raise windows */
   if (!gtk_init_check(argc, argv)) return MV_ERR_OPEN;
   gtkStarted = 1;
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_add_filter(nullptr, onXEvent, nullptr);
   return MV_OK;
 }
 
@@ -242,6 +266,45 @@ onDelete(GtkWidget *, GdkEvent *, gpointer data)
   return TRUE; /* the procedure decides whether the window goes */
 }
 
+/* The GTK window is being destroyed, and not by plat_window_destroy (which
+** disconnects this first): by GTK, or after another client destroyed its X
+** window. The platform window stays until the program destroys it; its
+** procedure hears PM_CLOSE, as when the user closes it, and finds it gone. */
+static void
+onDestroyed(GtkWidget *, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = live(win);
+  if (g == nullptr) return;
+  g->gone = 1;
+  g->window = g->area = nullptr;
+  if (lastPressWin == win) lastPressValid = 0;
+  plat_core_window_gone(win);
+}
+
+/* Sees every X event before GDK does. When another client destroys one of
+** our top-level X windows, GDK would warn that it was unexpectedly destroyed
+** and GTK would go on using the dead window; destroying the GTK window here
+** first (the X errors of tearing down an X window that no longer exists are
+** expected, and ignored) makes GDK take the notice quietly. */
+static GdkFilterReturn
+onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer)
+{
+  const XEvent *xe = (const XEvent *)xevent;
+  if (xe->type != DestroyNotify) return GDK_FILTER_CONTINUE;
+  for (size_t i = 0; i < plat_core_window_count(); i++) {
+    GtkWin *g = live(plat_core_window_at(i));
+    GdkWindow *gdkWin = g != nullptr ? gtk_widget_get_window(g->window) : nullptr;
+    if (gdkWin == nullptr || GDK_WINDOW_XID(gdkWin) != xe->xdestroywindow.window) continue;
+    GdkDisplay *d = gdk_window_get_display(gdkWin);
+    gdk_x11_display_error_trap_push(d);
+    gtk_widget_destroy(g->window); /* onDestroyed marks it gone */
+    gdk_x11_display_error_trap_pop_ignored(d);
+    break;
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
 static gboolean
 onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
 {
@@ -287,10 +350,10 @@ static gboolean
 onDraw(GtkWidget *, cairo_t *cr, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
-  if (!plat_window_exists(win)) return FALSE;
+  if (!plat_window_exists(win) || live(win) == nullptr) return FALSE;
   gw(win)->inDraw = 1;
   plat_core_paint_pending(win);
-  if (!plat_window_exists(win)) return TRUE; /* the procedure destroyed it */
+  if (!plat_window_exists(win) || live(win) == nullptr) return TRUE; /* the procedure destroyed it */
   gw(win)->inDraw = 0;
   PlatSurface *s = &win->surface;
   cairo_set_source_rgb(cr, 1, 1, 1); /* beyond the surface while a resize is on its way */
@@ -332,6 +395,7 @@ onDragReceived(GtkWidget *, GdkDragContext *, gint x, gint y, GtkSelectionData *
 static void
 applyCursor(PlatWindow *win)
 {
+  if (live(win) == nullptr) return;
   GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->area);
   if (gdkWin == nullptr) return;
   static const char *const names[] = {"default", "text", "wait", "pointer", "crosshair", "ns-resize",
@@ -362,7 +426,7 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   g_free(title);
   if (spec->flags & PLAT_WIN_NODECOR) gtk_window_set_decorated(gwin, FALSE);
   if (spec->flags & PLAT_WIN_TOPMOST) gtk_window_set_keep_above(gwin, TRUE);
-  if (win->owner != nullptr) gtk_window_set_transient_for(gwin, GTK_WINDOW(gw(win->owner)->window));
+  if (parentOf(win->owner) != nullptr) gtk_window_set_transient_for(gwin, parentOf(win->owner));
   if (spec->flags & PLAT_WIN_POPUP) {
     MVBool modal = (spec->flags & PLAT_WIN_MODAL) != 0;
     gtk_window_set_type_hint(gwin, modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_UTILITY);
@@ -374,6 +438,7 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   else win->client.x = win->client.y = 0; /* the window manager places it; configure tells where */
   gtk_widget_add_events(w, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), win);
+  g_signal_connect(w, "destroy", G_CALLBACK(onDestroyed), win);
   g_signal_connect(w, "key-press-event", G_CALLBACK(onKey), win);
   g_signal_connect(w, "key-release-event", G_CALLBACK(onKey), win);
   g_signal_connect(w, "focus-in-event", G_CALLBACK(onFocus), win);
@@ -406,9 +471,11 @@ gtkWindowDestroy(PlatWindow *win)
 {
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
-  g_signal_handlers_disconnect_by_data(g->area, win);
-  g_signal_handlers_disconnect_by_data(g->window, win);
-  gtk_widget_destroy(g->window);
+  if (!g->gone) {
+    g_signal_handlers_disconnect_by_data(g->area, win);
+    g_signal_handlers_disconnect_by_data(g->window, win);
+    gtk_widget_destroy(g->window);
+  }
   free(g);
   win->native = nullptr;
 }
@@ -416,6 +483,7 @@ gtkWindowDestroy(PlatWindow *win)
 static void
 gtkWindowShow(PlatWindow *win, int showState, MVRect *)
 {
+  if (live(win) == nullptr) return;
   GtkWindow *w = GTK_WINDOW(gw(win)->window);
   switch (showState) {
   case PLAT_SHOW_HIDE: gtk_widget_hide(GTK_WIDGET(w)); break;
@@ -439,6 +507,7 @@ gtkWindowShow(PlatWindow *win, int showState, MVRect *)
 static void
 gtkWindowTitle(PlatWindow *win)
 {
+  if (live(win) == nullptr) return;
   gchar *title = validUtf8(win->title);
   gtk_window_set_title(GTK_WINDOW(gw(win)->window), title);
   g_free(title);
@@ -447,6 +516,7 @@ gtkWindowTitle(PlatWindow *win)
 static void
 gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
 {
+  if (live(win) == nullptr) return;
   GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
   gtk_window_move(gwin, x, y);
   gtk_window_resize(gwin, w, h);
@@ -455,19 +525,19 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
 static void
 gtkWindowActivate(PlatWindow *win)
 {
-  if (win->showState != PLAT_SHOW_HIDE) gtk_window_present(GTK_WINDOW(gw(win)->window));
+  if (live(win) != nullptr && win->showState != PLAT_SHOW_HIDE) gtk_window_present(GTK_WINDOW(gw(win)->window));
 }
 
 static void
 gtkWindowTopmost(PlatWindow *win, MVBool on)
 {
-  gtk_window_set_keep_above(GTK_WINDOW(gw(win)->window), on ? TRUE : FALSE);
+  if (live(win) != nullptr) gtk_window_set_keep_above(GTK_WINDOW(gw(win)->window), on ? TRUE : FALSE);
 }
 
 static void
 gtkWindowPresent(PlatWindow *win, const MVRect *r)
 {
-  if (gw(win)->inDraw) return; /* the draw under way shows it */
+  if (live(win) == nullptr || gw(win)->inDraw) return; /* gone, or the draw under way shows it */
   gtk_widget_queue_draw_area(gw(win)->area, r->x, r->y, r->w, r->h);
 }
 
@@ -487,7 +557,7 @@ gtkCapture(PlatWindow *win, MVBool take)
     gdk_seat_ungrab(seat);
     return;
   }
-  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->area);
+  GdkWindow *gdkWin = live(win) != nullptr ? gtk_widget_get_window(gw(win)->area) : nullptr;
   if (gdkWin != nullptr && gdk_window_is_viewable(gdkWin))
     gdk_seat_grab(seat, gdkWin, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
 }
@@ -584,21 +654,27 @@ onBoxResponse(GtkDialog *, gint response, gpointer data)
 
 /* Runs a modal dialog while the program's own queue keeps flowing, as the
 ** OS's boxes do: windows repaint and timers tick behind it, and GTK's modal
-** grab keeps input away from the other windows. Once the program is
-** quitting, our loop cannot wait, so GTK's own loop does. */
+** grab keeps input away from the other windows. A box opened once the
+** program is quitting (a question of the shutdown itself) cannot wait in our
+** loop, so GTK's own loop does; a box that was open when the program began to
+** quit, or when the session ended, ends unanswered: nobody is left to
+** answer it, and the program must not wait for it. */
 static gint
 runBox(GtkDialog *d)
 {
+  MVBool quittingBefore = plat_core_quit_pending();
   BoxWait w = {GTK_RESPONSE_NONE, 0};
   gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
   gtk_window_present(GTK_WINDOW(d));
   PlatMsg m;
-  while (!w.done && plat_get_message(&m)) {
+  while (!w.done && !plat_core_session_ending() && plat_get_message(&m)) {
     plat_dispatch_message(&m);
     plat_msg_clear(&m);
   }
   g_signal_handler_disconnect(d, id);
-  return w.done ? w.response : gtk_dialog_run(d);
+  if (w.done) return w.response;
+  if (quittingBefore && !plat_core_session_ending()) return gtk_dialog_run(d);
+  return GTK_RESPONSE_DELETE_EVENT;
 }
 
 static int
@@ -607,7 +683,7 @@ gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int button
   static const GtkButtonsType kinds[] = {GTK_BUTTONS_OK, GTK_BUTTONS_OK_CANCEL, GTK_BUTTONS_YES_NO, GTK_BUTTONS_NONE};
   MVBool defaultNo = (buttons & PLAT_MB_DEFAULT_NO) != 0;
   buttons &= 3;
-  GtkWindow *parent = owner != nullptr ? GTK_WINDOW(gw(owner)->window) : nullptr;
+  GtkWindow *parent = parentOf(owner);
   gchar *t = validUtf8(text);
   GtkWidget *d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
                                         buttons == PLAT_MB_OK ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
@@ -665,7 +741,7 @@ MVStatus
 plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nBasic, const u32 *custom, int nCustom)
 {
   MVStatus st = MV_ERR_CANCELED;
-  GtkWindow *parent = plat_window_exists(owner) ? GTK_WINDOW(gw(owner)->window) : nullptr;
+  GtkWindow *parent = parentOf(owner);
   GtkWidget *dlg = gtk_color_chooser_dialog_new("Color", parent);
   GtkColorChooser *chooser = GTK_COLOR_CHOOSER(dlg);
   gtk_color_chooser_set_use_alpha(chooser, FALSE);
@@ -801,6 +877,7 @@ static void
 gtkWindowMoveDrag(PlatWindow *win)
 {
   i32 x = 0, y = 0;
+  if (live(win) == nullptr) return;
   gtkPointerPosition(&x, &y);
   gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
 }

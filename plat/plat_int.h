@@ -33,6 +33,8 @@ struct PlatWindow {
   MVBool enabled;         /* takes keyboard and mouse input */
   MVBool ownerDisabled;   /* this modal window disabled its owner while shown */
   MVBool destroying;      /* plat_window_destroy is under way */
+  MVBool gone;            /* its OS window was destroyed by someone else; it
+                          ** stays (hidden) until plat_window_destroy */
   PlatSurface surface;    /* sized to client.w x client.h */
   MVBool dirty;           /* dirtyRect holds pending invalidation */
   MVRect dirtyRect;       /* client pixels, clipped to the surface */
@@ -129,6 +131,11 @@ void plat_core_input(PlatMsg *msg);
 /* The back end learned a new client rectangle (screen pixels) or show
 ** state: resizes the surface and sends PM_SIZE / PM_MOVE as needed. */
 void plat_core_geometry(PlatWindow *win, const MVRect *client, int showState);
+/* The OS window of win was destroyed by someone else: win is marked gone
+** and hidden, loses capture and activation, and its procedure is sent
+** PM_CLOSE (queued, whatever the window's enabled state) so the program
+** reacts as to a closed window. */
+void plat_core_window_gone(PlatWindow *win);
 /* The OS activated (win) or deactivated (null) one of our windows. */
 void plat_core_set_active(PlatWindow *win);
 /* Sends the pending PM_PAINT of win at once (without presenting): the GTK
@@ -149,6 +156,17 @@ PlatWindow *plat_core_window_at(size_t i);
 /* Calls fn(data) each time fd becomes readable (replacing an earlier watch
 ** of the same fd); the watch ends with plat_shutdown. */
 MVStatus plat_core_watch_fd(int fd, PlatFdFn fn, void *data);
+/* Ends the watch of fd (the caller closes it). Safe inside fd's callback. */
+void plat_core_unwatch_fd(int fd);
+/* The session is ending (SIGTERM, SIGHUP): an open message box ends with
+** its default answer, later ones are not shown. */
+void plat_core_end_session(void);
+MVBool plat_core_session_ending(void);
+/* Closes what plat_session.cpp keeps (hand-over connections, their timer);
+** plat_shutdown calls it before the watches go. */
+void plat_session_shutdown(void);
+/* plat_post_quit has been called: loops end once the queue drains. */
+MVBool plat_core_quit_pending(void);
 /* The watched descriptors, for a back end that polls them itself. */
 size_t plat_core_watch_count(void);
 PlatWatch *plat_core_watch_at(size_t i);

@@ -159,6 +159,9 @@ u32 plat_window_category(PlatWindow *win);          /* the 32-bit category slot 
 void plat_window_set_category(PlatWindow *win, u32 category);
 void plat_window_show(PlatWindow *win, int showState);
 int plat_window_show_state(PlatWindow *win);        /* PLAT_SHOW_* */
+/* Whether win's OS window was destroyed by someone else (the window was
+** then sent PM_CLOSE); such a window stays hidden until it is destroyed. */
+MVBool plat_window_gone(PlatWindow *win);
 MVStatus plat_window_set_title(PlatWindow *win, const char *utf8Title);
 /* Client area in screen coordinates. */
 MVStatus plat_window_get_client_rect(PlatWindow *win, MVRect *r);
@@ -237,7 +240,13 @@ void plat_kill_timer(PlatWindow *win, u32 timerId);
 
 /* ---- Session end -------------------------------------------------------- */
 
-/* SIGTERM and SIGHUP post PM_ENDSESSION, SIGINT posts PM_CLOSE, to win. */
+/* SIGTERM and SIGHUP post PM_ENDSESSION, SIGINT posts PM_CLOSE, to win.
+** Called with null before the main window exists: a signal arriving then is
+** kept and posted once a window is watched, and an end of the session also
+** ends any message box open meanwhile (and answers later ones with their
+** default) so start-up runs through to the loop, which then ends. */
 void plat_session_watch(PlatWindow *win);
+/* Whether SIGTERM or SIGHUP has ended the session. */
+MVBool plat_session_ending(void);
 
 #endif /* PLAT_LOOP_H */

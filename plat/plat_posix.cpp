@@ -25,6 +25,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <string>
@@ -543,6 +544,16 @@ plat_user_name(char *buf, size_t bufSize)
 
 /* ---- Single instance ---------------------------------------------------- */
 
+/* The running copy is the one holding an flock on instance.lock; it listens
+** on instance.sock beside it. The socket is bound while the lock is held and
+** unlinked before the lock is released, so a copy that finds the lock held
+** and no socket yet knows the holder is still starting (or just ending), and
+** tries again for a bounded time instead of running beside it. */
+
+#define INSTANCE_BACKLOG 64      /* second starts queued before the loop runs */
+#define INSTANCE_ACK_MS 20000    /* the holder reads hand-overs once its loop runs */
+#define INSTANCE_RETRY_MS 10     /* between tries while the holder is not listening */
+
 static int lockFd = -1;
 static int listenFd = -1;
 
@@ -576,8 +587,9 @@ plat_instance_lock(void)
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
     close(fd);
-    return errno == EWOULDBLOCK ? 0 : -1;
+    return e == EWOULDBLOCK ? 0 : -1;
   }
   lockFd = fd;
   /* From the moment a second copy can find us, the end of the session must
@@ -588,10 +600,10 @@ plat_instance_lock(void)
   struct sockaddr_un sa;
   int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s >= 0 && fillSockAddr(sockPath, &sa) && bind(s, (struct sockaddr *)&sa, sizeof sa) == 0 &&
-      listen(s, 8) == 0) {
+      listen(s, INSTANCE_BACKLOG) == 0) {
     listenFd = s;
   } else if (s >= 0) {
-    close(s); /* hand-overs will not reach us, but this copy still runs */
+    close(s); /* hand-overs will not reach us (second starts say so), but this copy runs */
   }
   return 1;
 }
@@ -615,12 +627,19 @@ plat_instance_unlock(void)
 static int
 waitFd(int fd, bool forWrite, int ms)
 {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(fd, &set);
-  struct timeval tv = {ms / 1000, (ms % 1000) * 1000};
-  int r = select(fd + 1, forWrite ? nullptr : &set, forWrite ? &set : nullptr, nullptr, &tv);
+  struct pollfd p = {fd, (short)(forWrite ? POLLOUT : POLLIN), 0};
+  int r;
+  do r = poll(&p, 1, ms);
+  while (r < 0 && errno == EINTR);
   return r > 0 ? 1 : 0;
+}
+
+static i64
+monotonicMs(void)
+{
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (i64)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
 MVStatus
@@ -634,8 +653,9 @@ plat_instance_handover(const char *arg)
   int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return MV_ERR_OPEN;
   if (connect(s, (struct sockaddr *)&sa, sizeof sa) != 0) {
+    /* no socket yet, or a stale one: nobody is listening */
     close(s);
-    return MV_ERR_OPEN;
+    return MV_ERR_FNF;
   }
   /* The argument's length first (8 bytes, big-endian), then its bytes: the
   ** running copy reads exactly that much, whatever the length. */
@@ -647,13 +667,35 @@ plat_instance_handover(const char *arg)
   size_t done = 0;
   while (st == MV_OK && done < n) {
     ssize_t w = send(s, arg + done, n - done, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
     if (w <= 0) st = MV_ERR_WRITE;
     else done += (size_t)w;
   }
   char ack = 0;
-  if (st == MV_OK && (!waitFd(s, false, 5000) || recv(s, &ack, 1, 0) != 1 || ack != '1')) st = MV_ERR_IO;
+  if (st == MV_OK) {
+    if (!waitFd(s, false, INSTANCE_ACK_MS)) st = MV_ERR_IO; /* listening, but not answering */
+    else if (recv(s, &ack, 1, 0) != 1 || ack != '1') st = MV_ERR_WRITE; /* it went away */
+  }
   close(s);
   return st;
+}
+
+PlatInstance
+plat_instance_start(const char *arg, u32 waitMs)
+{
+  i64 deadline = monotonicMs() + waitMs;
+  for (;;) {
+    int lock = plat_instance_lock();
+    if (lock == 1) return PLAT_INSTANCE_FIRST;
+    if (lock < 0) return PLAT_INSTANCE_ERROR;
+    MVStatus st = plat_instance_handover(arg);
+    if (st == MV_OK) return PLAT_INSTANCE_HANDED_OVER;
+    /* The holder is still binding its socket or is ending (then the lock
+    ** comes free): try both again. A holder that listens but never
+    ** answers, or a path the socket cannot take, will not change. */
+    if ((st != MV_ERR_FNF && st != MV_ERR_WRITE) || monotonicMs() >= deadline) return PLAT_INSTANCE_NO_ANSWER;
+    usleep(INSTANCE_RETRY_MS * 1000);
+  }
 }
 
 int
@@ -662,48 +704,21 @@ plat_posix_instance_fd(void)
   return listenFd;
 }
 
-/* Reads exactly n bytes from a blocking-with-timeout socket. */
-static bool
-recvAll(int s, void *buf, size_t n)
-{
-  size_t done = 0;
-  while (done < n) {
-    if (!waitFd(s, false, 2000)) return false;
-    ssize_t r = recv(s, (char *)buf + done, n - done, 0);
-    if (r <= 0) return false;
-    done += (size_t)r;
-  }
-  return true;
-}
-
-char *
+int
 plat_posix_instance_accept(void)
 {
-  if (listenFd < 0) return nullptr;
-  int s = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (s < 0) return nullptr;
-  char *arg = nullptr;
-  struct ucred cred;
-  socklen_t len = sizeof cred;
-  unsigned char head[8];
-  if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid() && recvAll(s, head, 8)) {
-    u64 n = 0;
-    for (int i = 0; i < 8; i++) n = (n << 8) | head[i];
-    /* a path of any length, but not a runaway peer */
-    if (n <= (64u << 20)) {
-      arg = (char *)malloc((size_t)n + 1);
-      if (arg && recvAll(s, arg, (size_t)n)) {
-        arg[n] = 0;
-        char ack = '1';
-        (void)!send(s, &ack, 1, MSG_NOSIGNAL);
-      } else {
-        free(arg);
-        arg = nullptr;
-      }
+  if (listenFd < 0) return -1;
+  for (;;) {
+    int s = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (s < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return -1;
     }
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid()) return s;
+    close(s); /* another user's process: refused without a word */
   }
-  close(s);
-  return arg;
 }
 
 /* ---- Signals ------------------------------------------------------------ */

@@ -18,9 +18,9 @@ int plat_posix_signal_take(void);
 /* The running copy's listening socket (non-blocking), -1 when this copy does
 ** not hold the instance lock. */
 int plat_posix_instance_fd(void);
-/* Accepts one pending hand-over, checks that the peer runs as our user, reads
-** its argument and acknowledges it. Returns the argument (malloc'd, the caller
-** frees it) or null when there was none or the peer was refused. */
-char *plat_posix_instance_accept(void);
+/* Accepts one pending hand-over connection from a peer running as our user
+** (others are closed at once); returns its descriptor, non-blocking, or -1
+** when none is pending. plat_session.cpp reads it. */
+int plat_posix_instance_accept(void);
 
 #endif

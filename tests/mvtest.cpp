@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <fcntl.h>
+#include <cerrno>
+#include <csignal>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,4 +107,38 @@ MvTestRunTool(const std::vector<std::string> &args, const std::string &input)
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
   return r;
+}
+
+int
+MvTestStartTool(const std::vector<std::string> &args, const std::string &inPath, const std::string &outPath,
+                const std::string &errPath, long long fileSizeLimit)
+{
+  std::string program = MvTestBin() + "/" + args.at(0);
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back((char *)a.c_str());
+  argv[0] = (char *)program.c_str();
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return (int)pid;
+  /* the child: only calls that are safe after fork */
+  int in = open(inPath.c_str(), O_RDONLY);
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+  if (fileSizeLimit > 0) {
+    struct rlimit lim = {(rlim_t)fileSizeLimit, (rlim_t)fileSizeLimit};
+    signal(SIGXFSZ, SIG_IGN); /* a write past the cap fails instead of ending the program */
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+  }
+  execve(program.c_str(), argv.data(), environ);
+  _exit(127);
+}
+
+int
+MvTestWaitTool(int pid)
+{
+  int status = 0;
+  while (waitpid((pid_t)pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -29,4 +29,12 @@ struct MvTestRunResult {
 ** input as its standard input, and waits for it. */
 MvTestRunResult MvTestRunTool(const std::vector<std::string> &args, const std::string &input = "");
 
+/* Starts the tool args[0] from the build folder with standard input from
+** inPath and standard output and error into outPath and errPath, and
+** returns its process id. fileSizeLimit > 0 caps every file it writes at
+** that many bytes, as a full disk would (writes past it fail). */
+int MvTestStartTool(const std::vector<std::string> &args, const std::string &inPath, const std::string &outPath,
+                    const std::string &errPath, long long fileSizeLimit = 0);
+/* Waits for a started tool: its exit code, or 128 + the signal that ended it. */
+int MvTestWaitTool(int pid);
 #endif

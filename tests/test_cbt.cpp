@@ -177,7 +177,9 @@ TEST_F(CbtTest, MessageTables)
   EXPECT_STREQ(cberrmsg(0), "no error");
   EXPECT_STREQ(cberrmsg(12), "control record parity error");
   EXPECT_STREQ(cberrmsg(22), "no mark in index");
-  EXPECT_STREQ(cberrmsg(23), "Unknown cbt error number");
+  EXPECT_STREQ(cberrmsg(23), "the file is in use by another program");
+  EXPECT_STREQ(cberrmsg(24), "the file needs recovery");
+  EXPECT_STREQ(cberrmsg(25), "Unknown cbt error number");
   EXPECT_STREQ(cbfcnmsg(6), "cbopen");
   EXPECT_STREQ(cbfcnmsg(26), "cbblksize");
   EXPECT_STREQ(cbfcnmsg(27), "Unknown cbt function number");
@@ -395,9 +397,12 @@ TEST_F(CbtTest, ModifyWithinALeafChangesOnlyThatLeaf)
   ASSERT_EQ(cbflush(t), CBT_DONE);
   std::string after = MvTestReadFile(p);
   ASSERT_EQ(before.size(), after.size());
+  /* the leaf, and block 0's change counter */
   int changed = 0;
-  for (size_t b = 0; b < before.size(); b += 256) changed += before.compare(b, 256, after, b, 256) != 0;
+  for (size_t b = 256; b < before.size(); b += 256) changed += before.compare(b, 256, after, b, 256) != 0;
   EXPECT_EQ(changed, 1);
+  EXPECT_EQ(before.compare(0, 16, after, 0, 16), 0);
+  EXPECT_NE(before.compare(16, 4, after, 16, 4), 0);
   uint32_t item;
   EXPECT_EQ(cbfind(t, "key1100", 7, &item), CBT_NOTFOUND);
   EXPECT_EQ(curKey(t), "key1101");

@@ -3,6 +3,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 #include "base/ch_sys.h"
@@ -79,16 +80,45 @@ static const std::string button = "== To restore them now, press <wow cmd='impop
 
 TEST_F(CfgTest, StoredFlagValues)
 {
+  /* a value that is not a number is not applied: the built-in value holds */
   struct { const char *line; MVBool quiet; } cases[] = {
-      {"optQuiet=\n", 1}, {"optQuiet=0\n", 0}, {"optQuiet=no\n", 1}, {"optQuiet=1\r\n", 1},
-      {"optQuiet=00\n", 0}, {"optQuiet=false\n", 1}};
+      {"optQuiet=\n", 1}, {"optQuiet=0\n", 0}, {"optQuiet=no\n", 0}, {"optQuiet=1\r\n", 1},
+      {"optQuiet=00\n", 0}, {"optQuiet=false\n", 0}, {"optQuiet=2\n", 1}, {"optQuiet=1x\n", 0}};
   for (auto &c : cases) {
-    CfgOptionQuiet(c.quiet ? 0 : 1); /* the opposite, so the line must act */
     writeOptions(c.line);
     CfgInitialize();
     EXPECT_EQ(CfgOptionQuiet(MV_ASK), c.quiet) << c.line;
   }
   EXPECT_EQ(drainReports(), 0);
+}
+
+/* Values that do not parse for their kind are logged and leave the option
+** alone; a byte-order mark before the first line is not part of it. */
+TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
+{
+  std::string data = config + "/data";
+  fs::create_directories(data + "/M4DB");
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  PathForget();
+  InitializePath(nullptr);
+  writeOptions("\xEF\xBB\xBFoptBackup=0\nlookupAdjacent=banana\noptTabWidth=wide\nwindowMaximized=yes\n"
+               "optQuiet=1\n");
+  CfgInitialize();
+  EXPECT_FALSE(CfgOptionBackup(MV_ASK)); /* the first line, behind the mark, counts */
+  EXPECT_FALSE(CfgOptionLookupAdjacent(MV_ASK));
+  EXPECT_EQ(CfgGetTabWidth(), 4);
+  EXPECT_FALSE(CfgGetWinMaximized());
+  EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
+  EXPECT_EQ(drainReports(), 0);
+  EXPECT_FALSE(fs::exists(file + ".damaged")); /* nothing damaged: the file is kept as it is */
+  std::string log = MvTestReadFile(data + "/M4DB/error_log.mirvak");
+  EXPECT_NE(log.find("Option value not understood, so the option was left as it was:\nlookupAdjacent=banana\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\noptTabWidth=wide\n"), std::string::npos);
+  EXPECT_NE(log.find("\nwindowMaximized=yes\n"), std::string::npos);
+  unsetenv("MIRVAK_DATA");
+  PathForget();
 }
 
 TEST_F(CfgTest, ImportedLines)
@@ -344,12 +374,15 @@ TEST_F(CfgTest, DamagedFilesAreReportedAndKept)
     ASSERT_EQ(CfgSaveOptions(), MV_OK);                      /* and a clean file is written */
     EXPECT_NE(MvTestReadFile(file).find("\noptTabWidth=7\n"), std::string::npos);
   }
-  /* far too large: not read at all, but kept */
-  writeOptions(std::string(5 * 1024 * 1024, '\n') + "optQuiet=0\n");
-  CfgOptionQuiet(1);
+  /* far too large: not read at all (and it says so), but kept */
+  fs::remove(file + ".damaged");
+  writeOptions("optQuiet=1\n" + std::string(10 * 1024 * 1024, '\n'));
   CfgInitialize();
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
-  EXPECT_EQ(drainReports(), 1);
+  EXPECT_EQ(nextReport().find("The options file is too large, so no option was read from it.\nIt was kept as " +
+                              file + ".damaged.\n"),
+            0u);
+  EXPECT_EQ(drainReports(), 0);
   EXPECT_TRUE(fs::exists(file + ".damaged"));
   /* a second damaged file does not replace the first copy */
   fs::remove(file + ".damaged");

@@ -3,7 +3,15 @@
 ** second start to the running copy. */
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +22,7 @@
 #include "mvtest.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -24,14 +33,22 @@ struct Child {
 
 /* Starts the program with args in cwd; env entries "NAME=value" are set and
 ** "NAME" alone unsets. stdout and stderr go to the given files. */
+/* With a gate (a pipe), the child waits until every write end of it is
+** closed, so that several children start at the same instant. */
 Child
 Start(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &cwd,
-      const std::string &outFile, const std::string &errFile)
+      const std::string &outFile, const std::string &errFile, const int *gate = nullptr)
 {
   Child c;
   std::string program = MvTestBin() + "/mirvak";
   c.pid = fork();
   if (c.pid == 0) {
+    if (gate != nullptr) {
+      char b;
+      close(gate[1]);
+      while (read(gate[0], &b, 1) < 0 && errno == EINTR) {}
+      close(gate[0]);
+    }
     for (auto &e : env) {
       size_t eq = e.find('=');
       if (eq == std::string::npos)
@@ -65,26 +82,75 @@ Wait(Child &c, int ms)
   return -1;
 }
 
-/* True when the X display shows a mapped top-level window whose title is
-** title; searched two levels down, since a window manager may reparent. */
-bool
-FindMappedWindow(Display *dpy, Window parent, const std::string &title, int depth)
+/* Other tests' windows come and go while the tree is walked: a request
+** about one that has just gone fails, and the walk goes on. */
+int
+IgnoreXError(Display *, XErrorEvent *)
+{
+  return 0;
+}
+
+/* The process that made window w (GTK sets _NET_WM_PID), or 0. */
+pid_t
+WindowPid(Display *dpy, Window w)
+{
+  Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True), type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char *data = nullptr;
+  pid_t pid = 0;
+  if (pidAtom != None &&
+      XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+      data != nullptr && n == 1 && format == 32)
+    pid = (pid_t) * (unsigned long *)data;
+  if (data) XFree(data);
+  return pid;
+}
+
+/* The mapped top-level window of the X display whose title is title (made
+** by process pid, when pid is not 0), or None; searched two levels down,
+** since a window manager may reparent. */
+Window
+MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, pid_t pid = 0)
 {
   Window root, up, *kids = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < n && !found; i++) {
+  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return None;
+  Window found = None;
+  for (unsigned int i = 0; i < n && found == None; i++) {
     XWindowAttributes attrs;
     char *name = nullptr;
     if (XFetchName(dpy, kids[i], &name) && name) {
-      found = title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable;
+      if (title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable &&
+          (pid == 0 || WindowPid(dpy, kids[i]) == pid))
+        found = kids[i];
       XFree(name);
     }
-    if (!found && depth > 0) found = FindMappedWindow(dpy, kids[i], title, depth - 1);
+    if (found == None && depth > 0) found = MappedWindow(dpy, kids[i], title, depth - 1, pid);
   }
   if (kids) XFree(kids);
   return found;
+}
+
+bool
+FindMappedWindow(Display *dpy, Window parent, const std::string &title, int depth)
+{
+  XSetErrorHandler(IgnoreXError);
+  return MappedWindow(dpy, parent, title, depth) != None;
+}
+
+/* Waits up to ms for a mapped window titled title made by process pid (tests
+** run side by side on one display); None when none came. */
+Window
+WaitForWindow(Display *dpy, const std::string &title, pid_t pid, int ms)
+{
+  XSetErrorHandler(IgnoreXError);
+  Window w = None;
+  for (int waited = 0; waited <= ms && w == None; waited += 20) {
+    w = MappedWindow(dpy, DefaultRootWindow(dpy), title, 2, pid);
+    if (w == None) usleep(20 * 1000);
+  }
+  return w;
 }
 
 /* Waits until the file holds text; true when it did within ms. */
@@ -110,8 +176,8 @@ protected:
     ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-    env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM=headless", "DISPLAY",
-           "WAYLAND_DISPLAY"};
+    env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+           "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
   }
 };
 
@@ -127,13 +193,38 @@ TEST_F(Entry, UsageWithoutDisplay)
             "/? = just display this help\n");
 }
 
+TEST_F(Entry, WithoutDisplayItSaysHeadlessExists)
+{
+  Child c = Start({}, {"DISPLAY", "WAYLAND_DISPLAY", "MIRVAK_PLATFORM", "XDG_RUNTIME_DIR=" + run}, "", dir + "/out",
+                  dir + "/err");
+  EXPECT_EQ(Wait(c, 20000), 255);
+  EXPECT_NE(MvTestReadFile(dir + "/err").find("cannot open the display; to run without one, start \"mirvak --headless\""),
+            std::string::npos)
+      << MvTestReadFile(dir + "/err");
+}
+
+/* A missing file is reported by the running copy, whether it was named on
+** its own command line or handed over by a second start; headless, the
+** report also goes to standard error. */
 TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
 {
   Child c = Start({"--headless", dir + "/no-such-file.txt"}, env, "", dir + "/out", dir + "/err");
   std::string log = data + "/M4DB/error_log.mirvak";
   EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
+  EXPECT_TRUE(WaitForText(dir + "/err", "mirvak: File not found: " + dir + "/no-such-file.txt\n", 20000));
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+
+  Child running = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
+  struct stat st;
+  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+  Child second = Start({"--headless", "other-missing.txt"}, env, dir, dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: File not found: " + dir + "/other-missing.txt\n", 20000))
+      << MvTestReadFile(dir + "/err1");
+  EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/other-missing.txt\n", 20000));
+  kill(running.pid, SIGTERM);
+  EXPECT_EQ(Wait(running, 20000), 0) << MvTestReadFile(dir + "/err1");
 }
 
 TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
@@ -166,7 +257,8 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
 {
   const char *display = getenv("DISPLAY");
   if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
-  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
          /* GTK keeps some allocations for the life of the process */
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
   Child first = Start({}, env, "", dir + "/out1", dir + "/err1");
@@ -191,6 +283,186 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
 
   kill(first.pid, SIGTERM);
   EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+/* Eight copies started at the same instant, twenty times over: each round
+** exactly one runs, the other seven leave with 210, and every argument
+** (the runner's own included) reaches the one running. */
+void
+RaceRounds(const std::string &dir, const std::vector<std::string> &env)
+{
+  const int copies = 8, rounds = 20;
+  for (int i = 0; i < copies; i++) MvTestWriteFile(dir + "/f" + std::to_string(i) + ".txt", "x\n");
+  for (int round = 0; round < rounds; round++) {
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<Child> kids;
+    for (int i = 0; i < copies; i++) {
+      std::string tag = std::to_string(round) + "-" + std::to_string(i);
+      kids.push_back(Start({dir + "/f" + std::to_string(i) + ".txt"}, env, "", dir + "/out" + tag,
+                           dir + "/err" + tag, gate));
+    }
+    close(gate[0]);
+    close(gate[1]); /* all go */
+
+    std::vector<int> codes(copies, -1);
+    int ended = 0;
+    for (int waited = 0; waited < 30000 && ended < copies - 1; waited += 10) {
+      for (int i = 0; i < copies; i++) {
+        int status;
+        if (codes[i] == -1 && waitpid(kids[i].pid, &status, WNOHANG) == kids[i].pid) {
+          codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          ended++;
+        }
+      }
+      usleep(10 * 1000);
+    }
+    int runner = -1, handedOver = 0;
+    for (int i = 0; i < copies; i++) {
+      if (codes[i] == -1) runner = i;
+      else if (codes[i] == 210) handedOver++;
+    }
+    ASSERT_EQ(handedOver, copies - 1) << "round " << round;
+    ASSERT_GE(runner, 0);
+    std::string runnerErr = dir + "/err" + std::to_string(round) + "-" + std::to_string(runner);
+    for (int i = 0; i < copies; i++)
+      EXPECT_TRUE(WaitForText(runnerErr, "mirvak: argument: " + dir + "/f" + std::to_string(i) + ".txt\n", 20000))
+          << "round " << round << ": " << MvTestReadFile(runnerErr);
+    kill(kids[runner].pid, SIGTERM);
+    ASSERT_EQ(Wait(kids[runner], 20000), 0) << MvTestReadFile(runnerErr);
+  }
+}
+
+TEST_F(Entry, CopiesStartedTogetherHeadlessLeaveOneRunning)
+{
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  RaceRounds(dir, env);
+}
+
+TEST_F(Entry, CopiesStartedTogetherOnTheDisplayLeaveOneRunning)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config", "MIRVAK_PLATFORM",
+         "MIRVAK_TRACE_ARGUMENTS=1",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  RaceRounds(dir, env);
+}
+
+/* A same-user client that trickles one byte every 1.5 s into the hand-over
+** socket holds up no one: a normal second start is served at once, and the
+** trickler is dropped at its deadline. */
+TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
+{
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  Child first = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
+  std::string sock = run + "/mirvak/instance.sock";
+  struct stat st;
+  for (int i = 0; i < 1000 && stat(sock.c_str(), &st) != 0; i++) usleep(20 * 1000);
+  /* a first hand-over answered: the running copy is in its loop */
+  MvTestWriteFile(dir + "/some.txt", "hello\n");
+  Child warm = Start({"--headless", dir + "/some.txt"}, env, "", dir + "/out0", dir + "/err0");
+  ASSERT_EQ(Wait(warm, 20000), 210) << MvTestReadFile(dir + "/err0");
+
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  struct sockaddr_un sa = {};
+  sa.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof sa.sun_path);
+  memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
+  ASSERT_EQ(connect(s, (struct sockaddr *)&sa, sizeof sa), 0);
+  std::atomic<bool> dropped{false};
+  std::thread trickle([&] {
+    for (int i = 0; i < 4; i++) {
+      char zero = 0;
+      if (send(s, &zero, 1, MSG_NOSIGNAL) != 1) break;
+      /* a dropped connection reads as end of file */
+      struct timeval tv = {1, 500000};
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      char b;
+      if (recv(s, &b, 1, 0) == 0) {
+        dropped = true;
+        break;
+      }
+    }
+  });
+
+  usleep(200 * 1000); /* the trickler is inside its first pause */
+  MvTestWriteFile(dir + "/other.txt", "hello\n");
+  auto t0 = std::chrono::steady_clock::now();
+  Child second = Start({"--headless", dir + "/other.txt"}, env, "", dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(ms, 1000);
+  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/other.txt\n", 1000));
+
+  trickle.join();
+  close(s);
+  EXPECT_TRUE(dropped.load());
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+/* Another X client destroys the only main window (as "xdotool windowclose"
+** does): the program finishes as on Quit, writing its options and leaving
+** with 0, and GTK has nothing to warn about. */
+TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config", "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Child c = Start({}, env, "", dir + "/out", dir + "/err");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  Window w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 10000);
+  ASSERT_NE(w, None) << MvTestReadFile(dir + "/err");
+  usleep(300 * 1000); /* let the start-up ticks run, so the loop is busy as in use */
+  XDestroyWindow(dpy, w);
+  XFlush(dpy);
+  XCloseDisplay(dpy);
+  EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+  std::string err = MvTestReadFile(dir + "/err");
+  EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
+  EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+  EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
+}
+
+/* The end of the session while a report's box is open (here "No data
+** folder", the first thing a new user may see) ends the program at once,
+** as it would without the box: nobody has to answer it first. */
+TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Child c = Start({}, env, "", dir + "/out", dir + "/err");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  Window box = WaitForWindow(dpy, "Mirvak", c.pid, 20000);
+  XCloseDisplay(dpy);
+  ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
+}
+
+/* A copy that finds the lock held by a holder that never answers says so
+** and leaves with its own code: it never runs beside the holder. */
+TEST_F(Entry, HeldLockWithoutAnswerEndsWith211)
+{
+  ASSERT_EQ(mkdir((run + "/mirvak").c_str(), 0700), 0);
+  int fd = open((run + "/mirvak/instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  Child c = Start({"--headless"}, env, "", dir + "/out", dir + "/err");
+  EXPECT_EQ(Wait(c, 30000), 211);
+  EXPECT_NE(MvTestReadFile(dir + "/err").find("Mirvak is already running but did not answer, so this copy ends."),
+            std::string::npos)
+      << MvTestReadFile(dir + "/err");
+  close(fd);
 }
 
 } // namespace

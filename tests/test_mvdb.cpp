@@ -111,7 +111,7 @@ TEST_F(Mvdb, BadInputIsReportedByLineAndWritesNothing)
   EXPECT_NE(missing.err.find("nothing.mirvakdb"), std::string::npos);
 }
 
-TEST_F(Mvdb, APutThatFailsHalfWayMarksThePairForRebuilding)
+TEST_F(Mvdb, APutThatFailsHalfWayChangesNothing)
 {
   ASSERT_EQ(mvdb({"put", db, tree}, "k1\tone\nk2\ttwo\n").exitCode, 0);
   /* damage the length field of k1's record, the first one after the header */
@@ -119,12 +119,42 @@ TEST_F(Mvdb, APutThatFailsHalfWayMarksThePairForRebuilding)
   bytes[64] = 0x7F;
   bytes[65] = (char)0xFF;
   MvTestWriteFile(db, bytes);
+  std::string index = MvTestReadFile(tree);
   MvTestRunResult r = mvdb({"put", db, tree}, "a\tfirst\nk1\treplaced\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("k1: the record it names is damaged"), std::string::npos) << r.err;
-  EXPECT_EQ(get("a"), "first\n"); /* what was written before is whole */
+  EXPECT_NE(r.err.find("k1: the record it names is damaged; nothing was changed"), std::string::npos) << r.err;
+  /* the record and key written before the failure went with it: both files
+  ** are as they were, byte for byte, stamps and all */
+  EXPECT_EQ(MvTestReadFile(db), bytes);
+  EXPECT_EQ(MvTestReadFile(tree), index);
+  EXPECT_EQ(get("a", 1), "");
   r = mvdb({"put", db, tree}, "b\tsecond\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(get("b"), "second\n");
+}
+
+/* The tool says what happened: skipped lines, files it cannot open and why,
+** empty keys, and standard output it cannot write. */
+TEST_F(Mvdb, ToolSaysWhatHappened)
+{
+  MvTestRunResult r = mvdb({"put", db, tree}, "a\tone\n\n\nb\ttwo\n\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("skipped 3 empty input lines"), std::string::npos) << r.err;
+  r = mvdb({"get", db, tree, ""});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("must be rebuilt"), std::string::npos) << r.err;
-  EXPECT_EQ(get("b", 1), "");
+  EXPECT_NE(r.err.find("empty key"), std::string::npos) << r.err;
+  r = mvdb({"get", dir + "/none.db", tree, "a"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("opening " + dir + "/none.db for reading: No such file or directory"), std::string::npos)
+      << r.err;
+  r = mvdb({"put", db, dir + "/none.mvt"}, "c\tthree\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("opening " + dir + "/none.mvt for writing: No such file or directory"), std::string::npos)
+      << r.err;
+  for (std::vector<std::string> args : {std::vector<std::string>{"mvdb", "get", db, tree, "a"}, {"mvdb", "stamp", db}}) {
+    std::string in = dir + "/in", err = dir + "/err";
+    MvTestWriteFile(in, "");
+    EXPECT_EQ(MvTestWaitTool(MvTestStartTool(args, in, "/dev/full", err)), 1) << args[1];
+    EXPECT_NE(MvTestReadFile(err).find("writing to standard output"), std::string::npos) << args[1];
+  }
 }

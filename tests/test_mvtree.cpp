@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,14 +44,20 @@ protected:
 TEST_F(MvTree, EntriesInAndOut)
 {
   std::string p = Make("a.mirvaktree", "");
-  MvTestRunResult r = Run({"insert", p}, "pear\t3\napple\t10\r\n\t7\nfig\t4294967295");
+  /* an empty key is refused, and with it the whole input */
+  MvTestRunResult r = Run({"insert", p}, "pear\t3\n\t7\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("line 2: empty key"), std::string::npos) << r.err;
+  EXPECT_EQ(Run({"dump", p}).out, "");
+  EXPECT_EQ(Run({"find", p, ""}).exitCode, 2);
+  r = Run({"insert", p}, "pear\t3\napple\t10\r\nfig\t4294967295");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = Run({"insert", "--dup", p}, "apple\t2\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   r = Run({"dump", p});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "\t7\napple\t2\napple\t10\nfig\t4294967295\npear\t3\n"); /* the empty key first */
+  EXPECT_EQ(r.out, "apple\t2\napple\t10\nfig\t4294967295\npear\t3\n");
 
   r = Run({"find", p, "apple"});
   EXPECT_EQ(r.exitCode, 0);
@@ -62,7 +70,7 @@ TEST_F(MvTree, EntriesInAndOut)
   r = Run({"delete", p}, "apple\t10\npear\t3\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   r = Run({"dump", p});
-  EXPECT_EQ(r.out, "\t7\napple\t2\nfig\t4294967295\n");
+  EXPECT_EQ(r.out, "apple\t2\nfig\t4294967295\n");
   r = Run({"check", p});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, p + ": sound\n");
@@ -151,7 +159,9 @@ TEST_F(MvTree, RefusedEntryStopsTheRunWithItsLine)
 
   r = Run({"insert", Path("none.mirvaktree")}, "a\t1\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+  EXPECT_NE(r.err.find("opening " + Path("none.mirvaktree") + " for writing: No such file or directory"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(MvTree, EscapedKeysHoldAnyByte)
@@ -268,7 +278,7 @@ TEST_F(MvTree, DamagedFiles)
     MvTestWriteFile(p, c.bytes);
     MvTestRunResult r = Run({"check", p});
     EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_NE(r.err.find(p + ": "), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(p), std::string::npos) << c.name << ": " << r.err;
     r = Run({"dump", p});
     EXPECT_LT(r.exitCode, 2) << c.name << ": " << r.err; /* an error or a partial dump, never a crash */
     r = Run({"find", p, "key500"});
@@ -276,6 +286,49 @@ TEST_F(MvTree, DamagedFiles)
     EXPECT_EQ(MvTestReadFile(p), c.bytes) << c.name << ": reading changed the file";
   }
   EXPECT_NE(Run({"check", Path("parity")}).err.find("parity"), std::string::npos);
+}
+
+/* A file that cannot be opened is reported with the system's reason; a
+** refused first line changes nothing and says so; standard output that
+** cannot be written is a failure for every verb that prints. */
+TEST_F(MvTree, ToolSaysWhatHappened)
+{
+  std::string folder = Path("folder"), empty = Path("empty"), missing = Path("missing");
+  mkdir(folder.c_str(), 0755);
+  MvTestWriteFile(empty, "");
+  struct Case {
+    std::string file, why;
+  } cases[] = {
+      {missing, "No such file or directory"},
+      {folder, "Is a directory"},
+      {empty, "the file is empty"},
+  };
+  for (const Case &c : cases) {
+    for (const char *verb : {"check", "dump", "find", "insert"}) {
+      std::vector<std::string> args{verb, c.file};
+      if (std::string(verb) == "find") args.push_back("k");
+      MvTestRunResult r = Run(args, "k\t1\n");
+      std::string how = std::string(verb) == "insert" ? " for writing: " : " for reading: ";
+      EXPECT_NE(r.exitCode, 0) << verb << " " << c.file;
+      EXPECT_NE(r.err.find("opening " + c.file + how + c.why), std::string::npos) << verb << ": " << r.err;
+    }
+  }
+
+  std::string p = Make("t", "a\t1\n");
+  MvTestRunResult r = Run({"insert", p}, "a\t2\nb\t3\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("line 1: cbinsert:duplicate key not allowed:inserting key into node; nothing was inserted"), std::string::npos)
+      << r.err;
+
+  for (std::vector<std::string> args : {std::vector<std::string>{"dump", p}, {"find", p, "a"}, {"check", p}}) {
+    std::string in = Path("in"), err = Path("err");
+    MvTestWriteFile(in, "");
+    std::vector<std::string> all{"mvtree"};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(MvTestWaitTool(MvTestStartTool(all, in, "/dev/full", err)), 1) << args[0];
+    EXPECT_NE(MvTestReadFile(err).find("writing to standard output: No space left on device"), std::string::npos)
+        << args[0];
+  }
 }
 
 } // namespace

@@ -657,6 +657,24 @@ TEST_F(PlatHeadless, SignalsBecomeSessionMessages)
   plat_msg_clear(&m);
 }
 
+/* The end of the session before the main window exists: boxes shown
+** meanwhile wait for no one, and the end reaches the window once it is
+** watched. */
+TEST_F(PlatHeadless, SessionEndDuringStartUpReachesTheFirstWindow)
+{
+  plat_session_watch(nullptr);
+  raise(SIGTERM);
+  plat_headless_pump();
+  EXPECT_TRUE(plat_session_ending());
+  plat_headless_script_answer(PLAT_ID_YES);
+  EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Go on?", PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO), PLAT_ID_NO);
+  PlatWindow *win = Make();
+  Drain();
+  plat_session_watch(win);
+  plat_headless_pump();
+  EXPECT_EQ(Kinds(), (std::vector<u32>{PM_ENDSESSION}));
+}
+
 TEST_F(PlatHeadless, HandOverArrivesAsUserMessage)
 {
   std::string dir = MvTestDir("plat_handover");

@@ -2,6 +2,11 @@
 ** the single-instance hand-over of the platform layer. */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,7 +17,6 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
-#include "plat_posix_int.h"
 
 static std::string
 folder(PlatFolder f)
@@ -157,27 +161,24 @@ TEST(PlatProcess, RunsWithArgumentVectorAndFiles)
   EXPECT_EQ(plat_run_process(sleeper, nullptr, nullptr, &cancel, &status), MV_ERR_CANCELED);
 }
 
-TEST(PlatInstance, SecondCopyHandsOverAnArgumentOfAnyLength)
+/* A copy that finds the lock held by one that does not listen (still
+** starting, or hung) keeps trying for the time it is given, then says there
+** was no answer: it never runs beside the holder. */
+TEST(PlatInstance, HeldLockWithoutListenerIsNoAnswer)
 {
   std::string d = MvTestDir("instance");
   setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
-  ASSERT_EQ(plat_instance_lock(), 1);
-  std::string longPath = "/" + std::string(5000, 'a') + "/文件.txt";
-  pid_t child = fork();
-  if (child == 0) {
-    /* a separate open of the lock file is refused while we hold it */
-    _exit(plat_instance_handover(longPath.c_str()) == MV_OK ? 0 : 1);
-  }
-  char *got = nullptr;
-  for (int i = 0; i < 500 && got == nullptr; i++) {
-    got = plat_posix_instance_accept();
-    if (!got) usleep(10000);
-  }
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(std::string(got), longPath);
-  free(got);
-  int status;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(mkdir((d + "/mirvak").c_str(), 0700), 0);
+  int fd = open((d + "/mirvak/instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(plat_instance_start("/some/file", 100), PLAT_INSTANCE_NO_ANSWER);
+  /* the holder ends while a start waits: that start becomes the running copy */
+  std::thread holderEnds([fd] {
+    usleep(100 * 1000);
+    close(fd);
+  });
+  EXPECT_EQ(plat_instance_start("/some/file", 10000), PLAT_INSTANCE_FIRST);
+  holderEnds.join();
   plat_instance_unlock();
 }

@@ -13,27 +13,31 @@
 ** In a text, "\n", "\t" and "\\" stand for a line feed, a tab and a
 ** backslash, so a record may hold several lines.
 **
-** put checks every line before it changes anything. While it writes, the
-** record file's stamp is already renewed and the index's is not: should the
-** run fail half-way, the two stamps differ and the pair is known to need
-** rebuilding (put refuses such a pair). Each record is written before its
-** key, and a replaced record's space is given back only after its key names
-** the new record.
+** put checks every line before it changes anything, and changes the pair as
+** one: the record file's writes are journaled and synced, then the index
+** commits (see ch_dbjrnl.h). A run that fails, or is killed, leaves the pair
+** as it was; the next run, or get, finishes what a killed run left. The
+** index is locked while a run uses it (shared by get), so runs on one pair
+** take turns, and one that waits too long is refused.
 */
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <ctime>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "base/ch_dbid.h"
+#include "base/ch_dbjrnl.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_hole.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
+#include "cbt.h"
 
 namespace {
 
@@ -122,7 +126,7 @@ bool
 readEntries(FILE *in, MirvakDbAttribute attr, std::vector<Entry> *entries)
 {
   std::string line;
-  long lineNo = 0;
+  long lineNo = 0, skipped = 0;
   int errors = 0;
   bool more = true;
   while (more && errors < 20) {
@@ -134,7 +138,10 @@ readEntries(FILE *in, MirvakDbAttribute attr, std::vector<Entry> *entries)
     if (!more && line.empty()) break;
     lineNo++;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+    if (line.empty()) {
+      skipped++;
+      continue;
+    }
     auto bad = [&](const char *why) {
       std::fprintf(stderr, "mvdb: standard input:%ld: %s\n", lineNo, why);
       errors++;
@@ -152,6 +159,7 @@ readEntries(FILE *in, MirvakDbAttribute attr, std::vector<Entry> *entries)
     else entries->push_back(e);
   }
   if (std::ferror(in)) return failed("cannot read standard input"), false;
+  if (skipped > 0) std::fprintf(stderr, "mvdb: skipped %ld empty input line%s\n", skipped, skipped == 1 ? "" : "s");
   return errors == 0;
 }
 
@@ -170,8 +178,8 @@ checkPair(FILE *db, MirvakTree *tree, const std::string &dbPath, DBID *d)
 }
 
 /* Writes one entry: the record, then its key; a record it replaces becomes
-** free space last. */
-int
+** free space last. "" or what went wrong. */
+std::string
 putEntry(FILE *db, MirvakTree *tree, const Entry &e, MirvakDbAttribute attr)
 {
   MirvakDbRecMetadata md = {attr, {0, 0, 0, 0, 0}};
@@ -180,44 +188,91 @@ putEntry(FILE *db, MirvakTree *tree, const Entry &e, MirvakDbAttribute attr)
   Rec_Len len = (Rec_Len)DbRecordLengthFor(e.text.data(), e.text.size(), attr);
   MirvakItem old = 0;
   i32 oldLen = 0;
+  char msg[200];
   MVTreeStatus found = MirvakTreeFind(tree, key, keyLen, &old);
-  if (found == -1) return failedTree("key " + e.key, tree);
+  if (found == -1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": " + msg;
   if (found == 2) {
     if (fseeko(db, (off_t)old, SEEK_SET) != 0 || ReadDbRecLength(db, &oldLen) != MV_OK || oldLen <= 0 ||
         oldLen > DBREC_MAX_LENGTH)
-      return failed("key " + e.key + ": the record it names is damaged");
+      return "key " + e.key + ": the record it names is damaged";
   }
+  errno = 0;
   Rec_Ptr at = H_emptyrec(tree, db, &len);
-  if (at == 0) return failed("key " + e.key + ": no place for the record (free-space error " +
-                             std::to_string(H_error_number(tree)) + ")");
+  if (at == 0)
+    return "key " + e.key + ": no place for the record (free-space error " + std::to_string(H_error_number(tree)) +
+           ")" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  errno = 0;
   MVStatus st = DbRecordWriteBytes(e.text.data(), e.text.size(), db, at, (size_t)len, &md);
-  if (st != MV_OK) return failedStatus("key " + e.key + ": writing the record", st);
+  if (st != MV_OK)
+    return "key " + e.key + ": writing the record: " +
+           (errno ? std::string(std::strerror(errno)) : std::string(MVStatusMessage(st)));
   MVTreeStatus ts = found == 2 ? MirvakTreeModify(tree, key, keyLen, old, key, keyLen, (MirvakItem)at, 0)
                                : MirvakTreeInsert(tree, key, keyLen, (MirvakItem)at, 0);
-  if (ts != 1) return failedTree("key " + e.key + ": indexing", tree);
+  if (ts != 1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
   if (found == 2 && H_add_hole(tree, db, (Rec_Ptr)old, oldLen) != 1)
-    return failed("key " + e.key + ": freeing the old record (free-space error " +
-                  std::to_string(H_error_number(tree)) + ")");
-  return 0;
+    return "key " + e.key + ": freeing the old record (free-space error " + std::to_string(H_error_number(tree)) + ")" +
+           (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  return "";
+}
+
+/* The folder part of a path, made absolute, and the name in it: two paths
+** name one file when both agree. */
+bool
+sameFile(const std::string &a, const std::string &b)
+{
+  auto split = [](const std::string &p, std::string *dir, std::string *name) {
+    size_t slash = p.rfind('/');
+    *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    *name = slash == std::string::npos ? p : p.substr(slash + 1);
+    char *real = realpath(dir->c_str(), nullptr);
+    if (real != nullptr) {
+      *dir = real;
+      free(real);
+    }
+  };
+  std::string da, na, db, nb;
+  split(a, &da, &na);
+  split(b, &db, &nb);
+  return da == db && na == nb;
+}
+
+/* An open or create of an index that failed, in words. */
+int
+failedOpen(const char *how, const std::string &path)
+{
+  char why[300];
+  MirvakTreeOpenFailureText(path.c_str(), why, sizeof why);
+  return failed(std::string(how[0] == 'c' ? "creating " : "opening ") + path +
+                (how[0] == 'c' ? "" : how[0] == 'w' ? " for writing" : " for reading") + ": " + why);
 }
 
 int
 cmdCreate(const std::string &dbPath, const std::string &treePath)
 {
-  struct stat sb;
   DBID d;
+  if (dbPath == treePath || sameFile(dbPath, treePath))
+    return failed("the record file and the index must be two files; nothing was created");
+  struct stat sb;
   if (stat(dbPath.c_str(), &sb) == 0) return failed(dbPath + ": already exists");
   if (stat(treePath.c_str(), &sb) == 0) return failed(treePath + ": already exists");
-  FILE *db = std::fopen(dbPath.c_str(), "w+xb");
-  if (db == nullptr) return failed(dbPath + ": " + std::strerror(errno));
+  /* both are made exclusively all the same: a file that appears meanwhile
+  ** is never truncated, and only what this run made is removed on failure */
+  FILE *db = std::fopen(dbPath.c_str(), "w+xbe");
+  if (db == nullptr) return failed("creating " + dbPath + ": " + std::strerror(errno));
+  MirvakTree *tree = MirvakTreeCreateNew(treePath.c_str(), 0);
+  if (tree == nullptr) {
+    int rc = failedOpen("c", treePath);
+    std::fclose(db);
+    std::remove(dbPath.c_str());
+    return rc;
+  }
   MirvakRandSeed((u32)std::time(nullptr) ^ ((u32)getpid() << 16)); /* the stamp's first counter */
   DbIdInitialize(&d);
   MVStatus st = DbRecFileWriteHeader(db);
   if (st == MV_OK) st = DbIdWrite(&d, db, 1);
-  int rc = st == MV_OK ? 0 : failedStatus(dbPath, st);
-  MirvakTree *tree = rc == 0 ? MirvakTreeCreateDefaultType(treePath.c_str()) : nullptr;
-  if (rc == 0 && tree == nullptr) rc = failedTree(treePath + ": cannot create", nullptr);
-  if (rc == 0 && ((st = DbIdWriteToTree(&d, tree)) != MV_OK || MirvakTreeFlush(tree) != 1))
+  if (st == MV_OK && (std::fflush(db) != 0 || cbio_fsync(fileno(db)) != 0)) st = MV_ERR_WRITE;
+  int rc = st == MV_OK ? 0 : failed(dbPath + ": " + std::strerror(errno ? errno : EIO));
+  if (rc == 0 && (DbIdWriteToTree(&d, tree) != MV_OK || MirvakTreeFlush(tree) != 1))
     rc = failedTree(treePath + ": writing the stamp", tree);
   MirvakTreeClose(tree);
   if (std::fclose(db) != 0 && rc == 0) rc = failed(dbPath + ": " + std::strerror(errno));
@@ -228,6 +283,24 @@ cmdCreate(const std::string &dbPath, const std::string &treePath)
   return rc;
 }
 
+/* Opens the pair: the index first (its lock covers the record file, and its
+** open undoes what a killed run left in it), then whatever that run left in
+** the record file, then the record file. */
+int
+openPair(const std::string &dbPath, const std::string &treePath, bool forWriting, MirvakTree **tree, FILE **db)
+{
+  *db = nullptr;
+  *tree = forWriting ? MirvakTreeOpen(treePath.c_str()) : MirvakTreeOpenReadOnly(treePath.c_str());
+  if (*tree == nullptr) return failedOpen(forWriting ? "w" : "r", treePath);
+  if (DbRecoverPair(dbPath.c_str(), *tree) != MV_OK)
+    return failed(dbPath + ": the file needs recovery: a change left unfinished cannot be undone here (" +
+                  std::strerror(errno ? errno : EACCES) + ")");
+  *db = std::fopen(dbPath.c_str(), forWriting ? "r+be" : "rbe");
+  if (*db == nullptr)
+    return failed("opening " + dbPath + (forWriting ? " for writing: " : " for reading: ") + std::strerror(errno));
+  return 0;
+}
+
 int
 cmdPut(bool coded, const std::string &dbPath, const std::string &treePath)
 {
@@ -236,19 +309,25 @@ cmdPut(bool coded, const std::string &dbPath, const std::string &treePath)
   DBID d;
   if (!readEntries(stdin, attr, &entries)) return 1;
   if (entries.empty()) return 0; /* nothing to change, not even the stamps */
-  FILE *db = std::fopen(dbPath.c_str(), "r+b");
-  if (db == nullptr) return failed(dbPath + ": " + std::strerror(errno));
-  MirvakTree *tree = MirvakTreeOpen(treePath.c_str());
-  int rc = tree == nullptr ? failedTree(treePath + ": cannot open", nullptr) : checkPair(db, tree, dbPath, &d);
-  MVStatus st;
-  if (rc == 0 && (st = DbIdTouchDbFile(&d, db)) != MV_OK) rc = failedStatus(dbPath, st);
-  for (size_t i = 0; rc == 0 && i < entries.size(); i++) rc = putEntry(db, tree, entries[i], attr);
-  /* the keys reach the disk before the stamp that says they are complete */
-  if (rc == 0 && MirvakTreeFlush(tree) != 1) rc = failedTree(treePath + ": writing", tree);
-  if (rc == 0 && ((st = DbIdWriteToTree(&d, tree)) != MV_OK || MirvakTreeFlush(tree) != 1))
-    rc = failedTree(treePath + ": writing the stamp", tree);
+  MirvakTree *tree = nullptr;
+  FILE *db = nullptr;
+  int rc = openPair(dbPath, treePath, true, &tree, &db);
+  if (rc == 0) rc = checkPair(db, tree, dbPath, &d);
+  if (rc == 0 && DbChangeBegin(db, dbPath.c_str(), tree) != MV_OK) rc = failed(dbPath + ": cannot start the change");
+  if (rc == 0) {
+    std::string why;
+    MVStatus st;
+    if ((st = DbIdTouchDbFile(&d, db)) != MV_OK) why = dbPath + ": " + MVStatusMessage(st);
+    for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries[i], attr);
+    if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp";
+    int err = 0;
+    if (!why.empty()) DbChangeAbort(tree);
+    else if (DbChangeCommit(tree, &err) != MV_OK)
+      why = "writing " + treePath + " and " + dbPath + ": " + std::strerror(err ? err : EIO);
+    if (!why.empty()) rc = failed(why + "; nothing was changed, both files are as they were");
+  }
   MirvakTreeClose(tree);
-  if (std::fclose(db) != 0 && rc == 0) rc = failed(dbPath + ": " + std::strerror(errno));
+  if (db != nullptr && std::fclose(db) != 0 && rc == 0) rc = failed(dbPath + ": " + std::strerror(errno));
   return rc;
 }
 
@@ -256,11 +335,14 @@ int
 cmdGet(const std::string &dbPath, const std::string &treePath, const std::string &key)
 {
   MirvakItem item = 0;
-  if (key.empty() || key.size() > MAX_KEY) return failed("a key is 1 to 512 bytes");
-  FILE *db = std::fopen(dbPath.c_str(), "rb");
-  if (db == nullptr) return failed(dbPath + ": " + std::strerror(errno));
-  MirvakTree *tree = MirvakTreeOpenReadOnly(treePath.c_str());
-  int rc = tree == nullptr ? failedTree(treePath + ": cannot open", nullptr) : 0;
+  DBID d;
+  if (key.empty()) return failed("empty key");
+  if (key.size() > MAX_KEY) return failed("a key is 1 to 512 bytes");
+  MirvakTree *tree = nullptr;
+  FILE *db = nullptr;
+  int rc = openPair(dbPath, treePath, false, &tree, &db);
+  /* a record file and an index of two different pairs must not mix */
+  if (rc == 0) rc = checkPair(db, tree, dbPath, &d);
   MVTreeStatus ts = rc == 0 ? MirvakTreeFind(tree, key.data(), (MVTreeKeyLen)key.size(), &item) : -1;
   if (rc == 0 && ts != 2) rc = ts == -1 ? failedTree(treePath, tree) : failed(key + ": not found");
   if (rc == 0) {
@@ -268,10 +350,11 @@ cmdGet(const std::string &dbPath, const std::string &treePath, const std::string
     size_t len = 0;
     MVStatus st = DbRecordReadBuf(db, (MVFpos)item, text, sizeof text, &len, nullptr);
     if (st != MV_OK) rc = failedStatus(key + ": record at " + std::to_string(item), st);
-    else if (std::fwrite(text, 1, len, stdout) != len || std::fputc('\n', stdout) == EOF) rc = failed("cannot write");
+    else if (std::fwrite(text, 1, len, stdout) != len || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+      rc = failed(std::string("writing to standard output: ") + std::strerror(errno));
   }
   MirvakTreeClose(tree);
-  std::fclose(db);
+  if (db != nullptr) std::fclose(db);
   return rc;
 }
 
@@ -280,13 +363,14 @@ cmdStamp(const std::string &dbPath)
 {
   DBID d;
   char line[200];
-  FILE *db = std::fopen(dbPath.c_str(), "rb");
-  if (db == nullptr) return failed(dbPath + ": " + std::strerror(errno));
+  FILE *db = std::fopen(dbPath.c_str(), "rbe");
+  if (db == nullptr) return failed("opening " + dbPath + " for reading: " + std::strerror(errno));
   MVStatus st = DbIdRead(&d, db, 1);
   std::fclose(db);
   if (st != MV_OK) return failedStatus(dbPath, st);
   DbIdString(&d, line, sizeof line);
-  std::printf("%s\n", line);
+  if (std::printf("%s\n", line) < 0 || std::fflush(stdout) != 0)
+    return failed(std::string("writing to standard output: ") + std::strerror(errno));
   return 0;
 }
 

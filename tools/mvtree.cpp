@@ -17,8 +17,13 @@
 **
 ** insert and delete read all of their input first and change nothing when a
 ** line is bad; an entry the index refuses ends the run there, with the
-** entries before it applied and written. Exit codes: 0 done (found, sound), 1
-** failed (not found, a fault), 2 wrong use.
+** entries before it applied and written. The run's changes reach the file
+** as one: a run that cannot write (a full disk) or is killed leaves the file
+** as it was, and the next open of the file undoes what a killed run left.
+** The file is locked while a run uses it (shared for reading): runs take
+** turns, and one that waits too long is refused. Exit codes: 0 done (found,
+** sound), 1 failed (not found, a fault, standard output not written), 2
+** wrong use.
 */
 #include "base/ch_tree.h"
 
@@ -181,6 +186,10 @@ ReadEntries(bool escaped, std::vector<Entry> *entries)
       complain(why.c_str());
       continue;
     }
+    if (e.key.empty()) {
+      complain("empty key");
+      continue;
+    }
     if (e.key.size() > 0x7FFF) {
       complain("the key is too long");
       continue;
@@ -224,18 +233,31 @@ MirvakTree *
 OpenOrSay(const char *path, bool readOnly)
 {
   MirvakTree *tree = readOnly ? MirvakTreeOpenReadOnly(path) : MirvakTreeOpen(path);
-  if (tree == nullptr) fprintf(stderr, "mvtree: %s: cannot open: %s\n", path, EngineError(nullptr).c_str());
+  if (tree == nullptr) {
+    char why[300];
+    MirvakTreeOpenFailureText(path, why, sizeof why);
+    fprintf(stderr, "mvtree: opening %s for %s: %s\n", path, readOnly ? "reading" : "writing", why);
+  }
   return tree;
 }
 
-/* Writes the changes and closes; false (said) when the writing failed. */
-bool
-CloseOrSay(MirvakTree *tree, const char *path)
+/* The engine's failure, with the system's reason when it has one. */
+std::string
+WriteError(MirvakTree *tree)
 {
-  bool ok = MirvakTreeFlush(tree) == MV_TREE_DONE;
-  if (!ok) fprintf(stderr, "mvtree: %s: cannot write: %s\n", path, EngineError(tree).c_str());
-  MirvakTreeClose(tree);
-  return ok;
+  std::string text = EngineError(tree);
+  int err = MirvakTreeSysError();
+  if (err != 0) text += std::string(" (") + strerror(err) + ")";
+  return text;
+}
+
+/* Whatever went to standard output got there: false (said) when not. */
+bool
+OutputWritten(void)
+{
+  if (fflush(stdout) == 0 && !ferror(stdout)) return true;
+  fprintf(stderr, "mvtree: writing to standard output: %s\n", strerror(errno));
+  return false;
 }
 
 int
@@ -251,17 +273,22 @@ Create(const char *path, const char *sizeText)
       return kExitUsage;
     }
   }
-  PlatFileInfo info;
-  if (plat_path_info(path, &info) == MV_OK && info.exists) {
-    fprintf(stderr, "mvtree: %s: exists already; remove it first to make a new index\n", path);
-    return kExitFailed;
-  }
-  MirvakTree *tree = MirvakTreeCreateBlockSize(path, (int)size);
+  /* made exclusively: a file that appears meanwhile is never replaced */
+  MirvakTree *tree = MirvakTreeCreateNew(path, (int)size);
   if (tree == nullptr) {
-    fprintf(stderr, "mvtree: %s: cannot create: %s\n", path, EngineError(nullptr).c_str());
+    if (MirvakTreeSysError() == EEXIST) {
+      fprintf(stderr, "mvtree: %s: exists already; remove it first to make a new index\n", path);
+    } else {
+      char why[300];
+      MirvakTreeOpenFailureText(path, why, sizeof why);
+      fprintf(stderr, "mvtree: creating %s: %s\n", path, why);
+    }
     return kExitFailed;
   }
-  return CloseOrSay(tree, path) ? kExitDone : kExitFailed;
+  bool ok = MirvakTreeFlush(tree) == MV_TREE_DONE;
+  if (!ok) fprintf(stderr, "mvtree: %s: cannot write: %s\n", path, WriteError(tree).c_str());
+  MirvakTreeClose(tree);
+  return ok ? kExitDone : kExitFailed;
 }
 
 /* insert (deleting false) or delete every entry of standard input. */
@@ -276,27 +303,44 @@ Change(const char *path, bool deleting, bool dup, bool escaped)
   ** same, but less plainly). */
   int blockSize = FileBlockSize(path);
   size_t maxKey = blockSize >= 28 ? (size_t)blockSize - 20 : 0x7FFF;
-  int rc = kExitDone;
+  std::string refused; /* why the entry of line refusedLine was not taken */
+  long refusedLine = 0;
+  size_t done = 0;
   for (const Entry &e : entries) {
     if (!deleting && e.key.size() > maxKey) {
-      fprintf(stderr, "mvtree: %s: line %ld: a key of %zu bytes is longer than this index allows (%zu)\n", path,
-              e.line, e.key.size(), maxKey);
-      rc = kExitFailed;
+      refused = "a key of " + std::to_string(e.key.size()) + " bytes is longer than this index allows (" +
+                std::to_string(maxKey) + ")";
+      refusedLine = e.line;
       break;
     }
     MVTreeKeyLen len = (MVTreeKeyLen)e.key.size();
     MVTreeStatus s = deleting ? MirvakTreeDelete(tree, e.key.data(), len, e.item)
                               : MirvakTreeInsert(tree, e.key.data(), len, e.item, dup);
     if (s != MV_TREE_DONE) {
-      fprintf(stderr, "mvtree: %s: line %ld: %s\n", path, e.line, EngineError(tree).c_str());
-      rc = kExitFailed;
+      refused = EngineError(tree);
+      refusedLine = e.line;
       break;
     }
+    done++;
   }
-  if (!CloseOrSay(tree, path)) rc = kExitFailed;
-  if (rc != kExitDone) fprintf(stderr, "mvtree: %s: the entries before that line were %s\n", path,
-                               deleting ? "deleted" : "inserted");
-  return rc;
+  /* the entries taken are committed as one; a write that fails (a full
+  ** disk) takes the file back to where it was before the run */
+  bool written = MirvakTreeFlush(tree) == MV_TREE_DONE;
+  std::string writeError = written ? std::string() : WriteError(tree);
+  MirvakTreeClose(tree);
+  const char *verb = deleting ? "deleted" : "inserted";
+  if (!written) {
+    fprintf(stderr, "mvtree: %s: cannot write: %s; nothing was %s, the file is as it was\n", path,
+            writeError.c_str(), verb);
+    return kExitFailed;
+  }
+  if (refusedLine == 0) return kExitDone;
+  if (done == 0)
+    fprintf(stderr, "mvtree: %s: line %ld: %s; nothing was %s\n", path, refusedLine, refused.c_str(), verb);
+  else
+    fprintf(stderr, "mvtree: %s: line %ld: %s; the entries before that line were %s\n", path, refusedLine,
+            refused.c_str(), verb);
+  return kExitFailed;
 }
 
 /* The key under the cursor; false when it cannot be read. */
@@ -354,6 +398,10 @@ Find(const char *path, const char *keyText, bool escaped)
     fprintf(stderr, "mvtree: %s\n", why.c_str());
     return kExitError;
   }
+  if (key.empty()) {
+    fprintf(stderr, "mvtree: empty key\n");
+    return kExitError;
+  }
   if (key.size() > 0x7FFF) {
     fprintf(stderr, "mvtree: the key is too long\n");
     return kExitError;
@@ -373,6 +421,7 @@ Find(const char *path, const char *keyText, bool escaped)
                         });
   MirvakTreeClose(tree);
   if (!ok) return kExitError;
+  if (!OutputWritten()) return kExitFailed;
   if (!found) fprintf(stderr, "mvtree: %s: not found\n", path);
   return found ? kExitDone : kExitFailed;
 }
@@ -389,7 +438,7 @@ Dump(const char *path, bool escaped)
     return true;
   });
   MirvakTreeClose(tree);
-  if (fflush(stdout) != 0) ok = false;
+  if (!OutputWritten()) ok = false;
   return ok ? kExitDone : kExitFailed;
 }
 
@@ -407,6 +456,7 @@ Check(const char *path)
     printf("%s: sound\n", path);
   }
   MirvakTreeClose(tree);
+  if (!OutputWritten()) rc = kExitFailed;
   return rc;
 }
 

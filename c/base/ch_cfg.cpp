@@ -30,6 +30,7 @@
 
 #include <glib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,18 +81,54 @@ static char impoptButtonMissingString[96];
 
 /* ---- Valued options of this module -------------------------------------- */
 
-static MVBool
-flagValue(const char *value)
+/* A value that does not parse for its key's kind is logged and not
+** applied: the option keeps the value it had (at start-up, its built-in
+** one). */
+static void
+valueNotUnderstood(const char *key, const char *value)
 {
-  /* anything but a leading "0" is on, the empty value included */
-  return value[0] != '0';
+  std::string line = std::string(key) + "=" + value;
+  AppendMessageToErrorLog("Option value not understood, so the option was left as it was:", line.c_str());
+}
+
+/* A whole decimal number (optional sign) into *n; 0 when value is anything
+** else. */
+static MVBool
+parseNumber(const char *value, long *n)
+{
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(value, &end, 10);
+  if (end == value || *end != 0 || errno == ERANGE) return 0;
+  *n = v;
+  return 1;
+}
+
+/* A flag: "0" (or any number 0) is off, any other number on; the empty
+** value is on, as the store has always read it. 0 when value is neither. */
+static MVBool
+parseFlag(const char *key, const char *value, MVBool *on)
+{
+  long n = 1;
+  if (value[0] != 0 && !parseNumber(value, &n)) {
+    valueNotUnderstood(key, value);
+    return 0;
+  }
+  *on = n != 0;
+  return 1;
 }
 
 static void readColorize(const char *value, int) { SetColorizeColorFromCfg(value); }
 static void writeColorize(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetColorizeColor()); }
 static void readDictPrefix(const char *value, int) { SetSNPrefixFromCfg(value); }
 static void writeDictPrefix(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetDictSNPrefixForCfg()); }
-static void readWinMax(const char *value, int) { CfgSetWinMaximized(flagValue(value)); }
+static void
+readWinMax(const char *value, int)
+{
+  MVBool on;
+  if (parseFlag("windowMaximized", value, &on)) CfgSetWinMaximized(on);
+}
+
 static void writeWinMax(CfgStorage *cs, const char *key) { CfgPrint(cs, key, CfgGetWinMaximized() ? "1" : "0"); }
 
 static void
@@ -114,9 +151,9 @@ writeSpecialKey(CfgStorage *cs, const char *key)
 static void
 readTabWidth(const char *value, int)
 {
-  char *end = nullptr;
-  long n = strtol(value, &end, 10);
-  if (end != value && *end == 0) CfgSetTabWidth(n);
+  long n;
+  if (parseNumber(value, &n)) CfgSetTabWidth(n); /* outside 1-100 the setter keeps the old width */
+  else valueNotUnderstood("optTabWidth", value);
 }
 
 static void writeTabWidth(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, CfgGetTabWidth()); }
@@ -349,7 +386,8 @@ applyOption(const char *key, const char *value, MVBool fromFile)
   if (e == nullptr) {
     if (fromFile && !outOfRange) holdLine(key, value);
   } else if (e->flag != nullptr) {
-    e->flag(flagValue(value));
+    MVBool on;
+    if (parseFlag(key, value, &on)) e->flag(on);
   } else if (e->read != nullptr) {
     e->read(value, slot);
   } else {
@@ -679,10 +717,11 @@ CfgOptionsFilePath(char *buf, size_t bufSize)
 }
 
 /* Sets a damaged options file aside, so writing the options at exit loses
-** none of it, and reports once. */
+** none of it, and reports once. lineNo 0: the file was not read at all. */
 static void
 setDamagedFileAside(const char *path, long lineNo, const char *why)
 {
+  MVBool noneRead = lineNo == 0;
   std::string aside = std::string(path) + ".damaged";
   char msg1[160], msg2[1200];
   PlatFileInfo info;
@@ -692,13 +731,14 @@ setDamagedFileAside(const char *path, long lineNo, const char *why)
   /* every name taken: renaming would replace a kept copy */
   MVBool nameFree = plat_path_info(aside.c_str(), &info) == MV_OK && !info.exists;
   if (nameFree && plat_path_rename(path, aside.c_str()) == MV_OK) {
-    snprintf(msg2, sizeof msg2, "It was kept as %s; the other options were read.", aside.c_str());
+    snprintf(msg2, sizeof msg2, noneRead ? "It was kept as %s." : "It was kept as %s; the other options were read.",
+             aside.c_str());
   } else {
     keepDamagedFile = 1;
     snprintf(msg2, sizeof msg2, "It could not be set aside, so %s will not be overwritten.", path);
   }
   if (lineNo > 0) snprintf(msg1, sizeof msg1, "The options file is damaged (line %ld: %s).", lineNo, why);
-  else snprintf(msg1, sizeof msg1, "The options file is damaged (%s).", why);
+  else snprintf(msg1, sizeof msg1, "The options file is %s, so no option was read from it.", why);
   SorryGenericError2(msg1, msg2);
 }
 
@@ -772,6 +812,8 @@ LoadSavedOptions(void)
     SorryGenericError2("The options file could not be read:", MVStatusMessage(st));
     return st;
   }
+  /* editors may start a UTF-8 file with a byte-order mark */
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   long badLine = 0;
   const char *why = CfgReadOptionsText(text.data(), text.size(), &badLine);
   if (why != nullptr) setDamagedFileAside(path, badLine, why);

@@ -161,7 +161,7 @@ DbIdWrite(const DBID *d, FILE *file, int ftype)
   if (d == nullptr || file == nullptr || at < 0 || d->dbidValid != DBID_MAGIC) return MV_ERR_PARAM;
   if (fseeko(file, at, SEEK_SET) != 0) return MV_ERR_SEEK;
   size_t n = (size_t)DbIdToBinary(d, b);
-  return std::fwrite(b, 1, n, file) == n && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+  return DbFileWrite(file, b, n) == MV_OK ? MV_OK : MV_ERR_WRITE;
 }
 
 MVStatus

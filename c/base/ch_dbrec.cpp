@@ -422,7 +422,7 @@ WriteDbRecLength(FILE *file, i32 len)
   uc b[6];
   if (file == nullptr || len == 0) return MV_ERR_PARAM;
   int n = encodeLength(len, b);
-  return std::fwrite(b, 1, n, file) == (size_t)n ? MV_OK : MV_ERR_WRITE;
+  return DbFileWrite(file, b, (size_t)n) == MV_OK ? MV_OK : MV_ERR_WRITE;
 }
 
 /* Reads and checks the length of a record (not a hole): 1..30,000. */
@@ -678,7 +678,7 @@ DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, si
   else if (len > 0)
     std::memcpy(&rec[k], s, len);
   k += n;
-  MVStatus st = std::fwrite(rec.data(), 1, k, file) == k && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+  MVStatus st = DbFileWrite(file, rec.data(), k) == MV_OK ? MV_OK : MV_ERR_WRITE;
   return st;
 }
 
@@ -747,7 +747,7 @@ WriteDbRecMetadata(FILE *file, MVFpos fpos, const MirvakDbRecMetadata *metadata)
   std::memcpy(out + 1, metadata->timestamp, 5);
   size_t k = (size_t)size;
   if (fseeko(file, at + DbRecLengthFieldSize(len), SEEK_SET) != 0) return MV_ERR_SEEK;
-  st = std::fwrite(out, 1, k, file) == k && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+  st = DbFileWrite(file, out, k) == MV_OK ? MV_OK : MV_ERR_WRITE;
   return st;
 }
 
@@ -775,7 +775,7 @@ DbRecFileWriteHeader(FILE *file)
   h[1] = DBREC_FIRST_RECORD - 4;
   std::memcpy(h + 2, "mirvakdb", 8);
   if (!seekTo(file, 0)) return MV_ERR_SEEK;
-  return std::fwrite(h, 1, sizeof h, file) == sizeof h && std::fflush(file) == 0 ? MV_OK : MV_ERR_WRITE;
+  return DbFileWrite(file, h, sizeof h) == MV_OK ? MV_OK : MV_ERR_WRITE;
 }
 
 MVStatus

@@ -114,6 +114,12 @@ MVStatus WriteDbRecMetadata(FILE *file, MVFpos fpos, const MirvakDbRecMetadata *
 /* Whether the record at fpos has the archive bit. */
 MVStatus UseDbFileFposAskDbAttrArchiveBitIsSet(FILE *dbFile, MVFpos fpos, MVBool *archiveBitIsSet);
 
+/* Writes n bytes at the file's current position and leaves it after them.
+** Every write of a record file goes through here: while a change of the
+** file is under way (ch_dbjrnl.h), the bytes written over are saved first.
+** MV_OK, MV_ERR_SEEK, MV_ERR_WRITE. */
+MVStatus DbFileWrite(FILE *file, const void *buf, size_t n);
+
 /* ---- The file header --------------------------------------------------- */
 
 /* Writes the first DBREC_FIRST_RECORD bytes of a new record file: the header

@@ -195,6 +195,21 @@ ErrorLogPath(char *path, size_t pathSize)
   return n > 0 && (size_t)n < pathSize;
 }
 
+/* Headless runs have no one to show a report to: each report taken is also
+** printed to standard error, as its dialog would show it. */
+static void ReportLines(SorryCategory c, char *line1, size_t line1Size, const char **first, const char **second);
+
+static void
+EchoReport(SorryCategory c)
+{
+  if (plat_backend() != PLAT_BACKEND_HEADLESS) return;
+  char line1[256];
+  const char *first, *second;
+  ReportLines(c, line1, c == CAT_BUFPOOL ? 256 : 128, &first, &second);
+  if (c == CAT_REGEX) first = "The search pattern is not a valid regular expression.";
+  fprintf(stderr, "mirvak: %s%s%s\n", first, second ? " " : "", second ? second : "");
+}
+
 /* ---- Recording reports ---------------------------------------------- */
 
 void
@@ -207,6 +222,7 @@ SorryNoMemory(int where)
   snprintf(num, sizeof num, "%d", where);
   AppendMessageToErrorLog("SorryNoMemory", num);
   SorryBeep();
+  EchoReport(CAT_RAM);
 }
 
 void
@@ -218,6 +234,7 @@ SorryDiskFull(int where)
   char num[24];
   snprintf(num, sizeof num, "%d", where);
   AppendMessageToErrorLog("SorryDiskFull", num); /* no beep: the disk may be busy failing */
+  EchoReport(CAT_DISK);
 }
 
 void
@@ -226,6 +243,7 @@ SorryTooManyWindows(void)
   if (!CanRecord(CAT_WINDOWS)) return;
   MarkPending(CAT_WINDOWS);
   SorryBeep();
+  EchoReport(CAT_WINDOWS);
 }
 
 void
@@ -234,6 +252,7 @@ SorryFileNotFound(const char *fileName)
   if (!RecordWithText(CAT_UNFOUND_FILE, &unfoundFileName, fileName, 4800)) return;
   AppendMessageToErrorLog("SorryFileNotFound", unfoundFileName);
   SorryBeep();
+  EchoReport(CAT_UNFOUND_FILE);
 }
 
 void
@@ -242,6 +261,7 @@ SorryDatabaseFileError(const char *message)
   if (!RecordWithText(CAT_DATABASE_FILE, &databaseFileErrorMessage, message, 4850)) return;
   AppendMessageToErrorLog("SorryDatabaseFileError", databaseFileErrorMessage);
   SorryBeep();
+  EchoReport(CAT_DATABASE_FILE);
 }
 
 void
@@ -257,6 +277,7 @@ SorryGenericError2(const char *message1, const char *message2)
   AppendMessageToErrorLog("GenericError", genericErrorMessage);
   if (genericErrorMessage2) AppendMessageToErrorLog("GenericError", genericErrorMessage2);
   SorryBeep();
+  EchoReport(CAT_GENERIC_ERROR);
 }
 
 void
@@ -278,6 +299,7 @@ ReallySorryGenericWarning2(const char *message1, const char *message2, MVBool *s
   warningStop = stop;
   MarkPending(CAT_GENERIC_WARNING); /* warnings are not logged */
   SorryBeep();
+  EchoReport(CAT_GENERIC_WARNING);
 }
 
 void
@@ -295,6 +317,7 @@ SorryCBTError(const char *message1, const char *message2)
   MarkPending(CAT_CBT);
   AppendMessageToErrorLog(OrEmpty(message1), OrEmpty(message2));
   SorryBeep();
+  EchoReport(CAT_CBT);
 }
 
 void
@@ -329,6 +352,7 @@ SorryBufpoolError(MVStatus status, long line)
   snprintf(text, sizeof text, "status=[%s], line=%ld", MVStatusMessage(status), line);
   AppendMessageToErrorLog("SorryBufpoolError", text);
   SorryBeep();
+  EchoReport(CAT_BUFPOOL);
 }
 
 void
@@ -342,6 +366,7 @@ SorryInvalidStruct(const char *structName, long line)
   snprintf(text, sizeof text, "%s-%ld", OrEmpty(structName), line);
   AppendMessageToErrorLog("SorryInvalidStruct", text);
   SorryBeep();
+  EchoReport(CAT_BAD_STRUCT);
 }
 
 void
@@ -351,6 +376,7 @@ SorryImageError(const char *message, int where)
   badImageWhere = where;
   AppendMessageToErrorLog("SorryImageError", imageErrorMessage);
   SorryBeep();
+  EchoReport(CAT_IMAGE);
 }
 
 void
@@ -359,6 +385,7 @@ SorryRegexWarning(void)
   if (!CanRecord(CAT_REGEX)) return;
   MarkPending(CAT_REGEX); /* the report itself is the pending regex document */
   SorryBeep();
+  EchoReport(CAT_REGEX);
 }
 
 /* ---- Other operations ----------------------------------------------- */

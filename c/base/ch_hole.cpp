@@ -128,7 +128,7 @@ H_putlen(FILE *file, Rec_Ptr ptr, Rec_Len len)
   if (fseeko(file, (off_t)ptr + field, SEEK_SET) != 0) return fail(HOLE_ERR_SEEK);
   for (Rec_Len left = len; left > 0;) {
     size_t n = left < (Rec_Len)sizeof zeros ? (size_t)left : sizeof zeros;
-    if (std::fwrite(zeros, 1, n, file) != n) return fail(HOLE_ERR_WRITE);
+    if (DbFileWrite(file, zeros, n) != MV_OK) return fail(HOLE_ERR_WRITE);
     left -= (Rec_Len)n;
   }
   if (std::fflush(file) != 0) return fail(HOLE_ERR_WRITE);

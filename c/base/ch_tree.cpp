@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "cbt.h"
 #include "base/ch_err.h"
@@ -25,6 +26,7 @@
 struct MirvakTree {
   MVTreeType type; /* MV_TREE_TYPE_CBT while cbt is an engine handle; 0 once closed */
   Cbtree *cbt;     /* the engine's handle, null for a type the engine does not know */
+  MVBool flushFailed; /* a flush told its caller that the writing failed */
 };
 
 #define POOL_MIN_BUFFERS 8   /* buffers the pool must get */
@@ -164,6 +166,16 @@ MirvakTreeCreateBlockSize(const char *fullPath, int blockSize)
 }
 
 MirvakTree *
+MirvakTreeCreateNew(const char *fullPath, int blockSize)
+{
+  MirvakTree *tree = newHandle(5821);
+  if (tree == nullptr) return nullptr;
+  if (blockSize == 0) blockSize = MV_TREE_BLOCK_SIZE;
+  if (blockSize < 0 || blockSize > 0x7FFF) blockSize = 0x7FFF;
+  return adopt(tree, cbcreate_new(fullPath, nullptr, (int16_t)blockSize));
+}
+
+MirvakTree *
 MirvakTreeCreate(const char *fullPath, MVTreeType treeType)
 {
   if (treeType != MV_TREE_TYPE_CBT) {
@@ -212,17 +224,67 @@ MVTreeStatus
 MirvakTreeFlush(MirvakTree *tree)
 {
   if (!isEngineTree(tree)) return MV_TREE_ERROR;
-  return MVTreeStatusFromCbt(cbflush(tree->cbt));
+  MVTreeStatus st = MVTreeStatusFromCbt(cbflush(tree->cbt));
+  if (st != MV_TREE_DONE) tree->flushFailed = 1;
+  return st;
+}
+
+MVTreeStatus
+MirvakTreeRollback(MirvakTree *tree)
+{
+  if (!isEngineTree(tree)) return MV_TREE_ERROR;
+  return MVTreeStatusFromCbt(cbrollback(tree->cbt));
+}
+
+MVTreeStatus
+MirvakTreeChangeCounter(MirvakTree *tree, u32 *counter)
+{
+  uint32_t c = 0;
+  if (!isEngineTree(tree) || cbcounter(tree->cbt, &c) != CBT_DONE) return MV_TREE_ERROR;
+  if (counter) *counter = c;
+  return MV_TREE_DONE;
+}
+
+int
+MirvakTreeSysError(void)
+{
+  return cbsyserr();
+}
+
+MVBool
+MirvakTreeFileInUse(void)
+{
+  return cberrcode() == CBE_BUSY;
+}
+
+void
+MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
+{
+  if (msg == nullptr || msgSize == 0) return;
+  struct stat st;
+  int err = cbsyserr();
+  if (cberrcode() == CBE_BUSY)
+    snprintf(msg, msgSize, "%s", cberrmsg(CBE_BUSY));
+  else if (cberrcode() == CBE_RECOVER)
+    snprintf(msg, msgSize, "%s%s%s", cberrmsg(CBE_RECOVER), err ? ": " : "", err ? strerror(err) : "");
+  else if (err != 0)
+    snprintf(msg, msgSize, "%s", strerror(err));
+  else if (path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    snprintf(msg, msgSize, "the file is empty");
+  else
+    engineErrorText(msg, msgSize);
 }
 
 void
 MirvakTreeClose(MirvakTree *tree)
 {
   if (tree == nullptr) return;
-  if (tree->type == MV_TREE_TYPE_CBT && tree->cbt != nullptr && cbclose(tree->cbt) != CBT_DONE) {
+  if (tree->type == MV_TREE_TYPE_CBT && tree->cbt != nullptr && cbclose(tree->cbt) != CBT_DONE &&
+      !(tree->flushFailed && cberrcode() == CBE_FLUSH)) {
     /* The changed blocks could not be written. Nobody can ask a close for
-    ** its result, so the loss is reported here; the engine keeps the handle
-    ** and tries again when it stops. */
+    ** its result, so the loss is reported here, unless a flush told its
+    ** caller already; the engine keeps a handle it could not close and
+    ** tries again when it stops. */
     SorryMirvakTree(tree, "MirvakTreeClose", 1);
   }
   tree->type = 0;

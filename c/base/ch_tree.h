@@ -49,12 +49,34 @@ MirvakTree *MirvakTreeCreateDefaultType(const char *fullPath);
 /* Create with another block size (the engine's minimum 28 up to 8,192): for
 ** the index tool and tests that want many small blocks. */
 MirvakTree *MirvakTreeCreateBlockSize(const char *fullPath, int blockSize);
+/* Creates only a file that does not exist yet (never replacing one made in
+** the meantime); blockSize 0 is 8,192. */
+MirvakTree *MirvakTreeCreateNew(const char *fullPath, int blockSize);
 /* mode 'r' read-only, 'w' read-write, 'c' create. With warn, a failed open
 ** is reported as a database-file error and an index error. */
 MirvakTree *TreeOpenFullPath(const char *fullPath, char mode, MVBool warn);
-/* Writes the file's changed blocks now: 1, or -1 when a write failed. A
-** close writes them too but cannot say that it failed (it reports it). */
+/* Commits: the changes since the last commit reach the file whole, or (-1,
+** a write failed) the file stays as it was at the last commit and every
+** later call on it fails until it is closed. A close commits too but cannot
+** say that it failed (it reports it, unless a flush reported it already).
+** Changes are journaled, so a crash leaves the file as at its last commit;
+** an open takes a lock (shared for reading, exclusive for writing) and
+** undoes what a crashed program left half-done. */
 MVTreeStatus MirvakTreeFlush(MirvakTree *tree);
+/* Drops every change since the last commit: 1, or -1. */
+MVTreeStatus MirvakTreeRollback(MirvakTree *tree);
+/* The change counter of the file's last commit, which every commit that
+** changes the file moves on: 1, or -1. */
+MVTreeStatus MirvakTreeChangeCounter(MirvakTree *tree, u32 *counter);
+/* The system's error number of the engine's last failed file operation
+** (0 when the failure was not the system's), and whether that failure was
+** another program holding the file. */
+int MirvakTreeSysError(void);
+MVBool MirvakTreeFileInUse(void);
+/* Why the last open or create of path failed, in words: the system's reason
+** (missing, a folder, no permission), "the file is empty", "the file is in
+** use by another program", or the engine's error. */
+void MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize);
 /* Closes and frees the handle; null is ignored. */
 void MirvakTreeClose(MirvakTree *tree);
 

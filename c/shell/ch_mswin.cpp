@@ -3,16 +3,24 @@
 **
 ** MirvakMain reads the command line ("/?", "/P", "/L phrase" or a file's
 ** path), keeps the program to one running copy (a second start hands its
-** argument to the running copy through the platform's instance socket and
-** ends with exit code 210), runs the start-up order (ch_init), starts the
-** 250 ms application timer and runs the message loop until the quit message.
+** argument, a path made absolute, to the running copy through the
+** platform's instance socket and ends with exit code 210, before it ever
+** opens the display; a start that can neither take the instance lock nor
+** reach its holder ends with 211 and never runs beside it), runs the
+** start-up order (ch_init), starts the 250 ms application timer and runs the
+** message loop until the quit message. The running copy looks for a file it
+** is given, its own or handed over, so a missing one is reported where the
+** user looks.
 ** WndProc, the procedure of every main window, turns platform messages into
 ** MirvakEvents for the dispatchers. This module also owns main window
 ** creation and placement, the small window geometry calls the shell uses,
 ** and MirdowsBox, the plain message box.
 **
-** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION;
-** MirvakFinish then runs once and the loop ends with exit code 0.
+** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION
+** (one that comes during start-up waits for the main window, and boxes open
+** meanwhile end unanswered); MirvakFinish then runs once and the loop ends
+** with exit code 0. A main window destroyed from outside is closed as by
+** the user, so the last one gone ends the program through the same quit.
 */
 #include "shell/ch_mswin.h"
 
@@ -37,6 +45,7 @@
 #include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 static const char commandLineHelp[] =
     "mirvak [pathname | /P | /L phrase | /?]\nStarts Mirvak, or switches to it.\n"
@@ -309,19 +318,42 @@ StartsWithLookup(const char *arg)
   return strncasecmp(arg, "/L ", 3) == 0;
 }
 
+/* The file named by an absolute path from the command line: itself when it
+** exists, else the first match of it as a pattern; empty (after recording
+** "File not found:") when nothing matches. The running copy does this for a
+** second start's argument too, so a missing file is reported where the user
+** looks, as on a first start. */
+static std::string
+FindArgumentFile(const std::string &path)
+{
+  PlatFileInfo info = {};
+  if (plat_path_info(path.c_str(), &info) == MV_OK && info.exists) return path;
+  std::string found;
+  glob_t g = {};
+  if (glob(path.c_str(), 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = g.gl_pathv[0];
+  globfree(&g);
+  if (found.empty()) SorryFileNotFound(path.c_str());
+  return found;
+}
+
 /* Acts on a command-line or handed-over argument: "/P", "/L phrase", or an
 ** absolute path. */
 static void
 ActOnArgument(const std::string &arg)
 {
   if (arg.empty()) return;
-  if (getenv("MIRVAK_TRACE_ARGUMENTS")) fprintf(stderr, "mirvak: argument: %s\n", arg.c_str());
-  if (strcasecmp(arg.c_str(), "/P") == 0)
-    PasteInNewWindow();
-  else if (StartsWithLookup(arg.c_str()))
-    DoLookupWord(arg.c_str() + 3);
-  else
-    OpenFileInNewWindow(nullptr, arg.c_str());
+  /* tests follow what is acted on through MIRVAK_TRACE_ARGUMENTS */
+  const char *trace = getenv("MIRVAK_TRACE_ARGUMENTS");
+  MVBool paste = strcasecmp(arg.c_str(), "/P") == 0;
+  if (paste || StartsWithLookup(arg.c_str())) {
+    if (trace) fprintf(stderr, "mirvak: argument: %s\n", arg.c_str());
+    if (paste) PasteInNewWindow();
+    else DoLookupWord(arg.c_str() + 3);
+  } else {
+    std::string file = FindArgumentFile(arg);
+    if (trace && !file.empty()) fprintf(stderr, "mirvak: argument: %s\n", file.c_str());
+    if (!file.empty()) OpenFileInNewWindow(nullptr, file.c_str());
+  }
 }
 
 /* The absolute form of a path (the current folder is prepended to a relative
@@ -339,39 +371,27 @@ AbsolutePath(const std::string &path)
   return cwd + path;
 }
 
-/* The file named on the command line: itself when it exists, else the first
-** match of it as a pattern; empty (after recording "File not found:") when
-** nothing matches. */
-static std::string
-FindArgumentFile(const std::string &path)
-{
-  PlatFileInfo info = {};
-  if (plat_path_info(path.c_str(), &info) == MV_OK && info.exists) return AbsolutePath(path);
-  std::string found;
-  glob_t g = {};
-  if (glob(path.c_str(), 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = AbsolutePath(g.gl_pathv[0]);
-  globfree(&g);
-  if (found.empty()) SorryFileNotFound(path.c_str());
-  return found;
-}
-
-/* The argument from the command line (the program's name and "--headless"
-** already removed): "/P", "/L " + phrase, an absolute path, or empty. */
+/* The argument from the command line ("--headless" left out): "/P",
+** "/L " + phrase, an absolute path (not yet looked for: the running copy
+** does that), or empty. */
 static std::string
 DecideArgument(int argc, char **argv)
 {
-  if (argc < 2) return std::string();
-  const char *first = argv[1];
+  std::vector<const char *> args;
+  for (int i = 1; i < argc; i++)
+    if (strcmp(argv[i], "--headless") != 0) args.push_back(argv[i]);
+  if (args.empty()) return std::string();
+  const char *first = args[0];
   if (strcasecmp(first, "/P") == 0) return "/P";
   if (strcasecmp(first, "/L") == 0 || StartsWithLookup(first)) {
     /* "/L phrase" may come as one argument or split by the shell */
     std::string phrase = strcasecmp(first, "/L") == 0 ? "" : first + 3;
-    for (int i = 2; i < argc; i++) phrase += (phrase.empty() ? "" : " ") + std::string(argv[i]);
+    for (size_t i = 1; i < args.size(); i++) phrase += (phrase.empty() ? "" : " ") + std::string(args[i]);
     return "/L " + phrase;
   }
   std::string path = first;
   while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
-  return path.empty() ? path : FindArgumentFile(path);
+  return path.empty() ? path : AbsolutePath(path);
 }
 
 /* ---- Quitting ------------------------------------------------------- */
@@ -624,22 +644,44 @@ FirstArgument(int argc, char **argv)
   return nullptr;
 }
 
+/* A message the platform could not address to a window (the window it was
+** meant for is gone): the application timer, the end of the session, a
+** close from SIGINT and a hand-over all go to the current main window. */
+static void
+AddressToMainWindow(PlatMsg *msg)
+{
+  switch (msg->kind) {
+  case PM_TIMER:
+  case MV_MSG_HANDOVER: MakeSureMirvakHasAWindow(); break;
+  case PM_ENDSESSION:
+  case PM_CLOSE: break;
+  default: return;
+  }
+  msg->win = GetMirvakWindow();
+  if (msg->win == nullptr && msg->kind == PM_ENDSESSION) {
+    /* no window to tell: end the session here */
+    StopAppTimer();
+    MirvakFinish();
+    plat_post_quit(0);
+  }
+}
+
 static int
 RunMessageLoop(void)
 {
   PlatMsg msg = {};
   while (plat_get_message(&msg)) {
-    if (msg.kind == PM_TIMER && msg.win == nullptr) {
-      /* the application timer has no window: it goes to the current main window */
-      MakeSureMirvakHasAWindow();
-      msg.win = GetMirvakWindow();
-    }
+    if (msg.win == nullptr) AddressToMainWindow(&msg);
     if (msg.win && MirvakTranslateAccelerator(&msg) != MV_OK) plat_dispatch_message(&msg);
     plat_msg_clear(&msg);
   }
   plat_msg_clear(&msg);
   return plat_quit_code();
 }
+
+/* How long a start waits for a running copy that holds the lock but does
+** not listen yet (it is starting) or any more (it is ending). */
+#define INSTANCE_WAIT_MS 10000
 
 int
 MirvakMain(int argc, char **argv)
@@ -654,27 +696,32 @@ MirvakMain(int argc, char **argv)
   char exeFolder[4096] = "";
   if (plat_special_folder(PLAT_FOLDER_EXE, exeFolder, sizeof exeFolder) == MV_OK) strcat(exeFolder, "/");
 
-  /* A running copy takes the argument; this one then ends without a display. */
-  int lock = plat_instance_lock();
+  /* Either this copy runs, holding the lock, or the running copy takes the
+  ** argument and this one ends, without ever opening the display. */
+  std::string arg = DecideArgument(argc, argv);
+  PlatInstance inst = plat_instance_start(arg.c_str(), INSTANCE_WAIT_MS);
+  if (inst == PLAT_INSTANCE_HANDED_OVER) return MIRVAK_EXIT_HANDED_OVER;
+  if (inst != PLAT_INSTANCE_FIRST) {
+    MirdowsBox(inst == PLAT_INSTANCE_ERROR
+                   ? "Mirvak cannot make its private folder, so it cannot tell whether it is already running."
+                   : "Mirvak is already running but did not answer, so this copy ends.");
+    return MIRVAK_EXIT_NOT_ANSWERED;
+  }
+
   MVBool wantHeadless = 0;
   for (int i = 1; i < argc; i++)
     if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
   if (plat_init(&argc, &argv, wantHeadless) != MV_OK) {
-    fputs("mirvak: cannot open the display\n", stderr);
-    return 255;
+    fputs("mirvak: cannot open the display; to run without one, start \"mirvak --headless\".\n", stderr);
+    plat_instance_unlock();
+    return MIRVAK_EXIT_NO_DISPLAY;
   }
-  std::string arg = DecideArgument(argc, argv);
-  if (lock == 0) {
-    if (plat_instance_handover(arg.c_str()) == MV_OK) {
-      plat_shutdown();
-      return MIRVAK_EXIT_HANDED_OVER;
-    }
-    MirdowsBox("Mirvak was running but it had no window.");
-  }
+  plat_session_watch(nullptr); /* an end of the session during start-up ends it too */
 
   MirvakInitialize(exeFolder);
   PlatWindow *main = GetMirvakWindow();
-  if (lock == 1) plat_instance_listen(main);
+  if (plat_instance_listen(main) != MV_OK)
+    AppendMessageToErrorLog("Second starts cannot reach this copy:", "its hand-over socket could not be made.");
   plat_session_watch(main);
 
   if (!arg.empty()) {
@@ -689,7 +736,7 @@ MirvakMain(int argc, char **argv)
 
   int code = RunMessageLoop();
   StopAppTimer();
-  if (lock == 1) plat_instance_unlock();
+  plat_instance_unlock();
   plat_shutdown();
   return code;
 }

@@ -15,6 +15,12 @@
 
 /* The exit code of a second start that handed its argument over (1234 & 255). */
 #define MIRVAK_EXIT_HANDED_OVER 210
+/* The exit code of a start that could neither become the running copy nor
+** hand its argument to the one running. */
+#define MIRVAK_EXIT_NOT_ANSWERED 211
+/* The exit code when there is no display to open (and --headless was not
+** asked for). */
+#define MIRVAK_EXIT_NO_DISPLAY 255
 
 /* The whole program: command line, single instance, start-up, message loop.
 ** Returns the process's exit code. */

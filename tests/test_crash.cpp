@@ -1,0 +1,509 @@
+/*
+** The index and database tools under crashes, full disks and concurrent
+** writers, run as processes: runs killed at random moments are wholly
+** present or wholly absent, a run that cannot write leaves its files as they
+** were, parallel writers either finish whole or are refused, and a change a
+** dead program left half-done is undone by whichever tool comes next.
+*/
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/ch_dbid.h"
+#include "base/ch_dbjrnl.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_hole.h"
+#include "base/ch_tree.h"
+#include "cbt.h"
+#include "mvtest.h"
+
+namespace {
+
+bool
+exists(const std::string &p)
+{
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+/* Every entry of an index (key -> items), read in this process, whose open
+** undoes what a killed run left; sound is false when the check fails. */
+struct Contents {
+  bool sound = false;
+  std::string fault;
+  std::multimap<std::string, uint32_t> entries;
+};
+
+Contents
+ReadIndex(const std::string &path)
+{
+  Contents c;
+  MirvakTree *t = MirvakTreeOpenReadOnly(path.c_str());
+  if (t == nullptr) {
+    c.fault = "cannot open";
+    return c;
+  }
+  char msg[300];
+  c.sound = MirvakTreeCheck(t, msg, sizeof msg) == MV_TREE_DONE;
+  c.fault = msg;
+  MirvakItem item = 0;
+  for (MVTreeStatus s = MirvakTreeHead(t, &item); c.sound && s == MV_TREE_DONE; s = MirvakTreeNext(t, &item)) {
+    MVTreeKeyLen len = 0;
+    MirvakTreeKeyLength(t, &len);
+    std::string k((size_t)len + 1, '\0');
+    MirvakTreeKey(t, k.data(), k.size());
+    k.resize(len);
+    c.entries.emplace(k, item);
+  }
+  MirvakTreeClose(t);
+  return c;
+}
+
+/* The texts of a dictionary pair by key, read in this process after its
+** recovery; empty fault when the pair is sound and its stamps agree. */
+struct Pair {
+  std::string fault;
+  std::map<std::string, std::string> texts;
+};
+
+Pair
+ReadPair(const std::string &db, const std::string &tree)
+{
+  Pair p;
+  MirvakTree *t = MirvakTreeOpenReadOnly(tree.c_str());
+  if (t == nullptr) return p.fault = "index will not open", p;
+  char msg[300];
+  FILE *f = nullptr;
+  DBID a, b;
+  if (DbRecoverPair(db.c_str(), t) != MV_OK) p.fault = "recovery";
+  else if (MirvakTreeCheck(t, msg, sizeof msg) != MV_TREE_DONE) p.fault = msg;
+  else if ((f = fopen(db.c_str(), "rb")) == nullptr) p.fault = "record file will not open";
+  else if (DbIdRead(&a, f, 1) != MV_OK || DbIdReadFromTree(&b, t) != MV_OK || DbIdCompare(&a, &b) != 0)
+    p.fault = "stamps differ";
+  MirvakItem item = 0;
+  for (MVTreeStatus s = MirvakTreeHead(t, &item); p.fault.empty() && s == MV_TREE_DONE; s = MirvakTreeNext(t, &item)) {
+    MVTreeKeyLen len = 0;
+    MirvakTreeKeyLength(t, &len);
+    std::string k((size_t)len + 1, '\0');
+    MirvakTreeKey(t, k.data(), k.size());
+    k.resize(len);
+    if (k.empty() || (uint8_t)k[0] == 0 || (uint8_t)k[0] >= HOLE_OFFSET_KEY) continue; /* stamp, holes */
+    static char text[DBREC_MAX_TEXT + 1];
+    size_t n = 0;
+    if (DbRecordReadBuf(f, (MVFpos)item, text, sizeof text, &n, nullptr) != MV_OK) p.fault = "record of " + k;
+    else p.texts[k] = std::string(text, n);
+  }
+  if (f) fclose(f);
+  MirvakTreeClose(t);
+  return p;
+}
+
+class Crash : public ::testing::Test {
+protected:
+  std::string dir;
+  void SetUp() override
+  {
+    MirvakTreeInitialize();
+    dir = MvTestDir(std::string("crash-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override
+  {
+    cbsetiofault(nullptr);
+    MirvakTreeFinish();
+  }
+  /* Runs a tool to its end: exit code, with its errors in *err. */
+  int Run(const std::vector<std::string> &args, const std::string &input, std::string *err = nullptr,
+          long long sizeLimit = 0, std::string *out = nullptr)
+  {
+    std::string in = dir + "/in", o = dir + "/out", e = dir + "/err";
+    MvTestWriteFile(in, input);
+    int code = MvTestWaitTool(MvTestStartTool(args, in, o, e, sizeLimit));
+    if (err) *err = MvTestReadFile(e);
+    if (out) *out = MvTestReadFile(o);
+    return code;
+  }
+};
+
+/* Occurrences of text in s. */
+int
+Count(const std::string &s, const std::string &text)
+{
+  int n = 0;
+  for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) n++;
+  return n;
+}
+
+/* Runs a tool and kills it (SIGKILL) at a random moment within about the
+** time a run takes, which it learns as it goes, so the kills land before,
+** during and after the run's work however loaded the machine is. */
+struct Killer {
+  std::string dir;
+  std::mt19937 rng;
+  double typical = 40.0; /* ms */
+  int killed = 0, finished = 0;
+  std::string err;
+  Killer(const std::string &d, unsigned seed) : dir(d), rng(seed) {}
+  /* The exit code; letFinish runs it to its end. */
+  int Run(const std::vector<std::string> &args, const std::string &input, bool letFinish)
+  {
+    std::string in = dir + "/in", out = dir + "/out", e = dir + "/err";
+    MvTestWriteFile(in, input);
+    auto start = std::chrono::steady_clock::now();
+    int pid = MvTestStartTool(args, in, out, e);
+    if (!letFinish) {
+      usleep((useconds_t)(std::uniform_real_distribution<double>(0, 1.3 * typical)(rng) * 1000));
+      kill(pid, SIGKILL);
+    }
+    int code = MvTestWaitTool(pid);
+    err = MvTestReadFile(e);
+    if (code == 0) {
+      finished++;
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      typical = 0.8 * typical + 0.2 * ms;
+    } else {
+      killed++;
+      typical *= 1.1;
+    }
+    return code;
+  }
+};
+
+/* mvtree insert and delete runs killed at random moments: after each, the
+** index is sound, every finished run is there whole, and a killed run is
+** wholly present or wholly absent. */
+TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
+{
+  std::string file = dir + "/t";
+  ASSERT_EQ(Run({"mvtree", "create", file, "256"}, ""), 0);
+  std::mt19937 rng(35);
+  struct RunRec {
+    int n;
+    bool present;
+  };
+  std::map<int, RunRec> runs;
+  Killer killer(dir, 35);
+  const int rounds = 220;
+  for (int r = 1; r <= rounds; r++) {
+    std::vector<int> live;
+    for (auto &[id, rec] : runs)
+      if (rec.present) live.push_back(id);
+    bool deleting = !live.empty() && rng() % 10 < 3;
+    int id = deleting ? live[rng() % live.size()] : r;
+    if (!deleting) runs[id] = {20 + (int)(rng() % 200), false};
+    std::string input;
+    for (int i = 0; i < runs[id].n; i++) input += "r" + std::to_string(id) + "-" + std::to_string(i) + "\t" + std::to_string(id) + "\n";
+    int code = killer.Run({"mvtree", deleting ? "delete" : "insert", file}, input, r % 4 == 0);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "round " << r << ": " << code << " " << killer.err;
+    Contents c = ReadIndex(file);
+    ASSERT_TRUE(c.sound) << "round " << r << ": " << c.fault;
+    std::map<int, int> counts;
+    for (auto &[k, item] : c.entries) counts[(int)item]++;
+    for (auto &[rid, rec] : runs) {
+      int have = counts[rid];
+      if (rid == id && code != 0) {
+        ASSERT_TRUE(have == 0 || have == rec.n) << "round " << r << ": run " << rid << " is half there (" << have << ")";
+        rec.present = have == rec.n;
+      } else if (rid == id) {
+        rec.present = !deleting;
+      }
+      ASSERT_EQ(have, rec.present ? rec.n : 0) << "round " << r << ": run " << rid;
+    }
+    if (r % 50 == 0) {
+      std::string e;
+      ASSERT_EQ(Run({"mvtree", "check", file}, "", &e), 0) << e;
+    }
+  }
+  printf("%d runs killed, %d finished\n", killer.killed, killer.finished);
+  EXPECT_GT(killer.killed, 10);
+  EXPECT_GT(killer.finished, 10);
+  /* a run killed while it made its journal leaves one shorter than its
+  ** header, which is set aside; nothing else is */
+  for (int i = 0; i < 100; i++) {
+    std::string bad = file + "-journal.bad" + (i == 0 ? std::string() : std::to_string(i));
+    if (!exists(bad)) break;
+    EXPECT_LT(MvTestReadFile(bad).size(), 48u) << bad;
+  }
+}
+
+/* mvdb put runs, adding keys and replacing earlier texts, killed at random
+** moments: the pair is sound with equal stamps, every finished run's texts
+** are there, and a killed run's texts are all new or all old. */
+TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
+{
+  std::string db = dir + "/d.mirvakdb", tree = dir + "/d.mirvaktree";
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  std::mt19937 rng(3535);
+  std::map<std::string, std::string> model;
+  Killer killer(dir, 3535);
+  const int rounds = 150;
+  for (int r = 1; r <= rounds; r++) {
+    std::map<std::string, std::string> change;
+    int n = 10 + (int)(rng() % 80);
+    for (int i = 0; i < n; i++) {
+      /* about a third replace the text of an earlier key, of another length */
+      std::string k = !model.empty() && rng() % 3 == 0 ? std::next(model.begin(), (long)(rng() % model.size()))->first
+                                                         : "r" + std::to_string(r) + "-" + std::to_string(i);
+      change[k] = "text of round " + std::to_string(r) + " " + std::string(rng() % 80, 'x');
+    }
+    std::string input;
+    for (auto &[k, v] : change) input += k + "\t" + v + "\n";
+    int code = killer.Run({"mvdb", "put", db, tree}, input, r % 4 == 0);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "round " << r << ": " << code << " " << killer.err;
+    Pair p = ReadPair(db, tree);
+    ASSERT_EQ(p.fault, "") << "round " << r;
+    std::map<std::string, std::string> after = model;
+    for (auto &[k, v] : change) after[k] = v;
+    if (code == 0) {
+      ASSERT_TRUE(p.texts == after) << "round " << r << ": a finished put is not whole";
+    } else {
+      ASSERT_TRUE(p.texts == after || p.texts == model) << "round " << r << ": a killed put is half there";
+    }
+    model = p.texts;
+  }
+  printf("%d puts killed, %d finished\n", killer.killed, killer.finished);
+  EXPECT_GT(killer.killed, 10);
+  EXPECT_GT(killer.finished, 10);
+  std::string e;
+  EXPECT_EQ(Run({"mvtree", "check", tree}, "", &e), 0) << e;
+}
+
+/* On a full disk (here: a cap on the size of any file the tool writes) a
+** run fails, says so once, and leaves its files as they were. */
+TEST_F(Crash, FullDiskLeavesTheFilesAsTheyWere)
+{
+  std::string file = dir + "/t";
+  ASSERT_EQ(Run({"mvtree", "create", file, "256"}, ""), 0);
+  std::string first, more;
+  for (int i = 0; i < 300; i++) first += "old" + std::to_string(i) + "\t" + std::to_string(i) + "\n";
+  for (int i = 0; i < 3000; i++) more += "new" + std::to_string(i) + "\t" + std::to_string(i) + "\n";
+  ASSERT_EQ(Run({"mvtree", "insert", file}, first), 0);
+  std::string before = MvTestReadFile(file), err;
+  EXPECT_EQ(Run({"mvtree", "insert", file}, more, &err, (long long)before.size() + 4096), 1);
+  EXPECT_EQ(Count(err, "File too large"), 1) << err;
+  EXPECT_EQ(Count(err, "nothing was inserted, the file is as it was"), 1) << err;
+  EXPECT_EQ(Count(err, "\n"), 1) << err;
+  EXPECT_TRUE(MvTestReadFile(file) == before);
+  EXPECT_FALSE(exists(file + "-journal"));
+  Contents c = ReadIndex(file);
+  EXPECT_TRUE(c.sound) << c.fault;
+  EXPECT_EQ(c.entries.size(), 300u);
+
+  std::string db = dir + "/d.mirvakdb", tree = dir + "/d.mirvaktree";
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  std::string put;
+  for (int i = 0; i < 200; i++) put += "k" + std::to_string(i) + "\t" + std::string(100, 'a') + "\n";
+  ASSERT_EQ(Run({"mvdb", "put", db, tree}, put), 0);
+  std::string dbBefore = MvTestReadFile(db), treeBefore = MvTestReadFile(tree);
+  put.clear();
+  for (int i = 0; i < 400; i++) put += "k" + std::to_string(i * 3) + "\t" + std::string(300, 'b') + "\n";
+  EXPECT_EQ(Run({"mvdb", "put", db, tree}, put, &err, (long long)dbBefore.size() + 20000), 1);
+  EXPECT_EQ(Count(err, "nothing was changed, both files are as they were"), 1) << err;
+  EXPECT_EQ(Count(err, "\n"), 1) << err;
+  EXPECT_TRUE(MvTestReadFile(db) == dbBefore);
+  EXPECT_TRUE(MvTestReadFile(tree) == treeBefore);
+  EXPECT_FALSE(exists(db + "-journal"));
+  EXPECT_FALSE(exists(tree + "-journal"));
+}
+
+/* Twenty writers at once on one file: each finishes with all its entries,
+** or is refused as the file being in use, having changed nothing. */
+TEST_F(Crash, ParallelWritersFinishWholeOrAreRefused)
+{
+  const int writers = 20;
+  std::string file = dir + "/t", db = dir + "/d.mirvakdb", tree = dir + "/d.mirvaktree";
+  ASSERT_EQ(Run({"mvtree", "create", file, "512"}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  for (int tool = 0; tool < 2; tool++) {
+    SCOPED_TRACE(tool == 0 ? "mvtree insert" : "mvdb put");
+    std::vector<int> pids;
+    for (int w = 0; w < writers; w++) {
+      std::string input;
+      for (int i = 0; i < 200; i++)
+        input += "w" + std::to_string(w) + "-" + std::to_string(i) + "\t" + (tool == 0 ? std::to_string(w) : "text") + "\n";
+      std::string base = dir + "/w" + std::to_string(w);
+      MvTestWriteFile(base + ".in", input);
+      std::vector<std::string> args = tool == 0 ? std::vector<std::string>{"mvtree", "insert", file}
+                                                : std::vector<std::string>{"mvdb", "put", db, tree};
+      pids.push_back(MvTestStartTool(args, base + ".in", base + ".out", base + ".err"));
+    }
+    std::vector<int> codes;
+    for (int pid : pids) codes.push_back(MvTestWaitTool(pid));
+    std::map<int, int> counts;
+    if (tool == 0) {
+      Contents c = ReadIndex(file);
+      ASSERT_TRUE(c.sound) << c.fault;
+      for (auto &[k, item] : c.entries) counts[(int)item]++;
+    } else {
+      Pair p = ReadPair(db, tree);
+      ASSERT_EQ(p.fault, "");
+      for (auto &[k, v] : p.texts) counts[atoi(k.c_str() + 1)]++;
+    }
+    int done = 0;
+    for (int w = 0; w < writers; w++) {
+      std::string err = MvTestReadFile(dir + "/w" + std::to_string(w) + ".err");
+      if (codes[(size_t)w] == 0) {
+        done++;
+        EXPECT_EQ(counts[w], 200) << "writer " << w;
+      } else {
+        EXPECT_EQ(codes[(size_t)w], 1) << err;
+        EXPECT_NE(err.find("the file is in use by another program"), std::string::npos) << err;
+        EXPECT_EQ(counts[w], 0) << "writer " << w;
+      }
+    }
+    EXPECT_GT(done, 0);
+  }
+}
+
+/* The fault hook of a child that dies at the sync of one file. */
+std::string dieAtSyncOf;
+int
+dieAtSync(int op, int fd, uint64_t, size_t)
+{
+  if (op != CBIO_SYNC) return 0;
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n > 0 && std::string(target, (size_t)n) == dieAtSyncOf) _exit(0);
+  return 0;
+}
+
+/* A child that changes the index (and, given db, the record file as a put
+** does) and dies at the index's commit, leaving both journals behind. */
+void
+DieInTheMiddle(const std::string &tree, const std::string &db)
+{
+  pid_t pid = fork();
+  if (pid == 0) {
+    char real[PATH_MAX];
+    if (realpath(tree.c_str(), real) == nullptr) _exit(2);
+    dieAtSyncOf = real;
+    cbsetiofault(dieAtSync);
+    MirvakTree *t = MirvakTreeOpen(tree.c_str());
+    if (t == nullptr) _exit(2);
+    FILE *f = db.empty() ? nullptr : fopen(db.c_str(), "r+b");
+    DBID d;
+    if (f != nullptr && (DbIdRead(&d, f, 1) != MV_OK || DbChangeBegin(f, db.c_str(), t) != MV_OK ||
+                         DbIdTouchDbFile(&d, f) != MV_OK))
+      _exit(2);
+    for (int i = 0; i < 2000; i++) {
+      std::string k = "late" + std::to_string(i);
+      MirvakItem at = i;
+      if (f != nullptr) {
+        fseeko(f, 0, SEEK_END);
+        at = (MirvakItem)ftello(f);
+        MirvakDbRecMetadata md = {DBATTR_VALID, {0, 0, 0, 0, 0}};
+        if (DbRecordWriteBytes("late", 4, f, (MVFpos)at, DbRecordLengthFor("late", 4, DBATTR_VALID), &md) != MV_OK)
+          _exit(2);
+      }
+      MirvakTreeInsert(t, k.data(), (MVTreeKeyLen)k.size(), at, 0);
+    }
+    int err = 0;
+    if (f != nullptr) {
+      DbIdWriteToTree(&d, t);
+      DbChangeCommit(t, &err);
+    } else {
+      MirvakTreeFlush(t);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(exists(tree + "-journal"));
+  if (!db.empty()) ASSERT_TRUE(exists(db + "-journal"));
+}
+
+/* What a dead program left half-done is undone by each tool's open. */
+TEST_F(Crash, EachToolRollsBackAHotJournal)
+{
+  std::string file = dir + "/t", input;
+  for (int i = 0; i < 500; i++) input += "early" + std::to_string(i) + "\t" + std::to_string(i) + "\n";
+  ASSERT_EQ(Run({"mvtree", "create", file, "512"}, ""), 0);
+  ASSERT_EQ(Run({"mvtree", "insert", file}, input), 0);
+  std::string before = MvTestReadFile(file);
+  struct Use {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+  } uses[] = {
+      {{"mvtree", "check", file}, "", 0},
+      {{"mvtree", "dump", file}, "", 0},
+      {{"mvtree", "find", file, "late5"}, "", 1},
+      {{"mvtree", "insert", file}, "x\t1\n", 0},
+      {{"mvtree", "delete", file}, "x\t1\n", 0},
+  };
+  for (const Use &u : uses) {
+    SCOPED_TRACE(u.args[1]);
+    DieInTheMiddle(file, "");
+    EXPECT_FALSE(MvTestReadFile(file) == before);
+    std::string err, out;
+    EXPECT_EQ(Run(u.args, u.input, &err, 0, &out), u.code) << err;
+    EXPECT_FALSE(exists(file + "-journal"));
+    if (u.args[1] == "dump") EXPECT_EQ(Count(out, "\n"), 500);
+    if (u.code == 0 && u.input.empty()) EXPECT_TRUE(MvTestReadFile(file) == before);
+    Contents c = ReadIndex(file);
+    EXPECT_TRUE(c.sound) << c.fault;
+    EXPECT_EQ(c.entries.count("late5"), 0u);
+  }
+
+  std::string db = dir + "/d.mirvakdb", tree = dir + "/d.mirvaktree";
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "put", db, tree}, "early\tthe first text\n"), 0);
+  std::string dbBefore = MvTestReadFile(db), treeBefore = MvTestReadFile(tree);
+  for (const char *verb : {"get", "put"}) {
+    SCOPED_TRACE(verb);
+    DieInTheMiddle(tree, db);
+    std::string err, out;
+    if (std::string(verb) == "get") {
+      EXPECT_EQ(Run({"mvdb", "get", db, tree, "early"}, "", &err, 0, &out), 0) << err;
+      EXPECT_EQ(out, "the first text\n");
+      EXPECT_TRUE(MvTestReadFile(db) == dbBefore);
+      EXPECT_TRUE(MvTestReadFile(tree) == treeBefore);
+      EXPECT_EQ(Run({"mvdb", "get", db, tree, "late5"}, "", &err), 1) << err;
+    } else {
+      EXPECT_EQ(Run({"mvdb", "put", db, tree}, "next\tanother\n", &err), 0) << err;
+      Pair p = ReadPair(db, tree);
+      EXPECT_EQ(p.fault, "");
+      EXPECT_EQ(p.texts, (std::map<std::string, std::string>{{"early", "the first text"}, {"next", "another"}}));
+    }
+    EXPECT_FALSE(exists(db + "-journal"));
+    EXPECT_FALSE(exists(tree + "-journal"));
+  }
+}
+
+/* A record file and an index of two different pairs are refused by get as by
+** put; create never makes a pair of one file. */
+TEST_F(Crash, MismatchedPairsAndOneNameForBoth)
+{
+  std::string p1 = dir + "/p1.db", p1t = dir + "/p1.mvt", p2 = dir + "/p2.db", p2t = dir + "/p2.mvt", err;
+  ASSERT_EQ(Run({"mvdb", "create", p1, p1t}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "create", p2, p2t}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "put", p2, p2t}, "poison\tanother file's text\n"), 0);
+  ASSERT_EQ(Run({"mvdb", "put", p1, p1t}, "other\tmine\n"), 0);
+  std::string out;
+  EXPECT_EQ(Run({"mvdb", "get", p1, p2t, "poison"}, "", &err, 0, &out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("the stamps of the record file and the index differ"), std::string::npos) << err;
+
+  std::string same = dir + "/same";
+  for (const std::string &second : {same, dir + "/./same", dir + "/../" + dir.substr(dir.rfind('/') + 1) + "/same"}) {
+    EXPECT_EQ(Run({"mvdb", "create", same, second}, "", &err), 1) << second;
+    EXPECT_NE(err.find("must be two files; nothing was created"), std::string::npos) << err;
+    EXPECT_FALSE(exists(same));
+    EXPECT_FALSE(exists(same + "-journal"));
+  }
+}
+
+} // namespace

@@ -1,0 +1,380 @@
+/*
+** Tests of the index engine's atomic changes: failing writes and syncs leave
+** the file as at its last commit, a journal left by a program that died is
+** rolled back by the next open (also a read-only one), a journal of another
+** file or a torn one is set aside and never applied, locks keep programs
+** apart, and commits move the change counter in block 0.
+*/
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cbt.h"
+#include "mvtest.h"
+
+namespace {
+
+const int BS = 256;
+
+std::string
+key(int i)
+{
+  return "key" + std::to_string(100000 + i * 7919 % 100000);
+}
+
+int
+ins(Cbtree *t, int i)
+{
+  std::string k = key(i);
+  return cbinsert(t, k.data(), (int16_t)k.size(), (uint32_t)i, 0);
+}
+
+bool
+exists(const std::string &p)
+{
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+/* Entries of the file, or -1 when it will not open or is not sound. */
+long
+entries(const std::string &p)
+{
+  Cbtree *t = cbopen_rdonly(p.c_str(), nullptr);
+  if (t == nullptr) return -1;
+  char msg[200];
+  long n = cbcheck(t, msg, sizeof msg) == 0 ? 0 : -1;
+  uint32_t item;
+  for (int s = cbhead(t, &item); n >= 0 && s == CBT_DONE; s = cbnext(t, &item)) n++;
+  cbclose(t);
+  return n;
+}
+
+/* The fault hook's plan: fail the nth operation of kind op (counting from
+** the arming), or every write past an offset; or end the process at the
+** first sync of the named file. */
+struct Plan {
+  int op = 0;
+  int nth = 0;
+  int seen = 0;
+  uint64_t fullAt = 0; /* writes ending past it fail, as on a full disk */
+  std::string dieAtSyncOf;
+} plan;
+
+std::string
+fdPath(int fd)
+{
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, (size_t)n) : std::string();
+}
+
+int
+hook(int op, int fd, uint64_t offset, size_t n)
+{
+  if (!plan.dieAtSyncOf.empty() && op == CBIO_SYNC && fdPath(fd) == plan.dieAtSyncOf) _exit(0);
+  if (plan.fullAt != 0 && op == CBIO_WRITE && offset + n > plan.fullAt) return ENOSPC;
+  if (op == plan.op && ++plan.seen == plan.nth) return op == CBIO_SYNC ? EIO : ENOSPC;
+  return 0;
+}
+
+class Journal : public ::testing::Test {
+protected:
+  std::string dir;
+  void SetUp() override
+  {
+    ASSERT_EQ(cbinit(8, 8192), CBT_DONE); /* few buffers: changes spill before the commit */
+    dir = MvTestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    plan = Plan();
+    cbsetiofault(hook);
+  }
+  void TearDown() override
+  {
+    cbsetiofault(nullptr);
+    cbsetlockwait(5000);
+    cbexit();
+  }
+  /* A committed file of n entries. */
+  std::string Make(const std::string &name, int n)
+  {
+    std::string p = dir + "/" + name;
+    Cbtree *t = cbcreate(p.c_str(), nullptr, BS);
+    EXPECT_NE(t, nullptr);
+    for (int i = 0; t != nullptr && i < n; i++) EXPECT_EQ(ins(t, i), CBT_DONE);
+    EXPECT_EQ(cbclose(t), CBT_DONE);
+    return p;
+  }
+  /* Leaves path with a hot journal: a child adds entries from..to-1 and
+  ** dies at the commit, after the blocks were written, before the file's
+  ** sync and the journal's removal. */
+  void MakeHot(const std::string &p, int from, int to)
+  {
+    pid_t pid = fork();
+    if (pid == 0) {
+      char real[PATH_MAX];
+      if (realpath(p.c_str(), real) == nullptr) _exit(2);
+      plan = Plan();
+      plan.dieAtSyncOf = real;
+      Cbtree *t = cbopen(p.c_str(), nullptr);
+      for (int i = from; t != nullptr && i < to; i++) ins(t, i);
+      cbflush(t);
+      _exit(3); /* the commit did not come */
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(exists(p + "-journal"));
+  }
+};
+
+/* A write or sync that fails anywhere in a change leaves the file as it was
+** at the last commit, byte for byte, and says so on every later call. */
+TEST_F(Journal, FailedWritesLeaveTheFileAsItWas)
+{
+  std::string p = Make("f", 400);
+  std::string before = MvTestReadFile(p);
+  struct Case {
+    int op, nth;
+    bool full;
+  };
+  std::vector<Case> cases = {{0, 0, true}};
+  for (int nth : {1, 2, 3, 5, 8, 13, 21, 34, 55}) cases.push_back({CBIO_WRITE, nth, false});
+  for (int nth : {1, 2, 3, 4}) cases.push_back({CBIO_SYNC, nth, false});
+  for (const Case &c : cases) {
+    SCOPED_TRACE("op " + std::to_string(c.op) + " nth " + std::to_string(c.nth));
+    plan = Plan();
+    Cbtree *t = cbopen(p.c_str(), nullptr);
+    ASSERT_NE(t, nullptr);
+    plan.op = c.op;
+    plan.nth = c.nth;
+    if (c.full) plan.fullAt = before.size();
+    bool failed = false;
+    for (int i = 400; i < 1400 && !failed; i++) failed = ins(t, i) != CBT_DONE;
+    if (!failed) failed = cbflush(t) != CBT_DONE;
+    ASSERT_TRUE(failed) << "the fault never came";
+    EXPECT_EQ(cbsyserr(), c.op == CBIO_SYNC ? EIO : ENOSPC);
+    EXPECT_EQ(MvTestReadFile(p), before);
+    EXPECT_FALSE(exists(p + "-journal"));
+    /* latched: the blocks in memory are no longer the file's */
+    uint32_t item;
+    EXPECT_EQ(cbfind(t, "key1", 4, &item), CBT_ERROR);
+    EXPECT_EQ(cberrcode(), CBE_FLUSH);
+    EXPECT_EQ(cbclose(t), CBT_ERROR);
+    plan = Plan();
+    EXPECT_EQ(entries(p), 400);
+  }
+}
+
+/* The changes since the last commit can be dropped on purpose as well. */
+TEST_F(Journal, RollbackGoesBackToTheLastCommit)
+{
+  std::string p = Make("r", 100);
+  Cbtree *t = cbopen(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  for (int i = 100; i < 200; i++) ASSERT_EQ(ins(t, i), CBT_DONE);
+  ASSERT_EQ(cbflush(t), CBT_DONE);
+  std::string committed = MvTestReadFile(p);
+  uint32_t counter = 0, after = 0;
+  ASSERT_EQ(cbcounter(t, &counter), CBT_DONE);
+  for (int i = 200; i < 900; i++) ASSERT_EQ(ins(t, i), CBT_DONE);
+  std::string k = key(5);
+  ASSERT_EQ(cbdelete(t, k.data(), (int16_t)k.size(), 5), CBT_DONE);
+  ASSERT_EQ(cbrollback(t), CBT_DONE);
+  EXPECT_EQ(MvTestReadFile(p), committed);
+  EXPECT_FALSE(exists(p + "-journal"));
+  ASSERT_EQ(cbcounter(t, &after), CBT_DONE);
+  EXPECT_EQ(after, counter);
+  uint32_t item;
+  EXPECT_EQ(cbfind(t, k.data(), (int16_t)k.size(), &item), CBT_FOUND);
+  k = key(300);
+  EXPECT_NE(cbfind(t, k.data(), (int16_t)k.size(), &item), CBT_FOUND);
+  /* and the handle goes on working */
+  ASSERT_EQ(ins(t, 300), CBT_DONE);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  EXPECT_EQ(entries(p), 201);
+}
+
+/* Every commit that changes the file moves the counter in bytes 16-19 of
+** block 0 on; a flush with nothing to write leaves the file alone. */
+TEST_F(Journal, CommitsMoveTheChangeCounter)
+{
+  std::string p = Make("c", 10);
+  auto counterOf = [&] {
+    std::string b = MvTestReadFile(p);
+    return ((uint32_t)(uint8_t)b[16] << 24) | ((uint32_t)(uint8_t)b[17] << 16) | ((uint32_t)(uint8_t)b[18] << 8) |
+           (uint8_t)b[19];
+  };
+  uint32_t c0 = counterOf();
+  Cbtree *t = cbopen(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(cbflush(t), CBT_DONE);
+  EXPECT_EQ(counterOf(), c0);
+  ASSERT_EQ(ins(t, 50), CBT_DONE);
+  ASSERT_EQ(cbflush(t), CBT_DONE);
+  EXPECT_EQ(counterOf(), c0 + 1);
+  ASSERT_EQ(ins(t, 51), CBT_DONE);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  EXPECT_EQ(counterOf(), c0 + 2);
+  EXPECT_EQ(entries(p), 12); /* the check accepts the counter */
+
+  /* another program's change is seen by the next open, also when this one
+  ** kept the file's blocks */
+  usleep(60000);
+  EXPECT_EQ(entries(p), 12);
+  pid_t pid = fork();
+  if (pid == 0) {
+    Cbtree *w = cbopen(p.c_str(), nullptr);
+    _exit(w != nullptr && ins(w, 52) == CBT_DONE && cbclose(w) == CBT_DONE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(entries(p), 13);
+}
+
+/* A journal left by a program that died is rolled back by whichever open
+** comes next: the file is again, byte for byte, as at its last commit. */
+TEST_F(Journal, HotJournalIsRolledBackByTheNextOpen)
+{
+  for (int rdonly : {0, 1}) {
+    SCOPED_TRACE(rdonly ? "read-only open" : "open for writing");
+    std::string p = Make("hot" + std::to_string(rdonly), 300);
+    std::string before = MvTestReadFile(p);
+    MakeHot(p, 300, 1300);
+    EXPECT_NE(MvTestReadFile(p), before);
+    Cbtree *t = rdonly ? cbopen_rdonly(p.c_str(), nullptr) : cbopen(p.c_str(), nullptr);
+    ASSERT_NE(t, nullptr) << cberrmsg(cberrcode());
+    EXPECT_EQ(MvTestReadFile(p), before);
+    EXPECT_FALSE(exists(p + "-journal"));
+    ASSERT_EQ(cbclose(t), CBT_DONE);
+    EXPECT_EQ(entries(p), 300);
+  }
+}
+
+/* A read-only open that cannot write the file back (no write access, or a
+** failing write) is refused as needing recovery, changing nothing; a later
+** open that can undoes the change. */
+TEST_F(Journal, ReadOnlyOpenThatCannotRollBackNeedsRecovery)
+{
+  std::string p = Make("ro", 300);
+  std::string before = MvTestReadFile(p);
+  MakeHot(p, 300, 1300);
+  std::string hot = MvTestReadFile(p);
+  plan.op = CBIO_WRITE;
+  plan.nth = 1;
+  EXPECT_EQ(cbopen_rdonly(p.c_str(), nullptr), nullptr);
+  EXPECT_EQ(cberrcode(), CBE_RECOVER);
+  EXPECT_STREQ(cberrmsg(CBE_RECOVER), "the file needs recovery");
+  EXPECT_TRUE(exists(p + "-journal"));
+  plan = Plan();
+  if (geteuid() != 0) { /* permissions do not bind the superuser */
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    EXPECT_EQ(cbopen_rdonly(p.c_str(), nullptr), nullptr);
+    EXPECT_EQ(cberrcode(), CBE_RECOVER);
+    EXPECT_TRUE(MvTestReadFile(p) == hot);
+    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+  }
+  EXPECT_EQ(entries(p), 300);
+  EXPECT_TRUE(MvTestReadFile(p) == before);
+  EXPECT_FALSE(exists(p + "-journal"));
+}
+
+/* A journal that names another file, or whose header does not check, is
+** never applied: the file stays as it is and the journal is set aside. */
+TEST_F(Journal, ForeignOrTornJournalsAreNeverApplied)
+{
+  std::string a = Make("a", 300);
+  MakeHot(a, 300, 1300);
+  std::string hot = MvTestReadFile(a + "-journal");
+  std::string badCrc = hot;
+  badCrc[20] ^= 1;
+  struct Case {
+    const char *name;
+    std::string journal;
+  } cases[] = {
+      {"another file's", hot},
+      {"torn header", hot.substr(0, 30)},
+      {"header checksum", badCrc},
+      {"empty", ""},
+      {"not a journal", std::string(600, 'x')},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string b = Make("b" + std::to_string(n++), 200);
+    std::string before = MvTestReadFile(b);
+    MvTestWriteFile(b + "-journal", c.journal);
+    Cbtree *t = cbopen_rdonly(b.c_str(), nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(cbclose(t), CBT_DONE);
+    EXPECT_EQ(MvTestReadFile(b), before);
+    EXPECT_FALSE(exists(b + "-journal"));
+    EXPECT_EQ(MvTestReadFile(b + "-journal.bad"), c.journal);
+    EXPECT_EQ(entries(b), 200);
+  }
+  /* a second one set aside (here by a writer, which always looks) does not
+  ** replace the first */
+  std::string b = dir + "/b0";
+  MvTestWriteFile(b + "-journal", "second");
+  Cbtree *w = cbopen(b.c_str(), nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(cbclose(w), CBT_DONE);
+  EXPECT_EQ(MvTestReadFile(b + "-journal.bad1"), "second");
+  /* the journal's own file still rolls back with it */
+  EXPECT_EQ(entries(a), 300);
+}
+
+/* A writer holds its file alone; readers share. Another program waits its
+** bounded time and is then refused with the in-use error. */
+TEST_F(Journal, LocksKeepProgramsApart)
+{
+  std::string p = Make("l", 50);
+  cbsetlockwait(150);
+  for (int childWrites : {1, 0}) {
+    SCOPED_TRACE(childWrites ? "a writer holds it" : "a reader holds it");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      Cbtree *t = childWrites ? cbopen(p.c_str(), nullptr) : cbopen_rdonly(p.c_str(), nullptr);
+      char c = t != nullptr ? 'y' : 'n';
+      if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(1);
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(cbopen(p.c_str(), nullptr), nullptr);
+    EXPECT_EQ(cberrcode(), CBE_BUSY);
+    EXPECT_STREQ(cberrmsg(CBE_BUSY), "the file is in use by another program");
+    Cbtree *r = cbopen_rdonly(p.c_str(), nullptr);
+    if (childWrites) {
+      EXPECT_EQ(r, nullptr);
+      EXPECT_EQ(cberrcode(), CBE_BUSY);
+    } else {
+      EXPECT_NE(r, nullptr);
+      if (r) cbclose(r);
+    }
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    Cbtree *t = cbopen(p.c_str(), nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(cbclose(t), CBT_DONE);
+  }
+}
+
+} // namespace
