@@ -22,16 +22,6 @@
 
 namespace {
 
-bool
-WaitForText(const std::string &path, const std::string &text, int ms)
-{
-  for (int waited = 0; waited <= ms; waited += 20) {
-    if (MvTestReadFile(path).find(text) != std::string::npos) return true;
-    usleep(20 * 1000);
-  }
-  return false;
-}
-
 /* The running copy: two main windows, the first closed, then the loop. */
 int
 RunningCopy(const std::string &dir)
@@ -75,13 +65,13 @@ TEST(WindowsSession, HandOverAndSessionEndReachTheWindowLeftOpen)
   ASSERT_GE(pid, 0);
   if (pid == 0) _exit(RunningCopy(dir));
 
-  ASSERT_TRUE(WaitForText(dir + "/ready", "1", 20000)) << MvTestReadFile(dir + "/err");
+  ASSERT_TRUE(MvTestWaitForText(dir + "/ready", "1", 20000)) << MvTestReadFile(dir + "/err");
   MvTestWriteFile(dir + "/handed.txt", "hello\n");
   std::string second = "cd '" + dir + "' && '" + MvTestBin() + "/mirvak' --headless handed.txt > /dev/null 2>&1";
   int st = system(second.c_str());
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), MIRVAK_EXIT_HANDED_OVER);
-  EXPECT_TRUE(WaitForText(dir + "/err", "mirvak: argument: " + dir + "/handed.txt\n", 20000))
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err", "mirvak: argument: " + dir + "/handed.txt\n", 20000))
       << MvTestReadFile(dir + "/err");
 
   kill(pid, SIGTERM);
