@@ -100,7 +100,7 @@ BENCHMARK(BM_PageDownAtDepth)->Arg(0)->Arg(25)->Arg(50)->Arg(75)->Arg(99)->Itera
 void
 BM_PageDownTopToBottom(benchmark::State &state)
 {
-  double worst = 0;
+  double worst = 0, total = 0;
   long pages = 0;
   for (auto _ : state) {
     LAFlushTop(gW);
@@ -108,15 +108,16 @@ BM_PageDownTopToBottom(benchmark::State &state)
     for (;;) {
       auto t0 = std::chrono::steady_clock::now();
       bool moved = PageDown();
-      worst = std::max(worst, Ms(t0, std::chrono::steady_clock::now()));
+      double ms = Ms(t0, std::chrono::steady_clock::now());
+      worst = std::max(worst, ms);
+      total += ms;
       if (!moved) break;
       pages++;
     }
   }
   state.counters["pages"] = (double)pages;
   state.counters["max_ms"] = worst;
-  state.counters["ms_per_page"] =
-      benchmark::Counter((double)pages / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_page"] = pages > 0 ? total / (double)pages : 0;
 }
 BENCHMARK(BM_PageDownTopToBottom)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
