@@ -9,6 +9,7 @@
 #include "base/ch_pending.h"
 
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
@@ -91,7 +92,16 @@ DoGlobal(MirvakEvent *, MVKey key)
 }
 MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
 void FixTheGrabber(void) {}
-void OpenWelcomeDocument(void) {}
+/* Until the command layer opens it as a help window: once per run, when no
+** sub-window is current, the welcome document opens read-only. */
+void
+OpenWelcomeDocument(void)
+{
+  static MVBool didWelcome;
+  if (didWelcome || VVCurrent() != nullptr) return;
+  didWelcome = 1;
+  VVOpenDataDocumentReadOnly(WelcomeFileName);
+}
 MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&activeApplication, op); }
 
 void
