@@ -19,23 +19,13 @@
 #include "gtk_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
+
+static constexpr i32 kW = 720, kH = 420;
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_w.h"
-
-namespace {
-constexpr i32 kW = 720, kH = 420;
-
-u32
-PixbufPixel(GdkPixbuf *pb, int x, int y)
-{
-  const guchar *p = gdk_pixbuf_read_pixels(pb) + (size_t)y * gdk_pixbuf_get_rowstride(pb) +
-                    (size_t)x * gdk_pixbuf_get_n_channels(pb);
-  return ((u32)p[0] << 16) | ((u32)p[1] << 8) | p[2];
-}
-} // namespace
 
 TEST(UsesGtk, TheListDialogsOKShowsTheNumberList)
 {
@@ -80,27 +70,15 @@ TEST(UsesGtk, TheListDialogsOKShowsTheNumberList)
 
   /* pump until the screen shows the window's surface */
   plat_window_invalidate(win, nullptr);
-  MVRect client{};
-  GdkPixbuf *shot = nullptr;
-  bool same = false;
-  for (int tries = 0; tries < 300 && !same; tries++) {
-    PumpAndUpdate(win);
-    plat_window_get_client_rect(win, &client);
-    PlatSurface *s = plat_window_surface(win);
-    if (shot) g_object_unref(shot);
-    GdkWindow *root = gdk_get_default_root_window();
-    shot = s && root ? gdk_pixbuf_get_from_window(root, client.x, client.y, client.w, client.h) : nullptr;
-    same = shot != nullptr;
-    for (int y = 0; same && y < client.h; y++)
-      for (int x = 0; same && x < client.w; x++) same = PixbufPixel(shot, x, y) == s->pixels[(size_t)y * s->stride + x];
-    if (!same) plat_sleep_ms(10);
-  }
+  GdkPixbuf *shot = WaitUntilScreenShowsSurface(win, 0, 0, nullptr);
+  bool same = shot != nullptr;
   ASSERT_TRUE(same) << "the screen never showed the main window";
   /* rows of text: many pixels differ from the first one (the background) */
   int inked = 0;
-  u32 back = PixbufPixel(shot, client.w / 2, client.h - 2);
-  for (int y = 0; y < client.h; y++)
-    for (int x = 0; x < client.w; x++) inked += PixbufPixel(shot, x, y) != back;
+  int cw = gdk_pixbuf_get_width(shot), ch = gdk_pixbuf_get_height(shot);
+  u32 back = PixbufPixel(shot, cw / 2, ch - 2);
+  for (int y = 0; y < ch; y++)
+    for (int x = 0; x < cw; x++) inked += PixbufPixel(shot, x, y) != back;
   EXPECT_GT(inked, 2000);
   const char *out = getenv("MIRVAK_SCREENSHOT");
   if (out != nullptr && *out) EXPECT_TRUE(gdk_pixbuf_save(shot, out, "png", nullptr, nullptr));
