@@ -508,3 +508,42 @@ TEST_F(UsesTest, TheTimerTrimsListsAndSharedTexts)
   EXPECT_STREQ(ZiNotFoundString(), " — not found");
   EXPECT_STREQ(EngNotFoundString(), " — not found");
 }
+
+static int builds;
+
+TEST_F(UsesTest, NoopRunsAsAFileAndEditedWindowsAreNotRebuilt)
+{
+  Open(0, "x");
+  UUSetBuilderForTests(UU_FILE, RecordingBuilder);
+  Wenjian *f = UUNewWindowForUnparsedCommand(D, 2, UU_NO_OPERATION, nullptr, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(UUNumber(f), UU_FILE);
+  EXPECT_EQ(builtNum, UU_FILE);
+
+  builds = 0;
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *w) {
+    builds++;
+    WjSetTitle(w, "中文");
+    return WjAppendStr(w, "line\n");
+  });
+  Wenjian *a = UUNewWindowForUnparsedCommand(D, 4, UU_TXCI, "中文", nullptr);
+  Wenjian *b = UUNewWindowForUnparsedCommand(D, 6, UU_TXCI, "中文", nullptr);
+  ASSERT_TRUE(a && b);
+  WjEditingIsEnabled(b, MV_SET_TRUE);
+  builds = 0;
+  RedoDictionaryWindows();
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(WjNBytes(a), 5);
+}
+
+TEST_F(UsesTest, FontButtonPathsUseSlashes)
+{
+  Vindo *v = Open(0, "text");
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(UUProcessButton(nullptr, VVWenjian(v), "setfont \\nonexistent\\font.ttf 1", 1, 0), MV_ERR_CANCELED);
+  char text[300];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_NE(std::string(text).find("/nonexistent/font.ttf"), std::string::npos) << text;
+  /* a relative path needs a file window with a path of its own */
+  EXPECT_EQ(UUProcessButton(nullptr, VVWenjian(v), "setfont font.ttf 1", 1, 0), MV_ERR_PARAM);
+}

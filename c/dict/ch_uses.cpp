@@ -400,11 +400,9 @@ UUSetBuilderForTests(UUsageNum n, UUBuilderFn fn)
 static MVStatus
 RunBuilder(Wenjian *w, UUsage *u, MirvakCommand *c)
 {
+  if (u->num == UU_NO_OPERATION) SetNum(w, u, UU_FILE); /* runs as a file window */
   if (u->num >= 0 && u->num < UU_COUNT && builderForTests[u->num]) return builderForTests[u->num](w);
   switch (u->num) {
-  case UU_NO_OPERATION:
-    SetNum(w, u, UU_FILE);
-    return DoUseFile(w);
   case UU_FILE: return DoUseFile(w);
   case UU_ZI: return DoUseZi(w);
   case UU_ZC: return DoUseZC(w);
