@@ -81,6 +81,10 @@ TEST(UsesParse, LimitsAndRecordsOfTheirOwn)
   EXPECT_EQ(Args(c), std::vector<std::string>{"ci2dian3"});
   UUParseCommand(&c, ""); /* empty text: unchanged */
   EXPECT_EQ(c.argC, 1);
+  InitializeMirvakCommand(&c, UU_BLANK);
+  UUParseCommand(&c, " | \t");
+  EXPECT_EQ(c.useNumber, UU_BLANK);
+  EXPECT_EQ(c.argC, 0);
 }
 
 TEST(UsesParse, NamesAndLists)
@@ -258,6 +262,10 @@ TEST_F(UsesTest, ButtonsRunCommands)
   EXPECT_EQ(UUProcessButton(nullptr, w, "!pyci ci2dian3", 1, 0), MV_OK);
   EXPECT_EQ(builtNum, UU_PYCI);
   EXPECT_EQ(builtArg, "ci2dian3");
+  UUSetBuilderForTests(UU_ZI, RecordingBuilder); /* an enlarged character looks itself up */
+  EXPECT_EQ(UUProcessButton(nullptr, w, "<big zi=中 row=1/2>", 1, 0), MV_OK);
+  EXPECT_EQ(builtNum, UU_ZI);
+  EXPECT_EQ(builtArg, "中");
   /* a code file shows its codes and may be edited */
   UUSetBuilderForTests(UU_TXCI, [](Wenjian *w2) {
     WjSetTitle(w2, "run.sh");

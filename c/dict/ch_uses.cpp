@@ -334,19 +334,28 @@ AddMirvakCommandArg(MirvakCommand *c, const char *arg)
 
 static MVBool IsSep(char ch) { return ch == ' ' || ch == '\t' || ch == '|'; }
 
+/* Where the command text of text begins: after leading separators; an
+** enlarged character (a big tag with a zi attribute) stands for that
+** character alone, written into zi (8 bytes). */
+static const char *
+CommandTextStart(const char *text, char *zi)
+{
+  while (IsSep(*text)) text++;
+  if (!MatchBigTag(text)) return text;
+  size_t len = 0;
+  const char *att = FindTagAttributeEquals(text, "zi", &len);
+  zi[0] = 0;
+  if (att != nullptr && len > 0) ZinToMBCZero(ZiNumber(att), zi);
+  return zi;
+}
+
 void
 UUParseCommand(MirvakCommand *c, const char *text)
 {
   if (c == nullptr || text == nullptr || text[0] == 0) return;
-  while (IsSep(*text)) text++;
   char zi[8];
-  if (MatchBigTag(text)) { /* an enlarged character as a button looks the character up */
-    size_t len = 0;
-    const char *att = FindTagAttributeEquals(text, "zi", &len);
-    zi[0] = 0;
-    if (att != nullptr && len > 0) ZinToMBCZero(ZiNumber(att), zi);
-    text = zi;
-  }
+  text = CommandTextStart(text, zi);
+  if (*text == 0) return; /* only separators: nothing to parse */
   size_t n = strcspn(text, "\r\n");
   UUCopyWhole(c->text, sizeof c->text, text, n);
   char *p = c->text;
@@ -803,7 +812,8 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *text, MVRow row, MVBool 
       DialogAck("Triangles in quotes do nothing.");
       return MV_OK;
     }
-    UULookupVocabulary(e, d, row, text, -1, triangle);
+    char zi[8];
+    UULookupVocabulary(e, d, row, CommandTextStart(text, zi), -1, triangle);
     return MV_OK;
   }
   MVStatus st = UUCommandActsInPlace(c.useNumber) ? DoInPlace(e, w, &c) : MV_NOT_OK;
