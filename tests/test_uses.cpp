@@ -555,3 +555,24 @@ TEST_F(UsesTest, FontButtonPathsUseSlashes)
   /* a relative path needs a file window with a path of its own */
   EXPECT_EQ(UUProcessButton(nullptr, VVWenjian(v), "setfont font.ttf 1", 1, 0), MV_ERR_PARAM);
 }
+
+TEST_F(UsesTest, ImportButtonAppliesOptionsAfterAskingAndRebuildsLists)
+{
+  Vindo *v = Open(0, "Options: <wow cmd='impopt'/>\nlookupAdjacent=1\n");
+  Wenjian *w = VVWenjian(v);
+  CfgOptionLookupAdjacent(MV_SET_FALSE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "impopt", 1, 0), MV_ERR_CANCELED);
+  EXPECT_FALSE(CfgOptionLookupAdjacent(MV_ASK));
+  builds = 0;
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *d) {
+    builds++;
+    WjSetTitle(d, "中文");
+    return MV_OK;
+  });
+  ASSERT_NE(UUNewWindowForUnparsedCommand(D, 4, UU_TXCI, "中文", nullptr), nullptr);
+  plat_headless_script_answer(PLAT_ID_OK);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "impopt", 1, 0), MV_OK);
+  EXPECT_TRUE(CfgOptionLookupAdjacent(MV_ASK));
+  EXPECT_EQ(builds, 2); /* the word list was rebuilt after the import */
+}

@@ -401,8 +401,18 @@ MVStatus DoUseFlash(Wenjian *) { return MV_NOT_OK; }
 MVStatus StartCaveAdventure(void) { return MV_ERR_IMP_INC; }
 MVStatus ResumeCaveAdventure(Wenjian *) { return MV_ERR_IMP_INC; }
 
-/* ---- options: no import of options written in a document yet ------------------- */
-void ShowCfgImport(Wenjian *) {}
+/* ---- options: importing the options written in a document; the windows that
+** show options and dictionary text follow them ------------------------------- */
+void
+ShowCfgImport(Wenjian *w)
+{
+  if (CfgImport(w, nullptr) != MV_OK) return;
+  RedoDictionaryWindows();
+  RefreshZidianCustomizationWindowGlobal();
+}
+
+/* ---- character-entry order: no customisation window to refresh yet --------- */
+void RefreshZidianCustomizationWindowGlobal(void) {}
 
 /* ---- character descriptions: no stroking box or handwriting window yet ----- */
 void StrokingBoxUnblinkWhileIdle(void) {}
