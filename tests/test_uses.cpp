@@ -576,3 +576,43 @@ TEST_F(UsesTest, ImportButtonAppliesOptionsAfterAskingAndRebuildsLists)
   EXPECT_TRUE(CfgOptionLookupAdjacent(MV_ASK));
   EXPECT_EQ(builds, 2); /* the word list was rebuilt after the import */
 }
+
+TEST_F(UsesTest, NumberListDialogUsesTheChosenForms)
+{
+  CfgOptionSimpleForm(MV_SET_FALSE);
+  ListNumbersDialogCallback(MV_OK, "100005000");
+  Wenjian *w = VVWenjian(VVCurrent());
+  EXPECT_EQ(FirstLine(w), "100005000 一億五千 yīyì wǔqiān");
+  CfgOptionSimpleForm(MV_SET_TRUE);
+  ListNumbersDialogCallback(MV_OK, "10001");
+  EXPECT_EQ(FirstLine(VVWenjian(VVCurrent())), "10001 一万零一 yīwàn líng yī");
+  Vindo *before = VVCurrent();
+  ListNumbersDialogCallback(MV_ERR_CANCELED, "5"); /* Cancel opens nothing */
+  ListNumbersDialogCallback(MV_OK, "");
+  EXPECT_EQ(VVCurrent(), before);
+}
+
+TEST_F(UsesTest, SearchingAnEndlessListKeepsOneChunkAndRestoresTheView)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "300", nullptr);
+  ASSERT_NE(w, nullptr);
+  WjPos line2 = (WjPos)FirstLine(w).size() + 1;
+  WjSetHighlightRange(w, line2, line2 + 3);
+  LASet(w, 0, line2);
+  ToplessSearchRecord *r = (ToplessSearchRecord *)MirvakAlloc(UUToplessSearchRecordSize());
+  ASSERT_NE(r, nullptr);
+  UUToplessSearchMemorize(w, r);
+  UUAppend(w);
+  UUAppend(w);
+  UUToplessSearchEconomize(w);
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+  EXPECT_EQ(FirstLine(w), "812 八百一十二 bābǎi yīshí'èr");
+  UUToplessSearchRestore(w, r);
+  MirvakFree(r);
+  EXPECT_EQ(FirstLine(w), "300 三百 sānbǎi");
+  EXPECT_EQ(LAGet(w, 0), line2);
+  WjPos s0, s1;
+  WjGetHighlightRange(w, &s0, &s1);
+  EXPECT_EQ(s0, line2);
+  EXPECT_EQ(s1, line2 + 3);
+}

@@ -40,6 +40,7 @@ UUToplessThing(Wenjian *w)
 
 MVBool UUIsTopless(Wenjian *w) { return UUToplessThing(w) != nullptr; }
 MVBool UUToplessIsGigantic(void) { return gigantic; }
+size_t UUToplessSearchRecordSize(void) { return sizeof(ToplessSearchRecord); }
 
 int
 UUToplessChunkCount(Wenjian *w)

@@ -50,6 +50,7 @@ void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *ke
 int UUToplessChunkCount(Wenjian *w);
 WjPos UUToplessChunkSize(Wenjian *w, int i);
 MVBool UUToplessIsGigantic(void);
+size_t UUToplessSearchRecordSize(void);   /* bytes of a ToplessSearchRecord */
 /* Tests: called inside UUAppend after a chunk was built, while the re-entry
 ** guard is held (null: nothing). */
 void UUSetAppendObserverForTests(void (*fn)(Wenjian *w));
