@@ -30,11 +30,63 @@
 #include <cstring>
 #include <vector>
 
-/* ---- Chinese code tables ------------------------------------------------- */
-void FFInitialize(void) {}
-
-/* ---- clipboard ----------------------------------------------------------- */
+/* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
 void ClipFromOS(void) {}
+static MirvakFileFormat clipFormat = FF_UTF8;
+static MVBool clipDisableUnicode;
+MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
+
+void
+SetMirvakClipboardFormat(MirvakFileFormat ff)
+{
+  for (const MirvakFileFormat *f = FFListForClipboard(); ff && *f; f++)
+    if (*f == ff) clipFormat = ff;
+}
+
+MirvakFileFormat
+GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled)
+{
+  *disabled = clipDisableUnicode;
+  return clipFormat;
+}
+
+void
+SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
+{
+  SetMirvakClipboardFormat(ff);
+  clipDisableUnicode = disable ? 1 : 0;
+}
+
+/* ---- progress dialogs: no worker thread or dialog yet, so every job runs
+** at once on the calling thread and is never asked to stop ----------------- */
+void
+GenericProgressWrapper(void *info, MVBool, const char *, Vindo *, ProgressFn innerWorker, ProgressPercentFn,
+                       ProgressFn, ProgressFn, ProgressFn)
+{
+  ProgressEventInfo pei;
+  memset(&pei, 0, sizeof pei);
+  pei.latestPercentage = 101;
+  pei.info = info;
+  pei.innerWorker = innerWorker;
+  if (innerWorker) innerWorker(&pei);
+  pei.finish = 1;
+}
+
+MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+
+/* ---- pictures: no picture module yet, so no name is a picture's ---------- */
+int PicFileType(const char *) { return 0; }
+
+/* ---- Search Files: no search window yet to take a default format --------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
+
+/* ---- Chinese text conversion: the superscript digits --------------------- */
+ZiNum
+ConvertDigitToSuperscript(ZiNum zin)
+{
+  static const ZiNum sup[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
+}
 
 /* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
 void DeleteAutorecoveryFile(void) {}
@@ -94,6 +146,11 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
+/* No question can be asked yet: the answer is Esc, as for a dismissed one. */
+MVKey DialogYesNoCancelV(Vindo *, const char *, const char *) { return 27; }
+/* No choice can be offered yet: nothing is chosen. */
+void DialogChooseFromPopupV(Vindo *, const char *, int, const char *const *, u16 *, PopupCallback) {}
+void DialogChooseFromPopupWithCheckbox(const char *, int, const char *const *, u16 *, const char *, MVBool, PopupCallback) {}
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
 void DialogPinyin(DialogPinyinInfo *) {}
@@ -136,10 +193,6 @@ void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
 
-/* ---- flashcards: no classic flashcard window exists yet ------------------- */
-Wenjian *SplashWindow(void) { return nullptr; }
-void SplashClose(void) {}
-
 /* ---- save dispatch: no saver exists yet, so a save does not happen ------- */
 MVStatus SaveChanges(Wenjian *, MVBool) { return MV_NOT_OK; }
 
@@ -152,6 +205,9 @@ void IPPaint(Disco *) {}
 void IPInvalidate(Disco *) {}
 void IPSolid(void) {}
 void IPBlink(Disco *) {}
+/* no dictionary data files are known yet, and no Kangxi radical table */
+MVBool FileNameHasMirvakDataExtension(const char *) { return 0; }
+ZiNum NthKXRadical(int) { return ZI_NONE; }
 
 FILE *
 OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
@@ -162,26 +218,25 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
-/* ---- character descriptions: no description store exists yet, so nothing
-** loads and no character has a description ---------------------------------- */
-MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
-void ZZFinish(void) {}
-MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
-Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
-Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
-void FreeMiaomiao(Miaomiao *) {}
-MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
-MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_ERR_IMP_INC;
-}
+/* ---- character descriptions ---------------------------------------------- */
+/* the stroking engine is not built yet: nothing can be drawn from strokes */
 MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
 {
-  return MV_ERR_IMP_INC;
+  return MV_NOT_OK;
+}
+/* the stroking box is not built yet: nothing opens */
+void StartStrokingBox(ZiNum, VarSel) {}
+/* its options are not kept yet: the thickness is unset and strokes are black */
+int GetStrokingThickness(void) { return 0; }
+MirvakRGB StrokingForegroundRGB(void) { return 0; }
+MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
+{
+  return MV_NOT_OK;
 }
 
-/* ---- Chinese code tables: no compatibility table yet ----------------------- */
-ZiNum FFXlatCompatible(ZiNum zin) { return zin; }
+/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
+void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -223,18 +278,14 @@ LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
   *yp = 0;
 }
 
-/* ---- progress: workers run inline on the calling thread, never stopped --- */
-struct ProgressEventInfo {
-  XformOptions *xf;
-};
+/* ---- transformations: the run's options travel as the job's own record, and
+** the job runs inline like every progress job for now ---------------------- */
 void
 XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
 {
-  ProgressEventInfo pei = {xf};
-  inner(&pei);
+  GenericProgressWrapper(xf, 0, nullptr, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
 }
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? pei->xf : nullptr; }
-MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
 /* ---- dictionary keys and readings: no homophone numbers, no tone-change
 ** removal, no English collation keys, no character readings yet ------------ */
@@ -252,6 +303,13 @@ RemoveToneChangeNotation(char *buf, size_t)
 }
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
+
+/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
 
 /* ---- window usages: no usage records yet, so no arguments; the names of
 ** the two list commands the syllable window links to --------------------- */
@@ -285,6 +343,3 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBo
   return MV_NOT_OK;
 }
 
-/* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
-MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
-void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
