@@ -26,6 +26,7 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,9 @@ startGtk(int *argc, char ***argv)
   if (gtkStarted) return MV_OK;
   gdk_set_allowed_backends("x11,*"); /* X11 first: Wayland cannot place or raise windows */
   if (!gtk_init_check(argc, argv)) return MV_ERR_OPEN;
+  /* GTK takes the user's locale; numbers in the text formats (descriptions,
+  ** SVG, EPS, options) are written and read in the C locale's form */
+  setlocale(LC_NUMERIC, "C");
   gtkStarted = 1;
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_add_filter(nullptr, onXEvent, nullptr);
   return MV_OK;

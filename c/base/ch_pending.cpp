@@ -34,11 +34,63 @@
 #include <string>
 #include <vector>
 
-/* ---- Chinese code tables ------------------------------------------------- */
-void FFInitialize(void) {}
-
-/* ---- clipboard ----------------------------------------------------------- */
+/* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
 void ClipFromOS(void) {}
+static MirvakFileFormat clipFormat = FF_UTF8;
+static MVBool clipDisableUnicode;
+MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
+
+void
+SetMirvakClipboardFormat(MirvakFileFormat ff)
+{
+  for (const MirvakFileFormat *f = FFListForClipboard(); ff && *f; f++)
+    if (*f == ff) clipFormat = ff;
+}
+
+MirvakFileFormat
+GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled)
+{
+  *disabled = clipDisableUnicode;
+  return clipFormat;
+}
+
+void
+SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
+{
+  SetMirvakClipboardFormat(ff);
+  clipDisableUnicode = disable ? 1 : 0;
+}
+
+/* ---- progress dialogs: no worker thread or dialog yet, so every job runs
+** at once on the calling thread and is never asked to stop ----------------- */
+void
+GenericProgressWrapper(void *info, MVBool, const char *, Vindo *, ProgressFn innerWorker, ProgressPercentFn,
+                       ProgressFn, ProgressFn, ProgressFn)
+{
+  ProgressEventInfo pei;
+  memset(&pei, 0, sizeof pei);
+  pei.latestPercentage = 101;
+  pei.info = info;
+  pei.innerWorker = innerWorker;
+  if (innerWorker) innerWorker(&pei);
+  pei.finish = 1;
+}
+
+MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+
+/* ---- pictures: no picture module yet, so no name is a picture's ---------- */
+int PicFileType(const char *) { return 0; }
+
+/* ---- Search Files: no search window yet to take a default format --------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
+
+/* ---- Chinese text conversion: the superscript digits --------------------- */
+ZiNum
+ConvertDigitToSuperscript(ZiNum zin)
+{
+  static const ZiNum sup[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
+}
 
 /* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
 void DeleteAutorecoveryFile(void) {}
@@ -136,6 +188,11 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
+/* No question can be asked yet: the answer is Esc, as for a dismissed one. */
+MVKey DialogYesNoCancelV(Vindo *, const char *, const char *) { return 27; }
+/* No choice can be offered yet: nothing is chosen. */
+void DialogChooseFromPopupV(Vindo *, const char *, int, const char *const *, u16 *, PopupCallback) {}
+void DialogChooseFromPopupWithCheckbox(const char *, int, const char *const *, u16 *, const char *, MVBool, PopupCallback) {}
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
 void DialogPinyin(DialogPinyinInfo *) {}
@@ -153,10 +210,6 @@ void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 /* no look-up service yet: the pane shows its placeholder */
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
-
-/* ---- flashcards: no classic flashcard window exists yet ------------------- */
-Wenjian *SplashWindow(void) { return nullptr; }
-void SplashClose(void) {}
 
 /* ---- save dispatch: no saver exists yet, so a save does not happen ------- */
 /* No saver of files yet; a flexible flashcard stack saves itself, and the
@@ -178,6 +231,9 @@ void IPPaint(Disco *) {}
 void IPInvalidate(Disco *) {}
 void IPSolid(void) {}
 void IPBlink(Disco *) {}
+/* no dictionary data files are known yet, and no Kangxi radical table */
+MVBool FileNameHasMirvakDataExtension(const char *) { return 0; }
+ZiNum NthKXRadical(int) { return ZI_NONE; }
 
 FILE *
 OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
@@ -186,26 +242,25 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
   return nullptr;
 }
 
-/* ---- character descriptions: no description store exists yet, so nothing
-** loads and no character has a description ---------------------------------- */
-MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
-void ZZFinish(void) {}
-MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
-Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
-Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
-void FreeMiaomiao(Miaomiao *) {}
-MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
-MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_ERR_IMP_INC;
-}
+/* ---- character descriptions ---------------------------------------------- */
+/* the stroking engine is not built yet: nothing can be drawn from strokes */
 MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
 {
-  return MV_ERR_IMP_INC;
+  return MV_NOT_OK;
+}
+/* the stroking box is not built yet: nothing opens */
+void StartStrokingBox(ZiNum, VarSel) {}
+/* its options are not kept yet: the thickness is unset and strokes are black */
+int GetStrokingThickness(void) { return 0; }
+MirvakRGB StrokingForegroundRGB(void) { return 0; }
+MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
+{
+  return MV_NOT_OK;
 }
 
-/* ---- Chinese code tables: no compatibility table yet ----------------------- */
-ZiNum FFXlatCompatible(ZiNum zin) { return zin; }
+/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
+void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -246,18 +301,14 @@ LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
   *yp = 0;
 }
 
-/* ---- progress: workers run inline on the calling thread, never stopped --- */
-struct ProgressEventInfo {
-  XformOptions *xf;
-};
+/* ---- transformations: the run's options travel as the job's own record, and
+** the job runs inline like every progress job for now ---------------------- */
 void
 XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
 {
-  ProgressEventInfo pei = {xf};
-  inner(&pei);
+  GenericProgressWrapper(xf, 0, nullptr, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
 }
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? pei->xf : nullptr; }
-MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
 /* ---- dictionary keys and readings: no homophone numbers, no tone-change
 ** removal, no English collation keys, no character readings yet ------------ */
@@ -276,6 +327,12 @@ RemoveToneChangeNotation(char *buf, size_t)
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
+/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
 
 /* ---- pictures: none can be had yet ---------------------------------------- */
 MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }
@@ -291,9 +348,6 @@ DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
 MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
 
 
-/* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
-MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
-void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
 void FileFree(void *info) { MirvakFree(info); }
@@ -388,18 +442,6 @@ MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- character descriptions: no store yet ----------------------------------- */
 MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
-MVStatus DoStrokeCommand(MirvakEvent *, const char *, const char *) { return MV_ERR_IMP_INC; }
-
-/* ---- flashcards: none can be shown yet ---------------------------------------- */
-const char *FlaspGetFullPath(Wenjian *) { return nullptr; }
-MVStatus Splashomatic(Wenjian *, const char *) { return MV_ERR_IMP_INC; }
-MVStatus ExtendedFlashomatic(Wenjian *, const char *) { return MV_ERR_IMP_INC; }
-MVStatus DoUseStudyRecord(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseFlash(Wenjian *) { return MV_NOT_OK; }
-
-/* ---- cave game: not available yet ------------------------------------------------ */
-MVStatus StartCaveAdventure(void) { return MV_ERR_IMP_INC; }
-MVStatus ResumeCaveAdventure(Wenjian *) { return MV_ERR_IMP_INC; }
 
 /* ---- options: importing the options written in a document; the windows that
 ** show options and dictionary text follow them ------------------------------- */
@@ -417,14 +459,6 @@ void RefreshZidianCustomizationWindowGlobal(void) {}
 /* ---- character descriptions: no stroking box or handwriting window yet ----- */
 void StrokingBoxUnblinkWhileIdle(void) {}
 void RecogCheckTimeForAutoOK(void) {}
-void StartStrokingBox(ZiNum, VarSel) {}
-
-/* ---- flashcards and the cave game: no window of theirs yet ------------------ */
-MVStatus HandleSplashKey(MVKey) { return MV_NOT_OK; }
-MVStatus HandleExtendedFlashKey(Wenjian *, MVKey) { return MV_NOT_OK; }
-MVStatus FlaspSave(Wenjian *, MVBool, MVBool) { return MV_NOT_OK; }
-MVStatus SuspendCaveAdventure(Wenjian *) { return MV_ERR_IMP_INC; }
-Wenjian *CaveWindow(void) { return nullptr; }
 
 /* ---- character-entry order: no customisation window yet ------------------- */
 MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }

@@ -20,12 +20,7 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
-
-/* ---- Chinese code tables ---------------------------------------------- */
-void FFInitialize(void);
-/* The preferred code point of a compatibility character; zin itself for
-** any other. */
-ZiNum FFXlatCompatible(ZiNum zin);
+#include "text/ch_filfo.h"
 
 /* ---- recent lists ----------------------------------------------------- */
 void InsertRecentPinyinFont(const char *name, int position);
@@ -37,6 +32,40 @@ void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
+/* The narrow code page of clipboard text (FF_UTF8 at first) and whether
+** Unicode clipboard text is switched off. */
+MirvakFileFormat GetMirvakClipboardFormat(void);
+void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
+MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
+void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
+
+/* ---- progress dialogs and worker threads ------------------------------- */
+/* The record a long job's GUI thread and worker share. */
+typedef void (*ProgressFn)(ProgressEventInfo *pei);
+typedef int32_t (*ProgressPercentFn)(ProgressEventInfo *pei);
+struct ProgressEventInfo {
+  void *mutex;              /* the job's mutex; only while doProgress */
+  int32_t percentage;       /* latest computed, 0..100 */
+  int32_t latestPercentage; /* last shown; 101 at first */
+  MVBool doProgress;        /* 1: on a worker behind a dialog; 0: inline */
+  MVBool cancel, finish;
+  void *info;               /* the job's own record */
+  ProgressFn innerWorker;
+  ProgressPercentFn calcPercentage;
+  ProgressFn doCancel, runAfterGui, updateDialog, updateInfo;
+};
+/* Runs one job to its end (results travel in info). */
+void GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v, ProgressFn innerWorker,
+                            ProgressPercentFn calcPercentage, ProgressFn doCancel, ProgressFn runAfterGui,
+                            ProgressFn updateDialog);
+/* The worker's yield and cancel check: 1 when the job should stop. */
+MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
+
+/* ---- pictures ----------------------------------------------------------- */
+int PicFileType(const char *fileName); /* > 0 for a picture file's name */
+
+/* ---- Search Files ------------------------------------------------------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
 /* ---- auto-recovery ---------------------------------------------------- */
 void DeleteAutorecoveryFile(void);
@@ -92,6 +121,15 @@ void IPSolid(void);
 void IPBlink(Disco *d);
 
 /* ---- own dialogs ------------------------------------------------------ */
+/* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
+MVKey DialogYesNoCancelV(Vindo *v, const char *question, const char *q2);
+/* The popup choice: names[0..count-1], *value preselected; the callback
+** gets the chosen index (and the checkbox) when the user accepts. */
+typedef void (*PopupCallback)(u16 index, MVBool checkbox);
+void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                            PopupCallback callback);
+void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
 MVBool DialogExists(void);
 void DialogRestore(void);
 /* What the pinyin popup shows next to the mouse. */
@@ -129,7 +167,6 @@ void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client
 typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
-MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
 
 /* ---- dictionary keys, normalisation and character readings -------------- */
 int GetHomophoneNumber(const char **p);             /* 0: none read, p unmoved */
@@ -139,6 +176,11 @@ MVStatus RemoveToneChangeNotation(char *buf, size_t bufSize);
 size_t MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bufSize, const char *homBuf,
                                 size_t homLen);
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
+
+/* ---- character entries and stroke counts --------------------------------- */
+/* The character's one-line dictionary entry with the display options
+** applied; MV_NOT_OK when the dictionary has none. */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
 
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
@@ -249,22 +291,30 @@ MVStatus DoUseZCPZ(Wenjian *w);
 /* ---- display: picture descriptions -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *w);
 
-/* ---- character descriptions: similar characters and the stroke command --- */
+/* ---- character descriptions: similar characters -------------------------- */
 MVStatus ListSimilarCharacters(ZiNum zin);
-MVStatus DoStrokeCommand(MirvakEvent *e, const char *a, const char *b);
-
-/* ---- flashcards ----------------------------------------------------------- */
-const char *FlaspGetFullPath(Wenjian *w);
-MVStatus Splashomatic(Wenjian *w, const char *command);
-MVStatus ExtendedFlashomatic(Wenjian *w, const char *command);
-MVStatus DoUseStudyRecord(Wenjian *w);
-MVStatus DoUseFlash(Wenjian *w);
-
-/* ---- cave game -------------------------------------------------------------- */
-MVStatus StartCaveAdventure(void);
-MVStatus ResumeCaveAdventure(Wenjian *w);
 
 /* ---- options: importing options written in a document --------------------- */
 void ShowCfgImport(Wenjian *w);
+
+/* ---- stroke outline geometry ------------------------------------------------ */
+/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
+void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
+                          MVBool antialias);
+
+/* ---- stroking engine ------------------------------------------------------- */
+typedef struct MVOutlineData MVOutlineData;
+/* Appends the strokes of mm as path text in the given format to w, over the
+** grid box 0, 0, 128, 128 in 1/64 units, in the plain style of the given
+** thickness or the outline style of od. */
+MVStatus StrokeMiaomiaoText(Miaomiao *mm, Wenjian *w, int format, MVBool plainStyle, int32_t thickness,
+                            MVOutlineData *od, MVBool fixMargin);
+/* ---- stroking box ------------------------------------------------------------ */
+MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
+/* Draws strokes first..last (0-based, through components) of mm into the box
+** side x side at (x, y) of bitmap, in the outline style or the plain style of
+** the given thickness, with the stroke margin fixed. */
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *mm, MVBitmap *b, MVXY x, MVXY y, MVXY side, MVBool outline,
+                                     int32_t thickness, MVBool antialias, size_t first, size_t last);
 
 #endif /* CH_PENDING_H */

@@ -17,6 +17,7 @@
 #include "base/ch_pending.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
+#include "cave/ch_cave.h"
 #include "draw/ch_big.h"
 #include "shell/ch_event.h"
 #include "shell/ch_qiang.h"

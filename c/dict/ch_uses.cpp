@@ -24,6 +24,9 @@
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
+#include "zdl/ch_zz.h"
+#include "cards/ch_flasp.h"
+#include "cave/ch_cave.h"
 #include "draw/ch_big.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -716,7 +719,7 @@ DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
   case UU_XFORMS: DoTransformationOptions(); return MV_OK;
   case UU_TBAR: DoToolbarOptions(); return MV_OK;
   case UU_UNIHANZIP: return A ? GetUnihanDotZipProps(ZiNumber(A)) : MV_ERR_PARAM;
-  case UU_CAVE: return StartCaveAdventure();
+  case UU_CAVE: StartCaveAdventure(); return MV_OK;
   case UU_RECAVE: return UUNumber(w) == UU_FILE ? ResumeCaveAdventure(w) : MV_ERR_PARAM;
   case UU_SN_PREFIX: ChooseSerialNumberPrefix(); return MV_OK;
   case UU_COLCOL: ChooseColorizationColor(); return MV_OK;
