@@ -78,41 +78,9 @@ void MirCurlCleanup(void);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- main windows ----------------------------------------------------- */
-/* A first form of the main window record: its OS window only. */
-Qiang *QiangNew(void);                            /* null on failure */
-Qiang *QiangCurrent(void);
-Qiang *QiangFirst(void);                          /* main windows in list order */
-Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
-MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
-Qiang *GetQiangFromOSWin(PlatWindow *osWin);
-PlatWindow *QiangOSWin(Qiang *q);
-Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
-PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
-void QiangSetCurrent(Qiang *q);
-MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
-MVBool QiangResizedBefore(Qiang *q);
-MVBool QiangMovedBefore(Qiang *q);
-
-/* ---- window layout ---------------------------------------------------- */
-void ShowInitialize(void);
-void ShowInitializeDimensions(Qiang *q);
-void RememberUserChosenQiangXYWH(PlatWindow *osWin);
-/* The kept place {x, y, w, h} of the main window's client area, screen
-** coordinates; w 0 when none is kept. */
-const int32_t *Show_xywh(void);
-/* The smallest client height that shows every titlebar and the pane. */
-MVXY MirvakCurrentRequiredHeight(Disco *d);
-
-/* ---- painting --------------------------------------------------------- */
-MVBool InvalidatingClocksOnly(void); /* only the inline clocks are being redrawn */
-void InvalidateAllClocks(void);      /* redraws the clocks of every main window */
-void DrawQiang(Disco *d);
-/* First form of main-window painting: fills the window's surface. */
-void DrawQiangPlain(PlatWindow *osWin);
-
 /* ---- event and key dispatch ------------------------------------------- */
 MVStatus HandleQiangEvent(MirvakEvent *e);
+MVStatus DoGlobal(MirvakEvent *e, MVKey key);       /* the global command keys */
 MVStatus HandleMouseRightDown(MirvakEvent *e);
 void FixTheGrabber(void);
 void MakeSureMirvakHasAWindow(void);
@@ -134,25 +102,23 @@ typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
 ** returned), then the drags, ticks and the release. */
 int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
 
-/* ---- opening files ---------------------------------------------------- */
+/* ---- opening files (the first calls) ----------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
-/* ---- sub-windows ------------------------------------------------------ */
-MVStatus VVSaveAllNoClose(Qiang *q);
-MVStatus VVSaveAndCloseAll(Qiang *q);
-void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
-/* Makes the first sub-window whose document has exactly this title current
-** and maximises it; MV_NOT_OK when none has it. */
-MVStatus EnlargeWindowWithThisTitle(const char *title);
-MVStatus MaximizeSubWindow(Vindo *v);
-/* Marks the document's sub-window for repainting (nothing without one). */
-void InvalidateVindo(Wenjian *w);
+/* ---- save dispatch ---------------------------------------------------- */
+MVStatus SaveChanges(Wenjian *w, MVBool saveAs);    /* MV_NOT_OK: no saver yet */
 
-/* ---- line array ------------------------------------------------------- */
-u32 LAPaginate(Wenjian *w);           /* the number of the top line shown */
-void LAGoNthLine(Wenjian *w, u32 n);  /* scrolls so that line n is on top */
+/* ---- opening files ---------------------------------------------------- */
+void RememberRecentFileWhenClosing(Wenjian *w);
+const char *UntitledName(void);                     /* "Untitled" */
+
+/* ---- insertion point --------------------------------------------------- */
+void IPPaint(Disco *d);
+void IPInvalidate(Disco *d);
+void IPSolid(void);
+void IPBlink(Disco *d);
 
 /* ---- own dialogs ------------------------------------------------------ */
 /* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
@@ -183,7 +149,6 @@ void BringDialogWindowToFront(void);
 void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
 
 /* ---- dictionary windows ------------------------------------------------ */
-void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 
 /* ---- Chinese text conversion -------------------------------------------- */
 int NumTransformations(void);                       /* 0: none yet */
@@ -210,17 +175,11 @@ size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abrid
 ** applied; MV_NOT_OK when the dictionary has none. */
 MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
 
-/* ---- window usages ------------------------------------------------------- */
-const char *UUArg(UUsage *u, int n);
-MVBool UUFull(UUsage *u, MVBoolOp op);
-const char *UUCommandName(UUsageNum u);
-
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
-void ShowAllToolbars(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* The width of the tag's picture; 50 when the picture cannot be had. */
@@ -231,6 +190,105 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
+
+/* ---- documents: file records, searches and the clipboard ----------------- */
+void FileFree(void *info);                          /* a file window's record */
+const char *FileGetFullPath(Wenjian *w);            /* null: no file record yet */
+void SearchFree(void *search);
+/* Copies the document's selection (with its codes) to the clipboard. */
+MVStatus ClipCopyWenjianSelection(Wenjian *w);
+MVStatus SearchFilomatic(const char *arg, Wenjian *w);
+void SearchToggleSearchRegex(Wenjian *w);
+MVStatus SearchDictomatic(const char *arg, Wenjian *w);
+MVStatus DoUseFile(Wenjian *w);
+MVStatus DoUseSearchFiles(Wenjian *w);
+MVStatus DoUseSearchDicts(Wenjian *w);
+
+/* ---- own dialogs: the one-line edit dialog and the long OK/Cancel ------- */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *data);
+typedef struct RoverDialog {
+  char buf[1024];            /* the answer */
+  RoverCallback callback;    /* called when the dialog ends */
+  void *callbackData;
+  const char *prompt, *longPrompt, *defaultValue;
+  MVBool convert;            /* offers conversion from pinyin */
+  int help;                  /* help topic */
+  Vindo *v;                  /* the sub-window to place it near, or null */
+} RoverDialog;
+void RoverInitialize(RoverDialog *rover);
+void RoverEdit(RoverDialog *rover);
+MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
+
+/* ---- help --------------------------------------------------------------- */
+void DoHelp(const char *fileName, MVPathId subdir, int mode);
+void DoHtmlHelp(const char *fileName);
+
+/* ---- dictionary locations, keys and lists ------------------------------- */
+const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
+MVBool DbLocationIsOriginal(MirDbLocation *loc);
+MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
+int CzyFromUnum(UUsageNum u);                       /* -1: none of the three */
+MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
+MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
+MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
+MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
+int AbbrevGetArgs(Wenjian *w, char args[][61], int maxArgs); /* how many */
+void FreeZinListInfo(void *info);
+MVStatus AppendCiStuff(Wenjian *w);
+MVStatus DictAppendZinList(Wenjian *w);
+MVStatus UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg);
+MVStatus UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg);
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
+                                             int whichDict);
+double ZifreqScrollbarPosition(Wenjian *w);
+double ZinumScrollbarPosition(Wenjian *w);
+double EngABCScrollbarPosition(Wenjian *w);
+double PyCiScrollbarPosition(Wenjian *w);
+Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
+MVStatus GetUnihanDotZipProps(ZiNum zin);
+void ChooseSerialNumberPrefix(void);
+MVStatus DoWebSearch(MirvakCommand *c);
+void CustomizeZidianOrder(Wenjian *w, const char *arg);
+void BushouNumToggleColor(Wenjian *w);
+/* The builders of the dictionary usages. */
+MVStatus DoUseZi(Wenjian *w);
+MVStatus DoUseZC(Wenjian *w);
+MVStatus DoUseBZ(Wenjian *w);
+MVStatus DoUseCi(Wenjian *w);
+MVStatus DoUseEnglish(Wenjian *w);
+MVStatus DoUseZC1(Wenjian *w);
+MVStatus DoUseCiFreq(Wenjian *w);
+MVStatus DoUseZiFreq(Wenjian *w);
+MVStatus DoUseZinumTopless(Wenjian *w);
+MVStatus DoUseEngAbc(Wenjian *w);
+MVStatus DoUsePyCi(Wenjian *w);
+MVStatus DoUseBiHua(Wenjian *w);
+MVStatus DoUsePyZi(Wenjian *w);
+MVStatus DoUseBopomofo(Wenjian *w);
+MVStatus DoUseTongXingCi(Wenjian *w);
+MVStatus DoUseTongYinCi(Wenjian *w);
+MVStatus DoUseListCiSerial(Wenjian *w);
+MVStatus DoUseBushouHanzi(Wenjian *w);
+MVStatus DoUseBushouNum(Wenjian *w, MirvakEvent *e);
+MVStatus DoUseBushouStroke(Wenjian *w);
+MVStatus DoUseZiList(Wenjian *w);
+MVStatus DoUseYinghan(Wenjian *w);
+MVStatus DoUseCompat(Wenjian *w);
+MVStatus DoUseDescribeAbbreviation(Wenjian *w);
+MVStatus DoUseListAbbreviations(Wenjian *w);
+MVStatus DoUseBZ_ZDL(Wenjian *w);
+MVStatus DoUseKana(Wenjian *w);
+MVStatus DoUseZCN(Wenjian *w);
+MVStatus DoUseZCPZ(Wenjian *w);
+
+/* ---- display: picture descriptions -------------------------------------- */
+MVStatus DoUsePictureDescription(Wenjian *w);
+
+/* ---- character descriptions: similar characters -------------------------- */
+MVStatus ListSimilarCharacters(ZiNum zin);
+
+/* ---- options: importing options written in a document --------------------- */
+void ShowCfgImport(Wenjian *w);
 
 /* ---- stroke outline geometry ------------------------------------------------ */
 /* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
