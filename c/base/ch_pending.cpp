@@ -367,9 +367,6 @@ MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, M
   return MV_NOT_OK;
 }
 
-/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
-void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
-
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
 void InsertRecentHanziFont(const char *, int) {}

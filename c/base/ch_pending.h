@@ -234,11 +234,6 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
 
-/* ---- stroke outline geometry ------------------------------------------------ */
-/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
-void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
-                          MVBool antialias);
-
 /* ---- stroking engine ------------------------------------------------------- */
 typedef struct MVOutlineData MVOutlineData;
 /* Appends the strokes of mm as path text in the given format to w, over the

@@ -145,6 +145,45 @@ void InterpolateCurveXY(long *x, long *y, long xa, long ya, long xb, long yb, ch
 /* The letters to walk; x, y hold at least ZDL_MAX_POINTS points. */
 const char *AdjustSegsForSomeStrokeTypes(StrokeType t, const char *segs, int *nSegs, long *x, long *y);
 
+/* ---- Stroke outlines (ch_zzsol.cpp) */
+/* An outline under construction, in 1/64 pixel with y upwards. Flags are
+** FreeType's tags: 1 on the curve, 2 a cubic control, 0 a quadratic one. */
+typedef i32 OLXY;
+typedef uc OLFlag;
+typedef struct OLPoint {
+  OLXY x, y;
+} OLPoint;
+#define OL_MAX_POINTS 100
+typedef struct OLInfo {
+  OLPoint p[OL_MAX_POINTS];
+  OLFlag f[OL_MAX_POINTS];
+  OLXY hengRadius;              /* H: half-width of horizontal strokes */
+  OLXY shuRadius;               /* R: half-width of vertical strokes */
+  u32 n;                        /* points in use, 0..OL_MAX_POINTS */
+  StrokeType strokeType;
+  u16 head;                     /* as the noodle's */
+  u16 tail;
+} OLInfo;
+void OLInit(OLInfo *o, StrokeType type, u16 head, u16 tail, OLXY hengRadius, OLXY shuRadius);
+void OLAdd(OLInfo *o, OLXY x, OLXY y, OLFlag flag);   /* dropped when full */
+void OLAddP(OLInfo *o, OLPoint p, OLFlag flag);
+OLXY Hypotenuse(OLXY dx, OLXY dy);                   /* integer root, at least 1 */
+void RotateAndTranslateOutline(OLInfo *o, OLPoint origin, OLXY dx, OLXY dy, OLXY hypotenuse);
+void GetTwoParallelPoints(OLPoint *out, const OLPoint *in, OLXY r);
+void GetBezierSevenFromFour(OLPoint *seven, const OLPoint *four);
+/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
+void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
+                          MVBool antialias);
+/* Fills o (type, head, tail and radii set, no points) by its type's builder
+** from the reference points; MV_NOT_OK for a type without a builder. */
+MVStatus GetStrokeOutline(OLInfo *o, const OLPoint *refPoints, u32 nPoints);
+/* A path stroke's outline from SVG path data over the box refPoints[0] (top
+** left) to refPoints[1] (bottom right); MV_NOT_OK for malformed data. */
+MVStatus GetOutlineFromSVG_Path(OLInfo *o, const OLPoint *refPoints, const char *data);
+/* Number readers of path data (C locale): characters consumed, 0 on failure. */
+size_t ReadOneFloat(const char *text, float *v);
+size_t ReadTwoFloats(const char *text, float *x, float *y);
+
 /* ---- Store (ch_zzbin.cpp) */
 #define BINZDL_BUCKETS 32768u
 #define BINZDL_HEADER 32u
