@@ -535,11 +535,14 @@ writeStroke(CoCo *cc, Noodle *noo)
   long x[ZDL_MAX_POINTS + 2] = {0}, y[ZDL_MAX_POINTS + 2] = {0};
   u32 np = noo->nPoints > ZDL_MAX_POINTS ? ZDL_MAX_POINTS : noo->nPoints;
   MVBool song = cc->style == STROKE_STYLE_SONG;
+  /* a path stroke is always an outline, so it keeps 1/64 units in the plain
+  ** style too: in pixels it would be filled 64 times too small */
+  MVBool outlineUnits = song || StrokeTypeIsPath(t);
   for (u32 i = 0; i < np; i++) {
     i64 vx = (((i64)noo->xy[2 * i] * cc->c.w + 64) >> 7) + cc->c.x;
     i64 vy = (((i64)noo->xy[2 * i + 1] * cc->c.h + 64) >> 7) + cc->c.y;
     if (!recog) {
-      if (song) {
+      if (outlineUnits) {
         vx = (vx + 32) & ~(i64)63;
         vy = (vy + 32) & ~(i64)63;
       } else if (cc->outputWenjian == nullptr) {
