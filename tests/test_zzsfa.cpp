@@ -25,6 +25,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "draw/ch_bitmap.h"
+#include "disco_testutil.h"
 #include "mvtest.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
@@ -505,6 +506,44 @@ TEST_F(FastCurve, EveryKeptEntryEndsOnTheSegmentsEnd)
     for (auto &p : v) {
       EXPECT_GE(p.first, std::min(xa, xb));
       EXPECT_LE(p.first, std::max(xa, xb));
+    }
+  }
+}
+
+/* ---- Stroke-order diagrams ----------------------------------------------------- */
+
+TEST_F(EngineFixture, DiagramsShowOneMoreStrokePerCell)
+{
+  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
+  std::stringstream ss;
+  ss << f.rdbuf();
+  put(ss.str());
+  std::string twelve = "<zdl uni='4E09'>";
+  for (int i = 0; i < 12; i++) {
+    int y = 6 + 10 * i;
+    twelve += "<stroke type='h' points='8," + std::to_string(y) + " 120," + std::to_string(y) + "'/>";
+  }
+  put(twelve + "</zdl>");
+  struct {
+    const char *tag;
+    int strokes;
+  } cases[] = {{"<skdig zi='\xE6\x9C\xA8'/>", 4}, {"<skdig zi='\xE4\xB8\x89'/>", 12}};
+  for (auto &c : cases) {
+    TestSurface ts(1400, 48);
+    TestDisco td(ts, 48);
+    MVXYi width = StrokeDiagramWid(td.D, c.tag, 1400);
+    ASSERT_GT(width, 0) << c.tag;
+    ASSERT_EQ(width % c.strokes, 0) << c.tag;
+    MVXYi cell = width / c.strokes;
+    DrawStrokeDiagram(td.D, c.tag, 1400);
+    EXPECT_TRUE(ts.GuardIntact());
+    long previous = 0;
+    for (int k = 0; k < c.strokes; k++) {
+      long ink = 0;
+      for (int y = 0; y < 48; y++)
+        for (int x = k * cell; x < (k + 1) * cell; x++) ink += ts.At(x, y) != TestSurface::kWhite;
+      EXPECT_GT(ink, previous) << c.tag << " cell " << k;
+      previous = ink;
     }
   }
 }
