@@ -19,6 +19,10 @@
 
 #include "base/ch_path.h"
 #include "draw/ch_bitmap.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_font.h"
+#include "draw/ch_zi.h"
 #include "zdl/ch_zz.h"
 
 namespace {
@@ -120,6 +124,46 @@ BM_FreeTypeUMing(benchmark::State &state)
   FT_Done_FreeType(lib);
 }
 BENCHMARK(BM_FreeTypeUMing)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+/* A full repaint of a 1920 x 1080 window of 30-pixel rows of hanzi in the
+** stroke setting (outline style, smoothed): every cell through DrawC. */
+void
+BM_RepaintWindowOf30PixelHanzi(benchmark::State &state)
+{
+  if (!storeReady()) {
+    state.SkipWithError("no store: run tools/prepare_data.sh");
+    return;
+  }
+  SetMirvakFontSettingHanzi('s');
+  std::vector<u32> pixels((size_t)1920 * 1080, 0x00FFFFFF);
+  PlatSurface surface{};
+  surface.width = 1920;
+  surface.height = 1080;
+  surface.stride = 1920;
+  surface.pixels = pixels.data();
+  MirvakRGB pair[2] = {MV_RGB(0, 0, 0), MV_RGB(255, 255, 255)};
+  Disco *D = NewDisco(pair, 30);
+  DiscoSetSurface(D, &surface);
+  MVXYi wid = PwidHanzi(D);
+  long cells = 0;
+  for (auto _ : state) {
+    size_t k = 0;
+    for (MVXY y = 0; y + 30 <= 1080; y += 30)
+      for (MVXY x = 0; x + wid <= 1920; x += wid) {
+        DiscoSetXY(D, x, y);
+        DrawC(D, common[k++ % 20], wid);
+        cells++;
+      }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["cells"] = (double)cells / (double)state.iterations();
+  /* share of inked pixels: strokes drawn, not boxes */
+  long ink = 0;
+  for (u32 p : pixels) ink += p != 0x00FFFFFF;
+  state.counters["inked"] = (double)ink / (double)pixels.size();
+  FreeDisco(D);
+}
+BENCHMARK(BM_RepaintWindowOf30PixelHanzi)->Unit(benchmark::kMillisecond);
 
 } /* namespace */
 
