@@ -118,6 +118,16 @@ struct EngineFixture : ::testing::Test {
   }
 };
 
+/* The fixture character's description, ZDL text. */
+std::string
+muZdl(void)
+{
+  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
 /* Plain one-pixel strokes of mm's strokes A..Z into a 1-bit 128 x 128 box. */
 std::vector<uc>
 plainRange(Miaomiao *mm, MVBool all, size_t A, size_t Z, MVStatus *st = nullptr)
@@ -335,10 +345,7 @@ TEST_F(EngineFixture, ThickeningStaysInsideAnExactlySizedBitmap)
 
 TEST_F(EngineFixture, LargeBoxDrawsTheSameShapeScaled)
 {
-  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  Miaomiao *mm = read(ss.str());
+  Miaomiao *mm = read(muZdl());
   int small[4], large[4];
   {
     Bits bits(8, 200, 200);
@@ -368,10 +375,7 @@ TEST_F(EngineFixture, OffCentreBoxLandsWhereItWasAsked)
 
 TEST_F(EngineFixture, EpsExportIsOneWholeDocument)
 {
-  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  Miaomiao *mm = read(ss.str());
+  Miaomiao *mm = read(muZdl());
   for (MVBool plain : {0, 1}) {
     Wenjian *w = WjTemp();
     ASSERT_EQ(WriteMiaomiaoEPS(w, mm, plain), MV_OK);
@@ -386,10 +390,7 @@ TEST_F(EngineFixture, EpsExportIsOneWholeDocument)
 
 TEST_F(EngineFixture, SvgExportParsesAsXml)
 {
-  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  Miaomiao *mm = read(ss.str());
+  Miaomiao *mm = read(muZdl());
   for (MVBool plain : {0, 1}) {
     Wenjian *w = WjTemp();
     ASSERT_EQ(WriteMiaomiaoSVG(w, mm, plain), MV_OK);
@@ -514,10 +515,7 @@ TEST_F(FastCurve, EveryKeptEntryEndsOnTheSegmentsEnd)
 
 TEST_F(EngineFixture, DiagramsShowOneMoreStrokePerCell)
 {
-  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  put(ss.str());
+  put(muZdl());
   std::string twelve = "<zdl uni='4E09'>";
   for (int i = 0; i < 12; i++) {
     int y = 6 + 10 * i;
@@ -585,10 +583,7 @@ pngGray(const MVBitmap *b)
 
 TEST_F(EngineFixture, FixtureCharacterMatchesItsGoldenPictures)
 {
-  std::ifstream f(MvTestFixtures() + "/strokes/mu.zdl");
-  std::stringstream ss;
-  ss << f.rdbuf();
-  Miaomiao *mm = read(ss.str());
+  Miaomiao *mm = read(muZdl());
   for (int size : {64, 128}) {
     for (MVBool outline : {0, 1}) {
       Bits bits(outline ? 8 : 1, size, size);
