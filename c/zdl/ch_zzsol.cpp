@@ -1373,13 +1373,11 @@ GetStrokeOutline(OLInfo *o, const OLPoint *refPoints, u32 nPoints)
 {
   StrokeType t = o->strokeType;
   if (t >= ZDL_N_STROKE_TYPES || outlineBuilders[t] == nullptr) return MV_NOT_OK;
-  /* a builder reads as many points as its type has: pad short input */
+  /* a builder reads as many points as its type has: short input (a damaged
+  ** description) is padded with its last point */
   P pts[ZDL_MAX_POINTS];
-  u32 need = MMStrokeNPoints(t);
-  if (need > ZDL_MAX_POINTS) need = ZDL_MAX_POINTS;
   for (u32 i = 0; i < ZDL_MAX_POINTS; i++)
     pts[i] = i < nPoints ? refPoints[i] : (nPoints > 0 ? refPoints[nPoints - 1] : pt(0, 0));
-  (void)need;
   outlineBuilders[t](o, pts);
   return MV_OK;
 }
