@@ -231,24 +231,13 @@ ZiNum NthKXRadical(int) { return ZI_NONE; }
 
 
 /* ---- character descriptions ---------------------------------------------- */
-/* the stroking engine is not built yet: nothing can be drawn from strokes */
-MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_NOT_OK;
-}
 /* the stroking box is not built yet: nothing opens */
 void StartStrokingBox(ZiNum, VarSel) {}
 /* its options are not kept yet: the thickness is unset and strokes are black */
 int GetStrokingThickness(void) { return 0; }
 MirvakRGB StrokingForegroundRGB(void) { return 0; }
-MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
-MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
-{
-  return MV_NOT_OK;
-}
-
-/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
-void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
+/* handwriting recognition is not built yet: no stroke is taken */
+MVStatus DoRecogStroke(RecogData *, float *, float *, int) { return MV_NOT_OK; }
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
