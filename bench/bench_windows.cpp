@@ -2,8 +2,9 @@
 ** (the time of a page must not grow with the position), a pass from the top
 ** to the bottom, and jumps to random positions; every page and jump is
 ** painted into the window's surface as a draw event paints it. Each
-** benchmark also reports its slowest step (max_ms), to hold against the
-** 16 ms of one frame. */
+** benchmark also reports its slowest step by the wall clock (max_ms) and by
+** this thread's CPU time (max_cpu_ms), to hold against the 16 ms of one
+** frame; the pass from top to bottom counts the pages over 16 ms. */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "base/ch_b.h"
@@ -79,6 +81,16 @@ Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_poin
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+/* This thread's CPU time in ms: on a shared machine the slowest step by the
+** clock on the wall also counts the time other programs had the CPU. */
+double
+CpuMs(void)
+{
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
 /* 50 pages from the given depth (percent of the document). */
 void
 BM_PageDownAtDepth(benchmark::State &state)
@@ -100,15 +112,18 @@ BENCHMARK(BM_PageDownAtDepth)->Arg(0)->Arg(25)->Arg(50)->Arg(75)->Arg(99)->Itera
 void
 BM_PageDownTopToBottom(benchmark::State &state)
 {
-  double worst = 0, total = 0;
-  long pages = 0;
+  double worst = 0, total = 0, worstCpu = 0;
+  long pages = 0, over16 = 0;
   for (auto _ : state) {
     LAFlushTop(gW);
     Paint();
     for (;;) {
       auto t0 = std::chrono::steady_clock::now();
+      double c0 = CpuMs();
       bool moved = PageDown();
       double ms = Ms(t0, std::chrono::steady_clock::now());
+      worstCpu = std::max(worstCpu, CpuMs() - c0);
+      if (ms > 16) over16++;
       worst = std::max(worst, ms);
       total += ms;
       if (!moved) break;
@@ -116,6 +131,8 @@ BM_PageDownTopToBottom(benchmark::State &state)
     }
   }
   state.counters["pages"] = (double)pages;
+  state.counters["max_cpu_ms"] = worstCpu;
+  state.counters["over_16ms"] = (double)over16;
   state.counters["max_ms"] = worst;
   state.counters["ms_per_page"] = pages > 0 ? total / (double)pages : 0;
 }
@@ -126,15 +143,18 @@ void
 BM_JumpToRandomPosition(benchmark::State &state)
 {
   std::mt19937 rng(11);
-  double worst = 0;
+  double worst = 0, worstCpu = 0;
   for (auto _ : state) {
     WjPos at = WjLegalizeUTF8Position(gW, (WjPos)(rng() % (u32)kDocBytes));
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuMs();
     LAGoAnyRow(gW, at, VVCountRows(gV));
     Paint();
     worst = std::max(worst, Ms(t0, std::chrono::steady_clock::now()));
+    worstCpu = std::max(worstCpu, CpuMs() - c0);
   }
   state.counters["max_ms"] = worst;
+  state.counters["max_cpu_ms"] = worstCpu;
 }
 BENCHMARK(BM_JumpToRandomPosition)->Iterations(500)->Unit(benchmark::kMillisecond);
 
