@@ -15,8 +15,13 @@
 ** Differences from GDK's own habits, chosen to match what the window
 ** procedures expect: a second press within the double-click time is a
 ** PM_LBUTTONDBLCLK instead of a press (GDK's extra 2BUTTON events are
-** ignored), and PM_CHAR is made here from the key press (no input method),
-** never while Ctrl or Alt is held.
+** ignored), and PM_CHAR is never made while Ctrl or Alt is held.
+**
+** Text input goes through each window's GtkIMContext (the system's input
+** method: IBus or Fcitx for pinyin, else GTK's own, which also does dead
+** keys and compose). Every key gives its PM_KEYDOWN; what the method
+** commits, a whole string at a time, becomes one PM_CHAR per code point. A key the method does not take gives PM_KEYDOWN and, when it types
+** a character, PM_CHAR as before.
 */
 #include "plat_int.h"
 
@@ -35,6 +40,7 @@ typedef struct GtkWin {
   GtkWidget *window; /* the GtkWindow; null once gone */
   GtkWidget *area;   /* its GtkDrawingArea: the client area; null once gone */
   MVBool inDraw;     /* inside the draw handler: presenting is implied */
+  GtkIMContext *im;  /* the input method's context; owned */
   MVBool gone;       /* destroyed by someone else (another X client, GTK):
                      ** the platform window lives on, drawn into but never
                      ** shown, until the program destroys it */
@@ -155,20 +161,44 @@ charFromKey(u32 key, u32 mods)
   return key >= 0x20 && key < 0x110000 && key != 0x7F ? key : 0;
 }
 
+/* Text the input method committed: one PM_CHAR per code point. */
+static void
+onCommit(GtkIMContext *, const gchar *str, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (str == nullptr || !g_utf8_validate(str, -1, nullptr)) return;
+  for (const gchar *p = str; *p; p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char(p);
+    if (c < 0x20 || c == 0x7F) continue; /* control characters are keys, not text */
+    PlatMsg m = {};
+    m.win = win;
+    m.kind = PM_CHAR;
+    m.key = c;
+    plat_core_input(&m);
+  }
+}
+
 static gboolean
 onKey(GtkWidget *, GdkEventKey *ev, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = gw(win);
   u32 key = keyFromKeyval(ev->keyval);
-  if (key == 0) return FALSE;
-  PlatMsg m = {};
-  m.win = win;
-  m.kind = ev->type == GDK_KEY_PRESS ? PM_KEYDOWN : PM_KEYUP;
-  m.key = key;
-  m.mods = modsFromState(ev->state);
-  u32 ch = m.kind == PM_KEYDOWN ? charFromKey(key, m.mods) : 0;
-  u32 mods = m.mods;
-  plat_core_input(&m);
+  u32 mods = modsFromState(ev->state);
+  /* the key message goes first, so the characters the method commits
+  ** while it filters the key follow it; Ctrl and Alt combinations are
+  ** commands and never reach the method */
+  if (key != 0) {
+    PlatMsg m = {};
+    m.win = win;
+    m.kind = ev->type == GDK_KEY_PRESS ? PM_KEYDOWN : PM_KEYUP;
+    m.key = key;
+    m.mods = mods;
+    plat_core_input(&m);
+  }
+  MVBool taken = g && g->im && !(mods & (PLAT_MOD_CTRL | PLAT_MOD_ALT)) && gtk_im_context_filter_keypress(g->im, ev);
+  if (key == 0) return taken ? TRUE : FALSE;
+  u32 ch = ev->type == GDK_KEY_PRESS && !taken ? charFromKey(key, mods) : 0;
   if (ch != 0) {
     PlatMsg c = {};
     c.win = win;
@@ -309,6 +339,11 @@ static gboolean
 onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = gw(win);
+  if (g && g->im) {
+    if (ev->in) gtk_im_context_focus_in(g->im);
+    else gtk_im_context_focus_out(g->im);
+  }
   if (ev->in) plat_core_set_active(win);
   else if (plat_active_window() == win) plat_core_set_active(nullptr);
   return FALSE;
@@ -406,9 +441,12 @@ applyCursor(PlatWindow *win)
 }
 
 static void
-onRealize(GtkWidget *, gpointer data)
+onRealize(GtkWidget *a, gpointer data)
 {
-  applyCursor((PlatWindow *)data);
+  PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = gw(win);
+  if (g && g->im) gtk_im_context_set_client_window(g->im, gtk_widget_get_window(a));
+  applyCursor(win);
 }
 
 /* ---- Windows ------------------------------------------------------------------ */
@@ -460,6 +498,8 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
     gtk_drag_dest_set(a, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
     g_signal_connect(a, "drag-data-received", G_CALLBACK(onDragReceived), win);
   }
+  g->im = gtk_im_multicontext_new();
+  g_signal_connect(g->im, "commit", G_CALLBACK(onCommit), win);
   gtk_container_add(GTK_CONTAINER(w), a);
   gtk_widget_show(a);
   gtk_widget_realize(w);
@@ -471,6 +511,12 @@ gtkWindowDestroy(PlatWindow *win)
 {
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
+  if (g->im) {
+    g_signal_handlers_disconnect_by_data(g->im, win);
+    gtk_im_context_set_client_window(g->im, nullptr);
+    g_object_unref(g->im);
+    g->im = nullptr;
+  }
   if (!g->gone) {
     g_signal_handlers_disconnect_by_data(g->area, win);
     g_signal_handlers_disconnect_by_data(g->window, win);

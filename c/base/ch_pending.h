@@ -21,6 +21,12 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "text/ch_filfo.h"
+/* moved to their modules; included here for the callers of the stand-ins */
+#include "shell/ch_do.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_timer.h"
+#include "text/ch_edit.h"
+#include "text/ch_high.h"
 
 /* ---- recent lists ----------------------------------------------------- */
 void InsertRecentPinyinFont(const char *name, int position);
@@ -78,81 +84,23 @@ void MirCurlCleanup(void);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- main windows ----------------------------------------------------- */
-/* A first form of the main window record: its OS window only. */
-Qiang *QiangNew(void);                            /* null on failure */
-Qiang *QiangCurrent(void);
-Qiang *QiangFirst(void);                          /* main windows in list order */
-Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
-MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
-Qiang *GetQiangFromOSWin(PlatWindow *osWin);
-PlatWindow *QiangOSWin(Qiang *q);
-Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
-PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
-void QiangSetCurrent(Qiang *q);
-MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
-MVBool QiangResizedBefore(Qiang *q);
-MVBool QiangMovedBefore(Qiang *q);
-
-/* ---- window layout ---------------------------------------------------- */
-void ShowInitialize(void);
-void ShowInitializeDimensions(Qiang *q);
-void RememberUserChosenQiangXYWH(PlatWindow *osWin);
-/* The kept place {x, y, w, h} of the main window's client area, screen
-** coordinates; w 0 when none is kept. */
-const int32_t *Show_xywh(void);
-/* The smallest client height that shows every titlebar and the pane. */
-MVXY MirvakCurrentRequiredHeight(Disco *d);
-
-/* ---- painting --------------------------------------------------------- */
-MVBool InvalidatingClocksOnly(void); /* only the inline clocks are being redrawn */
-void InvalidateAllClocks(void);      /* redraws the clocks of every main window */
-void DrawQiang(Disco *d);
-/* First form of main-window painting: fills the window's surface. */
-void DrawQiangPlain(PlatWindow *osWin);
-
-/* ---- event and key dispatch ------------------------------------------- */
-MVStatus HandleQiangEvent(MirvakEvent *e);
-MVStatus HandleMouseRightDown(MirvakEvent *e);
-void FixTheGrabber(void);
-void MakeSureMirvakHasAWindow(void);
-void OpenWelcomeDocument(void);
-MVBool MirvakIsTheActiveApplication(MVBoolOp op);
-
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
 void MirvakRefreshMenu(void);
 
-/* ---- application timer ------------------------------------------------ */
-void MirvakDoTimerAction(void);
-
-/* ---- mouse tracking --------------------------------------------------- */
-void MirvakUpdateWaitingMouse(MirvakEvent *e);
-/* A tracking callback: the events of one press until its release. */
-typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
-/* Starts tracking a press: fn gets the press at once (its result is
-** returned), then the drags, ticks and the release. */
-int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
-
-/* ---- opening files ---------------------------------------------------- */
+/* ---- opening files (the first calls) ----------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
-/* ---- sub-windows ------------------------------------------------------ */
-MVStatus VVSaveAllNoClose(Qiang *q);
-MVStatus VVSaveAndCloseAll(Qiang *q);
-void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
-/* Makes the first sub-window whose document has exactly this title current
-** and maximises it; MV_NOT_OK when none has it. */
-MVStatus EnlargeWindowWithThisTitle(const char *title);
-MVStatus MaximizeSubWindow(Vindo *v);
-/* Marks the document's sub-window for repainting (nothing without one). */
-void InvalidateVindo(Wenjian *w);
+/* ---- window usages ---------------------------------------------------- */
+/* A first form of the usage record: it keeps its number only (UUNumber,
+** UUChangeNum); no usage expands titles, extends lists or knows files. */
 
-/* ---- line array ------------------------------------------------------- */
-u32 LAPaginate(Wenjian *w);           /* the number of the top line shown */
-void LAGoNthLine(Wenjian *w, u32 n);  /* scrolls so that line n is on top */
+
+/* ---- opening files ---------------------------------------------------- */
+void RememberRecentFileWhenClosing(Wenjian *w);
+const char *UntitledName(void);                     /* "Untitled" */
 
 /* ---- own dialogs ------------------------------------------------------ */
 /* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
@@ -191,10 +139,6 @@ int NumTransformations(void);                       /* 0: none yet */
 MVBool IsTransformationHidden(int index, MVBoolOp value);
 const char *TransformDescription(int index);        /* "-" marks a separator */
 
-/* ---- events and the mouse ---------------------------------------------- */
-MVBool EscapeKeyIsDown(void);                       /* Esc held at this moment */
-void MouseMouthShape(void);                         /* the mouth-shaped cursor */
-void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client area */
 
 /* ---- progress and the transformation framework -------------------------- */
 /* Until the progress dialog and the worker thread exist, XformWrapper runs
@@ -222,7 +166,6 @@ int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
-void ShowAllToolbars(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* The width of the tag's picture; 50 when the picture cannot be had. */
@@ -233,5 +176,39 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
+
+/* ---- toolbar: the current tool ------------------------------------------- */
+#define TOOLBAR_HAND 0
+#define TOOLBAR_IBEAM 1
+#define TOOLBAR_GRAB 2
+#define TOOLBAR_BRUSH 3
+#define TOOLBAR_MOUTH 4
+int ToolbarGetCurrentTool(void);        /* the I-beam until the toolbar exists */
+void ToolbarSetCurrentTool(int tool);
+
+/* ---- menus: the right-click menu ----------------------------------------- */
+void MVRightClickPopup(MirvakEvent *e, Vindo *v);
+
+/* ---- looking up the selection -------------------------------------------- */
+void LookupSelection(void);
+
+/* ---- window usages: typed search of endless lists ------------------------ */
+MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
+
+/* ---- opening and saving files -------------------------------------------- */
+MVBool FileIsReadOnly(Wenjian *w);
+void ChangeUseToFile(Wenjian *w);
+MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs); /* "not available" yet */
+void OpenPostponedFile(void);
+
+/* ---- clipboard watching -------------------------------------------------- */
+MVBool IsWatchingWenjian(Wenjian *w);
+void StopWatchingClipboard(void);
+void WatchOSClipboardWhileIdle(void);
+
+/* ---- auto-recovery, printing, the conversion bar -------------------------- */
+void SaveEverySoOftenForAutorecovery(void);
+MVBool MirdowsPrinting(void);
+MVBool CvtBarIsOpen(void);
 
 #endif /* CH_PENDING_H */
