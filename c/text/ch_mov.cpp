@@ -704,9 +704,10 @@ EditAddTags(Wenjian *w, MVKey key)
     ns = s;
     ne = e - lo - lc;
   } else if (key == MV_KEY(951) || key == MV_KEY(952)) { /* a pair around each text line */
-    std::string sel((size_t)(e - s), '\0');
+    std::string sel((size_t)(e - s) + 1, '\0');
     TwxtSetPos(t, s);
-    TwxtRead(t, sel.data(), e - s, e - s);
+    TwxtRead(t, sel.data(), e - s, e - s + 1);
+    sel.resize((size_t)(e - s));
     std::string out = open;
     for (size_t i = 0; i < sel.size(); i++) {
       if (sel[i] == '\n') {

@@ -136,8 +136,9 @@ ReadPiece(Twxt *t, WjPos pos, WjPos n, std::string *out)
   out->clear();
   if (n <= 0) return MV_OK;
   if (TwxtSetPos(t, pos) != MV_OK) return MV_ERR_READ;
+  out->resize((size_t)n + 1); /* TwxtRead terminates what it reads */
+  if (TwxtRead(t, out->data(), n, n + 1) != n) return MV_ERR_READ;
   out->resize((size_t)n);
-  if (TwxtRead(t, out->data(), n, n) != n) return MV_ERR_READ;
   return MV_OK;
 }
 
