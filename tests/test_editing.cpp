@@ -485,3 +485,27 @@ TEST_F(Editing, HighlightWholeWordKeepsCJKAndPunctuationSingle)
 }
 
 } // namespace
+
+namespace {
+class EditingMode : public Editing {};
+
+TEST_F(EditingMode, DisablingEditingOfAChangedGeneratedPageAsksFirst)
+{
+  Wenjian *w = Doc("entry text");
+  UUChangeNum(w, UU_ZI);
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  KeyDown('e', PLAT_MOD_CTRL); /* Enable/Disable Editing */
+  char box[300] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Disabling editing drops the changes in this window. Go on?");
+  EXPECT_TRUE(WjEditingIsEnabled(w, MV_ASK));
+  EXPECT_EQ(Text(w), "entry text");
+
+  /* a file keeps its text and needs no question */
+  UUChangeNum(w, UU_FILE);
+  KeyDown('e', PLAT_MOD_CTRL);
+  EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK));
+  EXPECT_EQ(Text(w), "entry text");
+}
+} // namespace
