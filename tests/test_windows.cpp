@@ -190,6 +190,18 @@ TEST_F(Windows, BackBackForwardLandsInTheMiddle)
   EXPECT_EQ(v->future.count, 0u);
   VVGoToRememberedPos(v, KEY_GO_FORWARD); /* nothing to go to */
   EXPECT_EQ(LAGet(w, 0), 50);
+  /* a remembered place beyond the end of a document that has shrunk */
+  LAGoRow(w, 400, 0);
+  WjSetHighlightRange(w, 402, 402);
+  VVRememberBackPos(v);
+  WjGoToTop(w);
+  WjDelete(w, WjNBytes(w) - 20);
+  LAFlushTop(w);
+  VVGoToRememberedPos(v, KEY_GO_BACK);
+  WjPos s = 0, e = 0;
+  WjGetHighlightRange(w, &s, &e);
+  EXPECT_LE(e, WjNBytes(w));
+  EXPECT_NE(LAGet(w, 0), LA_NONE);
 }
 
 TEST_F(Windows, SaveQuestionOnClosing)

@@ -81,10 +81,6 @@ int PicFileType(const char *) { return 0; }
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 
-/* ---- flashcards: not built yet, so no file is recognised as theirs -------- */
-MVBool IsMFXFile(FILE *, const char *) { return 0; }
-MVBool IsSplashFile(FILE *, const char *) { return 0; }
-
 /* ---- Chinese text conversion: the superscript digits --------------------- */
 ZiNum
 ConvertDigitToSuperscript(ZiNum zin)
@@ -163,10 +159,6 @@ void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
 
-/* ---- flashcards: no classic flashcard window exists yet ------------------- */
-Wenjian *SplashWindow(void) { return nullptr; }
-void SplashClose(void) {}
-
 
 /* ---- opening files: no recent list yet ----------------------------------- */
 void RememberRecentFileWhenClosing(Wenjian *) {}
@@ -181,23 +173,25 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
-/* ---- character descriptions: no description store exists yet, so nothing
-** loads and no character has a description ---------------------------------- */
-MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
-void ZZFinish(void) {}
-MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
-Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
-Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
-void FreeMiaomiao(Miaomiao *) {}
-MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
-MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_ERR_IMP_INC;
-}
+/* ---- character descriptions ---------------------------------------------- */
+/* the stroking engine is not built yet: nothing can be drawn from strokes */
 MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
 {
-  return MV_ERR_IMP_INC;
+  return MV_NOT_OK;
 }
+/* the stroking box is not built yet: nothing opens */
+void StartStrokingBox(ZiNum, VarSel) {}
+/* its options are not kept yet: the thickness is unset and strokes are black */
+int GetStrokingThickness(void) { return 0; }
+MirvakRGB StrokingForegroundRGB(void) { return 0; }
+MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
+{
+  return MV_NOT_OK;
+}
+
+/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
+void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -254,6 +248,13 @@ RemoveToneChangeNotation(char *buf, size_t)
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
+/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
+
 /* ---- window usages: no usage records yet, so no arguments; the names of
 ** the two list commands the syllable window links to --------------------- */
 const char *UUArg(UUsage *, int) { return nullptr; }
@@ -285,10 +286,6 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBo
   (void)e; (void)w; (void)command; (void)row; (void)triangle;
   return MV_NOT_OK;
 }
-
-/* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
-MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
-void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
 
 /* ---- toolbar: none exists yet, so the I-beam is the tool ----------------- */
 static int currentTool = TOOLBAR_IBEAM;
@@ -336,15 +333,6 @@ void WatchOSClipboardWhileIdle(void) {}
 void SaveEverySoOftenForAutorecovery(void) {}
 MVBool MirdowsPrinting(void) { return 0; }
 MVBool CvtBarIsOpen(void) { return 0; }
-
-/* ---- flashcards: no form window exists yet -------------------------------- */
-MVStatus OkayEditMFX(Wenjian *, MVKey) { return MV_NOT_OK; }
-MVStatus FlaspSave(Wenjian *, MVBool, MVBool) { return MV_NOT_OK; }
-
-/* ---- the cave game: not built yet, so no window plays it ------------------ */
-Wenjian *CaveWindow(void) { return nullptr; }
-void CaveDealWithEnterKey(Wenjian *) {}
-MVStatus SuspendCaveAdventure(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- handwriting and the stroking box: none open yet ---------------------- */
 void RecogCheckTimeForAutoOK(void) {}

@@ -667,8 +667,8 @@ AddressToMainWindow(PlatMsg *msg)
   }
 }
 
-static int
-RunMessageLoop(void)
+int
+MirvakRunMessageLoop(void)
 {
   PlatMsg msg = {};
   while (plat_get_message(&msg)) {
@@ -735,7 +735,7 @@ MirvakMain(int argc, char **argv)
   MakeSureMirvakHasAWindow();
   OpenLeftoverAutorecoveryFile();
 
-  int code = RunMessageLoop();
+  int code = MirvakRunMessageLoop();
   StopAppTimer();
   plat_instance_unlock();
   plat_shutdown();

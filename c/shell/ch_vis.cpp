@@ -748,8 +748,10 @@ VVGoToRememberedPos(Vindo *v, int key)
     h = MoveEntry(from, to);
     if (h == nullptr) return;
   }
-  LAGoRow(v->w, h->topRowPos, 0);
-  WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos, h->endPos);
+  /* the document may have shrunk since: positions past its end go to it */
+  WjPos n = WjNBytes(v->w);
+  LAGoRow(v->w, WjLegalizeUTF8Position(v->w, h->topRowPos < n ? h->topRowPos : n), 0);
+  WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos < n ? h->startPos : n, h->endPos < n ? h->endPos : n);
   InvalidateVindo(v->w);
 }
 

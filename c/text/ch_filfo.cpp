@@ -91,7 +91,7 @@ const MirvakFileFormat *FFListForImport(void) { return importList; }
 const MirvakFileFormat *FFListForExport(void) { return exportList; }
 const MirvakFileFormat *FFListForSearchDefault(void) { return searchList; }
 
-/* ---- Labels and specifications ---------------------------------------------------- */
+/* ---- Labels and attribute values --------------------------------------------------- */
 
 static MVBool StartsWith(const char *s, const char *p) { return strncmp(s, p, strlen(p)) == 0; }
 
