@@ -195,15 +195,22 @@ Repaint(MoveInfo *m)
 
 /* ---- Motions --------------------------------------------------------------- */
 
+/* Left or Right without Shift on a selection: it collapses to its start (or
+** end); 1 when that was the motion. */
+static MVBool
+Collapsed(MoveInfo *m, MVBool toEnd)
+{
+  if (m->hi.shift || m->hi.start == m->hi.end) return 0;
+  m->hi.freeEnd = toEnd ? m->hi.end : m->hi.start;
+  BeThereEtc(m);
+  WjSetTargetX(m->w, -1);
+  return 1;
+}
+
 static void
 MoveLeft(MoveInfo *m, MVBool ctrl)
 {
-  if (!m->hi.shift && m->hi.start != m->hi.end) {
-    m->hi.freeEnd = m->hi.start;
-    BeThereEtc(m);
-    WjSetTargetX(m->w, -1);
-    return;
-  }
+  if (Collapsed(m, 0)) return;
   WjPos f = m->hi.freeEnd;
   BeThereEtc(m);
   if (f == 0) return;
@@ -235,12 +242,7 @@ MoveLeft(MoveInfo *m, MVBool ctrl)
 static void
 MoveRight(MoveInfo *m, MVBool ctrl)
 {
-  if (!m->hi.shift && m->hi.start != m->hi.end) {
-    m->hi.freeEnd = m->hi.end;
-    BeThereEtc(m);
-    WjSetTargetX(m->w, -1);
-    return;
-  }
+  if (Collapsed(m, 1)) return;
   WjPos f = m->hi.freeEnd;
   BeThereEtc(m);
   AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
