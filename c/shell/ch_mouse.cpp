@@ -96,6 +96,14 @@ MirvakMouseCaptureLost(void)
   fn(&free, data);
 }
 
+void
+MirvakCheckCapture(void)
+{
+  /* the platform dropped the capture without a word (a grab broken while
+  ** the program was busy): the tracking ends as on a lost capture */
+  if (theWaitMouseFunc && mouseIsCaptured && plat_get_capture() == nullptr) MirvakMouseCaptureLost();
+}
+
 MVBool MouseMayNeedRedrawing(MVBoolOp op) { return GetSetOrToggle(&need, op); }
 
 void

@@ -20,6 +20,8 @@ void MirvakStopWaitingForMouseUp(void); /* ends it without telling the callback 
 /* The capture was taken away (grab broken, focus switched): the callback is
 ** told with MV_EV_WAIT_MOUSE_FREE and the tracking ends. */
 void MirvakMouseCaptureLost(void);
+/* Ends the tracking when the capture is gone though nothing said so. */
+void MirvakCheckCapture(void);
 MVBool MouseMayNeedRedrawing(MVBoolOp op);
 
 void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the pointer in win's client area */

@@ -48,6 +48,7 @@ ShowInlineClocksWhileIdle(void)
 void
 MirvakDoTimerAction(void)
 {
+  MirvakCheckCapture();
   if (MirvakIsWaitingForMouseUp()) { /* 1 */
     MirvakEvent e;
     InitializeMirvakEvent(&e);
