@@ -509,3 +509,32 @@ TEST_F(EditingMode, DisablingEditingOfAChangedGeneratedPageAsksFirst)
   EXPECT_EQ(Text(w), "entry text");
 }
 } // namespace
+
+namespace {
+class Motion : public Editing {};
+
+TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
+{
+  Wenjian *w = Doc("abcdef\nab\nabcdef\n", 5);
+  WjPos e;
+  KeyDown(PLAT_KEY_DOWN); /* the short row: its end */
+  EXPECT_EQ(Sel(w, &e), 9);
+  KeyDown(PLAT_KEY_DOWN); /* back under the x where it started */
+  EXPECT_EQ(Sel(w, &e), 15);
+  KeyDown(PLAT_KEY_UP);
+  KeyDown(PLAT_KEY_UP);
+  EXPECT_EQ(Sel(w, &e), 5);
+  KeyDown(PLAT_KEY_DOWN, PLAT_MOD_CTRL);
+  EXPECT_EQ(Sel(w, &e), 7);
+  KeyDown(PLAT_KEY_UP, PLAT_MOD_CTRL); /* at a line's start: the previous line's */
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_END, PLAT_MOD_CTRL);
+  EXPECT_EQ(Sel(w, &e), 17);
+  KeyDown(PLAT_KEY_HOME, PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  WjPos s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 17);
+  KeyDown(PLAT_KEY_PAGEDOWN); /* the end is in view: to the end */
+  EXPECT_EQ(Sel(w, &e), 17);
+}
+} // namespace

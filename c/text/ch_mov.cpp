@@ -286,7 +286,9 @@ static MVXY
 TargetXOf(MoveInfo *m)
 {
   MVXY x = WjTargetX(m->w);
-  if (x != -1) return x;
+  /* -1 asks for the position's own x; 0 (a fresh document's) is left of
+  ** every text and means the same */
+  if (x > 0) return x;
   AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
   AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(m->hi.freeEnd - m->rowStart));
   x = xArray[i];
