@@ -538,3 +538,34 @@ TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
   EXPECT_EQ(Sel(w, &e), 17);
 }
 } // namespace
+
+namespace {
+class Grab : public Editing {};
+
+TEST_F(Grab, AGrabbedWordIsTypedIntoTheEditableWindowOnce)
+{
+  Vindo *vb = Open(RowZero(), "hello world");
+  Wenjian *b = VVWenjian(vb);
+  Vindo *va = Open(ROW_ANY, "");
+  Wenjian *a = VVWenjian(va);
+  UUChangeNum(a, UU_FILE);
+  WjEditingIsEnabled(a, MV_SET_TRUE);
+  VVSetCurrent(va);
+  KeyDown('b', PLAT_MOD_CTRL);
+  EXPECT_EQ(GrabMode(), 1);
+  MVXY y = RowY(D, VVTopRow(vb)) + D->rowhi / 2, x = -1;
+  for (MVXY t = D->textLeftX; t < D->textRightX && x < 0; t++) {
+    WjPos r, l = XYTextPositions(b, t, y, &r, TOOLBAR_HAND, nullptr, 2);
+    if (l == 1 && r == 2) x = t;
+  }
+  ASSERT_GT(x, 0);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
+  Send(PM_LBUTTONUP, 0, 0, x, y);
+  EXPECT_EQ(Text(a), "hello");
+  EXPECT_EQ(GrabMode(), 0);
+  /* the next press selects as usual */
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
+  Send(PM_LBUTTONUP, 0, 0, x, y);
+  EXPECT_EQ(Text(a), "hello");
+}
+} // namespace
