@@ -9,6 +9,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_timer.h"
+#include "draw/ch_south.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
 #include "text/ch_mov.h"
@@ -567,5 +568,53 @@ TEST_F(Grab, AGrabbedWordIsTypedIntoTheEditableWindowOnce)
   Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
   Send(PM_LBUTTONUP, 0, 0, x, y);
   EXPECT_EQ(Text(a), "hello");
+}
+} // namespace
+
+namespace {
+class Tones : public Editing {};
+
+TEST_F(Tones, ATypedDigitMarksTheToneAndAQueuedOneIsTyped)
+{
+  CfgOptionDigitTone(MV_SET_TRUE);
+  Wenjian *w = Doc("ni hao", 6);
+  Char('3');
+  EXPECT_EQ(Text(w), "ni h\xC7\x8Eo");
+  EXPECT_EQ(UndoGetStatus(), 0); /* a tone cannot be undone */
+  AddKeyToQueue('3');
+  plat_headless_pump();
+  EXPECT_EQ(Text(w), "ni h\xC7\x8Eo" "3");
+  CfgOptionDigitTone(MV_SET_FALSE);
+}
+} // namespace
+
+namespace {
+class Timer : public Editing {};
+
+TEST_F(Timer, InlineClocksAreRedrawnAtTheWholeSeconds)
+{
+  plat_headless_set_time(100500);
+  InlineClocksAreRunning(MV_SET_TRUE);
+  ShowInlineClocksWhileIdle();
+  EXPECT_FALSE(InlineClocksAreRunning(MV_ASK)); /* redrawn: the next draw sets it again */
+  InlineClocksAreRunning(MV_SET_TRUE);
+  plat_headless_set_time(100900);
+  ShowInlineClocksWhileIdle();
+  EXPECT_TRUE(InlineClocksAreRunning(MV_ASK)); /* not before 101000 */
+  plat_headless_set_time(101000);
+  ShowInlineClocksWhileIdle();
+  EXPECT_FALSE(InlineClocksAreRunning(MV_ASK));
+}
+
+TEST_F(Timer, AMinimisedWindowStopsTheTickAfterTheWindowCheck)
+{
+  Doc("x");
+  MirvakIsTheActiveApplication(MV_SET_TRUE);
+  MirvakDoTimerAction();
+  EXPECT_EQ(MirvakTimerLastStep(), 15);
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MINIMIZED);
+  plat_headless_pump();
+  MirvakDoTimerAction();
+  EXPECT_EQ(MirvakTimerLastStep(), 7);
 }
 } // namespace
