@@ -48,7 +48,7 @@ typedef struct GtkWin {
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
-static GdkCursor *cursors[PLAT_CURSOR_GRAB + 1];
+static GdkCursor *cursors[PLAT_CURSOR_COUNT];
 static MVBool lastPressValid;             /* the last left press, for double clicks */
 static guint32 lastPressTime;             /* X server milliseconds */
 static i32 lastPressX, lastPressY;
@@ -472,6 +472,49 @@ onDragReceived(GtkWidget *, GdkDragContext *, gint x, gint y, GtkSelectionData *
   if (m.text != nullptr) plat_core_input(&m);
 }
 
+/* The shapes GDK has no name for, drawn 32 x 32 with a white rim so that
+** they show on dark and light text alike. */
+static GdkCursor *
+drawnCursor(GdkDisplay *display, PlatCursor c)
+{
+  cairo_surface_t *surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
+  cairo_t *cr = cairo_create(surf);
+  int hx = 8, hy = 8;
+  if (c == PLAT_CURSOR_BRUSH) {
+    hx = 0;
+    hy = 19;
+    for (int pass = 0; pass < 2; pass++) { /* white rim, then black */
+      cairo_set_source_rgb(cr, pass ? 0 : 1, pass ? 0 : 1, pass ? 0 : 1);
+      cairo_set_line_width(cr, pass ? 2 : 4);
+      cairo_move_to(cr, 1, 18); /* the tip */
+      cairo_line_to(cr, 5, 14);
+      cairo_stroke(cr);
+      cairo_set_line_width(cr, pass ? 1.5 : 3.5);
+      cairo_move_to(cr, 5, 14); /* the handle */
+      cairo_line_to(cr, 19, 1);
+      cairo_stroke(cr);
+    }
+  } else { /* the mouth: lips round an open dark inside */
+    cairo_save(cr);
+    cairo_translate(cr, 9, 9);
+    cairo_scale(cr, 8, 5);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * G_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0.25, 0, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  GdkCursor *cur = gdk_cursor_new_from_surface(display, surf, hx, hy);
+  cairo_surface_destroy(surf);
+  return cur;
+}
+
 static void
 applyCursor(PlatWindow *win)
 {
@@ -480,8 +523,10 @@ applyCursor(PlatWindow *win)
   if (gdkWin == nullptr) return;
   static const char *const names[] = {"default", "text", "wait", "pointer", "crosshair", "ns-resize",
                                       "ew-resize", "grabbing"};
-  PlatCursor c = win->cursor <= PLAT_CURSOR_GRAB ? win->cursor : PLAT_CURSOR_ARROW;
-  if (cursors[c] == nullptr) cursors[c] = gdk_cursor_new_from_name(gdk_window_get_display(gdkWin), names[c]);
+  PlatCursor c = win->cursor < PLAT_CURSOR_COUNT ? win->cursor : PLAT_CURSOR_ARROW;
+  GdkDisplay *display = gdk_window_get_display(gdkWin);
+  if (cursors[c] == nullptr)
+    cursors[c] = c > PLAT_CURSOR_GRAB ? drawnCursor(display, c) : gdk_cursor_new_from_name(display, names[c]);
   gdk_window_set_cursor(gdkWin, cursors[c]); /* null (no such shape) is the parent's arrow */
 }
 

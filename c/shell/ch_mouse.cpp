@@ -9,9 +9,8 @@
 ** tracking, a dialog stopping it, or the capture being lost). The capture is
 ** held exactly while a tracking runs.
 **
-** Cursors: the platform's shapes stand in for the program's own: the grab
-** hand for the grabber, the pointing hand for the hand, the cross for the
-** brush and the mouth.
+** Cursors: the desktop's grab hand for the grabber and pointing hand for
+** the hand; the brush and the mouth are drawn by the platform layer.
 */
 #include "shell/ch_mouse.h"
 
@@ -154,8 +153,8 @@ void MouseArrowShape(void) { SetShape(PLAT_CURSOR_ARROW); }
 void MouseIBeamShape(void) { SetShape(PLAT_CURSOR_IBEAM); }
 void MouseGrabberShape(void) { SetShape(PLAT_CURSOR_GRAB); }
 void MouseHandShape(void) { SetShape(PLAT_CURSOR_HAND); }
-void MouseBrushShape(void) { SetShape(PLAT_CURSOR_CROSS); }
-void MouseMouthShape(void) { SetShape(PLAT_CURSOR_CROSS); }
+void MouseBrushShape(void) { SetShape(PLAT_CURSOR_BRUSH); }
+void MouseMouthShape(void) { SetShape(PLAT_CURSOR_MOUTH); }
 PlatCursor MouseCurrentShape(void) { return shape; }
 
 MVBool EscapeKeyIsDown(void) { return plat_key_down(PLAT_KEY_ESCAPE); }

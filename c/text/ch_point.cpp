@@ -147,7 +147,7 @@ HighlightWholeWord(const char *s, AtomOfs n, const AtomOfs *ofs, AtomOfs *start,
       size_t cnt = FindPinyin(word, (size_t)(*end - *start), &pyofs, lens, syl);
       size_t p = pyofs;
       for (size_t i = 0; i < cnt; i++) {
-        if (given - *start < p + lens[i]) {
+        if ((size_t)(given - *start) < p + lens[i]) {
           *end = (AtomOfs)(*start + p + lens[i]);
           *start = (AtomOfs)(*start + p);
           break;
