@@ -693,6 +693,15 @@ gtkWindowCursor(PlatWindow *win, PlatCursor)
 }
 
 static void
+gtkWindowTextCursor(PlatWindow *win, const MVRect *r)
+{
+  GtkWin *g = live(win) ? gw(win) : nullptr;
+  if (g == nullptr || g->im == nullptr) return;
+  GdkRectangle area = {r->x, r->y, r->w, r->h};
+  gtk_im_context_set_cursor_location(g->im, &area);
+}
+
+static void
 gtkCapture(PlatWindow *win, MVBool take)
 {
   GdkDisplay *d = gdk_display_get_default();
@@ -1051,6 +1060,7 @@ const PlatOps plat_gtk_ops = {
     .window_topmost = gtkWindowTopmost,
     .window_present = gtkWindowPresent,
     .window_cursor = gtkWindowCursor,
+    .window_text_cursor = gtkWindowTextCursor,
     .capture = gtkCapture,
     .gather = gtkGather,
     .wakeup = gtkWakeup,

@@ -225,6 +225,9 @@ typedef enum PlatCursor {
 void plat_window_begin_move_drag(PlatWindow *win);
 void plat_set_cursor(PlatWindow *win, PlatCursor cursor);
 PlatCursor plat_get_cursor(PlatWindow *win);
+/* Tells the input method where text is typed (client pixels), so that its
+** candidate window opens beside the insertion point. */
+void plat_window_set_text_cursor(PlatWindow *win, const MVRect *r);
 void plat_set_capture(PlatWindow *win);
 void plat_release_capture(void); /* sends PM_CAPTURELOST to the holder */
 PlatWindow *plat_get_capture(void);
