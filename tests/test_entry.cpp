@@ -258,7 +258,9 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
   ASSERT_NE(dpy, nullptr);
   bool shown = false;
   for (int i = 0; i < 500 && !shown; i++) {
-    shown = FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2);
+    /* titled as made, or after its untitled document came */
+    shown = FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2) ||
+            FindMappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2);
     if (!shown) usleep(20 * 1000);
   }
   XCloseDisplay(dpy);
@@ -404,7 +406,11 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
   Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 10000);
+  Window w = None;
+  for (int i = 0; i < 50 && w == None; i++) {
+    w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 100);
+    if (w == None) w = WaitForWindow(dpy, "Untitled - Mirvak", c.pid, 100);
+  }
   ASSERT_NE(w, None) << MvTestReadFile(dir + "/err");
   usleep(300 * 1000); /* let the start-up ticks run, so the loop is busy as in use */
   XDestroyWindow(dpy, w);

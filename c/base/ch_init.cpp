@@ -18,6 +18,8 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_la.h"
+#include "text/ch_mov.h"
+#include "text/ch_undo.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
@@ -122,6 +124,8 @@ MirvakInitialize(const char *appPath)
   Step("LAInitialize");
   LAInitialize();
   UUInitialize(); /* documents extend endless lists through their usages */
+  UndoInitialize();
+  MovInitialize();
   Step("QiangNew");
   if (QiangNew() == nullptr) MirvakFatalError("QN");
   Step("CfgInitialize");

@@ -11,6 +11,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
+
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
@@ -103,85 +104,9 @@ void MirCurlCleanup(void) {}
 /* ---- find and replace ---------------------------------------------------- */
 void OpenRegexErrorWindow(void) {}
 
-/* ---- event and key dispatch ---------------------------------------------- */
-static MVBool activeApplication;
-
-/* Of the main window's event handling only what reaches the other
-** subsystems is here yet: the space key of a character entry opens the
-** stroking box, a press may be a drag of the character-entry order, and keys
-** nobody took go to the classic, then the flexible flashcards. */
-MVStatus
-HandleQiangEvent(MirvakEvent *e)
-{
-  Vindo *v = VVCurrent();
-  Wenjian *w = v ? VVWenjian(v) : nullptr;
-  if (e == nullptr || w == nullptr) return MV_NOT_OK;
-  if (WEGetWhat(e) == MV_EV_MOUSE_DOWN) {
-    MVXY x = 0, y = 0;
-    WEGetXY(e, &x, &y);
-    return DragForZidianCustomization(e, VVQiang(v), v, x, y);
-  }
-  if (WEGetWhat(e) != MV_EV_KEY_PRESSED) return MV_NOT_OK;
-  MVKey key = WEGetKey(e);
-  if (key == ' ' && UUNumber(w) == UU_ZI && !WjEditingIsEnabled(w, MV_ASK)) {
-    UUsage *u = WjUse(w);
-    ZiNum zin = UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
-    if (zin != 0) {
-      StartStrokingBox(zin, 0);
-      return MV_OK;
-    }
-  }
-  if (HandleSplashKey(key) == MV_OK) return MV_OK;
-  return HandleExtendedFlashKey(w, key);
-}
-
-/* The global command keys: Esc stops the pronunciation sequence. */
-MVStatus
-DoGlobal(MirvakEvent *, MVKey key)
-{
-  if (key == 27) StopPronouncingString();
-  return MV_NOT_OK;
-}
-MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
-void FixTheGrabber(void) {}
-/* Until the command layer opens it as a help window: once per run, when no
-** sub-window is current, the welcome document opens read-only. */
-void
-OpenWelcomeDocument(void)
-{
-  static MVBool didWelcome;
-  if (didWelcome || VVCurrent() != nullptr) return;
-  didWelcome = 1;
-  VVOpenDataDocumentReadOnly(WelcomeFileName);
-}
-MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&activeApplication, op); }
-
-void
-MakeSureMirvakHasAWindow(void)
-{
-  if (QiangCurrent() == nullptr && QiangNew() != nullptr) ShowInitialize();
-}
-
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
 void MirvakRefreshMenu(void) {}
-
-/* ---- application timer ----------------------------------------------------
-** Of one tick's work only the deferred reports exist yet. */
-void
-MirvakDoTimerAction(void)
-{
-  SayIfSorry();
-  StrokingBoxUnblinkWhileIdle();
-  RecogCheckTimeForAutoOK();
-  UUToplessEconomize(); /* endless lists that grew drop what lies far from view */
-  ContinuePronouncingString();
-}
-
-/* ---- mouse tracking ------------------------------------------------------ */
-void MirvakUpdateWaitingMouse(MirvakEvent *) {}
-/* No tracking runs yet: a press is not followed. */
-int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, void *) { return 0; }
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
@@ -206,27 +131,12 @@ void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
 
-/* ---- save dispatch: no saver exists yet, so a save does not happen ------- */
-/* No saver of files yet; a flexible flashcard stack saves itself, and the
-** cave game is suspended before its document would be saved. */
-MVStatus
-SaveChanges(Wenjian *w, MVBool saveAs)
-{
-  if (IsFlashWindow(w)) return FlaspSave(w, saveAs, 0);
-  if (w != nullptr && w == CaveWindow()) SuspendCaveAdventure(w);
-  return MV_NOT_OK;
-}
 
 /* ---- opening files: no recent list yet ----------------------------------- */
 void RememberRecentFileWhenClosing(Wenjian *) {}
 const char *UntitledName(void) { return "Untitled"; }
 
-/* ---- insertion point: not drawn yet --------------------------------------- */
-void IPPaint(Disco *) {}
-void IPInvalidate(Disco *) {}
-void IPSolid(void) {}
-void IPBlink(Disco *) {}
-/* no dictionary data files are known yet, and no Kangxi radical table */
+/* ---- radicals: no Kangxi radical table yet -------------------------------- */
 ZiNum NthKXRadical(int) { return ZI_NONE; }
 
 
@@ -265,17 +175,6 @@ int NumTools(void) { return 0; }
 int ToolIdentifierFromIndex(int) { return -1; }
 MVBool IsToolHidden(int, MVBoolOp) { return 1; }
 const char *GetToolDescriptionFromIdentifier(int) { return ""; }
-
-/* ---- events and the mouse: the key state is the platform's; no mouth
-** cursor and no pointer tracking yet (the popup goes to the corner) --------- */
-MVBool EscapeKeyIsDown(void) { return plat_key_down(PLAT_KEY_ESCAPE); }
-void MouseMouthShape(void) {}
-void
-LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
-{
-  *xp = 0;
-  *yp = 0;
-}
 
 /* ---- transformations: the run's options travel as the job's own record, and
 ** the job runs inline like every progress job for now ---------------------- */
@@ -423,3 +322,43 @@ void RecogCheckTimeForAutoOK(void) {}
 
 /* ---- character-entry order: no customisation window yet ------------------- */
 MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }
+
+/* ---- toolbar: none exists yet, so the I-beam is the tool ----------------- */
+static int currentTool = TOOLBAR_IBEAM;
+int ToolbarGetCurrentTool(void) { return currentTool; }
+void ToolbarSetCurrentTool(int tool) { currentTool = tool; }
+
+/* ---- menus: no right-click menu yet --------------------------------------- */
+void MVRightClickPopup(MirvakEvent *, Vindo *) {}
+
+/* ---- look-up: nothing is looked up yet ------------------------------------ */
+void LookupSelection(void) {}
+
+/* ---- window usages: no endless list is searched by typing yet; instant
+** look-up is never held back ------------------------------------------------ */
+MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
+static MVBool lookupInhibited;
+MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&lookupInhibited, op); }
+
+/* ---- opening and saving files: no saver yet ------------------------------- */
+MVBool FileIsReadOnly(Wenjian *) { return 0; }
+void ChangeUseToFile(Wenjian *w) { UUChangeNum(w, UU_FILE); }
+MVStatus
+MirvakFileSaveChanges(Wenjian *, MVBool)
+{
+  SorryGenericError("Saving files is not available yet.");
+  return MV_NOT_OK;
+}
+void OpenPostponedFile(void) {}
+
+/* ---- clipboard watching: nothing is watched yet --------------------------- */
+MVBool IsWatchingWenjian(Wenjian *) { return 0; }
+void StopWatchingClipboard(void) {}
+void WatchOSClipboardWhileIdle(void) {}
+
+/* ---- auto-recovery, printing, the conversion bar: none yet ----------------- */
+void SaveEverySoOftenForAutorecovery(void) {}
+MVBool MirdowsPrinting(void) { return 0; }
+MVBool CvtBarIsOpen(void) { return 0; }
+
+/* ---- handwriting and the stroking box: none open yet ---------------------- */

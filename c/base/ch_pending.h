@@ -21,6 +21,12 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "text/ch_filfo.h"
+/* moved to their modules; included here for the callers of the stand-ins */
+#include "shell/ch_do.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_timer.h"
+#include "text/ch_edit.h"
+#include "text/ch_high.h"
 
 /* ---- recent lists ----------------------------------------------------- */
 void InsertRecentPinyinFont(const char *name, int position);
@@ -78,47 +84,19 @@ void MirCurlCleanup(void);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- event and key dispatch ------------------------------------------- */
-MVStatus HandleQiangEvent(MirvakEvent *e);
-MVStatus DoGlobal(MirvakEvent *e, MVKey key);       /* the global command keys */
-MVStatus HandleMouseRightDown(MirvakEvent *e);
-void FixTheGrabber(void);
-void MakeSureMirvakHasAWindow(void);
-void OpenWelcomeDocument(void);
-MVBool MirvakIsTheActiveApplication(MVBoolOp op);
-
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
 void MirvakRefreshMenu(void);
-
-/* ---- application timer ------------------------------------------------ */
-void MirvakDoTimerAction(void);
-
-/* ---- mouse tracking --------------------------------------------------- */
-void MirvakUpdateWaitingMouse(MirvakEvent *e);
-/* A tracking callback: the events of one press until its release. */
-typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
-/* Starts tracking a press: fn gets the press at once (its result is
-** returned), then the drags, ticks and the release. */
-int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
 
 /* ---- opening files (the first calls) ----------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
-/* ---- save dispatch ---------------------------------------------------- */
-MVStatus SaveChanges(Wenjian *w, MVBool saveAs);    /* MV_NOT_OK: no saver yet */
 
 /* ---- opening files ---------------------------------------------------- */
 void RememberRecentFileWhenClosing(Wenjian *w);
 const char *UntitledName(void);                     /* "Untitled" */
-
-/* ---- insertion point --------------------------------------------------- */
-void IPPaint(Disco *d);
-void IPInvalidate(Disco *d);
-void IPSolid(void);
-void IPBlink(Disco *d);
 
 /* ---- own dialogs ------------------------------------------------------ */
 /* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
@@ -155,10 +133,6 @@ int NumTransformations(void);                       /* 0: none yet */
 MVBool IsTransformationHidden(int index, MVBoolOp value);
 const char *TransformDescription(int index);        /* "-" marks a separator */
 
-/* ---- events and the mouse ---------------------------------------------- */
-MVBool EscapeKeyIsDown(void);                       /* Esc held at this moment */
-void MouseMouthShape(void);                         /* the mouth-shaped cursor */
-void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client area */
 
 /* ---- progress and the transformation framework -------------------------- */
 /* Until the progress dialog and the worker thread exist, XformWrapper runs
@@ -203,6 +177,40 @@ MVStatus SearchDictomatic(const char *arg, Wenjian *w);
 MVStatus DoUseFile(Wenjian *w);
 MVStatus DoUseSearchFiles(Wenjian *w);
 MVStatus DoUseSearchDicts(Wenjian *w);
+
+/* ---- toolbar: the current tool ------------------------------------------- */
+#define TOOLBAR_HAND 0
+#define TOOLBAR_IBEAM 1
+#define TOOLBAR_GRAB 2
+#define TOOLBAR_BRUSH 3
+#define TOOLBAR_MOUTH 4
+int ToolbarGetCurrentTool(void);        /* the I-beam until the toolbar exists */
+void ToolbarSetCurrentTool(int tool);
+
+/* ---- menus: the right-click menu ----------------------------------------- */
+void MVRightClickPopup(MirvakEvent *e, Vindo *v);
+
+/* ---- looking up the selection -------------------------------------------- */
+void LookupSelection(void);
+
+/* ---- window usages: typed search of endless lists ------------------------ */
+MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
+
+/* ---- opening and saving files -------------------------------------------- */
+MVBool FileIsReadOnly(Wenjian *w);
+void ChangeUseToFile(Wenjian *w);
+MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs); /* "not available" yet */
+void OpenPostponedFile(void);
+
+/* ---- clipboard watching -------------------------------------------------- */
+MVBool IsWatchingWenjian(Wenjian *w);
+void StopWatchingClipboard(void);
+void WatchOSClipboardWhileIdle(void);
+
+/* ---- auto-recovery, printing, the conversion bar -------------------------- */
+void SaveEverySoOftenForAutorecovery(void);
+MVBool MirdowsPrinting(void);
+MVBool CvtBarIsOpen(void);
 
 /* ---- own dialogs: the one-line edit dialog and the long OK/Cancel ------- */
 typedef void (*RoverCallback)(MVStatus status, const char *text, void *data);

@@ -621,6 +621,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_TIMER:
     if (msg->timerId == APP_TIMER_ID) DoAppTimerTick();
     return 0;
+  case PM_CAPTURELOST: MirvakMouseCaptureLost(); return 0;
   case PM_DROPFILES: DoDropFiles(win, msg->text); return 0;
   case MV_MSG_HANDOVER: DoHandover(win, msg->text); return 0;
   default: break;
