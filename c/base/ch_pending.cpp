@@ -70,9 +70,6 @@ GenericProgressWrapper(void *info, MVBool, const char *, Vindo *, ProgressFn inn
 
 MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
 
-/* ---- pictures: no picture module yet, so no name is a picture's ---------- */
-int PicFileType(const char *) { return 0; }
-
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 
@@ -454,16 +451,6 @@ UUCommandName(UUsageNum u)
 /* ---- painting: no clock-only pass exists yet ------------------------------ */
 MVBool InvalidatingClocksOnly(void) { return 0; }
 void InvalidateAllClocks(void) {}
-
-/* ---- pictures: none can be had yet ---------------------------------------- */
-MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }
-void
-DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
-{
-  (void)w;
-  (void)tag;
-  DrawHorizontalRule(D, wid);
-}
 
 /* ---- printing: colours are not printed until the print settings exist ---- */
 MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }

@@ -61,9 +61,6 @@ void GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, 
 /* The worker's yield and cancel check: 1 when the job should stop. */
 MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
 
-/* ---- pictures ----------------------------------------------------------- */
-int PicFileType(const char *fileName); /* > 0 for a picture file's name */
-
 /* ---- Search Files ------------------------------------------------------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
@@ -228,13 +225,6 @@ int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
 void ShowAllToolbars(void);
-
-/* ---- pictures ------------------------------------------------------------ */
-/* The width of the tag's picture; 50 when the picture cannot be had. */
-MVXYi PicWid(Disco *D, Wenjian *w, const char *tag);
-/* Draws the tag's picture slice at the pen; a rule of width wid when the
-** picture cannot be had. */
-void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */

@@ -17,6 +17,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
+#include "draw/ch_pic.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_time.h"
