@@ -12,6 +12,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_tree.h"
 #include "disco_testutil.h"
 #include "draw/ch_pic.h"
 #include "draw/ch_picdb.h"
@@ -197,7 +198,9 @@ TEST(PicNames, RowAttribute)
     EXPECT_EQ(DecodePicCode(c.tag, &row, &rows, name, sizeof name), c.st) << c.tag;
     EXPECT_EQ(row, c.row) << c.tag;
     EXPECT_EQ(rows, c.rows) << c.tag;
-    if (c.name) EXPECT_STREQ(name, c.name) << c.tag;
+    if (c.name) {
+      EXPECT_STREQ(name, c.name) << c.tag;
+    }
   }
 }
 
@@ -394,6 +397,86 @@ TEST(PicDb, Keys)
   std::string longName(507, 'a');
   EXPECT_EQ(MakePictureDatabaseKey(longName.c_str(), ".jpg", key), 0u);
   EXPECT_EQ(MakePictureDatabaseKey(longName.substr(1).c_str(), ".jpg", key), 511u);
+}
+
+/* A picture database in the data folder, filled by mvpicdb. */
+class PicDbFilled : public Pic {
+protected:
+  std::string db, tree, src;
+  void SetUp() override
+  {
+    Pic::SetUp();
+    MirvakTreeInitialize();
+    db = data + "/M4DB/" PICDB_DB_NAME;
+    tree = data + "/M4DB/" PICDB_TREE_NAME;
+    src = MvTestDir("picdb-src");
+  }
+  MvTestRunResult Put(const std::string &name, const std::string &file, const std::string &bytes)
+  {
+    MvTestWriteFile(src + "/" + file, bytes);
+    return MvTestRunTool({"mvpicdb", "put", db, tree, name, src + "/" + file});
+  }
+};
+
+TEST_F(PicDbFilled, PicturesWithoutExtensionComeFromTheDatabase)
+{
+  std::string jpg = MakeJpeg(30, 40, false, Ramp);
+  ASSERT_EQ(Put("Logo", "logo.jpg", jpg).exitCode, 0);
+  ASSERT_EQ(Put("\xE4\xB8\xAD" "1", "z.pcx", MakePcx(10, 20, 2)).exitCode, 0);
+  MvTestRunResult got = MvTestRunTool({"mvpicdb", "get", db, tree, "logo.jpg"});
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(got.out, jpg);
+  PictureInfo *p = LoadPicture("Logo", 1, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->type, 'J');
+  EXPECT_EQ(p->width, 30);
+  /* 中1: its .jpg key is missing, its .pcc key is found */
+  p = LoadPicture("\xE4\xB8\xAD" "1", 1, nullptr, nullptr, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->type, 'P');
+  EXPECT_EQ(p->height, 20);
+  EXPECT_EQ(TakeReport(), "");
+  EXPECT_EQ(LoadPicture("absent", 1, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(TakeReport(), "Image error (100):\nNot found: absent");
+  std::string longName(600, 'a');
+  EXPECT_EQ(GetPictureDatabasePositionFromNameAndExtension(longName.c_str(), ".jpg"), -1);
+}
+
+TEST_F(PicDbFilled, DescriptionsInUtf16AndUtf8ReadAlike)
+{
+  const std::string text = "A sign \xE4\xB8\xAD.";
+  std::string utf16 = "\xFE\xFF";
+  for (char16_t c : std::u16string(u"A sign \u4E2D.")) {
+    utf16 += (char)(c >> 8);
+    utf16 += (char)(c & 0xFF);
+  }
+  ASSERT_EQ(Put("one", "one.txt", text).exitCode, 0);
+  ASSERT_EQ(Put("two", "two.txt", utf16).exitCode, 0);
+  ASSERT_EQ(Put("cut", "cut.txt", "\xFE").exitCode, 0);
+  char *a = nullptr, *b = nullptr, *c = nullptr;
+  ASSERT_EQ(ReadPictureDescription("one", &a), MV_OK);
+  ASSERT_EQ(ReadPictureDescription("two", &b), MV_OK);
+  EXPECT_STREQ(a, text.c_str());
+  EXPECT_STREQ(b, text.c_str());
+  EXPECT_EQ(ReadPictureDescription("cut", &c), MV_NOT_OK) << "a mark with no room is damage";
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(ReadPictureDescription("none", &c), MV_ERR_FPOS);
+  MirvakFree(a);
+  MirvakFree(b);
+}
+
+TEST_F(PicDbFilled, ToolRefusesWhatTheReaderCannotUse)
+{
+  struct {
+    const char *file;
+    std::string bytes;
+  } cases[] = {{"a.jpg", "not a jpeg"}, {"a.pcx", "short"}, {"a.gif", "GIF89a"}};
+  for (auto &c : cases) {
+    MvTestRunResult r = Put("x", c.file, c.bytes);
+    EXPECT_EQ(r.exitCode, 1) << c.file;
+    EXPECT_NE(r.err.find("mvpicdb: "), std::string::npos) << c.file;
+  }
+  EXPECT_NE(Put(std::string(600, 'n'), "b.txt", "text").exitCode, 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
+#include "draw/ch_print.h"
 #include "draw/ch_font.h"
 #include "shell/ch_mswin.h"
 #include "zdl/ch_zz.h"
@@ -228,6 +229,7 @@ ShowInitialize(void)
   ** main window is shown as made. */
   ColorInitialize();
   FontInitialize();
+  PrintInitialize();
   if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
 }
 void ShowInitializeDimensions(Qiang *) {}
@@ -451,9 +453,6 @@ UUCommandName(UUsageNum u)
 /* ---- painting: no clock-only pass exists yet ------------------------------ */
 MVBool InvalidatingClocksOnly(void) { return 0; }
 void InvalidateAllClocks(void) {}
-
-/* ---- printing: colours are not printed until the print settings exist ---- */
-MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
 
 /* ---- window usages: no button command can be run yet ---------------------- */
 MVStatus

@@ -226,9 +226,6 @@ MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hi
 const char *GetToolDescriptionFromIdentifier(int tool);
 void ShowAllToolbars(void);
 
-/* ---- printing ------------------------------------------------------------ */
-MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
-
 /* ---- stroke outline geometry ------------------------------------------------ */
 /* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
 void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
