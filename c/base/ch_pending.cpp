@@ -320,10 +320,6 @@ UUCommandName(UUsageNum u)
   return u == UU_TYCI ? "tyci" : u == UU_PYZI ? "pyzi" : "";
 }
 
-/* ---- painting: no clock-only pass exists yet ------------------------------ */
-MVBool InvalidatingClocksOnly(void) { return 0; }
-void InvalidateAllClocks(void) {}
-
 /* ---- window usages: no button command can be run yet ---------------------- */
 MVStatus
 UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle)
