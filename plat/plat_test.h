@@ -53,4 +53,16 @@ int plat_headless_move_drags(void); /* headless: moves started so far */
 void plat_headless_script_font(MVBool accept, const char *path, const char *family);
 int plat_headless_font_choosers(void); /* font choosers opened so far */
 
+/* ---- Headless back end: the fake printer -------------------------------- */
+
+/* The printer the system lists (copied), or none for null. */
+void plat_headless_set_printer(const PlatPrinterInfo *printer);
+/* Queues one print dialog answer: accept with the choices, or cancel. */
+void plat_headless_script_print(MVBool accept, const PlatPrintChoice *choice);
+/* Where the fake printer writes its pages as a PDF (copied; "" for nowhere). */
+void plat_headless_set_print_output(const char *pdfPath);
+/* After this many pages have ended the job is asked to stop, as a Cancel
+** pressed during printing would; 0 never. */
+void plat_headless_print_stop_after(int pages);
+
 #endif /* PLAT_TEST_H */

@@ -58,4 +58,46 @@ int plat_message_box(PlatWindow *owner, const char *title, const char *text, int
 int plat_fatal_dialog(const char *title, const char *message, const char *where, const char *button);
 void plat_beep(void);
 
+/* ---- Printing (plat_print.cpp) ------------------------------------------ */
+
+/* What a printer says of its page, in its device pixels; the resolution
+** (pixels per inch) is at most PLAT_PRINT_MAX_DPI. */
+#define PLAT_PRINT_MAX_DPI 600
+typedef struct PlatPrinterInfo {
+  char name[128];
+  i32 dpiX, dpiY;
+  i32 offsetX, offsetY;      /* physical offset of the printable area */
+  i32 physWidth, physHeight; /* the sheet */
+  i32 printWidth, printHeight;
+} PlatPrinterInfo;
+
+/* The user's choices in the print dialog. */
+typedef struct PlatPrintChoice {
+  MVBool pagesChosen;        /* a page range was given */
+  u32 firstPage, lastPage;   /* 1-based, when chosen */
+  u32 copies;                /* at least 1 */
+  MVBool collate;
+} PlatPrintChoice;
+
+typedef struct PlatPrintJob PlatPrintJob;
+
+/* The first printer the system lists: MV_OK, or MV_ERR_PRT_ENUM_ZERO. */
+MVStatus plat_printer_first(PlatPrinterInfo *out);
+/* The modal print dialog over owner, with collation on and pages 1 to 1
+** offered: MV_OK with the choices and the printer, MV_ERR_CANCELED. */
+MVStatus plat_print_dialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *printer);
+/* Starts a document named docName on the printer; null when it cannot. */
+PlatPrintJob *plat_print_start(const char *docName, const PlatPrinterInfo *printer);
+/* A white page surface of the printer's printable size, valid until
+** plat_print_page_end; null when no page can be started. */
+PlatSurface *plat_print_page_begin(PlatPrintJob *job);
+/* Copies the page surface onto the page: MV_OK or MV_ERR_PRT_END_PAGE. */
+MVStatus plat_print_page_end(PlatPrintJob *job);
+/* Keeps the program responsive between pages; 1 when the job should stop. */
+MVBool plat_print_should_stop(PlatPrintJob *job);
+/* Ends the document (MV_OK, or MV_ERR_PRT_END_PAGE when it could not be
+** written) or abandons it; either frees the job. */
+MVStatus plat_print_end(PlatPrintJob *job);
+void plat_print_abort(PlatPrintJob *job);
+
 #endif /* PLAT_UI_H */

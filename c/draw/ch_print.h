@@ -27,8 +27,16 @@ typedef struct MirvakPrinterDevice {
   i32 printWidth, printHeight;
 } MirvakPrinterDevice;
 
+typedef struct PlatPrintJob PlatPrintJob;
+
 /* One job's or one measurement's geometry (zero-filled first). */
 typedef struct MirvakPrintInfo {
+  Vindo *v;                 /* the sub-window printed, or none for a measurement */
+  Wenjian *w;               /* its document */
+  Disco *D;                 /* the printer drawing context (MirvakPrintSetup) */
+  LineArray *printLA;       /* the job's own line array over w */
+  PlatPrintJob *job;        /* the started document */
+  MVBool cancelled;         /* the user stopped the job */
   MirvakPrinterDevice dev;  /* the printer measured */
   MVXYi screenRowhi;        /* the sub-window's row height, pixels */
   MVXYi screenTextWidth;    /* its text right edge less its left edge */
@@ -65,5 +73,33 @@ MVStatus GetPaperDimensions(MirvakPrintInfo *pi);
 ** text width; MV_ERR_PRT_DIMENSIONS for a text width of 0 or less, a row
 ** height outside 5 to 30,000 or no whole line on a page. */
 MVStatus GetScreenDependentDimensions(MirvakPrintInfo *pi);
+
+/* ---- Measuring and printing ------------------------------------------------ */
+
+/* Measures the first printer the system lists (MV_ERR_PRT_ENUM_ZERO: none). */
+MVStatus GetPrinterAndPaperDimensions(MirvakPrintInfo *pi);
+/* Lines per page of the sub-window on the first printer; *lines 0 on failure. */
+MVStatus GetLinesPerPageForPagination(Vindo *v, u32 *lines);
+/* Paper and screen-dependent dimensions, the printer Disco and the print
+** line array; MV_ERR_MEM_FULL after the out-of-memory report 2350. */
+MVStatus MirvakPrintSetup(MirvakPrintInfo *pi);
+void MirvakPrintFree(MirvakPrintInfo *pi); /* the Disco and the line array */
+/* Puts the print line array at the first row of page first; beyond the
+** document: lastValidPage and MV_ERR_PRT_PAGE_NUM. */
+MVStatus MoveLineArrayToStartOfFirstPage(MirvakPrintInfo *pi, u32 first);
+/* Draws one page at the line array; MV_ERR_EOF when the document ended. */
+MVStatus PrintOnePage(MirvakPrintInfo *pi);
+/* Pages first to last, each on a page of its own; a page that could not be
+** put on paper is MV_ERR_PRT_START_PAGE or MV_ERR_PRT_END_PAGE. */
+MVStatus PrintOneCopy(MirvakPrintInfo *pi, u32 first, u32 last);
+/* The print job: dialog, setup, pages and copies in the chosen order.
+** MV_ERR_CANCELED when the user cancelled the dialog or the job. */
+MVStatus ReallyPrintOnPaper(MirvakPrintInfo *pi);
+MVBool MirdowsPrinting(void); /* the print dialog is open or a job prints */
+/* Prints the sub-window and reports what went wrong (nothing when it
+** succeeded or was cancelled); returns the job's status. */
+MVStatus PrintOnPaper(Vindo *v);
+/* The Paginate command: page breaks on, and which pages are visible. */
+MVStatus DoPaginate(Vindo *v);
 
 #endif /* CH_PRINT_H */
