@@ -1,5 +1,9 @@
 #include "mvtest.h"
 
+#include "base/ch_err.h"
+#include "plat.h"
+#include "plat_test.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,4 +155,16 @@ MvTestWaitForText(const std::string &path, const std::string &text, int ms)
     usleep(20 * 1000);
   }
   return false;
+}
+
+std::string
+MvTestNextReport(void)
+{
+  char text[2048] = "";
+  plat_headless_script_answer(PLAT_ID_NO);
+  if (!SayIfSorry()) return "";
+  plat_headless_last_box(text, sizeof text);
+  std::string box = text;
+  size_t stop = box.find("\n\nStop showing");
+  return stop == std::string::npos ? box : box.substr(0, stop);
 }

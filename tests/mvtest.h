@@ -21,6 +21,10 @@ std::string MvTestFixtures(void);
 /* The build folder, where the program and the tools are. */
 std::string MvTestBin(void);
 
+/* The next pending error report as its box shows it, without the question
+** that follows every report; "" when none is pending (headless). */
+std::string MvTestNextReport(void);
+
 /* What a finished program left: its exit code (128 + signal when killed),
 ** standard output and standard error. */
 struct MvTestRunResult {

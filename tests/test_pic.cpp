@@ -114,25 +114,6 @@ MakePcx(int w, int h, int bpl)
   return s;
 }
 
-std::string
-LastBox(void)
-{
-  char text[2048] = "";
-  plat_headless_last_box(text, sizeof text);
-  return text;
-}
-
-/* The image report pending now ("" for none), taken off the queue. */
-std::string
-TakeReport(void)
-{
-  plat_headless_script_answer(PLAT_ID_NO);
-  if (!SayIfSorry()) return "";
-  std::string box = LastBox();
-  size_t stop = box.find("\n\nStop showing");
-  return stop == std::string::npos ? box : box.substr(0, stop);
-}
-
 class Pic : public ::testing::Test {
 protected:
   std::string data, pics;
@@ -223,7 +204,7 @@ TEST_F(Pic, JpegScaledToRowsOrFittedToTheWidth)
   EXPECT_EQ(q->width, 90);
   EXPECT_EQ(q->height, 120);
   EXPECT_EQ(PicWid(td.D, nullptr, "<img src='g.jpg' row='1/8'>"), 90);
-  EXPECT_EQ(TakeReport(), "");
+  EXPECT_EQ(MvTestNextReport(), "");
 }
 
 TEST_F(Pic, SlicesDrawTheirOwnRowsAndStopAtTheLastRow)
@@ -284,7 +265,7 @@ TEST_F(Pic, OneBitBmpAndPcxAreReadAndStretched)
     EXPECT_EQ(s->width, 20);
     EXPECT_EQ(s->height, 40);
   }
-  EXPECT_EQ(TakeReport(), "");
+  EXPECT_EQ(MvTestNextReport(), "");
 }
 
 TEST_F(Pic, BadPictureIsReportedOnceThenARule)
@@ -294,11 +275,11 @@ TEST_F(Pic, BadPictureIsReportedOnceThenARule)
   TestDisco td(ts, 20);
   const char *tag = "<img src='deep.bmp'>";
   EXPECT_EQ(PicWid(td.D, nullptr, tag), 50);
-  EXPECT_EQ(TakeReport(), "Image error (200):\nBad picture: deep.bmp (not OK)");
+  EXPECT_EQ(MvTestNextReport(), "Image error (200):\nBad picture: deep.bmp (not OK)");
   DiscoSetXY(td.D, 0, 0);
   DrawPic(td.D, nullptr, tag, 50);
   EXPECT_EQ(PicWid(td.D, nullptr, tag), 50);
-  EXPECT_EQ(TakeReport(), "") << "a failure is remembered, not reported again";
+  EXPECT_EQ(MvTestNextReport(), "") << "a failure is remembered, not reported again";
   bool ink = false;
   for (int y = 0; y < 20; y++) ink |= ts.At(10, y) == 0;
   EXPECT_TRUE(ink) << "the rule stands in the picture's place";
@@ -310,14 +291,14 @@ TEST_F(Pic, MissingPictures)
   TestDisco td(ts, 20);
   /* named with U+7550: silently a rule */
   DrawPic(td.D, nullptr, "<img src='\xE7\x95\x90x.jpg'>", 50);
-  EXPECT_EQ(TakeReport(), "");
+  EXPECT_EQ(MvTestNextReport(), "");
   EXPECT_EQ(LoadPicture("gone.jpg", 1, nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(TakeReport(), "Image error (100):\nNot found: gone.jpg");
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: gone.jpg");
   /* names that would leave the folders are refused, not looked for */
   MvTestWriteFile(data + "/M4DB/x.bmp", MakeBmp(4, 4));
   for (const char *name : {"../M4DB/x.bmp", "/etc/x.bmp", "a/../../M4DB/x.bmp"}) {
     EXPECT_EQ(LoadPicture(name, 1, nullptr, nullptr, 0), nullptr) << name;
-    EXPECT_NE(TakeReport().find("name error"), std::string::npos) << name;
+    EXPECT_NE(MvTestNextReport().find("name error"), std::string::npos) << name;
   }
 }
 
@@ -361,7 +342,7 @@ TEST_F(Pic, DamagedFilesGiveReportsNeverACrash)
   for (auto &c : cases) {
     Write(c.name, c.bytes);
     PictureInfo *p = LoadPicture(c.name, 1, nullptr, nullptr, 0);
-    std::string report = TakeReport();
+    std::string report = MvTestNextReport();
     /* a JPEG cut short still decodes as far as it goes, in gray */
     if (p == nullptr) {
       EXPECT_NE(report, "") << c.name;
@@ -435,9 +416,9 @@ TEST_F(PicDbFilled, PicturesWithoutExtensionComeFromTheDatabase)
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->type, 'P');
   EXPECT_EQ(p->height, 20);
-  EXPECT_EQ(TakeReport(), "");
+  EXPECT_EQ(MvTestNextReport(), "");
   EXPECT_EQ(LoadPicture("absent", 1, nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(TakeReport(), "Image error (100):\nNot found: absent");
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: absent");
   std::string longName(600, 'a');
   EXPECT_EQ(GetPictureDatabasePositionFromNameAndExtension(longName.c_str(), ".jpg"), -1);
 }

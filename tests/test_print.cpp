@@ -62,7 +62,7 @@ MirvakPrintInfo
 Letter600(void)
 {
   MirvakPrintInfo pi{};
-  pi.dev = {600, 600, 75, 75, 5100, 6600, 4950, 6450};
+  pi.dev = {"Letter", 600, 600, 75, 75, 5100, 6600, 4950, 6450};
   return pi;
 }
 

@@ -113,7 +113,7 @@ PrintInitialize(void)
 MVStatus
 OSGetPaperDimensions(MirvakPrintInfo *pi, const float margins[4])
 {
-  const MirvakPrinterDevice *d = &pi->dev;
+  const PlatPrinterInfo *d = &pi->dev;
   i32 L = (i32)(d->dpiX * margins[0]), R = (i32)(d->dpiX * margins[1]);
   i32 T = (i32)(d->dpiY * margins[2]), B = (i32)(d->dpiY * margins[3]);
   i32 w = d->physWidth - L - R, h = d->physHeight - T - B;
@@ -156,27 +156,11 @@ MirdowsPrinting(void)
   return mirdowsPrinting;
 }
 
-static void
-DeviceFromPrinter(MirvakPrinterDevice *d, const PlatPrinterInfo *p)
-{
-  d->dpiX = p->dpiX;
-  d->dpiY = p->dpiY;
-  d->offsetX = p->offsetX;
-  d->offsetY = p->offsetY;
-  d->physWidth = p->physWidth;
-  d->physHeight = p->physHeight;
-  d->printWidth = p->printWidth;
-  d->printHeight = p->printHeight;
-}
-
 MVStatus
 GetPrinterAndPaperDimensions(MirvakPrintInfo *pi)
 {
-  PlatPrinterInfo p;
-  MVStatus st = plat_printer_first(&p);
-  if (st != MV_OK) return st;
-  DeviceFromPrinter(&pi->dev, &p);
-  return GetPaperDimensions(pi);
+  MVStatus st = plat_printer_first(&pi->dev);
+  return st == MV_OK ? GetPaperDimensions(pi) : st;
 }
 
 /* The screen side of the geometry: the sub-window's row height and text width. */
@@ -353,7 +337,7 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   pi->cancelled = 0;
   u32 first = choice.pagesChosen ? choice.firstPage : 1, last = choice.pagesChosen ? choice.lastPage : 9999;
   if (first < 1) first = 1;
-  DeviceFromPrinter(&pi->dev, &printer);
+  pi->dev = printer;
   st = MirvakPrintSetup(pi);
   if (st == MV_OK && (pi->job = plat_print_start("Mirvak", &printer)) == nullptr) st = MV_ERR_PRT_START_DOC;
   if (st == MV_OK) st = PrintRangeAndCopies(pi, first, last, choice.copies, choice.collate);

@@ -9,6 +9,7 @@
 #define CH_PRINT_H
 
 #include "mirvak.h"
+#include "plat.h"
 
 typedef struct MirvakPrintSettings {
   float printMargin[4];   /* left, right, top, bottom, inches, each >= 0 */
@@ -18,17 +19,6 @@ typedef struct MirvakPrintSettings {
   MVBool centimeters;     /* margins shown and typed in cm (1 in = 2.54 cm) */
 } MirvakPrintSettings;
 
-/* What a printer says of its page, in device pixels (resolution in pixels
-** per inch). */
-typedef struct MirvakPrinterDevice {
-  i32 dpiX, dpiY;
-  i32 offsetX, offsetY;      /* physical offset of the printable area */
-  i32 physWidth, physHeight; /* the whole sheet */
-  i32 printWidth, printHeight;
-} MirvakPrinterDevice;
-
-typedef struct PlatPrintJob PlatPrintJob;
-
 /* One job's or one measurement's geometry (zero-filled first). */
 typedef struct MirvakPrintInfo {
   Vindo *v;                 /* the sub-window printed, or none for a measurement */
@@ -37,7 +27,7 @@ typedef struct MirvakPrintInfo {
   LineArray *printLA;       /* the job's own line array over w */
   PlatPrintJob *job;        /* the started document */
   MVBool cancelled;         /* the user stopped the job */
-  MirvakPrinterDevice dev;  /* the printer measured */
+  PlatPrinterInfo dev;      /* the printer measured */
   MVXYi screenRowhi;        /* the sub-window's row height, pixels */
   MVXYi screenTextWidth;    /* its text right edge less its left edge */
   i32 rowhi;                /* printer row height, device pixels */
