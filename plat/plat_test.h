@@ -65,4 +65,8 @@ void plat_headless_set_print_output(const char *pdfPath);
 ** pressed during printing would; 0 never. */
 void plat_headless_print_stop_after(int pages);
 
+/* GTK: the print dialog is skipped (every page, once) and the print
+** operation exports this PDF instead of printing ("" or null: print). */
+void plat_gtk_print_export_to(const char *pdfPath);
+
 #endif /* PLAT_TEST_H */
