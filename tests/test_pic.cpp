@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
@@ -19,6 +20,8 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
+#include "text/ch_text.h"
+#include "text/ch_w.h"
 
 namespace {
 
@@ -388,9 +391,15 @@ protected:
   {
     Pic::SetUp();
     MirvakTreeInitialize();
+    ASSERT_EQ(BlwckOpenStore(), MV_OK);
     db = data + "/M4DB/" PICDB_DB_NAME;
     tree = data + "/M4DB/" PICDB_TREE_NAME;
     src = MvTestDir("picdb-src");
+  }
+  void TearDown() override
+  {
+    BlwckFinish();
+    Pic::TearDown();
   }
   MvTestRunResult Put(const std::string &name, const std::string &file, const std::string &bytes)
   {
@@ -434,16 +443,28 @@ TEST_F(PicDbFilled, DescriptionsInUtf16AndUtf8ReadAlike)
   ASSERT_EQ(Put("one", "one.txt", text).exitCode, 0);
   ASSERT_EQ(Put("two", "two.txt", utf16).exitCode, 0);
   ASSERT_EQ(Put("cut", "cut.txt", "\xFE").exitCode, 0);
-  char *a = nullptr, *b = nullptr, *c = nullptr;
-  ASSERT_EQ(ReadPictureDescription("one", &a), MV_OK);
-  ASSERT_EQ(ReadPictureDescription("two", &b), MV_OK);
-  EXPECT_STREQ(a, text.c_str());
-  EXPECT_STREQ(b, text.c_str());
-  EXPECT_EQ(ReadPictureDescription("cut", &c), MV_NOT_OK) << "a mark with no room is damage";
-  EXPECT_EQ(c, nullptr);
-  EXPECT_EQ(ReadPictureDescription("none", &c), MV_ERR_FPOS);
-  MirvakFree(a);
-  MirvakFree(b);
+  std::string got[3];
+  MVStatus st[3];
+  const char *names[3] = {"one", "two", "cut"};
+  for (int i = 0; i < 3; i++) {
+    Wenjian *w = WjTemp();
+    ASSERT_NE(w, nullptr);
+    st[i] = ReadPictureDescription(names[i], w);
+    char buf[256];
+    WjGoToTop(w);
+    WjPos n = TwxtRead(WjText(w), buf, (WjPos)sizeof buf - 1, (WjPos)sizeof buf);
+    got[i].assign(buf, n > 0 ? (size_t)n : 0);
+    WjFree(w);
+  }
+  EXPECT_EQ(st[0], MV_OK);
+  EXPECT_EQ(st[1], MV_OK);
+  EXPECT_EQ(got[0], text);
+  EXPECT_EQ(got[1], text);
+  EXPECT_EQ(st[2], MV_NOT_OK) << "a mark with no room is damage";
+  EXPECT_EQ(got[2], "");
+  Wenjian *w = WjTemp();
+  EXPECT_EQ(ReadPictureDescription("none", w), MV_ERR_FPOS);
+  WjFree(w);
 }
 
 TEST_F(PicDbFilled, ToolRefusesWhatTheReaderCannotUse)

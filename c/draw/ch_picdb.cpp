@@ -4,18 +4,20 @@
 ** The picture reader (ch_pic) asks for a picture named without an extension;
 ** OpenDatabaseForPicture finds its record through the index and hands back
 ** the record file standing at the picture's first byte. Descriptions are
-** read whole into UTF-8. The files are outside input: lengths are checked
+** read into a document through the codecs, so they arrive as UTF-8 with
+** line feeds whichever encoding they were stored in. The files are outside input: lengths are checked
 ** against the file before they are trusted.
 */
 #include "draw/ch_picdb.h"
 
 #include <cstring>
-#include <string>
+#include <climits>
 
 #include "base/ch_dbrec.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "text/ch_filfo.h"
 
 size_t
 MakePictureDatabaseKey(const char *name, const char *ext, uc *key)
@@ -113,49 +115,30 @@ OpenDatabaseForPicture(const char *name, char *type, u32 *byteCount)
 }
 
 MVStatus
-ReadPictureDescription(const char *name, char **text)
+ReadPictureDescription(const char *name, Wenjian *w)
 {
-  *text = nullptr;
   u32 len = 0;
   if (GetPictureDatabasePositionFromNameAndExtension(name, ".txt") < 0) return MV_ERR_FPOS;
   FILE *f = OpenBody(name, ".txt", &len);
   if (f == nullptr) return MV_ERR_READ;
-  std::string bytes;
   MVStatus st = MV_OK;
-  /* read in steps, so a lying length costs no more than the file holds */
-  char chunk[4096];
-  while (bytes.size() < len) {
-    size_t want = len - bytes.size() < sizeof chunk ? len - bytes.size() : sizeof chunk;
-    size_t got = fread(chunk, 1, want, f);
-    bytes.append(chunk, got);
-    if (got < want) {
-      st = MV_ERR_READ;
-      break;
-    }
+  MirvakFileFormat ff = FF_UTF8;
+  off_t start = ftello(f);
+  int c0 = getc(f), c1 = c0 == EOF ? EOF : getc(f);
+  if (len >= 1 && c0 == 0xFE && (len < 2 || c1 == 0xFF)) {
+    /* UTF-16 big-endian after the mark; a mark without room is damage,
+    ** never read with a length that wrapped */
+    if (len < 2) st = MV_NOT_OK;
+    ff = FF_UNI_BIG;
+    start += 2;
+    len -= 2;
+  }
+  if (st == MV_OK && fseeko(f, start, SEEK_SET) != 0) st = MV_ERR_SEEK;
+  if (st == MV_OK && len > 0) {
+    MVFpos stop = (MVFpos)start + len;
+    FFReadStatus r = FFRead(w, f, ff, INT32_MAX, stop, nullptr, 1);
+    if (r == FFREAD_ERROR || r == FFREAD_CANCEL || ftello(f) < stop) st = MV_ERR_READ;
   }
   fclose(f);
-  if (st != MV_OK) return st;
-  std::string out;
-  if (bytes.size() >= 1 && (uc)bytes[0] == 0xFE && (bytes.size() < 2 || (uc)bytes[1] == 0xFF)) {
-    /* UTF-16 big-endian after the mark; a mark without room is damage */
-    if (bytes.size() < 2 || bytes.size() % 2) return MV_NOT_OK;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      ZiNum z = (ZiNum)((uc)bytes[i] << 8 | (uc)bytes[i + 1]);
-      if (z >= 0xD800 && z <= 0xDBFF && i + 3 < bytes.size()) {
-        u16 lo = (u16)((uc)bytes[i + 2] << 8 | (uc)bytes[i + 3]);
-        if (lo < 0xDC00 || lo > 0xDFFF) return MV_NOT_OK;
-        z = CombineSurrogates((u16)z, lo);
-        i += 2;
-      } else if (z >= 0xD800 && z <= 0xDFFF) {
-        return MV_NOT_OK;
-      }
-      char mbc[8];
-      int n = ZinToMBC(z, mbc);
-      out.append(mbc, (size_t)n);
-    }
-  } else {
-    out = bytes;
-  }
-  *text = MirvakStrDup(out.c_str());
-  return *text ? MV_OK : MV_ERR_MEM_FULL;
+  return st;
 }

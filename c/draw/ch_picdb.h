@@ -36,9 +36,9 @@ FILE *OpenDatabaseForPicture(const char *name, char *type, u32 *byteCount = null
 ** past its caption; *len gets the body's length. MV_ERR_SEEK, MV_ERR_READ,
 ** MV_ERR_EOF (no NUL before the end) or MV_OK. */
 MVStatus PicDbSeekBody(FILE *f, MVFpos fpos, u32 *len);
-/* The description stored for name (name + ".txt") as UTF-8 into *text (heap,
-** terminated; the caller frees it). MV_ERR_FPOS when there is none;
-** MV_NOT_OK for a damaged one (FE FF with a length below 2, bad UTF-16). */
-MVStatus ReadPictureDescription(const char *name, char **text);
+/* Appends the description stored for name (name + ".txt") to w. MV_ERR_FPOS
+** when there is none; MV_NOT_OK for a mark FE FF with no room after it;
+** MV_ERR_READ when the file ends before the stored length. */
+MVStatus ReadPictureDescription(const char *name, Wenjian *w);
 
 #endif /* CH_PICDB_H */
