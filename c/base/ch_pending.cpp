@@ -10,6 +10,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
+#include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
@@ -17,6 +18,10 @@
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
 #include "shell/ch_mswin.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
 #include <cstdio>
@@ -41,164 +46,6 @@ void MirCurlCleanup(void) {}
 /* ---- find and replace ---------------------------------------------------- */
 void OpenRegexErrorWindow(void) {}
 
-/* ---- main windows ---------------------------------------------------------
-** A first form: a main window is its OS window. The last one closed is
-** hidden and kept as the spare that the next QiangNew shows again. */
-struct Qiang {
-  PlatWindow *osWin;
-  Disco *disco; /* draws into osWin; owned */
-  MVBool instantLookupOn; /* the look-up pane is shown */
-  MVBool active;
-  MVBool resizedBefore, movedBefore;
-  MVStructReady ready;
-};
-static std::vector<Qiang *> qiangs;
-static Qiang *qiangCurrent;
-static Qiang *qiangHidden;
-
-Qiang *
-QiangNew(void)
-{
-  if (qiangHidden) {
-    Qiang *q = qiangHidden;
-    qiangHidden = nullptr;
-    qiangs.push_back(q);
-    qiangCurrent = q;
-    OSWinBringToFront(q->osWin);
-    return q;
-  }
-  Qiang *q = (Qiang *)MirvakAlloc(sizeof *q);
-  if (q == nullptr) {
-    SorryGenericWarning("QiangNew 1");
-    return nullptr;
-  }
-  PlatWindow *prev = qiangCurrent ? qiangCurrent->osWin : nullptr;
-  q->osWin = CreateNewQiangOSWin(prev);
-  if (q->osWin == nullptr) {
-    MirvakFree(q);
-    SorryGenericError("QiangNew osWin");
-    return nullptr;
-  }
-  /* The first main window's text size is index 8: rows of 38 pixels. */
-  q->disco = NewDisco(BodyColor(), 38);
-  if (q->disco == nullptr) {
-    plat_window_destroy(q->osWin);
-    MirvakFree(q);
-    SorryGenericWarning("QiangNew 2");
-    return nullptr;
-  }
-  DiscoSetWindow(q->disco, q->osWin);
-  DiscoSetQiang(q->disco, q);
-  q->ready = MV_READY;
-  /* the first window of the run shows the look-up pane; later ones copy the
-  ** current one */
-  q->instantLookupOn = qiangCurrent ? qiangCurrent->instantLookupOn : 1;
-  qiangs.push_back(q);
-  qiangCurrent = q;
-  if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
-  return q;
-}
-
-Qiang *QiangCurrent(void) { return qiangCurrent; }
-Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
-
-Qiang *
-QiangNext(Qiang *q)
-{
-  for (size_t i = 0; q && i + 1 < qiangs.size(); i++)
-    if (qiangs[i] == q) return qiangs[i + 1];
-  return nullptr;
-}
-
-MVBool
-QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
-{
-  return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
-}
-
-void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
-MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
-
-Qiang *
-GetQiangFromOSWin(PlatWindow *osWin)
-{
-  for (Qiang *q : qiangs)
-    if (q->osWin == osWin) return q;
-  return nullptr;
-}
-
-PlatWindow *QiangOSWin(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->osWin : nullptr; }
-Disco *QiangDisco(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->disco : nullptr; }
-
-PlatWindow *
-GetMirvakWindow(void)
-{
-  if (qiangCurrent) return qiangCurrent->osWin;
-  return qiangHidden ? qiangHidden->osWin : nullptr;
-}
-
-/* The flag's value, then sets it. */
-static MVBool
-TakeFirstTime(MVBool *flag)
-{
-  MVBool was = *flag;
-  *flag = 1;
-  return was;
-}
-
-MVBool QiangResizedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->resizedBefore) : 0; }
-MVBool QiangMovedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->movedBefore) : 0; }
-
-/* Closes a main window without sub-windows; the last one becomes the spare
-** unless its OS window is gone. */
-static void
-QiangCloseFirstForm(Qiang *q)
-{
-  for (size_t i = 0; i < qiangs.size(); i++)
-    if (qiangs[i] == q) qiangs.erase(qiangs.begin() + (long)i);
-  if (qiangCurrent == q) qiangCurrent = qiangs.empty() ? nullptr : qiangs.front();
-  if (qiangs.empty() && !plat_window_gone(q->osWin)) {
-    qiangHidden = q;
-    plat_window_show(q->osWin, PLAT_SHOW_HIDE);
-  } else { /* a window destroyed from outside is no spare: it cannot be shown again */
-    plat_window_destroy(q->osWin);
-    FreeDisco(q->disco);
-    q->ready = MV_FREED;
-    MirvakFree(q);
-  }
-}
-
-/* ---- window layout ------------------------------------------------------- */
-void
-ShowInitialize(void)
-{
-  /* Sizes and menus come with the layout module; the colours read their
-  ** options and the desktop's button colours, the fonts open; the first
-  ** main window is shown as made. */
-  ColorInitialize();
-  FontInitialize();
-  if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
-}
-void ShowInitializeDimensions(Qiang *) {}
-void RememberUserChosenQiangXYWH(PlatWindow *) {}
-static const int32_t noPlaceKept[4] = {0, 0, 0, 0};
-const int32_t *Show_xywh(void) { return noPlaceKept; }
-MVXY MirvakCurrentRequiredHeight(Disco *) { return 64; /* no sub-windows yet */ }
-
-/* ---- painting ------------------------------------------------------------ */
-void DrawQiang(Disco *) {}
-
-void
-DrawQiangPlain(PlatWindow *osWin)
-{
-  Qiang *q = GetQiangFromOSWin(osWin);
-  MVRect all;
-  if (q == nullptr || !DiscoTargetBounds(q->disco, &all)) return;
-  DiscoPaintBegin(q->disco);
-  DiscoFillMVRect(q->disco, &all, &BodyColor()[1]);
-  DiscoPaintEnd(q->disco);
-}
-
 /* ---- event and key dispatch ---------------------------------------------- */
 static MVBool activeApplication;
 
@@ -211,7 +58,7 @@ MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&active
 void
 MakeSureMirvakHasAWindow(void)
 {
-  if (qiangCurrent == nullptr && QiangNew() != nullptr) ShowInitialize();
+  if (QiangCurrent() == nullptr && QiangNew() != nullptr) ShowInitialize();
 }
 
 /* ---- menu commands and menus --------------------------------------------- */
@@ -236,26 +83,6 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
-/* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
-MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
-void VVCloseAllNoSave(Qiang *) {}
-
-MVStatus
-VVSaveAndCloseAll(Qiang *q)
-{
-  /* with its (no) sub-windows closed, the main window closes too */
-  if (q) QiangCloseFirstForm(q);
-  return MV_OK;
-}
-
-MVStatus EnlargeWindowWithThisTitle(const char *) { return MV_NOT_OK; }
-MVStatus MaximizeSubWindow(Vindo *) { return MV_NOT_OK; }
-void InvalidateVindo(Wenjian *) {}
-
-/* ---- line array: documents have none yet, so the top line is the first --- */
-u32 LAPaginate(Wenjian *) { return 0; }
-void LAGoNthLine(Wenjian *, u32) {}
-
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 MVBool DialogExists(void) { return 0; }
 void DialogRestore(void) {}
@@ -271,9 +98,50 @@ void InitializeXdic(void) {}
 MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
 MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
 void UUSetDbLoc(UUsage *, MirDbLocation *) {}
-/* no window usages yet: every document is a blank one */
-UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
-void UUChangeNum(Wenjian *, UUsageNum) {}
+/* ---- window usages: a first form of the record keeps its number only; no
+** usage expands a title, extends a list, knows a file or a location ------- */
+struct UUsage {
+  UUsageNum num;
+};
+UUsage *
+UUNew(void)
+{
+  UUsage *u = (UUsage *)MirvakAlloc(sizeof *u);
+  if (u) u->num = UU_BLANK;
+  return u;
+}
+void UUFree(UUsage *u) { MirvakFree(u); }
+UUsageNum UUNumber(Wenjian *w) { return w && WjUse(w) ? WjUse(w)->num : UU_BLANK; }
+void
+UUChangeNum(Wenjian *w, UUsageNum n)
+{
+  if (w && WjUse(w)) WjUse(w)->num = n;
+}
+MVBool UUGetExpandedTitle(Wenjian *, char *, size_t) { return 0; }
+MirDbLocation *UUDbLoc(Wenjian *) { return nullptr; }
+MVBool UUIsTopless(Wenjian *) { return 0; }
+double ToplessScrollbarPosition(Wenjian *) { return 0; }
+void PrepareToCloseVocabularyWenjian(Wenjian *) {}
+/* no look-up service yet: the pane shows its placeholder */
+void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
+void InstantLookupSetCurrentString(const char *) {}
+
+/* ---- flashcards: no classic flashcard window exists yet ------------------- */
+Wenjian *SplashWindow(void) { return nullptr; }
+void SplashClose(void) {}
+
+/* ---- save dispatch: no saver exists yet, so a save does not happen ------- */
+MVStatus SaveChanges(Wenjian *, MVBool) { return MV_NOT_OK; }
+
+/* ---- opening files: no recent list yet ----------------------------------- */
+void RememberRecentFileWhenClosing(Wenjian *) {}
+const char *UntitledName(void) { return "Untitled"; }
+
+/* ---- insertion point: not drawn yet --------------------------------------- */
+void IPPaint(Disco *) {}
+void IPInvalidate(Disco *) {}
+void IPSolid(void) {}
+void IPBlink(Disco *) {}
 
 FILE *
 OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
@@ -333,7 +201,6 @@ int NumTools(void) { return 0; }
 int ToolIdentifierFromIndex(int) { return -1; }
 MVBool IsToolHidden(int, MVBoolOp) { return 1; }
 const char *GetToolDescriptionFromIdentifier(int) { return ""; }
-void ShowAllToolbars(void) {}
 
 /* ---- events and the mouse: the key state is the platform's; no mouth
 ** cursor and no pointer tracking yet (the popup goes to the corner) --------- */
@@ -386,10 +253,6 @@ UUCommandName(UUsageNum u)
 {
   return u == UU_TYCI ? "tyci" : u == UU_PYZI ? "pyzi" : "";
 }
-
-/* ---- painting: no clock-only pass exists yet ------------------------------ */
-MVBool InvalidatingClocksOnly(void) { return 0; }
-void InvalidateAllClocks(void) {}
 
 /* ---- pictures: none can be had yet ---------------------------------------- */
 MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }

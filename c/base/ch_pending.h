@@ -49,39 +49,6 @@ void MirCurlCleanup(void);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- main windows ----------------------------------------------------- */
-/* A first form of the main window record: its OS window only. */
-Qiang *QiangNew(void);                            /* null on failure */
-Qiang *QiangCurrent(void);
-Qiang *QiangFirst(void);                          /* main windows in list order */
-Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
-MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
-Qiang *GetQiangFromOSWin(PlatWindow *osWin);
-PlatWindow *QiangOSWin(Qiang *q);
-Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
-PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
-void QiangSetCurrent(Qiang *q);
-MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
-MVBool QiangResizedBefore(Qiang *q);
-MVBool QiangMovedBefore(Qiang *q);
-
-/* ---- window layout ---------------------------------------------------- */
-void ShowInitialize(void);
-void ShowInitializeDimensions(Qiang *q);
-void RememberUserChosenQiangXYWH(PlatWindow *osWin);
-/* The kept place {x, y, w, h} of the main window's client area, screen
-** coordinates; w 0 when none is kept. */
-const int32_t *Show_xywh(void);
-/* The smallest client height that shows every titlebar and the pane. */
-MVXY MirvakCurrentRequiredHeight(Disco *d);
-
-/* ---- painting --------------------------------------------------------- */
-MVBool InvalidatingClocksOnly(void); /* only the inline clocks are being redrawn */
-void InvalidateAllClocks(void);      /* redraws the clocks of every main window */
-void DrawQiang(Disco *d);
-/* First form of main-window painting: fills the window's surface. */
-void DrawQiangPlain(PlatWindow *osWin);
-
 /* ---- event and key dispatch ------------------------------------------- */
 MVStatus HandleQiangEvent(MirvakEvent *e);
 MVStatus HandleMouseRightDown(MirvakEvent *e);
@@ -105,25 +72,27 @@ typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
 ** returned), then the drags, ticks and the release. */
 int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
 
-/* ---- opening files ---------------------------------------------------- */
+/* ---- opening files (the first calls) ----------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
-/* ---- sub-windows ------------------------------------------------------ */
-MVStatus VVSaveAllNoClose(Qiang *q);
-MVStatus VVSaveAndCloseAll(Qiang *q);
-void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
-/* Makes the first sub-window whose document has exactly this title current
-** and maximises it; MV_NOT_OK when none has it. */
-MVStatus EnlargeWindowWithThisTitle(const char *title);
-MVStatus MaximizeSubWindow(Vindo *v);
-/* Marks the document's sub-window for repainting (nothing without one). */
-void InvalidateVindo(Wenjian *w);
+/* ---- window usages ---------------------------------------------------- */
+/* A first form of the usage record: it keeps its number only (UUNumber,
+** UUChangeNum); no usage expands titles, extends lists or knows files. */
 
-/* ---- line array ------------------------------------------------------- */
-u32 LAPaginate(Wenjian *w);           /* the number of the top line shown */
-void LAGoNthLine(Wenjian *w, u32 n);  /* scrolls so that line n is on top */
+/* ---- save dispatch ---------------------------------------------------- */
+MVStatus SaveChanges(Wenjian *w, MVBool saveAs);    /* MV_NOT_OK: no saver yet */
+
+/* ---- opening files ---------------------------------------------------- */
+void RememberRecentFileWhenClosing(Wenjian *w);
+const char *UntitledName(void);                     /* "Untitled" */
+
+/* ---- insertion point --------------------------------------------------- */
+void IPPaint(Disco *d);
+void IPInvalidate(Disco *d);
+void IPSolid(void);
+void IPBlink(Disco *d);
 
 /* ---- own dialogs ------------------------------------------------------ */
 MVBool DialogExists(void);
@@ -185,7 +154,6 @@ int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
-void ShowAllToolbars(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* The width of the tag's picture; 50 when the picture cannot be had. */
