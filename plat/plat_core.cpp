@@ -1191,6 +1191,13 @@ plat_core_watch_at(size_t i)
 /* ---- Boxes and beep ------------------------------------------------------------ */
 
 int
+plat_modal_unanswerable(const char *text, int buttons)
+{
+  if (ops == nullptr || plat_backend() != PLAT_BACKEND_HEADLESS) return 0;
+  return plat_message_box(nullptr, "Mirvak", text, buttons);
+}
+
+int
 plat_message_box(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
   int defaultNo = (buttons & PLAT_MB_DEFAULT_NO) ? PLAT_MB_DEFAULT_NO : 0;

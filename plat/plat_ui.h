@@ -57,5 +57,11 @@ int plat_message_box(PlatWindow *owner, const char *title, const char *text, int
 ** shown. Never returns into the caller's message loop. */
 int plat_fatal_dialog(const char *title, const char *message, const char *where, const char *button);
 void plat_beep(void);
+/* The program's own modal dialog waits and nothing queued can answer it.
+** With a user to wait for (GTK) this answers 0 and the loop goes on waiting;
+** headless, the dialog is answered as a message box of that text and those
+** buttons would be (the scripted answer, else the default: see
+** plat_message_box), so a question asked where no input comes ends. */
+int plat_modal_unanswerable(const char *text, int buttons);
 
 #endif /* PLAT_UI_H */

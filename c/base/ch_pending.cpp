@@ -64,6 +64,10 @@ MakeSureMirvakHasAWindow(void)
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
 void MirvakRefreshMenu(void) {}
+void DisableMirvakMenu(void) {}
+void RestoreMirvakMenu(void) {}
+void PullEditingDialog(MVBool) {}
+void PullSetDialogText(Twxt *) {}
 
 /* ---- application timer ----------------------------------------------------
 ** Of one tick's work only the deferred reports exist yet. */
@@ -82,14 +86,6 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
-
-/* ---- own dialogs: none is ever open yet ---------------------------------- */
-MVBool DialogExists(void) { return 0; }
-void DialogRestore(void) {}
-void DialogPinyin(DialogPinyinInfo *) {}
-PlatWindow *MirvakDialogWindow(void) { return nullptr; }
-void BringDialogWindowToFront(void) {}
-void DialogSimulateEscKey(void) {}
 
 /* ---- dictionaries: no dictionary location exists yet, so every dictionary
 ** file is opened in BINPATH ---------------------------------------------- */
@@ -213,18 +209,14 @@ LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
   *yp = 0;
 }
 
-/* ---- progress: workers run inline on the calling thread, never stopped --- */
-struct ProgressEventInfo {
-  XformOptions *xf;
-};
+/* ---- transformations: the worker runs inline through the progress
+** wrapper, without a dialog -------------------------------------------------- */
 void
-XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
+XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
 {
-  ProgressEventInfo pei = {xf};
-  inner(&pei);
+  GenericProgressWrapper(xf, 0, progMsg, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
 }
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? pei->xf : nullptr; }
-MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
 /* ---- dictionary keys and readings: no homophone numbers, no tone-change
 ** removal, no English collation keys, no character readings yet ------------ */
@@ -278,3 +270,8 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBo
 /* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
 MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
 void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
+
+/* ---- instant look-up: no pane follows the mouse yet; the inhibition is
+** only remembered -------------------------------------------------------- */
+static MVBool instantLookupInhibited;
+MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&instantLookupInhibited, op); }

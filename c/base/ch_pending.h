@@ -20,6 +20,8 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_prog.h"
 
 /* ---- Chinese code tables ---------------------------------------------- */
 void FFInitialize(void);
@@ -60,6 +62,11 @@ MVBool MirvakIsTheActiveApplication(MVBoolOp op);
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
 void MirvakRefreshMenu(void);
+void DisableMirvakMenu(void);  /* the main windows' menu bars, while a question is up */
+void RestoreMirvakMenu(void);
+/* The Edit menu works on an own dialog's editor text while one is open. */
+void PullEditingDialog(MVBool editing);
+void PullSetDialogText(Twxt *t);
 
 /* ---- application timer ------------------------------------------------ */
 void MirvakDoTimerAction(void);
@@ -94,25 +101,6 @@ void IPInvalidate(Disco *d);
 void IPSolid(void);
 void IPBlink(Disco *d);
 
-/* ---- own dialogs ------------------------------------------------------ */
-MVBool DialogExists(void);
-void DialogRestore(void);
-/* What the pinyin popup shows next to the mouse. */
-typedef struct DialogPinyinInfo {
-  Disco *disco;          /* the drawing context the position is in */
-  MVXY x, y;             /* the mouse position, pixels */
-  const char *pinyin;    /* the tone-marked syllable */
-  ZiNum zin;             /* the character read, 0 for typed pinyin */
-  size_t readingNumber;  /* 1-based, 0 for pinyin */
-  size_t nReadings;
-  MVBool toneUnmarked;   /* the tone is not 1..4 */
-  MVBool toneChanged;
-} DialogPinyinInfo;
-void DialogPinyin(DialogPinyinInfo *dpi);
-PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
-void BringDialogWindowToFront(void);
-void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
-
 /* ---- dictionary windows ------------------------------------------------ */
 void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 void ResetSerialNumberRandomizer(void); /* serial numbers start a new sequence */
@@ -127,13 +115,12 @@ MVBool EscapeKeyIsDown(void);                       /* Esc held at this moment *
 void MouseMouthShape(void);                         /* the mouth-shaped cursor */
 void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client area */
 
-/* ---- progress and the transformation framework -------------------------- */
-/* Until the progress dialog and the worker thread exist, XformWrapper runs
-** the worker inline over its range and the check never asks it to stop. */
+/* ---- the transformation framework ------------------------------------- */
+/* Until the transformations exist, XformWrapper runs the worker inline over
+** its range (the progress wrapper without a dialog). */
 typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
-MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
 
 /* ---- dictionary keys, normalisation and character readings -------------- */
 int GetHomophoneNumber(const char **p);             /* 0: none read, p unmoved */
