@@ -392,10 +392,20 @@ deliver(PlatWindow *win, PlatMsg *msg, MVBool present)
   return answer;
 }
 
+/* Keyboard and mouse input, which a disabled window never receives. */
+static MVBool
+isUserInputKind(u32 kind)
+{
+  return kind == PM_KEYDOWN || kind == PM_KEYUP || kind == PM_CHAR || isMouseKind(kind);
+}
+
 intptr_t
 plat_dispatch_message(PlatMsg *msg)
 {
   if (msg == nullptr) return 0;
+  /* input queued before its window was disabled (a second click behind a
+  ** box that opened meanwhile) is dropped at delivery */
+  if (isUserInputKind(msg->kind) && plat_window_exists(msg->win) && !msg->win->enabled) return 0;
   return deliver(msg->win, msg, 1);
 }
 
@@ -1211,7 +1221,12 @@ plat_message_box(PlatWindow *owner, const char *title, const char *text, int but
   }
   buttons |= defaultNo;
   plat_release_capture(); /* a modal box takes the mouse */
-  return ops->message_box(owner, title != nullptr ? title : "", text != nullptr ? text : "", buttons);
+  /* the owner takes no input while the box is up */
+  MVBool ownerWasEnabled = owner != nullptr && owner->enabled;
+  if (ownerWasEnabled) plat_window_enable(owner, 0);
+  int answer = ops->message_box(owner, title != nullptr ? title : "", text != nullptr ? text : "", buttons);
+  if (ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
+  return answer;
 }
 
 int

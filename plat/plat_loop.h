@@ -117,7 +117,8 @@ MVStatus plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t 
 void plat_post_quit(int exitCode);
 int plat_quit_code(void); /* the code given to plat_post_quit */
 /* Hands the message to its window's procedure and returns its answer. A
-** message for a destroyed window is dropped (answer 0). */
+** message for a destroyed window is dropped (answer 0), and so is keyboard
+** or mouse input for a window disabled since the input was queued. */
 intptr_t plat_dispatch_message(PlatMsg *msg);
 /* Sends a message straight to the window's procedure, without queueing. */
 intptr_t plat_send_message(PlatWindow *win, PlatMsg *msg);

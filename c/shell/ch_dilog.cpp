@@ -331,7 +331,7 @@ DialogAckVPrintF(Vindo *v, const char *format, ...)
   va_start(ap, format);
   int n = vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  if (n >= (int)sizeof buf) LegalizeUTF8Termination(buf, sizeof buf - 1); /* never half a character */
+  if (n >= (int)sizeof buf) LegalizeUTF8Termination(buf, sizeof buf - 1); /* never half a character (vsnprintf ended it) */
   DialogAckV(v, buf);
 }
 
@@ -410,6 +410,7 @@ DialogSavingV(Vindo *v, const char *name)
   int n = snprintf(buf, sizeof buf, "Saving %s...", name ? name : "");
   if (n >= (int)sizeof buf) {
     /* keep "..." and end the name on a whole character */
+    buf[sizeof buf - 4] = 0;
     LegalizeUTF8Termination(buf, sizeof buf - 4);
     strcat(buf, "...");
   }
