@@ -428,9 +428,10 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
-/* The end of the session while a report's box is open (here "No data
-** folder", the first thing a new user may see) ends the program at once,
-** as it would without the box: nobody has to answer it first. */
+/* The end of the session while a report's question is open (here "No data
+** folder", the first thing a new user may see) ends the question's loop and
+** the program at once, finishing once (the options are written) with code
+** 0: nobody has to answer it first. */
 TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
 {
   const char *display = getenv("DISPLAY");
@@ -441,7 +442,7 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window box = WaitForWindow(dpy, "Mirvak", c.pid, 20000);
+  Window box = WaitForWindow(dpy, "Mirvak Dialog", c.pid, 20000);
   XCloseDisplay(dpy);
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   kill(c.pid, SIGTERM);

@@ -251,6 +251,8 @@ DialogInvalidateWindow(void)
 
 /* ---- Questions and acknowledgements -------------------------------------- */
 
+static MVBool AnswerThroughBox(MirvakDialog *dog, MVBool idle);
+
 static MVXYi
 TextWidth(MirvakDialog *dog, const char *s)
 {
@@ -260,6 +262,12 @@ TextWidth(MirvakDialog *dog, const char *s)
 MVKey
 DialogChoice(MirvakDialog *dog, Vindo *v)
 {
+  if (GetMirvakWindow() == nullptr) {
+    /* no main window yet (start-up) or any more: the platform's box asks */
+    MVKey answer = AnswerThroughBox(dog, 0) ? dog->equivKey : 27;
+    DialogRestore();
+    return answer;
+  }
   MVXYi width = 360, height = 105;
   MVXYi w1 = TextWidth(dog, dog->msg) + 32;
   if (w1 > width) width = w1;
@@ -696,13 +704,13 @@ DrawDialogWindow(void)
 
 /* ---- A question nobody can answer ------------------------------------------- */
 
-/* Headless, a question that no queued input can answer is answered as a
-** platform message box would be: the same text (the lines, and the checkbox
-** asked as a Yes/No question), the scripted answer or the default. */
-MVBool
-DialogAnswerWhenNothingCan(void)
+/* The question asked as a platform message box: the same lines, and the
+** checkbox asked as a Yes/No question. idle: only when the back end answers
+** for a user who cannot (headless); else the box is shown. Sets the answer;
+** 0 when there was none. */
+static MVBool
+AnswerThroughBox(MirvakDialog *dog, MVBool idle)
 {
-  MirvakDialog *dog = &theOnlyMirvakDialog;
   if (dog->buttons == nullptr) return 0;
   std::string text = dog->msg ? dog->msg : "";
   if (dog->msg2 && *dog->msg2) text += std::string("\n") + dog->msg2;
@@ -712,7 +720,8 @@ DialogAnswerWhenNothingCan(void)
     text += std::string("\n\n") + dog->checkboxString + "?";
     buttons = PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO;
   }
-  int id = plat_modal_unanswerable(text.c_str(), buttons);
+  int id = idle ? plat_modal_unanswerable(text.c_str(), buttons)
+                : plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), buttons);
   if (id == 0) return 0;
   if (dog->checkboxString) {
     dog->checkboxValue = id == PLAT_ID_YES;
@@ -726,6 +735,14 @@ DialogAnswerWhenNothingCan(void)
   default: dog->equivKey = 27; break;
   }
   return 1;
+}
+
+/* Headless, a question that no queued input can answer is answered as the
+** platform's message box would be: the scripted answer or the default. */
+MVBool
+DialogAnswerWhenNothingCan(void)
+{
+  return AnswerThroughBox(&theOnlyMirvakDialog, 1);
 }
 
 /* ---- Events ------------------------------------------------------------------- */

@@ -172,7 +172,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   DisableMirvakMenu();
   modalDepth++;
   PlatMsg msg = {};
-  while (!DialogFinishedWithDialogGetChoiceLoop(osWin)) {
+  while (!DialogFinishedWithDialogGetChoiceLoop(osWin) && !plat_session_ending()) {
     if (!plat_peek_message(&msg, 0, 0, 0) && DialogAnswerWhenNothingCan()) break;
     if (!plat_get_message(&msg)) break; /* quit: every loop ends */
     if (msg.win == nullptr) {
