@@ -359,6 +359,7 @@ plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, c
   m.kind = kind;
   m.wparam = wparam;
   m.lparam = lparam;
+  if (kind == PM_COMMAND) m.command = (u32)wparam;
   if (text != nullptr && (m.text = strdup(text)) == nullptr) return MV_ERR_MEM_FULL;
   plat_core_enqueue(&m);
   return MV_OK;

@@ -53,4 +53,14 @@ int plat_headless_move_drags(void); /* headless: moves started so far */
 void plat_headless_script_font(MVBool accept, const char *path, const char *family);
 int plat_headless_font_choosers(void); /* font choosers opened so far */
 
+/* ---- Headless back end: menus, form dialog, file choosers ---------------- */
+
+void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */
+void plat_headless_script_form(MVBool accept, int value, MVBool checkbox);
+void plat_headless_script_file(MVBool accept, const char *path, int filterIndex);
+/* The last file chooser asked for: its mode and the initial path it was
+** given (into initial); how many were opened so far. */
+int plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize);
+int plat_headless_popups(void); /* popup menus opened so far */
+
 #endif /* PLAT_TEST_H */

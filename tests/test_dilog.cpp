@@ -2,6 +2,7 @@
 ** key and by click, nested dialogs, and input held back from the owner. */
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
 #include "windows_testutil.h"
 
 #include <functional>
@@ -248,4 +249,81 @@ TEST_F(Dilog, MessagesAndPlacement)
     Key(PLAT_KEY_ESCAPE);
   });
   DialogOKCancel("Wide?");
+}
+
+TEST_F(Dilog, FileAndFolderChoosers)
+{
+  /* the folder chooser: "*.*" goes in and comes back off */
+  char path[512] = "/data/texts/";
+  plat_headless_script_file(1, "/data/other", 0);
+  EXPECT_EQ(MirvakChooseFolder(path, sizeof path), MV_OK);
+  EXPECT_STREQ(path, "/data/other/");
+  char initial[512] = "";
+  PlatFileMode mode = PLAT_FILE_OPEN;
+  plat_headless_file_choosers(&mode, initial, sizeof initial);
+  EXPECT_EQ(mode, PLAT_FILE_FOLDER);
+  EXPECT_STREQ(initial, "/data/texts/*.*");
+  /* cancelled: the caller's path as it was */
+  strcpy(path, "/data/texts/");
+  EXPECT_EQ(MirvakChooseFolder(path, sizeof path), MV_NOT_OK);
+  EXPECT_STREQ(path, "/data/texts/");
+  char tight[14] = "/data/texts/";
+  EXPECT_EQ(MirvakChooseFolder(tight, sizeof tight), MV_NOT_OK); /* no room for "*.*" */
+
+  /* Open answers MV_OK only with a name, and pauses the timer meanwhile */
+  char fname[512] = "";
+  plat_headless_script_file(1, "", 0);
+  EXPECT_EQ(MSWinGetFile(fname), MV_NOT_OK);
+  plat_headless_script_file(1, "/data/a.u8", 2);
+  EXPECT_EQ(MSWinGetFile(fname), MV_OK);
+  EXPECT_STREQ(fname, "/data/a.u8");
+  EXPECT_FALSE(MirdowsInFileDialog(MV_ASK));
+
+  /* a new dictionary's folder: the name may not change */
+  char dict[512] = "/db/words.mirvakdb";
+  plat_headless_script_file(1, "/elsewhere/words.mirvakdb", 0);
+  EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_OK);
+  EXPECT_STREQ(dict, "/elsewhere");
+  strcpy(dict, "/db/words.mirvakdb");
+  plat_headless_script_file(1, "/elsewhere/other", 0); /* the default extension is added first */
+  EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_NOT_OK);
+}
+
+TEST_F(Dilog, PopupMenusAndTheForm)
+{
+  static const PlatMenuItem sub[] = {{"Inner", 7, 0, nullptr}, {nullptr, 0, 0, nullptr}};
+  static const PlatMenuItem items[] = {{"&Undo\tCtrl+Z", 10, 0, nullptr},
+                                       {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
+                                       {"Clear Menu", 100, PLAT_MENU_GRAYED, nullptr},
+                                       {"More", 0, 0, sub},
+                                       {nullptr, 0, 0, nullptr}};
+  plat_headless_script_menu(7);
+  EXPECT_EQ(plat_menu_popup(GetMirvakWindow(), items, 5, 5, 0), 7u);
+  plat_headless_script_menu(100); /* grayed: no choice */
+  EXPECT_EQ(plat_menu_popup(GetMirvakWindow(), items, 5, 5, 0), 0u);
+  EXPECT_EQ(plat_menu_popup(GetMirvakWindow(), items, 5, 5, 0), 0u); /* nothing scripted */
+  static u32 posted;
+  posted = 0;
+  PlatWindowSpec spec = {};
+  spec.w = spec.h = 10;
+  spec.proc = [](PlatWindow *, PlatMsg *m) -> intptr_t {
+    if (m->kind == PM_COMMAND) posted = m->command;
+    return 0;
+  };
+  PlatWindow *t = plat_window_create(&spec);
+  plat_headless_script_menu(10);
+  EXPECT_EQ(plat_menu_popup(t, items, 1, 1, 1), 0u);
+  plat_headless_pump();
+  EXPECT_EQ(posted, 10u);
+  plat_window_destroy(t);
+
+  const char *names[] = {"Big5", "GB", "UTF-8"};
+  int value = 1;
+  MVBool box = 0;
+  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_ERR_CANCELED);
+  EXPECT_EQ(value, 1);
+  plat_headless_script_form(1, 2, 1);
+  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_OK);
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(box);
 }
