@@ -32,8 +32,31 @@
 /* ---- Chinese code tables ------------------------------------------------- */
 void FFInitialize(void) {}
 
-/* ---- clipboard ----------------------------------------------------------- */
+/* ---- clipboard: nothing is cut, copied or pasted yet ---------------------- */
 void ClipFromOS(void) {}
+void ClipCut(void) {}
+void ClipCopy(void) {}
+size_t
+ClipGetText(char *buf, size_t bufSize)
+{
+  if (buf && bufSize) buf[0] = 0;
+  return 0;
+}
+
+/* ---- recent searches: none are kept yet ------------------------------------ */
+const char *GetRecentSearch(int) { return nullptr; }
+void InsertRecentSearch(const char *) {}
+void ClearRecentSearches(void) {}
+
+/* ---- help: no help pages can be shown yet ---------------------------------- */
+void DoHtmlHelp(const char *) {}
+
+/* ---- conversion bar: no conversion is available yet ------------------------- */
+CvtResult
+ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, void *, MVBool)
+{
+  return CVT_CANCELLED;
+}
 
 /* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
 void DeleteAutorecoveryFile(void) {}

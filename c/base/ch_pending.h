@@ -39,6 +39,18 @@ void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
+void ClipCut(void);
+void ClipCopy(void);
+/* The clipboard's text into buf (terminated): its length, 0 for none. */
+size_t ClipGetText(char *buf, size_t bufSize);
+
+/* ---- recent searches --------------------------------------------------- */
+const char *GetRecentSearch(int i);     /* the i-th (from 1), or null */
+void InsertRecentSearch(const char *s); /* to the front of the list */
+void ClearRecentSearches(void);
+
+/* ---- help --------------------------------------------------------------- */
+void DoHtmlHelp(const char *page);
 
 /* ---- auto-recovery ---------------------------------------------------- */
 void DeleteAutorecoveryFile(void);

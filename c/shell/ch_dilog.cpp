@@ -249,6 +249,16 @@ DialogInvalidateWindow(void)
   if (theOnlyMirvakDialog.osWin) plat_window_invalidate(theOnlyMirvakDialog.osWin, nullptr);
 }
 
+void
+DialogInvalidateEditBox(void)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->osWin == nullptr) return;
+  IPSolid();
+  MVRect r = {dog->edX, dog->edY, dog->edWidth, 30};
+  plat_window_invalidate(dog->osWin, &r);
+}
+
 /* ---- Questions and acknowledgements -------------------------------------- */
 
 static MVBool AnswerThroughBox(MirvakDialog *dog, MVBool idle);
@@ -835,12 +845,13 @@ HandleDialogEvent(MirvakEvent *e)
   } else if (e->what == MV_EV_MOUSE_UP) {
     int i = dog->mouseORamaButtonNumber;
     dog->mouseORamaButtonNumber = -1;
-    if (dog->buttons == nullptr || i < 0 || i >= dog->buttons->count) return;
-    dog->buttons->db[i].pressed = 0;
-    DialogInvalidateWindow();
-    if (ButtonAt(dog, e->x, e->y) != i) return; /* released elsewhere: nothing */
-    e->what = MV_EV_KEY_PRESSED;
-    e->key = dog->buttons->db[i].key;
+    if (dog->buttons != nullptr && i >= 0 && i < dog->buttons->count) {
+      dog->buttons->db[i].pressed = 0;
+      DialogInvalidateWindow();
+      if (ButtonAt(dog, e->x, e->y) != i) return; /* released elsewhere: nothing */
+      e->what = MV_EV_KEY_PRESSED;
+      e->key = dog->buttons->db[i].key;
+    }
   } else if (e->what == MV_EV_MOUSE_MOVED) {
     plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
     return;

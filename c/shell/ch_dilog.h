@@ -60,7 +60,8 @@ typedef struct DialogPinyinInfo {
   MVBool toneChanged;
 } DialogPinyinInfo;
 
-typedef struct MirvakDialog MirvakDialog; /* the single own dialog; see ch_dilog_int.h */
+typedef struct MirvakDialog MirvakDialog;
+typedef struct SEInfo SEInfo; /* the single own dialog; see ch_dilog_int.h */
 
 /* ---- The record and questions about it ---------------------------------- */
 MirvakDialog *NewMirvakDialog(void); /* closes an open one first; null without a drawing context */
@@ -77,6 +78,7 @@ Disco *DialogDisco(void);
 PlatWindow *MirvakDialogWindow(void); /* null while no dialog window exists */
 void BringDialogWindowToFront(void);
 void DialogInvalidateWindow(void);
+void DialogInvalidateEditBox(void); /* after a change in the active edit box */
 MVKey DialogAnswerKey(void);
 void DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer);
 /* The geometry of the open dialog (tests and the drawing code). */
@@ -123,6 +125,31 @@ void DialogSearchPrepUpdate(ul count);
 void DialogSearchPrepClose(void);
 MVBool DialogIsStillHiding(void);
 int32_t DialogRememberedPercentage(void); /* the percentage the bar last drew */
+
+/* ---- One-line edit dialogs (ch_rover.cpp) ---------------------------------- */
+/* The callback of a one-line edit dialog: status MV_OK when accepted,
+** MV_NOT_OK otherwise; text (up to 1,023 bytes) is valid during the call. */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *callbackData);
+typedef struct RoverDialog {
+  char buf[1024];          /* filled from defaultValue; the answer at the end */
+  RoverCallback callback;  /* called exactly once */
+  void *callbackData;
+  Vindo *v;                /* placed near it, or null */
+  const char *prompt;      /* first line, or null */
+  const char *longPrompt;  /* second line, or null */
+  const char *defaultValue;
+  char *replaceBuf;        /* find/replace: the caller's 1,024 bytes */
+  MVBool convert;          /* a Convert button */
+  MVBool searchText;
+  MVBool findReplace;
+  MVBool lookup;
+  int32_t help;            /* 0: no Help button; 1..3 a help page, else the contents */
+} RoverDialog;
+void RoverInitialize(RoverDialog *rover);
+/* Opens the dialog and returns at once; the callback runs later, once,
+** also when the dialog cannot be opened (then with MV_NOT_OK). */
+void RoverEdit(RoverDialog *rover);
+SEInfo *DialogActiveEditor(void); /* the editor keys go to, or null */
 
 /* ---- Events -------------------------------------------------------------- */
 void HandleDialogEvent(MirvakEvent *e);

@@ -14,8 +14,6 @@
 
 #include "shell/ch_dilog.h"
 
-typedef struct SEInfo SEInfo;
-typedef struct RoverDialog RoverDialog;
 
 struct MirvakDialog {
   PlatWindow *osWin;          /* the dialog's window; null when closed */
@@ -63,5 +61,7 @@ void RoverDraw(MirvakDialog *dog);
 void RoverBlinkWhileIdle(void);
 /* The edit menu bar of one-line edit dialogs. */
 void DialogAttachMenuBar(PlatWindow *osWin);
+/* The edit dialog's Edit and Options menus as a popup at (x, y). */
+void DialogShowMenuAsPopup(PlatWindow *osWin, MVXYi x, MVXYi y);
 
 #endif /* CH_DILOG_INT_H */
