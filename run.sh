@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVAK_BENCH=OFF
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target program
 ./tools/prepare_data.sh build
 export MIRVAK_DATA="${MIRVAK_DATA:-$PWD/build/MirvakData}"
 exec ./build/mirvak "$@"

@@ -26,6 +26,7 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,9 @@ startGtk(int *argc, char ***argv)
   if (gtkStarted) return MV_OK;
   gdk_set_allowed_backends("x11,*"); /* X11 first: Wayland cannot place or raise windows */
   if (!gtk_init_check(argc, argv)) return MV_ERR_OPEN;
+  /* GTK takes the user's locale; numbers in the text formats (descriptions,
+  ** SVG, EPS, options) are written and read in the C locale's form */
+  setlocale(LC_NUMERIC, "C");
   gtkStarted = 1;
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_add_filter(nullptr, onXEvent, nullptr);
   return MV_OK;
@@ -315,6 +319,25 @@ onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
   return FALSE;
 }
 
+/* The client area is the drawing area, not the whole top-level window: a
+** menu bar or toolbar GTK adds above it must not leave the surface the
+** wrong size. Its screen rectangle, or 0 before it has an allocation. */
+static MVBool
+areaRect(PlatWindow *win, MVRect *r)
+{
+  GtkWin *g = gw(win);
+  GtkWidget *a = g->area, *top = g->window;
+  GdkWindow *gdkWin = top ? gtk_widget_get_window(top) : nullptr;
+  if (a == nullptr || gdkWin == nullptr || !gtk_widget_get_realized(a)) return 0;
+  gint w = gtk_widget_get_allocated_width(a), h = gtk_widget_get_allocated_height(a);
+  gint ox = 0, oy = 0, ax = 0, ay = 0;
+  if (w <= 1 && h <= 1) return 0; /* not allocated yet */
+  gdk_window_get_origin(gdkWin, &ox, &oy);
+  if (!gtk_widget_translate_coordinates(a, top, 0, 0, &ax, &ay)) ax = ay = 0;
+  *r = MVRect{ox + ax, oy + ay, w, h};
+  return 1;
+}
+
 static gboolean
 onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
 {
@@ -325,13 +348,35 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   GdkRectangle fr;
   gdk_window_get_origin(gdkWin, &ox, &oy);
   gdk_window_get_frame_extents(gdkWin, &fr);
-  win->frameLeft = std::max(0, ox - fr.x);
-  win->frameTop = std::max(0, oy - fr.y);
-  win->frameRight = std::max(0, fr.x + fr.width - (ox + ev->width));
-  win->frameBottom = std::max(0, fr.y + fr.height - (oy + ev->height));
   MVRect r = {ox, oy, ev->width, ev->height};
+  MVRect area;
+  /* the area keeps its place inside the window; its new size comes with the
+  ** allocation that follows a resize */
+  if (areaRect(win, &area) && area.w == ev->width) r = MVRect{area.x, area.y, area.w, ev->height - (area.y - oy)};
+  win->frameLeft = std::max(0, r.x - fr.x);
+  win->frameTop = std::max(0, r.y - fr.y);
+  win->frameRight = std::max(0, fr.x + fr.width - (r.x + r.w));
+  win->frameBottom = std::max(0, fr.y + fr.height - (r.y + r.h));
   plat_core_geometry(win, &r, win->showState);
   return FALSE;
+}
+
+static void
+onAreaAllocate(GtkWidget *, GdkRectangle *, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  MVRect r;
+  if (!areaRect(win, &r) || (r.w == win->client.w && r.h == win->client.h)) return;
+  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->window);
+  if (gdkWin) {
+    GdkRectangle fr;
+    gdk_window_get_frame_extents(gdkWin, &fr);
+    win->frameLeft = std::max(0, r.x - fr.x);
+    win->frameTop = std::max(0, r.y - fr.y);
+    win->frameRight = std::max(0, fr.x + fr.width - (r.x + r.w));
+    win->frameBottom = std::max(0, fr.y + fr.height - (r.y + r.h));
+  }
+  plat_core_geometry(win, &r, win->showState);
 }
 
 static gboolean
@@ -456,6 +501,7 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   g_signal_connect(a, "motion-notify-event", G_CALLBACK(onMotion), win);
   g_signal_connect(a, "scroll-event", G_CALLBACK(onScroll), win);
   g_signal_connect(a, "realize", G_CALLBACK(onRealize), win);
+  g_signal_connect(a, "size-allocate", G_CALLBACK(onAreaAllocate), win);
   if (spec->flags & PLAT_WIN_ACCEPT_DROPS) {
     static GtkTargetEntry uriList = {(gchar *)"text/uri-list", 0, 0};
     gtk_drag_dest_set(a, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
@@ -518,9 +564,17 @@ static void
 gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
 {
   if (live(win) == nullptr) return;
-  GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
+  GtkWin *g = gw(win);
+  GtkWindow *gwin = GTK_WINDOW(g->window);
+  /* w x h is the drawing area's size: whatever else the window holds
+  ** (a menu bar) is added to it */
+  gint extraW = 0, extraH = 0;
+  if (gtk_widget_get_realized(g->area) && gtk_widget_get_allocated_width(g->area) > 1) {
+    extraW = std::max(0, gtk_widget_get_allocated_width(g->window) - gtk_widget_get_allocated_width(g->area));
+    extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
+  }
   gtk_window_move(gwin, x, y);
-  gtk_window_resize(gwin, w, h);
+  gtk_window_resize(gwin, w + extraW, h + extraH);
 }
 
 static void

@@ -142,3 +142,13 @@ MvTestWaitTool(int pid)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+bool
+MvTestWaitForText(const std::string &path, const std::string &text, int ms)
+{
+  for (int waited = 0; waited <= ms; waited += 20) {
+    if (MvTestReadFile(path).find(text) != std::string::npos) return true;
+    usleep(20 * 1000);
+  }
+  return false;
+}

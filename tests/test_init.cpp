@@ -58,6 +58,11 @@ protected:
     ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
     data = MvTestDir("init");
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
+    /* a whole data folder: start-up reports missing code tables */
+    ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", data + "/M4DB"}).exitCode, 0);
+    /* and a character description store of one character */
+    MvTestWriteFile(data + "/one.xml", "<zdl uni='4E00'><stroke type='h' points='10,64 118,64'/></zdl>\n");
+    ASSERT_EQ(MvTestRunTool({"mvzdl", "import", data + "/M4DB/zdl.mirvakbin", data + "/one.xml"}).exitCode, 0);
     ASSERT_EQ(mkdir((data + "/run").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (data + "/run").c_str(), 1);

@@ -134,6 +134,7 @@ TEST(Dates, NowStringsFromAnInjectedClock)
   EXPECT_EQ(MirvakZuluTimeStringNow(z, sizeof z), z);
   EXPECT_STREQ(z, "2016-07-24T13:05:09Z");
   EXPECT_EQ(MirvakZuluTimeStringAndYearNow(z, sizeof z), 2016);
+  EXPECT_EQ(MirvakTimeNow(), 1469365509);
 
   setenv("TZ", "UTC0", 1);
   tzset();

@@ -1,6 +1,7 @@
 /* Main windows, sub-windows and their arrangement, the layout of a window,
 ** titlebars and the OS window title, the histories, the save question, and
 ** the painting of a main window, all on the headless back end. */
+#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
@@ -189,6 +190,18 @@ TEST_F(Windows, BackBackForwardLandsInTheMiddle)
   EXPECT_EQ(v->future.count, 0u);
   VVGoToRememberedPos(v, KEY_GO_FORWARD); /* nothing to go to */
   EXPECT_EQ(LAGet(w, 0), 50);
+  /* a remembered place beyond the end of a document that has shrunk */
+  LAGoRow(w, 400, 0);
+  WjSetHighlightRange(w, 402, 402);
+  VVRememberBackPos(v);
+  WjGoToTop(w);
+  WjDelete(w, WjNBytes(w) - 20);
+  LAFlushTop(w);
+  VVGoToRememberedPos(v, KEY_GO_BACK);
+  WjPos s = 0, e = 0;
+  WjGetHighlightRange(w, &s, &e);
+  EXPECT_LE(e, WjNBytes(w));
+  EXPECT_NE(LAGet(w, 0), LA_NONE);
 }
 
 TEST_F(Windows, SaveQuestionOnClosing)
@@ -412,4 +425,23 @@ TEST_F(Windows, ButtonsAndCheckboxes)
   EXPECT_EQ(Pixel(10, 10), Surface(ButtonLightColor()[0] == ButtonFaceColor()[0] ? ButtonHighlightColor()
                                                                                   : ButtonLightColor()));
   EXPECT_EQ(Pixel(100 + 2, 10 + 8), Surface(ButtonTextColor())); /* the tick */
+}
+
+TEST_F(Windows, WelcomeDocumentOpensReadOnlyOnce)
+{
+  MvTestWriteFile(dir + "/welcome.mirvak", MvTestReadFile(std::string(MIRVAK_SOURCE_DIR) + "/data/welcome.mirvak"));
+  OpenWelcomeDocument();
+  Vindo *v = VVCurrent();
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  EXPECT_STREQ(WjTitle(w), "welcome.mirvak");
+  EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK));
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+  EXPECT_GT(WjNBytes(w), 1000);
+  char title[300];
+  QiangOSWinTitleText(q, title, sizeof title);
+  EXPECT_STREQ(title, "welcome.mirvak - Mirvak");
+  Paint();
+  OpenWelcomeDocument(); /* once per run */
+  EXPECT_EQ(VVCount(q), 1);
 }

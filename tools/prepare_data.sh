@@ -27,3 +27,37 @@ if [ ! -f "$out/Fonts/cjkxb128.bin" ] || [ ! -f "$out/Fonts/cjkxc128.bin" ]; the
   if [ -f "$hanamin" ]; then "$build/mkbmfont" ext "$out/Fonts" "$hanamin"
   else echo "prepare_data: $hanamin not found (package fonts-hanazono): no Extension B and C glyphs"; fi
 fi
+
+# The Big5 and GB code tables, from ICU's converters (never committed).
+"$build/mvcodetab" write "$out/M4DB"
+
+# Character descriptions: stroke medians of the npm package hanzi-writer-data
+# (read as data, never run), fitted to stroke types by mvzdl into
+# M4DB/zdl.mirvakbin, with the package's licence beside the store.
+zdl_cache="${MIRVAK_NPM_CACHE:-$HOME/.cache/mirvak}/npm-hanzi-writer-data"
+zdl_src="$zdl_cache/node_modules/hanzi-writer-data"
+if [ ! -f "$zdl_src/package.json" ] && command -v npm >/dev/null 2>&1; then
+  mkdir -p "$zdl_cache"
+  npm install --prefix "$zdl_cache" --no-save --ignore-scripts --no-audit --no-fund \
+    hanzi-writer-data@2.0.1 >/dev/null 2>&1 || true
+fi
+unihan_irg=/usr/share/unicode/Unihan_IRGSources.txt.bz2
+if [ -f "$zdl_src/package.json" ] && [ -f "$unihan_irg" ] && [ -x "$build/mvzdl" ]; then
+  if [ ! -f "$out/M4DB/zdl.mirvakbin" ] || [ "$zdl_src/package.json" -nt "$out/M4DB/zdl.mirvakbin" ] ||
+     [ "$build/mvzdl" -nt "$out/M4DB/zdl.mirvakbin" ]; then
+    unihan_txt="$(mktemp)"
+    bzcat "$unihan_irg" > "$unihan_txt"
+    "$build/mvzdl" build "$zdl_src" "$out/M4DB/zdl.mirvakbin" --unihan "$unihan_txt" 2>"$build/mvzdl-build.log" ||
+      echo "prepare_data: character descriptions not built (see $build/mvzdl-build.log)"
+    rm -f "$unihan_txt"
+    cp "$zdl_src/ARPHICPL.TXT" "$out/M4DB/zdl.ARPHICPL.TXT"
+    printf '%s\n' "Character descriptions (zdl.mirvakbin): stroke medians of the npm package hanzi-writer-data 2.0.1, derived from the Make Me a Hanzi project, under the Arphic Public License (zdl.ARPHICPL.TXT), fitted to Mirvak's stroke types." > "$out/M4DB/zdl.sources.mirvak"
+  fi
+else
+  echo "prepare_data: hanzi-writer-data, Unihan or mvzdl unavailable: character descriptions skipped"
+fi
+
+# Characters the classic flashcards suggest, from Unihan (package unicode-data).
+unihan=/usr/share/unicode/Unihan_DictionaryLikeData.txt.bz2
+if [ -f "$unihan" ]; then bzcat "$unihan" | "$build/mknewhanzi" "$out/Text/newhanzi.mirvak"
+else echo "prepare_data: $unihan not found (package unicode-data): no newhanzi.mirvak"; fi

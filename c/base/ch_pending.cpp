@@ -9,6 +9,7 @@
 #include "base/ch_pending.h"
 
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
@@ -29,11 +30,34 @@
 #include <cstring>
 #include <vector>
 
-/* ---- Chinese code tables ------------------------------------------------- */
-void FFInitialize(void) {}
+/* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
+void ClipFromOS(void) {}
+static MirvakFileFormat clipFormat = FF_UTF8;
+static MVBool clipDisableUnicode;
+MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
+
+void
+SetMirvakClipboardFormat(MirvakFileFormat ff)
+{
+  for (const MirvakFileFormat *f = FFListForClipboard(); ff && *f; f++)
+    if (*f == ff) clipFormat = ff;
+}
+
+MirvakFileFormat
+GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled)
+{
+  *disabled = clipDisableUnicode;
+  return clipFormat;
+}
+
+void
+SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
+{
+  SetMirvakClipboardFormat(ff);
+  clipDisableUnicode = disable ? 1 : 0;
+}
 
 /* ---- clipboard: nothing is cut, copied or pasted yet ---------------------- */
-void ClipFromOS(void) {}
 void ClipCut(void) {}
 void ClipCopy(void) {}
 size_t
@@ -58,6 +82,20 @@ ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, 
   return CVT_CANCELLED;
 }
 
+/* ---- pictures: no picture module yet, so no name is a picture's ---------- */
+int PicFileType(const char *) { return 0; }
+
+/* ---- Search Files: no search window yet to take a default format --------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
+
+/* ---- Chinese text conversion: the superscript digits --------------------- */
+ZiNum
+ConvertDigitToSuperscript(ZiNum zin)
+{
+  static const ZiNum sup[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
+}
+
 /* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
 void DeleteAutorecoveryFile(void) {}
 void SuppressAutorecoveryDelete(void) {}
@@ -75,7 +113,16 @@ static MVBool activeApplication;
 MVStatus HandleQiangEvent(MirvakEvent *) { return MV_NOT_OK; }
 MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
 void FixTheGrabber(void) {}
-void OpenWelcomeDocument(void) {}
+/* Until the command layer opens it as a help window: once per run, when no
+** sub-window is current, the welcome document opens read-only. */
+void
+OpenWelcomeDocument(void)
+{
+  static MVBool didWelcome;
+  if (didWelcome || VVCurrent() != nullptr) return;
+  didWelcome = 1;
+  VVOpenDataDocumentReadOnly(WelcomeFileName);
+}
 MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&activeApplication, op); }
 
 void
@@ -145,10 +192,6 @@ void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
 
-/* ---- flashcards: no classic flashcard window exists yet ------------------- */
-Wenjian *SplashWindow(void) { return nullptr; }
-void SplashClose(void) {}
-
 /* ---- save dispatch: no saver exists yet, so a save does not happen ------- */
 MVStatus SaveChanges(Wenjian *, MVBool) { return MV_NOT_OK; }
 
@@ -161,6 +204,9 @@ void IPPaint(Disco *) {}
 void IPInvalidate(Disco *) {}
 void IPSolid(void) {}
 void IPBlink(Disco *) {}
+/* no dictionary data files are known yet, and no Kangxi radical table */
+MVBool FileNameHasMirvakDataExtension(const char *) { return 0; }
+ZiNum NthKXRadical(int) { return ZI_NONE; }
 
 FILE *
 OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
@@ -171,26 +217,25 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
-/* ---- character descriptions: no description store exists yet, so nothing
-** loads and no character has a description ---------------------------------- */
-MVStatus ZZInitialize(void) { return MV_ERR_IMP_INC; }
-void ZZFinish(void) {}
-MVBool ZinVarExistsInBinZDL(ZiNum, VarSel) { return 0; }
-Miaomiao *NewEmptyMiaomiao(void) { return nullptr; }
-Miaomiao *NewMiaomiaoFromZinVar(ZiNum, VarSel) { return nullptr; }
-void FreeMiaomiao(Miaomiao *) {}
-MVStatus ConvertXmlStringToMiaomiao(const char *, Miaomiao *) { return MV_ERR_IMP_INC; }
-MVStatus StrokeThisZinVar(Disco *, ZiNum, VarSel, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_ERR_IMP_INC;
-}
+/* ---- character descriptions ---------------------------------------------- */
+/* the stroking engine is not built yet: nothing can be drawn from strokes */
 MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
 {
-  return MV_ERR_IMP_INC;
+  return MV_NOT_OK;
+}
+/* the stroking box is not built yet: nothing opens */
+void StartStrokingBox(ZiNum, VarSel) {}
+/* its options are not kept yet: the thickness is unset and strokes are black */
+int GetStrokingThickness(void) { return 0; }
+MirvakRGB StrokingForegroundRGB(void) { return 0; }
+MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
+{
+  return MV_NOT_OK;
 }
 
-/* ---- Chinese code tables: no compatibility table yet ----------------------- */
-ZiNum FFXlatCompatible(ZiNum zin) { return zin; }
+/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
+void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -258,6 +303,13 @@ RemoveToneChangeNotation(char *buf, size_t)
 size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
+/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
+
 /* ---- window usages: no usage records yet, so no arguments; the names of
 ** the two list commands the syllable window links to --------------------- */
 const char *UUArg(UUsage *, int) { return nullptr; }
@@ -289,10 +341,6 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBo
   (void)e; (void)w; (void)command; (void)row; (void)triangle;
   return MV_NOT_OK;
 }
-
-/* ---- stroke-order diagrams: no description store yet, so none is drawn --- */
-MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth) { (void)d; (void)tag; (void)maxWidth; return 0; }
-void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width) { (void)d; (void)tag; (void)width; }
 
 /* ---- instant look-up: no pane follows the mouse yet; the inhibition is
 ** only remembered -------------------------------------------------------- */

@@ -22,12 +22,7 @@
 #include "dict/ch_dict.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
-
-/* ---- Chinese code tables ---------------------------------------------- */
-void FFInitialize(void);
-/* The preferred code point of a compatibility character; zin itself for
-** any other. */
-ZiNum FFXlatCompatible(ZiNum zin);
+#include "text/ch_filfo.h"
 
 /* ---- recent lists ----------------------------------------------------- */
 void InsertRecentPinyinFont(const char *name, int position);
@@ -51,6 +46,19 @@ void ClearRecentSearches(void);
 
 /* ---- help --------------------------------------------------------------- */
 void DoHtmlHelp(const char *page);
+
+/* The narrow code page of clipboard text (FF_UTF8 at first) and whether
+** Unicode clipboard text is switched off. */
+MirvakFileFormat GetMirvakClipboardFormat(void);
+void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
+MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
+void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
+
+/* ---- pictures ----------------------------------------------------------- */
+int PicFileType(const char *fileName); /* > 0 for a picture file's name */
+
+/* ---- Search Files ------------------------------------------------------- */
+void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
 /* ---- auto-recovery ---------------------------------------------------- */
 void DeleteAutorecoveryFile(void);
@@ -143,6 +151,11 @@ size_t MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bu
                                 size_t homLen);
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
+/* ---- character entries and stroke counts --------------------------------- */
+/* The character's one-line dictionary entry with the display options
+** applied; MV_NOT_OK when the dictionary has none. */
+MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
+
 /* ---- window usages ------------------------------------------------------- */
 const char *UUArg(UUsage *u, int n);
 MVBool UUFull(UUsage *u, MVBoolOp op);
@@ -163,5 +176,25 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
+
+/* ---- stroke outline geometry ------------------------------------------------ */
+/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
+void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
+                          MVBool antialias);
+
+/* ---- stroking engine ------------------------------------------------------- */
+typedef struct MVOutlineData MVOutlineData;
+/* Appends the strokes of mm as path text in the given format to w, over the
+** grid box 0, 0, 128, 128 in 1/64 units, in the plain style of the given
+** thickness or the outline style of od. */
+MVStatus StrokeMiaomiaoText(Miaomiao *mm, Wenjian *w, int format, MVBool plainStyle, int32_t thickness,
+                            MVOutlineData *od, MVBool fixMargin);
+/* ---- stroking box ------------------------------------------------------------ */
+MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
+/* Draws strokes first..last (0-based, through components) of mm into the box
+** side x side at (x, y) of bitmap, in the outline style or the plain style of
+** the given thickness, with the stroke margin fixed. */
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *mm, MVBitmap *b, MVXY x, MVXY y, MVXY side, MVBool outline,
+                                     int32_t thickness, MVBool antialias, size_t first, size_t last);
 
 #endif /* CH_PENDING_H */

@@ -46,6 +46,12 @@ nowSeconds(void)
   return wallClock ? wallClock() : (i64)time(nullptr);
 }
 
+i64
+MirvakTimeNow(void)
+{
+  return nowSeconds();
+}
+
 /* ---- Ticks -------------------------------------------------------------- */
 
 MVCLOCK

@@ -70,5 +70,7 @@ char *ZuluAndLocalTimeStringsNow(char *timeString, size_t timeStringSize);
 ** (null: the system's time), so that tests can set the time. */
 void MirvakTimeSetTickSource(MVCLOCK (*tick)(void));
 void MirvakTimeSetWallClock(i64 (*now)(void));
+/* Seconds since 1970 (UTC) from the wall clock in use. */
+i64 MirvakTimeNow(void);
 
 #endif /* CH_TIME_H */

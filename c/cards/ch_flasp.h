@@ -11,6 +11,44 @@
 
 #include <cstdio>
 
+#include "cards/ch_flax.h"
+
+typedef enum AddOrEdit { FLASH_ADD_NEW_CARD = 0, FLASH_EDIT_OLD_CARD = 1 } AddOrEdit;
+
+/* The study state of one window showing a flexible stack. */
+typedef struct MirvakFlashInfo {
+  char owner[100];            /* "Anonymous" by default */
+  char reward[100];           /* "points" by default */
+  Wenjian *screenW;           /* the window's document */
+  Wenjian *xmlW;              /* the stack document (normalised), owned */
+  char cardType[20];          /* of the card being added or edited */
+  char flashFullPath[512];    /* "" while the stack has no file */
+  WjPos currentCardPosition;  /* the first card position: the card asked */
+  u32 cardCount;
+  u32 cardScoreCount[FLAX_N_CATEGORIES];
+  u32 totalScore;
+  u32 currentCardScore, currentCardTrials;
+  AddOrEdit addOrEdit;
+  MVBool mchoicewrong;        /* a wrong choice was picked for the question shown */
+  MVBool showMoreOptions;
+  RandomHanziList rh;
+} MirvakFlashInfo;
+
+/* The window's study record, or null. */
+MirvakFlashInfo *FlaspInfo(Wenjian *w);
+MirvakFlashInfo *FlaspAllocateNew(Wenjian *w);
+/* Frees the window's study record and its stack document. */
+void FlaspRelease(Wenjian *w);
+/* Runs an "mfx" command (a leading "mfx" and one character are skipped). */
+MVStatus ExtendedFlashomatic(Wenjian *w, const char *command);
+MVStatus DoUseFlash(Wenjian *w);
+const char *FlaspGetFullPath(Wenjian *w);
+MVStatus FlaspSaveForm(MirvakFlashInfo *info);
+void FlaspShowTheQuestion(MirvakFlashInfo *info);
+/* Dialog callbacks (the text typed, null when cancelled). */
+void FlaspOwnerNameDialogCallback(Wenjian *w, const char *text);
+void FlaspRewardDialogCallback(Wenjian *w, const char *text);
+
 MVStatus DoFlashcardFile(Wenjian *w, const char *path, FILE *f);
 MVStatus DoFormTabMFX(Wenjian *w);
 MVStatus DoSplashcardFile(Wenjian *w, UUsage *u, const char *path);
@@ -22,5 +60,16 @@ MVBool IsSplashFile(FILE *f, const char *name);
 MVStatus OkayEditMFX(Wenjian *w, MVKey key);
 void SplashClose(void);
 Wenjian *SplashWindow(void);
+
+/* Runs a "splash" button's argument in window w (the classic window, or
+** any window for "H", "c", "f" and "z"). */
+MVStatus Splashomatic(Wenjian *w, const char *arg);
+/* The record window of the character named by the usage's first argument. */
+MVStatus DoUseStudyRecord(Wenjian *w);
+/* Whether every character is known: has a classic card (or is to be added)
+** while a classic file is open, else occurs in the known-characters list. */
+MVBool StudiedAllBefore(const ZiNum *zin, size_t count);
+void LoadOmitHanziWenjian(void);
+void CloseOmitHanziWenjian(void);
 
 #endif /* CH_FLASP_H */

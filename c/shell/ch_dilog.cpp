@@ -472,6 +472,52 @@ DialogPinyin(DialogPinyinInfo *dpi)
   DialogInvalidateWindow();
 }
 
+/* ---- The popup choice ------------------------------------------------------------ */
+
+/* The choice is open as the own dialog (status choice, kind popup) while the
+** form is up, so the rest of the program holds back as for any dialog. */
+static void
+ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, const char *checkboxPrompt,
+                MVBool checkboxOn, PopupCallback callback)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr || names == nullptr || count <= 0 || value == nullptr) return;
+  dog->status = DIALOG_STATUS_CHOICE;
+  dog->type = DIALOG_TYPE_POPUP;
+  dog->useMainEventLoop = 1;
+  dog->buttons = &okCancel;
+  dog->checkboxString = checkboxPrompt;
+  dog->checkboxValue = checkboxOn;
+  int v = *value;
+  MVBool box = checkboxOn;
+  MVStatus st = plat_form_choose(GetMirvakWindow(), prompt ? prompt : "", names, count, &v,
+                                 checkboxPrompt, checkboxPrompt ? &box : nullptr);
+  DialogRestore();
+  if (st != MV_OK) return; /* cancelled: the callback is not called */
+  *value = (u16)v;
+  if (callback) callback((u16)v, box);
+}
+
+void
+DialogChooseFromPopupV(Vindo *, const char *prompt, int count, const char *const *names, u16 *value,
+                       PopupCallback callback)
+{
+  ChooseFromPopup(prompt, count, names, value, nullptr, 0, callback);
+}
+
+void
+DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback)
+{
+  ChooseFromPopup(prompt, count, names, value, nullptr, 0, callback);
+}
+
+void
+DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                  const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback)
+{
+  ChooseFromPopup(prompt, count, names, value, checkboxPrompt, checkboxOn, callback);
+}
+
 /* ---- Progress dialogs ----------------------------------------------------------- */
 
 void

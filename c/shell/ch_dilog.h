@@ -110,6 +110,15 @@ void DialogMsgV(Vindo *v, const char *msg);
 void DialogMsg(const char *msg);
 void DialogSavingV(Vindo *v, const char *name);
 void DialogPinyin(DialogPinyinInfo *dpi);
+/* The popup choice: names[0..count-1], *value preselected, in the desktop's
+** small form dialog; the callback gets the chosen index (and the checkbox)
+** only when the user accepts, at most once. */
+typedef void (*PopupCallback)(u16 index, MVBool checkbox);
+void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                            PopupCallback callback);
+void DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback);
+void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
 void DialogSimulateKey(MVKey key);
 void DialogSimulateEscKey(void); /* cancels an open dialog as Esc does */
 

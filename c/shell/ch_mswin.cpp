@@ -673,8 +673,8 @@ AddressToMainWindow(PlatMsg *msg)
   }
 }
 
-static int
-RunMessageLoop(void)
+int
+MirvakRunMessageLoop(void)
 {
   PlatMsg msg = {};
   while (plat_get_message(&msg)) {
@@ -741,7 +741,7 @@ MirvakMain(int argc, char **argv)
   MakeSureMirvakHasAWindow();
   OpenLeftoverAutorecoveryFile();
 
-  int code = RunMessageLoop();
+  int code = MirvakRunMessageLoop();
   StopAppTimer();
   if (finishAfterLoop) MirvakFinish();
   plat_instance_unlock();

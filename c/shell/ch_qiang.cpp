@@ -152,7 +152,8 @@ QiangClose(Qiang *q)
   *at = q->next;
   q->next = nullptr;
   if (qiangCurrent == q) qiangCurrent = qiangFirst;
-  if (qiangFirst) {
+  /* a window destroyed from outside is no spare: it cannot be shown again */
+  if (qiangFirst || plat_window_gone(QiangOSWin(q))) {
     plat_window_destroy(QiangOSWin(q));
     FreeDisco(q->disco);
     q->ready = MV_FREED;

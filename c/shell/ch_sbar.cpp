@@ -328,6 +328,8 @@ PageRows(Vindo *v)
   return n > 0 ? n : 1;
 }
 
+/* A held arrow or track: the sub-window, the direction, when the next
+** repeat is due, and the arrow's rectangle (unused for the track). */
 typedef struct UpDownData {
   Vindo *v;
   MVBool up;
@@ -373,16 +375,10 @@ UpDownCallback(MirvakEvent *e, void *data)
   return 0;
 }
 
-typedef struct PageData {
-  Vindo *v;
-  MVBool up;
-  MVCLOCK nextRepeat;
-} PageData;
-
 static int32_t
 PageUpDownCallback(MirvakEvent *e, void *data)
 {
-  PageData *d = (PageData *)data;
+  UpDownData *d = (UpDownData *)data;
   if (!VVExists(d->v)) return 0;
   MVCLOCK now = plat_tick_ms();
   if (e->what == MV_EV_MOUSE_DOWN) {
@@ -492,8 +488,8 @@ MouseWindowScroll(Vindo *v, MirvakEvent *e)
   }
   if (sp.allThumb) return;
   if (y < sp.thumbPosition || y > sp.thumbPosition + sp.thumbHeight) {
-    static PageData d;
-    d = PageData{v, y < sp.thumbPosition, 0};
+    static UpDownData d;
+    d = UpDownData{v, y < sp.thumbPosition, 0, MVRect{}};
     MirvakWaitForMouseUp(e, PageUpDownCallback, win, &d);
     return;
   }

@@ -25,6 +25,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_pending.h"
 #include "cards/ch_flasp.h"
 #include "dict/ch_dict.h"
@@ -37,6 +38,7 @@
 #include "text/ch_la.h"
 #include "text/ch_w.h"
 
+#include <cstdio>
 #include <cstring>
 
 #define VCHECK(v) MV_CHECK_READY((v), "ch_vis")
@@ -625,6 +627,42 @@ VDebugNextPrev(Qiang *q)
   }
 }
 
+Wenjian *
+VVOpenDataDocumentReadOnly(const char *name)
+{
+  FILE *f = OpenMirvakFile(HELPPATH, name, "rb", nullptr, 0);
+  if (f == nullptr) f = OpenMirvakFile(MAINPATH, name, "rb", nullptr, 0);
+  if (f == nullptr) return nullptr;
+  Qiang *q = QiangCurrent();
+  Vindo *v = VVNew(q && QiangVFirst(q) ? ROW_ANY : RowZero());
+  if (v == nullptr) {
+    fclose(f);
+    return nullptr;
+  }
+  Wenjian *w = v->w;
+  char buf[8192];
+  size_t n;
+  MVStatus st = MV_OK;
+  while (st == MV_OK && (n = fread(buf, 1, sizeof buf, f)) > 0) st = WjAppend(w, buf, (WjPos)n);
+  MVBool failed = ferror(f) || st != MV_OK;
+  fclose(f);
+  if (failed) {
+    VVCloseNoSave(v, 0, 0);
+    return nullptr;
+  }
+  UUChangeNum(w, UU_FILE);
+  WjSetTitle(w, name);
+  WjEditingIsEnabled(w, MV_SET_FALSE);
+  WjHasUnsavedChanges(w, MV_SET_FALSE);
+  WjGoToTop(w);
+  WjHighlightZero(w);
+  LAFlushTop(w);
+  VVSetCurrent(v);
+  VVEnlargeNewWindow(v);
+  UpdateQiangOSWinTitle(v->qiang);
+  return w;
+}
+
 /* ---- History --------------------------------------------------------------- */
 
 MVStatus
@@ -710,8 +748,10 @@ VVGoToRememberedPos(Vindo *v, int key)
     h = MoveEntry(from, to);
     if (h == nullptr) return;
   }
-  LAGoRow(v->w, h->topRowPos, 0);
-  WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos, h->endPos);
+  /* the document may have shrunk since: positions past its end go to it */
+  WjPos n = WjNBytes(v->w);
+  LAGoRow(v->w, WjLegalizeUTF8Position(v->w, h->topRowPos < n ? h->topRowPos : n), 0);
+  WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos < n ? h->startPos : n, h->endPos < n ? h->endPos : n);
   InvalidateVindo(v->w);
 }
 

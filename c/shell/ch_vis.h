@@ -93,6 +93,10 @@ MVStatus VVSaveAllNoClose(Qiang *q);
 ** save's own failure. */
 MVStatus VSave(Vindo *v);
 void VDebugNextPrev(Qiang *q);
+/* Opens a document of the data folder (the help folder first, then the
+** folder itself) read-only in a new current sub-window at row zero, titled
+** with its name; null when it cannot be read (nothing is opened). */
+Wenjian *VVOpenDataDocumentReadOnly(const char *name);
 
 /* ---- History ------------------------------------------------------------------- */
 #define KEY_GO_BACK 910

@@ -11,15 +11,225 @@
 #include "plat.h"
 
 #include <cstddef>
+#include <cstdio>
 
 /* Window categories of the stroking box and the handwriting window. */
 #define OSWIN_CATEGORY_STROKING_BOX 65460004u
 #define OSWIN_CATEGORY_RECOG 65460005u
 
-/* Miaomiao (mirvak.h) stays opaque here; the fields other modules touch are
-** zin (the character, 0 for none), scaled and scalexy (the design sub-box
-** x0, y0, x1, y1 in 0..128). */
 typedef struct MVOutlineData MVOutlineData;
+typedef struct MessageList MessageList;
+
+/* ---- Character descriptions -------------------------------------------- */
+
+/* Coordinates lie on a grid 0..128 (both ends valid), x to the right and y
+** downwards. */
+typedef uc XYByte;
+typedef u16 StrokeType;         /* index into the stroke type table; 1..46 valid */
+#define ZDL_GRID 128
+#define ZDL_MAX_POINTS 20       /* points of one noodle */
+#define ZDL_MAX_RADINFO 254     /* bytes of radical information */
+#define ZDL_N_STROKE_TYPES 47   /* rows of the table, row 0 "bad" included */
+#define STROKE_TYPE_PATH 44
+#define STROKE_TYPE_DIAN 8
+#define STROKE_TYPE_SZP 31
+#define STROKE_TYPE_HZWG 35
+#define STROKE_TYPE_CIRCLE 39
+#define STROKE_TYPE_BEZIER 40
+#define VARSEL_ZIN_BASE 0xF0000u /* a variant v follows its character as U+F0000 + v */
+#define VARSEL_MAX_IN_TEXT 0xFFFDu
+
+/* One stroke, or one component placed into a box. */
+typedef struct Noodle {
+  MVBool isStroke;
+  u32 nPoints;                  /* points used in xy; 2 (box corners) for a component */
+  XYByte xy[2 * ZDL_MAX_POINTS]; /* x, y pairs on the grid */
+  ZiNum compZin;                /* component: the character used */
+  VarSel compVar;               /* component: its variant */
+  StrokeType strokeType;        /* stroke: its type, 1..46 */
+  u16 head;                     /* 0 default, 1 cut, 2 corner, 3 vertical */
+  u16 tail;                     /* 0 default, 1 cut, 2 long */
+  char *pathData;               /* owned ASCII path text of a path stroke, or null */
+  float weight[2];              /* radius weights; 0 means unset (counts as 1) */
+  struct Noodle *next;          /* owned; null after the last */
+} Noodle;
+
+/* One character description. The first noodle is held inside the record; the
+** description owns every later noodle, each pathData and radInfo. */
+struct Miaomiao {
+  ZiNum zin;
+  VarSel var;
+  u32 noodleCount;              /* noodles in use, 0 when empty */
+  Noodle noo;                   /* first noodle */
+  XYByte scalexy[4];            /* scale box x0, y0, x1, y1 when scaled */
+  MVBool scaled;
+  uc *radInfo;                  /* owned radical-information bytes, or null */
+  uc radInfoLen;                /* 0..254 */
+  MVStructReady ready;          /* MV_READY while valid, MV_FREED once freed */
+};
+
+/* The outline style's parameters: two radius factors (thickness of
+** horizontal strokes, of vertical strokes) and the radii they give. */
+typedef enum MVStrokeStyle { STROKE_STYLE_PLAIN = 0, STROKE_STYLE_SONG = 1 } MVStrokeStyle;
+typedef i16 ZdlRadiusFactor;
+#define ZDL_RADIUS_FACTOR_DEFAULT_0 13
+#define ZDL_RADIUS_FACTOR_DEFAULT_1 37
+#define ZDL_RADIUS_FACTOR_MAX_0 50
+#define ZDL_RADIUS_FACTOR_MAX_1 82
+struct MVOutlineData {
+  size_t strokeCount;           /* through components */
+  MVXYi seedX, seedY;           /* a pixel inside the stroke drawn last */
+  i32 radius[2];                /* horizontal and vertical stroke radius, 1/64 pixel */
+  ZdlRadiusFactor radiusFactor[2];
+  MVBool antialias;
+};
+
+/* ---- Model (ch_zz.cpp) */
+void MMResetRadiusFactors(MVOutlineData *od);
+MVBool MMRadiusFactorsDifferentFromDefault(const MVOutlineData *od);
+void MMChangeRadiusFactor(MVOutlineData *od, int factorNumber, int changeBy);
+void MMInitializeOutlineData(MVOutlineData *od, size_t nStrokes, MVXYi boundWidth, MVStrokeStyle style,
+                             MVBool antialias);
+void ClearMiaomiao(Miaomiao *mm);
+Noodle *AddNoodleToMiaomiao(Miaomiao *mm);          /* null when memory runs out */
+size_t MiaomiaoCountCoords(const Miaomiao *mm);     /* 2 x points over all noodles */
+void MiaomiaoGetCoords(const Miaomiao *mm, XYByte *coords);
+void MiaomiaoSetCoords(Miaomiao *mm, const XYByte *coords);
+XYByte ClampCoordinateToZdlGrid(long x);
+void RegularizeRectangle(XYByte *xy);               /* x0 <= x1, y0 <= y1 */
+void ScaleCoordsFromBasic(MVRect *scaled, const XYByte *xy);
+void ScaleCoords(MVRect *scaled, const MVRect *coor, const XYByte *xy);
+void ScaleNoodle(Noodle *noo, const XYByte *xy);
+
+/* Radical information: the radicals a description names and where their
+** stroke codes start. */
+#define RADINFO_MAX_RADICALS 25
+typedef struct RadInfoEntry {
+  int radical;                  /* Kangxi number 0..214 */
+  int codesAt;                  /* offset of its stroke codes in the bytes, -1 for none */
+} RadInfoEntry;
+/* rads holds nKnown radicals on entry (the character's own, if any) and room
+** for RADINFO_MAX_RADICALS; returns the number of radicals. */
+int RadInfoParse(const uc *bytes, size_t len, RadInfoEntry *rads, int nKnown);
+/* Marks in flags (nStrokes bytes) the strokes the codes give. */
+void GetRadStrokesFromDXZQ(const uc *codes, size_t len, uc *flags, size_t nStrokes);
+/* The built-in codes of a radical named without codes, or null. */
+const uc *RadicalBuiltInCodes(int radical, size_t *len);
+
+/* ---- Stroke type table (ch_zzstr.cpp) */
+typedef struct StrokeInfo {
+  const char *name;             /* ZDL name */
+  uc fivetype;                  /* class 0..4 */
+  uc nSegs;                     /* segments; points = nSegs + 1 except "b" */
+  const char *segs;             /* segment letters in writing order */
+  const char *func;             /* outline builder drawing the type, or null */
+  ZiNum cjkStrokeZin;           /* CJK Strokes block character, U+FFFD when none */
+  ZiNum mirvakStrokeZin;        /* a character showing the stroke */
+  const char *ucsName;          /* short Unicode name, or null */
+} StrokeInfo;
+extern const StrokeInfo strokeInfo[ZDL_N_STROKE_TYPES];
+extern const ZiNum ftZin[5];    /* class characters */
+MVBool StrokeTypeIsValid(StrokeType t);             /* 1..46 */
+u32 MMStrokeNPoints(StrokeType t);
+const char *MMStrokeName(StrokeType t);
+const char *MMStrokeSegs(StrokeType t);
+StrokeType MMGetStrokeTypeFromName(const char *text);
+MVBool StrokeTypeIsPath(StrokeType t);
+size_t WriteStrokeTypesOfComponent(const Miaomiao *mm, uc *types, size_t maxStrokeCount, size_t strokeCount,
+                                   int depth);
+size_t MMStrokeFiveTypesMiaomiao(const Miaomiao *mm, uc *buf, size_t maxStrokeCount);
+size_t MMStrokeFiveTypes(ZiNum zin, VarSel var, uc *buf, size_t maxStrokeCount);
+void AppendStrokeAbbrStr(Wenjian *w, ZiNum zin, VarSel var);
+void MMStrokeDescription(char *buf, size_t bufSize, const Miaomiao *mm, size_t strokeNumber, MVBool verbose);
+void InterpolateCurveXY(long *x, long *y, long xa, long ya, long xb, long yb, char letter);
+/* The letters to walk; x, y hold at least ZDL_MAX_POINTS points. */
+const char *AdjustSegsForSomeStrokeTypes(StrokeType t, const char *segs, int *nSegs, long *x, long *y);
+
+/* ---- Store (ch_zzbin.cpp) */
+#define BINZDL_BUCKETS 32768u
+#define BINZDL_HEADER 32u
+#define BINZDL_MAX_KEY 9u
+typedef struct BinZDL {
+  u32 *hash;                    /* BINZDL_BUCKETS offsets of bucket runs, 0xFFFFFFFF empty */
+  uc *data;                     /* unscrambled records */
+  u32 dataSize;                 /* bytes in use */
+  u32 allocatedSize;            /* bytes allocated; 0: data is the caller's, never written or freed */
+  uc header[BINZDL_HEADER];
+  ZiNum maxZin;                 /* 0 when empty */
+  ZiNum minZin;                 /* 0xFFFFFFFF when empty */
+} BinZDL;
+size_t MakeKeyFromZinVar(ZiNum zin, VarSel var, uc *key, size_t keySize);
+/* Decodes a key from at most avail bytes; its length, 0 when not a key. */
+size_t GetZinVarFromKey(const uc *p, size_t avail, ZiNum *zin, VarSel *var);
+BinZDL *LoadBinZdlFile(FILE *file, uc *data, u32 dataSize);
+MVStatus SaveBinZdlFile(BinZDL *store, FILE *file);
+/* Writes the store to path through a temporary file, fsync and rename. */
+MVStatus SaveBinZdlFilePath(BinZDL *store, const char *path);
+void FreeBinZDL(BinZDL *store);
+MVStatus ConstructBinZdlIndex(BinZDL *store);
+u32 BinZdlHash(ZiNum zin);
+size_t GetBinZdlAddr(BinZDL *store, ZiNum zin, VarSel var, uc **address, MVBool mayInsert);
+const uc *BinZdlAddressAndLength(BinZDL *store, ZiNum zin, VarSel var, u32 *length);
+/* Reads a length field from at most avail bytes: 1 or 5, 0 when it does not fit. */
+size_t DescriptionLengthFromAddressAfterKey(const uc *p, size_t avail, u32 *length);
+MVStatus GetFirstAndLastZinWithDescriptions(BinZDL *store, ZiNum *minZin, ZiNum *maxZin);
+MVStatus GetFirstVarWithDescription(BinZDL *store, ZiNum zin, VarSel *var);
+MVStatus GetNextVarWithDescription(BinZDL *store, ZiNum zin, VarSel *var);
+MVStatus SaveBinZdlDescription(BinZDL *store, ZiNum zin, VarSel var, const uc *bytes, u32 length);
+MVStatus DeleteBinZdlDescription(BinZDL *store, ZiNum zin, VarSel var);
+MVStatus SaveMiaomiaoToBinZDL(Miaomiao *mm, BinZDL *store);
+MVStatus SaveMiaomiao(Miaomiao *mm);
+MVStatus SaveAndClearMiaomiao(Miaomiao *mm, BinZDL *store);
+MVBool ZinCanHaveZdlDescription(ZiNum zin);
+BinZDL *GetTheBinZdl(void);
+/* Makes store the loaded one (tests and tools); the previous one is freed. */
+void SetTheBinZdl(BinZDL *store);
+
+/* ---- Bytecode (ch_zzkey.cpp) */
+#define ZDL_BYTECODE_MAX 3000
+MVStatus ConvertBytecodeToMiaomiao(const uc *bytes, size_t length, Miaomiao *mm);
+size_t ConvertMiaomiaoToBytecode(const Miaomiao *mm, uc *buffer, size_t bufferSize);
+MVStatus NoodleWeightsAreAllTrivial(const float *weights);
+Miaomiao *NewMiaomiaoFromBytecode(const uc *bytes, size_t length, ZiNum zin, VarSel var);
+MVStatus FillMiaomiaoFromZinVar(Miaomiao *mm, ZiNum zin, VarSel var);
+
+/* ---- XML reader (ch_zzxml.cpp) */
+MVStatus ConvertXmlStringToMiaomiaoList(const char *text, Miaomiao *mm, MVBool zdlList, BinZDL *store);
+/* The same with the messages kept (m may be null). */
+MVStatus ConvertXmlStringToMiaomiaoMessages(const char *text, Miaomiao *mm, MessageList *m);
+MVStatus ConvertOneXmlToMiaomiao(Wenjian *w, Miaomiao *mm, MessageList *m);
+Miaomiao *ConvertCompMiaomiaoToStrokeMiaomiao(const Miaomiao *mm);
+MVStatus NormalizeZDL(Wenjian *in, Wenjian *out, MessageList *m, MVBool addTimestamp);
+/* Reads a number in the C locale's form ("-12.5", "3e2") whatever the locale;
+** the end of the number, or null when there is none. */
+const char *ZdlScanNumber(const char *p, double *value);
+
+/* ---- Queries and the stroke command (ch_zzadr.cpp) */
+size_t GetStrokeCountFromZinVar(ZiNum zin, VarSel var);
+size_t GetStrokeCountFromNoodle(const Noodle *noo);
+void GetProblematicZinVar(ZiNum *zin, VarSel *var);
+MVBool IsCloneGetMasterZinVar(ZiNum *zin, VarSel *var, u16 recurse, u16 *depth);
+MVBool ZinVarIsZdlCLone(ZiNum zin, VarSel var);
+MVBool MMZinVarContainsComp(ZiNum zin, VarSel var, ZiNum compZin, VarSel compVar, MVBool ignoreCompVar,
+                            MVBool recursive, int depth);
+void ListCharsWithZdlComp(Wenjian *w, ZiNum compZin, VarSel compVar, MVBool ignoreCompVar);
+int WjAppendZinVarMMCompParts(Wenjian *w, ZiNum zin, VarSel var, int mode);
+void AppendFiveTypeZhaAbbrStuff(Wenjian *w, ZiNum zin, VarSel var, MVBool doPrefix, MVBool doFive, MVBool doZha,
+                                MVBool doAbbr);
+void AppendVarStrokeButtons(Wenjian *w, ZiNum zin);
+MVStatus DoStrokeCommand(MirvakEvent *e, const char *arg1, const char *arg2);
+/* The character and variant the stroke command opens for its arguments. */
+void StrokeCommandZinVar(const char *arg1, const char *arg2, ZiNum *zin, VarSel *var);
+Wenjian *CreateCodeWindow(void);
+/* Text outputs of the stroking engine. */
+typedef enum ZdlOutputType { OUTPUT_POSTSCRIPT = 1, OUTPUT_METAFONT = 2, OUTPUT_SVG = 3, OUTPUT_NATIVE = 4 } ZdlOutputType;
+/* A new window showing the description as an SVG or EPS document; null when
+** no window opens. */
+Wenjian *StrokeWithSVG(Miaomiao *mm, MVBool plainStyle);
+Wenjian *StrokeWithPostScript(Miaomiao *mm, MVBool plainStyle);
+/* The same documents written into w. */
+MVStatus WriteMiaomiaoSVG(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
+MVStatus WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 
 /* The pen record the stroke renderer fills for the pen layer. */
 typedef struct CoCo {
@@ -48,6 +258,7 @@ MVStatus StrokeThisZinVar(Disco *d, ZiNum zin, VarSel var, MVBitmap *b, MVXY x, 
                           Yanse color, int32_t thickness, MVBool antialias);
 void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width);
 MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth);
+MVXYi StrokeDiagramCells(MVXYi strokes, MVXYi cellWidth, MVXYi maxWidth, MVXYi *skip);
 
 /* ---- The stroking box --------------------------------------------------- */
 void StartStrokingBox(ZiNum zin, VarSel var);

@@ -1,0 +1,31 @@
+/*
+** ch_cards_int.h: helpers shared by the flashcard modules only: a
+** document's bytes as a string and back, and the "Message" window of the
+** stack passes.
+*/
+#ifndef CH_CARDS_INT_H
+#define CH_CARDS_INT_H
+
+#include <string>
+
+#include "mirvak.h"
+#include "base/ch_cont.h"
+
+/* The bytes [from, to) of the document (to -1: its end); the cursor is
+** left where it was. */
+std::string CardsDocBytes(Wenjian *w, WjPos from = 0, WjPos to = -1);
+/* Replaces the whole text of w by s. */
+MVStatus CardsDocSetText(Wenjian *w, const std::string &s);
+/* A new scratch document holding s; null after a report. */
+Wenjian *CardsDocFromString(const std::string &s);
+/* The command of the button a key runs in a flashcard window: from the
+** top line shown, on the first of maxLines lines holding a button of the
+** command name; "y" buttons take y and n, "m" buttons the digit after their
+** tag, others their own letter or, for the letters in spaceRuns, the space
+** bar. "" when the key runs nothing. */
+std::string CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key, const char *spaceRuns);
+/* Shows the list's lines in a new untitled window titled "Message" and
+** frees the list's document. */
+void CardsShowMessages(MessageList *m);
+
+#endif /* CH_CARDS_INT_H */

@@ -1,0 +1,99 @@
+/*
+** mvzdl: a store built from the kept stroke medians of six characters, the
+** stroke classes its fitting gives, components, and the import, show and
+** check commands.
+*/
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mvtest.h"
+
+namespace {
+
+std::string
+src()
+{
+  return MvTestFixtures() + "/zdl/src";
+}
+
+std::string
+unihan()
+{
+  return MvTestFixtures() + "/zdl/unihan.txt";
+}
+
+struct BuiltStore : ::testing::Test {
+  static std::string store;
+  static void SetUpTestSuite()
+  {
+    store = MvTestDir("mvzdl-build") + "/zdl.mirvakbin";
+    MvTestRunResult r = MvTestRunTool({"mvzdl", "build", src(), store, "--unihan", unihan()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "fitted 6, not fitted 0, with components 1\n");
+  }
+  static std::string show(const std::string &chr)
+  {
+    MvTestRunResult r = MvTestRunTool({"mvzdl", "show", store, chr});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+};
+std::string BuiltStore::store;
+
+TEST_F(BuiltStore, StrokeClassesOfTheFittedCharacters)
+{
+  const struct {
+    const char *chr, *classes;
+  } cases[] = {{"\xE5\x8D\x81", "12"}, {"\xE4\xBA\xBA", "34"}, {"\xE5\x8F\xA3", "251"}, {"\xE5\xA5\xB3", "531"},
+               {"\xE6\xB0\xB8", "45534"}};
+  for (auto &c : cases) EXPECT_NE(show(c.chr).find(std::string("classes ") + c.classes + "\n"), std::string::npos) << c.chr;
+}
+
+TEST_F(BuiltStore, ComponentsAndCheck)
+{
+  std::string lv = show("\xE5\x90\x95");
+  size_t first = lv.find("<comp char='\xE5\x8F\xA3'");
+  ASSERT_NE(first, std::string::npos) << lv;
+  EXPECT_NE(lv.find("<comp char='\xE5\x8F\xA3'", first + 1), std::string::npos) << lv;
+  EXPECT_NE(lv.find("radical='X3'"), std::string::npos);
+  EXPECT_NE(lv.find("strokes 6\n"), std::string::npos);
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "check", store, "--unihan", unihan(), "--source", src()});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("counts unlike the source's medians 0 of 6"), std::string::npos) << r.out;
+  /* a count that differs from the source fails the check */
+  std::string other = MvTestDir("mvzdl-check") ;
+  MvTestWriteFile(other + "/\xE5\x8D\x81.json", "{\"medians\":[[[100,400],[900,400]]]}");
+  r = MvTestRunTool({"mvzdl", "check", store, "--unihan", unihan(), "--source", other});
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(Mvzdl, ImportShowAndRefusal)
+{
+  std::string dir = MvTestDir("mvzdl-import");
+  std::string store = dir + "/s.mirvakbin";
+  MvTestWriteFile(dir + "/a.xml",
+                  "<zdl uni='4E00'><stroke type='h' points='10,64 118,64'/></zdl>\n"
+                  "<zdl uni='4E8C'><comp uni='4E00' points='0,0 128,64'/>"
+                  "<stroke type='h' points='0,100 128,100'/></zdl>\n");
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "import", store, dir + "/a.xml"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "stored 2\n");
+  r = MvTestRunTool({"mvzdl", "show", store, "\xE4\xBA\x8C"});
+  EXPECT_EQ(r.out,
+            "<zdl char='\xE4\xBA\x8C' uni='4E8C'>\n\t<comp char='\xE4\xB8\x80' uni='4E00' points='0,0 128,64'/>\n"
+            "\t<stroke type='h' points='0,100 128,100'/>\n</zdl>\nstrokes 2\nclasses 11\n");
+  /* a refused description leaves the store as it was */
+  std::string before = MvTestReadFile(store);
+  MvTestWriteFile(dir + "/bad.xml", "<zdl uni='4E09'><stroke type='zz' points='1,1 2,2'/></zdl>");
+  r = MvTestRunTool({"mvzdl", "import", store, dir + "/bad.xml"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(MvTestReadFile(store), before);
+  /* a damaged store is reported, not read */
+  MvTestWriteFile(dir + "/damaged", before.substr(0, before.size() - 3));
+  r = MvTestRunTool({"mvzdl", "show", dir + "/damaged", "\xE4\xB8\x80"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Can't load BinZDL"), std::string::npos);
+}
+
+}  // namespace

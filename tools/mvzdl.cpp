@@ -1,0 +1,461 @@
+/*
+** mvzdl: makes and inspects the store of character descriptions.
+**
+**   mvzdl import STORE FILE        reads ZDL text (one or more <zdl> elements)
+**                                  and stores each description; the store is
+**                                  made when it does not exist
+**   mvzdl show STORE CHAR          prints the description as ZDL, its stroke
+**                                  count and its stroke classes
+**   mvzdl check STORE --unihan FILE [--source SRC]
+**                                  counts: every description decodes and has
+**                                  strokes; agreement with kTotalStrokes; with
+**                                  the source, every count equals its medians
+**   mvzdl build SRC STORE --unihan FILE [--xml OUT]
+**                                  builds the store from stroke medians (one
+**                                  JSON file per character in SRC), fitting
+**                                  each median to a stroke type (mvzdl_fit)
+**
+** FILE is Unihan text with kTotalStrokes (and kRSUnicode) lines. The JSON is
+** read as data only. Every description goes out as ZDL text and back in
+** through the program's own reader before it is stored, so the store holds
+** exactly what the reader makes of the text.
+*/
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+#include "base/ch_zinum.h"
+#include "zdl/ch_zz.h"
+
+#include "mvzdl_fit.h"
+
+namespace {
+
+const char *USAGE =
+    "usage: mvzdl import STORE FILE\n"
+    "       mvzdl show STORE CHAR\n"
+    "       mvzdl check STORE --unihan FILE [--source SRC]\n"
+    "       mvzdl build SRC STORE --unihan FILE [--xml OUT]\n";
+
+int
+failed(const std::string &what)
+{
+  std::fprintf(stderr, "mvzdl: %s\n", what.c_str());
+  return 1;
+}
+
+bool
+readWhole(const std::string &path, std::string *out)
+{
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  out->clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+/* Opens the store at path (an empty one when the file does not exist) and
+** makes it the loaded one, so that component look-ups see it. */
+BinZDL *
+openStore(const std::string &path, bool mustExist)
+{
+  FILE *f = std::fopen(path.c_str(), "rb");
+  BinZDL *s;
+  if (f == nullptr) {
+    if (mustExist) return nullptr;
+    s = LoadBinZdlFile(nullptr, nullptr, 0);
+  } else {
+    s = LoadBinZdlFile(f, nullptr, 0);
+    std::fclose(f);
+  }
+  if (s != nullptr) SetTheBinZdl(s);
+  return s;
+}
+
+std::string
+utf8(ZiNum z)
+{
+  char b[8];
+  int n = ZinToMBC(z, b);
+  return std::string(b, n > 0 ? (size_t)n : 0);
+}
+
+/* ---- ZDL text of a description -------------------------------------------- */
+
+std::string
+pointsText(const XYByte *xy, u32 n)
+{
+  std::string s;
+  for (u32 i = 0; i < n; i++) {
+    if (i) s += ' ';
+    s += std::to_string(xy[2 * i]) + "," + std::to_string(xy[2 * i + 1]);
+  }
+  return s;
+}
+
+/* Radical bytes back as the attribute's letters. */
+std::string
+radicalText(const uc *b, size_t n)
+{
+  std::string s;
+  for (size_t i = 0; i < n; i++) {
+    uc c = b[i];
+    if (c >= 1 && c <= 151) s += "D" + std::to_string(c);
+    else if (c >= 152 && c <= 199) s += "X" + std::to_string(c - 150);
+    else if (c >= 201 && c <= 250) s += "Z" + std::to_string(c - 200);
+    else if (c == 251) s += "Q";
+    else if (c == 253) s += "M";
+    else if (c == 252 && i + 1 < n) s += "K" + std::to_string(b[++i]);
+    else break;
+  }
+  return s;
+}
+
+const char *HEADS[] = {"", "cut", "corner", "vertical"};
+const char *TAILS[] = {"", "cut", "long"};
+
+std::string
+zdlText(const Miaomiao *mm)
+{
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04lX", (unsigned long)mm->zin);
+  std::string s = "<zdl char='" + utf8(mm->zin) + "' uni='" + hex + "'";
+  if (mm->var) s += " variant='" + std::to_string(mm->var) + "'";
+  if (mm->scaled) s += " points='" + pointsText(mm->scalexy, 2) + "'";
+  if (mm->radInfoLen) s += " radical='" + radicalText(mm->radInfo, mm->radInfoLen) + "'";
+  s += ">\n";
+  for (const Noodle *noo = mm->noodleCount ? &mm->noo : nullptr; noo != nullptr; noo = noo->next) {
+    if (noo->isStroke) {
+      s += "\t<stroke type='" + std::string(MMStrokeName(noo->strokeType)) + "' points='" +
+           pointsText(noo->xy, noo->nPoints) + "'";
+      if (noo->head > 0 && noo->head < 4) s += std::string(" head='") + HEADS[noo->head] + "'";
+      if (noo->tail > 0 && noo->tail < 3) s += std::string(" tail='") + TAILS[noo->tail] + "'";
+      if (noo->pathData) s += std::string(" path='") + noo->pathData + "'";
+      s += "/>\n";
+    } else {
+      std::snprintf(hex, sizeof hex, "%04lX", (unsigned long)noo->compZin);
+      s += "\t<comp char='" + utf8(noo->compZin) + "' uni='" + hex + "'";
+      if (noo->compVar) s += " variant='" + std::to_string(noo->compVar) + "'";
+      s += " points='" + pointsText(noo->xy, 2) + "'/>\n";
+    }
+  }
+  return s + "</zdl>\n";
+}
+
+/* Reads one <zdl> element of text into the store; the reader's status. */
+MVStatus
+storeZdl(BinZDL *s, const std::string &text, ZiNum *zin)
+{
+  Miaomiao *mm = NewEmptyMiaomiao();
+  if (mm == nullptr) return MV_ERR_MEM_FULL;
+  MVStatus st = ConvertXmlStringToMiaomiao(text.c_str(), mm);
+  *zin = mm->zin;
+  if (st == MV_OK) st = SaveMiaomiaoToBinZDL(mm, s);
+  FreeMiaomiao(mm);
+  return st;
+}
+
+int
+cmdImport(const std::string &storePath, const std::string &file)
+{
+  std::string text;
+  if (!readWhole(file, &text)) return failed("cannot read " + file);
+  BinZDL *s = openStore(storePath, false);
+  if (s == nullptr) return failed("Can't load BinZDL: " + storePath);
+  int stored = 0, errors = 0;
+  for (size_t at = 0;;) {
+    size_t start = text.find("<zdl", at);
+    if (start == std::string::npos) break;
+    size_t end = text.find("</zdl>", start);
+    if (end == std::string::npos) {
+      std::fprintf(stderr, "mvzdl: %s: a <zdl> element is not closed\n", file.c_str());
+      errors++;
+      break;
+    }
+    end += 6;
+    ZiNum z = 0;
+    MVStatus st = storeZdl(s, text.substr(start, end - start), &z);
+    if (st == MV_OK)
+      stored++;
+    else {
+      std::fprintf(stderr, "mvzdl: %s: U+%04lX: %s\n", file.c_str(), (unsigned long)z, MVStatusMessage(st));
+      errors++;
+    }
+    at = end;
+  }
+  if (errors > 0) return failed("nothing written: " + std::to_string(errors) + " description(s) refused");
+  MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
+  if (st != MV_OK) return failed("cannot write " + storePath + ": " + MVStatusMessage(st));
+  std::printf("stored %d\n", stored);
+  return 0;
+}
+
+int
+cmdShow(const std::string &storePath, const std::string &chr)
+{
+  if (openStore(storePath, true) == nullptr) return failed("Can't load BinZDL: " + storePath);
+  const char *p = chr.c_str();
+  ZiNum z = ZiNumberAdvance(&p);
+  VarSel v = 0;
+  if (*p) {
+    ZiNum next = ZiNumberAdvance(&p);
+    if (next >= VARSEL_ZIN_BASE && next <= VARSEL_ZIN_BASE + VARSEL_MAX_IN_TEXT) v = next - VARSEL_ZIN_BASE;
+  }
+  Miaomiao *mm = NewMiaomiaoFromZinVar(z, v);
+  if (mm == nullptr) return failed("no description of " + chr);
+  std::fputs(zdlText(mm).c_str(), stdout);
+  uc classes[256];
+  size_t n = MMStrokeFiveTypesMiaomiao(mm, classes, sizeof classes);
+  std::string digits;
+  for (size_t i = 0; i < n; i++) digits += (char)('1' + classes[i]);
+  std::printf("strokes %zu\nclasses %s\n", GetStrokeCountFromMiaomiao(mm), digits.c_str());
+  FreeMiaomiao(mm);
+  return 0;
+}
+
+/* ---- Unihan ------------------------------------------------------------------ */
+
+struct Unihan {
+  std::unordered_map<ZiNum, int> totalStrokes; /* first value */
+};
+
+bool
+readUnihan(const std::string &path, Unihan *u)
+{
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "U+", 2) != 0) continue;
+    char *tab = std::strchr(line, '\t');
+    if (tab == nullptr || std::strncmp(tab + 1, "kTotalStrokes\t", 14) != 0) continue;
+    ZiNum z = (ZiNum)std::strtoul(line + 2, nullptr, 16);
+    u->totalStrokes[z] = std::atoi(tab + 15);
+  }
+  std::fclose(f);
+  return !u->totalStrokes.empty();
+}
+
+/* ---- Source ---------------------------------------------------------------- */
+
+/* The JSON files of the source folder by character. */
+bool
+listSource(const std::string &dir, std::map<ZiNum, std::string> *files)
+{
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (struct dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() < 6 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+    std::string stem = name.substr(0, name.size() - 5);
+    const char *p = stem.c_str();
+    ZiNum z = ZiNumberAdvance(&p);
+    if (*p != 0 || !ZinCanHaveZdlDescription(z)) continue;
+    (*files)[z] = dir + "/" + name;
+  }
+  closedir(d);
+  return true;
+}
+
+int
+cmdCheck(const std::string &storePath, const std::string &unihanPath, const std::string &source)
+{
+  BinZDL *s = openStore(storePath, true);
+  if (s == nullptr) return failed("Can't load BinZDL: " + storePath);
+  Unihan u;
+  if (!readUnihan(unihanPath, &u)) return failed("no kTotalStrokes in " + unihanPath);
+  std::map<ZiNum, std::string> files;
+  if (!source.empty() && !listSource(source, &files)) return failed("cannot read " + source);
+  long records = 0, empty = 0, withTotal = 0, agree = 0, srcTotal = 0, srcAgree = 0, mismatch = 0, inSource = 0;
+  for (ZiNum z = s->minZin; s->minZin <= s->maxZin && z <= s->maxZin; z = NextZinCharacter(z)) {
+    VarSel v;
+    if (GetFirstVarWithDescription(s, z, &v) != MV_OK) continue;
+    do {
+      records++;
+      size_t n = GetStrokeCountFromZinVar(z, v);
+      if (n == 0) {
+        empty++;
+        std::fprintf(stderr, "mvzdl: U+%04lX V=%lu: no strokes\n", (unsigned long)z, (unsigned long)v);
+        continue;
+      }
+      if (v != 0) continue;
+      auto t = u.totalStrokes.find(z);
+      if (t != u.totalStrokes.end()) {
+        withTotal++;
+        if ((int)n == t->second) agree++;
+      }
+      auto f = files.find(z);
+      if (f != files.end()) {
+        std::string json;
+        MvzdlSource src;
+        inSource++;
+        if (readWhole(f->second, &json) && MvzdlParseSource(json, &src) && src.medians.size() != n) {
+          mismatch++;
+          std::fprintf(stderr, "mvzdl: %s: %zu strokes, the source has %zu\n", utf8(z).c_str(), n,
+                       src.medians.size());
+        }
+      }
+    } while (GetNextVarWithDescription(s, z, &v) == MV_OK);
+  }
+  for (auto &f : files) {
+    auto t = u.totalStrokes.find(f.first);
+    std::string json;
+    MvzdlSource src;
+    if (t == u.totalStrokes.end() || !readWhole(f.second, &json) || !MvzdlParseSource(json, &src)) continue;
+    srcTotal++;
+    if ((int)src.medians.size() == t->second) srcAgree++;
+  }
+  std::printf("descriptions %ld, without strokes %ld\n", records, empty);
+  std::printf("agree with kTotalStrokes %ld of %ld (%.1f%%)\n", agree, withTotal,
+              withTotal ? 100.0 * agree / withTotal : 0.0);
+  bool ok = empty == 0;
+  if (!files.empty()) {
+    double ours = withTotal ? (double)agree / withTotal : 0, theirs = srcTotal ? (double)srcAgree / srcTotal : 0;
+    std::printf("source agrees with kTotalStrokes %ld of %ld (%.1f%%)\n", srcAgree, srcTotal, 100.0 * theirs);
+    std::printf("counts unlike the source's medians %ld of %ld\n", mismatch, inSource);
+    /* agreement is judged as shown, to a tenth of a percent */
+    ok = ok && mismatch == 0 && std::lround(ours * 1000) >= std::lround(theirs * 1000);
+  }
+  return ok ? 0 : 1;
+}
+
+/* ---- Build ---------------------------------------------------------------- */
+
+int
+cmdBuild(const std::string &srcDir, const std::string &storePath, const std::string &unihanPath,
+         const std::string &xmlPath)
+{
+  std::map<ZiNum, std::string> files;
+  if (!listSource(srcDir, &files) || files.empty()) return failed("no character files in " + srcDir);
+  Unihan u;
+  if (!readUnihan(unihanPath, &u)) return failed("no kTotalStrokes in " + unihanPath);
+  std::vector<MvzdlChar> chars;
+  std::vector<std::string> unfitted;
+  for (auto &f : files) {
+    std::string json;
+    MvzdlSource src;
+    if (!readWhole(f.second, &json) || !MvzdlParseSource(json, &src) || src.medians.empty()) {
+      unfitted.push_back(utf8(f.first) + " (unreadable)");
+      continue;
+    }
+    MvzdlChar c;
+    c.zin = f.first;
+    c.radStrokes = src.radStrokes;
+    bool ok = true;
+    for (auto &m : src.medians) {
+      MvzdlStroke st;
+      if (!MvzdlFitMedian(m, &st)) {
+        ok = false;
+        break;
+      }
+      c.strokes.push_back(st);
+    }
+    if (ok)
+      chars.push_back(c);
+    else
+      unfitted.push_back(utf8(f.first));
+  }
+  size_t withComps = MvzdlFindComponents(&chars);
+  /* the class glyphs: one stroke of each class */
+  const struct {
+    ZiNum z;
+    StrokeType t;
+    std::vector<int> pts;
+  } glyphs[] = {{0xF100, 1, {16, 64, 112, 64}},
+                {0xF101, 3, {64, 16, 64, 112}},
+                {0xF102, 5, {88, 16, 32, 112}},
+                {0xF103, 8, {52, 40, 76, 88}},
+                {0xF104, 14, {24, 30, 100, 30, 100, 104}}};
+  std::string xmlAll;
+  BinZDL *s = LoadBinZdlFile(nullptr, nullptr, 0);
+  if (s == nullptr) return failed("out of memory");
+  SetTheBinZdl(s);
+  for (auto &g : glyphs) {
+    MvzdlChar c;
+    c.zin = g.z;
+    MvzdlStroke st;
+    st.type = g.t;
+    st.pts = g.pts;
+    c.strokes.push_back(st);
+    chars.push_back(c);
+  }
+  /* components first, so that each reads clones of stored descriptions */
+  std::sort(chars.begin(), chars.end(),
+            [](const MvzdlChar &a, const MvzdlChar &b) { return a.strokes.size() < b.strokes.size() ||
+                                                              (a.strokes.size() == b.strokes.size() && a.zin < b.zin); });
+  long refused = 0;
+  for (auto &c : chars) {
+    std::string text = MvzdlCharZdl(c);
+    ZiNum z;
+    MVStatus st = storeZdl(s, text, &z);
+    if (st != MV_OK) {
+      refused++;
+      std::fprintf(stderr, "mvzdl: %s refused by the reader: %s\n", utf8(c.zin).c_str(), MVStatusMessage(st));
+      continue;
+    }
+    if (!xmlPath.empty()) xmlAll += text;
+  }
+  MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
+  if (st != MV_OK) return failed("cannot write " + storePath + ": " + MVStatusMessage(st));
+  if (!xmlPath.empty()) {
+    FILE *f = std::fopen(xmlPath.c_str(), "wb");
+    if (f == nullptr || std::fwrite(xmlAll.data(), 1, xmlAll.size(), f) != xmlAll.size() || std::fclose(f) != 0)
+      return failed("cannot write " + xmlPath);
+  }
+  if (!unfitted.empty()) {
+    std::string list;
+    for (auto &n : unfitted) list += n + " ";
+    std::fprintf(stderr, "mvzdl: not fitted: %s\n", list.c_str());
+  }
+  std::printf("fitted %zu, not fitted %zu, with components %zu\n", chars.size() - 5 - (size_t)refused,
+              unfitted.size() + (size_t)refused, withComps);
+  return 0;
+}
+
+}  // namespace
+
+int
+main(int argc, char **argv)
+{
+  std::vector<std::string> a(argv + 1, argv + argc);
+  auto option = [&](const char *name, std::string *value) {
+    for (size_t i = 0; i + 1 < a.size(); i++)
+      if (a[i] == name) {
+        *value = a[i + 1];
+        a.erase(a.begin() + (long)i, a.begin() + (long)i + 2);
+        return true;
+      }
+    return false;
+  };
+  std::string unihan, source, xml;
+  option("--unihan", &unihan);
+  option("--source", &source);
+  option("--xml", &xml);
+  int rc;
+  if (a.size() == 3 && a[0] == "import")
+    rc = cmdImport(a[1], a[2]);
+  else if (a.size() == 3 && a[0] == "show")
+    rc = cmdShow(a[1], a[2]);
+  else if (a.size() == 2 && a[0] == "check" && !unihan.empty())
+    rc = cmdCheck(a[1], unihan, source);
+  else if (a.size() == 3 && a[0] == "build" && !unihan.empty())
+    rc = cmdBuild(a[1], a[2], unihan, xml);
+  else {
+    std::fputs(USAGE, stderr);
+    rc = 2;
+  }
+  SetTheBinZdl(nullptr);
+  return rc;
+}

@@ -1,0 +1,555 @@
+/*
+** mvzdl_fit.h: the fitting half of mvzdl (included by mvzdl.cpp only).
+**
+** The source gives each stroke as a median: a polyline through the middle of
+** the brush, in a 1024-unit box with y upwards and the top at 900. A median
+** goes onto the 0..128 grid as x*128/1024, (900-y)*128/1024 and is then
+** fitted to the stroke type it is nearest to:
+**   - every calligraphic type is tried (not the geometric o, b, c, bd, path);
+**   - the type's points are placed on median points by dynamic programming,
+**     the first and last on the median's ends; a segment between two placed
+**     points is scored by the largest distance, both ways, between the median
+**     points it spans and the type's plain-style walk of that segment (the
+**     letter's straight line or curve, with the table's adjustments);
+**   - each segment must also go the way its letter and the type's class say
+**     (a horizontal to the right, a vertical downwards, a hook back, ...);
+**   - among the types within the tolerance the one with fewer points wins,
+**     then the closer one.
+** Components: a run of two or more strokes with the same types as another
+** character, mapped onto that character's strokes by one box (x and y scaled
+** and moved) within a small residual, becomes a component. A component has
+** fewer strokes than its user, so no description can contain itself.
+*/
+#ifndef MVZDL_FIT_H
+#define MVZDL_FIT_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zdl/ch_zz.h"
+
+struct MvzdlPoint {
+  double x, y; /* grid units */
+};
+
+struct MvzdlSource {
+  std::vector<std::vector<MvzdlPoint>> medians;
+  std::vector<int> radStrokes; /* 0-based stroke numbers of the radical */
+};
+
+struct MvzdlStroke {
+  StrokeType type = 0;
+  std::vector<int> pts; /* x, y pairs on the grid */
+};
+
+struct MvzdlComp {
+  size_t first = 0, count = 0; /* the strokes it stands for */
+  ZiNum zin = 0;
+  int box[4] = {0, 0, 128, 128};
+};
+
+struct MvzdlChar {
+  ZiNum zin = 0;
+  std::vector<MvzdlStroke> strokes;
+  std::vector<int> radStrokes;
+  std::vector<MvzdlComp> comps; /* in stroke order, not overlapping */
+};
+
+/* ---- JSON, read as data ------------------------------------------------------ */
+
+struct MvzdlJson {
+  const std::string &s;
+  size_t at = 0;
+  bool ok = true;
+  void ws()
+  {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r' || s[at] == '\t')) at++;
+  }
+  bool eat(char c)
+  {
+    ws();
+    if (at < s.size() && s[at] == c) {
+      at++;
+      return true;
+    }
+    return false;
+  }
+  double number()
+  {
+    ws();
+    size_t start = at;
+    if (at < s.size() && (s[at] == '-' || s[at] == '+')) at++;
+    while (at < s.size() && ((s[at] >= '0' && s[at] <= '9') || s[at] == '.' || s[at] == 'e' || s[at] == 'E' ||
+                             s[at] == '-' || s[at] == '+'))
+      at++;
+    if (at == start) ok = false;
+    double v = 0;
+    if (ZdlScanNumber(s.substr(start, at - start).c_str(), &v) == nullptr) ok = false;
+    return v;
+  }
+  std::string string()
+  {
+    std::string out;
+    if (!eat('"')) {
+      ok = false;
+      return out;
+    }
+    while (at < s.size() && s[at] != '"') {
+      if (s[at] == '\\' && at + 1 < s.size()) at++;
+      out += s[at++];
+    }
+    if (at >= s.size()) ok = false;
+    at++;
+    return out;
+  }
+  /* Skips any value. */
+  void skip(int depth = 0)
+  {
+    ws();
+    if (depth > 64 || at >= s.size()) {
+      ok = false;
+      return;
+    }
+    char c = s[at];
+    if (c == '"') {
+      string();
+    } else if (c == '[' || c == '{') {
+      at++;
+      char close = c == '[' ? ']' : '}';
+      if (eat(close)) return;
+      do {
+        if (c == '{') {
+          string();
+          if (!eat(':')) ok = false;
+        }
+        skip(depth + 1);
+      } while (ok && eat(','));
+      if (!eat(close)) ok = false;
+    } else if (s.compare(at, 4, "null") == 0 || s.compare(at, 4, "true") == 0) {
+      at += 4;
+    } else if (s.compare(at, 5, "false") == 0) {
+      at += 5;
+    } else {
+      number();
+    }
+  }
+};
+
+/* The medians and radical strokes of one character's JSON. */
+inline bool
+MvzdlParseSource(const std::string &text, MvzdlSource *src)
+{
+  MvzdlJson j{text};
+  src->medians.clear();
+  src->radStrokes.clear();
+  if (!j.eat('{')) return false;
+  if (j.eat('}')) return true;
+  do {
+    std::string key = j.string();
+    if (!j.eat(':')) return false;
+    if (key == "medians") {
+      if (!j.eat('[')) return false;
+      if (!j.eat(']')) {
+        do {
+          std::vector<MvzdlPoint> m;
+          if (!j.eat('[')) return false;
+          if (!j.eat(']')) {
+            do {
+              if (!j.eat('[')) return false;
+              double x = j.number();
+              if (!j.eat(',')) return false;
+              double y = j.number();
+              if (!j.eat(']')) return false;
+              m.push_back({x * 128.0 / 1024.0, (900.0 - y) * 128.0 / 1024.0});
+            } while (j.eat(','));
+            if (!j.eat(']')) return false;
+          }
+          if (m.size() > 2000) return false;
+          src->medians.push_back(m);
+        } while (j.eat(','));
+        if (!j.eat(']')) return false;
+      }
+    } else if (key == "radStrokes") {
+      j.ws();
+      if (j.eat('[')) {
+        if (!j.eat(']')) {
+          do src->radStrokes.push_back((int)j.number());
+          while (j.eat(','));
+          if (!j.eat(']')) return false;
+        }
+      } else {
+        j.skip();
+      }
+    } else {
+      j.skip();
+    }
+    if (!j.ok) return false;
+  } while (j.eat(','));
+  return j.eat('}') && j.ok;
+}
+
+/* ---- Fitting ---------------------------------------------------------------- */
+
+/* How each segment of a type must go: E right, R rising right, r right or
+** rising, S down, V down (may lean left), W down-left (w: steeper), D
+** down-right (d: steeper; A: as long as a na stroke), T a dot, H a hook to
+** the left, U a hook upwards, L leftwards. Empty: not fitted. */
+inline const char *
+MvzdlDirections(StrokeType t)
+{
+  static const char *dirs[ZDL_N_STROKE_TYPES] = {
+      "",      "E",     "R",     "S",     "SH",    "W",     "W",     "SW",    "T",     "A",     /* 0-9 */
+      "DD",    "DE",    "RD",    "RDE",   "EV",    "EW",    "EH",    "SE",    "SDE",   "SR",    /* 10-19 */
+      "wr",    "wD",    "wH",    "DSH",   "dU",    "EVE",   "EVDE",  "EVR",   "EVH",   "EdU",   /* 20-29 */
+      "SES",   "SEW",   "SDEU",  "EVEV",  "EWEW",  "EVDEU", "EWDWH", "SEWH",  "EWEWH", "",      /* 30-39 */
+      "",      "",      "",      "SL",    "",      "SDEU",  "EVDEU"};                            /* 40-46 */
+  return t < ZDL_N_STROKE_TYPES ? dirs[t] : "";
+}
+
+inline bool
+MvzdlDirectionOk(char code, double dx, double dy)
+{
+  double len = std::hypot(dx, dy);
+  switch (code) {
+    case 'E': return dx > 0 && dy <= 0.36 * dx && dy >= -0.55 * dx;
+    case 'R': return dx > 0 && dy < -0.36 * dx;
+    case 'r': return dx > 0 && dy <= 0.36 * dx;
+    case 'S': return dy > 0 && std::fabs(dx) <= 0.45 * dy;
+    case 'V': return dy > 0 && dx <= 0.45 * dy && dx >= -1.2 * dy;
+    case 'W': return dx < 0 && -dx >= 0.2 * dy && dy > -0.36 * -dx;
+    case 'w': return dx < 0 && -dx >= 0.1 * dy && dy > -0.36 * -dx;
+    case 'A': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 20;
+    case 'D': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 8;
+    case 'd': return dx > 0 && dy > 0 && dx >= 0.1 * dy && len >= 8;
+    case 'T': return dy > 0 && len <= 36 && (std::fabs(dx) >= 0.3 * dy || len <= 14);
+    case 'H': return dx < 0 && len <= 40;
+    case 'U': return dy < 0 && len <= 40;
+    case 'L': return dx < 0 && std::fabs(dy) <= 0.7 * -dx;
+    default: return false;
+  }
+}
+
+/* The plain-style walk of one segment as a polyline of samples. */
+inline void
+MvzdlWalk(char letter, MvzdlPoint a, MvzdlPoint b, std::vector<MvzdlPoint> *out)
+{
+  out->clear();
+  if (letter == 'h' || letter == 's' || letter == 'L') {
+    out->push_back(a);
+    out->push_back(b);
+    return;
+  }
+  /* the table's control points, on a fine grid so rounding does not matter */
+  const long k = 64;
+  long x[4], y[4];
+  InterpolateCurveXY(x, y, std::lround(a.x * k), std::lround(a.y * k), std::lround(b.x * k), std::lround(b.y * k),
+                     letter);
+  const int n = 8;
+  for (int i = 0; i <= n; i++) {
+    double t = (double)i / n, u = 1 - t;
+    double px = u * u * u * x[0] + 3 * u * u * t * x[1] + 3 * u * t * t * x[2] + t * t * t * x[3];
+    double py = u * u * u * y[0] + 3 * u * u * t * y[1] + 3 * u * t * t * y[2] + t * t * t * y[3];
+    out->push_back({px / k, py / k});
+  }
+}
+
+inline double
+MvzdlDistToPolyline(MvzdlPoint p, const MvzdlPoint *poly, size_t n)
+{
+  double best = 1e18;
+  for (size_t i = 0; i + 1 < n || (n == 1 && i == 0); i++) {
+    MvzdlPoint a = poly[i], b = n == 1 ? poly[0] : poly[i + 1];
+    double vx = b.x - a.x, vy = b.y - a.y, wx = p.x - a.x, wy = p.y - a.y;
+    double l2 = vx * vx + vy * vy, t = l2 > 0 ? (wx * vx + wy * vy) / l2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double d = std::hypot(wx - t * vx, wy - t * vy);
+    if (d < best) best = d;
+    if (n == 1) break;
+  }
+  return best;
+}
+
+/* Median points thinned to at most 12, the first two and last two kept (a
+** brush's entry and exit), so a fit stays cheap. */
+inline std::vector<MvzdlPoint>
+MvzdlThin(const std::vector<MvzdlPoint> &m)
+{
+  const size_t maxPoints = 12;
+  if (m.size() <= maxPoints) return m;
+  std::vector<MvzdlPoint> out = {m[0]};
+  size_t inner = maxPoints - 2, lo = 1, hi = m.size() - 2;
+  for (size_t i = 0; i < inner; i++) out.push_back(m[lo + i * (hi - lo) / (inner - 1)]);
+  out.push_back(m.back());
+  return out;
+}
+
+/* Fits one median; false when no type is within the tolerance. */
+inline bool
+MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
+{
+  /* the tolerance grows a little with the median's length: a long curve
+  ** strays further from a plain walk than a short one */
+  const double tolerance = 7.0, lengthShare = 0.04;
+  std::vector<MvzdlPoint> m = MvzdlThin(median);
+  size_t n = m.size();
+  if (n < 2) return false;
+  /* a short entry or exit of the brush (short beside the whole median) may
+  ** be left off the stroke */
+  const double flourish = 14.0;
+  double total = 0;
+  for (size_t i = 1; i < n; i++) total += std::hypot(m[i].x - m[i - 1].x, m[i].y - m[i - 1].y);
+  double entry = std::hypot(m[1].x - m[0].x, m[1].y - m[0].y);
+  double exit = std::hypot(m[n - 1].x - m[n - 2].x, m[n - 1].y - m[n - 2].y);
+  bool skipEntry = n >= 3 && entry <= flourish && entry <= total / 4;
+  bool skipExit = n >= 3 && exit <= flourish && exit <= total / 4;
+  /* cost of a segment walked by a letter between median points a < b */
+  std::unordered_map<int, double> cache;
+  std::vector<MvzdlPoint> walk;
+  auto segCost = [&](char letter, size_t a, size_t b) {
+    int key = (int)letter * 10000 + (int)a * 100 + (int)b;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    MvzdlWalk(letter, m[a], m[b], &walk);
+    double worst = 0;
+    for (size_t k = a; k <= b; k++) worst = std::max(worst, MvzdlDistToPolyline(m[k], walk.data(), walk.size()));
+    for (auto &p : walk) worst = std::max(worst, MvzdlDistToPolyline(p, &m[a], b - a + 1));
+    cache[key] = worst;
+    return worst;
+  };
+  StrokeType bestType = 0;
+  double bestCost = 1e18;
+  u32 bestPoints = 0;
+  std::vector<size_t> bestIdx;
+  for (StrokeType t = 1; t < ZDL_N_STROKE_TYPES; t++) {
+    const char *dirs = MvzdlDirections(t);
+    size_t segs = std::strlen(dirs);
+    if (segs == 0 || segs + 1 > n || segs != strokeInfo[t].nSegs) continue;
+    const char *letters = strokeInfo[t].segs;
+    /* dp[s][i]: the best worst-cost with segment s ending at median point i */
+    std::vector<std::vector<double>> dp(segs + 1, std::vector<double>(n, 1e18));
+    std::vector<std::vector<size_t>> from(segs + 1, std::vector<size_t>(n, 0));
+    dp[0][0] = 0;
+    if (skipEntry) dp[0][1] = 0;
+    for (size_t s = 0; s < segs; s++)
+      for (size_t a = s; a < n; a++) {
+        if (dp[s][a] >= 1e17) continue;
+        size_t lastB = s + 1 == segs ? n - 1 : n - 1 - (segs - s - 1);
+        size_t firstB = s + 1 == segs ? (skipExit ? n - 2 : n - 1) : a + 1;
+        for (size_t b = firstB; b <= lastB; b++) {
+          if (b <= a) continue;
+          double dx = m[b].x - m[a].x, dy = m[b].y - m[a].y;
+          if (!MvzdlDirectionOk(dirs[s], dx, dy)) continue;
+          char letter = letters[s];
+          if (t == STROKE_TYPE_DIAN && dx < 0) letter = 'p';
+          double c = std::max(dp[s][a], segCost(letter, a, b));
+          if (c < dp[s + 1][b]) {
+            dp[s + 1][b] = c;
+            from[s + 1][b] = a;
+          }
+        }
+      }
+    size_t end = n - 1;
+    if (skipExit && dp[segs][n - 2] < dp[segs][n - 1]) end = n - 2;
+    double cost = dp[segs][end];
+    if (cost > tolerance + lengthShare * total) continue;
+    u32 points = (u32)segs + 1;
+    if (bestType == 0 || points < bestPoints || (points == bestPoints && cost < bestCost)) {
+      bestType = t;
+      bestCost = cost;
+      bestPoints = points;
+      bestIdx.assign(segs + 1, 0);
+      size_t at = end;
+      for (size_t s = segs; s > 0; s--) {
+        bestIdx[s] = at;
+        at = from[s][at];
+      }
+      bestIdx[0] = at;
+    }
+  }
+  if (bestType == 0) return false;
+  out->type = bestType;
+  out->pts.clear();
+  for (size_t i : bestIdx) {
+    out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
+    out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
+  }
+  return true;
+}
+
+/* ---- Components ----------------------------------------------------------- */
+
+inline std::string
+MvzdlTypeKey(const std::vector<MvzdlStroke> &s, size_t first, size_t count)
+{
+  std::string k;
+  for (size_t i = first; i < first + count; i++) k += (char)s[i].type;
+  return k;
+}
+
+/* Fits the points q (a candidate's strokes) onto p (the run's) by one box:
+** p = origin + scale * q per axis. The residual after placing the box on the
+** grid as the drawing does, or a large value when no box fits. */
+inline double
+MvzdlBoxFit(const std::vector<int> &p, const std::vector<int> &q, int *box)
+{
+  double sum[2][5] = {};
+  size_t n = p.size() / 2;
+  for (size_t i = 0; i < n; i++)
+    for (int ax = 0; ax < 2; ax++) {
+      double a = q[2 * i + ax], b = p[2 * i + ax];
+      sum[ax][0] += a, sum[ax][1] += b, sum[ax][2] += a * a, sum[ax][3] += a * b, sum[ax][4] += 1;
+    }
+  for (int ax = 0; ax < 2; ax++) {
+    double cnt = sum[ax][4], den = cnt * sum[ax][2] - sum[ax][0] * sum[ax][0];
+    if (den <= 1e-9) return 1e9;
+    double scale = (cnt * sum[ax][3] - sum[ax][0] * sum[ax][1]) / den;
+    double origin = (sum[ax][1] - scale * sum[ax][0]) / cnt;
+    if (scale < 0.15 || scale > 1.1) return 1e9;
+    /* a box a little past the grid is pulled back onto it; the residual
+    ** below then tells whether the placement still fits */
+    long lo = std::lround(origin), hi = std::lround(origin + scale * 128);
+    if (lo < -8 || hi > 136) return 1e9;
+    lo = lo < 0 ? 0 : lo;
+    hi = hi > 128 ? 128 : hi;
+    if (hi - lo < 8) return 1e9;
+    box[ax] = (int)lo;
+    box[ax + 2] = (int)hi;
+  }
+  double worst = 0;
+  for (size_t i = 0; i < n; i++)
+    for (int ax = 0; ax < 2; ax++) {
+      long placed = box[ax] + (((long)(box[ax + 2] - box[ax]) * q[2 * i + ax] + 64) >> 7);
+      worst = std::max(worst, std::fabs((double)placed - p[2 * i + ax]));
+    }
+  return worst;
+}
+
+/* Finds components in every character; returns how many characters got one. */
+inline size_t
+MvzdlFindComponents(std::vector<MvzdlChar> *chars)
+{
+  const double residual = 6.0;
+  const size_t maxCandidates = 40;
+  std::unordered_map<std::string, std::vector<size_t>> byTypes;
+  std::unordered_set<std::string> prefixes;
+  for (size_t i = 0; i < chars->size(); i++) {
+    const MvzdlChar &c = (*chars)[i];
+    if (c.strokes.size() < 2) continue;
+    std::string k = MvzdlTypeKey(c.strokes, 0, c.strokes.size());
+    byTypes[k].push_back(i);
+    for (size_t l = 2; l <= k.size(); l++) prefixes.insert(k.substr(0, l));
+  }
+  size_t withComps = 0;
+  for (auto &c : *chars) {
+    size_t S = c.strokes.size();
+    for (size_t i = 0; i + 2 <= S;) {
+      size_t bestLen = 0;
+      MvzdlComp best;
+      for (size_t len = 2; i + len <= S && len < S; len++) {
+        std::string k = MvzdlTypeKey(c.strokes, i, len);
+        if (!prefixes.count(k)) break;
+        auto it = byTypes.find(k);
+        if (it == byTypes.end()) continue;
+        std::vector<int> p;
+        for (size_t s = i; s < i + len; s++) p.insert(p.end(), c.strokes[s].pts.begin(), c.strokes[s].pts.end());
+        double bestRes = residual + 1e-9;
+        size_t tried = 0;
+        for (size_t cand : it->second) {
+          const MvzdlChar &d = (*chars)[cand];
+          if (d.zin == c.zin || tried++ >= maxCandidates) continue;
+          std::vector<int> q;
+          for (auto &st : d.strokes) q.insert(q.end(), st.pts.begin(), st.pts.end());
+          int box[4];
+          double r = MvzdlBoxFit(p, q, box);
+          if (r <= bestRes) {
+            bestRes = r;
+            bestLen = len;
+            best.first = i, best.count = len, best.zin = d.zin;
+            std::memcpy(best.box, box, sizeof box);
+          }
+        }
+      }
+      if (bestLen > 0) {
+        c.comps.push_back(best);
+        i += bestLen;
+      } else {
+        i++;
+      }
+    }
+    if (!c.comps.empty()) withComps++;
+  }
+  return withComps;
+}
+
+/* ---- ZDL text --------------------------------------------------------------- */
+
+/* The radical's strokes as D, X and Z codes. */
+inline std::string
+MvzdlRadicalCodes(const std::vector<int> &rad, size_t nStrokes)
+{
+  std::vector<int> r = rad;
+  std::sort(r.begin(), r.end());
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  std::string out;
+  size_t p = 0;
+  for (size_t i = 0; i < r.size();) {
+    if (r[i] < 0 || (size_t)r[i] >= nStrokes) return "";
+    size_t j = i;
+    while (j + 1 < r.size() && r[j + 1] == r[j] + 1) j++;
+    size_t start = (size_t)r[i], len = j - i + 1;
+    if (start + len == nStrokes && len <= 50) {
+      out += "Z" + std::to_string(len);
+    } else {
+      if (start != p || len == 1) {
+        if (start + 1 > 151) return "";
+        out += "D" + std::to_string(start + 1);
+        start++, len--;
+      }
+      while (len >= 2) {
+        size_t take = std::min<size_t>(len, 49);
+        out += "X" + std::to_string(take);
+        len -= take, start += take;
+      }
+      if (len == 1) out += "D" + std::to_string(start + 1), start++;
+      p = start;
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+inline std::string
+MvzdlCharZdl(const MvzdlChar &c)
+{
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04lX", (unsigned long)c.zin);
+  std::string s = std::string("<zdl uni='") + hex + "'";
+  std::string rad = MvzdlRadicalCodes(c.radStrokes, c.strokes.size());
+  if (!rad.empty()) s += " radical='" + rad + "'";
+  s += ">\n";
+  size_t nextComp = 0;
+  for (size_t i = 0; i < c.strokes.size();) {
+    if (nextComp < c.comps.size() && c.comps[nextComp].first == i) {
+      const MvzdlComp &k = c.comps[nextComp++];
+      std::snprintf(hex, sizeof hex, "%04lX", (unsigned long)k.zin);
+      s += std::string("\t<comp uni='") + hex + "' points='" + std::to_string(k.box[0]) + "," +
+           std::to_string(k.box[1]) + " " + std::to_string(k.box[2]) + "," + std::to_string(k.box[3]) + "'/>\n";
+      i += k.count;
+      continue;
+    }
+    const MvzdlStroke &st = c.strokes[i++];
+    s += std::string("\t<stroke type='") + MMStrokeName(st.type) + "' points='";
+    for (size_t k = 0; k + 1 < st.pts.size(); k += 2)
+      s += (k ? " " : "") + std::to_string(st.pts[k]) + "," + std::to_string(st.pts[k + 1]);
+    s += "'/>\n";
+  }
+  return s + "</zdl>\n";
+}
+
+#endif
