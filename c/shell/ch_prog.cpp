@@ -41,6 +41,7 @@
 #include "text/ch_w.h"
 #include "plat.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -64,6 +65,20 @@ void
 MirvakThreadSleep(void)
 {
   plat_sleep_ms(100);
+}
+
+/* The GUI loop's pause between turns: 100 ms, cut short when the worker
+** ends meanwhile, so a finished job is not left waiting for the rest of a
+** pause. Headless, time is the back end's virtual clock. */
+static void
+SleepUnlessFinished(MirvakMutex *mx)
+{
+  if (plat_backend() == PLAT_BACKEND_HEADLESS || mx == nullptr) {
+    MirvakThreadSleep();
+    return;
+  }
+  std::unique_lock<std::mutex> g(mx->m);
+  mx->cv.wait_for(g, std::chrono::milliseconds(100), [mx] { return mx->workerStarted && !mx->workerInside; });
 }
 
 /* ---- Threads and the job lock -------------------------------------------- */
@@ -274,7 +289,7 @@ ProgressEventGuiLoop(ProgressEventInfo *pei)
       break;
     }
     if (pei->finish.load()) break;
-    MirvakThreadSleep();
+    SleepUnlessFinished(pei->mutex);
   }
   ProgressTimerHasTicked(MV_SET_FALSE);
   MirvakPaintIsInhibited(MV_SET_FALSE);
