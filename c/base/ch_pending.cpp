@@ -58,22 +58,30 @@ SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
   clipDisableUnicode = disable ? 1 : 0;
 }
 
-/* ---- progress dialogs: no worker thread or dialog yet, so every job runs
-** at once on the calling thread and is never asked to stop ----------------- */
-void
-GenericProgressWrapper(void *info, MVBool, const char *, Vindo *, ProgressFn innerWorker, ProgressPercentFn,
-                       ProgressFn, ProgressFn, ProgressFn)
+/* ---- clipboard: nothing is cut, copied or pasted yet ---------------------- */
+void ClipCut(void) {}
+void ClipCopy(void) {}
+size_t
+ClipGetText(char *buf, size_t bufSize)
 {
-  ProgressEventInfo pei;
-  memset(&pei, 0, sizeof pei);
-  pei.latestPercentage = 101;
-  pei.info = info;
-  pei.innerWorker = innerWorker;
-  if (innerWorker) innerWorker(&pei);
-  pei.finish = 1;
+  if (buf && bufSize) buf[0] = 0;
+  return 0;
 }
 
-MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+/* ---- recent searches: none are kept yet ------------------------------------ */
+const char *GetRecentSearch(int) { return nullptr; }
+void InsertRecentSearch(const char *) {}
+void ClearRecentSearches(void) {}
+
+/* ---- help: no help pages can be shown yet ---------------------------------- */
+void DoHtmlHelp(const char *) {}
+
+/* ---- conversion bar: no conversion is available yet ------------------------- */
+CvtResult
+ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, void *, MVBool)
+{
+  return CVT_CANCELLED;
+}
 
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
@@ -124,6 +132,10 @@ MakeSureMirvakHasAWindow(void)
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
 void MirvakRefreshMenu(void) {}
+void DisableMirvakMenu(void) {}
+void RestoreMirvakMenu(void) {}
+void PullEditingDialog(MVBool) {}
+void PullSetDialogText(Twxt *) {}
 
 /* ---- application timer ----------------------------------------------------
 ** Of one tick's work only the deferred reports exist yet. */
@@ -142,19 +154,6 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
-
-/* ---- own dialogs: none is ever open yet ---------------------------------- */
-/* No question can be asked yet: the answer is Esc, as for a dismissed one. */
-MVKey DialogYesNoCancelV(Vindo *, const char *, const char *) { return 27; }
-/* No choice can be offered yet: nothing is chosen. */
-void DialogChooseFromPopupV(Vindo *, const char *, int, const char *const *, u16 *, PopupCallback) {}
-void DialogChooseFromPopupWithCheckbox(const char *, int, const char *const *, u16 *, const char *, MVBool, PopupCallback) {}
-MVBool DialogExists(void) { return 0; }
-void DialogRestore(void) {}
-void DialogPinyin(DialogPinyinInfo *) {}
-PlatWindow *MirvakDialogWindow(void) { return nullptr; }
-void BringDialogWindowToFront(void) {}
-void DialogSimulateEscKey(void) {}
 
 /* ---- dictionaries: no dictionary location exists yet, so every dictionary
 ** file is opened in BINPATH ---------------------------------------------- */
@@ -276,12 +275,12 @@ LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
   *yp = 0;
 }
 
-/* ---- transformations: the run's options travel as the job's own record, and
-** the job runs inline like every progress job for now ---------------------- */
+/* ---- transformations: the worker runs inline through the progress
+** wrapper, without a dialog -------------------------------------------------- */
 void
-XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
+XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
 {
-  GenericProgressWrapper(xf, 0, nullptr, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
+  GenericProgressWrapper(xf, 0, progMsg, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
 }
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
@@ -328,3 +327,7 @@ UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBo
   return MV_NOT_OK;
 }
 
+/* ---- instant look-up: no pane follows the mouse yet; the inhibition is
+** only remembered -------------------------------------------------------- */
+static MVBool instantLookupInhibited;
+MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&instantLookupInhibited, op); }

@@ -20,6 +20,8 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_prog.h"
 #include "text/ch_filfo.h"
 
 /* ---- recent lists ----------------------------------------------------- */
@@ -32,6 +34,19 @@ void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
+void ClipCut(void);
+void ClipCopy(void);
+/* The clipboard's text into buf (terminated): its length, 0 for none. */
+size_t ClipGetText(char *buf, size_t bufSize);
+
+/* ---- recent searches --------------------------------------------------- */
+const char *GetRecentSearch(int i);     /* the i-th (from 1), or null */
+void InsertRecentSearch(const char *s); /* to the front of the list */
+void ClearRecentSearches(void);
+
+/* ---- help --------------------------------------------------------------- */
+void DoHtmlHelp(const char *page);
+
 /* The narrow code page of clipboard text (FF_UTF8 at first) and whether
 ** Unicode clipboard text is switched off. */
 MirvakFileFormat GetMirvakClipboardFormat(void);
@@ -39,27 +54,6 @@ void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the cli
 MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
 void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 
-/* ---- progress dialogs and worker threads ------------------------------- */
-/* The record a long job's GUI thread and worker share. */
-typedef void (*ProgressFn)(ProgressEventInfo *pei);
-typedef int32_t (*ProgressPercentFn)(ProgressEventInfo *pei);
-struct ProgressEventInfo {
-  void *mutex;              /* the job's mutex; only while doProgress */
-  int32_t percentage;       /* latest computed, 0..100 */
-  int32_t latestPercentage; /* last shown; 101 at first */
-  MVBool doProgress;        /* 1: on a worker behind a dialog; 0: inline */
-  MVBool cancel, finish;
-  void *info;               /* the job's own record */
-  ProgressFn innerWorker;
-  ProgressPercentFn calcPercentage;
-  ProgressFn doCancel, runAfterGui, updateDialog, updateInfo;
-};
-/* Runs one job to its end (results travel in info). */
-void GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v, ProgressFn innerWorker,
-                            ProgressPercentFn calcPercentage, ProgressFn doCancel, ProgressFn runAfterGui,
-                            ProgressFn updateDialog);
-/* The worker's yield and cancel check: 1 when the job should stop. */
-MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
 
 /* ---- Search Files ------------------------------------------------------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
@@ -86,6 +80,11 @@ MVBool MirvakIsTheActiveApplication(MVBoolOp op);
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
 void MirvakRefreshMenu(void);
+void DisableMirvakMenu(void);  /* the main windows' menu bars, while a question is up */
+void RestoreMirvakMenu(void);
+/* The Edit menu works on an own dialog's editor text while one is open. */
+void PullEditingDialog(MVBool editing);
+void PullSetDialogText(Twxt *t);
 
 /* ---- application timer ------------------------------------------------ */
 void MirvakDoTimerAction(void);
@@ -120,34 +119,6 @@ void IPInvalidate(Disco *d);
 void IPSolid(void);
 void IPBlink(Disco *d);
 
-/* ---- own dialogs ------------------------------------------------------ */
-/* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
-MVKey DialogYesNoCancelV(Vindo *v, const char *question, const char *q2);
-/* The popup choice: names[0..count-1], *value preselected; the callback
-** gets the chosen index (and the checkbox) when the user accepts. */
-typedef void (*PopupCallback)(u16 index, MVBool checkbox);
-void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
-                            PopupCallback callback);
-void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
-                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
-MVBool DialogExists(void);
-void DialogRestore(void);
-/* What the pinyin popup shows next to the mouse. */
-typedef struct DialogPinyinInfo {
-  Disco *disco;          /* the drawing context the position is in */
-  MVXY x, y;             /* the mouse position, pixels */
-  const char *pinyin;    /* the tone-marked syllable */
-  ZiNum zin;             /* the character read, 0 for typed pinyin */
-  size_t readingNumber;  /* 1-based, 0 for pinyin */
-  size_t nReadings;
-  MVBool toneUnmarked;   /* the tone is not 1..4 */
-  MVBool toneChanged;
-} DialogPinyinInfo;
-void DialogPinyin(DialogPinyinInfo *dpi);
-PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
-void BringDialogWindowToFront(void);
-void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
-
 /* ---- dictionary windows ------------------------------------------------ */
 void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 void ResetSerialNumberRandomizer(void); /* serial numbers start a new sequence */
@@ -162,9 +133,9 @@ MVBool EscapeKeyIsDown(void);                       /* Esc held at this moment *
 void MouseMouthShape(void);                         /* the mouth-shaped cursor */
 void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client area */
 
-/* ---- progress and the transformation framework -------------------------- */
-/* Until the progress dialog and the worker thread exist, XformWrapper runs
-** the worker inline over its range and the check never asks it to stop. */
+/* ---- the transformation framework ------------------------------------- */
+/* Until the transformations exist, XformWrapper runs the worker inline over
+** its range (the progress wrapper without a dialog). */
 typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
