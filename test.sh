@@ -10,3 +10,10 @@ cmake --build build-asan -j "$jobs"
 ./tools/prepare_data.sh build-asan
 cd build-asan
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 600
+
+# The worker-thread suite once more under ThreadSanitizer (only that suite is
+# built there, to keep the time modest).
+cd ..
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target test_prog
+MIRVAK_PLATFORM=headless TSAN_OPTIONS="halt_on_error=1" ./build-tsan/test_prog

@@ -359,6 +359,7 @@ plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, c
   m.kind = kind;
   m.wparam = wparam;
   m.lparam = lparam;
+  if (kind == PM_COMMAND) m.command = (u32)wparam;
   if (text != nullptr && (m.text = strdup(text)) == nullptr) return MV_ERR_MEM_FULL;
   plat_core_enqueue(&m);
   return MV_OK;
@@ -392,10 +393,20 @@ deliver(PlatWindow *win, PlatMsg *msg, MVBool present)
   return answer;
 }
 
+/* Keyboard and mouse input, which a disabled window never receives. */
+static MVBool
+isUserInputKind(u32 kind)
+{
+  return kind == PM_KEYDOWN || kind == PM_KEYUP || kind == PM_CHAR || isMouseKind(kind);
+}
+
 intptr_t
 plat_dispatch_message(PlatMsg *msg)
 {
   if (msg == nullptr) return 0;
+  /* input queued before its window was disabled (a second click behind a
+  ** box that opened meanwhile) is dropped at delivery */
+  if (isUserInputKind(msg->kind) && plat_window_exists(msg->win) && !msg->win->enabled) return 0;
   return deliver(msg->win, msg, 1);
 }
 
@@ -1198,6 +1209,13 @@ plat_core_watch_at(size_t i)
 /* ---- Boxes and beep ------------------------------------------------------------ */
 
 int
+plat_modal_unanswerable(const char *text, int buttons)
+{
+  if (ops == nullptr || plat_backend() != PLAT_BACKEND_HEADLESS) return 0;
+  return plat_message_box(nullptr, "Mirvak", text, buttons);
+}
+
+int
 plat_message_box(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
   int defaultNo = (buttons & PLAT_MB_DEFAULT_NO) ? PLAT_MB_DEFAULT_NO : 0;
@@ -1211,7 +1229,12 @@ plat_message_box(PlatWindow *owner, const char *title, const char *text, int but
   }
   buttons |= defaultNo;
   plat_release_capture(); /* a modal box takes the mouse */
-  return ops->message_box(owner, title != nullptr ? title : "", text != nullptr ? text : "", buttons);
+  /* the owner takes no input while the box is up */
+  MVBool ownerWasEnabled = owner != nullptr && owner->enabled;
+  if (ownerWasEnabled) plat_window_enable(owner, 0);
+  int answer = ops->message_box(owner, title != nullptr ? title : "", text != nullptr ? text : "", buttons);
+  if (ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
+  return answer;
 }
 
 int

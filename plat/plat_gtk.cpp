@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 typedef struct GtkWin {
   GtkWidget *window; /* the GtkWindow; null once gone */
@@ -1077,3 +1078,197 @@ const PlatOps plat_gtk_ops = {
     .pointer_position = gtkPointerPosition,
     .window_move_drag = gtkWindowMoveDrag,
 };
+
+/* ---- Popup menus, the form dialog and the file chooser ------------------------ */
+
+typedef struct MenuWait {
+  u32 chosen;  /* the command activated, 0 none */
+  MVBool done; /* the menu closed */
+} MenuWait;
+
+static void
+onMenuItem(GtkMenuItem *item, gpointer data)
+{
+  MenuWait *w = (MenuWait *)data;
+  w->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command"));
+}
+
+static void
+onMenuDone(GtkMenuShell *, gpointer data)
+{
+  ((MenuWait *)data)->done = 1;
+  plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
+}
+
+/* A GTK label text from ours: "&" marks the mnemonic ("_" for GTK; a real
+** underscore doubled), and the shortcut after a tab is only shown. */
+static GtkWidget *
+menuItemFor(const PlatMenuItem *it, MenuWait *w)
+{
+  std::string label, accel;
+  const char *tab = strchr(it->text, '\t');
+  std::string text = tab ? std::string(it->text, tab - it->text) : std::string(it->text);
+  if (tab) accel = tab + 1;
+  for (char c : text) {
+    if (c == '&') label += '_';
+    else if (c == '_') label += "__";
+    else label += c;
+  }
+  GtkWidget *item = (it->flags & PLAT_MENU_CHECKED) ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
+                                                     : gtk_menu_item_new_with_mnemonic(label.c_str());
+  if (it->flags & PLAT_MENU_CHECKED) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+  if (!accel.empty()) {
+    GtkWidget *child = gtk_bin_get_child(GTK_BIN(item));
+    if (GTK_IS_ACCEL_LABEL(child)) {
+      guint key = 0;
+      GdkModifierType mods = (GdkModifierType)0;
+      std::string gtkAccel;
+      for (size_t i = 0; i < accel.size();) { /* "Ctrl+Z" as "<Control>Z" */
+        size_t plus = accel.find('+', i);
+        std::string part = accel.substr(i, plus == std::string::npos ? std::string::npos : plus - i);
+        if (plus == std::string::npos) {
+          gtkAccel += part;
+          break;
+        }
+        gtkAccel += part == "Ctrl" ? "<Control>" : part == "Shift" ? "<Shift>" : part == "Alt" ? "<Alt>" : part;
+        i = plus + 1;
+      }
+      gtk_accelerator_parse(gtkAccel.c_str(), &key, &mods);
+      if (key != 0) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), key, mods);
+    }
+  }
+  gtk_widget_set_sensitive(item, !(it->flags & PLAT_MENU_GRAYED));
+  g_object_set_data(G_OBJECT(item), "mirvak-command", GUINT_TO_POINTER(it->command));
+  if (it->command != 0) g_signal_connect(item, "activate", G_CALLBACK(onMenuItem), w);
+  return item;
+}
+
+static GtkWidget *
+menuFor(const PlatMenuItem *items, MenuWait *w)
+{
+  GtkWidget *menu = gtk_menu_new();
+  for (const PlatMenuItem *it = items; it->text || (it->flags & PLAT_MENU_SEPARATOR); it++) {
+    GtkWidget *item = it->text ? menuItemFor(it, w) : gtk_separator_menu_item_new();
+    if (it->text && it->sub) gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menuFor(it->sub, w));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+  return menu;
+}
+
+u32
+plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y)
+{
+  GtkWin *g = live(owner);
+  if (g == nullptr || gtk_widget_get_window(g->area) == nullptr) return 0;
+  MenuWait w = {0, 0};
+  GtkWidget *menu = menuFor(items, &w);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(onMenuDone), &w);
+  GdkRectangle at = {x, y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(g->area), &at, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
+  PlatMsg m;
+  while (!w.done && !plat_core_session_ending() && plat_get_message(&m)) {
+    plat_dispatch_message(&m);
+    plat_msg_clear(&m);
+  }
+  /* "activate" comes after "deactivate": let GTK deliver it */
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  gtk_widget_destroy(menu);
+  return w.chosen;
+}
+
+int
+plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
+                     const char *checkboxLabel, MVBool *checkbox)
+{
+  gchar *t = validUtf8(title);
+  GtkWidget *d = gtk_dialog_new_with_buttons(t, parentOf(owner), GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK,
+                                             "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+  g_free(t);
+  gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+  GtkWidget *area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+  GtkWidget *combo = gtk_combo_box_text_new();
+  for (int i = 0; i < count; i++) {
+    gchar *n = validUtf8(names[i]);
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), n);
+    g_free(n);
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), *value);
+  gtk_box_pack_start(GTK_BOX(area), combo, FALSE, FALSE, 6);
+  GtkWidget *check = nullptr;
+  if (checkboxLabel) {
+    gchar *l = validUtf8(checkboxLabel);
+    check = gtk_check_button_new_with_label(l);
+    g_free(l);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), *checkbox ? TRUE : FALSE);
+    gtk_box_pack_start(GTK_BOX(area), check, FALSE, FALSE, 6);
+  }
+  gtk_widget_show_all(d);
+  gint r = runBox(GTK_DIALOG(d));
+  int accepted = r == GTK_RESPONSE_OK;
+  if (accepted) {
+    *value = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
+    if (*value < 0) *value = 0;
+    if (check) *checkbox = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
+  }
+  gtk_widget_destroy(d);
+  return accepted;
+}
+
+MVStatus
+plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const PlatFileFilter *filters,
+                     int nFilters, int *filterIndex, char *path, size_t pathSize)
+{
+  static const GtkFileChooserAction actions[] = {GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                 GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
+  gchar *t = validUtf8(title);
+  GtkWidget *d = gtk_file_chooser_dialog_new(t, parentOf(owner), actions[mode], "_Cancel", GTK_RESPONSE_CANCEL,
+                                             mode == PLAT_FILE_SAVE ? "_Save" : mode == PLAT_FILE_FOLDER ? "_Select" : "_Open",
+                                             GTK_RESPONSE_ACCEPT, nullptr);
+  g_free(t);
+  GtkFileChooser *fc = GTK_FILE_CHOOSER(d);
+  gtk_file_chooser_set_local_only(fc, TRUE);
+  if (mode == PLAT_FILE_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+  std::vector<GtkFileFilter *> made;
+  for (int i = 0; i < nFilters && mode != PLAT_FILE_FOLDER; i++) {
+    GtkFileFilter *f = gtk_file_filter_new();
+    gchar *n = validUtf8(filters[i].name);
+    gtk_file_filter_set_name(f, n);
+    g_free(n);
+    std::string pat = filters[i].pattern ? filters[i].pattern : "*";
+    gtk_file_filter_add_pattern(f, pat == "*.*" ? "*" : pat.c_str());
+    gtk_file_chooser_add_filter(fc, f);
+    made.push_back(f);
+  }
+  if (*filterIndex >= 0 && *filterIndex < (int)made.size()) gtk_file_chooser_set_filter(fc, made[*filterIndex]);
+  if (path[0]) {
+    std::string p = path;
+    if (mode == PLAT_FILE_FOLDER && p.size() >= 3 && p.compare(p.size() - 3, 3, "*.*") == 0) p.resize(p.size() - 3);
+    size_t slash = p.rfind('/');
+    if (mode == PLAT_FILE_FOLDER || (slash != std::string::npos && slash + 1 == p.size()))
+      gtk_file_chooser_set_current_folder(fc, p.c_str());
+    else if (mode == PLAT_FILE_SAVE) {
+      if (slash != std::string::npos) gtk_file_chooser_set_current_folder(fc, p.substr(0, slash + 1).c_str());
+      gtk_file_chooser_set_current_name(fc, slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1);
+    } else
+      gtk_file_chooser_set_filename(fc, p.c_str());
+  }
+  gint r = runBox(GTK_DIALOG(d));
+  MVStatus st = MV_ERR_CANCELED;
+  if (r == GTK_RESPONSE_ACCEPT) {
+    gchar *name = gtk_file_chooser_get_filename(fc);
+    GtkFileFilter *chosen = gtk_file_chooser_get_filter(fc);
+    for (size_t i = 0; i < made.size(); i++)
+      if (made[i] == chosen) *filterIndex = (int)i;
+    if (name == nullptr || *name == 0) st = MV_ERR_CANCELED;
+    else if (strlen(name) >= pathSize) st = MV_ERR_BUF_TOO_SMALL;
+    else {
+      strcpy(path, name);
+      st = MV_OK;
+    }
+    g_free(name);
+  }
+  gtk_widget_destroy(d);
+  return st;
+}

@@ -173,4 +173,11 @@ MVBool plat_core_quit_pending(void);
 size_t plat_core_watch_count(void);
 PlatWatch *plat_core_watch_at(size_t i);
 
+/* GTK's menus, form dialog and file chooser (plat_gtk.cpp). */
+u32 plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y);
+int plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
+                         const char *checkboxLabel, MVBool *checkbox);
+MVStatus plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const PlatFileFilter *filters,
+                              int nFilters, int *filterIndex, char *path, size_t pathSize);
+
 #endif /* PLAT_INT_H */

@@ -61,6 +61,8 @@ typedef enum PlatMsgKind {
   PM_QUERYENDSESSION, /* answer with plat_end_session_answer */
   PM_ENDSESSION,    /* the session really ends (SIGTERM, SIGHUP) */
   PM_QUIT,          /* plat_post_quit; plat_get_message returns 0 for it */
+  PM_MENUOPEN,      /* sent before a menu opens: wparam its position (0 the first of
+                    ** a bar, -1 a popup) */
   PM_USER = 0x8000  /* posted messages of the program's own: 0x8000 and up */
 } PlatMsgKind;
 
@@ -112,12 +114,21 @@ int plat_get_message(PlatMsg *msg);
 int plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax);
 /* Queues a message for a window (null: the thread's own queue). text is
 ** copied. May be called from a worker thread. PM_PAINT invalidates the whole
-** window; PM_QUIT is plat_post_quit(wparam). */
+** window; PM_QUIT is plat_post_quit(wparam); a PM_COMMAND's command is
+** wparam.
+**
+** The worker contract: a worker thread of a long job may call only this,
+** plat_post_quit, plat_tick_ms and plat_sleep_ms here; every other plat_
+** call, every window and every dialog belong to the GUI thread. A quit a
+** worker posts stays pending until the job's loop on the GUI thread has
+** ended and the next plat_get_message reports it; a fatal error raised on a
+** worker ends the process from there, as on the GUI thread. */
 MVStatus plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, const char *text);
 void plat_post_quit(int exitCode);
 int plat_quit_code(void); /* the code given to plat_post_quit */
 /* Hands the message to its window's procedure and returns its answer. A
-** message for a destroyed window is dropped (answer 0). */
+** message for a destroyed window is dropped (answer 0), and so is keyboard
+** or mouse input for a window disabled since the input was queued. */
 intptr_t plat_dispatch_message(PlatMsg *msg);
 /* Sends a message straight to the window's procedure, without queueing. */
 intptr_t plat_send_message(PlatWindow *win, PlatMsg *msg);

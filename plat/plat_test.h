@@ -53,4 +53,29 @@ int plat_headless_move_drags(void); /* headless: moves started so far */
 void plat_headless_script_font(MVBool accept, const char *path, const char *family);
 int plat_headless_font_choosers(void); /* font choosers opened so far */
 
+/* ---- Headless back end: the fake printer -------------------------------- */
+
+/* The printer the system lists (copied), or none for null. */
+void plat_headless_set_printer(const PlatPrinterInfo *printer);
+/* Queues one print dialog answer: accept with the choices, or cancel. */
+void plat_headless_script_print(MVBool accept, const PlatPrintChoice *choice);
+/* Where the fake printer writes its pages as a PDF (copied; "" for nowhere). */
+void plat_headless_set_print_output(const char *pdfPath);
+/* After this many pages have ended the job is asked to stop, as a Cancel
+** pressed during printing would; 0 never. */
+void plat_headless_print_stop_after(int pages);
+
+/* GTK: the print dialog is skipped (every page, once) and the print
+** operation exports this PDF instead of printing ("" or null: print). */
+void plat_gtk_print_export_to(const char *pdfPath);
+/* ---- Headless back end: menus, form dialog, file choosers ---------------- */
+
+void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */
+void plat_headless_script_form(MVBool accept, int value, MVBool checkbox);
+void plat_headless_script_file(MVBool accept, const char *path, int filterIndex);
+/* The last file chooser asked for: its mode and the initial path it was
+** given (into initial); how many were opened so far. */
+int plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize);
+int plat_headless_popups(void); /* popup menus opened so far */
+
 #endif /* PLAT_TEST_H */

@@ -57,5 +57,100 @@ int plat_message_box(PlatWindow *owner, const char *title, const char *text, int
 ** shown. Never returns into the caller's message loop. */
 int plat_fatal_dialog(const char *title, const char *message, const char *where, const char *button);
 void plat_beep(void);
+/* The program's own modal dialog waits and nothing queued can answer it.
+** With a user to wait for (GTK) this answers 0 and the loop goes on waiting;
+** headless, the dialog is answered as a message box of that text and those
+** buttons would be (the scripted answer, else the default: see
+** plat_message_box), so a question asked where no input comes ends. */
+int plat_modal_unanswerable(const char *text, int buttons);
+
+/* ---- Menus, form dialog and file choosers (plat_dialogs.cpp) ----------- */
+
+/* One item of a menu table; a table ends with an item whose text is null
+** and whose flags lack PLAT_MENU_SEPARATOR. "&" marks the mnemonic; a tab
+** separates the shortcut text, which is only shown: the keys themselves stay
+** with the program's own Ctrl dispatch. */
+#define PLAT_MENU_SEPARATOR 1u
+#define PLAT_MENU_GRAYED 2u
+#define PLAT_MENU_CHECKED 4u
+typedef struct PlatMenuItem {
+  const char *text;               /* UTF-8, or null for a separator or the end */
+  u32 command;                    /* posted as PM_COMMAND; 0: inert */
+  u32 flags;                      /* PLAT_MENU_* */
+  const struct PlatMenuItem *sub; /* a submenu's table, or null */
+} PlatMenuItem;
+
+/* Shows items as a popup menu at (x, y) in owner's client pixels, left-
+** aligned. With post, the choice is posted to owner as PM_COMMAND and 0 is
+** returned; else the chosen command is returned (0: none). Before it opens,
+** owner is sent PM_MENUOPEN with wparam -1 (a popup). Headless: the next
+** scripted choice (plat_headless_script_menu), else none. */
+u32 plat_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBool post);
+
+/* A small modal form: a drop-down list of count names with *value
+** preselected, and, when checkboxLabel is not null, a checkbox showing
+** *checkbox. MV_OK with *value (and *checkbox) set when accepted (OK or a
+** double click), MV_ERR_CANCELED otherwise, both unchanged. Headless: the
+** next scripted answer (plat_headless_script_form), else cancel. */
+MVStatus plat_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
+                          const char *checkboxLabel, MVBool *checkbox);
+
+typedef enum PlatFileMode { PLAT_FILE_OPEN = 0, PLAT_FILE_SAVE, PLAT_FILE_FOLDER } PlatFileMode;
+typedef struct PlatFileFilter {
+  const char *name;    /* "Mirvak files (*.mirvak)" */
+  const char *pattern; /* "*.mirvak"; "*.*" and "*" match every name */
+} PlatFileFilter;
+/* The desktop's file chooser, modal over owner. path holds the initial file
+** or folder (a name ending in "/" is a folder; "" none) and receives the
+** choice (UTF-8, absolute). filters may be null; *filterIndex (may be null)
+** preselects one and receives the one chosen. Save asks before replacing a
+** file, and adds defExt (no dot; may be null) to a name that has no
+** extension. MV_OK with a non-empty name; MV_ERR_CANCELED when cancelled;
+** MV_ERR_BUF_TOO_SMALL when the choice does not fit. Headless: the next
+** scripted answer (plat_headless_script_file), else cancel. */
+MVStatus plat_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const PlatFileFilter *filters,
+                          int nFilters, int *filterIndex, const char *defExt, char *path, size_t pathSize);
+
+/* ---- Printing (plat_print.cpp) ------------------------------------------ */
+
+/* What a printer says of its page, in its device pixels; the resolution
+** (pixels per inch) is at most PLAT_PRINT_MAX_DPI. */
+#define PLAT_PRINT_MAX_DPI 600
+typedef struct PlatPrinterInfo {
+  char name[128];
+  i32 dpiX, dpiY;
+  i32 offsetX, offsetY;      /* physical offset of the printable area */
+  i32 physWidth, physHeight; /* the sheet */
+  i32 printWidth, printHeight;
+} PlatPrinterInfo;
+
+/* The user's choices in the print dialog. */
+typedef struct PlatPrintChoice {
+  MVBool pagesChosen;        /* a page range was given */
+  u32 firstPage, lastPage;   /* 1-based, when chosen */
+  u32 copies;                /* at least 1 */
+  MVBool collate;
+} PlatPrintChoice;
+
+typedef struct PlatPrintJob PlatPrintJob;
+
+/* The first printer the system lists: MV_OK, or MV_ERR_PRT_ENUM_ZERO. */
+MVStatus plat_printer_first(PlatPrinterInfo *out);
+/* The modal print dialog over owner, with collation on and pages 1 to 1
+** offered: MV_OK with the choices and the printer, MV_ERR_CANCELED. */
+MVStatus plat_print_dialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *printer);
+/* Starts a document named docName on the printer; null when it cannot. */
+PlatPrintJob *plat_print_start(const char *docName, const PlatPrinterInfo *printer);
+/* A white page surface of the printer's printable size, valid until
+** plat_print_page_end; null when no page can be started. */
+PlatSurface *plat_print_page_begin(PlatPrintJob *job);
+/* Copies the page surface onto the page: MV_OK or MV_ERR_PRT_END_PAGE. */
+MVStatus plat_print_page_end(PlatPrintJob *job);
+/* Keeps the program responsive between pages; 1 when the job should stop. */
+MVBool plat_print_should_stop(PlatPrintJob *job);
+/* Ends the document (MV_OK, or MV_ERR_PRT_END_PAGE when it could not be
+** written) or abandons it; either frees the job. */
+MVStatus plat_print_end(PlatPrintJob *job);
+void plat_print_abort(PlatPrintJob *job);
 
 #endif /* PLAT_UI_H */

@@ -2,6 +2,8 @@
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "plat.h"
+#include "plat_test.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,4 +166,16 @@ MvTestWaitForText(const std::string &path, const std::string &text, int ms)
     usleep(20 * 1000);
   }
   return false;
+}
+
+std::string
+MvTestNextReport(void)
+{
+  char text[2048] = "";
+  plat_headless_script_answer(PLAT_ID_NO);
+  if (!SayIfSorry()) return "";
+  plat_headless_last_box(text, sizeof text);
+  std::string box = text;
+  size_t stop = box.find("\n\nStop showing");
+  return stop == std::string::npos ? box : box.substr(0, stop);
 }

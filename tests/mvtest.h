@@ -25,6 +25,9 @@ std::string MvTestBin(void);
 ** folder XDG_RUNTIME_DIR) and finds it again, with the error reports
 ** reset: the start-up's path steps as a test needs them. */
 void MvTestUseDataFolder(const std::string &dir);
+/* The next pending error report as its box shows it, without the question
+** that follows every report; "" when none is pending (headless). */
+std::string MvTestNextReport(void);
 
 /* What a finished program left: its exit code (128 + signal when killed),
 ** standard output and standard error. */

@@ -423,9 +423,10 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
-/* The end of the session while a report's box is open (here "No data
-** folder", the first thing a new user may see) ends the program at once,
-** as it would without the box: nobody has to answer it first. */
+/* The end of the session while a report's question is open (here "No data
+** folder", the first thing a new user may see) ends the question's loop and
+** the program at once, finishing once (the options are written) with code
+** 0: nobody has to answer it first. */
 TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
 {
   const char *display = getenv("DISPLAY");
@@ -436,12 +437,47 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window box = WaitForWindow(dpy, "Mirvak", c.pid, 20000);
+  Window box = WaitForWindow(dpy, "Mirvak Dialog", c.pid, 20000);
   XCloseDisplay(dpy);
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
+}
+
+/* The report's question on the display is answered by a click on its one
+** button, released over it (xdotool presses as a user would); the dialog
+** goes and the program runs on. */
+TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Child c = Start({}, env, "", dir + "/out", dir + "/err");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  Window box = WaitForWindow(dpy, "Mirvak Dialog", c.pid, 20000);
+  ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(dpy, box, &a));
+  usleep(300 * 1000); /* drawn and waiting */
+  /* the button row is 52 pixels above the bottom, centred */
+  char cmd[256];
+  snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1", (unsigned long)box, a.width / 2,
+           a.height - 52 + 13);
+  ASSERT_EQ(system(cmd), 0);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; i++) {
+    gone = !FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Dialog", 2);
+    if (!gone) usleep(50 * 1000);
+  }
+  XCloseDisplay(dpy);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0); /* still running */
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
 }
 
 /* A copy that finds the lock held by a holder that never answers says so

@@ -488,10 +488,9 @@ TEST_F(Filfo, NameConsistencyBeforeSaving)
   EXPECT_TRUE(ok);
   ff = FF_UTF8;
   EXPECT_EQ(ConfirmNameConsistentWithFormat("notes.mirvak", &ff, nullptr, &ok), MV_OK);
-  ff = FF_BIG5; /* the question cannot be asked yet: it counts as cancelled */
-  EXPECT_EQ(ConfirmNameConsistentWithFormat("x.gbt", &ff, nullptr, &ok), MV_ERR_CANCELED);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ff, FF_BIG5);
+  ff = FF_BIG5; /* no display to ask on: the question takes its default, Yes */
+  EXPECT_EQ(ConfirmNameConsistentWithFormat("x.gbt", &ff, nullptr, &ok), MV_OK);
+  EXPECT_EQ(ff, FF_GB);
 }
 
 TEST_F(Filfo, ReopenMenuKeepsOutsideTextInert)

@@ -29,13 +29,15 @@ protected:
   Qiang *q = nullptr;
   Disco *D = nullptr;
   std::string dir;
+  /* The back end the test runs on: headless unless a test says otherwise. */
+  virtual MVBool WantHeadless() { return 1; }
   void SetUp() override
   {
     dir = MvTestDir(std::string("win-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+    ASSERT_EQ(plat_init(nullptr, nullptr, WantHeadless()), MV_OK);
     plat_headless_set_screen(1280, 1024);
     PathForget();
     InitializePath(nullptr);

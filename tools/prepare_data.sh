@@ -28,6 +28,14 @@ if [ ! -f "$out/Fonts/cjkxb128.bin" ] || [ ! -f "$out/Fonts/cjkxc128.bin" ]; the
   else echo "prepare_data: $hanamin not found (package fonts-hanazono): no Extension B and C glyphs"; fi
 fi
 
+# The picture database holds one picture, the About box's logo "mirvak" (our
+# own drawing, data/Pictures/mirvak.jpg); made again when the logo is newer.
+logo="$top/data/Pictures/mirvak.jpg"
+if [ ! -f "$out/M4DB/pictures.mirvakdb" ] || [ "$logo" -nt "$out/M4DB/pictures.mirvakdb" ]; then
+  rm -f "$out/M4DB/pictures.mirvakdb" "$out/M4DB/pictures.mirvaktree"
+  "$build/mvpicdb" put "$out/M4DB/pictures.mirvakdb" "$out/M4DB/pictures.mirvaktree" mirvak "$logo" "Mirvak"
+fi
+
 # The Big5 and GB code tables, from ICU's converters (never committed).
 "$build/mvcodetab" write "$out/M4DB"
 

@@ -18,6 +18,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
+#include "draw/ch_print.h"
 #include "draw/ch_font.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
@@ -62,25 +63,27 @@ SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
   clipDisableUnicode = disable ? 1 : 0;
 }
 
-/* ---- progress dialogs: no worker thread or dialog yet, so every job runs
-** at once on the calling thread and is never asked to stop ----------------- */
-void
-GenericProgressWrapper(void *info, MVBool, const char *, Vindo *, ProgressFn innerWorker, ProgressPercentFn,
-                       ProgressFn, ProgressFn, ProgressFn)
+/* ---- clipboard: nothing is cut, copied or pasted yet ---------------------- */
+void ClipCut(void) {}
+void ClipCopy(void) {}
+size_t
+ClipGetText(char *buf, size_t bufSize)
 {
-  ProgressEventInfo pei;
-  memset(&pei, 0, sizeof pei);
-  pei.latestPercentage = 101;
-  pei.info = info;
-  pei.innerWorker = innerWorker;
-  if (innerWorker) innerWorker(&pei);
-  pei.finish = 1;
+  if (buf && bufSize) buf[0] = 0;
+  return 0;
 }
 
-MVBool GenericProgressShouldStop(ProgressEventInfo *) { return 0; }
+/* ---- recent searches: none are kept yet ------------------------------------ */
+const char *GetRecentSearch(int) { return nullptr; }
+void InsertRecentSearch(const char *) {}
+void ClearRecentSearches(void) {}
 
-/* ---- pictures: no picture module yet, so no name is a picture's ---------- */
-int PicFileType(const char *) { return 0; }
+/* ---- conversion bar: no conversion is available yet ------------------------- */
+CvtResult
+ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, void *, MVBool)
+{
+  return CVT_CANCELLED;
+}
 
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
@@ -107,6 +110,10 @@ void OpenRegexErrorWindow(void) {}
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
 void MirvakRefreshMenu(void) {}
+void DisableMirvakMenu(void) {}
+void RestoreMirvakMenu(void) {}
+void PullEditingDialog(MVBool) {}
+void PullSetDialogText(Twxt *) {}
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
@@ -114,16 +121,7 @@ Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 /* No question can be asked yet: the answer is Esc, as for a dismissed one. */
-MVKey DialogYesNoCancelV(Vindo *, const char *, const char *) { return 27; }
 /* No choice can be offered yet: nothing is chosen. */
-void DialogChooseFromPopupV(Vindo *, const char *, int, const char *const *, u16 *, PopupCallback) {}
-void DialogChooseFromPopupWithCheckbox(const char *, int, const char *const *, u16 *, const char *, MVBool, PopupCallback) {}
-MVBool DialogExists(void) { return 0; }
-void DialogRestore(void) {}
-void DialogPinyin(DialogPinyinInfo *) {}
-PlatWindow *MirvakDialogWindow(void) { return nullptr; }
-void BringDialogWindowToFront(void) {}
-void DialogSimulateEscKey(void) {}
 
 /* ---- recent words and instant look-up -------------------------------------- */
 void PrepareToCloseVocabularyWenjian(Wenjian *) {}
@@ -179,9 +177,9 @@ const char *GetToolDescriptionFromIdentifier(int) { return ""; }
 /* ---- transformations: the run's options travel as the job's own record, and
 ** the job runs inline like every progress job for now ---------------------- */
 void
-XformWrapper(XformOptions *xf, const char *, XformInnerWorker inner)
+XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
 {
-  GenericProgressWrapper(xf, 0, nullptr, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
+  GenericProgressWrapper(xf, 0, progMsg, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
 }
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
@@ -194,21 +192,6 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
   if (bufSize > 0) buf[0] = '\0';
   return MV_NOT_OK;
 }
-
-/* ---- pictures: none can be had yet ---------------------------------------- */
-MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }
-void
-DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
-{
-  (void)w;
-  (void)tag;
-  DrawHorizontalRule(D, wid);
-}
-
-/* ---- printing: colours are not printed until the print settings exist ---- */
-MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
-
-
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
 void FileFree(void *info) { MirvakFree(info); }
@@ -225,14 +208,6 @@ MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
 ** long question is an OK/Cancel box of both lines --------------------------------------- */
-void RoverInitialize(RoverDialog *rover) { if (rover) memset(rover, 0, sizeof *rover); }
-void RoverEdit(RoverDialog *) {}
-MVStatus
-DialogOKCancelVLongPrompt(Vindo *, const char *question, const char *q2)
-{
-  std::string both = std::string(question ? question : "") + "\n" + (q2 ? q2 : "");
-  return DialogOKCancel(both.c_str());
-}
 
 /* ---- help: no help window yet -------------------------------------------- */
 void DoHelp(const char *, MVPathId, int) {}
@@ -358,7 +333,6 @@ void WatchOSClipboardWhileIdle(void) {}
 
 /* ---- auto-recovery, printing, the conversion bar: none yet ----------------- */
 void SaveEverySoOftenForAutorecovery(void) {}
-MVBool MirdowsPrinting(void) { return 0; }
 MVBool CvtBarIsOpen(void) { return 0; }
 
 /* ---- handwriting and the stroking box: none open yet ---------------------- */

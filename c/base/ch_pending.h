@@ -20,6 +20,8 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_prog.h"
 #include "text/ch_filfo.h"
 /* moved to their modules; included here for the callers of the stand-ins */
 #include "shell/ch_do.h"
@@ -38,6 +40,16 @@ void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
+void ClipCut(void);
+void ClipCopy(void);
+/* The clipboard's text into buf (terminated): its length, 0 for none. */
+size_t ClipGetText(char *buf, size_t bufSize);
+
+/* ---- recent searches --------------------------------------------------- */
+const char *GetRecentSearch(int i);     /* the i-th (from 1), or null */
+void InsertRecentSearch(const char *s); /* to the front of the list */
+void ClearRecentSearches(void);
+
 /* The narrow code page of clipboard text (FF_UTF8 at first) and whether
 ** Unicode clipboard text is switched off. */
 MirvakFileFormat GetMirvakClipboardFormat(void);
@@ -45,30 +57,6 @@ void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the cli
 MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
 void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 
-/* ---- progress dialogs and worker threads ------------------------------- */
-/* The record a long job's GUI thread and worker share. */
-typedef void (*ProgressFn)(ProgressEventInfo *pei);
-typedef int32_t (*ProgressPercentFn)(ProgressEventInfo *pei);
-struct ProgressEventInfo {
-  void *mutex;              /* the job's mutex; only while doProgress */
-  int32_t percentage;       /* latest computed, 0..100 */
-  int32_t latestPercentage; /* last shown; 101 at first */
-  MVBool doProgress;        /* 1: on a worker behind a dialog; 0: inline */
-  MVBool cancel, finish;
-  void *info;               /* the job's own record */
-  ProgressFn innerWorker;
-  ProgressPercentFn calcPercentage;
-  ProgressFn doCancel, runAfterGui, updateDialog, updateInfo;
-};
-/* Runs one job to its end (results travel in info). */
-void GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v, ProgressFn innerWorker,
-                            ProgressPercentFn calcPercentage, ProgressFn doCancel, ProgressFn runAfterGui,
-                            ProgressFn updateDialog);
-/* The worker's yield and cancel check: 1 when the job should stop. */
-MVBool GenericProgressShouldStop(ProgressEventInfo *pei);
-
-/* ---- pictures ----------------------------------------------------------- */
-int PicFileType(const char *fileName); /* > 0 for a picture file's name */
 
 /* ---- Search Files ------------------------------------------------------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
@@ -87,6 +75,11 @@ void OpenRegexErrorWindow(void);
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
 void MirvakRefreshMenu(void);
+void DisableMirvakMenu(void);  /* the main windows' menu bars, while a question is up */
+void RestoreMirvakMenu(void);
+/* The Edit menu works on an own dialog's editor text while one is open. */
+void PullEditingDialog(MVBool editing);
+void PullSetDialogText(Twxt *t);
 
 /* ---- opening files (the first calls) ----------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
@@ -98,34 +91,6 @@ Wenjian *OpenUntitledFileWindow(void);
 void RememberRecentFileWhenClosing(Wenjian *w);
 const char *UntitledName(void);                     /* "Untitled" */
 
-/* ---- own dialogs ------------------------------------------------------ */
-/* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
-MVKey DialogYesNoCancelV(Vindo *v, const char *question, const char *q2);
-/* The popup choice: names[0..count-1], *value preselected; the callback
-** gets the chosen index (and the checkbox) when the user accepts. */
-typedef void (*PopupCallback)(u16 index, MVBool checkbox);
-void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
-                            PopupCallback callback);
-void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
-                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
-MVBool DialogExists(void);
-void DialogRestore(void);
-/* What the pinyin popup shows next to the mouse. */
-typedef struct DialogPinyinInfo {
-  Disco *disco;          /* the drawing context the position is in */
-  MVXY x, y;             /* the mouse position, pixels */
-  const char *pinyin;    /* the tone-marked syllable */
-  ZiNum zin;             /* the character read, 0 for typed pinyin */
-  size_t readingNumber;  /* 1-based, 0 for pinyin */
-  size_t nReadings;
-  MVBool toneUnmarked;   /* the tone is not 1..4 */
-  MVBool toneChanged;
-} DialogPinyinInfo;
-void DialogPinyin(DialogPinyinInfo *dpi);
-PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is open */
-void BringDialogWindowToFront(void);
-void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
-
 /* ---- dictionary windows ------------------------------------------------ */
 
 /* ---- Chinese text conversion -------------------------------------------- */
@@ -134,9 +99,9 @@ MVBool IsTransformationHidden(int index, MVBoolOp value);
 const char *TransformDescription(int index);        /* "-" marks a separator */
 
 
-/* ---- progress and the transformation framework -------------------------- */
-/* Until the progress dialog and the worker thread exist, XformWrapper runs
-** the worker inline over its range and the check never asks it to stop. */
+/* ---- the transformation framework ------------------------------------- */
+/* Until the transformations exist, XformWrapper runs the worker inline over
+** its range (the progress wrapper without a dialog). */
 typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
@@ -154,16 +119,6 @@ int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
-
-/* ---- pictures ------------------------------------------------------------ */
-/* The width of the tag's picture; 50 when the picture cannot be had. */
-MVXYi PicWid(Disco *D, Wenjian *w, const char *tag);
-/* Draws the tag's picture slice at the pen; a rule of width wid when the
-** picture cannot be had. */
-void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
-
-/* ---- printing ------------------------------------------------------------ */
-MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
 
 /* ---- documents: file records, searches and the clipboard ----------------- */
 void FileFree(void *info);                          /* a file window's record */
@@ -209,23 +164,7 @@ void WatchOSClipboardWhileIdle(void);
 
 /* ---- auto-recovery, printing, the conversion bar -------------------------- */
 void SaveEverySoOftenForAutorecovery(void);
-MVBool MirdowsPrinting(void);
 MVBool CvtBarIsOpen(void);
-
-/* ---- own dialogs: the one-line edit dialog and the long OK/Cancel ------- */
-typedef void (*RoverCallback)(MVStatus status, const char *text, void *data);
-typedef struct RoverDialog {
-  char buf[1024];            /* the answer */
-  RoverCallback callback;    /* called when the dialog ends */
-  void *callbackData;
-  const char *prompt, *longPrompt, *defaultValue;
-  MVBool convert;            /* offers conversion from pinyin */
-  int help;                  /* help topic */
-  Vindo *v;                  /* the sub-window to place it near, or null */
-} RoverDialog;
-void RoverInitialize(RoverDialog *rover);
-void RoverEdit(RoverDialog *rover);
-MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
 
 /* ---- help --------------------------------------------------------------- */
 void DoHelp(const char *fileName, MVPathId subdir, int mode);

@@ -32,6 +32,8 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "draw/ch_pic.h"
+#include "draw/ch_print.h"
 #include "shell/ch_show.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"

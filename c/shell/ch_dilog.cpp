@@ -1,62 +1,911 @@
 /*
-** ch_dilog.cpp: the system's own dialogs.
+** ch_dilog.cpp: the system's own dialogs, drawn by the program itself.
 **
-** So far only the acknowledgements the error reports need, shown as platform
-** message boxes over the current main window: a plain acknowledgement, and
-** one that also offers to stop a category of reports for the session (asked
-** as a Yes/No question, Yes ticking the stop choice). Both discard pending
-** keyboard and mouse input first, so keys typed before the dialog appeared
-** do not answer it. The OK/Cancel question (asked before quitting) is a
-** platform box with those two buttons.
+** One record, theOnlyMirvakDialog (ch_dilog_int.h), serves every dialog:
+** acknowledgements and questions with two to four drawn buttons, messages
+** without buttons, the percentage, search and search-preparation dialogs of
+** long jobs (ch_prog), the pinyin popup and the one-line edit dialogs
+** (ch_rover). This half places, draws and answers; the OS window, its
+** procedure and the modal loop are ch_dilog_msw.cpp. Buttons are tracked
+** here from press to release: the answer is given when the mouse is released
+** over the button it went down on.
+**
+** Layout numbers assume the dialog's drawing context: ASCII at a fixed width
+** of 8 pixels, rows of 30.
 */
-#include "shell/ch_dilog.h"
+#include "shell/ch_dilog_int.h"
 
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
 #include "base/ch_pending.h"
-#include "shell/ch_qiang.h"
+#include "base/ch_sys.h"
+#include "base/ch_time.h"
+#include "base/ch_zinum.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_south.h"
 #include "shell/ch_event.h"
-#include "plat.h"
+#include "shell/ch_mswin.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_trid.h"
+#include "shell/ch_vis.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+MirvakDialog theOnlyMirvakDialog;
+
+static int32_t rememberedPercentage; /* the percentage the bar last drew */
+
+#define K(n) MV_KEY(n)
+
+DialogButtonSet okCancel = {2, {{0, 80, "   OK   ", 13, 0}, {168, 80, " Cancel ", 27, 0}}};
+DialogButtonSet okStop = {2, {{0, 80, "   OK   ", 13, 0}, {168, 80, "  Stop  ", 27, 0}}};
+DialogButtonSet okConvertCancel = {3, {{0, 80, "   OK   ", 13, 0}, {128, 72, "Convert", K(61), 0}, {248, 80, " Cancel ", 27, 0}}};
+DialogButtonSet okConvertCancelHelp = {
+    4, {{0, 80, "   OK   ", 13, 0}, {128, 72, "Convert", K(61), 0}, {248, 80, " Cancel ", 27, 0}, {376, 64, " Help ", K(701), 0}}};
+DialogButtonSet okCancelHelp = {3, {{0, 80, "   OK   ", 13, 0}, {144, 80, " Cancel ", 27, 0}, {304, 64, " Help ", K(701), 0}}};
+DialogButtonSet yesNoCancel = {3, {{0, 72, "  Yes  ", 'y', 0}, {88, 64, "  No  ", 'n', 0}, {168, 80, " Cancel ", 27, 0}}};
+DialogButtonSet saveDiscardCancel = {3, {{0, 80, "  Save  ", 's', 0}, {104, 88, "Discard !", '!', 0}, {208, 80, " Cancel ", 27, 0}}};
+DialogButtonSet importTestCancel = {3, {{0, 80, " Import ", 'i', 0}, {112, 80, "  Test  ", 't', 0}, {224, 80, " Cancel ", 27, 0}}};
+DialogButtonSet acknowledge = {1, {{0, 104, "Acknowledge", 13, 0}}};
+DialogButtonSet searchSuspend = {1, {{0, 72, "Suspend", 27, 0}}};
+DialogButtonSet progressStop = {1, {{0, 80, "  Stop  ", 27, 0}}};
+DialogButtonSet closeButton = {1, {{0, 72, " Close ", 13, 0}}};
 
 static const char stopReportingText[] = "Stop showing this type of message during this session";
 
-static std::string
-JoinLines(const char *msg, const char *msg2)
+/* ---- The record ------------------------------------------------------------ */
+
+MirvakDialog *
+NewMirvakDialog(void)
 {
-  std::string text = msg ? msg : "";
-  if (msg2 && *msg2) {
-    text += "\n";
-    text += msg2;
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->type != DIALOG_TYPE_NONE && dog->osWin != nullptr) DialogRestore();
+  dog->type = DIALOG_TYPE_NONE;
+  dog->findOrReplace = dog->hasRecentMenu = dog->dogEdFinished = dog->willBeRover = 0;
+  dog->useMainEventLoop = 0;
+  dog->checkboxString = nullptr;
+  dog->checkboxValue = 0;
+  dog->checkboxValuePointer = nullptr;
+  dog->progressCount = 0;
+  dog->progressName = nullptr;
+  dog->buttons = nullptr;
+  dog->isStillHiding = 0;
+  dog->mouseORamaButtonNumber = -1;
+  if (dog->disco == nullptr) {
+    dog->disco = NewDisco(ButtonTextColor(), 30);
+    if (dog->disco == nullptr) return nullptr;
   }
-  return text;
+  DiscoFixAsciiWidth(dog->disco, 8);
+  return dog;
+}
+
+static char *
+CopyMessage(const char *s, int site)
+{
+  size_t n = strlen(s) + 1;
+  char *c = (char *)MirvakAlloc(n);
+  if (c == nullptr) {
+    SorryNoMemory(site);
+    return nullptr;
+  }
+  memcpy(c, s, n);
+  return c;
 }
 
 void
-DialogAck2(const char *msg, const char *msg2)
+AllocateMessages(MirvakDialog *dog, const char *msg, const char *msg2)
+{
+  if (msg) {
+    MirvakFree(dog->msg);
+    dog->msg = CopyMessage(msg, 4357);
+  }
+  if (msg2) {
+    MirvakFree(dog->msg2);
+    dog->msg2 = CopyMessage(msg2, 4358);
+  }
+}
+
+void
+DialogUpdateMessages(const char *msg, const char *msg2)
+{
+  AllocateMessages(&theOnlyMirvakDialog, msg, msg2);
+  DialogInvalidateWindow();
+}
+
+/* The text range of v's drawing context, or of the current main window's;
+** 50..500 with neither. */
+static void
+ReferenceTextRange(Vindo *v, MVXYi *left, MVXYi *right)
+{
+  Disco *D = v ? VVDisco(v) : DefaultDiscoOrNULL();
+  *left = D ? D->textLeftX : 50;
+  *right = D ? D->textRightX : 500;
+}
+
+MVXYi
+BoxY(Vindo *v, MVXYi height)
+{
+  if (v != nullptr) {
+    Disco *D = VVDisco(v);
+    if (D == nullptr) return 60;
+    MVXYi headY = RowY(D, VVTitlebarRow(v));
+    MVXYi top = height < headY ? headY - height : headY + D->rowhi + 1;
+    MVXYi winH = OSWinHeight(DiscoOSWindow(D));
+    if (winH <= top + height) {
+      top = RowY(D, 1);
+      if (headY >= top + height + 1) top = headY - 1 - height;
+    }
+    return top;
+  }
+  Disco *D = DefaultDiscoOrNULL();
+  if (D == nullptr) return 60;
+  MVXYi winH = OSWinHeight(DiscoOSWindow(D));
+  MVXYi quarter = (winH - height) / 4;
+  return quarter < 60 ? quarter : 60;
+}
+
+void
+DialogSetup(MirvakDialog *dog, Vindo *v, MVXYi width, MVXYi height, MVDialogType type)
+{
+  MVXYi left, right;
+  ReferenceTextRange(v, &left, &right);
+  dog->width = width;
+  dog->height = height;
+  dog->type = type;
+  if (type != DIALOG_TYPE_PINYIN) {
+    MVXYi x = (right + left - width + 1) / 2;
+    if (type != DIALOG_TYPE_MESSAGE && type != DIALOG_TYPE_PROGRESS && left + 64 < x) x = left + 64;
+    dog->leftX = x < 0 ? 0 : x;
+    dog->topY = BoxY(v, height);
+  }
+  if (dog->buttons)
+    for (int i = 0; i < dog->buttons->count; i++) dog->buttons->db[i].pressed = 0;
+  MVXYi screenW = WidthOfEntireScreen();
+  if (dog->width > screenW) dog->width = screenW;
+  if (dog->leftX + dog->width > screenW) dog->leftX = 0;
+  dog->equivKey = 0;
+  dog->mouseORamaButtonNumber = -1;
+  if (dog->willBeRover)
+    dog->osWin = CreateDialogOSWindowWithMenu(dog->leftX, dog->topY, dog->width, dog->height);
+  else
+    dog->osWin = CreateDialogOSWindow(dog->leftX, dog->topY, dog->width, dog->height,
+                                      type != DIALOG_TYPE_MESSAGE && type != DIALOG_TYPE_PINYIN);
+  DiscoSetWindow(dog->disco, dog->osWin);
+}
+
+void
+DialogRestore(void)
+{
+  DialogRestoreEx(0);
+}
+
+void
+DialogRestoreEx(MVBool fromRover)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  dog->status = DIALOG_STATUS_NONE;
+  dog->mouseORamaButtonNumber = -1;
+  if (dog->osWin != nullptr) {
+    if (!fromRover && dog->rover != nullptr) {
+      SorryGenericWarning("DialogRestore: rover not NULL");
+      RoverFinish(dog, MV_NOT_OK);
+      return; /* RoverFinish closed the dialog */
+    }
+    PlatWindow *w = dog->osWin;
+    dog->osWin = nullptr;
+    DialogKillTimer(w);
+    plat_window_destroy(w);
+    DiscoSetWindow(dog->disco, nullptr);
+  }
+  dog->type = DIALOG_TYPE_NONE;
+  dog->findOrReplace = dog->hasRecentMenu = 0;
+  dog->checkboxString = nullptr;
+  MirvakFree(dog->msg);
+  MirvakFree(dog->msg2);
+  dog->msg = dog->msg2 = nullptr;
+}
+
+MVDialogStatus DialogStatus(void) { return theOnlyMirvakDialog.status; }
+MVBool DialogExists(void) { return theOnlyMirvakDialog.status != DIALOG_STATUS_NONE; }
+MVBool DialogHasEditControl(void) { return theOnlyMirvakDialog.status == DIALOG_STATUS_EDIT; }
+Disco *DialogDisco(void) { return theOnlyMirvakDialog.disco; }
+PlatWindow *MirvakDialogWindow(void) { return theOnlyMirvakDialog.osWin; }
+MVKey DialogAnswerKey(void) { return theOnlyMirvakDialog.equivKey; }
+MVDialogType DialogType(void) { return theOnlyMirvakDialog.type; }
+MVBool DialogIsStillHiding(void) { return theOnlyMirvakDialog.isStillHiding; }
+int32_t DialogRememberedPercentage(void) { return rememberedPercentage; }
+
+void
+DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer)
+{
+  theOnlyMirvakDialog.status = status;
+  theOnlyMirvakDialog.equivKey = answer;
+}
+
+void
+DialogGetGeometry(MVXYi *left, MVXYi *top, MVXYi *width, MVXYi *height)
+{
+  const MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (left) *left = dog->leftX;
+  if (top) *top = dog->topY;
+  if (width) *width = dog->width;
+  if (height) *height = dog->height;
+}
+
+void
+BringDialogWindowToFront(void)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->type != DIALOG_TYPE_NONE && dog->osWin && !dog->isStillHiding) OSWinBringToFront(dog->osWin);
+}
+
+void
+DialogInvalidateWindow(void)
+{
+  if (theOnlyMirvakDialog.osWin) plat_window_invalidate(theOnlyMirvakDialog.osWin, nullptr);
+}
+
+void
+DialogInvalidateEditBox(void)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->osWin == nullptr) return;
+  IPSolid();
+  MVRect r = {dog->edX, dog->edY, dog->edWidth, 30};
+  plat_window_invalidate(dog->osWin, &r);
+}
+
+/* ---- Questions and acknowledgements -------------------------------------- */
+
+static MVBool AnswerThroughBox(MirvakDialog *dog, MVBool idle);
+
+static MVXYi
+TextWidth(MirvakDialog *dog, const char *s)
+{
+  return s ? PixelsWide(dog->disco, s) : 0;
+}
+
+MVKey
+DialogChoice(MirvakDialog *dog, Vindo *v)
+{
+  if (GetMirvakWindow() == nullptr) {
+    /* no main window yet (start-up) or any more: the platform's box asks */
+    MVKey answer = AnswerThroughBox(dog, 0) ? dog->equivKey : 27;
+    DialogRestore();
+    return answer;
+  }
+  MVXYi width = 360, height = 105;
+  MVXYi w1 = TextWidth(dog, dog->msg) + 32;
+  if (w1 > width) width = w1;
+  if (dog->msg2) {
+    MVXYi w2 = TextWidth(dog, dog->msg2) + 32;
+    if (w2 > width) width = w2;
+    height = 135;
+  }
+  if (dog->checkboxString) {
+    MVXYi wc = TextWidth(dog, dog->checkboxString) + 61;
+    if (wc > width) width = wc;
+    height += 30;
+  }
+  MVXYi screenW = WidthOfEntireScreen();
+  if (width > screenW) width = screenW;
+  dog->buttonX = 0;
+  if (dog->buttons && dog->buttons->count > 0) {
+    const DialogButton *last = &dog->buttons->db[dog->buttons->count - 1];
+    MVXYi span = last->x + last->width;
+    dog->buttonX = span < width ? (width - span) / 2 : 0;
+  }
+  dog->buttonY = height - 52;
+  DialogSetup(dog, v, width, height, DIALOG_TYPE_PLAIN);
+  if (dog->osWin == nullptr) {
+    DialogRestore();
+    return 27;
+  }
+  dog->status = DIALOG_STATUS_CHOICE;
+  dog->equivKey = 0;
+  plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
+  plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+  OSWinBringToFront(dog->osWin);
+  DialogDoEventLoopForDialogGetChoice(dog->osWin);
+  MVKey answer = dog->equivKey;
+  /* a loop ended without an answer (quit, or a dialog opened inside it) is Esc */
+  if (answer == 0 || answer == 0xFFFF || dog->status != DIALOG_STATUS_CHOICE) answer = 27;
+  if (dog->status == DIALOG_STATUS_CHOICE) DialogRestore();
+  return answer;
+}
+
+/* A fresh record with the messages and buttons: null when none can be made. */
+static MirvakDialog *
+NewQuestion(const char *msg, const char *msg2, DialogButtonSet *set)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr) return nullptr;
+  AllocateMessages(dog, msg ? msg : "", msg2);
+  dog->buttons = set;
+  return dog;
+}
+
+void
+DialogAckV2(Vindo *v, const char *msg, const char *msg2)
 {
   MirvakFlushEvents();
-  plat_message_box(GetMirvakWindow(), "Mirvak", JoinLines(msg, msg2).c_str(), PLAT_MB_OK);
+  MirvakDialog *dog = NewQuestion(msg, msg2, &acknowledge);
+  if (dog) DialogChoice(dog, v);
 }
 
+void DialogAckV(Vindo *v, const char *msg) { DialogAckV2(v, msg, nullptr); }
+void DialogAck(const char *msg) { DialogAckV2(nullptr, msg, nullptr); }
+void DialogAck2(const char *msg, const char *msg2) { DialogAckV2(nullptr, msg, msg2); }
+
 void
-DialogAck(const char *msg)
+DialogAckVPrintF(Vindo *v, const char *format, ...)
 {
-  DialogAck2(msg, nullptr);
+  char buf[1024];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  if (n >= (int)sizeof buf) LegalizeUTF8Termination(buf, sizeof buf - 1); /* never half a character (vsnprintf ended it) */
+  DialogAckV(v, buf);
 }
 
 void
 DialogAckAndStopReporting(const char *msg, const char *msg2, MVBool *stopFlag)
 {
   MirvakFlushEvents();
-  std::string text = JoinLines(msg, msg2) + "\n\n" + stopReportingText + "?";
-  /* the checkbox starts unticked: "No" is the default */
-  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO);
-  if (stopFlag) *stopFlag = (answer == PLAT_ID_YES);
+  if (stopFlag) *stopFlag = 0;
+  MirvakDialog *dog = NewQuestion(msg, msg2, &acknowledge);
+  if (dog == nullptr) return;
+  dog->checkboxString = stopReportingText;
+  dog->checkboxValue = 0;
+  DialogChoice(dog, nullptr);
+  if (stopFlag) *stopFlag = dog->checkboxValue;
 }
 
 MVStatus
-DialogOKCancel(const char *question)
+DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2)
 {
-  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", question ? question : "", PLAT_MB_OKCANCEL);
-  return answer == PLAT_ID_OK ? MV_OK : MV_NOT_OK;
+  MirvakDialog *dog = NewQuestion(question, q2, &okCancel);
+  return dog && DialogChoice(dog, v) == 13 ? MV_OK : MV_NOT_OK;
+}
+
+MVStatus DialogOKCancelV(Vindo *v, const char *question) { return DialogOKCancelVLongPrompt(v, question, nullptr); }
+MVStatus DialogOKCancel(const char *question) { return DialogOKCancelVLongPrompt(nullptr, question, nullptr); }
+
+MVStatus
+DialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2)
+{
+  MirvakDialog *dog = NewQuestion(question, q2, &okStop);
+  return dog && DialogChoice(dog, v) == 13 ? MV_OK : MV_NOT_OK;
+}
+
+MVKey
+DialogSaveV(Vindo *v, const char *question)
+{
+  MirvakDialog *dog = NewQuestion(question, nullptr, &saveDiscardCancel);
+  return dog ? DialogChoice(dog, v) : 27;
+}
+
+MVKey
+DialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2)
+{
+  MirvakDialog *dog = NewQuestion(question, q2, &yesNoCancel);
+  return dog ? DialogChoice(dog, v) : 27;
+}
+
+MVKey DialogYesNoCancelV(Vindo *v, const char *question) { return DialogYesNoCancelLongPromptV(v, question, nullptr); }
+MVKey DialogYesNoCancel(const char *question) { return DialogYesNoCancelLongPromptV(nullptr, question, nullptr); }
+
+MVKey
+DialogImportTestCancelLongPromptV(Vindo *v, const char *question, const char *q2)
+{
+  MirvakDialog *dog = NewQuestion(question, q2, &importTestCancel);
+  return dog ? DialogChoice(dog, v) : 27;
+}
+
+void
+DialogMsgV(Vindo *v, const char *msg)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr) return;
+  AllocateMessages(dog, msg ? msg : "", nullptr);
+  DialogSetup(dog, v, TextWidth(dog, dog->msg) + 32, 88, DIALOG_TYPE_MESSAGE);
+  if (dog->osWin == nullptr) return;
+  plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+  plat_window_update(dog->osWin);
+}
+
+void DialogMsg(const char *msg) { DialogMsgV(nullptr, msg); }
+
+void
+DialogSavingV(Vindo *v, const char *name)
+{
+  char buf[120];
+  int n = snprintf(buf, sizeof buf, "Saving %s...", name ? name : "");
+  if (n >= (int)sizeof buf) {
+    /* keep "..." and end the name on a whole character */
+    buf[sizeof buf - 4] = 0;
+    LegalizeUTF8Termination(buf, sizeof buf - 4);
+    strcat(buf, "...");
+  }
+  DialogMsgV(v, buf);
+}
+
+/* ---- The pinyin popup --------------------------------------------------------- */
+
+void
+DialogPinyin(DialogPinyinInfo *dpi)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr || dpi == nullptr) return;
+  dog->dpi = *dpi;
+  const MVXYi w = 270, h = 128;
+  Disco *D = dpi->disco;
+  MVXYi winH = D ? OSWinHeight(DiscoOSWindow(D)) : 0;
+  MVXYi rowhi = D ? D->rowhi : 30;
+  MVXYi textL = D ? D->textLeftX : 0, textR = D ? D->textRightX : 500;
+  MVBool pushed = 0;
+  MVXYi top;
+  if (dpi->y <= winH / 2) {
+    top = dpi->y + rowhi;
+    if (top + h >= winH) {
+      top = winH - h;
+      pushed = 1;
+    }
+  } else if (dpi->y < rowhi + h) {
+    top = 0;
+    pushed = 1;
+  } else {
+    top = dpi->y - rowhi - h;
+  }
+  MVXYi left = dpi->x + rowhi;
+  if (left + w >= textR) left = pushed ? textL : textR - w;
+  dog->leftX = left < 0 ? 0 : left;
+  dog->topY = top < 0 ? 0 : top;
+  DialogSetup(dog, nullptr, w, h, DIALOG_TYPE_PINYIN);
+  if (dog->osWin == nullptr) return;
+  plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+  DialogInvalidateWindow();
+}
+
+/* ---- The popup choice ------------------------------------------------------------ */
+
+/* The choice is open as the own dialog (status choice, kind popup) while the
+** form is up, so the rest of the program holds back as for any dialog. */
+static void
+ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, const char *checkboxPrompt,
+                MVBool checkboxOn, PopupCallback callback)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr || names == nullptr || count <= 0 || value == nullptr) return;
+  dog->status = DIALOG_STATUS_CHOICE;
+  dog->type = DIALOG_TYPE_POPUP;
+  dog->useMainEventLoop = 1;
+  dog->buttons = &okCancel;
+  dog->checkboxString = checkboxPrompt;
+  dog->checkboxValue = checkboxOn;
+  int v = *value;
+  MVBool box = checkboxOn;
+  MVStatus st = plat_form_choose(GetMirvakWindow(), prompt ? prompt : "", names, count, &v,
+                                 checkboxPrompt, checkboxPrompt ? &box : nullptr);
+  DialogRestore();
+  if (st != MV_OK) return; /* cancelled: the callback is not called */
+  *value = (u16)v;
+  if (callback) callback((u16)v, box);
+}
+
+void
+DialogChooseFromPopupV(Vindo *, const char *prompt, int count, const char *const *names, u16 *value,
+                       PopupCallback callback)
+{
+  ChooseFromPopup(prompt, count, names, value, nullptr, 0, callback);
+}
+
+void
+DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback)
+{
+  ChooseFromPopup(prompt, count, names, value, nullptr, 0, callback);
+}
+
+void
+DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                  const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback)
+{
+  ChooseFromPopup(prompt, count, names, value, checkboxPrompt, checkboxOn, callback);
+}
+
+/* ---- Progress dialogs ----------------------------------------------------------- */
+
+void
+DialogProgressOpenV(Vindo *v, const char *msg)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr) return;
+  dog->status = DIALOG_STATUS_PROGRESS;
+  MVXYi width = 432;
+  if (msg && *msg) {
+    MVXYi w = PixelsWide(dog->disco, msg);
+    if (strchr(msg, '\t')) width = 576;
+    else if (w >= 400) width = w + 32;
+  }
+  AllocateMessages(dog, msg ? msg : "", nullptr);
+  dog->buttons = &progressStop;
+  dog->buttonY = 61;
+  dog->buttonX = width - 100 < 0 ? 0 : width - 100;
+  DialogSetup(dog, v, width, 107, DIALOG_TYPE_PROGRESS);
+  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogProgressUpdate(12345);
+  dog->isStillHiding = 1;
+  dog->whenToReveal = MirvakFutureTick(1000);
+}
+
+void
+DialogProgressUpdate(int32_t percentage)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->disco == nullptr || dog->osWin == nullptr) return;
+  int32_t before = dog->percentage;
+  dog->percentage = percentage;
+  if (dog->isStillHiding && percentage != 12345 && MirvakTickTocked(dog->whenToReveal)) {
+    dog->isStillHiding = 0;
+    plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+    OSWinBringToFront(dog->osWin);
+    DialogInvalidateWindow();
+  }
+  if (percentage != before && percentage != 12345) DialogInvalidateWindow();
+}
+
+void DialogProgressClose(void) { DialogRestore(); }
+
+void
+DialogSearchOpen(Vindo *v, const char *msg)
+{
+  if (v == nullptr) {
+    SorryGenericError("DialogSearchOpen v");
+    return;
+  }
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr) return;
+  Wenjian *w = VVWenjian(v);
+  MVDialogType type = w && UUNumber(w) == UU_SEARCH_DICTS ? DIALOG_TYPE_SEARCH_DICTS : DIALOG_TYPE_SEARCH_FILES;
+  AllocateMessages(dog, msg ? msg : "", nullptr);
+  dog->buttons = &searchSuspend;
+  dog->buttonX = 304;
+  dog->buttonY = 91;
+  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogSetup(dog, v, 432, 137, type);
+  dog->status = DIALOG_STATUS_PROGRESS;
+  if (dog->osWin) plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+}
+
+void
+DialogSearchUpdate(ul count, const char *fname)
+{
+  theOnlyMirvakDialog.progressCount = count;
+  theOnlyMirvakDialog.progressName = fname;
+  DialogInvalidateWindow();
+}
+
+void DialogSearchClose(void) { DialogRestore(); }
+
+void
+DialogSearchPrepOpen(Vindo *v, const char *msg)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr) return;
+  AllocateMessages(dog, msg ? msg : "", nullptr);
+  dog->buttons = &progressStop;
+  dog->buttonX = 304;
+  dog->buttonY = 91;
+  DialogSetup(dog, v, 432, 137, DIALOG_TYPE_SEARCH_PREP);
+  dog->status = DIALOG_STATUS_PROGRESS;
+  if (dog->osWin) plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+}
+
+void
+DialogSearchPrepUpdate(ul count)
+{
+  if (theOnlyMirvakDialog.progressCount == count) return;
+  theOnlyMirvakDialog.progressCount = count;
+  DialogInvalidateWindow();
+}
+
+void DialogSearchPrepClose(void) { DialogRestore(); }
+
+/* ---- Drawing ------------------------------------------------------------------ */
+
+static void
+DrawTextAt(Disco *D, MVXY x, MVXY y, const char *s)
+{
+  DiscoSetXY(D, x, y);
+  DisplayString(D, s);
+}
+
+/* The percentage dialog's bar. */
+static void
+DrawProgressBar(MirvakDialog *dog)
+{
+  Disco *D = dog->disco;
+  MVRect outline = {64, 57, 240, 15};
+  Draw3DOutline(D, &outline, 1);
+  int32_t p = dog->percentage;
+  if (p == 12345) {
+    rememberedPercentage = 0;
+    return;
+  }
+  if (p != 1234) rememberedPercentage = p < 0 ? 0 : p > 100 ? 100 : p;
+  char text[16];
+  snprintf(text, sizeof text, "%d%%", (int)rememberedPercentage);
+  DrawTextAt(D, 16, 47, text);
+  MVXYi done = rememberedPercentage * 236 / 100;
+  DiscoFillXYWH(D, 66, 59, done, 11, &HighlightColor()[1]);
+  DiscoFillXYWH(D, 66 + done, 59, 236 - done, 11, &HighlightColor()[0]);
+}
+
+/* The name band of the search dialog: the name centred by its byte count,
+** or its last bytes that fit, starting on a whole character. */
+static void
+DrawSearchName(MirvakDialog *dog)
+{
+  Disco *D = dog->disco;
+  MVXYi band = dog->width - 32;
+  DiscoFillXYWH(D, 16, 51, band, 30, &ButtonTextColor()[1]);
+  const char *name = dog->progressName ? dog->progressName : "...";
+  size_t len = strlen(name), fit = (size_t)(band / 8);
+  MVXYi x = 16;
+  if (len > fit) {
+    name += len - fit;
+    while (*name && ((uc)*name & 0xC0) == 0x80) name++; /* no half character at the left */
+  } else {
+    x = 16 + (band - (MVXYi)len * 8) / 2;
+  }
+  DrawTextAt(D, x, 51, name);
+}
+
+static void
+DrawButtons(MirvakDialog *dog)
+{
+  if (dog->buttons == nullptr) return;
+  for (int i = 0; i < dog->buttons->count; i++) {
+    DialogButton *db = &dog->buttons->db[i];
+    MVRect r = {dog->buttonX + db->x, dog->buttonY, db->width, 26};
+    MVButton b;
+    InitializeMVButton(&b, dog->disco);
+    b.r = &r;
+    b.text = db->str;
+    b.def = db->key == 13;
+    b.isPressed = db->pressed;
+    DrawMVButton(&b);
+  }
+}
+
+static MVXYi CheckboxY(MirvakDialog *dog) { return dog->type == DIALOG_TYPE_COLORS ? 180 : dog->buttonY - 31; }
+
+static void
+DrawPinyin(MirvakDialog *dog)
+{
+  Disco *D = dog->disco;
+  const DialogPinyinInfo *dpi = &dog->dpi;
+  if (dpi->pinyin) {
+    MVXYi keepRow = D->rowhi, keepAscii = D->asciiFixedWidth;
+    DiscoSetRowhi(D, 90);
+    DiscoFixAsciiWidth(D, 0);
+    MVXYi w = PixelsWide(D, dpi->pinyin);
+    DrawTextAt(D, (dog->width - w) / 2, 10, dpi->pinyin);
+    DiscoSetRowhi(D, keepRow);
+    DiscoFixAsciiWidth(D, keepAscii);
+  }
+  if (dpi->zin) {
+    char buf[64];
+    char mbc[8] = "";
+    ZinToMBCZero(dpi->zin, mbc);
+    if (dpi->nReadings > 1)
+      snprintf(buf, sizeof buf, "%s %d/%d", mbc, (int)dpi->readingNumber, (int)dpi->nReadings);
+    else
+      snprintf(buf, sizeof buf, "%s", mbc);
+    DrawTextAt(D, 16, dog->height - 40, buf);
+  }
+  if (dpi->toneUnmarked || dpi->toneChanged)
+    DrawTextAt(D, dog->width - 128, dog->height - 40, dpi->toneUnmarked ? "(neutral tone)" : "(tone changed)");
+}
+
+void
+DrawDialogWindow(void)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->type == DIALOG_TYPE_NONE || dog->osWin == nullptr) return;
+  Disco *D = dog->disco;
+  DiscoSetColor(D, ButtonTextColor());
+  DiscoFillXYWH(D, 0, 0, dog->width, dog->height, &ButtonTextColor()[1]);
+  if (!Use3DShading(MV_ASK)) DiscoOutlineXYWH(D, 2, 2, dog->width - 4, dog->height - 4, &ButtonTextColor()[0]);
+  MVXYi y0 = dog->type == DIALOG_TYPE_MESSAGE || dog->type == DIALOG_TYPE_PINYIN ? 21 : 8;
+  char line[1200];
+  switch (dog->type) {
+  case DIALOG_TYPE_SEARCH_FILES:
+  case DIALOG_TYPE_SEARCH_DICTS:
+    snprintf(line, sizeof line, "Searching %s for \xE2\x80\x98%s\xE2\x80\x99...",
+             dog->type == DIALOG_TYPE_SEARCH_DICTS ? "dictionaries" : "files", dog->msg ? dog->msg : "");
+    DrawTextAt(D, 16, 8, line);
+    DrawSearchName(dog);
+    snprintf(line, sizeof line, "%lu occurrence%s found so far", (unsigned long)dog->progressCount,
+             dog->progressCount == 1 ? "" : "s");
+    DrawTextAt(D, 48, 91, line);
+    break;
+  case DIALOG_TYPE_SEARCH_PREP:
+    snprintf(line, sizeof line, "Preparing to search for %s...", dog->msg ? dog->msg : "");
+    DrawTextAt(D, 16, 8, line);
+    DiscoFillXYWH(D, 16, 51, dog->width - 32, 30, &ButtonTextColor()[1]);
+    snprintf(line, sizeof line, "%lu files to be searched", (unsigned long)dog->progressCount);
+    DrawTextAt(D, 48, 51, line);
+    break;
+  default:
+    if (dog->msg) DrawTextAt(D, 16, y0, dog->msg);
+    if (dog->msg2) DrawTextAt(D, 16, y0 + 30, dog->msg2);
+    break;
+  }
+  if (dog->checkboxString) {
+    MVXYi cy = CheckboxY(dog);
+    DrawCheckbox(D, 23, cy, dog->checkboxValue);
+    DrawTextAt(D, 23 + 22, cy - 7, dog->checkboxString);
+  }
+  DrawButtons(dog);
+  if (dog->type == DIALOG_TYPE_PROGRESS) DrawProgressBar(dog);
+  if (dog->type == DIALOG_TYPE_PINYIN) DrawPinyin(dog);
+  if (dog->status == DIALOG_STATUS_EDIT) RoverDraw(dog);
+}
+
+/* ---- A question nobody can answer ------------------------------------------- */
+
+/* The question asked as a platform message box: the same lines, and the
+** checkbox asked as a Yes/No question. idle: only when the back end answers
+** for a user who cannot (headless); else the box is shown. Sets the answer;
+** 0 when there was none. */
+static MVBool
+AnswerThroughBox(MirvakDialog *dog, MVBool idle)
+{
+  if (dog->buttons == nullptr) return 0;
+  std::string text = dog->msg ? dog->msg : "";
+  if (dog->msg2 && *dog->msg2) text += std::string("\n") + dog->msg2;
+  const DialogButtonSet *set = dog->buttons;
+  int buttons = set->count == 1 ? PLAT_MB_OK : set->count == 2 ? PLAT_MB_OKCANCEL : PLAT_MB_YESNOCANCEL;
+  if (dog->checkboxString) {
+    text += std::string("\n\n") + dog->checkboxString + "?";
+    buttons = PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO;
+  }
+  int id = idle ? plat_modal_unanswerable(text.c_str(), buttons)
+                : plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), buttons);
+  if (id == 0) return 0;
+  if (dog->checkboxString) {
+    dog->checkboxValue = id == PLAT_ID_YES;
+    dog->equivKey = set->db[0].key;
+    return 1;
+  }
+  switch (id) {
+  case PLAT_ID_OK:
+  case PLAT_ID_YES: dog->equivKey = set->db[0].key; break;
+  case PLAT_ID_NO: dog->equivKey = set->count > 2 ? set->db[1].key : 27; break;
+  default: dog->equivKey = 27; break;
+  }
+  return 1;
+}
+
+/* Headless, a question that no queued input can answer is answered as the
+** platform's message box would be: the scripted answer or the default. */
+MVBool
+DialogAnswerWhenNothingCan(void)
+{
+  return AnswerThroughBox(&theOnlyMirvakDialog, 1);
+}
+
+/* ---- Events ------------------------------------------------------------------- */
+
+void
+DialogSimulateKey(MVKey key)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->status == DIALOG_STATUS_NONE) return;
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_KEY_PRESSED;
+  e.key = key;
+  e.osWin = dog->osWin;
+  HandleDialogEvent(&e);
+}
+
+void DialogSimulateEscKey(void) { DialogSimulateKey(27); }
+
+/* The button of the set under (x, y), or -1. */
+static int
+ButtonAt(MirvakDialog *dog, MVXY x, MVXY y)
+{
+  if (dog->buttons == nullptr || y < dog->buttonY || y > dog->buttonY + 25 || x < dog->buttonX) return -1;
+  for (int i = 0; i < dog->buttons->count; i++) {
+    const DialogButton *db = &dog->buttons->db[i];
+    if (x - dog->buttonX >= db->x && x - dog->buttonX < db->x + db->width) return i;
+  }
+  return -1;
+}
+
+/* The answer a key gives in a button dialog, or 0. */
+static MVKey
+AnswerForKey(const DialogButtonSet *set, MVKey key)
+{
+  if (set == nullptr) return 0;
+  MVKey k = key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key;
+  for (int i = 0; i < set->count; i++) {
+    MVKey bk = set->db[i].key;
+    if (bk == 0) continue;
+    if (bk == k || (key == MV_KEY(731) && bk == '!')) return bk;
+  }
+  if (set->count == 1 && key == 27) return 27;
+  return 0;
+}
+
+/* A press on the own checkbox: toggled at once (the release is not tracked
+** until mouse tracking exists). */
+static MVBool
+CheckboxHit(MirvakDialog *dog, MVXY x, MVXY y)
+{
+  if (dog->checkboxString == nullptr || dog->type == DIALOG_TYPE_LOOKUP) return 0;
+  MVXYi cy = CheckboxY(dog);
+  if (x < 23 || x >= 23 + 15 || y < cy || y >= cy + 15) return 0;
+  dog->checkboxValue = !dog->checkboxValue;
+  if (dog->type == DIALOG_TYPE_COLORS) Use3DShading(dog->checkboxValue ? MV_SET_TRUE : MV_SET_FALSE);
+  DialogInvalidateWindow();
+  return 1;
+}
+
+static void
+ChoiceAnswer(MirvakDialog *dog, MirvakEvent *e)
+{
+  if (e->what != MV_EV_KEY_PRESSED) return;
+  MVKey answer = AnswerForKey(dog->buttons, e->key);
+  if (answer == 0) {
+    DialogInvalidateWindow();
+    return;
+  }
+  dog->equivKey = answer;
+  if (!dog->useMainEventLoop) return; /* the modal loop takes it */
+  DialogRestore();
+}
+
+void
+HandleDialogEvent(MirvakEvent *e)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->status == DIALOG_STATUS_NONE || e == nullptr) return;
+  if (e->what == MV_EV_KEY_PRESSED && e->key == MV_KEY(13)) e->key = 27; /* Ctrl+W closes as Esc */
+  if (e->what == MV_EV_MOUSE_DOWN) {
+    if (CheckboxHit(dog, e->x, e->y)) return;
+    int i = ButtonAt(dog, e->x, e->y);
+    dog->mouseORamaButtonNumber = i;
+    if (i >= 0 && dog->buttons->db[i].key != 0) {
+      dog->buttons->db[i].pressed = 1;
+      DialogInvalidateWindow();
+      return;
+    }
+  } else if (e->what == MV_EV_MOUSE_UP) {
+    int i = dog->mouseORamaButtonNumber;
+    dog->mouseORamaButtonNumber = -1;
+    if (dog->buttons != nullptr && i >= 0 && i < dog->buttons->count) {
+      dog->buttons->db[i].pressed = 0;
+      DialogInvalidateWindow();
+      if (ButtonAt(dog, e->x, e->y) != i) return; /* released elsewhere: nothing */
+      e->what = MV_EV_KEY_PRESSED;
+      e->key = dog->buttons->db[i].key;
+    }
+  } else if (e->what == MV_EV_MOUSE_MOVED) {
+    plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
+    return;
+  }
+  switch (dog->status) {
+  case DIALOG_STATUS_EDIT: RoverHandleEvent(dog, e); break;
+  case DIALOG_STATUS_CHOICE:
+  case DIALOG_STATUS_PROGRESS: ChoiceAnswer(dog, e); break;
+  default: break;
+  }
 }

@@ -1,20 +1,179 @@
 /*
-** ch_dilog.h: the system's own dialogs (acknowledgements and the OK/Cancel question so far).
+** ch_dilog.h: the system's own dialogs: questions, acknowledgements,
+** messages, the progress dialogs of long jobs, the pinyin popup and the
+** one-line edit dialogs. At most one exists at a time (theOnlyMirvakDialog);
+** opening one closes the one before.
 */
 #ifndef CH_DILOG_H
 #define CH_DILOG_H
 
 #include "mirvak.h"
+#include "plat.h"
 
-/* An acknowledgement of one or two lines (msg2 may be null). */
+typedef int32_t MVDialogStatus;
+#define DIALOG_STATUS_NONE 0
+#define DIALOG_STATUS_CHOICE 1   /* waiting for a button answer */
+#define DIALOG_STATUS_EDIT 2     /* one-line edit dialog */
+#define DIALOG_STATUS_PROGRESS 3
+
+typedef int32_t MVDialogType;
+#define DIALOG_TYPE_NONE 0
+#define DIALOG_TYPE_PLAIN 1
+#define DIALOG_TYPE_FIND 2
+#define DIALOG_TYPE_REPLACE 3
+#define DIALOG_TYPE_SEARCH_FILES 4
+#define DIALOG_TYPE_SEARCH_DICTS 5
+#define DIALOG_TYPE_SEARCH_TEXT 6
+#define DIALOG_TYPE_MESSAGE 8
+#define DIALOG_TYPE_PROGRESS 9
+#define DIALOG_TYPE_COLORS 10
+#define DIALOG_TYPE_POPUP 11
+#define DIALOG_TYPE_PINYIN 12
+#define DIALOG_TYPE_LOOKUP 13
+#define DIALOG_TYPE_SEARCH_PREP 16
+
+typedef struct DialogButton {
+  MVXY x;          /* relative to the button row's origin */
+  MVXY width;
+  const char *str; /* label, with its own blanks */
+  MVKey key;       /* the answer it gives; 0: inert */
+  MVBool pressed;
+} DialogButton;
+
+typedef struct DialogButtonSet {
+  u16 count; /* 1 to 4 */
+  DialogButton db[4];
+} DialogButtonSet;
+
+extern DialogButtonSet okCancel, okStop, okConvertCancel, okConvertCancelHelp, okCancelHelp, yesNoCancel,
+    saveDiscardCancel, importTestCancel, acknowledge, searchSuspend, progressStop, closeButton;
+
+/* What the pinyin popup shows next to the mouse. */
+typedef struct DialogPinyinInfo {
+  Disco *disco;          /* the drawing context the position is in */
+  MVXY x, y;             /* the mouse position, pixels */
+  const char *pinyin;    /* the tone-marked syllable */
+  ZiNum zin;             /* the character read, 0 for typed pinyin */
+  size_t readingNumber;  /* 1-based, 0 for pinyin */
+  size_t nReadings;
+  MVBool toneUnmarked;   /* the tone is not 1..4 */
+  MVBool toneChanged;
+} DialogPinyinInfo;
+
+typedef struct MirvakDialog MirvakDialog;
+typedef struct SEInfo SEInfo; /* the single own dialog; see ch_dilog_int.h */
+
+/* ---- The record and questions about it ---------------------------------- */
+MirvakDialog *NewMirvakDialog(void); /* closes an open one first; null without a drawing context */
+void DialogSetup(MirvakDialog *dog, Vindo *v, MVXYi width, MVXYi height, MVDialogType type);
+MVXYi BoxY(Vindo *v, MVXYi height);
+void AllocateMessages(MirvakDialog *dog, const char *msg, const char *msg2);
+void DialogUpdateMessages(const char *msg, const char *msg2);
+void DialogRestore(void);
+void DialogRestoreEx(MVBool fromRover);
+MVDialogStatus DialogStatus(void);
+MVBool DialogExists(void);
+MVBool DialogHasEditControl(void);
+Disco *DialogDisco(void);
+PlatWindow *MirvakDialogWindow(void); /* null while no dialog window exists */
+void BringDialogWindowToFront(void);
+void DialogInvalidateWindow(void);
+void DialogInvalidateEditBox(void); /* after a change in the active edit box */
+MVKey DialogAnswerKey(void);
+void DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer);
+/* The geometry of the open dialog (tests and the drawing code). */
+void DialogGetGeometry(MVXYi *left, MVXYi *top, MVXYi *width, MVXYi *height);
+MVDialogType DialogType(void);
+
+/* ---- Questions, acknowledgements and messages --------------------------- */
+MVKey DialogChoice(MirvakDialog *dog, Vindo *v);
+void DialogAckV2(Vindo *v, const char *msg, const char *msg2);
+void DialogAckV(Vindo *v, const char *msg);
 void DialogAck(const char *msg);
 void DialogAck2(const char *msg, const char *msg2);
-/* An acknowledgement with the checkbox "Stop showing this type of message
-** during this session"; its final state goes to *stopFlag (0 when no dialog
-** could be shown). */
+void DialogAckVPrintF(Vindo *v, const char *format, ...) __attribute__((format(printf, 2, 3)));
+/* With the checkbox "Stop showing this type of message during this
+** session"; its final state goes to *stopFlag (0 when no dialog could be
+** shown). */
 void DialogAckAndStopReporting(const char *msg, const char *msg2, MVBool *stopFlag);
-/* A question with OK and Cancel; MV_OK when answered with OK, MV_NOT_OK
-** otherwise. */
+MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
+MVStatus DialogOKCancelV(Vindo *v, const char *question);
 MVStatus DialogOKCancel(const char *question);
+MVStatus DialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);
+MVKey DialogSaveV(Vindo *v, const char *question);               /* 's', '!' or 27 */
+MVKey DialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2); /* 'y', 'n' or 27 */
+MVKey DialogYesNoCancelV(Vindo *v, const char *question);
+MVKey DialogYesNoCancel(const char *question);
+MVKey DialogImportTestCancelLongPromptV(Vindo *v, const char *question, const char *q2);
+/* A message without buttons, shown at once; the caller closes it. */
+void DialogMsgV(Vindo *v, const char *msg);
+void DialogMsg(const char *msg);
+void DialogSavingV(Vindo *v, const char *name);
+void DialogPinyin(DialogPinyinInfo *dpi);
+/* The popup choice: names[0..count-1], *value preselected, in the desktop's
+** small form dialog; the callback gets the chosen index (and the checkbox)
+** only when the user accepts, at most once. */
+typedef void (*PopupCallback)(u16 index, MVBool checkbox);
+void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                            PopupCallback callback);
+void DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback);
+void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
+void DialogSimulateKey(MVKey key);
+void DialogSimulateEscKey(void); /* cancels an open dialog as Esc does */
+
+/* ---- Progress dialogs (long jobs) ---------------------------------------- */
+void DialogProgressOpenV(Vindo *v, const char *msg);
+void DialogProgressUpdate(int32_t percentage);
+void DialogProgressClose(void);
+void DialogSearchOpen(Vindo *v, const char *msg);
+void DialogSearchUpdate(ul count, const char *fname);
+void DialogSearchClose(void);
+void DialogSearchPrepOpen(Vindo *v, const char *msg);
+void DialogSearchPrepUpdate(ul count);
+void DialogSearchPrepClose(void);
+MVBool DialogIsStillHiding(void);
+int32_t DialogRememberedPercentage(void); /* the percentage the bar last drew */
+
+/* ---- One-line edit dialogs (ch_rover.cpp) ---------------------------------- */
+/* The callback of a one-line edit dialog: status MV_OK when accepted,
+** MV_NOT_OK otherwise; text (up to 1,023 bytes) is valid during the call. */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *callbackData);
+typedef struct RoverDialog {
+  char buf[1024];          /* filled from defaultValue; the answer at the end */
+  RoverCallback callback;  /* called exactly once */
+  void *callbackData;
+  Vindo *v;                /* placed near it, or null */
+  const char *prompt;      /* first line, or null */
+  const char *longPrompt;  /* second line, or null */
+  const char *defaultValue;
+  char *replaceBuf;        /* find/replace: the caller's 1,024 bytes */
+  MVBool convert;          /* a Convert button */
+  MVBool searchText;
+  MVBool findReplace;
+  MVBool lookup;
+  int32_t help;            /* 0: no Help button; 1..3 a help page, else the contents */
+} RoverDialog;
+void RoverInitialize(RoverDialog *rover);
+/* Opens the dialog and returns at once; the callback runs later, once,
+** also when the dialog cannot be opened (then with MV_NOT_OK). */
+void RoverEdit(RoverDialog *rover);
+SEInfo *DialogActiveEditor(void); /* the editor keys go to, or null */
+
+/* ---- Events -------------------------------------------------------------- */
+void HandleDialogEvent(MirvakEvent *e);
+
+/* ---- The OS window and the loops (ch_dilog_msw.cpp) ------------------------ */
+PlatWindow *CreateDialogOSWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, MVBool movable);
+PlatWindow *CreateDialogOSWindowWithMenu(MVXYi x, MVXYi y, MVXYi width, MVXYi height);
+void DialogKillTimer(PlatWindow *osWin);
+intptr_t DialogWndProc(PlatWindow *osWin, PlatMsg *msg);
+void DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin);
+void DialogGetOneEventForStopOrSuspend(void);
+/* How many modal dialog loops are running now (0: none). */
+int DialogModalLoopDepth(void);
+/* A main window's close request that came during a modal loop: kept and
+** posted again once the outermost loop has ended. 1 when it was kept. */
+MVBool DialogDeferCloseRequest(PlatWindow *win);
 
 #endif /* CH_DILOG_H */

@@ -396,6 +396,10 @@ DecideArgument(int argc, char **argv)
 
 /* ---- Quitting ------------------------------------------------------- */
 
+/* The session ended while a question's loop ran: the program finishes once
+** the outermost loop has returned. */
+static MVBool finishAfterLoop;
+
 static void
 StopAppTimer(void)
 {
@@ -541,9 +545,9 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
 {
   if (!DialogExists()) return 0;
   switch (msg->kind) {
+  case PM_CLOSE: return DialogDeferCloseRequest(win); /* kept until the question is answered */
   case PM_SIZE:
   case PM_PAINT:
-  case PM_CLOSE:
   case PM_DESTROY:
   case PM_CREATE:
   case PM_ENDSESSION:
@@ -588,8 +592,11 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;
   case PM_ENDSESSION:
     StopAppTimer();
-    MirvakFinish(); /* once for the whole process */
-    plat_post_quit(0);
+    plat_post_quit(0); /* ends every loop, the nested ones first */
+    if (DialogModalLoopDepth() > 0)
+      finishAfterLoop = 1; /* not on the state a question still stands on */
+    else
+      MirvakFinish(); /* once for the whole process */
     return 0;
   case PM_LBUTTONUP: {
     MirvakEvent e;
@@ -737,6 +744,7 @@ MirvakMain(int argc, char **argv)
 
   int code = MirvakRunMessageLoop();
   StopAppTimer();
+  if (finishAfterLoop) MirvakFinish();
   plat_instance_unlock();
   plat_shutdown();
   return code;

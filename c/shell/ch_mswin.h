@@ -68,4 +68,18 @@ void OSWinBringToFront(PlatWindow *win);
 void OSWinInvalidateContentRect(PlatWindow *win);
 void OSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 
+/* ---- The desktop's file and folder choosers (ch_mswin_files.cpp) -------- */
+/* Open: fname (512 bytes) is the initial name and receives the choice; MV_OK
+** only with a non-empty name. */
+MVStatus MSWinGetFile(char *fname);
+void DoOpen(void);                              /* Open, then the file in a new window */
+void OpenFilesInThisFolder(const char *path);   /* the same, starting in path */
+MVStatus ChooseDictDialog(char *fullPath, size_t pathSize);
+/* path: a folder ending in "/" (or "" for none); MV_OK with the chosen folder,
+** ending in "/". */
+MVStatus MirvakChooseFolder(char *path, size_t pathSize);
+/* fullPath names the new dictionary file; MV_OK with the folder chosen for
+** it (the name cut off), when the name was kept. */
+MVStatus ChooseEmptyDictLocation(char *fullPath, size_t pathSize);
+
 #endif /* CH_MSWIN_H */

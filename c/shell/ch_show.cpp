@@ -31,6 +31,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
+#include "draw/ch_print.h"
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
@@ -253,6 +254,7 @@ ShowInitialize(void)
   ColorInitialize();
   MirvakRefreshMenu();
   FontInitialize();
+  PrintInitialize();
   plat_window_show(win, CfgGetWinMaximized() ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
   ShowInitializeDimensions(QiangDisco(q));
   qiangXYWH[2] = 0;

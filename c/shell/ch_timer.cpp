@@ -15,6 +15,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "draw/ch_print.h"
 #include "base/ch_time.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"

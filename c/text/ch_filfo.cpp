@@ -17,6 +17,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
+#include "draw/ch_pic.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_time.h"
@@ -307,7 +308,7 @@ ConfirmNameConsistentWithFormat(const char *name, MirvakFileFormat *ff, Vindo *v
   char q1[700], q2[200];
   snprintf_safer(q1, sizeof q1, "The name %s implies %s format,", NameAndExtensionOnly(name), ShortLabel(implied));
   snprintf_safer(q2, sizeof q2, "not %s format. Change the format to %s now?", ShortLabel(*ff), ShortLabel(implied));
-  MVKey answer = DialogYesNoCancelV(v, q1, q2);
+  MVKey answer = DialogYesNoCancelLongPromptV(v, q1, q2);
   if (answer == 'y') {
     *ff = implied;
     return MV_OK;

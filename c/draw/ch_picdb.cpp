@@ -1,0 +1,144 @@
+/*
+** ch_picdb.cpp: reading the picture database (layout in ch_picdb.h).
+**
+** The picture reader (ch_pic) asks for a picture named without an extension;
+** OpenDatabaseForPicture finds its record through the index and hands back
+** the record file standing at the picture's first byte. Descriptions are
+** read into a document through the codecs, so they arrive as UTF-8 with
+** line feeds whichever encoding they were stored in. The files are outside input: lengths are checked
+** against the file before they are trusted.
+*/
+#include "draw/ch_picdb.h"
+
+#include <cstring>
+#include <climits>
+
+#include "base/ch_dbrec.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
+#include "base/ch_zinum.h"
+#include "text/ch_filfo.h"
+
+size_t
+MakePictureDatabaseKey(const char *name, const char *ext, uc *key)
+{
+  char buf[PICDB_KEY_MAX + 2];
+  const char *rest = name;
+  size_t n = 0;
+  buf[n++] = 0x01;
+  int len = 0;
+  ZiNum first = ZiNumberLen(name, &len);
+  if (first > 0x7E && first != ZI_NONE && len > 0) {
+    n += (size_t)snprintf(buf + n, sizeof buf - n, "%04lX", (unsigned long)first);
+    rest = name + len;
+  }
+  size_t restLen = strlen(rest), extLen = strlen(ext);
+  if (n + restLen + extLen > PICDB_KEY_MAX) return 0;
+  memcpy(buf + n, rest, restLen);
+  n += restLen;
+  memcpy(buf + n, ext, extLen);
+  n += extLen;
+  for (size_t i = 0; i < n; i++) {
+    char c = buf[i];
+    key[i] = (uc)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  }
+  return n;
+}
+
+MVFpos
+GetPictureDatabasePosition(const uc *key, size_t len)
+{
+  char path[MV_PATH_BUF];
+  if (len == 0 || len > PICDB_KEY_MAX) return -1;
+  if (GetMirvakFilePath(path, sizeof path, BINPATH, PICDB_TREE_NAME) != MV_OK) return -1;
+  MirvakTree *tree = MirvakTreeOpenReadOnly(path);
+  if (tree == nullptr) return -1;
+  MirvakItem item = 0;
+  MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)len, &item);
+  MirvakTreeClose(tree);
+  return ts == 2 ? (MVFpos)item : -1;
+}
+
+MVFpos
+GetPictureDatabasePositionFromNameAndExtension(const char *name, const char *ext)
+{
+  uc key[PICDB_KEY_MAX + 1];
+  size_t len = MakePictureDatabaseKey(name, ext, key);
+  return len ? GetPictureDatabasePosition(key, len) : -1;
+}
+
+MVStatus
+PicDbSeekBody(FILE *f, MVFpos fpos, u32 *len)
+{
+  i32 recLen = 0;
+  if (fpos < 0 || fseeko(f, (off_t)fpos, SEEK_SET) != 0) return MV_ERR_SEEK;
+  if (ReadDbRecLength(f, &recLen) != MV_OK || recLen <= 0) return MV_ERR_READ;
+  if (SkipDbRecMetadata(f) != MV_OK) return MV_ERR_READ;
+  int c;
+  while ((c = getc(f)) != 0) {
+    if (c == EOF) return MV_ERR_EOF;
+  }
+  uc b[4];
+  if (fread(b, 1, 4, f) != 4) return MV_ERR_READ;
+  *len = DbGetU32(b);
+  return MV_OK;
+}
+
+/* The record file open at the body of name + ext, or null. */
+static FILE *
+OpenBody(const char *name, const char *ext, u32 *len)
+{
+  MVFpos at = GetPictureDatabasePositionFromNameAndExtension(name, ext);
+  if (at < 0) return nullptr;
+  FILE *f = OpenMirvakFile(BINPATH, PICDB_DB_NAME, "rb", nullptr, 0);
+  if (f == nullptr) return nullptr;
+  if (PicDbSeekBody(f, at, len) != MV_OK) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+FILE *
+OpenDatabaseForPicture(const char *name, char *type, u32 *byteCount)
+{
+  u32 len = 0;
+  FILE *f = OpenBody(name, ".jpg", &len);
+  *type = 'J';
+  if (f == nullptr) {
+    f = OpenBody(name, ".pcc", &len);
+    *type = 'P';
+  }
+  if (f == nullptr) *type = 0;
+  if (byteCount) *byteCount = len;
+  return f;
+}
+
+MVStatus
+ReadPictureDescription(const char *name, Wenjian *w)
+{
+  u32 len = 0;
+  if (GetPictureDatabasePositionFromNameAndExtension(name, ".txt") < 0) return MV_ERR_FPOS;
+  FILE *f = OpenBody(name, ".txt", &len);
+  if (f == nullptr) return MV_ERR_READ;
+  MVStatus st = MV_OK;
+  MirvakFileFormat ff = FF_UTF8;
+  off_t start = ftello(f);
+  int c0 = getc(f), c1 = c0 == EOF ? EOF : getc(f);
+  if (len >= 1 && c0 == 0xFE && (len < 2 || c1 == 0xFF)) {
+    /* UTF-16 big-endian after the mark; a mark without room is damage,
+    ** never read with a length that wrapped */
+    if (len < 2) st = MV_NOT_OK;
+    ff = FF_UNI_BIG;
+    start += 2;
+    len -= 2;
+  }
+  if (st == MV_OK && fseeko(f, start, SEEK_SET) != 0) st = MV_ERR_SEEK;
+  if (st == MV_OK && len > 0) {
+    MVFpos stop = (MVFpos)start + len;
+    FFReadStatus r = FFRead(w, f, ff, INT32_MAX, stop, nullptr, 1);
+    if (r == FFREAD_ERROR || r == FFREAD_CANCEL || ftello(f) < stop) st = MV_ERR_READ;
+  }
+  fclose(f);
+  return st;
+}

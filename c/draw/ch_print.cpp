@@ -1,0 +1,418 @@
+/*
+** ch_print.cpp: printing's settings (WPS, kept in the options) and the page
+** geometry derived from a printer's measurement and the screen's layout.
+** The options text is outside input: its margins pass the same checks as
+** margins typed in the page setup.
+*/
+#include "draw/ch_print.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_south.h"
+#include "plat.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
+#include "text/ch_text.h"
+#include "text/ch_w.h"
+
+static MirvakPrintSettings WPS = {{1.0f, 1.0f, 1.0f, 1.0f}, 1, 1, 0, 0};
+static i32 cachePrinterWid, cachePrinterHi;
+
+MirvakPrintSettings *
+GetMirvakPrintSettings(void)
+{
+  return &WPS;
+}
+
+static MVBool
+BoolOp(MVBool *flag, MVBoolOp op)
+{
+  if (op == MV_SET_FALSE) *flag = 0;
+  else if (op == MV_SET_TRUE) *flag = 1;
+  else if (op == MV_TOGGLE) *flag = !*flag;
+  return *flag;
+}
+
+MVBool FoliosArePrinted(MVBoolOp op) { return BoolOp(&WPS.printFolios, op); }
+MVBool PageBreaksAreShown(MVBoolOp op) { return BoolOp(&WPS.showPageBreaks, op); }
+MVBool ColorsArePrinted(MVBoolOp op) { return BoolOp(&WPS.printWithColor, op); }
+
+static MVBool
+MarginIsValid(float v)
+{
+  return std::isfinite(v) && v >= 0;
+}
+
+void
+SetPrintMarginsFromConfig(const char *text)
+{
+  float m[4];
+  char unit[3] = "";
+  if (text == nullptr || sscanf(text, "%f %f %f %f %2s", &m[0], &m[1], &m[2], &m[3], unit) != 5) return;
+  MVBool cm = unit[0] == 'c';
+  for (float &v : m) {
+    if (!MarginIsValid(v)) return;
+    if (cm) v = (float)(v / 2.54);
+  }
+  memcpy(WPS.printMargin, m, sizeof m);
+  WPS.centimeters = cm;
+}
+
+void
+GetPrintMarginsForConfig(char *buf, size_t size)
+{
+  double f = WPS.centimeters ? 2.54 : 1.0;
+  snprintf(buf, size, "%f %f %f %f %s", WPS.printMargin[0] * f, WPS.printMargin[1] * f, WPS.printMargin[2] * f,
+           WPS.printMargin[3] * f, WPS.centimeters ? "cm" : "in");
+}
+
+void
+GetPrintMarginFromString(const char *text, float *margin)
+{
+  float v;
+  if (text == nullptr || sscanf(text, "%f", &v) != 1 || !MarginIsValid(v)) return;
+  *margin = WPS.centimeters ? (float)(v / 2.54) : v;
+}
+
+static void
+ReadMargins(const char *value, int)
+{
+  SetPrintMarginsFromConfig(value);
+}
+
+static void
+WriteMargins(CfgStorage *cs, const char *key)
+{
+  char buf[200];
+  GetPrintMarginsForConfig(buf, sizeof buf);
+  CfgPrint(cs, key, buf);
+}
+
+void
+PrintInitialize(void)
+{
+  static MVBool registered;
+  if (registered) return;
+  registered = 1;
+  CfgRegisterFlag("printColor", ColorsArePrinted);
+  CfgRegisterFlag("printPageBreak", PageBreaksAreShown);
+  CfgRegisterFlag("printPageNum", FoliosArePrinted);
+  CfgRegisterOwner("printMargins", ReadMargins, WriteMargins);
+}
+
+/* ---- Geometry ------------------------------------------------------------ */
+
+MVStatus
+OSGetPaperDimensions(MirvakPrintInfo *pi, const float margins[4])
+{
+  const PlatPrinterInfo *d = &pi->dev;
+  i32 L = (i32)(d->dpiX * margins[0]), R = (i32)(d->dpiX * margins[1]);
+  i32 T = (i32)(d->dpiY * margins[2]), B = (i32)(d->dpiY * margins[3]);
+  i32 w = d->physWidth - L - R, h = d->physHeight - T - B;
+  pi->prWid = d->printWidth < w ? d->printWidth : w;
+  pi->prHi = d->printHeight < h ? d->printHeight : h;
+  pi->leftX = d->offsetX > L ? 0 : L - d->offsetX;
+  pi->topY = d->offsetY > T ? 0 : T - d->offsetY;
+  return MV_OK;
+}
+
+MVStatus
+GetPaperDimensions(MirvakPrintInfo *pi)
+{
+  OSGetPaperDimensions(pi, WPS.printMargin);
+  if (pi->prWid <= 10 || pi->prHi <= 10) return MV_ERR_PRT_DIMENSIONS;
+  cachePrinterWid = pi->prWid;
+  cachePrinterHi = pi->prHi;
+  return MV_OK;
+}
+
+MVStatus
+GetScreenDependentDimensions(MirvakPrintInfo *pi)
+{
+  /* a sub-window with no text width would divide by zero */
+  if (pi->screenTextWidth <= 0) return MV_ERR_PRT_DIMENSIONS;
+  i64 rowhi = (i64)pi->screenRowhi * pi->prWid / pi->screenTextWidth;
+  if (rowhi < 5 || rowhi > 30000) return MV_ERR_PRT_DIMENSIONS;
+  pi->rowhi = (i32)rowhi;
+  pi->linesPerPage = (u32)(pi->prHi > 0 ? pi->prHi / pi->rowhi : 0);
+  return pi->linesPerPage == 0 ? MV_ERR_PRT_DIMENSIONS : MV_OK;
+}
+
+/* ---- Measuring -------------------------------------------------------------- */
+
+static MVBool mirdowsPrinting;
+
+MVBool
+MirdowsPrinting(void)
+{
+  return mirdowsPrinting;
+}
+
+MVStatus
+GetPrinterAndPaperDimensions(MirvakPrintInfo *pi)
+{
+  MVStatus st = plat_printer_first(&pi->dev);
+  return st == MV_OK ? GetPaperDimensions(pi) : st;
+}
+
+/* The screen side of the geometry: the sub-window's row height and text width. */
+static void
+ScreenFromVindo(MirvakPrintInfo *pi, Vindo *v)
+{
+  Disco *D = v ? VVDisco(v) : nullptr;
+  pi->screenRowhi = D ? D->rowhi : 0;
+  pi->screenTextWidth = D ? D->textRightX - D->textLeftX : 0;
+}
+
+MVStatus
+GetLinesPerPageForPagination(Vindo *v, u32 *lines)
+{
+  MirvakPrintInfo pi{};
+  *lines = 0;
+  ScreenFromVindo(&pi, v);
+  MVStatus st = GetPrinterAndPaperDimensions(&pi);
+  if (st == MV_OK) st = GetScreenDependentDimensions(&pi);
+  if (st == MV_OK) *lines = pi.linesPerPage;
+  return st;
+}
+
+/* ---- One job -------------------------------------------------------------------- */
+
+MVStatus
+MirvakPrintSetup(MirvakPrintInfo *pi)
+{
+  ScreenFromVindo(pi, pi->v);
+  MVStatus st = GetPaperDimensions(pi);
+  if (st == MV_OK) st = GetScreenDependentDimensions(pi);
+  if (st != MV_OK) return st;
+  pi->D = NewDisco(WPS.printWithColor ? BodyColor() : MonochromePrinterColor(), pi->rowhi);
+  pi->printLA = LANew();
+  if (pi->D == nullptr || pi->printLA == nullptr) {
+    MirvakPrintFree(pi);
+    SorryNoMemory(2350);
+    return MV_ERR_MEM_FULL;
+  }
+  DiscoSetTextXRange(pi->D, pi->leftX, pi->leftX + pi->prWid);
+  DiscoIsForPrinter(pi->D);
+  return MV_OK;
+}
+
+void
+MirvakPrintFree(MirvakPrintInfo *pi)
+{
+  if (pi->D) FreeDisco(pi->D);
+  if (pi->printLA) LAFree(pi->printLA);
+  pi->D = nullptr;
+  pi->printLA = nullptr;
+}
+
+MVStatus
+MoveLineArrayToStartOfFirstPage(MirvakPrintInfo *pi, u32 first)
+{
+  /* a fresh line array starts at the top of the document */
+  LAFree(pi->printLA);
+  if ((pi->printLA = LANew()) == nullptr) return MV_ERR_MEM_FULL;
+  u32 page = 1;
+  WjPos end = TwxtSeekEnd(WjText(pi->w));
+  for (u32 row = 0; page < first; row++) {
+    MVBool pageEnds = ShouldPageBreakAfter(pi->w, row, pi->linesPerPage);
+    /* a break after the document's last row starts no page */
+    if (LineArrayDown(pi->printLA, pi->w) != MV_OK) break;
+    WjPos p0 = LineArrayGet(pi->printLA, pi->w, 0);
+    if (p0 == LA_NONE || (p0 >= end && end > 0)) break;
+    if (pageEnds) page++;
+  }
+  if (page < first) {
+    pi->lastValidPage = page;
+    return MV_ERR_PRT_PAGE_NUM;
+  }
+  return MV_OK;
+}
+
+/* Draws the text from p0 up to p1 at y. */
+static void
+PrintRowText(MirvakPrintInfo *pi, WjPos p0, WjPos p1, MVXY y)
+{
+  char buf[4096];
+  WjPos n = p1 - p0;
+  if (n <= 0) return;
+  if (n >= (WjPos)sizeof buf) n = (WjPos)sizeof buf - 1;
+  if (WjSetPos(pi->w, p0) != MV_OK) return;
+  WjPos got = TwxtRead(WjText(pi->w), buf, n, (WjPos)sizeof buf);
+  if (got <= 0) return;
+  buf[got] = '\0';
+  DiscoSetXY(pi->D, DiscoTextLeftXMaybeHang(pi->D, pi->w, p0), y);
+  DisplayStringFromWenjian(pi->D, pi->w, buf);
+}
+
+MVStatus
+PrintOnePage(MirvakPrintInfo *pi)
+{
+  MVStatus st = MV_OK;
+  WjPos end = TwxtSeekEnd(WjText(pi->w));
+  MVXY y = pi->topY;
+  u32 absRow = 0;
+  for (u32 r = 0; r < pi->linesPerPage; r++) {
+    WjPos p0 = LineArrayGet(pi->printLA, pi->w, 0), p1 = LineArrayGet(pi->printLA, pi->w, 1);
+    if (p1 == LA_NONE || p1 > end) p1 = end;
+    if (p0 != LA_NONE && p0 < p1) PrintRowText(pi, p0, p1, y);
+    MVBool pageEnds = CfgOptionHPAsStacks(MV_ASK) && ShouldPageBreakAfter(pi->w, absRow, pi->linesPerPage);
+    if (LineArrayDown(pi->printLA, pi->w) != MV_OK) {
+      st = MV_ERR_EOF;
+      break;
+    }
+    absRow++;
+    if (pageEnds) break;
+    y += pi->rowhi;
+  }
+  if (WPS.printFolios) {
+    char folio[100];
+    snprintf(folio, sizeof folio, "<center>%lu</center>", (unsigned long)pi->page);
+    DiscoSetXY(pi->D, pi->leftX, pi->topY + pi->rowhi * (MVXY)pi->linesPerPage);
+    DisplayString(pi->D, folio);
+  }
+  return st;
+}
+
+MVStatus
+PrintOneCopy(MirvakPrintInfo *pi, u32 first, u32 last)
+{
+  MVStatus st = MoveLineArrayToStartOfFirstPage(pi, first);
+  if (st != MV_OK) return st;
+  for (pi->page = first; pi->page <= last; pi->page++) {
+    PlatSurface *s = plat_print_page_begin(pi->job);
+    if (s == nullptr) return MV_ERR_PRT_START_PAGE;
+    DiscoSetSurface(pi->D, s);
+    MVStatus pageSt = PrintOnePage(pi);
+    DiscoSetSurface(pi->D, nullptr);
+    /* a page that failed is the job's result, whatever came before */
+    if (plat_print_page_end(pi->job) != MV_OK) return MV_ERR_PRT_END_PAGE;
+    if (plat_print_should_stop(pi->job)) pi->cancelled = 1;
+    if (pi->cancelled || pageSt != MV_OK) break;
+  }
+  return MV_OK;
+}
+
+/* Pages and copies in the chosen order. */
+static MVStatus
+PrintRangeAndCopies(MirvakPrintInfo *pi, u32 first, u32 last, u32 copies, MVBool collate)
+{
+  MVStatus st = MV_OK;
+  if (collate) {
+    for (u32 c = 0; c < copies && st == MV_OK && !pi->cancelled; c++) st = PrintOneCopy(pi, first, last);
+    return st;
+  }
+  for (u32 page = first; page <= last && !pi->cancelled; page++) {
+    for (u32 c = 0; c < copies && !pi->cancelled; c++) {
+      st = PrintOneCopy(pi, page, page);
+      if (st == MV_ERR_PRT_PAGE_NUM) return page == first ? st : MV_OK; /* beyond the end: done */
+      if (st != MV_OK) return st;
+    }
+  }
+  return st;
+}
+
+MVStatus
+ReallyPrintOnPaper(MirvakPrintInfo *pi)
+{
+  PlatPrintChoice choice;
+  PlatPrinterInfo printer;
+  PlatWindow *owner = GetMirvakWindow();
+  mirdowsPrinting = 1;
+  MVStatus st = plat_print_dialog(owner, &choice, &printer);
+  if (st != MV_OK) {
+    mirdowsPrinting = 0;
+    return st;
+  }
+  /* Every printer here copies bitmaps, so none is refused for graphics. */
+  if (owner) plat_window_enable(owner, 0);
+  pi->cancelled = 0;
+  u32 first = choice.pagesChosen ? choice.firstPage : 1, last = choice.pagesChosen ? choice.lastPage : 9999;
+  if (first < 1) first = 1;
+  pi->dev = printer;
+  st = MirvakPrintSetup(pi);
+  if (st == MV_OK && (pi->job = plat_print_start("Mirvak", &printer)) == nullptr) st = MV_ERR_PRT_START_DOC;
+  if (st == MV_OK) st = PrintRangeAndCopies(pi, first, last, choice.copies, choice.collate);
+  if (pi->job) {
+    MVStatus endSt = MV_OK;
+    if (st == MV_OK && !pi->cancelled) endSt = plat_print_end(pi->job);
+    else plat_print_abort(pi->job);
+    pi->job = nullptr;
+    if (st == MV_OK) st = endSt;
+  }
+  MirvakPrintFree(pi);
+  if (pi->cancelled) st = MV_ERR_CANCELED;
+  /* every end of a job gives the program back */
+  mirdowsPrinting = 0;
+  if (owner) plat_window_enable(owner, 1);
+  return st;
+}
+
+/* An acknowledgement of one or two lines. */
+static void
+PrintAcknowledge(const char *line1, const char *line2)
+{
+  char text[400];
+  snprintf(text, sizeof text, "%s%s%s", line1, line2 ? "\n" : "", line2 ? line2 : "");
+  plat_message_box(GetMirvakWindow(), "Mirvak", text, PLAT_MB_OK);
+}
+
+MVStatus
+PrintOnPaper(Vindo *v)
+{
+  MirvakPrintInfo pi{};
+  pi.v = v;
+  pi.w = v ? VVWenjian(v) : nullptr;
+  if (pi.w == nullptr) return MV_ERR_PARAM;
+  MVStatus st = ReallyPrintOnPaper(&pi);
+  char msg[200];
+  if (st == MV_OK || st == MV_ERR_CANCELED) return st;
+  if (st == MV_ERR_PRT_DIMENSIONS) {
+    PrintAcknowledge("The page size and margins are incompatible!", "Please revise Page Setup and Print options.");
+  } else if (st == MV_ERR_PRT_PAGE_NUM) {
+    snprintf(msg, sizeof msg, "The last page number is %lu.", (unsigned long)pi.lastValidPage);
+    PrintAcknowledge(msg, nullptr);
+  } else {
+    snprintf(msg, sizeof msg, "Print error (%s)", MVStatusMessage(st));
+    PrintAcknowledge(msg, nullptr);
+  }
+  return st;
+}
+
+MVStatus
+DoPaginate(Vindo *v)
+{
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  if (w == nullptr) return MV_ERR_PARAM;
+  u32 lines = 0;
+  char line1[81], line2[81];
+  MVStatus st = GetLinesPerPageForPagination(v, &lines);
+  if (st != MV_OK) {
+    snprintf(line1, sizeof line1, "Problem with printer: %s.", MVStatusMessage(st));
+    PrintAcknowledge(line1, nullptr);
+  } else if (lines < 1) {
+    snprintf(line1, sizeof line1, "Printer not set up (%ld).", (long)lines);
+    PrintAcknowledge(line1, nullptr);
+  }
+  WPS.showPageBreaks = 1;
+  u32 top = LAPaginate(w);
+  InvalidateVindo(w);
+  if (lines < 1) return st;
+  MVRow rows = VVCountRows(v);
+  u32 p1 = (u32)PageNumberOf(w, top, lines), p2 = (u32)PageNumberOf(w, top + (u32)(rows > 0 ? rows - 1 : 0), lines);
+  if (p1 == p2) snprintf(line1, sizeof line1, "Page %lu is%s", (unsigned long)p1, " currently visible.");
+  else
+    snprintf(line1, sizeof line1, "Pages %lu %s %lu are%s", (unsigned long)p1, p2 == p1 + 1 ? "and" : "to",
+             (unsigned long)p2, " currently visible.");
+  snprintf(line2, sizeof line2, "Printing %ld lines per page.", (long)lines);
+  PrintAcknowledge(line1, line2);
+  return st;
+}

@@ -1,0 +1,95 @@
+/*
+** ch_print.h: printing's settings and page geometry. A document prints as it
+** looks on the screen: each printed line holds one display row, the printer's
+** row height scaled from the screen's in the proportion of the printable
+** width to the sub-window's text width. The settings (margins, page numbers,
+** page breaks on screen, colour) are kept in the options.
+*/
+#ifndef CH_PRINT_H
+#define CH_PRINT_H
+
+#include "mirvak.h"
+#include "plat.h"
+
+typedef struct MirvakPrintSettings {
+  float printMargin[4];   /* left, right, top, bottom, inches, each >= 0 */
+  MVBool printFolios;     /* the page number at the bottom centre */
+  MVBool showPageBreaks;  /* page breaks shown on the screen */
+  MVBool printWithColor;  /* the screen's colours on paper */
+  MVBool centimeters;     /* margins shown and typed in cm (1 in = 2.54 cm) */
+} MirvakPrintSettings;
+
+/* One job's or one measurement's geometry (zero-filled first). */
+typedef struct MirvakPrintInfo {
+  Vindo *v;                 /* the sub-window printed, or none for a measurement */
+  Wenjian *w;               /* its document */
+  Disco *D;                 /* the printer drawing context (MirvakPrintSetup) */
+  LineArray *printLA;       /* the job's own line array over w */
+  PlatPrintJob *job;        /* the started document */
+  MVBool cancelled;         /* the user stopped the job */
+  PlatPrinterInfo dev;      /* the printer measured */
+  MVXYi screenRowhi;        /* the sub-window's row height, pixels */
+  MVXYi screenTextWidth;    /* its text right edge less its left edge */
+  i32 rowhi;                /* printer row height, device pixels */
+  i32 prWid, prHi;          /* printable width and height inside the margins */
+  u32 linesPerPage;
+  u32 page;                 /* the page being printed */
+  u32 lastValidPage;        /* the document's last page when one asked lies beyond */
+  i32 leftX, topY;          /* top-left of the printable area, device pixels */
+} MirvakPrintInfo;
+
+MirvakPrintSettings *GetMirvakPrintSettings(void);
+MVBool FoliosArePrinted(MVBoolOp op);
+MVBool PageBreaksAreShown(MVBoolOp op);
+MVBool ColorsArePrinted(MVBoolOp op);
+/* Connects the settings to the options store (once). */
+void PrintInitialize(void);
+
+/* The margins option "%f %f %f %f %2s": all four values valid (numbers, not
+** negative) and a unit, or nothing changes; a unit beginning with "c" is
+** centimetres. */
+void SetPrintMarginsFromConfig(const char *text);
+void GetPrintMarginsForConfig(char *buf, size_t size);
+/* One typed margin in the display unit; a value that is not a number, or is
+** negative, leaves *margin unchanged. */
+void GetPrintMarginFromString(const char *text, float *margin);
+
+/* The printable area for the current margins (always MV_OK). */
+MVStatus OSGetPaperDimensions(MirvakPrintInfo *pi, const float margins[4]);
+/* The same, then MV_ERR_PRT_DIMENSIONS for a width or height of 10 pixels or
+** less; on success both are remembered for quick page counts. */
+MVStatus GetPaperDimensions(MirvakPrintInfo *pi);
+/* Printer row height and lines per page from the screen's row height and
+** text width; MV_ERR_PRT_DIMENSIONS for a text width of 0 or less, a row
+** height outside 5 to 30,000 or no whole line on a page. */
+MVStatus GetScreenDependentDimensions(MirvakPrintInfo *pi);
+
+/* ---- Measuring and printing ------------------------------------------------ */
+
+/* Measures the first printer the system lists (MV_ERR_PRT_ENUM_ZERO: none). */
+MVStatus GetPrinterAndPaperDimensions(MirvakPrintInfo *pi);
+/* Lines per page of the sub-window on the first printer; *lines 0 on failure. */
+MVStatus GetLinesPerPageForPagination(Vindo *v, u32 *lines);
+/* Paper and screen-dependent dimensions, the printer Disco and the print
+** line array; MV_ERR_MEM_FULL after the out-of-memory report 2350. */
+MVStatus MirvakPrintSetup(MirvakPrintInfo *pi);
+void MirvakPrintFree(MirvakPrintInfo *pi); /* the Disco and the line array */
+/* Puts the print line array at the first row of page first; beyond the
+** document: lastValidPage and MV_ERR_PRT_PAGE_NUM. */
+MVStatus MoveLineArrayToStartOfFirstPage(MirvakPrintInfo *pi, u32 first);
+/* Draws one page at the line array; MV_ERR_EOF when the document ended. */
+MVStatus PrintOnePage(MirvakPrintInfo *pi);
+/* Pages first to last, each on a page of its own; a page that could not be
+** put on paper is MV_ERR_PRT_START_PAGE or MV_ERR_PRT_END_PAGE. */
+MVStatus PrintOneCopy(MirvakPrintInfo *pi, u32 first, u32 last);
+/* The print job: dialog, setup, pages and copies in the chosen order.
+** MV_ERR_CANCELED when the user cancelled the dialog or the job. */
+MVStatus ReallyPrintOnPaper(MirvakPrintInfo *pi);
+MVBool MirdowsPrinting(void); /* the print dialog is open or a job prints */
+/* Prints the sub-window and reports what went wrong (nothing when it
+** succeeded or was cancelled); returns the job's status. */
+MVStatus PrintOnPaper(Vindo *v);
+/* The Paginate command: page breaks on, and which pages are visible. */
+MVStatus DoPaginate(Vindo *v);
+
+#endif /* CH_PRINT_H */

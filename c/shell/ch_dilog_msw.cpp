@@ -1,0 +1,231 @@
+/*
+** ch_dilog_msw.cpp: the OS half of the own dialogs: their windows ("Mirvak
+** Dialog", pop-ups owned by the current main window), the window procedure,
+** the modal loop of button dialogs and the one-message step of the progress
+** loop.
+**
+** Nested loops: a modal loop ends when its dialog is answered, when its
+** dialog is replaced by another one (the outer question then answers Esc),
+** and when the quit message arrives; after a quit every loop, inner and
+** outer, ends, and the program finishes once the outermost has returned.
+** A main window's close request that arrives while a modal loop runs would
+** tear down windows under the question, so it is kept and posted again
+** once the outermost loop has ended.
+*/
+#include "shell/ch_dilog_int.h"
+
+#include "base/ch_pending.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
+#include "shell/ch_qiang.h"
+
+#include <vector>
+
+#define DIALOG_TIMER_ID 2
+#define DIALOG_TIMER_MS 250
+#define DIALOG_CATEGORY 65460002u
+
+static int modalDepth;
+static std::vector<PlatWindow *> deferredCloses;
+
+int DialogModalLoopDepth(void) { return modalDepth; }
+
+MVBool
+DialogDeferCloseRequest(PlatWindow *win)
+{
+  if (modalDepth == 0) return 0;
+  for (PlatWindow *w : deferredCloses)
+    if (w == win) return 1;
+  deferredCloses.push_back(win);
+  return 1;
+}
+
+/* Screen coordinates of a point in the current main window's client area. */
+static void
+ToScreen(MVXYi *x, MVXYi *y)
+{
+  MVRect r;
+  PlatWindow *main = GetMirvakWindow();
+  if (main && plat_window_get_client_rect(main, &r) == MV_OK) {
+    *x += r.x;
+    *y += r.y;
+  }
+}
+
+static PlatWindow *
+MakeDialogWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, u32 flags)
+{
+  ToScreen(&x, &y);
+  PlatWindowSpec spec = {};
+  spec.title = "Mirvak Dialog";
+  spec.x = x;
+  spec.y = y;
+  spec.w = width;
+  spec.h = height;
+  spec.owner = GetMirvakWindow();
+  spec.flags = PLAT_WIN_POPUP | flags;
+  spec.proc = DialogWndProc;
+  PlatWindow *w = plat_window_create(&spec);
+  if (w == nullptr) return nullptr;
+  OSWinSetCategory(w, DIALOG_CATEGORY);
+  plat_set_timer(w, DIALOG_TIMER_ID, DIALOG_TIMER_MS);
+  return w;
+}
+
+PlatWindow *
+CreateDialogOSWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, MVBool movable)
+{
+  return MakeDialogWindow(x, y, width, height, movable ? 0 : PLAT_WIN_NODECOR);
+}
+
+/* The edit dialogs' menus: Edit and Options, reaching the active editor. */
+static const PlatMenuItem editMenu[] = {
+    {"&Undo\tCtrl+Z", 10, 0, nullptr},       {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
+    {"Cut\tCtrl+X", 105, 0, nullptr},        {"&Copy\tCtrl+C", 12, 0, nullptr},
+    {"&Paste\tCtrl+V", 13, 0, nullptr},      {"Clear\tDelete", 14, 0, nullptr},
+    {"Select &All\tCtrl+A", 15, 0, nullptr}, {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
+    {"Conver&t\tCtrl+T", 16, 0, nullptr},    {nullptr, 0, 0, nullptr}};
+static const PlatMenuItem optionsMenu[] = {{"&Simple Form Characters", 74, 0, nullptr},
+                                           {"Special &Key Convert", 77, 0, nullptr},
+                                           {"Typing &1-4 Adds Tone Marks", 78, 0, nullptr},
+                                           {nullptr, 0, 0, nullptr}};
+static const PlatMenuItem dialogMenu[] = {
+    {"Edit", 0, 0, editMenu}, {"Options", 0, 0, optionsMenu}, {nullptr, 0, 0, nullptr}};
+
+/* The platform has no menu bars yet, so the edit dialog's menus open as a
+** popup on the right button (ch_rover); its keys work as the menu's would. */
+void
+DialogAttachMenuBar(PlatWindow *)
+{
+}
+
+void
+DialogShowMenuAsPopup(PlatWindow *osWin, MVXYi x, MVXYi y)
+{
+  MirvakRefreshMenu();
+  plat_menu_popup(osWin, dialogMenu, x, y, 1);
+}
+
+PlatWindow *
+CreateDialogOSWindowWithMenu(MVXYi x, MVXYi y, MVXYi width, MVXYi height)
+{
+  PlatWindow *w = MakeDialogWindow(x, y, width, height, 0);
+  if (w) {
+    DialogAttachMenuBar(w);
+    plat_window_show(w, PLAT_SHOW_NORMAL);
+  }
+  return w;
+}
+
+void
+DialogKillTimer(PlatWindow *osWin)
+{
+  plat_kill_timer(osWin, DIALOG_TIMER_ID);
+}
+
+static void
+DialogPaint(PlatWindow *osWin)
+{
+  Disco *D = DialogDisco();
+  if (D == nullptr || DiscoOSWindow(D) != osWin) return;
+  DiscoPaintBegin(D);
+  DrawDialogWindow();
+  DiscoPaintEnd(D);
+}
+
+static void
+DialogTick(PlatWindow *osWin)
+{
+  PlatWindow *active = plat_active_window();
+  if (active && OSWinIsQiang(active) && plat_get_capture() == nullptr && !DialogIsStillHiding())
+    plat_window_activate(osWin);
+  if (DialogHasEditControl()) {
+    if (KeyPressedFlagForLookup(MV_ASK)) KeyPressedFlagForLookup(MV_SET_FALSE);
+    RoverBlinkWhileIdle();
+  }
+}
+
+intptr_t
+DialogWndProc(PlatWindow *osWin, PlatMsg *msg)
+{
+  switch (msg->kind) {
+  case PM_CREATE:
+  case PM_DESTROY: return 0;
+  case PM_PAINT: DialogPaint(osWin); return 0;
+  case PM_TIMER: DialogTick(osWin); return 0;
+  case PM_CLOSE: DialogSimulateEscKey(); return 0; /* the close box acts as Cancel */
+  case PM_KEYUP: KeyPressedFlagForLookup(MV_SET_TRUE); return 0;
+  case PM_LBUTTONUP: {
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    e.what = MV_EV_MOUSE_UP;
+    e.osWin = osWin;
+    e.x = msg->x;
+    e.y = msg->y;
+    MirvakUpdateWaitingMouse(&e);
+    HandleDialogEvent(&e);
+    return 0;
+  }
+  default: break;
+  }
+  MirvakEvent e;
+  if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) == MV_OK) {
+    if (msg->kind == PM_LBUTTONDBLCLK) {
+      e.what = MV_EV_MOUSE_DOWN;
+      e.clickCount = 2;
+    }
+    HandleDialogEvent(&e);
+  }
+  return 0;
+}
+
+static MVBool
+DialogFinishedWithDialogGetChoiceLoop(PlatWindow *osWin)
+{
+  MVKey k = DialogAnswerKey();
+  /* a dialog replaced by another ends the loop too */
+  return (k != 0 && k != 0xFFFF) || MirvakDialogWindow() != osWin || DialogStatus() != DIALOG_STATUS_CHOICE;
+}
+
+void
+DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
+{
+  PlatWindow *owner = GetMirvakWindow();
+  /* the owner takes no input while the question is up; a click queued for it
+  ** meanwhile is dropped when it would be delivered */
+  MVBool ownerWasEnabled = owner ? plat_window_is_enabled(owner) : 0;
+  if (owner) plat_window_enable(owner, 0);
+  DisableMirvakMenu();
+  modalDepth++;
+  PlatMsg msg = {};
+  while (!DialogFinishedWithDialogGetChoiceLoop(osWin) && !plat_session_ending()) {
+    if (!plat_peek_message(&msg, 0, 0, 0) && DialogAnswerWhenNothingCan()) break;
+    if (!plat_get_message(&msg)) break; /* quit: every loop ends */
+    if (msg.win == nullptr) {
+      plat_msg_clear(&msg);
+      continue;
+    }
+    if (MirvakTranslateAccelerator(&msg) != MV_OK) plat_dispatch_message(&msg);
+    plat_msg_clear(&msg);
+  }
+  plat_msg_clear(&msg);
+  modalDepth--;
+  RestoreMirvakMenu();
+  if (owner && ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
+  if (modalDepth == 0 && !plat_session_ending()) {
+    for (PlatWindow *w : deferredCloses)
+      if (plat_window_exists(w)) plat_post_message(w, PM_CLOSE, 0, 0, nullptr);
+    deferredCloses.clear();
+  }
+}
+
+void
+DialogGetOneEventForStopOrSuspend(void)
+{
+  PlatMsg msg = {};
+  if (!plat_peek_message(&msg, 1, 0, 0)) return;
+  if (msg.win != nullptr && MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
+  plat_msg_clear(&msg);
+}

@@ -1,0 +1,144 @@
+/*
+** ch_mswin_files.cpp: the desktop's file and folder choosers as the rest of
+** the program asks for them: Open (and opening files of a folder), the
+** dictionary file (the outline font file has the font chooser, ch_font), a folder (Search Files), and the
+** folder of a new dictionary file. Paths are UTF-8 throughout; the platform
+** layer runs the dialog. While an Open or Save dialog is up the flag
+** MirdowsInFileDialog is set, so the application timer pauses its work.
+*/
+#include "shell/ch_mswin.h"
+
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_qiang.h"
+
+#include <cstring>
+#include <string>
+
+#define FILE_NAME_BYTES 512
+
+static const PlatFileFilter openFilters[] = {
+    {"All files (*.*)", "*.*"},       {"Mirvak files (*.mirvak)", "*.mirvak"}, {"UTF-8 files (*.u8)", "*.u8"},
+    {"GB files (*.GB)", "*.gb"},       {"Big5 files (*.B5)", "*.b5"},
+};
+static const PlatFileFilter dictFilters[] = {{"Mirvak database files (*.mirvakdb)", "*.mirvakdb"}, {"(*.db)", "*.db"}};
+
+/* Runs one chooser with the in-file-dialog flag set around it. */
+static MVStatus
+RunChooser(PlatFileMode mode, const char *title, const PlatFileFilter *filters, int n, int *fi, const char *defExt,
+           char *path, size_t pathSize)
+{
+  MirdowsInFileDialog(MV_SET_TRUE);
+  MVStatus st = plat_choose_file(GetMirvakWindow(), mode, title, filters, n, fi, defExt, path, pathSize);
+  MirdowsInFileDialog(MV_SET_FALSE);
+  return st;
+}
+
+MVStatus
+MSWinGetFile(char *fname)
+{
+  if (GetMirvakWindow() == nullptr) {
+    SorryGenericError("MSWinGetFile NULL");
+    return MV_NOT_OK;
+  }
+  char buf[FILE_NAME_BYTES];
+  snprintf(buf, sizeof buf, "%s", fname ? fname : "");
+  int fi = 0;
+  MVStatus st = RunChooser(PLAT_FILE_OPEN, "Open", openFilters, 5, &fi, nullptr, buf, sizeof buf);
+  if (st == MV_ERR_BUF_TOO_SMALL) DialogAckVPrintF(nullptr, "The chosen file's name is too long.");
+  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK; /* an answer without a name is no answer */
+  strcpy(fname, buf);
+  return MV_OK;
+}
+
+void
+DoOpen(void)
+{
+  char fname[FILE_NAME_BYTES] = "";
+  if (MSWinGetFile(fname) == MV_OK) OpenFileInNewWindow(nullptr, fname);
+}
+
+void
+OpenFilesInThisFolder(const char *path)
+{
+  char fname[FILE_NAME_BYTES];
+  size_t n = strlen(path ? path : "");
+  if (n + 1 + 3 >= sizeof fname) { /* no path is cut short */
+    SorryGenericError("OpenFilesInThisFolder: the folder's path is too long");
+    return;
+  }
+  snprintf(fname, sizeof fname, "%s%s*.*", path ? path : "", n > 0 && path[n - 1] != '/' ? "/" : "");
+  if (MSWinGetFile(fname) == MV_OK) OpenFileInNewWindow(nullptr, fname);
+}
+
+MVStatus
+ChooseDictDialog(char *fullPath, size_t pathSize)
+{
+  char buf[FILE_NAME_BYTES];
+  snprintf(buf, sizeof buf, "%s", fullPath);
+  int fi = 0;
+  MVStatus st = RunChooser(PLAT_FILE_OPEN, "Choose a Dictionary File", dictFilters, 2, &fi, nullptr, buf, sizeof buf);
+  if (st != MV_OK) return MV_NOT_OK;
+  if (strlen(buf) >= pathSize) return MV_ERR_BUF_TOO_SMALL;
+  strcpy(fullPath, buf);
+  return MV_OK;
+}
+
+/* The folder chooser keeps the contract of its callers: a folder's path
+** (ending in "/") goes in extended with "*.*", and the folder chosen comes
+** back ending in "/", the "*.*" cut off. */
+MVStatus
+MirvakChooseFolder(char *path, size_t pathSize)
+{
+  if (path == nullptr || pathSize == 0) return MV_ERR_PARAM;
+  size_t n = strlen(path);
+  if (n == 0 || path[n - 1] == '/') {
+    if (n + 3 >= pathSize) return MV_NOT_OK;
+    strcat(path, "*.*");
+  }
+  char buf[FILE_NAME_BYTES];
+  if (strlen(path) >= sizeof buf) return MV_ERROR;
+  strcpy(buf, path);
+  MVStatus st = RunChooser(PLAT_FILE_FOLDER, "Choose a Folder", nullptr, 0, nullptr, nullptr, buf, sizeof buf);
+  char *star = strstr(path, "*.*");
+  if (st != MV_OK) {
+    if (star) *star = 0; /* the caller's path as it was */
+    return MV_NOT_OK;
+  }
+  std::string chosen = buf;
+  if (chosen.empty() || chosen.back() != '/') chosen += '/';
+  chosen += "*.*";
+  if (chosen.size() >= pathSize) {
+    if (star) *star = 0;
+    return MV_ERROR;
+  }
+  strcpy(path, chosen.c_str());
+  *strstr(path, "*.*") = 0;
+  return MV_OK;
+}
+
+MVStatus
+ChooseEmptyDictLocation(char *fullPath, size_t pathSize)
+{
+  std::string given = fullPath;
+  size_t slash = given.rfind('/');
+  std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+  MVBool oldKind = name.find(".db") != std::string::npos;
+  PlatFileFilter filter = oldKind ? PlatFileFilter{"(*.db)", "*.db"} : PlatFileFilter{"(*.mirvakdb)", "*.mirvakdb"};
+  char buf[FILE_NAME_BYTES];
+  snprintf(buf, sizeof buf, "%s", fullPath);
+  int fi = 0;
+  if (RunChooser(PLAT_FILE_SAVE, "Save", &filter, 1, &fi, oldKind ? "db" : "mirvakdb", buf, sizeof buf) != MV_OK)
+    return MV_NOT_OK;
+  std::string chosen = buf;
+  size_t cs = chosen.rfind('/');
+  if (cs == std::string::npos || chosen.substr(cs + 1) != name) {
+    SorryGenericWarning("The file name cannot be changed.");
+    return MV_NOT_OK;
+  }
+  if (cs >= pathSize) return MV_ERR_BUF_TOO_SMALL;
+  chosen.resize(cs);
+  strcpy(fullPath, chosen.c_str());
+  return MV_OK;
+}

@@ -1,0 +1,684 @@
+/*
+** ch_sedit.cpp: the single-line editor (SEInfo) of the own dialogs' edit
+** boxes. The text lives in a Twxt of its own, at most bufSize - 1 bytes; the
+** caret is the text's selection when it is empty. Every drawing (or parse)
+** refreshes offset[] and x[], the atoms of the line: offset[i] and x[i] are
+** where atom i starts, offset[nAtoms] and x[nAtoms] where the line ends.
+** Hit tests and motion read only entries 0..nAtoms, so a text wider than its
+** box (whose atoms past the right edge were never measured) never reads
+** past what the last drawing filled.
+**
+** Undo is single-level and the editor's own: a run of typing (or of
+** deleting) keeps the text as it was before the run; Ctrl+Z swaps it back.
+** The dialog (ch_rover) feeds keys, menu commands and clicks, and repaints
+** the box after every change (DialogInvalidateEditBox).
+*/
+#include "text/ch_sedit.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_zinum.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_py.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_zi.h"
+#include "shell/ch_event.h"
+#include "text/ch_text.h"
+
+#include <cctype>
+#include <cstring>
+
+#define SE_TAG "../c/ch_sedit"
+
+static struct {
+  SEInfo *se; /* the editor being dragged in, or null */
+  WjPos start, end;
+} SESDat;
+
+/* ---- Text helpers ------------------------------------------------------------ */
+
+/* The whole text into buf (at most bufSize - 1 bytes, terminated). */
+static size_t
+CopyText(SEInfo *se, char *buf, size_t bufSize)
+{
+  TwxtSeekStart(se->text);
+  WjPos n = TwxtRead(se->text, buf, TwxtNBytes(se->text), (WjPos)bufSize - 1);
+  buf[n] = 0;
+  return n;
+}
+
+static void
+Beep(void)
+{
+  if (!CfgOptionQuiet(MV_ASK)) plat_beep();
+}
+
+static void
+Changed(SEInfo *se)
+{
+  (void)se;
+  DialogInvalidateEditBox();
+}
+
+static void
+ForgetUndo(SEInfo *se)
+{
+  MirvakFree(se->undoText);
+  se->undoText = nullptr;
+  se->undoKind = 0;
+}
+
+/* Starts an undo run of kind unless one of that kind ends at the caret. */
+static void
+SaveForUndo(SEInfo *se, int kind)
+{
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  if (se->undoText && se->undoKind == kind && s0 == s1 && s0 == se->undoRunEnd) return;
+  ForgetUndo(se);
+  char buf[SEDIT_BUFSIZE];
+  size_t n = CopyText(se, buf, sizeof buf);
+  se->undoText = (char *)MirvakAlloc(n + 1);
+  if (se->undoText == nullptr) return; /* no undo, the edit still goes on */
+  memcpy(se->undoText, buf, n + 1);
+  se->undoSelStart = s0;
+  se->undoSelEnd = s1;
+  se->undoKind = kind;
+}
+
+static void
+Undo(SEInfo *se)
+{
+  if (se->undoText == nullptr) return;
+  char now[SEDIT_BUFSIZE];
+  WjPos s0, s1;
+  CopyText(se, now, sizeof now);
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  TwxtWipe(se->text);
+  TwxtAppend(se->text, se->undoText, (WjPos)strlen(se->undoText));
+  TwxtSetHighlightRange(se->text, se->undoSelStart, se->undoSelEnd);
+  /* the undone state becomes the redo */
+  MirvakFree(se->undoText);
+  se->undoText = (char *)MirvakAlloc(strlen(now) + 1);
+  if (se->undoText) strcpy(se->undoText, now);
+  se->undoSelStart = s0;
+  se->undoSelEnd = s1;
+  se->undoKind = 30;
+  SEParse(se);
+  Changed(se);
+}
+
+/* Replaces the selection by len bytes of s; MV_OK when done. */
+static MVStatus
+ReplaceSelection(SEInfo *se, const char *s, size_t len)
+{
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  TwxtSetPos(se->text, s0);
+  MVStatus st = TwxtReplace(se->text, s, s1 - s0, (WjPos)len);
+  if (st != MV_OK) return st;
+  TwxtSetHighlightRange(se->text, s0 + (WjPos)len, s0 + (WjPos)len);
+  return MV_OK;
+}
+
+/* ---- Life ---------------------------------------------------------------------- */
+
+MVStatus
+SESetupText(SEInfo *se, const char *buf, size_t bufSize)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return MV_ERR_BOGUS_STRUCT;
+  if (se->text == nullptr && (se->text = TwxtNew()) == nullptr) return MV_ERR_MEM_FULL;
+  if (bufSize > SEDIT_BUFSIZE) bufSize = SEDIT_BUFSIZE;
+  size_t n = buf ? strlen(buf) : 0;
+  if (n >= bufSize) return MV_NOT_OK;
+  se->bufSize = (AtomOfs)bufSize;
+  TwxtWipe(se->text);
+  if (n) TwxtAppend(se->text, buf, (WjPos)n);
+  TwxtSetHighlightRange(se->text, 0, (WjPos)n);
+  se->nAtoms = 0;
+  se->offset[0] = 0;
+  se->x[0] = se->x0 + 3;
+  return MV_OK;
+}
+
+SEInfo *
+SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid)
+{
+  SEInfo *se = (SEInfo *)MirvakAlloc(sizeof *se);
+  if (se == nullptr) {
+    SorryNoMemory(2600);
+    return nullptr;
+  }
+  memset(se, 0, sizeof *se);
+  se->ready = MV_READY;
+  se->disco = disco;
+  se->maxWid = maxWid;
+  if (SESetupText(se, buf, bufSize) != MV_OK) {
+    if (se->text) TwxtFree(se->text);
+    se->ready = MV_FREED;
+    MirvakFree(se);
+    return nullptr;
+  }
+  PullSetDialogText(se->text);
+  PullEditingDialog(1);
+  return se;
+}
+
+void
+SEFree(SEInfo *se)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  if (SESDat.se == se) SESDat.se = nullptr;
+  ForgetUndo(se);
+  MirvakFree(se->si);
+  if (se->text) TwxtFree(se->text);
+  se->ready = MV_FREED;
+  MirvakFree(se);
+}
+
+void SESetInfo(SEInfo *se) { if (MV_CHECK_READY(se, SE_TAG)) PullSetDialogText(se->text); }
+
+void
+SESetXY(SEInfo *se, MVXY x, MVXY y)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  se->x0 = x;
+  se->y = y;
+}
+
+void SERecentSearchCanIndicateRegex(SEInfo *se) { if (se) se->recentSearchCanIndicateRegex = 1; }
+
+/* ---- Drawing and parsing ---------------------------------------------------------- */
+
+static void
+SEShowOrParse(SEInfo *se, MVBool show, MVBool highlight)
+{
+  Disco *D = se->disco;
+  if (D == nullptr) return;
+  char buf[SEDIT_BUFSIZE];
+  CopyText(se, buf, sizeof buf);
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  WjPos high[2] = {s0, s1};
+  const WjPos *hp = highlight && s0 < s1 ? high : nullptr;
+  MVXYi keepLeft = D->textLeftX, keepRight = D->textRightX, keepAscii = D->asciiFixedWidth;
+  if (show) {
+    const MirvakRGB *lead = hp && s0 == 0 ? &HighlightColor()[1] : &BodyColor()[1];
+    DiscoFillXYWH(D, se->x0, se->y, 3, D->rowhi, lead);
+  }
+  DiscoSetXY(D, se->x0 + 3, se->y);
+  DiscoSetTextXRange(D, se->x0, se->x0 + se->maxWid);
+  DiscoFixAsciiWidth(D, 0);
+  DiscoSetColor(D, BodyColor());
+  se->nAtoms = show ? DisplayStringForEditDialog(D, buf, hp, se->offset, se->x)
+                    : ParseStringForEditDialog(D, buf, hp, se->offset, se->x);
+  if (se->nAtoms >= SOUTH_ARRAY_SIZE) se->nAtoms = SOUTH_ARRAY_SIZE - 1;
+  DiscoFixAsciiWidth(D, keepAscii);
+  DiscoSetTextXRange(D, keepLeft, keepRight);
+  SEMoveIP(se);
+}
+
+void
+SEShowText(SEInfo *se)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  SEShowOrParse(se, 1, 1);
+  if (SEHighlightLength(se) == 0) IPPaint(se->disco);
+}
+
+void SEShowNoHighlight(SEInfo *se) { if (MV_CHECK_READY(se, SE_TAG)) SEShowOrParse(se, 1, 0); }
+void SEParse(SEInfo *se) { if (MV_CHECK_READY(se, SE_TAG)) SEShowOrParse(se, 0, 1); }
+
+/* The index of the last atom starting at or before pos. */
+static int
+AtomIndexAt(SEInfo *se, WjPos pos)
+{
+  int i = 0;
+  while (i < se->nAtoms && se->offset[i + 1] <= pos) i++;
+  return i;
+}
+
+void
+SEMoveIP(SEInfo *se)
+{
+  if (!MV_CHECK_READY(se, SE_TAG) || se->disco == nullptr) return;
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  if (s0 != s1) return;
+  DiscoSetXY(se->disco, se->x[AtomIndexAt(se, s0)], se->y);
+}
+
+WjPos SEHighlightLength(SEInfo *se) { return MV_CHECK_READY(se, SE_TAG) ? TwxtGetHighlightLength(se->text) : 0; }
+
+void
+SETextToBuffer(SEInfo *se, char *buf, size_t bufSize)
+{
+  if (!MV_CHECK_READY(se, SE_TAG) || buf == nullptr || bufSize == 0) return;
+  CopyText(se, buf, bufSize);
+}
+
+MVBool
+SEInBox(SEInfo *se, MVXY x, MVXY y)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return 0;
+  MVXYi rowhi = se->disco ? se->disco->rowhi : 30;
+  return x >= se->x0 && x < se->x0 + se->maxWid && y >= se->y && y < se->y + rowhi;
+}
+
+/* ---- Keys ------------------------------------------------------------------------- */
+
+static void
+InsertChar(SEInfo *se, ZiNum zin)
+{
+  char mbc[8];
+  int len = ZinToMBC(zin, mbc);
+  WjPos n = TwxtNBytes(se->text), sel = TwxtGetHighlightLength(se->text);
+  MVBool allSelected = sel == n && n > 0;
+  if (n - sel + (WjPos)len >= (WjPos)se->bufSize - 1) {
+    Beep();
+    return;
+  }
+  if (!allSelected && se->disco) {
+    MVXYi drawn = se->x[se->nAtoms] - se->x[0];
+    if (drawn + PwidChar(se->disco, zin) >= se->maxWid - 3) {
+      Beep();
+      return;
+    }
+  }
+  SaveForUndo(se, 1);
+  if (ReplaceSelection(se, mbc, (size_t)len) != MV_OK) {
+    ForgetUndo(se);
+    return;
+  }
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  se->undoRunEnd = s0;
+  SEParse(se);
+  Changed(se);
+}
+
+static void
+DeleteAtom(SEInfo *se, MVBool forward)
+{
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  if (s0 == s1) {
+    SEParse(se);
+    int i = AtomIndexAt(se, s0);
+    if (forward) {
+      if (s0 >= TwxtNBytes(se->text)) return;
+      s1 = i < se->nAtoms ? se->offset[i + 1] : TwxtNBytes(se->text);
+      if (s1 <= s0) s1 = s0 + 1;
+    } else {
+      if (s0 == 0) return;
+      s0 = se->offset[i] < s0 ? se->offset[i] : (i > 0 ? se->offset[i - 1] : 0);
+    }
+    TwxtSetHighlightRange(se->text, s0, s1);
+  }
+  SaveForUndo(se, 8);
+  ReplaceSelection(se, "", 0);
+  se->undoRunEnd = s0;
+  SEParse(se);
+  Changed(se);
+}
+
+/* Moves the caret to pos, extending the selection with shift. */
+static void
+MoveTo(SEInfo *se, WjPos pos, MVBool shift)
+{
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  MVBool back = TwxtHighlightIsBackwards(se->text, MV_ASK);
+  if (!shift) {
+    TwxtSetHighlightRange(se->text, pos, pos);
+  } else {
+    WjPos anchor = s0 == s1 ? s0 : back ? s1 : s0;
+    if (pos < anchor) {
+      TwxtSetHighlightRange(se->text, pos, anchor);
+      TwxtHighlightIsBackwards(se->text, MV_SET_TRUE);
+    } else {
+      TwxtSetHighlightRange(se->text, anchor, pos);
+      TwxtHighlightIsBackwards(se->text, MV_SET_FALSE);
+    }
+  }
+  Changed(se);
+}
+
+void
+SEDoKey(SEInfo *se, MVKey key, MVBool shift)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  WjPos s0, s1, n = TwxtNBytes(se->text);
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  MVBool back = TwxtHighlightIsBackwards(se->text, MV_ASK);
+  WjPos moving = s0 == s1 ? s0 : back ? s0 : s1;
+  SEParse(se);
+  if (key == 9 || (key >= 32 && key <= 126) || (key > 159 && key < MV_K && ZinIsLegal(key))) {
+    InsertChar(se, key);
+    return;
+  }
+  switch (key) {
+  case 8: DeleteAtom(se, 0); return;
+  case 127: DeleteAtom(se, 1); return;
+  case MV_KEY(702): {
+    if (!shift && s0 != s1) MoveTo(se, s0, 0);
+    else {
+      int i = AtomIndexAt(se, moving);
+      WjPos to = se->offset[i] < moving ? se->offset[i] : i > 0 ? se->offset[i - 1] : 0;
+      MoveTo(se, to, shift);
+    }
+    return;
+  }
+  case MV_KEY(703): {
+    if (moving >= n) MoveTo(se, n, shift);
+    else if (!shift && s0 != s1) MoveTo(se, s1, 0);
+    else {
+      int i = AtomIndexAt(se, moving);
+      WjPos to = i < se->nAtoms ? se->offset[i + 1] : n;
+      MoveTo(se, to > n ? n : to, shift);
+    }
+    return;
+  }
+  case MV_KEY(704):
+  case MV_KEY(708): MoveTo(se, 0, shift); return;
+  case MV_KEY(705):
+  case MV_KEY(709): MoveTo(se, n, shift); return;
+  case MV_KEY(30): Undo(se); return;
+  case MV_KEY(31): ClipCut(); return;
+  case MV_KEY(32): ClipCopy(); return;
+  case MV_KEY(33): SEPaste(se); return;
+  case MV_KEY(60):
+    TwxtSetHighlightRange(se->text, 0, n);
+    Changed(se);
+    return;
+  case MV_KEY(61): SEConvert(se, 0); return;
+  case MV_KEY(62): SEConvert(se, 1); return;
+  case MV_KEY(400): CfgOptionSimpleForm(MV_TOGGLE); return;
+  case MV_KEY(401): CfgOptionSimpleForm(MV_SET_TRUE); return;
+  case MV_KEY(402): CfgOptionSimpleForm(MV_SET_FALSE); return;
+  case MV_KEY(430): CfgOptionSpecialConvert(MV_TOGGLE); return;
+  case MV_KEY(431): CfgOptionSpecialConvert(MV_SET_TRUE); return;
+  case MV_KEY(432): CfgOptionSpecialConvert(MV_SET_FALSE); return;
+  case MV_KEY(440): CfgOptionDigitTone(MV_TOGGLE); return;
+  case MV_KEY(441): CfgOptionDigitTone(MV_SET_TRUE); return;
+  case MV_KEY(442): CfgOptionDigitTone(MV_SET_FALSE); return;
+  default:
+    if (key >= MV_KEY(720) && key <= MV_KEY(724)) SETone(se, (int)(key - MV_KEY(720)));
+    return;
+  }
+}
+
+/* ---- Menu commands ---------------------------------------------------------------- */
+
+/* Recent search i wholly replaces the text, caret at the end. */
+static void
+PutRecentSearch(SEInfo *se, int i)
+{
+  const char *s = GetRecentSearch(i);
+  if (s == nullptr) return;
+  if (se->recentSearchCanIndicateRegex) {
+    MVBool re = strncmp(s, "re=", 3) == 0;
+    CfgOptionSearchRegex(re ? MV_SET_TRUE : MV_SET_FALSE);
+    if (re) s += 3;
+    DialogInvalidateWindow();
+  }
+  size_t n = strlen(s);
+  if (n >= se->bufSize) n = LegalizeUTF8Position(s, se->bufSize - 1, -1);
+  TwxtWipe(se->text);
+  TwxtAppend(se->text, s, (WjPos)n);
+  TwxtSetHighlightRange(se->text, (WjPos)n, (WjPos)n);
+  ForgetUndo(se);
+  SEParse(se);
+  Changed(se);
+}
+
+void
+SEDoMenuCommand(MirvakEvent *e, SEInfo *se, MVMenuCommand command)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  switch (command & 0xFF) {
+  case 10: SEDoKey(se, MV_KEY(30), 0); break;
+  case 12: SEDoKey(se, MV_KEY(32), 0); break;
+  case 13: SEDoKey(se, MV_KEY(33), 0); break;
+  case 14: SEDoKey(se, 8, 0); break;
+  case 15: SEDoKey(se, MV_KEY(60), 0); break;
+  case 16: SEConvert(se, WEGetShift(e)); break;
+  case 74: CfgOptionSimpleForm(MV_TOGGLE); break;
+  case 77: CfgOptionSpecialConvert(MV_TOGGLE); break;
+  case 78: CfgOptionDigitTone(MV_TOGGLE); break;
+  case 99: {
+    int i = (command >> 8) & 0xFF;
+    if (i >= 1 && i <= 12) PutRecentSearch(se, i);
+    break;
+  }
+  case 100: ClearRecentSearches(); break;
+  case 105: SEDoKey(se, MV_KEY(31), 0); break;
+  default: break;
+  }
+}
+
+/* ---- Mouse ------------------------------------------------------------------------ */
+
+WjPos
+SEBoundaryAt(SEInfo *se, MVXY x)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return 0;
+  for (int i = 0; i < se->nAtoms; i++) {
+    if (se->x[i + 1] > x) return x - se->x[i] <= se->x[i + 1] - x ? se->offset[i] : se->offset[i + 1];
+  }
+  return se->offset[se->nAtoms];
+}
+
+void
+SESelect(MirvakEvent *e, SEInfo *se, MVXY x, MVBool shift, int32_t clickCount)
+{
+  (void)e;
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  SEParse(se);
+  WjPos c = SEBoundaryAt(se, x);
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  MVBool hadSelection = s0 != s1;
+  if (!shift) TwxtSetHighlightRange(se->text, c, c);
+  else if (c > s0) TwxtSetHighlightRange(se->text, s0, c);
+  else TwxtSetHighlightRange(se->text, c, s1);
+  if (clickCount >= 2) {
+    /* the whole word around the range: letters and digits of the same kind */
+    char buf[SEDIT_BUFSIZE];
+    size_t n = CopyText(se, buf, sizeof buf);
+    TwxtGetHighlightRange(se->text, &s0, &s1);
+    WjPos a = s0, b = s1;
+    auto wordByte = [&](size_t i) { return (buf[i] & 0x80) != 0 || isalnum((unsigned char)buf[i]); };
+    while (a > 0 && wordByte(a - 1)) a--;
+    while (b < n && wordByte(b)) b++;
+    a = (WjPos)LegalizeUTF8Position(buf, a, -1);
+    TwxtSetHighlightRange(se->text, a, b);
+    Changed(se);
+    return;
+  }
+  if (hadSelection || TwxtGetHighlightLength(se->text) > 0) Changed(se);
+  if (clickCount == 1) {
+    TwxtGetHighlightRange(se->text, &s0, &s1);
+    SESDat.se = se;
+    SESDat.start = s0;
+    SESDat.end = s1;
+  }
+}
+
+void
+SEDrag(SEInfo *se, MVXY x)
+{
+  if (SESDat.se != se || !MV_CHECK_READY(se, SE_TAG)) return;
+  WjPos c = SEBoundaryAt(se, x);
+  if (c == SESDat.end) return;
+  if (c > SESDat.end) SESDat.end = c;
+  else SESDat.start = c;
+  TwxtSetHighlightRange(se->text, SESDat.start, SESDat.end);
+  Changed(se);
+}
+
+void SEDragEnd(void) { SESDat.se = nullptr; }
+MVBool SEDragging(SEInfo *se) { return se != nullptr && SESDat.se == se; }
+
+/* ---- Tones, conversion, paste ---------------------------------------------------- */
+
+MVStatus
+SETone(SEInfo *se, int tone)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return MV_ERR_BOGUS_STRUCT;
+  char buf[SEDIT_BUFSIZE];
+  size_t n = CopyText(se, buf, sizeof buf);
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  size_t ofs = s0;
+  MVStatus st = AddTone(tone, buf, &ofs, n, se->bufSize);
+  if (st != MV_OK) return st;
+  TwxtWipe(se->text);
+  TwxtAppend(se->text, buf, (WjPos)strlen(buf));
+  TwxtSetHighlightRange(se->text, (WjPos)ofs, (WjPos)ofs);
+  ForgetUndo(se);
+  SEParse(se);
+  Changed(se);
+  return MV_OK;
+}
+
+/* Applies a converter update: the piece's old extent becomes the new piece. */
+static void
+SECvtUpdate(SEInfo *se)
+{
+  SEShowPZInfo *si = se->si;
+  if (si == nullptr || !si->update) return;
+  TwxtSetPos(se->text, si->pos);
+  if (TwxtReplace(se->text, si->buf, (WjPos)si->oldLen, (WjPos)si->len) == MV_OK) {
+    TwxtSetHighlightRange(se->text, si->pos + (WjPos)si->ofs, si->pos + (WjPos)si->ofs);
+    si->oldLen = si->len;
+  }
+  si->update = 0;
+  Changed(se);
+}
+
+static void
+SECvtFinish(SEInfo *se, MVBool successful)
+{
+  if (!successful) ForgetUndo(se);
+  MirvakFree(se->si);
+  se->si = nullptr;
+  se->converting = NOT_CONVERTING;
+  SEParse(se);
+}
+
+static void
+SECvtCallback(void *data, CvtResult status)
+{
+  SEInfo *se = (SEInfo *)data;
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  SECvtUpdate(se);
+  if (status != CVT_BAR_OPEN) SECvtFinish(se, status != CVT_CANCELLED);
+}
+
+/* The piece to convert: the selection, else the whole text with the caret.
+** Its room is what the editor's capacity leaves: never past bufSize. */
+static MVStatus
+SECvtPrep(SEInfo *se, size_t *room)
+{
+  WjPos s0, s1, n = TwxtNBytes(se->text);
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  SEShowPZInfo *si = (SEShowPZInfo *)MirvakAlloc(sizeof *si);
+  if (si == nullptr) {
+    SorryNoMemory(2610);
+    return MV_ERR_MEM_FULL;
+  }
+  memset(si, 0, sizeof *si);
+  char buf[SEDIT_BUFSIZE];
+  CopyText(se, buf, sizeof buf);
+  WjPos start = s0 != s1 ? s0 : 0, end = s0 != s1 ? s1 : n;
+  if (end - start > SEDIT_BUFSIZE - 1) {
+    MirvakFree(si);
+    SorryGenericError("SECvtPrep SEDIT_BUFSIZE");
+    return MV_NOT_OK;
+  }
+  memcpy(si->buf, buf + start, end - start);
+  si->pos = start;
+  si->len = si->oldLen = end - start;
+  si->ofs = s0 != s1 ? 0 : s0;
+  /* the rest of the text keeps its bytes; the piece may grow into the rest
+  ** of the capacity, terminator included */
+  *room = (size_t)se->bufSize - (n - si->len);
+  MirvakFree(se->si);
+  se->si = si;
+  return MV_OK;
+}
+
+MVStatus
+SEConvert(SEInfo *se, MVBool singleSyllable)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return MV_ERR_BOGUS_STRUCT;
+  size_t room = 0;
+  if (SECvtPrep(se, &room) != MV_OK) return MV_NOT_OK;
+  SaveForUndo(se, 10);
+  SEShowPZInfo *si = se->si;
+  se->converting = CONVERTING_PYZI;
+  CvtResult r = ConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se, singleSyllable);
+  SECvtUpdate(se);
+  if (r == CVT_BAR_OPEN) return MV_OK;
+  SECvtFinish(se, r != CVT_CANCELLED);
+  return r != CVT_CANCELLED ? MV_OK : MV_NOT_OK;
+}
+
+void
+SEPaste(SEInfo *se)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return;
+  char clip[SEDIT_BUFSIZE * 4];
+  size_t n = ClipGetText(clip, sizeof clip);
+  if (n == 0) return;
+  WjPos len = TwxtNBytes(se->text) - TwxtGetHighlightLength(se->text);
+  MVXYi width = 0;
+  for (const char *p = clip; *p && se->disco;) width += PwidChar(se->disco, ZiNumberAdvance(&p));
+  if (len + n >= se->bufSize || width >= se->maxWid - 3) {
+    Beep();
+    return;
+  }
+  ForgetUndo(se);
+  SaveForUndo(se, 13);
+  ReplaceSelection(se, clip, n);
+  SEParse(se);
+  Changed(se);
+}
+
+/* ---- Instant look-up ---------------------------------------------------------------- */
+
+MVStatus
+SEGetStringForInstantLookup(SEInfo *se, MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset)
+{
+  (void)y;
+  if (!MV_CHECK_READY(se, SE_TAG)) return MV_ERR_BOGUS_STRUCT;
+  for (int i = 0; i < se->nAtoms; i++) {
+    if (se->x[i + 1] > x) {
+      *offset = se->offset[i];
+      CopyText(se, buf, bufSize);
+      return MV_OK;
+    }
+  }
+  return MV_NOT_OK;
+}
+
+MVStatus
+SEGetSelectionForInstantLookup(SEInfo *se, char *buf, size_t bufSize, size_t *offset)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return MV_ERR_BOGUS_STRUCT;
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  if (s0 != s1) {
+    TwxtSetPos(se->text, s0);
+    WjPos n = TwxtRead(se->text, buf, s1 - s0, (WjPos)bufSize - 1);
+    buf[n] = 0;
+    *offset = 0;
+  } else {
+    CopyText(se, buf, bufSize);
+    *offset = s0;
+  }
+  return MV_OK;
+}

@@ -1,0 +1,327 @@
+/*
+** plat_print.cpp: the print job. The program draws each page into a page
+** surface in its own order of pages and copies; the back end copies the
+** surface onto the page.
+**
+** Headless: a fake printer (none until a test gives one) answers scripted
+** print dialogs and writes its pages into a PDF through cairo, each page
+** the surface drawn, scaled from the printer's resolution to points.
+** GTK: the first printer GTK lists is measured at PLAT_GTK_PRINT_DPI; the
+** pages the program fills are kept (compressed) until the document ends and
+** are then handed to a GtkPrintOperation named "Mirvak" whose page count is
+** the number of pages filled, one copy, since the program ordered the pages
+** and copies itself. A test may have the operation export a PDF instead of
+** asking (plat_gtk_print_export_to).
+*/
+#include "plat.h"
+#include "plat_test.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+#include <zlib.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct PlatPrintJob {
+  PlatPrinterInfo printer;
+  std::vector<u32> pixels;   /* the page surface's pixels */
+  PlatSurface page;
+  MVBool inPage;
+  cairo_surface_t *pdf;      /* headless output, or null when writing nowhere */
+  int pagesEnded;
+  std::vector<std::vector<unsigned char>> kept; /* GTK: each page's pixels, compressed */
+};
+
+/* The resolution of GTK page surfaces: fine enough for print, small enough
+** to keep a document's pages. */
+#define PLAT_GTK_PRINT_DPI 200
+static std::string gtkExport; /* a PDF the operation exports to, or "" */
+static std::string gtkPrinterName;
+
+void
+plat_gtk_print_export_to(const char *pdfPath)
+{
+  gtkExport = pdfPath ? pdfPath : "";
+}
+
+static gboolean
+TakeFirstPrinter(GtkPrinter *printer, gpointer data)
+{
+  GtkPrinter **first = (GtkPrinter **)data;
+  if (*first == nullptr) *first = (GtkPrinter *)g_object_ref(printer);
+  return TRUE; /* the first one is enough */
+}
+
+/* The first printer GTK lists, measured on its default paper. */
+static MVStatus
+GtkFirstPrinter(PlatPrinterInfo *out)
+{
+  GtkPrinter *printer = nullptr;
+  gtk_enumerate_printers(TakeFirstPrinter, &printer, nullptr, TRUE);
+  if (printer == nullptr) return MV_ERR_PRT_ENUM_ZERO;
+  GtkPaperSize *paper = gtk_paper_size_new(nullptr);
+  double top = 0, bottom = 0, left = 0, right = 0; /* points */
+  if (!gtk_printer_get_hard_margins(printer, &top, &bottom, &left, &right)) top = bottom = left = right = 0;
+  const double k = PLAT_GTK_PRINT_DPI / 72.0;
+  double w = gtk_paper_size_get_width(paper, GTK_UNIT_POINTS), h = gtk_paper_size_get_height(paper, GTK_UNIT_POINTS);
+  memset(out, 0, sizeof *out);
+  snprintf(out->name, sizeof out->name, "%s", gtk_printer_get_name(printer));
+  gtkPrinterName = out->name;
+  out->dpiX = out->dpiY = PLAT_GTK_PRINT_DPI;
+  out->physWidth = (i32)(w * k);
+  out->physHeight = (i32)(h * k);
+  out->offsetX = (i32)(left * k);
+  out->offsetY = (i32)(top * k);
+  out->printWidth = (i32)((w - left - right) * k);
+  out->printHeight = (i32)((h - top - bottom) * k);
+  gtk_paper_size_free(paper);
+  g_object_unref(printer);
+  return MV_OK;
+}
+
+/* GTK's print dialog: the range, copies and collation chosen. */
+static MVStatus
+GtkPrintDialog(PlatPrintChoice *choice)
+{
+  *choice = PlatPrintChoice{0, 1, 1, 1, 1};
+  if (!gtkExport.empty()) return MV_OK; /* exporting: every page, once */
+  GtkWidget *dlg = gtk_print_unix_dialog_new("Print", nullptr);
+  GtkPrintSettings *settings = gtk_print_settings_new();
+  gtk_print_settings_set_collate(settings, TRUE);
+  gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dlg), settings);
+  g_object_unref(settings);
+  gtk_print_unix_dialog_set_manual_capabilities(GTK_PRINT_UNIX_DIALOG(dlg),
+      (GtkPrintCapabilities)(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE));
+  int answer = gtk_dialog_run(GTK_DIALOG(dlg));
+  MVStatus st = MV_ERR_CANCELED;
+  if (answer == GTK_RESPONSE_OK) {
+    GtkPrintSettings *got = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(dlg));
+    GtkPrinter *printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dlg));
+    if (printer) gtkPrinterName = gtk_printer_get_name(printer);
+    choice->copies = (u32)std::max(1, gtk_print_settings_get_n_copies(got));
+    choice->collate = gtk_print_settings_get_collate(got);
+    if (gtk_print_settings_get_print_pages(got) == GTK_PRINT_PAGES_RANGES) {
+      gint n = 0;
+      GtkPageRange *r = gtk_print_settings_get_page_ranges(got, &n);
+      if (n > 0) {
+        choice->pagesChosen = 1;
+        choice->firstPage = (u32)r[0].start + 1;
+        choice->lastPage = (u32)r[n - 1].end + 1;
+      }
+      g_free(r);
+    }
+    g_object_unref(got);
+    st = MV_OK;
+  }
+  gtk_widget_destroy(dlg);
+  return st;
+}
+
+static void
+GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpointer data)
+{
+  PlatPrintJob *job = (PlatPrintJob *)data;
+  if (n < 0 || (size_t)n >= job->kept.size()) return;
+  std::vector<u32> px((size_t)job->printer.printWidth * (size_t)job->printer.printHeight);
+  uLongf len = (uLongf)(px.size() * 4);
+  if (uncompress((Bytef *)px.data(), &len, job->kept[(size_t)n].data(), (uLong)job->kept[(size_t)n].size()) != Z_OK)
+    return;
+  cairo_surface_t *img = cairo_image_surface_create_for_data((unsigned char *)px.data(), CAIRO_FORMAT_RGB24,
+                                                             job->printer.printWidth, job->printer.printHeight,
+                                                             job->printer.printWidth * 4);
+  cairo_t *cr = gtk_print_context_get_cairo_context(ctx);
+  cairo_save(cr);
+  double k = gtk_print_context_get_dpi_x(ctx) / job->printer.dpiX;
+  cairo_scale(cr, k, k);
+  cairo_set_source_surface(cr, img, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(img);
+}
+
+/* Hands the kept pages to a GtkPrintOperation. */
+static MVStatus
+GtkRunOperation(PlatPrintJob *job)
+{
+  GtkPrintOperation *op = gtk_print_operation_new();
+  gtk_print_operation_set_job_name(op, "Mirvak");
+  gtk_print_operation_set_n_pages(op, (gint)job->kept.size());
+  gtk_print_operation_set_use_full_page(op, FALSE);
+  GtkPrintSettings *settings = gtk_print_settings_new();
+  if (!gtkPrinterName.empty()) gtk_print_settings_set_printer(settings, gtkPrinterName.c_str());
+  gtk_print_operation_set_print_settings(op, settings);
+  g_object_unref(settings);
+  g_signal_connect(op, "draw-page", G_CALLBACK(GtkDrawPage), job);
+  GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT;
+  if (!gtkExport.empty()) {
+    gtk_print_operation_set_export_filename(op, gtkExport.c_str());
+    action = GTK_PRINT_OPERATION_ACTION_EXPORT;
+  }
+  GtkPrintOperationResult r = gtk_print_operation_run(op, action, nullptr, nullptr);
+  g_object_unref(op);
+  return r == GTK_PRINT_OPERATION_RESULT_ERROR ? MV_ERR_PRT_END_PAGE : MV_OK;
+}
+
+/* Headless state. */
+static MVBool hlHavePrinter;
+static PlatPrinterInfo hlPrinter;
+static std::string hlOutput;
+static int hlStopAfter;
+static std::deque<std::pair<MVBool, PlatPrintChoice>> hlAnswers;
+
+void
+plat_headless_set_printer(const PlatPrinterInfo *printer)
+{
+  hlHavePrinter = printer != nullptr;
+  if (printer) hlPrinter = *printer;
+}
+
+void
+plat_headless_script_print(MVBool accept, const PlatPrintChoice *choice)
+{
+  PlatPrintChoice c{};
+  if (choice) c = *choice;
+  hlAnswers.emplace_back(accept, c);
+}
+
+void plat_headless_set_print_output(const char *pdfPath) { hlOutput = pdfPath ? pdfPath : ""; }
+void plat_headless_print_stop_after(int pages) { hlStopAfter = pages; }
+
+static MVBool
+Headless(void)
+{
+  return plat_backend() == PLAT_BACKEND_HEADLESS;
+}
+
+MVStatus
+plat_printer_first(PlatPrinterInfo *out)
+{
+  if (!Headless()) return GtkFirstPrinter(out);
+  if (!hlHavePrinter) return MV_ERR_PRT_ENUM_ZERO;
+  *out = hlPrinter;
+  if (out->dpiX > PLAT_PRINT_MAX_DPI) out->dpiX = PLAT_PRINT_MAX_DPI;
+  if (out->dpiY > PLAT_PRINT_MAX_DPI) out->dpiY = PLAT_PRINT_MAX_DPI;
+  return MV_OK;
+}
+
+MVStatus
+plat_print_dialog(PlatWindow *, PlatPrintChoice *choice, PlatPrinterInfo *printer)
+{
+  MVStatus st = plat_printer_first(printer);
+  if (st != MV_OK) return st;
+  if (!Headless()) return GtkPrintDialog(choice);
+  /* unscripted: the dialog's defaults, pages 1 to 1 not chosen, one copy */
+  std::pair<MVBool, PlatPrintChoice> a(1, PlatPrintChoice{0, 1, 1, 1, 1});
+  if (!hlAnswers.empty()) {
+    a = hlAnswers.front();
+    hlAnswers.pop_front();
+  }
+  if (!a.first) return MV_ERR_CANCELED;
+  *choice = a.second;
+  if (choice->copies < 1) choice->copies = 1;
+  return MV_OK;
+}
+
+PlatPrintJob *
+plat_print_start(const char *, const PlatPrinterInfo *printer)
+{
+  if (printer == nullptr || printer->printWidth <= 0 || printer->printHeight <= 0 || printer->dpiX <= 0 ||
+      printer->dpiY <= 0 || (i64)printer->printWidth * printer->printHeight > (i64)64 << 20)
+    return nullptr;
+  PlatPrintJob *job = new PlatPrintJob();
+  job->printer = *printer;
+  if (Headless() && !hlOutput.empty()) {
+    double w = printer->physWidth * 72.0 / printer->dpiX, h = printer->physHeight * 72.0 / printer->dpiY;
+    job->pdf = cairo_pdf_surface_create(hlOutput.c_str(), w, h);
+    if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(job->pdf);
+      delete job;
+      return nullptr;
+    }
+  }
+  return job;
+}
+
+PlatSurface *
+plat_print_page_begin(PlatPrintJob *job)
+{
+  if (job == nullptr || job->inPage) return nullptr;
+  job->pixels.assign((size_t)job->printer.printWidth * (size_t)job->printer.printHeight, 0x00FFFFFFu);
+  job->page.pixels = job->pixels.data();
+  job->page.width = job->printer.printWidth;
+  job->page.height = job->printer.printHeight;
+  job->page.stride = (size_t)job->printer.printWidth;
+  job->inPage = 1;
+  return &job->page;
+}
+
+MVStatus
+plat_print_page_end(PlatPrintJob *job)
+{
+  if (job == nullptr || !job->inPage) return MV_ERR_PRT_END_PAGE;
+  job->inPage = 0;
+  job->pagesEnded++;
+  if (!Headless()) {
+    uLongf len = compressBound((uLong)(job->pixels.size() * 4));
+    std::vector<unsigned char> z(len);
+    if (compress2(z.data(), &len, (const Bytef *)job->pixels.data(), (uLong)(job->pixels.size() * 4), 1) != Z_OK)
+      return MV_ERR_PRT_END_PAGE;
+    z.resize(len);
+    job->kept.push_back(std::move(z));
+    return MV_OK;
+  }
+  if (job->pdf == nullptr) return MV_OK;
+  /* the surface's 0x00RRGGBB pixels are cairo's RGB24 on this host */
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, job->page.width);
+  if (stride != job->page.width * 4) return MV_ERR_PRT_END_PAGE;
+  cairo_surface_t *img = cairo_image_surface_create_for_data((unsigned char *)job->pixels.data(), CAIRO_FORMAT_RGB24,
+                                                             job->page.width, job->page.height, stride);
+  cairo_t *cr = cairo_create(job->pdf);
+  cairo_scale(cr, 72.0 / job->printer.dpiX, 72.0 / job->printer.dpiY);
+  cairo_set_source_surface(cr, img, job->printer.offsetX, job->printer.offsetY);
+  cairo_paint(cr);
+  cairo_show_page(cr);
+  MVStatus st = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? MV_OK : MV_ERR_PRT_END_PAGE;
+  cairo_destroy(cr);
+  cairo_surface_destroy(img);
+  return st;
+}
+
+MVBool
+plat_print_should_stop(PlatPrintJob *job)
+{
+  return job != nullptr && hlStopAfter > 0 && job->pagesEnded >= hlStopAfter;
+}
+
+MVStatus
+plat_print_end(PlatPrintJob *job)
+{
+  if (job == nullptr) return MV_ERR_PARAM;
+  MVStatus st = MV_OK;
+  if (!Headless() && !job->kept.empty()) st = GtkRunOperation(job);
+  if (job->pdf) {
+    cairo_surface_finish(job->pdf);
+    if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) st = MV_ERR_PRT_END_PAGE;
+    cairo_surface_destroy(job->pdf);
+  }
+  delete job;
+  return st;
+}
+
+void
+plat_print_abort(PlatPrintJob *job)
+{
+  if (job == nullptr) return;
+  /* an abandoned document leaves no file behind */
+  if (job->pdf) {
+    cairo_surface_finish(job->pdf);
+    cairo_surface_destroy(job->pdf);
+    if (!hlOutput.empty()) remove(hlOutput.c_str());
+  }
+  delete job;
+}

@@ -1,0 +1,329 @@
+/* The own dialogs on the headless back end: sizes and placement, answers by
+** key and by click, nested dialogs, and input held back from the owner. */
+#include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
+#include "windows_testutil.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* A window of the test's own: each posted PM_USER runs the next action, so a
+** test acts from inside a dialog's modal loop. */
+std::vector<std::function<void()>> actions;
+PlatWindow *helper;
+
+intptr_t
+HelperProc(PlatWindow *, PlatMsg *msg)
+{
+  if (msg->kind == PM_USER && !actions.empty()) {
+    auto act = actions.front();
+    actions.erase(actions.begin());
+    act();
+  }
+  return 0;
+}
+
+void
+Later(std::function<void()> act)
+{
+  actions.push_back(act);
+  plat_post_message(helper, PM_USER, 0, 0, nullptr);
+}
+
+void
+Input(PlatWindow *win, u32 kind, u32 key = 0, u32 mods = 0, int x = 0, int y = 0)
+{
+  PlatMsg m = {};
+  m.win = win;
+  m.kind = kind;
+  m.key = key;
+  m.mods = mods;
+  m.x = x;
+  m.y = y;
+  plat_headless_input(&m);
+}
+
+void
+Key(u32 key, u32 mods = 0)
+{
+  Input(MirvakDialogWindow(), PM_KEYDOWN, key, mods);
+  if (key < 0x110000 && !(mods & PLAT_MOD_CTRL)) Input(MirvakDialogWindow(), PM_CHAR, key, mods);
+}
+
+class Dilog : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    PlatWindowSpec spec = {};
+    spec.title = "helper";
+    spec.w = spec.h = 10;
+    spec.proc = HelperProc;
+    helper = plat_window_create(&spec);
+    actions.clear();
+  }
+  void TearDown() override
+  {
+    DialogRestore();
+    plat_window_destroy(helper);
+    WindowsTest::TearDown();
+  }
+};
+
+} // namespace
+
+TEST_F(Dilog, QuestionWidthsFollowTheirLines)
+{
+  struct {
+    int chars;
+    MVXYi width;
+  } cases[] = {{41, 360}, {62, 528}, {63, 536}}; /* 328 px, 496 px, 504 px at 8 px a character */
+  for (auto &c : cases) {
+    MVXYi w = 0;
+    Later([&w] {
+      DialogGetGeometry(nullptr, nullptr, &w, nullptr);
+      Key(PLAT_KEY_ESCAPE);
+    });
+    std::string q(c.chars, 'q');
+    EXPECT_EQ(DialogOKCancel(q.c_str()), MV_NOT_OK);
+    EXPECT_EQ(w, c.width) << c.chars;
+  }
+}
+
+TEST_F(Dilog, AnswersByKey)
+{
+  struct {
+    const char *what;
+    u32 key, mods;
+    MVKey answer;
+  } cases[] = {
+      {"ack Esc", 27, 0, 27}, {"ack Enter", 13, 0, 13}, {"ync Y", 'Y', PLAT_MOD_SHIFT, 'y'}, {"ync n", 'n', 0, 'n'},
+      {"save Ctrl+D", 'd', PLAT_MOD_CTRL, '!'},       {"save !", '!', 0, '!'},        {"save Esc", 27, 0, 27},
+  };
+  for (auto &c : cases) {
+    std::string what = c.what;
+    Later([&c] {
+      Key('x'); /* a key no button carries is ignored */
+      Key(c.key == 27 ? PLAT_KEY_ESCAPE : c.key == 13 ? PLAT_KEY_RETURN : c.key, c.mods);
+    });
+    MVKey got = 0;
+    if (what.rfind("ack", 0) == 0) {
+      DialogAck("Done.");
+      got = DialogAnswerKey();
+    } else if (what.rfind("ync", 0) == 0) {
+      got = DialogYesNoCancel("Go on?");
+    } else {
+      got = DialogSaveV(nullptr, "Save changes?");
+    }
+    EXPECT_EQ(got, c.answer) << c.what;
+    EXPECT_FALSE(DialogExists());
+    EXPECT_EQ(MirvakDialogWindow(), nullptr);
+  }
+}
+
+TEST_F(Dilog, AClickOnAButtonAnswers)
+{
+  /* okCancel centred in 360 px: the row starts at (360 - 248) / 2 = 56,
+  ** 52 above the bottom of 105 */
+  Later([] {
+    PlatWindow *d = MirvakDialogWindow();
+    Input(d, PM_LBUTTONDOWN, 0, 0, 56 + 168 + 10, 53 + 5); /* down on Cancel */
+    Input(d, PM_LBUTTONUP, 0, 0, 56 + 10, 53 + 5);         /* released over OK: nothing */
+    Input(d, PM_LBUTTONDOWN, 0, 0, 56 + 90, 53 + 5);       /* between the buttons: nothing */
+    Input(d, PM_LBUTTONUP, 0, 0, 56 + 90, 53 + 5);
+    Input(d, PM_LBUTTONDOWN, 0, 0, 56 + 10, 53 + 5);
+    Input(d, PM_LBUTTONUP, 0, 0, 56 + 12, 53 + 6);
+  });
+  EXPECT_EQ(DialogOKCancel("Really?"), MV_OK);
+}
+
+TEST_F(Dilog, ADialogOpenedInsideAQuestionEndsItWithEsc)
+{
+  MVStatus inner = nullptr;
+  Later([&inner] {
+    Later([] { Key(PLAT_KEY_RETURN); });
+    inner = DialogOKCancel("Inner?");
+  });
+  EXPECT_EQ(DialogOKCancel("Outer?"), MV_NOT_OK);
+  EXPECT_EQ(inner, MV_OK);
+  EXPECT_FALSE(DialogExists());
+}
+
+TEST_F(Dilog, QuestionsNobodyCanAnswerTakeTheScriptedAnswer)
+{
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(DialogOKCancel("Quit?"), MV_NOT_OK);
+  char text[200] = "";
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "Quit?");
+  MVBool stop = 0;
+  plat_headless_script_answer(PLAT_ID_YES);
+  DialogAckAndStopReporting("Disk full", nullptr, &stop);
+  EXPECT_TRUE(stop);
+}
+
+TEST_F(Dilog, InputQueuedForTheOwnerWhileAQuestionIsUpIsDropped)
+{
+  PlatWindow *main = GetMirvakWindow();
+  int clicksSeen = 0;
+  Later([&] {
+    /* a second click that reached the main window's queue behind the box */
+    PlatMsg m = {};
+    m.win = main;
+    m.kind = PM_LBUTTONDOWN;
+    plat_post_message(main, PM_LBUTTONDOWN, 0, 0, nullptr);
+    clicksSeen = 1;
+    Later([] { Key(PLAT_KEY_RETURN); });
+  });
+  plat_window_enable(main, 1);
+  EXPECT_EQ(DialogOKCancel("Delete?"), MV_OK);
+  EXPECT_EQ(clicksSeen, 1);
+  EXPECT_TRUE(plat_window_is_enabled(main)); /* given back afterwards */
+  /* and while the question was up, the owner was disabled */
+  bool disabledDuring = false;
+  Later([&] {
+    disabledDuring = !plat_window_is_enabled(main);
+    Key(PLAT_KEY_ESCAPE);
+  });
+  DialogOKCancel("Again?");
+  EXPECT_TRUE(disabledDuring);
+}
+
+TEST_F(Dilog, InputForADisabledWindowIsDroppedAtDelivery)
+{
+  static int clicks;
+  clicks = 0;
+  PlatWindowSpec spec = {};
+  spec.title = "target";
+  spec.w = spec.h = 50;
+  spec.proc = [](PlatWindow *, PlatMsg *m) -> intptr_t {
+    if (m->kind == PM_LBUTTONDOWN) clicks++;
+    return 0;
+  };
+  PlatWindow *t = plat_window_create(&spec);
+  Input(t, PM_LBUTTONDOWN, 0, 0, 5, 5);
+  Input(t, PM_LBUTTONUP, 0, 0, 5, 5);
+  plat_window_enable(t, 0); /* a box opened before the click was delivered */
+  plat_headless_pump();
+  EXPECT_EQ(clicks, 0);
+  plat_window_enable(t, 1);
+  Input(t, PM_LBUTTONDOWN, 0, 0, 5, 5);
+  plat_headless_pump();
+  EXPECT_EQ(clicks, 1);
+  plat_window_destroy(t);
+}
+
+TEST_F(Dilog, MessagesAndPlacement)
+{
+  DialogMsg("Saving...");
+  MVXYi left, top, w, h;
+  DialogGetGeometry(&left, &top, &w, &h);
+  EXPECT_EQ(w, 9 * 8 + 32);
+  EXPECT_EQ(h, 88);
+  EXPECT_EQ(DialogType(), DIALOG_TYPE_MESSAGE);
+  EXPECT_FALSE(DialogExists()); /* a kind, but no status: it takes no input */
+  DialogRestore();
+  /* "Saving %s..." in 120 bytes: the name is cut on a whole character */
+  std::string longName(106, 'n');
+  longName += "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD";
+  DialogSavingV(nullptr, longName.c_str());
+  MVXYi cutW = 0;
+  DialogGetGeometry(nullptr, nullptr, &cutW, nullptr);
+  DialogRestore();
+  DialogMsg(("Saving " + longName.substr(0, 109) + "...").c_str());
+  MVXYi wholeW = 0;
+  DialogGetGeometry(nullptr, nullptr, &wholeW, nullptr);
+  DialogRestore();
+  EXPECT_EQ(cutW, wholeW); /* 7 + 106 + 3 + 3 bytes: the second character would not fit whole */
+  /* a question wider than the screen is clamped and put at the left edge */
+  plat_headless_set_screen(300, 400);
+  Later([] {
+    MVXYi l, ww;
+    DialogGetGeometry(&l, nullptr, &ww, nullptr);
+    EXPECT_EQ(ww, 300);
+    EXPECT_EQ(l, 0);
+    Key(PLAT_KEY_ESCAPE);
+  });
+  DialogOKCancel("Wide?");
+}
+
+TEST_F(Dilog, FileAndFolderChoosers)
+{
+  /* the folder chooser: "*.*" goes in and comes back off */
+  char path[512] = "/data/texts/";
+  plat_headless_script_file(1, "/data/other", 0);
+  EXPECT_EQ(MirvakChooseFolder(path, sizeof path), MV_OK);
+  EXPECT_STREQ(path, "/data/other/");
+  char initial[512] = "";
+  PlatFileMode mode = PLAT_FILE_OPEN;
+  plat_headless_file_choosers(&mode, initial, sizeof initial);
+  EXPECT_EQ(mode, PLAT_FILE_FOLDER);
+  EXPECT_STREQ(initial, "/data/texts/*.*");
+  /* cancelled: the caller's path as it was */
+  strcpy(path, "/data/texts/");
+  EXPECT_EQ(MirvakChooseFolder(path, sizeof path), MV_NOT_OK);
+  EXPECT_STREQ(path, "/data/texts/");
+  char tight[14] = "/data/texts/";
+  EXPECT_EQ(MirvakChooseFolder(tight, sizeof tight), MV_NOT_OK); /* no room for "*.*" */
+
+  /* Open answers MV_OK only with a name, and pauses the timer meanwhile */
+  char fname[512] = "";
+  plat_headless_script_file(1, "", 0);
+  EXPECT_EQ(MSWinGetFile(fname), MV_NOT_OK);
+  plat_headless_script_file(1, "/data/a.u8", 2);
+  EXPECT_EQ(MSWinGetFile(fname), MV_OK);
+  EXPECT_STREQ(fname, "/data/a.u8");
+  EXPECT_FALSE(MirdowsInFileDialog(MV_ASK));
+
+  /* a new dictionary's folder: the name may not change */
+  char dict[512] = "/db/words.mirvakdb";
+  plat_headless_script_file(1, "/elsewhere/words.mirvakdb", 0);
+  EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_OK);
+  EXPECT_STREQ(dict, "/elsewhere");
+  strcpy(dict, "/db/words.mirvakdb");
+  plat_headless_script_file(1, "/elsewhere/other", 0); /* the default extension is added first */
+  EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_NOT_OK);
+}
+
+TEST_F(Dilog, PopupMenusAndTheForm)
+{
+  static const PlatMenuItem sub[] = {{"Inner", 7, 0, nullptr}, {nullptr, 0, 0, nullptr}};
+  static const PlatMenuItem items[] = {{"&Undo\tCtrl+Z", 10, 0, nullptr},
+                                       {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
+                                       {"Clear Menu", 100, PLAT_MENU_GRAYED, nullptr},
+                                       {"More", 0, 0, sub},
+                                       {nullptr, 0, 0, nullptr}};
+  plat_headless_script_menu(7);
+  EXPECT_EQ(plat_menu_popup(GetMirvakWindow(), items, 5, 5, 0), 7u);
+  plat_headless_script_menu(100); /* grayed: no choice */
+  EXPECT_EQ(plat_menu_popup(GetMirvakWindow(), items, 5, 5, 0), 0u);
+  EXPECT_EQ(plat_menu_popup(GetMirvakWindow(), items, 5, 5, 0), 0u); /* nothing scripted */
+  static u32 posted;
+  posted = 0;
+  PlatWindowSpec spec = {};
+  spec.w = spec.h = 10;
+  spec.proc = [](PlatWindow *, PlatMsg *m) -> intptr_t {
+    if (m->kind == PM_COMMAND) posted = m->command;
+    return 0;
+  };
+  PlatWindow *t = plat_window_create(&spec);
+  plat_headless_script_menu(10);
+  EXPECT_EQ(plat_menu_popup(t, items, 1, 1, 1), 0u);
+  plat_headless_pump();
+  EXPECT_EQ(posted, 10u);
+  plat_window_destroy(t);
+
+  const char *names[] = {"Big5", "GB", "UTF-8"};
+  int value = 1;
+  MVBool box = 0;
+  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_ERR_CANCELED);
+  EXPECT_EQ(value, 1);
+  plat_headless_script_form(1, 2, 1);
+  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_OK);
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(box);
+}

@@ -1,0 +1,224 @@
+/* One-line edit dialogs and their single-line editor on the headless back
+** end: sizes, answers, the callback's one call, the editor's limits and
+** mouse selection. */
+#include "draw/ch_color.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "text/ch_sedit.h"
+#include "text/ch_text.h"
+#include "windows_testutil.h"
+
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int calls = 0;
+  MVStatus status = nullptr;
+  std::string text;
+};
+
+void
+Remember(MVStatus status, const char *text, void *data)
+{
+  Outcome *o = (Outcome *)data;
+  o->calls++;
+  o->status = status;
+  o->text = text;
+}
+
+void
+Key(u32 key)
+{
+  PlatMsg m = {};
+  m.win = MirvakDialogWindow();
+  m.kind = PM_KEYDOWN;
+  m.key = key;
+  plat_headless_input(&m);
+  plat_headless_pump();
+}
+
+class Rover : public WindowsTest {
+protected:
+  Outcome out;
+  RoverDialog r;
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    RoverInitialize(&r);
+    r.callback = Remember;
+    r.callbackData = &out;
+    r.prompt = "Look up:";
+  }
+  void TearDown() override
+  {
+    DialogRestore();
+    WindowsTest::TearDown();
+  }
+};
+
+} // namespace
+
+TEST_F(Rover, WidthFollowsTheScreen)
+{
+  struct {
+    i32 screen;
+    MVXYi width;
+  } cases[] = {{1024, 800}, {640, 600}, {500, 424}, {400, 400}};
+  for (auto &c : cases) {
+    plat_headless_set_screen(c.screen, 768);
+    RoverEdit(&r);
+    MVXYi w = 0, h = 0;
+    DialogGetGeometry(nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, c.width) << c.screen;
+    EXPECT_EQ(h, 125);
+    EXPECT_EQ(DialogStatus(), DIALOG_STATUS_EDIT);
+    Key(PLAT_KEY_ESCAPE);
+  }
+  EXPECT_EQ(out.calls, 4);
+}
+
+TEST_F(Rover, EnterGivesTheTextAndEscLeavesItAsItWas)
+{
+  r.defaultValue = "ni";
+  RoverEdit(&r);
+  plat_headless_type(MirvakDialogWindow(), "hao");
+  plat_headless_pump();
+  Key(PLAT_KEY_ESCAPE);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_EQ(out.status, MV_NOT_OK);
+  EXPECT_EQ(out.text, "ni");
+  EXPECT_FALSE(DialogExists());
+
+  RoverEdit(&r);
+  Key(PLAT_KEY_END); /* the default starts wholly selected */
+  plat_headless_type(MirvakDialogWindow(), "hao");
+  plat_headless_pump();
+  Key(PLAT_KEY_RETURN);
+  EXPECT_EQ(out.calls, 2);
+  EXPECT_EQ(out.status, MV_OK);
+  EXPECT_EQ(out.text, "nihao");
+}
+
+TEST_F(Rover, TheCallbackRunsOnceWhenTheDialogCannotOpenOrIsReplaced)
+{
+  r.findReplace = 1; /* without the replacement's buffer */
+  RoverEdit(&r);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_EQ(out.status, MV_NOT_OK);
+  EXPECT_FALSE(DialogExists());
+
+  r.findReplace = 0;
+  r.defaultValue = "a long default";
+  std::string tooLong(2000, 'x');
+  r.defaultValue = tooLong.c_str(); /* cut to the buffer, on a whole character */
+  RoverEdit(&r);
+  EXPECT_TRUE(DialogHasEditControl());
+  DialogMsg("Another dialog"); /* replaces the pending edit dialog */
+  EXPECT_EQ(out.calls, 2);
+  EXPECT_EQ(out.status, MV_NOT_OK);
+  DialogRestore();
+  EXPECT_EQ(out.calls, 2);
+}
+
+TEST_F(Rover, FindAndReplaceCopiesBothTexts)
+{
+  char rep[1024] = "old";
+  r.findReplace = 1;
+  r.replaceBuf = rep;
+  r.defaultValue = "find";
+  RoverEdit(&r);
+  MVXYi h = 0;
+  DialogGetGeometry(nullptr, nullptr, nullptr, &h);
+  EXPECT_EQ(h, 200);
+  Key(PLAT_KEY_TAB); /* to Replace with */
+  Key(PLAT_KEY_END);
+  plat_headless_type(MirvakDialogWindow(), "er");
+  plat_headless_pump();
+  Key(PLAT_KEY_RETURN);
+  EXPECT_EQ(out.status, MV_OK);
+  EXPECT_EQ(out.text, "find");
+  EXPECT_STREQ(rep, "older");
+}
+
+TEST_F(Rover, TheEditorStopsTypingAt1022Bytes)
+{
+  Disco *d = NewDisco(BodyColor(), 30);
+  SEInfo *se = SENew(d, "", 1024, 1000000);
+  ASSERT_NE(se, nullptr);
+  for (int i = 0; i < 1100; i++) SEDoKey(se, 'a', 0);
+  char buf[1100];
+  SETextToBuffer(se, buf, sizeof buf);
+  EXPECT_EQ(strlen(buf), 1022u);
+  /* a text as long as the capacity makes no editor */
+  std::string full(1024, 'b');
+  EXPECT_EQ(SENew(d, full.c_str(), 1024, 100), nullptr);
+  SEFree(se);
+  FreeDisco(d);
+}
+
+TEST_F(Rover, DraggingFrom5To8Then6Selects6To8)
+{
+  Disco *d = NewDisco(BodyColor(), 30);
+  SEInfo *se = SENew(d, "abcdefghij", 1024, 400);
+  ASSERT_NE(se, nullptr);
+  SEParse(se);
+  ASSERT_GE(se->nAtoms, 10);
+  auto xAt = [se](WjPos ofs) {
+    for (int i = 0; i <= se->nAtoms; i++)
+      if (se->offset[i] == ofs) return se->x[i];
+    return (MVXY)-1;
+  };
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  SESelect(&e, se, xAt(5), 0, 1);
+  SEDrag(se, xAt(8));
+  WjPos s0, s1;
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  EXPECT_EQ(s0, 5u);
+  EXPECT_EQ(s1, 8u);
+  SEDrag(se, xAt(6));
+  TwxtGetHighlightRange(se->text, &s0, &s1);
+  EXPECT_EQ(s0, 6u);
+  EXPECT_EQ(s1, 8u);
+  SEDragEnd();
+  /* a hit far right of the last atom is the end, never past the atoms */
+  EXPECT_EQ(SEBoundaryAt(se, 30000), 10u);
+  /* Backspace at 0 does nothing; Ctrl+Z undoes a run of typing at once */
+  SESelect(&e, se, xAt(0), 0, 1);
+  SEDragEnd();
+  SEDoKey(se, 8, 0);
+  SEDoKey(se, 'x', 0);
+  SEDoKey(se, 'y', 0);
+  char buf[64];
+  SETextToBuffer(se, buf, sizeof buf);
+  EXPECT_STREQ(buf, "xyabcdefghij");
+  SEDoKey(se, MV_KEY(30), 0);
+  SETextToBuffer(se, buf, sizeof buf);
+  EXPECT_STREQ(buf, "abcdefghij");
+  SEFree(se);
+  FreeDisco(d);
+}
+
+TEST_F(Rover, AWideTextStaysWithinItsAtoms)
+{
+  /* far more atoms than the box shows: hit tests and motion stay within
+  ** what the last parse measured */
+  Disco *d = NewDisco(BodyColor(), 30);
+  std::string wide(900, 'w');
+  SEInfo *se = SENew(d, wide.c_str(), 1024, 60);
+  ASSERT_NE(se, nullptr);
+  SEParse(se);
+  EXPECT_LT(se->nAtoms, SOUTH_ARRAY_SIZE);
+  SEDoKey(se, MV_KEY(709), 0); /* End */
+  for (int i = 0; i < 5; i++) SEDoKey(se, MV_KEY(702), 0);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  SESelect(&e, se, 32000, 0, 1);
+  SEDragEnd();
+  char buf[1024];
+  size_t ofs = 0;
+  EXPECT_EQ(SEGetSelectionForInstantLookup(se, buf, sizeof buf, &ofs), MV_OK);
+  SEFree(se);
+  FreeDisco(d);
+}
