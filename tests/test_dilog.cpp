@@ -327,3 +327,26 @@ TEST_F(Dilog, PopupMenusAndTheForm)
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(box);
 }
+
+TEST_F(Dilog, HeldKeysAreLetGoWhenTheProgramLosesTheFocus)
+{
+  PlatWindowSpec spec = {};
+  spec.title = "alone";
+  spec.w = spec.h = 20;
+  spec.proc = [](PlatWindow *, PlatMsg *) -> intptr_t { return 0; };
+  PlatWindow *t = plat_window_create(&spec);
+  plat_window_show(t, PLAT_SHOW_NORMAL);
+  plat_window_activate(t);
+  Input(t, PM_KEYDOWN, PLAT_KEY_ESCAPE);
+  Input(t, PM_KEYDOWN, PLAT_KEY_SHIFT);
+  EXPECT_TRUE(plat_key_down(PLAT_KEY_ESCAPE)); /* read as it is now, before any dispatch */
+  EXPECT_TRUE(plat_key_down(PLAT_KEY_SHIFT));
+  /* every window of ours loses the focus: the key-ups go elsewhere */
+  plat_window_show(GetMirvakWindow(), PLAT_SHOW_HIDE);
+  plat_window_show(helper, PLAT_SHOW_HIDE);
+  plat_window_show(t, PLAT_SHOW_HIDE);
+  ASSERT_EQ(plat_active_window(), nullptr);
+  EXPECT_FALSE(plat_key_down(PLAT_KEY_ESCAPE));
+  EXPECT_FALSE(plat_key_down(PLAT_KEY_SHIFT));
+  plat_window_destroy(t);
+}
