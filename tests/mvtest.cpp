@@ -1,5 +1,8 @@
 #include "mvtest.h"
 
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,4 +154,14 @@ MvTestWaitForText(const std::string &path, const std::string &text, int ms)
     usleep(20 * 1000);
   }
   return false;
+}
+
+void
+MvTestUseDataFolder(const std::string &dir)
+{
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  PathForget();
+  InitializePath(nullptr);
+  SorryResetForTests();
 }

@@ -21,6 +21,11 @@ std::string MvTestFixtures(void);
 /* The build folder, where the program and the tools are. */
 std::string MvTestBin(void);
 
+/* Makes dir the data folder of this process (MIRVAK_DATA, and the private
+** folder XDG_RUNTIME_DIR) and finds it again, with the error reports
+** reset: the start-up's path steps as a test needs them. */
+void MvTestUseDataFolder(const std::string &dir);
+
 /* What a finished program left: its exit code (128 + signal when killed),
 ** standard output and standard error. */
 struct MvTestRunResult {

@@ -63,6 +63,12 @@ protected:
     /* and a character description store of one character */
     MvTestWriteFile(data + "/one.xml", "<zdl uni='4E00'><stroke type='h' points='10,64 118,64'/></zdl>\n");
     ASSERT_EQ(MvTestRunTool({"mvzdl", "import", data + "/M4DB/zdl.mirvakbin", data + "/one.xml"}).exitCode, 0);
+
+    /* and missing or mismatched dictionaries: three empty ones */
+    for (const char *d : {"cidian", "zidian", "yinghan"}) {
+      std::string base = data + "/M4DB/" + d;
+      ASSERT_EQ(MvTestRunTool({"mvdb", "create", base + ".mirvakdb", base + ".mirvaktree"}).exitCode, 0);
+    }
     ASSERT_EQ(mkdir((data + "/run").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (data + "/run").c_str(), 1);

@@ -157,11 +157,7 @@ int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, voi
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
-/* ---- dictionaries: no dictionary location exists yet, so every dictionary
-** file is opened in BINPATH ---------------------------------------------- */
-void DictInitialize(void) {}
-void InitializeXdic(void) {}
-MirDbLocation *GetDictionaryFileLocationFromName(const char *) { return nullptr; }
+/* ---- dictionaries ---------------------------------------------------- */
 MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
 void UUSetDbLoc(UUsage *, MirDbLocation *) {}
 /* ---- window usages: a first form of the record keeps its number only; no
@@ -205,15 +201,8 @@ void IPInvalidate(Disco *) {}
 void IPSolid(void) {}
 void IPBlink(Disco *) {}
 /* no dictionary data files are known yet, and no Kangxi radical table */
-MVBool FileNameHasMirvakDataExtension(const char *) { return 0; }
 ZiNum NthKXRadical(int) { return ZI_NONE; }
 
-FILE *
-OpenFileFromDbLoc(const MirDbLocation *loc, const char *, const char *)
-{
-  if (loc == nullptr || loc->path == nullptr) SorryGenericError("OpenFileFromDbLoc loc");
-  return nullptr;
-}
 Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
 Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
 
@@ -255,7 +244,6 @@ void DestroyCvtWindow(void) {}
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
 void RedoDictionaryWindows(void) {}
-void ResetSerialNumberRandomizer(void) {}
 
 int NumTransformations(void) { return 0; }
 MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
@@ -286,21 +274,7 @@ XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
 }
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
-/* ---- dictionary keys and readings: no homophone numbers, no tone-change
-** removal, no English collation keys, no character readings yet ------------ */
-int GetHomophoneNumber(const char **) { return 0; }
-
-MVStatus
-RemoveToneChangeNotation(char *buf, size_t)
-{
-  /* none can be removed yet: text that has some cannot be handled */
-  for (const char *p = buf; *p;) {
-    ZiNum z = ZiNumberAdvance(&p);
-    if (z == 0x0320 || VowelWithDotBelow(z) != ZI_NONE) return MV_ERR_IMP_INC;
-  }
-  return MV_NOT_OK;
-}
-size_t MakeZOZEnglishKeyWithICU(const char *, size_t, char *, size_t, const char *, size_t) { return 0; }
+/* ---- character readings: none yet ---------------------------------------- */
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
 /* ---- character entries: no dictionary yet, so no entry and no strokes ---- */

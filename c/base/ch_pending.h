@@ -123,7 +123,6 @@ void IPBlink(Disco *d);
 
 /* ---- dictionary windows ------------------------------------------------ */
 void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
-void ResetSerialNumberRandomizer(void); /* serial numbers start a new sequence */
 
 /* ---- Chinese text conversion -------------------------------------------- */
 int NumTransformations(void);                       /* 0: none yet */
@@ -142,13 +141,7 @@ typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
 
-/* ---- dictionary keys, normalisation and character readings -------------- */
-int GetHomophoneNumber(const char **p);             /* 0: none read, p unmoved */
-/* Removes tone-change notation in place: MV_OK when removed, MV_NOT_OK when
-** there was none, another status when it cannot be done. */
-MVStatus RemoveToneChangeNotation(char *buf, size_t bufSize);
-size_t MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bufSize, const char *homBuf,
-                                size_t homLen);
+/* ---- character readings ------------------------------------------------ */
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
 /* ---- character entries and stroke counts --------------------------------- */

@@ -118,15 +118,28 @@ struct MirvakCommand {
 MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
 void AddMirvakCommandArg(MirvakCommand *c, const char *arg); /* a 13th is ignored */
 
-/* A dictionary folder location. */
-typedef struct MirDbLocation {
-  const char *path;  /* the folder, with or without a trailing separator */
-  MVBool readOnly;
-} MirDbLocation;
-
+/* Which dictionary: words, characters, English-Chinese; the character
+** descriptions; none. */
+typedef int ChooseDictCZY;
 #define CHOOSE_DICT_CIDIAN 0
 #define CHOOSE_DICT_ZIDIAN 1
 #define CHOOSE_DICT_YINGHAN 2
+#define N_CHOOSE_DICT 3
+#define CHOOSE_DICT_ZDL 4
+#define CHOOSE_DICT_UNKNOWN (-1)
+
+/* A dictionary folder location, made by InitializeXdic; its flags are set
+** once by DictInitialize. */
+typedef struct MirDbLocation {
+  struct MirDbLocation *next;     /* chain of locations: one in this system, null */
+  const char *path;               /* the folder, ending in exactly one "/" */
+  MVBool readOnly;                /* 0 */
+  MVBool modernYinghan;           /* English-Chinese dictionary in the newer format */
+  MVBool modernZidian;            /* character dictionary in the newer format */
+  MVBool jianFanYinghan;          /* English-Chinese stamp carries a creator version */
+  MVBool jianFanCidian;           /* word dictionary stamp carries a creator version */
+  MVBool hasNewName[N_CHOOSE_DICT]; /* the files have the current names */
+} MirDbLocation;
 
 /* Endless-list destinations and scrollbar drag states. */
 #define TOPLESS_TOP 3

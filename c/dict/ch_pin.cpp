@@ -23,6 +23,8 @@
 ** transformation workers.
 */
 #include "dict/ch_pin.h"
+#include "dict/ch_icu.h"
+#include "dict/ch_lb.h"
 
 #include <cstdio>
 #include <cstring>

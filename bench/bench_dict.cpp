@@ -1,0 +1,301 @@
+/*
+** The word dictionary against SQLite and LMDB, in one run, on the records
+** and keys of the cidian that tools/prepare_data.sh built (MirvakData/M4DB
+** beside this program, or MIRVAK_BENCH_DB):
+**   build   all of "mvdict build" from the packages (one run);
+**   write   the word dictionary's records and keys written through the
+**           program's record and index code (keys sorted first), against
+**           the same records and keys loaded into SQLite (a table of
+**           records, a table of keys with an index) in one transaction;
+**   lookup  10,000 random words: the 0x01 key found and its record read
+**           and decoded, with the index kept open and opened each time,
+**           against SQLite (indexed key, joined record) and LMDB (key to
+**           record text).
+** Run from a Release build: ./bench_dict. Files go to MIRVAK_BENCH_DIR
+** (default ./bench_dict.tmp, removed afterwards).
+*/
+#include <benchmark/benchmark.h>
+#include <lmdb.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "base/ch_dbid.h"
+#include "base/ch_dbrec.h"
+#include "base/ch_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gDb, gDir, gBin;
+std::vector<std::string> gRecords;                 /* record texts */
+std::vector<std::pair<std::string, int>> gKeys;    /* key, record number */
+std::vector<int> gWordKeys;                        /* indexes of 0x01 keys in gKeys */
+std::vector<int> gLookups;                         /* 10,000 of gWordKeys */
+
+/* Reads every key of the prepared cidian and every record they name. */
+bool
+Load(void)
+{
+  FILE *f = std::fopen((gDb + "/cidian.mirvakdb").c_str(), "rb");
+  MirvakTree *t = MirvakTreeOpenReadOnly((gDb + "/cidian.mirvaktree").c_str());
+  std::unordered_map<MirvakItem, int> byPos;
+  MirvakItem item;
+  unsigned char k[MV_TREE_MAX_KEY + 1];
+  static char text[DBREC_MAX_TEXT + 1];
+  bool ok = f != nullptr && t != nullptr;
+  for (MVTreeStatus ts = ok ? MirvakTreeHead(t, &item) : -1; ok && ts == 1; ts = MirvakTreeNext(t, &item)) {
+    MVTreeKeyLen len = TreeKeyLength(t);
+    MirvakTreeKey(t, k, sizeof k);
+    if (k[0] == 0 || k[0] >= 0xFE) continue;
+    auto it = byPos.find(item);
+    if (it == byPos.end()) {
+      size_t n = 0;
+      if (DbRecordReadBuf(f, (MVFpos)item, text, sizeof text, &n, nullptr) != MV_OK) return false;
+      gRecords.emplace_back(text, n);
+      it = byPos.emplace(item, (int)gRecords.size() - 1).first;
+    }
+    if (k[0] == 1) gWordKeys.push_back((int)gKeys.size());
+    gKeys.emplace_back(std::string((const char *)k, len), it->second);
+  }
+  if (t) MirvakTreeClose(t);
+  if (f) std::fclose(f);
+  std::mt19937 rng(22);
+  for (int i = 0; ok && i < 10000 && !gWordKeys.empty(); i++) gLookups.push_back(gWordKeys[rng() % gWordKeys.size()]);
+  return ok && !gLookups.empty();
+}
+
+void
+BM_BuildAll(benchmark::State &state)
+{
+  const char *home = std::getenv("HOME");
+  std::string npm = std::getenv("MIRVAK_NPM_CACHE") ? std::getenv("MIRVAK_NPM_CACHE")
+                                                     : std::string(home ? home : ".") + "/.cache/mirvak/npm";
+  std::string out = gDir + "/build";
+  fs::create_directories(out);
+  std::string cmd = gBin + "/mvdict build --unihan " + gDb + "/../Text/Unihan --freq " + npm + "/node_modules " + out +
+                    " > /dev/null";
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("mvdict build failed");
+}
+
+void
+BM_WriteOurs(benchmark::State &state)
+{
+  for (auto _ : state) {
+    std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree";
+    FILE *f = std::fopen(db.c_str(), "w+b");
+    DBID d;
+    DbIdInitialize(&d);
+    MVFpos pos = 0;
+    bool ok = f && DbRecFileWriteHeader(f) == MV_OK && DbIdWrite(&d, f, 1) == MV_OK && DbRecFileFirstRecord(f, &pos) == MV_OK;
+    const MirvakDbRecMetadata md = {(MirvakDbAttribute)(DBATTR_VALID | DBATTR_CODED), {0, 0, 0, 0, 0}};
+    std::vector<MirvakItem> at(gRecords.size());
+    for (size_t i = 0; ok && i < gRecords.size(); i++) {
+      size_t len = DbRecordLengthFor(gRecords[i].data(), gRecords[i].size(), md.dbAttr);
+      ok = DbRecordWriteBytes(gRecords[i].data(), gRecords[i].size(), f, pos, len, &md) == MV_OK;
+      at[i] = (MirvakItem)pos;
+      pos += (MVFpos)len + DbRecLengthFieldSize((i32)len);
+    }
+    if (f) std::fclose(f);
+    std::vector<std::pair<std::string, MirvakItem>> keys;
+    keys.reserve(gKeys.size());
+    for (auto &k : gKeys) keys.emplace_back(k.first, at[(size_t)k.second]);
+    std::sort(keys.begin(), keys.end());
+    MirvakTree *t = MirvakTreeCreateDefaultType(tr.c_str());
+    for (size_t i = 0; ok && t && i < keys.size(); i++)
+      ok = MirvakTreeInsert(t, keys[i].first.data(), (MVTreeKeyLen)keys[i].first.size(), keys[i].second, 1) == 1;
+    ok = ok && t && DbIdWriteToTree(&d, t) == MV_OK && MirvakTreeFlush(t) == 1;
+    MirvakTreeClose(t);
+    if (!ok) state.SkipWithError("write failed");
+  }
+}
+
+std::string
+SqlitePath(void)
+{
+  return gDir + "/cidian.sqlite";
+}
+
+void
+BM_WriteSqlite(benchmark::State &state)
+{
+  for (auto _ : state) {
+    fs::remove(SqlitePath());
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *r = nullptr, *k = nullptr;
+    bool ok = sqlite3_open(SqlitePath().c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db,
+                           "PRAGMA synchronous=OFF; BEGIN; CREATE TABLE rec(id INTEGER PRIMARY KEY, text BLOB);"
+                           "CREATE TABLE k(key BLOB, rec INTEGER);",
+                           nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "INSERT INTO rec VALUES(?, ?)", -1, &r, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "INSERT INTO k VALUES(?, ?)", -1, &k, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < gRecords.size(); i++) {
+      sqlite3_bind_int64(r, 1, (sqlite3_int64)i);
+      sqlite3_bind_blob(r, 2, gRecords[i].data(), (int)gRecords[i].size(), SQLITE_STATIC);
+      ok = sqlite3_step(r) == SQLITE_DONE;
+      sqlite3_reset(r);
+    }
+    for (size_t i = 0; ok && i < gKeys.size(); i++) {
+      sqlite3_bind_blob(k, 1, gKeys[i].first.data(), (int)gKeys[i].first.size(), SQLITE_STATIC);
+      sqlite3_bind_int64(k, 2, gKeys[i].second);
+      ok = sqlite3_step(k) == SQLITE_DONE;
+      sqlite3_reset(k);
+    }
+    sqlite3_finalize(r);
+    sqlite3_finalize(k);
+    ok = ok && sqlite3_exec(db, "CREATE INDEX kk ON k(key); COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!ok) state.SkipWithError("sqlite failed");
+  }
+}
+
+/* Looks up every word of gLookups in the files written by BM_WriteOurs. */
+void
+BM_LookupOurs(benchmark::State &state)
+{
+  bool reopen = state.range(0) != 0;
+  std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree";
+  static char text[DBREC_MAX_TEXT + 1];
+  for (auto _ : state) {
+    FILE *f = std::fopen(db.c_str(), "rb");
+    MirvakTree *t = reopen ? nullptr : MirvakTreeOpenReadOnly(tr.c_str());
+    size_t found = 0;
+    for (int i : gLookups) {
+      if (reopen) t = MirvakTreeOpenReadOnly(tr.c_str());
+      const std::string &key = gKeys[(size_t)i].first;
+      MirvakItem item = 0;
+      size_t n = 0;
+      if (t && MirvakTreeFind(t, key.data(), (MVTreeKeyLen)key.size(), &item) == 2 &&
+          DbRecordReadBuf(f, (MVFpos)item, text, sizeof text, &n, nullptr) == MV_OK)
+        found++;
+      if (reopen) MirvakTreeClose(t);
+    }
+    if (!reopen) MirvakTreeClose(t);
+    if (f) std::fclose(f);
+    if (found != gLookups.size()) state.SkipWithError("a word was not found");
+  }
+}
+
+void
+BM_LookupSqlite(benchmark::State &state)
+{
+  for (auto _ : state) {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    size_t found = 0;
+    if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT rec.text FROM k JOIN rec ON rec.id = k.rec WHERE k.key = ?", -1, &st,
+                           nullptr) == SQLITE_OK) {
+      for (int i : gLookups) {
+        const std::string &key = gKeys[(size_t)i].first;
+        sqlite3_bind_blob(st, 1, key.data(), (int)key.size(), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 0) found++;
+        sqlite3_reset(st);
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (found != gLookups.size()) state.SkipWithError("a word was not found");
+  }
+}
+
+MDB_env *
+LmdbOpen(unsigned extra)
+{
+  MDB_env *env = nullptr;
+  if (mdb_env_create(&env) != 0) return nullptr;
+  mdb_env_set_mapsize(env, (size_t)2 << 30);
+  if (mdb_env_open(env, (gDir + "/cidian.lmdb").c_str(), MDB_NOSUBDIR | MDB_NOSYNC | extra, 0600) != 0) {
+    mdb_env_close(env);
+    return nullptr;
+  }
+  return env;
+}
+
+/* LMDB holds each word key with its record's text (not timed). */
+bool
+LmdbLoad(void)
+{
+  MDB_env *env = LmdbOpen(0);
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi;
+  bool ok = env && mdb_txn_begin(env, nullptr, 0, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
+  for (int i : gWordKeys) {
+    if (!ok) break;
+    auto &k = gKeys[(size_t)i];
+    MDB_val key = {k.first.size(), (void *)k.first.data()};
+    MDB_val val = {gRecords[(size_t)k.second].size(), (void *)gRecords[(size_t)k.second].data()};
+    ok = mdb_put(txn, dbi, &key, &val, 0) == 0;
+  }
+  ok = ok && mdb_txn_commit(txn) == 0;
+  if (env) mdb_env_close(env);
+  return ok;
+}
+
+void
+BM_LookupLmdb(benchmark::State &state)
+{
+  for (auto _ : state) {
+    MDB_env *env = LmdbOpen(MDB_RDONLY);
+    MDB_txn *txn = nullptr;
+    MDB_dbi dbi;
+    size_t found = 0;
+    if (env && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0) {
+      for (int i : gLookups) {
+        const std::string &k = gKeys[(size_t)i].first;
+        MDB_val key = {k.size(), (void *)k.data()}, val;
+        if (mdb_get(txn, dbi, &key, &val) == 0 && val.mv_size > 0) found++;
+      }
+      mdb_txn_abort(txn);
+    }
+    if (env) mdb_env_close(env);
+    if (found != gLookups.size()) state.SkipWithError("a word was not found");
+  }
+}
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  gBin = n > 0 ? fs::path(std::string(exe, (size_t)n)).parent_path().string() : ".";
+  gDb = std::getenv("MIRVAK_BENCH_DB") ? std::getenv("MIRVAK_BENCH_DB") : gBin + "/MirvakData/M4DB";
+  gDir = std::getenv("MIRVAK_BENCH_DIR") ? std::getenv("MIRVAK_BENCH_DIR") : "bench_dict.tmp";
+  fs::remove_all(gDir);
+  fs::create_directories(gDir);
+  MirvakTreeInitialize();
+  if (!Load()) {
+    std::fprintf(stderr, "bench_dict: no word dictionary in %s (run tools/prepare_data.sh)\n", gDb.c_str());
+    return 0;
+  }
+  std::printf("cidian: %zu records, %zu keys, %zu word look-ups\n", gRecords.size(), gKeys.size(), gLookups.size());
+  if (!LmdbLoad()) std::fprintf(stderr, "bench_dict: LMDB could not be loaded\n");
+  benchmark::RegisterBenchmark("build/mvdict-all", BM_BuildAll)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+  benchmark::RegisterBenchmark("write/ours", BM_WriteOurs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("write/sqlite", BM_WriteSqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("lookup/ours-open", BM_LookupOurs)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/ours-reopen", BM_LookupOurs)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/sqlite", BM_LookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/lmdb", BM_LookupLmdb)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  MirvakTreeFinish();
+  fs::remove_all(gDir);
+  return 0;
+}

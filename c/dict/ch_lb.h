@@ -1,0 +1,100 @@
+/*
+** ch_lb.h: the index keys of the three dictionaries, their items, the
+** compressed pinyin key, character frequencies, serial numbers and the
+** variant cache.
+**
+** Every key begins with a type byte followed by big-endian fields, so byte
+** order is list order. Makers return the key's length, 0 when the buffer is
+** too small or the input cannot be keyed; none reports anything.
+*/
+#ifndef CH_LB_H
+#define CH_LB_H
+
+#include <cstdio>
+
+#include "mirvak.h"
+#include "base/ch_tree.h"
+#include "dict/ch_dict.h"
+
+/* ---- Character dictionary keys and items -------------------------------- */
+#define ZI_ITEM_JIANTI 0x10000u  /* read as a simple form */
+#define ZI_ITEM_FANTI 0x20000u   /* read as a full form */
+#define ZI_ITEM_ASTRAL 0x10000000u
+
+size_t MakeBZKey(unsigned char *key, size_t keySize, ZiNum component, u16 freq);
+size_t MakeZiPyKey(unsigned char *key, size_t keySize, PySyl spy, u16 freq);
+size_t MakeZiPyZeroKey(unsigned char *key, size_t keySize, PySyl spy, u16 freq);
+/* The item of a character with its form bits (ZI_ITEM_JIANTI, ZI_ITEM_FANTI). */
+u32 MakeZidianItem(ZiNum zin, u32 formBits);
+ZiNum GetZinFromZidianItem(u32 item);
+typedef struct MVJiantiFanti {
+  MVBool jianti, fanti;
+} MVJiantiFanti;
+void GetJiantiFantiFromZiPyItem(MVJiantiFanti *jf, u32 item);
+
+/* ---- Word dictionary keys ---------------------------------------------- */
+/* 63,487 - n for a frequency band's number n (larger numbers sort first);
+** n above 63,487 gives 0, the top of the list, rather than a wrapped value. */
+u16 CiFreqFromNumber(unsigned long n);
+size_t MakeTongXingCiKeyFromCiArray(unsigned char *key, size_t keySize, const ZiNum *cia, size_t nZi, u16 freq);
+/* Prefix 2 (with freq) or 4 (without); abc is a compressed pinyin key whose
+** type byte is skipped (null: the prefix part only). */
+size_t MakeZCXKey(unsigned char *key, size_t keySize, int prefix, ZiNum zin, u16 freq, const unsigned char *abc,
+                  size_t abcLen);
+size_t MakeZCKey(unsigned char *key, size_t keySize, ZiNum zin, u16 freq, const unsigned char *abc, size_t abcLen);
+size_t MakeCiZiPyKey(unsigned char *key, size_t keySize, ZiNum zin, const unsigned char *abc, size_t abcLen);
+ZiNum GetZinFromZCXKey(const unsigned char *key, size_t keyMatchLen);
+/* The ZOZ text packed behind the type byte 0x03; 0 when it does not fit or
+** holds anything but a-z, "." and (in the tone section) "0".."4". */
+size_t CompressZOZPinyinKey(unsigned char *key, const char *text, size_t maxKeyLen);
+/* The text of a compressed key into zoz (terminated); its length, 0 when it
+** does not fit or a code lies outside a-z. */
+size_t ExpandZOZPinyinKey(char *zoz, const unsigned char *key, size_t keyLen, size_t maxZOZLen, size_t *toneOfs);
+/* Serial number keys: 0x06, the bytes with the high bit cleared and a-z
+** made upper case, at most 20 of them. */
+size_t MakeSerialNumberKey(unsigned char *key, size_t keySize, const char *ser);
+/* The number formed by the ASCII and superscript digits at the start of *p,
+** which moves past them; 0 when there are none. */
+int GetHomophoneNumber(const char **p);
+MVStatus GetSerialNumberFromKey(const unsigned char *key, size_t keyLen, char *ser, size_t serSize);
+
+/* ---- Look-ups -------------------------------------------------------------- */
+size_t GetItemArrayFromTreeAndKey(MirvakTree *tree, const unsigned char *key0, size_t keyLen0, size_t matchLen,
+                                  MirvakItem *itemArray, size_t maxCount);
+size_t GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray,
+                             size_t maxCount);
+
+/* Words with a pinyin (a homophone number may come first; tone 0 matches
+** any tone): their record positions, at most maxCount. With asteriskFirst
+** the words of homophone number -1 come first; homNumArray (may be null)
+** gets each word's homophone letter ("{" for a longer code). */
+size_t GetCiEtcFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst,
+                      char *homNumArray, UUsage *u);
+size_t GetCiFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst, UUsage *u);
+size_t GetCiWithHomNumsFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, char *homNumArray);
+/* English-Chinese entries whose headword equals hw at the primary level
+** (case and accents aside). */
+size_t GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u);
+
+/* ---- Character frequencies --------------------------------------------- */
+#define ZIFREQ_FIRST 0x4E00
+#define ZIFREQ_LAST 0x9FA5
+#define ZIFREQ_COUNT (ZIFREQ_LAST - ZIFREQ_FIRST + 1)
+#define ZIFREQ_UNRANKED 0xF000 /* stored values from here up: no rank */
+#define ZIFREQ_RANK_LIMIT 0x3C00 /* ranks stay below this */
+FILE *OpenZiFreqBinaryFile(void);
+u16 ZiFreqFromFile(FILE *freqFile, ZiNum zin);
+u16 GetZiFreq(FILE *freqFile, ZiNum zin, const char *line);
+
+/* ---- Variant cache --------------------------------------------------------- */
+ZiNum AskCache(ZiNum ziIn, ZiNum ziToStore);
+void LBCacheCanStartUsingTable(void);
+void LBCacheStopUsingTable(void);
+
+/* ---- Serial numbers -------------------------------------------------------- */
+size_t GenerateRandomUniqueSerialNumberWithTree(unsigned char *key, size_t keySize, MirvakTree *tree);
+size_t GenerateRandomUniqueSerialNumberString(char *s, size_t sSize, const char *treeName, UUsage *u);
+/* The table-driven CRC-8 of the serial numbers (reflected 0xB2, start 0xFF). */
+uc SerialCrc8(const uc *b, size_t n);
+
+#endif /* CH_LB_H */
