@@ -543,6 +543,9 @@ plat_core_set_active(PlatWindow *win)
   if (activeWin == win) return;
   PlatWindow *old = plat_window_exists(activeWin) ? activeWin : nullptr;
   activeWin = win;
+  /* the program lost the focus: keys held then are released elsewhere, and
+  ** their key-up never comes to us */
+  if (win == nullptr) memset(keyHeld, 0, sizeof keyHeld);
   if (old != nullptr) sendSimple(old, PM_ACTIVATE, 0, (intptr_t)win, 0, 0, 0, 0);
   if (win != nullptr && activeWin == win) sendSimple(win, PM_ACTIVATE, 1, (intptr_t)old, 0, 0, 0, 0);
 }

@@ -1,5 +1,6 @@
 /* The own dialogs on the headless back end: sizes and placement, answers by
 ** key and by click, nested dialogs, and input held back from the owner. */
+#include "base/ch_pending.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mswin.h"
@@ -287,6 +288,19 @@ TEST_F(Dilog, FileAndFolderChoosers)
   strcpy(dict, "/db/words.mirvakdb");
   plat_headless_script_file(1, "/elsewhere/other", 0); /* the default extension is added first */
   EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_NOT_OK);
+
+  /* Save As: an untitled document starts as the untitled name; the format stays */
+  char doc[512] = "";
+  MirvakFileFormat ff = FF_GB;
+  plat_headless_script_file(1, "/texts/poem.gb", 0);
+  EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_OK);
+  EXPECT_STREQ(doc, "/texts/poem.gb");
+  EXPECT_EQ(ff, FF_GB);
+  plat_headless_file_choosers(&mode, initial, sizeof initial);
+  EXPECT_EQ(mode, PLAT_FILE_SAVE);
+  EXPECT_STREQ(initial, UntitledName());
+  EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_NOT_OK); /* cancelled */
+  EXPECT_STREQ(doc, "/texts/poem.gb");
 }
 
 TEST_F(Dilog, PopupMenusAndTheForm)
@@ -326,4 +340,27 @@ TEST_F(Dilog, PopupMenusAndTheForm)
   EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_OK);
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(box);
+}
+
+TEST_F(Dilog, HeldKeysAreLetGoWhenTheProgramLosesTheFocus)
+{
+  PlatWindowSpec spec = {};
+  spec.title = "alone";
+  spec.w = spec.h = 20;
+  spec.proc = [](PlatWindow *, PlatMsg *) -> intptr_t { return 0; };
+  PlatWindow *t = plat_window_create(&spec);
+  plat_window_show(t, PLAT_SHOW_NORMAL);
+  plat_window_activate(t);
+  Input(t, PM_KEYDOWN, PLAT_KEY_ESCAPE);
+  Input(t, PM_KEYDOWN, PLAT_KEY_SHIFT);
+  EXPECT_TRUE(plat_key_down(PLAT_KEY_ESCAPE)); /* read as it is now, before any dispatch */
+  EXPECT_TRUE(plat_key_down(PLAT_KEY_SHIFT));
+  /* every window of ours loses the focus: the key-ups go elsewhere */
+  plat_window_show(GetMirvakWindow(), PLAT_SHOW_HIDE);
+  plat_window_show(helper, PLAT_SHOW_HIDE);
+  plat_window_show(t, PLAT_SHOW_HIDE);
+  ASSERT_EQ(plat_active_window(), nullptr);
+  EXPECT_FALSE(plat_key_down(PLAT_KEY_ESCAPE));
+  EXPECT_FALSE(plat_key_down(PLAT_KEY_SHIFT));
+  plat_window_destroy(t);
 }

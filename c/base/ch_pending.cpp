@@ -119,10 +119,6 @@ void PullSetDialogText(Twxt *) {}
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
-/* ---- own dialogs: none is ever open yet ---------------------------------- */
-/* No question can be asked yet: the answer is Esc, as for a dismissed one. */
-/* No choice can be offered yet: nothing is chosen. */
-
 /* ---- recent words and instant look-up -------------------------------------- */
 void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 /* no look-up service yet: the pane shows its placeholder */

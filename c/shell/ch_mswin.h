@@ -7,6 +7,7 @@
 #define CH_MSWIN_H
 
 #include "mirvak.h"
+#include "text/ch_filfo.h"
 #include "plat.h"
 
 /* Window categories kept in every window's category slot. */
@@ -81,5 +82,8 @@ MVStatus MirvakChooseFolder(char *path, size_t pathSize);
 /* fullPath names the new dictionary file; MV_OK with the folder chosen for
 ** it (the name cut off), when the name was kept. */
 MVStatus ChooseEmptyDictLocation(char *fullPath, size_t pathSize);
+/* Save As for a document: fileName (512 bytes) in and out; *ff is kept (no
+** format is offered yet). MV_OK only with a non-empty name. */
+MVStatus MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
 
 #endif /* CH_MSWIN_H */

@@ -142,3 +142,23 @@ ChooseEmptyDictLocation(char *fullPath, size_t pathSize)
   strcpy(fullPath, chosen.c_str());
   return MV_OK;
 }
+
+/* The Save dialog of documents. The choice of export format comes with the
+** format lists of saving; until then no format is offered and the
+** document's format (*ff) is kept. fileName (512 bytes) is the initial name
+** and receives the choice; an empty or untitled name starts as the untitled
+** name. MV_OK only with a non-empty name. */
+MVStatus
+MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
+{
+  (void)ff;
+  char buf[FILE_NAME_BYTES];
+  const char *untitled = UntitledName();
+  MVBool isUntitled = fileName[0] == 0 || strncmp(fileName, untitled, strlen(untitled)) == 0;
+  snprintf(buf, sizeof buf, "%s", isUntitled ? untitled : fileName);
+  int fi = 0;
+  MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", nullptr, 0, &fi, nullptr, buf, sizeof buf);
+  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
+  strcpy(fileName, buf);
+  return MV_OK;
+}
