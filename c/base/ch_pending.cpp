@@ -7,6 +7,7 @@
 ** declarations move from ch_pending.h or stay in the subsystem header).
 */
 #include "base/ch_pending.h"
+#include "text/ch_save.h"
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -214,12 +215,15 @@ SaveChanges(Wenjian *w, MVBool saveAs)
 {
   if (IsFlashWindow(w)) return FlaspSave(w, saveAs, 0);
   if (w != nullptr && w == CaveWindow()) SuspendCaveAdventure(w);
+  if (w != nullptr && UUNumber(w) == UU_FILE) return MirvakFileSaveChanges(w, saveAs);
   return MV_NOT_OK;
 }
 
-/* ---- opening files: no recent list yet ----------------------------------- */
-void RememberRecentFileWhenClosing(Wenjian *) {}
-const char *UntitledName(void) { return "Untitled"; }
+/* ---- OS common dialogs: no save dialog yet, so no name is ever chosen ---- */
+MVStatus MirvakFileSaveChangesDialog(Wenjian *, char *, size_t, MirvakFileFormat *) { return MV_ERR_CANCELED; }
+/* no saving dialog yet: nothing is shown while a file is written */
+void DialogSavingV(Vindo *, const char *) {}
+
 
 /* ---- insertion point: not drawn yet --------------------------------------- */
 void IPPaint(Disco *) {}
@@ -239,12 +243,6 @@ MirvakRGB StrokingForegroundRGB(void) { return 0; }
 /* handwriting recognition is not built yet: no stroke is taken */
 MVStatus DoRecogStroke(RecogData *, float *, float *, int) { return MV_NOT_OK; }
 
-/* ---- recent lists: none is kept yet ---------------------------------------- */
-void InsertRecentPinyinFont(const char *, int) {}
-void InsertRecentHanziFont(const char *, int) {}
-const char *GetRecentPinyinFontName(int) { return nullptr; }
-const char *GetRecentHanziFontName(int) { return nullptr; }
-void ClearOneRecentFontItem(int, const char *, MVBool, MVBool) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}
@@ -253,6 +251,8 @@ void CloseStrokingBoxIfOpen(void) {}
 void CvtWrapUp(void) {}
 void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}
+/* no convert table is loaded yet, so a saved file needs no reload */
+void SetIfConvertFileModified(const char *) {}
 
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
@@ -312,15 +312,11 @@ MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
 
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
-void FileFree(void *info) { MirvakFree(info); }
-const char *FileGetFullPath(Wenjian *) { return nullptr; }
 void SearchFree(void *search) { MirvakFree(search); }
 MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
 MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
 void SearchToggleSearchRegex(Wenjian *) {}
 MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
-/* no file can be opened into a window yet: the window closes again */
-MVStatus DoUseFile(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseSearchFiles(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 

@@ -21,14 +21,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "text/ch_filfo.h"
-
-/* ---- recent lists ----------------------------------------------------- */
-void InsertRecentPinyinFont(const char *name, int position);
-void InsertRecentHanziFont(const char *name, int position);
-const char *GetRecentPinyinFontName(int i); /* the i-th (from 1), or null */
-const char *GetRecentHanziFontName(int i);
-/* Offers to remove the i-th recent font (name) from its list. */
-void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool hanziNotPinyin);
+#include "text/ch_file.h"
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
@@ -107,12 +100,15 @@ Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
+/* ---- OS common dialogs and the saving dialog ----------------------------- */
+/* The save dialog: the name chosen (starting from name) and the export
+** format; MV_ERR_CANCELED when nothing was chosen. */
+MVStatus MirvakFileSaveChangesDialog(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff);
+void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
+
 /* ---- save dispatch ---------------------------------------------------- */
 MVStatus SaveChanges(Wenjian *w, MVBool saveAs);    /* MV_NOT_OK: no saver yet */
 
-/* ---- opening files ---------------------------------------------------- */
-void RememberRecentFileWhenClosing(Wenjian *w);
-const char *UntitledName(void);                     /* "Untitled" */
 
 /* ---- insertion point --------------------------------------------------- */
 void IPPaint(Disco *d);
@@ -192,15 +188,12 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
 
 /* ---- documents: file records, searches and the clipboard ----------------- */
-void FileFree(void *info);                          /* a file window's record */
-const char *FileGetFullPath(Wenjian *w);            /* null: no file record yet */
 void SearchFree(void *search);
 /* Copies the document's selection (with its codes) to the clipboard. */
 MVStatus ClipCopyWenjianSelection(Wenjian *w);
 MVStatus SearchFilomatic(const char *arg, Wenjian *w);
 void SearchToggleSearchRegex(Wenjian *w);
 MVStatus SearchDictomatic(const char *arg, Wenjian *w);
-MVStatus DoUseFile(Wenjian *w);
 MVStatus DoUseSearchFiles(Wenjian *w);
 MVStatus DoUseSearchDicts(Wenjian *w);
 
