@@ -145,17 +145,10 @@ void
 ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *booboo)
 {
   if (booboo == nullptr || booboo->count == 0) return;
-  char mbc[8] = "";
-  ZiNum z = booboo->first;
-  int n = ZinToMBCZero(z, mbc);
-  if (n < 0) n = 0;
-  WjSetHighlightRange(w, booboo->pos, booboo->pos + n);
+  WjSetHighlightRange(w, booboo->pos, booboo->pos + MBCLenWouldBe(booboo->first));
   InvalidateVindo(w);
-  const char *name = FFShortName(ff) ? FFShortName(ff) : "?";
   char m1[200], m2[200];
-  snprintf(m1, sizeof m1, "%lu character%s could not be saved as %s.", (unsigned long)booboo->count,
-           booboo->count == 1 ? "" : "s", name);
-  snprintf(m2, sizeof m2, "First unsavable character is %s [U+%04lX].", mbc, (unsigned long)z);
+  FFBooBooMessage(booboo, ff, m1, sizeof m1, m2, sizeof m2);
   DialogAck2(m1, m2);
 }
 
@@ -240,7 +233,14 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
   }
   FFBooBoo booboo;
   memset(&booboo, 0, sizeof booboo);
-  FFReadStatus rs = FFRead(w, f, fi->readFormat, 0, 0, &booboo, 1);
+  /* The start is read at once; the rest of a long file is read as a long
+  ** job behind a progress dialog. */
+  WjPos inline_ = (targetEnd > 0 ? targetEnd : 0) + 10000;
+  FFReadStatus rs = FFRead(w, f, fi->readFormat, inline_, 0, &booboo, 1);
+  if (rs == FFREAD_OK) {
+    InvalidateVindo(w);
+    rs = FFRead(w, f, fi->readFormat, -1, 0, &booboo, 0);
+  }
   fclose(f);
   if (rs == FFREAD_CANCEL) return MV_NOT_OK;
   if (rs != FFREAD_OK && rs != FFREAD_DONE) {
