@@ -159,6 +159,21 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
 }
 
+TEST_F(FilesTest, AFileAlreadyShownComesForward)
+{
+  std::string path = dir + "/once.txt";
+  MvTestWriteFile(path, "x\n");
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  int count = VVCount(q);
+  EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), w);
+  EXPECT_EQ(VVCount(q), count);
+  EXPECT_EQ(FindAndEnlargeFileWindow(path.c_str(), 0), w);
+  Wenjian *u = OpenUntitledFileWindow();
+  ASSERT_NE(u, nullptr);
+  EXPECT_TRUE(WindowContainsUntitledFile(u));
+}
+
 TEST_F(FilesTest, MarkupFilesShowTheirCodes)
 {
   struct Case {

@@ -185,8 +185,6 @@ void MirvakUpdateWaitingMouse(MirvakEvent *) {}
 int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, void *) { return 0; }
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
-Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
-Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 /* No question can be asked yet: the answer is Esc, as for a dismissed one. */

@@ -95,10 +95,6 @@ typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
 ** returned), then the drags, ticks and the release. */
 int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
 
-/* ---- opening files (the first calls) ----------------------------------- */
-Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
-/* A new sub-window with an empty untitled document: the document, or null. */
-Wenjian *OpenUntitledFileWindow(void);
 
 /* ---- OS common dialogs and the saving dialog ----------------------------- */
 /* The save dialog: the name chosen (starting from name) and the export

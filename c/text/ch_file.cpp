@@ -407,3 +407,96 @@ DoUseFile(Wenjian *w)
   RememberRecentFileWhenClosing(w);
   return MV_OK;
 }
+
+/* ---- opening in a new window ------------------------------------------------ */
+
+static MirvakRecentStuffList *postponedFileStuff; /* files waiting to be opened */
+static MVBool openingPostponed;                   /* OpenPostponedFile is running */
+
+/* Opens arrive while a dialog is open; they wait for the timer then. */
+MVBool
+MirvakIsTooBusyToOpenFile(void)
+{
+  return DialogExists();
+}
+
+Wenjian *
+FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
+{
+  for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
+    Wenjian *w = VVWenjian(v);
+    const char *p = FileGetFullPath(w);
+    if (p == nullptr || strcmp(p, path) != 0) continue;
+    if (enlarge) {
+      VVSetCurrentAndRestoreIfMinimized(v);
+      MaximizeSubWindow(v);
+    }
+    return w;
+  }
+  return nullptr;
+}
+
+/* Opens fileName in a new window with format ff (0: detect) and top row
+** topRow (-1: none); the document, or null (also when the open was queued). */
+static Wenjian *
+openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long topRow)
+{
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  MVBool untitled = IsUntitledName(fileName);
+  if (!untitled && MirvakIsTooBusyToOpenFile()) {
+    StuffMetadata md = {(u32)ff, (u32)topRow, 0, 0};
+    if (postponedFileStuff == nullptr) postponedFileStuff = NewRecentStuff(1000);
+    InsertRecentStuff(postponedFileStuff, 2, fileName, &md);
+    return nullptr;
+  }
+  if (!untitled) {
+    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    if (shown != nullptr) {
+      RecentFileData rfd;
+      FillRecentFileData(&rfd, nullptr, fileName, ff);
+      InsertRecentFile(&rfd, 0);
+      return shown;
+    }
+  }
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_FILE);
+  c.event = e;
+  AddMirvakCommandArg(&c, fileName);
+  char charset[40], pos[40];
+  if (ff != FF_UNKNOWN && FFShortName(ff) != nullptr) {
+    snprintf(charset, sizeof charset, "charset=\"%s\"", FFShortName(ff));
+    AddMirvakCommandArg(&c, charset);
+  }
+  if (topRow >= 0) {
+    snprintf(pos, sizeof pos, "pos=\"%ld\"", topRow);
+    AddMirvakCommandArg(&c, pos);
+  }
+  return UUNewWindowForParsedCommand(nullptr, ROW_ANY, &c);
+}
+
+Wenjian *
+OpenFileInNewWindow(MirvakEvent *e, const char *fileName)
+{
+  return openInNewWindow(e, fileName, FF_UNKNOWN, -1);
+}
+
+Wenjian *
+OpenUntitledFileWindow(void)
+{
+  return openInNewWindow(nullptr, untitledName, FF_UNKNOWN, -1);
+}
+
+void
+OpenPostponedFile(void)
+{
+  if (openingPostponed || postponedFileStuff == nullptr || postponedFileStuff->count == 0) return;
+  if (MirvakIsTooBusyToOpenFile()) return;
+  openingPostponed = 1;
+  char name[MV_FILE_PATH_MAX];
+  StuffMetadata md;
+  MVStatus st = ShiftRecentStuff(postponedFileStuff, name, sizeof name, &md);
+  if (st == MV_OK) openInNewWindow(nullptr, name, (MirvakFileFormat)md.alpha, (long)(i32)md.beta);
+  else if (st == MV_ERR_BOGUS_STRUCT) SorryGenericWarning("A queued file name was lost.");
+  else if (st == MV_ERR_BUF_TOO_SMALL) ClearOneRecentStuffItem(postponedFileStuff, 1); /* never fits: dropped */
+  openingPostponed = 0;
+}

@@ -35,4 +35,13 @@ MVStatus FileSaveDiskRoom(Wenjian *w, const char *path, MirvakFileFormat ff);
 void ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *booboo);
 void RememberRecentFileWhenClosing(Wenjian *w);
 
+/* Opens a file (detecting its format) in a new sub-window, or brings the
+** window already showing it forward; queued while the program is too busy.
+** The document, or null. */
+Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
+Wenjian *OpenUntitledFileWindow(void);        /* an empty untitled window, or null */
+Wenjian *FindAndEnlargeFileWindow(const char *path, MVBool enlarge);
+MVBool MirvakIsTooBusyToOpenFile(void);
+void OpenPostponedFile(void);                 /* timer task: opens one queued file */
+
 #endif /* CH_FILE_H */
