@@ -502,8 +502,10 @@ makeBackup(const std::string &target, const char *backupPath, mode_t mode)
   return st;
 }
 
-MVStatus
-plat_file_replace_backup(const char *path, const void *data, size_t n, const char *backupPath)
+/* The safe replace; mode -1 keeps an old file's mode (a new one gets the
+** usual mode), else the file gets that mode. */
+static MVStatus
+replaceFile(const char *path, const void *data, size_t n, const char *backupPath, int newMode)
 {
   if (path == nullptr || (data == nullptr && n > 0)) return MV_ERR_PARAM;
   /* Write through a symlink to its target, so the link itself survives. */
@@ -519,7 +521,7 @@ plat_file_replace_backup(const char *path, const void *data, size_t n, const cha
   bool hadOld = stat(target.c_str(), &old) == 0;
   /* an old file keeps its mode; a new one gets the usual mode, not the
   ** private one of temporary files */
-  mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+  mode_t mode = newMode >= 0 ? (mode_t)newMode : hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask());
 
   char tmp[PATH_MAX];
   PlatFile fd;
@@ -545,9 +547,21 @@ plat_file_replace_backup(const char *path, const void *data, size_t n, const cha
 }
 
 MVStatus
+plat_file_replace_backup(const char *path, const void *data, size_t n, const char *backupPath)
+{
+  return replaceFile(path, data, n, backupPath, -1);
+}
+
+MVStatus
+plat_file_replace_mode(const char *path, const void *data, size_t n, u32 mode)
+{
+  return replaceFile(path, data, n, nullptr, (int)(mode & 07777));
+}
+
+MVStatus
 plat_file_replace(const char *path, const void *data, size_t n)
 {
-  return plat_file_replace_backup(path, data, n, nullptr);
+  return replaceFile(path, data, n, nullptr, -1);
 }
 
 /* ---- Launching and processes ------------------------------------------ */

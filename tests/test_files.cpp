@@ -9,6 +9,8 @@
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
+#include "shell/ch_autorec.h"
+#include "base/ch_sys.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -312,4 +314,73 @@ TEST(SaveNames, MirvakExtensionOnlyForUnicodeNamesWithoutADot)
     EXPECT_EQ(buf, k.want);
     EXPECT_EQ(st == MV_OK, k.want != k.name);
   }
+}
+
+/* ---- Auto-recovery --------------------------------------------------------------- */
+
+TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
+{
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+  mkdir((dir + "/ar").c_str(), 0700);
+  PathForget();
+  InitializePath(nullptr);
+  AutorecoveryResetForTests();
+  std::string ar = dir + "/ar/mirvak_autorecovery.mirvak";
+
+  Wenjian *a = OpenFile("Untitled");
+  ASSERT_NE(a, nullptr);
+  WjAppendStr(a, "unsaved words");
+  a->changed = 1;
+  Wenjian *big = OpenFile("Untitled");
+  ASSERT_NE(big, nullptr);
+  WjSetTitle(big, "Big");
+  std::string chunk(100000, 'x');
+  for (int i = 0; i < 20; i++) WjAppendStr(big, chunk.c_str());
+  big->changed = 1;
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  SaveEverySoOftenForAutorecovery();
+
+  std::string text = MvTestReadFile(ar);
+  EXPECT_EQ(text.rfind("Mirvak text auto-saved on ", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("Saved as: " + ar + "\n"), std::string::npos);
+  EXPECT_NE(text.find("<hr />\n<center>Untitled</center>\n<hr />\nunsaved words\n"), std::string::npos)
+      << text.substr(0, 300);
+  EXPECT_NE(text.find("This document was too large (2000000 bytes, limit 1048576 bytes) to be saved for "
+                      "auto-recovery.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(" seconds. 13 bytes\n"), std::string::npos); /* only the written document counts */
+  struct stat st;
+  ASSERT_EQ(stat(ar.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
+
+  /* a failed write keeps the last good copy and the changes for the next tick */
+  WjAppendStr(a, " more");
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  AutorecoveryResetForTests();
+  plat_fault_set(PLAT_FAULT_WRITE, 1);
+  SaveEverySoOftenForAutorecovery();
+  plat_fault_set(PLAT_FAULT_WRITE, 0);
+  EXPECT_EQ(MvTestReadFile(ar), text);
+  EXPECT_TRUE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
+
+  /* a leftover file opens untitled, changed and editable, outside Open Recent */
+  ClearRecentStuff(nullptr);
+  const char *before = GetRecentFileName(1, nullptr);
+  std::string firstBefore = before ? before : "";
+  Wenjian *left = OpenLeftoverAutorecoveryFile();
+  ASSERT_NE(left, nullptr);
+  EXPECT_STREQ(WjTitle(left), "Untitled");
+  EXPECT_TRUE(left->changed);
+  EXPECT_TRUE(WjEditingIsEnabled(left, MV_ASK));
+  const char *after = GetRecentFileName(1, nullptr);
+  EXPECT_EQ(std::string(after ? after : ""), firstBefore);
+
+  SuppressAutorecoveryDelete();
+  DeleteAutorecoveryFile();
+  EXPECT_TRUE(FileExists(ar.c_str()));
+  AutorecoveryResetForTests();
+  DeleteAutorecoveryFile();
+  EXPECT_FALSE(FileExists(ar.c_str()));
+  unsetenv("MIRVAK_AUTORECOVERY");
 }

@@ -93,11 +93,6 @@ ConvertDigitToSuperscript(ZiNum zin)
   return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
 }
 
-/* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
-void DeleteAutorecoveryFile(void) {}
-void SuppressAutorecoveryDelete(void) {}
-void OpenLeftoverAutorecoveryFile(void) {}
-
 /* ---- HTTP client --------------------------------------------------------- */
 void MirCurlCleanup(void) {}
 
@@ -249,6 +244,8 @@ void CloseStrokingBoxIfOpen(void) {}
 void CvtWrapUp(void) {}
 void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}
+/* no recent-vocabulary list is kept yet, so no document is one */
+MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 /* no convert table is loaded yet, so a saved file needs no reload */
 void SetIfConvertFileModified(const char *) {}
 

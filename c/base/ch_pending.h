@@ -22,6 +22,7 @@
 #include "dict/ch_dict.h"
 #include "text/ch_filfo.h"
 #include "text/ch_file.h"
+#include "shell/ch_autorec.h"
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
@@ -60,10 +61,6 @@ int PicFileType(const char *fileName); /* > 0 for a picture file's name */
 /* ---- Search Files ------------------------------------------------------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
-/* ---- auto-recovery ---------------------------------------------------- */
-void DeleteAutorecoveryFile(void);
-void SuppressAutorecoveryDelete(void);
-void OpenLeftoverAutorecoveryFile(void);
 
 /* ---- HTTP client ------------------------------------------------------ */
 void MirCurlCleanup(void);
