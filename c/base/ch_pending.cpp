@@ -167,11 +167,13 @@ void MirvakRefreshMenu(void) {}
 void
 MirvakDoTimerAction(void)
 {
+  if (CfgOptionAutoRecovery(MV_ASK)) SaveEverySoOftenForAutorecovery();
   SayIfSorry();
   StrokingBoxUnblinkWhileIdle();
   RecogCheckTimeForAutoOK();
   UUToplessEconomize(); /* endless lists that grew drop what lies far from view */
   ContinuePronouncingString();
+  OpenPostponedFile();
 }
 
 /* ---- mouse tracking ------------------------------------------------------ */
