@@ -384,3 +384,26 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   EXPECT_FALSE(FileExists(ar.c_str()));
   unsetenv("MIRVAK_AUTORECOVERY");
 }
+
+TEST_F(FilesTest, GenericSaveSettlesTheExtensionFirst)
+{
+  char path[512];
+  snprintf(path, sizeof path, "%s/stack", dir.c_str());
+  MvTestWriteFile(std::string(path) + ".mfx", "old\n");
+  Wenjian *data = WjTemp();
+  WjAppendStr(data, "cards\n");
+  CfgOptionBackup(MV_SET_TRUE);
+  GenericFileSaveInfo info = {0, nullptr, data, FF_UTF8, path, ".mfx", 0, 1};
+  ASSERT_EQ(GenericFileSaveChanges(&info), MV_OK);
+  EXPECT_EQ(std::string(path), dir + "/stack.mfx");
+  EXPECT_EQ(MvTestReadFile(path), "cards\r\n");
+  EXPECT_EQ(MvTestReadFile(dir + "/Backup1/stack.mfx"), "old\n"); /* the existing file was backed up */
+
+  /* a name too long for the extension fails whole instead of being cut */
+  std::string longName = dir + "/" + std::string(508 - dir.size(), 'n');
+  ASSERT_LT(longName.size(), 511u);
+  snprintf(path, sizeof path, "%s", longName.c_str());
+  EXPECT_EQ(GenericFileSaveChanges(&info), MV_NOT_OK);
+  EXPECT_EQ(std::string(path), longName);
+  WjFree(data);
+}

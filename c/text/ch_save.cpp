@@ -159,3 +159,48 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   SetIfConvertFileModified(name);
   return MV_OK;
 }
+
+/* Gives path the required extension when it lacks it; MV_NOT_OK (path
+** unchanged) when the longer path would not fit: a path is never cut. */
+static MVStatus
+settleExtension(char *path, size_t pathSize, const char *ext)
+{
+  if (ext == nullptr || *ext == 0) return MV_OK;
+  char have[17];
+  if (GetFileExtension(have, path, sizeof have) != nullptr && strcasecmp(have, ext) == 0) return MV_OK;
+  size_t len = strlen(path);
+  if (len + strlen(ext) + 1 > pathSize) return MV_NOT_OK;
+  strcpy(path + len, ext);
+  return MV_OK;
+}
+
+MVStatus
+GenericFileSaveChanges(GenericFileSaveInfo *info)
+{
+  if (info == nullptr || info->fullPath == nullptr || info->dataW == nullptr) return MV_NOT_OK;
+  char *path = info->fullPath;
+  MVBool saveAs = info->saveAs || *path == 0 || IsUntitledName(path);
+  MirvakFileFormat ff = info->ff;
+  if (saveAs && askForName(info->w, path, MV_FILE_PATH_MAX, &ff) != MV_OK) return MV_NOT_OK;
+  if (info->justGetName) return MV_OK;
+  /* The extension is settled first, so the existence check and the backup
+  ** concern the file that will really be replaced. */
+  if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
+    DialogAck2("Name error. Couldn't Save.", path);
+    return MV_NOT_OK;
+  }
+  if (FileSaveDiskRoom(info->dataW, path, info->ff) != MV_OK) return MV_NOT_OK;
+  if (!info->inhibitSavingMessage)
+    DialogSavingV(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
+  MVStatus st = SaveWenjianToPath(info->dataW, path, info->ff, CfgOptionBackup(MV_ASK), nullptr);
+  if (!info->inhibitSavingMessage) DialogRestore();
+  if (st != MV_OK) {
+    ackFailure(st, path);
+    return MV_NOT_OK;
+  }
+  if (info->w != nullptr) {
+    WjSetTitle(info->w, NameAndExtensionOnly(path));
+    InvalidateVindo(info->w);
+  }
+  return MV_OK;
+}
