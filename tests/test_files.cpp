@@ -407,3 +407,25 @@ TEST_F(FilesTest, GenericSaveSettlesTheExtensionFirst)
   EXPECT_EQ(std::string(path), longName);
   WjFree(data);
 }
+
+TEST_F(FilesTest, OpenRecentRestoresTheSelectionAndOffersToDropMissingFiles)
+{
+  std::string path = dir + "/recent.txt";
+  MvTestWriteFile(path, "abcdef\n");
+  RecentFileData rfd = {path.c_str(), FF_UTF8, -1, 2, 4};
+  InsertRecentFile(&rfd, 0);
+  DoOpenRecentFile(nullptr, 1);
+  Wenjian *w = FindAndEnlargeFileWindow(path.c_str(), 0);
+  ASSERT_NE(w, nullptr);
+  WjPos p0, p1;
+  WjGetHighlightRange(w, &p0, &p1);
+  EXPECT_EQ(p0, 2);
+  EXPECT_EQ(p1, 4);
+
+  std::string gone = dir + "/gone.txt";
+  RecentFileData g = {gone.c_str(), FF_UTF8, -1, -1, -1};
+  InsertRecentFile(&g, 0);
+  plat_headless_script_answer(PLAT_ID_OK);
+  DoOpenRecentFile(nullptr, 1);
+  EXPECT_STRNE(GetRecentFileName(1, nullptr), gone.c_str());
+}

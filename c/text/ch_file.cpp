@@ -23,6 +23,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "plat_file.h"
+#include "plat_loop.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
@@ -499,4 +500,29 @@ OpenPostponedFile(void)
   else if (st == MV_ERR_BOGUS_STRUCT) SorryGenericWarning("A queued file name was lost.");
   else if (st == MV_ERR_BUF_TOO_SMALL) ClearOneRecentStuffItem(postponedFileStuff, 1); /* never fits: dropped */
   openingPostponed = 0;
+}
+
+void
+DoOpenRecentFile(MirvakEvent *e, int index)
+{
+  RecentFileData rfd;
+  const char *name = GetRecentFileName(index, &rfd);
+  if (name == nullptr) return;
+  MVBool shift = plat_key_down(PLAT_KEY_SHIFT);
+  if (shift || !FileExists(name)) {
+    ClearOneRecentFileItem(index, name, shift);
+    return;
+  }
+  /* the list entry may move while the file opens: keep what is needed */
+  char path[MV_FILE_PATH_MAX];
+  if (strlen(name) >= sizeof path) return;
+  strcpy(path, name);
+  WjPos s0 = rfd.highlightStart, s1 = rfd.highlightEnd;
+  Wenjian *w = openInNewWindow(e, path, rfd.ff, rfd.topRowPos >= 0 ? (long)rfd.topRowPos : -1);
+  if (w == nullptr) {
+    MakeSureMirvakHasAWindow();
+    return;
+  }
+  if (UUNumber(w) == UU_IMPORT_FILE) return; /* the format chooser */
+  if (s0 >= 0 && s1 >= s0 && s1 <= WjNBytes(w)) WjSetHighlightRangeAndLegalizeUTF8(w, s0, s1);
 }

@@ -43,5 +43,8 @@ Wenjian *OpenUntitledFileWindow(void);        /* an empty untitled window, or nu
 Wenjian *FindAndEnlargeFileWindow(const char *path, MVBool enlarge);
 MVBool MirvakIsTooBusyToOpenFile(void);
 void OpenPostponedFile(void);                 /* timer task: opens one queued file */
+/* Opens the index-th (from 1) file of Open Recent with its format, top row
+** and selection; offers to remove a missing one (or any, with Shift held). */
+void DoOpenRecentFile(MirvakEvent *e, int index);
 
 #endif /* CH_FILE_H */
