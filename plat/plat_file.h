@@ -77,6 +77,13 @@ MVStatus plat_file_create_temp(const char *folder, const char *prefix, const cha
 ** fsync, checked close, rename over the target; the old file's mode is kept and
 ** a symlink is written through to its target. */
 MVStatus plat_file_replace(const char *path, const void *data, size_t n);
+/* plat_file_replace, and when backupPath is given and the target exists, its
+** old contents go to backupPath (a hard link, or a copy where links fail),
+** replacing any file there in one step, before the rename. The folders are
+** synced after each rename. On failure the target is untouched. */
+MVStatus plat_file_replace_backup(const char *path, const void *data, size_t n, const char *backupPath);
+/* plat_file_replace giving the file this mode (as 0600) whatever it had. */
+MVStatus plat_file_replace_mode(const char *path, const void *data, size_t n, u32 mode);
 
 /* Launches an address (http, https, mailto, file only) or a document with the
 ** desktop's handler; never runs executables; no shell. */

@@ -418,8 +418,94 @@ plat_file_create_temp(const char *folder, const char *prefix, const char *suffix
   return MV_ERR_CREATE;
 }
 
-MVStatus
-plat_file_replace(const char *path, const void *data, size_t n)
+/* The process's file-creation mask, read without setting it: umask() would
+** change it for every thread for a moment (a worker may be creating files). */
+static mode_t
+currentUmask(void)
+{
+  FILE *f = fopen("/proc/self/status", "re");
+  mode_t mask = 022;
+  if (f == nullptr) return mask;
+  char line[128];
+  while (fgets(line, sizeof line, f)) {
+    unsigned m;
+    if (sscanf(line, "Umask: %o", &m) == 1) {
+      mask = (mode_t)m;
+      break;
+    }
+  }
+  fclose(f);
+  return mask;
+}
+
+static std::string
+folderOf(const std::string &path)
+{
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+/* Makes a rename in folder durable. */
+static MVStatus
+syncFolder(const std::string &folder)
+{
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return statusFromErrno(errno, MV_ERR_WRITE);
+  MVStatus st = plat_file_sync(fd);
+  close(fd);
+  return st;
+}
+
+/* Copies the file at from into the open descriptor fd and syncs it. */
+static MVStatus
+copyInto(const char *from, PlatFile fd)
+{
+  PlatFile in;
+  MVStatus st = plat_file_open(from, PLAT_O_READ, &in);
+  if (st != MV_OK) return st;
+  char buf[65536];
+  size_t got = 0;
+  do {
+    st = plat_file_read(in, buf, sizeof buf, &got);
+    if (st == MV_OK && got > 0) st = plat_file_write(fd, buf, got);
+  } while (st == MV_OK && got == sizeof buf);
+  plat_file_close(in);
+  if (st == MV_OK) st = plat_file_sync(fd);
+  return st;
+}
+
+/* Puts the current contents of target at backupPath, replacing any file
+** there in one step: a hard link when the file system allows one, else a
+** copy. The target itself is never moved. */
+static MVStatus
+makeBackup(const std::string &target, const char *backupPath, mode_t mode)
+{
+  std::string folder = folderOf(backupPath);
+  char tmp[PATH_MAX];
+  PlatFile fd;
+  MVStatus st = plat_file_create_temp(folder.c_str(), ".mirvak-backup-", ".tmp", tmp, sizeof tmp, &fd);
+  if (st != MV_OK) return st;
+  /* The placeholder reserved the name; a link needs it free again. */
+  plat_file_close(fd);
+  unlink(tmp);
+  if (link(target.c_str(), tmp) != 0) {
+    st = plat_file_open(tmp, PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, &fd);
+    if (st != MV_OK) return st;
+    st = copyInto(target.c_str(), fd);
+    if (st == MV_OK && fchmod(fd, mode & 07777) != 0) st = MV_ERR_WRITE;
+    MVStatus closed = plat_file_close(fd);
+    if (st == MV_OK) st = closed;
+  }
+  if (st == MV_OK) st = plat_path_rename(tmp, backupPath);
+  if (st == MV_OK) st = syncFolder(folder);
+  if (st != MV_OK) unlink(tmp);
+  return st;
+}
+
+/* The safe replace; mode -1 keeps an old file's mode (a new one gets the
+** usual mode), else the file gets that mode. */
+static MVStatus
+replaceFile(const char *path, const void *data, size_t n, const char *backupPath, int newMode)
 {
   if (path == nullptr || (data == nullptr && n > 0)) return MV_ERR_PARAM;
   /* Write through a symlink to its target, so the link itself survives. */
@@ -430,29 +516,52 @@ plat_file_replace(const char *path, const void *data, size_t n)
     if (realpath(path, resolved) == nullptr) return statusFromErrno(errno, MV_ERR_OPEN);
     target = resolved;
   }
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string dir = folderOf(target);
   struct stat old;
   bool hadOld = stat(target.c_str(), &old) == 0;
+  /* an old file keeps its mode; a new one gets the usual mode, not the
+  ** private one of temporary files */
+  mode_t mode = newMode >= 0 ? (mode_t)newMode : hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask());
 
   char tmp[PATH_MAX];
   PlatFile fd;
   MVStatus st = plat_file_create_temp(dir.c_str(), ".mirvak-save-", ".tmp", tmp, sizeof tmp, &fd);
   if (st != MV_OK) return st;
   st = plat_file_write(fd, data, n);
+  if (st == MV_OK && fchmod(fd, mode) != 0) st = MV_ERR_WRITE;
+  /* owner and group follow the old file where the user may set them */
+  if (st == MV_OK && hadOld && (old.st_uid != getuid() || old.st_gid != getgid()))
+    (void)!fchown(fd, old.st_uid, old.st_gid);
   if (st == MV_OK) st = plat_file_sync(fd);
-  if (st == MV_OK && hadOld && fchmod(fd, old.st_mode & 07777) != 0) st = MV_ERR_WRITE;
-  if (!hadOld && st == MV_OK) {
-    /* a new file gets the usual mode, not the private one of temp files */
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) st = MV_ERR_WRITE;
-  }
   MVStatus closed = plat_file_close(fd);
   if (st == MV_OK) st = closed;
+  /* The backup is made while the name still holds the old file, so the name
+  ** always holds the old file or the whole new one. */
+  if (st == MV_OK && hadOld && backupPath != nullptr) st = makeBackup(target, backupPath, old.st_mode);
   if (st == MV_OK) st = plat_path_rename(tmp, target.c_str());
-  if (st != MV_OK) unlink(tmp); /* the old file is untouched */
-  return st;
+  if (st != MV_OK) {
+    unlink(tmp); /* the old file is untouched */
+    return st;
+  }
+  return syncFolder(dir);
+}
+
+MVStatus
+plat_file_replace_backup(const char *path, const void *data, size_t n, const char *backupPath)
+{
+  return replaceFile(path, data, n, backupPath, -1);
+}
+
+MVStatus
+plat_file_replace_mode(const char *path, const void *data, size_t n, u32 mode)
+{
+  return replaceFile(path, data, n, nullptr, (int)(mode & 07777));
+}
+
+MVStatus
+plat_file_replace(const char *path, const void *data, size_t n)
+{
+  return replaceFile(path, data, n, nullptr, -1);
 }
 
 /* ---- Launching and processes ------------------------------------------ */

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -291,8 +292,12 @@ TEST_F(PathTest, HomeFolderAndAutorecovery)
   EXPECT_EQ(GetAutorecoveryPathname(), nullptr);
   PathForget();
   unsetenv("MIRVAK_AUTORECOVERY");
-  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-  fs::create_directories(root + "/run");
+  setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+  fs::create_directories(root + "/state");
   ASSERT_NE(GetAutorecoveryPathname(), nullptr);
-  EXPECT_EQ(std::string(GetAutorecoveryPathname()), root + "/run/mirvak/mirvak_autorecovery.mirvak");
+  EXPECT_EQ(std::string(GetAutorecoveryPathname()), root + "/state/mirvak/mirvak_autorecovery.mirvak");
+  struct stat st;
+  ASSERT_EQ(stat((root + "/state/mirvak").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  unsetenv("XDG_STATE_HOME");
 }

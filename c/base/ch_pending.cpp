@@ -7,6 +7,7 @@
 ** declarations move from ch_pending.h or stay in the subsystem header).
 */
 #include "base/ch_pending.h"
+#include "text/ch_save.h"
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -74,9 +75,7 @@ ClipGetText(char *buf, size_t bufSize)
 }
 
 /* ---- recent searches: none are kept yet ------------------------------------ */
-const char *GetRecentSearch(int) { return nullptr; }
 void InsertRecentSearch(const char *) {}
-void ClearRecentSearches(void) {}
 
 /* ---- conversion bar: no conversion is available yet ------------------------- */
 CvtResult
@@ -96,11 +95,6 @@ ConvertDigitToSuperscript(ZiNum zin)
   return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
 }
 
-/* ---- auto-recovery: no file is written yet, so none is deleted or read --- */
-void DeleteAutorecoveryFile(void) {}
-void SuppressAutorecoveryDelete(void) {}
-void OpenLeftoverAutorecoveryFile(void) {}
-
 /* ---- HTTP client --------------------------------------------------------- */
 void MirCurlCleanup(void) {}
 
@@ -116,8 +110,6 @@ void PullEditingDialog(MVBool) {}
 void PullSetDialogText(Twxt *) {}
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
-Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
-Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
 
 /* ---- recent words and instant look-up -------------------------------------- */
 void PrepareToCloseVocabularyWenjian(Wenjian *) {}
@@ -126,9 +118,7 @@ void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
 
 
-/* ---- opening files: no recent list yet ----------------------------------- */
-void RememberRecentFileWhenClosing(Wenjian *) {}
-const char *UntitledName(void) { return "Untitled"; }
+
 
 /* ---- radicals: no Kangxi radical table yet -------------------------------- */
 ZiNum NthKXRadical(int) { return ZI_NONE; }
@@ -143,12 +133,6 @@ MirvakRGB StrokingForegroundRGB(void) { return 0; }
 /* handwriting recognition is not built yet: no stroke is taken */
 MVStatus DoRecogStroke(RecogData *, float *, float *, int) { return MV_NOT_OK; }
 
-/* ---- recent lists: none is kept yet ---------------------------------------- */
-void InsertRecentPinyinFont(const char *, int) {}
-void InsertRecentHanziFont(const char *, int) {}
-const char *GetRecentPinyinFontName(int) { return nullptr; }
-const char *GetRecentHanziFontName(int) { return nullptr; }
-void ClearOneRecentFontItem(int, const char *, MVBool, MVBool) {}
 void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}
@@ -157,6 +141,10 @@ void CloseStrokingBoxIfOpen(void) {}
 void CvtWrapUp(void) {}
 void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}
+/* no recent-vocabulary list is kept yet, so no document is one */
+MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
+/* no convert table is loaded yet, so a saved file needs no reload */
+void SetIfConvertFileModified(const char *) {}
 
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
@@ -190,15 +178,11 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
 }
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
-void FileFree(void *info) { MirvakFree(info); }
-const char *FileGetFullPath(Wenjian *) { return nullptr; }
 void SearchFree(void *search) { MirvakFree(search); }
 MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
 MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
 void SearchToggleSearchRegex(Wenjian *) {}
 MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
-/* no file can be opened into a window yet: the window closes again */
-MVStatus DoUseFile(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseSearchFiles(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 
@@ -311,24 +295,15 @@ MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
 static MVBool lookupInhibited;
 MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&lookupInhibited, op); }
 
-/* ---- opening and saving files: no saver yet ------------------------------- */
+/* ---- opening files: read-only files are not told apart yet -------------- */
 MVBool FileIsReadOnly(Wenjian *) { return 0; }
-void ChangeUseToFile(Wenjian *w) { UUChangeNum(w, UU_FILE); }
-MVStatus
-MirvakFileSaveChanges(Wenjian *, MVBool)
-{
-  SorryGenericError("Saving files is not available yet.");
-  return MV_NOT_OK;
-}
-void OpenPostponedFile(void) {}
 
 /* ---- clipboard watching: nothing is watched yet --------------------------- */
 MVBool IsWatchingWenjian(Wenjian *) { return 0; }
 void StopWatchingClipboard(void) {}
 void WatchOSClipboardWhileIdle(void) {}
 
-/* ---- auto-recovery, printing, the conversion bar: none yet ----------------- */
-void SaveEverySoOftenForAutorecovery(void) {}
+/* ---- the conversion bar: none yet ----------------------------------------- */
 MVBool CvtBarIsOpen(void) { return 0; }
 
 /* ---- handwriting and the stroking box: none open yet ---------------------- */

@@ -30,13 +30,9 @@
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
 
-/* ---- recent lists ----------------------------------------------------- */
-void InsertRecentPinyinFont(const char *name, int position);
-void InsertRecentHanziFont(const char *name, int position);
-const char *GetRecentPinyinFontName(int i); /* the i-th (from 1), or null */
-const char *GetRecentHanziFontName(int i);
-/* Offers to remove the i-th recent font (name) from its list. */
-void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool hanziNotPinyin);
+#include "text/ch_file.h"
+#include "shell/ch_autorec.h"
+
 
 /* ---- clipboard -------------------------------------------------------- */
 void ClipFromOS(void);
@@ -61,10 +57,6 @@ void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disab
 /* ---- Search Files ------------------------------------------------------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
-/* ---- auto-recovery ---------------------------------------------------- */
-void DeleteAutorecoveryFile(void);
-void SuppressAutorecoveryDelete(void);
-void OpenLeftoverAutorecoveryFile(void);
 
 /* ---- HTTP client ------------------------------------------------------ */
 void MirCurlCleanup(void);
@@ -81,15 +73,13 @@ void RestoreMirvakMenu(void);
 void PullEditingDialog(MVBool editing);
 void PullSetDialogText(Twxt *t);
 
-/* ---- opening files (the first calls) ----------------------------------- */
-Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
-/* A new sub-window with an empty untitled document: the document, or null. */
-Wenjian *OpenUntitledFileWindow(void);
+
+/* ---- OS common dialogs and the saving dialog ----------------------------- */
+/* The save dialog: the name chosen (starting from name) and the export
+** format; MV_ERR_CANCELED when nothing was chosen. */
+void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 
 
-/* ---- opening files ---------------------------------------------------- */
-void RememberRecentFileWhenClosing(Wenjian *w);
-const char *UntitledName(void);                     /* "Untitled" */
 
 /* ---- dictionary windows ------------------------------------------------ */
 
@@ -121,15 +111,12 @@ MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hi
 const char *GetToolDescriptionFromIdentifier(int tool);
 
 /* ---- documents: file records, searches and the clipboard ----------------- */
-void FileFree(void *info);                          /* a file window's record */
-const char *FileGetFullPath(Wenjian *w);            /* null: no file record yet */
 void SearchFree(void *search);
 /* Copies the document's selection (with its codes) to the clipboard. */
 MVStatus ClipCopyWenjianSelection(Wenjian *w);
 MVStatus SearchFilomatic(const char *arg, Wenjian *w);
 void SearchToggleSearchRegex(Wenjian *w);
 MVStatus SearchDictomatic(const char *arg, Wenjian *w);
-MVStatus DoUseFile(Wenjian *w);
 MVStatus DoUseSearchFiles(Wenjian *w);
 MVStatus DoUseSearchDicts(Wenjian *w);
 
@@ -153,9 +140,6 @@ MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
 
 /* ---- opening and saving files -------------------------------------------- */
 MVBool FileIsReadOnly(Wenjian *w);
-void ChangeUseToFile(Wenjian *w);
-MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs); /* "not available" yet */
-void OpenPostponedFile(void);
 
 /* ---- clipboard watching -------------------------------------------------- */
 MVBool IsWatchingWenjian(Wenjian *w);
@@ -163,7 +147,6 @@ void StopWatchingClipboard(void);
 void WatchOSClipboardWhileIdle(void);
 
 /* ---- auto-recovery, printing, the conversion bar -------------------------- */
-void SaveEverySoOftenForAutorecovery(void);
 MVBool CvtBarIsOpen(void);
 
 /* ---- help --------------------------------------------------------------- */

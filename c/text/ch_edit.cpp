@@ -10,6 +10,7 @@
 ** edits the same file. SaveChanges sends a save to the saver of the usage.
 */
 #include "text/ch_edit.h"
+#include "text/ch_save.h"
 
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"

@@ -1,0 +1,164 @@
+/*
+** ch_autorec.cpp: the auto-recovery file. The application timer calls the
+** writer on each tick; at most every 180 s it copies every document with
+** unsaved changes (in the global order of sub-windows) into one UTF-8
+** document, "mirvak_autorecovery.mirvak". The entry point opens a leftover
+** file as a changed untitled document; the shutdown order deletes the file.
+**
+** The file is written whole in memory and put in place through the one safe
+** replace of plat/ (temporary file, fsync, rename, folder fsync) with mode
+** 0600, so a crash or a failed write leaves the last good copy. Its folder
+** is $MIRVAK_AUTORECOVERY, else $XDG_STATE_HOME/mirvak (mode 0700), which
+** outlives a reboot.
+*/
+#include "shell/ch_autorec.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_time.h"
+#include "dict/ch_dict.h"
+#include "plat_file.h"
+#include "shell/ch_vis.h"
+#include "text/ch_file.h"
+#include "text/ch_text.h"
+#include "text/ch_w.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+static MVBool suppressDeletingAutorecoveryFile;
+static MVBool writing;   /* the writer is running */
+static MVCLOCK nextSave; /* tick of the next allowed save; 0 at first */
+
+void SuppressAutorecoveryDelete(void) { suppressDeletingAutorecoveryFile = 1; }
+
+void
+AutorecoveryResetForTests(void)
+{
+  writing = 0;
+  nextSave = 0;
+  suppressDeletingAutorecoveryFile = 0;
+}
+
+static MVBool
+skipped(Wenjian *w)
+{
+  UUsageNum u = UUNumber(w);
+  return u == UU_SPLASH || IsFlashWindow(w) || IsRecentVocabularyWenjian(w) || !WjNeedsToBeSaved(w);
+}
+
+/* One document's section; its size goes to *total when its text was read. */
+static MVStatus
+appendSection(std::string &out, Wenjian *w, u32 *total)
+{
+  out += "<hr />\n<center>";
+  out += WjTitle(w);
+  out += "</center>\n<hr />\n";
+  WjPos n = WjNBytes(w);
+  if ((u32)n > AUTORECOVERY_DOC_LIMIT) {
+    char note[200];
+    snprintf(note, sizeof note,
+             "This document was too large (%lu bytes, limit %lu bytes) to be saved for auto-recovery.\n",
+             (unsigned long)n, (unsigned long)AUTORECOVERY_DOC_LIMIT);
+    out += note;
+    return MV_OK;
+  }
+  Twxt *t = WjText(w);
+  WjPos saved = TwxtGetPos(t);
+  TwxtSeekStart(t);
+  char buf[512];
+  WjPos done = 0, got = 0;
+  while (done < n && (got = TwxtRead(t, buf, sizeof buf - 1, sizeof buf)) > 0) {
+    out.append(buf, (size_t)got);
+    done += got;
+  }
+  TwxtSetPos(t, saved);
+  if (done > 0 && out.back() != '\n') out += '\n';
+  if (done < n) return MV_NOT_OK;
+  *total += (u32)n;
+  return MV_OK;
+}
+
+void
+SaveEverySoOftenForAutorecovery(void)
+{
+  if (writing) return;
+  writing = 1;
+  if (WjAnyChangedSinceAutorecoverySave(MV_ASK) && (nextSave == 0 || MirvakTickTocked(nextSave))) {
+    const char *path = GetAutorecoveryPathname();
+    if (path == nullptr) {
+      WjAnyChangedSinceAutorecoverySave(MV_SET_FALSE);
+      SorryGenericWarning2("Cannot get auto-recovery pathname", "Not saving auto-recovery info");
+    } else {
+      std::string out;
+      u32 total = 0, sections = 0;
+      struct timespec t0, t1;
+      clock_gettime(CLOCK_MONOTONIC, &t0);
+      for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
+        Wenjian *w = VVWenjian(v);
+        if (w == nullptr || skipped(w)) continue;
+        if (sections++ == 0) {
+          char stamp[40], head[700];
+          time_t now = time(nullptr);
+          struct tm tm;
+          gmtime_r(&now, &tm);
+          strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+          snprintf(head, sizeof head, "Mirvak text auto-saved on %s\nSaved as: %s\n", stamp, path);
+          out += head;
+        }
+        if (appendSection(out, w, &total) != MV_OK) SorryGenericWarning("Write failed for auto-recovery");
+      }
+      MVStatus st = MV_OK;
+      if (sections > 0) {
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        char tail[100];
+        double secs = (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
+        snprintf(tail, sizeof tail, "Duration: %.1f seconds. %lu bytes\n", secs, (unsigned long)total);
+        out += tail;
+        st = plat_file_replace_mode(path, out.data(), out.size(), 0600);
+        if (st != MV_OK) SorryGenericWarning2("Cannot create auto-recovery file", path);
+      } else {
+        plat_path_unlink(path); /* nothing needs saving: no stale copy stays */
+      }
+      /* after a failure the changes wait for the next tick */
+      if (st == MV_OK) WjAnyChangedSinceAutorecoverySave(MV_SET_FALSE);
+      else {
+        writing = 0;
+        return;
+      }
+    }
+    nextSave = MirvakFutureTick(AUTORECOVERY_INTERVAL_MS);
+    if (nextSave == 0) nextSave = 1;
+  }
+  writing = 0;
+}
+
+Wenjian *
+OpenLeftoverAutorecoveryFile(void)
+{
+  const char *path = GetAutorecoveryPathname();
+  if (path == nullptr || !FileExists(path)) return nullptr;
+  MVBool was = CfgOptionDisableOpenRecent(MV_ASK);
+  CfgOptionDisableOpenRecent(MV_SET_TRUE);
+  Wenjian *w = OpenFileInNewWindow(nullptr, path);
+  CfgOptionDisableOpenRecent(was);
+  if (w == nullptr) return nullptr;
+  ChangeFilenameToUntitled(w);
+  w->changed = 1; /* the user's unsaved work, until saved again */
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  return w;
+}
+
+void
+DeleteAutorecoveryFile(void)
+{
+  if (suppressDeletingAutorecoveryFile) return;
+  const char *path = GetAutorecoveryPathname();
+  if (path != nullptr) plat_path_unlink(path);
+}

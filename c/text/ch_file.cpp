@@ -1,0 +1,528 @@
+/*
+** ch_file.cpp: file windows. A file window is a sub-window whose usage is
+** UU_FILE; its per-usage object is a MirvakFileInfo holding the file's full
+** path and its read and write formats. DoUseFile, the builder of UU_FILE
+** windows, reads a file into the window's document by its format: text
+** through the codecs (ch_filfo), a picture page, the format chooser for a
+** file it cannot decide, the flashcard programs, or a description of a data
+** file. The saver (ch_save) and the recent lists (ch_recent_stuff) lean on
+** the queries here.
+**
+** Everything read from a file and written into a generated document goes
+** through the writers that quote markup (FFWritePicturePage, MakeFmtMenu).
+*/
+#include "text/ch_file.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_zinum.h"
+#include "cards/ch_flasp.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_uses.h"
+#include "plat_file.h"
+#include "plat_loop.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
+#include "text/ch_recent_stuff.h"
+#include "text/ch_w.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+static const char untitledName[] = "Untitled";
+
+const char *UntitledName(void) { return untitledName; }
+
+MVBool
+IsUntitledName(const char *path)
+{
+  return path != nullptr && strcasecmp(NameAndExtensionOnly(path), untitledName) == 0;
+}
+
+MirvakFileInfo *
+FileGetInfo(Wenjian *w)
+{
+  if (w == nullptr || UUNumber(w) != UU_FILE) return nullptr;
+  MirvakFileInfo *fi = (MirvakFileInfo *)UUThing(WjUse(w));
+  return fi != nullptr && fi->ready == MV_READY ? fi : nullptr;
+}
+
+void
+FileFree(void *info)
+{
+  MirvakFileInfo *fi = (MirvakFileInfo *)info;
+  if (fi == nullptr) return;
+  if (!MV_CHECK_READY(fi, "MirvakFileInfo")) return;
+  fi->ready = MV_FREED;
+  free(fi);
+}
+
+const char *
+FileGetFullPath(Wenjian *w)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  return fi ? fi->fullPath : nullptr;
+}
+
+MVStatus
+FileSetFullPath(Wenjian *w, const char *path)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr || path == nullptr) return MV_NOT_OK;
+  if (strlen(path) >= sizeof fi->fullPath) return MV_ERR_BUF_TOO_SMALL; /* never cut a path */
+  strcpy(fi->fullPath, path);
+  return MV_OK;
+}
+
+static MirvakFileInfo *
+newFileInfo(int site)
+{
+  MirvakFileInfo *fi = (MirvakFileInfo *)calloc(1, sizeof *fi);
+  if (fi == nullptr) {
+    SorryNoMemory(site);
+    return nullptr;
+  }
+  fi->ready = MV_READY;
+  return fi;
+}
+
+MVStatus
+ChangeUseToFile(Wenjian *w)
+{
+  UUsage *u = w ? WjUse(w) : nullptr;
+  if (u == nullptr) return MV_NOT_OK;
+  MirvakFileInfo *fi = newFileInfo(1101);
+  if (fi == nullptr) return MV_ERR_MEM_FULL;
+  FreeThing(u);
+  UUChangeNum(w, UU_FILE);
+  UUSetThing(u, fi);
+  return MV_OK;
+}
+
+void
+ChangeFilenameToUntitled(Wenjian *w)
+{
+  FileSetFullPath(w, untitledName);
+  WjSetTitle(w, untitledName);
+}
+
+MVBool
+WindowContainsUntitledFile(Wenjian *w)
+{
+  const char *path = FileGetFullPath(w);
+  return path != nullptr && (*path == 0 || IsUntitledName(path));
+}
+
+MVStatus
+FileSaveDiskRoom(Wenjian *w, const char *path, MirvakFileFormat ff)
+{
+  u64 need = (u64)WjNBytes(w);
+  if (ff == FF_UNI_BIG || ff == FF_UNI_LIT) need *= 2;
+  char folder[MV_FILE_PATH_MAX];
+  const char *name = NameAndExtensionOnly(path);
+  size_t len = (size_t)(name - path);
+  if (len == 0 || len >= sizeof folder) strcpy(folder, ".");
+  else {
+    memcpy(folder, path, len);
+    folder[len] = 0;
+  }
+  u64 freeBytes = 0;
+  /* an unknown figure does not stop a save: the write itself will tell */
+  if (plat_free_space(folder, &freeBytes) != MV_OK || freeBytes >= need) return MV_OK;
+  SorryDiskFull(205);
+  return MV_NOT_OK;
+}
+
+void
+ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *booboo)
+{
+  if (booboo == nullptr || booboo->count == 0) return;
+  WjSetHighlightRange(w, booboo->pos, booboo->pos + MBCLenWouldBe(booboo->first));
+  InvalidateVindo(w);
+  char m1[200], m2[200];
+  FFBooBooMessage(booboo, ff, m1, sizeof m1, m2, sizeof m2);
+  DialogAck2(m1, m2);
+}
+
+void
+RememberRecentFileWhenClosing(Wenjian *w)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr) return;
+  RecentFileData rfd;
+  FillRecentFileData(&rfd, w, fi->fullPath, fi->writeFormat ? fi->writeFormat : fi->readFormat);
+  InsertRecentFile(&rfd, 0);
+}
+
+/* ---- DoUseFile ------------------------------------------------------------ */
+
+/* The value of a `key="value"` argument (quotes optional, up to the next
+** quote) into buf; null when arg does not begin with key. */
+static const char *
+argValue(const char *arg, const char *key, char *buf, size_t bufSize)
+{
+  size_t k = strlen(key);
+  if (arg == nullptr || strncasecmp(arg, key, k) != 0) return nullptr;
+  const char *p = arg + k;
+  if (*p == '"') p++;
+  size_t n = strcspn(p, "\"");
+  if (n >= bufSize) n = bufSize - 1;
+  memcpy(buf, p, n);
+  buf[n] = 0;
+  return buf;
+}
+
+/* Opens path for reading, looking for a relative one in the help, text and
+** data folders and then beside the ancestor window's file. */
+static FILE *
+openFileFinding(Wenjian *w, MirvakFileInfo *fi)
+{
+  FILE *f = MVFileOpen(fi->fullPath, "rb");
+  if (f != nullptr || !PathnameIsRelative(fi->fullPath)) return f;
+  static const MVPathId where[] = {HELPPATH, TEXTPATH, MAINPATH};
+  char found[MV_FILE_PATH_MAX];
+  for (MVPathId id : where) {
+    f = OpenMirvakFile(id, fi->fullPath, "rb", found, sizeof found);
+    if (f != nullptr) {
+      strcpy(fi->fullPath, found);
+      return f;
+    }
+  }
+  Vindo *anc = UUVAncestor(WjUse(w));
+  const char *ancPath = anc ? FileGetFullPath(VVWenjian(anc)) : nullptr;
+  if (ancPath != nullptr && !IsUntitledName(ancPath)) {
+    size_t dirLen = (size_t)(NameAndExtensionOnly(ancPath) - ancPath);
+    if (dirLen + strlen(fi->fullPath) < sizeof found) {
+      memcpy(found, ancPath, dirLen);
+      strcpy(found + dirLen, fi->fullPath);
+      f = MVFileOpen(found, "rb");
+      if (f != nullptr) strcpy(fi->fullPath, found);
+    }
+  }
+  return f;
+}
+
+static void
+warnUnsupported(MirvakFileFormat ff, const char *path)
+{
+  char ext[17], msg[80];
+  if (ff != FF_UNSUPPORTED_MIN && GetFileExtension(ext, path, sizeof ext) != nullptr) {
+    for (char *p = ext + 1; *p; p++) *p = (char)toupper((unsigned char)*p);
+    snprintf(msg, sizeof msg, "Sorry, %s files are unsupported.", ext + 1);
+  } else {
+    snprintf(msg, sizeof msg, "Sorry, unsupported file format.");
+  }
+  SorryGenericWarning(msg);
+}
+
+/* Reads the whole file into w; reports violations and read failures. */
+static MVStatus
+appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos targetEnd)
+{
+  if (fi->readFormat == FF_UNI_BIG || fi->readFormat == FF_UNI_LIT) {
+    MirvakFileFormat sig = FFormatUnicodeFromSignature(f);
+    if ((sig == FF_UNI_BIG || sig == FF_UNI_LIT) && sig != fi->readFormat) fi->readFormat = fi->writeFormat = sig;
+  }
+  FFBooBoo booboo;
+  memset(&booboo, 0, sizeof booboo);
+  /* The start is read at once; the rest of a long file is read as a long
+  ** job behind a progress dialog. */
+  WjPos inline_ = (targetEnd > 0 ? targetEnd : 0) + 10000;
+  FFReadStatus rs = FFRead(w, f, fi->readFormat, inline_, 0, &booboo, 1);
+  if (rs == FFREAD_OK) {
+    InvalidateVindo(w);
+    rs = FFRead(w, f, fi->readFormat, -1, 0, &booboo, 0);
+  }
+  fclose(f);
+  if (rs == FFREAD_CANCEL) return MV_NOT_OK;
+  if (rs != FFREAD_OK && rs != FFREAD_DONE) {
+    SorryGenericWarning2("Unable to read file.", fi->fullPath);
+    return MV_NOT_OK;
+  }
+  if (targetStart >= 0 && targetEnd >= targetStart) WjSetHighlightRange(w, targetStart, targetEnd);
+  if (booboo.count > 0) {
+    const char *name = FFShortName(fi->readFormat) ? FFShortName(fi->readFormat) : "?";
+    char m1[120], m2[120];
+    WjSetPos(w, 0);
+    snprintf(m1, sizeof m1, "%lu %s-format violation%s.", (unsigned long)booboo.count, name,
+             booboo.count == 1 ? "" : "s");
+    snprintf(m2, sizeof m2, "Possibly the file format is not really %s.", name);
+    SorryGenericWarning2(m1, m2);
+  }
+  return MV_OK;
+}
+
+/* Turns Reveal Codes on for markup and program files, judged by the first
+** lines that say something. */
+static void
+revealCodesForMarkup(Wenjian *w)
+{
+  char line[65];
+  WjPos saved = WjGetPos(w);
+  WjSetPos(w, 0);
+  for (int i = 0; i < 64; i++) {
+    int n = WjReadLineAndMove(w, line, sizeof line);
+    if (n <= 0) break;
+    size_t len = strlen(line);
+    if (len <= 4) continue;
+    if (strncmp(line, "<wow ", 5) == 0) break;
+    if (strncmp(line, "<?xml", 5) == 0 || strncmp(line, "<html", 5) == 0 ||
+        (len > 8 && (strncmp(line, "<!DOCTYPE", 9) == 0 || strncmp(line, "<zdl-list", 9) == 0)) ||
+        (len > 14 && strncmp(line, "#!/usr/bin/perl", 15) == 0) ||
+        (len > 20 && strncmp(line, "#!/usr/bin/env python", 21) == 0) ||
+        (len > 16 && strncmp(line, "our @ISA = (\"Exporter\");", 17) == 0)) {
+      w->revealCodes = 1;
+      break;
+    }
+  }
+  WjSetPos(w, saved);
+}
+
+MVStatus
+DoUseFile(Wenjian *w)
+{
+  UUsage *u = w ? WjUse(w) : nullptr;
+  if (u == nullptr) return MV_NOT_OK;
+  /* 1. the record */
+  MirvakFileInfo *fi = newFileInfo(1100);
+  if (fi == nullptr) return MV_ERR_MEM_FULL;
+  UUFull(u, 1);
+  UUSetThing(u, fi);
+  /* 2. path and anchor */
+  const char *arg = UUArg(u, 1);
+  if (arg == nullptr) arg = untitledName;
+  if (*arg == '"') arg++;
+  size_t n = strcspn(arg, "\"");
+  char anchor[100] = "";
+  const char *hash = strchr(arg, '#');
+  const char *mv = strstr(arg, ".mirvak#");
+  if (hash != nullptr && mv != nullptr && mv + 7 == hash && (size_t)(hash - arg) < n) {
+    snprintf(anchor, sizeof anchor, "%.*s", (int)(n - (size_t)(hash - arg) - 1), hash + 1);
+    n = (size_t)(hash - arg);
+  }
+  if (n >= sizeof fi->fullPath) return MV_NOT_OK;
+  memcpy(fi->fullPath, arg, n);
+  fi->fullPath[n] = 0;
+  /* 3. untitled: an empty document */
+  if (IsUntitledName(fi->fullPath)) {
+    WjSetTitle(w, untitledName);
+    return MV_OK;
+  }
+  /* 4. the file */
+  FILE *f = openFileFinding(w, fi);
+  if (f == nullptr) {
+    SorryFileNotFound(fi->fullPath);
+    return MV_NOT_OK;
+  }
+  /* 5. canonical path and format */
+  char canon[PATH_MAX];
+  if (realpath(fi->fullPath, canon) != nullptr && strlen(canon) < sizeof fi->fullPath) strcpy(fi->fullPath, canon);
+  int cur = 2;
+  const char *a = UUArg(u, cur);
+  if (a != nullptr && ReadFileFormatSpec(a, &fi->readFormat) == MV_OK) a = UUArg(u, ++cur);
+  else fi->readFormat = FFAnalyze(f, fi->fullPath);
+  /* 6. unsupported formats */
+  if (fi->readFormat >= FF_UNSUPPORTED_MIN && fi->readFormat <= FF_UNSUPPORTED_MAX) {
+    fclose(f);
+    warnUnsupported(fi->readFormat, fi->fullPath);
+    return MV_NOT_OK;
+  }
+  /* 7. by format */
+  fi->writeFormat = fi->readFormat;
+  switch (fi->readFormat) {
+  case FF_UNKNOWN:
+    WjSetTitle(w, "Open File");
+    WjPrintF("N", w, "%s", "");
+    MakeFmtMenu(w, fi->fullPath, f, fi->writeFormat);
+    fclose(f);
+    UUChangeNum(w, UU_IMPORT_FILE);
+    return MV_OK;
+  case FF_PICTURE:
+    fclose(f);
+    FFWritePicturePage(w, fi->fullPath);
+    if (strchr(NameAndExtensionOnly(fi->fullPath), '.') == nullptr) ChangeFilenameToUntitled(w);
+    else WjSetTitle(w, NameAndExtensionOnly(fi->fullPath));
+    return MV_OK;
+  case FF_SPLASH: {
+    fclose(f);
+    char path[MV_FILE_PATH_MAX];
+    strcpy(path, fi->fullPath);
+    UUChangeNum(w, UU_SPLASH);
+    FreeThing(u);
+    return DoSplashcardFile(w, u, path);
+  }
+  case FF_FLASH: {
+    char path[MV_FILE_PATH_MAX];
+    strcpy(path, fi->fullPath);
+    UUChangeNum(w, UU_FLASH_MFX);
+    FreeThing(u);
+    return DoFlashcardFile(w, path, f);
+  }
+  case FF_MV_DATA:
+    DescribeMirvakDataFile(w, fi->fullPath, f);
+    fclose(f);
+    return MV_OK;
+  default: break;
+  }
+  /* text: title, position, target range */
+  char val[100];
+  if (argValue(a, "title=", val, sizeof val)) {
+    WjSetTitle(w, val);
+    a = UUArg(u, ++cur);
+  } else {
+    WjSetTitle(w, NameAndExtensionOnly(fi->fullPath));
+  }
+  long topRow = -1;
+  if (argValue(a, "pos=", val, sizeof val)) {
+    topRow = strtol(val, nullptr, 10);
+    if (topRow < 0 || topRow > DiskFileSize(fi->fullPath)) topRow = -1;
+    a = UUArg(u, ++cur);
+  }
+  unsigned long t0 = 0, t1 = 0;
+  WjPos targetStart = -1, targetEnd = -1;
+  if (a != nullptr && (sscanf(a, "%lu-%lu", &t0, &t1) == 2 || sscanf(a, "[%lu-%lu]", &t0, &t1) == 2) &&
+      t0 <= t1 && t1 <= (unsigned long)INT32_MAX) {
+    targetStart = (WjPos)t0;
+    targetEnd = (WjPos)t1;
+  }
+  InvalidateVindo(w);
+  if (appendFile(w, f, fi, targetStart, targetEnd) != MV_OK) return MV_NOT_OK;
+  revealCodesForMarkup(w);
+  if (anchor[0] != 0) {
+    WjPos at = WjGoToAnchor(w, anchor);
+    if (at < 0) SorryGenericWarning2("Anchor not found:", anchor);
+    else LASet(w, 0, at);
+  } else if (topRow >= 0) {
+    LASet(w, 0, (WjPos)topRow);
+  }
+  if (CfgOptionOpenEdit(2)) WjEditingIsEnabled(w, 1);
+  RememberRecentFileWhenClosing(w);
+  return MV_OK;
+}
+
+/* ---- opening in a new window ------------------------------------------------ */
+
+static MirvakRecentStuffList *postponedFileStuff; /* files waiting to be opened */
+static MVBool openingPostponed;                   /* OpenPostponedFile is running */
+
+/* Opens arrive while a dialog is open; they wait for the timer then. */
+MVBool
+MirvakIsTooBusyToOpenFile(void)
+{
+  return DialogExists();
+}
+
+Wenjian *
+FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
+{
+  for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
+    Wenjian *w = VVWenjian(v);
+    const char *p = FileGetFullPath(w);
+    if (p == nullptr || strcmp(p, path) != 0) continue;
+    if (enlarge) {
+      VVSetCurrentAndRestoreIfMinimized(v);
+      MaximizeSubWindow(v);
+    }
+    return w;
+  }
+  return nullptr;
+}
+
+/* Opens fileName in a new window with format ff (0: detect) and top row
+** topRow (-1: none); the document, or null (also when the open was queued). */
+static Wenjian *
+openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long topRow)
+{
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  MVBool untitled = IsUntitledName(fileName);
+  if (!untitled && MirvakIsTooBusyToOpenFile()) {
+    StuffMetadata md = {(u32)ff, (u32)topRow, 0, 0};
+    if (postponedFileStuff == nullptr) postponedFileStuff = NewRecentStuff(1000);
+    InsertRecentStuff(postponedFileStuff, 2, fileName, &md);
+    return nullptr;
+  }
+  if (!untitled) {
+    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    if (shown != nullptr) {
+      RecentFileData rfd;
+      FillRecentFileData(&rfd, nullptr, fileName, ff);
+      InsertRecentFile(&rfd, 0);
+      return shown;
+    }
+  }
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_FILE);
+  c.event = e;
+  AddMirvakCommandArg(&c, fileName);
+  char charset[40], pos[40];
+  if (ff != FF_UNKNOWN && FFShortName(ff) != nullptr) {
+    snprintf(charset, sizeof charset, "charset=\"%s\"", FFShortName(ff));
+    AddMirvakCommandArg(&c, charset);
+  }
+  if (topRow >= 0) {
+    snprintf(pos, sizeof pos, "pos=\"%ld\"", topRow);
+    AddMirvakCommandArg(&c, pos);
+  }
+  return UUNewWindowForParsedCommand(nullptr, ROW_ANY, &c);
+}
+
+Wenjian *
+OpenFileInNewWindow(MirvakEvent *e, const char *fileName)
+{
+  return openInNewWindow(e, fileName, FF_UNKNOWN, -1);
+}
+
+Wenjian *
+OpenUntitledFileWindow(void)
+{
+  return openInNewWindow(nullptr, untitledName, FF_UNKNOWN, -1);
+}
+
+void
+OpenPostponedFile(void)
+{
+  if (openingPostponed || postponedFileStuff == nullptr || postponedFileStuff->count == 0) return;
+  if (MirvakIsTooBusyToOpenFile()) return;
+  openingPostponed = 1;
+  char name[MV_FILE_PATH_MAX];
+  StuffMetadata md;
+  MVStatus st = ShiftRecentStuff(postponedFileStuff, name, sizeof name, &md);
+  if (st == MV_OK) openInNewWindow(nullptr, name, (MirvakFileFormat)md.alpha, (long)(i32)md.beta);
+  else if (st == MV_ERR_BOGUS_STRUCT) SorryGenericWarning("A queued file name was lost.");
+  else if (st == MV_ERR_BUF_TOO_SMALL) ClearOneRecentStuffItem(postponedFileStuff, 1); /* never fits: dropped */
+  openingPostponed = 0;
+}
+
+void
+DoOpenRecentFile(MirvakEvent *e, int index)
+{
+  RecentFileData rfd;
+  const char *name = GetRecentFileName(index, &rfd);
+  if (name == nullptr) return;
+  MVBool shift = plat_key_down(PLAT_KEY_SHIFT);
+  if (shift || !FileExists(name)) {
+    ClearOneRecentFileItem(index, name, shift);
+    return;
+  }
+  /* the list entry may move while the file opens: keep what is needed */
+  char path[MV_FILE_PATH_MAX];
+  if (strlen(name) >= sizeof path) return;
+  strcpy(path, name);
+  WjPos s0 = rfd.highlightStart, s1 = rfd.highlightEnd;
+  Wenjian *w = openInNewWindow(e, path, rfd.ff, rfd.topRowPos >= 0 ? (long)rfd.topRowPos : -1);
+  if (w == nullptr) {
+    MakeSureMirvakHasAWindow();
+    return;
+  }
+  if (UUNumber(w) == UU_IMPORT_FILE) return; /* the format chooser */
+  if (s0 >= 0 && s1 >= s0 && s1 <= WjNBytes(w)) WjSetHighlightRangeAndLegalizeUTF8(w, s0, s1);
+}

@@ -1,0 +1,50 @@
+/*
+** ch_file.h: file windows: the per-usage record of a UU_FILE window, the
+** untitled name, reading a file into a window, and the queries on a file
+** window's path.
+*/
+#ifndef CH_FILE_H
+#define CH_FILE_H
+
+#include "mirvak.h"
+#include "text/ch_filfo.h"
+
+#define MV_FILE_PATH_MAX 512 /* bytes of MirvakFileInfo.fullPath, terminator included */
+
+typedef struct MirvakFileInfo {
+  char fullPath[MV_FILE_PATH_MAX]; /* full path, terminated; "Untitled" for a new document */
+  MirvakFileFormat readFormat;     /* the format the file was read in */
+  MirvakFileFormat writeFormat;    /* the format it will be saved in; 0: readFormat */
+  MVStructReady ready;
+} MirvakFileInfo;
+
+MVStatus DoUseFile(Wenjian *w);                   /* the builder of UU_FILE windows */
+void FileFree(void *info);                        /* refuses a record that is not ready */
+MirvakFileInfo *FileGetInfo(Wenjian *w);          /* null: not a file window */
+const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
+MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
+MVStatus ChangeUseToFile(Wenjian *w);             /* a new record with an empty path */
+void ChangeFilenameToUntitled(Wenjian *w);
+const char *UntitledName(void);                   /* "Untitled" */
+MVBool IsUntitledName(const char *path);          /* its name part is "Untitled", any case */
+MVBool WindowContainsUntitledFile(Wenjian *w);
+/* MV_OK when the volume of path has room for w in format ff (twice the bytes
+** for UTF-16); else the disk-full report 205 and MV_NOT_OK. */
+MVStatus FileSaveDiskRoom(Wenjian *w, const char *path, MirvakFileFormat ff);
+/* Selects the first unsavable character and reports the count. */
+void ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *booboo);
+void RememberRecentFileWhenClosing(Wenjian *w);
+
+/* Opens a file (detecting its format) in a new sub-window, or brings the
+** window already showing it forward; queued while the program is too busy.
+** The document, or null. */
+Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
+Wenjian *OpenUntitledFileWindow(void);        /* an empty untitled window, or null */
+Wenjian *FindAndEnlargeFileWindow(const char *path, MVBool enlarge);
+MVBool MirvakIsTooBusyToOpenFile(void);
+void OpenPostponedFile(void);                 /* timer task: opens one queued file */
+/* Opens the index-th (from 1) file of Open Recent with its format, top row
+** and selection; offers to remove a missing one (or any, with Shift held). */
+void DoOpenRecentFile(MirvakEvent *e, int index);
+
+#endif /* CH_FILE_H */

@@ -1,0 +1,306 @@
+/*
+** ch_recent_stuff.cpp: most-recent-first lists of strings with four metadata
+** words each and a bound on their length, and the program's lists built on
+** them (Open Recent, recent pinyin and hanzi fonts, recent searches).
+**
+** A list is a singly linked chain from the most recent entry; count never
+** passes maxCount: a full list reuses its last entry for the new string. The
+** options store fills the lists at start-up (positions 1, 2, 3 ... keep the
+** saved order) and reads them back with the getters at exit; the opener's
+** queue of postponed files is such a list too. Names on this system are
+** case-sensitive, so Open Recent compares paths exactly.
+*/
+#include "text/ch_recent_stuff.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "shell/ch_dilog.h"
+#include "text/ch_la.h"
+#include "text/ch_w.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+static char sharedQuestionMark[] = "?"; /* stands for a string that could not be copied */
+
+MirvakRecentStuffList *
+NewRecentStuff(u32 maxCount)
+{
+  MirvakRecentStuffList *list = (MirvakRecentStuffList *)calloc(1, sizeof *list);
+  if (list == nullptr) {
+    SorryNoMemory(6200);
+    return nullptr;
+  }
+  list->maxCount = maxCount;
+  return list;
+}
+
+MVBool
+RecentStuffIgnoreCase(MirvakRecentStuffList *list, MVBoolOp op)
+{
+  if (list == nullptr) return 0;
+  if (op == 0 || op == 1) list->ignoreCase = (MVBool)op;
+  else if (op == 3) list->ignoreCase = !list->ignoreCase;
+  return list->ignoreCase;
+}
+
+static void
+freeItemString(MirvakRecentItem *item)
+{
+  if (item->s != sharedQuestionMark) free(item->s);
+  item->s = nullptr;
+}
+
+static void
+storeString(MirvakRecentItem *item, const char *s, const StuffMetadata *md)
+{
+  freeItemString(item);
+  item->s = strdup(s);
+  if (item->s == nullptr) item->s = sharedQuestionMark;
+  if (md != nullptr) item->metadata = *md;
+  else memset(&item->metadata, 0, sizeof item->metadata);
+}
+
+/* Unlinks and returns the entry after prev (the first when prev is null). */
+static MirvakRecentItem *
+unlinkAfter(MirvakRecentStuffList *list, MirvakRecentItem *prev)
+{
+  MirvakRecentItem *item = prev ? prev->next : list->first;
+  if (item == nullptr) return nullptr;
+  if (prev) prev->next = item->next;
+  else list->first = item->next;
+  item->next = nullptr;
+  return item;
+}
+
+static void
+linkAtFront(MirvakRecentStuffList *list, MirvakRecentItem *item)
+{
+  item->next = list->first;
+  list->first = item;
+}
+
+static void
+linkAtEnd(MirvakRecentStuffList *list, MirvakRecentItem *item)
+{
+  MirvakRecentItem **pp = &list->first;
+  while (*pp) pp = &(*pp)->next;
+  item->next = nullptr;
+  *pp = item;
+}
+
+void
+InsertRecentStuff(MirvakRecentStuffList *list, int position, const char *s, const StuffMetadata *md)
+{
+  if (list == nullptr || s == nullptr || *s == 0) return;
+  /* 1. look for the string */
+  MirvakRecentItem *prev = nullptr, *item = list->first;
+  for (; item != nullptr; prev = item, item = item->next) {
+    if (item->s == sharedQuestionMark || item->s == nullptr) continue;
+    if (list->ignoreCase ? strcasecmp(item->s, s) == 0 : strcmp(item->s, s) == 0) break;
+  }
+  /* 2. found: new metadata, and to the front when used now */
+  if (item != nullptr) {
+    if (md != nullptr) item->metadata = *md;
+    if (position != 0 || prev == nullptr) {
+      if (position == 0 && strcmp(item->s, s) != 0) storeString(item, s, &item->metadata);
+      return;
+    }
+    unlinkAfter(list, prev);
+    linkAtFront(list, item);
+    if (strcmp(item->s, s) != 0) storeString(item, s, &item->metadata); /* the new capitals */
+    return;
+  }
+  /* 3. a new entry while there is room */
+  if (list->count < list->maxCount) {
+    item = (MirvakRecentItem *)calloc(1, sizeof *item);
+    if (item == nullptr) return;
+    list->count++;
+  } else {
+    /* 4. full: the last entry is reused */
+    if (list->first == nullptr) return; /* a bound of 0 holds nothing */
+    MirvakRecentItem *p = nullptr;
+    for (MirvakRecentItem *q = list->first; q->next != nullptr; q = q->next) p = q;
+    item = unlinkAfter(list, p);
+  }
+  if (position <= 1) linkAtFront(list, item);
+  else linkAtEnd(list, item);
+  /* 5. the string and its metadata */
+  storeString(item, s, md);
+}
+
+const char *
+GetRecentStuffItemStr(MirvakRecentStuffList *list, u32 i, StuffMetadata *md)
+{
+  if (list == nullptr || i == 0 || i > list->count) return nullptr;
+  MirvakRecentItem *item = list->first;
+  for (u32 k = 1; k < i && item != nullptr; k++) item = item->next;
+  if (item == nullptr) return nullptr;
+  if (md != nullptr) *md = item->metadata;
+  return item->s;
+}
+
+void
+ClearOneRecentStuffItem(MirvakRecentStuffList *list, u32 i)
+{
+  if (list == nullptr || i == 0 || i > list->count) return;
+  MirvakRecentItem *prev = nullptr;
+  for (u32 k = 1; k < i; k++) prev = prev ? prev->next : list->first;
+  MirvakRecentItem *item = unlinkAfter(list, prev);
+  if (item == nullptr) return;
+  freeItemString(item);
+  free(item);
+  list->count--;
+}
+
+void
+ClearRecentStuff(MirvakRecentStuffList *list)
+{
+  while (list != nullptr && list->count > 0) ClearOneRecentStuffItem(list, 1);
+}
+
+void
+FreeRecentStuff(MirvakRecentStuffList *list)
+{
+  ClearRecentStuff(list);
+  free(list);
+}
+
+MVStatus
+ShiftRecentStuff(MirvakRecentStuffList *list, char *buf, size_t bufSize, StuffMetadata *md)
+{
+  if (list == nullptr || list->first == nullptr || list->first->s == nullptr) return MV_NOT_OK;
+  MirvakRecentItem *item = list->first;
+  if (item->s == sharedQuestionMark) {
+    /* a string lost to a failed copy would block the queue for ever */
+    ClearOneRecentStuffItem(list, 1);
+    return MV_ERR_BOGUS_STRUCT;
+  }
+  if (buf == nullptr || strlen(item->s) >= bufSize) return MV_ERR_BUF_TOO_SMALL;
+  strcpy(buf, item->s);
+  if (md != nullptr) *md = item->metadata;
+  ClearOneRecentStuffItem(list, 1);
+  return MV_OK;
+}
+
+/* ---- the program's lists ----------------------------------------------- */
+
+static MirvakRecentStuffList *recentFileStuff, *recentPinyinFontStuff, *recentHanziFontStuff,
+    *recentSearchStuff;
+
+static MirvakRecentStuffList *
+listMadeOnDemand(MirvakRecentStuffList **pp, u32 bound)
+{
+  if (*pp == nullptr) *pp = NewRecentStuff(bound);
+  return *pp;
+}
+
+void
+FillRecentFileData(RecentFileData *rfd, Wenjian *w, const char *path, MirvakFileFormat ff)
+{
+  rfd->fullPath = path;
+  rfd->ff = ff;
+  rfd->topRowPos = rfd->highlightStart = rfd->highlightEnd = -1;
+  if (w != nullptr) {
+    rfd->topRowPos = LAGet(w, 0);
+    WjGetHighlightRange(w, &rfd->highlightStart, &rfd->highlightEnd);
+  }
+}
+
+void
+InsertRecentFile(const RecentFileData *rfd, int position)
+{
+  if (rfd == nullptr || rfd->fullPath == nullptr || *rfd->fullPath == 0) return;
+  if (position == 0 && CfgOptionDisableOpenRecent(2)) return;
+  if (PathnameIsRelative(rfd->fullPath) || strcasecmp(NameAndExtensionOnly(rfd->fullPath), UntitledName()) == 0)
+    return;
+  StuffMetadata md = {(u32)rfd->ff, (u32)rfd->topRowPos, (u32)rfd->highlightStart, (u32)rfd->highlightEnd};
+  InsertRecentStuff(listMadeOnDemand(&recentFileStuff, 36), position, rfd->fullPath, &md);
+}
+
+const char *
+GetRecentFileName(int i, RecentFileData *rfd)
+{
+  StuffMetadata md;
+  const char *s = i > 0 ? GetRecentStuffItemStr(recentFileStuff, (u32)i, &md) : nullptr;
+  if (s != nullptr && rfd != nullptr) {
+    rfd->fullPath = s;
+    rfd->ff = (MirvakFileFormat)md.alpha;
+    rfd->topRowPos = (WjPos)md.beta;
+    rfd->highlightStart = (WjPos)md.gamma;
+    rfd->highlightEnd = (WjPos)md.delta;
+  }
+  return s;
+}
+
+void
+ClearRecentFiles(void)
+{
+  if (DialogOKCancel("Really clear the Open Recent list?") == MV_OK) ClearRecentStuff(recentFileStuff);
+}
+
+/* Asks "...: remove the <what>" / "“name” from the <list> list?" and removes
+** the entry on OK. */
+static void
+offerToRemove(MirvakRecentStuffList *list, int i, const char *name, const char *reason, const char *what,
+              const char *listName)
+{
+  char q1[200], q2[700];
+  snprintf(q1, sizeof q1, "%s: remove the %s", reason, what);
+  snprintf(q2, sizeof q2, "\xE2\x80\x9C%s\xE2\x80\x9D from the %s list?", name ? name : "", listName);
+  if (DialogOKCancelVLongPrompt(nullptr, q1, q2) == MV_OK && i > 0) ClearOneRecentStuffItem(list, (u32)i);
+}
+
+void
+ClearOneRecentFileItem(int i, const char *name, MVBool shiftWasDown)
+{
+  offerToRemove(recentFileStuff, i, name ? NameAndExtensionOnly(name) : "",
+                shiftWasDown ? "Shift key was down" : "File missing", "file", "Open Recent");
+}
+
+void InsertRecentPinyinFont(const char *name, int position)
+{
+  InsertRecentStuff(listMadeOnDemand(&recentPinyinFontStuff, 20), position, name, nullptr);
+}
+void InsertRecentHanziFont(const char *name, int position)
+{
+  InsertRecentStuff(listMadeOnDemand(&recentHanziFontStuff, 20), position, name, nullptr);
+}
+const char *GetRecentPinyinFontName(int i)
+{
+  return i > 0 ? GetRecentStuffItemStr(recentPinyinFontStuff, (u32)i, nullptr) : nullptr;
+}
+const char *GetRecentHanziFontName(int i)
+{
+  return i > 0 ? GetRecentStuffItemStr(recentHanziFontStuff, (u32)i, nullptr) : nullptr;
+}
+void ClearRecentPinyinFonts(void)
+{
+  if (DialogOKCancel("Really clear the Recent Pinyin Fonts list?") == MV_OK) ClearRecentStuff(recentPinyinFontStuff);
+}
+void ClearRecentHanziFonts(void)
+{
+  if (DialogOKCancel("Really clear the Recent Hanzi Fonts list?") == MV_OK) ClearRecentStuff(recentHanziFontStuff);
+}
+
+void
+ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool hanziNotPinyin)
+{
+  offerToRemove(hanziNotPinyin ? recentHanziFontStuff : recentPinyinFontStuff, i, name,
+                shiftWasDown ? "Shift Key was down" : "Font missing", "font",
+                hanziNotPinyin ? "Recent Hanzi Fonts" : "Recent Pinyin Fonts");
+}
+
+void InsertRecentSearch(const char *s, int position)
+{
+  InsertRecentStuff(listMadeOnDemand(&recentSearchStuff, 12), position, s, nullptr);
+}
+const char *GetRecentSearch(int i)
+{
+  return i > 0 ? GetRecentStuffItemStr(recentSearchStuff, (u32)i, nullptr) : nullptr;
+}
+void ClearRecentSearches(void) { ClearRecentStuff(recentSearchStuff); }

@@ -1,0 +1,38 @@
+/*
+** ch_save.h: saving a file window's document, and saving any document under
+** a name of the caller's.
+*/
+#ifndef CH_SAVE_H
+#define CH_SAVE_H
+
+#include "mirvak.h"
+#include "text/ch_filfo.h"
+
+/* MV_OK when saved; MV_NOT_OK for every failure or refusal (told to the user
+** first); MV_ERR_BOGUS_STRUCT when w has no valid file record. */
+MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
+/* Writes w in format ff to path: a temporary file in its folder, synced,
+** then renamed over path; the old file goes to its backup first when backup
+** is set. The name always holds the old file or the whole new one. Unsavable
+** characters are counted in booboo (may be null). */
+MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo);
+/* What GenericFileSaveChanges saves, filled by the caller. */
+typedef struct GenericFileSaveInfo {
+  MVBool saveAs;                 /* ask for a name even when one is known */
+  Wenjian *w;                    /* the window told of the save; gets the new title */
+  Wenjian *dataW;                /* the document written */
+  MirvakFileFormat ff;           /* the format written */
+  char *fullPath;                /* the caller's 512-byte path, updated with the name chosen */
+  const char *requiredExtension; /* with its dot, or null */
+  MVBool justGetName;            /* only choose the name */
+  MVBool inhibitSavingMessage;   /* no saving dialog */
+} GenericFileSaveInfo;
+/* Saves info->dataW under info->fullPath (asking for a name when needed):
+** MV_OK, or MV_NOT_OK after telling the user why. */
+MVStatus GenericFileSaveChanges(GenericFileSaveInfo *info);
+
+/* Appends ".mirvak" (MV_OK) when path has no '.', ff is Unicode (1-3), the
+** result fits pathSize and no such file exists; else MV_NOT_OK, unchanged. */
+MVStatus AddMirvakExtensionIfAppropriate(char *path, size_t pathSize, MirvakFileFormat ff);
+
+#endif /* CH_SAVE_H */

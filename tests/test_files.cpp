@@ -1,0 +1,431 @@
+/* File windows, saving and the recent lists: reading a file into a window,
+** the synced save with its backups and its failures, and the lists. */
+#include "windows_testutil.h"
+
+#include "base/ch_pending.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_uses.h"
+#include "plat_test.h"
+#include "text/ch_file.h"
+#include "text/ch_recent_stuff.h"
+#include "text/ch_save.h"
+#include "shell/ch_autorec.h"
+#include "base/ch_sys.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+/* ---- Recent lists ------------------------------------------------------------ */
+
+static std::vector<std::string>
+Items(MirvakRecentStuffList *l)
+{
+  std::vector<std::string> v;
+  for (u32 i = 1; GetRecentStuffItemStr(l, i, nullptr) != nullptr; i++) v.push_back(GetRecentStuffItemStr(l, i, nullptr));
+  return v;
+}
+
+TEST(RecentStuff, PositionsMoveAndBound)
+{
+  MirvakRecentStuffList *l = NewRecentStuff(3);
+  ASSERT_NE(l, nullptr);
+  StuffMetadata md = {1, 2, 3, 4};
+  InsertRecentStuff(l, 0, "a", &md);
+  InsertRecentStuff(l, 0, "b", nullptr);
+  InsertRecentStuff(l, 2, "c", nullptr); /* remembered at the end */
+  EXPECT_EQ(Items(l), (std::vector<std::string>{"b", "a", "c"}));
+  InsertRecentStuff(l, 0, "a", nullptr); /* used again: to the front, one entry */
+  EXPECT_EQ(Items(l), (std::vector<std::string>{"a", "b", "c"}));
+  InsertRecentStuff(l, 1, "c", nullptr); /* remembered: no reordering */
+  EXPECT_EQ(Items(l), (std::vector<std::string>{"a", "b", "c"}));
+  InsertRecentStuff(l, 0, "d", nullptr); /* full: the oldest goes */
+  EXPECT_EQ(Items(l), (std::vector<std::string>{"d", "a", "b"}));
+  InsertRecentStuff(l, 2, "e", nullptr); /* full queue: the last is replaced */
+  EXPECT_EQ(Items(l), (std::vector<std::string>{"d", "a", "e"}));
+  InsertRecentStuff(l, 0, "", nullptr);
+  InsertRecentStuff(l, 0, nullptr, nullptr);
+  EXPECT_EQ(l->count, 3u);
+  EXPECT_EQ(GetRecentStuffItemStr(l, 0, nullptr), nullptr);
+  EXPECT_STREQ(GetRecentStuffItemStr(l, 3, nullptr), "e");
+  EXPECT_EQ(GetRecentStuffItemStr(l, 4, nullptr), nullptr);
+
+  char buf[4];
+  StuffMetadata got;
+  ASSERT_EQ(ShiftRecentStuff(l, buf, sizeof buf, &got), MV_OK);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_EQ(ShiftRecentStuff(l, buf, 1, &got), MV_ERR_BUF_TOO_SMALL); /* nothing removed */
+  EXPECT_EQ(l->count, 2u);
+  ClearRecentStuff(l);
+  EXPECT_EQ(ShiftRecentStuff(l, buf, sizeof buf, &got), MV_NOT_OK);
+  FreeRecentStuff(l);
+}
+
+TEST(RecentStuff, IgnoringCaseTakesTheNewCapitals)
+{
+  MirvakRecentStuffList *l = NewRecentStuff(5);
+  RecentStuffIgnoreCase(l, MV_SET_TRUE);
+  StuffMetadata one = {1, 0, 0, 0}, two = {2, 0, 0, 0}, got;
+  InsertRecentStuff(l, 0, "Abc", &one);
+  InsertRecentStuff(l, 0, "x", nullptr);
+  InsertRecentStuff(l, 0, "aBC", &two);
+  EXPECT_EQ(Items(l), (std::vector<std::string>{"aBC", "x"}));
+  GetRecentStuffItemStr(l, 1, &got);
+  EXPECT_EQ(got.alpha, 2u);
+  FreeRecentStuff(l);
+}
+
+TEST(RecentStuff, OpenRecentKeepsOnlyFullPathsExactly)
+{
+  ClearRecentStuff(nullptr);
+  RecentFileData rfd = {"/tmp/a.txt", FF_UTF8, 10, 1, 2};
+  InsertRecentFile(&rfd, 0);
+  RecentFileData rel = {"rel.txt", FF_UTF8, -1, -1, -1}, unt = {"/tmp/untitled", FF_UTF8, -1, -1, -1};
+  InsertRecentFile(&rel, 0);
+  InsertRecentFile(&unt, 0);
+  RecentFileData other = {"/tmp/A.txt", FF_GB, -1, -1, -1}; /* names are case-sensitive here */
+  InsertRecentFile(&other, 0);
+  RecentFileData out;
+  EXPECT_STREQ(GetRecentFileName(1, &out), "/tmp/A.txt");
+  EXPECT_STREQ(GetRecentFileName(2, &out), "/tmp/a.txt");
+  EXPECT_EQ(out.ff, FF_UTF8);
+  EXPECT_EQ(out.topRowPos, 10);
+  EXPECT_EQ(out.highlightEnd, 2);
+  EXPECT_EQ(GetRecentFileName(3, &out), nullptr);
+  for (int i = 0; i < 40; i++) {
+    std::string p = "/tmp/f" + std::to_string(i);
+    RecentFileData r = {p.c_str(), FF_UTF8, -1, -1, -1};
+    InsertRecentFile(&r, 0);
+  }
+  EXPECT_STREQ(GetRecentFileName(1, nullptr), "/tmp/f39");
+  EXPECT_STREQ(GetRecentFileName(36, nullptr), "/tmp/f4");
+  EXPECT_EQ(GetRecentFileName(37, nullptr), nullptr);
+}
+
+/* ---- Opening and saving --------------------------------------------------------- */
+
+class FilesTest : public WindowsTest {
+protected:
+  Wenjian *OpenFile(const std::string &arg)
+  {
+    return UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_FILE, arg.c_str(), nullptr);
+  }
+  static std::string Text(Wenjian *w)
+  {
+    std::string s;
+    char buf[4096];
+    WjSetPos(w, 0);
+    while (WjReadLineAndMove(w, buf, sizeof buf) > 0) s += buf;
+    return s;
+  }
+  /* Names in folder other than the ones given. */
+  static std::vector<std::string> Leftovers(const std::string &folder)
+  {
+    std::vector<std::string> v;
+    DIR *d = opendir(folder.c_str());
+    if (d == nullptr) return v;
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] == '.' && strstr(e->d_name, ".tmp")) v.push_back(e->d_name);
+    closedir(d);
+    return v;
+  }
+};
+
+TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
+{
+  std::string path = dir + "/doc.txt";
+  MvTestWriteFile(path, "one\r\ntwo\n");
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(w), "one\ntwo\n");
+  EXPECT_STREQ(WjTitle(w), "doc.txt");
+  EXPECT_STREQ(FileGetFullPath(w), path.c_str());
+  EXPECT_STREQ(GetRecentFileName(1, nullptr), path.c_str());
+
+  Wenjian *u = OpenFile("UNTITLED");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(WjNBytes(u), 0);
+  EXPECT_STREQ(WjTitle(u), "Untitled");
+
+  EXPECT_EQ(OpenFile(dir + "/nothing.txt"), nullptr);
+
+  /* a long file: its start at once, the rest as a long job, all of it kept */
+  std::string big;
+  for (int i = 0; big.size() < 1000000; i++) big += "line " + std::to_string(i) + "\n";
+  MvTestWriteFile(dir + "/big.txt", big);
+  Wenjian *b = OpenFile(dir + "/big.txt\" \"charset=utf8");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
+}
+
+TEST_F(FilesTest, AFileAlreadyShownComesForward)
+{
+  std::string path = dir + "/once.txt";
+  MvTestWriteFile(path, "x\n");
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  int count = VVCount(q);
+  EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), w);
+  EXPECT_EQ(VVCount(q), count);
+  EXPECT_EQ(FindAndEnlargeFileWindow(path.c_str(), 0), w);
+  Wenjian *u = OpenUntitledFileWindow();
+  ASSERT_NE(u, nullptr);
+  EXPECT_TRUE(WindowContainsUntitledFile(u));
+}
+
+TEST_F(FilesTest, MarkupFilesShowTheirCodes)
+{
+  struct Case {
+    const char *text;
+    bool reveal;
+  } cases[] = {
+      {"<html>\n<body>x</body>\n", true},
+      {"\n\nabc\n<?xml version='1.0'?>\n", true},
+      {"<wow title='x'>\n<html>\n", false},
+      {"plain text here\n", false},
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    std::string path = dir + "/m" + std::to_string(n++) + ".mirvak";
+    MvTestWriteFile(path, k.text);
+    Wenjian *w = OpenFile(path);
+    ASSERT_NE(w, nullptr) << k.text;
+    EXPECT_EQ(w->revealCodes != 0, k.reveal) << k.text;
+  }
+}
+
+TEST_F(FilesTest, SaveKeepsBackupsAndTheFileMode)
+{
+  std::string path = dir + "/doc.txt";
+  MvTestWriteFile(path, "original\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  CfgOptionBackup(MV_SET_TRUE);
+  WjAppendStr(w, "first\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_EQ(MvTestReadFile(path), "original\r\nfirst\r\n");
+  WjAppendStr(w, "second\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_EQ(MvTestReadFile(path), "original\r\nfirst\r\nsecond\r\n");
+  EXPECT_EQ(MvTestReadFile(dir + "/Backup1/doc.txt"), "original\n");
+  EXPECT_EQ(MvTestReadFile(dir + "/Backup2/doc.txt"), "original\r\nfirst\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(Leftovers(dir).empty());
+  EXPECT_TRUE(Leftovers(dir + "/Backup2").empty());
+}
+
+TEST_F(FilesTest, SaveWritesThroughASymlink)
+{
+  std::string target = dir + "/real.txt", link = dir + "/link.txt";
+  MvTestWriteFile(target, "old\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  Wenjian *w = WjTemp();
+  WjAppendStr(w, "new\n");
+  ASSERT_EQ(SaveWenjianToPath(w, link.c_str(), FF_UTF8, 0, nullptr), MV_OK);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(MvTestReadFile(target), "new\r\n");
+  WjFree(w);
+}
+
+TEST_F(FilesTest, FailedWriteSyncOrRenameLeavesTheOldFile)
+{
+  std::string path = dir + "/keep.txt";
+  Wenjian *w = WjTemp();
+  WjAppendStr(w, "replacement\n");
+  for (PlatFault f : {PLAT_FAULT_WRITE, PLAT_FAULT_SYNC, PLAT_FAULT_RENAME}) {
+    MvTestWriteFile(path, "precious\n");
+    plat_fault_set(f, 1);
+    EXPECT_NE(SaveWenjianToPath(w, path.c_str(), FF_UTF8, 1, nullptr), MV_OK) << f;
+    plat_fault_set(f, 0);
+    EXPECT_EQ(MvTestReadFile(path), "precious\n") << f;
+    EXPECT_TRUE(Leftovers(dir).empty()) << f;
+  }
+  WjFree(w);
+}
+
+TEST_F(FilesTest, UnsavableCharactersAreWrittenAsCodesAndReported)
+{
+  std::string path = dir + "/latin.txt";
+  MvTestWriteFile(path, "x\n");
+  Wenjian *w = OpenFile(path + "\" \"charset=latin1");
+  ASSERT_NE(w, nullptr);
+  WjAppendStr(w, "\xE4\xB8\xAD\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_EQ(MvTestReadFile(path), "x\r\n[U+4E2D]\r\n");
+  char box[400] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(strstr(box, "1 character could not be saved as"), nullptr) << box;
+  WjPos p0, p1;
+  WjGetHighlightRange(w, &p0, &p1);
+  EXPECT_EQ(p0, 2);
+  EXPECT_EQ(p1, 5);
+}
+
+TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
+{
+  Wenjian *u = OpenFile("Untitled");
+  ASSERT_NE(u, nullptr);
+  WjAppendStr(u, "text\n");
+  EXPECT_EQ(MirvakFileSaveChanges(u, 0), MV_NOT_OK); /* no name chosen */
+  Wenjian *scratch = WjTemp();
+  EXPECT_EQ(MirvakFileSaveChanges(scratch, 0), MV_ERR_BOGUS_STRUCT);
+  WjFree(scratch);
+}
+
+TEST_F(FilesTest, FullDiskRefusesBeforeWriting)
+{
+  std::string path = dir + "/full.txt";
+  MvTestWriteFile(path, "old\n");
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  WjAppendStr(w, "more text\n");
+  plat_headless_set_free_space(3);
+  EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
+  plat_headless_set_free_space(-1);
+  EXPECT_EQ(MvTestReadFile(path), "old\n");
+}
+
+TEST(SaveNames, MirvakExtensionOnlyForUnicodeNamesWithoutADot)
+{
+  std::string d = MvTestDir("save-names");
+  struct Case {
+    std::string name;
+    MirvakFileFormat ff;
+    std::string want;
+  } cases[] = {
+      {d + "/notes", FF_UTF8, d + "/notes.mirvak"},
+      {d + "/notes", FF_GB, d + "/notes"},
+      {d + "/notes.txt", FF_UTF8, d + "/notes.txt"},
+      {d + "/taken", FF_UTF8, d + "/taken"},
+  };
+  MvTestWriteFile(d + "/taken.mirvak", "x");
+  for (const Case &k : cases) {
+    char buf[512];
+    strcpy(buf, k.name.c_str());
+    MVStatus st = AddMirvakExtensionIfAppropriate(buf, sizeof buf, k.ff);
+    EXPECT_EQ(buf, k.want);
+    EXPECT_EQ(st == MV_OK, k.want != k.name);
+  }
+}
+
+/* ---- Auto-recovery --------------------------------------------------------------- */
+
+TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
+{
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+  mkdir((dir + "/ar").c_str(), 0700);
+  PathForget();
+  InitializePath(nullptr);
+  AutorecoveryResetForTests();
+  std::string ar = dir + "/ar/mirvak_autorecovery.mirvak";
+
+  Wenjian *a = OpenFile("Untitled");
+  ASSERT_NE(a, nullptr);
+  WjAppendStr(a, "unsaved words");
+  a->changed = 1;
+  Wenjian *big = OpenFile("Untitled");
+  ASSERT_NE(big, nullptr);
+  WjSetTitle(big, "Big");
+  std::string chunk(100000, 'x');
+  for (int i = 0; i < 20; i++) WjAppendStr(big, chunk.c_str());
+  big->changed = 1;
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  SaveEverySoOftenForAutorecovery();
+
+  std::string text = MvTestReadFile(ar);
+  EXPECT_EQ(text.rfind("Mirvak text auto-saved on ", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("Saved as: " + ar + "\n"), std::string::npos);
+  EXPECT_NE(text.find("<hr />\n<center>Untitled</center>\n<hr />\nunsaved words\n"), std::string::npos)
+      << text.substr(0, 300);
+  EXPECT_NE(text.find("This document was too large (2000000 bytes, limit 1048576 bytes) to be saved for "
+                      "auto-recovery.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(" seconds. 13 bytes\n"), std::string::npos); /* only the written document counts */
+  struct stat st;
+  ASSERT_EQ(stat(ar.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
+
+  /* a failed write keeps the last good copy and the changes for the next tick */
+  WjAppendStr(a, " more");
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  AutorecoveryResetForTests();
+  plat_fault_set(PLAT_FAULT_WRITE, 1);
+  SaveEverySoOftenForAutorecovery();
+  plat_fault_set(PLAT_FAULT_WRITE, 0);
+  EXPECT_EQ(MvTestReadFile(ar), text);
+  EXPECT_TRUE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
+
+  /* a leftover file opens untitled, changed and editable, outside Open Recent */
+  ClearRecentStuff(nullptr);
+  const char *before = GetRecentFileName(1, nullptr);
+  std::string firstBefore = before ? before : "";
+  Wenjian *left = OpenLeftoverAutorecoveryFile();
+  ASSERT_NE(left, nullptr);
+  EXPECT_STREQ(WjTitle(left), "Untitled");
+  EXPECT_TRUE(left->changed);
+  EXPECT_TRUE(WjEditingIsEnabled(left, MV_ASK));
+  const char *after = GetRecentFileName(1, nullptr);
+  EXPECT_EQ(std::string(after ? after : ""), firstBefore);
+
+  SuppressAutorecoveryDelete();
+  DeleteAutorecoveryFile();
+  EXPECT_TRUE(FileExists(ar.c_str()));
+  AutorecoveryResetForTests();
+  DeleteAutorecoveryFile();
+  EXPECT_FALSE(FileExists(ar.c_str()));
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
+
+TEST_F(FilesTest, GenericSaveSettlesTheExtensionFirst)
+{
+  char path[512];
+  snprintf(path, sizeof path, "%s/stack", dir.c_str());
+  MvTestWriteFile(std::string(path) + ".mfx", "old\n");
+  Wenjian *data = WjTemp();
+  WjAppendStr(data, "cards\n");
+  CfgOptionBackup(MV_SET_TRUE);
+  GenericFileSaveInfo info = {0, nullptr, data, FF_UTF8, path, ".mfx", 0, 1};
+  ASSERT_EQ(GenericFileSaveChanges(&info), MV_OK);
+  EXPECT_EQ(std::string(path), dir + "/stack.mfx");
+  EXPECT_EQ(MvTestReadFile(path), "cards\r\n");
+  EXPECT_EQ(MvTestReadFile(dir + "/Backup1/stack.mfx"), "old\n"); /* the existing file was backed up */
+
+  /* a name too long for the extension fails whole instead of being cut */
+  std::string longName = dir + "/" + std::string(508 - dir.size(), 'n');
+  ASSERT_LT(longName.size(), 511u);
+  snprintf(path, sizeof path, "%s", longName.c_str());
+  EXPECT_EQ(GenericFileSaveChanges(&info), MV_NOT_OK);
+  EXPECT_EQ(std::string(path), longName);
+  WjFree(data);
+}
+
+TEST_F(FilesTest, OpenRecentRestoresTheSelectionAndOffersToDropMissingFiles)
+{
+  std::string path = dir + "/recent.txt";
+  MvTestWriteFile(path, "abcdef\n");
+  RecentFileData rfd = {path.c_str(), FF_UTF8, -1, 2, 4};
+  InsertRecentFile(&rfd, 0);
+  DoOpenRecentFile(nullptr, 1);
+  Wenjian *w = FindAndEnlargeFileWindow(path.c_str(), 0);
+  ASSERT_NE(w, nullptr);
+  WjPos p0, p1;
+  WjGetHighlightRange(w, &p0, &p1);
+  EXPECT_EQ(p0, 2);
+  EXPECT_EQ(p1, 4);
+
+  std::string gone = dir + "/gone.txt";
+  RecentFileData g = {gone.c_str(), FF_UTF8, -1, -1, -1};
+  InsertRecentFile(&g, 0);
+  plat_headless_script_answer(PLAT_ID_OK);
+  DoOpenRecentFile(nullptr, 1);
+  EXPECT_STRNE(GetRecentFileName(1, nullptr), gone.c_str());
+}
