@@ -424,8 +424,30 @@ MVBool UUFull(UUsage *, MVBoolOp) { return 0; }
 const char *
 UUCommandName(UUsageNum u)
 {
-  return u == UU_TYCI ? "tyci" : u == UU_PYZI ? "pyzi" : "";
+  /* the names the entry and list buttons carry, as the command table has them */
+  switch (u) {
+  case UU_TYCI: return "tyci";
+  case UU_PYZI: return "pyzi";
+  case UU_CI: return "ci";
+  case UU_TXCI: return "txci";
+  case UU_CISER: return "ciser";
+  case UU_PYCI: return "pyci";
+  case UU_ZC_PY: return "zcpy";
+  case UU_ENG: return "eng";
+  case UU_ENGABC: return "engalpha";
+  case UU_YINGHAN: return "yh";
+  case UU_FILE: return "f";
+  case UU_COPY: return "copy";
+  case UU_COPY_CLOSE: return "copyclose";
+  case UU_WEBSEARCH: return "websearch";
+  case UU_SEARCH_FILES: return "searchfiles";
+  case UU_SEARCH_DICTS: return "searchdicts";
+  default: return "";
+  }
 }
+
+/* ---- own dialogs: no one-line edit dialog yet, so none is accepted -------- */
+void DialogEditLine(const char *, const char *, EditLineCallback, void *) {}
 
 /* ---- painting: no clock-only pass exists yet ------------------------------ */
 MVBool InvalidatingClocksOnly(void) { return 0; }

@@ -182,6 +182,11 @@ PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is ope
 void BringDialogWindowToFront(void);
 void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
 
+/* The one-line edit dialog: prompt and proposal; the callback gets MV_OK and
+** the text when the user accepts. */
+typedef void (*EditLineCallback)(MVStatus status, const char *buf, void *userData);
+void DialogEditLine(const char *prompt, const char *proposal, EditLineCallback callback, void *userData);
+
 /* ---- dictionary windows ------------------------------------------------ */
 void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 
