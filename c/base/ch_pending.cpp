@@ -13,6 +13,7 @@
 
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_band.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -445,6 +446,17 @@ UUCommandName(UUsageNum u)
   default: return "";
   }
 }
+
+/* ---- lists, recent words, form copies, usage keys: not built yet --------- */
+void SummarizeList(Wenjian *) {}
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
+void RememberRecentVocabulary(const char *) {}
+void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
+/* no usage records yet: no key is kept and no position remembered */
+unsigned char *UUKey(UUsage *) { return nullptr; }
+void UUSetKeyLength(UUsage *, MVTreeKeyLen) {}
+MVTreeKeyLen UUKeyLength(UUsage *) { return 0; }
+void UUSetFilePos(UUsage *, int64_t) {}
 
 /* ---- own dialogs: no one-line edit dialog yet, so none is accepted -------- */
 void DialogEditLine(const char *, const char *, EditLineCallback, void *) {}

@@ -187,6 +187,18 @@ void DialogSimulateEscKey(void);                  /* cancels an open dialog as E
 typedef void (*EditLineCallback)(MVStatus status, const char *buf, void *userData);
 void DialogEditLine(const char *prompt, const char *proposal, EditLineCallback callback, void *userData);
 
+/* ---- character and word lists: no closing summary yet --------------------- */
+void SummarizeList(Wenjian *w);
+/* ---- word and English lists: the alphabetical lists do not grow yet ------- */
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int destination, double position, const char *newArg,
+                                             int dragging, int czy);
+/* ---- recent words: nothing is remembered yet ------------------------------ */
+void RememberRecentVocabulary(const char *word);
+/* ---- full and simple form copies: no conversion yet, so a band's text is
+** appended without its "[" and "]" ---------------------------------------- */
+typedef struct BandToken BandToken;
+void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *ciBuf);
+
 /* ---- dictionary windows ------------------------------------------------ */
 void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 

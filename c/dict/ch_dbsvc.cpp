@@ -4,9 +4,8 @@
 **
 ** The record file format, its coding and its free-space holes belong to
 ** base/ch_dbrec and base/ch_hole; this module only calls them. The entry
-** modules (words, English-Chinese) read records through here, and hand in
-** their one-line readers so that glosses of several words can be joined
-** without this module depending on them.
+** modules (words, English-Chinese) read records through here; the glosses of
+** several words are joined from their one-line readers.
 **
 ** Every text written into a button's command attribute goes through one
 ** writer, AppendCmdAttribute: the command grammar has no escapes, so the
@@ -28,6 +27,8 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_ci.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
 #include "text/ch_w.h"
@@ -69,14 +70,6 @@ UseCzyFposAskDbAttrArchiveBitIsSet(ChooseDictCZY czy, MVFpos fpos)
   return result;
 }
 
-static DictOneLineFn oneLineReader[N_CHOOSE_DICT];
-
-void
-DictSetOneLineReader(ChooseDictCZY czy, DictOneLineFn fn)
-{
-  if (czy >= 0 && czy < N_CHOOSE_DICT) oneLineReader[czy] = fn;
-}
-
 void
 GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
                             size_t bufSize, u32 flags)
@@ -88,7 +81,6 @@ GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size
   if (f == nullptr) return;
   DictOpt diop;
   CfgGetDictOptions(&diop);
-  DictOneLineFn reader = oneLineReader[czy];
   size_t len = 0;
   for (size_t i = 0; i < count; i++) {
     if (i > 0) {
@@ -100,7 +92,9 @@ GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size
     }
     /* a line that cannot be read leaves its separator: the reader of the
     ** gloss sees that one word had none */
-    if (reader == nullptr || reader(f, itemArray[i], buf + len, bufSize - len, flags, &diop) != MV_OK)
+    MVStatus st = czy == CHOOSE_DICT_YINGHAN ? EngReadOneLineToBuffer(f, itemArray[i], buf + len, bufSize - len, flags, &diop)
+                                             : GetCiSingleLine(f, itemArray[i], buf + len, bufSize - len, flags, &diop);
+    if (st != MV_OK)
       buf[len] = 0;
     len += strlen(buf + len);
     if (bufSize - len <= 20) break;
@@ -354,10 +348,8 @@ AppendCmdAttribute(Wenjian *w, const char *name, const char *cmdName, const char
   return st == MV_OK ? WjAppendStr(w, buf.c_str()) : st;
 }
 
-/* A "wow" button whose cmd holds the command and its text, then the rest of
-** the tag and the button's label. Nothing when the text cannot be quoted. */
-static MVBool
-appendCmdButton(Wenjian *w, UUsageNum u, const char *text, const char *after, const char *gloss, const char *label)
+MVBool
+AppendCmdButton(Wenjian *w, UUsageNum u, const char *text, const char *after, const char *gloss, const char *label)
 {
   std::string attr(strlen(text) + 64, '\0');
   if (MakeCmdAttribute(&attr[0], attr.size(), "cmd", UUCommandName(u), text, 1, after) != MV_OK) return 0;
@@ -387,9 +379,9 @@ AppendCopyButton(Wenjian *w, const char *hw, const char *indStr, MVBool beBrief)
   if (w == nullptr || hw == nullptr) return;
   appendIndent(w, indStr);
   std::string label = beBrief ? std::string("copy") : std::string("copy \u2018") + hw + "\u2019 to clipboard";
-  if (!appendCmdButton(w, UU_COPY, hw, nullptr, "gloss='press to copy to clipboard'", label.c_str())) return;
+  if (!AppendCmdButton(w, UU_COPY, hw, nullptr, "gloss='press to copy to clipboard'", label.c_str())) return;
   WjAppendStr(w, " ");
-  appendCmdButton(w, UU_COPY_CLOSE, hw, nullptr, "gloss='press to copy and close this window'",
+  AppendCmdButton(w, UU_COPY_CLOSE, hw, nullptr, "gloss='press to copy and close this window'",
                   beBrief ? "copy/close" : "copy/close window");
 }
 
@@ -419,7 +411,7 @@ AppendWebSearchButton(Wenjian *w, const char *s, const char *indStr, MVBool beBr
     char after[8];
     snprintf(after, sizeof after, " %d", i);
     WjAppendStr(w, " ");
-    appendCmdButton(w, UU_WEBSEARCH, s, after, engines[i].gloss, engines[i].name);
+    AppendCmdButton(w, UU_WEBSEARCH, s, after, engines[i].gloss, engines[i].name);
   }
 }
 

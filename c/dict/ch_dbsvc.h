@@ -42,13 +42,6 @@ MVStatus GetDbOneLine(ChooseDictCZY czy, MVFpos fpos, char *buf, size_t bufSize)
 ** cannot be read, MV_ERR_FNF when the record file does not open. */
 MVStatus UseCzyFposAskDbAttrArchiveBitIsSet(ChooseDictCZY czy, MVFpos fpos);
 
-/* How one first line is read into buf for GetMultipleCiOrYinghanLines. */
-typedef MVStatus (*DictOneLineFn)(FILE *file, MVFpos fpos, char *buf, size_t bufSize, u32 flags,
-                                  const DictOpt *diop);
-/* The entry modules hand in their line readers (null: none, every line
-** fails); the word reader for CHOOSE_DICT_CIDIAN, the English one for
-** CHOOSE_DICT_YINGHAN. */
-void DictSetOneLineReader(ChooseDictCZY czy, DictOneLineFn fn);
 /* The first lines of several records joined by " □" into buf. */
 void GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
                                  size_t bufSize, u32 flags);
@@ -94,6 +87,12 @@ MVStatus MakeCmdAttribute(char *buf, size_t bufSize, const char *name, const cha
                           MVBool bracketed, const char *after);
 MVStatus AppendCmdAttribute(Wenjian *w, const char *name, const char *cmdName, const char *text,
                             MVBool bracketed, const char *after);
+
+/* A "wow" button: cmd holds the command and the text in brackets (then
+** after), then gloss and the label. 0 (nothing written) when the text cannot
+** be quoted. */
+MVBool AppendCmdButton(Wenjian *w, UUsageNum u, const char *text, const char *after, const char *gloss,
+                       const char *label);
 
 /* The address of a web search for text with engine 0..4 into buf (at least
 ** WEB_SEARCH_ADDRESS_SIZE bytes); MV_ERR_PARAM for an empty text, an unknown
