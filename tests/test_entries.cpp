@@ -819,4 +819,119 @@ TEST_F(Words, EnglishEntriesAndTheirKeys)
   EXPECT_EQ(std::string((char *)a, na), std::string((char *)b, nb));
 }
 
+/* ---- Index information of entries ----------------------------------------------- */
+
+TEST_F(Entries, CharacterEntryGatherer)
+{
+  struct {
+    const char *doc, *msg;
+  } cases[] = {
+      {"\xE4\xB8\xAD [zh\xC5\x8Dng] [zh\xC3\xB2ng]\n#c \xE5\x8F\xA3\n#i a\n#i b\n", nullptr},
+      {"\xE4\xB8\xAD [zh\xC5\x8Dng] [zh\xC5\x8Dng]\n", "Duplicate pinyin"},
+      {"\xE4\xB8\xAD [zh\xC5\x8Dng\n", "Missing ']'"},
+      {"\xE4\xB8\xAD [qqq]\n", "Invalid pinyin"},
+      {"\xE4\xB8\xAD [zh\xC5\x8Dng]\n#c \xE5\x8F\xA3\n#c \xE4\xB8\xA8\n", "Zidian entry cannot have multiple #c lines."},
+      {"x [zh\xC5\x8Dng]\n", "Zidian first line must start with Hanzi."},
+      {"\xE4\xB8\xAD @@\n", "abridgment notation (0): @@ empty."},
+      {"\xE4\xB8\xAD a @{b\n", "abridgment notation (4): @{} unclosed."},
+      {"\xE4\xB8\xAD [zh\xC5\x8Dng]\n<mv>x</mv>\n", "Zidian entry cannot contain MVTAG wiki notation."},
+      {"\xE4\xB8\xAD [zh\xC5\x8Dng]\n.dot\n", "Zidian entry line cannot start with DOT \xE2\x80\x9C.\xE2\x80\x9D notation."},
+      {"", "Zidian entry missing top line."},
+  };
+  for (auto &c : cases) {
+    ZiIndexInfo info;
+    MVStatus st = ZiGatherIndexInfo(RecordDoc(Doc(), c.doc), nullptr, &info);
+    EXPECT_EQ(st, c.msg ? MV_NOT_OK : MV_OK) << c.doc;
+    EXPECT_STREQ(LBBadMessage() ? LBBadMessage() : "", c.msg ? c.msg : "") << c.doc;
+  }
+  ZiIndexInfo info;
+  ASSERT_EQ(ZiGatherIndexInfo(RecordDoc(Doc(), "\xE4\xB8\xAD (S\xE4\xB8\xAD) [zh\xC5\x8Dng] [zh\xC3\xB2ng]\n#c "
+                                                "\xE4\xB8\xAD\xE5\x8F\xA3\xE5\x8F\xA3\n"),
+                              nullptr, &info),
+            MV_OK);
+  EXPECT_EQ(info.nspys, 2u);
+  EXPECT_TRUE(info.jfArray[1].fanti && !info.jfArray[1].jianti);
+  EXPECT_EQ(info.nparts, 1u); /* itself left out, the repeat once */
+  PySyl spys[4];
+  MVJiantiFanti jf[4];
+  ASSERT_EQ(GetZiSpyAndValidate("[zh\xC5\x8Dng] (F\xE4\xB8\xAD) [zh\xC3\xB2ng]", 4, spys, jf, nullptr), 2u);
+  EXPECT_TRUE(jf[0].jianti && !jf[0].fanti);
+  EXPECT_TRUE(jf[1].jianti && jf[1].fanti);
+}
+
+TEST_F(Entries, WordEntryGatherer)
+{
+  struct {
+    const char *doc, *msg;
+    u16 freq;
+  } cases[] = {
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD[-\xE5\x9C\x8B]\nser   A1\nfreq   0\n", nullptr, 63487},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\n", nullptr, 0xFFFF},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nser   123456789012345678901\n", "CE serial number too long (0)", 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\n", "CE serial number missing", 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   ab//c//de\nser   A1\n", "{B} Invalid slash notation", 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nnoband   x\n", "noband   x", 0},
+      {"\n", "parsing headword band failed", 0},
+  };
+  for (auto &c : cases) {
+    CiIndexInfo info;
+    MVStatus st = CiGatherIndexInfo(nullptr, RecordDoc(Doc(), c.doc), &info);
+    EXPECT_EQ(st == MV_OK, c.msg == nullptr) << c.doc;
+    EXPECT_STREQ(LBBadMessage() ? LBBadMessage() : "", c.msg ? c.msg : "") << c.doc;
+    if (!c.msg) EXPECT_EQ(info.freq, c.freq);
+  }
+  CiIndexInfo info;
+  ASSERT_EQ(CiGatherIndexInfo(nullptr, RecordDoc(Doc(), "zh\nchar   \xE4\xB8\xAD\xE5\x9B\xBD[-\xE5\x9C\x8B]\nser   A1\n"),
+                              &info),
+            MV_OK);
+  EXPECT_EQ(info.ciVarCount, 2);
+  EXPECT_EQ(info.sylCount, 2);
+  EXPECT_EQ(U(info.ciVarArray[1]), "\xE4\xB8\xAD\xE5\x9C\x8B");
+}
+
+TEST_F(Entries, EnglishEntryGathererAndIndexUpdate)
+{
+  std::string path = db + "/eng.mirvaktree";
+  MirvakTree *tree = MirvakTreeCreateDefaultType(path.c_str());
+  ASSERT_NE(tree, nullptr);
+  GenericSaveInfo gsi = {};
+  gsi.tree = tree;
+  gsi.dictBands = ENG_BANDS;
+  Wenjian *w = RecordDoc(Doc(), "hw   2the\nipa   D@\ndf   x\n");
+  YinghanIndexInfo info;
+  ASSERT_EQ(ModernYinghanGatherIndexInfo(&gsi, w, &info), MV_OK) << LBBadMessage();
+  std::string t = Text(w);
+  EXPECT_EQ(t.substr(0, t.find('\n')), "hw   \xC2\xB2the"); /* the homophone number raised */
+  size_t second = t.find('\n') + 1;
+  EXPECT_EQ(t.compare(second, 6, "ser   "), 0) << t; /* a new serial as the second line */
+  EXPECT_NE(t.find("ipa   \xC3\xB0\xC9\x99\n"), std::string::npos) << t;
+  EXPECT_GT(info.ser.len, 1u);
+
+  YinghanIndexInfo none = info;
+  none.fpos = -1;
+  info.fpos = 64;
+  MessageList m = {};
+  EXPECT_EQ(ModernFixYinghanIndex(tree, &info, &none, &m), MV_OK);
+  YinghanIndexInfo moved = info;
+  moved.fpos = 128;
+  EXPECT_EQ(ModernFixYinghanIndex(tree, &moved, &info, &m), MV_OK);
+  EXPECT_EQ(m.count, 0u);
+  /* deleting keys that are gone fails, and says so */
+  EXPECT_EQ(ModernFixYinghanIndex(tree, &none, &info, &m), MV_NOT_OK);
+  EXPECT_GE(m.count, 2u);
+  if (m.w) {
+    EXPECT_NE(Text(m.w).find("Warning: index (tree) error mfyh 3"), std::string::npos);
+    WjFree(m.w);
+  }
+  EXPECT_EQ(ModernFixYinghanIndex(tree, &none, &none, nullptr), MV_NOT_OK);
+  MirvakTreeClose(tree);
+
+  YinghanIndexInfo i2;
+  EXPECT_EQ(ModernYinghanGatherIndexInfo(nullptr, RecordDoc(Doc(), "hw   a\nser   123456789012345678901\n"), &i2),
+            MV_NOT_OK);
+  EXPECT_STREQ(LBBadMessage(), "EC serial number too long (2)");
+  EXPECT_EQ(ModernYinghanGatherIndexInfo(nullptr, RecordDoc(Doc(), "hw   a\ndf   x\n"), &i2), MV_NOT_OK);
+  EXPECT_STREQ(LBBadMessage(), "EC serial number missing");
+}
+
 } // namespace

@@ -30,6 +30,7 @@ typedef struct GenericSaveInfo {
   MVStatus status;              /* the last read's status */
   ChooseDictCZY czy;
   MirvakDbRecMetadata metadata; /* written with the record */
+  int dictBands;                /* the entry's band list (a BandDict) */
 } GenericSaveInfo;
 
 /* Appends the text of the record at fpos to the end of w (metadata filled
