@@ -22,6 +22,7 @@
 #include "base/ch_time.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_abbrev.h"
 #include "dict/ch_band.h"
 #include "dict/ch_cband.h"
 #include "dict/ch_ci.h"
@@ -932,6 +933,82 @@ TEST_F(Entries, EnglishEntryGathererAndIndexUpdate)
   EXPECT_STREQ(LBBadMessage(), "EC serial number too long (2)");
   EXPECT_EQ(ModernYinghanGatherIndexInfo(nullptr, RecordDoc(Doc(), "hw   a\ndf   x\n"), &i2), MV_NOT_OK);
   EXPECT_STREQ(LBBadMessage(), "EC serial number missing");
+}
+
+/* ---- Abbreviation dictionaries -------------------------------------------------- */
+
+class Abbrev : public Entries {
+protected:
+  void Make()
+  {
+    std::string dbf = db + "/ab_ce.mirvakdb", tr = db + "/ab_ce.mirvaktree";
+    ASSERT_EQ(MvTestRunTool({"mvdb", "create", dbf, tr}).exitCode, 0);
+    std::string lines = "\x08n.u.\tn.u. = noun, uncountable = mass nouns\\nsecond line\n"
+                        "\x08n.c.\tn.c. = noun, countable = count nouns\n"
+                        "\x08v.\tv. = verb =\n";
+    ASSERT_EQ(MvTestRunTool({"mvdb", "put", dbf, tr}, lines).exitCode, 0);
+  }
+};
+
+TEST_F(Abbrev, DescriptionsOfOneAndOfSeveral)
+{
+  Make();
+  Wenjian *w = Doc();
+  DescribePS(w, "n.u./c.", "ce");
+  std::string t = Text(w);
+  EXPECT_EQ(t.rfind("Part of speech n.u./c. = noun, uncountable/noun, countable.\n", 0), 0u) << t;
+  EXPECT_NE(t.find("<wow band='p' ab=\"n.u.\" dict='ce'/>n.u. = noun, uncountable = mass nouns\nsecond line\n"),
+            std::string::npos) << t;
+  EXPECT_NE(t.find("<wow band='p' ab=\"n.c.\" dict='ce'/>n.c. = noun"), std::string::npos) << t;
+  EXPECT_EQ(t.find("List all"), std::string::npos); /* no usage: no list line */
+
+  /* 31 parts: the first 30 are described */
+  std::string many = "v.";
+  for (int i = 1; i < 31; i++) many += "/v.";
+  Wenjian *m = Doc();
+  DescribePS(m, many.c_str(), "ce");
+  std::string mt = Text(m);
+  size_t count = 0;
+  for (size_t at = 0; (at = mt.find("<wow band='p' ab=", at)) != std::string::npos; at++) count++;
+  EXPECT_EQ(count, 30u);
+
+  /* instant look-up's one line; a missing abbreviation gives nothing there */
+  char line[200];
+  DescribeWowBand("<wow value='v.' band='p' dict='ce'/>", line, sizeof line, nullptr, 0);
+  EXPECT_STREQ(line, "v. = verb = ");
+  DescribeWowBand("<wow value='adj.' band='p'/>", line, sizeof line, nullptr, 0);
+  EXPECT_STREQ(line, "");
+  DescribeWowBand("<wow value='HSK1 BE' band='gr'/>", line, sizeof line, nullptr, 0);
+  EXPECT_STREQ(line, "Grade HSK1 BE; BE = Basic English. For explanation, click, or choose Graded Word Lists from "
+                     "the List menu.");
+  DescribeWowBand("<wow list='all' band='p'/>", line, sizeof line, nullptr, 0);
+  EXPECT_STREQ(line, "Click button for list");
+  DescribeWowBand("<wow value='v.'/>", line, sizeof line, nullptr, 0);
+  EXPECT_STREQ(line, "");
+
+  Wenjian *bad = Doc();
+  DescribePS(bad, "v.//n.c.", "ce");
+  EXPECT_EQ(Text(bad), "");
+}
+
+TEST_F(Abbrev, ListAndMissingDictionary)
+{
+  Wenjian *none = Doc();
+  EXPECT_EQ(AbbrevShowList(none, "part-of-speech", "ec"), MV_OK); /* no "ec" dictionary: nothing listed */
+  EXPECT_EQ(Text(none), "");
+  EXPECT_STREQ(WjTitle(none), "Part of Speech abbreviations (English)");
+  Make();
+  Wenjian *w = Doc();
+  ASSERT_EQ(AbbrevShowList(w, "part-of-speech", nullptr), MV_OK);
+  std::string t = Text(w);
+  EXPECT_EQ(t.rfind("<wow band='p' ab=\"n.c.\" dict='ce'/>n.c. = noun, countable = count nouns\n", 0), 0u) << t;
+  EXPECT_NE(t.find("<wow band='p' ab=\"v.\" dict='ce'/>v. = verb =\n"), std::string::npos);
+  EXPECT_EQ(AbbrevShowList(Doc(), nullptr, "ce"), MV_NOT_OK);
+  EXPECT_EQ(AbbrevShowDescription(Doc(), "part-of-speech", nullptr, nullptr), MV_ERR_PARAM);
+  Wenjian *d = Doc();
+  ASSERT_EQ(AbbrevShowDescription(d, "part-of-speech", "v.", nullptr), MV_OK);
+  EXPECT_STREQ(WjTitle(d), "part-of-speech v.");
+  EXPECT_EQ(AbbrevEnableEditing(Doc()), MV_ERR_PARAM);
 }
 
 } // namespace

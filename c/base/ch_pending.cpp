@@ -10,6 +10,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_dilog.h"
 
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
@@ -449,6 +450,9 @@ UUCommandName(UUsageNum u)
 
 /* ---- lists, recent words, form copies, usage keys: not built yet --------- */
 void SummarizeList(Wenjian *) {}
+Wenjian *UUNewWindowForParsedCommand(Disco *, MVRow, MirvakCommand *) { return nullptr; }
+void ListGradedWordLists(void) {}
+void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
 void RememberRecentVocabulary(const char *) {}
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }

@@ -192,6 +192,10 @@ void SummarizeList(Wenjian *w);
 /* ---- word and English lists: the alphabetical lists do not grow yet ------- */
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int destination, double position, const char *newArg,
                                              int dragging, int czy);
+/* ---- window usages: no window opens for a parsed command yet -------------- */
+/* ---- graded word lists: not built yet -------------------------------------- */
+/* ---- documents: a list cannot be edited (the dialog says so) --------------- */
+void CannotEditListShowDialog(void);
 /* ---- recent words: nothing is remembered yet ------------------------------ */
 void RememberRecentVocabulary(const char *word);
 /* ---- full and simple form copies: no conversion yet, so a band's text is

@@ -328,7 +328,9 @@ MakeCmdAttribute(char *buf, size_t bufSize, const char *name, const char *cmdNam
   MVBool hasSingle = strchr(text, '\'') != nullptr, hasDouble = strchr(text, '"') != nullptr;
   if ((hasSingle && hasDouble) || (bracketed && strchr(text, ']') != nullptr)) return MV_NOT_OK;
   char q = hasDouble ? '\'' : '"';
-  int n = snprintf(buf, bufSize, "%s=%c%s%s%s%s%s%c", name, q, cmdName ? cmdName : "", bracketed ? " [" : " ", text,
+  /* without a command name the attribute holds the text alone (ab, create) */
+  const char *gap = cmdName ? (bracketed ? " [" : " ") : (bracketed ? "[" : "");
+  int n = snprintf(buf, bufSize, "%s=%c%s%s%s%s%s%c", name, q, cmdName ? cmdName : "", gap, text,
                    bracketed ? "]" : "", after ? after : "", q);
   if (n < 0 || (size_t)n >= bufSize) {
     buf[0] = 0;

@@ -79,9 +79,9 @@ void SNDialogCallback(MVStatus status, const char *buf, void *userData);
 /* The buttons under an entry's headword (nothing for a null w or text). */
 void AppendAbbreviationsHelpButton(Wenjian *w, const char *ci, const char *indStr, MVBool beBrief);
 void AppendWebSearchButton(Wenjian *w, const char *s, const char *indStr, MVBool beBrief);
-/* Writes text into a button's command attribute: name='...' or name="..."
+/* Writes text into a button's attribute: name='...' or name="..."
 ** with the quote the text lacks, the text in square brackets when
-** bracketed. MV_NOT_OK (nothing written) when the text holds both quotes or,
+** bracketed, after the command name unless cmdName is null. MV_NOT_OK (nothing written) when the text holds both quotes or,
 ** bracketed, a "]"; the command grammar has no escapes. MakeCmdAttribute
 ** writes the same into buf (MV_ERR_BUF_TOO_SMALL when it does not fit). */
 MVStatus MakeCmdAttribute(char *buf, size_t bufSize, const char *name, const char *cmdName, const char *text,
