@@ -1103,7 +1103,10 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
   }
   long bad = 0;
   auto fail = [&](MirvakItem at, const std::string &why) {
-    if (bad++ < 5) problems.push_back(db + ": the entry at " + std::to_string(at) + ": " + why);
+    char first[64] = "";
+    WjGoToTop(w);
+    WjReadChompLine(w, first, sizeof first);
+    if (bad++ < 5) problems.push_back(db + ": the entry at " + std::to_string(at) + " (" + first + "): " + why);
   };
   for (MirvakItem at : items) {
     WjWipe(w);
