@@ -795,7 +795,13 @@ buildZidian(const std::string &folder, const Cedict &c, const std::map<ZiNum, Ha
       spys.push_back(spy);
       line += " [" + r + "]";
     }
-    if (!h.definition.empty()) line += " \u2018" + h.definition + "\u2019";
+    if (!h.definition.empty()) {
+      /* every "[" of a first line begins a reading, so the gloss's own
+      ** brackets ("[U+676F]", "[kokuji]") are written as parentheses */
+      std::string gloss = h.definition;
+      for (char &ch : gloss) ch = ch == '[' ? '(' : ch == ']' ? ')' : ch;
+      line += " \u2018" + gloss + "\u2019";
+    }
     auto t = top.find(z);
     if (t != top.end())
       for (const Word *w : t->second) {
