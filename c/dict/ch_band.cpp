@@ -598,3 +598,40 @@ FindEntryBand(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doR
     if (ReallyParseBand(b, dict, 1, 1) == MV_OK && b->type == type) return MV_OK;
   return MV_NOT_OK;
 }
+
+void
+CopyCutAtCharacter(char *to, size_t toSize, const char *from)
+{
+  if (to == nullptr || toSize == 0) return;
+  size_t n = strlen(from);
+  if (n >= toSize) {
+    n = toSize - 1;
+    while (n > 0 && ((uc)from[n] & 0xC0) == 0x80) n--; /* never half a character */
+  }
+  memcpy(to, from, n);
+  to[n] = 0;
+}
+
+void
+AppendBracketPart(Wenjian *w, const char *text, MVBool inside)
+{
+  std::string r;
+  int depth = 0;
+  for (const char *p = text ? text : ""; *p; p++) {
+    if (*p == '[') depth++;
+    else if (*p == ']') depth = depth > 0 ? depth - 1 : 0;
+    else if ((depth > 0) == (inside != 0)) r += *p;
+  }
+  WjAppendStr(w, r.c_str());
+}
+
+void
+CopyEntrySerial(Wenjian *w, BandDict dict, char *serial, size_t serialSize)
+{
+  char line[3000];
+  BandToken b;
+  InitializeBandToken(&b, line, sizeof line);
+  if (serial == nullptr || serialSize == 0) return;
+  serial[0] = 0;
+  if (FindEntryBand(w, &b, dict, B_SER, 1) == MV_OK) CopyCutAtCharacter(serial, serialSize, b.content);
+}

@@ -96,12 +96,19 @@ void AppendGradeNotation(Wenjian *w, const char *content, MVBool space);
 char *ChopNumBrackets(char *buf, Wenjian *w, UUsageNum unum);
 void AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u32 flags);
 void ReplaceTilde(Wenjian *w, BandToken *b, const char *headword);
+/* Copies from into to (toSize bytes), cut on a character boundary. */
+void CopyCutAtCharacter(char *to, size_t toSize, const char *from);
+/* Appends the characters of text inside (inside) or outside square brackets. */
+void AppendBracketPart(Wenjian *w, const char *text, MVBool inside);
 /* Appends text without its "[" and "]" characters. */
 void AppendWithoutBrackets(Wenjian *w, const char *text);
 /* Finds the first band of the type in the record document (from its second
 ** line when doRewind, else from the cursor) and parses it into b: MV_OK, or
 ** MV_NOT_OK when there is none. The cursor stays after the band's line. */
 MVStatus FindEntryBand(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doRewind);
+/* The content of the record document's first serial band into serial (cut
+** to serialSize - 1 bytes; empty when there is none). */
+void CopyEntrySerial(Wenjian *w, BandDict dict, char *serial, size_t serialSize);
 /* A lower-case letter, plain or pinyin with a tone mark, as its capital. */
 ZiNum CapitalizePinyinLetter(ZiNum zin);
 

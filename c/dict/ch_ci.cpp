@@ -73,19 +73,6 @@ zinsOf(const char *s, std::vector<ZiNum> &out, size_t max)
   return true;
 }
 
-void
-copyCut(char *to, size_t toSize, const char *from)
-{
-  if (to == nullptr || toSize == 0) return;
-  size_t n = strlen(from);
-  if (n >= toSize) {
-    n = toSize - 1;
-    while (n > 0 && ((uc)from[n] & 0xC0) == 0x80) n--; /* never half a character */
-  }
-  memcpy(to, from, n);
-  to[n] = 0;
-}
-
 /* The writer state of one conversion. */
 struct Conv {
   Wenjian *wD;
@@ -100,20 +87,6 @@ struct Conv {
     if (WjNBytes(wD) > startPos) WjAppendStr(wD, " ");
   }
 };
-
-/* Characters inside (inside) or outside square brackets. */
-std::string
-bracketPart(const char *s, bool inside)
-{
-  std::string r;
-  int depth = 0;
-  for (const char *p = s; *p; p++) {
-    if (*p == '[') depth++;
-    else if (*p == ']') depth = depth > 0 ? depth - 1 : 0;
-    else if ((depth > 0) == inside) r += *p;
-  }
-  return r;
-}
 
 MVStatus
 appendSerialButton(Wenjian *wD, Wenjian *wB, BandToken *b, BandOptionFlags flags)
@@ -238,14 +211,14 @@ appendBand(Conv &c, BandToken *b, BandOptionFlags flags, const DictOpt *diop, co
     WjPrintF("a", wD, "<wow value='%s' band='%s'/>", t, b->name);
     break;
   case B_SER:
-    if (!serialSeen && serial) copyCut(serial, SER_MAX + 1, t);
+    if (!serialSeen && serial) CopyCutAtCharacter(serial, SER_MAX + 1, t);
     serialSeen = true;
     break;
   case B_IN: appendInBand(c, b, flags, diop, sswShown); break;
   case B_MW:
     WjAppendStr(wD, " M:");
-    if (diop->hidePinyin) WjAppendStr(wD, bracketPart(t, true).c_str());
-    else if (diop->hideHanzi) WjAppendStr(wD, bracketPart(t, false).c_str());
+    if (diop->hidePinyin) AppendBracketPart(wD, t, 1);
+    else if (diop->hideHanzi) AppendBracketPart(wD, t, 0);
     else if (diop->preferSimple) AppendWithoutBrackets(wD, t);
     else ConvertEcceJiantiziToFantizi(wD, b, nullptr);
     break;
@@ -363,7 +336,7 @@ TranslateBandToDisplayFormat(Wenjian *wB, Wenjian *wD, char *serial, char *ciBuf
     while (!py.empty() && (py.back() == ' ' || py.back() == '\t' || py.back() == '\r')) py.pop_back();
     if ((flags & BOF_HEADWORD_ONLY) && !py.empty() && py.back() == '*') py.pop_back();
     char pyShown[PY_BUF_SIZE * 2];
-    copyCut(pyShown, PY_BUF_SIZE, py.c_str());
+    CopyCutAtCharacter(pyShown, PY_BUF_SIZE, py.c_str());
     RaiseHomophoneNumber(pyShown, sizeof pyShown);
     std::string plain = py;
     {
@@ -407,7 +380,7 @@ TranslateBandToDisplayFormat(Wenjian *wB, Wenjian *wD, char *serial, char *ciBuf
         WjAppendStr(wD, pyShown);
       }
     }
-    copyCut(pyBuf, pyBufLen, plain.c_str());
+    CopyCutAtCharacter(pyBuf, pyBufLen, plain.c_str());
     if (flags & BOF_HEADWORD_ONLY) break;
 
     /* the other bands */
@@ -457,17 +430,7 @@ MVStatus
 ReadOneCidianLineIntoBuffer(FILE *file, MVFpos fpos, char *buf, size_t bufSize, BandOptionFlags flags,
                             const DictOpt *diop)
 {
-  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
-  buf[0] = 0;
-  Wenjian *w = WjTemp();
-  if (w == nullptr) return MV_ERR_MEM_FULL;
-  MVStatus st = ReadOneCidianLineIntoWenjian(w, file, fpos, flags, diop);
-  if (st == MV_OK) {
-    WjGoToTop(w);
-    WjReadChompLine(w, buf, (int)bufSize);
-  }
-  WjFree(w);
-  return st;
+  return DictReadFirstLineIntoBuffer(ReadOneCidianLineIntoWenjian, file, fpos, buf, bufSize, flags, diop);
 }
 
 MVStatus
@@ -508,26 +471,44 @@ CiAppendListSSW(Wenjian *wD, const MirvakItem *itemArray, size_t count, MVBool i
 
 /* ---- The entry window ------------------------------------------------------- */
 
+/* One button on its own line after indent; nothing when the text cannot be
+** quoted. */
+static void
+buttonLine(Wenjian *w, const char *indent, UUsageNum u, const char *text, const char *gloss, const std::string &label)
+{
+  WjAppendStr(w, indent);
+  if (AppendCmdButton(w, u, text, nullptr, gloss, label.c_str())) WjAppendStr(w, "\n");
+}
+
+static std::string
+quoted(const char *before, const char *text, const char *after = "")
+{
+  return std::string(before) + "\xE2\x80\x98" + text + "\xE2\x80\x99" + after;
+}
+
+/* The adjacent-pinyin and, for ASCII pinyin, the treat-as-English buttons. */
+static void
+pinyinButtons(Wenjian *w, const char *indent, const char *py)
+{
+  buttonLine(w, indent, UU_PYCI, py, "gloss='press to list adjacent'", "list adjacent words by pinyin");
+  if (AllAscii(py, strlen(py)))
+    buttonLine(w, indent, UU_ENGABC, py, "gloss='press for English look-up'",
+               quoted("treat ", py, " as English for dictionary look-up"));
+}
+
+static void
+searchButtons(Wenjian *w, const char *indent, const char *text)
+{
+  buttonLine(w, indent, UU_SEARCH_FILES, text, "gloss='press to search files'", quoted("search files for ", text));
+  buttonLine(w, indent, UU_SEARCH_DICTS, text, "gloss='press to search dictionaries'",
+             quoted("search dictionaries for ", text));
+}
+
 static void
 appendEntryButtons(Wenjian *w, const char *ci, const char *py)
 {
-  WjAppendStr(w, "\t");
-  if (AppendCmdButton(w, UU_PYCI, py, nullptr, "gloss='press to list adjacent'", "list adjacent words by pinyin"))
-    WjAppendStr(w, "\n");
-  if (AllAscii(py, strlen(py))) {
-    std::string label = std::string("treat \xE2\x80\x98") + py + "\xE2\x80\x99 as English for dictionary look-up";
-    WjAppendStr(w, "\t");
-    if (AppendCmdButton(w, UU_ENGABC, py, nullptr, "gloss='press for English look-up'", label.c_str()))
-      WjAppendStr(w, "\n");
-  }
-  std::string files = std::string("search files for \xE2\x80\x98") + ci + "\xE2\x80\x99";
-  std::string dicts = std::string("search dictionaries for \xE2\x80\x98") + ci + "\xE2\x80\x99";
-  WjAppendStr(w, "\t");
-  if (AppendCmdButton(w, UU_SEARCH_FILES, ci, nullptr, "gloss='press to search files'", files.c_str()))
-    WjAppendStr(w, "\n");
-  WjAppendStr(w, "\t");
-  if (AppendCmdButton(w, UU_SEARCH_DICTS, ci, nullptr, "gloss='press to search dictionaries'", dicts.c_str()))
-    WjAppendStr(w, "\n");
+  pinyinButtons(w, "\t", py);
+  searchButtons(w, "\t", ci);
   if (CiWebLinksHost[0]) {
     WjPrintF("a", w, "\t<a gloss='press for Mirvak web links' href='https://%s/cgi-bin/mirti.cgi?mirti=",
              CiWebLinksHost);
@@ -610,6 +591,20 @@ openCiTree(UUsage *u)
   return TreeOpenSetLocW(CZYTreeNameForLoc(CHOOSE_DICT_CIDIAN, u ? UUUDbLoc(u) : nullptr), 'r', u, 0);
 }
 
+/* One entry found: the window becomes that entry; several: their lines. */
+static MVStatus
+showFound(Wenjian *w, const MirvakItem *items, size_t n, const char *word)
+{
+  if (n == 1) {
+    UUChangeNum(w, UU_CI);
+    return CiShowFromFilePos(w, items[0]) == MV_OK ? MV_OK : MV_NOT_OK;
+  }
+  CiAppendList(w, items, n, 0);
+  SummarizeList(w);
+  RememberRecentVocabulary(word);
+  return MV_OK;
+}
+
 MVStatus
 CiShowSameCharacters(Wenjian *w, const char *word)
 {
@@ -624,18 +619,8 @@ CiShowSameCharacters(Wenjian *w, const char *word)
   MirvakItem items[100];
   size_t n = GetCiItemArrayFromCia(tree, z.data(), z.size(), items, 100);
   MirvakTreeClose(tree);
-  if (n == 1) {
-    UUChangeNum(w, UU_CI);
-    return CiShowFromFilePos(w, items[0]) == MV_OK ? MV_OK : MV_NOT_OK;
-  }
-  if (n > 1) {
-    CiAppendList(w, items, n, 0);
-    SummarizeList(w);
-    RememberRecentVocabulary(word);
-  } else {
-    WjAppendStr(w, "Zero entries\n");
-  }
-  return MV_OK;
+  if (n == 0) WjAppendStr(w, "Zero entries\n");
+  return n ? showFound(w, items, n, word) : MV_OK;
 }
 
 MVStatus
@@ -653,30 +638,10 @@ CiShowSamePinyin(Wenjian *w, const char *py)
   WjSetTitle(w, py);
   MirvakItem items[100];
   size_t n = GetCiFromPy(py, items, 100, 0, u);
-  if (n == 1) {
-    UUChangeNum(w, UU_CI);
-    return CiShowFromFilePos(w, items[0]) == MV_OK ? MV_OK : MV_NOT_OK;
-  }
-  if (n > 1) {
-    CiAppendList(w, items, n, 0);
-    SummarizeList(w);
-    RememberRecentVocabulary(py);
-    return MV_OK;
-  }
+  if (n) return showFound(w, items, n, py);
   WjAppendStr(w, "Zero entries\n");
-  std::string files = std::string("search files for \xE2\x80\x98") + py + "\xE2\x80\x99";
-  std::string dicts = std::string("search dictionaries for \xE2\x80\x98") + py + "\xE2\x80\x99";
-  if (AppendCmdButton(w, UU_SEARCH_FILES, py, nullptr, "gloss='press to search files'", files.c_str()))
-    WjAppendStr(w, "\n");
-  if (AppendCmdButton(w, UU_SEARCH_DICTS, py, nullptr, "gloss='press to search dictionaries'", dicts.c_str()))
-    WjAppendStr(w, "\n");
-  if (AppendCmdButton(w, UU_PYCI, py, nullptr, "gloss='press to list adjacent'", "list adjacent words by pinyin"))
-    WjAppendStr(w, "\n");
-  if (AllAscii(py, strlen(py))) {
-    std::string label = std::string("treat \xE2\x80\x98") + py + "\xE2\x80\x99 as English for dictionary look-up";
-    if (AppendCmdButton(w, UU_ENGABC, py, nullptr, "gloss='press for English look-up'", label.c_str()))
-      WjAppendStr(w, "\n");
-  }
+  searchButtons(w, "", py);
+  pinyinButtons(w, "", py);
   return MV_OK;
 }
 
@@ -912,17 +877,11 @@ GetCidianEntryForDictSearch(Wenjian *w, MirvakDbRecFile *f, int64_t pos, const D
     if (st == MV_OK)
       st = TranslateBandToDisplayFormat(wB, w, ser, nullptr, 0, nullptr, 0,
                                         (md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0, opt);
-    if (st == MV_OK && serial) copyCut(serial, serialSize, ser);
+    if (st == MV_OK && serial) CopyCutAtCharacter(serial, serialSize, ser);
     WjFree(wB);
     return st;
   }
   MVStatus st = DictAppendFlatDbRec(w, file, pos, meta);
-  if (st == MV_OK && serial && serialSize) {
-    char line[LINE_SIZE];
-    BandToken b;
-    InitializeBandToken(&b, line, sizeof line);
-    serial[0] = 0;
-    if (FindEntryBand(w, &b, CI_BANDS, B_SER, 1) == MV_OK) copyCut(serial, serialSize, b.content);
-  }
+  if (st == MV_OK) CopyEntrySerial(w, CI_BANDS, serial, serialSize);
   return st;
 }

@@ -70,6 +70,23 @@ UseCzyFposAskDbAttrArchiveBitIsSet(ChooseDictCZY czy, MVFpos fpos)
   return result;
 }
 
+MVStatus
+DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, size_t bufSize, u32 flags,
+                            const DictOpt *diop)
+{
+  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
+  buf[0] = 0;
+  Wenjian *w = WjTemp();
+  if (w == nullptr) return MV_ERR_MEM_FULL;
+  MVStatus st = fn(w, file, fpos, flags, diop);
+  if (st == MV_OK) {
+    WjGoToTop(w);
+    WjReadChompLine(w, buf, (int)bufSize);
+  }
+  WjFree(w);
+  return st;
+}
+
 void
 GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
                             size_t bufSize, u32 flags)

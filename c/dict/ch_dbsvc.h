@@ -43,6 +43,11 @@ MVStatus GetDbOneLine(ChooseDictCZY czy, MVFpos fpos, char *buf, size_t bufSize)
 ** cannot be read, MV_ERR_FNF when the record file does not open. */
 MVStatus UseCzyFposAskDbAttrArchiveBitIsSet(ChooseDictCZY czy, MVFpos fpos);
 
+/* One list line of the record at fpos into wD, and the first line of what
+** such a reader writes, into buf (terminated; the reader's status). */
+typedef MVStatus (*DictLineFn)(Wenjian *wD, FILE *file, MVFpos fpos, u32 flags, const DictOpt *diop);
+MVStatus DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, size_t bufSize, u32 flags,
+                                     const DictOpt *diop);
 /* The first lines of several records joined by " □" into buf. */
 void GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
                                  size_t bufSize, u32 flags);

@@ -37,32 +37,6 @@
 
 namespace {
 
-void
-copyCut(char *to, size_t toSize, const char *from)
-{
-  if (to == nullptr || toSize == 0) return;
-  size_t n = strlen(from);
-  if (n >= toSize) {
-    n = toSize - 1;
-    while (n > 0 && ((uc)from[n] & 0xC0) == 0x80) n--;
-  }
-  memcpy(to, from, n);
-  to[n] = 0;
-}
-
-std::string
-bracketPart(const char *s, bool inside)
-{
-  std::string r;
-  int depth = 0;
-  for (const char *p = s; *p; p++) {
-    if (*p == '[') depth++;
-    else if (*p == ']') depth = depth > 0 ? depth - 1 : 0;
-    else if ((depth > 0) == inside) r += *p;
-  }
-  return r;
-}
-
 /* The entry with that serial in the usage's location: its record position,
 ** or -1. */
 int64_t
@@ -134,10 +108,16 @@ appendEngBand(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *di
     c.sepBlank();
     if (strstr(t, " [") != nullptr) {
       if (diop->hideHanzi) {
-        WjAppendStr(wD, bracketPart(t, false).c_str());
+        AppendBracketPart(wD, t, 0);
       } else if (diop->hidePinyin) {
-        std::string in = bracketPart(t, true), out;
-        for (char ch : in) out += ch == ';' ? std::string("; ") : std::string(1, ch);
+        /* the characters inside the brackets, "; " between them */
+        std::string out;
+        int depth = 0;
+        for (const char *p = t; *p; p++) {
+          if (*p == '[') depth++;
+          else if (*p == ']') depth = depth > 0 ? depth - 1 : 0;
+          else if (depth > 0) out += *p == ';' ? std::string("; ") : std::string(1, *p);
+        }
         WjAppendStr(wD, out.c_str());
       } else if (diop->preferSimple) {
         AppendWithoutBrackets(wD, t);
@@ -194,7 +174,7 @@ appendEngBand(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *di
   case B_REM: case B_REF: case B_CLASS: break;
   case B_SEE: case B_SEEALSO: AppendSeeBand(wD, diop, c.startPos, b, flags); break;
   case B_SER:
-    if ((flags & BOF_MODERN) && !serSeen && getSer) copyCut(getSer, serSize, t);
+    if ((flags & BOF_MODERN) && !serSeen && getSer) CopyCutAtCharacter(getSer, serSize, t);
     serSeen = true;
     break;
   case B_TRAN:
@@ -279,14 +259,14 @@ EnglishBandToDisplayFormat(Wenjian *wB, Wenjian *wD, char *getHW, size_t hwSize,
   b.dict = ENG_BANDS;
   if (ParseHeadwordBand(&b) != MV_OK) return MV_NOT_OK;
   char hw[HW_BUF_SIZE * 2];
-  copyCut(hw, HW_BUF_SIZE, b.content);
+  CopyCutAtCharacter(hw, HW_BUF_SIZE, b.content);
   const char *bare = hw;
   GetHomophoneNumber(&bare);
   char firstLetter = *bare;
   std::string plainHw = bare;
   RaiseHomophoneNumber(hw, sizeof hw);
   if (!(flags & BOF_NO_HEADWORD)) WjAppendStr(wD, hw);
-  copyCut(getHW, hwSize, hw);
+  CopyCutAtCharacter(getHW, hwSize, hw);
 
   bool serSeen = false;
   while (WjReadChompLineAndMove(wB, line, sizeof line) > 0) {
@@ -330,17 +310,10 @@ EngReadOneLineToWenjian(FILE *file, MVFpos fpos, Wenjian *wD, BandOptionFlags fl
 MVStatus
 EngReadOneLineToBuffer(FILE *file, MVFpos fpos, char *buf, size_t bufSize, BandOptionFlags flags, const DictOpt *diop)
 {
-  if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
-  buf[0] = 0;
-  Wenjian *w = WjTemp();
-  if (w == nullptr) return MV_ERR_MEM_FULL;
-  MVStatus st = EngReadOneLineToWenjian(file, fpos, w, flags, diop);
-  if (st == MV_OK) {
-    WjGoToTop(w);
-    WjReadChompLine(w, buf, (int)bufSize);
-  }
-  WjFree(w);
-  return st;
+  DictLineFn intoWenjian = [](Wenjian *w, FILE *f, MVFpos at, u32 fl, const DictOpt *d) {
+    return EngReadOneLineToWenjian(f, at, w, fl, d);
+  };
+  return DictReadFirstLineIntoBuffer(intoWenjian, file, fpos, buf, bufSize, flags, diop);
 }
 
 MVStatus
@@ -712,12 +685,6 @@ GetYinghanEntryForDictSearch(Wenjian *w, MirvakDbRecFile *f, int64_t pos, const 
     return st;
   }
   MVStatus st = DictAppendFlatDbRec(w, file, pos, meta);
-  if (st == MV_OK && serial && serialSize) {
-    char line[LINE_SIZE];
-    BandToken b;
-    InitializeBandToken(&b, line, sizeof line);
-    serial[0] = 0;
-    if (FindEntryBand(w, &b, ENG_BANDS, B_SER, 1) == MV_OK) copyCut(serial, serialSize, b.content);
-  }
+  if (st == MV_OK) CopyEntrySerial(w, ENG_BANDS, serial, serialSize);
   return st;
 }

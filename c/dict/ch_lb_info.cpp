@@ -168,7 +168,8 @@ ZiGatherIndexInfo(Wenjian *w, FILE *freqFile, ZiIndexInfo *info)
     if (!haveTop) {
       const char *p = line;
       ZiNum z = ZiNumberAdvance(&p);
-      if (!ZinIsCJK(z)) return bad("Zidian first line must start with Hanzi.");
+      /* compatibility ideographs and U+3007 have entries of their own */
+      if (!ZinIsCJK(z) && !ZinIsCJKCompat(z) && z != 0x3007) return bad("Zidian first line must start with Hanzi.");
       if (const char *m = abridgmentProblem(s)) return bad(m);
       info->zinum = z;
       info->freq = GetZiFreq(freqFile, z, line);
@@ -211,6 +212,26 @@ badBandLine(const char *line)
   return bad(badBand);
 }
 
+/* Parses the band line in b's buffer; a failure quotes the line. */
+static MVStatus
+parseGatheredBand(BandToken *b, BandDict dict)
+{
+  std::string whole = b->buf;
+  MVStatus st = ReallyParseBand(b, dict, 1, 1);
+  if (st != MV_OK) badBandLine(whole.c_str());
+  return st;
+}
+
+/* The first serial band's key; the two messages for a serial too long. */
+static MVStatus
+gatherSerial(BandToken *b, GSI_Ser *ser, const char *tooLong, const char *reallyTooLong)
+{
+  if (ser->len != 0) return MV_OK;
+  if (strlen(b->content) > 20) return bad(tooLong);
+  ser->len = MakeSerialNumberKey(ser->key, sizeof ser->key, b->content);
+  return ser->len ? MV_OK : bad(reallyTooLong);
+}
+
 MVStatus
 CiGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, CiIndexInfo *info)
 {
@@ -235,19 +256,14 @@ CiGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, CiIndexInfo *info)
   bool haveChar = false;
   while (WjReadChompLineAndMove(w, line, sizeof line) > 0) {
     if (line[0] == 0) continue;
-    std::string whole = line;
-    MVStatus st = ReallyParseBand(&b, dict, 1, 1);
-    if (st != MV_OK) {
-      badBandLine(whole.c_str());
-      return st;
-    }
+    MVStatus st = parseGatheredBand(&b, dict);
+    if (st != MV_OK) return st;
     if (b.type == B_HORIZ) break;
     if (b.type == B_FREQ) {
       info->freq = (u16)(-strtol(b.content, nullptr, 10) - 2049);
-    } else if (b.type == B_SER && info->ser.len == 0) {
-      if (strlen(b.content) > 20) return bad("CE serial number too long (0)");
-      info->ser.len = MakeSerialNumberKey(info->ser.key, sizeof info->ser.key, b.content);
-      if (info->ser.len == 0) return bad("CE serial number really too long (1)");
+    } else if (b.type == B_SER) {
+      if (gatherSerial(&b, &info->ser, "CE serial number too long (0)", "CE serial number really too long (1)") != MV_OK)
+        return MV_NOT_OK;
     } else if (b.type == B_CHAR && !haveChar) {
       haveChar = true;
       UnabridgeBand(&b);
@@ -339,17 +355,12 @@ ModernYinghanGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, YinghanIndexInfo 
     WjPos at = WjGetPos(w);
     if (WjReadChompLineAndMove(w, line, sizeof line) <= 0) break;
     if (line[0] == 0) continue;
-    std::string whole = line;
-    MVStatus st = ReallyParseBand(&b, dict, 1, 1);
-    if (st != MV_OK) {
-      badBandLine(whole.c_str());
-      return st;
-    }
+    MVStatus st = parseGatheredBand(&b, dict);
+    if (st != MV_OK) return st;
     if (b.type == B_HORIZ) break;
-    if (b.type == B_SER && info->ser.len == 0) {
-      if (strlen(b.content) > 20) return bad("EC serial number too long (2)");
-      info->ser.len = MakeSerialNumberKey(info->ser.key, sizeof info->ser.key, b.content);
-      if (info->ser.len == 0) return bad("EC serial number really too long (3)");
+    if (b.type == B_SER) {
+      if (gatherSerial(&b, &info->ser, "EC serial number too long (2)", "EC serial number really too long (3)") != MV_OK)
+        return MV_NOT_OK;
     } else if (b.type == B_IPA) {
       char ipa[LINE_SIZE];
       if (ConvertIpaSubstitutes(b.content, ipa, sizeof ipa) == MV_OK) {
