@@ -531,20 +531,13 @@ CiShowFromFilePos(Wenjian *w, MVFpos fpos)
   CfgGetDictOptions(&diop);
   UUsage *u = WjUse(w);
   UUFull(u, MV_SET_TRUE);
-  FILE *f = OpenDatabaseCZYSetLoc(CHOOSE_DICT_CIDIAN, "rb", u);
-  if (f == nullptr) return MV_NOT_OK;
-  Wenjian *wB = WjTemp();
   MirvakDbRecMetadata md = {};
-  MVStatus st = wB ? DictAppendFlatDbRec(wB, f, fpos, &md) : MV_ERR_MEM_FULL;
-  fclose(f);
-  if (st != MV_OK) {
-    if (wB) WjFree(wB);
-    return MV_NOT_OK;
-  }
+  Wenjian *wB = DictReadRecordForUsage(CHOOSE_DICT_CIDIAN, u, fpos, &md);
+  if (wB == nullptr) return MV_NOT_OK;
   UUSetFilePos(u, fpos);
   char ser[SER_MAX + 1], ci[CI_BUF_SIZE], py[PY_BUF_SIZE];
   BandOptionFlags flags = (md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0;
-  st = TranslateBandToDisplayFormat(wB, w, ser, ci, sizeof ci, py, sizeof py, flags, &diop);
+  MVStatus st = TranslateBandToDisplayFormat(wB, w, ser, ci, sizeof ci, py, sizeof py, flags, &diop);
   WjFree(wB);
   if (st != MV_OK) return MV_NOT_OK;
   if (!ser[0]) ReallySorryGenericWarning("UseCiFilePos: ser?", &stopSer);
@@ -554,11 +547,7 @@ CiShowFromFilePos(Wenjian *w, MVFpos fpos)
   unsigned char key[32];
   size_t keyLen = MakeSerialNumberKey(key, sizeof key, ser);
   if (keyLen == 0) return MV_NOT_OK;
-  unsigned char *uk = UUKey(u);
-  if (uk != nullptr) {
-    memcpy(uk, key, keyLen);
-    UUSetKeyLength(u, (MVTreeKeyLen)keyLen);
-  }
+  DictSetUsageKey(u, key, keyLen);
   WjSetTitlePrintF(w, "%s %s", ci, py);
   appendEntryButtons(w, ci, py);
   RememberRecentVocabulary(ci);
@@ -663,11 +652,7 @@ CiShowSerialList(Wenjian *w, const char *serial)
   MirvakTree *tree = openCiTree(u);
   if (tree == nullptr) return MV_NOT_OK;
   WjSetTitle(w, "Words by Serial Number");
-  unsigned char *uk = UUKey(u);
-  if (uk != nullptr) {
-    memcpy(uk, key, keyLen);
-    UUSetKeyLength(u, (MVTreeKeyLen)keyLen);
-  }
+  DictSetUsageKey(u, key, keyLen);
   std::vector<MirvakItem> items;
   char more[SER_MAX + 1] = "";
   MirvakItem item;

@@ -43,6 +43,29 @@ DictAppendFlatDbRec(Wenjian *w, FILE *file, MVFpos fpos, MirvakDbRecMetadata *me
   return DbRecordRead(WjText(w), file, fpos, metadata);
 }
 
+Wenjian *
+DictReadRecordForUsage(ChooseDictCZY czy, UUsage *u, MVFpos fpos, MirvakDbRecMetadata *md)
+{
+  FILE *f = OpenDatabaseCZYSetLoc(czy, "rb", u);
+  if (f == nullptr) return nullptr;
+  Wenjian *w = WjTemp();
+  if (w != nullptr && DictAppendFlatDbRec(w, f, fpos, md) != MV_OK) {
+    WjFree(w);
+    w = nullptr;
+  }
+  fclose(f);
+  return w;
+}
+
+void
+DictSetUsageKey(UUsage *u, const unsigned char *key, size_t keyLen)
+{
+  unsigned char *uk = u ? UUKey(u) : nullptr;
+  if (uk == nullptr || keyLen == 0 || keyLen > MV_TREE_MAX_KEY) return;
+  memcpy(uk, key, keyLen);
+  UUSetKeyLength(u, (MVTreeKeyLen)keyLen);
+}
+
 MVStatus
 GetDbOneLine(ChooseDictCZY czy, MVFpos fpos, char *buf, size_t bufSize)
 {

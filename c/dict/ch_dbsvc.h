@@ -36,6 +36,12 @@ typedef struct GenericSaveInfo {
 /* Appends the text of the record at fpos to the end of w (metadata filled
 ** when given); the read's status. */
 MVStatus DictAppendFlatDbRec(Wenjian *w, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata);
+/* The record at fpos of the dictionary at the usage's location (u may be
+** null) read with its metadata into a new scratch document, which the caller
+** frees; null when the file does not open or the read fails. */
+Wenjian *DictReadRecordForUsage(ChooseDictCZY czy, UUsage *u, MVFpos fpos, MirvakDbRecMetadata *md);
+/* The usage keeps key as its key (nothing until usages keep keys). */
+void DictSetUsageKey(UUsage *u, const unsigned char *key, size_t keyLen);
 /* The first line of a record of the dictionary into buf; MV_ERR_FNF when the
 ** record file does not open. */
 MVStatus GetDbOneLine(ChooseDictCZY czy, MVFpos fpos, char *buf, size_t bufSize);

@@ -498,20 +498,15 @@ useEnglishFilePos(Wenjian *w, MVFpos fpos, bool buttons)
   static MVBool stopSer, stopHw;
   UUsage *u = WjUse(w);
   UUFull(u, MV_SET_TRUE);
-  FILE *f = OpenDatabaseCZYSetLoc(CHOOSE_DICT_YINGHAN, "rb", u);
-  if (f == nullptr) return MV_NOT_OK;
-  Wenjian *wB = WjTemp();
   MirvakDbRecMetadata md = {};
-  MVStatus st = wB ? DictAppendFlatDbRec(wB, f, fpos, &md) : MV_ERR_MEM_FULL;
-  fclose(f);
+  Wenjian *wB = DictReadRecordForUsage(CHOOSE_DICT_YINGHAN, u, fpos, &md);
+  if (wB == nullptr) return MV_NOT_OK;
   char hw[HW_BUF_SIZE], ser[SER_MAX + 1];
-  if (st == MV_OK) {
-    DictOpt diop;
-    CfgGetDictOptions(&diop);
-    st = EnglishBandToDisplayFormat(wB, w, hw, sizeof hw, ser, sizeof ser,
-                                    BOF_MODERN | ((md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0), &diop);
-  }
-  if (wB) WjFree(wB);
+  DictOpt diop;
+  CfgGetDictOptions(&diop);
+  MVStatus st = EnglishBandToDisplayFormat(wB, w, hw, sizeof hw, ser, sizeof ser,
+                                           BOF_MODERN | ((md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0), &diop);
+  WjFree(wB);
   if (st != MV_OK) return MV_NOT_OK;
   if (!ser[0]) ReallySorryGenericWarning("UseEnglishFilePos: ser?", &stopSer);
   if (!hw[0]) ReallySorryGenericWarning("UseEnglishFilePos: headword?", &stopHw);
@@ -519,11 +514,7 @@ useEnglishFilePos(Wenjian *w, MVFpos fpos, bool buttons)
   unsigned char key[32];
   size_t keyLen = MakeSerialNumberKey(key, sizeof key, ser);
   if (keyLen == 0) return MV_NOT_OK;
-  unsigned char *uk = UUKey(u);
-  if (uk != nullptr) {
-    memcpy(uk, key, keyLen);
-    UUSetKeyLength(u, (MVTreeKeyLen)keyLen);
-  }
+  DictSetUsageKey(u, key, keyLen);
   WjSetTitle(w, hw);
   if (buttons) yinghanAddButtons(w, hw);
   RememberRecentVocabulary(hw);
@@ -642,11 +633,7 @@ DoUseEngAbc(Wenjian *w)
   size_t n = MakeYinghanKey(arg, strlen(arg), key, sizeof key, CurrentYinghanIsModern());
   if (n < 2) return MV_NOT_OK;
   n = ShortenYinghanKey(key, n, CurrentYinghanIsModern());
-  unsigned char *uk = UUKey(u);
-  if (uk != nullptr) {
-    memcpy(uk, key, n);
-    UUSetKeyLength(u, (MVTreeKeyLen)n);
-  }
+  DictSetUsageKey(u, key, n);
   WjSetTitle(w, "English words alphabetically");
   UUSetFilePos(u, 0);
   AppendCidianOrYinghanAlphabetically(w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB, CHOOSE_DICT_YINGHAN);
