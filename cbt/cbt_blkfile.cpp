@@ -47,6 +47,9 @@ typedef struct Retained {
   uint32_t counter; /* the change counter in its control record */
   uint8_t rdonly; /* the mode it was opened in */
   char *path;     /* the name it was opened by */
+  pid_t pid;      /* the process that kept it: a forked child shares the
+                  ** descriptor's open file, so a lock the child took on it
+                  ** would outlive the child; only the keeper reuses it */
 } Retained;
 
 #define RETAINED_MAX 16
@@ -124,7 +127,7 @@ retained_by_path(CbtPool *pool, const char *path, int rdonly, struct stat *st)
   for (Retained &r : retained) {
     if (r.id == 0 || r.fd < 0 || r.pool != pool || r.rdonly != (rdonly != 0) || strcmp(r.path, path) != 0)
       continue;
-    if (stat(path, st) == 0 && S_ISREG(st->st_mode) && unchanged(&r, st)) return &r;
+    if (r.pid == getpid() && stat(path, st) == 0 && S_ISREG(st->st_mode) && unchanged(&r, st)) return &r;
     retained_clear(&r);
     return nullptr;
   }
@@ -167,6 +170,7 @@ retained_put(BlkFile *bf, const struct stat *st)
   slot->blksize = bf->blksize;
   slot->age = ++retainedAge;
   slot->fd = bf->fd;
+  slot->pid = getpid();
   slot->counter = bf->counter;
   B_unlock(bf->fd); /* kept open, never kept locked */
   slot->rdonly = bf->rdonly;

@@ -973,6 +973,13 @@ plat_set_cursor(PlatWindow *win, PlatCursor cursor)
   ops->window_cursor(win, cursor);
 }
 
+void
+plat_window_set_text_cursor(PlatWindow *win, const MVRect *r)
+{
+  if (ops == nullptr || r == nullptr || !plat_window_exists(win) || ops->window_text_cursor == nullptr) return;
+  ops->window_text_cursor(win, r);
+}
+
 PlatCursor
 plat_get_cursor(PlatWindow *win)
 {

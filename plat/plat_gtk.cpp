@@ -15,8 +15,13 @@
 ** Differences from GDK's own habits, chosen to match what the window
 ** procedures expect: a second press within the double-click time is a
 ** PM_LBUTTONDBLCLK instead of a press (GDK's extra 2BUTTON events are
-** ignored), and PM_CHAR is made here from the key press (no input method),
-** never while Ctrl or Alt is held.
+** ignored), and PM_CHAR is never made while Ctrl or Alt is held.
+**
+** Text input goes through each window's GtkIMContext (the system's input
+** method: IBus or Fcitx for pinyin, else GTK's own, which also does dead
+** keys and compose). Every key gives its PM_KEYDOWN; what the method
+** commits, a whole string at a time, becomes one PM_CHAR per code point. A key the method does not take gives PM_KEYDOWN and, when it types
+** a character, PM_CHAR as before.
 */
 #include "plat_int.h"
 
@@ -36,13 +41,14 @@ typedef struct GtkWin {
   GtkWidget *window; /* the GtkWindow; null once gone */
   GtkWidget *area;   /* its GtkDrawingArea: the client area; null once gone */
   MVBool inDraw;     /* inside the draw handler: presenting is implied */
+  GtkIMContext *im;  /* the input method's context; owned */
   MVBool gone;       /* destroyed by someone else (another X client, GTK):
                      ** the platform window lives on, drawn into but never
                      ** shown, until the program destroys it */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
-static GdkCursor *cursors[PLAT_CURSOR_GRAB + 1];
+static GdkCursor *cursors[PLAT_CURSOR_COUNT];
 static MVBool lastPressValid;             /* the last left press, for double clicks */
 static guint32 lastPressTime;             /* X server milliseconds */
 static i32 lastPressX, lastPressY;
@@ -159,20 +165,44 @@ charFromKey(u32 key, u32 mods)
   return key >= 0x20 && key < 0x110000 && key != 0x7F ? key : 0;
 }
 
+/* Text the input method committed: one PM_CHAR per code point. */
+static void
+onCommit(GtkIMContext *, const gchar *str, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (str == nullptr || !g_utf8_validate(str, -1, nullptr)) return;
+  for (const gchar *p = str; *p; p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char(p);
+    if (c < 0x20 || c == 0x7F) continue; /* control characters are keys, not text */
+    PlatMsg m = {};
+    m.win = win;
+    m.kind = PM_CHAR;
+    m.key = c;
+    plat_core_input(&m);
+  }
+}
+
 static gboolean
 onKey(GtkWidget *, GdkEventKey *ev, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = gw(win);
   u32 key = keyFromKeyval(ev->keyval);
-  if (key == 0) return FALSE;
-  PlatMsg m = {};
-  m.win = win;
-  m.kind = ev->type == GDK_KEY_PRESS ? PM_KEYDOWN : PM_KEYUP;
-  m.key = key;
-  m.mods = modsFromState(ev->state);
-  u32 ch = m.kind == PM_KEYDOWN ? charFromKey(key, m.mods) : 0;
-  u32 mods = m.mods;
-  plat_core_input(&m);
+  u32 mods = modsFromState(ev->state);
+  /* the key message goes first, so the characters the method commits
+  ** while it filters the key follow it; Ctrl and Alt combinations are
+  ** commands and never reach the method */
+  if (key != 0) {
+    PlatMsg m = {};
+    m.win = win;
+    m.kind = ev->type == GDK_KEY_PRESS ? PM_KEYDOWN : PM_KEYUP;
+    m.key = key;
+    m.mods = mods;
+    plat_core_input(&m);
+  }
+  MVBool taken = g && g->im && !(mods & (PLAT_MOD_CTRL | PLAT_MOD_ALT)) && gtk_im_context_filter_keypress(g->im, ev);
+  if (key == 0) return taken ? TRUE : FALSE;
+  u32 ch = ev->type == GDK_KEY_PRESS && !taken ? charFromKey(key, mods) : 0;
   if (ch != 0) {
     PlatMsg c = {};
     c.win = win;
@@ -313,9 +343,33 @@ static gboolean
 onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = gw(win);
+  if (g && g->im) {
+    if (ev->in) gtk_im_context_focus_in(g->im);
+    else gtk_im_context_focus_out(g->im);
+  }
   if (ev->in) plat_core_set_active(win);
   else if (plat_active_window() == win) plat_core_set_active(nullptr);
   return FALSE;
+}
+
+/* The client area is the drawing area, not the whole top-level window: a
+** menu bar or toolbar GTK adds above it must not leave the surface the
+** wrong size. Its screen rectangle, or 0 before it has an allocation. */
+static MVBool
+areaRect(PlatWindow *win, MVRect *r)
+{
+  GtkWin *g = gw(win);
+  GtkWidget *a = g->area, *top = g->window;
+  GdkWindow *gdkWin = top ? gtk_widget_get_window(top) : nullptr;
+  if (a == nullptr || gdkWin == nullptr || !gtk_widget_get_realized(a)) return 0;
+  gint w = gtk_widget_get_allocated_width(a), h = gtk_widget_get_allocated_height(a);
+  gint ox = 0, oy = 0, ax = 0, ay = 0;
+  if (w <= 1 && h <= 1) return 0; /* not allocated yet */
+  gdk_window_get_origin(gdkWin, &ox, &oy);
+  if (!gtk_widget_translate_coordinates(a, top, 0, 0, &ax, &ay)) ax = ay = 0;
+  *r = MVRect{ox + ax, oy + ay, w, h};
+  return 1;
 }
 
 static gboolean
@@ -328,13 +382,35 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   GdkRectangle fr;
   gdk_window_get_origin(gdkWin, &ox, &oy);
   gdk_window_get_frame_extents(gdkWin, &fr);
-  win->frameLeft = std::max(0, ox - fr.x);
-  win->frameTop = std::max(0, oy - fr.y);
-  win->frameRight = std::max(0, fr.x + fr.width - (ox + ev->width));
-  win->frameBottom = std::max(0, fr.y + fr.height - (oy + ev->height));
   MVRect r = {ox, oy, ev->width, ev->height};
+  MVRect area;
+  /* the area keeps its place inside the window; its new size comes with the
+  ** allocation that follows a resize */
+  if (areaRect(win, &area) && area.w == ev->width) r = MVRect{area.x, area.y, area.w, ev->height - (area.y - oy)};
+  win->frameLeft = std::max(0, r.x - fr.x);
+  win->frameTop = std::max(0, r.y - fr.y);
+  win->frameRight = std::max(0, fr.x + fr.width - (r.x + r.w));
+  win->frameBottom = std::max(0, fr.y + fr.height - (r.y + r.h));
   plat_core_geometry(win, &r, win->showState);
   return FALSE;
+}
+
+static void
+onAreaAllocate(GtkWidget *, GdkRectangle *, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  MVRect r;
+  if (!areaRect(win, &r) || (r.w == win->client.w && r.h == win->client.h)) return;
+  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->window);
+  if (gdkWin) {
+    GdkRectangle fr;
+    gdk_window_get_frame_extents(gdkWin, &fr);
+    win->frameLeft = std::max(0, r.x - fr.x);
+    win->frameTop = std::max(0, r.y - fr.y);
+    win->frameRight = std::max(0, fr.x + fr.width - (r.x + r.w));
+    win->frameBottom = std::max(0, fr.y + fr.height - (r.y + r.h));
+  }
+  plat_core_geometry(win, &r, win->showState);
 }
 
 static gboolean
@@ -396,6 +472,49 @@ onDragReceived(GtkWidget *, GdkDragContext *, gint x, gint y, GtkSelectionData *
   if (m.text != nullptr) plat_core_input(&m);
 }
 
+/* The shapes GDK has no name for, drawn 32 x 32 with a white rim so that
+** they show on dark and light text alike. */
+static GdkCursor *
+drawnCursor(GdkDisplay *display, PlatCursor c)
+{
+  cairo_surface_t *surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
+  cairo_t *cr = cairo_create(surf);
+  int hx = 8, hy = 8;
+  if (c == PLAT_CURSOR_BRUSH) {
+    hx = 0;
+    hy = 19;
+    for (int pass = 0; pass < 2; pass++) { /* white rim, then black */
+      cairo_set_source_rgb(cr, pass ? 0 : 1, pass ? 0 : 1, pass ? 0 : 1);
+      cairo_set_line_width(cr, pass ? 2 : 4);
+      cairo_move_to(cr, 1, 18); /* the tip */
+      cairo_line_to(cr, 5, 14);
+      cairo_stroke(cr);
+      cairo_set_line_width(cr, pass ? 1.5 : 3.5);
+      cairo_move_to(cr, 5, 14); /* the handle */
+      cairo_line_to(cr, 19, 1);
+      cairo_stroke(cr);
+    }
+  } else { /* the mouth: lips round an open dark inside */
+    cairo_save(cr);
+    cairo_translate(cr, 9, 9);
+    cairo_scale(cr, 8, 5);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * G_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0.25, 0, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  GdkCursor *cur = gdk_cursor_new_from_surface(display, surf, hx, hy);
+  cairo_surface_destroy(surf);
+  return cur;
+}
+
 static void
 applyCursor(PlatWindow *win)
 {
@@ -404,15 +523,20 @@ applyCursor(PlatWindow *win)
   if (gdkWin == nullptr) return;
   static const char *const names[] = {"default", "text", "wait", "pointer", "crosshair", "ns-resize",
                                       "ew-resize", "grabbing"};
-  PlatCursor c = win->cursor <= PLAT_CURSOR_GRAB ? win->cursor : PLAT_CURSOR_ARROW;
-  if (cursors[c] == nullptr) cursors[c] = gdk_cursor_new_from_name(gdk_window_get_display(gdkWin), names[c]);
+  PlatCursor c = win->cursor < PLAT_CURSOR_COUNT ? win->cursor : PLAT_CURSOR_ARROW;
+  GdkDisplay *display = gdk_window_get_display(gdkWin);
+  if (cursors[c] == nullptr)
+    cursors[c] = c > PLAT_CURSOR_GRAB ? drawnCursor(display, c) : gdk_cursor_new_from_name(display, names[c]);
   gdk_window_set_cursor(gdkWin, cursors[c]); /* null (no such shape) is the parent's arrow */
 }
 
 static void
-onRealize(GtkWidget *, gpointer data)
+onRealize(GtkWidget *a, gpointer data)
 {
-  applyCursor((PlatWindow *)data);
+  PlatWindow *win = (PlatWindow *)data;
+  GtkWin *g = gw(win);
+  if (g && g->im) gtk_im_context_set_client_window(g->im, gtk_widget_get_window(a));
+  applyCursor(win);
 }
 
 /* ---- Windows ------------------------------------------------------------------ */
@@ -459,11 +583,14 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   g_signal_connect(a, "motion-notify-event", G_CALLBACK(onMotion), win);
   g_signal_connect(a, "scroll-event", G_CALLBACK(onScroll), win);
   g_signal_connect(a, "realize", G_CALLBACK(onRealize), win);
+  g_signal_connect(a, "size-allocate", G_CALLBACK(onAreaAllocate), win);
   if (spec->flags & PLAT_WIN_ACCEPT_DROPS) {
     static GtkTargetEntry uriList = {(gchar *)"text/uri-list", 0, 0};
     gtk_drag_dest_set(a, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
     g_signal_connect(a, "drag-data-received", G_CALLBACK(onDragReceived), win);
   }
+  g->im = gtk_im_multicontext_new();
+  g_signal_connect(g->im, "commit", G_CALLBACK(onCommit), win);
   gtk_container_add(GTK_CONTAINER(w), a);
   gtk_widget_show(a);
   gtk_widget_realize(w);
@@ -475,6 +602,12 @@ gtkWindowDestroy(PlatWindow *win)
 {
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
+  if (g->im) {
+    g_signal_handlers_disconnect_by_data(g->im, win);
+    gtk_im_context_set_client_window(g->im, nullptr);
+    g_object_unref(g->im);
+    g->im = nullptr;
+  }
   if (!g->gone) {
     g_signal_handlers_disconnect_by_data(g->area, win);
     g_signal_handlers_disconnect_by_data(g->window, win);
@@ -521,9 +654,17 @@ static void
 gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
 {
   if (live(win) == nullptr) return;
-  GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
+  GtkWin *g = gw(win);
+  GtkWindow *gwin = GTK_WINDOW(g->window);
+  /* w x h is the drawing area's size: whatever else the window holds
+  ** (a menu bar) is added to it */
+  gint extraW = 0, extraH = 0;
+  if (gtk_widget_get_realized(g->area) && gtk_widget_get_allocated_width(g->area) > 1) {
+    extraW = std::max(0, gtk_widget_get_allocated_width(g->window) - gtk_widget_get_allocated_width(g->area));
+    extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
+  }
   gtk_window_move(gwin, x, y);
-  gtk_window_resize(gwin, w, h);
+  gtk_window_resize(gwin, w + extraW, h + extraH);
 }
 
 static void
@@ -549,6 +690,15 @@ static void
 gtkWindowCursor(PlatWindow *win, PlatCursor)
 {
   applyCursor(win);
+}
+
+static void
+gtkWindowTextCursor(PlatWindow *win, const MVRect *r)
+{
+  GtkWin *g = live(win) ? gw(win) : nullptr;
+  if (g == nullptr || g->im == nullptr) return;
+  GdkRectangle area = {r->x, r->y, r->w, r->h};
+  gtk_im_context_set_cursor_location(g->im, &area);
 }
 
 static void
@@ -910,6 +1060,7 @@ const PlatOps plat_gtk_ops = {
     .window_topmost = gtkWindowTopmost,
     .window_present = gtkWindowPresent,
     .window_cursor = gtkWindowCursor,
+    .window_text_cursor = gtkWindowTextCursor,
     .capture = gtkCapture,
     .gather = gtkGather,
     .wakeup = gtkWakeup,

@@ -447,6 +447,7 @@ const PlatOps plat_headless_ops = {
     .window_topmost = hlWindowTopmost,
     .window_present = hlWindowPresent,
     .window_cursor = hlWindowCursor,
+    .window_text_cursor = nullptr, /* no input method headless */
     .capture = hlCapture,
     .gather = hlGather,
     .wakeup = nullptr, /* nothing sleeps but the poll of the watched descriptors */

@@ -81,6 +81,8 @@ typedef struct PlatOps {
   void (*window_topmost)(PlatWindow *win, MVBool on);
   void (*window_present)(PlatWindow *win, const MVRect *r); /* r clipped, never null */
   void (*window_cursor)(PlatWindow *win, PlatCursor cursor);
+  /* Where text is being typed (client pixels), for the input method; may be null. */
+  void (*window_text_cursor)(PlatWindow *win, const MVRect *r);
   void (*capture)(PlatWindow *win, MVBool take);
   /* Collects pending OS events into the queue. wait: block until something
   ** may have arrived. Returns 0 only when waiting could never end. */

@@ -213,7 +213,11 @@ static inline u32 plat_colorref_from_rgb(u32 rgb) { return plat_rgb_from_colorre
 
 typedef enum PlatCursor {
   PLAT_CURSOR_ARROW = 0, PLAT_CURSOR_IBEAM, PLAT_CURSOR_WAIT, PLAT_CURSOR_HAND,
-  PLAT_CURSOR_CROSS, PLAT_CURSOR_SIZE_NS, PLAT_CURSOR_SIZE_WE, PLAT_CURSOR_GRAB
+  PLAT_CURSOR_CROSS, PLAT_CURSOR_SIZE_NS, PLAT_CURSOR_SIZE_WE, PLAT_CURSOR_GRAB,
+  /* drawn by the back end itself: the desktop has no such shapes */
+  PLAT_CURSOR_BRUSH,  /* a thin brush from lower left to upper right; hot spot its tip (0, 19) */
+  PLAT_CURSOR_MOUTH,  /* an open mouth in profile; hot spot (8, 8) */
+  PLAT_CURSOR_COUNT
 } PlatCursor;
 /* Starts the desktop's own move of the window under the pointer, as a press
 ** on its title bar does; a capture held by the program ends first, since the
@@ -221,6 +225,9 @@ typedef enum PlatCursor {
 void plat_window_begin_move_drag(PlatWindow *win);
 void plat_set_cursor(PlatWindow *win, PlatCursor cursor);
 PlatCursor plat_get_cursor(PlatWindow *win);
+/* Tells the input method where text is typed (client pixels), so that its
+** candidate window opens beside the insertion point. */
+void plat_window_set_text_cursor(PlatWindow *win, const MVRect *r);
 void plat_set_capture(PlatWindow *win);
 void plat_release_capture(void); /* sends PM_CAPTURELOST to the holder */
 PlatWindow *plat_get_capture(void);

@@ -155,3 +155,13 @@ MvTestUseDataFolder(const std::string &dir)
   InitializePath(nullptr);
   SorryResetForTests();
 }
+
+bool
+MvTestWaitForText(const std::string &path, const std::string &text, int ms)
+{
+  for (int waited = 0; waited <= ms; waited += 20) {
+    if (MvTestReadFile(path).find(text) != std::string::npos) return true;
+    usleep(20 * 1000);
+  }
+  return false;
+}

@@ -14,6 +14,8 @@ std::string MvTestDir(const std::string &name);
 /* Whole-file helpers for fixtures. */
 std::string MvTestReadFile(const std::string &path);
 void MvTestWriteFile(const std::string &path, const std::string &bytes);
+/* Waits until the file holds text; true when it did within ms. */
+bool MvTestWaitForText(const std::string &path, const std::string &text, int ms);
 /* The folder of kept fixtures (tests/fixtures). */
 std::string MvTestFixtures(void);
 /* The build folder, where the program and the tools are. */

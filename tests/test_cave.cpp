@@ -433,7 +433,7 @@ TEST_F(Cave, TheWalkthroughEndsAtTheFullScore)
   Plongh treasuresHome = 0;
   while (r && std::getline(in, line)) {
     if (line.empty()) continue;
-    if (line == "e'mei" && CaveAsk(CAVE_Q_LOC, 0) == 3) {
+    if (line == "h'ong" && CaveAsk(CAVE_Q_LOC, 0) == 3) {
       treasuresHome = 0;
       for (int o = 50; o <= 68; o++) treasuresHome += CaveAsk(CAVE_Q_PLACE, o) == 3;
     }
@@ -442,17 +442,17 @@ TEST_F(Cave, TheWalkthroughEndsAtTheFullScore)
   }
   EXPECT_EQ(r, 0) << "the game ends with the blast";
   EXPECT_FALSE(std::getline(in, line)) << "lines left after the end";
-  EXPECT_EQ(treasuresHome, 15) << "every treasure at the temple before the cave closed";
+  EXPECT_EQ(treasuresHome, 15) << "every treasure in the belfry before the cave closed";
   EXPECT_NE(Said().find("你的得分是382，满分382"), std::string::npos) << Said().substr(Said().size() - 400);
-  EXPECT_NE(Said().find("玉屏洞主"), std::string::npos);
+  EXPECT_NE(Said().find("铸钟窟之主"), std::string::npos);
 }
 
 TEST_F(Cave, TheToolPlaysFromStandardInput)
 {
   MvTestRunResult r = MvTestRunTool({"mvcave", "play", MIRVAK_SOURCE_DIR "/data/M4DB/cave.mirvak", "--seed", "3"},
-                                    "no\n说英语\n东\nquit\nyes\n");
+                                    "no\n说英语\n北\n北\n东\nquit\nyes\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("You are inside the mountain-god temple."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("You are inside the foundry's belfry."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Game Over."), std::string::npos);
   r = MvTestRunTool({"mvcave", "check", "/nonexistent/cave.mirvak"});
   EXPECT_EQ(r.exitCode, 1);
@@ -537,9 +537,9 @@ protected:
     MirvakRandSeed(34);
     std::istringstream in(MvTestReadFile(MvTestFixtures() + "/cave/walkthrough.txt"));
     std::string line;
-    /* up to the end of the second trip: back at the temple, where the
+    /* up to the fourth trip's chimes: back in the belfry, where the
     ** dwarves, already roused, do not move while the player stays */
-    while (std::getline(in, line) && line != "放 钥匙") Type(line);
+    while (std::getline(in, line) && line != "放 编钟") Type(line);
     Type(line);
     ASSERT_TRUE(CaveIsRunning());
     ASSERT_EQ(CaveAsk(CAVE_Q_LOC, 0), 3);
@@ -655,6 +655,29 @@ TEST_F(CaveHost, AValueOutOfItsTableIsRefusedEvenWithAGoodCheck)
     EXPECT_EQ(RecordLines(), kept);
     EXPECT_NE(All().find("存档被改动过"), std::string::npos);
   }
+}
+
+TEST_F(CaveHost, ADeadDwarfNoLongerFollowsOrBlocks)
+{
+  ASSERT_EQ(CaveStartInDocument(w), MV_OK);
+  MirvakRandSeed(34);
+  std::istringstream in(MvTestReadFile(MvTestFixtures() + "/cave/walkthrough.txt"));
+  std::string line;
+  while (All().find("你杀死了一个矮人") == std::string::npos && std::getline(in, line)) Type(line);
+  ASSERT_NE(All().find("你杀死了一个矮人"), std::string::npos) << "the walkthrough kills a dwarf";
+  ASSERT_EQ(SuspendCaveAdventure(w), MV_OK);
+  std::vector<std::string> lines = RecordLines();
+  /* value positions: the version is 0, the 49 numbers follow, then the arrays */
+  const int dwarfLoc1 = 1 + 49 + 185 + 185, seen1 = dwarfLoc1 + 6;
+  const int oldDwarfLoc1 = seen1 + 6 + 100 + 20 + 20 + 200;
+  int dead = 0;
+  for (int i = 0; i < 5; i++) {
+    if (atol(lines[dwarfLoc1 + i + 1].c_str()) != 0) continue;
+    dead++;
+    EXPECT_EQ(atol(lines[seen1 + i + 1].c_str()), 0) << "dwarf " << i + 1 << " still watches the player";
+    EXPECT_EQ(atol(lines[oldDwarfLoc1 + i + 1].c_str()), 0) << "dwarf " << i + 1 << " still guards a way";
+  }
+  EXPECT_GE(dead, 1);
 }
 
 TEST_F(CaveHost, RecordsCutShortOrNotNumbersAreRefused)

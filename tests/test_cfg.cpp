@@ -5,6 +5,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
 #include "base/ch_sys.h"
 #include "text/ch_w.h"
 #include "mvtest.h"

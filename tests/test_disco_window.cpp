@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -134,7 +135,8 @@ TEST(DiscoMainWindow, DefaultContextPaintsTheMainWindow)
   plat_headless_pump();
   PlatSurface *s = plat_window_surface(w);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->pixels[0], 0x00008000u);
+  /* the text area beside the toolbar strip, and the look-up pane's corner */
+  EXPECT_EQ(s->pixels[(size_t)(s->width / 2)], 0x00008000u);
   EXPECT_EQ(s->pixels[(size_t)(s->height - 1) * s->stride + (size_t)(s->width - 1)], 0x00008000u);
   ColorResetToDefaults();
   plat_shutdown();

@@ -153,17 +153,6 @@ WaitForWindow(Display *dpy, const std::string &title, pid_t pid, int ms)
   return w;
 }
 
-/* Waits until the file holds text; true when it did within ms. */
-bool
-WaitForText(const std::string &path, const std::string &text, int ms)
-{
-  for (int waited = 0; waited <= ms; waited += 20) {
-    if (MvTestReadFile(path).find(text) != std::string::npos) return true;
-    usleep(20 * 1000);
-  }
-  return false;
-}
-
 class Entry : public ::testing::Test {
 protected:
   std::string dir, data, run;
@@ -210,8 +199,8 @@ TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
 {
   Child c = Start({"--headless", dir + "/no-such-file.txt"}, env, "", dir + "/out", dir + "/err");
   std::string log = data + "/M4DB/error_log.mirvak";
-  EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
-  EXPECT_TRUE(WaitForText(dir + "/err", "mirvak: File not found: " + dir + "/no-such-file.txt\n", 20000));
+  EXPECT_TRUE(MvTestWaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err", "mirvak: File not found: " + dir + "/no-such-file.txt\n", 20000));
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
 
@@ -220,9 +209,9 @@ TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
   for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
   Child second = Start({"--headless", "other-missing.txt"}, env, dir, dir + "/out2", dir + "/err2");
   EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
-  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: File not found: " + dir + "/other-missing.txt\n", 20000))
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: File not found: " + dir + "/other-missing.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
-  EXPECT_TRUE(WaitForText(log, "SorryFileNotFound\n" + dir + "/other-missing.txt\n", 20000));
+  EXPECT_TRUE(MvTestWaitForText(log, "SorryFileNotFound\n" + dir + "/other-missing.txt\n", 20000));
   kill(running.pid, SIGTERM);
   EXPECT_EQ(Wait(running, 20000), 0) << MvTestReadFile(dir + "/err1");
 }
@@ -238,13 +227,13 @@ TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
   MvTestWriteFile(dir + "/some.txt", "hello\n");
   Child second = Start({"--headless", "some.txt"}, env, dir, dir + "/out2", dir + "/err2");
   EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
-  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
 
   /* a pattern opens its first match */
   Child third = Start({"--headless", dir + "/some.t?t"}, env, "", dir + "/out3", dir + "/err3");
   EXPECT_EQ(Wait(third, 20000), 210);
-  EXPECT_TRUE(WaitForText(dir + "/err1", "argument: " + dir + "/some.txt\nmirvak: argument: " + dir + "/some.txt\n", 20000))
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "argument: " + dir + "/some.txt\nmirvak: argument: " + dir + "/some.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
 
   kill(first.pid, SIGTERM);
@@ -269,7 +258,9 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
   ASSERT_NE(dpy, nullptr);
   bool shown = false;
   for (int i = 0; i < 500 && !shown; i++) {
-    shown = FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2);
+    /* titled as made, or after its untitled document came */
+    shown = FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2) ||
+            FindMappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2);
     if (!shown) usleep(20 * 1000);
   }
   XCloseDisplay(dpy);
@@ -278,7 +269,7 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
   MvTestWriteFile(dir + "/some.txt", "hello\n");
   Child second = Start({"some.txt"}, env, dir, dir + "/out2", dir + "/err2");
   EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
-  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
 
   kill(first.pid, SIGTERM);
@@ -326,7 +317,7 @@ RaceRounds(const std::string &dir, const std::vector<std::string> &env)
     ASSERT_GE(runner, 0);
     std::string runnerErr = dir + "/err" + std::to_string(round) + "-" + std::to_string(runner);
     for (int i = 0; i < copies; i++)
-      EXPECT_TRUE(WaitForText(runnerErr, "mirvak: argument: " + dir + "/f" + std::to_string(i) + ".txt\n", 20000))
+      EXPECT_TRUE(MvTestWaitForText(runnerErr, "mirvak: argument: " + dir + "/f" + std::to_string(i) + ".txt\n", 20000))
           << "round " << round << ": " << MvTestReadFile(runnerErr);
     kill(kids[runner].pid, SIGTERM);
     ASSERT_EQ(Wait(kids[runner], 20000), 0) << MvTestReadFile(runnerErr);
@@ -394,7 +385,7 @@ TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
   EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(ms, 1000);
-  EXPECT_TRUE(WaitForText(dir + "/err1", "mirvak: argument: " + dir + "/other.txt\n", 1000));
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/other.txt\n", 1000));
 
   trickle.join();
   close(s);
@@ -415,7 +406,11 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
   Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 10000);
+  Window w = None;
+  for (int i = 0; i < 50 && w == None; i++) {
+    w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 100);
+    if (w == None) w = WaitForWindow(dpy, "Untitled - Mirvak", c.pid, 100);
+  }
   ASSERT_NE(w, None) << MvTestReadFile(dir + "/err");
   usleep(300 * 1000); /* let the start-up ticks run, so the loop is busy as in use */
   XDestroyWindow(dpy, w);

@@ -24,6 +24,7 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
+#include "zdl/ch_zz.h"
 
 namespace {
 
@@ -353,6 +354,35 @@ TEST_F(Font, DiamondAndMissingBox)
   EXPECT_EQ(ts.At(30 + 1, 1), TestSurface::kWhite); /* cut corner */
   EXPECT_EQ(Ink(ts, 34, 5, 20, 20), 0);            /* hollow */
   EXPECT_EQ(PwidChar(td.D, 0xF0005), 27);          /* circled variant number */
+}
+
+TEST_F(Font, CharacterTheStoreLacksComesFromTheHanziFaceBeforeTheBox)
+{
+  /* a store of one character: U+4E00 */
+  BinZDL *s = LoadBinZdlFile(nullptr, nullptr, 0);
+  Miaomiao *mm = NewEmptyMiaomiao();
+  ASSERT_EQ(ConvertXmlStringToMiaomiao("<zdl uni='4E00'><stroke type='h' points='0,64 128,64'/></zdl>", mm), MV_OK);
+  ASSERT_EQ(SaveMiaomiaoToBinZDL(mm, s), MV_OK);
+  FreeMiaomiao(mm);
+  std::string db = data + "/M4DB/zdl.mirvakbin";
+  ASSERT_EQ(SaveBinZdlFilePath(s, db.c_str()), MV_OK);
+  FreeBinZDL(s);
+  FontInitialize();
+  ASSERT_TRUE(FontStrokesAvailable());
+  SetMirvakFontSettingHanzi('s');
+  TestSurface ts(120, 30);
+  TestDisco td(ts, 30);
+  DrawC(td.D, 0x4E00, 27);
+  EXPECT_GT(Ink(ts, 0, 0, 27, 30), 10);
+  EXPECT_EQ(Ink(ts, 0, 0, 27, 8), 0); /* one level stroke across the middle */
+  /* U+4E2D is not described: the face draws it, with ink in the middle
+  ** where a missing-character box is hollow */
+  DiscoSetXY(td.D, 30, 0);
+  DrawC(td.D, 0x4E2D, 27);
+  EXPECT_GT(Ink(ts, 30 + 8, 8, 11, 14), 5);
+  EXPECT_EQ(SayIfSorry(), 0);
+  ZZFinish();
+  std::remove(db.c_str());
 }
 
 TEST_F(Font, StrokeSettingsFallBackToOutlineFontsWithoutDescriptions)

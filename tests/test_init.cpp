@@ -103,7 +103,7 @@ TEST_F(Init, StartAndFinishInTheirOrder)
     MirvakFinish();
     MirvakFinish(); /* once only */
     std::string down = Joined(steps);
-    const char *wantUp = "random;BlwckInitialize;MirvakTreeInitialize;free space;QiangNew;CfgInitialize;"
+    const char *wantUp = "random;BlwckInitialize;MirvakTreeInitialize;free space;LAInitialize;QiangNew;CfgInitialize;"
                          "InitializePath;DictInitialize;FFInitialize;ShowInitialize;low space warning;"
                          "ClipFromOS;date and time;";
     const char *wantDown = "DeleteAutorecoveryFile;CfgSetWinMaximized;CfgFinish;DestroyRecogWindow;"

@@ -262,6 +262,36 @@ TEST_F(Journal, HotJournalIsRolledBackByTheNextOpen)
   }
 }
 
+/* A closed file kept open for reuse is reused only by the process that kept
+** it: a forked child that locked the shared descriptor would leave its lock
+** held after it ended, and the parent's next open would wait for itself. */
+TEST_F(Journal, AForkedChildNeverLocksTheParentsKeptFile)
+{
+  std::string p = dir + "/kept";
+  Cbtree *t = cbcreate(p.c_str(), nullptr, BS);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, i), CBT_DONE);
+  ASSERT_EQ(cbflush(t), CBT_DONE);
+  usleep(60 * 1000); /* older than a tick of file times: the close keeps it */
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  pid_t pid = fork();
+  if (pid == 0) {
+    /* ends holding its lock, as a child that dies mid-change does */
+    _exit(cbopen(p.c_str(), nullptr) != nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  cbsetlockwait(150);
+  for (int rdonly : {1, 0}) {
+    Cbtree *u = rdonly ? cbopen_rdonly(p.c_str(), nullptr) : cbopen(p.c_str(), nullptr);
+    ASSERT_NE(u, nullptr) << cberrmsg(cberrcode());
+    ASSERT_EQ(cbclose(u), CBT_DONE);
+  }
+  EXPECT_EQ(entries(p), 50);
+}
+
 /* A read-only open that cannot write the file back (no write access, or a
 ** failing write) is refused as needing recovery, changing nothing; a later
 ** open that can undoes the change. */

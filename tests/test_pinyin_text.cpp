@@ -362,12 +362,12 @@ TEST_F(PinyinDoc, PronunciationAppliesThirdToneSandhi)
   EXPECT_EQ(index, 1u);
   EXPECT_STREQ(PronunciationShown(), "hén");
   EXPECT_TRUE(e[0].toneChanged);
-  MirvakDoTimerAction();
+  ContinuePronouncingString(); /* the timer's step */
   EXPECT_STREQ(PronunciationShown(), "hǎo");
   EXPECT_FALSE(e[1].toneChanged);
-  MirvakDoTimerAction();
+  ContinuePronouncingString(); /* the timer's step */
   EXPECT_STREQ(PronunciationShown(), "le");
-  MirvakDoTimerAction();
+  ContinuePronouncingString(); /* the timer's step */
   EXPECT_EQ(PronunciationEntries(nullptr, nullptr), nullptr); /* ended after the last */
   PronounceString(nullptr, "yī\xCC\xA0 ge");
   e = PronunciationEntries(&count, nullptr);

@@ -82,19 +82,10 @@ SouthPaintProc(PlatWindow *, PlatMsg *m)
   return 0;
 }
 
-GdkPixbuf *
-Screenshot(const MVRect &client)
+bool
+SouthPainted(void)
 {
-  GdkWindow *root = gdk_get_default_root_window();
-  return root ? gdk_pixbuf_get_from_window(root, client.x, client.y, kW, kH) : nullptr;
-}
-
-u32
-PixbufPixel(GdkPixbuf *pb, int x, int y)
-{
-  const guchar *p = gdk_pixbuf_read_pixels(pb) + (size_t)y * gdk_pixbuf_get_rowstride(pb) +
-                    (size_t)x * gdk_pixbuf_get_n_channels(pb);
-  return ((u32)p[0] << 16) | ((u32)p[1] << 8) | p[2];
+  return southPaints > 0;
 }
 
 } // namespace
@@ -141,20 +132,8 @@ TEST(SouthGtk, ADocumentOfEveryTagMatchesItsReferencePicture)
   plat_window_invalidate(win, nullptr);
 
   /* Pump until the surface reaches the screen. */
-  MVRect client{};
-  GdkPixbuf *shot = nullptr;
-  bool same = false;
-  for (int tries = 0; tries < 300 && !same; tries++) {
-    PumpAndUpdate(win);
-    plat_window_get_client_rect(win, &client);
-    PlatSurface *s = plat_window_surface(win);
-    if (shot) g_object_unref(shot);
-    shot = southPaints > 0 && s ? Screenshot(client) : nullptr;
-    same = shot != nullptr;
-    for (int y = 0; same && y < kH; y++)
-      for (int x = 0; same && x < kW; x++) same = PixbufPixel(shot, x, y) == s->pixels[(size_t)y * s->stride + x];
-    if (!same) plat_sleep_ms(10);
-  }
+  GdkPixbuf *shot = WaitUntilScreenShowsSurface(win, kW, kH, SouthPainted);
+  bool same = shot != nullptr;
   ASSERT_TRUE(same) << "the screen never showed the drawn surface";
 
   std::string ref = MvTestFixtures() + "/south_reference.png";

@@ -10,6 +10,13 @@
 **                                  counts: every description decodes and has
 **                                  strokes; agreement with kTotalStrokes; with
 **                                  the source, every count equals its medians
+**   mvzdl check STORE --pixels --source SRC
+**                                  geometry: every stroke drawn as a one-pixel
+**                                  centre line at 256 pixels lies at least 90%
+**                                  inside that stroke's source outline; lists
+**                                  the characters and strokes that do not, and
+**                                  fails when fewer than 95% of the characters
+**                                  pass
 **   mvzdl build SRC STORE --unihan FILE [--xml OUT]
 **                                  builds the store from stroke medians (one
 **                                  JSON file per character in SRC), fitting
@@ -33,7 +40,11 @@
 #include <vector>
 
 #include "base/ch_zinum.h"
+#include "draw/ch_bitmap.h"
+#include "draw/ch_font.h"
 #include "zdl/ch_zz.h"
+
+#include FT_OUTLINE_H
 
 #include "mvzdl_fit.h"
 
@@ -43,6 +54,7 @@ const char *USAGE =
     "usage: mvzdl import STORE FILE\n"
     "       mvzdl show STORE CHAR\n"
     "       mvzdl check STORE --unihan FILE [--source SRC]\n"
+    "       mvzdl check STORE --pixels --source SRC\n"
     "       mvzdl build SRC STORE --unihan FILE [--xml OUT]\n";
 
 int
@@ -331,6 +343,178 @@ cmdCheck(const std::string &storePath, const std::string &unihanPath, const std:
   return ok ? 0 : 1;
 }
 
+/* ---- Pixel check ------------------------------------------------------------ */
+
+#define PIXEL_BOX 256
+
+/* The "strokes" of a source JSON: one SVG path per stroke. */
+bool
+sourceOutlines(const std::string &text, std::vector<std::string> *paths)
+{
+  MvzdlJson j{text};
+  paths->clear();
+  if (!j.eat('{')) return false;
+  if (j.eat('}')) return true;
+  do {
+    std::string key = j.string();
+    if (!j.eat(':')) return false;
+    if (key == "strokes") {
+      if (!j.eat('[')) return false;
+      if (!j.eat(']')) {
+        do paths->push_back(j.string());
+        while (j.eat(','));
+        if (!j.eat(']')) return false;
+      }
+    } else {
+      j.skip();
+    }
+    if (!j.ok) return false;
+  } while (j.eat(','));
+  return j.eat('}') && j.ok;
+}
+
+void
+coverSpans(int y, int count, const FT_Span *spans, void *user)
+{
+  auto *cover = (std::vector<uc> *)user;
+  if (y < 0 || y >= PIXEL_BOX) return;
+  uc *row = cover->data() + (size_t)(PIXEL_BOX - 1 - y) * PIXEL_BOX;
+  for (int i = 0; i < count; i++)
+    for (int x = std::max(0, (int)spans[i].x); x < std::min(PIXEL_BOX, spans[i].x + spans[i].len); x++)
+      row[x] = (uc)std::max<int>(row[x], spans[i].coverage);
+}
+
+/* Fills one source stroke outline (absolute M, L, Q, C and Z commands in the
+** source's 1024 box, y upwards with the top at 900) at PIXEL_BOX pixels;
+** false when the path cannot be read. */
+bool
+fillSourceOutline(FT_Library lib, const std::string &path, std::vector<uc> *cover)
+{
+  std::vector<FT_Vector> pts;
+  std::vector<char> tags;
+  std::vector<short> ends;
+  const char *p = path.c_str();
+  auto num = [&](long *v) {
+    double d;
+    const char *e = ZdlScanNumber(p, &d);
+    if (e == nullptr) return false;
+    p = e;
+    *v = std::lround(d * 16.0); /* 1024 units to 256 pixels in 1/64 */
+    return true;
+  };
+  auto add = [&](int n, char tag) {
+    for (int i = 0; i < n; i++) {
+      long x, y;
+      if (!num(&x) || !num(&y)) return false;
+      pts.push_back({x, y + (PIXEL_BOX * 64 - 900 * 16)});
+      tags.push_back(i == n - 1 ? FT_CURVE_TAG_ON : tag);
+    }
+    return true;
+  };
+  for (;;) {
+    while (*p == ' ' || *p == ',') p++;
+    char c = *p;
+    if (c == 0) break;
+    p++;
+    bool ok = true;
+    if (c == 'M') {
+      if (!pts.empty() && (ends.empty() || ends.back() != (short)pts.size() - 1)) ends.push_back((short)(pts.size() - 1));
+      ok = add(1, FT_CURVE_TAG_ON);
+    } else if (c == 'L') {
+      ok = add(1, FT_CURVE_TAG_ON);
+    } else if (c == 'Q') {
+      ok = add(2, FT_CURVE_TAG_CONIC);
+    } else if (c == 'C') {
+      ok = add(3, FT_CURVE_TAG_CUBIC);
+    } else if (c == 'Z' || c == 'z') {
+      if (!pts.empty()) ends.push_back((short)(pts.size() - 1));
+    } else {
+      return false;
+    }
+    if (!ok || pts.size() > 30000) return false;
+  }
+  if (pts.empty()) return false;
+  if (ends.empty() || ends.back() != (short)pts.size() - 1) ends.push_back((short)(pts.size() - 1));
+  FT_Outline ol{};
+  ol.n_points = (short)pts.size();
+  ol.n_contours = (short)ends.size();
+  ol.points = pts.data();
+  ol.tags = tags.data();
+  ol.contours = ends.data();
+  FT_Raster_Params params{};
+  params.source = &ol;
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.clip_box = {0, 0, PIXEL_BOX, PIXEL_BOX};
+  params.gray_spans = coverSpans;
+  params.user = cover;
+  return FT_Outline_Render(lib, &ol, &params) == 0;
+}
+
+int
+cmdCheckPixels(const std::string &storePath, const std::string &source)
+{
+  BinZDL *s = openStore(storePath, true);
+  if (s == nullptr) return failed("Can't load BinZDL: " + storePath);
+  std::map<ZiNum, std::string> files;
+  if (!listSource(source, &files)) return failed("cannot read " + source);
+  FT_Library lib;
+  if (GetMirvakFreeTypeEngine(&lib) != MV_OK) return failed("FreeType cannot start");
+  long chars = 0, passed = 0, strokesChecked = 0, strokesPassed = 0;
+  MVBitmap line;
+  BitmapInit(&line, 1, PIXEL_BOX, PIXEL_BOX);
+  if (BitmapAllocatePixels(&line) != MV_OK) return failed("no memory");
+  std::vector<uc> cover((size_t)PIXEL_BOX * PIXEL_BOX);
+  for (auto &f : files) {
+    ZiNum z = f.first;
+    std::string json;
+    std::vector<std::string> outlines;
+    if (!ZinVarExistsInBinZDL(z, 0) || !readWhole(f.second, &json) || !sourceOutlines(json, &outlines)) continue;
+    Miaomiao *mm = NewMiaomiaoFromZinVar(z, 0);
+    if (mm == nullptr) continue;
+    size_t n = GetStrokeCountFromMiaomiao(mm);
+    if (n == 0 || n != outlines.size()) {
+      FreeMiaomiao(mm);
+      continue;
+    }
+    chars++;
+    std::string bad;
+    for (size_t i = 0; i < n; i++) {
+      BitmapClear(&line);
+      std::fill(cover.begin(), cover.end(), 0);
+      CoCo cc;
+      std::memset(&cc, 0, sizeof cc);
+      cc.bitmap = &line;
+      cc.c = {0, 0, PIXEL_BOX, PIXEL_BOX};
+      MVStatus st = StrokeMiaomiaoAZ(mm, &cc, 0, i, i, 0);
+      bool filled = fillSourceOutline(lib, outlines[i], &cover);
+      long ink = 0, inside = 0;
+      for (int y = 0; y < PIXEL_BOX; y++)
+        for (int x = 0; x < PIXEL_BOX; x++)
+          if (BitmapReadPixel(&line, x, y)) {
+            ink++;
+            if (cover[(size_t)y * PIXEL_BOX + x] > 0) inside++;
+          }
+      strokesChecked++;
+      if (st == MV_OK && filled && ink > 0 && inside * 10 >= ink * 9) {
+        strokesPassed++;
+      } else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %zu (%ld%%)", i + 1, ink ? inside * 100 / ink : 0L);
+        bad += buf;
+      }
+    }
+    if (bad.empty()) passed++;
+    else std::fprintf(stderr, "mvzdl: %s: strokes outside their outline:%s\n", utf8(z).c_str(), bad.c_str());
+    FreeMiaomiao(mm);
+  }
+  BitmapFreePixels(&line);
+  std::printf("characters %ld, all strokes inside their outlines %ld (%.1f%%)\n", chars, passed,
+              chars ? 100.0 * passed / chars : 0.0);
+  std::printf("strokes %ld, inside %ld (%.1f%%)\n", strokesChecked, strokesPassed,
+              strokesChecked ? 100.0 * strokesPassed / strokesChecked : 0.0);
+  return chars > 0 && passed * 100 >= chars * 95 ? 0 : 1;
+}
+
 /* ---- Build ---------------------------------------------------------------- */
 
 int
@@ -440,6 +624,13 @@ main(int argc, char **argv)
     return false;
   };
   std::string unihan, source, xml;
+  bool pixels = false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] == "--pixels") {
+      pixels = true;
+      a.erase(a.begin() + (long)i);
+      break;
+    }
   option("--unihan", &unihan);
   option("--source", &source);
   option("--xml", &xml);
@@ -448,6 +639,8 @@ main(int argc, char **argv)
     rc = cmdImport(a[1], a[2]);
   else if (a.size() == 3 && a[0] == "show")
     rc = cmdShow(a[1], a[2]);
+  else if (a.size() == 2 && a[0] == "check" && pixels && !source.empty())
+    rc = cmdCheckPixels(a[1], source);
   else if (a.size() == 2 && a[0] == "check" && !unihan.empty())
     rc = cmdCheck(a[1], unihan, source);
   else if (a.size() == 3 && a[0] == "build" && !unihan.empty())

@@ -13,6 +13,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
 
 #include <cstring>
 

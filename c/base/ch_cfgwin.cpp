@@ -19,6 +19,9 @@
 
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "dict/ch_dict.h"
 #include "text/ch_w.h"

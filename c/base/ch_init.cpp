@@ -15,6 +15,11 @@
 #include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "text/ch_la.h"
+#include "text/ch_mov.h"
+#include "text/ch_undo.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
@@ -116,6 +121,11 @@ MirvakInitialize(const char *appPath)
   u64 freeBytes = BlockFileVolumeFreeBytes(&known);
   if (known && freeBytes <= MIN_FREE_BYTES_FATAL) MirvakFatalError("Disk Full");
 
+  Step("LAInitialize");
+  LAInitialize();
+  UUInitialize(); /* documents extend endless lists through their usages */
+  UndoInitialize();
+  MovInitialize();
   Step("QiangNew");
   if (QiangNew() == nullptr) MirvakFatalError("QN");
   Step("CfgInitialize");

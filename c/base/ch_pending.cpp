@@ -9,6 +9,7 @@
 #include "base/ch_pending.h"
 
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_zinum.h"
 #include "shell/ch_dilog.h"
 
@@ -20,12 +21,20 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "cave/ch_cave.h"
 #include "shell/ch_mswin.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 /* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
@@ -97,220 +106,13 @@ void MirCurlCleanup(void) {}
 /* ---- find and replace ---------------------------------------------------- */
 void OpenRegexErrorWindow(void) {}
 
-/* ---- main windows ---------------------------------------------------------
-** A first form: a main window is its OS window. The last one closed is
-** hidden and kept as the spare that the next QiangNew shows again. */
-struct Qiang {
-  PlatWindow *osWin;
-  Disco *disco; /* draws into osWin; owned */
-  MVBool instantLookupOn; /* the look-up pane is shown */
-  MVBool active;
-  MVBool resizedBefore, movedBefore;
-  MVStructReady ready;
-};
-static std::vector<Qiang *> qiangs;
-static Qiang *qiangCurrent;
-static Qiang *qiangHidden;
-
-Qiang *
-QiangNew(void)
-{
-  if (qiangHidden) {
-    Qiang *q = qiangHidden;
-    qiangHidden = nullptr;
-    qiangs.push_back(q);
-    qiangCurrent = q;
-    OSWinBringToFront(q->osWin);
-    return q;
-  }
-  Qiang *q = (Qiang *)MirvakAlloc(sizeof *q);
-  if (q == nullptr) {
-    SorryGenericWarning("QiangNew 1");
-    return nullptr;
-  }
-  PlatWindow *prev = qiangCurrent ? qiangCurrent->osWin : nullptr;
-  q->osWin = CreateNewQiangOSWin(prev);
-  if (q->osWin == nullptr) {
-    MirvakFree(q);
-    SorryGenericError("QiangNew osWin");
-    return nullptr;
-  }
-  /* The first main window's text size is index 8: rows of 38 pixels. */
-  q->disco = NewDisco(BodyColor(), 38);
-  if (q->disco == nullptr) {
-    plat_window_destroy(q->osWin);
-    MirvakFree(q);
-    SorryGenericWarning("QiangNew 2");
-    return nullptr;
-  }
-  DiscoSetWindow(q->disco, q->osWin);
-  DiscoSetQiang(q->disco, q);
-  q->ready = MV_READY;
-  /* the first window of the run shows the look-up pane; later ones copy the
-  ** current one */
-  q->instantLookupOn = qiangCurrent ? qiangCurrent->instantLookupOn : 1;
-  qiangs.push_back(q);
-  qiangCurrent = q;
-  if (prev) plat_window_show(q->osWin, plat_window_show_state(prev) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
-  return q;
-}
-
-Qiang *QiangCurrent(void) { return qiangCurrent; }
-Qiang *QiangFirst(void) { return qiangs.empty() ? nullptr : qiangs.front(); }
-
-Qiang *
-QiangNext(Qiang *q)
-{
-  for (size_t i = 0; q && i + 1 < qiangs.size(); i++)
-    if (qiangs[i] == q) return qiangs[i + 1];
-  return nullptr;
-}
-
-MVBool
-QiangInstantLookupIsOn(Qiang *q, MVBoolOp op)
-{
-  return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->instantLookupOn, op) : 0;
-}
-
-void QiangSetCurrent(Qiang *q) { if (MV_CHECK_READY(q, "ch_pending")) qiangCurrent = q; }
-MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return MV_CHECK_READY(q, "ch_pending") ? GetSetOrToggle(&q->active, op) : 0; }
-
-Qiang *
-GetQiangFromOSWin(PlatWindow *osWin)
-{
-  for (Qiang *q : qiangs)
-    if (q->osWin == osWin) return q;
-  return nullptr;
-}
-
-PlatWindow *QiangOSWin(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->osWin : nullptr; }
-Disco *QiangDisco(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? q->disco : nullptr; }
-
-PlatWindow *
-GetMirvakWindow(void)
-{
-  if (qiangCurrent) return qiangCurrent->osWin;
-  return qiangHidden ? qiangHidden->osWin : nullptr;
-}
-
-/* The flag's value, then sets it. */
-static MVBool
-TakeFirstTime(MVBool *flag)
-{
-  MVBool was = *flag;
-  *flag = 1;
-  return was;
-}
-
-MVBool QiangResizedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->resizedBefore) : 0; }
-MVBool QiangMovedBefore(Qiang *q) { return MV_CHECK_READY(q, "ch_pending") ? TakeFirstTime(&q->movedBefore) : 0; }
-
-/* Closes a main window without sub-windows; the last one becomes the spare
-** unless its OS window is gone. */
-static void
-QiangCloseFirstForm(Qiang *q)
-{
-  for (size_t i = 0; i < qiangs.size(); i++)
-    if (qiangs[i] == q) qiangs.erase(qiangs.begin() + (long)i);
-  if (qiangCurrent == q) qiangCurrent = qiangs.empty() ? nullptr : qiangs.front();
-  if (qiangs.empty() && !plat_window_gone(q->osWin)) {
-    qiangHidden = q;
-    plat_window_show(q->osWin, PLAT_SHOW_HIDE);
-  } else { /* a window destroyed from outside is no spare: it cannot be shown again */
-    plat_window_destroy(q->osWin);
-    FreeDisco(q->disco);
-    q->ready = MV_FREED;
-    MirvakFree(q);
-  }
-}
-
-/* ---- window layout ------------------------------------------------------- */
-void
-ShowInitialize(void)
-{
-  /* Sizes and menus come with the layout module; the colours read their
-  ** options and the desktop's button colours, the fonts open; the first
-  ** main window is shown as made. */
-  ColorInitialize();
-  FontInitialize();
-  if (qiangCurrent) plat_window_show(qiangCurrent->osWin, PLAT_SHOW_NORMAL);
-}
-void ShowInitializeDimensions(Qiang *) {}
-void RememberUserChosenQiangXYWH(PlatWindow *) {}
-static const int32_t noPlaceKept[4] = {0, 0, 0, 0};
-const int32_t *Show_xywh(void) { return noPlaceKept; }
-MVXY MirvakCurrentRequiredHeight(Disco *) { return 64; /* no sub-windows yet */ }
-
-/* ---- painting ------------------------------------------------------------ */
-void DrawQiang(Disco *) {}
-
-void
-DrawQiangPlain(PlatWindow *osWin)
-{
-  Qiang *q = GetQiangFromOSWin(osWin);
-  MVRect all;
-  if (q == nullptr || !DiscoTargetBounds(q->disco, &all)) return;
-  DiscoPaintBegin(q->disco);
-  DiscoFillMVRect(q->disco, &all, &BodyColor()[1]);
-  DiscoPaintEnd(q->disco);
-}
-
-/* ---- event and key dispatch ---------------------------------------------- */
-static MVBool activeApplication;
-
-MVStatus HandleQiangEvent(MirvakEvent *) { return MV_NOT_OK; }
-MVStatus HandleMouseRightDown(MirvakEvent *) { return MV_NOT_OK; }
-void FixTheGrabber(void) {}
-void OpenWelcomeDocument(void) {}
-MVBool MirvakIsTheActiveApplication(MVBoolOp op) { return GetSetOrToggle(&activeApplication, op); }
-
-void
-MakeSureMirvakHasAWindow(void)
-{
-  if (qiangCurrent == nullptr && QiangNew() != nullptr) ShowInitialize();
-}
-
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
 void MirvakRefreshMenu(void) {}
 
-/* ---- application timer ----------------------------------------------------
-** Of one tick's work only the deferred reports exist yet. */
-void
-MirvakDoTimerAction(void)
-{
-  SayIfSorry();
-  ContinuePronouncingString();
-}
-
-/* ---- mouse tracking ------------------------------------------------------ */
-void MirvakUpdateWaitingMouse(MirvakEvent *) {}
-/* No tracking runs yet: a press is not followed. */
-int32_t MirvakWaitForMouseUp(MirvakEvent *, MirvakMouseWaitFn, PlatWindow *, void *) { return 0; }
-
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *, const char *) { return nullptr; }
 Wenjian *OpenUntitledFileWindow(void) { return nullptr; }
-
-/* ---- sub-windows: a main window has none yet, so nothing is unsaved ------ */
-MVStatus VVSaveAllNoClose(Qiang *) { return MV_OK; }
-void VVCloseAllNoSave(Qiang *) {}
-
-MVStatus
-VVSaveAndCloseAll(Qiang *q)
-{
-  /* with its (no) sub-windows closed, the main window closes too */
-  if (q) QiangCloseFirstForm(q);
-  return MV_OK;
-}
-
-MVStatus EnlargeWindowWithThisTitle(const char *) { return MV_NOT_OK; }
-MVStatus MaximizeSubWindow(Vindo *) { return MV_NOT_OK; }
-void InvalidateVindo(Wenjian *) {}
-
-/* ---- line array: documents have none yet, so the top line is the first --- */
-u32 LAPaginate(Wenjian *) { return 0; }
-void LAGoNthLine(Wenjian *, u32) {}
 
 /* ---- own dialogs: none is ever open yet ---------------------------------- */
 /* No question can be asked yet: the answer is Esc, as for a dismissed one. */
@@ -325,39 +127,29 @@ PlatWindow *MirvakDialogWindow(void) { return nullptr; }
 void BringDialogWindowToFront(void) {}
 void DialogSimulateEscKey(void) {}
 
-/* ---- dictionaries ---------------------------------------------------- */
-MirDbLocation *UUUDbLoc(UUsage *) { return nullptr; }
-void UUSetDbLoc(UUsage *, MirDbLocation *) {}
-/* ---- instant look-up: nothing is remembered yet ------------------------- */
+/* ---- recent words and instant look-up -------------------------------------- */
+void PrepareToCloseVocabularyWenjian(Wenjian *) {}
+/* no look-up service yet: the pane shows its placeholder */
+void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
-/* no window usages yet: every document is a blank one */
-UUsageNum UUNumber(Wenjian *) { return UU_BLANK; }
-/* no dictionary data files are known yet, and no Kangxi radical table */
-ZiNum NthKXRadical(int) { return ZI_NONE; }
-void UUChangeNum(Wenjian *, UUsageNum) {}
 
-Wenjian *UULookupVocab(MirvakEvent *, Disco *, MVRow, const char *, int) { return nullptr; }
-Wenjian *UUNewWindowForUnparsedCommand(Disco *, MVRow, UUsageNum, const char *, MirvakEvent *) { return nullptr; }
+
+/* ---- opening files: no recent list yet ----------------------------------- */
+void RememberRecentFileWhenClosing(Wenjian *) {}
+const char *UntitledName(void) { return "Untitled"; }
+
+/* ---- radicals: no Kangxi radical table yet -------------------------------- */
+ZiNum NthKXRadical(int) { return ZI_NONE; }
+
 
 /* ---- character descriptions ---------------------------------------------- */
-/* the stroking engine is not built yet: nothing can be drawn from strokes */
-MVStatus StrokeThisMiaomiao(Disco *, Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVXY, Yanse, int32_t, MVBool)
-{
-  return MV_NOT_OK;
-}
 /* the stroking box is not built yet: nothing opens */
 void StartStrokingBox(ZiNum, VarSel) {}
 /* its options are not kept yet: the thickness is unset and strokes are black */
 int GetStrokingThickness(void) { return 0; }
 MirvakRGB StrokingForegroundRGB(void) { return 0; }
-MVStatus StrokeMiaomiaoText(Miaomiao *, Wenjian *, int, MVBool, int32_t, MVOutlineData *, MVBool) { return MV_NOT_OK; }
-MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *, MVBitmap *, MVXY, MVXY, MVXY, MVBool, int32_t, MVBool, size_t, size_t)
-{
-  return MV_NOT_OK;
-}
-
-/* ---- stroke outline geometry: not built yet, so no radius is known ------- */
-void CalculateStrokeRadii(i32 *, const i16 *, MVXYi, size_t, MVBool) {}
+/* handwriting recognition is not built yet: no stroke is taken */
+MVStatus DoRecogStroke(RecogData *, float *, float *, int) { return MV_NOT_OK; }
 
 /* ---- recent lists: none is kept yet ---------------------------------------- */
 void InsertRecentPinyinFont(const char *, int) {}
@@ -376,7 +168,6 @@ void DestroyCvtWindow(void) {}
 
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
-void RedoDictionaryWindows(void) {}
 
 int NumTransformations(void) { return 0; }
 MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
@@ -386,18 +177,6 @@ int NumTools(void) { return 0; }
 int ToolIdentifierFromIndex(int) { return -1; }
 MVBool IsToolHidden(int, MVBoolOp) { return 1; }
 const char *GetToolDescriptionFromIdentifier(int) { return ""; }
-void ShowAllToolbars(void) {}
-
-/* ---- events and the mouse: the key state is the platform's; no mouth
-** cursor and no pointer tracking yet (the popup goes to the corner) --------- */
-MVBool EscapeKeyIsDown(void) { return plat_key_down(PLAT_KEY_ESCAPE); }
-void MouseMouthShape(void) {}
-void
-LaoshuXY(PlatWindow *, MVXY *xp, MVXY *yp)
-{
-  *xp = 0;
-  *yp = 0;
-}
 
 /* ---- transformations: the run's options travel as the job's own record, and
 ** the job runs inline like every progress job for now ---------------------- */
@@ -418,56 +197,11 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
   return MV_NOT_OK;
 }
 
-/* ---- window usages: no usage records yet, so no arguments; the names of
-** the two list commands the syllable window links to --------------------- */
-const char *UUArg(UUsage *, int) { return nullptr; }
-MVBool UUFull(UUsage *, MVBoolOp) { return 0; }
-
-const char *
-UUCommandName(UUsageNum u)
-{
-  /* the names the entry and list buttons carry, as the command table has them */
-  switch (u) {
-  case UU_TYCI: return "tyci";
-  case UU_PYZI: return "pyzi";
-  case UU_CI: return "ci";
-  case UU_TXCI: return "txci";
-  case UU_CISER: return "ciser";
-  case UU_PYCI: return "pyci";
-  case UU_ZC_PY: return "zcpy";
-  case UU_ENG: return "eng";
-  case UU_ENGABC: return "engalpha";
-  case UU_YINGHAN: return "yh";
-  case UU_FILE: return "f";
-  case UU_COPY: return "copy";
-  case UU_COPY_CLOSE: return "copyclose";
-  case UU_WEBSEARCH: return "websearch";
-  case UU_SEARCH_FILES: return "searchfiles";
-  case UU_SEARCH_DICTS: return "searchdicts";
-  default: return "";
-  }
-}
-
-/* ---- lists, recent words, form copies, usage keys: not built yet --------- */
+/* ---- lists, recent words, form copies: not built yet ----------------------- */
 void SummarizeList(Wenjian *) {}
-Wenjian *UUNewWindowForParsedCommand(Disco *, MVRow, MirvakCommand *) { return nullptr; }
-void ListGradedWordLists(void) {}
 void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
-MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
 void RememberRecentVocabulary(const char *) {}
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
-/* no usage records yet: no key is kept and no position remembered */
-unsigned char *UUKey(UUsage *) { return nullptr; }
-void UUSetKeyLength(UUsage *, MVTreeKeyLen) {}
-MVTreeKeyLen UUKeyLength(UUsage *) { return 0; }
-void UUSetFilePos(UUsage *, int64_t) {}
-
-/* ---- own dialogs: no one-line edit dialog yet, so none is accepted -------- */
-void DialogEditLine(const char *, const char *, EditLineCallback, void *) {}
-
-/* ---- painting: no clock-only pass exists yet ------------------------------ */
-MVBool InvalidatingClocksOnly(void) { return 0; }
-void InvalidateAllClocks(void) {}
 
 /* ---- pictures: none can be had yet ---------------------------------------- */
 MVXYi PicWid(Disco *D, Wenjian *w, const char *tag) { (void)D; (void)w; (void)tag; return 50; }
@@ -482,11 +216,143 @@ DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
 /* ---- printing: colours are not printed until the print settings exist ---- */
 MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
 
-/* ---- window usages: no button command can be run yet ---------------------- */
+
+
+/* ---- documents: no file records, searches or clipboard yet ---------------- */
+void FileFree(void *info) { MirvakFree(info); }
+const char *FileGetFullPath(Wenjian *) { return nullptr; }
+void SearchFree(void *search) { MirvakFree(search); }
+MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
+MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
+void SearchToggleSearchRegex(Wenjian *) {}
+MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
+/* no file can be opened into a window yet: the window closes again */
+MVStatus DoUseFile(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseSearchFiles(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
+** long question is an OK/Cancel box of both lines --------------------------------------- */
+void RoverInitialize(RoverDialog *rover) { if (rover) memset(rover, 0, sizeof *rover); }
+void RoverEdit(RoverDialog *) {}
 MVStatus
-UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle)
+DialogOKCancelVLongPrompt(Vindo *, const char *question, const char *q2)
 {
-  (void)e; (void)w; (void)command; (void)row; (void)triangle;
-  return MV_NOT_OK;
+  std::string both = std::string(question ? question : "") + "\n" + (q2 ? q2 : "");
+  return DialogOKCancel(both.c_str());
 }
 
+/* ---- help: no help window yet -------------------------------------------- */
+void DoHelp(const char *, MVPathId, int) {}
+void DoHtmlHelp(const char *) {}
+
+/* ---- dictionary locations, keys and lists: no dictionary is read yet, so
+** no key is known, nothing is found and no list grows ---------------------- */
+const char *CZYDatabaseNameForLoc(int, MirDbLocation *) { return nullptr; }
+MVBool DbLocationIsOriginal(MirDbLocation *) { return 1; }
+MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
+MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
+MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
+MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
+MVStatus GetPyZiSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
+void FreeZinListInfo(void *info) { MirvakFree(info); }
+MVStatus AppendCiStuff(Wenjian *) { return MV_NOT_OK; }
+MVStatus DictAppendZinList(Wenjian *) { return MV_NOT_OK; }
+MVStatus UUAppendZiFreqTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
+MVStatus UUAppendZinumTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
+double ZifreqScrollbarPosition(Wenjian *) { return 0; }
+double ZinumScrollbarPosition(Wenjian *) { return 0; }
+double PyCiScrollbarPosition(Wenjian *) { return 0; }
+Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
+MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
+void CustomizeZidianOrder(Wenjian *, const char *) {}
+void BushouNumToggleColor(Wenjian *) {}
+/* the dictionary builders: no entry or list can be built yet, so each
+** window opened for one closes again */
+MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBiHua(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBushouHanzi(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBushouNum(Wenjian *, MirvakEvent *) { return MV_NOT_OK; }
+MVStatus DoUseBushouStroke(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseKana(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZCN(Wenjian *) { return MV_NOT_OK; }
+MVStatus DoUseZCPZ(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- display: no picture database yet -------------------------------------- */
+MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
+
+/* ---- character descriptions: no store yet ----------------------------------- */
+MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
+
+/* ---- options: importing the options written in a document; the windows that
+** show options and dictionary text follow them ------------------------------- */
+void
+ShowCfgImport(Wenjian *w)
+{
+  if (CfgImport(w, nullptr) != MV_OK) return;
+  RedoDictionaryWindows();
+  RefreshZidianCustomizationWindowGlobal();
+}
+
+/* ---- character-entry order: no customisation window to refresh yet --------- */
+void RefreshZidianCustomizationWindowGlobal(void) {}
+
+/* ---- character descriptions: no stroking box or handwriting window yet ----- */
+void StrokingBoxUnblinkWhileIdle(void) {}
+void RecogCheckTimeForAutoOK(void) {}
+
+/* ---- character-entry order: no customisation window yet ------------------- */
+MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }
+
+/* ---- toolbar: none exists yet, so the I-beam is the tool ----------------- */
+static int currentTool = TOOLBAR_IBEAM;
+int ToolbarGetCurrentTool(void) { return currentTool; }
+void ToolbarSetCurrentTool(int tool) { currentTool = tool; }
+
+/* ---- menus: no right-click menu yet --------------------------------------- */
+void MVRightClickPopup(MirvakEvent *, Vindo *) {}
+
+/* ---- look-up: nothing is looked up yet ------------------------------------ */
+void LookupSelection(void) {}
+
+/* ---- window usages: no endless list is searched by typing yet; instant
+** look-up is never held back ------------------------------------------------ */
+MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
+static MVBool lookupInhibited;
+MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&lookupInhibited, op); }
+
+/* ---- opening and saving files: no saver yet ------------------------------- */
+MVBool FileIsReadOnly(Wenjian *) { return 0; }
+void ChangeUseToFile(Wenjian *w) { UUChangeNum(w, UU_FILE); }
+MVStatus
+MirvakFileSaveChanges(Wenjian *, MVBool)
+{
+  SorryGenericError("Saving files is not available yet.");
+  return MV_NOT_OK;
+}
+void OpenPostponedFile(void) {}
+
+/* ---- clipboard watching: nothing is watched yet --------------------------- */
+MVBool IsWatchingWenjian(Wenjian *) { return 0; }
+void StopWatchingClipboard(void) {}
+void WatchOSClipboardWhileIdle(void) {}
+
+/* ---- auto-recovery, printing, the conversion bar: none yet ----------------- */
+void SaveEverySoOftenForAutorecovery(void) {}
+MVBool MirdowsPrinting(void) { return 0; }
+MVBool CvtBarIsOpen(void) { return 0; }
+
+/* ---- handwriting and the stroking box: none open yet ---------------------- */

@@ -21,6 +21,12 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "text/ch_filfo.h"
+/* moved to their modules; included here for the callers of the stand-ins */
+#include "shell/ch_do.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_timer.h"
+#include "text/ch_edit.h"
+#include "text/ch_high.h"
 
 /* ---- recent lists ----------------------------------------------------- */
 void InsertRecentPinyinFont(const char *name, int position);
@@ -78,81 +84,19 @@ void MirCurlCleanup(void);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- main windows ----------------------------------------------------- */
-/* A first form of the main window record: its OS window only. */
-Qiang *QiangNew(void);                            /* null on failure */
-Qiang *QiangCurrent(void);
-Qiang *QiangFirst(void);                          /* main windows in list order */
-Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
-MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op); /* the look-up pane's switch */
-Qiang *GetQiangFromOSWin(PlatWindow *osWin);
-PlatWindow *QiangOSWin(Qiang *q);
-Disco *QiangDisco(Qiang *q);                      /* the window's drawing context */
-PlatWindow *GetMirvakWindow(void);                /* current main window's OS window */
-void QiangSetCurrent(Qiang *q);
-MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
-MVBool QiangResizedBefore(Qiang *q);
-MVBool QiangMovedBefore(Qiang *q);
-
-/* ---- window layout ---------------------------------------------------- */
-void ShowInitialize(void);
-void ShowInitializeDimensions(Qiang *q);
-void RememberUserChosenQiangXYWH(PlatWindow *osWin);
-/* The kept place {x, y, w, h} of the main window's client area, screen
-** coordinates; w 0 when none is kept. */
-const int32_t *Show_xywh(void);
-/* The smallest client height that shows every titlebar and the pane. */
-MVXY MirvakCurrentRequiredHeight(Disco *d);
-
-/* ---- painting --------------------------------------------------------- */
-MVBool InvalidatingClocksOnly(void); /* only the inline clocks are being redrawn */
-void InvalidateAllClocks(void);      /* redraws the clocks of every main window */
-void DrawQiang(Disco *d);
-/* First form of main-window painting: fills the window's surface. */
-void DrawQiangPlain(PlatWindow *osWin);
-
-/* ---- event and key dispatch ------------------------------------------- */
-MVStatus HandleQiangEvent(MirvakEvent *e);
-MVStatus HandleMouseRightDown(MirvakEvent *e);
-void FixTheGrabber(void);
-void MakeSureMirvakHasAWindow(void);
-void OpenWelcomeDocument(void);
-MVBool MirvakIsTheActiveApplication(MVBoolOp op);
-
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
 void MirvakRefreshMenu(void);
 
-/* ---- application timer ------------------------------------------------ */
-void MirvakDoTimerAction(void);
-
-/* ---- mouse tracking --------------------------------------------------- */
-void MirvakUpdateWaitingMouse(MirvakEvent *e);
-/* A tracking callback: the events of one press until its release. */
-typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
-/* Starts tracking a press: fn gets the press at once (its result is
-** returned), then the drags, ticks and the release. */
-int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
-
-/* ---- opening files ---------------------------------------------------- */
+/* ---- opening files (the first calls) ----------------------------------- */
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 /* A new sub-window with an empty untitled document: the document, or null. */
 Wenjian *OpenUntitledFileWindow(void);
 
-/* ---- sub-windows ------------------------------------------------------ */
-MVStatus VVSaveAllNoClose(Qiang *q);
-MVStatus VVSaveAndCloseAll(Qiang *q);
-void VVCloseAllNoSave(Qiang *q);                  /* closes every sub-window without asking */
-/* Makes the first sub-window whose document has exactly this title current
-** and maximises it; MV_NOT_OK when none has it. */
-MVStatus EnlargeWindowWithThisTitle(const char *title);
-MVStatus MaximizeSubWindow(Vindo *v);
-/* Marks the document's sub-window for repainting (nothing without one). */
-void InvalidateVindo(Wenjian *w);
 
-/* ---- line array ------------------------------------------------------- */
-u32 LAPaginate(Wenjian *w);           /* the number of the top line shown */
-void LAGoNthLine(Wenjian *w, u32 n);  /* scrolls so that line n is on top */
+/* ---- opening files ---------------------------------------------------- */
+void RememberRecentFileWhenClosing(Wenjian *w);
+const char *UntitledName(void);                     /* "Untitled" */
 
 /* ---- own dialogs ------------------------------------------------------ */
 /* A Yes/No/Cancel question of two lines: 'y', 'n' or 27 (Esc). */
@@ -182,16 +126,8 @@ PlatWindow *MirvakDialogWindow(void);             /* null while no dialog is ope
 void BringDialogWindowToFront(void);
 void DialogSimulateEscKey(void);                  /* cancels an open dialog as Esc does */
 
-/* The one-line edit dialog: prompt and proposal; the callback gets MV_OK and
-** the text when the user accepts. */
-typedef void (*EditLineCallback)(MVStatus status, const char *buf, void *userData);
-void DialogEditLine(const char *prompt, const char *proposal, EditLineCallback callback, void *userData);
-
 /* ---- character and word lists: no closing summary yet --------------------- */
 void SummarizeList(Wenjian *w);
-/* ---- word and English lists: the alphabetical lists do not grow yet ------- */
-MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int destination, double position, const char *newArg,
-                                             int dragging, int czy);
 /* ---- window usages: no window opens for a parsed command yet -------------- */
 /* ---- graded word lists: not built yet -------------------------------------- */
 /* ---- documents: a list cannot be edited (the dialog says so) --------------- */
@@ -204,17 +140,12 @@ typedef struct BandToken BandToken;
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *ciBuf);
 
 /* ---- dictionary windows ------------------------------------------------ */
-void RedoDictionaryWindows(void);       /* rebuilds open dictionary windows */
 
 /* ---- Chinese text conversion -------------------------------------------- */
 int NumTransformations(void);                       /* 0: none yet */
 MVBool IsTransformationHidden(int index, MVBoolOp value);
 const char *TransformDescription(int index);        /* "-" marks a separator */
 
-/* ---- events and the mouse ---------------------------------------------- */
-MVBool EscapeKeyIsDown(void);                       /* Esc held at this moment */
-void MouseMouthShape(void);                         /* the mouth-shaped cursor */
-void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the mouse in win's client area */
 
 /* ---- progress and the transformation framework -------------------------- */
 /* Until the progress dialog and the worker thread exist, XformWrapper runs
@@ -231,17 +162,11 @@ size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abrid
 ** applied; MV_NOT_OK when the dictionary has none. */
 MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
 
-/* ---- window usages ------------------------------------------------------- */
-const char *UUArg(UUsage *u, int n);
-MVBool UUFull(UUsage *u, MVBoolOp op);
-const char *UUCommandName(UUsageNum u);
-
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
 int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
-void ShowAllToolbars(void);
 
 /* ---- pictures ------------------------------------------------------------ */
 /* The width of the tag's picture; 50 when the picture cannot be had. */
@@ -253,24 +178,131 @@ void DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid);
 /* ---- printing ------------------------------------------------------------ */
 MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
 
-/* ---- stroke outline geometry ------------------------------------------------ */
-/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
-void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
-                          MVBool antialias);
+/* ---- documents: file records, searches and the clipboard ----------------- */
+void FileFree(void *info);                          /* a file window's record */
+const char *FileGetFullPath(Wenjian *w);            /* null: no file record yet */
+void SearchFree(void *search);
+/* Copies the document's selection (with its codes) to the clipboard. */
+MVStatus ClipCopyWenjianSelection(Wenjian *w);
+MVStatus SearchFilomatic(const char *arg, Wenjian *w);
+void SearchToggleSearchRegex(Wenjian *w);
+MVStatus SearchDictomatic(const char *arg, Wenjian *w);
+MVStatus DoUseFile(Wenjian *w);
+MVStatus DoUseSearchFiles(Wenjian *w);
+MVStatus DoUseSearchDicts(Wenjian *w);
 
-/* ---- stroking engine ------------------------------------------------------- */
-typedef struct MVOutlineData MVOutlineData;
-/* Appends the strokes of mm as path text in the given format to w, over the
-** grid box 0, 0, 128, 128 in 1/64 units, in the plain style of the given
-** thickness or the outline style of od. */
-MVStatus StrokeMiaomiaoText(Miaomiao *mm, Wenjian *w, int format, MVBool plainStyle, int32_t thickness,
-                            MVOutlineData *od, MVBool fixMargin);
+/* ---- toolbar: the current tool ------------------------------------------- */
+#define TOOLBAR_HAND 0
+#define TOOLBAR_IBEAM 1
+#define TOOLBAR_GRAB 2
+#define TOOLBAR_BRUSH 3
+#define TOOLBAR_MOUTH 4
+int ToolbarGetCurrentTool(void);        /* the I-beam until the toolbar exists */
+void ToolbarSetCurrentTool(int tool);
+
+/* ---- menus: the right-click menu ----------------------------------------- */
+void MVRightClickPopup(MirvakEvent *e, Vindo *v);
+
+/* ---- looking up the selection -------------------------------------------- */
+void LookupSelection(void);
+
+/* ---- window usages: typed search of endless lists ------------------------ */
+MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
+
+/* ---- opening and saving files -------------------------------------------- */
+MVBool FileIsReadOnly(Wenjian *w);
+void ChangeUseToFile(Wenjian *w);
+MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs); /* "not available" yet */
+void OpenPostponedFile(void);
+
+/* ---- clipboard watching -------------------------------------------------- */
+MVBool IsWatchingWenjian(Wenjian *w);
+void StopWatchingClipboard(void);
+void WatchOSClipboardWhileIdle(void);
+
+/* ---- auto-recovery, printing, the conversion bar -------------------------- */
+void SaveEverySoOftenForAutorecovery(void);
+MVBool MirdowsPrinting(void);
+MVBool CvtBarIsOpen(void);
+
+/* ---- own dialogs: the one-line edit dialog and the long OK/Cancel ------- */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *data);
+typedef struct RoverDialog {
+  char buf[1024];            /* the answer */
+  RoverCallback callback;    /* called when the dialog ends */
+  void *callbackData;
+  const char *prompt, *longPrompt, *defaultValue;
+  MVBool convert;            /* offers conversion from pinyin */
+  int help;                  /* help topic */
+  Vindo *v;                  /* the sub-window to place it near, or null */
+} RoverDialog;
+void RoverInitialize(RoverDialog *rover);
+void RoverEdit(RoverDialog *rover);
+MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
+
+/* ---- help --------------------------------------------------------------- */
+void DoHelp(const char *fileName, MVPathId subdir, int mode);
+void DoHtmlHelp(const char *fileName);
+
+/* ---- dictionary locations, keys and lists ------------------------------- */
+const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
+MVBool DbLocationIsOriginal(MirDbLocation *loc);
+MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
+MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
+MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
+MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
+MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
+void FreeZinListInfo(void *info);
+MVStatus AppendCiStuff(Wenjian *w);
+MVStatus DictAppendZinList(Wenjian *w);
+MVStatus UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg);
+MVStatus UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg);
+MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
+                                             int whichDict);
+double ZifreqScrollbarPosition(Wenjian *w);
+double ZinumScrollbarPosition(Wenjian *w);
+double PyCiScrollbarPosition(Wenjian *w);
+Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
+MVStatus GetUnihanDotZipProps(ZiNum zin);
+void CustomizeZidianOrder(Wenjian *w, const char *arg);
+void BushouNumToggleColor(Wenjian *w);
+/* The builders of the dictionary usages. */
+MVStatus DoUseZi(Wenjian *w);
+MVStatus DoUseZC(Wenjian *w);
+MVStatus DoUseBZ(Wenjian *w);
+MVStatus DoUseZC1(Wenjian *w);
+MVStatus DoUseCiFreq(Wenjian *w);
+MVStatus DoUseZiFreq(Wenjian *w);
+MVStatus DoUseZinumTopless(Wenjian *w);
+MVStatus DoUsePyCi(Wenjian *w);
+MVStatus DoUseBiHua(Wenjian *w);
+MVStatus DoUsePyZi(Wenjian *w);
+MVStatus DoUseBopomofo(Wenjian *w);
+MVStatus DoUseBushouHanzi(Wenjian *w);
+MVStatus DoUseBushouNum(Wenjian *w, MirvakEvent *e);
+MVStatus DoUseBushouStroke(Wenjian *w);
+MVStatus DoUseZiList(Wenjian *w);
+MVStatus DoUseCompat(Wenjian *w);
+MVStatus DoUseBZ_ZDL(Wenjian *w);
+MVStatus DoUseKana(Wenjian *w);
+MVStatus DoUseZCN(Wenjian *w);
+MVStatus DoUseZCPZ(Wenjian *w);
+
+/* ---- display: picture descriptions -------------------------------------- */
+MVStatus DoUsePictureDescription(Wenjian *w);
+
+/* ---- character descriptions: similar characters -------------------------- */
+MVStatus ListSimilarCharacters(ZiNum zin);
+
+/* ---- options: importing options written in a document --------------------- */
+void ShowCfgImport(Wenjian *w);
+
+/* ---- handwriting recognition ------------------------------------------------ */
+typedef struct RecogData RecogData;
+/* Takes one stroke's sampled points 0..last; MV_NOT_OK while recognition is
+** not available. */
+MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 /* ---- stroking box ------------------------------------------------------------ */
 MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
-/* Draws strokes first..last (0-based, through components) of mm into the box
-** side x side at (x, y) of bitmap, in the outline style or the plain style of
-** the given thickness, with the stroke margin fixed. */
-MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *mm, MVBitmap *b, MVXY x, MVXY y, MVXY side, MVBool outline,
-                                     int32_t thickness, MVBool antialias, size_t first, size_t last);
 
 #endif /* CH_PENDING_H */

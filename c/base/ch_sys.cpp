@@ -24,6 +24,8 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_vis.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "shell/ch_dilog.h"
@@ -527,6 +529,7 @@ IsItOkayToQuitNow(void)
 
   if (asking) return 0;
   asking = 1;
+  CloseStrokingBoxIfOpen();
   ok = mayQuit();
   asking = 0;
   return ok;

@@ -40,6 +40,8 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "cards/ch_cards_int.h"

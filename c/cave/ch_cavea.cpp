@@ -1699,7 +1699,10 @@ ActionThrow(Adv *a)
   if (d > 0) {
     s = 48;
     if (RandomMod(7) >= a->deepFlag) {
+      /* a dead dwarf neither follows the player nor blocks the way he came */
       a->dwarfLoc[d] = 0;
+      a->oldDwarfLoc[d] = 0;
+      a->seenByDwarf[d] = 0;
       s = a->deadDwarfCount == 0 ? 149 : 47;
       a->deadDwarfCount++;
     }

@@ -22,6 +22,7 @@
 #include "base/ch_tag.h"
 #include "dict/ch_band.h"
 #include "dict/ch_dbsvc.h"
+#include "shell/ch_show.h"
 #include "text/ch_w.h"
 
 #define ABBREV_LIST_SIZE 500 /* bytes of the collected full forms */

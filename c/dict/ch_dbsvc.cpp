@@ -354,7 +354,12 @@ SNDialogCallback(MVStatus status, const char *buf, void *)
 void
 ChooseSerialNumberPrefix(void)
 {
-  DialogEditLine("Prefix for new serial numbers (%=date):", GetDictSNPrefix(), SNDialogCallback, nullptr);
+  static RoverDialog rover; /* lives while the dialog is open */
+  RoverInitialize(&rover);
+  rover.prompt = "Prefix for new serial numbers (%=date):";
+  rover.defaultValue = GetDictSNPrefix();
+  rover.callback = SNDialogCallback;
+  RoverEdit(&rover);
 }
 
 /* ---- Buttons ------------------------------------------------------------ */

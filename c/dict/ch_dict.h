@@ -106,13 +106,17 @@ typedef int32_t UUsageNum;
 #define UU_COUNT 84
 
 #define MIRVAK_COMMAND_MAX_ARGS 12
+#define MIRVAK_COMMAND_TEXT_MAX 3000 /* bytes of command text kept by a parse */
 
-/* A parsed command. Arguments are kept by reference, not copied. */
+/* A parsed command. Parsed arguments point into the record's own text, so a
+** later parse of another record cannot change them; arguments added with
+** AddMirvakCommandArg are kept by reference, not copied. */
 struct MirvakCommand {
   UUsageNum useNumber;
   int32_t argC;                                /* 0..12 */
   const char *argV[MIRVAK_COMMAND_MAX_ARGS];
   MirvakEvent *event;                          /* the triggering event, or null */
+  char text[MIRVAK_COMMAND_TEXT_MAX + 1];      /* the parsed text, cut into arguments */
 };
 
 MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
@@ -211,6 +215,12 @@ void AppendCopyButton(Wenjian *w, const char *text, const char *indent, MVBool b
 MVStatus CheckWhetherWenjianIsNFC(Wenjian *w, MVBool *isNFC);
 MVStatus NormalizeWenjianToNFC(Wenjian *w);
 
+/* The closing line of an empty list or look-up, and the mark after a
+** character or English word without an entry. */
+MVStatus WjAppendZeroEntriesForString(Wenjian *w);  /* appends "Zero entries" */
+const char *ZiNotFoundString(void);                 /* " — not found" */
+const char *EngNotFoundString(void);                /* " — not found" */
+
 /* ---- Instant look-up --------------------------------------------------- */
 void DrawInstantLookup(Disco *d);
 MVBool InstantLookupIsInhibited(MVBoolOp op);
@@ -218,6 +228,7 @@ void InstantLookupSetCurrentString(const char *text);
 void InvalidateInstantLookupIfNecessary(void);
 
 /* ---- Window usages ----------------------------------------------------- */
+void UUInitialize(void); /* lets documents extend endless lists */
 MVBool UnumIsList(UUsageNum u);
 MVStatus UUAppend(Wenjian *w);
 const char *UUArg(UUsage *u, int n);

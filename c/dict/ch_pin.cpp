@@ -565,7 +565,7 @@ BuildPinyinDocument(Wenjian *w, const char *arg)
 MVStatus
 DoUsePinyin(Wenjian *w)
 {
-  return BuildPinyinDocument(w, UUArg(WjUse(w), 0));
+  return BuildPinyinDocument(w, UUArg(WjUse(w), 1));
 }
 
 /* ---- Bopomofo --------------------------------------------------------------------------- */

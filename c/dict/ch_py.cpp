@@ -32,6 +32,7 @@
 #include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
+#include "shell/ch_show.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 

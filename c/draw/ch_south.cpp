@@ -32,6 +32,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "shell/ch_show.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"

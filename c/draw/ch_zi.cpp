@@ -206,11 +206,13 @@ DrawMissingChar(Disco *D, MVXYi wid)
 }
 
 /* A character that strokes cannot draw: from an outline face while the
-** descriptions are missing, else the box. */
+** descriptions are missing, or when the store lacks this CJK character (it
+** holds the common ones only), else the box. */
 static void
 drawUnstrokable(Disco *D, ZiNum zin, MVXYi wid, MVBool narrow)
 {
-  if (!strokesAvailable() && outlineInCell(D, zin, wid, narrow, nullptr) == MV_OK) return;
+  MVBool tryFace = !strokesAvailable() || ZinIsCJK(zin);
+  if (tryFace && outlineInCell(D, zin, wid, narrow, nullptr) == MV_OK) return;
   DrawMissingChar(D, wid);
 }
 
@@ -374,7 +376,9 @@ DrawStrokedWideCharacter(Disco *D, ZiNum zin, VarSel var, MVXYi wid)
   if (D == nullptr || wid <= 0) return;
   Miaomiao *m = NewMiaomiaoFromZinVar(zin, var);
   if (m == nullptr) {
-    if (strokesAvailable()) SorryNoMemory(4715);
+    /* no description is the common case; only a described character that
+    ** cannot be loaded is short of memory */
+    if (strokesAvailable() && ZinVarExistsInBinZDL(zin, var)) SorryNoMemory(4715);
     else drawUnstrokable(D, zin, wid, 0);
     return;
   }
@@ -680,6 +684,12 @@ drawUndescribed(Disco *D, ZiNum zin, MVXYi wid, MVBool bitmapsTried)
   if (MirvakPinyinFontInUse() == 'f') {
     if (wid == 0 && DrawGlyphWithPinyinFace(D, zin, &adv) == MV_OK) return adv;
     if (wid != 0 && DrawGlyphWithPinyinFace(D, zin, nullptr) == MV_OK) return wid;
+  }
+  if (ZinIsCJK(zin) && strokesAvailable() && hz != 'f') {
+    /* the store describes the common characters only: a rarer one comes
+    ** from the hanzi outline face rather than as a box */
+    if (wid == 0 && DrawGlyphWithHanziFace(D, zin, &adv) == MV_OK) return adv;
+    if (wid != 0 && DrawGlyphWithHanziFace(D, zin, nullptr) == MV_OK) return wid;
   }
   if (wid == 0) return PwidHanzi(D);
   DrawMissingChar(D, wid);

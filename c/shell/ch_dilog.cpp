@@ -12,6 +12,7 @@
 #include "shell/ch_dilog.h"
 
 #include "base/ch_pending.h"
+#include "shell/ch_qiang.h"
 #include "shell/ch_event.h"
 #include "plat.h"
 

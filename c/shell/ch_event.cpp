@@ -10,6 +10,9 @@
 #include "shell/ch_event.h"
 
 #include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_zinum.h"
+#include "shell/ch_qiang.h"
 
 #include <cstring>
 
@@ -105,4 +108,33 @@ DoMirvakKeySequence(MVKey key)
   gettingNumber = 0;
   if (key != ';') return key; /* the digits typed so far are dropped */
   return typedNumber >= 1 && typedNumber <= 10000 ? MV_KEY(typedNumber) : 0;
+}
+
+void
+AddKeyToQueue(MVKey key)
+{
+  PlatWindow *win = MirvakDialogWindow();
+  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
+  if (win == nullptr) return;
+  plat_post_message(win, MV_MSG_QUEUED_KEY, (intptr_t)key, 0, nullptr);
+}
+
+void
+FillKeyQueueWithUTF8(const char *s, size_t len)
+{
+  size_t i = 0;
+  while (i < len && s[i]) {
+    int n = 0;
+    ZiNum z = ZiNumberLen(s + i, &n);
+    if (n <= 0) break;
+    i += (size_t)n;
+    if (z == 9 || (z > 31 && z != 127 && z < 0x110000)) AddKeyToQueue(z);
+  }
+}
+
+void
+FillKeyQueueWithZin(const ZiNum *z, size_t count)
+{
+  for (size_t i = 0; i < count; i++)
+    if (z[i] > 31 || z[i] == 8 || z[i] == 9 || z[i] == 10) AddKeyToQueue(z[i]);
 }

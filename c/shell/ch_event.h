@@ -86,4 +86,12 @@ void MirvakFlushEvents(void);
 ** the mouse. */
 MVBool KeyPressedFlagForLookup(MVBoolOp op);
 
+/* The key queue: keys fed back in as if typed (fromGrabEtc set), posted to
+** the open own dialog, else the current main window; dropped without one. */
+void AddKeyToQueue(MVKey key);
+/* Queues each character of the text whose code is 9 or above 31. */
+void FillKeyQueueWithUTF8(const char *s, size_t len);
+/* Queues each code above 31 and the codes 8, 9 and 10. */
+void FillKeyQueueWithZin(const ZiNum *z, size_t count);
+
 #endif /* CH_EVENT_H */

@@ -30,7 +30,12 @@
 #include "base/ch_sys.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_sbar.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -459,7 +464,11 @@ DoSize(PlatWindow *win, PlatMsg *msg)
     if (q && QiangResizedBefore(q)) RememberUserChosenQiangXYWH(win);
     OSWinGetXYWH(win, xywhRestored);
   }
-  if (q) ShowInitializeDimensions(q);
+  if (q) {
+    ShowInitializeDimensions(QiangDisco(q));
+    RaiseBottomWindowIfMust(QiangDisco(q));
+    plat_window_invalidate(win, nullptr);
+  }
 }
 
 static void
@@ -473,8 +482,14 @@ DoPaint(PlatWindow *win)
     SorryGenericError("GetQiangFromOSWin == NULL in PaintQiang");
     return;
   }
+  /* the whole client area is drawn into the window's kept surface, which
+  ** the back end then presents at once */
+  Disco *D = QiangDisco(GetQiangFromOSWin(win));
   busyPainting = 1;
-  DrawQiangPlain(win);
+  D->dirtyRect = MVRect{};
+  DiscoPaintBegin(D);
+  DrawQiang(D);
+  DiscoPaintEnd(D);
   busyPainting = 0;
 }
 
@@ -588,7 +603,14 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     MirvakUpdateWaitingMouse(&e);
     return 0;
   }
-  case PM_MOUSEWHEEL: return 0; /* scrolling comes with the sub-windows */
+  case PM_MOUSEWHEEL: {
+    /* the sub-window under the pointer scrolls three rows a notch */
+    Disco *D = QiangDisco(GetQiangFromOSWin(win));
+    Vindo *v = D ? VVRowOwner(D, YRow(D, msg->y)) : nullptr;
+    if (v == nullptr) v = VVCurrent();
+    if (v && msg->wheel != 0) WheelMouseUpDown(v, msg->wheel > 0 ? -3 : 3);
+    return 0;
+  }
   case PM_MOVE: {
     Qiang *q = GetQiangFromOSWin(win);
     if (q && QiangMovedBefore(q)) RememberUserChosenQiangXYWH(win);
@@ -599,6 +621,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_TIMER:
     if (msg->timerId == APP_TIMER_ID) DoAppTimerTick();
     return 0;
+  case PM_CAPTURELOST: MirvakMouseCaptureLost(); return 0;
   case PM_DROPFILES: DoDropFiles(win, msg->text); return 0;
   case MV_MSG_HANDOVER: DoHandover(win, msg->text); return 0;
   default: break;
@@ -644,8 +667,8 @@ AddressToMainWindow(PlatMsg *msg)
   }
 }
 
-static int
-RunMessageLoop(void)
+int
+MirvakRunMessageLoop(void)
 {
   PlatMsg msg = {};
   while (plat_get_message(&msg)) {
@@ -712,7 +735,7 @@ MirvakMain(int argc, char **argv)
   MakeSureMirvakHasAWindow();
   OpenLeftoverAutorecoveryFile();
 
-  int code = RunMessageLoop();
+  int code = MirvakRunMessageLoop();
   StopAppTimer();
   plat_instance_unlock();
   plat_shutdown();

@@ -26,6 +26,11 @@
 ** Returns the process's exit code. */
 int MirvakMain(int argc, char **argv);
 
+/* The message loop: runs until the quit message and returns its code.
+** Messages the platform could not address (their window is gone) go to the
+** current main window. */
+int MirvakRunMessageLoop(void);
+
 /* The window procedure of main windows. */
 intptr_t WndProc(PlatWindow *win, PlatMsg *msg);
 

@@ -145,6 +145,45 @@ void InterpolateCurveXY(long *x, long *y, long xa, long ya, long xb, long yb, ch
 /* The letters to walk; x, y hold at least ZDL_MAX_POINTS points. */
 const char *AdjustSegsForSomeStrokeTypes(StrokeType t, const char *segs, int *nSegs, long *x, long *y);
 
+/* ---- Stroke outlines (ch_zzsol.cpp) */
+/* An outline under construction, in 1/64 pixel with y upwards. Flags are
+** FreeType's tags: 1 on the curve, 2 a cubic control, 0 a quadratic one. */
+typedef i32 OLXY;
+typedef uc OLFlag;
+typedef struct OLPoint {
+  OLXY x, y;
+} OLPoint;
+#define OL_MAX_POINTS 100
+typedef struct OLInfo {
+  OLPoint p[OL_MAX_POINTS];
+  OLFlag f[OL_MAX_POINTS];
+  OLXY hengRadius;              /* H: half-width of horizontal strokes */
+  OLXY shuRadius;               /* R: half-width of vertical strokes */
+  u32 n;                        /* points in use, 0..OL_MAX_POINTS */
+  StrokeType strokeType;
+  u16 head;                     /* as the noodle's */
+  u16 tail;
+} OLInfo;
+void OLInit(OLInfo *o, StrokeType type, u16 head, u16 tail, OLXY hengRadius, OLXY shuRadius);
+void OLAdd(OLInfo *o, OLXY x, OLXY y, OLFlag flag);   /* dropped when full */
+void OLAddP(OLInfo *o, OLPoint p, OLFlag flag);
+OLXY Hypotenuse(OLXY dx, OLXY dy);                   /* integer root, at least 1 */
+void RotateAndTranslateOutline(OLInfo *o, OLPoint origin, OLXY dx, OLXY dy, OLXY hypotenuse);
+void GetTwoParallelPoints(OLPoint *out, const OLPoint *in, OLXY r);
+void GetBezierSevenFromFour(OLPoint *seven, const OLPoint *four);
+/* Sets the two stroke radii (1/64 pixel) for a glyph of the given width. */
+void CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, size_t strokeCount,
+                          MVBool antialias);
+/* Fills o (type, head, tail and radii set, no points) by its type's builder
+** from the reference points; MV_NOT_OK for a type without a builder. */
+MVStatus GetStrokeOutline(OLInfo *o, const OLPoint *refPoints, u32 nPoints);
+/* A path stroke's outline from SVG path data over the box refPoints[0] (top
+** left) to refPoints[1] (bottom right); MV_NOT_OK for malformed data. */
+MVStatus GetOutlineFromSVG_Path(OLInfo *o, const OLPoint *refPoints, const char *data);
+/* Number readers of path data (C locale): characters consumed, 0 on failure. */
+size_t ReadOneFloat(const char *text, float *v);
+size_t ReadTwoFloats(const char *text, float *x, float *y);
+
 /* ---- Store (ch_zzbin.cpp) */
 #define BINZDL_BUCKETS 32768u
 #define BINZDL_HEADER 32u
@@ -221,8 +260,6 @@ MVStatus DoStrokeCommand(MirvakEvent *e, const char *arg1, const char *arg2);
 /* The character and variant the stroke command opens for its arguments. */
 void StrokeCommandZinVar(const char *arg1, const char *arg2, ZiNum *zin, VarSel *var);
 Wenjian *CreateCodeWindow(void);
-/* Text outputs of the stroking engine. */
-typedef enum ZdlOutputType { OUTPUT_POSTSCRIPT = 1, OUTPUT_METAFONT = 2, OUTPUT_SVG = 3, OUTPUT_NATIVE = 4 } ZdlOutputType;
 /* A new window showing the description as an SVG or EPS document; null when
 ** no window opens. */
 Wenjian *StrokeWithSVG(Miaomiao *mm, MVBool plainStyle);
@@ -231,12 +268,27 @@ Wenjian *StrokeWithPostScript(Miaomiao *mm, MVBool plainStyle);
 MVStatus WriteMiaomiaoSVG(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 MVStatus WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 
-/* The pen record the stroke renderer fills for the pen layer. */
+
+/* Text outputs of the stroking engine. */
+typedef enum ZdlOutputType { OUTPUT_POSTSCRIPT = 1, OUTPUT_METAFONT = 2, OUTPUT_SVG = 3, OUTPUT_NATIVE = 4 } ZdlOutputType;
+
+/* The drawing context of the stroking engine, also the pen record of the pen
+** layer (which reads disco, bitmap, color and thickness). */
+typedef struct RecogData RecogData;
 typedef struct CoCo {
-  Disco *disco;
-  MVBitmap *bitmap;
-  Yanse color;
-  int32_t thickness;     /* pixels */
+  Disco *disco;                 /* drawn into when there is no bitmap */
+  MVRect c;                     /* box of the current noodle; 1/64 pixel in high precision */
+  MVRect origCoords;            /* the whole character's box after the margin, units of c */
+  MVBitmap *bitmap;             /* 1- or 8-bit target, or null */
+  RecogData *recogData;         /* when set, strokes become recognition points */
+  MVOutlineData *outlineData;   /* the outline style's parameters, or null */
+  Yanse color;                  /* colour pair for drawing into disco */
+  MVXY thickness;               /* plain-style pen, pixels; 0 and 1 draw one-pixel lines */
+  MVStrokeStyle style;
+  Wenjian *outputWenjian;       /* receives path text instead of drawing, or null */
+  ZdlOutputType outputFormat;   /* of outputWenjian */
+  MVBool highPrecision;         /* c and origCoords are in 1/64 pixel */
+  float weight[2];              /* horizontal and vertical weight of the enclosing component; 0 counts as 1 */
 } CoCo;
 
 /* ---- The description store --------------------------------------------- */
@@ -256,6 +308,37 @@ MVStatus StrokeThisMiaomiao(Disco *d, Miaomiao *m, MVBitmap *b, MVXY x, MVXY y, 
                             int32_t thickness, MVBool antialias);
 MVStatus StrokeThisZinVar(Disco *d, ZiNum zin, VarSel var, MVBitmap *b, MVXY x, MVXY y, MVXY w, MVXY h,
                           Yanse color, int32_t thickness, MVBool antialias);
+/* Strokes A..Z (0-based through components, or all) of mm through a
+** prepared context; the context's box and precision are put back. */
+MVStatus StrokeMiaomiaoAZ(Miaomiao *mm, CoCo *cc, MVBool allStrokes, size_t A, size_t Z, MVBool fixMargin);
+MVStatus WriteComponentAZ(Miaomiao *mm, CoCo *cc, MVBool allStrokes, size_t A, size_t Z);
+/* All strokes of a stored character into cc->recogData on the 0..128 grid. */
+MVStatus StrokeZinVarForRecog(ZiNum zin, VarSel var, CoCo *cc);
+void CoCoMakeHighPrecision(CoCo *cc);
+void MultiplyNoodleWeights(float *noodleWeight, float *contextWeight);
+/* One stroke in the outline style; x, y its points in 1/64 pixel. */
+MVStatus WriteOutlineStroke(CoCo *cc, const Noodle *noo, const long *x, const long *y);
+MVStatus WriteRecogStroke(RecogData *rd, StrokeType t, long *x, long *y);
+void WriteMetafontContour(Wenjian *w, int nPoints, const OLPoint *points, const OLFlag *flags, MVBool useNewRatio);
+/* Appends the strokes of mm as path text in the given format to w, over the
+** grid box 0, 0, 128, 128 in 1/64 units, in the plain style of the given
+** thickness or the outline style of od. */
+MVStatus StrokeMiaomiaoText(Miaomiao *mm, Wenjian *w, int format, MVBool plainStyle, int32_t thickness,
+                            MVOutlineData *od, MVBool fixMargin);
+/* Draws strokes first..last (0-based, through components) of mm into the box
+** side x side at (x, y) of bitmap, in the outline style or the plain style of
+** the given thickness, with the stroke margin fixed. */
+MVStatus StrokeMiaomiaoRangeInBitmap(Miaomiao *mm, MVBitmap *b, MVXY x, MVXY y, MVXY side, MVBool outline,
+                                     int32_t thickness, MVBool antialias, size_t first, size_t last);
+/* A short curved segment (pixels) from the pixel-path tables; MV_NOT_OK when
+** the tables cannot serve and a Bezier must be drawn instead. */
+MVStatus DrawFastCurve(char letter, MVXY xa, MVXY ya, MVXY xb, MVXY yb, CoCo *cc);
+/* The pixel walkers of the fast curves (1-bit bitmap, an entry's bytes, its
+** length and its number of diagonal moves). */
+void BitmapDian(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int len, int nDiag);
+void BitmapBackwards(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int len, int nDiag);
+void BitmapPie(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int len, int nDiag);
+void BitmapNa(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int len, int nDiag);
 void DrawStrokeDiagram(Disco *d, const char *tag, MVXY width);
 MVXYi StrokeDiagramWid(Disco *d, const char *tag, MVXYi maxWidth);
 MVXYi StrokeDiagramCells(MVXYi strokes, MVXYi cellWidth, MVXYi maxWidth, MVXYi *skip);

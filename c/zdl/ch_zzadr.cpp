@@ -17,6 +17,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "shell/ch_show.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"

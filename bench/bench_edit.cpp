@@ -1,0 +1,92 @@
+/*
+** Typing into the middle of a large document: 10,000 characters in lines of
+** 64 (Return ends each), one key message at a time through the main window
+** procedure, each followed by the
+** repaint of the window, in documents of 1 MB, 10 MB and 100 MB. The time
+** per key should stay flat as the document grows. Headless back end; fonts
+** as the data folder gives them (none: the drawing falls back to boxes).
+**
+** Run from a Release build: ./bench_edit [--benchmark_filter=...]
+*/
+#include "base/ch_b.h"
+#include "base/ch_cfg.h"
+#include "base/ch_path.h"
+#include "plat.h"
+#include "plat_test.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
+#include "text/ch_mov.h"
+#include "text/ch_undo.h"
+#include "text/ch_w.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int kKeys = 10000; /* MIRVAK_BENCH_KEYS sets fewer, for profiling */
+
+void
+BM_TypeIntoMiddle(benchmark::State &state)
+{
+  size_t total = (size_t)state.range(0) << 20;
+  Qiang *q = QiangNew();
+  PlatWindow *win = QiangOSWin(q);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  plat_window_move(win, 10, 10, 800, 600, 0);
+  plat_headless_pump();
+  ShowInitializeDimensions(QiangDisco(q));
+  Vindo *v = VVNew(RowZero());
+  Wenjian *w = VVWenjian(v);
+  VVSetCurrent(v);
+  std::string line = "The quick brown fox jumps over the lazy dog, \xE4\xB8\xAD\xE6\x96\x87.\n";
+  std::string chunk;
+  while (chunk.size() < 65536) chunk += line;
+  for (size_t done = 0; done < total; done += chunk.size()) WjAppend(w, chunk.data(), (WjPos)chunk.size());
+  WjPos mid = WjNBytes(w) / 2;
+  mid -= mid % (WjPos)line.size(); /* at a line's start */
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  WjSetHighlightRange(w, mid, mid);
+  LAGoAnyRow(w, mid, VVCountRows(v));
+  for (auto _ : state) {
+    for (int i = 0; i < kKeys; i++) {
+      PlatMsg m = {};
+      m.win = win;
+      /* lines of 64 characters, as typed: a Return ends each */
+      m.kind = i % 64 == 63 ? PM_KEYDOWN : PM_CHAR;
+      m.key = i % 64 == 63 ? (u32)PLAT_KEY_RETURN : (u32)('a' + i % 26);
+      plat_headless_input(&m);
+      plat_headless_pump();
+      plat_window_update(win); /* the repaint that follows the key */
+    }
+  }
+  /* seconds per key, shown as a rate inverted */
+  state.counters["per_key"] = benchmark::Counter((double)kKeys * (double)state.iterations(),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  VVCloseNoSave(v, 0, 0);
+  QiangResetForTests();
+}
+
+} // namespace
+
+BENCHMARK(BM_TypeIntoMiddle)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int
+main(int argc, char **argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (getenv("MIRVAK_BENCH_KEYS")) kKeys = atoi(getenv("MIRVAK_BENCH_KEYS"));
+  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 1;
+  if (BlwckOpenStore() != MV_OK) return 1;
+  LAInitialize();
+  UndoInitialize();
+  MovInitialize();
+  benchmark::RunSpecifiedBenchmarks();
+  BlwckFinish();
+  plat_shutdown();
+  return 0;
+}

@@ -1,0 +1,355 @@
+/*
+** ch_topless.cpp: endless lists.
+**
+** A list with no useful end (characters by frequency or code point, English
+** headwords, words by pinyin, numbers) is never built whole. Its document
+** holds one to three chunks of consecutive items, described by the usage's
+** ToplessThing (ch_uses_int.h): the chunks tile the text from its first byte
+** and each remembers the key it was built from, so that any chunk can be
+** rebuilt. Chunks are added at the end (UUAppend, called by the document
+** reader whenever it passes the end), at the top (UUToplessUp), merged when
+** there would be four, and dropped again by UUToplessEconomize from the
+** 250 ms timer once some list has grown to three. A jump (scrollbar thumb,
+** top, bottom) restarts the table with one chunk.
+*/
+#include "dict/ch_abbrev.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
+#include "dict/ch_uses_int.h"
+
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "dict/ch_num.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
+#include "text/ch_w.h"
+
+#include <cstdio>
+#include <cstring>
+
+static MVBool gigantic;       /* some list reached three chunks: trim at the next tick */
+static MVBool appendRunning;  /* UUAppend's re-entry guard */
+static void (*appendObserver)(Wenjian *w);
+
+void UUSetAppendObserverForTests(void (*fn)(Wenjian *w)) { appendObserver = fn; }
+
+ToplessThing *
+UUToplessThing(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  return u != nullptr && u->topless ? (ToplessThing *)u->thing : nullptr;
+}
+
+MVBool UUIsTopless(Wenjian *w) { return UUToplessThing(w) != nullptr; }
+MVBool UUToplessIsGigantic(void) { return gigantic; }
+size_t UUToplessSearchRecordSize(void) { return sizeof(ToplessSearchRecord); }
+
+int
+UUToplessChunkCount(Wenjian *w)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  return tt ? tt->count : 0;
+}
+
+WjPos
+UUToplessChunkSize(Wenjian *w, int i)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  return tt && i >= 0 && i < tt->count ? tt->chunk[i].size : 0;
+}
+
+static void
+SetChunk(ToplessChunkInfo *c, WjPos size, MVTreeKeyLen keyLen, const unsigned char *key)
+{
+  c->size = size;
+  c->keyLen = keyLen;
+  if (keyLen) memmove(c->key, key, keyLen);
+  c->endKnown = 0;
+}
+
+/* Records on chunk c the end key its builder has just left. */
+static void
+RememberEnd(ToplessThing *tt, ToplessChunkInfo *c)
+{
+  c->endKnown = 1;
+  c->endKeyLen = tt->endChunk.keyLen;
+  memmove(c->endKey, tt->endChunk.key, c->endKeyLen);
+}
+
+void
+ToplessRestartOneChunk(Wenjian *w)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  UUsage *u = UUOfWenjian(w);
+  if (tt == nullptr) return;
+  tt->count = 1;
+  SetChunk(&tt->chunk[0], WjNBytes(w), u->keyLen, u->key);
+  RememberEnd(tt, &tt->chunk[0]);
+}
+
+void
+UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt == nullptr || keyLen > UU_KEY_MAX) return;
+  SetChunk(&tt->endChunk, 0, keyLen, key);
+}
+
+MVStatus
+AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when)
+{
+  switch (UUNumber(w)) {
+  case UU_ZIFREQ: return UUAppendZiFreqTopless(w, whither, pos, newArg);
+  case UU_ZINUM: return UUAppendZinumTopless(w, whither, pos, newArg);
+  case UU_ENGABC: return AppendCidianOrYinghanAlphabetically(w, whither, pos, newArg, when, CHOOSE_DICT_YINGHAN);
+  case UU_PYCI: return AppendCidianOrYinghanAlphabetically(w, whither, pos, newArg, when, CHOOSE_DICT_CIDIAN);
+  case UU_LISTNUM: return UUAppendListNumbersTopless(w, whither, pos, newArg);
+  default: return MV_NOT_OK;
+  }
+}
+
+/* Chunks i and i + 1 become one. */
+static void
+MergeChunks(ToplessThing *tt, int i)
+{
+  tt->chunk[i].size += tt->chunk[i + 1].size;
+  tt->chunk[i].endKnown = tt->chunk[i + 1].endKnown; /* the end after both */
+  tt->chunk[i].endKeyLen = tt->chunk[i + 1].endKeyLen;
+  memmove(tt->chunk[i].endKey, tt->chunk[i + 1].endKey, tt->chunk[i].endKeyLen);
+  for (int k = i + 1; k + 1 < tt->count; k++) tt->chunk[k] = tt->chunk[k + 1];
+  tt->count--;
+  gigantic = 1;
+}
+
+MVStatus
+UUAppend(Wenjian *w)
+{
+  if (w == nullptr || WjUse(w) == nullptr) return MV_ERR_PARAM;
+  UUsage *u = WjUse(w);
+  if (!MV_CHECK_READY(u, "ch_uses")) return MV_ERR_BOGUS_STRUCT;
+  if (UUAppendingIsInhibited(MV_ASK) || u->full) return MV_NOT_OK;
+  if (appendRunning) {
+    char msg[200];
+    snprintf(msg, sizeof msg, "UUAppend; num=%d, title=%s", (int)u->num, WjTitle(w));
+    SorryDatabaseFileError(msg);
+    return MV_NOT_OK;
+  }
+  appendRunning = 1;
+  MVStatus st;
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt != nullptr) {
+    if (tt->count >= TOPLESS_MAX_CHUNKS) MergeChunks(tt, 0);
+    u->keyLen = tt->endChunk.keyLen;
+    memmove(u->key, tt->endChunk.key, u->keyLen);
+    WjPos before = WjNBytes(w);
+    st = AppendOrInsertToplessChunk(w, TOPLESS_APPEND, 0, nullptr, NOT_DRAGGING_THUMB);
+    if (st == MV_OK) {
+      SetChunk(&tt->chunk[tt->count], WjNBytes(w) - before, u->keyLen, u->key);
+      RememberEnd(tt, &tt->chunk[tt->count++]);
+      if (tt->count >= TOPLESS_MAX_CHUNKS) gigantic = 1;
+    }
+  } else {
+    switch (u->num) {
+    case UU_ZC: case UU_ZC_STARTING: case UU_CIFREQ: case UU_ZC_ENDING: case UU_ZC_PY:
+      st = AppendCiStuff(w);
+      break;
+    case UU_BZ: case UU_PYZI:
+      st = DictAppendZinList(w);
+      break;
+    default:
+      st = MV_NOT_OK;
+      break;
+    }
+  }
+  if (appendObserver) appendObserver(w);
+  if (st != MV_OK) u->full = 1;
+  appendRunning = 0;
+  return st;
+}
+
+MVStatus
+UUToplessUp(Wenjian *w, size_t *addedP)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt == nullptr || tt->count == 0) return MV_NOT_OK;
+  UUsage *u = WjUse(w);
+  if (tt->count >= TOPLESS_MAX_CHUNKS) MergeChunks(tt, 1);
+  u->keyLen = tt->chunk[0].keyLen;
+  memmove(u->key, tt->chunk[0].key, u->keyLen);
+  Wenjian *tmp = WjTemp();
+  if (tmp == nullptr) return MV_ERR_MEM_FULL;
+  WjSetUse(tmp, u);
+  WjSetTitle(tmp, WjTitle(w));
+  MVStatus st = AppendOrInsertToplessChunk(tmp, TOPLESS_INSERT, 0, nullptr, NOT_DRAGGING_THUMB);
+  WjSetUse(tmp, nullptr);
+  if (st != MV_OK) {
+    WjFree(tmp);
+    return MV_NOT_OK;
+  }
+  WjMakeSureEndsInNewline(tmp);
+  WjPos added = WjNBytes(tmp);
+  WjPos p0, p1;
+  WjGetHighlightRange(w, &p0, &p1);
+  if (WjConcatenate(tmp, w) != MV_OK) {
+    WjFree(tmp);
+    return MV_NOT_OK;
+  }
+  for (int k = tt->count; k > 0; k--) tt->chunk[k] = tt->chunk[k - 1];
+  tt->count++;
+  SetChunk(&tt->chunk[0], added, u->keyLen, u->key);
+  WjSetHighlightRange(w, p0 + added, p1 + added);
+  LASet(w, 0, added);
+  LAUp(w);
+  if (addedP) *addedP = (size_t)added;
+  return MV_OK;
+}
+
+MVStatus
+UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, int when)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (UUToplessThing(w) == nullptr) return MV_NOT_OK;
+  u->full = 0;
+  u->keyLen = 0;
+  MVStatus st = AppendOrInsertToplessChunk(w, whither, pos, newArg, when);
+  MVBool fellBack = 0;
+  if (st != MV_OK) {
+    if (whither != TOPLESS_MOVE) return st;
+    u->keyLen = 0;
+    st = AppendOrInsertToplessChunk(w, TOPLESS_BOTTOM, 1, nullptr, when);
+    if (st != MV_OK) return st;
+    fellBack = 1;
+  }
+  ToplessRestartOneChunk(w);
+  if (whither == TOPLESS_MOVE || whither == TOPLESS_BOTTOM) {
+    Vindo *v = WjVindo(w);
+    MVRow rows = v ? VVCountRows(v) : 0;
+    if (fellBack || whither == TOPLESS_BOTTOM) LAGoRow(w, WjNBytes(w), rows >= 2 ? rows - 2 : 0);
+    InvalidateVindo(w);
+  }
+  return MV_OK;
+}
+
+/* Drops the chunks of one list that lie outside its view and selection. */
+static void
+EconomizeOne(Vindo *v)
+{
+  Wenjian *w = VVWenjian(v);
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt == nullptr || tt->count < 2) return;
+  WjPos start, end;
+  WjGetHighlightRange(w, &start, &end);
+  WjPos a = LAGet(w, 0);
+  WjPos b = LAGet(w, VVCountRows(v));
+  if (b == LA_NONE) b = WjNBytes(w);
+  WjPos lastBegin = 0;
+  for (int i = 0; i + 1 < tt->count; i++) lastBegin += tt->chunk[i].size;
+  /* The dropped last chunk must come back whole at the next append: the end
+  ** key becomes the one its predecessor's builder left (builders advance
+  ** from the end key, so the dropped chunk's own key would skip it). A
+  ** predecessor without a known end key (one put before the top) keeps the
+  ** last chunk. */
+  ToplessChunkInfo *prev = &tt->chunk[tt->count - 2];
+  if (end < lastBegin && b < lastBegin && prev->endKnown) {
+    ToplessChunkInfo *last = &tt->chunk[tt->count - 1];
+    WjPos keep = WjGetPos(w);
+    WjSetPos(w, lastBegin);
+    WjDelete(w, last->size);
+    WjSetPos(w, keep < lastBegin ? keep : lastBegin);
+    SetChunk(&tt->endChunk, 0, prev->endKeyLen, prev->endKey);
+    tt->count--;
+    WjUse(w)->full = 0; /* the dropped end can be built again */
+  }
+  WjPos size0 = tt->chunk[0].size;
+  if (tt->count >= 2 && size0 < start && size0 < a) {
+    WjPos keep = WjGetPos(w);
+    WjSetPos(w, 0);
+    WjDelete(w, size0);
+    WjSetPos(w, keep > size0 ? keep - size0 : 0);
+    WjSetHighlightRange(w, start - size0, end - size0);
+    LASet(w, 0, a - size0);
+    for (int k = 0; k + 1 < tt->count; k++) tt->chunk[k] = tt->chunk[k + 1];
+    tt->count--;
+  }
+}
+
+void
+UUToplessEconomize(void)
+{
+  if (!gigantic) return;
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) EconomizeOne(v);
+  gigantic = 0;
+}
+
+void
+UUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt == nullptr || r == nullptr) return;
+  WjGetHighlightRange(w, &r->start, &r->end);
+  r->topRowPos = LAGet(w, 0);
+  r->keyLen = tt->chunk[0].keyLen;
+  memmove(r->key, tt->chunk[0].key, r->keyLen);
+}
+
+void
+UUToplessSearchEconomize(Wenjian *w)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt == nullptr || tt->count < 2) return;
+  WjPos drop = 0;
+  for (int i = 0; i + 1 < tt->count; i++) drop += tt->chunk[i].size;
+  WjPos keep = WjGetPos(w);
+  WjSetPos(w, 0);
+  WjDelete(w, drop);
+  WjSetPos(w, keep > drop ? keep - drop : 0);
+  tt->chunk[0] = tt->chunk[tt->count - 1];
+  tt->count = 1;
+}
+
+/* Appends until the document reaches pos or appending fails. */
+static void
+AppendUntil(Wenjian *w, WjPos pos)
+{
+  while (WjNBytes(w) < pos && UUAppend(w) == MV_OK) {
+  }
+}
+
+void
+UUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  UUsage *u = UUOfWenjian(w);
+  if (tt == nullptr || r == nullptr) return;
+  WjWipe(w);
+  u->full = 0;
+  u->keyLen = r->keyLen;
+  memmove(u->key, r->key, r->keyLen);
+  AppendOrInsertToplessChunk(w, TOPLESS_RESTORE, 0, nullptr, NOT_DRAGGING_THUMB);
+  ToplessRestartOneChunk(w);
+  AppendUntil(w, r->end > r->topRowPos ? r->end : r->topRowPos);
+  WjPos n = WjNBytes(w);
+  WjSetHighlightRange(w, r->start < n ? r->start : n, r->end < n ? r->end : n);
+  LAGoRow(w, r->topRowPos < n ? r->topRowPos : n, 0);
+}
+
+double
+ToplessScrollbarPosition(Wenjian *w)
+{
+  static MVBool stop;
+  double f;
+  switch (UUNumber(w)) {
+  case UU_ZIFREQ: f = ZifreqScrollbarPosition(w); break;
+  case UU_ZINUM: f = ZinumScrollbarPosition(w); break;
+  case UU_ENGABC: f = EngABCScrollbarPosition(w); break;
+  case UU_PYCI: f = PyCiScrollbarPosition(w); break;
+  case UU_LISTNUM: f = NumbersScrollbarPosition(w); break;
+  default: return 0.5;
+  }
+  if (f < 0 || f > 1) {
+    ReallySorryGenericWarning("Invalid scrollbar position", &stop);
+    f = f < 0 ? 0 : 1;
+  }
+  return f;
+}

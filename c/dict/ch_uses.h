@@ -1,0 +1,66 @@
+/*
+** ch_uses.h: window usages (what a document shows and how it was built), the
+** command table with its text grammar and dispatch, endless lists, look-up
+** routing and the rebuilding of dictionary windows. The usage numbers, the
+** command record and the calls the other subsystems already make are in
+** ch_dict.h; this header adds the rest.
+*/
+#ifndef CH_USES_H
+#define CH_USES_H
+
+#include "mirvak.h"
+#include "dict/ch_dict.h"
+
+/* ---- The usage record ------------------------------------------------------ */
+void FreeThing(UUsage *u);                 /* frees the per-usage object by kind */
+MVTreeKeyLen UUKeyMatchLength(UUsage *u);
+void UUSetKeyMatchLength(UUsage *u, MVTreeKeyLen len); /* over 512: ignored */
+void UUSetCmd(UUsage *u, MirvakCommand *c);
+void UUSetVAncestor(UUsage *u, Vindo *v);
+UUsageNum UUUNumber(UUsage *u);            /* by record; 0 for none */
+/* Whether the document may be copied: lists of words by pinyin, English
+** headwords and words by serial number only up to 1,000 selected bytes (a
+** longer selection is refused with a notice). */
+MVBool WenjianCanBeCopied(Wenjian *w);
+MVBool UUAppendingIsInhibited(MVBoolOp op);
+
+/* ---- Commands ---------------------------------------------------------------- */
+/* Parses text into c (usage number 0: the first word names the command);
+** null or empty text leaves c unchanged. */
+void UUParseCommand(MirvakCommand *c, const char *text);
+/* The usage number of a command name (case-free), 0 when none. */
+UUsageNum UUCommandNumber(const char *name);
+MVStatus UUDoCommand(Wenjian *w, MirvakCommand *c);
+Wenjian *UUNewWindowForParsedCommandGetStatus(Disco *d, MVRow row, MirvakCommand *c, MVStatus *statusP);
+/* Whether the usage builds its window in place (without opening one). */
+MVBool UUCommandActsInPlace(UUsageNum u);
+/* Tests: a builder to run for usage u instead of its own (null restores it). */
+typedef MVStatus (*UUBuilderFn)(Wenjian *w);
+void UUSetBuilderForTests(UUsageNum u, UUBuilderFn fn);
+
+/* ---- Endless lists ------------------------------------------------------------- */
+#define TOPLESS_ZERO 0
+#define TOPLESS_APPEND 1
+#define TOPLESS_INSERT 2
+#define TOPLESS_RESTORE 6
+MVStatus AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when);
+void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key);
+/* Tests: the chunk count (0 for a document that is no endless list) and the
+** size of chunk i. */
+int UUToplessChunkCount(Wenjian *w);
+WjPos UUToplessChunkSize(Wenjian *w, int i);
+MVBool UUToplessIsGigantic(void);
+size_t UUToplessSearchRecordSize(void);   /* bytes of a ToplessSearchRecord */
+/* Tests: called inside UUAppend after a chunk was built, while the re-entry
+** guard is held (null: nothing). */
+void UUSetAppendObserverForTests(void (*fn)(Wenjian *w));
+
+/* ---- Look-up routing and rebuilding ------------------------------------------- */
+Wenjian *UULookupVocabulary(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict,
+                            MVBool hadTriangleButton);
+void URAW(UUsageNum u, ZiNum zin);
+void UURedoAnyWindow(UUsageNum u);
+void UURedoAnyZiWindow(ZiNum zin);
+void OpenHanziWindowForFlashcardAnswer(Vindo *v, ZiNum zi);
+
+#endif /* CH_USES_H */

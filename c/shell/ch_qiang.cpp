@@ -1,0 +1,318 @@
+/*
+** ch_qiang.cpp: main windows.
+**
+** A Qiang owns one drawing context (its osWin is the main OS window, its
+** qiang points back here), a row-sorted list of sub-windows (ch_vis) with a
+** current one, and the settings of the look-up pane and the toolbar that the
+** layout (ch_show) reads. Module state: the singly linked list qiangFirst in
+** creation order, qiangCurrent, and qiangHidden, the spare.
+**
+** Invariants: the spare is never in the list; while it exists the list is
+** empty and there is no current main window. QiangClose of the last window
+** hides it as the spare instead of freeing it, and the next QiangNew shows
+** it again, so the program keeps one OS main window alive while it runs.
+** The OS windows are made and placed by the window procedure's module
+** (ch_mswin); the layout is computed by ch_show.
+*/
+#include "shell/ch_qiang.h"
+
+#include "base/ch_err.h"
+#include "draw/ch_color.h"
+#include "draw/ch_disco.h"
+#include "shell/ch_mswin.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+
+#include <cstring>
+
+struct Qiang {
+  Qiang *next;              /* next main window in the list, null at the end */
+  Disco *disco;             /* drawing context, owned; its osWin is the window */
+  Vindo *vFirst;            /* sub-window with the smallest titlebar row */
+  Vindo *vCurrent;          /* current sub-window */
+  MVBool instantLookupOn;   /* the look-up pane is shown */
+  MVRect instantLookupRect; /* the pane, set by the layout */
+  MVRow instantLookupRowCount; /* the pane's height in rows */
+  MVBool toolbarVisible;
+  MVRect toolbarRect;       /* set by the layout */
+  MVXY firstToolX;          /* offset of the first tool of a top toolbar */
+  MVXY firstToolY;          /* offset of the first tool of a side toolbar */
+  int toolbarWhichSide;     /* TOOLBAR_LEFT, _RIGHT or _TOP */
+  MVBool isActiveOsWin;     /* kept by the window procedure */
+  MVBool resizedBefore;
+  MVBool movedBefore;
+  MVStructReady ready;
+};
+
+#define FIRST_ROW_HEIGHT 38 /* text size 8 */
+
+static Qiang *qiangFirst;
+static Qiang *qiangCurrent;
+static Qiang *qiangHidden;
+
+/* A live record, reported when it is not; a null one is reported only when
+** loud is set. */
+static MVBool
+Valid(Qiang *q, MVBool loud, long line)
+{
+  if (q == nullptr) {
+    if (loud) SorryInvalidStruct("ch_qiang", line);
+    return 0;
+  }
+  if (q->ready != MV_READY) {
+    SorryInvalidStruct("ch_qiang", line);
+    return 0;
+  }
+  return 1;
+}
+#define QUIET(q) Valid((q), 0, __LINE__)
+#define LOUD(q) Valid((q), 1, __LINE__)
+
+static void
+Append(Qiang *q)
+{
+  q->next = nullptr;
+  Qiang **at = &qiangFirst;
+  while (*at) at = &(*at)->next;
+  *at = q;
+}
+
+Qiang *
+QiangNew(void)
+{
+  if (qiangHidden) {
+    Qiang *q = qiangHidden;
+    qiangHidden = nullptr;
+    qiangFirst = q;
+    q->next = nullptr;
+    qiangCurrent = q;
+    UpdateQiangOSWinTitle(q);
+    OSWinBringToFront(QiangOSWin(q));
+    return q;
+  }
+  Qiang *q = (Qiang *)MirvakAlloc(sizeof *q);
+  if (q == nullptr) {
+    SorryGenericWarning("QiangNew 1");
+    return nullptr;
+  }
+  memset(q, 0, sizeof *q);
+  q->ready = MV_READY;
+  Qiang *prevQ = qiangCurrent;
+  MVXYi rowhi = FIRST_ROW_HEIGHT;
+  PlatWindow *pred = nullptr;
+  if (prevQ && QiangDisco(prevQ)) {
+    rowhi = QiangDisco(prevQ)->rowhi;
+    pred = QiangOSWin(prevQ);
+  } else {
+    q->toolbarVisible = 1;
+    q->instantLookupOn = 1;
+    q->instantLookupRowCount = 2;
+  }
+  q->disco = NewDisco(BodyColor(), rowhi);
+  if (q->disco == nullptr) {
+    q->ready = MV_FREED;
+    MirvakFree(q);
+    SorryGenericWarning("QiangNew disco");
+    return nullptr;
+  }
+  DiscoSetQiang(q->disco, q);
+  PlatWindow *win = CreateNewQiangOSWin(pred);
+  if (win == nullptr) {
+    FreeDisco(q->disco);
+    q->ready = MV_FREED;
+    MirvakFree(q);
+    SorryGenericError("QiangNew osWin");
+    return nullptr;
+  }
+  DiscoSetWindow(q->disco, win);
+  MVBool listWasEmpty = qiangFirst == nullptr;
+  Append(q);
+  qiangCurrent = q;
+  if (!listWasEmpty && prevQ) {
+    q->toolbarVisible = prevQ->toolbarVisible;
+    q->instantLookupRowCount = prevQ->instantLookupRowCount;
+    q->instantLookupOn = prevQ->instantLookupOn;
+    q->firstToolY = prevQ->firstToolY;
+    q->toolbarWhichSide = prevQ->toolbarWhichSide;
+  }
+  /* start-up lays the first window out again once the options are read */
+  ShowInitializeDimensions(q->disco);
+  if (pred)
+    plat_window_show(win, GetOSWinShowState(pred) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
+  return q;
+}
+
+void
+QiangClose(Qiang *q)
+{
+  if (!QUIET(q) || q->vFirst != nullptr) return;
+  Qiang **at = &qiangFirst;
+  while (*at && *at != q) at = &(*at)->next;
+  if (*at == nullptr) return; /* not in the list: the spare already */
+  *at = q->next;
+  q->next = nullptr;
+  if (qiangCurrent == q) qiangCurrent = qiangFirst;
+  /* a window destroyed from outside is no spare: it cannot be shown again */
+  if (qiangFirst || plat_window_gone(QiangOSWin(q))) {
+    plat_window_destroy(QiangOSWin(q));
+    FreeDisco(q->disco);
+    q->ready = MV_FREED;
+    MirvakFree(q);
+    return;
+  }
+  qiangHidden = q;
+  qiangCurrent = nullptr;
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_HIDE);
+}
+
+int
+QiangCount(void)
+{
+  int n = 0;
+  for (Qiang *q = qiangFirst; q; q = q->next) n++;
+  return n;
+}
+
+MVBool
+QiangExists(Qiang *q)
+{
+  for (Qiang *x = qiangFirst; x; x = x->next)
+    if (x == q) return 1;
+  return 0;
+}
+
+Qiang *QiangFirst(void) { return qiangFirst; }
+Qiang *QiangNext(Qiang *q) { return QUIET(q) ? q->next : nullptr; }
+Qiang *QiangCurrent(void) { return qiangCurrent; }
+Qiang *QiangHidden(void) { return qiangHidden; }
+
+void
+QiangSetCurrent(Qiang *q)
+{
+  if (LOUD(q)) qiangCurrent = q;
+}
+
+Qiang *
+QiangCurrentOrHidden(void)
+{
+  if (qiangCurrent) return qiangCurrent;
+  if (qiangHidden) return qiangHidden;
+  SorryGenericWarning("QiangCurrentOrHidden NULL");
+  return nullptr;
+}
+
+Qiang *
+GetQiangFromOSWin(PlatWindow *osWin)
+{
+  if (osWin == nullptr) return nullptr;
+  for (Qiang *q = qiangFirst; q; q = q->next)
+    if (DiscoOSWindow(q->disco) == osWin) return q;
+  if (qiangHidden && DiscoOSWindow(qiangHidden->disco) == osWin) return qiangHidden;
+  return nullptr;
+}
+
+MVBool OSWinIsQiang(PlatWindow *osWin) { return osWin != nullptr && GetQiangFromOSWin(osWin) != nullptr; }
+
+Disco *
+GetDiscoFromOSWinOrDefault(PlatWindow *osWin)
+{
+  Qiang *q = GetQiangFromOSWin(osWin);
+  return q ? q->disco : DefaultDisco();
+}
+
+PlatWindow *
+GetMirvakWindow(void)
+{
+  Qiang *q = qiangCurrent ? qiangCurrent : qiangHidden;
+  return q ? DiscoOSWindow(q->disco) : nullptr;
+}
+
+Disco *QiangDisco(Qiang *q) { return QUIET(q) ? q->disco : nullptr; }
+PlatWindow *QiangOSWin(Qiang *q) { return QUIET(q) ? DiscoOSWindow(q->disco) : nullptr; }
+Vindo *QiangVFirst(Qiang *q) { return QUIET(q) ? q->vFirst : nullptr; }
+
+void
+QiangSetVFirst(Qiang *q, Vindo *v)
+{
+  if (QUIET(q)) q->vFirst = v;
+}
+
+Vindo *
+QiangVCurrent(Qiang *q)
+{
+  if (!QUIET(q)) return nullptr;
+  if (q->vCurrent == nullptr && q->vFirst != nullptr)
+    SorryGenericError("QiangVCurrent: q->vCurrent == NULL && q->vFirst != NULL");
+  return q->vCurrent;
+}
+
+Vindo *QiangVCurrentMaybeNULL(Qiang *q) { return QUIET(q) ? q->vCurrent : nullptr; }
+
+void
+QiangSetVCurrent(Qiang *q, Vindo *v)
+{
+  if (!QUIET(q)) return;
+  q->vCurrent = v;
+  if (q->vFirst == nullptr) q->vFirst = v;
+}
+
+MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->instantLookupOn, op) : 0; }
+MVBool QiangToolbarIsVisible(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->toolbarVisible, op) : 0; }
+MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return q ? GetSetOrToggle(&q->isActiveOsWin, op) : 0; }
+MVRect *QiangInstantLookupRect(Qiang *q) { return LOUD(q) ? &q->instantLookupRect : nullptr; }
+MVRect *QiangToolbarRect(Qiang *q) { return LOUD(q) ? &q->toolbarRect : nullptr; }
+MVRow QiangInstantLookupRowCount(Qiang *q) { return QUIET(q) ? q->instantLookupRowCount : 1; }
+
+void
+QiangSetInstantLookupRowCount(Qiang *q, MVRow n)
+{
+  if (QUIET(q)) q->instantLookupRowCount = n;
+}
+
+int QiangToolbarSide(Qiang *q) { return LOUD(q) ? q->toolbarWhichSide : 0; }
+
+void
+QiangSetToolbarSide(Qiang *q, int side)
+{
+  if (!LOUD(q)) return;
+  if (side < TOOLBAR_LEFT || side > TOOLBAR_TOP) {
+    SorryGenericWarning("QiangSetToolbarSide");
+    return;
+  }
+  q->toolbarWhichSide = side;
+}
+
+MVXY QiangToolbarX(Qiang *q) { return LOUD(q) ? q->firstToolX : 0; }
+void QiangSetToolbarX(Qiang *q, MVXY x) { if (LOUD(q)) q->firstToolX = x; }
+MVXY QiangToolbarY(Qiang *q) { return LOUD(q) ? q->firstToolY : 0; }
+void QiangSetToolbarY(Qiang *q, MVXY y) { if (LOUD(q)) q->firstToolY = y; }
+
+static MVBool
+TakeFirstTime(MVBool *flag)
+{
+  MVBool was = *flag;
+  *flag = 1;
+  return was;
+}
+
+MVBool QiangResizedBefore(Qiang *q) { return q ? TakeFirstTime(&q->resizedBefore) : 0; }
+MVBool QiangMovedBefore(Qiang *q) { return q ? TakeFirstTime(&q->movedBefore) : 0; }
+
+void
+QiangResetForTests(void)
+{
+  while (qiangFirst) {
+    Qiang *q = qiangFirst;
+    VVCloseAllNoSave(q); /* may close q itself */
+    if (qiangFirst == q) QiangClose(q);
+  }
+  if (qiangHidden) {
+    Qiang *q = qiangHidden;
+    qiangHidden = nullptr;
+    plat_window_destroy(DiscoOSWindow(q->disco));
+    FreeDisco(q->disco);
+    q->ready = MV_FREED;
+    MirvakFree(q);
+  }
+  qiangCurrent = nullptr;
+}

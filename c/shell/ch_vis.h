@@ -1,0 +1,128 @@
+/*
+** ch_vis.h: sub-windows (Vindo) and the row grid of a main window; their
+** lists, creation, closing with the save question, the current sub-window,
+** the back and forward histories, and the arrangement of titlebars (moving,
+** maximising, dragging, dropping, separating into a new main window).
+*/
+#ifndef CH_VIS_H
+#define CH_VIS_H
+
+#include "mirvak.h"
+#include "plat.h"
+
+#define ROW_ANY (-3)    /* asks for a new sub-window's usual place */
+#define ROW_NO_ROOM (-2)
+#define VINDO_HISTORY_MAX 50
+#define SIZE_INDEX_MAX 25
+
+typedef struct VindoHistory {
+  struct VindoHistory *next;
+  WjPos topRowPos;            /* document position of the top display row */
+  WjPos startPos, endPos;     /* the selection */
+} VindoHistory;
+
+typedef struct VindoHistoryStack {
+  VindoHistory *head;         /* newest entry, or null */
+  u32 count;                  /* at most VINDO_HISTORY_MAX */
+} VindoHistoryStack;
+
+struct Vindo {
+  Vindo *next;                /* next sub-window of the same main window (larger row) */
+  Vindo *prev;
+  Wenjian *w;                 /* the document shown, owned; it points back here */
+  Qiang *qiang;               /* the main window */
+  MVRow row;                  /* titlebar row */
+  VindoHistoryStack history;  /* back stack */
+  VindoHistoryStack future;   /* forward stack */
+  MVStructReady ready;
+};
+
+/* ---- Rows ---------------------------------------------------------------- */
+MVRow RowZero(void);          /* -1 while the top row is hidden, else 0 */
+MVXY RowY(Disco *D, MVRow row);
+MVRow YRow(Disco *D, MVXY y);
+MVXYi RowHeightFromSizeIndex(int index);
+int SizeIndexFromRowHeight(MVXYi height);
+int GetRowHeightIndex(Disco *D);
+void SetRowHeightIndex(Disco *D, int index);
+int RowHeightMaxIndex(Disco *D);
+
+/* ---- Access ----------------------------------------------------------------- */
+Wenjian *VVWenjian(Vindo *v);
+Qiang *VVQiang(Vindo *v);
+Disco *VVDisco(Vindo *v);
+Vindo *VVPreviousLocal(Vindo *v);
+Vindo *VVNextLocal(Vindo *v);
+MVRow VVTitlebarRow(Vindo *v);
+MVRow VVTopRow(Vindo *v);
+MVRow VVBottomRow(Vindo *v);
+MVRow VVCountRows(Vindo *v);
+MVRow VVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
+MVStatus VVRect(Vindo *v, MVRect *r);
+Vindo *VVRowOwner(Disco *D, MVRow row);
+
+/* ---- Lists and iteration --------------------------------------------------- */
+int VVCount(Qiang *q);
+Vindo *VVLastLocal(Qiang *q);
+Vindo *VVFirstGlobal(void);
+Vindo *VVNextGlobal(Vindo *v);
+MVBool VVExists(Vindo *v);
+typedef MVBool (*WenjianVisitFn)(Wenjian *w, void *arg);
+/* 0 as soon as fn answers stopValue, else 1. */
+int DoAllWenjian(WenjianVisitFn fn, void *arg, MVBool stopValue);
+
+/* ---- Current ------------------------------------------------------------------ */
+Vindo *VVCurrent(void);
+void VVSetCurrent(Vindo *v);
+void VVSetCurrentAndRestoreIfMinimized(Vindo *v);
+MVStatus VVSwitchUp(void);
+MVStatus VVSwitchDown(void);
+void VVSwap(void);
+
+/* ---- Creation and removal ------------------------------------------------------ */
+Vindo *VVNew(MVRow row);
+void VInsert(Vindo *v);
+void RemoveFromQiang(Vindo *v);
+void VVDelete(Vindo *v, MVBool show);
+void VVCloseNoSave(Vindo *v, MVBool show, MVBool mayCloseQiang);
+MVStatus VVClose(Vindo *v, MVBool show, MVBool mayCloseQiang);
+void VVCloseAllNoSave(Qiang *q);
+MVStatus VVSaveAndCloseAll(Qiang *q);
+MVStatus VVSaveAllNoClose(Qiang *q);
+/* The save question: MV_OK to go on closing, MV_ERR_CANCELED to stop, or the
+** save's own failure. */
+MVStatus VSave(Vindo *v);
+void VDebugNextPrev(Qiang *q);
+/* Opens a document of the data folder (the help folder first, then the
+** folder itself) read-only in a new current sub-window at row zero, titled
+** with its name; null when it cannot be read (nothing is opened). */
+Wenjian *VVOpenDataDocumentReadOnly(const char *name);
+
+/* ---- History ------------------------------------------------------------------- */
+#define KEY_GO_BACK 910
+#define KEY_GO_FORWARD 911
+void VVRememberBackPos(Vindo *v);
+void VVGoToRememberedPos(Vindo *v, int key);
+MVStatus PushVindoHistory(VindoHistoryStack *s, VindoHistory *h);
+void ClearVindoHistoryStack(VindoHistoryStack *s);
+
+/* ---- Arrangement ---------------------------------------------------------------- */
+MVRow UpTitle(Vindo *v, MVBool recursing);   /* -2 when it cannot move */
+MVRow DownTitle(Vindo *v, MVBool recursing);
+MVStatus MoveTitlebarUp(Vindo *v);
+MVStatus MoveTitlebarDown(Vindo *v);          /* never moves the first titlebar off row zero */
+MVStatus MoveTitlebarDownEvenTopRow(Vindo *v);
+MVStatus MaximizeSubWindow(Vindo *v);
+MVStatus EnlargeWindowWithThisTitle(const char *title);
+void VVEnlargeNewWindow(Vindo *v);
+MVRow AdjustRowForNewVindo(Qiang *q, MVRow row);
+MVStatus MakeWinBigEnough(void);
+MVStatus RaiseBottomWindowIfMust(Disco *D);
+void DragTitlebar(MirvakEvent *e, Vindo *v);
+MVStatus VVMoveInSameQiang(Vindo *v, MVXY y);
+MVStatus VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y);
+MVRow MoveTargetToAllowInsertion(Vindo *target, Disco *D, MVXY y);
+void ReleaseSeparateboxGlobally(Vindo *v, MirvakEvent *e);
+void VVSeparateIntoNewQiang(Vindo *v);
+
+#endif /* CH_VIS_H */

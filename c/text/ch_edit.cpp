@@ -1,0 +1,239 @@
+/*
+** ch_edit.cpp: the editing mode of document windows and the save dispatch.
+**
+** Documents are read-only until editing is enabled for their window (the
+** document's edit flag). Every editing command asks CanEdit first; when
+** editing is off it explains why it cannot be enabled, or asks "Enable
+** editing in this window?" and enables it, and the command itself is not
+** carried out (the user repeats it). Only files and the technical page
+** (which becomes a file) can be switched to editing here; at most one window
+** edits the same file. SaveChanges sends a save to the saver of the usage.
+*/
+#include "text/ch_edit.h"
+
+#include "base/ch_b.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "cards/ch_flasp.h"
+#include "cave/ch_cave.h"
+#include "dict/ch_dict.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_undo.h"
+#include "text/ch_w.h"
+
+#include <strings.h>
+#include <cstdio>
+#include <cstring>
+
+static const char readOnlyMsg[] = "File is read-only";
+static const char alreadyMsg[] = "Already editing in other window.";
+
+MVBool
+IsDuplicateEdit(Wenjian *visited, void *arg)
+{
+  Wenjian *w = (Wenjian *)arg;
+  if (visited == w || !WjEditingIsEnabled(visited, MV_ASK)) return 0;
+  UUsageNum u = UUNumber(w);
+  if (UUNumber(visited) != u) return 0;
+  if (u == UU_FILE) {
+    const char *a = UUFileName(visited), *b = UUFileName(w);
+    return a && b && strcasecmp(a, b) == 0;
+  }
+  if (u == UU_CI || u == UU_ENG) {
+    i64 a = WjUse(visited) ? UUFilePos(WjUse(visited)) : -1, b = WjUse(w) ? UUFilePos(WjUse(w)) : -1;
+    return a != -1 && a == b;
+  }
+  return strcmp(WjTitle(visited), WjTitle(w)) == 0;
+}
+
+MVBool
+AlreadyEdOtherWin(Wenjian *w)
+{
+  const char *name = UUFileName(w);
+  if (name == nullptr || *name == 0) return 0;
+  const char *base = strrchr(name, '/');
+  base = base ? base + 1 : name;
+  if (strcmp(base, UntitledName()) == 0) return 0;
+  /* DoAllWenjian answers 0 when the visit stopped on a duplicate */
+  return DoAllWenjian(IsDuplicateEdit, w, 1) == 0;
+}
+
+MVBool
+CanEnableEditing(Wenjian *w, MVBool *explainable)
+{
+  if (explainable) *explainable = 0;
+  if (WjEditingIsEnabled(w, MV_ASK)) return 0;
+  UUsageNum u = UUNumber(w);
+  if (UnumIsList(u)) {
+    if (explainable) *explainable = 1;
+    return 0;
+  }
+  switch (u) {
+  case UU_BLANK:
+  case UU_ZC:
+  case UU_BZ: return 0;
+  case UU_FILE:
+    if (FileIsReadOnly(w) || AlreadyEdOtherWin(w)) {
+      if (explainable) *explainable = 1;
+      return 0;
+    }
+    return 1;
+  case UU_ZI:
+  case UU_CI:
+  case UU_ENG:
+  case UU_PICDESC:
+    if (explainable) *explainable = 1;
+    return 0;
+  default: return u == UU_TECH_INFO;
+  }
+}
+
+void
+CannotEditListShowDialog(Vindo *)
+{
+  DialogAck("Please look up an individual item (cannot edit list).");
+}
+
+static MVStatus
+SwitchEditFile(Wenjian *w)
+{
+  if (FileIsReadOnly(w)) {
+    DialogAck(readOnlyMsg);
+    return MV_NOT_OK;
+  }
+  const char *name = UUFileName(w);
+  if (name == nullptr) return MV_NOT_OK;
+  /* room for a copy in the block store; twice the size is taken in 64 bits */
+  i64 avail = (i64)BytesAvailableOnBlockVolume();
+  i64 size = DiskFileSize(name);
+  if (avail <= 999999999 && avail < 2 * size) {
+    SorryDiskFull(105);
+    return MV_NOT_OK;
+  }
+  if (IsWatchingWenjian(w)) {
+    StopWatchingClipboard();
+    WjSetTitle(w, UntitledName());
+  }
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_TRUE);
+  InvalidateVindo(w);
+  Vindo *v = WjVindo(w);
+  if (v) UpdateQiangOSWinTitle(VVQiang(v));
+  return MV_OK;
+}
+
+MVStatus
+EnableEditing(Wenjian *w)
+{
+  UUsageNum u = UUNumber(w);
+  if (u == UU_TECH_INFO) {
+    if (WjUse(w)) UUChangeNum(w, UU_FILE);
+    else ChangeUseToFile(w);
+  } else if (u != UU_FILE) {
+    return MV_NOT_OK;
+  }
+  return SwitchEditFile(w);
+}
+
+MVBool
+CanEdit(Wenjian *w, const char *what, MVKey key)
+{
+  if (w == nullptr) return 0;
+  if (WjEditingIsEnabled(w, MV_ASK))
+    return UUNumber(w) != UU_FLASH_MFX || OkayEditMFX(w, key) == MV_OK;
+  UUsageNum u = UUNumber(w);
+  if (UnumIsList(u)) {
+    CannotEditListShowDialog(WjVindo(w));
+    return 0;
+  }
+  if (u == UU_FILE && FileIsReadOnly(w)) {
+    DialogAck(readOnlyMsg);
+    return 0;
+  }
+  if (u == UU_FILE && AlreadyEdOtherWin(w)) {
+    DialogAck(alreadyMsg);
+    return 0;
+  }
+  if (!CanEnableEditing(w, nullptr)) {
+    plat_beep();
+    if (w != SplashWindow()) {
+      char line[200];
+      snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
+      DialogAck2(line, "in the active window.");
+    }
+    return 0;
+  }
+  if (DialogOKCancel("Enable editing in this window?") == MV_OK) EnableEditing(w);
+  return 0; /* either way: the command is repeated once editing is on */
+}
+
+void
+DoEnableEditing(void)
+{
+  Vindo *v = VVCurrent();
+  if (v == nullptr) return;
+  Wenjian *w = VVWenjian(v);
+  MVBool explainable = 0;
+  if (WjEditingIsEnabled(w, MV_ASK)) {
+    /* dropping edits: a generated page is rebuilt, so ask first when it
+    ** holds unsaved changes */
+    UUsageNum u = UUNumber(w);
+    MVBool rebuild = u != UU_FILE && u != UU_PICDESC;
+    if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
+        DialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
+      return;
+    WjEditingIsEnabled(w, MV_SET_FALSE);
+    if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_FALSE);
+    if (rebuild) {
+      WjSetHighlightRange(w, 0, 0);
+      UUReconstruct(w);
+      WjHasUnsavedChanges(w, MV_SET_FALSE);
+    }
+    InvalidateVindo(w);
+    UpdateQiangOSWinTitle(VVQiang(v));
+  } else if (CanEnableEditing(w, &explainable)) {
+    EnableEditing(w);
+    InvalidateVindo(w);
+  } else if (explainable) {
+    if (UnumIsList(UUNumber(w))) CannotEditListShowDialog(v);
+    else if (AlreadyEdOtherWin(w)) DialogAck(alreadyMsg);
+  }
+}
+
+MVStatus
+SaveChanges(Wenjian *w, MVBool saveAs)
+{
+  if (w == nullptr) return MV_NOT_OK;
+  UUsageNum u = UUNumber(w);
+  if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && u != UU_FLASH_MFX)
+    return MV_NOT_OK;
+  UndoCannot(WjText(w));
+  MVBool inhibit = (u == UU_ZI || u == UU_CI || u == UU_ENG) && !InstantLookupIsInhibited(MV_ASK);
+  if (inhibit) InstantLookupIsInhibited(MV_SET_TRUE);
+  MVStatus st = MV_NOT_OK;
+  if (u == UU_FILE) {
+    if (w == CaveWindow()) SuspendCaveAdventure(w);
+    st = MirvakFileSaveChanges(w, saveAs);
+  } else if (u == UU_TECH_INFO) {
+    st = MirvakFileSaveChanges(w, saveAs);
+  } else if (u == UU_FLASH_MFX) {
+    st = FlaspSave(w, saveAs, 0);
+  }
+  if (inhibit) InstantLookupIsInhibited(MV_SET_FALSE);
+  if (st == MV_OK) WjHasUnsavedChanges(w, MV_SET_FALSE);
+  return st;
+}
+
+void
+SaveAllChanges(void)
+{
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
+    VVSetCurrent(v);
+    SaveChanges(VVWenjian(v), 0);
+  }
+}

@@ -1,0 +1,800 @@
+/*
+** ch_mov.cpp: keyboard motion and the editing engine of document windows.
+**
+** Motion works on what the user sees: left and right step over display
+** atoms (a character with its marks, or a whole tag, which has no width while
+** codes are hidden), up and down aim at the document's target x, and row
+** starts come from the line array. Every motion goes through the anchor and
+** free end of ch_high. The second half changes text: typing and replacing
+** the selection, Backspace and Delete over atoms (hidden codes protected),
+** tones, and wrapping the selection in quotes or style tags. Every change
+** records what the single undo record needs (ch_undo), marks the document
+** changed and keeps the insertion point in view.
+**
+** Called by the dispatcher (HandleQiangEvent); leans on the line array
+** (ch_la), the markup parser (ch_south) and the editing mode (ch_edit).
+** Repainting: every motion or change invalidates the sub-window; the next
+** draw event repaints it.
+*/
+#include "text/ch_mov.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_cont.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_zinum.h"
+#include "cave/ch_cave.h"
+#include "dict/ch_py.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_font.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_edit.h"
+#include "text/ch_la.h"
+#include "text/ch_point.h"
+#include "text/ch_text.h"
+#include "text/ch_undo.h"
+#include "text/ch_w.h"
+
+#include <cstring>
+#include <string>
+
+/* The atoms of the row being worked on (ReadScreenTextAndX). */
+static AtomOfs ofsArray[SOUTH_ARRAY_SIZE];
+static MVXY xArray[SOUTH_ARRAY_SIZE];
+static std::string rowText;
+
+/* The bookmark of advanced navigation. */
+static Wenjian *bookmarkWenjian;
+static WjPos bookmarkStart, bookmarkEnd, bookmarkWindowTop;
+
+static void
+MovForgetWenjian(Wenjian *w)
+{
+  if (w == bookmarkWenjian) bookmarkWenjian = nullptr;
+}
+
+void
+MovInitialize(void)
+{
+  WjFreeingHookRegister(MovForgetWenjian);
+}
+
+MVBool
+ZinIsBetweenWords(ZiNum z)
+{
+  return z <= 127 && z != 0 && strchr(" .,!?;:-", (int)z) != nullptr;
+}
+
+AtomOfs
+WhichAtom(const AtomOfs *ofs, AtomOfs count, AtomOfs offset)
+{
+  AtomOfs i = 0;
+  while (i < count && ofs[i] < offset) i++;
+  return i;
+}
+
+MVBool
+StringDoesMatch(Twxt *t, WjPos start, const char *s)
+{
+  size_t n = strlen(s);
+  if (start < 0 || start + (WjPos)n > TwxtNBytes(t) || TwxtSetPos(t, start) != MV_OK) return 0;
+  for (size_t i = 0; i < n; i++)
+    if (TwxtGetByte(t) != (unsigned char)s[i]) return 0;
+  return 1;
+}
+
+/* ---- Rows ------------------------------------------------------------------ */
+
+MVStatus
+MovePrep(Wenjian *w, MoveInfo *m, MVBool shift)
+{
+  memset(m, 0, sizeof *m);
+  m->w = w;
+  m->v = WjVindo(w);
+  m->t = WjText(w);
+  if (m->v == nullptr || m->t == nullptr) return MV_NOT_OK;
+  m->nRows = VVGetRows(m->v, &m->topRow, &m->botRow);
+  if (m->nRows < 1) return MV_NOT_OK;
+  HighlightPrepare(&m->hi, m->t, shift);
+  m->row = -2;
+  return MV_OK;
+}
+
+/* Brings pos into the window; sets row and rowStart. */
+static void
+RowOfPos(MoveInfo *m, WjPos pos)
+{
+  MVRow r = LARow(m->w, pos, m->nRows);
+  if (r < 0) {
+    LAGoAnyRow(m->w, pos, m->nRows);
+    m->mustRedraw = 1;
+    r = LARow(m->w, pos, m->nRows);
+  }
+  m->row = r < 0 ? 0 : r;
+  m->rowStart = LAGet(m->w, m->row);
+  if (m->rowStart == LA_NONE) m->rowStart = 0;
+}
+
+WjPos
+BeThereEtc(MoveInfo *m)
+{
+  if (!m->hi.shift && m->hi.start != m->hi.end) {
+    m->hi.start = m->hi.end = m->hi.freeEnd;
+    UpdateHighlight(&m->hi);
+    m->mustRedraw = 1;
+  }
+  RowOfPos(m, m->hi.freeEnd);
+  return m->rowStart;
+}
+
+/* Parses the row that starts at rowStart: the atom count; rowText holds it. */
+static AtomOfs
+ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
+{
+  Disco *D = VVDisco(m->v);
+  ExtenStr es;
+  InitializeExtenStr(&es);
+  AtomOfs n = 0;
+  rowText.clear();
+  ofsArray[0] = 0;
+  xArray[0] = 0;
+  if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExS(m->w, &es) > 0) {
+    rowText = es.s;
+    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, m->w, rowStart));
+    SaveFontInfo(D);
+    n = ParseStringFillOfsXArrays(D, m->w, es.s, ofsArray, xArray);
+    RestoreFontInfo(D);
+  }
+  FreeExtenStr(&es);
+  return n;
+}
+
+/* The start of window row r (scrolling one row up or down when r is just
+** outside the window); LA_NONE when there is none. r is updated. */
+static WjPos
+RowStartScrolling(MoveInfo *m, MVRow *r)
+{
+  if (*r < 0) {
+    if (LAUp(m->w) != MV_OK) return LA_NONE;
+    m->mustRedraw = 1;
+    *r = 0;
+  } else if (*r >= m->nRows) {
+    if (LAGet(m->w, m->nRows) == LA_NONE) return LA_NONE;
+    LADown(m->w);
+    m->mustRedraw = 1;
+    *r = m->nRows - 1;
+  }
+  return LAGet(m->w, *r);
+}
+
+static ZiNum
+AtomZin(AtomOfs i)
+{
+  const char *p = rowText.c_str() + ofsArray[i];
+  int len = 0;
+  return ZiNumberLen(p, &len);
+}
+
+static MVBool
+AtomIsWordChar(AtomOfs i)
+{
+  MVBool py = 0;
+  size_t len = (size_t)(ofsArray[i + 1] - ofsArray[i]);
+  return IsAlphaOrPinyin(rowText.c_str() + ofsArray[i], len, &py, 0);
+}
+
+static void
+Repaint(MoveInfo *m)
+{
+  InvalidateVindo(m->w);
+}
+
+/* ---- Motions --------------------------------------------------------------- */
+
+/* Left or Right without Shift on a selection: it collapses to its start (or
+** end); 1 when that was the motion. */
+static MVBool
+Collapsed(MoveInfo *m, MVBool toEnd)
+{
+  if (m->hi.shift || m->hi.start == m->hi.end) return 0;
+  m->hi.freeEnd = toEnd ? m->hi.end : m->hi.start;
+  BeThereEtc(m);
+  WjSetTargetX(m->w, -1);
+  return 1;
+}
+
+static void
+MoveLeft(MoveInfo *m, MVBool ctrl)
+{
+  if (Collapsed(m, 0)) return;
+  WjPos f = m->hi.freeEnd;
+  BeThereEtc(m);
+  if (f == 0) return;
+  WjPos nf;
+  if (f == m->rowStart) { /* to the end of the row above */
+    MVRow r = m->row - 1;
+    WjPos rs = RowStartScrolling(m, &r);
+    if (rs == LA_NONE) return;
+    AtomOfs n = ReadScreenTextAndX(m, rs);
+    nf = rs + ofsArray[n];
+    if (nf >= f && n > 0) nf = rs + ofsArray[n - 1];
+    if (nf >= f) nf = f - 1;
+  } else {
+    AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
+    AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(f - m->rowStart));
+    nf = i > 0 ? m->rowStart + ofsArray[i - 1] : m->rowStart;
+    if (ctrl && i > 0) { /* to the start of the word */
+      AtomOfs k = i - 1;
+      while (k > 0 && ZinIsBetweenWords(AtomZin(k))) k--;
+      if (AtomIsWordChar(k))
+        while (k > 0 && AtomIsWordChar(k - 1)) k--;
+      nf = m->rowStart + ofsArray[k];
+    }
+  }
+  HighlightMoveLeft(&m->hi, nf);
+  WjSetTargetX(m->w, -1);
+}
+
+static void
+MoveRight(MoveInfo *m, MVBool ctrl)
+{
+  if (Collapsed(m, 1)) return;
+  WjPos f = m->hi.freeEnd;
+  BeThereEtc(m);
+  AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
+  AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(f - m->rowStart));
+  WjPos next = LAGet(m->w, m->row + 1);
+  WjPos nf;
+  if (i < n && (i + 1 < n || next == LA_NONE || next != m->rowStart + ofsArray[n] || next >= WjNBytes(m->w))) {
+    nf = m->rowStart + ofsArray[i + 1];
+    if (ctrl) { /* to the start of the next word */
+      AtomOfs k = i;
+      if (AtomIsWordChar(k))
+        while (k < n && AtomIsWordChar(k)) k++;
+      else
+        k++;
+      while (k < n && ZinIsBetweenWords(AtomZin(k))) k++;
+      nf = m->rowStart + ofsArray[k];
+    }
+  } else {
+    if (next == LA_NONE || next <= f) return;
+    if (m->row + 1 >= m->nRows) {
+      MVRow r = m->row + 1;
+      RowStartScrolling(m, &r);
+    }
+    nf = next;
+  }
+  HighlightMoveRight(&m->hi, nf);
+  WjSetTargetX(m->w, -1);
+}
+
+/* The offset of the first atom boundary at or right of x. */
+static AtomOfs
+TargetOffset(AtomOfs n, MVXY x)
+{
+  if (n == 0 || x <= 0) return 0;
+  for (AtomOfs i = 0; i <= n; i++)
+    if (xArray[i] >= x) return ofsArray[i];
+  return ofsArray[n];
+}
+
+static MVXY
+TargetXOf(MoveInfo *m)
+{
+  MVXY x = WjTargetX(m->w);
+  /* -1 asks for the position's own x; 0 (a fresh document's) is left of
+  ** every text and means the same */
+  if (x > 0) return x;
+  AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
+  AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(m->hi.freeEnd - m->rowStart));
+  x = xArray[i];
+  WjSetTargetX(m->w, x);
+  return x;
+}
+
+static void
+MoveVertical(MoveInfo *m, MVBool down, MVBool ctrl)
+{
+  BeThereEtc(m);
+  WjPos f = m->hi.freeEnd;
+  if (ctrl) { /* to a text line's start */
+    WjPos nf = f;
+    if (down) {
+      WjPos len = 0;
+      if (TwxtSetPos(m->t, f) == MV_OK) len = TwxtLengthToByte(m->t, '\n');
+      nf = len ? f + len : WjNBytes(m->w);
+      HighlightMoveRight(&m->hi, nf);
+    } else {
+      WjPos p = m->rowStart == f && f > 0 ? f - 1 : m->rowStart;
+      while (p > 0 && !WjPosIsPrecededByNewline(m->w, p)) p--;
+      HighlightMoveLeft(&m->hi, p);
+    }
+    WjSetTargetX(m->w, -1);
+    BeThereEtc(m);
+    return;
+  }
+  MVXY x = TargetXOf(m);
+  MVRow r = m->row + (down ? 1 : -1);
+  WjPos rs = RowStartScrolling(m, &r);
+  if (rs == LA_NONE || rs == m->rowStart) { /* nothing further: Home or End */
+    AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
+    if (down) HighlightMoveRight(&m->hi, m->rowStart + ofsArray[n]);
+    else HighlightMoveLeft(&m->hi, m->rowStart);
+    return;
+  }
+  AtomOfs n = ReadScreenTextAndX(m, rs);
+  WjPos nf = rs + TargetOffset(n, x);
+  if (down) HighlightMoveRight(&m->hi, nf);
+  else HighlightMoveLeft(&m->hi, nf);
+}
+
+static void
+MoveTopOrBottom(MoveInfo *m, MVBool bottom)
+{
+  WjPos end = WjNBytes(m->w);
+  if (bottom) {
+    WjGoToBottom(m->w);
+    end = WjNBytes(m->w);
+    if (m->hi.shift) {
+      WjPos anchor = m->hi.backwards ? m->hi.end : m->hi.start;
+      TwxtSetHighlightRange(m->t, anchor, end);
+      TwxtHighlightIsBackwards(m->t, MV_SET_FALSE);
+    } else {
+      TwxtSetHighlightRange(m->t, end, end);
+    }
+    LAGoAnyRow(m->w, end, m->nRows);
+  } else {
+    if (m->hi.shift) {
+      WjPos anchor = m->hi.backwards ? m->hi.end : m->hi.start;
+      TwxtSetHighlightRange(m->t, 0, anchor);
+      if (anchor > 0) TwxtHighlightIsBackwards(m->t, MV_SET_TRUE);
+    } else {
+      TwxtSetHighlightRange(m->t, 0, 0);
+    }
+    LAGoRow(m->w, 0, 0);
+  }
+  WjSetTargetX(m->w, -1);
+}
+
+static void
+MovePage(MoveInfo *m, MVBool down)
+{
+  BeThereEtc(m);
+  MVRow r = m->row;
+  for (MVRow i = 0; i < m->nRows; i++) {
+    if (down ? (LAGet(m->w, m->nRows) == LA_NONE || LADown(m->w) != MV_OK) : LAUp(m->w) != MV_OK) break;
+  }
+  WjPos rs = LAGet(m->w, r);
+  if (down && (rs == LA_NONE || LAGet(m->w, m->nRows) == LA_NONE)) {
+    rs = LAGet(m->w, m->nRows - 1);
+    if (rs == LA_NONE || LARow(m->w, WjNBytes(m->w), m->nRows) >= 0) rs = WjNBytes(m->w);
+  }
+  if (!down && LAGet(m->w, 0) == 0 && r == 0) rs = 0;
+  if (rs == LA_NONE) rs = down ? WjNBytes(m->w) : 0;
+  if (down) HighlightMoveRight(&m->hi, rs);
+  else HighlightMoveLeft(&m->hi, rs);
+  WjSetTargetX(m->w, -1);
+}
+
+MVStatus
+MoveUp(Wenjian *w)
+{
+  MVStatus st = LAUp(w);
+  InvalidateVindo(w);
+  return st;
+}
+
+MVStatus
+MoveDown(Wenjian *w)
+{
+  Vindo *v = WjVindo(w);
+  if (v == nullptr || LAGet(w, VVCountRows(v)) == LA_NONE) return MV_NOT_OK;
+  MVStatus st = LADown(w);
+  InvalidateVindo(w);
+  return st;
+}
+
+/* The bookmark keys m, x and z of advanced navigation. */
+static MVStatus
+BookmarkKey(Wenjian *w, MVKey key)
+{
+  if (key == 'm') {
+    bookmarkWenjian = w;
+    WjGetHighlightRange(w, &bookmarkStart, &bookmarkEnd);
+    bookmarkWindowTop = LAGet(w, 0);
+    return MV_OK;
+  }
+  if (bookmarkWenjian == nullptr) return MV_NOT_OK;
+  if (bookmarkWenjian != w) return MV_OK;
+  WjPos s, e, top = LAGet(w, 0);
+  WjGetHighlightRange(w, &s, &e);
+  WjSetHighlightRange(w, bookmarkStart, bookmarkEnd);
+  LAGoRow(w, bookmarkWindowTop, 0);
+  bookmarkStart = s;
+  bookmarkEnd = e;
+  bookmarkWindowTop = top;
+  InvalidateVindo(w);
+  return MV_OK;
+}
+
+/* Enter: a newline typed where editing is allowed. */
+static MVStatus
+EnterKey(Wenjian *w)
+{
+  if (!CanEdit(w, "type", 13)) return MV_OK;
+  if (w == CaveWindow()) WjHighlightEnd(w);
+  InsertTypingKey(w, '\n');
+  if (w == CaveWindow()) CaveDealWithEnterKey(w);
+  return MV_OK;
+}
+
+MVStatus
+LocalMotion(Vindo *v, MirvakEvent *e)
+{
+  Wenjian *w = VVWenjian(v);
+  MVKey key = WEGetKey(e);
+  MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
+  MoveInfo m;
+  if (w == nullptr || MovePrep(w, &m, shift) != MV_OK) return MV_NOT_OK;
+  MVBool editing = WjEditingIsEnabled(w, MV_ASK);
+  if (!editing && CfgOptionAdvancedNavigation(MV_ASK) && (key == 'm' || key == 'x' || key == 'z'))
+    return BookmarkKey(w, key);
+  switch (key) {
+  case MV_KEY(702): MoveLeft(&m, ctrl); break;
+  case MV_KEY(703): MoveRight(&m, ctrl); break;
+  case MV_KEY(704): MoveVertical(&m, 0, ctrl); break;
+  case MV_KEY(705): MoveVertical(&m, 1, ctrl); break;
+  case MV_KEY(706): MoveTopOrBottom(&m, 0); break;
+  case MV_KEY(707): MoveTopOrBottom(&m, 1); break;
+  case MV_KEY(708):
+    BeThereEtc(&m);
+    HighlightMoveLeft(&m.hi, m.rowStart);
+    WjSetTargetX(w, -1);
+    break;
+  case MV_KEY(709): {
+    BeThereEtc(&m);
+    AtomOfs n = ReadScreenTextAndX(&m, m.rowStart);
+    HighlightMoveRight(&m.hi, m.rowStart + ofsArray[n]);
+    WjSetTargetX(w, -1);
+    break;
+  }
+  case MV_KEY(710): MovePage(&m, 0); break;
+  case MV_KEY(711): MovePage(&m, 1); break;
+  case MV_KEY(910):
+  case MV_KEY(911): VVGoToRememberedPos(v, (int)(key - MV_K)); break;
+  case 13: EnterKey(w); break;
+  case ' ':
+    if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
+    if (UUNumber(w) == UU_SPLASH || UUNumber(w) == UU_FLASH_MFX) return MV_NOT_OK;
+    MovePage(&m, 1);
+    break;
+  default: return MV_NOT_OK;
+  }
+  {
+    WjPos s0, e0;
+    TwxtGetHighlightRange(m.t, &s0, &e0);
+    RowOfPos(&m, TwxtHighlightIsBackwards(m.t, MV_ASK) ? s0 : e0);
+  }
+  Repaint(&m);
+  UpdateInsertionPoint();
+  return MV_OK;
+}
+
+/* ---- Typing and replacing ----------------------------------------------------- */
+
+MVStatus
+ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, MVBool replaceAll)
+{
+  MoveInfo m;
+  if (MovePrep(w, &m, 0) != MV_OK && !replaceAll) {
+    /* a document without rows is still edited; only the view is skipped */
+    memset(&m, 0, sizeof m);
+    m.w = w;
+    m.t = WjText(w);
+    HighlightPrepare(&m.hi, m.t, 0);
+  }
+  WjPos s = m.hi.start, e = m.hi.end, sel = e - s;
+  if (len == 0 && sel == 0) return MV_NOT_OK;
+  if (!replaceAll && sel > 0) UndoSetText(m.t, TXT_REPLACE, s, sel);
+  WjSetPos(w, s);
+  MVStatus st = WjReplace(w, newText, sel, len);
+  if (st != MV_OK) {
+    if (!replaceAll) {
+      UndoClearText();
+      UndoSetStatusSource(0, nullptr);
+    }
+    return st;
+  }
+  if (!replaceAll) {
+    WjPos us, ue;
+    MirvakUndoStatus ust = UndoGetRangeStatus(0, &us, &ue);
+    if (typing && ust == UNDO_TYPING && UndoGetSource() == m.t && sel == 0 && ue == e) {
+      UndoSetRange(0, us, s + len);
+    } else {
+      if (sel == 0) UndoClearText();
+      UndoSetStatusSource(typing ? UNDO_TYPING : UNDO_REPLACE, m.t);
+      UndoSetRange(1, s, e);
+      UndoSetRange(0, s, s + len);
+    }
+  }
+  WjSetHighlightRange(w, s + len, s + len);
+  if (m.v && m.nRows > 0) {
+    LASalvage(w, m.nRows);
+    RowOfPos(&m, s + len);
+  }
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  InvalidateVindo(w);
+  return MV_OK;
+}
+
+void
+InsertTypingKey(Wenjian *w, MVKey key)
+{
+  char buf[8];
+  int n = ZinToMBC(key, buf);
+  if (n <= 0) return;
+  if (ReplaceSelectedText(w, buf, n, 1, 0) != MV_OK) return;
+  WjSetTargetX(w, -1);
+  UpdateInsertionPoint();
+}
+
+void
+BeHereNowShow(Wenjian *w)
+{
+  Vindo *v = WjVindo(w);
+  if (v) LASalvage(w, VVCountRows(v));
+  InvalidateVindo(w);
+}
+
+MVBool
+HiddenCodesCanBeDeleted(Wenjian *w)
+{
+  static MVBool stop;
+  if (WjCodesAreRevealed(w, MV_ASK)) return 1;
+  ReallySorryGenericWarning("To delete hidden codes, first you need to\nchoose Reveal Codes from the Options menu.",
+                            &stop);
+  return 0;
+}
+
+/* Deletes dellen bytes at start, recording a Delete. */
+static void
+EditDeleteStuff(MoveInfo *m, WjPos start, WjPos dellen)
+{
+  WjSetPos(m->w, start);
+  if (WjDelete(m->w, dellen) != MV_OK) return;
+  WjHasUnsavedChanges(m->w, MV_SET_TRUE);
+  UndoSetStatusSource(UNDO_DELETE, m->t);
+  UndoSetRange(0, start, start);
+  WjSetHighlightRange(m->w, start, start);
+  WjSetTargetX(m->w, -1);
+  LASalvage(m->w, m->nRows);
+  RowOfPos(m, start);
+  InvalidateVindo(m->w);
+}
+
+static MVStatus
+DeleteKey(Wenjian *w, MVKey key)
+{
+  if (!CanEdit(w, "delete", key)) return MV_OK;
+  MoveInfo m;
+  if (MovePrep(w, &m, 0) != MV_OK) return MV_NOT_OK;
+  WjPos s = m.hi.start, e = m.hi.end;
+  RowOfPos(&m, s);
+  if (e > s) {
+    UndoSetText(m.t, TXT_REPLACE, s, e - s);
+    UndoSetRange(1, s, e);
+    EditDeleteStuff(&m, s, e - s);
+    return MV_OK;
+  }
+  WjPos from, len;
+  if (key == 8) {
+    if (s == 0) return MV_OK;
+    if (s == m.rowStart) { /* the row above: its last atom, or the newline */
+      MVRow r = m.row - 1;
+      WjPos rs = RowStartScrolling(&m, &r);
+      if (rs == LA_NONE) rs = 0;
+      AtomOfs n = ReadScreenTextAndX(&m, rs);
+      WjPos endAtoms = rs + ofsArray[n];
+      from = endAtoms < s ? endAtoms : (n > 0 ? rs + ofsArray[n - 1] : rs);
+      if (from >= s) from = s - 1;
+    } else {
+      AtomOfs n = ReadScreenTextAndX(&m, m.rowStart);
+      AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(s - m.rowStart));
+      from = i > 0 ? m.rowStart + ofsArray[i - 1] : m.rowStart;
+      if (i > 0 && xArray[i - 1] == xArray[i] && s - from > 1 && !HiddenCodesCanBeDeleted(w)) return MV_OK;
+    }
+    len = s - from;
+    WjPos us, ue;
+    if (UndoGetRangeStatus(0, &us, &ue) == UNDO_DELETE && UndoGetSource() == m.t && us == s) {
+      UndoSetText(m.t, TXT_INSERT, from, len);
+    } else {
+      UndoSetText(m.t, TXT_REPLACE, from, len);
+      UndoSetRange(1, s, s);
+    }
+  } else {
+    if (s >= WjNBytes(w)) return MV_OK;
+    AtomOfs n = ReadScreenTextAndX(&m, m.rowStart);
+    AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(s - m.rowStart));
+    from = s;
+    if (i < n) {
+      if (xArray[i] == xArray[i + 1] && !HiddenCodesCanBeDeleted(w)) return MV_OK;
+      len = m.rowStart + ofsArray[i + 1] - s;
+    } else {
+      WjPos next = LAGet(w, m.row + 1);
+      if (next == LA_NONE || next <= s) {
+        next = s + 1; /* the last newline of the text */
+      }
+      len = next - s;
+    }
+    WjPos us, ue;
+    if (UndoGetRangeStatus(0, &us, &ue) == UNDO_DELETE && UndoGetSource() == m.t && us == s)
+      UndoSetText(m.t, TXT_APPEND, from, len);
+    else
+      UndoSetText(m.t, TXT_REPLACE, from, len);
+    UndoSetRange(1, s, s);
+  }
+  if (len > 0) EditDeleteStuff(&m, from, len);
+  return MV_OK;
+}
+
+/* ---- Quotes and tags ------------------------------------------------------------ */
+
+static MVStatus
+EditAddTags(Wenjian *w, MVKey key)
+{
+  const char *verb, *open, *close = nullptr;
+  char colorTag[128];
+  MirvakUndoStatus ust = UNDO_CURLY_QUOTE;
+  switch (key) {
+  case MV_KEY(920): verb = "curly-quote"; open = "\xE2\x80\x98"; close = "\xE2\x80\x99"; break;
+  case MV_KEY(921): verb = "curly-quote"; open = "\xE2\x80\x9C"; close = "\xE2\x80\x9D"; break;
+  case MV_KEY(922): verb = "straight-quote"; open = close = "'"; break;
+  case MV_KEY(923): verb = "straight-quote"; open = close = "\""; break;
+  case MV_KEY(950): verb = "embolden"; open = "<b>"; close = "</b>"; ust = UNDO_BOLD; break;
+  case MV_KEY(951): verb = "underline"; open = "<u>"; close = "</u>"; ust = UNDO_UNDERLINE; break;
+  case MV_KEY(952): {
+    verb = "colorize";
+    ust = UNDO_COLORIZE;
+    const char *color = GetColorizeColor();
+    /* the colour goes inside a quoted attribute: refuse what would end it */
+    if (color == nullptr || strpbrk(color, "'\"<>") != nullptr) {
+      SorryGenericError("The colour name cannot be used in a tag.");
+      return MV_OK;
+    }
+    if ((size_t)snprintf(colorTag, sizeof colorTag, "<font color='%s'>", color) >= sizeof colorTag) {
+      SorryGenericError("The colour name is too long.");
+      return MV_OK;
+    }
+    open = colorTag;
+    close = "</font>";
+    break;
+  }
+  default: SorryGenericError("EditAddTags unknown key."); return MV_NOT_OK;
+  }
+  if (!CanEdit(w, verb, key)) return MV_OK;
+  Twxt *t = WjText(w);
+  WjPos s, e;
+  WjGetHighlightRange(w, &s, &e);
+  if (s == e) {
+    char msg[200];
+    snprintf(msg, sizeof msg, "Please select some text to %s", verb);
+    DialogAck(msg);
+    return MV_OK;
+  }
+  WjPos lo = (WjPos)strlen(open), lc = (WjPos)strlen(close);
+  UndoSetText(t, TXT_REPLACE, s, e - s);
+  /* removing: the pair inside the selection's ends, or just outside them */
+  WjPos os = -1, cs = -1;
+  if (e - s > lo && StringDoesMatch(t, s, open)) os = s;
+  else if (s >= lo && StringDoesMatch(t, s - lo, open)) os = s - lo;
+  if (os >= 0) {
+    if (e - s >= lc && e - lc > os + lo - 1 && StringDoesMatch(t, e - lc, close) && e - lc >= os + lo) cs = e - lc;
+    else if (StringDoesMatch(t, e, close)) cs = e;
+  }
+  WjPos ns = s, ne;
+  if (os >= 0 && cs >= 0) {
+    WjPos ws = os < s ? os : s, we = cs + lc > e ? cs + lc : e;
+    if (ws != s || we != e) UndoSetText(t, TXT_REPLACE, ws, we - ws);
+    s = ws;
+    e = we;
+    TwxtSetPos(t, cs);
+    TwxtDelete(t, lc);
+    TwxtSetPos(t, os);
+    TwxtDelete(t, lo);
+    ns = s;
+    ne = e - lo - lc;
+  } else if (key == MV_KEY(951) || key == MV_KEY(952)) { /* a pair around each text line */
+    std::string sel((size_t)(e - s) + 1, '\0');
+    TwxtSetPos(t, s);
+    TwxtRead(t, sel.data(), e - s, e - s + 1);
+    sel.resize((size_t)(e - s));
+    std::string out = open;
+    for (size_t i = 0; i < sel.size(); i++) {
+      if (sel[i] == '\n') {
+        out += close;
+        out += '\n';
+        if (i + 1 < sel.size()) out += open;
+      } else {
+        out += sel[i];
+      }
+    }
+    if (sel.back() != '\n') out += close;
+    TwxtSetPos(t, s);
+    TwxtReplace(t, out.data(), e - s, (WjPos)out.size());
+    ne = s + (WjPos)out.size();
+  } else {
+    TwxtSetPos(t, e);
+    TwxtInsert(t, close, lc);
+    TwxtSetPos(t, s);
+    TwxtInsert(t, open, lo);
+    ne = e + lo + lc;
+  }
+  UndoSetStatusSource(ust, t);
+  UndoSetRange(1, s, e);
+  UndoSetRange(0, ns, ne);
+  WjSetHighlightRange(w, ns, ne);
+  return MV_OK;
+}
+
+MVStatus
+EditTone(Wenjian *w, int tone)
+{
+  if (!CanEdit(w, "add tone", 0)) return MV_NOT_OK;
+  WjPos s, e;
+  WjGetHighlightRange(w, &s, &e);
+  /* the context: from the text line's start (at most 256 bytes back) to the insertion point */
+  WjPos from = e;
+  while (from > 0 && e - from < 256 && !WjPosIsPrecededByNewline(w, from)) from--;
+  if (e == from) return MV_NOT_OK;
+  char buf[512];
+  WjSetPos(w, from);
+  WjPos len = TwxtRead(WjText(w), buf, e - from, sizeof buf - 1);
+  buf[len] = 0;
+  size_t ofs = (size_t)len;
+  if (AddTone(tone, buf, &ofs, (size_t)len, sizeof buf) != MV_OK) return MV_NOT_OK;
+  WjSetPos(w, from);
+  size_t nlen = strlen(buf);
+  if (WjReplace(w, buf, len, (WjPos)nlen) != MV_OK) return MV_NOT_OK;
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  WjSetHighlightRange(w, from + (WjPos)ofs, from + (WjPos)ofs);
+  UndoCannot(WjText(w));
+  BeHereNowShow(w);
+  return MV_OK;
+}
+
+MVStatus
+EditConvert(Wenjian *, MVBool)
+{
+  /* the conversion bar is not built yet: nothing is converted */
+  return MV_NOT_OK;
+}
+
+MVStatus
+DoEdit(Wenjian *w, MVKey key)
+{
+  if (w == nullptr) return MV_NOT_OK;
+  switch (key) {
+  case 8:
+  case 127: return DeleteKey(w, key);
+  case MV_KEY(720): case MV_KEY(721): case MV_KEY(722): case MV_KEY(723): case MV_KEY(724):
+    EditTone(w, (int)(key - MV_KEY(720)));
+    return MV_OK;
+  case MV_KEY(61):
+  case MV_KEY(62):
+    if (!CanEdit(w, "convert", key)) return MV_OK;
+    EditConvert(w, key == MV_KEY(62));
+    return MV_OK;
+  case MV_KEY(920): case MV_KEY(921): case MV_KEY(922): case MV_KEY(923):
+  case MV_KEY(950): case MV_KEY(951): case MV_KEY(952):
+    if (!CfgOptionUnderlineColorize(MV_ASK)) return MV_NOT_OK;
+    EditAddTags(w, key);
+    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    BeHereNowShow(w);
+    return MV_OK;
+  default: return MV_NOT_OK;
+  }
+}

@@ -1,0 +1,620 @@
+/* Input and editing on the headless back end: command keys from platform
+** messages, the key queue, typing, motion, deletion, tags, undo, mouse
+** selection, mouse tracking against the timer, and the editing mode. Input
+** goes through the main window procedure as the program receives it. */
+#include "base/ch_pending.h"
+#include "base/ch_zinum.h"
+#include "dict/ch_dict.h"
+#include "shell/ch_do.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_timer.h"
+#include "draw/ch_south.h"
+#include "text/ch_edit.h"
+#include "text/ch_high.h"
+#include "text/ch_mov.h"
+#include "text/ch_point.h"
+#include "text/ch_text.h"
+#include "text/ch_undo.h"
+#include "windows_testutil.h"
+
+#include <string>
+
+namespace {
+
+class Editing : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    UndoResetForTests();
+    UndoInitialize();
+    MovInitialize();
+    ToolbarSetCurrentTool(TOOLBAR_IBEAM);
+  }
+  /* An editable sub-window holding text, insertion point at pos. */
+  Wenjian *Doc(const char *text, WjPos pos = 0)
+  {
+    Vindo *v = Open(RowZero(), text);
+    Wenjian *w = VVWenjian(v);
+    UUChangeNum(w, UU_FILE);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    WjSetHighlightRange(w, pos, pos);
+    return w;
+  }
+  void Send(u32 kind, u32 key, u32 mods = 0, i32 x = 0, i32 y = 0)
+  {
+    PlatMsg m = {};
+    m.win = QiangOSWin(q);
+    m.kind = kind;
+    m.key = key;
+    m.mods = mods;
+    m.x = x;
+    m.y = y;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+    plat_headless_pump();
+  }
+  void Char(u32 c) { Send(PM_CHAR, c); }
+  void KeyDown(u32 key, u32 mods = 0) { Send(PM_KEYDOWN, key, mods); }
+  static std::string Text(Wenjian *w)
+  {
+    std::string s((size_t)WjNBytes(w) + 1, '\0');
+    TwxtSetPos(WjText(w), 0);
+    s.resize((size_t)TwxtRead(WjText(w), s.data(), WjNBytes(w), WjNBytes(w) + 1));
+    return s;
+  }
+  static std::string UndoText()
+  {
+    Twxt *t = UndoGetText();
+    std::string s((size_t)TwxtNBytes(t) + 1, '\0');
+    TwxtSetPos(t, 0);
+    s.resize((size_t)TwxtRead(t, s.data(), TwxtNBytes(t), TwxtNBytes(t) + 1));
+    return s;
+  }
+  static std::string UndoName()
+  {
+    char buf[64];
+    UndoStatusName(buf, sizeof buf);
+    return buf;
+  }
+  static WjPos Sel(Wenjian *w, WjPos *e)
+  {
+    WjPos s;
+    WjGetHighlightRange(w, &s, e);
+    return s;
+  }
+  /* y in the middle of the sub-window's first text row. */
+  MVXY RowMid(Wenjian *w) { return RowY(D, VVTopRow(WjVindo(w))) + D->rowhi / 2; }
+  /* An x inside the atom that starts at pos on the first row. */
+  MVXY XInside(Wenjian *w, WjPos pos)
+  {
+    for (MVXY x = D->textLeftX; x < D->textRightX; x++) {
+      WjPos r, l = XYTextPositions(w, x, RowMid(w), &r, TOOLBAR_HAND, nullptr, 2);
+      if (l == pos && r > pos) return x;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Editing, CommandKeysFromKeyDownsAndTypedSequences)
+{
+  struct {
+    u32 key, mods;
+    MVKey want;
+  } cases[] = {
+      {'s', PLAT_MOD_CTRL | PLAT_MOD_SHIFT, MV_KEY(15)}, {'S', PLAT_MOD_CTRL, MV_KEY(14)},
+      {'h', PLAT_MOD_CTRL, 0},                           {'u', PLAT_MOD_CTRL | PLAT_MOD_SHIFT, 220},
+      {PLAT_KEY_HOME, PLAT_MOD_CTRL, MV_KEY(706)},       {PLAT_KEY_DELETE, PLAT_MOD_SHIFT, MV_KEY(31)},
+      {'3', PLAT_MOD_CTRL, MV_KEY(723)},                 {PLAT_KEY_TAB, PLAT_MOD_CTRL | PLAT_MOD_SHIFT, MV_KEY(733)},
+  };
+  for (auto &c : cases) EXPECT_EQ(TranslateWindowsKey(c.key, c.mods), c.want) << c.key;
+
+  /* K+0 "901;" through the decoder as key messages give K+901 */
+  MirvakEvent e;
+  PlatMsg m = {};
+  m.win = QiangOSWin(q);
+  m.kind = PM_KEYDOWN;
+  m.key = 'k';
+  m.mods = PLAT_MOD_CTRL | PLAT_MOD_SHIFT;
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
+  m.kind = PM_CHAR;
+  m.mods = 0;
+  for (char c : std::string("901")) {
+    m.key = (u32)c;
+    EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
+  }
+  m.key = ';';
+  ASSERT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_OK);
+  EXPECT_EQ(e.key, MV_KEY(901));
+  EXPECT_FALSE(e.fromGrabEtc);
+}
+
+TEST_F(Editing, TheKeyQueueTypesTextWithoutControlCharacters)
+{
+  Wenjian *w = Doc("");
+  FillKeyQueueWithUTF8("a\x01\tb\x7f\xE4\xB8\xAD", 8);
+  plat_headless_pump();
+  EXPECT_EQ(Text(w), "a\tb\xE4\xB8\xAD");
+}
+
+TEST_F(Editing, TypingMakesOneRunAndUndoRedoRestoresBytes)
+{
+  Wenjian *w = Doc("one two", 3);
+  for (char c : std::string("abc")) Char((u32)c);
+  EXPECT_EQ(Text(w), "oneabc two");
+  EXPECT_EQ(UndoName(), "Undo Typing");
+  WjPos s, e;
+  UndoGetRangeStatus(0, &s, &e);
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(e, 6);
+  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
+
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "one two");
+  EXPECT_EQ(UndoName(), "Redo Typing");
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "oneabc two");
+
+  /* a move between keys starts a new record */
+  KeyDown(PLAT_KEY_LEFT);
+  Char('x');
+  UndoGetRangeStatus(0, &s, &e);
+  EXPECT_EQ(s, 5);
+  EXPECT_EQ(e, 6);
+}
+
+TEST_F(Editing, ReplacingASelectionIsUndoneWithItsSelection)
+{
+  Wenjian *w = Doc("hello world");
+  WjSetHighlightRange(w, 6, 11);
+  Char('X');
+  EXPECT_EQ(Text(w), "hello X");
+  ASSERT_EQ(DoUndo(WjText(w)), MV_OK);
+  EXPECT_EQ(Text(w), "hello world");
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 6);
+  EXPECT_EQ(e, 11);
+  EXPECT_EQ(DoUndo(nullptr), MV_NOT_OK);
+  ASSERT_EQ(DoUndo(WjText(w)), MV_OK);
+  EXPECT_EQ(Text(w), "hello X");
+}
+
+TEST_F(Editing, UndoLetsGoOfAFreedTextAndNamesEveryStatus)
+{
+  EXPECT_EQ(UndoName(), "Undo ");
+  Wenjian *w = Doc("abc", 3);
+  Char('d');
+  EXPECT_EQ(UndoGetSource(), WjText(w));
+  VVDelete(WjVindo(w), 0);
+  EXPECT_EQ(UndoGetSource(), nullptr);
+  EXPECT_EQ(UndoGetStatus(), 0);
+  struct {
+    MirvakUndoStatus st;
+    const char *name;
+  } cases[] = {{-3, "Redo Paste"}, {11, "Undo "}, {18, "Undo "}, {21, "Undo Transform"}, {99, "Undo "}};
+  for (auto &c : cases) {
+    UndoSetStatusSource(c.st, nullptr);
+    EXPECT_EQ(UndoName(), c.name);
+  }
+}
+
+TEST_F(Editing, MotionByAtomsAndWords)
+{
+  Wenjian *w = Doc("one two");
+  KeyDown(PLAT_KEY_RIGHT, PLAT_MOD_CTRL);
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 4);
+  EXPECT_EQ(e, 4);
+  KeyDown(PLAT_KEY_LEFT, PLAT_MOD_CTRL);
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_LEFT); /* at 0 nothing moves */
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_END);
+  EXPECT_EQ(Sel(w, &e), 7);
+  KeyDown(PLAT_KEY_RIGHT);
+  EXPECT_EQ(Sel(w, &e), 7);
+  /* Shift+Left twice from 7, then a plain Right collapses to the end */
+  KeyDown(PLAT_KEY_LEFT, PLAT_MOD_SHIFT);
+  KeyDown(PLAT_KEY_LEFT, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 5);
+  EXPECT_EQ(e, 7);
+  EXPECT_TRUE(TwxtHighlightIsBackwards(WjText(w), MV_ASK));
+  KeyDown(PLAT_KEY_RIGHT);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 7);
+  EXPECT_EQ(e, 7);
+}
+
+TEST_F(Editing, HighlightAnchorAndFreeEnd)
+{
+  Twxt *t = TwxtNew();
+  TwxtAppend(t, "0123456789", 10);
+  HighlightInfo hi;
+  TwxtSetHighlightRange(t, 5, 5);
+  HighlightPrepare(&hi, t, 1);
+  HighlightMoveLeft(&hi, 4);
+  EXPECT_EQ(t->selStart, 4);
+  EXPECT_EQ(t->selEnd, 5);
+  EXPECT_TRUE(TwxtHighlightIsBackwards(t, MV_ASK));
+
+  TwxtSetHighlightRange(t, 4, 6);
+  TwxtHighlightIsBackwards(t, MV_SET_FALSE);
+  HighlightPrepare(&hi, t, 1);
+  HighlightMoveLeft(&hi, 5);
+  EXPECT_EQ(t->selEnd, 5);
+  HighlightPrepare(&hi, t, 1);
+  HighlightMoveLeft(&hi, 3);
+  EXPECT_EQ(t->selStart, 3);
+  EXPECT_EQ(t->selEnd, 4);
+  EXPECT_TRUE(TwxtHighlightIsBackwards(t, MV_ASK));
+  HighlightPrepare(&hi, t, 1);
+  HighlightMoveRight(&hi, 8);
+  EXPECT_EQ(t->selStart, 4);
+  EXPECT_EQ(t->selEnd, 8);
+  EXPECT_FALSE(TwxtHighlightIsBackwards(t, MV_ASK));
+
+  HighlightPrepare(&hi, t, 0);
+  HighlightMoveRight(&hi, 5);
+  EXPECT_EQ(t->selStart, 5);
+  EXPECT_EQ(t->selEnd, 5);
+  TwxtFree(t);
+
+  EXPECT_EQ(IPBlinkPeriod(530), 500u);
+  EXPECT_EQ(IPBlinkPeriod(640), 750u);
+}
+
+TEST_F(Editing, BackspacesAndDeletesMakeOneRecordEach)
+{
+  Wenjian *w = Doc("ab\ncdef", 7);
+  for (int i = 0; i < 3; i++) KeyDown(PLAT_KEY_BACKSPACE);
+  EXPECT_EQ(Text(w), "ab\nc");
+  EXPECT_EQ(UndoName(), "Undo Delete");
+  EXPECT_EQ(UndoText(), "def");
+  KeyDown(PLAT_KEY_BACKSPACE); /* c */
+  KeyDown(PLAT_KEY_BACKSPACE); /* the newline joins the lines */
+  EXPECT_EQ(Text(w), "ab");
+  ASSERT_EQ(DoUndo(WjText(w)), MV_OK);
+  EXPECT_EQ(Text(w), "ab\ncdef");
+
+  Wenjian *x = Doc("xy\nz", 0);
+  KeyDown(PLAT_KEY_DELETE);
+  KeyDown(PLAT_KEY_DELETE);
+  EXPECT_EQ(Text(x), "\nz");
+  EXPECT_EQ(UndoText(), "xy");
+  KeyDown(PLAT_KEY_DELETE); /* before a newline: the newline */
+  EXPECT_EQ(Text(x), "z");
+  KeyDown(PLAT_KEY_END);
+  KeyDown(PLAT_KEY_DELETE); /* at the end nothing */
+  EXPECT_EQ(Text(x), "z");
+}
+
+TEST_F(Editing, HiddenCodesAreDeletedOnlyWhenRevealed)
+{
+  Wenjian *w = Doc("a<b>c", 4);
+  KeyDown(PLAT_KEY_BACKSPACE);
+  EXPECT_EQ(Text(w), "a<b>c");
+  /* revealed, the tag is shown as its characters, and one goes at a time */
+  WjCodesAreRevealed(w, MV_SET_TRUE);
+  KeyDown(PLAT_KEY_BACKSPACE);
+  EXPECT_EQ(Text(w), "a<bc");
+}
+
+TEST_F(Editing, BoldAddsAndRemovesItsTags)
+{
+  CfgOptionUnderlineColorize(MV_SET_TRUE);
+  Wenjian *w = Doc("x");
+  WjSetHighlightRange(w, 0, 1);
+  KeyDown('b', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(w), "<b>x</b>");
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 8);
+  EXPECT_EQ(UndoName(), "Undo Bold");
+  KeyDown('b', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(w), "x");
+
+  /* the x alone between its tags */
+  WjSetHighlightRange(w, 0, 1);
+  KeyDown('b', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  WjSetHighlightRange(w, 3, 4);
+  KeyDown('b', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(w), "x");
+
+  Wenjian *u = Doc("ab\ncd");
+  WjSetHighlightRange(u, 0, 5);
+  KeyDown('n', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(u), "<u>ab</u>\n<u>cd</u>");
+
+  CfgOptionUnderlineColorize(MV_SET_FALSE);
+  WjSetHighlightRange(u, 0, 2);
+  KeyDown('b', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(u), "<u>ab</u>\n<u>cd</u>");
+}
+
+TEST_F(Editing, ColourNamesThatWouldBreakTheTagAreRefused)
+{
+  CfgOptionUnderlineColorize(MV_SET_TRUE);
+  Wenjian *w = Doc("x");
+  SetColorizeColor("red' onclick='x");
+  WjSetHighlightRange(w, 0, 1);
+  KeyDown('c', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(w), "x");
+  SetColorizeColor("mediumaquamarine-with-a-long-name");
+  WjSetHighlightRange(w, 0, 1);
+  KeyDown('c', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(w), "<font color='mediumaquamarine-with-a-long-name'>x</font>");
+  CfgOptionUnderlineColorize(MV_SET_FALSE);
+}
+
+TEST_F(Editing, DoubleClicksSelectWordsAndSingleCJKCharacters)
+{
+  Wenjian *w = Doc("it's \xE4\xB8\xAD\xE6\x96\x87 ok");
+  MVXY y = RowMid(w);
+  MVXY x = XInside(w, 1);
+  ASSERT_GT(x, 0);
+  Send(PM_LBUTTONDBLCLK, 0, PLAT_MOD_LBUTTON, x, y);
+  Send(PM_LBUTTONUP, 0, 0, x, y);
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 4);
+  x = XInside(w, 8);
+  ASSERT_GT(x, 0);
+  Send(PM_LBUTTONDBLCLK, 0, PLAT_MOD_LBUTTON, x, y);
+  Send(PM_LBUTTONUP, 0, 0, x, y);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 8);
+  EXPECT_EQ(e, 11);
+
+  /* an I-beam click goes to the nearer edge */
+  MVXY left = XInside(w, 0);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, left, y);
+  Send(PM_LBUTTONUP, 0, 0, left, y);
+  EXPECT_EQ(Sel(w, &e), 0);
+}
+
+TEST_F(Editing, DraggingSelectsAndTicksOnlyFeedTheTracking)
+{
+  Wenjian *w = Doc("alpha beta gamma");
+  MVXY y = RowMid(w);
+  MVXY x0 = XInside(w, 0), x1 = XInside(w, 10);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x0, y);
+  EXPECT_TRUE(MirvakIsWaitingForMouseUp());
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x1, y);
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_GE(e, 10);
+  MirvakDoTimerAction();
+  EXPECT_EQ(MirvakTimerLastStep(), 1);
+  Send(PM_LBUTTONUP, 0, 0, x1, y);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  MirvakDoTimerAction();
+  EXPECT_NE(MirvakTimerLastStep(), 1);
+
+  /* a lost grab ends the tracking, and the ticks do their other work again */
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x0, y);
+  ASSERT_TRUE(MirvakIsWaitingForMouseUp());
+  plat_release_capture();
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  MirvakDoTimerAction();
+  EXPECT_NE(MirvakTimerLastStep(), 1);
+}
+
+TEST_F(Editing, ASecondTrackingFreesTheFirst)
+{
+  static int frees, ups;
+  frees = ups = 0;
+  auto first = [](MirvakEvent *e, void *) -> int32_t {
+    if (e->what == MV_EV_WAIT_MOUSE_FREE) frees++;
+    if (e->what == MV_EV_MOUSE_UP) ups++;
+    return 0;
+  };
+  auto second = [](MirvakEvent *, void *) -> int32_t { return 7; };
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_MOUSE_MOVED;
+  EXPECT_EQ(MirvakWaitForMouseUp(&e, first, QiangOSWin(q), nullptr), 0);
+  EXPECT_EQ(e.what, MV_EV_MOUSE_DOWN);
+  EXPECT_EQ(MirvakWaitForMouseUp(&e, second, QiangOSWin(q), nullptr), 7);
+  EXPECT_EQ(frees, 1);
+  MirvakEvent up;
+  InitializeMirvakEvent(&up);
+  up.what = MV_EV_MOUSE_UP;
+  MirvakUpdateWaitingMouse(&up);
+  EXPECT_EQ(ups, 0);
+  EXPECT_EQ(MirvakUpdateWaitingMouse(&up), MV_NOT_OK);
+}
+
+TEST_F(Editing, TypingWithEditingOffAsksOrExplains)
+{
+  Wenjian *w = Doc("text");
+  WjEditingIsEnabled(w, MV_SET_FALSE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  Char('a');
+  char box[300] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Enable editing in this window?");
+  EXPECT_EQ(Text(w), "text");
+
+  UUChangeNum(w, UU_CI + 5); /* a list: 10 */
+  Char('a');
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Please look up an individual item (cannot edit list).");
+
+  UUChangeNum(w, UU_BLANK);
+  Char('a');
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Cannot type, because editing cannot be enabled\nin the active window.");
+  EXPECT_EQ(Text(w), "text");
+}
+
+TEST_F(Editing, SavingAnUnchangedReadOnlyWindowDoesNothing)
+{
+  Wenjian *w = Doc("text");
+  WjEditingIsEnabled(w, MV_SET_FALSE);
+  EXPECT_EQ(SaveChanges(w, 0), MV_NOT_OK);
+}
+
+TEST_F(Editing, HighlightWholeWordKeepsCJKAndPunctuationSingle)
+{
+  struct {
+    const char *row;
+    AtomOfs start, end, wantStart, wantEnd;
+    MVStatus st;
+  } cases[] = {
+      {"don't stop", 1, 2, 0, 5, MV_OK},
+      {"'quoted'", 2, 3, 1, 7, MV_OK},
+      {"a\xE4\xB8\xAD", 1, 4, 1, 4, MV_NOT_OK},
+      {"x, y", 1, 2, 1, 2, MV_NOT_OK},
+      {"snake_case2 x", 3, 4, 0, 11, MV_OK},
+  };
+  for (auto &c : cases) {
+    AtomOfs ofs[SOUTH_ARRAY_SIZE];
+    AtomOfs n = 0;
+    for (const char *p = c.row; *p; n++) {
+      ofs[n] = (AtomOfs)(p - c.row);
+      p += MBCLenFromFirstByte((uc)*p);
+    }
+    ofs[n] = (AtomOfs)strlen(c.row);
+    AtomOfs s = c.start, e = c.end;
+    EXPECT_EQ(HighlightWholeWord(c.row, n, ofs, &s, &e, 0), c.st) << c.row;
+    if (c.st == MV_OK) {
+      EXPECT_EQ(s, c.wantStart) << c.row;
+      EXPECT_EQ(e, c.wantEnd) << c.row;
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+class EditingMode : public Editing {};
+
+TEST_F(EditingMode, DisablingEditingOfAChangedGeneratedPageAsksFirst)
+{
+  Wenjian *w = Doc("entry text");
+  UUChangeNum(w, UU_ZI);
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  KeyDown('e', PLAT_MOD_CTRL); /* Enable/Disable Editing */
+  char box[300] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Disabling editing drops the changes in this window. Go on?");
+  EXPECT_TRUE(WjEditingIsEnabled(w, MV_ASK));
+  EXPECT_EQ(Text(w), "entry text");
+
+  /* a file keeps its text and needs no question */
+  UUChangeNum(w, UU_FILE);
+  KeyDown('e', PLAT_MOD_CTRL);
+  EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK));
+  EXPECT_EQ(Text(w), "entry text");
+}
+} // namespace
+
+namespace {
+class Motion : public Editing {};
+
+TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
+{
+  Wenjian *w = Doc("abcdef\nab\nabcdef\n", 5);
+  WjPos e;
+  KeyDown(PLAT_KEY_DOWN); /* the short row: its end */
+  EXPECT_EQ(Sel(w, &e), 9);
+  KeyDown(PLAT_KEY_DOWN); /* back under the x where it started */
+  EXPECT_EQ(Sel(w, &e), 15);
+  KeyDown(PLAT_KEY_UP);
+  KeyDown(PLAT_KEY_UP);
+  EXPECT_EQ(Sel(w, &e), 5);
+  KeyDown(PLAT_KEY_DOWN, PLAT_MOD_CTRL);
+  EXPECT_EQ(Sel(w, &e), 7);
+  KeyDown(PLAT_KEY_UP, PLAT_MOD_CTRL); /* at a line's start: the previous line's */
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_END, PLAT_MOD_CTRL);
+  EXPECT_EQ(Sel(w, &e), 17);
+  KeyDown(PLAT_KEY_HOME, PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  WjPos s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 17);
+  KeyDown(PLAT_KEY_PAGEDOWN); /* the end is in view: to the end */
+  EXPECT_EQ(Sel(w, &e), 17);
+}
+} // namespace
+
+namespace {
+class Grab : public Editing {};
+
+TEST_F(Grab, AGrabbedWordIsTypedIntoTheEditableWindowOnce)
+{
+  Vindo *vb = Open(RowZero(), "hello world");
+  Wenjian *b = VVWenjian(vb);
+  Vindo *va = Open(ROW_ANY, "");
+  Wenjian *a = VVWenjian(va);
+  UUChangeNum(a, UU_FILE);
+  WjEditingIsEnabled(a, MV_SET_TRUE);
+  VVSetCurrent(va);
+  KeyDown('b', PLAT_MOD_CTRL);
+  EXPECT_EQ(GrabMode(), 1);
+  MVXY y = RowY(D, VVTopRow(vb)) + D->rowhi / 2, x = -1;
+  for (MVXY t = D->textLeftX; t < D->textRightX && x < 0; t++) {
+    WjPos r, l = XYTextPositions(b, t, y, &r, TOOLBAR_HAND, nullptr, 2);
+    if (l == 1 && r == 2) x = t;
+  }
+  ASSERT_GT(x, 0);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
+  Send(PM_LBUTTONUP, 0, 0, x, y);
+  EXPECT_EQ(Text(a), "hello");
+  EXPECT_EQ(GrabMode(), 0);
+  /* the next press selects as usual */
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
+  Send(PM_LBUTTONUP, 0, 0, x, y);
+  EXPECT_EQ(Text(a), "hello");
+}
+} // namespace
+
+namespace {
+class Tones : public Editing {};
+
+TEST_F(Tones, ATypedDigitMarksTheToneAndAQueuedOneIsTyped)
+{
+  CfgOptionDigitTone(MV_SET_TRUE);
+  Wenjian *w = Doc("ni hao", 6);
+  Char('3');
+  EXPECT_EQ(Text(w), "ni h\xC7\x8Eo");
+  EXPECT_EQ(UndoGetStatus(), 0); /* a tone cannot be undone */
+  AddKeyToQueue('3');
+  plat_headless_pump();
+  EXPECT_EQ(Text(w), "ni h\xC7\x8Eo" "3");
+  CfgOptionDigitTone(MV_SET_FALSE);
+}
+} // namespace
+
+namespace {
+class Timer : public Editing {};
+
+TEST_F(Timer, InlineClocksAreRedrawnAtTheWholeSeconds)
+{
+  plat_headless_set_time(100500);
+  InlineClocksAreRunning(MV_SET_TRUE);
+  ShowInlineClocksWhileIdle();
+  EXPECT_FALSE(InlineClocksAreRunning(MV_ASK)); /* redrawn: the next draw sets it again */
+  InlineClocksAreRunning(MV_SET_TRUE);
+  plat_headless_set_time(100900);
+  ShowInlineClocksWhileIdle();
+  EXPECT_TRUE(InlineClocksAreRunning(MV_ASK)); /* not before 101000 */
+  plat_headless_set_time(101000);
+  ShowInlineClocksWhileIdle();
+  EXPECT_FALSE(InlineClocksAreRunning(MV_ASK));
+}
+
+TEST_F(Timer, AMinimisedWindowStopsTheTickAfterTheWindowCheck)
+{
+  Doc("x");
+  MirvakIsTheActiveApplication(MV_SET_TRUE);
+  MirvakDoTimerAction();
+  EXPECT_EQ(MirvakTimerLastStep(), 15);
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MINIMIZED);
+  plat_headless_pump();
+  MirvakDoTimerAction();
+  EXPECT_EQ(MirvakTimerLastStep(), 7);
+}
+} // namespace

@@ -1,0 +1,618 @@
+/* Window usages, the command grammar and dispatch, endless lists, the number
+** list and look-up routing. */
+#include "windows_testutil.h"
+
+#include "base/ch_pending.h"
+#include "base/ch_zinum.h"
+#include "dict/ch_num.h"
+#include "dict/ch_uses.h"
+#include "plat_test.h"
+#include "text/ch_la.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+/* ---- Parsing, without windows ------------------------------------------------ */
+
+static std::vector<std::string>
+Args(const MirvakCommand &c)
+{
+  std::vector<std::string> v;
+  for (int i = 0; i < c.argC; i++) v.push_back(c.argV[i]);
+  return v;
+}
+
+TEST(UsesParse, TextGrammar)
+{
+  struct Case {
+    const char *text;
+    UUsageNum num;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"PYCI|ci2dian3", UU_PYCI, {"ci2dian3"}},
+      {"zi [a b", UU_ZI, {"a b"}},
+      {"  |zi \t | 中", UU_ZI, {"中"}},
+      {"zi [a b] \"c d\" e", UU_ZI, {"a b", "c d", "e"}},
+      {"f \"open", UU_FILE, {"open"}},
+      {"nosuchname x", UU_BLANK, {"x"}},
+      {"zi\nzc 中", UU_ZI, {}},
+  };
+  for (const Case &k : cases) {
+    MirvakCommand c;
+    InitializeMirvakCommand(&c, UU_BLANK);
+    UUParseCommand(&c, k.text);
+    EXPECT_EQ(c.useNumber, k.num) << k.text;
+    EXPECT_EQ(Args(c), k.args) << k.text;
+  }
+}
+
+TEST(UsesParse, LimitsAndRecordsOfTheirOwn)
+{
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_BLANK);
+  UUParseCommand(&c, "zi 1 2 3 4 5 6 7 8 9 10 11 12 13");
+  ASSERT_EQ(c.argC, 12);
+  EXPECT_STREQ(c.argV[11], "12");
+
+  /* 4,000 bytes keep 3,000; a cut inside a character keeps the whole ones */
+  std::string ascii = "zi " + std::string(3997, 'a');
+  InitializeMirvakCommand(&c, UU_BLANK);
+  UUParseCommand(&c, ascii.c_str());
+  EXPECT_EQ(strlen(c.argV[0]), 2997u);
+  std::string han = "zi  ";
+  while (han.size() < 4000) han += "中";
+  InitializeMirvakCommand(&c, UU_BLANK);
+  UUParseCommand(&c, han.c_str());
+  EXPECT_EQ(strlen(c.argV[0]), 2994u);
+
+  /* a second parse does not change the first record's arguments */
+  MirvakCommand d;
+  InitializeMirvakCommand(&c, UU_BLANK);
+  InitializeMirvakCommand(&d, UU_BLANK);
+  UUParseCommand(&c, "zi one");
+  UUParseCommand(&d, "zi two");
+  EXPECT_STREQ(c.argV[0], "one");
+
+  /* a record that already has its number takes the first word as an argument */
+  InitializeMirvakCommand(&c, UU_PYCI);
+  UUParseCommand(&c, "ci2dian3");
+  EXPECT_EQ(c.useNumber, UU_PYCI);
+  EXPECT_EQ(Args(c), std::vector<std::string>{"ci2dian3"});
+  UUParseCommand(&c, ""); /* empty text: unchanged */
+  EXPECT_EQ(c.argC, 1);
+  InitializeMirvakCommand(&c, UU_BLANK);
+  UUParseCommand(&c, " | \t");
+  EXPECT_EQ(c.useNumber, UU_BLANK);
+  EXPECT_EQ(c.argC, 0);
+}
+
+TEST(UsesParse, NamesAndLists)
+{
+  EXPECT_STREQ(UUCommandName(74), "stroke");
+  EXPECT_STREQ(UUCommandName(8), "?");
+  EXPECT_EQ(UUCommandNumber("ZcStart"), UU_ZC_STARTING);
+  std::vector<int> lists;
+  for (int n = 0; n < UU_COUNT; n++)
+    if (UnumIsList(n)) lists.push_back(n);
+  EXPECT_EQ(lists, (std::vector<int>{3, 4, 9, 10, 11, 12, 13, 17, 18, 41, 49, 50}));
+}
+
+TEST(UsesRecord, AccessorsAndNeutralValues)
+{
+  UUsage *u = UUNew();
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(UUFilePos(u), -1);
+  UUSetKeyLength(u, 7);
+  UUSetKeyLength(u, 513);
+  EXPECT_EQ(UUKeyLength(u), 7);
+  UUSetKeyLength(u, 512);
+  EXPECT_EQ(UUKeyLength(u), 512);
+  UUSetKeyMatchLength(u, 600);
+  EXPECT_EQ(UUKeyMatchLength(u), 0);
+  EXPECT_EQ(UUArg(u, 1), nullptr); /* no command running */
+  void *a = MirvakAlloc(8), *b = MirvakAlloc(8);
+  UUSetThing(u, a);
+  UUSetThing(u, b); /* a is freed by its kind */
+  EXPECT_EQ(UUThing(u), b);
+  UUSetThing(u, nullptr); /* forgets b without freeing it */
+  EXPECT_EQ(UUThing(u), nullptr);
+  MirvakFree(b);
+  UUFree(u);
+  EXPECT_EQ(UUNumber(nullptr), UU_BLANK);
+  EXPECT_EQ(UUFileName(nullptr), nullptr);
+  EXPECT_EQ(UUDbLoc(nullptr), nullptr);
+}
+
+/* ---- With windows ------------------------------------------------------------- */
+
+static UUsageNum builtNum;
+static std::string builtArg;
+
+static MVStatus
+RecordingBuilder(Wenjian *w)
+{
+  builtNum = UUNumber(w);
+  const char *a = UUArg(WjUse(w), 1);
+  builtArg = a ? a : "(none)";
+  WjAppendStr(w, "built\n");
+  return MV_OK;
+}
+
+class UsesTest : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    UUInitialize();
+    builtNum = UU_BLANK;
+    builtArg.clear();
+  }
+  void TearDown() override
+  {
+    for (int n = 0; n < UU_COUNT; n++) UUSetBuilderForTests(n, nullptr);
+    UUSetAppendObserverForTests(nullptr);
+    CfgOptionLookupAdjacent(MV_SET_FALSE);
+    WindowsTest::TearDown();
+  }
+  /* The usage that routing picks for text, through recording builders. */
+  UUsageNum Route(const char *text, MVBool triangle = 0)
+  {
+    for (int n = 1; n < UU_COUNT; n++) UUSetBuilderForTests(n, RecordingBuilder);
+    builtNum = UU_BLANK;
+    UULookupVocabulary(nullptr, D, 0, text, -1, triangle);
+    return builtNum;
+  }
+  std::string FirstLine(Wenjian *w)
+  {
+    char buf[200];
+    WjPos keep = WjGetPos(w);
+    WjGoToTop(w);
+    WjReadChompLine(w, buf, sizeof buf);
+    WjSetPos(w, keep);
+    return buf;
+  }
+  std::string LineAt(Wenjian *w, WjPos pos)
+  {
+    char buf[200];
+    WjSetPos(w, pos);
+    WjReadChompLine(w, buf, sizeof buf);
+    return buf;
+  }
+  std::string LastLine(Wenjian *w)
+  {
+    std::string s;
+    WjPos n = WjNBytes(w);
+    WjPos p = n - 1;
+    while (p > 0) {
+      WjSetPos(w, p - 1);
+      if (WjGetUTF8Byte(w) == '\n') break;
+      p--;
+    }
+    return LineAt(w, p);
+  }
+};
+
+TEST_F(UsesTest, HangingIndentFollowsTheNumber)
+{
+  Vindo *v = Open(0, "x");
+  Wenjian *w = VVWenjian(v);
+  UUChangeNum(w, UU_ZINUM);
+  EXPECT_FALSE(WjHangIndent(w, MV_ASK));
+  UUChangeNum(w, UU_ZIFREQ);
+  EXPECT_TRUE(WjHangIndent(w, MV_ASK));
+  UUChangeNum(w, UU_ZI);
+  EXPECT_FALSE(WjHangIndent(w, MV_ASK));
+}
+
+TEST_F(UsesTest, LongSelectionsOfBigListsAreNotCopied)
+{
+  Vindo *v = Open(0, std::string(1500, 'a').c_str());
+  Wenjian *w = VVWenjian(v);
+  UUChangeNum(w, UU_PYCI);
+  WjSetHighlightRange(w, 0, 1000);
+  EXPECT_TRUE(WenjianCanBeCopied(w));
+  WjSetHighlightRange(w, 0, 1001);
+  EXPECT_FALSE(WenjianCanBeCopied(w));
+  char text[200];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "This list cannot be copied.\nPlease look up individual item.");
+  UUChangeNum(w, UU_ZC);
+  EXPECT_TRUE(WenjianCanBeCopied(w));
+}
+
+TEST_F(UsesTest, WindowsWithoutBuilderCloseAtOnce)
+{
+  Vindo *v = Open(0, "keep");
+  int before = VVCount(q);
+  EXPECT_EQ(UUNewWindowForUnparsedCommand(D, 3, UU_XDIC, nullptr, nullptr), nullptr);
+  EXPECT_EQ(VVCount(q), before);
+  EXPECT_EQ(VVCurrent(), v);
+}
+
+TEST_F(UsesTest, FailingEntryBringsBackTheEmptyUntitledWindow)
+{
+  Vindo *v = Open(0, "", "x");
+  UUChangeNum(VVWenjian(v), UU_FILE);
+  WjSetTitle(VVWenjian(v), UntitledName());
+  EXPECT_EQ(UULookupVocab(nullptr, nullptr, ROW_ANY, "中", -1), nullptr); /* no character builder yet */
+  ASSERT_EQ(VVCount(q), 1);
+  Wenjian *w = VVWenjian(VVCurrent());
+  EXPECT_STREQ(WjTitle(w), UntitledName());
+  EXPECT_EQ(UUNumber(w), UU_FILE);
+  EXPECT_TRUE(WjEditingIsEnabled(w, MV_ASK));
+  /* a working builder takes the untitled window's place */
+  UUSetBuilderForTests(UU_ZI, RecordingBuilder);
+  Wenjian *e = UULookupVocab(nullptr, nullptr, ROW_ANY, "中", -1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(VVCount(q), 1);
+  EXPECT_EQ(UUNumber(e), UU_ZI);
+}
+
+TEST_F(UsesTest, ButtonsRunCommands)
+{
+  Vindo *v = Open(0, "text");
+  Wenjian *w = VVWenjian(v);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "\"x", 1, 0), MV_OK);
+  char text[200];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "Triangles in quotes do nothing.");
+  EXPECT_EQ(UUProcessButton(nullptr, w, "", 1, 0), MV_ERR_PARAM);
+  UUSetBuilderForTests(UU_PYCI, RecordingBuilder);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "!pyci ci2dian3", 1, 0), MV_OK);
+  EXPECT_EQ(builtNum, UU_PYCI);
+  EXPECT_EQ(builtArg, "ci2dian3");
+  UUSetBuilderForTests(UU_ZI, RecordingBuilder); /* an enlarged character looks itself up */
+  EXPECT_EQ(UUProcessButton(nullptr, w, "<big zi=中 row=1/2>", 1, 0), MV_OK);
+  EXPECT_EQ(builtNum, UU_ZI);
+  EXPECT_EQ(builtArg, "中");
+  /* a code file shows its codes and may be edited */
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *w2) {
+    WjSetTitle(w2, "run.sh");
+    return MV_OK;
+  });
+  Wenjian *sh = UUNewWindowForUnparsedCommand(D, 2, UU_TXCI, "x", nullptr);
+  ASSERT_NE(sh, nullptr);
+  EXPECT_TRUE(WjCodesAreRevealed(sh, MV_ASK));
+  EXPECT_TRUE(WjEditingIsEnabled(sh, MV_ASK));
+}
+
+TEST_F(UsesTest, ButtonsOfFilesStayInTheirFolders)
+{
+  ASSERT_EQ(mkdir((dir + "/Help").c_str(), 0700), 0);
+  Vindo *v = Open(0, "text");
+  Wenjian *w = VVWenjian(v);
+  const char *refused[] = {"help /etc/passwd", "help ../secret.mirvak", "text a/../../b", "helphtml x.txt",
+                           "helphtml ../x.html", "text \\abs"};
+  for (const char *b : refused) EXPECT_EQ(UUProcessButton(nullptr, w, b, 1, 0), MV_ERR_PARAM) << b;
+  EXPECT_EQ(UUProcessButton(nullptr, w, "help guide.mirvak#start", 1, 0), MV_OK);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "helphtml page.HTM", 1, 0), MV_OK);
+  /* a font button of a user's file asks first; Cancel loads nothing */
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "setfont /nonexistent/font.ttf 1", 1, 0), MV_ERR_CANCELED);
+  char text[300];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_NE(std::string(text).find("/nonexistent/font.ttf"), std::string::npos) << text;
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "impopt", 1, 0), MV_ERR_CANCELED);
+}
+
+TEST_F(UsesTest, Routing)
+{
+  Open(0, "x");
+  struct Case {
+    const char *text;
+    MVBool triangle;
+    UUsageNum num;
+  } cases[] = {
+      {"中", 0, UU_ZI},          {"中 文", 0, UU_TXCI},       {"中a", 0, UU_TXCI},
+      {"123", 0, UU_BLANK},      {"ㄅㄆ", 0, UU_BLANK},        {"ㄅ", 0, UU_BOPOMOFO},
+      {"a<b>bc</b>", 0, UU_ENG}, {"ab中", 0, UU_TXCI},         {"well-known", 0, UU_ENG},
+      {"nǐhǎo", 0, UU_TYCI},     {"nǐ", 0, UU_PY},            {"   ", 0, UU_BLANK},
+      {"ni3hao3", 0, UU_ENG},
+      {"\xe4\xb8\xad abc", 1, UU_ZI}, {"䷀", 0, UU_BLANK},
+  };
+  for (const Case &k : cases) EXPECT_EQ(Route(k.text, k.triangle), k.num) << k.text;
+  Route("a<b>bc</b>");
+  EXPECT_EQ(builtArg, "abc");
+  Route("中 文");
+  EXPECT_EQ(builtArg, "中文");
+  /* plain letters are pinyin when the dialog expects pinyin, once */
+  UUPinyinIsExpected(MV_SET_TRUE);
+  EXPECT_EQ(Route("ni3hao3"), UU_TYCI);
+  EXPECT_FALSE(UUPinyinIsExpected(MV_ASK));
+  UUPinyinIsExpected(MV_SET_TRUE);
+  EXPECT_EQ(Route("ni3"), UU_PY);
+  /* adjacent look-up from the dialog: the list at the place */
+  CfgOptionLookupAdjacent(MV_SET_TRUE);
+  for (int n = 1; n < UU_COUNT; n++) UUSetBuilderForTests(n, RecordingBuilder);
+  UUPinyinIsExpected(MV_SET_TRUE);
+  UULookupVocabulary(nullptr, nullptr, ROW_ANY, "ni3hao3", -1, 0);
+  EXPECT_EQ(builtNum, UU_PYCI);
+  UULookupVocabulary(nullptr, nullptr, ROW_ANY, "hello", -1, 0);
+  EXPECT_EQ(builtNum, UU_ENGABC);
+}
+
+/* ---- Numbers -------------------------------------------------------------------- */
+
+TEST(UsesNumbers, NumeralsAndPinyin)
+{
+  struct Case {
+    u32 n;
+    const char *hz, *py;
+  } cases[] = {
+      {0, "零", "líng"},
+      {10001, "一万零一", "yīwàn líng yī"},
+      {12, "十二", "shí'èr"},
+      {120, "一百二十", "yībǎi èrshí"},
+      {1015, "一千零十五", "yīqiān líng shíwǔ"},
+      {10100, "一万零一百", "yīwàn líng yībǎi"},
+      {115, "一百一十五", "yībǎi yīshíwǔ"},
+      {120000, "十二万", "shí'èr wàn"},
+      {10000, "一万", "yīwàn"},
+      {100005000, "一亿五千", "yīyì wǔqiān"},
+      {2000000000, "二十亿", "èrshí yì"},
+  };
+  for (const Case &k : cases) {
+    char hz[128], py[160];
+    NumberAsChineseAndPinyin(k.n, hz, sizeof hz, py, sizeof py);
+    EXPECT_STREQ(hz, k.hz) << k.n;
+    EXPECT_STREQ(py, k.py) << k.n;
+  }
+}
+
+TEST_F(UsesTest, NumberListChunks)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "10001", nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "List Numbers");
+  EXPECT_EQ(FirstLine(w), "10001 一万零一 yīwàn líng yī");
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+
+  /* from 100, Up prepends 0..99 and keeps the item on screen */
+  ASSERT_EQ(UUToplessMoveThither(w, TOPLESS_MOVE, 0, "100", NOT_DRAGGING_THUMB), MV_OK);
+  LAFlushTop(w);
+  size_t added = 0;
+  ASSERT_EQ(UUToplessUp(w, &added), MV_OK);
+  EXPECT_EQ(FirstLine(w), "0 零 líng");
+  EXPECT_EQ(LineAt(w, (WjPos)added), "100 一百 yībǎi");
+  EXPECT_EQ(LAGet(w, 1), (WjPos)added); /* moved up one row only */
+  EXPECT_EQ(UUToplessChunkCount(w), 2);
+  EXPECT_EQ(UUToplessUp(w, nullptr), MV_NOT_OK); /* nothing before 0 */
+  EXPECT_EQ(UUToplessChunkCount(w), 2);
+
+  /* the scrollbar's bottom: the last chunk, its end in view, the list full */
+  ASSERT_EQ(UUToplessMoveThither(w, TOPLESS_BOTTOM, 1, nullptr, DRAGGING_THUMB), MV_OK);
+  EXPECT_EQ(FirstLine(w), "1999999745 十九亿九千九百九十九万九千七百四十五 shíjiǔ yì jiǔqiān jiǔbǎi jiǔshíjiǔ wàn jiǔqiān qībǎi sìshíwǔ");
+  EXPECT_EQ(LastLine(w), "2000000000 二十亿 èrshí yì");
+  EXPECT_TRUE(UUFull(WjUse(w), MV_ASK));
+  EXPECT_EQ(UUAppend(w), MV_NOT_OK);
+  EXPECT_GT(LAGet(w, 0), 0);
+  EXPECT_NEAR(ToplessScrollbarPosition(w), 1999999745.0 / 2e9, 1e-12);
+  /* a typed number past the end is capped */
+  ASSERT_EQ(UUToplessMoveThither(w, TOPLESS_MOVE, 0, "9999999999", NOT_DRAGGING_THUMB), MV_OK);
+  EXPECT_EQ(FirstLine(w), "2000000000 二十亿 èrshí yì");
+  EXPECT_TRUE(UUFull(WjUse(w), MV_ASK));
+}
+
+static Wenjian *nestedSeen;
+static void
+AppendAgain(Wenjian *w)
+{
+  nestedSeen = w;
+  UUSetAppendObserverForTests(nullptr);
+  EXPECT_EQ(UUAppend(w), MV_NOT_OK);
+}
+
+TEST_F(UsesTest, NumberListGrowsMergesAndTrims)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "0", nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(UUAppend(w), MV_OK);
+  ASSERT_EQ(UUAppend(w), MV_OK);
+  EXPECT_EQ(UUToplessChunkCount(w), 3);
+  EXPECT_TRUE(UUToplessIsGigantic());
+  WjPos third = UUToplessChunkSize(w, 0) + UUToplessChunkSize(w, 1);
+  EXPECT_EQ(LineAt(w, third), "512 五百一十二 wǔbǎi yīshí'èr");
+  ASSERT_EQ(UUAppend(w), MV_OK); /* a fourth: the first two merge */
+  EXPECT_EQ(UUToplessChunkCount(w), 3);
+
+  /* view and selection in the last chunk: the next tick trims the top */
+  WjPos last = UUToplessChunkSize(w, 0) + UUToplessChunkSize(w, 1);
+  WjSetHighlightRange(w, last + 5, last + 5);
+  LASet(w, 0, last);
+  UUToplessEconomize();
+  EXPECT_EQ(UUToplessChunkCount(w), 2);
+  EXPECT_FALSE(UUToplessIsGigantic());
+  WjPos s0, s1;
+  WjGetHighlightRange(w, &s0, &s1);
+  EXPECT_EQ(LineAt(w, LAGet(w, 0)), "768 七百六十八 qībǎi liùshíbā");
+
+  /* a nested append is refused with a report */
+  SorryResetForTests();
+  UUSetAppendObserverForTests(AppendAgain);
+  UUAppend(w);
+  EXPECT_EQ(nestedSeen, w);
+  EXPECT_TRUE(SayIfSorry());
+  char text[300];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_NE(std::string(text).find("UUAppend; num=30, title=List Numbers"), std::string::npos) << text;
+}
+
+TEST_F(UsesTest, RebuildFromTheThirdChunkKeepsTheRows)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "1000", nullptr);
+  ASSERT_NE(w, nullptr);
+  UUAppend(w);
+  UUAppend(w);
+  WjPos third = UUToplessChunkSize(w, 0) + UUToplessChunkSize(w, 1);
+  WjPos top = third + (WjPos)LineAt(w, third).size() + 1; /* the chunk's second line */
+  LASet(w, 0, top);
+  WjSetHighlightRange(w, top + 2, top + 4);
+  std::string topLine = LineAt(w, LAGet(w, 0));
+  ASSERT_EQ(topLine.substr(0, 5), "1513 ");
+  ASSERT_EQ(UUReconstruct(w), MV_OK);
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+  EXPECT_EQ(FirstLine(w).substr(0, 5), "1512 ");
+  EXPECT_EQ(LineAt(w, LAGet(w, 0)), topLine);
+  WjPos s0, s1;
+  WjGetHighlightRange(w, &s0, &s1);
+  EXPECT_EQ(s0, LAGet(w, 0) + 2);
+  /* RedoDictionaryWindows rebuilds it too, and a window being edited is left alone */
+  RedoDictionaryWindows();
+  EXPECT_EQ(LineAt(w, LAGet(w, 0)), topLine);
+}
+
+static MVBool
+WholeCharacters(const std::string &s)
+{
+  std::string copy = s;
+  return LegalizeUTF8Termination(copy.data(), copy.size()) == copy.size();
+}
+
+TEST_F(UsesTest, CutsEndOnWholeCharacters)
+{
+  Open(0, "x");
+  /* the look-up text keeps at most 1,023 bytes */
+  std::string han;
+  while (han.size() < 2000) han += "中文";
+  EXPECT_EQ(Route(han.c_str()), UU_TXCI);
+  EXPECT_LE(builtArg.size(), 1023u);
+  EXPECT_GT(builtArg.size(), 1000u);
+  EXPECT_TRUE(WholeCharacters(builtArg));
+  /* a rebuilt word list takes at most 60 bytes of its title */
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *w) {
+    const char *a = UUArg(WjUse(w), 1);
+    builtArg = a ? a : "";
+    WjSetTitle(w, std::string(90, 'x').append("文文文").c_str());
+    return MV_OK;
+  });
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, 2, UU_TXCI, "中文", nullptr);
+  ASSERT_NE(w, nullptr);
+  WjSetTitle(w, "一二三四五六七八九十一二三四五六七八九十一二三");
+  ASSERT_EQ(UUReconstruct(w), MV_OK);
+  EXPECT_EQ(builtArg, "一二三四五六七八九十一二三四五六七八九十");
+}
+
+TEST_F(UsesTest, TheTimerTrimsListsAndSharedTexts)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "0", nullptr);
+  ASSERT_NE(w, nullptr);
+  UUAppend(w);
+  UUAppend(w);
+  ASSERT_TRUE(UUToplessIsGigantic());
+  WjSetHighlightRange(w, 0, 0);
+  LASet(w, 0, 0);
+  MirvakDoTimerAction(); /* the view is at the top: the last chunk goes */
+  EXPECT_EQ(UUToplessChunkCount(w), 2);
+  EXPECT_FALSE(UUToplessIsGigantic());
+  EXPECT_EQ(UUAppend(w), MV_OK); /* and is built again from its key */
+  EXPECT_EQ(LineAt(w, UUToplessChunkSize(w, 0) + UUToplessChunkSize(w, 1)), "512 五百一十二 wǔbǎi yīshí'èr");
+
+  Wenjian *t = WjTemp();
+  WjAppendZeroEntriesForString(t);
+  EXPECT_EQ(FirstLine(t), "Zero entries");
+  WjFree(t);
+  EXPECT_STREQ(ZiNotFoundString(), " — not found");
+  EXPECT_STREQ(EngNotFoundString(), " — not found");
+}
+
+static int builds;
+
+TEST_F(UsesTest, NoopRunsAsAFileAndEditedWindowsAreNotRebuilt)
+{
+  Open(0, "x");
+  UUSetBuilderForTests(UU_FILE, RecordingBuilder);
+  Wenjian *f = UUNewWindowForUnparsedCommand(D, 2, UU_NO_OPERATION, nullptr, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(UUNumber(f), UU_FILE);
+  EXPECT_EQ(builtNum, UU_FILE);
+
+  builds = 0;
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *w) {
+    builds++;
+    WjSetTitle(w, "中文");
+    return WjAppendStr(w, "line\n");
+  });
+  Wenjian *a = UUNewWindowForUnparsedCommand(D, 4, UU_TXCI, "中文", nullptr);
+  Wenjian *b = UUNewWindowForUnparsedCommand(D, 6, UU_TXCI, "中文", nullptr);
+  ASSERT_TRUE(a && b);
+  WjEditingIsEnabled(b, MV_SET_TRUE);
+  builds = 0;
+  RedoDictionaryWindows();
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(WjNBytes(a), 5);
+}
+
+TEST_F(UsesTest, FontButtonPathsUseSlashes)
+{
+  Vindo *v = Open(0, "text");
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(UUProcessButton(nullptr, VVWenjian(v), "setfont \\nonexistent\\font.ttf 1", 1, 0), MV_ERR_CANCELED);
+  char text[300];
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_NE(std::string(text).find("/nonexistent/font.ttf"), std::string::npos) << text;
+  /* a relative path needs a file window with a path of its own */
+  EXPECT_EQ(UUProcessButton(nullptr, VVWenjian(v), "setfont font.ttf 1", 1, 0), MV_ERR_PARAM);
+}
+
+TEST_F(UsesTest, ImportButtonAppliesOptionsAfterAskingAndRebuildsLists)
+{
+  Vindo *v = Open(0, "Options: <wow cmd='impopt'/>\nlookupAdjacent=1\n");
+  Wenjian *w = VVWenjian(v);
+  CfgOptionLookupAdjacent(MV_SET_FALSE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "impopt", 1, 0), MV_ERR_CANCELED);
+  EXPECT_FALSE(CfgOptionLookupAdjacent(MV_ASK));
+  builds = 0;
+  UUSetBuilderForTests(UU_TXCI, [](Wenjian *d) {
+    builds++;
+    WjSetTitle(d, "中文");
+    return MV_OK;
+  });
+  ASSERT_NE(UUNewWindowForUnparsedCommand(D, 4, UU_TXCI, "中文", nullptr), nullptr);
+  plat_headless_script_answer(PLAT_ID_OK);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "impopt", 1, 0), MV_OK);
+  EXPECT_TRUE(CfgOptionLookupAdjacent(MV_ASK));
+  EXPECT_EQ(builds, 2); /* the word list was rebuilt after the import */
+}
+
+TEST_F(UsesTest, NumberListDialogUsesTheChosenForms)
+{
+  CfgOptionSimpleForm(MV_SET_FALSE);
+  ListNumbersDialogCallback(MV_OK, "100005000");
+  Wenjian *w = VVWenjian(VVCurrent());
+  EXPECT_EQ(FirstLine(w), "100005000 一億五千 yīyì wǔqiān");
+  CfgOptionSimpleForm(MV_SET_TRUE);
+  ListNumbersDialogCallback(MV_OK, "10001");
+  EXPECT_EQ(FirstLine(VVWenjian(VVCurrent())), "10001 一万零一 yīwàn líng yī");
+  Vindo *before = VVCurrent();
+  ListNumbersDialogCallback(MV_ERR_CANCELED, "5"); /* Cancel opens nothing */
+  ListNumbersDialogCallback(MV_OK, "");
+  EXPECT_EQ(VVCurrent(), before);
+}
+
+TEST_F(UsesTest, SearchingAnEndlessListKeepsOneChunkAndRestoresTheView)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "300", nullptr);
+  ASSERT_NE(w, nullptr);
+  WjPos line2 = (WjPos)FirstLine(w).size() + 1;
+  WjSetHighlightRange(w, line2, line2 + 3);
+  LASet(w, 0, line2);
+  ToplessSearchRecord *r = (ToplessSearchRecord *)MirvakAlloc(UUToplessSearchRecordSize());
+  ASSERT_NE(r, nullptr);
+  UUToplessSearchMemorize(w, r);
+  UUAppend(w);
+  UUAppend(w);
+  UUToplessSearchEconomize(w);
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+  EXPECT_EQ(FirstLine(w), "812 八百一十二 bābǎi yīshí'èr");
+  UUToplessSearchRestore(w, r);
+  MirvakFree(r);
+  EXPECT_EQ(FirstLine(w), "300 三百 sānbǎi");
+  EXPECT_EQ(LAGet(w, 0), line2);
+  WjPos s0, s1;
+  WjGetHighlightRange(w, &s0, &s1);
+  EXPECT_EQ(s0, line2);
+  EXPECT_EQ(s1, line2 + 3);
+}

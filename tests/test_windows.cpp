@@ -1,0 +1,447 @@
+/* Main windows, sub-windows and their arrangement, the layout of a window,
+** titlebars and the OS window title, the histories, the save question, and
+** the painting of a main window, all on the headless back end. */
+#include "base/ch_pending.h"
+#include "base/ch_zinum.h"
+#include "dict/ch_dict.h"
+#include "draw/ch_color.h"
+#include "shell/ch_sbar.h"
+#include "shell/ch_trid.h"
+#include "windows_testutil.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Windows : public WindowsTest {};
+
+u32
+Surface(const MirvakRGB *c)
+{
+  return plat_rgb_from_colorref(*c);
+}
+
+} // namespace
+
+TEST_F(Windows, LayoutOfA600By400Window)
+{
+  EXPECT_EQ(D->frameLeftX, 32);
+  EXPECT_EQ(D->frameRightX, 599);
+  EXPECT_EQ(D->textLeftX, 40);
+  EXPECT_EQ(D->textRightX, 599 - ScrollbarWidth());
+  EXPECT_EQ(D->topRowY, 0);
+  EXPECT_EQ(D->rowhi, 38);
+  EXPECT_EQ(MaxTitlebarRow(D), 7); /* 399 / 38 = 10, less 1, less the 2 rows of the pane */
+  EXPECT_EQ(QiangInstantLookupRect(q)->y, 8 * 38 + 1);
+  EXPECT_EQ(QiangInstantLookupRect(q)->x, 33);
+  QiangSetInstantLookupRowCount(q, 9);
+  ShowInitializeDimensions(D);
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 7); /* (400 - 3 x 38) / 38 */
+  QiangSetToolbarSide(q, TOOLBAR_TOP);
+  ShowInitializeDimensions(D);
+  EXPECT_EQ(D->frameLeftX, 0);
+  EXPECT_EQ(D->topRowY, 32);
+  QiangSetToolbarSide(q, 3); /* refused */
+  EXPECT_EQ(QiangToolbarSide(q), TOOLBAR_TOP);
+}
+
+TEST_F(Windows, TitlebarBoxes)
+{
+  struct {
+    MVXYi rowhi, side;
+  } cases[] = {{38, 17}, {26, 13}, {29, 15}, {22, 13}};
+  for (auto &c : cases) EXPECT_EQ(CloseboxWidth(c.rowhi), c.side) << c.rowhi;
+  Vindo *a = Open(0), *b = Open(ROW_ANY);
+  ASSERT_TRUE(a && b);
+  TitlebarStuff ts;
+  GetTitlebarStuff(b, &ts);
+  EXPECT_TRUE(ts.hasClose && ts.hasZoom && ts.hasLi);
+  EXPECT_EQ(ts.closeX, 574);
+  EXPECT_EQ(ts.zoomX, 549);
+  EXPECT_EQ(ts.liX, 524);
+  EXPECT_EQ(ts.buttonY, RowY(D, VVTitlebarRow(b)) + 11);
+  EXPECT_TRUE(InZoombox(D, 549 + 17, ts.buttonY, VVTitlebarRow(b), 1));
+  EXPECT_FALSE(InZoombox(D, 549 + 18, ts.buttonY, VVTitlebarRow(b), 1));
+  /* a title wider than the free span starts at its left end and is cut */
+  WjSetTitle(VVWenjian(b), std::string(100, 'W').c_str());
+  GetTitlebarStuff(b, &ts);
+  EXPECT_TRUE(ts.titleTruncated);
+  EXPECT_EQ(ts.textLeftX, D->frameLeftX + 26);
+  EXPECT_EQ(ts.textRightX, 524 - 26);
+}
+
+TEST_F(Windows, ASubWindowAloneInOneOfTwoMainWindowsHasOnlyTheSeparateBox)
+{
+  Vindo *a = Open(0);
+  Qiang *q2 = QiangNew();
+  ASSERT_NE(q2, nullptr);
+  EXPECT_FALSE(VindoHasClosebox(a));
+  EXPECT_FALSE(VindoHasZoombox(a));
+  EXPECT_TRUE(VindoHasSeparatebox(a));
+}
+
+TEST_F(Windows, NewSubWindowsSplitTheLargest)
+{
+  Size(600, 683);
+  SetRowHeightIndex(D, 0); /* rows of 22 */
+  QiangInstantLookupIsOn(q, MV_SET_FALSE);
+  ShowInitializeDimensions(D);
+  ASSERT_EQ(MaxTitlebarRow(D), 30);
+  Vindo *a = Open(0);
+  ASSERT_EQ(VVCountRows(a), 30);
+  Vindo *b = Open(0); /* row zero is taken: a place is found */
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(VVTitlebarRow(b), 4);
+  EXPECT_EQ(VVCountRows(a), 3);
+  EXPECT_EQ(VVNextLocal(a), b);
+  /* a request inside another sub-window's rows splits it there */
+  Vindo *c = Open(20);
+  EXPECT_EQ(VVTitlebarRow(c), 20);
+  EXPECT_EQ(VVBottomRow(b), 19);
+  VDebugNextPrev(q);
+}
+
+TEST_F(Windows, WithNoContentRowsLeftANewMainWindowIsMade)
+{
+  QiangInstantLookupIsOn(q, MV_SET_FALSE);
+  Size(600, 100); /* titlebars fit at rows 0 and 1 only */
+  ASSERT_EQ(MaxTitlebarRow(D), 1);
+  Vindo *a = Open(0), *b = Open(ROW_ANY);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(VVTitlebarRow(b), 1);
+  ASSERT_EQ(VVCountRows(a) + VVCountRows(b), 0);
+  Vindo *c = Open(0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(VVQiang(c), q);
+  EXPECT_EQ(QiangCount(), 2);
+}
+
+TEST_F(Windows, MovingTitlebars)
+{
+  Vindo *a = Open(0), *b = Open(ROW_ANY), *c = Open(ROW_ANY);
+  ASSERT_TRUE(a && b && c);
+  a->row = 0, b->row = 1, c->row = 2;
+  EXPECT_EQ(MoveTitlebarUp(c), MV_NOT_OK); /* pushes b, which pushes a, which cannot move */
+  EXPECT_EQ(a->row, 0);
+  EXPECT_EQ(b->row, 1);
+  EXPECT_EQ(c->row, 2);
+  EXPECT_EQ(MoveTitlebarDown(a), MV_NOT_OK); /* the first stays at row zero */
+  /* maximising the middle one squeezes the others to their titlebars */
+  EXPECT_EQ(MaximizeSubWindow(b), MV_OK);
+  EXPECT_EQ(VVCountRows(a), 0);
+  EXPECT_EQ(VVCountRows(c), 0);
+  EXPECT_EQ(VVCountRows(b), MaxTitlebarRow(D) - 2);
+  EXPECT_EQ(MaximizeSubWindow(b), MV_NOT_OK); /* already has every row */
+  /* a new sub-window below a small one grows to at least six rows */
+  VDebugNextPrev(q);
+}
+
+TEST_F(Windows, LargestTextSizeForThreeSubWindows)
+{
+  Size(600, 200);
+  Open(0);
+  Open(ROW_ANY);
+  Open(ROW_ANY);
+  EXPECT_EQ(RowHeightMaxIndex(D), SizeIndexFromRowHeight(66));
+  EXPECT_EQ(RowHeightMaxIndex(D), 22);
+}
+
+TEST_F(Windows, HistoryKeepsFiftyAndDropsTheOldest)
+{
+  VindoHistoryStack s = {};
+  for (int i = 0; i < 51; i++) {
+    VindoHistory *h = (VindoHistory *)MirvakAlloc(sizeof *h);
+    *h = VindoHistory{nullptr, i * 10, 0, 0};
+    ASSERT_EQ(PushVindoHistory(&s, h), MV_OK);
+  }
+  EXPECT_EQ(s.count, 50u);
+  VindoHistory *e = s.head;
+  while (e->next) e = e->next;
+  EXPECT_EQ(e->topRowPos, 10); /* 0, the first, is gone */
+  VindoHistory dup = {nullptr, 500, 0, 0};
+  EXPECT_EQ(PushVindoHistory(&s, &dup), MV_ERR_DUPLICATE);
+  VindoHistory bad = {nullptr, 7, -1, 0};
+  EXPECT_EQ(PushVindoHistory(&s, &bad), MV_ERR_PARAM);
+  ClearVindoHistoryStack(&s);
+  EXPECT_EQ(s.count, 0u);
+}
+
+TEST_F(Windows, BackBackForwardLandsInTheMiddle)
+{
+  std::string text;
+  for (int i = 0; i < 100; i++) text += "line\n";
+  Vindo *v = Open(0, text.c_str());
+  Wenjian *w = VVWenjian(v);
+  VVRememberBackPos(v);
+  VVRememberBackPos(v); /* the same top row: one entry */
+  EXPECT_EQ(v->history.count, 1u);
+  LAGoRow(w, 50, 0);
+  VVRememberBackPos(v);
+  LAGoRow(w, 100, 0);
+  VVGoToRememberedPos(v, KEY_GO_BACK);
+  EXPECT_EQ(LAGet(w, 0), 50);
+  VVGoToRememberedPos(v, KEY_GO_BACK);
+  EXPECT_EQ(LAGet(w, 0), 0);
+  VVGoToRememberedPos(v, KEY_GO_FORWARD);
+  EXPECT_EQ(LAGet(w, 0), 50);
+  VVRememberBackPos(v); /* a new jump clears the forward stack */
+  EXPECT_EQ(v->future.count, 0u);
+  VVGoToRememberedPos(v, KEY_GO_FORWARD); /* nothing to go to */
+  EXPECT_EQ(LAGet(w, 0), 50);
+  /* a remembered place beyond the end of a document that has shrunk */
+  LAGoRow(w, 400, 0);
+  WjSetHighlightRange(w, 402, 402);
+  VVRememberBackPos(v);
+  WjGoToTop(w);
+  WjDelete(w, WjNBytes(w) - 20);
+  LAFlushTop(w);
+  VVGoToRememberedPos(v, KEY_GO_BACK);
+  WjPos s = 0, e = 0;
+  WjGetHighlightRange(w, &s, &e);
+  EXPECT_LE(e, WjNBytes(w));
+  EXPECT_NE(LAGet(w, 0), LA_NONE);
+}
+
+TEST_F(Windows, SaveQuestionOnClosing)
+{
+  /* a file the user emptied is not closed without asking */
+  Vindo *v = Open(0, "", "notes.txt");
+  Wenjian *w = VVWenjian(v);
+  UUChangeNum(w, UU_FILE);
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(VVClose(v, 1, 0), MV_ERR_CANCELED);
+  char text[200] = "";
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "Unsaved changes. Save now?");
+  EXPECT_TRUE(VVExists(v));
+  plat_headless_script_answer(PLAT_ID_NO); /* discard */
+  EXPECT_EQ(VVClose(v, 1, 0), MV_OK);
+  EXPECT_FALSE(VVExists(v));
+  /* an empty untitled window closes silently, even when marked changed */
+  Vindo *u = Open(0, "", "Untitled");
+  UUChangeNum(VVWenjian(u), UU_FILE);
+  WjHasUnsavedChanges(VVWenjian(u), MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(VVClose(u, 1, 0), MV_OK);
+  plat_headless_script_answer(PLAT_ID_OK); /* the cancel above was never used */
+}
+
+TEST_F(Windows, LastWindowClosedBecomesTheSpareAndComesBack)
+{
+  QiangSetToolbarSide(q, TOOLBAR_RIGHT);
+  Vindo *v = Open(0, "text");
+  PlatWindow *win = QiangOSWin(q);
+  VVCloseNoSave(v, 0, 1);
+  EXPECT_EQ(QiangCount(), 0);
+  EXPECT_EQ(QiangHidden(), q);
+  EXPECT_EQ(QiangCurrentOrHidden(), q);
+  EXPECT_EQ(plat_window_show_state(win), PLAT_SHOW_HIDE);
+  EXPECT_EQ(QiangNew(), q);
+  EXPECT_EQ(QiangOSWin(q), win);
+  EXPECT_EQ(QiangToolbarSide(q), TOOLBAR_RIGHT);
+  QiangClose(q);
+  EXPECT_EQ(QiangCount(), 0);
+}
+
+TEST_F(Windows, SecondMainWindowCopiesTheCurrentOne)
+{
+  QiangSetToolbarY(q, 40);
+  QiangSetToolbarX(q, 50);
+  QiangSetInstantLookupRowCount(q, 3);
+  Open(0);
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MAXIMIZED);
+  Qiang *q2 = QiangNew();
+  ASSERT_NE(q2, nullptr);
+  EXPECT_EQ(plat_window_show_state(QiangOSWin(q2)), PLAT_SHOW_MAXIMIZED);
+  EXPECT_EQ(QiangToolbarY(q2), 40);
+  EXPECT_EQ(QiangToolbarX(q2), 0);
+  EXPECT_EQ(QiangInstantLookupRowCount(q2), 3);
+  EXPECT_EQ(QiangDisco(q2)->rowhi, D->rowhi);
+  EXPECT_EQ(QiangCurrent(), q2);
+  QiangClose(q);   /* has a sub-window: left alone */
+  EXPECT_TRUE(QiangExists(q));
+}
+
+TEST_F(Windows, SeparatingAndDroppingSubWindows)
+{
+  Vindo *a = Open(0, "a", "first"), *b = Open(ROW_ANY, "b", "second");
+  VVSeparateIntoNewQiang(b);
+  Qiang *q2 = VVQiang(b);
+  ASSERT_NE(q2, q);
+  EXPECT_EQ(VVTitlebarRow(b), 0);
+  EXPECT_EQ(QiangVFirst(q), a);
+  EXPECT_EQ(VVNextLocal(a), nullptr);
+  /* back onto the upper half of the first titlebar: it goes to row zero */
+  EXPECT_EQ(VVMoveToOtherQiang(b, q, 2), MV_OK);
+  EXPECT_EQ(QiangVFirst(q), b);
+  EXPECT_EQ(VVNextLocal(b), a);
+  EXPECT_EQ(VVTitlebarRow(a), 1);
+  EXPECT_EQ(QiangCount(), 1); /* the emptied main window closed */
+  VDebugNextPrev(q);
+}
+
+TEST_F(Windows, OSWindowTitle)
+{
+  char title[512];
+  QiangOSWinTitleText(q, title, sizeof title);
+  EXPECT_STREQ(title, "Mirvak");
+  CfgOptionHideTopRow(MV_SET_TRUE);
+  Vindo *v = Open(RowZero(), "text", "notes");
+  ASSERT_EQ(VVTitlebarRow(v), -1);
+  WjEditingIsEnabled(VVWenjian(v), MV_SET_TRUE);
+  WjHasUnsavedChanges(VVWenjian(v), MV_SET_TRUE);
+  QiangOSWinTitleText(q, title, sizeof title);
+  EXPECT_STREQ(title, "Editing*notes - Mirvak");
+  CfgOptionHideTopRow(MV_SET_FALSE);
+  /* many long titles: cut at a whole character within 200 bytes */
+  std::string zhong;
+  for (int i = 0; i < 40; i++) zhong += "\xE4\xB8\xAD";
+  for (int i = 0; i < 4; i++) Open(ROW_ANY, "x", zhong.c_str());
+  QiangOSWinTitleText(q, title, sizeof title);
+  std::string t = title;
+  ASSERT_GE(t.size(), 9u);
+  EXPECT_EQ(t.substr(t.size() - 9), " - Mirvak");
+  std::string joined = t.substr(0, t.size() - 9);
+  EXPECT_LE(joined.size(), 200u);
+  EXPECT_EQ(LegalizeUTF8Termination(joined.data(), joined.size()), joined.size());
+}
+
+TEST_F(Windows, PlacementFromTheOptionsMustBeOnAScreen)
+{
+  ShowSetXYWHFromCfg(5000, 100, 600, 400); /* a monitor that is gone */
+  EXPECT_EQ(Show_xywh()[2], 0);
+  ShowSetXYWHFromCfg(100, 100, 600, 400);
+  EXPECT_EQ(Show_xywh()[2], 600);
+  long x, y, w, h;
+  ShowGetXYWHForCfg(&x, &y, &w, &h);
+  EXPECT_EQ(w, 600);
+}
+
+TEST_F(Windows, AMinimisedWindowHasNoRows)
+{
+  Vindo *v = Open(0, "some text\n");
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MINIMIZED);
+  EXPECT_EQ(MaxTitlebarRow(D), 0);
+  EXPECT_EQ(VVCountRows(v), 0);
+  ScrollbarPos sp;
+  GatherScrollbarInfo(v, &sp);
+  EXPECT_EQ(sp.bottom, sp.top);
+  WheelMouseUpDown(v, 3); /* nothing to scroll */
+  EXPECT_EQ(LAGet(VVWenjian(v), 0), 0);
+}
+
+TEST_F(Windows, ScrollbarThumb)
+{
+  Vindo *v = Open(0, "short\n");
+  ScrollbarPos sp;
+  GatherScrollbarInfo(v, &sp);
+  EXPECT_TRUE(sp.allThumb); /* everything shows: nothing to scroll */
+  /* a long document: the thumb follows the top row's byte position */
+  std::string text;
+  for (int i = 0; i < 20000; i++) text += "row\n";
+  WjAppendStr(VVWenjian(v), text.c_str());
+  GatherScrollbarInfo(v, &sp);
+  ASSERT_TRUE(sp.hasThumb);
+  EXPECT_FALSE(sp.allThumb);
+  MVXY lowest = sp.top + sp.arrowHeight;
+  EXPECT_EQ(sp.thumbPosition, lowest);
+  LAGoRow(VVWenjian(v), WjNBytes(VVWenjian(v)) / 2, 0);
+  GatherScrollbarInfo(v, &sp);
+  MVXY highest = sp.bottom - sp.arrowHeight - sp.thumbHeight;
+  EXPECT_NEAR(sp.thumbPosition, (lowest + highest) / 2, 2);
+  /* one content row: the wheel moves exactly one row a notch */
+  Vindo *b = Open(ROW_ANY, "1\n2\n3\n4\n");
+  while (VVCountRows(b) > 1 && MoveTitlebarDown(b) == MV_OK) {
+  }
+  ASSERT_EQ(VVCountRows(b), 1);
+  WheelMouseUpDown(b, 3);
+  EXPECT_EQ(LAGet(VVWenjian(b), 0), 2);
+  WheelMouseUpDown(b, -3);
+  EXPECT_EQ(LAGet(VVWenjian(b), 0), 0);
+}
+
+TEST_F(Windows, PaintingMarginsTitlebarsAndPageBreaks)
+{
+  Size(600, 800);
+  std::string text;
+  for (int i = 0; i < 30; i++) text += "a\n";
+  Vindo *a = Open(0, text.c_str(), "first");
+  Vindo *b = Open(ROW_ANY, text.c_str(), "second");
+  ASSERT_GT(VVCountRows(a), 2);
+  ASSERT_GT(VVCountRows(b), 2);
+  QiangIsActiveOSWin(q, MV_SET_TRUE);
+  ShowPageBreaks(MV_SET_TRUE);
+  ShowSetLinesPerPage(2);
+  Paint();
+  u32 fg = Surface(ButtonTextColor()), body = Surface(&BodyColor()[1]);
+  MVXY ya = RowY(D, VVTopRow(a)) + 5, yb = RowY(D, VVTopRow(b)) + 5, x = D->frameLeftX;
+  /* the current sub-window (b) has a 3-pixel margin strip, the other 1 */
+  EXPECT_EQ(Pixel(x, yb), fg);
+  EXPECT_EQ(Pixel(x + 2, yb), fg);
+  EXPECT_EQ(Pixel(x + 3, yb), body);
+  EXPECT_EQ(Pixel(x, ya), fg);
+  EXPECT_EQ(Pixel(x + 1, ya), body);
+  /* titlebars are outlined in the frame colour */
+  EXPECT_EQ(Pixel(x, RowY(D, VVTitlebarRow(b))), fg);
+  /* the dotted page break after the page's second row: only in b */
+  MVXY breakB = RowY(D, VVTopRow(b) + 1) + D->rowhi - 1, breakA = RowY(D, VVTopRow(a) + 1) + D->rowhi - 1;
+  u32 hiFg = Surface(HighlightColor()), hiBg = Surface(&HighlightColor()[1]);
+  EXPECT_EQ(Pixel(D->textLeftX + 1, breakB), hiFg);
+  EXPECT_EQ(Pixel(D->textLeftX + 2, breakB), hiBg);
+  EXPECT_EQ(Pixel(D->textLeftX + 101, breakB), hiFg);
+  EXPECT_EQ(Pixel(D->textLeftX + 101, breakA), body);
+  /* an inactive main window shows none */
+  QiangIsActiveOSWin(q, MV_SET_FALSE);
+  Paint();
+  EXPECT_EQ(Pixel(D->textLeftX + 101, breakB), body);
+  ShowPageBreaks(MV_SET_FALSE);
+}
+
+TEST_F(Windows, ButtonsAndCheckboxes)
+{
+  MVRect r = {10, 10, 40, 20};
+  MVButton b;
+  InitializeMVButton(&b, nullptr);
+  b.r = &r;
+  DrawMVButton(&b); /* no context: not drawn, no crash */
+  MVBool owner = 0;
+  b.ownerPressed = &owner;
+  MVButtonPressed(&b, MV_SET_TRUE);
+  EXPECT_TRUE(owner);
+  /* a raised button's outer bottom edge is the dark shadow */
+  Use3DShading(MV_SET_TRUE);
+  InitializeMVButton(&b, D);
+  b.r = &r;
+  PlatWindow *win = QiangOSWin(q);
+  DiscoPaintBegin(D);
+  DrawMVButton(&b);
+  DrawCheckbox(D, 100, 10, 1);
+  DiscoPaintEnd(D);
+  (void)win;
+  EXPECT_EQ(Pixel(20, 29), Surface(ButtonDarkShadow()));
+  EXPECT_EQ(Pixel(10, 10), Surface(ButtonLightColor()[0] == ButtonFaceColor()[0] ? ButtonHighlightColor()
+                                                                                  : ButtonLightColor()));
+  EXPECT_EQ(Pixel(100 + 2, 10 + 8), Surface(ButtonTextColor())); /* the tick */
+}
+
+TEST_F(Windows, WelcomeDocumentOpensReadOnlyOnce)
+{
+  MvTestWriteFile(dir + "/welcome.mirvak", MvTestReadFile(std::string(MIRVAK_SOURCE_DIR) + "/data/welcome.mirvak"));
+  OpenWelcomeDocument();
+  Vindo *v = VVCurrent();
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  EXPECT_STREQ(WjTitle(w), "welcome.mirvak");
+  EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK));
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+  EXPECT_GT(WjNBytes(w), 1000);
+  char title[300];
+  QiangOSWinTitleText(q, title, sizeof title);
+  EXPECT_STREQ(title, "welcome.mirvak - Mirvak");
+  Paint();
+  OpenWelcomeDocument(); /* once per run */
+  EXPECT_EQ(VVCount(q), 1);
+}

@@ -1,0 +1,95 @@
+/* A headless program with main windows: the block store, line arrays, one
+** main window of a chosen client size, and clean-up of every window. */
+#ifndef WINDOWS_TESTUTIL_H
+#define WINDOWS_TESTUTIL_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "base/ch_b.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "draw/ch_disco.h"
+#include "mvtest.h"
+#include "plat.h"
+#include "plat_test.h"
+#include "shell/ch_mswin.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
+#include "text/ch_w.h"
+
+class WindowsTest : public ::testing::Test {
+protected:
+  Qiang *q = nullptr;
+  Disco *D = nullptr;
+  std::string dir;
+  void SetUp() override
+  {
+    dir = MvTestDir(std::string("win-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
+    setenv("MIRVAK_DATA", dir.c_str(), 1);
+    ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+    plat_headless_set_screen(1280, 1024);
+    PathForget();
+    InitializePath(nullptr);
+    SorryResetForTests();
+    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    LAInitialize();
+    CfgOptionHideTopRow(MV_SET_FALSE);
+    CfgOptionSeparateWin(MV_SET_FALSE);
+    q = QiangNew();
+    ASSERT_NE(q, nullptr);
+    D = QiangDisco(q);
+    Size(600, 400);
+  }
+  void TearDown() override
+  {
+    QiangResetForTests();
+    WjSetLineArrayCalls(nullptr, nullptr);
+    BlwckFinish();
+    plat_shutdown();
+  }
+  /* Gives the main window a client area of w x h and lays it out. */
+  void Size(int w, int h, Qiang *which = nullptr)
+  {
+    which = which ? which : q;
+    PlatWindow *win = QiangOSWin(which);
+    plat_window_show(win, PLAT_SHOW_NORMAL);
+    plat_window_move(win, 10, 10, w, h, 0);
+    plat_headless_pump();
+    ShowInitializeDimensions(QiangDisco(which));
+  }
+  /* A sub-window at row holding text. */
+  Vindo *Open(MVRow row, const char *text = "", const char *title = "doc")
+  {
+    Vindo *v = VVNew(row);
+    if (v == nullptr) return nullptr;
+    Wenjian *w = VVWenjian(v);
+    WjAppendStr(w, text);
+    WjGoToTop(w);
+    WjSetTitle(w, title);
+    VVSetCurrent(v);
+    return v;
+  }
+  u32 Pixel(int x, int y, Qiang *which = nullptr)
+  {
+    PlatSurface *s = plat_window_surface(QiangOSWin(which ? which : q));
+    return s->pixels[(size_t)y * s->stride + (size_t)x];
+  }
+  /* Paints the main window as a draw event does. */
+  void Paint(Qiang *which = nullptr)
+  {
+    PlatWindow *win = QiangOSWin(which ? which : q);
+    plat_window_invalidate(win, nullptr);
+    plat_headless_pump();
+  }
+};
+
+#endif
