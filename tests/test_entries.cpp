@@ -704,6 +704,18 @@ TEST_F(Words, WordEntryWithItsButtons)
   EXPECT_EQ(Text(none), "Zero entries\n");
   EXPECT_EQ(CiShowSameCharacters(Doc(), ""), MV_ERR_PARAM);
 
+  /* in a window's document the usage follows: one match becomes the entry */
+  UUsage *u = UUNew();
+  Wenjian *uw = WjNew(nullptr, u);
+  docs.push_back(uw);
+  UUChangeNum(uw, UU_TXCI);
+  ASSERT_EQ(CiShowSameCharacters(uw, "\xE4\xB8\xAD\xE5\x9B\xBD"), MV_OK);
+  EXPECT_EQ(UUNumber(uw), UU_CI);
+  EXPECT_GT(UUKeyLength(u), 1); /* the serial key */
+  EXPECT_EQ(UUKey(u)[0], 6);
+  WjSetUse(uw, nullptr);
+  UUFree(u);
+
   /* the same pronunciation */
   Wenjian *ty = Doc();
   ASSERT_EQ(CiShowSamePinyin(ty, "shi"), MV_OK);
