@@ -13,8 +13,10 @@
 **       dictionaries.
 **   mvdict get FOLDER zi|ci|py|eng|ser TEXT   prints the records found
 **   mvdict key zi|ci|py|eng|ser TEXT          prints the key in hex
-**   mvdict check FOLDER                       stamps, index structure and
-**       every item a readable record; exit 0 only when all is sound
+**   mvdict check FOLDER                       stamps, index structure,
+**       every item a readable record, and every entry through its gatherer
+**       with the keys gathered found in its index; exit 0 only when all is
+**       sound
 **   mvdict collation                          ICU's collation version, which
 **       build records in yinghan.collation (a change calls for a rebuild)
 **
@@ -37,18 +39,22 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ch_b.h"
 #include "base/ch_dbid.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_hole.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_band.h"
+#include "dict/ch_dbsvc.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "dict/ch_xdic.h"
 #include "mvdict_json.h"
+#include "text/ch_w.h"
 
 namespace {
 
@@ -789,7 +795,13 @@ buildZidian(const std::string &folder, const Cedict &c, const std::map<ZiNum, Ha
       spys.push_back(spy);
       line += " [" + r + "]";
     }
-    if (!h.definition.empty()) line += " \u2018" + h.definition + "\u2019";
+    if (!h.definition.empty()) {
+      /* every "[" of a first line begins a reading, so the gloss's own
+      ** brackets ("[U+676F]", "[kokuji]") are written as parentheses */
+      std::string gloss = h.definition;
+      for (char &ch : gloss) ch = ch == '[' ? '(' : ch == ']' ? ')' : ch;
+      line += " \u2018" + gloss + "\u2019";
+    }
     auto t = top.find(z);
     if (t != top.end())
       for (const Word *w : t->second) {
@@ -1065,6 +1077,86 @@ cmdGet(const std::string &folder, const std::string &kind, const std::string &te
   return rc;
 }
 
+/* Whether the index holds key with exactly this item. */
+bool
+indexHas(MirvakTree *tree, const unsigned char *key, size_t keyLen, MirvakItem item)
+{
+  MirvakItem found = item;
+  unsigned char k[MV_TREE_MAX_KEY + 1];
+  MVTreeStatus ts = MirvakTreeFindItem(tree, key, (MVTreeKeyLen)keyLen, &found);
+  return (ts == MV_TREE_FOUND || ts == MV_TREE_NOT_FOUND || ts == MV_TREE_DONE) && found == item &&
+         TreeKeyLength(tree) == keyLen && MirvakTreeKey(tree, k, sizeof k) == MV_TREE_DONE &&
+         std::memcmp(k, key, keyLen) == 0;
+}
+
+/* Every entry of the dictionary through its gatherer, the keys gathered
+** looked up in the index with the entry's position. */
+void
+checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db, std::vector<std::string> &problems)
+{
+  std::vector<MirvakItem> items;
+  MirvakItem item = 0;
+  unsigned char k[MV_TREE_MAX_KEY + 1];
+  unsigned char naming = czy == CHOOSE_DICT_ZIDIAN ? 1 : 6; /* character keys, serial keys */
+  for (MVTreeStatus ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item))
+    if (MirvakTreeKey(tree, k, sizeof k) == MV_TREE_DONE && k[0] == naming) items.push_back(item);
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  Wenjian *w = MakeWenjian();
+  if (w == nullptr) {
+    problems.push_back(db + ": no document to gather entries in");
+    return;
+  }
+  long bad = 0;
+  auto fail = [&](MirvakItem at, const std::string &why) {
+    char first[64] = "";
+    WjGoToTop(w);
+    WjReadChompLine(w, first, sizeof first);
+    if (bad++ < 5) problems.push_back(db + ": the entry at " + std::to_string(at) + " (" + first + "): " + why);
+  };
+  for (MirvakItem at : items) {
+    WjWipe(w);
+    if (DictAppendFlatDbRec(w, f, at, nullptr) != MV_OK) continue; /* counted as unreadable above */
+    if (czy == CHOOSE_DICT_ZIDIAN) {
+      ZiIndexInfo zi;
+      if (ZiGatherIndexInfo(w, nullptr, &zi) != MV_OK) {
+        fail(at, LBBadMessage() ? LBBadMessage() : "not gathered");
+        continue;
+      }
+      size_t n = MakeZiKey(k, sizeof k, zi.zinum);
+      if (!indexHas(tree, k, n, at)) fail(at, "its character key is not in the index");
+    } else if (czy == CHOOSE_DICT_CIDIAN) {
+      GenericSaveInfo gsi = {};
+      gsi.dictBands = CI_BANDS;
+      CiIndexInfo ci;
+      if (CiGatherIndexInfo(&gsi, w, &ci) != MV_OK) {
+        fail(at, LBBadMessage() ? LBBadMessage() : "not gathered");
+        continue;
+      }
+      if (!indexHas(tree, ci.ser.key, ci.ser.len, at)) fail(at, "its serial key is not in the index");
+      for (int v = 0; v < ci.ciVarCount; v++) {
+        size_t nz = 0;
+        while (ci.ciVarArray[v][nz]) nz++;
+        MirvakItem found[64];
+        size_t n = GetCiItemArrayFromCia(tree, ci.ciVarArray[v], nz, found, 64);
+        if (std::find(found, found + n, at) == found + n) fail(at, "a written form is not in the index");
+      }
+    } else {
+      GenericSaveInfo gsi = {};
+      gsi.dictBands = ENG_BANDS;
+      YinghanIndexInfo yh;
+      if (ModernYinghanGatherIndexInfo(&gsi, w, &yh) != MV_OK) {
+        fail(at, LBBadMessage() ? LBBadMessage() : "not gathered");
+        continue;
+      }
+      if (!indexHas(tree, yh.ser.key, yh.ser.len, at)) fail(at, "its serial key is not in the index");
+      if (!indexHas(tree, yh.abc, yh.abcLen, at)) fail(at, "its English key is not in the index");
+    }
+  }
+  WjFree(w);
+  std::printf("%s: %zu entries gathered, %ld with problems\n", db.c_str(), items.size(), bad);
+}
+
 int
 cmdCheck(const std::string &folder)
 {
@@ -1101,6 +1193,7 @@ cmdCheck(const std::string &folder)
         problems.push_back(db + ": the record at " + std::to_string(item) + " cannot be read");
     }
     std::printf("%s: %ld keys naming records, %ld unreadable\n", db.c_str(), keys, bad);
+    checkEntries(czy, tree, f, db, problems);
     MirvakTreeClose(tree);
     std::fclose(f);
   }
@@ -1144,7 +1237,10 @@ main(int argc, char **argv)
     std::printf("%s\n", v);
     rc = 0;
   } else if (cmd == "check" && a.size() == 2) {
+    /* the gatherers read entries as documents, which live in the block store */
+    if (BlwckOpenStore() != MV_OK) return failed("the block store cannot be opened");
     rc = cmdCheck(a[1]);
+    BlwckFinish();
   } else {
     std::fputs(USAGE, stderr);
   }

@@ -12,9 +12,11 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_dilog.h"
 
 #include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_band.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -177,6 +179,12 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
   return MV_NOT_OK;
 }
 
+/* ---- lists, recent words, form copies: not built yet ----------------------- */
+void SummarizeList(Wenjian *) {}
+void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
+void RememberRecentVocabulary(const char *) {}
+void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
+
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
 void SearchFree(void *search) { MirvakFree(search); }
 MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
@@ -198,12 +206,10 @@ void DoHtmlHelp(const char *) {}
 const char *CZYDatabaseNameForLoc(int, MirDbLocation *) { return nullptr; }
 MVBool DbLocationIsOriginal(MirDbLocation *) { return 1; }
 MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
-int CzyFromUnum(UUsageNum) { return -1; }
 MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
 MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
 MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
 MVStatus GetPyZiSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
-int AbbrevGetArgs(Wenjian *, char (*)[61], int) { return 0; }
 void FreeZinListInfo(void *info) { MirvakFree(info); }
 MVStatus AppendCiStuff(Wenjian *) { return MV_NOT_OK; }
 MVStatus DictAppendZinList(Wenjian *) { return MV_NOT_OK; }
@@ -212,12 +218,9 @@ MVStatus UUAppendZinumTopless(Wenjian *, int, double, const char *) { return MV_
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
 double ZifreqScrollbarPosition(Wenjian *) { return 0; }
 double ZinumScrollbarPosition(Wenjian *) { return 0; }
-double EngABCScrollbarPosition(Wenjian *) { return 0; }
 double PyCiScrollbarPosition(Wenjian *) { return 0; }
 Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
 MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
-void ChooseSerialNumberPrefix(void) {}
-MVStatus DoWebSearch(MirvakCommand *) { return MV_ERR_IMP_INC; }
 void CustomizeZidianOrder(Wenjian *, const char *) {}
 void BushouNumToggleColor(Wenjian *) {}
 /* the dictionary builders: no entry or list can be built yet, so each
@@ -225,28 +228,19 @@ void BushouNumToggleColor(Wenjian *) {}
 MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseEnglish(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseEngAbc(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBiHua(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseTongXingCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseTongYinCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseListCiSerial(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBushouHanzi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBushouNum(Wenjian *, MirvakEvent *) { return MV_NOT_OK; }
 MVStatus DoUseBushouStroke(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseYinghan(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseDescribeAbbreviation(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseListAbbreviations(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseKana(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZCN(Wenjian *) { return MV_NOT_OK; }

@@ -81,6 +81,19 @@ void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 
 
 
+/* ---- character and word lists: no closing summary yet --------------------- */
+void SummarizeList(Wenjian *w);
+/* ---- window usages: no window opens for a parsed command yet -------------- */
+/* ---- graded word lists: not built yet -------------------------------------- */
+/* ---- documents: a list cannot be edited (the dialog says so) --------------- */
+void CannotEditListShowDialog(void);
+/* ---- recent words: nothing is remembered yet ------------------------------ */
+void RememberRecentVocabulary(const char *word);
+/* ---- full and simple form copies: no conversion yet, so a band's text is
+** appended without its "[" and "]" ---------------------------------------- */
+typedef struct BandToken BandToken;
+void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *ciBuf);
+
 /* ---- dictionary windows ------------------------------------------------ */
 
 /* ---- Chinese text conversion -------------------------------------------- */
@@ -157,12 +170,10 @@ void DoHtmlHelp(const char *fileName);
 const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
 MVBool DbLocationIsOriginal(MirDbLocation *loc);
 MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
-int CzyFromUnum(UUsageNum u);                       /* -1: none of the three */
 MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
 MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
 MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
 MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
-int AbbrevGetArgs(Wenjian *w, char args[][61], int maxArgs); /* how many */
 void FreeZinListInfo(void *info);
 MVStatus AppendCiStuff(Wenjian *w);
 MVStatus DictAppendZinList(Wenjian *w);
@@ -172,40 +183,28 @@ MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos
                                              int whichDict);
 double ZifreqScrollbarPosition(Wenjian *w);
 double ZinumScrollbarPosition(Wenjian *w);
-double EngABCScrollbarPosition(Wenjian *w);
 double PyCiScrollbarPosition(Wenjian *w);
 Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
 MVStatus GetUnihanDotZipProps(ZiNum zin);
-void ChooseSerialNumberPrefix(void);
-MVStatus DoWebSearch(MirvakCommand *c);
 void CustomizeZidianOrder(Wenjian *w, const char *arg);
 void BushouNumToggleColor(Wenjian *w);
 /* The builders of the dictionary usages. */
 MVStatus DoUseZi(Wenjian *w);
 MVStatus DoUseZC(Wenjian *w);
 MVStatus DoUseBZ(Wenjian *w);
-MVStatus DoUseCi(Wenjian *w);
-MVStatus DoUseEnglish(Wenjian *w);
 MVStatus DoUseZC1(Wenjian *w);
 MVStatus DoUseCiFreq(Wenjian *w);
 MVStatus DoUseZiFreq(Wenjian *w);
 MVStatus DoUseZinumTopless(Wenjian *w);
-MVStatus DoUseEngAbc(Wenjian *w);
 MVStatus DoUsePyCi(Wenjian *w);
 MVStatus DoUseBiHua(Wenjian *w);
 MVStatus DoUsePyZi(Wenjian *w);
 MVStatus DoUseBopomofo(Wenjian *w);
-MVStatus DoUseTongXingCi(Wenjian *w);
-MVStatus DoUseTongYinCi(Wenjian *w);
-MVStatus DoUseListCiSerial(Wenjian *w);
 MVStatus DoUseBushouHanzi(Wenjian *w);
 MVStatus DoUseBushouNum(Wenjian *w, MirvakEvent *e);
 MVStatus DoUseBushouStroke(Wenjian *w);
 MVStatus DoUseZiList(Wenjian *w);
-MVStatus DoUseYinghan(Wenjian *w);
 MVStatus DoUseCompat(Wenjian *w);
-MVStatus DoUseDescribeAbbreviation(Wenjian *w);
-MVStatus DoUseListAbbreviations(Wenjian *w);
 MVStatus DoUseBZ_ZDL(Wenjian *w);
 MVStatus DoUseKana(Wenjian *w);
 MVStatus DoUseZCN(Wenjian *w);

@@ -97,4 +97,67 @@ size_t GenerateRandomUniqueSerialNumberString(char *s, size_t sSize, const char 
 /* The table-driven CRC-8 of the serial numbers (reflected 0xB2, start 0xFF). */
 uc SerialCrc8(const uc *b, size_t n);
 
+/* ---- Index information of entries ---------------------------------------------- */
+#define LB_MAX_PARTS 20
+#define LB_MAX_READINGS 20
+#define LB_MAX_FORMS 20
+#define LB_MAX_FORM_ZI 20
+typedef struct ZiIndexInfo {
+  ZiNum zinum;
+  MVFpos fpos;
+  u16 freq;                              /* the frequency sort value */
+  size_t nparts;
+  ZiNum parts[LB_MAX_PARTS];             /* the entry's components */
+  size_t nspys;
+  PySyl spys[LB_MAX_READINGS];           /* its readings */
+  MVJiantiFanti jfArray[LB_MAX_READINGS]; /* per reading: simple and/or full form */
+} ZiIndexInfo;
+typedef struct GSI_Ser {
+  size_t len;                            /* bytes of key; 0 for none */
+  unsigned char key[22];
+} GSI_Ser;
+typedef struct CiIndexInfo {
+  MVFpos fpos;
+  int sylCount, ciVarCount;
+  ZiNum ciVarArray[LB_MAX_FORMS][LB_MAX_FORM_ZI + 1];
+  unsigned char abc[200];                /* the compressed pinyin key */
+  size_t abcLen;
+  GSI_Ser ser;
+  u16 freq;
+} CiIndexInfo;
+typedef struct YinghanIndexInfo {
+  MVFpos fpos;                           /* -1: absent */
+  char word[61];
+  size_t len;
+  GSI_Ser ser;
+  unsigned char abc[200];                /* the English key */
+  size_t abcLen;
+} YinghanIndexInfo;
+typedef struct GenericSaveInfo GenericSaveInfo;
+typedef struct MessageList MessageList;
+
+/* The form notation at the start of text: "(F" + character + ")" simple
+** only, "(S" + character + ")" full only, else both. */
+void GetZidianJiantiFanti(MVJiantiFanti *jf, const char *text);
+/* The readings of a character entry's first line; 0 with badMessage set on
+** a problem. */
+size_t GetZiSpyAndValidate(const char *text, size_t maxCount, PySyl *spyArray, MVJiantiFanti *jfArray,
+                           const char **badMessage);
+size_t GetZiSpy(const char *text, size_t maxCount, PySyl *spyArray);
+size_t GetZiComponents(const char *line, ZiNum *array, size_t countAlready, ZiNum zin);
+/* The gatherers: MV_OK, or the first problem's status with its message in
+** LBBadMessage. Nothing is written to any index. */
+MVStatus ZiGatherIndexInfo(Wenjian *w, FILE *freqFile, ZiIndexInfo *info);
+MVStatus CiGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, CiIndexInfo *info);
+MVStatus ModernYinghanGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, YinghanIndexInfo *info);
+/* Brings the English index up to date for one entry (old or new position -1
+** when absent); MV_NOT_OK when a tree call failed. */
+MVStatus ModernFixYinghanIndex(MirvakTree *tree, YinghanIndexInfo *nu, YinghanIndexInfo *old, MessageList *m);
+void WarnMirvakTreeFpos(MirvakTree *tree, MessageList *m, const char *context, int number, long fpos);
+void WarnMirvakTree(MirvakTree *tree, MessageList *m, const char *context, int number);
+const char *LBBadMessage(void);
+/* An IPA band's ASCII substitutes as IPA characters (at most 2,999 bytes);
+** MV_OK when anything changed. */
+MVStatus ConvertIpaSubstitutes(const char *in, char *out, size_t outSize);
+
 #endif /* CH_LB_H */

@@ -9,6 +9,9 @@
 ** scroll position; after an option changes RedoDictionaryWindows rebuilds
 ** every dictionary window. A few small openers live here too.
 */
+#include "dict/ch_abbrev.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_uses_int.h"
 
 #include "base/ch_cfg.h"

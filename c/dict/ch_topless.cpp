@@ -12,6 +12,9 @@
 ** 250 ms timer once some list has grown to three. A jump (scrollbar thumb,
 ** top, bottom) restarts the table with one chunk.
 */
+#include "dict/ch_abbrev.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_uses_int.h"
 
 #include "base/ch_err.h"

@@ -15,6 +15,9 @@
 ** closes it. The sub-windows come from ch_vis, the endless lists from
 ** ch_topless.cpp, routing of looked-up text from ch_route.cpp.
 */
+#include "dict/ch_abbrev.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_uses_int.h"
 
 #include "base/ch_cfg.h"

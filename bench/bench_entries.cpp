@@ -1,0 +1,149 @@
+/*
+** Word and English-Chinese entries on the dictionaries that
+** tools/prepare_data.sh built (MirvakData beside this program, or
+** MIRVAK_BENCH_DATA):
+**   convert  one record's display conversion: the word 中国 and the English
+**            word China, record already read into a document;
+**   entry    the whole entry document from its argument: index look-up,
+**            record read, conversion, title and buttons (ci by serial, eng
+**            by headword).
+** Goals: conversion under 50 µs, entry under 16 ms. Windows are not drawn
+** here (the window modules are not part of this program yet).
+*/
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "base/ch_b.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
+#include "base/ch_zinum.h"
+#include "dict/ch_band.h"
+#include "dict/ch_ci.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
+#include "dict/ch_lb.h"
+#include "dict/ch_xdic.h"
+#include "plat.h"
+#include "text/ch_w.h"
+
+namespace {
+
+Wenjian *gCiRecord, *gEngRecord;
+std::string gSerial;
+
+void
+BM_ConvertWord(benchmark::State &state)
+{
+  DictOpt diop;
+  CfgGetDictOptions(&diop);
+  Wenjian *wD = MakeWenjian();
+  for (auto _ : state) {
+    WjWipe(wD);
+    TranslateBandToDisplayFormat(gCiRecord, wD, nullptr, nullptr, 0, nullptr, 0, 0, &diop);
+  }
+  WjFree(wD);
+}
+
+void
+BM_ConvertEnglish(benchmark::State &state)
+{
+  DictOpt diop;
+  CfgGetDictOptions(&diop);
+  Wenjian *wD = MakeWenjian();
+  for (auto _ : state) {
+    WjWipe(wD);
+    EnglishBandToDisplayFormat(gEngRecord, wD, nullptr, 0, nullptr, 0, BOF_MODERN, &diop);
+  }
+  WjFree(wD);
+}
+
+void
+BM_EntryWord(benchmark::State &state)
+{
+  for (auto _ : state) {
+    Wenjian *w = MakeWenjian();
+    if (CiShowBySerial(w, gSerial.c_str()) != MV_OK) state.SkipWithError("ci failed");
+    WjFree(w);
+  }
+}
+
+void
+BM_EntryEnglish(benchmark::State &state)
+{
+  for (auto _ : state) {
+    Wenjian *w = MakeWenjian();
+    if (EngShowWord(w, "China") != MV_OK) state.SkipWithError("eng failed");
+    WjFree(w);
+  }
+}
+
+/* The record of the first entry found under the key, into a new document. */
+Wenjian *
+ReadRecord(ChooseDictCZY czy, MirvakItem item)
+{
+  Wenjian *w = MakeWenjian();
+  FILE *f = OpenDatabaseCZY(czy, "rb");
+  if (f == nullptr || DictAppendFlatDbRec(w, f, item, nullptr) != MV_OK) {
+    if (f) fclose(f);
+    WjFree(w);
+    return nullptr;
+  }
+  fclose(f);
+  return w;
+}
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+  namespace fs = std::filesystem;
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string bin = n > 0 ? fs::path(std::string(exe, (size_t)n)).parent_path().string() : ".";
+  std::string data = std::getenv("MIRVAK_BENCH_DATA") ? std::getenv("MIRVAK_BENCH_DATA") : bin + "/MirvakData";
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  int pargc = 1;
+  char arg0[] = "bench_entries", *argv0[] = {arg0, nullptr}, **pargv = argv0;
+  if (plat_init(&pargc, &pargv, 1) != MV_OK) return 1;
+  InitializePath(nullptr);
+  TemporarilySetWarnings(0);
+  if (BlwckOpenStore() != MV_OK) return 1;
+  MirvakTreeInitialize();
+  DictInitialize();
+  MirvakItem item;
+  ZiNum zhongguo[] = {0x4E2D, 0x56FD, 0};
+  if (CiaAskIndex(zhongguo, 2, &item) != vocabStatusFound || (gCiRecord = ReadRecord(CHOOSE_DICT_CIDIAN, item)) == nullptr) {
+    std::fprintf(stderr, "bench_entries: no word dictionary in %s (run tools/prepare_data.sh)\n", data.c_str());
+    return 0;
+  }
+  char line[3000];
+  BandToken b;
+  InitializeBandToken(&b, line, sizeof line);
+  if (FindEntryBand(gCiRecord, &b, CI_BANDS, B_SER, 1) == MV_OK) gSerial = b.content;
+  MirvakItem items[4];
+  if (GetListOfMatchingYinghan("China", items, 4, nullptr) == 0 ||
+      (gEngRecord = ReadRecord(CHOOSE_DICT_YINGHAN, items[0])) == nullptr) {
+    std::fprintf(stderr, "bench_entries: no English-Chinese dictionary in %s\n", data.c_str());
+    return 0;
+  }
+  benchmark::RegisterBenchmark("convert/ci-zhongguo", BM_ConvertWord)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("convert/eng-china", BM_ConvertEnglish)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("entry/ci-zhongguo", BM_EntryWord)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("entry/eng-china", BM_EntryEnglish)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  WjFree(gCiRecord);
+  WjFree(gEngRecord);
+  MirvakTreeFinish();
+  BlwckFinish();
+  return 0;
+}
