@@ -174,6 +174,11 @@ markPinyin(const std::string &py)
   std::string out, syl;
   bool lastWasSyllable = false;
   for (const std::string &tok : splitOn(py, ' ')) {
+    if (tok == "\xC2\xB7") { /* the middle dot between the parts of a foreign name */
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      lastWasSyllable = false;
+      continue;
+    }
     if (markSyllable(tok, &syl)) {
       char f = (char)std::tolower((unsigned char)tok[0]);
       if (lastWasSyllable && (f == 'a' || f == 'e' || f == 'o')) out += '\'';
@@ -783,6 +788,10 @@ buildZidian(const std::string &folder, const Cedict &c, const std::map<ZiNum, Ha
     ZiNum z = kv.first;
     const Han &h = kv.second;
     if (h.readings.empty() && h.definition.empty()) continue;
+    if (!isHan(z)) { /* outside the ranges the program treats as characters */
+      d.skipped["a character outside the program's CJK ranges"]++;
+      continue;
+    }
     std::string line = utf8(z);
     u32 form = ZI_ITEM_JIANTI | ZI_ITEM_FANTI;
     if (!h.full.empty()) line += " (F" + h.full + ")", form = ZI_ITEM_JIANTI;
@@ -876,13 +885,17 @@ buildYinghan(const std::string &folder, const Cedict &c)
   d.dbName = "yinghan.mirvakdb";
   d.treeName = "yinghan.mirvaktree";
   std::map<std::string, std::vector<const Word *>> heads;
-  long tooLong = 0;
+  long tooLong = 0, startsWithDigit = 0;
   for (const Word &w : c.words)
     for (auto &g : w.glosses) {
       std::string hw = headwordFromGloss(g);
       if (hw.empty()) continue;
       if (hw.size() > 60) { /* keys take at most 60 bytes */
         tooLong++;
+        continue;
+      }
+      if (hw[0] >= '0' && hw[0] <= '9') { /* a leading digit reads as a homophone number */
+        startsWithDigit++;
         continue;
       }
       auto &v = heads[hw];
@@ -906,6 +919,7 @@ buildYinghan(const std::string &folder, const Cedict &c)
     addKey(&d, key, MakeSerialNumberKey(key, sizeof key, ser.c_str()), (u32)r);
   }
   if (tooLong > 0) d.skipped["headword over 60 bytes (no key)"] = tooLong;
+  if (startsWithDigit > 0) d.skipped["headword starting with a digit (read as a homophone number)"] = startsWithDigit;
   return writeDict(&d);
 }
 
