@@ -23,6 +23,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_curl.h"
 #include "zdl/ch_zz.h"
 #include "plat.h"
 

@@ -97,9 +97,6 @@ void DeleteAutorecoveryFile(void) {}
 void SuppressAutorecoveryDelete(void) {}
 void OpenLeftoverAutorecoveryFile(void) {}
 
-/* ---- HTTP client --------------------------------------------------------- */
-void MirCurlCleanup(void) {}
-
 /* ---- find and replace ---------------------------------------------------- */
 void OpenRegexErrorWindow(void) {}
 
