@@ -332,10 +332,6 @@ DialogOKCancelVLongPrompt(Vindo *, const char *question, const char *q2)
   return DialogOKCancel(both.c_str());
 }
 
-/* ---- help: no help window yet -------------------------------------------- */
-void DoHelp(const char *, MVPathId, int) {}
-void DoHtmlHelp(const char *) {}
-
 /* ---- dictionary locations, keys and lists: no dictionary is read yet, so
 ** no key is known, nothing is found and no list grows ---------------------- */
 const char *CZYDatabaseNameForLoc(int, MirDbLocation *) { return nullptr; }

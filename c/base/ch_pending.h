@@ -216,10 +216,6 @@ void RoverInitialize(RoverDialog *rover);
 void RoverEdit(RoverDialog *rover);
 MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
 
-/* ---- help --------------------------------------------------------------- */
-void DoHelp(const char *fileName, MVPathId subdir, int mode);
-void DoHtmlHelp(const char *fileName);
-
 /* ---- dictionary locations, keys and lists ------------------------------- */
 const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
 MVBool DbLocationIsOriginal(MirDbLocation *loc);

@@ -24,6 +24,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_help.h"
 #include "zdl/ch_zz.h"
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"
