@@ -494,6 +494,9 @@ plat_launch(const char *uriOrPath)
     /* Never launch a program or script: only documents and folders. */
     if (S_ISREG(st.st_mode) && (st.st_mode & 0111)) return MV_ERR_PARAM;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return MV_ERR_PARAM;
+    /* a desktop entry starts the program it names */
+    size_t n = path.size();
+    if (n >= 8 && strcasecmp(path.c_str() + n - 8, ".desktop") == 0) return MV_ERR_PARAM;
     arg = path;
   }
   if (plat_backend() == PLAT_BACKEND_HEADLESS) {

@@ -1,0 +1,24 @@
+/*
+** ch_file.h: links in documents and web addresses in text.
+*/
+#ifndef CH_FILE_H
+#define CH_FILE_H
+
+#include "mirvak.h"
+
+/* When text (at least 8 bytes, not starting with a CJK character) is a web,
+** mail, ftp or file address in lower case ("http:", "https:", "mailto:",
+** "ftp:", "file:"), trimmed of white space and of a leading '<' and a trailing
+** '>': bytes above 0x7E are percent-encoded and the address is followed.
+** http, https and mailto go to the desktop at once; a file address is
+** opened only after the user agrees to the target named (files of our own
+** Help folder excepted; a relative one is taken from the parent's folder);
+** ftp is not opened and the user is told. MV_OK when the text was such an
+** address; MV_ERR_PARAM for text too short, empty or starting with a CJK
+** character; MV_NOT_OK otherwise. */
+MVStatus LaunchUrlWithOsIfKnownScheme(MirvakEvent *e, Wenjian *parent, const char *text);
+/* The address LaunchUrlWithOsIfKnownScheme would follow, into buf (at most
+** 2,998 bytes): MV_OK, MV_ERR_PARAM or MV_NOT_OK as it answers. */
+MVStatus WebAddressFromText(const char *text, char *buf, size_t bufSize);
+
+#endif /* CH_FILE_H */
