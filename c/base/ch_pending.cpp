@@ -416,3 +416,12 @@ void RecogCheckTimeForAutoOK(void) {}
 
 /* ---- character-entry order: no customisation window yet ------------------- */
 MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }
+
+/* ---- look-up pane: no pane content can be copied yet ------------------------- */
+void CloneInstantLookup(void) {}
+/* ---- conversion: nothing to choose between yet ------------------------------- */
+void DisambiguateThis(Wenjian *, const char *) {}
+/* ---- dictionaries: no word index is read yet, so nothing is found --------- */
+const MVStatusStruct vocabStatusFound_struct = {"vocabStatusFound", "found in the word index", MV_READY};
+MVStatus CiaAskIndex(const ZiNum *, size_t, void *) { return MV_NOT_OK; }
+void OpenWindowToDescribeWowBand(Disco *, MVRow, const char *) {}

@@ -290,5 +290,9 @@ typedef struct RecogData RecogData;
 MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 /* ---- stroking box ------------------------------------------------------------ */
 MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
+/* ---- look-up pane ------------------------------------------------------------ */
+void CloneInstantLookup(void); /* the pane's content into a new window */
+/* ---- conversion ---------------------------------------------------------------- */
+/* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
 
 #endif /* CH_PENDING_H */

@@ -149,10 +149,10 @@ DoHelp(const char *name, MVPathId folder, int mode)
     w = UUOpenHelpWindow(&c);
   }
   if (w == nullptr || anchor[0] == 0) return;
-  WjPos pos = -1;
+  WjPos pos = WJPOS_NONE;
   if (mode == 0) pos = WjGoToAnchor(w, anchor);
   else if (mode == 1) pos = WjGoToStrIndex(w, anchor);
-  if (pos < 0) {
+  if (pos == WJPOS_NONE) {
     SorryGenericWarning2("Anchor not found for help file:", anchor);
     return;
   }

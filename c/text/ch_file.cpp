@@ -7,7 +7,13 @@
 ** the target; programs themselves are refused by the launcher.
 */
 #include "text/ch_file.h"
+#include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_tag.h"
+#include "shell/ch_event.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #define WEB_ADDRESS_MAX 2998
 
@@ -110,4 +117,148 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
   }
   LaunchURL(url);
   return MV_OK;
+}
+
+/* ---- Links ------------------------------------------------------------------ */
+
+/* Moves w's window to pos (found by a search) and remembers it for Back. */
+static void
+ShowFoundAtTop(Wenjian *w, WjPos pos)
+{
+  LAGoRow(w, pos, 0);
+  WjSetPos(w, pos);
+  if (WjVindo(w)) {
+    VVRememberBackPos(WjVindo(w));
+    InvalidateVindo(w);
+  }
+}
+
+/* The search a link's mode attribute chooses, run in target. */
+static void
+GoToLinkTarget(Wenjian *target, const char *tag, const char *anchor, const char *fileName)
+{
+  char mode[8] = "";
+  CopyTagAttributeEquals(tag, "mode", mode, sizeof mode);
+  if (WjVindo(target)) VVRememberBackPos(WjVindo(target));
+  WjPos pos = WJPOS_NONE;
+  if (anchor && *anchor) {
+    const char *what = "Anchor not found (0):";
+    if (strcmp(mode, "1") == 0) {
+      pos = WjGoToStrIndex(target, anchor);
+      what = "Anchor not found (1):";
+    } else if (strcmp(mode, "3") == 0) {
+      pos = WjGoToStrInt(target, anchor);
+      what = "Anchor not found (3):";
+    } else {
+      pos = WjGoToAnchor(target, anchor);
+    }
+    if (pos == WJPOS_NONE) {
+      SorryGenericWarning2(what, anchor);
+      return;
+    }
+  } else if (strcmp(mode, "2") == 0) {
+    char spec[200], t[32] = "", a[32] = "", v[32] = "";
+    CopyTagAttributeEquals(tag, "tag", t, sizeof t);
+    CopyTagAttributeEquals(tag, "att", a, sizeof a);
+    CopyTagAttributeEquals(tag, "val", v, sizeof v);
+    snprintf(spec, sizeof spec, "tag='%s' att='%s' val='%s'", t, a, v);
+    pos = WjGoToTagAttVal(target, spec);
+    if (pos == WJPOS_NONE) {
+      SorryGenericWarning2("TagAttVal not found (2):", fileName && *fileName ? fileName : "?");
+      return;
+    }
+  } else {
+    return;
+  }
+  ShowFoundAtTop(target, pos);
+}
+
+Wenjian *
+ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow row, const char *tag)
+{
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  std::string path = fileName;
+  for (char &ch : path) /* links written elsewhere may use '\' */
+    if (ch == '\\') ch = '/';
+  if (path[0] != '/') {
+    const char *own = parent && UUNumber(parent) == UU_FILE ? UUFileName(parent) : nullptr;
+    if (own == nullptr || strrchr(own, '/') == nullptr) return nullptr;
+    path = std::string(own, strrchr(own, '/') + 1) + path;
+    if (path.size() > 511) return nullptr;
+  }
+  struct stat st;
+  bool isDir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (isDir || (tag == nullptr && FileExists(path.c_str()))) {
+    LaunchFileAfterAsking(path.c_str());
+    return nullptr;
+  }
+  if (tag == nullptr || parent == nullptr) return nullptr;
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_FILE);
+  c.event = e;
+  AddMirvakCommandArg(&c, path.c_str());
+  char charset[128] = "", title[128] = "", cs[160] = "", ti[160] = "";
+  if (CopyTagAttributeEquals(tag, "charset", charset, sizeof charset) > 0) {
+    snprintf(cs, sizeof cs, "charset=\"%s\"", charset);
+    AddMirvakCommandArg(&c, cs);
+  }
+  if (CopyTagAttributeEquals(tag, "title", title, sizeof title) > 0) {
+    snprintf(ti, sizeof ti, "title=\"%s\"", title);
+    AddMirvakCommandArg(&c, ti);
+  }
+  MVBool shift = e && e->shift;
+  if (!shift) {
+    /* a window already showing the file is brought forward */
+    struct Find {
+      const char *path;
+      Wenjian *w;
+    } f = {path.c_str(), nullptr};
+    DoAllWenjian(
+        [](Wenjian *w, void *arg) -> MVBool {
+          Find *f = (Find *)arg;
+          const char *name = UUNumber(w) == UU_FILE && WjVindo(w) ? UUFileName(w) : nullptr;
+          if (name == nullptr || strcmp(name, f->path) != 0) return 0;
+          f->w = w;
+          return 1;
+        },
+        &f, 1);
+    if (f.w) {
+      VVSetCurrent(WjVindo(f.w));
+      MaximizeSubWindow(WjVindo(f.w));
+      return f.w;
+    }
+  }
+  if (OsLaunchFullPathIfAppropriate(path.c_str()) == MV_OK) return nullptr;
+  Vindo *pv = WjVindo(parent);
+  Wenjian *w = UUNewWindowForParsedCommand(pv ? VVDisco(pv) : nullptr, row, &c);
+  if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
+  return w;
+}
+
+void
+OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
+{
+  char href[612];
+  size_t n = tag ? CopyTagAttributeEquals(tag, "href", href, sizeof href) : 0;
+  if (n == 0 || n > 611) return;
+  if (LaunchUrlWithOsIfKnownScheme(e, parent, href) == MV_OK) return;
+  char *hash = strrchr(href, '#');
+  char anchor[100] = "";
+  std::string file = href;
+  if (hash && strlen(hash + 1) >= 1 && strlen(hash + 1) <= 98) {
+    char ext[16];
+    std::string before(href, hash);
+    if (hash == href || GetFileExtension(ext, before.c_str(), sizeof ext) != nullptr) {
+      MirvakStrCpy(anchor, hash + 1, sizeof anchor);
+      file = before;
+    }
+  }
+  Wenjian *target = parent;
+  if (!file.empty()) {
+    target = ReallyOpenFileHREF(e, file.c_str(), parent, row, tag);
+  } else if (e && e->shift && parent && UUNumber(parent) == UU_FILE && UUFileName(parent)) {
+    /* Shift: the parent's own file once more, in a new window */
+    target = ReallyOpenFileHREF(e, UUFileName(parent), parent, row, tag);
+  }
+  if (target) GoToLinkTarget(target, tag, anchor, file.c_str());
 }

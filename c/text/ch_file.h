@@ -21,4 +21,16 @@ MVStatus LaunchUrlWithOsIfKnownScheme(MirvakEvent *e, Wenjian *parent, const cha
 ** 2,998 bytes): MV_OK, MV_ERR_PARAM or MV_NOT_OK as it answers. */
 MVStatus WebAddressFromText(const char *text, char *buf, size_t bufSize);
 
+/* Follows the href of the a (or wow) tag clicked in parent: an address as
+** above; "#name" searches parent; "file.mirvak#name" or a file alone opens
+** the file (relative to the parent's folder, '\' read as '/') and searches
+** it. The tag's mode chooses the search: none an anchor tag, "1" a line
+** beginning with the name, "3" a line's leading number, "2" (no name) the tag
+** given by its tag, att and val attributes. */
+void OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag);
+/* Opens fileName for a link from parent at row: a folder (or, without a
+** tag, an existing file) with the desktop after asking; else a file window,
+** reusing one that shows it unless Shift is held. The window's document. */
+Wenjian *ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow row, const char *tag);
+
 #endif /* CH_FILE_H */
