@@ -77,6 +77,21 @@ struct Cert {
   }
 };
 
+/* A TCP socket bound to a free loopback port, with the port. */
+int
+BindLoopback(int *port)
+{
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, (sockaddr *)&a, sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, (sockaddr *)&a, &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
 /* One https server on a loopback port, answering every request with the
 ** same raw reply (or, when silent, accepting and never answering). */
 class TlsServer {
@@ -86,14 +101,7 @@ public:
     ctx = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(ctx, cert.x);
     SSL_CTX_use_PrivateKey(ctx, cert.key);
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    port = ntohs(a.sin_port);
+    fd = BindLoopback(&port);
     listen(fd, 8);
     thread = std::thread([this] { Run(); });
   }
@@ -278,18 +286,8 @@ TEST_F(CurlTest, UpdateCheckFailsSafely)
   setenv("MIRVAK_UPDATE_URL", server.Base().c_str(), 1);
   EXPECT_EQ(Check(), std::make_pair(std::string(cantReach), 0));
   /* a closed port: four tries more, a second apart on the virtual clock */
-  int port = server.port;
-  {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &len);
-    port = ntohs(a.sin_port);
-    close(fd);
-  }
+  int port = 0;
+  close(BindLoopback(&port));
   std::string closed = "https://127.0.0.1:" + std::to_string(port);
   setenv("MIRVAK_UPDATE_URL", closed.c_str(), 1);
   MVCLOCK t0 = plat_tick_ms();

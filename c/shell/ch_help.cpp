@@ -20,6 +20,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_w.h"
 #include "plat.h"
@@ -101,22 +102,6 @@ HelpNameSplit(const char *name, char *file, size_t fileSize, char *anchor, size_
 
 namespace {
 
-struct FindFile {
-  const char *path;
-  Wenjian *found;
-};
-
-MVBool
-IsWindowOfFile(Wenjian *w, void *arg)
-{
-  FindFile *f = (FindFile *)arg;
-  if (UUNumber(w) != UU_FILE || WjVindo(w) == nullptr) return 0;
-  const char *name = UUFileName(w);
-  if (name == nullptr || strcmp(name, f->path) != 0) return 0;
-  f->found = w;
-  return 1;
-}
-
 MVBool
 IsTechInfoWindow(Wenjian *w, void *arg)
 {
@@ -136,10 +121,8 @@ DoHelp(const char *name, MVPathId folder, int mode)
     SorryFileNotFound(file);
     return;
   }
-  FindFile f = {path, nullptr};
-  Wenjian *w = nullptr;
-  if (DoAllWenjian(IsWindowOfFile, &f, 1) == 0) {
-    w = f.found;
+  Wenjian *w = FindFileWindow(path);
+  if (w) {
     MaximizeSubWindow(WjVindo(w));
     VVSetCurrent(WjVindo(w));
   } else {

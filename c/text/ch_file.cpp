@@ -121,6 +121,31 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
 
 /* ---- Links ------------------------------------------------------------------ */
 
+namespace {
+struct FindFile {
+  const char *path;
+  Wenjian *found;
+};
+
+MVBool
+IsWindowOfFile(Wenjian *w, void *arg)
+{
+  FindFile *f = (FindFile *)arg;
+  const char *name = UUNumber(w) == UU_FILE && WjVindo(w) ? UUFileName(w) : nullptr;
+  if (name == nullptr || strcmp(name, f->path) != 0) return 0;
+  f->found = w;
+  return 1;
+}
+} /* namespace */
+
+Wenjian *
+FindFileWindow(const char *fullPath)
+{
+  FindFile f = {fullPath, nullptr};
+  DoAllWenjian(IsWindowOfFile, &f, 1);
+  return f.found;
+}
+
 /* Moves w's window to pos (found by a search) and remembers it for Back. */
 static void
 ShowFoundAtTop(Wenjian *w, WjPos pos)
@@ -209,23 +234,11 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   MVBool shift = e && e->shift;
   if (!shift) {
     /* a window already showing the file is brought forward */
-    struct Find {
-      const char *path;
-      Wenjian *w;
-    } f = {path.c_str(), nullptr};
-    DoAllWenjian(
-        [](Wenjian *w, void *arg) -> MVBool {
-          Find *f = (Find *)arg;
-          const char *name = UUNumber(w) == UU_FILE && WjVindo(w) ? UUFileName(w) : nullptr;
-          if (name == nullptr || strcmp(name, f->path) != 0) return 0;
-          f->w = w;
-          return 1;
-        },
-        &f, 1);
-    if (f.w) {
-      VVSetCurrent(WjVindo(f.w));
-      MaximizeSubWindow(WjVindo(f.w));
-      return f.w;
+    Wenjian *shown = FindFileWindow(path.c_str());
+    if (shown) {
+      VVSetCurrent(WjVindo(shown));
+      MaximizeSubWindow(WjVindo(shown));
+      return shown;
     }
   }
   if (OsLaunchFullPathIfAppropriate(path.c_str()) == MV_OK) return nullptr;

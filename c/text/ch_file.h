@@ -33,4 +33,7 @@ void OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag);
 ** reusing one that shows it unless Shift is held. The window's document. */
 Wenjian *ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow row, const char *tag);
 
+/* The document of a window showing the file at fullPath, or null. */
+Wenjian *FindFileWindow(const char *fullPath);
+
 #endif /* CH_FILE_H */
