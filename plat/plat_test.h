@@ -41,6 +41,12 @@ MVStatus plat_headless_input(const PlatMsg *msg);
 ** character, queued as plat_headless_input does. */
 MVStatus plat_headless_type(PlatWindow *win, const char *utf8);
 
+/* ---- Headless back end: clipboard ------------------------------------ */
+
+/* Fills the clipboard as another program would: the program no longer owns
+** it, and the serial changes. */
+void plat_headless_clipboard_foreign(const PlatClipItem *items, int n);
+
 /* ---- Headless back end: colour chooser and window drags ---------------- */
 
 void plat_headless_script_color(MVBool accept, u32 rgb); /* queues one chooser answer */

@@ -34,33 +34,6 @@
 #include <string>
 #include <vector>
 
-/* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
-void ClipFromOS(void) {}
-static MirvakFileFormat clipFormat = FF_UTF8;
-static MVBool clipDisableUnicode;
-MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
-
-void
-SetMirvakClipboardFormat(MirvakFileFormat ff)
-{
-  for (const MirvakFileFormat *f = FFListForClipboard(); ff && *f; f++)
-    if (*f == ff) clipFormat = ff;
-}
-
-MirvakFileFormat
-GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled)
-{
-  *disabled = clipDisableUnicode;
-  return clipFormat;
-}
-
-void
-SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
-{
-  SetMirvakClipboardFormat(ff);
-  clipDisableUnicode = disable ? 1 : 0;
-}
-
 /* ---- progress dialogs: no worker thread or dialog yet, so every job runs
 ** at once on the calling thread and is never asked to stop ----------------- */
 void
@@ -312,7 +285,6 @@ MVBool ColorsArePrinted(MVBoolOp op) { (void)op; return 0; }
 void FileFree(void *info) { MirvakFree(info); }
 const char *FileGetFullPath(Wenjian *) { return nullptr; }
 void SearchFree(void *search) { MirvakFree(search); }
-MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
 MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
 void SearchToggleSearchRegex(Wenjian *) {}
 MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }

@@ -30,14 +30,6 @@ const char *GetRecentHanziFontName(int i);
 /* Offers to remove the i-th recent font (name) from its list. */
 void ClearOneRecentFontItem(int i, const char *name, MVBool shiftWasDown, MVBool hanziNotPinyin);
 
-/* ---- clipboard -------------------------------------------------------- */
-void ClipFromOS(void);
-/* The narrow code page of clipboard text (FF_UTF8 at first) and whether
-** Unicode clipboard text is switched off. */
-MirvakFileFormat GetMirvakClipboardFormat(void);
-void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
-MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
-void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 
 /* ---- progress dialogs and worker threads ------------------------------- */
 /* The record a long job's GUI thread and worker share. */
@@ -192,8 +184,6 @@ MVBool ColorsArePrinted(MVBoolOp op); /* font colours are printed */
 void FileFree(void *info);                          /* a file window's record */
 const char *FileGetFullPath(Wenjian *w);            /* null: no file record yet */
 void SearchFree(void *search);
-/* Copies the document's selection (with its codes) to the clipboard. */
-MVStatus ClipCopyWenjianSelection(Wenjian *w);
 MVStatus SearchFilomatic(const char *arg, Wenjian *w);
 void SearchToggleSearchRegex(Wenjian *w);
 MVStatus SearchDictomatic(const char *arg, Wenjian *w);

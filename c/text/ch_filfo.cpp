@@ -17,6 +17,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
+#include "text/ch_clip.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_time.h"
