@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "dict/ch_dict.h"
 #include "shell/ch_help.h"
 #include "windows_testutil.h"
 
@@ -106,6 +107,26 @@ TEST_F(HelpTest, HtmlAndPdfHelpGoToTheDesktopOnlyWhenPresent)
   /* this build has no web host: the guide says so and sends nothing */
   EXPECT_EQ(LaunchUsersGuideUrl(), MV_NOT_OK);
   EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
+}
+
+} /* namespace */
+
+namespace {
+
+TEST_F(HelpTest, TechnicalInformationTwiceRefillsOneWindow)
+{
+  Vindo *v = Open(0, "old text", "x");
+  UUChangeNum(VVWenjian(v), UU_TECH_INFO);
+  int before = VVCount(q);
+  ListTechInfo();
+  ListTechInfo();
+  EXPECT_EQ(VVCount(q), before);
+  std::string s = All(VVWenjian(v));
+  EXPECT_EQ(s.rfind("Mirvak Technical Information\n", 0), 0u) << s.substr(0, 80);
+  EXPECT_EQ(s.find("Mirvak Technical Information", 1), std::string::npos);
+  EXPECT_EQ(s.find("old text"), std::string::npos);
+  EXPECT_STREQ(WjTitle(VVWenjian(v)), "Mirvak Technical Information");
+  EXPECT_FALSE(WjHasUnsavedChanges(VVWenjian(v), MV_ASK));
 }
 
 } /* namespace */
