@@ -182,12 +182,12 @@ GoToLinkTarget(Wenjian *target, const char *tag, const char *anchor, const char 
       return;
     }
   } else if (strcmp(mode, "2") == 0) {
-    char spec[200], t[32] = "", a[32] = "", v[32] = "";
+    char query[200], t[32] = "", a[32] = "", v[32] = "";
     CopyTagAttributeEquals(tag, "tag", t, sizeof t);
     CopyTagAttributeEquals(tag, "att", a, sizeof a);
     CopyTagAttributeEquals(tag, "val", v, sizeof v);
-    snprintf(spec, sizeof spec, "tag='%s' att='%s' val='%s'", t, a, v);
-    pos = WjGoToTagAttVal(target, spec);
+    snprintf(query, sizeof query, "tag='%s' att='%s' val='%s'", t, a, v);
+    pos = WjGoToTagAttVal(target, query);
     if (pos == WJPOS_NONE) {
       SorryGenericWarning2("TagAttVal not found (2):", fileName && *fileName ? fileName : "?");
       return;
