@@ -1272,3 +1272,76 @@ plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, co
   gtk_widget_destroy(d);
   return st;
 }
+
+/* ---- Clipboard ------------------------------------------------------------ */
+
+static void
+gtkClipGet(GtkClipboard *, GtkSelectionData *sel, guint info, gpointer)
+{
+  const char *target;
+  const std::string *data;
+  if (plat_core_clipboard_item(info, &target, &data))
+    gtk_selection_data_set(sel, gtk_selection_data_get_target(sel), 8, (const guchar *)data->data(),
+                           (gint)data->size());
+}
+
+static void
+gtkClipClear(GtkClipboard *, gpointer)
+{
+  plat_core_clipboard_lost();
+}
+
+static void
+gtkClipOwnerChange(GtkClipboard *, GdkEvent *, gpointer)
+{
+  plat_core_clipboard_changed();
+}
+
+static GtkClipboard *
+gtkClipboard(void)
+{
+  static GtkClipboard *clip;
+  if (clip == nullptr) {
+    clip = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    g_signal_connect(clip, "owner-change", G_CALLBACK(gtkClipOwnerChange), nullptr);
+  }
+  return clip;
+}
+
+MVBool
+plat_gtk_clipboard_claim(const char *const *targets, int n)
+{
+  std::vector<GtkTargetEntry> entries((size_t)n);
+  for (int i = 0; i < n; i++) entries[(size_t)i] = {(gchar *)targets[i], 0, (guint)i};
+  return gtk_clipboard_set_with_data(gtkClipboard(), entries.data(), (guint)n, gtkClipGet, gtkClipClear, nullptr)
+             ? 1
+             : 0;
+}
+
+MVStatus
+plat_gtk_clipboard_read(const char *target, std::string *out)
+{
+  GtkSelectionData *sd = gtk_clipboard_wait_for_contents(gtkClipboard(), gdk_atom_intern(target, FALSE));
+  if (sd == nullptr) return MV_ERR_FNF;
+  gint len = gtk_selection_data_get_length(sd);
+  const guchar *d = gtk_selection_data_get_data(sd);
+  if (len > 0 && d) out->assign((const char *)d, (size_t)len);
+  else out->clear();
+  gtk_selection_data_free(sd);
+  return len >= 0 ? MV_OK : MV_ERR_FNF;
+}
+
+void
+plat_gtk_clipboard_targets(std::vector<std::string> *out)
+{
+  GdkAtom *targets = nullptr;
+  gint n = 0;
+  if (gtk_clipboard_wait_for_targets(gtkClipboard(), &targets, &n)) {
+    for (gint i = 0; i < n; i++) {
+      gchar *name = gdk_atom_name(targets[i]);
+      out->push_back(name);
+      g_free(name);
+    }
+  }
+  g_free(targets);
+}

@@ -16,6 +16,9 @@
 
 #include "plat.h"
 
+#include <string>
+#include <vector>
+
 /* One window. Created and freed only by plat_window_create and
 ** plat_window_destroy; client is the truth the rest of the program reads,
 ** the back end reports changes through plat_core_geometry. */
@@ -122,7 +125,19 @@ MVStatus plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basi
 ** fontconfig. MV_OK, MV_ERR_CANCELED or MV_ERR_BUF_TOO_SMALL. */
 MVStatus plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *family, size_t familySize);
 
+/* The desktop's clipboard through GTK (plat_gtk.cpp): claims it for the
+** targets (their data then comes from plat_core_clipboard_item); reads one
+** target's bytes; lists the targets offered. */
+MVBool plat_gtk_clipboard_claim(const char *const *targets, int n);
+MVStatus plat_gtk_clipboard_read(const char *target, std::string *out);
+void plat_gtk_clipboard_targets(std::vector<std::string> *out);
+
 /* ---- Calls the back ends make into the core ---------------------------- */
+
+/* Our own clipboard form number i (target and bytes); false past the end. */
+MVBool plat_core_clipboard_item(unsigned i, const char **target, const std::string **data);
+void plat_core_clipboard_lost(void);    /* another program took the clipboard */
+void plat_core_clipboard_changed(void); /* the clipboard's owner changed */
 
 /* Queues a message (ownership of msg->text passes to the queue). */
 void plat_core_enqueue(PlatMsg *msg);

@@ -37,6 +37,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -572,6 +573,19 @@ startsWithNoCase(const char *s, const char *prefix)
   return strncasecmp(s, prefix, strlen(prefix)) == 0;
 }
 
+/* Launches the headless back end recorded instead of making them. */
+static std::vector<std::string> launchesRecorded;
+
+int
+plat_headless_launches(char *lastOut, size_t lastSize)
+{
+  if (lastOut && lastSize) {
+    lastOut[0] = 0;
+    if (!launchesRecorded.empty()) snprintf(lastOut, lastSize, "%s", launchesRecorded.back().c_str());
+  }
+  return (int)launchesRecorded.size();
+}
+
 MVStatus
 plat_launch(const char *uriOrPath)
 {
@@ -589,7 +603,15 @@ plat_launch(const char *uriOrPath)
     /* Never launch a program or script: only documents and folders. */
     if (S_ISREG(st.st_mode) && (st.st_mode & 0111)) return MV_ERR_PARAM;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return MV_ERR_PARAM;
+    /* a desktop entry starts the program it names */
+    size_t n = path.size();
+    if (n >= 8 && strcasecmp(path.c_str() + n - 8, ".desktop") == 0) return MV_ERR_PARAM;
     arg = path;
+  }
+  if (plat_backend() == PLAT_BACKEND_HEADLESS) {
+    /* the headless back end records the launch instead of making it */
+    launchesRecorded.push_back(arg);
+    return MV_OK;
   }
   const char *argv[] = {"xdg-open", arg.c_str(), nullptr};
   pid_t pid;

@@ -25,6 +25,9 @@ void plat_headless_set_screen(i32 w, i32 h);
 void plat_headless_set_free_space(i64 bytes);   /* -1: the real figure */
 i64 plat_headless_free_space_override(void);    /* the figure set, or -1 */
 int plat_headless_beeps(void);                  /* beeps so far */
+/* Launches recorded so far (plat_launch makes none headless), with the
+** last address or path into lastOut when not null. */
+int plat_headless_launches(char *lastOut, size_t lastSize);
 MVStatus plat_headless_write_png(PlatWindow *win, const char *path);
 /* Runs the loop until the queue is empty: dispatches every queued message. */
 void plat_headless_pump(void);
@@ -37,6 +40,12 @@ MVStatus plat_headless_input(const PlatMsg *msg);
 /* Types UTF-8 text into win: PM_KEYDOWN, PM_CHAR and PM_KEYUP for each
 ** character, queued as plat_headless_input does. */
 MVStatus plat_headless_type(PlatWindow *win, const char *utf8);
+
+/* ---- Headless back end: clipboard ------------------------------------ */
+
+/* Fills the clipboard as another program would: the program no longer owns
+** it, and the serial changes. */
+void plat_headless_clipboard_foreign(const PlatClipItem *items, int n);
 
 /* ---- Headless back end: colour chooser and window drags ---------------- */
 

@@ -26,6 +26,29 @@ u32 plat_system_color(PlatSysColor which);
 ** scripted answer, else cancel. */
 MVStatus plat_choose_color(PlatWindow *owner, u32 *rgbInOut, u32 custom[16]);
 
+/* ---- Clipboard (plat_clip.cpp) ------------------------------------------ */
+
+/* One form of the clipboard's content: a target ("UTF8_STRING",
+** "text/plain;charset=GB18030", "text/rtf") and its bytes. */
+typedef struct PlatClipItem {
+  const char *target;
+  const void *data;
+  size_t len;
+} PlatClipItem;
+/* Puts all n forms on the desktop's clipboard at once (copied); the
+** program then owns the clipboard until another program takes it. */
+MVStatus plat_clipboard_set(const PlatClipItem *items, int n);
+/* The bytes of one target, exactly len of them (*data is followed by one
+** NUL byte not counted; release it with free). MV_ERR_FNF when the target
+** is not offered or the clipboard cannot be read. */
+MVStatus plat_clipboard_get(const char *target, char **data, size_t *len);
+/* Whether the clipboard offers target now. */
+MVBool plat_clipboard_offers(const char *target);
+/* The targets offered, each ended by '\n', into buf; their count. */
+int plat_clipboard_targets(char *buf, size_t bufSize);
+MVBool plat_clipboard_owned(void);   /* our own forms are on it */
+u32 plat_clipboard_serial(void);     /* changes whenever the clipboard changes */
+
 /* ---- Font chooser (plat_font.cpp) ------------------------------------- */
 
 /* The desktop's font chooser, modal over owner (may be null): MV_OK with the

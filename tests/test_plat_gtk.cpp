@@ -263,3 +263,37 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
 }
 
 } // namespace
+
+/* The clipboard through GTK: our forms reach a reader of the CLIPBOARD
+** selection by target, whole and by their length, and a program that takes
+** the clipboard over ends our ownership. */
+TEST(PlatGtk, ClipboardOffersEveryTargetAndNoticesAnotherOwner)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  const char gb[] = "\xD6\xD0\0x"; /* an embedded NUL: length, not terminator */
+  PlatClipItem items[2] = {{"UTF8_STRING", "\xE4\xB8\xAD", 3}, {"text/plain;charset=GB18030", gb, 4}};
+  ASSERT_EQ(plat_clipboard_set(items, 2), MV_OK);
+  EXPECT_TRUE(plat_clipboard_owned());
+  GtkClipboard *clip = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkSelectionData *sd = gtk_clipboard_wait_for_contents(clip, gdk_atom_intern("text/plain;charset=GB18030", FALSE));
+  ASSERT_NE(sd, nullptr);
+  EXPECT_EQ(std::string((const char *)gtk_selection_data_get_data(sd), gtk_selection_data_get_length(sd)),
+            std::string(gb, 4));
+  gtk_selection_data_free(sd);
+  gchar *text = gtk_clipboard_wait_for_text(clip);
+  EXPECT_STREQ(text, "\xE4\xB8\xAD");
+  g_free(text);
+  /* another owner */
+  gtk_clipboard_set_text(clip, "other", -1);
+  EXPECT_FALSE(plat_clipboard_owned());
+  char *data = nullptr;
+  size_t len = 0;
+  ASSERT_EQ(plat_clipboard_get("UTF8_STRING", &data, &len), MV_OK);
+  EXPECT_EQ(std::string(data, len), "other");
+  free(data);
+  EXPECT_FALSE(plat_clipboard_offers("text/rtf"));
+  plat_shutdown();
+}

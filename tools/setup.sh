@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang
   libgtk-3-dev libx11-dev libfreetype-dev libicu-dev libpcre3-dev libexpat1-dev libjpeg-dev
-  libcurl4-openssl-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
   libpinyin15-dev libpinyin-data
   xvfb xauth xdotool

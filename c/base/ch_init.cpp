@@ -15,6 +15,7 @@
 #include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "text/ch_clip.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_la.h"
@@ -25,6 +26,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_curl.h"
 #include "zdl/ch_zz.h"
 #include "plat.h"
 
@@ -178,6 +180,7 @@ MirvakFinish(void)
   Step("MirvakTreeFinish");
   MirvakTreeFinish();
   Step("BlwckFinish");
+  ClipFinish(); /* the clipboard's texts live in the block store */
   BlwckFinish();
   Step("ZZFinish");
   ZZFinish();

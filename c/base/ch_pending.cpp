@@ -39,43 +39,6 @@
 #include <string>
 #include <vector>
 
-/* ---- clipboard: the format is kept, but nothing is exchanged yet ---------- */
-void ClipFromOS(void) {}
-static MirvakFileFormat clipFormat = FF_UTF8;
-static MVBool clipDisableUnicode;
-MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
-
-void
-SetMirvakClipboardFormat(MirvakFileFormat ff)
-{
-  for (const MirvakFileFormat *f = FFListForClipboard(); ff && *f; f++)
-    if (*f == ff) clipFormat = ff;
-}
-
-MirvakFileFormat
-GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled)
-{
-  *disabled = clipDisableUnicode;
-  return clipFormat;
-}
-
-void
-SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable)
-{
-  SetMirvakClipboardFormat(ff);
-  clipDisableUnicode = disable ? 1 : 0;
-}
-
-/* ---- clipboard: nothing is cut, copied or pasted yet ---------------------- */
-void ClipCut(void) {}
-void ClipCopy(void) {}
-size_t
-ClipGetText(char *buf, size_t bufSize)
-{
-  if (buf && bufSize) buf[0] = 0;
-  return 0;
-}
-
 /* ---- recent searches: none are kept yet ------------------------------------ */
 void InsertRecentSearch(const char *) {}
 
@@ -97,8 +60,6 @@ ConvertDigitToSuperscript(ZiNum zin)
   return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
 }
 
-/* ---- HTTP client --------------------------------------------------------- */
-void MirCurlCleanup(void) {}
 
 /* ---- find and replace ---------------------------------------------------- */
 void OpenRegexErrorWindow(void) {}
@@ -187,7 +148,6 @@ void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { Appe
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
 void SearchFree(void *search) { MirvakFree(search); }
-MVStatus ClipCopyWenjianSelection(Wenjian *) { return MV_ERR_IMP_INC; }
 MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
 void SearchToggleSearchRegex(Wenjian *) {}
 MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
@@ -196,10 +156,6 @@ MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
 ** long question is an OK/Cancel box of both lines --------------------------------------- */
-
-/* ---- help: no help window yet -------------------------------------------- */
-void DoHelp(const char *, MVPathId, int) {}
-void DoHtmlHelp(const char *) {}
 
 /* ---- dictionary locations, keys and lists: no dictionary is read yet, so
 ** no key is known, nothing is found and no list grows ---------------------- */
@@ -301,3 +257,8 @@ void WatchOSClipboardWhileIdle(void) {}
 MVBool CvtBarIsOpen(void) { return 0; }
 
 /* ---- handwriting and the stroking box: none open yet ---------------------- */
+
+/* ---- look-up pane: no pane content can be copied yet ------------------------- */
+void CloneInstantLookup(void) {}
+/* ---- conversion: nothing to choose between yet ------------------------------- */
+void DisambiguateThis(Wenjian *, const char *) {}

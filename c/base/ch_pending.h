@@ -34,32 +34,16 @@
 #include "shell/ch_autorec.h"
 
 
-/* ---- clipboard -------------------------------------------------------- */
-void ClipFromOS(void);
-void ClipCut(void);
-void ClipCopy(void);
-/* The clipboard's text into buf (terminated): its length, 0 for none. */
-size_t ClipGetText(char *buf, size_t bufSize);
-
 /* ---- recent searches --------------------------------------------------- */
 const char *GetRecentSearch(int i);     /* the i-th (from 1), or null */
 void InsertRecentSearch(const char *s); /* to the front of the list */
 void ClearRecentSearches(void);
 
-/* The narrow code page of clipboard text (FF_UTF8 at first) and whether
-** Unicode clipboard text is switched off. */
-MirvakFileFormat GetMirvakClipboardFormat(void);
-void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
-MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
-void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 
 
 /* ---- Search Files ------------------------------------------------------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
-
-/* ---- HTTP client ------------------------------------------------------ */
-void MirCurlCleanup(void);
 
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
@@ -125,8 +109,6 @@ const char *GetToolDescriptionFromIdentifier(int tool);
 
 /* ---- documents: file records, searches and the clipboard ----------------- */
 void SearchFree(void *search);
-/* Copies the document's selection (with its codes) to the clipboard. */
-MVStatus ClipCopyWenjianSelection(Wenjian *w);
 MVStatus SearchFilomatic(const char *arg, Wenjian *w);
 void SearchToggleSearchRegex(Wenjian *w);
 MVStatus SearchDictomatic(const char *arg, Wenjian *w);
@@ -161,10 +143,6 @@ void WatchOSClipboardWhileIdle(void);
 
 /* ---- auto-recovery, printing, the conversion bar -------------------------- */
 MVBool CvtBarIsOpen(void);
-
-/* ---- help --------------------------------------------------------------- */
-void DoHelp(const char *fileName, MVPathId subdir, int mode);
-void DoHtmlHelp(const char *fileName);
 
 /* ---- dictionary locations, keys and lists ------------------------------- */
 const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
@@ -226,5 +204,9 @@ typedef struct RecogData RecogData;
 MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 /* ---- stroking box ------------------------------------------------------------ */
 MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
+/* ---- look-up pane ------------------------------------------------------------ */
+void CloneInstantLookup(void); /* the pane's content into a new window */
+/* ---- conversion ---------------------------------------------------------------- */
+/* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
 
 #endif /* CH_PENDING_H */

@@ -19,6 +19,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_help.h"
 #include "shell/ch_trid.h"
 #include "text/ch_sedit.h"
 

@@ -16,13 +16,19 @@
 */
 #include "text/ch_clip.h"
 
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "text/ch_filfo.h"
 #include "text/ch_text.h"
+#include "text/ch_w.h"
 
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 enum { RTF_NORMAL = 0, RTF_BOLD = 1, RTF_ITALIC = 2, RTF_UNDERLINE = 4, RTF_SUPERSCRIPT = 8 };
 #define RTF_TAG_BITS (RTF_BOLD | RTF_ITALIC | RTF_UNDERLINE)
@@ -351,4 +357,261 @@ GetRtfClip(Twxt *t, const char *rtf, size_t len)
   if (TwxtNBytes(t) > 2) TwxtEndsWithNewParagraph(t, 1);
   RtfUpdateTextState(&st, RTF_NORMAL);
   return st.status;
+}
+
+/* ---- The clipboard ------------------------------------------------------- */
+
+namespace {
+
+Twxt *theClipText; /* the clipboard */
+Twxt *clipUndoText; /* what the last operation replaced */
+struct ClipUndo {
+  int kind;
+  WjPos r0a, r0b; /* the range the operation changed */
+  WjPos r1a, r1b; /* the selection to restore */
+} clipUndo;
+
+Twxt *
+UndoText(void)
+{
+  if (clipUndoText == nullptr) clipUndoText = TwxtNew();
+  return clipUndoText;
+}
+
+/* dst's text becomes src's whole text. */
+MVStatus
+TwxtCopyAll(Twxt *dst, Twxt *src)
+{
+  TwxtWipe(dst);
+  TwxtSeekStart(src);
+  WjPos n = TwxtNBytes(src);
+  return n ? TwxtCopy(dst, src, n) : MV_OK;
+}
+
+/* Whether the '<' at s[i] begins a tag: a name (a '/' may lead it) ended by
+** '>' or white space. */
+bool
+BeginsTag(const std::string &s, size_t i)
+{
+  if (i + 1 >= s.size()) return false;
+  unsigned char b = (unsigned char)s[i + 1];
+  if (b > 0x7E || strchr("-.0123456789", b) || b == 0) return false;
+  size_t j = i + 1;
+  for (; j < s.size(); j++) {
+    unsigned char c = (unsigned char)s[j];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') break;
+    if (ispunct(c) && !strchr("-.:_", c) && !(c == '/' && j == i + 1)) break;
+  }
+  if (j == i + 1 || j >= s.size()) return false;
+  return strchr("> \t\n\r", s[j]) != nullptr;
+}
+
+} /* namespace */
+
+Twxt *
+ClipGetText(void)
+{
+  if (theClipText == nullptr) theClipText = TwxtNew();
+  return theClipText;
+}
+
+void
+ClipFinish(void)
+{
+  if (theClipText) TwxtFree(theClipText);
+  if (clipUndoText) TwxtFree(clipUndoText);
+  theClipText = clipUndoText = nullptr;
+  clipUndo = {};
+}
+
+WjPos
+ClipSize(void)
+{
+  if (ClipboardMayNeedRefreshing(MV_ASK)) ClipFromOS();
+  return TwxtNBytes(ClipGetText());
+}
+
+int ClipLastKind(void) { return clipUndo.kind; }
+
+MVStatus
+StripMarkupCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther)
+{
+  if (dst == nullptr || src == nullptr || length <= 0) return MV_OK;
+  std::string s((size_t)length + 1, '\0');
+  WjPos got = TwxtRead(src, s.data(), length, length + 1);
+  s.resize(got > 0 ? (size_t)got : 0);
+  std::string out;
+  bool removed = false;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] != '<' || !BeginsTag(s, i)) {
+      out += s[i++];
+      continue;
+    }
+    size_t limit = s.size() - i < 2048 ? s.size() - i : 2048;
+    size_t close = s.find('>', i);
+    if (close == std::string::npos || close - i >= limit) { /* no end in reach: as it is */
+      out.append(s, i, limit);
+      i += limit;
+      continue;
+    }
+    std::string tag = s.substr(i, close - i + 1);
+    i = close + 1;
+    bool wow = MatchTag(tag.c_str(), "wow") != 0;
+    if (wow ? keepWow : keepOther) {
+      out += tag;
+      continue;
+    }
+    if (wow) {
+      std::string value(tag.size() + 1, '\0');
+      if (CopyTagAttributeEquals(tag.c_str(), "value", value.data(), value.size()) > 0) out += value.c_str();
+    }
+    removed = true;
+  }
+  if (removed && CfgOptionWarnIfCopyingRemovedCodes(MV_ASK))
+    SorryGenericWarning2("Codes in <angle brackets> were removed in the copy. You can",
+                         "copy with codes by choosing Reveal Codes before copying.");
+  return TwxtAppend(dst, out.data(), (WjPos)out.size());
+}
+
+MVStatus
+ClipCopy(Twxt *t, MVBool keepWow, MVBool keepOther)
+{
+  WjPos a, b;
+  Twxt *clip = ClipGetText(), *undo = UndoText();
+  if (t == nullptr || clip == nullptr || undo == nullptr || TwxtGetHighlightRange(t, &a, &b) <= 0) return MV_NOT_OK;
+  TwxtCopyAll(undo, clip);
+  TwxtWipe(clip);
+  WjPos keep = TwxtGetPos(t);
+  TwxtSetPos(t, a);
+  MVStatus st;
+  if (keepWow && keepOther) {
+    st = TwxtCopy(clip, t, b - a);
+    clipUndo.kind = 7;
+  } else {
+    st = StripMarkupCodes(clip, t, b - a, keepWow, keepOther);
+    clipUndo.kind = keepWow ? 6 : keepOther ? 5 : 4;
+  }
+  TwxtSetPos(t, keep);
+  clipUndo.r0a = clipUndo.r1a = a;
+  clipUndo.r0b = clipUndo.r1b = b;
+  ClipToOS();
+  return st;
+}
+
+MVStatus
+ClipCut(Twxt *t)
+{
+  WjPos a, b;
+  if (t == nullptr || TwxtGetHighlightRange(t, &a, &b) <= 0) return MV_NOT_OK;
+  MVStatus st = ClipCopy(t, 1, 1);
+  if (st != MV_OK) return st;
+  TwxtSetPos(t, a);
+  st = TwxtDelete(t, b - a);
+  TwxtSetHighlightRange(t, a, a);
+  clipUndo = {2, a, a, a, b};
+  return st;
+}
+
+MVStatus
+ClipPaste(Twxt *t)
+{
+  WjPos a, b;
+  if (t == nullptr) return MV_NOT_OK;
+  if (ClipboardMayNeedRefreshing(MV_ASK)) ClipFromOS();
+  Twxt *clip = ClipGetText(), *undo = UndoText();
+  WjPos n = clip ? TwxtNBytes(clip) : 0;
+  if (n == 0 || undo == nullptr) return MV_NOT_OK;
+  TwxtGetHighlightRange(t, &a, &b);
+  TwxtWipe(undo);
+  TwxtSetPos(t, a);
+  if (b > a) {
+    TwxtCopy(undo, t, b - a);
+    TwxtSetPos(t, a);
+    TwxtDelete(t, b - a);
+  }
+  TwxtSeekStart(clip);
+  MVStatus st = TwxtCopy(t, clip, n);
+  clipUndo = {3, a, a + n, a, b};
+  TwxtSetHighlightRange(t, a + n, a + n);
+  TwxtSetPos(t, a + n);
+  return st;
+}
+
+/* After an undo put n bytes back at range 0: range 0 becomes them, range 1
+** the selection as it is, and the selection the old range 1. */
+static void
+AfterUndo(Twxt *t, WjPos n)
+{
+  WjPos a, b;
+  TwxtGetHighlightRange(t, &a, &b);
+  WjPos oldA = clipUndo.r1a, oldB = clipUndo.r1b;
+  clipUndo.r0b = clipUndo.r0a + n;
+  clipUndo.r1a = a;
+  clipUndo.r1b = b;
+  TwxtSetHighlightRange(t, oldA, oldB);
+}
+
+MVStatus
+ClipUndoCopy(void)
+{
+  Twxt *clip = ClipGetText(), *undo = UndoText();
+  if (clip == nullptr || undo == nullptr) return MV_NOT_OK;
+  TwxtCopyAll(clip, undo);
+  TwxtWipe(undo);
+  ClipToOS();
+  return MV_OK;
+}
+
+MVStatus
+ClipUndoCut(Twxt *t)
+{
+  Twxt *clip = ClipGetText();
+  if (t == nullptr || clip == nullptr) return MV_NOT_OK;
+  WjPos n = TwxtNBytes(clip);
+  TwxtSetPos(t, clipUndo.r0a);
+  TwxtSeekStart(clip);
+  MVStatus st = TwxtCopy(t, clip, n);
+  ClipUndoCopy();
+  AfterUndo(t, n);
+  return st;
+}
+
+MVStatus
+ClipUndoPaste(Twxt *t)
+{
+  Twxt *undo = UndoText();
+  if (t == nullptr || undo == nullptr) return MV_NOT_OK;
+  WjPos n = TwxtNBytes(undo);
+  TwxtSetPos(t, clipUndo.r0a);
+  MVStatus st = TwxtDelete(t, clipUndo.r0b - clipUndo.r0a);
+  TwxtSeekStart(undo);
+  if (st == MV_OK && n) st = TwxtCopy(t, undo, n);
+  TwxtWipe(undo);
+  AfterUndo(t, n);
+  return st;
+}
+
+MVStatus
+ClipRedoCCP(Twxt *t)
+{
+  if (t == nullptr || clipUndo.kind == 0) return MV_NOT_OK;
+  ClipUndo was = clipUndo;
+  WjPos a, b;
+  TwxtGetHighlightRange(t, &a, &b);
+  TwxtSetHighlightRange(t, was.r1a, was.r1b);
+  MVStatus st;
+  switch (was.kind) {
+  case 2: st = ClipCut(t); break;
+  case 3: st = ClipPaste(t); break;
+  default: st = ClipCopy(t, was.kind == 7 || was.kind == 6, was.kind == 7 || was.kind == 5); break;
+  }
+  clipUndo.r1a = a;
+  clipUndo.r1b = b;
+  return st;
+}
+
+MVStatus
+ClipCopyWenjianSelection(Wenjian *w)
+{
+  return w ? ClipCopy(WjText(w), 1, 1) : MV_NOT_OK;
 }

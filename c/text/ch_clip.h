@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "mirvak.h"
+#include "text/ch_filfo.h"
 
 /* Reads the RTF text (len bytes, or up to a NUL byte, whichever comes
 ** first) and appends what it keeps to t; then a final pair of newlines is
@@ -19,5 +20,48 @@
 MVStatus GetRtfClip(Twxt *t, const char *rtf, size_t len);
 /* Whether t ends with two newlines; with del they are removed. */
 MVBool TwxtEndsWithNewParagraph(Twxt *t, MVBool del);
+
+/* ---- The clipboard ------------------------------------------------------- */
+/* One text shared by every window: cut, copy and paste work on it, keep what
+** they replaced for undo, and mirror it to the desktop's clipboard. */
+
+Twxt *ClipGetText(void);       /* the clipboard text, made on first use */
+void ClipFinish(void);         /* frees the clipboard's texts (before the block store closes) */
+WjPos ClipSize(void);          /* its length, after reading the desktop's when due */
+/* Copies the selection of t; codes in angle brackets are left out unless
+** kept (wow buttons leave their value). MV_NOT_OK for an empty selection. */
+MVStatus ClipCopy(Twxt *t, MVBool keepWow, MVBool keepOther);
+MVStatus ClipCut(Twxt *t);
+MVStatus ClipPaste(Twxt *t);   /* MV_NOT_OK when the clipboard is empty */
+/* Undo and redo of the last cut, copy or paste (of t). */
+MVStatus ClipUndoCopy(void);
+MVStatus ClipUndoCut(Twxt *t);
+MVStatus ClipUndoPaste(Twxt *t);
+MVStatus ClipRedoCCP(Twxt *t);
+/* The kind of the last operation: 2 cut, 3 paste, 4 to 7 copy (7 all codes
+** kept, 6 wow buttons kept, 5 other codes kept, 4 none); 0 none. */
+int ClipLastKind(void);
+/* Copies length bytes from src's cursor to the end of dst, leaving out the
+** codes not kept; queues the removed-codes warning when its option is on. */
+MVStatus StripMarkupCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther);
+/* Copies the document's selection with its codes. */
+MVStatus ClipCopyWenjianSelection(Wenjian *w);
+
+/* ---- Exchange with the desktop's clipboard (ch_clip_mswin.cpp) ----------- */
+/* Writes the clipboard text as UTF8_STRING (unless Unicode is disabled) and
+** as narrow text "text/plain;charset=NAME" in the clipboard format. */
+void ClipToOS(void);
+/* Replaces the clipboard text by the desktop's, unless we own it: RTF when
+** its option is on and offered, else UTF8_STRING, else the narrow text. */
+void ClipFromOS(void);
+/* The target of narrow text in format ff; null for a format with none. */
+const char *ClipNarrowTarget(MirvakFileFormat ff);
+MVBool ClipboardMayNeedRefreshing(MVBoolOp op);
+MirvakFileFormat GetMirvakClipboardFormat(void);
+void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
+MVBool GetMirvakClipboardDisableUnicode(void);
+void SetMirvakClipboardDisableUnicode(MVBool disable);
+MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
+void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 
 #endif /* CH_CLIP_H */

@@ -18,6 +18,7 @@
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
 #include "draw/ch_pic.h"
+#include "text/ch_clip.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_time.h"

@@ -18,6 +18,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_pending.h"
+#include "text/ch_clip.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_py.h"
@@ -386,8 +387,10 @@ SEDoKey(SEInfo *se, MVKey key, MVBool shift)
   case MV_KEY(705):
   case MV_KEY(709): MoveTo(se, n, shift); return;
   case MV_KEY(30): Undo(se); return;
-  case MV_KEY(31): ClipCut(); return;
-  case MV_KEY(32): ClipCopy(); return;
+  case MV_KEY(31):
+    if (ClipCut(se->text) == MV_OK) Changed(se);
+    return;
+  case MV_KEY(32): ClipCopy(se->text, 0, 0); return;
   case MV_KEY(33): SEPaste(se); return;
   case MV_KEY(60):
     TwxtSetHighlightRange(se->text, 0, n);
@@ -627,12 +630,27 @@ SEConvert(SEInfo *se, MVBool singleSyllable)
   return r != CVT_CANCELLED ? MV_OK : MV_NOT_OK;
 }
 
+/* The clipboard's text into buf (terminated): its length, 0 when it is empty
+** or does not fit (a paste is never cut short). */
+static size_t
+ClipTextInto(char *buf, size_t bufSize)
+{
+  buf[0] = 0;
+  WjPos size = ClipSize();
+  Twxt *t = ClipGetText();
+  if (t == nullptr || size == 0 || (size_t)size >= bufSize) return 0;
+  TwxtSeekStart(t);
+  WjPos n = TwxtRead(t, buf, size, (WjPos)(bufSize - 1));
+  buf[n] = 0;
+  return (size_t)n;
+}
+
 void
 SEPaste(SEInfo *se)
 {
   if (!MV_CHECK_READY(se, SE_TAG)) return;
   char clip[SEDIT_BUFSIZE * 4];
-  size_t n = ClipGetText(clip, sizeof clip);
+  size_t n = ClipTextInto(clip, sizeof clip);
   if (n == 0) return;
   WjPos len = TwxtNBytes(se->text) - TwxtGetHighlightLength(se->text);
   MVXYi width = 0;

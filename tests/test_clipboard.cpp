@@ -1,0 +1,229 @@
+/*
+** Tests of the clipboard: copying with and without codes, cut, paste and
+** their undo, and the exchange with the desktop's clipboard through the
+** headless back end (which lets a test play "another program").
+*/
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "base/ch_b.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "mvtest.h"
+#include "plat.h"
+#include "plat_test.h"
+#include "text/ch_clip.h"
+#include "text/ch_text.h"
+
+namespace {
+
+class ClipTest : public ::testing::Test {
+protected:
+  std::string dir;
+  Twxt *t = nullptr;
+  void SetUp() override
+  {
+    dir = MvTestDir(std::string("clip-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
+    setenv("MIRVAK_DATA", dir.c_str(), 1);
+    ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+    PathForget();
+    InitializePath(nullptr);
+    SorryResetForTests();
+    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    t = TwxtNew();
+    SetMirvakClipboardFormatAndDisableUnicode(FF_UTF8, 0);
+  }
+  void TearDown() override
+  {
+    TwxtFree(t);
+    ClipFinish();
+    FFFinish();
+    CfgOptionRtfClipboard(MV_SET_FALSE);
+    BlwckFinish();
+    plat_shutdown();
+  }
+  static std::string All(Twxt *x)
+  {
+    std::string s((size_t)TwxtNBytes(x) + 1, '\0');
+    TwxtSeekStart(x);
+    s.resize((size_t)TwxtRead(x, s.data(), TwxtNBytes(x), TwxtNBytes(x) + 1));
+    return s;
+  }
+  void SetText(const std::string &s, WjPos a, WjPos b)
+  {
+    TwxtWipe(t);
+    TwxtAppend(t, s.data(), (WjPos)s.size());
+    TwxtSetHighlightRange(t, a, b);
+  }
+  static std::string Target(const char *target)
+  {
+    char *data = nullptr;
+    size_t len = 0;
+    if (plat_clipboard_get(target, &data, &len) != MV_OK) return "(none)";
+    std::string s(data, len);
+    free(data);
+    return s;
+  }
+  static void Foreign(const char *target, const std::string &bytes, size_t len = std::string::npos)
+  {
+    PlatClipItem item = {target, bytes.data(), len == std::string::npos ? bytes.size() : len};
+    plat_headless_clipboard_foreign(&item, 1);
+    ClipboardMayNeedRefreshing(MV_SET_TRUE);
+  }
+};
+
+TEST_F(ClipTest, CopyLeavesOutCodesUnlessKept)
+{
+  CfgOptionWarnIfCopyingRemovedCodes(MV_SET_TRUE);
+  const struct {
+    const char *text;
+    MVBool wow, other;
+    const char *want;
+    int warnings;
+  } cases[] = {
+    {"<b>x</b><wow value='OK' cmd='f a'/>y", 0, 0, "xOKy", 1},
+    {"<b>x</b><wow value='OK'/>y", 1, 0, "x<wow value='OK'/>y", 1},
+    {"<b>x</b><wow value='OK'/>y", 0, 1, "<b>x</b>OKy", 1},
+    {"<b>x</b><wow value='OK'/>y", 1, 1, "<b>x</b><wow value='OK'/>y", 0},
+    {"a< b", 0, 0, "a< b", 0},
+    {"<5", 0, 0, "<5", 0},
+    {"<-x", 0, 0, "<-x", 0},
+    {"<b", 0, 0, "<b", 0},     /* no end: text */
+    {"x<b y", 0, 0, "x<b y", 0}, /* no '>' at all */
+  };
+  for (auto &c : cases) {
+    SetText(c.text, 0, (WjPos)strlen(c.text));
+    ASSERT_EQ(ClipCopy(t, c.wow, c.other), MV_OK) << c.text;
+    EXPECT_EQ(All(ClipGetText()), c.want) << c.text;
+    EXPECT_EQ(All(t), c.text);
+    int n = 0;
+    while (SayIfSorry()) n++;
+    EXPECT_EQ(n, c.warnings) << c.text;
+  }
+  SetText("abc", 1, 1);
+  EXPECT_EQ(ClipCopy(t, 0, 0), MV_NOT_OK);
+}
+
+TEST_F(ClipTest, DesktopGetsUnicodeAndNarrowText)
+{
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", dir + "/M4DB"}).exitCode, 0);
+  FFInitialize();
+  const struct {
+    MirvakFileFormat ff;
+    const char *text, *target, *narrow;
+  } cases[] = {
+    {FF_GB, "\xE4\xB8\xAD", "text/plain;charset=GB18030", "\xD6\xD0"},
+    {FF_BIG5, "\xE4\xB8\xAD", "text/plain;charset=Big5", "\xA4\xA4"},
+    {FF_LATIN1, "\xC3\xA9", "text/plain;charset=ISO-8859-1", "[U+00E9]"},
+    {FF_UTF8, "a\nb", "text/plain;charset=UTF-8", "a\nb"},
+  };
+  for (auto &c : cases) {
+    SetMirvakClipboardFormat(c.ff);
+    SetText(c.text, 0, (WjPos)strlen(c.text));
+    ASSERT_EQ(ClipCopy(t, 1, 1), MV_OK);
+    EXPECT_TRUE(plat_clipboard_owned());
+    EXPECT_EQ(Target("UTF8_STRING"), c.text);
+    EXPECT_EQ(Target(c.target), c.narrow) << c.target;
+    EXPECT_EQ(plat_clipboard_targets(nullptr, 0), 2);
+  }
+  /* UTF-16 on the list: no narrow text; Unicode off too: nothing at all */
+  SetMirvakClipboardFormat(FF_UNI_BIG);
+  SetText("q", 0, 1);
+  ClipCopy(t, 1, 1);
+  EXPECT_EQ(plat_clipboard_targets(nullptr, 0), 1);
+  SetMirvakClipboardDisableUnicode(1);
+  u32 serial = plat_clipboard_serial();
+  ClipCopy(t, 1, 1);
+  EXPECT_EQ(plat_clipboard_serial(), serial);
+}
+
+TEST_F(ClipTest, PasteCutAndTheirUndo)
+{
+  SetText("X", 0, 1);
+  ASSERT_EQ(ClipCopy(t, 1, 1), MV_OK);
+  SetText("hello world", 6, 11);
+  ASSERT_EQ(ClipPaste(t), MV_OK);
+  EXPECT_EQ(All(t), "hello X");
+  EXPECT_EQ(ClipLastKind(), 3);
+  ASSERT_EQ(ClipUndoPaste(t), MV_OK);
+  EXPECT_EQ(All(t), "hello world");
+  WjPos a, b;
+  TwxtGetHighlightRange(t, &a, &b);
+  EXPECT_EQ(a, 6);
+  EXPECT_EQ(b, 11);
+
+  ASSERT_EQ(ClipCut(t), MV_OK);
+  EXPECT_EQ(All(t), "hello ");
+  EXPECT_EQ(All(ClipGetText()), "world");
+  EXPECT_EQ(Target("UTF8_STRING"), "world");
+  ASSERT_EQ(ClipUndoCut(t), MV_OK);
+  EXPECT_EQ(All(t), "hello world");
+  EXPECT_EQ(All(ClipGetText()), "X"); /* the clipboard as it was before the cut */
+  EXPECT_EQ(Target("UTF8_STRING"), "X");
+
+  TwxtWipe(ClipGetText());
+  ClipboardMayNeedRefreshing(MV_SET_FALSE);
+  EXPECT_EQ(ClipPaste(t), MV_NOT_OK);
+}
+
+TEST_F(ClipTest, ReadsOtherProgramsTextByItsLength)
+{
+  /* our own copy is not read back */
+  SetText("mine", 0, 4);
+  ClipCopy(t, 1, 1);
+  ClipboardMayNeedRefreshing(MV_SET_TRUE);
+  EXPECT_EQ(ClipSize(), 4);
+  EXPECT_EQ(All(ClipGetText()), "mine");
+
+  CfgOptionReplaceNoncharacters(MV_SET_TRUE);
+  const struct {
+    std::string bytes;
+    size_t len;
+    const char *want;
+  } cases[] = {
+    {"a\r\nb", std::string::npos, "a\nb"},
+    {"abcdef", 3, "abc"},                                  /* never past the length */
+    {"x\xC3", std::string::npos, "x\xEF\xBF\xBD"},          /* cut short */
+    {"\xED\xA0\x80!", std::string::npos, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"}, /* a surrogate's bytes */
+    {"\xEF\xBF\xBE", std::string::npos, "\xEF\xBF\xBD"},   /* a noncharacter */
+    {"p\xE2\x80\xA8q", std::string::npos, "p\nq"},          /* line separator */
+  };
+  for (auto &c : cases) {
+    Foreign("UTF8_STRING", c.bytes, c.len);
+    EXPECT_FALSE(plat_clipboard_owned());
+    ClipFromOS();
+    EXPECT_EQ(All(ClipGetText()), c.want) << c.bytes;
+  }
+  /* narrow text in the clipboard format, its [U+...] texts read back */
+  SetMirvakClipboardFormat(FF_LATIN1);
+  Foreign("text/plain;charset=ISO-8859-1", "caf\xE9 [U+4E2D]");
+  ClipFromOS();
+  EXPECT_EQ(All(ClipGetText()), "caf\xC3\xA9 \xE4\xB8\xAD");
+  /* no narrow text is taken for UTF-16, and what is not offered is not read */
+  SetMirvakClipboardFormatAndDisableUnicode(FF_UNI_BIG, 1);
+  Foreign("text/plain;charset=ISO-8859-1", "zz");
+  ClipFromOS();
+  EXPECT_EQ(All(ClipGetText()), "caf\xC3\xA9 \xE4\xB8\xAD");
+}
+
+TEST_F(ClipTest, RichTextFromAnotherProgramPastesTagged)
+{
+  CfgOptionRtfClipboard(MV_SET_TRUE);
+  PlatClipItem items[2] = {{"UTF8_STRING", "plain", 5}, {"text/rtf", "{\\rtf1 {\\b bold}\\par next}", 25}};
+  plat_headless_clipboard_foreign(items, 2);
+  ClipboardMayNeedRefreshing(MV_SET_TRUE);
+  SetText("", 0, 0);
+  ASSERT_EQ(ClipPaste(t), MV_OK);
+  EXPECT_EQ(All(t), "<b>bold</b>\n\nnext");
+  CfgOptionRtfClipboard(MV_SET_FALSE);
+  ClipboardMayNeedRefreshing(MV_SET_TRUE);
+  EXPECT_EQ(ClipSize(), 5);
+}
+
+} /* namespace */

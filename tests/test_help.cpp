@@ -1,0 +1,132 @@
+/*
+** Tests of help documents, the About text, the technical information and
+** the identity texts.
+*/
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "dict/ch_dict.h"
+#include "shell/ch_help.h"
+#include "windows_testutil.h"
+
+namespace {
+
+class HelpTest : public WindowsTest {
+protected:
+  static std::string All(Wenjian *d)
+  {
+    std::string s;
+    WjGoToTop(d);
+    for (int b; s.size() < WjNBytes(d) && (b = WjGetUTF8Byte(d)) > 0;) s += (char)b;
+    return s;
+  }
+};
+
+TEST(HelpName, SplitsOnlyOneAnchorAfterAnOwnDocument)
+{
+  const struct {
+    const char *name, *file, *anchor;
+  } cases[] = {
+    {"searching.mirvak#Regular_Expressions", "searching.mirvak", "Regular_Expressions"},
+    {"abbrev.mirvak", "abbrev.mirvak", ""},
+    {"a.mirvak#x#y", "a.mirvak#x#y", ""},  /* two "#": a plain name */
+    {"a.mirvak#", "a.mirvak#", ""},        /* nothing after it */
+    {"page.html#top", "page.html#top", ""}, /* not one of our documents */
+  };
+  for (auto &c : cases) {
+    char file[64], anchor[64];
+    ASSERT_TRUE(HelpNameSplit(c.name, file, sizeof file, anchor, sizeof anchor)) << c.name;
+    EXPECT_STREQ(file, c.file) << c.name;
+    EXPECT_STREQ(anchor, c.anchor) << c.name;
+  }
+  char small[4], anchor[64];
+  EXPECT_FALSE(HelpNameSplit("abbrev.mirvak", small, sizeof small, anchor, sizeof anchor));
+}
+
+TEST_F(HelpTest, TechnicalInformationNamesThisSystem)
+{
+  Wenjian *w = WjTemp();
+  plat_headless_set_free_space(2000000000);
+  WriteTechInfo(w);
+  std::string s = All(w);
+  for (const char *line : {"Mirvak Technical Information\n", "Mirvak 4.3.2, ", "Intended operating system: Linux\n",
+                           "Actual operating system: ", "Screen size: 1280x1024\n",
+                           "available on disk.)", "at least one gigabyte",
+                           "This version of Mirvak does not use Java.\n", "PCRE ", "ICU version ",
+                           "Independent JPEG Group, library version "})
+    EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
+  EXPECT_NE(s.find("A long integer has " + std::to_string(sizeof(long) * 8) + " bits."), std::string::npos);
+  EXPECT_NE(s.find("Information generated (GMT): 20"), std::string::npos);
+  WjFree(w);
+
+  w = WjTemp();
+  plat_headless_set_free_space(999999999);
+  WriteTechInfo(w);
+  EXPECT_NE(All(w).find("; 999999999 bytes available on disk.)"), std::string::npos);
+  plat_headless_set_free_space(-1);
+  WjFree(w);
+}
+
+TEST_F(HelpTest, AboutLeadsToTheSourcesAndNamesTheVersion)
+{
+  Wenjian *w = WjTemp();
+  WriteAboutMirvak(w);
+  std::string s = All(w);
+  EXPECT_EQ(s.rfind("<img row='1/3' src='mirvak'>\n<img row='2/3' src='mirvak'>\n<img row='3/3' src='mirvak'>\nMirvak\n", 0), 0u) << s;
+  EXPECT_NE(s.find("href='references.mirvak'"), std::string::npos);
+  EXPECT_NE(s.find("4.3.2, "), std::string::npos);
+  WjFree(w);
+  char date[32], version[64];
+  MVCompilationDate(date, sizeof date);
+  MirvakVersionString(version, sizeof version);
+  EXPECT_EQ(std::string(version), std::string("4.3.2, ") + date);
+  EXPECT_EQ(strlen(date) >= 10 && date[3] == ' ', true) << date;
+}
+
+TEST_F(HelpTest, HtmlAndPdfHelpGoToTheDesktopOnlyWhenPresent)
+{
+  std::string help = dir + "/Help";
+  mkdir(help.c_str(), 0700);
+  mkdir((help + "/html").c_str(), 0700);
+  MvTestWriteFile(help + "/html/contents.html", "<html></html>");
+  PathForget();
+  InitializePath(nullptr);
+  int before = plat_headless_launches(nullptr, 0);
+  EXPECT_EQ(DoHtmlHelp("contents.html"), MV_OK);
+  char last[600];
+  EXPECT_EQ(plat_headless_launches(last, sizeof last), before + 1);
+  EXPECT_NE(std::string(last).find("/Help/html/contents.html"), std::string::npos) << last;
+  /* no PDF help ships: reported missing, nothing launched */
+  EXPECT_EQ(DoPdfHelp("mirvak.pdf"), MV_NOT_OK);
+  EXPECT_EQ(DoHtmlHelp("missing.html"), MV_NOT_OK);
+  EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
+  EXPECT_GE(SayIfSorry(), 1);
+  while (SayIfSorry()) {}
+  /* this build has no web host: the guide says so and sends nothing */
+  EXPECT_EQ(LaunchUsersGuideUrl(), MV_NOT_OK);
+  EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
+}
+
+} /* namespace */
+
+namespace {
+
+TEST_F(HelpTest, TechnicalInformationTwiceRefillsOneWindow)
+{
+  Vindo *v = Open(0, "old text", "x");
+  UUChangeNum(VVWenjian(v), UU_TECH_INFO);
+  int before = VVCount(q);
+  ListTechInfo();
+  ListTechInfo();
+  EXPECT_EQ(VVCount(q), before);
+  std::string s = All(VVWenjian(v));
+  EXPECT_EQ(s.rfind("Mirvak Technical Information\n", 0), 0u) << s.substr(0, 80);
+  EXPECT_EQ(s.find("Mirvak Technical Information", 1), std::string::npos);
+  EXPECT_EQ(s.find("old text"), std::string::npos);
+  EXPECT_STREQ(WjTitle(VVWenjian(v)), "Mirvak Technical Information");
+  EXPECT_FALSE(WjHasUnsavedChanges(VVWenjian(v), MV_ASK));
+}
+
+} /* namespace */
