@@ -842,7 +842,8 @@ CiaAskIndexKeepOpen(const ZiNum *cia, size_t nZi, MirvakItem *itemArray, MirvakT
 MVStatus
 CiaAskIndex(const ZiNum *zins, size_t count, void *items)
 {
-  MirvakItem *itemArray = (MirvakItem *)items;
+  MirvakItem only = 0; /* items may be null when only the answer is wanted */
+  MirvakItem *itemArray = items ? (MirvakItem *)items : &only;
   return CiaAskIndexMultiple(zins, count, itemArray, 1) ? vocabStatusFound : vocabStatusNo;
 }
 

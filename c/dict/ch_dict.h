@@ -171,6 +171,8 @@ MirDbLocation *GetDictionaryFileLocationFromName(const char *name);
 FILE *OpenFileFromDbLoc(const MirDbLocation *loc, const char *name, const char *mode);
 MVBool FileNameHasMirvakDataExtension(const char *name);
 void DescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
+/* vocabStatusFound when the characters form an indexed word; the first
+** item goes to items (a MirvakItem), which may be null. */
 MVStatus CiaAskIndex(const ZiNum *zins, size_t count, void *items);
 MVStatus GetCidianEntryForDictSearch(Wenjian *w, MirvakDbRecFile *f, int64_t pos, const DictOpt *opt,
                                      char *serial, size_t serialSize, MVBool convertToDisplayFormat,
