@@ -228,6 +228,7 @@ void IPSolid(void) {}
 void IPBlink(Disco *) {}
 /* no dictionary data files are known yet, and no Kangxi radical table */
 ZiNum NthKXRadical(int) { return ZI_NONE; }
+int KXRadicalFromZin(ZiNum) { return 0; }
 
 
 /* ---- character descriptions ---------------------------------------------- */

@@ -171,6 +171,8 @@ XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
 /* ---- character entries and stroke counts --------------------------------- */
+/* The Kangxi radical number (1..214) of a unified ideograph, 0 when unknown. */
+int KXRadicalFromZin(ZiNum zin);
 /* The character's one-line dictionary entry with the display options
 ** applied; MV_NOT_OK when the dictionary has none. */
 MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
