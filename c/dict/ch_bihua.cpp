@@ -134,15 +134,10 @@ isFormSeparator(ZiNum z)
          (z >= KX_RADICAL_BASE && z <= 0x2FD5) || (z >= 0xF0000 && z <= 0xFFFFD);
 }
 
+/* Reads the forms from an open file (closed here). */
 static void
-readRadForms(void)
+readRadFormsFrom(FILE *f)
 {
-  radFormsRead = 1;
-  FILE *f = OpenDatabaseFileNoWarning(RADFORMS_FILE, "rb");
-  if (f == nullptr) {
-    SorryFileNotFound(RADFORMS_FILE);
-    return;
-  }
   std::string bytes;
   char buf[8192];
   size_t got;
@@ -177,6 +172,32 @@ readRadForms(void)
       forms.push_back(line[k]);
     }
   }
+}
+
+static void
+readRadForms(void)
+{
+  radFormsRead = 1;
+  FILE *f = OpenDatabaseFileNoWarning(RADFORMS_FILE, "rb");
+  if (f == nullptr) {
+    SorryFileNotFound(RADFORMS_FILE);
+    return;
+  }
+  readRadFormsFrom(f);
+}
+
+MVStatus
+RadFormsLoadFile(const char *path)
+{
+  RadFormsForget();
+  radFormsRead = 1;
+  FILE *f = fopen(path, "rb");
+  if (f == nullptr) {
+    SorryFileNotFound(path);
+    return MV_ERR_FNF;
+  }
+  readRadFormsFrom(f);
+  return MV_OK;
 }
 
 u16

@@ -32,6 +32,9 @@ MVStatus GetRadStrokesFromNoodles(const Miaomiao *mm, int radNumber, size_t stro
 /* The number of forms of radical 1..214 (0 for others or without the forms
 ** file), copied into radForms (RAD_MAX_FORMS) when it is not null. */
 u16 GetRadForms(ZiNum *radForms, int radNumber);
+/* Reads the forms from the file at path instead of the database folder's
+** (tools); MV_ERR_FNF when it cannot be opened. */
+MVStatus RadFormsLoadFile(const char *path);
 /* Forgets the forms read, so the next call reads the file again (tests). */
 void RadFormsForget(void);
 
