@@ -366,7 +366,6 @@ MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
 void ChooseSerialNumberPrefix(void) {}
 MVStatus DoWebSearch(MirvakCommand *) { return MV_ERR_IMP_INC; }
 void CustomizeZidianOrder(Wenjian *, const char *) {}
-void BushouNumToggleColor(Wenjian *) {}
 /* the dictionary builders: no entry or list can be built yet, so each
 ** window opened for one closes again */
 MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
@@ -380,15 +379,11 @@ MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseEngAbc(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBiHua(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseTongXingCi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseTongYinCi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseListCiSerial(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBushouHanzi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBushouNum(Wenjian *, MirvakEvent *) { return MV_NOT_OK; }
-MVStatus DoUseBushouStroke(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseYinghan(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }

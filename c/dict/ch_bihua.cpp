@@ -23,12 +23,18 @@
 #include "dict/ch_bihua.h"
 
 #include "base/ch_cont.h"
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "base/ch_path.h"
 #include "base/ch_pending.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_hzfil.h"
+#include "dict/ch_uses_int.h"
+#include "shell/ch_event.h"
+#include "shell/ch_show.h"
+#include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -627,4 +633,292 @@ size_t
 ZinArrayFromBihuaRecog(int strokeCount, ZiNum *array, size_t maxCount)
 {
   return ZinEtcFromBihua(strokeCount, array, maxCount, nullptr, 0);
+}
+
+/* ---- Pages ------------------------------------------------------------------------ */
+
+#define MAX_ZI_PER_BH 8000
+
+/* The last radical (1..214) of each stroke count 1..17. */
+static const uc kxLastOfCount[17] = {6, 29, 60, 94, 117, 146, 166, 175, 186, 194, 200, 204, 208, 210, 211, 213, 214};
+
+int
+KXRadicalStrokeCount(int radNumber)
+{
+  if (radNumber < 1 || radNumber > N_KX_RADICALS) return 0;
+  int n = 0;
+  while (radNumber > kxLastOfCount[n]) n++;
+  return n + 1;
+}
+
+const char *
+BushouGroupColor(int group)
+{
+  static const char *colors[] = {"maroon", "red",  "orange", "lime",    "green", "teal", "aqua",
+                                 "blue",   "navy", "purple", "fuchsia", "black", "olive"};
+  return colors[(group % 13 + 13) % 13];
+}
+
+/* The radical as a unified ideograph, else its Kangxi radical character. */
+static ZiNum
+radicalZin(int radNumber)
+{
+  ZiNum z = NthKXRadical(radNumber);
+  return z == ZI_NONE || z == 0 ? KX_RADICAL_BASE + (ZiNum)radNumber - 1 : z;
+}
+
+static std::string
+utf8Of(ZiNum z)
+{
+  char b[8];
+  ZinToMBCZero(z, b);
+  return b;
+}
+
+/* A stroke count argument: the number, 0 when missing or not a number. */
+static long
+numberArg(const char *arg)
+{
+  if (arg == nullptr) return 0;
+  char *end = nullptr;
+  long v = strtol(arg, &end, 10);
+  while (end != nullptr && *end == ' ') end++;
+  return end == arg || (end != nullptr && *end != 0) ? 0 : v;
+}
+
+void
+BiHuaTitle(int strokeCount, char *buf, size_t bufSize)
+{
+  int n = strokeCount > 29 ? 30 : strokeCount;
+  snprintf(buf, bufSize, "Characters with %d%s stroke%s", n, strokeCount > 29 ? "+" : "", n == 1 ? "" : "s");
+}
+
+MVStatus
+DoUseBiHua(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u == nullptr) return MV_ERR_PARAM;
+  long count = numberArg(UUArg(u, 1));
+  if (count <= 0 || count > BIHUA_MAX_STROKES) return MV_NOT_OK;
+  int shown = count > 29 ? 30 : (int)count;
+  const char *plus = count > 29 ? "+" : "", *plural = shown == 1 ? "" : "s";
+  char title[100];
+  BiHuaTitle((int)count, title, sizeof title);
+  WjSetTitle(w, title);
+  ShowTitlebar(w);
+  std::vector<ZiNum> zi;
+  u32 groups[25];
+  try {
+    zi.resize(MAX_ZI_PER_BH);
+  } catch (...) {
+    SorryNoMemory(4000);
+    return MV_ERR_MEM_FULL;
+  }
+  size_t n = ZinEtcFromBihua(shown, zi.data(), MAX_ZI_PER_BH, groups, 1);
+  if (n == MAX_ZI_PER_BH) SorryGenericWarning("There may be more than MAX_ZI_PER_BH characters with this stroke count");
+  if (shown >= 30) {
+    for (size_t i = 0; i < n; i++) WjAppendZin(w, zi[i]);
+  } else {
+    /* The index orders each count by the classes of all strokes, so the
+    ** characters of each group of the first two classes lie together. */
+    size_t at = 0;
+    MVBool first = 1;
+    for (int g = 0; g < 25; g++) {
+      if (groups[g] == 0) continue;
+      if (!first) WjAppendWithNewline(w, nullptr);
+      first = 0;
+      WjAppendZin(w, 0x3014);
+      WjAppendZin(w, ftZin[g / 5]);
+      if (shown > 1) WjAppendZin(w, ftZin[g % 5]);
+      WjAppendZin(w, 0x3015);
+      WjAppendStr(w, ":  ");
+      for (u32 k = 0; k < groups[g] && at < n; k++) WjAppendZin(w, zi[at++]);
+    }
+  }
+  WjAppendWithNewline(w, nullptr);
+  WjPrintF("a", w, "Total %lu character%s with %d%s stroke%s.", (unsigned long)n, n == 1 ? "" : "s", shown, plus,
+           plural);
+  AppendHanziFilterDescription(w);
+  WjGoToTop(w);
+  return MV_OK;
+}
+
+void
+WjAppendRadPrevNextLine(Wenjian *w, int radical)
+{
+  if (radical < 1 || radical > N_KX_RADICALS) return;
+  WjAppendZin(w, 0x2022);
+  WjAppendZin(w, 0x301A);
+  if (radical > 1) {
+    std::string p = utf8Of(radicalZin(radical - 1));
+    WjPrintF("a", w, "<wow cmd='%s %d' value='%s\xE2\x97\x81' gloss='click for previous radical: %s(%d)' />", "bs",
+             radical - 1, p.c_str(), p.c_str(), radical - 1);
+  }
+  WjPrintF("a", w, "<font color='red'>%s</font>", utf8Of(radicalZin(radical)).c_str());
+  if (radical < N_KX_RADICALS) {
+    std::string q = utf8Of(radicalZin(radical + 1));
+    WjPrintF("a", w, "<wow cmd='%s %d' value='\xE2\x96\xB7%s' gloss='click for next radical: %s(%d)' />", "bs",
+             radical + 1, q.c_str(), q.c_str(), radical + 1);
+  }
+  WjAppendZin(w, 0x301B);
+  WjAppendWithNewline(w, nullptr);
+}
+
+MVStatus
+DoUseBushouHanzi(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u == nullptr) return MV_ERR_PARAM;
+  long rad = numberArg(UUArg(u, 1));
+  if (rad < 1 || rad > N_KX_RADICALS) return MV_NOT_OK;
+  const char *hl = UUArg(u, 2);
+  ZiNum highlight = hl != nullptr && hl[0] != 0 ? ZiNumber(hl) : ZI_NONE;
+  MirvakTree *t = OpenBihuaTree();
+  if (t == nullptr) return MV_NOT_OK;
+  char title[64];
+  snprintf(title, sizeof title, "Radical %ld %s", rad, utf8Of(radicalZin((int)rad)).c_str());
+  WjSetTitle(w, title);
+  ShowTitlebar(w);
+  WjAppendRadPrevNextLine(w, (int)rad);
+  WjAppendZin(w, KX_RADICAL_BASE + (ZiNum)rad - 1);
+  uc key[3] = {BIHUA_RADICAL_KEY, (uc)rad, 0};
+  MirvakItem item = 0;
+  MVTreeStatus st = MirvakTreeFind(t, key, 3, &item);
+  if (st == MV_TREE_ERROR) SorryMirvakTree(t, "dubh", st);
+  unsigned long total = 0;
+  /* No marker has been shown at first, so the first run of every group
+  ** shows its class. */
+  int lastR = -1, markerClass = 0, markerR = -1, sinceHeader = 0;
+  int prevByte = -1;
+  MVBool anyHeader = 0;
+  while (st == MV_TREE_FOUND || st == MV_TREE_NOT_FOUND || st == MV_TREE_DONE) {
+    uc k[5] = {0, 0, 0, 0, 0};
+    MVTreeKeyLen len = TreeKeyLength(t);
+    if (MirvakTreeKey(t, k, sizeof k) < 0 || len < 3 || k[0] != BIHUA_RADICAL_KEY || k[1] != (uc)rad) break;
+    ZiNum z = (ZiNum)item;
+    if (HanziPassesFilter(z)) {
+      int r = k[2];
+      if (r != lastR) {
+        if (r > 0) {
+          if (!anyHeader || sinceHeader < 8) WjAppendStr(w, " ");
+          else WjAppendWithNewline(w, nullptr);
+          WjPrintF("a", w, "<font color='blue'>\xE3\x80\x94%d\xE3\x80\x95</font>", r);
+          anyHeader = 1;
+          sinceHeader = 0;
+        }
+        lastR = r;
+        prevByte = -1;
+      }
+      if (r > 0 && len > 3 && k[3] != prevByte) {
+        if (k[3] == 125) {
+          WjAppendStr(w, "*");
+        } else if (!(k[3] / 25 == markerClass && r == markerR)) {
+          WjPrintF("a", w, "<font color='green'>%s</font>", utf8Of(0xF100 + k[3] / 25).c_str());
+          markerClass = k[3] / 25;
+          markerR = r;
+        }
+      }
+      if (len > 3) prevByte = k[3];
+      if (z == highlight) WjPrintF("a", w, "<font color='red'>%s</font>", utf8Of(z).c_str());
+      else WjAppendZin(w, z);
+      sinceHeader++;
+      total++;
+    }
+    st = MirvakTreeNext(t, &item);
+    if (st == MV_TREE_ERROR) SorryMirvakTree(t, "dubh", st);
+  }
+  MirvakTreeClose(t);
+  WjAppendWithNewline(w, nullptr);
+  WjPrintF("a", w, "Total %lu character%s.", total, total == 1 ? "" : "s");
+  AppendHanziFilterDescription(w);
+  WjAppendWithNewline(w, nullptr);
+  /* The filter is always on here, so the rare characters by Unicode block
+  ** are never listed. */
+  WjAppendRadPrevNextLine(w, (int)rad);
+  WjGoToTop(w);
+  return total > 0 ? MV_OK : MV_NOT_OK;
+}
+
+void
+FillBushouNum(MirvakEvent *e, Wenjian *w)
+{
+  MVBool colorful = CfgOptionRadicalsAreColorful(MV_ASK);
+  MVBool shift = e != nullptr && e->shift;
+  int prevCount = 0, group = -1;
+  for (int r = 1; r <= N_KX_RADICALS; r++) {
+    int c = KXRadicalStrokeCount(r);
+    if (c != prevCount) {
+      if (shift && group >= 0) WjAppendWithNewline(w, nullptr);
+      WjPrintF("a", w, "(%d): ", c);
+      prevCount = c;
+      group++;
+    }
+    if (colorful)
+      WjPrintF("a", w, "<wow cmd='%s %d' value='%d%s' color='%s'> ", "bs", r, r,
+               utf8Of(KX_RADICAL_BASE + (ZiNum)r - 1).c_str(), BushouGroupColor(group));
+    else
+      WjPrintF("a", w, "<wow cmd='%s %d' value='%d%s'> ", "bs", r, r, utf8Of(radicalZin(r)).c_str());
+  }
+  WjAppendWithNewline(w, nullptr);
+  WjAppendHorizontalRule(w);
+  WjPrintF("a", w, "<wow value='%s' cmd='%s'/> Colorful", ChineseCheckbox(colorful), "caise");
+}
+
+MVStatus
+DoUseBushouNum(Wenjian *w, MirvakEvent *e)
+{
+  WjSetTitle(w, "Radicals by Number 1-214");
+  ShowTitlebar(w);
+  FillBushouNum(e, w);
+  WjGoToTop(w);
+  return MV_OK;
+}
+
+void
+BushouNumToggleColor(Wenjian *w)
+{
+  WjGoToTop(w);
+  WjDelete(w, WjNBytes(w));
+  CfgOptionRadicalsAreColorful(MV_TOGGLE);
+  FillBushouNum(nullptr, w);
+  WjGoToTop(w);
+}
+
+MVStatus
+DoUseBushouStroke(Wenjian *w)
+{
+  char path[2048];
+  WjSetTitle(w, "Radicals by Stroke Count");
+  ShowTitlebar(w);
+  if (GetMirvakFilePath(path, sizeof path, BINPATH, "bushou.mirvak") != MV_OK) return MV_NOT_OK;
+  FILE *f = fopen(path, "rb");
+  if (f == nullptr) {
+    WjPrintF("a", w, "Missing file: %s", path);
+    return MV_OK;
+  }
+  MirvakFileFormat ff = FFormatFromSignature(f);
+  if (ff == 0) ff = FF_UTF8;
+  rewind(f);
+  if (FFRead(w, f, ff, 0, 0, nullptr, 1) == FFREAD_ERROR) WjPrintF("a", w, "Error reading file: %s", path);
+  fclose(f);
+  WjGoToTop(w);
+  return MV_OK;
+}
+
+static void
+biHuaDialogCallback(MVStatus status, const char *text, void *)
+{
+  if (status != MV_OK || text == nullptr || text[0] == 0) return;
+  UUNewWindowForUnparsedCommand(nullptr, -3, UU_BIHUA, text, nullptr);
+}
+
+void
+DoBiHua(void)
+{
+  static RoverDialog rover;
+  RoverInitialize(&rover);
+  rover.prompt = "List characters with how many strokes:";
+  rover.defaultValue = "1";
+  rover.callback = biHuaDialogCallback;
+  RoverEdit(&rover);
 }

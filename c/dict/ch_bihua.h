@@ -80,6 +80,21 @@ size_t ZinArrayFromBihua(int strokeCount, ZiNum *array, size_t maxCount);
 size_t ZinArrayFromBihuaRecog(int strokeCount, ZiNum *array, size_t maxCount);
 
 /* ---- Pages ---------------------------------------------------------------- */
+typedef struct MirvakEvent MirvakEvent;
 int KXRadicalStrokeCount(int radNumber);        /* 1..214, else 0 */
+/* The colour of the n-th stroke-count group (0 first) of the colourful
+** radicals page: thirteen colours in turn. */
+const char *BushouGroupColor(int group);
+void BiHuaTitle(int strokeCount, char *buf, size_t bufSize);
+/* The builders of the pages: characters by stroke count ("bihua N"), the
+** radicals by number and by stroke count, one radical's characters ("bs N
+** [character to highlight]"). MV_NOT_OK closes the window. */
+MVStatus DoUseBiHua(Wenjian *w);
+MVStatus DoUseBushouHanzi(Wenjian *w);
+MVStatus DoUseBushouNum(Wenjian *w, MirvakEvent *e);
+MVStatus DoUseBushouStroke(Wenjian *w);
+void FillBushouNum(MirvakEvent *e, Wenjian *w);
+void BushouNumToggleColor(Wenjian *w);          /* the "caise" button */
+void WjAppendRadPrevNextLine(Wenjian *w, int radical);
 
 #endif /* CH_BIHUA_H */
