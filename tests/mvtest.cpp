@@ -1,7 +1,9 @@
 #include "mvtest.h"
 
+#include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "text/ch_w.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,4 +166,18 @@ MvTestWaitForText(const std::string &path, const std::string &text, int ms)
     usleep(20 * 1000);
   }
   return false;
+}
+
+std::string
+MvTestTakeMessages(MessageList &m)
+{
+  std::string s;
+  if (m.w == nullptr) return s;
+  char line[4000];
+  WjGoToTop(m.w);
+  while (WjReadLineAndMove(m.w, line, sizeof line) > 0) s += line;
+  if (s.empty()) s = "count " + std::to_string(m.count) + " bytes " + std::to_string(WjNBytes(m.w));
+  WjFree(m.w);
+  m.w = nullptr;
+  return s;
 }

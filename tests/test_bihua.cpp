@@ -48,14 +48,7 @@ const ::testing::Environment *bihuaEnv = ::testing::AddGlobalTestEnvironment(new
 std::string
 messages(MessageList &m)
 {
-  std::string s;
-  if (m.w == nullptr) return s;
-  char line[4000];
-  WjGoToTop(m.w);
-  while (WjReadLineAndMove(m.w, line, sizeof line) > 0) s += line;
-  WjFree(m.w);
-  m.w = nullptr;
-  return s;
+  return MvTestTakeMessages(m);
 }
 
 /* Stroke text for a run of classes: 0 h, 1 s, 2 p, 3 d, 4 hz. */
