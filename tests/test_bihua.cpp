@@ -314,3 +314,51 @@ TEST_F(Bihua, AFailedRenameKeepsTheOldIndex)
 }
 
 } // namespace
+
+namespace {
+
+std::string
+readAll(const std::string &path)
+{
+  std::string s;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "(missing)";
+  char b[4096];
+  size_t n;
+  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+  fclose(f);
+  return s;
+}
+
+void
+writeText(const std::string &path, const std::string &text)
+{
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+} // namespace
+
+TEST(BihuaTool, RadicalFormsAndTheRadicalsPage)
+{
+  std::string dir = MvTestDir("bihua-tool");
+  writeText(dir + "/CJKRadicals.txt", "# comment\n9; 2F08; 4EBA\n149; 2F94; 8A00\n149'; 2EC8; 8BA0\n");
+  writeText(dir + "/Equiv.txt", "2E85       ; 4EBB  #     CJK RADICAL PERSON\n2F08 ; 4EBA\n");
+  writeText(dir + "/Unihan.txt", "U+4EBA\tkTotalStrokes\t2\nU+4EBB\tkRSUnicode\t9.0\nU+4EBB\tkTotalStrokes\t2\n"
+                                 "U+8A00\tkTotalStrokes\t7\nU+8BA0\tkTotalStrokes\t2\n");
+  ASSERT_EQ(MvTestRunTool({"mvzdl", "radforms", dir + "/CJKRadicals.txt", dir + "/Equiv.txt", dir + "/radforms.mirvak",
+                           "--unihan", dir + "/Unihan.txt"}).exitCode, 0);
+  std::string forms = readAll(dir + "/radforms.mirvak");
+  EXPECT_NE(forms.find("\n9:\xE4\xBA\xBA\xE4\xBA\xBB\n"), std::string::npos) << forms;   /* 人亻 */
+  EXPECT_NE(forms.find("\n149:\xE8\xA8\x80\xE8\xAE\xA0\n"), std::string::npos) << forms; /* 言讠 */
+  EXPECT_NE(forms.find("\n214:\n"), std::string::npos);
+  ASSERT_EQ(MvTestRunTool({"mvzdl", "bushou", dir + "/radforms.mirvak", dir + "/Unihan.txt", dir + "/bushou.mirvak"})
+                .exitCode, 0);
+  std::string page = readAll(dir + "/bushou.mirvak");
+  EXPECT_NE(page.find("(2): <wow cmd='bs 9' value='9\xE4\xBA\xBA'> <wow cmd='bs 9' value='9\xE4\xBA\xBB'> "
+                      "<wow cmd='bs 149' value='149\xE8\xAE\xA0'> "), std::string::npos) << page;
+  EXPECT_NE(page.find("(7): <wow cmd='bs 149' value='149\xE8\xA8\x80'> "), std::string::npos) << page;
+  EXPECT_NE(MvTestRunTool({"mvzdl", "strokeindex", dir + "/nowhere"}).exitCode, 0);
+}
