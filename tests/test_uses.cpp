@@ -676,7 +676,8 @@ TEST_F(RadicalPagesTest, CharactersByStrokeCount)
   ASSERT_NE(w, nullptr);
   EXPECT_STREQ(WjTitle(w), "Characters with 2 strokes");
   std::string t = Text(w);
-  EXPECT_NE(t.find("\xE3\x80\x94\xE4\xB8\x80\xE4\xB8\xB6\xE3\x80\x95:  \xE4\xBA\x8C"), std::string::npos) << t; /* 〔一丶〕:  二 */
+  /* 〔一丶〕:  二 */
+  EXPECT_NE(t.find("\xE3\x80\x94\xE4\xB8\x80\xE4\xB8\xB6\xE3\x80\x95:  \xE4\xBA\x8C"), std::string::npos) << t;
   EXPECT_NE(t.find("Total 2 characters with 2 strokes."), std::string::npos) << t;
 
   w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "35", nullptr);

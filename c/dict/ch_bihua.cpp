@@ -291,7 +291,7 @@ matchFormClasses(const ZiNum *forms, size_t nForms, size_t strokeCount, uc *isRa
 MVStatus
 GetRadStrokesFromNoodles(const Miaomiao *mm, int radNumber, size_t strokeCount, uc *isRadical, const uc *fiveBuf)
 {
-  static ZiNum forms[RAD_MAX_FORMS];
+  ZiNum forms[RAD_MAX_FORMS];
   size_t nForms = GetRadForms(forms, radNumber);
   if (strokeCount == 0 || strokeCount > RAD_MAX_STROKES || mm->noodleCount == 0) return MV_NOT_OK;
   if (isForm(mm->zin, forms, nForms)) {
