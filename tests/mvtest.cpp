@@ -1,9 +1,11 @@
 #include "mvtest.h"
 
+#include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "plat.h"
 #include "plat_test.h"
+#include "text/ch_w.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -178,4 +180,18 @@ MvTestNextReport(void)
   std::string box = text;
   size_t stop = box.find("\n\nStop showing");
   return stop == std::string::npos ? box : box.substr(0, stop);
+}
+
+std::string
+MvTestTakeMessages(MessageList &m)
+{
+  std::string s;
+  if (m.w == nullptr) return s;
+  char line[4000];
+  WjGoToTop(m.w);
+  while (WjReadLineAndMove(m.w, line, sizeof line) > 0) s += line;
+  if (s.empty()) s = "count " + std::to_string(m.count) + " bytes " + std::to_string(WjNBytes(m.w));
+  WjFree(m.w);
+  m.w = nullptr;
+  return s;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+typedef struct MessageList MessageList;
+
 /* A new empty folder for this test, under the build's test area; removed and
 ** made again on each call with the same name. */
 std::string MvTestDir(const std::string &name);
@@ -47,4 +49,8 @@ int MvTestStartTool(const std::vector<std::string> &args, const std::string &inP
                     const std::string &errPath, long long fileSizeLimit = 0);
 /* Waits for a started tool: its exit code, or 128 + the signal that ended it. */
 int MvTestWaitTool(int pid);
+/* The lines of a message list as one string; the list's document is freed.
+** A list that counted lines it could not show says how many. */
+std::string MvTestTakeMessages(MessageList &m);
+
 #endif

@@ -4,7 +4,13 @@
 
 #include "base/ch_pending.h"
 #include "base/ch_zinum.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
+#include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
+#include "text/ch_filfo.h"
+#include "text/ch_w.h"
+#include "mvtest.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"
 #include "text/ch_la.h"
@@ -615,4 +621,101 @@ TEST_F(UsesTest, SearchingAnEndlessListKeepsOneChunkAndRestoresTheView)
   WjGetHighlightRange(w, &s0, &s1);
   EXPECT_EQ(s0, line2);
   EXPECT_EQ(s1, line2 + 3);
+}
+
+/* ---- Stroke and radical pages ------------------------------------------------- */
+
+class RadicalPagesTest : public UsesTest {
+protected:
+  std::string tables;
+  void SetUp() override
+  {
+    UsesTest::SetUp();
+    tables = MvTestDir("uses-radical-tables");
+    ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);
+    FFInitializeFromFolder(tables.c_str());
+    MirvakTreeInitialize();
+    char db[1024];
+    ASSERT_EQ(GetMirvakFilePath(db, sizeof db, BINPATH, "bihua.mirvaktree"), MV_OK);
+    MirvakTree *t = MirvakTreeCreateDefaultType(db);
+    ASSERT_NE(t, nullptr);
+    struct {
+      std::vector<uc> key;
+      ZiNum zin;
+    } entries[] = {
+        {{2, 1 * 25 + 2 * 5}, 0x4EBA},  /* 人 under 〔丨丿〕 for the test's sake */
+        {{2, 0 * 25 + 3 * 5}, 0x4E8C},
+        {{31, 0}, 0x4E00},
+        {{35, 0}, 0x4E09},
+        {{99, 9, 0}, 0x4EBA},
+        {{99, 9, 3, 0 * 25 + 3 * 5 + 4}, 0x4F60},
+        {{99, 9, 3, 125}, 0x4F4F},
+        {{99, 9, 4, 2 * 25}, 0x4F5C},
+    };
+    for (auto &e : entries) ASSERT_GE(MirvakTreeInsert(t, e.key.data(), (MVTreeKeyLen)e.key.size(), e.zin, 1), 0);
+    MirvakTreeClose(t);
+  }
+  void TearDown() override
+  {
+    FFFinish();
+    UsesTest::TearDown();
+  }
+  std::string Text(Wenjian *w)
+  {
+    std::string s;
+    char buf[4000];
+    WjGoToTop(w);
+    while (WjReadLineAndMove(w, buf, sizeof buf) > 0) s += buf;
+    return s;
+  }
+};
+
+TEST_F(RadicalPagesTest, CharactersByStrokeCount)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "2", nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "Characters with 2 strokes");
+  std::string t = Text(w);
+  /* 〔一丶〕:  二 */
+  EXPECT_NE(t.find("\xE3\x80\x94\xE4\xB8\x80\xE4\xB8\xB6\xE3\x80\x95:  \xE4\xBA\x8C"), std::string::npos) << t;
+  EXPECT_NE(t.find("Total 2 characters with 2 strokes."), std::string::npos) << t;
+
+  w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "35", nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "Characters with 30+ strokes");
+  EXPECT_NE(Text(w).find("\xE4\xB8\x80\xE4\xB8\x89\n"), std::string::npos); /* 一三, no groups */
+  EXPECT_EQ(UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "0", nullptr), nullptr);
+}
+
+TEST_F(RadicalPagesTest, CharactersUnderARadical)
+{
+  EXPECT_EQ(UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BUSHOUZI, "215", nullptr), nullptr);
+  EXPECT_EQ(UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BUSHOUZI, "0", nullptr), nullptr);
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BUSHOUZI, "9 \xE4\xBD\xA0", nullptr);
+  ASSERT_NE(w, nullptr);
+  std::string t = Text(w);
+  EXPECT_NE(t.find("cmd='bs 8'"), std::string::npos);
+  EXPECT_NE(t.find("cmd='bs 10'"), std::string::npos);
+  /* 人 without a header; 〔3〕 with the class-0 glyph, 你 in red, then "*"
+  ** before 住; 〔4〕 with the class-2 glyph. */
+  EXPECT_NE(t.find("<font color='blue'>\xE3\x80\x94" "3\xE3\x80\x95</font><font color='green'>\xEF\x84\x80</font>"
+                   "<font color='red'>\xE4\xBD\xA0</font>*\xE4\xBD\x8F"),
+            std::string::npos) << t;
+  EXPECT_NE(t.find("<font color='green'>\xEF\x84\x82</font>\xE4\xBD\x9C"), std::string::npos) << t;
+  EXPECT_NE(t.find("Total 4 characters."), std::string::npos) << t;
+}
+
+TEST_F(RadicalPagesTest, RadicalsByNumberCycleThirteenColours)
+{
+  CfgOptionRadicalsAreColorful(MV_SET_TRUE);
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BUSHOU_NUM, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "Radicals by Number 1-214");
+  std::string t = Text(w);
+  EXPECT_NE(t.find("(1): <wow cmd='bs 1' value='1\xE2\xBC\x80' color='maroon'>"), std::string::npos) << t;
+  EXPECT_NE(t.find("(14): <wow cmd='bs 209' value='209\xE2\xBF\x90' color='maroon'>"), std::string::npos) << t;
+  EXPECT_NE(t.find("(17): <wow cmd='bs 214' value='214\xE2\xBF\x95' color='lime'>"), std::string::npos) << t;
+  BushouNumToggleColor(w);
+  EXPECT_FALSE(CfgOptionRadicalsAreColorful(MV_ASK));
+  EXPECT_EQ(Text(w).find("color="), std::string::npos);
 }

@@ -502,15 +502,7 @@ TEST(ZdlStoreLoad, CallersBufferIsNeverWritten)
 std::string
 messages(MessageList &m)
 {
-  std::string s;
-  if (m.w == nullptr) return s;
-  char line[4000];
-  WjGoToTop(m.w);
-  while (WjReadLineAndMove(m.w, line, sizeof line) > 0) s += line;
-  if (s.empty()) s = "count " + std::to_string(m.count) + " bytes " + std::to_string(WjNBytes(m.w));
-  WjFree(m.w);
-  m.w = nullptr;
-  return s;
+  return MvTestTakeMessages(m);
 }
 
 TEST_F(StoreFixture, ReaderAttributesAndMessages)

@@ -39,7 +39,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_bihua.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_font.h"
 #include "zdl/ch_zz.h"
@@ -55,7 +57,10 @@ const char *USAGE =
     "       mvzdl show STORE CHAR\n"
     "       mvzdl check STORE --unihan FILE [--source SRC]\n"
     "       mvzdl check STORE --pixels --source SRC\n"
-    "       mvzdl build SRC STORE --unihan FILE [--xml OUT]\n";
+    "       mvzdl build SRC STORE --unihan FILE [--xml OUT]\n"
+    "       mvzdl radforms CJKRADICALS EQUIVALENTS OUT [--unihan FILE]\n"
+    "       mvzdl bushou RADFORMS UNIHAN OUT\n"
+    "       mvzdl strokeindex FOLDER\n";
 
 int
 failed(const std::string &what)
@@ -608,6 +613,169 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   return 0;
 }
 
+
+/* ---- Radical data ------------------------------------------------------------ */
+
+/* The fields of a data line of a Unicode text file (before "#"), split at
+** ";" and trimmed. */
+std::vector<std::string>
+unicodeFields(const std::string &line)
+{
+  std::vector<std::string> out;
+  std::string body = line.substr(0, line.find('#'));
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find(';', start);
+    if (end == std::string::npos) end = body.size();
+    std::string f = body.substr(start, end - start);
+    size_t a = f.find_first_not_of(" \t\r"), b = f.find_last_not_of(" \t\r");
+    out.push_back(a == std::string::npos ? "" : f.substr(a, b - a + 1));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool
+readLines(const std::string &path, std::vector<std::string> *lines)
+{
+  std::string text;
+  if (!readWhole(path, &text)) return false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines->push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+ZiNum
+hexZin(const std::string &s)
+{
+  char *end = nullptr;
+  unsigned long v = std::strtoul(s.c_str(), &end, 16);
+  return s.empty() || *end != 0 || v > 0x10FFFF ? 0 : (ZiNum)v;
+}
+
+/* "radforms.mirvak": for each Kangxi radical, the unified ideographs of its
+** traditional and simplified forms (CJKRadicals.txt, "149" and "149'"),
+** then the ideographs equivalent to its radical characters
+** (EquivalentUnifiedIdeograph.txt). */
+int
+cmdRadforms(const std::string &radicalsPath, const std::string &equivPath, const std::string &unihanPath,
+            const std::string &out)
+{
+  std::vector<std::string> radLines, eqLines, unihan;
+  if (!unihanPath.empty() && !readLines(unihanPath, &unihan)) return failed("cannot read " + unihanPath);
+  /* With Unihan, a supplement radical's ideograph whose radical-stroke
+  ** index is "R.0" (no residual strokes) is a form of radical R. */
+  std::map<ZiNum, int> radicalOnly;
+  for (const std::string &line : unihan) {
+    size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    if (line.compare(0, 2, "U+") != 0 || t2 == std::string::npos ||
+        line.compare(t1 + 1, t2 - t1 - 1, "kRSUnicode") != 0)
+      continue;
+    std::string v = line.substr(t2 + 1);
+    v = v.substr(0, v.find(' '));
+    size_t dot = v.find('.');
+    if (dot != std::string::npos && v.substr(dot + 1) == "0")
+      radicalOnly[hexZin(line.substr(2, t1 - 2))] = std::atoi(v.c_str());
+  }
+  if (!readLines(radicalsPath, &radLines)) return failed("cannot read " + radicalsPath);
+  if (!readLines(equivPath, &eqLines)) return failed("cannot read " + equivPath);
+  std::vector<std::vector<ZiNum>> forms(215);
+  std::map<ZiNum, int> radicalOfChar;
+  auto add = [&](int r, ZiNum z) {
+    if (z == 0 || (z >= 0x2F00 && z <= 0x2FD5)) return;
+    for (ZiNum have : forms[(size_t)r])
+      if (have == z) return;
+    forms[(size_t)r].push_back(z);
+  };
+  for (const std::string &line : radLines) {
+    std::vector<std::string> f = unicodeFields(line);
+    if (f.size() < 3 || f[0].empty()) continue;
+    int r = std::atoi(f[0].c_str());
+    if (r < 1 || r > 214) continue;
+    ZiNum radChar = hexZin(f[1]);
+    if (radChar != 0) radicalOfChar[radChar] = r;
+    add(r, hexZin(f[2]));
+  }
+  for (const std::string &line : eqLines) {
+    std::vector<std::string> f = unicodeFields(line);
+    if (f.size() < 2) continue;
+    auto it = radicalOfChar.find(hexZin(f[0]));
+    if (it != radicalOfChar.end()) {
+      add(it->second, hexZin(f[1]));
+      continue;
+    }
+    auto only = radicalOnly.find(hexZin(f[1]));
+    if (only != radicalOnly.end() && only->second >= 1 && only->second <= 214) add(only->second, only->first);
+  }
+  std::string text = "# Forms of the 214 Kangxi radicals, from Unicode's CJKRadicals.txt and\n"
+                     "# EquivalentUnifiedIdeograph.txt (Unicode License).\n";
+  for (int r = 1; r <= 214; r++) {
+    text += std::to_string(r) + ":";
+    for (ZiNum z : forms[(size_t)r]) text += utf8(z);
+    text += "\n";
+  }
+  FILE *f = std::fopen(out.c_str(), "wb");
+  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    return failed("cannot write " + out);
+  return 0;
+}
+
+/* "bushou.mirvak": every radical with its forms, grouped by the forms' own
+** total stroke counts (Unihan kTotalStrokes, the first value), each form a
+** button opening the radical's page. */
+int
+cmdBushou(const std::string &radformsPath, const std::string &unihanPath, const std::string &out)
+{
+  std::vector<std::string> unihan;
+  if (RadFormsLoadFile(radformsPath.c_str()) != MV_OK) return failed("cannot read " + radformsPath);
+  if (!readLines(unihanPath, &unihan)) return failed("cannot read " + unihanPath);
+  std::map<ZiNum, int> strokes;
+  for (const std::string &line : unihan) {
+    if (line.compare(0, 2, "U+") != 0) continue;
+    size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    if (t2 == std::string::npos || line.compare(t1 + 1, t2 - t1 - 1, "kTotalStrokes") != 0) continue;
+    strokes[hexZin(line.substr(2, t1 - 2))] = std::atoi(line.c_str() + t2 + 1);
+  }
+  std::map<int, std::string> groups;
+  ZiNum forms[RAD_MAX_FORMS];
+  for (int r = 1; r <= 214; r++) {
+    u16 n = GetRadForms(forms, r);
+    for (u16 i = 1; i < n; i++) {
+      auto it = strokes.find(forms[i]);
+      if (it == strokes.end() || it->second <= 0) continue;
+      groups[it->second] += "<wow cmd='bs " + std::to_string(r) + "' value='" + std::to_string(r) + utf8(forms[i]) +
+                            "'> ";
+    }
+  }
+  std::string text = "Radicals by Stroke Count\n";
+  for (auto &g : groups) text += "\n(" + std::to_string(g.first) + "): " + g.second + "\n";
+  FILE *f = std::fopen(out.c_str(), "wb");
+  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    return failed("cannot write " + out);
+  return 0;
+}
+
+/* Builds FOLDER/bihua.mirvaktree from FOLDER/zdl.mirvakbin and
+** FOLDER/radforms.mirvak on this thread. */
+int
+cmdStrokeIndex(const std::string &folder)
+{
+  if (openStore(folder + "/zdl.mirvakbin", true) == nullptr) return failed("cannot load " + folder + "/zdl.mirvakbin");
+  RadFormsLoadFile((folder + "/radforms.mirvak").c_str());
+  MirvakTreeInitialize();
+  FiveIndexInfo job = {};
+  MVStatus st = FiveIndexInFolder(folder.c_str(), &job);
+  std::printf("indexed %u, without description %u, not CJK %u\n", job.indexedCount, job.totalNoZdlCount,
+              job.totalNonCjkCount);
+  MirvakTreeFinish();
+  return st == MV_OK ? 0 : failed("stroke index not built");
+}
+
 }  // namespace
 
 int
@@ -645,6 +813,12 @@ main(int argc, char **argv)
     rc = cmdCheck(a[1], unihan, source);
   else if (a.size() == 3 && a[0] == "build" && !unihan.empty())
     rc = cmdBuild(a[1], a[2], unihan, xml);
+  else if (a.size() == 4 && a[0] == "radforms")
+    rc = cmdRadforms(a[1], a[2], unihan, a[3]);
+  else if (a.size() == 4 && a[0] == "bushou")
+    rc = cmdBushou(a[1], a[2], a[3]);
+  else if (a.size() == 2 && a[0] == "strokeindex")
+    rc = cmdStrokeIndex(a[1]);
   else {
     std::fputs(USAGE, stderr);
     rc = 2;

@@ -65,6 +65,29 @@ else
   echo "prepare_data: hanzi-writer-data, Unihan or mvzdl unavailable: character descriptions skipped"
 fi
 
+# Radical forms, the radicals page and the stroke index (package unicode-data
+# for the radical tables and Unihan; the index from the description store).
+radicals=/usr/share/unicode/CJKRadicals.txt
+equivalents=/usr/share/unicode/EquivalentUnifiedIdeograph.txt
+if [ -f "$radicals" ] && [ -f "$equivalents" ] && [ -f "$unihan_irg" ] && [ -x "$build/mvzdl" ]; then
+  if [ ! -f "$out/M4DB/bushou.mirvak" ] || [ "$build/mvzdl" -nt "$out/M4DB/bushou.mirvak" ]; then
+    unihan_txt="$(mktemp)"
+    bzcat "$unihan_irg" > "$unihan_txt"
+    "$build/mvzdl" radforms "$radicals" "$equivalents" "$out/M4DB/radforms.mirvak" --unihan "$unihan_txt" &&
+      "$build/mvzdl" bushou "$out/M4DB/radforms.mirvak" "$unihan_txt" "$out/M4DB/bushou.mirvak" ||
+      echo "prepare_data: radical forms not written"
+    rm -f "$unihan_txt"
+  fi
+  if [ -f "$out/M4DB/zdl.mirvakbin" ] && { [ ! -f "$out/M4DB/bihua.mirvaktree" ] ||
+       [ "$out/M4DB/zdl.mirvakbin" -nt "$out/M4DB/bihua.mirvaktree" ] ||
+       [ "$out/M4DB/radforms.mirvak" -nt "$out/M4DB/bihua.mirvaktree" ]; }; then
+    "$build/mvzdl" strokeindex "$out/M4DB" >"$build/mvzdl-strokeindex.log" 2>&1 ||
+      echo "prepare_data: stroke index not built (see $build/mvzdl-strokeindex.log)"
+  fi
+else
+  echo "prepare_data: unicode-data or mvzdl unavailable: no radical forms or stroke index"
+fi
+
 # Characters the classic flashcards suggest, from Unihan (package unicode-data).
 unihan=/usr/share/unicode/Unihan_DictionaryLikeData.txt.bz2
 if [ -f "$unihan" ]; then bzcat "$unihan" | "$build/mknewhanzi" "$out/Text/newhanzi.mirvak"

@@ -85,6 +85,7 @@ void InstantLookupSetCurrentString(const char *) {}
 
 /* ---- radicals: no Kangxi radical table yet -------------------------------- */
 ZiNum NthKXRadical(int) { return ZI_NONE; }
+int KXRadicalFromZin(ZiNum) { return 0; }
 
 
 /* ---- character descriptions ---------------------------------------------- */
@@ -178,7 +179,6 @@ double PyCiScrollbarPosition(Wenjian *) { return 0; }
 Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
 MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
 void CustomizeZidianOrder(Wenjian *, const char *) {}
-void BushouNumToggleColor(Wenjian *) {}
 /* the dictionary builders: no entry or list can be built yet, so each
 ** window opened for one closes again */
 MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
@@ -189,12 +189,8 @@ MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBiHua(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBushouHanzi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBushouNum(Wenjian *, MirvakEvent *) { return MV_NOT_OK; }
-MVStatus DoUseBushouStroke(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }

@@ -97,6 +97,8 @@ XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
 /* ---- character entries and stroke counts --------------------------------- */
+/* The Kangxi radical number (1..214) of a unified ideograph, 0 when unknown. */
+int KXRadicalFromZin(ZiNum zin);
 /* The character's one-line dictionary entry with the display options
 ** applied; MV_NOT_OK when the dictionary has none. */
 MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
@@ -165,7 +167,6 @@ double PyCiScrollbarPosition(Wenjian *w);
 Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
 MVStatus GetUnihanDotZipProps(ZiNum zin);
 void CustomizeZidianOrder(Wenjian *w, const char *arg);
-void BushouNumToggleColor(Wenjian *w);
 /* The builders of the dictionary usages. */
 MVStatus DoUseZi(Wenjian *w);
 MVStatus DoUseZC(Wenjian *w);
@@ -175,12 +176,8 @@ MVStatus DoUseCiFreq(Wenjian *w);
 MVStatus DoUseZiFreq(Wenjian *w);
 MVStatus DoUseZinumTopless(Wenjian *w);
 MVStatus DoUsePyCi(Wenjian *w);
-MVStatus DoUseBiHua(Wenjian *w);
 MVStatus DoUsePyZi(Wenjian *w);
 MVStatus DoUseBopomofo(Wenjian *w);
-MVStatus DoUseBushouHanzi(Wenjian *w);
-MVStatus DoUseBushouNum(Wenjian *w, MirvakEvent *e);
-MVStatus DoUseBushouStroke(Wenjian *w);
 MVStatus DoUseZiList(Wenjian *w);
 MVStatus DoUseCompat(Wenjian *w);
 MVStatus DoUseBZ_ZDL(Wenjian *w);

@@ -36,6 +36,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
+#include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"

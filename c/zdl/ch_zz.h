@@ -84,6 +84,26 @@ struct MVOutlineData {
   MVBool antialias;
 };
 
+/* The descriptions a component walk is inside, outermost first. A component
+** already on the path would make the walk endless (a description that
+** contains itself through its components): every walk treats it as missing. */
+#define ZDL_PATH_MAX 128
+typedef struct ZdlPath {
+  int n;
+  ZiNum zin[ZDL_PATH_MAX];
+  VarSel var[ZDL_PATH_MAX];
+} ZdlPath;
+
+/* Whether (zin, var) is already on the path. */
+MVBool ZdlPathHas(const ZdlPath *path, ZiNum zin, VarSel var);
+/* Pushes (zin, var); 0 when the path is full. */
+MVBool ZdlPathPush(ZdlPath *path, ZiNum zin, VarSel var);
+/* Starts a path at the description itself. */
+void ZdlPathStart(ZdlPath *path, const Miaomiao *mm);
+/* Loads a component for a walk: null when it is on the path already or has
+** no description. */
+Miaomiao *ZdlLoadComponent(const ZdlPath *path, ZiNum zin, VarSel var);
+
 /* ---- Model (ch_zz.cpp) */
 void MMResetRadiusFactors(MVOutlineData *od);
 MVBool MMRadiusFactorsDifferentFromDefault(const MVOutlineData *od);
