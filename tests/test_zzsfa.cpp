@@ -40,11 +40,8 @@ struct StrokeEnvironment : ::testing::Environment {
   void SetUp() override
   {
     std::string dir = MvTestDir("zzsfa-env");
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
+    MvTestUseDataFolder(dir);
     ASSERT_EQ(BlwckOpenStore(), MV_OK);
   }
   void TearDown() override { BlwckFinish(); }
