@@ -2,6 +2,7 @@
 ** the synced save with its backups and its failures, and the lists. */
 #include "windows_testutil.h"
 
+#include "base/ch_cfg.h"
 #include "base/ch_pending.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
@@ -174,6 +175,65 @@ TEST_F(FilesTest, AFileAlreadyShownComesForward)
   Wenjian *u = OpenUntitledFileWindow();
   ASSERT_NE(u, nullptr);
   EXPECT_TRUE(WindowContainsUntitledFile(u));
+}
+
+TEST_F(FilesTest, ClonesReopeningQuickOpensAndFolders)
+{
+  std::string path = dir + "/src.txt";
+  MvTestWriteFile(path, "alpha\nbeta\n");
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+
+  char folder[600];
+  ASSERT_EQ(GetFolderFromWindow(w, folder, sizeof folder), MV_OK);
+  EXPECT_EQ(std::string(folder), dir + "/");
+  EXPECT_EQ(GetFolderFromWindow(w, folder, 3), MV_NOT_OK); /* does not fit */
+  Wenjian *u = OpenUntitledFileWindow();
+  EXPECT_EQ(GetFolderFromWindow(u, folder, sizeof folder), MV_NOT_OK);
+
+  /* a clone is an untitled copy; the source is untouched */
+  Wenjian *c = CloneWenjianWithTitle(w, "Copy");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Text(c), "alpha\nbeta\n");
+  EXPECT_STREQ(WjTitle(c), "Copy");
+  EXPECT_TRUE(WindowContainsUntitledFile(c));
+  EXPECT_STREQ(FileGetFullPath(w), path.c_str());
+  Wenjian *r = CloneWenjianWithTitleRevealCodes(w, "Codes");
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(WjCodesAreRevealed(r, MV_ASK));
+
+  /* reopening offers the format chooser for the current window's file */
+  VVSetCurrent(WjVindo(w));
+  int before = VVCount(q);
+  DoReopen();
+  EXPECT_EQ(VVCount(q), before + 1);
+  Wenjian *chooser = VVWenjian(VVCurrent());
+  EXPECT_EQ(UUNumber(chooser), UU_IMPORT_FILE);
+  EXPECT_STREQ(WjTitle(chooser), "Open File");
+  EXPECT_NE(Text(chooser).find("What format is this file?"), std::string::npos);
+
+  /* quick opens read the whole file, or give nothing */
+  Wenjian *t = QuickOpenFile(path.c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Text(t), "alpha\nbeta\n");
+  WjFree(t);
+  EXPECT_EQ(QuickOpenFile((dir + "/none.txt").c_str()), nullptr);
+
+  /* opening without editing keeps the option as it was */
+  CfgOptionOpenEdit(1);
+  std::string other = dir + "/other.txt";
+  MvTestWriteFile(other, "x\n");
+  Wenjian *o = OpenFileWindowWithoutEditing(nullptr, other.c_str(), D, ROW_ANY, FF_UNKNOWN);
+  ASSERT_NE(o, nullptr);
+  EXPECT_FALSE(WjEditingIsEnabled(o, MV_ASK));
+  EXPECT_TRUE(CfgOptionOpenEdit(MV_ASK));
+  CfgOptionOpenEdit(0);
+
+  /* read-only: a file we may not write */
+  EXPECT_FALSE(FileIsReadOnly(w));
+  chmod(other.c_str(), 0444);
+  if (access(other.c_str(), W_OK) != 0) EXPECT_TRUE(FileIsReadOnly(o)); /* root may write anything */
+  EXPECT_FALSE(FileIsReadOnly(u));
 }
 
 TEST_F(FilesTest, MarkupFilesShowTheirCodes)

@@ -242,7 +242,6 @@ static MVBool lookupInhibited;
 MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&lookupInhibited, op); }
 
 /* ---- opening files: read-only files are not told apart yet -------------- */
-MVBool FileIsReadOnly(Wenjian *) { return 0; }
 
 /* ---- clipboard watching: nothing is watched yet --------------------------- */
 MVBool IsWatchingWenjian(Wenjian *) { return 0; }

@@ -136,7 +136,6 @@ void LookupSelection(void);
 MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
 
 /* ---- opening and saving files -------------------------------------------- */
-MVBool FileIsReadOnly(Wenjian *w);
 
 /* ---- clipboard watching -------------------------------------------------- */
 MVBool IsWatchingWenjian(Wenjian *w);

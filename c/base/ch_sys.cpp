@@ -18,6 +18,7 @@
 #include "base/ch_sys.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -27,6 +28,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
 #include "base/ch_zinum.h"
+#include "plat_file.h"
 #include "convert/ch_cnvrt.h"
 #include "shell/ch_dilog.h"
 #include "text/ch_w.h"
@@ -259,29 +261,34 @@ splitPath(const char *path, size_t *dirLen, const char **name)
   *name = path + *dirLen;
 }
 
+/* A new private temporary file beside futureName, through the platform's one
+** temporary-file maker (exclusive, never through a link, mode 0600). */
 FILE *
 CreateTmpFile(const char *futureName, char *tmpName, size_t tmpNameSize)
 {
   size_t dirLen;
   const char *name;
-  FILE *f = nullptr;
-  /* a fresh number each time: a name that exists (a leftover, or someone
-  ** else's file or link) is skipped, never opened */
-  static u16 next;
+  char folder[MV_PATH_MAX];
 
+  if (tmpNameSize) tmpName[0] = 0;
   splitPath(futureName, &dirLen, &name);
-  if (next == 0) next = (u16)clock();
-  for (int attempt = 0; attempt < 64 && f == nullptr; attempt++) {
-    char leaf[16];
-    u16 num = next++;
-    snprintf(leaf, sizeof leaf, "temp%04hx.tmp", (unsigned short)num);
-    if (dirLen + strlen(leaf) + 1 > tmpNameSize) break;
-    memcpy(tmpName, futureName, dirLen);
-    MirvakStrCpy(tmpName + dirLen, leaf, tmpNameSize - dirLen);
-    f = MVFileCreateNew(tmpName);
-    if (f == nullptr && FileExists(tmpName) == 0) break; /* not a clash: the folder refuses */
+  if (dirLen >= sizeof folder) return nullptr;
+  if (dirLen == 0) MirvakStrCpy(folder, ".", sizeof folder);
+  else {
+    memcpy(folder, futureName, dirLen);
+    folder[dirLen] = 0;
   }
-  if (f == nullptr && tmpNameSize) tmpName[0] = 0;
+  PlatFile fd;
+  if (plat_file_create_temp(folder, "temp", ".tmp", tmpName, tmpNameSize, &fd) != MV_OK) {
+    if (tmpNameSize) tmpName[0] = 0;
+    return nullptr;
+  }
+  FILE *f = fdopen(fd, "w+b");
+  if (f == nullptr) {
+    plat_file_close(fd);
+    MVRemoveFile(tmpName);
+    tmpName[0] = 0;
+  }
   return f;
 }
 

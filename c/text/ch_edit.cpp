@@ -24,6 +24,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_file.h"
 #include "text/ch_undo.h"
 #include "text/ch_w.h"
 

@@ -22,9 +22,12 @@
 #include "cards/ch_flasp.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
+#include "draw/ch_print.h"
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_mswin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
@@ -37,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 static const char untitledName[] = "Untitled";
 
@@ -287,6 +291,19 @@ revealCodesForMarkup(Wenjian *w)
   WjSetPos(w, saved);
 }
 
+/* The format chooser: the file's name, the question and the reopen menu;
+** the window becomes the chooser and its file record is freed. */
+static void
+importFile(Wenjian *w, UUsage *u, MirvakFileInfo *fi, FILE *f)
+{
+  WjSetTitle(w, "Open File");
+  FFWriteInertLine(w, NameAndExtensionOnly(fi->fullPath));
+  WjPrintF("N", w, "%s", "What format is this file?");
+  MakeFmtMenu(w, fi->fullPath, f, fi->writeFormat);
+  UUChangeNum(w, UU_IMPORT_FILE);
+  FreeThing(u);
+}
+
 MVStatus
 DoUseFile(Wenjian *w)
 {
@@ -340,11 +357,8 @@ DoUseFile(Wenjian *w)
   fi->writeFormat = fi->readFormat;
   switch (fi->readFormat) {
   case FF_UNKNOWN:
-    WjSetTitle(w, "Open File");
-    WjPrintF("N", w, "%s", "");
-    MakeFmtMenu(w, fi->fullPath, f, fi->writeFormat);
+    importFile(w, u, fi, f);
     fclose(f);
-    UUChangeNum(w, UU_IMPORT_FILE);
     return MV_OK;
   case FF_PICTURE:
     fclose(f);
@@ -414,11 +428,13 @@ DoUseFile(Wenjian *w)
 static MirvakRecentStuffList *postponedFileStuff; /* files waiting to be opened */
 static MVBool openingPostponed;                   /* OpenPostponedFile is running */
 
-/* Opens arrive while a dialog is open; they wait for the timer then. */
+/* Opens arriving while a dialog (ours or the OS's) is open, a job prints,
+** the conversion bar is up or the mouse is tracked wait for the timer. */
 MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
-  return DialogExists();
+  return MirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || DialogExists() || CvtBarIsOpen() ||
+         MirvakIsWaitingForMouseUp();
 }
 
 Wenjian *
@@ -525,4 +541,136 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   }
   if (UUNumber(w) == UU_IMPORT_FILE) return; /* the format chooser */
   if (s0 >= 0 && s1 >= s0 && s1 <= WjNBytes(w)) WjSetHighlightRangeAndLegalizeUTF8(w, s0, s1);
+}
+
+/* ---- Other ways in ---------------------------------------------------------- */
+
+Wenjian *
+OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVRow row, MirvakFileFormat ff)
+{
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  if (!IsUntitledName(fileName) && MirvakIsTooBusyToOpenFile()) return openInNewWindow(e, fileName, ff, -1);
+  if (!IsUntitledName(fileName)) {
+    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    if (shown != nullptr) return shown;
+  }
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_FILE);
+  c.event = e;
+  AddMirvakCommandArg(&c, fileName);
+  char charset[40];
+  if (ff != FF_UNKNOWN && FFShortName(ff) != nullptr) {
+    snprintf(charset, sizeof charset, "charset=\"%s\"", FFShortName(ff));
+    AddMirvakCommandArg(&c, charset);
+  }
+  /* the option is suspended for this one open and restored whatever happens */
+  MVBool openEdit = CfgOptionOpenEdit(MV_ASK);
+  CfgOptionOpenEdit(0);
+  Wenjian *w = UUNewWindowForParsedCommand(d, row, &c);
+  CfgOptionOpenEdit(openEdit);
+  return w;
+}
+
+Wenjian *
+QuickOpenFile(const char *fileName)
+{
+  if (fileName == nullptr || *fileName == 0) return nullptr;
+  FILE *f = MVFileOpen(fileName, "rb");
+  if (f == nullptr) return nullptr;
+  MirvakFileFormat ff = FFAnalyze(f, fileName);
+  if (ff == FF_UNKNOWN || !FFormatIsText(ff)) {
+    fclose(f);
+    return nullptr;
+  }
+  Wenjian *w = WjTemp();
+  if (w == nullptr) {
+    fclose(f);
+    return nullptr;
+  }
+  FFReadStatus rs = FFRead(w, f, ff, -1, 0, nullptr, 1);
+  fclose(f);
+  if (rs != FFREAD_OK && rs != FFREAD_DONE) {
+    WjFree(w);
+    return nullptr;
+  }
+  WjSetPos(w, 0);
+  return w;
+}
+
+void
+DoReopen(void)
+{
+  Vindo *v = VVCurrent();
+  Wenjian *cur = v ? VVWenjian(v) : nullptr;
+  MirvakFileInfo *fi = FileGetInfo(cur);
+  if (fi == nullptr || IsUntitledName(fi->fullPath)) return;
+  FILE *f = MVFileOpen(fi->fullPath, "rb");
+  if (f == nullptr) {
+    SorryFileNotFound(fi->fullPath);
+    return;
+  }
+  /* the record is copied before the new window can move the current one */
+  MirvakFileInfo copy = *fi;
+  Wenjian *w = OpenUntitledFileWindow();
+  MirvakFileInfo *nfi = FileGetInfo(w);
+  if (nfi == nullptr) {
+    fclose(f);
+    return;
+  }
+  *nfi = copy;
+  WjWipe(w);
+  importFile(w, WjUse(w), nfi, f);
+  fclose(f);
+  InvalidateVindo(w);
+}
+
+static Wenjian *
+cloneInto(Wenjian *from, const char *title, MVBool revealCodes)
+{
+  if (from == nullptr) return nullptr;
+  Wenjian *w = OpenUntitledFileWindow();
+  if (w == nullptr) return nullptr;
+  if (WjCopyAll(w, from) != MV_OK) {
+    SorryGenericWarning("Unable to copy the document.");
+    return w;
+  }
+  if (title != nullptr && *title != 0) WjSetTitle(w, title);
+  if (revealCodes) WjCodesAreRevealed(w, 1);
+  WjSetPos(w, 0);
+  InvalidateVindo(w);
+  return w;
+}
+
+Wenjian *CloneWenjianWithTitle(Wenjian *w, const char *title) { return cloneInto(w, title, 0); }
+Wenjian *CloneWenjianWithTitleRevealCodes(Wenjian *w, const char *title) { return cloneInto(w, title, 1); }
+Wenjian *CloneWenjianAsUntitled(Wenjian *w) { return cloneInto(w, nullptr, 0); }
+
+MVStatus
+GetFolderFromWindow(Wenjian *w, char *buf, size_t bufSize)
+{
+  const char *path = FileGetFullPath(w);
+  if (path == nullptr || buf == nullptr || IsUntitledName(path)) return MV_NOT_OK;
+  size_t n = (size_t)(NameAndExtensionOnly(path) - path);
+  if (n >= bufSize) return MV_NOT_OK;
+  memcpy(buf, path, n);
+  buf[n] = 0;
+  return MV_OK;
+}
+
+/* Read-only here means the file exists and we may not write it. */
+MVBool
+FileIsReadOnly(Wenjian *w)
+{
+  const char *path = FileGetFullPath(w);
+  if (path == nullptr || IsUntitledName(path) || !FileExists(path)) return 0;
+  return access(path, W_OK) != 0;
+}
+
+/* A file window whose path is relative (a document opened from the data
+** folder by name) must be saved under a new name. */
+MVBool
+WindowContainsGeneratedFileForSaveAs(Wenjian *w)
+{
+  const char *path = FileGetFullPath(w);
+  return path != nullptr && !IsUntitledName(path) && PathnameIsRelative(path);
 }

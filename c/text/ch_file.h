@@ -8,6 +8,7 @@
 
 #include "mirvak.h"
 #include "text/ch_filfo.h"
+#include "text/ch_la.h"
 
 #define MV_FILE_PATH_MAX 512 /* bytes of MirvakFileInfo.fullPath, terminator included */
 
@@ -46,5 +47,23 @@ void OpenPostponedFile(void);                 /* timer task: opens one queued fi
 /* Opens the index-th (from 1) file of Open Recent with its format, top row
 ** and selection; offers to remove a missing one (or any, with Shift held). */
 void DoOpenRecentFile(MirvakEvent *e, int index);
+/* Opens like OpenFileInNewWindow in format ff (0: detect) at row of d, with
+** the option to enable editing on opening suspended for this open. */
+Wenjian *OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVRow row,
+                                      MirvakFileFormat ff);
+/* A scratch document (freed by the caller) holding the whole file read with
+** detection; null when missing, not text, or unreadable. */
+Wenjian *QuickOpenFile(const char *fileName);
+/* Reopens the current window's file in a new window through the format chooser. */
+void DoReopen(void);
+/* A new untitled window holding a copy of w's text, titled when title is given. */
+Wenjian *CloneWenjianWithTitle(Wenjian *w, const char *title);
+Wenjian *CloneWenjianWithTitleRevealCodes(Wenjian *w, const char *title);
+Wenjian *CloneWenjianAsUntitled(Wenjian *w);
+/* The file's folder (with its final '/'); MV_NOT_OK when w is not a file
+** window or the folder does not fit. */
+MVStatus GetFolderFromWindow(Wenjian *w, char *buf, size_t bufSize);
+MVBool FileIsReadOnly(Wenjian *w);                    /* exists and we may not write it */
+MVBool WindowContainsGeneratedFileForSaveAs(Wenjian *w); /* a relative path: save under a new name */
 
 #endif /* CH_FILE_H */

@@ -344,6 +344,15 @@ AppendInertText(std::string &out, const char *s)
 }
 
 MVStatus
+FFWriteInertLine(Wenjian *w, const char *text)
+{
+  if (w == nullptr || text == nullptr) return MV_ERR_PARAM;
+  std::string shown;
+  AppendInertText(shown, text);
+  return WjPrintF("N", w, "%s", shown.c_str()) == 0 ? MV_ERR_DISK_FULL : MV_OK;
+}
+
+MVStatus
 FFWritePicturePage(Wenjian *w, const char *fileName)
 {
   if (w == nullptr || fileName == nullptr) return MV_ERR_PARAM;

@@ -88,6 +88,8 @@ MVStatus MakeFmtMenu(Wenjian *w, const char *fileName, FILE *file, MirvakFileFor
 ** eight rows high. The name comes from outside: it never forms markup, and
 ** a name that cannot be quoted gets no picture. */
 MVStatus FFWritePicturePage(Wenjian *w, const char *fileName);
+/* Appends text from outside as one line that never forms markup. */
+MVStatus FFWriteInertLine(Wenjian *w, const char *text);
 
 /* ---- Choosers and the newline style ------------------------------------- */
 
