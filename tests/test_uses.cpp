@@ -8,6 +8,8 @@
 #include "base/ch_tree.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
+#include "dict/ch_pin.h"
+#include "shell/ch_timer.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
@@ -521,6 +523,29 @@ TEST_F(UsesTest, TheTimerTrimsListsAndSharedTexts)
   WjFree(t);
   EXPECT_STREQ(ZiNotFoundString(), " — not found");
   EXPECT_STREQ(EngNotFoundString(), " — not found");
+}
+
+/* The pinyin syllable window through its usage, and the pronunciation
+** sequence stepped by the application timer's ticks. */
+TEST_F(UsesTest, PinyinWindowAndTheTimerStepsPronunciation)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PY, "hao", nullptr);
+  ASSERT_NE(w, nullptr);
+  std::string all;
+  char buf[300];
+  WjGoToTop(w);
+  while (WjReadLineAndMove(w, buf, sizeof buf) > 0) all += buf;
+  EXPECT_NE(all.find("Tone is neutral (or not specified)"), std::string::npos) << all;
+  EXPECT_STREQ(WjTitle(w), "hao (Pīnyīn)");
+
+  PronounceString(nullptr, "hěn hǎo le");
+  EXPECT_STREQ(PronunciationShown(), "hén");
+  MirvakDoTimerAction();
+  EXPECT_STREQ(PronunciationShown(), "hǎo");
+  MirvakDoTimerAction();
+  EXPECT_STREQ(PronunciationShown(), "le");
+  MirvakDoTimerAction();
+  EXPECT_EQ(PronunciationEntries(nullptr, nullptr), nullptr);
 }
 
 static int builds;
