@@ -703,6 +703,10 @@ TEST_F(Words, WordEntryWithItsButtons)
   ASSERT_EQ(CiShowSameCharacters(none, "\xE5\x9B\xBD\xE4\xB8\xAD"), MV_OK);
   EXPECT_EQ(Text(none), "Zero entries\n");
   EXPECT_EQ(CiShowSameCharacters(Doc(), ""), MV_ERR_PARAM);
+  /* the written form ends where the characters do: "中国。x" is 中国 */
+  Wenjian *tail = Doc();
+  ASSERT_EQ(CiShowSameCharacters(tail, "\xE4\xB8\xAD\xE5\x9B\xBD\xE3\x80\x82x"), MV_OK);
+  EXPECT_NE(Text(tail).find("list adjacent words by pinyin"), std::string::npos);
 
   /* in a window's document the usage follows: one match becomes the entry */
   UUsage *u = UUNew();

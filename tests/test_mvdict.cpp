@@ -44,7 +44,7 @@ protected:
     db = dir + "/M4DB";
     unihan = dir + "/Text/Unihan";
     freq = dir + "/npm";
-    for (std::string d : {db, dir + "/Text", unihan, freq, freq + "/chinese-lexicon", freq + "/chinese-lexicon/statistics",
+    for (std::string d : {db, dir + "/Text", dir + "/Grades", unihan, freq, freq + "/chinese-lexicon", freq + "/chinese-lexicon/statistics",
                           freq + "/hanzi", freq + "/hanzi/lib", freq + "/hanzi/lib/data"})
       ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
     cedict = dir + "/all.js";
@@ -133,6 +133,11 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
   EXPECT_EQ(at(0x570B), 2);
   EXPECT_EQ(at(0x4E00), 0xF000);
   EXPECT_EQ(MvTestReadFile(dir + "/Text/mostused.mirvak"), "\xE4\xB8\xAD\xE5\x9B\xBD\n");
+
+  /* the graded lists: each word under its lowest level, with its pinyin */
+  std::string g = MvTestReadFile(dir + "/Grades/Graded Word Lists.mirvak");
+  EXPECT_NE(g.find("<b>HSK 1</b> (1 word)\n\n\xE4\xB8\xAD\xE5\x9B\xBD  Zh\xC5\x8Dnggu\xC3\xB3\n"), std::string::npos) << g;
+  EXPECT_NE(g.find("<b>HSK 2</b> (1 word)\n\n\xE4\xBA\x8B  sh\xC3\xAC\n"), std::string::npos) << g;
 }
 
 TEST_F(MvDict, KeysAsTheToolPrintsThem)

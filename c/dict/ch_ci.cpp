@@ -601,12 +601,10 @@ CiShowSameCharacters(Wenjian *w, const char *word)
   UUFull(u, MV_SET_TRUE);
   if (word == nullptr || *word == 0) return MV_ERR_PARAM;
   WjSetTitle(w, word);
-  std::vector<ZiNum> z;
-  zinsOf(word, z, CI_MAX_ZI);
   MirvakTree *tree = openCiTree(u);
   if (tree == nullptr) return MV_ERR_OPEN;
   MirvakItem items[100];
-  size_t n = GetCiItemArrayFromCia(tree, z.data(), z.size(), items, 100);
+  size_t n = GetCiItemArrayFromCiXing(tree, word, items, 100);
   MirvakTreeClose(tree);
   if (n == 0) WjAppendStr(w, "Zero entries\n");
   return n ? showFound(w, items, n, word) : MV_OK;

@@ -15,6 +15,7 @@
 */
 #include "dict/ch_lb.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -410,6 +411,21 @@ GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem
   if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
   /* the characters and their 00 00 separator must agree; the freq may not */
   return GetItemArrayFromTreeAndKey(tree, key, len, len - 2, itemArray, maxCount);
+}
+
+size_t
+GetCiItemArrayFromCiXing(MirvakTree *tree, const char *text, MirvakItem *itemArray, size_t maxCount)
+{
+  ZiNum cia[20];
+  size_t n = 0;
+  if (text == nullptr) return 0;
+  /* the written form: characters, ellipses, commas and letters, at most 20 */
+  for (const char *p = text; *p && n < 20;) {
+    ZiNum z = ZiNumberAdvance(&p);
+    if (!(ZinIsCJK(z) || z == 0x2026 || z == ',' || (z < 0x80 && isalpha((int)z)))) break;
+    cia[n++] = z;
+  }
+  return n ? GetCiItemArrayFromCia(tree, cia, n, itemArray, maxCount) : 0;
 }
 
 /* ---- Character frequencies --------------------------------------------------- */

@@ -63,6 +63,9 @@ size_t GetItemArrayFromTreeAndKey(MirvakTree *tree, const unsigned char *key0, s
                                   MirvakItem *itemArray, size_t maxCount);
 size_t GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray,
                              size_t maxCount);
+/* Entries written with the leading characters of text (CJK characters, U+2026,
+** "," and ASCII letters, at most 20): GetCiItemArrayFromCia on them. */
+size_t GetCiItemArrayFromCiXing(MirvakTree *tree, const char *text, MirvakItem *itemArray, size_t maxCount);
 
 /* Words with a pinyin (a homophone number may come first; tone 0 matches
 ** any tone): their record positions, at most maxCount. With asteriskFirst
