@@ -237,6 +237,29 @@ TEST(DbRecCoded, RandomUtf8RoundTrips)
   }
 }
 
+/* A coded record whose file ends early, at every byte: a read error, and
+** what was read before the cut is the start of the text. */
+TEST(DbRecCoded, CutRecordsFailAtEveryLength)
+{
+  std::string text = "ni3 hao3 你好, a longer line: 中国人民 zhōngguó rénmín 𠀀 end";
+  MirvakDbRecMetadata md = meta(0x42);
+  size_t len = DbRecordLengthFor(text.data(), text.size(), (MirvakDbAttribute)0x42);
+  RecFile whole("", "cutsrc");
+  ASSERT_EQ(DbRecordWriteBytes(text.data(), text.size(), whole.f, 0, len, &md), MV_OK);
+  std::string bytes = whole.bytes();
+  for (size_t cut = 0; cut < bytes.size(); cut++) {
+    RecFile rf(bytes.substr(0, cut), "cut");
+    MVStatus st;
+    std::string got = readAll(rf.f, 0, &st);
+    EXPECT_NE(st, MV_OK) << cut;
+    EXPECT_EQ(text.compare(0, got.size(), got), 0) << cut;
+  }
+  RecFile full(bytes, "cutfull");
+  MVStatus st;
+  EXPECT_EQ(readAll(full.f, 0, &st), text);
+  EXPECT_EQ(st, MV_OK);
+}
+
 TEST(DbRecCoded, CodingIsPinned)
 {
   /* These bytes are the file format: if this test fails, records written

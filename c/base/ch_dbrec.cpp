@@ -227,38 +227,6 @@ bitStreamSetUp(BitStream *bs, uc *body, size_t n, size_t avail, MirvakDbAttribut
   bs->crypOfs = (uc)((shifted ? n + 8 : n) & 63);
 }
 
-/* The next bit: 0 or 1; -1 at the limit; -2 when the body's byte is missing
-** from the file. */
-static int
-getBit(BitStream *bs)
-{
-  if (bs->pos >= bs->limit) return -1;
-  if ((bs->pos & 7) == 0) {
-    size_t i = (size_t)(bs->pos >> 3);
-    uc b;
-    if (bs->vectorOfs < 9) {
-      if (bs->vectorOfs == 0) {
-        if (bs->avail < 9) return -2;
-        const CodeTables *ct = codeTables();
-        for (int r = 0; r < 9; r++) {
-          u32 s = 0;
-          for (int k = 0; k < 9; k++) s += (u32)ct->inverseMatrix[r][k] * bs->body[k];
-          bs->vector[r] = (uc)s;
-        }
-      }
-      b = bs->vector[bs->vectorOfs++];
-    } else {
-      if (i >= bs->avail) return -2;
-      b = bs->body[i];
-    }
-    bs->buf = (uc)(b ^ codeTables()->cryptMask[bs->crypOfs & 63]);
-    bs->crypOfs--;
-  }
-  int bit = (bs->buf & bs->bitOrderMask[bs->pos & 7]) != 0;
-  bs->pos++;
-  return bit;
-}
-
 /* Appends one bit; MV_ERR_EOF at the limit. */
 static MVStatus
 putBit(BitStream *bs, int bit)
@@ -480,15 +448,116 @@ SkipDbRecMetadata(FILE *file)
 
 /* ---- Reading ----------------------------------------------------------------- */
 
+/* Tables for reading: each stored byte's bits put in reading order (first
+** bit read in the top bit), and the code tree's first eight levels, so that
+** most characters are found with one look-up instead of a step per bit. */
+typedef struct ReadTables {
+  uc inOrder[8][256]; /* by bit-order row */
+  i16 rootNode[256];  /* the node reached from the root by these 8 bits */
+  uc rootBits[256];   /* bits used to reach it (fewer when a byte ends early) */
+} ReadTables;
+
+static const ReadTables *
+readTables(void)
+{
+  static const ReadTables *tables = [] {
+    static ReadTables rt;
+    const CodeTables *ct = codeTables();
+    for (int r = 0; r < 8; r++)
+      for (int b = 0; b < 256; b++) {
+        uc v = 0;
+        for (int p = 0; p < 8; p++)
+          if (b & ct->funnyMasks[r][p]) v |= (uc)(0x80 >> p);
+        rt.inOrder[r][b] = v;
+      }
+    for (int v = 0; v < 256; v++) {
+      int node = ROOT_NODE, used = 0;
+      while (node < 256 && used < 8) {
+        node = (v & (0x80 >> used)) ? ct->rightNode[node] : ct->leftNode[node];
+        used++;
+      }
+      rt.rootNode[v] = (i16)node;
+      rt.rootBits[v] = (uc)used;
+    }
+    return &rt;
+  }();
+  return tables;
+}
+
+/* The body's bits in reading order. Bits at or past `limit` do not exist;
+** bits at or past `avail` are missing from the file. */
+typedef struct PlainBits {
+  std::vector<uc> bytes; /* one spare 0 byte at the end */
+  u64 pos, limit, avail;
+} PlainBits;
+
+/* The next k bits (k <= 8); the caller has checked that they exist. */
+static inline unsigned
+takeBits(PlainBits *pb, int k)
+{
+  size_t i = (size_t)(pb->pos >> 3);
+  unsigned two = (unsigned)pb->bytes[i] << 8 | pb->bytes[i + 1];
+  unsigned v = (two >> (16 - (int)(pb->pos & 7) - k)) & ((1u << k) - 1);
+  pb->pos += (u64)k;
+  return v;
+}
+
+/* One bit: -1 past the limit, -2 when missing from the file. */
+static inline int
+takeBit(PlainBits *pb)
+{
+  if (pb->pos >= pb->limit) return -1;
+  if (pb->pos >= pb->avail) return -2;
+  return (int)takeBits(pb, 1);
+}
+
+/* Undoes the matrix and the masks of the whole body at once, into
+** reading-order bytes. */
+static void
+plainBitsSetUp(PlainBits *pb, BitStream *bs)
+{
+  const CodeTables *ct = codeTables();
+  size_t row = (size_t)(bs->bitOrderMask - ct->funnyMasks[0]) / 8;
+  const uc *order = readTables()->inOrder[row];
+  size_t n = (size_t)(bs->limit >> 3), have = bs->avail < n ? bs->avail : n;
+  if (bs->vectorOfs == 0 && have < 9) have = 0; /* the matrix needs all nine */
+  pb->bytes.assign(n + 1, 0);
+  pb->pos = 0;
+  pb->limit = bs->limit;
+  pb->avail = (u64)have * 8;
+  if (bs->vectorOfs == 0 && have >= 9)
+    for (int r = 0; r < 9; r++) {
+      u32 sum = 0;
+      for (int k = 0; k < 9; k++) sum += (u32)ct->inverseMatrix[r][k] * bs->body[k];
+      bs->vector[r] = (uc)sum;
+    }
+  uc cryp = bs->crypOfs;
+  for (size_t i = 0; i < have; i++, cryp--) {
+    uc b = (bs->vectorOfs == 0 && i < 9) ? bs->vector[i] : bs->body[i];
+    pb->bytes[i] = order[(uc)(b ^ ct->cryptMask[cryp & 63])];
+  }
+}
+
 /* Decodes a coded body into the sink. */
 static MVStatus
 decodeBody(BitStream *bs, TextBuf *tb)
 {
   const CodeTables *ct = codeTables();
+  const ReadTables *rt = readTables();
+  PlainBits pb;
+  plainBitsSetUp(&pb, bs);
+  u64 whole = pb.limit < pb.avail ? pb.limit : pb.avail; /* bits that may be taken freely */
   MVStatus st = MV_OK;
   while (st == MV_OK) {
     int node = ROOT_NODE, bit = 0;
-    while (node < 256 && (bit = getBit(bs)) >= 0) node = bit ? ct->rightNode[node] : ct->leftNode[node];
+    if (pb.pos + 8 <= whole) {
+      size_t i = (size_t)(pb.pos >> 3);
+      unsigned two = (unsigned)pb.bytes[i] << 8 | pb.bytes[i + 1];
+      unsigned v = (two >> (8 - (int)(pb.pos & 7))) & 0xFF;
+      node = rt->rootNode[v];
+      pb.pos += rt->rootBits[v];
+    }
+    while (node < 256 && (bit = takeBit(&pb)) >= 0) node = bit ? ct->rightNode[node] : ct->leftNode[node];
     if (bit == -2) return MV_ERR_READ;
     if (node < 256 || node == 256) break; /* out of bits, or the end code */
     uc ch[4] = {(uc)(node - 256)};
@@ -496,11 +565,15 @@ decodeBody(BitStream *bs, TextBuf *tb)
     if (n == 0) return MV_ERR_BMP_UTF8;
     for (int i = 1; i < n; i++) {
       int v = 0;
-      for (int k = 0; k < 6; k++) {
-        bit = getBit(bs);
-        if (bit == -2) return MV_ERR_READ;
-        if (bit < 0) return MV_ERR_BMP_UTF8; /* the writer never cuts a character */
-        v = (v << 1) | bit;
+      if (pb.pos + 6 <= whole) {
+        v = (int)takeBits(&pb, 6);
+      } else {
+        for (int k = 0; k < 6; k++) {
+          bit = takeBit(&pb);
+          if (bit == -2) return MV_ERR_READ;
+          if (bit < 0) return MV_ERR_BMP_UTF8; /* the writer never cuts a character */
+          v = (v << 1) | bit;
+        }
       }
       ch[i] = (uc)(0x80 | v);
     }
