@@ -4,7 +4,9 @@
 ** end; and the variant-insensitive search tables. */
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,55 @@ TEST_F(Cnvrt, AConvertTableWinsOverTheBuiltInSequences)
   SetIfConvertFileModified(path);
   EXPECT_TRUE(ConvertTableModified(MV_ASK));
   RunCases(this, {{",", "COMMA", CVT_DONE}});
+}
+
+TEST_F(Cnvrt, AMissingOrDamagedTableIsSaidAndTheBuiltInRulesReturn)
+{
+  /* the custom table is asked for but missing: the standard one is read */
+  MvTestWriteFile(dir + "/Text/convert.mirvak", ",\tCOMMA\nbad\t\xFF\xFEx\nnul\tx\n");
+  CfgOptionCustomCvrtTable(MV_SET_TRUE);
+  ConvertTableModified(MV_SET_TRUE);
+  RunCases(this, {{",", "COMMA", CVT_DONE},
+                  {"bad", "bad", CVT_CANCELLED}}); /* a line that is not UTF-8 is not used */
+  EXPECT_FALSE(CfgOptionCustomCvrtTable(MV_ASK));
+  /* the table goes away: said once, and the built-in punctuation applies */
+  ASSERT_EQ(unlink((dir + "/Text/convert.mirvak").c_str()), 0);
+  ConvertTableModified(MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_OK);
+  RunCases(this, {{",", "\xEF\xBC\x8C", CVT_DONE}});
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(std::string(box).find("File missing: convert.mirvak"), std::string::npos) << box;
+}
+
+TEST_F(Cnvrt, DateCodes)
+{
+  struct {
+    const char *in;
+    const char *pattern; /* d a digit, everything else itself */
+  } cases[] = {{"-%", "dddd-dd-dd"}, {"x:%", "xdddddddd: "}, {"%", "dddd\xE5\xB9\xB4" "dd\xE6\x9C\x88" "dd\xE6\x97\xA5"},
+               {"z%", "dddd-dd-ddTdd:dd:ddZ"}};
+  for (auto &k : cases) {
+    EXPECT_EQ(Convert(k.in), CVT_DONE) << k.in;
+    std::string got = c.Text(), want = k.pattern;
+    ASSERT_EQ(got.size(), want.size()) << got;
+    for (size_t i = 0; i < want.size(); i++)
+      EXPECT_TRUE(want[i] == 'd' ? isdigit((unsigned char)got[i]) != 0 : got[i] == want[i]) << got;
+  }
+}
+
+TEST_F(Cnvrt, FuzzyEditsFindWhatWasMistyped)
+{
+  BuildDictionary();
+  CfgOptionFuzzyConvert(MV_SET_FALSE);
+  EXPECT_EQ(Convert("siyan"), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "siyan");
+  CfgOptionFuzzyConvert(MV_SET_TRUE);
+  EXPECT_EQ(Convert("siyan"), CVT_BAR_OPEN); /* s for sh */
+  EXPECT_EQ(c.Text().size(), 6u);
+  CvtDealWithKey(27);
+  EXPECT_EQ(c.Text(), "siyan");
+  EXPECT_EQ(Convert("shiian"), CVT_CANCELLED); /* nothing near */
 }
 
 TEST_F(Cnvrt, PhrasesFallBackToShorterRunsThenToCharacters)

@@ -218,6 +218,20 @@ UnescapeReplacement(const char *p, size_t n)
   return r;
 }
 
+/* Whether a line is UTF-8 throughout, without NUL bytes: other lines are
+** not used, so the client's text never receives broken sequences. */
+static MVBool
+IsWellFormedUTF8(const std::string &line)
+{
+  const char *p = line.c_str(), *end = p + line.size();
+  while (p < end) {
+    int n = 0;
+    if (*p == 0 || ZiNumberLen(p, &n) == ZI_BAD || n <= 0) return 0;
+    p += n;
+  }
+  return 1;
+}
+
 /* Reads the open table file into convertTable; MV_OK, or MV_ERR_READ. */
 static MVStatus
 ReadConvertTable(FILE *f)
@@ -235,7 +249,8 @@ ReadConvertTable(FILE *f)
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t tab = line.find('\t');
-    if (!tooLong && line.size() >= 3 && line[0] != '\t' && line[0] != '#' && tab != std::string::npos) {
+    if (!tooLong && line.size() >= 3 && line[0] != '\t' && line[0] != '#' && tab != std::string::npos &&
+        IsWellFormedUTF8(line)) {
       size_t end = line.find('\t', tab + 1);
       if (end == std::string::npos) end = line.size();
       CvtTableLine l = {line.substr(0, tab), UnescapeReplacement(line.data() + tab + 1, end - tab - 1)};
