@@ -74,27 +74,17 @@ Scan(MVBool inclusive)
   return count;
 }
 
+/* Argument 0: the inclusive option off; 1: on. */
 void
-BM_SearchInclusiveOff(benchmark::State &state)
+BM_Search(benchmark::State &state)
 {
   CvtSetVariantSourceForTests(BenchVariants);
   size_t found = 0;
-  for (auto _ : state) found = Scan(0);
+  for (auto _ : state) found = Scan(state.range(0) != 0);
   state.counters["matches"] = (double)found;
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)Text().size());
 }
-BENCHMARK(BM_SearchInclusiveOff)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void
-BM_SearchInclusiveOn(benchmark::State &state)
-{
-  CvtSetVariantSourceForTests(BenchVariants);
-  size_t found = 0;
-  for (auto _ : state) found = Scan(1);
-  state.counters["matches"] = (double)found;
-  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)Text().size());
-}
-BENCHMARK(BM_SearchInclusiveOn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search)->ArgName("inclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void
 BM_GrepFixedString(benchmark::State &state)

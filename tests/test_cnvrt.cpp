@@ -4,6 +4,7 @@
 ** end; and the variant-insensitive search tables. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <unistd.h>
@@ -207,6 +208,54 @@ TEST_F(Cnvrt, PhrasesFallBackToShorterRunsThenToCharacters)
   /* nothing found */
   EXPECT_EQ(Convert("zzz"), CVT_CANCELLED);
   EXPECT_EQ(c.Text(), "zzz");
+}
+
+TEST_F(Cnvrt, PhraseButtonsAreHitWhereTheyAreDrawn)
+{
+  BuildDictionary();
+  ASSERT_EQ(Convert("shiyan"), CVT_BAR_OPEN);
+  char buf[100], first[100];
+  size_t ofs = 0;
+  ASSERT_EQ(CvtGetTextForInstantLookup(CvtWindow(), 46, 30, buf, sizeof buf, &ofs), MV_OK);
+  strcpy(first, buf);
+  EXPECT_EQ(c.Text(), first);
+  EXPECT_EQ(CvtGetTextForInstantLookup(CvtWindow(), 45, 30, buf, sizeof buf, &ofs), MV_NOT_OK);
+  MVXY x = 46;
+  while (x < 484 && CvtGetTextForInstantLookup(CvtWindow(), x, 30, buf, sizeof buf, &ofs) == MV_OK &&
+         strcmp(buf, first) == 0)
+    x++;
+  ASSERT_LT(x, 484);
+  std::string second = buf;
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_MOUSE_DOWN;
+  e.x = x;
+  e.y = 30;
+  EXPECT_EQ(CvtDealWithMouse(&e), CVT_BAR_OPEN);
+  e.what = MV_EV_MOUSE_UP;
+  MirvakUpdateWaitingMouse(&e);
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_EQ(c.Text(), second);
+  ASSERT_FALSE(c.calls.empty());
+  EXPECT_EQ(c.calls.back(), CVT_DONE);
+}
+
+TEST_F(Cnvrt, FullFormsComeFirstWhenSimpleFormsAreNotPreferred)
+{
+  BuildDictionary();
+  CfgOptionSimpleForm(MV_SET_FALSE);
+  std::vector<std::string> words;
+  ASSERT_EQ(Convert("shiyan"), CVT_BAR_OPEN);
+  for (int i = 0; i < 8 && ConversionBarIsActive(); i++) {
+    words.push_back(c.Text());
+    CvtDealWithKey(MV_KEY(703));
+  }
+  CvtDealWithKey(27);
+  auto full = std::find(words.begin(), words.end(), "\xE5\xAF\xA6\xE9\xA9\x97"); /* 實驗 */
+  auto simple = std::find(words.begin(), words.end(), "\xE5\xAE\x9E\xE9\xAA\x8C"); /* 实验, if offered: later */
+  EXPECT_NE(full, words.end());
+  EXPECT_TRUE(simple == words.end() || simple > full);
+  CfgOptionSimpleForm(MV_SET_TRUE);
 }
 
 TEST_F(Cnvrt, TonelessDeListsItsFirstEntryThenTheThreeParticles)

@@ -239,30 +239,24 @@ typedef struct CvtFace {
   const char *bottom; /* the digit line */
 } CvtFace;
 
-/* A candidate's face: the word at row height 44, the digit line at 26. */
+/* A button's face: a candidate's word at row height 44 over its digit line
+** at 26, or a page button's count of candidates that way over a triangle. */
 static void
-DrawCandidateFace(MVButton *b)
+DrawFace(MVButton *b)
 {
   const CvtFace *f = (const CvtFace *)b->funcData;
   Disco *D = b->disco;
-  MVXY shift = b->isPressed ? 1 : 0;
+  MVXY shift = b->isPressed ? 1 : 0, left = b->r->x + shift, top = b->r->y + shift;
   DiscoSetColor(D, ButtonTextColor());
-  DrawTextCentred(D, f->top, 44, b->r->x + shift, b->r->w, b->r->y + 2 + shift);
-  DrawTextCentred(D, f->bottom, 26, b->r->x + shift, b->r->w, b->r->y + 41 + shift);
-}
-
-/* A page button's face: the count of candidates that way over a triangle. */
-static void
-DrawPageFace(MVButton *b)
-{
-  const CvtFace *f = (const CvtFace *)b->funcData;
-  Disco *D = b->disco;
-  MVXY shift = b->isPressed ? 1 : 0;
-  DiscoSetColor(D, ButtonTextColor());
-  DrawTextCentred(D, f->top, 26, b->r->x + shift, b->r->w, b->r->y + 9 + shift);
-  MVXY cx = b->r->x + b->r->w / 2 + shift, cy = b->r->y + 46 + shift;
-  if (f->index == CVT_ID_LEFT) DiscoFillLeftPointingTriangle(D, cx - 6, cy, 12);
-  else DiscoFillRightPointingTriangle(D, cx - 6, cy, 12);
+  if (f->index != CVT_ID_LEFT && f->index != CVT_ID_RIGHT) {
+    DrawTextCentred(D, f->top, 44, left, b->r->w, top + 2);
+    DrawTextCentred(D, f->bottom, 26, left, b->r->w, top + 41);
+    return;
+  }
+  DrawTextCentred(D, f->top, 26, left, b->r->w, top + 9);
+  MVXY cx = left + b->r->w / 2;
+  if (f->index == CVT_ID_LEFT) DiscoFillLeftPointingTriangle(D, cx - 6, top + 46, 12);
+  else DiscoFillRightPointingTriangle(D, cx - 6, top + 46, 12);
 }
 
 static void
@@ -304,7 +298,7 @@ DrawConversionBar(void)
       bottom[0] = (char)('1' + j);
       CvtFace f = {(int)j, p->ciTop, bottom};
       MVRect r = {pm->x[j], 2, p->pixWidButton, 70};
-      DrawOneButton(&r, j == mD->current || BeingPressed((int)j), 0, nullptr, DrawCandidateFace, &f);
+      DrawOneButton(&r, j == mD->current || BeingPressed((int)j), 0, nullptr, DrawFace, &f);
     }
   } else {
     size_t base = mD->thisMenu * mD->maxVisCount;
@@ -313,19 +307,19 @@ DrawConversionBar(void)
       ZinToMBCZero(mD->zinArray[base + i], top);
       CvtFace f = {(int)i, top, digit};
       MVRect r = {CVT_BUTTON_LEFT + CVT_BUTTON_WIDTH * (MVXY)i, 2, CVT_BUTTON_WIDTH, 70};
-      DrawOneButton(&r, i == mD->current || BeingPressed((int)i), 0, nullptr, DrawCandidateFace, &f);
+      DrawOneButton(&r, i == mD->current || BeingPressed((int)i), 0, nullptr, DrawFace, &f);
     }
   }
   size_t first = CvtAbsoluteIndex(0), after = mD->totalCount - (first + mD->visCount);
   if (first > 0) {
     snprintf(mD->leftButtonText, sizeof mD->leftButtonText, "%u", (unsigned)(first > 99999 ? 99999 : first));
     CvtFace f = {CVT_ID_LEFT, mD->leftButtonText, ""};
-    DrawOneButton(&leftPageRect, BeingPressed(CVT_ID_LEFT), 0, nullptr, DrawPageFace, &f);
+    DrawOneButton(&leftPageRect, BeingPressed(CVT_ID_LEFT), 0, nullptr, DrawFace, &f);
   }
   if (first + mD->visCount < mD->totalCount && mD->thisMenu < mD->lastMenu) {
     snprintf(mD->rightButtonText, sizeof mD->rightButtonText, "%u", (unsigned)(after > 99999 ? 99999 : after));
     CvtFace f = {CVT_ID_RIGHT, mD->rightButtonText, ""};
-    DrawOneButton(&rightPageRect, BeingPressed(CVT_ID_RIGHT), 0, nullptr, DrawPageFace, &f);
+    DrawOneButton(&rightPageRect, BeingPressed(CVT_ID_RIGHT), 0, nullptr, DrawFace, &f);
   }
   if (!CvtPhraseMode()) DrawOkCancel();
   DiscoSetRowhi(D, 26);
@@ -626,11 +620,8 @@ CVTWndProc(PlatWindow *win, PlatMsg *msg)
     return 0;
   }
   case PM_LBUTTONUP:
-    InitializeMirvakEvent(&e);
+    TranslateWindowsMessageIntoMirvakEvent(&e, msg); /* the window and the place; no event of its own */
     e.what = MV_EV_MOUSE_UP;
-    e.osWin = win;
-    e.x = msg->x;
-    e.y = msg->y;
     e.shift = (msg->mods & PLAT_MOD_SHIFT) != 0;
     e.ctrl = (msg->mods & PLAT_MOD_CTRL) != 0;
     MirvakUpdateWaitingMouse(&e);
