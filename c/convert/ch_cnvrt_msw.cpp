@@ -169,6 +169,10 @@ CvtDiscoPrep(void)
     y = r.y < CVT_BAR_HEIGHT ? 0 : r.y - CVT_BAR_HEIGHT;
   }
   if (cvtWindow && !plat_window_exists(cvtWindow)) cvtWindow = nullptr;
+  if (cvtWindow && plat_window_gone(cvtWindow)) { /* its OS window was taken away: make another */
+    plat_window_destroy(cvtWindow);
+    cvtWindow = nullptr;
+  }
   if (cvtWindow && (x != lastWindowX || y != lastWindowY)) {
     plat_window_destroy(cvtWindow);
     cvtWindow = nullptr;
