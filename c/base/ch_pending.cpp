@@ -42,23 +42,8 @@
 /* ---- recent searches: none are kept yet ------------------------------------ */
 void InsertRecentSearch(const char *) {}
 
-/* ---- conversion bar: no conversion is available yet ------------------------- */
-CvtResult
-ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, void *, MVBool)
-{
-  return CVT_CANCELLED;
-}
-
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
-
-/* ---- Chinese text conversion: the superscript digits --------------------- */
-ZiNum
-ConvertDigitToSuperscript(ZiNum zin)
-{
-  static const ZiNum sup[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
-  return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
-}
 
 
 /* ---- find and replace ---------------------------------------------------- */
@@ -101,14 +86,8 @@ void DestroyRecogWindow(void) {}
 void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}
 
-/* ---- conversion bar ------------------------------------------------------ */
-void CvtWrapUp(void) {}
-void CvtFinish(void) {}
-void DestroyCvtWindow(void) {}
 /* no recent-vocabulary list is kept yet, so no document is one */
 MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
-/* no convert table is loaded yet, so a saved file needs no reload */
-void SetIfConvertFileModified(const char *) {}
 
 /* ---- dictionary windows, transformations and tools, as the options see them:
 ** nothing to rebuild, no transformations, no tools -------------------------- */
@@ -249,7 +228,6 @@ void StopWatchingClipboard(void) {}
 void WatchOSClipboardWhileIdle(void) {}
 
 /* ---- the conversion bar: none yet ----------------------------------------- */
-MVBool CvtBarIsOpen(void) { return 0; }
 
 /* ---- handwriting and the stroking box: none open yet ---------------------- */
 
@@ -257,3 +235,13 @@ MVBool CvtBarIsOpen(void) { return 0; }
 void CloneInstantLookup(void) {}
 /* ---- conversion: nothing to choose between yet ------------------------------- */
 void DisambiguateThis(Wenjian *, const char *) {}
+
+/* ---- character entries: no variant list is read yet, so a character is its
+** own only form ------------------------------------------------------------ */
+size_t GetAllZiVariants(ZiNum, ZiNum *) { return 1; }
+/* ---- character lists: no characters are found for a syllable yet ---------- */
+size_t ZinArrayFromSpy(PySyl, ZiNum *, size_t) { return 0; }
+/* ---- handwriting: no most recently written character is kept yet ---------- */
+void SetMostRecentlyWrittenZin(ZiNum) {}
+/* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */
+void InvalidateInstantLookupIfNecessary(void) {}

@@ -142,8 +142,6 @@ MVBool IsWatchingWenjian(Wenjian *w);
 void StopWatchingClipboard(void);
 void WatchOSClipboardWhileIdle(void);
 
-/* ---- auto-recovery, printing, the conversion bar -------------------------- */
-MVBool CvtBarIsOpen(void);
 
 /* ---- dictionary locations, keys and lists ------------------------------- */
 const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
@@ -204,5 +202,16 @@ MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR 
 void CloneInstantLookup(void); /* the pane's content into a new window */
 /* ---- conversion ---------------------------------------------------------------- */
 /* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
+
+/* ---- character entries ------------------------------------------------------- */
+/* The character's variant list into zinVariants (at most 12, the character
+** itself first); its count, 1 when the character has no other forms (the
+** array is then left as it was). */
+size_t GetAllZiVariants(ZiNum zin, ZiNum *zinVariants);
+/* ---- character lists ------------------------------------------------------------ */
+/* The characters read with a syllable, most frequent first, at most maxCount. */
+size_t ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount);
+/* ---- handwriting recognition: the character written last -------------------- */
+void SetMostRecentlyWrittenZin(ZiNum zin);
 
 #endif /* CH_PENDING_H */

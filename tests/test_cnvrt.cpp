@@ -1,0 +1,544 @@
+/* The convert key and the conversion bar: special sequences, numbers,
+** Braille and the convert table; phrase and character candidates from a
+** small dictionary; the bar's keys, mouse and pages on the headless back
+** end; and the variant-insensitive search tables. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "base/ch_zinum.h"
+#include "cnvrt_testutil.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
+
+namespace {
+
+struct Case {
+  const char *in, *out;
+  CvtResult result;
+};
+
+void
+RunCases(Cnvrt *t, const std::vector<Case> &cases)
+{
+  for (const Case &k : cases) {
+    EXPECT_EQ(t->Convert(k.in), k.result) << k.in;
+    EXPECT_EQ(t->c.Text(), k.out) << k.in;
+    EXPECT_EQ(t->c.ofs, t->c.len) << k.in; /* the caret ends after the result */
+    EXPECT_FALSE(ConversionBarIsActive()) << k.in;
+  }
+}
+
+TEST_F(Cnvrt, SpecialSequencesWithoutAConvertTable)
+{
+  RunCases(this, {
+                     {"....", "\xE2\x80\xA6", CVT_DONE},
+                     {".....", ".....", CVT_CANCELLED},
+                     {"ftp:", "ftp:", CVT_CANCELLED},
+                     {"a:", "a\xEF\xBC\x9A", CVT_DONE},
+                     {"4e00#", "\xE4\xB8\x80", CVT_DONE},
+                     {"d#", "d#", CVT_CANCELLED},
+                     {"0#", "0#", CVT_CANCELLED},
+                     {"1357b", "\xE2\xA1\x95", CVT_DONE},
+                     {"31b", "3\xE2\xA0\x81", CVT_DONE},
+                     {"0b", "\xE2\xA0\x80", CVT_DONE},
+                     {"20@", "\xE2\x91\xB3", CVT_DONE},
+                     {"25@", "2\xE2\x91\xA4", CVT_DONE},
+                     {"14@", "\xE2\x91\xAD", CVT_DONE},
+                     {"x@", "\xE2\x93\xA7", CVT_DONE},
+                     {"Afw", "\xEF\xBC\xA1", CVT_DONE},
+                     {"a fw", "a\xE3\x80\x80", CVT_DONE},
+                     {"x2^", "x\xC2\xB2", CVT_DONE},
+                     {"??", "\xCA\x94", CVT_DONE},
+                     {"say \"", "say \xE2\x80\x9C", CVT_DONE},
+                     {"say\"", "say\xE2\x80\x9D", CVT_DONE},
+                     {"m\xC7\x8E|", "m\xE1\xBA\xA1\xCC\x8C", CVT_DONE}, /* ǎ: a with dot below and caron */
+                 });
+}
+
+TEST_F(Cnvrt, ASpaceAfterAChineseCharacterIsDeletedAndNothingElseHappens)
+{
+  c.Set("\xE4\xB8\xAD \xE6\x96\x87", 3);
+  EXPECT_EQ(ConvertPinyinToHanzi(c.buf, &c.len, &c.ofs, sizeof c.buf, &c.updated, ClientCallback, &c, 0), CVT_DONE);
+  EXPECT_EQ(c.Text(), "\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_EQ(c.ofs, 3u);
+  EXPECT_TRUE(c.updated);
+}
+
+TEST_F(Cnvrt, AResultThatDoesNotFitIsNotMade)
+{
+  c.Set("x@"); /* room for its 2 bytes and the terminator, not for a 3-byte result */
+  EXPECT_EQ(ConvertPinyinToHanzi(c.buf, &c.len, &c.ofs, 3, &c.updated, ClientCallback, &c, 0), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "x@");
+  EXPECT_FALSE(c.updated);
+  c.Set("x@");
+  EXPECT_EQ(ConvertPinyinToHanzi(c.buf, &c.len, &c.ofs, 4, &c.updated, ClientCallback, &c, 0), CVT_DONE);
+}
+
+TEST_F(Cnvrt, NumbersWhenTheOptionIsOn)
+{
+  CfgOptionConvertNumbers(MV_SET_TRUE);
+  RunCases(this, {
+                     {"1000", "\xE5\x8D\x83", CVT_DONE},
+                     {"25", "2\xE4\xBA\x94", CVT_DONE},
+                     {"ma0", "ma\xE3\x80\x87", CVT_DONE},
+                     {"310", "3\xE5\x8D\x81", CVT_DONE},
+                 });
+  /* a stroke count and a tone digit are the bar's, not numbers */
+  for (const char *s : {"s10", "s5", "ma3"}) {
+    EXPECT_NE(Convert(s), CVT_DONE) << s;
+    EXPECT_EQ(c.Text(), s);
+  }
+  CfgOptionConvertNumbers(MV_SET_FALSE);
+  EXPECT_EQ(Convert("25"), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "25");
+}
+
+TEST_F(Cnvrt, AConvertTableWinsOverTheBuiltInSequences)
+{
+  MvTestWriteFile(dir + "/Text/convert.mirvak", "# comment\tignored\n"
+                                                "4e00#\ta\\nb\n"
+                                                "xy\tFIRST\n"
+                                                "y\tSHORT\n"
+                                                "xy\tSECOND\n"
+                                                "\tstarts with a tab\n"
+                                                "no tab here\n"
+                                                "e\t\n");
+  ConvertTableModified(MV_SET_TRUE);
+  RunCases(this, {
+                     {"4e00#", "a\nb", CVT_DONE},
+                     {"1xy", "1FIRST", CVT_DONE}, /* the longer key, and of equal keys the first line */
+                     {"zy", "zSHORT", CVT_DONE},
+                     {",", ",", CVT_CANCELLED},  /* no built-in punctuation while a table is loaded */
+                     {"20@", "\xE2\x91\xB3", CVT_DONE}, /* special sequences still apply */
+                 });
+  /* a saved table is read again */
+  MvTestWriteFile(dir + "/Text/convert.mirvak", ",\tCOMMA\n");
+  char path[MV_PATH_BUF];
+  ASSERT_EQ(GetMirvakFilePath(path, sizeof path, TEXTPATH, "convert.mirvak"), MV_OK);
+  SetIfConvertFileModified(path);
+  EXPECT_TRUE(ConvertTableModified(MV_ASK));
+  RunCases(this, {{",", "COMMA", CVT_DONE}});
+}
+
+TEST_F(Cnvrt, AMissingOrDamagedTableIsSaidAndTheBuiltInRulesReturn)
+{
+  /* the custom table is asked for but missing: the standard one is read */
+  MvTestWriteFile(dir + "/Text/convert.mirvak", ",\tCOMMA\nbad\t\xFF\xFEx\nnul\tx\n");
+  CfgOptionCustomCvrtTable(MV_SET_TRUE);
+  ConvertTableModified(MV_SET_TRUE);
+  RunCases(this, {{",", "COMMA", CVT_DONE},
+                  {"bad", "bad", CVT_CANCELLED}}); /* a line that is not UTF-8 is not used */
+  EXPECT_FALSE(CfgOptionCustomCvrtTable(MV_ASK));
+  /* the table goes away: said once, and the built-in punctuation applies */
+  ASSERT_EQ(unlink((dir + "/Text/convert.mirvak").c_str()), 0);
+  ConvertTableModified(MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_OK);
+  RunCases(this, {{",", "\xEF\xBC\x8C", CVT_DONE}});
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(std::string(box).find("File missing: convert.mirvak"), std::string::npos) << box;
+}
+
+TEST_F(Cnvrt, DateCodes)
+{
+  struct {
+    const char *in;
+    const char *pattern; /* d a digit, everything else itself */
+  } cases[] = {{"-%", "dddd-dd-dd"}, {"x:%", "xdddddddd: "}, {"%", "dddd\xE5\xB9\xB4" "dd\xE6\x9C\x88" "dd\xE6\x97\xA5"},
+               {"z%", "dddd-dd-ddTdd:dd:ddZ"}};
+  for (auto &k : cases) {
+    EXPECT_EQ(Convert(k.in), CVT_DONE) << k.in;
+    std::string got = c.Text(), want = k.pattern;
+    ASSERT_EQ(got.size(), want.size()) << got;
+    for (size_t i = 0; i < want.size(); i++)
+      EXPECT_TRUE(want[i] == 'd' ? isdigit((unsigned char)got[i]) != 0 : got[i] == want[i]) << got;
+  }
+}
+
+TEST_F(Cnvrt, FuzzyEditsFindWhatWasMistyped)
+{
+  BuildDictionary();
+  CfgOptionFuzzyConvert(MV_SET_FALSE);
+  EXPECT_EQ(Convert("siyan"), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "siyan");
+  CfgOptionFuzzyConvert(MV_SET_TRUE);
+  EXPECT_EQ(Convert("siyan"), CVT_BAR_OPEN); /* s for sh */
+  EXPECT_EQ(c.Text().size(), 6u);
+  CvtDealWithKey(27);
+  EXPECT_EQ(c.Text(), "siyan");
+  EXPECT_EQ(Convert("shiian"), CVT_CANCELLED); /* nothing near */
+}
+
+TEST_F(Cnvrt, PhrasesFallBackToShorterRunsThenToCharacters)
+{
+  BuildDictionary();
+  EXPECT_EQ(Convert("nihao"), CVT_BAR_OPEN);
+  EXPECT_EQ(c.Text(), "\xE4\xBD\xA0\xE5\xA5\xBD");
+  EXPECT_TRUE(c.updated);
+  EXPECT_TRUE(ConversionBarIsActive());
+  EXPECT_NE(CvtWindow(), nullptr);
+  /* Esc gives back what was typed */
+  EXPECT_EQ(CvtDealWithKey(27), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "nihao");
+  EXPECT_EQ(c.ofs, 5u);
+  EXPECT_FALSE(ConversionBarIsActive());
+
+  /* no word "nihaoma": the longest leading run that has one */
+  EXPECT_EQ(Convert("nihaoma"), CVT_BAR_OPEN);
+  EXPECT_EQ(c.Text(), "\xE4\xBD\xA0\xE5\xA5\xBD" "ma");
+  EXPECT_EQ(c.ofs, 6u);
+  EXPECT_EQ(CvtDealWithKey(13), CVT_DONE);
+  EXPECT_EQ(c.Text(), "\xE4\xBD\xA0\xE5\xA5\xBD" "ma");
+
+  /* no word for "mani": the first syllable's characters */
+  EXPECT_EQ(Convert("ma3ni"), CVT_BAR_OPEN);
+  EXPECT_EQ(c.Text(), "\xE9\xA9\xAC" "ni");
+  CvtDealWithKey(13);
+  /* one syllable asked for */
+  EXPECT_EQ(Convert("nihao", std::string::npos, 1), CVT_BAR_OPEN);
+  EXPECT_EQ(c.Text(), "\xE4\xBD\xA0" "hao");
+  CvtDealWithKey(27);
+  EXPECT_EQ(c.Text(), "nihao");
+  /* nothing found */
+  EXPECT_EQ(Convert("zzz"), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "zzz");
+}
+
+TEST_F(Cnvrt, PhraseButtonsAreHitWhereTheyAreDrawn)
+{
+  BuildDictionary();
+  ASSERT_EQ(Convert("shiyan"), CVT_BAR_OPEN);
+  char buf[100], first[100];
+  size_t ofs = 0;
+  ASSERT_EQ(CvtGetTextForInstantLookup(CvtWindow(), 46, 30, buf, sizeof buf, &ofs), MV_OK);
+  strcpy(first, buf);
+  EXPECT_EQ(c.Text(), first);
+  EXPECT_EQ(CvtGetTextForInstantLookup(CvtWindow(), 45, 30, buf, sizeof buf, &ofs), MV_NOT_OK);
+  MVXY x = 46;
+  while (x < 484 && CvtGetTextForInstantLookup(CvtWindow(), x, 30, buf, sizeof buf, &ofs) == MV_OK &&
+         strcmp(buf, first) == 0)
+    x++;
+  ASSERT_LT(x, 484);
+  std::string second = buf;
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_MOUSE_DOWN;
+  e.x = x;
+  e.y = 30;
+  EXPECT_EQ(CvtDealWithMouse(&e), CVT_BAR_OPEN);
+  e.what = MV_EV_MOUSE_UP;
+  MirvakUpdateWaitingMouse(&e);
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_EQ(c.Text(), second);
+  ASSERT_FALSE(c.calls.empty());
+  EXPECT_EQ(c.calls.back(), CVT_DONE);
+}
+
+TEST_F(Cnvrt, FullFormsComeFirstWhenSimpleFormsAreNotPreferred)
+{
+  BuildDictionary();
+  CfgOptionSimpleForm(MV_SET_FALSE);
+  std::vector<std::string> words;
+  ASSERT_EQ(Convert("shiyan"), CVT_BAR_OPEN);
+  for (int i = 0; i < 8 && ConversionBarIsActive(); i++) {
+    words.push_back(c.Text());
+    CvtDealWithKey(MV_KEY(703));
+  }
+  CvtDealWithKey(27);
+  auto full = std::find(words.begin(), words.end(), "\xE5\xAF\xA6\xE9\xA9\x97"); /* 實驗 */
+  auto simple = std::find(words.begin(), words.end(), "\xE5\xAE\x9E\xE9\xAA\x8C"); /* 实验, if offered: later */
+  EXPECT_NE(full, words.end());
+  EXPECT_TRUE(simple == words.end() || simple > full);
+  CfgOptionSimpleForm(MV_SET_TRUE);
+}
+
+TEST_F(Cnvrt, TonelessDeListsItsFirstEntryThenTheThreeParticles)
+{
+  BuildDictionary();
+  ASSERT_EQ(Convert("de"), CVT_BAR_OPEN);
+  std::string first = c.Text();
+  EXPECT_EQ(first.size(), 3u);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(CvtDealWithKey(MV_KEY(703)), CVT_BAR_OPEN);
+    seen.push_back(c.Text());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"\xE5\x9C\xB0", "\xE5\xBE\x97", "\xE5\xBE\xB7"}));
+  EXPECT_NE(first, "\xE5\x9C\xB0");
+  /* a digit chooses from the page and ends the bar */
+  EXPECT_EQ(CvtDealWithKey('1'), CVT_DONE);
+  EXPECT_EQ(c.Text(), first);
+}
+
+/* The bar on a list of n characters: U+4E00 and on. */
+static std::vector<ZiNum>
+OpenList(size_t n)
+{
+  std::vector<ZiNum> z;
+  for (size_t i = 0; i < n; i++) z.push_back(0x4E00 + (ZiNum)i);
+  EXPECT_EQ(ChooseFromListOfHanzi(z.data(), z.size()), CVT_BAR_OPEN);
+  return z;
+}
+
+static ZiNum
+Current(void)
+{
+  char buf[8];
+  size_t ofs = 9;
+  if (CvtGetSelectionForInstantLookup(buf, sizeof buf, &ofs) != MV_OK) return ZI_NONE;
+  EXPECT_EQ(ofs, 0u);
+  return ZiNumber(buf);
+}
+
+static CvtResult
+Key(MVKey key, MVBool shift = 0)
+{
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_KEY_PRESSED;
+  e.key = key;
+  e.shift = shift;
+  return CvtDealWithKeyEvent(&e);
+}
+
+/* The keys the bar typed or handed on into the main window's queue. */
+static std::vector<MVKey>
+QueuedKeys(void)
+{
+  std::vector<MVKey> keys;
+  PlatMsg m = {};
+  while (plat_peek_message(&m, 1, MV_MSG_QUEUED_KEY, MV_MSG_QUEUED_KEY)) {
+    keys.push_back((MVKey)m.wparam);
+    plat_msg_clear(&m);
+  }
+  return keys;
+}
+
+TEST_F(Cnvrt, PagesAndKeysOfTheBar)
+{
+  std::vector<ZiNum> z = OpenList(25);
+  EXPECT_EQ(Current(), z[0]);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(Key(MV_KEY(703)), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[10]); /* the second page */
+  EXPECT_EQ(Key(MV_KEY(702)), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[9]); /* back to the last of the first page */
+  EXPECT_EQ(Key(MV_KEY(711), 1), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[20]); /* Shift: the last page, 5 candidates */
+  EXPECT_EQ(Key(MV_KEY(705)), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[24]); /* Down on the last page: its last candidate */
+  EXPECT_EQ(Key(MV_KEY(703)), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[24]); /* Right on the very last does nothing */
+  EXPECT_EQ(Key(MV_KEY(710), 1), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[0]);
+  EXPECT_EQ(Key(0), CVT_BAR_OPEN);
+  EXPECT_EQ(Key(MV_KEY(63)), CVT_NOT_FOR_BAR); /* not a reading bar: the main window's key */
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_EQ(QueuedKeys(), std::vector<MVKey>{z[0]}); /* the candidate shown is kept */
+
+  /* a digit naming an empty place ends the bar and goes to the document */
+  z = OpenList(25);
+  Key(MV_KEY(711), 1);
+  PlatMsg m = {};
+  m.win = CvtWindow();
+  m.kind = PM_CHAR;
+  m.key = '7';
+  plat_send_message(CvtWindow(), &m);
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_EQ(QueuedKeys(), (std::vector<MVKey>{z[20], '7'}));
+  /* a digit on the page is the choice, typed through the key queue */
+  z = OpenList(25);
+  m.key = '3';
+  plat_send_message(CvtWindow(), &m);
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_EQ(QueuedKeys(), std::vector<MVKey>{z[2]});
+}
+
+TEST_F(Cnvrt, PagesOfThreeThousandAreAllReachable)
+{
+  std::vector<ZiNum> z = OpenList(3000);
+  EXPECT_EQ(Key(MV_KEY(711), 1), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[2990]);
+  char buf[8];
+  size_t ofs = 0;
+  ASSERT_EQ(CvtGetTextForInstantLookup(CvtWindow(), 46 + 44 * 9 + 1, 30, buf, sizeof buf, &ofs), MV_OK);
+  EXPECT_EQ(ZiNumber(buf), z[2999]);
+  EXPECT_EQ(CvtGetTextForInstantLookup(CvtWindow(), 46 + 44 * 10, 30, buf, sizeof buf, &ofs), MV_NOT_OK);
+  EXPECT_EQ(Key(MV_KEY(704)), CVT_BAR_OPEN);
+  EXPECT_EQ(Current(), z[2980]);
+}
+
+/* A press and a release at one place in the bar's window. */
+static void
+Click(MVXY x, MVXY y)
+{
+  for (u32 kind : {(u32)PM_LBUTTONDOWN, (u32)PM_LBUTTONUP}) {
+    PlatMsg m = {};
+    m.win = CvtWindow();
+    m.kind = kind;
+    m.x = x;
+    m.y = y;
+    m.mods = kind == PM_LBUTTONDOWN ? PLAT_MOD_LBUTTON : 0;
+    plat_send_message(CvtWindow(), &m);
+  }
+}
+
+TEST_F(Cnvrt, TheMouseHitsTheButtonsAsTheyAreDrawn)
+{
+  struct {
+    MVXY x;
+    size_t candidate;
+  } hits[] = {{47, 0}, {89, 0}, {90, 1}, {46 + 44 * 9 + 43, 9}};
+  for (auto &h : hits) {
+    std::vector<ZiNum> z = OpenList(25);
+    Click(h.x, 30);
+    EXPECT_FALSE(ConversionBarIsActive()) << h.x;
+    EXPECT_EQ(QueuedKeys(), std::vector<MVKey>{z[h.candidate]}) << h.x;
+  }
+  /* the right page button, then the left one */
+  std::vector<ZiNum> z = OpenList(25);
+  Click(500, 30);
+  EXPECT_EQ(Current(), z[10]);
+  Click(20, 30);
+  EXPECT_EQ(Current(), z[0]);
+  Key(27);
+  /* an empty place of a page changes nothing */
+  OpenList(3);
+  Click(46 + 44 * 5, 30);
+  EXPECT_TRUE(ConversionBarIsActive());
+  /* Cancel, and a press under the buttons */
+  Click(560, 50);
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_TRUE(QueuedKeys().empty());
+  OpenList(3);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_MOUSE_DOWN;
+  e.x = 100;
+  e.y = 74;
+  EXPECT_EQ(CvtDealWithMouse(&e), CVT_NOT_FOR_BAR);
+  EXPECT_FALSE(ConversionBarIsActive());
+}
+
+TEST_F(Cnvrt, TheBarIsAnOwnedPopupThatHidesBetweenUses)
+{
+  OpenList(3);
+  PlatWindow *w = CvtWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(plat_window_category(w), OSWIN_CATEGORY_CONVERSION_BAR);
+  MVRect r, main;
+  ASSERT_EQ(plat_window_get_client_rect(w, &r), MV_OK);
+  EXPECT_EQ(r.w, 610);
+  EXPECT_EQ(r.h, 74);
+  ASSERT_EQ(plat_window_get_frame_rect(w, &r), MV_OK); /* placed by its frame, as a new window is */
+  ASSERT_EQ(plat_window_get_client_rect(QiangOSWin(q), &main), MV_OK);
+  EXPECT_EQ(r.x, main.x + 30);
+  EXPECT_EQ(r.y, main.y < 74 ? 0 : main.y - 74);
+  CvtDealWithKey(27);
+  EXPECT_EQ(plat_window_show_state(w), PLAT_SHOW_HIDE);
+  OpenList(3);
+  EXPECT_EQ(CvtWindow(), w); /* the same window again */
+  /* closing the window keeps the candidate */
+  PlatMsg m = {};
+  m.win = w;
+  m.kind = PM_CLOSE;
+  plat_send_message(w, &m);
+  EXPECT_FALSE(ConversionBarIsActive());
+  EXPECT_EQ(QueuedKeys(), std::vector<MVKey>{0x4E00});
+  /* the main window moved: a new window at the new place */
+  OpenList(3);
+  plat_window_move(QiangOSWin(q), 200, 300, 600, 400, 0);
+  CvtDealWithKey(27);
+  OpenList(3);
+  EXPECT_NE(CvtWindow(), nullptr);
+  ASSERT_EQ(plat_window_get_frame_rect(CvtWindow(), &r), MV_OK);
+  ASSERT_EQ(plat_window_get_client_rect(QiangOSWin(q), &main), MV_OK);
+  EXPECT_EQ(r.x, main.x + 30);
+}
+
+TEST_F(Cnvrt, AnotherConversionReplacesAnOpenListChoice)
+{
+  BuildDictionary();
+  ASSERT_EQ(Convert("nihao"), CVT_BAR_OPEN);
+  OpenList(3); /* the client's bar is cancelled and told so */
+  EXPECT_EQ(c.Text(), "nihao");
+  ASSERT_FALSE(c.calls.empty());
+  EXPECT_EQ(c.calls.back(), CVT_CANCELLED);
+  EXPECT_TRUE(CvtDoingGeneric());
+  CvtWrapUp();
+  EXPECT_FALSE(ConversionBarIsActive());
+}
+
+/* Search tables: a fixture of variant lists, the representative last. */
+static size_t
+FixtureVariants(ZiNum zin, ZiNum *v)
+{
+  static const std::vector<std::vector<ZiNum>> lists = {{0x767C, 0x9AEE, 0x53D1}}; /* 發 髮 发 */
+  for (const auto &l : lists)
+    for (ZiNum x : l)
+      if (x == zin) {
+        std::copy(l.begin(), l.end(), v);
+        return l.size();
+      }
+  return 1;
+}
+
+TEST_F(Cnvrt, SearchTablesFoldFormsCaseAndSuperscripts)
+{
+  CvtSetVariantSourceForTests(FixtureVariants);
+  ZiMapTable map;
+  ZiNum z[16];
+  CfgOptionSearchInclusive(MV_SET_TRUE);
+  ASSERT_TRUE(MakeSearchStringAndTable("A\xE5\x8F\x91" "2", z, &map)); /* A发2 */
+  EXPECT_EQ(z[0], (ZiNum)'a');
+  EXPECT_EQ(z[1], (ZiNum)0x53D1);
+  EXPECT_EQ(z[2], (ZiNum)'2');
+  EXPECT_EQ(z[3], 0u);
+  EXPECT_EQ(map.count, 2u);
+  for (ZiNum text : {(ZiNum)0x767C, (ZiNum)0x9AEE, (ZiNum)0x53D1}) EXPECT_EQ(MapZi(&map, text), z[1]);
+  EXPECT_EQ(MapZi(&map, 'A'), (ZiNum)'a');
+  EXPECT_EQ(MapZi(&map, 0xB2), (ZiNum)'2');
+  EXPECT_EQ(MapZi(&map, 0x4E00), (ZiNum)0x4E00);
+  /* a full form in the search string finds the same representative */
+  ASSERT_TRUE(MakeSearchStringAndTable("\xE9\xAB\xAE", z, &map));
+  EXPECT_EQ(z[0], (ZiNum)0x53D1);
+
+  CfgOptionSearchInclusive(MV_SET_FALSE);
+  EXPECT_FALSE(MakeSearchStringAndTable("A\xE5\x8F\x91\xC2\xB2", z, &map));
+  EXPECT_EQ(z[0], (ZiNum)'A');
+  EXPECT_EQ(z[1], (ZiNum)0x53D1);
+  EXPECT_EQ(z[2], (ZiNum)0xB2);
+  EXPECT_EQ(map.count, 0u);
+  CvtSetVariantSourceForTests(nullptr);
+}
+
+static size_t
+ManyVariants(ZiNum zin, ZiNum *v)
+{
+  /* every character of U+4E00.. has 12 forms: itself and 11 private ones */
+  for (int i = 0; i < 11; i++) v[i] = 0xE000 + (zin - 0x4E00) * 16 + (ZiNum)i;
+  v[11] = zin;
+  return 12;
+}
+
+TEST_F(Cnvrt, AFullSearchTableMapsOnlyTheFormsThatFit)
+{
+  CvtSetVariantSourceForTests(ManyVariants);
+  ZiMapTable map;
+  ZiNum z[16];
+  CfgOptionSearchInclusive(MV_SET_TRUE);
+  const char *s = "\xE4\xB8\x80\xE4\xB8\x81\xE4\xB8\x82\xE4\xB8\x83\xE4\xB8\x84\xE4\xB8\x85\xE4\xB8\x86\xE4\xB8\x87"
+                  "\xE4\xB8\x88\xE4\xB8\x89\xE4\xB8\x8A"; /* U+4E00..U+4E0A */
+  ASSERT_TRUE(MakeSearchStringAndTable(s, z, &map));
+  EXPECT_EQ(map.count, (size_t)ZI_MAP_MAX);
+  EXPECT_EQ(MapZi(&map, 0xE000 + 9 * 16), (ZiNum)0x4E09); /* the tenth character's first form fitted */
+  EXPECT_EQ(MapZi(&map, 0xE000 + 10 * 16), (ZiNum)(0xE000 + 10 * 16)); /* the eleventh's did not */
+  CvtSetVariantSourceForTests(nullptr);
+}
+
+} // namespace
