@@ -12,6 +12,7 @@
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_flax.h"
+#include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "cards_testutil.h"
 #include "mvtest.h"
@@ -46,6 +47,7 @@ protected:
   {
     CardsTest::SetUp();
     CfgOptionMfxAutoSave(MV_SET_TRUE);
+    SetMirvakNewlineFormatName("x"); /* saved stacks then match the stack document byte for byte */
     win = WjTemp();
     path = dir + "/words.mirvakfx";
   }
@@ -53,6 +55,7 @@ protected:
   {
     FlaspRelease(win);
     WjFree(win);
+    SetMirvakNewlineFormatName("w");
     CardsTest::TearDown();
   }
   MVStatus Open(const std::string &cards, const std::string &owner = "Anonymous")
