@@ -939,7 +939,7 @@ static MVStatus
 ChooseStackName(const char *oldPath, char *path, size_t pathSize)
 {
   if (oldPath[0] != '\0') snprintf(path, pathSize, "%s", oldPath);
-  else if (GetMirvakFilePath(path, pathSize, FLASHPATH, "") != MV_OK) path[0] = '\0';
+  else if (GetMirvakPath(path, pathSize, FLASHPATH) != MV_OK) path[0] = '\0';
   int filter = 0;
   MirdowsInFileDialog(MV_SET_TRUE);
   MVStatus st = plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save As", flashFilters, 1, &filter, "mirvakfx",
@@ -1306,7 +1306,7 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     /* the chosen file opens in a window of its own, as any file does */
     char folder[MV_FILE_PATH_MAX];
     if (info == nullptr) UUChangeNum(w, UU_FLASH_NEW);
-    if (GetMirvakFilePath(folder, sizeof folder, FLASHPATH, "") != MV_OK) folder[0] = '\0';
+    if (GetMirvakPath(folder, sizeof folder, FLASHPATH) != MV_OK) folder[0] = '\0';
     OpenFilesInThisFolder(folder);
     return MV_OK;
   }
