@@ -10,6 +10,7 @@
 #include "base/ch_tree.h"
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
+#include "cards/ch_learn.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "shell/ch_dilog.h"
@@ -61,6 +62,7 @@ protected:
   void TearDown() override
   {
     DialogRestore();
+    SplashClose();
     SetMirvakNewlineFormatName("w");
     MirvakTimeSetWallClock(nullptr);
     WindowsTest::TearDown();
@@ -246,6 +248,92 @@ TEST_F(FlaspWindow, WordCardsAreAnsweredFromTheDictionaries)
     EXPECT_NE(answer.find(c.answerHas), std::string::npos) << answer;
     Keys("y"); /* a right first answer sends the card to the back */
   }
+}
+
+TEST_F(FlaspWindow, AClassicFileIsCreatedFromTheStartPageThroughItsDialogs)
+{
+  Wenjian *start = StartPage();
+  ASSERT_NE(start, nullptr);
+  /* a cancelled name creates nothing */
+  ASSERT_EQ(Button(start, "splash c"), MV_OK);
+  ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT);
+  Keys("\x1B", MirvakDialogWindow());
+  EXPECT_FALSE(DialogExists());
+  EXPECT_EQ(SplashWindow(), nullptr);
+
+  /* name, reward word ("points" offered), then the file's name */
+  ASSERT_EQ(Button(start, "splash c"), MV_OK);
+  Keys("Wang\n", MirvakDialogWindow());
+  ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT) << "the reward word is asked next";
+  std::string path = dir + "/Flashcards/wang";
+  plat_headless_script_file(1, path.c_str(), 0);
+  Keys("\n", MirvakDialogWindow());
+  EXPECT_FALSE(DialogExists());
+  PlatFileMode mode;
+  char initial[600] = "";
+  plat_headless_file_choosers(&mode, initial, sizeof initial);
+  EXPECT_EQ(mode, PLAT_FILE_SAVE);
+  EXPECT_TRUE(std::string(initial).size() > 25 &&
+              std::string(initial).compare(std::string(initial).size() - 25, 25, "/Flashcards/Wang.mirvakfc") == 0)
+      << initial;
+  path += ".mirvakfc";
+  EXPECT_EQ(MvTestReadFile(path).size(), (size_t)SPLASH_NEW_FILE_SIZE);
+  EXPECT_EQ(SplashWindow(), start);
+  EXPECT_EQ(UUNumber(start), UU_SPLASH);
+  ASSERT_NE(SplashHeader(), nullptr);
+  EXPECT_STREQ(SplashHeader()->studentName, "Wang");
+  EXPECT_STREQ(SplashHeader()->currency, "points");
+  RecentFileData rfd;
+  const char *recent = GetRecentFileName(1, &rfd);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(std::string(recent), path);
+  EXPECT_EQ(rfd.ff, FF_SPLASH);
+
+  /* while a file is open, creating again asks nothing */
+  ASSERT_EQ(Button(start, "splash c"), MV_OK);
+  EXPECT_FALSE(DialogExists());
+}
+
+TEST_F(FlaspWindow, ClassicNameRewardNewCharactersAndScoreDialogs)
+{
+  std::string path = dir + "/Flashcards/li.mirvakfc";
+  Wenjian *w = StartPage();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(SplashCreateFile(w, "Li", "points", path.c_str()), MV_OK);
+
+  ASSERT_EQ(Button(w, "splash h"), MV_OK);
+  Keys("Zhang\n", MirvakDialogWindow());
+  EXPECT_STREQ(SplashHeader()->studentName, "Zhang");
+  ASSERT_EQ(Button(w, "splash g"), MV_OK);
+  Keys("flowers\n", MirvakDialogWindow());
+  EXPECT_STREQ(SplashHeader()->currency, "flowers");
+  ASSERT_EQ(Button(w, "splash g"), MV_OK);
+  Keys("\x1B", MirvakDialogWindow());
+  EXPECT_STREQ(SplashHeader()->currency, "flowers") << "cancel changes nothing";
+
+  /* new characters: those outside the range are ignored */
+  ASSERT_EQ(Button(w, "splash a"), MV_OK);
+  Keys("\xE4\xB8\xAD x\xE5\x9B\xBD\n", MirvakDialogWindow()); /* 中 x国 */
+  ASSERT_EQ(SplashHeader()->nAdded, 2);
+  EXPECT_EQ(SplashHeader()->addedZi[0], 0x4E2D);
+  EXPECT_EQ(SplashHeader()->addedZi[1], 0x56FD);
+
+  /* the cycle adds the cards; the score dialog changes one */
+  ASSERT_EQ(Button(w, "splash b"), MV_OK);
+  SplashRecNum n = GetSplashRecNum(0x4E2D);
+  ASSERT_NE(n, 0);
+  Wenjian *record = WjTemp();
+  ASSERT_EQ(Button(record, "splash f\xE4\xB8\xAD"), MV_OK);
+  ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT);
+  Keys("55\n", MirvakDialogWindow());
+  SplashRecord r;
+  ASSERT_EQ(ReadSplashRecord(&r, n), MV_OK);
+  EXPECT_EQ(r.score, 55);
+  ASSERT_EQ(Button(record, "splash f\xE4\xB8\xAD"), MV_OK);
+  Keys("0\n", MirvakDialogWindow());
+  ASSERT_EQ(ReadSplashRecord(&r, n), MV_OK);
+  EXPECT_EQ(r.score, 55) << "0 is refused";
+  WjFree(record);
 }
 
 } // namespace
