@@ -55,6 +55,14 @@ protected:
   }
   /* The document of the current sub-window. */
   static Wenjian *Current() { return VVCurrent() ? VVWenjian(VVCurrent()) : nullptr; }
+  /* The warning queued last, as its box shows it. */
+  static std::string Warning()
+  {
+    if (!SayIfSorry()) return "";
+    char box[512] = "";
+    plat_headless_last_box(box, sizeof box);
+    return box;
+  }
 };
 
 TEST_F(CaveSession, PlaySaveReopenAndResume)
@@ -81,10 +89,7 @@ TEST_F(CaveSession, PlaySaveReopenAndResume)
 
   /* a second start only warns */
   ASSERT_EQ(Button(w, "cave"), MV_OK);
-  ASSERT_TRUE(SayIfSorry());
-  char box[512] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_NE(std::string(box).find("Only one cave at a time!"), std::string::npos) << box;
+  EXPECT_NE(Warning().find("Only one cave at a time!"), std::string::npos);
   EXPECT_EQ(CaveWindow(), w);
   EXPECT_EQ(Current(), w);
 
@@ -151,10 +156,7 @@ TEST_F(CaveSession, ResumeRefusedOutsideAFileWindowOrWhileAGameRuns)
   std::string before = Text(w);
   EXPECT_EQ(Button(w, "recave"), MV_NOT_OK);
   EXPECT_EQ(Text(w), before) << "the record stays";
-  ASSERT_TRUE(SayIfSorry());
-  char box[512] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_NE(std::string(box).find("Only one cave at a time!"), std::string::npos) << box;
+  EXPECT_NE(Warning().find("Only one cave at a time!"), std::string::npos);
 }
 
 } // namespace

@@ -79,6 +79,12 @@ protected:
     plat_headless_pump();
   }
   static Wenjian *Current() { return VVCurrent() ? VVWenjian(VVCurrent()) : nullptr; }
+  static std::string LastBox()
+  {
+    char box[200] = "";
+    plat_headless_last_box(box, sizeof box);
+    return box;
+  }
   static std::string Screen(Wenjian *w) { return CardsDocBytes(w); }
   static std::string StackText(Wenjian *w) { return CardsDocBytes(FlaspInfo(w)->xmlW); }
   /* Writes a stack file and opens it from the start page's "g" button. */
@@ -158,9 +164,7 @@ TEST_F(FlaspWindow, OpenStudyByKeysAndSaveWhenTheWindowCloses)
   Vindo *v = WjVindo(w);
   plat_headless_script_answer(PLAT_ID_CANCEL);
   EXPECT_NE(VVClose(v, 1, 0), MV_OK);
-  char box[200] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_STREQ(box, "Save changes to Flashcard file?");
+  EXPECT_EQ(LastBox(), "Save changes to Flashcard file?");
   ASSERT_TRUE(VVExists(v));
   std::string studied = StackText(w);
   EXPECT_NE(studied.find("recent='y'"), std::string::npos);
@@ -201,9 +205,7 @@ TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)
   VVCloseAllNoSave(q);
   plat_headless_script_answer(PLAT_ID_NO);
   EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), nullptr);
-  char box[200] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_STREQ(box, "This flashcard file is only for its owner,\nWang-Li");
+  EXPECT_EQ(LastBox(), "This flashcard file is only for its owner,\nWang-Li");
 }
 
 TEST_F(FlaspWindow, WordCardsAreAnsweredFromTheDictionaries)
