@@ -12,6 +12,7 @@
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_flax.h"
+#include "dict/ch_dict.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "cards_testutil.h"
@@ -41,6 +42,7 @@ Card(const std::string &type, const std::string &q, const std::string &recent = 
 class Flasp : public CardsTest {
 protected:
   std::string path;
+  UUsage *use = nullptr;
   Wenjian *win = nullptr;
   MirvakFlashInfo *info = nullptr;
   void SetUp() override
@@ -48,12 +50,16 @@ protected:
     CardsTest::SetUp();
     CfgOptionMfxAutoSave(MV_SET_TRUE);
     SetMirvakNewlineFormatName("x"); /* saved stacks then match the stack document byte for byte */
-    win = WjTemp();
+    use = UUNew();
+    win = WjNew(nullptr, use);
+    UUChangeNum(win, UU_FLASH_MFX); /* a window showing a stack */
     path = dir + "/words.mirvakfx";
   }
   void TearDown() override
   {
     FlaspRelease(win);
+    WjSetUse(win, nullptr);
+    UUFree(use);
     WjFree(win);
     SetMirvakNewlineFormatName("w");
     CardsTest::TearDown();

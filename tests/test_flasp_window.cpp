@@ -338,4 +338,17 @@ TEST_F(FlaspWindow, ClassicNameRewardNewCharactersAndScoreDialogs)
   WjFree(record);
 }
 
+TEST_F(FlaspWindow, FlashcardButtonsInOtherWindowsDoNothing)
+{
+  Vindo *v = Open(0, "notes\n<wow cmd='mfx fa'/>add new card\n", "notes.mirvak");
+  Wenjian *w = VVWenjian(v);
+  UUChangeNum(w, UU_FILE);
+  std::string before = Screen(w);
+  for (const char *cmd : {"mfx fa", "mfx y", "mfx c", "mfx q"}) {
+    EXPECT_NE(Button(w, cmd), MV_OK) << cmd;
+    EXPECT_EQ(Screen(w), before) << cmd;
+    EXPECT_EQ(FlaspInfo(w), nullptr) << cmd;
+  }
+}
+
 } // namespace

@@ -1299,6 +1299,10 @@ MVStatus
 ExtendedFlashomatic(Wenjian *w, const char *command)
 {
   if (command == nullptr) return MV_NOT_OK;
+  /* a button of these commands in any other window (a document holding
+  ** such a tag) must not turn it into a flashcard screen and wipe it */
+  UUsageNum usage = UUNumber(w);
+  if (usage != UU_FLASH_MFX && usage != UU_FLASH_NEW) return MV_NOT_OK;
   if (strncmp(command, "mfx", 3) == 0 && command[3]) command += 4;
   char c = command[0];
   MirvakFlashInfo *info = FlaspInfo(w);
