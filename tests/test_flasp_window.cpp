@@ -8,6 +8,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_tree.h"
+#include "base/ch_zinum.h"
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_learn.h"
@@ -349,6 +350,46 @@ TEST_F(FlaspWindow, FlashcardButtonsInOtherWindowsDoNothing)
     EXPECT_EQ(Screen(w), before) << cmd;
     EXPECT_EQ(FlaspInfo(w), nullptr) << cmd;
   }
+}
+
+/* Stands in for the character entry: its character as text and, as a
+** real entry keeps it, as the window's key. */
+MVStatus
+EntryBuilder(Wenjian *w)
+{
+  UUsage *u = WjUse(w);
+  const char *a = UUArg(u, 1);
+  if (a == nullptr) return MV_NOT_OK;
+  WjAppendStr(w, a);
+  UUSetKeyLength(u, (MVTreeKeyLen)MakeZiKey(UUKey(u), 16, ZiNumber(a)) /* a character key is a few bytes */);
+  return MV_OK;
+}
+
+TEST_F(FlaspWindow, PhaseTwoOpensTheEntryBelowAndTheAnswerClosesIt)
+{
+  UUSetBuilderForTests(UU_ZI, EntryBuilder);
+  std::string history = "\t<history score='1' trials='1' recent='y'>\n\t\t<event when='2020-01-01T00:00:00Z' "
+                        "what='create'/>\n\t</history>\n";
+  std::string cards;
+  for (const char *zi : {"\xE4\xB8\xAD", "\xE5\x9B\xBD", "\xE4\xBA\xBA"}) /* 中 国 人 */
+    cards += "<card type='d'>\n\t<question>" + std::string(zi) + "</question>\n" + history + "</card>\n";
+  Wenjian *w = OpenFromStartPage("zi.mirvakfx", Stack(cards));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Screen(w).find("<wow cmd='mfx e\xE4\xB8\xAD" "2'/>continue:spacebar"), std::string::npos) << Screen(w);
+  Vindo *v = WjVindo(w);
+  int before = VVCount(q);
+  ASSERT_EQ(Button(w, "mfx e\xE4\xB8\xAD" "2"), MV_OK);
+  ASSERT_EQ(VVCount(q), before + 1);
+  Vindo *below = VVNextLocal(v);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(UUNumber(VVWenjian(below)), UU_ZI);
+  EXPECT_EQ(Screen(VVWenjian(below)), "\xE4\xB8\xAD");
+  EXPECT_EQ(VVCurrent(), v) << "the flashcard window stays current";
+  ASSERT_EQ(Button(w, "mfx yz\xE4\xB8\xAD"), MV_OK);
+  EXPECT_EQ(VVCount(q), before);
+  EXPECT_FALSE(VVExists(below));
+  EXPECT_NE(StackText(w).find("recent='yy'"), std::string::npos) << "the answer is recorded";
+  UUSetBuilderForTests(UU_ZI, nullptr);
 }
 
 } // namespace

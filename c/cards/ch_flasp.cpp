@@ -1185,11 +1185,10 @@ RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin)
   Vindo *v = WjVindo(w);
   Vindo *below = v ? VVNextLocal(v) : nullptr;
   if (below == nullptr || VVTitlebarRow(below) > VVTitlebarRow(v) + 4) return MV_NOT_OK;
+  /* a character entry keeps its character as its key */
   Wenjian *e = VVWenjian(below);
-  const char *arg = e && UUNumber(e) == UU_ZI ? UUArg(WjUse(e), 1) : nullptr;
-  char z[8];
-  Utf8(zin, z);
-  if (arg == nullptr || strcmp(arg, z) != 0) return MV_NOT_OK;
+  UUsage *u = e && UUNumber(e) == UU_ZI ? WjUse(e) : nullptr;
+  if (u == nullptr || UUKeyLength(u) == 0 || GetZinFromZiKey(UUKey(u)) != zin) return MV_NOT_OK;
   VVClose(below, 1, 0);
   VVSetCurrent(v);
   return MV_OK;
