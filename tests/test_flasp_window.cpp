@@ -42,6 +42,19 @@ Stack(const std::string &cards, const std::string &owner = "Anonymous")
   return "<?xml version='1.0'?>\n<stack owner='" + owner + "' reward='points'>\n" + cards + "</stack>\n";
 }
 
+/* Stands in for the character entry: its character as text and, as a
+** real entry keeps it, as the window's key. */
+MVStatus
+EntryBuilder(Wenjian *w)
+{
+  UUsage *u = WjUse(w);
+  const char *a = UUArg(u, 1);
+  if (a == nullptr) return MV_NOT_OK;
+  WjAppendStr(w, a);
+  UUSetKeyLength(u, (MVTreeKeyLen)MakeZiKey(UUKey(u), 16, ZiNumber(a)) /* a character key is a few bytes */);
+  return MV_OK;
+}
+
 class FlaspWindow : public WindowsTest {
 protected:
   static i64 FakeNow(void) { return 1765560000; } /* 2025-12-12T17:20:00Z */
@@ -337,6 +350,19 @@ TEST_F(FlaspWindow, ClassicNameRewardNewCharactersAndScoreDialogs)
   ASSERT_EQ(ReadSplashRecord(&r, n), MV_OK);
   EXPECT_EQ(r.score, 55) << "0 is refused";
   WjFree(record);
+
+  /* the answer page shows the entry below; the answer closes it */
+  UUSetBuilderForTests(UU_ZI, EntryBuilder);
+  int before = VVCount(q);
+  ZiNum asked = (ZiNum)CurrentSplashZin();
+  ASSERT_EQ(Button(w, "splash e"), MV_OK);
+  ASSERT_EQ(VVCount(q), before + 1);
+  Vindo *below = VVNextLocal(WjVindo(w));
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(GetZinFromZiKey(UUKey(WjUse(VVWenjian(below)))), asked);
+  ASSERT_EQ(Button(w, "splash y"), MV_OK);
+  EXPECT_EQ(VVCount(q), before);
+  UUSetBuilderForTests(UU_ZI, nullptr);
 }
 
 TEST_F(FlaspWindow, FlashcardButtonsInOtherWindowsDoNothing)
@@ -350,19 +376,6 @@ TEST_F(FlaspWindow, FlashcardButtonsInOtherWindowsDoNothing)
     EXPECT_EQ(Screen(w), before) << cmd;
     EXPECT_EQ(FlaspInfo(w), nullptr) << cmd;
   }
-}
-
-/* Stands in for the character entry: its character as text and, as a
-** real entry keeps it, as the window's key. */
-MVStatus
-EntryBuilder(Wenjian *w)
-{
-  UUsage *u = WjUse(w);
-  const char *a = UUArg(u, 1);
-  if (a == nullptr) return MV_NOT_OK;
-  WjAppendStr(w, a);
-  UUSetKeyLength(u, (MVTreeKeyLen)MakeZiKey(UUKey(u), 16, ZiNumber(a)) /* a character key is a few bytes */);
-  return MV_OK;
 }
 
 TEST_F(FlaspWindow, PhaseTwoOpensTheEntryBelowAndTheAnswerClosesIt)

@@ -1177,9 +1177,7 @@ FlaspAskOwnerOrReward(MirvakFlashInfo *info, bool owner)
   RoverEdit(&rover);
 }
 
-/* Closes the entry window of zin directly below w's sub-window (within
-** four rows of its titlebar); MV_NOT_OK when there is none. */
-static MVStatus
+MVStatus
 RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin)
 {
   Vindo *v = WjVindo(w);

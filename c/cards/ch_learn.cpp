@@ -51,6 +51,7 @@
 #include "plat_loop.h"
 #include "plat_ui.h"
 #include "shell/ch_dilog.h"
+#include "dict/ch_uses.h"
 #include "shell/ch_mswin.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
@@ -1630,6 +1631,8 @@ Splashomatic(Wenjian *w, const char *arg)
     AppendScoreButton(w);
     AppendQuestionsRemaining(w);
     Redraw(w);
+    /* the answer: the character's entry, directly below */
+    if (zin >= 0) OpenHanziWindowForFlashcardAnswer(WjVindo(w), (ZiNum)zin);
     break;
   }
   case 'd': {
@@ -1651,12 +1654,15 @@ Splashomatic(Wenjian *w, const char *arg)
     break;
   }
   case 'y':
-  case 'n':
+  case 'n': {
+    int zin = CurrentSplashZin();
+    if (zin >= 0) RemoveFlashcardHanziDefinitionWindow(w, (ZiNum)zin);
     WjWipe(w);
     if (arg[0] == 'y') SplashRight();
     else SplashWrong();
     SplashQuestion();
     break;
+  }
   case 'x':
     headdd.nAdded = 0;
     WriteSplashHeader();
