@@ -747,4 +747,45 @@ TEST_F(CaveHost, WithoutTheDataFileNoGameStarts)
   EXPECT_NE(std::string(box).find("cave.mirvak"), std::string::npos) << box;
 }
 
+TEST_F(CaveHost, TheMagicWordShownAfterAResumeIsTheWordAccepted)
+{
+  /* the walkthrough up to its first magic word, with the cricket in hand */
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(MvTestReadFile(MvTestFixtures() + "/cave/walkthrough.txt"));
+    for (std::string line; std::getline(in, line) && line != "h'ong";) lines.push_back(line);
+  }
+  ASSERT_EQ(CaveStartInDocument(w), MV_OK);
+  MirvakRandSeed(34);
+  for (const std::string &line : lines) Type(line);
+  Plongh from = CaveAsk(CAVE_Q_LOC, 0);
+  Type("h'ong");
+  Plongh to = CaveAsk(CAVE_Q_LOC, 0);
+  ASSERT_NE(to, from) << "the old word carries the player";
+
+  WjFree(w);
+  w = WjTemp();
+  ASSERT_EQ(CaveStartInDocument(w), MV_OK);
+  MirvakRandSeed(34);
+  for (const std::string &line : lines) Type(line);
+  ASSERT_EQ(CaveAsk(CAVE_Q_LOC, 0), from);
+  ASSERT_EQ(SuspendCaveAdventure(w), MV_OK);
+  ASSERT_EQ(ResumeCaveAdventure(w), MV_OK);
+  /* the cricket says the new word */
+  size_t before = All().size();
+  Type("listen");
+  std::string said = All().substr(before);
+  size_t open = said.find("\u201C"), close = said.find("\u201D");
+  ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << said;
+  std::string word = said.substr(open + 3, close - open - 3);
+  ASSERT_EQ(word.size(), 5u) << said;
+  EXPECT_EQ(word[1], '\'');
+  EXPECT_NE(word, "h'ong");
+  /* that word, typed as shown, does what the old one did; the old one no longer does */
+  Type("h'ong");
+  EXPECT_EQ(CaveAsk(CAVE_Q_LOC, 0), from);
+  Type(word);
+  EXPECT_EQ(CaveAsk(CAVE_Q_LOC, 0), to) << All().substr(before);
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_flax.h"
+#include "dict/ch_dict.h"
+#include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "cards_testutil.h"
 #include "mvtest.h"
@@ -40,19 +42,26 @@ Card(const std::string &type, const std::string &q, const std::string &recent = 
 class Flasp : public CardsTest {
 protected:
   std::string path;
+  UUsage *use = nullptr;
   Wenjian *win = nullptr;
   MirvakFlashInfo *info = nullptr;
   void SetUp() override
   {
     CardsTest::SetUp();
     CfgOptionMfxAutoSave(MV_SET_TRUE);
-    win = WjTemp();
+    SetMirvakNewlineFormatName("x"); /* saved stacks then match the stack document byte for byte */
+    use = UUNew();
+    win = WjNew(nullptr, use);
+    UUChangeNum(win, UU_FLASH_MFX); /* a window showing a stack */
     path = dir + "/words.mirvakfx";
   }
   void TearDown() override
   {
     FlaspRelease(win);
+    WjSetUse(win, nullptr);
+    UUFree(use);
     WjFree(win);
+    SetMirvakNewlineFormatName("w");
     CardsTest::TearDown();
   }
   MVStatus Open(const std::string &cards, const std::string &owner = "Anonymous")

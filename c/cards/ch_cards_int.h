@@ -24,6 +24,10 @@ Wenjian *CardsDocFromString(const std::string &s);
 ** tag, others their own letter or, for the letters in spaceRuns, the space
 ** bar. "" when the key runs nothing. */
 std::string CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key, const char *spaceRuns);
+/* Closes the entry window of zin directly below w's sub-window (within
+** four rows of its titlebar), opened there by a phase-2 answer page;
+** MV_NOT_OK when there is none. */
+MVStatus RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin);
 /* Shows the list's lines in a new untitled window titled "Message" and
 ** frees the list's document. */
 void CardsShowMessages(MessageList *m);

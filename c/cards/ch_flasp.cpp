@@ -8,10 +8,12 @@
 ** queue: the card at the first card position is asked, then taken out and
 ** put back 2, 4 or 8 cards further on or at the back, by its last answers.
 **
-** Study records are kept here by window document until window usages can
-** carry them. Dialogs that ask for a line of text report through the
-** callbacks below; the file dialogs of opening and saving-as are not here,
-** so a stack without a path cannot be saved yet.
+** Study records are kept here by window document, and released when that
+** document is freed (a freeing hook of the document layer), so a record
+** never outlives its window. The owner and reward are asked in one-line
+** dialogs whose callbacks do the work; a stack is saved through the generic
+** save (temporary file, sync, rename) under a name chosen in the desktop's
+** file chooser, and opened through the Open chooser like any file.
 */
 #include "cards/ch_flasp.h"
 
@@ -30,17 +32,27 @@
 #include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
+#include "base/ch_zinum.h"
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flax.h"
 #include "cards/ch_learn.h"
+#include "dict/ch_ci.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
+#include "dict/ch_uses.h"
 #include "plat.h"
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "plat_ui.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mswin.h"
+#include "shell/ch_vis.h"
+#include "text/ch_file.h"
+#include "text/ch_recent_stuff.h"
+#include "text/ch_save.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -57,8 +69,19 @@ static const char formLabelWordList[] = "WORD LIST: ";
 static const char formLabelScore[] = "SCORE: ";
 
 static std::vector<std::pair<Wenjian *, MirvakFlashInfo *>> infos;
+static Wenjian *dialogWindow; /* the window an open owner or reward dialog serves, or null */
 
 /* ---- Study records ----------------------------------------------------------- */
+
+/* A window's document is being freed: its study record goes with it, and a
+** dialog still open for it reports to nobody. */
+static void
+FlaspForgetFreedWenjian(Wenjian *w)
+{
+  if (w == nullptr) return;
+  if (w == dialogWindow) dialogWindow = nullptr;
+  FlaspRelease(w);
+}
 
 MirvakFlashInfo *
 FlaspInfo(Wenjian *w)
@@ -73,9 +96,11 @@ FlaspRelease(Wenjian *w)
 {
   for (size_t i = 0; i < infos.size(); i++) {
     if (infos[i].first != w) continue;
-    WjFree(infos[i].second->xmlW);
-    delete infos[i].second;
+    /* out of the list first: freeing the stack document calls the hook */
+    MirvakFlashInfo *info = infos[i].second;
     infos.erase(infos.begin() + (long)i);
+    WjFree(info->xmlW);
+    delete info;
     return;
   }
 }
@@ -89,6 +114,8 @@ FlaspAllocateNew(Wenjian *w)
     return nullptr;
   }
   FlaspRelease(w);
+  static MVBool hooked;
+  if (!hooked) hooked = WjFreeingHookRegister(FlaspForgetFreedWenjian) == MV_OK;
   infos.push_back({w, info});
   info->screenW = w;
   if (w) WjHangIndent(w, MV_SET_TRUE);
@@ -375,6 +402,47 @@ FlaspShowTheQuestion(MirvakFlashInfo *info)
   FlaspAddFooter(info, false);
 }
 
+/* The answer page of a word card: the dictionary lines of the question's
+** first line. A Chinese word (or pinyin) is looked up in the word
+** dictionary, anything else in the English-Chinese one. */
+static void
+FlaspAppendWordAnswer(Wenjian *w, Wenjian *question)
+{
+  enum { MAX_ENTRIES = 100, MAX_ZI = 20 };
+  std::string first = FirstLine(question, 80);
+  Wenjian *tmp = CardsDocFromString(first);
+  ZiNum cia[MAX_ZI];
+  size_t nZi = 0;
+  if (tmp) {
+    WjGoToTop(tmp);
+    for (ZiNum z; nZi < MAX_ZI && (z = WjGetZin(tmp)) != ZI_NONE;) cia[nZi++] = z;
+  }
+  WjFree(tmp);
+  if (nZi == 0) {
+    WjAppendStr(w, "Error reading word");
+    return;
+  }
+  std::vector<MirvakItem> items(MAX_ENTRIES);
+  size_t n;
+  ChooseDictCZY czy = CHOOSE_DICT_CIDIAN;
+  u32 flags = 0;
+  if (ZinIsCJK(cia[0])) {
+    n = CiaAskIndexMultiple(cia, nZi, items.data(), MAX_ENTRIES);
+  } else if (StringIsPinyinNotEnglish(first.c_str(), first.size())) {
+    n = GetCiFromPy(first.c_str(), items.data(), MAX_ENTRIES, 0, nullptr);
+  } else {
+    czy = CHOOSE_DICT_YINGHAN;
+    flags = BOF_MODERN;
+    first = FirstLine(question, 60);
+    n = GetListOfMatchingYinghan(first.c_str(), items.data(), MAX_ENTRIES, nullptr);
+  }
+  char lines[1000];
+  lines[0] = '\0';
+  if (n > 0) GetMultipleCiOrYinghanLines(czy, items.data(), n, lines, sizeof lines, flags);
+  if (lines[0] == '\0') WjPrintF("a", w, "No entries found for %s", first.c_str());
+  else WjAppendStr(w, lines);
+}
+
 static void
 FlaspShowAnswer(MirvakFlashInfo *info)
 {
@@ -393,8 +461,7 @@ FlaspShowAnswer(MirvakFlashInfo *info)
     } else if (CharacterCardZin(&card) != 0) {
       SorryGenericError("card->answerW == NULL in FlaspGetCardQuestionAnswer");
     } else {
-      /* the word dictionaries are looked up here once they are available */
-      WjPrintF("a", w, "No entries found for %s", FirstLine(card.questionW, 80).c_str());
+      FlaspAppendWordAnswer(w, card.questionW);
     }
   }
   FlaspFreeCardWenjian(&card);
@@ -864,21 +931,59 @@ FlaspMoreFewerWrongAnswers(MirvakFlashInfo *info, bool more)
 
 /* ---- Opening and saving ---------------------------------------------------------- */
 
+static const PlatFileFilter flashFilters[] = {{"Mirvak flashcard files (*.mirvakfx)", "*.mirvakfx"}};
+
+/* Asks for the name a stack is saved under, starting in the flashcards
+** folder (or at the stack's own path): MV_OK with path filled. */
+static MVStatus
+ChooseStackName(const char *oldPath, char *path, size_t pathSize)
+{
+  if (oldPath[0] != '\0') snprintf(path, pathSize, "%s", oldPath);
+  else if (GetMirvakPath(path, pathSize, FLASHPATH) != MV_OK) path[0] = '\0';
+  int filter = 0;
+  MirdowsInFileDialog(MV_SET_TRUE);
+  MVStatus st = plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save As", flashFilters, 1, &filter, "mirvakfx",
+                                 path, pathSize);
+  MirdowsInFileDialog(MV_SET_FALSE);
+  if (st == MV_ERR_BUF_TOO_SMALL) DialogAck("The chosen file's name is too long.");
+  return st == MV_OK && path[0] != '\0' ? MV_OK : MV_NOT_OK;
+}
+
+static void
+RememberStackFile(Wenjian *w, const char *path)
+{
+  RecentFileData rfd;
+  FillRecentFileData(&rfd, w, path, FF_FLASH);
+  InsertRecentFile(&rfd, 0);
+}
+
 MVStatus
-FlaspSave(Wenjian *w, MVBool saveAs, MVBool)
+FlaspSave(Wenjian *w, MVBool saveAs, MVBool autoSaving)
 {
   MirvakFlashInfo *info = FlaspInfo(w);
   if (info == nullptr || info->xmlW == nullptr) return MV_NOT_OK;
-  /* a stack without a path needs the save dialog, which is not here yet */
-  if (saveAs || info->flashFullPath[0] == '\0') {
+  char path[sizeof info->flashFullPath];
+  snprintf(path, sizeof path, "%s", info->flashFullPath);
+  if ((saveAs || path[0] == '\0') && ChooseStackName(info->flashFullPath, path, sizeof path) != MV_OK) {
     WjHasUnsavedChanges(w, MV_SET_TRUE);
     return MV_NOT_OK;
   }
-  std::string text = CardsDocBytes(info->xmlW);
-  if (plat_file_replace(info->flashFullPath, text.data(), text.size()) != MV_OK) {
+  /* the generic save: temporary file, sync and rename; ".mirvakfx" added
+  ** to a name without it, write errors told to the user */
+  GenericFileSaveInfo gi;
+  memset(&gi, 0, sizeof gi);
+  gi.w = w;
+  gi.dataW = info->xmlW;
+  gi.ff = FF_FLASH;
+  gi.fullPath = path;
+  gi.requiredExtension = ".mirvakfx";
+  gi.inhibitSavingMessage = autoSaving;
+  if (GenericFileSaveChanges(&gi) != MV_OK) {
     WjHasUnsavedChanges(w, MV_SET_TRUE);
     return MV_NOT_OK;
   }
+  snprintf(info->flashFullPath, sizeof info->flashFullPath, "%s", path);
+  RememberStackFile(w, path);
   WjHasUnsavedChanges(w, MV_SET_FALSE);
   return MV_OK;
 }
@@ -977,6 +1082,7 @@ DoFlashcardFile(Wenjian *w, const char *path, FILE *f)
       return MV_NOT_OK;
     }
   }
+  if (info->flashFullPath[0] != '\0') RememberStackFile(w, info->flashFullPath);
   FlaspShowTheQuestion(info);
   WjHasUnsavedChanges(w, MV_SET_FALSE);
   return MV_OK;
@@ -1029,6 +1135,71 @@ FlaspRewardDialogCallback(Wenjian *w, const char *text)
   }
   if (CfgOptionMfxAutoSave(MV_ASK)) FlaspSave(w, 0, 1);
   else WjHasUnsavedChanges(w, MV_SET_TRUE);
+}
+
+/* The one-line dialogs of the owner and the reward: the text goes to the
+** window's callback when accepted, while that window still exists. */
+static void
+FlaspDialogDone(MVStatus status, const char *text, void *data)
+{
+  Wenjian *w = dialogWindow;
+  dialogWindow = nullptr;
+  if (status != MV_OK || w == nullptr || text == nullptr) return;
+  if (data == (void *)FlaspOwnerNameDialogCallback) FlaspOwnerNameDialogCallback(w, text);
+  else FlaspRewardDialogCallback(w, text);
+}
+
+static void
+FlaspAskOwnerOrReward(MirvakFlashInfo *info, bool owner)
+{
+  static RoverDialog rover; /* lives while the dialog is open */
+  RoverInitialize(&rover);
+  if (owner) {
+    if (strcmp(info->owner, "Anonymous") == 0) {
+      rover.prompt = "Student name (any name other than Anonymous will cause a dialog asking";
+      rover.longPrompt = "\u201CAre you (your name here)?\u201D to be shown each time the file is opened):";
+    } else {
+      rover.prompt = "Student name:";
+    }
+    rover.defaultValue = info->owner;
+    rover.callbackData = (void *)FlaspOwnerNameDialogCallback;
+  } else {
+    if (info->reward[0] == '\0') strcpy(info->reward, "points");
+    rover.prompt = "How do you wish to keep score:";
+    rover.longPrompt = "        points?  dollars?  flowers?  ...?";
+    rover.defaultValue = info->reward;
+    rover.callbackData = (void *)FlaspRewardDialogCallback;
+  }
+  rover.convert = 1;
+  rover.v = WjVindo(info->screenW);
+  rover.callback = FlaspDialogDone;
+  dialogWindow = info->screenW;
+  RoverEdit(&rover);
+}
+
+MVStatus
+RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin)
+{
+  Vindo *v = WjVindo(w);
+  Vindo *below = v ? VVNextLocal(v) : nullptr;
+  if (below == nullptr || VVTitlebarRow(below) > VVTitlebarRow(v) + 4) return MV_NOT_OK;
+  /* a character entry keeps its character as its key */
+  Wenjian *e = VVWenjian(below);
+  UUsage *u = e && UUNumber(e) == UU_ZI ? WjUse(e) : nullptr;
+  if (u == nullptr || UUKeyLength(u) == 0 || GetZinFromZiKey(UUKey(u)) != zin) return MV_NOT_OK;
+  VVClose(below, 1, 0);
+  VVSetCurrent(v);
+  return MV_OK;
+}
+
+/* The character after "yz" or "nz" in an answer's argument, or 0. */
+static ZiNum
+AnswerZin(const char *arg)
+{
+  if (arg[0] != 'z' || arg[1] == '\0') return 0;
+  int len = 0;
+  ZiNum z = ZiNumberLen(arg + 1, &len);
+  return ZinIsCJK(z) ? z : 0;
 }
 
 /* ---- Commands -------------------------------------------------------------------- */
@@ -1086,7 +1257,10 @@ FlaspDoFooterCommand(MirvakFlashInfo *info, char c)
     break;
   case 'm': info->showMoreOptions = !info->showMoreOptions; break;
   case 'n':
-  case 'r': return MV_OK; /* the one-line dialogs report through their callbacks */
+  case 'r':
+    /* the one-line dialogs report through their callbacks, which save */
+    FlaspAskOwnerOrReward(info, c == 'n');
+    return MV_OK;
   case 's': ReplaceStackByPass(info, false, "shuffle"); break;
   case 'h':
     if (DialogOKCancel("Remove histories and scores for all cards? (It cannot\nbe undone; if unsure, cancel and save "
@@ -1122,10 +1296,21 @@ MVStatus
 ExtendedFlashomatic(Wenjian *w, const char *command)
 {
   if (command == nullptr) return MV_NOT_OK;
+  /* a button of these commands in any other window (a document holding
+  ** such a tag) must not turn it into a flashcard screen and wipe it */
+  UUsageNum usage = UUNumber(w);
+  if (usage != UU_FLASH_MFX && usage != UU_FLASH_NEW) return MV_NOT_OK;
   if (strncmp(command, "mfx", 3) == 0 && command[3]) command += 4;
   char c = command[0];
   MirvakFlashInfo *info = FlaspInfo(w);
-  if (c == 'g') return MV_OK; /* the open-file dialog opens the chosen file in a window of its own */
+  if (c == 'g') {
+    /* the chosen file opens in a window of its own, as any file does */
+    char folder[MV_FILE_PATH_MAX];
+    if (info == nullptr) UUChangeNum(w, UU_FLASH_NEW);
+    if (GetMirvakPath(folder, sizeof folder, FLASHPATH) != MV_OK) folder[0] = '\0';
+    OpenFilesInThisFolder(folder);
+    return MV_OK;
+  }
   if (c == 'h') {
     char help[600];
     if (GetMirvakFilePath(help, sizeof help, HELPPATH, "html/flashcards.html") == MV_OK) plat_launch(help);
@@ -1140,10 +1325,14 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     WjFree(info->xmlW);
     info->xmlW = WjTemp();
     if (info->xmlW) info->currentCardPosition = FlaxWriteXMLHeader(info->xmlW, 0, info->owner, info->reward);
+    if (info->xmlW == nullptr) SorryNoMemory(5210);
     if (info->xmlW == nullptr || FlaspSave(w, 1, 0) != MV_OK) {
+      /* the start page stays, and a later try starts from a fresh stack */
       FlaspRelease(w);
+      UUChangeNum(w, UU_FLASH_NEW);
       return MV_OK;
     }
+    UUChangeNum(w, UU_FLASH_MFX);
     FlaspShowTheQuestion(info);
     break;
   case 'a': FlaspShowAnswer(info); break;
@@ -1151,6 +1340,7 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
   case 'Y':
   case 'n':
   case 'N':
+    if (ZiNum z = AnswerZin(command + 1)) RemoveFlashcardHanziDefinitionWindow(w, z);
     FlaspUpdateHistoryMoveCard(info, (char)(c | 0x20));
     FlaspShowTheQuestion(info);
     break;
@@ -1174,14 +1364,8 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     FlaspAppendButtonPlus(w, ("yz" + zi).c_str(), "yes:y", "  ");
     FlaspAppendButtonPlus(w, ("nz" + zi).c_str(), "no:n", "  ");
     WjPrintF("N", w, "...Did you remember %s?", zi.c_str());
+    ZiNum zin = AnswerZin(("z" + zi).c_str());
     if (phase == 4) {
-      Wenjian *tmp = CardsDocFromString(zi);
-      ZiNum zin = 0;
-      if (tmp) {
-        WjGoToTop(tmp);
-        zin = WjGetZin(tmp);
-      }
-      WjFree(tmp);
       char line[512];
       if (GetZiLineNoFreqApplyDictOpts(zin, line, sizeof line) == MV_OK) WjAppendWithNewline(w, line);
       WjPrintF("N", w, " <big row='%d/2' zi='%s'>", 1, zi.c_str());
@@ -1191,6 +1375,9 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
       WjAppendWithNewline(w, nullptr);
     }
     FlaspAddFooter(info, true);
+    /* phase 2 checks the answer against the character's entry, opened
+    ** directly below; the answer buttons close it again */
+    if (phase == 2 && zin != 0) OpenHanziWindowForFlashcardAnswer(WjVindo(w), zin);
     break;
   }
   case 'q': FlaspShowTheQuestion(info); break;
@@ -1201,7 +1388,10 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     }
     FlaspMoreFewerWrongAnswers(info, command[1] == '1');
     break;
-  case 'f': st = FlaspDoFooterCommand(info, command[1]); break;
+  case 'f':
+    st = FlaspDoFooterCommand(info, command[1]);
+    save = command[1] != 'n' && command[1] != 'r'; /* the dialogs' callbacks save */
+    break;
   case 'd':
     info->addOrEdit = FLASH_ADD_NEW_CARD;
     switch (command[1]) {

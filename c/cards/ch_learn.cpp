@@ -51,6 +51,10 @@
 #include "plat_loop.h"
 #include "plat_ui.h"
 #include "shell/ch_dilog.h"
+#include "dict/ch_uses.h"
+#include "shell/ch_mswin.h"
+#include "text/ch_file.h"
+#include "text/ch_recent_stuff.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -701,10 +705,13 @@ FinishOpeningSplashFile(int context)
   return MV_OK;
 }
 
+static void WatchFreedWenjians(void);
+
 MVStatus
 DoSplashcardFile(Wenjian *w, UUsage *, const char *path)
 {
   if (splashFile != nullptr) return MV_NOT_OK;
+  WatchFreedWenjians(); /* a freed window closes its file */
   snprintf(splashFullPath, sizeof splashFullPath, "%s", path);
   splashFile = fopen(path, "r+b");
   if (splashFile == nullptr) {
@@ -768,6 +775,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
     return MV_NOT_OK;
   }
   splashWenjian = w;
+  WatchFreedWenjians();
   MVStatus st = FinishOpeningSplashFile(1);
   if (st != MV_OK) splashWenjian = nullptr;
   return st;
@@ -1483,6 +1491,102 @@ StudiedAllBefore(const ZiNum *zin, size_t count)
   return 1;
 }
 
+/* ---- One-line dialogs ----------------------------------------------------------------------- */
+
+/* The dialogs of this module, one open at a time (opening one closes the
+** one before, whose callback then reports a cancel). What each callback
+** needs waits here; a window freed meanwhile is forgotten by the hook. */
+enum SplashAsking { ASK_NONE, ASK_NAME, ASK_CURRENCY, ASK_NEW_NAME, ASK_NEW_CURRENCY, ASK_ADD, ASK_SCORE };
+static struct {
+  SplashAsking what;
+  Wenjian *w;            /* the window the answer goes to (creation, score), or null */
+  ZiNum zin;             /* the character of a score change */
+  char name[50];         /* creation: the student name given */
+} asking;
+
+static void
+LearnForgetFreedWenjian(Wenjian *w)
+{
+  if (w != nullptr && w == asking.w) asking.w = nullptr;
+  if (w != nullptr && w == splashWenjian) SplashClose();
+}
+
+static const PlatFileFilter splashFilters[] = {{"Mirvak flashcard files (*.mirvakfc)", "*.mirvakfc"}};
+
+/* The last step of creating a file: its name, then the file itself in the
+** window that asked. Cancelled: nothing is created. */
+static void
+CreateNamedFile(Wenjian *w, const char *currency)
+{
+  char path[512];
+  if (GetMirvakPath(path, sizeof path, FLASHPATH) != MV_OK) path[0] = '\0';
+  size_t len = strlen(path);
+  snprintf(path + len, sizeof path - len, "%s.mirvakfc", asking.name);
+  int filter = 0;
+  MirdowsInFileDialog(MV_SET_TRUE);
+  MVStatus st = plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save As", splashFilters, 1, &filter, "mirvakfc",
+                                 path, sizeof path);
+  MirdowsInFileDialog(MV_SET_FALSE);
+  if (st == MV_ERR_BUF_TOO_SMALL) DialogAck("The chosen file's name is too long.");
+  if (st != MV_OK || path[0] == '\0') return;
+  if (SplashCreateFile(w, asking.name, currency, path) != MV_OK) return;
+  UUChangeNum(w, UU_SPLASH);
+  RecentFileData rfd;
+  FillRecentFileData(&rfd, w, splashFullPath, FF_SPLASH);
+  InsertRecentFile(&rfd, 0);
+}
+
+static void AskLine(SplashAsking what, Wenjian *w, const char *prompt, const char *longPrompt, const char *text);
+
+static void
+WatchFreedWenjians(void)
+{
+  static MVBool hooked;
+  if (!hooked) hooked = WjFreeingHookRegister(LearnForgetFreedWenjian) == MV_OK;
+}
+
+static void
+SplashDialogDone(MVStatus status, const char *text, void *)
+{
+  SplashAsking what = asking.what;
+  Wenjian *w = asking.w;
+  asking.what = ASK_NONE;
+  asking.w = nullptr;
+  if (status != MV_OK || text == nullptr || text[0] == '\0') return; /* during creation: it ends */
+  switch (what) {
+  case ASK_NAME: SplashNamePleaseDialogCallback(text); break;
+  case ASK_CURRENCY: SplashChoosePaymentDialogCallback(text); break;
+  case ASK_ADD: SplashAddNewCharactersDialogCallback(text); break;
+  case ASK_SCORE: SplashEditScoreDialogCallback(w, asking.zin, text); break;
+  case ASK_NEW_NAME:
+    if (w == nullptr || splashFile != nullptr) break;
+    snprintf(asking.name, sizeof asking.name, "%s", text);
+    AskLine(ASK_NEW_CURRENCY, w, "How do you wish to keep score:", "        points?  dollars?  flowers?  ...?", "points");
+    break;
+  case ASK_NEW_CURRENCY:
+    if (w != nullptr && splashFile == nullptr) CreateNamedFile(w, text);
+    break;
+  default: break;
+  }
+}
+
+static void
+AskLine(SplashAsking what, Wenjian *w, const char *prompt, const char *longPrompt, const char *text)
+{
+  static RoverDialog rover; /* copied by the dialog when it opens */
+  WatchFreedWenjians();
+  RoverInitialize(&rover);
+  rover.prompt = prompt;
+  rover.longPrompt = longPrompt;
+  rover.defaultValue = text;
+  rover.convert = 1;
+  rover.v = w ? WjVindo(w) : nullptr;
+  rover.callback = SplashDialogDone;
+  RoverEdit(&rover); /* closes a dialog still open, which reports first */
+  asking.what = what;
+  asking.w = w;
+}
+
 /* ---- Commands ------------------------------------------------------------------------------- */
 
 
@@ -1493,13 +1597,25 @@ Splashomatic(Wenjian *w, const char *arg)
   if (w) WjHighlightZero(w);
   switch (arg[0]) {
   case 'H': SplashHold(w, ArgZin(arg + 1)); return MV_OK;
-  case 'f':
-    /* the score dialog waits for the one-line dialog; its callback does the work */
+  case 'f': {
+    /* the score dialog; its callback does the work */
+    ZiNum zin = ArgZin(arg + 1);
+    SplashRecNum n = splashFile ? GetSplashRecNum(zin) : 0;
+    SplashRecord r;
+    if (n == 0 || ReadSplashRecord(&r, n) != MV_OK) return MV_OK;
+    char score[8];
+    snprintf(score, sizeof score, "%u", (unsigned)r.score);
+    AskLine(ASK_SCORE, w, "New score (between 1 and 100):", nullptr, score);
+    asking.zin = zin;
     return MV_OK;
+  }
   case 'z':
     SplashStudySoon(w, strncmp(arg, "zap", 3) == 0 ? arg + 3 : arg + 1, strncmp(arg, "zap", 3) == 0);
     return MV_OK;
-  case 'c': return MV_OK; /* creation asks for a name in a one-line dialog */
+  case 'c':
+    /* creation asks for the name, the reward word and the file in turn */
+    if (splashFile == nullptr && w != nullptr) AskLine(ASK_NEW_NAME, w, "Student name:", nullptr, "");
+    return MV_OK;
   default: break;
   }
   if (w == nullptr || w != splashWenjian || splashFile == nullptr) return MV_OK;
@@ -1515,6 +1631,8 @@ Splashomatic(Wenjian *w, const char *arg)
     AppendScoreButton(w);
     AppendQuestionsRemaining(w);
     Redraw(w);
+    /* the answer: the character's entry, directly below */
+    if (zin >= 0) OpenHanziWindowForFlashcardAnswer(WjVindo(w), (ZiNum)zin);
     break;
   }
   case 'd': {
@@ -1536,12 +1654,15 @@ Splashomatic(Wenjian *w, const char *arg)
     break;
   }
   case 'y':
-  case 'n':
+  case 'n': {
+    int zin = CurrentSplashZin();
+    if (zin >= 0) RemoveFlashcardHanziDefinitionWindow(w, (ZiNum)zin);
     WjWipe(w);
     if (arg[0] == 'y') SplashRight();
     else SplashWrong();
     SplashQuestion();
     break;
+  }
   case 'x':
     headdd.nAdded = 0;
     WriteSplashHeader();
@@ -1573,7 +1694,15 @@ Splashomatic(Wenjian *w, const char *arg)
     }
     break;
   }
-  default: break; /* a, g, h open one-line dialogs; their callbacks do the work */
+  case 'a':
+    AskLine(ASK_ADD, w, "New characters to study (12 max) (you can Grab any",
+            "character on the screen now by clicking on it):", "");
+    break;
+  case 'g':
+    AskLine(ASK_CURRENCY, w, "How do you wish to keep score:", "        points?  dollars?  flowers?  ...?", "points");
+    break;
+  case 'h': AskLine(ASK_NAME, w, "Student name:", nullptr, headdd.studentName); break;
+  default: break;
   }
   return MV_OK;
 }

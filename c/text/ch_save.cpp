@@ -172,7 +172,7 @@ static MVStatus
 settleExtension(char *path, size_t pathSize, const char *ext)
 {
   if (ext == nullptr || *ext == 0) return MV_OK;
-  char have[17];
+  char have[16]; /* the most GetFileExtension takes */
   if (GetFileExtension(have, path, sizeof have) != nullptr && strcasecmp(have, ext) == 0) return MV_OK;
   size_t len = strlen(path);
   if (len + strlen(ext) + 1 > pathSize) return MV_NOT_OK;
