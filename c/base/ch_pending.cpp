@@ -122,7 +122,6 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
 
 /* ---- lists, recent words, form copies: not built yet ----------------------- */
 void SummarizeList(Wenjian *) {}
-void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
 void RememberRecentVocabulary(const char *) {}
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
 
@@ -139,11 +138,6 @@ MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- dictionary locations, keys and lists: no dictionary is read yet, so
 ** no key is known, nothing is found and no list grows ---------------------- */
-const char *CZYDatabaseNameForLoc(int, MirDbLocation *) { return nullptr; }
-MVBool DbLocationIsOriginal(MirDbLocation *) { return 1; }
-MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
-MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
-MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
 MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
 MVStatus GetPyZiSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
 void FreeZinListInfo(void *info) { MirvakFree(info); }
@@ -212,7 +206,6 @@ void ToolbarSetCurrentTool(int tool) { currentTool = tool; }
 void MVRightClickPopup(MirvakEvent *, Vindo *) {}
 
 /* ---- look-up: nothing is looked up yet ------------------------------------ */
-void LookupSelection(void) {}
 
 /* ---- window usages: no endless list is searched by typing yet; instant
 ** look-up is never held back ------------------------------------------------ */

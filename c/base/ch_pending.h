@@ -70,7 +70,6 @@ void SummarizeList(Wenjian *w);
 /* ---- window usages: no window opens for a parsed command yet -------------- */
 /* ---- graded word lists: not built yet -------------------------------------- */
 /* ---- documents: a list cannot be edited (the dialog says so) --------------- */
-void CannotEditListShowDialog(void);
 /* ---- recent words: nothing is remembered yet ------------------------------ */
 void RememberRecentVocabulary(const char *word);
 /* ---- full and simple form copies: no conversion yet, so a band's text is
@@ -130,7 +129,6 @@ void ToolbarSetCurrentTool(int tool);
 void MVRightClickPopup(MirvakEvent *e, Vindo *v);
 
 /* ---- looking up the selection -------------------------------------------- */
-void LookupSelection(void);
 
 /* ---- window usages: typed search of endless lists ------------------------ */
 MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
@@ -144,11 +142,6 @@ void WatchOSClipboardWhileIdle(void);
 
 
 /* ---- dictionary locations, keys and lists ------------------------------- */
-const char *CZYDatabaseNameForLoc(int whichDict, MirDbLocation *loc);
-MVBool DbLocationIsOriginal(MirDbLocation *loc);
-MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
-MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
-MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
 MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
 MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
 void FreeZinListInfo(void *info);

@@ -23,6 +23,7 @@
 #include "dict/ch_band.h"
 #include "dict/ch_dbsvc.h"
 #include "shell/ch_show.h"
+#include "text/ch_edit.h"
 #include "text/ch_w.h"
 
 #define ABBREV_LIST_SIZE 500 /* bytes of the collected full forms */
@@ -360,7 +361,7 @@ AbbrevEnableEditing(Wenjian *w)
   unsigned char *k = UUKey(u);
   MVTreeKeyLen n = UUKeyLength(u);
   if (k == nullptr || n == 0) {
-    CannotEditListShowDialog();
+    CannotEditListShowDialog(WjVindo(w));
     return MV_NOT_OK;
   }
   if (k[0] != ABBREV_TYPE_EC && k[0] != ABBREV_TYPE_CE) {

@@ -12,6 +12,8 @@
 #include "dict/ch_abbrev.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
+#include "dict/ch_lb.h"
+#include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
 
 #include "base/ch_cfg.h"
@@ -258,7 +260,7 @@ UUReconstruct(Wenjian *w)
   if (u == nullptr) return MV_ERR_PARAM;
   if (u->dbLoc != nullptr) {
     int czy = CzyFromUnum(u->num);
-    if (czy >= 0 && u->dbLoc != GetCurrentDbLocForCZY(czy)) return MV_NOT_OK;
+    if (czy >= 0 && u->dbLoc != GetDictionaryFileLocationFromCZY((ChooseDictCZY)czy)) return MV_NOT_OK;
   }
   ToplessThing *tt = UUToplessThing(w);
   if (tt != nullptr) return ReconstructTopless(w, u, tt);
@@ -271,12 +273,12 @@ UUReconstruct(Wenjian *w)
   case UU_CI:
   case UU_CISER:
   case UU_YINGHAN:
-    if (u->num == UU_ENG && !KeyIsSerialNumberKey(u->key, u->keyLen)) {
+    if (u->num == UU_ENG && !(u->keyLen >= 2 && u->key[0] == 0x06) /* not a serial-number key */) {
       UUCopyWhole(arg[0], sizeof arg[0], WjTitle(w), strlen(WjTitle(w)));
       break;
     }
     if (u->num == UU_ENG) c.useNumber = UU_YINGHAN;
-    if (SerialNumberFromKey(u->key, u->keyLen, arg[0], sizeof arg[0]) != MV_OK) return MV_NOT_OK;
+    if (GetSerialNumberFromKey(u->key, u->keyLen, arg[0], sizeof arg[0]) != MV_OK) return MV_NOT_OK;
     break;
   case UU_ZI: {
     ZiNum z = u->keyLen ? GetZinFromZiKey(u->key) : 0;

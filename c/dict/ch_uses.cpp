@@ -18,6 +18,7 @@
 #include "dict/ch_abbrev.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
+#include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
 
 #include "base/ch_cfg.h"

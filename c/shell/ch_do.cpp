@@ -29,6 +29,7 @@
 #include "dict/ch_pin.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_look.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mswin.h"
 #include "shell/ch_qiang.h"
@@ -70,9 +71,9 @@ GetAdjustedCurrentTool(MVBool ctrl)
 }
 
 void
-FinishMouseInText(MirvakEvent *, int tool)
+FinishMouseInText(MirvakEvent *e, int tool)
 {
-  if (tool == TOOLBAR_HAND || tool == TOOLBAR_MOUTH) LookupSelection();
+  if (tool == TOOLBAR_HAND || tool == TOOLBAR_MOUTH) LookupSelection(e);
 }
 
 void
