@@ -32,6 +32,9 @@
 
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
+#include "dict/ch_bible.h"
+#include "dict/ch_zidian.h"
+#include "dict/ch_ziinfo.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -96,12 +99,13 @@ XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options
 /* ---- character readings ------------------------------------------------ */
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
-/* ---- character entries and stroke counts --------------------------------- */
-/* The Kangxi radical number (1..214) of a unified ideograph, 0 when unknown. */
-int KXRadicalFromZin(ZiNum zin);
-/* The character's one-line dictionary entry with the display options
-** applied; MV_NOT_OK when the dictionary has none. */
-MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
+/* ---- character and word lists: a list's mode from its first argument ------ */
+#define POUNDC_GLOSS_MODE 0   /* top lines */
+#define POUNDC_DIRECT_COMP 1  /* "!": components */
+#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
+/* The number of "!" that open the usage's first argument (0 when none or
+** more than 2), and through ss the text after them. */
+int SetStrGetListPoundcValue(UUsage *u, char **ss);
 
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
@@ -164,11 +168,7 @@ MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos
 double ZifreqScrollbarPosition(Wenjian *w);
 double ZinumScrollbarPosition(Wenjian *w);
 double PyCiScrollbarPosition(Wenjian *w);
-Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
-MVStatus GetUnihanDotZipProps(ZiNum zin);
-void CustomizeZidianOrder(Wenjian *w, const char *arg);
 /* The builders of the dictionary usages. */
-MVStatus DoUseZi(Wenjian *w);
 MVStatus DoUseZC(Wenjian *w);
 MVStatus DoUseBZ(Wenjian *w);
 MVStatus DoUseZC1(Wenjian *w);
@@ -177,11 +177,8 @@ MVStatus DoUseZiFreq(Wenjian *w);
 MVStatus DoUseZinumTopless(Wenjian *w);
 MVStatus DoUsePyCi(Wenjian *w);
 MVStatus DoUsePyZi(Wenjian *w);
-MVStatus DoUseBopomofo(Wenjian *w);
 MVStatus DoUseZiList(Wenjian *w);
-MVStatus DoUseCompat(Wenjian *w);
 MVStatus DoUseBZ_ZDL(Wenjian *w);
-MVStatus DoUseKana(Wenjian *w);
 MVStatus DoUseZCN(Wenjian *w);
 MVStatus DoUseZCPZ(Wenjian *w);
 
