@@ -792,8 +792,8 @@ appendCopy(Wenjian *w, Wenjian *from)
   if (from) WjAppendStr(w, wholeText(from).c_str());
 }
 
-static void
-appendBigCharacters(Wenjian *w, size_t n, const ZiNum *vars)
+void
+ZiAppendBigCharacters(Wenjian *w, size_t n, const ZiNum *vars)
 {
   if (n <= 4) {
     ZiAppendBigRowsNvars(w, n, vars, n < 3 ? 4 : 3);
@@ -953,7 +953,7 @@ AppendZiStuff(Wenjian *w, ZiEntryStuff *zes, const char *zi, ZiNum zin)
     case 'a': appendSingleSyllableWords(w, zes, zin, fullForm); break;
     case 'p':
       if (zes->pW) appendCopy(w, zes->pW);
-      else if (strokes != 0 && nVars > 0) appendBigCharacters(w, nVars, vars);
+      else if (strokes != 0 && nVars > 0) ZiAppendBigCharacters(w, nVars, vars);
       break;
     case 'e':
       appendCopy(w, zes->eW);

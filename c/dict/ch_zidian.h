@@ -89,6 +89,9 @@ void GatherZiStuff(Wenjian *wTmp, ZiEntryStuff *zes, ZiNum zin, MVBool onlyExpla
 void AppendZiStuff(Wenjian *w, ZiEntryStuff *zes, const char *zi, ZiNum zin);
 void FreeZiEntryStuff(ZiEntryStuff *zes);
 void ZiAppendBigRowsNvars(Wenjian *w, size_t nVars, const ZiNum *zinVariants, int sepWidth);
+/* The big characters of a variant list: one group of up to 4, else groups of
+** 6 (up to 6 variants) or 4. */
+void ZiAppendBigCharacters(Wenjian *w, size_t nVars, const ZiNum *zinVariants);
 void AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount);
 /* The references line of a "#r" record line (the text after the tag). */
 void ZiAppendReferences(Wenjian *w, const char *refs, MVBool seal);

@@ -121,15 +121,15 @@ AppendUnicodeEtc(Wenjian *w, ZiNum zin)
            (unsigned long)zin);
   WjPrintF("a", w, "%s[U+%04lX]", zi, (unsigned long)zin);
   AppendUnihanBlockVersion(w, zin);
-  unsigned char b[8];
+  unsigned char b[64]; /* a code the converters cannot map comes back as text */
   int n = ZinToMBC(zin, (char *)b);
   if (n == 3) WjPrintF("a", w, " (UTF-8: %02X_%02X_%02X)", b[0], b[1], b[2]);
   else if (n == 4) WjPrintF("a", w, " (UTF-8: %02X_%02X_%02X_%02X)", b[0], b[1], b[2], b[3]);
   n = FFZinToMBC(zin, (char *)b, FF_GB);
-  if (n == 4) WjPrintF("a", w, " (GB+: %02X_%02X_%02X_%02X)", b[0], b[1], b[2], b[3]);
-  else if (n == 2) WjPrintF("a", w, " (GB%s: %02X_%02X)", IsOriginalGB(b) ? "" : "+", b[0], b[1]);
+  if (n == 4 && b[0] >= 0x80) WjPrintF("a", w, " (GB+: %02X_%02X_%02X_%02X)", b[0], b[1], b[2], b[3]);
+  else if (n == 2 && b[0] >= 0x80) WjPrintF("a", w, " (GB%s: %02X_%02X)", IsOriginalGB(b) ? "" : "+", b[0], b[1]);
   n = FFZinToMBC(zin, (char *)b, FF_BIG5);
-  if (n == 2) WjPrintF("a", w, " (Big5%s: %02X_%02X)", IsOriginalBig5(b) ? "" : "+", b[0], b[1]);
+  if (n == 2 && b[0] >= 0x80) WjPrintF("a", w, " (Big5%s: %02X_%02X)", IsOriginalBig5(b) ? "" : "+", b[0], b[1]);
   if (ZinIsUnihan(zin))
     WjPrintF("a", w, " <wow gloss='press to get Unihan property data' cmd='%s%s%s' />Unihan", "unihanzip", " ", zi);
   WjAppendStr(w, "\n");
@@ -270,6 +270,9 @@ GetCJKExtAtoZRadicalRanges(int rad, ZiNum *z)
     z[2 * b] = 0x20000 + kExtTables[b][rad - 1];
     z[2 * b + 1] = GetExtZRadRangeEnd(ext[b - 2], rad, z[2 * b]);
   }
+  /* the last radical's runs end with their blocks */
+  if (rad == 214)
+    for (int b = 0; b < 5; b++) z[2 * b + 1] = kExtLast[b];
 }
 
 void
