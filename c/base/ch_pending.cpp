@@ -18,6 +18,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_band.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_xdic.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
@@ -160,7 +161,8 @@ MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 ** no key is known, nothing is found and no list grows ---------------------- */
 const char *CZYDatabaseNameForLoc(int, MirDbLocation *) { return nullptr; }
 MVBool DbLocationIsOriginal(MirDbLocation *) { return 1; }
-MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
+/* the one location there is: windows built from it can be rebuilt */
+MirDbLocation *GetCurrentDbLocForCZY(int czy) { return GetDictionaryFileLocationFromCZY(czy); }
 MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
 MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
 MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
