@@ -24,7 +24,9 @@
 #include "base/ch_zinum.h"
 #include "text/ch_file.h"
 #include "text/ch_w.h"
+#include "dict/ch_dict.h"
 #include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 
 static const char kBooks[] =
     "ge,ex,le,nu,de,jos,jg,ru,1sa,2sa,1ki,2ki,1ch,2ch,ezr,ne,es,job,ps,pr,ec,ca,isa,jer,la,eze,da,ho,joe,am,ob,jon,"
@@ -362,13 +364,25 @@ BibleLookupIntoWenjian(const char *s, Wenjian *w)
   return bibleLookup(s, 1, w, nullptr);
 }
 
+/* An empty untitled document in the current sub-window gives way to the
+** verses. */
+static bool
+isEmptyUntitled(Vindo *v)
+{
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  return w != nullptr && WjNBytes(w) == 0 && UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0;
+}
+
 Wenjian *
 LookupInBible(MirvakEvent *, Disco *, MVRow, const char *text)
 {
   if (BibleLookup(text, 0, nullptr) != MV_OK) return nullptr;
+  Vindo *before = VVCurrent();
+  bool closeBefore = isEmptyUntitled(before);
   Wenjian *w = nullptr;
   BibleLookup(text, 1, &w);
   if (w) {
+    if (closeBefore && VVExists(before) && WjVindo(w) != before) VVCloseNoSave(before, 0, 0);
     WjHasUnsavedChanges(w, MV_SET_FALSE);
     InvalidateVindo(w);
   }
