@@ -375,15 +375,25 @@ GetBopomofoLine(ZiNum zin, char *buf, size_t bufSize)
   snprintf(buf, bufSize, "%s BOPOMOFO LETTER %s", zi, kBopomofoNames[zin - 0x3105]);
 }
 
-MVStatus
-DoUseBopomofo(Wenjian *w)
+/* The character of argument 1 when it lies in first..last (its UTF-8 into
+** zi, the usage marked full), else 0. */
+static ZiNum
+argumentInRange(Wenjian *w, ZiNum first, ZiNum last, char *zi)
 {
   const char *arg = w ? UUArg(WjUse(w), 1) : nullptr;
   ZiNum zin = arg ? ZiNumber(arg) : 0;
-  if (zin < 0x3105 || zin > 0x312D) return MV_NOT_OK;
+  if (zin < first || zin > last) return 0;
   UUFull(WjUse(w), MV_SET_TRUE);
-  char line[80], zi[8];
   ZinToMBCZero(zin, zi);
+  return zin;
+}
+
+MVStatus
+DoUseBopomofo(Wenjian *w)
+{
+  char line[80], zi[8];
+  ZiNum zin = argumentInRange(w, 0x3105, 0x312D, zi);
+  if (zin == 0) return MV_NOT_OK;
   WjSetTitle(w, zi);
   GetBopomofoLine(zin, line, sizeof line);
   WjAppendWithNewline(w, line);
@@ -396,12 +406,9 @@ DoUseBopomofo(Wenjian *w)
 MVStatus
 DoUseKana(Wenjian *w)
 {
-  const char *arg = w ? UUArg(WjUse(w), 1) : nullptr;
-  ZiNum zin = arg ? ZiNumber(arg) : 0;
-  if (zin < 0x3040 || zin > 0x30FF) return MV_NOT_OK;
-  UUFull(WjUse(w), MV_SET_TRUE);
   char zi[8];
-  ZinToMBCZero(zin, zi);
+  ZiNum zin = argumentInRange(w, 0x3040, 0x30FF, zi);
+  if (zin == 0) return MV_NOT_OK;
   setCharacterTitle(w, zi, zin);
   WjPrintF("N", w, "%s JAPANESE KANA %s", zi, zin >= 0x30A0 ? "(Katakana)" : "(Hiragana)");
   WjPrintF("N", w, "<wow cmd='%s %s'/>open Kana Derivations file", "text", "hankana.mirvak");
