@@ -430,6 +430,13 @@ TEST(ZidianLines, HidingReadingsAndGlosses)
   char f[200] = "\xE9\xBE\x99(F\xE9\xBE\x8D) [l\xC3\xB3ng]";
   HideZiTopLineStuff(f, &d);
   EXPECT_STREQ(f, "\xE9\xBE\x99 [l\xC3\xB3ng]");
+  /* the five options on one top line: readings, form marks, glosses and
+  ** characters go; the equivalence mark's brackets go with its character */
+  d = {};
+  d.hideGloss = d.hideHanzi = d.hidePinyin = d.hideSFEquiv = d.hideRareInfo = 1;
+  char all[200] = "\xE9\xBE\x99(F\xE9\xBE\x8D) (=\xE7\xAB\x9C) [l\xC3\xB3ng] \xE2\x80\x98" "dragon\xE2\x80\x99";
+  HideZiTopLineStuff(all, &d);
+  EXPECT_STREQ(all, "   ");
 }
 
 TEST_F(Zidian, EntryOfACharacterWithPicturesReferencesAndOrder)

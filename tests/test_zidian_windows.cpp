@@ -1,12 +1,15 @@
 /*
-** The character-entry order window in a headless main window: a drag of an
-** item's row reorders the items, rebuilds an open character entry and is
-** kept by the options; a drop on the item's own row changes nothing.
+** Character entry windows in a headless main window: in the order window a
+** drag of an item's row reorders the items, rebuilds an open character entry
+** and is kept by the options, and a drop on the item's own row changes
+** nothing; a Unihan report stopped with Esc while its worker reads.
 */
 #include "windows_testutil.h"
 
 #include "dict/ch_uses.h"
 #include "dict/ch_zidian.h"
+#include "dict/ch_ziinfo.h"
+#include "shell/ch_prog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "text/ch_point.h"
@@ -102,6 +105,33 @@ TEST_F(ZiOrder, DraggingAnItemReordersAndRebuildsTheEntries)
   MirvakFree(text);
   EXPECT_STREQ(GetZidianOrderString(), "uzapedsvbwinfklrcy");
   SetZidianOrderString(nullptr);
+}
+
+TEST_F(ZiOrder, EscStopsTheUnihanReportOnItsWorker)
+{
+  std::string unihan = dir + "/Text/Unihan";
+  ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(unihan.c_str(), 0700), 0);
+  /* a long first file: the worker is still reading when the GUI looks */
+  std::string big;
+  for (ZiNum z = 0x3400; z < 0x4E00; z++)
+    for (int k = 0; k < 8; k++) big += "U+" + std::to_string(z) + "\tkX\tvalue\n";
+  big += "U+4E2D\tkX\tvalue\n";
+  MvTestWriteFile(unihan + "/Unihan_DictionaryIndices.txt", big);
+  PlatMsg esc = {};
+  esc.win = QiangOSWin(q);
+  esc.kind = PM_KEYDOWN;
+  esc.key = PLAT_KEY_ESCAPE;
+  ASSERT_EQ(plat_headless_input(&esc), MV_OK);
+  Wenjian *w = MakeWenjian();
+  UnihanReportIntoWenjian(w, 0x4E2D, 1);
+  esc.kind = PM_KEYUP;
+  plat_headless_input(&esc);
+  std::string t = Text(w);
+  WjFree(w);
+  EXPECT_NE(t.find("\n---Interrupted\n---Get Unihan Property Data: User Canceled\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Error (user-canceled): ZinIsUnihan(U+4E2D) error (BAD_FPOS?).\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("U+4E2D\tkX"), std::string::npos);
 }
 
 } // namespace
