@@ -444,7 +444,7 @@ TEST_F(Zidian, EntryOfACharacterWithPicturesReferencesAndOrder)
   Build("\xE4\xB8\xAD\t\xE4\xB8\xAD [zh\xC5\x8Dng] \xE2\x80\x98middle\xE2\x80\x99\\n#i3\\nFrom a flag.\\n"
         "#r K.AD368 D.2.1104.6\\n#y zung1\\n#c \xE5\x8F\xA3\xE4\xB8\xA8\\n#0\n"
         "\xE4\xB8\x80\t\xE4\xB8\x80 [y\xC4\xAB]\\n#i26\\n#c \xE4\xB8\x80\n"
-        "\xE8\xAF\xB4\t\xE8\xAF\xB4(F\xE8\xAA\xAA) [shu\xC5\x8D]\\n#s\\n#c \xE8\xAE\xA0\n"
+        "\xE8\xAF\xB4\t\xE8\xAF\xB4(F\xE8\xAA\xAA) [shu\xC5\x8D]\\nTo speak.\\n#c \xE8\xAE\xA0\n"
         "\xE8\xAA\xAA\t\xE8\xAA\xAA(S\xE8\xAF\xB4) [shu\xC5\x8D]\\n#s\\n#c \xE8\xA8\x80\n");
   Wenjian *w = ZiDoc("\xE4\xB8\xAD");
   ASSERT_EQ(DoUseZi(w), MV_OK);
@@ -500,6 +500,11 @@ TEST_F(Zidian, EntryOfACharacterWithPicturesReferencesAndOrder)
   EXPECT_EQ(GetZiLineNoFreq(0x100000, buf, sizeof buf), MV_NOT_OK);
   ZiCloseTheKeptOpenTree();
   EXPECT_FALSE(ZiCanKeepTreeOpen(MV_ASK));
+  /* a full form whose record says "#s": the simple form's explanation */
+  Wenjian *full = ZiDoc("\xE8\xAA\xAA");
+  ASSERT_EQ(DoUseZi(full), MV_OK);
+  EXPECT_NE(Text(full).find("(Explanation from the entry for the simple form \xE8\xAF\xB4:) To speak.\n"),
+            std::string::npos) << Text(full);
   ZiNum vars[ZI_MAX_VARIANTS];
   ASSERT_EQ(GetAllZiVariants(0x8BF4, vars), 2u);
   EXPECT_EQ(vars[0], 0x8AAAu);
