@@ -169,7 +169,7 @@ TEST_F(Bihua, RadicalCodesAndSpecialRules)
       {"K134", "2100300400100", "0,1,2,3,7,8,9", 0},
       {"K6", "0101", "3", 0},              /* built-in codes: the last stroke */
   };
-  ZiNum z = 0x4E00;
+  ZiNum z = 0xE100; /* private use: no Kangxi radical of their own */
   for (const Case &c : cases) {
     put(z, strokes(c.classes), c.radical);
     EXPECT_EQ(radStrokes(z, c.which), c.want) << c.radical << " over " << c.classes;
@@ -208,13 +208,13 @@ TEST_F(Bihua, ANestedLoopEndsTheSearch)
 TEST_F(Bihua, FormsFileMissingOrDamaged)
 {
   put(0x4EBB, strokes("21"));
-  put(0x4F60, comp(0x4EBB) + strokes("0"), "K9");
-  put(0x4F61, strokes("012"), "K9 Z1");
+  put(0xE160, comp(0x4EBB) + strokes("0"), "K9");
+  put(0xE161, strokes("012"), "K9 Z1");
   remove((db + "radforms.mirvak").c_str());
   RadFormsForget();
   EXPECT_EQ(GetRadForms(nullptr, 9), 0);
-  EXPECT_EQ(radStrokes(0x4F60), "none");
-  EXPECT_EQ(radStrokes(0x4F61), "2");
+  EXPECT_EQ(radStrokes(0xE160), "none");
+  EXPECT_EQ(radStrokes(0xE161), "2");
 
   writeFile("radforms.mirvak", "1:\xFF\xFE\n");
   EXPECT_EQ(GetRadForms(nullptr, 1), 0);
@@ -231,7 +231,7 @@ TEST_F(Bihua, FormsFileMissingOrDamaged)
   ASSERT_EQ(GetRadForms(forms, 9), 2);
   EXPECT_EQ(forms[0], 0x2F08u);
   EXPECT_EQ(forms[1], 0x4EBBu);
-  EXPECT_EQ(radStrokes(0x4F60), "0,1");
+  EXPECT_EQ(radStrokes(0xE160), "0,1");
   /* A line of too many forms keeps the first 500; a file ending early
   ** leaves the later radicals without forms. */
   writeFile("radforms.mirvak", "1:" + std::string(600 * 3, 'x').replace(0, 0, "") + "\n2:a\n");
@@ -257,7 +257,7 @@ TEST_F(Bihua, IndexFilesByStrokesAndRadicals)
   put(0x4EBB, strokes("21"));
   put(0x4E2D, strokes("1401"));                         /* 中, radical-free */
   put(0x4F60, comp(0x4EBB) + strokes("034"), "K9");    /* 你 */
-  put(0x4E00, strokes("0"), "K0");                      /* not indexed at all */
+  put(0xE200, strokes("0"), "K0");                      /* not indexed at all (no radical of its own) */
   put(0x4EBA, strokes("23"), "K9 Q K30");              /* radical 30 not found */
   put(0x4E8C, strokes(std::string(31, '0')));          /* 31 strokes */
   put(0x4E09, strokes(std::string(35, '1')));          /* 35 strokes */
@@ -291,14 +291,14 @@ TEST_F(Bihua, IndexFilesByStrokesAndRadicals)
   ASSERT_EQ(MirvakTreeFind(t, key, 4, &item), MV_TREE_FOUND);
   EXPECT_EQ(item, 0x4F60u);
   uc whole[] = {99, 9, 0};
-  EXPECT_EQ(MirvakTreeFind(t, whole, 3, &item), MV_TREE_FOUND); /* 人: all strokes are the radical */
-  EXPECT_EQ(item, 0x4EBAu);
+  EXPECT_EQ(MirvakTreeFind(t, whole, 3, &item), MV_TREE_FOUND); /* 亻: all strokes are the radical */
+  EXPECT_EQ(item, 0x4EBBu);
   MirvakTreeClose(t);
 }
 
 TEST_F(Bihua, AFailedRenameKeepsTheOldIndex)
 {
-  put(0x4E2D, strokes("1401"));
+  put(0xE22D, strokes("1401")); /* private use: no Kangxi radical to look for */
   ASSERT_EQ(mkdir((db + "bihua.mirvaktree").c_str(), 0700), 0);
   writeFile("bihua.mirvaktree/old", "kept");
   FiveIndexInfo job = {};

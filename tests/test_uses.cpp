@@ -138,6 +138,12 @@ static UUsageNum builtNum;
 static std::string builtArg;
 
 static MVStatus
+FailingBuilder(Wenjian *)
+{
+  return MV_NOT_OK;
+}
+
+static MVStatus
 RecordingBuilder(Wenjian *w)
 {
   builtNum = UUNumber(w);
@@ -243,7 +249,8 @@ TEST_F(UsesTest, FailingEntryBringsBackTheEmptyUntitledWindow)
   Vindo *v = Open(0, "", "x");
   UUChangeNum(VVWenjian(v), UU_FILE);
   WjSetTitle(VVWenjian(v), UntitledName());
-  EXPECT_EQ(UULookupVocab(nullptr, nullptr, ROW_ANY, "中", -1), nullptr); /* no character builder yet */
+  UUSetBuilderForTests(UU_ZI, FailingBuilder);
+  EXPECT_EQ(UULookupVocab(nullptr, nullptr, ROW_ANY, "中", -1), nullptr); /* the entry fails */
   ASSERT_EQ(VVCount(q), 1);
   Wenjian *w = VVWenjian(VVCurrent());
   EXPECT_STREQ(WjTitle(w), UntitledName());

@@ -9,6 +9,14 @@ mkdir -p "$out"
 for sub in M4DB Help Text Fonts Pictures Flashcards Grades; do mkdir -p "$out/$sub"; done
 if [ -d "$top/data" ]; then cp -R "$top/data/." "$out/"; fi
 
+# The comparative transcription table (pinyin beside bopomofo) that bopomofo
+# entries link to, from the committed bopomofo table.
+if [ -f "$top/data/Text/bopomofo.mirvak" ]; then
+  { echo "Comparative transcriptions: pinyin and bopomofo"; echo
+    awk -F= 'NF == 2 { printf "%-8s%s\n", $1, $2 }' "$top/data/Text/bopomofo.mirvak"
+  } > "$out/Text/transcriptions.mirvak"
+fi
+
 # Fonts. The pinyin font, Gentium Plus, is linked under the name the program
 # looks for first; the bitmap fonts are built from Debian's WenQuanYi bitmap
 # font and HanaMinB (once: delete the files to build them again).

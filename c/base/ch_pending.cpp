@@ -18,6 +18,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_band.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_xdic.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
@@ -68,9 +69,6 @@ void InstantLookupSetCurrentString(const char *) {}
 
 
 
-/* ---- radicals: no Kangxi radical table yet -------------------------------- */
-ZiNum NthKXRadical(int) { return ZI_NONE; }
-int KXRadicalFromZin(ZiNum) { return 0; }
 
 
 /* ---- character descriptions ---------------------------------------------- */
@@ -113,11 +111,12 @@ XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (Xform
 /* ---- character readings: none yet ---------------------------------------- */
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
-/* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
-MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
+/* ---- lists: every list shows top lines until list modes are read ---------- */
+int
+SetStrGetListPoundcValue(UUsage *u, char **ss)
 {
-  if (bufSize > 0) buf[0] = '\0';
-  return MV_NOT_OK;
+  if (ss) *ss = (char *)(u ? UUArg(u, 1) : nullptr);
+  return POUNDC_GLOSS_MODE;
 }
 
 /* ---- lists, recent words, form copies: not built yet ----------------------- */
@@ -149,12 +148,8 @@ MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char 
 double ZifreqScrollbarPosition(Wenjian *) { return 0; }
 double ZinumScrollbarPosition(Wenjian *) { return 0; }
 double PyCiScrollbarPosition(Wenjian *) { return 0; }
-Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
-MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
-void CustomizeZidianOrder(Wenjian *, const char *) {}
 /* the dictionary builders: no entry or list can be built yet, so each
 ** window opened for one closes again */
-MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
@@ -163,11 +158,8 @@ MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseKana(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZCN(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZCPZ(Wenjian *) { return MV_NOT_OK; }
 
@@ -187,15 +179,11 @@ ShowCfgImport(Wenjian *w)
   RefreshZidianCustomizationWindowGlobal();
 }
 
-/* ---- character-entry order: no customisation window to refresh yet --------- */
-void RefreshZidianCustomizationWindowGlobal(void) {}
 
 /* ---- character descriptions: no stroking box or handwriting window yet ----- */
 void StrokingBoxUnblinkWhileIdle(void) {}
 void RecogCheckTimeForAutoOK(void) {}
 
-/* ---- character-entry order: no customisation window yet ------------------- */
-MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }
 
 /* ---- toolbar: none exists yet, so the I-beam is the tool ----------------- */
 static int currentTool = TOOLBAR_IBEAM;
@@ -229,9 +217,6 @@ void CloneInstantLookup(void) {}
 /* ---- conversion: nothing to choose between yet ------------------------------- */
 void DisambiguateThis(Wenjian *, const char *) {}
 
-/* ---- character entries: no variant list is read yet, so a character is its
-** own only form ------------------------------------------------------------ */
-size_t GetAllZiVariants(ZiNum, ZiNum *) { return 1; }
 /* ---- character lists: no characters are found for a syllable yet ---------- */
 size_t ZinArrayFromSpy(PySyl, ZiNum *, size_t) { return 0; }
 /* ---- handwriting: no most recently written character is kept yet ---------- */

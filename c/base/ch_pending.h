@@ -32,6 +32,9 @@
 
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
+#include "dict/ch_bible.h"
+#include "dict/ch_zidian.h"
+#include "dict/ch_ziinfo.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -95,12 +98,13 @@ XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options
 /* ---- character readings ------------------------------------------------ */
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
-/* ---- character entries and stroke counts --------------------------------- */
-/* The Kangxi radical number (1..214) of a unified ideograph, 0 when unknown. */
-int KXRadicalFromZin(ZiNum zin);
-/* The character's one-line dictionary entry with the display options
-** applied; MV_NOT_OK when the dictionary has none. */
-MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
+/* ---- character and word lists: a list's mode from its first argument ------ */
+#define POUNDC_GLOSS_MODE 0   /* top lines */
+#define POUNDC_DIRECT_COMP 1  /* "!": components */
+#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
+/* The number of "!" that open the usage's first argument (0 when none or
+** more than 2), and through ss the text after them. */
+int SetStrGetListPoundcValue(UUsage *u, char **ss);
 
 /* ---- toolbar ------------------------------------------------------------ */
 int NumTools(void);                                 /* 0: none yet */
@@ -154,11 +158,7 @@ MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos
 double ZifreqScrollbarPosition(Wenjian *w);
 double ZinumScrollbarPosition(Wenjian *w);
 double PyCiScrollbarPosition(Wenjian *w);
-Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
-MVStatus GetUnihanDotZipProps(ZiNum zin);
-void CustomizeZidianOrder(Wenjian *w, const char *arg);
 /* The builders of the dictionary usages. */
-MVStatus DoUseZi(Wenjian *w);
 MVStatus DoUseZC(Wenjian *w);
 MVStatus DoUseBZ(Wenjian *w);
 MVStatus DoUseZC1(Wenjian *w);
@@ -167,11 +167,8 @@ MVStatus DoUseZiFreq(Wenjian *w);
 MVStatus DoUseZinumTopless(Wenjian *w);
 MVStatus DoUsePyCi(Wenjian *w);
 MVStatus DoUsePyZi(Wenjian *w);
-MVStatus DoUseBopomofo(Wenjian *w);
 MVStatus DoUseZiList(Wenjian *w);
-MVStatus DoUseCompat(Wenjian *w);
 MVStatus DoUseBZ_ZDL(Wenjian *w);
-MVStatus DoUseKana(Wenjian *w);
 MVStatus DoUseZCN(Wenjian *w);
 MVStatus DoUseZCPZ(Wenjian *w);
 
@@ -196,11 +193,6 @@ void CloneInstantLookup(void); /* the pane's content into a new window */
 /* ---- conversion ---------------------------------------------------------------- */
 /* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
 
-/* ---- character entries ------------------------------------------------------- */
-/* The character's variant list into zinVariants (at most 12, the character
-** itself first); its count, 1 when the character has no other forms (the
-** array is then left as it was). */
-size_t GetAllZiVariants(ZiNum zin, ZiNum *zinVariants);
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */
 size_t ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount);

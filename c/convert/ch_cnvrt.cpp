@@ -31,6 +31,7 @@
 #include "dict/ch_bihua.h"
 #include "dict/ch_cband.h"
 #include "dict/ch_ci.h"
+#include "dict/ch_zidian.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_icu.h"
