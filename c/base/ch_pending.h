@@ -32,6 +32,9 @@
 
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
+#include "shell/ch_menu.h"
+#include "shell/ch_pull.h"
+#include "shell/ch_tool.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -48,14 +51,6 @@ void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- menu commands and menus ------------------------------------------ */
-void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
-void MirvakRefreshMenu(void);
-void DisableMirvakMenu(void);  /* the main windows' menu bars, while a question is up */
-void RestoreMirvakMenu(void);
-/* The Edit menu works on an own dialog's editor text while one is open. */
-void PullEditingDialog(MVBool editing);
-void PullSetDialogText(Twxt *t);
 
 
 /* ---- OS common dialogs and the saving dialog ----------------------------- */
@@ -103,11 +98,6 @@ int KXRadicalFromZin(ZiNum zin);
 ** applied; MV_NOT_OK when the dictionary has none. */
 MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum zin, char *buf, size_t bufSize);
 
-/* ---- toolbar ------------------------------------------------------------ */
-int NumTools(void);                                 /* 0: none yet */
-int ToolIdentifierFromIndex(int index);             /* -1 for none */
-MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
-const char *GetToolDescriptionFromIdentifier(int tool);
 
 /* ---- documents: file records, searches and the clipboard ----------------- */
 void SearchFree(void *search);
@@ -117,17 +107,7 @@ MVStatus SearchDictomatic(const char *arg, Wenjian *w);
 MVStatus DoUseSearchFiles(Wenjian *w);
 MVStatus DoUseSearchDicts(Wenjian *w);
 
-/* ---- toolbar: the current tool ------------------------------------------- */
-#define TOOLBAR_HAND 0
-#define TOOLBAR_IBEAM 1
-#define TOOLBAR_GRAB 2
-#define TOOLBAR_BRUSH 3
-#define TOOLBAR_MOUTH 4
-int ToolbarGetCurrentTool(void);        /* the I-beam until the toolbar exists */
-void ToolbarSetCurrentTool(int tool);
 
-/* ---- menus: the right-click menu ----------------------------------------- */
-void MVRightClickPopup(MirvakEvent *e, Vindo *v);
 
 /* ---- looking up the selection -------------------------------------------- */
 void LookupSelection(void);
@@ -205,5 +185,26 @@ MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR 
 void CloneInstantLookup(void); /* the pane's content into a new window */
 /* ---- conversion ---------------------------------------------------------------- */
 /* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
+
+/* ---- find and replace: the search and replacement strings --------------- */
+const char *SearchString(void);       /* "" until find exists */
+const char *ReplacementString(void);
+void SearchRepAll(Wenjian *w);        /* Replace All */
+void SearchFindFix(Wenjian *w);       /* Find Again for "Fix:" */
+/* ---- Search Files and Search Dictionaries --------------------------------- */
+void DoSearchFiles(void);
+void DoSearchDict(void);
+/* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
+void ChooseColorScheme(void);
+/* ---- printing: page setup --------------------------------------------------- */
+void DoPageSetup(void);
+/* ---- opening files: re-open through the format chooser ----------------------- */
+void DoReopen(void);
+/* ---- clipboard: the clipboard window ------------------------------------------ */
+void OpenClipboardWindow(void);
+/* ---- window layout: display options of every window (toggle with MV_TOGGLE) --- */
+void ShowChangeSimpleFormOption(MVBoolOp op);
+void ShowChangeRevealCodesOption(MVBoolOp op); /* the current document's codes */
+void ShowChangeSmoothTextOption(MVBoolOp op);
 
 #endif /* CH_PENDING_H */
