@@ -296,27 +296,28 @@ WriteLinkLine(Wenjian *w, const char *label, const char *target, const char *glo
   WjAppendWithNewline(w, nullptr);
 }
 
+/* The file lines for file window w, written into d. */
 static void
-DescribeFile(Wenjian *w)
+DescribeFile(Wenjian *d, Wenjian *w)
 {
   const char *path = FileGetFullPath(w);
   PlatFileInfo info = {};
   if (path == nullptr || IsUntitledName(path) || path[0] != '/' || plat_path_info(path, &info) != MV_OK ||
       !info.exists) {
-    WjPrintF("N", w, BULLET "File name: %s", path && path[0] ? path : WjTitle(w));
+    WjPrintF("N", d, BULLET "File name: %s", path && path[0] ? path : WjTitle(w));
     return;
   }
   const char *slash = strrchr(path, '/'), *name = slash + 1, *dot = strrchr(name, '.');
-  WriteLinkLine(w, "File name", path, "press to (re-)open", name);
-  if (dot && dot[1]) WjPrintF("N", w, BULLET "File Extension: %s", dot + 1);
+  WriteLinkLine(d, "File name", path, "press to (re-)open", name);
+  if (dot && dot[1]) WjPrintF("N", d, BULLET "File Extension: %s", dot + 1);
   MirvakFileInfo *fi = FileGetInfo(w);
   if (fi) {
     const char *format = FFDescriptionString(fi->writeFormat ? fi->writeFormat : fi->readFormat, FF_CONTEXT_MAXIMAL);
-    if (format) WjPrintF("N", w, BULLET "Format: %s", format);
+    if (format) WjPrintF("N", d, BULLET "Format: %s", format);
   }
-  WriteLinkLine(w, "Full path", path, "press to (re-)open", path);
+  WriteLinkLine(d, "Full path", path, "press to (re-)open", path);
   std::string folder(path, (size_t)(slash - path));
-  if (!folder.empty()) WriteLinkLine(w, "Parent", folder.c_str(), "press to show parent in File Manager", folder.c_str());
+  if (!folder.empty()) WriteLinkLine(d, "Parent", folder.c_str(), "press to show parent in File Manager", folder.c_str());
 }
 
 void
@@ -348,7 +349,7 @@ DescribeCurrentWindow(Wenjian *w)
     WjPrintF("N", d, BULLET "Editing enabled: %s", WjEditingIsEnabled(w, MV_ASK) ? "YES" : "NO");
     WjPrintF("N", d, BULLET "Unsaved changes: %s", WjHasUnsavedChanges(w, MV_ASK) ? "YES" : "NO");
   }
-  if (u == UU_FILE) DescribeFile(w);
+  if (u == UU_FILE) DescribeFile(d, w);
   else if (u == UU_ZI)
     WjAppendWithNewline(d, BULLET "Type: Mirvak Z\xC3\xAC" "di\xC7\x8En (\xE5\xAD\x97\xE5\x85\xB8) \xE2\x80\x98" "Chinese character dictionary\xE2\x80\x99 database window.");
   else if (u == UU_CI)
