@@ -1107,7 +1107,8 @@ onMenuDone(GtkMenuShell *, gpointer data)
 }
 
 /* A GTK label text from ours: "&" marks the mnemonic ("_" for GTK; a real
-** underscore doubled), and the shortcut after a tab is only shown. */
+** underscore doubled), "&&" is one "&" shown, and the shortcut after a tab
+** is only shown. */
 static void
 menuLabel(const char *ours, std::string *label, std::string *accel)
 {
@@ -1115,8 +1116,10 @@ menuLabel(const char *ours, std::string *label, std::string *accel)
   std::string text = tab ? std::string(ours, tab - ours) : std::string(ours);
   label->clear();
   *accel = tab ? tab + 1 : "";
-  for (char c : text) {
-    if (c == '&') *label += '_';
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '&' && i + 1 < text.size() && text[i + 1] == '&') *label += text[i++]; /* "&&": one "&" shown */
+    else if (c == '&') *label += '_';
     else if (c == '_') *label += "__";
     else *label += c;
   }
