@@ -195,13 +195,31 @@ TEST_F(MenusTest, RefreshFollowsTheDocumentAndTheOptions)
   WjHasUnsavedChanges(w, MV_SET_FALSE);
 }
 
-TEST_F(MenusTest, FileMenuStatusWithoutADocumentIsAllOff)
+TEST_F(MenusTest, FileMenuStatusFollowsUsageEditingAndChanges)
 {
   FileMenuStatus f;
   memset(&f, 0x55, sizeof f);
   GetFileMenuStatus(nullptr, &f);
   FileMenuStatus zero = {};
   EXPECT_EQ(memcmp(&f, &zero, sizeof f), 0);
+
+  Vindo *v = Open(0, "entry\n", "notes.txt");
+  Wenjian *w = VVWenjian(v);
+  UUChangeNum(w, UU_FILE);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  GetFileMenuStatus(w, &f);
+  EXPECT_TRUE(f.selectable && f.savableAs && f.reopenable && f.disablable);
+  EXPECT_FALSE(f.savable || f.enablable);
+  /* a character entry with unsaved changes cannot have editing disabled */
+  UUChangeNum(w, UU_ZI);
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  GetFileMenuStatus(w, &f);
+  EXPECT_TRUE(f.savable && f.savableAll);
+  EXPECT_FALSE(f.disablable || f.savableAs);
+  WjHasUnsavedChanges(w, MV_SET_FALSE);
+  GetFileMenuStatus(w, &f);
+  EXPECT_TRUE(f.disablable);
+  UUChangeNum(w, UU_FILE);
 }
 
 TEST_F(MenusTest, AOneLineDialogDisablesTheBarUntilItEnds)
@@ -392,6 +410,19 @@ TEST_F(MenusTest, ToggleCommandsFlipTheirOptions)
     EXPECT_NE(c.option(MV_ASK), before) << c.command;
     c.option(before ? MV_SET_TRUE : MV_SET_FALSE);
   }
+  /* Restore Standard Options, when confirmed, puts the built-in values back */
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1); /* no options file there: the built-in values */
+  CfgInitialize();
+  MVBool quiet = CfgOptionQuiet(MV_ASK);
+  CfgOptionQuiet(quiet ? MV_SET_FALSE : MV_SET_TRUE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  DoMenuCommand(nullptr, 34);
+  EXPECT_NE(CfgOptionQuiet(MV_ASK), quiet);
+  plat_headless_script_answer(PLAT_ID_OK);
+  DoMenuCommand(nullptr, 34);
+  EXPECT_EQ(CfgOptionQuiet(MV_ASK), quiet);
+  EXPECT_EQ(MvTestNextReport(), "");
+
   MVBool shown = QiangToolbarIsVisible(q, MV_ASK);
   DoMenuCommand(nullptr, 76);
   EXPECT_NE(QiangToolbarIsVisible(q, MV_ASK), shown);

@@ -199,7 +199,10 @@ MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
 void
 ShowCfgImport(Wenjian *w)
 {
-  if (CfgImport(w, nullptr) != MV_OK) return;
+  /* null: "Restore ALL options" puts back the built-in values */
+  if (w == nullptr) CfgRestoreDefaults(nullptr);
+  else if (CfgImport(w, nullptr) != MV_OK) return;
+  InvalidateAllQiangs();
   RedoDictionaryWindows();
   RefreshZidianCustomizationWindowGlobal();
 }
@@ -265,6 +268,8 @@ void DoCiPinyin(void) { NotAvailable("Words by Pinyin"); }
 void ListUnicode(void) { NotAvailable("Characters by Unicode"); }
 void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }
 void ListRecentVocabulary(void) { NotAvailable("Show Recent Words"); }
+/* handwriting recognition (declared in zdl/ch_zz.h) */
+void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
 /* transformations (declared in convert/ch_cnvrt.h) */
 void MakeTransformedCopy(MirvakEvent *) { NotAvailable("Make Transformed Copy"); }
 

@@ -47,6 +47,7 @@
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"
+#include "zdl/ch_zz.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -577,13 +578,14 @@ ProcessToolbarChoice(Disco *D, MVToolId tool, MirvakEvent *e)
       ShowAllToolbars();
     }
     break;
+  case TOOLBAR_BRUSH: RecogBegin(e); break;
   case TOOLBAR_INSTANT: ShowChangeInstantLookup(MV_TOGGLE); break;
   case TOOLBAR_LOOKUP: DoLookupWordDialog(); break;
   case TOOLBAR_ZIFREQ: VVOpenDataDocumentReadOnly("Text/mostused.mirvak"); break;
   case TOOLBAR_CIPY: UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "ci2dian3", e); break;
   case TOOLBAR_ENGABC: UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_ENGABC, "English", e); break;
   case TOOLBAR_JUMP: ShowFlipToolbar(e, D); break;
-  default: break; /* the brush waits for the handwriting window */
+  default: break;
   }
 }
 
