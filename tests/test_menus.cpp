@@ -83,15 +83,7 @@ protected:
     }
     return c;
   }
-  static std::string All(Wenjian *d)
-  {
-    std::string s;
-    WjPos keep = WjGetPos(d);
-    WjGoToTop(d);
-    for (int b; s.size() < (size_t)WjNBytes(d) && (b = WjGetUTF8Byte(d)) > 0;) s += (char)b;
-    WjSetPos(d, keep);
-    return s;
-  }
+  static std::string All(Wenjian *d) { return DocText(d); }
   std::string AddRecent(const std::string &name)
   {
     std::string path = dir + "/" + name;

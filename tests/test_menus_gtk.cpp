@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -24,24 +25,6 @@ Proc(PlatWindow *, PlatMsg *m)
   c.text = nullptr;
   got.push_back(c);
   return 0;
-}
-
-template <typename Done>
-bool
-PumpUntil(Done done)
-{
-  MVCLOCK start = plat_tick_ms();
-  while (!done()) {
-    if (plat_tick_ms() - start > 3000) return false;
-    PlatMsg m;
-    if (plat_peek_message(&m, 1, 0, 0)) {
-      plat_dispatch_message(&m);
-      plat_msg_clear(&m);
-    } else {
-      plat_sleep_ms(5);
-    }
-  }
-  return true;
 }
 
 /* The GtkMenuBar of the window titled title, or null. */

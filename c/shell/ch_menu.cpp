@@ -72,6 +72,22 @@ Answered(MVStatus status, const char *text)
   return status == MV_OK && text != nullptr && text[0] != 0;
 }
 
+/* Opens a one-line dialog with rover's fields set as given (the rest as
+** RoverInitialize leaves them). */
+static void
+AskOneLine(RoverDialog *rover, const char *prompt, const char *defaultValue, int32_t help, MVBool convert,
+           MVBool lookup, RoverCallback callback)
+{
+  RoverInitialize(rover);
+  rover->prompt = prompt;
+  rover->defaultValue = defaultValue;
+  rover->help = help;
+  rover->convert = convert;
+  rover->lookup = lookup;
+  rover->callback = callback;
+  RoverEdit(rover);
+}
+
 void
 LookupWordDialogCallback(MVStatus status, const char *text, void *)
 {
@@ -84,13 +100,8 @@ void
 DoLookupWordDialog(void)
 {
   static RoverDialog rover;
-  RoverInitialize(&rover);
-  rover.prompt = "Look up word (for Chinese, type pinyin then convert):";
-  rover.convert = 1;
-  rover.lookup = 1;
-  rover.help = 1;
-  rover.callback = LookupWordDialogCallback;
-  RoverEdit(&rover);
+  AskOneLine(&rover, "Look up word (for Chinese, type pinyin then convert):", nullptr, 1, 1, 1,
+             LookupWordDialogCallback);
 }
 
 void
@@ -103,12 +114,7 @@ void
 ListCharsByFrequency(void)
 {
   static RoverDialog rover;
-  RoverInitialize(&rover);
-  rover.prompt = "Starting frequency rank:";
-  rover.defaultValue = "1";
-  rover.help = 3;
-  rover.callback = ListCharsByFreqDialogCallback;
-  RoverEdit(&rover);
+  AskOneLine(&rover, "Starting frequency rank:", "1", 3, 0, 0, ListCharsByFreqDialogCallback);
 }
 
 void
@@ -131,12 +137,7 @@ void
 ListCharsContaining(void)
 {
   static RoverDialog rover;
-  RoverInitialize(&rover);
-  rover.prompt = "Component(s):";
-  rover.convert = 1;
-  rover.help = 3;
-  rover.callback = ListCharsContainingDialogCallback;
-  RoverEdit(&rover);
+  AskOneLine(&rover, "Component(s):", nullptr, 3, 1, 0, ListCharsContainingDialogCallback);
 }
 
 void
@@ -153,11 +154,7 @@ ChooseSpecialConvertKey(void)
   static RoverDialog rover;
   static char key[8];
   if (GetSpecialConvertKeyAsString(key, sizeof key) != MV_OK) return;
-  RoverInitialize(&rover);
-  rover.prompt = "Special key (shortcut for Convert):";
-  rover.defaultValue = key;
-  rover.callback = ChooseSpecialConvertKeyCallback;
-  RoverEdit(&rover);
+  AskOneLine(&rover, "Special key (shortcut for Convert):", key, 0, 0, 0, ChooseSpecialConvertKeyCallback);
 }
 
 void
@@ -177,11 +174,7 @@ DoTabDialog(void)
   static RoverDialog rover;
   static char width[16];
   snprintf(width, sizeof width, "%u", (unsigned)CfgGetTabWidth());
-  RoverInitialize(&rover);
-  rover.prompt = "Tab width (1 - 50):";
-  rover.defaultValue = width;
-  rover.callback = SetTabWidthCallback;
-  RoverEdit(&rover);
+  AskOneLine(&rover, "Tab width (1 - 50):", width, 0, 0, 0, SetTabWidthCallback);
 }
 
 /* ---- Combining, web links, the data folder -------------------------------------- */
