@@ -646,6 +646,16 @@ TEST_F(ToolbarTest, DecorationsTileCycleAndWrap)
   EXPECT_STREQ(ToolbarGetDecoration(), "a.jpg");
   SetToolbarMenuItemIndex(D, 5); /* beyond the list */
   EXPECT_STREQ(ToolbarGetDecoration(), "a.jpg");
+  /* the colour choice: cancelled, nothing changes; chosen, the bar is solid in it */
+  MirvakRGB before = ToolbarColor()[0];
+  plat_headless_script_color(0, 0);
+  SetToolbarMenuItemIndex(D, 2);
+  EXPECT_STREQ(ToolbarGetDecoration(), "a.jpg");
+  plat_headless_script_color(1, 0x00123456);
+  SetToolbarMenuItemIndex(D, 2);
+  EXPECT_STREQ(ToolbarGetDecoration(), "solid");
+  EXPECT_NE(ToolbarColor()[0], before);
+  ToolbarColor()[0] = before;
   EXPECT_EQ(MvTestNextReport(), "");
 }
 
