@@ -678,6 +678,7 @@ plat_window_destroy(PlatWindow *win)
     if (plat_window_exists(owner) && owner->showState != PLAT_SHOW_HIDE) plat_window_activate(owner);
   }
   ops->window_destroy(win);
+  plat_menu_forget(win);
   windows.erase(std::find(windows.begin(), windows.end(), win));
   freeWindow(win);
 }

@@ -43,6 +43,8 @@ typedef struct GtkWin {
   GtkWidget *area;   /* its GtkDrawingArea: the client area; null once gone */
   MVBool inDraw;     /* inside the draw handler: presenting is implied */
   GtkIMContext *im;  /* the input method's context; owned */
+  GtkWidget *box;    /* the vertical box holding the menu bar (if any) above the area */
+  GtkWidget *menubar; /* the GtkMenuBar, or null */
   MVBool gone;       /* destroyed by someone else (another X client, GTK):
                      ** the platform window lives on, drawn into but never
                      ** shown, until the program destroys it */
@@ -592,8 +594,12 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   }
   g->im = gtk_im_multicontext_new();
   g_signal_connect(g->im, "commit", G_CALLBACK(onCommit), win);
-  gtk_container_add(GTK_CONTAINER(w), a);
+  /* a box, so that a menu bar can go above the drawing area */
+  g->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(w), g->box);
+  gtk_box_pack_end(GTK_BOX(g->box), a, TRUE, TRUE, 0);
   gtk_widget_show(a);
+  gtk_widget_show(g->box);
   gtk_widget_realize(w);
   return 1;
 }
@@ -1101,23 +1107,30 @@ onMenuDone(GtkMenuShell *, gpointer data)
 }
 
 /* A GTK label text from ours: "&" marks the mnemonic ("_" for GTK; a real
-** underscore doubled), and the shortcut after a tab is only shown. */
-static GtkWidget *
-menuItemFor(const PlatMenuItem *it, MenuWait *w)
+** underscore doubled), "&&" is one "&" shown, and the shortcut after a tab
+** is only shown. */
+static void
+menuLabel(const char *ours, std::string *label, std::string *accel)
 {
-  std::string label, accel;
-  const char *tab = strchr(it->text, '\t');
-  std::string text = tab ? std::string(it->text, tab - it->text) : std::string(it->text);
-  if (tab) accel = tab + 1;
-  for (char c : text) {
-    if (c == '&') label += '_';
-    else if (c == '_') label += "__";
-    else label += c;
+  const char *tab = strchr(ours, '\t');
+  std::string text = tab ? std::string(ours, tab - ours) : std::string(ours);
+  label->clear();
+  *accel = tab ? tab + 1 : "";
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '&' && i + 1 < text.size() && text[i + 1] == '&') *label += text[i++]; /* "&&": one "&" shown */
+    else if (c == '&') *label += '_';
+    else if (c == '_') *label += "__";
+    else *label += c;
   }
-  GtkWidget *item = (it->flags & PLAT_MENU_CHECKED) ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
-                                                     : gtk_menu_item_new_with_mnemonic(label.c_str());
-  if (it->flags & PLAT_MENU_CHECKED) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
-  if (!accel.empty()) {
+}
+
+/* Shows the shortcut text accel beside item (only shown: no accelerator is
+** installed, the keys stay with the program's own dispatch). */
+static void
+menuShowAccel(GtkWidget *item, const std::string &accel)
+{
+  {
     GtkWidget *child = gtk_bin_get_child(GTK_BIN(item));
     if (GTK_IS_ACCEL_LABEL(child)) {
       guint key = 0;
@@ -1134,9 +1147,20 @@ menuItemFor(const PlatMenuItem *it, MenuWait *w)
         i = plus + 1;
       }
       gtk_accelerator_parse(gtkAccel.c_str(), &key, &mods);
-      if (key != 0) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), key, mods);
+      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), key, mods); /* key 0: none shown */
     }
   }
+}
+
+static GtkWidget *
+menuItemFor(const PlatMenuItem *it, MenuWait *w)
+{
+  std::string label, accel;
+  menuLabel(it->text, &label, &accel);
+  GtkWidget *item = (it->flags & PLAT_MENU_CHECKED) ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
+                                                     : gtk_menu_item_new_with_mnemonic(label.c_str());
+  if (it->flags & PLAT_MENU_CHECKED) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+  if (!accel.empty()) menuShowAccel(item, accel);
   gtk_widget_set_sensitive(item, !(it->flags & PLAT_MENU_GRAYED));
   g_object_set_data(G_OBJECT(item), "mirvak-command", GUINT_TO_POINTER(it->command));
   if (it->command != 0) g_signal_connect(item, "activate", G_CALLBACK(onMenuItem), w);
@@ -1177,6 +1201,111 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y)
   gtk_widget_destroy(menu);
   return w.chosen;
 }
+
+/* ---- Menu bars: GTK's mirror of the model in plat_menu.cpp ------------------- */
+
+static void
+onBarItem(GtkMenuItem *item, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (!plat_window_exists(win)) return;
+  plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
+}
+
+/* A submenu is about to be shown: the program sets its items first. */
+static void
+onBarMenuShow(GtkWidget *menu, gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (plat_window_exists(win)) plat_menu_opening(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(menu), "mirvak-menu")));
+}
+
+/* Applies a node's text, flags and check mark to its widget; programmatic
+** check changes must not look like a choice. */
+static void
+barApply(PlatWindow *win, PlatMenuNode &n)
+{
+  GtkWidget *item = (GtkWidget *)n.item;
+  if (item == nullptr) return;
+  if (!(n.flags & PLAT_MENU_SEPARATOR)) {
+    std::string label, accel;
+    menuLabel(n.text.c_str(), &label, &accel);
+    gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
+    gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), TRUE);
+    if (!n.hasSub) menuShowAccel(item, accel);
+  }
+  gtk_widget_set_sensitive(item, !(n.flags & PLAT_MENU_GRAYED));
+  if (GTK_IS_CHECK_MENU_ITEM(item)) {
+    g_signal_handlers_block_by_func(item, (gpointer)onBarItem, win);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), (n.flags & PLAT_MENU_CHECKED) ? TRUE : FALSE);
+    g_signal_handlers_unblock_by_func(item, (gpointer)onBarItem, win);
+  }
+}
+
+static void barFillMenu(PlatWindow *win, GtkWidget *shell, std::vector<PlatMenuNode> &list);
+
+static GtkWidget *
+barItemFor(PlatWindow *win, PlatMenuNode &n)
+{
+  GtkWidget *item;
+  if (n.flags & PLAT_MENU_SEPARATOR) {
+    item = gtk_separator_menu_item_new();
+  } else {
+    MVBool check = !n.hasSub && (n.flags & (PLAT_MENU_CHECKED | PLAT_MENU_CHECKABLE));
+    item = check ? gtk_check_menu_item_new_with_mnemonic("") : gtk_menu_item_new_with_mnemonic("");
+    g_object_set_data(G_OBJECT(item), "mirvak-command", GUINT_TO_POINTER(n.command));
+    if (n.hasSub) {
+      GtkWidget *menu = gtk_menu_new();
+      g_object_set_data(G_OBJECT(menu), "mirvak-menu", GUINT_TO_POINTER(n.command));
+      g_signal_connect(menu, "show", G_CALLBACK(onBarMenuShow), win);
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+      n.menu = menu;
+      barFillMenu(win, menu, n.sub);
+    } else if (n.command != 0) {
+      g_signal_connect(item, "activate", G_CALLBACK(onBarItem), win);
+    }
+  }
+  n.item = item;
+  barApply(win, n);
+  gtk_widget_show(item);
+  return item;
+}
+
+static void
+barFillMenu(PlatWindow *win, GtkWidget *shell, std::vector<PlatMenuNode> &list)
+{
+  for (PlatMenuNode &n : list) gtk_menu_shell_append(GTK_MENU_SHELL(shell), barItemFor(win, n));
+}
+
+void
+plat_gtk_menubar_build(PlatWindow *win, std::vector<PlatMenuNode> &bar)
+{
+  GtkWin *g = live(win);
+  if (g == nullptr) return;
+  if (g->menubar) gtk_widget_destroy(g->menubar);
+  g->menubar = gtk_menu_bar_new();
+  barFillMenu(win, g->menubar, bar);
+  gtk_box_pack_start(GTK_BOX(g->box), g->menubar, FALSE, FALSE, 0);
+  gtk_widget_show(g->menubar);
+}
+
+void
+plat_gtk_menu_node_changed(PlatWindow *win, PlatMenuNode &node)
+{
+  if (live(win) != nullptr) barApply(win, node);
+}
+
+void
+plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node)
+{
+  if (live(win) == nullptr || node.menu == nullptr) return;
+  GtkWidget *menu = (GtkWidget *)node.menu;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList *l = children; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  g_list_free(children);
+  barFillMenu(win, menu, node.sub);
+}
+
 
 int
 plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,

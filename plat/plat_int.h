@@ -188,6 +188,27 @@ MVBool plat_core_quit_pending(void);
 size_t plat_core_watch_count(void);
 PlatWatch *plat_core_watch_at(size_t i);
 
+/* One item of a menu bar's model (plat_menu.cpp); item and menu are the
+** GTK back end's widgets (null headless). */
+typedef struct PlatMenuNode {
+  std::string text;
+  u32 command;       /* a submenu's identifier when hasSub */
+  u32 flags;         /* PLAT_MENU_* */
+  MVBool hasSub;
+  std::vector<PlatMenuNode> sub;
+  void *item = nullptr;  /* GtkMenuItem */
+  void *menu = nullptr;  /* its GtkMenu when hasSub */
+} PlatMenuNode;
+/* The model's calls for the back end: a menu about to open, an item chosen
+** (1 when it was posted), a window going. */
+void plat_menu_opening(PlatWindow *win, u32 menuId);
+MVBool plat_menu_chosen(PlatWindow *win, u32 command);
+void plat_menu_forget(PlatWindow *win);
+/* GTK's mirror of the model. */
+void plat_gtk_menubar_build(PlatWindow *win, std::vector<PlatMenuNode> &bar);
+void plat_gtk_menu_node_changed(PlatWindow *win, PlatMenuNode &node);
+void plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node);
+
 /* GTK's menus, form dialog and file chooser (plat_gtk.cpp). */
 u32 plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y);
 int plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,

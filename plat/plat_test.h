@@ -86,5 +86,10 @@ void plat_headless_script_file(MVBool accept, const char *path, int filterIndex)
 ** given (into initial); how many were opened so far. */
 int plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize);
 int plat_headless_popups(void); /* popup menus opened so far */
+/* Menu bars: opens the menu menuId as a click would (PM_MENUOPEN is sent)
+** and returns its number of items, -1 when there is no such menu; chooses
+** command as a click would (1 when it was enabled and posted). */
+int plat_headless_menu_open(PlatWindow *win, u32 menuId);
+MVBool plat_headless_menu_choose(PlatWindow *win, u32 command);
 
 #endif /* PLAT_TEST_H */

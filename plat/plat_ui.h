@@ -96,6 +96,7 @@ int plat_modal_unanswerable(const char *text, int buttons);
 #define PLAT_MENU_SEPARATOR 1u
 #define PLAT_MENU_GRAYED 2u
 #define PLAT_MENU_CHECKED 4u
+#define PLAT_MENU_CHECKABLE 8u   /* menu bars: an item that may be checked later */
 typedef struct PlatMenuItem {
   const char *text;               /* UTF-8, or null for a separator or the end */
   u32 command;                    /* posted as PM_COMMAND; 0: inert */
@@ -109,6 +110,32 @@ typedef struct PlatMenuItem {
 ** owner is sent PM_MENUOPEN with wparam -1 (a popup). Headless: the next
 ** scripted choice (plat_headless_script_menu), else none. */
 u32 plat_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBool post);
+
+/* ---- Menu bars (plat_menu.cpp) ------------------------------------------- */
+
+/* Gives win a menu bar from bar: its top-level items, each with a submenu.
+** An item with a submenu carries the menu's identifier in command (never
+** posted, unique in the bar; 0 is the bar itself). Before a menu opens, win
+** is sent PM_MENUOPEN with wparam the menu's position within its parent and
+** lparam its identifier; a choice is posted as PM_COMMAND, only when the item
+** and the menus above it are enabled. The table is copied; a second call
+** replaces the bar. GTK: a GtkMenuBar above the client area, which stays the
+** drawing area alone. */
+MVStatus plat_menubar_set(PlatWindow *win, const PlatMenuItem *bar);
+MVBool plat_menubar_exists(PlatWindow *win);
+/* Changes of the first item carrying command (depth first); 0 when the
+** window has no such item. */
+MVBool plat_menu_enable(PlatWindow *win, u32 command, MVBool on);
+MVBool plat_menu_check(PlatWindow *win, u32 command, MVBool on);
+MVBool plat_menu_set_text(PlatWindow *win, u32 command, const char *text);
+/* A top-level menu, by position from 0. */
+MVBool plat_menubar_enable_top(PlatWindow *win, int position, MVBool on);
+/* Replaces the items of the submenu menuId; MV_ERR_NOT_FOUND without it. */
+MVStatus plat_menu_fill(PlatWindow *win, u32 menuId, const PlatMenuItem *items);
+/* The item of command: its flags and text; 0 when none. */
+MVBool plat_menu_item(PlatWindow *win, u32 command, u32 *flags, char *text, size_t textSize);
+/* The i-th item (from 0) of the menu menuId (0: the bar's top-level items). */
+MVBool plat_menu_item_at(PlatWindow *win, u32 menuId, int i, u32 *command, u32 *flags, char *text, size_t textSize);
 
 /* A small modal form: a drop-down list of count names with *value
 ** preselected, and, when checkboxLabel is not null, a checkbox showing

@@ -19,6 +19,25 @@ PumpAndUpdate(PlatWindow *win)
   plat_window_update(win);
 }
 
+/* Runs the loop until done() or about three seconds have passed. */
+template <typename Done>
+static bool
+PumpUntil(Done done)
+{
+  MVCLOCK start = plat_tick_ms();
+  while (!done()) {
+    if (plat_tick_ms() - start > 3000) return false;
+    PlatMsg m;
+    if (plat_peek_message(&m, 1, 0, 0)) {
+      plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    } else {
+      plat_sleep_ms(5);
+    }
+  }
+  return true;
+}
+
 /* A pixel of a screen picture as 0x00RRGGBB. */
 static inline u32
 PixbufPixel(GdkPixbuf *pb, int x, int y)

@@ -41,15 +41,7 @@ protected:
     VVSetCurrent(v);
     WjSetHighlightRange(VVWenjian(v), a, b);
   }
-  static std::string All(Wenjian *d)
-  {
-    std::string s;
-    WjPos keep = WjGetPos(d);
-    WjGoToTop(d);
-    for (int b; s.size() < (size_t)WjNBytes(d) && (b = WjGetUTF8Byte(d)) > 0;) s += (char)b;
-    WjSetPos(d, keep);
-    return s;
-  }
+  static std::string All(Wenjian *d) { return DocText(d); }
 };
 
 TEST_F(LookTest, HideSwitchTurnsBothWays)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -35,25 +36,6 @@ Count(u32 kind)
   int n = 0;
   for (auto &m : got) n += m.kind == kind;
   return n;
-}
-
-/* Runs the loop until done() or about three seconds have passed. */
-template <typename Done>
-bool
-PumpUntil(Done done)
-{
-  MVCLOCK start = plat_tick_ms();
-  while (!done()) {
-    if (plat_tick_ms() - start > 3000) return false;
-    PlatMsg m;
-    if (plat_peek_message(&m, 1, 0, 0)) {
-      plat_dispatch_message(&m);
-      plat_msg_clear(&m);
-    } else {
-      plat_sleep_ms(5);
-    }
-  }
-  return true;
 }
 
 /* Whether two 0x00RRGGBB colours match within what a shallow visual keeps. */

@@ -24,6 +24,18 @@
 #include "text/ch_la.h"
 #include "text/ch_w.h"
 
+/* The whole text of a document; its position is kept. */
+static inline std::string
+DocText(Wenjian *d)
+{
+  std::string s;
+  WjPos keep = WjGetPos(d);
+  WjGoToTop(d);
+  for (int b; s.size() < (size_t)WjNBytes(d) && (b = WjGetUTF8Byte(d)) > 0;) s += (char)b;
+  WjSetPos(d, keep);
+  return s;
+}
+
 class WindowsTest : public ::testing::Test {
 protected:
   Qiang *q = nullptr;

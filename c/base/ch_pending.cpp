@@ -31,6 +31,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_la.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -50,13 +51,6 @@ void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 /* ---- find and replace ---------------------------------------------------- */
 void OpenRegexErrorWindow(void) {}
 
-/* ---- menu commands and menus --------------------------------------------- */
-void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
-void MirvakRefreshMenu(void) {}
-void DisableMirvakMenu(void) {}
-void RestoreMirvakMenu(void) {}
-void PullEditingDialog(MVBool) {}
-void PullSetDialogText(Twxt *) {}
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 
@@ -94,10 +88,6 @@ int NumTransformations(void) { return 0; }
 MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
 const char *TransformDescription(int) { return "-"; }
 
-int NumTools(void) { return 0; }
-int ToolIdentifierFromIndex(int) { return -1; }
-MVBool IsToolHidden(int, MVBoolOp) { return 1; }
-const char *GetToolDescriptionFromIdentifier(int) { return ""; }
 
 /* ---- transformations: the run's options travel as the job's own record, and
 ** the job runs inline like every progress job for now ---------------------- */
@@ -174,7 +164,10 @@ MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
 void
 ShowCfgImport(Wenjian *w)
 {
-  if (CfgImport(w, nullptr) != MV_OK) return;
+  /* null: "Restore ALL options" puts back the built-in values */
+  if (w == nullptr) CfgRestoreDefaults(nullptr);
+  else if (CfgImport(w, nullptr) != MV_OK) return;
+  InvalidateAllQiangs();
   RedoDictionaryWindows();
   RefreshZidianCustomizationWindowGlobal();
 }
@@ -185,13 +178,7 @@ void StrokingBoxUnblinkWhileIdle(void) {}
 void RecogCheckTimeForAutoOK(void) {}
 
 
-/* ---- toolbar: none exists yet, so the I-beam is the tool ----------------- */
-static int currentTool = TOOLBAR_IBEAM;
-int ToolbarGetCurrentTool(void) { return currentTool; }
-void ToolbarSetCurrentTool(int tool) { currentTool = tool; }
 
-/* ---- menus: no right-click menu yet --------------------------------------- */
-void MVRightClickPopup(MirvakEvent *, Vindo *) {}
 
 /* ---- look-up: nothing is looked up yet ------------------------------------ */
 
@@ -223,3 +210,54 @@ size_t ZinArrayFromSpy(PySyl, ZiNum *, size_t) { return 0; }
 void SetMostRecentlyWrittenZin(ZiNum) {}
 /* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */
 void InvalidateInstantLookupIfNecessary(void) {}
+
+/* ---- menu commands whose modules are not built yet: each says so ----------- */
+static void
+NotAvailable(const char *what)
+{
+  SorryGenericWarning2(what, "is not available in this version.");
+}
+const char *SearchString(void) { return ""; }
+const char *ReplacementString(void) { return ""; }
+void SearchRepAll(Wenjian *) { NotAvailable("Replace All"); }
+void SearchFindFix(Wenjian *) { NotAvailable("Find Fix"); }
+void DoSearchFiles(void) { NotAvailable("Search Files"); }
+void DoSearchDict(void) { NotAvailable("Search Dictionaries"); }
+void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
+void DoPageSetup(void) { NotAvailable("Page Setup"); }
+void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
+/* lists and recent words (declared in dict/ch_dict.h) */
+void DoPinyin(void) { NotAvailable("Characters by Pinyin"); }
+void DoCiPinyin(void) { NotAvailable("Words by Pinyin"); }
+void ListUnicode(void) { NotAvailable("Characters by Unicode"); }
+void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }
+void ListRecentVocabulary(void) { NotAvailable("Show Recent Words"); }
+/* handwriting recognition (declared in zdl/ch_zz.h) */
+void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
+/* transformations (declared in convert/ch_cnvrt.h) */
+void MakeTransformedCopy(MirvakEvent *) { NotAvailable("Make Transformed Copy"); }
+
+/* ---- window layout: the display options simply change and every window is
+** drawn again ---------------------------------------------------------------- */
+void
+ShowChangeSimpleFormOption(MVBoolOp op)
+{
+  CfgOptionSimpleForm(op);
+  InvalidateAllQiangs();
+}
+void
+ShowChangeSmoothTextOption(MVBoolOp op)
+{
+  CfgOptionSmoothText(op);
+  InvalidateAllQiangs();
+}
+void
+ShowChangeRevealCodesOption(MVBoolOp op)
+{
+  Vindo *v = VVCurrent();
+  if (v == nullptr) return;
+  Wenjian *w = VVWenjian(v);
+  WjCodesAreRevealed(w, op);
+  LASizeAdjust(w);
+  InvalidateVindo(w);
+}

@@ -36,6 +36,10 @@
 #include "dict/ch_zidian.h"
 #include "dict/ch_ziinfo.h"
 
+#include "shell/ch_menu.h"
+#include "shell/ch_pull.h"
+#include "shell/ch_tool.h"
+
 
 /* ---- recent searches --------------------------------------------------- */
 const char *GetRecentSearch(int i);     /* the i-th (from 1), or null */
@@ -51,14 +55,6 @@ void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
 
-/* ---- menu commands and menus ------------------------------------------ */
-void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
-void MirvakRefreshMenu(void);
-void DisableMirvakMenu(void);  /* the main windows' menu bars, while a question is up */
-void RestoreMirvakMenu(void);
-/* The Edit menu works on an own dialog's editor text while one is open. */
-void PullEditingDialog(MVBool editing);
-void PullSetDialogText(Twxt *t);
 
 
 /* ---- OS common dialogs and the saving dialog ----------------------------- */
@@ -106,11 +102,6 @@ size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abrid
 ** more than 2), and through ss the text after them. */
 int SetStrGetListPoundcValue(UUsage *u, char **ss);
 
-/* ---- toolbar ------------------------------------------------------------ */
-int NumTools(void);                                 /* 0: none yet */
-int ToolIdentifierFromIndex(int index);             /* -1 for none */
-MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
-const char *GetToolDescriptionFromIdentifier(int tool);
 
 /* ---- documents: file records, searches and the clipboard ----------------- */
 void SearchFree(void *search);
@@ -120,17 +111,7 @@ MVStatus SearchDictomatic(const char *arg, Wenjian *w);
 MVStatus DoUseSearchFiles(Wenjian *w);
 MVStatus DoUseSearchDicts(Wenjian *w);
 
-/* ---- toolbar: the current tool ------------------------------------------- */
-#define TOOLBAR_HAND 0
-#define TOOLBAR_IBEAM 1
-#define TOOLBAR_GRAB 2
-#define TOOLBAR_BRUSH 3
-#define TOOLBAR_MOUTH 4
-int ToolbarGetCurrentTool(void);        /* the I-beam until the toolbar exists */
-void ToolbarSetCurrentTool(int tool);
 
-/* ---- menus: the right-click menu ----------------------------------------- */
-void MVRightClickPopup(MirvakEvent *e, Vindo *v);
 
 /* ---- looking up the selection -------------------------------------------- */
 
@@ -198,5 +179,24 @@ void CloneInstantLookup(void); /* the pane's content into a new window */
 size_t ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount);
 /* ---- handwriting recognition: the character written last -------------------- */
 void SetMostRecentlyWrittenZin(ZiNum zin);
+
+/* ---- find and replace: the search and replacement strings --------------- */
+const char *SearchString(void);       /* "" until find exists */
+const char *ReplacementString(void);
+void SearchRepAll(Wenjian *w);        /* Replace All */
+void SearchFindFix(Wenjian *w);       /* Find Again for "Fix:" */
+/* ---- Search Files and Search Dictionaries --------------------------------- */
+void DoSearchFiles(void);
+void DoSearchDict(void);
+/* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
+void ChooseColorScheme(void);
+/* ---- printing: page setup --------------------------------------------------- */
+void DoPageSetup(void);
+/* ---- clipboard: the clipboard window ------------------------------------------ */
+void OpenClipboardWindow(void);
+/* ---- window layout: display options of every window (toggle with MV_TOGGLE) --- */
+void ShowChangeSimpleFormOption(MVBoolOp op);
+void ShowChangeRevealCodesOption(MVBoolOp op); /* the current document's codes */
+void ShowChangeSmoothTextOption(MVBoolOp op);
 
 #endif /* CH_PENDING_H */

@@ -80,22 +80,9 @@ CreateDialogOSWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, MVBool movable
   return MakeDialogWindow(x, y, width, height, movable ? 0 : PLAT_WIN_NODECOR);
 }
 
-/* The edit dialogs' menus: Edit and Options, reaching the active editor. */
-static const PlatMenuItem editMenu[] = {
-    {"&Undo\tCtrl+Z", 10, 0, nullptr},       {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
-    {"Cut\tCtrl+X", 105, 0, nullptr},        {"&Copy\tCtrl+C", 12, 0, nullptr},
-    {"&Paste\tCtrl+V", 13, 0, nullptr},      {"Clear\tDelete", 14, 0, nullptr},
-    {"Select &All\tCtrl+A", 15, 0, nullptr}, {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
-    {"Conver&t\tCtrl+T", 16, 0, nullptr},    {nullptr, 0, 0, nullptr}};
-static const PlatMenuItem optionsMenu[] = {{"&Simple Form Characters", 74, 0, nullptr},
-                                           {"Special &Key Convert", 77, 0, nullptr},
-                                           {"Typing &1-4 Adds Tone Marks", 78, 0, nullptr},
-                                           {nullptr, 0, 0, nullptr}};
-static const PlatMenuItem dialogMenu[] = {
-    {"Edit", 0, 0, editMenu}, {"Options", 0, 0, optionsMenu}, {nullptr, 0, 0, nullptr}};
-
-/* The platform has no menu bars yet, so the edit dialog's menus open as a
-** popup on the right button (ch_rover); its keys work as the menu's would. */
+/* The edit dialog's menus open as a popup on the right button (ch_rover): a
+** bar would take its height from the dialog's own drawn area. Its keys work
+** as the menu's would. */
 void
 DialogAttachMenuBar(PlatWindow *)
 {
@@ -104,8 +91,7 @@ DialogAttachMenuBar(PlatWindow *)
 void
 DialogShowMenuAsPopup(PlatWindow *osWin, MVXYi x, MVXYi y)
 {
-  MirvakRefreshMenu();
-  plat_menu_popup(osWin, dialogMenu, x, y, 1);
+  PullDialogMenuPopup(osWin, x, y);
 }
 
 PlatWindow *

@@ -383,7 +383,10 @@ MouseDown(MirvakEvent *e)
     QiangMouseMoved(e, q, x, y);
     return;
   }
-  if (InToolbar(D, x, y)) return; /* the toolbar handles its own presses once it exists */
+  if (InToolbar(D, x, y)) {
+    ToolbarDoMouseLimited(e, D, -1);
+    return;
+  }
   if (x < D->frameLeftX || x > D->frameRightX) return;
   MVRow row = YRow(D, y);
   MVBool rightOfText = x > D->textRightX;
@@ -460,7 +463,12 @@ HandleMouseRightDown(MirvakEvent *e)
   }
   Qiang *q = GetQiangFromOSWin(WEGetOSWin(e));
   Disco *D = q ? QiangDisco(q) : nullptr;
-  if (D == nullptr || InToolbar(D, e->x, e->y)) return MV_NOT_OK;
+  if (D == nullptr) return MV_NOT_OK;
+  if (InToolbar(D, e->x, e->y)) {
+    /* on a tool nothing more happens; elsewhere on the bar its popup opens */
+    if (ToolbarPointingToWhat(D, e->x, e->y) == TOOLBAR_NOTHING) ToolbarRightClickMenu(q, e->x, e->y);
+    return MV_OK;
+  }
   MVRow row = YRow(D, e->y);
   Vindo *v = VVRowOwner(D, row);
   if (v && e->x >= D->frameLeftX && e->x <= D->textRightX && row <= MaxTitlebarRow(D) && row != VVTitlebarRow(v)) {

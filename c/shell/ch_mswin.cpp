@@ -32,6 +32,7 @@
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
@@ -244,6 +245,7 @@ CreateNewQiangOSWin(PlatWindow *prev)
     MirdowsBox(text);
     return nullptr;
   }
+  PullAttachMenuBar(win);
   PlaceNewQiangOSWin(win, prev);
   OSWinSetCategory(win, OSWIN_CATEGORY_QIANG);
   return win;
@@ -587,6 +589,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_CREATE:
   case PM_DESTROY: return 0;
   case PM_ACTIVATE: DoActivate(win, msg->wparam != 0); return 0;
+  case PM_MENUOPEN: MirvakRefreshMenu(win, (u32)msg->lparam, (int)msg->wparam); return 0;
   case PM_QUERYENDSESSION:
     /* 0 asks the session to wait: changes have not been saved */
     return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;

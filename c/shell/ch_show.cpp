@@ -120,6 +120,7 @@ SetToolbarDimensions(Disco *D)
   case TOOLBAR_TOP: *r = MVRect{0, 0, D->frameRightX, TOOLBAR_THICKNESS}; break;
   default: *r = MVRect{0, 0, TOOLBAR_THICKNESS, H}; break;
   }
+  ToolbarAdjustRect(q, r);
 }
 
 void
@@ -252,7 +253,8 @@ ShowInitialize(void)
   DecideWindowSizeFromCfg(win);
   ShowInitializeDimensions(QiangDisco(q));
   ColorInitialize();
-  MirvakRefreshMenu();
+  PullInitialize();
+  ToolbarInitialize();
   FontInitialize();
   PrintInitialize();
   plat_window_show(win, CfgGetWinMaximized() ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
@@ -1105,9 +1107,7 @@ Meets(const MVRect *a, const MVRect *b)
 static void
 DrawToolbarStrip(Qiang *q, Disco *D)
 {
-  /* reserved for the toolbar: drawn empty until it has tools */
-  MVRect *r = QiangToolbarRect(q);
-  DiscoFillMVRect(D, r, ButtonFaceColor());
+  if (QiangToolbarRect(q) != nullptr) ToolbarDisplay(D);
 }
 
 void

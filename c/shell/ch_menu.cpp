@@ -1,0 +1,546 @@
+/*
+** ch_menu.cpp: menu command dispatch.
+**
+** Every menu choice (the bar, the right-click menus, the recent submenus)
+** and every other sender of menu commands ends in DoMenuCommand, which maps
+** the command number (low byte) to the owning module's call, passing the
+** parameter (high byte) where the command takes one: the size index of the
+** Size menu, the position of a recent file or font. Commands of modules
+** that do not exist yet reach their declared entry points, which say what
+** they cannot do (base/ch_pending).
+**
+** The module also owns the small commands beside the dispatcher: the
+** one-line dialogs (through ch_rover), combining main windows, the web links
+** of a selection, opening the data folder, and the window description.
+*/
+#include "shell/ch_menu.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_zinum.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_font.h"
+#include "draw/ch_print.h"
+#include "shell/ch_curl.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_do.h"
+#include "shell/ch_event.h"
+#include "shell/ch_help.h"
+#include "shell/ch_look.h"
+#include "shell/ch_mswin.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_edit.h"
+#include "text/ch_file.h"
+#include "text/ch_filfo.h"
+#include "text/ch_recent_stuff.h"
+#include "text/ch_w.h"
+#include "zdl/ch_zz.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef MIRVAK_MAKER_HOST
+#define MIRVAK_MAKER_HOST ""
+#endif
+/* The public search engine behind "Search with Google". */
+#define WEB_SEARCH_PREFIX "https://www.google.com/search?ie=UTF-8&oe=UTF-8&q="
+#define WEB_ADDRESS_MAX 3000
+
+/* A new window for a usage, with no drawing context and no row given. */
+static void
+NewWindowFor(UUsageNum u, const char *param, MirvakEvent *e)
+{
+  UUNewWindowForUnparsedCommand(nullptr, ROW_ANY, u, param ? param : "", e);
+}
+
+/* ---- One-line dialogs ------------------------------------------------------ */
+
+static MVBool
+Answered(MVStatus status, const char *text)
+{
+  return status == MV_OK && text != nullptr && text[0] != 0;
+}
+
+/* Opens a one-line dialog with rover's fields set as given (the rest as
+** RoverInitialize leaves them). */
+static void
+AskOneLine(RoverDialog *rover, const char *prompt, const char *defaultValue, int32_t help, MVBool convert,
+           MVBool lookup, RoverCallback callback)
+{
+  RoverInitialize(rover);
+  rover->prompt = prompt;
+  rover->defaultValue = defaultValue;
+  rover->help = help;
+  rover->convert = convert;
+  rover->lookup = lookup;
+  rover->callback = callback;
+  RoverEdit(rover);
+}
+
+void
+LookupWordDialogCallback(MVStatus status, const char *text, void *)
+{
+  if (!Answered(status, text)) return;
+  if (LookupLatinIsPinyin(MV_ASK)) UUPinyinIsExpected(MV_SET_TRUE);
+  UULookupVocab(nullptr, nullptr, ROW_ANY, text, 0);
+}
+
+void
+DoLookupWordDialog(void)
+{
+  static RoverDialog rover;
+  AskOneLine(&rover, "Look up word (for Chinese, type pinyin then convert):", nullptr, 1, 1, 1,
+             LookupWordDialogCallback);
+}
+
+void
+ListCharsByFreqDialogCallback(MVStatus status, const char *text, void *)
+{
+  if (Answered(status, text)) NewWindowFor(UU_ZIFREQ, text, nullptr);
+}
+
+void
+ListCharsByFrequency(void)
+{
+  static RoverDialog rover;
+  AskOneLine(&rover, "Starting frequency rank:", "1", 3, 0, 0, ListCharsByFreqDialogCallback);
+}
+
+void
+ListCharsContainingDialogCallback(MVStatus status, const char *text, void *)
+{
+  if (!Answered(status, text)) return;
+  const char *s = text;
+  while (*s == ' ' || *s == '\t') s++;
+  const char *start = s;
+  while (*s == '!') s++;
+  ZiNum zin = *s ? ZiNumber(s) : ZI_NONE;
+  if (zin == ZI_NONE || !ZinIsCJK(zin)) {
+    SorryGenericWarning2("For use in the List Characters Containing command", "the character(s) must be Chinese.");
+    return;
+  }
+  NewWindowFor(UU_BZ, start, nullptr);
+}
+
+void
+ListCharsContaining(void)
+{
+  static RoverDialog rover;
+  AskOneLine(&rover, "Component(s):", nullptr, 3, 1, 0, ListCharsContainingDialogCallback);
+}
+
+void
+ChooseSpecialConvertKeyCallback(MVStatus status, const char *text, void *)
+{
+  if (!Answered(status, text)) return;
+  if (SetSpecialConvertKeyFromString(text) == MV_OK) CfgOptionSpecialConvert(MV_SET_TRUE);
+  else SorryGenericWarning("Only ASCII keys are supported for the Special Convert key");
+}
+
+void
+ChooseSpecialConvertKey(void)
+{
+  static RoverDialog rover;
+  static char key[8];
+  if (GetSpecialConvertKeyAsString(key, sizeof key) != MV_OK) return;
+  AskOneLine(&rover, "Special key (shortcut for Convert):", key, 0, 0, 0, ChooseSpecialConvertKeyCallback);
+}
+
+void
+SetTabWidthCallback(MVStatus status, const char *text, void *)
+{
+  if (!Answered(status, text)) return;
+  char *end = nullptr;
+  long n = strtol(text, &end, 10);
+  if (end == text || *end != 0 || n < 1 || n > 50) return; /* ignored without a message */
+  CfgSetTabWidth(n);
+  InvalidateAllQiangs();
+}
+
+void
+DoTabDialog(void)
+{
+  static RoverDialog rover;
+  static char width[16];
+  snprintf(width, sizeof width, "%u", (unsigned)CfgGetTabWidth());
+  AskOneLine(&rover, "Tab width (1 - 50):", width, 0, 0, 0, SetTabWidthCallback);
+}
+
+/* ---- Combining, web links, the data folder -------------------------------------- */
+
+void
+CombineAllWindows(void)
+{
+  Qiang *c = QiangCurrent();
+  PlatWindow *win = c ? QiangOSWin(c) : nullptr;
+  if (win == nullptr) return;
+  MVXY H = OSWinHeight(win);
+  while (QiangCount() > 1) {
+    Qiang *from = QiangFirst();
+    if (from == c) from = QiangNext(from);
+    if (from == nullptr) {
+      SorryGenericWarning("QiangNext NULL in CombineAllWindows");
+      return;
+    }
+    while (QiangExists(from) && QiangVFirst(from) != nullptr) {
+      if (VVMoveToOtherQiang(QiangVFirst(from), c, H - 1) != MV_OK) {
+        SorryGenericWarning("VVMoveToOtherQiang failed in CombineAllWindows");
+        return;
+      }
+    }
+  }
+}
+
+std::string
+WebvakAddress(int command, const char *text)
+{
+  std::string url;
+  if (command == 127) {
+    if (MIRVAK_MAKER_HOST[0] == 0) return "";
+    url = "https://" MIRVAK_MAKER_HOST "/cgi-bin/zavuv.cgi?zavuv=";
+  } else {
+    url = WEB_SEARCH_PREFIX;
+  }
+  static const char hex[] = "0123456789ABCDEF";
+  for (const uc *p = (const uc *)text; *p && url.size() <= WEB_ADDRESS_MAX - 2; p++) {
+    if (isalnum(*p) && *p < 0x80) {
+      url += (char)*p;
+    } else {
+      url += '%';
+      url += hex[*p >> 4];
+      url += hex[*p & 15];
+    }
+  }
+  return url;
+}
+
+void
+WebvakSelection(int command)
+{
+  Vindo *v = VVCurrent();
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  WjPos start = 0, end = 0;
+  if (w == nullptr || WjGetHighlightRange(w, &start, &end) <= 0) return;
+  char line[1225];
+  WjPos keep = WjGetPos(w);
+  WjSetPos(w, start);
+  WjReadChompLine(w, line, sizeof line);
+  WjSetPos(w, keep);
+  WjSetHighlightRange(w, end, end);
+  InvalidateVindo(w);
+  size_t cut = (size_t)(end - start);
+  if (cut > 1214) cut = 1214;
+  if (strlen(line) > cut) line[cut] = 0;
+  std::string url = WebvakAddress(command, line);
+  if (url.empty()) {
+    SorryGenericWarning("No web site is configured for Mirvak web links.");
+    return;
+  }
+  LaunchURL(url.c_str());
+}
+
+void
+DoOpenMirvakFiles(void)
+{
+  char folder[1024];
+  if (GetMirvakPath(folder, sizeof folder, MAINPATH) == MV_OK) OpenFilesInThisFolder(folder);
+}
+
+void
+DoOpenMirvakFolder(void)
+{
+  char folder[1024];
+  if (GetMirvakPath(folder, sizeof folder, MAINPATH) == MV_OK) OsLaunchFullPath(folder);
+}
+
+/* ---- The window description ------------------------------------------------------------ */
+
+#define BULLET "\xE2\x80\xA2\xC2\xA0" /* U+2022 and a no-break space */
+
+/* Whether s may stand inside a quoted markup attribute and as shown text. */
+static MVBool
+SafeInMarkup(const char *s)
+{
+  return strpbrk(s, "'\"<>") == nullptr;
+}
+
+/* "label: " and a link to target (with its gloss) showing text, and a copy
+** button for text; plain text when the name could not be quoted. */
+static void
+WriteLinkLine(Wenjian *w, const char *label, const char *target, const char *gloss, const char *text)
+{
+  if (!SafeInMarkup(target) || !SafeInMarkup(text)) {
+    WjPrintF("N", w, BULLET "%s: %s", label, text);
+    return;
+  }
+  WjPrintF("a", w, BULLET "%s: <a href='%s' gloss='%s'/>%s", label, target, gloss, text);
+  AppendCopyButton(w, text, " ", 1);
+  WjAppendWithNewline(w, nullptr);
+}
+
+/* The file lines for file window w, written into d. */
+static void
+DescribeFile(Wenjian *d, Wenjian *w)
+{
+  const char *path = FileGetFullPath(w);
+  PlatFileInfo info = {};
+  if (path == nullptr || IsUntitledName(path) || path[0] != '/' || plat_path_info(path, &info) != MV_OK ||
+      !info.exists) {
+    WjPrintF("N", d, BULLET "File name: %s", path && path[0] ? path : WjTitle(w));
+    return;
+  }
+  const char *slash = strrchr(path, '/'), *name = slash + 1, *dot = strrchr(name, '.');
+  WriteLinkLine(d, "File name", path, "press to (re-)open", name);
+  if (dot && dot[1]) WjPrintF("N", d, BULLET "File Extension: %s", dot + 1);
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi) {
+    const char *format = FFDescriptionString(fi->writeFormat ? fi->writeFormat : fi->readFormat, FF_CONTEXT_MAXIMAL);
+    if (format) WjPrintF("N", d, BULLET "Format: %s", format);
+  }
+  WriteLinkLine(d, "Full path", path, "press to (re-)open", path);
+  std::string folder(path, (size_t)(slash - path));
+  if (!folder.empty()) WriteLinkLine(d, "Parent", folder.c_str(), "press to show parent in File Manager", folder.c_str());
+}
+
+void
+DescribeCurrentWindow(Wenjian *w)
+{
+  if (w == nullptr) {
+    Vindo *v = VVCurrent();
+    w = v ? VVWenjian(v) : nullptr;
+  }
+  if (w == nullptr) return;
+  /* gather everything first: the new window becomes the current one */
+  char expanded[512];
+  std::string title = UUGetExpandedTitle(w, expanded, sizeof expanded) ? expanded : WjTitle(w);
+  const char *label = UUGetExpandedTitle(w, expanded, sizeof expanded) ? "Expanded title" : "Title";
+  UUsageNum u = UUNumber(w);
+  MVBool explainable = 0;
+  MVBool editable = WjEditingIsEnabled(w, MV_ASK) || CanEnableEditing(w, &explainable);
+  Wenjian *d = OpenUntitledFileWindow();
+  if (d == nullptr) return;
+  WjSetTitle(d, "Window Description");
+  WjAppendWithNewline(d, "The selected window had the following properties:");
+  WjPrintF("N", d, BULLET "%s: \xE2\x80\x9C%s\xE2\x80\x9D", label, title.c_str());
+  WjPrintF("N", d, BULLET "Usage number: %d", (int)u);
+  const char *cmd = UUCommandName(u);
+  if (cmd && strcmp(cmd, "?") != 0) WjPrintF("N", d, BULLET "Usage command: %s", cmd);
+  WjPrintF("N", d, BULLET "Size: %lu bytes", (unsigned long)WjNBytes(w));
+  WjPrintF("N", d, BULLET "Editable: %s", editable ? "YES" : "NO");
+  if (editable) {
+    WjPrintF("N", d, BULLET "Editing enabled: %s", WjEditingIsEnabled(w, MV_ASK) ? "YES" : "NO");
+    WjPrintF("N", d, BULLET "Unsaved changes: %s", WjHasUnsavedChanges(w, MV_ASK) ? "YES" : "NO");
+  }
+  if (u == UU_FILE) DescribeFile(d, w);
+  else if (u == UU_ZI)
+    WjAppendWithNewline(d, BULLET "Type: Mirvak Z\xC3\xAC" "di\xC7\x8En (\xE5\xAD\x97\xE5\x85\xB8) \xE2\x80\x98" "Chinese character dictionary\xE2\x80\x99 database window.");
+  else if (u == UU_CI)
+    WjAppendWithNewline(d, BULLET "Type: Mirvak C\xC3\xAD" "di\xC7\x8En (\xE8\xAF\x8D\xE5\x85\xB8) \xE2\x80\x98" "Chinese word dictionary\xE2\x80\x99 database window.");
+  else if (u == UU_ENG)
+    WjAppendWithNewline(d, BULLET "Type: Mirvak Y\xC4\xABng-H\xC3\xA0n (\xE8\x8B\xB1\xE6\xB1\x89) \xE2\x80\x98" "English-Chinese word dictionary\xE2\x80\x99 database window.");
+  else if (u == UU_ZDL)
+    WjAppendWithNewline(d, BULLET "Type: Mirvak Z\xC3\xACmi\xC3\xA1oy\xC7\x94 (\xE5\xAD\x97\xE6\x8F\x8F\xE8\xAF\xAD) \xE2\x80\x98Zi Description Language (ZDL)\xE2\x80\x99 database window.");
+  else if (UnumIsList(u))
+    WjAppendWithNewline(d, BULLET "Type: Mirvak Bi\xC7\x8Eoli\xC3\xA8 (\xE8\xA1\xA8\xE5\x88\x97) \xE2\x80\x98List\xE2\x80\x99 database/generated window.");
+  InvalidateVindo(d);
+}
+
+/* ---- The dispatcher ------------------------------------------------------------------------- */
+
+static Wenjian *
+CurrentWenjian(void)
+{
+  Vindo *v = VVCurrent();
+  return v ? VVWenjian(v) : nullptr;
+}
+
+/* Bitmap hanzi look best at size 5: offers to change the size first. */
+static void
+BitmapHanziCommand(void)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  int size = q ? GetRowHeightIndex(QiangDisco(q)) : 5;
+  if (size != 5) {
+    char question[160];
+    snprintf(question, sizeof question, "Bitmap Hanzi looks best at size %d. %s size to %d now?", 5,
+             size < 5 ? "Increase" : "Reduce", 5);
+    MVKey answer = DialogYesNoCancel(question);
+    if (answer == 27) return;
+    if (answer == 'y') ShowSizeAdjust(nullptr, 5);
+  }
+  DoFontCommand(68);
+  InvalidateAllQiangs();
+}
+
+/* Close All: save every main window's documents (the first refusal stops),
+** then close every sub-window without saving, then the stroking box. */
+static void
+CloseAllCommand(void)
+{
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
+    if (VVSaveAllNoClose(q) != MV_OK) return;
+  std::vector<Qiang *> all;
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) all.push_back(q);
+  for (Qiang *q : all)
+    if (QiangExists(q)) VVCloseAllNoSave(q);
+  CloseStrokingBoxIfOpen();
+}
+
+static void
+ToggleWith(MVBool (*accessor)(MVBoolOp))
+{
+  accessor(MV_TOGGLE);
+  InvalidateAllQiangs();
+}
+
+void
+DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
+{
+  int number = command & 0xFF, param = command >> 8;
+  Wenjian *w = CurrentWenjian();
+  switch (number) {
+  case 0: break;
+  case 1: DoNew(); break;
+  case 2: DoOpen(); break;
+  case 3: DoLocal(e, MV_KEY(13)); break;
+  case 4: DoSave(0); break;
+  case 5: DoEnableEditing(); break;
+  case 6: DoLookupWordDialog(); break;
+  case 7: NewWindowFor(UU_FLASH_NEW, nullptr, e); break;
+  case 8: DoLocal(e, MV_KEY(20)); break;
+  case 9:
+    if (IsItOkayToQuitNow()) ReallyQuitMirvak();
+    break;
+  case 10: DoLocal(e, MV_KEY(30)); break;
+  case 12: DoLocal(e, MV_KEY(32)); break;
+  case 13:
+    if (DoLocal(e, MV_KEY(33)) != MV_OK) DoGlobal(e, MV_KEY(33));
+    break;
+  case 14: DoLocal(nullptr, 8); break;
+  case 15: DoLocal(e, MV_KEY(60)); break;
+  case 16: DoLocal(e, MV_KEY(61)); break;
+  case 17: StartTheGrabber(); break;
+  case 18: DoLocal(e, MV_KEY(100)); break;
+  case 19: DoLocal(e, MV_KEY(101)); break;
+  case 20: DoLocal(e, MV_KEY(102)); break;
+  case 21: DoLocal(e, MV_KEY(103)); break;
+  case 22:
+    if (w) SearchRepAll(w);
+    break;
+  case 23: DoSearchFiles(); break;
+  case 24: DoPinyin(); break;
+  case 25: DoBiHua(); break;
+  case 26: ListCharsByFrequency(); break;
+  case 27: ListCharsContaining(); break;
+  case 28: ListUnicode(); break;
+  case 29: NewWindowFor(UU_CIFREQ, nullptr, e); break;
+  case 30: DoListEnglishAlphabetically(); break;
+  case 31: ShowSizeAdjust(e, param); break;
+  case 32: UUCfgExport(); break;
+  case 34:
+    if (DialogOKCancel("Restore ALL options to standard settings?") == MV_OK) ShowCfgImport(nullptr);
+    break;
+  case 35: LaunchUsersGuideUrl(); break;
+  case 36: DoAboutMirvak(); break;
+  case 40: MakeTransformedCopy(e); break;
+  case 41: DoOpenRecentFile(e, param); break;
+  case 42:
+    if (w) SearchFindFix(w);
+    break;
+  case 44: DoSave(1); break;
+  case 45: ChooseColorScheme(); break;
+  case 46: DoCiPinyin(); break;
+  case 47: UUDoComDialogDef(UU_CISER, "Starting serial number:", "1"); break;
+  case 48: ChooseClipboardFormat(); break;
+  case 51: DoTabDialog(); break;
+  case 52: NewWindowFor(UU_BUSHOU_NUM, nullptr, e); break;
+  case 53: NewWindowFor(UU_BUSHOU_STROKE, nullptr, e); break;
+  case 54:
+    if (VVCurrent()) DoPaginate(VVCurrent());
+    break;
+  case 55: DoPageSetup(); break;
+  case 56: LookupSelection(e); break;
+  case 62: ChooseSpecialConvertKey(); break;
+  case 63:
+  case 64:
+  case 65:
+  case 66:
+  case 67:
+  case 69:
+  case 70:
+    DoFontCommand((MVMenuCommand)number);
+    InvalidateAllQiangs();
+    break;
+  case 68: BitmapHanziCommand(); break;
+  case 73: ChooseNewlineFormat(); break;
+  case 74: ShowChangeSimpleFormOption(MV_TOGGLE); break;
+  case 75: ShowChangeInstantLookup(MV_TOGGLE); break;
+  case 76: ShowOrHideToolbar(MV_TOGGLE); break;
+  case 77: CfgOptionSpecialConvert(MV_TOGGLE); break;
+  case 78: CfgOptionDigitTone(MV_TOGGLE); break;
+  case 79: CfgOptionBackup(MV_TOGGLE); break;
+  case 81: ToggleWith(CfgOptionShortBand); break;
+  case 82: ShowChangeRevealCodesOption(MV_TOGGLE); break;
+  case 83: CfgOptionQuiet(MV_TOGGLE); break;
+  case 84: DoListNumbers(); break;
+  case 85: DoReopen(); break;
+  case 86: ShowChangeSmoothTextOption(MV_TOGGLE); break;
+  case 88: CfgOptionOpenEdit(MV_TOGGLE); break;
+  case 89: CfgOptionSeparateWin(MV_TOGGLE); break;
+  case 91: DoDictionaryOptions(); break;
+  case 92: LookupOrPronounceSelection(e, 1); break;
+  case 93: ClearRecentFiles(); break;
+  case 94: DoAdvancedOptions(); break;
+  case 95: CombineAllWindows(); break;
+  case 96: ListRecentVocabulary(); break;
+  case 97: SaveAllChanges(); break;
+  case 98: CloseAllCommand(); break;
+  case 101: DoSearchDict(); break;
+  case 102: DoPdfHelp("zoz.pdf"); break;
+  case 104: DoHelp("abbrev.mirvak", HELPPATH, 0); break;
+  case 105: DoLocal(e, MV_KEY(31)); break;
+  case 106: NewWindowFor(UU_BUSHOU_SEAL, nullptr, e); break;
+  case 107: DoHelp("sample.mirvak", TEXTPATH, 0); break;
+  case 108:
+    DoOpenRecentPinyinFont(e, param);
+    InvalidateAllQiangs();
+    break;
+  case 109:
+    DoOpenRecentHanziFont(e, param);
+    InvalidateAllQiangs();
+    break;
+  case 110: ClearRecentPinyinFonts(); break;
+  case 111: ClearRecentHanziFonts(); break;
+  case 112: ListTechInfo(); break;
+  case 116: DoHtmlHelp("contents.html"); break;
+  case 117: DoHelp("references.mirvak", HELPPATH, 0); break;
+  case 118: DoOpenMirvakFiles(); break;
+  case 119: DoOpenMirvakFolder(); break;
+  case 120: ListGradedWordLists(); break;
+  case 121: CloneInstantLookup(); break;
+  case 122: CheckWebForMirvakUpdates(); break;
+  case 124: OpenClipboardWindow(); break;
+  case 125: DoLocal(e, MV_KEY(916)); break;
+  case 126:
+  case 127: WebvakSelection(number); break;
+  case 134: DescribeCurrentWindow(nullptr); break;
+  default: {
+    char msg[51];
+    snprintf(msg, sizeof msg, "DoMenuCommand: %x", (unsigned)command);
+    SorryGenericWarning(msg);
+    break;
+  }
+  }
+  MaybeUpdateTitlebar();
+}

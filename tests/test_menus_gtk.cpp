@@ -1,0 +1,146 @@
+/* A menu bar in the GTK back end on a real X display (run under xvfb-run;
+** skipped without a display): the bar above the drawing area leaves the
+** client area its size, the widgets follow the model, opening a menu asks the
+** program first, and a choice arrives as one menu command. */
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtk_testutil.h"
+#include "plat.h"
+
+namespace {
+
+std::vector<PlatMsg> got;
+
+intptr_t
+Proc(PlatWindow *, PlatMsg *m)
+{
+  PlatMsg c = *m;
+  c.text = nullptr;
+  got.push_back(c);
+  return 0;
+}
+
+/* The GtkMenuBar of the window titled title, or null. */
+GtkWidget *
+MenuBarOf(const char *title)
+{
+  GtkWidget *bar = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l && !bar; l = l->next) {
+    const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t == nullptr || strcmp(t, title) != 0) continue;
+    GtkWidget *box = gtk_bin_get_child(GTK_BIN(l->data));
+    GList *kids = GTK_IS_CONTAINER(box) ? gtk_container_get_children(GTK_CONTAINER(box)) : nullptr;
+    for (GList *k = kids; k; k = k->next)
+      if (GTK_IS_MENU_BAR(k->data)) bar = GTK_WIDGET(k->data);
+    g_list_free(kids);
+  }
+  g_list_free(all);
+  return bar;
+}
+
+GtkWidget *
+NthChild(GtkWidget *shell, int n)
+{
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(shell));
+  GtkWidget *w = (GtkWidget *)g_list_nth_data(kids, (guint)n);
+  g_list_free(kids);
+  return w;
+}
+
+const PlatMenuItem fileItems[] = {{"&New\tCtrl+N", 1, 0, nullptr},
+                                  {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr},
+                                  {"R&&D notes", 2, PLAT_MENU_CHECKABLE, nullptr},
+                                  {nullptr, 0, 0, nullptr}};
+const PlatMenuItem bar[] = {{"&File", 0xF000, 0, fileItems}, {"&Help", 0xF001, 0, fileItems}, {nullptr, 0, 0, nullptr}};
+
+TEST(MenusGtk, BarAboveTheClientAreaFollowsTheModelAndPostsChoices)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  PlatWindowSpec spec = {"Mirvak menu test", 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  ASSERT_EQ(plat_menubar_set(win, bar), MV_OK);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  ASSERT_EQ(plat_window_move(win, 60, 60, 240, 160, 0), MV_OK);
+  MVRect cr = {};
+  /* the client area is the drawing area alone: the bar comes on top of it */
+  EXPECT_TRUE(PumpUntil([&] {
+    plat_window_get_client_rect(win, &cr);
+    GtkWidget *b = MenuBarOf("Mirvak menu test");
+    return b && gtk_widget_get_allocated_height(b) > 1 && cr.w == 240 && cr.h == 160;
+  })) << cr.w << "x" << cr.h;
+
+  GtkWidget *menubar = MenuBarOf("Mirvak menu test");
+  ASSERT_NE(menubar, nullptr);
+  GtkWidget *file = NthChild(menubar, 0);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(file)), "_File");
+  GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(file));
+  ASSERT_NE(menu, nullptr);
+  GtkWidget *notes = NthChild(menu, 2);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(notes)), "R&D notes"); /* "&&" shows one "&" */
+  ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(notes));
+
+  /* changes of the model reach the widgets, and a check set by the program
+  ** is no choice */
+  got.clear();
+  EXPECT_TRUE(plat_menu_check(win, 2, 1));
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(notes)));
+  EXPECT_TRUE(plat_menu_set_text(win, 1, "&Brand New\tCtrl+N"));
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(NthChild(menu, 0))), "_Brand New");
+  EXPECT_TRUE(plat_menu_enable(win, 1, 0));
+  EXPECT_FALSE(gtk_widget_get_sensitive(NthChild(menu, 0)));
+  EXPECT_TRUE(plat_menubar_enable_top(win, 1, 0));
+  EXPECT_FALSE(gtk_widget_get_sensitive(NthChild(menubar, 1)));
+  plat_menubar_enable_top(win, 1, 1);
+
+  /* a menu about to open asks the program first, with its position and identifier */
+  gtk_widget_show(menu);
+  bool asked = false;
+  for (auto &m : got) asked |= m.kind == PM_MENUOPEN && m.wparam == 0 && m.lparam == 0xF000;
+  EXPECT_TRUE(asked);
+  gtk_widget_hide(menu);
+
+  /* refilling a submenu rebuilds its widgets */
+  const PlatMenuItem recent[] = {{"one", 257, 0, nullptr}, {nullptr, 0, 0, nullptr}};
+  EXPECT_EQ(plat_menu_fill(win, 0xF001, recent), MV_OK);
+  GtkWidget *help = gtk_menu_item_get_submenu(GTK_MENU_ITEM(NthChild(menubar, 1)));
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(help));
+  EXPECT_EQ(g_list_length(kids), 1u);
+  g_list_free(kids);
+
+  /* a choice: one menu command; a grayed item gives none */
+  got.clear();
+  gtk_menu_item_activate(GTK_MENU_ITEM(NthChild(help, 0)));
+  plat_menu_enable(win, 1, 0);
+  gtk_menu_item_activate(GTK_MENU_ITEM(NthChild(menu, 0)));
+  std::vector<u32> commands;
+  PumpUntil([&] {
+    commands.clear();
+    for (auto &m : got)
+      if (m.kind == PM_COMMAND) commands.push_back(m.command);
+    return !commands.empty();
+  });
+  plat_sleep_ms(50);
+  PumpUntil([] { return true; });
+  commands.clear();
+  for (auto &m : got)
+    if (m.kind == PM_COMMAND) commands.push_back(m.command);
+  EXPECT_EQ(commands, std::vector<u32>{257});
+
+  plat_window_destroy(win);
+  EXPECT_FALSE(plat_menubar_exists(win));
+  plat_shutdown();
+}
+
+} // namespace
