@@ -236,6 +236,67 @@ TEST_F(FilesTest, ClonesReopeningQuickOpensAndFolders)
   EXPECT_FALSE(FileIsReadOnly(u));
 }
 
+/* Open Recent, the recent fonts and the recent searches are kept in the
+** options between runs, in order, and a shorter list leaves no old keys. */
+/* Empties the program's recent lists, answering the questions with OK. */
+static void
+clearLists(void)
+{
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentFiles();
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentPinyinFonts();
+  ClearRecentSearches();
+}
+
+TEST_F(FilesTest, RecentListsSurviveARestart)
+{
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  CfgInitialize();
+  clearLists(); /* the lists as registered are the built-in ones */
+  RecentListsInitialize();
+  std::string a = dir + "/a.txt", b = dir + "/b.txt";
+  MvTestWriteFile(a, "a\n");
+  MvTestWriteFile(b, "b\n");
+  for (const std::string &p : {a, b}) {
+    RecentFileData rfd;
+    FillRecentFileData(&rfd, nullptr, p.c_str(), FF_UTF8);
+    rfd.topRowPos = 7;
+    InsertRecentFile(&rfd, 0);
+  }
+  InsertRecentSearch("re=ab+c", 0);
+  InsertRecentPinyinFont("/fonts/py.ttf", 0);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  std::string text = MvTestReadFile(dir + "/mirvak/options.mirvak");
+  EXPECT_NE(text.find("recentFile1=[" + std::string(FFShortName(FF_UTF8)) + ";7;-1;-1]" + b + "\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("recentFile2=["), std::string::npos);
+  EXPECT_NE(text.find("recentSearch1=re=ab+c\n"), std::string::npos);
+  EXPECT_NE(text.find("recentPinyinFont1=/fonts/py.ttf\n"), std::string::npos);
+
+  /* the next run reads them back in order */
+  clearLists();
+  CfgInitialize();
+  RecentFileData back;
+  ASSERT_NE(GetRecentFileName(1, &back), nullptr);
+  EXPECT_EQ(std::string(back.fullPath), b);
+  EXPECT_EQ(back.ff, FF_UTF8);
+  EXPECT_EQ(back.topRowPos, 7);
+  ASSERT_NE(GetRecentFileName(2, nullptr), nullptr);
+  EXPECT_EQ(std::string(GetRecentFileName(2, nullptr)), a);
+  EXPECT_STREQ(GetRecentSearch(1), "re=ab+c");
+  EXPECT_STREQ(GetRecentPinyinFontName(1), "/fonts/py.ttf");
+
+  /* one file forgotten: its key goes */
+  std::string keep = back.fullPath;
+  back.fullPath = keep.c_str();
+  clearLists();
+  InsertRecentFile(&back, 0);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  text = MvTestReadFile(dir + "/mirvak/options.mirvak");
+  EXPECT_EQ(text.find("recentFile2="), std::string::npos) << text;
+}
+
 TEST_F(FilesTest, MarkupFilesShowTheirCodes)
 {
   struct Case {

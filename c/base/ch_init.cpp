@@ -11,6 +11,7 @@
 ** without ends the process through the fatal error (ch_err).
 */
 #include "base/ch_init.h"
+#include "text/ch_recent_stuff.h"
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
@@ -141,6 +142,7 @@ MirvakInitialize(const char *appPath)
   FFInitialize();
   Step("ShowInitialize");
   ShowInitialize();
+  RecentListsInitialize();
 
   Step("low space warning");
   freeBytes = BlockFileVolumeFreeBytes(&known);

@@ -41,9 +41,6 @@
 #include <string>
 #include <vector>
 
-/* ---- recent searches: none are kept yet ------------------------------------ */
-void InsertRecentSearch(const char *) {}
-
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 

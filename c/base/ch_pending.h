@@ -41,10 +41,6 @@
 #include "shell/ch_tool.h"
 
 
-/* ---- recent searches --------------------------------------------------- */
-const char *GetRecentSearch(int i);     /* the i-th (from 1), or null */
-void InsertRecentSearch(const char *s); /* to the front of the list */
-void ClearRecentSearches(void);
 
 
 

@@ -11,6 +11,7 @@
 ** the screen: 800, 600, 424 or the screen's own width.
 */
 #include "shell/ch_dilog_int.h"
+#include "text/ch_recent_stuff.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -70,15 +71,15 @@ RoverFinish(MirvakDialog *dog, MVStatus status)
   SEDragEnd();
   dog->dogSEInfo = dog->findSEInfo = dog->repSEInfo = nullptr;
   if (ok && r && dog->hasRecentMenu) {
-    if (r->replaceBuf && r->replaceBuf[0]) InsertRecentSearch(r->replaceBuf);
+    if (r->replaceBuf && r->replaceBuf[0]) InsertRecentSearch(r->replaceBuf, 0);
     if (r->buf[0]) {
       MVBool regexAware = dog->findOrReplace || dog->type == DIALOG_TYPE_SEARCH_TEXT;
       if (regexAware && CfgOptionSearchRegex(MV_ASK) && strncmp(r->buf, "re=", 3) != 0) {
         char withPrefix[1027];
         snprintf(withPrefix, sizeof withPrefix, "re=%s", r->buf);
-        InsertRecentSearch(withPrefix);
+        InsertRecentSearch(withPrefix, 0);
       } else {
-        InsertRecentSearch(r->buf);
+        InsertRecentSearch(r->buf, 0);
       }
     }
   }

@@ -18,11 +18,13 @@
 #include "base/ch_sys.h"
 #include "shell/ch_dilog.h"
 #include "text/ch_la.h"
+#include "text/ch_filfo.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 static char sharedQuestionMark[] = "?"; /* stands for a string that could not be copied */
@@ -304,3 +306,80 @@ const char *GetRecentSearch(int i)
   return i > 0 ? GetRecentStuffItemStr(recentSearchStuff, (u32)i, nullptr) : nullptr;
 }
 void ClearRecentSearches(void) { ClearRecentStuff(recentSearchStuff); }
+
+/* ---- Keeping the lists between runs ------------------------------------- */
+
+/* The options store hands each saved entry over with its 1-based position,
+** which rebuilds a list in its order; at exit the lists are written from
+** position 1 until they end. */
+static void
+readRecentFile(const char *value, int slot)
+{
+  char format[40];
+  long numbers[3];
+  const char *path = nullptr;
+  if (slot <= 0 || CfgSplitRecentFile(value, format, sizeof format, numbers, &path) != MV_OK) return;
+  RecentFileData rfd;
+  rfd.fullPath = path;
+  rfd.ff = FFormatFromShortName(format, strlen(format));
+  rfd.topRowPos = (WjPos)numbers[0];
+  rfd.highlightStart = (WjPos)numbers[1];
+  rfd.highlightEnd = (WjPos)numbers[2];
+  InsertRecentFile(&rfd, slot);
+}
+
+static void
+writeRecentFiles(CfgStorage *cs, const char *key)
+{
+  RecentFileData rfd;
+  int written = 0;
+  for (int i = 1; i <= 35 && GetRecentFileName(i, &rfd) != nullptr; i++) {
+    const char *name = FFShortName(rfd.ff);
+    std::string v = "[" + std::string(name && *name ? name : "utf8") + ";" + std::to_string((long)rfd.topRowPos) +
+                    ";" + std::to_string((long)rfd.highlightStart) + ";" + std::to_string((long)rfd.highlightEnd) +
+                    "]" + rfd.fullPath;
+    CfgPrintSlot(cs, key, i, v.c_str());
+    written = i;
+  }
+  DeleteExtraKeys(cs, key, written + 1, 35);
+}
+
+static void
+readRecentPinyinFont(const char *value, int slot)
+{
+  if (slot > 0 && value && *value) InsertRecentPinyinFont(value, slot);
+}
+static void
+readRecentHanziFont(const char *value, int slot)
+{
+  if (slot > 0 && value && *value) InsertRecentHanziFont(value, slot);
+}
+static void
+readRecentSearch(const char *value, int slot)
+{
+  if (slot > 0 && value && *value) InsertRecentSearch(value, slot);
+}
+
+static void
+writeList(CfgStorage *cs, const char *key, const char *(*get)(int), int most)
+{
+  const char *s;
+  int i = 1;
+  for (; i <= most && (s = get(i)) != nullptr; i++) CfgPrintSlot(cs, key, i, s);
+  DeleteExtraKeys(cs, key, i, most);
+}
+static void writeRecentPinyinFonts(CfgStorage *cs, const char *key) { writeList(cs, key, GetRecentPinyinFontName, 19); }
+static void writeRecentHanziFonts(CfgStorage *cs, const char *key) { writeList(cs, key, GetRecentHanziFontName, 19); }
+static void writeRecentSearches(CfgStorage *cs, const char *key) { writeList(cs, key, GetRecentSearch, 11); }
+
+void
+RecentListsInitialize(void)
+{
+  static MVBool registered;
+  if (registered) return;
+  registered = 1;
+  CfgRegisterOwner("recentFile", readRecentFile, writeRecentFiles);
+  CfgRegisterOwner("recentPinyinFont", readRecentPinyinFont, writeRecentPinyinFonts);
+  CfgRegisterOwner("recentHanziFont", readRecentHanziFont, writeRecentHanziFonts);
+  CfgRegisterOwner("recentSearch", readRecentSearch, writeRecentSearches);
+}

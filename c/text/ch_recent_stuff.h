@@ -67,4 +67,8 @@ void InsertRecentSearch(const char *s, int position);
 const char *GetRecentSearch(int i);
 void ClearRecentSearches(void);
 
+/* Connects Open Recent, the recent fonts and the recent searches to the
+** options, which keep them between runs. */
+void RecentListsInitialize(void);
+
 #endif /* CH_RECENT_STUFF_H */

@@ -14,6 +14,7 @@
 ** the box after every change (DialogInvalidateEditBox).
 */
 #include "text/ch_sedit.h"
+#include "text/ch_recent_stuff.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
