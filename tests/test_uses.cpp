@@ -8,7 +8,9 @@
 #include "base/ch_tree.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
+#include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
+#include "shell/ch_event.h"
 #include "shell/ch_timer.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
@@ -553,6 +555,41 @@ TEST_F(UsesTest, PinyinWindowAndTheTimerStepsPronunciation)
   EXPECT_STREQ(PronunciationShown(), "le");
   MirvakDoTimerAction();
   EXPECT_EQ(PronunciationEntries(nullptr, nullptr), nullptr);
+}
+
+/* A character entry stand-in that keys its window by the character, as the
+** real entry does. */
+static MVStatus
+ZiKeyBuilder(Wenjian *w)
+{
+  UUsage *u = WjUse(w);
+  const char *a = UUArg(u, 1);
+  size_t n = a ? MakeZiKey(UUKey(u), 512, ZiNumber(a)) : 0;
+  UUSetKeyLength(u, (MVTreeKeyLen)n);
+  WjAppendStr(w, "entry\n");
+  return MV_OK;
+}
+
+/* Looking up a character a window already shows raises that window; with
+** Shift held a second one opens. */
+TEST_F(UsesTest, TheSameCharacterAgainRaisesItsWindow)
+{
+  Open(0, "x");
+  UUSetBuilderForTests(UU_ZI, ZiKeyBuilder);
+  Wenjian *first = UULookupVocabulary(nullptr, D, ROW_ANY, "\xE4\xB8\xAD", -1, 0);
+  ASSERT_NE(first, nullptr);
+  Open(0, "y"); /* another window becomes current */
+  int count = VVCount(q);
+  EXPECT_EQ(UULookupVocabulary(nullptr, D, ROW_ANY, "\xE4\xB8\xAD", -1, 0), nullptr);
+  EXPECT_EQ(VVCount(q), count);
+  EXPECT_EQ(VVWenjian(VVCurrent()), first);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.shift = 1;
+  Wenjian *second = UULookupVocabulary(&e, D, ROW_ANY, "\xE4\xB8\xAD", -1, 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(VVCount(q), count + 1);
 }
 
 static int builds;
