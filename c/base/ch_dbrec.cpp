@@ -227,43 +227,6 @@ bitStreamSetUp(BitStream *bs, uc *body, size_t n, size_t avail, MirvakDbAttribut
   bs->crypOfs = (uc)((shifted ? n + 8 : n) & 63);
 }
 
-/* Appends one bit; MV_ERR_EOF at the limit. */
-static MVStatus
-putBit(BitStream *bs, int bit)
-{
-  if (bs->pos >= bs->limit) return MV_ERR_EOF;
-  if (bit) bs->buf |= bs->bitOrderMask[bs->pos & 7];
-  bs->pos++;
-  if ((bs->pos & 7) == 0) {
-    uc b = (uc)(bs->buf ^ codeTables()->cryptMask[bs->crypOfs & 63]);
-    bs->crypOfs--;
-    bs->buf = 0;
-    size_t i = (size_t)((bs->pos >> 3) - 1);
-    if (bs->vectorOfs < 9) {
-      bs->vector[bs->vectorOfs++] = b;
-      if (bs->vectorOfs == 9) {
-        const CodeTables *ct = codeTables();
-        for (int r = 0; r < 9; r++) {
-          u32 s = 0;
-          for (int k = 0; k < 9; k++) s += (u32)ct->codeMatrix[r][k] * bs->vector[k];
-          bs->body[r] = (uc)s;
-        }
-      }
-    } else {
-      bs->body[i] = b;
-    }
-  }
-  return MV_OK;
-}
-
-static MVStatus
-putBits(BitStream *bs, u64 bits, int len)
-{
-  MVStatus st = MV_OK;
-  for (int i = len - 1; i >= 0 && st == MV_OK; i--) st = putBit(bs, (int)((bits >> i) & 1));
-  return st;
-}
-
 /* ---- UTF-8 --------------------------------------------------------------- */
 
 /* Bytes of the character a lead byte announces (1 for ASCII), 0 for a byte
@@ -453,6 +416,7 @@ SkipDbRecMetadata(FILE *file)
 ** most characters are found with one look-up instead of a step per bit. */
 typedef struct ReadTables {
   uc inOrder[8][256]; /* by bit-order row */
+  uc fromOrder[8][256]; /* the inverse: reading order back to stored bit order */
   i16 rootNode[256];  /* the node reached from the root by these 8 bits */
   uc rootBits[256];   /* bits used to reach it (fewer when a byte ends early) */
 } ReadTables;
@@ -469,6 +433,7 @@ readTables(void)
         for (int p = 0; p < 8; p++)
           if (b & ct->funnyMasks[r][p]) v |= (uc)(0x80 >> p);
         rt.inOrder[r][b] = v;
+        rt.fromOrder[r][v] = (uc)b;
       }
     for (int v = 0; v < 256; v++) {
       int node = ROOT_NODE, used = 0;
@@ -689,22 +654,43 @@ DbRecordLengthFor(const char *text, size_t textLen, MirvakDbAttribute attr)
 }
 
 /* Codes the text into a body of n bytes; the text is known to fit and to be
-** well-formed UTF-8. */
+** well-formed UTF-8. The bits are gathered in reading order first (the end
+** code may be cut short by the body's end; the rest stays 0), then every
+** byte is put into stored order and masked, and the first nine go through
+** the matrix, as the reader undoes. */
 static void
 encodeBody(const uc *s, size_t len, uc *body, size_t n, MirvakDbAttribute attr)
 {
   const CodeTables *ct = codeTables();
   BitStream bs;
   bitStreamSetUp(&bs, body, n, n, attr);
-  for (size_t i = 0; i < len; i++) {
+  std::vector<uc> plain(n + 8, 0);
+  u64 pos = 0, limit = (u64)n * 8;
+  auto put = [&](u64 bits, int bitLen) {
+    for (int i = bitLen - 1; i >= 0 && pos < limit; i--, pos++)
+      if ((bits >> i) & 1) plain[(size_t)(pos >> 3)] |= (uc)(0x80 >> (pos & 7));
+  };
+  for (size_t i = 0; i < len && pos < limit; i++) {
     if ((s[i] & 0xC0) == 0x80)
-      putBits(&bs, s[i] & 0x3F, 6);
+      put(s[i] & 0x3F, 6);
     else
-      putBits(&bs, ct->code[s[i]], ct->codeLen[s[i]]);
+      put(ct->code[s[i]], ct->codeLen[s[i]]);
   }
-  putBits(&bs, ct->code[0], ct->codeLen[0]); /* may be cut short by the limit */
-  while (putBit(&bs, 0) == MV_OK) {
+  put(ct->code[0], ct->codeLen[0]);
+  size_t row = (size_t)(bs.bitOrderMask - ct->funnyMasks[0]) / 8;
+  const uc *order = readTables()->fromOrder[row];
+  uc cryp = bs.crypOfs;
+  for (size_t i = 0; i < n; i++, cryp--) {
+    uc b = (uc)(order[plain[i]] ^ ct->cryptMask[cryp & 63]);
+    if (bs.vectorOfs == 0 && i < 9) bs.vector[i] = b;
+    else body[i] = b;
   }
+  if (bs.vectorOfs == 0)
+    for (int r = 0; r < 9; r++) {
+      u32 sum = 0;
+      for (int k = 0; k < 9; k++) sum += (u32)ct->codeMatrix[r][k] * bs.vector[k];
+      body[r] = (uc)sum;
+    }
 }
 
 /* Whether the text is a sequence of well-formed UTF-8 characters. */
