@@ -110,26 +110,15 @@ MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 /* no convert table is loaded yet, so a saved file needs no reload */
 void SetIfConvertFileModified(const char *) {}
 
-/* ---- dictionary windows, transformations and tools, as the options see them:
-** nothing to rebuild, no transformations, no tools -------------------------- */
+/* ---- toolbar tools, as the options see them:
+** none yet ------------------------------------------------------------------- */
 
-int NumTransformations(void) { return 0; }
-MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
-const char *TransformDescription(int) { return "-"; }
 
 int NumTools(void) { return 0; }
 int ToolIdentifierFromIndex(int) { return -1; }
 MVBool IsToolHidden(int, MVBoolOp) { return 1; }
 const char *GetToolDescriptionFromIdentifier(int) { return ""; }
 
-/* ---- transformations: the run's options travel as the job's own record, and
-** the job runs inline like every progress job for now ---------------------- */
-void
-XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
-{
-  GenericProgressWrapper(xf, 0, progMsg, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
-}
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
 /* ---- character readings: none yet ---------------------------------------- */
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
@@ -145,7 +134,6 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
 void SummarizeList(Wenjian *) {}
 void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
 void RememberRecentVocabulary(const char *) {}
-void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
 void SearchFree(void *search) { MirvakFree(search); }
@@ -256,5 +244,17 @@ MVBool CvtBarIsOpen(void) { return 0; }
 
 /* ---- look-up pane: no pane content can be copied yet ------------------------- */
 void CloneInstantLookup(void) {}
-/* ---- conversion: nothing to choose between yet ------------------------------- */
-void DisambiguateThis(Wenjian *, const char *) {}
+
+/* ---- character entries: no top line is read yet, and no index is kept open */
+MVStatus
+GetZiLineNoFreq(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
+}
+MVBool ZiCanKeepTreeOpen(MVBoolOp) { return 0; }
+void ZiCloseTheKeptOpenTree(void) {}
+/* ---- find: no fix notation is looked for yet ---------------------------------- */
+MVStatus SearchFindFix(Wenjian *) { return MV_ERR_NOT_FOUND; }
+/* ---- exports of stacks: none yet, the destination stays empty -------------------- */
+void XformStackWriter(XformOptions *, TransformationCode) {}

@@ -73,25 +73,18 @@ void SummarizeList(Wenjian *w);
 void CannotEditListShowDialog(void);
 /* ---- recent words: nothing is remembered yet ------------------------------ */
 void RememberRecentVocabulary(const char *word);
-/* ---- full and simple form copies: no conversion yet, so a band's text is
-** appended without its "[" and "]" ---------------------------------------- */
-typedef struct BandToken BandToken;
-void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *ciBuf);
+/* ---- character entries (being built): top lines and the kept-open index --- */
+MVStatus GetZiLineNoFreq(ZiNum zin, char *buf, size_t bufSize);
+MVBool ZiCanKeepTreeOpen(MVBoolOp op);
+void ZiCloseTheKeptOpenTree(void);
+/* ---- find: the next fix notation of a document is found and selected ------- */
+MVStatus SearchFindFix(Wenjian *w);
+/* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
+** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
+void XformStackWriter(XformOptions *xf, TransformationCode code);
 
 /* ---- dictionary windows ------------------------------------------------ */
 
-/* ---- Chinese text conversion -------------------------------------------- */
-int NumTransformations(void);                       /* 0: none yet */
-MVBool IsTransformationHidden(int index, MVBoolOp value);
-const char *TransformDescription(int index);        /* "-" marks a separator */
-
-
-/* ---- the transformation framework ------------------------------------- */
-/* Until the transformations exist, XformWrapper runs the worker inline over
-** its range (the progress wrapper without a dialog). */
-typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
-void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
 
 /* ---- character readings ------------------------------------------------ */
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
@@ -203,7 +196,5 @@ MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
 /* ---- look-up pane ------------------------------------------------------------ */
 void CloneInstantLookup(void); /* the pane's content into a new window */
-/* ---- conversion ---------------------------------------------------------------- */
-/* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
 
 #endif /* CH_PENDING_H */
