@@ -372,9 +372,62 @@ RecordingBody(ProgressEventInfo *pei)
   }
 }
 
-class XformWin : public WindowsTest {};
+/* A window of the test's own: a posted PM_USER presses Esc from the GUI
+** thread, inside the progress loop. */
+intptr_t
+EscProc(PlatWindow *, PlatMsg *msg)
+{
+  if (msg->kind == PM_USER) {
+    PlatMsg m = {};
+    m.win = GetMirvakWindow();
+    m.kind = PM_KEYDOWN;
+    m.key = PLAT_KEY_ESCAPE;
+    plat_headless_input(&m);
+  }
+  return 0;
+}
+
+class XformWin : public WindowsTest {
+protected:
+  void TearDown() override
+  {
+    PlatMsg up = {};
+    up.win = GetMirvakWindow();
+    up.kind = PM_KEYUP;
+    up.key = PLAT_KEY_ESCAPE;
+    plat_headless_input(&up);
+    WindowsTest::TearDown();
+  }
+};
 
 } // namespace
+
+TEST_F(XformWin, CancelEndsARunningScriptAtOnce)
+{
+  std::string started = dir + "/started";
+  MvTestWriteFile(dir + "/mirvak-mtc.pl", "open(M, '>', '" + started + "'); close M; sleep 100;\n");
+  PlatWindowSpec spec = {};
+  spec.title = "helper";
+  spec.w = spec.h = 10;
+  spec.proc = EscProc;
+  PlatWindow *helper = plat_window_create(&spec);
+  std::thread presser([&] {
+    struct stat st;
+    for (int i = 0; i < 2000 && stat(started.c_str(), &st) != 0; i++) usleep(10000);
+    plat_post_message(helper, PM_USER, 0, 0, nullptr);
+  });
+  Wenjian *src = WjTemp(), *dst = WjTemp();
+  WjAppendStr(src, "abc");
+  XformOptions xf = {src, dst, 0, 3, 0, nullptr, 0, 1, MTC_RUN_PERL};
+  auto t0 = std::chrono::steady_clock::now();
+  TransformRunPerl(&xf);
+  presser.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_EQ(Text(dst), "\n--Interrupted!"); /* what the script wrote (nothing), then the line */
+  WjFree(src);
+  WjFree(dst);
+  plat_window_destroy(helper);
+}
 
 TEST_F(XformWin, ShortRangesRunInlineLongOnesOnTheWorker)
 {
@@ -446,6 +499,9 @@ TEST_F(Xform, FormCopiesAndFixNotation)
   EXPECT_EQ(Run(MTC_SIMPLE_FORM, many).size(), 252u);
   FanJianLastCounts(&changed, &ambig);
   EXPECT_EQ(changed, 84u);
+  char box[200];
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(std::string(box).find("84 characters changed."), std::string::npos) << box;
   char buf[200];
   ZiNum alts[] = {0x767C, 0x9AEE, 0x9AEE};
   WriteFixNotation(buf, sizeof buf, alts, 3);
