@@ -19,6 +19,7 @@
 #include "shell/ch_prog.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
+#include "shell/ch_vis.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -584,16 +585,24 @@ TEST_F(Xform, Segmentation)
 #define GE "\xE4\xB8\xAA"
 #define NIAN "\xE5\xB9\xB4"
 #define JU "\xE3\x80\x82"
+#define LONG7 WO MEN ZOU TA MEN NIAN GE
 
 TEST_F(Xform, QuickPinyinOverHanzi)
 {
   BuildCidian({WO MEN " " WO MEN " wo3 men5", ZOU " " ZOU " zou3", LE " " LE " le5", LE " " LE " liao3",
                TA MEN " " TA MEN " ta1 men5", NIAN " " NIAN " nian2", YI " " YI " yi1", GE " " GE " ge4",
-               GE " " GE " ge5"});
+               GE " " GE " ge5", LONG7 " " LONG7 " wo3 men5 \xC2\xB7 zou3 \xC2\xB7 ta1 men5 nian2 ge4"});
   std::string out = Run(MTC_PINYIN_QUICKSTACKS, WO MEN ZOU LE JU TA MEN);
   EXPECT_EQ(out, "{" WO MEN "|W\xC7\x92men} {" ZOU LE "|z\xC7\x92ule}" JU " {" TA MEN "|T\xC4\x81men}") << out;
   out = Run(MTC_PINYIN_QUICKSTACKS, "2008" NIAN JU);
   EXPECT_EQ(out, "2008 {" NIAN "|ni\xC3\xA1n}" JU) << out;
+  SetQuickPinyinAutoMode(1);
+  out = Run(MTC_PINYIN_TRANSC, WO MEN ZOU LE JU TA MEN);
+  SetQuickPinyinAutoMode(0);
+  EXPECT_EQ(out, "W\xC7\x92men z\xC7\x92ule. T\xC4\x81men") << out;
+  /* a long word whose reading has spaces: a stack per part */
+  out = Run(MTC_PINYIN_QUICKSTACKS, LONG7);
+  EXPECT_EQ(out, "{" WO MEN "|W\xC7\x92men} {" ZOU "|z\xC7\x92u} {" TA MEN NIAN GE "|t\xC4\x81menni\xC3\xA1ng\xC3\xA8}") << out;
   /* 个 after the single number 一 takes the second Cidian reading */
   std::string yige = Run(MTC_PINYIN_QUICKSTACKS, YI GE);
   std::string other = Run(MTC_PINYIN_QUICKSTACKS, GE);
@@ -651,4 +660,26 @@ TEST_F(Xform, StackReaders)
   EXPECT_EQ(CapitalizePinyin(b, sizeof b), MV_OK);
   EXPECT_STREQ(b, "\xC7\x8Di");
   EXPECT_TRUE(IsAlreadyCapital(b));
+}
+
+TEST_F(XformWin, ReplacingInPlaceIsOneUndo)
+{
+  UndoResetForTests();
+  Vindo *v = Open(0, "b\na\nc\n");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  CfgOptionTransformToSameDoc(MV_SET_TRUE);
+  LoadCustomTransformVisibilities("+");
+  int pos = 0; /* the row's place among the visible rows */
+  int row = FindTransformation("SORT_LINES");
+  for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+  plat_headless_script_form(1, pos, 0);
+  MakeTransformedCopy(nullptr);
+  EXPECT_EQ(Text(w), "a\nb\nc\n");
+  EXPECT_STREQ(GetCurrentTransform(), "Sort lines (A-Z; with shift key A=a)");
+  EXPECT_EQ(VVCurrent(), v);
+  DoUndo(WjText(w));
+  EXPECT_EQ(Text(w), "b\na\nc\n");
+  CfgOptionTransformToSameDoc(MV_SET_FALSE);
 }

@@ -299,7 +299,7 @@ particlePinyin(ZiNum p)
 /* Writes one word with its readings; the number of readings written. */
 static size_t
 appendWord(PyCopyState *ps, std::vector<std::string> readings, const ZiNum *zins, size_t n, ZiNum particle,
-           MVBool *properNoun)
+           MVBool fromCidian)
 {
   HanziToPinyinInfo *hi = ps->hi;
   XfOut *o = ps->out;
@@ -310,6 +310,45 @@ appendWord(PyCopyState *ps, std::vector<std::string> readings, const ZiNum *zins
     if (StudiedAllBefore(all.data(), all.size())) {
       for (ZiNum z : all) XfPutZin(o, z);
       return readings.size();
+    }
+  }
+  if (hi->keepHanzi && n >= 5 && readings.size() == 1 && fromCidian) {
+    /* a long word whose reading has word breaks becomes a stack per part */
+    std::vector<ZiNum> zz(zins, zins + n);
+    zz.push_back(0);
+    const char *py = readings[0].c_str();
+    PySyl spy[WORD_MAX + 1];
+    size_t breaks[WORD_MAX + 1] = {0}, used = 0;
+    size_t ns = PyToSpyArrayWithChars(py, spy, WORD_MAX, &used, zz.data(), breaks);
+    if (ns == n) {
+      size_t cs = 0, ps = SkipHarmlessPinyinPunct(py, 0);
+      XfPut(o, py, ps);
+      MVBool hyphenKept = 0;
+      for (size_t k = 1; k < ns; k++) {
+        if (breaks[k] == 0) continue;
+        size_t after = SkipHarmlessPinyinPunct(py, breaks[k]);
+        char first = py[breaks[k]];
+        if (first == '\'' || (first == '-' && (k - cs < 5 || hyphenKept))) {
+          if (first == '-') hyphenKept = 1;
+          continue;
+        }
+        XfPut(o, "{", 1);
+        for (size_t i = cs; i < k; i++) XfPutZin(o, zins[i]);
+        XfPut(o, "|", 1);
+        XfPut(o, py + ps, breaks[k] - ps);
+        XfPut(o, "}", 1);
+        XfPut(o, py + breaks[k], after - breaks[k]);
+        cs = k;
+        ps = after;
+      }
+      XfPut(o, "{", 1);
+      for (size_t i = cs; i < n; i++) XfPutZin(o, zins[i]);
+      if (particle) XfPutZin(o, particle);
+      XfPut(o, "|", 1);
+      XfPutStr(o, py + ps);
+      if (particle) XfPutStr(o, particlePinyin(particle));
+      XfPut(o, "}", 1);
+      return 1;
     }
   }
   if (hi->keepHanzi) {
@@ -327,7 +366,6 @@ appendWord(PyCopyState *ps, std::vector<std::string> readings, const ZiNum *zins
   if (readings.size() > 1) XfPutStr(o, FIX_CLOSE);
   if (particle) XfPutStr(o, particlePinyin(particle));
   if (hi->keepHanzi) XfPut(o, "}", 1);
-  (void)properNoun;
   return readings.size();
 }
 
@@ -440,8 +478,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
         std::vector<std::string> r = ziReadings(ps, c, 0);
         if (!r.empty()) {
-          MVBool proper = 0;
-          if (appendWord(ps, r, z + i, 1, particle, &proper) > 1) hi->ambigCount++;
+          if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
           hi->capitalize = 0;
           ps->prevLast = c;
           ps->prevSingle = 1;
@@ -462,7 +499,13 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           MVBool proper = 0;
           std::vector<std::string> r = ciReadings(ps, items, ne, &proper);
           if (proper) particle = 0;
-          if (appendWord(ps, r, z + i, len, particle, &proper) > 1) hi->ambigCount++;
+          if (r.empty()) {
+            /* entries without a usable reading: the characters stay as they are */
+            for (size_t k = 0; k < len; k++) XfPutZin(ps->out, z[i + k]);
+            particle = 0;
+            goto done;
+          }
+          if (appendWord(ps, r, z + i, len, particle, 1) > 1) hi->ambigCount++;
           hi->capitalize = 0;
           ps->prevLast = z[i + len - 1];
           ps->prevSingle = len == 1;
@@ -475,8 +518,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         std::vector<std::string> r;
         if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E) r = ziReadings(ps, c, hi->showReadings);
         if (!r.empty()) {
-          MVBool proper = 0;
-          if (appendWord(ps, r, z + i, 1, 0, &proper) > 1) hi->ambigCount++;
+          if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
           hi->capitalize = 0;
           ps->prevLast = c;
           ps->prevSingle = 1;
