@@ -281,6 +281,17 @@ TEST_F(Xform, Braille)
   EXPECT_EQ(Run(MTC_BRAILLE_TO_ASCII, "\xE2\xA1\x80"), "\xE2\xA1\x80");
 }
 
+TEST_F(Xform, CompatibleCharactersToneChangeAndBopomofo)
+{
+  EXPECT_EQ(Run(MTC_COMPATIBLE, "a\xEF\xA4\x80"), "a\xE8\xB1\x88");
+  EXPECT_EQ(Run(MTC_REMOVE_TONE_CHANGE, "y\xC4\xAB\xCC\xA0 ge\nx"), "y\xC4\xAB ge\nx");
+  MvTestWriteFile(dir + "/Text/bopomofo.mirvak", MvTestReadFile(std::string(MIRVAK_SOURCE_DIR) + "/data/Text/bopomofo.mirvak"));
+  std::string out = Run(MTC_BOPOMOFO, "n\xC7\x90 12");
+  EXPECT_EQ(out.find("n\xC7\x90"), std::string::npos) << out;
+  EXPECT_NE(out.find("\xE3\x84\x8B"), std::string::npos) << out; /* U+310B */
+  EXPECT_NE(out.find(" 12"), std::string::npos) << out;
+}
+
 TEST_F(Xform, Normalisation)
 {
   EXPECT_EQ(Run(MTC_NORMALIZE_NFD, "\xC3\xA9\n"), "e\xCC\x81\n");
@@ -507,6 +518,13 @@ TEST_F(Xform, FormCopiesAndFixNotation)
   ZiNum alts[] = {0x767C, 0x9AEE, 0x9AEE};
   WriteFixNotation(buf, sizeof buf, alts, 3);
   EXPECT_EQ(std::string(buf), fix); /* the repeated one is left out */
+}
+
+TEST_F(Xform, FullFormsInsideDictionaryBands)
+{
+  FanJianSetTopLineReader(FixtureTopLine);
+  EXPECT_EQ(Run(MTC_FANTI_BAND_NOTATION, "cidian\nmw   " FA "\ndf   " FA "\n"),
+            "cidian\nmw   " FA_FULL "\ndf   " FA "\n");
 }
 
 TEST_F(Xform, ClickingAnAlternativeResolvesTheNotationAsOneUndo)
