@@ -164,6 +164,20 @@ TEST_F(Xform, TableNamesAndVisibilityRoundTrip)
   EXPECT_STREQ(GetCurrentTransform(), "Pinyin to Bopomofo");
 }
 
+TEST_F(Xform, ToolRunsOneTransformation)
+{
+  MvTestRunResult r = MvTestRunTool({"mvconvert", "DECODE_UPLUS"}, "a[U+4E2D]\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "a\xE4\xB8\xAD\n");
+  r = MvTestRunTool({"mvconvert", "34"}, "10\n9\n");
+  EXPECT_EQ(r.out, "9\n10\n");
+  r = MvTestRunTool({"mvconvert", "26"}, "x");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("no transformation"), std::string::npos);
+  r = MvTestRunTool({"mvconvert", "--list"});
+  EXPECT_NE(r.out.find("1\tMTC_SIMPLE_FORM\tSimple form characters\n"), std::string::npos) << r.out;
+}
+
 /* ---- Lines ------------------------------------------------------------------------------------------ */
 
 TEST_F(Xform, SortingLines)
@@ -214,6 +228,14 @@ TEST_F(Xform, ShuffleMakesEveryOrderAsLikely)
     EXPECT_GT(kv.second, 400) << kv.first;
     EXPECT_LT(kv.second, 600) << kv.first;
   }
+  /* past 32,768 lines every line still lands somewhere, once, and the last
+  ** ones move too (two draws reach them) */
+  std::string in;
+  for (int i = 0; i < 40000; i++) in += std::to_string(100000 + i) + "\n";
+  std::string out = Run(MTC_SHUFFLE_LINES, in);
+  EXPECT_NE(out, in);
+  EXPECT_EQ(Run(MTC_SORT_LINES, out), in);
+  EXPECT_NE(out.substr(out.size() - 7), in.substr(in.size() - 7));
 }
 
 /* ---- Paragraphs -------------------------------------------------------------------------------------- */

@@ -48,7 +48,6 @@
 #define CHUNK_MAX 300
 #define WORD_MAX 20
 #define READINGS_MAX 20
-#define TAG_LOOK 1223
 
 static AutoPinyinMode quickPinyinAutoMode;
 
@@ -556,28 +555,6 @@ mapPunct(ZiNum c, PyFlags *f)
   return c;
 }
 
-static size_t
-pyTagLength(const std::string &t, size_t i)
-{
-  size_t lim = i + TAG_LOOK < t.size() ? i + TAG_LOOK : t.size();
-  const char *nl = (const char *)memchr(t.data() + i, '\n', lim - i);
-  std::string line(t.data() + i, nl ? (size_t)(nl - t.data()) - i : lim - i);
-  return MatchTag(line.c_str(), "");
-}
-
-static size_t
-pyStackLength(const std::string &t, size_t i)
-{
-  size_t lim = i + TAG_LOOK < t.size() ? i + TAG_LOOK : t.size();
-  MVBool bar = 0;
-  for (size_t k = i + 1; k < lim; k++) {
-    if (t[k] == '\n') return 0;
-    if (t[k] == '|') bar = 1;
-    if (t[k] == '}') return bar ? k - i + 1 : 0;
-  }
-  return 0;
-}
-
 static MVBool
 isLatin(ZiNum c)
 {
@@ -609,14 +586,14 @@ pinyinInner(ProgressEventInfo *pei)
   PyFlags f = {};
   MVBool parenCapital = 0, afterChunk = 0;
   ZiNum prevChar = 0;
-  ZiNum z[CHUNK_MAX + 4];
+  ZiNum z[CHUNK_MAX + WORD_MAX + 2];
   for (size_t i = 0; i < t.size();) {
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
-    if (c == '<' && (n = pyTagLength(t, i)) > 0 && i + n <= t.size()) {
+    if (c == '<' && (n = XfTagLength(t, i)) > 0 && i + n <= t.size()) {
       if ((afterChunk && !hi->capitalize) || f.needSpace) {
-        if (n < TAG_LOOK && t[i + 1] == '/') {
+        if (n < XF_TAG_LOOK && t[i + 1] == '/') {
           XfPut(&out, t.data() + i, n);
           int l2;
           ZiNum nx = i + n < t.size() ? mapPunct(XfZinAt(t, i + n, &l2), &f) : 0;
@@ -635,7 +612,7 @@ pinyinInner(ProgressEventInfo *pei)
       afterChunk = 0;
       continue;
     }
-    if (c == '{' && (n = pyStackLength(t, i)) > 0) {
+    if (c == '{' && (n = XfStackLength(t, i)) > 0) {
       XfPut(&out, t.data() + i, n);
       hi->capitalize = 0;
       i += n;
@@ -654,13 +631,7 @@ pinyinInner(ProgressEventInfo *pei)
         ps.prevLast = 0;
         ps.prevProper = 0;
       }
-      size_t k = 0;
-      while (k < CHUNK_MAX && i < t.size()) {
-        ZiNum y = XfZinAt(t, i, &len);
-        if (!ZinIsCJK(y)) break;
-        z[k++] = FFXlatCompatible(y);
-        i += (size_t)len;
-      }
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
       /* look-ahead for a particle in the next chunk */
       size_t la = 0, laEnd = i;
       if (!hi->showReadings) {
@@ -684,7 +655,7 @@ pinyinInner(ProgressEventInfo *pei)
               if (q < t.size() && t[q] == '|') {
                 q++;
                 if (q < t.size() && t[q] == ' ') q++;
-                while (la < 3 && q < t.size()) {
+                while (la < 1 + WORD_MAX && q < t.size()) {
                   ZiNum y = XfZinAt(t, q, &l4);
                   if (!ZinIsCJK(y)) break;
                   z[k + la++] = y;
@@ -758,11 +729,10 @@ pinyinInner(ProgressEventInfo *pei)
     } else if (p != ' ') {
       f.afterDigit = 0;
     }
-    if (((p == '(' && !f.afterLatin) || p == '[' || isOpeningQuote(p)) && !f.afterSpace && !afterChunk &&
-        XfLastZin(&out) != 0 && XfLastZin(&out) != '\n' && XfLastZin(&out) != ' ')
-      XfPut(&out, " ", 1);
-    else if (((p == '(' && !f.afterLatin) || p == '[' || isOpeningQuote(p)) && afterChunk)
-      XfPut(&out, " ", 1);
+    if (((p == '(' && !f.afterLatin) || p == '[' || isOpeningQuote(p)) && !f.afterSpace) {
+      ZiNum last = XfLastZin(&out);
+      if (last != 0 && last != ' ' && last != '\n') XfPut(&out, " ", 1);
+    }
     if (p == '\n' && (prevChar == '\n' || paragraphs)) hi->capitalize = 1;
     if (p == '(' && hi->capitalize) parenCapital = 1;
     if (p == ')' && parenCapital) {
@@ -895,7 +865,7 @@ splitStacks(const std::string &t)
   std::string text;
   for (size_t i = 0; i < t.size();) {
     size_t n;
-    if (t[i] == '{' && (n = pyStackLength(t, i)) > 0) {
+    if (t[i] == '{' && (n = XfStackLength(t, i)) > 0) {
       if (!text.empty()) v.push_back({0, text, {}, ""});
       text.clear();
       std::string body = t.substr(i + 1, n - 2);

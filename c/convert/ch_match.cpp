@@ -36,7 +36,6 @@
 
 #define CHUNK_MAX 300
 #define WORD_MAX 20
-#define TAG_LOOK 1223
 #define SEPARATOR " | "
 #define FREQ_UNKNOWN 65535
 
@@ -280,31 +279,6 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
 
 /* ---- The worker ------------------------------------------------------------------------------------ */
 
-/* The length of a stack "{...|...}" at t[i] within the line's next 1,223
-** bytes, else 0. */
-static size_t
-stackLength(const std::string &t, size_t i)
-{
-  size_t lim = i + TAG_LOOK < t.size() ? i + TAG_LOOK : t.size();
-  size_t bar = std::string::npos;
-  for (size_t k = i + 1; k < lim; k++) {
-    if (t[k] == '\n') return 0;
-    if (t[k] == '|' && bar == std::string::npos) bar = k;
-    if (t[k] == '}') return bar != std::string::npos ? k - i + 1 : 0;
-  }
-  return 0;
-}
-
-static size_t
-tagLength(const std::string &t, size_t i)
-{
-  size_t lim = i + TAG_LOOK < t.size() ? i + TAG_LOOK : t.size();
-  const char *nl = (const char *)memchr(t.data() + i, '\n', lim - i);
-  std::string line(t.data() + i, nl ? (size_t)(nl - t.data()) - i : lim - i);
-  size_t n = MatchTag(line.c_str(), "");
-  return n > 0 && i + n < t.size() ? n : 0; /* a byte of the range must follow it */
-}
-
 static void
 segmentInner(ProgressEventInfo *pei)
 {
@@ -321,21 +295,15 @@ segmentInner(ProgressEventInfo *pei)
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
-    if (c == '<' && (n = tagLength(t, i)) > 0) {
+    if (c == '<' && (n = XfTagLength(t, i)) > 0 && i + n < t.size() /* a byte of the range must follow it */) {
       XfPut(&out, t.data() + i, n);
       i += n;
-    } else if (c == '{' && (n = stackLength(t, i)) > 0) {
+    } else if (c == '{' && (n = XfStackLength(t, i)) > 0) {
       XfPut(&out, t.data() + i, n);
       i += n;
     } else if (ZinIsCJK(c)) {
       if (chunkWasFull) XfPutStr(&out, SEPARATOR);
-      size_t k = 0;
-      while (k < CHUNK_MAX && i < t.size()) {
-        ZiNum y = XfZinAt(t, i, &len);
-        if (!ZinIsCJK(y)) break;
-        z[k++] = FFXlatCompatible(y);
-        i += (size_t)len;
-      }
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
       segmentChunk(si, &out, z, k);
       int l2;
       chunkWasFull = k == CHUNK_MAX && i < t.size() && ZinIsCJK(XfZinAt(t, i, &l2));

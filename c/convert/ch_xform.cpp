@@ -37,6 +37,7 @@
 #include "shell/ch_prog.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
+#include "text/ch_filfo.h"
 #include "text/ch_mov.h"
 #include "text/ch_undo.h"
 #include "text/ch_w.h"
@@ -146,6 +147,42 @@ XfZinAt(const std::string &s, size_t i, int *len)
     return c;
   }
   return z;
+}
+
+size_t
+XfTagLength(const std::string &t, size_t i)
+{
+  size_t lim = i + XF_TAG_LOOK < t.size() ? i + XF_TAG_LOOK : t.size();
+  const char *nl = (const char *)memchr(t.data() + i, '\n', lim - i);
+  std::string line(t.data() + i, nl ? (size_t)(nl - t.data()) - i : lim - i);
+  return MatchTag(line.c_str(), "");
+}
+
+size_t
+XfStackLength(const std::string &t, size_t i)
+{
+  size_t lim = i + XF_TAG_LOOK < t.size() ? i + XF_TAG_LOOK : t.size();
+  MVBool bar = 0;
+  for (size_t k = i + 1; k < lim; k++) {
+    if (t[k] == '\n') return 0;
+    if (t[k] == '|') bar = 1;
+    if (t[k] == '}') return bar ? k - i + 1 : 0;
+  }
+  return 0;
+}
+
+size_t
+XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max)
+{
+  size_t k = 0;
+  while (k < max && *i < t.size()) {
+    int len;
+    ZiNum y = XfZinAt(t, *i, &len);
+    if (!ZinIsCJK(y)) break;
+    z[k++] = FFXlatCompatible(y);
+    *i += (size_t)len;
+  }
+  return k;
 }
 
 /* ---- The table ------------------------------------------------------------------ */

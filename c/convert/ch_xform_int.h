@@ -37,6 +37,17 @@ ZiNum XfLastZin(XfOut *o);
 ** (1 for a stray byte, whose value is returned as is). */
 ZiNum XfZinAt(const std::string &s, size_t i, int *len);
 
+/* Within the next 1,223 bytes of the line at t[i]: the length of a complete
+** markup tag (any name), or of a stack "{", "|" before the first "}", "}";
+** 0 when there is none. */
+#define XF_TAG_LOOK 1223
+size_t XfTagLength(const std::string &t, size_t i);
+size_t XfStackLength(const std::string &t, size_t i);
+
+/* Reads the CJK characters from t[*i] (at most max, each through the
+** compatibility mapping) into z, moving *i past them; their count. */
+size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max);
+
 /* Fix notation: U+3010 U+25CE "Fix:" then U+25CE alternative, ";" between,
 ** U+3011. */
 #define FIX_OPEN "\xE3\x80\x90"  /* U+3010 */
