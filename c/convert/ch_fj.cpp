@@ -28,6 +28,7 @@
 #include "dict/ch_band.h"
 #include "dict/ch_cband.h"
 #include "dict/ch_ci.h"
+#include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_help.h"
@@ -39,7 +40,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define FJ_WINDOW 11
@@ -48,6 +51,11 @@
 #define FJ_CACHE_FIRST 0x3400
 #define FJ_CACHE_LAST 0x9FA5
 #define ZILINE_SIZE 3000
+/* How far a click looks for the ends of its notation: a segmentation's
+** notation holds two divisions of up to 300 characters. */
+#define FIX_LOOK 8000
+#define FJ_AMBIGUOUS 1          /* zinTable: several answers, kept in ambigVars */
+#define FJ_WORDS_MAX 200000     /* word forms kept before starting afresh */
 
 /* Where top lines come from: the Zidian, unless a test or tool gives its own. */
 static FjTopLineFn topLineReader;
@@ -153,6 +161,11 @@ typedef struct FanJianInfo {
   ZiNum *zinTable; /* one entry per U+3400..U+9FA5, 0 when undecided */
   FILE *dbFile;
   MirvakTree *tree;
+  MVBool noCidian; /* the word index did not open: no word decides */
+  /* with the cache: the counterparts of characters marked ambiguous in
+  ** zinTable; the wanted forms of the words read, by record */
+  std::unordered_map<ZiNum, std::vector<ZiNum>> *ambigVars;
+  std::unordered_map<MirvakItem, std::u32string> *forms;
   u32 ambigCount, changeCount;
   WjPos changePos;
   MVBool resolveYitizi;
@@ -267,6 +280,8 @@ fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first)
   }
 }
 
+static ZiNum phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi);
+
 /* The form of the window's current character inside the longest Cidian word
 ** around it; -1 (as ZiNum) when no word decides. */
 static ZiNum
@@ -290,15 +305,73 @@ GetZiVarFromPhrase(FanJianInfo *fi)
   int lo = FJ_CUR, hi = FJ_CUR;
   while (lo > 0 && fjIsCJK(w[lo - 1])) lo--;
   while (hi < FJ_WINDOW - 1 && fjIsCJK(w[hi + 1])) hi++;
-  for (int s = lo; s <= FJ_CUR; s++) {
-    for (int e = hi; e >= FJ_CUR && e > s; e--) {
+  return phraseLookup(fi, w, lo, hi);
+}
+
+/* The word look-ups of GetZiVarFromPhrase over the run w[lo..hi]. */
+/* Whether some Cidian word begins with w[0..n). */
+static MVBool
+ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n)
+{
+  if (fi->tree == nullptr) {
+    MirvakItem item;
+    CiaAskIndexKeepOpen(w, n, &item, &fi->tree); /* opens the index */
+    if (fi->tree == nullptr) {
+      fi->noCidian = 1; /* asked once: not again for every character */
+      return 0;
+    }
+  }
+  unsigned char key[90], found[MV_TREE_MAX_KEY + 1];
+  size_t len = MakeTongXingCiKeyFromCiArray(key, sizeof key, w, n, 0);
+  if (len < 5) return 0;
+  size_t prefix = len - 4; /* the type byte and the characters */
+  MirvakItem item;
+  MVTreeStatus ts = MirvakTreeFind(fi->tree, key, (MVTreeKeyLen)prefix, &item);
+  if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
+  if (MirvakTreeCurrentItem(fi->tree, &item) != MV_TREE_DONE) return 0;
+  if (TreeKeyLength(fi->tree) < prefix || MirvakTreeKey(fi->tree, found, sizeof found) != MV_TREE_DONE) return 0;
+  return memcmp(found, key, prefix) == 0;
+}
+
+/* The wanted plain form of the word at item (n characters); false when its
+** characters band cannot be read or does not fit. */
+static MVBool
+wordForm(FanJianInfo *fi, MirvakItem item, size_t n, std::u32string *out)
+{
+  if (fi->forms) {
+    auto it = fi->forms->find(item);
+    if (it != fi->forms->end()) {
+      *out = it->second;
+      return out->size() == n;
+    }
+    if (fi->forms->size() >= FJ_WORDS_MAX) fi->forms->clear();
+  }
+  ZiNum band[84], forms[84];
+  out->clear();
+  if (GetCiCharBandAsZin(item, band, 84, &fi->dbFile) == MV_OK) {
+    size_t k = GetCharBandJiantiFantiNoVariants(forms, n, band, fi->simplify);
+    out->assign(forms, forms + k);
+  }
+  if (fi->forms) (*fi->forms)[item] = *out;
+  return out->size() == n;
+}
+
+/* The words from each start are tried longest first; a start whose first
+** characters begin no word at all is passed over after one question, and
+** no candidate longer than the longest prefix of some word is asked. */
+static ZiNum
+phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
+{
+  for (int s = lo; s <= FJ_CUR && !fi->noCidian; s++) {
+    int longest = s; /* w[s..longest] begins some word */
+    while (longest < hi && ciPrefixExists(fi, &w[s], (size_t)(longest + 2 - s))) longest++;
+    for (int e = longest; e >= FJ_CUR && e > s && !fi->noCidian; e--) {
       MirvakItem item;
-      if (CiaAskIndexKeepOpen(&w[s], (size_t)(e - s + 1), &item, &fi->tree) != vocabStatusFound) continue;
-      ZiNum band[84], forms[84];
-      if (GetCiCharBandAsZin(item, band, 84, &fi->dbFile) != MV_OK) return (ZiNum)-1;
-      size_t n = GetCharBandJiantiFantiNoVariants(forms, (size_t)(e - s + 1), band, fi->simplify);
-      if (n != (size_t)(e - s + 1)) return (ZiNum)-1;
-      return forms[FJ_CUR - s];
+      size_t n = (size_t)(e - s + 1);
+      if (CiaAskIndexKeepOpen(&w[s], n, &item, &fi->tree) != vocabStatusFound) continue;
+      std::u32string form;
+      if (!wordForm(fi, item, n, &form)) return (ZiNum)-1;
+      return (ZiNum)form[(size_t)(FJ_CUR - s)];
     }
   }
   return (ZiNum)-1;
@@ -414,7 +487,8 @@ fanJianInner(ProgressEventInfo *pei)
     }
     if (!fjIsCJK(c)) {
       XfPut(&out, t.data() + srcOfs, lens[FJ_CUR]);
-    } else if (fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST && fi->zinTable[c - FJ_CACHE_FIRST]) {
+    } else if (fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST &&
+               fi->zinTable[c - FJ_CACHE_FIRST] >= FJ_CACHE_FIRST) {
       fjWrite(fi, &out, c, fi->zinTable[c - FJ_CACHE_FIRST], &changed);
     } else {
       ZiNum tz = c;
@@ -427,7 +501,12 @@ fanJianInner(ProgressEventInfo *pei)
       }
       size_t n = 0;
       ZiNum single = 0;
-      if (!fi->simplify && tz == 0x5B81) single = 0x5BE7, n = 1;
+      MVBool cached = fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST;
+      if (cached && fi->zinTable[c - FJ_CACHE_FIRST] == FJ_AMBIGUOUS) {
+        const std::vector<ZiNum> &v = (*fi->ambigVars)[c];
+        n = v.size();
+        std::copy(v.begin(), v.end(), fi->zinVariants);
+      } else if (!fi->simplify && tz == 0x5B81) single = 0x5BE7, n = 1;
       else if (!fi->simplify && tz == 0x3749) single = 0x5B81, n = 1;
       else {
         n = GetVarZi(tz, fi->zinVariants, fi->simplify);
@@ -435,9 +514,13 @@ fanJianInner(ProgressEventInfo *pei)
       }
       if (n <= 1) {
         fjWrite(fi, &out, c, single, &changed);
-        if (n == 1 && fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST)
-          fi->zinTable[c - FJ_CACHE_FIRST] = single;
+        /* one answer, or none (the character itself): decided for good */
+        if (cached && single >= FJ_CACHE_FIRST) fi->zinTable[c - FJ_CACHE_FIRST] = single;
       } else {
+        if (cached && fi->zinTable[c - FJ_CACHE_FIRST] != FJ_AMBIGUOUS) {
+          fi->zinTable[c - FJ_CACHE_FIRST] = FJ_AMBIGUOUS;
+          (*fi->ambigVars)[c].assign(fi->zinVariants, fi->zinVariants + n);
+        }
         ZiNum z = GetZiVarFromPhrase(fi);
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
@@ -473,7 +556,13 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   fi.changePos = -1;
   fi.resolveYitizi = simplify && CfgOptionResolveVarsOnF2J(MV_ASK);
   std::vector<ZiNum> cache;
-  if (xf->end - xf->start > 100) cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
+  std::unordered_map<ZiNum, std::vector<ZiNum>> ambigVars;
+  std::unordered_map<MirvakItem, std::u32string> forms;
+  if (xf->end - xf->start > 100) {
+    cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
+    fi.ambigVars = &ambigVars;
+    fi.forms = &forms;
+  }
   fi.zinTable = cache.empty() ? nullptr : cache.data();
   char msg[100];
   snprintf(msg, sizeof msg, "Making %s form copy... %s", simplify ? "simple" : "full", fi.zinTable ? "" : "  (slow)");
@@ -595,9 +684,10 @@ DisambiguateThis(Wenjian *w, const char *p)
   WjPos n = WjNBytes(w);
   /* forward from just after the clicked U+25CE: the alternative's end and the notation's end */
   WjPos from = selStart + 3 <= n ? selStart + 3 : n;
-  std::string rest((size_t)(n - from) + 1, '\0');
+  WjPos ahead = n - from < FIX_LOOK ? n - from : FIX_LOOK;
+  std::string rest((size_t)ahead + 1, '\0');
   WjSetPos(w, from);
-  rest.resize((size_t)TwxtRead(WjText(w), &rest[0], n - from, n - from + 1));
+  rest.resize((size_t)TwxtRead(WjText(w), &rest[0], ahead, ahead + 1));
   size_t altEnd = std::string::npos, close = std::string::npos;
   for (size_t i = 0; i < rest.size();) {
     if (rest[i] == '\n') return;
@@ -615,7 +705,7 @@ DisambiguateThis(Wenjian *w, const char *p)
   std::string alt = rest.substr(0, altEnd);
   if (alt.empty()) return;
   /* backward from the click: the notation's start */
-  WjPos lineStart = selStart > 400 ? selStart - 400 : 0;
+  WjPos lineStart = selStart > FIX_LOOK ? selStart - FIX_LOOK : 0;
   std::string before((size_t)(selStart - lineStart) + 1, '\0');
   WjSetPos(w, lineStart);
   before.resize((size_t)TwxtRead(WjText(w), &before[0], selStart - lineStart, selStart - lineStart + 1));
