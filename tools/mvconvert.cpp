@@ -7,6 +7,8 @@
 **                         sort, ...) or the name ("SIMPLE_FORM",
 **                         "MTC_SIMPLE_FORM") or the menu text
 **   mvconvert --list      the transformations, one "code<TAB>name<TAB>text"
+**   mvconvert --best 6    segmentation with the preferred division only (no
+**                         fix notation), as a pinyin copy segments
 **
 ** The dictionaries are those of the data folder ($MIRVAK_DATA, as for the
 ** program). Pinyin copies take the most likely reading of each word without
@@ -28,11 +30,16 @@
 #include <cstring>
 #include <string>
 
-static const char USAGE[] = "usage: mvconvert CODE < in > out\n       mvconvert --list\n";
+static const char USAGE[] = "usage: mvconvert [--best] CODE < in > out\n       mvconvert --list\n";
 
 int
 main(int argc, char **argv)
 {
+  MVBool best = argc == 3 && strcmp(argv[1], "--best") == 0;
+  if (best) {
+    argv++;
+    argc--;
+  }
   if (argc != 2) {
     fputs(USAGE, stderr);
     return 2;
@@ -74,7 +81,12 @@ main(int argc, char **argv)
     SetCurrentTransform(TransformDescription(row));
     SetQuickPinyinAutoMode(1);
     XformOptions xf = {};
-    ReallyMakeTransformedCopy(src, dst, &xf);
+    if (best && TransformCode(row) == MTC_SEGMENT_HANZI) {
+      XformOptions sx = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+      MakeSegmentedCopy(&sx, 1, 0);
+    } else {
+      ReallyMakeTransformedCopy(src, dst, &xf);
+    }
     SetQuickPinyinAutoMode(0);
     WjPos len = WjNBytes(dst);
     std::string out((size_t)len + 1, '\0');
