@@ -309,28 +309,14 @@ GetZiVarFromPhrase(FanJianInfo *fi)
 }
 
 /* The word look-ups of GetZiVarFromPhrase over the run w[lo..hi]. */
-/* Whether some Cidian word begins with w[0..n). */
+/* Whether some Cidian word begins with w[0..n); the first question that
+** finds no index sets noCidian. */
 static MVBool
 ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n)
 {
-  if (fi->tree == nullptr) {
-    MirvakItem item;
-    CiaAskIndexKeepOpen(w, n, &item, &fi->tree); /* opens the index */
-    if (fi->tree == nullptr) {
-      fi->noCidian = 1; /* asked once: not again for every character */
-      return 0;
-    }
-  }
-  unsigned char key[90], found[MV_TREE_MAX_KEY + 1];
-  size_t len = MakeTongXingCiKeyFromCiArray(key, sizeof key, w, n, 0);
-  if (len < 5) return 0;
-  size_t prefix = len - 4; /* the type byte and the characters */
-  MirvakItem item;
-  MVTreeStatus ts = MirvakTreeFind(fi->tree, key, (MVTreeKeyLen)prefix, &item);
-  if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
-  if (MirvakTreeCurrentItem(fi->tree, &item) != MV_TREE_DONE) return 0;
-  if (TreeKeyLength(fi->tree) < prefix || MirvakTreeKey(fi->tree, found, sizeof found) != MV_TREE_DONE) return 0;
-  return memcmp(found, key, prefix) == 0;
+  MVBool exists = XfCiPrefixExists(&fi->tree, w, n);
+  if (fi->tree == nullptr) fi->noCidian = 1; /* asked once: not again for every character */
+  return exists;
 }
 
 /* The wanted plain form of the word at item (n characters); false when its

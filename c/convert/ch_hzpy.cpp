@@ -29,7 +29,9 @@
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
 #include "dict/ch_ci.h"
+#include "base/ch_dbrec.h"
 #include "dict/ch_dbsvc.h"
+#include "dict/ch_xdic.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
@@ -43,6 +45,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define CHUNK_MAX 300
@@ -208,7 +211,46 @@ typedef struct HanziToPinyinInfo {
   MVBool showReadings;
   MirvakTree *tree;
   FILE *dbFile;
+  /* what the run has asked the Cidian already: the entries of a word, and
+  ** the first line of an entry; frequent words come back again and again */
+  std::unordered_map<std::u32string, std::vector<MirvakItem>> *entries;
+  std::unordered_map<MirvakItem, std::string> *firstLines;
 } HanziToPinyinInfo;
+
+#define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
+
+/* The Cidian entries of the word z[0..n), at most READINGS_MAX. */
+static size_t
+ciEntries(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem *items)
+{
+  std::u32string key(z, z + n);
+  auto it = hi->entries->find(key);
+  if (it == hi->entries->end()) {
+    if (hi->entries->size() >= PY_CACHE_MAX) hi->entries->clear();
+    MirvakItem found[READINGS_MAX];
+    size_t k = CiaAskIndexMultipleKeepOpen(z, n, found, READINGS_MAX, &hi->tree);
+    it = hi->entries->emplace(key, std::vector<MirvakItem>(found, found + k)).first;
+  }
+  std::copy(it->second.begin(), it->second.end(), items);
+  return it->second.size();
+}
+
+/* The first line of the Cidian entry at item into buf; false when it
+** cannot be read. */
+static MVBool
+ciFirstLine(HanziToPinyinInfo *hi, MirvakItem item, char *buf, size_t size)
+{
+  auto it = hi->firstLines->find(item);
+  if (it == hi->firstLines->end()) {
+    if (hi->dbFile == nullptr && (hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return 0;
+    if (DbRecordReadOneLine(hi->dbFile, item, buf, size) != MV_OK) return 0;
+    if (hi->firstLines->size() >= PY_CACHE_MAX) hi->firstLines->clear();
+    hi->firstLines->emplace(item, std::string(buf));
+    return 1;
+  }
+  MirvakStrCpy(buf, it->second.c_str(), size);
+  return 1;
+}
 
 static MVBool
 isOpeningQuote(ZiNum c)
@@ -377,7 +419,7 @@ ciReadings(PyCopyState *ps, const MirvakItem *items, size_t count, MVBool *prope
   MVBool allCaps = 1, any = 0;
   for (size_t i = 0; i < count; i++) {
     char buf[300];
-    if (GetDbOneLine(CHOOSE_DICT_CIDIAN, items[i], buf, sizeof buf) != MV_OK) continue;
+    if (!ciFirstLine(ps->hi, items[i], buf, sizeof buf)) continue;
     size_t len = strlen(buf);
     while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = 0;
     if (len > 0 && buf[len - 1] == '*') buf[--len] = 0;
@@ -427,8 +469,8 @@ isCiWordRun(PyCopyState *ps, const ZiNum *z, size_t k)
 {
   /* some run of 2 to k characters starting at z is a word */
   for (size_t n = 2; n <= k; n++) {
-    MirvakItem item;
-    if (CiaAskIndexKeepOpen(z, n, &item, &ps->hi->tree) == vocabStatusFound) return 1;
+    MirvakItem items[READINGS_MAX];
+    if (ciEntries(ps->hi, z, n, items) > 0) return 1;
   }
   return 0;
 }
@@ -487,7 +529,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       }
       {
         MirvakItem items[READINGS_MAX];
-        size_t ne = CiaAskIndexMultipleKeepOpen(z + i, len, items, READINGS_MAX, &hi->tree);
+        size_t ne = ciEntries(hi, z + i, len, items);
         if (ne > 0) {
           if (len == 1 && ne > 1) {
             std::vector<MirvakItem> v(items, items + ne);
@@ -771,6 +813,10 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   hi.capitalize = quickPinyinAutoMode != 2;
   hi.fjFlashcardStatus = quickPinyinAutoMode != 2 && CfgOptionSubstituteKnownHanzi(MV_ASK);
   hi.showReadings = quickPinyinAutoMode == 0 && !CfgOptionHideAmbiguities(MV_ASK);
+  std::unordered_map<std::u32string, std::vector<MirvakItem>> entries;
+  std::unordered_map<MirvakItem, std::string> firstLines;
+  hi.entries = &entries;
+  hi.firstLines = &firstLines;
   void *oldFoo = xf->foo;
   xf->foo = &hi;
   XformWrapper(xf, "Making pinyin copy...", pinyinInner);

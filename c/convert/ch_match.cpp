@@ -124,11 +124,24 @@ GetCidianFreq(SegInfo *si, const ZiNum *z, size_t first, size_t last, MVBool *ha
 
 /* ---- Matching --------------------------------------------------------------------------------- */
 
+/* The longest run from each start that begins some word (1 at least), so
+** that no longer candidate is asked: most starts begin no word of more
+** than two or three characters. */
 static void
-matchForwards(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j)
+prefixLengths(SegInfo *si, const ZiNum *z, size_t n, unsigned char *maxLen)
+{
+  for (size_t i = 0; i < n; i++) {
+    size_t limit = n - i < WORD_MAX ? n - i : WORD_MAX, len = 1;
+    while (len < limit && XfCiPrefixExists(&si->tree, z + i, len + 1)) len++;
+    maxLen[i] = (unsigned char)len;
+  }
+}
+
+static void
+matchForwards(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLen, unsigned char *j)
 {
   for (size_t i = 0; i < n;) {
-    size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
+    size_t len = maxLen[i];
     while (len > 1 && !isWord(si, z + i, len)) len--;
     if (i + len < n) j[i + len - 1] |= 1;
     i += len;
@@ -136,11 +149,11 @@ matchForwards(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j)
 }
 
 static void
-matchBackwards(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j)
+matchBackwards(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLen, unsigned char *j)
 {
   for (size_t e = n; e > 0;) {
     size_t len = e < WORD_MAX ? e : WORD_MAX;
-    while (len > 1 && !isWord(si, z + e - len, len)) len--;
+    while (len > 1 && (len > maxLen[e - len] || !isWord(si, z + e - len, len))) len--;
     if (e - len > 0) j[e - len - 1] |= 2;
     e -= len;
   }
@@ -248,9 +261,12 @@ static void
 segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
 {
   unsigned char j[CHUNK_MAX];
+  unsigned char maxLen[CHUNK_MAX];
+  if (n == 0 || n > CHUNK_MAX) return;
   memset(j, 0, n);
-  matchForwards(si, z, n, j);
-  matchBackwards(si, z, n, j);
+  prefixLengths(si, z, n, maxLen);
+  matchForwards(si, z, n, maxLen, j);
+  matchBackwards(si, z, n, maxLen, j);
   j[n - 1] = 3;
   if (si->hiddenSegmentation) hiddenRules(si, z, n, j);
   size_t w = 0;

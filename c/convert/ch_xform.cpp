@@ -26,7 +26,9 @@
 #include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
+#include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_ci.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_py.h"
 #include "dict/ch_uses.h"
@@ -183,6 +185,26 @@ XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max)
     *i += (size_t)len;
   }
   return k;
+}
+
+MVBool
+XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n)
+{
+  if (*tree == nullptr) {
+    MirvakItem item;
+    CiaAskIndexKeepOpen(w, n, &item, tree); /* opens the index */
+    if (*tree == nullptr) return 0;
+  }
+  unsigned char key[90], found[MV_TREE_MAX_KEY + 1];
+  size_t len = MakeTongXingCiKeyFromCiArray(key, sizeof key, w, n, 0);
+  if (len < 5) return 0;
+  size_t prefix = len - 4; /* the type byte and the characters */
+  MirvakItem item;
+  MVTreeStatus ts = MirvakTreeFind(*tree, key, (MVTreeKeyLen)prefix, &item);
+  if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
+  if (MirvakTreeCurrentItem(*tree, &item) != MV_TREE_DONE) return 0;
+  if (TreeKeyLength(*tree) < prefix || MirvakTreeKey(*tree, found, sizeof found) != MV_TREE_DONE) return 0;
+  return memcmp(found, key, prefix) == 0;
 }
 
 /* ---- The table ------------------------------------------------------------------ */

@@ -11,6 +11,7 @@
 #define CH_XFORM_INT_H
 
 #include "mirvak.h"
+#include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
 
 #include <string>
@@ -47,6 +48,10 @@ size_t XfStackLength(const std::string &t, size_t i);
 /* Reads the CJK characters from t[*i] (at most max, each through the
 ** compatibility mapping) into z, moving *i past them; their count. */
 size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max);
+
+/* Whether some word of the Cidian begins with w[0..n) (one index question;
+** opens the index into *tree when it is not open; false without one). */
+MVBool XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n);
 
 /* Fix notation: U+3010 U+25CE "Fix:" then U+25CE alternative, ";" between,
 ** U+3011. */
