@@ -22,7 +22,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from compare_segmentation import is_hanzi, man_lines  # noqa: E402
+from compare_segmentation import arguments, is_hanzi, man_lines  # noqa: E402
 
 NODE_SCRIPT = r"""
 const {pinyin} = require('pinyin-pro');
@@ -57,11 +57,10 @@ def node(args, text):
 
 
 def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
+    args = arguments(__doc__)
+    if args is None:
         return 2
-    tool, data = sys.argv[1], sys.argv[2]
-    n = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
+    tool, data, n = args
     lines = [l.replace("{", "(").replace("}", ")") for l in man_lines(n)]
     if not lines:
         print("manpages-zh is not installed")

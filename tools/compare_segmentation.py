@@ -106,12 +106,20 @@ def man_lines(n):
     return lines
 
 
-def main():
+def arguments(doc):
+    """MVCONVERT DATA_FOLDER [LINES] from the command line; None after the
+    usage when they are missing."""
     if len(sys.argv) < 3:
-        print(__doc__)
+        print(doc)
+        return None
+    return sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 2000
+
+
+def main():
+    args = arguments(__doc__)
+    if args is None:
         return 2
-    tool, data = sys.argv[1], sys.argv[2]
-    n = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
+    tool, data, n = args
     ref = []
     with open(REFERENCE, encoding="utf-8") as f:
         for line in f:
