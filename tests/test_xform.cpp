@@ -16,6 +16,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_xdic.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
@@ -38,6 +39,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -407,6 +409,28 @@ RecordingBody(ProgressEventInfo *pei)
   }
 }
 
+/* Answers for the own dialogs of a command, one key each, typed from the
+** GUI thread when the next dialog's loop runs (a posted PM_USER). */
+std::vector<u32> answers;
+PlatWindow *answerer;
+
+intptr_t
+AnswerProc(PlatWindow *, PlatMsg *msg)
+{
+  if (msg->kind != PM_USER || answers.empty() || MirvakDialogWindow() == nullptr) return 0;
+  u32 key = answers.front();
+  answers.erase(answers.begin());
+  for (u32 kind : {PM_KEYDOWN, PM_CHAR}) {
+    PlatMsg m = {};
+    m.win = MirvakDialogWindow();
+    m.kind = kind;
+    m.key = key;
+    plat_headless_input(&m);
+  }
+  if (!answers.empty()) plat_post_message(answerer, PM_USER, 0, 0, nullptr);
+  return 0;
+}
+
 /* A window of the test's own: a posted PM_USER presses Esc from the GUI
 ** thread, inside the progress loop. */
 intptr_t
@@ -738,4 +762,31 @@ TEST_F(XformWin, ReplacingInPlaceIsOneUndo)
   DoUndo(WjText(w));
   EXPECT_EQ(Text(w), "b\na\nc\n");
   CfgOptionTransformToSameDoc(MV_SET_FALSE);
+}
+
+TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
+{
+  Vindo *v = Open(0, "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6"); /* 16 bytes */
+  ASSERT_NE(v, nullptr);
+  LoadCustomTransformVisibilities("+PINYIN_HTML");
+  int row = FindTransformation("PINYIN_HTML"), pos = 0;
+  for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+  PlatWindowSpec spec = {};
+  spec.title = "answerer";
+  spec.w = spec.h = 10;
+  spec.proc = AnswerProc;
+  answerer = plat_window_create(&spec);
+  /* Yes to the stack copy, No to showing the segmentation, then the message */
+  answers = {'y', 'n', PLAT_KEY_RETURN};
+  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
+  plat_headless_script_form(1, pos, 0);
+  MakeTransformedCopy(nullptr);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_STREQ(GetCurrentTransform(), "{hanzi|pinyin} to HTML"); /* still the export */
+  Vindo *copy = VVCurrent();
+  ASSERT_NE(copy, v);
+  EXPECT_EQ(Text(VVWenjian(copy)).rfind("\xE4\xB8\xAD", 0), 0u); /* a stack copy, not HTML */
+  EXPECT_EQ(Text(VVWenjian(copy)).find("<html>"), std::string::npos);
+  plat_window_destroy(answerer);
+  LoadCustomTransformVisibilities("+");
 }
