@@ -4,9 +4,8 @@
     compare_pinyin.py MVCONVERT DATA_FOLDER [LINES]
 
 pinyin-pro is looked for in $MIRVAK_NPM_BENCH (default
-~/.cache/mirvak/npm-bench), where
-    npm install --prefix ~/.cache/mirvak/npm-bench --no-save --ignore-scripts pinyin-pro
-puts it. Over the first LINES (2,000) hanzi lines of Debian's manpages-zh
+$XDG_CACHE_HOME/mirvak/npm-bench, or ~/.cache/mirvak/npm-bench), where
+tools/setup.sh puts it. Over the first LINES (2,000) hanzi lines of Debian's manpages-zh
 (zh_CN) it reports how many of Mirvak's words (the stacks of a quick
 {hanzi|pinyin} copy) have the syllables pinyin-pro gives their characters,
 tone for tone (neutral tone as no tone), and the speed of both over the
@@ -50,7 +49,8 @@ def mirvak(tool, data, code, text):
 
 
 def node(args, text):
-    cache = os.environ.get("MIRVAK_NPM_BENCH", os.path.expanduser("~/.cache/mirvak/npm-bench"))
+    base = os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache"))
+    cache = os.environ.get("MIRVAK_NPM_BENCH", os.path.join(base, "mirvak", "npm-bench"))
     env = dict(os.environ, NODE_PATH=os.path.join(cache, "node_modules"))
     return subprocess.run(["node", "-e", NODE_SCRIPT] + args, input=text, capture_output=True, text=True,
                           env=env, check=True).stdout
