@@ -92,6 +92,11 @@ MVStatus plat_launch(const char *uriOrPath);
 ** no shell; waits unless *cancel becomes set (then kills it). */
 MVStatus plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,
                           const volatile int *cancel, int *exitStatus);
+/* The same, asking cancelled(data) while it waits; a cancel kills the
+** child's whole process group. */
+typedef MVBool (*PlatCancelFn)(void *data);
+MVStatus plat_run_process_until(const char *const *argv, const char *stdinPath, const char *stdoutPath,
+                                PlatCancelFn cancelled, void *data, int *exitStatus);
 MVStatus plat_user_name(char *buf, size_t bufSize);
 
 /* ---- Single instance and hand-over (plat_posix.cpp) -------------------- */

@@ -633,26 +633,33 @@ plat_launch(const char *uriOrPath)
   return MV_OK; /* still running: the handler is taking over */
 }
 
+/* The child runs in a process group of its own, so that a cancel ends
+** whatever it started too (a script's own children), not only itself. */
 MVStatus
-plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,
-                 const volatile int *cancel, int *exitStatus)
+plat_run_process_until(const char *const *argv, const char *stdinPath, const char *stdoutPath,
+                       PlatCancelFn cancelled, void *data, int *exitStatus)
 {
   if (argv == nullptr || argv[0] == nullptr) return MV_ERR_PARAM;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, stdinPath ? stdinPath : "/dev/null", O_RDONLY, 0);
   if (stdoutPath) posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, (char *const *)argv, environ);
+  int rc = posix_spawnp(&pid, argv[0], &fa, &attr, (char *const *)argv, environ);
   posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
   int status = 0;
   for (;;) {
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
     if (w < 0 && errno != EINTR) return MV_ERR_IO;
-    if (cancel && *cancel) {
-      kill(pid, SIGKILL);
+    if (cancelled && cancelled(data)) {
+      kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
       return MV_ERR_CANCELED;
     }
@@ -660,6 +667,19 @@ plat_run_process(const char *const *argv, const char *stdinPath, const char *std
   }
   if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return MV_OK;
+}
+
+static MVBool
+flagIsSet(void *data)
+{
+  return data != nullptr && *(const volatile int *)data != 0;
+}
+
+MVStatus
+plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,
+                 const volatile int *cancel, int *exitStatus)
+{
+  return plat_run_process_until(argv, stdinPath, stdoutPath, flagIsSet, (void *)cancel, exitStatus);
 }
 
 MVStatus

@@ -78,22 +78,11 @@ void CloseStrokingBoxIfOpen(void) {}
 /* no recent-vocabulary list is kept yet, so no document is one */
 MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 
-/* ---- dictionary windows, transformations and tools, as the options see them:
-** nothing to rebuild, no transformations, no tools -------------------------- */
-
-int NumTransformations(void) { return 0; }
-MVBool IsTransformationHidden(int, MVBoolOp) { return 1; }
-const char *TransformDescription(int) { return "-"; }
+/* ---- toolbar tools, as the options see them:
+** none yet ------------------------------------------------------------------- */
 
 
-/* ---- transformations: the run's options travel as the job's own record, and
-** the job runs inline like every progress job for now ---------------------- */
-void
-XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
-{
-  GenericProgressWrapper(xf, 0, progMsg, nullptr, inner, nullptr, nullptr, nullptr, nullptr);
-}
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
+
 
 /* ---- character readings: none yet ---------------------------------------- */
 size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
@@ -109,7 +98,6 @@ SetStrGetListPoundcValue(UUsage *u, char **ss)
 /* ---- lists, recent words, form copies: not built yet ----------------------- */
 void SummarizeList(Wenjian *) {}
 void RememberRecentVocabulary(const char *) {}
-void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */
 void SearchFree(void *search) { MirvakFree(search); }
@@ -198,8 +186,6 @@ void WatchOSClipboardWhileIdle(void) {}
 
 /* ---- look-up pane: no pane content can be copied yet ------------------------- */
 void CloneInstantLookup(void) {}
-/* ---- conversion: nothing to choose between yet ------------------------------- */
-void DisambiguateThis(Wenjian *, const char *) {}
 
 /* ---- character lists: no characters are found for a syllable yet ---------- */
 size_t ZinArrayFromSpy(PySyl, ZiNum *, size_t) { return 0; }
@@ -217,7 +203,6 @@ NotAvailable(const char *what)
 const char *SearchString(void) { return ""; }
 const char *ReplacementString(void) { return ""; }
 void SearchRepAll(Wenjian *) { NotAvailable("Replace All"); }
-void SearchFindFix(Wenjian *) { NotAvailable("Find Fix"); }
 void DoSearchFiles(void) { NotAvailable("Search Files"); }
 void DoSearchDict(void) { NotAvailable("Search Dictionaries"); }
 void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
@@ -231,8 +216,6 @@ void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetica
 void ListRecentVocabulary(void) { NotAvailable("Show Recent Words"); }
 /* handwriting recognition (declared in zdl/ch_zz.h) */
 void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
-/* transformations (declared in convert/ch_cnvrt.h) */
-void MakeTransformedCopy(MirvakEvent *) { NotAvailable("Make Transformed Copy"); }
 
 /* ---- window layout: the display options simply change and every window is
 ** drawn again ---------------------------------------------------------------- */
@@ -258,3 +241,8 @@ ShowChangeRevealCodesOption(MVBoolOp op)
   LASizeAdjust(w);
   InvalidateVindo(w);
 }
+
+/* ---- find: no fix notation is looked for yet ---------------------------------- */
+MVStatus SearchFindFix(Wenjian *) { return MV_ERR_NOT_FOUND; }
+/* ---- exports of stacks: none yet, the destination stays empty -------------------- */
+void XformStackWriter(XformOptions *, TransformationCode) {}

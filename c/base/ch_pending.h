@@ -67,25 +67,14 @@ void SummarizeList(Wenjian *w);
 /* ---- documents: a list cannot be edited (the dialog says so) --------------- */
 /* ---- recent words: nothing is remembered yet ------------------------------ */
 void RememberRecentVocabulary(const char *word);
-/* ---- full and simple form copies: no conversion yet, so a band's text is
-** appended without its "[" and "]" ---------------------------------------- */
-typedef struct BandToken BandToken;
-void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *ciBuf);
+/* ---- find: the next fix notation of a document is found and selected ------- */
+MVStatus SearchFindFix(Wenjian *w);
+/* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
+** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
+void XformStackWriter(XformOptions *xf, TransformationCode code);
 
 /* ---- dictionary windows ------------------------------------------------ */
 
-/* ---- Chinese text conversion -------------------------------------------- */
-int NumTransformations(void);                       /* 0: none yet */
-MVBool IsTransformationHidden(int index, MVBoolOp value);
-const char *TransformDescription(int index);        /* "-" marks a separator */
-
-
-/* ---- the transformation framework ------------------------------------- */
-/* Until the transformations exist, XformWrapper runs the worker inline over
-** its range (the progress wrapper without a dialog). */
-typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
-void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
-XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
 
 /* ---- character readings ------------------------------------------------ */
 size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
@@ -167,8 +156,6 @@ MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
 /* ---- look-up pane ------------------------------------------------------------ */
 void CloneInstantLookup(void); /* the pane's content into a new window */
-/* ---- conversion ---------------------------------------------------------------- */
-/* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
 
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */
@@ -180,7 +167,6 @@ void SetMostRecentlyWrittenZin(ZiNum zin);
 const char *SearchString(void);       /* "" until find exists */
 const char *ReplacementString(void);
 void SearchRepAll(Wenjian *w);        /* Replace All */
-void SearchFindFix(Wenjian *w);       /* Find Again for "Fix:" */
 /* ---- Search Files and Search Dictionaries --------------------------------- */
 void DoSearchFiles(void);
 void DoSearchDict(void);

@@ -1,0 +1,710 @@
+/*
+** ch_fj.cpp: full-form (fantizi) and simple-form (jiantizi) copies, the fix
+** notation that shows what stays ambiguous, and the click that resolves it.
+**
+** A form copy walks the source with a window of eleven characters (five
+** before and five after the one being converted). A character's
+** counterparts come from its Zidian top line ("(F" and "(S" marks after its
+** readings); one counterpart is written at once, several are decided by the
+** longest Cidian word around the character, then written as fix notation
+** (or, without it, by fixed defaults). Results with a single answer are
+** cached per character for long ranges.
+**
+** Fix notation: U+3010 U+25CE "Fix:" then each alternative after U+25CE,
+** ";" between alternatives, U+3011. The segmentation and pinyin copies
+** write it too; DisambiguateThis replaces a notation by the clicked
+** alternative (one undo).
+*/
+#include "convert/ch_cnvrt.h"
+#include "convert/ch_xform_int.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_pending.h"
+#include "base/ch_path.h"
+#include "base/ch_sys.h"
+#include "base/ch_tree.h"
+#include "base/ch_zinum.h"
+#include "dict/ch_band.h"
+#include "dict/ch_cband.h"
+#include "dict/ch_ci.h"
+#include "dict/ch_lb.h"
+#include "dict/ch_xdic.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_help.h"
+#include "shell/ch_prog.h"
+#include "shell/ch_show.h"
+#include "text/ch_edit.h"
+#include "text/ch_mov.h"
+#include "text/ch_w.h"
+
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#define FJ_WINDOW 11
+#define FJ_CUR 5
+#define FJ_MAX_VARS 12
+#define FJ_CACHE_FIRST 0x3400
+#define FJ_CACHE_LAST 0x9FA5
+#define ZILINE_SIZE 3000
+/* How far a click looks for the ends of its notation: a segmentation's
+** notation holds two divisions of up to 300 characters. */
+#define FIX_LOOK 8000
+#define FJ_AMBIGUOUS 1          /* zinTable: several answers, kept in ambigVars */
+#define FJ_WORDS_MAX 200000     /* word forms kept before starting afresh */
+
+/* Where top lines come from: the Zidian, unless a test or tool gives its own. */
+static FjTopLineFn topLineReader;
+
+void FanJianSetTopLineReader(FjTopLineFn fn) { topLineReader = fn; }
+
+static MVStatus
+readTopLine(ZiNum zin, char *buf, size_t size)
+{
+  return topLineReader ? topLineReader(zin, buf, size) : GetZiLineNoFreq(zin, buf, size);
+}
+
+/* ---- Fix notation ------------------------------------------------------------------------ */
+
+size_t
+WriteFixNotation(char *p, size_t bufSize, const ZiNum *alt, size_t nAlt)
+{
+  if (bufSize == 0) return 0;
+  std::string s = FIX_HEAD;
+  size_t written = 0;
+  for (size_t i = 0; i < nAlt; i++) {
+    MVBool dup = 0;
+    for (size_t j = 0; j < i; j++) dup |= alt[j] == alt[i];
+    if (dup) continue;
+    char b[8];
+    int n = ZinToMBC(alt[i], b);
+    size_t need = (written ? 1 : 0) + 3 + (size_t)n;
+    if (s.size() + need + 20 > bufSize) break;
+    if (written) s += ';';
+    s += FIX_BULL;
+    s.append(b, (size_t)n);
+    written++;
+  }
+  s += FIX_CLOSE;
+  size_t n = s.size() < bufSize ? s.size() : bufSize - 1;
+  memcpy(p, s.data(), n);
+  p[n] = 0;
+  return n;
+}
+
+/* ---- Counterparts from the top line ---------------------------------------------------------- */
+
+static ZiNum
+zinAfter(const char *p)
+{
+  const char *q = p;
+  return ZiNumberAdvance(&q);
+}
+
+size_t
+GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
+{
+  char line[ZILINE_SIZE];
+  if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
+  const char *want = wantJianti ? "(S" : "(F";
+  v[0] = zin;
+  /* skip the headword */
+  const char *p = line;
+  ZiNumberAdvance(&p);
+  while (*p == ' ') p++;
+  if (*p == '(' && (p[1] == 'S' || p[1] == 'F')) {
+    if (strncmp(p, want, 2) == 0) v[0] = zinAfter(p + 2);
+    return 1;
+  }
+  size_t n = 0;
+  MVBool keepsSelf = 0, anyMark = 0;
+  ZiNum found[FJ_MAX_VARS];
+  while ((p = strchr(p, '[')) != nullptr) {
+    const char *close = strchr(p, ']');
+    if (close == nullptr) break;
+    p = close + 1;
+    const char *next = strchr(p, '[');
+    const char *stop = next ? next : p + strlen(p);
+    MVBool startsWithMark = strncmp(p, want, 2) == 0;
+    for (const char *q = p; q < stop; q++) {
+      if (strncmp(q, want, 2) != 0) continue;
+      ZiNum z = zinAfter(q + 2);
+      anyMark = 1;
+      if (n < FJ_MAX_VARS - 1 && AppendUniqueZin(found, FJ_MAX_VARS - 1, n, z)) n++;
+    }
+    /* a reading followed by other text than a mark of the wanted script keeps the character */
+    const char *q = p;
+    while (q < stop && *q == ' ') q++;
+    if (q < stop && *q != '\n' && !startsWithMark) keepsSelf = 1;
+  }
+  if (!anyMark) return 1;
+  for (size_t i = 0; i < n; i++) v[i] = found[i];
+  if (keepsSelf && n < FJ_MAX_VARS) {
+    MVBool present = 0;
+    for (size_t i = 0; i < n; i++) present |= v[i] == zin;
+    if (!present) v[n++] = zin;
+  }
+  return n;
+}
+
+/* ---- The copy ---------------------------------------------------------------------------------- */
+
+typedef struct FanJianInfo {
+  MVBool simplify, showAmbig;
+  BandToken *b;
+  ZiNum array[FJ_WINDOW];
+  ZiNum zinVariants[FJ_MAX_VARS];
+  ZiNum *zinTable; /* one entry per U+3400..U+9FA5, 0 when undecided */
+  FILE *dbFile;
+  MirvakTree *tree;
+  MVBool noCidian; /* the word index did not open: no word decides */
+  /* with the cache: the counterparts of characters marked ambiguous in
+  ** zinTable; the wanted forms of the words read, by record */
+  std::unordered_map<ZiNum, std::vector<ZiNum>> *ambigVars;
+  std::unordered_map<MirvakItem, std::u32string> *forms;
+  u32 ambigCount, changeCount;
+  WjPos changePos;
+  MVBool resolveYitizi;
+} FanJianInfo;
+
+static u32 lastChangeCount, lastAmbigCount;
+
+void
+FanJianLastCounts(u32 *changeCount, u32 *ambigCount)
+{
+  if (changeCount) *changeCount = lastChangeCount;
+  if (ambigCount) *ambigCount = lastAmbigCount;
+}
+
+static MVBool
+fjIsCJK(ZiNum c)
+{
+  if (c < 0x3400) return 0;
+  if (c <= 0x9FFF) return 1;
+  return (c >= 0x20000 && c <= 0x2A6D6) || (c >= 0x2A700 && c <= 0x2B734) || (c >= 0x2B740 && c <= 0x2B81D) ||
+         (c >= 0x2B820 && c <= 0x2CEA1);
+}
+
+/* Variant full forms that a simple copy writes as the standard simple form. */
+static ZiNum
+tableA(ZiNum c)
+{
+  static const ZiNum a[][2] = {{0x50DE, 0x4F2A}, {0x53A0, 0x5395}, {0x6D44, 0x51C0}, {0x6DE8, 0x51C0}, {0x6ED9, 0x6C47},
+                               {0x7232, 0x4E3A}, {0x7523, 0x4EA7}, {0x7D76, 0x7EDD}, {0x7DD1, 0x7EFF}, {0x85F4, 0x8574},
+                               {0x88CF, 0x91CC}, {0x8947, 0x88E5}, {0x8AAC, 0x8BF4}, {0x8B21, 0x8C23}, {0x8F3C, 0x8F92},
+                               {0x9031, 0x5468}, {0x9196, 0x915D}, {0x9332, 0x5F55}, {0x95B2, 0x9605}, {0x9854, 0x989C},
+                               {0x9C1B, 0x9CC1}};
+  for (auto &e : a)
+    if (e[0] == c) return e[1];
+  return c;
+}
+
+/* Default full forms of simple characters with several ("=": itself). */
+static ZiNum
+tableB(ZiNum c, ZiNum first)
+{
+  static const ZiNum b[][2] = {
+      {0x4E11, 0x919C}, {0x4E48, 0x9EBC}, {0x4E8E, 0x65BC}, {0x4E91, 0x96F2}, {0x4EF7, 0x50F9}, {0x514B, 0},
+      {0x51B2, 0x885D}, {0x51C6, 0x6E96}, {0x51E0, 0x5E7E}, {0x5212, 0},      {0x522E, 0},      {0x5236, 0},
+      {0x5377, 0},      {0x53D1, 0x767C}, {0x53EA, 0},      {0x53F0, 0},      {0x53F6, 0x8449}, {0x540C, 0},
+      {0x540E, 0x5F8C}, {0x5411, 0},      {0x54B8, 0x9E79}, {0x56F0, 0},      {0x574F, 0x58DE}, {0x575B, 0x58C7},
+      {0x5C38, 0x5C4D}, {0x5C3D, 0x76E1}, {0x5E18, 0x7C3E}, {0x5E72, 0},      {0x5E76, 0x4E26}, {0x5F53, 0x7576},
+      {0x5F81, 0x5FB5}, {0x6746, 0},      {0x677E, 0x9B06}, {0x677F, 0},      {0x6CE8, 0x8A3B}, {0x6D12, 0x7051},
+      {0x70DF, 0x7159}, {0x75C7, 0},      {0x7CFB, 0},      {0x7D2F, 0},      {0x810F, 0x9AD2}, {0x81F4, 0},
+      {0x820D, 0},      {0x83B7, 0x7372}, {0x8868, 0},      {0x8C37, 0x7A40}, {0x91C7, 0},      {0x91CC, 0x88E1},
+      {0x949F, 0x9418}, {0x9762, 0},      {0x987B, 0x9B1A}};
+  for (auto &e : b)
+    if (e[0] == c) return e[1] ? e[1] : c;
+  return first;
+}
+
+static MVBool
+contentHas(BandToken *b, const char *s)
+{
+  return b && b->content && strstr(b->content, s) != nullptr;
+}
+
+/* The full form of c with several answers, where neither a word nor fix
+** notation decides. */
+static ZiNum
+fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first)
+{
+  BandToken *b = fi->b;
+  if (b == nullptr) return tableB(c, first);
+  const char *sf = strstr(b->note, "[SF");
+  if (sf) {
+    const char *p = sf + 3;
+    const char *close = strchr(p, ']');
+    while (p && close && p < close) {
+      ZiNum z = ZiNumberAdvance(&p);
+      if (z == c) {
+        const char *colon = strchr(p, ':');
+        if (colon && colon < close) {
+          const char *q = colon + 1;
+          ZiNum f = ZiNumberAdvance(&q);
+          return ZinIsCJK(f) ? f : c;
+        }
+        return c;
+      }
+    }
+  }
+  if (b->type == B_MW) {
+    if (c == 0x53EA) return 0x96BB;
+    if (c == 0x53D1) return 0x767C;
+    if (c == 0x6746) return 0x687F;
+    if (c == 0x9762) return 0x9762;
+  }
+  if (b->dict == CI_BANDS && !CurrentCidianHasJianFan()) return c;
+  if (b->dict == ENG_BANDS && !CurrentYinghanHasJianFan()) return c;
+  switch (c) {
+  case 0x53D1: return b->type == B_DF && contentHas(b, "f\xC3\xA0") ? 0x9AEE : 0x767C;
+  case 0x5E72: return b->type == B_DF && contentHas(b, "g\xC4\x81n") ? 0x4E7E : 0x5E79;
+  case 0x6746: return b->type == B_MW || (b->type == B_DF && contentHas(b, "g\xC7\x8En")) ? 0x687F : 0x6746;
+  case 0x7CFB: return b->type == B_DF && contentHas(b, "j\xC3\xAC") ? 0x7E6B : 0x7CFB;
+  case 0x91CC: {
+    const char *li = b->content ? strstr(b->content, "\xE9\x87\x8C") : nullptr;
+    if (li && li - b->content >= 3) {
+      int len;
+      ZiNum before = PreviousZin(b->content, (size_t)(li - b->content), &len);
+      static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
+                                       0x516B, 0x4E5D, 0x5341, 0x767E, 0x5343, 0x4E07, 0};
+      if (StringZin(numerals, before)) return 0x91CC;
+    }
+    return 0x88E1;
+  }
+  default: return tableB(c, first);
+  }
+}
+
+static ZiNum phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi);
+
+/* The form of the window's current character inside the longest Cidian word
+** around it; -1 (as ZiNum) when no word decides. */
+static ZiNum
+GetZiVarFromPhrase(FanJianInfo *fi)
+{
+  ZiNum w[FJ_WINDOW];
+  memcpy(w, fi->array, sizeof w);
+  /* squeeze out white space next to the current character */
+  for (int k = FJ_CUR + 1; k < FJ_WINDOW; k++)
+    if (w[k] == ' ' || w[k] == '\n') {
+      memmove(&w[k], &w[k + 1], (size_t)(FJ_WINDOW - 1 - k) * sizeof(ZiNum));
+      w[FJ_WINDOW - 1] = (ZiNum)-1;
+      break;
+    }
+  for (int k = FJ_CUR - 1; k >= 0; k--)
+    if (w[k] == ' ' || w[k] == '\n') {
+      memmove(&w[1], &w[0], (size_t)k * sizeof(ZiNum));
+      w[0] = (ZiNum)-1;
+      break;
+    }
+  int lo = FJ_CUR, hi = FJ_CUR;
+  while (lo > 0 && fjIsCJK(w[lo - 1])) lo--;
+  while (hi < FJ_WINDOW - 1 && fjIsCJK(w[hi + 1])) hi++;
+  return phraseLookup(fi, w, lo, hi);
+}
+
+/* The word look-ups of GetZiVarFromPhrase over the run w[lo..hi]. */
+/* Whether some Cidian word begins with w[0..n); the first question that
+** finds no index sets noCidian. */
+static MVBool
+ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n)
+{
+  MVBool exists = XfCiPrefixExists(&fi->tree, w, n);
+  if (fi->tree == nullptr) fi->noCidian = 1; /* asked once: not again for every character */
+  return exists;
+}
+
+/* The wanted plain form of the word at item (n characters); false when its
+** characters band cannot be read or does not fit. */
+static MVBool
+wordForm(FanJianInfo *fi, MirvakItem item, size_t n, std::u32string *out)
+{
+  if (fi->forms) {
+    auto it = fi->forms->find(item);
+    if (it != fi->forms->end()) {
+      *out = it->second;
+      return out->size() == n;
+    }
+    if (fi->forms->size() >= FJ_WORDS_MAX) fi->forms->clear();
+  }
+  ZiNum band[84], forms[84];
+  out->clear();
+  if (GetCiCharBandAsZin(item, band, 84, &fi->dbFile) == MV_OK) {
+    size_t k = GetCharBandJiantiFantiNoVariants(forms, n, band, fi->simplify);
+    out->assign(forms, forms + k);
+  }
+  if (fi->forms) (*fi->forms)[item] = *out;
+  return out->size() == n;
+}
+
+/* The words from each start are tried longest first; a start whose first
+** characters begin no word at all is passed over after one question, and
+** no candidate longer than the longest prefix of some word is asked. */
+static ZiNum
+phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
+{
+  for (int s = lo; s <= FJ_CUR && !fi->noCidian; s++) {
+    int longest = s; /* w[s..longest] begins some word */
+    while (longest < hi && ciPrefixExists(fi, &w[s], (size_t)(longest + 2 - s))) longest++;
+    for (int e = longest; e >= FJ_CUR && e > s && !fi->noCidian; e--) {
+      MirvakItem item;
+      size_t n = (size_t)(e - s + 1);
+      if (CiaAskIndexKeepOpen(&w[s], n, &item, &fi->tree) != vocabStatusFound) continue;
+      std::u32string form;
+      if (!wordForm(fi, item, n, &form)) return (ZiNum)-1;
+      return (ZiNum)form[(size_t)(FJ_CUR - s)];
+    }
+  }
+  return (ZiNum)-1;
+}
+
+/* Equivalent variants "(=X)" on the top line; the list ends with zin. */
+static size_t
+ResolveYitizi(ZiNum zin, ZiNum *v)
+{
+  char line[ZILINE_SIZE];
+  v[0] = zin;
+  if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
+  const char *p = strchr(line, '[');
+  const char *eq = strstr(line, "(=");
+  if (eq && (p == nullptr || eq < p)) p = eq;
+  else if (p) {
+    while (*p == '[') {
+      const char *c = strchr(p, ']');
+      if (c == nullptr) break;
+      p = c + 1;
+    }
+  }
+  size_t n = 0;
+  for (; p && *p && *p != ';' && !(*p == '[' && p != eq); p++) {
+    if (strncmp(p, "(=", 2) != 0) continue;
+    ZiNum z = zinAfter(p + 2);
+    if (ZinIsCJK(z) && !(z >= 0x100000 && z <= 0x102BED) && n < FJ_MAX_VARS - 1 && AppendUniqueZin(v, FJ_MAX_VARS - 1, n, z))
+      n++;
+  }
+  v[n++] = zin;
+  return n;
+}
+
+static ZiNum
+ScanVariantsMoreCarefully(ZiNum *v, size_t n)
+{
+  for (size_t i = 0; i + 1 < n; i++) {
+    ZiNum own[FJ_MAX_VARS];
+    size_t k = ResolveYitizi(v[i], own);
+    if (k <= 1 || own[0] == v[i]) {
+      v[0] = v[i];
+      return v[i];
+    }
+  }
+  v[0] = v[n - 1];
+  return v[n - 1];
+}
+
+static void
+fjWrite(FanJianInfo *fi, XfOut *out, ZiNum c, ZiNum z, MVBool *changed)
+{
+  XfPutZin(out, z);
+  if (z != c) {
+    fi->changeCount++;
+    *changed = 1;
+  }
+}
+
+static void
+fanJianInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  FanJianInfo *fi = (FanJianInfo *)xf->foo;
+  std::string t;
+  if (!XfReadRange(xf, &t)) return;
+  XfOut out;
+  XfOutInit(&out, xf->wDst);
+  size_t lens[FJ_WINDOW] = {0};
+  for (int k = 0; k < FJ_WINDOW; k++) fi->array[k] = 0;
+  size_t rd = 0;
+  for (;;) {
+    memmove(&fi->array[0], &fi->array[1], (FJ_WINDOW - 1) * sizeof(ZiNum));
+    memmove(&lens[0], &lens[1], (FJ_WINDOW - 1) * sizeof(size_t));
+    if (rd < t.size()) {
+      int len;
+      fi->array[FJ_WINDOW - 1] = XfZinAt(t, rd, &len);
+      lens[FJ_WINDOW - 1] = (size_t)len;
+      rd += (size_t)len;
+    } else {
+      fi->array[FJ_WINDOW - 1] = (ZiNum)-1;
+      lens[FJ_WINDOW - 1] = 0;
+    }
+    ZiNum c = fi->array[FJ_CUR];
+    if (c == (ZiNum)-1) break;
+    if (c == 0 && lens[FJ_CUR] == 0) continue; /* the window is still filling */
+    size_t srcOfs = rd;
+    for (int k = FJ_CUR; k < FJ_WINDOW; k++) srcOfs -= lens[k];
+    xf->pos = xf->start + (WjPos)srcOfs;
+    MVBool changed = 0;
+    if (c == 0x3010 && fi->array[FJ_CUR + 1] == 0x25CE) {
+      /* an existing fix notation passes through whole */
+      size_t close = t.find(FIX_CLOSE, srcOfs);
+      size_t stop = close == std::string::npos ? t.size() : close + 3;
+      XfPut(&out, t.data() + srcOfs, stop - srcOfs);
+      /* refill the window from after the notation */
+      rd = stop;
+      for (int k = 0; k < FJ_WINDOW; k++) {
+        fi->array[k] = 0;
+        lens[k] = 0;
+      }
+      for (int k = FJ_CUR + 1; k < FJ_WINDOW; k++) {
+        if (rd < t.size()) {
+          int len;
+          fi->array[k] = XfZinAt(t, rd, &len);
+          lens[k] = (size_t)len;
+          rd += (size_t)len;
+        } else fi->array[k] = (ZiNum)-1;
+      }
+      fi->array[FJ_CUR] = 0;
+      lens[FJ_CUR] = 1; /* not "filling": the next shift brings the next character */
+      if (GenericProgressShouldStop(pei)) break;
+      continue;
+    }
+    if (!fjIsCJK(c)) {
+      XfPut(&out, t.data() + srcOfs, lens[FJ_CUR]);
+    } else if (fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST &&
+               fi->zinTable[c - FJ_CACHE_FIRST] >= FJ_CACHE_FIRST) {
+      fjWrite(fi, &out, c, fi->zinTable[c - FJ_CACHE_FIRST], &changed);
+    } else {
+      ZiNum tz = c;
+      if (fi->resolveYitizi) {
+        ZiNum v[FJ_MAX_VARS];
+        size_t n = ResolveYitizi(c, v);
+        if (n > 1) tz = ScanVariantsMoreCarefully(v, n);
+      } else if (fi->simplify) {
+        tz = tableA(c);
+      }
+      size_t n = 0;
+      ZiNum single = 0;
+      MVBool cached = fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST;
+      if (cached && fi->zinTable[c - FJ_CACHE_FIRST] == FJ_AMBIGUOUS) {
+        const std::vector<ZiNum> &v = (*fi->ambigVars)[c];
+        n = v.size();
+        std::copy(v.begin(), v.end(), fi->zinVariants);
+      } else if (!fi->simplify && tz == 0x5B81) single = 0x5BE7, n = 1;
+      else if (!fi->simplify && tz == 0x3749) single = 0x5B81, n = 1;
+      else {
+        n = GetVarZi(tz, fi->zinVariants, fi->simplify);
+        single = n ? fi->zinVariants[0] : tz;
+      }
+      if (n <= 1) {
+        fjWrite(fi, &out, c, single, &changed);
+        /* one answer, or none (the character itself): decided for good */
+        if (cached && single >= FJ_CACHE_FIRST) fi->zinTable[c - FJ_CACHE_FIRST] = single;
+      } else {
+        if (cached && fi->zinTable[c - FJ_CACHE_FIRST] != FJ_AMBIGUOUS) {
+          fi->zinTable[c - FJ_CACHE_FIRST] = FJ_AMBIGUOUS;
+          (*fi->ambigVars)[c].assign(fi->zinVariants, fi->zinVariants + n);
+        }
+        ZiNum z = GetZiVarFromPhrase(fi);
+        if (z != (ZiNum)-1 && z != 0) {
+          fjWrite(fi, &out, c, z, &changed);
+        } else if (fi->showAmbig) {
+          char buf[200];
+          WriteFixNotation(buf, sizeof buf, fi->zinVariants, n);
+          XfPutStr(&out, buf);
+          fi->ambigCount++;
+          fi->changeCount++;
+          changed = 1;
+        } else if (fi->simplify) {
+          fjWrite(fi, &out, c, fi->zinVariants[0], &changed);
+        } else {
+          fjWrite(fi, &out, c, fullFormDefault(fi, c, fi->zinVariants[0]), &changed);
+        }
+      }
+    }
+    if (changed && fi->changePos < 0 && fi->ambigCount == 0) fi->changePos = xf->start + (WjPos)srcOfs;
+    if (GenericProgressShouldStop(pei)) break;
+  }
+  XfFlush(&out);
+  xf->pos = xf->start + (WjPos)t.size();
+}
+
+void
+FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
+{
+  if (xf == nullptr || xf->wDst == nullptr) return;
+  FanJianInfo fi = {};
+  fi.simplify = simplify;
+  fi.showAmbig = showAmbig;
+  fi.b = b;
+  fi.changePos = -1;
+  fi.resolveYitizi = simplify && CfgOptionResolveVarsOnF2J(MV_ASK);
+  std::vector<ZiNum> cache;
+  std::unordered_map<ZiNum, std::vector<ZiNum>> ambigVars;
+  std::unordered_map<MirvakItem, std::u32string> forms;
+  if (xf->end - xf->start > 100) {
+    cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
+    fi.ambigVars = &ambigVars;
+    fi.forms = &forms;
+  }
+  fi.zinTable = cache.empty() ? nullptr : cache.data();
+  char msg[100];
+  snprintf(msg, sizeof msg, "Making %s form copy... %s", simplify ? "simple" : "full", fi.zinTable ? "" : "  (slow)");
+  void *oldFoo = xf->foo;
+  xf->foo = &fi;
+  XformWrapper(xf, msg, fanJianInner);
+  xf->foo = oldFoo;
+  if (fi.tree) MirvakTreeClose(fi.tree);
+  if (fi.dbFile) fclose(fi.dbFile);
+  lastChangeCount = fi.changeCount;
+  lastAmbigCount = fi.ambigCount;
+  if (b != nullptr) return; /* a band's conversion says nothing */
+  InvalidateVindo(xf->wDst);
+  if (fi.ambigCount > 0) {
+    char line[200];
+    snprintf(line, sizeof line, "%lu character%s changed; %lu need%s fixing", (unsigned long)fi.changeCount,
+             fi.changeCount == 1 ? "" : "s", (unsigned long)fi.ambigCount, fi.ambigCount == 1 ? "s" : "");
+    DialogAck(line);
+    if (xf->end - xf->start > 50 && WjVindo(xf->wDst)) SearchFindFix(xf->wDst);
+  } else {
+    char line[200];
+    snprintf(line, sizeof line, "%lu character%s changed.", (unsigned long)fi.changeCount,
+             fi.changeCount == 1 ? "" : "s");
+    DialogAck(line);
+    if (xf->end - xf->start > 50 && fi.changePos >= 0 && WjVindo(xf->wDst)) {
+      WjSetHighlightRange(xf->wDst, 0, 0);
+    }
+  }
+}
+
+/* ---- Bands of dictionary entries ---------------------------------------------------------------- */
+
+void
+ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *ciBuf)
+{
+  if (w == nullptr || b == nullptr) return;
+  Wenjian *src = CfgOptionDictAutoFanti(MV_ASK) ? WjTemp() : nullptr;
+  if (src == nullptr) {
+    AppendWithoutBrackets(w, b->content);
+    return;
+  }
+  if (ciBuf) ReplaceTilde(src, b, ciBuf);
+  else AppendWithoutBrackets(src, b->content);
+  XformOptions xf = {src, w, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_FULL_FORM};
+  FanJian(&xf, 0, 0, b);
+  WjFree(src);
+}
+
+/* Full forms inside the bands of a dictionary entry document (code 41). */
+void
+XformFantiBands(XformOptions *xf)
+{
+  ChooseDictCZY czy = CHOOSE_DICT_CIDIAN;
+  if (GetCZYLabelFromWenjianTopLine(xf->wSrc, &czy) != MV_OK) {
+    SorryGenericWarning("Missing dictionary name, assuming cidian.");
+    czy = CHOOSE_DICT_CIDIAN;
+  }
+  BandDict dict = czy == CHOOSE_DICT_YINGHAN ? ENG_BANDS : CI_BANDS;
+  std::string t;
+  if (!XfReadRange(xf, &t)) return;
+  Wenjian *a = WjTemp(), *bdoc = WjTemp();
+  if (a == nullptr || bdoc == nullptr) {
+    SorryGenericWarning("Out of memory in ConvertJiantiToFantiInBandNotation.");
+    if (a) WjFree(a);
+    if (bdoc) WjFree(bdoc);
+    return;
+  }
+  XfOut out;
+  XfOutInit(&out, xf->wDst);
+  for (size_t i = 0; i < t.size();) {
+    const char *nl = (const char *)memchr(t.data() + i, '\n', t.size() - i);
+    size_t n = nl ? (size_t)(nl - t.data() - i) : t.size() - i;
+    std::string line = t.substr(i, n);
+    i += n + (nl ? 1 : 0);
+    char buf[3000], content[3000];
+    BandToken b;
+    InitializeBandToken(&b, buf, sizeof buf);
+    MirvakStrCpy(buf, line.c_str(), sizeof buf);
+    MVBool convert = line.size() < 2999 && !line.empty() && line[0] != '.' &&
+                     ReallyParseBand(&b, dict, 0, 1) == MV_OK &&
+                     (dict == CI_BANDS ? (b.type == B_MW || b.type == B_HZ)
+                                       : (b.type == B_DF || b.type == B_EN || b.type == B_PSX || b.type == B_HZ));
+    if (convert && b.content) {
+      WjWipe(a);
+      WjWipe(bdoc);
+      WjAppendStr(a, b.content);
+      XformOptions sub = {a, bdoc, 0, WjNBytes(a), 0, nullptr, 0, 0, MTC_FULL_FORM};
+      FanJian(&sub, 0, 0, &b);
+      WjPos m = WjNBytes(bdoc);
+      WjGoToTop(bdoc);
+      m = TwxtRead(WjText(bdoc), content, m < 2999 ? m : 2999, sizeof content);
+      content[m > 0 ? m : 0] = 0;
+      b.content = content;
+      if (MakeBand(&b, dict) == MV_OK) line = b.buf;
+    }
+    XfPutStr(&out, line.c_str());
+    XfPut(&out, "\n", 1);
+    xf->pos = xf->start + (WjPos)i;
+  }
+  XfFlush(&out);
+  WjFree(a);
+  WjFree(bdoc);
+}
+
+/* ---- Resolving fix notation --------------------------------------------------------------------- */
+
+void
+DisambiguateThis(Wenjian *w, const char *p)
+{
+  if (w == nullptr || p == nullptr) return;
+  if (ZiNumber(p) != 0x25CE) return;
+  if (strncmp(p + 3, FIX_STRING, 4) == 0) {
+    DoHelp("fix_help.mirvak", HELPPATH, 0);
+    return;
+  }
+  if (!CanEdit(w, "disambiguate", 0)) return;
+  WjPos selStart = 0, selEnd = 0;
+  WjGetHighlightRange(w, &selStart, &selEnd);
+  WjPos n = WjNBytes(w);
+  /* forward from just after the clicked U+25CE: the alternative's end and the notation's end */
+  WjPos from = selStart + 3 <= n ? selStart + 3 : n;
+  WjPos ahead = n - from < FIX_LOOK ? n - from : FIX_LOOK;
+  std::string rest((size_t)ahead + 1, '\0');
+  WjSetPos(w, from);
+  rest.resize((size_t)TwxtRead(WjText(w), &rest[0], ahead, ahead + 1));
+  size_t altEnd = std::string::npos, close = std::string::npos;
+  for (size_t i = 0; i < rest.size();) {
+    if (rest[i] == '\n') return;
+    if (rest.compare(i, 3, FIX_BULL) == 0 && altEnd == std::string::npos) altEnd = i > 0 && rest[i - 1] == ';' ? i - 1 : i;
+    if (rest.compare(i, 3, FIX_CLOSE) == 0) {
+      close = i;
+      break;
+    }
+    int len;
+    XfZinAt(rest, i, &len);
+    i += (size_t)len;
+  }
+  if (close == std::string::npos) return;
+  if (altEnd == std::string::npos || altEnd > close) altEnd = close;
+  std::string alt = rest.substr(0, altEnd);
+  if (alt.empty()) return;
+  /* backward from the click: the notation's start */
+  WjPos lineStart = selStart > FIX_LOOK ? selStart - FIX_LOOK : 0;
+  std::string before((size_t)(selStart - lineStart) + 1, '\0');
+  WjSetPos(w, lineStart);
+  before.resize((size_t)TwxtRead(WjText(w), &before[0], selStart - lineStart, selStart - lineStart + 1));
+  size_t open = before.rfind(FIX_OPEN);
+  if (open == std::string::npos || before.compare(open, 10, FIX_HEAD) != 0) return;
+  WjPos start = lineStart + (WjPos)open, end = from + (WjPos)close + 3;
+  if (open > 0 && before[open - 1] == ' ' && (alt == "zhe" || alt == "guo")) start--;
+  if (open > 0 && before[open - 1] == ' ' && alt == "le") {
+    MVBool keep = close + 3 < rest.size() && (strchr("!,.?", rest[close + 3]) != nullptr ||
+                                              rest.compare(close + 3, 2, "ma") == 0);
+    if (!keep) start--;
+  }
+  WjSetHighlightRange(w, start, end);
+  ReplaceSelectedText(w, alt.data(), (WjPos)alt.size(), 0, 0);
+  InvalidateVindo(w);
+}

@@ -1,0 +1,1066 @@
+/*
+** ch_hzpy.cpp: pinyin copies of Chinese text, the readers of
+** {hanzi|pinyin} stacks, and the tone change of yi and bu.
+**
+** A pinyin copy first segments its range (ch_match, hidden segmentation,
+** unless the range already begins with "|"), then writes each word's
+** reading: the Cidian's entries for the longest word at each place, the
+** Zidian's readings for a lone character. With readings shown, a word of
+** several readings is written in fix notation; otherwise the most likely
+** one is taken (context rules for a few polyphones). Sentences begin with a
+** capital, particles (了 们 着 过) join the word before them, and the
+** spacing and punctuation follow Latin habits.
+**
+** A stack is "{", the hanzi, "|", the pinyin, "}" on one line. The stack
+** readers work on a document's read position, as every export uses them.
+**
+** The quick mode (module state, GUI thread only) lasts one run: 1 takes the
+** most likely reading without asking, 2 also leaves out capitals and the
+** known-hanzi substitution (the look-up gloss).
+*/
+#include "convert/ch_cnvrt.h"
+#include "convert/ch_xform_int.h"
+
+#include "base/ch_cfg.h"
+#include "base/ch_pending.h"
+#include "base/ch_sys.h"
+#include "base/ch_tag.h"
+#include "base/ch_tree.h"
+#include "base/ch_zinum.h"
+#include "cards/ch_flasp.h"
+#include "dict/ch_ci.h"
+#include "base/ch_dbrec.h"
+#include "dict/ch_dbsvc.h"
+#include "dict/ch_xdic.h"
+#include "dict/ch_icu.h"
+#include "dict/ch_lb.h"
+#include "dict/ch_pin.h"
+#include "dict/ch_py.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_prog.h"
+#include "shell/ch_show.h"
+#include "text/ch_w.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#define CHUNK_MAX 300
+#define WORD_MAX 20
+#define READINGS_MAX 20
+
+static AutoPinyinMode quickPinyinAutoMode;
+
+void SetQuickPinyinAutoMode(AutoPinyinMode mode) { quickPinyinAutoMode = mode; }
+AutoPinyinMode GetQuickPinyinAutoMode(void) { return quickPinyinAutoMode; }
+
+/* ---- Capitals ------------------------------------------------------------------------------- */
+
+MVBool
+IsAlreadyCapital(const char *py)
+{
+  if (py == nullptr || *py == 0) return 0;
+  if (*py >= 'A' && *py <= 'Z') return 1;
+  if ((unsigned char)*py < 0x80) return 0;
+  int tone = 0;
+  char v = UniPyChar(ZiNumber(py), &tone);
+  return v >= 'A' && v <= 'Z';
+}
+
+MVStatus
+CapitalizePinyin(char *buf, size_t size)
+{
+  if (buf == nullptr || *buf == 0) return MV_NOT_OK;
+  if (*buf >= 'a' && *buf <= 'z') {
+    *buf = (char)(*buf - 32);
+    return MV_OK;
+  }
+  if ((unsigned char)*buf < 0x80) return MV_NOT_OK;
+  int len = 0, tone = 0;
+  ZiNum z = ZiNumberLen(buf, &len);
+  char v = UniPyChar(z, &tone);
+  if (!(v >= 'a' && v <= 'z')) return MV_NOT_OK;
+  ZiNum up = MakePyUni((char)(v - 32), tone);
+  if (up == 0) return MV_NOT_OK;
+  char b[8];
+  int n = ZinToMBC(up, b);
+  size_t rest = strlen(buf + len);
+  if ((size_t)n + rest + 1 > size) return MV_NOT_OK;
+  memmove(buf + n, buf + len, rest + 1);
+  memcpy(buf, b, (size_t)n);
+  return MV_OK;
+}
+
+/* ---- Stack readers -------------------------------------------------------------------------------- */
+
+MVBool
+IsThisHPMarkup(Wenjian *w, WjPos end)
+{
+  MVBool bar = 0;
+  while (WjGetPos(w) < end && WjGetPos(w) < WjNBytes(w)) {
+    ZiNum z = WjGetZin(w);
+    if (z == '|') bar = 1;
+    else if (z == '}') return bar;
+    else if (z == '\n' || z == '{') return 0;
+  }
+  return 0;
+}
+
+MVBool
+LooksLikeHanziPinyinNotation(Wenjian *w, WjPos start, WjPos end)
+{
+  if (w == nullptr) return 0;
+  WjPos keep = WjGetPos(w);
+  WjSetPos(w, start);
+  MVBool found = 0;
+  for (int i = 0; i < 201 && WjGetPos(w) < end && WjGetPos(w) < WjNBytes(w) && !found; i++) {
+    if (WjGetZin(w) != '{') continue;
+    WjPos after = WjGetPos(w);
+    found = IsThisHPMarkup(w, end);
+    WjSetPos(w, after);
+  }
+  WjSetPos(w, keep);
+  return found;
+}
+
+WjPos
+CountHanziUntil(ZiNum stop, Wenjian *w, WjPos end, MVBool bytesAndNewline)
+{
+  WjPos keep = WjGetPos(w), count = 0;
+  while (WjGetPos(w) < end && WjGetPos(w) < WjNBytes(w)) {
+    WjPos at = WjGetPos(w);
+    ZiNum z = WjGetZin(w);
+    if (z == stop || (bytesAndNewline && z == '\n')) {
+      if (bytesAndNewline) count += WjGetPos(w) - at;
+      break;
+    }
+    count += bytesAndNewline ? WjGetPos(w) - at : 1;
+  }
+  WjSetPos(w, keep);
+  return count;
+}
+
+PySyl
+ReadOneSpy(Wenjian *w, WjPos *endPos, MVBool *capitalized)
+{
+  for (;;) {
+    WjPos at = WjGetPos(w);
+    char line[30];
+    int n = WjReadChompLine(w, line, sizeof line);
+    if (n < 0) n = 0;
+    line[n < (int)sizeof line ? n : (int)sizeof line - 1] = 0;
+    size_t ofs = 0, lens[FIND_PINYIN_MAX];
+    PySyl spy[FIND_PINYIN_MAX];
+    if (line[0] != 0 && line[0] != '}' && FindPinyin(line, strlen(line), &ofs, lens, spy) > 0 && ofs == 0) {
+      if (endPos) *endPos = at + (WjPos)lens[0];
+      if (capitalized) *capitalized = IsAlreadyCapital(line);
+      WjSetPos(w, at);
+      return spy[0];
+    }
+    if (line[0] == 0 || line[0] == '}' || at >= WjNBytes(w)) {
+      if (endPos) *endPos = at;
+      return 0;
+    }
+    WjGetZin(w);
+  }
+}
+
+MVStatus
+SkipComment(Wenjian *src, Wenjian *dst, WjPos end, const char *commentStart, const char *commentEnd)
+{
+  WjPos keep = WjGetPos(src);
+  char line[1224];
+  int n = WjReadChompLine(src, line, sizeof line);
+  if (n < 0) n = 0;
+  line[n < (int)sizeof line ? n : (int)sizeof line - 1] = 0;
+  if (strncmp(line, "!--", 3) != 0) return MV_NOT_OK;
+  const char *p = line + 3;
+  const char *close = nullptr;
+  for (const char *q = p; *q; q++) {
+    if (q[0] == '-' && q[1] == '-') {
+      const char *r = q;
+      while (*r == '-') r++;
+      if (*r == '>') {
+        close = q;
+        p = r + 1; /* just past the ">" */
+        break;
+      }
+    }
+  }
+  if (close == nullptr || keep + (WjPos)(p - line) > end) return MV_NOT_OK;
+  WjAppendStr(dst, commentStart);
+  MVBool escape = commentStart[0] == '<';
+  for (const char *q = line + 3; q < close; q++) {
+    if (escape && *q == '<') WjAppendStr(dst, "&lt;");
+    else if (escape && *q == '&') WjAppendStr(dst, "&amp;");
+    else WjAppend(dst, q, 1);
+  }
+  WjAppendStr(dst, commentEnd);
+  WjSetPos(src, keep + (WjPos)(p - line));
+  return MV_OK;
+}
+
+/* ---- The pinyin copy --------------------------------------------------------------------------- */
+
+typedef struct HanziToPinyinInfo {
+  MVBool keepHanzi, changePunc, capitalize, fjFlashcardStatus;
+  u32 ambigCount;
+  MVBool showReadings;
+  MirvakTree *tree;
+  FILE *dbFile;
+  /* what the run has asked the Cidian already: the entries of a word, and
+  ** the first line of an entry; frequent words come back again and again */
+  std::unordered_map<std::u32string, std::vector<MirvakItem>> *entries;
+  std::unordered_map<MirvakItem, std::string> *firstLines;
+} HanziToPinyinInfo;
+
+#define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
+
+/* The Cidian entries of the word z[0..n), at most READINGS_MAX. */
+static size_t
+ciEntries(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem *items)
+{
+  std::u32string key(z, z + n);
+  auto it = hi->entries->find(key);
+  if (it == hi->entries->end()) {
+    if (hi->entries->size() >= PY_CACHE_MAX) hi->entries->clear();
+    MirvakItem found[READINGS_MAX];
+    size_t k = CiaAskIndexMultipleKeepOpen(z, n, found, READINGS_MAX, &hi->tree);
+    it = hi->entries->emplace(key, std::vector<MirvakItem>(found, found + k)).first;
+  }
+  std::copy(it->second.begin(), it->second.end(), items);
+  return it->second.size();
+}
+
+/* The first line of the Cidian entry at item into buf; false when it
+** cannot be read. */
+static MVBool
+ciFirstLine(HanziToPinyinInfo *hi, MirvakItem item, char *buf, size_t size)
+{
+  auto it = hi->firstLines->find(item);
+  if (it == hi->firstLines->end()) {
+    if (hi->dbFile == nullptr && (hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return 0;
+    if (DbRecordReadOneLine(hi->dbFile, item, buf, size) != MV_OK) return 0;
+    if (hi->firstLines->size() >= PY_CACHE_MAX) hi->firstLines->clear();
+    hi->firstLines->emplace(item, std::string(buf));
+    return 1;
+  }
+  MirvakStrCpy(buf, it->second.c_str(), size);
+  return 1;
+}
+
+static MVBool
+isOpeningQuote(ZiNum c)
+{
+  return c == 0x2018 || c == 0x201C || c == 0x300A || c == 0x300C || c == 0xAB;
+}
+
+static MVBool
+isClosingQuote(ZiNum c)
+{
+  return c == 0x2019 || c == 0x201D || c == 0x300B || c == 0x300D || c == 0xBB;
+}
+
+static MVBool
+inSet(ZiNum c, const ZiNum *set)
+{
+  return StringZin(set, c) != nullptr;
+}
+
+static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
+                                       0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
+static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
+                                       0x5341, 0x4E24, 0x51E0, 0x5E7E, 0x4E07, 0x54EA, 0x90A3, 0};
+
+/* The reading the context puts first, for a one-character word. */
+static size_t
+mostLikelyIndex(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool Z)
+{
+  MVBool de = S && (L == 0x7684 || L == 0x4E4B);
+  switch (c) {
+  case 0x5730: { /* 地 */
+    static const ZiNum after[] = {0x4E86, 0x5169, 0x4E24, 0x584A, 0x5757, 0x8FD9, 0x9019, 0};
+    MVBool first = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0;
+    return first ? (Z ? 0 : 1) : (Z ? 1 : 0);
+  }
+  case 0x5F97: { /* 得 */
+    static const ZiNum a[] = {0x60F3, 0x800C, 0x540C, 0};
+    static const ZiNum b[] = {0x4F60, 0x4ED6, 0x5979, 0x60A8, 0x6211, 0x8FD8, 0x9084, 0};
+    if (L == 0 || de || (S && inSet(L, a))) return Z ? 1 : 2;
+    if (L == 0x4EEC || L == 0x5011 || (S && inSet(L, b))) return Z ? 2 : 1;
+    return 0;
+  }
+  case 0x4E2A:
+  case 0x500B: /* 个 個 */
+    if (S && (L == 0x6253 || inSet(L, measureNumbers))) return Z ? 0 : 1;
+    return Z ? 1 : 0;
+  case 0x53EA:
+  case 0x96BB: /* 只 隻 */ return S && inSet(L, measureNumbers) ? 1 : 0;
+  default: return 0;
+  }
+}
+
+template <typename T>
+static void
+moveToFront(std::vector<T> &v, size_t index)
+{
+  if (index == 0 || index >= v.size() || v.size() < 2) return;
+  T first = v[0];
+  v.erase(v.begin());
+  v.push_back(first);
+  if (index > 1) std::swap(v[0], v[index - 1]);
+}
+
+typedef struct PyCopyState {
+  HanziToPinyinInfo *hi;
+  XfOut *out;
+  ZiNum prevLast;     /* the previous word's last character, 0 when forgotten */
+  MVBool prevSingle;  /* it was one character */
+  MVBool prevProper;  /* it was a proper noun */
+} PyCopyState;
+
+static const char *
+particlePinyin(ZiNum p)
+{
+  switch (p) {
+  case 0x4E86: return "le";
+  case 0x4EEC:
+  case 0x5011: return "men";
+  case 0x7740:
+  case 0x8457: return "zhe";
+  case 0x8FC7:
+  case 0x904E: return "guo";
+  default: return "";
+  }
+}
+
+/* Writes one word with its readings; the number of readings written. */
+static size_t
+appendWord(PyCopyState *ps, std::vector<std::string> readings, const ZiNum *zins, size_t n, ZiNum particle,
+           MVBool fromCidian)
+{
+  HanziToPinyinInfo *hi = ps->hi;
+  XfOut *o = ps->out;
+  if (readings.empty()) return 0;
+  if (hi->fjFlashcardStatus) {
+    std::vector<ZiNum> all(zins, zins + n);
+    if (particle) all.push_back(particle);
+    if (StudiedAllBefore(all.data(), all.size())) {
+      for (ZiNum z : all) XfPutZin(o, z);
+      return readings.size();
+    }
+  }
+  if (hi->keepHanzi && n >= 5 && readings.size() == 1 && fromCidian) {
+    /* a long word whose reading has word breaks becomes a stack per part */
+    std::vector<ZiNum> zz(zins, zins + n);
+    zz.push_back(0);
+    const char *py = readings[0].c_str();
+    PySyl spy[WORD_MAX + 1];
+    size_t breaks[WORD_MAX + 1] = {0}, used = 0;
+    size_t ns = PyToSpyArrayWithChars(py, spy, WORD_MAX, &used, zz.data(), breaks);
+    if (ns == n) {
+      size_t cs = 0, ps = SkipHarmlessPinyinPunct(py, 0);
+      XfPut(o, py, ps);
+      MVBool hyphenKept = 0;
+      for (size_t k = 1; k < ns; k++) {
+        if (breaks[k] == 0) continue;
+        size_t after = SkipHarmlessPinyinPunct(py, breaks[k]);
+        char first = py[breaks[k]];
+        if (first == '\'' || (first == '-' && (k - cs < 5 || hyphenKept))) {
+          if (first == '-') hyphenKept = 1;
+          continue;
+        }
+        XfPut(o, "{", 1);
+        for (size_t i = cs; i < k; i++) XfPutZin(o, zins[i]);
+        XfPut(o, "|", 1);
+        XfPut(o, py + ps, breaks[k] - ps);
+        XfPut(o, "}", 1);
+        XfPut(o, py + breaks[k], after - breaks[k]);
+        cs = k;
+        ps = after;
+      }
+      XfPut(o, "{", 1);
+      for (size_t i = cs; i < n; i++) XfPutZin(o, zins[i]);
+      if (particle) XfPutZin(o, particle);
+      XfPut(o, "|", 1);
+      XfPutStr(o, py + ps);
+      if (particle) XfPutStr(o, particlePinyin(particle));
+      XfPut(o, "}", 1);
+      return 1;
+    }
+  }
+  if (hi->keepHanzi) {
+    XfPut(o, "{", 1);
+    for (size_t i = 0; i < n; i++) XfPutZin(o, zins[i]);
+    if (particle) XfPutZin(o, particle);
+    XfPut(o, "|", 1);
+  }
+  if (readings.size() > 1) XfPutStr(o, FIX_HEAD);
+  for (size_t i = 0; i < readings.size(); i++) {
+    if (i > 0) XfPut(o, ";", 1);
+    if (readings.size() > 1) XfPutStr(o, FIX_BULL);
+    XfPutStr(o, readings[i].c_str());
+  }
+  if (readings.size() > 1) XfPutStr(o, FIX_CLOSE);
+  if (particle) XfPutStr(o, particlePinyin(particle));
+  if (hi->keepHanzi) XfPut(o, "}", 1);
+  return readings.size();
+}
+
+/* The readings of the Cidian entries, cleaned; proper is set when every
+** reading was capitalised already. */
+static std::vector<std::string>
+ciReadings(PyCopyState *ps, const MirvakItem *items, size_t count, MVBool *proper)
+{
+  std::vector<std::string> r;
+  MVBool allCaps = 1, any = 0;
+  for (size_t i = 0; i < count; i++) {
+    char buf[300];
+    if (!ciFirstLine(ps->hi, items[i], buf, sizeof buf)) continue;
+    size_t len = strlen(buf);
+    while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = 0;
+    if (len > 0 && buf[len - 1] == '*') buf[--len] = 0;
+    const char *p = buf;
+    GetHomophoneNumber(&p);
+    std::string s = p;
+    if (s.empty()) continue;
+    char tmp[300];
+    MirvakStrCpy(tmp, s.c_str(), sizeof tmp);
+    DeleteParenthetical(tmp);
+    if (tmp[0] == 0) continue;
+    any = 1;
+    if (!IsAlreadyCapital(tmp)) allCaps = 0;
+    if (ps->hi->capitalize) CapitalizePinyin(tmp, sizeof tmp);
+    if (CfgOptionDictHideToneChange(MV_ASK)) RemoveToneChangeNotation(tmp, sizeof tmp);
+    MVBool dup = 0;
+    for (auto &e : r) dup |= e == tmp;
+    if (!dup) r.push_back(tmp);
+  }
+  *proper = any && allCaps;
+  return r;
+}
+
+static std::vector<std::string>
+ziReadings(PyCopyState *ps, ZiNum c, MVBool all)
+{
+  PySyl spy[READINGS_MAX];
+  size_t n = SpyArrayFromZin(c, spy, READINGS_MAX, 0);
+  std::vector<PySyl> v;
+  for (size_t i = 0; i < n; i++)
+    if (std::find(v.begin(), v.end(), spy[i]) == v.end()) v.push_back(spy[i]);
+  std::vector<std::string> r;
+  if (v.empty()) return r;
+  if (v.size() > 1) moveToFront(v, mostLikelyIndex(c, ps->prevLast, ps->prevSingle, ps->prevProper, 1));
+  if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
+  for (PySyl s : v) {
+    char b[40];
+    if (SpyPy(b, s) != MV_OK) continue;
+    if (ps->hi->capitalize) CapitalizePinyin(b, sizeof b);
+    r.push_back(b);
+  }
+  return r;
+}
+
+static MVBool
+isCiWordRun(PyCopyState *ps, const ZiNum *z, size_t k)
+{
+  /* some run of 2 to k characters starting at z is a word */
+  for (size_t n = 2; n <= k; n++) {
+    MirvakItem items[READINGS_MAX];
+    if (ciEntries(ps->hi, z, n, items) > 0) return 1;
+  }
+  return 0;
+}
+
+/* Whether x (the character after the candidate, with y after it and k
+** characters available in all) joins the candidate as a particle. */
+/* fromLookahead: x is the next chunk's lone character, not part of this
+** chunk; a lone 了 there ends the phrase and joins it (走了。). */
+static MVBool
+particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *after, size_t k, MVBool fromLookahead)
+{
+  if (k == 0) return 0;
+  ZiNum x = after[0], y = k > 1 ? after[1] : 0;
+  if (x == 0x7740 || x == 0x8457 || x == 0x4EEC || x == 0x5011) return 1;
+  if (x == 0x4E86) {
+    if (k == 1) return fromLookahead;
+    if (y != 0x5417 && y != 0x55CE) return 1;
+    return k >= 3 && isCiWordRun(ps, after + 1, k - 1);
+  }
+  if (x == 0x8FC7 || x == 0x904E) {
+    if (cand[candLen - 1] == 0x6709) return 0;
+    if (candLen == 1 && cand[0] == 0x6240) return 0;
+    if (k == 1 || (y != 0x4E86 && y != 0x5F97)) return 1;
+    return k >= 3 && isCiWordRun(ps, after + 1, k - 1);
+  }
+  return 0;
+}
+
+/* Converts one chunk z[0..n) (with look-ahead characters after it, la of
+** them); *usedLookahead gets the look-ahead characters consumed. */
+static void
+convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahead)
+{
+  HanziToPinyinInfo *hi = ps->hi;
+  MVBool oneReading = !hi->showReadings;
+  *usedLookahead = 0;
+  for (size_t i = 0; i < n;) {
+    if (i > 0) XfPut(ps->out, " ", 1);
+    size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
+    for (;; len--) {
+      ZiNum particle = 0;
+      size_t avail = n + la - (i + len);
+      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n))
+        particle = z[i + len];
+      ZiNum c = z[i];
+      if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
+        std::vector<std::string> r = ziReadings(ps, c, 0);
+        if (!r.empty()) {
+          if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
+          hi->capitalize = 0;
+          ps->prevLast = c;
+          ps->prevSingle = 1;
+          ps->prevProper = 0;
+          goto done;
+        }
+      }
+      {
+        MirvakItem items[READINGS_MAX];
+        size_t ne = ciEntries(hi, z + i, len, items);
+        if (ne > 0) {
+          if (len == 1 && ne > 1) {
+            std::vector<MirvakItem> v(items, items + ne);
+            moveToFront(v, mostLikelyIndex(c, ps->prevLast, ps->prevSingle, ps->prevProper, 0));
+            for (size_t k = 0; k < ne; k++) items[k] = v[k];
+          }
+          if ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading) ne = 1;
+          MVBool proper = 0;
+          std::vector<std::string> r = ciReadings(ps, items, ne, &proper);
+          if (proper) particle = 0;
+          if (r.empty()) {
+            /* entries without a usable reading: the characters stay as they are */
+            for (size_t k = 0; k < len; k++) XfPutZin(ps->out, z[i + k]);
+            particle = 0;
+            goto done;
+          }
+          if (appendWord(ps, r, z + i, len, particle, 1) > 1) hi->ambigCount++;
+          hi->capitalize = 0;
+          ps->prevLast = z[i + len - 1];
+          ps->prevSingle = len == 1;
+          ps->prevProper = proper;
+          goto done;
+        }
+      }
+      if (len > 1) continue;
+      {
+        std::vector<std::string> r;
+        if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E) r = ziReadings(ps, c, hi->showReadings);
+        if (!r.empty()) {
+          if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
+          hi->capitalize = 0;
+          ps->prevLast = c;
+          ps->prevSingle = 1;
+          ps->prevProper = 0;
+        } else {
+          XfPutZin(ps->out, c);
+          particle = 0;
+        }
+      }
+    done:
+      i += len;
+      if (particle) {
+        if (i >= n) (*usedLookahead)++;
+        i++;
+      }
+      break;
+    }
+  }
+}
+
+typedef struct PyFlags {
+  MVBool needSpace, afterBreak, skipSpace, afterDigit, afterLatin, afterNewline, afterSpace, afterLess, sinceChunk;
+} PyFlags;
+
+static ZiNum
+mapPunct(ZiNum c, PyFlags *f)
+{
+  if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFEE0;
+  if (c == 0x3001) {
+    f->needSpace = 1;
+    return ',';
+  }
+  if (c == 0x300A) return 0xAB;
+  if (c == 0x300B) return 0xBB;
+  return c;
+}
+
+static MVBool
+isLatin(ZiNum c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7);
+}
+
+static void
+pinyinInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  HanziToPinyinInfo *hi = (HanziToPinyinInfo *)xf->foo;
+  std::string t;
+  if (!XfReadRange(xf, &t)) return;
+  XfOut out;
+  XfOutInit(&out, xf->wDst);
+  PyCopyState ps = {hi, &out, 0, 0, 0};
+  /* lines are paragraphs when there is no empty line and some long line */
+  MVBool paragraphs = t.find("\n\n") == std::string::npos;
+  if (paragraphs) {
+    MVBool longLine = 0;
+    size_t chars = 0;
+    for (size_t i = 0; i < t.size(); i++) {
+      if (t[i] == '\n') chars = 0;
+      else if (((unsigned char)t[i] & 0xC0) != 0x80 && ++chars > 80) longLine = 1;
+    }
+    paragraphs = longLine;
+  }
+  if (hi->fjFlashcardStatus) LoadOmitHanziWenjian();
+  PyFlags f = {};
+  MVBool parenCapital = 0, afterChunk = 0;
+  ZiNum prevChar = 0;
+  ZiNum z[CHUNK_MAX + WORD_MAX + 2];
+  for (size_t i = 0; i < t.size();) {
+    int len;
+    ZiNum c = XfZinAt(t, i, &len);
+    size_t n;
+    if (c == '<' && (n = XfTagLength(t, i)) > 0 && i + n <= t.size()) {
+      if ((afterChunk && !hi->capitalize) || f.needSpace) {
+        if (n < XF_TAG_LOOK && t[i + 1] == '/') {
+          XfPut(&out, t.data() + i, n);
+          int l2;
+          ZiNum nx = i + n < t.size() ? mapPunct(XfZinAt(t, i + n, &l2), &f) : 0;
+          if (!(nx == 0x3001 || nx == 0x3002 || (nx && strchr(":;.?!,\"'", (int)nx) && nx < 0x80)))
+            XfPut(&out, " ", 1);
+        } else {
+          XfPut(&out, " ", 1);
+          XfPut(&out, t.data() + i, n);
+        }
+        f.afterSpace = 1;
+      } else {
+        XfPut(&out, t.data() + i, n);
+      }
+      f.needSpace = 0;
+      i += n;
+      afterChunk = 0;
+      continue;
+    }
+    if (c == '{' && (n = XfStackLength(t, i)) > 0) {
+      XfPut(&out, t.data() + i, n);
+      hi->capitalize = 0;
+      i += n;
+      afterChunk = 0;
+      continue;
+    }
+    if (ZinIsCJK(c)) {
+      int l2;
+      ZiNum nextAfter = 0;
+      size_t cl = (size_t)len;
+      if (i + cl < t.size()) nextAfter = XfZinAt(t, i + cl, &l2);
+      if (hi->capitalize && f.afterDigit && (c == 0x5E74 || c == 0x6708) && !ZinIsCJK(nextAfter))
+        hi->capitalize = 0;
+      if (f.afterDigit || f.afterLatin || f.needSpace) XfPut(&out, " ", 1);
+      if (f.afterBreak) {
+        ps.prevLast = 0;
+        ps.prevProper = 0;
+      }
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
+      /* look-ahead for a particle in the next chunk */
+      size_t la = 0, laEnd = i;
+      if (!hi->showReadings) {
+        size_t j = i;
+        if (j < t.size() && t[j] == ' ') j++;
+        if (j < t.size() && t[j] == '|') {
+          j++;
+          if (j < t.size() && t[j] == ' ') j++;
+          int l3;
+          ZiNum p = j < t.size() ? XfZinAt(t, j, &l3) : 0;
+          size_t after = j + (size_t)l3;
+          int l4;
+          MVBool alone = p && ZinIsCJK(p) && !(after < t.size() && ZinIsCJK(XfZinAt(t, after, &l4)));
+          if (alone && (p == 0x7740 || p == 0x8457 || p == 0x4EEC || p == 0x5011 || p == 0x4E86 || p == 0x8FC7 ||
+                        p == 0x904E)) {
+            z[k + la++] = p;
+            laEnd = after;
+            if (p == 0x4E86 || p == 0x8FC7 || p == 0x904E) {
+              size_t q = after;
+              if (q < t.size() && t[q] == ' ') q++;
+              if (q < t.size() && t[q] == '|') {
+                q++;
+                if (q < t.size() && t[q] == ' ') q++;
+                while (la < 1 + WORD_MAX && q < t.size()) {
+                  ZiNum y = XfZinAt(t, q, &l4);
+                  if (!ZinIsCJK(y)) break;
+                  z[k + la++] = y;
+                  q += (size_t)l4;
+                }
+              }
+            }
+          }
+        }
+      }
+      size_t used = 0;
+      convertChunk(&ps, z, k, la, &used);
+      if (used > 0) i = laEnd;
+      f = PyFlags{};
+      afterChunk = 1;
+      prevChar = z[k - 1];
+      xf->pos = xf->start + (WjPos)i;
+      if (GenericProgressShouldStop(pei)) break;
+      continue;
+    }
+    /* an ordinary character */
+    i += (size_t)len;
+    if (f.skipSpace) {
+      f.skipSpace = 0;
+      if (c == ' ') continue;
+    }
+    ZiNum p = mapPunct(c, &f);
+    int l2;
+    ZiNum next = i < t.size() ? XfZinAt(t, i, &l2) : 0;
+    MVBool punct = 0;
+    if ((p == '.' && next == ' ') || c == 0x3002) {
+      p = '.';
+      hi->capitalize = 1;
+      punct = 1;
+    } else if ((p == '?' || p == '!') && !f.afterLess) {
+      hi->capitalize = 1;
+      punct = 1;
+    } else if (p == ',' || p == ';' || (p == ':' && !f.afterDigit) || p == ')' || p == ']' ||
+               (isClosingQuote(p) && !f.afterLatin)) {
+      punct = 1;
+    }
+    if (punct) {
+      f.skipSpace = 0;
+      f.needSpace = 1;
+      f.afterBreak = 1;
+    }
+    if (p == '|') {
+      if (!f.afterSpace && i - (size_t)len != 0) f.needSpace = 1;
+      f.afterLatin = 0;
+      f.skipSpace = 1;
+      continue;
+    }
+    MVBool spaceBefore = 0;
+    if (isLatin(p)) {
+      spaceBefore = (afterChunk && !hi->capitalize) || f.needSpace;
+      hi->capitalize = 0;
+    } else {
+      spaceBefore = f.needSpace && p != ' ' && p != '\n' && p != '.' && p != '/' &&
+                    !(p >= '0' && p <= '9' && afterChunk);
+      if (punct && (p == ',' || p == '.' || p == ';' || p == ':' || p == ')' || p == ']' || p == '?' || p == '!'))
+        spaceBefore = 0;
+    }
+    if (isLatin(p) || !punct) {
+      if (spaceBefore && !punct) XfPut(&out, " ", 1);
+      if (!punct) f.needSpace = 0;
+      if (isOpeningQuote(p) || isClosingQuote(p)) f.afterBreak = 1;
+    }
+    if (p >= '0' && p <= '9') {
+      if (afterChunk && !f.needSpace) XfPut(&out, " ", 1);
+      f.afterDigit = 1;
+    } else if (p != ' ') {
+      f.afterDigit = 0;
+    }
+    if (((p == '(' && !f.afterLatin) || p == '[' || isOpeningQuote(p)) && !f.afterSpace) {
+      ZiNum last = XfLastZin(&out);
+      if (last != 0 && last != ' ' && last != '\n') XfPut(&out, " ", 1);
+    }
+    if (p == '\n' && (prevChar == '\n' || paragraphs)) hi->capitalize = 1;
+    if (p == '(' && hi->capitalize) parenCapital = 1;
+    if (p == ')' && parenCapital) {
+      f.needSpace = 1;
+      hi->capitalize = 1;
+      parenCapital = 0;
+    }
+    if (p == 0x300C) p = 0x201C;
+    if (p == 0x300D) p = 0x201D;
+    if (c == 0x300C) c = 0x201C;
+    if (c == 0x300D) c = 0x201D;
+    XfPutZin(&out, hi->changePunc ? p : c);
+    f.afterLatin = isLatin(p);
+    f.afterNewline = p == '\n';
+    f.afterSpace = p == ' ' || p == '\n';
+    f.afterLess = p == '<';
+    f.sinceChunk = 1;
+    afterChunk = 0;
+    prevChar = p;
+  }
+  XfFlush(&out);
+  if (hi->fjFlashcardStatus) CloseOmitHanziWenjian();
+  if (hi->tree) MirvakTreeClose(hi->tree);
+  if (hi->dbFile) fclose(hi->dbFile);
+  hi->tree = nullptr;
+  hi->dbFile = nullptr;
+}
+
+void
+ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
+{
+  if (xf == nullptr || xf->wDst == nullptr) return;
+  HanziToPinyinInfo hi = {};
+  hi.keepHanzi = keepHanzi;
+  hi.changePunc = changePunc;
+  hi.capitalize = quickPinyinAutoMode != 2;
+  hi.fjFlashcardStatus = quickPinyinAutoMode != 2 && CfgOptionSubstituteKnownHanzi(MV_ASK);
+  hi.showReadings = quickPinyinAutoMode == 0 && !CfgOptionHideAmbiguities(MV_ASK);
+  std::unordered_map<std::u32string, std::vector<MirvakItem>> entries;
+  std::unordered_map<MirvakItem, std::string> firstLines;
+  hi.entries = &entries;
+  hi.firstLines = &firstLines;
+  void *oldFoo = xf->foo;
+  xf->foo = &hi;
+  XformWrapper(xf, "Making pinyin copy...", pinyinInner);
+  xf->foo = oldFoo;
+  InvalidateVindo(xf->wDst);
+  if (hi.ambigCount > 0) {
+    char line[120];
+    snprintf(line, sizeof line, "%lu ambiguities need fixing (can be suppressed in Advanced Options)",
+             (unsigned long)hi.ambigCount);
+    DialogAck(line);
+    if (xf->end - xf->start > 50 && WjVindo(xf->wDst)) SearchFindFix(xf->wDst);
+  }
+}
+
+void
+MakePinyinCopyEx(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
+{
+  if (xf == nullptr || xf->wSrc == nullptr || xf->wDst == nullptr) return;
+  std::string head;
+  WjPos keep = WjGetPos(xf->wSrc);
+  WjSetPos(xf->wSrc, xf->start);
+  ZiNum first = xf->start < xf->end ? WjGetZin(xf->wSrc) : 0;
+  WjPos afterFirst = WjGetPos(xf->wSrc);
+  WjSetPos(xf->wSrc, keep);
+  if (first == '|' || xf->end - afterFirst <= 2) {
+    ReallyMakePinyinCopy(xf, keepHanzi, changePunc);
+    return;
+  }
+  if (quickPinyinAutoMode == 0) {
+    MVKey k = DialogYesNoCancel("Show segmentation first? ('Yes' is recommended.)");
+    if (k != 'y' && k != 'n') return;
+    if (k == 'y') {
+      if (MakeSegmentedCopy(xf, 0, 1) == 0)
+        DialogAck2("After making any needed corrections to the segmentation,",
+                   "you may repeat the command to make a pinyin copy.");
+      return;
+    }
+  }
+  Wenjian *seg = WjTemp();
+  if (seg == nullptr) return;
+  XformOptions sx = *xf;
+  sx.wDst = seg;
+  MakeSegmentedCopy(&sx, 1, 0);
+  XformOptions px = *xf;
+  px.wSrc = seg;
+  px.start = px.pos = 0;
+  px.end = WjNBytes(seg);
+  ReallyMakePinyinCopy(&px, keepHanzi, changePunc);
+  WjFree(seg);
+}
+
+void MakePinyinCopy(XformOptions *xf, MVBool keepHanzi) { MakePinyinCopyEx(xf, keepHanzi, !keepHanzi); }
+
+void
+XformPinyin(XformOptions *xf, MVBool keepHanzi)
+{
+  if (keepHanzi && CfgOptionHPAsStacks(MV_ASK) && quickPinyinAutoMode == 0) WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
+  if (!CfgOptionYibuSandhi(MV_ASK)) {
+    MakePinyinCopy(xf, keepHanzi);
+    return;
+  }
+  Wenjian *scratch = WjTemp();
+  if (scratch == nullptr) return;
+  XformOptions sx = *xf;
+  sx.wDst = scratch;
+  MakePinyinCopyEx(&sx, 1, !keepHanzi);
+  HanziPinyinYiBuSandhi(scratch, xf->wDst, keepHanzi);
+  WjFree(scratch);
+}
+
+/* ---- Yi and bu -------------------------------------------------------------------------------------- */
+
+static MVBool
+isSpaceOrQuote(ZiNum c)
+{
+  return c == '\t' || c == '\n' || c == ' ' || c == '"' || c == '\'' || (c >= 0x2018 && c <= 0x201F) ||
+         c == 0x300A || c == 0x300B;
+}
+
+/* One stack of the text, or the text between stacks. */
+typedef struct HpPiece {
+  MVBool stack;
+  std::string text;          /* between stacks */
+  std::vector<ZiNum> hanzi;  /* a stack's characters */
+  std::string pinyin;        /* its pinyin part */
+} HpPiece;
+
+static std::vector<HpPiece>
+splitStacks(const std::string &t)
+{
+  std::vector<HpPiece> v;
+  std::string text;
+  for (size_t i = 0; i < t.size();) {
+    size_t n;
+    if (t[i] == '{' && (n = XfStackLength(t, i)) > 0) {
+      if (!text.empty()) v.push_back({0, text, {}, ""});
+      text.clear();
+      std::string body = t.substr(i + 1, n - 2);
+      size_t bar = body.find('|');
+      HpPiece p = {1, "", {}, body.substr(bar + 1)};
+      const char *q = body.c_str(), *e = body.c_str() + bar;
+      while (q < e) p.hanzi.push_back(ZiNumberAdvance(&q));
+      v.push_back(p);
+      i += n;
+    } else {
+      text += t[i++];
+    }
+  }
+  if (!text.empty()) v.push_back({0, text, {}, ""});
+  return v;
+}
+
+typedef struct Syl {
+  size_t ofs, len; /* in the pinyin part, the length with a trailing apostrophe or hyphen */
+  PySyl spy;
+} Syl;
+
+static std::vector<Syl>
+syllablesOf(const std::string &py)
+{
+  std::vector<Syl> v;
+  for (size_t i = 0; i < py.size();) {
+    size_t look = py.size() - i < 29 ? py.size() - i : 29;
+    size_t ofs = 0, lens[FIND_PINYIN_MAX];
+    PySyl spy[FIND_PINYIN_MAX];
+    if (FindPinyin(py.c_str() + i, look, &ofs, lens, spy) > 0 && ofs == 0 && lens[0] > 0) {
+      v.push_back({i, lens[0], spy[0]});
+      i += lens[0];
+    } else {
+      int len;
+      XfZinAt(py, i, &len);
+      i += (size_t)len;
+    }
+  }
+  return v;
+}
+
+/* The stack after piece k reached over spaces and quotes only, or -1;
+** *skipped whether a space or "-" lay between. */
+static long
+nextStack(const std::vector<HpPiece> &v, size_t k, MVBool *skipped)
+{
+  *skipped = 0;
+  size_t j = k + 1;
+  if (j < v.size() && !v[j].stack) {
+    const std::string &s = v[j].text;
+    for (size_t i = 0; i < s.size();) {
+      int len;
+      ZiNum c = XfZinAt(s, i, &len);
+      if (!isSpaceOrQuote(c)) return -1;
+      if (c == ' ') *skipped = 1;
+      i += (size_t)len;
+    }
+    j++;
+  }
+  return j < v.size() && v[j].stack ? (long)j : -1;
+}
+
+void
+HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
+{
+  if (wSrc == nullptr || wDst == nullptr) return;
+  XformOptions all = {wSrc, wDst, 0, WjNBytes(wSrc), 0, nullptr, 0, 0, MTC_PINYIN_HANZI};
+  std::string t;
+  if (!XfReadRange(&all, &t)) return;
+  std::vector<HpPiece> v = splitStacks(t);
+  std::vector<std::vector<Syl>> syls(v.size());
+  for (size_t k = 0; k < v.size(); k++)
+    if (v[k].stack) syls[k] = syllablesOf(v[k].pinyin);
+  XfOut out;
+  XfOutInit(&out, wDst);
+  MVBool afterNumber = 0;
+  for (size_t k = 0; k < v.size(); k++) {
+    const HpPiece &p = v[k];
+    if (!p.stack) {
+      XfPutStr(&out, p.text.c_str());
+      continue;
+    }
+    if (keepHanzi) {
+      XfPut(&out, "{", 1);
+      for (ZiNum z : p.hanzi) XfPutZin(&out, z);
+      XfPut(&out, "|", 1);
+    }
+    MVBool single = p.hanzi.size() == 1 || (p.hanzi.size() == 2 && p.hanzi[0] == 0x53E6 && p.hanzi[1] == 0x4E00);
+    MVBool skippedToNext = 0;
+    long nk = nextStack(v, k, &skippedToNext);
+    const std::vector<Syl> &s = syls[k];
+    size_t done = 0;
+    MVBool spaceOrDash = 0;
+    for (size_t m = 0; m < s.size(); m++) {
+      std::string between = p.pinyin.substr(done, s[m].ofs - done);
+      if (between.find(' ') != std::string::npos || between.find('-') != std::string::npos) spaceOrDash = 1;
+      XfPutStr(&out, between.c_str());
+      ZiNum hz = m < p.hanzi.size() ? p.hanzi[m] : 0;
+      /* the next character and syllable, looking into the next word when single */
+      ZiNum nextHz = m + 1 < p.hanzi.size() ? p.hanzi[m + 1] : 0;
+      PySyl nextSpy = m + 1 < s.size() ? s[m + 1].spy : 0;
+      MVBool skipped = 0;
+      if (m + 1 < s.size()) {
+        std::string gap = p.pinyin.substr(s[m].ofs + s[m].len - 1, 1);
+        std::string mid = p.pinyin.substr(s[m].ofs + s[m].len, s[m + 1].ofs - s[m].ofs - s[m].len);
+        skipped = (!mid.empty() && (mid[0] == ' ' || mid[0] == '-')) || gap == "-";
+      }
+      if (m + 1 >= p.hanzi.size() && single && nk >= 0) nextHz = v[(size_t)nk].hanzi.empty() ? 0 : v[(size_t)nk].hanzi[0];
+      if (m + 1 >= s.size() && single && nk >= 0) {
+        nextSpy = syls[(size_t)nk].empty() ? 0 : syls[(size_t)nk][0].spy;
+        skipped = skippedToNext;
+      }
+      PySyl spy = s[m].spy, changed = 0;
+      if (hz == 0x4E00 && SpyTone(spy) == 1 && !afterNumber) {
+        static const ZiNum stop[] = {0x4E00, 0x4E66, 0x66F8, 0x6708, 0x5341, 0};
+        if (!(nextHz && StringZin(stop, nextHz)) && nextSpy != 0 && (!skipped || spaceOrDash || single)) {
+          PySyl ge = PySpy("ge");
+          MVBool geNeutral = SpySetTone(nextSpy, 0) == SpySetTone(ge, 0) && (SpyTone(nextSpy) == 0 || SpyTone(nextSpy) == 5);
+          changed = SpySetTone(spy, SpyTone(nextSpy) == 4 || geNeutral ? 2 : 4);
+        }
+      } else if (hz == 0x4E0D && SpyTone(spy) == 4 && nextSpy != 0 && SpyTone(nextSpy) == 4) {
+        changed = SpySetTone(spy, 2);
+      }
+      std::string orig = p.pinyin.substr(s[m].ofs, s[m].len);
+      if (changed) {
+        char b[40];
+        SpyPy(b, changed);
+        if (IsAlreadyCapital(orig.c_str())) CapitalizePinyin(b, sizeof b);
+        XfPutStr(&out, b);
+        for (char ch : orig)
+          if (ch == '-' || ch == '\'') XfPut(&out, &ch, 1);
+        if (orig.find("\xE2\x80\x99") != std::string::npos) XfPutStr(&out, "\xE2\x80\x99");
+      } else {
+        XfPutStr(&out, orig.c_str());
+      }
+      afterNumber = hz == 0x5341 || hz == 0x7B2C || hz == 0x4E00;
+      spaceOrDash = 0;
+      done = s[m].ofs + s[m].len;
+    }
+    XfPutStr(&out, p.pinyin.substr(done).c_str());
+    if (keepHanzi) XfPut(&out, "}", 1);
+  }
+  XfFlush(&out);
+  if (WjNBytes(wSrc) > 50 && WjVindo(wDst)) {
+    MVBool quiet = CfgOptionQuiet(MV_ASK);
+    CfgOptionQuiet(MV_SET_TRUE);
+    SearchFindFix(wDst);
+    CfgOptionQuiet(quiet ? MV_SET_TRUE : MV_SET_FALSE);
+  }
+  InvalidateVindo(wDst);
+}

@@ -1,0 +1,102 @@
+/*
+** mvconvert: one transformation of "Make Transformed Copy", run inline from
+** standard input to standard output.
+**
+**   mvconvert CODE        CODE: the number (1 simple forms, 0 full forms,
+**                         6 segmentation, 7 pinyin, 8 {hanzi|pinyin}, 18
+**                         sort, ...) or the name ("SIMPLE_FORM",
+**                         "MTC_SIMPLE_FORM") or the menu text
+**   mvconvert --list      the transformations, one "code<TAB>name<TAB>text"
+**   mvconvert --best 6    segmentation with the preferred division only (no
+**                         fix notation), as a pinyin copy segments
+**
+** The dictionaries are those of the data folder ($MIRVAK_DATA, as for the
+** program). Pinyin copies take the most likely reading of each word without
+** asking, as the quick transformation does. Exit status 0, 2 on a usage
+** error or an unknown code.
+*/
+#include "base/ch_b.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "plat.h"
+#include "shell/ch_prog.h"
+#include "text/ch_text.h"
+#include "text/ch_w.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const char USAGE[] = "usage: mvconvert [--best] CODE < in > out\n       mvconvert --list\n";
+
+int
+main(int argc, char **argv)
+{
+  MVBool best = argc == 3 && strcmp(argv[1], "--best") == 0;
+  if (best) {
+    argv++;
+    argc--;
+  }
+  if (argc != 2) {
+    fputs(USAGE, stderr);
+    return 2;
+  }
+  if (strcmp(argv[1], "--list") == 0) {
+    for (int i = 0; i < NumTransformations(); i++)
+      printf("%d\t%s\t%s\n", (int)TransformCode(i), TransformName(i), TransformDescription(i));
+    return 0;
+  }
+  int row = FindTransformation(argv[1]);
+  if (row < 0) {
+    fprintf(stderr, "mvconvert: no transformation \"%s\"\n", argv[1]);
+    fputs(USAGE, stderr);
+    return 2;
+  }
+  setenv("MIRVAK_PLATFORM", "headless", 0);
+  if (plat_init(nullptr, nullptr, 1) != MV_OK) {
+    fputs("mvconvert: the platform cannot start\n", stderr);
+    return 1;
+  }
+  MirvakTreeInitialize();
+  InitializePath(nullptr);
+  if (BlwckOpenStore() != MV_OK) {
+    fputs("mvconvert: the block store cannot be opened\n", stderr);
+    return 1;
+  }
+  DictInitialize();
+  ProgressRunInline(MV_SET_TRUE);
+  std::string in;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) in.append(buf, n);
+  int rc = 0;
+  Wenjian *src = WjTemp(), *dst = WjTemp();
+  if (src == nullptr || dst == nullptr || WjAppend(src, in.data(), (WjPos)in.size()) != MV_OK) {
+    fputs("mvconvert: the text does not fit in memory\n", stderr);
+    rc = 1;
+  } else {
+    SetCurrentTransform(TransformDescription(row));
+    SetQuickPinyinAutoMode(1);
+    XformOptions xf = {};
+    if (best && TransformCode(row) == MTC_SEGMENT_HANZI) {
+      XformOptions sx = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+      MakeSegmentedCopy(&sx, 1, 0);
+    } else {
+      ReallyMakeTransformedCopy(src, dst, &xf);
+    }
+    SetQuickPinyinAutoMode(0);
+    WjPos len = WjNBytes(dst);
+    std::string out((size_t)len + 1, '\0');
+    WjGoToTop(dst);
+    out.resize((size_t)TwxtRead(WjText(dst), &out[0], len, len + 1));
+    if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) rc = 1;
+  }
+  if (src) WjFree(src);
+  if (dst) WjFree(dst);
+  BlwckFinish();
+  MirvakTreeFinish();
+  return rc;
+}
