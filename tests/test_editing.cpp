@@ -10,6 +10,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_timer.h"
 #include "draw/ch_south.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
 #include "text/ch_mov.h"
@@ -616,5 +617,193 @@ TEST_F(Timer, AMinimisedWindowStopsTheTickAfterTheWindowCheck)
   plat_headless_pump();
   MirvakDoTimerAction();
   EXPECT_EQ(MirvakTimerLastStep(), 7);
+}
+} // namespace
+
+namespace {
+class Stacks : public Editing {
+protected:
+  void TearDown() override
+  {
+    CfgOptionHPAsStacks(MV_SET_FALSE);
+    Editing::TearDown();
+  }
+};
+
+/* "{xy|zw} c" is shown as two rows that start at 3: motion steps over the
+** pair as over one line, and never mistakes its other row for a line above. */
+TEST_F(Stacks, MotionStepsOverBothRowsOfAPair)
+{
+  CfgOptionHPAsStacks(MV_SET_TRUE);
+  Wenjian *w = Doc("ab\n{xy|zw} c\nend\n", 13);
+  ASSERT_EQ(LAGet(w, 1), 3);
+  ASSERT_EQ(LAGet(w, 2), 3);
+  WjPos e;
+  KeyDown(PLAT_KEY_UP);
+  EXPECT_EQ(Sel(w, &e), 3);
+  KeyDown(PLAT_KEY_UP); /* over the pinyin row to the line above */
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_DOWN);
+  EXPECT_EQ(Sel(w, &e), 3);
+  KeyDown(PLAT_KEY_DOWN);
+  EXPECT_EQ(Sel(w, &e), 13);
+  KeyDown(PLAT_KEY_LEFT); /* to the end of the stacked line */
+  EXPECT_EQ(Sel(w, &e), 12);
+  WjSetHighlightRange(w, 3, 3);
+  KeyDown(PLAT_KEY_LEFT); /* from the pair's start: the end of "ab" */
+  EXPECT_EQ(Sel(w, &e), 2);
+  KeyDown(PLAT_KEY_RIGHT);
+  EXPECT_EQ(Sel(w, &e), 3);
+  KeyDown(PLAT_KEY_BACKSPACE); /* joins the lines: the newline goes */
+  EXPECT_EQ(Text(w), "ab{xy|zw} c\nend\n");
+  EXPECT_EQ(Sel(w, &e), 2);
+}
+
+/* The window's top row is never left as the lower row of a pair when Up
+** scrolls onto it. */
+TEST_F(Stacks, UpOntoTheTopRowShowsThePinyinRowAboveIt)
+{
+  CfgOptionHPAsStacks(MV_SET_TRUE);
+  Wenjian *w = Doc("{xy|zw} c\nend\n", 10);
+  LASet(w, 0, 10); /* scrolled: "end" on top */
+  ASSERT_EQ(LAGet(w, 0), 10);
+  KeyDown(PLAT_KEY_UP);
+  WjPos e;
+  EXPECT_EQ(Sel(w, &e), 0);
+  EXPECT_EQ(LAGet(w, 0), 0);
+  EXPECT_EQ(LAGet(w, 1), 0); /* both rows of the pair are in view */
+}
+} // namespace
+
+namespace {
+class EditKeys : public Editing {
+protected:
+  void TearDown() override
+  {
+    ClipFinish();
+    Editing::TearDown();
+  }
+};
+
+/* Ctrl+X, Ctrl+V and Ctrl+C go through the clipboard, and Ctrl+Z undoes and
+** redoes each of them. */
+TEST_F(EditKeys, CutPasteAndCopyAreUndoneAndRedone)
+{
+  Wenjian *w = Doc("hello world");
+  WjSetHighlightRange(w, 6, 11);
+  KeyDown('x', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello ");
+  EXPECT_EQ(UndoName(), "Undo Cut");
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 6);
+  EXPECT_EQ(e, 11);
+  KeyDown('z', PLAT_MOD_CTRL); /* redo */
+  EXPECT_EQ(Text(w), "hello ");
+  KeyDown(PLAT_KEY_END);
+  KeyDown('v', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  EXPECT_EQ(Sel(w, &e), 11);
+  KeyDown('v', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello worldworld");
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  /* a copy leaves the text alone; its undo brings the clipboard back */
+  WjSetHighlightRange(w, 0, 2);
+  KeyDown('c', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  EXPECT_EQ(ClipSize(), 2);
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(ClipSize(), 5); /* "world" again */
+  EXPECT_EQ(UndoName(), "Redo Copy");
+  /* nothing selected: a cut changes nothing */
+  WjSetHighlightRange(w, 3, 3);
+  KeyDown('x', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+}
+
+/* Without the conversion bar the convert keys change nothing and leave no
+** undo behind that could swap stale bytes in. */
+TEST_F(EditKeys, ConvertKeysWithoutTheBarChangeNothing)
+{
+  Wenjian *w = Doc("ni3hao3 zhong", 7);
+  Char('x');
+  EXPECT_EQ(UndoName(), "Undo Typing");
+  KeyDown('t', PLAT_MOD_CTRL);               /* pinyin to characters */
+  KeyDown('t', PLAT_MOD_CTRL | PLAT_MOD_SHIFT); /* one syllable */
+  KeyDown('y', PLAT_MOD_CTRL);               /* another homophone */
+  EXPECT_EQ(Text(w), "ni3hao3x zhong");
+  EXPECT_EQ(UndoGetStatus(), 0);
+  WjPos e;
+  EXPECT_EQ(Sel(w, &e), 8);
+}
+
+/* Add pinyin: needs characters, selected or just before the insertion point;
+** a transcription that fails says so and changes nothing. */
+TEST_F(EditKeys, PinyinGlossNeedsHanziAndReportsAFailedTranscription)
+{
+  Wenjian *w = Doc("abc", 3);
+  KeyDown('p', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Please select (or move after) some Hanzi first");
+  Wenjian *x = Doc("\xE4\xB8\xAD\xE6\x96\x87", 6);
+  KeyDown('p', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  EXPECT_EQ(Text(x), "\xE4\xB8\xAD\xE6\x96\x87");
+  WjPos e, s = Sel(x, &e);
+  EXPECT_EQ(s, 6);
+  EXPECT_EQ(e, 6);
+  (void)w;
+}
+
+/* Enter on a line that starts with a button presses it; elsewhere it types
+** a newline. */
+TEST_F(EditKeys, EnterPressesAButtonInsteadOfTypingANewline)
+{
+  Wenjian *w = Doc("<clock> now\nplain", 0);
+  Paint();
+  KeyDown(PLAT_KEY_RETURN);
+  EXPECT_EQ(Text(w), "<clock> now\nplain");
+  WjSetHighlightRange(w, 14, 14);
+  KeyDown(PLAT_KEY_RETURN);
+  EXPECT_EQ(Text(w), "<clock> now\npl\nain");
+}
+
+/* The global option and clipboard keys, each against what it switches. */
+TEST_F(EditKeys, GlobalOptionAndClipboardKeys)
+{
+  Wenjian *w = Doc("a<b>c");
+  struct {
+    u32 key;
+    MVBool (*option)(MVBoolOp);
+    MVBool want;
+  } cases[] = {
+      {401, CfgOptionSimpleForm, 1},  {402, CfgOptionSimpleForm, 0}, {461, CfgOptionQuiet, 1},
+      {462, CfgOptionQuiet, 0},       {491, CfgOptionShortBand, 1},  {492, CfgOptionShortBand, 0},
+      {561, CfgOptionSeparateWin, 1}, {562, CfgOptionSeparateWin, 0},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(DoGlobal(nullptr, MV_KEY(c.key)), MV_OK) << c.key;
+    EXPECT_EQ(c.option(MV_ASK), c.want) << c.key;
+  }
+  MVBool before = CfgOptionQuiet(MV_ASK);
+  DoGlobal(nullptr, MV_KEY(460));
+  EXPECT_NE(CfgOptionQuiet(MV_ASK), before);
+  DoGlobal(nullptr, MV_KEY(460));
+  EXPECT_EQ(DoGlobal(nullptr, MV_KEY(501)), MV_OK);
+  EXPECT_TRUE(WjCodesAreRevealed(w, MV_ASK));
+  DoGlobal(nullptr, MV_KEY(502));
+  EXPECT_FALSE(WjCodesAreRevealed(w, MV_ASK));
+  DoGlobal(nullptr, MV_KEY(41));
+  EXPECT_EQ(GetMirvakClipboardFormat(), FF_BIG5);
+  DoGlobal(nullptr, MV_KEY(47));
+  EXPECT_EQ(GetMirvakClipboardFormat(), FF_UNI_BIG);
+  DoGlobal(nullptr, MV_KEY(48));
+  EXPECT_TRUE(GetMirvakClipboardDisableUnicode());
+  DoGlobal(nullptr, MV_KEY(49));
+  EXPECT_FALSE(GetMirvakClipboardDisableUnicode());
+  SetMirvakClipboardFormat(FF_UTF8);
+  EXPECT_EQ(DoGlobal(nullptr, MV_KEY(999)), MV_NOT_OK);
 }
 } // namespace

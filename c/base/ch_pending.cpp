@@ -48,6 +48,14 @@ ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, 
 {
   return CVT_CANCELLED;
 }
+CvtResult
+ConvertHanziToOtherHomophone(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, void *)
+{
+  return CVT_CANCELLED;
+}
+void CvtDoneWithCallback(void) {}
+/* no pinyin transcription yet: the gloss fails and says so */
+Wenjian *QuickPinyinGlossToTempWenjian(void) { return nullptr; }
 
 /* ---- Search Files: no search window yet to take a default format --------- */
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}

@@ -415,6 +415,45 @@ InvalidateAllQiangs(void)
     if (q != QiangCurrent()) InvalidateQiang(QiangDisco(q));
 }
 
+/* ---- Option switches that change what every window shows ------------------ */
+
+void
+ShowChangeSimpleFormOption(MVBoolOp op)
+{
+  CfgOptionSimpleForm(op);
+  RedoDictionaryWindows();
+  InvalidateAllQiangs();
+}
+
+void
+ShowChangeSmoothTextOption(MVBoolOp op)
+{
+  CfgOptionSmoothText(op);
+  ClearFreetypeCache(); /* glyphs rendered the other way are not reused */
+  InvalidateAllQiangs();
+}
+
+void
+ShowChangeInvisiblesOption(MVBoolOp op)
+{
+  CfgOptionGrayInvisibles(op);
+  InvalidateAllQiangs();
+}
+
+/* Reveal codes belongs to the current sub-window's document: its rows change
+** width, so they are laid out again. */
+void
+ShowChangeRevealCodesOption(MVBoolOp op)
+{
+  Vindo *v = VVCurrent();
+  if (v == nullptr) return;
+  Wenjian *w = VVWenjian(v);
+  WjCodesAreRevealed(w, op);
+  LASizeAdjust(w);
+  LASalvage(w, VVCountRows(v));
+  InvalidateVindo(w);
+}
+
 void
 InvalidateVindo(Wenjian *w)
 {

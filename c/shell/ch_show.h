@@ -50,6 +50,11 @@ void ShowOrHideToolbar(MVBoolOp op);
 void ShowFlipToolbar(MirvakEvent *e, Disco *D);
 void ShowAllToolbars(void);
 void ShowChangeInstantLookup(MVBoolOp op);
+/* Option switches that lay out again or repaint what they change. */
+void ShowChangeSimpleFormOption(MVBoolOp op);
+void ShowChangeSmoothTextOption(MVBoolOp op);
+void ShowChangeInvisiblesOption(MVBoolOp op);
+void ShowChangeRevealCodesOption(MVBoolOp op); /* the current sub-window's document */
 
 /* ---- Repaint requests ---------------------------------------------------------- */
 void InvalidateQiang(Disco *D);
