@@ -807,3 +807,51 @@ TEST_F(EditKeys, GlobalOptionAndClipboardKeys)
   EXPECT_EQ(DoGlobal(nullptr, MV_KEY(999)), MV_NOT_OK);
 }
 } // namespace
+
+namespace {
+class EndlessMotion : public Editing {
+protected:
+  void SetUp() override
+  {
+    Editing::SetUp();
+    UUInitialize();
+  }
+  static std::string LineAt(Wenjian *w, WjPos pos)
+  {
+    char buf[200] = "";
+    WjPos keep = WjGetPos(w);
+    WjSetPos(w, pos);
+    WjReadChompLine(w, buf, sizeof buf);
+    WjSetPos(w, keep);
+    return buf;
+  }
+};
+
+/* In the number list, which has no fixed top, Left at the top loads the
+** chunk above and the insertion point lands at the end of the line before,
+** in the grown text; Ctrl+Home and Ctrl+End go to the list's own ends. */
+TEST_F(EndlessMotion, MotionAboveTheTopLoadsTheChunkAbove)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "100", nullptr);
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  ASSERT_EQ(LineAt(w, 0).rfind("100 ", 0), 0u);
+  WjSetHighlightRange(w, 0, 0);
+  LAFlushTop(w);
+  KeyDown(PLAT_KEY_LEFT);
+  WjPos e, s = Sel(w, &e);
+  ASSERT_GT(s, 0);
+  EXPECT_EQ(LineAt(w, s), ""); /* at the end of its line */
+  EXPECT_EQ(LineAt(w, s + 1).rfind("100 ", 0), 0u);
+  WjPos lineStart = s;
+  while (lineStart > 0 && !WjPosIsPrecededByNewline(w, lineStart)) lineStart--;
+  EXPECT_EQ(LineAt(w, lineStart).rfind("99 ", 0), 0u);
+  KeyDown(PLAT_KEY_HOME, PLAT_MOD_CTRL);
+  EXPECT_EQ(LineAt(w, 0).rfind("0 ", 0), 0u);
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_END, PLAT_MOD_CTRL);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, WjNBytes(w));
+  EXPECT_NE(LARow(w, s, VVCountRows(WjVindo(w))), -2);
+}
+} // namespace

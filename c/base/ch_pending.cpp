@@ -79,6 +79,17 @@ void DisableMirvakMenu(void) {}
 void RestoreMirvakMenu(void) {}
 void PullEditingDialog(MVBool) {}
 void PullSetDialogText(Twxt *) {}
+/* no menu dialogs or window commands yet: the keys reaching them do nothing */
+void DoLookupWordDialog(void) {}
+void ChooseSpecialConvertKey(void) {}
+void CombineAllWindows(void) {}
+void DescribeCurrentWindow(Wenjian *) {}
+void ToolbarToggleGender(void) {}
+/* no handwriting window, recent-words list or line-numbering transformation
+** yet: their keys do nothing */
+void RecogBegin(MirvakEvent *) {}
+void ListRecentVocabulary(void) {}
+void MtcNumberLinesZero(void) {}
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 

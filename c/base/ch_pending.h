@@ -56,6 +56,13 @@ void RestoreMirvakMenu(void);
 /* The Edit menu works on an own dialog's editor text while one is open. */
 void PullEditingDialog(MVBool editing);
 void PullSetDialogText(Twxt *t);
+/* The command keys' own dialogs and window commands. */
+void DoLookupWordDialog(void);
+void ChooseSpecialConvertKey(void);
+void CombineAllWindows(void);
+void DescribeCurrentWindow(Wenjian *w); /* null: the current sub-window's document */
+/* ---- the toolbar ---------------------------------------------------------- */
+void ToolbarToggleGender(void);
 
 
 /* ---- OS common dialogs and the saving dialog ----------------------------- */

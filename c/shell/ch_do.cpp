@@ -25,6 +25,7 @@
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
+#include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
 #include "draw/ch_disco.h"
@@ -272,7 +273,14 @@ DoGlobal(MirvakEvent *e, MVKey key)
     if (q) ShowFlipToolbar(e, QiangDisco(q));
     return MV_OK;
   }
+  case MV_KEY(4): RecogBegin(e); return MV_OK;
+  case MV_KEY(7): ToolbarToggleGender(); ShowAllToolbars(); return MV_OK;
   case MV_KEY(33): PasteIntoNewWindow(); return MV_OK;
+  case MV_KEY(140): DoLookupWordDialog(); return MV_OK;
+  case MV_KEY(433): ChooseSpecialConvertKey(); return MV_OK;
+  case MV_KEY(905): CombineAllWindows(); return MV_OK;
+  case MV_KEY(907): ListRecentVocabulary(); return MV_OK;
+  case MV_KEY(995): MtcNumberLinesZero(); return MV_OK;
   case MV_KEY(48): SetMirvakClipboardDisableUnicode(1); return MV_OK;
   case MV_KEY(49): SetMirvakClipboardDisableUnicode(0); return MV_OK;
   case MV_KEY(141): LookupSelection(e); return MV_OK;
@@ -335,8 +343,10 @@ DoLocal(MirvakEvent *, MVKey key)
   case MV_KEY(14):
     /* a generated page that is not changed can only be saved as a file of
     ** its own, under a new name */
-    if (WjHasUnsavedChanges(w, MV_ASK) || UUNumber(w) == UU_FILE) SaveChanges(w, 0);
-    else SaveChanges(w, 1);
+    if (WjHasUnsavedChanges(w, MV_ASK) || (UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0))
+      SaveChanges(w, 0);
+    else if (UUNumber(w) != UU_FILE)
+      SaveChanges(w, 1);
     return MV_OK;
   case MV_KEY(16): DoEnableEditing(); return MV_OK;
   case MV_KEY(20): PrintOnPaper(v); return MV_OK;
@@ -370,6 +380,7 @@ DoLocal(MirvakEvent *, MVKey key)
       UndoSetStatusSource(ClipLastKind(), t);
     return MV_OK;
   }
+  case MV_KEY(901): DescribeCurrentWindow(w); return MV_OK;
   case MV_KEY(60):
     WjGoToBottom(w);
     WjSetHighlightRange(w, 0, WjNBytes(w));

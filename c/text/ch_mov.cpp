@@ -285,7 +285,7 @@ MoveLeft(MoveInfo *m, MVBool ctrl)
   if (Collapsed(m, 0)) return;
   WjPos f = m->hi.freeEnd;
   BeThereEtc(m);
-  if (f == 0) return;
+  if (f == 0 && !UUIsTopless(m->w)) return; /* an endless list may grow above */
   WjPos nf;
   if (f == m->rowStart) { /* to the end of the row above */
     MVRow r;
