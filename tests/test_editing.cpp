@@ -765,6 +765,9 @@ TEST_F(EditKeys, EnterPressesAButtonInsteadOfTypingANewline)
   Paint();
   KeyDown(PLAT_KEY_RETURN);
   EXPECT_EQ(Text(w), "<clock> now\nplain");
+  WjPos e, s = Sel(w, &e); /* the press leaves the insertion point where it was */
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 0);
   WjSetHighlightRange(w, 14, 14);
   KeyDown(PLAT_KEY_RETURN);
   EXPECT_EQ(Text(w), "<clock> now\npl\nain");
@@ -853,5 +856,38 @@ TEST_F(EndlessMotion, MotionAboveTheTopLoadsTheChunkAbove)
   s = Sel(w, &e);
   EXPECT_EQ(s, WjNBytes(w));
   EXPECT_NE(LARow(w, s, VVCountRows(WjVindo(w))), -2);
+}
+} // namespace
+
+namespace {
+class Pane : public Editing {};
+
+/* Dragging the look-up pane's top border up gives it a row per row dragged,
+** down takes one away; it never takes the text below three rows. */
+TEST_F(Pane, DraggingTheBorderResizesThePaneByRows)
+{
+  Doc("text");
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  QiangSetInstantLookupRowCount(q, 2);
+  ShowInitializeDimensions(D);
+  MVXY x = D->textLeftX + 20, y = QiangInstantLookupRect(q)->y + 3, h = D->rowhi;
+  MVRow top = MaxTitlebarRow(D);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
+  ASSERT_TRUE(MirvakIsWaitingForMouseUp());
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y + h / 2); /* within a row, below the border: nothing */
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 2);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y - 10); /* above the border */
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 3);
+  EXPECT_EQ(MaxTitlebarRow(D), top - 1);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y - 12); /* the border moved up with it */
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 3);
+  for (int i = 2; i < 12; i++) Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y - i * h - 4);
+  EXPECT_GE(RowY(D, MaxTitlebarRow(D) + 1), 3 * h); /* three text rows stay */
+  MVRow most = QiangInstantLookupRowCount(q);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y + 2 * h);
+  EXPECT_EQ(QiangInstantLookupRowCount(q), most - 1);
+  Send(PM_LBUTTONUP, 0, 0, x, y + 2 * h);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  ShowChangeInstantLookup(MV_SET_FALSE);
 }
 } // namespace

@@ -492,6 +492,10 @@ MouseDown(MirvakEvent *e)
   MVBool rightOfText = x > D->textRightX;
   Vindo *v = VVRowOwner(D, row);
   if (row > MaxTitlebarRow(D)) {
+    if (QiangInstantLookupIsOn(q, MV_ASK)) {
+      ResizeInstantLookup(e, D, x, y);
+      return;
+    }
     if (!rightOfText) return;
     v = nullptr;
   }
