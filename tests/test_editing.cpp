@@ -293,6 +293,11 @@ TEST_F(Editing, BackspacesAndDeletesMakeOneRecordEach)
 TEST_F(Editing, HiddenCodesAreDeletedOnlyWhenRevealed)
 {
   Wenjian *w = Doc("a<b>c", 4);
+  WjSetHighlightRange(w, 1, 4); /* the tag alone is hidden; with the c it is not */
+  EXPECT_TRUE(HighlightRangeIsHidden(w));
+  WjSetHighlightRange(w, 1, 5);
+  EXPECT_FALSE(HighlightRangeIsHidden(w));
+  WjSetHighlightRange(w, 4, 4);
   KeyDown(PLAT_KEY_BACKSPACE);
   EXPECT_EQ(Text(w), "a<b>c");
   /* revealed, the tag is shown as its characters, and one goes at a time */

@@ -674,6 +674,7 @@ ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, M
   if (m.v && m.nRows > 0) {
     LASalvage(w, m.nRows);
     RowOfPos(&m, s + len);
+    if (CfgOptionHPAsStacks(MV_ASK)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
   }
   WjHasUnsavedChanges(w, MV_SET_TRUE);
   InvalidateVindo(w);
@@ -697,6 +698,20 @@ BeHereNowShow(Wenjian *w)
   Vindo *v = WjVindo(w);
   if (v) LASalvage(w, VVCountRows(v));
   InvalidateVindo(w);
+}
+
+MVBool
+HighlightRangeIsHidden(Wenjian *w)
+{
+  MoveInfo m;
+  if (MovePrep(w, &m, 0) != MV_OK || m.hi.start == m.hi.end) return 0;
+  RowOfPos(&m, m.hi.start);
+  AtomOfs n = ReadScreenTextAndX(&m, m.rowStart);
+  WjPos rowEnd = m.rowStart + ofsArray[n];
+  if (m.hi.end > rowEnd) return 0; /* reaches past the row: something shows */
+  AtomOfs a = WhichAtom(ofsArray, n, (AtomOfs)(m.hi.start - m.rowStart));
+  AtomOfs b = WhichAtom(ofsArray, n, (AtomOfs)(m.hi.end - m.rowStart));
+  return xArray[a] == xArray[b];
 }
 
 MVBool
