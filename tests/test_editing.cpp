@@ -544,6 +544,29 @@ TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
   KeyDown(PLAT_KEY_PAGEDOWN); /* the end is in view: to the end */
   EXPECT_EQ(Sel(w, &e), 17);
 }
+
+/* Shift+PgDn extends the selection a window at a time to the start of the
+** last row, Shift+PgUp takes it back to the top row's start. */
+TEST_F(Motion, ShiftPagingExtendsByAWindow)
+{
+  std::string text;
+  for (int i = 0; i < 40; i++) text += "l" + std::to_string(10 + i) + "\n"; /* 4 bytes a line */
+  Wenjian *w = Doc(text.c_str(), 0);
+  WjPos n = VVCountRows(WjVindo(w)), e, s;
+  ASSERT_GT(n, 2);
+  KeyDown(PLAT_KEY_PAGEDOWN, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 4 * (n - 1));
+  KeyDown(PLAT_KEY_PAGEDOWN, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(e, 8 * (n - 1));
+  EXPECT_EQ(LAGet(w, 0), 4 * (n - 1));
+  KeyDown(PLAT_KEY_PAGEUP, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 4 * (n - 1));
+}
 } // namespace
 
 namespace {

@@ -458,10 +458,38 @@ MoveTopOrBottom(MoveInfo *m, MVBool bottom)
   WjSetTargetX(m->w, -1);
 }
 
+/* Shift+PgDn: the free end's row scrolls to the top and the free end goes
+** to the start of the window's last row; Shift+PgUp: its row scrolls to
+** the bottom and the free end goes to the start of the top row. */
+static void
+MovePageSelecting(MoveInfo *m, MVBool down)
+{
+  MVRow r = m->row, n = m->nRows;
+  if (down) {
+    for (MVRow i = 0; i < r; i++)
+      if (LAGet(m->w, n) == LA_NONE || LADown(m->w) != MV_OK) break;
+    if (r == 0 && n > 1 && LAGet(m->w, 0) == LAGet(m->w, 1)) LAUp(m->w);
+    WjPos last = LAGet(m->w, n - 1);
+    if (last != LA_NONE && last <= m->hi.freeEnd) last = LAGet(m->w, n); /* already on the last row */
+    HighlightMoveRight(&m->hi, last == LA_NONE ? WjNBytes(m->w) : last);
+  } else {
+    for (MVRow i = 0; i < n - r - 1; i++)
+      if (ScrollUpOne(m) != MV_OK) break;
+    ShowUpperRowOfPair(m, 0);
+    WjPos top = LAGet(m->w, 0);
+    HighlightMoveLeft(&m->hi, top == LA_NONE ? 0 : top);
+  }
+  WjSetTargetX(m->w, -1);
+}
+
 static void
 MovePage(MoveInfo *m, MVBool down)
 {
   BeThereEtc(m);
+  if (m->hi.shift) {
+    MovePageSelecting(m, down);
+    return;
+  }
   MVRow r = m->row;
   for (MVRow i = 0; i < m->nRows; i++) {
     if (down ? (LAGet(m->w, m->nRows) == LA_NONE || LADown(m->w) != MV_OK) : ScrollUpOne(m) != MV_OK) break;
