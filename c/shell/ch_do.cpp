@@ -136,7 +136,13 @@ OpenWelcomeDocument(void)
 {
   if (didWelcome || VVCurrent() != nullptr) return;
   didWelcome = 1;
-  VVOpenDataDocumentReadOnly(WelcomeFileName);
+  /* as a help window: a file command, opened read-only */
+  char path[512];
+  if (GetMirvakFilePath(path, sizeof path, MAINPATH, WelcomeFileName) != MV_OK) return;
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_FILE);
+  AddMirvakCommandArg(&c, path);
+  UUOpenHelpWindow(&c);
 }
 
 /* ---- The grab ------------------------------------------------------------ */
