@@ -919,3 +919,32 @@ TEST_F(Pane, DraggingTheBorderResizesThePaneByRows)
   ShowChangeInstantLookup(MV_SET_FALSE);
 }
 } // namespace
+
+namespace {
+class PasteNew : public EditKeys {};
+
+/* Ctrl+V where editing is off pastes into a new window when its option is
+** on; with it off, the window's editing mode is asked about instead. */
+TEST_F(PasteNew, PasteWithEditingOffOpensANewWindow)
+{
+  Wenjian *w = Doc("read only");
+  WjEditingIsEnabled(w, MV_SET_FALSE);
+  ClipboardMayNeedRefreshing(MV_SET_FALSE);
+  TwxtAppend(ClipGetText(), "pasted", 6);
+  CfgOptionAutoPasteNewWindow(MV_SET_FALSE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  KeyDown('v', PLAT_MOD_CTRL);
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Enable editing in this window?");
+  EXPECT_EQ(VVCurrent(), WjVindo(w));
+  CfgOptionAutoPasteNewWindow(MV_SET_TRUE);
+  KeyDown('v', PLAT_MOD_CTRL);
+  Vindo *v = VVCurrent();
+  ASSERT_NE(v, WjVindo(w));
+  EXPECT_EQ(Text(VVWenjian(v)), "pasted");
+  EXPECT_TRUE(WjEditingIsEnabled(VVWenjian(v), MV_ASK));
+  EXPECT_EQ(Text(w), "read only");
+  CfgOptionAutoPasteNewWindow(MV_SET_FALSE);
+}
+} // namespace
