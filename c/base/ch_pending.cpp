@@ -69,8 +69,11 @@ ConvertDigitToSuperscript(ZiNum zin)
 }
 
 
-/* ---- find and replace ---------------------------------------------------- */
+/* ---- find and replace: nothing is searched yet ---------------------------- */
 void OpenRegexErrorWindow(void) {}
+void SearchFind(Wenjian *) {}
+MVStatus SearchAgain(MirvakEvent *, Wenjian *) { return MV_NOT_OK; }
+void SearchReplace(Wenjian *) {}
 
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}

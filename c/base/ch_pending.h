@@ -47,6 +47,9 @@ void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
+void SearchFind(Wenjian *w);                   /* the find/replace dialog */
+MVStatus SearchAgain(MirvakEvent *E, Wenjian *w); /* MV_OK found, MV_NOT_OK not found */
+void SearchReplace(Wenjian *w);                /* replaces the selected match */
 
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);

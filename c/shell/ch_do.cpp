@@ -339,7 +339,7 @@ CloseCurrent(Vindo *v)
 }
 
 MVStatus
-DoLocal(MirvakEvent *, MVKey key)
+DoLocal(MirvakEvent *e, MVKey key)
 {
   Vindo *v = VVCurrent();
   if (v == nullptr) return MV_NOT_OK;
@@ -370,6 +370,13 @@ DoLocal(MirvakEvent *, MVKey key)
     return MV_OK;
   }
   switch (key) {
+  case MV_KEY(102):
+  case MV_KEY(103): /* replace, and for K+103 find the next one */
+    if (CanEdit(w, "replace", key)) {
+      SearchReplace(w);
+      if (key == MV_KEY(103)) SearchAgain(e, w);
+    }
+    return MV_OK;
   case MV_KEY(3): StartTheGrabber(); return MV_OK;
   case MV_KEY(30):
     if (DoUndo(WjText(w)) == MV_OK) {
@@ -386,6 +393,8 @@ DoLocal(MirvakEvent *, MVKey key)
       UndoSetStatusSource(ClipLastKind(), t);
     return MV_OK;
   }
+  case MV_KEY(100): SearchFind(w); return MV_OK;
+  case MV_KEY(101): SearchAgain(e, w); return MV_OK;
   case MV_KEY(901): DescribeCurrentWindow(w); return MV_OK;
   case MV_KEY(60):
     WjGoToBottom(w);
