@@ -57,10 +57,13 @@ static std::string rowText;
 static Wenjian *bookmarkWenjian;
 static WjPos bookmarkStart, bookmarkEnd, bookmarkWindowTop;
 
+static void EdCvtForgetWenjian(Wenjian *w);
+
 static void
 MovForgetWenjian(Wenjian *w)
 {
   if (w == bookmarkWenjian) bookmarkWenjian = nullptr;
+  EdCvtForgetWenjian(w);
 }
 
 void
@@ -1020,6 +1023,20 @@ SIPrep(Wenjian *w, MoveInfo *m, ShowPZInfo *si)
   return MV_OK;
 }
 
+/* The document of an open conversion is being freed: the conversion ends
+** there, and the bar is told its caller is gone, so no later report of the
+** bar writes into the freed text. */
+static void
+EdCvtForgetWenjian(Wenjian *w)
+{
+  EditConvertData *d = edCvtData;
+  if (d == nullptr || d->si.w != w) return;
+  edCvtData = nullptr;
+  d->ready = MV_FREED;
+  delete d;
+  CvtDoneWithCallback();
+}
+
 /* Puts the bar's change of the context into the text. */
 static void
 EdCvtUpdate(EditConvertData *d)
@@ -1045,9 +1062,9 @@ EdCvtFinish(EditConvertData *d)
   Vindo *v = WjVindo(si->w);
   if (v) LAGoAnyRow(si->w, si->pos, VVCountRows(v));
   InvalidateVindo(si->w);
+  if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  if (edCvtData == d) edCvtData = nullptr;
   CvtDoneWithCallback();
 }
 
