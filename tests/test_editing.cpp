@@ -543,6 +543,12 @@ TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
   EXPECT_EQ(e, 17);
   KeyDown(PLAT_KEY_PAGEDOWN); /* the end is in view: to the end */
   EXPECT_EQ(Sel(w, &e), 17);
+  /* a selection of a whole line: Down collapses it to its end, the next line */
+  WjSetHighlightRange(w, 7, 10);
+  KeyDown(PLAT_KEY_DOWN);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 10);
+  EXPECT_EQ(e, 10);
 }
 
 /* Shift+PgDn extends the selection a window at a time to the start of the

@@ -378,6 +378,16 @@ TargetXOf(MoveInfo *m)
 static void
 MoveVertical(MoveInfo *m, MVBool down, MVBool ctrl)
 {
+  if (down && !ctrl && !m->hi.shift && m->hi.start != m->hi.end) {
+    /* a selection of whole rows (ending at a row's start) collapses to its
+    ** end, which is already the row below it */
+    RowOfPos(m, m->hi.end);
+    if (m->rowStart == m->hi.end) {
+      m->hi.freeEnd = m->hi.end;
+      BeThereEtc(m);
+      return;
+    }
+  }
   BeThereEtc(m);
   WjPos f = m->hi.freeEnd;
   if (ctrl) { /* to a text line's start */
