@@ -543,6 +543,8 @@ TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
   EXPECT_EQ(e, 17);
   KeyDown(PLAT_KEY_PAGEDOWN); /* the end is in view: to the end */
   EXPECT_EQ(Sel(w, &e), 17);
+  KeyDown(PLAT_KEY_PAGEUP); /* the start is in view: to the start */
+  EXPECT_EQ(Sel(w, &e), 0);
   /* a selection of a whole line: Down collapses it to its end, the next line */
   WjSetHighlightRange(w, 7, 10);
   KeyDown(PLAT_KEY_DOWN);

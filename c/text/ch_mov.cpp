@@ -503,6 +503,12 @@ MovePage(MoveInfo *m, MVBool down)
     MovePageSelecting(m, down);
     return;
   }
+  if (!down && LAGet(m->w, 0) == 0 && !(UUIsTopless(m->w) && ScrollUpOne(m) == MV_OK)) {
+    /* the start is in view and nothing is above it: to the top */
+    HighlightMoveLeft(&m->hi, 0);
+    WjSetTargetX(m->w, -1);
+    return;
+  }
   MVRow r = m->row;
   for (MVRow i = 0; i < m->nRows; i++) {
     if (down ? (LAGet(m->w, m->nRows) == LA_NONE || LADown(m->w) != MV_OK) : ScrollUpOne(m) != MV_OK) break;
