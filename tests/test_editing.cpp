@@ -622,6 +622,12 @@ TEST_F(Tones, ATypedDigitMarksTheToneAndAQueuedOneIsTyped)
   plat_headless_pump();
   EXPECT_EQ(Text(w), "ni h\xC7\x8Eo" "3");
   CfgOptionDigitTone(MV_SET_FALSE);
+  /* Ctrl+digit, mid-line: the text after the syllable stays */
+  Wenjian *x = Doc("ni hao ma\nxie", 6);
+  KeyDown('4', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(x), "ni h\xC3\xA0o ma\nxie");
+  WjPos e;
+  EXPECT_EQ(Sel(x, &e), 7);
 }
 } // namespace
 

@@ -952,32 +952,6 @@ EditAddTags(Wenjian *w, MVKey key)
   return MV_OK;
 }
 
-MVStatus
-EditTone(Wenjian *w, int tone)
-{
-  if (!CanEdit(w, "add tone", 0)) return MV_NOT_OK;
-  WjPos s, e;
-  WjGetHighlightRange(w, &s, &e);
-  /* the context: from the text line's start (at most 256 bytes back) to the insertion point */
-  WjPos from = e;
-  while (from > 0 && e - from < 256 && !WjPosIsPrecededByNewline(w, from)) from--;
-  if (e == from) return MV_NOT_OK;
-  char buf[512];
-  WjSetPos(w, from);
-  WjPos len = TwxtRead(WjText(w), buf, e - from, sizeof buf - 1);
-  buf[len] = 0;
-  size_t ofs = (size_t)len;
-  if (AddTone(tone, buf, &ofs, (size_t)len, sizeof buf) != MV_OK) return MV_NOT_OK;
-  WjSetPos(w, from);
-  size_t nlen = strlen(buf);
-  if (WjReplace(w, buf, len, (WjPos)nlen) != MV_OK) return MV_NOT_OK;
-  WjHasUnsavedChanges(w, MV_SET_TRUE);
-  WjSetHighlightRange(w, from + (WjPos)ofs, from + (WjPos)ofs);
-  UndoCannot(WjText(w));
-  BeHereNowShow(w);
-  return MV_OK;
-}
-
 /* ---- Converting through the conversion bar ---------------------------------------- */
 
 /* The context of a pinyin operation: bytes of the text around the
@@ -1151,6 +1125,28 @@ MVStatus
 EditConvert(Wenjian *w, MVBool singleSyllable)
 {
   return EditConvertOrOther(w, singleSyllable, 0);
+}
+
+/* A tone mark on the syllable before the insertion point, in the context
+** the conversions use; undo is not possible afterwards. */
+MVStatus
+EditTone(Wenjian *w, int tone)
+{
+  if (!CanEdit(w, "add tone", 0)) return MV_NOT_OK;
+  MoveInfo m;
+  ShowPZInfo si;
+  if (MovePrep(w, &m, 0) != MV_OK || SIPrep(w, &m, &si) != MV_OK) return MV_NOT_OK;
+  if (m.hi.start == m.hi.end && si.len == 0) return MV_NOT_OK;
+  if (m.hi.start != m.hi.end) si.ofs = si.len; /* the syllable that ends the selection */
+  if (AddTone(tone, si.buf, &si.ofs, si.len, sizeof si.buf) != MV_OK) return MV_NOT_OK;
+  WjSetPos(w, si.pos);
+  if (WjReplace(w, si.buf, (WjPos)si.len0, (WjPos)strlen(si.buf)) != MV_OK) return MV_NOT_OK;
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  WjPos ip = si.pos + (WjPos)si.ofs;
+  WjSetHighlightRange(w, ip, ip);
+  UndoCannot(m.t);
+  BeHereNowShow(w);
+  return MV_OK;
 }
 
 /* ---- Pinyin gloss ------------------------------------------------------------------- */
