@@ -12,8 +12,8 @@
 ** -> 1 (armed, FixTheGrabber after the starting message) -> 0 (after the
 ** press that grabs).
 **
-** The toolbar, menus, clipboard, find and the dictionaries are other
-** modules'; until they exist the commands reaching them do nothing here.
+** The toolbar, menus, find and the dictionaries are other modules'; the
+** command keys call them, through stand-ins where one is not built yet.
 */
 #include "shell/ch_do.h"
 
@@ -29,6 +29,8 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_print.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mouse.h"
@@ -37,8 +39,6 @@
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
-#include "draw/ch_print.h"
-#include "shell/ch_dilog.h"
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_la.h"
@@ -255,6 +255,10 @@ DoGlobal(MirvakEvent *e, MVKey key)
   MVBoolOp op;
   MVBool taken = 1;
   if (OptionKey(key, 400, &op)) ShowChangeSimpleFormOption(op);
+  else if (OptionKey(key, 410, &op)) ShowChangeInstantLookup(op);
+  else if (OptionKey(key, 420, &op)) ShowOrHideToolbar(op);
+  else if (OptionKey(key, 430, &op)) CfgOptionSpecialConvert(op);
+  else if (OptionKey(key, 440, &op)) CfgOptionDigitTone(op);
   else if (OptionKey(key, 450, &op)) CfgOptionBackup(op);
   else if (OptionKey(key, 460, &op)) CfgOptionQuiet(op);
   else if (OptionKey(key, 470, &op)) ShowChangeSmoothTextOption(op);
@@ -304,18 +308,6 @@ DoGlobal(MirvakEvent *e, MVKey key)
   case MV_KEY(10): DoNew(); return MV_OK;
   case MV_KEY(198): ShowSizeDecrease(e); return MV_OK;
   case MV_KEY(199): ShowSizeIncrease(e); return MV_OK;
-  case MV_KEY(410): ShowChangeInstantLookup(MV_TOGGLE); return MV_OK;
-  case MV_KEY(411): ShowChangeInstantLookup(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(412): ShowChangeInstantLookup(MV_SET_FALSE); return MV_OK;
-  case MV_KEY(420): ShowOrHideToolbar(MV_TOGGLE); return MV_OK;
-  case MV_KEY(421): ShowOrHideToolbar(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(422): ShowOrHideToolbar(MV_SET_FALSE); return MV_OK;
-  case MV_KEY(430): CfgOptionSpecialConvert(MV_TOGGLE); return MV_OK;
-  case MV_KEY(431): CfgOptionSpecialConvert(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(432): CfgOptionSpecialConvert(MV_SET_FALSE); return MV_OK;
-  case MV_KEY(440): CfgOptionDigitTone(MV_TOGGLE); return MV_OK;
-  case MV_KEY(441): CfgOptionDigitTone(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(442): CfgOptionDigitTone(MV_SET_FALSE); return MV_OK;
   default: break;
   }
   if (key >= MV_KEY(200) && key <= MV_KEY(226)) {

@@ -5,11 +5,15 @@
 ** atoms (a character with its marks, or a whole tag, which has no width while
 ** codes are hidden), up and down aim at the document's target x, and row
 ** starts come from the line array. Every motion goes through the anchor and
-** free end of ch_high. The second half changes text: typing and replacing
-** the selection, Backspace and Delete over atoms (hidden codes protected),
-** tones, and wrapping the selection in quotes or style tags. Every change
-** records what the single undo record needs (ch_undo), marks the document
-** changed and keeps the insertion point in view.
+** free end of ch_high. The two rows of a stacked pair share one start:
+** positions of the pair belong to its lower row, and motion steps over the
+** other. Above the top of an endless list the chunk before it is loaded.
+** The second half changes text: typing and replacing the selection,
+** Backspace and Delete over atoms (hidden codes protected), tones, the
+** conversion bar's conversions (one open at a time, in edCvtData), the
+** pinyin gloss, cut and paste, and wrapping the selection in quotes or style
+** tags. Every change records what the single undo record needs (ch_undo),
+** marks the document changed and keeps the insertion point in view.
 **
 ** Called by the dispatcher (HandleQiangEvent); leans on the line array
 ** (ch_la), the markup parser (ch_south) and the editing mode (ch_edit).
