@@ -136,9 +136,10 @@ OpenWelcomeDocument(void)
 {
   if (didWelcome || VVCurrent() != nullptr) return;
   didWelcome = 1;
-  /* as a help window: a file command, opened read-only */
+  /* as a help window: a file command, opened read-only. A data folder
+  ** without the welcome page starts with no window and no report */
   char path[512];
-  if (GetMirvakFilePath(path, sizeof path, MAINPATH, WelcomeFileName) != MV_OK) return;
+  if (GetMirvakFilePath(path, sizeof path, MAINPATH, WelcomeFileName) != MV_OK || !FileExists(path)) return;
   MirvakCommand c;
   InitializeMirvakCommand(&c, UU_FILE);
   AddMirvakCommandArg(&c, path);
