@@ -4,7 +4,10 @@
 ** painted into the window's surface as a draw event paints it. Each
 ** benchmark also reports its slowest step by the wall clock (max_ms) and by
 ** this thread's CPU time (max_cpu_ms), to hold against the 16 ms of one
-** frame; the pass from top to bottom counts the pages over 16 ms. */
+** frame; the pass from top to bottom counts the pages over 16 ms by the
+** wall clock and by CPU time, and times each page over 16 ms once more
+** (over_16ms_again: those slow a second time too, so not the machine's
+** other load). */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,16 +116,29 @@ void
 BM_PageDownTopToBottom(benchmark::State &state)
 {
   double worst = 0, total = 0, worstCpu = 0;
-  long pages = 0, over16 = 0;
+  long pages = 0, over16 = 0, over16Cpu = 0, over16Again = 0;
   for (auto _ : state) {
     LAFlushTop(gW);
     Paint();
     for (;;) {
+      WjPos top = LAGet(gW, 0);
       auto t0 = std::chrono::steady_clock::now();
       double c0 = CpuMs();
       bool moved = PageDown();
       double ms = Ms(t0, std::chrono::steady_clock::now());
-      worstCpu = std::max(worstCpu, CpuMs() - c0);
+      double cpu = CpuMs() - c0;
+      worstCpu = std::max(worstCpu, cpu);
+      if (cpu > 16) over16Cpu++;
+      if (ms > 16) {
+        /* the same page once more: a page slow again costs that much itself,
+        ** one fast the second time waited for the machine */
+        WjPos after = LAGet(gW, 0);
+        LAGoRow(gW, top, 0);
+        auto t1 = std::chrono::steady_clock::now();
+        PageDown();
+        if (Ms(t1, std::chrono::steady_clock::now()) > 16) over16Again++;
+        LAGoRow(gW, after, 0);
+      }
       if (ms > 16) over16++;
       worst = std::max(worst, ms);
       total += ms;
@@ -133,6 +149,8 @@ BM_PageDownTopToBottom(benchmark::State &state)
   state.counters["pages"] = (double)pages;
   state.counters["max_cpu_ms"] = worstCpu;
   state.counters["over_16ms"] = (double)over16;
+  state.counters["over_16ms_cpu"] = (double)over16Cpu;
+  state.counters["over_16ms_again"] = (double)over16Again;
   state.counters["max_ms"] = worst;
   state.counters["ms_per_page"] = pages > 0 ? total / (double)pages : 0;
 }

@@ -10,6 +10,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_timer.h"
 #include "draw/ch_south.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
 #include "text/ch_mov.h"
@@ -292,6 +293,11 @@ TEST_F(Editing, BackspacesAndDeletesMakeOneRecordEach)
 TEST_F(Editing, HiddenCodesAreDeletedOnlyWhenRevealed)
 {
   Wenjian *w = Doc("a<b>c", 4);
+  WjSetHighlightRange(w, 1, 4); /* the tag alone is hidden; with the c it is not */
+  EXPECT_TRUE(HighlightRangeIsHidden(w));
+  WjSetHighlightRange(w, 1, 5);
+  EXPECT_FALSE(HighlightRangeIsHidden(w));
+  WjSetHighlightRange(w, 4, 4);
   KeyDown(PLAT_KEY_BACKSPACE);
   EXPECT_EQ(Text(w), "a<b>c");
   /* revealed, the tag is shown as its characters, and one goes at a time */
@@ -537,6 +543,37 @@ TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
   EXPECT_EQ(e, 17);
   KeyDown(PLAT_KEY_PAGEDOWN); /* the end is in view: to the end */
   EXPECT_EQ(Sel(w, &e), 17);
+  KeyDown(PLAT_KEY_PAGEUP); /* the start is in view: to the start */
+  EXPECT_EQ(Sel(w, &e), 0);
+  /* a selection of a whole line: Down collapses it to its end, the next line */
+  WjSetHighlightRange(w, 7, 10);
+  KeyDown(PLAT_KEY_DOWN);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 10);
+  EXPECT_EQ(e, 10);
+}
+
+/* Shift+PgDn extends the selection a window at a time to the start of the
+** last row, Shift+PgUp takes it back to the top row's start. */
+TEST_F(Motion, ShiftPagingExtendsByAWindow)
+{
+  std::string text;
+  for (int i = 0; i < 40; i++) text += "l" + std::to_string(10 + i) + "\n"; /* 4 bytes a line */
+  Wenjian *w = Doc(text.c_str(), 0);
+  WjPos n = VVCountRows(WjVindo(w)), e, s;
+  ASSERT_GT(n, 2);
+  KeyDown(PLAT_KEY_PAGEDOWN, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 4 * (n - 1));
+  KeyDown(PLAT_KEY_PAGEDOWN, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(e, 8 * (n - 1));
+  EXPECT_EQ(LAGet(w, 0), 4 * (n - 1));
+  KeyDown(PLAT_KEY_PAGEUP, PLAT_MOD_SHIFT);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 4 * (n - 1));
 }
 } // namespace
 
@@ -585,6 +622,12 @@ TEST_F(Tones, ATypedDigitMarksTheToneAndAQueuedOneIsTyped)
   plat_headless_pump();
   EXPECT_EQ(Text(w), "ni h\xC7\x8Eo" "3");
   CfgOptionDigitTone(MV_SET_FALSE);
+  /* Ctrl+digit, mid-line: the text after the syllable stays */
+  Wenjian *x = Doc("ni hao ma\nxie", 6);
+  KeyDown('4', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(x), "ni h\xC3\xA0o ma\nxie");
+  WjPos e;
+  EXPECT_EQ(Sel(x, &e), 7);
 }
 } // namespace
 
@@ -616,5 +659,307 @@ TEST_F(Timer, AMinimisedWindowStopsTheTickAfterTheWindowCheck)
   plat_headless_pump();
   MirvakDoTimerAction();
   EXPECT_EQ(MirvakTimerLastStep(), 7);
+}
+} // namespace
+
+namespace {
+class Stacks : public Editing {
+protected:
+  void TearDown() override
+  {
+    CfgOptionHPAsStacks(MV_SET_FALSE);
+    Editing::TearDown();
+  }
+};
+
+/* "{xy|zw} c" is shown as two rows that start at 3: motion steps over the
+** pair as over one line, and never mistakes its other row for a line above. */
+TEST_F(Stacks, MotionStepsOverBothRowsOfAPair)
+{
+  CfgOptionHPAsStacks(MV_SET_TRUE);
+  Wenjian *w = Doc("ab\n{xy|zw} c\nend\n", 13);
+  ASSERT_EQ(LAGet(w, 1), 3);
+  ASSERT_EQ(LAGet(w, 2), 3);
+  WjPos e;
+  KeyDown(PLAT_KEY_UP);
+  EXPECT_EQ(Sel(w, &e), 3);
+  KeyDown(PLAT_KEY_UP); /* over the pinyin row to the line above */
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_DOWN);
+  EXPECT_EQ(Sel(w, &e), 3);
+  KeyDown(PLAT_KEY_DOWN);
+  EXPECT_EQ(Sel(w, &e), 13);
+  KeyDown(PLAT_KEY_LEFT); /* to the end of the stacked line */
+  EXPECT_EQ(Sel(w, &e), 12);
+  WjSetHighlightRange(w, 3, 3);
+  KeyDown(PLAT_KEY_LEFT); /* from the pair's start: the end of "ab" */
+  EXPECT_EQ(Sel(w, &e), 2);
+  KeyDown(PLAT_KEY_RIGHT);
+  EXPECT_EQ(Sel(w, &e), 3);
+  KeyDown(PLAT_KEY_BACKSPACE); /* joins the lines: the newline goes */
+  EXPECT_EQ(Text(w), "ab{xy|zw} c\nend\n");
+  EXPECT_EQ(Sel(w, &e), 2);
+}
+
+/* The window's top row is never left as the lower row of a pair when Up
+** scrolls onto it. */
+TEST_F(Stacks, UpOntoTheTopRowShowsThePinyinRowAboveIt)
+{
+  CfgOptionHPAsStacks(MV_SET_TRUE);
+  Wenjian *w = Doc("{xy|zw} c\nend\n", 10);
+  LASet(w, 0, 10); /* scrolled: "end" on top */
+  ASSERT_EQ(LAGet(w, 0), 10);
+  KeyDown(PLAT_KEY_UP);
+  WjPos e;
+  EXPECT_EQ(Sel(w, &e), 0);
+  EXPECT_EQ(LAGet(w, 0), 0);
+  EXPECT_EQ(LAGet(w, 1), 0); /* both rows of the pair are in view */
+}
+} // namespace
+
+namespace {
+class EditKeys : public Editing {
+protected:
+  void TearDown() override
+  {
+    ClipFinish();
+    Editing::TearDown();
+  }
+};
+
+/* Ctrl+X, Ctrl+V and Ctrl+C go through the clipboard, and Ctrl+Z undoes and
+** redoes each of them. */
+TEST_F(EditKeys, CutPasteAndCopyAreUndoneAndRedone)
+{
+  Wenjian *w = Doc("hello world");
+  WjSetHighlightRange(w, 6, 11);
+  KeyDown('x', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello ");
+  EXPECT_EQ(UndoName(), "Undo Cut");
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  WjPos e, s = Sel(w, &e);
+  EXPECT_EQ(s, 6);
+  EXPECT_EQ(e, 11);
+  KeyDown('z', PLAT_MOD_CTRL); /* redo */
+  EXPECT_EQ(Text(w), "hello ");
+  KeyDown(PLAT_KEY_END);
+  KeyDown('v', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  EXPECT_EQ(Sel(w, &e), 11);
+  KeyDown('v', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello worldworld");
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  /* a copy leaves the text alone; its undo brings the clipboard back */
+  WjSetHighlightRange(w, 0, 2);
+  KeyDown('c', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+  EXPECT_EQ(ClipSize(), 2);
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(ClipSize(), 5); /* "world" again */
+  EXPECT_EQ(UndoName(), "Redo Copy");
+  /* nothing selected: a cut changes nothing */
+  WjSetHighlightRange(w, 3, 3);
+  KeyDown('x', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), "hello world");
+}
+
+/* Without the conversion bar the convert keys change nothing and leave no
+** undo behind that could swap stale bytes in. */
+TEST_F(EditKeys, ConvertKeysWithoutTheBarChangeNothing)
+{
+  Wenjian *w = Doc("ni3hao3 zhong", 7);
+  Char('x');
+  EXPECT_EQ(UndoName(), "Undo Typing");
+  KeyDown('t', PLAT_MOD_CTRL);               /* pinyin to characters */
+  KeyDown('t', PLAT_MOD_CTRL | PLAT_MOD_SHIFT); /* one syllable */
+  KeyDown('y', PLAT_MOD_CTRL);               /* another homophone */
+  EXPECT_EQ(Text(w), "ni3hao3x zhong");
+  EXPECT_EQ(UndoGetStatus(), 0);
+  WjPos e;
+  EXPECT_EQ(Sel(w, &e), 8);
+}
+
+/* Add pinyin: needs characters, selected or just before the insertion point;
+** the transcription goes after them, and one undo takes it away. */
+TEST_F(EditKeys, PinyinGlossNeedsHanziAndUndoesInOneStep)
+{
+  Wenjian *w = Doc("abc", 3);
+  KeyDown('p', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Please select (or move after) some Hanzi first");
+  Wenjian *x = Doc("\xE4\xB8\xAD\xE6\x96\x87", 6);
+  KeyDown('p', PLAT_MOD_CTRL | PLAT_MOD_SHIFT);
+  std::string glossed = Text(x);
+  EXPECT_EQ(glossed.rfind("\xE4\xB8\xAD\xE6\x96\x87 ", 0), 0u) << glossed;
+  EXPECT_GT(glossed.size(), 7u);
+  KeyDown('z', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(x), "\xE4\xB8\xAD\xE6\x96\x87");
+  (void)w;
+}
+
+/* Enter on a line that starts with a button presses it; elsewhere it types
+** a newline. */
+TEST_F(EditKeys, EnterPressesAButtonInsteadOfTypingANewline)
+{
+  Wenjian *w = Doc("<clock> now\nplain", 0);
+  Paint();
+  KeyDown(PLAT_KEY_RETURN);
+  EXPECT_EQ(Text(w), "<clock> now\nplain");
+  WjPos e, s = Sel(w, &e); /* the press leaves the insertion point where it was */
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 0);
+  WjSetHighlightRange(w, 14, 14);
+  KeyDown(PLAT_KEY_RETURN);
+  EXPECT_EQ(Text(w), "<clock> now\npl\nain");
+}
+
+/* The global option and clipboard keys, each against what it switches. */
+TEST_F(EditKeys, GlobalOptionAndClipboardKeys)
+{
+  Wenjian *w = Doc("a<b>c");
+  struct {
+    u32 key;
+    MVBool (*option)(MVBoolOp);
+    MVBool want;
+  } cases[] = {
+      {401, CfgOptionSimpleForm, 1},  {402, CfgOptionSimpleForm, 0}, {461, CfgOptionQuiet, 1},
+      {462, CfgOptionQuiet, 0},       {491, CfgOptionShortBand, 1},  {492, CfgOptionShortBand, 0},
+      {561, CfgOptionSeparateWin, 1}, {562, CfgOptionSeparateWin, 0},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(DoGlobal(nullptr, MV_KEY(c.key)), MV_OK) << c.key;
+    EXPECT_EQ(c.option(MV_ASK), c.want) << c.key;
+  }
+  MVBool before = CfgOptionQuiet(MV_ASK);
+  DoGlobal(nullptr, MV_KEY(460));
+  EXPECT_NE(CfgOptionQuiet(MV_ASK), before);
+  DoGlobal(nullptr, MV_KEY(460));
+  EXPECT_EQ(DoGlobal(nullptr, MV_KEY(501)), MV_OK);
+  EXPECT_TRUE(WjCodesAreRevealed(w, MV_ASK));
+  DoGlobal(nullptr, MV_KEY(502));
+  EXPECT_FALSE(WjCodesAreRevealed(w, MV_ASK));
+  DoGlobal(nullptr, MV_KEY(41));
+  EXPECT_EQ(GetMirvakClipboardFormat(), FF_BIG5);
+  DoGlobal(nullptr, MV_KEY(47));
+  EXPECT_EQ(GetMirvakClipboardFormat(), FF_UNI_BIG);
+  DoGlobal(nullptr, MV_KEY(48));
+  EXPECT_TRUE(GetMirvakClipboardDisableUnicode());
+  DoGlobal(nullptr, MV_KEY(49));
+  EXPECT_FALSE(GetMirvakClipboardDisableUnicode());
+  SetMirvakClipboardFormat(FF_UTF8);
+  EXPECT_EQ(DoGlobal(nullptr, MV_KEY(999)), MV_NOT_OK);
+}
+} // namespace
+
+namespace {
+class EndlessMotion : public Editing {
+protected:
+  void SetUp() override
+  {
+    Editing::SetUp();
+    UUInitialize();
+  }
+  static std::string LineAt(Wenjian *w, WjPos pos)
+  {
+    char buf[200] = "";
+    WjPos keep = WjGetPos(w);
+    WjSetPos(w, pos);
+    WjReadChompLine(w, buf, sizeof buf);
+    WjSetPos(w, keep);
+    return buf;
+  }
+};
+
+/* In the number list, which has no fixed top, Left at the top loads the
+** chunk above and the insertion point lands at the end of the line before,
+** in the grown text; Ctrl+Home and Ctrl+End go to the list's own ends. */
+TEST_F(EndlessMotion, MotionAboveTheTopLoadsTheChunkAbove)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "100", nullptr);
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  ASSERT_EQ(LineAt(w, 0).rfind("100 ", 0), 0u);
+  WjSetHighlightRange(w, 0, 0);
+  LAFlushTop(w);
+  KeyDown(PLAT_KEY_LEFT);
+  WjPos e, s = Sel(w, &e);
+  ASSERT_GT(s, 0);
+  EXPECT_EQ(LineAt(w, s), ""); /* at the end of its line */
+  EXPECT_EQ(LineAt(w, s + 1).rfind("100 ", 0), 0u);
+  WjPos lineStart = s;
+  while (lineStart > 0 && !WjPosIsPrecededByNewline(w, lineStart)) lineStart--;
+  EXPECT_EQ(LineAt(w, lineStart).rfind("99 ", 0), 0u);
+  KeyDown(PLAT_KEY_HOME, PLAT_MOD_CTRL);
+  EXPECT_EQ(LineAt(w, 0).rfind("0 ", 0), 0u);
+  EXPECT_EQ(Sel(w, &e), 0);
+  KeyDown(PLAT_KEY_END, PLAT_MOD_CTRL);
+  s = Sel(w, &e);
+  EXPECT_EQ(s, WjNBytes(w));
+  EXPECT_NE(LARow(w, s, VVCountRows(WjVindo(w))), -2);
+}
+} // namespace
+
+namespace {
+class Pane : public Editing {};
+
+/* Dragging the look-up pane's top border up gives it a row per row dragged,
+** down takes one away; it never takes the text below three rows. */
+TEST_F(Pane, DraggingTheBorderResizesThePaneByRows)
+{
+  Doc("text");
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  QiangSetInstantLookupRowCount(q, 2);
+  ShowInitializeDimensions(D);
+  MVXY x = D->textLeftX + 20, y = QiangInstantLookupRect(q)->y + 3, h = D->rowhi;
+  MVRow top = MaxTitlebarRow(D);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, y);
+  ASSERT_TRUE(MirvakIsWaitingForMouseUp());
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y + h / 2); /* within a row, below the border: nothing */
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 2);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y - 10); /* above the border */
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 3);
+  EXPECT_EQ(MaxTitlebarRow(D), top - 1);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y - 12); /* the border moved up with it */
+  EXPECT_EQ(QiangInstantLookupRowCount(q), 3);
+  for (int i = 2; i < 12; i++) Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y - i * h - 4);
+  EXPECT_GE(RowY(D, MaxTitlebarRow(D) + 1), 3 * h); /* three text rows stay */
+  MVRow most = QiangInstantLookupRowCount(q);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, y + 2 * h);
+  EXPECT_EQ(QiangInstantLookupRowCount(q), most - 1);
+  Send(PM_LBUTTONUP, 0, 0, x, y + 2 * h);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  ShowChangeInstantLookup(MV_SET_FALSE);
+}
+} // namespace
+
+namespace {
+class PasteNew : public EditKeys {};
+
+/* Ctrl+V where editing is off pastes into a new window when its option is
+** on; with it off, the window's editing mode is asked about instead. */
+TEST_F(PasteNew, PasteWithEditingOffOpensANewWindow)
+{
+  Wenjian *w = Doc("read only");
+  WjEditingIsEnabled(w, MV_SET_FALSE);
+  ClipboardMayNeedRefreshing(MV_SET_FALSE);
+  TwxtAppend(ClipGetText(), "pasted", 6);
+  CfgOptionAutoPasteNewWindow(MV_SET_FALSE);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  KeyDown('v', PLAT_MOD_CTRL);
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Enable editing in this window?");
+  EXPECT_EQ(VVCurrent(), WjVindo(w));
+  CfgOptionAutoPasteNewWindow(MV_SET_TRUE);
+  KeyDown('v', PLAT_MOD_CTRL);
+  Vindo *v = VVCurrent();
+  ASSERT_NE(v, WjVindo(w));
+  EXPECT_EQ(Text(VVWenjian(v)), "pasted");
+  EXPECT_TRUE(WjEditingIsEnabled(VVWenjian(v), MV_ASK));
+  EXPECT_EQ(Text(w), "read only");
+  CfgOptionAutoPasteNewWindow(MV_SET_FALSE);
 }
 } // namespace

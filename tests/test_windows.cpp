@@ -435,6 +435,7 @@ TEST_F(Windows, WelcomeDocumentOpensReadOnlyOnce)
   ASSERT_NE(v, nullptr);
   Wenjian *w = VVWenjian(v);
   EXPECT_STREQ(WjTitle(w), "welcome.mirvak");
+  EXPECT_EQ(UUNumber(w), UU_FILE); /* opened as a file, through the command */
   EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK));
   EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
   EXPECT_GT(WjNBytes(w), 1000);

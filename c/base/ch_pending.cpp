@@ -45,8 +45,11 @@
 void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 
 
-/* ---- find and replace ---------------------------------------------------- */
+/* ---- find and replace: nothing is searched yet ---------------------------- */
 void OpenRegexErrorWindow(void) {}
+void SearchFind(Wenjian *) {}
+MVStatus SearchAgain(MirvakEvent *, Wenjian *) { return MV_NOT_OK; }
+void SearchReplace(Wenjian *) {}
 
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
@@ -217,30 +220,6 @@ void ListRecentVocabulary(void) { NotAvailable("Show Recent Words"); }
 /* handwriting recognition (declared in zdl/ch_zz.h) */
 void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
 
-/* ---- window layout: the display options simply change and every window is
-** drawn again ---------------------------------------------------------------- */
-void
-ShowChangeSimpleFormOption(MVBoolOp op)
-{
-  CfgOptionSimpleForm(op);
-  InvalidateAllQiangs();
-}
-void
-ShowChangeSmoothTextOption(MVBoolOp op)
-{
-  CfgOptionSmoothText(op);
-  InvalidateAllQiangs();
-}
-void
-ShowChangeRevealCodesOption(MVBoolOp op)
-{
-  Vindo *v = VVCurrent();
-  if (v == nullptr) return;
-  Wenjian *w = VVWenjian(v);
-  WjCodesAreRevealed(w, op);
-  LASizeAdjust(w);
-  InvalidateVindo(w);
-}
 
 /* ---- find: no fix notation is looked for yet ---------------------------------- */
 MVStatus SearchFindFix(Wenjian *) { return MV_ERR_NOT_FOUND; }

@@ -50,6 +50,9 @@ void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
 /* ---- find and replace ------------------------------------------------- */
 void OpenRegexErrorWindow(void);
+void SearchFind(Wenjian *w);                   /* the find/replace dialog */
+MVStatus SearchAgain(MirvakEvent *E, Wenjian *w); /* MV_OK found, MV_NOT_OK not found */
+void SearchReplace(Wenjian *w);                /* replaces the selected match */
 
 
 
@@ -176,9 +179,5 @@ void ChooseColorScheme(void);
 void DoPageSetup(void);
 /* ---- clipboard: the clipboard window ------------------------------------------ */
 void OpenClipboardWindow(void);
-/* ---- window layout: display options of every window (toggle with MV_TOGGLE) --- */
-void ShowChangeSimpleFormOption(MVBoolOp op);
-void ShowChangeRevealCodesOption(MVBoolOp op); /* the current document's codes */
-void ShowChangeSmoothTextOption(MVBoolOp op);
 
 #endif /* CH_PENDING_H */

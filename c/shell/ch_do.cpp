@@ -12,8 +12,8 @@
 ** -> 1 (armed, FixTheGrabber after the starting message) -> 0 (after the
 ** press that grabs).
 **
-** The toolbar, menus, clipboard, find and the dictionaries are other
-** modules'; until they exist the commands reaching them do nothing here.
+** The toolbar, menus, find and the dictionaries are other modules'; the
+** command keys call them, through stand-ins where one is not built yet.
 */
 #include "shell/ch_do.h"
 
@@ -25,9 +25,12 @@
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
+#include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_print.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mouse.h"
@@ -36,6 +39,7 @@
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
@@ -132,7 +136,14 @@ OpenWelcomeDocument(void)
 {
   if (didWelcome || VVCurrent() != nullptr) return;
   didWelcome = 1;
-  VVOpenDataDocumentReadOnly(WelcomeFileName);
+  /* as a help window: a file command, opened read-only. A data folder
+  ** without the welcome page starts with no window and no report */
+  char path[512];
+  if (GetMirvakFilePath(path, sizeof path, MAINPATH, WelcomeFileName) != MV_OK || !FileExists(path)) return;
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_FILE);
+  AddMirvakCommandArg(&c, path);
+  UUOpenHelpWindow(&c);
 }
 
 /* ---- The grab ------------------------------------------------------------ */
@@ -198,9 +209,95 @@ ScrollListForAlphanumericKeys(Wenjian *w, MVKey key)
 
 /* ---- Command keys ----------------------------------------------------------- */
 
+/* Keys that are menu commands: the key's number and the command's. */
+static const struct {
+  u16 key;
+  MVMenuCommand command;
+} menuKeys[] = {
+    {11, 2},    {12, 85},   {15, 44},   {17, 7},    {18, 55},   {19, 54},   {21, 9},    {40, 48},   {70, 40},
+    {104, 22},  {105, 42},  {106, 23},  {107, 101}, {110, 24},  {111, 25},  {112, 26},  {113, 28},  {114, 46},
+    {115, 29},  {116, 47},  {117, 30},  {118, 52},  {119, 53},  {120, 84},  {121, 27},  {150, 63},  {151, 64},
+    {152, 65},  {153, 66},  {154, 67},  {155, 68},  {156, 69},  {157, 70},  {510, 45},  {520, 51},  {530, 73},
+    {598, 32},  {599, 34},  {701, 116}, {902, 121},
+};
+
+/* The clipboard formats of K+41 to K+47, in key order. */
+static const MirvakFileFormat clipFormatKeys[] = {FF_BIG5, FF_GB, FF_UTF8, FF_ASCII, FF_LATIN1, FF_MACROMAN, FF_UNI_BIG};
+
+/* Paste into a new window (K+33 when the editing engine did not paste):
+** only with something on the clipboard and editing off in the current
+** document; asks first unless its option says not to. */
+static void
+PasteIntoNewWindow(void)
+{
+  Vindo *v = VVCurrent();
+  if (ClipSize() == 0) return;
+  if (v && WjEditingIsEnabled(VVWenjian(v), MV_ASK)) return;
+  if (!CfgOptionAutoPasteNewWindow(MV_ASK) && DialogOKCancel("Paste into new window?") != MV_OK) return;
+  Wenjian *w = DoNew();
+  if (w == nullptr) return;
+  DoEdit(w, MV_KEY(33));
+  InvalidateVindo(w);
+}
+
+/* The option keys: base n toggles, n + 1 switches on, n + 2 off. */
+static MVBool
+OptionKey(MVKey key, u32 base, MVBoolOp *op)
+{
+  if (key < MV_KEY(base) || key > MV_KEY(base + 2)) return 0;
+  static const MVBoolOp ops[] = {MV_TOGGLE, MV_SET_TRUE, MV_SET_FALSE};
+  *op = ops[key - MV_KEY(base)];
+  return 1;
+}
+
 MVStatus
 DoGlobal(MirvakEvent *e, MVKey key)
 {
+  MVBoolOp op;
+  MVBool taken = 1;
+  if (OptionKey(key, 400, &op)) ShowChangeSimpleFormOption(op);
+  else if (OptionKey(key, 410, &op)) ShowChangeInstantLookup(op);
+  else if (OptionKey(key, 420, &op)) ShowOrHideToolbar(op);
+  else if (OptionKey(key, 430, &op)) CfgOptionSpecialConvert(op);
+  else if (OptionKey(key, 440, &op)) CfgOptionDigitTone(op);
+  else if (OptionKey(key, 450, &op)) CfgOptionBackup(op);
+  else if (OptionKey(key, 460, &op)) CfgOptionQuiet(op);
+  else if (OptionKey(key, 470, &op)) ShowChangeSmoothTextOption(op);
+  else if (OptionKey(key, 490, &op)) CfgOptionShortBand(op);
+  else if (OptionKey(key, 500, &op)) ShowChangeRevealCodesOption(op);
+  else if (OptionKey(key, 560, &op)) CfgOptionSeparateWin(op);
+  else taken = 0;
+  if (taken) return MV_OK;
+  for (auto &mk : menuKeys) {
+    if (key == MV_KEY(mk.key)) {
+      DoMenuCommand(e, mk.command);
+      return MV_OK;
+    }
+  }
+  if (key >= MV_KEY(41) && key <= MV_KEY(47)) {
+    SetMirvakClipboardFormat(clipFormatKeys[key - MV_KEY(41)]);
+    return MV_OK;
+  }
+  switch (key) {
+  case MV_KEY(6): {
+    Qiang *q = QiangCurrent();
+    if (q) ShowFlipToolbar(e, QiangDisco(q));
+    return MV_OK;
+  }
+  case MV_KEY(4): RecogBegin(e); return MV_OK;
+  case MV_KEY(7): ToolbarToggleGender(); ShowAllToolbars(); return MV_OK;
+  case MV_KEY(33): PasteIntoNewWindow(); return MV_OK;
+  case MV_KEY(140): DoLookupWordDialog(); return MV_OK;
+  case MV_KEY(433): ChooseSpecialConvertKey(); return MV_OK;
+  case MV_KEY(905): CombineAllWindows(); return MV_OK;
+  case MV_KEY(907): ListRecentVocabulary(); return MV_OK;
+  case MV_KEY(995): MtcNumberLinesZero(); return MV_OK;
+  case MV_KEY(48): SetMirvakClipboardDisableUnicode(1); return MV_OK;
+  case MV_KEY(49): SetMirvakClipboardDisableUnicode(0); return MV_OK;
+  case MV_KEY(141): LookupSelection(e); return MV_OK;
+  case MV_KEY(503): ShowChangeInvisiblesOption(MV_TOGGLE); return MV_OK;
+  default: break;
+  }
   switch (key) {
   case 27:
     StopPronouncingString();
@@ -212,18 +309,6 @@ DoGlobal(MirvakEvent *e, MVKey key)
   case MV_KEY(10): DoNew(); return MV_OK;
   case MV_KEY(198): ShowSizeDecrease(e); return MV_OK;
   case MV_KEY(199): ShowSizeIncrease(e); return MV_OK;
-  case MV_KEY(410): ShowChangeInstantLookup(MV_TOGGLE); return MV_OK;
-  case MV_KEY(411): ShowChangeInstantLookup(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(412): ShowChangeInstantLookup(MV_SET_FALSE); return MV_OK;
-  case MV_KEY(420): ShowOrHideToolbar(MV_TOGGLE); return MV_OK;
-  case MV_KEY(421): ShowOrHideToolbar(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(422): ShowOrHideToolbar(MV_SET_FALSE); return MV_OK;
-  case MV_KEY(430): CfgOptionSpecialConvert(MV_TOGGLE); return MV_OK;
-  case MV_KEY(431): CfgOptionSpecialConvert(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(432): CfgOptionSpecialConvert(MV_SET_FALSE); return MV_OK;
-  case MV_KEY(440): CfgOptionDigitTone(MV_TOGGLE); return MV_OK;
-  case MV_KEY(441): CfgOptionDigitTone(MV_SET_TRUE); return MV_OK;
-  case MV_KEY(442): CfgOptionDigitTone(MV_SET_FALSE); return MV_OK;
   default: break;
   }
   if (key >= MV_KEY(200) && key <= MV_KEY(226)) {
@@ -247,15 +332,23 @@ CloseCurrent(Vindo *v)
 }
 
 MVStatus
-DoLocal(MirvakEvent *, MVKey key)
+DoLocal(MirvakEvent *e, MVKey key)
 {
   Vindo *v = VVCurrent();
   if (v == nullptr) return MV_NOT_OK;
   Wenjian *w = VVWenjian(v);
   switch (key) {
   case MV_KEY(13): CloseCurrent(v); return MV_OK;
-  case MV_KEY(14): SaveChanges(w, 0); return MV_OK;
+  case MV_KEY(14):
+    /* a generated page that is not changed can only be saved as a file of
+    ** its own, under a new name */
+    if (WjHasUnsavedChanges(w, MV_ASK) || (UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0))
+      SaveChanges(w, 0);
+    else if (UUNumber(w) != UU_FILE)
+      SaveChanges(w, 1);
+    return MV_OK;
   case MV_KEY(16): DoEnableEditing(); return MV_OK;
+  case MV_KEY(20): PrintOnPaper(v); return MV_OK;
   case MV_KEY(730): MoveTitlebarUp(v); return MV_OK;
   case MV_KEY(731): MoveTitlebarDown(v); return MV_OK;
   case MV_KEY(732): VVSwitchDown(); return MV_OK;
@@ -270,6 +363,13 @@ DoLocal(MirvakEvent *, MVKey key)
     return MV_OK;
   }
   switch (key) {
+  case MV_KEY(102):
+  case MV_KEY(103): /* replace, and for K+103 find the next one */
+    if (CanEdit(w, "replace", key)) {
+      SearchReplace(w);
+      if (key == MV_KEY(103)) SearchAgain(e, w);
+    }
+    return MV_OK;
   case MV_KEY(3): StartTheGrabber(); return MV_OK;
   case MV_KEY(30):
     if (DoUndo(WjText(w)) == MV_OK) {
@@ -278,6 +378,17 @@ DoLocal(MirvakEvent *, MVKey key)
       InvalidateVindo(w);
     }
     return MV_OK;
+  case MV_KEY(32): {
+    /* with codes revealed every code goes along; else the two options say */
+    MVBool all = WjCodesAreRevealed(w, MV_ASK);
+    Twxt *t = WjText(w);
+    if (ClipCopy(t, all || CfgOptionCopyWowCodes(MV_ASK), all || CfgOptionCopyOtherCodes(MV_ASK)) == MV_OK)
+      UndoSetStatusSource(ClipLastKind(), t);
+    return MV_OK;
+  }
+  case MV_KEY(100): SearchFind(w); return MV_OK;
+  case MV_KEY(101): SearchAgain(e, w); return MV_OK;
+  case MV_KEY(901): DescribeCurrentWindow(w); return MV_OK;
   case MV_KEY(60):
     WjGoToBottom(w);
     WjSetHighlightRange(w, 0, WjNBytes(w));
@@ -392,6 +503,10 @@ MouseDown(MirvakEvent *e)
   MVBool rightOfText = x > D->textRightX;
   Vindo *v = VVRowOwner(D, row);
   if (row > MaxTitlebarRow(D)) {
+    if (QiangInstantLookupIsOn(q, MV_ASK)) {
+      ResizeInstantLookup(e, D, x, y);
+      return;
+    }
     if (!rightOfText) return;
     v = nullptr;
   }

@@ -28,6 +28,7 @@
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
+#include "text/ch_mov.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -309,15 +310,17 @@ InvalidateScrollbar(Vindo *v)
   if (sp.D) OSWinInvalidateRect(DiscoOSWindow(sp.D), &r);
 }
 
-/* Scrolls the sub-window's document n rows (positive: down). */
+/* Scrolls the sub-window's document n rows (positive: down), as the
+** keyboard's scrolling does: above the top of an endless list the chunk
+** before it is loaded. */
 static void
 ScrollRows(Vindo *v, int n)
 {
   Wenjian *w = VVWenjian(v);
   for (; n > 0; n--)
-    if (LADown(w) != MV_OK) break;
+    if (MoveDown(w) != MV_OK) break;
   for (; n < 0; n++)
-    if (LAUp(w) != MV_OK) break;
+    if (MoveUp(w) != MV_OK) break;
   InvalidateVindo(w);
 }
 

@@ -35,6 +35,7 @@
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
 #include "shell/ch_mswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
@@ -398,6 +399,74 @@ ShowChangeInstantLookup(MVBoolOp op)
   InvalidateQiang(D);
 }
 
+/* ---- Resizing the look-up pane by dragging its top border ------------------------ */
+
+/* One drag of the pane's border: where it started and where the line is. */
+typedef struct ResizeLookupData {
+  Disco *D;
+  Qiang *q;
+  MVXY x0, yy0;   /* the press point, then moved along by whole rows */
+  MVXYi rowhi;
+  MVXY yLine;     /* the pane's top border line */
+  MVXYi wid;
+  MVRect pane;    /* the pane's rectangle at the press */
+  MVRow nInstantLookupRows;
+} ResizeLookupData;
+
+/* A drag more than a row above the press (or above the border) gives the
+** pane a row, one more than a row below takes one; each change lays the
+** window out again. The text keeps at least 3 rows and the last sub-window
+** its place, or the gain is undone. */
+static int32_t
+ResizeLookupCallback(MirvakEvent *e, void *data)
+{
+  ResizeLookupData *r = (ResizeLookupData *)data;
+  Disco *D = r->D;
+  if (!QiangExists(r->q)) return 0;
+  if (e->what == MV_EV_MOUSE_DOWN) {
+    r->pane = *QiangInstantLookupRect(r->q);
+    r->nInstantLookupRows = QiangInstantLookupRowCount(r->q);
+    r->rowhi = D->rowhi;
+    r->wid = r->pane.w;
+    r->yLine = r->pane.y - 1;
+    return 0;
+  }
+  if ((e->what != MV_EV_MOUSE_DRAGGED && e->what != MV_EV_MOUSE_UP) || r->rowhi <= 0) return 0;
+  MVRow n = QiangInstantLookupRowCount(r->q);
+  if (e->y < r->yLine || e->y < r->yy0 - r->rowhi) {
+    QiangSetInstantLookupRowCount(r->q, n + 1);
+    if (RowY(D, MaxTitlebarRow(D) + 1) < 3 * r->rowhi || RaiseBottomWindowIfMust(D) != MV_OK) {
+      QiangSetInstantLookupRowCount(r->q, n);
+      return 0;
+    }
+    r->yLine -= r->rowhi;
+    r->yy0 -= r->rowhi;
+  } else if (e->y > r->yy0 + r->rowhi && n >= 2) {
+    QiangSetInstantLookupRowCount(r->q, n - 1);
+    r->yLine += r->rowhi;
+    r->yy0 += r->rowhi;
+  } else {
+    return 0;
+  }
+  SetToolbarDimensions(D);
+  SetInstantLookupDimensions(D);
+  InvalidateQiang(D);
+  return 0;
+}
+
+void
+ResizeInstantLookup(MirvakEvent *e, Disco *D, MVXY x0, MVXY yy0)
+{
+  static ResizeLookupData drag; /* lives while the tracking runs */
+  if (D == nullptr || DiscoQiang(D) == nullptr) return;
+  drag = ResizeLookupData{};
+  drag.D = D;
+  drag.q = DiscoQiang(D);
+  drag.x0 = x0;
+  drag.yy0 = yy0;
+  MirvakWaitForMouseUp(e, ResizeLookupCallback, DiscoOSWindow(D), &drag);
+}
+
 /* ---- Repaint requests ------------------------------------------------------------- */
 
 void
@@ -415,6 +484,45 @@ InvalidateAllQiangs(void)
   InvalidateCurrentQiang();
   for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
     if (q != QiangCurrent()) InvalidateQiang(QiangDisco(q));
+}
+
+/* ---- Option switches that change what every window shows ------------------ */
+
+void
+ShowChangeSimpleFormOption(MVBoolOp op)
+{
+  CfgOptionSimpleForm(op);
+  RedoDictionaryWindows();
+  InvalidateAllQiangs();
+}
+
+void
+ShowChangeSmoothTextOption(MVBoolOp op)
+{
+  CfgOptionSmoothText(op);
+  ClearFreetypeCache(); /* glyphs rendered the other way are not reused */
+  InvalidateAllQiangs();
+}
+
+void
+ShowChangeInvisiblesOption(MVBoolOp op)
+{
+  CfgOptionGrayInvisibles(op);
+  InvalidateAllQiangs();
+}
+
+/* Reveal codes belongs to the current sub-window's document: its rows change
+** width, so they are laid out again. */
+void
+ShowChangeRevealCodesOption(MVBoolOp op)
+{
+  Vindo *v = VVCurrent();
+  if (v == nullptr) return;
+  Wenjian *w = VVWenjian(v);
+  WjCodesAreRevealed(w, op);
+  LASizeAdjust(w);
+  LASalvage(w, VVCountRows(v));
+  InvalidateVindo(w);
 }
 
 void

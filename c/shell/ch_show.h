@@ -50,6 +50,14 @@ void ShowOrHideToolbar(MVBoolOp op);
 void ShowFlipToolbar(MirvakEvent *e, Disco *D);
 void ShowAllToolbars(void);
 void ShowChangeInstantLookup(MVBoolOp op);
+/* A press on the look-up pane: dragging its top border up or down gives it
+** rows or takes them away, a row at a time. */
+void ResizeInstantLookup(MirvakEvent *e, Disco *D, MVXY x0, MVXY yy0);
+/* Option switches that lay out again or repaint what they change. */
+void ShowChangeSimpleFormOption(MVBoolOp op);
+void ShowChangeSmoothTextOption(MVBoolOp op);
+void ShowChangeInvisiblesOption(MVBoolOp op);
+void ShowChangeRevealCodesOption(MVBoolOp op); /* the current sub-window's document */
 
 /* ---- Repaint requests ---------------------------------------------------------- */
 void InvalidateQiang(Disco *D);

@@ -565,15 +565,17 @@ HasAFile(Wenjian *w)
   return UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) != 0;
 }
 
-/* The save question with its three answers. */
+/* The save question in the own dialog, placed over v: MV_OK for "  Save  ",
+** MV_NOT_OK for "Discard !", MV_ERR_CANCELED for " Cancel " (Esc, or no
+** dialog could be shown: nothing is lost by not closing). */
 static MVStatus
-AskSaveDiscardCancel(const char *question)
+AskSaveDiscardCancel(Vindo *v, const char *question)
 {
   MirvakFlushEvents();
-  int answer = plat_message_box(GetMirvakWindow(), "Mirvak", question, PLAT_MB_YESNOCANCEL);
-  if (answer == PLAT_ID_YES) return MV_OK;           /* "  Save  " */
-  if (answer == PLAT_ID_NO) return MV_NOT_OK;        /* "Discard !" */
-  return MV_ERR_CANCELED;                            /* " Cancel " */
+  MVKey answer = DialogSaveV(v, question);
+  if (answer == 's') return MV_OK;
+  if (answer == '!') return MV_NOT_OK;
+  return MV_ERR_CANCELED;
 }
 
 MVStatus
@@ -603,7 +605,7 @@ VSave(Vindo *v)
     MaximizeSubWindow(v);
     InvalidateVindo(w);
   }
-  MVStatus answer = AskSaveDiscardCancel(flash ? "Save changes to Flashcard file?" : "Unsaved changes. Save now?");
+  MVStatus answer = AskSaveDiscardCancel(v, flash ? "Save changes to Flashcard file?" : "Unsaved changes. Save now?");
   if (answer == MV_ERR_CANCELED) return MV_ERR_CANCELED;
   if (answer == MV_NOT_OK) return MV_OK; /* discard */
   if (flash) WjEditingIsEnabled(w, MV_SET_TRUE);

@@ -598,13 +598,17 @@ ClipRedoCCP(Twxt *t)
   ClipUndo was = clipUndo;
   WjPos a, b;
   TwxtGetHighlightRange(t, &a, &b);
-  TwxtSetHighlightRange(t, was.r1a, was.r1b);
+  /* the operation is done again on the range it changed (range 0); the
+  ** selection then goes back to where it was when it was undone */
+  TwxtSetHighlightRange(t, was.r0a, was.r0b);
   MVStatus st;
   switch (was.kind) {
   case 2: st = ClipCut(t); break;
   case 3: st = ClipPaste(t); break;
   default: st = ClipCopy(t, was.kind == 7 || was.kind == 6, was.kind == 7 || was.kind == 5); break;
   }
+  if (st == MV_OK) TwxtSetHighlightRange(t, was.r1a, was.r1b);
+  else TwxtSetHighlightRange(t, a, b);
   clipUndo.r1a = a;
   clipUndo.r1b = b;
   return st;

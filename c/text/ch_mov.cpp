@@ -5,11 +5,15 @@
 ** atoms (a character with its marks, or a whole tag, which has no width while
 ** codes are hidden), up and down aim at the document's target x, and row
 ** starts come from the line array. Every motion goes through the anchor and
-** free end of ch_high. The second half changes text: typing and replacing
-** the selection, Backspace and Delete over atoms (hidden codes protected),
-** tones, and wrapping the selection in quotes or style tags. Every change
-** records what the single undo record needs (ch_undo), marks the document
-** changed and keeps the insertion point in view.
+** free end of ch_high. The two rows of a stacked pair share one start:
+** positions of the pair belong to its lower row, and motion steps over the
+** other. Above the top of an endless list the chunk before it is loaded.
+** The second half changes text: typing and replacing the selection,
+** Backspace and Delete over atoms (hidden codes protected), tones, the
+** conversion bar's conversions (one open at a time, in edCvtData), the
+** pinyin gloss, cut and paste, and wrapping the selection in quotes or style
+** tags. Every change records what the single undo record needs (ch_undo),
+** marks the document changed and keeps the insertion point in view.
 **
 ** Called by the dispatcher (HandleQiangEvent); leans on the line array
 ** (ch_la), the markup parser (ch_south) and the editing mode (ch_edit).
@@ -25,6 +29,8 @@
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "cave/ch_cave.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
 #include "dict/ch_py.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
@@ -32,6 +38,9 @@
 #include "shell/ch_event.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "draw/ch_big.h"
+#include "shell/ch_look.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_la.h"
 #include "text/ch_point.h"
@@ -40,6 +49,7 @@
 #include "text/ch_w.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 /* The atoms of the row being worked on (ReadScreenTextAndX). */
@@ -51,10 +61,13 @@ static std::string rowText;
 static Wenjian *bookmarkWenjian;
 static WjPos bookmarkStart, bookmarkEnd, bookmarkWindowTop;
 
+static void EdCvtForgetWenjian(Wenjian *w);
+
 static void
 MovForgetWenjian(Wenjian *w)
 {
   if (w == bookmarkWenjian) bookmarkWenjian = nullptr;
+  EdCvtForgetWenjian(w);
 }
 
 void
@@ -153,13 +166,26 @@ ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
   return n;
 }
 
+/* Scrolls up one row; at the top of an endless list the chunk above is
+** loaded first and every position held in m moves down by its size. */
+static MVStatus
+ScrollUpOne(MoveInfo *m)
+{
+  if (LAUp(m->w) == MV_OK) return MV_OK;
+  size_t added = 0;
+  if (!UUIsTopless(m->w) || UUToplessUp(m->w, &added) != MV_OK) return MV_NOT_OK;
+  HighlightAdjustTopless(&m->hi, (WjPos)added);
+  m->rowStart += (WjPos)added;
+  return MV_OK;
+}
+
 /* The start of window row r (scrolling one row up or down when r is just
 ** outside the window); LA_NONE when there is none. r is updated. */
 static WjPos
 RowStartScrolling(MoveInfo *m, MVRow *r)
 {
   if (*r < 0) {
-    if (LAUp(m->w) != MV_OK) return LA_NONE;
+    if (ScrollUpOne(m) != MV_OK) return LA_NONE;
     m->mustRedraw = 1;
     *r = 0;
   } else if (*r >= m->nRows) {
@@ -169,6 +195,59 @@ RowStartScrolling(MoveInfo *m, MVRow *r)
     *r = m->nRows - 1;
   }
   return LAGet(m->w, *r);
+}
+
+/* The row above the one of the free end (m->row), stepping over the other
+** row of a stacked pair: both rows of a pair start at the same position, so
+** a step that lands on the row's own start is taken again. LA_NONE when
+** nothing is above; *r gets the row's window row. */
+static WjPos
+StepUpRow(MoveInfo *m, MVRow *r)
+{
+  *r = m->row;
+  for (int i = 0; i < 2; i++) {
+    MVRow k = *r - 1;
+    WjPos rs = RowStartScrolling(m, &k);
+    if (rs == LA_NONE) return LA_NONE;
+    *r = k;
+    if (rs != m->rowStart) return rs;
+  }
+  return LA_NONE;
+}
+
+/* The row below the one of the free end, into the lower row when it is a
+** stacked pair (where positions of the pair are shown); LA_NONE when there
+** is none. *r gets its window row. */
+static WjPos
+StepDownRow(MoveInfo *m, MVRow *r)
+{
+  MVRow k = m->row + 1;
+  WjPos rs = RowStartScrolling(m, &k);
+  while (rs != LA_NONE && rs == m->rowStart) { /* the free end was on an upper row */
+    k++;
+    rs = RowStartScrolling(m, &k);
+  }
+  if (rs == LA_NONE) return LA_NONE;
+  MVRow k2 = k + 1;
+  if (LAGet(m->w, k2) == rs && RowStartScrolling(m, &k2) == rs) k = k2;
+  *r = k;
+  return rs;
+}
+
+/* After a motion up onto the window's top row: when the row just above is
+** the upper row of the same stacked pair, it is scrolled into view (the
+** pinyin stays above its characters); otherwise the view stays. */
+static void
+ShowUpperRowOfPair(MoveInfo *m, MVRow r)
+{
+  if (r != 0 || m->nRows < 2) return;
+  WjPos top = LAGet(m->w, 0);
+  if (LAUp(m->w) != MV_OK) return;
+  if (LAGet(m->w, 0) == top) {
+    m->mustRedraw = 1;
+    return;
+  }
+  LADown(m->w);
 }
 
 static ZiNum
@@ -213,12 +292,14 @@ MoveLeft(MoveInfo *m, MVBool ctrl)
   if (Collapsed(m, 0)) return;
   WjPos f = m->hi.freeEnd;
   BeThereEtc(m);
-  if (f == 0) return;
+  if (f == 0 && !UUIsTopless(m->w)) return; /* an endless list may grow above */
   WjPos nf;
   if (f == m->rowStart) { /* to the end of the row above */
-    MVRow r = m->row - 1;
-    WjPos rs = RowStartScrolling(m, &r);
+    MVRow r;
+    WjPos rs = StepUpRow(m, &r);
     if (rs == LA_NONE) return;
+    f = m->hi.freeEnd; /* moved when an endless list grew above */
+    ShowUpperRowOfPair(m, r);
     AtomOfs n = ReadScreenTextAndX(m, rs);
     nf = rs + ofsArray[n];
     if (nf >= f && n > 0) nf = rs + ofsArray[n - 1];
@@ -266,6 +347,8 @@ MoveRight(MoveInfo *m, MVBool ctrl)
       MVRow r = m->row + 1;
       RowStartScrolling(m, &r);
     }
+    /* a stacked pair cut by the window's edge: its lower row comes in too */
+    if (LAGet(m->w, m->nRows - 1) == next && LAGet(m->w, m->nRows) == next) LADown(m->w);
     nf = next;
   }
   HighlightMoveRight(&m->hi, nf);
@@ -299,6 +382,16 @@ TargetXOf(MoveInfo *m)
 static void
 MoveVertical(MoveInfo *m, MVBool down, MVBool ctrl)
 {
+  if (down && !ctrl && !m->hi.shift && m->hi.start != m->hi.end) {
+    /* a selection of whole rows (ending at a row's start) collapses to its
+    ** end, which is already the row below it */
+    RowOfPos(m, m->hi.end);
+    if (m->rowStart == m->hi.end) {
+      m->hi.freeEnd = m->hi.end;
+      BeThereEtc(m);
+      return;
+    }
+  }
   BeThereEtc(m);
   WjPos f = m->hi.freeEnd;
   if (ctrl) { /* to a text line's start */
@@ -318,24 +411,46 @@ MoveVertical(MoveInfo *m, MVBool down, MVBool ctrl)
     return;
   }
   MVXY x = TargetXOf(m);
-  MVRow r = m->row + (down ? 1 : -1);
-  WjPos rs = RowStartScrolling(m, &r);
-  if (rs == LA_NONE || rs == m->rowStart) { /* nothing further: Home or End */
+  MVRow r;
+  WjPos rs = down ? StepDownRow(m, &r) : StepUpRow(m, &r);
+  if (rs == LA_NONE) { /* nothing further: Home or End */
     AtomOfs n = ReadScreenTextAndX(m, m->rowStart);
     if (down) HighlightMoveRight(&m->hi, m->rowStart + ofsArray[n]);
     else HighlightMoveLeft(&m->hi, m->rowStart);
+    WjSetTargetX(m->w, -1);
     return;
   }
+  if (!down) ShowUpperRowOfPair(m, r);
   AtomOfs n = ReadScreenTextAndX(m, rs);
   WjPos nf = rs + TargetOffset(n, x);
-  if (down) HighlightMoveRight(&m->hi, nf);
-  else HighlightMoveLeft(&m->hi, nf);
+  if (down) {
+    HighlightMoveRight(&m->hi, nf);
+  } else if (nf == m->hi.freeEnd) {
+    HighlightMoveLeft(&m->hi, rs);
+    WjSetTargetX(m->w, -1);
+  } else {
+    HighlightMoveLeft(&m->hi, nf);
+  }
 }
 
 static void
 MoveTopOrBottom(MoveInfo *m, MVBool bottom)
 {
   WjPos end = WjNBytes(m->w);
+  if (UUIsTopless(m->w)) {
+    /* an endless list starts over at its first or last chunk; Shift has
+    ** nothing to extend across the chunks left out */
+    if (UUToplessMoveThither(m->w, bottom ? TOPLESS_BOTTOM : TOPLESS_TOP, bottom ? 1 : 0, nullptr,
+                             NOT_DRAGGING_THUMB) != MV_OK)
+      return;
+    end = bottom ? WjNBytes(m->w) : 0;
+    TwxtSetHighlightRange(m->t, end, end);
+    TwxtHighlightIsBackwards(m->t, MV_SET_FALSE);
+    if (bottom) LAGoAnyRow(m->w, end, m->nRows);
+    else LAGoRow(m->w, 0, 0);
+    WjSetTargetX(m->w, -1);
+    return;
+  }
   if (bottom) {
     WjGoToBottom(m->w);
     end = WjNBytes(m->w);
@@ -360,14 +475,50 @@ MoveTopOrBottom(MoveInfo *m, MVBool bottom)
   WjSetTargetX(m->w, -1);
 }
 
+/* Shift+PgDn: the free end's row scrolls to the top and the free end goes
+** to the start of the window's last row; Shift+PgUp: its row scrolls to
+** the bottom and the free end goes to the start of the top row. */
+static void
+MovePageSelecting(MoveInfo *m, MVBool down)
+{
+  MVRow r = m->row, n = m->nRows;
+  if (down) {
+    for (MVRow i = 0; i < r; i++)
+      if (LAGet(m->w, n) == LA_NONE || LADown(m->w) != MV_OK) break;
+    if (r == 0 && n > 1 && LAGet(m->w, 0) == LAGet(m->w, 1)) LAUp(m->w);
+    WjPos last = LAGet(m->w, n - 1);
+    if (last != LA_NONE && last <= m->hi.freeEnd) last = LAGet(m->w, n); /* already on the last row */
+    HighlightMoveRight(&m->hi, last == LA_NONE ? WjNBytes(m->w) : last);
+  } else {
+    for (MVRow i = 0; i < n - r - 1; i++)
+      if (ScrollUpOne(m) != MV_OK) break;
+    ShowUpperRowOfPair(m, 0);
+    WjPos top = LAGet(m->w, 0);
+    HighlightMoveLeft(&m->hi, top == LA_NONE ? 0 : top);
+  }
+  WjSetTargetX(m->w, -1);
+}
+
 static void
 MovePage(MoveInfo *m, MVBool down)
 {
   BeThereEtc(m);
+  if (m->hi.shift) {
+    MovePageSelecting(m, down);
+    return;
+  }
+  if (!down && LAGet(m->w, 0) == 0 && !(UUIsTopless(m->w) && ScrollUpOne(m) == MV_OK)) {
+    /* the start is in view and nothing is above it: to the top */
+    HighlightMoveLeft(&m->hi, 0);
+    WjSetTargetX(m->w, -1);
+    return;
+  }
   MVRow r = m->row;
   for (MVRow i = 0; i < m->nRows; i++) {
-    if (down ? (LAGet(m->w, m->nRows) == LA_NONE || LADown(m->w) != MV_OK) : LAUp(m->w) != MV_OK) break;
+    if (down ? (LAGet(m->w, m->nRows) == LA_NONE || LADown(m->w) != MV_OK) : ScrollUpOne(m) != MV_OK) break;
   }
+  /* the top row is not left as the lower row of a stacked pair */
+  ShowUpperRowOfPair(m, 0);
   WjPos rs = LAGet(m->w, r);
   if (down && (rs == LA_NONE || LAGet(m->w, m->nRows) == LA_NONE)) {
     rs = LAGet(m->w, m->nRows - 1);
@@ -384,6 +535,8 @@ MVStatus
 MoveUp(Wenjian *w)
 {
   MVStatus st = LAUp(w);
+  size_t added = 0;
+  if (st != MV_OK && UUIsTopless(w)) st = UUToplessUp(w, &added); /* shifts the selection itself */
   InvalidateVindo(w);
   return st;
 }
@@ -421,10 +574,57 @@ BookmarkKey(Wenjian *w, MVKey key)
   return MV_OK;
 }
 
-/* Enter: a newline typed where editing is allowed. */
+/* Enter on a button line presses the button: the line at the selection's
+** start begins with a link, button, clock or hide tag, the fix-notation
+** mark or a triangle button. The press is a minimal click just right of and
+** below the insertion point, then the look-up of what it selected; when
+** that left the selection at the click, the old selection comes back.
+** MV_NOT_OK when the line is no button line. */
+static MVStatus
+KeyPressWowButton(Wenjian *w)
+{
+  static const char *const tags[] = {"<a ", "<a>", "<wow", "<clock", "<hide0", "<hide1"};
+  WjPos s, e;
+  WjGetHighlightRange(w, &s, &e);
+  char line[1224];
+  WjPos keep = WjGetPos(w);
+  if (WjSetPos(w, s) != MV_OK) return MV_NOT_OK;
+  int n = WjReadChompLine(w, line, (int)sizeof line);
+  WjSetPos(w, keep);
+  if (n <= 0) return MV_NOT_OK;
+  MVBool button = strncmp(line, "\xE2\x97\x8E", 3) == 0 || IsTriangleButton(line);
+  for (const char *tag : tags) button = button || strncmp(line, tag, strlen(tag)) == 0;
+  if (!button) return MV_NOT_OK;
+  /* the insertion point's place, from the row that shows the selection's start */
+  MoveInfo m;
+  if (MovePrep(w, &m, 0) != MV_OK) return MV_NOT_OK;
+  Vindo *v = m.v;
+  RowOfPos(&m, s);
+  AtomOfs na = ReadScreenTextAndX(&m, m.rowStart);
+  MVXY x = xArray[WhichAtom(ofsArray, na, (AtomOfs)(s - m.rowStart))];
+  MVXY y = RowY(VVDisco(v), VVTopRow(v) + m.row);
+  MVXY targetX = WjTargetX(w);
+  PointSelectMinimal(v, x + 3, y + 2);
+  WjPos cs, ce;
+  WjGetHighlightRange(w, &cs, &ce);
+  LookupSelection(nullptr);
+  WjPos ls, le;
+  if (VVExists(v) && VVWenjian(v) == w) { /* the button may have closed the window */
+    WjGetHighlightRange(w, &ls, &le);
+    if (ls >= cs && le <= ce) { /* still at the click: nothing went elsewhere */
+      WjSetHighlightRange(w, s, e);
+      WjSetTargetX(w, targetX);
+    }
+    InvalidateVindo(w);
+  }
+  return MV_OK;
+}
+
+/* Enter: presses a button, else a newline typed where editing is allowed. */
 static MVStatus
 EnterKey(Wenjian *w)
 {
+  if (!WjCodesAreRevealed(w, MV_ASK) && KeyPressWowButton(w) == MV_OK) return MV_OK;
   if (!CanEdit(w, "type", 13)) return MV_OK;
   if (w == CaveWindow()) WjHighlightEnd(w);
   InsertTypingKey(w, '\n');
@@ -525,6 +725,7 @@ ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, M
   if (m.v && m.nRows > 0) {
     LASalvage(w, m.nRows);
     RowOfPos(&m, s + len);
+    if (CfgOptionHPAsStacks(MV_ASK)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
   }
   WjHasUnsavedChanges(w, MV_SET_TRUE);
   InvalidateVindo(w);
@@ -548,6 +749,20 @@ BeHereNowShow(Wenjian *w)
   Vindo *v = WjVindo(w);
   if (v) LASalvage(w, VVCountRows(v));
   InvalidateVindo(w);
+}
+
+MVBool
+HighlightRangeIsHidden(Wenjian *w)
+{
+  MoveInfo m;
+  if (MovePrep(w, &m, 0) != MV_OK || m.hi.start == m.hi.end) return 0;
+  RowOfPos(&m, m.hi.start);
+  AtomOfs n = ReadScreenTextAndX(&m, m.rowStart);
+  WjPos rowEnd = m.rowStart + ofsArray[n];
+  if (m.hi.end > rowEnd) return 0; /* reaches past the row: something shows */
+  AtomOfs a = WhichAtom(ofsArray, n, (AtomOfs)(m.hi.start - m.rowStart));
+  AtomOfs b = WhichAtom(ofsArray, n, (AtomOfs)(m.hi.end - m.rowStart));
+  return xArray[a] == xArray[b];
 }
 
 MVBool
@@ -594,8 +809,9 @@ DeleteKey(Wenjian *w, MVKey key)
   if (key == 8) {
     if (s == 0) return MV_OK;
     if (s == m.rowStart) { /* the row above: its last atom, or the newline */
-      MVRow r = m.row - 1;
-      WjPos rs = RowStartScrolling(&m, &r);
+      MVRow r;
+      WjPos rs = StepUpRow(&m, &r);
+      s = m.hi.start; /* moved when an endless list grew above */
       if (rs == LA_NONE) rs = 0;
       AtomOfs n = ReadScreenTextAndX(&m, rs);
       WjPos endAtoms = rs + ofsArray[n];
@@ -740,37 +956,286 @@ EditAddTags(Wenjian *w, MVKey key)
   return MV_OK;
 }
 
-MVStatus
-EditTone(Wenjian *w, int tone)
+/* ---- Converting through the conversion bar ---------------------------------------- */
+
+/* The context of a pinyin operation: bytes of the text around the
+** insertion point, copied into buf for the conversion bar to rewrite. */
+typedef struct ShowPZInfo {
+  Wenjian *w;
+  WjPos pos;       /* where the context starts in the text */
+  size_t len;      /* its length now, bytes */
+  size_t len0;     /* its length in the text, before the bar's change is applied */
+  size_t ofs;      /* the insertion point's offset in it */
+  MVRow row;       /* its row in the window */
+  char buf[512];   /* the context, NUL-terminated */
+} ShowPZInfo;
+
+/* One open conversion; the bar calls back with it while it stays open. */
+typedef struct EditConvertData {
+  ShowPZInfo si;
+  MoveInfo m;
+  CvtResult result; /* CVT_BAR_OPEN while the bar is open */
+  MVBool update;    /* the bar changed si.buf */
+  MVBool otherZi;   /* other characters of the same sound: no undo */
+  MVStructReady ready;
+} EditConvertData;
+
+static EditConvertData *edCvtData;
+
+/* Fills the context: the selection, or the text from the start of the
+** insertion point's text line (at most 256 bytes back, row by row) to the
+** start of the next row; at most 510 bytes either way. */
+static MVStatus
+SIPrep(Wenjian *w, MoveInfo *m, ShowPZInfo *si)
 {
-  if (!CanEdit(w, "add tone", 0)) return MV_NOT_OK;
-  WjPos s, e;
-  WjGetHighlightRange(w, &s, &e);
-  /* the context: from the text line's start (at most 256 bytes back) to the insertion point */
-  WjPos from = e;
-  while (from > 0 && e - from < 256 && !WjPosIsPrecededByNewline(w, from)) from--;
-  if (e == from) return MV_NOT_OK;
-  char buf[512];
+  WjPos s = m->hi.start, e = m->hi.end, from = s, to = e;
+  si->w = w;
+  if (s == e) {
+    RowOfPos(m, s);
+    from = m->rowStart;
+    MVRow r = m->row;
+    while (from > 0 && r > 0 && !WjPosIsPrecededByNewline(w, from)) {
+      WjPos up = LAGet(w, r - 1);
+      if (up == LA_NONE || s - up > 256) break;
+      r--;
+      from = up;
+    }
+    WjPos next = LAGet(w, m->row + 1);
+    to = next == LA_NONE || next < s ? WjNBytes(w) : next;
+    if (to - from > 510) to = WjLegalizeUTF8Position(w, from + 510);
+    if (to < s) return MV_NOT_OK;
+  } else if (to - from > 510) {
+    return MV_NOT_OK;
+  }
   WjSetPos(w, from);
-  WjPos len = TwxtRead(WjText(w), buf, e - from, sizeof buf - 1);
-  buf[len] = 0;
-  size_t ofs = (size_t)len;
-  if (AddTone(tone, buf, &ofs, (size_t)len, sizeof buf) != MV_OK) return MV_NOT_OK;
-  WjSetPos(w, from);
-  size_t nlen = strlen(buf);
-  if (WjReplace(w, buf, len, (WjPos)nlen) != MV_OK) return MV_NOT_OK;
+  WjPos n = TwxtRead(m->t, si->buf, to - from, (WjPos)sizeof si->buf);
+  si->buf[n] = 0;
+  si->pos = from;
+  si->len = si->len0 = (size_t)n;
+  si->ofs = (size_t)(s == e ? s - from : 0);
+  si->row = m->row;
+  return MV_OK;
+}
+
+/* The document of an open conversion is being freed: the conversion ends
+** there, and the bar is told its caller is gone, so no later report of the
+** bar writes into the freed text. */
+static void
+EdCvtForgetWenjian(Wenjian *w)
+{
+  EditConvertData *d = edCvtData;
+  if (d == nullptr || d->si.w != w) return;
+  edCvtData = nullptr;
+  d->ready = MV_FREED;
+  delete d;
+  CvtDoneWithCallback();
+}
+
+/* Puts the bar's change of the context into the text. */
+static void
+EdCvtUpdate(EditConvertData *d)
+{
+  ShowPZInfo *si = &d->si;
+  d->update = 0;
+  WjSetPos(si->w, si->pos);
+  if (WjReplace(si->w, si->buf, (WjPos)si->len0, (WjPos)si->len) != MV_OK) return;
+  si->len0 = si->len;
+  WjPos ip = si->pos + (WjPos)si->ofs;
+  WjSetHighlightRange(si->w, ip, ip);
+  WjHasUnsavedChanges(si->w, MV_SET_TRUE);
+  BeHereNowShow(si->w);
+}
+
+static void
+EdCvtFinish(EditConvertData *d)
+{
+  ShowPZInfo *si = &d->si;
+  Twxt *t = WjText(si->w);
+  if (d->result == CVT_CANCELLED || d->otherZi) UndoCannot(t);
+  else UndoSetRange(0, si->pos, si->pos + (WjPos)si->len);
+  Vindo *v = WjVindo(si->w);
+  if (v) LAGoAnyRow(si->w, si->pos, VVCountRows(v));
+  InvalidateVindo(si->w);
+  if (edCvtData == d) edCvtData = nullptr;
+  d->ready = MV_FREED;
+  delete d;
+  CvtDoneWithCallback();
+}
+
+/* The bar's report while it is open: an update to apply, and at a final
+** result the end of the conversion. */
+static void
+EdCvtCallback(void *data, CvtResult result)
+{
+  EditConvertData *d = (EditConvertData *)data;
+  if (d != edCvtData || !MV_CHECK_READY(d, "EdCvt")) return;
+  if (d->update) EdCvtUpdate(d);
+  if (result == CVT_BAR_OPEN) return;
+  d->result = result;
+  EdCvtFinish(d);
+}
+
+/* Pinyin to characters (otherZi 0) or characters to others of the same
+** sound (1) on the context; MV_NOT_OK when the bar ended at once without
+** converting anything. */
+static MVStatus
+EditConvertOrOther(Wenjian *w, MVBool singleSyllable, MVBool otherZi)
+{
+  if (!CanEdit(w, "convert", MV_KEY(otherZi ? 63 : 61))) return MV_NOT_OK;
+  if (edCvtData != nullptr) {
+    SorryGenericError("EdCvtPrep");
+    edCvtData->ready = MV_FREED;
+    delete edCvtData;
+    edCvtData = nullptr;
+  }
+  EditConvertData *d = new (std::nothrow) EditConvertData();
+  if (d == nullptr) {
+    SorryNoMemory(1900);
+    return MV_NOT_OK;
+  }
+  if (MovePrep(w, &d->m, 0) != MV_OK || SIPrep(w, &d->m, &d->si) != MV_OK) {
+    delete d;
+    return MV_NOT_OK;
+  }
+  d->ready = MV_READY;
+  d->otherZi = otherZi;
+  d->result = CVT_BAR_OPEN;
+  edCvtData = d;
+  ShowPZInfo *si = &d->si;
+  if (!otherZi) {
+    UndoSetText(d->m.t, TXT_REPLACE, si->pos, (WjPos)si->len0);
+    UndoSetStatusSource(UNDO_CONVERT, d->m.t);
+    UndoSetRange(1, d->m.hi.start, d->m.hi.end);
+    UndoSetRange(0, si->pos, si->pos + (WjPos)si->len0);
+  }
+  CvtResult r = otherZi ? ConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                                                       EdCvtCallback, d)
+                        : ConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                                               EdCvtCallback, d, singleSyllable);
+  if (edCvtData != d) return MV_OK; /* the bar already called back with a final result */
+  if (d->update) EdCvtUpdate(d);
+  if (r == CVT_BAR_OPEN) {
+    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    return MV_OK;
+  }
+  d->result = r;
+  EdCvtFinish(d);
+  if (r == CVT_CANCELLED) return MV_NOT_OK;
   WjHasUnsavedChanges(w, MV_SET_TRUE);
-  WjSetHighlightRange(w, from + (WjPos)ofs, from + (WjPos)ofs);
-  UndoCannot(WjText(w));
-  BeHereNowShow(w);
   return MV_OK;
 }
 
 MVStatus
-EditConvert(Wenjian *, MVBool)
+EditConvert(Wenjian *w, MVBool singleSyllable)
 {
-  /* the conversion bar is not built yet: nothing is converted */
-  return MV_NOT_OK;
+  return EditConvertOrOther(w, singleSyllable, 0);
+}
+
+/* A tone mark on the syllable before the insertion point, in the context
+** the conversions use; undo is not possible afterwards. */
+MVStatus
+EditTone(Wenjian *w, int tone)
+{
+  if (!CanEdit(w, "add tone", 0)) return MV_NOT_OK;
+  MoveInfo m;
+  ShowPZInfo si;
+  if (MovePrep(w, &m, 0) != MV_OK || SIPrep(w, &m, &si) != MV_OK) return MV_NOT_OK;
+  if (m.hi.start == m.hi.end && si.len == 0) return MV_NOT_OK;
+  if (m.hi.start != m.hi.end) si.ofs = si.len; /* the syllable that ends the selection */
+  if (AddTone(tone, si.buf, &si.ofs, si.len, sizeof si.buf) != MV_OK) return MV_NOT_OK;
+  WjSetPos(w, si.pos);
+  if (WjReplace(w, si.buf, (WjPos)si.len0, (WjPos)strlen(si.buf)) != MV_OK) return MV_NOT_OK;
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  WjPos ip = si.pos + (WjPos)si.ofs;
+  WjSetHighlightRange(w, ip, ip);
+  UndoCannot(m.t);
+  BeHereNowShow(w);
+  return MV_OK;
+}
+
+/* ---- Pinyin gloss ------------------------------------------------------------------- */
+
+/* Adds the pinyin of the selection (or of the characters just before the
+** insertion point) after it, separated by a space. */
+static MVStatus
+EditAddPinyin(Wenjian *w)
+{
+  static MVBool stopEmpty, stopFailed;
+  if (!CanEdit(w, "add pinyin", MV_KEY(916))) return MV_OK;
+  Twxt *t = WjText(w);
+  WjPos s0, e0;
+  WjGetHighlightRange(w, &s0, &e0);
+  WjPos s = s0, e = e0;
+  if (s == e) { /* the run of characters that ends at the insertion point */
+    WjPos p = e;
+    while (p > 0) {
+      TwxtSetPos(t, p);
+      ZiNum z = TwxtGetPreviousZin(t);
+      if (!ZinIsCJK(z)) break;
+      p = TwxtGetPos(t);
+    }
+    if (p == e) {
+      DialogAck("Please select (or move after) some Hanzi first");
+      return MV_OK;
+    }
+    s = p;
+    WjSetHighlightRange(w, s, e);
+  }
+  Wenjian *py = QuickPinyinGlossToTempWenjian();
+  if (py == nullptr || WjNBytes(py) == 0) {
+    if (py == nullptr) ReallySorryGenericWarning("Pinyin conversion failed", &stopFailed);
+    else ReallySorryGenericWarning("Pinyin gloss is empty", &stopEmpty);
+    if (py) WjFree(py);
+    WjSetHighlightRange(w, s0, e0);
+    return MV_OK;
+  }
+  UndoSetText(t, TXT_REPLACE, s, e - s);
+  WjPos at = e;
+  TwxtSetPos(t, e);
+  int before = TwxtGetPreviousByte(t);
+  MVStatus st = MV_OK;
+  if (before != '\n' && before != ' ') {
+    TwxtSetPos(t, e);
+    st = TwxtInsert(t, " ", 1);
+    at++;
+  }
+  WjPos n = WjNBytes(py);
+  TwxtSetPos(t, at);
+  TwxtSeekStart(WjText(py));
+  if (st == MV_OK) st = TwxtCopy(t, WjText(py), n);
+  WjFree(py);
+  if (st != MV_OK) { /* the text is whatever the failed copy left: no undo of it */
+    UndoCannot(t);
+    return st;
+  }
+  UndoSetStatusSource(UNDO_PINYIN, t);
+  UndoSetRange(1, s0, e0);
+  UndoSetRange(0, s, at + n);
+  if (s0 != e0) WjSetHighlightRange(w, s, at + n);
+  else WjSetHighlightRange(w, at + n, at + n);
+  return MV_OK;
+}
+
+/* ---- Cut and paste ------------------------------------------------------------------ */
+
+/* Cut (K+31) or paste (K+33) through the clipboard, recorded for undo. */
+static MVStatus
+EditClip(Wenjian *w, MVKey key)
+{
+  MVBool cut = key == MV_KEY(31);
+  if (!CanEdit(w, cut ? "cut" : "paste", key)) return MV_OK;
+  Twxt *t = WjText(w);
+  WjPos s, e;
+  WjGetHighlightRange(w, &s, &e);
+  MVStatus st = cut ? ClipCut(t) : ClipPaste(t);
+  if (st != MV_OK) {
+    if (st == MV_NOT_OK && !CfgOptionQuiet(MV_ASK)) plat_beep(); /* nothing selected, or nothing to paste */
+    else UndoCannot(t);
+    return MV_OK;
+  }
+  UndoSetStatusSource(cut ? UNDO_CUT : UNDO_PASTE, t);
+  WjSetTargetX(w, -1);
+  return MV_OK;
 }
 
 MVStatus
@@ -785,8 +1250,21 @@ DoEdit(Wenjian *w, MVKey key)
     return MV_OK;
   case MV_KEY(61):
   case MV_KEY(62):
-    if (!CanEdit(w, "convert", key)) return MV_OK;
-    EditConvert(w, key == MV_KEY(62));
+    EditConvertOrOther(w, key == MV_KEY(62), 0);
+    return MV_OK;
+  case MV_KEY(63):
+    EditConvertOrOther(w, 0, 1);
+    return MV_OK;
+  case MV_KEY(33):
+    /* with editing off, paste may go to a new window instead (DoGlobal) */
+    if (CfgOptionAutoPasteNewWindow(MV_ASK) && !WjEditingIsEnabled(w, MV_ASK)) return MV_NOT_OK;
+    /* fall through */
+  case MV_KEY(31):
+  case MV_KEY(916):
+    if (key == MV_KEY(916)) EditAddPinyin(w);
+    else EditClip(w, key);
+    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    BeHereNowShow(w);
     return MV_OK;
   case MV_KEY(920): case MV_KEY(921): case MV_KEY(922): case MV_KEY(923):
   case MV_KEY(950): case MV_KEY(951): case MV_KEY(952):

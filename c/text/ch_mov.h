@@ -38,6 +38,8 @@ MVStatus DoEdit(Wenjian *w, MVKey key); /* MV_NOT_OK for keys it does not take *
 MVStatus EditTone(Wenjian *w, int tone);
 MVStatus EditConvert(Wenjian *w, MVBool singleSyllable);
 MVBool HiddenCodesCanBeDeleted(Wenjian *w);
+/* Whether the selection covers only hidden codes: its ends at one x on its row. */
+MVBool HighlightRangeIsHidden(Wenjian *w);
 void BeHereNowShow(Wenjian *w);
 MVBool StringDoesMatch(Twxt *t, WjPos start, const char *s);
 

@@ -19,6 +19,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
+#include "text/ch_clip.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -182,8 +183,17 @@ DoUndo(Twxt *sourceText)
 {
   if (U.status == 0 || sourceText == nullptr || sourceText != U.sourceText) return MV_NOT_OK;
   MirvakUndoStatus mag = U.status < 0 ? -U.status : U.status;
-  if (mag >= 2 && mag <= 7) return MV_NOT_OK; /* the clipboard's own undo is not wired in */
-  MVStatus st = UndoSwap(sourceText);
+  MVStatus st;
+  if (mag >= 2 && mag <= 7) { /* cut, paste and copy keep their own pieces in the clipboard module */
+    if (U.status < 0) st = ClipRedoCCP(sourceText);
+    else if (mag == UNDO_CUT) st = ClipUndoCut(sourceText);
+    else if (mag == UNDO_PASTE) st = ClipUndoPaste(sourceText);
+    else st = ClipUndoCopy();
+    if (st != MV_OK) return st;
+    U.status = -U.status;
+    return MV_OK;
+  }
+  st = UndoSwap(sourceText);
   if (st != MV_OK) {
     SorryDatabaseFileError("Undo Swap");
     return st;
