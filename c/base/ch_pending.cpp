@@ -49,8 +49,38 @@ ConvertPinyinToHanzi(char *, size_t *, size_t *, size_t, MVBool *, CvtCallback, 
   return CVT_CANCELLED;
 }
 
-/* ---- Search Files: no search window yet to take a default format --------- */
-void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
+/* ---- conversion: inclusive search folds only A-Z yet ------------------------ */
+MVBool
+MakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table)
+{
+  MVBool inclusive = CfgOptionSearchInclusive(MV_ASK);
+  memset(table, 0, sizeof *table);
+  size_t n = 0;
+  while (search && *search) {
+    int len = 0;
+    ZiNum z = ZiNumberLen(search, &len);
+    if (len <= 0) break;
+    search += len;
+    zins[n++] = inclusive && z >= 'A' && z <= 'Z' ? z + 32 : z;
+  }
+  zins[n] = 0;
+  return inclusive;
+}
+
+ZiNum
+MapZi(ZiMapTable *, ZiNum zin)
+{
+  return zin >= 'A' && zin <= 'Z' ? zin + 32 : zin;
+}
+
+/* ---- character entries: none can be read for a search yet ------------------- */
+MVStatus
+GetZidianEntryForDictSearch(Wenjian *, MirvakDbRecFile *, int64_t, const DictOpt *, char *serial, size_t serialSize,
+                            MVBool, MirvakDbRecMetadata *)
+{
+  if (serial && serialSize) serial[0] = 0;
+  return MV_ERR_IMP_INC;
+}
 
 /* ---- Chinese text conversion: the superscript digits --------------------- */
 ZiNum
@@ -60,9 +90,6 @@ ConvertDigitToSuperscript(ZiNum zin)
   return zin >= '0' && zin <= '9' ? sup[zin - '0'] : zin;
 }
 
-
-/* ---- find and replace ---------------------------------------------------- */
-void OpenRegexErrorWindow(void) {}
 
 /* ---- menu commands and menus --------------------------------------------- */
 void DoMenuCommand(MirvakEvent *, MVMenuCommand) {}
@@ -147,13 +174,6 @@ void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
 void RememberRecentVocabulary(const char *) {}
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
 
-/* ---- documents: no file records, searches or clipboard yet ---------------- */
-void SearchFree(void *search) { MirvakFree(search); }
-MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
-void SearchToggleSearchRegex(Wenjian *) {}
-MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
-MVStatus DoUseSearchFiles(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
 ** long question is an OK/Cancel box of both lines --------------------------------------- */

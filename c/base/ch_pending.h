@@ -32,6 +32,8 @@
 
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
+#include "text/ch_find.h"
+#include "text/ch_srch.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -41,12 +43,14 @@ void ClearRecentSearches(void);
 
 
 
-/* ---- Search Files ------------------------------------------------------- */
-void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
-
-
-/* ---- find and replace ------------------------------------------------- */
-void OpenRegexErrorWindow(void);
+/* ---- conversion: inclusive search folding --------------------------------- */
+/* The folding table of a plain search (the conversion modules define it with
+** MakeSearchStringAndTable and MapZi; until then only A-Z fold). */
+struct ZiMapTable {
+  size_t count;          /* pairs in use, at most 100 */
+  ZiNum fullZin[100];    /* a form of a character */
+  ZiNum simpZin[100];    /* the representative it maps to */
+};
 
 /* ---- menu commands and menus ------------------------------------------ */
 void DoMenuCommand(MirvakEvent *e, MVMenuCommand command);
@@ -109,13 +113,6 @@ int ToolIdentifierFromIndex(int index);             /* -1 for none */
 MVBool IsToolHidden(int tool, MVBoolOp op);         /* unknown tools count as hidden */
 const char *GetToolDescriptionFromIdentifier(int tool);
 
-/* ---- documents: file records, searches and the clipboard ----------------- */
-void SearchFree(void *search);
-MVStatus SearchFilomatic(const char *arg, Wenjian *w);
-void SearchToggleSearchRegex(Wenjian *w);
-MVStatus SearchDictomatic(const char *arg, Wenjian *w);
-MVStatus DoUseSearchFiles(Wenjian *w);
-MVStatus DoUseSearchDicts(Wenjian *w);
 
 /* ---- toolbar: the current tool ------------------------------------------- */
 #define TOOLBAR_HAND 0
