@@ -202,12 +202,9 @@ static void
 DeleteLastLines(Wenjian *w, int n)
 {
   WjPos size = WjNBytes(w);
-  if (size == 0) return;
   WjSetPos(w, size);
-  if (!WjEndsInNewline(w)) n--;
-  for (int i = 0; i < n + 1 && WjUpLine(w) == MV_OK; i++) {
+  for (int i = 0; i < n && WjUpLine(w) == MV_OK; i++) {
   }
-  /* WjUpLine from the end lands on the last line's start; n more lines up */
   WjPos at = WjGetPos(w);
   if (at < size) {
     WjSetPos(w, at);
@@ -346,7 +343,7 @@ static MVBool
 SearchProgressShouldStop(TxtSrchInfo *info)
 {
   ProgressEventInfo *pei = &info->pei;
-  if (suspendAtCheck > 0 && --suspendAtCheck == 0) {
+  if (suspendAtCheck > 0 && info->searchMode != SEARCH_GET_FILE_LIST && --suspendAtCheck == 0) {
     info->suspended = 1;
     pei->finish.store(1);
     return 1;
