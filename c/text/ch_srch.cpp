@@ -838,7 +838,7 @@ SearchFileList(TxtSrchInfo *info)
   RunSearchJob(info, DialogSearchOpen, DialogSearchClose, SearchFileWorker);
   SummarizeFiles(info);
   Wenjian *w = info->resultW;
-  if (!info->suspended) TxtSrchFree(info->uusage);
+  if (!info->suspended && info->uusage) TxtSrchFree(info->uusage);
   InvalidateVindo(w);
 }
 
@@ -1005,6 +1005,27 @@ SearchFilesSetDefaultFormat(MirvakFileFormat ff)
   info->defaultFF = prevDefaultFF = ff;
   if (!info->startedSearchFiles) SearchFilesShowCriteria(info);
   InvalidateVindo(info->resultW);
+}
+
+ul
+SearchFilesInFolder(const char *folder, const char *text)
+{
+  TxtSrchInfo *info = new (std::nothrow) TxtSrchInfo();
+  if (info == nullptr) return 0;
+  info->fileListW = WjTemp();
+  info->resultW = WjTemp();
+  info->defaultFF = FF_UTF8;
+  info->ready = MV_READY;
+  snprintf(info->text, sizeof info->text, "%s", text);
+  info->path = std::string(folder) + "/*.*";
+  ul count = 0;
+  if (info->fileListW && info->resultW) {
+    SearchFilesBeginOrResume(info);
+    count = info->count;
+  }
+  WjFree(info->resultW);
+  FreeInfo(info);
+  return count;
 }
 
 /* ---- The dictionary walk ------------------------------------------------------------------------------ */

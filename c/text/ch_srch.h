@@ -41,6 +41,10 @@ void SearchFree(void *thing); /* frees a record left on a usage being freed */
 ** look-alikes, a newline and a broken sequence as U+FFFD. */
 MVStatus SearchAppendInert(Wenjian *w, const char *s, size_t len);
 
+/* Benchmarks: a whole Search Files of folder for text without a window;
+** the occurrences found. */
+ul SearchFilesInFolder(const char *folder, const char *text);
+
 /* Tests: the nth yield check from now suspends the search as the Suspend
 ** button would (0: never). */
 void SearchSuspendAtCheckForTests(long n);
