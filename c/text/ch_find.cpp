@@ -45,10 +45,12 @@
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
 #include "text/ch_srch.h"
+#include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_w.h"
 #include "plat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -316,19 +318,119 @@ BuildFallbacks(const ZiNum *pat, int n, int *fail)
   }
 }
 
+/* The prepared plain pattern of one search. */
+typedef struct PlainPattern {
+  ZiNum pat[SEARCH_STRING_SIZE];
+  int fail[SEARCH_STRING_SIZE];
+  int lens[SEARCH_STRING_SIZE]; /* byte lengths of the last n text characters, by count mod n */
+  ZiMapTable map;
+  MVBool fold;
+  int n;
+} PlainPattern;
+
+/* Selects the match that ends at pos, after seen characters. */
+static MVSearchResult
+PlainFound(FindInfo *fi, PlainPattern *pp, unsigned long seen, WjPos pos)
+{
+  WjPos bytes = 0;
+  for (int i = 1; i <= pp->n; i++) bytes += pp->lens[(seen - (unsigned long)i) % (unsigned long)pp->n];
+  fi->start = pos - bytes;
+  fi->end = fi->pos = pos;
+  WjSetHighlightRange(fi->w, fi->start, fi->end);
+  WjSetPos(fi->w, pos);
+  return SEARCH_FOUND;
+}
+
+#define FAST_CHUNK 65536
+
+/* The plain scan of a document that is not an endless list: the text is
+** read a chunk at a time (each character still once), and while nothing is
+** matched an exact search skips to the next byte that can begin a match
+** (UTF-8 never has a character's first byte inside another character). */
+static MVSearchResult
+FindNormalFast(FindInfo *fi, PlainPattern *pp)
+{
+  static uc buf[FAST_CHUNK + 8];
+  Twxt *t = WjText(fi->w);
+  const ZiNum *pat = pp->pat;
+  const int n = pp->n;
+  char first[8];
+  ZinToMBC(pat[0], first);
+  /* Skipping while nothing is matched: an exact search to the first byte of
+  ** the pattern's first character; an inclusive one whose first character is
+  ** a letter to either case of it (folding brings only A-Z to a small letter:
+  ** other characters fold to CJK representatives or digits); else none. */
+  int skip = !pp->fold ? 1 : pat[0] >= 'a' && pat[0] <= 'z' ? 2 : 0;
+  uc startsMatch[256] = {};
+  if (skip == 2) startsMatch[pat[0]] = startsMatch[pat[0] - 32] = 1;
+  WjPos bufAt = fi->pos; /* text position of buf[0] */
+  WjPos have = 0, i = 0;
+  MVBool atEnd = 0;
+  int m = 0;
+  unsigned long seen = 0, nextCheck = 0;
+  for (;;) {
+    if (seen >= nextCheck) {
+      nextCheck = seen + PLAIN_YIELD_CHARS;
+      if (FindShouldStop(fi, bufAt + i)) return SEARCH_CANCELED;
+    }
+    if (fi->stopAt != WJPOS_NONE && bufAt + i >= fi->stopAt) break;
+    if (have - i < 4 && !atEnd) { /* refill, keeping a character cut at the chunk's end */
+      WjPos keep = have - i;
+      memmove(buf, buf + i, (size_t)keep);
+      bufAt += i;
+      i = 0;
+      TwxtSetPos(t, bufAt + keep);
+      WjPos got = TwxtRead(t, buf + keep, FAST_CHUNK - keep, FAST_CHUNK - keep + 1);
+      atEnd = got < FAST_CHUNK - keep;
+      have = keep + got;
+      memset(buf + have, 0, 8);
+    }
+    if (i >= have) break;
+    if (m == 0 && skip) {
+      WjPos to;
+      if (skip == 1) {
+        const uc *p = (const uc *)memchr(buf + i, (uc)first[0], (size_t)(have - i));
+        to = p ? (WjPos)(p - buf) : have;
+      } else {
+        for (to = i; to < have && !startsMatch[buf[to]]; to++) {
+        }
+      }
+      if (to > i) { /* skipped: look at the refill and the yield again first */
+        seen += (unsigned long)(to - i);
+        i = to;
+        continue;
+      }
+    }
+    int len = 0;
+    ZiNum z = ZiNumberLen((const char *)buf + i, &len);
+    if (len <= 0) len = 1;
+    i += len;
+    if (pp->fold) z = MapZi(&pp->map, z);
+    pp->lens[seen % (unsigned long)n] = len;
+    seen++;
+    while (m > 0 && z != pat[m]) m = pp->fail[m - 1];
+    if (z == pat[m]) m++;
+    if (m == n) return PlainFound(fi, pp, seen, bufAt + i);
+  }
+  fi->pos = bufAt + i;
+  return SEARCH_REACHED_END;
+}
+
 static MVSearchResult
 FindNormalLocally(FindInfo *fi)
 {
-  static ZiNum pat[SEARCH_STRING_SIZE];
-  static int fail[SEARCH_STRING_SIZE];
-  static int lens[SEARCH_STRING_SIZE]; /* byte lengths of the last n text characters, by count mod n */
-  static ZiMapTable map;
-  MVBool fold = MakeSearchStringAndTable(searchString, pat, &map);
+  static PlainPattern pp;
+  pp.fold = MakeSearchStringAndTable(searchString, pp.pat, &pp.map);
   int n = 0;
-  while (n < SEARCH_STRING_SIZE - 1 && pat[n] != 0) n++;
+  while (n < SEARCH_STRING_SIZE - 1 && pp.pat[n] != 0) n++;
   if (n == 0) return SEARCH_CANCELED;
-  BuildFallbacks(pat, n, fail);
+  pp.n = n;
+  BuildFallbacks(pp.pat, n, pp.fail);
+  const ZiNum *pat = pp.pat;
+  const int *fail = pp.fail;
+  int *lens = pp.lens;
   Wenjian *w = fi->w;
+  if (!UUIsTopless(w)) return FindNormalFast(fi, &pp);
   ToplessWatch tw = {nullptr, 0, UUIsTopless(w)};
   if (tw.topless) UUToplessEconomize();
   WjPos pos = fi->pos;
@@ -349,19 +451,13 @@ FindNormalLocally(FindInfo *fi)
     ZiNum z = WjGetZinLen(w, &len);
     if (z == ZI_NONE || len == 0) break;
     pos += len;
-    if (fold) z = MapZi(&map, z);
+    if (pp.fold) z = MapZi(&pp.map, z);
     lens[seen % n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = fail[m - 1];
     if (z == pat[m]) m++;
     if (m == n) {
-      WjPos bytes = 0;
-      for (int i = 1; i <= n; i++) bytes += lens[(seen - i) % n];
-      fi->start = pos - bytes;
-      fi->end = fi->pos = pos;
-      WjSetHighlightRange(w, fi->start, fi->end);
-      WjSetPos(w, pos);
-      result = SEARCH_FOUND;
+      result = PlainFound(fi, &pp, seen, pos);
       break;
     }
   }
@@ -387,6 +483,57 @@ KeepGroups(const char *buf, const int *ov, int rc)
   }
 }
 
+/* Where the regex scan gets its lines: an endless list line by line through
+** the document (which grows it), any other document through a buffer of
+** chunks read straight from its text. */
+#define REGEX_CHUNK (4 * REGEX_LINE_BUFSIZE)
+typedef struct RegexLines {
+  Wenjian *w;
+  MVBool chunked;
+  char *buf;     /* REGEX_LINE_BUFSIZE bytes, or REGEX_CHUNK + 8 when chunked */
+  WjPos bufAt;   /* text position of buf[0] (chunked) */
+  WjPos have;    /* bytes in buf (chunked) */
+  MVBool atEnd;  /* buf reaches the end of the text (chunked) */
+} RegexLines;
+
+/* The line at pos (at most 32,767 bytes, cut at a character boundary)
+** without its newline: its bytes, its length, the bytes it takes in the
+** text (newline included) and whether the text line goes on after it. */
+static const char *
+RegexNextLine(RegexLines *rl, WjPos pos, int *len, int *consumed, MVBool *goesOn)
+{
+  const int most = REGEX_LINE_BUFSIZE - 1;
+  if (!rl->chunked) {
+    WjSetPos(rl->w, pos);
+    *consumed = WjReadChompLineAndMove(rl->w, rl->buf, REGEX_LINE_BUFSIZE);
+    *len = (int)strlen(rl->buf);
+    *goesOn = *consumed == *len && WjGetPos(rl->w) < WjNBytes(rl->w);
+    return rl->buf;
+  }
+  if (pos < rl->bufAt || pos > rl->bufAt + rl->have || (rl->bufAt + rl->have - pos < most + 1 && !rl->atEnd)) {
+    Twxt *t = WjText(rl->w);
+    TwxtSetPos(t, pos);
+    rl->bufAt = pos;
+    rl->have = TwxtRead(t, rl->buf, REGEX_CHUNK, REGEX_CHUNK + 1);
+    rl->atEnd = rl->have < REGEX_CHUNK;
+    memset(rl->buf + rl->have, 0, 8);
+  }
+  const char *line = rl->buf + (pos - rl->bufAt);
+  WjPos left = rl->bufAt + rl->have - pos;
+  const char *nl = (const char *)memchr(line, '\n', (size_t)std::min<WjPos>(left, most));
+  *goesOn = 0;
+  if (nl != nullptr) {
+    *len = (int)(nl - line);
+    *consumed = *len + 1;
+  } else if (left <= most) {
+    *len = *consumed = (int)left;
+  } else {
+    *len = *consumed = (int)LegalizeUTF8Position(line, (size_t)most, -1);
+    *goesOn = 1;
+  }
+  return line;
+}
+
 static MVSearchResult
 FindRegexLocally(FindInfo *fi)
 {
@@ -394,14 +541,15 @@ FindRegexLocally(FindInfo *fi)
   MVBool byOption = strncmp(searchString, "re=", 3) != 0;
   MirRegex rx;
   if (MirRegexCompile(&rx, pattern, CfgOptionSearchInclusive(MV_ASK), byOption) != MV_OK) return SEARCH_CANCELED;
-  char *buf = (char *)MirvakAlloc(REGEX_LINE_BUFSIZE);
-  if (buf == nullptr) {
+  Wenjian *w = fi->w;
+  RegexLines rl = {w, !UUIsTopless(w), nullptr, 0, 0, 0};
+  rl.buf = (char *)MirvakAlloc(rl.chunked ? REGEX_CHUNK + 8 : REGEX_LINE_BUFSIZE);
+  if (rl.buf == nullptr) {
     SorryNoMemory(3603);
     MirRegexFree(&rx);
     return SEARCH_CANCELED;
   }
   SearchReplaceUndo();
-  Wenjian *w = fi->w;
   ToplessWatch tw = {nullptr, 0, UUIsTopless(w)};
   if (tw.topless) UUToplessEconomize();
   WjPos pos = fi->pos;
@@ -418,14 +566,13 @@ FindRegexLocally(FindInfo *fi)
       ToplessWatchStep(fi, &tw);
     }
     if (fi->stopAt != WJPOS_NONE && pos >= fi->stopAt) break;
-    WjSetPos(w, pos);
-    int consumed = WjReadChompLineAndMove(w, buf, REGEX_LINE_BUFSIZE);
-    int len = (int)strlen(buf);
+    int len = 0, consumed = 0;
+    MVBool lineGoesOn = 0; /* cut by the buffer */
+    const char *buf = RegexNextLine(&rl, pos, &len, &consumed, &lineGoesOn);
     if (consumed <= 0) {
       /* nothing left; an empty last line may still match ("^$") */
       if (pos < WjNBytes(w) || (pos > 0 && !WjPosIsPrecededByNewline(w, pos))) break;
     }
-    MVBool lineGoesOn = consumed == len && WjGetPos(w) < WjNBytes(w); /* cut by the buffer */
     int startOffset = 0, rc;
     for (;;) {
       rc = MirRegexExec(&rx, buf, len, startOffset, notbol ? PCRE_NOTBOL : 0, ov, 30);
@@ -463,7 +610,7 @@ FindRegexLocally(FindInfo *fi)
   }
   if (result != SEARCH_FOUND) fi->pos = pos;
   ToplessWatchEnd(fi, &tw, result == SEARCH_FOUND);
-  MirvakFree(buf);
+  MirvakFree(rl.buf);
   MirRegexFree(&rx);
   return result;
 }

@@ -338,9 +338,20 @@ UpdateSearchProgressInfo(ProgressEventInfo *pei)
   else DialogSearchUpdate(n, name);
 }
 
-/* 1 when the search is to stop: the user suspended it (the mark is set). */
-static MVBool
+/* 1 when the search is to stop: the user suspended it (the mark is set).
+** Called after every character: an inline job with no test countdown
+** answers at once. */
+static MVBool SearchProgressShouldStopMore(TxtSrchInfo *info);
+
+static inline MVBool
 SearchProgressShouldStop(TxtSrchInfo *info)
+{
+  if (!info->pei.doProgress && suspendAtCheck == 0) return 0;
+  return SearchProgressShouldStopMore(info);
+}
+
+static MVBool
+SearchProgressShouldStopMore(TxtSrchInfo *info)
 {
   ProgressEventInfo *pei = &info->pei;
   if (suspendAtCheck > 0 && info->searchMode != SEARCH_GET_FILE_LIST && --suspendAtCheck == 0) {
@@ -419,30 +430,112 @@ TextSearchPrep(TxtSrchInfo *info)
 
 /* ---- Reading a file or an entry ------------------------------------------------------------------ */
 
-/* What a search reads: a file in a format, or an entry document. */
+/* What a search reads: a file in a format, or an entry document. UTF-8 and
+** ASCII files are read through a buffer of their own (the common case, and
+** the codec's one-call-a-character path is most of the search's time);
+** other formats go through the codec. */
+#define SOURCE_CHUNK 65536
 typedef struct SearchSource {
   FILE *file;
   MirvakFileFormat ff;
   Wenjian *w;
+  uc *buf;         /* SOURCE_CHUNK + 8 bytes when buffered, else null */
+  MVFpos bufAt;    /* file position of buf[0] */
+  size_t have, i;  /* bytes in buf; the next one to read */
+  MVBool eof;      /* buf reaches the end of the file */
 } SearchSource;
+
+static void
+SourceInit(SearchSource *src, FILE *file, MirvakFileFormat ff, Wenjian *w, uc *buf)
+{
+  memset(src, 0, sizeof *src);
+  src->file = file;
+  src->ff = ff;
+  src->w = w;
+  if (file && (ff == FF_UTF8 || ff == FF_ASCII)) {
+    src->buf = buf;
+    src->bufAt = (MVFpos)ftello(file);
+  }
+}
 
 static MVFpos
 SourcePos(const SearchSource *src)
 {
+  if (src->buf) return src->bufAt + (MVFpos)src->i;
   return src->file ? (MVFpos)ftello(src->file) : (MVFpos)WjGetPos(src->w);
 }
 
 static void
-SourceSeek(const SearchSource *src, MVFpos pos)
+SourceSeek(SearchSource *src, MVFpos pos)
 {
-  if (src->file) fseeko(src->file, (off_t)pos, SEEK_SET);
-  else WjSetPos(src->w, (WjPos)pos);
+  if (src->buf) {
+    if (pos >= src->bufAt && pos <= src->bufAt + (MVFpos)src->have) {
+      src->i = (size_t)(pos - src->bufAt);
+    } else {
+      fseeko(src->file, (off_t)pos, SEEK_SET);
+      src->bufAt = pos;
+      src->have = src->i = 0;
+      src->eof = 0;
+    }
+  } else if (src->file) {
+    fseeko(src->file, (off_t)pos, SEEK_SET);
+  } else {
+    WjSetPos(src->w, (WjPos)pos);
+  }
+}
+
+/* The next character of a buffered file as the codec would give it: CR
+** and CR LF as LF, U+2028 and U+2029 as LF, NUL and illegal sequences as
+** U+FFFD; -1 at the end. */
+static int32_t
+BufferedGetZin(SearchSource *src)
+{
+  if (src->have - src->i < 4 && !src->eof) {
+    size_t keep = src->have - src->i;
+    memmove(src->buf, src->buf + src->i, keep);
+    src->bufAt += (MVFpos)src->i;
+    src->i = 0;
+    size_t got = fread(src->buf + keep, 1, SOURCE_CHUNK - keep, src->file);
+    src->eof = got < SOURCE_CHUNK - keep;
+    src->have = keep + got;
+    memset(src->buf + src->have, 0, 8);
+  }
+  if (src->i >= src->have) return -1;
+  const uc *p = src->buf + src->i;
+  if (p[0] < 0x80) {
+    src->i++;
+    if (p[0] == 0) return 0xFFFD;
+    if (p[0] != '\r') return p[0];
+    if (src->i < src->have && src->buf[src->i] == '\n') src->i++;
+    return '\n';
+  }
+  if (src->ff == FF_ASCII) {
+    src->i++;
+    return 0xFFFD;
+  }
+  int len = 0;
+  ZiNum z = ZiNumberLen((const char *)p, &len);
+  if (len <= 0 || src->i + (size_t)len > src->have) len = 1;
+  src->i += (size_t)len;
+  if (z == ZI_BAD || !ZinIsLegal(z)) return 0xFFFD;
+  return z == 0x2028 || z == 0x2029 ? '\n' : (int32_t)z;
 }
 
 /* The next character, or -1 at the end. */
-static int32_t
-SourceGetZin(const SearchSource *src)
+static inline int32_t
+SourceGetZin(SearchSource *src)
 {
+  if (src->buf) {
+    /* the common case of a plain character in hand, here rather than in the call */
+    if (src->i + 4 <= src->have) {
+      uc b = src->buf[src->i];
+      if (b >= 0x20 && b < 0x80) {
+        src->i++;
+        return b;
+      }
+    }
+    return BufferedGetZin(src);
+  }
   if (src->file) {
     int32_t z = FFGetXlatToUnicode(src->file, src->ff);
     return z < 0 ? -1 : z;
@@ -451,8 +544,23 @@ SourceGetZin(const SearchSource *src)
   return z == ZI_NONE ? -1 : (int32_t)z;
 }
 
+/* The next line (with its newline) into buf as UTF-8; its length, 0 at the end. */
+static size_t
+SourceGetLine(SearchSource *src, char *buf, size_t size)
+{
+  if (!src->buf) return FFGetLineN(buf, size, src->file, src->ff);
+  size_t n = 0;
+  int32_t c;
+  while (n + 6 < size && (c = BufferedGetZin(src)) >= 0) {
+    n += (size_t)ZinToMBC((ZiNum)c, buf + n);
+    if (c == '\n') break;
+  }
+  buf[n] = 0;
+  return n;
+}
+
 static void
-ResetCrumbs(TxtSrchInfo *info, const SearchSource *src)
+ResetCrumbs(TxtSrchInfo *info, SearchSource *src)
 {
   info->readPos = 0;
   info->crumbCount = 0;
@@ -463,7 +571,7 @@ ResetCrumbs(TxtSrchInfo *info, const SearchSource *src)
 /* Plain matching: the end of the next occurrence as an offset in the text
 ** read (its length in *matchLen), or -1 at the end or on a stop. */
 static WjPos
-NormalFindNextOccurrence(TxtSrchInfo *info, const SearchSource *src, WjPos *matchLen)
+NormalFindNextOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
 {
   const ZiNum *pat = info->zinText;
   int n = 0;
@@ -488,9 +596,7 @@ NormalFindNextOccurrence(TxtSrchInfo *info, const SearchSource *src, WjPos *matc
     }
     int32_t c = SourceGetZin(src);
     if (c < 0) return -1;
-    char mbc[8];
-    int len = ZinToMBC((ZiNum)c, mbc);
-    if (len <= 0) len = 1;
+    int len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; /* its UTF-8 length */
     info->readPos += len;
     ZiNum z = info->searchInclusive ? MapZi(&info->map, (ZiNum)c) : (ZiNum)c;
     lens[seen % (unsigned long)n] = len;
@@ -509,7 +615,7 @@ NormalFindNextOccurrence(TxtSrchInfo *info, const SearchSource *src, WjPos *matc
 
 /* Regular-expression matching: the first match of the next line with one. */
 static WjPos
-RegexFindNextOccurrenceMore(TxtSrchInfo *info, const SearchSource *src, WjPos *matchLen)
+RegexFindNextOccurrenceMore(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
 {
   char *buf = info->regexStringBuf;
   int ov[33];
@@ -518,11 +624,11 @@ RegexFindNextOccurrenceMore(TxtSrchInfo *info, const SearchSource *src, WjPos *m
     WjPos lineW = info->readPos;
     size_t len;
     if (src->file) {
-      len = FFGetLineN(buf, REGEX_LINE_BUFSIZE, src->file, src->ff);
+      len = SourceGetLine(src, buf, REGEX_LINE_BUFSIZE);
     } else {
+      /* the subject is the line without its newline; readPos counts the newline too */
       int consumed = WjReadChompLineAndMove(src->w, buf, REGEX_LINE_BUFSIZE);
       len = consumed > 0 ? (size_t)consumed : 0;
-      if (len > 0 && strlen(buf) < len) buf[strlen(buf)] = 0; /* the newline is not part of the subject */
     }
     if (len == 0) return -1;
     info->readPos += (WjPos)len;
@@ -547,7 +653,7 @@ RegexFindNextOccurrenceMore(TxtSrchInfo *info, const SearchSource *src, WjPos *m
 }
 
 static WjPos
-FindNextOccurrence(TxtSrchInfo *info, const SearchSource *src, WjPos *matchLen)
+FindNextOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
 {
   return info->isRegex ? RegexFindNextOccurrenceMore(info, src, matchLen) : NormalFindNextOccurrence(info, src, matchLen);
 }
@@ -570,7 +676,7 @@ PathCanHaveButton(const std::string &p)
 ** runs on), re-read from the current breadcrumb; "?" when the match does
 ** not lie within the text re-read. */
 static void
-AppendContext(TxtSrchInfo *info, const SearchSource *src, WjPos matchEnd, WjPos matchLen)
+AppendContext(TxtSrchInfo *info, SearchSource *src, WjPos matchEnd, WjPos matchLen)
 {
   MVFpos keep = SourcePos(src);
   SourceSeek(src, info->crumbF);
@@ -588,8 +694,7 @@ AppendContext(TxtSrchInfo *info, const SearchSource *src, WjPos matchEnd, WjPos 
     WjAppendWithNewline(info->resultW, "?");
     return;
   }
-  size_t lineStart = buf.rfind('\n', ms > 0 ? (size_t)ms - 1 : 0);
-  lineStart = lineStart == std::string::npos || (ms == 0) ? (ms == 0 ? 0 : 0) : lineStart + 1;
+  size_t lineStart = 0;
   if (ms > 0) {
     size_t nl = buf.rfind('\n', (size_t)ms - 1);
     lineStart = nl == std::string::npos ? 0 : nl + 1;
@@ -631,7 +736,7 @@ AppendContext(TxtSrchInfo *info, const SearchSource *src, WjPos matchEnd, WjPos 
 }
 
 static void
-AppendFileOccurrence(TxtSrchInfo *info, const SearchSource *src, WjPos matchEnd, WjPos matchLen)
+AppendFileOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos matchEnd, WjPos matchLen)
 {
   Wenjian *w = info->resultW;
   WjMakeSureEndsInNewline(w);
@@ -759,7 +864,9 @@ SearchOneFile(TxtSrchInfo *info)
   if (ff == FF_UNKNOWN) ff = info->defaultFF;
   ul k = 0;
   if (FFormatIsText(ff) && ff <= FF_UNSUPPORTED_MIN - 1) {
-    SearchSource src = {f, ff, nullptr};
+    static uc fileBuf[SOURCE_CHUNK + 8]; /* one file at a time, on the worker */
+    SearchSource src;
+    SourceInit(&src, f, ff, nullptr, fileBuf);
     ResetCrumbs(info, &src);
     for (;;) {
       WjPos len = 0, end = FindNextOccurrence(info, &src, &len);
@@ -868,17 +975,30 @@ SearchFilesShowCriteria(TxtSrchInfo *info)
   InvalidateVindo(w);
 }
 
+/* The start of both builders: the usage's list is complete, its argument
+** is the text, the record is made and the text becomes the search string.
+** Null with *st set on failure. */
+static TxtSrchInfo *
+StartSearchWindow(Wenjian *w, MVStatus *st)
+{
+  UUsage *u = WjUse(w);
+  *st = MV_ERR_PARAM;
+  if (u == nullptr) return nullptr;
+  UUFull(u, MV_SET_TRUE);
+  std::string text = UsageText(u);
+  if (text.empty()) return nullptr;
+  TxtSrchInfo *info = TxtSrchNew(w, text.c_str());
+  *st = info ? MV_OK : MV_ERR_MEM_FULL;
+  if (info && strcmp(SearchString(), info->text) != 0) SetSearchString(info->text);
+  return info;
+}
+
 MVStatus
 DoUseSearchFiles(Wenjian *w)
 {
-  UUsage *u = WjUse(w);
-  if (u == nullptr) return MV_ERR_PARAM;
-  UUFull(u, MV_SET_TRUE);
-  std::string text = UsageText(u);
-  if (text.empty()) return MV_ERR_PARAM;
-  TxtSrchInfo *info = TxtSrchNew(w, text.c_str());
-  if (info == nullptr) return MV_ERR_MEM_FULL;
-  if (strcmp(SearchString(), info->text) != 0) SetSearchString(info->text);
+  MVStatus st;
+  TxtSrchInfo *info = StartSearchWindow(w, &st);
+  if (info == nullptr) return st;
   WjSetTitle(w, "Search Files");
   const char *data = GetZiravevor();
   info->path = !prevSearchPath.empty() ? prevSearchPath : std::string(data ? data : "./") + "*.*";
@@ -1197,7 +1317,8 @@ EntryHasText(TxtSrchInfo *info)
 {
   Wenjian *dw = info->ds->dictWenjian;
   WjGoToTop(dw);
-  SearchSource src = {nullptr, FF_UTF8, dw};
+  SearchSource src;
+  SourceInit(&src, nullptr, FF_UTF8, dw, nullptr);
   ResetCrumbs(info, &src);
   WjPos len = 0;
   return FindNextOccurrence(info, &src, &len) >= 0;
@@ -1333,13 +1454,10 @@ SearchDictsRun(TxtSrchInfo *info)
 MVStatus
 DoUseSearchDicts(Wenjian *w)
 {
-  UUsage *u = WjUse(w);
-  if (u == nullptr) return MV_ERR_PARAM;
-  UUFull(u, MV_SET_TRUE);
-  std::string text = UsageText(u);
-  if (text.empty()) return MV_ERR_PARAM;
-  TxtSrchInfo *info = TxtSrchNew(w, text.c_str());
-  if (info == nullptr) return MV_ERR_MEM_FULL;
+  MVStatus st;
+  TxtSrchInfo *info = StartSearchWindow(w, &st);
+  if (info == nullptr) return st;
+  UUsage *u = info->uusage;
   DictSearch *ds = new (std::nothrow) DictSearch();
   if (ds == nullptr) {
     SorryNoMemory(2550);
@@ -1353,12 +1471,18 @@ DoUseSearchDicts(Wenjian *w)
     TxtSrchFree(u);
     return MV_ERR_MEM_FULL;
   }
-  ds->batch.reserve(DICT_BATCH);
+  try {
+    ds->batch.reserve(DICT_BATCH);
+  } catch (const std::bad_alloc &) {
+    SorryNoMemory(2552);
+    FreeDictSearch(ds);
+    TxtSrchFree(u);
+    return MV_ERR_MEM_FULL;
+  }
   ds->convertToDisplayFormat = 1;
   ds->cyzString = "cyz";
   info->ds = ds;
   UUSetKeyLength(u, 0);
-  if (strcmp(SearchString(), info->text) != 0) SetSearchString(info->text);
   WjSetTitlePrintF(w, "Search Dictionaries for \xE2\x80\x98%s\xE2\x80\x99", info->text);
   info->startTick = plat_tick_ms();
   SearchDictsRun(info);
