@@ -303,6 +303,20 @@ FindShouldStop(FindInfo *fi, WjPos pos)
   return stop;
 }
 
+/* Before the scan reads on from pos: the yield check when due, with the
+** endless list's trimming. SEARCH_CANCELED to stop, SEARCH_REACHED_END at
+** the stop of a wrapped scan, else SEARCH_FOUND (go on). */
+static MVSearchResult
+ScanStep(FindInfo *fi, ToplessWatch *tw, WjPos pos, MVBool due)
+{
+  if (due) {
+    if (FindShouldStop(fi, pos)) return SEARCH_CANCELED;
+    ToplessWatchStep(fi, tw);
+  }
+  if (fi->stopAt != WJPOS_NONE && pos >= fi->stopAt) return SEARCH_REACHED_END;
+  return SEARCH_FOUND;
+}
+
 /* ---- Plain search -------------------------------------------------------------------- */
 
 /* For each prefix of the pattern, the length of its longest proper border
@@ -439,14 +453,11 @@ FindNormalLocally(FindInfo *fi)
   int m = 0;
   unsigned long seen = 0;
   for (;;) {
-    if (seen % PLAIN_YIELD_CHARS == 0) {
-      if (FindShouldStop(fi, pos)) {
-        result = SEARCH_CANCELED;
-        break;
-      }
-      ToplessWatchStep(fi, &tw);
+    MVSearchResult step = ScanStep(fi, &tw, pos, seen % PLAIN_YIELD_CHARS == 0);
+    if (step != SEARCH_FOUND) {
+      result = step;
+      break;
     }
-    if (fi->stopAt != WJPOS_NONE && pos >= fi->stopAt) break;
     int len = 0;
     ZiNum z = WjGetZinLen(w, &len);
     if (z == ZI_NONE || len == 0) break;
@@ -558,14 +569,11 @@ FindRegexLocally(FindInfo *fi)
   MVSearchResult result = SEARCH_REACHED_END;
   int ov[30];
   for (unsigned long lines = 0;; lines++) {
-    if (lines % REGEX_YIELD_LINES == 0) {
-      if (FindShouldStop(fi, pos)) {
-        result = SEARCH_CANCELED;
-        break;
-      }
-      ToplessWatchStep(fi, &tw);
+    MVSearchResult step = ScanStep(fi, &tw, pos, lines % REGEX_YIELD_LINES == 0);
+    if (step != SEARCH_FOUND) {
+      result = step;
+      break;
     }
-    if (fi->stopAt != WJPOS_NONE && pos >= fi->stopAt) break;
     int len = 0, consumed = 0;
     MVBool lineGoesOn = 0; /* cut by the buffer */
     const char *buf = RegexNextLine(&rl, pos, &len, &consumed, &lineGoesOn);

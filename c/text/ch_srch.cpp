@@ -1324,6 +1324,18 @@ EntryHasText(TxtSrchInfo *info)
   return FindNextOccurrence(info, &src, &len) >= 0;
 }
 
+/* Where a resumed search starts: at entry b, or (after) just after it. */
+static void
+SetResumePoint(TxtSrchInfo *info, const BatchEntry &b, MVBool after)
+{
+  DictSearch *ds = info->ds;
+  memcpy(UUKey(info->uusage), b.key.data(), b.key.size());
+  UUSetKeyLength(info->uusage, (MVTreeKeyLen)b.key.size());
+  ds->resumeItem = b.item;
+  ds->resumeAfter = after;
+  ds->haveResume = 1;
+}
+
 static void
 SearchDictWorker(ProgressEventInfo *pei)
 {
@@ -1356,12 +1368,7 @@ SearchDictWorker(ProgressEventInfo *pei)
         }
         MVBool found = EntryHasText(info);
         if (info->suspended && !found) {
-          /* resume at the entry this suspension interrupted */
-          memcpy(UUKey(info->uusage), b.key.data(), b.key.size());
-          UUSetKeyLength(info->uusage, (MVTreeKeyLen)b.key.size());
-          ds->resumeItem = b.item;
-          ds->resumeAfter = 0;
-          ds->haveResume = 1;
+          SetResumePoint(info, b, 0); /* the entry this suspension interrupted */
           goto done;
         }
         if (found) {
@@ -1369,21 +1376,12 @@ SearchDictWorker(ProgressEventInfo *pei)
           info->count++;
         }
         if (info->suspended) {
-          memcpy(UUKey(info->uusage), b.key.data(), b.key.size());
-          UUSetKeyLength(info->uusage, (MVTreeKeyLen)b.key.size());
-          ds->resumeItem = b.item;
-          ds->resumeAfter = 1;
-          ds->haveResume = 1;
+          SetResumePoint(info, b, 1);
           goto done;
         }
       }
-      BatchEntry &last = ds->batch.back();
       if (SearchProgressShouldStop(info)) {
-        memcpy(UUKey(info->uusage), last.key.data(), last.key.size());
-        UUSetKeyLength(info->uusage, (MVTreeKeyLen)last.key.size());
-        ds->resumeItem = last.item;
-        ds->resumeAfter = 1;
-        ds->haveResume = 1;
+        SetResumePoint(info, ds->batch.back(), 1);
         goto done;
       }
     }
