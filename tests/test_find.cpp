@@ -5,6 +5,8 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_uses.h"
 #include "shell/ch_prog.h"
 #include "text/ch_find.h"
 #include "text/ch_undo.h"
@@ -300,6 +302,26 @@ TEST_F(Find, UndoForgetsTheGroups)
   WjSetHighlightRange(w, 3, 5);
   SearchReplace(w);
   EXPECT_EQ(Text(w), "ab [a]");
+}
+
+/* An endless list grows as the search reads on, plain and by pattern. */
+TEST_F(Find, EndlessListsGrowUnderTheSearch)
+{
+  UUInitialize();
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "10001", nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(UUIsTopless(w));
+  for (const char *pattern : {"12345 ", "re=^12346 "}) {
+    WjSetHighlightRange(w, 0, 0);
+    SetSearchString(pattern);
+    ASSERT_EQ(SearchAgain(nullptr, w), MV_OK) << pattern;
+    WjPos s, e;
+    WjGetHighlightRange(w, &s, &e);
+    char line[200];
+    WjSetPos(w, s);
+    WjReadChompLine(w, line, sizeof line);
+    EXPECT_EQ(std::string(line).substr(0, 6), std::string(pattern[0] == 'r' ? "12346 " : "12345 ")) << line;
+  }
 }
 
 } // namespace
