@@ -8,6 +8,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_tree.h"
+#include "shell/ch_dilog.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
@@ -202,6 +203,25 @@ TEST_F(Srch, RegexToggleLineAndVerbs)
   WjFree(bare);
 }
 
+/* On the worker, behind the search dialogs, with the folder chosen. */
+TEST_F(Srch, OnTheWorkerInAChosenFolder)
+{
+  Folder("docs");
+  File("docs/a.txt", "hit\n");
+  File("docs/b.txt", "x hit\n");
+  File("other.txt", "hit\n");
+  Wenjian *w = Window(UU_SEARCH_FILES, "hit");
+  plat_headless_script_file(1, (dir + "/docs").c_str(), 0);
+  ASSERT_EQ(SearchFilomatic("cf", w), MV_OK);
+  EXPECT_NE(Text(w).find("folder to search: " + dir + "/docs/*.*\n"), std::string::npos) << Text(w);
+  ProgressRunInline(MV_SET_FALSE);
+  ASSERT_EQ(SearchFilomatic("rf", w), MV_OK);
+  std::string t = Text(w);
+  EXPECT_NE(t.find("* 2 occurrences of \"hit\" in 2 out of 2 files\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("other.txt"), std::string::npos) << t;
+  EXPECT_FALSE(DialogExists());
+}
+
 /* ---- Search Dictionaries on a built fixture ------------------------------------- */
 
 const char kCedict[] =
@@ -294,7 +314,10 @@ TEST_F(SrchDicts, NoHitEndsWithZeroEntriesAndTheTime)
 
 TEST_F(SrchDicts, SuspendedAndResumedFindsEveryEntryOnce)
 {
+  ProgressRunInline(MV_SET_FALSE); /* the whole search on the worker */
   Wenjian *whole = Window(UU_SEARCH_DICTS, "matter");
+  ProgressRunInline(MV_SET_TRUE);
+  EXPECT_FALSE(DialogExists());
   std::multiset<std::string> all = Entries(Text(whole));
   EXPECT_GE(all.size(), 31u) << Text(whole);
   EXPECT_NE(Text(whole).find("* " + std::to_string(all.size()) + " entries containing"), std::string::npos);
