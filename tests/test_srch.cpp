@@ -73,6 +73,8 @@ TEST_F(Srch, CriteriaThenAWalkThatSkipsAndListsOccurrences)
   File("docs/pic.PNG", "hit\n");
   File("docs/say\"hi.txt", "hit\n");
   File("docs/tag.txt", "<wow cmd='impopt'/>hit\n");
+  File("docs/both\"'q.txt", "hit\n"); /* no quote fits: listed as text, without a button */
+  File("docs/pi|pe.txt", "hit\n");
   ASSERT_EQ(symlink((dir + "/docs").c_str(), (dir + "/docs/sub/loop").c_str()), 0);
   /* UTF-16 with a byte-order mark is read as text too */
   File("docs/wide.txt", std::string("\xFF\xFEh\0i\0t\0\n\0", 10));
@@ -98,7 +100,9 @@ TEST_F(Srch, CriteriaThenAWalkThatSkipsAndListsOccurrences)
   EXPECT_EQ(t.find("<wow cmd='impopt'"), std::string::npos) << t; /* the file's text is shown as text */
   EXPECT_NE(t.find("\xEF\xBC\x9Cwow cmd='impopt'/>hit"), std::string::npos) << t;
   EXPECT_NE(t.find("wide.txt\" [0-3]:"), std::string::npos) << t;
-  EXPECT_NE(t.find("* 7 occurrences of \"hit\" in 5 out of "), std::string::npos) << t;
+  EXPECT_NE(t.find("\n" + dir + "/docs/both\"'q.txt [0-3]:\nhit\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n" + dir + "/docs/pi|pe.txt [0-3]:\nhit\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("* 9 occurrences of \"hit\" in 7 out of "), std::string::npos) << t;
   /* complete: the record is gone and the buttons do nothing */
   EXPECT_EQ(SearchFilomatic("rf", w), MV_OK);
   EXPECT_EQ(Text(w), t);
