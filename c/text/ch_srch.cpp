@@ -118,7 +118,6 @@ struct TxtSrchInfo {
   MVBool isRegex;
   MVBool regexByOption;       /* regex by the option, not a "re=" prefix */
   WjPos readPos;              /* UTF-8 bytes read so far in the file or entry */
-  ul lastEntryInWindow;
   MirRegex re;                /* compiled pattern, or re.re null */
   char *regexStringBuf;       /* 32,768 bytes */
   SearchMode searchMode;
