@@ -41,15 +41,7 @@
 #include <string>
 #include <vector>
 
-/* ---- Search Files: no search window yet to take a default format --------- */
-void SearchFilesSetDefaultFormat(MirvakFileFormat) {}
 
-
-/* ---- find and replace: nothing is searched yet ---------------------------- */
-void OpenRegexErrorWindow(void) {}
-void SearchFind(Wenjian *) {}
-MVStatus SearchAgain(MirvakEvent *, Wenjian *) { return MV_NOT_OK; }
-void SearchReplace(Wenjian *) {}
 
 
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
@@ -102,13 +94,6 @@ SetStrGetListPoundcValue(UUsage *u, char **ss)
 void SummarizeList(Wenjian *) {}
 void RememberRecentVocabulary(const char *) {}
 
-/* ---- documents: no file records, searches or clipboard yet ---------------- */
-void SearchFree(void *search) { MirvakFree(search); }
-MVStatus SearchFilomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
-void SearchToggleSearchRegex(Wenjian *) {}
-MVStatus SearchDictomatic(const char *, Wenjian *) { return MV_ERR_IMP_INC; }
-MVStatus DoUseSearchFiles(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseSearchDicts(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
 ** long question is an OK/Cancel box of both lines --------------------------------------- */
@@ -203,11 +188,6 @@ NotAvailable(const char *what)
 {
   SorryGenericWarning2(what, "is not available in this version.");
 }
-const char *SearchString(void) { return ""; }
-const char *ReplacementString(void) { return ""; }
-void SearchRepAll(Wenjian *) { NotAvailable("Replace All"); }
-void DoSearchFiles(void) { NotAvailable("Search Files"); }
-void DoSearchDict(void) { NotAvailable("Search Dictionaries"); }
 void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
 void DoPageSetup(void) { NotAvailable("Page Setup"); }
 void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
@@ -221,7 +201,5 @@ void ListRecentVocabulary(void) { NotAvailable("Show Recent Words"); }
 void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
 
 
-/* ---- find: no fix notation is looked for yet ---------------------------------- */
-MVStatus SearchFindFix(Wenjian *) { return MV_ERR_NOT_FOUND; }
 /* ---- exports of stacks: none yet, the destination stays empty -------------------- */
 void XformStackWriter(XformOptions *, TransformationCode) {}

@@ -39,20 +39,13 @@
 #include "shell/ch_menu.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_tool.h"
+#include "text/ch_find.h"
+#include "text/ch_srch.h"
 
 
 
 
 
-/* ---- Search Files ------------------------------------------------------- */
-void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
-
-
-/* ---- find and replace ------------------------------------------------- */
-void OpenRegexErrorWindow(void);
-void SearchFind(Wenjian *w);                   /* the find/replace dialog */
-MVStatus SearchAgain(MirvakEvent *E, Wenjian *w); /* MV_OK found, MV_NOT_OK not found */
-void SearchReplace(Wenjian *w);                /* replaces the selected match */
 
 
 
@@ -65,13 +58,8 @@ void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 
 /* ---- character and word lists: no closing summary yet --------------------- */
 void SummarizeList(Wenjian *w);
-/* ---- window usages: no window opens for a parsed command yet -------------- */
-/* ---- graded word lists: not built yet -------------------------------------- */
-/* ---- documents: a list cannot be edited (the dialog says so) --------------- */
 /* ---- recent words: nothing is remembered yet ------------------------------ */
 void RememberRecentVocabulary(const char *word);
-/* ---- find: the next fix notation of a document is found and selected ------- */
-MVStatus SearchFindFix(Wenjian *w);
 /* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
 ** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
 void XformStackWriter(XformOptions *xf, TransformationCode code);
@@ -91,13 +79,6 @@ size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abrid
 int SetStrGetListPoundcValue(UUsage *u, char **ss);
 
 
-/* ---- documents: file records, searches and the clipboard ----------------- */
-void SearchFree(void *search);
-MVStatus SearchFilomatic(const char *arg, Wenjian *w);
-void SearchToggleSearchRegex(Wenjian *w);
-MVStatus SearchDictomatic(const char *arg, Wenjian *w);
-MVStatus DoUseSearchFiles(Wenjian *w);
-MVStatus DoUseSearchDicts(Wenjian *w);
 
 
 
@@ -166,13 +147,6 @@ size_t ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount);
 /* ---- handwriting recognition: the character written last -------------------- */
 void SetMostRecentlyWrittenZin(ZiNum zin);
 
-/* ---- find and replace: the search and replacement strings --------------- */
-const char *SearchString(void);       /* "" until find exists */
-const char *ReplacementString(void);
-void SearchRepAll(Wenjian *w);        /* Replace All */
-/* ---- Search Files and Search Dictionaries --------------------------------- */
-void DoSearchFiles(void);
-void DoSearchDict(void);
 /* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
 void ChooseColorScheme(void);
 /* ---- printing: page setup --------------------------------------------------- */

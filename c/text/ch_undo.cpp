@@ -20,6 +20,7 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "text/ch_clip.h"
+#include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -199,6 +200,7 @@ DoUndo(Twxt *sourceText)
     return st;
   }
   U.status = -U.status;
+  SearchReplaceUndo(); /* the groups of the last match no longer fit the text */
   return MV_OK;
 }
 
