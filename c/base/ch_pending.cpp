@@ -131,10 +131,28 @@ XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner)
 }
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei) { return pei ? (XformOptions *)pei->info : nullptr; }
 
-/* ---- character readings: none yet ---------------------------------------- */
-size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
 /* ---- character entries: no dictionary yet, so no entry and no strokes ---- */
+MVFpos ZiAskIndex(ZiNum, MVStatus *statusP)
+{
+  if (statusP) *statusP = MV_OK;
+  return -1;
+}
+/* no entry line can be read yet: a list shows each character alone */
+MVStatus
+AppendZinList(Wenjian *w, const ZiNum *zinList, size_t nZi)
+{
+  for (size_t i = 0; i < nZi; i++) {
+    char mbc[8];
+    ZinToMBCZero(zinList[i], mbc);
+    MVStatus st = WjAppendWithNewline(w, mbc);
+    if (st != MV_OK) return st;
+  }
+  return MV_OK;
+}
+static MVBool ziKeepOpen;
+MVBool ZiCanKeepTreeOpen(MVBoolOp op) { return GetSetOrToggle(&ziKeepOpen, op); }
+void ZiCloseTheKeptOpenTree(void) { ziKeepOpen = 0; }
 MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
 {
   if (bufSize > 0) buf[0] = '\0';
@@ -142,7 +160,6 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
 }
 
 /* ---- lists, recent words, form copies: not built yet ----------------------- */
-void SummarizeList(Wenjian *) {}
 void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
 void RememberRecentVocabulary(const char *) {}
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
@@ -166,15 +183,8 @@ MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
 MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
 MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
 MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
-MVStatus GetPyZiSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
-void FreeZinListInfo(void *info) { MirvakFree(info); }
 MVStatus AppendCiStuff(Wenjian *) { return MV_NOT_OK; }
-MVStatus DictAppendZinList(Wenjian *) { return MV_NOT_OK; }
-MVStatus UUAppendZiFreqTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
-MVStatus UUAppendZinumTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
-double ZifreqScrollbarPosition(Wenjian *) { return 0; }
-double ZinumScrollbarPosition(Wenjian *) { return 0; }
 double PyCiScrollbarPosition(Wenjian *) { return 0; }
 Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
 MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
@@ -186,12 +196,8 @@ MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseKana(Wenjian *) { return MV_NOT_OK; }

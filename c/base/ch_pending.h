@@ -32,6 +32,7 @@
 
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
+#include "dict/ch_zilist.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -65,8 +66,6 @@ void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 
 
 
-/* ---- character and word lists: no closing summary yet --------------------- */
-void SummarizeList(Wenjian *w);
 /* ---- window usages: no window opens for a parsed command yet -------------- */
 /* ---- graded word lists: not built yet -------------------------------------- */
 /* ---- documents: a list cannot be edited (the dialog says so) --------------- */
@@ -93,10 +92,16 @@ typedef void (*XformInnerWorker)(ProgressEventInfo *pei);
 void XformWrapper(XformOptions *xf, const char *progMsg, XformInnerWorker inner);
 XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options */
 
-/* ---- character readings ------------------------------------------------ */
-size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
 /* ---- character entries and stroke counts --------------------------------- */
+/* The position of a character's record, -1 when there is none (*statusP, when
+** given: MV_OK absent, MV_ERROR no index). */
+MVFpos ZiAskIndex(ZiNum zin, MVStatus *statusP);
+/* One line per character to a list document. */
+MVStatus AppendZinList(Wenjian *w, const ZiNum *zinList, size_t nZi);
+/* Keeps the character index open between look-ups while set. */
+MVBool ZiCanKeepTreeOpen(MVBoolOp op);
+void ZiCloseTheKeptOpenTree(void);
 /* The Kangxi radical number (1..214) of a unified ideograph, 0 when unknown. */
 int KXRadicalFromZin(ZiNum zin);
 /* The character's one-line dictionary entry with the display options
@@ -153,16 +158,9 @@ MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
 MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
 MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
 MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
-MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
-void FreeZinListInfo(void *info);
 MVStatus AppendCiStuff(Wenjian *w);
-MVStatus DictAppendZinList(Wenjian *w);
-MVStatus UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg);
-MVStatus UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg);
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
                                              int whichDict);
-double ZifreqScrollbarPosition(Wenjian *w);
-double ZinumScrollbarPosition(Wenjian *w);
 double PyCiScrollbarPosition(Wenjian *w);
 Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
 MVStatus GetUnihanDotZipProps(ZiNum zin);
@@ -173,12 +171,8 @@ MVStatus DoUseZC(Wenjian *w);
 MVStatus DoUseBZ(Wenjian *w);
 MVStatus DoUseZC1(Wenjian *w);
 MVStatus DoUseCiFreq(Wenjian *w);
-MVStatus DoUseZiFreq(Wenjian *w);
-MVStatus DoUseZinumTopless(Wenjian *w);
 MVStatus DoUsePyCi(Wenjian *w);
-MVStatus DoUsePyZi(Wenjian *w);
 MVStatus DoUseBopomofo(Wenjian *w);
-MVStatus DoUseZiList(Wenjian *w);
 MVStatus DoUseCompat(Wenjian *w);
 MVStatus DoUseBZ_ZDL(Wenjian *w);
 MVStatus DoUseKana(Wenjian *w);
