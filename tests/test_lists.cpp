@@ -6,6 +6,7 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_hzfil.h"
+#include "dict/ch_recent_vocab.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_zilist.h"
@@ -357,6 +358,104 @@ TEST_F(Lists, CodePointListStarts)
   ASSERT_EQ(UUToplessUp(w, nullptr), MV_OK);
   EXPECT_EQ(Lines(w)[0].substr(0, 6), "0000:\t");
   EXPECT_EQ(UUToplessUp(w, nullptr), MV_NOT_OK);
+}
+
+} // namespace
+
+/* ---- Recent words ------------------------------------------------------------------- */
+
+namespace {
+
+class RecentWords : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    CfgInitialize();
+    RecentVocabForgetForTests();
+    RecentVocabInitialize();
+  }
+  void TearDown() override
+  {
+    RecentVocabForgetForTests();
+    WindowsTest::TearDown();
+  }
+  std::vector<std::string> Words()
+  {
+    std::vector<std::string> v;
+    char buf[RECENT_WORD_OPTION_SIZE];
+    for (int i = 1; GetRecentWord(i, buf, sizeof buf) == MV_OK; i++) v.push_back(buf);
+    return v;
+  }
+};
+
+TEST_F(RecentWords, NewestFirstWithoutRepeats)
+{
+  EXPECT_EQ(GetRecentWord(1, nullptr, 0), MV_ERR_PARAM);
+  char buf[8];
+  EXPECT_EQ(GetRecentWord(1, buf, sizeof buf), MV_NOT_OK); /* no list yet */
+  RememberRecentVocabulary("\xE4\xB8\xAD\xE5\x9B\xBD");
+  RememberRecentVocabulary("apple");
+  RememberRecentVocabulary("\xE4\xB8\xAD\xE5\x9B\xBD");
+  EXPECT_EQ(Words(), (std::vector<std::string>{"\xE4\xB8\xAD\xE5\x9B\xBD", "apple"}));
+  RememberRecentVocabulary("\xE4\xB8\xAD\xE5\x9B\xBD"); /* already first: unchanged */
+  EXPECT_EQ(Words().size(), 2u);
+
+  /* a word below the 50th line comes back to the top; its old line stays */
+  for (int i = 0; i < 49; i++) RememberRecentVocabulary(("w" + std::to_string(i)).c_str());
+  std::vector<std::string> w = Words();
+  ASSERT_EQ(w.size(), 51u);
+  EXPECT_EQ(w[50], "apple");
+  EXPECT_FALSE(RecentWordExists("apple"));
+  RememberRecentVocabulary("apple");
+  w = Words();
+  ASSERT_EQ(w.size(), 52u);
+  EXPECT_EQ(w[0], "apple");
+  EXPECT_EQ(w[51], "apple");
+  EXPECT_TRUE(IsRecentVocabularyWenjian(GetVocabularyWenjian()));
+}
+
+TEST_F(RecentWords, WindowShowsTheListAndClosingKeepsIt)
+{
+  RememberRecentVocabulary("one");
+  RememberRecentVocabulary("two");
+  ListRecentVocabulary();
+  Vindo *v = VVCurrent();
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  EXPECT_STREQ(WjTitle(w), "Recent Words");
+  EXPECT_EQ(Text(w), "two\none\n");
+  EXPECT_TRUE(IsRecentVocabularyWenjian(w));
+  /* a word remembered while it is shown appears in it */
+  RememberRecentVocabulary("three");
+  EXPECT_EQ(Text(w), "three\ntwo\none\n");
+  ListRecentVocabulary(); /* brought forward, not opened twice */
+  EXPECT_EQ(VVCurrent(), v);
+  PrepareToCloseVocabularyWenjian(w);
+  VVCloseNoSave(v, 0, 0);
+  EXPECT_EQ(Words(), (std::vector<std::string>{"three", "two", "one"}));
+  ListRecentVocabulary();
+  EXPECT_EQ(Text(VVWenjian(VVCurrent())), "three\ntwo\none\n");
+}
+
+TEST_F(RecentWords, FortyNineComeBackAfterARestartCutOnACharacter)
+{
+  /* "a" and 40 characters of 3 bytes: the 99 bytes of an option hold "a"
+  ** and 32 of them */
+  std::string longWord = "a";
+  for (int i = 0; i < 40; i++) longWord += "\xE4\xB8\xAD";
+  RememberRecentVocabulary(longWord.c_str());
+  for (int i = 0; i < 55; i++) RememberRecentVocabulary(("w" + std::to_string(i)).c_str());
+  RememberRecentVocabulary(longWord.c_str()); /* below the 50th line: a new top line */
+  std::vector<std::string> before = Words();
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  RecentVocabForgetForTests();
+  ASSERT_EQ(LoadSavedOptions(), MV_OK);
+  std::vector<std::string> after = Words();
+  ASSERT_EQ(after.size(), 49u);
+  EXPECT_EQ(after[0], longWord.substr(0, 97));
+  for (size_t i = 1; i < 49; i++) EXPECT_EQ(after[i], before[i]) << i;
 }
 
 } // namespace

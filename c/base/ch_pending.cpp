@@ -75,7 +75,6 @@ void PullSetDialogText(Twxt *) {}
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 
 /* ---- recent words and instant look-up -------------------------------------- */
-void PrepareToCloseVocabularyWenjian(Wenjian *) {}
 /* no look-up service yet: the pane shows its placeholder */
 void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
 void InstantLookupSetCurrentString(const char *) {}
@@ -105,8 +104,6 @@ void CloseStrokingBoxIfOpen(void) {}
 void CvtWrapUp(void) {}
 void CvtFinish(void) {}
 void DestroyCvtWindow(void) {}
-/* no recent-vocabulary list is kept yet, so no document is one */
-MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 /* no convert table is loaded yet, so a saved file needs no reload */
 void SetIfConvertFileModified(const char *) {}
 
@@ -161,7 +158,6 @@ MVStatus GetZiLineNoFreqApplyDictOpts(ZiNum, char *buf, size_t bufSize)
 
 /* ---- lists, recent words, form copies: not built yet ----------------------- */
 void CannotEditListShowDialog(void) { DialogAck("Lists cannot be edited."); }
-void RememberRecentVocabulary(const char *) {}
 void ConvertEcceJiantiziToFantizi(Wenjian *w, BandToken *b, const char *) { AppendWithoutBrackets(w, b->content); }
 
 /* ---- documents: no file records, searches or clipboard yet ---------------- */

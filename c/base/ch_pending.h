@@ -33,6 +33,7 @@
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
 #include "dict/ch_zilist.h"
+#include "dict/ch_recent_vocab.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -70,8 +71,6 @@ void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 /* ---- graded word lists: not built yet -------------------------------------- */
 /* ---- documents: a list cannot be edited (the dialog says so) --------------- */
 void CannotEditListShowDialog(void);
-/* ---- recent words: nothing is remembered yet ------------------------------ */
-void RememberRecentVocabulary(const char *word);
 /* ---- full and simple form copies: no conversion yet, so a band's text is
 ** appended without its "[" and "]" ---------------------------------------- */
 typedef struct BandToken BandToken;
