@@ -178,27 +178,15 @@ MVBool DbLocationIsOriginal(MirDbLocation *) { return 1; }
 MirDbLocation *GetCurrentDbLocForCZY(int) { return nullptr; }
 MVBool KeyIsSerialNumberKey(const unsigned char *, MVTreeKeyLen) { return 0; }
 MVStatus SerialNumberFromKey(const unsigned char *, MVTreeKeyLen, char *, size_t) { return MV_NOT_OK; }
-MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
-MVStatus AppendCiStuff(Wenjian *) { return MV_NOT_OK; }
-MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
-double PyCiScrollbarPosition(Wenjian *) { return 0; }
 Wenjian *LookupInBible(MirvakEvent *, Disco *, MVRow, const char *) { return nullptr; }
 MVStatus GetUnihanDotZipProps(ZiNum) { return MV_ERR_IMP_INC; }
 void CustomizeZidianOrder(Wenjian *, const char *) {}
 /* the dictionary builders: no entry or list can be built yet, so each
 ** window opened for one closes again */
 MVStatus DoUseZi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseBopomofo(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseCompat(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
 MVStatus DoUseKana(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZCN(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZCPZ(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- display: no picture database yet -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }

@@ -33,6 +33,7 @@
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
 #include "dict/ch_zilist.h"
+#include "dict/ch_cilist.h"
 #include "dict/ch_recent_vocab.h"
 
 
@@ -156,27 +157,14 @@ MVBool DbLocationIsOriginal(MirDbLocation *loc);
 MirDbLocation *GetCurrentDbLocForCZY(int whichDict);
 MVBool KeyIsSerialNumberKey(const unsigned char *key, MVTreeKeyLen len);
 MVStatus SerialNumberFromKey(const unsigned char *key, MVTreeKeyLen len, char *buf, size_t bufSize);
-MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
-MVStatus AppendCiStuff(Wenjian *w);
-MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
-                                             int whichDict);
-double PyCiScrollbarPosition(Wenjian *w);
 Wenjian *LookupInBible(MirvakEvent *e, Disco *d, MVRow row, const char *text); /* null: no verse */
 MVStatus GetUnihanDotZipProps(ZiNum zin);
 void CustomizeZidianOrder(Wenjian *w, const char *arg);
 /* The builders of the dictionary usages. */
 MVStatus DoUseZi(Wenjian *w);
-MVStatus DoUseZC(Wenjian *w);
-MVStatus DoUseBZ(Wenjian *w);
-MVStatus DoUseZC1(Wenjian *w);
-MVStatus DoUseCiFreq(Wenjian *w);
-MVStatus DoUsePyCi(Wenjian *w);
 MVStatus DoUseBopomofo(Wenjian *w);
 MVStatus DoUseCompat(Wenjian *w);
-MVStatus DoUseBZ_ZDL(Wenjian *w);
 MVStatus DoUseKana(Wenjian *w);
-MVStatus DoUseZCN(Wenjian *w);
-MVStatus DoUseZCPZ(Wenjian *w);
 
 /* ---- display: picture descriptions -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *w);

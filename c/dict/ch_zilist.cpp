@@ -261,11 +261,27 @@ DictAppendZinList(Wenjian *w)
 
 /* ---- The closing summary ------------------------------------------------------- */
 
+/* The newlines in w's text. */
+static unsigned long
+CountTextLines(Wenjian *w)
+{
+  unsigned long n = 0;
+  WjPos keep = WjGetPos(w);
+  WjGoToTop(w);
+  for (int c; (c = WjGetUTF8Byte(w)) >= 0;)
+    if (c == '\n') n++;
+  WjSetPos(w, keep);
+  return n;
+}
+
 void
 SummarizeList(Wenjian *w)
 {
   if (w == nullptr) return;
   unsigned long n = WjNLinesSoFar(w);
+  /* the word and English list writers append their lines without the
+  ** document's line counter: their lines are counted in the text */
+  if (n == 0) n = CountTextLines(w);
   if (n == 0) n = WjNZinVarSoFar(w);
   if (n == 0 || WjNBytes(w) == 0) {
     WjAppendStr(w, "Zero entries\n");
