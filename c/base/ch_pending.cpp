@@ -75,9 +75,6 @@ void PullSetDialogText(Twxt *) {}
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 
 /* ---- recent words and instant look-up -------------------------------------- */
-/* no look-up service yet: the pane shows its placeholder */
-void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
-void InstantLookupSetCurrentString(const char *) {}
 
 
 
@@ -146,6 +143,11 @@ AppendZinList(Wenjian *w, const ZiNum *zinList, size_t nZi)
     if (st != MV_OK) return st;
   }
   return MV_OK;
+}
+MVStatus GetBopomofoLine(ZiNum, char *buf, size_t bufSize)
+{
+  if (bufSize > 0) buf[0] = '\0';
+  return MV_NOT_OK;
 }
 static MVBool ziKeepOpen;
 MVBool ZiCanKeepTreeOpen(MVBoolOp op) { return GetSetOrToggle(&ziKeepOpen, op); }
@@ -228,8 +230,6 @@ void LookupSelection(void) {}
 /* ---- window usages: no endless list is searched by typing yet; instant
 ** look-up is never held back ------------------------------------------------ */
 MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
-static MVBool lookupInhibited;
-MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&lookupInhibited, op); }
 
 /* ---- opening files: read-only files are not told apart yet -------------- */
 MVBool FileIsReadOnly(Wenjian *) { return 0; }

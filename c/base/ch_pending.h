@@ -35,6 +35,7 @@
 #include "dict/ch_zilist.h"
 #include "dict/ch_cilist.h"
 #include "dict/ch_recent_vocab.h"
+#include "dict/ch_inslook.h"
 
 
 /* ---- recent searches --------------------------------------------------- */
@@ -99,6 +100,8 @@ XformOptions *ProgressXformOptions(ProgressEventInfo *pei); /* the run's options
 MVFpos ZiAskIndex(ZiNum zin, MVStatus *statusP);
 /* One line per character to a list document. */
 MVStatus AppendZinList(Wenjian *w, const ZiNum *zinList, size_t nZi);
+/* The bopomofo table's line of a letter U+3105..U+312D; MV_NOT_OK when none. */
+MVStatus GetBopomofoLine(ZiNum zin, char *buf, size_t bufSize);
 /* Keeps the character index open between look-ups while set. */
 MVBool ZiCanKeepTreeOpen(MVBoolOp op);
 void ZiCloseTheKeptOpenTree(void);
