@@ -7,6 +7,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_cilist.h"
 #include "dict/ch_hzfil.h"
+#include "dict/ch_inslook.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
@@ -14,6 +15,7 @@
 #include "mvtest.h"
 #include "plat_test.h"
 #include "text/ch_filfo.h"
+#include "text/ch_point.h"
 #include "text/ch_w.h"
 
 #include <algorithm>
@@ -551,6 +553,200 @@ TEST_F(ListsOfAHundred, ExactlyAHundredThenOnlyTheSummary)
   EXPECT_EQ(std::set<std::string>(items.begin(), items.end()).size(), items.size()); /* none twice */
   EXPECT_EQ(Lines(w).back(), "End of list. Total 100 items.");
   EXPECT_TRUE(UUFull(WjUse(w), MV_ASK));
+}
+
+} // namespace
+
+/* ---- Instant look-up -------------------------------------------------------------------- */
+
+namespace {
+
+const std::string kRen = "\xE4\xBA\xBA";
+
+class LookUp : public Lists {
+protected:
+  /* 中国人, 国人 and 国文 besides the fixture's words */
+  std::string ExtraWords() override
+  {
+    return ",[\"\xE4\xB8\xAD\xE5\x9C\x8B\xE4\xBA\xBA\",\"\xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA\",\"Zhong1 guo2 ren2\",\"Chinese person\",[],[]]"
+           ",[\"\xE5\x9C\x8B\xE4\xBA\xBA\",\"\xE5\x9B\xBD\xE4\xBA\xBA\",\"guo2 ren2\",\"compatriots\",[],[]]"
+           ",[\"\xE5\x9C\x8B\xE6\x96\x87\",\"\xE5\x9B\xBD\xE6\x96\x87\",\"guo2 wen2\",\"national language\",[],[]]";
+  }
+  void SetUp() override
+  {
+    Lists::SetUp();
+    InstantLookupIsInhibited(MV_SET_FALSE);
+    InslookForceCidianNotZidian(MV_SET_FALSE);
+    InstantLookupSetCurrentString(nullptr);
+  }
+  /* The gloss of s pointed at byte pos. */
+  std::string Gloss(const std::string &s, size_t pos, MVBool keyboard = 0, MVStatus *stP = nullptr)
+  {
+    ILGlossReceiver r;
+    strcpy(r.gloss, "(untouched)");
+    InstantLookupSetCurrentString(nullptr);
+    MVStatus st = InsLook(&r, nullptr, -1, s.c_str(), (WjPos)pos, keyboard);
+    if (stP) *stP = st;
+    return r.gloss;
+  }
+};
+
+TEST_F(LookUp, LongestWordAroundTheCharacter)
+{
+  struct {
+    std::string text;
+    size_t at;
+    std::string shows, notShows;
+  } cases[] = {
+      /* the 3-character word through the 2nd character beats the 2-character one starting there */
+      {kZhong + kGuo + kRen, 3, "Chinese person", "compatriots"},
+      /* equal lengths: the word starting at the character wins */
+      {kZhong + kGuo + kWen, 3, "national language", "China"},
+      {"x " + kZhong + kGuo + " y", 2, "China", "middle"},
+      /* white space between characters is passed over */
+      {kZhong + " " + kGuo, 0, "China", "middle"},
+      /* no word: the character alone, its name at least */
+      {kKen, 0, "U+80AF", "pertinent"},
+  };
+  for (auto &k : cases) {
+    std::string g = Gloss(k.text, k.at);
+    EXPECT_NE(g.find(k.shows), std::string::npos) << k.text << " -> " << g;
+    EXPECT_EQ(g.find(k.notShows), std::string::npos) << k.text << " -> " << g;
+    EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), k.shows[0] == 'U' ? IL_KIND_CHAR : IL_KIND_CI) << k.text;
+  }
+  /* single characters as words first, when asked */
+  InslookForceCidianNotZidian(MV_SET_TRUE);
+  EXPECT_NE(Gloss(kZhong + "x", 0).find("middle"), std::string::npos);
+}
+
+TEST_F(LookUp, CharacterNamesAndTags)
+{
+  struct {
+    std::string text;
+    std::string gloss;
+  } cases[] = {
+      {"\xE2\xA0\x85", "Braille dots 1 and 3"},
+      {"\xE2\xA0\x87", "Braille dots 1-2-3"},
+      {"\xE2\xA0\x80", "Braille space"},
+      {"\xE2\xA0\x81", "Braille dot 1"},
+      {"\xEE\xBF\xBF", "Triangle button"},
+      {"\xF0\x9F\x98\x82", "U+1F602 Emoji face with tears of joy"},
+      {"\xF0\x9F\x87\xA6", "U+1F1E6 REGIONAL INDICATOR SYMBOL LETTER A"},
+      {"\xF3\xB0\x80\x81", "U+F0001 Mirvak (Private-Use) Variation Selector"},
+      {"\xE4\xB7\x80", "U+4DC0 Hexagram symbol from the Book of Changes"},
+      {"1\xCC\x81!", "U+0031 DIGIT ONE plus U+0301 COMBINING ACUTE ACCENT"},
+      {"<img src='a.jpg' alt='a cat'>", "a cat"},
+      {"<img src='a.jpg'>", "a.jpg"},
+      {"<img>", "Image tag"},
+      {"<wow cmd='zi x' gloss='press me' />", "press me"},
+      {"<a href='mailto:x@y'>", "click to send email"},
+      {"<a href='https://x'>", "click to visit the website"},
+      {"<wow cmd='zi x' />", "Button"},
+      {"<clock value='tea'>", "tea: Click to start all countdown timers now"},
+  };
+  for (auto &k : cases) EXPECT_EQ(Gloss(k.text, 0), k.gloss) << k.text;
+  /* a rule says nothing; a printable ASCII character at the insertion point neither */
+  EXPECT_EQ(Gloss("<hr/>", 0), "(untouched)");
+  MVStatus st;
+  EXPECT_EQ(Gloss("#", 0, 1, &st), "(untouched)");
+  EXPECT_EQ(st, MV_NOT_OK);
+  EXPECT_EQ(Gloss(" ", 0, 0), "U+0020 SPACE");
+  /* the end of the text: the character before */
+  EXPECT_EQ(Gloss("\xE2\xA0\x80", 3), "Braille space");
+}
+
+TEST_F(LookUp, PinyinSyllablesAndWords)
+{
+  std::string g = Gloss("m\xC7\x8E", 0);
+  EXPECT_EQ(g, "m\xC7\x8E 1 " + Utf8(kMa));
+  EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_SYLLABLE);
+  g = Gloss("zh\xC5\x8Dnggu\xC3\xB3 ", 0);
+  EXPECT_NE(g.find("China"), std::string::npos) << g;
+  EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_PINYIN);
+}
+
+TEST_F(LookUp, IdentityKeepsTheShownTextAndKindsNeverCollide)
+{
+  ILGlossReceiver r;
+  InstantLookupSetCurrentString(nullptr);
+  ASSERT_EQ(InsLook(&r, nullptr, -1, (kZhong + kGuo).c_str(), 0, 0), MV_OK);
+  ILIdentity word = InstantLookupGetIdentity();
+  EXPECT_EQ(IL_KIND(word), IL_KIND_CI);
+  /* the same thing again writes nothing */
+  strcpy(r.gloss, "kept");
+  InsLook(&r, nullptr, -1, (kZhong + kGuo).c_str(), 0, 0);
+  EXPECT_STREQ(r.gloss, "kept");
+  /* a syllable whose value equals the word's record position is another thing */
+  ILIdentity ids[] = {IL_KIND_CI, IL_KIND_ENG, IL_KIND_PINYIN, IL_KIND_SYLLABLE, IL_KIND_CHAR};
+  for (ILIdentity a : ids)
+    for (ILIdentity b : ids)
+      if (a != b) EXPECT_NE(a << 56 | 1234, b << 56 | 1234);
+  InsLook(&r, nullptr, -1, "ma", 0, 0);
+  EXPECT_NE(InstantLookupGetIdentity(), word);
+  EXPECT_STRNE(r.gloss, "kept");
+}
+
+TEST_F(LookUp, RedirectWritesPlainTextIntoADocument)
+{
+  Wenjian *w = WjTemp();
+  InstantLookupIsInhibited(MV_SET_TRUE);
+  ASSERT_EQ(InstantLookupStringRedirectToWenjian("<wow gloss='say \"hi\"' cmd='x' />", w), MV_OK);
+  EXPECT_EQ(Text(w), "say &quot;hi&quot;");
+  EXPECT_TRUE(InstantLookupIsInhibited(MV_ASK)); /* restored */
+  EXPECT_EQ(InstantLookupGetIdentity(), (ILIdentity)IL_ID_AGAIN);
+  WjFree(w);
+}
+
+TEST_F(LookUp, AWordBrokenAcrossRowsIsFoundUnderTheMouse)
+{
+  /* 中国人 and a full stop repeated: rows start inside the word; a row's text
+  ** begins at its first character, so only the document shows what came
+  ** before it */
+  std::string text = "x";
+  for (int i = 0; i < 100; i++) text += kZhong + kGuo + kRen + "\xE3\x80\x82";
+  Vindo *v = WindowsTest::Open(0, text.c_str());
+  ASSERT_NE(v, nullptr);
+  int tested = 0;
+  for (MVRow row = VVTopRow(v) + 1; row < VVTopRow(v) + 5; row++) {
+    MVXY y = RowY(D, row) + D->rowhi / 2;
+    std::string rowText;
+    WjPos pos = 0;
+    ASSERT_EQ(ReadOneRowFromScreen(D, D->textLeftX + 2, y, &rowText, &pos), MV_OK);
+    ASSERT_EQ(pos, 0);
+    if (rowText.compare(0, 3, kGuo) != 0 && rowText.compare(0, 3, kRen) != 0) continue; /* no word broken */
+    ILGlossReceiver r;
+    InstantLookupSetCurrentString(nullptr);
+    ASSERT_EQ(InsLook(&r, D, y, rowText.c_str(), 0, 0), MV_OK);
+    EXPECT_NE(std::string(r.gloss).find("Chinese person"), std::string::npos) << r.gloss;
+    /* the row's text alone does not hold the word */
+    InstantLookupSetCurrentString(nullptr);
+    InsLook(&r, nullptr, -1, rowText.c_str(), 0, 0);
+    EXPECT_EQ(std::string(r.gloss).find("Chinese person"), std::string::npos) << r.gloss;
+    tested++;
+  }
+  EXPECT_GT(tested, 0);
+}
+
+TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
+{
+  Vindo *v = WindowsTest::Open(0, ("x " + kZhong + kGuo + "\n").c_str());
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  ASSERT_TRUE(InstantLookupIsOn());
+  WjSetHighlightRange(w, 2, 8);
+  InstantLookupSetCurrentString("x"); /* something else shown: the check looks again */
+  InvalidateInstantLookupIfNecessary();
+  EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_CI);
+  Paint(); /* the pane is drawn afresh from the selection */
+  EXPECT_NE(std::string(InstantLookupGloss()).find("China"), std::string::npos) << InstantLookupGloss();
+  /* inhibited: nothing is looked up */
+  InstantLookupIsInhibited(MV_SET_TRUE);
+  static const char other[] = "y";
+  InstantLookupSetCurrentString(other);
+  InvalidateInstantLookupIfNecessary();
+  EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_TEXT);
+  InstantLookupIsInhibited(MV_SET_FALSE);
 }
 
 } // namespace
