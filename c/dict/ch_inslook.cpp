@@ -67,6 +67,9 @@ static ILGlossReceiver theILGlossReceiver;
 static ILIdentity goodThingAlreadyShown;
 static Wenjian *instantLookupRedirectToWenjian;
 static MVBool inhibited, forceCidian;
+static InsLookProbeFn probeObserver;
+
+void InsLookSetProbeObserver(InsLookProbeFn fn) { probeObserver = fn; }
 
 static const char wowButtonName[] = "Button";
 static const char triangleButtonName[] = "Triangle button";
@@ -345,6 +348,7 @@ LookUpWindow(const ZiNum *win)
       for (int k = 0; k < n; k++)
         if (win[start + k] == 0) full = false;
       if (!full) continue;
+      if (probeObserver) probeObserver(win + start, (size_t)n);
       size_t count = CiaAskIndexMultipleKeepOpen(win + start, (size_t)n, items, MAX_WORD, &tree);
       if (count > 0) {
         InstantLookupPhrase(win + start, (size_t)n, items, count);

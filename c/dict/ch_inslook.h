@@ -55,4 +55,9 @@ MVStatus InsLook(ILGlossReceiver *receiver, Disco *pointingDisco, MVXY y, const 
 ** "&quot;"). */
 MVStatus InstantLookupStringRedirectToWenjian(const char *phrase, Wenjian *wDst);
 
+/* Benchmarks and tests: called with each word the look-up asks the index
+** for (null: none). */
+typedef void (*InsLookProbeFn)(const ZiNum *zins, size_t n);
+void InsLookSetProbeObserver(InsLookProbeFn fn);
+
 #endif /* CH_INSLOOK_H */
