@@ -128,7 +128,7 @@ BM_Moves(benchmark::State &state)
       for (MVRow i = 0; i < VVCountRows(gV); i++) LADown(w);
     }
     gRecording = false;
-    LASet(w, 0, 0);
+    LAGoRow(w, 0, 0); /* back to the top for the next pass */
   }
   state.counters["moves"] = (double)us.size();
   state.counters["p50_us"] = Percentile(us, 0.50);

@@ -701,6 +701,12 @@ DrawInstantLookup(Disco *glossDisco)
     return;
   }
   if (DiscoQiang(glossDisco) == nullptr) return;
+  /* the clocks' redraw repaints what is shown; looking up is for the checks
+  ** and the pane's own repaints */
+  if (InvalidatingClocksOnly()) {
+    if (theILGlossReceiver.gloss[0] != 0) ShowDrawInstantLookup(glossDisco, theILGlossReceiver.gloss);
+    return;
+  }
   if (goodThingAlreadyShown == IL_ID_AGAIN || theILGlossReceiver.gloss[0] == 0) {
     theILGlossReceiver.gloss[0] = 0;
     if (FillInstantLookupWithMouse() != MV_OK) FillInstantLookupWithSelection();
