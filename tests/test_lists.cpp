@@ -3,6 +3,7 @@
 #include "windows_testutil.h"
 
 #include "base/ch_pending.h"
+#include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_cilist.h"
@@ -665,7 +666,7 @@ TEST_F(LookUp, PinyinSyllablesAndWords)
   EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_PINYIN);
 }
 
-TEST_F(LookUp, IdentityKeepsTheShownTextAndKindsNeverCollide)
+TEST_F(LookUp, IdentityKeepsTheShownText)
 {
   ILGlossReceiver r;
   InstantLookupSetCurrentString(nullptr);
@@ -676,14 +677,40 @@ TEST_F(LookUp, IdentityKeepsTheShownTextAndKindsNeverCollide)
   strcpy(r.gloss, "kept");
   InsLook(&r, nullptr, -1, (kZhong + kGuo).c_str(), 0, 0);
   EXPECT_STREQ(r.gloss, "kept");
-  /* a syllable whose value equals the word's record position is another thing */
-  ILIdentity ids[] = {IL_KIND_CI, IL_KIND_ENG, IL_KIND_PINYIN, IL_KIND_SYLLABLE, IL_KIND_CHAR};
-  for (ILIdentity a : ids)
-    for (ILIdentity b : ids)
-      if (a != b) EXPECT_NE(a << 56 | 1234, b << 56 | 1234);
+  /* another kind of thing changes the pane */
   InsLook(&r, nullptr, -1, "ma", 0, 0);
   EXPECT_NE(InstantLookupGetIdentity(), word);
   EXPECT_STRNE(r.gloss, "kept");
+}
+
+TEST_F(LookUp, APinyinChecksumEqualToAWordsPositionStillChangesThePane)
+{
+  /* the word 中国's record position, and a two-syllable pinyin text whose
+  ** checksum has that same value */
+  MirvakItem item;
+  ZiNum zg[] = {0x4E2D, 0x56FD};
+  ASSERT_EQ(CiaAskIndex(zg, 2, &item), vocabStatusFound);
+  ASSERT_LT(item, 0x10000u) << "the fixture's positions are small";
+  std::vector<std::string> syllables;
+  for (unsigned v = 1; v < 0x8000; v++) {
+    PySyl spy = (PySyl)v;
+    char py[16];
+    if (SpyTone(spy) >= 1 && SpyTone(spy) <= 4 && ValidSpy(spy) && SpyPy(py, spy) == MV_OK) syllables.push_back(py);
+  }
+  std::string twin;
+  for (size_t i = 0; i < syllables.size() && twin.empty(); i++)
+    for (size_t k = 0; k < syllables.size() && twin.empty(); k++) {
+      std::string c = syllables[i] + syllables[k];
+      if (MirvakChecksum(c.c_str(), c.size(), 0) == item) twin = c;
+    }
+  ASSERT_FALSE(twin.empty());
+  ILGlossReceiver r;
+  InstantLookupSetCurrentString(nullptr);
+  ASSERT_EQ(InsLook(&r, nullptr, -1, (kZhong + kGuo).c_str(), 0, 0), MV_OK);
+  strcpy(r.gloss, "the word's gloss");
+  ASSERT_EQ(InsLook(&r, nullptr, -1, twin.c_str(), 0, 0), MV_OK);
+  EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_PINYIN) << twin;
+  EXPECT_STRNE(r.gloss, "the word's gloss") << twin;
 }
 
 TEST_F(LookUp, RedirectWritesPlainTextIntoADocument)
