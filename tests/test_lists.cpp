@@ -754,6 +754,24 @@ TEST_F(LookUp, AWordBrokenAcrossRowsIsFoundUnderTheMouse)
   EXPECT_GT(tested, 0);
 }
 
+TEST_F(LookUp, TheDocumentReadUnderARowStartsOnACharacter)
+{
+  /* 人 begins the second line; 36 bytes before it fall inside 国, whose
+  ** whole character the look-up must still see across the blanks */
+  std::string text = kZhong + kGuo + std::string(33, ' ') + "\n" + kRen + "\n";
+  Vindo *v = WindowsTest::Open(0, text.c_str());
+  ASSERT_NE(v, nullptr);
+  MVXY y = RowY(D, VVTopRow(v) + 1) + D->rowhi / 2;
+  std::string rowText;
+  WjPos pos = -1;
+  ASSERT_EQ(ReadOneRowFromScreen(D, D->textLeftX + 2, y, &rowText, &pos), MV_OK);
+  ASSERT_EQ(rowText.substr(0, 3), kRen);
+  ILGlossReceiver r;
+  InstantLookupSetCurrentString(nullptr);
+  ASSERT_EQ(InsLook(&r, D, y, rowText.c_str(), pos, 0), MV_OK);
+  EXPECT_NE(std::string(r.gloss).find("compatriots"), std::string::npos) << r.gloss;
+}
+
 TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
 {
   Vindo *v = WindowsTest::Open(0, ("x " + kZhong + kGuo + "\n").c_str());
