@@ -580,6 +580,15 @@ protected:
     InslookForceCidianNotZidian(MV_SET_FALSE);
     InstantLookupSetCurrentString(nullptr);
   }
+  /* The pixels of the main window's look-up pane. */
+  std::vector<u32> PanePixels()
+  {
+    MVRect *r = QiangInstantLookupRect(q);
+    std::vector<u32> v;
+    for (int y = r->y; y < r->y + r->h; y++)
+      for (int x = r->x; x < r->x + r->w; x++) v.push_back(Pixel(x, y));
+    return v;
+  }
   /* The gloss of s pointed at byte pos. */
   std::string Gloss(const std::string &s, size_t pos, MVBool keyboard = 0, MVStatus *stP = nullptr)
   {
@@ -785,8 +794,14 @@ TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
   EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_CI);
   Paint(); /* the pane is drawn afresh from the selection */
   EXPECT_NE(std::string(InstantLookupGloss()).find("China"), std::string::npos) << InstantLookupGloss();
-  /* inhibited: nothing is looked up */
+  std::vector<u32> glossed = PanePixels();
+  /* inhibited: the pane's empty text, and nothing is looked up */
   InstantLookupIsInhibited(MV_SET_TRUE);
+  Paint();
+  std::vector<u32> inhibitedPane = PanePixels();
+  EXPECT_NE(inhibitedPane, glossed);
+  ShowDrawInstantLookupNothing(D);
+  EXPECT_EQ(PanePixels(), inhibitedPane);
   static const char other[] = "y";
   InstantLookupSetCurrentString(other);
   InvalidateInstantLookupIfNecessary();
