@@ -331,41 +331,6 @@ PutKeyU32(UUsage *u, u32 n)
   u->keyLen = 4;
 }
 
-/* The first item and count of a chunk of an endless list of last + 1 items
-** (first 0 or 1) with a given chunk size; MV_NOT_OK when none can follow. */
-static MVStatus
-ChunkStart(Wenjian *w, UUsage *u, int whither, double pos, u32 lowest, u32 last, u32 chunk, u32 *start,
-           u32 *count)
-{
-  *count = chunk;
-  if (u->keyLen == 4) {
-    u32 stored = KeyU32(u->key);
-    if (whither == TOPLESS_INSERT) {
-      if (stored <= lowest) return MV_NOT_OK;
-      *start = stored < lowest + chunk ? lowest : stored - chunk;
-      *count = stored - *start;
-    } else if (WjNBytes(w) != 0) {
-      if (stored > last - chunk) {
-        u->full = 1;
-        return MV_NOT_OK;
-      }
-      *start = stored + chunk;
-    } else {
-      *start = stored > last ? last : stored;
-    }
-    return MV_OK;
-  }
-  if (whither == TOPLESS_TOP)
-    *start = lowest;
-  else if (whither == TOPLESS_BOTTOM)
-    *start = last - chunk + 1;
-  else
-    *start = (u32)(lowest + (pos < 0 ? 0 : pos > 1 ? 1 : pos) * (last - lowest));
-  WjWipe(w);
-  u->full = 0;
-  return MV_OK;
-}
-
 /* ---- Characters by frequency ---------------------------------------------------- */
 
 /* The 3,000 characters of the most-used file into ranks; MV_OK only when
@@ -407,7 +372,7 @@ UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg)
     count = ZIFREQ_LIST_CHUNK;
     WjWipe(w);
     u->full = 0;
-  } else if (ChunkStart(w, u, whither, pos, 1, ZIFREQ_LIST_RANKS, ZIFREQ_LIST_CHUNK, &start, &count) != MV_OK) {
+  } else if (UUToplessChunkStart(w, whither, pos, 1, ZIFREQ_LIST_RANKS, ZIFREQ_LIST_CHUNK, &start, &count) != MV_OK) {
     return MV_NOT_OK;
   }
   PutKeyU32(u, start);
@@ -548,7 +513,7 @@ UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg)
     count = ZINUM_LIST_CHUNK;
     WjWipe(w);
     u->full = 0;
-  } else if (ChunkStart(w, u, whither, pos, 0, ZINUM_LIST_LAST, ZINUM_LIST_CHUNK, &start, &count) != MV_OK) {
+  } else if (UUToplessChunkStart(w, whither, pos, 0, ZINUM_LIST_LAST, ZINUM_LIST_CHUNK, &start, &count) != MV_OK) {
     return MV_NOT_OK;
   }
   PutKeyU32(u, start);
