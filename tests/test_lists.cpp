@@ -781,6 +781,28 @@ TEST_F(LookUp, TheDocumentReadUnderARowStartsOnACharacter)
   EXPECT_NE(std::string(r.gloss).find("compatriots"), std::string::npos) << r.gloss;
 }
 
+void
+IgnoreAnswer(MVStatus, const char *, void *)
+{
+}
+
+TEST_F(LookUp, AnOwnDialogsEditBoxIsGlossed)
+{
+  WindowsTest::Open(0, "x");
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  static RoverDialog rover;
+  RoverInitialize(&rover);
+  rover.prompt = "Look up:";
+  rover.defaultValue = "\xE4\xB8\xAD\xE5\x9B\xBD"; /* proposed, so selected */
+  rover.callback = IgnoreAnswer;
+  RoverEdit(&rover);
+  ASSERT_TRUE(DialogHasEditControl());
+  InstantLookupSetCurrentString("x");
+  InvalidateInstantLookupIfNecessary();
+  EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_CI);
+  DialogRestore();
+}
+
 TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
 {
   Vindo *v = WindowsTest::Open(0, ("x " + kZhong + kGuo + "\n").c_str());

@@ -246,5 +246,9 @@ MVBool CvtBarIsOpen(void) { return 0; }
 
 /* ---- look-up pane: no pane content can be copied yet ------------------------- */
 void CloneInstantLookup(void) {}
+/* ---- conversion bar: no bar, so no text to look up --------------------------- */
+MVBool ConversionBarIsActive(void) { return 0; }
+MVStatus CvtGetTextForInstantLookup(MVXY, MVXY, char *, size_t, size_t *) { return MV_NOT_OK; }
+MVStatus CvtGetSelectionForInstantLookup(char *, size_t, size_t *) { return MV_NOT_OK; }
 /* ---- conversion: nothing to choose between yet ------------------------------- */
 void DisambiguateThis(Wenjian *, const char *) {}

@@ -187,6 +187,9 @@ MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
 /* ---- look-up pane ------------------------------------------------------------ */
 void CloneInstantLookup(void); /* the pane's content into a new window */
+/* ---- conversion bar: its text for instant look-up (none until it exists) ----- */
+MVStatus CvtGetTextForInstantLookup(MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset);
+MVStatus CvtGetSelectionForInstantLookup(char *buf, size_t bufSize, size_t *offset);
 /* ---- conversion ---------------------------------------------------------------- */
 /* DisambiguateThis (convert/ch_cnvrt.h) has its stand-in in ch_pending.cpp. */
 

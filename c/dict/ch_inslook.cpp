@@ -62,6 +62,8 @@
 #define ROW_REREAD_BEFORE 36 /* bytes of the document read before the character */
 #define ROW_REREAD_SIZE 156
 #define SELECTION_MAX 3000
+#define EDITOR_TEXT_MAX 1025    /* an edit box's or the conversion bar's text, and its end */
+#define OSWIN_CATEGORY_CVT 65460003u /* the conversion bar's window */
 
 static ILGlossReceiver theILGlossReceiver;
 static ILIdentity goodThingAlreadyShown;
@@ -617,7 +619,20 @@ static MVStatus
 FillInstantLookupWithMouse(void)
 {
   PlatWindow *win = LaoshuOSWin();
-  if (win == nullptr || OSWinCategory(win) != OSWIN_CATEGORY_QIANG) return MV_NOT_OK;
+  if (win == nullptr) win = MirvakDialogWindow(); /* the pointer may be over the dialog */
+  if (win == nullptr) return MV_NOT_OK;
+  u32 category = OSWinCategory(win);
+  if (category == OSWIN_CATEGORY_DIALOG || category == OSWIN_CATEGORY_CVT) {
+    /* the edit box of an own dialog, or the conversion bar */
+    char buf[EDITOR_TEXT_MAX];
+    size_t offset = 0;
+    MVXY x, y;
+    LaoshuXY(win, &x, &y);
+    MVStatus st = category == OSWIN_CATEGORY_DIALOG ? DialogGetTextForInstantLookup(x, y, buf, sizeof buf, &offset)
+                                                    : CvtGetTextForInstantLookup(x, y, buf, sizeof buf, &offset);
+    return st == MV_OK ? InsLook(nullptr, nullptr, -1, buf, (WjPos)offset, 0) : MV_NOT_OK;
+  }
+  if (category != OSWIN_CATEGORY_QIANG) return MV_NOT_OK;
   Qiang *q = GetQiangFromOSWin(win);
   Disco *D = q ? QiangDisco(q) : nullptr;
   if (D == nullptr) return MV_NOT_OK;
@@ -650,6 +665,12 @@ FillInstantLookupWithMouse(void)
 static MVStatus
 FillInstantLookupWithSelection(void)
 {
+  char buf[EDITOR_TEXT_MAX];
+  size_t offset = 0;
+  if (ConversionBarIsActive() && CvtGetSelectionForInstantLookup(buf, sizeof buf, &offset) == MV_OK)
+    return InsLook(nullptr, nullptr, -1, buf, (WjPos)offset, 0);
+  if (DialogExists() && DialogHasEditControl() && DialogGetSelectionForInstantLookup(buf, sizeof buf, &offset) == MV_OK)
+    return InsLook(nullptr, nullptr, -1, buf, (WjPos)offset, 1);
   Vindo *v = VVCurrent();
   Wenjian *w = v ? VVWenjian(v) : nullptr;
   if (w == nullptr) return MV_NOT_OK;
