@@ -47,10 +47,6 @@
 /* ---- opening files: no documents yet, so nothing opens ------------------- */
 
 /* ---- recent words and instant look-up -------------------------------------- */
-void PrepareToCloseVocabularyWenjian(Wenjian *) {}
-/* no look-up service yet: the pane shows its placeholder */
-void DrawInstantLookup(Disco *d) { ShowDrawInstantLookupNothing(d); }
-void InstantLookupSetCurrentString(const char *) {}
 
 
 
@@ -71,7 +67,6 @@ void DestroyStrokingBoxWindow(void) {}
 void CloseStrokingBoxIfOpen(void) {}
 
 /* no recent-vocabulary list is kept yet, so no document is one */
-MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 
 /* ---- toolbar tools, as the options see them:
 ** none yet ------------------------------------------------------------------- */
@@ -79,20 +74,10 @@ MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 
 
 
-/* ---- character readings: none yet ---------------------------------------- */
-size_t SpyArrayFromZin(ZiNum, PySyl *, size_t, MVBool) { return 0; }
 
 /* ---- lists: every list shows top lines until list modes are read ---------- */
-int
-SetStrGetListPoundcValue(UUsage *u, char **ss)
-{
-  if (ss) *ss = (char *)(u ? UUArg(u, 1) : nullptr);
-  return POUNDC_GLOSS_MODE;
-}
 
 /* ---- lists, recent words, form copies: not built yet ----------------------- */
-void SummarizeList(Wenjian *) {}
-void RememberRecentVocabulary(const char *) {}
 
 
 /* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
@@ -100,31 +85,8 @@ void RememberRecentVocabulary(const char *) {}
 
 /* ---- dictionary locations, keys and lists: no dictionary is read yet, so
 ** no key is known, nothing is found and no list grows ---------------------- */
-MVStatus GetDictSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
-MVStatus GetPyZiSingleArg(Wenjian *, char *, size_t) { return MV_NOT_OK; }
-void FreeZinListInfo(void *info) { MirvakFree(info); }
-MVStatus AppendCiStuff(Wenjian *) { return MV_NOT_OK; }
-MVStatus DictAppendZinList(Wenjian *) { return MV_NOT_OK; }
-MVStatus UUAppendZiFreqTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
-MVStatus UUAppendZinumTopless(Wenjian *, int, double, const char *) { return MV_NOT_OK; }
-MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *, int, double, const char *, int, int) { return MV_NOT_OK; }
-double ZifreqScrollbarPosition(Wenjian *) { return 0; }
-double ZinumScrollbarPosition(Wenjian *) { return 0; }
-double PyCiScrollbarPosition(Wenjian *) { return 0; }
 /* the dictionary builders: no entry or list can be built yet, so each
 ** window opened for one closes again */
-MVStatus DoUseZC(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBZ(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZC1(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseCiFreq(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZiFreq(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZinumTopless(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUsePyCi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUsePyZi(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZiList(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseBZ_ZDL(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZCN(Wenjian *) { return MV_NOT_OK; }
-MVStatus DoUseZCPZ(Wenjian *) { return MV_NOT_OK; }
 
 /* ---- display: no picture database yet -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
@@ -158,8 +120,6 @@ void RecogCheckTimeForAutoOK(void) {}
 /* ---- window usages: no endless list is searched by typing yet; instant
 ** look-up is never held back ------------------------------------------------ */
 MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
-static MVBool lookupInhibited;
-MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&lookupInhibited, op); }
 
 /* ---- opening files: read-only files are not told apart yet -------------- */
 
@@ -176,11 +136,9 @@ void WatchOSClipboardWhileIdle(void) {}
 void CloneInstantLookup(void) {}
 
 /* ---- character lists: no characters are found for a syllable yet ---------- */
-size_t ZinArrayFromSpy(PySyl, ZiNum *, size_t) { return 0; }
 /* ---- handwriting: no most recently written character is kept yet ---------- */
 void SetMostRecentlyWrittenZin(ZiNum) {}
 /* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */
-void InvalidateInstantLookupIfNecessary(void) {}
 
 /* ---- menu commands whose modules are not built yet: each says so ----------- */
 static void
@@ -192,11 +150,7 @@ void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
 void DoPageSetup(void) { NotAvailable("Page Setup"); }
 void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
 /* lists and recent words (declared in dict/ch_dict.h) */
-void DoPinyin(void) { NotAvailable("Characters by Pinyin"); }
-void DoCiPinyin(void) { NotAvailable("Words by Pinyin"); }
-void ListUnicode(void) { NotAvailable("Characters by Unicode"); }
 void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }
-void ListRecentVocabulary(void) { NotAvailable("Show Recent Words"); }
 /* handwriting recognition (declared in zdl/ch_zz.h) */
 void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
 

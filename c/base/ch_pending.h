@@ -33,6 +33,10 @@
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
 #include "dict/ch_bible.h"
+#include "dict/ch_cilist.h"
+#include "dict/ch_inslook.h"
+#include "dict/ch_recent_vocab.h"
+#include "dict/ch_zilist.h"
 #include "dict/ch_zidian.h"
 #include "dict/ch_ziinfo.h"
 
@@ -57,9 +61,7 @@ void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 
 
 /* ---- character and word lists: no closing summary yet --------------------- */
-void SummarizeList(Wenjian *w);
 /* ---- recent words: nothing is remembered yet ------------------------------ */
-void RememberRecentVocabulary(const char *word);
 /* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
 ** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
 void XformStackWriter(XformOptions *xf, TransformationCode code);
@@ -67,8 +69,6 @@ void XformStackWriter(XformOptions *xf, TransformationCode code);
 /* ---- dictionary windows ------------------------------------------------ */
 
 
-/* ---- character readings ------------------------------------------------ */
-size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 
 /* ---- character and word lists: a list's mode from its first argument ------ */
 #define POUNDC_GLOSS_MODE 0   /* top lines */
@@ -76,7 +76,6 @@ size_t SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abrid
 #define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
 /* The number of "!" that open the usage's first argument (0 when none or
 ** more than 2), and through ss the text after them. */
-int SetStrGetListPoundcValue(UUsage *u, char **ss);
 
 
 
@@ -96,31 +95,7 @@ void WatchOSClipboardWhileIdle(void);
 
 
 /* ---- dictionary locations, keys and lists ------------------------------- */
-MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);
-MVStatus GetPyZiSingleArg(Wenjian *w, char *buf, size_t bufSize);
-void FreeZinListInfo(void *info);
-MVStatus AppendCiStuff(Wenjian *w);
-MVStatus DictAppendZinList(Wenjian *w);
-MVStatus UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg);
-MVStatus UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg);
-MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
-                                             int whichDict);
-double ZifreqScrollbarPosition(Wenjian *w);
-double ZinumScrollbarPosition(Wenjian *w);
-double PyCiScrollbarPosition(Wenjian *w);
 /* The builders of the dictionary usages. */
-MVStatus DoUseZC(Wenjian *w);
-MVStatus DoUseBZ(Wenjian *w);
-MVStatus DoUseZC1(Wenjian *w);
-MVStatus DoUseCiFreq(Wenjian *w);
-MVStatus DoUseZiFreq(Wenjian *w);
-MVStatus DoUseZinumTopless(Wenjian *w);
-MVStatus DoUsePyCi(Wenjian *w);
-MVStatus DoUsePyZi(Wenjian *w);
-MVStatus DoUseZiList(Wenjian *w);
-MVStatus DoUseBZ_ZDL(Wenjian *w);
-MVStatus DoUseZCN(Wenjian *w);
-MVStatus DoUseZCPZ(Wenjian *w);
 
 /* ---- display: picture descriptions -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *w);
@@ -143,7 +118,6 @@ void CloneInstantLookup(void); /* the pane's content into a new window */
 
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */
-size_t ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount);
 /* ---- handwriting recognition: the character written last -------------------- */
 void SetMostRecentlyWrittenZin(ZiNum zin);
 

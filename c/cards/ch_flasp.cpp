@@ -36,6 +36,7 @@
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flax.h"
 #include "cards/ch_learn.h"
+#include "dict/ch_zilist.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_lb.h"

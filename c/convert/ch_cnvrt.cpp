@@ -28,6 +28,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_zilist.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_cband.h"
 #include "dict/ch_ci.h"

@@ -28,6 +28,7 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
+#include "dict/ch_zilist.h"
 #include "dict/ch_ci.h"
 #include "base/ch_dbrec.h"
 #include "dict/ch_dbsvc.h"

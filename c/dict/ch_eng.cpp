@@ -9,6 +9,9 @@
 ** on it. English index keys come in the current form (type 3, a collation
 ** key, ch_icu) and the old plain form (type 1, lower-cased bytes).
 */
+#include "dict/ch_zilist.h"
+#include "dict/ch_recent_vocab.h"
+#include "dict/ch_cilist.h"
 #include "dict/ch_eng.h"
 
 #include <cstring>

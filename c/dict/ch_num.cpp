@@ -154,30 +154,8 @@ UUAppendListNumbersTopless(Wenjian *w, int whither, double pos, const char *newA
     unsigned long long v = strtoull(newArg, nullptr, 10);
     start = v > NUM_LIST_MAX ? NUM_LIST_MAX : (u32)v;
     WjWipe(w);
-  } else if (u->keyLen == 4) {
-    u32 stored = KeyNumber(u->key);
-    if (whither == TOPLESS_INSERT) {
-      if (stored == 0) return MV_NOT_OK;
-      start = stored < NUM_LIST_CHUNK ? 0 : stored - NUM_LIST_CHUNK;
-      count = stored - start;
-    } else if (WjNBytes(w) != 0) {
-      if (stored > NUM_LIST_MAX - NUM_LIST_CHUNK) {
-        u->full = 1;
-        return MV_NOT_OK;
-      }
-      start = stored + NUM_LIST_CHUNK;
-    } else {
-      start = stored > NUM_LIST_MAX ? NUM_LIST_MAX : stored;
-    }
-  } else {
-    if (whither == TOPLESS_TOP)
-      start = 0;
-    else if (whither == TOPLESS_BOTTOM)
-      start = NUM_LIST_MAX - NUM_LIST_CHUNK + 1;
-    else
-      start = (u32)(pos < 0 ? 0 : pos > 1 ? NUM_LIST_MAX : pos * NUM_LIST_MAX);
-    WjWipe(w);
-    u->full = 0;
+  } else if (UUToplessChunkStart(w, whither, pos, 0, NUM_LIST_MAX, NUM_LIST_CHUNK, &start, &count) != MV_OK) {
+    return MV_NOT_OK;
   }
   PutKeyNumber(u->key, start);
   u->keyLen = 4;

@@ -23,6 +23,7 @@
 ** transformation workers.
 */
 #include "dict/ch_pin.h"
+#include "dict/ch_zilist.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
 

@@ -96,6 +96,46 @@ UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key)
   SetChunk(&tt->endChunk, 0, keyLen, key);
 }
 
+/* The first item and the count of the next chunk of a numbered endless list
+** (numbers lowest..last, the usage's 4-byte big-endian key the first number
+** of the chunk last built): before it for TOPLESS_INSERT, after it when the
+** document holds text, at it into an empty document; without a key, the
+** top, the bottom or the relative position pos, the document wiped.
+** MV_NOT_OK (the usage marked full at the end) when no chunk can follow. */
+MVStatus
+UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u32 last, u32 chunk, u32 *start, u32 *count)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u == nullptr) return MV_ERR_PARAM;
+  *count = chunk;
+  if (u->keyLen == 4) {
+    u32 stored = (u32)u->key[0] << 24 | (u32)u->key[1] << 16 | (u32)u->key[2] << 8 | u->key[3];
+    if (whither == TOPLESS_INSERT) {
+      if (stored <= lowest) return MV_NOT_OK;
+      *start = stored < lowest + chunk ? lowest : stored - chunk;
+      *count = stored - *start;
+    } else if (WjNBytes(w) != 0) {
+      if (stored > last - chunk) {
+        u->full = 1;
+        return MV_NOT_OK;
+      }
+      *start = stored + chunk;
+    } else {
+      *start = stored > last ? last : stored;
+    }
+    return MV_OK;
+  }
+  if (whither == TOPLESS_TOP)
+    *start = lowest;
+  else if (whither == TOPLESS_BOTTOM)
+    *start = last - chunk + 1;
+  else
+    *start = (u32)(lowest + (pos < 0 ? 0 : pos > 1 ? 1 : pos) * (last - lowest));
+  WjWipe(w);
+  u->full = 0;
+  return MV_OK;
+}
+
 MVStatus
 AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when)
 {

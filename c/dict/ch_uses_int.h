@@ -62,6 +62,10 @@ UUsage *UUOfWenjian(Wenjian *w);
 ToplessThing *UUToplessThing(Wenjian *w);
 /* Restarts the chunk table with one chunk: the whole text and the usage's key. */
 void ToplessRestartOneChunk(Wenjian *w);
+/* The first number and count of the next chunk of a numbered endless list
+** (ch_topless.cpp says how); MV_NOT_OK when none can follow. */
+MVStatus UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u32 last, u32 chunk, u32 *start,
+                             u32 *count);
 /* Copies at most dstSize - 1 bytes of src (srcLen bytes) into dst, cut on a
 ** whole character, terminated; the length copied. */
 size_t UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen);

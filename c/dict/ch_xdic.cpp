@@ -23,6 +23,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
+#include "dict/ch_recent_vocab.h"
 #include "text/ch_w.h"
 
 /* Current and older names, record file first, then the index files. */
@@ -408,6 +409,7 @@ void
 DictInitialize(void)
 {
   DictCheckLocation(theLocation, RunWithoutDataComplain);
+  RecentVocabInitialize(); /* the saved recent words come back with the options */
 }
 
 /* ---- The document of a dictionary data file ------------------------------ */

@@ -1087,7 +1087,7 @@ AppendZinList(Wenjian *w, const ZiNum *zinList, size_t nZi)
   DictOpt diop;
   CfgGetDictOptions(&diop);
   UUsage *u = WjUse(w);
-  char *rest = nullptr;
+  const char *rest = nullptr;
   int mode = u ? SetStrGetListPoundcValue(u, &rest) : POUNDC_GLOSS_MODE;
   FILE *f = OpenDatabaseCZYSetLoc(CHOOSE_DICT_ZIDIAN, "rb", u);
   MirvakTree *tree = TreeOpenSetLocW(CZYTreeNameForLoc(CHOOSE_DICT_ZIDIAN, u ? UUUDbLoc(u) : nullptr), 'r', u, 0);

@@ -29,6 +29,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
+#include "text/ch_sedit.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -212,6 +213,22 @@ DialogRestoreEx(MVBool fromRover)
 MVDialogStatus DialogStatus(void) { return theOnlyMirvakDialog.status; }
 MVBool DialogExists(void) { return theOnlyMirvakDialog.status != DIALOG_STATUS_NONE; }
 MVBool DialogHasEditControl(void) { return theOnlyMirvakDialog.status == DIALOG_STATUS_EDIT; }
+
+MVStatus
+DialogGetTextForInstantLookup(MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset)
+{
+  SEInfo *se = theOnlyMirvakDialog.dogSEInfo;
+  if (!DialogHasEditControl() || se == nullptr || !SEInBox(se, x, y)) return MV_NOT_OK;
+  return SEGetStringForInstantLookup(se, x, y, buf, bufSize, offset);
+}
+
+MVStatus
+DialogGetSelectionForInstantLookup(char *buf, size_t bufSize, size_t *offset)
+{
+  SEInfo *se = theOnlyMirvakDialog.dogSEInfo;
+  if (!DialogHasEditControl() || se == nullptr) return MV_NOT_OK;
+  return SEGetSelectionForInstantLookup(se, buf, bufSize, offset);
+}
 Disco *DialogDisco(void) { return theOnlyMirvakDialog.disco; }
 PlatWindow *MirvakDialogWindow(void) { return theOnlyMirvakDialog.osWin; }
 MVKey DialogAnswerKey(void) { return theOnlyMirvakDialog.equivKey; }
@@ -900,6 +917,7 @@ HandleDialogEvent(MirvakEvent *e)
     }
   } else if (e->what == MV_EV_MOUSE_MOVED) {
     plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
+    InvalidateInstantLookupIfNecessary(); /* the pane glosses the edit box's text */
     return;
   }
   switch (dog->status) {
@@ -908,4 +926,5 @@ HandleDialogEvent(MirvakEvent *e)
   case DIALOG_STATUS_PROGRESS: ChoiceAnswer(dog, e); break;
   default: break;
   }
+  if (e->what == MV_EV_KEY_PRESSED) InvalidateInstantLookupIfNecessary();
 }

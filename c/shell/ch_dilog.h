@@ -74,6 +74,11 @@ void DialogRestoreEx(MVBool fromRover);
 MVDialogStatus DialogStatus(void);
 MVBool DialogExists(void);
 MVBool DialogHasEditControl(void);
+/* For instant look-up: the edit box's text (at most bufSize - 1 bytes) and
+** the offset under the point (x, y) of the dialog's client area, or its
+** selection; MV_NOT_OK when the dialog has no edit box there. */
+MVStatus DialogGetTextForInstantLookup(MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset);
+MVStatus DialogGetSelectionForInstantLookup(char *buf, size_t bufSize, size_t *offset);
 Disco *DialogDisco(void);
 PlatWindow *MirvakDialogWindow(void); /* null while no dialog window exists */
 void BringDialogWindowToFront(void);

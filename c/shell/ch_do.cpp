@@ -598,7 +598,11 @@ MVStatus
 HandleQiangEvent(MirvakEvent *e)
 {
   switch (WEGetWhat(e)) {
-  case MV_EV_KEY_PRESSED: return HandleKey(e);
+  case MV_EV_KEY_PRESSED: {
+    MVStatus st = HandleKey(e);
+    InvalidateInstantLookupIfNecessary(); /* the insertion point may have moved */
+    return st;
+  }
   case MV_EV_MOUSE_DOWN: MouseDown(e); return MV_OK;
   case MV_EV_MOUSE_MOVED: {
     if (WEGetOSWin(e) == nullptr) {
@@ -608,6 +612,7 @@ HandleQiangEvent(MirvakEvent *e)
     Qiang *q = GetQiangFromOSWin(WEGetOSWin(e));
     if (q) QiangMouseMoved(e, q, e->x, e->y);
     else if (QiangHidden() == nullptr) SorryGenericWarning("q == NULL in HandleQiangEvent");
+    InvalidateInstantLookupIfNecessary(); /* the pane follows the mouse */
     return MV_OK;
   }
   default: return MV_NOT_OK;
