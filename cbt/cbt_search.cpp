@@ -162,6 +162,12 @@ static const uint8_t *
 cursor_block(Cbtree *tree, int ctx)
 {
   CtlRec *ctl = tree->ctl;
+  if (ctl->bf->map != nullptr) {
+    /* read in place: no buffer to remember, and finding the block is an addition */
+    uint8_t *b = get_leaf(ctl, (uint16_t)tree->cur.blk, ctx);
+    if (b != nullptr) B_rlse(ctl, b, ctx);
+    return b;
+  }
   CbtBuf *h = tree->hint;
   if (h != nullptr && tree->hintGen == B_poolgen && h->fileId == ctl->bf->id &&
       h->blocknbr == tree->cur.blk && blkisleaf(h->data))
