@@ -61,6 +61,14 @@ Twxt *TwxtConcatenate(Twxt *t1, Twxt *t2);
 ** leaving the text alone: for a record copied by value, whose copy must not
 ** share or free the original's index. */
 void TwxtForgetIndex(Twxt *t);
+/* Counters of the sequential readers since start-up, for tests and
+** benchmarks: a walk by character or by line loads each block once and
+** never walks the index. */
+typedef struct TwxtReadCounts {
+  u64 blockLoads; /* blocks copied into a text's read cache */
+  u64 seeks;      /* positionings that walked the index from its start */
+} TwxtReadCounts;
+void TwxtGetReadCounts(TwxtReadCounts *c);
 /* Copies the header of block n. */
 MVStatus GetBlockDescription(BlwckNum n, BlockDescription *bd);
 
