@@ -218,6 +218,10 @@ struct Cbtree {
   CbtCursor mark;   /* kept for the format of the handle; never set */
   CbtBuf *hint;     /* the buffer that last held the cursor's leaf; may be stale */
   uint32_t hintGen; /* B_poolgen when it was taken */
+  /* the same for a mapped file: the cursor's leaf where it lies in the
+  ** mapping, header-checked when taken; good while the file stays open */
+  const uint8_t *mapLeaf;
+  int32_t mapLeafBlk;
 };
 
 /* What insertion passes around: a key with its item, and for separators the
@@ -342,12 +346,34 @@ in_map(const BlkFile *bf, const uint8_t *data)
 ** B_MAPGUARD opens a public call that may read blocks; the code between it
 ** and the call's return keeps to plain records (nothing with a destructor),
 ** as a fault jumps straight back to it. */
+/* The innermost guard of this thread and the mapping it covers. */
+extern thread_local sigjmp_buf *B_guardJmp;
+extern thread_local const uint8_t *B_guardLo, *B_guardHi;
+extern int B_busHandlerSet;
+/* Installs the fault handler once, before the first guarded read. */
+void B_set_bus_handler(void);
 struct MapGuard {
   BlkFile *bf;          /* the mapped file, or null: no guard needed */
   sigjmp_buf *prevJmp;  /* the guard this one nests in */
   const uint8_t *prevLo, *prevHi;
-  MapGuard(BlkFile *file, sigjmp_buf *jb);
-  ~MapGuard();
+  MapGuard(BlkFile *file, sigjmp_buf *jb)
+  {
+    bf = file != nullptr && file->map != nullptr ? file : nullptr;
+    prevJmp = B_guardJmp;
+    prevLo = B_guardLo;
+    prevHi = B_guardHi;
+    if (bf == nullptr) return;
+    if (!B_busHandlerSet) B_set_bus_handler();
+    B_guardJmp = jb;
+    B_guardLo = bf->map;
+    B_guardHi = bf->map + bf->mapLen;
+  }
+  ~MapGuard()
+  {
+    B_guardJmp = prevJmp;
+    B_guardLo = prevLo;
+    B_guardHi = prevHi;
+  }
 };
 int B_map_fault(MapGuard *g, int ctx);
 #define B_MAPGUARD(file, ctx)                                                                      \

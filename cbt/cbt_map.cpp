@@ -86,17 +86,16 @@ map_blk(BlkFile *bf, uint16_t n, int full)
 
 /* ---- The guard ----------------------------------------------------------- */
 
-/* The innermost guard of this thread and the mapping it covers. */
-static thread_local sigjmp_buf *guardJmp;
-static thread_local const uint8_t *guardLo, *guardHi;
+thread_local sigjmp_buf *B_guardJmp;
+thread_local const uint8_t *B_guardLo, *B_guardHi;
+int B_busHandlerSet;
 static struct sigaction previousBus;
-static int handlerSet;
 
 static void
 onbus(int sig, siginfo_t *info, void *uc)
 {
   const uint8_t *at = (const uint8_t *)info->si_addr;
-  if (guardJmp != nullptr && at >= guardLo && at < guardHi) siglongjmp(*guardJmp, 1);
+  if (B_guardJmp != nullptr && at >= B_guardLo && at < B_guardHi) siglongjmp(*B_guardJmp, 1);
   /* not a read of ours: whatever was there before decides */
   if (previousBus.sa_flags & SA_SIGINFO) {
     if (previousBus.sa_sigaction != nullptr) previousBus.sa_sigaction(sig, info, uc);
@@ -111,46 +110,25 @@ onbus(int sig, siginfo_t *info, void *uc)
   raise(SIGBUS);
 }
 
-/* Installs the handler once, before the first guarded read. SA_NODEFER
-** leaves SIGBUS unblocked after the jump out of the handler. */
-static void
-set_handler(void)
+/* SA_NODEFER leaves SIGBUS unblocked after the jump out of the handler. */
+void
+B_set_bus_handler(void)
 {
-  if (handlerSet) return;
+  if (B_busHandlerSet) return;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = onbus;
   sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
-  if (sigaction(SIGBUS, &sa, &previousBus) == 0) handlerSet = 1;
-}
-
-MapGuard::MapGuard(BlkFile *file, sigjmp_buf *jb)
-{
-  bf = file != nullptr && file->map != nullptr ? file : nullptr;
-  prevJmp = guardJmp;
-  prevLo = guardLo;
-  prevHi = guardHi;
-  if (bf == nullptr) return;
-  set_handler();
-  guardJmp = jb;
-  guardLo = bf->map;
-  guardHi = bf->map + bf->mapLen;
-}
-
-MapGuard::~MapGuard()
-{
-  guardJmp = prevJmp;
-  guardLo = prevLo;
-  guardHi = prevHi;
+  if (sigaction(SIGBUS, &sa, &previousBus) == 0) B_busHandlerSet = 1;
 }
 
 int
 B_map_fault(MapGuard *g, int ctx)
 {
-  guardJmp = g->prevJmp;
-  guardLo = g->prevLo;
-  guardHi = g->prevHi;
+  B_guardJmp = g->prevJmp;
+  B_guardLo = g->prevLo;
+  B_guardHi = g->prevHi;
   g->bf->mapBad = 1;
   bufpool_err = BP_DAMAGED;
   return B_fail(CBE_CORRUPT, ctx);

@@ -162,10 +162,16 @@ static const uint8_t *
 cursor_block(Cbtree *tree, int ctx)
 {
   CtlRec *ctl = tree->ctl;
-  if (ctl->bf->map != nullptr) {
-    /* read in place: no buffer to remember, and finding the block is an addition */
+  BlkFile *bf = ctl->bf;
+  if (bf->map != nullptr) {
+    /* read in place: the leaf stays where it is while the file is open */
+    if (tree->mapLeaf != nullptr && tree->mapLeafBlk == tree->cur.blk && in_map(bf, tree->mapLeaf) && !bf->mapBad)
+      return tree->mapLeaf;
     uint8_t *b = get_leaf(ctl, (uint16_t)tree->cur.blk, ctx);
-    if (b != nullptr) B_rlse(ctl, b, ctx);
+    if (b == nullptr) return nullptr;
+    B_rlse(ctl, b, ctx);
+    tree->mapLeaf = b;
+    tree->mapLeafBlk = tree->cur.blk;
     return b;
   }
   CbtBuf *h = tree->hint;

@@ -341,6 +341,8 @@ static void
 TwxtChanging(Twxt *t)
 {
   if (t->index) t->index->rcNum = BLWKNUM_NONE;
+  t->rdData = nullptr;
+  t->rdStart = t->rdLimit = 0;
 }
 
 /* The cursor's block's data, through the read cache; null when the block
@@ -377,6 +379,10 @@ TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
   }
   *size = ix->rcSize;
   *next = ix->rcNext;
+  /* the cursor stands in the cached block: its positions open the window */
+  t->rdData = ix->rc;
+  t->rdStart = t->blockPos;
+  t->rdLimit = t->blockPos + ix->rcSize - 4;
   return ix->rc;
 }
 
@@ -483,6 +489,8 @@ TwxtForgetIndex(Twxt *t)
   if (t == nullptr) return;
   delete t->index;
   t->index = nullptr;
+  t->rdData = nullptr;
+  t->rdStart = t->rdLimit = 0;
 }
 
 /* ---- Positioning --------------------------------------------------------- */
@@ -1068,23 +1076,12 @@ TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
   return 1;
 }
 
-ZiNum
-TwxtGetZinLen(Twxt *t, int *len)
+/* Every other case of reading a character: across a block boundary, at the
+** end, or with the block not yet cached. Out of line, so that the common case
+** below stays a short function. */
+static __attribute__((noinline)) ZiNum
+TwxtGetZinSlow(Twxt *t, int *len)
 {
-  /* The walk's common case, kept short: the cursor's block is the cached one
-  ** and the character ends before the block's last byte, so the cursor stays
-  ** in the block and needs no boundary step. */
-  TwxtIndex *ix = t->index;
-  if (ix != nullptr && ix->rcNum == t->thisBlock && t->thisPos < t->nBytes) {
-    WjPos ofs = t->thisPos - t->blockPos;
-    if (ofs >= 0 && ofs < ix->rcSize - 4) {
-      const uc *p = ix->rc + ofs;
-      int n = Utf8Len(p[0]);
-      t->thisPos += n;
-      if (len) *len = n;
-      return n == 1 ? (ZiNum)p[0] : Utf8Decode(p, n);
-    }
-  }
   ZiNum fast;
   int fastLen;
   if (TwxtGetZinInBlock(t, &fast, &fastLen)) {
@@ -1107,9 +1104,29 @@ TwxtGetZinLen(Twxt *t, int *len)
 }
 
 ZiNum
+TwxtGetZinLen(Twxt *t, int *len)
+{
+  /* The walk's common case, kept short: the cursor's block is the cached one
+  ** and the character ends before the block's last byte, so the cursor stays
+  ** in the block and needs no boundary step. */
+  TwxtIndex *ix = t->index;
+  if (ix != nullptr && ix->rcNum == t->thisBlock && t->thisPos < t->nBytes) {
+    WjPos ofs = t->thisPos - t->blockPos;
+    if (ofs >= 0 && ofs < ix->rcSize - 4) {
+      const uc *p = ix->rc + ofs;
+      int n = Utf8Len(p[0]);
+      t->thisPos += n;
+      if (len) *len = n;
+      return n == 1 ? (ZiNum)p[0] : Utf8Decode(p, n);
+    }
+  }
+  return TwxtGetZinSlow(t, len);
+}
+
+ZiNum
 TwxtGetZin(Twxt *t)
 {
-  return TwxtGetZinLen(t, nullptr);
+  return TwxtGetZinQuick(t, nullptr);
 }
 
 ZiNum
