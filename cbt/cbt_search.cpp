@@ -96,6 +96,11 @@ B_loc_leaf_blk(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item)
   int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], &pos);
   uint16_t right = blkright(b);
   B_rlse(ctl, b, CX_FIND_LEAF);
+  if (ctl->bf->map != nullptr) {
+    /* the entry found is read next: keep its leaf at hand (cursor_block) */
+    tree->mapLeaf = b;
+    tree->mapLeafBlk = n;
+  }
   if (r == 1) {
     /* greater than every entry here: the next one starts the right sibling */
     if (right == 0) {
