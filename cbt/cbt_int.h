@@ -36,6 +36,10 @@
 ** inside the block (entkey); a block pinned to be changed is checked whole
 ** once (blkvalid: key packing, child numbers), so the code that moves entries
 ** may trust every offset and count it meets.
+**
+** A file opened read-only bypasses the pool: it is mapped whole and its
+** blocks are read where they lie (cbt_map.cpp), header-checked each time they
+** are handed out; nothing is pinned, and writers never see a mapping.
 */
 #ifndef CBT_INT_H
 #define CBT_INT_H
