@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cbt_int.h"
 
 namespace {
@@ -198,7 +200,15 @@ cbcheck(Cbtree *tree, char *msg, size_t msgSize)
   ck.seen.assign(blocks, 0);
   ck.left.assign(blocks, 0);
   ck.right.assign(blocks, 0);
-  int rc = check_ctl(&ck);
+  int rc = 0;
+  /* a mapped file is read in place: one cut short since it was mapped would
+  ** fault, so its size is looked at first (the walk below copies blocks into
+  ** vectors and is not run under the guard of the look-up calls) */
+  struct stat st;
+  BlkFile *bf = tree->ctl->bf;
+  if (bf->map != nullptr && (bf->mapBad || fstat(bf->fd, &st) != 0 || (uint64_t)st.st_size < bf->mapLen))
+    rc = fault(&ck, "the file is shorter than when it was opened");
+  if (rc == 0) rc = check_ctl(&ck);
   if (rc == 0) {
     ck.lvl.resize((size_t)tree->ctl->w[CTL_DEPTH] + 1);
     Bound none = {nullptr, 0, 0, false};

@@ -8,6 +8,7 @@ cbhead(Cbtree *tree, uint32_t *item)
 {
   B_start(CBF_HEAD, 0);
   if (B_check_tree(tree) != 0) return CBT_ERROR;
+  B_MAPGUARD(tree->ctl->bf, CX_ITEM);
   int state = B_pos_firstkey(tree);
   if (state != CBT_DONE) return state;
   return B_get_curitem(tree, item);

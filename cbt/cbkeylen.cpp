@@ -8,5 +8,6 @@ cbkeylen(Cbtree *tree, int16_t *len)
 {
   B_start(CBF_KEYLEN, 0);
   if (B_check_tree(tree) != 0) return CBT_ERROR;
+  B_MAPGUARD(tree->ctl->bf, CX_CURKEY_POS);
   return B_cur_key(tree, nullptr, 0, len);
 }

@@ -8,6 +8,7 @@ cbprev(Cbtree *tree, uint32_t *item)
 {
   B_start(CBF_PREV, 0);
   if (B_check_tree(tree) != 0) return CBT_ERROR;
+  B_MAPGUARD(tree->ctl->bf, CX_PREV);
   int state = B_pos_prevkey(tree);
   if (state != CBT_DONE) return state;
   return B_get_curitem(tree, item);

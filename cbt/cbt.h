@@ -272,6 +272,7 @@ typedef struct CbtStats {
   uint64_t writes;    /* blocks written to files */
   uint64_t reopened;  /* opens that found the file's blocks still cached */
   uint64_t pinned;    /* buffers pinned now: 0 between calls */
+  uint64_t mapped;    /* blocks of read-only files read in place from their mapping */
 } CbtStats;
 void cbstats(CbtStats *stats);
 

@@ -47,6 +47,9 @@ typedef struct Retained {
   uint32_t counter; /* the change counter in its control record */
   uint8_t rdonly; /* the mode it was opened in */
   char *path;     /* the name it was opened by */
+  const uint8_t *map; /* a read-only file's mapping, kept with it (or null) */
+  uint64_t mapLen;
+  uint8_t *mapSeen;
   pid_t pid;      /* the process that kept it: a forked child shares the
                   ** descriptor's open file, so a lock the child took on it
                   ** would outlive the child; only the keeper reuses it */
@@ -77,6 +80,7 @@ retained_empty(Retained *r, int dropBlocks)
   if (dropBlocks && r->id != 0 && r->pool != nullptr && is_member(valid_pools, r->pool))
     pool_forget(r->pool, r->id);
   if (r->id != 0 && r->fd >= 0) close(r->fd);
+  unmap_region(r->map, r->mapLen, r->mapSeen);
   free(r->path);
   memset(r, 0, sizeof *r);
 }
@@ -175,8 +179,13 @@ retained_put(BlkFile *bf, const struct stat *st)
   B_unlock(bf->fd); /* kept open, never kept locked */
   slot->rdonly = bf->rdonly;
   slot->path = bf->path;
+  slot->map = bf->map;
+  slot->mapLen = bf->mapLen;
+  slot->mapSeen = bf->mapSeen;
   bf->fd = -1;
   bf->path = nullptr;
+  bf->map = nullptr;
+  bf->mapSeen = nullptr;
 }
 
 /* ---- Raw blocks ---------------------------------------------------------- */
@@ -255,6 +264,7 @@ cached(BlkFile *bf, uint16_t n)
 uint8_t *
 get_blk(BlkFile *bf, uint16_t n, int full)
 {
+  if (bf->map != nullptr) return map_blk(bf, n, full);
   CbtPool *pool = bf->pool;
   CbtBuf *b = cached(bf, n);
   if (b != nullptr) {
@@ -327,6 +337,10 @@ pinned(BlkFile *bf, uint8_t *data)
 int
 put_blk(BlkFile *bf, uint8_t *data, int flush)
 {
+  if (in_map(bf, data)) {
+    bufpool_err = BP_BADFILE; /* a mapped file is never written */
+    return -1;
+  }
   CbtBuf *b = pinned(bf, data);
   if (b == nullptr) return -1;
   b->pins--;
@@ -343,6 +357,7 @@ put_blk(BlkFile *bf, uint8_t *data, int flush)
 int
 rlse_blk(BlkFile *bf, uint8_t *data)
 {
+  if (in_map(bf, data)) return 0; /* blocks read in place are never pinned */
   CbtBuf *b = pinned(bf, data);
   if (b == nullptr) return -1;
   b->pins--;
@@ -410,6 +425,8 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
     was = *r;
     fd = r->fd;
     r->fd = -1;
+    r->map = nullptr; /* now held by was */
+    r->mapSeen = nullptr;
     retained_empty(r, 0);
   } else {
     /* O_NONBLOCK keeps a named pipe from stalling the open; it is a regular
@@ -438,6 +455,7 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
       bufpool_err = BP_IO;
     }
     if (was.id != 0) pool_forget(pool, was.id);
+    unmap_region(was.map, was.mapLen, was.mapSeen);
     close(fd);
     free(name);
     return nullptr;
@@ -465,6 +483,7 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   else if ((bf = (BlkFile *)calloc(1, sizeof *bf)) == nullptr) bufpool_err = BP_MEMORY;
   if (bf == nullptr) {
     if (id != 0) pool_forget(pool, id);
+    unmap_region(was.map, was.mapLen, was.mapSeen);
     close(fd);
     free(name);
     return nullptr;
@@ -481,6 +500,17 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   bf->size = bf->origSize = (uint64_t)st.st_size;
   bf->counter = counter;
   bf->id = id;
+  /* read-only: read in place. A kept mapping serves while the file is the
+  ** one it was made of (the same checks as kept blocks: id survived them);
+  ** a file that changed since is mapped anew, under the lock taken above. */
+  if (rdonly && id != 0 && was.map != nullptr && was.mapLen == (uint64_t)st.st_size) {
+    bf->map = was.map;
+    bf->mapLen = was.mapLen;
+    bf->mapSeen = was.mapSeen;
+  } else {
+    unmap_region(was.map, was.mapLen, was.mapSeen);
+    if (rdonly) map_file(bf, (uint64_t)st.st_size); /* else through the pool */
+  }
   if (bf->id != 0) B_stats.reopened++;
   else {
     if (++lastFileId == 0) ++lastFileId;
@@ -525,7 +555,7 @@ close_blks(BlkFile *bf, int keep)
     }
   }
   struct stat st = bf->st;
-  if (rc == 0 && keep && (!bf->wrote || fstat(bf->fd, &st) == 0) && !racy(&st)) {
+  if (rc == 0 && keep && !bf->mapBad && (!bf->wrote || fstat(bf->fd, &st) == 0) && !racy(&st)) {
     for (CbtBuf *b = bf->pool->head; b != nullptr; b = b->next)
       if (b->fileId == bf->id) b->bf = nullptr;
     retained_put(bf, &st);
@@ -535,6 +565,11 @@ close_blks(BlkFile *bf, int keep)
       if (b->fileId == bf->id) b->pins = 0;
     pool_forget(bf->pool, bf->id);
   }
+  /* a mapping not handed to a kept slot goes (a faulted one is never kept:
+  ** the file changed size, so its next opening maps it anew anyway) */
+  unmap_region(bf->map, bf->mapLen, bf->mapSeen);
+  bf->map = nullptr;
+  bf->mapSeen = nullptr;
   if (bf->fd >= 0 && close(bf->fd) != 0) {
     bufpool_err = BP_IO;
     rc = -1;

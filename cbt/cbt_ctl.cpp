@@ -44,6 +44,7 @@ ctl_sane(const CtlRec *ctl, off_t fileSize)
 int
 B_ctlload(CtlRec *ctl)
 {
+  B_MAPGUARD(ctl->bf, CX_CTL_READ);
   uint8_t *b = get_blk(ctl->bf, 0, 0);
   if (b == nullptr) return B_fail(CBE_GETBLK, CX_CTL_READ);
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);

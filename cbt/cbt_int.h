@@ -36,11 +36,16 @@
 ** inside the block (entkey); a block pinned to be changed is checked whole
 ** once (blkvalid: key packing, child numbers), so the code that moves entries
 ** may trust every offset and count it meets.
+**
+** A file opened read-only bypasses the pool: it is mapped whole and its
+** blocks are read where they lie (cbt_map.cpp), header-checked each time they
+** are handed out; nothing is pinned, and writers never see a mapping.
 */
 #ifndef CBT_INT_H
 #define CBT_INT_H
 
 #include <cstddef>
+#include <setjmp.h>
 #include <cstdint>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -175,6 +180,11 @@ struct BlkFile {
   uint8_t jdirty;    /* records written since its last sync */
   uint8_t *jdone;    /* bit per block below origSize: its original is in the journal */
   uint32_t jdoneBits;
+  /* a read-only file is read in place from a shared mapping of it (cbt_map.cpp) */
+  const uint8_t *map; /* its first mapLen bytes; null: read through the pool */
+  uint64_t mapLen;    /* bytes mapped: the file's size when mapped, under the lock */
+  uint8_t *mapSeen;   /* bit per block: touched since the mapping was made */
+  uint8_t mapBad;     /* a read faulted (the file was cut short): every later read fails */
 };
 
 /* The control record of an open file, shared by all handles on it. */
@@ -212,6 +222,10 @@ struct Cbtree {
   CbtCursor mark;   /* kept for the format of the handle; never set */
   CbtBuf *hint;     /* the buffer that last held the cursor's leaf; may be stale */
   uint32_t hintGen; /* B_poolgen when it was taken */
+  /* the same for a mapped file: the cursor's leaf where it lies in the
+  ** mapping, header-checked when taken; good while the file stays open */
+  const uint8_t *mapLeaf;
+  int32_t mapLeafBlk;
 };
 
 /* What insertion passes around: a key with its item, and for separators the
@@ -313,6 +327,64 @@ int put_blk(BlkFile *bf, uint8_t *data, int flush);
 int rlse_blk(BlkFile *bf, uint8_t *data);
 int readblk(BlkFile *bf, uint16_t n, uint8_t *data);
 int writeblk(BlkFile *bf, uint16_t n, const uint8_t *data);
+/* ---- Mapped read-only files (cbt_map.cpp) -------------------------------- */
+
+/* Maps the file's first len bytes; 0, or -1 when it cannot be (the file is
+** then read through the pool). */
+int map_file(BlkFile *bf, uint64_t len);
+/* Undoes a mapping made by map_file; takes the fields as a kept file holds them. */
+void unmap_region(const uint8_t *map, uint64_t len, uint8_t *seen);
+/* Block n of a mapped file, its header checked (all of it with full); null
+** with bufpool_err set. */
+uint8_t *map_blk(BlkFile *bf, uint16_t n, int full);
+/* 1 when data lies in the file's mapping. */
+static inline int
+in_map(const BlkFile *bf, const uint8_t *data)
+{
+  return bf->map != nullptr && data >= bf->map && data < bf->map + bf->mapLen;
+}
+
+/* Reads of a mapped file run under a guard: a file cut short behind the
+** engine's back (its pages then fault with SIGBUS) makes the call fail with
+** error 20, "node in tree is corrupted", instead of killing the program.
+** B_MAPGUARD opens a public call that may read blocks; the code between it
+** and the call's return keeps to plain records (nothing with a destructor),
+** as a fault jumps straight back to it. */
+/* The innermost guard of this thread and the mapping it covers. */
+extern thread_local sigjmp_buf *B_guardJmp;
+extern thread_local const uint8_t *B_guardLo, *B_guardHi;
+extern int B_busHandlerSet;
+/* Installs the fault handler once, before the first guarded read. */
+void B_set_bus_handler(void);
+struct MapGuard {
+  BlkFile *bf;          /* the mapped file, or null: no guard needed */
+  sigjmp_buf *prevJmp;  /* the guard this one nests in */
+  const uint8_t *prevLo, *prevHi;
+  MapGuard(BlkFile *file, sigjmp_buf *jb)
+  {
+    bf = file != nullptr && file->map != nullptr ? file : nullptr;
+    prevJmp = B_guardJmp;
+    prevLo = B_guardLo;
+    prevHi = B_guardHi;
+    if (bf == nullptr) return;
+    if (!B_busHandlerSet) B_set_bus_handler();
+    B_guardJmp = jb;
+    B_guardLo = bf->map;
+    B_guardHi = bf->map + bf->mapLen;
+  }
+  ~MapGuard()
+  {
+    B_guardJmp = prevJmp;
+    B_guardLo = prevLo;
+    B_guardHi = prevHi;
+  }
+};
+int B_map_fault(MapGuard *g, int ctx);
+#define B_MAPGUARD(file, ctx)                                                                      \
+  sigjmp_buf mapJmp_;                                                                              \
+  MapGuard mapGuard_((file), &mapJmp_);                                                            \
+  if (mapGuard_.bf != nullptr && sigsetjmp(mapJmp_, 0) != 0) return B_map_fault(&mapGuard_, (ctx))
+
 /* Drops the kept blocks of the file at (dev, ino), or of every file. */
 void retained_drop(dev_t dev, ino_t ino);
 void retained_drop_all(void);

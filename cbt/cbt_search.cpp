@@ -96,6 +96,11 @@ B_loc_leaf_blk(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item)
   int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], &pos);
   uint16_t right = blkright(b);
   B_rlse(ctl, b, CX_FIND_LEAF);
+  if (ctl->bf->map != nullptr) {
+    /* the entry found is read next: keep its leaf at hand (cursor_block) */
+    tree->mapLeaf = b;
+    tree->mapLeafBlk = n;
+  }
   if (r == 1) {
     /* greater than every entry here: the next one starts the right sibling */
     if (right == 0) {
@@ -162,6 +167,18 @@ static const uint8_t *
 cursor_block(Cbtree *tree, int ctx)
 {
   CtlRec *ctl = tree->ctl;
+  BlkFile *bf = ctl->bf;
+  if (bf->map != nullptr) {
+    /* read in place: the leaf stays where it is while the file is open */
+    if (tree->mapLeaf != nullptr && tree->mapLeafBlk == tree->cur.blk && in_map(bf, tree->mapLeaf) && !bf->mapBad)
+      return tree->mapLeaf;
+    uint8_t *b = get_leaf(ctl, (uint16_t)tree->cur.blk, ctx);
+    if (b == nullptr) return nullptr;
+    B_rlse(ctl, b, ctx);
+    tree->mapLeaf = b;
+    tree->mapLeafBlk = tree->cur.blk;
+    return b;
+  }
   CbtBuf *h = tree->hint;
   if (h != nullptr && tree->hintGen == B_poolgen && h->fileId == ctl->bf->id &&
       h->blocknbr == tree->cur.blk && blkisleaf(h->data))

@@ -3,10 +3,14 @@
 ** the file as at its last commit, a journal left by a program that died is
 ** rolled back by the next open (also a read-only one), a journal of another
 ** file or a torn one is set aside and never applied, locks keep programs
-** apart, and commits move the change counter in block 0.
+** apart, and commits move the change counter in block 0. Read-only opens
+** read the file in place from a mapping: a change by another program is
+** seen whole or not at all, and a file cut short under the mapping is a
+** damaged file, not a crash.
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -405,6 +410,141 @@ TEST_F(Journal, LocksKeepProgramsApart)
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(cbclose(t), CBT_DONE);
   }
+}
+
+/* ---- Reading in place ---------------------------------------------------- */
+
+/* Every item of a read-only scan of p: -1 in the first place when the file
+** does not open or a call fails. */
+std::vector<long>
+scan(const std::string &p)
+{
+  std::vector<long> items;
+  Cbtree *t = cbopen_rdonly(p.c_str(), nullptr);
+  if (t == nullptr) return {-1};
+  uint32_t item;
+  int s;
+  for (s = cbhead(t, &item); s == CBT_DONE; s = cbnext(t, &item)) items.push_back((long)item);
+  if (s != CBT_PAST || cbclose(t) != CBT_DONE) return {-1};
+  return items;
+}
+
+/* Read-only opens serve their blocks from the mapping, not the pool;
+** read-write opens keep to the pool. */
+TEST_F(Journal, ReadOnlyOpensReadInPlace)
+{
+  std::string p = Make("m", 600);
+  CbtStats before, after;
+  cbstats(&before);
+  Cbtree *t = cbopen_rdonly(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 600; i++) {
+    uint32_t item = 0;
+    std::string k = key(i);
+    ASSERT_EQ(cbfind(t, k.data(), (int16_t)k.size(), &item), CBT_FOUND);
+    ASSERT_EQ(item, (uint32_t)i);
+  }
+  cbstats(&after);
+  EXPECT_GE(after.mapped - before.mapped, 600u * 2); /* a node and a leaf each, at least */
+  EXPECT_EQ(after.hits, before.hits);                /* the pool was never asked */
+  EXPECT_GT(after.reads, before.reads);              /* each block counts once */
+  EXPECT_LT(after.reads - before.reads, 600u);
+  EXPECT_EQ(after.pinned, 0u);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  cbstats(&before);
+  t = cbopen(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  uint32_t item;
+  ASSERT_EQ(cbfind(t, key(7).data(), (int16_t)key(7).size(), &item), CBT_FOUND);
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+  cbstats(&after);
+  EXPECT_EQ(after.mapped, before.mapped);
+  EXPECT_GT(after.hits + after.reads, before.hits + before.reads);
+}
+
+/* A reader sees another program's change whole or not at all: before it,
+** or after it once committed (the file grown and mapped anew), never a mix.
+** Also when its mapping of the old file is still kept from an earlier open,
+** and when the change died half-way and the reader rolls it back. */
+TEST_F(Journal, ReadersSeeAWritersChangeBeforeOrAfterNeverTorn)
+{
+  const int round = 40, rounds = 12;
+  std::string p = Make("w", round);
+  auto whole = [](const std::vector<long> &v) {
+    /* all the entries of the first k rounds, none of any other */
+    if (v.empty() || v[0] < 0 || v.size() % round != 0) return false;
+    std::vector<long> s(v);
+    std::sort(s.begin(), s.end());
+    for (size_t i = 0; i < s.size(); i++)
+      if (s[i] != (long)i) return false;
+    return true;
+  };
+  /* the mapping kept from this open outlives the child's change */
+  usleep(60000);
+  ASSERT_EQ(scan(p).size(), (size_t)round);
+  ASSERT_EQ(scan(p).size(), (size_t)round);
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (int r = 1; r <= rounds; r++) {
+      Cbtree *t = cbopen(p.c_str(), nullptr);
+      if (t == nullptr) _exit(2);
+      for (int i = r * round; i < (r + 1) * round; i++)
+        if (ins(t, i) != CBT_DONE) _exit(3);
+      if (cbclose(t) != CBT_DONE) _exit(4);
+      usleep(2000);
+    }
+    _exit(0);
+  }
+  int status = 0, reads = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    std::vector<long> v = scan(p);
+    ASSERT_TRUE(whole(v)) << "read " << reads << ": " << v.size() << " entries";
+    reads++;
+    if (done == pid) break;
+    usleep(1000);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(scan(p).size(), (size_t)(rounds + 1) * round);
+  /* a change that died before its commit is rolled back by the reader */
+  MakeHot(p, (rounds + 1) * round, (rounds + 3) * round);
+  EXPECT_EQ(scan(p).size(), (size_t)(rounds + 1) * round);
+  EXPECT_FALSE(exists(p + "-journal"));
+}
+
+/* A file cut short behind the engine's back while a reader has it mapped:
+** the reads fail with "node in tree is corrupted", every later one too, and
+** the check says so; no SIGBUS. Opened again, the file is refused. */
+TEST_F(Journal, FileCutShortUnderAMappingIsDamagedNotACrash)
+{
+  std::string p = Make("t", 3000);
+  struct stat st;
+  ASSERT_EQ(stat(p.c_str(), &st), 0);
+  ASSERT_GT(st.st_size, 8 * 4096); /* pages past the new end fault */
+  Cbtree *t = cbopen_rdonly(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  uint32_t item;
+  ASSERT_EQ(cbfind(t, key(5).data(), (int16_t)key(5).size(), &item), CBT_FOUND);
+  ASSERT_EQ(truncate(p.c_str(), BS), 0);
+  int errors = 0;
+  for (int i = 0; i < 3000; i += 97) {
+    std::string k = key(i);
+    int r = cbfind(t, k.data(), (int16_t)k.size(), &item);
+    if (r == CBT_ERROR) {
+      EXPECT_EQ(cberrcode(), CBE_CORRUPT) << i;
+      errors++;
+    }
+  }
+  EXPECT_GT(errors, 0);
+  EXPECT_EQ(cbhead(t, &item), CBT_ERROR);
+  EXPECT_EQ(cberrcode(), CBE_CORRUPT);
+  EXPECT_EQ(cbnext(t, &item), CBT_ERROR);
+  char msg[200];
+  EXPECT_NE(cbcheck(t, msg, sizeof msg), 0);
+  EXPECT_EQ(cbclose(t), CBT_DONE);
+  EXPECT_EQ(cbopen_rdonly(p.c_str(), nullptr), nullptr);
+  EXPECT_EQ(cberrcode(), CBE_CORRUPT);
 }
 
 } // namespace

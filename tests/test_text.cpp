@@ -6,6 +6,7 @@
 #include "base/ch_bufpool.h"
 #include "base/ch_err.h"
 #include "base/ch_srep.h"
+#include "base/ch_zinum.h"
 #include "text/ch_text.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -548,6 +550,84 @@ TEST_F(TextTest, CharactersForwardAndBack)
   TwxtWipe(t);
   ASSERT_EQ(TwxtPutZin(t, 0x110000), MV_OK);
   EXPECT_EQ(ReadAll(t), "\xEF\xBF\xBD");
+}
+
+/* The sequential readers against a model of their rules, on a text of many
+** blocks with good and bad UTF-8 falling inside blocks and across their
+** boundaries: by character forward and back, by line forward (measured and
+** read, or measured and stepped over) and byte by byte back. Every walk
+** loads each block into the read cache once and never walks the index. */
+TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
+{
+  const char *pieces[] = {"abc ", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80", "\n",
+                          "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\x80",
+                          "\xE4\xB8z", "\xF4\x90\x80\x80", "\xDF\xBF"};
+  std::mt19937 rng(7);
+  std::string s;
+  while (s.size() < 200000) s += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+  s += "end\n";
+  ASSERT_EQ(TwxtAppend(t, s.data(), (WjPos)s.size()), MV_OK);
+  const u64 blocks = (s.size() + BLWCK_DATA_SIZE - 1) / BLWCK_DATA_SIZE;
+  /* the model: a character is as long as its first byte says; a single byte
+  ** reads as itself, a longer one as ZiNumber decodes it */
+  std::vector<ZiNum> fwd;
+  for (size_t i = 0; i < s.size();) {
+    int n = MBCLenFromFirstByte((uc)s[i]);
+    fwd.push_back(n == 1 ? (ZiNum)(uc)s[i] : ZiNumber(s.substr(i, (size_t)n).c_str()));
+    i += (size_t)n;
+  }
+  TwxtReadCounts c0, c1;
+  auto counted = [&](const char *what, u64 maxLoads) {
+    TwxtGetReadCounts(&c1);
+    EXPECT_LE(c1.blockLoads - c0.blockLoads, maxLoads) << what;
+    EXPECT_EQ(c1.seeks, c0.seeks) << what;
+    c0 = c1;
+  };
+  TwxtSeekStart(t);
+  TwxtGetReadCounts(&c0);
+  std::vector<ZiNum> got;
+  for (ZiNum z; (z = TwxtGetZin(t)) != ZI_NONE;) got.push_back(z);
+  EXPECT_EQ(got, fwd);
+  counted("forward by character", blocks);
+  /* back: up to four bytes to the first that is not a continuation byte */
+  std::vector<ZiNum> back, want;
+  for (size_t pos = s.size(); pos > 0;) {
+    size_t k = 1;
+    while (k < 4 && k < pos && ((uc)s[pos - k] & 0xC0) == 0x80) k++;
+    if (((uc)s[pos - k] & 0xC0) == 0x80 && k == 4) {
+      want.push_back(ZI_NONE); /* four continuation bytes: stepped over */
+      pos -= 4;
+      continue;
+    }
+    int n = MBCLenFromFirstByte((uc)s[pos - k]);
+    want.push_back((size_t)n > k ? ZI_BAD : ZiNumber(s.substr(pos - k, (size_t)n).c_str()));
+    pos -= k;
+  }
+  while (TwxtGetPos(t) > 0) back.push_back(TwxtGetPreviousZin(t));
+  EXPECT_EQ(back, want);
+  counted("back by character", blocks);
+  for (int stepOver : {0, 1}) {
+    TwxtSeekStart(t);
+    TwxtGetReadCounts(&c0);
+    std::string all;
+    std::vector<char> line(s.size() + 1);
+    for (WjPos n; (n = TwxtLengthToByte(t, '\n')) > 0;) {
+      WjPos at = TwxtGetPos(t);
+      if (stepOver) {
+        all.append(s, (size_t)at, (size_t)n);
+        ASSERT_EQ(TwxtSetPos(t, at + n), MV_OK);
+      } else {
+        ASSERT_EQ(TwxtRead(t, line.data(), n, (WjPos)line.size()), n);
+        all.append(line.data(), (size_t)n);
+      }
+    }
+    EXPECT_EQ(all, s);
+    counted(stepOver ? "forward by line, stepping" : "forward by line, reading", blocks);
+  }
+  size_t newlines = 0;
+  for (int b; (b = TwxtGetPreviousByte(t)) >= 0;) newlines += b == '\n';
+  EXPECT_EQ(newlines, (size_t)std::count(s.begin(), s.end(), '\n'));
+  counted("back by byte", blocks);
 }
 
 TEST_F(TextTest, LengthToByteCopyAndRead)

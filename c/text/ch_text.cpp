@@ -78,15 +78,54 @@ typedef struct IxLoc {
 
 /* ---- UTF-8 ---------------------------------------------------------------- */
 
-/* Strict decoding of the n bytes at s (as ZiNumber does on a terminated
-** copy): ZI_BAD when they are not one well-formed sequence. */
-static ZiNum
+/* Bytes of the character a byte starts, as MBCLenFromFirstByte says. */
+static inline int
+Utf8Len(uc c)
+{
+  return c < 0xC2 ? 1 : c <= 0xDF ? 2 : c <= 0xEF ? 3 : c <= 0xF7 ? 4 : 1;
+}
+
+static inline MVBool
+Utf8Cont(uc c)
+{
+  return (c & 0xC0) == 0x80;
+}
+
+/* Strict decoding of the n bytes at s, n as Utf8Len gives it for s[0]: the
+** same result as ZiNumber on a terminated copy (overlongs, surrogates and
+** values past U+10FFFF are ZI_BAD), without the copy or the call, as the
+** sequential readers decode every character of a text through here. */
+static inline ZiNum
 Utf8Decode(const uc *s, int n)
 {
-  char mbc[5];
-  memcpy(mbc, s, (size_t)n);
-  mbc[n] = 0;
-  return ZiNumber(mbc);
+  uc c = s[0];
+  switch (n) {
+  case 1:
+    return c < 0x80 ? (ZiNum)c : ZI_BAD;
+  case 2:
+    return Utf8Cont(s[1]) ? ((ZiNum)(c & 0x1F) << 6) | (s[1] & 0x3F) : ZI_BAD;
+  case 3: {
+    uc lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    if (s[1] < lo || s[1] > hi || !Utf8Cont(s[2])) return ZI_BAD;
+    return ((ZiNum)(c & 0x0F) << 12) | ((ZiNum)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+  }
+  default: {
+    if (c > 0xF4) return ZI_BAD;
+    uc lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (s[1] < lo || s[1] > hi || !Utf8Cont(s[2]) || !Utf8Cont(s[3])) return ZI_BAD;
+    return ((ZiNum)(c & 0x07) << 18) | ((ZiNum)(s[1] & 0x3F) << 12) | ((ZiNum)(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+  }
+  }
+}
+
+/* ---- Counters ------------------------------------------------------------ */
+
+static TwxtReadCounts readCounts;
+
+void
+TwxtGetReadCounts(TwxtReadCounts *c)
+{
+  if (c) *c = readCounts;
 }
 
 /* ---- The index ----------------------------------------------------------- */
@@ -184,6 +223,7 @@ IxLocate(TwxtIndex *ix, WjPos pos, WjPos nBytes, IxLoc *L, WjPos *start)
     *start = nBytes - IxAt(ix, *L).size;
     return 1;
   }
+  readCounts.seeks++;
   i64 s = 0;
   for (size_t g = 0; g < ix->g.size(); g++) {
     if (pos >= s + ix->g[g].total) {
@@ -264,6 +304,36 @@ IxCursor(Twxt *t, TwxtIndex *ix, IxLoc *L)
   return 1;
 }
 
+/* A position in the cursor's block or in a neighbour of it, found from the
+** index hint without walking the index: how line readers and short moves
+** cross block boundaries. 0 when pos lies further away (or at the end of the
+** text, which IxLocate finds at once). */
+static MVBool
+IxNear(Twxt *t, TwxtIndex *ix, WjPos pos, IxLoc *L, WjPos *start)
+{
+  if (pos >= t->nBytes || !(ix->cg < ix->g.size() && ix->ci < ix->g[ix->cg].e.size()) ||
+      ix->g[ix->cg].e[ix->ci].num != t->thisBlock)
+    return 0;
+  IxLoc H = {ix->cg, ix->ci}, N;
+  WjPos at = t->blockPos, size = IxAt(ix, H).size;
+  if (pos >= at && pos < at + size) {
+    *L = H;
+    *start = at;
+    return 1;
+  }
+  if (pos >= at + size && IxNext(ix, H, &N) && pos < at + size + IxAt(ix, N).size) {
+    *L = N;
+    *start = at + size;
+    return 1;
+  }
+  if (pos < at && IxPrev(ix, H, &N) && pos >= at - IxAt(ix, N).size) {
+    *L = N;
+    *start = at - IxAt(ix, N).size;
+    return 1;
+  }
+  return 0;
+}
+
 /* ---- Small helpers --------------------------------------------------------- */
 
 /* Every operation that changes a text's bytes or chain calls this first. */
@@ -271,6 +341,8 @@ static void
 TwxtChanging(Twxt *t)
 {
   if (t->index) t->index->rcNum = BLWKNUM_NONE;
+  t->rdData = nullptr;
+  t->rdStart = t->rdLimit = 0;
 }
 
 /* The cursor's block's data, through the read cache; null when the block
@@ -298,6 +370,7 @@ TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
     if (ix->rc == nullptr && (ix->rc = new (std::nothrow) uc[DATA]) == nullptr) return nullptr;
     Blwck *b = BlwckGet(t->thisBlock);
     if (b == nullptr) return nullptr;
+    readCounts.blockLoads++;
     memcpy(ix->rc, b->data, b->nbytes);
     ix->rcSize = b->nbytes;
     ix->rcNext = b->next;
@@ -306,6 +379,10 @@ TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
   }
   *size = ix->rcSize;
   *next = ix->rcNext;
+  /* the cursor stands in the cached block: its positions open the window */
+  t->rdData = ix->rc;
+  t->rdStart = t->blockPos;
+  t->rdLimit = t->blockPos + ix->rcSize - 4;
   return ix->rc;
 }
 
@@ -412,6 +489,8 @@ TwxtForgetIndex(Twxt *t)
   if (t == nullptr) return;
   delete t->index;
   t->index = nullptr;
+  t->rdData = nullptr;
+  t->rdStart = t->rdLimit = 0;
 }
 
 /* ---- Positioning --------------------------------------------------------- */
@@ -466,7 +545,8 @@ TwxtSetPos(Twxt *t, WjPos pos)
   TwxtIndex *ix = TwxtIx(t);
   IxLoc L;
   WjPos start;
-  if (ix == nullptr || !IxLocate(ix, pos, t->nBytes, &L, &start)) return MV_NOT_OK;
+  if (ix == nullptr) return MV_NOT_OK;
+  if (!IxNear(t, ix, pos, &L, &start) && !IxLocate(ix, pos, t->nBytes, &L, &start)) return MV_NOT_OK;
   t->thisPos = pos;
   t->blockPos = start;
   t->thisBlock = IxAt(ix, L).num;
@@ -504,6 +584,12 @@ TwxtGetByteNoMove(Twxt *t)
 int
 TwxtGetPreviousByte(Twxt *t)
 {
+  TwxtIndex *fix = t->index;
+  if (fix != nullptr && fix->rcNum == t->thisBlock && t->thisPos > t->blockPos && t->thisPos <= t->nBytes) {
+    /* inside the cached block: one step back, nothing to look up */
+    t->thisPos--;
+    return fix->rc[t->thisPos - t->blockPos];
+  }
   if (t->thisPos <= 0) return -1;
   if (t->thisPos == t->blockPos) {
     TwxtIndex *ix = TwxtIx(t);
@@ -525,7 +611,18 @@ TwxtRead(Twxt *t, void *buf, WjPos count, WjPos bufSize)
   WjPos got = 0;
   TwxtIndex *ix = count > 0 && t->thisPos < t->nBytes ? TwxtIx(t) : nullptr;
   IxLoc L;
-  while (ix && got < count && t->thisPos < t->nBytes && IxCursor(t, ix, &L)) {
+  while (ix && got < count && t->thisPos < t->nBytes) {
+    if (ix->rcNum == t->thisBlock) {
+      /* the cached block first: a line read after its length was measured */
+      int ofs = t->thisPos - t->blockPos;
+      int k = std::min<i64>(count - got, ix->rcSize - ofs);
+      memcpy(out + got, ix->rc + ofs, (size_t)k);
+      got += k;
+      t->thisPos += k;
+      TwxtReadStepped(t, ofs + k, ix->rcSize, ix->rcNext);
+      continue;
+    }
+    if (!IxCursor(t, ix, &L)) break;
     Blwck *b = BlwckGet(t->thisBlock);
     if (b == nullptr) break;
     int ofs = t->thisPos - t->blockPos;
@@ -544,11 +641,23 @@ WjPos
 TwxtLengthToByte(Twxt *t, int c)
 {
   if (t->thisPos >= t->nBytes) return 0;
+  int ofs = t->thisPos - t->blockPos;
+  WjPos dist = 0;
+  {
+    /* the cursor's block through the read cache: a line is mostly inside it */
+    i32 size;
+    BlwckNum next;
+    const uc *data = TwxtCursorData(t, &size, &next);
+    if (data == nullptr) return 0;
+    const uc *hit = (const uc *)memchr(data + ofs, c, (size_t)(size - ofs));
+    if (hit) return (WjPos)(hit - (data + ofs)) + 1;
+    if (next == BLWKNUM_NONE) return 0;
+    dist = size - ofs;
+    ofs = 0;
+  }
   TwxtIndex *ix = TwxtIx(t);
   IxLoc L;
-  if (ix == nullptr || !IxCursor(t, ix, &L)) return 0;
-  WjPos dist = 0;
-  int ofs = t->thisPos - t->blockPos;
+  if (ix == nullptr || !IxCursor(t, ix, &L) || !IxNext(ix, L, &L)) return 0;
   for (;;) {
     Blwck *b = BlwckGet(IxAt(ix, L).num);
     if (b == nullptr) return 0;
@@ -958,7 +1067,7 @@ TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
   if (data == nullptr) return 0;
   int ofs = t->thisPos - t->blockPos;
   int c = data[ofs];
-  int n = c < 0x80 ? 1 : MBCLenFromFirstByte((uc)c);
+  int n = Utf8Len((uc)c);
   if (ofs + n > size) return 0;
   *z = n == 1 ? (ZiNum)c : Utf8Decode(data + ofs, n);
   *len = n;
@@ -967,8 +1076,11 @@ TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
   return 1;
 }
 
-ZiNum
-TwxtGetZinLen(Twxt *t, int *len)
+/* Every other case of reading a character: across a block boundary, at the
+** end, or with the block not yet cached. Out of line, so that the common case
+** below stays a short function. */
+static __attribute__((noinline)) ZiNum
+TwxtGetZinSlow(Twxt *t, int *len)
 {
   ZiNum fast;
   int fastLen;
@@ -979,7 +1091,7 @@ TwxtGetZinLen(Twxt *t, int *len)
   int c = TwxtGetByte(t);
   if (len) *len = 0;
   if (c < 0) return ZI_NONE;
-  int n = MBCLenFromFirstByte((uc)c);
+  int n = Utf8Len((uc)c);
   if (len) *len = n;
   if (n == 1) return (ZiNum)c;
   uc mbc[4] = {(uc)c};
@@ -992,14 +1104,52 @@ TwxtGetZinLen(Twxt *t, int *len)
 }
 
 ZiNum
+TwxtGetZinLen(Twxt *t, int *len)
+{
+  /* The walk's common case, kept short: the cursor's block is the cached one
+  ** and the character ends before the block's last byte, so the cursor stays
+  ** in the block and needs no boundary step. */
+  TwxtIndex *ix = t->index;
+  if (ix != nullptr && ix->rcNum == t->thisBlock && t->thisPos < t->nBytes) {
+    WjPos ofs = t->thisPos - t->blockPos;
+    if (ofs >= 0 && ofs < ix->rcSize - 4) {
+      const uc *p = ix->rc + ofs;
+      int n = Utf8Len(p[0]);
+      t->thisPos += n;
+      if (len) *len = n;
+      return n == 1 ? (ZiNum)p[0] : Utf8Decode(p, n);
+    }
+  }
+  return TwxtGetZinSlow(t, len);
+}
+
+ZiNum
 TwxtGetZin(Twxt *t)
 {
-  return TwxtGetZinLen(t, nullptr);
+  return TwxtGetZinQuick(t, nullptr);
 }
 
 ZiNum
 TwxtGetPreviousZin(Twxt *t)
 {
+  /* Inside the cached block with four bytes behind the cursor: the bytes are
+  ** looked at where they lie, with the rules of the byte-wise loop below (at
+  ** most four bytes back; a lead byte that promises more than came after it
+  ** is ZI_BAD). */
+  TwxtIndex *ix = t->index;
+  if (ix != nullptr && ix->rcNum == t->thisBlock && t->thisPos - t->blockPos >= 4 &&
+      t->thisPos <= t->nBytes) {
+    const uc *p = ix->rc + (t->thisPos - t->blockPos);
+    int k = 1;
+    while (k <= 4 && Utf8Cont(p[-k])) k++;
+    if (k > 4) {
+      t->thisPos -= 4;
+      return ZI_NONE;
+    }
+    t->thisPos -= k;
+    int n = Utf8Len(p[-k]);
+    return n > k ? ZI_BAD : Utf8Decode(p - k, n);
+  }
   uc mbc[4];
   int k = 0;
   for (;;) {
@@ -1011,7 +1161,7 @@ TwxtGetPreviousZin(Twxt *t)
     k++;
     if ((c & 0xC0) != 0x80) break;
   }
-  int n = MBCLenFromFirstByte((uc)mbc[0]);
+  int n = Utf8Len(mbc[0]);
   if (n > k) return ZI_BAD;
   return Utf8Decode(mbc, n);
 }

@@ -22,6 +22,13 @@ struct Twxt {
   MVBool highlightIsBackwards; /* the selection's moving end is its start */
   TwxtIndex *index; /* in-memory table of the chain's blocks and sizes, owned;
                     ** rebuilt from the chain when null */
+  /* The read window, for the inline reader below: rdData holds the text from
+  ** position rdStart on (the block in the index's read cache), and a
+  ** character that starts before rdLimit ends inside it, before the block's
+  ** last byte. Empty (rdLimit 0) from any change of the text until the next
+  ** read. Points into the index, so it goes with it. */
+  const uc *rdData;
+  WjPos rdStart, rdLimit;
   MVStructReady ready; /* present for the document layer; not set or checked here */
 };
 
@@ -52,6 +59,30 @@ void TwxtSetHighlightRange(Twxt *t, WjPos start, WjPos end);
 MVBool TwxtHighlightIsBackwards(Twxt *t, MVBoolOp yesNoAskToggle);
 ZiNum TwxtGetZinLen(Twxt *t, int *len); /* one UTF-8 character; ZI_NONE at the end */
 ZiNum TwxtGetZin(Twxt *t);
+/* TwxtGetZinLen with its most common cases inline: a character inside the
+** read window that is one byte, or three bytes with a lead byte that admits
+** every continuation (E1-EC, EE, EF: most of the basic plane); how scans by
+** character cost close to a walk in memory. */
+static inline ZiNum
+TwxtGetZinQuick(Twxt *t, int *len)
+{
+  WjPos p = t->thisPos;
+  if (p >= t->rdStart && p < t->rdLimit) {
+    const uc *d = t->rdData + (p - t->rdStart);
+    uc c = d[0];
+    if (c < 0x80) {
+      t->thisPos = p + 1;
+      if (len) *len = 1;
+      return c;
+    }
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && (d[1] & 0xC0) == 0x80 && (d[2] & 0xC0) == 0x80) {
+      t->thisPos = p + 3;
+      if (len) *len = 3;
+      return ((ZiNum)(c & 0x0F) << 12) | ((ZiNum)(d[1] & 0x3F) << 6) | (d[2] & 0x3F);
+    }
+  }
+  return TwxtGetZinLen(t, len);
+}
 ZiNum TwxtGetPreviousZin(Twxt *t);
 MVStatus TwxtPutZin(Twxt *t, ZiNum zin); /* inserts the character's UTF-8 bytes */
 /* t2 becomes t1's bytes followed by its own (blocks linked, not copied) and
@@ -61,6 +92,14 @@ Twxt *TwxtConcatenate(Twxt *t1, Twxt *t2);
 ** leaving the text alone: for a record copied by value, whose copy must not
 ** share or free the original's index. */
 void TwxtForgetIndex(Twxt *t);
+/* Counters of the sequential readers since start-up, for tests and
+** benchmarks: a walk by character or by line loads each block once and
+** never walks the index. */
+typedef struct TwxtReadCounts {
+  u64 blockLoads; /* blocks copied into a text's read cache */
+  u64 seeks;      /* positionings that walked the index from its start */
+} TwxtReadCounts;
+void TwxtGetReadCounts(TwxtReadCounts *c);
 /* Copies the header of block n. */
 MVStatus GetBlockDescription(BlwckNum n, BlockDescription *bd);
 

@@ -469,13 +469,14 @@ WjGetUTF8Byte(Wenjian *w)
   return CHECK(w) ? TwxtGetByte(w->text) : -1;
 }
 
-ZiNum
-WjGetZinLen(Wenjian *w, int *len)
+/* The text ran out at pos: grow it (a document still being read in) and try
+** again. Out of line, so that the common case below stays a short function. */
+static __attribute__((noinline)) ZiNum
+WjGetZinGrowing(Wenjian *w, WjPos pos, int *len)
 {
   Twxt *t = w->text;
-  WjPos pos = t->thisPos;
   int n = 0;
-  ZiNum z = TwxtGetZinLen(t, &n);
+  ZiNum z = ZI_NONE;
   while (z == ZI_NONE && WjGrow(w) == MV_OK) {
     TwxtSetPos(t, pos);
     z = TwxtGetZinLen(t, &n);
@@ -483,6 +484,15 @@ WjGetZinLen(Wenjian *w, int *len)
   if (z == ZI_NONE) n = 0;
   if (len) *len = n;
   return z;
+}
+
+ZiNum
+WjGetZinLen(Wenjian *w, int *len)
+{
+  Twxt *t = w->text;
+  WjPos pos = t->thisPos;
+  ZiNum z = TwxtGetZinQuick(t, len);
+  return z != ZI_NONE ? z : WjGetZinGrowing(w, pos, len);
 }
 
 ZiNum
