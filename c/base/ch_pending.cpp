@@ -73,19 +73,6 @@ ZiNum NthKXRadical(int) { return ZI_NONE; }
 int KXRadicalFromZin(ZiNum) { return 0; }
 
 
-/* ---- character descriptions ---------------------------------------------- */
-/* the stroking box is not built yet: nothing opens */
-void StartStrokingBox(ZiNum, VarSel) {}
-/* its options are not kept yet: the thickness is unset and strokes are black */
-int GetStrokingThickness(void) { return 0; }
-MirvakRGB StrokingForegroundRGB(void) { return 0; }
-/* handwriting recognition is not built yet: no stroke is taken */
-MVStatus DoRecogStroke(RecogData *, float *, float *, int) { return MV_NOT_OK; }
-
-void DestroyRecogWindow(void) {}
-void DestroyStrokingBoxWindow(void) {}
-void CloseStrokingBoxIfOpen(void) {}
-
 /* no recent-vocabulary list is kept yet, so no document is one */
 MVBool IsRecentVocabularyWenjian(Wenjian *) { return 0; }
 
@@ -180,8 +167,6 @@ MVStatus DoUseZCPZ(Wenjian *) { return MV_NOT_OK; }
 /* ---- display: no picture database yet -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
 
-/* ---- character descriptions: no store yet ----------------------------------- */
-MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
 
 /* ---- options: importing the options written in a document; the windows that
 ** show options and dictionary text follow them ------------------------------- */
@@ -195,10 +180,6 @@ ShowCfgImport(Wenjian *w)
 
 /* ---- character-entry order: no customisation window to refresh yet --------- */
 void RefreshZidianCustomizationWindowGlobal(void) {}
-
-/* ---- character descriptions: no stroking box or handwriting window yet ----- */
-void StrokingBoxUnblinkWhileIdle(void) {}
-void RecogCheckTimeForAutoOK(void) {}
 
 /* ---- character-entry order: no customisation window yet ------------------- */
 MVStatus DragForZidianCustomization(MirvakEvent *, Qiang *, Vindo *, MVXY, MVXY) { return MV_NOT_OK; }
@@ -229,8 +210,6 @@ void WatchOSClipboardWhileIdle(void) {}
 
 /* ---- the conversion bar: none yet ----------------------------------------- */
 
-/* ---- handwriting and the stroking box: none open yet ---------------------- */
-
 /* ---- look-up pane: no pane content can be copied yet ------------------------- */
 void CloneInstantLookup(void) {}
 /* ---- conversion: nothing to choose between yet ------------------------------- */
@@ -241,7 +220,5 @@ void DisambiguateThis(Wenjian *, const char *) {}
 size_t GetAllZiVariants(ZiNum, ZiNum *) { return 1; }
 /* ---- character lists: no characters are found for a syllable yet ---------- */
 size_t ZinArrayFromSpy(PySyl, ZiNum *, size_t) { return 0; }
-/* ---- handwriting: no most recently written character is kept yet ---------- */
-void SetMostRecentlyWrittenZin(ZiNum) {}
 /* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */
 void InvalidateInstantLookupIfNecessary(void) {}
