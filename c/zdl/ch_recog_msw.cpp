@@ -265,6 +265,18 @@ CreateRecogWindow(MVXY x, MVXY y, MVXY w, MVXY h)
   return win;
 }
 
+/* Moves the window so that its client area starts at (x, y) on the screen:
+** the remembered rectangle is the client's, the window is placed by its
+** frame. */
+void
+ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y)
+{
+  MVRect client, frame;
+  if (plat_window_get_client_rect(win, &client) != MV_OK || plat_window_get_frame_rect(win, &frame) != MV_OK) return;
+  if (client.x == x && client.y == y) return;
+  plat_window_move(win, x - (client.x - frame.x), y - (client.y - frame.y), client.w, client.h, 0);
+}
+
 void
 RecogBegin(MirvakEvent *)
 {
@@ -301,6 +313,7 @@ RecogBegin(MirvakEvent *)
       SorryGenericWarning("Can't create brush tool window");
       return;
     }
+    if (a == rw - 134) ZdlPlaceClientAt(recogWindow, x, y);
   }
   plat_window_show(recogWindow, PLAT_SHOW_NORMAL);
   OSWinBringToFront(recogWindow);

@@ -226,8 +226,12 @@ StartStrokingBox(ZiNum zin, VarSel var)
   if (skWindow && !plat_window_exists(skWindow)) skWindow = nullptr;
   if (skWindow == nullptr) {
     MVRect r;
-    if (SkboxGetXYWHForCfg(&r) == MV_OK) skWindow = CreateSkBoxWindow(r.x, r.y, r.w, r.h);
-    else skWindow = CreateSkBoxWindow(50, 50, 612, 419);
+    if (SkboxGetXYWHForCfg(&r) == MV_OK) {
+      skWindow = CreateSkBoxWindow(r.x, r.y, r.w, r.h);
+      if (skWindow) ZdlPlaceClientAt(skWindow, r.x, r.y);
+    } else {
+      skWindow = CreateSkBoxWindow(50, 50, 612, 419);
+    }
     if (skWindow == nullptr) {
       FreeStrokeData();
       return;

@@ -467,6 +467,9 @@ typedef size_t (*RecogCandidateFn)(int strokeCount, ZiNum *array, size_t maxCoun
 void RecogSetCandidateSource(RecogCandidateFn fn);
 
 /* ---- The handwriting window (ch_recog_msw.cpp) --------------------------- */
+/* Moves win so that its client area starts at (x, y) on the screen (the
+** windows remember their client rectangles). */
+void ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y);
 void RecogRegisterOptions(void);
 /* The side of the writing square a legal on this screen (at least 106). */
 MVXY LegalizeSquareWidth(MVXY a);
