@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libx11-dev libfreetype-dev libicu-dev libpcre3-dev libexpat1-dev libjpeg-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
-  libpinyin15-dev libpinyin-data
+  libpinyin15-dev libpinyin-data libzinnia-dev tegaki-zinnia-simplified-chinese
   xvfb xauth xdotool poppler-utils
   unicode-data bzip2 fonts-sil-gentiumplus fonts-arphic-uming xfonts-wqy fonts-hanazono
   nodejs

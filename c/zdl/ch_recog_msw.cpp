@@ -79,6 +79,7 @@ MVBool RecogOptOKWhenPause(MVBoolOp op) { return GetSetOrToggle(&optOKWhenPause,
 PlatWindow *RecogWindow(void) { return recogActive && recogWindow ? recogWindow : nullptr; }
 
 static intptr_t RecogWndProc(PlatWindow *win, PlatMsg *msg);
+static MVBool RecogDiscoReady(PlatWindow *win);
 
 /* ---- Geometry ------------------------------------------------------------ */
 
@@ -551,7 +552,9 @@ HandleRecogEvent(MirvakEvent *e)
 {
   if (!recogActive || recDat == nullptr || e == nullptr) return MV_NOT_OK;
   switch (e->what) {
-  case MV_EV_MOUSE_DOWN: return RecogMouseDown(e);
+  case MV_EV_MOUSE_DOWN:
+    if (!RecogDiscoReady(recogWindow)) return MV_NOT_OK;
+    return RecogMouseDown(e);
   case MV_EV_MOUSE_MOVED:
     if (!recOptionMode && e->y >= 0 && e->x < okButRect.x) MouseBrushShape();
     else MouseArrowShape();
@@ -669,6 +672,19 @@ PassKeyOn(MVKey key)
   if (target) plat_post_message(target, MV_MSG_QUEUED_KEY, (intptr_t)key, 0, nullptr);
 }
 
+/* The window's drawing context, made once (row height 25, ASCII 8 wide). */
+static MVBool
+RecogDiscoReady(PlatWindow *win)
+{
+  if (recogDisco == nullptr) {
+    recogDisco = NewDisco(ButtonTextColor(), 25);
+    if (recogDisco == nullptr) return 0;
+    DiscoFixAsciiWidth(recogDisco, 8);
+  }
+  DiscoSetWindow(recogDisco, win);
+  return 1;
+}
+
 static intptr_t
 RecogWndProc(PlatWindow *win, PlatMsg *msg)
 {
@@ -677,12 +693,7 @@ RecogWndProc(PlatWindow *win, PlatMsg *msg)
   case PM_CREATE: return 0;
   case PM_DESTROY: plat_kill_timer(win, RECOG_TIMER_ID); return 0;
   case PM_PAINT:
-    if (recogDisco == nullptr) {
-      recogDisco = NewDisco(ButtonTextColor(), 25);
-      if (recogDisco == nullptr) return 0;
-      DiscoFixAsciiWidth(recogDisco, 8);
-    }
-    DiscoSetWindow(recogDisco, win);
+    if (!RecogDiscoReady(win)) return 0;
     DiscoPaintBegin(recogDisco);
     DrawRecogWin();
     DiscoPaintEnd(recogDisco);

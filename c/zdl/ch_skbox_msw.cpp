@@ -33,6 +33,8 @@
 #include <cstring>
 
 #define SKBOX_MIN_FRAME 30 /* below this the last geometry is kept */
+#define SKBOX_MIN_CLIENT_W 512
+#define SKBOX_MIN_CLIENT_H 319
 
 static long skXYWH[4];   /* the remembered client rectangle on the screen */
 static MVBool skHoldShift;
@@ -719,7 +721,14 @@ SkBoxWndProc(PlatWindow *win, PlatMsg *msg)
     plat_kill_timer(win, SKBOX_HOLD_TIMER_ID);
     return 0;
   case PM_SIZE:
-    if (msg->wparam != PLAT_SHOW_MINIMIZED) SkBoxWindowBoundsChanged(win);
+    if (msg->wparam == PLAT_SHOW_MINIMIZED || msg->w <= 0 || msg->h <= 0) return 0;
+    if (msg->w < SKBOX_MIN_CLIENT_W || msg->h < SKBOX_MIN_CLIENT_H) { /* the smallest the user may make it */
+      MVRect frame;
+      if (plat_window_get_frame_rect(win, &frame) == MV_OK)
+        plat_window_move(win, frame.x, frame.y, msg->w < SKBOX_MIN_CLIENT_W ? SKBOX_MIN_CLIENT_W : msg->w,
+                         msg->h < SKBOX_MIN_CLIENT_H ? SKBOX_MIN_CLIENT_H : msg->h, 1);
+    }
+    SkBoxWindowBoundsChanged(win);
     return 0;
   case PM_PAINT:
     if (skDisco && skData) {
