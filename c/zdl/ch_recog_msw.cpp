@@ -699,8 +699,8 @@ RecogWndProc(PlatWindow *win, PlatMsg *msg)
     DiscoPaintEnd(recogDisco);
     return 0;
   case PM_CLOSE: RecogFinish(); return 0;
-  case PM_ACTIVATE:
-    plat_window_set_topmost(win, msg->wparam != 0);
+  case PM_ACTIVATE: /* lowered only when the focus leaves the program */
+    plat_window_set_topmost(win, msg->wparam != 0 || msg->lparam != 0);
     return 0;
   case PM_SIZE: {
     if (msg->wparam == PLAT_SHOW_MINIMIZED || msg->w <= 0 || msg->h <= 0) return 0;
