@@ -315,6 +315,8 @@ BM_StrokeIndexBuild(benchmark::State &state)
     FiveIndexInfo job;
     std::memset(&job, 0, sizeof job);
     if (FiveIndexInFolder(scratch.c_str(), &job) != MV_OK) state.SkipWithError("index not built");
+    state.counters["indexed"] = job.indexedCount;
+    state.counters["visited"] = job.countSoFar;
   }
   fs::remove_all(scratch);
 }
