@@ -15,6 +15,7 @@
 #include "base/ch_zinum.h"
 #include "shell/ch_event.h"
 #include "windows_testutil.h"
+#include "zdl_testutil.h"
 #include "zdl/ch_zz.h"
 
 namespace {
@@ -59,15 +60,8 @@ protected:
   void SetUp() override
   {
     WindowsTest::SetUp();
-    s = LoadBinZdlFile(nullptr, nullptr, 0);
+    s = ZdlTestStore(descriptions);
     ASSERT_NE(s, nullptr);
-    SetTheBinZdl(s);
-    for (const char *xml : descriptions) {
-      Miaomiao *mm = NewEmptyMiaomiao();
-      ASSERT_EQ(ConvertXmlStringToMiaomiao(xml, mm), MV_OK) << xml;
-      ASSERT_EQ(SaveMiaomiaoToBinZDL(mm, s), MV_OK);
-      FreeMiaomiao(mm);
-    }
     RecogSetCandidateSource(TestCandidates);
     rd = new RecogData;
     CompletelyClearRecogData(rd);

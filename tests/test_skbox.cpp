@@ -17,6 +17,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "windows_testutil.h"
+#include "zdl_testutil.h"
 #include "zdl/ch_skbox_int.h"
 
 namespace {
@@ -35,15 +36,8 @@ protected:
   void SetUp() override
   {
     WindowsTest::SetUp();
-    s = LoadBinZdlFile(nullptr, nullptr, 0);
+    s = ZdlTestStore(descriptions);
     ASSERT_NE(s, nullptr);
-    SetTheBinZdl(s);
-    for (const char *xml : descriptions) {
-      Miaomiao *mm = NewEmptyMiaomiao();
-      ASSERT_EQ(ConvertXmlStringToMiaomiao(xml, mm), MV_OK) << xml;
-      ASSERT_EQ(SaveMiaomiaoToBinZDL(mm, s), MV_OK);
-      FreeMiaomiao(mm);
-    }
     SetStrokingSpeed(10);
     SetStrokingThickness(7);
     for (auto op : {SkboxOptionStrokePlain, SkboxOptionStrokeFade, SkboxOptionRedRadicals, SkboxOptionStrokeLoop,

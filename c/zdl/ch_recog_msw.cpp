@@ -52,7 +52,7 @@ static PlatWindow *recogWindow;
 static Disco *recogDisco;
 static long recZin = -1;
 static RecogInkBox recCharRect = {30000, 30000, 0, 0};
-static long recWinRect[4];            /* x, y, w, h of the client on the screen */
+static ZdlWindowPlace recWinPlace;     /* the client rectangle on the screen, kept in the options */
 static MVRect recSquareRect, okButRect, clearButRect, closeButRect, optionButRect;
 static MVBool recOptionMode;
 static int recogButtonPressedId;
@@ -139,44 +139,10 @@ SquareFromClient(MVXY w, MVXY h)
 
 /* ---- Options and the remembered rectangle --------------------------------- */
 
-void
-BrushSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h)
-{
-  long xywh[4] = {x, y, w, h};
-  if (!ScreenFitsXYWH(xywh)) return;
-  std::memcpy(recWinRect, xywh, sizeof xywh);
-}
-
-MVStatus
-BrushGetXYWHForCfg(MVRect *r)
-{
-  MVRect live;
-  if (recogWindow && plat_window_get_client_rect(recogWindow, &live) == MV_OK) {
-    *r = live;
-    return MV_OK;
-  }
-  if (recWinRect[2] < 1) return MV_NOT_OK;
-  *r = {(MVXY)recWinRect[0], (MVXY)recWinRect[1], (MVXY)recWinRect[2], (MVXY)recWinRect[3]};
-  return MV_OK;
-}
-
-static void
-ReadBrushXYWH(const char *value, int)
-{
-  long v[4];
-  if (std::sscanf(value, "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]) == 4)
-    BrushSetXYWHFromCfg((MVXY)v[0], (MVXY)v[1], (MVXY)v[2], (MVXY)v[3]);
-}
-
-static void
-WriteBrushXYWH(CfgStorage *cs, const char *key)
-{
-  MVRect r;
-  if (BrushGetXYWHForCfg(&r) != MV_OK) return;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", (long)r.x, (long)r.y, (long)r.w, (long)r.h);
-  CfgPrint(cs, key, buf);
-}
+void BrushSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h) { ZdlPlaceSet(&recWinPlace, x, y, w, h); }
+MVStatus BrushGetXYWHForCfg(MVRect *r) { return ZdlPlaceGet(&recWinPlace, recogWindow, r); }
+static void ReadBrushXYWH(const char *value, int) { ZdlPlaceRead(&recWinPlace, value); }
+static void WriteBrushXYWH(CfgStorage *cs, const char *key) { ZdlPlaceWrite(&recWinPlace, recogWindow, cs, key); }
 
 void
 RecogRegisterOptions(void)
@@ -266,18 +232,6 @@ CreateRecogWindow(MVXY x, MVXY y, MVXY w, MVXY h)
   return win;
 }
 
-/* Moves the window so that its client area starts at (x, y) on the screen:
-** the remembered rectangle is the client's, the window is placed by its
-** frame. */
-void
-ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y)
-{
-  MVRect client, frame;
-  if (plat_window_get_client_rect(win, &client) != MV_OK || plat_window_get_frame_rect(win, &frame) != MV_OK) return;
-  if (client.x == x && client.y == y) return;
-  plat_window_move(win, x - (client.x - frame.x), y - (client.y - frame.y), client.w, client.h, 0);
-}
-
 void
 RecogBegin(MirvakEvent *)
 {
@@ -294,11 +248,11 @@ RecogBegin(MirvakEvent *)
   if (recogWindow && !plat_window_exists(recogWindow)) recogWindow = nullptr;
   if (recogWindow == nullptr) {
     MVXY a = recSquareWid, x, y;
-    long rw = recWinRect[2], rh = recWinRect[3];
+    long rw = recWinPlace.xywh[2], rh = recWinPlace.xywh[3];
     if (rw > 0 && rh == rw - 134 + 40 && rw - 134 > 105 && LegalizeSquareWidth((MVXY)(rw - 134)) == rw - 134) {
       a = recSquareWid = (MVXY)(rw - 134);
-      x = (MVXY)recWinRect[0];
-      y = (MVXY)recWinRect[1];
+      x = (MVXY)recWinPlace.xywh[0];
+      y = (MVXY)recWinPlace.xywh[1];
     } else {
       i32 mx = 0, my = 0, sw = 0, sh = 0;
       plat_pointer_position(&mx, &my);

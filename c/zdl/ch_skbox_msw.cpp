@@ -36,7 +36,7 @@
 #define SKBOX_MIN_CLIENT_W 512
 #define SKBOX_MIN_CLIENT_H 319
 
-static long skXYWH[4];   /* the remembered client rectangle on the screen */
+static ZdlWindowPlace skPlace; /* the client rectangle on the screen, kept in the options */
 static MVBool skHoldShift;
 
 static intptr_t SkBoxWndProc(PlatWindow *win, PlatMsg *msg);
@@ -148,44 +148,10 @@ SkboxSetTimer(PlatWindow *win, MVCLOCK lapse)
 
 /* ---- The rectangle in the options -------------------------------------------- */
 
-void
-SkboxSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h)
-{
-  long xywh[4] = {x, y, w, h};
-  if (!ScreenFitsXYWH(xywh)) return;
-  std::memcpy(skXYWH, xywh, sizeof xywh);
-}
-
-MVStatus
-SkboxGetXYWHForCfg(MVRect *r)
-{
-  MVRect live;
-  if (skWindow && plat_window_exists(skWindow) && plat_window_get_client_rect(skWindow, &live) == MV_OK) {
-    *r = live;
-    return MV_OK;
-  }
-  if (skXYWH[2] < 1) return MV_NOT_OK;
-  *r = {(MVXY)skXYWH[0], (MVXY)skXYWH[1], (MVXY)skXYWH[2], (MVXY)skXYWH[3]};
-  return MV_OK;
-}
-
-static void
-ReadXYWH(const char *value, int)
-{
-  long v[4];
-  if (std::sscanf(value, "%ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3]) == 4)
-    SkboxSetXYWHFromCfg((MVXY)v[0], (MVXY)v[1], (MVXY)v[2], (MVXY)v[3]);
-}
-
-static void
-WriteXYWH(CfgStorage *cs, const char *key)
-{
-  MVRect r;
-  if (SkboxGetXYWHForCfg(&r) != MV_OK) return;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", (long)r.x, (long)r.y, (long)r.w, (long)r.h);
-  CfgPrint(cs, key, buf);
-}
+void SkboxSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h) { ZdlPlaceSet(&skPlace, x, y, w, h); }
+MVStatus SkboxGetXYWHForCfg(MVRect *r) { return ZdlPlaceGet(&skPlace, skWindow, r); }
+static void ReadXYWH(const char *value, int) { ZdlPlaceRead(&skPlace, value); }
+static void WriteXYWH(CfgStorage *cs, const char *key) { ZdlPlaceWrite(&skPlace, skWindow, cs, key); }
 
 static void
 ReadSpeed(const char *value, int)

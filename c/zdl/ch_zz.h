@@ -466,10 +466,22 @@ MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 typedef size_t (*RecogCandidateFn)(int strokeCount, ZiNum *array, size_t maxCount);
 void RecogSetCandidateSource(RecogCandidateFn fn);
 
-/* ---- The handwriting window (ch_recog_msw.cpp) --------------------------- */
-/* Moves win so that its client area starts at (x, y) on the screen (the
-** windows remember their client rectangles). */
+/* ---- Where the two windows are kept (ch_zzplace.cpp) ---------------------- */
+typedef struct CfgStorage CfgStorage;
+typedef struct ZdlWindowPlace {
+  long xywh[4];                 /* the remembered client rectangle on the screen; width 0: none */
+} ZdlWindowPlace;
+/* Remembers the rectangle when it fits the screen. */
+void ZdlPlaceSet(ZdlWindowPlace *p, MVXY x, MVXY y, MVXY w, MVXY h);
+/* The live window's client rectangle, else the remembered one; MV_NOT_OK
+** when neither is known. */
+MVStatus ZdlPlaceGet(const ZdlWindowPlace *p, PlatWindow *win, MVRect *r);
+void ZdlPlaceRead(ZdlWindowPlace *p, const char *value);   /* "x y w h" */
+void ZdlPlaceWrite(const ZdlWindowPlace *p, PlatWindow *win, CfgStorage *cs, const char *key);
+/* Moves win so that its client area starts at (x, y) on the screen. */
 void ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y);
+
+/* ---- The handwriting window (ch_recog_msw.cpp) --------------------------- */
 void RecogRegisterOptions(void);
 /* The side of the writing square a legal on this screen (at least 106). */
 MVXY LegalizeSquareWidth(MVXY a);
