@@ -217,18 +217,8 @@ RecogOK(void)
 static PlatWindow *
 CreateRecogWindow(MVXY x, MVXY y, MVXY w, MVXY h)
 {
-  PlatWindowSpec spec = {};
-  spec.title = "Brush Tool";
-  spec.x = x;
-  spec.y = y;
-  spec.w = w;
-  spec.h = h;
-  spec.flags = PLAT_WIN_TOPMOST;
-  spec.proc = RecogWndProc;
-  PlatWindow *win = plat_window_create(&spec);
-  if (win == nullptr) return nullptr;
-  OSWinSetCategory(win, OSWIN_CATEGORY_RECOG);
-  plat_set_timer(win, RECOG_TIMER_ID, RECOG_TIMER_MS);
+  PlatWindow *win = ZdlCreateWindow("Brush Tool", x, y, w, h, PLAT_WIN_TOPMOST, RecogWndProc, OSWIN_CATEGORY_RECOG);
+  if (win) plat_set_timer(win, RECOG_TIMER_ID, RECOG_TIMER_MS);
   return win;
 }
 
@@ -642,7 +632,6 @@ RecogDiscoReady(PlatWindow *win)
 static intptr_t
 RecogWndProc(PlatWindow *win, PlatMsg *msg)
 {
-  MirvakEvent e;
   switch (msg->kind) {
   case PM_CREATE: return 0;
   case PM_DESTROY: plat_kill_timer(win, RECOG_TIMER_ID); return 0;
@@ -672,37 +661,10 @@ RecogWndProc(PlatWindow *win, PlatMsg *msg)
   case PM_TIMER:
     if (msg->timerId == RECOG_TIMER_ID) RecogCheckTimeForAutoOK();
     return 0;
-  case PM_MOUSEMOVE:
-    if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
-    if (e.what == MV_EV_MOUSE_DRAGGED) MirvakUpdateWaitingMouse(&e);
-    else HandleRecogEvent(&e);
-    return 0;
-  case PM_LBUTTONUP:
-    TranslateWindowsMessageIntoMirvakEvent(&e, msg);
-    e.what = MV_EV_MOUSE_UP;
-    MirvakUpdateWaitingMouse(&e);
-    return 0;
-  case PM_CAPTURELOST:
-    if (MirvakIsWaitingForMouseUp()) MirvakMouseCaptureLost();
-    return 0;
-  case PM_KEYDOWN: {
-    MVKey key = TranslateWindowsKey(msg->key, msg->mods);
-    if (key == 0) return 0;
-    InitializeMirvakEvent(&e);
-    e.what = MV_EV_KEY_PRESSED;
-    e.key = key;
-    e.osWin = win;
-    if (HandleRecogEvent(&e) != MV_OK) PassKeyOn(key);
+  default: {
+    MVKey unused;
+    if (ZdlWindowInput(win, msg, HandleRecogEvent, &unused) && unused) PassKeyOn(unused);
     return 0;
   }
-  case PM_CHAR:
-    if (msg->key >= 32 && msg->key != 127 && msg->key < 0x110000 && !(msg->mods & PLAT_MOD_CTRL))
-      PassKeyOn(msg->key);
-    return 0;
-  default:
-    if (msg->kind == PM_LBUTTONDOWN || msg->kind == PM_LBUTTONDBLCLK) {
-      if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) == MV_OK) HandleRecogEvent(&e);
-    }
-    return 0;
   }
 }

@@ -46,16 +46,7 @@ static intptr_t SkBoxWndProc(PlatWindow *win, PlatMsg *msg);
 PlatWindow *
 CreateSkBoxWindow(MVXY x, MVXY y, MVXY width, MVXY height)
 {
-  PlatWindowSpec spec = {};
-  spec.title = "Mirvak Stroking Box";
-  spec.x = x;
-  spec.y = y;
-  spec.w = width;
-  spec.h = height;
-  spec.proc = SkBoxWndProc;
-  PlatWindow *w = plat_window_create(&spec);
-  if (w) OSWinSetCategory(w, OSWIN_CATEGORY_STROKING_BOX);
-  return w;
+  return ZdlCreateWindow("Mirvak Stroking Box", x, y, width, height, 0, SkBoxWndProc, OSWIN_CATEGORY_STROKING_BOX);
 }
 
 void
@@ -716,46 +707,10 @@ SkBoxWndProc(PlatWindow *win, PlatMsg *msg)
       MirvakUpdateWaitingMouse(&e);
     }
     return 0;
-  case PM_MOUSEMOVE:
-    if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
-    if (e.what == MV_EV_MOUSE_DRAGGED) MirvakUpdateWaitingMouse(&e);
-    else HandleStrokingBoxEvent(&e);
-    return 0;
-  case PM_LBUTTONUP:
-    TranslateWindowsMessageIntoMirvakEvent(&e, msg);
-    e.what = MV_EV_MOUSE_UP;
-    e.shift = (msg->mods & PLAT_MOD_SHIFT) != 0;
-    MirvakUpdateWaitingMouse(&e);
-    return 0;
-  case PM_CAPTURELOST:
-    if (MirvakIsWaitingForMouseUp()) MirvakMouseCaptureLost();
-    return 0;
-  case PM_LBUTTONDOWN:
-  case PM_LBUTTONDBLCLK: {
-    if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
-    e.what = MV_EV_MOUSE_DOWN;
-    HandleStrokingBoxEvent(&e);
+  default: {
+    MVKey unused;
+    ZdlWindowInput(win, msg, HandleStrokingBoxEvent, &unused);
     return 0;
   }
-  case PM_KEYDOWN: {
-    MVKey key = TranslateWindowsKey(msg->key, msg->mods);
-    if (key == 0) return 0;
-    InitializeMirvakEvent(&e);
-    e.what = MV_EV_KEY_PRESSED;
-    e.key = key;
-    e.osWin = win;
-    HandleStrokingBoxEvent(&e);
-    return 0;
-  }
-  case PM_CHAR:
-    if (msg->key >= 32 && msg->key != 127 && msg->key < 0x110000 && !(msg->mods & PLAT_MOD_CTRL)) {
-      InitializeMirvakEvent(&e);
-      e.what = MV_EV_KEY_PRESSED;
-      e.key = msg->key;
-      e.osWin = win;
-      HandleStrokingBoxEvent(&e);
-    }
-    return 0;
-  default: return 0;
   }
 }
