@@ -717,8 +717,11 @@ TEST_F(StoreFixture, ExportsFrameTheStrokes)
   Miaomiao *mm = NewMiaomiaoFromZinVar(0x4E00, 0);
   ASSERT_NE(mm, nullptr);
   Wenjian *eps = WjTemp(), *svg = WjTemp();
+  int thickness = GetStrokingThickness();
+  SetStrokingThickness(0); /* the stroking box's pen at its thinnest */
   WriteMiaomiaoEPS(eps, mm, 1);
   WriteMiaomiaoSVG(svg, mm, 1);
+  SetStrokingThickness(thickness);
   FreeMiaomiao(mm);
   char line[200];
   WjGoToTop(eps);
@@ -739,7 +742,7 @@ TEST_F(StoreFixture, ExportsFrameTheStrokes)
   all.clear();
   WjGoToTop(svg);
   while (WjReadLineAndMove(svg, line, sizeof line) > 0) all += line;
-  /* plain style, thickness unset: a margin of 64 */
+  /* plain style, thickness index 0: a margin of 64 */
   EXPECT_NE(all.find("<g transform='translate(11.0000 11.0000) scale(0.9846)'\n\tfill='none' stroke='#000000'"),
             std::string::npos)
       << all;

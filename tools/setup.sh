@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
   libpinyin15-dev libpinyin-data libopencc-dev manpages-zh python3-jieba
+  libzinnia-dev tegaki-zinnia-simplified-chinese
   xvfb xauth xdotool poppler-utils
   unicode-data bzip2 fonts-sil-gentiumplus fonts-arphic-uming xfonts-wqy fonts-hanazono
   nodejs

@@ -53,19 +53,6 @@
 
 
 
-/* ---- character descriptions ---------------------------------------------- */
-/* the stroking box is not built yet: nothing opens */
-void StartStrokingBox(ZiNum, VarSel) {}
-/* its options are not kept yet: the thickness is unset and strokes are black */
-int GetStrokingThickness(void) { return 0; }
-MirvakRGB StrokingForegroundRGB(void) { return 0; }
-/* handwriting recognition is not built yet: no stroke is taken */
-MVStatus DoRecogStroke(RecogData *, float *, float *, int) { return MV_NOT_OK; }
-
-void DestroyRecogWindow(void) {}
-void DestroyStrokingBoxWindow(void) {}
-void CloseStrokingBoxIfOpen(void) {}
-
 /* no recent-vocabulary list is kept yet, so no document is one */
 
 /* ---- toolbar tools, as the options see them:
@@ -91,8 +78,6 @@ void CloseStrokingBoxIfOpen(void) {}
 /* ---- display: no picture database yet -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
 
-/* ---- character descriptions: no store yet ----------------------------------- */
-MVStatus ListSimilarCharacters(ZiNum) { return MV_ERR_IMP_INC; }
 
 /* ---- options: importing the options written in a document; the windows that
 ** show options and dictionary text follow them ------------------------------- */
@@ -107,10 +92,6 @@ ShowCfgImport(Wenjian *w)
   RefreshZidianCustomizationWindowGlobal();
 }
 
-
-/* ---- character descriptions: no stroking box or handwriting window yet ----- */
-void StrokingBoxUnblinkWhileIdle(void) {}
-void RecogCheckTimeForAutoOK(void) {}
 
 
 
@@ -130,14 +111,10 @@ void WatchOSClipboardWhileIdle(void) {}
 
 /* ---- the conversion bar: none yet ----------------------------------------- */
 
-/* ---- handwriting and the stroking box: none open yet ---------------------- */
-
 /* ---- look-up pane: no pane content can be copied yet ------------------------- */
 void CloneInstantLookup(void) {}
 
 /* ---- character lists: no characters are found for a syllable yet ---------- */
-/* ---- handwriting: no most recently written character is kept yet ---------- */
-void SetMostRecentlyWrittenZin(ZiNum) {}
 /* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */
 
 /* ---- menu commands whose modules are not built yet: each says so ----------- */
@@ -151,8 +128,6 @@ void DoPageSetup(void) { NotAvailable("Page Setup"); }
 void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
 /* lists and recent words (declared in dict/ch_dict.h) */
 void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }
-/* handwriting recognition (declared in zdl/ch_zz.h) */
-void RecogBegin(MirvakEvent *) { NotAvailable("Handwriting recognition"); }
 
 
 /* ---- exports of stacks: none yet, the destination stays empty -------------------- */

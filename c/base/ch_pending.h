@@ -29,6 +29,7 @@
 #include "shell/ch_timer.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
+#include "zdl/ch_zz.h"
 
 #include "text/ch_file.h"
 #include "shell/ch_autorec.h"
@@ -100,26 +101,15 @@ void WatchOSClipboardWhileIdle(void);
 /* ---- display: picture descriptions -------------------------------------- */
 MVStatus DoUsePictureDescription(Wenjian *w);
 
-/* ---- character descriptions: similar characters -------------------------- */
-MVStatus ListSimilarCharacters(ZiNum zin);
 
 /* ---- options: importing options written in a document --------------------- */
 void ShowCfgImport(Wenjian *w);
 
-/* ---- handwriting recognition ------------------------------------------------ */
-typedef struct RecogData RecogData;
-/* Takes one stroke's sampled points 0..last; MV_NOT_OK while recognition is
-** not available. */
-MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
-/* ---- stroking box ------------------------------------------------------------ */
-MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
 /* ---- look-up pane ------------------------------------------------------------ */
 void CloneInstantLookup(void); /* the pane's content into a new window */
 
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */
-/* ---- handwriting recognition: the character written last -------------------- */
-void SetMostRecentlyWrittenZin(ZiNum zin);
 
 /* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
 void ChooseColorScheme(void);

@@ -1637,6 +1637,14 @@ Splashomatic(Wenjian *w, const char *arg)
   }
   case 'd': {
     int zin = CurrentSplashZin();
+    /* written with the brush tool while its entry is open below: right at once */
+    if (zin >= 0 && MostRecentlyWrittenZin() == (ZiNum)zin &&
+        RemoveFlashcardHanziDefinitionWindow(w, (ZiNum)zin) == MV_OK) {
+      WjWipe(w);
+      SplashRight();
+      SplashQuestion();
+      break;
+    }
     char z[8], line[300];
     Utf8((ZiNum)(zin < 0 ? '?' : zin), z);
     WjWipe(w);

@@ -305,6 +305,7 @@ DoGlobal(MirvakEvent *e, MVKey key)
     return MV_OK;
   case MV_KEY(1): ToolbarSetCurrentTool(TOOLBAR_HAND); ShowAllToolbars(); return MV_OK;
   case MV_KEY(2): ToolbarSetCurrentTool(TOOLBAR_IBEAM); ShowAllToolbars(); return MV_OK;
+  case MV_KEY(4): RecogBegin(e); return MV_OK;
   case MV_KEY(5): ToolbarSetCurrentTool(TOOLBAR_MOUTH); ShowAllToolbars(); return MV_OK;
   case MV_KEY(10): DoNew(); return MV_OK;
   case MV_KEY(198): ShowSizeDecrease(e); return MV_OK;

@@ -371,6 +371,7 @@ void DestroyStrokingBoxWindow(void);
 void StrokingBoxUnblinkWhileIdle(void);
 PlatWindow *StrokingBoxWindow(void);
 void WarnStrokingBoxClosedWenjian(Wenjian *w);
+MirvakRGB StrokingForegroundRGB(void);   /* the box's stroke colour, 0x00BBGGRR */
 int GetStrokingSpeed(void);
 int SetStrokingSpeed(int speed);          /* 0..10 accepted */
 int GetStrokingThickness(void);
@@ -382,10 +383,125 @@ MVBool SkboxOptionStrokeLoop(MVBoolOp op);
 MVBool SkboxOptionStrokeTrace(MVBoolOp op);
 MVBool SkboxOptionGrid8(MVBoolOp op);
 MVBool SkboxOptionGrid9(MVBoolOp op);
+void SkboxRegisterOptions(void);
 void SkboxSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h);
 MVStatus SkboxGetXYWHForCfg(MVRect *r);
 
-/* ---- Handwriting recognition -------------------------------------------- */
+/* ---- Handwriting recognition (ch_recog.cpp) ------------------------------ */
+#define RECOG_MAX_STROKES 98
+#define RECOG_WRITTEN_POINTS 181    /* points of every written stroke */
+#define RECOG_CANDIDATE_POINTS 10   /* points of every candidate stroke */
+#define STROKE_DETAIL_MAX 300       /* raw points held before resampling to half */
+#define RECOG_LIST_MAX 30           /* candidates offered to choose from */
+#define RECOG_MAX_CANDIDATES 8000
+#define RECOG_REJECTED 3.4028235e38f /* a rejected candidate's distance; also "no limit" */
+typedef float RecogDelta;
+
+/* Raw points of one stroke: a practice stroke of the stroking box (a chain,
+** fractions 0..1 of its writing area) or the stroke being written or
+** sampled for recognition (next unused). */
+typedef struct StrokeDetail {
+  struct StrokeDetail *next;    /* the next practice stroke, owned; null after the last */
+  size_t n;                     /* points in use, 0..STROKE_DETAIL_MAX */
+  float x[STROKE_DETAIL_MAX], y[STROKE_DETAIL_MAX];
+} StrokeDetail;
+
+/* One written character, or one candidate being compared with it. Points are
+** on the 0..128 grid, every stroke's points after the previous stroke's. */
+struct RecogData {
+  RecogData *pattern;           /* candidate: the written record; null for the written one */
+  RecogDelta delta;             /* candidate: distance so far; written: the acceptance limit */
+  size_t nPoints;               /* over all strokes */
+  size_t nStrokes;              /* completed strokes */
+  float x[RECOG_MAX_STROKES * RECOG_WRITTEN_POINTS], y[RECOG_MAX_STROKES * RECOG_WRITTEN_POINTS];
+  MVBool strokeUsed[RECOG_MAX_STROKES]; /* written strokes an unordered comparison has matched */
+  MVBool ignoreOrder, giveChoices;      /* options taken when recognition starts */
+  u32 firstPointInStroke[RECOG_MAX_STROKES], nPointsInStroke[RECOG_MAX_STROKES];
+  StrokeDetail strokeDetail;
+};
+
+/* The smallest box (grid units, x, y, width, height) holding the ink; a
+** cleared box is 30000, 30000, 0, 0. */
+typedef struct RecogInkBox {
+  int x, y, w, h;
+} RecogInkBox;
+void RecogInkBoxClear(RecogInkBox *b);
+void RecogInkBoxAdd(RecogInkBox *b, int gx, int gy);
+
+/* Resamples pn points (at most STROKE_DETAIL_MAX + 2) to qn evenly spaced
+** along the polyline; the length, or -1 (nothing written) for too many. */
+float NormalizeStroke(size_t pn, const float *px, const float *py, size_t qn, float *qx, float *qy);
+/* Appends a raw point; a full buffer is first resampled to half. */
+void AddStrokeDetailPoint(StrokeDetail *sd, float x, float y);
+void CompletelyClearRecogData(RecogData *rd);
+/* Stores one point of the current stroke; at its last point a candidate's
+** stroke is compared with the written one. MV_NOT_OK when rejected or full. */
+MVStatus MMStrokeAddPoint(RecogData *rd, float x, float y, MVBool isLast);
+/* Strokes the character's description into the candidate record cand. */
+MVStatus MMStrokeEndpoints(ZiNum zin, RecogData *cand);
+/* Fits the written points to the ink box (in place); whether the writing is
+** taller than wide. */
+MVBool RecogNormalizeWritten(RecogData *rd, const RecogInkBox *ink);
+/* Compares the written record with the candidates; the best character (or
+** -1), the 30-list and distances filled when choosing (list may be null
+** otherwise), listCount set. rd->giveChoices and ignoreOrder must be set.
+** One candidate record is reused for all. */
+long RecogCompareCandidates(RecogData *rd, const ZiNum *cands, size_t nCands, ZiNum *list, RecogDelta *dists,
+                            size_t *listCount);
+/* The look-alike steering of a best match. */
+ZiNum RecogSteerLookAlike(ZiNum best, const RecogInkBox *ink, MVBool tallerThanWide);
+/* Recognises the written record with the ink box: a character to type, or
+** -1 (nothing within the limit, or a list was offered to choose from). */
+long RecognizeChar(RecogData *rd, const RecogInkBox *ink);
+/* Appends the characters most similar to zin to w: "%s:" and " %s(%.3f)". */
+MVStatus ListSimilarCharactersInto(Wenjian *w, ZiNum zin);
+MVStatus ListSimilarCharacters(ZiNum zin);
+ZiNum MostRecentlyWrittenZin(void);
+void SetMostRecentlyWrittenZin(ZiNum zin);
+/* Takes one stroke's sampled points 0..last from the stroking engine. */
+MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
+
+/* Where recognition takes its candidates: the stroke index unless a test or
+** a bench sets another source (null puts the index back). */
+typedef size_t (*RecogCandidateFn)(int strokeCount, ZiNum *array, size_t maxCount);
+void RecogSetCandidateSource(RecogCandidateFn fn);
+
+/* ---- Where the two windows are kept (ch_zzplace.cpp) ---------------------- */
+typedef struct CfgStorage CfgStorage;
+typedef struct ZdlWindowPlace {
+  long xywh[4];                 /* the remembered client rectangle on the screen; width 0: none */
+} ZdlWindowPlace;
+/* Remembers the rectangle when it fits the screen. */
+void ZdlPlaceSet(ZdlWindowPlace *p, MVXY x, MVXY y, MVXY w, MVXY h);
+/* The live window's client rectangle, else the remembered one; MV_NOT_OK
+** when neither is known. */
+MVStatus ZdlPlaceGet(const ZdlWindowPlace *p, PlatWindow *win, MVRect *r);
+void ZdlPlaceRead(ZdlWindowPlace *p, const char *value);   /* "x y w h" */
+void ZdlPlaceWrite(const ZdlWindowPlace *p, PlatWindow *win, CfgStorage *cs, const char *key);
+/* Moves win so that its client area starts at (x, y) on the screen. */
+void ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y);
+/* A window of the given category, placed by its frame; null on failure. */
+PlatWindow *ZdlCreateWindow(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, u32 flags, PlatWndProc proc,
+                            u32 category);
+/* Mouse and key messages as events for handler (drags and releases go to
+** the mouse tracking); 1 when msg was one of them, with a key the handler
+** did not use in *unusedKey (else 0). */
+typedef MVStatus (*ZdlEventFn)(MirvakEvent *e);
+MVBool ZdlWindowInput(PlatWindow *win, PlatMsg *msg, ZdlEventFn handler, MVKey *unusedKey);
+
+/* ---- The handwriting window (ch_recog_msw.cpp) --------------------------- */
+void RecogRegisterOptions(void);
+/* The side of the writing square a legal on this screen (at least 106). */
+MVXY LegalizeSquareWidth(MVXY a);
+void RecogMinWidthHeight(MVXY *w, MVXY *h);
+void RecogReviseWidthHeight(MVXY *w, MVXY *h);
+/* The writing square and the four buttons for a square of side a. */
+void RecogLayout(MVXY a, MVRect *square, MVRect *ok, MVRect *clear, MVRect *close, MVRect *options);
+MVStatus HandleRecogEvent(MirvakEvent *e);
+void RecogOK(void);
+void RecogClear(void);
+void RecogFinish(void);
+void RecogOptionCallback(MirvakEvent *e, int option);
 void RecogBegin(MirvakEvent *e);
 void RecogCheckTimeForAutoOK(void);
 void DestroyRecogWindow(void);

@@ -465,6 +465,8 @@ SetTheBinZdl(BinZDL *s)
 MVStatus
 ZZInitialize(void)
 {
+  RecogRegisterOptions(); /* the windows' options, whether or not the store loads */
+  SkboxRegisterOptions();
   SetTheBinZdl(nullptr);
   FILE *f = OpenMirvakFile(BINPATH, "zdl.mirvakbin", "rb", nullptr, 0);
   if (f == nullptr) f = OpenMirvakFile(BINPATH, "zdlbinary", "rb", nullptr, 0);

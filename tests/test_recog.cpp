@@ -1,0 +1,429 @@
+/*
+** Handwriting recognition and the handwriting window: resampling, the
+** ink-box normalisation, the threshold, look-alikes, stroke-count checks,
+** similar characters, and the window's layout, remembered rectangle,
+** backspace gesture, automatic OK and a written character typed into the
+** key queue.
+*/
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/ch_zinum.h"
+#include "shell/ch_event.h"
+#include "windows_testutil.h"
+#include "zdl_testutil.h"
+#include "zdl/ch_zz.h"
+
+namespace {
+
+/* Small descriptions: 二, 三, 川, 口, and 永 with two other five-stroke
+** characters to tell it from. */
+const char *const descriptions[] = {
+    "<zdl uni='4E8C'><stroke type='h' points='30,40 98,40'/><stroke type='h' points='14,100 114,100'/></zdl>",
+    "<zdl uni='4E09'><stroke type='h' points='24,20 104,20'/><stroke type='h' points='34,64 94,64'/>"
+    "<stroke type='h' points='14,110 114,110'/></zdl>",
+    "<zdl uni='5DDD'><stroke type='p' points='34,14 14,110'/><stroke type='s' points='64,20 64,100'/>"
+    "<stroke type='s' points='100,10 100,120'/></zdl>",
+    "<zdl uni='53E3'><stroke type='s' points='24,24 24,104'/><stroke type='hz' points='24,24 104,24 104,104'/>"
+    "<stroke type='h' points='24,104 104,104'/></zdl>",
+    "<zdl uni='6C38'><stroke type='d' points='56,8 70,24'/><stroke type='sg' points='64,34 64,118 50,108'/>"
+    "<stroke type='hp' points='22,46 50,46 16,84'/><stroke type='p' points='104,40 74,70'/>"
+    "<stroke type='n' points='70,62 120,116'/></zdl>",
+    "<zdl uni='6B63'><stroke type='h' points='14,14 114,14'/><stroke type='s' points='64,14 64,114'/>"
+    "<stroke type='h' points='64,64 104,64'/><stroke type='s' points='30,50 30,114'/>"
+    "<stroke type='h' points='4,114 124,114'/></zdl>",
+    "<zdl uni='76EE'><stroke type='s' points='30,10 30,118'/><stroke type='hz' points='30,10 98,10 98,118'/>"
+    "<stroke type='h' points='30,46 98,46'/><stroke type='h' points='30,82 98,82'/>"
+    "<stroke type='h' points='30,118 98,118'/></zdl>",
+};
+
+std::vector<ZiNum> candidates;
+
+size_t
+TestCandidates(int strokeCount, ZiNum *array, size_t maxCount)
+{
+  (void)strokeCount;
+  size_t n = 0;
+  for (ZiNum z : candidates)
+    if (n < maxCount) array[n++] = z;
+  return n;
+}
+
+class Recog : public WindowsTest {
+protected:
+  BinZDL *s = nullptr;
+  RecogData *rd = nullptr;
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    s = ZdlTestStore(descriptions);
+    ASSERT_NE(s, nullptr);
+    RecogSetCandidateSource(TestCandidates);
+    rd = new RecogData;
+    CompletelyClearRecogData(rd);
+    for (auto op : {RecogOptListCharacters, RecogOptIgnoreOrder, RecogOptAutoClose, RecogOptOKWhenPause})
+      op(MV_SET_FALSE);
+    SetMostRecentlyWrittenZin(0);
+  }
+  void TearDown() override
+  {
+    delete rd;
+    DestroyRecogWindow();
+    RecogSetCandidateSource(nullptr);
+    SetTheBinZdl(nullptr);
+    WindowsTest::TearDown();
+  }
+  /* A character's own strokes, 10 points each, as the written record. */
+  void WriteAsPattern(ZiNum z, float dx = 0)
+  {
+    CompletelyClearRecogData(rd);
+    ASSERT_EQ(MMStrokeEndpoints(z, rd), MV_OK);
+    for (size_t i = 0; i < rd->nPoints; i++) rd->x[i] += dx;
+  }
+  /* One written stroke of 181 points along a straight line. */
+  void WriteLine(RecogData *r, float x0, float y0, float x1, float y1)
+  {
+    for (int i = 0; i < RECOG_WRITTEN_POINTS; i++) {
+      float t = i / (float)(RECOG_WRITTEN_POINTS - 1);
+      ASSERT_EQ(MMStrokeAddPoint(r, x0 + t * (x1 - x0), y0 + t * (y1 - y0), i == RECOG_WRITTEN_POINTS - 1), MV_OK);
+    }
+  }
+  /* Dispatches everything queued; the keys meant for the main window are
+  ** collected instead. */
+  std::vector<MVKey> Pump()
+  {
+    std::vector<MVKey> keys;
+    PlatMsg m = {};
+    while (plat_peek_message(&m, 1, 0, 0)) {
+      if (m.kind == MV_MSG_QUEUED_KEY) keys.push_back((MVKey)m.wparam);
+      else plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    }
+    return keys;
+  }
+  void Mouse(u32 kind, int x, int y)
+  {
+    PlatMsg m = {};
+    m.win = RecogWindow();
+    m.kind = kind;
+    m.x = x;
+    m.y = y;
+    m.mods = kind == PM_LBUTTONUP ? 0 : PLAT_MOD_LBUTTON;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+  }
+  /* Writes a stroke through window points, in steps of a few pixels. */
+  std::vector<MVKey> Stroke(const std::vector<std::pair<int, int>> &pts)
+  {
+    Mouse(PM_LBUTTONDOWN, pts[0].first, pts[0].second);
+    std::vector<MVKey> keys = Pump();
+    for (size_t i = 1; i < pts.size(); i++) {
+      auto [x0, y0] = pts[i - 1];
+      auto [x1, y1] = pts[i];
+      for (int k = 1; k <= 8; k++) {
+        Mouse(PM_MOUSEMOVE, x0 + (x1 - x0) * k / 8, y0 + (y1 - y0) * k / 8);
+        for (MVKey key : Pump()) keys.push_back(key);
+      }
+    }
+    Mouse(PM_LBUTTONUP, pts.back().first, pts.back().second);
+    for (MVKey key : Pump()) keys.push_back(key);
+    return keys;
+  }
+  void Open()
+  {
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    RecogBegin(&e);
+    ASSERT_NE(RecogWindow(), nullptr);
+    Pump();
+  }
+};
+
+/* ---- Resampling ---------------------------------------------------------------- */
+
+TEST(RecogResample, EvenSpacingKeepsTheEndsAndRefusesTooManyPoints)
+{
+  float px[3] = {0, 10, 10}, py[3] = {0, 0, 10}, qx[5], qy[5];
+  EXPECT_FLOAT_EQ(NormalizeStroke(3, px, py, 5, qx, qy), 20);
+  float wantX[5] = {0, 5, 10, 10, 10}, wantY[5] = {0, 0, 0, 5, 10};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_NEAR(qx[i], wantX[i], 1e-4) << i;
+    EXPECT_NEAR(qy[i], wantY[i], 1e-4) << i;
+  }
+  float one[1] = {7}, ox[4], oy[4];
+  EXPECT_FLOAT_EQ(NormalizeStroke(1, one, one, 4, ox, oy), 0); /* a dot stays a dot */
+  EXPECT_FLOAT_EQ(ox[2], 7);
+  std::vector<float> many(303, 1.0f);
+  qx[0] = -5;
+  EXPECT_EQ(NormalizeStroke(303, many.data(), many.data(), 5, qx, qy), -1);
+  EXPECT_EQ(qx[0], -5);
+}
+
+TEST(RecogResample, TheThreeHundredAndFirstPointHalvesTheStroke)
+{
+  StrokeDetail sd = {};
+  for (int i = 0; i < 300; i++) AddStrokeDetailPoint(&sd, (float)i, 0);
+  EXPECT_EQ(sd.n, 300u);
+  AddStrokeDetailPoint(&sd, 1000, 5);
+  ASSERT_EQ(sd.n, 151u);
+  EXPECT_FLOAT_EQ(sd.x[0], 0);
+  EXPECT_FLOAT_EQ(sd.x[149], 299); /* the last of the 300 kept */
+  EXPECT_FLOAT_EQ(sd.x[150], 1000);
+}
+
+/* ---- Normalisation ------------------------------------------------------------- */
+
+TEST_F(Recog, TheInkBoxStretchesTheWritingToTheGrid)
+{
+  WriteLine(rd, 10, 20, 60, 120);
+  WriteLine(rd, 10, 20, 60, 120);
+  RecogInkBox ink = {10, 20, 50, 100};
+  EXPECT_TRUE(RecogNormalizeWritten(rd, &ink)); /* taller than wide */
+  EXPECT_FLOAT_EQ(rd->x[0], 0);
+  EXPECT_FLOAT_EQ(rd->y[0], 0);
+  EXPECT_NEAR(rd->x[180], 125.5, 0.05);
+  EXPECT_NEAR(rd->y[180], 126.7, 0.05);
+}
+
+TEST_F(Recog, ASingleStrokeIsCentredOnlyWhenStraight)
+{
+  struct Case {
+    float x0, y0, x1, y1;
+    RecogInkBox ink;
+    float wantX0, wantY0;
+    MVBool taller;
+  } cases[] = {
+      {40, 10, 42, 110, {40, 10, 2, 100}, 64, 0, 1},    /* vertical: x 64 */
+      {10, 50, 110, 52, {10, 50, 100, 2}, 0, 64, 0},    /* horizontal: y 64 */
+      {10, 10, 100, 110, {10, 10, 90, 100}, 10, 10, 0}, /* slanted: as written */
+  };
+  for (const Case &c : cases) {
+    CompletelyClearRecogData(rd);
+    WriteLine(rd, c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(RecogNormalizeWritten(rd, &c.ink), c.taller);
+    EXPECT_FLOAT_EQ(rd->x[0], c.wantX0);
+    EXPECT_FLOAT_EQ(rd->y[0], c.wantY0);
+    if (c.wantX0 == 64) EXPECT_FLOAT_EQ(rd->x[180], 64);
+  }
+}
+
+/* ---- Recognition --------------------------------------------------------------- */
+
+TEST_F(Recog, ThreeStrokesAreAcceptedUpToFortyFiveThousand)
+{
+  candidates = {0x4E09};
+  RecogInkBox identity = {0, 0, 127, 127}; /* normalising changes nothing */
+  WriteAsPattern(0x4E09, 212);              /* only the first move differs: 212 x 212 = 44,944 */
+  EXPECT_EQ(RecognizeChar(rd, &identity), 0x4E09);
+  int beeps = plat_headless_beeps();
+  WriteAsPattern(0x4E09, 213); /* 45,369 */
+  EXPECT_EQ(RecognizeChar(rd, &identity), -1);
+  EXPECT_EQ(plat_headless_beeps(), beeps + 1);
+}
+
+TEST_F(Recog, LookAlikesAreSteeredByTheInk)
+{
+  RecogInkBox left5 = {5, 0, 100, 100}, left20 = {20, 0, 100, 100};
+  struct Case {
+    ZiNum best;
+    const RecogInkBox *ink;
+    MVBool taller;
+    ZiNum want;
+  } cases[] = {
+      {0x53E3, &left5, 0, 0x56D7},  {0x53E3, &left20, 0, 0x53E3}, {0x56D7, &left20, 0, 0x53E3},
+      {0x8279, &left20, 1, 0x5344}, {0x5344, &left20, 0, 0x8279}, {0x66F0, &left20, 1, 0x65E5},
+      {0x20120, &left20, 0, 0x4E8C}, {0x8A01, &left20, 0, 0x8A00}, {0x21B54, &left20, 0, 0x5C0F},
+      {0x6C38, &left5, 1, 0x6C38},
+  };
+  for (const Case &c : cases) EXPECT_EQ(RecogSteerLookAlike(c.best, c.ink, c.taller), c.want) << std::hex << c.best;
+}
+
+TEST_F(Recog, CandidatesWithAnotherStrokeCountAreNeverScored)
+{
+  RecogInkBox identity = {0, 0, 127, 127};
+  /* more strokes than were written: rejected, not compared with unwritten points */
+  RecogOptListCharacters(MV_SET_TRUE);
+  candidates = {0x4E09};
+  WriteAsPattern(0x4E8C);
+  ZiNum list[RECOG_LIST_MAX];
+  RecogDelta dists[RECOG_LIST_MAX];
+  size_t count = 9;
+  rd->giveChoices = 1;
+  rd->delta = RECOG_REJECTED;
+  EXPECT_EQ(RecogCompareCandidates(rd, candidates.data(), 1, list, dists, &count), -1);
+  EXPECT_EQ(count, 0u);
+  /* fewer strokes: a stroke index that does not match the store */
+  RecogOptListCharacters(MV_SET_FALSE);
+  candidates = {0x4E8C};
+  WriteAsPattern(0x4E09);
+  EXPECT_EQ(RecognizeChar(rd, &identity), -1);
+  EXPECT_NE(MvTestNextReport().find("Stroke index mismatch: U+4E8C (2 3)"), std::string::npos);
+}
+
+TEST_F(Recog, AnyOrderMatchesStrokesByTheirEnds)
+{
+  candidates = {0x5DDD};
+  WriteAsPattern(0x5DDD);
+  /* written in reverse order: only the unordered comparison finds no distance */
+  RecogData *rev = new RecogData;
+  CompletelyClearRecogData(rev);
+  for (int s = 2; s >= 0; s--)
+    for (u32 i = 0; i < rd->nPointsInStroke[s]; i++) {
+      size_t p = rd->firstPointInStroke[s] + i;
+      MMStrokeAddPoint(rev, rd->x[p], rd->y[p], i + 1 == rd->nPointsInStroke[s]);
+    }
+  RecogDelta found[2];
+  for (int ignore = 0; ignore < 2; ignore++) {
+    ZiNum list[RECOG_LIST_MAX];
+    RecogDelta dists[RECOG_LIST_MAX];
+    size_t count = 0;
+    rev->giveChoices = 1;
+    rev->ignoreOrder = (MVBool)ignore;
+    rev->delta = RECOG_REJECTED;
+    RecogCompareCandidates(rev, candidates.data(), 1, list, dists, &count);
+    ASSERT_EQ(count, 1u);
+    found[ignore] = dists[0];
+  }
+  EXPECT_GT(found[0], 1000);
+  EXPECT_EQ(found[1], 0);
+  delete rev;
+}
+
+TEST_F(Recog, SimilarCharactersListTheCharacterItselfAtZero)
+{
+  candidates = {0x5DDD, 0x4E09, 0x53E3};
+  Vindo *v = WindowsTest::Open(0);
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  ASSERT_EQ(ListSimilarCharactersInto(w, 0x4E09), MV_OK);
+  char line[400] = "";
+  WjGoToTop(w);
+  WjReadLineAndMove(w, line, sizeof line);
+  std::string text = line;
+  EXPECT_EQ(text.rfind("\xE4\xB8\x89: \xE4\xB8\x89(0.000)", 0), 0u) << text;
+  EXPECT_NE(text.find("\xE5\xB7\x9D("), std::string::npos) << text;
+  EXPECT_FALSE(RecogOptListCharacters(MV_ASK)); /* put back */
+  EXPECT_EQ(ListSimilarCharactersInto(w, 'A'), MV_ERR_PARAM);
+}
+
+/* ---- The window ------------------------------------------------------------------ */
+
+TEST_F(Recog, ButtonLayoutOfTheStartingSquare)
+{
+  MVRect sq, ok, clear, close, options;
+  RecogLayout(156, &sq, &ok, &clear, &close, &options);
+  EXPECT_EQ(sq.x, 24);
+  EXPECT_EQ(sq.w, 156);
+  EXPECT_EQ(ok.x, 196);
+  EXPECT_EQ(ok.y, 16);
+  EXPECT_EQ(ok.h, 37);
+  int ys[3] = {clear.y, close.y, options.y}, hs[3] = {clear.h, close.h, options.h};
+  int wantY[3] = {59, 98, 137};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(ys[i], wantY[i]);
+    EXPECT_EQ(hs[i], 35);
+  }
+  MVXY w = 400, h = 200;
+  RecogReviseWidthHeight(&w, &h); /* square (400 + 200 - 174) / 2 = 213 */
+  EXPECT_EQ(w, 213 + 134);
+  EXPECT_EQ(h, 213 + 40);
+  RecogMinWidthHeight(&w, &h);
+  EXPECT_EQ(w, 240);
+  EXPECT_EQ(h, 146);
+}
+
+TEST_F(Recog, ARememberedRectangleIsKeptOnlyWhenItIsTheWindowsShape)
+{
+  struct Case {
+    int w, h;
+    bool kept;
+  } cases[] = {{290, 196, true}, {300, 196, false}};
+  for (const Case &c : cases) {
+    DestroyRecogWindow();
+    BrushSetXYWHFromCfg(300, 200, c.w, c.h);
+    i32 px, py;
+    plat_pointer_position(&px, &py);
+    Open();
+    MVRect r, f;
+    ASSERT_EQ(plat_window_get_client_rect(RecogWindow(), &r), MV_OK);
+    ASSERT_EQ(plat_window_get_frame_rect(RecogWindow(), &f), MV_OK);
+    EXPECT_EQ(r.w, 290) << c.w;
+    EXPECT_EQ(r.h, 196);
+    if (c.kept) { /* the client where it was */
+      EXPECT_EQ(r.x, 300);
+      EXPECT_EQ(r.y, 200);
+    } else { /* near the mouse: a quarter of the square up and left of it */
+      EXPECT_EQ(f.x, std::max(0, px - 39));
+      EXPECT_EQ(f.y, std::max(0, py - 39));
+    }
+  }
+}
+
+TEST_F(Recog, StrokeFromLowerRightToUpperLeftIsABackspace)
+{
+  Open();
+  std::vector<MVKey> keys = Stroke({{150, 150}, {60, 60}});
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], 8u);
+  /* as a second stroke it is ink */
+  Stroke({{40, 100}, {160, 100}});
+  keys = Stroke({{150, 150}, {60, 60}});
+  EXPECT_TRUE(keys.empty());
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_KEY_PRESSED;
+  e.key = 127; /* Delete clears the ink */
+  EXPECT_EQ(HandleRecogEvent(&e), MV_OK);
+  e.key = 13; /* Enter without ink is not used */
+  EXPECT_EQ(HandleRecogEvent(&e), MV_NOT_OK);
+}
+
+TEST_F(Recog, AutomaticOKAfterAPauseIsCancelledByANewPress)
+{
+  candidates = {0x4E8C};
+  RecogOptOKWhenPause(MV_SET_TRUE);
+  Open();
+  Stroke({{50, 50}, {150, 50}});
+  plat_headless_advance(500);
+  Mouse(PM_LBUTTONDOWN, 50, 120); /* a new press before the second is up */
+  Pump();
+  plat_headless_advance(700);
+  EXPECT_TRUE(Pump().empty());
+  Mouse(PM_MOUSEMOVE, 100, 120);
+  Mouse(PM_MOUSEMOVE, 170, 120);
+  Mouse(PM_LBUTTONUP, 170, 120);
+  EXPECT_TRUE(Pump().empty());
+  plat_headless_advance(900);
+  EXPECT_TRUE(Pump().empty());
+  plat_headless_advance(200);
+  std::vector<MVKey> keys = Pump();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], 0x4E8Cu);
+  EXPECT_EQ(MostRecentlyWrittenZin(), 0x4E8Cu);
+}
+
+TEST_F(Recog, YongWrittenIntoTheWindowIsTyped)
+{
+  candidates = {0x6B63, 0x76EE, 0x6C38};
+  Open();
+  /* the description's own points, on the 156-pixel square at (24, 16) */
+  auto P = [](int gx, int gy) { return std::make_pair(24 + gx * 156 / 128, 16 + gy * 156 / 128); };
+  Stroke({P(56, 8), P(70, 24)});
+  Stroke({P(64, 34), P(64, 118), P(50, 108)});
+  Stroke({P(22, 46), P(50, 46), P(16, 84)});
+  Stroke({P(104, 40), P(74, 70)});
+  Stroke({P(70, 62), P(120, 116)});
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_KEY_PRESSED;
+  e.key = 13;
+  EXPECT_EQ(HandleRecogEvent(&e), MV_OK);
+  std::vector<MVKey> keys = Pump();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], 0x6C38u);
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+/*
+** The stroking box, headless on the virtual clock: stepping through the
+** strokes, keys, speeds, the geometry of the window, practice writing,
+** press-and-hold thickness controls and a fill front larger than any small
+** queue; and, on a real X display, the box's picture kept as
+** skbox-yong.png in the test's folder (MIRVAK_SHOT_DIR, when set, receives
+** a copy).
+*/
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "draw/ch_color.h"
+#include "draw/ch_font.h"
+#include "gtk_testutil.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
+#include "windows_testutil.h"
+#include "zdl_testutil.h"
+#include "zdl/ch_skbox_int.h"
+
+namespace {
+
+const char *const descriptions[] = {
+    "<zdl uni='6C38'><stroke type='d' points='56,8 70,24'/><stroke type='sg' points='64,34 64,118 50,108'/>"
+    "<stroke type='hp' points='22,46 50,46 16,84'/><stroke type='p' points='104,40 74,70'/>"
+    "<stroke type='n' points='70,62 120,116'/></zdl>",
+    /* one stroke filling half the box: its fill front grows far past 2,048 pixels */
+    "<zdl uni='4E00'><stroke type='path' path='M0,0 L128,0 L0,128 Z' points='0,0 128,128'/></zdl>",
+};
+
+class Skbox : public WindowsTest {
+protected:
+  BinZDL *s = nullptr;
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    s = ZdlTestStore(descriptions);
+    ASSERT_NE(s, nullptr);
+    SetStrokingSpeed(10);
+    SetStrokingThickness(7);
+    for (auto op : {SkboxOptionStrokePlain, SkboxOptionStrokeFade, SkboxOptionRedRadicals, SkboxOptionStrokeLoop,
+                    SkboxOptionStrokeTrace, SkboxOptionGrid8, SkboxOptionGrid9})
+      op(MV_SET_FALSE);
+  }
+  void TearDown() override
+  {
+    DestroyStrokingBoxWindow();
+    SetTheBinZdl(nullptr);
+    WindowsTest::TearDown();
+  }
+  void Pump()
+  {
+    PlatMsg m = {};
+    while (plat_peek_message(&m, 1, 0, 0)) {
+      plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    }
+  }
+  void Open(ZiNum z = 0x6C38)
+  {
+    StartStrokingBox(z, 0);
+    ASSERT_TRUE(StrokingBoxIsActive());
+    Pump();
+  }
+  MVStatus Key(MVKey key)
+  {
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    e.what = MV_EV_KEY_PRESSED;
+    e.key = key;
+    MVStatus st = HandleStrokingBoxEvent(&e);
+    Pump();
+    return st;
+  }
+  void Mouse(u32 kind, int x, int y, u32 mods = PLAT_MOD_LBUTTON)
+  {
+    PlatMsg m = {};
+    m.win = StrokingBoxWindow();
+    m.kind = kind;
+    m.x = x;
+    m.y = y;
+    m.mods = kind == PM_LBUTTONUP ? 0 : mods;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+    Pump();
+  }
+  /* Pixels of the writing area that are not the stroking background. */
+  int InkPixels()
+  {
+    PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+    u32 bg = plat_rgb_from_colorref(StrokingBackground()[1]);
+    int W = skData->zdlWidth + 2 * skData->zdlMargin - 6, n = 0;
+    for (int y = 9; y < 9 + W; y++)
+      for (int x = 9; x < 9 + W; x++) n += sf->pixels[(size_t)y * sf->stride + x] != bg;
+    return n;
+  }
+};
+
+TEST(SkboxGeometry, TheFrameLeavesTheRightPanelAndTinyClientsKeepTheLast)
+{
+  struct Case {
+    int w, h, frame, margin, zdl, writing;
+  } cases[] = {
+      {612, 419, 405, 40, 325, 399},
+      {500, 400, 300, 30, 240, 294},
+      {0, 0, 300, 30, 240, 294},    /* minimised: kept */
+      {150, 20, 300, 30, 240, 294}, /* tiny: kept */
+  };
+  StrokeBoxData d = {};
+  for (const Case &c : cases) {
+    SkBoxSetWindowDimensions(&d, c.w, c.h);
+    EXPECT_EQ(d.frameWidth, c.frame) << c.w << "x" << c.h;
+    EXPECT_EQ(d.zdlMargin, c.margin);
+    EXPECT_EQ(d.zdlWidth, c.zdl);
+    EXPECT_EQ(d.zdlWidth + 2 * d.zdlMargin - 6, c.writing);
+  }
+  EXPECT_FLOAT_EQ(ScaleLimitXY(9, 9, 408), 0);
+  EXPECT_FLOAT_EQ(ScaleLimitXY(408, 9, 408), 1);
+  EXPECT_FLOAT_EQ(ScaleLimitXY(208.5f, 9, 408), 0.5f);
+}
+
+TEST_F(Skbox, NextAndPreviousPassThroughTheEmptyState)
+{
+  Open();
+  ASSERT_EQ(skData->lastStroke, 4u);
+  EXPECT_EQ(skData->stroke, 4u); /* the whole character */
+  struct Step {
+    MVKey key;
+    size_t stroke;
+  } steps[] = {
+      {'n', 5}, {'N', 0}, {'b', 5}, {MV_KEY(704), 4}, {'c', 5}, {32, 0}, {8, 5}, {'a', 4},
+  };
+  for (const Step &s : steps) {
+    EXPECT_EQ(Key(s.key), MV_OK) << s.key;
+    EXPECT_EQ(skData->stroke, s.stroke) << s.key;
+  }
+  EXPECT_EQ(Key('D'), MV_NOT_OK);
+  EXPECT_EQ(skData->stroke, 4u);
+  /* a key's button blinks for 250 ms */
+  Key('n');
+  EXPECT_TRUE(skData->buttonIsPressed);
+  EXPECT_EQ(skData->buttonPressedId, 32);
+  plat_headless_advance(260);
+  StrokingBoxUnblinkWhileIdle();
+  EXPECT_FALSE(skData->buttonIsPressed);
+  EXPECT_EQ(Key(27), MV_OK);
+  EXPECT_FALSE(StrokingBoxIsActive());
+}
+
+TEST_F(Skbox, AllStrokesAnimateOnTheClockOrShowAtOnceAtTopSpeed)
+{
+  Open();
+  Key('n'); /* empty */
+  Key('a'); /* speed 10: everything at once */
+  EXPECT_EQ(skData->stroke, 4u);
+  EXPECT_FALSE(skData->doingAllStrokes);
+  int whole = InkPixels();
+  EXPECT_GT(whole, 100);
+  ASSERT_EQ(ProcessStrokeCommand(nullptr, 1005), MV_OK); /* speed 5 */
+  Key('a');
+  EXPECT_EQ(skData->stroke, 0u);
+  EXPECT_TRUE(skData->doingAllStrokes);
+  Pump();
+  int partial = InkPixels();
+  EXPECT_GT(partial, 0);
+  for (int i = 0; i < 400 && skData->doingAllStrokes; i++) {
+    plat_headless_advance(20);
+    Pump();
+  }
+  EXPECT_FALSE(skData->doingAllStrokes);
+  EXPECT_EQ(skData->stroke, 4u);
+  EXPECT_EQ(InkPixels(), whole);
+  EXPECT_LT(partial, whole);
+}
+
+TEST_F(Skbox, AFillFrontOfManyThousandPixelsIsRevealedWhole)
+{
+  Open(0x4E00);
+  int whole = InkPixels();
+  ASSERT_GT(whole, 20000);
+  ProcessStrokeCommand(nullptr, 1008); /* slowness 2 */
+  Key('c');
+  Key('n'); /* stroke 1, filled step by step */
+  for (int i = 0; i < 200 && skData->inMiddleOfStroke; i++) {
+    plat_headless_advance(5);
+    Pump();
+  }
+  EXPECT_FALSE(skData->inMiddleOfStroke);
+  EXPECT_EQ(InkPixels(), whole);
+}
+
+TEST_F(Skbox, PracticeStrokesScaleIntoTheWritingAreaAndHalveAtThreeHundred)
+{
+  Open();
+  Mouse(PM_LBUTTONDOWN, 9, 100);
+  Mouse(PM_MOUSEMOVE, 208, 100);
+  Mouse(PM_MOUSEMOVE, 500, 100); /* beyond the area: 1 */
+  Mouse(PM_LBUTTONUP, 500, 100);
+  ASSERT_NE(skPractice, nullptr);
+  StrokeDetail *st = skPractice->next;
+  ASSERT_NE(st, nullptr);
+  ASSERT_EQ(st->n, 3u);
+  EXPECT_FLOAT_EQ(st->x[0], 0);
+  EXPECT_NEAR(st->x[1], 0.5, 0.01);
+  EXPECT_FLOAT_EQ(st->x[2], 1);
+  Mouse(PM_LBUTTONDOWN, 20, 20);
+  for (int i = 1; i <= 300; i++) Mouse(PM_MOUSEMOVE, 20 + i % 300, 20 + i / 2);
+  StrokeDetail *second = st->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->n, 151u); /* 300 became 150, then the 301st was added */
+  EXPECT_FLOAT_EQ(second->x[0], ScaleLimitXY(20, 9, 408));
+  Mouse(PM_LBUTTONUP, 20, 170);
+  Key('c'); /* clear erases them */
+  EXPECT_EQ(skPractice->next, nullptr);
+}
+
+TEST_F(Skbox, HoldingTheThickerControlRepeatsAfterHalfASecond)
+{
+  SkboxOptionStrokePlain(MV_SET_TRUE);
+  Open();
+  MVXY f = skData->frameWidth;
+  Mouse(PM_LBUTTONDOWN, f + 120, 140);
+  EXPECT_EQ(GetStrokingThickness(), 8); /* at once */
+  struct Tick {
+    u32 ms;
+    int thickness;
+  } ticks[] = {{450, 8}, {50, 9}, {100, 9}, {25, 10}, {125, 11}, {125, 12}, {125, 13}, {125, 14}, {500, 14}};
+  for (const Tick &t : ticks) {
+    plat_headless_advance(t.ms);
+    Pump();
+    EXPECT_EQ(GetStrokingThickness(), t.thickness) << t.ms;
+  }
+  Mouse(PM_LBUTTONUP, f + 120, 140);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+}
+
+TEST_F(Skbox, SpeedDialAndOptionsFollowPresses)
+{
+  Open();
+  MVXY f = skData->frameWidth;
+  Mouse(PM_LBUTTONDOWN, f + 36, 90);
+  Mouse(PM_LBUTTONUP, f + 36, 90);
+  EXPECT_EQ(GetStrokingSpeed(), 0);
+  Mouse(PM_LBUTTONDOWN, f + 186, 90);
+  Mouse(PM_LBUTTONUP, f + 186, 90);
+  EXPECT_EQ(GetStrokingSpeed(), 10);
+  Mouse(PM_LBUTTONDOWN, f + 14 + 8, 256 + 8); /* the red-radical checkbox */
+  Mouse(PM_LBUTTONUP, f + 14 + 8, 256 + 8);
+  EXPECT_TRUE(SkboxOptionRedRadicals(MV_ASK));
+  MVRect r;
+  ASSERT_EQ(SkboxGetXYWHForCfg(&r), MV_OK);
+  EXPECT_EQ(r.w, 612);
+  EXPECT_EQ(r.h, 419);
+}
+
+class SkboxGtk : public Skbox {
+protected:
+  MVBool WantHeadless() override { return 0; }
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    unsetenv("MIRVAK_PLATFORM");
+    Skbox::SetUp();
+  }
+};
+
+TEST_F(SkboxGtk, TheBoxReachesTheScreen)
+{
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  const char *uming = "/usr/share/fonts/truetype/arphic/uming.ttc";
+  if (access(uming, R_OK) == 0) OpenMirvakFTFamily(&hzFTInfo, uming, "AR PL UMing TW", 0);
+  SkboxOptionRedRadicals(MV_SET_TRUE);
+  SkboxOptionGrid8(MV_SET_TRUE);
+  Open();
+  Key('b'); /* four strokes shown */
+  GdkPixbuf *shot = WaitUntilScreenShowsSurface(StrokingBoxWindow(), 0, 0, nullptr);
+  ASSERT_NE(shot, nullptr) << "the box never showed its surface";
+  EXPECT_EQ(gdk_pixbuf_get_width(shot), 612);
+  EXPECT_EQ(gdk_pixbuf_get_height(shot), 419);
+  std::string path = dir + "/skbox-yong.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
+  if (const char *keep = getenv("MIRVAK_SHOT_DIR")) {
+    std::string copy = std::string(keep) + "/skbox-yong.png";
+    gdk_pixbuf_save(shot, copy.c_str(), "png", nullptr, nullptr);
+  }
+  g_object_unref(shot);
+}
+
+} // namespace
