@@ -276,6 +276,31 @@ TEST_F(Cnvrt, TonelessDeListsItsFirstEntryThenTheThreeParticles)
   EXPECT_EQ(c.Text(), first);
 }
 
+/* Another homophone: the bar lists the characters read like the one
+** before the insertion point; the text changes only when one is chosen. */
+TEST_F(Cnvrt, AnotherHomophoneOfTheCharacterBeforeTheInsertionPoint)
+{
+  BuildDictionary();
+  c.Set("\xE7\x9A\x84", 3); /* 的 */
+  ASSERT_EQ(ConvertHanziToOtherHomophone(c.buf, &c.len, &c.ofs, sizeof c.buf, &c.updated, ClientCallback, &c),
+            CVT_BAR_OPEN);
+  EXPECT_EQ(c.Text(), "\xE7\x9A\x84");
+  char buf[8];
+  size_t ofs = 0;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3 && CvtGetSelectionForInstantLookup(buf, sizeof buf, &ofs) == MV_OK; i++) {
+    shown.push_back(buf);
+    CvtDealWithKey(MV_KEY(703));
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::string("\xE5\x9C\xB0")), shown.end()); /* 地 */
+  EXPECT_EQ(CvtDealWithKey(27), CVT_CANCELLED);
+  EXPECT_EQ(c.Text(), "\xE7\x9A\x84");
+  /* nothing to go on: no character there */
+  c.Set("abc", 3);
+  EXPECT_EQ(ConvertHanziToOtherHomophone(c.buf, &c.len, &c.ofs, sizeof c.buf, &c.updated, ClientCallback, &c),
+            CVT_CANCELLED);
+}
+
 /* The bar on a list of n characters: U+4E00 and on. */
 static std::vector<ZiNum>
 OpenList(size_t n)
