@@ -15,6 +15,9 @@
 #include "dict/ch_zilist.h"
 #include "mvtest.h"
 #include "plat_test.h"
+#include "shell/ch_vis.h"
+#include "text/ch_file.h"
+#include "shell/ch_show.h"
 #include "text/ch_filfo.h"
 #include "text/ch_point.h"
 #include "text/ch_w.h"
@@ -744,6 +747,19 @@ TEST_F(LookUp, RedirectWritesPlainTextIntoADocument)
   EXPECT_TRUE(InstantLookupIsInhibited(MV_ASK)); /* restored */
   EXPECT_EQ(InstantLookupGetIdentity(), (ILIdentity)IL_ID_AGAIN);
   WjFree(w);
+}
+
+/* The pane's text can be kept: it goes into a new untitled window. */
+TEST_F(LookUp, ThePanesTextClonesIntoAnUntitledWindow)
+{
+  ASSERT_EQ(InsLook(nullptr, nullptr, -1, "\xE2\x98\x83", 0, 0), MV_OK); /* U+2603 */
+  std::string gloss = InstantLookupGloss();
+  ASSERT_NE(gloss.find("SNOWMAN"), std::string::npos) << gloss;
+  CloneInstantLookup();
+  Wenjian *w = VVWenjian(VVCurrent());
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(WindowContainsUntitledFile(w));
+  EXPECT_EQ(Text(w), gloss + "\n");
 }
 
 TEST_F(LookUp, AWordBrokenAcrossRowsIsFoundUnderTheMouse)

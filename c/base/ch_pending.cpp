@@ -79,18 +79,6 @@
 MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
 
 
-/* ---- options: importing the options written in a document; the windows that
-** show options and dictionary text follow them ------------------------------- */
-void
-ShowCfgImport(Wenjian *w)
-{
-  /* null: "Restore ALL options" puts back the built-in values */
-  if (w == nullptr) CfgRestoreDefaults(nullptr);
-  else if (CfgImport(w, nullptr) != MV_OK) return;
-  InvalidateAllQiangs();
-  RedoDictionaryWindows();
-  RefreshZidianCustomizationWindowGlobal();
-}
 
 
 
@@ -112,7 +100,6 @@ void WatchOSClipboardWhileIdle(void) {}
 /* ---- the conversion bar: none yet ----------------------------------------- */
 
 /* ---- look-up pane: no pane content can be copied yet ------------------------- */
-void CloneInstantLookup(void) {}
 
 /* ---- character lists: no characters are found for a syllable yet ---------- */
 /* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */

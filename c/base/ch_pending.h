@@ -102,11 +102,7 @@ void WatchOSClipboardWhileIdle(void);
 MVStatus DoUsePictureDescription(Wenjian *w);
 
 
-/* ---- options: importing options written in a document --------------------- */
-void ShowCfgImport(Wenjian *w);
 
-/* ---- look-up pane ------------------------------------------------------------ */
-void CloneInstantLookup(void); /* the pane's content into a new window */
 
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */

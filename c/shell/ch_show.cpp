@@ -28,6 +28,8 @@
 #include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
+#include "text/ch_file.h"
+#include "dict/ch_inslook.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
@@ -43,6 +45,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_w.h"
+#include "plat_ui.h"
 
 #include <cstdio>
 #include <cstring>
@@ -1319,4 +1322,39 @@ void
 ShowDrawInstantLookupNothing(Disco *D)
 {
   ShowDrawInstantLookup(D, "(Instant Look-up)\n-\n-\n-\n-\n-\n-\n-\n-");
+}
+
+/* ---- Cloning the pane, importing options ---------------------------------- */
+
+void
+CloneInstantLookup(void)
+{
+  const char *gloss = InstantLookupGloss();
+  if (gloss == nullptr || *gloss == 0) {
+    plat_beep();
+    return;
+  }
+  std::string text = gloss; /* opening a window may look up again */
+  Wenjian *w = OpenUntitledFileWindow();
+  if (w == nullptr) return;
+  WjAppendStr(w, text.c_str());
+  WjMakeSureEndsInNewline(w);
+  WjSetPos(w, 0);
+  InvalidateVindo(w);
+}
+
+void
+ShowCfgImport(Wenjian *w)
+{
+  /* null: "Restore ALL options" puts back the built-in values and fonts */
+  if (w == nullptr) {
+    CfgRestoreDefaults(nullptr);
+    RestoreDefaultFonts();
+  } else if (CfgImport(w, nullptr) != MV_OK) {
+    return;
+  }
+  ClearFreetypeCache();
+  InvalidateAllQiangs();
+  RedoDictionaryWindows();
+  RefreshZidianCustomizationWindowGlobal();
 }

@@ -50,6 +50,11 @@ void ShowOrHideToolbar(MVBoolOp op);
 void ShowFlipToolbar(MirvakEvent *e, Disco *D);
 void ShowAllToolbars(void);
 void ShowChangeInstantLookup(MVBoolOp op);
+/* The look-up pane's text into a new untitled window (menu command 121). */
+void CloneInstantLookup(void);
+/* Applies the options imported from w, or the built-in ones when w is null,
+** and brings the windows showing options and dictionary text up to date. */
+void ShowCfgImport(Wenjian *w);
 /* A press on the look-up pane: dragging its top border up or down gives it
 ** rows or takes them away, a row at a time. */
 void ResizeInstantLookup(MirvakEvent *e, Disco *D, MVXY x0, MVXY yy0);
