@@ -10,7 +10,8 @@
 **   window   from the command to the drawn window: a sub-window opened
 **            for "ci SERIAL" or "eng China" in a headless main window,
 **            painted into its surface as a draw event paints it, then
-**            closed; max_ms is the slowest by the wall clock.
+**            closed ("China" has homographs: their page is the entry);
+**            max_ms is the slowest by the wall clock.
 ** Goals: conversion under 50 µs, entry window under 16 ms.
 */
 #include <benchmark/benchmark.h>
@@ -109,8 +110,9 @@ WindowForCommand(benchmark::State &state, UUsageNum u, const char *param)
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     Wenjian *w = UUNewWindowForUnparsedCommand(d, ROW_ANY, u, param, nullptr);
-    if (w == nullptr || WjVindo(w) == nullptr) {
-      state.SkipWithError("no window");
+    if (w == nullptr || WjVindo(w) == nullptr || WjNBytes(w) == 0 ||
+        (UUNumber(w) != u && !(u == UU_ENG && UUNumber(w) == UU_ENG_HOMOGRAPHS))) {
+      state.SkipWithError("no entry window");
       break;
     }
     d->dirtyRect = MVRect{};
@@ -191,6 +193,7 @@ main(int argc, char **argv)
   /* a main window as bench_windows makes it, with Debian's AR PL UMing and
   ** Gentium Plus (without them characters draw as boxes) */
   LAInitialize();
+  UUInitialize();
   if (UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc") == MV_OK &&
       UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf") == MV_OK) {
     SetMirvakFontSettingHanzi('f');
