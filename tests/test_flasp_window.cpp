@@ -16,6 +16,7 @@
 #include "dict/ch_py.h"
 #include "dict/ch_uses.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_mov.h"
@@ -23,6 +24,7 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "windows_testutil.h"
+#include "zdl_testutil.h"
 
 #include <string>
 #include <vector>
@@ -569,14 +571,14 @@ TEST_F(FlaspWindow, ClassicPhasesAskFromTheCharacterEntries)
 
 TEST_F(FlaspWindow, CharacterCardsHideTheReadingAndTakeTheBrush)
 {
-  ASSERT_TRUE(BuildDictionaries("", StudyReadings()));
+  ASSERT_TRUE(BuildDictionaries("", StudyReadings() + "U+4E8C\tkMandarin\tÃ¨r\nU+4E8C\tkDefinition\ttwo\n"));
   auto card = [](const char *zi, int score) {
     return "<card type='d'>\n\t<question>" + std::string(zi) + "</question>\n\t<history score='" +
            std::to_string(score) + "' trials='1' recent='y'>\n\t\t<event when='2020-01-01T00:00:00Z' "
            "what='create'/>\n\t</history>\n</card>\n";
   };
-  /* 中 in phase 3, 国 in phase 4, 火 (no reading) in phase 3 */
-  Wenjian *w = OpenFromStartPage("zi3.mirvakfx", Stack(card("中", 2) + card("国", 3) + card("火", 6)));
+  /* 中 in phase 3, 二 in phase 4, 火 (no reading) in phase 3 */
+  Wenjian *w = OpenFromStartPage("zi3.mirvakfx", Stack(card("中", 2) + card("二", 3) + card("火", 6)));
   ASSERT_NE(w, nullptr);
   std::string screen = Screen(w);
   EXPECT_NE(screen.find("中 [???]"), std::string::npos) << screen;
@@ -584,16 +586,48 @@ TEST_F(FlaspWindow, CharacterCardsHideTheReadingAndTakeTheBrush)
   EXPECT_EQ(RightChoice(screen, "<wow cmd='mfx my'/>"), "zhōng") << screen;
   ASSERT_EQ(Button(w, "mfx my"), MV_OK);
 
-  /* phase 4 of 国: written with the brush tool while its entry is open below */
+  /* phase 4 of 二: written in the Brush Tool, which types it into the
+  ** window, so that its entry opens below */
   screen = Screen(w);
-  ASSERT_NE(screen.find("<wow cmd='mfx e国4'/>continue:spacebar"), std::string::npos) << screen;
+  ASSERT_NE(screen.find("<wow cmd='mfx e二4'/>continue:spacebar"), std::string::npos) << screen;
   int before = VVCount(q);
-  OpenHanziWindowForFlashcardAnswer(WjVindo(w), ZiNumber("国"));
+  const char *const er[] = {
+      "<zdl uni='4E8C'><stroke type='h' points='30,40 98,40'/><stroke type='h' points='14,100 114,100'/></zdl>"};
+  ASSERT_NE(ZdlTestStore(er), nullptr);
+  RecogSetCandidateSource([](int, ZiNum *array, size_t maxCount) -> size_t {
+    if (maxCount > 0) array[0] = 0x4E8C;
+    return maxCount > 0 ? 1 : 0;
+  });
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  RecogBegin(&e);
+  ASSERT_NE(RecogWindow(), nullptr);
+  plat_headless_pump();
+  /* the description's strokes on the window's 156-pixel square at (24, 16) */
+  for (int y : {40, 100}) {
+    int x0 = y == 40 ? 30 : 14, x1 = y == 40 ? 98 : 114;
+    for (int k = 0; k <= 8; k++) {
+      PlatMsg m = {};
+      m.win = RecogWindow();
+      m.kind = k == 0 ? PM_LBUTTONDOWN : k == 8 ? PM_LBUTTONUP : PM_MOUSEMOVE;
+      m.x = 24 + (x0 + (x1 - x0) * k / 8) * 156 / 128;
+      m.y = 16 + y * 156 / 128;
+      m.mods = k == 8 ? 0 : PLAT_MOD_LBUTTON;
+      ASSERT_EQ(plat_headless_input(&m), MV_OK);
+      plat_headless_pump();
+    }
+  }
+  RecogOK();
+  plat_headless_pump();
+  ASSERT_EQ(MostRecentlyWrittenZin(), (ZiNum)0x4E8C);
   ASSERT_EQ(VVCount(q), before + 1);
-  SetMostRecentlyWrittenZin(ZiNumber("国"));
-  ASSERT_EQ(Button(w, "mfx e国4"), MV_OK);
+  EXPECT_EQ(UUNumber(VVWenjian(VVNextLocal(WjVindo(w)))), UU_ZI);
+  ASSERT_EQ(Button(w, "mfx e二4"), MV_OK);
   EXPECT_EQ(VVCount(q), before) << "the entry is closed";
   EXPECT_NE(StackText(w).find("score='4' trials='2' recent='yy'"), std::string::npos) << StackText(w);
+  DestroyRecogWindow();
+  RecogSetCandidateSource(nullptr);
+  SetTheBinZdl(nullptr);
 
   /* a character without reading: the notice and its one neutral syllable */
   screen = Screen(w);
