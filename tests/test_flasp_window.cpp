@@ -631,7 +631,7 @@ TEST_F(FlaspWindow, CharacterCardsHideTheReadingAndTakeTheBrush)
 
   /* a character without reading: the notice and its one neutral syllable */
   screen = Screen(w);
-  EXPECT_NE(screen.find("No pinyin found for this character!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("No pinyin found for this character!\n火 ‘gloss of 火’"), std::string::npos) << screen;
   SetMostRecentlyWrittenZin(0);
 }
 

@@ -30,8 +30,8 @@ std::string CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key
 ** MV_NOT_OK when there is none. */
 MVStatus RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin);
 /* The pinyin question of a character card, shared by both kinds of
-** flashcards. line: the top line with its readings hidden ("" when the
-** dictionary has no line); spy: its readings (nSpy of them, 0 when none);
+** flashcards. line: the top line with its readings hidden ("" when it
+** cannot be read); spy: its readings (nSpy of them, 0 when none);
 ** choices: tone-marked syllables, the right one at index right, to be shown
 ** shuffled when shuffle is set. *testTones alternates the two kinds of
 ** question: toggled when the first reading has one of the four tones and no

@@ -934,13 +934,11 @@ CardsMakePinyinQuestion(ZiNum zin, MVBool *testTones, CardsPinyinQuestion *q)
   q->line.clear();
   q->nSpy = 0;
   if (GetZiLineNoFreq(zin, line, sizeof line) == MV_OK) {
-    q->nSpy = GetZiSpy(line, 20, q->spy);
     /* a character without entry comes back as itself and the not-found
-    ** text; it has no readings and no line to show */
-    if (q->nSpy > 0) {
-      HideZidianToplinePinyin(line, 1);
-      q->line = line;
-    }
+    ** text, without readings */
+    q->nSpy = GetZiSpy(line, 20, q->spy);
+    HideZidianToplinePinyin(line, 1);
+    q->line = line;
   }
   if (q->nSpy == 0) q->spy[0] = 0x1030;
   PySyl first = q->spy[0];
