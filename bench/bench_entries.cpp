@@ -7,11 +7,17 @@
 **   entry    the whole entry document from its argument: index look-up,
 **            record read, conversion, title and buttons (ci by serial, eng
 **            by headword).
-** Goals: conversion under 50 µs, entry under 16 ms. Windows are not drawn
-** here (the window modules are not part of this program yet).
+**   window   from the command to the drawn window: a sub-window opened
+**            for "ci SERIAL" or "eng China" in a headless main window,
+**            painted into its surface as a draw event paints it, then
+**            closed ("China" has homographs: their page is the entry);
+**            max_ms is the slowest by the wall clock.
+** Goals: conversion under 50 µs, entry window under 16 ms.
 */
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +35,17 @@
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_lb.h"
+#include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
+#include "draw/ch_disco.h"
+#include "draw/ch_font.h"
+#include "draw/ch_zi.h"
 #include "plat.h"
+#include "plat_test.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_la.h"
 #include "text/ch_w.h"
 
 namespace {
@@ -84,6 +99,46 @@ BM_EntryEnglish(benchmark::State &state)
   }
 }
 
+Qiang *gQ;
+
+/* Opens the command's window, paints the main window and closes it again. */
+void
+WindowForCommand(benchmark::State &state, UUsageNum u, const char *param)
+{
+  Disco *d = QiangDisco(gQ);
+  double worst = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    Wenjian *w = UUNewWindowForUnparsedCommand(d, ROW_ANY, u, param, nullptr);
+    if (w == nullptr || WjVindo(w) == nullptr || WjNBytes(w) == 0 ||
+        (UUNumber(w) != u && !(u == UU_ENG && UUNumber(w) == UU_ENG_HOMOGRAPHS))) {
+      state.SkipWithError("no entry window");
+      break;
+    }
+    d->dirtyRect = MVRect{};
+    DiscoPaintBegin(d);
+    DrawQiang(d);
+    DiscoPaintEnd(d);
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    state.PauseTiming();
+    VVCloseNoSave(WjVindo(w), 0, 0);
+    state.ResumeTiming();
+  }
+  state.counters["max_ms"] = worst;
+}
+
+void
+BM_WindowWord(benchmark::State &state)
+{
+  WindowForCommand(state, UU_CI, gSerial.c_str());
+}
+
+void
+BM_WindowEnglish(benchmark::State &state)
+{
+  WindowForCommand(state, UU_ENG, "China");
+}
+
 /* The record of the first entry found under the key, into a new document. */
 Wenjian *
 ReadRecord(ChooseDictCZY czy, MirvakItem item)
@@ -113,6 +168,7 @@ main(int argc, char **argv)
   int pargc = 1;
   char arg0[] = "bench_entries", *argv0[] = {arg0, nullptr}, **pargv = argv0;
   if (plat_init(&pargc, &pargv, 1) != MV_OK) return 1;
+  plat_headless_set_screen(1280, 1024);
   InitializePath(nullptr);
   TemporarilySetWarnings(0);
   if (BlwckOpenStore() != MV_OK) return 1;
@@ -134,16 +190,33 @@ main(int argc, char **argv)
     std::fprintf(stderr, "bench_entries: no English-Chinese dictionary in %s\n", data.c_str());
     return 0;
   }
+  /* a main window as bench_windows makes it, with Debian's AR PL UMing and
+  ** Gentium Plus (without them characters draw as boxes) */
+  LAInitialize();
+  UUInitialize();
+  if (UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc") == MV_OK &&
+      UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf") == MV_OK) {
+    SetMirvakFontSettingHanzi('f');
+    SetMirvakFontSettingPinyin('f');
+  }
+  if ((gQ = QiangNew()) == nullptr) return 1;
+  plat_window_show(QiangOSWin(gQ), PLAT_SHOW_NORMAL);
+  plat_window_move(QiangOSWin(gQ), 0, 0, 960, 740, 0);
+  ShowInitializeDimensions(QiangDisco(gQ));
   benchmark::RegisterBenchmark("convert/ci-zhongguo", BM_ConvertWord)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("convert/eng-china", BM_ConvertEnglish)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("entry/ci-zhongguo", BM_EntryWord)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("entry/eng-china", BM_EntryEnglish)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("window/ci-zhongguo", BM_WindowWord)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("window/eng-china", BM_WindowEnglish)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   WjFree(gCiRecord);
   WjFree(gEngRecord);
+  QiangResetForTests();
   MirvakTreeFinish();
   BlwckFinish();
+  plat_shutdown();
   return 0;
 }

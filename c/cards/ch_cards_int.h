@@ -10,6 +10,7 @@
 
 #include "mirvak.h"
 #include "base/ch_cont.h"
+#include "dict/ch_py.h"
 
 /* The bytes [from, to) of the document (to -1: its end); the cursor is
 ** left where it was. */
@@ -28,6 +29,24 @@ std::string CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key
 ** four rows of its titlebar), opened there by a phase-2 answer page;
 ** MV_NOT_OK when there is none. */
 MVStatus RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin);
+/* The pinyin question of a character card, shared by both kinds of
+** flashcards. line: the top line with its readings hidden ("" when it
+** cannot be read); spy: its readings (nSpy of them, 0 when none);
+** choices: tone-marked syllables, the right one at index right, to be shown
+** shuffled when shuffle is set. *testTones alternates the two kinds of
+** question: toggled when the first reading has one of the four tones and no
+** two readings share a syllable, else cleared. With no readings, spy[0] is
+** the neutral syllable 0x1030 and the choices are made from it. */
+struct CardsPinyinQuestion {
+  std::string line;
+  PySyl spy[20];
+  size_t nSpy;
+  std::string choices[4];
+  int nChoices;
+  int right;
+  bool shuffle;
+};
+void CardsMakePinyinQuestion(ZiNum zin, MVBool *testTones, CardsPinyinQuestion *q);
 /* Shows the list's lines in a new untitled window titled "Message" and
 ** frees the list's document. */
 void CardsShowMessages(MessageList *m);

@@ -287,46 +287,21 @@ FlaspHanziAskMultipleChoiceZi(MirvakFlashInfo *info, ZiNum zin)
   FlaspMakeMulchoice(info->screenW, menu, true);
 }
 
-/* Phase 3: the character's readings, as tones or as syllables. */
+/* Phase 3: the character's readings, as tones or as syllables, under its
+** dictionary line with the readings hidden. */
 static void
 FlaspHanziAskMultipleChoicePy(MirvakFlashInfo *info, ZiNum zin)
 {
   static MVBool testTones;
   Wenjian *w = info->screenW;
-  PySyl spy[20];
-  char line[300];
-  size_t n = 0;
-  if (GetZiLineNoFreqApplyDictOpts(zin, line, sizeof line) == MV_OK) n = SpyArrayFromZin(zin, spy, 20, 0);
-  if (n == 0) {
-    WjAppendWithNewline(w, "No pinyin found for this character!");
-    spy[0] = 0x1030;
-    n = 1;
-  }
-  /* the entry's line is shown once its pinyin can be hidden (character
-  ** entries); shown as it is, it would give the answer away */
-  int tone = SpyTone(spy[0]);
-  if (tone >= 1 && tone <= 4 && !TwoTones(spy, n)) testTones = !testTones;
-  else testTones = 0;
+  CardsPinyinQuestion q;
+  CardsMakePinyinQuestion(zin, &testTones, &q);
+  if (q.nSpy == 0) WjAppendWithNewline(w, "No pinyin found for this character!");
+  if (!q.line.empty()) WjAppendWithNewline(w, q.line.c_str());
   std::string menu;
-  char py[64];
-  if (testTones) {
-    for (int t = 1; t <= 4; t++) {
-      SpyPy(py, SpySetTone(spy[0], t));
-      menu += (t == tone ? "y" : "n") + std::string(py) + "\n";
-    }
-  } else {
-    SpyPy(py, spy[0]);
-    menu = "y" + std::string(py) + "\n";
-    for (int k = 0; k < 3; k++) {
-      PySyl r;
-      int guard = 0;
-      do r = RandomSpy();
-      while (SpyLikeList(r, spy, n) && ++guard < 100);
-      SpyPy(py, SpySetTone(r, tone));
-      menu += "n" + std::string(py) + "\n";
-    }
-  }
-  FlaspMakeMulchoice(w, menu, !testTones);
+  for (int i = 0; i < q.nChoices; i++) menu += (i == q.right ? "y" : "n") + q.choices[i] + "\n";
+  FlaspMakeMulchoice(w, menu, q.shuffle);
+  NoteMultipleCorrectPronunciationsOneRightChoice(w, zin, (int)q.nSpy);
   plat_flush_input();
 }
 
@@ -1361,11 +1336,18 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     int phase = zi.empty() ? 2 : zi.back() - '0';
     if (!zi.empty()) zi.pop_back();
     if (phase != 2 && phase != 4) phase = 2;
+    ZiNum zin = AnswerZin(("z" + zi).c_str());
+    /* written with the brush tool while its entry was open below: right at once */
+    if (phase == 4 && zin != 0 && RemoveFlashcardHanziDefinitionWindow(w, zin) == MV_OK &&
+        MostRecentlyWrittenZin() == zin) {
+      FlaspUpdateHistoryMoveCard(info, 'y');
+      FlaspShowTheQuestion(info);
+      break;
+    }
     WjWipe(w);
     FlaspAppendButtonPlus(w, ("yz" + zi).c_str(), "yes:y", "  ");
     FlaspAppendButtonPlus(w, ("nz" + zi).c_str(), "no:n", "  ");
     WjPrintF("N", w, "...Did you remember %s?", zi.c_str());
-    ZiNum zin = AnswerZin(("z" + zi).c_str());
     if (phase == 4) {
       char line[512];
       if (GetZiLineNoFreqApplyDictOpts(zin, line, sizeof line) == MV_OK) WjAppendWithNewline(w, line);

@@ -46,6 +46,9 @@
 #include "base/ch_time.h"
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
+#include "dict/ch_lb.h"
+#include "dict/ch_pin.h"
+#include "dict/ch_zidian.h"
 #include "plat.h"
 #include "plat_file.h"
 #include "plat_loop.h"
@@ -924,6 +927,76 @@ MakeMulchoice(char *buf, size_t bufSize, const char *choices, int right, MVBool 
   return strlen(buf);
 }
 
+void
+CardsMakePinyinQuestion(ZiNum zin, MVBool *testTones, CardsPinyinQuestion *q)
+{
+  char line[300];
+  q->line.clear();
+  q->nSpy = 0;
+  if (GetZiLineNoFreq(zin, line, sizeof line) == MV_OK) {
+    /* a character without entry comes back as itself and the not-found
+    ** text, without readings */
+    q->nSpy = GetZiSpy(line, 20, q->spy);
+    HideZidianToplinePinyin(line, 1);
+    q->line = line;
+  }
+  if (q->nSpy == 0) q->spy[0] = 0x1030;
+  PySyl first = q->spy[0];
+  int tone = SpyTone(first);
+  size_t n = q->nSpy ? q->nSpy : 1;
+  if (tone >= 1 && tone <= 4 && !TwoTones(q->spy, n)) *testTones = !*testTones;
+  else *testTones = 0;
+  char py[64];
+  if (*testTones) {
+    for (int t = 1; t <= 4; t++) {
+      SpyPy(py, SpySetTone(first, t));
+      q->choices[t - 1] = py;
+    }
+    q->nChoices = 4;
+    q->right = tone - 1;
+    q->shuffle = false;
+    return;
+  }
+  SpyPy(py, first);
+  q->choices[0] = py;
+  q->nChoices = 1;
+  for (int k = 0; k < 3; k++) {
+    PySyl r;
+    int guard = 0;
+    do r = RandomSpy();
+    while (SpyLikeList(r, q->spy, n) && ++guard < 100);
+    SpyPy(py, SpySetTone(r, tone));
+    q->choices[q->nChoices++] = py;
+  }
+  q->right = 0;
+  q->shuffle = true;
+}
+
+/* Phase 3: pick the reading for the character's line with its pinyin
+** hidden; a character without line or readings gets phase 1's question.
+** Returns false when it did not ask. */
+static MVBool splashTestTones;
+
+static bool
+SplashMQPY(Wenjian *w, ZiNum zin)
+{
+  CardsPinyinQuestion q;
+  MVBool was = splashTestTones;
+  CardsMakePinyinQuestion(zin, &splashTestTones, &q);
+  if (q.nSpy == 0) {
+    splashTestTones = was;
+    return false;
+  }
+  WjAppendWithNewline(w, q.line.c_str());
+  std::string choices;
+  for (int i = 0; i < q.nChoices; i++) choices += (i ? "/" : "") + q.choices[i];
+  char buf[512];
+  MakeMulchoice(buf, sizeof buf, choices.c_str(), q.right, q.shuffle ? 1 : 0);
+  WjAppendWithNewline(w, buf);
+  NoteMultipleCorrectPronunciationsOneRightChoice(w, zin, (int)q.nSpy);
+  return true;
+}
+
 /* Phase 1: pick the character for its hidden dictionary line. */
 static void
 SplashMZQ(Wenjian *w)
@@ -982,8 +1055,11 @@ SplashQuestion(void)
   Utf8((ZiNum)(zin < 0 ? '?' : zin), z);
   char line[512];
   switch (headdd.pile & 3) {
+  case 2:
+    if (zin >= 0 && SplashMQPY(w, (ZiNum)zin)) break;
+    SplashMZQ(w); /* without readings, phase 1's question */
+    break;
   case 0:
-  case 2: /* without readings from the dictionary, phase 3 asks phase 1's question */
     SplashMZQ(w);
     break;
   case 1:
@@ -1637,9 +1713,10 @@ Splashomatic(Wenjian *w, const char *arg)
   }
   case 'd': {
     int zin = CurrentSplashZin();
-    /* written with the brush tool while its entry is open below: right at once */
-    if (zin >= 0 && MostRecentlyWrittenZin() == (ZiNum)zin &&
-        RemoveFlashcardHanziDefinitionWindow(w, (ZiNum)zin) == MV_OK) {
+    /* the entry below is closed; written with the brush tool while it was
+    ** open: right at once */
+    if (zin >= 0 && RemoveFlashcardHanziDefinitionWindow(w, (ZiNum)zin) == MV_OK &&
+        MostRecentlyWrittenZin() == (ZiNum)zin) {
       WjWipe(w);
       SplashRight();
       SplashQuestion();
