@@ -136,9 +136,12 @@ TEST_F(ClipWindowTest, FollowsOwnCopiesButNotCopiesFromItself)
   EXPECT_EQ(Clip(), "x");
   EXPECT_EQ(DocText(w), "xyz more");
 
-  /* the title follows the option */
-  CfgOptionWatchMirvakClipboard(MV_SET_FALSE);
-  RetitleClipboardWindow();
+  /* the title follows the option, switched in the Advanced Options window
+  ** (the option's box is its thirteenth) */
+  Wenjian *options = WjTemp();
+  DoAdvOptCommand(options, "12");
+  WjFree(options);
+  EXPECT_FALSE(CfgOptionWatchMirvakClipboard(MV_ASK));
   EXPECT_STREQ(WjTitle(w), "Clipboard (from other applications)");
   EXPECT_EQ(DocText(w), "xyz more");
   Copy(d, 0, 3); /* no longer followed */

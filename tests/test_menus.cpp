@@ -381,29 +381,18 @@ RecordEnglishList(Wenjian *w)
   return MV_OK;
 }
 
-void
-DialogKey(u32 key)
-{
-  PlatMsg m = {};
-  m.win = MirvakDialogWindow();
-  m.kind = PM_KEYDOWN;
-  m.key = key;
-  plat_headless_input(&m);
-  plat_headless_pump();
-}
-
 TEST_F(MenusTest, EnglishWordsAlphabeticallyAsksForTheLettersFirst)
 {
   UUSetBuilderForTests(UU_ENGABC, RecordEnglishList);
   const struct {
     const char *typed; /* replaces the selected default; null: as it stands */
-    u32 key;
+    MVKey key;
     UUsageNum built;
     const char *arg;
   } cases[] = {
-      {nullptr, PLAT_KEY_RETURN, UU_ENGABC, "a"},
-      {"cha", PLAT_KEY_RETURN, UU_ENGABC, "cha"},
-      {"cha", PLAT_KEY_ESCAPE, UU_BLANK, ""}, /* cancelled: no list */
+      {nullptr, 13, UU_ENGABC, "a"},
+      {"cha", 13, UU_ENGABC, "cha"},
+      {"cha", 27, UU_BLANK, ""}, /* cancelled: no list */
   };
   for (auto &c : cases) {
     engBuilt = UU_BLANK;
@@ -414,7 +403,8 @@ TEST_F(MenusTest, EnglishWordsAlphabeticallyAsksForTheLettersFirst)
       plat_headless_type(MirvakDialogWindow(), c.typed);
       plat_headless_pump();
     }
-    DialogKey(c.key);
+    DialogSimulateKey(c.key);
+    plat_headless_pump();
     EXPECT_FALSE(DialogExists());
     EXPECT_EQ(engBuilt, c.built) << (c.typed ? c.typed : "(default)");
     EXPECT_EQ(engArg, c.arg);
