@@ -369,6 +369,61 @@ TEST_F(MenusTest, UnknownCommandWarnsWithItsNumber)
   EXPECT_NE(MvTestNextReport().find("DoMenuCommand: 221"), std::string::npos);
 }
 
+UUsageNum engBuilt = UU_BLANK;
+std::string engArg;
+
+MVStatus
+RecordEnglishList(Wenjian *w)
+{
+  engBuilt = UUNumber(w);
+  const char *a = UUArg(WjUse(w), 1);
+  engArg = a ? a : "(none)";
+  return MV_OK;
+}
+
+TEST_F(MenusTest, EnglishWordsAlphabeticallyAsksForTheLettersFirst)
+{
+  UUSetBuilderForTests(UU_ENGABC, RecordEnglishList);
+  const struct {
+    const char *typed; /* replaces the selected default; null: as it stands */
+    MVKey key;
+    UUsageNum built;
+    const char *arg;
+  } cases[] = {
+      {nullptr, 13, UU_ENGABC, "a"},
+      {"cha", 13, UU_ENGABC, "cha"},
+      {"cha", 27, UU_BLANK, ""}, /* cancelled: no list */
+  };
+  for (auto &c : cases) {
+    engBuilt = UU_BLANK;
+    engArg.clear();
+    DoMenuCommand(nullptr, 30);
+    ASSERT_TRUE(DialogExists());
+    if (c.typed) {
+      plat_headless_type(MirvakDialogWindow(), c.typed);
+      plat_headless_pump();
+    }
+    DialogSimulateKey(c.key);
+    plat_headless_pump();
+    EXPECT_FALSE(DialogExists());
+    EXPECT_EQ(engBuilt, c.built) << (c.typed ? c.typed : "(default)");
+    EXPECT_EQ(engArg, c.arg);
+  }
+  UUSetBuilderForTests(UU_ENGABC, nullptr);
+}
+
+TEST_F(MenusTest, CheckForUpdatesWithoutAServiceSendsNothingAndSaysSo)
+{
+  unsetenv("MIRVAK_UPDATE_URL");
+  int launches = plat_headless_launches(nullptr, 0);
+  plat_message_box(nullptr, "Mirvak", "-", 0); /* marks the box shown before */
+  DoMenuCommand(nullptr, 122);
+  char text[200] = "";
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "Unable to access the internet server to check for updates.");
+  EXPECT_EQ(plat_headless_launches(nullptr, 0), launches);
+}
+
 TEST_F(MenusTest, WindowDescriptionOfAFile)
 {
   std::string path = dir + "/described.txt";

@@ -334,6 +334,8 @@ DoAdvOptCommand(Wenjian *w, const char *arg)
   long id;
   if (!parseId(arg, 0, N_ADVANCED - 1, &id)) return;
   advancedOptions[id].flag(MV_TOGGLE);
+  /* the clipboard window's title says whether it follows our own copies */
+  if (advancedOptions[id].flag == CfgOptionWatchMirvakClipboard) RetitleClipboardWindow();
   RefreshAdvancedOptionsWindow(w);
 }
 

@@ -92,10 +92,6 @@ MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
 
 /* ---- opening files: read-only files are not told apart yet -------------- */
 
-/* ---- clipboard watching: nothing is watched yet --------------------------- */
-MVBool IsWatchingWenjian(Wenjian *) { return 0; }
-void StopWatchingClipboard(void) {}
-void WatchOSClipboardWhileIdle(void) {}
 
 /* ---- the conversion bar: none yet ----------------------------------------- */
 
@@ -112,9 +108,6 @@ NotAvailable(const char *what)
 }
 void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
 void DoPageSetup(void) { NotAvailable("Page Setup"); }
-void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
-/* lists and recent words (declared in dict/ch_dict.h) */
-void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }
 
 
 /* ---- exports of stacks: none yet, the destination stays empty -------------------- */

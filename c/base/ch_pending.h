@@ -44,6 +44,7 @@
 #include "shell/ch_menu.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_tool.h"
+#include "text/ch_clip.h"
 #include "text/ch_find.h"
 #include "text/ch_srch.h"
 
@@ -89,10 +90,6 @@ MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
 
 /* ---- opening and saving files -------------------------------------------- */
 
-/* ---- clipboard watching -------------------------------------------------- */
-MVBool IsWatchingWenjian(Wenjian *w);
-void StopWatchingClipboard(void);
-void WatchOSClipboardWhileIdle(void);
 
 
 /* ---- dictionary locations, keys and lists ------------------------------- */
@@ -111,7 +108,5 @@ MVStatus DoUsePictureDescription(Wenjian *w);
 void ChooseColorScheme(void);
 /* ---- printing: page setup --------------------------------------------------- */
 void DoPageSetup(void);
-/* ---- clipboard: the clipboard window ------------------------------------------ */
-void OpenClipboardWindow(void);
 
 #endif /* CH_PENDING_H */

@@ -643,6 +643,14 @@ DoUseEngAbc(Wenjian *w)
   return MV_OK;
 }
 
+/* The menu's English Words Alphabetically: the starting letters, then the
+** list from them. */
+void
+DoListEnglishAlphabetically(void)
+{
+  UUDoComDialogDef(UU_ENGABC, "English by ZOZ, starting with letter(s):", "a");
+}
+
 double
 EngABCScrollbarPosition(Wenjian *w)
 {

@@ -740,6 +740,7 @@ MirvakMain(int argc, char **argv)
     ActOnArgument(arg);
   }
   OpenWelcomeDocument();
+  CheckIfNeedToOpenClipboardWatcherAtStartup();
   if (plat_set_timer(nullptr, APP_TIMER_ID, APP_TIMER_MS) != MV_OK) MirvakFatalError("timer");
   appTimerRunning = 1;
   MakeSureMirvakHasAWindow();

@@ -495,6 +495,7 @@ ClipCopy(Twxt *t, MVBool keepWow, MVBool keepOther)
   clipUndo.r0a = clipUndo.r1a = a;
   clipUndo.r0b = clipUndo.r1b = b;
   ClipToOS();
+  WatchLocalClipboardChanged(t);
   return st;
 }
 

@@ -64,4 +64,20 @@ void SetMirvakClipboardDisableUnicode(MVBool disable);
 MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
 void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 
+/* ---- The clipboard window (ch_clipwin.cpp) -------------------------------- */
+/* An untitled document window that shows the clipboard and follows its
+** changes; Mirvak's own cuts and copies too when that option is on. */
+void OpenClipboardWindow(void);        /* opens or refills it and makes it current */
+void RetitleClipboardWindow(void);     /* after the option to follow own copies changed */
+void CheckIfNeedToOpenClipboardWatcherAtStartup(void);
+void WatchOSClipboardWhileIdle(void);  /* each timer tick: refills it when the desktop's changed */
+void WatchLocalClipboardChanged(Twxt *source); /* after a cut or copy from source */
+MVBool IsWatchingWenjian(Wenjian *w);  /* whether w is the clipboard window's document */
+void StopWatchingClipboard(void);      /* the window becomes an ordinary untitled file */
+/* Reads the desktop's clipboard (unless we own it) and tells whether it
+** holds other text than ours: an empty reading is no change; otherwise a
+** different length, or a different character among the first 1,000 bytes.
+** With cjkOnly only a differing CJK character counts. */
+MVBool OSClipboardHasChanged(MVBool cjkOnly);
+
 #endif /* CH_CLIP_H */
