@@ -123,7 +123,6 @@ NotAvailable(const char *what)
 {
   SorryGenericWarning2(what, "is not available in this version.");
 }
-void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
 void DoPageSetup(void) { NotAvailable("Page Setup"); }
 void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
 /* lists and recent words (declared in dict/ch_dict.h) */

@@ -111,8 +111,6 @@ void CloneInstantLookup(void); /* the pane's content into a new window */
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */
 
-/* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
-void ChooseColorScheme(void);
 /* ---- printing: page setup --------------------------------------------------- */
 void DoPageSetup(void);
 /* ---- clipboard: the clipboard window ------------------------------------------ */
