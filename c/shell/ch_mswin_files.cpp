@@ -1,11 +1,12 @@
 /*
 ** ch_mswin_files.cpp: the desktop's file and folder choosers as the rest of
 ** the program asks for them: Open (and opening files of a folder), the
-** dictionary file (the outline font file has the font chooser, ch_font), a folder (Search Files), the
-** folder of a new dictionary file, and Save As for documents and for the
-** generic savers (flashcard stacks, exports). Paths are UTF-8 throughout; the platform
-** layer runs the dialog. While an Open or Save dialog is up the flag
-** MirdowsInFileDialog is set, so the application timer pauses its work.
+** dictionary file (the outline font file has the font chooser, ch_font), a
+** folder (Search Files), the folder of a new dictionary file, and Save As for
+** documents and for the generic savers (flashcard stacks, exports). Paths are
+** UTF-8 throughout; the platform layer runs the dialog. While an Open or Save
+** dialog is up the flag MirdowsInFileDialog is set, so the application timer
+** pauses its work.
 */
 #include "shell/ch_mswin.h"
 
