@@ -9,13 +9,10 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 
 # The worker-thread suite under ThreadSanitizer, looking for data races (only
-# that suite is built there, to keep the time modest). The two cases that
-# count the GUI's passes while a job runs depend on how threads are scheduled,
-# which ThreadSanitizer slows unevenly; they run in the main build below.
+# that suite is built there, to keep the time modest).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target test_prog
-MIRVAK_PLATFORM=headless TSAN_OPTIONS="halt_on_error=1" ./build-tsan/test_prog \
-  --gtest_filter='-Prog.AShortJobRunsOnTheWorkerAndShowsNoDialog:Prog.ALongJobRevealsItsDialogAfterASecond'
+MIRVAK_PLATFORM=headless TSAN_OPTIONS="halt_on_error=1" ./build-tsan/test_prog
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_SANITIZE=ON -DMIRVAK_BENCH=ON
 cmake --build build-asan -j "$jobs"

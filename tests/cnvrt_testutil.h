@@ -89,7 +89,9 @@ public:
                     "[\"\xE9\xA3\x9F\xE8\xA8\x80\",\"\xE9\xA3\x9F\xE8\xA8\x80\",\"shi2 yan2\",\"break a promise\",[],[]],"
                     "[\"\xE5\xA4\xB1\xE8\xA8\x80\",\"\xE5\xA4\xB1\xE8\xA8\x80\",\"shi1 yan2\",\"slip of the tongue\",[],[]]"
                     "],\"variantLookup\":[],\"classifierLookup\":[]};\n");
-    MvTestWriteFile(unihan + "/Unihan_Readings.txt", "U+4F60\tkMandarin\tn\xC7\x90\nU+5730\tkMandarin\tde\nU+7684\tkMandarin\tde\n");
+    MvTestWriteFile(unihan + "/Unihan_Readings.txt",
+                    "U+4F60\tkMandarin\tn\xC7\x90\nU+59B3\tkMandarin\tn\xC7\x90\n" /* 你 妳 */
+                    "U+5730\tkMandarin\tde\nU+7684\tkMandarin\tde\n");   /* 地 的 */
     MvTestWriteFile(unihan + "/Unihan_Variants.txt", "");
     MvTestWriteFile(npm + "/chinese-lexicon/statistics/movieWordFrequency.js",
                     "let data = `\xE4\xBD\xA0\xE5\xA5\xBD\t300\t1\n\xE7\x9A\x84\t9000\t1`;\n");

@@ -4,6 +4,8 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mswin.h"
+#include "draw/ch_color.h"
+#include "text/ch_save.h"
 #include "windows_testutil.h"
 
 #include <functional>
@@ -301,6 +303,76 @@ TEST_F(Dilog, FileAndFolderChoosers)
   EXPECT_STREQ(initial, UntitledName());
   EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_NOT_OK); /* cancelled */
   EXPECT_STREQ(doc, "/texts/poem.gb");
+
+  /* the generic savers' Save As: their file types and default extension */
+  static const PlatFileFilter stacks[] = {{"Flashcards (*.mirvakfx)", "*.mirvakfx"}};
+  char stack[512] = "/cards/old.mirvakfx";
+  GenericFileSaveInfo gi = {};
+  gi.fullPath = stack;
+  gi.mswinFilter = stacks;
+  gi.mswinFilterCount = 1;
+  gi.mswinDefExt = "mirvakfx";
+  plat_headless_script_file(1, "/cards/new", 0);
+  EXPECT_EQ(GenericFileSaveChangesDialog(&gi), MV_OK);
+  EXPECT_STREQ(stack, "/cards/new.mirvakfx");
+  plat_headless_file_choosers(&mode, initial, sizeof initial);
+  EXPECT_EQ(mode, PLAT_FILE_SAVE);
+  EXPECT_STREQ(initial, "/cards/old.mirvakfx");
+  EXPECT_EQ(GenericFileSaveChangesDialog(&gi), MV_NOT_OK); /* cancelled: the name stays */
+  EXPECT_STREQ(stack, "/cards/new.mirvakfx");
+  EXPECT_FALSE(MirdowsInFileDialog(MV_ASK));
+}
+
+TEST_F(Dilog, TheColorSchemeDialogChangesThePairsAndTheShading)
+{
+  MVBool shading = Use3DShading(MV_ASK);
+  ChooseColorScheme(); /* modeless: back at once */
+  ASSERT_NE(MirvakDialogWindow(), nullptr);
+  EXPECT_TRUE(DialogExists());
+  EXPECT_EQ(DialogType(), DIALOG_TYPE_COLORS);
+  MVXYi w = 0, h = 0;
+  DialogGetGeometry(nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 220);
+  auto click = [](int x0, int y0, int x1, int y1) {
+    Input(MirvakDialogWindow(), PM_LBUTTONDOWN, 0, 0, x0, y0);
+    Input(MirvakDialogWindow(), PM_LBUTTONUP, 0, 0, x1, y1);
+    plat_headless_pump();
+  };
+  /* the body background button (210, 40): an accepted colour is stored, drawn
+  ** on the button and shown by the main window */
+  plat_headless_script_color(1, 0x123456);
+  click(230, 55, 231, 56);
+  EXPECT_EQ(BodyColor()[1], plat_colorref_from_rgb(0x123456));
+  PlatSurface *s = plat_window_surface(MirvakDialogWindow());
+  EXPECT_EQ(s->pixels[(size_t)55 * s->stride + 231] & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(Pixel(QiangDisco(q)->textRightX - 2, OSWinHeight(QiangOSWin(q)) - 2) & 0xFFFFFF, 0x123456u);
+  /* a cancelled chooser changes nothing */
+  click(230, 55, 231, 56);
+  EXPECT_EQ(BodyColor()[1], plat_colorref_from_rgb(0x123456));
+  /* pressed on one button and released over another: no chooser; the
+  ** scripted answer waits for the highlight foreground (160, 80) */
+  plat_headless_script_color(1, 0x00FF00);
+  const MirvakRGB oldFore = BodyColor()[0];
+  click(170, 50, 170, 90);
+  EXPECT_EQ(BodyColor()[0], oldFore);
+  click(170, 90, 171, 91);
+  EXPECT_EQ(HighlightColor()[0], plat_colorref_from_rgb(0x00FF00));
+  /* the "3D Shading" checkbox at (23, 180) switches the option */
+  click(28, 185, 28, 185);
+  EXPECT_EQ(Use3DShading(MV_ASK), !shading);
+  click(28, 185, 28, 185);
+  EXPECT_EQ(Use3DShading(MV_ASK), shading);
+  /* Esc closes it */
+  Key(PLAT_KEY_ESCAPE);
+  plat_headless_pump();
+  EXPECT_FALSE(DialogExists());
+  EXPECT_EQ(MirvakDialogWindow(), nullptr);
+  /* Close at (300, 174) closes it too */
+  ChooseColorScheme();
+  click(310, 180, 311, 181);
+  EXPECT_FALSE(DialogExists());
+  ColorResetToDefaults();
 }
 
 TEST_F(Dilog, PopupMenusAndTheForm)

@@ -514,7 +514,7 @@ TEST_F(FilesTest, GenericSaveSettlesTheExtensionFirst)
   Wenjian *data = WjTemp();
   WjAppendStr(data, "cards\n");
   CfgOptionBackup(MV_SET_TRUE);
-  GenericFileSaveInfo info = {0, nullptr, data, FF_UTF8, path, ".mfx", 0, 1};
+  GenericFileSaveInfo info = {0, nullptr, data, FF_UTF8, path, ".mfx", 0, 1, nullptr, 0, nullptr};
   ASSERT_EQ(GenericFileSaveChanges(&info), MV_OK);
   EXPECT_EQ(std::string(path), dir + "/stack.mfx");
   EXPECT_EQ(MvTestReadFile(path), "cards\r\n");

@@ -106,7 +106,6 @@ NotAvailable(const char *what)
 {
   SorryGenericWarning2(what, "is not available in this version.");
 }
-void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
 void DoPageSetup(void) { NotAvailable("Page Setup"); }
 
 

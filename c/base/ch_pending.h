@@ -104,8 +104,6 @@ MVStatus DoUsePictureDescription(Wenjian *w);
 /* ---- character lists ------------------------------------------------------------ */
 /* The characters read with a syllable, most frequent first, at most maxCount. */
 
-/* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
-void ChooseColorScheme(void);
 /* ---- printing: page setup --------------------------------------------------- */
 void DoPageSetup(void);
 

@@ -424,6 +424,14 @@ MirvakChooseColor(MirvakRGB *color, Disco *D)
   return MV_OK;
 }
 
+MirvakRGB *
+GetColorButtonColor(int i)
+{
+  if (i < 0 || i > 5) return nullptr;
+  MirvakRGB *pair = i < 2 ? Ready(bodyColor) : i < 4 ? Ready(highlightColor) : Ready(titlebarColor);
+  return &pair[i & 1];
+}
+
 /* ---- The Colorize colour ------------------------------------------------------ */
 
 #define COLORIZE_MAX_LEN 10 /* bytes of the option "colorColorize" */

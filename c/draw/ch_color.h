@@ -97,6 +97,10 @@ Yanse RandomColor(void);
 ** the user mixed joins the custom colours), else MV_NOT_OK and *color
 ** unchanged. */
 MVStatus MirvakChooseColor(MirvakRGB *color, Disco *D);
+/* The colour behind button i of the colour-scheme dialog: 0 body foreground,
+** 1 body background, 2 and 3 the highlight pair, 4 and 5 the titlebar pair;
+** null for any other i. */
+MirvakRGB *GetColorButtonColor(int i);
 
 /* The Colorize colour: the chooser over the current main window, starting
 ** from the current colour; the answer goes to ColColDialogCallback. */

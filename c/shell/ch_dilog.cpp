@@ -4,9 +4,9 @@
 ** One record, theOnlyMirvakDialog (ch_dilog_int.h), serves every dialog:
 ** acknowledgements and questions with two to four drawn buttons, messages
 ** without buttons, the percentage, search and search-preparation dialogs of
-** long jobs (ch_prog), the pinyin popup and the one-line edit dialogs
-** (ch_rover). This half places, draws and answers; the OS window, its
-** procedure and the modal loop are ch_dilog_msw.cpp. Buttons are tracked
+** long jobs (ch_prog), the pinyin popup, the colour-scheme dialog and the
+** one-line edit dialogs (ch_rover). This half places, draws and answers;
+** the OS window, its procedure and the modal loop are ch_dilog_msw.cpp. Buttons are tracked
 ** here from press to release: the answer is given when the mouse is released
 ** over the button it went down on.
 **
@@ -30,6 +30,7 @@
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_sedit.h"
+#include "zdl/ch_zz.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -633,6 +634,113 @@ DialogSearchPrepUpdate(ul count)
 
 void DialogSearchPrepClose(void) { DialogRestore(); }
 
+static void DrawTextAt(Disco *D, MVXY x, MVXY y, const char *s);
+
+/* ---- The colour-scheme dialog ----------------------------------------------------- */
+
+/* The six colour buttons, 42 x 30 each: even ones are a pair's foreground,
+** captioned at their left; odd ones its background, captioned at their right
+** in the pair's own colours, so the caption shows the pair as text shows it. */
+static const struct {
+  MVXYi x, y;
+  const char *caption;
+} colorButtons[6] = {
+    {160, 40, "Normal text"},  {210, 40, " (normal) "},     {160, 80, "Highlighted text"},
+    {210, 80, " (highlighted) "}, {160, 120, "Titlebar text"}, {210, 120, " (title) "},
+};
+#define COLOR_BUTTON_W 42
+#define COLOR_BUTTON_H 30
+
+/* The button being pressed with the mouse, drawn sunk until the release. */
+static MVBool dogColorButtonIsPressed;
+static int dogColorButtonPressedId;
+
+void
+ChooseColorScheme(void)
+{
+  MirvakDialog *dog = NewMirvakDialog();
+  if (dog == nullptr) return;
+  AllocateMessages(dog, "Choose Colors:     Fore-/Background", nullptr);
+  dog->buttons = &closeButton;
+  dog->buttonX = 300;
+  dog->buttonY = 174;
+  dog->useMainEventLoop = 1;
+  dog->checkboxString = "3D Shading";
+  dog->checkboxValue = Use3DShading(MV_ASK);
+  dogColorButtonIsPressed = 0;
+  DialogSetup(dog, nullptr, 400, 220, DIALOG_TYPE_COLORS);
+  if (dog->osWin == nullptr) {
+    DialogRestore();
+    return;
+  }
+  dog->status = DIALOG_STATUS_CHOICE;
+  plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
+  plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
+  OSWinBringToFront(dog->osWin);
+}
+
+void
+ShowAllQiangsWithNewColors(void)
+{
+  Qiang *cur = QiangCurrent();
+  if (cur != nullptr) plat_window_invalidate(QiangOSWin(cur), nullptr);
+  for (Qiang *q = QiangFirst(); q != nullptr; q = QiangNext(q))
+    if (q != cur) plat_window_invalidate(QiangOSWin(q), nullptr);
+}
+
+/* The colour button under (x, y), or -1. */
+static int
+ColorButtonAt(MVXY x, MVXY y)
+{
+  for (int i = 0; i < 6; i++) {
+    const MVXYi bx = colorButtons[i].x, by = colorButtons[i].y;
+    if (x >= bx && x < bx + COLOR_BUTTON_W && y >= by && y < by + COLOR_BUTTON_H) return i;
+  }
+  return -1;
+}
+
+/* The release of a pressed colour button: over the same button the
+** desktop's chooser runs for its colour; an accepted colour repaints every
+** window that shows it. */
+static void
+ColorButtonReleased(MirvakDialog *dog, MVXY x, MVXY y)
+{
+  int i = dogColorButtonPressedId;
+  dogColorButtonIsPressed = 0;
+  DialogInvalidateWindow();
+  if (ColorButtonAt(x, y) != i) return;
+  if (MirvakChooseColor(GetColorButtonColor(i), dog->disco) != MV_OK) return;
+  DialogInvalidateWindow();
+  ShowAllQiangsWithNewColors();
+  PlatWindow *sb = StrokingBoxWindow();
+  if (sb != nullptr) plat_window_invalidate(sb, nullptr);
+}
+
+static void
+DrawColorScheme(MirvakDialog *dog)
+{
+  Disco *D = dog->disco;
+  const Yanse pairs[3] = {BodyColor(), HighlightColor(), TitlebarColor()};
+  for (int i = 0; i < 6; i++) {
+    const MVXYi bx = colorButtons[i].x, by = colorButtons[i].y;
+    MVBool pressed = dogColorButtonIsPressed && dogColorButtonPressedId == i;
+    MVRect r = {bx, by, COLOR_BUTTON_W, COLOR_BUTTON_H};
+    DiscoFillXYWH(D, bx, by, COLOR_BUTTON_W, COLOR_BUTTON_H, GetColorButtonColor(i));
+    Draw3DOutline(D, &r, pressed);
+    const char *cap = colorButtons[i].caption;
+    MVXYi w = PixelsWide(D, cap);
+    if (i % 2 == 0) {
+      DrawTextAt(D, bx - 8 - w, by, cap);
+    } else {
+      Yanse pair = pairs[i / 2];
+      DiscoFillXYWH(D, bx + 54, by, w, COLOR_BUTTON_H, &pair[1]); /* the blank under the caption */
+      DiscoSetColor(D, pair);
+      DrawTextAt(D, bx + 54, by, cap);
+      DiscoSetColor(D, ButtonTextColor());
+    }
+  }
+}
+
 /* ---- Drawing ------------------------------------------------------------------ */
 
 static void
@@ -772,6 +880,7 @@ DrawDialogWindow(void)
   DrawButtons(dog);
   if (dog->type == DIALOG_TYPE_PROGRESS) DrawProgressBar(dog);
   if (dog->type == DIALOG_TYPE_PINYIN) DrawPinyin(dog);
+  if (dog->type == DIALOG_TYPE_COLORS) DrawColorScheme(dog);
   if (dog->status == DIALOG_STATUS_EDIT) RoverDraw(dog);
 }
 
@@ -871,8 +980,11 @@ CheckboxHit(MirvakDialog *dog, MVXY x, MVXY y)
   MVXYi cy = CheckboxY(dog);
   if (x < 23 || x >= 23 + 15 || y < cy || y >= cy + 15) return 0;
   dog->checkboxValue = !dog->checkboxValue;
-  if (dog->type == DIALOG_TYPE_COLORS) Use3DShading(dog->checkboxValue ? MV_SET_TRUE : MV_SET_FALSE);
   DialogInvalidateWindow();
+  if (dog->type == DIALOG_TYPE_COLORS) {
+    Use3DShading(dog->checkboxValue ? MV_SET_TRUE : MV_SET_FALSE);
+    ShowAllQiangsWithNewColors();
+  }
   return 1;
 }
 
@@ -898,6 +1010,12 @@ HandleDialogEvent(MirvakEvent *e)
   if (e->what == MV_EV_KEY_PRESSED && e->key == MV_KEY(13)) e->key = 27; /* Ctrl+W closes as Esc */
   if (e->what == MV_EV_MOUSE_DOWN) {
     if (CheckboxHit(dog, e->x, e->y)) return;
+    if (dog->type == DIALOG_TYPE_COLORS && ColorButtonAt(e->x, e->y) >= 0) {
+      dogColorButtonIsPressed = 1;
+      dogColorButtonPressedId = ColorButtonAt(e->x, e->y);
+      DialogInvalidateWindow();
+      return;
+    }
     int i = ButtonAt(dog, e->x, e->y);
     dog->mouseORamaButtonNumber = i;
     if (i >= 0 && dog->buttons->db[i].key != 0) {
@@ -906,6 +1024,10 @@ HandleDialogEvent(MirvakEvent *e)
       return;
     }
   } else if (e->what == MV_EV_MOUSE_UP) {
+    if (dog->type == DIALOG_TYPE_COLORS && dogColorButtonIsPressed) {
+      ColorButtonReleased(dog, e->x, e->y);
+      return;
+    }
     int i = dog->mouseORamaButtonNumber;
     dog->mouseORamaButtonNumber = -1;
     if (dog->buttons != nullptr && i >= 0 && i < dog->buttons->count) {

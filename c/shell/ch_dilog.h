@@ -115,6 +115,13 @@ void DialogMsgV(Vindo *v, const char *msg);
 void DialogMsg(const char *msg);
 void DialogSavingV(Vindo *v, const char *name);
 void DialogPinyin(DialogPinyinInfo *dpi);
+/* The colour-scheme dialog (modeless): six colour buttons that run the
+** desktop's colour chooser for the body, highlight and titlebar pairs, and
+** the "3D Shading" checkbox. Returns at once; Close, Enter or Esc ends it. */
+void ChooseColorScheme(void);
+/* Every main window (the current one first) and the stroking box repainted
+** with the colours as they are now. */
+void ShowAllQiangsWithNewColors(void);
 /* The popup choice: names[0..count-1], *value preselected, in the desktop's
 ** small form dialog; the callback gets the chosen index (and the checkbox)
 ** only when the user accepts, at most once. */

@@ -85,5 +85,11 @@ MVStatus ChooseEmptyDictLocation(char *fullPath, size_t pathSize);
 /* Save As for a document: fileName (512 bytes) in and out; *ff is kept (no
 ** format is offered yet). MV_OK only with a non-empty name. */
 MVStatus MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
+struct GenericFileSaveInfo; /* text/ch_save.h */
+/* Save As for the generic savers: gfsi->fullPath (512 bytes) is the initial
+** name and receives the choice; the dialog offers gfsi's file types and
+** default extension. MV_OK only with a non-empty name; MV_NOT_OK when
+** cancelled (fullPath unchanged). */
+MVStatus GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
 
 #endif /* CH_MSWIN_H */

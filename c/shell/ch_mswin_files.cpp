@@ -1,10 +1,12 @@
 /*
 ** ch_mswin_files.cpp: the desktop's file and folder choosers as the rest of
 ** the program asks for them: Open (and opening files of a folder), the
-** dictionary file (the outline font file has the font chooser, ch_font), a folder (Search Files), and the
-** folder of a new dictionary file. Paths are UTF-8 throughout; the platform
-** layer runs the dialog. While an Open or Save dialog is up the flag
-** MirdowsInFileDialog is set, so the application timer pauses its work.
+** dictionary file (the outline font file has the font chooser, ch_font), a
+** folder (Search Files), the folder of a new dictionary file, and Save As for
+** documents and for the generic savers (flashcard stacks, exports). Paths are
+** UTF-8 throughout; the platform layer runs the dialog. While an Open or Save
+** dialog is up the flag MirdowsInFileDialog is set, so the application timer
+** pauses its work.
 */
 #include "shell/ch_mswin.h"
 
@@ -12,6 +14,7 @@
 #include "base/ch_pending.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
+#include "text/ch_save.h"
 
 #include <cstring>
 #include <string>
@@ -160,5 +163,19 @@ MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
   MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", nullptr, 0, &fi, nullptr, buf, sizeof buf);
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(fileName, buf);
+  return MV_OK;
+}
+
+MVStatus
+GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
+{
+  if (gfsi == nullptr || gfsi->fullPath == nullptr) return MV_ERR_PARAM;
+  char buf[FILE_NAME_BYTES];
+  if (snprintf(buf, sizeof buf, "%s", gfsi->fullPath) >= (int)sizeof buf) buf[0] = 0; /* never a cut name */
+  int n = gfsi->mswinFilter ? gfsi->mswinFilterCount : 0, fi = 0;
+  MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", n > 0 ? gfsi->mswinFilter : nullptr, n, &fi, gfsi->mswinDefExt,
+                           buf, sizeof buf);
+  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
+  strcpy(gfsi->fullPath, buf);
   return MV_OK;
 }

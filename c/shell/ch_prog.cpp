@@ -15,7 +15,8 @@
 **   GUI thread sets the tick flag; then it hands the lock over
 **   (MirvakMutexYieldWorker), waits until the GUI thread has finished one
 **   turn, and takes the lock back.
-** - The GUI thread, once per pass: sets the tick flag, waits for the turn,
+** - The GUI thread, once per pass: sets the tick flag (under the mutex, in
+**   the same step as it starts waiting), waits for the turn,
 **   updates the dialog and handles at most one message, clears the flag,
 **   gives the turn back and sleeps 100 ms (virtual time when headless).
 ** - The hand-over is explicit (holder, guiWaiting and granted under one
@@ -138,15 +139,19 @@ MirvakMutexDestroy(MirvakMutex **mutex)
   return 0;
 }
 
-/* The GUI thread waits for the lock while nobody holds it and either the
-** worker has granted it a turn or the worker has ended. A worker not started
-** yet is waited for: the GUI's passes, and its clock (virtual when
-** headless), do not run ahead of a job that has not begun. */
+/* The GUI thread raises the tick flag and waits for the lock while nobody
+** holds it and either the worker has granted it a turn or the worker has
+** ended. The flag goes up under the mutex together with guiWaiting, so a
+** worker that sees the tick always finds the GUI thread waiting: every tick
+** it acts on hands over exactly one turn. A worker not started yet is waited
+** for: the GUI's passes, and its clock (virtual when headless), do not run
+** ahead of a job that has not begun. */
 void
 MirvakMutexLockGui(MirvakMutex *mx)
 {
   if (mx == nullptr) return;
   std::unique_lock<std::mutex> g(mx->m);
+  tickFlag.store(1);
   mx->guiWaiting = 1;
   mx->cv.wait(g, [mx] { return mx->holder == 0 && (mx->granted || (mx->workerStarted && !mx->workerInside)); });
   mx->guiWaiting = 0;
@@ -269,8 +274,7 @@ ProgressEventGuiLoop(ProgressEventInfo *pei)
 {
   MirvakPaintIsInhibited(MV_SET_TRUE);
   while (!pei->finish.load() && !pei->cancel.load()) {
-    ProgressTimerHasTicked(MV_SET_TRUE);
-    MirvakMutexLockGui(pei->mutex);
+    MirvakMutexLockGui(pei->mutex); /* raises the tick flag */
     MirvakPaintIsInhibited(MV_SET_FALSE);
     if (pei->updateInfo) {
       pei->updateInfo(pei);

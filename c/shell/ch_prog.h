@@ -81,7 +81,7 @@ MVStatus MirvakThreadCreate(MirvakThread *thread, void *ignored, unsigned (*star
 int MirvakThreadJoin(MirvakThread *thread, void *ignored); /* nothing for a null thread */
 void MirvakMutexInit(MirvakMutex **mutex);
 int MirvakMutexDestroy(MirvakMutex **mutex);
-void MirvakMutexLockGui(MirvakMutex *mutex);    /* the GUI thread takes its turn */
+void MirvakMutexLockGui(MirvakMutex *mutex);    /* the GUI thread raises the tick flag and takes its turn */
 void MirvakMutexUnlockGui(MirvakMutex *mutex);
 void MirvakMutexLockWorker(MirvakMutex *mutex); /* the worker takes the lock */
 void MirvakMutexUnlockWorker(MirvakMutex *mutex);

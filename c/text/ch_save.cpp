@@ -186,8 +186,13 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   if (info == nullptr || info->fullPath == nullptr || info->dataW == nullptr) return MV_NOT_OK;
   char *path = info->fullPath;
   MVBool saveAs = info->saveAs || *path == 0 || IsUntitledName(path);
-  MirvakFileFormat ff = info->ff;
-  if (saveAs && askForName(info->w, path, MV_FILE_PATH_MAX, &ff) != MV_OK) return MV_NOT_OK;
+  if (saveAs) {
+    if (GenericFileSaveChangesDialog(info) != MV_OK) return MV_NOT_OK;
+    if (IsUntitledName(path)) {
+      SorryGenericWarning("Cannot save with name Untitled.");
+      return MV_NOT_OK;
+    }
+  }
   if (info->justGetName) return MV_OK;
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */

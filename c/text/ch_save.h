@@ -6,6 +6,7 @@
 #define CH_SAVE_H
 
 #include "mirvak.h"
+#include "plat.h"
 #include "text/ch_filfo.h"
 
 /* MV_OK when saved; MV_NOT_OK for every failure or refusal (told to the user
@@ -26,6 +27,9 @@ typedef struct GenericFileSaveInfo {
   const char *requiredExtension; /* with its dot, or null */
   MVBool justGetName;            /* only choose the name */
   MVBool inhibitSavingMessage;   /* no saving dialog */
+  const PlatFileFilter *mswinFilter; /* the Save dialog's file types, or null for none */
+  int mswinFilterCount;              /* entries of mswinFilter */
+  const char *mswinDefExt;           /* the Save dialog's default extension (no dot), or null */
 } GenericFileSaveInfo;
 /* Saves info->dataW under info->fullPath (asking for a name when needed):
 ** MV_OK, or MV_NOT_OK after telling the user why. */

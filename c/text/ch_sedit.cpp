@@ -399,6 +399,7 @@ SEDoKey(SEInfo *se, MVKey key, MVBool shift)
     return;
   case MV_KEY(61): SEConvert(se, 0); return;
   case MV_KEY(62): SEConvert(se, 1); return;
+  case MV_KEY(63): SEOtherHomophone(se); return;
   case MV_KEY(400): CfgOptionSimpleForm(MV_TOGGLE); return;
   case MV_KEY(401): CfgOptionSimpleForm(MV_SET_TRUE); return;
   case MV_KEY(402): CfgOptionSimpleForm(MV_SET_FALSE); return;
@@ -625,6 +626,25 @@ SEConvert(SEInfo *se, MVBool singleSyllable)
   SEShowPZInfo *si = se->si;
   se->converting = CONVERTING_PYZI;
   CvtResult r = ConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se, singleSyllable);
+  SECvtUpdate(se);
+  if (r == CVT_BAR_OPEN) return MV_OK;
+  SECvtFinish(se, r != CVT_CANCELLED);
+  return r != CVT_CANCELLED ? MV_OK : MV_NOT_OK;
+}
+
+/* Ctrl+Y: the character before the caret (or after it) replaced by another
+** character of the same reading, chosen on the conversion bar. A choice of
+** homophone is not undone: the undo record goes. */
+MVStatus
+SEOtherHomophone(SEInfo *se)
+{
+  if (!MV_CHECK_READY(se, SE_TAG)) return MV_ERR_BOGUS_STRUCT;
+  size_t room = 0;
+  if (SECvtPrep(se, &room) != MV_OK) return MV_NOT_OK;
+  ForgetUndo(se);
+  SEShowPZInfo *si = se->si;
+  se->converting = CONVERTING_OTHER;
+  CvtResult r = ConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se);
   SECvtUpdate(se);
   if (r == CVT_BAR_OPEN) return MV_OK;
   SECvtFinish(se, r != CVT_CANCELLED);

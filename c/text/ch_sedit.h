@@ -67,6 +67,9 @@ void SEDrag(SEInfo *se, MVXY x);
 void SEDragEnd(void);
 MVBool SEDragging(SEInfo *se);
 MVStatus SEConvert(SEInfo *se, MVBool singleSyllable);
+/* Ctrl+Y: another character of the same reading for the one at the caret,
+** through the conversion bar; MV_NOT_OK when there is none to change. */
+MVStatus SEOtherHomophone(SEInfo *se);
 MVStatus SETone(SEInfo *se, int tone);
 void SEPaste(SEInfo *se);
 MVStatus SEGetStringForInstantLookup(SEInfo *se, MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset);
