@@ -76,7 +76,6 @@
 ** window opened for one closes again */
 
 /* ---- display: no picture database yet -------------------------------------- */
-MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
 
 
 /* ---- options: importing the options written in a document; the windows that
@@ -124,7 +123,6 @@ NotAvailable(const char *what)
   SorryGenericWarning2(what, "is not available in this version.");
 }
 void ChooseColorScheme(void) { NotAvailable("The Colors dialog"); }
-void DoPageSetup(void) { NotAvailable("Page Setup"); }
 void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
 /* lists and recent words (declared in dict/ch_dict.h) */
 void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }

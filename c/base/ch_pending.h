@@ -98,8 +98,6 @@ void WatchOSClipboardWhileIdle(void);
 /* ---- dictionary locations, keys and lists ------------------------------- */
 /* The builders of the dictionary usages. */
 
-/* ---- display: picture descriptions -------------------------------------- */
-MVStatus DoUsePictureDescription(Wenjian *w);
 
 
 /* ---- options: importing options written in a document --------------------- */
@@ -113,8 +111,6 @@ void CloneInstantLookup(void); /* the pane's content into a new window */
 
 /* ---- own dialogs: the colour-scheme dialog ---------------------------------- */
 void ChooseColorScheme(void);
-/* ---- printing: page setup --------------------------------------------------- */
-void DoPageSetup(void);
 /* ---- clipboard: the clipboard window ------------------------------------------ */
 void OpenClipboardWindow(void);
 
