@@ -462,6 +462,7 @@ GtkPageSetupForm(PlatWindow *owner, PlatPageSetup *form)
   for (int i = 0; i < 4; i++) {
     gtk_grid_attach(GTK_GRID(grid), gtk_label_new(labels[i]), 0, i + 1, 1, 1);
     entry[i] = gtk_entry_new();
+    gtk_widget_set_name(entry[i], labels[i]); /* found by name in tests */
     gchar *t = g_utf8_make_valid(form->margin[i], -1);
     gtk_entry_set_text(GTK_ENTRY(entry[i]), t);
     g_free(t);
