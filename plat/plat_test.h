@@ -70,8 +70,8 @@ void plat_headless_set_printer(const PlatPrinterInfo *printer);
 void plat_headless_script_print(MVBool accept, const PlatPrintChoice *choice);
 /* Where the fake printer writes its pages as a PDF (copied; "" for nowhere). */
 void plat_headless_set_print_output(const char *pdfPath);
-/* After this many pages have ended the job is asked to stop, as a Cancel
-** pressed during printing would; 0 never. */
+/* After this many pages have ended, Cancel is pressed in the progress
+** dialog; 0 never. */
 void plat_headless_print_stop_after(int pages);
 /* Queues one page setup answer: accept with the form given (copied), or
 ** cancel. */

@@ -3,6 +3,13 @@
 ** geometry derived from a printer's measurement and the screen's layout.
 ** The options text is outside input: its margins pass the same checks as
 ** margins typed in the page setup.
+**
+** Also here: the print job (pages and copies in the order chosen, each page
+** drawn through a printer Disco into the page surface plat/ puts on paper),
+** its progress dialog, Paginate, the page setup dialog, and the quick page
+** counts the screen's page breaks use (the printable size measured once and
+** kept). A job runs on the GUI thread; between pages plat/ lets the desktop
+** handle its events, so the progress dialog's Cancel is seen.
 */
 #include "draw/ch_print.h"
 
