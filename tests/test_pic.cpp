@@ -570,6 +570,20 @@ TEST_F(PicDescWindow, NoWindowWithoutADescription)
   Wenjian *w = OpenDesc("<img src='gate'>");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(DocText(w), "a gate");
+  /* the index names a record the record file cannot give */
+  std::string db = dir + "/M4DB/" PICDB_DB_NAME, bytes = MvTestReadFile(db);
+  struct {
+    std::string file;
+    MVStatus want;
+  } damaged[] = {{bytes.substr(0, bytes.size() - 3), MV_ERR_READ}, {"", MV_ERR_FNF}};
+  for (auto &d : damaged) {
+    unlink(db.c_str());
+    if (!d.file.empty()) MvTestWriteFile(db, d.file);
+    Wenjian *t = WjTemp();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ReadPictureDescription("gate", t), d.want) << d.file.size();
+    WjFree(t);
+  }
 }
 
 } // namespace

@@ -122,10 +122,15 @@ MVStatus
 ReadPictureDescription(const char *name, Wenjian *w)
 {
   u32 len = 0;
-  if (GetPictureDatabasePositionFromNameAndExtension(name, ".txt") < 0) return MV_ERR_FPOS;
-  FILE *f = OpenBody(name, ".txt", &len);
+  MVFpos at = GetPictureDatabasePositionFromNameAndExtension(name, ".txt");
+  if (at < 0) return MV_ERR_FPOS;
+  FILE *f = OpenMirvakFile(BINPATH, PICDB_DB_NAME, "rb", nullptr, 0);
   if (f == nullptr) return MV_ERR_FNF;
-  MVStatus st = MV_OK;
+  MVStatus st = PicDbSeekBody(f, at, &len);
+  if (st != MV_OK) {
+    fclose(f);
+    return st;
+  }
   MirvakFileFormat ff = FF_UTF8;
   off_t start = ftello(f);
   int c0 = getc(f), c1 = c0 == EOF ? EOF : getc(f);
