@@ -80,6 +80,12 @@ parentOf(PlatWindow *owner)
   return g != nullptr ? GTK_WINDOW(g->window) : nullptr;
 }
 
+void *
+plat_gtk_parent_window(PlatWindow *owner)
+{
+  return parentOf(owner);
+}
+
 /* A copy of s that GTK accepts as UTF-8 (g_free it). */
 static gchar *
 validUtf8(const char *s)

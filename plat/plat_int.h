@@ -115,6 +115,8 @@ MVStatus plat_gtk_start(int *argc, char ***argv);
 int plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where,
                                 const char *button);
 
+/* The GtkWindow of owner, for a dialog's parent (plat_gtk.cpp), or null. */
+void *plat_gtk_parent_window(PlatWindow *owner);
 /* GTK's colour chooser (plat_gtk.cpp), modal over owner, with *rgbInOut
 ** preselected and the two palettes (0x00RRGGBB) shown: MV_OK and *rgbInOut
 ** replaced when the user accepts, else MV_ERR_CANCELED. */

@@ -12,8 +12,13 @@
 ** the number of pages filled, one copy, since the program ordered the pages
 ** and copies itself. A test may have the operation export a PDF instead of
 ** asking (plat_gtk_print_export_to).
+**
+** Also here: the page setup form and the modeless progress dialog of a job.
+** While a job prints, plat_print_should_stop lets GTK handle its pending
+** events, so that the progress dialog's Cancel is seen and windows repaint.
 */
 #include "plat.h"
+#include "plat_int.h"
 #include "plat_test.h"
 
 #include <gtk/gtk.h>
@@ -292,10 +297,212 @@ plat_print_page_end(PlatPrintJob *job)
   return st;
 }
 
+/* ---- The progress dialog ------------------------------------------------------ */
+
+static struct {
+  MVBool open;
+  MVBool cancelled;     /* Cancel was pressed since the last open */
+  std::string text;
+  int percent;
+  int opened;
+  GtkWidget *window;    /* GTK: the dialog, null when closed */
+  GtkWidget *label, *bar;
+} progress;
+
+static void
+ProgressCancelled(GtkWidget *, gpointer)
+{
+  progress.cancelled = 1;
+  plat_print_progress_close();
+}
+
+static gboolean
+ProgressDeleted(GtkWidget *, GdkEvent *, gpointer)
+{
+  ProgressCancelled(nullptr, nullptr);
+  return TRUE;
+}
+
+void
+plat_print_progress_open(PlatWindow *owner)
+{
+  plat_print_progress_close();
+  progress.open = 1;
+  progress.cancelled = 0;
+  progress.text = "Printing...";
+  progress.percent = 0;
+  progress.opened++;
+  if (Headless()) return;
+  GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(win), "Mirvak print status");
+  GtkWindow *parent = (GtkWindow *)plat_gtk_parent_window(owner);
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(win), parent);
+  gtk_window_set_resizable(GTK_WINDOW(win), FALSE);
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+  progress.label = gtk_label_new(progress.text.c_str());
+  progress.bar = gtk_progress_bar_new();
+  GtkWidget *cancel = gtk_button_new_with_label("Cancel");
+  gtk_box_pack_start(GTK_BOX(box), progress.label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), progress.bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), cancel, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(win), box);
+  g_signal_connect(cancel, "clicked", G_CALLBACK(ProgressCancelled), nullptr);
+  g_signal_connect(win, "delete-event", G_CALLBACK(ProgressDeleted), nullptr);
+  gtk_widget_show_all(win);
+  progress.window = win;
+}
+
+void
+plat_print_progress_text(const char *text)
+{
+  if (!progress.open) return;
+  progress.text = text ? text : "";
+  if (progress.window) {
+    gchar *t = g_utf8_make_valid(progress.text.c_str(), -1);
+    gtk_label_set_text(GTK_LABEL(progress.label), t);
+    g_free(t);
+  }
+}
+
+void
+plat_print_progress_set(int percent)
+{
+  if (!progress.open) return;
+  progress.percent = std::clamp(percent, 0, 100);
+  if (progress.window) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress.bar), progress.percent / 100.0);
+}
+
+void
+plat_print_progress_close(void)
+{
+  progress.open = 0;
+  if (progress.window) {
+    GtkWidget *win = progress.window;
+    progress.window = progress.label = progress.bar = nullptr;
+    gtk_widget_destroy(win);
+  }
+}
+
+void
+plat_headless_print_progress(PlatPrintProgressState *out)
+{
+  out->open = progress.open;
+  snprintf(out->text, sizeof out->text, "%s", progress.text.c_str());
+  out->percent = progress.percent;
+  out->opened = progress.opened;
+}
+
 MVBool
 plat_print_should_stop(PlatPrintJob *job)
 {
-  return job != nullptr && hlStopAfter > 0 && job->pagesEnded >= hlStopAfter;
+  if (job == nullptr) return 0;
+  if (Headless()) {
+    /* the scripted Cancel, pressed as the given page ends */
+    if (hlStopAfter > 0 && job->pagesEnded >= hlStopAfter && progress.open) ProgressCancelled(nullptr, nullptr);
+  } else {
+    for (int n = 0; n < 1000 && gtk_events_pending(); n++) gtk_main_iteration_do(FALSE);
+  }
+  return progress.cancelled;
+}
+
+/* ---- Page setup ------------------------------------------------------------------ */
+
+static std::deque<std::pair<MVBool, PlatPageSetup>> hlSetupAnswers;
+static MVBool hlSetupShownOnce;
+static PlatPageSetup hlSetupShown;
+
+void
+plat_headless_script_page_setup(MVBool accept, const PlatPageSetup *answer)
+{
+  PlatPageSetup a{};
+  if (answer) a = *answer;
+  hlSetupAnswers.emplace_back(accept, a);
+}
+
+MVBool
+plat_headless_last_page_setup(PlatPageSetup *shown)
+{
+  if (hlSetupShownOnce && shown) *shown = hlSetupShown;
+  return hlSetupShownOnce;
+}
+
+static GtkWidget *
+CheckButton(GtkWidget *box, const char *label, MVBool on)
+{
+  GtkWidget *b = gtk_check_button_new_with_label(label);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), on ? TRUE : FALSE);
+  gtk_box_pack_start(GTK_BOX(box), b, FALSE, FALSE, 2);
+  return b;
+}
+
+static MVBool
+GtkPageSetupForm(PlatWindow *owner, PlatPageSetup *form)
+{
+  GtkWidget *d = gtk_dialog_new_with_buttons("Mirvak Page Setup", (GtkWindow *)plat_gtk_parent_window(owner),
+                                             GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK, "_Cancel",
+                                             GTK_RESPONSE_CANCEL, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+  GtkWidget *area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+  GtkWidget *folios = CheckButton(area, "Print page number (bottom center)", form->folios);
+  GtkWidget *breaks = CheckButton(area, "Show page breaks on screen", form->pageBreaks);
+  GtkWidget *color = CheckButton(area, "Print with color", form->color);
+  GtkWidget *frame = gtk_frame_new("Margins");
+  GtkWidget *grid = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
+  gtk_grid_set_column_spacing(GTK_GRID(grid), 6);
+  gtk_container_set_border_width(GTK_CONTAINER(grid), 6);
+  GtkWidget *cm = gtk_radio_button_new_with_label(nullptr, "Centimeters");
+  GtkWidget *in = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(cm), "Inches");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(form->centimeters ? cm : in), TRUE);
+  gtk_grid_attach(GTK_GRID(grid), cm, 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), in, 1, 0, 1, 1);
+  static const char *const labels[4] = {"Left:", "Right:", "Top:", "Bottom:"};
+  GtkWidget *entry[4];
+  for (int i = 0; i < 4; i++) {
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new(labels[i]), 0, i + 1, 1, 1);
+    entry[i] = gtk_entry_new();
+    gtk_widget_set_name(entry[i], labels[i]); /* found by name in tests */
+    gchar *t = g_utf8_make_valid(form->margin[i], -1);
+    gtk_entry_set_text(GTK_ENTRY(entry[i]), t);
+    g_free(t);
+    gtk_entry_set_activates_default(GTK_ENTRY(entry[i]), TRUE);
+    gtk_grid_attach(GTK_GRID(grid), entry[i], 1, i + 1, 1, 1);
+  }
+  gtk_container_add(GTK_CONTAINER(frame), grid);
+  gtk_box_pack_start(GTK_BOX(area), frame, FALSE, FALSE, 6);
+  gtk_widget_show_all(d);
+  MVBool accepted = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
+  if (accepted) {
+    form->centimeters = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(cm)) ? 1 : 0;
+    for (int i = 0; i < 4; i++)
+      snprintf(form->margin[i], sizeof form->margin[i], "%s", gtk_entry_get_text(GTK_ENTRY(entry[i])));
+    form->folios = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(folios)) ? 1 : 0;
+    form->pageBreaks = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(breaks)) ? 1 : 0;
+    form->color = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(color)) ? 1 : 0;
+  }
+  gtk_widget_destroy(d);
+  return accepted;
+}
+
+MVStatus
+plat_page_setup_dialog(PlatWindow *owner, PlatPageSetup *form)
+{
+  if (form == nullptr) return MV_ERR_PARAM;
+  if (!plat_window_exists(owner)) owner = nullptr;
+  MVBool accepted = 0;
+  if (!Headless()) {
+    accepted = GtkPageSetupForm(owner, form);
+  } else {
+    hlSetupShown = *form;
+    hlSetupShownOnce = 1;
+    if (!hlSetupAnswers.empty()) {
+      accepted = hlSetupAnswers.front().first;
+      if (accepted) *form = hlSetupAnswers.front().second;
+      hlSetupAnswers.pop_front();
+    }
+  }
+  return accepted ? MV_OK : MV_ERR_CANCELED;
 }
 
 MVStatus

@@ -70,9 +70,23 @@ void plat_headless_set_printer(const PlatPrinterInfo *printer);
 void plat_headless_script_print(MVBool accept, const PlatPrintChoice *choice);
 /* Where the fake printer writes its pages as a PDF (copied; "" for nowhere). */
 void plat_headless_set_print_output(const char *pdfPath);
-/* After this many pages have ended the job is asked to stop, as a Cancel
-** pressed during printing would; 0 never. */
+/* After this many pages have ended, Cancel is pressed in the progress
+** dialog; 0 never. */
 void plat_headless_print_stop_after(int pages);
+/* Queues one page setup answer: accept with the form given (copied), or
+** cancel. */
+void plat_headless_script_page_setup(MVBool accept, const PlatPageSetup *answer);
+/* The form the last page setup dialog showed; 0 when none opened yet. */
+MVBool plat_headless_last_page_setup(PlatPageSetup *shown);
+/* The print progress dialog: whether it is open, its text and bar, and how
+** many times it was opened so far. */
+typedef struct PlatPrintProgressState {
+  MVBool open;
+  char text[128];
+  int percent;
+  int opened;
+} PlatPrintProgressState;
+void plat_headless_print_progress(PlatPrintProgressState *out);
 
 /* GTK: the print dialog is skipped (every page, once) and the print
 ** operation exports this PDF instead of printing ("" or null: print). */

@@ -203,4 +203,27 @@ MVBool plat_print_should_stop(PlatPrintJob *job);
 MVStatus plat_print_end(PlatPrintJob *job);
 void plat_print_abort(PlatPrintJob *job);
 
+/* The page setup form "Mirvak Page Setup": four margins as typed, the unit
+** and three check boxes. */
+typedef struct PlatPageSetup {
+  char margin[4][32];  /* left, right, top, bottom, UTF-8 as shown or typed */
+  MVBool centimeters;  /* "Centimeters" chosen, else "Inches" */
+  MVBool folios;       /* "Print page number (bottom center)" */
+  MVBool pageBreaks;   /* "Show page breaks on screen" */
+  MVBool color;        /* "Print with color" */
+} PlatPageSetup;
+/* The modal form over owner, showing *form: MV_OK with *form as the user
+** left it, MV_ERR_CANCELED with it unchanged. Headless: the next scripted
+** answer (plat_headless_script_page_setup), else cancel. */
+MVStatus plat_page_setup_dialog(PlatWindow *owner, PlatPageSetup *form);
+
+/* The modeless progress dialog "Mirvak print status" over owner: a line of
+** text ("Printing..."), a Cancel button and a bar from 0 to 100. Cancel
+** closes it, and plat_print_should_stop then answers 1 until the next open.
+** Opening replaces one still open; closing a closed one does nothing. */
+void plat_print_progress_open(PlatWindow *owner);
+void plat_print_progress_text(const char *text);
+void plat_print_progress_set(int percent);
+void plat_print_progress_close(void);
+
 #endif /* PLAT_UI_H */

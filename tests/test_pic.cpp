@@ -482,3 +482,108 @@ TEST_F(PicDbFilled, ToolRefusesWhatTheReaderCannotUse)
 }
 
 } // namespace
+
+/* ---- The picture description window ---------------------------------------------- */
+
+#include "base/ch_tree.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_uses.h"
+#include "shell/ch_event.h"
+#include "shell/ch_look.h"
+#include "windows_testutil.h"
+
+namespace {
+
+class PicDescWindow : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    MirvakTreeInitialize();
+  }
+  void Put(const std::string &name, const std::string &file, const std::string &bytes)
+  {
+    std::string src = dir + "/" + file;
+    MvTestWriteFile(src, bytes);
+    MvTestRunResult r = MvTestRunTool(
+        {"mvpicdb", "put", dir + "/M4DB/" PICDB_DB_NAME, dir + "/M4DB/" PICDB_TREE_NAME, name, src});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  /* As a click on the tag opens it: the whole tag is the one argument. */
+  Wenjian *OpenDesc(const char *tag)
+  {
+    MirvakCommand cmd;
+    InitializeMirvakCommand(&cmd, UU_PICDESC);
+    AddMirvakCommandArg(&cmd, tag);
+    MVStatus st = MV_OK;
+    Wenjian *w = UUNewWindowForParsedCommandGetStatus(D, ROW_ANY, &cmd, &st);
+    EXPECT_EQ(st, MV_OK) << MVStatusMessage(st) << " " << MvTestNextReport();
+    return w;
+  }
+};
+
+TEST_F(PicDescWindow, ShowsTheStoredDescriptionUnderThePicturesName)
+{
+  std::string utf16 = "\xFE\xFF";
+  for (char16_t c : std::u16string(u"Gate \u95E8\nline 2")) {
+    utf16 += (char)(c >> 8);
+    utf16 += (char)(c & 0xFF);
+  }
+  Put("Gate", "gate.txt", utf16);
+  /* a selected tag opens the window, blanks and all */
+  const char *tag = "<img src='Gate' row='1/2'>";
+  Vindo *doc = Open(0, tag);
+  ASSERT_NE(doc, nullptr);
+  VVSetCurrent(doc);
+  WjSetHighlightRange(VVWenjian(doc), 0, (WjPos)strlen(tag));
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  LookupSelection(&e);
+  ASSERT_NE(VVCurrent(), doc);
+  Wenjian *w = VVWenjian(VVCurrent());
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "Picture Description Gate");
+  EXPECT_EQ(DocText(w), "Gate \xE9\x97\xA8\nline 2");
+  EXPECT_EQ(UUNumber(w), UU_PICDESC);
+  /* the usage keeps the description's key */
+  UUsage *u = WjUse(w);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(std::string((const char *)UUKey(u), UUKeyLength(u)), "\x01gate.txt");
+  EXPECT_GT(UUFilePos(u), 0);
+}
+
+TEST_F(PicDescWindow, NoWindowWithoutADescription)
+{
+  Put("Gate", "gate.txt", "a gate");
+  struct {
+    const char *tag;
+    MVStatus want;
+  } cases[] = {{"<img src='Other'>", MV_ERR_FPOS}, {"<img alt='x'>", MV_NOT_OK}, {nullptr, MV_ERR_PARAM}};
+  for (auto &c : cases) {
+    MirvakCommand cmd;
+    InitializeMirvakCommand(&cmd, UU_PICDESC);
+    if (c.tag) AddMirvakCommandArg(&cmd, c.tag);
+    MVStatus st = MV_OK;
+    EXPECT_EQ(UUNewWindowForParsedCommandGetStatus(D, ROW_ANY, &cmd, &st), nullptr) << (c.tag ? c.tag : "none");
+    EXPECT_EQ(st, c.want) << (c.tag ? c.tag : "none");
+  }
+  Wenjian *w = OpenDesc("<img src='gate'>");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(DocText(w), "a gate");
+  /* the index names a record the record file cannot give */
+  std::string db = dir + "/M4DB/" PICDB_DB_NAME, bytes = MvTestReadFile(db);
+  struct {
+    std::string file;
+    MVStatus want;
+  } damaged[] = {{bytes.substr(0, bytes.size() - 3), MV_ERR_READ}, {"", MV_ERR_FNF}};
+  for (auto &d : damaged) {
+    unlink(db.c_str());
+    if (!d.file.empty()) MvTestWriteFile(db, d.file);
+    Wenjian *t = WjTemp();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ReadPictureDescription("gate", t), d.want) << d.file.size();
+    WjFree(t);
+  }
+}
+
+} // namespace

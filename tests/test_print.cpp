@@ -117,6 +117,9 @@ TEST_F(PrintSettings, GeometryWithoutRoomIsRefused)
 #include <cstdlib>
 #include <vector>
 
+#include <algorithm>
+
+#include "base/ch_cfg.h"
 #include "draw/ch_print.h"
 #include "windows_testutil.h"
 
@@ -153,9 +156,12 @@ protected:
     plat_headless_set_printer(&kPrinter);
     plat_headless_set_print_output(pdf.c_str());
     plat_headless_print_stop_after(0);
+    PrintForgetPrinterForTests();
   }
   void TearDown() override
   {
+    PrintForgetPrinterForTests();
+    CfgOptionHPAsStacks(MV_SET_FALSE);
     plat_headless_set_printer(nullptr);
     plat_headless_set_print_output("");
     *GetMirvakPrintSettings() = saved;
@@ -270,6 +276,145 @@ TEST_F(PrintJob, PaginateWithoutPrinter)
   plat_headless_last_box(text, sizeof text);
   EXPECT_EQ(std::string(text).substr(0, 7), "Page 1 ");
   EXPECT_NE(std::string(text).find("Printing " + std::to_string(lines) + " lines per page."), std::string::npos);
+}
+
+/* The share of dark pixels in rows y0..y1 of a binary PGM (P5). */
+double
+DarkShare(const std::string &pgm, int y0, int y1)
+{
+  int w = 0, h = 0, max = 0, used = 0;
+  if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0) return -1;
+  size_t at = (size_t)used + 1, dark = 0, all = 0;
+  for (int y = std::max(0, y0); y <= y1 && y < h; y++)
+    for (int x = 0; x < w; x++, all++)
+      if (at + (size_t)y * w + x < pgm.size() && (unsigned char)pgm[at + (size_t)y * w + x] < 128) dark++;
+  return all ? (double)dark / all : 0;
+}
+
+TEST_F(PrintJob, StackedRowsPrintTheirUpperHalf)
+{
+  CfgOptionHPAsStacks(MV_SET_TRUE);
+  Vindo *v = Open(0, "");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  WjAppendStr(w, "{\xE4\xB8\xAD\xE6\x96\x87|zh\xC5\x8Dngw\xC3\xA9n} {\xE4\xB8\xAD|zh\xC5\x8Dng}\n");
+  WjGoToTop(w);
+  ASSERT_EQ(LAGet(w, 0), LAGet(w, 1)) << "the document's first row is a stacked pair";
+  FoliosArePrinted(MV_SET_FALSE);
+  Choose(1, 1, 1, 1);
+  ASSERT_EQ(PrintOnPaper(v), MV_OK);
+  MirvakPrintInfo pi{};
+  pi.v = v;
+  pi.w = w;
+  ASSERT_EQ(GetPrinterAndPaperDimensions(&pi), MV_OK);
+  pi.screenRowhi = VVDisco(v)->rowhi;
+  pi.screenTextWidth = VVDisco(v)->textRightX - VVDisco(v)->textLeftX;
+  ASSERT_EQ(GetScreenDependentDimensions(&pi), MV_OK);
+  /* the page at the printer's own 72 dpi: both halves of the pair carry ink */
+  RunOut("pdftoppm -r 72 -gray '" + pdf + "' '" + dir + "/st'");
+  std::string page = MvTestReadFile(dir + "/st-1.pgm");
+  ASSERT_FALSE(page.empty());
+  int top = 72; /* one-inch margin, printable to the sheet's edge */
+  EXPECT_GT(DarkShare(page, top, top + pi.rowhi - 1), 0.001) << "upper half";
+  EXPECT_GT(DarkShare(page, top + pi.rowhi, top + 2 * pi.rowhi - 1), 0.001) << "lower half";
+  EXPECT_EQ(DarkShare(page, top + 2 * pi.rowhi + 2, top + 6 * pi.rowhi), 0.0) << "nothing below";
+}
+
+TEST_F(PrintJob, ProgressDialogFollowsTheJob)
+{
+  Vindo *v = OpenPages(3);
+  PlatPrintProgressState st;
+  plat_headless_print_progress(&st);
+  int opened = st.opened;
+  Choose(1, 3, 1, 1);
+  ASSERT_EQ(PrintOnPaper(v), MV_OK);
+  plat_headless_print_progress(&st);
+  EXPECT_EQ(st.opened, opened + 1);
+  EXPECT_FALSE(st.open) << "closed when the job ends";
+  EXPECT_STREQ(st.text, "Printing page 3...");
+  EXPECT_EQ(st.percent, 100);
+  /* Cancel pressed in it as page 1 ends: it closes, the job stops there */
+  Choose(1, 3, 1, 1);
+  plat_headless_print_stop_after(1);
+  EXPECT_EQ(PrintOnPaper(v), MV_ERR_CANCELED);
+  plat_headless_print_progress(&st);
+  EXPECT_FALSE(st.open);
+  EXPECT_STREQ(st.text, "Printing page 1...");
+  EXPECT_TRUE(plat_window_is_enabled(QiangOSWin(q)));
+}
+
+TEST_F(PrintJob, QuickPageCountsMeasureOnceAndKeepTheSize)
+{
+  Vindo *v = OpenPages(1);
+  PrintForgetPrinterForTests();
+  plat_headless_set_printer(nullptr);
+  EXPECT_EQ(GetLinesPerPageQuickly(v), 0u);
+  /* a failure is not tried again until a measurement succeeds */
+  plat_headless_set_printer(&kPrinter);
+  EXPECT_EQ(GetLinesPerPageQuickly(v), 0u);
+  ASSERT_EQ(DoPaginate(v), MV_OK);
+  EXPECT_EQ(GetLinesPerPageQuickly(v), lines);
+  /* the kept size serves without a printer; a wider sub-window gets more lines */
+  plat_headless_set_printer(nullptr);
+  EXPECT_EQ(GetLinesPerPageQuickly(v), lines);
+  Size(1200, 400);
+  EXPECT_GT(GetLinesPerPageQuickly(v), lines);
+  /* and a fresh start with a printer measures it */
+  PrintForgetPrinterForTests();
+  plat_headless_set_printer(&kPrinter);
+  EXPECT_GT(GetLinesPerPageQuickly(v), 0u);
+}
+
+TEST_F(PrintJob, PageSetupShowsAndTakesTheSettings)
+{
+  auto form = [](const char *l, const char *r, const char *t, const char *b, MVBool cm) {
+    PlatPageSetup f{};
+    snprintf(f.margin[0], sizeof f.margin[0], "%s", l);
+    snprintf(f.margin[1], sizeof f.margin[1], "%s", r);
+    snprintf(f.margin[2], sizeof f.margin[2], "%s", t);
+    snprintf(f.margin[3], sizeof f.margin[3], "%s", b);
+    f.centimeters = cm;
+    return f;
+  };
+  struct {
+    const char *option;   /* the margins before */
+    const char *shown;    /* the left margin as the form shows it */
+    PlatPageSetup answer;
+    float want[4];        /* inches after OK */
+    MVBool cm;
+  } cases[] = {
+      {"1 1 1 1 in", "1.000", form("2.54", "-1", "abc", "", 1), {1.0f, 1.0f, 1.0f, 1.0f}, 1},
+      {"2.54 2.54 2.54 2.54 cm", "2.540", form("0.5", "0.25", "0", "1e1", 0), {0.5f, 0.25f, 0.0f, 10.0f}, 0},
+      {"0.5 1 1 1 in", "0.500", form("5.08", "1", "1", "1", 1), {2.0f, 1 / 2.54f, 1 / 2.54f, 1 / 2.54f}, 1},
+  };
+  for (auto &c : cases) {
+    SetPrintMarginsFromConfig(c.option);
+    FoliosArePrinted(MV_SET_TRUE);
+    PageBreaksAreShown(MV_SET_TRUE);
+    ColorsArePrinted(MV_SET_FALSE);
+    PlatPageSetup a = c.answer;
+    a.folios = 0;
+    a.pageBreaks = 0;
+    a.color = 1;
+    plat_headless_script_page_setup(1, &a);
+    DoPageSetup();
+    PlatPageSetup shown{};
+    ASSERT_TRUE(plat_headless_last_page_setup(&shown));
+    EXPECT_STREQ(shown.margin[0], c.shown) << c.option;
+    EXPECT_TRUE(shown.folios && shown.pageBreaks && !shown.color) << c.option;
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(GetMirvakPrintSettings()->printMargin[i], c.want[i], 1e-5) << c.option << " " << i;
+    EXPECT_EQ(GetMirvakPrintSettings()->centimeters, c.cm) << c.option;
+    EXPECT_FALSE(FoliosArePrinted(MV_ASK));
+    EXPECT_FALSE(PageBreaksAreShown(MV_ASK));
+    EXPECT_TRUE(ColorsArePrinted(MV_ASK));
+  }
+  /* Cancel changes nothing */
+  SetPrintMarginsFromConfig("1 1 1 1 in");
+  PlatPageSetup a = form("3", "3", "3", "3", 1);
+  plat_headless_script_page_setup(0, &a);
+  DoPageSetup();
+  for (float m : GetMirvakPrintSettings()->printMargin) EXPECT_FLOAT_EQ(m, 1.0f);
+  EXPECT_FALSE(GetMirvakPrintSettings()->centimeters);
 }
 
 } // namespace

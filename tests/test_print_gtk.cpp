@@ -2,12 +2,57 @@
 ** exports a PDF with as many pages as Paginate announces. */
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include <vector>
+
 #include "draw/ch_print.h"
+#include "gtk_testutil.h"
 #include "windows_testutil.h"
 
 namespace {
+
+/* The widgets of a dialog, depth first. */
+void
+Collect(GtkWidget *w, gpointer data)
+{
+  ((std::vector<GtkWidget *> *)data)->push_back(w);
+  if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), Collect, data);
+}
+
+/* Answers the page setup once it shows: notes the left margin shown, types
+** 2.54 there, chooses centimetres, clears the page number box and accepts. */
+gboolean
+AnswerPageSetup(gpointer data)
+{
+  std::string *shown = (std::string *)data;
+  GList *tops = gtk_window_list_toplevels();
+  gboolean again = G_SOURCE_CONTINUE;
+  for (GList *l = tops; l != nullptr; l = l->next) {
+    GtkWidget *d = GTK_WIDGET(l->data);
+    const char *title = GTK_IS_WINDOW(d) ? gtk_window_get_title(GTK_WINDOW(d)) : nullptr;
+    if (!GTK_IS_DIALOG(d) || !gtk_widget_get_visible(d) || title == nullptr || strcmp(title, "Mirvak Page Setup") != 0)
+      continue;
+    std::vector<GtkWidget *> all;
+    gtk_container_forall(GTK_CONTAINER(d), Collect, &all);
+    for (GtkWidget *w : all) {
+      if (GTK_IS_ENTRY(w) && strcmp(gtk_widget_get_name(w), "Left:") == 0) {
+        *shown = gtk_entry_get_text(GTK_ENTRY(w));
+        gtk_entry_set_text(GTK_ENTRY(w), "2.54");
+      } else if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w))) {
+        std::string label = gtk_button_get_label(GTK_BUTTON(w));
+        if (label == "Centimeters") gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);
+        if (label == "Print page number (bottom center)") gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), FALSE);
+      }
+    }
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+    again = G_SOURCE_REMOVE;
+    break;
+  }
+  g_list_free(tops);
+  return again;
+}
 
 class PrintGtk : public WindowsTest {
 protected:
@@ -50,6 +95,24 @@ TEST_F(PrintGtk, ExportedPdfHasThePagesPaginateAnnounced)
   ASSERT_NE(at, std::string::npos) << info;
   /* 2 x lines + 1 rows, the last one empty after the final newline: 3 pages */
   EXPECT_EQ(atoi(info.c_str() + at + 6), 3);
+}
+
+TEST_F(PrintGtk, PageSetupFormTakesWhatWasTyped)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  MirvakPrintSettings saved = *GetMirvakPrintSettings();
+  SetPrintMarginsFromConfig("0.5 1 1 1 in");
+  FoliosArePrinted(MV_SET_TRUE);
+  std::string shown;
+  guint answer = g_timeout_add(20, AnswerPageSetup, &shown);
+  DoPageSetup();
+  if (shown.empty()) g_source_remove(answer);
+  EXPECT_EQ(shown, "0.500");
+  EXPECT_NEAR(GetMirvakPrintSettings()->printMargin[0], 1.0, 1e-5);
+  EXPECT_NEAR(GetMirvakPrintSettings()->printMargin[1], 1 / 2.54, 1e-5) << "1 read in the unit chosen";
+  EXPECT_TRUE(GetMirvakPrintSettings()->centimeters);
+  EXPECT_FALSE(FoliosArePrinted(MV_ASK));
+  *GetMirvakPrintSettings() = saved;
 }
 
 } // namespace

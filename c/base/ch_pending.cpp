@@ -44,70 +44,8 @@
 
 
 
-/* ---- opening files: no documents yet, so nothing opens ------------------- */
-
-/* ---- recent words and instant look-up -------------------------------------- */
-
-
-
-
-
-
-/* no recent-vocabulary list is kept yet, so no document is one */
-
-/* ---- toolbar tools, as the options see them:
-** none yet ------------------------------------------------------------------- */
-
-
-
-
-
-/* ---- lists: every list shows top lines until list modes are read ---------- */
-
-/* ---- lists, recent words, form copies: not built yet ----------------------- */
-
-
-/* ---- own dialogs: no one-line edit dialog yet, so none is answered; the
-** long question is an OK/Cancel box of both lines --------------------------------------- */
-
-/* ---- dictionary locations, keys and lists: no dictionary is read yet, so
-** no key is known, nothing is found and no list grows ---------------------- */
-/* the dictionary builders: no entry or list can be built yet, so each
-** window opened for one closes again */
-
-/* ---- display: no picture database yet -------------------------------------- */
-MVStatus DoUsePictureDescription(Wenjian *) { return MV_NOT_OK; }
-
-
-
-
-
-
-
-/* ---- look-up: nothing is looked up yet ------------------------------------ */
-
-/* ---- window usages: no endless list is searched by typing yet; instant
-** look-up is never held back ------------------------------------------------ */
+/* ---- window usages: no endless list is searched by typing yet -------------- */
 MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
 
-/* ---- opening files: read-only files are not told apart yet -------------- */
-
-
-/* ---- the conversion bar: none yet ----------------------------------------- */
-
-/* ---- look-up pane: no pane content can be copied yet ------------------------- */
-
-/* ---- character lists: no characters are found for a syllable yet ---------- */
-/* ---- instant look-up: no pane follows the mouse yet, so nothing to refresh - */
-
-/* ---- menu commands whose modules are not built yet: each says so ----------- */
-static void
-NotAvailable(const char *what)
-{
-  SorryGenericWarning2(what, "is not available in this version.");
-}
-void DoPageSetup(void) { NotAvailable("Page Setup"); }
-
-
-/* ---- exports of stacks: none yet, the destination stays empty -------------------- */
+/* ---- exports of stacks: none yet, the destination stays empty -------------- */
 void XformStackWriter(XformOptions *, TransformationCode) {}

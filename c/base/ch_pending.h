@@ -55,56 +55,11 @@
 
 
 
-/* ---- OS common dialogs and the saving dialog ----------------------------- */
-/* The save dialog: the name chosen (starting from name) and the export
-** format; MV_ERR_CANCELED when nothing was chosen. */
-void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
-
-
-
-/* ---- character and word lists: no closing summary yet --------------------- */
-/* ---- recent words: nothing is remembered yet ------------------------------ */
 /* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
 ** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
 void XformStackWriter(XformOptions *xf, TransformationCode code);
 
-/* ---- dictionary windows ------------------------------------------------ */
-
-
-
-/* ---- character and word lists: a list's mode from its first argument ------ */
-#define POUNDC_GLOSS_MODE 0   /* top lines */
-#define POUNDC_DIRECT_COMP 1  /* "!": components */
-#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
-/* The number of "!" that open the usage's first argument (0 when none or
-** more than 2), and through ss the text after them. */
-
-
-
-
-
-/* ---- looking up the selection -------------------------------------------- */
-
 /* ---- window usages: typed search of endless lists ------------------------ */
 MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
-
-/* ---- opening and saving files -------------------------------------------- */
-
-
-
-/* ---- dictionary locations, keys and lists ------------------------------- */
-/* The builders of the dictionary usages. */
-
-/* ---- display: picture descriptions -------------------------------------- */
-MVStatus DoUsePictureDescription(Wenjian *w);
-
-
-
-
-/* ---- character lists ------------------------------------------------------------ */
-/* The characters read with a syllable, most frequent first, at most maxCount. */
-
-/* ---- printing: page setup --------------------------------------------------- */
-void DoPageSetup(void);
 
 #endif /* CH_PENDING_H */

@@ -47,6 +47,9 @@ MVStatus AppendCiStuff(Wenjian *w);
 size_t IntersectZinListsBZ(ZiNum buZin, ZiNum *zinList, size_t nZin, size_t maxZinPerBuAlloc, UUsage *u);
 /* The "!" marks opening the usage's first argument: 1 or 2, else 0 (none,
 ** or more than 2); *ss (may be null) the text after all of them. */
+#define POUNDC_GLOSS_MODE 0   /* top lines */
+#define POUNDC_DIRECT_COMP 1  /* "!": components */
+#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
 int SetStrGetListPoundcValue(UUsage *u, const char **ss);
 /* A list's argument read back from its title (zc, zcpy, zcstart, zcend and
 ** bz); MV_NOT_OK for other lists. */

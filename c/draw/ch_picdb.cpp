@@ -17,7 +17,11 @@
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_dict.h"
+#include "draw/ch_pic.h"
+#include "shell/ch_show.h"
 #include "text/ch_filfo.h"
+#include "text/ch_w.h"
 
 size_t
 MakePictureDatabaseKey(const char *name, const char *ext, uc *key)
@@ -118,10 +122,15 @@ MVStatus
 ReadPictureDescription(const char *name, Wenjian *w)
 {
   u32 len = 0;
-  if (GetPictureDatabasePositionFromNameAndExtension(name, ".txt") < 0) return MV_ERR_FPOS;
-  FILE *f = OpenBody(name, ".txt", &len);
-  if (f == nullptr) return MV_ERR_READ;
-  MVStatus st = MV_OK;
+  MVFpos at = GetPictureDatabasePositionFromNameAndExtension(name, ".txt");
+  if (at < 0) return MV_ERR_FPOS;
+  FILE *f = OpenMirvakFile(BINPATH, PICDB_DB_NAME, "rb", nullptr, 0);
+  if (f == nullptr) return MV_ERR_FNF;
+  MVStatus st = PicDbSeekBody(f, at, &len);
+  if (st != MV_OK) {
+    fclose(f);
+    return st;
+  }
   MirvakFileFormat ff = FF_UTF8;
   off_t start = ftello(f);
   int c0 = getc(f), c1 = c0 == EOF ? EOF : getc(f);
@@ -141,4 +150,42 @@ ReadPictureDescription(const char *name, Wenjian *w)
   }
   fclose(f);
   return st;
+}
+
+/* The title "Picture Description NAME", the name cut to 100 bytes at a
+** character boundary. */
+static void
+SetDescriptionTitle(Wenjian *w, const char *name)
+{
+  size_t n = strlen(name);
+  if (n > 100) {
+    n = 100;
+    while (n > 0 && ((uc)name[n] & 0xC0) == 0x80) n--;
+  }
+  char title[140];
+  snprintf(title, sizeof title, "Picture Description %.*s", (int)n, name);
+  WjSetTitle(w, title);
+}
+
+MVStatus
+DoUsePictureDescription(Wenjian *w)
+{
+  UUsage *u = WjUse(w);
+  const char *tag = u ? UUArg(u, 1) : nullptr;
+  if (tag == nullptr || *tag == 0) return MV_ERR_PARAM;
+  char name[PICDB_KEY_MAX + 1];
+  MVStatus st = GetPictureName(name, sizeof name, tag);
+  if (st != MV_OK) return st;
+  SetDescriptionTitle(w, name);
+  UUFull(u, MV_SET_TRUE);
+  uc key[PICDB_KEY_MAX + 1];
+  size_t len = MakePictureDatabaseKey(name, ".txt", key);
+  if (len == 0 || UUKey(u) == nullptr) return MV_NOT_OK;
+  memcpy(UUKey(u), key, len);
+  UUSetKeyLength(u, (MVTreeKeyLen)len);
+  MVFpos at = GetPictureDatabasePosition(key, len);
+  if (at < 0) return MV_ERR_FPOS;
+  UUSetFilePos(u, at);
+  ShowTitlebar(w);
+  return ReadPictureDescription(name, w);
 }

@@ -3,6 +3,13 @@
 ** geometry derived from a printer's measurement and the screen's layout.
 ** The options text is outside input: its margins pass the same checks as
 ** margins typed in the page setup.
+**
+** Also here: the print job (pages and copies in the order chosen, each page
+** drawn through a printer Disco into the page surface plat/ puts on paper),
+** its progress dialog, Paginate, the page setup dialog, and the quick page
+** counts the screen's page breaks use (the printable size measured once and
+** kept). A job runs on the GUI thread; between pages plat/ lets the desktop
+** handle its events, so the progress dialog's Cancel is seen.
 */
 #include "draw/ch_print.h"
 
@@ -184,6 +191,39 @@ GetLinesPerPageForPagination(Vindo *v, u32 *lines)
   return st;
 }
 
+/* Quick page counts for the page breaks on the screen: the printer is
+** measured once and its printable size kept; after a failed measurement
+** none is tried again until one succeeds (Paginate or a print job). */
+static MVBool quickFailed;
+
+u32
+GetLinesPerPageQuickly(Vindo *v)
+{
+  MirvakPrintInfo pi{};
+  ScreenFromVindo(&pi, v);
+  if (cachePrinterWid > 0 && cachePrinterHi > 0) {
+    pi.prWid = cachePrinterWid;
+    pi.prHi = cachePrinterHi;
+    if (GetScreenDependentDimensions(&pi) != MV_OK) return 0;
+    quickFailed = 0;
+    return pi.linesPerPage;
+  }
+  if (quickFailed) return 0;
+  u32 lines = 0;
+  if (GetLinesPerPageForPagination(v, &lines) != MV_OK || lines < 1) {
+    quickFailed = 1;
+    return 0;
+  }
+  return lines;
+}
+
+void
+PrintForgetPrinterForTests(void)
+{
+  cachePrinterWid = cachePrinterHi = 0;
+  quickFailed = 0;
+}
+
 /* ---- One job -------------------------------------------------------------------- */
 
 MVStatus
@@ -237,6 +277,27 @@ MoveLineArrayToStartOfFirstPage(MirvakPrintInfo *pi, u32 first)
   return MV_OK;
 }
 
+/* ---- The progress dialog ------------------------------------------------------ */
+
+void
+PrintOnePageOSBefore(MirvakPrintInfo *, const char *text)
+{
+  plat_print_progress_text(text);
+}
+
+void
+PrintOnePageOSAfter(MirvakPrintInfo *)
+{
+  plat_print_progress_set(100);
+}
+
+MVStatus
+MirvakPrintDialogProgressUpdate(MirvakPrintInfo *, i32 percentage)
+{
+  plat_print_progress_set(percentage);
+  return MV_OK;
+}
+
 /* Draws the text from p0 up to p1 at y. */
 static void
 PrintRowText(MirvakPrintInfo *pi, WjPos p0, WjPos p1, MVXY y)
@@ -260,10 +321,24 @@ PrintOnePage(MirvakPrintInfo *pi)
   WjPos end = TwxtSeekEnd(WjText(pi->w));
   MVXY y = pi->topY;
   u32 absRow = 0;
+  char text[100];
+  snprintf(text, sizeof text, "Printing page %lu...", (unsigned long)pi->page);
+  PrintOnePageOSBefore(pi, text);
   for (u32 r = 0; r < pi->linesPerPage; r++) {
+    MirvakPrintDialogProgressUpdate(pi, (i32)((u64)r * 100 / pi->linesPerPage));
     WjPos p0 = LineArrayGet(pi->printLA, pi->w, 0), p1 = LineArrayGet(pi->printLA, pi->w, 1);
     if (p1 == LA_NONE || p1 > end) p1 = end;
-    if (p0 != LA_NONE && p0 < p1) PrintRowText(pi, p0, p1, y);
+    if (p0 != LA_NONE && p0 < p1) {
+      PrintRowText(pi, p0, p1, y);
+    } else if (p0 != LA_NONE && p0 == p1 && p0 < end) {
+      /* the upper half of a stacked row: the tops of the stacks of this
+      ** row and the next, which shares its start */
+      WjPos p2 = LineArrayGet(pi->printLA, pi->w, 2);
+      if (p2 == LA_NONE || p2 > end) p2 = end;
+      SetStacksTop(pi->D);
+      PrintRowText(pi, p0, p2, y);
+      SetStacksBottom(pi->D);
+    }
     MVBool pageEnds = CfgOptionHPAsStacks(MV_ASK) && ShouldPageBreakAfter(pi->w, absRow, pi->linesPerPage);
     if (LineArrayDown(pi->printLA, pi->w) != MV_OK) {
       st = MV_ERR_EOF;
@@ -279,6 +354,7 @@ PrintOnePage(MirvakPrintInfo *pi)
     DiscoSetXY(pi->D, pi->leftX, pi->topY + pi->rowhi * (MVXY)pi->linesPerPage);
     DisplayString(pi->D, folio);
   }
+  PrintOnePageOSAfter(pi);
   return st;
 }
 
@@ -334,6 +410,7 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   }
   /* Every printer here copies bitmaps, so none is refused for graphics. */
   if (owner) plat_window_enable(owner, 0);
+  plat_print_progress_open(owner);
   pi->cancelled = 0;
   u32 first = choice.pagesChosen ? choice.firstPage : 1, last = choice.pagesChosen ? choice.lastPage : 9999;
   if (first < 1) first = 1;
@@ -351,6 +428,7 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   MirvakPrintFree(pi);
   if (pi->cancelled) st = MV_ERR_CANCELED;
   /* every end of a job gives the program back */
+  plat_print_progress_close();
   mirdowsPrinting = 0;
   if (owner) plat_window_enable(owner, 1);
   return st;
@@ -415,4 +493,26 @@ DoPaginate(Vindo *v)
   snprintf(line2, sizeof line2, "Printing %ld lines per page.", (long)lines);
   PrintAcknowledge(line1, line2);
   return st;
+}
+
+/* ---- Page setup --------------------------------------------------------------------- */
+
+void
+DoPageSetup(void)
+{
+  PlatPageSetup form{};
+  double f = WPS.centimeters ? 2.54 : 1.0;
+  for (int i = 0; i < 4; i++) snprintf(form.margin[i], sizeof form.margin[i], "%.3f", WPS.printMargin[i] * f);
+  form.centimeters = WPS.centimeters;
+  form.folios = WPS.printFolios;
+  form.pageBreaks = WPS.showPageBreaks;
+  form.color = WPS.printWithColor;
+  if (plat_page_setup_dialog(GetMirvakWindow(), &form) != MV_OK) return;
+  /* the unit first: the margins typed are read in the unit chosen */
+  WPS.centimeters = form.centimeters ? 1 : 0;
+  for (int i = 0; i < 4; i++)
+    if (form.margin[i][0] != 0) GetPrintMarginFromString(form.margin[i], &WPS.printMargin[i]);
+  WPS.printFolios = form.folios ? 1 : 0;
+  WPS.showPageBreaks = form.pageBreaks ? 1 : 0;
+  WPS.printWithColor = form.color ? 1 : 0;
 }

@@ -91,5 +91,17 @@ MVBool MirdowsPrinting(void); /* the print dialog is open or a job prints */
 MVStatus PrintOnPaper(Vindo *v);
 /* The Paginate command: page breaks on, and which pages are visible. */
 MVStatus DoPaginate(Vindo *v);
+/* Lines per page for the page breaks on the screen (0: none known); the
+** printer's printable size is measured once and then kept. */
+u32 GetLinesPerPageQuickly(Vindo *v);
+void PrintForgetPrinterForTests(void); /* the kept size and a failure */
+/* The progress dialog of a job: its text, and its bar at 100 or at a
+** percentage (always MV_OK). */
+void PrintOnePageOSBefore(MirvakPrintInfo *pi, const char *text);
+void PrintOnePageOSAfter(MirvakPrintInfo *pi);
+MVStatus MirvakPrintDialogProgressUpdate(MirvakPrintInfo *pi, i32 percentage);
+/* The modal page setup dialog over the current main window: margins in the
+** display unit, the unit and the three flags; Cancel changes nothing. */
+void DoPageSetup(void);
 
 #endif /* CH_PRINT_H */

@@ -73,7 +73,14 @@ LookupTag(MirvakEvent *e, Wenjian *w, WjPos start, MVRow row, const char *text)
     char src[513];
     if (CopyTagAttributeEquals(text, "src", src, sizeof src) == 0 || strchr(src, '.')) return;
     if (strcmp(src, "mirvak") == 0) LaunchUsersGuideUrl();
-    else UUNewWindowForUnparsedCommand(D, row, UU_PICDESC, text, e);
+    else {
+      /* the whole tag is the one argument: parsing it would cut it at its blanks */
+      MirvakCommand c;
+      InitializeMirvakCommand(&c, UU_PICDESC);
+      AddMirvakCommandArg(&c, text);
+      c.event = e;
+      UUNewWindowForParsedCommand(D, row, &c);
+    }
   } else if (MatchTag(text, "wow")) {
     std::string value(3001, 0);
     char help[600];

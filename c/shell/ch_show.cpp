@@ -55,8 +55,7 @@ static int32_t qiangXYWH[4];           /* placement to apply; width non-zero whi
 static int32_t userChosenQiangXYWH[4]; /* the user's last placement, saved as "windowXYWH" */
 static MVBool updatingClocks;
 static MVBool closeboxRight = 1;
-static MVBool pageBreaksShown;
-static u32 linesPerPage = 50;
+static u32 linesPerPage; /* tests: a fixed count of lines per page; 0 measures */
 static MVBool optionsRegistered;
 static MVBool ipPlaced;
 static MVXY ipX, ipY;
@@ -1088,8 +1087,8 @@ BlinkIfEditing(void)
 /* ---- Painting --------------------------------------------------------------------------- */
 
 MVBool InvalidatingClocksOnly(void) { return updatingClocks; }
-MVBool ShowPageBreaks(MVBoolOp op) { return GetSetOrToggle(&pageBreaksShown, op); }
-void ShowSetLinesPerPage(u32 n) { linesPerPage = n > 0 ? n : 1; }
+MVBool ShowPageBreaks(MVBoolOp op) { return PageBreaksAreShown(op); }
+void ShowSetLinesPerPage(u32 n) { linesPerPage = n; }
 
 static void
 DrawPageBreak(Disco *D, MVXY y)
@@ -1140,6 +1139,9 @@ DrawVindoRows(Qiang *q, Disco *D, Vindo *v, MVRow r0, MVRow r1)
   u32 topLine = LATopLineNumber(WjLineArray(w));
   MVBool breaks = !updatingClocks && !empty && ShowPageBreaks(MV_ASK) && QiangVCurrentMaybeNULL(q) == v &&
                   QiangIsActiveOSWin(q, MV_ASK) && WjLineArray(w) != nullptr && topLine != LA_TOP_UNKNOWN;
+  /* the lines per page come from the printer, measured once */
+  u32 pageLines = !breaks ? 0 : linesPerPage > 0 ? linesPerPage : GetLinesPerPageQuickly(v);
+  if (pageLines == 0) breaks = 0;
   ExtenStr es;
   InitializeExtenStr(&es);
   MVBool readable = pos != LA_NONE;
@@ -1180,7 +1182,7 @@ DrawVindoRows(Qiang *q, Disco *D, Vindo *v, MVRow r0, MVRow r1)
     } else if (!updatingClocks) {
       DiscoFillXYWH(D, D->textLeftX, y, D->textRightX - D->textLeftX + 1, D->rowhi, &BodyColor()[1]);
     }
-    if (breaks && readable && ShouldPageBreakAfter(w, topLine + (u32)i, linesPerPage)) DrawPageBreak(D, y);
+    if (breaks && readable && ShouldPageBreakAfter(w, topLine + (u32)i, pageLines)) DrawPageBreak(D, y);
   }
   FreeExtenStr(&es);
   WjSetPos(w, keep);

@@ -79,9 +79,10 @@ void InvalidateAllClocks(void);
 MVBool InvalidatingClocksOnly(void);
 void ShowDrawInstantLookup(Disco *D, const char *s);
 void ShowDrawInstantLookupNothing(Disco *D);
-/* Whether page breaks are drawn (off until printing provides its setting). */
+/* Whether page breaks are drawn (the printing setting). */
 MVBool ShowPageBreaks(MVBoolOp op);
-/* The rows of a printed page the dotted page breaks use. */
+/* Tests: a fixed count of rows per page for the dotted page breaks (0: the
+** printer's count, measured once). */
 void ShowSetLinesPerPage(u32 n);
 
 /* ---- Titlebars ------------------------------------------------------------------ */
