@@ -13,11 +13,16 @@
 **     letter's straight line or curve, with the table's adjustments);
 **   - each segment must also go the way its letter and the type's class say
 **     (a horizontal to the right, a vertical downwards, a hook back, ...);
-**   - among the types within the tolerance the one with fewer points wins,
-**     then the closer one.
+**   - a type whose walk stays within about the brush's half-width (the tight
+**     tolerance) beats one that only meets the loose tolerance; among equals
+**     the one with fewer points wins, then the closer one;
+**   - the chosen type's points are then moved off the median points, a unit
+**     at a time, while that brings the walk closer (MvzdlRefine).
 ** Components: a run of two or more strokes with the same types as another
 ** character, mapped onto that character's strokes by one box (x and y scaled
-** and moved) within a small residual, becomes a component. A component has
+** and moved) within a residual of two grid units, becomes a component (a
+** component's strokes are drawn where its box puts them, off the character's
+** own brush when the residual is larger). A component has
 ** fewer strokes than its user, so no description can contain itself.
 */
 #ifndef MVZDL_FIT_H
@@ -289,13 +294,68 @@ MvzdlThin(const std::vector<MvzdlPoint> &m)
   return out;
 }
 
+/* The largest distance, both ways, between the median points first..last and
+** the plain-style walk of a type's letters through the grid points pts. */
+inline double
+MvzdlStrokeCost(StrokeType t, const std::vector<int> &pts, const std::vector<MvzdlPoint> &m, size_t first,
+                size_t last)
+{
+  std::vector<MvzdlPoint> walk, seg;
+  const char *letters = strokeInfo[t].segs;
+  for (size_t s = 0; s + 1 < pts.size() / 2; s++) {
+    MvzdlPoint a = {(double)pts[2 * s], (double)pts[2 * s + 1]}, b = {(double)pts[2 * s + 2], (double)pts[2 * s + 3]};
+    char letter = letters[s];
+    if (t == STROKE_TYPE_DIAN && b.x < a.x) letter = 'p';
+    MvzdlWalk(letter, a, b, &seg);
+    walk.insert(walk.end(), seg.begin(), seg.end());
+  }
+  double worst = 0;
+  for (size_t k = first; k <= last; k++) worst = std::max(worst, MvzdlDistToPolyline(m[k], walk.data(), walk.size()));
+  for (auto &p : walk) worst = std::max(worst, MvzdlDistToPolyline(p, &m[first], last - first + 1));
+  return worst;
+}
+
+/* Moves a fitted type's grid points, one at a time by up to two units, while
+** that brings its walk closer to the median: the fit puts every point on a
+** median point, and a corner or an end between median points is often closer
+** to the brush. Each segment keeps the direction its type requires. */
+inline void
+MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &m, size_t first, size_t last)
+{
+  const char *dirs = MvzdlDirections(t);
+  auto directionsOk = [&](const std::vector<int> &q) {
+    for (size_t s = 0; dirs[s] != 0 && s + 1 < q.size() / 2; s++)
+      if (!MvzdlDirectionOk(dirs[s], q[2 * s + 2] - q[2 * s], q[2 * s + 3] - q[2 * s + 1])) return false;
+    return true;
+  };
+  double cost = MvzdlStrokeCost(t, *pts, m, first, last);
+  for (int round = 0; round < 8; round++) {
+    bool moved = false;
+    for (size_t i = 0; i < pts->size(); i += 2)
+      for (int ddx = -2; ddx <= 2; ddx++)
+        for (int ddy = -2; ddy <= 2; ddy++) {
+          std::vector<int> q = *pts;
+          q[i] = (int)ClampCoordinateToZdlGrid(q[i] + ddx);
+          q[i + 1] = (int)ClampCoordinateToZdlGrid(q[i + 1] + ddy);
+          if (q == *pts || !directionsOk(q)) continue;
+          double c = MvzdlStrokeCost(t, q, m, first, last);
+          if (c < cost - 1e-9) {
+            cost = c;
+            *pts = q;
+            moved = true;
+          }
+        }
+    if (!moved) break;
+  }
+}
+
 /* Fits one median; false when no type is within the tolerance. */
 inline bool
 MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
 {
   /* the tolerance grows a little with the median's length: a long curve
   ** strays further from a plain walk than a short one */
-  const double tolerance = 7.0, lengthShare = 0.04;
+  const double tolerance = 7.0, lengthShare = 0.04, tightTolerance = 3.5;
   std::vector<MvzdlPoint> m = MvzdlThin(median);
   size_t n = m.size();
   if (n < 2) return false;
@@ -359,7 +419,13 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     double cost = dp[segs][end];
     if (cost > tolerance + lengthShare * total) continue;
     u32 points = (u32)segs + 1;
-    if (bestType == 0 || points < bestPoints || (points == bestPoints && cost < bestCost)) {
+    /* a type whose walk stays within the brush (tight) beats one that does
+    ** not; among equals the one with fewer points wins, then the closer one.
+    ** Fewer points alone chose a plain vertical for a hooked stroke, whose
+    ** centre line then left the brush's outline. */
+    bool tight = cost <= tightTolerance, bestTight = bestCost <= tightTolerance;
+    if (bestType == 0 || (tight && !bestTight) ||
+        (tight == bestTight && (points < bestPoints || (points == bestPoints && cost < bestCost)))) {
       bestType = t;
       bestCost = cost;
       bestPoints = points;
@@ -379,6 +445,7 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
   }
+  MvzdlRefine(bestType, &out->pts, m, bestIdx.front(), bestIdx.back());
   return true;
 }
 
@@ -434,7 +501,9 @@ MvzdlBoxFit(const std::vector<int> &p, const std::vector<int> &q, int *box)
 inline size_t
 MvzdlFindComponents(std::vector<MvzdlChar> *chars)
 {
-  const double residual = 6.0;
+  /* in grid units; a component's strokes are drawn where the box puts them,
+  ** so a larger residual moves strokes off the character's own outlines */
+  const double residual = 2.0;
   const size_t maxCandidates = 40;
   std::unordered_map<std::string, std::vector<size_t>> byTypes;
   std::unordered_set<std::string> prefixes;
