@@ -69,7 +69,8 @@ TEST_F(BuiltStore, FarComponentsStayStrokesAndCheck)
 }
 
 /* A vertical ending in a hook: the plain vertical is within the loose
-** tolerance, but its centre line leaves the brush, so a hooked type wins. */
+** tolerance, but its centre line leaves the brush, so the hooked vertical of
+** the same class wins (not a vertical turning into a falling stroke). */
 TEST(Mvzdl, AHookedMedianIsNotFittedAsAPlainVertical)
 {
   std::string dir = MvTestDir("mvzdl-hook");
@@ -80,8 +81,8 @@ TEST(Mvzdl, AHookedMedianIsNotFittedAsAPlainVertical)
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = MvTestRunTool({"mvzdl", "show", store, "\xE4\xB8\xA8"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.find("type='s' "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("strokes 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("type='sg' "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("classes 2\n"), std::string::npos) << r.out;
 }
 
 TEST(Mvzdl, ImportShowAndRefusal)

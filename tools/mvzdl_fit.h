@@ -13,9 +13,10 @@
 **     letter's straight line or curve, with the table's adjustments);
 **   - each segment must also go the way its letter and the type's class say
 **     (a horizontal to the right, a vertical downwards, a hook back, ...);
-**   - a type whose walk stays within about the brush's half-width (the tight
-**     tolerance) beats one that only meets the loose tolerance; among equals
-**     the one with fewer points wins, then the closer one;
+**   - among the types within the tolerance the one with fewer points wins,
+**     then the closer one; when its walk strays beyond about the brush's
+**     half-width (the tight tolerance), a type of the same class that stays
+**     within it is taken instead;
 **   - the chosen type's points are then moved off the median points, a unit
 **     at a time, while that brings the walk closer (MvzdlRefine).
 ** Components: a run of two or more strokes with the same types as another
@@ -382,10 +383,13 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     cache[key] = worst;
     return worst;
   };
-  StrokeType bestType = 0;
-  double bestCost = 1e18;
-  u32 bestPoints = 0;
-  std::vector<size_t> bestIdx;
+  struct Candidate {
+    StrokeType type;
+    double cost;
+    u32 points;
+    std::vector<size_t> idx; /* the median point of each type point */
+  };
+  std::vector<Candidate> cands;
   for (StrokeType t = 1; t < ZDL_N_STROKE_TYPES; t++) {
     const char *dirs = MvzdlDirections(t);
     size_t segs = std::strlen(dirs);
@@ -418,34 +422,43 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     if (skipExit && dp[segs][n - 2] < dp[segs][n - 1]) end = n - 2;
     double cost = dp[segs][end];
     if (cost > tolerance + lengthShare * total) continue;
-    u32 points = (u32)segs + 1;
-    /* a type whose walk stays within the brush (tight) beats one that does
-    ** not; among equals the one with fewer points wins, then the closer one.
-    ** Fewer points alone chose a plain vertical for a hooked stroke, whose
-    ** centre line then left the brush's outline. */
-    bool tight = cost <= tightTolerance, bestTight = bestCost <= tightTolerance;
-    if (bestType == 0 || (tight && !bestTight) ||
-        (tight == bestTight && (points < bestPoints || (points == bestPoints && cost < bestCost)))) {
-      bestType = t;
-      bestCost = cost;
-      bestPoints = points;
-      bestIdx.assign(segs + 1, 0);
-      size_t at = end;
-      for (size_t s = segs; s > 0; s--) {
-        bestIdx[s] = at;
-        at = from[s][at];
-      }
-      bestIdx[0] = at;
+    Candidate c{t, cost, (u32)segs + 1, std::vector<size_t>(segs + 1, 0)};
+    size_t at = end;
+    for (size_t s = segs; s > 0; s--) {
+      c.idx[s] = at;
+      at = from[s][at];
     }
+    c.idx[0] = at;
+    cands.push_back(std::move(c));
   }
-  if (bestType == 0) return false;
-  out->type = bestType;
+  /* Among the types within the tolerance the one with fewer points wins,
+  ** then the closer one. When its walk strays beyond about the brush's
+  ** half-width (the tight tolerance), a type of the same class that stays
+  ** within it takes its place: a plain vertical for a hooked vertical left
+  ** the outline, and a type of another class would change the character's
+  ** stroke classes. */
+  auto better = [](const Candidate *a, const Candidate *b) {
+    return b == nullptr || a->points < b->points || (a->points == b->points && a->cost < b->cost);
+  };
+  const Candidate *best = nullptr;
+  for (auto &c : cands)
+    if (better(&c, best)) best = &c;
+  if (best != nullptr && best->cost > tightTolerance) {
+    const Candidate *tight = nullptr;
+    for (auto &c : cands)
+      if (c.cost <= tightTolerance && strokeInfo[c.type].fivetype == strokeInfo[best->type].fivetype &&
+          better(&c, tight))
+        tight = &c;
+    if (tight != nullptr) best = tight;
+  }
+  if (best == nullptr) return false;
+  out->type = best->type;
   out->pts.clear();
-  for (size_t i : bestIdx) {
+  for (size_t i : best->idx) {
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
   }
-  MvzdlRefine(bestType, &out->pts, m, bestIdx.front(), bestIdx.back());
+  MvzdlRefine(best->type, &out->pts, m, best->idx.front(), best->idx.back());
   return true;
 }
 
