@@ -17,8 +17,9 @@
 **     then the closer one; when its walk strays beyond about the brush's
 **     half-width (the tight tolerance), a type of the same class that stays
 **     within it is taken instead;
-**   - the chosen type's points are then moved off the median points, a unit
-**     at a time, while that brings the walk closer (MvzdlRefine).
+**   - the chosen type's points are then moved off the median points, by up
+**     to two units at a time, while that brings the walk closer on average
+**     (MvzdlRefine).
 ** Components: a run of two or more strokes with the same types as another
 ** character, mapped onto that character's strokes by one box (x and y scaled
 ** and moved) within a residual of two grid units, becomes a component (a
@@ -295,8 +296,10 @@ MvzdlThin(const std::vector<MvzdlPoint> &m)
   return out;
 }
 
-/* The largest distance, both ways, between the median points first..last and
-** the plain-style walk of a type's letters through the grid points pts. */
+/* The mean distance, both ways, between the median points first..last and
+** the plain-style walk of a type's letters through the grid points pts (the
+** mean, not the largest: what matters is how much of the walk stays inside
+** the brush, and the largest distance is often a tip it cannot follow). */
 inline double
 MvzdlStrokeCost(StrokeType t, const std::vector<int> &pts, const std::vector<MvzdlPoint> &m, size_t first,
                 size_t last)
@@ -310,10 +313,10 @@ MvzdlStrokeCost(StrokeType t, const std::vector<int> &pts, const std::vector<Mvz
     MvzdlWalk(letter, a, b, &seg);
     walk.insert(walk.end(), seg.begin(), seg.end());
   }
-  double worst = 0;
-  for (size_t k = first; k <= last; k++) worst = std::max(worst, MvzdlDistToPolyline(m[k], walk.data(), walk.size()));
-  for (auto &p : walk) worst = std::max(worst, MvzdlDistToPolyline(p, &m[first], last - first + 1));
-  return worst;
+  double sum = 0;
+  for (size_t k = first; k <= last; k++) sum += MvzdlDistToPolyline(m[k], walk.data(), walk.size());
+  for (auto &p : walk) sum += MvzdlDistToPolyline(p, &m[first], last - first + 1);
+  return sum / (double)(last - first + 1 + walk.size());
 }
 
 /* Moves a fitted type's grid points, one at a time by up to two units, while
