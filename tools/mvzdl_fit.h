@@ -461,7 +461,10 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
   }
-  MvzdlRefine(best->type, &out->pts, m, best->idx.front(), best->idx.back());
+  /* refined against the whole median: the thinned points' first and last
+  ** two are the median's own */
+  size_t first = best->idx.front(), last = median.size() - (n - best->idx.back());
+  MvzdlRefine(best->type, &out->pts, median, first, last);
   return true;
 }
 
