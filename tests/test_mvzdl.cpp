@@ -30,7 +30,9 @@ struct BuiltStore : ::testing::Test {
     store = MvTestDir("mvzdl-build") + "/zdl.mirvakbin";
     MvTestRunResult r = MvTestRunTool({"mvzdl", "build", src(), store, "--unihan", unihan()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "fitted 6, not fitted 0, with components 1\n");
+    /* the two mouths of the kept "lv" are more than two grid units from a
+    ** scaled copy of the fitted "kou", so they stay strokes of its own */
+    EXPECT_EQ(r.out, "fitted 6, not fitted 0, with components 0\n");
   }
   static std::string show(const std::string &chr)
   {
@@ -50,12 +52,10 @@ TEST_F(BuiltStore, StrokeClassesOfTheFittedCharacters)
   for (auto &c : cases) EXPECT_NE(show(c.chr).find(std::string("classes ") + c.classes + "\n"), std::string::npos) << c.chr;
 }
 
-TEST_F(BuiltStore, ComponentsAndCheck)
+TEST_F(BuiltStore, FarComponentsStayStrokesAndCheck)
 {
   std::string lv = show("\xE5\x90\x95");
-  size_t first = lv.find("<comp char='\xE5\x8F\xA3'");
-  ASSERT_NE(first, std::string::npos) << lv;
-  EXPECT_NE(lv.find("<comp char='\xE5\x8F\xA3'", first + 1), std::string::npos) << lv;
+  EXPECT_EQ(lv.find("<comp "), std::string::npos) << lv;
   EXPECT_NE(lv.find("radical='X3'"), std::string::npos);
   EXPECT_NE(lv.find("strokes 6\n"), std::string::npos);
   MvTestRunResult r = MvTestRunTool({"mvzdl", "check", store, "--unihan", unihan(), "--source", src()});
@@ -66,6 +66,23 @@ TEST_F(BuiltStore, ComponentsAndCheck)
   MvTestWriteFile(other + "/\xE5\x8D\x81.json", "{\"medians\":[[[100,400],[900,400]]]}");
   r = MvTestRunTool({"mvzdl", "check", store, "--unihan", unihan(), "--source", other});
   EXPECT_EQ(r.exitCode, 1);
+}
+
+/* A vertical ending in a hook: the plain vertical is within the loose
+** tolerance, but its centre line leaves the brush, so the hooked vertical of
+** the same class wins (not a vertical turning into a falling stroke). */
+TEST(Mvzdl, AHookedMedianIsNotFittedAsAPlainVertical)
+{
+  std::string dir = MvTestDir("mvzdl-hook");
+  MvTestWriteFile(dir + "/\xE4\xB8\xA8.json",
+                  "{\"medians\":[[[478,644],[518,610],[518,101],[495,55],[450,68],[369,109]]]}");
+  std::string store = MvTestDir("mvzdl-hook-store") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", dir, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "show", store, "\xE4\xB8\xA8"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("type='sg' "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("classes 2\n"), std::string::npos) << r.out;
 }
 
 TEST(Mvzdl, ImportShowAndRefusal)

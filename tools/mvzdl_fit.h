@@ -14,10 +14,17 @@
 **   - each segment must also go the way its letter and the type's class say
 **     (a horizontal to the right, a vertical downwards, a hook back, ...);
 **   - among the types within the tolerance the one with fewer points wins,
-**     then the closer one.
+**     then the closer one; when its walk strays beyond about the brush's
+**     half-width (the tight tolerance), a type of the same class that stays
+**     within it is taken instead;
+**   - the chosen type's points are then moved off the median points, by up
+**     to two units at a time, while that brings the walk closer on average
+**     (MvzdlRefine).
 ** Components: a run of two or more strokes with the same types as another
 ** character, mapped onto that character's strokes by one box (x and y scaled
-** and moved) within a small residual, becomes a component. A component has
+** and moved) within a residual of two grid units, becomes a component (a
+** component's strokes are drawn where its box puts them, off the character's
+** own brush when the residual is larger). A component has
 ** fewer strokes than its user, so no description can contain itself.
 */
 #ifndef MVZDL_FIT_H
@@ -289,13 +296,70 @@ MvzdlThin(const std::vector<MvzdlPoint> &m)
   return out;
 }
 
+/* The mean distance, both ways, between the median points first..last and
+** the plain-style walk of a type's letters through the grid points pts (the
+** mean, not the largest: what matters is how much of the walk stays inside
+** the brush, and the largest distance is often a tip it cannot follow). */
+inline double
+MvzdlStrokeCost(StrokeType t, const std::vector<int> &pts, const std::vector<MvzdlPoint> &m, size_t first,
+                size_t last)
+{
+  std::vector<MvzdlPoint> walk, seg;
+  const char *letters = strokeInfo[t].segs;
+  for (size_t s = 0; s + 1 < pts.size() / 2; s++) {
+    MvzdlPoint a = {(double)pts[2 * s], (double)pts[2 * s + 1]}, b = {(double)pts[2 * s + 2], (double)pts[2 * s + 3]};
+    char letter = letters[s];
+    if (t == STROKE_TYPE_DIAN && b.x < a.x) letter = 'p';
+    MvzdlWalk(letter, a, b, &seg);
+    walk.insert(walk.end(), seg.begin(), seg.end());
+  }
+  double sum = 0;
+  for (size_t k = first; k <= last; k++) sum += MvzdlDistToPolyline(m[k], walk.data(), walk.size());
+  for (auto &p : walk) sum += MvzdlDistToPolyline(p, &m[first], last - first + 1);
+  return sum / (double)(last - first + 1 + walk.size());
+}
+
+/* Moves a fitted type's grid points, one at a time by up to two units, while
+** that brings its walk closer to the median: the fit puts every point on a
+** median point, and a corner or an end between median points is often closer
+** to the brush. Each segment keeps the direction its type requires. */
+inline void
+MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &m, size_t first, size_t last)
+{
+  const char *dirs = MvzdlDirections(t);
+  auto directionsOk = [&](const std::vector<int> &q) {
+    for (size_t s = 0; dirs[s] != 0 && s + 1 < q.size() / 2; s++)
+      if (!MvzdlDirectionOk(dirs[s], q[2 * s + 2] - q[2 * s], q[2 * s + 3] - q[2 * s + 1])) return false;
+    return true;
+  };
+  double cost = MvzdlStrokeCost(t, *pts, m, first, last);
+  for (int round = 0; round < 8; round++) {
+    bool moved = false;
+    for (size_t i = 0; i < pts->size(); i += 2)
+      for (int ddx = -2; ddx <= 2; ddx++)
+        for (int ddy = -2; ddy <= 2; ddy++) {
+          std::vector<int> q = *pts;
+          q[i] = (int)ClampCoordinateToZdlGrid(q[i] + ddx);
+          q[i + 1] = (int)ClampCoordinateToZdlGrid(q[i + 1] + ddy);
+          if (q == *pts || !directionsOk(q)) continue;
+          double c = MvzdlStrokeCost(t, q, m, first, last);
+          if (c < cost - 1e-9) {
+            cost = c;
+            *pts = q;
+            moved = true;
+          }
+        }
+    if (!moved) break;
+  }
+}
+
 /* Fits one median; false when no type is within the tolerance. */
 inline bool
 MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
 {
   /* the tolerance grows a little with the median's length: a long curve
   ** strays further from a plain walk than a short one */
-  const double tolerance = 7.0, lengthShare = 0.04;
+  const double tolerance = 7.0, lengthShare = 0.04, tightTolerance = 3.5;
   std::vector<MvzdlPoint> m = MvzdlThin(median);
   size_t n = m.size();
   if (n < 2) return false;
@@ -322,10 +386,13 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     cache[key] = worst;
     return worst;
   };
-  StrokeType bestType = 0;
-  double bestCost = 1e18;
-  u32 bestPoints = 0;
-  std::vector<size_t> bestIdx;
+  struct Candidate {
+    StrokeType type;
+    double cost;
+    u32 points;
+    std::vector<size_t> idx; /* the median point of each type point */
+  };
+  std::vector<Candidate> cands;
   for (StrokeType t = 1; t < ZDL_N_STROKE_TYPES; t++) {
     const char *dirs = MvzdlDirections(t);
     size_t segs = std::strlen(dirs);
@@ -358,27 +425,46 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
     if (skipExit && dp[segs][n - 2] < dp[segs][n - 1]) end = n - 2;
     double cost = dp[segs][end];
     if (cost > tolerance + lengthShare * total) continue;
-    u32 points = (u32)segs + 1;
-    if (bestType == 0 || points < bestPoints || (points == bestPoints && cost < bestCost)) {
-      bestType = t;
-      bestCost = cost;
-      bestPoints = points;
-      bestIdx.assign(segs + 1, 0);
-      size_t at = end;
-      for (size_t s = segs; s > 0; s--) {
-        bestIdx[s] = at;
-        at = from[s][at];
-      }
-      bestIdx[0] = at;
+    Candidate c{t, cost, (u32)segs + 1, std::vector<size_t>(segs + 1, 0)};
+    size_t at = end;
+    for (size_t s = segs; s > 0; s--) {
+      c.idx[s] = at;
+      at = from[s][at];
     }
+    c.idx[0] = at;
+    cands.push_back(std::move(c));
   }
-  if (bestType == 0) return false;
-  out->type = bestType;
+  /* Among the types within the tolerance the one with fewer points wins,
+  ** then the closer one. When its walk strays beyond about the brush's
+  ** half-width (the tight tolerance), a type of the same class that stays
+  ** within it takes its place: a plain vertical for a hooked vertical left
+  ** the outline, and a type of another class would change the character's
+  ** stroke classes. */
+  auto better = [](const Candidate *a, const Candidate *b) {
+    return b == nullptr || a->points < b->points || (a->points == b->points && a->cost < b->cost);
+  };
+  const Candidate *best = nullptr;
+  for (auto &c : cands)
+    if (better(&c, best)) best = &c;
+  if (best != nullptr && best->cost > tightTolerance) {
+    const Candidate *tight = nullptr;
+    for (auto &c : cands)
+      if (c.cost <= tightTolerance && strokeInfo[c.type].fivetype == strokeInfo[best->type].fivetype &&
+          better(&c, tight))
+        tight = &c;
+    if (tight != nullptr) best = tight;
+  }
+  if (best == nullptr) return false;
+  out->type = best->type;
   out->pts.clear();
-  for (size_t i : bestIdx) {
+  for (size_t i : best->idx) {
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
     out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
   }
+  /* refined against the whole median: the thinned points' first and last
+  ** two are the median's own */
+  size_t first = best->idx.front(), last = median.size() - (n - best->idx.back());
+  MvzdlRefine(best->type, &out->pts, median, first, last);
   return true;
 }
 
@@ -434,7 +520,9 @@ MvzdlBoxFit(const std::vector<int> &p, const std::vector<int> &q, int *box)
 inline size_t
 MvzdlFindComponents(std::vector<MvzdlChar> *chars)
 {
-  const double residual = 6.0;
+  /* in grid units; a component's strokes are drawn where the box puts them,
+  ** so a larger residual moves strokes off the character's own outlines */
+  const double residual = 2.0;
   const size_t maxCandidates = 40;
   std::unordered_map<std::string, std::vector<size_t>> byTypes;
   std::unordered_set<std::string> prefixes;
