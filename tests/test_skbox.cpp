@@ -148,6 +148,20 @@ TEST_F(Skbox, NextAndPreviousPassThroughTheEmptyState)
   EXPECT_FALSE(StrokingBoxIsActive());
 }
 
+/* Command 79 draws the whole character in outline style straight onto the
+** window, leaving the box's own state as it was. */
+TEST_F(Skbox, OutlineCharacterDrawnStraightOntoTheWindow)
+{
+  Open();
+  ASSERT_EQ(ProcessStrokeCommand(nullptr, 127), MV_OK); /* the empty state */
+  Pump();
+  ASSERT_EQ(InkPixels(), 0);
+  EXPECT_EQ(ProcessStrokeCommand(nullptr, 79), MV_OK);
+  EXPECT_GT(InkPixels(), 100);
+  EXPECT_EQ(skData->stroke, skData->lastStroke + 1); /* still the empty state */
+  EXPECT_FALSE(SkboxOptionStrokePlain(MV_ASK));
+}
+
 TEST_F(Skbox, AllStrokesAnimateOnTheClockOrShowAtOnceAtTopSpeed)
 {
   Open();

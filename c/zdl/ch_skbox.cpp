@@ -569,6 +569,20 @@ ProcessStrokeCommand(MirvakEvent *, int command)
   case 81: optFade = !optFade; break;
   case 82: optRedRadical = !optRedRadical; break;
   case 84: optTrace = !optTrace; break;
+  case 79: {
+    /* the whole character at once in outline style with the standard radius
+    ** factors, straight onto the window: a copy of the screen record with
+    ** fresh outline data, so the box's own settings stay as they are */
+    if (d->mm == nullptr || d->coco == nullptr || d->coco->disco == nullptr) return MV_OK;
+    MVOutlineData od;
+    MMInitializeOutlineData(&od, d->strokeCount, d->zdlWidth, STROKE_STYLE_SONG, 1);
+    CoCo cc = *d->coco;
+    cc.bitmap = nullptr;
+    cc.outlineData = &od;
+    cc.style = STROKE_STYLE_SONG;
+    StrokeMiaomiaoAZ(d->mm, &cc, 1, 0, 0, 1);
+    return MV_OK;
+  }
   case 127:
     d->stroke = d->lastStroke + 1;
     StopAnimation(d);
