@@ -130,5 +130,3 @@ void OpenClipboardWindow(void) { NotAvailable("The clipboard window"); }
 void DoListEnglishAlphabetically(void) { NotAvailable("English Words Alphabetically"); }
 
 
-/* ---- exports of stacks: none yet, the destination stays empty -------------------- */
-void XformStackWriter(XformOptions *, TransformationCode) {}

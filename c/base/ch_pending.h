@@ -63,9 +63,6 @@ void DialogSavingV(Vindo *v, const char *name); /* "Saving" with the name */
 
 /* ---- character and word lists: no closing summary yet --------------------- */
 /* ---- recent words: nothing is remembered yet ------------------------------ */
-/* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
-** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
-void XformStackWriter(XformOptions *xf, TransformationCode code);
 
 /* ---- dictionary windows ------------------------------------------------ */
 

@@ -1,0 +1,29 @@
+/*
+** ch_xport.h: the exports of {hanzi|pinyin} text (HTML, column, flat
+** characters, Title Case, CJK-LaTeX, OpenDocument text), reached from the
+** transformation dispatch. The ...Text forms work on a string alone, for
+** tests, tools and benchmarks; the others read and write the run's documents.
+*/
+#ifndef CH_XPORT_H
+#define CH_XPORT_H
+
+#include "convert/ch_cnvrt.h"
+
+#include <string>
+
+/* Runs the export of code over xf's range (codes 9, 10, 11, 20, 29, 32, 48, 52). */
+void XformStackWriter(XformOptions *xf, TransformationCode code);
+
+void HanziPinyinToHtml(XformOptions *xf);
+void HanziPinyinToColumn(XformOptions *xf);
+/* From src's read position to end: the stacks' characters without their pinyin. */
+void HanziPinyinFlatten(Wenjian *src, Wenjian *dst, WjPos end);
+void TitleCase(XformOptions *xf);
+
+/* The whole page (head, body, script, end) of text; popups adds look-up titles. */
+void HanziPinyinToHtmlText(const std::string &t, MVBool popups, std::string *out);
+void HanziPinyinToColumnText(const std::string &t, std::string *out);
+void HanziPinyinFlattenText(const std::string &t, std::string *out);
+void TitleCaseText(const std::string &t, std::string *out);
+
+#endif /* CH_XPORT_H */
