@@ -11,6 +11,7 @@
 #include "convert/ch_xport.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_xdic.h"
+#include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
@@ -190,4 +191,36 @@ TEST_F(Xport, FlatColumnAndTitleCase)
   /* a four-character stack after a long line with hanzi gets a line of its own width */
   std::string out = Run(MTC_PINYIN_COLUMN, "a long line of text " NI "\n{" ZHONG GUO REN NI "|zh\xC5\x8Dnggu\xC3\xB3r\xC3\xA9n n\xC7\x90}");
   EXPECT_NE(out.find("\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80 \xE2\x87\x93\n" ZHONG GUO REN NI " "), std::string::npos) << out;
+}
+
+TEST_F(Xport, TexStacksMacrosAndPreamble)
+{
+  CfgOptionSimpleForm(MV_SET_TRUE);
+  std::string out = Run(MTC_PINYIN_TEX, "{" ZHONG "|zh\xC5\x8Dng} 3 *{" GUO "|gu\xC3\xB3} *x");
+  EXPECT_NE(out.find("\\mirvakPY{" ZHONG "}{\\zhong1}"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\mirvakHighlightedPY{" GUO "}{\\guo2}"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 3 "), std::string::npos) << out;
+  EXPECT_NE(out.find(" *x"), std::string::npos) << out;
+  for (const char *line : {"\\usepackage{CJK}", "\\usepackage{pinyin}", "\\begin{CJK}{UTF8}{gbsn}",
+                           "\\def\\mirvakHighlightedPY#1#2", "\\def\\mirvakPY#1#2", "\\usepackage{graphicx}"})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  EXPECT_EQ(out.size() - out.rfind("\\end{CJK}\\end{document}\n"), 24u);
+  EXPECT_LT(out.find("\\begin{document}"), out.find("\\mirvakPY{" ZHONG));
+}
+
+TEST_F(Xport, TexEscapesTextAndLinkTargets)
+{
+  struct {
+    const char *in, *want;
+  } cases[] = {
+      {"<a href=\"http://x/}%#\\y\">go</a>", "\\href{http://x/\\%7D\\%\\#\\%5Cy}{go}"},
+      {"<a href=\"#a}b\">go</a> <a name=\"a}b\">here</a>", "\\hyperlink{a-7Db}{go} \\hypertarget{a-7Db}{here}"},
+      {"50% & $5_x #1 {a} a|b ~^", "50\\% \\& \\$5\\_x \\#1 \\{a\\} a$|$b $\\sim$\\^{}"},
+      {"<u>under</u> <i>it</i>", "\\uline{under} \\mirvakEmph{}it\\mirvakNormal{}"},
+      {"l\xC7\x9A", "\\lv3"},
+  };
+  for (auto &c : cases) {
+    std::string out = Run(MTC_PINYIN_TEX, c.in);
+    EXPECT_NE(out.find(c.want), std::string::npos) << c.in << "\n" << out;
+  }
 }

@@ -60,6 +60,11 @@ MVBool XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n);
 #define FIX_CLOSE "\xE3\x80\x91" /* U+3011 */
 #define FIX_HEAD FIX_OPEN FIX_BULL FIX_STRING
 
+/* The equivalent forms "(=X)" of zin's top line into v (room for
+** FJ_MAX_VARS), zin last; 0 when the character has no top line. */
+#define FJ_MAX_VARS 12
+size_t ResolveYitizi(ZiNum zin, ZiNum *v);
+
 /* Workers of ch_xform_text.cpp, ch_hzpy.cpp reached from the dispatch. */
 void XformEncode(XformOptions *xf, const char *fmt, const char *progMsg);
 void XformText(XformOptions *xf, TransformationCode code); /* one-character transformations */

@@ -26,10 +26,13 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_py.h"
+#include "draw/ch_print.h"
+#include "text/ch_filfo.h"
 #include "shell/ch_show.h"
 #include "text/ch_w.h"
 #include "plat_file.h"
 
+#include <pcre.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -497,6 +500,610 @@ TitleCase(XformOptions *xf)
   InvalidateVindo(xf->wDst);
 }
 
+/* ---- CJK-LaTeX ----------------------------------------------------------------------------------- */
+
+/* Where a run of Latin text handed to the tone converter ends; the Latin-1
+** characters are single bytes, as the converter compares code points up to
+** U+00FF. */
+static const char texStops[] = "{|}\n\\<>%&#$_1234*~^\t"
+                               "\xA0\xA3\xA7\xA9\xB0\xB1\xB2\xB3\xB4\xB6\xB7\xB8\xB9"
+                               "\xC2\xC3\xC4\xC5\xC6\xC7\xCA\xCB\xCE\xCF\xD1\xD4\xD5\xD6\xD7\xD8\xDB"
+                               "\xE2\xE3\xE4\xE5\xE6\xE7\xEA\xEB\xEE\xEF\xF1\xF4\xF5\xF6\xF8\xFB\xFD\xFF";
+
+typedef struct TexState {
+  MVBool highlight, inStack, bar, emph, uline, sout, link, lineStart, afterStack, afterStop;
+  int depth;
+  /* what the preamble must load or define */
+  MVBool hanzi, stacks, hlStacks, emphMacros, links, braille, check, euro, ulem;
+  MVBool fanti, jianti, fantiKai, jiantiKai;
+  u32 replaced; /* characters written as a printable variant */
+} TexState;
+
+/* The LaTeX of a character of the table, or null. */
+static const char *
+texOfChar(ZiNum c, TexState *ts)
+{
+  switch (c) {
+  case '_': return "\\_";
+  case '#': return "\\#";
+  case '$': return "\\$";
+  case '%': return "\\%";
+  case '&': return "\\&";
+  case '\\': return "$\\backslash$";
+  case '^': return "\\^{}";
+  case '~': return "$\\sim$";
+  case '[': return "$[$";
+  case ']': return "$]$";
+  case '>': return "$>$";
+  case 0xA0: return "~";
+  case 0xA3: return "\\pounds{}";
+  case 0xA7: return "\\S{}";
+  case 0xA9: return "\\copyright{}";
+  case 0xB0: return "$^{\\circ}$";
+  case 0xB1: return "$\\pm$";
+  case 0xB2: return "$^2$";
+  case 0xB3: return "$^3$";
+  case 0xB9: return "$^1$";
+  case 0xB4: return "$^{\\prime}$";
+  case 0xB6: return "\\P{}";
+  case 0xB7:
+  case 0x2027: return "\\textperiodcentered{}";
+  case 0xB8: return "\\c{}";
+  case 0xC2: return "\\^{A}";
+  case 0xCA: return "\\^{E}";
+  case 0xCE: return "\\^{I}";
+  case 0xD4: return "\\^{O}";
+  case 0xDB: return "\\^{U}";
+  case 0xE2: return "\\^{a}";
+  case 0xEA: return "\\^{e}";
+  case 0xEE: return "\\^{i}";
+  case 0xF4: return "\\^{o}";
+  case 0xFB: return "\\^{u}";
+  case 0xC3: return "\\~{A}";
+  case 0xD1: return "\\~{N}";
+  case 0xD5: return "\\~{O}";
+  case 0xE3: return "\\~{a}";
+  case 0xF1: return "\\~{n}";
+  case 0xF5: return "\\~{o}";
+  case 0xC4: return "\\\"{A}";
+  case 0xCB: return "\\\"{E}";
+  case 0xCF: return "\\\"{I}";
+  case 0xD6: return "\\\"{O}";
+  case 0xE4: return "\\\"{a}";
+  case 0xEB: return "\\\"{e}";
+  case 0xEF: return "\\\"{i}";
+  case 0xF6: return "\\\"{o}";
+  case 0xFF: return "\\\"{y}";
+  case 0xFD: return "\\'{y}";
+  case 0xC5: return "\\AA{}";
+  case 0xE5: return "\\aa{}";
+  case 0xC6: return "\\AE{}";
+  case 0xE6: return "\\ae{}";
+  case 0xC7: return "\\c{C}";
+  case 0xE7: return "\\c{c}";
+  case 0xD7: return "$\\times$";
+  case 0xD8: return "\\PYdeactivate\\O\\PYactivate{}";
+  case 0xF8: return "\\PYdeactivate\\o\\PYactivate{}";
+  case 0x2000:
+  case 0x2002: return "\\hskip 1ex {}";
+  case 0x2001:
+  case 0x2003: return "\\hskip 1em {}";
+  case 0x2009: return "\\thinspace{}";
+  case 0x202F: return "\\nolinebreak\\thinspace{}";
+  case 0x2013: return "--";
+  case 0x2014: return "---";
+  case 0x2018: return "`{}";
+  case 0x2019: return "'{}";
+  case 0x201C: return "``";
+  case 0x201D: return "''";
+  case 0x2022:
+  case 0x25CF: return "$\\bullet$";
+  case 0x2070: return "$^0$";
+  case 0x2074: return "$^4$";
+  case 0x2075: return "$^5$";
+  case 0x2076: return "$^6$";
+  case 0x2077: return "$^7$";
+  case 0x2078: return "$^8$";
+  case 0x2079: return "$^9$";
+  case 0x20AC: ts->euro = 1; return "\\euro{}";
+  case 0x2190: return "$\\leftarrow$";
+  case 0x2192: return "$\\rightarrow$";
+  case 0x2197: return "$\\nearrow$";
+  case 0x2198: return "$\\searrow$";
+  case 0x21D0: return "$\\Leftarrow$";
+  case 0x21D2: return "$\\Rightarrow$";
+  case 0x221E: return "$\\infty$";
+  case 0x223C: return "$\\sim$";
+  case 0x2260: return "$\\neq$";
+  case 0x25C7:
+  case 0x2756: return "$\\diamondsuit$";
+  case 0x266D: return "$\\flat$";
+  case 0x266E: return "$\\natural$";
+  case 0x266F: return "$\\sharp$";
+  case 0x2713: ts->check = 1; return "$\\checkmark$";
+  case 0x2714: ts->check = 1; return "\\textbf{$\\checkmark$}";
+  case 0x293B: return "$\\searrow\\nearrow$";
+  case 0x2AA4: return "\\shortstack{$><$\\\\$><$}";
+  case 0xFB00: return "ff";
+  case 0xFB01: return "fi";
+  case 0xFB02: return "fl";
+  case 0xFB03: return "ffi";
+  case 0xFB04: return "ffl";
+  default: return nullptr;
+  }
+}
+
+/* Text with "%%" before each digit 1 to 4, so that the later tone-digit
+** passes leave those digits alone. */
+static void
+texDigitEscape(std::string *o, const char *s)
+{
+  for (; *s; s++) {
+    if (*s >= '1' && *s <= '4') o->append("%%");
+    o->push_back(*s);
+  }
+}
+
+void
+WenjianAppendStrTexDigitEscape(Wenjian *w, const char *s)
+{
+  std::string o;
+  texDigitEscape(&o, s);
+  WjAppendStr(w, o.c_str());
+}
+
+/* A link target inside \href{...}: "%", "#" escaped as hyperref wants
+** them, and braces and backslashes percent-encoded, so the value can
+** neither end the argument nor start a command. */
+static void
+texHref(std::string *o, const std::string &v)
+{
+  for (unsigned char c : v) {
+    char b[8];
+    if (c == '%' || c == '#') { o->push_back('\\'); o->push_back((char)c); }
+    else if (c == '\\' || c == '{' || c == '}' || c < 0x20) { snprintf(b, sizeof b, "\\%%%02X", c); o->append(b); }
+    else o->push_back((char)c);
+  }
+}
+
+/* An anchor name for \hyperlink and \hypertarget: letters, digits, "." and
+** "-" kept, every other byte as "-" and two hex digits, the same on both
+** sides of a link. */
+static void
+texAnchor(std::string *o, const std::string &v)
+{
+  for (unsigned char c : v) {
+    char b[8];
+    if (isalnum(c) || c == '.') o->push_back((char)c);
+    else { snprintf(b, sizeof b, "-%02X", c); o->append(b); }
+  }
+}
+
+static MVBool
+texPrintable(ZiNum z, MVBool *gb, MVBool *b5)
+{
+  uc two[2];
+  *gb = UniToGBTwoBytesNoExtension(z, two);
+  *b5 = UniToB5TwoBytesNoExtension(z, two);
+  return *gb || *b5;
+}
+
+/* A printable character: as it is, or in the other script's macro when
+** only the other code table has it. */
+static void
+texHanzi(std::string *o, ZiNum z, MVBool gb, MVBool b5, TexState *ts)
+{
+  MVBool simple = CfgOptionSimpleForm(MV_ASK);
+  const char *macro = nullptr;
+  if (simple && b5 && !gb) {
+    macro = ts->emph ? "\\mirvakFantiKai{" : "\\mirvakFanti{";
+    (ts->emph ? ts->fantiKai : ts->fanti) = 1;
+  } else if (!simple && gb && !b5) {
+    macro = ts->emph ? "\\mirvakJiantiKai{" : "\\mirvakJianti{";
+    (ts->emph ? ts->jiantiKai : ts->jianti) = 1;
+  }
+  if (macro) o->append(macro);
+  putZin(o, z);
+  if (macro) o->append("}");
+}
+
+/* A character from U+3000 on: printable as it is, by a variant, or as its
+** code point. Without the code tables nothing can be judged, and the
+** character is written as it is. */
+static void
+texWide(std::string *o, ZiNum z, TexState *ts)
+{
+  MVBool gb, b5;
+  ts->hanzi = 1;
+  if (texPrintable(z, &gb, &b5) || (!FFGBAvailable() && !FFBig5Available())) {
+    texHanzi(o, z, gb, b5, ts);
+    return;
+  }
+  MVBool simple = CfgOptionSimpleForm(MV_ASK);
+  ZiNum v[FJ_MAX_VARS], sub = 0, last = z;
+  size_t n = ResolveYitizi(z, v);
+  for (int pass = 0; pass < 2 && sub == 0; pass++)
+    for (size_t k = 0; k < n && sub == 0; k++) {
+      if (v[k] == z) continue;
+      last = v[k];
+      if (texPrintable(v[k], &gb, &b5) && (pass == 1 || (simple ? gb : b5))) sub = v[k];
+    }
+  for (int dir = 0; dir < 2 && sub == 0; dir++) {
+    ZiNum var[FJ_MAX_VARS * 4];
+    size_t m = GetVarZi(last, var, dir == 0 ? simple : !simple);
+    for (size_t k = 0; k < m && k < FJ_MAX_VARS * 4 && sub == 0; k++)
+      if (texPrintable(var[k], &gb, &b5)) sub = var[k];
+  }
+  char b[64];
+  if (sub != 0) {
+    texPrintable(sub, &gb, &b5);
+    texHanzi(o, sub, gb, b5, ts);
+    ts->replaced++;
+    if (CfgOptionShowVariantNotation(MV_ASK)) {
+      snprintf(b, sizeof b, "$^{\\textrm{variant~%04lX (cannot print)}}$", (unsigned long)z);
+      texDigitEscape(o, b);
+    }
+  } else {
+    snprintf(b, sizeof b, "(U+%04lX)", (unsigned long)last);
+    texDigitEscape(o, b);
+  }
+}
+
+static const char *const texTags[] = {"i",   "em",     "/i",     "/em", "b",   "strong", "/b",     "/strong",
+                                      "u",   "/u",     "del",    "s",   "strike", "/del", "/s",    "/strike",
+                                      "big", "small",  "/big",   "/small", "a", "/a",   nullptr};
+
+/* The tag at t[i] as LaTeX; its length, 0 when it is none of ours. */
+static size_t
+texTag(const std::string &t, size_t i, std::string *o, TexState *ts)
+{
+  int k;
+  size_t n = tagOf(t, i, texTags, &k);
+  if (n == 0) return 0;
+  const char *name = texTags[k];
+  std::string tag = t.substr(i, n);
+  if (!strcmp(name, "i") || !strcmp(name, "em")) {
+    o->append("\\mirvakEmph{}");
+    ts->emph = ts->emphMacros = 1;
+  } else if (!strcmp(name, "/i") || !strcmp(name, "/em")) {
+    o->append("\\mirvakNormal{}");
+    ts->emph = 0;
+    ts->emphMacros = 1;
+  } else if (!strcmp(name, "b") || !strcmp(name, "strong")) {
+    o->append("\\bf{}");
+  } else if (!strcmp(name, "/b") || !strcmp(name, "/strong")) {
+    o->append("\\rm{}");
+  } else if (!strcmp(name, "u")) {
+    if (!ts->uline) o->append("\\uline{");
+    ts->uline = ts->ulem = 1;
+  } else if (!strcmp(name, "/u")) {
+    if (ts->uline) o->append("}");
+    ts->uline = 0;
+  } else if (!strcmp(name, "del") || !strcmp(name, "s") || !strcmp(name, "strike")) {
+    if (!ts->sout) o->append("\\sout{");
+    ts->sout = ts->ulem = 1;
+  } else if (name[0] == '/' && (!strcmp(name + 1, "del") || !strcmp(name + 1, "s") || !strcmp(name + 1, "strike"))) {
+    if (ts->sout) o->append("}");
+    ts->sout = 0;
+    ts->ulem = 1;
+  } else if (!strcmp(name, "big")) {
+    o->append("\\Large{}");
+  } else if (!strcmp(name, "small")) {
+    o->append("\\footnotesize{}");
+  } else if (!strcmp(name, "/big") || !strcmp(name, "/small")) {
+    o->append("\\normalsize{}");
+  } else if (!strcmp(name, "a")) {
+    size_t len = 0;
+    const char *href = FindTagAttributeEquals(tag.c_str(), "href", &len);
+    const char *nm = href ? nullptr : FindTagAttributeEquals(tag.c_str(), "name", &len);
+    ts->links = 1;
+    if (href && len > 0 && href[0] == '#') {
+      o->append("\\hyperlink{");
+      texAnchor(o, std::string(href + 1, len - 1));
+      o->append("}{");
+    } else if (href) {
+      o->append("\\href{");
+      texHref(o, std::string(href, len));
+      o->append("}{");
+    } else if (nm) {
+      o->append("\\hypertarget{");
+      texAnchor(o, std::string(nm, len));
+      o->append("}{");
+    }
+    if (href || nm) ts->link = 1;
+  } else if (!strcmp(name, "/a")) {
+    if (ts->link) o->append("}");
+    ts->link = 0;
+  }
+  return n;
+}
+
+/* Every match of pattern in s (lines as subjects: "^" at each line start)
+** replaced by rep, where "$1" to "$9" name groups and every other character,
+** a backslash too, stands for itself; rep null puts a backslash before the
+** match. False when the pattern does not compile. */
+static MVBool
+texReplace(std::string *s, const char *pattern, const char *rep)
+{
+  const char *err;
+  int errOfs;
+  pcre *re = pcre_compile(pattern, PCRE_MULTILINE | PCRE_UTF8, &err, &errOfs, nullptr);
+  if (re == nullptr) return 0;
+  std::string o;
+  int ov[30];
+  size_t at = 0;
+  int flags = 0;
+  while (at <= s->size()) {
+    int rc = pcre_exec(re, nullptr, s->data(), (int)s->size(), (int)at, flags, ov, 30);
+    if (rc < 0) break;
+    o.append(*s, at, (size_t)ov[0] - at);
+    if (rep == nullptr) {
+      o.push_back('\\');
+      o.append(*s, (size_t)ov[0], (size_t)(ov[1] - ov[0]));
+    } else {
+      for (const char *r = rep; *r; r++) {
+        int g = r[0] == '$' && r[1] >= '1' && r[1] <= '9' ? r[1] - '0' : 0;
+        if (g == 0) {
+          o.push_back(*r);
+          continue;
+        }
+        if (g < rc && ov[2 * g] >= 0) o.append(*s, (size_t)ov[2 * g], (size_t)(ov[2 * g + 1] - ov[2 * g]));
+        r++;
+      }
+    }
+    at = (size_t)ov[1];
+    if (ov[1] == ov[0]) {
+      /* an empty match: copy one character on, so it never repeats */
+      if (at >= s->size()) break;
+      int len;
+      XfZinAt(*s, at, &len);
+      o.append(*s, at, (size_t)len);
+      at += (size_t)len;
+    }
+  }
+  if (at < s->size()) o.append(*s, at, std::string::npos);
+  pcre_free(re);
+  s->swap(o);
+  return 1;
+}
+
+/* The regular-expression passes that turn tone digits into the pinyin
+** package's syllable macros or accented letters. */
+void
+TexifyPinyinText(std::string *s)
+{
+  static const char *const passes[][2] = {
+      {"([1-4])([ln]ve*)", "$1\\$25"},
+      {"^", "%"},
+      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])1", "$1\\=$2"},
+      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])2", "$1\\'$2"},
+      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])3", "$1\\v$2"},
+      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])4", "$1\\`$2"},
+      {"^%", ""},
+      {"%%", ""},
+      {"\\\\Long", "\\LONG"},
+      {"\\\\long", "\\Long"},
+  };
+  texReplace(s, validTexPinyinRegexp, nullptr);
+  for (auto &p : passes) texReplace(s, p[0], p[1]);
+}
+
+/* The preamble for what the text used. */
+static void
+texPreamble(std::string *o, const TexState *ts, MVBool ipa)
+{
+  MirvakPrintSettings *ps = GetMirvakPrintSettings();
+  MVBool cm = ps->centimeters;
+  double f = cm ? 2.54 : 1.0, m[4];
+  const char *u = cm ? "cm" : "in";
+  for (int k = 0; k < 4; k++) m[k] = ps->printMargin[k] * f;
+  char b[300];
+  if (ts->hanzi) o->append("% You may need to change the \\begin{CJK} commands to match the fonts on your system.\n");
+  o->append("\\documentclass[12pt]{article}\\usepackage[a4paper,");
+  if (m[0] != m[1] || m[2] != m[3])
+    snprintf(b, sizeof b, "lmargin=%g%s,rmargin=%g%s,tmargin=%g%s,bmargin=%g%s", m[0], u, m[1], u, m[2], u, m[3], u);
+  else if (m[0] != m[2])
+    snprintf(b, sizeof b, "hmargin=%g%s,vmargin=%g%s", m[0], u, m[2], u);
+  else
+    snprintf(b, sizeof b, "margin=%g%s", m[0], u);
+  o->append(b);
+  o->append("]{geometry}\n");
+  if (ts->hanzi) o->append("\\usepackage{CJK}");
+  o->append("\\usepackage{pinyin}\n");
+  if (ts->stacks)
+    o->append("\\usepackage{graphicx}\n\\usepackage{color} % before using the CJK-LaTeX transformation, you can put "
+              "a * before any {hanzi|pinyin} that needs highlighting\n");
+  if (ts->links) o->append("\\usepackage{hyperref}\n");
+  if (ipa)
+    o->append("\\usepackage[safe]{tipa} % You may need to install texlive-fonts-recommended to get the tipa package\n");
+  if (ts->braille)
+    o->append("\\usepackage[puttinydots]{braille} % You might need to install texlive-fonts-extra to get the braille "
+              "package\n");
+  if (ts->check) o->append("\\usepackage{amssymb}\n");
+  if (ts->euro)
+    o->append("\\usepackage{eurosym} % You may need to install texlive-fonts-recommended to get the eurosym package\n");
+  if (ts->ulem) o->append("\\usepackage[normalem]{ulem}\n");
+  o->append("\\usepackage{parskip}\n\\begin{document}\n");
+  if (!ps->printFolios) o->append("\\pagestyle{empty} % (because page numbers were turned off in Mirvak page setup)\n");
+  MVBool simple = CfgOptionSimpleForm(MV_ASK);
+  if (ts->hanzi) {
+    o->append(simple ? "\\begin{CJK}{UTF8}{gbsn} % Arphic Simplified (GB) font in UTF8 encoding\n"
+                     : "\\begin{CJK}{UTF8}{bsmi} % Arphic Traditional (Big5) font in UTF8 encoding\n");
+    if (ts->emphMacros)
+      o->append(simple ? "\\def\\mirvakNormal{\\rm\\CJKfamily{gbsn}} % ditto\n\\def\\mirvakEmph{\\em\\CJKfamily{gkai}} % Kai font\n"
+                       : "\\def\\mirvakNormal{\\rm\\CJKfamily{bsmi}} % ditto\n\\def\\mirvakEmph{\\em\\CJKfamily{bkai}} % Kai font\n");
+    if (ts->fanti)
+      o->append("\\def\\mirvakFanti#1{\\CJKfamily{bsmi}#1\\CJKfamily{gbsn}} % Arphic Traditional (Big5) font in UTF8 "
+                "for occasional full-form hanzi in the same document\n");
+    if (ts->jianti)
+      o->append("\\def\\mirvakJianti#1{\\CJKfamily{gbsn}#1\\CJKfamily{bsmi}} % Arphic Simplified (GB) font in UTF8 "
+                "for occasional Simplified hanzi in the same document\n");
+    if (ts->fantiKai)
+      o->append("\\def\\mirvakFantiKai#1{\\CJKfamily{bkai}#1\\CJKfamily{gkai}} % Arphic Traditional (Big5) Kai font "
+                "in UTF8 for occasional emphasized full-form hanzi in the same document\n");
+    if (ts->jiantiKai)
+      o->append("\\def\\mirvakJiantiKai#1{\\CJKfamily{gkai}#1\\CJKfamily{bkai}} % Arphic Simplified (GB) Kai font in "
+                "UTF8 for occasional emphasized Simplified hanzi in the same document\n");
+  } else if (ts->emphMacros) {
+    o->append("\\def\\mirvakEmph{\\em}\\def\\mirvakNormal{\\rm}\n");
+  }
+  if (ts->stacks) {
+    o->append("\\newsavebox\\tempbox\\def\\fitbox#1{\\sbox\\tempbox{#1}\\ifdim \\wd\\tempbox >\\columnwidth \\vskip "
+              "0pt \\resizebox*{\\columnwidth}{!}{#1} \\vskip 0pt \\else{#1}\\fi}\n");
+    o->append("\\def\\mirvakPY#1#2{\\fitbox{\\shortstack{\\raisebox{0pt}[2.3ex][0ex]{#2} \\\\ "
+              "\\raisebox{0pt}[1.9ex][0.5ex]{#1}}}}\n");
+    if (ts->hlStacks)
+      o->append("\\def\\mirvakHighlightedPY#1#2{\\fitbox{\\shortstack{\\raisebox{0pt}[2.3ex][0ex]{\\colorbox{yellow}{#"
+                "2}} \\\\ \\raisebox{0pt}[1.9ex][0.5ex]{\\colorbox{yellow}{\\raisebox{0pt}[1.3ex][0pt]{#1}}}}}}\n");
+  }
+}
+
+/* The body of the range into scratch; Latin runs go through the tone
+** converter, which writes into the same document. */
+static void
+texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, TexState *ts)
+{
+  std::string o;
+  ts->lineStart = 1;
+  for (size_t i = 0; i < t.size();) {
+    int len;
+    ZiNum c = XfZinAt(t, i, &len);
+    size_t n = c == '{' ? XfStackLength(t, i) : 0;
+    MVBool isLetterOrDigit = c < 0x80 && isalnum((int)c);
+    if (ts->afterStack && isLetterOrDigit) o.append("\\hspace{0pt}");
+    if (ts->afterStop && (isLetterOrDigit || c == '{' || c == ' ' || c == '*' || c == '/')) o.append("\\hspace{0pt}");
+    if (ts->highlight && !(n > 0 && !ts->inStack)) {
+      o.append("*");
+      ts->highlight = 0;
+    }
+    MVBool setStack = 0, setStop = 0;
+    const char *tx;
+    std::string body;
+    size_t k;
+    if (c == '\t') {
+      if (ts->lineStart) {
+        o.append("\\begin{quote}");
+        ts->depth++;
+      } else {
+        o.append("\t");
+      }
+    } else if (c == '\n') {
+      if (ts->uline) o.append("}");
+      if (ts->sout) o.append("}");
+      if (ts->link) o.append("}");
+      ts->uline = ts->sout = ts->link = 0;
+      if (ts->depth > 0) {
+        for (; ts->depth > 0; ts->depth--) o.append("\\end{quote}");
+      } else if (i + 1 >= t.size() || t[i + 1] == '\t' || t[i + 1] == '\n' || ts->lineStart) {
+        o.append("\n");
+      } else {
+        o.append("\\\\\n");
+      }
+    } else if (c == '*') {
+      if (ts->inStack) o.append("*");
+      else ts->highlight = 1;
+    } else if (c == '{' && n > 0 && !ts->inStack) {
+      o.append(ts->highlight ? "\\mirvakHighlightedPY{" : "\\mirvakPY{");
+      if (ts->highlight) ts->hlStacks = 1;
+      ts->stacks = ts->inStack = 1;
+      ts->bar = ts->highlight = 0;
+    } else if (c == '|' && ts->inStack && !ts->bar) {
+      o.append("}{");
+      ts->bar = 1;
+    } else if (c == '}' && ts->inStack) {
+      o.append("}");
+      ts->inStack = 0;
+      setStack = 1;
+    } else if (c == '{' || c == '|' || c == '}') {
+      o.append(c == '{' ? "\\{" : c == '|' ? "$|$" : "\\}");
+    } else if (c == '<' && (k = commentAt(t, i, &body)) > 0) {
+      o.append("%" + body + "\n");
+      len = (int)k;
+    } else if (c == '<' && (k = texTag(t, i, &o, ts)) > 0) {
+      len = (int)k;
+    } else if (c == '<') {
+      o.append("$<$");
+    } else if (c >= '1' && c <= '4') {
+      o.append("%%");
+      o.push_back((char)c);
+    } else if ((tx = texOfChar(c, ts)) != nullptr) {
+      o.append(tx);
+    } else if (c == 0x3001 || c == 0x3002 || c == 0xFF0C) {
+      o.append(t, i, (size_t)len);
+      setStop = 1;
+    } else if (c >= 0x2800 && c <= 0x28FF) {
+      o.append("\\braillebox{");
+      for (int d = 0; d < 8; d++)
+        if (c & (1u << d)) o.push_back((char)('1' + d));
+      o.append("}");
+      ts->braille = 1;
+    } else if (c < 0x2000) {
+      /* a Latin run: the tone converter writes it with tone digits */
+      WjAppend(scratch, o.data(), (WjPos)o.size());
+      o.clear();
+      XformOptions sx = *xf;
+      sx.wDst = scratch;
+      sx.start = sx.pos = xf->start + (WjPos)i;
+      sx.doProgress = 0;
+      sx.foo = nullptr;
+      TransformToneMarksToDigits(&sx, texStops, 1, 0);
+      size_t reached = (size_t)(sx.pos - xf->start);
+      if (reached <= i) {
+        o.append(t, i, (size_t)len); /* nothing taken: never loop */
+      } else {
+        len = (int)(reached - i);
+        c = 'a';
+      }
+    } else if (c < 0x3000) {
+      o.append(t, i, (size_t)len);
+      ts->hanzi = 1;
+    } else {
+      texWide(&o, c, ts);
+    }
+    if (c != '\t' && c != '\n') ts->lineStart = 0;
+    if (c == '\n') ts->lineStart = 1;
+    ts->afterStack = setStack;
+    ts->afterStop = setStop;
+    i += (size_t)len;
+  }
+  if (ts->highlight) o.append("*");
+  if (ts->uline) o.append("}");
+  if (ts->sout) o.append("}");
+  if (ts->link) o.append("}");
+  for (; ts->depth > 0; ts->depth--) o.append("\\end{quote}");
+  WjAppend(scratch, o.data(), (WjPos)o.size());
+}
+
+void
+HanziPinyinToTeX(XformOptions *xf)
+{
+  std::string t;
+  if (!readSource(xf, &t)) return;
+  Wenjian *scratch = WjTemp();
+  if (scratch == nullptr) return;
+  TexState ts = {};
+  texBody(xf, t, scratch, &ts);
+  XformOptions all = {};
+  all.wSrc = scratch;
+  all.end = WjNBytes(scratch);
+  std::string body, pre;
+  XfReadRange(&all, &body);
+  WjFree(scratch);
+  TexifyPinyinText(&body);
+  texPreamble(&pre, &ts, body.find("\\textipa{") != std::string::npos);
+  pre += body;
+  if (ts.hanzi) pre += "\\end{CJK}";
+  pre += "\\end{document}\n";
+  WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
+  putAll(xf, pre);
+  InvalidateVindo(xf->wDst);
+  if (ts.replaced > 0) {
+    char b[80];
+    snprintf(b, sizeof b, "%u variants had to be changed", (unsigned)ts.replaced);
+    SorryGenericWarning(b);
+  }
+}
+
 /* ---- Dispatch ------------------------------------------------------------------------------------ */
 
 void
@@ -505,6 +1112,7 @@ XformStackWriter(XformOptions *xf, TransformationCode code)
   switch (code) {
   case MTC_PINYIN_HTML: HanziPinyinToHtml(xf); break;
   case MTC_PINYIN_COLUMN: HanziPinyinToColumn(xf); break;
+  case MTC_PINYIN_TEX: HanziPinyinToTeX(xf); break;
   case MTC_TITLE_CASE: TitleCase(xf); break;
   case MTC_HANZI_PINYIN_FLATTEN:
     if (xf != nullptr && xf->wSrc != nullptr) {

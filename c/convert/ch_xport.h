@@ -19,6 +19,11 @@ void HanziPinyinToColumn(XformOptions *xf);
 /* From src's read position to end: the stacks' characters without their pinyin. */
 void HanziPinyinFlatten(Wenjian *src, Wenjian *dst, WjPos end);
 void TitleCase(XformOptions *xf);
+void HanziPinyinToTeX(XformOptions *xf);
+/* The tone digits of s as the pinyin package's macros or accented letters. */
+void TexifyPinyinText(std::string *s);
+/* s with "%%" before each digit 1 to 4 (removed again by TexifyPinyin). */
+void WenjianAppendStrTexDigitEscape(Wenjian *w, const char *s);
 
 /* The whole page (head, body, script, end) of text; popups adds look-up titles. */
 void HanziPinyinToHtmlText(const std::string &t, MVBool popups, std::string *out);
