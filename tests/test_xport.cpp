@@ -18,6 +18,7 @@
 #include "plat.h"
 #include "plat_test.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -223,4 +224,67 @@ TEST_F(Xport, TexEscapesTextAndLinkTargets)
     std::string out = Run(MTC_PINYIN_TEX, c.in);
     EXPECT_NE(out.find(c.want), std::string::npos) << c.in << "\n" << out;
   }
+}
+
+TEST_F(Xport, OdtContentFramesAndEscapes)
+{
+  std::string c;
+  OpenOfficeContentText("{" ZHONG GUO "|" ZHONGGUO_PY "} a</b> & <b>{" NI "|N\xC7\x90}</b>\n<!-- note <x> -->", &c);
+  EXPECT_NE(c.find("draw:name=\"Frame1\" text:anchor-type=\"as-char\" svg:y=\"-26.1pt\" fo:min-width=\"2.17cm\""),
+            std::string::npos) << c;
+  /* bold N (36) and i (15) and the ǐ (15) of the table, plus 1 */
+  EXPECT_NE(c.find("draw:name=\"Frame2\" text:anchor-type=\"as-char\" svg:y=\"-26.1pt\" fo:min-width=\"0.52cm\""),
+            std::string::npos) << c;
+  EXPECT_NE(c.find(" a&lt;/b&gt; &amp; "), std::string::npos) << c;
+  EXPECT_NE(c.find("<office:annotation><text:p text:style-name=\"P1\"> note &lt;x&gt; </text:p></office:annotation>"),
+            std::string::npos) << c;
+  /* markup inside a stack's text stays text */
+  std::string d;
+  OpenOfficeContentText("{<i>" ZHONG "|a&b</x>}", &d);
+  EXPECT_NE(d.find("&lt;i&gt;" ZHONG "</text:p>"), std::string::npos) << d;
+  EXPECT_NE(d.find("a&amp;b&lt;/x&gt;</text:p>"), std::string::npos) << d;
+  for (const std::string *x : {&c, &d}) {
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    EXPECT_EQ(XML_Parse(p, x->data(), (int)x->size(), 1), XML_STATUS_OK) << XML_ErrorString(XML_GetErrorCode(p));
+    XML_ParserFree(p);
+  }
+}
+
+TEST_F(Xport, OdtIsSavedWholeOrNotAtAll)
+{
+  std::string path = dir + "/out.odt";
+  plat_headless_script_file(1, (dir + "/out").c_str(), 0); /* ".odt" is added */
+  int launches = plat_headless_launches(nullptr, 0);
+  Run(MTC_PINYIN_OPENOFFICE, "{" ZHONG GUO "|" ZHONGGUO_PY "} text\n");
+  std::string zip = MvTestReadFile(path);
+  ASSERT_FALSE(zip.empty());
+  char last[4096] = "";
+  EXPECT_EQ(plat_headless_launches(last, sizeof last), launches + 1);
+  EXPECT_EQ(std::string(last), path);
+  /* three stored entries that a ZIP reader checks, the directory after the
+  ** entries */
+  MvTestWriteFile(dir + "/check.py", "import sys, zipfile\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "assert z.testzip() is None\n"
+                                     "print(' '.join('%s:%d' % (i.filename, i.compress_type) for i in z.infolist()))\n");
+  std::string cmd = "/usr/bin/python3 " + dir + "/check.py " + path + " > " + dir + "/zip.txt";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  EXPECT_EQ(MvTestReadFile(dir + "/zip.txt"), "META-INF/:0 META-INF/manifest.xml:0 content.xml:0\n");
+  cmd = "/usr/bin/python3 -m zipfile -t " + path + " > /dev/null";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+
+  /* a failed write: the message, and the old file as it was */
+  while (!MvTestNextReport().empty()) {}
+  TemporarilySetWarnings(1);
+  plat_headless_script_file(1, path.c_str(), 0);
+  plat_fault_set(PLAT_FAULT_WRITE, 1);
+  Run(MTC_PINYIN_OPENOFFICE, "other");
+  plat_fault_set(PLAT_FAULT_WRITE, 0);
+  EXPECT_NE(MvTestNextReport().find("Unable to create file."), std::string::npos);
+  TemporarilySetWarnings(0);
+  EXPECT_EQ(MvTestReadFile(path), zip);
+
+  /* cancelling writes nothing */
+  Run(MTC_PINYIN_OPENOFFICE, "more");
+  EXPECT_EQ(MvTestReadFile(path), zip);
 }

@@ -28,9 +28,11 @@
 #include "dict/ch_py.h"
 #include "draw/ch_print.h"
 #include "text/ch_filfo.h"
+#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_w.h"
 #include "plat_file.h"
+#include "plat_ui.h"
 
 #include <pcre.h>
 #include <zlib.h>
@@ -1104,6 +1106,353 @@ HanziPinyinToTeX(XformOptions *xf)
   }
 }
 
+/* ---- OpenDocument text --------------------------------------------------------------------------- */
+
+/* The container: three stored entries ("META-INF/", the manifest,
+** "content.xml"), version 10, time and date 0, each a local header (30
+** bytes + name) and its data; then a central directory record per entry
+** (46 bytes + name) and the end record. Numbers are little-endian. There is
+** no "mimetype" entry: the package reader takes the media type from the
+** manifest's root entry. */
+
+/* Appends the lowest bytes of value, least significant first. */
+void
+WriteLsbMsb(std::string *file, u32 value, int bytes)
+{
+  for (int k = 0; k < bytes; k++) file->push_back(k < 4 ? (char)((value >> (8 * k)) & 0xFF) : 0);
+}
+
+u32
+Zipfile_CRC(const std::string &data)
+{
+  return (u32)crc32(crc32(0L, Z_NULL, 0), (const Bytef *)data.data(), (uInt)data.size());
+}
+
+/* A local entry and its data (none for null); the entry's size. */
+u32
+ZipFileEntry(std::string *file, const char *name, const std::string *data, u32 crc)
+{
+  size_t before = file->size();
+  u32 n = data ? (u32)data->size() : 0;
+  file->append("PK\x03\x04", 4);
+  WriteLsbMsb(file, 10, 2); /* version needed */
+  WriteLsbMsb(file, 0, 2);  /* flags */
+  WriteLsbMsb(file, 0, 2);  /* stored */
+  WriteLsbMsb(file, 0, 4);  /* time, date */
+  WriteLsbMsb(file, crc, 4);
+  WriteLsbMsb(file, n, 4);
+  WriteLsbMsb(file, n, 4);
+  WriteLsbMsb(file, (u32)strlen(name), 2);
+  WriteLsbMsb(file, 0, 2);
+  file->append(name);
+  if (data) file->append(*data);
+  return (u32)(file->size() - before);
+}
+
+/* A central directory record; its size. */
+u32
+ZipDirectoryEntry(std::string *file, const char *name, u32 offset, u32 length, u32 crc)
+{
+  size_t before = file->size();
+  file->append("PK\x01\x02", 4);
+  WriteLsbMsb(file, 10, 2); /* made by */
+  WriteLsbMsb(file, 10, 2); /* needed */
+  WriteLsbMsb(file, 0, 8);  /* flags, method, time, date */
+  WriteLsbMsb(file, crc, 4);
+  WriteLsbMsb(file, length, 4);
+  WriteLsbMsb(file, length, 4);
+  WriteLsbMsb(file, (u32)strlen(name), 2);
+  WriteLsbMsb(file, 0, 8); /* extra, comment, disk, internal attributes */
+  WriteLsbMsb(file, 0, 4); /* external attributes */
+  WriteLsbMsb(file, offset, 4);
+  file->append(name);
+  return (u32)(file->size() - before);
+}
+
+static const char odtManifest[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">\n"
+    " <manifest:file-entry manifest:media-type=\"application/vnd.oasis.opendocument.text\" manifest:version=\"1.2\" "
+    "manifest:full-path=\"/\"/>\n"
+    " <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"content.xml\"/>\n"
+    "</manifest:manifest>\n";
+
+static const char odtHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+    "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+    "xmlns:officeooo=\"http://openoffice.org/2009/office\" xmlns:tableooo=\"http://openoffice.org/2009/table\" "
+    "xmlns:grddl=\"http://www.w3.org/2003/g/data-view#\" office:version=\"1.2\" "
+    "grddl:transformation=\"http://docs.oasis-open.org/office/1.2/xslt/odf2rdf.xsl\">"
+    "<office:font-face-decls>"
+    "<style:font-face style:name=\"Times New Roman\" svg:font-family=\"&apos;Times New Roman&apos;\" "
+    "style:font-pitch=\"variable\"/>"
+    "<style:font-face style:name=\"Lucida Sans Unicode\" svg:font-family=\"&apos;Lucida Sans Unicode&apos;\" "
+    "style:font-pitch=\"variable\"/>"
+    "<style:font-face style:name=\"SimSun\" svg:font-family=\"&apos;SimSun&apos;\" style:font-pitch=\"variable\"/>"
+    "</office:font-face-decls>"
+    "<office:automatic-styles>"
+    "<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties style:font-name=\"Times New Roman\"/></style:style>"
+    "<style:style style:name=\"bold\" style:family=\"text\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
+    "style:font-weight-complex=\"bold\"/></style:style>"
+    "<style:style style:name=\"italic\" style:family=\"text\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties fo:font-style=\"italic\" style:font-style-asian=\"italic\" "
+    "style:font-style-complex=\"italic\"/></style:style>"
+    "<style:style style:name=\"underline\" style:family=\"text\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+    "style:text-underline-color=\"font-color\"/></style:style>"
+    "<style:style style:name=\"strikeout\" style:family=\"text\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties style:text-line-through-style=\"solid\"/></style:style>"
+    "<style:style style:name=\"blue\" style:family=\"text\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties fo:color=\"#000080\"/></style:style>"
+    "<style:style style:name=\"pinyinLine\" style:family=\"paragraph\" style:parent-style-name=\"Frame_20_contents\" "
+    "style:master-page-name=\"\"><style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\" "
+    "fo:text-align=\"center\" style:justify-single-word=\"false\" fo:background-color=\"transparent\"/>"
+    "<style:text-properties style:font-name=\"Lucida Sans Unicode\"/></style:style>"
+    "<style:style style:name=\"hanziLine\" style:family=\"paragraph\" style:parent-style-name=\"Frame_20_contents\" "
+    "style:master-page-name=\"\"><style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\" "
+    "fo:text-align=\"center\" style:justify-single-word=\"false\" fo:background-color=\"transparent\">"
+    "<style:background-image/></style:paragraph-properties>"
+    "<style:text-properties style:font-name=\"SimSun\"/></style:style>"
+    "<style:style style:name=\"stack\" style:family=\"graphic\" style:parent-style-name=\"Frame\">"
+    "<style:graphic-properties fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" fo:margin-top=\"0cm\" "
+    "fo:margin-bottom=\"0cm\" style:vertical-pos=\"from-top\" style:horizontal-pos=\"center\" "
+    "style:horizontal-rel=\"paragraph-content\" fo:background-color=\"transparent\" "
+    "style:background-transparency=\"100%\" fo:padding=\"0cm\" fo:border=\"none\" style:shadow=\"none\">"
+    "<style:background-image/><style:columns fo:column-count=\"1\" fo:column-gap=\"0cm\"/>"
+    "</style:graphic-properties></style:style>"
+    "</office:automatic-styles>"
+    "<office:body><office:text><text:p text:style-name=\"P1\">\n";
+static const char odtTail[] = "</text:p></office:text></office:body></office:document-content>\n";
+
+/* Letter widths in hundredths of a centimetre, a to z. */
+static const uc odtWidth[4][26] = {
+    {26, 27, 24, 27, 27, 15, 27, 27, 13, 13, 25, 12, 42, 27, 26, 27, 27, 18, 23, 17, 27, 26, 35, 26, 26, 23},
+    {29, 31, 26, 31, 29, 19, 31, 31, 15, 15, 29, 15, 45, 31, 30, 31, 31, 21, 26, 21, 31, 28, 40, 28, 28, 25},
+    {29, 30, 30, 33, 27, 25, 33, 32, 13, 13, 28, 24, 37, 32, 34, 26, 34, 30, 27, 26, 31, 29, 42, 29, 26, 29},
+    {33, 33, 32, 36, 29, 29, 35, 36, 16, 16, 33, 27, 43, 36, 36, 32, 36, 33, 31, 29, 35, 33, 47, 33, 31, 31},
+};
+
+typedef struct OdtFlags {
+  MVBool bold, blue, italic, underline, strikeout;
+} OdtFlags;
+
+void
+OpenOfficeStartBoldBlue(std::string *o, MVBool inBold, MVBool inBlue, MVBool inItalic, MVBool inUnderline,
+                        MVBool inStrikeout)
+{
+  const MVBool on[5] = {inBold, inBlue, inItalic, inUnderline, inStrikeout};
+  static const char *const names[5] = {"bold", "blue", "italic", "underline", "strikeout"};
+  for (int k = 0; k < 5; k++)
+    if (on[k]) *o += std::string("<text:span text:style-name=\"") + names[k] + "\">";
+}
+
+void
+OpenOfficeStopBoldBlue(std::string *o, MVBool inBold, MVBool inBlue, MVBool inItalic, MVBool inUnderline,
+                       MVBool inStrikeout)
+{
+  int n = !!inBold + !!inBlue + !!inItalic + !!inUnderline + !!inStrikeout;
+  for (int k = 0; k < n; k++) o->append("</text:span>");
+}
+
+static void
+odtStart(std::string *o, const OdtFlags *f, MVBool withUnderline)
+{
+  OpenOfficeStartBoldBlue(o, f->bold, f->blue, f->italic, withUnderline && f->underline, f->strikeout);
+}
+
+static void
+odtStop(std::string *o, const OdtFlags *f, MVBool withUnderline)
+{
+  OpenOfficeStopBoldBlue(o, f->bold, f->blue, f->italic, withUnderline && f->underline, f->strikeout);
+}
+
+/* Text as XML character data: & < > as entities, and what XML cannot
+** carry (control characters, stray bytes) as U+FFFD. */
+static void
+odtEscape(std::string *o, const std::string &s)
+{
+  for (size_t i = 0; i < s.size();) {
+    int len;
+    ZiNum c = XfZinAt(s, i, &len);
+    if (c == '&') o->append("&amp;");
+    else if (c == '<') o->append("&lt;");
+    else if (c == '>') o->append("&gt;");
+    else if ((c < 0x20 && c != '\t' && c != '\n') || (len == 1 && c >= 0x80) || c == 0xFFFE || c == 0xFFFF)
+      o->append("\xEF\xBF\xBD");
+    else o->append(s, i, (size_t)len);
+    i += (size_t)len;
+  }
+}
+
+/* The frame's minimum width for a pinyin part, hundredths of a centimetre. */
+static int
+odtFrameWidth(const std::string &py, const OdtFlags *f)
+{
+  int w = 1;
+  for (size_t i = 0; i < py.size();) {
+    int len;
+    ZiNum c = XfZinAt(py, i, &len);
+    char b = c < 0x80 ? (char)c : UniPyChar(c, nullptr);
+    if (b >= 'a' && b <= 'z') w += odtWidth[f->bold ? 1 : 0][b - 'a'];
+    else if (b >= 'A' && b <= 'Z') w += odtWidth[f->bold ? 3 : 2][b - 'A'];
+    else if (b == ' ') w += f->bold ? 15 : 14;
+    else if (b == '\'') w += f->bold ? 13 : 12;
+    else if (b == '-') w += f->bold ? 18 : 16;
+    i += (size_t)len;
+  }
+  return w + (f->italic ? 10 : 0);
+}
+
+static const char *const odtTags[] = {"b",   "/b", "i",   "em",  "/i",      "/em",  "u",     "/u", "del",
+                                      "s",   "strike", "/del", "/s", "/strike", "font", "/font", nullptr};
+
+/* The tag at t[i] when it changes a flag: its length, the flags changed. */
+static size_t
+odtTag(const std::string &t, size_t i, OdtFlags *f)
+{
+  int k;
+  size_t n = tagOf(t, i, odtTags, &k);
+  if (n == 0) return 0;
+  const char *name = odtTags[k];
+  MVBool closing = name[0] == '/';
+  const char *base = name + closing;
+  MVBool *flag = !strcmp(base, "b") ? &f->bold
+                 : !strcmp(base, "i") || !strcmp(base, "em") ? &f->italic
+                 : !strcmp(base, "u") ? &f->underline
+                 : !strcmp(base, "font") ? &f->blue
+                                         : &f->strikeout;
+  if (closing && !*flag) return 0; /* a closing tag with nothing open is text */
+  *flag = !closing;
+  return n;
+}
+
+void
+OpenOfficeContentText(const std::string &t, std::string *out)
+{
+  std::string o = odtHead;
+  OdtFlags f = {};
+  int frame = 1;
+  for (size_t i = 0; i < t.size();) {
+    int len;
+    ZiNum c = XfZinAt(t, i, &len);
+    size_t n;
+    std::string body;
+    OdtFlags was = f;
+    if (c == '\n') {
+      odtStop(&o, &f, 1);
+      o.append("</text:p><text:p text:style-name=\"P1\">");
+      odtStart(&o, &f, 1);
+    } else if (c == '<' && (n = commentAt(t, i, &body)) > 0) {
+      o.append("<office:annotation><text:p text:style-name=\"P1\">");
+      odtEscape(&o, body);
+      o.append("</text:p></office:annotation>");
+      len = (int)n;
+    } else if (c == '<' && (n = odtTag(t, i, &f)) > 0) {
+      odtStop(&o, &was, 1);
+      odtStart(&o, &f, 1);
+      len = (int)n;
+    } else if (c == '{' && (n = XfStackLength(t, i)) > 0) {
+      std::string stack = t.substr(i + 1, n - 2);
+      size_t bar = stack.find('|');
+      std::string hz = stack.substr(0, bar), py = stack.substr(bar + 1);
+      int w = odtFrameWidth(py, &f);
+      char b[200];
+      odtStop(&o, &f, 1);
+      snprintf(b, sizeof b,
+               "<draw:frame draw:style-name=\"stack\" draw:name=\"Frame%d\" text:anchor-type=\"as-char\" "
+               "svg:y=\"-26.1pt\" fo:min-width=\"%d.%02dcm\" draw:z-index=\"0\">",
+               frame++, w / 100, w % 100);
+      o.append(b);
+      o.append("<draw:text-box fo:min-height=\"0.5cm\"><text:p text:style-name=\"pinyinLine\">");
+      odtStart(&o, &f, 0);
+      odtEscape(&o, py);
+      odtStop(&o, &f, 0);
+      o.append("</text:p><text:p text:style-name=\"hanziLine\">");
+      odtStart(&o, &f, 1);
+      odtEscape(&o, hz);
+      odtStop(&o, &f, 1);
+      o.append("</text:p></draw:text-box></draw:frame>");
+      odtStart(&o, &f, 1);
+      len = (int)n;
+    } else {
+      odtEscape(&o, t.substr(i, (size_t)len));
+    }
+    i += (size_t)len;
+  }
+  odtStop(&o, &f, 1);
+  o.append(odtTail);
+  out->swap(o);
+}
+
+void
+OpenOfficeContainer(const std::string &content, std::string *file)
+{
+  std::string manifest = odtManifest;
+  u32 crcM = Zipfile_CRC(manifest), crcC = Zipfile_CRC(content);
+  file->clear();
+  u32 o1 = ZipFileEntry(file, "META-INF/", nullptr, 0);
+  u32 o2 = o1 + ZipFileEntry(file, "META-INF/manifest.xml", &manifest, crcM);
+  u32 dirStart = o2 + ZipFileEntry(file, "content.xml", &content, crcC);
+  u32 dirSize = ZipDirectoryEntry(file, "META-INF/", 0, 0, 0);
+  dirSize += ZipDirectoryEntry(file, "META-INF/manifest.xml", o1, (u32)manifest.size(), crcM);
+  dirSize += ZipDirectoryEntry(file, "content.xml", o2, (u32)content.size(), crcC);
+  file->append("PK\x05\x06", 4);
+  WriteLsbMsb(file, 0, 2);
+  WriteLsbMsb(file, 0, 2);
+  WriteLsbMsb(file, 3, 2);
+  WriteLsbMsb(file, 3, 2);
+  WriteLsbMsb(file, dirSize, 4);
+  WriteLsbMsb(file, dirStart, 4);
+  WriteLsbMsb(file, 0, 2);
+}
+
+/* Opens a saved export with the program the OS has for it; kind names it
+** in the message when there is none (".odt", ".lyx"). */
+static void
+launchSaved(const char *path, const char *kind)
+{
+  MVBool was = TemporarilySetWarnings(0);
+  MVStatus st = OsLaunchFullPath(path);
+  TemporarilySetWarnings(was);
+  if (st != MV_OK) {
+    std::string m = std::string(kind) + " saved, but could not open it on this computer.";
+    SorryGenericWarning(m.c_str());
+  }
+}
+
+void
+WriteOpenOfficeODT(XformOptions *xf)
+{
+  std::string t, content, file;
+  if (xf == nullptr || xf->wSrc == nullptr) return;
+  XformOptions src = *xf;
+  if (!XfReadRange(&src, &t)) return;
+  OpenOfficeContentText(t, &content);
+  static const PlatFileFilter filter = {".odt documents (*.odt)", "*.odt"};
+  int fi = 0;
+  char path[4096] = "output.odt";
+  if (plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save", &filter, 1, &fi, "odt", path, sizeof path) != MV_OK)
+    return;
+  std::string name = path;
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".odt") != 0) name += ".odt";
+  OpenOfficeContainer(content, &file);
+  /* one replace: a failed write or close leaves any earlier file whole */
+  if (plat_file_replace(name.c_str(), file.data(), file.size()) != MV_OK) {
+    SorryGenericWarning("Unable to create file.");
+    return;
+  }
+  launchSaved(name.c_str(), ".odt");
+}
+
 /* ---- Dispatch ------------------------------------------------------------------------------------ */
 
 void
@@ -1113,6 +1462,7 @@ XformStackWriter(XformOptions *xf, TransformationCode code)
   case MTC_PINYIN_HTML: HanziPinyinToHtml(xf); break;
   case MTC_PINYIN_COLUMN: HanziPinyinToColumn(xf); break;
   case MTC_PINYIN_TEX: HanziPinyinToTeX(xf); break;
+  case MTC_PINYIN_OPENOFFICE: WriteOpenOfficeODT(xf); break;
   case MTC_TITLE_CASE: TitleCase(xf); break;
   case MTC_HANZI_PINYIN_FLATTEN:
     if (xf != nullptr && xf->wSrc != nullptr) {

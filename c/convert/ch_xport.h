@@ -22,6 +22,25 @@ void TitleCase(XformOptions *xf);
 void HanziPinyinToTeX(XformOptions *xf);
 /* The tone digits of s as the pinyin package's macros or accented letters. */
 void TexifyPinyinText(std::string *s);
+/* Asks for a name ("output.odt" proposed), writes the range as an
+** OpenDocument text file and opens it; "Unable to create file." when it
+** cannot be written, the old file then left as it was. */
+void WriteOpenOfficeODT(XformOptions *xf);
+/* content.xml for text, and the stored ZIP container around it. */
+void OpenOfficeContentText(const std::string &t, std::string *out);
+void OpenOfficeContainer(const std::string &content, std::string *file);
+/* The ZIP writer: little-endian fields appended to *file; each entry call
+** returns the bytes it added. */
+void WriteLsbMsb(std::string *file, u32 value, int bytes);
+u32 Zipfile_CRC(const std::string &data);
+u32 ZipFileEntry(std::string *file, const char *name, const std::string *data, u32 crc);
+u32 ZipDirectoryEntry(std::string *file, const char *name, u32 offset, u32 length, u32 crc);
+/* The span openings for the flags set (bold, blue, italic, underline,
+** strike-out, in that order), and one closing per flag set. */
+void OpenOfficeStartBoldBlue(std::string *o, MVBool inBold, MVBool inBlue, MVBool inItalic, MVBool inUnderline,
+                             MVBool inStrikeout);
+void OpenOfficeStopBoldBlue(std::string *o, MVBool inBold, MVBool inBlue, MVBool inItalic, MVBool inUnderline,
+                            MVBool inStrikeout);
 /* s with "%%" before each digit 1 to 4 (removed again by TexifyPinyin). */
 void WenjianAppendStrTexDigitEscape(Wenjian *w, const char *s);
 
