@@ -288,3 +288,40 @@ TEST_F(Xport, OdtIsSavedWholeOrNotAtAll)
   Run(MTC_PINYIN_OPENOFFICE, "more");
   EXPECT_EQ(MvTestReadFile(path), zip);
 }
+
+TEST_F(Xport, LilypondSyllablesOverCharacters)
+{
+  std::string o;
+  LilypondText("{" ZHONG GUO "|" ZHONGGUO_PY "}", 1, &o);
+  EXPECT_NE(o.find("\\markup{ \\center-column { \\line { \\sans {Zh\xC5\x8Dng}} \\line {" ZHONG "} } } -- \\markup{ "
+                   "\\center-column { \\line { \\sans {gu\xC3\xB3}} \\line {" GUO "} } }"),
+            std::string::npos) << o;
+  LilypondText("{" NI HAO "|n\xC7\x90 h\xC7\x8Eo} a{b", 1, &o);
+  EXPECT_NE(o.find("{" NI "} } } \\markup{ \\center-column { \\line { \\sans {h\xC7\x8Eo}} \\line {" HAO "} } } "
+                   "\\markup{ a\"{\"b }"),
+            std::string::npos) << o;
+  EXPECT_NE(o.find("ttf-arphic-gbsn00lp"), std::string::npos);
+  EXPECT_EQ(o.size() - o.rfind("\n  } % ends addlyrics\n} % ends score\n"), 37u);
+  /* stack text Lilypond would read as syntax is quoted */
+  LilypondText("{" NI "|n\xC7\x90\\#}", 0, &o);
+  EXPECT_NE(o.find("\\sans {\"n\xC7\x90\\\\#\"}"), std::string::npos) << o;
+  EXPECT_NE(o.find("ar pl uming cn"), std::string::npos);
+}
+
+TEST_F(Xport, LyxFormulasParagraphsAndBraces)
+{
+  std::string o;
+  LyXText("<b>{" NI "|n\xC7\x90}</b>\n\n\nx { y_1 {a|b$}", 1, &o);
+  EXPECT_NE(o.find("\\setCJKmainfont{SimSun}\n"), std::string::npos);
+  EXPECT_NE(o.find("\\series bold\n\n\\begin_inset Formula $\\begin{array}[b]{c}\n\\textnormal{\\textbf{n\xC7\x90}}\\\\\n"
+                   "\\textnormal{\\textbf{" NI "}}\n\\end{array}$\n\\end_inset\n\n\n\\series default\n"),
+            std::string::npos) << o;
+  /* the empty lines make no paragraphs; a brace without a stack stays text */
+  EXPECT_NE(o.find("\\series default\n\n\\end_layout\n\\begin_layout Standard\nx { y_1 \n\\begin_inset Formula"),
+            std::string::npos) << o;
+  EXPECT_NE(o.find("\\textnormal{b\\$}\\\\\n\\textnormal{a}"), std::string::npos) << o;
+  EXPECT_EQ(o.size() - o.rfind("\n\\end_layout\n\\end_body\n\\end_document\n"), 37u);
+  LyXText("a\\b", 0, &o);
+  EXPECT_NE(o.find("\\setCJKmainfont{WenQuanYi Micro Hei}\n"), std::string::npos);
+  EXPECT_NE(o.find("a\n\\backslash\nb"), std::string::npos);
+}

@@ -25,21 +25,25 @@
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_inslook.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "draw/ch_print.h"
 #include "text/ch_filfo.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
+#include "text/ch_save.h"
 #include "text/ch_w.h"
 #include "plat_file.h"
 #include "plat_ui.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pcre.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 /* ---- Small readers shared by the writers ------------------------------------------------------- */
 
@@ -49,6 +53,21 @@ putZin(std::string *o, ZiNum z)
   char b[8];
   int n = ZinToMBC(z, b);
   if (n > 0) o->append(b, (size_t)n);
+}
+
+/* The length of the stack at t[i] ("{" there) by the rule of
+** IsThisHPMarkup: a "}" after a "|", before any newline or other "{";
+** 0 when there is none. */
+static size_t
+stackAt(const std::string &t, size_t i)
+{
+  MVBool bar = 0;
+  for (size_t k = i + 1; k < t.size(); k++) {
+    if (t[k] == '\n' || t[k] == '{') return 0;
+    if (t[k] == '|') bar = 1;
+    if (t[k] == '}') return bar ? k - i + 1 : 0;
+  }
+  return 0;
 }
 
 /* An HTML comment at t[i] ("<" there) ending on its line: the text between
@@ -192,7 +211,7 @@ HanziPinyinToHtmlText(const std::string &t, MVBool popups, std::string *out)
       len = (int)n;
     } else if (c == '<') {
       o.append("&lt;");
-    } else if (c == '{' && state != 1 && (n = XfStackLength(t, i)) > 0) {
+    } else if (c == '{' && state != 1 && (n = stackAt(t, i)) > 0) {
       if (popups) {
         size_t bar = t.find('|', i);
         std::string hz = t.substr(i + 1, bar - i - 1);
@@ -312,7 +331,7 @@ HanziPinyinToColumnText(const std::string &t, std::string *out)
     int which;
     std::string body;
     MVBool ordinary = 0;
-    if (c == '{' && XfStackLength(t, i) > 0) {
+    if (c == '{' && stackAt(t, i) > 0) {
       if (!s.lineStart) {
         closeStyles(&s);
         s.o += "\n";
@@ -431,7 +450,7 @@ HanziPinyinFlattenText(const std::string &t, std::string *out)
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     /* "|" and "}" are markup only inside a stack: elsewhere they are text */
-    if (c == '{' && state == 0 && XfStackLength(t, i) > 0) state = 1;
+    if (c == '{' && state == 0 && stackAt(t, i) > 0) state = 1;
     else if (c == '|' && state == 1) state = 2;
     else if (c == '}' && state != 0) state = 0;
     else if (c == ' ' && (ZinIsCJK(last) || last == 0x3001 || last == 0x3002 || last == 0x2026)) {
@@ -970,7 +989,7 @@ texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, TexState *ts)
   for (size_t i = 0; i < t.size();) {
     int len;
     ZiNum c = XfZinAt(t, i, &len);
-    size_t n = c == '{' ? XfStackLength(t, i) : 0;
+    size_t n = c == '{' ? stackAt(t, i) : 0;
     MVBool isLetterOrDigit = c < 0x80 && isalnum((int)c);
     if (ts->afterStack && isLetterOrDigit) o.append("\\hspace{0pt}");
     if (ts->afterStop && (isLetterOrDigit || c == '{' || c == ' ' || c == '*' || c == '/')) o.append("\\hspace{0pt}");
@@ -1360,7 +1379,7 @@ OpenOfficeContentText(const std::string &t, std::string *out)
       odtStop(&o, &was, 1);
       odtStart(&o, &f, 1);
       len = (int)n;
-    } else if (c == '{' && (n = XfStackLength(t, i)) > 0) {
+    } else if (c == '{' && (n = stackAt(t, i)) > 0) {
       std::string stack = t.substr(i + 1, n - 2);
       size_t bar = stack.find('|');
       std::string hz = stack.substr(0, bar), py = stack.substr(bar + 1);
@@ -1453,6 +1472,261 @@ WriteOpenOfficeODT(XformOptions *xf)
   launchSaved(name.c_str(), ".odt");
 }
 
+/* ---- LyX ----------------------------------------------------------------------------------------- */
+
+/* Stack text inside \textnormal{}: the characters TeX reads as commands. */
+static void
+lyxEscape(std::string *o, const std::string &s)
+{
+  for (char c : s) {
+    if (c == '\\') o->append("\\textbackslash{}");
+    else if (strchr("$%&#_{}", c) && c != 0) { o->push_back('\\'); o->push_back(c); }
+    else o->push_back(c);
+  }
+}
+
+/* Whether fontconfig knows an outline family "SimSun"; asked of the
+** library, never through a shell. Without fontconfig the answer is yes. */
+static MVBool
+haveSimSun(void)
+{
+  if (!FcInit()) return 1;
+  FcPattern *pat = FcPatternCreate();
+  FcObjectSet *os = FcObjectSetBuild(FC_FAMILY, (char *)nullptr);
+  MVBool found = 0;
+  if (pat && os) {
+    FcPatternAddString(pat, FC_FAMILY, (const FcChar8 *)"SimSun");
+    FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
+    FcFontSet *fs = FcFontList(nullptr, pat, os);
+    found = fs != nullptr && fs->nfont > 0;
+    if (fs) FcFontSetDestroy(fs);
+  }
+  if (os) FcObjectSetDestroy(os);
+  if (pat) FcPatternDestroy(pat);
+  return found;
+}
+
+void
+LyXText(const std::string &t, MVBool simSun, std::string *out)
+{
+  std::string o = "# This is a file for LyX 2.0, https://www.lyx.org/\n"
+                  "\\lyxformat 413\n\\begin_document\n\\begin_header\n\\textclass article\n\\begin_preamble\n"
+                  "\\arraycolsep 0pt\n\\usepackage{xeCJK}\n";
+  o += simSun ? "\\setCJKmainfont{SimSun}\n" : "\\setCJKmainfont{WenQuanYi Micro Hei}\n";
+  o += "\\end_preamble\n\\use_default_options false\n\\maintain_unincluded_children false\n\\language english\n"
+       "\\language_package default\n\\inputencoding utf8-plain\n\\use_non_tex_fonts true\n\\use_amsmath 1\n"
+       "\\use_esint 1\n\\use_mathdots 1\n\\quotes_language english\n\\end_header\n\n\\begin_body\n\n"
+       "\\begin_layout Standard\n";
+  static const char *const tags[] = {"b", "/b", "i", "em", "/i", "/em", "u", "/u", nullptr};
+  static const char *const says[] = {"\n\\series bold\n", "\n\\series default\n", "\n\\emph on\n",
+                                     "\n\\emph on\n",       "\n\\emph default\n",  "\n\\emph default\n",
+                                     "\n\\bar under\n",     "\n\\bar default\n"};
+  MVBool bold = 0, emph = 0, hasText = 0;
+  for (size_t i = 0; i < t.size();) {
+    int len;
+    ZiNum c = XfZinAt(t, i, &len);
+    size_t n;
+    int k;
+    std::string body;
+    if (c == '<' && (n = commentAt(t, i, &body)) > 0) {
+      o += "\n\\begin_inset Note Comment\nstatus open\n\n\\begin_layout Plain Layout\n";
+      for (char ch : body) o += ch == '\\' ? std::string("\n\\backslash\n") : std::string(1, ch);
+      o += "\n\\end_layout\n\n\\end_inset\n\n";
+      len = (int)n;
+    } else if (c == '<' && (n = tagOf(t, i, tags, &k)) > 0) {
+      o += says[k];
+      if (k <= 1) bold = k == 0;
+      else if (k <= 5) emph = k <= 3;
+      len = (int)n;
+    } else if (c == '\\') {
+      o += "\n\\backslash\n";
+      hasText = 1;
+    } else if (c == '{' && (n = stackAt(t, i)) > 0) {
+      /* a "{" opens a stack only where one is complete on its line */
+      std::string stack = t.substr(i + 1, n - 2);
+      size_t bar = stack.find('|');
+      std::string open = std::string(bold ? "\\textbf{" : "") + (emph ? "\\emph{" : "");
+      std::string shut = std::string(emph ? "}" : "") + (bold ? "}" : "");
+      o += "\n\\begin_inset Formula $\\begin{array}[b]{c}\n\\textnormal{" + open;
+      lyxEscape(&o, stack.substr(bar + 1));
+      o += shut + "}\\\\\n\\textnormal{" + open;
+      lyxEscape(&o, stack.substr(0, bar));
+      o += shut + "}\n\\end{array}$\n\\end_inset\n\n";
+      hasText = 1;
+      len = (int)n;
+    } else if (c == '\n') {
+      if (hasText) o += "\n\\end_layout\n\\begin_layout Standard\n";
+      hasText = 0;
+    } else {
+      o.append(t, i, (size_t)len);
+      hasText = 1;
+    }
+    i += (size_t)len;
+  }
+  o += "\n\\end_layout\n\\end_body\n\\end_document\n";
+  out->swap(o);
+}
+
+void
+LyX(XformOptions *xf)
+{
+  std::string t, o;
+  if (!readSource(xf, &t)) return;
+  LyXText(t, haveSimSun(), &o);
+  WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
+  putAll(xf, o);
+  InvalidateVindo(xf->wDst);
+  char path[512] = "output.lyx";
+  GenericFileSaveInfo info = {};
+  info.saveAs = 1;
+  info.w = info.dataW = xf->wDst;
+  info.ff = FF_UTF8;
+  info.fullPath = path;
+  info.requiredExtension = ".lyx";
+  if (GenericFileSaveChanges(&info) != MV_OK) return;
+  launchSaved(path, ".lyx");
+}
+
+/* ---- Lilypond ------------------------------------------------------------------------------------ */
+
+/* Text in a markup: as it is, or as a quoted string when Lilypond would
+** read a character of it as syntax. */
+static void
+lilyText(std::string *o, const std::string &s)
+{
+  if (s.find_first_of("{}\\#$\"") == std::string::npos) {
+    o->append(s);
+    return;
+  }
+  o->push_back('"');
+  for (char c : s) {
+    if (c == '"' || c == '\\') o->push_back('\\');
+    o->push_back(c);
+  }
+  o->push_back('"');
+}
+
+typedef struct LilySyl {
+  size_t ofs, len; /* in the pinyin part */
+} LilySyl;
+
+static std::vector<LilySyl>
+lilySyllables(const std::string &py)
+{
+  std::vector<LilySyl> v;
+  for (size_t i = 0; i < py.size();) {
+    size_t look = py.size() - i < 29 ? py.size() - i : 29;
+    size_t ofs = 0, lens[FIND_PINYIN_MAX];
+    PySyl spy[FIND_PINYIN_MAX];
+    if (FindPinyin(py.c_str() + i, look, &ofs, lens, spy) > 0 && ofs == 0 && lens[0] > 0) {
+      v.push_back({i, lens[0]});
+      i += lens[0];
+    } else {
+      int len;
+      XfZinAt(py, i, &len);
+      i += (size_t)len;
+    }
+  }
+  return v;
+}
+
+static void
+lilyStack(std::string *o, const std::string &hz, const std::string &py)
+{
+  std::vector<std::string> h;
+  for (size_t i = 0; i < hz.size();) {
+    int len;
+    XfZinAt(hz, i, &len);
+    h.push_back(hz.substr(i, (size_t)len));
+    i += (size_t)len;
+  }
+  std::vector<LilySyl> s = lilySyllables(py);
+  if (s.empty() || h.empty()) {
+    o->append("\\center-column { \\line { \\sans {");
+    lilyText(o, py);
+    o->append("}} \\line {");
+    lilyText(o, hz);
+    o->append("} }");
+    return;
+  }
+  for (size_t m = 0; m < s.size() && m < h.size(); m++) {
+    MVBool lastHz = m + 1 == h.size(), lastPy = m + 1 == s.size();
+    std::string syl;
+    for (char c : py.substr(s[m].ofs, s[m].len))
+      if (c != '-' && c != '\'') syl.push_back(c);
+    for (size_t q; (q = syl.find("\xE2\x80\x99")) != std::string::npos;) syl.erase(q, 3);
+    if (lastHz) syl += py.substr(s[m].ofs + s[m].len);
+    std::string chars = h[m];
+    if (lastPy)
+      for (size_t k = m + 1; k < h.size(); k++) chars += h[k];
+    o->append("\\center-column { \\line { \\sans {");
+    lilyText(o, syl);
+    o->append("}} \\line {");
+    lilyText(o, chars);
+    o->append("} }");
+    if (lastHz || lastPy) break;
+    size_t after = s[m].ofs + s[m].len;
+    o->append(after < py.size() && py[after] == ' ' ? " } \\markup{ " : " } -- \\markup{ ");
+  }
+}
+
+void
+LilypondText(const std::string &t, MVBool simple, std::string *out)
+{
+  std::string o = "%{\n";
+  o += std::string("For the ") + (simple ? "Simplified Chinese" : "Full-form Chinese") +
+       " characters, install a Chinese font package such as " +
+       (simple ? "ttf-arphic-gbsn00lp" : "ttf-arphic-uming") +
+       " and let fontconfig prefer it, for example with this ~/.fonts.conf:\n"
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+       " <alias><family>serif</family><prefer><family>dejavu serif</family><family>" +
+       (simple ? "ar pl sungtil gb" : "ar pl uming cn") +
+       "</family></prefer></alias>\n"
+       " <alias><family>sans-serif</family><prefer><family>dejavu sans</family></prefer></alias>\n"
+       "</fontconfig>\n%}\n\n\n% This syntax is for Lilypond 2.12.x\n\n"
+       "% To typeset a version without pinyin, pipe this file through: sed -e 's/\\\\center-column { \\\\line { "
+       "\\\\sans {[^}]*}} \\\\line {\\([^}]*\\)} }/\\1/g'\n\n"
+       "\\score {\n  {\n  % Put the music here, e.g. c'4 d' e' f' g' a' b' c''\n  } \n"
+       "  % There should now be one \\addlyrics { } block for each verse.\n  \\addlyrics { ";
+  MVBool inMarkup = 0;
+  for (size_t i = 0; i < t.size();) {
+    int len;
+    ZiNum c = XfZinAt(t, i, &len);
+    size_t n;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      if (inMarkup) o += " }";
+      o.push_back((char)c);
+      inMarkup = 0;
+    } else if (c == '{' && (n = stackAt(t, i)) > 0) {
+      if (!inMarkup) o += "\\markup{ ";
+      std::string stack = t.substr(i + 1, n - 2);
+      size_t bar = stack.find('|');
+      lilyStack(&o, stack.substr(0, bar), stack.substr(bar + 1));
+      inMarkup = 1;
+      len = (int)n;
+    } else {
+      if (!inMarkup) o += "\\markup{ ";
+      lilyText(&o, t.substr(i, (size_t)len));
+      inMarkup = 1;
+    }
+    i += (size_t)len;
+  }
+  if (inMarkup) o += " }";
+  o += "\n  } % ends addlyrics\n} % ends score\n";
+  out->swap(o);
+}
+
+static void
+Lilypond(XformOptions *xf)
+{
+  std::string t, o;
+  if (!readSource(xf, &t)) return;
+  LilypondText(t, CfgOptionSimpleForm(MV_ASK), &o);
+  WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
+  putAll(xf, o);
+  InvalidateVindo(xf->wDst);
+}
+
 /* ---- Dispatch ------------------------------------------------------------------------------------ */
 
 void
@@ -1463,6 +1737,8 @@ XformStackWriter(XformOptions *xf, TransformationCode code)
   case MTC_PINYIN_COLUMN: HanziPinyinToColumn(xf); break;
   case MTC_PINYIN_TEX: HanziPinyinToTeX(xf); break;
   case MTC_PINYIN_OPENOFFICE: WriteOpenOfficeODT(xf); break;
+  case MTC_PINYIN_LYX: LyX(xf); break;
+  case MTC_PINYIN_LILYPOND: Lilypond(xf); break;
   case MTC_TITLE_CASE: TitleCase(xf); break;
   case MTC_HANZI_PINYIN_FLATTEN:
     if (xf != nullptr && xf->wSrc != nullptr) {

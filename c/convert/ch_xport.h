@@ -41,6 +41,12 @@ void OpenOfficeStartBoldBlue(std::string *o, MVBool inBold, MVBool inBlue, MVBoo
                              MVBool inStrikeout);
 void OpenOfficeStopBoldBlue(std::string *o, MVBool inBold, MVBool inBlue, MVBool inItalic, MVBool inUnderline,
                             MVBool inStrikeout);
+/* The LyX document of the range, saved ("output.lyx" proposed) and opened. */
+void LyX(XformOptions *xf);
+/* The LyX text; simSun chooses the main CJK font line. */
+void LyXText(const std::string &t, MVBool simSun, std::string *out);
+/* A Lilypond score skeleton whose lyrics carry each syllable over its character. */
+void LilypondText(const std::string &t, MVBool simple, std::string *out);
 /* s with "%%" before each digit 1 to 4 (removed again by TexifyPinyin). */
 void WenjianAppendStrTexDigitEscape(Wenjian *w, const char *s);
 
