@@ -325,3 +325,17 @@ TEST_F(Xport, LyxFormulasParagraphsAndBraces)
   EXPECT_NE(o.find("\\setCJKmainfont{WenQuanYi Micro Hei}\n"), std::string::npos);
   EXPECT_NE(o.find("a\n\\backslash\nb"), std::string::npos);
 }
+
+TEST_F(Xport, LyxIsSavedAndOpened)
+{
+  std::string path = dir + "/song.lyx";
+  plat_headless_script_file(1, path.c_str(), 0);
+  int launches = plat_headless_launches(nullptr, 0);
+  std::string shown = Run(MTC_PINYIN_LYX, "{" NI "|n\xC7\x90}");
+  std::string saved = MvTestReadFile(path);
+  EXPECT_NE(saved.find("\\lyxformat 413"), std::string::npos);
+  EXPECT_EQ(saved, shown);
+  char last[4096] = "";
+  EXPECT_EQ(plat_headless_launches(last, sizeof last), launches + 1);
+  EXPECT_EQ(std::string(last), path);
+}

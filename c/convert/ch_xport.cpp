@@ -1583,7 +1583,12 @@ LyX(XformOptions *xf)
   info.ff = FF_UTF8;
   info.fullPath = path;
   info.requiredExtension = ".lyx";
-  if (GenericFileSaveChanges(&info) != MV_OK) return;
+  /* LyX's own files end their lines with LF whatever the user saves with */
+  std::string nl = GetMirvakNewlineFormatName();
+  SetMirvakNewlineFormatName("x");
+  MVStatus st = GenericFileSaveChanges(&info);
+  SetMirvakNewlineFormatName(nl.c_str());
+  if (st != MV_OK) return;
   launchSaved(path, ".lyx");
 }
 
