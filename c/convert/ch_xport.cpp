@@ -281,16 +281,27 @@ putAll(XformOptions *xf, const std::string &s)
   XfFlush(&out);
 }
 
-void
-HanziPinyinToHtml(XformOptions *xf)
+/* Runs a writer of whole strings over the range into the destination;
+** reveal shows the markup codes the output holds as text. */
+typedef void (*TextWriter)(const std::string &t, std::string *out);
+static void
+runWriter(XformOptions *xf, TextWriter fn, MVBool reveal)
 {
   std::string t, o;
   if (!readSource(xf, &t)) return;
-  WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
-  HanziPinyinToHtmlText(t, CfgOptionHTMLPopups(MV_ASK), &o);
+  fn(t, &o);
+  if (reveal) WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
   putAll(xf, o);
   InvalidateVindo(xf->wDst);
 }
+
+static void
+htmlWithOption(const std::string &t, std::string *o)
+{
+  HanziPinyinToHtmlText(t, CfgOptionHTMLPopups(MV_ASK), o);
+}
+
+void HanziPinyinToHtml(XformOptions *xf) { runWriter(xf, htmlWithOption, 1); }
 
 /* ---- Column -------------------------------------------------------------------------------------- */
 
@@ -428,15 +439,7 @@ HanziPinyinToColumnText(const std::string &t, std::string *out)
   *out = s.o;
 }
 
-void
-HanziPinyinToColumn(XformOptions *xf)
-{
-  std::string t, o;
-  if (!readSource(xf, &t)) return;
-  HanziPinyinToColumnText(t, &o);
-  putAll(xf, o);
-  InvalidateVindo(xf->wDst);
-}
+void HanziPinyinToColumn(XformOptions *xf) { runWriter(xf, HanziPinyinToColumnText, 0); }
 
 /* ---- Flat and Title Case ------------------------------------------------------------------------- */
 
@@ -511,15 +514,7 @@ TitleCaseText(const std::string &t, std::string *out)
   }
 }
 
-void
-TitleCase(XformOptions *xf)
-{
-  std::string t, o;
-  if (!readSource(xf, &t)) return;
-  TitleCaseText(t, &o);
-  putAll(xf, o);
-  InvalidateVindo(xf->wDst);
-}
+void TitleCase(XformOptions *xf) { runWriter(xf, TitleCaseText, 0); }
 
 /* ---- CJK-LaTeX ----------------------------------------------------------------------------------- */
 
@@ -1611,30 +1606,6 @@ lilyText(std::string *o, const std::string &s)
   o->push_back('"');
 }
 
-typedef struct LilySyl {
-  size_t ofs, len; /* in the pinyin part */
-} LilySyl;
-
-static std::vector<LilySyl>
-lilySyllables(const std::string &py)
-{
-  std::vector<LilySyl> v;
-  for (size_t i = 0; i < py.size();) {
-    size_t look = py.size() - i < 29 ? py.size() - i : 29;
-    size_t ofs = 0, lens[FIND_PINYIN_MAX];
-    PySyl spy[FIND_PINYIN_MAX];
-    if (FindPinyin(py.c_str() + i, look, &ofs, lens, spy) > 0 && ofs == 0 && lens[0] > 0) {
-      v.push_back({i, lens[0]});
-      i += lens[0];
-    } else {
-      int len;
-      XfZinAt(py, i, &len);
-      i += (size_t)len;
-    }
-  }
-  return v;
-}
-
 static void
 lilyStack(std::string *o, const std::string &hz, const std::string &py)
 {
@@ -1645,7 +1616,7 @@ lilyStack(std::string *o, const std::string &hz, const std::string &py)
     h.push_back(hz.substr(i, (size_t)len));
     i += (size_t)len;
   }
-  std::vector<LilySyl> s = lilySyllables(py);
+  std::vector<XfSyl> s = XfSyllablesOf(py);
   if (s.empty() || h.empty()) {
     o->append("\\center-column { \\line { \\sans {");
     lilyText(o, py);
@@ -1722,14 +1693,9 @@ LilypondText(const std::string &t, MVBool simple, std::string *out)
 }
 
 static void
-Lilypond(XformOptions *xf)
+lilypondWithOption(const std::string &t, std::string *o)
 {
-  std::string t, o;
-  if (!readSource(xf, &t)) return;
-  LilypondText(t, CfgOptionSimpleForm(MV_ASK), &o);
-  WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
-  putAll(xf, o);
-  InvalidateVindo(xf->wDst);
+  LilypondText(t, CfgOptionSimpleForm(MV_ASK), o);
 }
 
 /* ---- Dispatch ------------------------------------------------------------------------------------ */
@@ -1743,7 +1709,7 @@ XformStackWriter(XformOptions *xf, TransformationCode code)
   case MTC_PINYIN_TEX: HanziPinyinToTeX(xf); break;
   case MTC_PINYIN_OPENOFFICE: WriteOpenOfficeODT(xf); break;
   case MTC_PINYIN_LYX: LyX(xf); break;
-  case MTC_PINYIN_LILYPOND: Lilypond(xf); break;
+  case MTC_PINYIN_LILYPOND: runWriter(xf, lilypondWithOption, 1); break;
   case MTC_TITLE_CASE: TitleCase(xf); break;
   case MTC_HANZI_PINYIN_FLATTEN:
     if (xf != nullptr && xf->wSrc != nullptr) {
