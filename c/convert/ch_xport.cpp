@@ -977,7 +977,7 @@ texPreamble(std::string *o, const TexState *ts, MVBool ipa)
 /* The body of the range into scratch; Latin runs go through the tone
 ** converter, which writes into the same document. */
 static void
-texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, TexState *ts)
+texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, Wenjian *runDoc, TexState *ts)
 {
   std::string o;
   ts->lineStart = 1;
@@ -1057,13 +1057,25 @@ texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, TexState *ts)
       /* a Latin run: the tone converter writes it with tone digits */
       WjAppend(scratch, o.data(), (WjPos)o.size());
       o.clear();
+      /* the run, up to where the converter would stop, goes through it from
+      ** a small document of its own: the converter then never seeks far */
+      size_t k = i;
+      for (int l; k < t.size(); k += (size_t)l) {
+        ZiNum z = XfZinAt(t, k, &l);
+        if (z > 0x1FFF || (z != 0 && z <= 0xFF && strchr(texStops, (int)z) != nullptr)) break;
+      }
+      WjGoToTop(runDoc);
+      WjDelete(runDoc, WjNBytes(runDoc));
+      WjAppend(runDoc, t.data() + i, (WjPos)(k - i));
       XformOptions sx = *xf;
+      sx.wSrc = runDoc;
       sx.wDst = scratch;
-      sx.start = sx.pos = xf->start + (WjPos)i;
+      sx.start = sx.pos = 0;
+      sx.end = WjNBytes(runDoc);
       sx.doProgress = 0;
       sx.foo = nullptr;
       TransformToneMarksToDigits(&sx, texStops, 1, 0);
-      size_t reached = (size_t)(sx.pos - xf->start);
+      size_t reached = i + (size_t)sx.pos;
       if (reached <= i) {
         o.append(t, i, (size_t)len); /* nothing taken: never loop */
       } else {
@@ -1095,10 +1107,11 @@ HanziPinyinToTeX(XformOptions *xf)
 {
   std::string t;
   if (!readSource(xf, &t)) return;
-  Wenjian *scratch = WjTemp();
-  if (scratch == nullptr) return;
+  Wenjian *scratch = WjTemp(), *runDoc = WjTemp();
   TexState ts = {};
-  texBody(xf, t, scratch, &ts);
+  if (scratch != nullptr && runDoc != nullptr) texBody(xf, t, scratch, runDoc, &ts);
+  if (runDoc != nullptr) WjFree(runDoc);
+  if (scratch == nullptr) return;
   XformOptions all = {};
   all.wSrc = scratch;
   all.end = WjNBytes(scratch);
