@@ -843,7 +843,9 @@ texReplace(std::string *s, const char *pattern, const char *rep)
 {
   const char *err;
   int errOfs;
-  pcre *re = pcre_compile(pattern, PCRE_MULTILINE | PCRE_UTF8, &err, &errOfs, nullptr);
+  /* bytes, not UTF-8: the patterns are ASCII, and a UTF-8 subject would be
+  ** checked whole at every call */
+  pcre *re = pcre_compile(pattern, PCRE_MULTILINE, &err, &errOfs, nullptr);
   if (re == nullptr) return 0;
   std::string o;
   int ov[30];
