@@ -10,6 +10,10 @@
 **   mvconvert --best 6    segmentation with the preferred division only (no
 **                         fix notation), as a pinyin copy segments
 **
+** The exports of {hanzi|pinyin} text write their text (HTML 9, CJK-LaTeX
+** 10, column 11, Lilypond 20, LyX 32, Title Case 48, flat 52); the office
+** document (29) writes the whole .odt file to standard output.
+**
 ** The dictionaries are those of the data folder ($MIRVAK_DATA, as for the
 ** program). Pinyin copies take the most likely reading of each word without
 ** asking, as the quick transformation does. Exit status 0, 2 on a usage
@@ -19,6 +23,7 @@
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
+#include "convert/ch_xport.h"
 #include "dict/ch_dict.h"
 #include "plat.h"
 #include "shell/ch_prog.h"
@@ -81,7 +86,12 @@ main(int argc, char **argv)
     SetCurrentTransform(TransformDescription(row));
     SetQuickPinyinAutoMode(1);
     XformOptions xf = {};
-    if (best && TransformCode(row) == MTC_SEGMENT_HANZI) {
+    std::string odt;
+    if (TransformCode(row) == MTC_PINYIN_OPENOFFICE) {
+      std::string content;
+      OpenOfficeContentText(in, &content);
+      OpenOfficeContainer(content, &odt); /* binary: written as it is, below */
+    } else if (best && TransformCode(row) == MTC_SEGMENT_HANZI) {
       XformOptions sx = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
       MakeSegmentedCopy(&sx, 1, 0);
     } else {
@@ -92,6 +102,7 @@ main(int argc, char **argv)
     std::string out((size_t)len + 1, '\0');
     WjGoToTop(dst);
     out.resize((size_t)TwxtRead(WjText(dst), &out[0], len, len + 1));
+    if (!odt.empty()) out = odt;
     if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) rc = 1;
   }
   if (src) WjFree(src);

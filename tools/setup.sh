@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev liblmdb-dev
   libpinyin15-dev libpinyin-data libopencc-dev manpages-zh python3-jieba
   libzinnia-dev tegaki-zinnia-simplified-chinese
-  xvfb xauth xdotool poppler-utils
+  xvfb xauth xdotool poppler-utils python3-html5lib
   unicode-data bzip2 fonts-sil-gentiumplus fonts-arphic-uming xfonts-wqy fonts-hanazono
   nodejs
 )

@@ -47,5 +47,3 @@
 /* ---- window usages: no endless list is searched by typing yet -------------- */
 MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
 
-/* ---- exports of stacks: none yet, the destination stays empty -------------- */
-void XformStackWriter(XformOptions *, TransformationCode) {}

@@ -55,9 +55,6 @@
 
 
 
-/* ---- the exports of {hanzi|pinyin} stacks (HTML, column, TeX, office
-** document, LyX, Lilypond, flat hanzi, title case) -------------------------- */
-void XformStackWriter(XformOptions *xf, TransformationCode code);
 
 /* ---- window usages: typed search of endless lists ------------------------ */
 MVStatus UUToplessMoveToString(Wenjian *w, const char *s);

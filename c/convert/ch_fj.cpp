@@ -47,7 +47,6 @@
 
 #define FJ_WINDOW 11
 #define FJ_CUR 5
-#define FJ_MAX_VARS 12
 #define FJ_CACHE_FIRST 0x3400
 #define FJ_CACHE_LAST 0x9FA5
 #define ZILINE_SIZE 3000
@@ -364,7 +363,7 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
 }
 
 /* Equivalent variants "(=X)" on the top line; the list ends with zin. */
-static size_t
+size_t
 ResolveYitizi(ZiNum zin, ZiNum *v)
 {
   char line[ZILINE_SIZE];

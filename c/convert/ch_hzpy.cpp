@@ -930,15 +930,12 @@ splitStacks(const std::string &t)
   return v;
 }
 
-typedef struct Syl {
-  size_t ofs, len; /* in the pinyin part, the length with a trailing apostrophe or hyphen */
-  PySyl spy;
-} Syl;
+typedef XfSyl Syl;
 
-static std::vector<Syl>
-syllablesOf(const std::string &py)
+std::vector<XfSyl>
+XfSyllablesOf(const std::string &py)
 {
-  std::vector<Syl> v;
+  std::vector<XfSyl> v;
   for (size_t i = 0; i < py.size();) {
     size_t look = py.size() - i < 29 ? py.size() - i : 29;
     size_t ofs = 0, lens[FIND_PINYIN_MAX];
@@ -986,7 +983,7 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
   std::vector<HpPiece> v = splitStacks(t);
   std::vector<std::vector<Syl>> syls(v.size());
   for (size_t k = 0; k < v.size(); k++)
-    if (v[k].stack) syls[k] = syllablesOf(v[k].pinyin);
+    if (v[k].stack) syls[k] = XfSyllablesOf(v[k].pinyin);
   XfOut out;
   XfOutInit(&out, wDst);
   MVBool afterNumber = 0;

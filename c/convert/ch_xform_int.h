@@ -15,6 +15,7 @@
 #include "convert/ch_cnvrt.h"
 
 #include <string>
+#include <vector>
 
 /* The source range [start, end) clamped to the document, as bytes; false
 ** when the record is unusable or the text cannot be read. */
@@ -59,6 +60,19 @@ MVBool XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n);
 #define FIX_BULL "\xE2\x97\x8E"  /* U+25CE */
 #define FIX_CLOSE "\xE3\x80\x91" /* U+3011 */
 #define FIX_HEAD FIX_OPEN FIX_BULL FIX_STRING
+
+/* The equivalent forms "(=X)" of zin's top line into v (room for
+** FJ_MAX_VARS), zin last; 0 when the character has no top line. */
+#define FJ_MAX_VARS 12
+size_t ResolveYitizi(ZiNum zin, ZiNum *v);
+
+/* The syllables the pinyin finder reads in a stack's pinyin part, in order;
+** what lies between them is skipped. */
+typedef struct XfSyl {
+  size_t ofs, len; /* bytes in the pinyin part; len with a trailing apostrophe or hyphen */
+  PySyl spy;
+} XfSyl;
+std::vector<XfSyl> XfSyllablesOf(const std::string &py);
 
 /* Workers of ch_xform_text.cpp, ch_hzpy.cpp reached from the dispatch. */
 void XformEncode(XformOptions *xf, const char *fmt, const char *progMsg);

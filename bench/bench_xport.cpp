@@ -1,0 +1,104 @@
+/*
+** The exports of {hanzi|pinyin} text on 1 MB of stacks, as the GUI thread
+** runs them inline: the web page, CJK-LaTeX (through the documents, with
+** the tone converter and the pinyin passes) and the office document's
+** content and container. The text is a sentence of stacks with markup,
+** repeated.
+**
+**   bench_xport [benchmark options]
+*/
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/ch_b.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
+#include "convert/ch_cnvrt.h"
+#include "convert/ch_xport.h"
+#include "plat.h"
+#include "shell/ch_prog.h"
+#include "text/ch_w.h"
+
+#define TEXT_BYTES (1u << 20)
+
+static void
+setUp(void)
+{
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (getenv("MIRVAK_DATA") == nullptr) {
+    static char dir[] = "/tmp/bench_xport_XXXXXX";
+    if (mkdtemp(dir) != nullptr) {
+      mkdir((std::string(dir) + "/M4DB").c_str(), 0700);
+      setenv("MIRVAK_DATA", dir, 1);
+    }
+  }
+  setenv("MIRVAK_PLATFORM", "headless", 0);
+  plat_init(nullptr, nullptr, 1);
+  MirvakTreeInitialize();
+  InitializePath(nullptr);
+  BlwckOpenStore();
+  ProgressRunInline(MV_SET_TRUE);
+}
+
+static const std::string &
+text(void)
+{
+  static std::string t;
+  if (t.empty()) {
+    const std::string line = "{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} {\xE4\xBA\xBA|r\xC3\xA9n} <b>{\xE4\xBD\xA0"
+                             "\xE5\xA5\xBD|n\xC7\x90h\xC7\x8Eo}</b>, said the 3 friends & <i>{\xE5\xA5\xBD|h\xC7\x8Eo}</i>.\n";
+    while (t.size() < TEXT_BYTES) t += line;
+  }
+  return t;
+}
+
+static void
+BM_Html(benchmark::State &state)
+{
+  setUp();
+  for (auto _ : state) {
+    std::string o;
+    HanziPinyinToHtmlText(text(), 0, &o);
+    benchmark::DoNotOptimize(o.data());
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text().size());
+}
+BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void
+BM_CjkLatex(benchmark::State &state)
+{
+  setUp();
+  for (auto _ : state) {
+    Wenjian *src = WjTemp(), *dst = WjTemp();
+    WjAppend(src, text().data(), (WjPos)text().size());
+    XformOptions xf = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_PINYIN_TEX};
+    HanziPinyinToTeX(&xf);
+    WjFree(src);
+    WjFree(dst);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text().size());
+}
+BENCHMARK(BM_CjkLatex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void
+BM_Odt(benchmark::State &state)
+{
+  setUp();
+  for (auto _ : state) {
+    std::string content, file;
+    OpenOfficeContentText(text(), &content);
+    OpenOfficeContainer(content, &file);
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text().size());
+}
+BENCHMARK(BM_Odt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
