@@ -549,7 +549,10 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
       return wid;
     }
     if (!stored) {
-      drawUnstrokable(D, zin, wid, 1);
+      /* a letter the description store lacks: the pinyin face draws it in
+      ** its fixed cell (dialogs) rather than a missing-character box */
+      if (PinyinFaceHasZin(zin)) DrawGlyphWithPinyinFace(D, zin, nullptr);
+      else drawUnstrokable(D, zin, wid, 1);
       return wid;
     }
   }
