@@ -551,8 +551,13 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
     if (!stored) {
       /* a letter the description store lacks: the pinyin face draws it in
       ** its fixed cell (dialogs) rather than a missing-character box */
-      if (PinyinFaceHasZin(zin)) DrawGlyphWithPinyinFace(D, zin, nullptr);
-      else drawUnstrokable(D, zin, wid, 1);
+      if (PinyinFaceHasZin(zin)) {
+        MVXY x = D->x; /* the caller moves the pen by the cell's width */
+        DrawGlyphWithPinyinFace(D, zin, nullptr);
+        D->x = x;
+      } else {
+        drawUnstrokable(D, zin, wid, 1);
+      }
       return wid;
     }
   }
