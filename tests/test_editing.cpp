@@ -5,6 +5,7 @@
 #include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_uses.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
@@ -899,6 +900,24 @@ TEST_F(EndlessMotion, MotionAboveTheTopLoadsTheChunkAbove)
   s = Sel(w, &e);
   EXPECT_EQ(s, WjNBytes(w));
   EXPECT_NE(LARow(w, s, VVCountRows(WjVindo(w))), -2);
+}
+
+/* Letters and digits typed into an endless list move it to the typed text;
+** Backspace takes the last one back, and with none left the list goes to
+** its top. */
+TEST_F(EndlessMotion, TypedDigitsMoveTheListThere)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_ZINUM, "4E00", nullptr);
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  ASSERT_EQ(LineAt(w, 0).rfind("4E00:", 0), 0u);
+  Char('5'); /* one character is read as itself: U+0035 */
+  EXPECT_EQ(LineAt(w, 0).rfind("0035:", 0), 0u);
+  Char('1'); /* "51" is a code point in hexadecimal */
+  EXPECT_EQ(LineAt(w, 0).rfind("0051:", 0), 0u);
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+  KeyDown(PLAT_KEY_BACKSPACE);
+  EXPECT_EQ(LineAt(w, 0).rfind("0035:", 0), 0u);
 }
 } // namespace
 

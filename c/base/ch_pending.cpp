@@ -44,6 +44,4 @@
 
 
 
-/* ---- window usages: no endless list is searched by typing yet -------------- */
-MVStatus UUToplessMoveToString(Wenjian *, const char *) { return MV_NOT_OK; }
 

@@ -56,7 +56,5 @@
 
 
 
-/* ---- window usages: typed search of endless lists ------------------------ */
-MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
 
 #endif /* CH_PENDING_H */

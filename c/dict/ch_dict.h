@@ -267,6 +267,7 @@ void *UUThing(UUsage *u);
 MVBool UUNewlyConstructed(UUsage *u, MVBoolOp op);
 void UUToplessEconomize(void);
 MVStatus UUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging);
+MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
 void UUToplessSearchEconomize(Wenjian *w);
 void UUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r);
 void UUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r);

@@ -271,6 +271,17 @@ UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, in
   return MV_OK;
 }
 
+/* Typing letters or digits into an endless list moves it to the typed text:
+** the list's builder reads it as its own kind of argument (a word or English
+** headword for the alphabetical lists, a number or a code point for the
+** others), and a text past the end shows the list's last chunk. */
+MVStatus
+UUToplessMoveToString(Wenjian *w, const char *s)
+{
+  if (s == nullptr || s[0] == 0) return MV_NOT_OK;
+  return UUToplessMoveThither(w, TOPLESS_MOVE, 0, s, NOT_DRAGGING_THUMB);
+}
+
 /* Drops the chunks of one list that lie outside its view and selection. */
 static void
 EconomizeOne(Vindo *v)
