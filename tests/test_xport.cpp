@@ -226,6 +226,28 @@ TEST_F(Xport, TexEscapesTextAndLinkTargets)
   }
 }
 
+/* The pinyin passes give the same text over a document (through the find
+** module's replace) as over a string. */
+TEST_F(Xport, TexPinyinPassesAgreeOnDocumentAndString)
+{
+  const std::string body = "\\mirvakPY{" ZHONG GUO "}{Zhong1guo2} lv4 nve3 %%3 x1\n"
+                           "\\bf{}ni3hao3\\rm{} \\long Long1 a2\n\nqu4";
+  std::string s = body;
+  TexifyPinyinText(&s);
+  EXPECT_NE(s.find("{\\Zhong1\\guo2} \\lv4 \\nve3 3 \\=x\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" \\Long \\LONG1 \\a2\n\n\\qu4"), std::string::npos) << s;
+  /* the find module follows the Find options: a case-free search would
+  ** take "\\LONG1" for "\\long" */
+  MVBool caseFree = CfgOptionSearchInclusive(MV_ASK);
+  CfgOptionSearchInclusive(MV_SET_FALSE);
+  Wenjian *w = WjTemp();
+  WjAppend(w, body.data(), (WjPos)body.size());
+  EXPECT_EQ(TexifyPinyin(w, 0), MV_OK);
+  EXPECT_EQ(Text(w), s);
+  WjFree(w);
+  CfgOptionSearchInclusive(caseFree ? MV_SET_TRUE : MV_SET_FALSE);
+}
+
 TEST_F(Xport, OdtContentFramesAndEscapes)
 {
   std::string c;
@@ -302,9 +324,11 @@ TEST_F(Xport, LilypondSyllablesOverCharacters)
             std::string::npos) << o;
   EXPECT_NE(o.find("ttf-arphic-gbsn00lp"), std::string::npos);
   EXPECT_EQ(o.size() - o.rfind("\n  } % ends addlyrics\n} % ends score\n"), 37u);
-  /* stack text Lilypond would read as syntax is quoted */
-  LilypondText("{" NI "|n\xC7\x90\\#}", 0, &o);
+  /* stack text Lilypond would read as syntax is quoted; "%" would comment
+  ** out the markup's closing brace */
+  LilypondText("{" NI "|n\xC7\x90\\#} 50%", 0, &o);
   EXPECT_NE(o.find("\\sans {\"n\xC7\x90\\\\#\"}"), std::string::npos) << o;
+  EXPECT_NE(o.find("\\markup{ 50\"%\" }"), std::string::npos) << o;
   EXPECT_NE(o.find("ar pl uming cn"), std::string::npos);
 }
 

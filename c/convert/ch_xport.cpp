@@ -29,6 +29,7 @@
 #include "dict/ch_py.h"
 #include "draw/ch_print.h"
 #include "text/ch_filfo.h"
+#include "text/ch_find.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_save.h"
@@ -886,24 +887,41 @@ texReplace(std::string *s, const char *pattern, const char *rep)
 }
 
 /* The regular-expression passes that turn tone digits into the pinyin
-** package's syllable macros or accented letters. */
+** package's syllable macros or accented letters, after the first pass
+** (validTexPinyinRegexp, a backslash before each match); "$1" and "$2" name
+** groups, and a backslash in a replacement is itself. */
+static const char *const texPasses[][2] = {
+    {"([1-4])([ln]ve*)", "$1\\$25"},
+    {"^", "%"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])1", "$1\\=$2"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])2", "$1\\'$2"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])3", "$1\\v$2"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])4", "$1\\`$2"},
+    {"^%", ""},
+    {"%%", ""},
+    {"\\\\Long", "\\LONG"},
+    {"\\\\long", "\\Long"},
+};
+
 void
 TexifyPinyinText(std::string *s)
 {
-  static const char *const passes[][2] = {
-      {"([1-4])([ln]ve*)", "$1\\$25"},
-      {"^", "%"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])1", "$1\\=$2"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])2", "$1\\'$2"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])3", "$1\\v$2"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])4", "$1\\`$2"},
-      {"^%", ""},
-      {"%%", ""},
-      {"\\\\Long", "\\LONG"},
-      {"\\\\long", "\\Long"},
-  };
   texReplace(s, validTexPinyinRegexp, nullptr);
-  for (auto &p : passes) texReplace(s, p[0], p[1]);
+  for (auto &p : texPasses) texReplace(s, p[0], p[1]);
+}
+
+/* The same passes through the find module's replace, over a document from
+** start on. The writer itself uses TexifyPinyinText: the find module
+** compiles the pattern again for every match and follows the Find options
+** (a case-free search would turn "\long" into "\LONG"), and it leaves its
+** pattern as the program's search string. */
+MVStatus
+TexifyPinyin(Wenjian *w, WjPos start)
+{
+  MVStatus st = WenjianRegexReplace(w, validTexPinyinRegexp, nullptr, start);
+  for (size_t k = 0; k < sizeof texPasses / sizeof texPasses[0] && st == MV_OK; k++)
+    st = WenjianRegexReplace(w, texPasses[k][0], texPasses[k][1], start);
+  return st;
 }
 
 /* The preamble for what the text used. */
@@ -1605,11 +1623,12 @@ LyX(XformOptions *xf)
 /* ---- Lilypond ------------------------------------------------------------------------------------ */
 
 /* Text in a markup: as it is, or as a quoted string when Lilypond would
-** read a character of it as syntax. */
+** read a character of it as syntax ("%" starts a comment that would hide
+** the markup's closing brace). */
 static void
 lilyText(std::string *o, const std::string &s)
 {
-  if (s.find_first_of("{}\\#$\"") == std::string::npos) {
+  if (s.find_first_of("{}\\#$\"%") == std::string::npos) {
     o->append(s);
     return;
   }
