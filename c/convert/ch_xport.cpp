@@ -848,12 +848,15 @@ texReplace(std::string *s, const char *pattern, const char *rep)
   ** checked whole at every call */
   pcre *re = pcre_compile(pattern, PCRE_MULTILINE, &err, &errOfs, nullptr);
   if (re == nullptr) return 0;
+  /* studied (and compiled to machine code where PCRE can): the syllable
+  ** pattern has no fixed first byte, and is tried at nearly every offset */
+  pcre_extra *ex = pcre_study(re, PCRE_STUDY_JIT_COMPILE, &err);
   std::string o;
   int ov[30];
   size_t at = 0;
   int flags = 0;
   while (at <= s->size()) {
-    int rc = pcre_exec(re, nullptr, s->data(), (int)s->size(), (int)at, flags, ov, 30);
+    int rc = pcre_exec(re, ex, s->data(), (int)s->size(), (int)at, flags, ov, 30);
     if (rc < 0) break;
     o.append(*s, at, (size_t)ov[0] - at);
     if (rep == nullptr) {
@@ -881,6 +884,7 @@ texReplace(std::string *s, const char *pattern, const char *rep)
     }
   }
   if (at < s->size()) o.append(*s, at, std::string::npos);
+  if (ex != nullptr) pcre_free_study(ex);
   pcre_free(re);
   s->swap(o);
   return 1;
