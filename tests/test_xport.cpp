@@ -345,6 +345,8 @@ TEST_F(Xport, LyxFormulasParagraphsAndBraces)
             std::string::npos) << o;
   EXPECT_NE(o.find("\\textnormal{b\\$}\\\\\n\\textnormal{a}"), std::string::npos) << o;
   EXPECT_EQ(o.size() - o.rfind("\n\\end_layout\n\\end_body\n\\end_document\n"), 37u);
+  LyXText("{a^b|x~y}", 0, &o);
+  EXPECT_NE(o.find("\\textnormal{x\\textasciitilde{}y}\\\\\n\\textnormal{a\\textasciicircum{}b}"), std::string::npos) << o;
   LyXText("a\\b", 0, &o);
   EXPECT_NE(o.find("\\setCJKmainfont{WenQuanYi Micro Hei}\n"), std::string::npos);
   EXPECT_NE(o.find("a\n\\backslash\nb"), std::string::npos);

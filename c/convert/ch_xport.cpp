@@ -1506,12 +1506,16 @@ WriteOpenOfficeODT(XformOptions *xf)
 
 /* ---- LyX ----------------------------------------------------------------------------------------- */
 
-/* Stack text inside \textnormal{}: the characters TeX reads as commands. */
+/* Stack text inside \textnormal{}: the characters TeX reads as commands.
+** "^" and "~" are spelt out too, or LyX would read "a^b" as a superscript and
+** TeX "~" as a space. */
 static void
 lyxEscape(std::string *o, const std::string &s)
 {
   for (char c : s) {
     if (c == '\\') o->append("\\textbackslash{}");
+    else if (c == '^') o->append("\\textasciicircum{}");
+    else if (c == '~') o->append("\\textasciitilde{}");
     else if (strchr("$%&#_{}", c) && c != 0) { o->push_back('\\'); o->push_back(c); }
     else o->push_back(c);
   }
