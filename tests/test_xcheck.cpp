@@ -6,17 +6,11 @@
 ** folder of its own; a test skips only when its program is not installed
 ** (tools/setup.sh installs them all). ctest labels these "checkers".
 */
-#include "base/ch_b.h"
 #include "base/ch_cfg.h"
-#include "base/ch_err.h"
-#include "base/ch_tree.h"
-#include "convert/ch_cnvrt.h"
 #include "convert/ch_xport.h"
-#include "text/ch_text.h"
-#include "text/ch_w.h"
 #include "mvtest.h"
-#include "plat.h"
 #include "plat_test.h"
+#include "xport_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -50,44 +44,12 @@ Have(const char *program)
   return system(cmd.c_str()) == 0;
 }
 
-class ExportCheckedBy : public ::testing::Test {
+class ExportCheckedBy : public XportTest {
 protected:
-  std::string dir;
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-      platReady = true;
-    }
-    dir = MvTestDir(std::string("xcheck-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
-    MvTestUseDataFolder(dir);
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
+    XportTest::SetUp();
     CfgOptionSimpleForm(MV_SET_TRUE);
-  }
-  void TearDown() override
-  {
-    TemporarilySetWarnings(1);
-    BlwckFinish();
-  }
-  /* The text through the transformation of code, inline. */
-  std::string Run(TransformationCode code, const std::string &in)
-  {
-    Wenjian *src = WjTemp(), *dst = WjTemp();
-    WjAppend(src, in.data(), (WjPos)in.size());
-    SetCurrentTransformByNumber(code);
-    XformOptions xf = {};
-    ReallyMakeTransformedCopy(src, dst, &xf);
-    std::string s((size_t)WjNBytes(dst) + 1, '\0');
-    WjGoToTop(dst);
-    s.resize((size_t)TwxtRead(WjText(dst), &s[0], WjNBytes(dst), WjNBytes(dst) + 1));
-    WjFree(src);
-    WjFree(dst);
-    return s;
   }
   /* Runs a shell command line in the test's folder, its output into
   ** "check.log", with HOME there too so that no program touches the

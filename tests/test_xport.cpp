@@ -15,6 +15,7 @@
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "xport_testutil.h"
 #include "plat.h"
 #include "plat_test.h"
 
@@ -36,52 +37,15 @@ namespace {
 #define NIHAO_PY "n\xC7\x90h\xC7\x8Eo"
 #define ZHONGGUO_PY "Zh\xC5\x8Dnggu\xC3\xB3"
 
-std::string
-Text(Wenjian *w)
-{
-  std::string s((size_t)WjNBytes(w) + 1, '\0');
-  WjGoToTop(w);
-  s.resize((size_t)TwxtRead(WjText(w), &s[0], WjNBytes(w), WjNBytes(w) + 1));
-  return s;
-}
+std::string Text(Wenjian *w) { return XportText(w); }
 
-class Xport : public ::testing::Test {
+class Xport : public XportTest {
 protected:
-  std::string dir;
-  void SetUp() override
-  {
-    static bool platReady = false;
-    if (!platReady) {
-      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-      platReady = true;
-    }
-    dir = MvTestDir(std::string("xport-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
-    MvTestUseDataFolder(dir);
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
-  }
   void TearDown() override
   {
     CfgOptionHTMLPopups(MV_SET_FALSE);
     XdicForget();
-    TemporarilySetWarnings(1);
-    BlwckFinish();
-  }
-  /* The text through the transformation of code, inline. */
-  std::string Run(TransformationCode code, const std::string &in)
-  {
-    Wenjian *src = WjTemp(), *dst = WjTemp();
-    WjAppend(src, in.data(), (WjPos)in.size());
-    SetCurrentTransformByNumber(code);
-    XformOptions xf = {};
-    ReallyMakeTransformedCopy(src, dst, &xf);
-    std::string out = Text(dst);
-    WjFree(src);
-    WjFree(dst);
-    return out;
+    XportTest::TearDown();
   }
   /* A word dictionary holding 你好 with the gloss given (JSON-escaped). */
   void BuildCidian(const std::string &gloss)
