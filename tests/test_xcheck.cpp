@@ -8,6 +8,7 @@
 */
 #include "base/ch_cfg.h"
 #include "convert/ch_xport.h"
+#include "text/ch_filfo.h"
 #include "mvtest.h"
 #include "plat_test.h"
 #include "xport_testutil.h"
@@ -82,7 +83,13 @@ TEST_F(ExportCheckedBy, LibreOfficeAndPdftotext)
 TEST_F(ExportCheckedBy, PdfLatex)
 {
   if (!Have("pdflatex")) GTEST_SKIP() << "TeX Live (pdflatex) is not installed";
+  /* with the code tables the full-form character under emphasis takes the
+  ** Big5 Kai font, so all four Arphic fonts are used */
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", dir + "/M4DB"}).exitCode, 0);
+  FFInitializeFromFolder((dir + "/M4DB").c_str());
   std::string tex = Run(MTC_PINYIN_TEX, sample);
+  FFFinish();
+  ASSERT_NE(tex.find("\\mirvakFantiKai{" GUO_FULL "}"), std::string::npos) << tex;
   MvTestWriteFile(dir + "/out.tex", tex);
   ASSERT_EQ(Check("pdflatex -no-shell-escape -halt-on-error -interaction=nonstopmode out.tex"), 0)
       << Log() << "\n" << tex;
