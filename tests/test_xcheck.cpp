@@ -110,6 +110,8 @@ TEST_F(ExportCheckedBy, Lilypond)
   for (int k = 0; k < 8; k++) notes += "c'4 d' e' f' ";
   ly.replace(at, hole.size(), notes + "\n");
   MvTestWriteFile(dir + "/out.ly", ly);
+  /* this lilypond has no safe mode; the file is our own, and the writer
+  ** quotes "#" and "$", so the text cannot reach Scheme */
   ASSERT_EQ(Check("lilypond -o out out.ly"), 0) << Log() << "\n" << ly;
   EXPECT_EQ(Log().find("error:"), std::string::npos) << Log();
   struct stat st;
