@@ -101,4 +101,47 @@ BM_Odt(benchmark::State &state)
 }
 BENCHMARK(BM_Odt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/* The pinyin passes of CJK-LaTeX on 64 KB of a body with tone digits: on
+** a string with PCRE directly, as the writer runs them, and over a document
+** through the find module's replace. */
+static const std::string &
+texBody(void)
+{
+  static std::string t;
+  if (t.empty()) {
+    const std::string line = "\\mirvakPY{\xE4\xB8\xAD\xE5\x9B\xBD}{Zhong1guo2} \\mirvakPY{\xE4\xBA\xBA}{ren2} "
+                             "\\bf{}\\mirvakPY{\xE4\xBD\xA0\xE5\xA5\xBD}{ni3hao3}\\rm{}, said the %%3 friends "
+                             "\\& \\mirvakEmph{}\\mirvakPY{\xE5\xA5\xBD}{hao3}\\mirvakNormal{} lv4.\\\\\n";
+    while (t.size() < (64u << 10)) t += line;
+  }
+  return t;
+}
+
+static void
+BM_TexifyString(benchmark::State &state)
+{
+  setUp();
+  for (auto _ : state) {
+    std::string s = texBody();
+    TexifyPinyinText(&s);
+    benchmark::DoNotOptimize(s.data());
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)texBody().size());
+}
+BENCHMARK(BM_TexifyString)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void
+BM_TexifyDocument(benchmark::State &state)
+{
+  setUp();
+  for (auto _ : state) {
+    Wenjian *w = WjTemp();
+    WjAppend(w, texBody().data(), (WjPos)texBody().size());
+    TexifyPinyin(w, 0);
+    WjFree(w);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)texBody().size());
+}
+BENCHMARK(BM_TexifyDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK_MAIN();

@@ -288,6 +288,34 @@ TEST_F(Find, CallsForOtherSubsystems)
   EXPECT_STREQ(SearchString(), "re=(\\w)\\\\");
 }
 
+/* Every match replaced in a document that no window shows (the writers'
+** scratch documents): each replacement lands at its own match, once. */
+TEST_F(Find, RegexReplaceInAWindowlessDocument)
+{
+  struct {
+    const char *text, *pattern, *replace;
+    WjPos from;
+    const char *want;
+  } cases[] = {
+      {"xaxbx", "x", "yyy", 0, "yyyayyybyyy"},       /* longer, at the start and the end */
+      {"xxaxxbxx", "xx", "-", 0, "-a-b-"},           /* shorter */
+      {"xaxbx", "x", "", 0, "ab"},                   /* nothing */
+      {"abc", "", "-", 0, "-a-b-c-"},                /* an empty match, once at each place */
+      {"ab\ncd", "^", "%", 0, "%ab\n%cd"},         /* at each line start */
+      {"ab12cd3", "([a-z])([0-9])", "$2$1", 0, "a1b2c3d"},
+      {"a.b.c", "\\.", nullptr, 2, "a.b\\.c"},   /* a backslash before each match from 2 on */
+      {"\xE4\xB8\xAD" "1\xE5\x9B\xBD" "2", "[0-9]", "<>", 0, "\xE4\xB8\xAD<>\xE5\x9B\xBD<>"},
+  };
+  for (auto &c : cases) {
+    Wenjian *w = WjTemp();
+    ASSERT_NE(w, nullptr);
+    WjAppend(w, c.text, (WjPos)strlen(c.text));
+    EXPECT_EQ(WenjianRegexReplace(w, c.pattern, c.replace, c.from), MV_OK) << c.pattern;
+    EXPECT_EQ(Text(w), c.want) << c.text << " / " << c.pattern;
+    WjFree(w);
+  }
+}
+
 TEST_F(Find, UndoForgetsTheGroups)
 {
   Wenjian *w = Doc("ab ab", 0);

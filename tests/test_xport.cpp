@@ -15,6 +15,7 @@
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "xport_testutil.h"
 #include "plat.h"
 #include "plat_test.h"
 
@@ -36,52 +37,15 @@ namespace {
 #define NIHAO_PY "n\xC7\x90h\xC7\x8Eo"
 #define ZHONGGUO_PY "Zh\xC5\x8Dnggu\xC3\xB3"
 
-std::string
-Text(Wenjian *w)
-{
-  std::string s((size_t)WjNBytes(w) + 1, '\0');
-  WjGoToTop(w);
-  s.resize((size_t)TwxtRead(WjText(w), &s[0], WjNBytes(w), WjNBytes(w) + 1));
-  return s;
-}
+std::string Text(Wenjian *w) { return XportText(w); }
 
-class Xport : public ::testing::Test {
+class Xport : public XportTest {
 protected:
-  std::string dir;
-  void SetUp() override
-  {
-    static bool platReady = false;
-    if (!platReady) {
-      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-      platReady = true;
-    }
-    dir = MvTestDir(std::string("xport-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
-    MvTestUseDataFolder(dir);
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
-  }
   void TearDown() override
   {
     CfgOptionHTMLPopups(MV_SET_FALSE);
     XdicForget();
-    TemporarilySetWarnings(1);
-    BlwckFinish();
-  }
-  /* The text through the transformation of code, inline. */
-  std::string Run(TransformationCode code, const std::string &in)
-  {
-    Wenjian *src = WjTemp(), *dst = WjTemp();
-    WjAppend(src, in.data(), (WjPos)in.size());
-    SetCurrentTransformByNumber(code);
-    XformOptions xf = {};
-    ReallyMakeTransformedCopy(src, dst, &xf);
-    std::string out = Text(dst);
-    WjFree(src);
-    WjFree(dst);
-    return out;
+    XportTest::TearDown();
   }
   /* A word dictionary holding 你好 with the gloss given (JSON-escaped). */
   void BuildCidian(const std::string &gloss)
@@ -226,6 +190,28 @@ TEST_F(Xport, TexEscapesTextAndLinkTargets)
   }
 }
 
+/* The pinyin passes give the same text over a document (through the find
+** module's replace) as over a string. */
+TEST_F(Xport, TexPinyinPassesAgreeOnDocumentAndString)
+{
+  const std::string body = "\\mirvakPY{" ZHONG GUO "}{Zhong1guo2} lv4 nve3 %%3 x1\n"
+                           "\\bf{}ni3hao3\\rm{} \\long Long1 a2\n\nqu4";
+  std::string s = body;
+  TexifyPinyinText(&s);
+  EXPECT_NE(s.find("{\\Zhong1\\guo2} \\lv4 \\nve3 3 \\=x\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" \\Long \\LONG1 \\a2\n\n\\qu4"), std::string::npos) << s;
+  /* the find module follows the Find options: a case-free search would
+  ** take "\\LONG1" for "\\long" */
+  MVBool caseFree = CfgOptionSearchInclusive(MV_ASK);
+  CfgOptionSearchInclusive(MV_SET_FALSE);
+  Wenjian *w = WjTemp();
+  WjAppend(w, body.data(), (WjPos)body.size());
+  EXPECT_EQ(TexifyPinyin(w, 0), MV_OK);
+  EXPECT_EQ(Text(w), s);
+  WjFree(w);
+  CfgOptionSearchInclusive(caseFree ? MV_SET_TRUE : MV_SET_FALSE);
+}
+
 TEST_F(Xport, OdtContentFramesAndEscapes)
 {
   std::string c;
@@ -302,9 +288,11 @@ TEST_F(Xport, LilypondSyllablesOverCharacters)
             std::string::npos) << o;
   EXPECT_NE(o.find("ttf-arphic-gbsn00lp"), std::string::npos);
   EXPECT_EQ(o.size() - o.rfind("\n  } % ends addlyrics\n} % ends score\n"), 37u);
-  /* stack text Lilypond would read as syntax is quoted */
-  LilypondText("{" NI "|n\xC7\x90\\#}", 0, &o);
+  /* stack text Lilypond would read as syntax is quoted; "%" would comment
+  ** out the markup's closing brace */
+  LilypondText("{" NI "|n\xC7\x90\\#} 50%", 0, &o);
   EXPECT_NE(o.find("\\sans {\"n\xC7\x90\\\\#\"}"), std::string::npos) << o;
+  EXPECT_NE(o.find("\\markup{ 50\"%\" }"), std::string::npos) << o;
   EXPECT_NE(o.find("ar pl uming cn"), std::string::npos);
 }
 
@@ -321,6 +309,8 @@ TEST_F(Xport, LyxFormulasParagraphsAndBraces)
             std::string::npos) << o;
   EXPECT_NE(o.find("\\textnormal{b\\$}\\\\\n\\textnormal{a}"), std::string::npos) << o;
   EXPECT_EQ(o.size() - o.rfind("\n\\end_layout\n\\end_body\n\\end_document\n"), 37u);
+  LyXText("{a^b|x~y}", 0, &o);
+  EXPECT_NE(o.find("\\textnormal{x\\textasciitilde{}y}\\\\\n\\textnormal{a\\textasciicircum{}b}"), std::string::npos) << o;
   LyXText("a\\b", 0, &o);
   EXPECT_NE(o.find("\\setCJKmainfont{WenQuanYi Micro Hei}\n"), std::string::npos);
   EXPECT_NE(o.find("a\n\\backslash\nb"), std::string::npos);

@@ -14,6 +14,15 @@ packages=(
   xvfb xauth xdotool poppler-utils python3-html5lib
   unicode-data bzip2 fonts-sil-gentiumplus fonts-arphic-uming xfonts-wqy fonts-hanazono
   nodejs
+  # The programs that read the exports check them in the tests: LibreOffice
+  # (.odt to PDF, read back by pdftotext), pdflatex with CJK-LaTeX and the
+  # Arphic fonts, lilypond, and LyX with xelatex, xeCJK and the font its
+  # files name.
+  libreoffice-writer-nogui
+  texlive-latex-base texlive-latex-recommended texlive-plain-generic
+  latex-cjk-chinese latex-cjk-chinese-arphic-gbsn00lp latex-cjk-chinese-arphic-bsmi00lp
+  latex-cjk-chinese-arphic-gkai00mp latex-cjk-chinese-arphic-bkai00mp
+  lilypond lyx texlive-xetex texlive-lang-cjk texlive-lang-chinese fonts-wqy-microhei
 )
 
 missing=()

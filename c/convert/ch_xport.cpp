@@ -29,6 +29,7 @@
 #include "dict/ch_py.h"
 #include "draw/ch_print.h"
 #include "text/ch_filfo.h"
+#include "text/ch_find.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_save.h"
@@ -847,12 +848,15 @@ texReplace(std::string *s, const char *pattern, const char *rep)
   ** checked whole at every call */
   pcre *re = pcre_compile(pattern, PCRE_MULTILINE, &err, &errOfs, nullptr);
   if (re == nullptr) return 0;
+  /* studied (and compiled to machine code where PCRE can): the syllable
+  ** pattern has no fixed first byte, and is tried at nearly every offset */
+  pcre_extra *ex = pcre_study(re, PCRE_STUDY_JIT_COMPILE, &err);
   std::string o;
   int ov[30];
   size_t at = 0;
   int flags = 0;
   while (at <= s->size()) {
-    int rc = pcre_exec(re, nullptr, s->data(), (int)s->size(), (int)at, flags, ov, 30);
+    int rc = pcre_exec(re, ex, s->data(), (int)s->size(), (int)at, flags, ov, 30);
     if (rc < 0) break;
     o.append(*s, at, (size_t)ov[0] - at);
     if (rep == nullptr) {
@@ -880,30 +884,48 @@ texReplace(std::string *s, const char *pattern, const char *rep)
     }
   }
   if (at < s->size()) o.append(*s, at, std::string::npos);
+  if (ex != nullptr) pcre_free_study(ex);
   pcre_free(re);
   s->swap(o);
   return 1;
 }
 
 /* The regular-expression passes that turn tone digits into the pinyin
-** package's syllable macros or accented letters. */
+** package's syllable macros or accented letters, after the first pass
+** (validTexPinyinRegexp, a backslash before each match); "$1" and "$2" name
+** groups, and a backslash in a replacement is itself. */
+static const char *const texPasses[][2] = {
+    {"([1-4])([ln]ve*)", "$1\\$25"},
+    {"^", "%"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])1", "$1\\=$2"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])2", "$1\\'$2"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])3", "$1\\v$2"},
+    {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])4", "$1\\`$2"},
+    {"^%", ""},
+    {"%%", ""},
+    {"\\\\Long", "\\LONG"},
+    {"\\\\long", "\\Long"},
+};
+
 void
 TexifyPinyinText(std::string *s)
 {
-  static const char *const passes[][2] = {
-      {"([1-4])([ln]ve*)", "$1\\$25"},
-      {"^", "%"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])1", "$1\\=$2"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])2", "$1\\'$2"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])3", "$1\\v$2"},
-      {"([^A-Za-z\\\\][A-Za-z]*)([A-Za-z])4", "$1\\`$2"},
-      {"^%", ""},
-      {"%%", ""},
-      {"\\\\Long", "\\LONG"},
-      {"\\\\long", "\\Long"},
-  };
   texReplace(s, validTexPinyinRegexp, nullptr);
-  for (auto &p : passes) texReplace(s, p[0], p[1]);
+  for (auto &p : texPasses) texReplace(s, p[0], p[1]);
+}
+
+/* The same passes through the find module's replace, over a document from
+** start on. The writer itself uses TexifyPinyinText: the find module
+** compiles the pattern again for every match and follows the Find options
+** (a case-free search would turn "\long" into "\LONG"), and it leaves its
+** pattern as the program's search string. */
+MVStatus
+TexifyPinyin(Wenjian *w, WjPos start)
+{
+  MVStatus st = WenjianRegexReplace(w, validTexPinyinRegexp, nullptr, start);
+  for (size_t k = 0; k < sizeof texPasses / sizeof texPasses[0] && st == MV_OK; k++)
+    st = WenjianRegexReplace(w, texPasses[k][0], texPasses[k][1], start);
+  return st;
 }
 
 /* The preamble for what the text used. */
@@ -1484,12 +1506,16 @@ WriteOpenOfficeODT(XformOptions *xf)
 
 /* ---- LyX ----------------------------------------------------------------------------------------- */
 
-/* Stack text inside \textnormal{}: the characters TeX reads as commands. */
+/* Stack text inside \textnormal{}: the characters TeX reads as commands.
+** "^" and "~" are spelt out too, or LyX would read "a^b" as a superscript and
+** TeX "~" as a space. */
 static void
 lyxEscape(std::string *o, const std::string &s)
 {
   for (char c : s) {
     if (c == '\\') o->append("\\textbackslash{}");
+    else if (c == '^') o->append("\\textasciicircum{}");
+    else if (c == '~') o->append("\\textasciitilde{}");
     else if (strchr("$%&#_{}", c) && c != 0) { o->push_back('\\'); o->push_back(c); }
     else o->push_back(c);
   }
@@ -1605,11 +1631,12 @@ LyX(XformOptions *xf)
 /* ---- Lilypond ------------------------------------------------------------------------------------ */
 
 /* Text in a markup: as it is, or as a quoted string when Lilypond would
-** read a character of it as syntax. */
+** read a character of it as syntax ("%" starts a comment that would hide
+** the markup's closing brace). */
 static void
 lilyText(std::string *o, const std::string &s)
 {
-  if (s.find_first_of("{}\\#$\"") == std::string::npos) {
+  if (s.find_first_of("{}\\#$\"%") == std::string::npos) {
     o->append(s);
     return;
   }

@@ -22,6 +22,9 @@ void TitleCase(XformOptions *xf);
 void HanziPinyinToTeX(XformOptions *xf);
 /* The tone digits of s as the pinyin package's macros or accented letters. */
 void TexifyPinyinText(std::string *s);
+/* The same passes over w from start through WenjianRegexReplace (which
+** sets the program's search and replacement strings); MV_OK when all ran. */
+MVStatus TexifyPinyin(Wenjian *w, WjPos start);
 /* Asks for a name ("output.odt" proposed), writes the range as an
 ** OpenDocument text file and opens it; "Unable to create file." when it
 ** cannot be written, the old file then left as it was. */

@@ -690,11 +690,13 @@ MVStatus
 ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, MVBool replaceAll)
 {
   MoveInfo m;
-  if (MovePrep(w, &m, 0) != MV_OK && !replaceAll) {
-    /* a document without rows is still edited; only the view is skipped */
+  if (MovePrep(w, &m, 0) != MV_OK) {
+    /* a document without rows is still edited at its selection (by Replace
+    ** All too); only the view is skipped */
     memset(&m, 0, sizeof m);
     m.w = w;
     m.t = WjText(w);
+    if (m.t == nullptr) return MV_NOT_OK;
     HighlightPrepare(&m.hi, m.t, 0);
   }
   WjPos s = m.hi.start, e = m.hi.end, sel = e - s;
