@@ -671,15 +671,21 @@ MvzdlShareInside(MvzdlPen *pen, const MvzdlCover &cover, StrokeType t, const std
   noo->isStroke = 1;
   noo->strokeType = t;
   noo->nPoints = (u32)std::min<size_t>(pts.size() / 2, ZDL_MAX_POINTS);
+  int top = MVZDL_PIXELS, bottom = -1;
   for (u32 i = 0; i < noo->nPoints; i++) {
     noo->xy[2 * i] = ClampCoordinateToZdlGrid(pts[2 * i]);
     noo->xy[2 * i + 1] = ClampCoordinateToZdlGrid(pts[2 * i + 1]);
+    top = std::min(top, 2 * (int)noo->xy[2 * i + 1]);
+    bottom = std::max(bottom, 2 * (int)noo->xy[2 * i + 1]);
   }
   CoCo cc = MvzdlPenContext(pen);
   StrokeMiaomiaoAZ(pen->mm, &cc, 1, 0, 0, 0);
-  /* every row: a pixel left behind would count in the next stroke */
+  /* The plain style's curves keep their control points within the box of
+  ** their ends, so the line stays within the rows of the points; a few rows
+  ** more for rounding (a pixel left behind would count in the next
+  ** stroke). */
   long ink, inside;
-  MvzdlCountLine(pen, cover, 0, MVZDL_PIXELS - 1, &ink, &inside);
+  MvzdlCountLine(pen, cover, top - 4, bottom + 4, &ink, &inside);
   return ink > 0 ? (double)inside / (double)ink : 0.0;
 }
 
