@@ -360,12 +360,8 @@ cmdCheckPixels(const std::string &storePath, const std::string &source)
   std::map<ZiNum, std::string> files;
   if (!listSource(source, &files)) return failed("cannot read " + source);
   FT_Library lib;
-  if (GetMirvakFreeTypeEngine(&lib) != MV_OK) return failed("FreeType cannot start");
   MvzdlPen pen;
-  if (!MvzdlPenOpen(&pen)) {
-    MvzdlPenClose(&pen);
-    return failed("no memory");
-  }
+  if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
   long chars = 0, passed = 0, strokesChecked = 0, strokesPassed = 0;
   MvzdlCover cover;
   for (auto &f : files) {
@@ -420,12 +416,8 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   Unihan u;
   if (!readUnihan(unihanPath, &u)) return failed("no kTotalStrokes in " + unihanPath);
   FT_Library lib;
-  if (GetMirvakFreeTypeEngine(&lib) != MV_OK) return failed("FreeType cannot start");
   MvzdlPen pen;
-  if (!MvzdlPenOpen(&pen)) {
-    MvzdlPenClose(&pen);
-    return failed("no memory");
-  }
+  if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
   MvzdlCover cover;
   std::vector<MvzdlChar> chars;
   std::vector<std::string> unfitted;

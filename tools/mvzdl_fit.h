@@ -602,22 +602,27 @@ struct MvzdlPen {
   Miaomiao *mm = nullptr;
 };
 
-inline bool
-MvzdlPenOpen(MvzdlPen *pen)
-{
-  BitmapInit(&pen->line, 1, MVZDL_PIXELS, MVZDL_PIXELS);
-  if (BitmapAllocatePixels(&pen->line) != MV_OK) return false;
-  BitmapClear(&pen->line);
-  pen->mm = NewEmptyMiaomiao();
-  return pen->mm != nullptr && AddNoodleToMiaomiao(pen->mm) != nullptr;
-}
-
 inline void
 MvzdlPenClose(MvzdlPen *pen)
 {
   BitmapFreePixels(&pen->line);
   if (pen->mm != nullptr) FreeMiaomiao(pen->mm);
   pen->mm = nullptr;
+}
+
+/* Opens the pen and hands out FreeType for filling outlines; null, or what
+** failed (the pen is then closed). */
+inline const char *
+MvzdlPenOpen(MvzdlPen *pen, FT_Library *lib)
+{
+  if (GetMirvakFreeTypeEngine(lib) != MV_OK) return "FreeType cannot start";
+  BitmapInit(&pen->line, 1, MVZDL_PIXELS, MVZDL_PIXELS);
+  bool ok = BitmapAllocatePixels(&pen->line) == MV_OK;
+  if (ok) BitmapClear(&pen->line);
+  pen->mm = ok ? NewEmptyMiaomiao() : nullptr;
+  if (pen->mm != nullptr && AddNoodleToMiaomiao(pen->mm) != nullptr) return nullptr;
+  MvzdlPenClose(pen);
+  return "no memory";
 }
 
 /* A context drawing one-pixel lines into the pen's bitmap at MVZDL_PIXELS. */
