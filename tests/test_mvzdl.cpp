@@ -85,6 +85,41 @@ TEST(Mvzdl, AHookedMedianIsNotFittedAsAPlainVertical)
   EXPECT_NE(r.out.find("classes 2\n"), std::string::npos) << r.out;
 }
 
+/* Two characters with their source outlines: fitted to the median points
+** alone, the hook of the cover's second stroke leaves its narrow outline (62%
+** inside), and the radical drawing the cover as a component puts that stroke
+** further out (48%). The fit moves the points inside, drops the straying
+** component, and keeps the stroke types. */
+TEST(Mvzdl, FittedStrokesStayInsideTheirOutlines)
+{
+  std::string outlines = MvTestFixtures() + "/zdl/outlines";
+  std::string store = MvTestDir("mvzdl-outlines") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", outlines, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "fitted 2, not fitted 0, with components 0\n");
+  const struct {
+    const char *chr, *classes;
+  } cases[] = {{"\xE5\x86\x96", "25"}, {"\xE2\xBA\xB3", "2534"}};
+  for (auto &c : cases) {
+    r = MvTestRunTool({"mvzdl", "show", store, c.chr});
+    EXPECT_NE(r.out.find(std::string("classes ") + c.classes + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("<comp "), std::string::npos) << r.out;
+  }
+  r = MvTestRunTool({"mvzdl", "check", store, "--pixels", "--source", outlines});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "characters 2, all strokes inside their outlines 2 (100.0%)\nstrokes 6, inside 6 (100.0%)\n");
+  EXPECT_EQ(r.err, "");
+  /* a stroke placed off its outline is listed, and the check fails */
+  std::string off = MvTestDir("mvzdl-off");
+  MvTestWriteFile(off + "/a.xml", "<zdl uni='5196'><stroke type='s' points='30,28 23,47'/>"
+                                  "<stroke type='h' points='30,100 100,100'/></zdl>");
+  ASSERT_EQ(MvTestRunTool({"mvzdl", "import", off + "/s.mirvakbin", off + "/a.xml"}).exitCode, 0);
+  r = MvTestRunTool({"mvzdl", "check", off + "/s.mirvakbin", "--pixels", "--source", outlines});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "mvzdl: \xE5\x86\x96: strokes outside their outline: 2 (0%)\n");
+  EXPECT_NE(r.out.find("characters 1, all strokes inside their outlines 0 (0.0%)"), std::string::npos) << r.out;
+}
+
 TEST(Mvzdl, ImportShowAndRefusal)
 {
   std::string dir = MvTestDir("mvzdl-import");

@@ -20,7 +20,9 @@
 **   mvzdl build SRC STORE --unihan FILE [--xml OUT]
 **                                  builds the store from stroke medians (one
 **                                  JSON file per character in SRC), fitting
-**                                  each median to a stroke type (mvzdl_fit)
+**                                  each median to a stroke type and keeping
+**                                  its centre line inside the stroke's
+**                                  outline where the file has one (mvzdl_fit)
 **
 ** FILE is Unihan text with kTotalStrokes (and kRSUnicode) lines. The JSON is
 ** read as data only. Every description goes out as ZDL text and back in
@@ -350,111 +352,6 @@ cmdCheck(const std::string &storePath, const std::string &unihanPath, const std:
 
 /* ---- Pixel check ------------------------------------------------------------ */
 
-#define PIXEL_BOX 256
-
-/* The "strokes" of a source JSON: one SVG path per stroke. */
-bool
-sourceOutlines(const std::string &text, std::vector<std::string> *paths)
-{
-  MvzdlJson j{text};
-  paths->clear();
-  if (!j.eat('{')) return false;
-  if (j.eat('}')) return true;
-  do {
-    std::string key = j.string();
-    if (!j.eat(':')) return false;
-    if (key == "strokes") {
-      if (!j.eat('[')) return false;
-      if (!j.eat(']')) {
-        do paths->push_back(j.string());
-        while (j.eat(','));
-        if (!j.eat(']')) return false;
-      }
-    } else {
-      j.skip();
-    }
-    if (!j.ok) return false;
-  } while (j.eat(','));
-  return j.eat('}') && j.ok;
-}
-
-void
-coverSpans(int y, int count, const FT_Span *spans, void *user)
-{
-  auto *cover = (std::vector<uc> *)user;
-  if (y < 0 || y >= PIXEL_BOX) return;
-  uc *row = cover->data() + (size_t)(PIXEL_BOX - 1 - y) * PIXEL_BOX;
-  for (int i = 0; i < count; i++)
-    for (int x = std::max(0, (int)spans[i].x); x < std::min(PIXEL_BOX, spans[i].x + spans[i].len); x++)
-      row[x] = (uc)std::max<int>(row[x], spans[i].coverage);
-}
-
-/* Fills one source stroke outline (absolute M, L, Q, C and Z commands in the
-** source's 1024 box, y upwards with the top at 900) at PIXEL_BOX pixels;
-** false when the path cannot be read. */
-bool
-fillSourceOutline(FT_Library lib, const std::string &path, std::vector<uc> *cover)
-{
-  std::vector<FT_Vector> pts;
-  std::vector<char> tags;
-  std::vector<short> ends;
-  const char *p = path.c_str();
-  auto num = [&](long *v) {
-    double d;
-    const char *e = ZdlScanNumber(p, &d);
-    if (e == nullptr) return false;
-    p = e;
-    *v = std::lround(d * 16.0); /* 1024 units to 256 pixels in 1/64 */
-    return true;
-  };
-  auto add = [&](int n, char tag) {
-    for (int i = 0; i < n; i++) {
-      long x, y;
-      if (!num(&x) || !num(&y)) return false;
-      pts.push_back({x, y + (PIXEL_BOX * 64 - 900 * 16)});
-      tags.push_back(i == n - 1 ? FT_CURVE_TAG_ON : tag);
-    }
-    return true;
-  };
-  for (;;) {
-    while (*p == ' ' || *p == ',') p++;
-    char c = *p;
-    if (c == 0) break;
-    p++;
-    bool ok = true;
-    if (c == 'M') {
-      if (!pts.empty() && (ends.empty() || ends.back() != (short)pts.size() - 1)) ends.push_back((short)(pts.size() - 1));
-      ok = add(1, FT_CURVE_TAG_ON);
-    } else if (c == 'L') {
-      ok = add(1, FT_CURVE_TAG_ON);
-    } else if (c == 'Q') {
-      ok = add(2, FT_CURVE_TAG_CONIC);
-    } else if (c == 'C') {
-      ok = add(3, FT_CURVE_TAG_CUBIC);
-    } else if (c == 'Z' || c == 'z') {
-      if (!pts.empty()) ends.push_back((short)(pts.size() - 1));
-    } else {
-      return false;
-    }
-    if (!ok || pts.size() > 30000) return false;
-  }
-  if (pts.empty()) return false;
-  if (ends.empty() || ends.back() != (short)pts.size() - 1) ends.push_back((short)(pts.size() - 1));
-  FT_Outline ol{};
-  ol.n_points = (short)pts.size();
-  ol.n_contours = (short)ends.size();
-  ol.points = pts.data();
-  ol.tags = tags.data();
-  ol.contours = ends.data();
-  FT_Raster_Params params{};
-  params.source = &ol;
-  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-  params.clip_box = {0, 0, PIXEL_BOX, PIXEL_BOX};
-  params.gray_spans = coverSpans;
-  params.user = cover;
-  return FT_Outline_Render(lib, &ol, &params) == 0;
-}
-
 int
 cmdCheckPixels(const std::string &storePath, const std::string &source)
 {
@@ -463,42 +360,30 @@ cmdCheckPixels(const std::string &storePath, const std::string &source)
   std::map<ZiNum, std::string> files;
   if (!listSource(source, &files)) return failed("cannot read " + source);
   FT_Library lib;
-  if (GetMirvakFreeTypeEngine(&lib) != MV_OK) return failed("FreeType cannot start");
+  MvzdlPen pen;
+  if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
   long chars = 0, passed = 0, strokesChecked = 0, strokesPassed = 0;
-  MVBitmap line;
-  BitmapInit(&line, 1, PIXEL_BOX, PIXEL_BOX);
-  if (BitmapAllocatePixels(&line) != MV_OK) return failed("no memory");
-  std::vector<uc> cover((size_t)PIXEL_BOX * PIXEL_BOX);
+  MvzdlCover cover;
   for (auto &f : files) {
     ZiNum z = f.first;
     std::string json;
-    std::vector<std::string> outlines;
-    if (!ZinVarExistsInBinZDL(z, 0) || !readWhole(f.second, &json) || !sourceOutlines(json, &outlines)) continue;
+    MvzdlSource src;
+    if (!ZinVarExistsInBinZDL(z, 0) || !readWhole(f.second, &json) || !MvzdlParseSource(json, &src)) continue;
     Miaomiao *mm = NewMiaomiaoFromZinVar(z, 0);
     if (mm == nullptr) continue;
     size_t n = GetStrokeCountFromMiaomiao(mm);
-    if (n == 0 || n != outlines.size()) {
+    if (n == 0 || n != src.outlines.size()) {
       FreeMiaomiao(mm);
       continue;
     }
     chars++;
     std::string bad;
     for (size_t i = 0; i < n; i++) {
-      BitmapClear(&line);
-      std::fill(cover.begin(), cover.end(), 0);
-      CoCo cc;
-      std::memset(&cc, 0, sizeof cc);
-      cc.bitmap = &line;
-      cc.c = {0, 0, PIXEL_BOX, PIXEL_BOX};
+      CoCo cc = MvzdlPenContext(&pen);
       MVStatus st = StrokeMiaomiaoAZ(mm, &cc, 0, i, i, 0);
-      bool filled = fillSourceOutline(lib, outlines[i], &cover);
-      long ink = 0, inside = 0;
-      for (int y = 0; y < PIXEL_BOX; y++)
-        for (int x = 0; x < PIXEL_BOX; x++)
-          if (BitmapReadPixel(&line, x, y)) {
-            ink++;
-            if (cover[(size_t)y * PIXEL_BOX + x] > 0) inside++;
-          }
+      bool filled = MvzdlFillOutline(lib, src.outlines[i], &cover);
+      long ink, inside;
+      MvzdlCountLine(&pen, cover, 0, MVZDL_PIXELS - 1, &ink, &inside);
       strokesChecked++;
       if (st == MV_OK && filled && ink > 0 && inside * 10 >= ink * 9) {
         strokesPassed++;
@@ -512,7 +397,7 @@ cmdCheckPixels(const std::string &storePath, const std::string &source)
     else std::fprintf(stderr, "mvzdl: %s: strokes outside their outline:%s\n", utf8(z).c_str(), bad.c_str());
     FreeMiaomiao(mm);
   }
-  BitmapFreePixels(&line);
+  MvzdlPenClose(&pen);
   std::printf("characters %ld, all strokes inside their outlines %ld (%.1f%%)\n", chars, passed,
               chars ? 100.0 * passed / chars : 0.0);
   std::printf("strokes %ld, inside %ld (%.1f%%)\n", strokesChecked, strokesPassed,
@@ -530,6 +415,10 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   if (!listSource(srcDir, &files) || files.empty()) return failed("no character files in " + srcDir);
   Unihan u;
   if (!readUnihan(unihanPath, &u)) return failed("no kTotalStrokes in " + unihanPath);
+  FT_Library lib;
+  MvzdlPen pen;
+  if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
+  MvzdlCover cover;
   std::vector<MvzdlChar> chars;
   std::vector<std::string> unfitted;
   for (auto &f : files) {
@@ -542,12 +431,18 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     MvzdlChar c;
     c.zin = f.first;
     c.radStrokes = src.radStrokes;
-    bool ok = true;
-    for (auto &m : src.medians) {
+    bool ok = true, outlined = src.outlines.size() == src.medians.size();
+    for (size_t i = 0; i < src.medians.size(); i++) {
       MvzdlStroke st;
-      if (!MvzdlFitMedian(m, &st)) {
+      if (!MvzdlFitMedian(src.medians[i], &st)) {
         ok = false;
         break;
+      }
+      /* the median's points are then moved inside the outline the source
+      ** draws around them, when it has one */
+      if (outlined && MvzdlFillOutline(lib, src.outlines[i], &cover)) {
+        double share = MvzdlKeepInside(&pen, cover, st.type, &st.pts, src.medians[i], st.first, st.last);
+        if (share * 10 < 9) MvzdlCutToInside(&pen, cover, src.medians[i], &st, share);
       }
       c.strokes.push_back(st);
     }
@@ -556,7 +451,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     else
       unfitted.push_back(utf8(f.first));
   }
-  size_t withComps = MvzdlFindComponents(&chars);
+  MvzdlFindComponents(&chars);
   /* the class glyphs: one stroke of each class */
   const struct {
     ZiNum z;
@@ -569,7 +464,10 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
                 {0xF104, 14, {24, 30, 100, 30, 100, 104}}};
   std::string xmlAll;
   BinZDL *s = LoadBinZdlFile(nullptr, nullptr, 0);
-  if (s == nullptr) return failed("out of memory");
+  if (s == nullptr) {
+    MvzdlPenClose(&pen);
+    return failed("out of memory");
+  }
   SetTheBinZdl(s);
   for (auto &g : glyphs) {
     MvzdlChar c;
@@ -585,7 +483,15 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
             [](const MvzdlChar &a, const MvzdlChar &b) { return a.strokes.size() < b.strokes.size() ||
                                                               (a.strokes.size() == b.strokes.size() && a.zin < b.zin); });
   long refused = 0;
+  size_t withComps = 0;
   for (auto &c : chars) {
+    if (!c.comps.empty()) {
+      std::string json;
+      MvzdlSource src;
+      if (readWhole(files[c.zin], &json) && MvzdlParseSource(json, &src))
+        MvzdlKeepComponentsInside(lib, &pen, &cover, src, &c);
+      if (!c.comps.empty()) withComps++;
+    }
     std::string text = MvzdlCharZdl(c);
     ZiNum z;
     MVStatus st = storeZdl(s, text, &z);
@@ -596,6 +502,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     }
     if (!xmlPath.empty()) xmlAll += text;
   }
+  MvzdlPenClose(&pen);
   MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
   if (st != MV_OK) return failed("cannot write " + storePath + ": " + MVStatusMessage(st));
   if (!xmlPath.empty()) {

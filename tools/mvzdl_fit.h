@@ -19,12 +19,20 @@
 **     within it is taken instead;
 **   - the chosen type's points are then moved off the median points, by up
 **     to two units at a time, while that brings the walk closer on average
-**     (MvzdlRefine).
+**     (MvzdlRefine);
+**   - when the source gives the stroke's outline, the stroke is drawn as the
+**     pixel check draws it and its points are moved until nearly all of the
+**     centre line lies inside that outline (MvzdlKeepInside); failing that,
+**     the same type is fitted to the median less a share of its ends
+**     (MvzdlCutToInside). The type never changes, so neither do the
+**     character's stroke classes.
 ** Components: a run of two or more strokes with the same types as another
 ** character, mapped onto that character's strokes by one box (x and y scaled
 ** and moved) within a residual of two grid units, becomes a component (a
 ** component's strokes are drawn where its box puts them, off the character's
-** own brush when the residual is larger). A component has
+** own brush when the residual is larger); one that draws a stroke outside
+** the character's own outline, where the character's own fit does not, is
+** dropped again (MvzdlKeepComponentsInside). A component has
 ** fewer strokes than its user, so no description can contain itself.
 */
 #ifndef MVZDL_FIT_H
@@ -39,7 +47,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "draw/ch_bitmap.h"
+#include "draw/ch_font.h"
 #include "zdl/ch_zz.h"
+
+#include FT_OUTLINE_H
 
 struct MvzdlPoint {
   double x, y; /* grid units */
@@ -47,12 +59,14 @@ struct MvzdlPoint {
 
 struct MvzdlSource {
   std::vector<std::vector<MvzdlPoint>> medians;
-  std::vector<int> radStrokes; /* 0-based stroke numbers of the radical */
+  std::vector<int> radStrokes;       /* 0-based stroke numbers of the radical */
+  std::vector<std::string> outlines; /* SVG path of each stroke's outline, source units */
 };
 
 struct MvzdlStroke {
   StrokeType type = 0;
-  std::vector<int> pts; /* x, y pairs on the grid */
+  std::vector<int> pts;                /* x, y pairs on the grid */
+  size_t first = 0, last = 0;          /* the median points the stroke stands for */
 };
 
 struct MvzdlComp {
@@ -148,13 +162,14 @@ struct MvzdlJson {
   }
 };
 
-/* The medians and radical strokes of one character's JSON. */
+/* The medians, radical strokes and stroke outlines of one character's JSON. */
 inline bool
 MvzdlParseSource(const std::string &text, MvzdlSource *src)
 {
   MvzdlJson j{text};
   src->medians.clear();
   src->radStrokes.clear();
+  src->outlines.clear();
   if (!j.eat('{')) return false;
   if (j.eat('}')) return true;
   do {
@@ -180,6 +195,13 @@ MvzdlParseSource(const std::string &text, MvzdlSource *src)
           if (m.size() > 2000) return false;
           src->medians.push_back(m);
         } while (j.eat(','));
+        if (!j.eat(']')) return false;
+      }
+    } else if (key == "strokes") {
+      if (!j.eat('[')) return false;
+      if (!j.eat(']')) {
+        do src->outlines.push_back(j.string());
+        while (j.ok && j.eat(','));
         if (!j.eat(']')) return false;
       }
     } else if (key == "radStrokes") {
@@ -266,20 +288,22 @@ MvzdlWalk(char letter, MvzdlPoint a, MvzdlPoint b, std::vector<MvzdlPoint> *out)
   }
 }
 
+/* The nearest distance from p to the polyline (one root at the end: the
+** fit asks this of every sample of every candidate). */
 inline double
 MvzdlDistToPolyline(MvzdlPoint p, const MvzdlPoint *poly, size_t n)
 {
-  double best = 1e18;
+  double best = 1e36;
   for (size_t i = 0; i + 1 < n || (n == 1 && i == 0); i++) {
     MvzdlPoint a = poly[i], b = n == 1 ? poly[0] : poly[i + 1];
     double vx = b.x - a.x, vy = b.y - a.y, wx = p.x - a.x, wy = p.y - a.y;
     double l2 = vx * vx + vy * vy, t = l2 > 0 ? (wx * vx + wy * vy) / l2 : 0;
     t = t < 0 ? 0 : t > 1 ? 1 : t;
-    double d = std::hypot(wx - t * vx, wy - t * vy);
-    if (d < best) best = d;
+    double ex = wx - t * vx, ey = wy - t * vy, d2 = ex * ex + ey * ey;
+    if (d2 < best) best = d2;
     if (n == 1) break;
   }
-  return best;
+  return std::sqrt(best);
 }
 
 /* Median points thinned to at most 12, the first two and last two kept (a
@@ -353,9 +377,10 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
   }
 }
 
-/* Fits one median; false when no type is within the tolerance. */
+/* Fits one median, to the type only when it is not 0; false when no type is
+** within the tolerance. */
 inline bool
-MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
+MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeType only = 0)
 {
   /* the tolerance grows a little with the median's length: a long curve
   ** strays further from a plain walk than a short one */
@@ -394,6 +419,7 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
   };
   std::vector<Candidate> cands;
   for (StrokeType t = 1; t < ZDL_N_STROKE_TYPES; t++) {
+    if (only != 0 && t != only) continue;
     const char *dirs = MvzdlDirections(t);
     size_t segs = std::strlen(dirs);
     if (segs == 0 || segs + 1 > n || segs != strokeInfo[t].nSegs) continue;
@@ -463,9 +489,328 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out)
   }
   /* refined against the whole median: the thinned points' first and last
   ** two are the median's own */
-  size_t first = best->idx.front(), last = median.size() - (n - best->idx.back());
-  MvzdlRefine(best->type, &out->pts, median, first, last);
+  out->first = best->idx.front();
+  out->last = median.size() - (n - best->idx.back());
+  MvzdlRefine(best->type, &out->pts, median, out->first, out->last);
   return true;
+}
+
+/* ---- Pixels ----------------------------------------------------------------- */
+
+/* The pixel check draws each stroke as a one-pixel centre line in a box of
+** MVZDL_PIXELS (two pixels a grid unit) and counts the share of its pixels
+** that fall inside the source's outline of that stroke, filled by FreeType.
+** The fit draws its candidates the same way, through the engine's own plain
+** style, so what it measures is what the check will find. */
+#define MVZDL_PIXELS 256
+
+/* One source outline filled at MVZDL_PIXELS. */
+struct MvzdlCover {
+  std::vector<uc> px = std::vector<uc>((size_t)MVZDL_PIXELS * MVZDL_PIXELS); /* coverage, top row first */
+  int top = 0, bottom = MVZDL_PIXELS - 1; /* rows that may hold coverage */
+};
+
+inline void
+MvzdlCoverSpans(int y, int count, const FT_Span *spans, void *user)
+{
+  auto *cover = (MvzdlCover *)user;
+  if (y < 0 || y >= MVZDL_PIXELS) return;
+  int row = MVZDL_PIXELS - 1 - y;
+  cover->top = std::min(cover->top, row);
+  cover->bottom = std::max(cover->bottom, row);
+  uc *p = cover->px.data() + (size_t)row * MVZDL_PIXELS;
+  for (int i = 0; i < count; i++)
+    for (int x = std::max(0, (int)spans[i].x); x < std::min(MVZDL_PIXELS, spans[i].x + spans[i].len); x++)
+      p[x] = (uc)std::max<int>(p[x], spans[i].coverage);
+}
+
+/* Fills one source stroke outline (absolute M, L, Q, C and Z commands in the
+** source's 1024 box, y upwards with the top at 900) into cover, which is
+** cleared first; false when the path cannot be read. */
+inline bool
+MvzdlFillOutline(FT_Library lib, const std::string &path, MvzdlCover *cover)
+{
+  if (cover->top <= cover->bottom)
+    std::memset(cover->px.data() + (size_t)cover->top * MVZDL_PIXELS, 0,
+                (size_t)(cover->bottom - cover->top + 1) * MVZDL_PIXELS);
+  cover->top = MVZDL_PIXELS;
+  cover->bottom = -1;
+  std::vector<FT_Vector> pts;
+  std::vector<char> tags;
+  std::vector<short> ends;
+  const char *p = path.c_str();
+  auto num = [&](long *v) {
+    double d;
+    const char *e = ZdlScanNumber(p, &d);
+    if (e == nullptr || !(d > -1e5 && d < 1e5)) return false;
+    p = e;
+    *v = std::lround(d * 16.0); /* 1024 units to 256 pixels in 1/64 */
+    return true;
+  };
+  auto add = [&](int n, char tag) {
+    for (int i = 0; i < n; i++) {
+      long x, y;
+      if (!num(&x) || !num(&y)) return false;
+      pts.push_back({x, y + (MVZDL_PIXELS * 64 - 900 * 16)});
+      tags.push_back(i == n - 1 ? FT_CURVE_TAG_ON : tag);
+    }
+    return true;
+  };
+  for (;;) {
+    while (*p == ' ' || *p == ',') p++;
+    char c = *p;
+    if (c == 0) break;
+    p++;
+    bool ok = true;
+    if (c == 'M') {
+      if (!pts.empty() && (ends.empty() || ends.back() != (short)pts.size() - 1)) ends.push_back((short)(pts.size() - 1));
+      ok = add(1, FT_CURVE_TAG_ON);
+    } else if (c == 'L') {
+      ok = add(1, FT_CURVE_TAG_ON);
+    } else if (c == 'Q') {
+      ok = add(2, FT_CURVE_TAG_CONIC);
+    } else if (c == 'C') {
+      ok = add(3, FT_CURVE_TAG_CUBIC);
+    } else if (c == 'Z' || c == 'z') {
+      if (!pts.empty()) ends.push_back((short)(pts.size() - 1));
+    } else {
+      return false;
+    }
+    if (!ok || pts.size() > 30000) return false;
+  }
+  if (pts.empty()) return false;
+  if (ends.empty() || ends.back() != (short)pts.size() - 1) ends.push_back((short)(pts.size() - 1));
+  FT_Outline ol{};
+  ol.n_points = (short)pts.size();
+  ol.n_contours = (short)ends.size();
+  ol.points = pts.data();
+  ol.tags = tags.data();
+  ol.contours = ends.data();
+  FT_Raster_Params params{};
+  params.source = &ol;
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.clip_box = {0, 0, MVZDL_PIXELS, MVZDL_PIXELS};
+  params.gray_spans = MvzdlCoverSpans;
+  params.user = cover;
+  return FT_Outline_Render(lib, &ol, &params) == 0;
+}
+
+/* A one-pixel line bitmap of MVZDL_PIXELS square, clear between uses, and a
+** description of one stroke to draw into it. */
+struct MvzdlPen {
+  MVBitmap line{};
+  Miaomiao *mm = nullptr;
+};
+
+inline void
+MvzdlPenClose(MvzdlPen *pen)
+{
+  BitmapFreePixels(&pen->line);
+  if (pen->mm != nullptr) FreeMiaomiao(pen->mm);
+  pen->mm = nullptr;
+}
+
+/* Opens the pen and hands out FreeType for filling outlines; null, or what
+** failed (the pen is then closed). */
+inline const char *
+MvzdlPenOpen(MvzdlPen *pen, FT_Library *lib)
+{
+  if (GetMirvakFreeTypeEngine(lib) != MV_OK) return "FreeType cannot start";
+  BitmapInit(&pen->line, 1, MVZDL_PIXELS, MVZDL_PIXELS);
+  bool ok = BitmapAllocatePixels(&pen->line) == MV_OK;
+  if (ok) BitmapClear(&pen->line);
+  pen->mm = ok ? NewEmptyMiaomiao() : nullptr;
+  if (pen->mm != nullptr && AddNoodleToMiaomiao(pen->mm) != nullptr) return nullptr;
+  MvzdlPenClose(pen);
+  return "no memory";
+}
+
+/* A context drawing one-pixel lines into the pen's bitmap at MVZDL_PIXELS. */
+inline CoCo
+MvzdlPenContext(MvzdlPen *pen)
+{
+  CoCo cc;
+  std::memset(&cc, 0, sizeof cc);
+  cc.bitmap = &pen->line;
+  cc.c = {0, 0, MVZDL_PIXELS, MVZDL_PIXELS};
+  return cc;
+}
+
+/* Counts the drawn pixels of rows top..bottom and those of them inside the
+** cover, and clears those rows again. */
+inline void
+MvzdlCountLine(MvzdlPen *pen, const MvzdlCover &cover, int top, int bottom, long *ink, long *inside)
+{
+  *ink = *inside = 0;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, MVZDL_PIXELS - 1);
+  for (int y = top; y <= bottom; y++) {
+    uc *row = pen->line.baseAddr + (size_t)y * pen->line.rowBytes;
+    u64 any = 0;
+    for (size_t w = 0; w < MVZDL_PIXELS / 64; w++) {
+      u64 v;
+      std::memcpy(&v, row + 8 * w, sizeof v);
+      any |= v;
+    }
+    if (any == 0) continue;
+    for (size_t b = 0; b < MVZDL_PIXELS / 8; b++) {
+      if (row[b] == 0) continue;
+      for (int k = 0; k < 8; k++) {
+        int x = (int)b * 8 + k;
+        if (!BitmapReadPixel(&pen->line, x, y)) continue;
+        (*ink)++;
+        if (cover.px[(size_t)y * MVZDL_PIXELS + (size_t)x] > 0) (*inside)++;
+      }
+      row[b] = 0;
+    }
+  }
+}
+
+/* The share of the stroke's centre line inside the cover: 0 when nothing
+** is drawn. */
+inline double
+MvzdlShareInside(MvzdlPen *pen, const MvzdlCover &cover, StrokeType t, const std::vector<int> &pts)
+{
+  Noodle *noo = &pen->mm->noo;
+  std::memset(noo, 0, sizeof *noo);
+  noo->isStroke = 1;
+  noo->strokeType = t;
+  noo->nPoints = (u32)std::min<size_t>(pts.size() / 2, ZDL_MAX_POINTS);
+  int top = MVZDL_PIXELS, bottom = -1;
+  for (u32 i = 0; i < noo->nPoints; i++) {
+    noo->xy[2 * i] = ClampCoordinateToZdlGrid(pts[2 * i]);
+    noo->xy[2 * i + 1] = ClampCoordinateToZdlGrid(pts[2 * i + 1]);
+    top = std::min(top, 2 * (int)noo->xy[2 * i + 1]);
+    bottom = std::max(bottom, 2 * (int)noo->xy[2 * i + 1]);
+  }
+  CoCo cc = MvzdlPenContext(pen);
+  StrokeMiaomiaoAZ(pen->mm, &cc, 1, 0, 0, 0);
+  /* The plain style's curves keep their control points within the box of
+  ** their ends, so the line stays within the rows of the points; a few rows
+  ** more for rounding (a pixel left behind would count in the next
+  ** stroke). */
+  long ink, inside;
+  MvzdlCountLine(pen, cover, top - 4, bottom + 4, &ink, &inside);
+  return ink > 0 ? (double)inside / (double)ink : 0.0;
+}
+
+/* Moves a fitted stroke's points until its centre line lies inside the
+** source outline with some room (MVZDL_INSIDE_GOAL of its pixels): a tapered
+** end or a narrow neck of the brush often lies where the median's points
+** do not. Moves of a point, of a segment and of the whole stroke by a unit
+** or two are tried while they bring more of the line inside; once enough is
+** inside, only moves that keep it so and come closer to the median count.
+** Each segment keeps the direction its type requires, so the type, and the
+** character's stroke classes, never change. Returns the share inside. */
+#define MVZDL_INSIDE_GOAL 0.95
+inline double
+MvzdlKeepInside(MvzdlPen *pen, const MvzdlCover &cover, StrokeType t, std::vector<int> *pts,
+                const std::vector<MvzdlPoint> &m, size_t first, size_t last)
+{
+  const char *dirs = MvzdlDirections(t);
+  auto directionsOk = [&](const std::vector<int> &q) {
+    for (size_t s = 0; dirs[s] != 0 && s + 1 < q.size() / 2; s++)
+      if (!MvzdlDirectionOk(dirs[s], q[2 * s + 2] - q[2 * s], q[2 * s + 3] - q[2 * s + 1])) return false;
+    return true;
+  };
+  struct Score {
+    double share, lack, cost; /* cost only counts, and is only known, with nothing lacking */
+  };
+  auto score = [&](const std::vector<int> &q) {
+    Score s;
+    s.share = MvzdlShareInside(pen, cover, t, q);
+    s.lack = std::max(0.0, MVZDL_INSIDE_GOAL - s.share);
+    s.cost = s.lack > 0 ? 0 : MvzdlStrokeCost(t, q, m, first, last);
+    return s;
+  };
+  auto better = [](const Score &a, const Score &b) {
+    return a.lack < b.lack - 1e-9 || (a.lack <= 0 && b.lack <= 0 && a.cost < b.cost - 1e-9);
+  };
+  Score cur = score(*pts);
+  if (cur.lack <= 0) return cur.share;
+  size_t np = pts->size() / 2;
+  for (int round = 0; round < 12; round++) {
+    bool moved = false;
+    /* groups of points moved together: each point, each segment, all */
+    for (size_t g = 0; g < 2 * np; g++) {
+      size_t from = g < np ? g : g < 2 * np - 1 ? g - np : 0;
+      size_t to = g < np ? g : g < 2 * np - 1 ? g - np + 1 : np - 1;
+      int reach = g < np || g == 2 * np - 1 ? 2 : 1;
+      for (int ddx = -reach; ddx <= reach; ddx++)
+        for (int ddy = -reach; ddy <= reach; ddy++) {
+          if (ddx == 0 && ddy == 0) continue;
+          std::vector<int> q = *pts;
+          for (size_t i = from; i <= to; i++) {
+            q[2 * i] = (int)ClampCoordinateToZdlGrid(q[2 * i] + ddx);
+            q[2 * i + 1] = (int)ClampCoordinateToZdlGrid(q[2 * i + 1] + ddy);
+          }
+          if (q == *pts || !directionsOk(q)) continue;
+          Score s = score(q);
+          if (better(s, cur)) {
+            cur = s;
+            *pts = q;
+            moved = true;
+          }
+        }
+    }
+    if (!moved) break;
+  }
+  return cur.share;
+}
+
+/* The part of a median between the arc-length shares from and to. */
+inline std::vector<MvzdlPoint>
+MvzdlMedianPart(const std::vector<MvzdlPoint> &m, double from, double to)
+{
+  std::vector<double> at(m.size(), 0.0);
+  for (size_t i = 1; i < m.size(); i++) at[i] = at[i - 1] + std::hypot(m[i].x - m[i - 1].x, m[i].y - m[i - 1].y);
+  double total = at.back(), a = from * total, b = to * total;
+  auto pointAt = [&](double d) {
+    size_t i = 1;
+    while (i + 1 < m.size() && at[i] < d) i++;
+    double len = at[i] - at[i - 1], t = len > 0 ? (d - at[i - 1]) / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return MvzdlPoint{m[i - 1].x + t * (m[i].x - m[i - 1].x), m[i - 1].y + t * (m[i].y - m[i - 1].y)};
+  };
+  std::vector<MvzdlPoint> out = {pointAt(a)};
+  for (size_t i = 0; i < m.size(); i++)
+    if (at[i] > a + 1e-9 && at[i] < b - 1e-9) out.push_back(m[i]);
+  out.push_back(pointAt(b));
+  return out;
+}
+
+/* For a stroke whose centre line still leaves its outline after
+** MvzdlKeepInside: fits the same type again to the median without a share
+** of its start or its end (a brush's tapered entry or exit, or a wave a
+** plain walk cannot follow), at most MVZDL_MOST_CUT of it in all. Keeps the
+** least cut that brings nine tenths of the line inside, with most inside
+** among equal cuts; failing that, the fit with most inside. Returns the
+** share inside. */
+#define MVZDL_MOST_CUT 0.3
+inline double
+MvzdlCutToInside(MvzdlPen *pen, const MvzdlCover &cover, const std::vector<MvzdlPoint> &median, MvzdlStroke *st,
+                 double share)
+{
+  const double cuts[] = {0.0, 0.1, 0.2, 0.3};
+  double bestCut = 0;
+  auto passes = [](double v) { return v * 10 >= 9; };
+  for (double a : cuts)
+    for (double b : cuts) {
+      double cut = a + b;
+      if (cut <= 0 || cut > MVZDL_MOST_CUT + 1e-9) continue;
+      std::vector<MvzdlPoint> part = MvzdlMedianPart(median, a, 1.0 - b);
+      MvzdlStroke cand;
+      if (part.size() < 2 || !MvzdlFitMedian(part, &cand, st->type)) continue;
+      double s = MvzdlKeepInside(pen, cover, cand.type, &cand.pts, part, cand.first, cand.last);
+      bool take = passes(s) ? !passes(share) || cut < bestCut - 1e-9 || (cut < bestCut + 1e-9 && s > share)
+                            : !passes(share) && s > share;
+      if (take) {
+        share = s;
+        bestCut = cut;
+        st->pts = cand.pts;
+      }
+    }
+  return share;
 }
 
 /* ---- Components ----------------------------------------------------------- */
@@ -638,6 +983,41 @@ MvzdlCharZdl(const MvzdlChar &c)
     s += "'/>\n";
   }
   return s + "</zdl>\n";
+}
+
+/* Drops each component of c that draws one of its strokes with less than
+** the check's 90% of the centre line inside c's own source outline of it,
+** where c's own fit of that stroke lies further inside: a component within
+** the residual can still stray from a narrow brush. The components'
+** descriptions must be in the loaded store. */
+inline void
+MvzdlKeepComponentsInside(FT_Library lib, MvzdlPen *pen, MvzdlCover *cover, const MvzdlSource &src,
+                          MvzdlChar *c)
+{
+  if (c->comps.empty() || src.outlines.size() != c->strokes.size()) return;
+  Miaomiao *mm = NewEmptyMiaomiao();
+  if (mm == nullptr) return;
+  if (ConvertXmlStringToMiaomiao(MvzdlCharZdl(*c).c_str(), mm) != MV_OK) {
+    FreeMiaomiao(mm);
+    return;
+  }
+  std::vector<MvzdlComp> kept;
+  for (const MvzdlComp &k : c->comps) {
+    bool keep = true;
+    for (size_t i = k.first; keep && i < k.first + k.count; i++) {
+      if (!MvzdlFillOutline(lib, src.outlines[i], cover)) continue;
+      CoCo cc = MvzdlPenContext(pen);
+      MVStatus st = StrokeMiaomiaoAZ(mm, &cc, 0, i, i, 0);
+      long ink, inside;
+      MvzdlCountLine(pen, *cover, 0, MVZDL_PIXELS - 1, &ink, &inside);
+      double share = st == MV_OK && ink > 0 ? (double)inside / (double)ink : 0.0;
+      if (st == MV_OK && ink > 0 && inside * 10 >= ink * 9) continue;
+      keep = MvzdlShareInside(pen, *cover, c->strokes[i].type, c->strokes[i].pts) <= share;
+    }
+    if (keep) kept.push_back(k);
+  }
+  c->comps = kept;
+  FreeMiaomiao(mm);
 }
 
 #endif
