@@ -480,6 +480,40 @@ TEST_F(FastCurve, QuarterCurveWalkedByItsTableEntry)
   EXPECT_EQ(bits.px(5, 10), 1);
 }
 
+/* A walk leaving the bitmap draws exactly the part inside it, whether it
+** starts inside or outside, and a walker given a diagonal count that does
+** not match its entry writes nothing outside the bitmap. */
+TEST_F(FastCurve, WalksLeavingTheBitmapDrawTheirInsidePart)
+{
+  struct Case {
+    char letter;
+    int xa, ya, xb, yb;
+  };
+  const Case cases[] = {{'d', 20, 4, 38, 22}, {'n', 25, 20, 40, 38}, {'N', -6, -4, 10, 12}, {'P', 5, 25, -10, 40}};
+  for (const Case &c : cases) {
+    /* the same walk in a bitmap large enough for all of it, 16 pixels in */
+    Bits big(1, 64, 64);
+    CoCo all = cc;
+    all.bitmap = &big.b;
+    ASSERT_EQ(DrawFastCurve(c.letter, c.xa + 16, c.ya + 16, c.xb + 16, c.yb + 16, &all), MV_OK) << c.letter;
+    BitmapClear(&bits.b);
+    ASSERT_EQ(DrawFastCurve(c.letter, c.xa, c.ya, c.xb, c.yb, &cc), MV_OK) << c.letter;
+    int seen = 0;
+    for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+        EXPECT_EQ(bits.px(x, y), big.px(x + 16, y + 16)) << c.letter << " at (" << x << "," << y << ")";
+        seen += bits.px(x, y);
+      }
+    EXPECT_GT(seen, 0) << c.letter;
+  }
+  const uc ones[4] = {0xff, 0xff, 0xff, 0xff};
+  BitmapClear(&bits.b);
+  BitmapDian(&bits.b, 28, 28, 30, 30, ones, 4, 0);
+  BitmapPie(&bits.b, 2, 28, 0, 30, ones, 4, 0);
+  EXPECT_EQ(bits.px(31, 31), 1);
+  EXPECT_EQ(bits.px(0, 30), 1);
+}
+
 /* Entries the drawings of the program were made with: every one must read
 ** back through the row layout (zero bytes past an entry change nothing). */
 TEST(FastCurveTables, FixedEntriesReadBackThroughTheRowLayout)

@@ -31,6 +31,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -854,7 +855,11 @@ countDiagonals(const uc *bytes, int len)
 }
 
 /* One pixel walk: side is +1 (right) or -1 (left); sidewaysFirst spends the
-** straight moves sideways before going down, else down before sideways. */
+** straight moves sideways before going down, else down before sideways.
+** While the walk is inside a 1-bit bitmap the pixels of one byte that a run
+** passes are collected and written together; from the first pixel outside
+** on, every pixel goes through the checked setter, so a walk leaving the
+** bitmap draws only its inside part. */
 static void
 walkPixels(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int len, int nDiag, int side,
            MVBool sidewaysFirst)
@@ -862,8 +867,14 @@ walkPixels(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int l
   int wide = x2 > x ? x2 - x : x - x2, tall = y2 - y;
   int spare = sidewaysFirst ? wide - nDiag : tall - nDiag;
   int moves = sidewaysFirst ? spare + tall : wide + spare;
+  MVBool inside = b != nullptr && b->baseAddr != nullptr && b->depth == 1 && (size_t)b->width <= b->rowBytes * 8 &&
+                  x >= 0 && x < b->width && y >= 0 && y < b->height;
+  uc *row = inside ? b->baseAddr + (size_t)y * b->rowBytes : nullptr;
+  uc acc = 0; /* pixels of byte x / 8 of the current row not yet written */
   for (int k = 0; k < moves; k++) {
-    BitmapSetPixel(b, x, y);
+    if (inside) acc |= (uc)(0x80 >> (x & 7));
+    else BitmapSetPixel(b, x, y);
+    MVXY wasX = x, wasY = y;
     if (entryBit(bytes, len, k)) {
       x += side;
       y++;
@@ -876,8 +887,15 @@ walkPixels(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int l
     } else {
       x += side;
     }
+    if (inside && (y != wasY || x < 0 || (x >> 3) != (wasX >> 3))) {
+      row[wasX >> 3] |= acc;
+      acc = 0;
+      inside = x >= 0 && x < b->width && y < b->height;
+      if (inside) row = b->baseAddr + (size_t)y * b->rowBytes;
+    }
   }
-  BitmapSetPixel(b, x, y);
+  if (inside) row[x >> 3] |= (uc)(acc | (0x80 >> (x & 7)));
+  else BitmapSetPixel(b, x, y);
 }
 
 void
