@@ -579,9 +579,11 @@ TEST(FastCurveTables, RowsTileEachTable)
     }
     EXPECT_EQ(next, fc_size[t]) << "fc" << t;
   }
-  /* the first row of fc0 starts the table with one-byte entries */
+  /* the first row of fc0: fourteen one-byte entries, then five of two */
   EXPECT_EQ(fc_row_ofs[0][0], 0);
   EXPECT_EQ(fc_row_start_nbytes[0][0], 1);
+  EXPECT_EQ(fc_row_group_size[0][0][0], 14);
+  EXPECT_EQ(fc_row_group_size[0][0][1], 5);
 }
 
 /* The family's Bezier in pixels as the engine's fallback draws it. */

@@ -8,14 +8,18 @@
 ** 2..20 each: fc0 the "d" curve (walked flat first), fc1 the "n" curve, fc2
 ** the "N" curve and fc3 the quarter curve "c" (walked steep first). The curve
 ** of a box is the family's cubic Bezier with the control points the engine's
-** own Bezier fallback uses (fractions in 128ths of the box; halves for "c").
+** own Bezier fallback computes in whole pixels (fractions in 128ths of the
+** box, rounded; integer halves for "c").
 **
-** The rule: among the one-pixel walks from (0, 0) to (dx, dy) that the
-** family's walker can express (straight moves of one kind all before those of
-** the other: sideways first for fc0, downwards first for the rest), take the
-** one whose pixel centres lie nearest the curve, summing each pixel's distance
-** to it; a small dynamic program over (x, y, which straight kind is in use)
-** finds it. A few entries are fixed data that the program's drawings were made
+** The rule: the walk follows the polygon the curve's tangents make at the
+** slopes a one-pixel walk draws cleanly (k and 1/k for k = 1..20) and at its
+** two ends, taken where they lie on the convex side of the curve (the
+** largest of them below the curve for fc0, the smallest above it for the
+** rest, kept inside the box). Each edge of that polygon is rasterised along
+** its major axis, rounding halves up: a column per pixel where the edge is at
+** most 45 degrees steep, a row per pixel where it is steeper. The walk then
+** runs through those pixels from (0, 0) to (dx, dy), preferring the diagonal
+** move. A few entries are fixed data that the program's drawings were made
 ** with; they are kept as they are, whatever the rule gives for their boxes.
 **
 ** Layout: an entry is the walk's move bits (1 diagonal, 0 straight) from the
@@ -37,7 +41,7 @@ namespace {
 const int kMin = 2, kMax = 20, kSpan = kMax - kMin + 1;
 
 /* Control points as fractions of the box in 128ths: x1, y1, x2, y2. */
-const double kFractions[4][4] = {
+const int kFractions[4][4] = {
     {80, 36, 124, 80},  /* "d" */
     {22, 62, 72, 106},  /* "n" */
     {0, 76, 24, 98},    /* "N" */
@@ -71,83 +75,133 @@ typedef std::vector<unsigned char> Bytes;
 ** other straight kind. For fc0 'a' is sideways, else downwards. */
 typedef std::string Walk;
 
-/* Samples of the family's curve for one box, with x along the walker's
-** sideways direction and y downwards. */
-static std::vector<double>
-curveSamples(int table, int dx, int dy, int n)
+/* The Bezier of a box in whole pixels, as the engine's fallback computes it,
+** with x along the walker's sideways direction and y downwards. */
+static void
+controlPoints(int table, int dx, int dy, double *X, double *Y)
 {
-  const double *f = kFractions[table];
-  double px[4] = {0, f[0] * dx / 128.0, f[2] * dx / 128.0, (double)dx};
-  double py[4] = {0, f[1] * dy / 128.0, f[3] * dy / 128.0, (double)dy};
-  std::vector<double> s;
-  for (int i = 0; i <= n; i++) {
-    double t = (double)i / n, u = 1 - t;
-    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    s.push_back(a * px[0] + b * px[1] + c * px[2] + d * px[3]);
-    s.push_back(a * py[0] + b * py[1] + c * py[2] + d * py[3]);
+  X[0] = Y[0] = 0;
+  X[3] = dx, Y[3] = dy;
+  if (table == 3) {
+    X[1] = 0, Y[1] = dy / 2;
+    X[2] = dx / 2, Y[2] = dy;
+    return;
   }
-  return s;
+  const int *f = kFractions[table];
+  X[1] = (f[0] * dx + 64) >> 7, Y[1] = (f[1] * dy + 64) >> 7;
+  X[2] = (f[2] * dx + 64) >> 7, Y[2] = (f[3] * dy + 64) >> 7;
 }
 
-/* The walk of least summed pixel-to-curve distance that the walker can
-** express. */
-static Walk
-bestWalk(int table, int dx, int dy)
+/* A tangent of the curve: through (px, py) with slope s (dy/dx). */
+struct Tangent {
+  double px, py, s;
+};
+
+/* The curve's tangents at the slopes k and 1/k (k = 1..20) that it takes,
+** and at its two ends. */
+static std::vector<Tangent>
+tangents(const double *X, const double *Y)
 {
-  std::vector<double> s = curveSamples(table, dx, dy, 400);
-  int W = dx + 1, H = dy + 1;
-  std::vector<double> cost((size_t)W * H);
-  for (int y = 0; y < H; y++)
-    for (int x = 0; x < W; x++) {
-      double best = 1e18;
-      for (size_t i = 0; i < s.size(); i += 2) {
-        double ex = s[i] - x, ey = s[i + 1] - y, q = ex * ex + ey * ey;
-        if (q < best) best = q;
-      }
-      cost[(size_t)y * W + x] = std::sqrt(best);
+  const int N = 400;
+  double slope[N + 1];
+  for (int i = 0; i <= N; i++) {
+    double t = (double)i / N, u = 1 - t;
+    double a = 3 * u * u * (X[1] - X[0]) + 6 * u * t * (X[2] - X[1]) + 3 * t * t * (X[3] - X[2]);
+    double b = 3 * u * u * (Y[1] - Y[0]) + 6 * u * t * (Y[2] - Y[1]) + 3 * t * t * (Y[3] - Y[2]);
+    slope[i] = a > 1e-12 ? std::min(b / a, 1e6) : 1e6;
+  }
+  std::vector<double> wanted;
+  for (int k = 20; k >= 2; k--) wanted.push_back(1.0 / k);
+  for (int k = 1; k <= 20; k++) wanted.push_back(k);
+  std::vector<Tangent> L;
+  for (double s : wanted)
+    for (int i = 0; i < N; i++) {
+      double m0 = slope[i], m1 = slope[i + 1];
+      if ((m0 - s) * (m1 - s) > 0 || m0 == m1) continue;
+      double t = (i + (s - m0) / (m1 - m0)) / N, u = 1 - t;
+      double x = u * u * u * X[0] + 3 * u * u * t * X[1] + 3 * u * t * t * X[2] + t * t * t * X[3];
+      double y = u * u * u * Y[0] + 3 * u * u * t * Y[1] + 3 * u * t * t * Y[2] + t * t * t * Y[3];
+      L.push_back({x, y, s});
+      break;
     }
-  bool sidewaysFirst = table == 0;
-  /* state (x, y, phase): phase 1 once a straight move of the second kind is
-  ** taken; from then on the first kind is spent and may not follow */
-  const double INF = 1e18;
-  std::vector<double> best((size_t)W * H * 2, INF);
-  std::vector<char> how((size_t)W * H * 2, 0);
-  std::vector<int> from((size_t)W * H * 2, -1);
-  auto id = [&](int x, int y, int ph) { return ((size_t)y * W + x) * 2 + ph; };
-  best[id(0, 0, 0)] = cost[0];
-  for (int sum = 0; sum <= dx + dy; sum++)
-    for (int ph = 0; ph < 2; ph++)
-      for (int x = 0; x <= dx; x++) {
-        int y = sum - x;
-        if (y < 0 || y > dy) continue;
-        double b = best[id(x, y, ph)];
-        if (b >= INF) continue;
-        const int mx[3] = {1, 1, 0}, my[3] = {1, 0, 1};
-        for (int m = 0; m < 3; m++) {
-          int nx = x + mx[m], ny = y + my[m];
-          if (nx > dx || ny > dy) continue;
-          char kind = 'D';
-          int nph = ph;
-          if (m != 0) {
-            bool sideways = m == 1;
-            kind = sideways == sidewaysFirst ? 'a' : 'b';
-            if (kind == 'a' && ph == 1) continue;
-            if (kind == 'b') nph = 1;
-          }
-          double v = b + cost[(size_t)ny * W + nx];
-          size_t to = id(nx, ny, nph);
-          if (v < best[to] - 1e-12) {
-            best[to] = v;
-            how[to] = kind;
-            from[to] = (int)id(x, y, ph);
-          }
-        }
-      }
-  size_t at = best[id(dx, dy, 0)] <= best[id(dx, dy, 1)] ? id(dx, dy, 0) : id(dx, dy, 1);
+  L.push_back({X[0], Y[0], slope[0]});
+  L.push_back({X[3], Y[3], slope[N]});
+  return L;
+}
+
+/* The polygon at x: the largest tangent (flat-first curves bulge up, their
+** tangents lie below them) or the smallest (the rest), kept in 0..dy; *edge
+** is the tangent that gives it. */
+static double
+polygonAt(const std::vector<Tangent> &L, bool largest, double x, double dy, int *edge)
+{
+  double v = largest ? -1e18 : 1e18;
+  int w = 0;
+  for (int i = 0; i < (int)L.size(); i++) {
+    double y = L[i].py + L[i].s * (x - L[i].px);
+    if (largest ? y > v : y < v) v = y, w = i;
+  }
+  if (edge) *edge = w;
+  return std::clamp(v, 0.0, dy);
+}
+
+/* The first x (within 0..dx) where the polygon reaches y. */
+static double
+polygonReaches(const std::vector<Tangent> &L, bool largest, double y, double dx, double dy, int *edge)
+{
+  double lo = 0, hi = dx;
+  if (polygonAt(L, largest, hi, dy, edge) >= y)
+    for (int k = 0; k < 40; k++) {
+      double m = (lo + hi) / 2;
+      if (polygonAt(L, largest, m, dy, nullptr) < y) lo = m;
+      else hi = m;
+    }
+  polygonAt(L, largest, hi, dy, edge);
+  return hi;
+}
+
+static int
+roundHalfUp(double v)
+{
+  return (int)std::floor(v + 0.5);
+}
+
+/* The walk of a box by the rule above. */
+static Walk
+ruleWalk(int table, int dx, int dy)
+{
+  double X[4], Y[4];
+  controlPoints(table, dx, dy, X, Y);
+  std::vector<Tangent> L = tangents(X, Y);
+  bool largest = table == 0;
+  std::vector<char> on((size_t)(dx + 1) * (dy + 1), 0);
+  auto put = [&](int x, int y) {
+    if (x >= 0 && x <= dx && y >= 0 && y <= dy) on[(size_t)y * (dx + 1) + x] = 1;
+  };
+  for (int x = 0; x <= dx; x++) {
+    int e;
+    double y = polygonAt(L, largest, x, dy, &e);
+    if (y <= 0 || y >= dy || L[e].s <= 1) put(x, roundHalfUp(y));
+  }
+  for (int y = 0; y <= dy; y++) {
+    int e;
+    double x = polygonReaches(L, largest, y, dx, dy, &e);
+    if (L[e].s > 1) put(roundHalfUp(x), y);
+  }
+  put(0, 0);
+  put(dx, dy);
+  auto at = [&](int x, int y) { return x <= dx && y <= dy && on[(size_t)y * (dx + 1) + x]; };
   Walk w;
-  while (at != id(0, 0, 0)) {
-    w.insert(w.begin(), how[at]);
-    at = (size_t)from[at];
+  bool sidewaysFirst = table == 0;
+  int x = 0, y = 0;
+  while (x != dx || y != dy) {
+    bool side, down;
+    if (at(x + 1, y + 1)) side = down = true;
+    else if (at(x + 1, y)) side = true, down = false;
+    else if (at(x, y + 1)) side = false, down = true;
+    else side = x < dx, down = y < dy; /* a gap: head for the corner */
+    x += side, y += down;
+    w += side && down ? 'D' : (side == sidewaysFirst ? 'a' : 'b');
   }
   return w;
 }
@@ -231,7 +285,17 @@ buildTable(int t, Table *out)
     for (int c = 0; c < kSpan; c++) {
       int dy = c + kMin;
       const Fixed *f = fixedEntry(t, dx, dy);
-      Bytes e = f ? fromHex(f->hex) : encode(bestWalk(t, dx, dy));
+      Bytes e;
+      if (f) {
+        e = fromHex(f->hex);
+      } else {
+        Walk w = ruleWalk(t, dx, dy);
+        e = encode(w);
+        if (decode(t, dx, dy, e) != w) {
+          std::fprintf(stderr, "mkfastcurves: fc%d %dx%d has a walk its walker cannot take\n", t, dx, dy);
+          return false;
+        }
+      }
       if (!walkIsSound(t, dx, dy, decode(t, dx, dy, e))) {
         std::fprintf(stderr, "mkfastcurves: fc%d %dx%d does not reach its corner\n", t, dx, dy);
         return false;
@@ -278,7 +342,7 @@ score(void)
   int hit = 0, all = 0;
   for (const Fixed &f : kFixed) {
     all++;
-    Bytes want = fromHex(f.hex), got = encode(bestWalk(f.table, f.dx, f.dy));
+    Bytes want = fromHex(f.hex), got = encode(ruleWalk(f.table, f.dx, f.dy));
     got.resize(std::max(got.size(), want.size()), 0);
     want.resize(got.size(), 0);
     if (got == want) hit++;
