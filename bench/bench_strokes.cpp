@@ -20,6 +20,7 @@
 #include "base/ch_path.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
+#include "draw/ch_draw.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
@@ -81,7 +82,60 @@ BM_StrokesPlain(benchmark::State &state)
 {
   strokes(state, state.range(0) < 96 ? 1 : (int32_t)state.range(0) / 32, 0);
 }
-BENCHMARK(BM_StrokesPlain)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokesPlain)->Arg(16)->Arg(20)->Arg(24)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+/* Every curved segment of 2..20 by 2..20 pixels of one letter into a 1-bit
+** bitmap: from the fast-curve tables, and as the Bezier the engine falls
+** back to (control points of the letter, midpoint subdivision). */
+void
+curves(benchmark::State &state, MVBool fast)
+{
+  MVBitmap b;
+  BitmapInit(&b, 1, 32, 32);
+  if (BitmapAllocatePixels(&b) != MV_OK) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  CoCo cc;
+  std::memset(&cc, 0, sizeof cc);
+  cc.bitmap = &b;
+  const char letters[] = "dBnpNPc";
+  long drawn = 0;
+  for (auto _ : state) {
+    for (const char *l = letters; *l; l++)
+      for (MVXY dx = 2; dx <= 20; dx++)
+        for (MVXY dy = 2; dy <= 20; dy++) {
+          MVXY xa = (*l == 'B' || *l == 'p' || *l == 'P') ? 24 : 4, xb = xa == 4 ? 4 + dx : 24 - dx;
+          if (fast && DrawFastCurve(*l, xa, 4, xb, 4 + dy, &cc) == MV_OK) {
+            drawn++;
+            continue;
+          }
+          long x[4], y[4];
+          MVXY px[4], py[4];
+          InterpolateCurveXY(x, y, xa, 4, xb, 4 + dy, *l);
+          for (int k = 0; k < 4; k++) px[k] = (MVXY)x[k], py[k] = (MVXY)y[k];
+          DrawBigCurve(px, py, &cc);
+        }
+    benchmark::DoNotOptimize(b.baseAddr);
+  }
+  state.counters["fast share"] = fast ? (double)drawn / (double)(state.iterations() * 7 * 19 * 19) : 0;
+  state.SetItemsProcessed(state.iterations() * 7 * 19 * 19);
+  BitmapFreePixels(&b);
+}
+
+void
+BM_SmallCurvesFromTables(benchmark::State &state)
+{
+  curves(state, 1);
+}
+BENCHMARK(BM_SmallCurvesFromTables)->Unit(benchmark::kMicrosecond);
+
+void
+BM_SmallCurvesAsBeziers(benchmark::State &state)
+{
+  curves(state, 0);
+}
+BENCHMARK(BM_SmallCurvesAsBeziers)->Unit(benchmark::kMicrosecond);
 
 /* The face of the font file whose family is "AR PL UMing CN", or null. */
 FT_Face

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -479,33 +480,172 @@ TEST_F(FastCurve, QuarterCurveWalkedByItsTableEntry)
   EXPECT_EQ(bits.px(5, 10), 1);
 }
 
-TEST_F(FastCurve, EveryKeptEntryEndsOnTheSegmentsEnd)
+/* A walk leaving the bitmap draws exactly the part inside it, whether it
+** starts inside or outside, and a walker given a diagonal count that does
+** not match its entry writes nothing outside the bitmap. */
+TEST_F(FastCurve, WalksLeavingTheBitmapDrawTheirInsidePart)
 {
   struct Case {
     char letter;
-    int dx, dy;
+    int xa, ya, xb, yb;
   };
-  std::vector<Case> cases;
-  for (int dy = 2; dy <= 20; dy++) cases.push_back({'N', 5, dy});
-  for (int d : {2, 5, 8, 11, 14, 17, 20}) {
-    for (char l : {'d', 'B', 'n', 'p', 'P', 'c'}) cases.push_back({l, d, d});
-    if (d != 5) cases.push_back({'N', d, d});
-  }
+  const Case cases[] = {{'d', 20, 4, 38, 22}, {'n', 25, 20, 40, 38}, {'N', -6, -4, 10, 12}, {'P', 5, 25, -10, 40}};
   for (const Case &c : cases) {
+    /* the same walk in a bitmap large enough for all of it, 16 pixels in */
+    Bits big(1, 64, 64);
+    CoCo all = cc;
+    all.bitmap = &big.b;
+    ASSERT_EQ(DrawFastCurve(c.letter, c.xa + 16, c.ya + 16, c.xb + 16, c.yb + 16, &all), MV_OK) << c.letter;
     BitmapClear(&bits.b);
-    MVBool left = c.letter == 'B' || c.letter == 'p' || c.letter == 'P';
-    int xa = left ? 25 : 3, xb = left ? xa - c.dx : xa + c.dx;
-    ASSERT_EQ(DrawFastCurve(c.letter, xa, 4, xb, 4 + c.dy, &cc), MV_OK) << c.letter << " " << c.dx << "x" << c.dy;
-    auto v = inked();
-    /* one pixel per move: a connected path from end to end inside the box */
-    EXPECT_EQ(bits.px(xa, 4), 1) << c.letter << " " << c.dx << "x" << c.dy;
-    EXPECT_EQ(bits.px(xb, 4 + c.dy), 1) << c.letter << " " << c.dx << "x" << c.dy;
-    EXPECT_GE((int)v.size(), std::max(c.dx, c.dy) + 1);
-    for (auto &p : v) {
-      EXPECT_GE(p.first, std::min(xa, xb));
-      EXPECT_LE(p.first, std::max(xa, xb));
+    ASSERT_EQ(DrawFastCurve(c.letter, c.xa, c.ya, c.xb, c.yb, &cc), MV_OK) << c.letter;
+    int seen = 0;
+    for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+        EXPECT_EQ(bits.px(x, y), big.px(x + 16, y + 16)) << c.letter << " at (" << x << "," << y << ")";
+        seen += bits.px(x, y);
+      }
+    EXPECT_GT(seen, 0) << c.letter;
+  }
+  const uc ones[4] = {0xff, 0xff, 0xff, 0xff};
+  BitmapClear(&bits.b);
+  BitmapDian(&bits.b, 28, 28, 30, 30, ones, 4, 0);
+  BitmapPie(&bits.b, 2, 28, 0, 30, ones, 4, 0);
+  EXPECT_EQ(bits.px(31, 31), 1);
+  EXPECT_EQ(bits.px(0, 30), 1);
+}
+
+/* Entries the drawings of the program were made with: every one must read
+** back through the row layout (zero bytes past an entry change nothing). */
+TEST(FastCurveTables, FixedEntriesReadBackThroughTheRowLayout)
+{
+  struct Fixed {
+    int table, dx, dy;
+    const char *hex;
+  };
+  std::vector<Fixed> fixed;
+  const char *row5[19] = {"c0",   "e0",   "68",   "34",   "1a",   "1e",     "0f",     "0b80",   "05c0",  "05e0",
+                          "04f0", "0278", "013c", "012e", "0097", "008b80", "0045c0", "004560", "0022b0"};
+  for (int dy = 2; dy <= 20; dy++) fixed.push_back({2, 5, dy, row5[dy - 2]});
+  const char *diagonal[4][7] = {
+      {"c0", "78", "5f00", "57d0", "55f5", "55fea0", "557faa"},
+      {"c0", "78", "5e80", "57a8", "57f5", "55fd50", "557f55"},
+      {"c0", "34", "1e80", "0b54", "09e940", "04fa94", "047ea940"},
+      {"c0", "78", "2e80", "17c8", "13f5", "0abd48", "095f5480"},
+  };
+  for (int t = 0; t < 4; t++)
+    for (int i = 0; i < 7; i++) fixed.push_back({t, 2 + 3 * i, 2 + 3 * i, diagonal[t][i]});
+  fixed.push_back({3, 4, 4, "70"});
+  for (const Fixed &f : fixed) {
+    const uc *bytes = nullptr;
+    int len = FastCurveEntry(f.table, f.dx, f.dy, &bytes);
+    size_t want = std::strlen(f.hex) / 2;
+    ASSERT_GE(len, (int)want) << "fc" << f.table << " " << f.dx << "x" << f.dy;
+    for (int i = 0; i < len; i++) {
+      unsigned v = i < (int)want ? (unsigned)std::stoul(std::string(f.hex + 2 * i, 2), nullptr, 16) : 0;
+      EXPECT_EQ(bytes[i], v) << "fc" << f.table << " " << f.dx << "x" << f.dy << " byte " << i;
     }
   }
+  const uc *bytes;
+  EXPECT_EQ(FastCurveEntry(0, 1, 5, &bytes), 0);
+  EXPECT_EQ(FastCurveEntry(0, 5, 21, &bytes), 0);
+  EXPECT_EQ(FastCurveEntry(4, 5, 5, &bytes), 0);
+}
+
+/* Rows follow one another without gaps or overlaps, each made of runs of one
+** entry length that grow by a byte per run, and the last row ends the table. */
+TEST(FastCurveTables, RowsTileEachTable)
+{
+  for (int t = 0; t < 4; t++) {
+    int next = 0;
+    for (int r = 0; r < 19; r++) {
+      EXPECT_EQ(fc_row_ofs[t][r], next) << "fc" << t << " row " << r;
+      int sum = 0, bytes = 0;
+      for (int g = 0; g < 4; g++) {
+        sum += fc_row_group_size[t][r][g];
+        bytes += fc_row_group_size[t][r][g] * (fc_row_start_nbytes[t][r] + g);
+      }
+      EXPECT_EQ(sum, 19) << "fc" << t << " row " << r;
+      EXPECT_GE(fc_row_start_nbytes[t][r], 1);
+      int before = 0;
+      for (int dy = 2; dy <= 20; dy++) {
+        const uc *e;
+        int len = FastCurveEntry(t, r + 2, dy, &e);
+        EXPECT_GE(len, before) << "fc" << t << " " << r + 2 << "x" << dy;
+        EXPECT_TRUE(e >= fastcurves[t] + next && e + len <= fastcurves[t] + next + bytes)
+            << "fc" << t << " " << r + 2 << "x" << dy;
+        before = len;
+      }
+      next += bytes;
+    }
+    EXPECT_EQ(next, fc_size[t]) << "fc" << t;
+  }
+  /* the first row of fc0: fourteen one-byte entries, then five of two */
+  EXPECT_EQ(fc_row_ofs[0][0], 0);
+  EXPECT_EQ(fc_row_start_nbytes[0][0], 1);
+  EXPECT_EQ(fc_row_group_size[0][0][0], 14);
+  EXPECT_EQ(fc_row_group_size[0][0][1], 5);
+}
+
+/* The family's Bezier in pixels as the engine's fallback draws it. */
+static std::vector<std::pair<double, double>>
+fallbackCurve(char letter, int xa, int ya, int xb, int yb)
+{
+  long x[4], y[4];
+  InterpolateCurveXY(x, y, xa * 64L, ya * 64L, xb * 64L, yb * 64L, letter);
+  std::vector<std::pair<double, double>> pts;
+  for (int i = 0; i <= 200; i++) {
+    double t = i / 200.0, u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    pts.push_back({(a * x[0] + b * x[1] + c * x[2] + d * x[3]) / 64, (a * y[0] + b * y[1] + c * y[2] + d * y[3]) / 64});
+  }
+  return pts;
+}
+
+/* Every box of every family and orientation: the walk is one pixel per step
+** from end to end inside the segment's box, and it follows the curve the
+** Bezier fallback would draw (no pixel farther than a pixel and a quarter
+** from it: the fixed entries stray up to about one pixel). */
+TEST_F(FastCurve, EveryBoxIsOnePixelPathAlongItsCurve)
+{
+  struct Orientation {
+    char letter;
+    int fromRight, fromBottom; /* where the segment starts in its box */
+  };
+  const Orientation all[] = {{'d', 0, 0}, {'B', 1, 0}, {'n', 0, 0}, {'p', 1, 0}, {'N', 0, 0},
+                             {'P', 1, 0}, {'c', 0, 0}, {'c', 1, 0}, {'c', 1, 1}, {'c', 0, 1}};
+  for (const Orientation &o : all)
+    for (int dx = 2; dx <= 20; dx++)
+      for (int dy = 2; dy <= 20; dy++) {
+        BitmapClear(&bits.b);
+        int left = 5, top = 5, right = left + dx, bottom = top + dy;
+        int xa = o.fromRight ? right : left, ya = o.fromBottom ? bottom : top;
+        int xb = o.fromRight ? left : right, yb = o.fromBottom ? top : bottom;
+        std::string what = std::string(1, o.letter) + " from (" + std::to_string(xa) + "," + std::to_string(ya) +
+                           ") to (" + std::to_string(xb) + "," + std::to_string(yb) + ")";
+        ASSERT_EQ(DrawFastCurve(o.letter, xa, ya, xb, yb, &cc), MV_OK) << what;
+        auto v = inked();
+        ASSERT_EQ(bits.px(xa, ya), 1) << what;
+        ASSERT_EQ(bits.px(xb, yb), 1) << what;
+        /* in walk order (down the rows, along each row in the walk's direction)
+        ** each pixel is one step from the one before */
+        int side = (o.fromRight != o.fromBottom) ? -1 : 1;
+        std::sort(v.begin(), v.end(), [side](auto a, auto b) {
+          return a.second != b.second ? a.second < b.second : a.first * side < b.first * side;
+        });
+        auto curve = fallbackCurve(o.letter, xa, ya, xb, yb);
+        for (size_t i = 0; i < v.size(); i++) {
+          ASSERT_TRUE(v[i].first >= left && v[i].first <= right && v[i].second >= top && v[i].second <= bottom)
+              << what;
+          if (i > 0) {
+            int sx = (v[i].first - v[i - 1].first) * side, sy = v[i].second - v[i - 1].second;
+            ASSERT_TRUE((sx == 1 && sy == 0) || (sx == 0 && sy == 1) || (sx == 1 && sy == 1)) << what;
+          }
+          double near = 1e9;
+          for (auto &p : curve)
+            near = std::min(near, std::hypot(p.first - v[i].first, p.second - v[i].second));
+          ASSERT_LE(near, 1.25) << what << " at (" << v[i].first << "," << v[i].second << ")";
+        }
+      }
 }
 
 /* ---- Stroke-order diagrams ----------------------------------------------------- */

@@ -31,6 +31,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -800,30 +801,8 @@ StrokeMiaomiaoRangeInBitmap(Miaomiao *mm, MVBitmap *b, MVXY x, MVXY y, MVXY side
 ** bit per move, 1 a diagonal move and 0 a straight one, read from the top bit
 ** of its first byte (bits past the entry read as 0). The four families are
 ** "B"/"d" (fc0), "n"/"p" (fc1), "N"/"P" (fc2) and "c" (fc3), indexed by the
-** segment's extents dx and dy, 2..20. Only entries known to be right are
-** kept; for any other box the curve declines and the engine draws a Bezier. */
-
-typedef struct FastCurveEntry {
-  uc table, dx, dy;
-  const char *hex; /* the entry's bytes */
-} FastCurveEntry;
-
-static const FastCurveEntry fastCurveEntries[] = {
-    /* fc2, dx = 5, dy = 2..20 */
-    {2, 5, 2, "c0"}, {2, 5, 3, "e0"}, {2, 5, 4, "68"}, {2, 5, 5, "34"}, {2, 5, 6, "1a"}, {2, 5, 7, "1e"},
-    {2, 5, 8, "0f"}, {2, 5, 9, "0b80"}, {2, 5, 10, "05c0"}, {2, 5, 11, "05e0"}, {2, 5, 12, "04f0"},
-    {2, 5, 13, "0278"}, {2, 5, 14, "013c"}, {2, 5, 15, "012e"}, {2, 5, 16, "0097"}, {2, 5, 17, "008b80"},
-    {2, 5, 18, "0045c0"}, {2, 5, 19, "004560"}, {2, 5, 20, "0022b0"},
-    /* the diagonals dx = dy = 2, 5, 8, 11, 14, 17, 20 */
-    {0, 2, 2, "c0"}, {0, 5, 5, "78"}, {0, 8, 8, "5f00"}, {0, 11, 11, "57d0"}, {0, 14, 14, "55f5"},
-    {0, 17, 17, "55fea0"}, {0, 20, 20, "557faa"},
-    {1, 2, 2, "c0"}, {1, 5, 5, "78"}, {1, 8, 8, "5e80"}, {1, 11, 11, "57a8"}, {1, 14, 14, "57f5"},
-    {1, 17, 17, "55fd50"}, {1, 20, 20, "557f55"},
-    {2, 2, 2, "c0"}, {2, 8, 8, "1e80"}, {2, 11, 11, "0b54"}, {2, 14, 14, "09e940"},
-    {2, 17, 17, "04fa94"}, {2, 20, 20, "047ea940"},
-    {3, 2, 2, "c0"}, {3, 4, 4, "70"}, {3, 5, 5, "78"}, {3, 8, 8, "2e80"}, {3, 11, 11, "17c8"},
-    {3, 14, 14, "13f5"}, {3, 17, 17, "0abd48"}, {3, 20, 20, "095f5480"},
-};
+** segment's extents dx and dy, 2..20; tools/gen/mkfastcurves generates them
+** at build time, row by row (see FastCurveEntry). */
 
 /* The table of a segment letter. */
 static int
@@ -840,23 +819,23 @@ fastCurveTable(char letter)
   }
 }
 
-static int
-hexNibble(char c)
+int
+FastCurveEntry(int table, int dx, int dy, const uc **bytes)
 {
-  return c <= '9' ? c - '0' : c - 'a' + 10;
-}
-
-/* The entry of (table, dx, dy) into bytes; its length, 0 when none is kept. */
-static int
-fastCurveEntry(int table, int dx, int dy, uc *bytes)
-{
-  for (const FastCurveEntry &e : fastCurveEntries) {
-    if (e.table != table || e.dx != dx || e.dy != dy) continue;
-    int n = 0;
-    for (const char *h = e.hex; h[0] && h[1]; h += 2) bytes[n++] = (uc)(hexNibble(h[0]) << 4 | hexNibble(h[1]));
-    return n;
+  if (table < 0 || table > 3 || dx < 2 || dx > 20 || dy < 2 || dy > 20) return 0;
+  int r = dx - 2, c = dy - 2;
+  const uc *groups = fc_row_group_size[table][r];
+  /* the row's entries come in runs of one length, each run one byte longer */
+  int ofs = fc_row_ofs[table][r], L = fc_row_start_nbytes[table][r], g = 0, k = groups[0];
+  while (k <= c) {
+    ofs += L * groups[g];
+    L++;
+    g++;
+    k += groups[g];
   }
-  return 0;
+  ofs += (c + groups[g] - k) * L;
+  *bytes = fastcurves[table] + ofs;
+  return L;
 }
 
 static int
@@ -876,7 +855,11 @@ countDiagonals(const uc *bytes, int len)
 }
 
 /* One pixel walk: side is +1 (right) or -1 (left); sidewaysFirst spends the
-** straight moves sideways before going down, else down before sideways. */
+** straight moves sideways before going down, else down before sideways.
+** While the walk is inside a 1-bit bitmap the pixels of one byte that a run
+** passes are collected and written together; from the first pixel outside
+** on, every pixel goes through the checked setter, so a walk leaving the
+** bitmap draws only its inside part. */
 static void
 walkPixels(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int len, int nDiag, int side,
            MVBool sidewaysFirst)
@@ -884,8 +867,14 @@ walkPixels(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int l
   int wide = x2 > x ? x2 - x : x - x2, tall = y2 - y;
   int spare = sidewaysFirst ? wide - nDiag : tall - nDiag;
   int moves = sidewaysFirst ? spare + tall : wide + spare;
+  MVBool inside = b != nullptr && b->baseAddr != nullptr && b->depth == 1 && (size_t)b->width <= b->rowBytes * 8 &&
+                  x >= 0 && x < b->width && y >= 0 && y < b->height;
+  uc *row = inside ? b->baseAddr + (size_t)y * b->rowBytes : nullptr;
+  uc acc = 0; /* pixels of byte x / 8 of the current row not yet written */
   for (int k = 0; k < moves; k++) {
-    BitmapSetPixel(b, x, y);
+    if (inside) acc |= (uc)(0x80 >> (x & 7));
+    else BitmapSetPixel(b, x, y);
+    MVXY wasX = x, wasY = y;
     if (entryBit(bytes, len, k)) {
       x += side;
       y++;
@@ -898,8 +887,15 @@ walkPixels(MVBitmap *b, MVXY x, MVXY y, MVXY x2, MVXY y2, const uc *bytes, int l
     } else {
       x += side;
     }
+    if (inside && (y != wasY || x < 0 || (x >> 3) != (wasX >> 3))) {
+      row[wasX >> 3] |= acc;
+      acc = 0;
+      inside = x >= 0 && x < b->width && y < b->height;
+      if (inside) row = b->baseAddr + (size_t)y * b->rowBytes;
+    }
   }
-  BitmapSetPixel(b, x, y);
+  if (inside) row[x >> 3] |= (uc)(acc | (0x80 >> (x & 7)));
+  else BitmapSetPixel(b, x, y);
 }
 
 void
@@ -974,9 +970,9 @@ DrawFastCurve(char letter, MVXY xa, MVXY ya, MVXY xb, MVXY yb, CoCo *cc)
     }
     return MV_OK;
   }
-  uc bytes[8];
+  const uc *bytes;
   MVBool swapped = letter == '3' || letter == '4';
-  int len = fastCurveEntry(fastCurveTable(letter), swapped ? dy : dx, swapped ? dx : dy, bytes);
+  int len = FastCurveEntry(fastCurveTable(letter), swapped ? dy : dx, swapped ? dx : dy, &bytes);
   if (len == 0 || cc->bitmap == nullptr || cc->bitmap->depth != 1) return MV_NOT_OK;
   int nDiag = countDiagonals(bytes, len);
   MVBool right = xb > xa;
