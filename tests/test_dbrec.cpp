@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "base/ch_b.h"
 #include "base/ch_dbrec.h"
@@ -167,6 +168,42 @@ TEST(DbRecRead, DamagedRecordsAreRefused)
   MVStatus st;
   readAll(rf.f, -5, &st);
   EXPECT_EQ(st, MV_ERR_SEEK);
+}
+
+/* Records are read from a mapping of the file: what changes under it after
+** a first read is what the next read sees; a file cut short gives the
+** damaged-record error, never a fault past the file's end. */
+TEST(DbRecRead, TheFileChangedAfterAReadIsReadAsItNowIs)
+{
+  std::string one("\x00\x04\x40" "abc", 6), two("\x00\x06\x40" "hello", 8), three("\x00\x03\x40" "xy", 5);
+  RecFile rf(one + two, "changed");
+  MVStatus st;
+  ASSERT_EQ(readAll(rf.f, 0, &st), "abc");
+  ASSERT_EQ(truncate(rf.path.c_str(), 6 + 5), 0); /* the second record cut short */
+  EXPECT_EQ(readAll(rf.f, 6, &st), "he");
+  EXPECT_EQ(st, MV_ERR_READ);
+  ASSERT_EQ(truncate(rf.path.c_str(), 3), 0);
+  EXPECT_EQ(readAll(rf.f, 0, &st), "");
+  EXPECT_EQ(st, MV_ERR_READ);
+  MvTestWriteFile(rf.path, one + two + three); /* grown again, in place */
+  EXPECT_EQ(readAll(rf.f, 14, &st), "xy");
+  EXPECT_EQ(st, MV_OK);
+  /* another file renamed over the name: a new stream reads the new file */
+  std::string other = rf.path + ".new";
+  MvTestWriteFile(other, two + one);
+  ASSERT_EQ(rename(other.c_str(), rf.path.c_str()), 0);
+  FILE *f = fopen(rf.path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(readAll(f, 8, &st), "abc");
+  EXPECT_EQ(readAll(rf.f, 6, &st), "hello"); /* the old stream still reads the old file */
+  fclose(f);
+  /* a stream without a descriptor is read through stdio */
+  std::string bytes = one + two;
+  FILE *m = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(readAll(m, 6, &st), "hello");
+  EXPECT_EQ(st, MV_OK);
+  fclose(m);
 }
 
 TEST(DbRecRead, OneLineStopsAtLineFeedOrBufferEnd)

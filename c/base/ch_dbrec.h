@@ -58,7 +58,11 @@ DbGetU32(const uc *b)
 /* Reads the record at fpos and inserts its text at t's cursor; fills
 ** metadata when given. Seek: MV_ERR_SEEK; bad length or short file:
 ** MV_ERR_READ; no attribute byte: MV_ERR_EOF; not a valid record: MV_NOT_OK;
-** damaged coded text: MV_ERR_BMP_UTF8; text buffer full: MV_ERR_DISK_FULL. */
+** damaged coded text: MV_ERR_BMP_UTF8; text buffer full: MV_ERR_DISK_FULL.
+** The whole-record readers take the bytes from the file itself (a mapping,
+** or pread), after writing out what the stream still holds, and leave the
+** stream's position alone; only a stream without a descriptor (fmemopen)
+** is read through stdio and moved. */
 MVStatus DbRecordRead(Twxt *t, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata);
 /* The same into buf (at most bufSize - 1 bytes, always terminated); *textLen
 ** gets the bytes stored. MV_ERR_EOB when the text did not fit (what fits is
