@@ -956,38 +956,55 @@ textIsUtf8(const uc *s, size_t len)
 }
 
 MVStatus
-DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, size_t recordLength,
-                   const MirvakDbRecMetadata *metadata)
+DbRecordEncode(const char *text, size_t textLen, size_t recordLength, const MirvakDbRecMetadata *metadata, uc *out,
+               size_t outSize, size_t *outLen)
 {
-  if (file == nullptr || metadata == nullptr || (text == nullptr && textLen != 0)) return MV_ERR_PARAM;
+  if (metadata == nullptr || out == nullptr || outLen == nullptr || (text == nullptr && textLen != 0))
+    return MV_ERR_PARAM;
   MirvakDbAttribute attr = metadata->dbAttr;
   if (!(attr & DBATTR_VALID)) return MV_ERR_PARAM; /* every reader would refuse it */
   size_t head = (attr & DBATTR_TIMED) ? 6 : 1;
-  if (recordLength < head || recordLength > DBREC_MAX_LENGTH) return MV_ERR_PARAM;
+  if (recordLength != 0 && (recordLength < head || recordLength > DBREC_MAX_LENGTH)) return MV_ERR_PARAM;
   const uc *s = (const uc *)text;
-  size_t len = textEnd(text, textLen), n = recordLength - head;
-  /* Checks first: a text that cannot be stored writes nothing at all. */
+  size_t len = textEnd(text, textLen);
+  /* Checks first: a text that cannot be stored codes nothing at all. */
+  u64 bits = 0;
   if (attr & DBATTR_CODED) {
     if (!textIsUtf8(s, len)) return MV_ERR_BMP_UTF8;
-    if (codedBits(s, len) > (u64)n * 8) return MV_ERR_EOF;
-  } else if (len > n) {
-    return MV_ERR_EOF;
+    bits = codedBits(s, len);
   }
-  if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
-  std::vector<uc> rec(6 + recordLength);
-  size_t k = (size_t)encodeLength((i32)recordLength, rec.data());
-  rec[k++] = attr;
+  size_t need = head + ((attr & DBATTR_CODED) ? (size_t)((bits + 7) / 8) : len);
+  if (recordLength == 0) recordLength = need;
+  if (need > recordLength || recordLength > DBREC_MAX_LENGTH) return MV_ERR_EOF;
+  size_t n = recordLength - head, total = (size_t)DbRecLengthFieldSize((i32)recordLength) + recordLength;
+  if (outSize < total) return MV_ERR_EOB;
+  size_t k = (size_t)encodeLength((i32)recordLength, out);
+  out[k++] = attr;
   if (attr & DBATTR_TIMED) {
-    std::memcpy(&rec[k], metadata->timestamp, 5);
+    std::memcpy(out + k, metadata->timestamp, 5);
     k += 5;
   }
-  if (attr & DBATTR_CODED)
-    encodeBody(s, len, &rec[k], n, attr);
-  else if (len > 0)
-    std::memcpy(&rec[k], s, len);
-  k += n;
-  MVStatus st = DbFileWrite(file, rec.data(), k) == MV_OK ? MV_OK : MV_ERR_WRITE;
-  return st;
+  if (attr & DBATTR_CODED) {
+    encodeBody(s, len, out + k, n, attr);
+  } else {
+    if (len > 0) std::memcpy(out + k, s, len);
+    std::memset(out + k + len, 0, n - len);
+  }
+  *outLen = total;
+  return MV_OK;
+}
+
+MVStatus
+DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, size_t recordLength,
+                   const MirvakDbRecMetadata *metadata)
+{
+  std::vector<uc> rec(6 + DBREC_MAX_LENGTH);
+  size_t k = 0;
+  if (file == nullptr || recordLength == 0) return MV_ERR_PARAM;
+  MVStatus st = DbRecordEncode(text, textLen, recordLength, metadata, rec.data(), rec.size(), &k);
+  if (st != MV_OK) return st;
+  if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
+  return DbFileWrite(file, rec.data(), k) == MV_OK ? MV_OK : MV_ERR_WRITE;
 }
 
 /* Collects the text of a text buffer from its start, leaving its cursor where

@@ -85,6 +85,15 @@ MVStatus DbRecordWrite(Twxt *t, FILE *file, MVFpos fpos, size_t recordLength,
 MVStatus DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos,
                             size_t recordLength, const MirvakDbRecMetadata *metadata);
 
+/* Codes a whole record (length field, attribute byte, time and body) into
+** out without writing it, for writers that gather many records into one
+** write; *outLen gets its size. recordLength 0: the length the text needs
+** (MV_ERR_EOF when that is beyond DBREC_MAX_LENGTH).
+** The checks and results of DbRecordWriteBytes; MV_ERR_EOB when outSize is
+** too small (DBREC_MAX_LENGTH + 6 always suffices). */
+MVStatus DbRecordEncode(const char *text, size_t textLen, size_t recordLength, const MirvakDbRecMetadata *metadata,
+                        uc *out, size_t outSize, size_t *outLen);
+
 /* Body bytes the coded form of t's text needs. */
 WjPos TextLengthIfCompressed(Twxt *t);
 /* The same for a text of textLen bytes (up to its first 0 byte). */
