@@ -253,6 +253,32 @@ TEST(DbRecWrite, RefusedWritesLeaveTheFileAlone)
   EXPECT_EQ(DbRecordWriteBytes(longText.data(), longText.size(), rf.f, 0, need + 1, &coded), MV_OK);
 }
 
+/* Records coded in memory, as a builder gathers them for one large write:
+** the same bytes as a record written alone, padding zeroed in a reused
+** buffer, and the length taken from the text when none is given. */
+TEST(DbRecWrite, EncodedRecordsMatchWrittenOnes)
+{
+  struct { const char *text; unsigned attr; size_t len; } cases[] = {
+      {"ni3 hao3 \xE4\xBD\xA0\xE5\xA5\xBD", 0x42, 0}, {"ni3 hao3 \xE4\xBD\xA0\xE5\xA5\xBD", 0x43, 40},
+      {"abc", 0x40, 0}, {"abc", 0x44, 12}};
+  for (auto &c : cases) {
+    MirvakDbRecMetadata md = meta(c.attr);
+    size_t len = c.len != 0 ? c.len : DbRecordLengthFor(c.text, strlen(c.text), md.dbAttr);
+    RecFile rf("", "enc");
+    ASSERT_EQ(DbRecordWriteBytes(c.text, strlen(c.text), rf.f, 0, len, &md), MV_OK);
+    std::string out(DBREC_MAX_LENGTH + 6, '\xAA');
+    size_t k = 0;
+    ASSERT_EQ(DbRecordEncode(c.text, strlen(c.text), c.len, &md, (uc *)out.data(), out.size(), &k), MV_OK);
+    EXPECT_EQ(hex(out.substr(0, k)), hex(rf.bytes())) << c.text;
+    EXPECT_EQ(DbRecordEncode(c.text, strlen(c.text), c.len, &md, (uc *)out.data(), k - 1, &k), MV_ERR_EOB);
+  }
+  std::string huge(DBREC_MAX_LENGTH, 'x');
+  MirvakDbRecMetadata plain = meta(DBATTR_VALID);
+  std::string out(DBREC_MAX_LENGTH + 6, '\0');
+  size_t k = 0;
+  EXPECT_EQ(DbRecordEncode(huge.data(), huge.size(), 0, &plain, (uc *)out.data(), out.size(), &k), MV_ERR_EOF);
+}
+
 TEST(DbRecCoded, RandomUtf8RoundTrips)
 {
   std::mt19937 rng(20261212);
