@@ -6,9 +6,11 @@
 ** module reads a record at an offset into a text buffer or a character
 ** buffer, writes new records (over a hole chosen by ch_hole or at the end of
 ** the file), and rewrites a record's attribute byte. It leans on nothing but
-** the C runtime's files; callers open and close them. Whole records are
-** read with pread on the file's descriptor (fetchAt), fields at the file's
-** position through stdio.
+** the C runtime's files and the OS's mappings; callers open and close the
+** files. Whole records are read from a shared read-only mapping of the file
+** (or by pread on its descriptor when it cannot be mapped; fetchAt), fields
+** at the file's position through stdio; every write goes through
+** DbFileWrite.
 **
 ** File layout, all numbers big-endian:
 **   0    u16 header length L (60); the first record begins at L + 4 = 64
@@ -659,7 +661,8 @@ copyPlainBody(const uc *body, size_t n, size_t avail, TextBuf *tb)
 ** shows what is written to the file meanwhile, and the size fstat gives
 ** bounds every copy, so a file cut short reads short (a damaged record),
 ** never past its end. A file that grew is mapped again. Up to MAP_SLOTS
-** files stay mapped, the least recently used giving way. */
+** files stay mapped, the least recently used giving way (a deleted file's
+** space comes free when its mapping gives way). */
 #define MAP_SLOTS 4
 
 typedef struct FileMap {
@@ -730,11 +733,12 @@ copyFromMap(int fd, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *go
 }
 
 /* Fills buf with up to n bytes of the file from fpos (no further than the
-** record's end when one starts there); *got gets how many there were. Output the stream still holds is written first, so a record
-** just written through the same stream reads back; then the bytes come from
-** the file's mapping, or by pread when it cannot be mapped: either way the
-** stream's own buffer and position are left alone. A stream without a
-** descriptor (a memory stream) is read through stdio. */
+** record's end when one starts there); *got gets how many there were.
+** Output the stream still holds is written first, so a record just written
+** through the same stream reads back; then the bytes come from the file's
+** mapping, or by pread when it cannot be mapped: either way the stream's
+** own buffer and position are left alone. A stream without a descriptor (a
+** memory stream) is read through stdio. */
 static MVStatus
 fetchAt(FILE *file, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *got)
 {
