@@ -442,16 +442,27 @@ SkipDbRecMetadata(FILE *file)
 ** but the rarest bytes are at most this long. */
 #define ROOT_LOOKUP_BITS 12
 
+/* What the next ROOT_LOOKUP_BITS bits of a coded body begin with. */
+enum {
+  ROOT_SLOW,  /* a code longer than the look-up: decoded bit by bit */
+  ROOT_END,   /* the end code */
+  ROOT_BAD,   /* a byte that cannot lead a UTF-8 character */
+  ROOT_PAIR,  /* two ASCII characters, first and second */
+  ROOT_CHAR1, /* one character of 1 to 4 bytes: ROOT_CHAR1 + length - 1 */
+};
+
 /* Tables for reading: each stored byte's bits put in reading order (first
-** bit read in the top bit), and the code tree's first levels, so that most
-** characters are found with one look-up instead of a step per bit. */
+** bit read in the top bit), and what the code tree's first levels decode
+** to, so that most characters (and most pairs of ASCII characters) are found
+** with one look-up instead of a step per bit. */
 typedef struct ReadTables {
   uc inOrder[8][256];   /* by bit-order row */
   uc fromOrder[8][256]; /* the inverse: reading order back to stored bit order */
   struct {
-    i16 node; /* the node these bits lead to from the root */
-    uc bits;  /* bits used to reach it (fewer at a leaf) */
-    uc len;   /* at a leaf: the UTF-8 length its byte announces, 0 for none */
+    uc kind;   /* ROOT_* */
+    uc bits;   /* bits of the code (or of the two codes of a pair) */
+    uc first;  /* the byte of the first code */
+    uc second; /* of a pair: the byte of the second code */
   } root[1 << ROOT_LOOKUP_BITS];
 } ReadTables;
 
@@ -469,15 +480,25 @@ readTables(void)
         rt.inOrder[r][b] = v;
         rt.fromOrder[r][v] = (uc)b;
       }
+    /* The leaf the bits of v from bit `from` on reach, and how many bits
+    ** that takes; an inner node when they run out first. */
+    auto walk = [ct](int v, int from, int *used) {
+      int node = ROOT_NODE;
+      for (*used = 0; node < 256 && from + *used < ROOT_LOOKUP_BITS; (*used)++)
+        node = (v & (1 << (ROOT_LOOKUP_BITS - 1 - from - *used))) ? ct->rightNode[node] : ct->leftNode[node];
+      return node;
+    };
     for (int v = 0; v < (1 << ROOT_LOOKUP_BITS); v++) {
-      int node = ROOT_NODE, used = 0;
-      while (node < 256 && used < ROOT_LOOKUP_BITS) {
-        node = (v & (1 << (ROOT_LOOKUP_BITS - 1 - used))) ? ct->rightNode[node] : ct->leftNode[node];
-        used++;
-      }
-      rt.root[v].node = (i16)node;
-      rt.root[v].bits = (uc)used;
-      rt.root[v].len = node >= 256 ? (uc)utf8Length((uc)(node - 256)) : 0;
+      int used = 0, used2 = 0, node = walk(v, 0, &used), len = node > 256 ? utf8Length((uc)(node - 256)) : 0;
+      int node2 = len == 1 ? walk(v, used, &used2) : 0;
+      auto &e = rt.root[v];
+      e.bits = (uc)used;
+      e.first = (uc)(node - 256);
+      if (node < 256) e.kind = ROOT_SLOW;
+      else if (node == 256) e.kind = ROOT_END;
+      else if (len == 0) e.kind = ROOT_BAD;
+      else if (node2 > 256 && node2 - 256 < 0x80) e.kind = ROOT_PAIR, e.second = (uc)(node2 - 256), e.bits = (uc)(used + used2);
+      else e.kind = (uc)(ROOT_CHAR1 + len - 1);
     }
     return &rt;
   }();
@@ -582,9 +603,9 @@ decodeOneSlowly(PlainBits *pb, uc *ch, int *n)
   return MV_OK;
 }
 
-/* Decodes a coded body into the sink. While 32 bits (a whole character
-** of the usual codes) remain, a character takes one table look-up and one
-** load; the rest goes bit by bit. */
+/* Decodes a coded body into the sink. A character (or a pair of ASCII
+** characters) whose bits are all there takes one load and one table
+** look-up; longer codes and the body's last bits go bit by bit. */
 static MVStatus
 decodeBody(const uc *body, size_t n, size_t avail, MirvakDbAttribute attr, TextBuf *tb)
 {
@@ -603,16 +624,20 @@ decodeBody(const uc *body, size_t n, size_t avail, MirvakDbAttribute attr, TextB
   while (st == MV_OK) {
     uc ch[4];
     int len = 0;
-    if (pb.pos + 32 <= whole) {
+    if (pb.pos < whole) {
       u64 w = load64(plain + (pb.pos >> 3)) << (pb.pos & 7); /* at least 57 bits */
-      unsigned v = (unsigned)(w >> (64 - ROOT_LOOKUP_BITS));
-      int node = rt->root[v].node;
-      if (node >= 256) {
-        if (node == 256) break; /* the end code */
-        ch[0] = (uc)(node - 256);
-        len = rt->root[v].len;
-        if (len == 0) return MV_ERR_BMP_UTF8;
-        int used = rt->root[v].bits;
+      const auto &e = rt->root[w >> (64 - ROOT_LOOKUP_BITS)];
+      u64 left = whole - pb.pos; /* the look-up may only use bits that exist */
+      if (e.kind == ROOT_PAIR && e.bits <= left) {
+        pb.pos += e.bits;
+        st = tbPut(tb, &e.first, 1);
+        if (st == MV_OK) st = tbPut(tb, &e.second, 1);
+        continue;
+      }
+      if (e.kind >= ROOT_CHAR1 && (u64)e.bits + 6 * (e.kind - ROOT_CHAR1) <= left) {
+        ch[0] = e.first;
+        len = e.kind - ROOT_CHAR1 + 1;
+        int used = e.bits;
         u64 rest = w << used;
         for (int i = 1; i < len; i++, rest <<= 6) ch[i] = (uc)(0x80 | (rest >> 58));
         if (len > 2 && !secondByteFits(ch)) return MV_ERR_BMP_UTF8;
@@ -620,6 +645,8 @@ decodeBody(const uc *body, size_t n, size_t avail, MirvakDbAttribute attr, TextB
         st = tbPut(tb, ch, len);
         continue;
       }
+      if (e.kind == ROOT_END && e.bits <= left) break;
+      if (e.kind == ROOT_BAD && e.bits <= left) return MV_ERR_BMP_UTF8;
     }
     st = decodeOneSlowly(&pb, ch, &len);
     if (st != MV_OK || len == 0) break;
