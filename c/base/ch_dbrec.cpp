@@ -1029,9 +1029,9 @@ MVStatus
 DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, size_t recordLength,
                    const MirvakDbRecMetadata *metadata)
 {
-  std::vector<uc> rec(6 + DBREC_MAX_LENGTH);
+  if (file == nullptr || recordLength == 0 || recordLength > DBREC_MAX_LENGTH) return MV_ERR_PARAM;
+  std::vector<uc> rec(6 + recordLength);
   size_t k = 0;
-  if (file == nullptr || recordLength == 0) return MV_ERR_PARAM;
   MVStatus st = DbRecordEncode(text, textLen, recordLength, metadata, rec.data(), rec.size(), &k);
   if (st != MV_OK) return st;
   if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
