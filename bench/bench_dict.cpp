@@ -33,6 +33,7 @@
 #include "base/ch_dbid.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_tree.h"
+#include "../tools/mvdict_keys.h"
 
 namespace {
 
@@ -90,10 +91,23 @@ BM_BuildAll(benchmark::State &state)
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("mvdict build failed");
 }
 
+/* Milliseconds since t, and t moved on. */
+double
+Lap(std::chrono::steady_clock::time_point *t)
+{
+  auto now = std::chrono::steady_clock::now();
+  double ms = std::chrono::duration<double, std::milli>(now - *t).count();
+  *t = now;
+  return ms;
+}
+
+/* The counters split the time: records coded and written, keys sorted,
+** keys inserted and the index flushed. */
 void
 BM_WriteOurs(benchmark::State &state)
 {
   for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
     std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree";
     FILE *f = std::fopen(db.c_str(), "w+b");
     DBID d;
@@ -101,23 +115,39 @@ BM_WriteOurs(benchmark::State &state)
     MVFpos pos = 0;
     bool ok = f && DbRecFileWriteHeader(f) == MV_OK && DbIdWrite(&d, f, 1) == MV_OK && DbRecFileFirstRecord(f, &pos) == MV_OK;
     const MirvakDbRecMetadata md = {(MirvakDbAttribute)(DBATTR_VALID | DBATTR_CODED), {0, 0, 0, 0, 0}};
+    /* as mvdict writes them: coded into one buffer, written a megabyte at a time */
+    const size_t chunk = (size_t)1 << 20;
+    std::vector<uc> out(chunk + DBREC_MAX_LENGTH + 6);
+    size_t used = 0;
     std::vector<MirvakItem> at(gRecords.size());
+    ok = ok && fseeko(f, (off_t)pos, SEEK_SET) == 0;
     for (size_t i = 0; ok && i < gRecords.size(); i++) {
-      size_t len = DbRecordLengthFor(gRecords[i].data(), gRecords[i].size(), md.dbAttr);
-      ok = DbRecordWriteBytes(gRecords[i].data(), gRecords[i].size(), f, pos, len, &md) == MV_OK;
+      size_t k = 0;
+      ok = DbRecordEncode(gRecords[i].data(), gRecords[i].size(), 0, &md, out.data() + used, out.size() - used, &k) ==
+           MV_OK;
       at[i] = (MirvakItem)pos;
-      pos += (MVFpos)len + DbRecLengthFieldSize((i32)len);
+      pos += (MVFpos)k;
+      used += k;
+      if (ok && (used >= chunk || i + 1 == gRecords.size())) {
+        ok = DbFileWrite(f, out.data(), used) == MV_OK;
+        used = 0;
+      }
     }
     if (f) std::fclose(f);
-    std::vector<std::pair<std::string, MirvakItem>> keys;
-    keys.reserve(gKeys.size());
-    for (auto &k : gKeys) keys.emplace_back(k.first, at[(size_t)k.second]);
-    std::sort(keys.begin(), keys.end());
-    MirvakTree *t = MirvakTreeCreateDefaultType(tr.c_str());
-    for (size_t i = 0; ok && t && i < keys.size(); i++)
-      ok = MirvakTreeInsert(t, keys[i].first.data(), (MVTreeKeyLen)keys[i].first.size(), keys[i].second, 1) == 1;
-    ok = ok && t && DbIdWriteToTree(&d, t) == MV_OK && MirvakTreeFlush(t) == 1;
-    MirvakTreeClose(t);
+    state.counters["records_ms"] = Lap(&t);
+    std::vector<uint32_t> order = SortedKeyOrder(
+        gKeys.size(), [](size_t i) -> const std::string & { return gKeys[i].first; },
+        [&](size_t i) { return at[(size_t)gKeys[i].second]; });
+    std::vector<std::pair<const std::string *, MirvakItem>> keys;
+    keys.reserve(order.size());
+    for (uint32_t i : order) keys.emplace_back(&gKeys[i].first, at[(size_t)gKeys[i].second]);
+    state.counters["sort_ms"] = Lap(&t);
+    MirvakTree *tree = MirvakTreeCreateDefaultType(tr.c_str());
+    for (size_t i = 0; ok && tree && i < keys.size(); i++)
+      ok = MirvakTreeInsert(tree, keys[i].first->data(), (MVTreeKeyLen)keys[i].first->size(), keys[i].second, 1) == 1;
+    ok = ok && tree && DbIdWriteToTree(&d, tree) == MV_OK && MirvakTreeFlush(tree) == 1;
+    MirvakTreeClose(tree);
+    state.counters["index_ms"] = Lap(&t);
     if (!ok) state.SkipWithError("write failed");
   }
 }

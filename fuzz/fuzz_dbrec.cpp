@@ -2,7 +2,8 @@
 ** Fuzz target for the record reader: the input is a record file's bytes; the
 ** first record is read whole, as one line and as metadata at offset 0 and at
 ** the offset the first two bytes name; the identity stamp is read at both of
-** its places.
+** its places. The records are read from a memory stream (through stdio) and
+** from a file (through its mapping).
 */
 #include <cstdint>
 #include <cstdio>
@@ -26,12 +27,22 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   MVBool archived = 0;
   MVFpos second = size >= 2 ? (MVFpos)((data[0] << 8) | data[1]) % (MVFpos)size : 0;
   const MVFpos places[2] = {0, second};
+  FILE *onDisk = tmpfile();
+  if (onDisk != nullptr && (fwrite(data, 1, size, onDisk) != size || fflush(onDisk) != 0)) {
+    fclose(onDisk);
+    onDisk = nullptr;
+  }
   for (MVFpos at : places) {
     DbRecordReadBuf(f, at, text, sizeof text, &len, &md);
     DbRecordReadOneLine(f, at, line, sizeof line);
     ReadDbRecMetadata(f, at, &md, &attrTsSize);
     UseDbFileFposAskDbAttrArchiveBitIsSet(f, at, &archived);
+    if (onDisk != nullptr) {
+      DbRecordReadBuf(onDisk, at, text, sizeof text, &len, &md);
+      DbRecordReadOneLine(onDisk, at, line, sizeof line);
+    }
   }
+  if (onDisk != nullptr) fclose(onDisk);
   DBID d;
   char desc[200];
   for (int ftype = 1; ftype <= 2; ftype++)

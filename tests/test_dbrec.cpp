@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "base/ch_b.h"
 #include "base/ch_dbrec.h"
@@ -169,6 +170,42 @@ TEST(DbRecRead, DamagedRecordsAreRefused)
   EXPECT_EQ(st, MV_ERR_SEEK);
 }
 
+/* Records are read from a mapping of the file: what changes under it after
+** a first read is what the next read sees; a file cut short gives the
+** damaged-record error, never a fault past the file's end. */
+TEST(DbRecRead, TheFileChangedAfterAReadIsReadAsItNowIs)
+{
+  std::string one("\x00\x04\x40" "abc", 6), two("\x00\x06\x40" "hello", 8), three("\x00\x03\x40" "xy", 5);
+  RecFile rf(one + two, "changed");
+  MVStatus st;
+  ASSERT_EQ(readAll(rf.f, 0, &st), "abc");
+  ASSERT_EQ(truncate(rf.path.c_str(), 6 + 5), 0); /* the second record cut short */
+  EXPECT_EQ(readAll(rf.f, 6, &st), "he");
+  EXPECT_EQ(st, MV_ERR_READ);
+  ASSERT_EQ(truncate(rf.path.c_str(), 3), 0);
+  EXPECT_EQ(readAll(rf.f, 0, &st), "");
+  EXPECT_EQ(st, MV_ERR_READ);
+  MvTestWriteFile(rf.path, one + two + three); /* grown again, in place */
+  EXPECT_EQ(readAll(rf.f, 14, &st), "xy");
+  EXPECT_EQ(st, MV_OK);
+  /* another file renamed over the name: a new stream reads the new file */
+  std::string other = rf.path + ".new";
+  MvTestWriteFile(other, two + one);
+  ASSERT_EQ(rename(other.c_str(), rf.path.c_str()), 0);
+  FILE *f = fopen(rf.path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(readAll(f, 8, &st), "abc");
+  EXPECT_EQ(readAll(rf.f, 6, &st), "hello"); /* the old stream still reads the old file */
+  fclose(f);
+  /* a stream without a descriptor is read through stdio */
+  std::string bytes = one + two;
+  FILE *m = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(readAll(m, 6, &st), "hello");
+  EXPECT_EQ(st, MV_OK);
+  fclose(m);
+}
+
 TEST(DbRecRead, OneLineStopsAtLineFeedOrBufferEnd)
 {
   RecFile rf(std::string("\x00\x08\x40" "abcdefg" "\x00\x0A\x40" "ab\ncdefg", 20), "line");
@@ -214,6 +251,32 @@ TEST(DbRecWrite, RefusedWritesLeaveTheFileAlone)
   EXPECT_EQ(rf.bytes(), "");
   /* exactly the length the sizing gives fits */
   EXPECT_EQ(DbRecordWriteBytes(longText.data(), longText.size(), rf.f, 0, need + 1, &coded), MV_OK);
+}
+
+/* Records coded in memory, as a builder gathers them for one large write:
+** the same bytes as a record written alone, padding zeroed in a reused
+** buffer, and the length taken from the text when none is given. */
+TEST(DbRecWrite, EncodedRecordsMatchWrittenOnes)
+{
+  struct { const char *text; unsigned attr; size_t len; } cases[] = {
+      {"ni3 hao3 \xE4\xBD\xA0\xE5\xA5\xBD", 0x42, 0}, {"ni3 hao3 \xE4\xBD\xA0\xE5\xA5\xBD", 0x43, 40},
+      {"abc", 0x40, 0}, {"abc", 0x44, 12}};
+  for (auto &c : cases) {
+    MirvakDbRecMetadata md = meta(c.attr);
+    size_t len = c.len != 0 ? c.len : DbRecordLengthFor(c.text, strlen(c.text), md.dbAttr);
+    RecFile rf("", "enc");
+    ASSERT_EQ(DbRecordWriteBytes(c.text, strlen(c.text), rf.f, 0, len, &md), MV_OK);
+    std::string out(DBREC_MAX_LENGTH + 6, '\xAA');
+    size_t k = 0;
+    ASSERT_EQ(DbRecordEncode(c.text, strlen(c.text), c.len, &md, (uc *)out.data(), out.size(), &k), MV_OK);
+    EXPECT_EQ(hex(out.substr(0, k)), hex(rf.bytes())) << c.text;
+    EXPECT_EQ(DbRecordEncode(c.text, strlen(c.text), c.len, &md, (uc *)out.data(), k - 1, &k), MV_ERR_EOB);
+  }
+  std::string huge(DBREC_MAX_LENGTH, 'x');
+  MirvakDbRecMetadata plain = meta(DBATTR_VALID);
+  std::string out(DBREC_MAX_LENGTH + 6, '\0');
+  size_t k = 0;
+  EXPECT_EQ(DbRecordEncode(huge.data(), huge.size(), 0, &plain, (uc *)out.data(), out.size(), &k), MV_ERR_EOF);
 }
 
 TEST(DbRecCoded, RandomUtf8RoundTrips)

@@ -55,6 +55,7 @@
 #include "dict/ch_py.h"
 #include "dict/ch_xdic.h"
 #include "mvdict_json.h"
+#include "mvdict_keys.h"
 #include "text/ch_w.h"
 
 namespace {
@@ -479,7 +480,6 @@ readUnihan(const std::string &dir, std::map<ZiNum, Han> *hans, long *skipped)
 struct KeyItem {
   std::string key;
   u32 item;
-  bool operator<(const KeyItem &o) const { return key != o.key ? key < o.key : item < o.item; }
 };
 
 struct DictOut {
@@ -532,30 +532,46 @@ writeDict(DictOut *d)
   }
   MirvakDbRecMetadata md = {attr, {0, 0, 0, 0, 0}};
   d->offsets.resize(d->records.size());
-  for (size_t i = 0; i < d->records.size(); i++) {
+  /* Records are coded into one buffer that is written a megabyte at a time:
+  ** a write per record would cost system calls for each. */
+  const size_t chunk = (size_t)1 << 20;
+  std::vector<uc> out(chunk + DBREC_MAX_LENGTH + 6);
+  size_t used = 0;
+  if (fseeko(db, (off_t)pos, SEEK_SET) != 0) st = MV_ERR_SEEK;
+  for (size_t i = 0; st == MV_OK && i < d->records.size(); i++) {
     const std::string &t = d->records[i];
-    size_t len = DbRecordLengthFor(t.data(), t.size(), attr);
-    if (len > DBREC_MAX_LENGTH || pos > 0x7FFFFFFF - (MVFpos)len - 8) {
+    size_t k = 0;
+    st = DbRecordEncode(t.data(), t.size(), 0, &md, out.data() + used, out.size() - used, &k);
+    if (st == MV_ERR_EOF || (st == MV_OK && pos > 0x7FFFFFFF - (MVFpos)k - 8)) {
       std::fclose(db);
       return failed(d->dbName + ": record " + std::to_string(i) + " too long or file too large");
     }
-    st = DbRecordWriteBytes(t.data(), t.size(), db, pos, len, &md);
-    if (st != MV_OK) {
-      std::fclose(db);
-      return failed(dbTmp + ": " + MVStatusMessage(st));
-    }
     d->offsets[i] = (int32_t)pos;
-    pos += (MVFpos)len + DbRecLengthFieldSize((i32)len);
+    pos += (MVFpos)k;
+    used += k;
+    if (st == MV_OK && (used >= chunk || i + 1 == d->records.size())) {
+      st = DbFileWrite(db, out.data(), used);
+      used = 0;
+    }
+  }
+  if (st != MV_OK) {
+    std::fclose(db);
+    return failed(dbTmp + ": " + MVStatusMessage(st));
   }
   if (std::fflush(db) != 0 || fsync(fileno(db)) != 0 || std::fclose(db) != 0)
     return failed(dbTmp + ": " + std::strerror(errno));
 
   for (size_t i = 0; i < d->keys.size(); i++)
     if (!d->keyIsZiItem[i]) d->keys[i].item = (u32)d->offsets[d->keys[i].item];
-  std::sort(d->keys.begin(), d->keys.end());
-  d->keys.erase(std::unique(d->keys.begin(), d->keys.end(),
-                            [](const KeyItem &a, const KeyItem &b) { return a.key == b.key && a.item == b.item; }),
-                d->keys.end());
+  std::vector<uint32_t> order =
+      SortedKeyOrder(d->keys.size(), [&](size_t i) -> const std::string & { return d->keys[i].key; },
+                     [&](size_t i) { return d->keys[i].item; });
+  std::vector<KeyItem> sorted;
+  sorted.reserve(order.size());
+  for (uint32_t i : order)
+    if (sorted.empty() || sorted.back().key != d->keys[i].key || sorted.back().item != d->keys[i].item)
+      sorted.push_back(std::move(d->keys[i]));
+  d->keys.swap(sorted);
   MirvakTree *tree = MirvakTreeCreateDefaultType(treeTmp.c_str());
   if (tree == nullptr) return failed(treeTmp + ": cannot create");
   int rc = 0;

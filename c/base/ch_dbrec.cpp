@@ -6,7 +6,11 @@
 ** module reads a record at an offset into a text buffer or a character
 ** buffer, writes new records (over a hole chosen by ch_hole or at the end of
 ** the file), and rewrites a record's attribute byte. It leans on nothing but
-** the C runtime's buffered files; callers open and close them.
+** the C runtime's files and the OS's mappings; callers open and close the
+** files. Whole records are read from a shared read-only mapping of the file
+** (or by pread on its descriptor when it cannot be mapped; fetchAt), fields
+** at the file's position through stdio; every write goes through
+** DbFileWrite.
 **
 ** File layout, all numbers big-endian:
 **   0    u16 header length L (60); the first record begins at L + 4 = 64
@@ -25,8 +29,14 @@
 */
 #include "base/ch_dbrec.h"
 
-#include <cstring>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <stdio_ext.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "text/ch_text.h"
@@ -198,33 +208,14 @@ codeTables(void)
   return tables;
 }
 
-/* ---- Bit streams over a body held in memory --------------------------- */
-
-typedef struct BitStream {
-  uc *body;        /* the body's bytes as stored in the file */
-  size_t avail;    /* bytes of body actually present (reading: what the file gave) */
-  u64 pos;         /* next bit */
-  u64 limit;       /* bits in the body: body bytes * 8 */
-  uc vector[9];    /* the first 9 bytes, before (writing) or after (reading) the matrix */
-  int vectorOfs;   /* 0..9; 9 when the matrix step is over or skipped */
-  uc buf;          /* the byte being taken apart or assembled */
-  const uc *bitOrderMask; /* one row of funnyMasks */
-  uc crypOfs;      /* position in cryptMask, counting down */
-} BitStream;
-
+/* The parameters of an n-byte body: the bit-order row and the first
+** cryptMask position. */
 static void
-bitStreamSetUp(BitStream *bs, uc *body, size_t n, size_t avail, MirvakDbAttribute attr)
+bodyParams(size_t n, MirvakDbAttribute attr, int *row, uc *cryp)
 {
-  const CodeTables *ct = codeTables();
   bool shifted = (attr & (DBATTR_ARCHIVE | DBATTR_DICT)) != 0;
-  bs->body = body;
-  bs->avail = avail;
-  bs->pos = 0;
-  bs->limit = (u64)n * 8;
-  bs->vectorOfs = n > 8 ? 0 : 9;
-  bs->buf = 0;
-  bs->bitOrderMask = ct->funnyMasks[(shifted ? n + 1 : n) & 7];
-  bs->crypOfs = (uc)((shifted ? n + 8 : n) & 63);
+  *row = (int)((shifted ? n + 1 : n) & 7);
+  *cryp = (uc)((shifted ? n + 8 : n) & 63);
 }
 
 /* ---- UTF-8 --------------------------------------------------------------- */
@@ -262,36 +253,72 @@ utf8WellFormed(const uc *s, int n)
 
 /* ---- Sinks --------------------------------------------------------------- */
 
-/* Where a read puts the text: a text buffer, or a character buffer that may
-** stop at a line end. */
+/* Where a read puts the text: a text buffer (through a staging area, so the
+** buffer takes a few large insertions rather than one per character), or a
+** character buffer that may stop at a line end. */
 typedef struct TextBuf {
   Twxt *t;       /* when set, every byte goes here */
-  char *buf;     /* else: the buffer, always kept terminated */
+  char *buf;     /* else: the buffer, terminated once the read ends (tbFinish) */
   size_t pos;    /* bytes stored */
   size_t size;   /* capacity including the terminator */
   int eolChar;   /* a byte that ends the read (MV_ERR_EOL), or -1 */
+  size_t staged; /* bytes waiting in stage for t */
+  uc stage[2048];
 } TextBuf;
 
-/* Inserts n bytes at a text buffer's cursor; a text buffer that cannot grow
-** means the block store is out of room. */
-static MVStatus
-twxtInsertBytes(Twxt *t, const uc *bytes, int n)
+static void
+tbInit(TextBuf *tb, Twxt *t, char *buf, size_t size, int eolChar)
 {
-  return TwxtInsert(t, bytes, n) == MV_OK ? MV_OK : MV_ERR_DISK_FULL;
+  tb->t = t;
+  tb->buf = buf;
+  tb->pos = 0;
+  tb->size = size;
+  tb->eolChar = eolChar;
+  tb->staged = 0;
+}
+
+/* Hands the staged bytes to the text buffer; one that cannot grow means
+** the block store is out of room. */
+static MVStatus
+tbFlush(TextBuf *tb)
+{
+  MVStatus st = MV_OK;
+  if (tb->staged > 0 && TwxtInsert(tb->t, tb->stage, (WjPos)tb->staged) != MV_OK) st = MV_ERR_DISK_FULL;
+  tb->staged = 0;
+  return st;
 }
 
 /* Takes one whole character (n bytes). A character buffer takes none of it
 ** when it does not fit (MV_ERR_EOB) and stops before a line end (MV_ERR_EOL). */
-static MVStatus
+static inline MVStatus
 tbPut(TextBuf *tb, const uc *bytes, int n)
 {
-  if (tb->t != nullptr) return twxtInsertBytes(tb->t, bytes, n);
-  if (tb->eolChar >= 0 && n == 1 && bytes[0] == tb->eolChar) return MV_ERR_EOL;
+  if (tb->t != nullptr) {
+    if (tb->staged + (size_t)n > sizeof tb->stage && tbFlush(tb) != MV_OK) return MV_ERR_DISK_FULL;
+    for (int i = 0; i < n; i++) tb->stage[tb->staged + i] = bytes[i];
+    tb->staged += (size_t)n;
+    return MV_OK;
+  }
+  if (n == 1 && bytes[0] == tb->eolChar) return MV_ERR_EOL; /* never when eolChar is -1 */
   if (tb->pos + n + 1 > tb->size) return MV_ERR_EOB;
-  std::memcpy(tb->buf + tb->pos, bytes, n);
-  tb->pos += n;
-  tb->buf[tb->pos] = 0;
+  for (int i = 0; i < n; i++) tb->buf[tb->pos + i] = (char)bytes[i];
+  tb->pos += (size_t)n;
   return MV_OK;
+}
+
+/* Ends a read whatever its outcome: what was read so far reaches the text
+** buffer, and a character buffer is terminated. Returns st, or the text
+** buffer's failure when st was MV_OK. */
+static MVStatus
+tbFinish(TextBuf *tb, MVStatus st)
+{
+  if (tb->t != nullptr) {
+    MVStatus f = tbFlush(tb);
+    if (st == MV_OK) st = f;
+  } else {
+    tb->buf[tb->pos] = 0;
+  }
+  return st;
 }
 
 /* ---- Field readers and writers -------------------------------------------- */
@@ -411,14 +438,32 @@ SkipDbRecMetadata(FILE *file)
 
 /* ---- Reading ----------------------------------------------------------------- */
 
+/* Bits looked up at once from the root of the code tree: the codes of all
+** but the rarest bytes are at most this long. */
+#define ROOT_LOOKUP_BITS 12
+
+/* What the next ROOT_LOOKUP_BITS bits of a coded body begin with. */
+enum {
+  ROOT_SLOW,  /* a code longer than the look-up: decoded bit by bit */
+  ROOT_END,   /* the end code */
+  ROOT_BAD,   /* a byte that cannot lead a UTF-8 character */
+  ROOT_PAIR,  /* two ASCII characters, first and second */
+  ROOT_CHAR1, /* one character of 1 to 4 bytes: ROOT_CHAR1 + length - 1 */
+};
+
 /* Tables for reading: each stored byte's bits put in reading order (first
-** bit read in the top bit), and the code tree's first eight levels, so that
-** most characters are found with one look-up instead of a step per bit. */
+** bit read in the top bit), and what the code tree's first levels decode
+** to, so that most characters (and most pairs of ASCII characters) are found
+** with one look-up instead of a step per bit. */
 typedef struct ReadTables {
-  uc inOrder[8][256]; /* by bit-order row */
+  uc inOrder[8][256];   /* by bit-order row */
   uc fromOrder[8][256]; /* the inverse: reading order back to stored bit order */
-  i16 rootNode[256];  /* the node reached from the root by these 8 bits */
-  uc rootBits[256];   /* bits used to reach it (fewer when a byte ends early) */
+  struct {
+    uc kind;   /* ROOT_* */
+    uc bits;   /* bits of the code (or of the two codes of a pair) */
+    uc first;  /* the byte of the first code */
+    uc second; /* of a pair: the byte of the second code */
+  } root[1 << ROOT_LOOKUP_BITS];
 } ReadTables;
 
 static const ReadTables *
@@ -435,36 +480,45 @@ readTables(void)
         rt.inOrder[r][b] = v;
         rt.fromOrder[r][v] = (uc)b;
       }
-    for (int v = 0; v < 256; v++) {
-      int node = ROOT_NODE, used = 0;
-      while (node < 256 && used < 8) {
-        node = (v & (0x80 >> used)) ? ct->rightNode[node] : ct->leftNode[node];
-        used++;
-      }
-      rt.rootNode[v] = (i16)node;
-      rt.rootBits[v] = (uc)used;
+    /* The leaf the bits of v from bit `from` on reach, and how many bits
+    ** that takes; an inner node when they run out first. */
+    auto walk = [ct](int v, int from, int *used) {
+      int node = ROOT_NODE;
+      for (*used = 0; node < 256 && from + *used < ROOT_LOOKUP_BITS; (*used)++)
+        node = (v & (1 << (ROOT_LOOKUP_BITS - 1 - from - *used))) ? ct->rightNode[node] : ct->leftNode[node];
+      return node;
+    };
+    for (int v = 0; v < (1 << ROOT_LOOKUP_BITS); v++) {
+      int used = 0, used2 = 0, node = walk(v, 0, &used), len = node > 256 ? utf8Length((uc)(node - 256)) : 0;
+      int node2 = len == 1 ? walk(v, used, &used2) : 0;
+      auto &e = rt.root[v];
+      e.bits = (uc)used;
+      e.first = (uc)(node - 256);
+      if (node < 256) e.kind = ROOT_SLOW;
+      else if (node == 256) e.kind = ROOT_END;
+      else if (len == 0) e.kind = ROOT_BAD;
+      else if (node2 > 256 && node2 - 256 < 0x80) e.kind = ROOT_PAIR, e.second = (uc)(node2 - 256), e.bits = (uc)(used + used2);
+      else e.kind = (uc)(ROOT_CHAR1 + len - 1);
     }
     return &rt;
   }();
   return tables;
 }
 
-/* The body's bits in reading order. Bits at or past `limit` do not exist;
-** bits at or past `avail` are missing from the file. */
+/* A coded body's bits in reading order. Bits at or past `limit` do not
+** exist; bits at or past `avail` are missing from the file. `bytes` has 8
+** spare 0 bytes after the body, so 8 bytes can be loaded at any bit. */
 typedef struct PlainBits {
-  std::vector<uc> bytes; /* one spare 0 byte at the end */
+  const uc *bytes;
   u64 pos, limit, avail;
 } PlainBits;
 
-/* The next k bits (k <= 8); the caller has checked that they exist. */
-static inline unsigned
-takeBits(PlainBits *pb, int k)
+/* The 64 bits from byte i on, the first in the top bit. */
+static inline u64
+load64(const uc *p)
 {
-  size_t i = (size_t)(pb->pos >> 3);
-  unsigned two = (unsigned)pb->bytes[i] << 8 | pb->bytes[i + 1];
-  unsigned v = (two >> (16 - (int)(pb->pos & 7) - k)) & ((1u << k) - 1);
-  pb->pos += (u64)k;
-  return v;
+  return (u64)p[0] << 56 | (u64)p[1] << 48 | (u64)p[2] << 40 | (u64)p[3] << 32 | (u64)p[4] << 24 |
+         (u64)p[5] << 16 | (u64)p[6] << 8 | (u64)p[7];
 }
 
 /* One bit: -1 past the limit, -2 when missing from the file. */
@@ -473,77 +527,130 @@ takeBit(PlainBits *pb)
 {
   if (pb->pos >= pb->limit) return -1;
   if (pb->pos >= pb->avail) return -2;
-  return (int)takeBits(pb, 1);
+  int bit = (pb->bytes[pb->pos >> 3] >> (7 - (int)(pb->pos & 7))) & 1;
+  pb->pos++;
+  return bit;
 }
 
-/* Undoes the matrix and the masks of the whole body at once, into
-** reading-order bytes. */
-static void
-plainBitsSetUp(PlainBits *pb, BitStream *bs)
+/* Undoes the matrix and the masks of the n-byte body (have bytes of it
+** present) into reading-order bytes in plain (n + 8 bytes); returns the
+** bytes that could be undone. */
+static size_t
+unmaskBody(const uc *body, size_t n, size_t have, MirvakDbAttribute attr, uc *plain)
 {
   const CodeTables *ct = codeTables();
-  size_t row = (size_t)(bs->bitOrderMask - ct->funnyMasks[0]) / 8;
+  int row;
+  uc cryp, vector[9];
+  bodyParams(n, attr, &row, &cryp);
   const uc *order = readTables()->inOrder[row];
-  size_t n = (size_t)(bs->limit >> 3), have = bs->avail < n ? bs->avail : n;
-  if (bs->vectorOfs == 0 && have < 9) have = 0; /* the matrix needs all nine */
-  pb->bytes.assign(n + 1, 0);
-  pb->pos = 0;
-  pb->limit = bs->limit;
-  pb->avail = (u64)have * 8;
-  if (bs->vectorOfs == 0 && have >= 9)
+  bool matrix = n > 8;
+  if (have > n) have = n;
+  if (matrix && have < 9) have = 0; /* the matrix needs all nine */
+  std::memset(plain + have, 0, n - have + 8);
+  if (matrix && have >= 9)
     for (int r = 0; r < 9; r++) {
       u32 sum = 0;
-      for (int k = 0; k < 9; k++) sum += (u32)ct->inverseMatrix[r][k] * bs->body[k];
-      bs->vector[r] = (uc)sum;
+      for (int k = 0; k < 9; k++) sum += (u32)ct->inverseMatrix[r][k] * body[k];
+      vector[r] = (uc)sum;
     }
-  uc cryp = bs->crypOfs;
   for (size_t i = 0; i < have; i++, cryp--) {
-    uc b = (bs->vectorOfs == 0 && i < 9) ? bs->vector[i] : bs->body[i];
-    pb->bytes[i] = order[(uc)(b ^ ct->cryptMask[cryp & 63])];
+    uc b = (matrix && i < 9) ? vector[i] : body[i];
+    plain[i] = order[(uc)(b ^ ct->cryptMask[cryp & 63])];
+  }
+  return have;
+}
+
+/* Whether a character whose continuation bytes are known to be 10xxxxxx is
+** well-formed: only these leads restrict their second byte. */
+static inline bool
+secondByteFits(const uc *ch)
+{
+  switch (ch[0]) {
+    case 0xE0: return ch[1] >= 0xA0;
+    case 0xED: return ch[1] <= 0x9F;
+    case 0xF0: return ch[1] >= 0x90;
+    case 0xF4: return ch[1] <= 0x8F;
+    default: return true;
   }
 }
 
-/* Decodes a coded body into the sink. */
+/* Decodes one character bit by bit, near the end of the body or of what the
+** file holds: *n gets 0 at the end code or when the bits run out. */
 static MVStatus
-decodeBody(BitStream *bs, TextBuf *tb)
+decodeOneSlowly(PlainBits *pb, uc *ch, int *n)
 {
   const CodeTables *ct = codeTables();
+  int node = ROOT_NODE, bit = 0;
+  *n = 0;
+  while (node < 256 && (bit = takeBit(pb)) >= 0) node = bit ? ct->rightNode[node] : ct->leftNode[node];
+  if (bit == -2) return MV_ERR_READ;
+  if (node <= 256) return MV_OK; /* out of bits, or the end code */
+  ch[0] = (uc)(node - 256);
+  int len = utf8Length(ch[0]);
+  if (len == 0) return MV_ERR_BMP_UTF8;
+  for (int i = 1; i < len; i++) {
+    int v = 0;
+    for (int k = 0; k < 6; k++) {
+      bit = takeBit(pb);
+      if (bit == -2) return MV_ERR_READ;
+      if (bit < 0) return MV_ERR_BMP_UTF8; /* the writer never cuts a character */
+      v = (v << 1) | bit;
+    }
+    ch[i] = (uc)(0x80 | v);
+  }
+  if (!utf8WellFormed(ch, len)) return MV_ERR_BMP_UTF8;
+  *n = len;
+  return MV_OK;
+}
+
+/* Decodes a coded body into the sink. A character (or a pair of ASCII
+** characters) whose bits are all there takes one load and one table
+** look-up; longer codes and the body's last bits go bit by bit. */
+static MVStatus
+decodeBody(const uc *body, size_t n, size_t avail, MirvakDbAttribute attr, TextBuf *tb)
+{
   const ReadTables *rt = readTables();
-  PlainBits pb;
-  plainBitsSetUp(&pb, bs);
+  uc small[1024];
+  std::vector<uc> large;
+  uc *plain = small;
+  if (n + 8 > sizeof small) {
+    large.resize(n + 8);
+    plain = large.data();
+  }
+  PlainBits pb = {plain, 0, (u64)n * 8, 0};
+  pb.avail = (u64)unmaskBody(body, n, avail, attr, plain) * 8;
   u64 whole = pb.limit < pb.avail ? pb.limit : pb.avail; /* bits that may be taken freely */
   MVStatus st = MV_OK;
   while (st == MV_OK) {
-    int node = ROOT_NODE, bit = 0;
-    if (pb.pos + 8 <= whole) {
-      size_t i = (size_t)(pb.pos >> 3);
-      unsigned two = (unsigned)pb.bytes[i] << 8 | pb.bytes[i + 1];
-      unsigned v = (two >> (8 - (int)(pb.pos & 7))) & 0xFF;
-      node = rt->rootNode[v];
-      pb.pos += rt->rootBits[v];
-    }
-    while (node < 256 && (bit = takeBit(&pb)) >= 0) node = bit ? ct->rightNode[node] : ct->leftNode[node];
-    if (bit == -2) return MV_ERR_READ;
-    if (node < 256 || node == 256) break; /* out of bits, or the end code */
-    uc ch[4] = {(uc)(node - 256)};
-    int n = utf8Length(ch[0]);
-    if (n == 0) return MV_ERR_BMP_UTF8;
-    for (int i = 1; i < n; i++) {
-      int v = 0;
-      if (pb.pos + 6 <= whole) {
-        v = (int)takeBits(&pb, 6);
-      } else {
-        for (int k = 0; k < 6; k++) {
-          bit = takeBit(&pb);
-          if (bit == -2) return MV_ERR_READ;
-          if (bit < 0) return MV_ERR_BMP_UTF8; /* the writer never cuts a character */
-          v = (v << 1) | bit;
-        }
+    uc ch[4];
+    int len = 0;
+    if (pb.pos < whole) {
+      u64 w = load64(plain + (pb.pos >> 3)) << (pb.pos & 7); /* at least 57 bits */
+      const auto &e = rt->root[w >> (64 - ROOT_LOOKUP_BITS)];
+      u64 left = whole - pb.pos; /* the look-up may only use bits that exist */
+      if (e.kind == ROOT_PAIR && e.bits <= left) {
+        pb.pos += e.bits;
+        st = tbPut(tb, &e.first, 1);
+        if (st == MV_OK) st = tbPut(tb, &e.second, 1);
+        continue;
       }
-      ch[i] = (uc)(0x80 | v);
+      if (e.kind >= ROOT_CHAR1 && (u64)e.bits + 6 * (e.kind - ROOT_CHAR1) <= left) {
+        ch[0] = e.first;
+        len = e.kind - ROOT_CHAR1 + 1;
+        int used = e.bits;
+        u64 rest = w << used;
+        for (int i = 1; i < len; i++, rest <<= 6) ch[i] = (uc)(0x80 | (rest >> 58));
+        if (len > 2 && !secondByteFits(ch)) return MV_ERR_BMP_UTF8;
+        pb.pos += (u64)(used + 6 * (len - 1));
+        st = tbPut(tb, ch, len);
+        continue;
+      }
+      if (e.kind == ROOT_END && e.bits <= left) break;
+      if (e.kind == ROOT_BAD && e.bits <= left) return MV_ERR_BMP_UTF8;
     }
-    if (!utf8WellFormed(ch, n)) return MV_ERR_BMP_UTF8;
-    st = tbPut(tb, ch, n);
+    st = decodeOneSlowly(&pb, ch, &len);
+    if (st != MV_OK || len == 0) break;
+    st = tbPut(tb, ch, len);
   }
   return st;
 }
@@ -554,44 +661,209 @@ static MVStatus
 copyPlainBody(const uc *body, size_t n, size_t avail, TextBuf *tb)
 {
   MVStatus st = MV_OK;
-  size_t i = 0;
-  for (; i < avail && body[i] != 0 && st == MV_OK; i++) st = tbPut(tb, body + i, 1);
-  if (st == MV_OK && i == avail && avail < n) st = MV_ERR_READ;
+  const uc *zero = (const uc *)std::memchr(body, 0, avail);
+  size_t end = zero != nullptr ? (size_t)(zero - body) : avail, take = end;
+  if (tb->t != nullptr) {
+    for (size_t i = 0; i < end && st == MV_OK; i += sizeof tb->stage) {
+      take = end - i < sizeof tb->stage ? end - i : sizeof tb->stage;
+      st = tbPut(tb, body + i, (int)take);
+    }
+  } else {
+    const uc *eol = tb->eolChar >= 0 ? (const uc *)std::memchr(body, tb->eolChar, end) : nullptr;
+    if (eol != nullptr) take = (size_t)(eol - body), st = MV_ERR_EOL;
+    if (take > tb->size - 1 - tb->pos) take = tb->size - 1 - tb->pos, st = MV_ERR_EOB;
+    std::memcpy(tb->buf + tb->pos, body, take);
+    tb->pos += take;
+  }
+  if (st == MV_OK && zero == nullptr && avail < n) st = MV_ERR_READ;
   return st;
+}
+
+/* Bytes taken by the first read of a record: most records fit. */
+#define FIRST_FETCH 256
+
+/* Record files read lately, mapped read-only and shared, so a record costs
+** one fstat and a copy instead of a read. A mapping keeps its file's inode
+** alive, so device and inode name one file for as long as it is held; it
+** shows what is written to the file meanwhile, and the size fstat gives
+** bounds every copy, so a file cut short reads short (a damaged record),
+** never past its end. A file that grew is mapped again. Up to MAP_SLOTS
+** files stay mapped, the least recently used giving way (a deleted file's
+** space comes free when its mapping gives way). */
+#define MAP_SLOTS 4
+
+typedef struct FileMap {
+  dev_t dev;
+  ino_t ino;
+  const uc *base; /* null: the slot is free */
+  size_t len;     /* bytes mapped */
+  u64 used;       /* when last used, by useClock */
+} FileMap;
+
+static std::mutex mapLock;
+static FileMap maps[MAP_SLOTS];
+static u64 useClock;
+
+/* The mapping of the file st describes, at least size bytes long, made or
+** renewed as needed; null when the file cannot be mapped. Called with
+** mapLock held. */
+static FileMap *
+mapFor(int fd, const struct stat *st)
+{
+  FileMap *slot = nullptr, *oldest = &maps[0];
+  for (FileMap &m : maps) {
+    if (m.base != nullptr && m.dev == st->st_dev && m.ino == st->st_ino) slot = &m;
+    if (m.base == nullptr || (oldest->base != nullptr && m.used < oldest->used)) oldest = &m;
+  }
+  size_t size = (size_t)st->st_size;
+  if (slot != nullptr && slot->len < size) { /* the file grew */
+    munmap((void *)slot->base, slot->len);
+    slot->base = nullptr;
+  }
+  if (slot == nullptr) {
+    slot = oldest;
+    if (slot->base != nullptr) munmap((void *)slot->base, slot->len);
+    slot->base = nullptr;
+  }
+  if (slot->base == nullptr) {
+    void *p = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (p == MAP_FAILED) return nullptr;
+    *slot = {st->st_dev, st->st_ino, (const uc *)p, size, 0};
+  }
+  slot->used = ++useClock;
+  return slot;
+}
+
+/* Copies up to n bytes from fpos out of the file's mapping, no further than
+** the record's end when a record starts at fpos; false when the file cannot
+** be mapped. */
+static bool
+copyFromMap(int fd, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *got)
+{
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((u64)fpos >= (u64)st.st_size) return true; /* past the end: nothing */
+  std::lock_guard<std::mutex> hold(mapLock);
+  FileMap *m = mapFor(fd, &st);
+  if (m == nullptr) return false;
+  size_t left = (size_t)((u64)st.st_size - (u64)fpos);
+  const uc *at = m->base + fpos;
+  if (n > left) n = left;
+  if (recordStart && n >= 2) { /* only the record's own bytes: the rest costs cache misses */
+    u32 len = (u32)((at[0] << 8) | at[1]);
+    if (len == 0 && n >= 6) len = DbGetU32(at + 2) + 4;
+    if (len > 0 && len < 0x8000 && n > len + 2) n = len + 2;
+  }
+  std::memcpy(buf, at, n);
+  *got = n;
+  return true;
+}
+
+/* Fills buf with up to n bytes of the file from fpos (no further than the
+** record's end when one starts there); *got gets how many there were.
+** Output the stream still holds is written first, so a record just written
+** through the same stream reads back; then the bytes come from the file's
+** mapping, or by pread when it cannot be mapped: either way the stream's
+** own buffer and position are left alone. A stream without a descriptor (a
+** memory stream) is read through stdio. */
+static MVStatus
+fetchAt(FILE *file, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *got)
+{
+  *got = 0;
+  if (fpos < 0) return MV_ERR_SEEK;
+  int fd = fileno(file);
+  if (fd < 0) {
+    if (fseeko(file, (off_t)fpos, SEEK_SET) != 0) return MV_ERR_SEEK;
+    *got = std::fread(buf, 1, n, file);
+    return MV_OK;
+  }
+  if (__fpending(file) > 0 && std::fflush(file) != 0) return MV_ERR_READ;
+  if (copyFromMap(fd, fpos, recordStart, buf, n, got)) return MV_OK;
+  while (*got < n) {
+    ssize_t r = pread(fd, buf + *got, n - *got, (off_t)(fpos + (MVFpos)*got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break; /* the file's end, or a read error: the record is short */
+    *got += (size_t)r;
+  }
+  return MV_OK;
+}
+
+/* The fields before a record's body, from the got bytes at its start. */
+typedef struct RecordHead {
+  MirvakDbRecMetadata md;
+  size_t bodyAt; /* offset of the body from the record's start */
+  size_t bodyLen; /* the body's bytes by the length field */
+  size_t end;    /* offset just past the record */
+} RecordHead;
+
+/* Bad length or too short for one: MV_ERR_READ; no attribute byte: MV_ERR_EOF;
+** not a valid record: MV_NOT_OK. */
+static MVStatus
+parseHead(const uc *b, size_t got, RecordHead *rh)
+{
+  if (got < 2) return MV_ERR_READ;
+  i32 len = (i16)(u16)((b[0] << 8) | b[1]);
+  size_t at = 2;
+  if (len == 0) {
+    if (got < 6) return MV_ERR_READ;
+    len = (i32)DbGetU32(b + 2);
+    at = 6;
+  }
+  if (len <= 0 || len > DBREC_MAX_LENGTH) return MV_ERR_READ;
+  if (got <= at) return MV_ERR_EOF;
+  std::memset(&rh->md, 0, sizeof rh->md);
+  rh->md.dbAttr = b[at];
+  size_t attrTsSize = 1;
+  if (rh->md.dbAttr & DBATTR_TIMED) {
+    attrTsSize = 6;
+    if (len < 6 || got < at + 6) return MV_ERR_READ;
+    std::memcpy(rh->md.timestamp, b + at + 1, 5);
+  }
+  if (!(rh->md.dbAttr & DBATTR_VALID)) return MV_NOT_OK;
+  rh->bodyAt = at + attrTsSize;
+  rh->bodyLen = (size_t)len - attrTsSize;
+  rh->end = at + (size_t)len;
+  return MV_OK;
 }
 
 /* The common reader: the record at fpos into the sink. */
 static MVStatus
 readRecord(FILE *file, MVFpos fpos, TextBuf *tb, MirvakDbRecMetadata *metadata)
 {
-  MirvakDbRecMetadata md;
-  int attrTsSize = 1;
-  i32 len = 0;
+  uc first[FIRST_FETCH];
+  std::vector<uc> whole;
+  const uc *rec = first;
+  size_t got = 0;
+  RecordHead rh = {};
   if (file == nullptr) return MV_ERR_PARAM;
-  if (!seekTo(file, fpos)) return MV_ERR_SEEK;
-  MVStatus st = readRecordLength(file, &len);
-  if (st == MV_OK) st = readAttrAndTime(file, len, &md, &attrTsSize);
-  if (st == MV_OK && !(md.dbAttr & DBATTR_VALID)) st = MV_NOT_OK;
+  MVStatus st = fetchAt(file, fpos, true, first, sizeof first, &got);
+  if (st == MV_OK) st = parseHead(first, got, &rh);
   if (st != MV_OK) return st;
-  if (metadata != nullptr) *metadata = md;
-  size_t n = (size_t)(len - attrTsSize);
-  std::vector<uc> body(n > 0 ? n : 1);
-  size_t avail = std::fread(body.data(), 1, n, file);
-  if (md.dbAttr & DBATTR_CODED) {
-    BitStream bs;
-    bitStreamSetUp(&bs, body.data(), n, avail, md.dbAttr);
-    st = decodeBody(&bs, tb);
-  } else {
-    st = copyPlainBody(body.data(), n, avail, tb);
+  if (metadata != nullptr) *metadata = rh.md;
+  if (rh.end > got && got == sizeof first) { /* a long record: the rest too */
+    size_t more = 0;
+    whole.resize(rh.end);
+    std::memcpy(whole.data(), first, got);
+    st = fetchAt(file, fpos + (MVFpos)got, false, whole.data() + got, rh.end - got, &more);
+    if (st != MV_OK) return st;
+    got += more;
+    rec = whole.data();
   }
-  return st;
+  size_t avail = got > rh.bodyAt ? got - rh.bodyAt : 0;
+  if (avail > rh.bodyLen) avail = rh.bodyLen;
+  if (rh.md.dbAttr & DBATTR_CODED)
+    st = decodeBody(rec + rh.bodyAt, rh.bodyLen, avail, rh.md.dbAttr, tb);
+  else
+    st = copyPlainBody(rec + rh.bodyAt, rh.bodyLen, avail, tb);
+  return tbFinish(tb, st);
 }
 
 MVStatus
 DbRecordRead(Twxt *t, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata)
 {
-  TextBuf tb = {t, nullptr, 0, 0, -1};
+  TextBuf tb;
   if (t == nullptr) return MV_ERR_PARAM;
+  tbInit(&tb, t, nullptr, 0, -1);
   return readRecord(file, fpos, &tb, metadata);
 }
 
@@ -599,9 +871,10 @@ MVStatus
 DbRecordReadBuf(FILE *file, MVFpos fpos, char *buf, size_t bufSize, size_t *textLen,
                 MirvakDbRecMetadata *metadata)
 {
-  TextBuf tb = {nullptr, buf, 0, bufSize, -1};
+  TextBuf tb;
   if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
   buf[0] = 0;
+  tbInit(&tb, nullptr, buf, bufSize, -1);
   MVStatus st = readRecord(file, fpos, &tb, metadata);
   if (textLen != nullptr) *textLen = tb.pos;
   return st;
@@ -610,9 +883,10 @@ DbRecordReadBuf(FILE *file, MVFpos fpos, char *buf, size_t bufSize, size_t *text
 MVStatus
 DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize)
 {
-  TextBuf tb = {nullptr, buf, 0, bufSize, '\n'};
+  TextBuf tb;
   if (buf == nullptr || bufSize == 0) return MV_ERR_PARAM;
   buf[0] = 0;
+  tbInit(&tb, nullptr, buf, bufSize, '\n');
   MVStatus st = readRecord(file, fpos, &tb, nullptr);
   if (st == MV_ERR_EOL || st == MV_ERR_EOB) st = MV_OK;
   return st;
@@ -662,35 +936,41 @@ static void
 encodeBody(const uc *s, size_t len, uc *body, size_t n, MirvakDbAttribute attr)
 {
   const CodeTables *ct = codeTables();
-  BitStream bs;
-  bitStreamSetUp(&bs, body, n, n, attr);
-  std::vector<uc> plain(n + 8, 0);
-  u64 pos = 0, limit = (u64)n * 8;
+  size_t out = 0;
+  u64 acc = 0; /* bits not yet in a whole byte, the last in bit 0 */
+  int accBits = 0;
+  /* Codes are far shorter than 56 bits, so acc never overflows. */
   auto put = [&](u64 bits, int bitLen) {
-    for (int i = bitLen - 1; i >= 0 && pos < limit; i--, pos++)
-      if ((bits >> i) & 1) plain[(size_t)(pos >> 3)] |= (uc)(0x80 >> (pos & 7));
+    acc = acc << bitLen | bits;
+    accBits += bitLen;
+    while (accBits >= 8 && out < n) {
+      accBits -= 8;
+      body[out++] = (uc)(acc >> accBits);
+    }
+    acc &= ((u64)1 << accBits) - 1;
   };
-  for (size_t i = 0; i < len && pos < limit; i++) {
+  for (size_t i = 0; i < len && out < n; i++) {
     if ((s[i] & 0xC0) == 0x80)
       put(s[i] & 0x3F, 6);
     else
       put(ct->code[s[i]], ct->codeLen[s[i]]);
   }
   put(ct->code[0], ct->codeLen[0]);
-  size_t row = (size_t)(bs.bitOrderMask - ct->funnyMasks[0]) / 8;
+  if (accBits > 0 && out < n) body[out++] = (uc)(acc << (8 - accBits));
+  if (out < n) std::memset(body + out, 0, n - out);
+  int row;
+  uc cryp, vector[9];
+  bodyParams(n, attr, &row, &cryp);
   const uc *order = readTables()->fromOrder[row];
-  uc cryp = bs.crypOfs;
-  for (size_t i = 0; i < n; i++, cryp--) {
-    uc b = (uc)(order[plain[i]] ^ ct->cryptMask[cryp & 63]);
-    if (bs.vectorOfs == 0 && i < 9) bs.vector[i] = b;
-    else body[i] = b;
-  }
-  if (bs.vectorOfs == 0)
+  for (size_t i = 0; i < n; i++, cryp--) body[i] = (uc)(order[body[i]] ^ ct->cryptMask[cryp & 63]);
+  if (n > 8) {
+    std::memcpy(vector, body, 9);
     for (int r = 0; r < 9; r++) {
       u32 sum = 0;
-      for (int k = 0; k < 9; k++) sum += (u32)ct->codeMatrix[r][k] * bs.vector[k];
+      for (int k = 0; k < 9; k++) sum += (u32)ct->codeMatrix[r][k] * vector[k];
       body[r] = (uc)sum;
     }
+  }
 }
 
 /* Whether the text is a sequence of well-formed UTF-8 characters. */
@@ -707,38 +987,55 @@ textIsUtf8(const uc *s, size_t len)
 }
 
 MVStatus
-DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, size_t recordLength,
-                   const MirvakDbRecMetadata *metadata)
+DbRecordEncode(const char *text, size_t textLen, size_t recordLength, const MirvakDbRecMetadata *metadata, uc *out,
+               size_t outSize, size_t *outLen)
 {
-  if (file == nullptr || metadata == nullptr || (text == nullptr && textLen != 0)) return MV_ERR_PARAM;
+  if (metadata == nullptr || out == nullptr || outLen == nullptr || (text == nullptr && textLen != 0))
+    return MV_ERR_PARAM;
   MirvakDbAttribute attr = metadata->dbAttr;
   if (!(attr & DBATTR_VALID)) return MV_ERR_PARAM; /* every reader would refuse it */
   size_t head = (attr & DBATTR_TIMED) ? 6 : 1;
-  if (recordLength < head || recordLength > DBREC_MAX_LENGTH) return MV_ERR_PARAM;
+  if (recordLength != 0 && (recordLength < head || recordLength > DBREC_MAX_LENGTH)) return MV_ERR_PARAM;
   const uc *s = (const uc *)text;
-  size_t len = textEnd(text, textLen), n = recordLength - head;
-  /* Checks first: a text that cannot be stored writes nothing at all. */
+  size_t len = textEnd(text, textLen);
+  /* Checks first: a text that cannot be stored codes nothing at all. */
+  u64 bits = 0;
   if (attr & DBATTR_CODED) {
     if (!textIsUtf8(s, len)) return MV_ERR_BMP_UTF8;
-    if (codedBits(s, len) > (u64)n * 8) return MV_ERR_EOF;
-  } else if (len > n) {
-    return MV_ERR_EOF;
+    bits = codedBits(s, len);
   }
-  if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
-  std::vector<uc> rec(6 + recordLength);
-  size_t k = (size_t)encodeLength((i32)recordLength, rec.data());
-  rec[k++] = attr;
+  size_t need = head + ((attr & DBATTR_CODED) ? (size_t)((bits + 7) / 8) : len);
+  if (recordLength == 0) recordLength = need;
+  if (need > recordLength || recordLength > DBREC_MAX_LENGTH) return MV_ERR_EOF;
+  size_t n = recordLength - head, total = (size_t)DbRecLengthFieldSize((i32)recordLength) + recordLength;
+  if (outSize < total) return MV_ERR_EOB;
+  size_t k = (size_t)encodeLength((i32)recordLength, out);
+  out[k++] = attr;
   if (attr & DBATTR_TIMED) {
-    std::memcpy(&rec[k], metadata->timestamp, 5);
+    std::memcpy(out + k, metadata->timestamp, 5);
     k += 5;
   }
-  if (attr & DBATTR_CODED)
-    encodeBody(s, len, &rec[k], n, attr);
-  else if (len > 0)
-    std::memcpy(&rec[k], s, len);
-  k += n;
-  MVStatus st = DbFileWrite(file, rec.data(), k) == MV_OK ? MV_OK : MV_ERR_WRITE;
-  return st;
+  if (attr & DBATTR_CODED) {
+    encodeBody(s, len, out + k, n, attr);
+  } else {
+    if (len > 0) std::memcpy(out + k, s, len);
+    std::memset(out + k + len, 0, n - len);
+  }
+  *outLen = total;
+  return MV_OK;
+}
+
+MVStatus
+DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, size_t recordLength,
+                   const MirvakDbRecMetadata *metadata)
+{
+  if (file == nullptr || recordLength == 0 || recordLength > DBREC_MAX_LENGTH) return MV_ERR_PARAM;
+  std::vector<uc> rec(6 + recordLength);
+  size_t k = 0;
+  MVStatus st = DbRecordEncode(text, textLen, recordLength, metadata, rec.data(), rec.size(), &k);
+  if (st != MV_OK) return st;
+  if (fpos != 0 && !seekTo(file, fpos)) return MV_ERR_SEEK;
+  return DbFileWrite(file, rec.data(), k) == MV_OK ? MV_OK : MV_ERR_WRITE;
 }
 
 /* Collects the text of a text buffer from its start, leaving its cursor where

@@ -58,7 +58,11 @@ DbGetU32(const uc *b)
 /* Reads the record at fpos and inserts its text at t's cursor; fills
 ** metadata when given. Seek: MV_ERR_SEEK; bad length or short file:
 ** MV_ERR_READ; no attribute byte: MV_ERR_EOF; not a valid record: MV_NOT_OK;
-** damaged coded text: MV_ERR_BMP_UTF8; text buffer full: MV_ERR_DISK_FULL. */
+** damaged coded text: MV_ERR_BMP_UTF8; text buffer full: MV_ERR_DISK_FULL.
+** The whole-record readers take the bytes from the file itself (a mapping,
+** or pread), after writing out what the stream still holds, and leave the
+** stream's position alone; only a stream without a descriptor (fmemopen)
+** is read through stdio and moved. */
 MVStatus DbRecordRead(Twxt *t, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata);
 /* The same into buf (at most bufSize - 1 bytes, always terminated); *textLen
 ** gets the bytes stored. MV_ERR_EOB when the text did not fit (what fits is
@@ -80,6 +84,15 @@ MVStatus DbRecordWrite(Twxt *t, FILE *file, MVFpos fpos, size_t recordLength,
 /* The same for a text of textLen bytes (it ends early at a 0 byte). */
 MVStatus DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos,
                             size_t recordLength, const MirvakDbRecMetadata *metadata);
+
+/* Codes a whole record (length field, attribute byte, time and body) into
+** out without writing it, for writers that gather many records into one
+** write; *outLen gets its size. recordLength 0: the length the text needs
+** (MV_ERR_EOF when that is beyond DBREC_MAX_LENGTH).
+** The checks and results of DbRecordWriteBytes; MV_ERR_EOB when outSize is
+** too small (DBREC_MAX_LENGTH + 6 always suffices). */
+MVStatus DbRecordEncode(const char *text, size_t textLen, size_t recordLength, const MirvakDbRecMetadata *metadata,
+                        uc *out, size_t outSize, size_t *outLen);
 
 /* Body bytes the coded form of t's text needs. */
 WjPos TextLengthIfCompressed(Twxt *t);
