@@ -38,8 +38,9 @@
 ** may trust every offset and count it meets.
 **
 ** A file opened read-only bypasses the pool: it is mapped whole and its
-** blocks are read where they lie (cbt_map.cpp), header-checked each time they
-** are handed out; nothing is pinned, and writers never see a mapping.
+** blocks are read where they lie (cbt_map.cpp), header-checked the first
+** time they are handed out in that mapping; nothing is pinned, and writers
+** never see a mapping.
 */
 #ifndef CBT_INT_H
 #define CBT_INT_H
@@ -128,6 +129,7 @@ blkused(const uint8_t *b, int bs)
 /* ---- Records ------------------------------------------------------------ */
 
 typedef struct BlkFile BlkFile;
+typedef struct MapState MapState;
 
 /* One buffer of the pool; its bytes follow the record. */
 typedef struct CbtBuf {
@@ -140,6 +142,9 @@ typedef struct CbtBuf {
   int16_t len;                /* bytes of the block (the file's block size) */
   uint8_t changed;            /* to be written before reuse */
   uint8_t checked;            /* passed the full check (blkvalid), not only the header's */
+  uint8_t loose;              /* a leaf whose last keys were appended below the key area
+                              ** (B_append_loose): tidied (B_tidy) before the block is
+                              ** handed out to anyone else or written */
   uint8_t *data;              /* the block, as on disk */
 } CbtBuf;
 
@@ -183,7 +188,7 @@ struct BlkFile {
   /* a read-only file is read in place from a shared mapping of it (cbt_map.cpp) */
   const uint8_t *map; /* its first mapLen bytes; null: read through the pool */
   uint64_t mapLen;    /* bytes mapped: the file's size when mapped, under the lock */
-  uint8_t *mapSeen;   /* bit per block: touched since the mapping was made */
+  MapState *mapState; /* what is known of each mapped block (cbt_map.cpp) */
   uint8_t mapBad;     /* a read faulted (the file was cut short): every later read fails */
 };
 
@@ -226,7 +231,24 @@ struct Cbtree {
   ** mapping, header-checked when taken; good while the file stays open */
   const uint8_t *mapLeaf;
   int32_t mapLeafBlk;
+  /* entry mapKeyIdx of leaf mapKeyBlk of a mapped file as last read: its
+  ** key where it lies, the key's length and the item. A mapped file never
+  ** changes while it is open, so this stays true for that position; null
+  ** (none) after a fault in the mapping. */
+  const uint8_t *mapKey;
+  int32_t mapKeyBlk;
+  int16_t mapKeyIdx;
+  int16_t mapKeyLen;
+  uint32_t mapItem;
 };
+
+/* 1 when the handle's mapped-entry record describes the cursor's entry. */
+static inline int
+B_entry_known(const Cbtree *t)
+{
+  return t->mapKey != nullptr && t->cur.state == CBT_DONE && t->mapKeyBlk == t->cur.blk &&
+         t->mapKeyIdx == t->cur.index;
+}
 
 /* What insertion passes around: a key with its item, and for separators the
 ** child block. */
@@ -281,7 +303,13 @@ enum {
 int B_fail(int err, int ctx);
 /* Starts a public call: records its number; for the calls that open, close,
 ** flush or stop, clears the error and context. */
-void B_start(int fcn, int clear);
+void B_start_clear(int fcn);
+static inline void
+B_start(int fcn, int clear)
+{
+  if (clear) B_start_clear(fcn);
+  else B_fcncode = (int16_t)fcn;
+}
 
 /* ---- Validity lists (cbt_state.cpp) ------------------------------------- */
 
@@ -320,7 +348,10 @@ int flush_blks(BlkFile *bf);
 int close_blks(BlkFile *bf, int keep);
 /* Pins block n, reading it when no buffer holds it. Every block read is
 ** checked: its header always (blkhdrok), and all its entries (blkvalid) once
-** a caller asks with full, as every caller that changes blocks does. */
+** a caller asks with GET_FULL, as every caller that changes blocks does. A
+** loose block is tidied first unless the caller asks with GET_LOOSE. */
+#define GET_FULL 1
+#define GET_LOOSE 2
 uint8_t *get_blk(BlkFile *bf, uint16_t n, int full);
 uint8_t *empty_blk(BlkFile *bf, uint16_t n);
 int put_blk(BlkFile *bf, uint8_t *data, int flush);
@@ -333,10 +364,17 @@ int writeblk(BlkFile *bf, uint16_t n, const uint8_t *data);
 ** then read through the pool). */
 int map_file(BlkFile *bf, uint64_t len);
 /* Undoes a mapping made by map_file; takes the fields as a kept file holds them. */
-void unmap_region(const uint8_t *map, uint64_t len, uint8_t *seen);
+void unmap_region(const uint8_t *map, uint64_t len, MapState *state);
 /* Block n of a mapped file, its header checked (all of it with full); null
 ** with bufpool_err set. */
 uint8_t *map_blk(BlkFile *bf, uint16_t n, int full);
+/* Locates (key, item) in block n of a mapped file (b, as map_blk gave it)
+** under the default order, as B_loc_key does. A block searched more than
+** once gets a table of its entries' first eight key bytes, kept with the
+** mapping, so that later searches compare whole keys only among entries
+** whose first bytes tie. */
+int map_loc_key(BlkFile *bf, uint16_t n, const uint8_t *b, const uint8_t *key, int16_t len,
+                uint32_t item, int *pos);
 /* 1 when data lies in the file's mapping. */
 static inline int
 in_map(const BlkFile *bf, const uint8_t *data)
@@ -430,8 +468,20 @@ CtlRec *B_new_ctl(const char *path);
 void B_free_ctl(CtlRec *ctl);
 Cbtree *B_new_tree(CtlRec *ctl, CbtCompare cmp);
 void B_free_tree(Cbtree *tree);
-/* Checks the handle and its control record (errors 15, 14, context 10). */
-int B_check_tree(Cbtree *tree);
+/* Checks the handle and its control record (errors 15, 14, context 10).
+** The handle last found valid is remembered until it or its control record
+** is freed, so the calls that follow on it skip the walk of the lists. */
+extern Cbtree *B_checkedTree;
+int B_check_tree_slow(Cbtree *tree);
+static inline int
+B_check_tree(Cbtree *tree)
+{
+  if (tree != nullptr && tree == B_checkedTree) {
+    const BlkFile *bf = tree->ctl->bf;
+    if (bf == nullptr || !bf->failed) return 0;
+  }
+  return B_check_tree_slow(tree);
+}
 /* Opens a path (shared by cbopen and cbopen_rdonly). */
 Cbtree *B_open(const char *path, CbtCompare cmp, int rdonly);
 /* Closes a handle; force closes the file even when the flush failed. */
@@ -450,6 +500,9 @@ int blkhdrok(const uint8_t *b, int bs, uint16_t n);
 /* Pins block n of the tree's file; null with error 6 (20 when the block is
 ** damaged) and the context set. */
 uint8_t *B_get(CtlRec *ctl, uint16_t n, int ctx);
+/* The same for a leaf about to take an entry at its end: a leaf left loose
+** by earlier appends is handed out as it is (B_append_loose, B_tidy). */
+uint8_t *B_get_loose(CtlRec *ctl, uint16_t n, int ctx);
 /* The same for reading only: the header is checked, and readers keep every
 ** key they touch inside the block (entkey), so a search costs no full check. */
 uint8_t *B_peek(CtlRec *ctl, uint16_t n, int ctx);
@@ -467,6 +520,10 @@ int B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
 ** (key, item) sorts before the entry at *pos, 1 when *pos is the count. */
 int B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
               const uint8_t *b, int bs, int *pos);
+/* The same for block n of the tree's file, through its mapping's tables
+** when it has them. */
+int B_loc_key_blk(Cbtree *tree, uint16_t n, const uint8_t *b, const uint8_t *key, int16_t len,
+                  uint32_t item, int *pos);
 /* 1 when entry i's key bytes equal key. */
 int B_same_key(const uint8_t *b, int i, const uint8_t *key, int len);
 /* Bytes an entry with this key costs at position pos (0 when shared). */
@@ -474,6 +531,14 @@ int B_entry_cost(const uint8_t *b, int pos, const uint8_t *key, int len);
 /* Places (key, item, child) at pos; the caller made sure it fits. */
 void B_addkey_here(uint8_t *b, int bs, int pos, const uint8_t *key, int len, uint32_t item,
                    uint16_t child);
+/* Appends (key, item) after the last entry of pooled leaf b when it fits,
+** in time of the key's length: its bytes go just below the key area, out
+** of entry order, and the buffer is marked loose. 1 when placed, 0 when it
+** does not fit or no scratch for the later tidying can be had. */
+int B_append_loose(uint8_t *b, int bs, const uint8_t *key, int len, uint32_t item);
+/* Puts a loose pooled block's keys back in entry order (the file's layout),
+** rewriting their offsets; nothing for a tidy one. */
+void B_tidy(uint8_t *b, int bs);
 /* Removes entry pos, freeing its key bytes when no neighbour shares them. */
 void B_rmvkey_here(uint8_t *b, int bs, int pos);
 /* Starts an empty leaf or node (node: low child given, count 0, or -1). */
@@ -616,6 +681,8 @@ B_keybuf_size(void)
 ** the pool's buffer size; made on first use, freed with the pool. */
 uint8_t *B_levelkey(int level);
 uint8_t *B_cmpkey(void);
+/* Scratch of the same size for B_tidy. */
+uint8_t *B_tidybuf(void);
 void B_free_scratch(void);
 
 #endif /* CBT_INT_H */

@@ -21,6 +21,7 @@ uint32_t B_poolgen = 1;
 
 static uint8_t *levelKeys[MAX_DEPTH + 3];
 static uint8_t *cmpKey;
+static uint8_t *tidyBuf; /* the key area of a block being put back in order (B_tidy) */
 static size_t scratchSize;
 
 int
@@ -32,14 +33,12 @@ B_fail(int err, int ctx)
 }
 
 void
-B_start(int fcn, int clear)
+B_start_clear(int fcn)
 {
   B_fcncode = (int16_t)fcn;
-  if (clear) {
-    B_errcode = 0;
-    B_concode = 0;
-    B_syserr = 0;
-  }
+  B_errcode = 0;
+  B_concode = 0;
+  B_syserr = 0;
 }
 
 /* Every listed record starts with its link, so the lists share one walk. */
@@ -95,6 +94,12 @@ B_cmpkey(void)
   return scratch(&cmpKey);
 }
 
+uint8_t *
+B_tidybuf(void)
+{
+  return scratch(&tidyBuf);
+}
+
 /* Frees the scratch keys with the sequence store (cbt_seq.cpp calls it). */
 void
 B_free_scratch(void)
@@ -105,4 +110,6 @@ B_free_scratch(void)
   }
   free(cmpKey);
   cmpKey = nullptr;
+  free(tidyBuf);
+  tidyBuf = nullptr;
 }
