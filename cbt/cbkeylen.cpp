@@ -14,5 +14,5 @@ cbkeylen(Cbtree *tree, int16_t *len)
     return CBT_DONE;
   }
   B_MAPGUARD(tree->ctl->bf, CX_CURKEY_POS);
-  return B_cur_key(tree, nullptr, 0, len);
+  return B_MAPDONE(B_cur_key(tree, nullptr, 0, len));
 }

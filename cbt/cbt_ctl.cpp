@@ -50,6 +50,7 @@ B_ctlload(CtlRec *ctl)
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);
   ctl->bf->counter = rd32(b + CTL_COUNTER_AT);
   rlse_blk(ctl->bf, b);
+  if (B_MAPDONE(0) != 0) return CBT_ERROR;
   if (ctl->w[CTL_PARITY] != B_parity(ctl->w)) return B_fail(CBE_PARITY, CX_CTL_READ);
   if (!ctl_sane(ctl, (off_t)ctl->bf->size)) return B_fail(CBE_CORRUPT, CX_CTL_READ);
   return 0;

@@ -46,7 +46,6 @@
 #define CBT_INT_H
 
 #include <cstddef>
-#include <setjmp.h>
 #include <cstdint>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -385,43 +384,63 @@ in_map(const BlkFile *bf, const uint8_t *data)
 /* Reads of a mapped file run under a guard: a file cut short behind the
 ** engine's back (its pages then fault with SIGBUS) makes the call fail with
 ** error 20, "node in tree is corrupted", instead of killing the program.
-** B_MAPGUARD opens a public call that may read blocks; the code between it
-** and the call's return keeps to plain records (nothing with a destructor),
-** as a fault jumps straight back to it. */
-/* The innermost guard of this thread and the mapping it covers. */
-extern thread_local sigjmp_buf *B_guardJmp;
-extern thread_local const uint8_t *B_guardLo, *B_guardHi;
+** The fault handler puts a page of zeros where the lost page was, so the
+** read that faulted goes on; the engine treats every block's bytes as
+** untrusted, and zeros make it find nothing and stop. When the call ends,
+** B_MAPDONE turns its result into error 20 and marks the file so that
+** every later read fails at once (B_map_fault). B_MAPGUARD opens a public
+** call that may read blocks, and each of its results after it passes
+** through B_MAPDONE. The guard costs a few stores, so the short paths of
+** cursor steps keep it. */
+/* This thread's innermost guard: the mapping it covers, and whether a read
+** in it faulted. Plain thread storage (no constructor), so reaching it
+** costs no initialisation check. */
+typedef struct GuardState {
+  const uint8_t *lo, *hi;
+  int fault;
+} GuardState;
+extern __thread GuardState B_guard;
 extern int B_busHandlerSet;
 /* Installs the fault handler once, before the first guarded read. */
 void B_set_bus_handler(void);
+struct MapGuard;
+int B_map_fault(MapGuard *g, int ctx);
 struct MapGuard {
   BlkFile *bf;          /* the mapped file, or null: no guard needed */
-  sigjmp_buf *prevJmp;  /* the guard this one nests in */
-  const uint8_t *prevLo, *prevHi;
-  MapGuard(BlkFile *file, sigjmp_buf *jb)
+  const uint8_t *prevLo, *prevHi; /* the guard this one nests in */
+  int prevFault;
+  explicit MapGuard(BlkFile *file)
   {
     bf = file != nullptr && file->map != nullptr ? file : nullptr;
-    prevJmp = B_guardJmp;
-    prevLo = B_guardLo;
-    prevHi = B_guardHi;
     if (bf == nullptr) return;
     if (!B_busHandlerSet) B_set_bus_handler();
-    B_guardJmp = jb;
-    B_guardLo = bf->map;
-    B_guardHi = bf->map + bf->mapLen;
+    GuardState *g = &B_guard;
+    prevLo = g->lo;
+    prevHi = g->hi;
+    prevFault = g->fault;
+    g->lo = bf->map;
+    g->hi = bf->map + bf->mapLen;
+    g->fault = 0;
   }
   ~MapGuard()
   {
-    B_guardJmp = prevJmp;
-    B_guardLo = prevLo;
-    B_guardHi = prevHi;
+    if (bf == nullptr) return;
+    GuardState *g = &B_guard;
+    g->lo = prevLo;
+    g->hi = prevHi;
+    g->fault = prevFault;
+  }
+  /* rc, or error 20 when a read under the guard faulted */
+  int done(int rc, int ctx)
+  {
+    if (bf != nullptr && B_guard.fault) return B_map_fault(this, ctx);
+    return rc;
   }
 };
-int B_map_fault(MapGuard *g, int ctx);
 #define B_MAPGUARD(file, ctx)                                                                      \
-  sigjmp_buf mapJmp_;                                                                              \
-  MapGuard mapGuard_((file), &mapJmp_);                                                            \
-  if (mapGuard_.bf != nullptr && sigsetjmp(mapJmp_, 0) != 0) return B_map_fault(&mapGuard_, (ctx))
+  MapGuard mapGuard_((file));                                                                      \
+  const int mapCtx_ = (ctx)
+#define B_MAPDONE(rc) mapGuard_.done((rc), mapCtx_)
 
 /* Drops the kept blocks of the file at (dev, ino), or of every file. */
 void retained_drop(dev_t dev, ino_t ino);

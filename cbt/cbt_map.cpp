@@ -17,9 +17,10 @@
 **
 ** What the lock cannot stop is another program cutting the file short: its
 ** pages past the new end then fault (SIGBUS). Reads of a mapped file run
-** under a guard (MapGuard, set by B_MAPGUARD in each public call that reads),
-** and a fault inside the guarded mapping jumps back to the call, which fails
-** with error 20 and marks the file so that every later read fails at once.
+** under a guard (MapGuard, set by B_MAPGUARD in each public call that reads):
+** a fault inside the guarded mapping puts a page of zeros in the lost page's
+** place and lets the read go on, and the call then fails with error 20 and
+** marks the file so that every later read fails at once.
 ** Faults anywhere else go to the handler that was there before.
 */
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "cbt_int.h"
 
@@ -252,16 +254,24 @@ map_loc_key(BlkFile *bf, uint16_t n, const uint8_t *b, const uint8_t *key, int16
 
 /* ---- The guard ----------------------------------------------------------- */
 
-thread_local sigjmp_buf *B_guardJmp;
-thread_local const uint8_t *B_guardLo, *B_guardHi;
+__thread GuardState B_guard;
 int B_busHandlerSet;
 static struct sigaction previousBus;
+static uintptr_t pageSize;
 
 static void
 onbus(int sig, siginfo_t *info, void *uc)
 {
   const uint8_t *at = (const uint8_t *)info->si_addr;
-  if (B_guardJmp != nullptr && at >= B_guardLo && at < B_guardHi) siglongjmp(*B_guardJmp, 1);
+  if (B_guard.lo != nullptr && at >= B_guard.lo && at < B_guard.hi) {
+    /* a page of zeros where the file's page was: the read goes on, and the
+    ** call fails when it ends */
+    void *page = (void *)((uintptr_t)at & ~(pageSize - 1));
+    if (mmap(page, (size_t)pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      B_guard.fault = 1;
+      return;
+    }
+  }
   /* not a read of ours: whatever was there before decides */
   if (previousBus.sa_flags & SA_SIGINFO) {
     if (previousBus.sa_sigaction != nullptr) previousBus.sa_sigaction(sig, info, uc);
@@ -276,11 +286,12 @@ onbus(int sig, siginfo_t *info, void *uc)
   raise(SIGBUS);
 }
 
-/* SA_NODEFER leaves SIGBUS unblocked after the jump out of the handler. */
 void
 B_set_bus_handler(void)
 {
   if (B_busHandlerSet) return;
+  long ps = sysconf(_SC_PAGESIZE);
+  pageSize = ps > 0 ? (uintptr_t)ps : 4096;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = onbus;
@@ -292,11 +303,9 @@ B_set_bus_handler(void)
 int
 B_map_fault(MapGuard *g, int ctx)
 {
-  B_guardJmp = g->prevJmp;
-  B_guardLo = g->prevLo;
-  B_guardHi = g->prevHi;
+  B_guard.fault = 0;
   g->bf->mapBad = 1;
-  /* no handle reads its leaf from this mapping again */
+  /* no handle reads its leaf or entry from this mapping again */
   for (Cbtree *t = B_valid_trees; t != nullptr; t = t->link)
     if (t->ctl != nullptr && t->ctl->bf == g->bf) {
       t->mapLeaf = nullptr;
