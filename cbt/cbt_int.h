@@ -539,6 +539,10 @@ int B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
 ** (key, item) sorts before the entry at *pos, 1 when *pos is the count. */
 int B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
               const uint8_t *b, int bs, int *pos);
+/* The same among entries lo..end-1 only, known to hold (key, item)'s place:
+** 0 and its position when there, else 1 and the position it would take. */
+int B_loc_key_in(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
+                 int bs, int lo, int end, int *pos);
 /* The same for block n of the tree's file, through its mapping's tables
 ** when it has them. */
 int B_loc_key_blk(Cbtree *tree, uint16_t n, const uint8_t *b, const uint8_t *key, int16_t len,

@@ -234,22 +234,10 @@ map_loc_key(BlkFile *bf, uint16_t n, const uint8_t *b, const uint8_t *key, int16
   B_stats.tabled++;
   uint64_t want = key_prefix(key, len);
   int lo = table_lower(t, want);
-  int hi = want == UINT64_MAX ? t->count : table_lower(t, want + 1);
-  /* entries below lo sort before the key, those from hi on after it */
-  hi--;
-  int mid = lo, r = -1;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    r = B_cmp_entry(cbkeycmp, key, len, item, b, bs, mid);
-    if (r == 0) {
-      *pos = mid;
-      return 0;
-    }
-    if (r > 0) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  *pos = lo;
-  return lo == t->count ? 1 : -1;
+  int end = want == UINT64_MAX ? t->count : table_lower(t, want + 1);
+  /* entries below lo sort before the key, those from end on after it */
+  if (B_loc_key_in(cbkeycmp, key, len, item, b, bs, lo, end, pos) == 0) return 0;
+  return *pos == t->count ? 1 : -1;
 }
 
 /* ---- The guard ----------------------------------------------------------- */

@@ -160,6 +160,25 @@ B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, cons
 }
 
 int
+B_loc_key_in(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
+             int bs, int lo, int end, int *pos)
+{
+  int hi = end - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int r = B_cmp_entry(cmp, key, len, item, b, bs, mid);
+    if (r == 0) {
+      *pos = mid;
+      return 0;
+    }
+    if (r > 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  *pos = lo;
+  return 1;
+}
+
+int
 B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
           int bs, int *pos)
 {
@@ -168,18 +187,7 @@ B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const 
     *pos = 0;
     return 1;
   }
-  int lo = 0, hi = n - 1, mid = 0, r = 0;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    r = B_cmp_entry(cmp, key, len, item, b, bs, mid);
-    if (r == 0) {
-      *pos = mid;
-      return 0;
-    }
-    if (r > 0) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  *pos = r > 0 ? mid + 1 : mid;
+  if (B_loc_key_in(cmp, key, len, item, b, bs, 0, n, pos) == 0) return 0;
   return *pos == n ? 1 : -1;
 }
 

@@ -731,17 +731,11 @@ TEST_F(CbtTest, SortedLoadingFillsBlocksAndReadsBackTheSame)
   cbstats(&before);
   t = cbopen_rdonly(p.c_str(), nullptr);
   ASSERT_NE(t, nullptr);
-  ASSERT_EQ(cbcheck(t, msg, sizeof msg), 0) << msg;
   for (int round = 0; round < 2; round++) ASSERT_NO_FATAL_FAILURE(findsMatch(t, loaded, absent));
-  uint32_t item;
-  int rc = cbhead(t, &item);
-  for (auto &e : loaded) {
-    ASSERT_EQ(rc, CBT_DONE);
-    ASSERT_EQ(curKey(t), e.first);
-    ASSERT_EQ(item, e.second);
-    rc = cbnext(t, &item);
-  }
-  ASSERT_EQ(rc, CBT_PAST);
+  ModelRun run; /* its walk: the check, then every entry forwards and backwards */
+  run.t = t;
+  run.m = loaded;
+  ASSERT_NO_FATAL_FAILURE(run.walk());
   cbstats(&after);
   EXPECT_GT(after.tabled - before.tabled, loaded.size());
   ASSERT_EQ(cbclose(t), CBT_DONE);
