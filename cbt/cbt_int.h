@@ -557,7 +557,7 @@ void B_addkey_here(uint8_t *b, int bs, int pos, const uint8_t *key, int len, uin
 /* Appends (key, item) after the last entry of pooled leaf b when it fits,
 ** in time of the key's length: its bytes go just below the key area, out
 ** of entry order, and the buffer is marked loose. 1 when placed, 0 when it
-** does not fit or no scratch for the later tidying can be had. */
+** does not fit. */
 int B_append_loose(uint8_t *b, int bs, const uint8_t *key, int len, uint32_t item);
 /* Puts a loose pooled block's keys back in entry order (the file's layout),
 ** rewriting their offsets; nothing for a tidy one. */
@@ -704,8 +704,6 @@ B_keybuf_size(void)
 ** the pool's buffer size; made on first use, freed with the pool. */
 uint8_t *B_levelkey(int level);
 uint8_t *B_cmpkey(void);
-/* Scratch of the same size for B_tidy. */
-uint8_t *B_tidybuf(void);
 void B_free_scratch(void);
 
 #endif /* CBT_INT_H */

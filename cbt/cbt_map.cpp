@@ -58,7 +58,7 @@ typedef struct PrefixTable {
 
 /* Tables of one mapping may hold this many bytes; blocks past it are
 ** searched as before. */
-#define PFX_BUDGET ((size_t)64 << 20)
+#define PFX_BUDGET ((size_t)32 << 20)
 
 struct MapState {
   uint32_t nblocks;     /* blocks the mapping covers */

@@ -271,7 +271,6 @@ B_append_loose(uint8_t *b, int bs, const uint8_t *key, int len, uint32_t item)
   if (shared) {
     off = entkoff(blkentry(b, n - 1));
   } else {
-    if (n > 0 && len > 0 && B_tidybuf() == nullptr) return 0;
     int ks = blkkstart(b);
     off = ks - len;
     if (len > 0) memcpy(b + off, key, (size_t)len);
@@ -293,7 +292,7 @@ B_tidy(uint8_t *b, int bs)
   CbtBuf *buf = bufof(b);
   if (!buf->loose) return;
   buf->loose = 0;
-  uint8_t *keys = B_tidybuf(); /* had when the block went loose */
+  uint8_t keys[INT16_MAX]; /* a block is at most this long (its size is an int16_t) */
   int n = blkcount(b), ks = blkkstart(b), es = blkesize(b);
   memcpy(keys, b + ks, (size_t)(bs - ks));
   int out = ks, prevOff = -1, prevLen = -1, newOff = ks;

@@ -21,7 +21,6 @@ uint32_t B_poolgen = 1;
 
 static uint8_t *levelKeys[MAX_DEPTH + 3];
 static uint8_t *cmpKey;
-static uint8_t *tidyBuf; /* the key area of a block being put back in order (B_tidy) */
 static size_t scratchSize;
 
 int
@@ -94,12 +93,6 @@ B_cmpkey(void)
   return scratch(&cmpKey);
 }
 
-uint8_t *
-B_tidybuf(void)
-{
-  return scratch(&tidyBuf);
-}
-
 /* Frees the scratch keys with the sequence store (cbt_seq.cpp calls it). */
 void
 B_free_scratch(void)
@@ -110,6 +103,4 @@ B_free_scratch(void)
   }
   free(cmpKey);
   cmpKey = nullptr;
-  free(tidyBuf);
-  tidyBuf = nullptr;
 }
