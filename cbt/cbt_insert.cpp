@@ -2,10 +2,14 @@
 ** cbt_insert.cpp: adding an entry: the descent, the duplicate rules, fitting
 ** the entry into its block, and making room when it does not fit.
 **
+** An entry after a leaf's last one goes in loose when it fits (B_append_loose):
+** sorted loading then costs each key its own bytes, not a shift of the leaf.
 ** Room is made in this order: entries shift into the right sibling under the
 ** same parent, then into the left sibling, and only then is the block split,
 ** into two parts of about equal bytes (three when a key is too long to share
-** a block with either side). Blocks that changed their first entry or came
+** a block with either side), or, for an entry after the last one of its
+** level with blocks before it (a run of appends), into the full block and a
+** fresh one holding the new entry. Blocks that changed their first entry or came
 ** new need a separator in the level above. A separator is replaced in place
 ** when it fits; otherwise it is removed and the block is listed as pending,
 ** and each pending block's separator is then added by a fresh descent from
