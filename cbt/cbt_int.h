@@ -241,6 +241,34 @@ struct Cbtree {
   uint32_t mapItem;
 };
 
+/* Records entry e of the cursor's mapped leaf b as the cursor's entry. */
+static inline void
+B_note_entry(Cbtree *tree, const uint8_t *b, const uint8_t *e)
+{
+  int l;
+  tree->mapKey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
+  tree->mapKeyLen = (int16_t)l;
+  tree->mapKeyBlk = tree->cur.blk;
+  tree->mapKeyIdx = tree->cur.index;
+  tree->mapItem = entitem(e);
+}
+
+/* The common step of a scan of a mapped file, to the next entry of the
+** same leaf, which it records (call under the guard): 1 when taken, 0 when
+** the step needs the full path (B_pos_nextkey). The leaf stays where it is
+** while the file is open, and a fault forgets it (B_map_fault). */
+static inline int
+B_step_mapped(Cbtree *tree)
+{
+  CbtCursor *c = &tree->cur;
+  const uint8_t *lb = tree->mapLeaf;
+  if (lb == nullptr || c->state != CBT_DONE || tree->mapLeafBlk != c->blk || c->index + 1 >= blkcount(lb))
+    return 0;
+  c->index++;
+  B_note_entry(tree, lb, lb + BLK_HDR + c->index * LEAF_ENTRY);
+  return 1;
+}
+
 /* 1 when the handle's mapped-entry record describes the cursor's entry. */
 static inline int
 B_entry_known(const Cbtree *t)

@@ -188,18 +188,6 @@ cursor_block_slow(Cbtree *tree, int ctx)
   return b;
 }
 
-/* Records entry e of the cursor's mapped leaf b as the cursor's entry. */
-static inline void
-note_entry(Cbtree *tree, const uint8_t *b, const uint8_t *e)
-{
-  int l;
-  tree->mapKey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
-  tree->mapKeyLen = (int16_t)l;
-  tree->mapKeyBlk = tree->cur.blk;
-  tree->mapKeyIdx = tree->cur.index;
-  tree->mapItem = entitem(e);
-}
-
 /* A mapped file's leaf stays where it is while the file is open, and a
 ** fault in the mapping forgets every handle's leaf (B_map_fault): the leaf
 ** taken last is good while the cursor stays on it. */
@@ -248,13 +236,7 @@ int
 B_pos_nextkey(Cbtree *tree)
 {
   CbtCursor *c = &tree->cur;
-  const uint8_t *lb = tree->mapLeaf;
-  if (lb != nullptr && c->state == CBT_DONE && tree->mapLeafBlk == c->blk && c->index + 1 < blkcount(lb)) {
-    /* the common step of a scan of a mapped file: the next entry of the same leaf */
-    c->index++;
-    note_entry(tree, lb, lb + BLK_HDR + c->index * LEAF_ENTRY);
-    return CBT_DONE;
-  }
+  if (B_step_mapped(tree)) return CBT_DONE;
   if (c->state == CBT_PAST) return CBT_PAST;
   if (c->state != CBT_DONE) return B_pos_firstkey(tree);
   const uint8_t *b = cursor_block(tree, CX_NEXT);
@@ -295,7 +277,7 @@ cursor_entry(Cbtree *tree, int ctx, const uint8_t **block)
   }
   *block = b;
   const uint8_t *e = blkentry(b, c->index);
-  if (b == tree->mapLeaf) note_entry(tree, b, e);
+  if (b == tree->mapLeaf) B_note_entry(tree, b, e);
   return e;
 }
 
