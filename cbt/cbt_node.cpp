@@ -4,6 +4,7 @@
 ** locating (key, item) pairs, placing and removing one entry, and the
 ** cursor adjustments that follow entries when a leaf changes.
 */
+#include <cassert>
 #include <cstring>
 
 #include "cbt_int.h"
@@ -301,6 +302,7 @@ B_tidy(uint8_t *b, int bs)
     int off = entkoff(e), len = entklen(e);
     if (off != prevOff || len != prevLen) {
       /* a key of its own; entries sharing the previous one follow it */
+      assert(off >= ks && off + len <= bs && out + len <= bs);
       memcpy(b + out, keys + (off - ks), (size_t)len);
       prevOff = off;
       prevLen = len;
