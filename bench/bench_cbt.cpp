@@ -2,6 +2,8 @@
 ** The index engine against SQLite and LMDB, in one run, on the same random
 ** keys of 4 to 40 bytes (fixed seed; items are the keys' numbers):
 **   insert  all keys in random order into a new file, then close it;
+**   insert sorted  the same keys in ascending order into another new file,
+**           as the dictionary builder loads its indexes;
 **   find    every key once in another random order, in the open file;
 **   scan    every entry in key order, reading key and item;
 **   cycle   open, find one key, read its key, close: how the dictionaries
@@ -59,6 +61,8 @@ const size_t kCycles = 100000;     /* open, find, close look-ups */
 const size_t kSlowCycles = 10000;  /* the same, where each costs a whole database open */
 std::vector<std::string> gKeys;       /* in insertion order; item i belongs to gKeys[i] */
 std::vector<uint32_t> gFindOrder;     /* a permutation of 0..N-1 */
+std::vector<uint32_t> gSortedOrder;   /* 0..N-1 in ascending order of their keys */
+std::vector<uint32_t> gInsertOrder;   /* 0..N-1 */
 std::string gDir;
 std::map<std::string, double> gNsPerOp; /* "phase/contestant" */
 std::map<std::string, double> gReadsPerOp; /* the engine's block reads, same keys */
@@ -79,6 +83,10 @@ MakeKeys(void)
   gFindOrder.resize(gN);
   for (size_t i = 0; i < gN; i++) gFindOrder[i] = (uint32_t)i;
   std::shuffle(gFindOrder.begin(), gFindOrder.end(), rng);
+  gInsertOrder.resize(gN);
+  for (size_t i = 0; i < gN; i++) gInsertOrder[i] = (uint32_t)i;
+  gSortedOrder = gInsertOrder;
+  std::sort(gSortedOrder.begin(), gSortedOrder.end(), [](uint32_t a, uint32_t b) { return gKeys[a] < gKeys[b]; });
 }
 
 /* Runs body once under the benchmark's clock and records ns per op. */
@@ -122,15 +130,17 @@ BigPool(bool on)
   if (want < have) cbrmbufs(have - want);
 }
 
-/* Every key into a new file at path, committed once. */
+/* Every key into a new file at path in the order given, committed once. */
 bool
-EngineInsertInto(const std::string &path)
+EngineInsertInto(const std::string &path, const std::vector<uint32_t> &order = gInsertOrder)
 {
   fs::remove(path);
   MirvakTree *t = MirvakTreeCreateDefaultType(path.c_str());
   bool ok = t != nullptr;
-  for (size_t i = 0; ok && i < gN; i++)
+  for (size_t j = 0; ok && j < gN; j++) {
+    uint32_t i = order[j];
     ok = MirvakTreeInsert(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), (MirvakItem)i, 0) == MV_TREE_DONE;
+  }
   ok = ok && MirvakTreeFlush(t) == MV_TREE_DONE;
   MirvakTreeClose(t);
   return ok;
@@ -215,9 +225,9 @@ SqlExec(sqlite3 *db, const char *sql)
 }
 
 /* Every key into a new database at path in one transaction, with the
-** pragmas given. */
+** pragmas given, in the order given. */
 bool
-SqliteInsertInto(const std::string &path, const char *pragmas)
+SqliteInsertInto(const std::string &path, const char *pragmas, const std::vector<uint32_t> &order = gInsertOrder)
 {
   fs::remove(path);
   sqlite3 *db = nullptr;
@@ -226,7 +236,8 @@ SqliteInsertInto(const std::string &path, const char *pragmas)
             SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL)") &&
             SqlExec(db, "CREATE INDEX tk ON t(k, v)") && SqlExec(db, "BEGIN") &&
             sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
-  for (size_t i = 0; ok && i < gN; i++) {
+  for (size_t j = 0; ok && j < gN; j++) {
+    uint32_t i = order[j];
     sqlite3_bind_blob(st, 1, gKeys[i].data(), (int)gKeys[i].size(), SQLITE_STATIC);
     sqlite3_bind_int64(st, 2, (sqlite3_int64)i);
     ok = sqlite3_step(st) == SQLITE_DONE;
@@ -339,9 +350,10 @@ LmdbOpen(bool readOnly)
   return LmdbOpenAt(LmdbPath(), MDB_NOSYNC | (readOnly ? MDB_RDONLY : 0));
 }
 
-/* Every key into a new environment at path in one write transaction. */
+/* Every key into a new environment at path in one write transaction, in
+** the order given (plain puts: LMDB's append mode is not asked for). */
 bool
-LmdbInsertInto(const std::string &path, unsigned flags)
+LmdbInsertInto(const std::string &path, unsigned flags, const std::vector<uint32_t> &order = gInsertOrder)
 {
   fs::remove(path);
   fs::remove(path + "-lock");
@@ -350,8 +362,8 @@ LmdbInsertInto(const std::string &path, unsigned flags)
   MDB_txn *txn = nullptr;
   MDB_dbi dbi = 0;
   bool ok = mdb_txn_begin(env, nullptr, 0, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
-  for (size_t i = 0; ok && i < gN; i++) {
-    uint32_t item = (uint32_t)i;
+  for (size_t j = 0; ok && j < gN; j++) {
+    uint32_t i = order[j], item = i;
     MDB_val k{gKeys[i].size(), (void *)gKeys[i].data()}, v{sizeof item, &item};
     ok = mdb_put(txn, dbi, &k, &v, 0) == 0;
   }
@@ -576,6 +588,12 @@ const Case kCases[] = {
     {"insert/engine+pool", [] { return EngineInsert(true); }, 0},
     {"insert/sqlite", SqliteInsert, 0},
     {"insert/lmdb", LmdbInsert, 0},
+    {"insert sorted/engine", [] {
+       BigPool(false);
+       return EngineInsertInto(gDir + "/sorted.mirvaktree", gSortedOrder);
+     }, 0},
+    {"insert sorted/sqlite", [] { return SqliteInsertInto(gDir + "/sorted.sqlite", "PRAGMA synchronous=OFF", gSortedOrder); }, 0},
+    {"insert sorted/lmdb", [] { return LmdbInsertInto(gDir + "/sorted.lmdb", MDB_NOSYNC, gSortedOrder); }, 0},
     {"find/engine", [] { return EngineFind(false); }, 0},
     {"find/engine+pool", [] { return EngineFind(true); }, 0},
     {"find/sqlite", SqliteFind, 0},
@@ -611,14 +629,14 @@ PrintSummary(void)
     printf("\n");
   }
   printf("\nratios (engine time / other time)\n");
-  const char *phases[] = {"insert", "find", "scan"};
+  const char *phases[] = {"insert", "insert sorted", "find", "scan"};
   for (const char *p : phases) {
     std::string ph = p;
     for (const char *eng : {"engine", "engine+pool"})
       for (const char *other : {"lmdb", "sqlite"}) {
         auto a = gNsPerOp.find(ph + "/" + eng), b = gNsPerOp.find(ph + "/" + other);
         if (a != gNsPerOp.end() && b != gNsPerOp.end() && b->second > 0)
-          printf("  %-7s %-12s vs %-7s %8.2fx\n", p, eng, other, a->second / b->second);
+          printf("  %-13s %-12s vs %-7s %8.2fx\n", p, eng, other, a->second / b->second);
       }
   }
   auto cycle = gNsPerOp.find("cycle/engine");
@@ -658,7 +676,7 @@ main(int argc, char **argv)
   }
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();
-  for (const char *f : {"/keys.mirvaktree", "/big.mirvaktree", "/keys.sqlite", "/keys.lmdb", "/durable.journal",
+  for (const char *f : {"/keys.mirvaktree", "/big.mirvaktree", "/sorted.mirvaktree", "/keys.sqlite", "/keys.lmdb", "/durable.journal",
                         "/durable.sqlite", "/durable.lmdb"}) {
     std::error_code ec;
     auto size = fs::file_size(gDir + f, ec);

@@ -202,12 +202,13 @@ cbcheck(Cbtree *tree, char *msg, size_t msgSize)
   ck.right.assign(blocks, 0);
   int rc = 0;
   /* a mapped file is read in place: one cut short since it was mapped would
-  ** fault, so its size is looked at first (the walk below copies blocks into
-  ** vectors and is not run under the guard of the look-up calls) */
+  ** fault, so its size is looked at first */
   struct stat st;
   BlkFile *bf = tree->ctl->bf;
   if (bf->map != nullptr && (bf->mapBad || fstat(bf->fd, &st) != 0 || (uint64_t)st.st_size < bf->mapLen))
     rc = fault(&ck, "the file is shorter than when it was opened");
+  /* and one cut short during the walk faults into the guard */
+  MapGuard guard(bf);
   if (rc == 0) rc = check_ctl(&ck);
   if (rc == 0) {
     ck.lvl.resize((size_t)tree->ctl->w[CTL_DEPTH] + 1);
@@ -216,6 +217,7 @@ cbcheck(Cbtree *tree, char *msg, size_t msgSize)
     if (rc == 0) rc = check_chains(&ck);
     if (rc == 0) rc = check_free(&ck);
   }
+  if (guard.done(0, CX_NONE) != 0 && rc == 0) rc = fault(&ck, "the file is shorter than when it was opened");
   B_fcncode = fcn;
   B_errcode = err;
   B_concode = con;

@@ -9,5 +9,5 @@ cbcurr(Cbtree *tree, uint32_t *item)
   B_start(CBF_CURR, 0);
   if (B_check_tree(tree) != 0) return CBT_ERROR;
   B_MAPGUARD(tree->ctl->bf, CX_ITEM);
-  return B_get_curitem(tree, item);
+  return B_MAPDONE(B_get_curitem(tree, item));
 }

@@ -10,6 +10,6 @@ cbhead(Cbtree *tree, uint32_t *item)
   if (B_check_tree(tree) != 0) return CBT_ERROR;
   B_MAPGUARD(tree->ctl->bf, CX_ITEM);
   int state = B_pos_firstkey(tree);
-  if (state != CBT_DONE) return state;
-  return B_get_curitem(tree, item);
+  if (state != CBT_DONE) return B_MAPDONE(state);
+  return B_MAPDONE(B_get_curitem(tree, item));
 }

@@ -10,6 +10,6 @@ cbprev(Cbtree *tree, uint32_t *item)
   if (B_check_tree(tree) != 0) return CBT_ERROR;
   B_MAPGUARD(tree->ctl->bf, CX_PREV);
   int state = B_pos_prevkey(tree);
-  if (state != CBT_DONE) return state;
-  return B_get_curitem(tree, item);
+  if (state != CBT_DONE) return B_MAPDONE(state);
+  return B_MAPDONE(B_get_curitem(tree, item));
 }

@@ -273,6 +273,7 @@ typedef struct CbtStats {
   uint64_t reopened;  /* opens that found the file's blocks still cached */
   uint64_t pinned;    /* buffers pinned now: 0 between calls */
   uint64_t mapped;    /* blocks of read-only files read in place from their mapping */
+  uint64_t tabled;    /* searches of a mapped block through its table of first key bytes */
 } CbtStats;
 void cbstats(CbtStats *stats);
 

@@ -49,7 +49,7 @@ typedef struct Retained {
   char *path;     /* the name it was opened by */
   const uint8_t *map; /* a read-only file's mapping, kept with it (or null) */
   uint64_t mapLen;
-  uint8_t *mapSeen;
+  MapState *mapState;
   pid_t pid;      /* the process that kept it: a forked child shares the
                   ** descriptor's open file, so a lock the child took on it
                   ** would outlive the child; only the keeper reuses it */
@@ -80,7 +80,7 @@ retained_empty(Retained *r, int dropBlocks)
   if (dropBlocks && r->id != 0 && r->pool != nullptr && is_member(valid_pools, r->pool))
     pool_forget(r->pool, r->id);
   if (r->id != 0 && r->fd >= 0) close(r->fd);
-  unmap_region(r->map, r->mapLen, r->mapSeen);
+  unmap_region(r->map, r->mapLen, r->mapState);
   free(r->path);
   memset(r, 0, sizeof *r);
 }
@@ -181,11 +181,11 @@ retained_put(BlkFile *bf, const struct stat *st)
   slot->path = bf->path;
   slot->map = bf->map;
   slot->mapLen = bf->mapLen;
-  slot->mapSeen = bf->mapSeen;
+  slot->mapState = bf->mapState;
   bf->fd = -1;
   bf->path = nullptr;
   bf->map = nullptr;
-  bf->mapSeen = nullptr;
+  bf->mapState = nullptr;
 }
 
 /* ---- Raw blocks ---------------------------------------------------------- */
@@ -262,8 +262,9 @@ cached(BlkFile *bf, uint16_t n)
 }
 
 uint8_t *
-get_blk(BlkFile *bf, uint16_t n, int full)
+get_blk(BlkFile *bf, uint16_t n, int how)
 {
+  int full = how & GET_FULL;
   if (bf->map != nullptr) return map_blk(bf, n, full);
   CbtPool *pool = bf->pool;
   CbtBuf *b = cached(bf, n);
@@ -287,8 +288,10 @@ get_blk(BlkFile *bf, uint16_t n, int full)
     b->len = bf->blksize;
     b->changed = 0;
     b->checked = n == 0;
+    b->loose = 0;
     pool_hash(pool, b);
   }
+  if (b->loose && !(how & GET_LOOSE)) B_tidy(b->data, bf->blksize);
   if (full && !b->checked) {
     if (!blkvalid(b->data, bf->blksize, n)) {
       bufpool_err = BP_DAMAGED;
@@ -317,6 +320,7 @@ empty_blk(BlkFile *bf, uint16_t n)
   }
   b->bf = bf;
   b->checked = 1;
+  b->loose = 0;
   memset(b->data, 0, (size_t)bf->blksize);
   b->pins++;
   make_recent(pool, b);
@@ -426,7 +430,7 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
     fd = r->fd;
     r->fd = -1;
     r->map = nullptr; /* now held by was */
-    r->mapSeen = nullptr;
+    r->mapState = nullptr;
     retained_empty(r, 0);
   } else {
     /* O_NONBLOCK keeps a named pipe from stalling the open; it is a regular
@@ -455,7 +459,7 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
       bufpool_err = BP_IO;
     }
     if (was.id != 0) pool_forget(pool, was.id);
-    unmap_region(was.map, was.mapLen, was.mapSeen);
+    unmap_region(was.map, was.mapLen, was.mapState);
     close(fd);
     free(name);
     return nullptr;
@@ -483,7 +487,7 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   else if ((bf = (BlkFile *)calloc(1, sizeof *bf)) == nullptr) bufpool_err = BP_MEMORY;
   if (bf == nullptr) {
     if (id != 0) pool_forget(pool, id);
-    unmap_region(was.map, was.mapLen, was.mapSeen);
+    unmap_region(was.map, was.mapLen, was.mapState);
     close(fd);
     free(name);
     return nullptr;
@@ -506,9 +510,9 @@ open_blks(const char *path, CbtPool *pool, int rdonly)
   if (rdonly && id != 0 && was.map != nullptr && was.mapLen == (uint64_t)st.st_size) {
     bf->map = was.map;
     bf->mapLen = was.mapLen;
-    bf->mapSeen = was.mapSeen;
+    bf->mapState = was.mapState;
   } else {
-    unmap_region(was.map, was.mapLen, was.mapSeen);
+    unmap_region(was.map, was.mapLen, was.mapState);
     if (rdonly) map_file(bf, (uint64_t)st.st_size); /* else through the pool */
   }
   if (bf->id != 0) B_stats.reopened++;
@@ -567,9 +571,9 @@ close_blks(BlkFile *bf, int keep)
   }
   /* a mapping not handed to a kept slot goes (a faulted one is never kept:
   ** the file changed size, so its next opening maps it anew anyway) */
-  unmap_region(bf->map, bf->mapLen, bf->mapSeen);
+  unmap_region(bf->map, bf->mapLen, bf->mapState);
   bf->map = nullptr;
-  bf->mapSeen = nullptr;
+  bf->mapState = nullptr;
   if (bf->fd >= 0 && close(bf->fd) != 0) {
     bufpool_err = BP_IO;
     rc = -1;

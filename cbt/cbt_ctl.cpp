@@ -50,6 +50,7 @@ B_ctlload(CtlRec *ctl)
   for (int i = 0; i < 8; i++) ctl->w[i] = rd16(b + 2 * i);
   ctl->bf->counter = rd32(b + CTL_COUNTER_AT);
   rlse_blk(ctl->bf, b);
+  if (B_MAPDONE(0) != 0) return CBT_ERROR;
   if (ctl->w[CTL_PARITY] != B_parity(ctl->w)) return B_fail(CBE_PARITY, CX_CTL_READ);
   if (!ctl_sane(ctl, (off_t)ctl->bf->size)) return B_fail(CBE_CORRUPT, CX_CTL_READ);
   return 0;
@@ -119,6 +120,7 @@ B_new_ctl(const char *path)
 void
 B_free_ctl(CtlRec *ctl)
 {
+  if (B_checkedTree != nullptr && B_checkedTree->ctl == ctl) B_checkedTree = nullptr;
   del_member((void **)&valid_ctl, ctl);
   free(ctl->path);
   free(ctl);
@@ -142,6 +144,7 @@ B_new_tree(CtlRec *ctl, CbtCompare cmp)
 void
 B_free_tree(Cbtree *tree)
 {
+  if (B_checkedTree == tree) B_checkedTree = nullptr;
   del_member((void **)&B_valid_trees, tree);
   free(tree);
 }
@@ -155,11 +158,14 @@ B_valid_tree(Cbtree *tree)
   return 0;
 }
 
+Cbtree *B_checkedTree;
+
 int
-B_check_tree(Cbtree *tree)
+B_check_tree_slow(Cbtree *tree)
 {
   if (tree == nullptr || !is_member(B_valid_trees, tree)) return B_fail(CBE_BADTREE, CX_ARGS);
   if (!is_member(valid_ctl, tree->ctl)) return B_fail(CBE_BADCTL, CX_ARGS);
+  B_checkedTree = tree;
   /* after a failed write the file went back to its last commit, and the
   ** blocks in memory no longer match it */
   if (tree->ctl->bf != nullptr && tree->ctl->bf->failed) {

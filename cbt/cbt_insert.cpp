@@ -2,10 +2,14 @@
 ** cbt_insert.cpp: adding an entry: the descent, the duplicate rules, fitting
 ** the entry into its block, and making room when it does not fit.
 **
+** An entry after a leaf's last one goes in loose when it fits (B_append_loose):
+** sorted loading then costs each key its own bytes, not a shift of the leaf.
 ** Room is made in this order: entries shift into the right sibling under the
 ** same parent, then into the left sibling, and only then is the block split,
 ** into two parts of about equal bytes (three when a key is too long to share
-** a block with either side). Blocks that changed their first entry or came
+** a block with either side), or, for an entry after the last one of its
+** level with blocks before it (a run of appends), into the full block and a
+** fresh one holding the new entry. Blocks that changed their first entry or came
 ** new need a separator in the level above. A separator is replaced in place
 ** when it fits; otherwise it is removed and the block is listed as pending,
 ** and each pending block's separator is then added by a fresh descent from
@@ -395,7 +399,16 @@ split_block(Cbtree *tree, int level, uint16_t X, const KeyDesc *kd, Pend *pend)
   }
   seq_finish(s);
   int n = s->n, best = -1, bestDiff = 0;
-  for (int c = 1; c < n; c++) {
+  /* The new entry at the very end of a level that has blocks before this
+  ** one: a run of appends, as in sorted loading. The block stays full and
+  ** the entry starts a fresh one; an even cut would leave the next appends
+  ** to move half a block back, one entry at a time, into this one when the
+  ** new block fills. (A level's first block is cut evenly: one split cannot
+  ** tell a run of appends from scattered inserts.) */
+  int atEnd = blkleft(xb) != 0 && blkright(xb) == 0 && hs == n - 1 && n >= 2 &&
+              seq_part(s, 0, n - 1) <= bs && seq_part(s, n - 1, n) <= bs;
+  if (atEnd) best = n - 1;
+  for (int c = 1; !atEnd && c < n; c++) {
     int l = seq_part(s, 0, c), r = seq_part(s, c, n);
     if (l > bs || r > bs) continue;
     int d = l > r ? l - r : r - l;
@@ -568,7 +581,8 @@ ins_block(Cbtree *tree, int level, const Path *path, const KeyDesc *kd, Pend *pe
 {
   CtlRec *ctl = tree->ctl;
   uint16_t X = path->at[level].blk;
-  uint8_t *b = B_get(ctl, X, CX_INS_NODE);
+  /* a leaf may come loose: reading it needs only its offsets */
+  uint8_t *b = level == 1 ? B_get_loose(ctl, X, CX_INS_NODE) : B_get(ctl, X, CX_INS_NODE);
   if (b == nullptr) return CBT_ERROR;
   int ok = level == 1 ? blkisleaf(b) : (!blkisleaf(b) && blklow(b) != FREE_MARK && blkcount(b) >= 0);
   int h, newLow;
@@ -581,6 +595,14 @@ ins_block(Cbtree *tree, int level, const Path *path, const KeyDesc *kd, Pend *pe
     B_rlse(ctl, b, CX_INS_NODE);
     return CBT_ERROR;
   }
+  if (level == 1 && h == blkcount(b)) {
+    /* after the leaf's last entry, as sorted loading adds them */
+    if (B_append_loose(b, ctl->w[CTL_BLKSIZE], kd->key, kd->len, kd->item)) {
+      B_cursors_added(ctl, X, h);
+      return B_put(ctl, b, CX_INS_NODE) != 0 ? CBT_ERROR : 1;
+    }
+  }
+  if (level == 1) B_tidy(b, ctl->w[CTL_BLKSIZE]);
   if (place_here(tree, X, b, h, newLow, kd)) return B_put(ctl, b, CX_INS_NODE) != 0 ? CBT_ERROR : 1;
   B_rlse(ctl, b, CX_INS_NODE);
   return make_room(tree, level, path, kd, pend);

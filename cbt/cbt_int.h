@@ -38,14 +38,14 @@
 ** may trust every offset and count it meets.
 **
 ** A file opened read-only bypasses the pool: it is mapped whole and its
-** blocks are read where they lie (cbt_map.cpp), header-checked each time they
-** are handed out; nothing is pinned, and writers never see a mapping.
+** blocks are read where they lie (cbt_map.cpp), header-checked the first
+** time they are handed out in that mapping; nothing is pinned, and writers
+** never see a mapping.
 */
 #ifndef CBT_INT_H
 #define CBT_INT_H
 
 #include <cstddef>
-#include <setjmp.h>
 #include <cstdint>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -128,6 +128,7 @@ blkused(const uint8_t *b, int bs)
 /* ---- Records ------------------------------------------------------------ */
 
 typedef struct BlkFile BlkFile;
+typedef struct MapState MapState;
 
 /* One buffer of the pool; its bytes follow the record. */
 typedef struct CbtBuf {
@@ -140,6 +141,9 @@ typedef struct CbtBuf {
   int16_t len;                /* bytes of the block (the file's block size) */
   uint8_t changed;            /* to be written before reuse */
   uint8_t checked;            /* passed the full check (blkvalid), not only the header's */
+  uint8_t loose;              /* a leaf whose last keys were appended below the key area
+                              ** (B_append_loose): tidied (B_tidy) before the block is
+                              ** handed out to anyone else or written */
   uint8_t *data;              /* the block, as on disk */
 } CbtBuf;
 
@@ -183,7 +187,7 @@ struct BlkFile {
   /* a read-only file is read in place from a shared mapping of it (cbt_map.cpp) */
   const uint8_t *map; /* its first mapLen bytes; null: read through the pool */
   uint64_t mapLen;    /* bytes mapped: the file's size when mapped, under the lock */
-  uint8_t *mapSeen;   /* bit per block: touched since the mapping was made */
+  MapState *mapState; /* what is known of each mapped block (cbt_map.cpp) */
   uint8_t mapBad;     /* a read faulted (the file was cut short): every later read fails */
 };
 
@@ -226,7 +230,52 @@ struct Cbtree {
   ** mapping, header-checked when taken; good while the file stays open */
   const uint8_t *mapLeaf;
   int32_t mapLeafBlk;
+  /* entry mapKeyIdx of leaf mapKeyBlk of a mapped file as last read: its
+  ** key where it lies, the key's length and the item. A mapped file never
+  ** changes while it is open, so this stays true for that position; null
+  ** (none) after a fault in the mapping. */
+  const uint8_t *mapKey;
+  int32_t mapKeyBlk;
+  int16_t mapKeyIdx;
+  int16_t mapKeyLen;
+  uint32_t mapItem;
 };
+
+/* Records entry e of the cursor's mapped leaf b as the cursor's entry. */
+static inline void
+B_note_entry(Cbtree *tree, const uint8_t *b, const uint8_t *e)
+{
+  int l;
+  tree->mapKey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
+  tree->mapKeyLen = (int16_t)l;
+  tree->mapKeyBlk = tree->cur.blk;
+  tree->mapKeyIdx = tree->cur.index;
+  tree->mapItem = entitem(e);
+}
+
+/* The common step of a scan of a mapped file, to the next entry of the
+** same leaf, which it records (call under the guard): 1 when taken, 0 when
+** the step needs the full path (B_pos_nextkey). The leaf stays where it is
+** while the file is open, and a fault forgets it (B_map_fault). */
+static inline int
+B_step_mapped(Cbtree *tree)
+{
+  CbtCursor *c = &tree->cur;
+  const uint8_t *lb = tree->mapLeaf;
+  if (lb == nullptr || c->state != CBT_DONE || tree->mapLeafBlk != c->blk || c->index + 1 >= blkcount(lb))
+    return 0;
+  c->index++;
+  B_note_entry(tree, lb, lb + BLK_HDR + c->index * LEAF_ENTRY);
+  return 1;
+}
+
+/* 1 when the handle's mapped-entry record describes the cursor's entry. */
+static inline int
+B_entry_known(const Cbtree *t)
+{
+  return t->mapKey != nullptr && t->cur.state == CBT_DONE && t->mapKeyBlk == t->cur.blk &&
+         t->mapKeyIdx == t->cur.index;
+}
 
 /* What insertion passes around: a key with its item, and for separators the
 ** child block. */
@@ -281,7 +330,13 @@ enum {
 int B_fail(int err, int ctx);
 /* Starts a public call: records its number; for the calls that open, close,
 ** flush or stop, clears the error and context. */
-void B_start(int fcn, int clear);
+void B_start_clear(int fcn);
+static inline void
+B_start(int fcn, int clear)
+{
+  if (clear) B_start_clear(fcn);
+  else B_fcncode = (int16_t)fcn;
+}
 
 /* ---- Validity lists (cbt_state.cpp) ------------------------------------- */
 
@@ -320,7 +375,10 @@ int flush_blks(BlkFile *bf);
 int close_blks(BlkFile *bf, int keep);
 /* Pins block n, reading it when no buffer holds it. Every block read is
 ** checked: its header always (blkhdrok), and all its entries (blkvalid) once
-** a caller asks with full, as every caller that changes blocks does. */
+** a caller asks with GET_FULL, as every caller that changes blocks does. A
+** loose block is tidied first unless the caller asks with GET_LOOSE. */
+#define GET_FULL 1
+#define GET_LOOSE 2
 uint8_t *get_blk(BlkFile *bf, uint16_t n, int full);
 uint8_t *empty_blk(BlkFile *bf, uint16_t n);
 int put_blk(BlkFile *bf, uint8_t *data, int flush);
@@ -333,10 +391,17 @@ int writeblk(BlkFile *bf, uint16_t n, const uint8_t *data);
 ** then read through the pool). */
 int map_file(BlkFile *bf, uint64_t len);
 /* Undoes a mapping made by map_file; takes the fields as a kept file holds them. */
-void unmap_region(const uint8_t *map, uint64_t len, uint8_t *seen);
+void unmap_region(const uint8_t *map, uint64_t len, MapState *state);
 /* Block n of a mapped file, its header checked (all of it with full); null
 ** with bufpool_err set. */
 uint8_t *map_blk(BlkFile *bf, uint16_t n, int full);
+/* Locates (key, item) in block n of a mapped file (b, as map_blk gave it)
+** under the default order, as B_loc_key does. A block searched more than
+** once gets a table of its entries' first eight key bytes, kept with the
+** mapping, so that later searches compare whole keys only among entries
+** whose first bytes tie. */
+int map_loc_key(BlkFile *bf, uint16_t n, const uint8_t *b, const uint8_t *key, int16_t len,
+                uint32_t item, int *pos);
 /* 1 when data lies in the file's mapping. */
 static inline int
 in_map(const BlkFile *bf, const uint8_t *data)
@@ -347,43 +412,63 @@ in_map(const BlkFile *bf, const uint8_t *data)
 /* Reads of a mapped file run under a guard: a file cut short behind the
 ** engine's back (its pages then fault with SIGBUS) makes the call fail with
 ** error 20, "node in tree is corrupted", instead of killing the program.
-** B_MAPGUARD opens a public call that may read blocks; the code between it
-** and the call's return keeps to plain records (nothing with a destructor),
-** as a fault jumps straight back to it. */
-/* The innermost guard of this thread and the mapping it covers. */
-extern thread_local sigjmp_buf *B_guardJmp;
-extern thread_local const uint8_t *B_guardLo, *B_guardHi;
+** The fault handler puts a page of zeros where the lost page was, so the
+** read that faulted goes on; the engine treats every block's bytes as
+** untrusted, and zeros make it find nothing and stop. When the call ends,
+** B_MAPDONE turns its result into error 20 and marks the file so that
+** every later read fails at once (B_map_fault). B_MAPGUARD opens a public
+** call that may read blocks, and each of its results after it passes
+** through B_MAPDONE. The guard costs a few stores, so the short paths of
+** cursor steps keep it. */
+/* This thread's innermost guard: the mapping it covers, and whether a read
+** in it faulted. Plain thread storage (no constructor), so reaching it
+** costs no initialisation check. */
+typedef struct GuardState {
+  const uint8_t *lo, *hi;
+  int fault;
+} GuardState;
+extern __thread GuardState B_guard;
 extern int B_busHandlerSet;
 /* Installs the fault handler once, before the first guarded read. */
 void B_set_bus_handler(void);
+struct MapGuard;
+int B_map_fault(MapGuard *g, int ctx);
 struct MapGuard {
   BlkFile *bf;          /* the mapped file, or null: no guard needed */
-  sigjmp_buf *prevJmp;  /* the guard this one nests in */
-  const uint8_t *prevLo, *prevHi;
-  MapGuard(BlkFile *file, sigjmp_buf *jb)
+  const uint8_t *prevLo, *prevHi; /* the guard this one nests in */
+  int prevFault;
+  explicit MapGuard(BlkFile *file)
   {
     bf = file != nullptr && file->map != nullptr ? file : nullptr;
-    prevJmp = B_guardJmp;
-    prevLo = B_guardLo;
-    prevHi = B_guardHi;
     if (bf == nullptr) return;
     if (!B_busHandlerSet) B_set_bus_handler();
-    B_guardJmp = jb;
-    B_guardLo = bf->map;
-    B_guardHi = bf->map + bf->mapLen;
+    GuardState *g = &B_guard;
+    prevLo = g->lo;
+    prevHi = g->hi;
+    prevFault = g->fault;
+    g->lo = bf->map;
+    g->hi = bf->map + bf->mapLen;
+    g->fault = 0;
   }
   ~MapGuard()
   {
-    B_guardJmp = prevJmp;
-    B_guardLo = prevLo;
-    B_guardHi = prevHi;
+    if (bf == nullptr) return;
+    GuardState *g = &B_guard;
+    g->lo = prevLo;
+    g->hi = prevHi;
+    g->fault = prevFault;
+  }
+  /* rc, or error 20 when a read under the guard faulted */
+  int done(int rc, int ctx)
+  {
+    if (bf != nullptr && B_guard.fault) return B_map_fault(this, ctx);
+    return rc;
   }
 };
-int B_map_fault(MapGuard *g, int ctx);
 #define B_MAPGUARD(file, ctx)                                                                      \
-  sigjmp_buf mapJmp_;                                                                              \
-  MapGuard mapGuard_((file), &mapJmp_);                                                            \
-  if (mapGuard_.bf != nullptr && sigsetjmp(mapJmp_, 0) != 0) return B_map_fault(&mapGuard_, (ctx))
+  MapGuard mapGuard_((file));                                                                      \
+  const int mapCtx_ = (ctx)
+#define B_MAPDONE(rc) mapGuard_.done((rc), mapCtx_)
 
 /* Drops the kept blocks of the file at (dev, ino), or of every file. */
 void retained_drop(dev_t dev, ino_t ino);
@@ -430,8 +515,20 @@ CtlRec *B_new_ctl(const char *path);
 void B_free_ctl(CtlRec *ctl);
 Cbtree *B_new_tree(CtlRec *ctl, CbtCompare cmp);
 void B_free_tree(Cbtree *tree);
-/* Checks the handle and its control record (errors 15, 14, context 10). */
-int B_check_tree(Cbtree *tree);
+/* Checks the handle and its control record (errors 15, 14, context 10).
+** The handle last found valid is remembered until it or its control record
+** is freed, so the calls that follow on it skip the walk of the lists. */
+extern Cbtree *B_checkedTree;
+int B_check_tree_slow(Cbtree *tree);
+static inline int
+B_check_tree(Cbtree *tree)
+{
+  if (tree != nullptr && tree == B_checkedTree) {
+    const BlkFile *bf = tree->ctl->bf;
+    if (bf == nullptr || !bf->failed) return 0;
+  }
+  return B_check_tree_slow(tree);
+}
 /* Opens a path (shared by cbopen and cbopen_rdonly). */
 Cbtree *B_open(const char *path, CbtCompare cmp, int rdonly);
 /* Closes a handle; force closes the file even when the flush failed. */
@@ -450,6 +547,9 @@ int blkhdrok(const uint8_t *b, int bs, uint16_t n);
 /* Pins block n of the tree's file; null with error 6 (20 when the block is
 ** damaged) and the context set. */
 uint8_t *B_get(CtlRec *ctl, uint16_t n, int ctx);
+/* The same for a leaf about to take an entry at its end: a leaf left loose
+** by earlier appends is handed out as it is (B_append_loose, B_tidy). */
+uint8_t *B_get_loose(CtlRec *ctl, uint16_t n, int ctx);
 /* The same for reading only: the header is checked, and readers keep every
 ** key they touch inside the block (entkey), so a search costs no full check. */
 uint8_t *B_peek(CtlRec *ctl, uint16_t n, int ctx);
@@ -467,6 +567,14 @@ int B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
 ** (key, item) sorts before the entry at *pos, 1 when *pos is the count. */
 int B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item,
               const uint8_t *b, int bs, int *pos);
+/* The same among entries lo..end-1 only, known to hold (key, item)'s place:
+** 0 and its position when there, else 1 and the position it would take. */
+int B_loc_key_in(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
+                 int bs, int lo, int end, int *pos);
+/* The same for block n of the tree's file, through its mapping's tables
+** when it has them. */
+int B_loc_key_blk(Cbtree *tree, uint16_t n, const uint8_t *b, const uint8_t *key, int16_t len,
+                  uint32_t item, int *pos);
 /* 1 when entry i's key bytes equal key. */
 int B_same_key(const uint8_t *b, int i, const uint8_t *key, int len);
 /* Bytes an entry with this key costs at position pos (0 when shared). */
@@ -474,6 +582,14 @@ int B_entry_cost(const uint8_t *b, int pos, const uint8_t *key, int len);
 /* Places (key, item, child) at pos; the caller made sure it fits. */
 void B_addkey_here(uint8_t *b, int bs, int pos, const uint8_t *key, int len, uint32_t item,
                    uint16_t child);
+/* Appends (key, item) after the last entry of pooled leaf b when it fits,
+** in time of the key's length: its bytes go just below the key area, out
+** of entry order, and the buffer is marked loose. 1 when placed, 0 when it
+** does not fit. */
+int B_append_loose(uint8_t *b, int bs, const uint8_t *key, int len, uint32_t item);
+/* Puts a loose pooled block's keys back in entry order (the file's layout),
+** rewriting their offsets; nothing for a tidy one. */
+void B_tidy(uint8_t *b, int bs);
 /* Removes entry pos, freeing its key bytes when no neighbour shares them. */
 void B_rmvkey_here(uint8_t *b, int bs, int pos);
 /* Starts an empty leaf or node (node: low child given, count 0, or -1). */

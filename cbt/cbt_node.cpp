@@ -4,6 +4,7 @@
 ** locating (key, item) pairs, placing and removing one entry, and the
 ** cursor adjustments that follow entries when a leaf changes.
 */
+#include <cassert>
 #include <cstring>
 
 #include "cbt_int.h"
@@ -70,13 +71,19 @@ pin(CtlRec *ctl, uint16_t n, int ctx, int full)
 uint8_t *
 B_get(CtlRec *ctl, uint16_t n, int ctx)
 {
-  return pin(ctl, n, ctx, 1);
+  return pin(ctl, n, ctx, GET_FULL);
 }
 
 uint8_t *
 B_peek(CtlRec *ctl, uint16_t n, int ctx)
 {
   return pin(ctl, n, ctx, 0);
+}
+
+uint8_t *
+B_get_loose(CtlRec *ctl, uint16_t n, int ctx)
+{
+  return pin(ctl, n, ctx, GET_FULL | GET_LOOSE);
 }
 
 static int
@@ -154,6 +161,25 @@ B_cmp_entry(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, cons
 }
 
 int
+B_loc_key_in(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
+             int bs, int lo, int end, int *pos)
+{
+  int hi = end - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int r = B_cmp_entry(cmp, key, len, item, b, bs, mid);
+    if (r == 0) {
+      *pos = mid;
+      return 0;
+    }
+    if (r > 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  *pos = lo;
+  return 1;
+}
+
+int
 B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const uint8_t *b,
           int bs, int *pos)
 {
@@ -162,19 +188,18 @@ B_loc_key(CbtCompare cmp, const uint8_t *key, int16_t len, uint32_t item, const 
     *pos = 0;
     return 1;
   }
-  int lo = 0, hi = n - 1, mid = 0, r = 0;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    r = B_cmp_entry(cmp, key, len, item, b, bs, mid);
-    if (r == 0) {
-      *pos = mid;
-      return 0;
-    }
-    if (r > 0) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  *pos = r > 0 ? mid + 1 : mid;
+  if (B_loc_key_in(cmp, key, len, item, b, bs, 0, n, pos) == 0) return 0;
   return *pos == n ? 1 : -1;
+}
+
+int
+B_loc_key_blk(Cbtree *tree, uint16_t n, const uint8_t *b, const uint8_t *key, int16_t len,
+              uint32_t item, int *pos)
+{
+  BlkFile *bf = tree->ctl->bf;
+  if (bf->map != nullptr && tree->cmp == cbkeycmp && in_map(bf, b))
+    return map_loc_key(bf, n, b, key, len, item, pos);
+  return B_loc_key(tree->cmp, key, len, item, b, tree->ctl->w[CTL_BLKSIZE], pos);
 }
 
 int
@@ -227,6 +252,65 @@ B_addkey_here(uint8_t *b, int bs, int pos, const uint8_t *key, int len, uint32_t
   wr32(e + 4, item);
   if (es == NODE_ENTRY) wr16(e + 8, child);
   wr16(b + 6, (uint16_t)(n + 1));
+}
+
+/* Sorted loading appends at the end of a leaf again and again; the file's
+** layout would have every append move all the leaf's key bytes up and
+** rewrite every offset. Instead the new key's bytes go just below the key
+** area (which stays one run of bytes, so B_fits and blkused still hold)
+** and the leaf is put back in entry order once, by B_tidy, when it is next
+** handed out by get_blk for anything but another append, or written. */
+int
+B_append_loose(uint8_t *b, int bs, const uint8_t *key, int len, uint32_t item)
+{
+  int n = blkcount(b);
+  if (n < 0 || !blkisleaf(b)) return 0;
+  int shared = n > 0 && B_same_key(b, n - 1, key, len);
+  int cost = LEAF_ENTRY + (shared ? 0 : len);
+  if (bs - blkused(b, bs) < cost) return 0;
+  int off;
+  if (shared) {
+    off = entkoff(blkentry(b, n - 1));
+  } else {
+    int ks = blkkstart(b);
+    off = ks - len;
+    if (len > 0) memcpy(b + off, key, (size_t)len);
+    wr16(b + 8, (uint16_t)off);
+    /* the first entry's key at the block's end is in order already */
+    if (n > 0 && len > 0) bufof(b)->loose = 1;
+  }
+  uint8_t *e = blkentry(b, n);
+  wr16(e, (uint16_t)off);
+  wr16(e + 2, (uint16_t)len);
+  wr32(e + 4, item);
+  wr16(b + 6, (uint16_t)(n + 1));
+  return 1;
+}
+
+void
+B_tidy(uint8_t *b, int bs)
+{
+  CbtBuf *buf = bufof(b);
+  if (!buf->loose) return;
+  buf->loose = 0;
+  uint8_t keys[INT16_MAX]; /* a block is at most this long (its size is an int16_t) */
+  int n = blkcount(b), ks = blkkstart(b), es = blkesize(b);
+  memcpy(keys, b + ks, (size_t)(bs - ks));
+  int out = ks, prevOff = -1, prevLen = -1, newOff = ks;
+  for (int i = 0; i < n; i++) {
+    uint8_t *e = b + BLK_HDR + i * es;
+    int off = entkoff(e), len = entklen(e);
+    if (off != prevOff || len != prevLen) {
+      /* a key of its own; entries sharing the previous one follow it */
+      assert(off >= ks && off + len <= bs && out + len <= bs);
+      memcpy(b + out, keys + (off - ks), (size_t)len);
+      prevOff = off;
+      prevLen = len;
+      newOff = out;
+      out += len;
+    }
+    wr16(e, (uint16_t)newOff);
+  }
 }
 
 void

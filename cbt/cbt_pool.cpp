@@ -172,6 +172,8 @@ pool_writebuf(CbtBuf *buf)
     buf->changed = 0;
     return 0;
   }
+  /* the file holds keys in entry order */
+  if (buf->loose) B_tidy(buf->data, buf->len);
   /* the block's original is safe in the journal before it is written over */
   if (jrnl_before_write(bf, (uint16_t)buf->blocknbr) != 0 ||
       writeblk(bf, (uint16_t)buf->blocknbr, buf->data) != 0) {

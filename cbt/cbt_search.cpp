@@ -55,7 +55,7 @@ B_descend(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, int toLe
       return B_fail(CBE_CORRUPT, ctx);
     }
     int pos;
-    int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], &pos);
+    int r = B_loc_key_blk(tree, n, b, key, len, item, &pos);
     if (r != 0) pos--;
     uint16_t child = pos >= 0 ? entchild(blkentry(b, pos)) : blklow(b);
     path->at[level].pos = (int16_t)pos;
@@ -93,7 +93,7 @@ B_loc_leaf_blk(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item)
   uint8_t *b = get_leaf(ctl, n, CX_FIND_LEAF);
   if (b == nullptr) return CBT_ERROR;
   int pos;
-  int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], &pos);
+  int r = B_loc_key_blk(tree, n, b, key, len, item, &pos);
   uint16_t right = blkright(b);
   B_rlse(ctl, b, CX_FIND_LEAF);
   if (ctl->bf->map != nullptr) {
@@ -164,14 +164,11 @@ step_ok(Cbtree *tree, const uint8_t *from, uint16_t fromBlk, const uint8_t *to, 
 ** call into the pool. The buffer that held it last time is tried first, so
 ** stepping along a leaf costs no lookup. Null with error 6 or 20. */
 static const uint8_t *
-cursor_block(Cbtree *tree, int ctx)
+cursor_block_slow(Cbtree *tree, int ctx)
 {
   CtlRec *ctl = tree->ctl;
   BlkFile *bf = ctl->bf;
   if (bf->map != nullptr) {
-    /* read in place: the leaf stays where it is while the file is open */
-    if (tree->mapLeaf != nullptr && tree->mapLeafBlk == tree->cur.blk && in_map(bf, tree->mapLeaf) && !bf->mapBad)
-      return tree->mapLeaf;
     uint8_t *b = get_leaf(ctl, (uint16_t)tree->cur.blk, ctx);
     if (b == nullptr) return nullptr;
     B_rlse(ctl, b, ctx);
@@ -189,6 +186,16 @@ cursor_block(Cbtree *tree, int ctx)
   tree->hint = bufof(b);
   tree->hintGen = B_poolgen;
   return b;
+}
+
+/* A mapped file's leaf stays where it is while the file is open, and a
+** fault in the mapping forgets every handle's leaf (B_map_fault): the leaf
+** taken last is good while the cursor stays on it. */
+static inline const uint8_t *
+cursor_block(Cbtree *tree, int ctx)
+{
+  if (tree->mapLeaf != nullptr && tree->mapLeafBlk == tree->cur.blk) return tree->mapLeaf;
+  return cursor_block_slow(tree, ctx);
 }
 
 /* Moves the cursor from leaf `here` to its sibling, the right one going
@@ -229,6 +236,7 @@ int
 B_pos_nextkey(Cbtree *tree)
 {
   CbtCursor *c = &tree->cur;
+  if (B_step_mapped(tree)) return CBT_DONE;
   if (c->state == CBT_PAST) return CBT_PAST;
   if (c->state != CBT_DONE) return B_pos_firstkey(tree);
   const uint8_t *b = cursor_block(tree, CX_NEXT);
@@ -268,13 +276,19 @@ cursor_entry(Cbtree *tree, int ctx, const uint8_t **block)
     return nullptr;
   }
   *block = b;
-  return blkentry(b, c->index);
+  const uint8_t *e = blkentry(b, c->index);
+  if (b == tree->mapLeaf) B_note_entry(tree, b, e);
+  return e;
 }
 
 int
 B_get_curitem(Cbtree *tree, uint32_t *item)
 {
   if (tree->cur.state != CBT_DONE) return tree->cur.state;
+  if (B_entry_known(tree)) {
+    if (item != nullptr) *item = tree->mapItem;
+    return CBT_DONE;
+  }
   const uint8_t *b;
   const uint8_t *e = cursor_entry(tree, CX_ITEM, &b);
   if (e == nullptr) return CBT_ERROR;
@@ -287,11 +301,17 @@ int
 B_cur_key(Cbtree *tree, void *buf, size_t size, int16_t *len)
 {
   if (tree->cur.state != CBT_DONE) return tree->cur.state;
-  const uint8_t *b;
-  const uint8_t *e = cursor_entry(tree, CX_CURKEY_POS, &b);
-  if (e == nullptr) return CBT_ERROR;
   int l;
-  const uint8_t *ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
+  const uint8_t *ekey;
+  if (B_entry_known(tree)) {
+    ekey = tree->mapKey;
+    l = tree->mapKeyLen;
+  } else {
+    const uint8_t *b;
+    const uint8_t *e = cursor_entry(tree, CX_CURKEY_POS, &b);
+    if (e == nullptr) return CBT_ERROR;
+    ekey = entkey(b, e, tree->ctl->w[CTL_BLKSIZE], &l);
+  }
   if (buf != nullptr && size > 0) {
     size_t n = (size_t)l < size ? (size_t)l : size;
     memcpy(buf, ekey, n);
@@ -332,7 +352,7 @@ B_locate(Cbtree *tree, const uint8_t *key, int16_t len, uint32_t item, uint16_t 
   *leaf = path.at[1].blk;
   uint8_t *b = get_leaf(ctl, *leaf, CX_FIND_LEAF);
   if (b == nullptr) return CBT_ERROR;
-  int r = B_loc_key(tree->cmp, key, len, item, b, ctl->w[CTL_BLKSIZE], pos);
+  int r = B_loc_key_blk(tree, *leaf, b, key, len, item, pos);
   B_rlse(ctl, b, CX_FIND_LEAF);
   return r == 0 ? 0 : 1;
 }

@@ -32,14 +32,12 @@ B_fail(int err, int ctx)
 }
 
 void
-B_start(int fcn, int clear)
+B_start_clear(int fcn)
 {
   B_fcncode = (int16_t)fcn;
-  if (clear) {
-    B_errcode = 0;
-    B_concode = 0;
-    B_syserr = 0;
-  }
+  B_errcode = 0;
+  B_concode = 0;
+  B_syserr = 0;
 }
 
 /* Every listed record starts with its link, so the lists share one walk. */

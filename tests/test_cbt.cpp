@@ -6,6 +6,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -629,6 +630,116 @@ TEST_P(CbtModel, MatchesAMultimap)
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, CbtModel, ::testing::Values(64, 128, 512, 2048));
+
+/* ---- Sorted loading and read-only search --------------------------------- */
+
+/* Keys of up to a few bytes from a small alphabet (so that many tie in
+** their first bytes), some empty, some nearly a block long. */
+std::vector<std::string>
+tieKeys(std::mt19937 &rng, int count, int maxKey)
+{
+  std::vector<std::string> keys;
+  for (int i = 0; i < count; i++) {
+    int r = (int)(rng() % 100);
+    int len = r < 2 ? 0 : (r < 6 ? maxKey - (int)(rng() % 3) : (r < 40 ? 9 + (int)(rng() % 4) : 1 + (int)(rng() % 7)));
+    std::string k;
+    for (int j = 0; j < len; j++) k += (char)("ab\x01\xff"[rng() % 4]);
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+/* Every key and item of the model, and keys it lacks, found as the model
+** says: the first entry not less than the key (or key and item). */
+void
+findsMatch(Cbtree *t, Model &m, const std::vector<std::string> &absent)
+{
+  for (auto it = m.begin(); it != m.end(); ++it) {
+    uint32_t item = it->second;
+    ASSERT_EQ(cbfinditem(t, it->first.data(), (int16_t)it->first.size(), &item), CBT_FOUND);
+    ASSERT_EQ(item, it->second);
+    ASSERT_EQ(curKey(t), it->first);
+    auto next = std::next(it);
+    int rc = cbnext(t, &item);
+    if (next == m.end()) {
+      ASSERT_EQ(rc, CBT_PAST);
+    } else {
+      ASSERT_EQ(rc, CBT_DONE);
+      ASSERT_EQ(item, next->second);
+      ASSERT_EQ(curKey(t), next->first);
+    }
+  }
+  for (const std::string &k : absent) {
+    uint32_t got = 0;
+    int rc = cbfind(t, k.data(), (int16_t)k.size(), &got);
+    auto it = modelLower(m, k, 0);
+    if (it == m.end()) {
+      ASSERT_EQ(rc, CBT_PAST) << k;
+      continue;
+    }
+    ASSERT_EQ(rc, it->first == k ? CBT_FOUND : CBT_NOTFOUND) << k;
+    ASSERT_EQ(got, it->second);
+    ASSERT_EQ(curKey(t), it->first);
+  }
+}
+
+/* Keys added in ascending order, as the dictionary builder adds them: runs
+** of one key under several items, empty and block-long keys, a pool of four
+** buffers (leaves still taking appends are written out and read back), finds,
+** a deletion and a commit along the way. The file passes the check and
+** reads back as the model. A read-only open then finds every entry, twice, the second time through
+** its blocks' tables of first key bytes. */
+TEST_F(CbtTest, SortedLoadingFillsBlocksAndReadsBackTheSame)
+{
+  ASSERT_EQ(cbexit(), CBT_DONE);
+  ASSERT_EQ(cbinit(4, 2048), CBT_DONE);
+  const int bs = 512;
+  std::mt19937 rng(20261212);
+  std::vector<std::string> keys = tieKeys(rng, 3000, bs - 20);
+  Model m;
+  for (size_t i = 0; i < keys.size(); i++)
+    if (modelFind(m, keys[i], (uint32_t)(i % 5)) == m.end()) modelInsert(m, keys[i], (uint32_t)(i % 5));
+  std::string p = path("sorted");
+  Cbtree *t = cbcreate(p.c_str(), nullptr, bs);
+  ASSERT_NE(t, nullptr);
+  Model loaded;
+  size_t n = 0;
+  for (auto it = m.begin(); it != m.end(); ++it, ++n) {
+    ASSERT_EQ(ins(t, it->first, it->second, 1), CBT_DONE) << cberrmsg(cberrcode()) << " at " << n;
+    modelInsert(loaded, it->first, it->second);
+    if (n % 97 == 0) {
+      auto probe = loaded.begin();
+      std::advance(probe, rng() % loaded.size());
+      uint32_t item = probe->second;
+      ASSERT_EQ(cbfinditem(t, probe->first.data(), (int16_t)probe->first.size(), &item), CBT_FOUND);
+      ASSERT_EQ(curKey(t), probe->first);
+    }
+    if (n == m.size() / 3) ASSERT_EQ(cbflush(t), CBT_DONE);
+    if (n == m.size() / 2) {
+      auto gone = loaded.begin();
+      std::advance(gone, loaded.size() / 2);
+      ASSERT_EQ(del(t, gone->first, gone->second), CBT_DONE);
+      loaded.erase(gone);
+    }
+  }
+  char msg[300];
+  ASSERT_EQ(cbcheck(t, msg, sizeof msg), 0) << msg;
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+
+  std::vector<std::string> absent = tieKeys(rng, 400, bs - 20);
+  CbtStats before, after;
+  cbstats(&before);
+  t = cbopen_rdonly(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  for (int round = 0; round < 2; round++) ASSERT_NO_FATAL_FAILURE(findsMatch(t, loaded, absent));
+  ModelRun run; /* its walk: the check, then every entry forwards and backwards */
+  run.t = t;
+  run.m = loaded;
+  ASSERT_NO_FATAL_FAILURE(run.walk());
+  cbstats(&after);
+  EXPECT_GT(after.tabled - before.tabled, loaded.size());
+  ASSERT_EQ(cbclose(t), CBT_DONE);
+}
 
 /* ---- Open files ---------------------------------------------------------- */
 

@@ -547,4 +547,33 @@ TEST_F(Journal, FileCutShortUnderAMappingIsDamagedNotACrash)
   EXPECT_EQ(cberrcode(), CBE_CORRUPT);
 }
 
+/* The same under a scan: the cursor's steps within a leaf and the key of
+** the entry it reached are served without a look-up, and none of that
+** survives the cut: the scan ends in error 20, and so does every read of
+** the cursor's entry after it. */
+TEST_F(Journal, ScanOverAFileCutShortEndsInError)
+{
+  std::string p = Make("s", 3000);
+  Cbtree *t = cbopen_rdonly(p.c_str(), nullptr);
+  ASSERT_NE(t, nullptr);
+  uint32_t item;
+  int16_t len;
+  ASSERT_EQ(cbhead(t, &item), CBT_DONE);
+  for (int i = 0; i < 10; i++) ASSERT_EQ(cbnext(t, &item), CBT_DONE);
+  ASSERT_EQ(cbkeylen(t, &len), CBT_DONE);
+  /* emptied: every page of the mapping faults, the leaf under the cursor too */
+  ASSERT_EQ(truncate(p.c_str(), 0), 0);
+  int rc = CBT_DONE, steps = 0;
+  while (rc == CBT_DONE && steps < 3000) {
+    rc = cbnext(t, &item);
+    steps++;
+  }
+  EXPECT_EQ(rc, CBT_ERROR);
+  EXPECT_EQ(cberrcode(), CBE_CORRUPT);
+  EXPECT_EQ(cbkeylen(t, &len), CBT_ERROR);
+  char key[64];
+  EXPECT_EQ(cbkey(t, key, sizeof key), CBT_ERROR);
+  EXPECT_EQ(cbclose(t), CBT_DONE);
+}
+
 } // namespace
