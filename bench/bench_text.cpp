@@ -1,7 +1,9 @@
 /*
 ** Text storage against std::string, in one run: appending 100 MB of mixed
 ** text to a document, 100,000 random inserts and deletes in it, and reading
-** it back in order by code point. The document keeps its bytes in the block
+** it back by code point and by line, forwards and backwards. Each reading
+** walk of the document is followed by the same walk of the std::string,
+** which must find the same characters or lines. The document keeps its bytes in the block
 ** file, with only the buffer pool (at most 64 blocks) in memory.
 **
 ** Run from a Release build: ./bench_text [--benchmark_filter=...]
@@ -102,6 +104,53 @@ BM_StringRandomEdits(benchmark::State &state)
   state.SetItemsProcessed(kEdits);
 }
 
+/* The decoding rules of the text buffer's readers, for the std::string
+** walks: a character is as long as its lead byte says (a byte that leads
+** nothing is one character, itself); overlongs, surrogates and values past
+** U+10FFFF are ZI_BAD. */
+inline int
+LeadLen(uc c)
+{
+  return c < 0xC2 ? 1 : c <= 0xDF ? 2 : c <= 0xEF ? 3 : c <= 0xF7 ? 4 : 1;
+}
+
+inline ZiNum
+DecodeStrict(const uc *s, int n)
+{
+  uc c = s[0];
+  auto cont = [](uc b) { return (b & 0xC0) == 0x80; };
+  switch (n) {
+  case 1:
+    return c;
+  case 2:
+    return cont(s[1]) ? ((ZiNum)(c & 0x1F) << 6) | (s[1] & 0x3F) : ZI_BAD;
+  case 3: {
+    uc lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    if (s[1] < lo || s[1] > hi || !cont(s[2])) return ZI_BAD;
+    return ((ZiNum)(c & 0x0F) << 12) | ((ZiNum)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+  }
+  default: {
+    if (c > 0xF4) return ZI_BAD;
+    uc lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (s[1] < lo || s[1] > hi || !cont(s[2]) || !cont(s[3])) return ZI_BAD;
+    return ((ZiNum)(c & 0x07) << 18) | ((ZiNum)(s[1] & 0x3F) << 12) | ((ZiNum)(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+  }
+  }
+}
+
+/* What each document walk found, for the std::string walk after it to match:
+** both sides must decode the same characters or lines, or the comparison is
+** not of equal work. */
+u64 gDocSum, gDocCount;
+
+void
+CheckSame(benchmark::State &state, u64 sum, u64 n)
+{
+  benchmark::DoNotOptimize(sum);
+  state.counters["items"] = (double)n;
+  if (sum != gDocSum || n != gDocCount) state.SkipWithError("the std::string walk disagrees with the document's");
+}
+
 void
 BM_DocReadByCodePoint(benchmark::State &state)
 {
@@ -112,11 +161,12 @@ BM_DocReadByCodePoint(benchmark::State &state)
     for (ZiNum z; (z = WjGetZin(gDoc)) != ZI_NONE; n++) sum += z;
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["codepoints"] = (double)n;
+  gDocSum = sum;
+  gDocCount = n;
+  state.counters["items"] = (double)n;
   state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
 }
 
-/* The same decoding rules as the text buffer's reader. */
 void
 BM_StringReadByCodePoint(benchmark::State &state)
 {
@@ -124,19 +174,132 @@ BM_StringReadByCodePoint(benchmark::State &state)
   for (auto _ : state) {
     const uc *p = (const uc *)gStr.data(), *end = p + gStr.size();
     while (p < end) {
-      ZiNum z = *p++;
-      int len = z >= 0xC2 && z <= 0xDF ? 2 : z >= 0xE0 && z <= 0xEF ? 3 : z >= 0xF0 && z <= 0xF7 ? 4 : 1;
-      if (len > 1) {
-        if (end - p < len - 1) break;
-        z &= 0x7Fu >> len;
-        for (int i = 1; i < len; i++) z = (z << 6) | (*p++ & 0x3Fu);
-      }
-      sum += z;
+      int len = LeadLen(*p);
+      if (end - p < len) break;
+      sum += DecodeStrict(p, len);
+      p += len;
       n++;
     }
   }
+  CheckSame(state, sum, n);
+  state.SetBytesProcessed((int64_t)gStr.size());
+}
+
+void
+BM_DocReadByCodePointBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  if (gDoc == nullptr) return state.SkipWithError("run the append first");
+  Twxt *t = WjText(gDoc);
+  for (auto _ : state) {
+    TwxtSeekEnd(t);
+    for (; TwxtGetPos(t) > 0; n++) sum += TwxtGetPreviousZin(t);
+  }
   benchmark::DoNotOptimize(sum);
-  state.counters["codepoints"] = (double)n;
+  gDocSum = sum;
+  gDocCount = n;
+  state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+}
+
+/* Back by character with the text buffer's rules: up to four bytes back to
+** the first that is not a continuation byte (four continuation bytes in a
+** row are stepped over as ZI_NONE); a lead byte that promises more than
+** follows it is ZI_BAD. */
+void
+BM_StringReadByCodePointBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  for (auto _ : state) {
+    const uc *begin = (const uc *)gStr.data(), *p = begin + gStr.size();
+    for (; p > begin; n++) {
+      int k = 1;
+      while (k < 4 && p - k > begin && (p[-k] & 0xC0) == 0x80) k++;
+      if (k == 4 && (p[-4] & 0xC0) == 0x80) {
+        sum += ZI_NONE;
+        p -= 4;
+        continue;
+      }
+      int len = LeadLen(p[-k]);
+      sum += len > k ? ZI_BAD : DecodeStrict(p - k, len);
+      p -= k;
+    }
+  }
+  CheckSame(state, sum, n);
+  state.SetBytesProcessed((int64_t)gStr.size());
+}
+
+/* By line as the layout reads: the line from the cursor into a growing
+** string, then the cursor moved past it. */
+void
+BM_DocReadByLine(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  if (gDoc == nullptr) return state.SkipWithError("run the append first");
+  ExtenStr es;
+  InitializeExtenStr(&es);
+  for (auto _ : state) {
+    WjGoToTop(gDoc);
+    for (int len; (len = WjReadLineExS(gDoc, &es)) > 0; n++) {
+      sum += (uc)es.s[len - 1] + (u64)len;
+      WjSetPos(gDoc, WjGetPos(gDoc) + len);
+    }
+  }
+  FreeExtenStr(&es);
+  benchmark::DoNotOptimize(sum);
+  gDocSum = sum;
+  gDocCount = n;
+  state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+}
+
+void
+BM_StringReadByLine(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  std::string line;
+  for (auto _ : state) {
+    for (size_t at = 0; at < gStr.size(); n++) {
+      size_t nl = gStr.find('\n', at);
+      size_t len = (nl == std::string::npos ? gStr.size() : nl + 1) - at;
+      line.assign(gStr, at, len);
+      sum += (uc)line[len - 1] + (u64)len;
+      at += len;
+    }
+  }
+  CheckSame(state, sum, n);
+  state.SetBytesProcessed((int64_t)gStr.size());
+}
+
+/* Back by line as the layout steps up: to the start of the line before. */
+void
+BM_DocReadByLineBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  if (gDoc == nullptr) return state.SkipWithError("run the append first");
+  for (auto _ : state) {
+    WjGoToBottom(gDoc);
+    for (; WjUpLine(gDoc) == MV_OK; n++) sum += (u64)WjGetPos(gDoc);
+  }
+  benchmark::DoNotOptimize(sum);
+  gDocSum = sum;
+  gDocCount = n;
+  state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+}
+
+void
+BM_StringReadByLineBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  for (auto _ : state) {
+    for (size_t at = gStr.size(); at > 0; n++) {
+      size_t nl = at >= 2 ? gStr.rfind('\n', at - 2) : std::string::npos;
+      at = nl == std::string::npos ? 0 : nl + 1;
+      sum += at;
+    }
+  }
+  CheckSame(state, sum, n);
   state.SetBytesProcessed((int64_t)gStr.size());
 }
 
@@ -147,6 +310,12 @@ BENCHMARK(BM_DocRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_StringRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocReadByCodePoint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StringReadByCodePoint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocReadByCodePointBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringReadByCodePointBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocReadByLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringReadByLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocReadByLineBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringReadByLineBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
