@@ -104,39 +104,8 @@ BM_StringRandomEdits(benchmark::State &state)
   state.SetItemsProcessed(kEdits);
 }
 
-/* The decoding rules of the text buffer's readers, for the std::string
-** walks: a character is as long as its lead byte says (a byte that leads
-** nothing is one character, itself); overlongs, surrogates and values past
-** U+10FFFF are ZI_BAD. */
-inline int
-LeadLen(uc c)
-{
-  return c < 0xC2 ? 1 : c <= 0xDF ? 2 : c <= 0xEF ? 3 : c <= 0xF7 ? 4 : 1;
-}
-
-inline ZiNum
-DecodeStrict(const uc *s, int n)
-{
-  uc c = s[0];
-  auto cont = [](uc b) { return (b & 0xC0) == 0x80; };
-  switch (n) {
-  case 1:
-    return c;
-  case 2:
-    return cont(s[1]) ? ((ZiNum)(c & 0x1F) << 6) | (s[1] & 0x3F) : ZI_BAD;
-  case 3: {
-    uc lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    if (s[1] < lo || s[1] > hi || !cont(s[2])) return ZI_BAD;
-    return ((ZiNum)(c & 0x0F) << 12) | ((ZiNum)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-  }
-  default: {
-    if (c > 0xF4) return ZI_BAD;
-    uc lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    if (s[1] < lo || s[1] > hi || !cont(s[2]) || !cont(s[3])) return ZI_BAD;
-    return ((ZiNum)(c & 0x07) << 18) | ((ZiNum)(s[1] & 0x3F) << 12) | ((ZiNum)(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-  }
-  }
-}
+/* The std::string walks decode with the text buffer's own UTF-8 rules
+** (TwxtUtf8Len, TwxtUtf8Decode), so both sides check every character alike. */
 
 /* What each document walk found, for the std::string walk after it to match:
 ** both sides must decode the same characters or lines, or the comparison is
@@ -174,9 +143,9 @@ BM_StringReadByCodePoint(benchmark::State &state)
   for (auto _ : state) {
     const uc *p = (const uc *)gStr.data(), *end = p + gStr.size();
     while (p < end) {
-      int len = LeadLen(*p);
+      int len = TwxtUtf8Len(*p);
       if (end - p < len) break;
-      sum += DecodeStrict(p, len);
+      sum += len == 1 ? (ZiNum)*p : TwxtUtf8Decode(p, len);
       p += len;
       n++;
     }
@@ -220,8 +189,8 @@ BM_StringReadByCodePointBack(benchmark::State &state)
         p -= 4;
         continue;
       }
-      int len = LeadLen(p[-k]);
-      sum += len > k ? ZI_BAD : DecodeStrict(p - k, len);
+      int len = TwxtUtf8Len(p[-k]);
+      sum += len > k ? ZI_BAD : TwxtUtf8Decode(p - k, len);
       p -= k;
     }
   }

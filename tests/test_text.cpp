@@ -556,7 +556,9 @@ TEST_F(TextTest, CharactersForwardAndBack)
 ** blocks with good and bad UTF-8 falling inside blocks and across their
 ** boundaries: by character forward and back, by line forward (measured and
 ** read, or measured and stepped over) and byte by byte back. Every walk
-** loads each block into the read cache once and never walks the index. */
+** loads each block into the read cache once and never walks the index; by
+** character, all but a few characters a block are read inline from the read
+** window, bad sequences included. */
 TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
 {
   const char *pieces[] = {"abc ", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80", "\n",
@@ -581,6 +583,9 @@ TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
     TwxtGetReadCounts(&c1);
     EXPECT_LE(c1.blockLoads - c0.blockLoads, maxLoads) << what;
     EXPECT_EQ(c1.seeks, c0.seeks) << what;
+    /* out of line: opening the window on a block, and the characters
+    ** within four bytes of its edge */
+    if (strstr(what, "character")) EXPECT_LE(c1.slowZins - c0.slowZins, 6 * blocks + 2) << what;
     c0 = c1;
   };
   TwxtSeekStart(t);

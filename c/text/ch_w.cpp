@@ -496,12 +496,6 @@ WjGetZinLen(Wenjian *w, int *len)
 }
 
 ZiNum
-WjGetZin(Wenjian *w)
-{
-  return WjGetZinLen(w, nullptr);
-}
-
-ZiNum
 WjGetZinVar(Wenjian *w, ZiNum *zin, VarSel *var)
 {
   ZiNum z = WjGetZin(w);

@@ -106,8 +106,17 @@ MVStatus WjDownLine(Wenjian *w);
 /* ---- Reading ------------------------------------------------------------------ */
 
 int WjGetUTF8Byte(Wenjian *w);
+/* One character forward (ZI_NONE at the end, after growing a document still
+** being read in); *len (when given) gets its bytes. */
 ZiNum WjGetZinLen(Wenjian *w, int *len);
-ZiNum WjGetZin(Wenjian *w);
+/* WjGetZinLen with a character inside the text's read window decoded
+** inline: a scan by character makes no call for most characters. */
+static inline ZiNum
+WjGetZin(Wenjian *w)
+{
+  ZiNum z;
+  return TwxtZinFromWindow(w->text, &z, nullptr) ? z : WjGetZinLen(w, nullptr);
+}
 ZiNum WjGetZinVar(Wenjian *w, ZiNum *zin, VarSel *var);
 MVBool WjPosIsPrecededByZin(Wenjian *w, WjPos pos, ZiNum zin);
 MVBool WjPosIsPrecededByNewline(Wenjian *w, WjPos pos);
