@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -262,9 +263,10 @@ BM_StringReadByLineBack(benchmark::State &state)
 {
   u64 sum = 0, n = 0;
   for (auto _ : state) {
+    const char *begin = gStr.data();
     for (size_t at = gStr.size(); at > 0; n++) {
-      size_t nl = at >= 2 ? gStr.rfind('\n', at - 2) : std::string::npos;
-      at = nl == std::string::npos ? 0 : nl + 1;
+      const char *nl = at >= 2 ? (const char *)memrchr(begin, '\n', at - 1) : nullptr;
+      at = nl ? (size_t)(nl - begin) + 1 : 0;
       sum += at;
     }
   }

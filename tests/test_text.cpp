@@ -633,6 +633,55 @@ TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
   for (int b; (b = TwxtGetPreviousByte(t)) >= 0;) newlines += b == '\n';
   EXPECT_EQ(newlines, (size_t)std::count(s.begin(), s.end(), '\n'));
   counted("back by byte", blocks);
+  /* the line readers: forward to each newline in pieces of at most 100
+  ** bytes, then back to the start of each line before */
+  std::string all;
+  char piece[100];
+  for (WjPos k; (k = TwxtReadToByte(t, piece, '\n', sizeof piece)) > 0; all.append(piece, (size_t)k)) {
+    size_t at = all.size(), nl = s.find('\n', at);
+    ASSERT_EQ(std::string(piece, (size_t)k), s.substr(at, std::min<size_t>(100, nl + 1 - at)));
+  }
+  EXPECT_EQ(all, s);
+  counted("forward to each newline", blocks);
+  std::vector<WjPos> starts, wantStarts;
+  while (TwxtGetPos(t) > 0) {
+    TwxtGetPreviousByte(t);
+    MVBool found = TwxtBackToByte(t, '\n');
+    EXPECT_EQ(found, TwxtGetPos(t) > 0);
+    starts.push_back(TwxtGetPos(t));
+  }
+  for (size_t at = s.size(); at > 0;) {
+    size_t nl = at >= 2 ? s.rfind('\n', at - 2) : std::string::npos;
+    at = nl == std::string::npos ? 0 : nl + 1;
+    wantStarts.push_back((WjPos)at);
+  }
+  EXPECT_EQ(starts, wantStarts);
+  counted("back to each line's start", blocks);
+}
+
+/* A newline that is the last byte of a block: the line after it starts in
+** the next block, reached both ways with the cursor in that block. */
+TEST_F(TextTest, LineReadersAtABlocksLastByte)
+{
+  std::string s(BLWCK_DATA_SIZE - 1, 'a');
+  s += "\nbcd\n";
+  ASSERT_EQ(TwxtAppend(t, s.data(), (WjPos)s.size()), MV_OK);
+  char buf[BLWCK_DATA_SIZE + 8];
+  TwxtSeekStart(t);
+  EXPECT_EQ(TwxtReadToByte(t, buf, '\n', sizeof buf), BLWCK_DATA_SIZE);
+  EXPECT_EQ(TwxtGetByteNoMove(t), 'b');
+  EXPECT_EQ(TwxtGetZin(t), (ZiNum)'b');
+  TwxtSeekEnd(t);
+  TwxtGetPreviousByte(t);
+  EXPECT_TRUE(TwxtBackToByte(t, '\n'));
+  EXPECT_EQ(TwxtGetPos(t), BLWCK_DATA_SIZE);
+  EXPECT_EQ(TwxtGetByteNoMove(t), 'b');
+  EXPECT_EQ(TwxtGetPreviousZin(t), (ZiNum)'\n');
+  EXPECT_FALSE(TwxtBackToByte(t, '\n'));
+  EXPECT_EQ(TwxtGetPos(t), 0);
+  EXPECT_EQ(TwxtReadToByte(t, buf, 'a', 0), 0); /* no room: nothing read */
+  EXPECT_EQ(TwxtGetPos(t), 0);
+  CheckChain(t);
 }
 
 TEST_F(TextTest, LengthToByteCopyAndRead)

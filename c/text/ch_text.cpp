@@ -548,6 +548,21 @@ TwxtGetByteNoMove(Twxt *t)
   return data ? data[t->thisPos - t->blockPos] : -1;
 }
 
+/* The cursor stands at the start of its block (and not at 0): it is moved to
+** the end of the block before, the same position, so that the bytes behind
+** it are its block's. 0 when the index cannot be had. */
+static MVBool
+TwxtEnterPreviousBlock(Twxt *t)
+{
+  TwxtIndex *ix = TwxtIx(t);
+  IxLoc L, P;
+  if (ix == nullptr || !IxCursor(t, ix, &L) || !IxPrev(ix, L, &P)) return 0;
+  t->blockPos -= IxAt(ix, P).size;
+  t->thisBlock = IxAt(ix, P).num;
+  IxSetHint(ix, P);
+  return 1;
+}
+
 int
 TwxtGetPreviousByte(Twxt *t)
 {
@@ -558,16 +573,53 @@ TwxtGetPreviousByte(Twxt *t)
     return fix->rc[t->thisPos - t->blockPos];
   }
   if (t->thisPos <= 0) return -1;
-  if (t->thisPos == t->blockPos) {
-    TwxtIndex *ix = TwxtIx(t);
-    IxLoc L, P;
-    if (ix == nullptr || !IxCursor(t, ix, &L) || !IxPrev(ix, L, &P)) return -1;
-    t->blockPos -= IxAt(ix, P).size;
-    t->thisBlock = IxAt(ix, P).num;
-    IxSetHint(ix, P);
-  }
+  if (t->thisPos == t->blockPos && !TwxtEnterPreviousBlock(t)) return -1;
   t->thisPos--;
   return TwxtGetByteNoMove(t);
+}
+
+WjPos
+TwxtReadToByte(Twxt *t, void *buf, int c, WjPos max)
+{
+  uc *out = (uc *)buf;
+  WjPos got = 0;
+  while (got < max && t->thisPos < t->nBytes) {
+    i32 size;
+    BlwckNum next;
+    const uc *data = TwxtCursorData(t, &size, &next);
+    if (data == nullptr) break;
+    int ofs = t->thisPos - t->blockPos;
+    int avail = (int)std::min<WjPos>(max - got, size - ofs);
+    const uc *hit = (const uc *)memchr(data + ofs, c, (size_t)avail);
+    int k = hit ? (int)(hit - (data + ofs)) + 1 : avail;
+    memcpy(out + got, data + ofs, (size_t)k);
+    got += k;
+    t->thisPos += k;
+    TwxtReadStepped(t, ofs + k, size, next);
+    if (hit) break;
+  }
+  return got;
+}
+
+MVBool
+TwxtBackToByte(Twxt *t, int c)
+{
+  while (t->thisPos > 0) {
+    if (t->thisPos == t->blockPos && !TwxtEnterPreviousBlock(t)) break;
+    i32 size;
+    BlwckNum next;
+    const uc *data = TwxtCursorData(t, &size, &next);
+    if (data == nullptr) break;
+    const uc *hit = (const uc *)memrchr(data, c, (size_t)(t->thisPos - t->blockPos));
+    if (hit) {
+      int after = (int)(hit - data) + 1;
+      t->thisPos = t->blockPos + after;
+      TwxtReadStepped(t, after, size, next);
+      return 1;
+    }
+    t->thisPos = t->blockPos;
+  }
+  return 0;
 }
 
 WjPos

@@ -54,6 +54,14 @@ MVStatus TwxtWrite(Twxt *t, const void *s, WjPos count);
 MVStatus TwxtDelete(Twxt *t, WjPos count);           /* at the cursor; the cursor keeps its place */
 MVStatus TwxtReplace(Twxt *t, const void *s, WjPos oldlen, WjPos len);
 WjPos TwxtLengthToByte(Twxt *t, int c); /* bytes up to and including the next c; 0 when none */
+/* Copies the bytes from the cursor up to and including the next c, at most
+** max of them (no terminator), and moves the cursor past them; the bytes
+** copied, 0 at the end. Reads each block once, where it lies. */
+WjPos TwxtReadToByte(Twxt *t, void *buf, int c, WjPos max);
+/* Moves the cursor back to just after the nearest c before it; 1 when there
+** is one, else 0 with the cursor at 0 (or, when a block cannot be read,
+** where the scan stopped). */
+MVBool TwxtBackToByte(Twxt *t, int c);
 MVStatus TwxtCopy(Twxt *tDst, Twxt *tSrc, WjPos length); /* MV_ERR_EOF when the source ends first */
 WjPos TwxtRead(Twxt *t, void *buf, WjPos count, WjPos bufSize);
 WjPos TwxtGetHighlightLength(Twxt *t);
