@@ -3,10 +3,14 @@
 ** text to a document, 100,000 random inserts and deletes in it, and reading
 ** it back by code point and by line, forwards and backwards. Each reading
 ** walk of the document is followed by the same walk of the std::string,
-** which must find the same characters or lines. The document keeps its bytes in the block
-** file, with only the buffer pool (at most 64 blocks) in memory.
+** which must find the same characters or lines. The document keeps its
+** bytes in the block file, with only the buffer pool (at most 64 blocks) in
+** memory.
 **
 ** Run from a Release build: ./bench_text [--benchmark_filter=...]
+** The std::string edits take minutes (each moves half of 100 MB); to time
+** the reading alone, leave both edit phases out, so that the two sides still
+** hold the same text: --benchmark_filter=-RandomEdits
 */
 #include "base/ch_b.h"
 #include "text/ch_w.h"

@@ -29,6 +29,14 @@
 ** or the chain; it can always be rebuilt from the chain (TwxtIx). The block
 ** format on disk is unchanged by it.
 **
+** Reading. Sequential readers copy the cursor's block once into the index's
+** read cache and read it there; crossing into the next or previous block
+** uses the index hint, never a seek. Loading a block opens the text's read
+** window on it (ch_text.h), from which the inline character readers decode
+** without a call; only a block's first character and those within four
+** bytes of its edges come here (counted in TwxtReadCounts). Lines are found
+** with memchr and memrchr in the cached block.
+**
 ** Inserting into a full block first spills bytes into a neighbour with room
 ** and splits the block only when both neighbours are full, so appending
 ** fills blocks completely.
