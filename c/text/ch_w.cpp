@@ -463,7 +463,7 @@ WjGetUTF8Byte(Wenjian *w)
 }
 
 /* The text ran out at pos: grow it (a document still being read in) and try
-** again. Out of line, so that the common case below stays a short function. */
+** again. Out of line, as it is rare. */
 static __attribute__((noinline)) ZiNum
 WjGetZinGrowing(Wenjian *w, WjPos pos, int *len)
 {
@@ -480,11 +480,11 @@ WjGetZinGrowing(Wenjian *w, WjPos pos, int *len)
 }
 
 ZiNum
-WjGetZinLen(Wenjian *w, int *len)
+WjGetZinOutOfWindow(Wenjian *w, int *len)
 {
   Twxt *t = w->text;
   WjPos pos = t->thisPos;
-  ZiNum z = TwxtGetZinQuick(t, len);
+  ZiNum z = TwxtGetZinLen(t, len);
   return z != ZI_NONE ? z : WjGetZinGrowing(w, pos, len);
 }
 

@@ -107,15 +107,20 @@ MVStatus WjDownLine(Wenjian *w);
 
 int WjGetUTF8Byte(Wenjian *w);
 /* One character forward (ZI_NONE at the end, after growing a document still
-** being read in); *len (when given) gets its bytes. */
-ZiNum WjGetZinLen(Wenjian *w, int *len);
-/* WjGetZinLen with a character inside the text's read window decoded
-** inline: a scan by character makes no call for most characters. */
+** being read in); *len (when given) gets its bytes. A character inside the
+** text's read window is decoded inline, so a scan by character makes no
+** call for most characters; WjGetZinOutOfWindow does the rest. */
+ZiNum WjGetZinOutOfWindow(Wenjian *w, int *len);
+static inline ZiNum
+WjGetZinLen(Wenjian *w, int *len)
+{
+  ZiNum z;
+  return TwxtZinFromWindow(w->text, &z, len) ? z : WjGetZinOutOfWindow(w, len);
+}
 static inline ZiNum
 WjGetZin(Wenjian *w)
 {
-  ZiNum z;
-  return TwxtZinFromWindow(w->text, &z, nullptr) ? z : WjGetZinLen(w, nullptr);
+  return WjGetZinLen(w, nullptr);
 }
 ZiNum WjGetZinVar(Wenjian *w, ZiNum *zin, VarSel *var);
 MVBool WjPosIsPrecededByZin(Wenjian *w, WjPos pos, ZiNum zin);
