@@ -109,19 +109,29 @@ BM_StringRandomEdits(benchmark::State &state)
   state.SetItemsProcessed(kEdits);
 }
 
-/* The std::string walks decode with the text buffer's own UTF-8 rules
-** (TwxtUtf8Len, TwxtUtf8Decode), so both sides check every character alike. */
-
 /* What each document walk found, for the std::string walk after it to match:
 ** both sides must decode the same characters or lines, or the comparison is
-** not of equal work. */
+** not of equal work. The std::string walks decode with the text buffer's own
+** UTF-8 rules (TwxtUtf8Len, TwxtUtf8Decode), so both check every character
+** alike. */
 u64 gDocSum, gDocCount;
+
+void
+DocWalked(benchmark::State &state, u64 sum, u64 n)
+{
+  benchmark::DoNotOptimize(sum);
+  gDocSum = sum;
+  gDocCount = n;
+  state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+}
 
 void
 CheckSame(benchmark::State &state, u64 sum, u64 n)
 {
   benchmark::DoNotOptimize(sum);
   state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)gStr.size());
   if (sum != gDocSum || n != gDocCount) state.SkipWithError("the std::string walk disagrees with the document's");
 }
 
@@ -134,11 +144,7 @@ BM_DocReadByCodePoint(benchmark::State &state)
     WjGoToTop(gDoc);
     for (ZiNum z; (z = WjGetZin(gDoc)) != ZI_NONE; n++) sum += z;
   }
-  benchmark::DoNotOptimize(sum);
-  gDocSum = sum;
-  gDocCount = n;
-  state.counters["items"] = (double)n;
-  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+  DocWalked(state, sum, n);
 }
 
 void
@@ -156,7 +162,6 @@ BM_StringReadByCodePoint(benchmark::State &state)
     }
   }
   CheckSame(state, sum, n);
-  state.SetBytesProcessed((int64_t)gStr.size());
 }
 
 void
@@ -169,11 +174,7 @@ BM_DocReadByCodePointBack(benchmark::State &state)
     TwxtSeekEnd(t);
     for (; TwxtGetPos(t) > 0; n++) sum += TwxtGetPreviousZin(t);
   }
-  benchmark::DoNotOptimize(sum);
-  gDocSum = sum;
-  gDocCount = n;
-  state.counters["items"] = (double)n;
-  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+  DocWalked(state, sum, n);
 }
 
 /* Back by character with the text buffer's rules: up to four bytes back to
@@ -200,7 +201,6 @@ BM_StringReadByCodePointBack(benchmark::State &state)
     }
   }
   CheckSame(state, sum, n);
-  state.SetBytesProcessed((int64_t)gStr.size());
 }
 
 /* By line as the layout reads: the line from the cursor into a growing
@@ -220,11 +220,7 @@ BM_DocReadByLine(benchmark::State &state)
     }
   }
   FreeExtenStr(&es);
-  benchmark::DoNotOptimize(sum);
-  gDocSum = sum;
-  gDocCount = n;
-  state.counters["items"] = (double)n;
-  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+  DocWalked(state, sum, n);
 }
 
 void
@@ -242,7 +238,6 @@ BM_StringReadByLine(benchmark::State &state)
     }
   }
   CheckSame(state, sum, n);
-  state.SetBytesProcessed((int64_t)gStr.size());
 }
 
 /* Back by line as the layout steps up: to the start of the line before. */
@@ -255,11 +250,7 @@ BM_DocReadByLineBack(benchmark::State &state)
     WjGoToBottom(gDoc);
     for (; WjUpLine(gDoc) == MV_OK; n++) sum += (u64)WjGetPos(gDoc);
   }
-  benchmark::DoNotOptimize(sum);
-  gDocSum = sum;
-  gDocCount = n;
-  state.counters["items"] = (double)n;
-  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+  DocWalked(state, sum, n);
 }
 
 void
@@ -275,7 +266,6 @@ BM_StringReadByLineBack(benchmark::State &state)
     }
   }
   CheckSame(state, sum, n);
-  state.SetBytesProcessed((int64_t)gStr.size());
 }
 
 /* Each phase runs once, in order, on the text the previous phase left. */

@@ -316,7 +316,7 @@ TwxtChanging(Twxt *t)
 {
   if (t->index) t->index->rcNum = BLWKNUM_NONE;
   t->rdData = nullptr;
-  t->rdStart = t->rdLimit = t->rdBackEnd = 0;
+  t->rdStart = t->rdSpan = t->rdBackEnd = 0;
 }
 
 /* The cursor's block's data, through the read cache; null when the block
@@ -356,7 +356,7 @@ TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
   /* the cursor stands in the cached block: its positions open the window */
   t->rdData = ix->rc;
   t->rdStart = t->blockPos;
-  t->rdLimit = t->blockPos + ix->rcSize - 4;
+  t->rdSpan = std::max(ix->rcSize - 4, 0);
   t->rdBackEnd = t->blockPos + ix->rcSize - (ix->rcNext != BLWKNUM_NONE);
   return ix->rc;
 }
@@ -465,7 +465,7 @@ TwxtForgetIndex(Twxt *t)
   delete t->index;
   t->index = nullptr;
   t->rdData = nullptr;
-  t->rdStart = t->rdLimit = t->rdBackEnd = 0;
+  t->rdStart = t->rdSpan = t->rdBackEnd = 0;
 }
 
 /* ---- Positioning --------------------------------------------------------- */

@@ -24,14 +24,14 @@ struct Twxt {
                     ** rebuilt from the chain when null */
   /* The read window, for the inline readers below: rdData holds the text
   ** from position rdStart on (the block in the index's read cache). A
-  ** character that starts before rdLimit ends inside it, before the block's
-  ** last byte; a cursor in rdStart + 4 .. rdBackEnd has four bytes of the
+  ** character that starts in the first rdSpan bytes ends inside it, before
+  ** the block's last byte; a cursor in rdStart + 4 .. rdBackEnd has four bytes of the
   ** block behind it and belongs to the block (rdBackEnd is the block's last
   ** byte, or the end of the text when it is the last block). Empty (all 0)
   ** from any change of the text until the next read. Points into the index,
   ** so it goes with it. */
   const uc *rdData;
-  WjPos rdStart, rdLimit, rdBackEnd;
+  WjPos rdStart, rdSpan, rdBackEnd;
   MVStructReady ready; /* present for the document layer; not set or checked here */
 };
 
@@ -114,9 +114,11 @@ ZiNum TwxtGetPreviousZinLen(Twxt *t, int *len); /* *len: the bytes stepped back 
 static inline MVBool
 TwxtZinFromWindow(Twxt *t, ZiNum *z, int *len)
 {
+  /* one unsigned comparison: a cursor before rdStart wraps to a large offset */
   WjPos p = t->thisPos;
-  if (p < t->rdStart || p >= t->rdLimit) return 0;
-  const uc *d = t->rdData + (p - t->rdStart);
+  u32 o = (u32)(p - t->rdStart);
+  if (__builtin_expect(o >= (u32)t->rdSpan, 0)) return 0;
+  const uc *d = t->rdData + o;
   int n = TwxtUtf8Len(d[0]);
   t->thisPos = p + n;
   if (len) *len = n;
