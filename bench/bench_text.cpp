@@ -1,16 +1,23 @@
 /*
 ** Text storage against std::string, in one run: appending 100 MB of mixed
 ** text to a document, 100,000 random inserts and deletes in it, and reading
-** it back in order by code point. The document keeps its bytes in the block
-** file, with only the buffer pool (at most 64 blocks) in memory.
+** it back by code point and by line, forwards and backwards. Each reading
+** walk of the document is followed by the same walk of the std::string,
+** which must find the same characters or lines. The document keeps its
+** bytes in the block file, with only the buffer pool (at most 64 blocks) in
+** memory.
 **
 ** Run from a Release build: ./bench_text [--benchmark_filter=...]
+** The std::string edits take minutes (each moves half of 100 MB); to time
+** the reading alone, leave both edit phases out, so that the two sides still
+** hold the same text: --benchmark_filter=-RandomEdits
 */
 #include "base/ch_b.h"
 #include "text/ch_w.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -102,6 +109,32 @@ BM_StringRandomEdits(benchmark::State &state)
   state.SetItemsProcessed(kEdits);
 }
 
+/* What each document walk found, for the std::string walk after it to match:
+** both sides must decode the same characters or lines, or the comparison is
+** not of equal work. The std::string walks decode with the text buffer's own
+** UTF-8 rules (TwxtUtf8Len, TwxtUtf8Decode), so both check every character
+** alike. */
+u64 gDocSum, gDocCount;
+
+void
+DocWalked(benchmark::State &state, u64 sum, u64 n)
+{
+  benchmark::DoNotOptimize(sum);
+  gDocSum = sum;
+  gDocCount = n;
+  state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+}
+
+void
+CheckSame(benchmark::State &state, u64 sum, u64 n)
+{
+  benchmark::DoNotOptimize(sum);
+  state.counters["items"] = (double)n;
+  state.SetBytesProcessed((int64_t)gStr.size());
+  if (sum != gDocSum || n != gDocCount) state.SkipWithError("the std::string walk disagrees with the document's");
+}
+
 void
 BM_DocReadByCodePoint(benchmark::State &state)
 {
@@ -111,12 +144,9 @@ BM_DocReadByCodePoint(benchmark::State &state)
     WjGoToTop(gDoc);
     for (ZiNum z; (z = WjGetZin(gDoc)) != ZI_NONE; n++) sum += z;
   }
-  benchmark::DoNotOptimize(sum);
-  state.counters["codepoints"] = (double)n;
-  state.SetBytesProcessed((int64_t)WjNBytes(gDoc));
+  DocWalked(state, sum, n);
 }
 
-/* The same decoding rules as the text buffer's reader. */
 void
 BM_StringReadByCodePoint(benchmark::State &state)
 {
@@ -124,20 +154,118 @@ BM_StringReadByCodePoint(benchmark::State &state)
   for (auto _ : state) {
     const uc *p = (const uc *)gStr.data(), *end = p + gStr.size();
     while (p < end) {
-      ZiNum z = *p++;
-      int len = z >= 0xC2 && z <= 0xDF ? 2 : z >= 0xE0 && z <= 0xEF ? 3 : z >= 0xF0 && z <= 0xF7 ? 4 : 1;
-      if (len > 1) {
-        if (end - p < len - 1) break;
-        z &= 0x7Fu >> len;
-        for (int i = 1; i < len; i++) z = (z << 6) | (*p++ & 0x3Fu);
-      }
-      sum += z;
+      int len = TwxtUtf8Len(*p);
+      if (end - p < len) break;
+      sum += len == 1 ? (ZiNum)*p : TwxtUtf8Decode(p, len);
+      p += len;
       n++;
     }
   }
-  benchmark::DoNotOptimize(sum);
-  state.counters["codepoints"] = (double)n;
-  state.SetBytesProcessed((int64_t)gStr.size());
+  CheckSame(state, sum, n);
+}
+
+void
+BM_DocReadByCodePointBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  if (gDoc == nullptr) return state.SkipWithError("run the append first");
+  Twxt *t = WjText(gDoc);
+  for (auto _ : state) {
+    TwxtSeekEnd(t);
+    for (; TwxtGetPos(t) > 0; n++) sum += TwxtGetPreviousZin(t);
+  }
+  DocWalked(state, sum, n);
+}
+
+/* Back by character with the text buffer's rules: up to four bytes back to
+** the first that is not a continuation byte (four continuation bytes in a
+** row are stepped over as ZI_NONE); a lead byte that promises more than
+** follows it is ZI_BAD. */
+void
+BM_StringReadByCodePointBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  for (auto _ : state) {
+    const uc *begin = (const uc *)gStr.data(), *p = begin + gStr.size();
+    for (; p > begin; n++) {
+      int k = 1;
+      while (k < 4 && p - k > begin && (p[-k] & 0xC0) == 0x80) k++;
+      if (k == 4 && (p[-4] & 0xC0) == 0x80) {
+        sum += ZI_NONE;
+        p -= 4;
+        continue;
+      }
+      int len = TwxtUtf8Len(p[-k]);
+      sum += len > k ? ZI_BAD : TwxtUtf8Decode(p - k, len);
+      p -= k;
+    }
+  }
+  CheckSame(state, sum, n);
+}
+
+/* By line as the layout reads: the line from the cursor into a growing
+** string, then the cursor moved past it. */
+void
+BM_DocReadByLine(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  if (gDoc == nullptr) return state.SkipWithError("run the append first");
+  ExtenStr es;
+  InitializeExtenStr(&es);
+  for (auto _ : state) {
+    WjGoToTop(gDoc);
+    for (int len; (len = WjReadLineExS(gDoc, &es)) > 0; n++) {
+      sum += (uc)es.s[len - 1] + (u64)len;
+      WjSetPos(gDoc, WjGetPos(gDoc) + len);
+    }
+  }
+  FreeExtenStr(&es);
+  DocWalked(state, sum, n);
+}
+
+void
+BM_StringReadByLine(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  std::string line;
+  for (auto _ : state) {
+    for (size_t at = 0; at < gStr.size(); n++) {
+      size_t nl = gStr.find('\n', at);
+      size_t len = (nl == std::string::npos ? gStr.size() : nl + 1) - at;
+      line.assign(gStr, at, len);
+      sum += (uc)line[len - 1] + (u64)len;
+      at += len;
+    }
+  }
+  CheckSame(state, sum, n);
+}
+
+/* Back by line as the layout steps up: to the start of the line before. */
+void
+BM_DocReadByLineBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  if (gDoc == nullptr) return state.SkipWithError("run the append first");
+  for (auto _ : state) {
+    WjGoToBottom(gDoc);
+    for (; WjUpLine(gDoc) == MV_OK; n++) sum += (u64)WjGetPos(gDoc);
+  }
+  DocWalked(state, sum, n);
+}
+
+void
+BM_StringReadByLineBack(benchmark::State &state)
+{
+  u64 sum = 0, n = 0;
+  for (auto _ : state) {
+    const char *begin = gStr.data();
+    for (size_t at = gStr.size(); at > 0; n++) {
+      const char *nl = at >= 2 ? (const char *)memrchr(begin, '\n', at - 1) : nullptr;
+      at = nl ? (size_t)(nl - begin) + 1 : 0;
+      sum += at;
+    }
+  }
+  CheckSame(state, sum, n);
 }
 
 /* Each phase runs once, in order, on the text the previous phase left. */
@@ -147,6 +275,12 @@ BENCHMARK(BM_DocRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_StringRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocReadByCodePoint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StringReadByCodePoint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocReadByCodePointBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringReadByCodePointBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocReadByLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringReadByLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DocReadByLineBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StringReadByLineBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -556,7 +556,9 @@ TEST_F(TextTest, CharactersForwardAndBack)
 ** blocks with good and bad UTF-8 falling inside blocks and across their
 ** boundaries: by character forward and back, by line forward (measured and
 ** read, or measured and stepped over) and byte by byte back. Every walk
-** loads each block into the read cache once and never walks the index. */
+** loads each block into the read cache once and never walks the index; by
+** character, all but a few characters a block are read inline from the read
+** window, bad sequences included. */
 TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
 {
   const char *pieces[] = {"abc ", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80", "\n",
@@ -581,6 +583,9 @@ TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
     TwxtGetReadCounts(&c1);
     EXPECT_LE(c1.blockLoads - c0.blockLoads, maxLoads) << what;
     EXPECT_EQ(c1.seeks, c0.seeks) << what;
+    /* out of line: opening the window on a block, and the characters
+    ** within four bytes of its edge */
+    if (strstr(what, "character")) EXPECT_LE(c1.slowZins - c0.slowZins, 6 * blocks + 2) << what;
     c0 = c1;
   };
   TwxtSeekStart(t);
@@ -628,6 +633,55 @@ TEST_F(TextTest, SequentialReadersWalkBlocksInOrder)
   for (int b; (b = TwxtGetPreviousByte(t)) >= 0;) newlines += b == '\n';
   EXPECT_EQ(newlines, (size_t)std::count(s.begin(), s.end(), '\n'));
   counted("back by byte", blocks);
+  /* the line readers: forward to each newline in pieces of at most 100
+  ** bytes, then back to the start of each line before */
+  std::string all;
+  char piece[100];
+  for (WjPos k; (k = TwxtReadToByte(t, piece, '\n', sizeof piece)) > 0; all.append(piece, (size_t)k)) {
+    size_t at = all.size(), nl = s.find('\n', at);
+    ASSERT_EQ(std::string(piece, (size_t)k), s.substr(at, std::min<size_t>(100, nl + 1 - at)));
+  }
+  EXPECT_EQ(all, s);
+  counted("forward to each newline", blocks);
+  std::vector<WjPos> starts, wantStarts;
+  while (TwxtGetPos(t) > 0) {
+    TwxtGetPreviousByte(t);
+    MVBool found = TwxtBackToByte(t, '\n');
+    EXPECT_EQ(found, TwxtGetPos(t) > 0);
+    starts.push_back(TwxtGetPos(t));
+  }
+  for (size_t at = s.size(); at > 0;) {
+    size_t nl = at >= 2 ? s.rfind('\n', at - 2) : std::string::npos;
+    at = nl == std::string::npos ? 0 : nl + 1;
+    wantStarts.push_back((WjPos)at);
+  }
+  EXPECT_EQ(starts, wantStarts);
+  counted("back to each line's start", blocks);
+}
+
+/* A newline that is the last byte of a block: the line after it starts in
+** the next block, reached both ways with the cursor in that block. */
+TEST_F(TextTest, LineReadersAtABlocksLastByte)
+{
+  std::string s(BLWCK_DATA_SIZE - 1, 'a');
+  s += "\nbcd\n";
+  ASSERT_EQ(TwxtAppend(t, s.data(), (WjPos)s.size()), MV_OK);
+  char buf[BLWCK_DATA_SIZE + 8];
+  TwxtSeekStart(t);
+  EXPECT_EQ(TwxtReadToByte(t, buf, '\n', sizeof buf), BLWCK_DATA_SIZE);
+  EXPECT_EQ(TwxtGetByteNoMove(t), 'b');
+  EXPECT_EQ(TwxtGetZin(t), (ZiNum)'b');
+  TwxtSeekEnd(t);
+  TwxtGetPreviousByte(t);
+  EXPECT_TRUE(TwxtBackToByte(t, '\n'));
+  EXPECT_EQ(TwxtGetPos(t), BLWCK_DATA_SIZE);
+  EXPECT_EQ(TwxtGetByteNoMove(t), 'b');
+  EXPECT_EQ(TwxtGetPreviousZin(t), (ZiNum)'\n');
+  EXPECT_FALSE(TwxtBackToByte(t, '\n'));
+  EXPECT_EQ(TwxtGetPos(t), 0);
+  EXPECT_EQ(TwxtReadToByte(t, buf, 'a', 0), 0); /* no room: nothing read */
+  EXPECT_EQ(TwxtGetPos(t), 0);
+  CheckChain(t);
 }
 
 TEST_F(TextTest, LengthToByteCopyAndRead)

@@ -29,6 +29,14 @@
 ** or the chain; it can always be rebuilt from the chain (TwxtIx). The block
 ** format on disk is unchanged by it.
 **
+** Reading. Sequential readers copy the cursor's block once into the index's
+** read cache and read it there; crossing into the next or previous block
+** uses the index hint, never a seek. Loading a block opens the text's read
+** window on it (ch_text.h), from which the inline character readers decode
+** without a call; only a block's first character and those within four
+** bytes of its edges come here (counted in TwxtReadCounts). Lines are found
+** with memchr and memrchr in the cached block.
+**
 ** Inserting into a full block first spills bytes into a neighbour with room
 ** and splits the block only when both neighbours are full, so appending
 ** fills blocks completely.
@@ -78,44 +86,10 @@ typedef struct IxLoc {
 
 /* ---- UTF-8 ---------------------------------------------------------------- */
 
-/* Bytes of the character a byte starts, as MBCLenFromFirstByte says. */
-static inline int
-Utf8Len(uc c)
-{
-  return c < 0xC2 ? 1 : c <= 0xDF ? 2 : c <= 0xEF ? 3 : c <= 0xF7 ? 4 : 1;
-}
-
 static inline MVBool
 Utf8Cont(uc c)
 {
   return (c & 0xC0) == 0x80;
-}
-
-/* Strict decoding of the n bytes at s, n as Utf8Len gives it for s[0]: the
-** same result as ZiNumber on a terminated copy (overlongs, surrogates and
-** values past U+10FFFF are ZI_BAD), without the copy or the call, as the
-** sequential readers decode every character of a text through here. */
-static inline ZiNum
-Utf8Decode(const uc *s, int n)
-{
-  uc c = s[0];
-  switch (n) {
-  case 1:
-    return c < 0x80 ? (ZiNum)c : ZI_BAD;
-  case 2:
-    return Utf8Cont(s[1]) ? ((ZiNum)(c & 0x1F) << 6) | (s[1] & 0x3F) : ZI_BAD;
-  case 3: {
-    uc lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    if (s[1] < lo || s[1] > hi || !Utf8Cont(s[2])) return ZI_BAD;
-    return ((ZiNum)(c & 0x0F) << 12) | ((ZiNum)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-  }
-  default: {
-    if (c > 0xF4) return ZI_BAD;
-    uc lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    if (s[1] < lo || s[1] > hi || !Utf8Cont(s[2]) || !Utf8Cont(s[3])) return ZI_BAD;
-    return ((ZiNum)(c & 0x07) << 18) | ((ZiNum)(s[1] & 0x3F) << 12) | ((ZiNum)(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-  }
-  }
 }
 
 /* ---- Counters ------------------------------------------------------------ */
@@ -342,7 +316,7 @@ TwxtChanging(Twxt *t)
 {
   if (t->index) t->index->rcNum = BLWKNUM_NONE;
   t->rdData = nullptr;
-  t->rdStart = t->rdLimit = 0;
+  t->rdStart = t->rdSpan = t->rdBackEnd = 0;
 }
 
 /* The cursor's block's data, through the read cache; null when the block
@@ -382,7 +356,8 @@ TwxtCursorDataLoad(Twxt *t, i32 *size, BlwckNum *next)
   /* the cursor stands in the cached block: its positions open the window */
   t->rdData = ix->rc;
   t->rdStart = t->blockPos;
-  t->rdLimit = t->blockPos + ix->rcSize - 4;
+  t->rdSpan = std::max(ix->rcSize - 4, 0);
+  t->rdBackEnd = t->blockPos + ix->rcSize - (ix->rcNext != BLWKNUM_NONE);
   return ix->rc;
 }
 
@@ -490,7 +465,7 @@ TwxtForgetIndex(Twxt *t)
   delete t->index;
   t->index = nullptr;
   t->rdData = nullptr;
-  t->rdStart = t->rdLimit = 0;
+  t->rdStart = t->rdSpan = t->rdBackEnd = 0;
 }
 
 /* ---- Positioning --------------------------------------------------------- */
@@ -581,6 +556,21 @@ TwxtGetByteNoMove(Twxt *t)
   return data ? data[t->thisPos - t->blockPos] : -1;
 }
 
+/* The cursor stands at the start of its block (and not at 0): it is moved to
+** the end of the block before, the same position, so that the bytes behind
+** it are its block's. 0 when the index cannot be had. */
+static MVBool
+TwxtEnterPreviousBlock(Twxt *t)
+{
+  TwxtIndex *ix = TwxtIx(t);
+  IxLoc L, P;
+  if (ix == nullptr || !IxCursor(t, ix, &L) || !IxPrev(ix, L, &P)) return 0;
+  t->blockPos -= IxAt(ix, P).size;
+  t->thisBlock = IxAt(ix, P).num;
+  IxSetHint(ix, P);
+  return 1;
+}
+
 int
 TwxtGetPreviousByte(Twxt *t)
 {
@@ -591,16 +581,53 @@ TwxtGetPreviousByte(Twxt *t)
     return fix->rc[t->thisPos - t->blockPos];
   }
   if (t->thisPos <= 0) return -1;
-  if (t->thisPos == t->blockPos) {
-    TwxtIndex *ix = TwxtIx(t);
-    IxLoc L, P;
-    if (ix == nullptr || !IxCursor(t, ix, &L) || !IxPrev(ix, L, &P)) return -1;
-    t->blockPos -= IxAt(ix, P).size;
-    t->thisBlock = IxAt(ix, P).num;
-    IxSetHint(ix, P);
-  }
+  if (t->thisPos == t->blockPos && !TwxtEnterPreviousBlock(t)) return -1;
   t->thisPos--;
   return TwxtGetByteNoMove(t);
+}
+
+WjPos
+TwxtReadToByte(Twxt *t, void *buf, int c, WjPos max)
+{
+  uc *out = (uc *)buf;
+  WjPos got = 0;
+  while (got < max && t->thisPos < t->nBytes) {
+    i32 size;
+    BlwckNum next;
+    const uc *data = TwxtCursorData(t, &size, &next);
+    if (data == nullptr) break;
+    int ofs = t->thisPos - t->blockPos;
+    int avail = (int)std::min<WjPos>(max - got, size - ofs);
+    const uc *hit = (const uc *)memchr(data + ofs, c, (size_t)avail);
+    int k = hit ? (int)(hit - (data + ofs)) + 1 : avail;
+    memcpy(out + got, data + ofs, (size_t)k);
+    got += k;
+    t->thisPos += k;
+    TwxtReadStepped(t, ofs + k, size, next);
+    if (hit) break;
+  }
+  return got;
+}
+
+MVBool
+TwxtBackToByte(Twxt *t, int c)
+{
+  while (t->thisPos > 0) {
+    if (t->thisPos == t->blockPos && !TwxtEnterPreviousBlock(t)) break;
+    i32 size;
+    BlwckNum next;
+    const uc *data = TwxtCursorData(t, &size, &next);
+    if (data == nullptr) break;
+    const uc *hit = (const uc *)memrchr(data, c, (size_t)(t->thisPos - t->blockPos));
+    if (hit) {
+      int after = (int)(hit - data) + 1;
+      t->thisPos = t->blockPos + after;
+      TwxtReadStepped(t, after, size, next);
+      return 1;
+    }
+    t->thisPos = t->blockPos;
+  }
+  return 0;
 }
 
 WjPos
@@ -1067,31 +1094,35 @@ TwxtGetZinInBlock(Twxt *t, ZiNum *z, int *len)
   if (data == nullptr) return 0;
   int ofs = t->thisPos - t->blockPos;
   int c = data[ofs];
-  int n = Utf8Len((uc)c);
+  int n = TwxtUtf8Len((uc)c);
   if (ofs + n > size) return 0;
-  *z = n == 1 ? (ZiNum)c : Utf8Decode(data + ofs, n);
+  *z = n == 1 ? (ZiNum)c : TwxtUtf8Decode(data + ofs, n);
   *len = n;
   t->thisPos += n;
   TwxtReadStepped(t, ofs + n, size, next);
   return 1;
 }
 
-/* Every other case of reading a character: across a block boundary, at the
-** end, or with the block not yet cached. Out of line, so that the common case
-** below stays a short function. */
-static __attribute__((noinline)) ZiNum
-TwxtGetZinSlow(Twxt *t, int *len)
+/* Reading a character out of line: the inline readers in the header found
+** the cursor outside the read window (a new block, a character near a block's
+** end or across it, the end of the text). The cursor's block is loaded into
+** the read cache, which opens the window on it for the characters after. */
+ZiNum
+TwxtGetZinLen(Twxt *t, int *len)
 {
-  ZiNum fast;
-  int fastLen;
-  if (TwxtGetZinInBlock(t, &fast, &fastLen)) {
-    if (len) *len = fastLen;
-    return fast;
+  readCounts.slowZins++;
+  ZiNum z;
+  int n;
+  if (TwxtZinFromWindow(t, &z, len)) return z;
+  if (TwxtGetZinInBlock(t, &z, &n)) {
+    if (len) *len = n;
+    return z;
   }
+  /* across a block boundary, byte by byte */
   int c = TwxtGetByte(t);
   if (len) *len = 0;
   if (c < 0) return ZI_NONE;
-  int n = Utf8Len((uc)c);
+  n = TwxtUtf8Len((uc)c);
   if (len) *len = n;
   if (n == 1) return (ZiNum)c;
   uc mbc[4] = {(uc)c};
@@ -1100,70 +1131,35 @@ TwxtGetZinSlow(Twxt *t, int *len)
     if (d < 0) return ZI_NONE;
     mbc[i] = (uc)d;
   }
-  return Utf8Decode(mbc, n);
+  return TwxtUtf8Decode(mbc, n);
 }
 
 ZiNum
-TwxtGetZinLen(Twxt *t, int *len)
+TwxtGetPreviousZinLen(Twxt *t, int *len)
 {
-  /* The walk's common case, kept short: the cursor's block is the cached one
-  ** and the character ends before the block's last byte, so the cursor stays
-  ** in the block and needs no boundary step. */
-  TwxtIndex *ix = t->index;
-  if (ix != nullptr && ix->rcNum == t->thisBlock && t->thisPos < t->nBytes) {
-    WjPos ofs = t->thisPos - t->blockPos;
-    if (ofs >= 0 && ofs < ix->rcSize - 4) {
-      const uc *p = ix->rc + ofs;
-      int n = Utf8Len(p[0]);
-      t->thisPos += n;
-      if (len) *len = n;
-      return n == 1 ? (ZiNum)p[0] : Utf8Decode(p, n);
+  readCounts.slowZins++;
+  WjPos from = t->thisPos;
+  ZiNum z = ZI_NONE;
+  if (!TwxtPreviousZinFromWindow(t, &z)) {
+    /* byte by byte, stepping into the block before when the cursor's block
+    ** runs out; the rules are those of the window reader */
+    uc mbc[4];
+    int k = 0;
+    for (;;) {
+      int c = k < 4 ? TwxtGetPreviousByte(t) : -1;
+      if (c < 0) break;
+      memmove(mbc + 1, mbc, (size_t)k);
+      mbc[0] = (uc)c;
+      k++;
+      if (!Utf8Cont((uc)c)) {
+        int n = TwxtUtf8Len(mbc[0]);
+        z = n > k ? ZI_BAD : TwxtUtf8Decode(mbc, n);
+        break;
+      }
     }
   }
-  return TwxtGetZinSlow(t, len);
-}
-
-ZiNum
-TwxtGetZin(Twxt *t)
-{
-  return TwxtGetZinQuick(t, nullptr);
-}
-
-ZiNum
-TwxtGetPreviousZin(Twxt *t)
-{
-  /* Inside the cached block with four bytes behind the cursor: the bytes are
-  ** looked at where they lie, with the rules of the byte-wise loop below (at
-  ** most four bytes back; a lead byte that promises more than came after it
-  ** is ZI_BAD). */
-  TwxtIndex *ix = t->index;
-  if (ix != nullptr && ix->rcNum == t->thisBlock && t->thisPos - t->blockPos >= 4 &&
-      t->thisPos <= t->nBytes) {
-    const uc *p = ix->rc + (t->thisPos - t->blockPos);
-    int k = 1;
-    while (k <= 4 && Utf8Cont(p[-k])) k++;
-    if (k > 4) {
-      t->thisPos -= 4;
-      return ZI_NONE;
-    }
-    t->thisPos -= k;
-    int n = Utf8Len(p[-k]);
-    return n > k ? ZI_BAD : Utf8Decode(p - k, n);
-  }
-  uc mbc[4];
-  int k = 0;
-  for (;;) {
-    if (k == 4) return ZI_NONE;
-    int c = TwxtGetPreviousByte(t);
-    if (c < 0) return ZI_NONE;
-    memmove(mbc + 1, mbc, (size_t)k);
-    mbc[0] = (uc)c;
-    k++;
-    if ((c & 0xC0) != 0x80) break;
-  }
-  int n = Utf8Len(mbc[0]);
-  if (n > k) return ZI_BAD;
-  return Utf8Decode(mbc, n);
+  if (len) *len = from - t->thisPos;
+  return z;
 }
 
 /* ---- Joining ------------------------------------------------------------------- */

@@ -437,14 +437,7 @@ WjUpLine(Wenjian *w)
   if (t->thisPos == 0) return MV_NOT_OK;
   /* step over the byte before the cursor, then back to the line's start */
   TwxtGetPreviousByte(t);
-  for (;;) {
-    int c = TwxtGetPreviousByte(t);
-    if (c < 0) break;
-    if (c == '\n') {
-      TwxtGetByte(t);
-      break;
-    }
-  }
+  TwxtBackToByte(t, '\n');
   return MV_OK;
 }
 
@@ -470,7 +463,7 @@ WjGetUTF8Byte(Wenjian *w)
 }
 
 /* The text ran out at pos: grow it (a document still being read in) and try
-** again. Out of line, so that the common case below stays a short function. */
+** again. Out of line, as it is rare. */
 static __attribute__((noinline)) ZiNum
 WjGetZinGrowing(Wenjian *w, WjPos pos, int *len)
 {
@@ -487,18 +480,12 @@ WjGetZinGrowing(Wenjian *w, WjPos pos, int *len)
 }
 
 ZiNum
-WjGetZinLen(Wenjian *w, int *len)
+WjGetZinOutOfWindow(Wenjian *w, int *len)
 {
   Twxt *t = w->text;
   WjPos pos = t->thisPos;
-  ZiNum z = TwxtGetZinQuick(t, len);
+  ZiNum z = TwxtGetZinLen(t, len);
   return z != ZI_NONE ? z : WjGetZinGrowing(w, pos, len);
-}
-
-ZiNum
-WjGetZin(Wenjian *w)
-{
-  return WjGetZinLen(w, nullptr);
 }
 
 ZiNum
@@ -592,6 +579,24 @@ WjNLinesSoFar(Wenjian *w)
 
 /* ---- Reading lines --------------------------------------------------------------------- */
 
+/* The bytes from the cursor up to and including the next newline, at most
+** max, copied to buf (no terminator) with the cursor moved past them; at
+** the end of the text the document is grown once (a list still being read
+** in) and read again. 0 when nothing more comes. */
+static WjPos
+ReadToNewline(Wenjian *w, char *buf, WjPos max)
+{
+  Twxt *t = w->text;
+  WjPos k = TwxtReadToByte(t, buf, '\n', max);
+  if (k == 0 && max > 0) {
+    WjPos at = t->thisPos;
+    if (WjGrow(w) != MV_OK) return 0;
+    TwxtSetPos(t, at);
+    k = TwxtReadToByte(t, buf, '\n', max);
+  }
+  return k;
+}
+
 /* Reads one line into buf (at most bufSize-1 bytes, terminated); keepNewline
 ** keeps its newline in buf, keepPos puts the cursor back afterwards. Returns
 ** the bytes placed in buf; *consumed receives the bytes read from the text
@@ -606,20 +611,15 @@ ReallyReadLine(Wenjian *w, char *buf, int bufSize, MVBool keepNewline, MVBool ke
   if (consumed) *consumed = 0;
   if (buf == nullptr || bufSize <= 0) return 0;
   while (n < bufSize - 1) {
-    int c = TwxtGetByte(t);
-    if (c < 0) {
-      WjPos at = t->thisPos;
-      if (WjGrow(w) != MV_OK) break;
-      TwxtSetPos(t, at);
-      if ((c = TwxtGetByte(t)) < 0) break;
-    }
-    used++;
-    if (c == '\n') {
+    int k = (int)ReadToNewline(w, buf + n, bufSize - 1 - n);
+    if (k == 0) break;
+    used += k;
+    n += k;
+    if (buf[n - 1] == '\n') {
       endedByNewline = 1;
-      if (keepNewline) buf[n++] = '\n';
+      if (!keepNewline) n--;
       break;
     }
-    buf[n++] = (char)c;
   }
   buf[n] = 0;
   if (!endedByNewline) {
@@ -676,15 +676,10 @@ WjReadLineExS(Wenjian *w, ExtenStr *es)
   MVBool endedByNewline = 0;
   for (;;) {
     if (n + 2 > es->n && GrowExtenStr(es) != MV_OK) break; /* room for a byte and the terminator */
-    int c = TwxtGetByte(t);
-    if (c < 0) {
-      WjPos at = t->thisPos;
-      if (WjGrow(w) != MV_OK) break;
-      TwxtSetPos(t, at);
-      if ((c = TwxtGetByte(t)) < 0) break;
-    }
-    es->s[n++] = (char)c;
-    if (c == '\n') {
+    u32 k = (u32)ReadToNewline(w, es->s + n, (WjPos)(es->n - 1 - n));
+    if (k == 0) break;
+    n += k;
+    if (es->s[n - 1] == '\n') {
       endedByNewline = 1;
       break;
     }

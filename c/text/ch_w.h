@@ -106,8 +106,22 @@ MVStatus WjDownLine(Wenjian *w);
 /* ---- Reading ------------------------------------------------------------------ */
 
 int WjGetUTF8Byte(Wenjian *w);
-ZiNum WjGetZinLen(Wenjian *w, int *len);
-ZiNum WjGetZin(Wenjian *w);
+/* One character forward (ZI_NONE at the end, after growing a document still
+** being read in); *len (when given) gets its bytes. A character inside the
+** text's read window is decoded inline, so a scan by character makes no
+** call for most characters; WjGetZinOutOfWindow does the rest. */
+ZiNum WjGetZinOutOfWindow(Wenjian *w, int *len);
+static inline ZiNum
+WjGetZinLen(Wenjian *w, int *len)
+{
+  ZiNum z;
+  return TwxtZinFromWindow(w->text, &z, len) ? z : WjGetZinOutOfWindow(w, len);
+}
+static inline ZiNum
+WjGetZin(Wenjian *w)
+{
+  return WjGetZinLen(w, nullptr);
+}
 ZiNum WjGetZinVar(Wenjian *w, ZiNum *zin, VarSel *var);
 MVBool WjPosIsPrecededByZin(Wenjian *w, WjPos pos, ZiNum zin);
 MVBool WjPosIsPrecededByNewline(Wenjian *w, WjPos pos);
