@@ -604,6 +604,29 @@ const char kRecord[] = "Zh\xC5\x8Dnggu\xC3\xB3*\n"
                        "below\n"
                        "rem   dropped\n";
 
+/* A band is looked for below the headword line only, past empty lines and
+** lines that are no band, and never below the rule that ends the entry's
+** bands; the search says where the band's line starts. */
+TEST_F(Entries, BandSearchStopsAtTheRuleAndGivesTheLinesPlace)
+{
+  const std::string text = "Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\n\njust words\n"
+                           "ser   ABC\nhr\ndf   below the rule\n";
+  Wenjian *w = RecordDoc(Doc(), text.c_str());
+  char buf[200];
+  BandToken b;
+  InitializeBandToken(&b, buf, sizeof buf);
+  WjPos at = -1;
+  ASSERT_EQ(FindEntryBandAndWjPos(w, &b, CI_BANDS, B_SER, 1, &at), MV_OK);
+  EXPECT_STREQ(b.content, "ABC");
+  EXPECT_EQ(at, (WjPos)text.find("ser"));
+  EXPECT_EQ(WjGetPos(w), (WjPos)text.find("hr"));
+  EXPECT_EQ(FindEntryBand(w, &b, CI_BANDS, B_DF, 1), MV_NOT_OK);
+  EXPECT_EQ(FindEntryBand(w, &b, CI_BANDS, B_NONE, 1), MV_NOT_OK);
+  EXPECT_EQ(FindEntryBand(w, &b, UNK_BANDS, B_SER, 1), MV_NOT_OK);
+  /* the first line is the headword's, even when it reads as a band */
+  EXPECT_EQ(FindEntryBand(RecordDoc(Doc(), "ser   ABC\n"), &b, CI_BANDS, B_SER, 1), MV_NOT_OK);
+}
+
 TEST_F(Entries, WordDisplayUnderOptionsAndFlags)
 {
   struct {

@@ -588,15 +588,29 @@ AppendWithoutBrackets(Wenjian *w, const char *text)
 }
 
 MVStatus
-FindEntryBand(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doRewind)
+FindEntryBandAndWjPos(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doRewind, WjPos *posP)
 {
+  if (w == nullptr || b == nullptr || dict == UNK_BANDS || type == B_NONE) return MV_NOT_OK;
   if (doRewind) {
+    /* the first line is the headword, never a band */
     WjGoToTop(w);
     if (WjReadChompLineAndMove(w, b->buf, (int)b->bufSize) <= 0) return MV_NOT_OK;
   }
-  while (WjReadChompLineAndMove(w, b->buf, (int)b->bufSize) > 0)
-    if (ReallyParseBand(b, dict, 1, 1) == MV_OK && b->type == type) return MV_OK;
-  return MV_NOT_OK;
+  for (;;) {
+    WjPos at = WjGetPos(w);
+    if (WjReadChompLineAndMove(w, b->buf, (int)b->bufSize) <= 0) return MV_NOT_OK;
+    if (posP) *posP = at;
+    if (b->buf[0] == 0 || ReallyParseBand(b, dict, 1, 1) != MV_OK) continue;
+    /* the rule under an entry's bands ends them: what follows is not the entry's */
+    if (b->type == B_HORIZ) return MV_NOT_OK;
+    if (b->type == type) return MV_OK;
+  }
+}
+
+MVStatus
+FindEntryBand(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doRewind)
+{
+  return FindEntryBandAndWjPos(w, b, dict, type, doRewind, nullptr);
 }
 
 void

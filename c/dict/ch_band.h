@@ -104,7 +104,11 @@ void AppendBracketPart(Wenjian *w, const char *text, MVBool inside);
 void AppendWithoutBrackets(Wenjian *w, const char *text);
 /* Finds the first band of the type in the record document (from its second
 ** line when doRewind, else from the cursor) and parses it into b: MV_OK, or
-** MV_NOT_OK when there is none. The cursor stays after the band's line. */
+** MV_NOT_OK when there is none before the document's end or the horizontal
+** rule that ends the entry's bands, and for UNK_BANDS or B_NONE. Empty lines
+** and lines that are no band are passed over. The cursor stays after the
+** band's line; posP, when given, receives where that line starts. */
+MVStatus FindEntryBandAndWjPos(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doRewind, WjPos *posP);
 MVStatus FindEntryBand(Wenjian *w, BandToken *b, BandDict dict, BandWhat type, MVBool doRewind);
 /* The content of the record document's first serial band into serial (cut
 ** to serialSize - 1 bytes; empty when there is none). */

@@ -262,12 +262,6 @@ GetCZYLabelFromWenjianTopLine(Wenjian *w, ChooseDictCZY *czyP)
   return MV_NOT_OK;
 }
 
-MVStatus
-FindEntryBandAndWjPos(Wenjian *, void *, const void *, int, MVBool, WjPos *)
-{
-  return MV_NOT_OK;
-}
-
 int64_t
 CZYFindKeyInTree(const void *key, MVTreeKeyLen keyLen, ChooseDictCZY czy, UUsage *u, MVStatus *statusP)
 {

@@ -48,10 +48,6 @@ MVBool CurrentYinghanHasJianFan(void);
 /* MV_OK with *czyP from a first line beginning "cidian", "zidian" or
 ** "yinghan"; MV_NOT_OK for any other. */
 MVStatus GetCZYLabelFromWenjianTopLine(Wenjian *w, ChooseDictCZY *czyP);
-/* The entry bands are read by the band module, which is not built yet:
-** MV_NOT_OK. */
-MVStatus FindEntryBandAndWjPos(Wenjian *w, void *b, const void *dictBands, int bandType, MVBool doRewind,
-                               WjPos *posP);
 /* The item of key in the dictionary's index, or -1: *statusP MV_OK when
 ** found or not found, MV_ERROR when the index cannot be opened or searched. */
 int64_t CZYFindKeyInTree(const void *key, MVTreeKeyLen keyLen, ChooseDictCZY czy, UUsage *u, MVStatus *statusP);
