@@ -14,6 +14,7 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
@@ -512,6 +513,9 @@ FixtureTopLine(ZiNum zin, char *buf, size_t size)
       {0x53D1, "\xE5\x8F\x91 [f\xC4\x81](F\xE7\x99\xBC)[f\xC3\xA0](F\xE9\xAB\xAE)"}, /* 发 */
       {0x767C, "\xE7\x99\xBC (S\xE5\x8F\x91) [f\xC4\x81]"},                            /* 發 */
       {0x9AEE, "\xE9\xAB\xAE (S\xE5\x8F\x91) [f\xC3\xA0]"},                            /* 髮 */
+      {0x5CEF, "\xE5\xB3\xAF (=\xE5\xB3\xB0) [f\xC4\x93ng]"},                          /* 峯 = 峰 */
+      {0x5CF0, "\xE5\xB3\xB0 [f\xC4\x93ng]"},                                            /* 峰 */
+      {0x982D, "\xE9\xA0\xAD (S\xE5\xA4\xB4) [t\xC3\xB3u]"},                            /* 頭 */
   };
   auto it = lines.find(zin);
   if (it == lines.end()) return MV_NOT_OK;
@@ -569,6 +573,29 @@ TEST_F(Xform, AWordAroundTheCharacterDecidesItsForm)
     }
     EXPECT_EQ(Run(MTC_FULL_FORM, in), want) << times;
   }
+}
+
+/* With the resolve-variants option, a word written with an equivalent
+** variant (高峯) or in mixed forms (頭发) is found under its standard forms;
+** without it only the written form is looked up. */
+TEST_F(Xform, WordLookUpResolvesVariantsWhenAsked)
+{
+  BuildCidian({"\xE9\xAB\x98\xE5\xB3\xB0 \xE9\xAB\x98\xE5\xB3\xB0 gao1 feng1", "\xE5\xA4\xB4" FA " \xE9\xA0\xAD" FA_HAIR " tou2 fa5"});
+  FanJianSetTopLineReader(FixtureTopLine);
+  const ZiNum variant[] = {0x9AD8, 0x5CEF}, mixed[] = {0x982D, 0x53D1}, plain[] = {0x9AD8, 0x5CF0};
+  MirvakItem item[4];
+  MVBool was = CfgOptionResolveVars(MV_ASK);
+  CfgOptionResolveVars(MV_SET_FALSE);
+  EXPECT_EQ(CiaAskIndexMultiple(variant, 2, item, 4), 0u);
+  EXPECT_EQ(CiaAskIndexMultiple(mixed, 2, item, 4), 0u);
+  CfgOptionResolveVars(MV_SET_TRUE);
+  ASSERT_EQ(CiaAskIndexMultiple(plain, 2, item, 4), 1u);
+  MirvakItem want = item[0];
+  ASSERT_EQ(CiaAskIndexMultiple(variant, 2, item, 4), 1u);
+  EXPECT_EQ(item[0], want);
+  EXPECT_EQ(CiaAskIndexMultiple(variant, 2, item, 4), 1u); /* now from the cache */
+  EXPECT_EQ(CiaAskIndexMultiple(mixed, 2, item, 4), 1u);
+  CfgOptionResolveVars(was ? MV_SET_TRUE : MV_SET_FALSE);
 }
 
 TEST_F(Xform, FullFormsInsideDictionaryBands)

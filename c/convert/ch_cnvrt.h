@@ -172,6 +172,10 @@ size_t WriteFixNotation(char *p, size_t bufSize, const ZiNum *alt, size_t nAlt);
 /* The counterparts of zin in the wanted script (simple when wantJianti);
 ** 0 when the character has no top line. */
 size_t GetVarZi(ZiNum zin, ZiNum *zinVariants, MVBool wantJianti);
+/* The standard form of a character for variant-insensitive word look-up:
+** the equivalent variant that is no variant itself, else the simple
+** counterpart, else the character. */
+ZiNum ZinStandardForm(ZiNum zin);
 void FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b);
 /* Where the form copies read a character's top line: the Zidian by
 ** default; a tool or test may give its own reader (null: the Zidian). */

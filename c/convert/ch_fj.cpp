@@ -405,6 +405,21 @@ ScanVariantsMoreCarefully(ZiNum *v, size_t n)
   return v[n - 1];
 }
 
+ZiNum
+ZinStandardForm(ZiNum zin)
+{
+  ZiNum v[FJ_MAX_VARS];
+  size_t n = ResolveYitizi(zin, v);
+  if (n > 1) {
+    ZiNum t = ScanVariantsMoreCarefully(v, n);
+    if (t != zin) return t;
+  }
+  /* no equivalent variant: the simple counterpart, if the character has one */
+  n = GetVarZi(zin, v, 1);
+  if (n >= 1 && v[0] != zin && ZinIsCJK(v[0])) return v[0];
+  return zin;
+}
+
 static void
 fjWrite(FanJianInfo *fi, XfOut *out, ZiNum c, ZiNum z, MVBool *changed)
 {

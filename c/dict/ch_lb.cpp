@@ -28,6 +28,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
+#include "convert/ch_cnvrt.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_xdic.h"
 
@@ -399,6 +400,18 @@ GetItemArrayFromTreeAndKey(MirvakTree *tree, const unsigned char *key0, size_t k
   return count;
 }
 
+/* The standard form of a character, asked of the variant tables once and
+** then remembered in the variant cache. */
+static ZiNum
+StandardFormCached(ZiNum zin)
+{
+  ZiNum z = AskCache(zin, 0);
+  if (z != 0) return z;
+  z = ZinStandardForm(zin);
+  AskCache(zin, z);
+  return z;
+}
+
 size_t
 GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray, size_t maxCount)
 {
@@ -410,6 +423,20 @@ GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem
   ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)(len - 4), &item);
   if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
   /* the characters and their 00 00 separator must agree; the freq may not */
+  size_t count = GetItemArrayFromTreeAndKey(tree, key, len, len - 2, itemArray, maxCount);
+  if (count > 0 || nZi < 2 || nZi > 20 || !CfgOptionResolveVars(MV_ASK)) return count;
+  /* a word written with variant characters: once more in standard forms */
+  ZiNum std[20];
+  MVBool changed = 0;
+  for (size_t i = 0; i < nZi; i++) {
+    std[i] = StandardFormCached(cia[i]);
+    changed |= std[i] != cia[i];
+  }
+  if (!changed) return 0;
+  len = MakeTongXingCiKeyFromCiArray(key, sizeof key, std, nZi, 0);
+  if (len < 5) return 0;
+  ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)(len - 4), &item);
+  if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
   return GetItemArrayFromTreeAndKey(tree, key, len, len - 2, itemArray, maxCount);
 }
 
