@@ -7,9 +7,12 @@
 ** Each table serves one curve family across every box of dx x dy pixels,
 ** 2..20 each: fc0 the "d" curve (walked flat first), fc1 the "n" curve, fc2
 ** the "N" curve and fc3 the quarter curve "c" (walked steep first). The curve
-** of a box is the family's cubic Bezier with the control points the engine's
-** own Bezier fallback computes in whole pixels (fractions in 128ths of the
-** box, rounded; integer halves for "c").
+** of a box is a cubic Bezier from (0, 0) to (dx, dy) whose control points are
+** fractions of the box in 128ths, rounded to whole pixels as the engine's
+** Bezier fallback rounds its own. "d" and "N" use the fallback's fractions;
+** "n" and "c" use fuller curves than the fallback's, which give the walks of
+** the program's known entries (and still keep every walk within about a
+** pixel of the fallback's curve).
 **
 ** The rule: the walk follows the polygon the curve's tangents make at the
 ** slopes a one-pixel walk draws cleanly (k and 1/k for k = 1..20) and at its
@@ -19,8 +22,10 @@
 ** its major axis, rounding halves up: a column per pixel where the edge is at
 ** most 45 degrees steep, a row per pixel where it is steeper. The walk then
 ** runs through those pixels from (0, 0) to (dx, dy), preferring the diagonal
-** move. A few entries are fixed data that the program's drawings were made
-** with; they are kept as they are, whatever the rule gives for their boxes.
+** move. A 2 x 2 box is too small to show a bend: every family takes its two
+** diagonal moves there. A few entries are known from the program's drawings;
+** where the rule gives something else for such a box, the known entry is
+** kept as fixed data ("--score" lists them).
 **
 ** Layout: an entry is the walk's move bits (1 diagonal, 0 straight) from the
 ** top bit of its first byte, cut after its last 1 bit (later bits read as 0),
@@ -40,15 +45,16 @@ namespace {
 
 const int kMin = 2, kMax = 20, kSpan = kMax - kMin + 1;
 
-/* Control points as fractions of the box in 128ths: x1, y1, x2, y2. */
+/* Control points the tables were drawn with, as fractions of the box in
+** 128ths: x1, y1, x2, y2. */
 const int kFractions[4][4] = {
-    {80, 36, 124, 80},  /* "d" */
-    {22, 62, 72, 106},  /* "n" */
-    {0, 76, 24, 98},    /* "N" */
-    {0, 64, 64, 128},   /* "c" right and down: (xa, mid y), (mid x, yb) */
+    {80, 36, 124, 80},  /* "d", as the fallback */
+    {38, 88, 90, 116},  /* "n": fuller than the fallback's 22, 62, 72, 106 */
+    {0, 76, 24, 98},    /* "N", as the fallback */
+    {0, 90, 90, 128},   /* "c" right and down: fuller than the fallback's halves */
 };
 
-/* Entries the program's drawings were made with (table, dx, dy, hex bytes). */
+/* Entries known from the program's drawings (table, dx, dy, hex bytes). */
 struct Fixed {
   int table, dx, dy;
   const char *hex;
@@ -75,21 +81,16 @@ typedef std::vector<unsigned char> Bytes;
 ** other straight kind. For fc0 'a' is sideways, else downwards. */
 typedef std::string Walk;
 
-/* The Bezier of a box in whole pixels, as the engine's fallback computes it,
-** with x along the walker's sideways direction and y downwards. */
+/* The Bezier of a box in whole pixels, with x along the walker's sideways
+** direction and y downwards. */
 static void
 controlPoints(int table, int dx, int dy, double *X, double *Y)
 {
-  X[0] = Y[0] = 0;
-  X[3] = dx, Y[3] = dy;
-  if (table == 3) {
-    X[1] = 0, Y[1] = dy / 2;
-    X[2] = dx / 2, Y[2] = dy;
-    return;
-  }
   const int *f = kFractions[table];
+  X[0] = Y[0] = 0;
   X[1] = (f[0] * dx + 64) >> 7, Y[1] = (f[1] * dy + 64) >> 7;
   X[2] = (f[2] * dx + 64) >> 7, Y[2] = (f[3] * dy + 64) >> 7;
+  X[3] = dx, Y[3] = dy;
 }
 
 /* A tangent of the curve: through (px, py) with slope s (dy/dx). */
@@ -170,6 +171,7 @@ roundHalfUp(double v)
 static Walk
 ruleWalk(int table, int dx, int dy)
 {
+  if (dx == 2 && dy == 2) return "DD";
   double X[4], Y[4];
   controlPoints(table, dx, dy, X, Y);
   std::vector<Tangent> L = tangents(X, Y);
@@ -336,19 +338,46 @@ lookUp(const Table &T, int r, int c)
   return Bytes(T.bytes.begin() + ofs, T.bytes.begin() + ofs + L);
 }
 
+/* The layout the program's own tables have: their sizes and two rows. */
+const int kKnownSize[4] = {748, 762, 794, 767};
+struct KnownRow {
+  int table, dx, ofs, startLen, groups[4];
+};
+const KnownRow kKnownRows[] = {{0, 2, 0, 1, {14, 5, 0, 0}}, {2, 20, 740, 1, {1, 5, 9, 4}}};
+
 static int
 score(void)
 {
-  int hit = 0, all = 0;
+  int hit = 0, all = 0, tableHit[4] = {0, 0, 0, 0}, tableAll[4] = {0, 0, 0, 0};
   for (const Fixed &f : kFixed) {
-    all++;
+    all++, tableAll[f.table]++;
     Bytes want = fromHex(f.hex), got = encode(ruleWalk(f.table, f.dx, f.dy));
     got.resize(std::max(got.size(), want.size()), 0);
     want.resize(got.size(), 0);
-    if (got == want) hit++;
-    else std::printf("differs: fc%d %dx%d fixed %s\n", f.table, f.dx, f.dy, f.hex);
+    if (got == want) hit++, tableHit[f.table]++;
+    else std::printf("kept as fixed data: fc%d %dx%d %s\n", f.table, f.dx, f.dy, f.hex);
   }
-  std::printf("the rule reproduces %d of %d fixed entries\n", hit, all);
+  for (int t = 0; t < 4; t++) std::printf("fc%d: the rule reproduces %d of %d known entries\n", t, tableHit[t], tableAll[t]);
+  std::printf("the rule reproduces %d of %d known entries\n", hit, all);
+  Table T[4];
+  int facts = 0, nFacts = 0;
+  for (int t = 0; t < 4; t++) {
+    if (!buildTable(t, &T[t])) return 1;
+    bool same = (int)T[t].bytes.size() == kKnownSize[t];
+    facts += same, nFacts++;
+    std::printf("fc%d: %zu bytes, the program's %d%s\n", t, T[t].bytes.size(), kKnownSize[t], same ? "" : " (differs)");
+  }
+  for (const KnownRow &k : kKnownRows) {
+    const Table &X = T[k.table];
+    int r = k.dx - kMin;
+    bool same = X.rowOfs[r] == k.ofs && X.startLen[r] == k.startLen;
+    for (int g = 0; g < 4; g++) same = same && X.groups[r][g] == k.groups[g];
+    facts += same, nFacts++;
+    std::printf("fc%d row dx = %d: start %d, length %d, groups %d, %d, %d, %d%s\n", k.table, k.dx, X.rowOfs[r],
+                X.startLen[r], X.groups[r][0], X.groups[r][1], X.groups[r][2], X.groups[r][3],
+                same ? "" : " (differs from the program's)");
+  }
+  std::printf("the layout matches %d of %d known facts\n", facts, nFacts);
   return 0;
 }
 
