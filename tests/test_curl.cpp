@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -98,6 +99,9 @@ class TlsServer {
 public:
   explicit TlsServer(const Cert &cert)
   {
+    /* a client that gives up mid-reply (a size limit, a time-out) closes
+    ** its end; the reply's write must fail, not kill the test program */
+    signal(SIGPIPE, SIG_IGN);
     ctx = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(ctx, cert.x);
     SSL_CTX_use_PrivateKey(ctx, cert.key);
