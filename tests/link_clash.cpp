@@ -1,4 +1,4 @@
-/* Defines a name the core defines too (a stand-in of base/ch_pending.cpp). A
+/* Defines a name the core defines too (text/ch_filfo.cpp's FFInitialize). A
 ** build of this program must fail to link: see the test
 ** Build.TwoDefinitionsOfOneNameFailTheLink. */
 void FFInitialize(void) {}

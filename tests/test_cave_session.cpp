@@ -8,12 +8,12 @@
 #include "cave/ch_cave.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
+#include "shell/ch_tool.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_mov.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "windows_testutil.h"
 

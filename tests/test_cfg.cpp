@@ -4,7 +4,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
+#include "convert/ch_cnvrt.h"
 #include "shell/ch_qiang.h"
 #include "base/ch_sys.h"
 #include "text/ch_w.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 #include "base/ch_sys.h"
 #include "draw/ch_color.h"

@@ -1,10 +1,10 @@
 /* The own dialogs on the headless back end: sizes and placement, answers by
 ** key and by click, nested dialogs, and input held back from the owner. */
-#include "base/ch_pending.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mswin.h"
 #include "draw/ch_color.h"
+#include "text/ch_file.h"
 #include "text/ch_save.h"
 #include "windows_testutil.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 #include <zlib.h>
 
-#include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"

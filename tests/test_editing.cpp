@@ -2,7 +2,6 @@
 ** messages, the key queue, typing, motion, deletion, tags, undo, mouse
 ** selection, mouse tracking against the timer, and the editing mode. Input
 ** goes through the main window procedure as the program receives it. */
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
@@ -11,6 +10,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_timer.h"
 #include "draw/ch_south.h"
+#include "shell/ch_tool.h"
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"

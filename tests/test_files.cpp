@@ -3,7 +3,6 @@
 #include "windows_testutil.h"
 
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"

@@ -4,7 +4,6 @@
 ** keyboard, the owner and reward dialogs, saving when the window closes,
 ** and word cards answered from the dictionaries that mvdict builds here.
 */
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_tree.h"
@@ -17,6 +16,7 @@
 #include "dict/ch_uses.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_tool.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_mov.h"

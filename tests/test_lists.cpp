@@ -2,7 +2,6 @@
 ** dictionary that mvdict writes into each test's data folder. */
 #include "windows_testutil.h"
 
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -15,6 +14,7 @@
 #include "dict/ch_zilist.h"
 #include "mvtest.h"
 #include "plat_test.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "shell/ch_show.h"

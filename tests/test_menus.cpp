@@ -4,7 +4,6 @@
 ** presses and decorations. */
 #include "windows_testutil.h"
 
-#include "base/ch_pending.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_color.h"

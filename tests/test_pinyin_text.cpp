@@ -6,7 +6,6 @@
 #include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"

@@ -2,7 +2,6 @@
 ** list and look-up routing. */
 #include "windows_testutil.h"
 
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
@@ -12,6 +11,7 @@
 #include "dict/ch_pin.h"
 #include "shell/ch_event.h"
 #include "shell/ch_timer.h"
+#include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "mvtest.h"

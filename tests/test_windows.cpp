@@ -1,10 +1,10 @@
 /* Main windows, sub-windows and their arrangement, the layout of a window,
 ** titlebars and the OS window title, the histories, the save question, and
 ** the painting of a main window, all on the headless back end. */
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
+#include "shell/ch_do.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
 #include "windows_testutil.h"

@@ -12,7 +12,6 @@
 #include "ch_cfg_int.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 
 #include <cstring>

@@ -18,9 +18,12 @@
 #include "ch_cfg_int.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
+#include "convert/ch_cnvrt.h"
 #include "shell/ch_show.h"
+#include "shell/ch_tool.h"
 #include "shell/ch_vis.h"
+#include "text/ch_clip.h"
+#include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "dict/ch_dict.h"

@@ -33,11 +33,14 @@
 
 #include <string>
 
-#include "base/ch_pending.h"
+#include "base/ch_cfg.h"
+#include "base/ch_path.h"
 #include "base/ch_tree.h"
+#include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mswin.h"
+#include "text/ch_find.h"
 #include "plat.h"
 
 #include <atomic>

@@ -14,8 +14,10 @@
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_b.h"
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
+#include "base/ch_path.h"
+#include "shell/ch_autorec.h"
 #include "text/ch_clip.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"

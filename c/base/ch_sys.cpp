@@ -24,7 +24,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
 #include "base/ch_zinum.h"

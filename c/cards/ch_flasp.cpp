@@ -26,7 +26,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
+#include "dict/ch_zidian.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_la.h"

@@ -34,9 +34,9 @@
 
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "cards/ch_cards_int.h"
+#include "text/ch_file.h"
 #include "text/ch_w.h"
 
 #define FLAX_MAX_DEPTH 99 /* deeper elements are taken as not empty */

@@ -39,7 +39,6 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "base/ch_sys.h"

@@ -17,8 +17,8 @@
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "shell/ch_show.h"
+#include "text/ch_file.h"
 #include "text/ch_w.h"
 
 #include <cerrno>

@@ -24,7 +24,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
@@ -41,6 +40,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "text/ch_filfo.h"
+#include "zdl/ch_zz.h"
 
 #include <algorithm>
 #include <cstdio>

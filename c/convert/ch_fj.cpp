@@ -20,7 +20,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
@@ -30,11 +29,13 @@
 #include "dict/ch_ci.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
+#include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_help.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "text/ch_edit.h"
+#include "text/ch_find.h"
 #include "text/ch_mov.h"
 #include "text/ch_w.h"
 

@@ -22,7 +22,6 @@
 #include "convert/ch_xform_int.h"
 
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_tree.h"
@@ -40,6 +39,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
+#include "text/ch_find.h"
 #include "text/ch_w.h"
 
 #include <algorithm>

@@ -26,8 +26,8 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
-#include "base/ch_pending.h"
 #include "text/ch_filfo.h"
+#include "text/ch_find.h"
 #include "text/ch_w.h"
 
 #include <cstdio>

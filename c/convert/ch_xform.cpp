@@ -24,7 +24,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_tree.h"
@@ -33,6 +32,7 @@
 #include "dict/ch_lb.h"
 #include "dict/ch_py.h"
 #include "dict/ch_uses.h"
+#include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_show.h"

@@ -18,7 +18,6 @@
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_tag.h"
 #include "dict/ch_band.h"
 #include "dict/ch_dbsvc.h"

@@ -23,7 +23,6 @@
 #include "base/ch_err.h"
 #include "base/ch_hole.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"

@@ -22,7 +22,6 @@
 #include "dict/ch_ziinfo.h"
 
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
@@ -33,6 +32,7 @@
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
+#include "dict/ch_zidian.h"
 #include "dict/ch_zilist.h"
 #include "draw/ch_big.h"
 #include "draw/ch_disco.h"

@@ -10,8 +10,8 @@
 #include "dict/ch_num.h"
 
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "dict/ch_uses_int.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
 #include "text/ch_w.h"
 

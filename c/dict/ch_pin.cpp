@@ -33,11 +33,12 @@
 #include <unicode/uchar.h>
 
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_disco.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
 #include "text/ch_w.h"
 
 static inline MVBool

@@ -29,9 +29,9 @@
 #include <string>
 #include <unicode/unorm2.h>
 
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
+#include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"

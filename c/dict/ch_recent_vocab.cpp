@@ -13,7 +13,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"

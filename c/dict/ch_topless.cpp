@@ -18,8 +18,9 @@
 #include "dict/ch_uses_int.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
+#include "dict/ch_cilist.h"
 #include "dict/ch_num.h"
+#include "dict/ch_zilist.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"

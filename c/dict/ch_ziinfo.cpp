@@ -31,7 +31,6 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_zidian.h"

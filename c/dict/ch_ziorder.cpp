@@ -21,7 +21,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_big.h"
 #include "draw/ch_disco.h"

@@ -30,7 +30,6 @@
 #include <cstring>
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "shell/ch_qiang.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"

@@ -19,8 +19,8 @@
 #include <cmath>
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "draw/ch_bitmap.h"
+#include "shell/ch_mouse.h"
 
 #define TABLE_ON_STACK 320 /* rows of a diagonal's span table kept on the stack */
 

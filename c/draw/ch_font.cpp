@@ -32,7 +32,6 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "text/ch_recent_stuff.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"

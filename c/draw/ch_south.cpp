@@ -31,7 +31,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "draw/ch_pic.h"
 #include "draw/ch_print.h"
 #include "shell/ch_show.h"

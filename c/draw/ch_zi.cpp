@@ -22,12 +22,12 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_bmfont.h"
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
+#include "text/ch_filfo.h"
 #include "zdl/ch_zz.h"
 
 #include <cstdlib>

@@ -16,7 +16,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "dict/ch_dict.h"

@@ -13,6 +13,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_prog.h"
 #include "text/ch_w.h"
 
 #include <curl/curl.h>

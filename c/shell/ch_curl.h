@@ -10,7 +10,6 @@
 #define CH_CURL_H
 
 #include "mirvak.h"
-#include "base/ch_pending.h"
 
 /* Largest reply body kept; a longer one fails the request. */
 #define MIR_CURL_MAX_REPLY 65536

@@ -17,10 +17,11 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_inslook.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
@@ -29,6 +30,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
+#include "text/ch_high.h"
 #include "text/ch_sedit.h"
 #include "zdl/ch_zz.h"
 

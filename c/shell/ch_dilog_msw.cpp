@@ -14,11 +14,12 @@
 */
 #include "shell/ch_dilog_int.h"
 
-#include "base/ch_pending.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
 #include "shell/ch_mswin.h"
+#include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 
 #include <vector>

@@ -13,14 +13,13 @@
 ** press that grabs).
 **
 ** The toolbar, menus, find and the dictionaries are other modules'; the
-** command keys call them, through stand-ins where one is not built yet.
+** command keys call them.
 */
 #include "shell/ch_do.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
@@ -33,14 +32,19 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_look.h"
+#include "shell/ch_menu.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mswin.h"
+#include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
+#include "shell/ch_tool.h"
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
+#include "text/ch_file.h"
+#include "text/ch_find.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"

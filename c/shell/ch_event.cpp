@@ -10,8 +10,8 @@
 #include "shell/ch_event.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
 
 #include <cstring>

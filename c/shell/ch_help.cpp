@@ -10,7 +10,6 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_tree.h"

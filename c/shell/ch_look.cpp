@@ -9,7 +9,6 @@
 */
 #include "shell/ch_look.h"
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"

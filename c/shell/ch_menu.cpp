@@ -5,9 +5,7 @@
 ** and every other sender of menu commands ends in DoMenuCommand, which maps
 ** the command number (low byte) to the owning module's call, passing the
 ** parameter (high byte) where the command takes one: the size index of the
-** Size menu, the position of a recent file or font. Commands of modules
-** that do not exist yet reach their declared entry points, which say what
-** they cannot do (base/ch_pending).
+** Size menu, the position of a recent file or font.
 **
 ** The module also owns the small commands beside the dispatcher: the
 ** one-line dialogs (through ch_rover), combining main windows, the web links
@@ -18,7 +16,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
@@ -36,10 +33,13 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
+#include "text/ch_find.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_srch.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 

@@ -24,19 +24,27 @@
 */
 #include "shell/ch_mswin.h"
 
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_init.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
+#include "shell/ch_autorec.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_do.h"
 #include "shell/ch_event.h"
+#include "shell/ch_menu.h"
+#include "shell/ch_mouse.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
+#include "shell/ch_timer.h"
 #include "shell/ch_vis.h"
+#include "text/ch_clip.h"
+#include "text/ch_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -11,9 +11,9 @@
 #include "shell/ch_mswin.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
+#include "text/ch_file.h"
 #include "text/ch_save.h"
 
 #include <cstring>

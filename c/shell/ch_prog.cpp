@@ -36,9 +36,10 @@
 #include "shell/ch_prog.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
+#include "dict/ch_inslook.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_mouse.h"
 #include "text/ch_w.h"
 #include "plat.h"
 

@@ -24,7 +24,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
@@ -38,6 +37,7 @@
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
+#include "text/ch_find.h"
 #include "text/ch_point.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_text.h"

@@ -15,13 +15,14 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_help.h"
+#include "shell/ch_pull.h"
 #include "shell/ch_trid.h"
+#include "text/ch_high.h"
 #include "text/ch_sedit.h"
 
 #include <cstdio>

@@ -17,11 +17,11 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
 #include "shell/ch_mswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"

@@ -31,7 +31,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"

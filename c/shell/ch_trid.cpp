@@ -10,11 +10,11 @@
 */
 #include "shell/ch_trid.h"
 
-#include "base/ch_pending.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
 
 #include <cstring>
 

@@ -16,8 +16,8 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "base/ch_pending.h"
 #include "draw/ch_pic.h"
+#include "shell/ch_dilog.h"
 #include "text/ch_clip.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
@@ -25,6 +25,7 @@
 #include "base/ch_zinum.h"
 #include "cards/ch_flasp.h"
 #include "dict/ch_dict.h"
+#include "text/ch_srch.h"
 #include "text/ch_w.h"
 
 #include <cstring>

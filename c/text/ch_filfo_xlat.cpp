@@ -21,9 +21,9 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_prog.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 

@@ -25,7 +25,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "cave/ch_cave.h"

@@ -13,8 +13,8 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_sys.h"
+#include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "plat_file.h"
 #include "shell/ch_dilog.h"

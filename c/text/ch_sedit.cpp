@@ -18,7 +18,8 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_pull.h"
 #include "text/ch_clip.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
@@ -27,6 +28,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
+#include "text/ch_high.h"
 #include "text/ch_text.h"
 
 #include <cctype>

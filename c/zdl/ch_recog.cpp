@@ -22,7 +22,6 @@
 #include "zdl/ch_zz.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_bihua.h"

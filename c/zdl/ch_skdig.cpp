@@ -11,7 +11,6 @@
 #include "zdl/ch_zz.h"
 
 #include "base/ch_cfg.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_disco.h"

@@ -16,7 +16,6 @@
 #include "zdl/ch_zz.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 
 #include <cstring>
 

@@ -16,11 +16,11 @@
 #include "zdl/ch_zz_int.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "shell/ch_show.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
+#include "text/ch_file.h"
 #include "text/ch_w.h"
 
 #include <cstring>

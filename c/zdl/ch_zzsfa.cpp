@@ -20,7 +20,6 @@
 #include "zdl/ch_zz_int.h"
 
 #include "base/ch_err.h"
-#include "base/ch_pending.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_draw.h"
