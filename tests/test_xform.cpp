@@ -27,6 +27,7 @@
 #include "plat.h"
 #include "plat_test.h"
 #include "windows_testutil.h"
+#include "xport_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -44,34 +45,13 @@
 
 namespace {
 
-std::string
-Text(Wenjian *w)
-{
-  std::string s((size_t)WjNBytes(w) + 1, '\0');
-  WjGoToTop(w);
-  s.resize((size_t)TwxtRead(WjText(w), &s[0], WjNBytes(w), WjNBytes(w) + 1));
-  return s;
-}
-
-/* A private data folder, the block store and the headless platform with no
-** main window, so that messages are answered at once. */
-class Xform : public ::testing::Test {
+/* The export fixture, with every transformation shown and the form copies
+** reading the real character dictionary again after each test. */
+class Xform : public XportTest {
 protected:
-  std::string dir;
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-      platReady = true;
-    }
-    dir = MvTestDir(std::string("xform-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
-    MvTestUseDataFolder(dir);
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
+    XportTest::SetUp();
     for (int i = 0; i < NumTransformations(); i++) IsTransformationHidden(i, MV_ASK);
     LoadCustomTransformVisibilities("+"); /* defaults: nothing differs */
   }
@@ -80,22 +60,7 @@ protected:
     FanJianSetTopLineReader(nullptr);
     SetCurrentTransform(TransformDescription(0));
     XdicForget();
-    TemporarilySetWarnings(1);
-    BlwckFinish();
-  }
-  /* The text through the transformation of code, inline. */
-  std::string Run(TransformationCode code, const std::string &in, MVBool shift = 0)
-  {
-    Wenjian *src = WjTemp(), *dst = WjTemp();
-    WjAppend(src, in.data(), (WjPos)in.size());
-    SetCurrentTransformByNumber(code);
-    XformOptions xf = {};
-    xf.shift = shift;
-    ReallyMakeTransformedCopy(src, dst, &xf);
-    std::string out = Text(dst);
-    WjFree(src);
-    WjFree(dst);
-    return out;
+    XportTest::TearDown();
   }
   /* Words of the word dictionary: "simple full pinyin-with-digits" lines. */
   void BuildCidian(const std::vector<std::string> &words)
@@ -472,7 +437,7 @@ TEST_F(XformWin, CancelEndsARunningScriptAtOnce)
   TransformRunPerl(&xf);
   presser.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
-  EXPECT_EQ(Text(dst), "\n--Interrupted!"); /* what the script wrote (nothing), then the line */
+  EXPECT_EQ(XportText(dst), "\n--Interrupted!"); /* what the script wrote (nothing), then the line */
   WjFree(src);
   WjFree(dst);
   plat_window_destroy(helper);
@@ -497,7 +462,7 @@ TEST_F(XformWin, ShortRangesRunInlineLongOnesOnTheWorker)
   bodyLog = BodyLog();
   bodyLog.stopAfter = 3;
   XformWrapper(&xf, "Testing...", RecordingBody);
-  EXPECT_EQ(Text(dst), "partial\n--Interrupted!");
+  EXPECT_EQ(XportText(dst), "partial\n--Interrupted!");
   WjFree(src);
   WjFree(dst);
 }
@@ -612,29 +577,29 @@ TEST_F(Xform, ClickingAnAlternativeResolvesTheNotationAsOneUndo)
   Wenjian *w = WjTemp();
   WjAppendStr(w, ("x" + fix + "y").c_str());
   WjEditingIsEnabled(w, MV_SET_TRUE);
-  std::string t = Text(w);
+  std::string t = XportText(w);
   size_t at = t.find(BULL FA_HAIR);
   WjSetHighlightRange(w, (WjPos)at, (WjPos)at + 3);
   DisambiguateThis(w, t.c_str() + at);
-  EXPECT_EQ(Text(w), "x" FA_HAIR "y");
+  EXPECT_EQ(XportText(w), "x" FA_HAIR "y");
   DoUndo(WjText(w));
-  EXPECT_EQ(Text(w), "x" + fix + "y");
+  EXPECT_EQ(XportText(w), "x" + fix + "y");
   /* the bullet before "Fix:" changes nothing (it opens the help) */
   at = t.find(BULL "Fix:");
   WjSetHighlightRange(w, (WjPos)at, (WjPos)at + 3);
   DisambiguateThis(w, t.c_str() + at);
-  EXPECT_EQ(Text(w), "x" + fix + "y");
+  EXPECT_EQ(XportText(w), "x" + fix + "y");
   WjFree(w);
   /* "le" takes the space before the notation with it, unless "ma" follows */
   w = WjTemp();
   std::string le = "zou \xE3\x80\x90" BULL "Fix:" BULL "le;" BULL "liao\xE3\x80\x91";
   WjAppendStr(w, (le + " x").c_str());
   WjEditingIsEnabled(w, MV_SET_TRUE);
-  t = Text(w);
+  t = XportText(w);
   at = t.find(BULL "le");
   WjSetHighlightRange(w, (WjPos)at, (WjPos)at + 3);
   DisambiguateThis(w, t.c_str() + at);
-  EXPECT_EQ(Text(w), "zoule x");
+  EXPECT_EQ(XportText(w), "zoule x");
   WjFree(w);
 }
 
@@ -660,7 +625,7 @@ TEST_F(Xform, Segmentation)
   WjAppendStr(src, YAN JIU SHENG MING);
   XformOptions xf = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
   EXPECT_EQ(MakeSegmentedCopy(&xf, 1, 0), 1u);
-  std::string hidden = Text(dst);
+  std::string hidden = XportText(dst);
   EXPECT_TRUE(hidden == "|" YAN JIU SHENG " | " MING || hidden == "|" YAN JIU " | " SHENG MING) << hidden;
   WjFree(src);
   WjFree(dst);
@@ -722,11 +687,11 @@ TEST_F(Xform, YiAndBuChangeTheirTone)
     Wenjian *src = WjTemp(), *dst = WjTemp();
     WjAppendStr(src, c.in);
     HanziPinyinYiBuSandhi(src, dst, 1);
-    EXPECT_EQ(Text(dst), c.out) << c.in;
+    EXPECT_EQ(XportText(dst), c.out) << c.in;
     WjFree(dst);
     dst = WjTemp();
     HanziPinyinYiBuSandhi(src, dst, 0);
-    std::string flat = Text(dst);
+    std::string flat = XportText(dst);
     EXPECT_EQ(flat.find_first_of("{|}"), std::string::npos) << flat;
     WjFree(src);
     WjFree(dst);
@@ -772,11 +737,11 @@ TEST_F(XformWin, ReplacingInPlaceIsOneUndo)
   for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
-  EXPECT_EQ(Text(w), "a\nb\nc\n");
+  EXPECT_EQ(XportText(w), "a\nb\nc\n");
   EXPECT_STREQ(GetCurrentTransform(), "Sort lines (A-Z; with shift key A=a)");
   EXPECT_EQ(VVCurrent(), v);
   DoUndo(WjText(w));
-  EXPECT_EQ(Text(w), "b\na\nc\n");
+  EXPECT_EQ(XportText(w), "b\na\nc\n");
   CfgOptionTransformToSameDoc(MV_SET_FALSE);
 }
 
@@ -801,8 +766,8 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   EXPECT_STREQ(GetCurrentTransform(), "{hanzi|pinyin} to HTML"); /* still the export */
   Vindo *copy = VVCurrent();
   ASSERT_NE(copy, v);
-  EXPECT_EQ(Text(VVWenjian(copy)).rfind("\xE4\xB8\xAD", 0), 0u); /* a stack copy, not HTML */
-  EXPECT_EQ(Text(VVWenjian(copy)).find("<html>"), std::string::npos);
+  EXPECT_EQ(XportText(VVWenjian(copy)).rfind("\xE4\xB8\xAD", 0), 0u); /* a stack copy, not HTML */
+  EXPECT_EQ(XportText(VVWenjian(copy)).find("<html>"), std::string::npos);
   plat_window_destroy(answerer);
   LoadCustomTransformVisibilities("+");
 }

@@ -52,12 +52,13 @@ protected:
     BlwckFinish();
   }
   /* The text through the transformation of code, inline. */
-  std::string Run(TransformationCode code, const std::string &in)
+  std::string Run(TransformationCode code, const std::string &in, MVBool shift = 0)
   {
     Wenjian *src = WjTemp(), *dst = WjTemp();
     WjAppend(src, in.data(), (WjPos)in.size());
     SetCurrentTransformByNumber(code);
     XformOptions xf = {};
+    xf.shift = shift;
     ReallyMakeTransformedCopy(src, dst, &xf);
     std::string out = XportText(dst);
     WjFree(src);
