@@ -17,6 +17,7 @@
 #include "plat_test.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,9 @@ typedef struct HlWindow {
   MVBool haveRestore;
 } HlWindow;
 
-static MVCLOCK hlNow = 1000; /* the virtual clock; never reset, like a real one */
+/* The virtual clock; never reset, like a real one. Only the GUI thread moves
+** it; a worker may read it (plat_tick_ms), so it is an atomic. */
+static std::atomic<MVCLOCK> hlNow{1000};
 static std::deque<int> hlAnswers;
 static std::string hlLastText;
 static int hlLastAnswer;

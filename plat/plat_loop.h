@@ -118,8 +118,12 @@ int plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax);
 ** wparam.
 **
 ** The worker contract: a worker thread of a long job may call only this,
-** plat_post_quit, plat_tick_ms and plat_sleep_ms here; every other plat_
-** call, every window and every dialog belong to the GUI thread. A quit a
+** plat_post_quit, plat_tick_ms and plat_sleep_ms here (headless, a worker's
+** sleep is a real one: the virtual clock is the GUI thread's); every other
+** plat_ call, every window and every dialog belong to the GUI thread. Two
+** calls that a worker reaches through shared code are not done there but
+** sent: plat_window_invalidate travels through the queue and is applied by
+** the GUI thread when it next reads it, and plat_beep sounds there. A quit a
 ** worker posts stays pending until the job's loop on the GUI thread has
 ** ended and the next plat_get_message reports it; a fatal error raised on a
 ** worker ends the process from there, as on the GUI thread. */
