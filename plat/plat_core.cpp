@@ -1257,6 +1257,23 @@ plat_core_watch_at(size_t i)
   return i < watches.size() ? watches[i] : nullptr;
 }
 
+/* ---- The log ------------------------------------------------------------------- */
+
+static PlatLogFn logFn;
+
+void
+plat_set_log(PlatLogFn fn)
+{
+  logFn = fn;
+}
+
+void
+plat_core_log(const char *what, const char *detail)
+{
+  fprintf(stderr, "mirvak: %s %s\n", what != nullptr ? what : "", detail != nullptr ? detail : "");
+  if (logFn != nullptr) logFn(what, detail);
+}
+
 /* ---- Boxes and beep ------------------------------------------------------------ */
 
 int

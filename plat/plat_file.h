@@ -124,7 +124,8 @@ PlatInstance plat_instance_start(const char *arg, u32 waitMs);
 ** once win is gone, to the thread's queue) as message PM_USER + 1 (0x8001)
 ** with text = the argument (only from a peer of the same uid). Each
 ** connection is read as its bytes arrive; one that has not sent its whole
-** argument within PLAT_HANDOVER_DEADLINE_MS is dropped. */
+** argument within PLAT_HANDOVER_DEADLINE_MS (MIRVAK_HANDOVER_DEADLINE_MS
+** when set) is dropped. */
 #define PLAT_HANDOVER_DEADLINE_MS 2000
 MVStatus plat_instance_listen(PlatWindow *win);
 

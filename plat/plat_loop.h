@@ -268,7 +268,24 @@ void plat_kill_timer(PlatWindow *win, u32 timerId);
 ** ends any message box open meanwhile (and answers later ones with their
 ** default) so start-up runs through to the loop, which then ends. */
 void plat_session_watch(PlatWindow *win);
-/* Whether SIGTERM or SIGHUP has ended the session. */
+/* Whether SIGTERM or SIGHUP has ended the session (or the display went
+** away, which ends it the same way). */
 MVBool plat_session_ending(void);
+
+/* The display went away (the X server ended, or another client cut the
+** program's connection): nothing can be shown or asked again. fn runs once,
+** on the GUI thread, from inside the platform call that met the loss, with
+** every window call turned into nothing and every box answered with its
+** default; it finishes the program's work as the end of a session does. The
+** instance lock is then released and the process ends with exit code 0.
+** Without fn the process just ends so. */
+typedef void (*PlatLostFn)(void);
+void plat_session_on_display_lost(PlatLostFn fn);
+
+/* Where the platform writes what it handled quietly but is worth keeping (an
+** X error it ignored, the display lost): fn(what, detail), always on the GUI
+** thread; the lines also go to standard error. Null: standard error only. */
+typedef void (*PlatLogFn)(const char *what, const char *detail);
+void plat_set_log(PlatLogFn fn);
 
 #endif /* PLAT_LOOP_H */

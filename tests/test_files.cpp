@@ -483,6 +483,25 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   plat_fault_set(PLAT_FAULT_WRITE, 0);
   EXPECT_EQ(MvTestReadFile(ar), text);
   EXPECT_TRUE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
+  /* it is reported once: a failure after every pause would take the keys
+  ** typed meanwhile; the next success lifts the silence */
+  EXPECT_TRUE(SayIfSorry());
+  for (int i = 0; i < 2; i++) {
+    plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
+    plat_fault_set(PLAT_FAULT_WRITE, 1);
+    SaveEverySoOftenForAutorecovery();
+    plat_fault_set(PLAT_FAULT_WRITE, 0);
+    EXPECT_FALSE(SayIfSorry()) << i;
+  }
+  plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
+  SaveEverySoOftenForAutorecovery();
+  EXPECT_NE(MvTestReadFile(ar).find("unsaved words more\n"), std::string::npos);
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
+  plat_fault_set(PLAT_FAULT_WRITE, 1);
+  SaveEverySoOftenForAutorecovery();
+  plat_fault_set(PLAT_FAULT_WRITE, 0);
+  EXPECT_TRUE(SayIfSorry());
 
   /* a leftover file opens untitled, changed and editable, outside Open Recent */
   ClearRecentStuff(nullptr);

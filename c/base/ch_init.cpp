@@ -46,6 +46,7 @@
 static time_t (*clockForTests)(void);
 static void (*initObserver)(const char *step);
 static MVBool initialized;
+static MVBool optionsRead; /* CfgInitialize ran: the options may be written back */
 static MVBool finished;
 
 void
@@ -135,6 +136,7 @@ MirvakInitialize(const char *appPath)
   if (QiangNew() == nullptr) MirvakFatalError("QN");
   Step("CfgInitialize");
   CfgInitialize();
+  optionsRead = 1;
   Step("InitializePath");
   InitializePath(appPath);
   ErrorLogWriteHeld(); /* reports made before the data folder was known */
@@ -172,7 +174,9 @@ MirvakFinish(void)
   PlatWindow *main = GetMirvakWindow();
   CfgSetWinMaximized(main && plat_window_show_state(main) == PLAT_SHOW_MAXIMIZED);
   Step("CfgFinish");
-  CfgFinish();
+  /* an end that comes before the options were read (the display lost during
+  ** start-up) must not write the built-in values over the user's */
+  if (optionsRead) CfgFinish();
   Step("DestroyRecogWindow");
   DestroyRecogWindow();
   Step("DestroyCvtWindow");

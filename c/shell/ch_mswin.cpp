@@ -425,6 +425,30 @@ ReallyQuitMirvak(void)
   plat_post_quit(0);
 }
 
+/* The end of the session (SIGTERM, SIGHUP, the display gone): nobody is
+** there to answer a question, so unsaved work goes into the auto-recovery
+** copy, written now and kept for the next start, before the finish. With
+** later set, the finish itself waits for the outermost loop (a question's
+** loop still stands on the state it would take down). */
+static void
+EndOfSession(MVBool later)
+{
+  StopAppTimer();
+  KeepAutorecoveryForNextStart();
+  if (later)
+    finishAfterLoop = 1;
+  else
+    MirvakFinish(); /* once for the whole process */
+}
+
+/* The display went away: the platform calls this from wherever it learned
+** so and ends the process once it returns. */
+static void
+EndWithoutDisplay(void)
+{
+  EndOfSession(0);
+}
+
 /* ---- The main window procedure -------------------------------------- */
 
 static void
@@ -602,12 +626,8 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     /* 0 asks the session to wait: changes have not been saved */
     return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;
   case PM_ENDSESSION:
-    StopAppTimer();
     plat_post_quit(0); /* ends every loop, the nested ones first */
-    if (DialogModalLoopDepth() > 0)
-      finishAfterLoop = 1; /* not on the state a question still stands on */
-    else
-      MirvakFinish(); /* once for the whole process */
+    EndOfSession(DialogModalLoopDepth() > 0);
     return 0;
   case PM_LBUTTONUP: {
     MirvakEvent e;
@@ -679,8 +699,7 @@ AddressToMainWindow(PlatMsg *msg)
   msg->win = GetMirvakWindow();
   if (msg->win == nullptr && msg->kind == PM_ENDSESSION) {
     /* no window to tell: end the session here */
-    StopAppTimer();
-    MirvakFinish();
+    EndOfSession(0);
     plat_post_quit(0);
   }
 }
@@ -727,6 +746,7 @@ MirvakMain(int argc, char **argv)
     return MIRVAK_EXIT_NOT_ANSWERED;
   }
 
+  plat_set_log(AppendMessageToErrorLog); /* what the platform handles quietly is still logged */
   MVBool wantHeadless = 0;
   for (int i = 1; i < argc; i++)
     if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
@@ -736,6 +756,7 @@ MirvakMain(int argc, char **argv)
     return MIRVAK_EXIT_NO_DISPLAY;
   }
   plat_session_watch(nullptr); /* an end of the session during start-up ends it too */
+  plat_session_on_display_lost(EndWithoutDisplay);
 
   MirvakInitialize(exeFolder);
   PlatWindow *main = GetMirvakWindow();
