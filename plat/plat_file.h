@@ -53,6 +53,9 @@ MVStatus plat_file_lock(PlatFile fd, MVBool exclusive, MVBool wait);
 MVStatus plat_path_rename(const char *from, const char *to);
 MVStatus plat_path_unlink(const char *path);
 MVStatus plat_path_mkdir(const char *path, u32 mode);
+/* Makes the folder and whichever of its parents are missing, each with mode;
+** MV_OK when the folder exists at the end. */
+MVStatus plat_path_mkdirs(const char *path, u32 mode);
 typedef struct PlatFileInfo {
   MVBool exists, isDir, isLink;
   i64 size;      /* bytes */

@@ -342,6 +342,23 @@ plat_path_mkdir(const char *path, u32 mode)
 }
 
 MVStatus
+plat_path_mkdirs(const char *path, u32 mode)
+{
+  if (path == nullptr || *path == 0) return MV_ERR_PARAM;
+  std::string p = path;
+  /* each "/" past the first character ends a parent; the last part is the folder itself */
+  for (size_t at = p.find('/', 1); ; at = p.find('/', at + 1)) {
+    std::string part = at == std::string::npos ? p : p.substr(0, at);
+    if (!part.empty() && part.back() != '/' && mkdir(part.c_str(), (mode_t)mode) != 0 && errno != EEXIST)
+      return statusFromErrno(errno, MV_ERR_CREATE);
+    if (at == std::string::npos) break;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return MV_ERR_CREATE;
+  return MV_OK;
+}
+
+MVStatus
 plat_path_info(const char *path, PlatFileInfo *info)
 {
   if (path == nullptr || info == nullptr) return MV_ERR_PARAM;

@@ -299,5 +299,13 @@ TEST_F(PathTest, HomeFolderAndAutorecovery)
   struct stat st;
   ASSERT_EQ(stat((root + "/state/mirvak").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  /* a state folder named but never made: it and its parents are made, 0700 */
+  PathForget();
+  setenv("XDG_STATE_HOME", (root + "/new/deeper/state").c_str(), 1);
+  ASSERT_NE(GetAutorecoveryPathname(), nullptr);
+  for (const char *sub : {"/new", "/new/deeper", "/new/deeper/state", "/new/deeper/state/mirvak"}) {
+    ASSERT_EQ(stat((root + sub).c_str(), &st), 0) << sub;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
+  }
   unsetenv("XDG_STATE_HOME");
 }

@@ -477,15 +477,12 @@ findHomeDir(void)
     const char *state = getenv("XDG_STATE_HOME");
     char base[MV_PATH_BUF], home[MV_PATH_BUF];
     if (state != nullptr && *state == '/') st = joinPath(base, sizeof base, state, nullptr, nullptr);
-    else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK) {
-      st = joinPath(base, sizeof base, home, "/.local", nullptr);
-      if (st == MV_OK) plat_path_mkdir(base, 0700);
-      if (st == MV_OK) st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
-    }
-    if (st == MV_OK) plat_path_mkdir(base, 0700);
+    else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK)
+      st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
     if (st == MV_OK) st = joinPath(folder, sizeof folder, base, "/mirvak", nullptr);
-    if (st == MV_OK) plat_path_mkdir(folder, 0700);
   }
+  /* the folder and any missing parents (a state folder named but never made) */
+  if (st == MV_OK) plat_path_mkdirs(folder, 0700);
   if (st == MV_OK) st = joinPath(withSep, sizeof withSep, folder, endsWithSlash(folder) ? "" : "/", nullptr);
   if (st == MV_OK) homeDir = MirvakStrDup(withSep);
 }
