@@ -37,6 +37,8 @@ MVStatus plat_free_space(const char *path, u64 *freeBytes);
 #define PLAT_O_APPEND 32u
 #define PLAT_O_PRIVATE 64u  /* mode 0600 and no symlink following */
 typedef int PlatFile;       /* -1 for none */
+/* Regular files only: a folder, a FIFO, a device or a socket is refused with
+** MV_ERR_OPEN, and the open never waits for another program. */
 MVStatus plat_file_open(const char *path, u32 flags, PlatFile *fd);
 /* Reads up to n bytes; *got < n only at the end of the file. */
 MVStatus plat_file_read(PlatFile fd, void *buf, size_t n, size_t *got);

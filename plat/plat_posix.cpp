@@ -202,10 +202,21 @@ plat_file_open(const char *path, u32 flags, PlatFile *fd)
   if (flags & PLAT_O_PRIVATE) oflags |= O_NOFOLLOW;
   mode_t mode = (flags & PLAT_O_PRIVATE) ? 0600 : 0666;
   if (faultNow(PLAT_FAULT_OPEN)) return MV_ERR_OPEN;
-  int f = open(path, oflags, mode);
+  /* Never blocking: a FIFO (or a device) named in the options or in a
+  ** document would hold the open, or every read, until another program
+  ** came. The file is opened without blocking and kept only when it is a
+  ** regular file; the descriptor then blocks again, as reads expect. */
+  int f = open(path, oflags | O_NONBLOCK, mode);
   if (f < 0) {
     if (errno == EEXIST) return MV_ERR_CREATE;
+    if (errno == ENXIO) return MV_ERR_OPEN; /* a FIFO nobody reads */
     return statusFromErrno(errno, MV_ERR_OPEN);
+  }
+  struct stat st;
+  int fl = fcntl(f, F_GETFL);
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 || fcntl(f, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    close(f);
+    return MV_ERR_OPEN;
   }
   *fd = f;
   return MV_OK;

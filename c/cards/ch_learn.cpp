@@ -715,7 +715,7 @@ DoSplashcardFile(Wenjian *w, UUsage *, const char *path)
   if (splashFile != nullptr) return MV_NOT_OK;
   WatchFreedWenjians(); /* a freed window closes its file */
   snprintf(splashFullPath, sizeof splashFullPath, "%s", path);
-  splashFile = fopen(path, "r+b");
+  splashFile = MVFileOpen(path, "r+b");
   if (splashFile == nullptr) {
     ReallySorryGenericWarning("Flashcard file could not be opened", nullptr);
     return MV_NOT_OK;
@@ -771,7 +771,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
     return MV_NOT_OK;
   }
   snprintf(splashFullPath, sizeof splashFullPath, "%s", p.c_str());
-  splashFile = fopen(p.c_str(), "r+b");
+  splashFile = MVFileOpen(p.c_str(), "r+b");
   if (splashFile == nullptr) {
     DialogAck("Unable to create file");
     return MV_NOT_OK;
@@ -786,7 +786,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
 MVStatus
 SplashStudentName(char *buf, const char *fileName)
 {
-  FILE *f = fopen(fileName, "rb");
+  FILE *f = MVFileOpen(fileName, "rb");
   if (f == nullptr) return MV_NOT_OK;
   MVStatus st = MV_NOT_OK;
   char b[58];

@@ -448,7 +448,7 @@ OpenPictureFile(const char *name, Wenjian *w)
       char path[MV_PATH_BUF];
       int n = snprintf(path, sizeof path, "%.*s%s", (int)(slash + 1 - doc), doc, name);
       if (n > 0 && (size_t)n < sizeof path) {
-        FILE *f = fopen(path, "rb");
+        FILE *f = MVFileOpen(path, "rb");
         if (f != nullptr) return f;
       }
     }
