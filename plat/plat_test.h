@@ -73,6 +73,11 @@ void plat_headless_set_print_output(const char *pdfPath);
 /* After this many pages have ended, Cancel is pressed in the progress
 ** dialog; 0 never. */
 void plat_headless_print_stop_after(int pages);
+/* The fake printer's hand-over of the finished document stalls, as a print
+** back end stuck on its spooler does: Cancel is pressed in the progress
+** dialog after this many waits (-1: never; the end of the session still
+** ends the wait); 0 for no stall. */
+void plat_headless_print_stall(int cancelAfterWaits);
 /* Queues one page setup answer: accept with the form given (copied), or
 ** cancel. */
 void plat_headless_script_page_setup(MVBool accept, const PlatPageSetup *answer);
