@@ -6,6 +6,8 @@
 ** per key should stay flat as the document grows. Headless back end; fonts
 ** as the data folder gives them (none: the drawing falls back to boxes).
 **
+** Also Ctrl+End in a document that is one long line of 128 KB to 2 MB.
+**
 ** Run from a Release build: ./bench_edit [--benchmark_filter=...]
 */
 #include "base/ch_b.h"
@@ -71,8 +73,48 @@ BM_TypeIntoMiddle(benchmark::State &state)
   QiangResetForTests();
 }
 
+/* Ctrl+End in a document that is one long line of 中 (range(0) KB), with
+** the repaint that follows: the layout of the rows on the way costs the
+** same per row however long the line is, so the time should grow with the
+** line, not with its square. */
+void
+BM_CtrlEndOnOneLongLine(benchmark::State &state)
+{
+  Qiang *q = QiangNew();
+  PlatWindow *win = QiangOSWin(q);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  plat_window_move(win, 10, 10, 800, 600, 0);
+  plat_headless_pump();
+  ShowInitializeDimensions(QiangDisco(q));
+  Vindo *v = VVNew(RowZero());
+  Wenjian *w = VVWenjian(v);
+  VVSetCurrent(v);
+  std::string line;
+  while (line.size() < ((size_t)state.range(0) << 10)) line += "\xE4\xB8\xAD";
+  WjAppend(w, line.data(), (WjPos)line.size());
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  for (auto _ : state) {
+    state.PauseTiming();
+    WjSetHighlightRange(w, 0, 0);
+    LAFlushTop(w);
+    state.ResumeTiming();
+    PlatMsg m = {};
+    m.win = win;
+    m.kind = PM_KEYDOWN;
+    m.key = PLAT_KEY_END;
+    m.mods = PLAT_MOD_CTRL;
+    plat_headless_input(&m);
+    plat_headless_pump();
+    plat_window_update(win);
+  }
+  state.SetBytesProcessed((int64_t)line.size() * state.iterations());
+  VVCloseNoSave(v, 0, 0);
+  QiangResetForTests();
+}
+
 } // namespace
 
+BENCHMARK(BM_CtrlEndOnOneLongLine)->Arg(128)->Arg(512)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeIntoMiddle)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int

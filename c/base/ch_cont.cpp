@@ -16,6 +16,8 @@
 */
 #include "base/ch_cont.h"
 
+#include <atomic>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -253,6 +255,13 @@ MVCacheClear(MVCache *C)
 /* ---- Extensible strings ------------------------------------------------- */
 
 static char zeroBuf[1] = ""; /* the shared empty string; never written, never freed */
+static std::atomic<u64> extenStrCopied; /* bytes moved by growth, for tests and benchmarks */
+
+u64
+ExtenStrBytesCopied(void)
+{
+  return extenStrCopied.load();
+}
 
 void
 InitializeExtenStr(ExtenStr *es)
@@ -264,16 +273,23 @@ InitializeExtenStr(ExtenStr *es)
 MVStatus
 GrowExtenStr(ExtenStr *es)
 {
-  u32 n = es->n + EXTENSTR_STEP;
+  /* doubling: a string grown to its limit a step at a time would be copied
+  ** over and over, the cost going with the square of its length */
+  const u32 ceiling = EXTENSTR_LIMIT - EXTENSTR_LIMIT % EXTENSTR_STEP; /* 64,000 */
+  u32 n = es->n < EXTENSTR_STEP ? EXTENSTR_STEP : es->n * 2;
   char *s;
 
-  if (n > EXTENSTR_LIMIT) return MV_NOT_OK;
+  if (es->n >= ceiling) return MV_NOT_OK;
+  if (n > ceiling) n = ceiling;
   s = (char *)MirvakAlloc(n);
   if (s == nullptr) {
     SorryNoMemory(5600);
     return MV_ERR_MEM_FULL;
   }
-  if (es->s != zeroBuf && es->n) memcpy(s, es->s, es->n);
+  if (es->s != zeroBuf && es->n) {
+    memcpy(s, es->s, es->n);
+    extenStrCopied += es->n;
+  }
   if (es->s != zeroBuf) MirvakFree(es->s);
   es->s = s;
   es->n = n;

@@ -154,7 +154,7 @@ ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
   rowText.clear();
   ofsArray[0] = 0;
   xArray[0] = 0;
-  if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExS(m->w, &es) > 0) {
+  if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExSUpTo(m->w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     rowText = es.s;
     DiscoSetX(D, DiscoTextLeftXMaybeHang(D, m->w, rowStart));
     SaveFontInfo(D);
