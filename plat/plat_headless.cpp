@@ -44,6 +44,7 @@ static std::deque<int> hlAnswers;
 static std::string hlLastText;
 static int hlLastAnswer;
 static int hlBeeps;
+static int hlBeepsOffThread; /* beeps sounded by a thread other than the GUI's */
 static int hlMoveDrags; /* desktop moves of a window started */
 static i32 hlScreenW = HL_SCREEN_W, hlScreenH = HL_SCREEN_H;
 static i64 hlFreeSpace = -1;
@@ -56,6 +57,7 @@ hlReset(void)
   hlLastText.clear();
   hlLastAnswer = 0;
   hlBeeps = 0;
+  hlBeepsOffThread = 0;
   hlMoveDrags = 0;
   hlScreenW = HL_SCREEN_W;
   hlScreenH = HL_SCREEN_H;
@@ -254,6 +256,7 @@ static void
 hlBeep(void)
 {
   hlBeeps++;
+  if (!plat_core_on_gui_thread()) hlBeepsOffThread++;
 }
 
 static void
@@ -316,6 +319,12 @@ int
 plat_headless_beeps(void)
 {
   return hlBeeps;
+}
+
+int
+plat_headless_beeps_off_thread(void)
+{
+  return hlBeepsOffThread;
 }
 
 MVStatus

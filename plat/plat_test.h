@@ -25,6 +25,7 @@ void plat_headless_set_screen(i32 w, i32 h);
 void plat_headless_set_free_space(i64 bytes);   /* -1: the real figure */
 i64 plat_headless_free_space_override(void);    /* the figure set, or -1 */
 int plat_headless_beeps(void);                  /* beeps so far */
+int plat_headless_beeps_off_thread(void);       /* of them, sounded off the GUI thread */
 /* Launches recorded so far (plat_launch makes none headless), with the
 ** last address or path into lastOut when not null. */
 int plat_headless_launches(char *lastOut, size_t lastSize);
