@@ -31,7 +31,7 @@ for run in $(seq "$runs"); do
   # the window of this run's process, once it is mapped
   win=
   for _ in $(seq 600); do
-    win=$(xdotool search --onlyvisible --pid "$app" --name "Mirvak" 2>/dev/null | head -1)
+    win=$(xdotool search --all --onlyvisible --pid "$app" --name "Mirvak" 2>/dev/null | head -1)
     [ -n "$win" ] && break
     kill -0 "$app" 2>/dev/null || break
     sleep 0.05
