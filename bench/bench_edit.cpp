@@ -32,19 +32,28 @@ namespace {
 
 int kKeys = 10000; /* MIRVAK_BENCH_KEYS sets fewer, for profiling */
 
+/* A main window of 800 x 600 holding one empty sub-window, the current one. */
+Vindo *
+NewWindowWithDocument(PlatWindow **win)
+{
+  Qiang *q = QiangNew();
+  *win = QiangOSWin(q);
+  plat_window_show(*win, PLAT_SHOW_NORMAL);
+  plat_window_move(*win, 10, 10, 800, 600, 0);
+  plat_headless_pump();
+  ShowInitializeDimensions(QiangDisco(q));
+  Vindo *v = VVNew(RowZero());
+  VVSetCurrent(v);
+  return v;
+}
+
 void
 BM_TypeIntoMiddle(benchmark::State &state)
 {
   size_t total = (size_t)state.range(0) << 20;
-  Qiang *q = QiangNew();
-  PlatWindow *win = QiangOSWin(q);
-  plat_window_show(win, PLAT_SHOW_NORMAL);
-  plat_window_move(win, 10, 10, 800, 600, 0);
-  plat_headless_pump();
-  ShowInitializeDimensions(QiangDisco(q));
-  Vindo *v = VVNew(RowZero());
+  PlatWindow *win = nullptr;
+  Vindo *v = NewWindowWithDocument(&win);
   Wenjian *w = VVWenjian(v);
-  VVSetCurrent(v);
   std::string line = "The quick brown fox jumps over the lazy dog, \xE4\xB8\xAD\xE6\x96\x87.\n";
   std::string chunk;
   while (chunk.size() < 65536) chunk += line;
@@ -80,15 +89,9 @@ BM_TypeIntoMiddle(benchmark::State &state)
 void
 BM_CtrlEndOnOneLongLine(benchmark::State &state)
 {
-  Qiang *q = QiangNew();
-  PlatWindow *win = QiangOSWin(q);
-  plat_window_show(win, PLAT_SHOW_NORMAL);
-  plat_window_move(win, 10, 10, 800, 600, 0);
-  plat_headless_pump();
-  ShowInitializeDimensions(QiangDisco(q));
-  Vindo *v = VVNew(RowZero());
+  PlatWindow *win = nullptr;
+  Vindo *v = NewWindowWithDocument(&win);
   Wenjian *w = VVWenjian(v);
-  VVSetCurrent(v);
   std::string line;
   while (line.size() < ((size_t)state.range(0) << 10)) line += "\xE4\xB8\xAD";
   WjAppend(w, line.data(), (WjPos)line.size());

@@ -455,6 +455,12 @@ plat_send_message(PlatWindow *win, PlatMsg *msg)
   return deliver(win, msg, 1);
 }
 
+MVBool
+plat_events_waiting(void)
+{
+  return plat_backend() == PLAT_BACKEND_GTK && plat_gtk_events_pending();
+}
+
 void
 plat_msg_clear(PlatMsg *msg)
 {

@@ -859,6 +859,12 @@ gtkGather(MVBool wait)
   return 1;
 }
 
+MVBool
+plat_gtk_events_pending(void)
+{
+  return !displayLost && gtk_events_pending();
+}
+
 static void
 gtkWakeup(void)
 {

@@ -184,6 +184,8 @@ MVBool plat_core_session_ending(void);
 /* The display went away (plat_gtk.cpp): runs the program's end (see
 ** plat_session_on_display_lost) and ends the process. Never returns. */
 void plat_session_display_lost(void);
+/* Whether GTK has events pending (plat_gtk.cpp). */
+MVBool plat_gtk_events_pending(void);
 /* Whether the GTK back end lost its display connection. */
 MVBool plat_gtk_display_lost(void);
 /* Whether the caller runs on the thread that started the back end (true

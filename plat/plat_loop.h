@@ -134,6 +134,10 @@ int plat_quit_code(void); /* the code given to plat_post_quit */
 ** message for a destroyed window is dropped (answer 0), and so is keyboard
 ** or mouse input for a window disabled since the input was queued. */
 intptr_t plat_dispatch_message(PlatMsg *msg);
+/* Whether the desktop has events for us that were not gathered yet (a key,
+** a click, a repaint): a GUI thread that pauses between the turns of a long
+** job ends its pause then. Gathers nothing itself; 0 headless. */
+MVBool plat_events_waiting(void);
 /* Sends a message straight to the window's procedure, without queueing. */
 intptr_t plat_send_message(PlatWindow *win, PlatMsg *msg);
 void plat_msg_clear(PlatMsg *msg); /* frees msg->text and zeroes the record */

@@ -12,15 +12,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 runs=${2:-50}
 [ -x "$here/$build/mirvak" ] || { echo "no program at $here/$build/mirvak" >&2; exit 100; }
-tmp=$(mktemp -d)
-disp=:$((300 + RANDOM % 200))
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xs=$!
-trap 'kill "$xs" 2>/dev/null; rm -rf "$tmp"' EXIT
-export DISPLAY=$disp
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$here/tests/xdo_xvfb.sh"
 export MIRVAK_DATA=${MIRVAK_DATA:-$here/$build/MirvakData}
-export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 failed=0
 for run in $(seq "$runs"); do
   d=$tmp/run$run

@@ -11,15 +11,8 @@ prog=${1:-build}
 [ -x "$prog" ] && [ ! -d "$prog" ] || prog=$here/$prog/mirvak
 runs=${2:-5}
 [ -x "$prog" ] || { echo "no program at $prog" >&2; exit 100; }
-tmp=$(mktemp -d)
-disp=:$((500 + RANDOM % 200))
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xs=$!
-trap 'kill "$xs" 2>/dev/null; rm -rf "$tmp"' EXIT
-export DISPLAY=$disp
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$here/tests/xdo_xvfb.sh"
 export MIRVAK_DATA=${MIRVAK_DATA:-$(dirname "$prog")/MirvakData}
-export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 # 200 MB of a line of Chinese and English, as a Mirvak document (read as UTF-8)
 line='中文的一行，and English too: the reader takes it in 64 KB steps.'
 yes "$line" | head -c $((200 << 20)) > "$tmp/huge.mirvak"
@@ -39,7 +32,7 @@ for run in $(seq "$runs"); do
     echo "run $run: no progress dialog came"
   else
     t0=$(date +%s%N)
-    xdotool key --window "$dlg" Escape
+    xdotool key Escape 2>/dev/null # to the window with the focus, as a user's key goes
     gone=no
     for _ in $(seq 6000); do
       xdotool search --all --onlyvisible --pid "$app" --name "Mirvak Dialog" >/dev/null 2>&1 || { gone=yes; break; }
