@@ -397,7 +397,7 @@ TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
 ** options and leaving with 0; the X errors of drawing to a window already
 ** gone are not fatal, and GTK has nothing to warn about.
 ** (tests/xdo_killwin.sh does the same fifty times at random moments.) */
-TEST_F(Entry, MainWindowTakenAwayFromOutsideEndsAsOnQuit)
+TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
 {
   const char *display = getenv("DISPLAY");
   if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
