@@ -265,7 +265,10 @@ def main():
         print("no text: manpages-zh is not installed, or the files hold no hanzi")
         return 1
     agreement(tool, data, lines, o["top"])
-    yi_bu(tool, data, lines)
+    try:
+        yi_bu(tool, data, lines)
+    except subprocess.CalledProcessError:
+        print("tone change of yi and bu: this mvconvert has no --yibu")
     if o["speed"]:
         speed(tool, data, lines, o["chars"])
     return 0
