@@ -475,6 +475,127 @@ readUnihan(const std::string &dir, std::map<ZiNum, Han> *hans, long *skipped)
   return any;
 }
 
+/* ---- The likeliest reading first ------------------------------------------------ */
+
+/* A written form of several readings (结果: jiēguǒ "to bear fruit", jiéguǒ
+** "result") has one word count for all of them, and the index lists entries
+** of equal count in record order; so the entries of each simple form are
+** written likeliest first, and whoever takes a form's first entry (pinyin
+** copies, instant look-up) takes its likely reading. An entry's likelihood
+** is the product, over its syllables, of that reading's share of its
+** character: from Unihan's kHanyuPinlu counts (a reading-tagged corpus, the
+** neutral tone counted apart: 西 xi 902, xī 738) where it has the character,
+** else from the counts of the unambiguous words that hold the character in
+** that reading. Names (a capitalised reading) follow the other entries; ties
+** keep CC-CEDICT's order. Only the order of records changes: counts, serial
+** numbers and keys stay as they were. */
+
+/* Per character, per reading (PySyl): a count. */
+typedef std::unordered_map<ZiNum, std::unordered_map<PySyl, double>> ReadingCounts;
+
+/* The reading of one CC-CEDICT syllable in lower case; 0 when it is none. */
+PySyl
+syllableReading(const std::string &tok)
+{
+  std::string lower = tok, marked;
+  for (char &ch : lower) ch = (char)std::tolower((unsigned char)ch);
+  return markSyllable(lower, &marked) ? PySpy(marked.c_str()) : 0;
+}
+
+/* kHanyuPinlu of Unihan_Readings.txt in dir: "U+897F<TAB>kHanyuPinlu<TAB>xī(738) xi(902)". */
+void
+readPinlu(const std::string &dir, ReadingCounts *out)
+{
+  FILE *f = std::fopen((dir + "/Unihan_Readings.txt").c_str(), "rb");
+  if (f == nullptr) return;
+  char line[8192];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    std::vector<std::string> field = splitOn(line, '\t');
+    if (field.size() != 3 || field[1] != "kHanyuPinlu" || field[0].compare(0, 2, "U+") != 0) continue;
+    ZiNum z = (ZiNum)std::strtoul(field[0].c_str() + 2, nullptr, 16);
+    for (const std::string &w : splitOn(field[2], ' ')) {
+      size_t open = w.find('(');
+      PySyl spy = open == std::string::npos ? 0 : PySpy(w.substr(0, open).c_str());
+      long n = open == std::string::npos ? 0 : std::atol(w.c_str() + open + 1);
+      if (spy != 0 && n > 0) (*out)[z][spy] += (double)n;
+    }
+  }
+  std::fclose(f);
+}
+
+/* The characters of both forms of w paired with its syllables; false when
+** they do not pair one to one. */
+bool
+pairReadings(const Word &w, std::vector<std::pair<ZiNum, PySyl>> *pairs)
+{
+  std::vector<std::string> toks = splitOn(w.py, ' ');
+  pairs->clear();
+  for (const std::string *form : {&w.simple, &w.full}) {
+    std::vector<ZiNum> z = zins(*form);
+    if (z.size() != toks.size()) return false;
+    for (size_t i = 0; i < z.size(); i++) {
+      PySyl spy = syllableReading(toks[i]);
+      if (spy == 0) return false;
+      pairs->push_back({z[i], spy});
+    }
+  }
+  return true;
+}
+
+void
+orderReadingsByLikelihood(Cedict *c, const std::string &unihanDir)
+{
+  ReadingCounts pinlu, fromWords;
+  readPinlu(unihanDir, &pinlu);
+  std::unordered_map<std::string, std::vector<size_t>> bySimple;
+  for (size_t i = 0; i < c->words.size(); i++) bySimple[c->words[i].simple].push_back(i);
+  std::vector<std::pair<ZiNum, PySyl>> pairs;
+  for (auto &kv : bySimple) { /* unambiguous words: one reading for the form */
+    const Word &w = c->words[kv.second[0]];
+    bool one = true;
+    for (size_t i : kv.second) one = one && c->words[i].py == w.py;
+    if (one && w.perMillion > 0 && pairReadings(w, &pairs))
+      for (auto &p : pairs) fromWords[p.first][p.second] += (double)w.perMillion;
+  }
+  auto share = [&](ZiNum z, PySyl spy) {
+    const ReadingCounts &src = pinlu.count(z) ? pinlu : fromWords;
+    auto it = src.find(z);
+    if (it == src.end()) return 1.0;
+    double total = 0, n = 0;
+    for (auto &r : it->second) total += r.second;
+    auto r = it->second.find(spy);
+    if (r != it->second.end()) n = r->second;
+    return (n + 0.5) / (total + 0.5);
+  };
+  long reordered = 0;
+  for (auto &kv : bySimple) {
+    std::vector<size_t> &slots = kv.second;
+    if (slots.size() < 2) continue;
+    std::vector<std::pair<bool, double>> score(slots.size());
+    for (size_t k = 0; k < slots.size(); k++) {
+      const Word &w = c->words[slots[k]];
+      double p = 0;
+      if (pairReadings(w, &pairs)) {
+        p = 1;
+        for (size_t i = 0; i < pairs.size() / 2; i++) p *= share(pairs[i].first, pairs[i].second);
+      }
+      score[k] = {std::isupper((unsigned char)w.py[0]) != 0, p};
+    }
+    std::vector<size_t> order(slots.size());
+    for (size_t k = 0; k < order.size(); k++) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      if (score[a].first != score[b].first) return !score[a].first;
+      return score[a].second > score[b].second;
+    });
+    if (!std::is_sorted(order.begin(), order.end())) reordered++;
+    std::vector<Word> ws;
+    for (size_t k : order) ws.push_back(std::move(c->words[slots[k]]));
+    for (size_t k = 0; k < slots.size(); k++) c->words[slots[k]] = std::move(ws[k]);
+  }
+  std::printf("readings: %zu characters counted in Unihan, %zu from words; %ld forms put likeliest first\n",
+              pinlu.size(), fromWords.size(), reordered);
+}
+
 /* ---- Writing a dictionary ------------------------------------------------------ */
 
 struct KeyItem {
@@ -1050,6 +1171,7 @@ cmdBuild(const std::string &cedictPath, const std::string &unihanDir, const std:
     if (it != fq.perMillion.end() && it->second >= 1) w.perMillion = it->second, withFreq++;
   }
   std::printf("word frequencies: %ld entries have one\n", withFreq);
+  orderReadingsByLikelihood(&c, unihanDir);
   std::map<ZiNum, Han> hans;
   long unihanSkipped = 0;
   if (!readUnihan(unihanDir, &hans, &unihanSkipped))

@@ -801,17 +801,24 @@ GetCiFreqFromFpos(MVFpos fpos, FILE **file, MVBool *hasStar)
 {
   static Wenjian *freqScratch; /* lives as long as the program */
   if (hasStar) *hasStar = 0;
-  if (*file == nullptr && (*file = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return -1;
   if (freqScratch == nullptr && (freqScratch = MakeWenjian()) == nullptr) return -1;
-  WjWipe(freqScratch);
-  if (DictAppendFlatDbRec(freqScratch, *file, fpos, nullptr) != MV_OK) return -1;
+  return GetCiFreqWithScratch(freqScratch, fpos, file, hasStar);
+}
+
+i32
+GetCiFreqWithScratch(Wenjian *scratch, MVFpos fpos, FILE **file, MVBool *hasStar)
+{
+  if (hasStar) *hasStar = 0;
+  if (*file == nullptr && (*file = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return -1;
+  WjWipe(scratch);
+  if (DictAppendFlatDbRec(scratch, *file, fpos, nullptr) != MV_OK) return -1;
   char line[LINE_SIZE];
   BandToken b;
   InitializeBandToken(&b, line, sizeof line);
-  WjGoToTop(freqScratch);
-  WjReadChompLine(freqScratch, line, sizeof line);
+  WjGoToTop(scratch);
+  WjReadChompLine(scratch, line, sizeof line);
   if (hasStar) *hasStar = strchr(line, '*') != nullptr;
-  if (FindEntryBand(freqScratch, &b, CI_BANDS, B_FREQ, 1) != MV_OK) return -1;
+  if (FindEntryBand(scratch, &b, CI_BANDS, B_FREQ, 1) != MV_OK) return -1;
   return (i32)strtol(b.content, nullptr, 10);
 }
 
