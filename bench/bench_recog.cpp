@@ -27,7 +27,15 @@
 **   reordered two neighbouring strokes swapped, or one stroke written 2 to 4
 **             places early or late;
 **   bent      every stroke bowed up to 8 units and proportions warped twice
-**             as much.
+**             as much;
+**   kanjivg   input of another origin altogether: the KanjiVG project's
+**             strokes (drawn by hand for Japanese, CC BY-SA 3.0), as Debian's
+**             python3-kanjidraw keeps them (each stroke reduced to its two
+**             ends, so every stroke is written as a straight line), for the
+**             characters whose code point it shares; written in Japanese
+**             stroke order and form, then by the same hand as the others.
+**             MIRVAK_RECOG_KANJIVG names its data.json (default: where the
+**             package puts it); without it the set is empty.
 ** 500 characters of GB2312 level 1 (decoded by ICU's converter, picked with a
 ** fixed seed among those in the description store, the hanzi-writer-data
 ** package and Zinnia's model), two samples each per set, fixed seeds.
@@ -82,8 +90,8 @@ namespace {
 typedef std::vector<std::pair<float, float>> Line; /* grid units, y down */
 typedef std::vector<Line> Strokes;
 
-enum Kind { PLAIN, JOINED, SPLIT, REORDERED, BENT, N_KINDS };
-const char *const kKindName[N_KINDS] = {"plain", "joined", "split", "reordered", "bent"};
+enum Kind { PLAIN, JOINED, SPLIT, REORDERED, BENT, KANJIVG, N_KINDS };
+const char *const kKindName[N_KINDS] = {"plain", "joined", "split", "reordered", "bent", "kanjivg"};
 const int kSamplesPerChar = 2;
 
 struct Sample {
@@ -329,6 +337,52 @@ Change(Kind kind, Strokes *s, std::mt19937 &rng)
 
 /* ---- Loading ---------------------------------------------------------------- */
 
+/* KanjiVG's stroke ends as python3-kanjidraw keeps them: {"count": {"char":
+** [[x0, y0, x1, y1], ...]}} on a 256-unit box, y down, characters written
+** as \uXXXX escapes. Each stroke becomes a straight line on the grid. */
+std::map<ZiNum, Strokes>
+ReadKanjiEnds(const std::string &path)
+{
+  std::map<ZiNum, Strokes> out;
+  std::ifstream f(path);
+  if (!f) return out;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  MvzdlJson j{ss.str()};
+  auto zin = [](const std::string &key) -> ZiNum { /* "uXXXX" or a pair of them, the backslashes dropped */
+    if (key.size() < 5 || key[0] != 'u') return ZiNumber(key.c_str());
+    ZiNum hi = (ZiNum)std::stoul(key.substr(1, 4), nullptr, 16);
+    if (hi >= 0xD800 && hi < 0xDC00 && key.size() >= 10)
+      return 0x10000 + ((hi - 0xD800) << 10) + ((ZiNum)std::stoul(key.substr(6, 4), nullptr, 16) - 0xDC00);
+    return hi;
+  };
+  if (!j.eat('{')) return out;
+  do {
+    j.string();
+    if (!j.eat(':') || !j.eat('{')) break;
+    if (j.eat('}')) continue;
+    do {
+      ZiNum z = zin(j.string());
+      Strokes s;
+      if (!j.eat(':') || !j.eat('[')) break;
+      do {
+        float v[4] = {0, 0, 0, 0};
+        if (!j.eat('[')) break;
+        for (int k = 0; k < 4; k++) {
+          if (k > 0) j.eat(',');
+          v[k] = (float)j.number() / 2;
+        }
+        j.eat(']');
+        s.push_back(Walk({{v[0], v[1]}, {v[2], v[3]}}, 1.5f));
+      } while (j.ok && j.eat(','));
+      j.eat(']');
+      if (j.ok && z != 0) out[z] = s;
+    } while (j.ok && j.eat(','));
+    j.eat('}');
+  } while (j.ok && j.eat(','));
+  return out;
+}
+
 /* GB2312 level 1 (rows 0xB0..0xD7) through ICU's converter. */
 std::vector<ZiNum>
 Gb2312Level1(void)
@@ -421,6 +475,9 @@ Load(void)
   std::mt19937 pick(29);
   std::shuffle(level1.begin(), level1.end(), pick);
   std::set<ZiNum> model = ModelCharacters();
+  const char *kanji = std::getenv("MIRVAK_RECOG_KANJIVG");
+  std::map<ZiNum, Strokes> kanjiEnds =
+      ReadKanjiEnds(kanji ? kanji : "/usr/lib/python3/dist-packages/kanjidraw/data.json");
   std::mt19937 rng(tuning ? 4091 : 2029);
   MvzdlCover cover;
   size_t eligible = 0, skip = tuning ? 500 : 0, want = tuning ? 300 : 500;
@@ -435,12 +492,15 @@ Load(void)
     Strokes s;
     if (!SourceStrokes(dir + mbc + ".json", medians, lib, &cover, &s)) continue;
     if (eligible++ < skip) continue; /* the tuning set follows the reported one */
-    for (int kind = 0; kind < N_KINDS; kind++)
+    for (int kind = 0; kind < KANJIVG; kind++)
       for (int k = 0; k < kSamplesPerChar; k++) {
         bool bent = kind == BENT;
         Strokes w = Hand(s, bent ? 8.0f : 3.0f, bent ? 0.5f : 0.25f, rng);
         if (Change((Kind)kind, &w, rng)) gSamples[kind].push_back({z, w});
       }
+    auto ends = kanjiEnds.find(z);
+    for (int k = 0; ends != kanjiEnds.end() && k < kSamplesPerChar; k++)
+      gSamples[KANJIVG].push_back({z, Hand(ends->second, 3.0f, 0.25f, rng)});
     gChars++;
   }
   if (gChars == 0) return (gWhyNot = "no hanzi-writer-data in " + dir, false);
