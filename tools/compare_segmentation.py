@@ -86,10 +86,10 @@ def run_jieba(lines):
     return [boundaries_from_words(w) for w in cut], seconds
 
 
-def man_lines(n):
+def man_lines(n, lang="zh_CN"):
     lines = []
     for sec in range(1, 9):
-        d = "/usr/share/man/zh_CN/man%d" % sec
+        d = "/usr/share/man/%s/man%d" % (lang, sec)
         if not os.path.isdir(d):
             continue
         for name in sorted(os.listdir(d)):
