@@ -26,8 +26,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <spawn.h>
+#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -181,7 +186,7 @@ FixAlternatives(const std::string &s)
   for (size_t at = s.find(open); at != std::string::npos; at = s.find(open, at + 1)) {
     size_t end = s.find(close, at);
     std::set<std::string> alts;
-    std::string body = s.substr(at + open.size(), end - at - open.size()), one;
+    std::string body = s.substr(at + open.size(), end - at - open.size());
     for (ZiNum z : Zins(body))
       if (z != 0x25CE && z != ';') alts.insert(U8(z));
     out.push_back(alts);
@@ -366,9 +371,13 @@ TEST_F(Forms, MostUsedCharactersOfTheDataFolderConvertAsOpenCCDoes)
     GTEST_SKIP() << "no prepared data folder in " << data;
   std::string tables = MvTestDir("forms-opencc");
   for (const char *t : {"STCharacters", "TWVariants"}) {
-    std::string cmd = std::string("opencc_dict -i /usr/share/opencc/") + t + ".ocd2 -o " + tables + "/" + t +
-                      ".txt -f ocd2 -t text >/dev/null 2>&1";
-    if (system(cmd.c_str()) != 0) GTEST_SKIP() << "opencc_dict or OpenCC's " << t << " table is missing";
+    std::string in = std::string("/usr/share/opencc/") + t + ".ocd2", out = tables + "/" + t + ".txt";
+    const char *argv[] = {"opencc_dict", "-i", in.c_str(), "-o", out.c_str(), "-f", "ocd2", "-t", "text", nullptr};
+    pid_t pid;
+    int status = -1;
+    if (posix_spawnp(&pid, "opencc_dict", nullptr, nullptr, (char *const *)argv, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "opencc_dict or OpenCC's " << t << " table is missing";
   }
   auto readTable = [&](const char *t) {
     std::map<ZiNum, std::vector<ZiNum>> m;
