@@ -5,6 +5,7 @@
 #ifndef MVTEST_H
 #define MVTEST_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct MvTestDictSources {
   std::string hskFile = "let hsk = [\n];\n"; /* chinese-lexicon's hsk.js, whole */
   std::string junda;       /* hanzi's Jun Da lines */
   std::string decomp;      /* hanzi's cjk-decomp lines */
+  /* OpenCC's tables as opencc_dict writes them, by file name
+  ** ("STCharacters.txt"); none: the build reads no OpenCC tables */
+  std::map<std::string, std::string> opencc;
 };
 /* Writes the sources into dir (all.js, Text/Unihan/, npm/) and runs
 ** "mvdict build" into the folder db. */

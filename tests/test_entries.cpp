@@ -889,6 +889,15 @@ TEST_F(Entries, CharacterEntryGatherer)
   ASSERT_EQ(GetZiSpyAndValidate("[zh\xC5\x8Dng] (F\xE4\xB8\xAD) [zh\xC3\xB2ng]", 4, spys, jf, nullptr), 2u);
   EXPECT_TRUE(jf[0].jianti && !jf[0].fanti);
   EXPECT_TRUE(jf[1].jianti && jf[1].fanti);
+  /* 了 (F了) [le] ‘particle’ [liǎo] ‘to finish’ (F瞭): the leading mark only
+  ** names the preferred form; both readings are read in both scripts */
+  ASSERT_EQ(GetZiSpyAndValidate("(F了) [le] ‘particle’ [liǎo] ‘to finish’ (F瞭)", 4, spys, jf, nullptr), 2u);
+  EXPECT_TRUE(jf[0].jianti && jf[0].fanti);
+  EXPECT_TRUE(jf[1].jianti && jf[1].fanti);
+  /* 发 (F發) [fā] (F發) [fà] (F髮): each reading simple only */
+  ASSERT_EQ(GetZiSpyAndValidate("(F發) [fā] (F發) [fà] (F髮)", 4, spys, jf, nullptr), 2u);
+  EXPECT_TRUE(jf[0].jianti && !jf[0].fanti);
+  EXPECT_TRUE(jf[1].jianti && !jf[1].fanti);
 }
 
 TEST_F(Entries, WordEntryGatherer)

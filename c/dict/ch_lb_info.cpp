@@ -80,7 +80,7 @@ GetZiSpyAndValidate(const char *text, size_t maxCount, PySyl *spyArray, MVJianti
   MVBool lineHas = formNotation(p) != 0;
   GetZidianJiantiFanti(&lineJF, p);
   size_t n = 0;
-  MVBool dup = 0;
+  MVBool dup = 0, ownMark = 0;
   for (p = strchr(p, '['); p && n < maxCount; p = strchr(p, '[')) {
     size_t len = 0;
     PySyl spy = PySpyLen(p + 1, &len);
@@ -95,12 +95,16 @@ GetZiSpyAndValidate(const char *text, size_t maxCount, PySyl *spyArray, MVJianti
     for (size_t i = 0; i < n; i++) dup = dup || spyArray[i] == spy;
     spyArray[n] = spy;
     p += 2 + len;
-    if (jfArray) {
-      if (lineHas) jfArray[n] = lineJF;
-      else GetZidianJiantiFanti(&jfArray[n], skipBlanks(p));
-    }
+    if (jfArray) GetZidianJiantiFanti(&jfArray[n], skipBlanks(p));
+    for (const char *q = p; *q && *q != '['; q++) ownMark |= formNotation(q) != 0;
     n++;
   }
+  /* a mark before the readings speaks for all of them, unless readings
+  ** carry marks of their own: then it only names the form that frequency
+  ** prefers, and each reading says its own (a reading followed by other
+  ** text first is read in both scripts) */
+  if (jfArray && lineHas && !ownMark)
+    for (size_t i = 0; i < n; i++) jfArray[i] = lineJF;
   if (dup) {
     if (badMsg) *badMsg = "Duplicate pinyin";
     return 0;
