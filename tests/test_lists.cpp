@@ -8,6 +8,8 @@
 #include "dict/ch_cilist.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_inslook.h"
+#include "dict/ch_pin.h"
+#include "dict/ch_py.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
@@ -232,6 +234,29 @@ TEST_F(Lists, SyllableToneAndFormOption)
   /* the readings of a character: none until its entry can be read */
   PySyl spys[4];
   EXPECT_EQ(SpyArrayFromZin(0, spys, 4, 0), 0u);
+}
+
+/* The pronunciation of characters reads their entries' readings; entries
+** without "@@" have nothing to abridge and keep them all. */
+TEST_F(Lists, PronunciationTakesTheReadingsOfCharacters)
+{
+  std::string text = Utf8(kHemp) + " " + Utf8(kQ) + Utf8(kMa) + Utf8(kMa);
+  PronounceString(nullptr, text.c_str());
+  size_t count = 0;
+  const SyllableInfo *e = PronunciationEntries(&count, nullptr);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(count, 4u);
+  const char *want[] = {"m\xC3\xA1", "ma", "m\xC3\xA1", "m\xC7\x8E"}; /* 马马: the first in the second tone */
+  for (size_t i = 0; i < count; i++) {
+    char py[16];
+    SpyPy(py, e[i].spy);
+    EXPECT_STREQ(py, want[i]) << i;
+    EXPECT_EQ(e[i].readingNumber, 1u);
+    EXPECT_EQ(e[i].nReadings, 1u);
+  }
+  EXPECT_EQ(e[0].zin, kHemp);
+  EXPECT_TRUE(e[2].toneChanged);
+  StopPronouncingString();
 }
 
 TEST_F(Lists, LongSyllableComesInChunksThenItsSummary)
