@@ -259,6 +259,8 @@ TEST_F(PinyinDoc, MarksToDigits)
       {"nǐhǎo máfan", "ni3hao3 máfan", 2}, {"lǜ nǚ", "lv4 nv3", 1}, {"yī\xCC\xA0 ge", "yi1 ge", 1},
       {"ɑ βˈ", "\\textipa{A} $\\beta$\\textipa{\"}", 3},
       {"ἀ Ș", "$\\alpha$ \\makebox[0pt]{\\raisebox{-0.3ex}[0pt][0pt]{\\kern 1.2ex ,}}S", 3},
+      /* U+03AA..U+03B0 lie inside the plain letters' run */
+      {"Ϊ Ϋ ά έ ή ί ΰ", "$I$ $\\Upsilon$ $\\alpha$ $\\epsilon$ $\\eta$ $\\iota$ $\\upsilon$", 3},
   };
   for (auto &c : cases) EXPECT_EQ(Run(c.in, c.how), c.out) << c.in;
   WjPos pos = 0;
