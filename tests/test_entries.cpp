@@ -899,6 +899,10 @@ TEST_F(Entries, WordEntryGatherer)
   } cases[] = {
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD[-\xE5\x9C\x8B]\nser   A1\nfreq   0\n", nullptr, 63487},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\n", nullptr, 0xFFFF},
+      /* counts past 63,487 sort first, never as a word without frequency */
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\nfreq   63488\n", nullptr, 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\nfreq   200000\n", nullptr, 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\nfreq   63487\n", nullptr, 0},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nser   123456789012345678901\n", "CE serial number too long (0)", 0},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\n", "CE serial number missing", 0},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   ab//c//de\nser   A1\n", "{B} Invalid slash notation", 0},
