@@ -851,6 +851,28 @@ TEST_F(Words, EnglishEntriesAndTheirKeys)
   EXPECT_EQ(std::string((char *)a, na), std::string((char *)b, nb));
 }
 
+/* An English headword that is also the pinyin of a word offers the word
+** look-up by that pinyin; other headwords do not. */
+TEST_F(Words, PinyinHeadwordsOfferTheWordLookUp)
+{
+  Build(",[\"\xE5\x8A\x9F\xE5\xA4\xAB\",\"\xE5\x8A\x9F\xE5\xA4\xAB\",\"gong1 fu5\",\"gongfu\",[],[]]"); /* 功夫 */
+  struct {
+    const char *word;
+    MVBool pinyin;
+  } cases[] = {{"gongfu", 1}, {"zhongguo", 1}, {"shi", 1}, {"China", 0}, {"zh\xC5\x8Dng", 0}, {"xyz", 0}, {"", 0}};
+  for (auto &c : cases) EXPECT_EQ(IsAsciiPinyin(c.word), c.pinyin) << c.word;
+  Wenjian *w = Doc();
+  ASSERT_EQ(EngShowWord(w, "gongfu"), MV_OK);
+  std::string t = Text(w);
+  EXPECT_NE(t.find("\t<wow cmd=\"tyci [gongfu]\" gloss='press for P\xC4\xABny\xC4\xABn look-up'/>treat "
+                   "\xE2\x80\x98gongfu\xE2\x80\x99 as P\xC4\xABny\xC4\xABn for C\xC3\xAD" "di\xC7\x8En look-up\n"),
+            std::string::npos)
+      << t;
+  Wenjian *country = Doc();
+  ASSERT_EQ(EngShowWord(country, "country"), MV_OK);
+  EXPECT_EQ(Text(country).find("tyci"), std::string::npos);
+}
+
 /* ---- Index information of entries ----------------------------------------------- */
 
 TEST_F(Entries, CharacterEntryGatherer)
