@@ -633,26 +633,41 @@ plat_launch(const char *uriOrPath)
   return MV_OK; /* still running: the handler is taking over */
 }
 
-/* The child runs in a process group of its own, so that a cancel ends
-** whatever it started too (a script's own children), not only itself. */
+/* Starts argv[0] (looked for on the PATH) in a process group of its own, so
+** that a cancel ends whatever it started too (a script's own children), not
+** only itself. Standard input from stdinPath (or /dev/null), standard output
+** into stdoutPath (created private) or left as it is, and with quiet both
+** output and error on /dev/null. MV_ERR_FNF when the program is not there. */
+static MVStatus
+spawnInGroup(const char *const *argv, const char *stdinPath, const char *stdoutPath, bool quiet, pid_t *pid)
+{
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, stdinPath ? stdinPath : "/dev/null", O_RDONLY, 0);
+  if (stdoutPath) posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  int rc = posix_spawnp(pid, argv[0], &fa, &attr, (char *const *)argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
+  return MV_OK;
+}
+
 MVStatus
 plat_run_process_until(const char *const *argv, const char *stdinPath, const char *stdoutPath,
                        PlatCancelFn cancelled, void *data, int *exitStatus)
 {
   if (argv == nullptr || argv[0] == nullptr) return MV_ERR_PARAM;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, stdinPath ? stdinPath : "/dev/null", O_RDONLY, 0);
-  if (stdoutPath) posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &fa, &attr, (char *const *)argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
+  MVStatus st = spawnInGroup(argv, stdinPath, stdoutPath, false, &pid);
+  if (st != MV_OK) return st;
   int status = 0;
   for (;;) {
     pid_t w = waitpid(pid, &status, WNOHANG);
@@ -732,22 +747,10 @@ plat_child_start(const char *const *argv, PlatChild *child)
     child->pid = -1;
     return MV_OK;
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &fa, &attr, (char *const *)argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
-  child->pid = (i32)pid;
-  return MV_OK;
+  MVStatus st = spawnInGroup(argv, nullptr, nullptr, true, &pid);
+  if (st == MV_OK) child->pid = (i32)pid;
+  return st;
 }
 
 MVBool
