@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -1046,6 +1048,57 @@ TEST_F(Abbrev, DescriptionsOfOneAndOfSeveral)
   Wenjian *bad = Doc();
   DescribePS(bad, "v.//n.c.", "ce");
   EXPECT_EQ(Text(bad), "");
+}
+
+/* The shipped list, built as the set-up builds it: every line a record
+** whose first line starts with its abbreviation, both dictionaries listing
+** all of theirs, and every button of the abbreviations help naming one that
+** its dictionary explains. */
+TEST_F(Abbrev, ShippedListExplainsWhatTheHelpPoints)
+{
+  std::string list = MvTestReadFile(MIRVAK_SOURCE_DIR "/tools/abbreviations.txt");
+  ASSERT_FALSE(list.empty());
+  std::map<std::string, std::string> lines;
+  std::map<std::string, size_t> counts;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    ASSERT_NE(b, std::string::npos) << line;
+    std::string dict = line.substr(0, a), ab = line.substr(a + 1, b - a - 1), rec = line.substr(b + 1);
+    ASSERT_TRUE(dict == "ce" || dict == "ec" || dict == "both") << line;
+    ASSERT_LE(ab.size(), 50u) << line;
+    ASSERT_EQ(rec.rfind(ab + " = ", 0), 0u) << line;
+    ASSERT_NE(rec.find(" = ", ab.size() + 3), std::string::npos) << line; /* a full form, then more */
+    for (const char *d : {"ce", "ec"}) {
+      if (dict != d && dict != "both") continue;
+      lines[d] += std::string(1, d[0] == 'c' ? '\x08' : '\x07') + ab + "\t" + rec + "\n";
+      counts[d]++;
+    }
+  }
+  for (const char *d : {"ce", "ec"}) {
+    std::string dbf = db + "/ab_" + d + ".mirvakdb", tr = db + "/ab_" + d + ".mirvaktree";
+    ASSERT_EQ(MvTestRunTool({"mvdb", "create", dbf, tr}).exitCode, 0);
+    MvTestRunResult r = MvTestRunTool({"mvdb", "put", dbf, tr}, lines[d]);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Wenjian *w = Doc();
+    ASSERT_EQ(AbbrevShowList(w, "part-of-speech", d), MV_OK);
+    std::string t = Text(w);
+    size_t listed = 0;
+    for (size_t at = 0; (at = t.find("<wow band='p' ab=", at)) != std::string::npos; at++) listed++;
+    EXPECT_EQ(listed, counts[d]) << d;
+  }
+  char line[300];
+  DescribeWowBand("<wow ab=\"sb\" band='p' dict='ec'/>", line, sizeof line, nullptr, 0);
+  EXPECT_EQ(std::string(line).rfind("sb = somebody = ", 0), 0u) << line;
+  std::string help = MvTestReadFile(MIRVAK_SOURCE_DIR "/data/Help/abbrev.mirvak");
+  size_t buttons = 0;
+  for (size_t at = 0; (at = help.find("<wow band='p' ab=", at)) != std::string::npos; at++, buttons++) {
+    std::string tag = help.substr(at, help.find("/>", at) + 2 - at);
+    DescribeWowBand(tag.c_str(), line, sizeof line, nullptr, 0);
+    EXPECT_NE(line[0], 0) << tag;
+  }
+  EXPECT_GT(buttons, 5u);
 }
 
 TEST_F(Abbrev, ListAndMissingDictionary)

@@ -44,6 +44,23 @@ if [ ! -f "$out/M4DB/pictures.mirvakdb" ] || [ "$logo" -nt "$out/M4DB/pictures.m
   "$build/mvpicdb" put "$out/M4DB/pictures.mirvakdb" "$out/M4DB/pictures.mirvaktree" mirvak "$logo" "Mirvak"
 fi
 
+# The abbreviation dictionaries: our own explanations of the abbreviations
+# the default dictionaries use in their English (tools/abbreviations.txt),
+# keyed by the type byte 8 ("ce", word entries) or 7 ("ec", English-Chinese
+# entries) and the abbreviation; made again when the list or mvdb is newer.
+abbrevs="$top/tools/abbreviations.txt"
+for d in ce ec; do
+  db="$out/M4DB/ab_$d.mirvakdb" tree="$out/M4DB/ab_$d.mirvaktree"
+  if [ ! -f "$db" ] || [ ! -f "$tree" ] || [ "$abbrevs" -nt "$db" ] || [ "$build/mvdb" -nt "$db" ]; then
+    rm -f "$db" "$tree" "$db-journal" "$tree-journal"
+    if [ "$d" = ce ]; then type=$'\x08'; else type=$'\x07'; fi
+    "$build/mvdb" create "$db" "$tree" &&
+      awk -F'\t' -v d="$d" -v t="$type" '!/^#/ && NF == 3 && ($1 == d || $1 == "both") { print t $2 "\t" $3 }' \
+        "$abbrevs" | "$build/mvdb" put "$db" "$tree" ||
+      { echo "prepare_data: abbreviation dictionary ab_$d not built"; rm -f "$db" "$tree"; }
+  fi
+done
+
 # The Big5 and GB code tables, from ICU's converters (never committed).
 "$build/mvcodetab" write "$out/M4DB"
 
