@@ -61,6 +61,35 @@ for d in ce ec; do
   fi
 done
 
+# Bible texts for the verse look-up: the public-domain English versions
+# Debian packages, the King James Version (bible-kjv-text, listed by its
+# program "bible") as the default version "Text2/Bible", and the World English
+# Bible (sword-text-web, listed by libsword-utils' mod2imp) as "Text2/BibleWEB"
+# ("joh 3:16 WEB"). No open Chinese text exists to pair with them.
+mkdir -p "$out/Text2"
+kjv=/usr/lib/bible.data
+if command -v bible >/dev/null 2>&1 && [ -f "$kjv" ]; then
+  if [ ! -f "$out/Text2/Bible/_contents.mirvak" ] || [ "$kjv" -nt "$out/Text2/Bible/_contents.mirvak" ] ||
+     [ "$build/mkbible" -nt "$out/Text2/Bible/_contents.mirvak" ]; then
+    bible -l100000 "Gen1:1-Rev22:21" 2>/dev/null |
+      "$build/mkbible" kjv "$out/Text2/Bible" "King James Version (1769), public domain (Debian package bible-kjv-text)" >/dev/null ||
+      echo "prepare_data: the King James Version was not converted"
+  fi
+else
+  echo "prepare_data: bible-kjv not installed: no default Bible version"
+fi
+web=/usr/share/sword/mods.d/engWEB2015eb.conf
+if command -v mod2imp >/dev/null 2>&1 && [ -f "$web" ]; then
+  if [ ! -f "$out/Text2/BibleWEB/_contents.mirvak" ] || [ "$web" -nt "$out/Text2/BibleWEB/_contents.mirvak" ] ||
+     [ "$build/mkbible" -nt "$out/Text2/BibleWEB/_contents.mirvak" ]; then
+    SWORD_PATH=/usr/share/sword mod2imp engWEB2015eb 2>/dev/null |
+      "$build/mkbible" imp "$out/Text2/BibleWEB" "World English Bible, public domain (Debian package sword-text-web)" >/dev/null ||
+      echo "prepare_data: the World English Bible was not converted"
+  fi
+else
+  echo "prepare_data: sword-text-web or libsword-utils not installed: no WEB version"
+fi
+
 # The Big5 and GB code tables, from ICU's converters (never committed).
 "$build/mvcodetab" write "$out/M4DB"
 
