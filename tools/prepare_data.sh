@@ -44,6 +44,14 @@ if [ ! -f "$out/M4DB/pictures.mirvakdb" ] || [ "$logo" -nt "$out/M4DB/pictures.m
   "$build/mvpicdb" put "$out/M4DB/pictures.mirvakdb" "$out/M4DB/pictures.mirvaktree" mirvak "$logo" "Mirvak"
 fi
 
+# Help > ZOZ Dictionary Help: our own guide (docs/zoz-help.txt) laid out as
+# a PDF with Pango and cairo, which GTK brings; made again when the text or
+# the tool is newer.
+zozhelp="$top/docs/zoz-help.txt"
+if [ ! -f "$out/Help/zoz.pdf" ] || [ "$zozhelp" -nt "$out/Help/zoz.pdf" ] || [ "$build/mkpdfhelp" -nt "$out/Help/zoz.pdf" ]; then
+  "$build/mkpdfhelp" "$zozhelp" "$out/Help/zoz.pdf" || echo "prepare_data: Help/zoz.pdf not made"
+fi
+
 # The abbreviation dictionaries: our own explanations of the abbreviations
 # the default dictionaries use in their English (tools/abbreviations.txt),
 # keyed by the type byte 8 ("ce", word entries) or 7 ("ec", English-Chinese
