@@ -155,7 +155,7 @@ TEST_F(SpeechTest, MouthToolSpeaksTheSyllablesTheSequenceShows)
   FinishMouseInText(&e, TOOLBAR_MOUTH);
   EXPECT_STREQ(PronunciationShown(), "h\xC3\xA9n");
   ASSERT_EQ(plat_headless_children(nullptr, 0), children + 1);
-  EXPECT_EQ(LastChild(), "espeak-ng\n-b\n1\n-v\ncmn-latn-pinyin\n-s\n240\n--\nh\xC3\xA9n h\xC7\x8Eo le");
+  EXPECT_EQ(LastChild(), "espeak-ng\n-b\n1\n-v\ncmn-latn-pinyin\n-s\n240\n--\nhen2 hao3 le5");
   int after = 0;
   for (Vindo *w = VVFirstGlobal(); w; w = VVNextGlobal(w)) after++;
   EXPECT_EQ(after, windows); /* nothing was looked up */
@@ -169,9 +169,11 @@ TEST_F(SpeechTest, MouthToolSpeaksTheSyllablesTheSequenceShows)
   Vindo *s = Open(0, "{\xE8\xA1\x8C|h\xC3\xA1ng}\n");
   Select(s, 0, 11);
   LookupOrPronounceSelection(&e, 1);
-  EXPECT_EQ(LastChild().substr(LastChild().rfind('\n') + 1), "h\xC3\xA1ng");
+  EXPECT_EQ(LastChild().substr(LastChild().rfind('\n') + 1), "hang2");
+  PronounceString(&e, "n\xC7\x9A l\xC3\xBC\xCC\x80 \xC5\x84g"); /* nǚ lǜ ńg: ü as v, a syllabic nasal */
+  EXPECT_EQ(LastChild().substr(LastChild().rfind('\n') + 1), "nv3 lv4 ng2");
   PronounceString(&e, "ni hao"); /* a new sequence silences the one before */
-  EXPECT_EQ(plat_headless_children_stopped(), stopped + 2);
+  EXPECT_EQ(plat_headless_children_stopped(), stopped + 3);
 }
 
 /* Without an engine the popup still shows the syllables, and the user is

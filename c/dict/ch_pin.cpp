@@ -703,9 +703,12 @@ speechStop(void)
   plat_child_stop(&speech);
 }
 
-/* Speaks the spellings of the sequence's entries, as the popup will show
-** them. With no engine installed the user is told once per run; the popup
-** still shows the syllables. */
+/* Speaks the syllables of the sequence's entries, as the popup will show
+** them, spelled with tone digits: espeak-ng reads every syllable so (all
+** 2,125 with their tones), while a tone mark on m or n (ḿ, ňg) makes it
+** spell the letters out. Its neutral tone is the digit 5; no digit would be
+** read as the first tone. With no engine installed the user is told once
+** per run; the popup still shows the syllables. */
 static void
 speechStart(const StringPronunciationInfo *spi)
 {
@@ -714,7 +717,11 @@ speechStart(const StringPronunciationInfo *spi)
   std::string text;
   for (size_t i = 0; i < spi->count; i++) {
     char py[20];
-    if (SpyPy(py, spi->info[i].spy) != MV_OK) continue;
+    size_t n = SpyAsciiPY(py, spi->info[i].spy);
+    if (n == 0) continue;
+    int tone = SpyTone(spi->info[i].spy);
+    py[n++] = (char)('0' + (tone >= 1 && tone <= 4 ? tone : 5));
+    py[n] = 0;
     if (!text.empty()) text += ' ';
     text += py;
   }
