@@ -190,10 +190,16 @@ TEST(PlatProcess, ChildRunsBesideAndStopsWithItsGroup)
   ASSERT_GT(sleeper, 0);
   plat_child_stop(&c);
   EXPECT_EQ(c.pid, 0);
-  /* the grandchild went with the group: gone, or a zombie left for init */
-  std::string stat = MvTestReadFile("/proc/" + std::to_string(sleeper) + "/stat");
-  size_t close = stat.rfind(')');
-  EXPECT_TRUE(stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0)) << stat;
+  /* the grandchild goes with the group (its end is on its way when the stop
+  ** returns): gone, or a zombie left for init */
+  auto ended = [&](std::string *stat) {
+    *stat = MvTestReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+    size_t close = stat->rfind(')');
+    return stat->empty() || (close != std::string::npos && stat->compare(close + 2, 1, "Z") == 0);
+  };
+  std::string stat;
+  for (int i = 0; i < 3000 && !ended(&stat); i++) usleep(10000);
+  EXPECT_TRUE(ended(&stat)) << stat;
 }
 
 /* A copy that finds the lock held by one that does not listen (still
