@@ -573,18 +573,22 @@ startsWithNoCase(const char *s, const char *prefix)
   return strncasecmp(s, prefix, strlen(prefix)) == 0;
 }
 
-/* Launches the headless back end recorded instead of making them. */
-static std::vector<std::string> launchesRecorded;
-
-int
-plat_headless_launches(char *lastOut, size_t lastSize)
+/* What the headless back end recorded instead of doing: how many, with the
+** last into lastOut when not null. */
+static int
+takeRecord(const std::vector<std::string> &recorded, char *lastOut, size_t lastSize)
 {
   if (lastOut && lastSize) {
     lastOut[0] = 0;
-    if (!launchesRecorded.empty()) snprintf(lastOut, lastSize, "%s", launchesRecorded.back().c_str());
+    if (!recorded.empty()) snprintf(lastOut, lastSize, "%s", recorded.back().c_str());
   }
-  return (int)launchesRecorded.size();
+  return (int)recorded.size();
 }
+
+/* Launches the headless back end recorded instead of making them. */
+static std::vector<std::string> launchesRecorded;
+
+int plat_headless_launches(char *lastOut, size_t lastSize) { return takeRecord(launchesRecorded, lastOut, lastSize); }
 
 MVStatus
 plat_launch(const char *uriOrPath)
@@ -703,15 +707,7 @@ plat_run_process(const char *const *argv, const char *stdinPath, const char *std
 static std::vector<std::string> childrenRecorded;
 static int childrenStopped;
 
-int
-plat_headless_children(char *lastOut, size_t lastSize)
-{
-  if (lastOut && lastSize) {
-    lastOut[0] = 0;
-    if (!childrenRecorded.empty()) snprintf(lastOut, lastSize, "%s", childrenRecorded.back().c_str());
-  }
-  return (int)childrenRecorded.size();
-}
+int plat_headless_children(char *lastOut, size_t lastSize) { return takeRecord(childrenRecorded, lastOut, lastSize); }
 
 int plat_headless_children_stopped(void) { return childrenStopped; }
 
