@@ -28,6 +28,11 @@ int plat_headless_beeps(void);                  /* beeps so far */
 /* Launches recorded so far (plat_launch makes none headless), with the
 ** last address or path into lastOut when not null. */
 int plat_headless_launches(char *lastOut, size_t lastSize);
+/* Children started so far (plat_child_start runs none headless), with the
+** last one's arguments, one a line, into lastOut when not null; and how
+** many children were stopped while they ran. */
+int plat_headless_children(char *lastOut, size_t lastSize);
+int plat_headless_children_stopped(void);
 MVStatus plat_headless_write_png(PlatWindow *win, const char *path);
 /* Runs the loop until the queue is empty: dispatches every queued message. */
 void plat_headless_pump(void);

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "dict/ch_dict.h"
+#include "shell/ch_event.h"
 #include "shell/ch_help.h"
+#include "shell/ch_menu.h"
 #include "windows_testutil.h"
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(HelpTest, HtmlAndPdfHelpGoToTheDesktopOnlyWhenPresent)
   char last[600];
   EXPECT_EQ(plat_headless_launches(last, sizeof last), before + 1);
   EXPECT_NE(std::string(last).find("/Help/html/contents.html"), std::string::npos) << last;
-  /* no PDF help ships: reported missing, nothing launched */
+  /* a PDF that is not there: reported missing, nothing launched */
   EXPECT_EQ(DoPdfHelp("mirvak.pdf"), MV_NOT_OK);
   EXPECT_EQ(DoHtmlHelp("missing.html"), MV_NOT_OK);
   EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
@@ -107,6 +109,43 @@ TEST_F(HelpTest, HtmlAndPdfHelpGoToTheDesktopOnlyWhenPresent)
   /* this build has no web host: the guide says so and sends nothing */
   EXPECT_EQ(LaunchUsersGuideUrl(), MV_NOT_OK);
   EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
+}
+
+/* The ZOZ help the set-up makes from our guide: a PDF of the guide's
+** text, which Help > ZOZ Dictionary Help hands to the desktop. */
+TEST_F(HelpTest, ZozHelpIsMadeAsAPdfAndOpened)
+{
+  std::string help = dir + "/Help";
+  mkdir(help.c_str(), 0700);
+  MvTestRunResult r = MvTestRunTool({"mkpdfhelp", MIRVAK_SOURCE_DIR "/docs/zoz-help.txt", help + "/zoz.pdf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string pdf = MvTestReadFile(help + "/zoz.pdf");
+  ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(pdf.find("ZOZ Dictionary Help"), std::string::npos); /* the document's title */
+  /* its text as a PDF reader finds it, the characters included */
+  std::string text;
+  if (FILE *p = popen(("pdftotext -q -enc UTF-8 '" + help + "/zoz.pdf' - 2>/dev/null").c_str(), "r")) {
+    char b[4096];
+    for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;) text.append(b, n);
+    pclose(p);
+  }
+  if (!text.empty()) {
+    EXPECT_NE(text.find("the order of words by pinyin"), std::string::npos);
+    EXPECT_NE(text.find("Z\xC3\xAC" "di\xC7\x8E" "n (\xE5\xAD\x97\xE5\x85\xB8)"), std::string::npos); /* Zìdiǎn (字典) */
+  }
+  r = MvTestRunTool({"mkpdfhelp", dir + "/none.txt", help + "/none.pdf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(MvTestReadFile(help + "/none.pdf"), "");
+  PathForget();
+  InitializePath(nullptr);
+  int before = plat_headless_launches(nullptr, 0);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  DoMenuCommand(&e, 102); /* Help > ZOZ Dictionary Help (PDF) */
+  char last[600];
+  EXPECT_EQ(plat_headless_launches(last, sizeof last), before + 1);
+  EXPECT_NE(std::string(last).find("/Help/zoz.pdf"), std::string::npos) << last;
+  EXPECT_EQ(SayIfSorry(), 0);
 }
 
 } /* namespace */

@@ -161,6 +161,47 @@ TEST(PlatProcess, RunsWithArgumentVectorAndFiles)
   EXPECT_EQ(plat_run_process(sleeper, nullptr, nullptr, &cancel, &status), MV_ERR_CANCELED);
 }
 
+/* A child that runs beside the program: its end and exit status are seen
+** by polling, a stop ends its whole group at once, a missing program is
+** said as such. */
+TEST(PlatProcess, ChildRunsBesideAndStopsWithItsGroup)
+{
+  PlatChild c = {};
+  const char *missing[] = {"mirvak-no-such-program", nullptr};
+  EXPECT_EQ(plat_child_start(missing, &c), MV_ERR_FNF);
+  EXPECT_EQ(c.pid, 0);
+  EXPECT_FALSE(plat_child_running(&c, nullptr));
+
+  const char *exits[] = {"sh", "-c", "exit 3", nullptr};
+  ASSERT_EQ(plat_child_start(exits, &c), MV_OK);
+  int status = -9;
+  for (int i = 0; i < 3000 && plat_child_running(&c, &status); i++) usleep(10000);
+  EXPECT_EQ(c.pid, 0);
+  EXPECT_EQ(status, 3);
+
+  std::string d = MvTestDir("child");
+  std::string inner = d + "/inner";
+  std::string script = "sleep 60 & echo $! > " + inner + "; wait";
+  const char *group[] = {"sh", "-c", script.c_str(), nullptr};
+  ASSERT_EQ(plat_child_start(group, &c), MV_OK);
+  EXPECT_TRUE(plat_child_running(&c, nullptr));
+  for (int i = 0; i < 3000 && MvTestReadFile(inner).empty(); i++) usleep(10000);
+  int sleeper = atoi(MvTestReadFile(inner).c_str());
+  ASSERT_GT(sleeper, 0);
+  plat_child_stop(&c);
+  EXPECT_EQ(c.pid, 0);
+  /* the grandchild goes with the group (its end is on its way when the stop
+  ** returns): gone, or a zombie left for init */
+  auto ended = [&](std::string *stat) {
+    *stat = MvTestReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+    size_t close = stat->rfind(')');
+    return stat->empty() || (close != std::string::npos && stat->compare(close + 2, 1, "Z") == 0);
+  };
+  std::string stat;
+  for (int i = 0; i < 3000 && !ended(&stat); i++) usleep(10000);
+  EXPECT_TRUE(ended(&stat)) << stat;
+}
+
 /* A copy that finds the lock held by one that does not listen (still
 ** starting, or hung) keeps trying for the time it is given, then says there
 ** was no answer: it never runs beside the holder. */

@@ -264,7 +264,11 @@ CiGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, CiIndexInfo *info)
     if (st != MV_OK) return st;
     if (b.type == B_HORIZ) break;
     if (b.type == B_FREQ) {
-      info->freq = (u16)(-strtol(b.content, nullptr, 10) - 2049);
+      /* the same value as the dictionary builders give: a count past 63,487
+      ** (or below 0) is held at the ends instead of wrapping round to 0xFFFF,
+      ** the value of a word without frequency */
+      long n = strtol(b.content, nullptr, 10);
+      info->freq = CiFreqFromNumber(n < 0 ? 0 : (unsigned long)n);
     } else if (b.type == B_SER) {
       if (gatherSerial(&b, &info->ser, "CE serial number too long (0)", "CE serial number really too long (1)") != MV_OK)
         return MV_NOT_OK;

@@ -239,6 +239,17 @@ MVDialogType DialogType(void) { return theOnlyMirvakDialog.type; }
 MVBool DialogIsStillHiding(void) { return theOnlyMirvakDialog.isStillHiding; }
 int32_t DialogRememberedPercentage(void) { return rememberedPercentage; }
 
+/* The texts of the progress dialogs opened, for DialogProgressTextsTake:
+** a long job made of steps shows one text per step. */
+static std::string progressTexts;
+
+void
+DialogProgressTextsTake(char *buf, size_t size)
+{
+  if (buf && size) snprintf(buf, size, "%s", progressTexts.c_str());
+  progressTexts.clear();
+}
+
 void
 DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer)
 {
@@ -553,6 +564,7 @@ DialogProgressOpenV(Vindo *v, const char *msg)
     else if (w >= 400) width = w + 32;
   }
   AllocateMessages(dog, msg ? msg : "", nullptr);
+  if (progressTexts.size() < 4096) progressTexts += std::string(msg ? msg : "") + "\n";
   dog->buttons = &progressStop;
   dog->buttonY = 61;
   dog->buttonX = width - 100 < 0 ? 0 : width - 100;
@@ -618,6 +630,7 @@ DialogSearchPrepOpen(Vindo *v, const char *msg)
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr) return;
   AllocateMessages(dog, msg ? msg : "", nullptr);
+  if (progressTexts.size() < 4096) progressTexts += std::string(msg ? msg : "") + "\n";
   dog->buttons = &progressStop;
   dog->buttonX = 304;
   dog->buttonY = 91;

@@ -413,7 +413,10 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case 0: break;
   case 1: DoNew(); break;
   case 2: DoOpen(); break;
-  case 3: DoLocal(e, MV_KEY(13)); break;
+  case 3:
+    /* with no document to close, Close (enabled for the stroking box) closes the box */
+    if (DoLocal(e, MV_KEY(13)) != MV_OK) CloseStrokingBoxIfOpen();
+    break;
   case 4: DoSave(0); break;
   case 5: DoEnableEditing(); break;
   case 6: DoLookupWordDialog(); break;
