@@ -161,6 +161,26 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
 }
 
+TEST_F(FilesTest, UnsupportedFilesAreNamedByTheirExtension)
+{
+  struct {
+    const char *name, *said;
+  } cases[] = {
+      {"a.zip", "Sorry, ZIP files are unsupported."},
+      {"b.DOCX", "Sorry, DOCX files are unsupported."},
+      {"c.sitx", "Sorry, SITX files are unsupported."},
+  };
+  for (auto &c : cases) {
+    MvTestWriteFile(dir + "/" + c.name, "PK\x03\x04 not a text\n");
+    SorryResetForTests();
+    EXPECT_EQ(OpenFile(dir + "/" + c.name), nullptr) << c.name;
+    char box[400] = "";
+    ASSERT_TRUE(SayIfSorry()) << c.name;
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, c.said), nullptr) << box;
+  }
+}
+
 TEST_F(FilesTest, AFileAlreadyShownComesForward)
 {
   std::string path = dir + "/once.txt";
