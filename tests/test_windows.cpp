@@ -335,6 +335,22 @@ TEST_F(Windows, AMinimisedWindowHasNoRows)
   EXPECT_EQ(LAGet(VVWenjian(v), 0), 0);
 }
 
+TEST_F(Windows, TextSizeIsNotChangedWhileMinimised)
+{
+  Open(0, "some text\n");
+  Open(ROW_ANY, "more text\n");
+  int before = GetRowHeightIndex(D);
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MINIMIZED);
+  EXPECT_EQ(RowHeightMaxIndex(D), 0); /* no rows to share, not an overflowed 25 */
+  for (int ask : {12, SIZE_BIGGER, SIZE_SMALLER}) {
+    EXPECT_EQ(ShowSizeAdjust(nullptr, ask), MV_NOT_OK) << ask;
+    EXPECT_EQ(GetRowHeightIndex(D), before) << ask;
+  }
+  Size(600, 400);
+  EXPECT_EQ(ShowSizeAdjust(nullptr, 12), MV_OK);
+  EXPECT_EQ(GetRowHeightIndex(D), 12);
+}
+
 TEST_F(Windows, ScrollbarThumb)
 {
   Vindo *v = Open(0, "short\n");

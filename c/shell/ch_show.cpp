@@ -365,6 +365,9 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   if (D == nullptr) return MV_NOT_OK;
   int old = GetRowHeightIndex(D), want;
   MVBool shift = e && e->shift;
+  /* a minimised window has no rows to measure the new size against: the
+  ** change is refused rather than made and silently taken back */
+  if (q != QiangHidden() && ClientHeight(D) <= D->topRowY + 1) return MV_NOT_OK;
   if (sizeIndex == SIZE_BIGGER)
     want = old + (shift ? 4 : 1);
   else if (sizeIndex == SIZE_SMALLER) {
@@ -380,7 +383,10 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   if (want == old) return MV_NOT_OK;
   SetRowHeightIndex(D, want);
   if (q == QiangHidden()) return MV_OK;
-  if (want > old && RaiseBottomWindowIfMust(D) != MV_OK) SetRowHeightIndex(D, old);
+  if (want > old && RaiseBottomWindowIfMust(D) != MV_OK) {
+    SetRowHeightIndex(D, old); /* the sub-windows do not fit: nothing changed */
+    return MV_NOT_OK;
+  }
   ReduceInstantLookupRowsIfMust(D);
   InvalidateBlankRowCount();
   Relayout(q);
