@@ -680,7 +680,9 @@ TEST_F(Editing, IBeamClickOnAButtonPressesIt)
     ** point before what was clicked */
     WjPos e, s = Sel(w, &e);
     EXPECT_EQ(s, e);
-    if (c.opened == nullptr) EXPECT_EQ(s, (WjPos)c.at) << c.at;
+    if (c.opened == nullptr) {
+      EXPECT_EQ(s, (WjPos)c.at) << c.at;
+    }
   }
 }
 
