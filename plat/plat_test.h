@@ -104,6 +104,9 @@ void plat_headless_script_file(MVBool accept, const char *path, int filterIndex)
 /* The last file chooser asked for: its mode and the initial path it was
 ** given (into initial); how many were opened so far. */
 int plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize);
+/* The file types the last file chooser offered: how many, the name of type
+** i into nameOut ("" past the last) and the one it showed first. */
+int plat_headless_file_filters(int i, char *nameOut, size_t nameSize, int *preselected);
 int plat_headless_popups(void); /* popup menus opened so far */
 /* Menu bars: opens the menu menuId as a click would (PM_MENUOPEN is sent)
 ** and returns its number of items, -1 when there is no such menu; chooses

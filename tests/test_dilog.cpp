@@ -291,10 +291,11 @@ TEST_F(Dilog, FileAndFolderChoosers)
   plat_headless_script_file(1, "/elsewhere/other", 0); /* the default extension is added first */
   EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_NOT_OK);
 
-  /* Save As: an untitled document starts as the untitled name; the format stays */
+  /* Save As: an untitled document starts as the untitled name; the format
+  ** stays when its file type is kept */
   char doc[512] = "";
   MirvakFileFormat ff = FF_GB;
-  plat_headless_script_file(1, "/texts/poem.gb", 0);
+  plat_headless_script_file(1, "/texts/poem.gb", -1);
   EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_OK);
   EXPECT_STREQ(doc, "/texts/poem.gb");
   EXPECT_EQ(ff, FF_GB);

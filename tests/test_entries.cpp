@@ -767,6 +767,51 @@ TEST_F(Words, WordEntryWithItsButtons)
   EXPECT_EQ(GetCiLineBySerial("NOSUCH", line, sizeof line), MV_NOT_OK);
 }
 
+TEST_F(Words, PinyinFirstOptionReachesEntryTitleListLinesAndSearchEntries)
+{
+  Build();
+  const std::string zg = "\xE4\xB8\xAD\xE5\x9B\xBD", py = "Zh\xC5\x8Dnggu\xC3\xB3";
+  std::string ser = Serial(zg.c_str());
+  ASSERT_FALSE(ser.empty());
+  MirvakItem item;
+  std::vector<ZiNum> z = Z(zg.c_str());
+  ASSERT_EQ(CiaAskIndex(z.data(), 2, &item), vocabStatusFound);
+  struct Shown {
+    std::string title, entry, listLine, search;
+  };
+  auto show = [&](MVBool pinyinFirst) {
+    CfgOptionPinyinAlwaysFirstInCidian(pinyinFirst);
+    Shown s;
+    Wenjian *w = Doc();
+    EXPECT_EQ(CiShowBySerial(w, ser.c_str()), MV_OK);
+    s.title = WjTitle(w);
+    s.entry = Text(w);
+    Wenjian *l = Doc();
+    EXPECT_EQ(CiAppendList(l, &item, 1, 0), MV_OK);
+    s.listLine = Text(l);
+    s.listLine.erase(0, s.listLine.find("/>") + 2); /* after the serial button */
+    FILE *f = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
+    Wenjian *d = Doc();
+    char serial[32] = "";
+    DictOpt o;
+    CfgGetDictOptions(&o);
+    EXPECT_EQ(GetCidianEntryForDictSearch(d, (MirvakDbRecFile *)f, item, &o, serial, sizeof serial, 1, nullptr),
+              MV_OK);
+    if (f) fclose(f);
+    s.search = Text(d);
+    EXPECT_EQ(serial, ser);
+    return s;
+  };
+  Shown off = show(0), on = show(1);
+  CfgOptionPinyinAlwaysFirstInCidian(0);
+  EXPECT_EQ(off.title, zg + " " + py);
+  EXPECT_EQ(on.title, py + " " + zg);
+  for (const std::string *t : {&off.entry, &off.listLine, &off.search})
+    EXPECT_EQ(t->rfind(zg, 0), 0u) << *t;
+  for (const std::string *t : {&on.entry, &on.listLine, &on.search})
+    EXPECT_EQ(t->rfind(py + " " + zg, 0), 0u) << *t;
+}
+
 TEST_F(Words, SerialPagesOfAHundredEndWithMore)
 {
   std::string extra;

@@ -7,6 +7,7 @@
 #include "dict/ch_uses.h"
 #include "plat_test.h"
 #include "text/ch_file.h"
+#include "text/ch_filfo.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
@@ -159,6 +160,26 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   Wenjian *b = OpenFile(dir + "/big.txt\" \"charset=utf8");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
+}
+
+TEST_F(FilesTest, UnsupportedFilesAreNamedByTheirExtension)
+{
+  struct {
+    const char *name, *said;
+  } cases[] = {
+      {"a.zip", "Sorry, ZIP files are unsupported."},
+      {"b.DOCX", "Sorry, DOCX files are unsupported."},
+      {"c.sitx", "Sorry, SITX files are unsupported."},
+  };
+  for (auto &c : cases) {
+    MvTestWriteFile(dir + "/" + c.name, "PK\x03\x04 not a text\n");
+    SorryResetForTests();
+    EXPECT_EQ(OpenFile(dir + "/" + c.name), nullptr) << c.name;
+    char box[400] = "";
+    ASSERT_TRUE(SayIfSorry()) << c.name;
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, c.said), nullptr) << box;
+  }
 }
 
 TEST_F(FilesTest, AFileAlreadyShownComesForward)
@@ -398,6 +419,45 @@ TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
   Wenjian *scratch = WjTemp();
   EXPECT_EQ(MirvakFileSaveChanges(scratch, 0), MV_ERR_BOGUS_STRUCT);
   WjFree(scratch);
+}
+
+TEST_F(FilesTest, SaveAsWritesAndRecordsTheFormatOfTheChosenFileType)
+{
+  /* the file type chosen decides the format written and remembered; a
+  ** Unicode format gives a name without a dot ".mirvak" */
+  struct Case {
+    int fileType; /* index in the export list */
+    const char *typed, *saved, *bytes;
+    MirvakFileFormat ff;
+  } cases[] = {
+      {1, "poem", "poem.mirvak", "\xC3\xA9\r\n", FF_UTF8},
+      {6, "latin", "latin", "\xE9\r\n", FF_LATIN1},
+  };
+  for (const Case &c : cases) {
+    Wenjian *u = OpenFile("Untitled");
+    ASSERT_NE(u, nullptr);
+    WjAppendStr(u, "\xC3\xA9\n");
+    plat_headless_script_file(1, (dir + "/" + c.typed).c_str(), c.fileType);
+    ASSERT_EQ(MirvakFileSaveChanges(u, 1), MV_OK) << c.typed;
+    std::string path = dir + "/" + c.saved;
+    EXPECT_EQ(MvTestReadFile(path), c.bytes) << c.typed;
+    EXPECT_STREQ(FileGetFullPath(u), path.c_str());
+    RecentFileData out;
+    EXPECT_STREQ(GetRecentFileName(1, &out), path.c_str());
+    EXPECT_EQ(out.ff, c.ff) << c.typed;
+
+    /* the chooser offered every export format, the document's first */
+    char name[200];
+    int shown = -1;
+    ASSERT_EQ(plat_headless_file_filters(c.fileType, name, sizeof name, &shown), 8);
+    EXPECT_STREQ(name, FFDescriptionString(c.ff, FF_CONTEXT_SAVE_AS));
+    EXPECT_EQ(shown, 0); /* an untitled document's default, UTF-16 */
+    plat_headless_script_file(0, "", -1);
+    EXPECT_EQ(MirvakFileSaveChanges(u, 1), MV_NOT_OK); /* cancelled: nothing changes */
+    plat_headless_file_filters(0, nullptr, 0, &shown);
+    EXPECT_EQ(shown, c.fileType);
+    EXPECT_EQ(MvTestReadFile(path), c.bytes);
+  }
 }
 
 TEST_F(FilesTest, FullDiskRefusesBeforeWriting)

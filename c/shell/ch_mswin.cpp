@@ -631,7 +631,9 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   }
   case PM_MOVE: {
     Qiang *q = GetQiangFromOSWin(win);
-    if (q && QiangMovedBefore(q)) RememberUserChosenQiangXYWH(win);
+    /* as for a size: only the placement of a normal window is the user's
+    ** (a maximised window moves to the screen's corner) */
+    if (q && QiangMovedBefore(q) && plat_window_show_state(win) == PLAT_SHOW_NORMAL) RememberUserChosenQiangXYWH(win);
     return 0;
   }
   case PM_SIZE: DoSize(win, msg); return 0;

@@ -50,6 +50,7 @@
 #include "plat_ui.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -238,11 +239,49 @@ static void WritePaneRows(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, S
 static void ReadCloseboxRight(const char *value, int) { closeboxRight = atol(value) != 0; }
 static void WriteCloseboxRight(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, closeboxRight); }
 
+/* The text size: the row height index of the current main window, else of
+** the spare; with neither there is nothing to hold it. */
+static void
+ReadSize(const char *value, int)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  char *end;
+  long n = strtol(value, &end, 10);
+  if (q == nullptr) SorryGenericWarning("CfgDisco NULL");
+  else if (end != value && *end == 0) SetRowHeightIndex(QiangDisco(q), (int)n);
+}
+
+static void
+WriteSize(CfgStorage *cs, const char *key)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  if (q != nullptr) CfgPrNum(cs, key, GetRowHeightIndex(QiangDisco(q)));
+}
+
+/* Instant look-up: read into the current (or spare) main window; written
+** from the spare when there is one, else on when any main window has it. */
+static void
+ReadInstantLookup(const char *value, int)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  if (q != nullptr) QiangInstantLookupIsOn(q, value[0] == '0' ? MV_SET_FALSE : MV_SET_TRUE);
+}
+
+static void
+WriteInstantLookup(CfgStorage *cs, const char *key)
+{
+  Qiang *spare = QiangHidden();
+  MVBool on = spare ? QiangInstantLookupIsOn(spare, MV_ASK) : InstantLookupIsOn();
+  CfgPrint(cs, key, on ? "1" : "0");
+}
+
 static void
 RegisterOptions(void)
 {
   if (optionsRegistered) return;
   optionsRegistered = 1;
+  CfgRegisterOwner("size", ReadSize, WriteSize);
+  CfgRegisterOwner("optInstantLookup", ReadInstantLookup, WriteInstantLookup);
   CfgRegisterOwner("windowXYWH", ReadXYWH, WriteXYWH);
   CfgRegisterOwner("instantLookupHeight", ReadPaneRows, WritePaneRows);
   CfgRegisterOwner("closeboxRight", ReadCloseboxRight, WriteCloseboxRight);
@@ -326,6 +365,9 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   if (D == nullptr) return MV_NOT_OK;
   int old = GetRowHeightIndex(D), want;
   MVBool shift = e && e->shift;
+  /* a minimised window has no rows to measure the new size against: the
+  ** change is refused rather than made and silently taken back */
+  if (q != QiangHidden() && ClientHeight(D) <= D->topRowY + 1) return MV_NOT_OK;
   if (sizeIndex == SIZE_BIGGER)
     want = old + (shift ? 4 : 1);
   else if (sizeIndex == SIZE_SMALLER) {
@@ -341,7 +383,10 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   if (want == old) return MV_NOT_OK;
   SetRowHeightIndex(D, want);
   if (q == QiangHidden()) return MV_OK;
-  if (want > old && RaiseBottomWindowIfMust(D) != MV_OK) SetRowHeightIndex(D, old);
+  if (want > old && RaiseBottomWindowIfMust(D) != MV_OK) {
+    SetRowHeightIndex(D, old); /* the sub-windows do not fit: nothing changed */
+    return MV_NOT_OK;
+  }
   ReduceInstantLookupRowsIfMust(D);
   InvalidateBlankRowCount();
   Relayout(q);

@@ -61,6 +61,8 @@ MirvakFileFormat GetMirvakClipboardFormat(void);
 void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
 MVBool GetMirvakClipboardDisableUnicode(void);
 void SetMirvakClipboardDisableUnicode(MVBool disable);
+/* Connects the Unicode switch (editClipDisableUni) with the options store. */
+void ClipRegisterOptions(void);
 MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
 void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 

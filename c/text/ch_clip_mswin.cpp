@@ -153,6 +153,19 @@ MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
 MVBool GetMirvakClipboardDisableUnicode(void) { return disableUnicode; }
 void SetMirvakClipboardDisableUnicode(MVBool disable) { disableUnicode = disable ? 1 : 0; }
 
+/* Stored as a flag: on unless the value starts with "0". */
+static void readDisableUni(const char *value, int) { SetMirvakClipboardDisableUnicode(value[0] != '0'); }
+static void writeDisableUni(CfgStorage *cs, const char *key) { CfgPrint(cs, key, disableUnicode ? "1" : "0"); }
+
+void
+ClipRegisterOptions(void)
+{
+  static MVBool done;
+  if (done) return;
+  done = 1;
+  CfgRegisterOwner("editClipDisableUni", readDisableUni, writeDisableUni);
+}
+
 void
 SetMirvakClipboardFormat(MirvakFileFormat ff)
 {
