@@ -4,6 +4,7 @@
 
 #include "base/ch_zinum.h"
 #include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
@@ -292,6 +293,45 @@ TEST_F(UsesTest, ButtonsRunCommands)
   ASSERT_NE(sh, nullptr);
   EXPECT_TRUE(WjCodesAreRevealed(sh, MV_ASK));
   EXPECT_TRUE(WjEditingIsEnabled(sh, MV_ASK));
+}
+
+/* Every box of every option window names a command the buttons know (the
+** Advanced Options boxes once opened "'advopt 1' — not found"), and pressing
+** "Show stacks as stacks" switches the option and ticks its box. */
+TEST_F(UsesTest, EveryOptionWindowsBoxesRunTheirCommands)
+{
+  for (void (*open)(void) : {DoDictionaryOptions, DoAdvancedOptions, DoTransformationOptions, DoToolbarOptions}) {
+    open();
+    ASSERT_NE(VVCurrent(), nullptr);
+    Wenjian *w = VVWenjian(VVCurrent());
+    std::string t = DocText(w);
+    int boxes = 0;
+    for (size_t p = 0; (p = t.find("cmd='", p)) != std::string::npos; p++) {
+      std::string cmd = t.substr(p + 5, t.find('\'', p + 5) - p - 5);
+      EXPECT_NE(UUCommandNumber(cmd.substr(0, cmd.find(' ')).c_str()), UU_BLANK) << WjTitle(w) << ": " << cmd;
+      boxes++;
+    }
+    EXPECT_GT(boxes, 0) << WjTitle(w);
+  }
+  DoAdvancedOptions();
+  Wenjian *w = VVWenjian(VVCurrent());
+  ASSERT_STREQ(WjTitle(w), "Advanced Options");
+  auto stacksLine = [&] {
+    std::string t = DocText(w);
+    size_t end = t.find("Show stacks as stacks");
+    EXPECT_NE(end, std::string::npos);
+    return t.substr(t.rfind('\n', end) + 1, end - t.rfind('\n', end) - 1);
+  };
+  std::string line = stacksLine();
+  std::string cmd = line.substr(line.find("cmd='") + 5);
+  cmd = cmd.substr(0, cmd.find('\''));
+  ASSERT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_EQ(UUProcessButton(nullptr, w, cmd.c_str(), 1, 0), MV_OK);
+  EXPECT_TRUE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_NE(stacksLine().find(ChineseCheckbox(1)), std::string::npos);
+  EXPECT_EQ(UUProcessButton(nullptr, w, cmd.c_str(), 1, 0), MV_OK);
+  EXPECT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_NE(stacksLine().find(ChineseCheckbox(0)), std::string::npos);
 }
 
 TEST_F(UsesTest, ButtonsOfFilesStayInTheirFolders)

@@ -493,6 +493,13 @@ InvalidateAllQiangs(void)
 /* ---- Option switches that change what every window shows ------------------ */
 
 void
+ShowLayOutAllWindowsAgain(void)
+{
+  DoAllWenjian(SizeAdjustOne, nullptr, 0);
+  InvalidateAllQiangs();
+}
+
+void
 ShowChangeSimpleFormOption(MVBoolOp op)
 {
   CfgOptionSimpleForm(op);
