@@ -375,6 +375,15 @@ UUOpenHelpWindow(MirvakCommand *c)
   Qiang *q = QiangCurrent();
   Wenjian *w = UUNewWindowForParsedCommand(q ? QiangDisco(q) : nullptr, 0, c);
   CfgOptionOpenEdit(was ? MV_SET_TRUE : MV_SET_FALSE);
+  /* the program's own pages stack pinyin over characters as they say they
+  ** do; their stacked lines take two rows, so the rows are laid out again */
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  if (v && !WjShowsStacksAlways(w, MV_ASK)) {
+    WjShowsStacksAlways(w, MV_SET_TRUE);
+    LASizeAdjust(w);
+    LASalvage(w, VVCountRows(v));
+    InvalidateVindo(w);
+  }
   return w;
 }
 
