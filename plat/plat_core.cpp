@@ -802,6 +802,31 @@ plat_window_move(PlatWindow *win, i32 x, i32 y, i32 clientW, i32 clientH, MVBool
   return MV_OK;
 }
 
+MVStatus
+plat_window_get_placement(PlatWindow *win, MVRect *r)
+{
+  if (!plat_window_exists(win) || r == nullptr) return MV_ERR_PARAM;
+  if (ops->window_get_placement != nullptr && ops->window_get_placement(win, r)) return MV_OK;
+  *r = win->client;
+  return MV_OK;
+}
+
+MVStatus
+plat_window_set_placement(PlatWindow *win, const MVRect *r, MVBool repaint)
+{
+  if (!plat_window_exists(win) || r == nullptr) return MV_ERR_PARAM;
+  if (ops->window_set_placement == nullptr)
+    return plat_window_move(win, r->x - win->frameLeft, r->y - win->frameTop, r->w, r->h, repaint);
+  MVRect own = {r->x, r->y, std::clamp(r->w, 1, SURFACE_MAX_SIDE), std::clamp(r->h, 1, SURFACE_MAX_SIDE)};
+  MVRect client = win->client;
+  ops->window_set_placement(win, &own, &client);
+  client.w = std::clamp(client.w, 1, SURFACE_MAX_SIDE);
+  client.h = std::clamp(client.h, 1, SURFACE_MAX_SIDE);
+  plat_core_geometry(win, &client, win->showState);
+  if (repaint) plat_window_invalidate(win, nullptr);
+  return MV_OK;
+}
+
 void
 plat_window_enable(PlatWindow *win, MVBool enable)
 {

@@ -680,6 +680,40 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
   gtk_window_resize(gwin, w + extraW, h + extraH);
 }
 
+/* GTK's own position and size of the top-level window: gtk_window_move and
+** gtk_window_resize take back exactly what these give, whatever frame the
+** window manager adds and however high the menu bar is. */
+static MVBool
+gtkWindowGetPlacement(PlatWindow *win, MVRect *r)
+{
+  if (live(win) == nullptr) return 0;
+  GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
+  gint x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(gwin, &x, &y);
+  gtk_window_get_size(gwin, &w, &h);
+  *r = MVRect{x, y, w, h};
+  return 1;
+}
+
+static void
+gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
+{
+  if (live(win) == nullptr) return;
+  GtkWin *g = gw(win);
+  GtkWindow *gwin = GTK_WINDOW(g->window);
+  gtk_window_move(gwin, r->x, r->y);
+  gtk_window_resize(gwin, r->w, r->h);
+  /* the client area's guess until the configure event tells: below what
+  ** the window holds above it, as large as what that leaves */
+  gint ax = 0, ay = 0, extraW = 0, extraH = 0;
+  if (gtk_widget_get_realized(g->area) && gtk_widget_get_allocated_width(g->area) > 1) {
+    if (!gtk_widget_translate_coordinates(g->area, g->window, 0, 0, &ax, &ay)) ax = ay = 0;
+    extraW = std::max(0, gtk_widget_get_allocated_width(g->window) - gtk_widget_get_allocated_width(g->area));
+    extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
+  }
+  *clientOut = MVRect{r->x + ax, r->y + ay, r->w - extraW, r->h - extraH};
+}
+
 static void
 gtkWindowActivate(PlatWindow *win)
 {
@@ -1089,6 +1123,8 @@ const PlatOps plat_gtk_ops = {
     .screen_size = gtkScreenSize,
     .pointer_position = gtkPointerPosition,
     .window_move_drag = gtkWindowMoveDrag,
+    .window_get_placement = gtkWindowGetPlacement,
+    .window_set_placement = gtkWindowSetPlacement,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */

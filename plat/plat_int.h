@@ -103,6 +103,12 @@ typedef struct PlatOps {
   void (*screen_size)(i32 *w, i32 *h);
   void (*pointer_position)(i32 *x, i32 *y); /* null: the core's last known position */
   void (*window_move_drag)(PlatWindow *win); /* the desktop's move under the pointer */
+  /* The window's own placement as the window system keeps it (null: the
+  ** client rectangle is the window's own). Setting one gives the client
+  ** rectangle it will lead to, for the core's geometry until the window
+  ** system confirms it. */
+  MVBool (*window_get_placement)(PlatWindow *win, MVRect *r);
+  void (*window_set_placement)(PlatWindow *win, const MVRect *r, MVRect *clientOut);
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */

@@ -46,6 +46,7 @@
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -259,31 +260,35 @@ CreateNewQiangOSWin(PlatWindow *prev)
   return win;
 }
 
+/* The kept placement {x, y, w, h} is the window's own (plat_window_get_placement:
+** its position and size without the window manager's frame, menu bar
+** included), so applying it gives back the very window that was saved. A
+** client rectangle kept instead would drift at each start, by the menu bar
+** and the frame, which are not yet known when the first window is placed. */
 void
 DecideWindowSizeFromCfg(PlatWindow *win)
 {
   const int32_t *xywh = Show_xywh();
   if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
-  MVRect frame = {}, client = {};
-  if (plat_window_get_frame_rect(win, &frame) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
+  MVRect own = {}, client = {};
+  if (plat_window_get_placement(win, &own) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
   i32 screenW = 0, screenH = 0;
   plat_screen_size(&screenW, &screenH);
-  MVXY ncW = frame.w - client.w, ncH = frame.h - client.h;
+  /* what the window holds besides its client area (0 until it is laid out) */
+  MVXY extraW = std::max<MVXY>(0, own.w - client.w), extraH = std::max<MVXY>(0, own.h - client.h);
 
-  /* the client origin lands on (x, y) */
-  MVXY x = xywh[0] - (client.x - frame.x), y = xywh[1] - (client.y - frame.y);
-  MVXY outerW = ncW + xywh[2], outerH = ncH + xywh[3];
-  if (outerW > screenW) outerW = screenW;
-  if (outerW > MAX_WINDOW_EXTENT) outerW = MAX_WINDOW_EXTENT;
-  if (outerW < ncW + 64) outerW = ncW + 64;
+  MVRect r = {xywh[0], xywh[1], xywh[2], xywh[3]};
+  if (r.w > screenW) r.w = screenW;
+  if (r.w > MAX_WINDOW_EXTENT) r.w = MAX_WINDOW_EXTENT;
+  if (r.w < extraW + 64) r.w = extraW + 64;
   Qiang *q = GetQiangFromOSWin(win);
   MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
-  if (outerH > screenH) outerH = screenH;
-  if (outerH > MAX_WINDOW_EXTENT) outerH = MAX_WINDOW_EXTENT;
-  if (outerH < required + ncH) outerH = required + ncH;
-  if (x + outerW > screenW) x = 0;
-  if (y + outerH > screenH) y = 0;
-  plat_window_move(win, x, y, outerW - ncW, outerH - ncH, calledBefore);
+  if (r.h > screenH) r.h = screenH;
+  if (r.h > MAX_WINDOW_EXTENT) r.h = MAX_WINDOW_EXTENT;
+  if (r.h < required + extraH) r.h = required + extraH;
+  if (r.x + r.w > screenW) r.x = 0;
+  if (r.y + r.h > screenH) r.y = 0;
+  plat_window_set_placement(win, &r, calledBefore);
   calledBefore = 1;
 }
 
