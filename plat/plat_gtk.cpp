@@ -440,6 +440,13 @@ onDraw(GtkWidget *, cairo_t *cr, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win) || live(win) == nullptr) return FALSE;
+  /* The pending invalidation is painted here whole, but this draw copies to
+  ** the screen only its own region (an exposure, a titlebar): what was
+  ** painted outside it must be drawn once more, or the screen keeps the old
+  ** pixels there (a cancelled candidate, a stale pane) while the surface
+  ** is already right. */
+  MVBool hadPending = win->dirty;
+  MVRect painted = win->dirtyRect;
   gw(win)->inDraw = 1;
   plat_core_paint_pending(win);
   if (!plat_window_exists(win) || live(win) == nullptr) return TRUE; /* the procedure destroyed it */
@@ -452,6 +459,11 @@ onDraw(GtkWidget *, cairo_t *cr, gpointer data)
   cairo_set_source_surface(cr, img, 0, 0);
   cairo_paint(cr);
   cairo_surface_destroy(img);
+  GdkRectangle clip;
+  if (hadPending && painted.w > 0 && painted.h > 0 &&
+      (!gdk_cairo_get_clip_rectangle(cr, &clip) || painted.x < clip.x || painted.y < clip.y ||
+       painted.x + painted.w > clip.x + clip.width || painted.y + painted.h > clip.y + clip.height))
+    gtk_widget_queue_draw_area(gw(win)->area, painted.x, painted.y, painted.w, painted.h);
   return TRUE;
 }
 
