@@ -7,6 +7,7 @@
 #include "dict/ch_uses.h"
 #include "plat_test.h"
 #include "text/ch_file.h"
+#include "text/ch_link.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
@@ -248,6 +249,36 @@ clearLists(void)
   ClearRecentSearches();
 }
 
+/* A format chosen in the "Open File" chooser opens the file in that format
+** in the chooser's place: no chooser page stays behind as an extra window,
+** and the main window's title no longer names it. */
+TEST_F(FilesTest, AFormatChosenInTheChooserReplacesIt)
+{
+  std::string path = dir + "/latin.txt";
+  MvTestWriteFile(path, "caf\xE9\n"); /* café in Latin-1 */
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  DoReopen();
+  Wenjian *chooser = VVWenjian(VVCurrent());
+  ASSERT_EQ(UUNumber(chooser), UU_IMPORT_FILE);
+  int withChooser = VVCount(q);
+  std::string t = Text(chooser);
+  size_t latin = t.find("charset='latin1'");
+  ASSERT_NE(latin, std::string::npos) << t;
+  size_t open = t.rfind("<a ", latin);
+  std::string tag = t.substr(open, t.find('>', latin) + 1 - open);
+  OpenFileHREF(nullptr, chooser, VVTitlebarRow(WjVindo(chooser)), tag.c_str());
+  EXPECT_EQ(VVCount(q), withChooser);
+  for (Vindo *v = QiangVFirst(q); v; v = VVNextLocal(v)) EXPECT_NE(UUNumber(VVWenjian(v)), UU_IMPORT_FILE);
+  Wenjian *opened = VVWenjian(VVCurrent());
+  EXPECT_NE(opened, w);
+  EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
+  EXPECT_STREQ(WjTitle(opened), "latin.txt");
+  char title[600];
+  QiangOSWinTitleText(q, title, sizeof title);
+  EXPECT_EQ(std::string(title).find("Open File"), std::string::npos) << title;
+}
 TEST_F(FilesTest, RecentListsSurviveARestart)
 {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
