@@ -167,7 +167,7 @@ protected:
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
     env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
-           "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
+           "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
   }
 };
 
@@ -181,6 +181,40 @@ TEST_F(Entry, UsageWithoutDisplay)
             "Optional parameters (specify one only):\npathname = load file from full path pathname\n"
             "/P = paste contents of clipboard\n/L phrase = look up the specified phrase\n"
             "/? = just display this help\n");
+}
+
+/* --help, -h and --version answer as Linux programs do, before any display
+** or lock (they were taken for file names); an unknown option is a usage
+** error; after "--" a name may start with "-". */
+TEST_F(Entry, StandardOptionsAnswerWithoutStarting)
+{
+  struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: mirvak [OPTION] [FILE | /P | /L PHRASE]\n", ""},
+      {{"-h"}, 0, "Usage: mirvak [OPTION] [FILE | /P | /L PHRASE]\n", ""},
+      {{"--headless", "--version"}, 0, "Mirvak 4.3.2\n", ""},
+      {{"--verbose"}, 2, "", "mirvak: unknown option --verbose\n"},
+  };
+  for (auto &k : cases) {
+    Child c = Start(k.args, {"DISPLAY", "WAYLAND_DISPLAY", "MIRVAK_PLATFORM", "XDG_RUNTIME_DIR=" + run}, "",
+                    dir + "/out", dir + "/err");
+    EXPECT_EQ(Wait(c, 20000), k.code) << k.args.back();
+    EXPECT_EQ(MvTestReadFile(dir + "/out").rfind(k.out, 0), 0u) << k.args.back() << ": " << MvTestReadFile(dir + "/out");
+    EXPECT_EQ(MvTestReadFile(dir + "/err").rfind(k.err, 0), 0u) << k.args.back() << ": " << MvTestReadFile(dir + "/err");
+  }
+  struct stat st;
+  EXPECT_NE(stat((run + "/mirvak/instance.lock").c_str(), &st), 0); /* no copy ever ran */
+
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  MvTestWriteFile(dir + "/-notes.txt", "x\n");
+  Child named = Start({"--headless", "--", "-notes.txt"}, env, dir, dir + "/out", dir + "/err");
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err", "mirvak: argument: " + dir + "/-notes.txt\n", 20000))
+      << MvTestReadFile(dir + "/err");
+  kill(named.pid, SIGTERM);
+  EXPECT_EQ(Wait(named, 20000), 0);
 }
 
 TEST_F(Entry, WithoutDisplayItSaysHeadlessExists)
@@ -199,7 +233,7 @@ TEST_F(Entry, WithoutDisplayItSaysHeadlessExists)
 TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
 {
   Child c = Start({"--headless", dir + "/no-such-file.txt"}, env, "", dir + "/out", dir + "/err");
-  std::string log = data + "/M4DB/error_log.mirvak";
+  std::string log = dir + "/state/mirvak/error_log.mirvak"; /* the user's own, not the data folder's */
   EXPECT_TRUE(MvTestWaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
   EXPECT_TRUE(MvTestWaitForText(dir + "/err", "mirvak: File not found: " + dir + "/no-such-file.txt\n", 20000));
   kill(c.pid, SIGTERM);

@@ -41,6 +41,37 @@ TEST(PlatFolders, FromEnvironmentAndNeverCut)
   EXPECT_EQ(plat_special_folder(PLAT_FOLDER_CONFIG, tiny, sizeof tiny), MV_ERR_BUF_TOO_SMALL);
 }
 
+/* Without a runtime folder the private one is the user's own, under the
+** cache folder: never a predictable name in the shared /tmp (which another
+** user could take first, or could share). */
+TEST(PlatFolders, WithoutARuntimeFolderThePrivateOneIsInTheUsersCache)
+{
+  std::string d = MvTestDir("noruntime");
+  const char *home = getenv("HOME");
+  std::string keepHome = home ? home : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", d.c_str(), 1);
+  for (bool withCacheVar : {true, false}) {
+    if (withCacheVar) {
+      setenv("XDG_CACHE_HOME", (d + "/cache").c_str(), 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+      setenv("HOME", (d + "/home").c_str(), 1);
+      ASSERT_EQ(mkdir((d + "/home").c_str(), 0755), 0);
+    }
+    std::string rt = folder(PLAT_FOLDER_RUNTIME);
+    EXPECT_EQ(rt, d + (withCacheVar ? "/cache" : "/home/.cache") + "/mirvak/run");
+    struct stat st;
+    ASSERT_EQ(stat(rt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  struct stat st;
+  EXPECT_NE(stat((d + "/mirvak-" + std::to_string(getuid())).c_str(), &st), 0); /* nothing in TMPDIR */
+  unsetenv("TMPDIR");
+  unsetenv("XDG_CACHE_HOME");
+  if (home) setenv("HOME", keepHome.c_str(), 1);
+}
+
 TEST(PlatFolders, PrivateFolderRefusesALink)
 {
   std::string d = MvTestDir("privlink");

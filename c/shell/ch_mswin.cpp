@@ -62,6 +62,18 @@ static const char commandLineHelp[] =
     "Optional parameters (specify one only):\npathname = load file from full path pathname\n"
     "/P = paste contents of clipboard\n/L phrase = look up the specified phrase\n"
     "/? = just display this help\n";
+/* The same, as Linux programs answer --help. */
+static const char optionHelp[] =
+    "Usage: mirvak [OPTION] [FILE | /P | /L PHRASE]\n"
+    "Starts Mirvak, or hands the argument to the copy already running.\n"
+    "\n"
+    "  FILE              open the file in a new window\n"
+    "  /P                paste the clipboard into a new window\n"
+    "  /L PHRASE         look the phrase up in the dictionaries\n"
+    "  -h, --help, /?    show this help and end\n"
+    "      --version     show the version and end\n"
+    "      --headless    run without a display\n"
+    "  --                what follows is a file's name, even if it starts with \"-\"\n";
 
 #define APP_TIMER_ID 1u
 #define APP_TIMER_MS 250u
@@ -388,13 +400,16 @@ AbsolutePath(const std::string &path)
 
 /* The argument from the command line ("--headless" left out): "/P",
 ** "/L " + phrase, an absolute path (not yet looked for: the running copy
-** does that), or empty. */
+** does that), or empty. After "--" every word is a name. */
 static std::string
 DecideArgument(int argc, char **argv)
 {
   std::vector<const char *> args;
-  for (int i = 1; i < argc; i++)
-    if (strcmp(argv[i], "--headless") != 0) args.push_back(argv[i]);
+  MVBool names = 0;
+  for (int i = 1; i < argc; i++) {
+    if (!names && strcmp(argv[i], "--") == 0) names = 1;
+    else if (names || strcmp(argv[i], "--headless") != 0) args.push_back(argv[i]);
+  }
   if (args.empty()) return std::string();
   const char *first = args[0];
   if (strcasecmp(first, "/P") == 0) return "/P";
@@ -659,13 +674,42 @@ WndProc(PlatWindow *win, PlatMsg *msg)
 
 /* ---- Entry ---------------------------------------------------------- */
 
-/* The first argument that is not "--headless", or null. */
+/* The first argument that is not "--headless", or null; null too when it
+** comes after "--", which makes it a name. */
 static const char *
 FirstArgument(int argc, char **argv)
 {
-  for (int i = 1; i < argc; i++)
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--") == 0) return nullptr;
     if (strcmp(argv[i], "--headless") != 0) return argv[i];
+  }
   return nullptr;
+}
+
+/* The options every Linux program answers, before anything starts: -1 when
+** the command line holds none of them, else the exit code. An unknown option
+** is a usage error; a name starting with "-" follows "--". */
+static int
+AnswerStandardOptions(const char *first)
+{
+  if (first == nullptr) return -1;
+  if (strcasecmp(first, "/?") == 0) {
+    fputs(commandLineHelp, stdout);
+    return 0;
+  }
+  if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
+    fputs(optionHelp, stdout);
+    return 0;
+  }
+  if (strcmp(first, "--version") == 0) {
+    fputs("Mirvak " MIRVAK_VERSION_TEXT "\n", stdout);
+    return 0;
+  }
+  if (first[0] == '-' && first[1] != 0) {
+    fprintf(stderr, "mirvak: unknown option %s\nTry \"mirvak --help\" for the options.\n", first);
+    return MIRVAK_EXIT_USAGE;
+  }
+  return -1;
 }
 
 /* A message the platform could not address to a window (the window it was
@@ -711,11 +755,8 @@ int
 MirvakMain(int argc, char **argv)
 {
   MirvakInstallNewHandler();
-  const char *first = FirstArgument(argc, argv);
-  if (first && strcasecmp(first, "/?") == 0) {
-    fputs(commandLineHelp, stdout);
-    return 0;
-  }
+  int answered = AnswerStandardOptions(FirstArgument(argc, argv));
+  if (answered >= 0) return answered;
 
   char exeFolder[4096] = "";
   if (plat_special_folder(PLAT_FOLDER_EXE, exeFolder, sizeof exeFolder) == MV_OK) strcat(exeFolder, "/");
