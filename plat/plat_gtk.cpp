@@ -1501,6 +1501,15 @@ plat_gtk_clipboard_claim(const char *const *targets, int n)
              : 0;
 }
 
+/* The PRIMARY selection: GTK keeps the text and hands it to whoever asks. */
+MVBool
+plat_gtk_primary_set(const char *utf8, size_t len)
+{
+  if (len > (size_t)G_MAXINT) return 0;
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), utf8, (gint)len);
+  return 1;
+}
+
 MVStatus
 plat_gtk_clipboard_read(const char *target, std::string *out)
 {

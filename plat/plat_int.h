@@ -139,6 +139,7 @@ MVStatus plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSiz
 MVBool plat_gtk_clipboard_claim(const char *const *targets, int n);
 MVStatus plat_gtk_clipboard_read(const char *target, std::string *out);
 void plat_gtk_clipboard_targets(std::vector<std::string> *out);
+MVBool plat_gtk_primary_set(const char *utf8, size_t len);
 
 /* ---- Calls the back ends make into the core ---------------------------- */
 

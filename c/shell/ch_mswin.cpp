@@ -45,6 +45,9 @@
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
+#include "text/ch_la.h"
+#include "text/ch_mov.h"
+#include "text/ch_w.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -306,12 +309,31 @@ DecideWindowSizeFromCfg(PlatWindow *win)
 
 /* ---- Acting on the argument ----------------------------------------- */
 
+/* "/P": a new window, editable, holding the clipboard (read from the desktop
+** when another program owns it), shown from its start. */
 void
 PasteInNewWindow(void)
 {
-  /* The new window's editing and the paste itself belong to the editing
-  ** engine; without a window to paste into there is nothing more to do. */
-  UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
+  Wenjian *w = UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
+  if (w == nullptr) return;
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  DoEdit(w, MV_KEY(33));
+  WjSetHighlightRange(w, 0, 0);
+  LAGoRow(w, 0, 0);
+  InvalidateVindo(w);
+}
+
+/* The current document's selection, offered as the desktop's primary
+** selection after a key or a click changed it (codes kept as a copy keeps
+** them). */
+static void
+OfferSelection(void)
+{
+  Vindo *v = VVCurrent();
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  if (w == nullptr) return;
+  MVBool all = WjCodesAreRevealed(w, MV_ASK);
+  ClipOfferSelection(WjText(w), all || CfgOptionCopyWowCodes(MV_ASK), all || CfgOptionCopyOtherCodes(MV_ASK));
 }
 
 void
@@ -540,6 +562,7 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
     CvtWrapUp();
     KeyPressedFlagForLookup(MV_SET_TRUE);
     HandleQiangEvent(e);
+    OfferSelection(); /* Shift and the arrows, or Select All */
     break;
   case MV_EV_MOUSE_DOWN:
     CvtWrapUp();
@@ -639,6 +662,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     e.shift = (msg->mods & PLAT_MOD_SHIFT) != 0;
     e.ctrl = (msg->mods & PLAT_MOD_CTRL) != 0;
     MirvakUpdateWaitingMouse(&e);
+    OfferSelection(); /* a drag or a double click selects */
     return 0;
   }
   case PM_MOUSEWHEEL: {
