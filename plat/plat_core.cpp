@@ -769,6 +769,12 @@ plat_window_set_title(PlatWindow *win, const char *utf8Title)
   return MV_OK;
 }
 
+const char *
+plat_test_window_title(PlatWindow *win)
+{
+  return plat_window_exists(win) && win->title ? win->title : "";
+}
+
 MVStatus
 plat_window_get_client_rect(PlatWindow *win, MVRect *r)
 {

@@ -6,6 +6,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"
+#include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_link.h"
 #include "text/ch_recent_stuff.h"
@@ -579,4 +580,28 @@ TEST_F(FilesTest, OpenRecentRestoresTheSelectionAndOffersToDropMissingFiles)
   plat_headless_script_answer(PLAT_ID_OK);
   DoOpenRecentFile(nullptr, 1);
   EXPECT_STRNE(GetRecentFileName(1, nullptr), gone.c_str());
+}
+
+/* After a save nothing says the window holds unsaved changes any more: its
+** titlebar, and the main window's own title, which shows the mark while the
+** sub-window's titlebar is hidden. */
+TEST_F(FilesTest, ASaveTakesTheUnsavedMarkFromEveryTitle)
+{
+  std::string path = dir + "/saved.txt";
+  MvTestWriteFile(path, "hello\n");
+  CfgOptionHideTopRow(MV_SET_TRUE);
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  WjAppendStr(w, "world\n");
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  UpdateQiangOSWinTitle(q);
+  char title[600];
+  QiangOSWinTitleText(q, title, sizeof title);
+  ASSERT_NE(std::string(title).find("Editing*"), std::string::npos) << title; /* the titlebar is hidden */
+  EXPECT_EQ(SaveChanges(w, 0), MV_OK);
+  EXPECT_NE(MvTestReadFile(path).find("world"), std::string::npos);
+  std::string shown = plat_test_window_title(QiangOSWin(q));
+  EXPECT_EQ(shown.find('*'), std::string::npos) << shown;
+  CfgOptionHideTopRow(MV_SET_FALSE);
 }
