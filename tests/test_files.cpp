@@ -605,3 +605,61 @@ TEST_F(FilesTest, ASaveTakesTheUnsavedMarkFromEveryTitle)
   EXPECT_EQ(shown.find('*'), std::string::npos) << shown;
   CfgOptionHideTopRow(MV_SET_FALSE);
 }
+
+/* Crash and recover, three times over: each document comes back in a window
+** of its own with its own title and exactly its own text, never wrapped in
+** the last file's header, title lines and "Duration:" line (which nested
+** one level deeper at every crash). A file that is not laid out as ours
+** still opens whole, as one document. */
+TEST_F(FilesTest, RecoveringAfterACrashGivesBackTheDocumentsAlone)
+{
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+  mkdir((dir + "/ar").c_str(), 0700);
+  PathForget();
+  InitializePath(nullptr);
+  std::string ar = dir + "/ar/mirvak_autorecovery.mirvak";
+  const std::string letter = "Dear friend,\n<hr />\n<center>not a title</center>\nsee you\n", notes = "\xE4\xB8\xAD\xE6\x96\x87 notes";
+  Wenjian *a = OpenFile("Untitled");
+  ASSERT_NE(a, nullptr);
+  WjSetTitle(a, "letter.txt");
+  WjAppendStr(a, letter.c_str());
+  a->changed = 1;
+  Wenjian *b = OpenFile("Untitled");
+  WjAppendStr(b, notes.c_str());
+  b->changed = 1;
+  for (int crash = 1; crash <= 3; crash++) {
+    AutorecoveryResetForTests();
+    WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+    SaveEverySoOftenForAutorecovery();
+    ASSERT_TRUE(FileExists(ar.c_str()));
+    /* the crash: every window gone, the file left behind */
+    while (VVFirstGlobal() != nullptr) {
+      Wenjian *w = VVWenjian(VVFirstGlobal());
+      w->changed = 0;
+      VVClose(VVFirstGlobal(), 0, 0);
+    }
+    Wenjian *first = OpenLeftoverAutorecoveryFile();
+    ASSERT_NE(first, nullptr);
+    std::vector<std::pair<std::string, std::string>> docs;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+      if (WjNBytes(VVWenjian(v)) > 0) docs.push_back({WjTitle(VVWenjian(v)), Text(VVWenjian(v))});
+    EXPECT_EQ(docs, (std::vector<std::pair<std::string, std::string>>{{"letter.txt", letter}, {"Untitled", notes + "\n"}}))
+        << "after crash " << crash;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
+      EXPECT_TRUE(WjEditingIsEnabled(VVWenjian(v), MV_ASK) || WjNBytes(VVWenjian(v)) == 0);
+      if (WjNBytes(VVWenjian(v)) > 0) EXPECT_TRUE(WindowContainsUntitledFile(VVWenjian(v)));
+    }
+  }
+  /* someone else's text under the file's name */
+  while (VVFirstGlobal() != nullptr) {
+    VVWenjian(VVFirstGlobal())->changed = 0;
+    VVClose(VVFirstGlobal(), 0, 0);
+  }
+  MvTestWriteFile(ar, "just some words\n");
+  Wenjian *whole = OpenLeftoverAutorecoveryFile();
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(Text(whole), "just some words\n");
+  EXPECT_STREQ(WjTitle(whole), "Untitled");
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
