@@ -22,6 +22,7 @@
 **   with the lock held, so a worker thread may post at any time.
 */
 #include "plat_int.h"
+#include "plat_posix_int.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -306,6 +307,7 @@ plat_get_message(PlatMsg *msg)
 {
   if (msg == nullptr) return 0;
   memset(msg, 0, sizeof *msg);
+  plat_posix_reap_launched();
   for (;;) {
     if (ops != nullptr) ops->gather(0);
     if (queueTake(msg, 1, 0, 0)) return 1;
@@ -326,6 +328,7 @@ plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax)
 {
   if (msg == nullptr) return 0;
   memset(msg, 0, sizeof *msg);
+  plat_posix_reap_launched();
   if (ops != nullptr) ops->gather(0);
   if (queueTake(msg, remove, kindMin, kindMax)) return 1;
   /* A pending quit is seen only by a peek that asks for PM_QUIT by kind, so

@@ -595,6 +595,23 @@ plat_headless_launches(char *lastOut, size_t lastSize)
   return (int)launchesRecorded.size();
 }
 
+/* Launched helpers that had not ended when plat_launch returned: each is
+** reaped when it ends (plat_posix_reap_launched, from the message loop), so
+** none stays behind as a zombie, whatever it takes (xdg-open may try every
+** browser it knows before it gives up). GUI thread only. */
+static std::vector<pid_t> launchedRunning;
+
+void
+plat_posix_reap_launched(void)
+{
+  for (size_t i = 0; i < launchedRunning.size();) {
+    int status;
+    pid_t w = waitpid(launchedRunning[i], &status, WNOHANG);
+    if (w == 0 || (w < 0 && errno == EINTR)) i++; /* still running */
+    else launchedRunning.erase(launchedRunning.begin() + (long)i);
+  }
+}
+
 MVStatus
 plat_launch(const char *uriOrPath)
 {
@@ -636,10 +653,11 @@ plat_launch(const char *uriOrPath)
     int status;
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? MV_OK : MV_ERR_OPEN;
-    if (w < 0) break;
+    if (w < 0) return MV_OK;
     usleep(20000);
   }
-  return MV_OK; /* still running: the handler is taking over */
+  launchedRunning.push_back(pid); /* still running: the handler is taking over; reaped later */
+  return MV_OK;
 }
 
 /* The child runs in a process group of its own, so that a cancel ends

@@ -213,3 +213,44 @@ TEST(PlatInstance, HeldLockWithoutListenerIsNoAnswer)
   holderEnds.join();
   plat_instance_unlock();
 }
+
+/* The state letter of process pid from /proc ('Z' for a zombie), or 0 once
+** it is gone. */
+static char
+ProcessState(pid_t pid)
+{
+  std::string stat = MvTestReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+/* A desktop opener that takes its time and then fails (xdg-open trying one
+** browser after another): once it ends, the message loop reaps it, and it
+** never stays behind as a zombie. */
+TEST(PlatLaunch, ALaunchedHelperThatEndsLateIsReaped)
+{
+  std::string d = MvTestDir("launch");
+  std::string bin = d + "/bin", started = d + "/started", go = d + "/go";
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  MvTestWriteFile(bin + "/xdg-open", "#!/bin/sh\necho $$ > '" + started + "'\n"
+                                     "while [ ! -e '" + go + "' ]; do sleep 0.05; done\nexit 3\n");
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+  MvTestWriteFile(d + "/page.html", "<html></html>");
+  const char *path = getenv("PATH");
+  std::string keepPath = path ? path : "";
+  setenv("PATH", (bin + ":" + keepPath).c_str(), 1);
+  EXPECT_EQ(plat_launch((d + "/page.html").c_str()), MV_OK); /* still running after its grace */
+  setenv("PATH", keepPath.c_str(), 1);
+  pid_t pid = (pid_t)atol(MvTestReadFile(started).c_str());
+  ASSERT_GT(pid, 0);
+  MvTestWriteFile(go, "");
+  char state = ProcessState(pid);
+  for (int i = 0; i < 1000 && state != 'Z' && state != 0; i++) {
+    usleep(10 * 1000);
+    state = ProcessState(pid);
+  }
+  ASSERT_EQ(state, 'Z'); /* ended, and waiting for its parent */
+  PlatMsg m;
+  plat_peek_message(&m, 1, 0, 0);
+  EXPECT_EQ(ProcessState(pid), 0) << "still a zombie after the loop ran";
+}
