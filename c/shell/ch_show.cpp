@@ -1181,7 +1181,13 @@ DrawVindoRows(Qiang *q, Disco *D, Vindo *v, MVRow r0, MVRow r1)
         if (pos >= selE) selDone = 1;
         hp = high;
       }
-      if (!updatingClocks) DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, pos));
+      if (!updatingClocks) {
+        /* a wrapped row of a hanging list starts further right: the indent
+        ** is cleared too, or it keeps whatever was drawn there before */
+        MVXY hang = DiscoTextLeftXMaybeHang(D, w, pos);
+        if (hang > D->textLeftX) DiscoFillXYWH(D, D->textLeftX, y, hang - D->textLeftX, D->rowhi, &BodyColor()[1]);
+        DiscoSetX(D, hang);
+      }
       if (next == pos) {
         SetStacksTop(D);
         DisplayStringEraseToMargin(D, w, es.s, hp);
