@@ -584,6 +584,7 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
     if (e->pullCommand != 0) {
       CvtWrapUp();
       DoMenuCommand(e, e->pullCommand);
+      OfferSelection(); /* Edit > Select All */
     }
     break;
   default: break;
