@@ -9,10 +9,12 @@
 ** keeps them in UTF-8). No path is ever cut short: a result that does not fit
 ** its buffer is MV_ERR_BUF_TOO_SMALL.
 **
-** Private files (the block file, auto-recovery, the instance lock and socket)
-** live in one per-user folder, $XDG_RUNTIME_DIR/mirvak or $TMPDIR/mirvak-<uid>,
-** mode 0700; it is checked to be a real folder owned by the user before use,
-** so another user cannot plant a link or a folder there.
+** Private files (the block file, the instance lock and socket) live in one
+** per-user folder, $XDG_RUNTIME_DIR/mirvak, or when no runtime folder is set
+** $XDG_CACHE_HOME/mirvak/run (default ~/.cache/mirvak/run), mode 0700, never
+** a folder of a predictable name in the shared /tmp, which another user
+** could make first; it is checked to be a real folder owned by the user
+** before use, so no one else can plant a link or a folder there.
 */
 #include "plat.h"
 #include "plat_test.h"
@@ -123,10 +125,17 @@ privateFolder(std::string *out)
 {
   std::string base;
   const char *rt = getenv("XDG_RUNTIME_DIR");
-  if (rt && *rt) {
+  if (rt && *rt == '/') {
     base = stripSlash(rt) + "/mirvak";
   } else {
-    base = stripSlash(envOr("TMPDIR", "/tmp")) + "/mirvak-" + std::to_string((unsigned)getuid());
+    /* the user's own cache folder: its parents are the user's, made private
+    ** when this makes them */
+    const char *cache = getenv("XDG_CACHE_HOME");
+    std::string parent = cache && *cache == '/' ? stripSlash(cache) : homeFolder() + "/.cache";
+    if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+    parent += "/mirvak";
+    if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+    base = parent + "/run";
   }
   MVStatus st = ensurePrivateFolder(base);
   if (st == MV_OK) *out = base;
@@ -590,6 +599,23 @@ static std::vector<std::string> launchesRecorded;
 
 int plat_headless_launches(char *lastOut, size_t lastSize) { return takeRecord(launchesRecorded, lastOut, lastSize); }
 
+/* Launched helpers that had not ended when plat_launch returned: each is
+** reaped when it ends (plat_posix_reap_launched, from the message loop), so
+** none stays behind as a zombie, whatever it takes (xdg-open may try every
+** browser it knows before it gives up). GUI thread only. */
+static std::vector<pid_t> launchedRunning;
+
+void
+plat_posix_reap_launched(void)
+{
+  for (size_t i = 0; i < launchedRunning.size();) {
+    int status;
+    pid_t w = waitpid(launchedRunning[i], &status, WNOHANG);
+    if (w == 0 || (w < 0 && errno == EINTR)) i++; /* still running */
+    else launchedRunning.erase(launchedRunning.begin() + (long)i);
+  }
+}
+
 MVStatus
 plat_launch(const char *uriOrPath)
 {
@@ -631,10 +657,11 @@ plat_launch(const char *uriOrPath)
     int status;
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? MV_OK : MV_ERR_OPEN;
-    if (w < 0) break;
+    if (w < 0) return MV_OK;
     usleep(20000);
   }
-  return MV_OK; /* still running: the handler is taking over */
+  launchedRunning.push_back(pid); /* still running: the handler is taking over; reaped later */
+  return MV_OK;
 }
 
 /* Starts argv[0] (looked for on the PATH) in a process group of its own, so

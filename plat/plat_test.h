@@ -51,6 +51,11 @@ MVStatus plat_headless_type(PlatWindow *win, const char *utf8);
 /* Fills the clipboard as another program would: the program no longer owns
 ** it, and the serial changes. */
 void plat_headless_clipboard_foreign(const PlatClipItem *items, int n);
+/* The title the program last gave win ("" for no window). */
+const char *plat_test_window_title(PlatWindow *win);
+/* What the program last offered as the primary selection (both back ends),
+** NUL-terminated into buf; its length. */
+size_t plat_test_primary(char *buf, size_t bufSize);
 
 /* ---- Headless back end: colour chooser and window drags ---------------- */
 

@@ -185,6 +185,13 @@ MvTestUseDataFolder(const std::string &dir)
   SorryResetForTests();
 }
 
+std::string
+MvTestUseStateFolder(const std::string &dir)
+{
+  setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+  return dir + "/state/mirvak/error_log.mirvak";
+}
+
 bool
 MvTestWaitForText(const std::string &path, const std::string &text, int ms)
 {

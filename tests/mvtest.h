@@ -28,6 +28,9 @@ std::string MvTestBin(void);
 ** folder XDG_RUNTIME_DIR) and finds it again, with the error reports
 ** reset: the start-up's path steps as a test needs them. */
 void MvTestUseDataFolder(const std::string &dir);
+/* Gives the program a state folder of the test's own (XDG_STATE_HOME =
+** dir/state; call before PathForget) and returns its error log's path. */
+std::string MvTestUseStateFolder(const std::string &dir);
 /* The next pending error report as its box shows it, without the question
 ** that follows every report; "" when none is pending (headless). */
 std::string MvTestNextReport(void);

@@ -103,6 +103,7 @@ TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
   std::string data = config + "/data";
   fs::create_directories(data + "/M4DB");
   setenv("MIRVAK_DATA", data.c_str(), 1);
+  std::string logPath = MvTestUseStateFolder(data);
   PathForget();
   InitializePath(nullptr);
   writeOptions("\xEF\xBB\xBFoptBackup=0\nlookupAdjacent=banana\noptTabWidth=wide\nwindowMaximized=yes\n"
@@ -115,7 +116,7 @@ TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
   EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
   EXPECT_EQ(drainReports(), 0);
   EXPECT_FALSE(fs::exists(file + ".damaged")); /* nothing damaged: the file is kept as it is */
-  std::string log = MvTestReadFile(data + "/M4DB/error_log.mirvak");
+  std::string log = MvTestReadFile(logPath);
   EXPECT_NE(log.find("Option value not understood, so the option was left as it was:\nlookupAdjacent=banana\n"),
             std::string::npos)
       << log;

@@ -19,6 +19,10 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "windows_testutil.h"
+#include "shell/ch_mswin.h"
+#include "base/ch_err.h"
+
+#include <cstring>
 
 #include <string>
 
@@ -840,6 +844,45 @@ TEST_F(EditKeys, CutPasteAndCopyAreUndoneAndRedone)
   WjSetHighlightRange(w, 3, 3);
   KeyDown('x', PLAT_MOD_CTRL);
   EXPECT_EQ(Text(w), "hello world");
+}
+
+/* A copy made in another program after ours is what Ctrl+V and "/P" paste
+** (the desktop's clipboard was once read only at activation, so our own
+** earlier copy came back); and a selection made with the mouse or the
+** keyboard is offered as the desktop's primary selection, codes left out
+** as a copy leaves them out. */
+TEST_F(EditKeys, PasteTakesTheDesktopsClipboardAndSelectionsAreOffered)
+{
+  /* the primary selection: a drag, then Shift+Right one character further */
+  Wenjian *w = Doc("alpha <i>beta</i> gamma");
+  MVXY y = RowMid(w);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, XInside(w, 0), y);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, XInside(w, 18), y);
+  Send(PM_LBUTTONUP, 0, 0, XInside(w, 18), y);
+  WjPos e, s = Sel(w, &e);
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(e, 18);
+  char primary[100];
+  plat_test_primary(primary, sizeof primary);
+  EXPECT_STREQ(primary, "alpha beta "); /* the tags left out, as a copy leaves them */
+  KeyDown(PLAT_KEY_RIGHT, PLAT_MOD_SHIFT);
+  plat_test_primary(primary, sizeof primary);
+  EXPECT_STREQ(primary, "alpha beta g");
+  EXPECT_EQ(SayIfSorry(), 0); /* no "codes were removed" warning for a selection */
+
+  w = Doc("hello world");
+  WjSetHighlightRange(w, 0, 5);
+  KeyDown('c', PLAT_MOD_CTRL); /* ours now: "hello" */
+  const char other[] = "\xE7\xAC\xAC\xE4\xBA\x8C\xE6\xAC\xA1\xE5\xA4\x96\xE9\x83\xA8\xE6\x96\x87\xE6\x9C\xAC"; /* 第二次外部文本 */
+  PlatClipItem item = {"UTF8_STRING", other, sizeof other - 1};
+  plat_headless_clipboard_foreign(&item, 1);
+  KeyDown(PLAT_KEY_END);
+  KeyDown('v', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), std::string("hello world") + other);
+  PasteInNewWindow();
+  EXPECT_EQ(Text(VVWenjian(VVCurrent())), other);
+  EXPECT_TRUE(WjEditingIsEnabled(VVWenjian(VVCurrent()), MV_ASK));
+  plat_headless_clipboard_foreign(nullptr, 0); /* the other program's copy goes with it */
 }
 
 /* Without the conversion bar the convert keys change nothing and leave no

@@ -5,10 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <string>
 
+#include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_event.h"
+#include "dict/ch_uses.h"
+#include "draw/ch_south.h"
+#include "shell/ch_do.h"
+#include "text/ch_filfo.h"
 #include "shell/ch_help.h"
 #include "shell/ch_menu.h"
 #include "windows_testutil.h"
@@ -166,6 +174,68 @@ TEST_F(HelpTest, TechnicalInformationTwiceRefillsOneWindow)
   EXPECT_EQ(s.find("old text"), std::string::npos);
   EXPECT_STREQ(WjTitle(VVWenjian(v)), "Mirvak Technical Information");
   EXPECT_FALSE(WjHasUnsavedChanges(VVWenjian(v), MV_ASK));
+}
+
+} /* namespace */
+
+namespace {
+
+/* Every command named by a button of the documents under folder (its own
+** sub-folders too), as "file: command". */
+std::vector<std::string>
+ButtonCommands(const std::string &folder)
+{
+  std::vector<std::string> out;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.path().extension() != ".mirvak") continue;
+    std::string t = MvTestReadFile(e.path().string());
+    for (size_t p = 0; (p = t.find("cmd=", p)) != std::string::npos; p += 4) {
+      char q = t[p + 4];
+      size_t end = t.find(q, p + 5);
+      if ((q == '\'' || q == '"') && end != std::string::npos)
+        out.push_back(e.path().filename().string() + ": " + t.substr(p + 5, end - p - 5));
+    }
+  }
+  return out;
+}
+
+/* The data folder as prepare_data.sh lays it out from data/: the welcome
+** page in the folder itself, the sample text in Text (File > Sample Texts),
+** the format rules in M4DB; every button of the shipped pages names a
+** command; and the program's own pages stack their pinyin. */
+TEST_F(HelpTest, ShippedPagesAreWhereTheProgramLooksAndTheirButtonsRun)
+{
+  std::filesystem::copy(MIRVAK_SOURCE_DIR "/data", dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  PathForget();
+  InitializePath(nullptr);
+  UUInitialize();
+  char path[512];
+  ASSERT_EQ(GetMirvakFilePath(path, sizeof path, TEXTPATH, SampleFileName), MV_OK);
+  EXPECT_TRUE(FileExists(path)) << path;
+  EXPECT_EQ(FFormatFromFileName("notes.md", 0), FF_UTF8);  /* rules of M4DB/formats.mirvak */
+  EXPECT_EQ(FFormatFromFileName("old.b5", 0), FF_BIG5);
+  for (const std::string &b : ButtonCommands(dir)) {
+    std::string cmd = b.substr(b.find(": ") + 2);
+    EXPECT_NE(UUCommandNumber(cmd.substr(0, cmd.find(' ')).c_str()), UU_BLANK) << b;
+  }
+
+  OpenWelcomeDocument();
+  ASSERT_NE(VVCurrent(), nullptr);
+  Wenjian *welcome = VVWenjian(VVCurrent());
+  EXPECT_STREQ(WjTitle(welcome), WelcomeFileName);
+  const char *pair = "{\xE6\x88\x91\xE4\xBB\xAC|w\xC7\x92men}"; /* {我们|wǒmen} */
+  ASSERT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_LT(PixelsWideForWenjian(D, welcome, pair), PixelsWide(D, pair)); /* as wide as its wider part */
+  std::string t = All(welcome);
+  size_t at = t.find("cmd='");
+  ASSERT_NE(at, std::string::npos);
+  std::string tryMe = t.substr(at + 5, t.find('\'', at + 5) - at - 5);
+  EXPECT_EQ(UUProcessButton(nullptr, welcome, tryMe.c_str(), 0, 0), MV_OK);
+  ASSERT_NE(VVCurrent(), nullptr);
+  EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), SampleFileName);
+  EXPECT_TRUE(WjShowsStacksAlways(VVWenjian(VVCurrent()), MV_ASK));
+  EXPECT_EQ(SayIfSorry(), 0); /* nothing was "not found" */
 }
 
 } /* namespace */

@@ -455,6 +455,31 @@ TEST_F(Windows, AClockTickRepaintsOnlyTheClock)
   plat_headless_pump();
 }
 
+/* A paint covers every pixel of the text area, the indent of a hanging
+** list's wrapped rows too: nothing drawn there before (the page a window
+** showed earlier) is left behind. */
+TEST_F(Windows, APaintLeavesNoOldPixelsInTheIndentOfWrappedRows)
+{
+  std::string text = "This stack is empty. Questions will be asked when there are at least three cards in the "
+                     "stack, and the longer the line the more rows it wraps into.\nshort\n";
+  Vindo *v = Open(0, text.c_str(), "cards");
+  WjHangIndent(VVWenjian(v), MV_SET_TRUE);
+  LASizeAdjust(VVWenjian(v));
+  ASSERT_NE(LAGet(VVWenjian(v), 1), LA_NONE);
+  ASSERT_FALSE(WjPosIsPrecededByNewline(VVWenjian(v), LAGet(VVWenjian(v), 1))); /* the second row is wrapped */
+  MVRect r;
+  ASSERT_EQ(VVRect(v, &r), MV_OK);
+  PlatSurface *s = plat_window_surface(QiangOSWin(q));
+  const u32 old = 0x00123456; /* what was on the screen before */
+  for (int y = r.y; y < r.y + r.h; y++)
+    for (int x = D->textLeftX; x < D->textRightX; x++) s->pixels[(size_t)y * s->stride + (size_t)x] = old;
+  Paint();
+  int left = 0;
+  for (int y = r.y; y < r.y + r.h; y++)
+    for (int x = D->textLeftX; x < D->textRightX; x++) left += Pixel(x, y) == old;
+  EXPECT_EQ(left, 0);
+}
+
 TEST_F(Windows, ButtonsAndCheckboxes)
 {
   MVRect r = {10, 10, 40, 20};

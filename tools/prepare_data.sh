@@ -8,6 +8,9 @@ out="$build/MirvakData"
 mkdir -p "$out"
 for sub in M4DB Help Text Fonts Pictures Flashcards Grades; do mkdir -p "$out/$sub"; done
 if [ -d "$top/data" ]; then cp -R "$top/data/." "$out/"; fi
+# Earlier layouts put the sample text and the format rules in the folder
+# itself, where the program never looks (they live in Text and M4DB).
+rm -f "$out/sample.mirvak" "$out/formats.mirvak"
 
 # The comparative transcription table (pinyin beside bopomofo) that bopomofo
 # entries link to, from the committed bopomofo table.

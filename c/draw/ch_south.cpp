@@ -479,7 +479,7 @@ AtomFamily(AtomFamilyParams *p)
     return AF_BLANK;
   }
   if (c == '<' && TagsCount(p) && (fam = ClassifyTag(p, a, lineRoom)) != 0) return fam;
-  if (c == '{' && TagsCount(p) && CfgOptionHPAsStacks(MV_ASK)) {
+  if (c == '{' && TagsCount(p) && WjStacksAreShown(p->w)) {
     size_t end = StackEnd(a, lineRoom);
     if (end) {
       p->len = end + 1;

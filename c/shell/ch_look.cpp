@@ -175,7 +175,7 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
     return;
   }
   if (text[0] != '<') {
-    if (CfgOptionHPAsStacks(MV_ASK) && text[0] == '{') {
+    if (WjStacksAreShown(w) && text[0] == '{') {
       MVBool clone = 0;
       std::string what = StacksToLookupText(text.c_str(), &clone);
       if (clone) CloneInstantLookup();

@@ -93,7 +93,8 @@ LookupWordDialogCallback(MVStatus status, const char *text, void *)
 {
   if (!Answered(status, text)) return;
   if (LookupLatinIsPinyin(MV_ASK)) UUPinyinIsExpected(MV_SET_TRUE);
-  UULookupVocab(nullptr, nullptr, ROW_ANY, text, 0);
+  /* any dictionary: pinyin, characters and English are routed alike */
+  UULookupVocab(nullptr, nullptr, ROW_ANY, text, CHOOSE_DICT_UNKNOWN);
 }
 
 void

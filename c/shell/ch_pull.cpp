@@ -639,7 +639,7 @@ void RestoreMirvakMenu(void) { EnableTopMenus(GetMirvakWindow(), 1); }
 static MVBool
 SelectStackUnderPoint(Wenjian *w, MVXY x, MVXY y)
 {
-  if (!CfgOptionHPAsStacks(MV_ASK) || WjCodesAreRevealed(w, MV_ASK) || WjGetHighlightLength(w) > 0) return 0;
+  if (!WjStacksAreShown(w) || WjCodesAreRevealed(w, MV_ASK) || WjGetHighlightLength(w) > 0) return 0;
   WjPos right = 0;
   MVBool inBlank = 0;
   WjPos left = XYTextPositions(w, x, y, &right, TOOLBAR_HAND, &inBlank, 1);

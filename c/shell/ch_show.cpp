@@ -55,7 +55,7 @@
 #include <string>
 
 static int32_t qiangXYWH[4];           /* placement to apply; width non-zero while pending */
-static int32_t userChosenQiangXYWH[4]; /* the user's last placement, saved as "windowXYWH" */
+static int32_t userChosenQiangXYWH[4]; /* the user's last placement (the window's own), saved as "windowXYWH" */
 static MVBool updatingClocks;
 static MVBool closeboxRight = 1;
 static u32 linesPerPage; /* tests: a fixed count of lines per page; 0 measures */
@@ -324,11 +324,15 @@ ShowGetXYWHForCfg(long *x, long *y, long *w, long *h)
   if (h) *h = userChosenQiangXYWH[3];
 }
 
+/* The window's own placement (not its client area): what the next start
+** gives back to it unchanged (DecideWindowSizeFromCfg). */
 void
 RememberUserChosenQiangXYWH(PlatWindow *osWin)
 {
-  int32_t xywh[4];
-  if (OSWinGetXYWH(osWin, xywh) == MV_OK && xywh[2] > 0 && xywh[3] > 0) memcpy(userChosenQiangXYWH, xywh, sizeof xywh);
+  MVRect r;
+  if (osWin == nullptr || plat_window_get_placement(osWin, &r) != MV_OK || r.w <= 0 || r.h <= 0) return;
+  userChosenQiangXYWH[0] = r.x, userChosenQiangXYWH[1] = r.y;
+  userChosenQiangXYWH[2] = r.w, userChosenQiangXYWH[3] = r.h;
 }
 
 const int32_t *Show_xywh(void) { return qiangXYWH; }
@@ -536,6 +540,13 @@ InvalidateAllQiangs(void)
 }
 
 /* ---- Option switches that change what every window shows ------------------ */
+
+void
+ShowLayOutAllWindowsAgain(void)
+{
+  DoAllWenjian(SizeAdjustOne, nullptr, 0);
+  InvalidateAllQiangs();
+}
 
 void
 ShowChangeSimpleFormOption(MVBoolOp op)
@@ -1215,7 +1226,13 @@ DrawVindoRows(Qiang *q, Disco *D, Vindo *v, MVRow r0, MVRow r1)
         if (pos >= selE) selDone = 1;
         hp = high;
       }
-      if (!updatingClocks) DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, pos));
+      if (!updatingClocks) {
+        /* a wrapped row of a hanging list starts further right: the indent
+        ** is cleared too, or it keeps whatever was drawn there before */
+        MVXY hang = DiscoTextLeftXMaybeHang(D, w, pos);
+        if (hang > D->textLeftX) DiscoFillXYWH(D, D->textLeftX, y, hang - D->textLeftX, D->rowhi, &BodyColor()[1]);
+        DiscoSetX(D, hang);
+      }
       if (next == pos) {
         SetStacksTop(D);
         DisplayStringEraseToMargin(D, w, es.s, hp);
