@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 static const char *const subFolderNames[] = {
@@ -58,6 +59,8 @@ static MVBool missingZiravevor; /* running without data: do not complain */
 
 static MVBool homeSought;       /* the home folder was looked for (found or not) */
 static char *homeDir;           /* ending in "/", or null */
+static MVBool stateSought;      /* the state folder was looked for (found or not) */
+static char *stateDir;          /* ending in "/", or null */
 static char *autorecoveryPath;  /* home folder + file name, or null */
 
 /* Joins up to three parts into buf; MV_ERR_BUF_TOO_SMALL when the whole does
@@ -461,6 +464,24 @@ SearchShouldSkipFile(const char *name)
 
 /* ---- Home folder and auto-recovery file -------------------------------- */
 
+/* The user's own state folder, $XDG_STATE_HOME/mirvak (default
+** ~/.local/state/mirvak), made with mode 0700 when missing: it outlives a
+** reboot, unlike the runtime folder, and no other user shares it. */
+static MVStatus
+findStateFolder(char *folder, size_t size)
+{
+  const char *state = getenv("XDG_STATE_HOME");
+  char base[MV_PATH_BUF], home[MV_PATH_BUF];
+  MVStatus st;
+  if (state != nullptr && *state == '/') st = joinPath(base, sizeof base, state, nullptr, nullptr);
+  else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK)
+    st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
+  if (st == MV_OK) st = joinPath(folder, size, base, "/mirvak", nullptr);
+  /* with whichever parents are missing (a state folder named but never made) */
+  if (st == MV_OK) plat_path_mkdirs(folder, 0700);
+  return st;
+}
+
 static void
 findHomeDir(void)
 {
@@ -472,19 +493,23 @@ findHomeDir(void)
   if (env != nullptr) {
     /* set but empty: no home folder, so no auto-recovery file */
     if (*env != 0) st = joinPath(folder, sizeof folder, env, nullptr, nullptr);
+    if (st == MV_OK) plat_path_mkdirs(folder, 0700);
   } else {
-    /* the state folder outlives a reboot; the runtime folder is emptied */
-    const char *state = getenv("XDG_STATE_HOME");
-    char base[MV_PATH_BUF], home[MV_PATH_BUF];
-    if (state != nullptr && *state == '/') st = joinPath(base, sizeof base, state, nullptr, nullptr);
-    else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK)
-      st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
-    if (st == MV_OK) st = joinPath(folder, sizeof folder, base, "/mirvak", nullptr);
+    st = findStateFolder(folder, sizeof folder);
   }
-  /* the folder and any missing parents (a state folder named but never made) */
-  if (st == MV_OK) plat_path_mkdirs(folder, 0700);
   if (st == MV_OK) st = joinPath(withSep, sizeof withSep, folder, endsWithSlash(folder) ? "" : "/", nullptr);
   if (st == MV_OK) homeDir = MirvakStrDup(withSep);
+}
+
+const char *
+GetStateDir(void)
+{
+  char folder[MV_PATH_BUF];
+  if (!stateSought) {
+    stateSought = 1;
+    if (findStateFolder(folder, sizeof folder) == MV_OK) stateDir = MirvakStrDup((std::string(folder) + "/").c_str());
+  }
+  return stateDir;
 }
 
 const char *
@@ -517,7 +542,8 @@ PathForget(void)
   MirvakFreeIfNotNull(theZiravevor);
   MirvakFreeIfNotNull(theExePath);
   MirvakFreeIfNotNull(homeDir);
+  MirvakFreeIfNotNull(stateDir);
   MirvakFreeIfNotNull(autorecoveryPath);
-  theZiravevor = theExePath = homeDir = autorecoveryPath = nullptr;
-  pathInitialized = homeSought = missingZiravevor = 0;
+  theZiravevor = theExePath = homeDir = stateDir = autorecoveryPath = nullptr;
+  pathInitialized = homeSought = stateSought = missingZiravevor = 0;
 }

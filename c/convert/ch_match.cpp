@@ -7,14 +7,33 @@
 ** and backwards, words of at most 20 characters. The junction after each
 ** character records which matching ends a word there (bit 0 forwards, bit 1
 ** backwards); where the two disagree, the stretch between agreed junctions
-** is written as fix notation holding both divisions, the preferred one
-** first (visible segmentation), or as the preferred one alone (hidden).
-** Words are separated by " | "; markup tags and existing {hanzi|pinyin}
-** stacks pass through unchanged. Neighbouring chunks of one long run are
-** separated by " | " too, so that no two words merge at the seam.
+** is ambiguous. Its preferred division is the most probable one by the
+** words' frequencies (below), which may be the forward one, the backward one
+** or a third; the visible copy writes fix notation holding the preferred
+** division first and then the forward and backward ones (each once), the
+** hidden copy the preferred division alone. A word that both matchings agree
+** on but whose frequency the Cidian does not give (a phrase of the
+** dictionary that the frequency counts never met as one word, such as 中的
+** "to hit the target") is weighed the same way against its division into
+** other words, and divided, as an ambiguity, when the division is more
+** probable. Words are separated by " | "; markup tags and existing
+** {hanzi|pinyin} stacks pass through unchanged. Neighbouring chunks of one
+** long run are separated by " | " too, so that no two words merge at the
+** seam. A copy made for the user starts with the text itself; a copy that a
+** pinyin copy reads back (hidden, or shown first to be corrected) starts
+** with "|", the mark of text that is already segmented.
 **
-** The Cidian's index and record file stay open for the whole run (the
-** look-ups that keep them open) and are closed at its end.
+** The probability of a division is the product of its words' frequencies
+** (the Cidian's counts per million, from film subtitles and books). Those
+** counts come from spoken and general text, where single characters stand
+** alone far more often than in written text: a single character's log
+** probability is therefore weighted by SINGLE_WEIGHT, so that a rare
+** character standing alone (the 脚 of 脚 | 本来) costs more than a common
+** one (the 来 of 脚本 | 来). A word without a frequency counts as FREQ_FLOOR
+** per million.
+**
+** The Cidian's index stays open for the whole run and is closed at its end;
+** each word of a chunk is asked of it once (the answers are kept per chunk).
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
@@ -23,6 +42,7 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_ci.h"
+#include "dict/ch_lb.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
@@ -30,22 +50,45 @@
 #include "text/ch_find.h"
 #include "text/ch_w.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #define CHUNK_MAX 300
 #define WORD_MAX 20
 #define SEPARATOR " | "
-#define FREQ_UNKNOWN 65535
+#define FREQ_UNKNOWN 65535u
+#define FREQ_FLOOR 0.2      /* counts per million of a word without a frequency */
+#define SINGLE_WEIGHT 1.4   /* weight of a single character's log probability */
+#define NOT_A_WORD 0xFFFFFFFFu
+#define NOT_ASKED 0xFFFFFFFEu
+
+/* Bits of a stretch's division marks: where each division ends a word. */
+#define DIV_FORWARD 1
+#define DIV_BACKWARD 2
+#define DIV_PREFERRED 4
 
 typedef struct SegInfo {
   MVBool hiddenSegmentation;
   MVBool calledFromPinyin;
   u32 ambigCount;
-  MirvakTree *tree; /* the Cidian index, opened by the first look-up */
-  FILE *dbFile;     /* the Cidian record file, likewise */
+  MirvakTree *tree;      /* the Cidian index, opened by the first look-up */
+  MVBool noCidian;       /* the index could not be opened: not asked again */
+  std::vector<u32> freq; /* of the current chunk: [i * WORD_MAX + len - 1] is the
+                            frequency of the word of len characters from i,
+                            FREQ_UNKNOWN, NOT_A_WORD or NOT_ASKED */
+  /* The run's memory of the index's answers, keyed by the characters asked:
+  ** real text repeats its words, and an index search costs far more than a
+  ** hash look-up. Bounded by SEEN_MAX entries each; emptied when full. */
+  std::unordered_map<std::u32string, u32> seenFreq;    /* wordFreq's answers */
+  std::unordered_map<std::u32string, bool> seenPrefix; /* prefix answers */
 } SegInfo;
+
+#define SEEN_MAX 200000
 
 /* ---- Reading hanzi from a document --------------------------------------------------------- */
 
@@ -88,11 +131,40 @@ AdvancePastChunkSeparator(Wenjian *w)
 /* ---- Dictionary look-ups ------------------------------------------------------------------------ */
 
 static MVBool
-isWord(SegInfo *si, const ZiNum *z, size_t n)
+cidianOpen(SegInfo *si, const ZiNum *z)
 {
-  if (n == 1) return 1;
-  MirvakItem item;
-  return CiaAskIndexKeepOpen(z, n, &item, &si->tree) == vocabStatusFound;
+  if (si->tree == nullptr && !si->noCidian) {
+    MirvakItem item;
+    CiaAskIndexKeepOpen(z, 1, &item, &si->tree);
+    si->noCidian = si->tree == nullptr;
+  }
+  return si->tree != nullptr;
+}
+
+/* The Cidian's frequency of the word of len characters from z[i] (counts
+** per million, FREQ_UNKNOWN when its entry has none), or NOT_A_WORD; a
+** single character that is not in the Cidian is FREQ_UNKNOWN. */
+static u32
+wordFreq(SegInfo *si, const ZiNum *z, size_t i, size_t len)
+{
+  u32 *slot = &si->freq[i * WORD_MAX + len - 1];
+  if (*slot == NOT_ASKED) {
+    std::u32string k((const char32_t *)(z + i), len);
+    auto seen = si->seenFreq.find(k);
+    if (seen != si->seenFreq.end()) return *slot = seen->second;
+    u32 f = FREQ_UNKNOWN;
+    if (!cidianOpen(si, z + i) || !GetCiFreqFromCia(si->tree, z + i, len, &f)) f = len == 1 ? FREQ_UNKNOWN : NOT_A_WORD;
+    if (si->seenFreq.size() >= SEEN_MAX) si->seenFreq.clear();
+    si->seenFreq.emplace(std::move(k), f);
+    *slot = f;
+  }
+  return *slot;
+}
+
+static MVBool
+isWord(SegInfo *si, const ZiNum *z, size_t i, size_t len)
+{
+  return len == 1 || wordFreq(si, z, i, len) != NOT_A_WORD;
 }
 
 static MVBool
@@ -106,23 +178,32 @@ allNumerals(const ZiNum *z, size_t n)
 }
 
 /* The frequency of the word z[first..last] (larger is more frequent),
-** FREQ_UNKNOWN when the Cidian does not know it. */
+** FREQ_UNKNOWN when the Cidian does not know it or gives none; a number
+** written in numerals counts as 6 when nothing better is known. */
 static u32
-GetCidianFreq(SegInfo *si, const ZiNum *z, size_t first, size_t last, MVBool *hasStar)
+GetCidianFreq(SegInfo *si, const ZiNum *z, size_t first, size_t last)
 {
   size_t n = last - first + 1;
-  MirvakItem item;
-  u32 freq = FREQ_UNKNOWN;
-  if (hasStar) *hasStar = 0;
-  if (CiaAskIndexKeepOpen(z + first, n, &item, &si->tree) == vocabStatusFound) {
-    i32 f = GetCiFreqFromFpos(item, &si->dbFile, hasStar);
-    if (f >= 0) freq = (u32)f;
-  }
+  u32 freq = wordFreq(si, z, first, n);
+  if (freq == NOT_A_WORD) freq = FREQ_UNKNOWN;
   if ((freq == FREQ_UNKNOWN || freq == 5) && allNumerals(z + first, n)) freq = 6;
   return freq;
 }
 
 /* ---- Matching --------------------------------------------------------------------------------- */
+
+/* Whether some word of the Cidian begins with the len characters at z. */
+static MVBool
+prefixExists(SegInfo *si, const ZiNum *z, size_t len)
+{
+  std::u32string k((const char32_t *)z, len);
+  auto seen = si->seenPrefix.find(k);
+  if (seen != si->seenPrefix.end()) return seen->second;
+  MVBool yes = XfCiPrefixExists(&si->tree, z, len);
+  if (si->seenPrefix.size() >= SEEN_MAX) si->seenPrefix.clear();
+  si->seenPrefix.emplace(std::move(k), yes != 0);
+  return yes;
+}
 
 /* The longest run from each start that begins some word (1 at least), so
 ** that no longer candidate is asked: most starts begin no word of more
@@ -130,9 +211,10 @@ GetCidianFreq(SegInfo *si, const ZiNum *z, size_t first, size_t last, MVBool *ha
 static void
 prefixLengths(SegInfo *si, const ZiNum *z, size_t n, unsigned char *maxLen)
 {
+  MVBool have = n > 0 && cidianOpen(si, z);
   for (size_t i = 0; i < n; i++) {
     size_t limit = n - i < WORD_MAX ? n - i : WORD_MAX, len = 1;
-    while (len < limit && XfCiPrefixExists(&si->tree, z + i, len + 1)) len++;
+    while (have && len < limit && prefixExists(si, z + i, len + 1)) len++;
     maxLen[i] = (unsigned char)len;
   }
 }
@@ -142,7 +224,7 @@ matchForwards(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLen
 {
   for (size_t i = 0; i < n;) {
     size_t len = maxLen[i];
-    while (len > 1 && !isWord(si, z + i, len)) len--;
+    while (len > 1 && !isWord(si, z, i, len)) len--;
     if (i + len < n) j[i + len - 1] |= 1;
     i += len;
   }
@@ -153,91 +235,9 @@ matchBackwards(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLe
 {
   for (size_t e = n; e > 0;) {
     size_t len = e < WORD_MAX ? e : WORD_MAX;
-    while (len > 1 && (len > maxLen[e - len] || !isWord(si, z + e - len, len))) len--;
+    while (len > 1 && (len > maxLen[e - len] || !isWord(si, z, e - len, len))) len--;
     if (e - len > 0) j[e - len - 1] |= 2;
     e -= len;
-  }
-}
-
-static size_t
-countWords(const unsigned char *j, size_t w, size_t i, int bit, size_t *longest)
-{
-  size_t words = 0, start = w;
-  *longest = 0;
-  for (size_t k = w; k <= i; k++) {
-    if (k == i || (j[k] & bit)) {
-      words++;
-      if (k - start + 1 > *longest) *longest = k - start + 1;
-      start = k + 1;
-    }
-  }
-  return words;
-}
-
-/* The best frequency among the words of length len of one division. */
-static long
-bestFreq(SegInfo *si, const ZiNum *z, const unsigned char *j, size_t w, size_t i, int bit, size_t len,
-         MVBool *star, MVBool isBackward, MVBool *stopped)
-{
-  long best = -1;
-  *star = 0;
-  size_t start = w;
-  for (size_t k = w; k <= i; k++) {
-    if (!(k == i || (j[k] & bit))) continue;
-    size_t wl = k - start + 1;
-    if (wl == len) {
-      MVBool last = k == i;
-      if (isBackward && last) {
-        MVBool shiStretch = i - w + 1 == 3 && z[w] == 0x662F;
-        if (z[i] == 0x7684 || (z[i] == 0x4E86 && !shiStretch)) {
-          *stopped = 1;
-          return best;
-        }
-      }
-      MVBool hasStar = 0;
-      u32 f = GetCidianFreq(si, z, start, k, &hasStar);
-      if (isBackward && last && (z[i] == 0x5730 || z[i] == 0x4EBA)) hasStar = 0;
-      if (f != FREQ_UNKNOWN && (long)f > best) {
-        best = (long)f;
-        if (!hasStar) *star = 0;
-      }
-      if (hasStar && (f == FREQ_UNKNOWN || (long)f >= best)) *star = 1;
-    }
-    start = k + 1;
-  }
-  return best;
-}
-
-/* Whether the forward division of z[w..i] is preferred to the backward one. */
-static MVBool
-preferForwards(SegInfo *si, const ZiNum *z, const unsigned char *j, size_t w, size_t i)
-{
-  size_t lf, lb;
-  size_t nf = countWords(j, w, i, 1, &lf), nb = countWords(j, w, i, 2, &lb);
-  if (nf != nb) return nf < nb;
-  MVBool near = (lf == 2 && lb == 3) || (lf == 3 && lb == 2) || (lf == 4 && lb == 3);
-  if (lf != lb && !near) return lf > lb;
-  size_t tf = lf, tb = lb;
-  while (tf > 1 && tb > 1) {
-    MVBool sf, sb, stopped = 0;
-    long bf = bestFreq(si, z, j, w, i, 1, tf, &sf, 0, &stopped);
-    long bb = bestFreq(si, z, j, w, i, 2, tb, &sb, 1, &stopped);
-    if (bf != bb) return bf > bb;
-    if (tf != tb) return tf > tb;
-    if (sf != sb) return !sb;
-    tf--;
-    tb--;
-  }
-  if (z[w] == 0x6240) return !(j[w] & 2); /* 所 */
-  return 1;
-}
-
-static void
-writeDivision(XfOut *o, const ZiNum *z, const unsigned char *j, size_t w, size_t i, int bit)
-{
-  for (size_t k = w; k <= i; k++) {
-    XfPutZin(o, z[k]);
-    if (k < i && (j[k] & bit)) XfPutStr(o, SEPARATOR);
   }
 }
 
@@ -253,8 +253,100 @@ hiddenRules(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j)
     size_t k = i;
     while (k < n && !(j[k] & 2)) k++;
     if (k >= n) k = n - 1;
-    if (k == i || GetCidianFreq(si, z, i, k, nullptr) < 501) j[i] = 3;
+    if (k == i || GetCidianFreq(si, z, i, k) < 501) j[i] = 3;
   }
+}
+
+/* ---- The preferred division ------------------------------------------------------------------------ */
+
+/* The log probability of the word of len characters from z[i] (see the top
+** of the file). */
+static double
+wordWeight(SegInfo *si, const ZiNum *z, size_t i, size_t len)
+{
+  u32 f = GetCidianFreq(si, z, i, i + len - 1);
+  double lp = std::log((f == FREQ_UNKNOWN || f == 0 ? FREQ_FLOOR : (double)f) / 1e6);
+  return len == 1 ? SINGLE_WEIGHT * lp : lp;
+}
+
+/* Marks with DIV_PREFERRED, in div, the ends of the words of the most
+** probable division of z[w..i] into words of the Cidian. Ties go to the
+** division whose earlier words are longer. */
+static void
+preferredDivision(SegInfo *si, const ZiNum *z, const unsigned char *maxLen, size_t w, size_t i, unsigned char *div)
+{
+  size_t m = i - w + 1;
+  double score[CHUNK_MAX + 1];
+  unsigned char len[CHUNK_MAX];
+  score[m] = 0;
+  for (size_t k = m; k-- > 0;) {
+    size_t limit = maxLen[w + k] < m - k ? maxLen[w + k] : m - k;
+    double best = -HUGE_VAL;
+    len[k] = 1;
+    for (size_t l = limit; l >= 1; l--) {
+      if (l > 1 && !isWord(si, z, w + k, l)) continue;
+      double s = wordWeight(si, z, w + k, l) + score[k + l];
+      if (s > best) {
+        best = s;
+        len[k] = (unsigned char)l;
+      }
+    }
+    score[k] = best;
+  }
+  for (size_t k = 0; k + len[k] < m; k += len[k]) div[w + k + len[k] - 1] |= DIV_PREFERRED;
+}
+
+static MVBool
+sameDivision(const unsigned char *div, size_t w, size_t i, int a, int b)
+{
+  for (size_t k = w; k < i; k++)
+    if (!(div[k] & a) != !(div[k] & b)) return 0;
+  return 1;
+}
+
+/* Writes z[w..i] with " | " after each character whose mark has bit set. */
+static void
+writeDivision(XfOut *o, const ZiNum *z, const unsigned char *div, size_t w, size_t i, int bit)
+{
+  for (size_t k = w; k <= i; k++) {
+    XfPutZin(o, z[k]);
+    if (k < i && (div[k] & bit)) XfPutStr(o, SEPARATOR);
+  }
+}
+
+/* Writes the stretch z[w..i] between two agreed junctions: one word, or,
+** where the matchings disagree (or agree on a word without a frequency that
+** divides more probably), the preferred division alone (hidden) or fix
+** notation of the preferred division, then the forward and the backward
+** one, each once (visible). */
+static void
+writeStretch(SegInfo *si, XfOut *o, const ZiNum *z, const unsigned char *maxLen, const unsigned char *j, size_t w,
+             size_t i, MVBool disagree)
+{
+  if (!disagree && (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN)) {
+    writeDivision(o, z, j, w, i, 0);
+    return;
+  }
+  unsigned char div[CHUNK_MAX];
+  for (size_t k = w; k <= i; k++) div[k] = j[k] & (DIV_FORWARD | DIV_BACKWARD);
+  preferredDivision(si, z, maxLen, w, i, div);
+  if (!disagree && sameDivision(div, w, i, DIV_PREFERRED, DIV_FORWARD)) {
+    writeDivision(o, z, div, w, i, 0); /* the word itself is the most probable */
+    return;
+  }
+  si->ambigCount++;
+  if (!si->hiddenSegmentation) XfPutStr(o, FIX_HEAD FIX_BULL);
+  writeDivision(o, z, div, w, i, DIV_PREFERRED);
+  if (si->hiddenSegmentation) return;
+  if (!sameDivision(div, w, i, DIV_FORWARD, DIV_PREFERRED)) {
+    XfPutStr(o, ";" FIX_BULL);
+    writeDivision(o, z, div, w, i, DIV_FORWARD);
+  }
+  if (!sameDivision(div, w, i, DIV_BACKWARD, DIV_PREFERRED) && !sameDivision(div, w, i, DIV_BACKWARD, DIV_FORWARD)) {
+    XfPutStr(o, ";" FIX_BULL);
+    writeDivision(o, z, div, w, i, DIV_BACKWARD);
+  }
+  XfPutStr(o, FIX_CLOSE);
 }
 
 static void
@@ -263,6 +355,7 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
   unsigned char j[CHUNK_MAX];
   unsigned char maxLen[CHUNK_MAX];
   if (n == 0 || n > CHUNK_MAX) return;
+  std::fill(si->freq.begin(), si->freq.begin() + (std::ptrdiff_t)(n * WORD_MAX), NOT_ASKED);
   memset(j, 0, n);
   prefixLengths(si, z, n, maxLen);
   matchForwards(si, z, n, maxLen, j);
@@ -274,19 +367,7 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
   for (size_t i = 0; i < n; i++) {
     if (j[i] == 1 || j[i] == 2) disagree = 1;
     if (j[i] != 3) continue;
-    if (!disagree) {
-      for (size_t k = w; k <= i; k++) XfPutZin(o, z[k]);
-    } else {
-      MVBool fwd = preferForwards(si, z, j, w, i);
-      if (!si->hiddenSegmentation) XfPutStr(o, FIX_HEAD FIX_BULL);
-      writeDivision(o, z, j, w, i, fwd ? 1 : 2);
-      if (!si->hiddenSegmentation) {
-        XfPutStr(o, ";" FIX_BULL);
-        writeDivision(o, z, j, w, i, fwd ? 2 : 1);
-        XfPutStr(o, FIX_CLOSE);
-      }
-      si->ambigCount++;
-    }
+    writeStretch(si, o, z, maxLen, j, w, i, disagree);
     if (i + 1 < n) XfPutStr(o, SEPARATOR);
     w = i + 1;
     disagree = 0;
@@ -304,7 +385,8 @@ segmentInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   XfOut out;
   XfOutInit(&out, xf->wDst);
-  XfPut(&out, "|", 1);
+  if (si->hiddenSegmentation || si->calledFromPinyin) XfPut(&out, "|", 1); /* read back as segmented */
+  si->freq.assign(CHUNK_MAX * WORD_MAX, NOT_ASKED);
   ZiNum z[CHUNK_MAX];
   MVBool chunkWasFull = 0; /* the last chunk stopped at CHUNK_MAX inside a run */
   for (size_t i = 0; i < t.size();) {
@@ -339,13 +421,12 @@ u32
 MakeSegmentedCopy(XformOptions *xf, MVBool hiddenSegmentation, MVBool calledFromPinyin)
 {
   if (xf == nullptr || xf->wDst == nullptr) return 0;
-  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, nullptr};
+  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, 0, {}, {}, {}};
   void *oldFoo = xf->foo;
   xf->foo = &si;
   XformWrapper(xf, hiddenSegmentation ? "Auto-segmenting..." : "Segmenting...", segmentInner);
   xf->foo = oldFoo;
   if (si.tree) MirvakTreeClose(si.tree);
-  if (si.dbFile) fclose(si.dbFile);
   InvalidateVindo(xf->wDst);
   if (!hiddenSegmentation && si.ambigCount > 0) {
     char line[120];

@@ -412,19 +412,34 @@ StandardFormCached(ZiNum zin)
   return z;
 }
 
-size_t
-GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray, size_t maxCount)
+/* Whether the tree's cursor, after a search for key (len bytes, made with
+** any frequency), stands on a key of the same characters; the key found is
+** copied into key, so that its last two bytes give its frequency. */
+static MVBool
+ciaKeyAt(MirvakTree *tree, unsigned char *key, size_t len)
 {
-  unsigned char key[90];
+  unsigned char found[MV_TREE_MAX_KEY + 1];
   MirvakItem item;
-  size_t len = MakeTongXingCiKeyFromCiArray(key, sizeof key, cia, nZi, 0);
-  MVTreeStatus ts;
-  if (tree == nullptr || len < 5 || maxCount == 0) return 0;
-  ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)(len - 4), &item);
+  MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)(len - 4), &item);
   if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
+  if (MirvakTreeCurrentItem(tree, &item) != MV_TREE_DONE) return 0;
+  if (TreeKeyLength(tree) != len || MirvakTreeKey(tree, found, sizeof found) != MV_TREE_DONE) return 0;
   /* the characters and their 00 00 separator must agree; the freq may not */
-  size_t count = GetItemArrayFromTreeAndKey(tree, key, len, len - 2, itemArray, maxCount);
-  if (count > 0 || nZi < 2 || nZi > 20 || !CfgOptionResolveVars(MV_ASK)) return count;
+  if (memcmp(found, key, len - 2) != 0) return 0;
+  memcpy(key, found, len);
+  return 1;
+}
+
+/* Puts the tree's cursor on the first (most frequent) key of the word cia:
+** its written form, else, when variants are resolved, its characters'
+** standard forms. The key's length, 0 when the word has none. */
+static size_t
+findCiaKey(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
+{
+  size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, cia, nZi, 0);
+  if (tree == nullptr || len < 5) return 0;
+  if (ciaKeyAt(tree, key, len)) return len;
+  if (nZi < 2 || nZi > 20 || !CfgOptionResolveVars(MV_ASK)) return 0;
   /* a word written with variant characters: once more in standard forms */
   ZiNum std[20];
   MVBool changed = 0;
@@ -433,11 +448,28 @@ GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem
     changed |= std[i] != cia[i];
   }
   if (!changed) return 0;
-  len = MakeTongXingCiKeyFromCiArray(key, sizeof key, std, nZi, 0);
-  if (len < 5) return 0;
-  ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)(len - 4), &item);
-  if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
-  return GetItemArrayFromTreeAndKey(tree, key, len, len - 2, itemArray, maxCount);
+  len = MakeTongXingCiKeyFromCiArray(key, keySize, std, nZi, 0);
+  return len >= 5 && ciaKeyAt(tree, key, len) ? len : 0;
+}
+
+size_t
+GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray, size_t maxCount)
+{
+  unsigned char key[90];
+  if (maxCount == 0) return 0;
+  size_t len = findCiaKey(tree, cia, nZi, key, sizeof key);
+  return len ? GetItemArrayFromTreeAndKey(tree, key, len, len - 2, itemArray, maxCount) : 0;
+}
+
+MVBool
+GetCiFreqFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq)
+{
+  unsigned char key[90];
+  size_t len = findCiaKey(tree, cia, nZi, key, sizeof key);
+  if (len == 0) return 0;
+  u16 v = (u16)((key[len - 2] << 8) | key[len - 1]);
+  if (freq) *freq = v == 0xFFFF ? 0xFFFFu : 63487u - v;
+  return 1;
 }
 
 size_t

@@ -63,6 +63,11 @@ size_t GetItemArrayFromTreeAndKey(MirvakTree *tree, const unsigned char *key0, s
                                   MirvakItem *itemArray, size_t maxCount);
 size_t GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, MirvakItem *itemArray,
                              size_t maxCount);
+/* Whether the word cia is in the Cidian (as GetCiItemArrayFromCia finds it)
+** and, in *freq (may be null), its frequency as its most frequent index key
+** holds it: counts per million (the entry's "freq" band), 65,535 when the
+** entry has none. One search of the index, no record read. */
+MVBool GetCiFreqFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq);
 /* Entries written with the leading characters of text (CJK characters, U+2026,
 ** "," and ASCII letters, at most 20): GetCiItemArrayFromCia on them. */
 size_t GetCiItemArrayFromCiXing(MirvakTree *tree, const char *text, MirvakItem *itemArray, size_t maxCount);

@@ -1,0 +1,203 @@
+/*
+** Word segmentation: the division of real phrases that longest matching
+** alone gets wrong, with the frequencies of the shipped word dictionary
+** (SUBTLEX-CH counts per million) in a small dictionary built by mvdict;
+** the visible copy's fix notation (preferred division first, then the
+** forward and backward ones); the hidden copy; where the "|" mark of
+** segmented text goes; and a data folder without a word dictionary.
+*/
+#include "base/ch_tree.h"
+#include "convert/ch_cnvrt.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_ci.h"
+#include "dict/ch_lb.h"
+#include "dict/ch_xdic.h"
+#include "mvtest.h"
+#include "xport_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+#define FIX "\xE3\x80\x90\xE2\x97\x8E" "Fix:\xE2\x97\x8E" /* U+3010 U+25CE "Fix:" U+25CE */
+#define ALT ";\xE2\x97\x8E"
+#define END "\xE3\x80\x91"
+
+/* A word of the dictionary: its forms, its pinyin and its frequency per
+** million in the film subtitles (-1: none, as for most technical words). */
+struct Word {
+  const char *simple, *full, *pinyin;
+  long perMillion;
+};
+
+/* The words of the phrases below with their counts in the shipped data. */
+const Word WORDS[] = {
+    {"一", "一", "yi1", 6075},         {"下", "下", "xia4", 1551},        {"不", "不", "bu4", 20562},
+    {"中", "中", "zhong1", 1040},      {"为", "為", "wei4", 1359},        {"件", "件", "jian4", 584},
+    {"任", "任", "ren4", 27},          {"何", "何", "he2", 46},           {"出", "出", "chu1", 1277},
+    {"反", "反", "fan3", 52},          {"在", "在", "zai4", 12823},       {"客", "客", "ke4", 30},
+    {"对", "對", "dui4", 3962},        {"引", "引", "yin3", 27},          {"成", "成", "cheng2", 374},
+    {"户", "戶", "hu4", 18},           {"接", "接", "jie1", 327},         {"数", "數", "shu4", 81},
+    {"文", "文", "wen2", 33},          {"本", "本", "ben3", 314},         {"来", "來", "lai2", 5524},
+    {"现", "現", "xian4", 21},         {"用", "用", "yong4", 1564},       {"的", "的", "de5", 50200},
+    {"端", "端", "duan1", 18},         {"第", "第", "di4", 204},          {"组", "組", "zu3", 108},
+    {"编", "編", "bian1", 58},         {"脚", "腳", "jiao3", 114},        {"行", "行", "xing2", 777},
+    {"译", "譯", "yi4", 1},            {"进", "進", "jin4", 526},         {"连", "連", "lian2", 230},
+    {"齐", "齊", "qi2", 22},           {"一行", "一行", "yi1 xing2", 1},  {"下任", "下任", "xia4 ren4", 3},
+    {"不对", "不對", "bu4 dui4", 45},  {"中的", "中的", "zhong4 di4", -1}, {"为数", "為數", "wei2 shu4", -1},
+    {"任何", "任何", "ren4 he2", 445}, {"出现", "出現", "chu1 xian4", 218}, {"客户", "客戶", "ke4 hu4", 65},
+    {"对齐", "對齊", "dui4 qi2", -1},  {"引用", "引用", "yin3 yong4", 9},  {"接下", "接下", "jie1 xia4", -1},
+    {"数组", "數組", "shu4 zu3", -1},  {"文件", "文件", "wen2 jian4", 80}, {"本来", "本來", "ben3 lai2", 132},
+    {"现在", "現在", "xian4 zai4", 2629}, {"用来", "用來", "yong4 lai2", 17}, {"端的", "端的", "duan1 di4", -1},
+    {"第一", "第一", "di4 yi1", 543},  {"编译", "編譯", "bian1 yi4", -1},  {"脚本", "腳本", "jiao3 ben3", 1},
+    {"行进", "行進", "xing2 jin4", 4}, {"译成", "譯成", "yi4 cheng2", 2},  {"进行", "進行", "jin4 xing2", 193},
+    {"连接", "連接", "lian2 jie1", 18}, {"客户端", "客戶端", "ke4 hu4 duan1", -1},
+};
+
+class Segment : public XportTest {
+protected:
+  void TearDown() override
+  {
+    XdicForget();
+    XportTest::TearDown();
+  }
+  /* The word dictionary of WORDS, its counts out of exactly a million. */
+  void BuildCidian()
+  {
+    MvTestDictSources src;
+    long total = 0;
+    for (const Word &w : WORDS) {
+      if (!src.entries.empty()) src.entries += ",";
+      src.entries += std::string("[\"") + w.full + "\",\"" + w.simple + "\",\"" + w.pinyin + "\",\"gloss\",[],[]]";
+      if (w.perMillion < 0) continue;
+      src.wordCounts += std::string(w.simple) + "\t" + std::to_string(w.perMillion) + "\t1\n";
+      total += w.perMillion;
+    }
+    src.wordCounts += "X\t" + std::to_string(1000000 - total) + "\t1\n"; /* the rest of the million */
+    MvTestRunResult r = MvTestBuildDictionaries(dir, src, dir + "/M4DB");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    MvTestUseDataFolder(dir);
+    DictInitialize();
+  }
+  /* The segmented copy of text: visible, hidden, or visible for a pinyin
+  ** copy to read back; *ambiguities gets the count. */
+  std::string Segmented(const std::string &text, MVBool hidden, MVBool fromPinyin = 0, u32 *ambiguities = nullptr)
+  {
+    Wenjian *src = WjTemp(), *dst = WjTemp();
+    WjAppend(src, text.data(), (WjPos)text.size());
+    XformOptions xf = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+    u32 n = MakeSegmentedCopy(&xf, hidden, fromPinyin);
+    if (ambiguities) *ambiguities = n;
+    std::string out = XportText(dst);
+    WjFree(src);
+    WjFree(dst);
+    return out;
+  }
+};
+
+/* Each fix notation of a visible copy replaced by its first alternative. */
+std::string
+FirstAlternatives(std::string s)
+{
+  size_t at;
+  while ((at = s.find(FIX)) != std::string::npos) {
+    size_t from = at + strlen(FIX), end = s.find(END, from), alt = s.find(ALT, from);
+    if (end == std::string::npos) break;
+    size_t stop = alt < end ? alt : end;
+    s = s.substr(0, at) + s.substr(from, stop - from) + s.substr(end + strlen(END));
+  }
+  return s;
+}
+
+} // namespace
+
+/* Phrases of real manual pages that forward or backward longest matching
+** divides wrongly, or that both divide at a dictionary phrase the frequency
+** counts never met as one word (中的 "to hit the target"). */
+TEST_F(Segment, FrequenciesDecideWhereLongestMatchingMisleads)
+{
+  BuildCidian();
+  struct {
+    const char *text, *divided;
+    u32 ambiguities;
+  } cases[] = {
+      {"反编译成", "反 | 编译 | 成", 1},          /* not 编 | 译成 */
+      {"为数组", "为 | 数组", 1},                 /* not 为数 | 组 */
+      {"第一行进行", "第一 | 行 | 进行", 1},      /* neither 第一 | 行进 | 行 nor 第 | 一行 | 进行 */
+      {"不对齐", "不 | 对齐", 1},                 /* not 不对 | 齐 */
+      {"客户端的", "客户端 | 的", 1},             /* not 客户 | 端的 */
+      {"脚本来", "脚本 | 来", 1},                 /* not 脚 | 本来 */
+      {"连接下任何", "连接 | 下 | 任何", 1},      /* not 连 | 接下 | 任何 */
+      {"引用来", "引用 | 来", 1},                 /* not 引 | 用来 */
+      {"出现在", "出现 | 在", 1},                 /* not 出 | 现在 */
+      {"文件中的", "文件 | 中 | 的", 1},          /* not 文件 | 中的 */
+      {"客户端", "客户端", 0},                    /* no frequency, but no likelier division */
+      {"不对齐的客户端", "不 | 对齐 | 的 | 客户端", 1},
+  };
+  for (auto &c : cases) {
+    u32 hiddenCount = 0, visibleCount = 0;
+    EXPECT_EQ(Segmented(c.text, 1, 0, &hiddenCount), std::string("|") + c.divided) << c.text;
+    EXPECT_EQ(hiddenCount, c.ambiguities) << c.text;
+    std::string visible = Segmented(c.text, 0, 0, &visibleCount);
+    EXPECT_EQ(FirstAlternatives(visible), c.divided) << visible;
+    EXPECT_EQ(visibleCount, c.ambiguities) << c.text;
+  }
+}
+
+/* Fix notation holds the preferred division, then the forward and the
+** backward divisions, each once; a phrase divided against both matchings
+** offers the phrase itself. */
+TEST_F(Segment, FixNotationOffersThePreferredDivisionFirst)
+{
+  BuildCidian();
+  EXPECT_EQ(Segmented("第一行进行", 0), FIX "第一 | 行 | 进行" ALT "第一 | 行进 | 行" ALT "第 | 一行 | 进行" END);
+  EXPECT_EQ(Segmented("为数组", 0), FIX "为 | 数组" ALT "为数 | 组" END);
+  EXPECT_EQ(Segmented("文件中的。反编译成", 0), "文件 | " FIX "中 | 的" ALT "中的" END "。反 | " FIX "编译 | 成" ALT "编 | 译成" END);
+  /* the full forms are words of the dictionary too */
+  EXPECT_EQ(Segmented("腳本來", 1), "|腳本 | 來");
+}
+
+/* A copy made for the user begins with its text; the copies that a pinyin
+** copy reads back begin with "|", its mark of segmented text. */
+TEST_F(Segment, OnlyCopiesForThePinyinCopyStartWithTheMark)
+{
+  BuildCidian();
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "abc"), "abc");
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "脚本来"), FIX "脚本 | 来" ALT "脚 | 本来" END);
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "|文件"), "|文件"); /* the text's own bar stays */
+  EXPECT_EQ(Segmented("abc", 0, 1), "|abc");
+  EXPECT_EQ(Segmented("abc", 1), "|abc");
+}
+
+/* Without a word dictionary every hanzi is a word of its own. */
+TEST_F(Segment, NoWordDictionaryDividesIntoCharacters)
+{
+  u32 n = 9;
+  EXPECT_EQ(Segmented("脚本来x文件", 0, 0, &n), "脚 | 本 | 来x文 | 件");
+  EXPECT_EQ(n, 0u);
+}
+
+/* The frequency of a word comes from its index key, as mvdict wrote it. */
+TEST_F(Segment, WordFrequencyFromTheIndexKey)
+{
+  BuildCidian();
+  MirvakTree *tree = nullptr;
+  MirvakItem item;
+  const ZiNum diyi[] = {0x7B2C, 0x4E00}, bianyi[] = {0x7F16, 0x8BD1}, yibian[] = {0x8BD1, 0x7F16},
+              de[] = {0x7684}, full[] = {0x7DE8, 0x8B6F};
+  CiaAskIndexKeepOpen(diyi, 2, &item, &tree);
+  ASSERT_NE(tree, nullptr);
+  u32 f = 0;
+  EXPECT_TRUE(GetCiFreqFromCia(tree, diyi, 2, &f));
+  EXPECT_EQ(f, 543u);
+  EXPECT_TRUE(GetCiFreqFromCia(tree, de, 1, &f));
+  EXPECT_EQ(f, 50200u);
+  EXPECT_TRUE(GetCiFreqFromCia(tree, bianyi, 2, &f));
+  EXPECT_EQ(f, 65535u);
+  EXPECT_TRUE(GetCiFreqFromCia(tree, full, 2, nullptr));
+  EXPECT_FALSE(GetCiFreqFromCia(tree, yibian, 2, &f));
+  MirvakTreeClose(tree);
+}
