@@ -13,7 +13,7 @@ jobs=$(nproc)
 # under ThreadSanitizer, looking for data races; only they and the tools
 # they run are built there, to keep the time modest.
 tsan_suites="test_prog test_find test_srch test_xform test_files test_filfo test_curl test_zidian_windows
-  test_plat_headless test_plat_posix"
+  test_lists test_plat_headless test_plat_posix"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_BENCH=OFF
 # shellcheck disable=SC2086 # the list is meant to split
 cmake --build build-tsan -j "$jobs" --target program $tsan_suites
