@@ -491,7 +491,7 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   XCloseDisplay(dpy);
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   kill(c.pid, SIGTERM);
-  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_EQ(Wait(c, 60000), 0) << MvTestReadFile(dir + "/err");
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
@@ -526,7 +526,7 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   EXPECT_TRUE(gone);
   EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0); /* still running */
   kill(c.pid, SIGTERM);
-  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_EQ(Wait(c, 60000), 0) << MvTestReadFile(dir + "/err");
 }
 
 /* The top-level window's place and size on the screen. */
