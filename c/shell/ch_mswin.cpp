@@ -25,6 +25,7 @@
 #include "shell/ch_mswin.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_init.h"
 #include "base/ch_sys.h"
@@ -317,7 +318,7 @@ PasteInNewWindow(void)
   Wenjian *w = UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
   if (w == nullptr) return;
   WjEditingIsEnabled(w, MV_SET_TRUE);
-  DoEdit(w, MV_KEY(33));
+  DoEdit(w, MV_KEY_PASTE);
   WjSetHighlightRange(w, 0, 0);
   LAGoRow(w, 0, 0);
   InvalidateVindo(w);
