@@ -142,18 +142,8 @@ CandidateAt(MVXY x)
 static PlatWindow *
 CreateCvtWindow(MVXY x, MVXY y, MVXY wid, MVXY hi)
 {
-  PlatWindowSpec spec = {};
-  spec.title = "Conversion Bar";
-  spec.x = x;
-  spec.y = y;
-  spec.w = wid;
-  spec.h = hi;
-  spec.owner = GetMirvakWindow();
-  spec.flags = PLAT_WIN_POPUP;
-  spec.proc = CVTWndProc;
-  PlatWindow *w = plat_window_create(&spec);
-  if (w) OSWinSetCategory(w, OSWIN_CATEGORY_CONVERSION_BAR);
-  return w;
+  return OSWinCreate("Conversion Bar", x, y, wid, hi, GetMirvakWindow(), PLAT_WIN_POPUP, CVTWndProc,
+                     OSWIN_CATEGORY_CONVERSION_BAR);
 }
 
 MVStatus
