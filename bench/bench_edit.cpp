@@ -12,6 +12,7 @@
 */
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
+#include "base/ch_init.h"
 #include "base/ch_path.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -125,9 +126,7 @@ main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
   if (getenv("MIRVAK_BENCH_KEYS")) kKeys = atoi(getenv("MIRVAK_BENCH_KEYS"));
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 1;
-  if (BlwckOpenStore() != MV_OK) return 1;
-  LAInitialize();
+  if (MirvakStartCore(CORE_STORE | CORE_LINES) != MV_OK) return 1;
   UndoInitialize();
   MovInitialize();
   benchmark::RunSpecifiedBenchmarks();

@@ -26,6 +26,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "base/ch_init.h"
 #include "base/ch_path.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -196,10 +197,7 @@ protected:
     PathForget();
     InitializePath(nullptr);
     SorryResetForTests();
-    int argc = 1;
-    char arg0[] = "test_curl", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
     cert.WritePem(dir + "/ca.pem");
     setenv("MIRVAK_UPDATE_CA", (dir + "/ca.pem").c_str(), 1);
     w = WjTemp();

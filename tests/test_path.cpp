@@ -1,6 +1,7 @@
 /* The data folder search, paths built from it, folder-search skips and the
 ** home folder. */
 #include "base/ch_err.h"
+#include "base/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"
@@ -189,9 +190,7 @@ TEST_F(PathTest, DictionaryFiles)
 
 TEST_F(PathTest, IndexFilesOpenByName)
 {
-  int argc = 1;
-  char arg0[] = "test_path", *argv0[] = {arg0, nullptr}, **argv = argv0;
-  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
+  ASSERT_EQ(MirvakStartCore(0), MV_OK); /* reports show as headless boxes */
   auto report = [] {
     char text[2048] = "";
     if (!SayIfSorry()) return std::string();

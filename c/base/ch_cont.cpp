@@ -21,6 +21,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -116,7 +117,7 @@ ReadBigEndianShort(FILE *file, u16 *x)
 {
   uc b[2];
   MVStatus st = readBytes(file, b, 2);
-  if (st == MV_OK) *x = (u16)((b[0] << 8) | b[1]);
+  if (st == MV_OK) *x = GetU16BE(b);
   return st;
 }
 
@@ -125,7 +126,7 @@ ReadBigEndianU32(FILE *file, u32 *x)
 {
   uc b[4];
   MVStatus st = readBytes(file, b, 4);
-  if (st == MV_OK) *x = ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
+  if (st == MV_OK) *x = GetU32BE(b);
   return st;
 }
 
@@ -134,7 +135,7 @@ ReadLittleEndianShort(FILE *file, u16 *x)
 {
   uc b[2];
   MVStatus st = readBytes(file, b, 2);
-  if (st == MV_OK) *x = (u16)((b[1] << 8) | b[0]);
+  if (st == MV_OK) *x = GetU16LE(b);
   return st;
 }
 
@@ -143,28 +144,31 @@ ReadLittleEndianU32(FILE *file, u32 *x)
 {
   uc b[4];
   MVStatus st = readBytes(file, b, 4);
-  if (st == MV_OK) *x = ((u32)b[3] << 24) | ((u32)b[2] << 16) | ((u32)b[1] << 8) | b[0];
+  if (st == MV_OK) *x = GetU32LE(b);
   return st;
 }
 
 MVStatus
 WriteBigEndianShort(u16 x, FILE *file)
 {
-  uc b[2] = {(uc)(x >> 8), (uc)x};
+  uc b[2];
+  PutU16BE(b, x);
   return writeBytes(file, b, 2);
 }
 
 MVStatus
 WriteBigEndianU32(u32 x, FILE *file)
 {
-  uc b[4] = {(uc)(x >> 24), (uc)(x >> 16), (uc)(x >> 8), (uc)x};
+  uc b[4];
+  PutU32BE(b, x);
   return writeBytes(file, b, 4);
 }
 
 MVStatus
 WriteLittleEndianU32(u32 x, FILE *file)
 {
-  uc b[4] = {(uc)x, (uc)(x >> 8), (uc)(x >> 16), (uc)(x >> 24)};
+  uc b[4];
+  PutU32LE(b, x);
   return writeBytes(file, b, 4);
 }
 

@@ -165,6 +165,25 @@ MirvakInitialize(const char *appPath)
   CheckDateAndTime();
 }
 
+MVStatus
+MirvakStartCore(u32 parts)
+{
+  MVStatus st = plat_init(nullptr, nullptr, (parts & CORE_DISPLAY) ? 0 : 1);
+  if (st != MV_OK) return st;
+  if (parts & CORE_PATH) {
+    PathForget();
+    InitializePath(nullptr);
+  }
+  if (parts & CORE_FRESH) SorryResetForTests(); /* also switches warnings on */
+  if (parts & CORE_QUIET) TemporarilySetWarnings(0);
+  if (parts & CORE_TREE) MirvakTreeInitialize();
+  if ((parts & CORE_STORE) && (st = BlwckOpenStore()) != MV_OK) return st;
+  if (parts & CORE_LINES) LAInitialize();
+  if (parts & CORE_USAGES) UUInitialize();
+  if (parts & CORE_DICT) DictInitialize();
+  return MV_OK;
+}
+
 void
 MirvakFinish(void)
 {

@@ -25,6 +25,7 @@
 #include "shell/ch_mswin.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_init.h"
 #include "base/ch_sys.h"
@@ -132,6 +133,24 @@ void
 OSWinSetCategory(PlatWindow *win, u32 category)
 {
   if (win) plat_window_set_category(win, category);
+}
+
+PlatWindow *
+OSWinCreate(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, PlatWindow *owner, u32 flags, PlatWndProc proc,
+            u32 category)
+{
+  PlatWindowSpec spec = {};
+  spec.title = title;
+  spec.x = x;
+  spec.y = y;
+  spec.w = w;
+  spec.h = h;
+  spec.owner = owner;
+  spec.flags = flags;
+  spec.proc = proc;
+  PlatWindow *win = plat_window_create(&spec);
+  if (win && category) OSWinSetCategory(win, category);
+  return win;
 }
 
 void
@@ -252,17 +271,12 @@ PlaceNewQiangOSWin(PlatWindow *win, PlatWindow *prev)
 PlatWindow *
 CreateNewQiangOSWin(PlatWindow *prev)
 {
-  PlatWindowSpec spec = {};
-  spec.title = "Mirvak Quorvel";
-  spec.x = spec.y = -1; /* placed by the OS, then moved below */
-  /* the size an OS gives a new window: three quarters of the screen */
+  /* placed by the OS, then moved below; the size an OS gives a new window:
+  ** three quarters of the screen */
   i32 screenW = 0, screenH = 0;
   plat_screen_size(&screenW, &screenH);
-  spec.w = screenW > 0 ? screenW * 3 / 4 : 640;
-  spec.h = screenH > 0 ? screenH * 3 / 4 : 480;
-  spec.flags = PLAT_WIN_ACCEPT_DROPS;
-  spec.proc = WndProc;
-  PlatWindow *win = plat_window_create(&spec);
+  PlatWindow *win = OSWinCreate("Mirvak Quorvel", -1, -1, screenW > 0 ? screenW * 3 / 4 : 640,
+                                screenH > 0 ? screenH * 3 / 4 : 480, nullptr, PLAT_WIN_ACCEPT_DROPS, WndProc, 0);
   if (win == nullptr) {
     char text[64];
     snprintf(text, sizeof text, "Failed to create window: %ld", (long)errno);
@@ -317,7 +331,7 @@ PasteInNewWindow(void)
   Wenjian *w = UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
   if (w == nullptr) return;
   WjEditingIsEnabled(w, MV_SET_TRUE);
-  DoEdit(w, MV_KEY(33));
+  DoEdit(w, MV_KEY_PASTE);
   WjSetHighlightRange(w, 0, 0);
   LAGoRow(w, 0, 0);
   InvalidateVindo(w);
