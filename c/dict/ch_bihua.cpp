@@ -16,11 +16,13 @@
 **   by radical:      99, radical 1..214, r remaining strokes, their packed
 **                    classes in order.
 ** Packed classes: three to a byte, c1 * 25 + c2 * 5 + c3. Every stroke-count
-** key sorts before every radical key. The builder writes "bi.tmp" beside the
-** old index and renames it over that one, so a failed build or rename never
-** loses the old index.
+** key sorts before every radical key. The builder writes the new index
+** through the safe replace (plat_replace_*: a temporary beside the old one,
+** synced, renamed over it, the folder synced), so a failed or killed build
+** never loses the old index.
 */
 #include "dict/ch_bihua.h"
+#include "plat.h"
 
 #include "base/ch_cont.h"
 #include "base/ch_cfg.h"
@@ -52,7 +54,6 @@
 #define RADFORMS_FILE "radforms.mirvak"
 #define BIHUA_FILE "bihua.mirvaktree"
 #define BIHUA_OLD_FILE "bi3.tre"
-#define BIHUA_TMP_FILE "bi.tmp"
 #define RAD_KEY_MAX_PACKED 39   /* packed bytes of a radical key */
 #define COUNT_KEY_MAX_PACKED 33 /* packed bytes of a stroke-count key */
 
@@ -557,26 +558,29 @@ FiveIndexInFolder(const char *folder, FiveIndexInfo *job)
 {
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::string tmp = dir + BIHUA_TMP_FILE, final = dir + BIHUA_FILE;
-  unlink(tmp.c_str());
-  job->biTree = MirvakTreeCreateDefaultType(tmp.c_str());
+  std::string final = dir + BIHUA_FILE;
+  PlatReplace r;
+  plat_replace_leftovers(final.c_str(), 1, nullptr, nullptr); /* a killed build's */
+  job->biTree = plat_replace_begin(final.c_str(), -1, &r) == MV_OK ? MirvakTreeCreateDefaultType(r.tmpPath) : nullptr;
   if (job->biTree == nullptr) {
+    plat_replace_abort(&r);
     MessageListAppend(job->m, "Stroke Index Failure");
     return MV_NOT_OK;
   }
   GetRadForms(nullptr, 1);
   FiveIndexWorkerInner(job);
+  MVTreeStatus flushed = MirvakTreeFlush(job->biTree);
   MirvakTreeClose(job->biTree);
   job->biTree = nullptr;
-  if (!job->success) {
-    unlink(tmp.c_str());
+  if (!job->success || flushed != MV_TREE_DONE) {
+    plat_replace_abort(&r);
+    job->success = 0;
     return MV_NOT_OK;
   }
   /* One rename over the old index: it stays whole until the new one is in
   ** place, and stays in place when the rename fails. */
-  if (rename(tmp.c_str(), final.c_str()) != 0) {
+  if (plat_replace_commit(&r, nullptr) != MV_OK) {
     MessageListAppend(job->m, "Unable to replace old index.");
-    unlink(tmp.c_str());
     job->success = 0;
     return MV_NOT_OK;
   }
