@@ -481,7 +481,9 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   for (int i = 0; i < 20; i++) WjAppendStr(big, chunk.c_str());
   big->changed = 1;
   WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  ASSERT_TRUE(MvTestLeaveKilledReplace(ar, "an older copy")); /* a killed write's temporary */
   SaveEverySoOftenForAutorecovery();
+  EXPECT_EQ(plat_replace_leftovers(ar.c_str(), 0, nullptr, nullptr), 0); /* the new copy replaces it */
 
   std::string text = MvTestReadFile(ar);
   EXPECT_EQ(text.rfind("Mirvak text auto-saved on ", 0), 0u) << text.substr(0, 80);

@@ -15,7 +15,6 @@
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "cards_testutil.h"
-#include "text/ch_filfo.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"

@@ -121,6 +121,7 @@ SaveEverySoOftenForAutorecovery(void)
         out += tail;
         st = plat_file_replace_mode(path, out.data(), out.size(), 0600);
         if (st != MV_OK) SorryGenericWarning2("Cannot create auto-recovery file", path);
+        else plat_replace_leftovers(path, 1, nullptr, nullptr); /* older than this copy: a killed write's */
       } else {
         plat_path_unlink(path); /* nothing needs saving: no stale copy stays */
       }
