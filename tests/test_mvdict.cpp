@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/ch_err.h"
@@ -337,6 +338,26 @@ TEST_F(MvDict, ConvertFailsWhenItsDictionariesCannotBeRead)
   EXPECT_NE(bad.err.find("cidian.mirvakdb and cidian.mirvaktree database I.D. mismatch"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("mvconvert: the output is incomplete"), std::string::npos) << bad.err;
   EXPECT_EQ(MvTestRunTool({"mvconvert", "34"}, "10\n9\n").exitCode, 0);
+
+  /* a record file cut short after its stamp: the words its index names are
+  ** gone, and the file is named with that, not read as one lacking them */
+  ASSERT_EQ(Build().exitCode, 0);
+  MvTestRunResult dump = MvTestRunTool({"mvtree", "dump", db + "/cidian.mirvaktree"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  long long first = -1;
+  for (size_t at = dump.out.find('\t'); at != std::string::npos; at = dump.out.find('\t', at + 1)) {
+    long long item = atoll(dump.out.c_str() + at + 1);
+    if (item > 0 && (first < 0 || item < first)) first = item;
+  }
+  ASSERT_GT(first, 0) << dump.out;
+  ASSERT_EQ(truncate((db + "/cidian.mirvakdb").c_str(), first), 0);
+  bad = MvTestRunTool({"mvconvert", "7"}, "\xE4\xB8\xAD\xE5\x9B\xBD\n");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("cidian.mirvakdb: the file ends at byte " + std::to_string(first) +
+                         ", before the entry its index names at byte "),
+            std::string::npos)
+      << bad.err;
+  EXPECT_NE(bad.err.find("mvconvert: the output is incomplete"), std::string::npos) << bad.err;
   unsetenv("MIRVAK_DATA");
 }
 

@@ -244,7 +244,7 @@ ciFirstLine(HanziToPinyinInfo *hi, MirvakItem item, char *buf, size_t size)
   auto it = hi->firstLines->find(item);
   if (it == hi->firstLines->end()) {
     if (hi->dbFile == nullptr && (hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return 0;
-    if (DbRecordReadOneLine(hi->dbFile, item, buf, size) != MV_OK) return 0;
+    if (DictReadRecordLine(hi->dbFile, item, buf, size) != MV_OK) return 0;
     if (hi->firstLines->size() >= PY_CACHE_MAX) hi->firstLines->clear();
     hi->firstLines->emplace(item, std::string(buf));
     return 1;
