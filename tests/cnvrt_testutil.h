@@ -88,6 +88,11 @@ public:
     src.wordCounts = "\xE4\xBD\xA0\xE5\xA5\xBD\t300\t1\n\xE7\x9A\x84\t9000\t1";
     src.hskFile = "let hsk = [\n];\nlet hskDict = {};\n";
     src.junda = "1\t\xE7\x9A\x84\t10\t1\tde5\tof";
+    BuildDictionaryFrom(src);
+  }
+  /* The dictionaries of the given sources, in use. */
+  void BuildDictionaryFrom(const MvTestDictSources &src)
+  {
     MvTestRunResult r = MvTestBuildDictionaries(dir, src, dir + "/M4DB");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     /* the hanzi filter reads the Big5 and GB tables */

@@ -13,6 +13,10 @@
 
 #include "base/ch_zinum.h"
 #include "cnvrt_testutil.h"
+#include "convert/ch_cnvrt_int.h"
+#include "draw/ch_font.h"
+#include "draw/ch_south.h"
+#include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 
@@ -274,6 +278,70 @@ TEST_F(Cnvrt, TonelessDeListsItsFirstEntryThenTheThreeParticles)
   /* a digit chooses from the page and ends the bar */
   EXPECT_EQ(CvtDealWithKey('1'), CVT_DONE);
   EXPECT_EQ(c.Text(), first);
+}
+
+/* The candidates in the order the bar offers them, from the current one
+** on (the bar is left open on the last). */
+static std::vector<std::string>
+Candidates(Cnvrt *t, size_t n)
+{
+  std::vector<std::string> seen = {t->c.Text()};
+  while (seen.size() < n && CvtDealWithKey(MV_KEY(703)) == CVT_BAR_OPEN) seen.push_back(t->c.Text());
+  return seen;
+}
+
+#define SHI_SHI4 "\xE6\x98\xAF" /* 是 */
+#define SHI_SHI2 "\xE6\x97\xB6" /* 时 */
+#define SHI_SHI4B "\xE4\xBA\x8B" /* 事 */
+#define SHI_SHI2B "\xE5\x8D\x81" /* 十 */
+#define SHI_SHI2C "\xE5\xAE\x9E" /* 实 */
+#define SHI_SHI3 "\xE4\xBD\xBF" /* 使 */
+
+/* The dictionary gives shi one-character words in the order of their
+** pinyin (匙 shi, then every shī before shí and shì): the bar offers the
+** commonest words first, then the characters by frequency, then the rest. */
+TEST_F(Cnvrt, CandidatesComeCommonestFirst)
+{
+  MvTestDictSources src;
+  src.entries = "[\"\xE5\x8C\x99\",\"\xE5\x8C\x99\",\"shi5\",\"g\",[],[]]," /* 匙 */
+                "[\"\xE5\xA4\xB1\",\"\xE5\xA4\xB1\",\"shi1\",\"g\",[],[]],"   /* 失 */
+                "[\"\xE5\xB1\x8D\",\"\xE5\xB0\xB8\",\"shi1\",\"g\",[],[]],"   /* 尸 */
+                "[\"\xE5\xB8\xAB\",\"\xE5\xB8\x88\",\"shi1\",\"g\",[],[]],"   /* 师 */
+                "[\"\xE6\x96\xBD\",\"\xE6\x96\xBD\",\"shi1\",\"g\",[],[]],"   /* 施 */
+                "[\"\xE6\xBF\x95\",\"\xE6\xB9\xBF\",\"shi1\",\"g\",[],[]],"   /* 湿 */
+                "[\"\xE7\x8D\x85\",\"\xE7\x8B\xAE\",\"shi1\",\"g\",[],[]],"   /* 狮 */
+                "[\"\xE5\x8D\x81\",\"\xE5\x8D\x81\",\"shi2\",\"g\",[],[]],"   /* 十 */
+                "[\"\xE6\x99\x82\",\"\xE6\x97\xB6\",\"shi2\",\"g\",[],[]],"   /* 时 */
+                "[\"\xE5\xAF\xA6\",\"\xE5\xAE\x9E\",\"shi2\",\"g\",[],[]],"   /* 实 */
+                "[\"\xE4\xBD\xBF\",\"\xE4\xBD\xBF\",\"shi3\",\"g\",[],[]],"   /* 使 */
+                "[\"\xE6\x98\xAF\",\"\xE6\x98\xAF\",\"shi4\",\"g\",[],[]],"   /* 是 */
+                "[\"\xE4\xBA\x8B\",\"\xE4\xBA\x8B\",\"shi4\",\"g\",[],[]],"   /* 事 */
+                /* three words read shiyan: 實驗 試驗 誓言 */
+                "[\"\xE5\xAF\xA6\xE9\xA9\x97\",\"\xE5\xAE\x9E\xE9\xAA\x8C\",\"shi2 yan4\",\"experiment\",[],[]],"
+                "[\"\xE8\xAA\x93\xE8\xA8\x80\",\"\xE8\xAA\x93\xE8\xA8\x80\",\"shi4 yan2\",\"oath\",[],[]],"
+                "[\"\xE8\xA9\xA6\xE9\xA9\x97\",\"\xE8\xAF\x95\xE9\xAA\x8C\",\"shi4 yan4\",\"test\",[],[]]";
+  src.readings = "U+4E8B\tkMandarin\tsh\xC3\xAC\nU+4F7F\tkMandarin\tsh\xC7\x90\nU+5341\tkMandarin\tsh\xC3\xAD\n"
+                 "U+5B9E\tkMandarin\tsh\xC3\xAD\nU+65F6\tkMandarin\tsh\xC3\xAD\nU+662F\tkMandarin\tsh\xC3\xAC\n";
+  src.wordCounts = SHI_SHI4 "\t9000\t1\n" SHI_SHI4B "\t900\t1\n" SHI_SHI2 "\t300\t1\n"
+                   "\xE8\xAF\x95\xE9\xAA\x8C\t800\t1\n\xE5\xAE\x9E\xE9\xAA\x8C\t500\t1";
+  src.junda = "1\t" SHI_SHI4 "\t9\t1\tshi4\tg\n2\t" SHI_SHI2 "\t8\t1\tshi2\tg\n3\t" SHI_SHI2B "\t7\t1\tshi2\tg\n"
+              "4\t" SHI_SHI4B "\t6\t1\tshi4\tg\n5\t" SHI_SHI2C "\t5\t1\tshi2\tg\n6\t" SHI_SHI3 "\t4\t1\tshi3\tg";
+  BuildDictionaryFrom(src);
+  ASSERT_EQ(Convert("shi"), CVT_BAR_OPEN);
+  std::vector<std::string> page = Candidates(this, 10);
+  CvtDealWithKey(27);
+  ASSERT_EQ(page.size(), 10u);
+  std::vector<std::string> head(page.begin(), page.begin() + 6);
+  EXPECT_EQ(head, (std::vector<std::string>{SHI_SHI4, SHI_SHI4B, SHI_SHI2, SHI_SHI2B, SHI_SHI2C, SHI_SHI3}));
+  /* a tone narrows the words; the commonest still comes first */
+  ASSERT_EQ(Convert("shi4"), CVT_BAR_OPEN);
+  EXPECT_EQ(Candidates(this, 2), (std::vector<std::string>{SHI_SHI4, SHI_SHI4B}));
+  CvtDealWithKey(27);
+  /* words: by count, the uncounted after */
+  ASSERT_EQ(Convert("shiyan"), CVT_BAR_OPEN);
+  EXPECT_EQ(Candidates(this, 3), (std::vector<std::string>{"\xE8\xAF\x95\xE9\xAA\x8C", "\xE5\xAE\x9E\xE9\xAA\x8C",
+                                                            "\xE8\xAA\x93\xE8\xA8\x80"}));
+  CvtDealWithKey(27);
 }
 
 /* Another homophone: the bar lists the characters read like the one
@@ -567,3 +635,23 @@ TEST_F(Cnvrt, AFullSearchTableMapsOnlyTheFormsThatFit)
 }
 
 } // namespace
+
+/* The bar's pinyin takes the advances of the documents' pinyin face: "wǒmen"
+** reads as written, not as "wǒnen" squeezed into fixed cells. */
+TEST_F(Cnvrt, PinyinInTheBarTakesTheDocumentsAdvances)
+{
+  const char *gentium = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  if (access(gentium, R_OK) != 0) GTEST_SKIP() << "Gentium Plus is not installed";
+  ASSERT_EQ(OpenMirvakFT(&pyFTInfo, gentium, 0, 1), 0);
+  OpenList(3);
+  Disco *bar = CvtDisco();
+  ASSERT_NE(bar, nullptr);
+  MirvakRGB pair[2] = {0, 0xFFFFFF};
+  Disco *doc = NewDisco(pair, bar->rowhi);
+  const char *women = "w\xC7\x92men";
+  EXPECT_EQ(PixelsWide(bar, women), PixelsWide(doc, women));
+  EXPECT_GT(PwidChar(bar, 'm'), PwidChar(bar, 'n'));
+  FreeDisco(doc);
+  Key(27);
+  FontResetForTests();
+}

@@ -159,6 +159,7 @@ TEST_F(Learn, RefusedFilesAreLeftAsTheyWere)
       {0, std::string(600, 'x'), "it does not begin as a flashcard file does"}, /* not one at all */
   };
   std::string good = MvTestReadFile(path);
+  TemporarilySetWarnings(1); /* this test reads the warnings the user gets */
   for (auto &c : cases) {
     SCOPED_TRACE(c.why);
     MvTestWriteFile(path, good);
@@ -175,6 +176,12 @@ TEST_F(Learn, RefusedFilesAreLeftAsTheyWere)
     std::string report = MvTestNextReport();
     EXPECT_NE(report.find("Unable to read the flashcard file\n" + path + ": " + c.why), std::string::npos) << report;
   }
+  /* a file that cannot be opened, and one that cannot be made */
+  EXPECT_NE(DoSplashcardFile(win, nullptr, (dir + "/none.mirvakfc").c_str()), MV_OK);
+  EXPECT_NE(MvTestNextReport().find("The flashcard file could not be opened\n" + dir + "/none.mirvakfc: No such file"),
+            std::string::npos);
+  EXPECT_NE(SplashCreateFile(win, "Li", "points", (dir + "/no/such/folder/Li").c_str()), MV_OK);
+  EXPECT_NE(MvTestNextReport().find("Cannot create flashcard file"), std::string::npos);
 }
 
 TEST_F(Learn, LoopAndOrphanAreRepairedOnOpening)

@@ -62,8 +62,9 @@ protected:
     XdicForget();
     XportTest::TearDown();
   }
-  /* Words of the word dictionary: "simple full pinyin-with-digits" lines. */
-  void BuildCidian(const std::vector<std::string> &words)
+  /* Words of the word dictionary: "simple full pinyin-with-digits" lines;
+  ** readings: the lines of Unihan_Readings.txt. */
+  void BuildCidian(const std::vector<std::string> &words, const std::string &readings = "")
   {
     std::string all;
     for (auto &w : words) {
@@ -75,6 +76,7 @@ protected:
     }
     MvTestDictSources src;
     src.entries = all;
+    src.readings = readings;
     MvTestRunResult r = MvTestBuildDictionaries(dir, src, dir + "/M4DB");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     MvTestUseDataFolder(dir);
@@ -165,6 +167,35 @@ TEST_F(Xform, SortingLines)
   std::sort(lines.begin(), lines.end());
   for (auto &l : lines) want += l + "\n";
   EXPECT_EQ(Run(MTC_SORT_LINES, in), want);
+}
+
+/* A range that starts inside a line takes that part as its first line; one
+** that ends inside a line takes that line whole, in the copy and in place. */
+TEST_F(Xform, RangesEndingInsideALineSortItWhole)
+{
+  struct {
+    const char *in;
+    WjPos start, end;
+    const char *out;
+  } cases[] = {
+      {"hello\nworld\n", 2, 8, "llo\nworld\n"},
+      {"b\na\nzz", 0, 3, "a\nb\n"},      /* ends after a newline: nothing more */
+      {"zz\nb\na", 3, 6, "a\nb\n"},      /* the last line has no newline */
+  };
+  for (auto &c : cases) {
+    Wenjian *src = WjTemp(), *dst = WjTemp();
+    WjAppendStr(src, c.in);
+    XformOptions xf = {src, dst, c.start, c.end, c.start, nullptr, 0, 0, MTC_SORT_LINES};
+    TransformSortLines(&xf);
+    EXPECT_EQ(XportText(dst), c.out) << c.in;
+    WjFree(src);
+    WjFree(dst);
+  }
+  Wenjian *w = WjTemp();
+  WjAppendStr(w, "top\nzeta\nalpha\nbeta gamma\nend\n");
+  SortWenjian(w, 4, 20); /* to "beta" of "beta gamma" */
+  EXPECT_EQ(XportText(w), "top\nalpha\nbeta gamma\nzeta\nend\n");
+  WjFree(w);
 }
 
 TEST_F(Xform, LongLinesAreSortedWholeAndNumberedInPieces)
@@ -467,6 +498,30 @@ TEST_F(XformWin, ShortRangesRunInlineLongOnesOnTheWorker)
   WjFree(dst);
 }
 
+/* On the worker, sorting and shuffling show their four steps one after
+** another, and a stop in one step skips the rest. */
+TEST_F(XformWin, SortAndShuffleShowTheirFourSteps)
+{
+  std::string in;
+  for (int i = 0; i < 60; i++) in += std::to_string(100 - i) + "xx\n";
+  char texts[512];
+  DialogProgressTextsTake(texts, sizeof texts);
+  for (TransformationCode code : {MTC_SORT_LINES, MTC_SHUFFLE_LINES}) {
+    Wenjian *src = WjTemp(), *dst = WjTemp();
+    WjAppendStr(src, in.c_str());
+    XformOptions xf = {src, dst, 0, (WjPos)in.size(), 0, nullptr, 0, 1, code};
+    TransformSortLines(&xf);
+    DialogProgressTextsTake(texts, sizeof texts);
+    EXPECT_STREQ(texts, code == MTC_SORT_LINES ? "Counting lines (step 1/4)...\nGetting line positions (step 2/4)...\n"
+                                                 "Sorting lines(step 3/4)...\nWriting lines(step 4/4)...\n"
+                                               : "Counting lines (step 1/4)...\nGetting line positions (step 2/4)...\n"
+                                                 "Shuffling lines(step 3/4)...\nWriting lines(step 4/4)...\n");
+    EXPECT_EQ(XportText(dst).size(), in.size());
+    WjFree(src);
+    WjFree(dst);
+  }
+}
+
 /* ---- Forms and fix notation --------------------------------------------------------------------------------- */
 
 namespace {
@@ -670,12 +725,93 @@ TEST_F(Xform, QuickPinyinOverHanzi)
   EXPECT_NE(yige.substr(yige.rfind('|')), other.substr(other.rfind('|'))) << yige << " / " << other;
 }
 
+#define JIE "\xE7\xBB\x93"
+#define GUO3 "\xE6\x9E\x9C"
+#define DONG "\xE4\xB8\x9C"
+#define XI "\xE8\xA5\xBF"
+#define BU "\xE4\xB8\x8D"
+#define SHI "\xE6\x98\xAF"
+#define GUO4 "\xE8\xBF\x87"
+
+/* CC-CEDICT lists a form's readings in the order of their pinyin, so the
+** unlikely one often comes first; the dictionary builder puts the likeliest
+** first by the characters' reading counts (kHanyuPinlu), a name last, and
+** the copy takes it. */
+TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
+{
+  BuildCidian({JIE GUO3 " " JIE GUO3 " jie1 guo3", JIE GUO3 " " JIE GUO3 " jie2 guo3",
+               DONG XI " " DONG XI " dong1 xi1", DONG XI " " DONG XI " dong1 xi5",
+               BU SHI " " BU SHI " bu4 shi5", BU SHI " " BU SHI " bu4 shi4",
+               GUO4 " " GUO4 " Guo1", GUO4 " " GUO4 " guo4", GUO4 " " GUO4 " guo5"},
+              "U+7ED3\tkHanyuPinlu\tji\xC3\xA9(1419) ji\xC4\x93(91)\n"
+              "U+897F\tkHanyuPinlu\tx\xC4\xAB(738) xi(902)\n"
+              "U+662F\tkHanyuPinlu\tsh\xC3\xAC(27098) shi(1032)\n"
+              "U+8FC7\tkHanyuPinlu\tgu\xC3\xB2(5174) guo(1222)\n");
+  struct {
+    const char *word, *stack;
+  } cases[] = {
+      {JIE GUO3, "{" JIE GUO3 "|ji\xC3\xA9gu\xC7\x92}"}, /* jiéguǒ, result */
+      {DONG XI, "{" DONG XI "|d\xC5\x8Dngxi}"},          /* dōngxi, thing: a neutral tone */
+      {BU SHI, "{" BU SHI "|b\xC3\xB9sh\xC3\xAC}"},      /* bùshì, not bùshi (blame) */
+      {GUO4, "{" GUO4 "|gu\xC3\xB2}"},                   /* guò, not the surname Guō */
+  };
+  for (auto &c : cases) EXPECT_EQ(Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.word), std::string("x ") + c.stack);
+  /* with the readings shown, all of them, the likeliest first */
+  MVBool hide = CfgOptionHideAmbiguities(MV_ASK);
+  CfgOptionHideAmbiguities(MV_SET_FALSE);
+  std::string all = Run(MTC_PINYIN_HANZI, "|" JIE GUO3);
+  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
+  EXPECT_NE(all.find(BULL "Ji\xC3\xA9gu\xC7\x92;" BULL "Ji\xC4\x93gu\xC7\x92"), std::string::npos) << all;
+}
+
+#define ZHI "\xE5\x8F\xAA"
+#define CHANG "\xE9\x95\xBF"
+#define HANG "\xE8\xA1\x8C"
+#define DE2 "\xE5\xBE\x97"
+#define DI "\xE5\x9C\xB0"
+
+/* Lone polyphones: the word before them decides, by reading. */
+TEST_F(Xform, ContextRulesSettleLonePolyphones)
+{
+  BuildCidian({YI " " YI " yi1"},
+              "U+4E00\tkMandarin\ty\xC4\xAB\n"
+              "U+53EA\tkHanyuPinlu\tzh\xC7\x90(3118) zh\xC4\xAB(749)\nU+53EA\tkMandarin\tzh\xC7\x90 zh\xC4\xAB\n"
+              "U+4E2A\tkHanyuPinlu\tg\xC3\xA8(11693) g\xC4\x9B(18)\nU+4E2A\tkMandarin\tg\xC3\xA8 g\xC4\x9B\n"
+              "U+957F\tkHanyuPinlu\tzh\xC7\x8Eng(1879) ch\xC3\xA1ng(1179)\nU+957F\tkMandarin\tzh\xC7\x8Eng ch\xC3\xA1ng\n"
+              "U+884C\tkHanyuPinlu\tx\xC3\xADng(2943) h\xC3\xA1ng(218)\nU+884C\tkMandarin\tx\xC3\xADng h\xC3\xA1ng\n"
+              "U+5F97\tkHanyuPinlu\tde(5096) d\xC3\xA9(1496) d\xC4\x9Bi(637)\nU+5F97\tkMandarin\tde d\xC3\xA9 d\xC4\x9Bi\n"
+              "U+5730\tkHanyuPinlu\tde(7394) d\xC3\xAC(4976)\nU+5730\tkMandarin\tde d\xC3\xAC\n"
+              "U+5F88\tkMandarin\th\xC4\x9Bn\nU+6BCF\tkMandarin\tm\xC4\x9Bi\nU+4F60\tkMandarin\tn\xC7\x90\n"
+              "U+8DD1\tkMandarin\tp\xC7\x8Eo\nU+5728\tkMandarin\tz\xC3\xA0i\n");
+  struct {
+    const char *text, *stack;
+  } cases[] = {
+      {YI ZHI, "{" ZHI "|zh\xC4\xAB}"},                   /* 一只: the measure word */
+      {ZHI, "{" ZHI "|zh\xC7\x90}"},                      /* 只: only */
+      {"80" GE, "{" GE "|g\xC3\xA8}"},                    /* after digits */
+      {GE, "{" GE "|g\xC3\xA8}"},                         /* never gě */
+      {"\xE5\xBE\x88" CHANG, "{" CHANG "|ch\xC3\xA1ng}"}, /* 很长 */
+      {CHANG, "{" CHANG "|zh\xC7\x8Eng}"},                /* alone: the likeliest */
+      {"\xE6\xAF\x8F" HANG, "{" HANG "|h\xC3\xA1ng}"},    /* 每行: a line */
+      {HANG, "{" HANG "|x\xC3\xADng}"},
+      {"\xE4\xBD\xA0" DE2, "{" DE2 "|d\xC4\x9Bi}"},       /* 你得: must */
+      {"\xE8\xB7\x91" DE2, "{" DE2 "|de}"},               /* 跑得 */
+      {"\xE5\x9C\xA8" DI, "{" DI "|d\xC3\xAC}"},          /* 在地 */
+      {"\xE8\xB7\x91" DI, "{" DI "|de}"},
+  };
+  for (auto &c : cases) {
+    std::string out = Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.text);
+    EXPECT_NE(out.find(c.stack), std::string::npos) << c.text << ": " << out;
+  }
+}
+
 TEST_F(Xform, YiAndBuChangeTheirTone)
 {
   struct {
     const char *in, *out;
   } cases[] = {
       {"{" YI GE "|y\xC4\xABg\xC3\xA8}", "{" YI GE "|y\xC3\xADg\xC3\xA8}"},
+      {"{" YI GE "|y\xC4\xABge}", "{" YI GE "|y\xC3\xADge}"}, /* ge without a tone */
       {"{" YI "\xE5\xA4\xA9|y\xC4\xABti\xC4\x81n}", "{" YI "\xE5\xA4\xA9|y\xC3\xACti\xC4\x81n}"},
       {"{\xE7\xAC\xAC" YI "|d\xC3\xACy\xC4\xAB}", "{\xE7\xAC\xAC" YI "|d\xC3\xACy\xC4\xAB}"},
       {"{\xE4\xB8\x8D\xE6\x98\xAF|b\xC3\xB9sh\xC3\xAC}", "{\xE4\xB8\x8D\xE6\x98\xAF|b\xC3\xBAsh\xC3\xAC}"},

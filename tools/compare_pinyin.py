@@ -1,50 +1,126 @@
 #!/usr/bin/python3
 """Mirvak's pinyin copies beside the npm package pinyin-pro.
 
-    compare_pinyin.py MVCONVERT DATA_FOLDER [LINES]
+    compare_pinyin.py MVCONVERT DATA_FOLDER [LINES] [--text FILE]... [--top N]
+                      [--speed] [--chars N]
 
-pinyin-pro is looked for in $MIRVAK_NPM_BENCH (default
+MVCONVERT is the built mvconvert tool, DATA_FOLDER a prepared data folder.
+The text is the first LINES (2,000) lines holding hanzi of Debian's
+manpages-zh (zh_CN), or the lines holding hanzi of the UTF-8 files given
+with --text. pinyin-pro is looked for in $MIRVAK_NPM_BENCH (default
 $XDG_CACHE_HOME/mirvak/npm-bench, or ~/.cache/mirvak/npm-bench), where
-tools/setup.sh puts it. Over the first LINES (2,000) hanzi lines of Debian's manpages-zh
-(zh_CN) it reports how many of Mirvak's words (the stacks of a quick
-{hanzi|pinyin} copy) have the syllables pinyin-pro gives their characters,
-tone for tone (neutral tone as no tone), and the speed of both over the
-lines repeated to two million characters (Mirvak's quick pinyin copy, with
-the tool's start-up and its segmentation).
+tools/setup.sh puts it.
+
+Both sides follow the same conventions:
+  - tones as the dictionaries give them, without the tone change of yi and
+    bu (pinyin-pro with toneSandhi off; Mirvak's copy without its tone-change
+    pass);
+  - a neutral tone agrees with the same syllable in any tone: which
+    syllables a dictionary writes neutral (ge in zhège, xi in dongxi) is a
+    house style, not a reading; differences of the neutral tone alone are
+    counted apart;
+  - u: and v are written ü, capitals and the separators between syllables
+    (spaces, apostrophes, hyphens) are ignored.
+Each of Mirvak's words (a stack of its quick {hanzi|pinyin} copy) is
+compared with the syllables pinyin-pro gives its characters in the same
+line; the N (50) commonest differences are listed.
+
+A second pass turns the tone change on for both (Mirvak's tone-change pass
+over its stacks, pinyin-pro's default) and counts how often the syllables of
+yi and bu agree.
+
+With --speed, both convert the text repeated to --chars (4,600,000)
+characters, without the tone change: Mirvak's quick pinyin copy (code 7)
+with the tool's start-up, its dictionaries opened and its segmentation, and
+pinyin-pro's pinyin() called once a line as it is ordinarily used (its
+start-up left out; one call over the whole text is several times slower).
+Both wall-clock and processor time are given.
 """
 import json
 import os
 import re
+import resource
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from compare_segmentation import arguments, is_hanzi, man_lines  # noqa: E402
+from compare_segmentation import is_hanzi, man_lines  # noqa: E402
 
 NODE_SCRIPT = r"""
 const {pinyin} = require('pinyin-pro');
-const lines = require('fs').readFileSync(0, 'utf8').split('\n');
-const speed = process.argv[1] === 'speed';
-const t0 = process.hrtime.bigint();
-const out = lines.map(l => pinyin(l, {type: 'array', toneType: 'num'}));
-const t1 = process.hrtime.bigint();
-if (speed) console.log(Number(t1 - t0) / 1e9);
-else console.log(JSON.stringify(out));
+const text = require('fs').readFileSync(0, 'utf8');
+const mode = process.argv[1];
+const toneSandhi = process.argv[2] === 'sandhi';
+if (mode === 'speed') {
+  const lines = text.split('\n');
+  const c0 = process.cpuUsage(), t0 = process.hrtime.bigint();
+  let n = 0;
+  for (const l of lines) n += pinyin(l, {toneSandhi: false}).length;
+  const t1 = process.hrtime.bigint(), c1 = process.cpuUsage(c0);
+  console.log(Number(t1 - t0) / 1e9, (c1.user + c1.system) / 1e6, n);
+} else {
+  const out = text.split('\n').map(l => pinyin(l, {type: 'array', toneType: 'num', toneSandhi}));
+  console.log(JSON.stringify(out));
+}
 """
 
 STACK = re.compile(r"\{([^|{}\n]*)\|([^{}\n]*)\}")
+SYLLABLE = re.compile(r"([a-zü]+)([0-5]?)")
 
 
-def norm(py):
-    py = py.lower().replace("ü", "v").replace("u:", "v")
+def plain(py):
+    """Lower case, ü for u: and v, separators between syllables dropped."""
+    py = py.lower().replace("u:", "ü").replace("v", "ü")
     return re.sub(r"[\s'’\-·]", "", py)
 
 
-def mirvak(tool, data, code, text):
+def syllables(py):
+    """pinyin-pro's syllables, each with a tone digit (0 for the neutral
+    tone): (letters, tone) pairs."""
+    return [(s, int(t) if t and t != "5" else 0) for s, t in SYLLABLE.findall(plain(py))]
+
+
+def split_like(py, theirs):
+    """Our pinyin with tone digits, where a neutral tone has no digit, split
+    where their syllables end: (letters, tone) pairs, or None when the
+    letters differ."""
+    py = plain(py)
+    out, j = [], 0
+    for s, _ in theirs:
+        if py[j:j + len(s)] != s:
+            return None
+        j += len(s)
+        tone = 0
+        if j < len(py) and py[j].isdigit():
+            tone = int(py[j]) if py[j] != "5" else 0
+            j += 1
+        out.append((s, tone))
+    return out if j == len(py) else None
+
+
+def compare(ours, theirs):
+    """'same', 'neutral' (differ only where one side has a neutral tone) or
+    'differ'; ours is our pinyin text, theirs their syllables."""
+    mine = split_like(ours, theirs)
+    if mine is None:
+        return "differ"
+    if mine == theirs:
+        return "same"
+    for (a, x), (b, y) in zip(mine, theirs):
+        if a != b or (x != y and x != 0 and y != 0):
+            return "differ"
+    return "neutral"
+
+
+def spell(syls):
+    return "".join(s + (str(t) if t else "") for s, t in syls)
+
+
+def mirvak(tool, data, code, text, *flags):
     env = dict(os.environ, MIRVAK_DATA=data)
-    return subprocess.run([tool, code], input=text, capture_output=True, text=True, env=env,
+    return subprocess.run([tool, *flags, code], input=text, capture_output=True, text=True, env=env,
                           check=True).stdout
 
 
@@ -56,55 +132,145 @@ def node(args, text):
                           env=env, check=True).stdout
 
 
-def main():
-    args = arguments(__doc__)
-    if args is None:
-        return 2
-    tool, data, n = args
-    lines = [l.replace("{", "(").replace("}", ")") for l in man_lines(n)]
-    if not lines:
-        print("manpages-zh is not installed")
-        return 1
-    # our stacks, with their tones as digits
-    stacks = mirvak(tool, data, "MTC_TONE_DIGIT", mirvak(tool, data, "8", "\n".join(lines) + "\n"))
-    theirs = json.loads(node([], "\n".join(lines)))
-    words = agree = hanzi = hanzi_agree = 0
-    differences = {}
+def options(argv):
+    o = {"lines": 2000, "texts": [], "top": 50, "speed": False, "chars": 4600000}
+    args = argv[3:]
+    i = 0
+    while i < len(args):
+        a = args[i]
+        if a == "--text" and i + 1 < len(args):
+            o["texts"].append(args[i + 1])
+            i += 1
+        elif a == "--top" and i + 1 < len(args):
+            o["top"] = int(args[i + 1])
+            i += 1
+        elif a == "--chars" and i + 1 < len(args):
+            o["chars"] = int(args[i + 1])
+            i += 1
+        elif a == "--speed":
+            o["speed"] = True
+        elif a.isdigit():
+            o["lines"] = int(a)
+        else:
+            return None
+        i += 1
+    return o
+
+
+def text_lines(o):
+    if not o["texts"]:
+        return man_lines(o["lines"])
+    lines = []
+    for path in o["texts"]:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines += [l.rstrip("\n") for l in f if any(is_hanzi(ch) for ch in l)]
+    return lines
+
+
+def word_pairs(stacks, theirs, lines):
+    """(hanzi, our syllables, their syllables) for each of our words whose
+    line pinyin-pro gave one syllable a character."""
     for ours_line, their_syls, line in zip(stacks.split("\n"), theirs, lines):
-        # their syllables for the hanzi of the line, in order
-        per_hanzi = [s for ch, s in zip(line, their_syls) if is_hanzi(ch)] if len(their_syls) == len(line) else None
-        if per_hanzi is None:
+        if len(their_syls) != len(line):
             continue
+        per_hanzi = [s for ch, s in zip(line, their_syls) if is_hanzi(ch)]
         k = 0
         for hz, py in STACK.findall(ours_line):
-            chars = [c for c in hz if is_hanzi(c)]
-            want = "".join(s[:-1] if s.endswith("0") else s for s in per_hanzi[k:k + len(chars)])
-            k += len(chars)
-            words += 1
-            hanzi += len(chars)
-            if norm(py) == norm(want):
-                agree += 1
-                hanzi_agree += len(chars)
-            else:
-                key = "%s %s / %s" % (hz, norm(py), norm(want))
-                differences[key] = differences.get(key, 0) + 1
-    print("manpages-zh: %d lines; %d words (%d hanzi) compared" % (len(lines), words, hanzi))
-    print("  words whose syllables agree: %d (%.1f%%)" % (agree, 100.0 * agree / max(words, 1)))
-    print("  hanzi in those words: %d (%.1f%%)" % (hanzi_agree, 100.0 * hanzi_agree / max(hanzi, 1)))
-    print("  most frequent differences (word, Mirvak / pinyin-pro: count):")
-    for key, count in sorted(differences.items(), key=lambda kv: -kv[1])[:25]:
+            n = sum(1 for c in hz if is_hanzi(c))
+            yield hz, py, syllables("".join(per_hanzi[k:k + n]))
+            k += n
+
+
+def agreement(tool, data, lines, top):
+    text = "\n".join(lines) + "\n"
+    stacks = mirvak(tool, data, "MTC_TONE_DIGIT", mirvak(tool, data, "8", text))
+    theirs = json.loads(node(["words", "plain"], "\n".join(lines)))
+    tally = {"same": 0, "neutral": 0, "differ": 0}
+    hanzi = hanzi_agree = 0
+    differences = {}
+    for hz, ours, want in word_pairs(stacks, theirs, lines):
+        kind = compare(ours, want)
+        tally[kind] += 1
+        n = sum(1 for c in hz if is_hanzi(c))
+        hanzi += n
+        if kind != "differ":
+            hanzi_agree += n
+        else:
+            key = "%s %s / %s" % (hz, plain(ours), spell(want))
+            differences[key] = differences.get(key, 0) + 1
+    words = sum(tally.values())
+    print("%d lines; %d words (%d hanzi) compared" % (len(lines), words, hanzi))
+    print("  words that agree: %d (%.2f%%), of them %d differ in a neutral tone alone" %
+          (words - tally["differ"], 100.0 * (words - tally["differ"]) / max(words, 1), tally["neutral"]))
+    print("  words that agree tone for tone: %d (%.2f%%)" % (tally["same"], 100.0 * tally["same"] / max(words, 1)))
+    print("  hanzi in words that agree: %d (%.2f%%)" % (hanzi_agree, 100.0 * hanzi_agree / max(hanzi, 1)))
+    print("  the %d commonest differences (word, Mirvak / pinyin-pro: count):" % top)
+    for key, count in sorted(differences.items(), key=lambda kv: (-kv[1], kv[0]))[:top]:
         print("    %s: %d" % (key, count))
-    chars = sum(len(l) for l in lines)
-    big = lines * max(1, 2000000 // max(chars, 1))
-    text = "\n".join(big) + "\n"
+
+
+def yi_bu(tool, data, lines):
+    """The syllables of 一 and 不 with the tone change on for both."""
+    text = "\n".join(lines) + "\n"
+    stacks = mirvak(tool, data, "MTC_TONE_DIGIT", mirvak(tool, data, "8", text, "--yibu"))
+    theirs = json.loads(node(["words", "sandhi"], "\n".join(lines)))
+    seen = agree = strict = 0
+    differences = {}
+    for hz, ours, want in word_pairs(stacks, theirs, lines):
+        chars = [c for c in hz if is_hanzi(c)]
+        mine = split_like(ours, want)
+        if mine is None or len(mine) != len(chars):
+            continue
+        for i, c in enumerate(chars):
+            if c not in "一不":
+                continue
+            seen += 1
+            strict += mine[i] == want[i]
+            if compare(spell([mine[i]]), [want[i]]) != "differ":
+                agree += 1
+            else:
+                key = "%s %s / %s" % (hz, spell(mine), spell(want))
+                differences[key] = differences.get(key, 0) + 1
+    print("tone change of yi and bu on both sides: %d syllables of 一 and 不, %d (%.2f%%) agree, "
+          "%d (%.2f%%) tone for tone" % (seen, agree, 100.0 * agree / max(seen, 1), strict, 100.0 * strict / max(seen, 1)))
+    for key, count in sorted(differences.items(), key=lambda kv: (-kv[1], kv[0]))[:10]:
+        print("    %s: %d" % (key, count))
+
+
+def speed(tool, data, lines, chars):
+    one = "\n".join(lines) + "\n"
+    text = one * max(1, chars // max(len(one), 1))
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     mirvak(tool, data, "7", text)
     ms = time.perf_counter() - start
-    js = float(node(["speed"], text))
-    print("speed over %d characters:" % len(text))
-    print("  Mirvak (quick pinyin copy, with start-up and segmentation): %.2f s, %.0f characters/s" %
-          (ms, len(text) / ms))
-    print("  pinyin-pro: %.2f s, %.0f characters/s" % (js, len(text) / js))
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    mcpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+    js, jcpu = (float(x) for x in node(["speed"], text).split()[:2])
+    print("speed over %d characters (wall clock, and processor time):" % len(text))
+    print("  Mirvak (quick pinyin copy, with start-up and segmentation): %.2f s (%.2f s), %.0f characters/s" %
+          (ms, mcpu, len(text) / ms))
+    print("  pinyin-pro (a call a line, start-up left out): %.2f s (%.2f s), %.0f characters/s" %
+          (js, jcpu, len(text) / js))
+
+
+def main():
+    o = options(sys.argv) if len(sys.argv) >= 3 else None
+    if o is None:
+        print(__doc__)
+        return 2
+    tool, data = sys.argv[1], sys.argv[2]
+    lines = [l.replace("{", "(").replace("}", ")") for l in text_lines(o)]
+    if not lines:
+        print("no text: manpages-zh is not installed, or the files hold no hanzi")
+        return 1
+    agreement(tool, data, lines, o["top"])
+    try:
+        yi_bu(tool, data, lines)
+    except subprocess.CalledProcessError:
+        print("tone change of yi and bu: this mvconvert has no --yibu")
+    if o["speed"]:
+        speed(tool, data, lines, o["chars"])
     return 0
 
 

@@ -9,6 +9,8 @@
 **   mvconvert --list      the transformations, one "code<TAB>name<TAB>text"
 **   mvconvert --best 6    segmentation with the preferred division only (no
 **                         fix notation), as a pinyin copy segments
+**   mvconvert --yibu 8    a pinyin copy (7 or 8) with the tone change of yi
+**                         and bu, as the program makes it with that option on
 **
 ** The exports of {hanzi|pinyin} text write their text (HTML 9, CJK-LaTeX
 ** 10, column 11, Lilypond 20, LyX 32, Title Case 48, flat 52); the office
@@ -22,6 +24,7 @@
 ** cannot be written; 2 on a usage error or an unknown code.
 */
 #include "base/ch_b.h"
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
@@ -38,15 +41,16 @@
 #include <cstring>
 #include <string>
 
-static const char USAGE[] = "usage: mvconvert [--best] CODE < in > out\n       mvconvert --list\n";
+static const char USAGE[] = "usage: mvconvert [--best] [--yibu] CODE < in > out\n       mvconvert --list\n";
 
 int
 main(int argc, char **argv)
 {
-  MVBool best = argc == 3 && strcmp(argv[1], "--best") == 0;
-  if (best) {
-    argv++;
-    argc--;
+  MVBool best = 0, yibu = 0;
+  for (; argc > 2 && strncmp(argv[1], "--", 2) == 0; argv++, argc--) {
+    if (strcmp(argv[1], "--best") == 0) best = 1;
+    else if (strcmp(argv[1], "--yibu") == 0) yibu = 1;
+    else break;
   }
   if (argc != 2) {
     fputs(USAGE, stderr);
@@ -79,6 +83,7 @@ main(int argc, char **argv)
   int folderErrors = SorryErrorCount();
   u32 opensBefore = MirvakTreeOpenAttempts();
   ProgressRunInline(MV_SET_TRUE);
+  CfgOptionYibuSandhi(yibu ? MV_SET_TRUE : MV_SET_FALSE);
   std::string in;
   char buf[65536];
   size_t n;

@@ -781,7 +781,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
   memcpy(&b[42580], "CARD", 4);
   /* written whole beside the target and renamed into place */
   if (plat_file_replace(p.c_str(), b.data(), b.size()) != MV_OK) {
-    ReallySorryGenericWarning("Cannot create flashcard file", nullptr);
+    SorryGenericWarning("Cannot create flashcard file");
     return MV_NOT_OK;
   }
   snprintf(splashFullPath, sizeof splashFullPath, "%s", p.c_str());

@@ -40,6 +40,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "text/ch_filfo.h"
+#include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
 #include <algorithm>
@@ -609,30 +610,61 @@ AppendUniqueFilteredHanzi(ZiNum *arr, size_t max, size_t *count, ZiNum z)
   if (z > 0x7F && HanziPassesFilter(z) && AppendUniqueZin(arr, max, *count, z)) (*count)++;
 }
 
-/* The characters of one syllable: homophone-letter order for a toneless
-** syllable, then every character of the syllable by frequency. */
+/* Orders word entries as the bar offers them: entries marked frequent
+** ("*") first, then those with a word count, commonest first, then the
+** rest in the order found (the index's order). Returns how many have a
+** count or the mark. The counts take the place of homophone letters,
+** which the dictionary does not keep. */
+static size_t
+SortItemsByFrequency(MirvakItem *items, size_t n)
+{
+  struct Ranked {
+    MirvakItem item;
+    MVBool star;
+    i32 freq;
+  };
+  std::vector<Ranked> v(n);
+  FILE *f = nullptr;
+  Wenjian *scratch = n > 1 ? WjTemp() : nullptr;
+  for (size_t i = 0; i < n; i++) {
+    v[i].item = items[i];
+    v[i].star = 0;
+    v[i].freq = scratch ? GetCiFreqWithScratch(scratch, items[i], &f, &v[i].star) : -1;
+  }
+  if (f) fclose(f);
+  if (scratch) WjFree(scratch);
+  std::stable_sort(v.begin(), v.end(), [](const Ranked &a, const Ranked &b) {
+    if (a.star != b.star) return a.star > b.star;
+    return a.freq > b.freq;
+  });
+  size_t counted = 0;
+  for (size_t i = 0; i < n; i++) {
+    items[i] = v[i].item;
+    if (v[i].star || v[i].freq >= 0) counted++;
+  }
+  return counted;
+}
+
+/* The characters of one syllable, commonest first: those of the syllable's
+** one-character words with a word count, by count (for the toneless de,
+** the three particles 地 得 德 after the first); then every character of
+** the syllable by its frequency as a character; then the words without a
+** count. */
 static size_t
 CvtZinArrayFromPinSyl(const char *py, PySyl spy, ZiNum *arr, size_t max)
 {
-  MirvakItem items[CVT_MAX_ITEMS];
-  char hom[CVT_MAX_ITEMS];
-  ZiNum first[CVT_MAX_ITEMS];
-  size_t n = GetCiWithHomNumsFromPy(py, items, CVT_MAX_ITEMS, hom);
-  size_t m = n ? GetSSWZiNumberArrayFromFposArray(first, CVT_MAX_ITEMS, items, n) : 0;
+  std::vector<MirvakItem> items(CVT_MAX_CHARS);
+  std::vector<ZiNum> first(CVT_MAX_CHARS);
+  size_t n = GetCiFromPy(py, items.data(), items.size(), 1, nullptr);
+  size_t counted = SortItemsByFrequency(items.data(), n);
+  size_t m = counted ? GetSSWZiNumberArrayFromFposArray(first.data(), first.size(), items.data(), counted) : 0;
   size_t count = 0;
-  int tone = SpyTone(spy);
-  if ((tone == 7 || tone == 0) && n > 0 && m == n) {
-    AppendUniqueFilteredHanzi(arr, max, &count, first[0]);
-    if ((spy & ~7u) == 0x1030) /* toneless de: the three particles */
+  for (size_t i = 0; i < m; i++) {
+    AppendUniqueFilteredHanzi(arr, max, &count, first[i]);
+    int tone = SpyTone(spy);
+    if (i == 0 && (tone == PY_TONE_NONE || tone == 0) && (spy & ~7u) == 0x1030) /* toneless de */
       for (ZiNum z : {(ZiNum)0x5730, (ZiNum)0x5F97, (ZiNum)0x5FB7})
         if (AppendUniqueZin(arr, max, count, z)) count++;
-    for (const char *L = "bcdefghijklmnopqrstuvwxy{"; *L; L++)
-      for (size_t i = 0; i < n; i++) {
-        char h = hom[i] == 'z' ? 'b' : hom[i];
-        if (h == *L) AppendUniqueFilteredHanzi(arr, max, &count, first[i]);
-      }
-  } else {
-    for (size_t i = 0; i < m; i++) AppendUniqueFilteredHanzi(arr, max, &count, first[i]);
   }
   ZiNum *byFreq = (ZiNum *)MirvakAlloc(CVT_MAX_CHARS * sizeof(ZiNum));
   if (byFreq) {
@@ -640,6 +672,8 @@ CvtZinArrayFromPinSyl(const char *py, PySyl spy, ZiNum *arr, size_t max)
     for (size_t i = 0; i < k; i++) AppendUniqueFilteredHanzi(arr, max, &count, byFreq[i]);
     MirvakFree(byFreq);
   }
+  m = n > counted ? GetSSWZiNumberArrayFromFposArray(first.data(), first.size(), items.data() + counted, n - counted) : 0;
+  for (size_t i = 0; i < m; i++) AppendUniqueFilteredHanzi(arr, max, &count, first[i]);
   return count;
 }
 
@@ -918,6 +952,7 @@ ReallyConvert(MVBool singleSyllable)
       size_t bytes = 0;
       std::string py = SyllableText(s, pyofs, pylen, mD->nSyls, &bytes);
       size_t found = GetCiFromPy(py.c_str(), items, CVT_MAX_ITEMS, 1, nullptr);
+      SortItemsByFrequency(items, found); /* the near misses of fuzzy edits stay after them */
       if (CfgOptionFuzzyConvert(MV_ASK) && found <= 4)
         found = FuzzyConvertPinyinPhrase(py.c_str(), items, found, CVT_MAX_ITEMS);
       if (found == 0) continue;

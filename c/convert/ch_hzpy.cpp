@@ -6,10 +6,18 @@
 ** unless the range already begins with "|"), then writes each word's
 ** reading: the Cidian's entries for the longest word at each place, the
 ** Zidian's readings for a lone character. With readings shown, a word of
-** several readings is written in fix notation; otherwise the most likely
-** one is taken (context rules for a few polyphones). Sentences begin with a
-** capital, particles (了 们 着 过) join the word before them, and the
-** spacing and punctuation follow Latin habits.
+** several readings is written in fix notation; otherwise the first alone
+** is taken. The dictionaries list the likeliest first (a form's word
+** entries by their readings' frequencies, 结果 jiéguǒ before jiēguǒ; a
+** character's readings most frequent first); context rules then settle a
+** few lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi).
+** Sentences begin with a capital, particles (了 们 着 过) join the word
+** before them, and the spacing and punctuation follow Latin habits.
+**
+** A run opens each dictionary once: the Cidian's index and record file and
+** the Zidian's record file stay open for the run, and what it has asked
+** them is kept (a text asks for the same few thousand words again and
+** again).
 **
 ** A stack is "{", the hanzi, "|", the pinyin, "}" on one line. The stack
 ** readers work on a document's read position, as every export uses them.
@@ -36,6 +44,7 @@
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
+#include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
@@ -210,12 +219,14 @@ typedef struct HanziToPinyinInfo {
   MVBool keepHanzi, changePunc, capitalize, fjFlashcardStatus;
   u32 ambigCount;
   MVBool showReadings;
-  MirvakTree *tree;
-  FILE *dbFile;
-  /* what the run has asked the Cidian already: the entries of a word, and
-  ** the first line of an entry; frequent words come back again and again */
+  MirvakTree *tree; /* the Cidian's index, open for the run */
+  FILE *dbFile;     /* the Cidian's records, open for the run */
+  FILE *ziFile;     /* the Zidian's records, open for the run */
+  /* what the run has asked the dictionaries already: the entries of a
+  ** word, the reading of an entry, a character's Zidian readings */
   std::unordered_map<std::u32string, std::vector<MirvakItem>> *entries;
-  std::unordered_map<MirvakItem, std::string> *firstLines;
+  std::unordered_map<MirvakItem, std::string> *readings;
+  std::unordered_map<ZiNum, std::vector<PySyl>> *ziSpys;
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -236,21 +247,63 @@ ciEntries(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem *items)
   return it->second.size();
 }
 
-/* The first line of the Cidian entry at item into buf; false when it
-** cannot be read. */
-static MVBool
-ciFirstLine(HanziToPinyinInfo *hi, MirvakItem item, char *buf, size_t size)
+/* The reading of the Cidian entry at item: its first line without the
+** final "*", the homophone number and parenthetical parts; "" when it
+** cannot be read or nothing is left. */
+static const std::string &
+ciReadingOf(HanziToPinyinInfo *hi, MirvakItem item)
 {
-  auto it = hi->firstLines->find(item);
-  if (it == hi->firstLines->end()) {
-    if (hi->dbFile == nullptr && (hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return 0;
-    if (DictReadRecordLine(hi->dbFile, item, buf, size) != MV_OK) return 0;
-    if (hi->firstLines->size() >= PY_CACHE_MAX) hi->firstLines->clear();
-    hi->firstLines->emplace(item, std::string(buf));
-    return 1;
+  auto it = hi->readings->find(item);
+  if (it != hi->readings->end()) return it->second;
+  char buf[300] = "";
+  if (hi->dbFile == nullptr) hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
+  if (hi->dbFile == nullptr || DictReadRecordLine(hi->dbFile, item, buf, sizeof buf) != MV_OK) buf[0] = 0;
+  size_t len = strlen(buf);
+  while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = 0;
+  if (len > 0 && buf[len - 1] == '*') buf[--len] = 0;
+  const char *p = buf;
+  GetHomophoneNumber(&p);
+  char tmp[300];
+  MirvakStrCpy(tmp, p, sizeof tmp);
+  DeleteParenthetical(tmp);
+  if (hi->readings->size() >= PY_CACHE_MAX) hi->readings->clear();
+  return hi->readings->emplace(item, std::string(tmp)).first->second;
+}
+
+/* The Zidian's readings of c, each once, most frequent first; empty when
+** the character has no entry or the Zidian cannot be read. */
+static const std::vector<PySyl> &
+ziSpysOf(HanziToPinyinInfo *hi, ZiNum c)
+{
+  auto it = hi->ziSpys->find(c);
+  if (it != hi->ziSpys->end()) return it->second;
+  std::vector<PySyl> v;
+  MVFpos pos = ZiAskIndex(c, nullptr);
+  if (pos >= 0 && hi->ziFile == nullptr) hi->ziFile = OpenDatabaseCZY(CHOOSE_DICT_ZIDIAN, "rb");
+  char line[3000];
+  if (pos >= 0 && hi->ziFile != nullptr && DictReadRecordLine(hi->ziFile, pos, line, sizeof line) == MV_OK) {
+    PySyl spy[READINGS_MAX];
+    size_t n = GetZiSpy(line, READINGS_MAX, spy);
+    for (size_t i = 0; i < n; i++)
+      if (std::find(v.begin(), v.end(), spy[i]) == v.end()) v.push_back(spy[i]);
   }
-  MirvakStrCpy(buf, it->second.c_str(), size);
-  return 1;
+  if (hi->ziSpys->size() >= PY_CACHE_MAX) hi->ziSpys->clear();
+  return hi->ziSpys->emplace(c, std::move(v)).first->second;
+}
+
+/* Whether the syllable is written without a tone: the neutral tone, which
+** the dictionaries write as no tone mark. */
+static MVBool
+isNeutral(PySyl spy)
+{
+  return SpyTone(spy) == 0 || SpyTone(spy) == PY_TONE_NONE;
+}
+
+/* Whether a and b are the same reading, a neutral tone and no tone alike. */
+static MVBool
+sameReading(PySyl a, PySyl b)
+{
+  return a == b || (isNeutral(a) && isNeutral(b) && SpySetTone(a, 0) == SpySetTone(b, 0));
 }
 
 static MVBool
@@ -276,43 +329,66 @@ static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0
 static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
                                        0x5341, 0x4E24, 0x51E0, 0x5E7E, 0x4E07, 0x54EA, 0x90A3, 0};
 
-/* The reading the context puts first, for a one-character word. */
-static size_t
-mostLikelyIndex(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool Z)
+/* The reading the context puts first for a one-character word c, or 0 for
+** none: L is the previous word's last character (0 when forgotten), S
+** whether that word was one character, P whether it was a proper noun,
+** afterDigit whether digits come right before c. The rules name readings,
+** not places in the dictionaries' lists, which differ between them.
+**   地  dì after a proper noun, a de, 在, a lone 了 两 块 这, or first;
+**       otherwise the adverbial de (慢慢地)
+**   得  dé first, after a de or a lone 想 而 同; děi after 们 or a lone
+**       pronoun or 还 (你得走); otherwise the complement de (跑得快)
+**   个  gè after a lone number or 打, or after digits; otherwise the
+**       neutral ge where the dictionary has it
+**   只  the measure word zhī after a lone number or digits; otherwise zhǐ
+**   行  the measure word háng (a line) after a lone number, 每 or digits
+**   长  the adjective cháng after a word of degree (很长, 最长, 这么长);
+**       the Zidian's first reading, zhǎng, counts 长大, 校长, 增长 too */
+static PySyl
+contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
 {
   MVBool de = S && (L == 0x7684 || L == 0x4E4B);
+  MVBool number = (S && inSet(L, measureNumbers)) || afterDigit;
   switch (c) {
   case 0x5730: { /* 地 */
     static const ZiNum after[] = {0x4E86, 0x5169, 0x4E24, 0x584A, 0x5757, 0x8FD9, 0x9019, 0};
-    MVBool first = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0;
-    return first ? (Z ? 0 : 1) : (Z ? 1 : 0);
+    MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0;
+    return PySpy(di ? "di4" : "de");
   }
   case 0x5F97: { /* 得 */
     static const ZiNum a[] = {0x60F3, 0x800C, 0x540C, 0};
     static const ZiNum b[] = {0x4F60, 0x4ED6, 0x5979, 0x60A8, 0x6211, 0x8FD8, 0x9084, 0};
-    if (L == 0 || de || (S && inSet(L, a))) return Z ? 1 : 2;
-    if (L == 0x4EEC || L == 0x5011 || (S && inSet(L, b))) return Z ? 2 : 1;
-    return 0;
+    if (L == 0 || de || (S && inSet(L, a))) return PySpy("de2");
+    if (L == 0x4EEC || L == 0x5011 || (S && inSet(L, b))) return PySpy("dei3");
+    return PySpy("de");
   }
   case 0x4E2A:
-  case 0x500B: /* 个 個 */
-    if (S && (L == 0x6253 || inSet(L, measureNumbers))) return Z ? 0 : 1;
-    return Z ? 1 : 0;
+  case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
   case 0x53EA:
-  case 0x96BB: /* 只 隻 */ return S && inSet(L, measureNumbers) ? 1 : 0;
+  case 0x96BB: /* 只 隻 */ return PySpy(number ? "zhi1" : "zhi3");
+  case 0x884C: /* 行 */ return number || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
+  case 0x957F:
+  case 0x9577: { /* 长 長 */
+    static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
+                                   0x633A, 0x591F, 0x5920, 0x4E0D, 0x771F, 0};
+    return (S && inSet(L, degree)) || L == 0x4E48 || L == 0x9EBC ? PySpy("chang2") : 0;
+  }
   default: return 0;
   }
 }
 
-template <typename T>
+/* Moves the first element whose reading is want to the front, the others
+** keeping their order. */
+template <typename T, typename F>
 static void
-moveToFront(std::vector<T> &v, size_t index)
+moveReadingToFront(std::vector<T> &v, PySyl want, F readingOf)
 {
-  if (index == 0 || index >= v.size() || v.size() < 2) return;
-  T first = v[0];
-  v.erase(v.begin());
-  v.push_back(first);
-  if (index > 1) std::swap(v[0], v[index - 1]);
+  if (want == 0) return;
+  for (size_t i = 1; i < v.size(); i++)
+    if (sameReading(readingOf(v[i]), want)) {
+      std::rotate(v.begin(), v.begin() + (long)i, v.begin() + (long)i + 1);
+      return;
+    }
 }
 
 typedef struct PyCopyState {
@@ -321,6 +397,7 @@ typedef struct PyCopyState {
   ZiNum prevLast;     /* the previous word's last character, 0 when forgotten */
   MVBool prevSingle;  /* it was one character */
   MVBool prevProper;  /* it was a proper noun */
+  MVBool afterDigit;  /* digits come right before the next word */
 } PyCopyState;
 
 static const char *
@@ -340,7 +417,7 @@ particlePinyin(ZiNum p)
 
 /* Writes one word with its readings; the number of readings written. */
 static size_t
-appendWord(PyCopyState *ps, std::vector<std::string> readings, const ZiNum *zins, size_t n, ZiNum particle,
+appendWord(PyCopyState *ps, const std::vector<std::string> &readings, const ZiNum *zins, size_t n, ZiNum particle,
            MVBool fromCidian)
 {
   HanziToPinyinInfo *hi = ps->hi;
@@ -411,50 +488,59 @@ appendWord(PyCopyState *ps, std::vector<std::string> readings, const ZiNum *zins
   return readings.size();
 }
 
-/* The readings of the Cidian entries, cleaned; proper is set when every
-** reading was capitalised already. */
-static std::vector<std::string>
-ciReadings(PyCopyState *ps, const MirvakItem *items, size_t count, MVBool *proper)
+/* One Cidian entry's reading, as the dictionary writes it (homophone
+** number, final "*" and parenthetical parts taken out). */
+typedef struct CiReading {
+  std::string py;
+  MVBool proper; /* written with a capital: a name */
+} CiReading;
+
+/* The readings of the Cidian entries, each once, in the dictionary's
+** order (the likeliest first, as the dictionary builder writes them). */
+static std::vector<CiReading>
+ciReadings(PyCopyState *ps, const MirvakItem *items, size_t count)
 {
-  std::vector<std::string> r;
-  MVBool allCaps = 1, any = 0;
+  std::vector<CiReading> r;
   for (size_t i = 0; i < count; i++) {
-    char buf[300];
-    if (!ciFirstLine(ps->hi, items[i], buf, sizeof buf)) continue;
-    size_t len = strlen(buf);
-    while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = 0;
-    if (len > 0 && buf[len - 1] == '*') buf[--len] = 0;
-    const char *p = buf;
-    GetHomophoneNumber(&p);
-    std::string s = p;
-    if (s.empty()) continue;
-    char tmp[300];
-    MirvakStrCpy(tmp, s.c_str(), sizeof tmp);
-    DeleteParenthetical(tmp);
-    if (tmp[0] == 0) continue;
-    any = 1;
-    if (!IsAlreadyCapital(tmp)) allCaps = 0;
-    if (ps->hi->capitalize) CapitalizePinyin(tmp, sizeof tmp);
-    if (CfgOptionDictHideToneChange(MV_ASK)) RemoveToneChangeNotation(tmp, sizeof tmp);
+    const std::string &py = ciReadingOf(ps->hi, items[i]);
+    if (py.empty()) continue;
     MVBool dup = 0;
-    for (auto &e : r) dup |= e == tmp;
-    if (!dup) r.push_back(tmp);
+    for (auto &e : r) dup |= e.py == py;
+    if (!dup) r.push_back({py, IsAlreadyCapital(py.c_str())});
   }
-  *proper = any && allCaps;
   return r;
 }
 
+/* The readings as written: capitalised when a sentence begins, the tone
+** change notation removed when the option asks; proper is set when every
+** one was capitalised in the dictionary. */
+static std::vector<std::string>
+writtenReadings(PyCopyState *ps, const std::vector<CiReading> &r, MVBool *proper)
+{
+  std::vector<std::string> out;
+  MVBool allCaps = !r.empty();
+  for (const CiReading &e : r) {
+    char tmp[300];
+    MirvakStrCpy(tmp, e.py.c_str(), sizeof tmp);
+    if (!e.proper) allCaps = 0;
+    if (ps->hi->capitalize) CapitalizePinyin(tmp, sizeof tmp);
+    if (CfgOptionDictHideToneChange(MV_ASK)) RemoveToneChangeNotation(tmp, sizeof tmp);
+    if (std::find(out.begin(), out.end(), tmp) == out.end()) out.push_back(tmp);
+  }
+  *proper = allCaps;
+  return out;
+}
+
+/* The Zidian readings of the lone character c, the one the context gives
+** first; all of them or the first alone. */
 static std::vector<std::string>
 ziReadings(PyCopyState *ps, ZiNum c, MVBool all)
 {
-  PySyl spy[READINGS_MAX];
-  size_t n = SpyArrayFromZin(c, spy, READINGS_MAX, 0);
-  std::vector<PySyl> v;
-  for (size_t i = 0; i < n; i++)
-    if (std::find(v.begin(), v.end(), spy[i]) == v.end()) v.push_back(spy[i]);
+  std::vector<PySyl> v = ziSpysOf(ps->hi, c);
   std::vector<std::string> r;
   if (v.empty()) return r;
-  if (v.size() > 1) moveToFront(v, mostLikelyIndex(c, ps->prevLast, ps->prevSingle, ps->prevProper, 1));
+  moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
+                     [](PySyl x) { return x; });
   if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
   for (PySyl s : v) {
     char b[40];
@@ -532,14 +618,13 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
         if (ne > 0) {
-          if (len == 1 && ne > 1) {
-            std::vector<MirvakItem> v(items, items + ne);
-            moveToFront(v, mostLikelyIndex(c, ps->prevLast, ps->prevSingle, ps->prevProper, 0));
-            for (size_t k = 0; k < ne; k++) items[k] = v[k];
-          }
-          if ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading) ne = 1;
+          std::vector<CiReading> cr = ciReadings(ps, items, ne);
+          if (len == 1 && cr.size() > 1)
+            moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
+                               [](const CiReading &e) { return PySpy(e.py.c_str()); });
+          if (!cr.empty() && ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading)) cr.resize(1);
           MVBool proper = 0;
-          std::vector<std::string> r = ciReadings(ps, items, ne, &proper);
+          std::vector<std::string> r = writtenReadings(ps, cr, &proper);
           if (proper) particle = 0;
           if (r.empty()) {
             /* entries without a usable reading: the characters stay as they are */
@@ -571,6 +656,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         }
       }
     done:
+      ps->afterDigit = 0;
       i += len;
       if (particle) {
         if (i >= n) (*usedLookahead)++;
@@ -613,7 +699,7 @@ pinyinInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   XfOut out;
   XfOutInit(&out, xf->wDst);
-  PyCopyState ps = {hi, &out, 0, 0, 0};
+  PyCopyState ps = {hi, &out, 0, 0, 0, 0};
   /* lines are paragraphs when there is no empty line and some long line */
   MVBool paragraphs = t.find("\n\n") == std::string::npos;
   if (paragraphs) {
@@ -710,6 +796,7 @@ pinyinInner(ProgressEventInfo *pei)
         }
       }
       size_t used = 0;
+      ps.afterDigit = f.afterDigit;
       convertChunk(&ps, z, k, la, &used);
       if (used > 0) i = laEnd;
       f = PyFlags{};
@@ -800,8 +887,9 @@ pinyinInner(ProgressEventInfo *pei)
   if (hi->fjFlashcardStatus) CloseOmitHanziWenjian();
   if (hi->tree) MirvakTreeClose(hi->tree);
   if (hi->dbFile) fclose(hi->dbFile);
+  if (hi->ziFile) fclose(hi->ziFile);
   hi->tree = nullptr;
-  hi->dbFile = nullptr;
+  hi->dbFile = hi->ziFile = nullptr;
 }
 
 void
@@ -815,9 +903,11 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   hi.fjFlashcardStatus = quickPinyinAutoMode != 2 && CfgOptionSubstituteKnownHanzi(MV_ASK);
   hi.showReadings = quickPinyinAutoMode == 0 && !CfgOptionHideAmbiguities(MV_ASK);
   std::unordered_map<std::u32string, std::vector<MirvakItem>> entries;
-  std::unordered_map<MirvakItem, std::string> firstLines;
+  std::unordered_map<MirvakItem, std::string> readings;
+  std::unordered_map<ZiNum, std::vector<PySyl>> ziSpys;
   hi.entries = &entries;
-  hi.firstLines = &firstLines;
+  hi.readings = &readings;
+  hi.ziSpys = &ziSpys;
   void *oldFoo = xf->foo;
   xf->foo = &hi;
   XformWrapper(xf, "Making pinyin copy...", pinyinInner);
@@ -1028,7 +1118,8 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
         static const ZiNum stop[] = {0x4E00, 0x4E66, 0x66F8, 0x6708, 0x5341, 0};
         if (!(nextHz && StringZin(stop, nextHz)) && nextSpy != 0 && (!skipped || spaceOrDash || single)) {
           PySyl ge = PySpy("ge");
-          MVBool geNeutral = SpySetTone(nextSpy, 0) == SpySetTone(ge, 0) && (SpyTone(nextSpy) == 0 || SpyTone(nextSpy) == 5);
+          /* ge in the neutral tone, or written without a tone */
+          MVBool geNeutral = SpySetTone(nextSpy, 0) == SpySetTone(ge, 0) && isNeutral(nextSpy);
           changed = SpySetTone(spy, SpyTone(nextSpy) == 4 || geNeutral ? 2 : 4);
         }
       } else if (hz == 0x4E0D && SpyTone(spy) == 4 && nextSpy != 0 && SpyTone(nextSpy) == 4) {

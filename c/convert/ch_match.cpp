@@ -55,6 +55,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define CHUNK_MAX 300
@@ -80,7 +81,14 @@ typedef struct SegInfo {
   std::vector<u32> freq; /* of the current chunk: [i * WORD_MAX + len - 1] is the
                             frequency of the word of len characters from i,
                             FREQ_UNKNOWN, NOT_A_WORD or NOT_ASKED */
+  /* The run's memory of the index's answers, keyed by the characters asked:
+  ** real text repeats its words, and an index search costs far more than a
+  ** hash look-up. Bounded by SEEN_MAX entries each; emptied when full. */
+  std::unordered_map<std::u32string, u32> seenFreq;    /* wordFreq's answers */
+  std::unordered_map<std::u32string, bool> seenPrefix; /* prefix answers */
 } SegInfo;
+
+#define SEEN_MAX 200000
 
 /* ---- Reading hanzi from a document --------------------------------------------------------- */
 
@@ -141,8 +149,13 @@ wordFreq(SegInfo *si, const ZiNum *z, size_t i, size_t len)
 {
   u32 *slot = &si->freq[i * WORD_MAX + len - 1];
   if (*slot == NOT_ASKED) {
+    std::u32string k((const char32_t *)(z + i), len);
+    auto seen = si->seenFreq.find(k);
+    if (seen != si->seenFreq.end()) return *slot = seen->second;
     u32 f = FREQ_UNKNOWN;
     if (!cidianOpen(si, z + i) || !GetCiFreqFromCia(si->tree, z + i, len, &f)) f = len == 1 ? FREQ_UNKNOWN : NOT_A_WORD;
+    if (si->seenFreq.size() >= SEEN_MAX) si->seenFreq.clear();
+    si->seenFreq.emplace(std::move(k), f);
     *slot = f;
   }
   return *slot;
@@ -179,6 +192,19 @@ GetCidianFreq(SegInfo *si, const ZiNum *z, size_t first, size_t last)
 
 /* ---- Matching --------------------------------------------------------------------------------- */
 
+/* Whether some word of the Cidian begins with the len characters at z. */
+static MVBool
+prefixExists(SegInfo *si, const ZiNum *z, size_t len)
+{
+  std::u32string k((const char32_t *)z, len);
+  auto seen = si->seenPrefix.find(k);
+  if (seen != si->seenPrefix.end()) return seen->second;
+  MVBool yes = XfCiPrefixExists(&si->tree, z, len);
+  if (si->seenPrefix.size() >= SEEN_MAX) si->seenPrefix.clear();
+  si->seenPrefix.emplace(std::move(k), yes != 0);
+  return yes;
+}
+
 /* The longest run from each start that begins some word (1 at least), so
 ** that no longer candidate is asked: most starts begin no word of more
 ** than two or three characters. */
@@ -188,7 +214,7 @@ prefixLengths(SegInfo *si, const ZiNum *z, size_t n, unsigned char *maxLen)
   MVBool have = n > 0 && cidianOpen(si, z);
   for (size_t i = 0; i < n; i++) {
     size_t limit = n - i < WORD_MAX ? n - i : WORD_MAX, len = 1;
-    while (have && len < limit && XfCiPrefixExists(&si->tree, z + i, len + 1)) len++;
+    while (have && len < limit && prefixExists(si, z + i, len + 1)) len++;
     maxLen[i] = (unsigned char)len;
   }
 }
@@ -395,7 +421,7 @@ u32
 MakeSegmentedCopy(XformOptions *xf, MVBool hiddenSegmentation, MVBool calledFromPinyin)
 {
   if (xf == nullptr || xf->wDst == nullptr) return 0;
-  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, 0, {}};
+  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, 0, {}, {}, {}};
   void *oldFoo = xf->foo;
   xf->foo = &si;
   XformWrapper(xf, hiddenSegmentation ? "Auto-segmenting..." : "Segmenting...", segmentInner);

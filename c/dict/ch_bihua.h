@@ -49,11 +49,18 @@ size_t RadicalIndexFromStrokedFontWithMiaomiao(const Miaomiao *mm, MirvakTree *i
                                                MessageList *m);
 MVStatus CheckZdlRadicalConsistent(const Miaomiao *mm, MessageList *m);
 
+typedef struct ProgressEventInfo ProgressEventInfo;
+
 /* The builder's job record. */
 typedef struct FiveIndexInfo {
+  MVBool doProgress;            /* 1: on the worker behind "Indexing strokes..." */
+  MVCLOCK startTime;            /* tick when the job began */
   MVBool success;
   MessageList *m;               /* messages for the user; may be null */
+  Wenjian *w;                   /* the results document, or null */
+  ProgressEventInfo *pei;       /* the running job, polled for a stop; null inline */
   MirvakTree *biTree;           /* the index being written */
+  struct PlatReplace *out;      /* its replace of the old index, while a build runs */
   u32 countSoFar;               /* code points visited */
   u32 totalCount;               /* code points to visit */
   u32 indexedCount;             /* characters filed by stroke count */
@@ -65,10 +72,19 @@ typedef struct FiveIndexInfo {
 /* Visits every described code point and files it (the worker's body). */
 void FiveIndexWorkerInner(FiveIndexInfo *job);
 int FiveIndexCalcPercentage(const FiveIndexInfo *job);
-/* Builds "bihua.mirvaktree" in folder on the calling thread: written as
-** "bi.tmp" and renamed over the old index, which a failure leaves in place.
+/* Builds "bihua.mirvaktree" in folder on the calling thread: written under
+** a temporary name beside the old index and put in its place in one step;
+** a failure leaves the old index in place.
 ** MV_OK, or MV_NOT_OK with the reason in m. */
 MVStatus FiveIndexInFolder(const char *folder, FiveIndexInfo *job);
+/* Rebuilds the data folder's stroke index from the loaded descriptions on
+** the worker, behind the progress dialog "Indexing strokes...", then
+** acknowledges the total and (unless the caller is about to quit) shows the
+** counts in a window "ZDL Indexing Results" and any messages in a window
+** "Message". MV_OK when the new index is in place and nothing was said. */
+MVStatus FiveIndex(MVBool callerWillQuit);
+/* Whether the data folder has descriptions but no stroke index. */
+MVBool StrokeIndexIsMissing(void);
 
 /* The stroke index for reading, or null. */
 MirvakTree *OpenBihuaTree(void);

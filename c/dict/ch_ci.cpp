@@ -412,6 +412,14 @@ TranslateBandToDisplayFormat(Wenjian *wB, Wenjian *wD, char *serial, char *ciBuf
 
 /* ---- List lines ----------------------------------------------------------- */
 
+/* The option that puts the pinyin before the characters in word entries,
+** their titles, list lines and search results. */
+static BandOptionFlags
+pinyinFirstFlag(void)
+{
+  return CfgOptionPinyinAlwaysFirstInCidian(MV_ASK) ? BOF_PINYIN_FIRST : 0;
+}
+
 MVStatus
 ReadOneCidianLineIntoWenjian(Wenjian *wD, FILE *file, MVFpos fpos, BandOptionFlags flags, const DictOpt *diop)
 {
@@ -420,7 +428,7 @@ ReadOneCidianLineIntoWenjian(Wenjian *wD, FILE *file, MVFpos fpos, BandOptionFla
   MirvakDbRecMetadata md = {};
   MVStatus st = DictAppendFlatDbRec(wB, file, fpos, &md);
   if (st == MV_OK) {
-    flags |= BOF_LIST;
+    flags |= BOF_LIST | pinyinFirstFlag();
     if (md.dbAttr & DBATTR_ARCHIVE) flags |= BOF_CHANGED_MARK;
     st = TranslateBandToDisplayFormat(wB, wD, nullptr, nullptr, 0, nullptr, 0, flags, diop);
   }
@@ -538,7 +546,7 @@ CiShowFromFilePos(Wenjian *w, MVFpos fpos)
   if (wB == nullptr) return MV_NOT_OK;
   UUSetFilePos(u, fpos);
   char ser[SER_MAX + 1], ci[CI_BUF_SIZE], py[PY_BUF_SIZE];
-  BandOptionFlags flags = (md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0;
+  BandOptionFlags flags = ((md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0) | pinyinFirstFlag();
   MVStatus st = TranslateBandToDisplayFormat(wB, w, ser, ci, sizeof ci, py, sizeof py, flags, &diop);
   WjFree(wB);
   if (st != MV_OK) return MV_NOT_OK;
@@ -550,7 +558,8 @@ CiShowFromFilePos(Wenjian *w, MVFpos fpos)
   size_t keyLen = MakeSerialNumberKey(key, sizeof key, ser);
   if (keyLen == 0) return MV_NOT_OK;
   DictSetUsageKey(u, key, keyLen);
-  WjSetTitlePrintF(w, "%s %s", ci, py);
+  if (flags & BOF_PINYIN_FIRST) WjSetTitlePrintF(w, "%s %s", py, ci);
+  else WjSetTitlePrintF(w, "%s %s", ci, py);
   appendEntryButtons(w, ci, py);
   RememberRecentVocabulary(ci);
   return MV_OK;
@@ -801,17 +810,24 @@ GetCiFreqFromFpos(MVFpos fpos, FILE **file, MVBool *hasStar)
 {
   static Wenjian *freqScratch; /* lives as long as the program */
   if (hasStar) *hasStar = 0;
-  if (*file == nullptr && (*file = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return -1;
   if (freqScratch == nullptr && (freqScratch = MakeWenjian()) == nullptr) return -1;
-  WjWipe(freqScratch);
-  if (DictAppendFlatDbRec(freqScratch, *file, fpos, nullptr) != MV_OK) return -1;
+  return GetCiFreqWithScratch(freqScratch, fpos, file, hasStar);
+}
+
+i32
+GetCiFreqWithScratch(Wenjian *scratch, MVFpos fpos, FILE **file, MVBool *hasStar)
+{
+  if (hasStar) *hasStar = 0;
+  if (*file == nullptr && (*file = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return -1;
+  WjWipe(scratch);
+  if (DictAppendFlatDbRec(scratch, *file, fpos, nullptr) != MV_OK) return -1;
   char line[LINE_SIZE];
   BandToken b;
   InitializeBandToken(&b, line, sizeof line);
-  WjGoToTop(freqScratch);
-  WjReadChompLine(freqScratch, line, sizeof line);
+  WjGoToTop(scratch);
+  WjReadChompLine(scratch, line, sizeof line);
   if (hasStar) *hasStar = strchr(line, '*') != nullptr;
-  if (FindEntryBand(freqScratch, &b, CI_BANDS, B_FREQ, 1) != MV_OK) return -1;
+  if (FindEntryBand(scratch, &b, CI_BANDS, B_FREQ, 1) != MV_OK) return -1;
   return (i32)strtol(b.content, nullptr, 10);
 }
 
@@ -862,7 +878,8 @@ GetCidianEntryForDictSearch(Wenjian *w, MirvakDbRecFile *f, int64_t pos, const D
     char ser[SER_MAX + 1];
     if (st == MV_OK)
       st = TranslateBandToDisplayFormat(wB, w, ser, nullptr, 0, nullptr, 0,
-                                        (md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0, opt);
+                                        ((md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0) | pinyinFirstFlag(),
+                                        opt);
     if (st == MV_OK && serial) CopyCutAtCharacter(serial, serialSize, ser);
     WjFree(wB);
     return st;

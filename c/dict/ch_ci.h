@@ -72,6 +72,9 @@ MVStatus GetCiLineBySerialIntoWenjian(Wenjian *w, const char *serialNumber, Band
 MVStatus GetCiCharBandAsZin(MVFpos fpos, ZiNum *cia, size_t ciaDimension, FILE **filePtr);
 MVStatus GetCiAndPlainPinyin(MVFpos fpos, char *ciBuf, size_t ciBufSize, char *pyBuf, size_t pyBufSize);
 i32 GetCiFreqFromFpos(MVFpos fpos, FILE **file, MVBool *hasStar);
+/* The same, read through the caller's scratch document (wiped first), for a
+** caller that reads many and outlives no block store. */
+i32 GetCiFreqWithScratch(Wenjian *scratch, MVFpos fpos, FILE **file, MVBool *hasStar);
 VocabStatus CiaAskIndexKeepOpen(const ZiNum *cia, size_t nZi, MirvakItem *itemArray, MirvakTree **tree);
 size_t CiaAskIndexMultiple(const ZiNum *cia, size_t nZi, MirvakItem *itemArray, size_t maxCount);
 size_t CiaAskIndexMultipleKeepOpen(const ZiNum *cia, size_t nZi, MirvakItem *itemArray, size_t maxCount,
