@@ -547,7 +547,11 @@ TEST_F(Crash, ToolKilledAsItReplacesAFileLeavesTheOldOne)
       {{"mkbopomofo", dir + "/bopomofo"}, "", dir + "/bopomofo"},
       {{"mknewhanzi", dir + "/newhanzi"}, "U+4E00\tkGradeLevel\t1\n", dir + "/newhanzi"},
       {{"mvcodetab", "write", dir}, "", dir + "/b5puni.mirvakbin"},
+      {{"mkbible", "kjv", dir + "/bible", "KJV"}, "\nJohn 3\n\n  16 For God so loved the world.\n",
+       dir + "/bible/Bib43.mirvak"},
+      {{"mkpdfhelp", MIRVAK_SOURCE_DIR "/docs/zoz-help.txt", dir + "/zoz.pdf"}, "", dir + "/zoz.pdf"},
   };
+  ASSERT_EQ(mkdir((dir + "/bible").c_str(), 0700), 0);
   for (const Tool &t : tools) {
     SCOPED_TRACE(t.args[0]);
     MvTestWriteFile(t.file, "old");
