@@ -3,7 +3,9 @@
 ** writers, run as processes: runs killed at random moments are wholly
 ** present or wholly absent, a run that cannot write leaves its files as they
 ** were, parallel writers either finish whole or are refused, and a change a
-** dead program left half-done is undone by whichever tool comes next.
+** dead program left half-done is undone by whichever tool comes next, or by
+** the program's own open of the record file, also in a copy of the folder.
+** A tool killed as it puts an output file in place leaves the old one.
 */
 #include <gtest/gtest.h>
 
@@ -25,9 +27,11 @@
 #include "base/ch_dbjrnl.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_hole.h"
+#include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "cbt.h"
 #include "mvtest.h"
+#include "plat.h"
 
 namespace {
 
@@ -229,12 +233,8 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
   EXPECT_GT(killer.killed, 10);
   EXPECT_GT(killer.finished, 10);
   /* a run killed while it made its journal leaves one shorter than its
-  ** header, which is set aside; nothing else is */
-  for (int i = 0; i < 100; i++) {
-    std::string bad = file + "-journal.bad" + (i == 0 ? std::string() : std::to_string(i));
-    if (!exists(bad)) break;
-    EXPECT_LT(MvTestReadFile(bad).size(), 48u) << bad;
-  }
+  ** header, which the next run removes; none is ever set aside */
+  EXPECT_FALSE(exists(file + "-journal.bad"));
 }
 
 /* mvdb put runs, adding keys and replacing earlier texts, killed at random
@@ -480,6 +480,96 @@ TEST_F(Crash, EachToolRollsBackAHotJournal)
     }
     EXPECT_FALSE(exists(db + "-journal"));
     EXPECT_FALSE(exists(tree + "-journal"));
+  }
+}
+
+/* The program's own open of a record file (OpenDataFile, as its identity
+** check at start-up and its look-ups open one) finishes a dead put too,
+** opening the index the journal names, also in a copy of the folder made
+** after the put died; a link or an empty file in the journal's place never
+** blocks the open, and what a link points at is never touched. */
+TEST_F(Crash, ProgramsOpenOfARecordFileFinishesADeadPut)
+{
+  std::string db = dir + "/cidian.mirvakdb", tree = dir + "/cidian.mirvaktree";
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "put", db, tree}, "early\tthe first text\n"), 0);
+  std::string dbBefore = MvTestReadFile(db);
+  auto pairAgrees = [](const std::string &d, const std::string &t) {
+    FILE *f = OpenDataFile(d.c_str(), "rb");
+    DBID a, b;
+    bool same = f != nullptr && DbIdRead(&a, f, 1) == MV_OK && DbIdReadFromModernTree(&b, t.c_str()) == MV_OK &&
+                DbIdCompare(&a, &b) == 0;
+    if (f != nullptr) fclose(f);
+    return same;
+  };
+  std::string copy = MvTestDir(std::string("crash-copy-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  for (bool copied : {false, true}) {
+    SCOPED_TRACE(copied ? "a copy of the folder" : "the folder itself");
+    DieInTheMiddle(tree, db);
+    std::string d = db, t = tree;
+    if (copied) {
+      for (const char *n : {"/cidian.mirvakdb", "/cidian.mirvaktree", "/cidian.mirvakdb-journal", "/cidian.mirvaktree-journal"})
+        MvTestWriteFile(copy + n, MvTestReadFile(dir + n));
+      d = copy + "/cidian.mirvakdb";
+      t = copy + "/cidian.mirvaktree";
+    }
+    EXPECT_TRUE(pairAgrees(d, t));
+    EXPECT_TRUE(MvTestReadFile(d) == dbBefore);
+    EXPECT_FALSE(exists(d + "-journal"));
+    EXPECT_FALSE(exists(d + "-journal.bad"));
+  }
+  ASSERT_TRUE(pairAgrees(db, tree));
+  std::string elsewhere = dir + "/elsewhere";
+  MvTestWriteFile(elsewhere, "not to be touched");
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "an empty journal");
+    if (link) ASSERT_EQ(symlink(elsewhere.c_str(), (db + "-journal").c_str()), 0);
+    else MvTestWriteFile(db + "-journal", "");
+    EXPECT_TRUE(pairAgrees(db, tree));
+    struct stat st;
+    EXPECT_NE(lstat((db + "-journal").c_str(), &st), 0);
+    EXPECT_EQ(lstat((db + "-journal.bad").c_str(), &st) == 0, link);
+    unlink((db + "-journal.bad").c_str());
+  }
+  EXPECT_EQ(MvTestReadFile(elsewhere), "not to be touched");
+  EXPECT_TRUE(MvTestReadFile(db) == dbBefore);
+}
+
+/* A tool stopped just before it puts an output file in place, and killed
+** there, leaves the old file whole and its temporary beside it; the tool's
+** next run removes the temporary and writes the file. */
+TEST_F(Crash, ToolKilledAsItReplacesAFileLeavesTheOldOne)
+{
+  struct Tool {
+    std::vector<std::string> args;
+    std::string input, file;
+  } tools[] = {
+      {{"mkbopomofo", dir + "/bopomofo"}, "", dir + "/bopomofo"},
+      {{"mknewhanzi", dir + "/newhanzi"}, "U+4E00\tkGradeLevel\t1\n", dir + "/newhanzi"},
+      {{"mvcodetab", "write", dir}, "", dir + "/b5puni.mirvakbin"},
+      {{"mkbible", "kjv", dir + "/bible", "KJV"}, "\nJohn 3\n\n  16 For God so loved the world.\n",
+       dir + "/bible/Bib43.mirvak"},
+      {{"mkpdfhelp", MIRVAK_SOURCE_DIR "/docs/zoz-help.txt", dir + "/zoz.pdf"}, "", dir + "/zoz.pdf"},
+  };
+  ASSERT_EQ(mkdir((dir + "/bible").c_str(), 0700), 0);
+  for (const Tool &t : tools) {
+    SCOPED_TRACE(t.args[0]);
+    MvTestWriteFile(t.file, "old");
+    MvTestWriteFile(dir + "/in", t.input);
+    setenv("MIRVAK_STOP_AT", "replace-rename", 1);
+    int pid = MvTestStartTool(t.args, dir + "/in", dir + "/out", dir + "/err");
+    unsetenv("MIRVAK_STOP_AT");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the tool never came to its rename: " << MvTestReadFile(dir + "/err");
+    kill(pid, SIGKILL);
+    MvTestWaitTool(pid);
+    EXPECT_EQ(MvTestReadFile(t.file), "old");
+    EXPECT_EQ(plat_replace_leftovers(t.file.c_str(), 0, nullptr, nullptr), 1);
+    std::string err;
+    EXPECT_EQ(Run(t.args, t.input, &err), 0) << err;
+    EXPECT_NE(MvTestReadFile(t.file), "old");
+    EXPECT_EQ(plat_replace_leftovers(t.file.c_str(), 0, nullptr, nullptr), 0);
   }
 }
 

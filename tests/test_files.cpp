@@ -466,6 +466,29 @@ TEST_F(FilesTest, FailedWriteSyncOrRenameLeavesTheOldFile)
   WjFree(w);
 }
 
+/* A save killed before its rename leaves its temporary, the whole new text,
+** beside the document: it is never removed on a guess; opening the document
+** (and saving it) says where it is and what it holds. */
+TEST_F(FilesTest, SaveKilledBeforeItsRenameIsReportedNotRemoved)
+{
+  std::string path = dir + "/story.txt";
+  MvTestWriteFile(path, "original\n");
+  ASSERT_TRUE(MvTestLeaveKilledReplace(path, "the new text"));
+  ASSERT_EQ(Leftovers(dir).size(), 1u);
+  std::string kept = dir + "/" + Leftovers(dir)[0];
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(w), "original\n");
+  std::string report = MvTestNextReport();
+  EXPECT_NE(report.find("An earlier save did not finish."), std::string::npos) << report;
+  EXPECT_NE(report.find("The text that save was writing, 12 bytes, is kept in " + kept), std::string::npos) << report;
+  EXPECT_EQ(MvTestReadFile(kept), "the new text");
+  WjAppendStr(w, "more\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_NE(MvTestNextReport().find(kept), std::string::npos);
+  EXPECT_EQ(MvTestReadFile(kept), "the new text");
+}
+
 TEST_F(FilesTest, UnsavableCharactersAreWrittenAsCodesAndReported)
 {
   std::string path = dir + "/latin.txt";
@@ -592,7 +615,9 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   for (int i = 0; i < 20; i++) WjAppendStr(big, chunk.c_str());
   big->changed = 1;
   WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  ASSERT_TRUE(MvTestLeaveKilledReplace(ar, "an older copy")); /* a killed write's temporary */
   SaveEverySoOftenForAutorecovery();
+  EXPECT_EQ(plat_replace_leftovers(ar.c_str(), 0, nullptr, nullptr), 0); /* the new copy replaces it */
 
   std::string text = MvTestReadFile(ar);
   EXPECT_EQ(text.rfind("Mirvak text auto-saved on ", 0), 0u) << text.substr(0, 80);
