@@ -80,7 +80,10 @@ TEST(RecentStuff, IgnoringCaseTakesTheNewCapitals)
 
 TEST(RecentStuff, OpenRecentKeepsOnlyFullPathsExactly)
 {
-  ClearRecentStuff(nullptr);
+  /* the list starts empty whatever ran before in this process */
+  plat_headless_script_answer(PLAT_ID_OK); /* "Really clear the Open Recent list?" */
+  ClearRecentFiles();
+  ASSERT_EQ(GetRecentFileName(1, nullptr), nullptr);
   RecentFileData rfd = {"/tmp/a.txt", FF_UTF8, 10, 1, 2};
   InsertRecentFile(&rfd, 0);
   RecentFileData rel = {"rel.txt", FF_UTF8, -1, -1, -1}, unt = {"/tmp/untitled", FF_UTF8, -1, -1, -1};
