@@ -8,7 +8,20 @@
 **   scan    every entry in key order, reading key and item;
 **   cycle   open, find one key, read its key, close: how the dictionaries
 **           look words up (100,000 look-ups; 10,000 where each opens a
-**           whole database).
+**           whole database). Beside it SQLite with its connection kept open
+**           (each look-up its own statement and so its own read
+**           transaction, as separate look-ups are) and LMDB as its
+**           documentation has it: the environment opened once per process,
+**           the database handle opened once, and one read-only transaction
+**           reset and renewed for each look-up. Opening a whole SQLite
+**           database or LMDB environment per look-up is timed too, for
+**           what it costs, though neither is meant to be used so.
+** Each peer runs as it is used when fast: SQLite's finds and its scan run in
+** one read transaction (outside one, every statement takes and drops its
+** own, which makes SQLite several times slower), LMDB's in one read-only
+** transaction. Before the finds are timed, every store is asked for the
+** same 10,000 keys and must give the same items.
+**
 ** The engine runs through the tree wrapper as the program uses it (its pool
 ** of 64 buffers of 8 KB), and again with a pool big enough for the whole file
 ** ("engine+pool"), which separates the engine's own work from its reads.
@@ -267,22 +280,31 @@ SqliteFindOne(sqlite3_stmt *st, const std::string &key)
 
 const char *kSqlFind = "SELECT v FROM t WHERE k = ? ORDER BY v LIMIT 1";
 
+/* Every key of gFindOrder (the first `count`) in one read transaction. */
 bool
-SqliteFind(void)
+SqliteFindIn(size_t count)
 {
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
   if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) != SQLITE_OK || !SqlExec(db, "BEGIN")) {
+    sqlite3_finalize(st);
     sqlite3_close(db);
     return false;
   }
   size_t wrong = 0;
-  for (uint32_t i : gFindOrder)
-    if (SqliteFindOne(st, gKeys[i]) != (int64_t)i) wrong++;
+  for (size_t c = 0; c < count; c++)
+    if (SqliteFindOne(st, gKeys[gFindOrder[c]]) != (int64_t)gFindOrder[c]) wrong++;
   sqlite3_finalize(st);
+  bool ok = SqlExec(db, "COMMIT");
   sqlite3_close(db);
-  return wrong == 0;
+  return ok && wrong == 0;
+}
+
+bool
+SqliteFind(void)
+{
+  return SqliteFindIn(gN);
 }
 
 bool
@@ -304,6 +326,27 @@ SqliteScan(void)
   sqlite3_close(db);
   benchmark::DoNotOptimize(bytes);
   return n == gN;
+}
+
+/* The connection kept open and the statement prepared once; each look-up
+** runs alone, in a read transaction of its own. */
+bool
+SqliteCycleKeptOpen(void)
+{
+  sqlite3 *db = nullptr;
+  sqlite3_stmt *st = nullptr;
+  size_t wrong = kCycles;
+  if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) == SQLITE_OK) {
+    wrong = 0;
+    for (size_t c = 0; c < kCycles; c++) {
+      uint32_t i = gFindOrder[c % gN];
+      if (SqliteFindOne(st, gKeys[i]) != (int64_t)i) wrong++;
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return wrong == 0;
 }
 
 bool
@@ -434,27 +477,77 @@ LmdbScan(void)
   return n == gN;
 }
 
-/* reopen: a whole environment open and close per look-up; else only a read
-** transaction per look-up in an environment kept open. */
+/* A whole environment opened and closed per look-up (LMDB asks for one
+** opening per process; timed only for what it costs). */
 bool
-LmdbCycle(bool reopen)
+LmdbCycleReopen(void)
 {
-  MDB_env *env = reopen ? nullptr : LmdbOpen(true);
-  if (!reopen && env == nullptr) return false;
   size_t wrong = 0;
-  for (size_t c = 0; c < (reopen ? kSlowCycles : kCycles); c++) {
+  for (size_t c = 0; c < kSlowCycles; c++) {
     uint32_t i = gFindOrder[c % gN];
-    if (reopen && (env = LmdbOpen(true)) == nullptr) return false;
+    MDB_env *env = LmdbOpen(true);
+    if (env == nullptr) return false;
     MDB_txn *txn = nullptr;
     MDB_dbi dbi = 0;
     if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) != 0 || mdb_dbi_open(txn, nullptr, 0, &dbi) != 0 ||
         LmdbFindOne(txn, dbi, gKeys[i]) != (int64_t)i)
       wrong++;
     if (txn) mdb_txn_abort(txn);
-    if (reopen) mdb_env_close(env);
+    mdb_env_close(env);
   }
-  if (!reopen) mdb_env_close(env);
   return wrong == 0;
+}
+
+/* As LMDB documents it: the environment and the database handle opened
+** once, one read-only transaction reset after each look-up and renewed for
+** the next. */
+bool
+LmdbCycle(void)
+{
+  MDB_env *env = LmdbOpen(true);
+  if (env == nullptr) return false;
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi = 0;
+  size_t wrong = kCycles;
+  if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0) {
+    mdb_txn_reset(txn);
+    wrong = 0;
+    for (size_t c = 0; c < kCycles; c++) {
+      uint32_t i = gFindOrder[c % gN];
+      if (mdb_txn_renew(txn) != 0 || LmdbFindOne(txn, dbi, gKeys[i]) != (int64_t)i) wrong++;
+      mdb_txn_reset(txn);
+    }
+  }
+  if (txn) mdb_txn_abort(txn);
+  mdb_env_close(env);
+  return wrong == 0;
+}
+
+/* The engine, SQLite and LMDB asked for the same keys before any find is
+** timed: every one must give each key's own item. */
+bool
+SameAnswers(void)
+{
+  const size_t count = std::min<size_t>(gN, 10000);
+  MirvakTree *t = MirvakTreeOpenReadOnly(EnginePath(false).c_str());
+  size_t wrong = t ? 0 : count;
+  for (size_t c = 0; t && c < count; c++) {
+    uint32_t i = gFindOrder[c];
+    MirvakItem item = 0;
+    if (MirvakTreeFind(t, gKeys[i].data(), (MVTreeKeyLen)gKeys[i].size(), &item) != MV_TREE_FOUND || item != i) wrong++;
+  }
+  if (t) MirvakTreeClose(t);
+  MDB_env *env = LmdbOpen(true);
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi = 0;
+  if (env == nullptr || mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) != 0 || mdb_dbi_open(txn, nullptr, 0, &dbi) != 0)
+    wrong += count;
+  else
+    for (size_t c = 0; c < count; c++)
+      if (LmdbFindOne(txn, dbi, gKeys[gFindOrder[c]]) != (int64_t)gFindOrder[c]) wrong++;
+  if (txn) mdb_txn_abort(txn);
+  if (env) mdb_env_close(env);
+  return wrong == 0 && SqliteFindIn(count);
 }
 
 /* ---- Durable changes -------------------------------------------------------- */
@@ -594,6 +687,7 @@ const Case kCases[] = {
      }, 0},
     {"insert sorted/sqlite", [] { return SqliteInsertInto(gDir + "/sorted.sqlite", "PRAGMA synchronous=OFF", gSortedOrder); }, 0},
     {"insert sorted/lmdb", [] { return LmdbInsertInto(gDir + "/sorted.lmdb", MDB_NOSYNC, gSortedOrder); }, 0},
+    {"check/same answers", SameAnswers, 10000},
     {"find/engine", [] { return EngineFind(false); }, 0},
     {"find/engine+pool", [] { return EngineFind(true); }, 0},
     {"find/sqlite", SqliteFind, 0},
@@ -603,9 +697,10 @@ const Case kCases[] = {
     {"scan/sqlite", SqliteScan, 0},
     {"scan/lmdb", LmdbScan, 0},
     {"cycle/engine", EngineCycle, kCycles},
+    {"cycle/sqlite,kept open", SqliteCycleKeptOpen, kCycles},
+    {"cycle/lmdb,txn renewed", LmdbCycle, kCycles},
     {"cycle/sqlite,open+close", SqliteCycle, kSlowCycles},
-    {"cycle/lmdb,open+close", [] { return LmdbCycle(true); }, kSlowCycles},
-    {"cycle/lmdb,txn only", [] { return LmdbCycle(false); }, kCycles},
+    {"cycle/lmdb,open+close", LmdbCycleReopen, kSlowCycles},
     {"durable insert/engine,journal", [] { return EngineDurableInsert(true); }, 0},
     {"durable insert/engine,no journal", [] { return EngineDurableInsert(false); }, 0},
     {"durable insert/sqlite", SqliteDurableInsert, 0},
@@ -622,7 +717,7 @@ PrintSummary(void)
   printf("\nnanoseconds per operation, %zu keys\n", gN);
   for (const Case &c : kCases) {
     auto it = gNsPerOp.find(c.name);
-    if (it == gNsPerOp.end()) continue;
+    if (it == gNsPerOp.end() || strncmp(c.name, "check/", 6) == 0) continue;
     printf("  %-34s %12.1f", c.name, it->second);
     if (strncmp(c.name + strcspn(c.name, "/"), "/engine", 7) == 0)
       printf("   (%.2f block reads per operation)", gReadsPerOp[c.name]);
@@ -640,7 +735,8 @@ PrintSummary(void)
       }
   }
   auto cycle = gNsPerOp.find("cycle/engine");
-  for (const char *other : {"cycle/lmdb,txn only", "cycle/lmdb,open+close", "cycle/sqlite,open+close"}) {
+  for (const char *other : {"cycle/lmdb,txn renewed", "cycle/sqlite,kept open", "cycle/lmdb,open+close",
+                            "cycle/sqlite,open+close"}) {
     auto b = gNsPerOp.find(other);
     if (cycle != gNsPerOp.end() && b != gNsPerOp.end() && b->second > 0)
       printf("  cycle   engine       vs %-22s %8.2fx\n", other + 6, cycle->second / b->second);

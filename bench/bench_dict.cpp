@@ -9,8 +9,13 @@
 **           records, a table of keys with an index) in one transaction;
 **   lookup  10,000 random words: the 0x01 key found and its record read
 **           and decoded, with the index kept open and opened each time,
-**           against SQLite (indexed key, joined record) and LMDB (key to
-**           record text).
+**           against SQLite (indexed key, joined record; all look-ups in one
+**           read transaction, as SQLite is used when fast: a transaction
+**           per statement makes it several times slower) and LMDB as
+**           documented (environment and database handle opened once, one
+**           read-only transaction; key to record text).
+** Before the look-ups are timed, the three are asked for every word and must
+** each give a record the cidian holds under it.
 ** Run from a Release build: ./bench_dict. Files go to MIRVAK_BENCH_DIR
 ** (default ./bench_dict.tmp, removed afterwards).
 */
@@ -28,6 +33,7 @@
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ch_dbid.h"
@@ -192,31 +198,51 @@ BM_WriteSqlite(benchmark::State &state)
   }
 }
 
+/* The record text of the key in the files written by BM_WriteOurs; false
+** when it is not found. */
+bool
+OursRecord(MirvakTree *t, FILE *f, const std::string &key, std::string *text)
+{
+  static char buf[DBREC_MAX_TEXT + 1];
+  MirvakItem item = 0;
+  size_t n = 0;
+  if (t == nullptr || f == nullptr || MirvakTreeFind(t, key.data(), (MVTreeKeyLen)key.size(), &item) != MV_TREE_FOUND ||
+      DbRecordReadBuf(f, (MVFpos)item, buf, sizeof buf, &n, nullptr) != MV_OK)
+    return false;
+  text->assign(buf, n);
+  return true;
+}
+
 /* Looks up every word of gLookups in the files written by BM_WriteOurs. */
 void
 BM_LookupOurs(benchmark::State &state)
 {
   bool reopen = state.range(0) != 0;
-  std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree";
-  static char text[DBREC_MAX_TEXT + 1];
+  std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree", text;
   for (auto _ : state) {
     FILE *f = std::fopen(db.c_str(), "rb");
     MirvakTree *t = reopen ? nullptr : MirvakTreeOpenReadOnly(tr.c_str());
     size_t found = 0;
     for (int i : gLookups) {
       if (reopen) t = MirvakTreeOpenReadOnly(tr.c_str());
-      const std::string &key = gKeys[(size_t)i].first;
-      MirvakItem item = 0;
-      size_t n = 0;
-      if (t && MirvakTreeFind(t, key.data(), (MVTreeKeyLen)key.size(), &item) == 2 &&
-          DbRecordReadBuf(f, (MVFpos)item, text, sizeof text, &n, nullptr) == MV_OK)
-        found++;
+      if (OursRecord(t, f, gKeys[(size_t)i].first, &text)) found++;
       if (reopen) MirvakTreeClose(t);
     }
     if (!reopen) MirvakTreeClose(t);
     if (f) std::fclose(f);
     if (found != gLookups.size()) state.SkipWithError("a word was not found");
   }
+}
+
+/* The cidian's SQLite copy opened for look-ups, inside one read
+** transaction, with the look-up statement prepared. */
+bool
+SqliteOpenForLookups(sqlite3 **db, sqlite3_stmt **st)
+{
+  return sqlite3_open_v2(SqlitePath().c_str(), db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(*db, "SELECT rec.text FROM k JOIN rec ON rec.id = k.rec WHERE k.key = ?", -1, st,
+                            nullptr) == SQLITE_OK &&
+         sqlite3_exec(*db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void
@@ -226,15 +252,14 @@ BM_LookupSqlite(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_stmt *st = nullptr;
     size_t found = 0;
-    if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT rec.text FROM k JOIN rec ON rec.id = k.rec WHERE k.key = ?", -1, &st,
-                           nullptr) == SQLITE_OK) {
+    if (SqliteOpenForLookups(&db, &st)) {
       for (int i : gLookups) {
         const std::string &key = gKeys[(size_t)i].first;
         sqlite3_bind_blob(st, 1, key.data(), (int)key.size(), SQLITE_STATIC);
         if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 0) found++;
         sqlite3_reset(st);
       }
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -296,6 +321,54 @@ BM_LookupLmdb(benchmark::State &state)
   }
 }
 
+/* Every looked-up word asked of the three before any look-up is timed: each
+** must give a record text the cidian holds under that word's key. */
+void
+BM_SameAnswers(benchmark::State &state)
+{
+  /* a word with several entries has several records under one key: any of
+  ** them is a right answer */
+  std::unordered_map<std::string, std::unordered_set<std::string>> recordsOf;
+  for (int i : gLookups) recordsOf[gKeys[(size_t)i].first];
+  for (const auto &k : gKeys) {
+    auto it = recordsOf.find(k.first);
+    if (it != recordsOf.end()) it->second.insert(gRecords[(size_t)k.second]);
+  }
+  for (auto _ : state) {
+    size_t differ = 0;
+    std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree", ours;
+    FILE *f = std::fopen(db.c_str(), "rb");
+    MirvakTree *t = MirvakTreeOpenReadOnly(tr.c_str());
+    sqlite3 *sq = nullptr;
+    sqlite3_stmt *st = nullptr;
+    bool sqlOk = SqliteOpenForLookups(&sq, &st);
+    MDB_env *env = LmdbOpen(MDB_RDONLY);
+    MDB_txn *txn = nullptr;
+    MDB_dbi dbi;
+    bool lmdbOk = env && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
+    for (int i : gLookups) {
+      const auto &k = gKeys[(size_t)i];
+      if (!OursRecord(t, f, k.first, &ours) || !recordsOf[k.first].count(ours)) differ++;
+      sqlite3_bind_blob(st, 1, k.first.data(), (int)k.first.size(), SQLITE_STATIC);
+      if (!sqlOk || sqlite3_step(st) != SQLITE_ROW ||
+          !recordsOf[k.first].count(std::string((const char *)sqlite3_column_blob(st, 0), (size_t)sqlite3_column_bytes(st, 0))))
+        differ++;
+      sqlite3_reset(st);
+      MDB_val key = {k.first.size(), (void *)k.first.data()}, val;
+      if (!lmdbOk || mdb_get(txn, dbi, &key, &val) != 0 || !recordsOf[k.first].count(std::string((const char *)val.mv_data, val.mv_size)))
+        differ++;
+    }
+    if (txn) mdb_txn_abort(txn);
+    if (env) mdb_env_close(env);
+    sqlite3_finalize(st);
+    sqlite3_close(sq);
+    if (t) MirvakTreeClose(t);
+    if (f) std::fclose(f);
+    state.counters["differ"] = (double)differ;
+    if (differ) state.SkipWithError("the three do not give the same records");
+  }
+}
+
 } // namespace
 
 int
@@ -318,6 +391,7 @@ main(int argc, char **argv)
   benchmark::RegisterBenchmark("build/mvdict-all", BM_BuildAll)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
   benchmark::RegisterBenchmark("write/ours", BM_WriteOurs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("write/sqlite", BM_WriteSqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("check/same records", BM_SameAnswers)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lookup/ours-open", BM_LookupOurs)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lookup/ours-reopen", BM_LookupOurs)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lookup/sqlite", BM_LookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);

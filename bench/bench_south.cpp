@@ -1,8 +1,16 @@
 /* A 1920 x 1080 window full of mixed hanzi, pinyin and markup, laid out and
 ** drawn by the markup renderer, beside Pango and Cairo laying out and drawing
 ** the same text into an image surface of the same size. "Warm" repaints with
-** the glyph caches filled by earlier repaints; "cold" empties the renderer's
-** glyph caches (or, for Pango, makes a new font map) before each repaint.
+** the glyph caches filled by earlier repaints. "Cold" starts each repaint as
+** a program starting with its fonts does, on both sides alike: the fonts
+** opened anew from their files and every glyph cache empty. For us that is
+** both fonts opened again and the glyph caches emptied; for Pango a new font
+** map (its fonts opened and matched anew) and Cairo's font and glyph caches
+** reset (cairo_debug_reset_static_data, with no Cairo object alive, so that
+** no glyph survives in the scaled fonts Cairo keeps for reuse). Making and
+** freeing Pango's image surface around that reset is not timed. "Cold
+** glyphs" empties only our glyph caches, the fonts staying open (Pango has
+** no call that drops its glyphs but keeps its fonts, so it has no row).
 ** The counters say how many rows were drawn and whether real fonts were in
 ** use, so a figure taken without fonts is not mistaken for one with them. */
 #include <benchmark/benchmark.h>
@@ -41,6 +49,16 @@ const char *const kPango[] = {
     "The quick brown fox jumps over the lazy dog. 天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。",
 };
 
+/* Opens the pinned fonts of the tests (again). */
+void
+OpenFonts(void)
+{
+  UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc");
+  UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf");
+  SetMirvakFontSettingHanzi('f');
+  SetMirvakFontSettingPinyin('f');
+}
+
 struct Screen {
   std::vector<u32> px;
   PlatSurface s{};
@@ -48,11 +66,8 @@ struct Screen {
   Screen() : px((size_t)kW * kH, 0x00FFFFFFu)
   {
     static bool fontsStarted;
-    if (!fontsStarted) { /* the pinned fonts of the tests */
-      UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc");
-      UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf");
-      SetMirvakFontSettingHanzi('f');
-      SetMirvakFontSettingPinyin('f');
+    if (!fontsStarted) {
+      OpenFonts();
       fontsStarted = true;
     }
     s = {px.data(), kW, kH, (size_t)kW};
@@ -122,12 +137,14 @@ BM_SouthWarmRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_SouthWarmRepaint)->Unit(benchmark::kMillisecond);
 
+/* fonts: open the fonts again as well as emptying the glyph caches */
 void
-BM_SouthColdRepaint(benchmark::State &state)
+BM_SouthColdRepaint(benchmark::State &state, bool fonts)
 {
   Screen sc;
   int rows = 0;
   for (auto _ : state) {
+    if (fonts) OpenFonts(); /* which empties the glyph cache too */
     ClearFreetypeCache();
     BigForgetRenderedCharacters();
     InvalidateBlankRowCount();
@@ -136,7 +153,8 @@ BM_SouthColdRepaint(benchmark::State &state)
   }
   Counters(state, rows);
 }
-BENCHMARK(BM_SouthColdRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SouthColdRepaint, fonts_and_glyphs, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SouthColdRepaint, glyphs_only, false)->Unit(benchmark::kMillisecond);
 
 int
 RepaintPango(cairo_t *cr, PangoLayout *layout)
@@ -179,7 +197,10 @@ BM_PangoWarmRepaint(benchmark::State &state)
 {
   cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
   cairo_t *cr = cairo_create(surface);
-  PangoLayout *layout = NewPangoLayout(cr, pango_cairo_font_map_get_default());
+  /* a map of its own, freed afterwards, so that the cold runs' reset of
+  ** Cairo finds no font of it alive */
+  PangoFontMap *map = pango_cairo_font_map_new();
+  PangoLayout *layout = NewPangoLayout(cr, map);
   int lines = RepaintPango(cr, layout);
   for (auto _ : state) {
     lines = RepaintPango(cr, layout);
@@ -188,6 +209,7 @@ BM_PangoWarmRepaint(benchmark::State &state)
   }
   state.counters["rows"] = lines;
   g_object_unref(layout);
+  g_object_unref(map);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
@@ -196,10 +218,12 @@ BENCHMARK(BM_PangoWarmRepaint)->Unit(benchmark::kMillisecond);
 void
 BM_PangoColdRepaint(benchmark::State &state)
 {
-  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
-  cairo_t *cr = cairo_create(surface);
   int lines = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+    cairo_t *cr = cairo_create(surface);
+    state.ResumeTiming();
     PangoFontMap *map = pango_cairo_font_map_new();
     PangoLayout *layout = NewPangoLayout(cr, map);
     lines = RepaintPango(cr, layout);
@@ -207,10 +231,13 @@ BM_PangoColdRepaint(benchmark::State &state)
     g_object_unref(layout);
     g_object_unref(map);
     benchmark::ClobberMemory();
+    state.PauseTiming();
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    cairo_debug_reset_static_data(); /* no Cairo object is alive here */
+    state.ResumeTiming();
   }
   state.counters["rows"] = lines;
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_PangoColdRepaint)->Unit(benchmark::kMillisecond);
 

@@ -1,19 +1,19 @@
 /*
-** Full and simple form copies of one 10 MB text beside OpenCC (s2t and t2s)
-** in the same run, in MB/s. The text is the hanzi lines of Debian's
+** Full and simple form copies of one 10 MB text beside OpenCC (s2tw and
+** t2s) in the same run, in MB/s. The text is the hanzi lines of Debian's
 ** manpages-zh (zh_CN for simple to full, zh_TW for full to simple),
-** repeated. The form copy reads each character's counterparts from a top
-** line; until the character dictionary answers for itself these lines are
-** made here from Unihan's kSimplifiedVariant and kTraditionalVariant
-** (unicode-data), in the character dictionary's "(F" and "(S" notation.
-** Words that decide an ambiguous character come from the word dictionary
-** of $MIRVAK_DATA when it names a prepared data folder.
+** repeated. Our copies read the shipped data folder ($MIRVAK_DATA, else
+** MirvakData beside this program, as tools/prepare_data.sh makes it) and,
+** like OpenCC, choose one form for every character (no fix notation). Each
+** side gets the text as UTF-8 in memory and gives it back the same way.
+**
+** Before either side is timed the two must give the same answer: over the
+** distinct lines of the text, at least MIN_AGREEMENT of the hanzi agree
+** (OpenCC's s2t or s2tw for full forms, t2s for simple forms; the
+** differences left are listed and judged by tools/compare_forms.py). The
+** share is shown as the counter "agree".
 **
 **   bench_xform [benchmark options]
-**   bench_xform --agreement N    the first N hanzi lines of zh_CN through
-**                                our full-form copy and OpenCC's s2t: the
-**                                number of lines that agree and the first
-**                                differences
 */
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@
 #endif
 
 #define TEXT_BYTES (10u << 20)
+#define MIN_AGREEMENT 0.99
 
 /* ---- The text ----------------------------------------------------------------------------------- */
 
@@ -94,84 +96,29 @@ tenMegabytes(const std::vector<std::string> &lines)
   return s;
 }
 
-/* ---- Top lines from Unihan ------------------------------------------------------------------------ */
+struct Text {
+  std::string distinct; /* every line once */
+  std::string repeated; /* the lines repeated to 10 MB */
+};
 
-static std::map<ZiNum, std::string> topLines;
-
-static MVStatus
-unihanTopLine(ZiNum zin, char *buf, size_t size)
+static const Text &
+textOf(const char *lang)
 {
-  auto it = topLines.find(zin);
-  if (it == topLines.end()) return MV_NOT_OK;
-  MirvakStrCpy(buf, it->second.c_str(), size);
-  return MV_OK;
-}
-
-static std::string
-utf8(ZiNum z)
-{
-  char b[8];
-  int n = ZinToMBC(z, b);
-  return std::string(b, (size_t)(n > 0 ? n : 0));
-}
-
-/* Reads Unihan_Variants through bzcat into a private file, then the lines. */
-static void
-loadUnihanTopLines(void)
-{
-  char path[512];
-  PlatFile fd;
-  if (plat_file_create_temp("/tmp", "unihan", ".txt", path, sizeof path, &fd) != MV_OK) return;
-  plat_file_close(fd);
-  const char *argv[] = {"bzcat", "/usr/share/unicode/Unihan_Variants.txt.bz2", nullptr};
-  int status = 0;
-  plat_run_process(argv, nullptr, path, nullptr, &status);
-  FILE *f = fopen(path, "r");
-  std::map<ZiNum, std::vector<ZiNum>> trad, simp;
-  char line[1024];
-  while (f && fgets(line, sizeof line, f)) {
-    unsigned cp;
-    char field[64];
-    int used = 0;
-    if (sscanf(line, "U+%X\t%63s\t%n", &cp, field, &used) < 2) continue;
-    MVBool t = strcmp(field, "kTraditionalVariant") == 0, s = strcmp(field, "kSimplifiedVariant") == 0;
-    if (!t && !s) continue;
-    for (const char *p = line + used; (p = strstr(p, "U+")) != nullptr; p += 2) {
-      unsigned v = (unsigned)strtoul(p + 2, nullptr, 16);
-      (t ? trad : simp)[(ZiNum)cp].push_back((ZiNum)v);
-    }
+  static std::map<std::string, Text> texts;
+  auto it = texts.find(lang);
+  if (it == texts.end()) {
+    std::vector<std::string> lines = manLines(lang);
+    Text t;
+    for (auto &l : lines) t.distinct += l + "\n";
+    t.repeated = tenMegabytes(lines);
+    it = texts.emplace(lang, t).first;
   }
-  if (f) fclose(f);
-  plat_path_unlink(path);
-  std::map<ZiNum, std::string> out;
-  auto build = [&](ZiNum c) {
-    std::string l = utf8(c);
-    auto t = trad.find(c), s = simp.find(c);
-    std::vector<ZiNum> tf, sf;
-    MVBool selfT = 0, selfS = 0;
-    if (t != trad.end())
-      for (ZiNum z : t->second) {
-        if (z == c) selfT = 1;
-        else tf.push_back(z);
-      }
-    if (s != simp.end())
-      for (ZiNum z : s->second) {
-        if (z == c) selfS = 1;
-        else sf.push_back(z);
-      }
-    if (tf.size() == 1 && sf.empty() && !selfT) return l + " (F" + utf8(tf[0]) + ")";
-    if (sf.size() == 1 && tf.empty() && !selfS) return l + " (S" + utf8(sf[0]) + ")";
-    for (ZiNum z : tf) l += " [x](F" + utf8(z) + ")";
-    for (ZiNum z : sf) l += " [x](S" + utf8(z) + ")";
-    if (selfT || selfS) l += " [x] itself";
-    return l;
-  };
-  for (auto &kv : trad) out[kv.first] = build(kv.first);
-  for (auto &kv : simp) out[kv.first] = build(kv.first);
-  topLines.swap(out);
+  return it->second;
 }
 
 /* ---- Set-up ------------------------------------------------------------------------------------------------ */
+
+static const char *whyNot; /* why our side cannot run, or null */
 
 static void
 startOnce(void)
@@ -179,13 +126,20 @@ startOnce(void)
   static bool done = false;
   if (done) return;
   done = true;
-  if (getenv("MIRVAK_DATA") == nullptr) {
-    static char dir[] = "/tmp/bench_xform_XXXXXX";
-    if (mkdtemp(dir) != nullptr) {
-      mkdir((std::string(dir) + "/M4DB").c_str(), 0700);
-      setenv("MIRVAK_DATA", dir, 1);
-    }
+  std::string data;
+  if (const char *d = getenv("MIRVAK_DATA")) data = d;
+  else {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string bin = n > 0 ? std::string(exe, (size_t)n) : std::string("./x");
+    data = bin.substr(0, bin.rfind('/') + 1) + "MirvakData";
   }
+  struct stat sb;
+  if (stat((data + "/M4DB/zidian.mirvakdb").c_str(), &sb) != 0 || stat((data + "/M4DB/cidian.mirvakdb").c_str(), &sb) != 0) {
+    whyNot = "no prepared data folder: run tools/prepare_data.sh or set MIRVAK_DATA";
+    return;
+  }
+  setenv("MIRVAK_DATA", data.c_str(), 1);
   setenv("MIRVAK_PLATFORM", "headless", 0);
   plat_init(nullptr, nullptr, 1);
   MirvakTreeInitialize();
@@ -193,10 +147,9 @@ startOnce(void)
   BlwckOpenStore();
   DictInitialize();
   ProgressRunInline(MV_SET_TRUE);
-  loadUnihanTopLines();
-  FanJianSetTopLineReader(unihanTopLine);
 }
 
+/* Our copy of text, one form for each character. */
 static std::string
 ours(const std::string &text, MVBool simplify)
 {
@@ -213,50 +166,95 @@ ours(const std::string &text, MVBool simplify)
   return out;
 }
 
-static const std::string &
-textOf(const char *lang)
+/* The share of the hanzi of src whose form in ours is their form in one of
+** the references; -1 when the lengths disagree. */
+static double
+agreement(const std::string &src, const std::string &mine, const std::vector<std::string> &refs)
 {
-  static std::map<std::string, std::string> texts;
-  auto it = texts.find(lang);
-  if (it == texts.end()) it = texts.emplace(lang, tenMegabytes(manLines(lang))).first;
-  return it->second;
+  const char *s = src.c_str(), *m = mine.c_str();
+  std::vector<const char *> r;
+  for (auto &x : refs) r.push_back(x.c_str());
+  long hanzi = 0, same = 0;
+  while (*s) {
+    ZiNum a = ZiNumberAdvance(&s), b = *m ? ZiNumberAdvance(&m) : 0;
+    MVBool agrees = 0;
+    for (auto &p : r) agrees |= (*p ? ZiNumberAdvance(&p) : 0) == b;
+    if (ZinIsCJK(a)) {
+      hanzi++;
+      same += agrees;
+    }
+  }
+  if (*m) return -1;
+  return hanzi ? (double)same / (double)hanzi : 1;
 }
+
+#ifdef MIRVAK_HAVE_OPENCC
+static std::string
+openccOf(const char *config, const std::string &text)
+{
+  opencc_t od = opencc_open(config);
+  if (od == (opencc_t)-1) return "";
+  char *out = opencc_convert_utf8(od, text.data(), text.size());
+  std::string s = out ? out : "";
+  opencc_convert_utf8_free(out);
+  opencc_close(od);
+  return s;
+}
+
+/* Whether both sides give the same answer on the distinct lines of a
+** language (the share in *share); checked once per direction. */
+static bool
+sameAnswer(MVBool simplify, double *share)
+{
+  static std::map<int, double> checked;
+  auto it = checked.find(simplify);
+  if (it == checked.end()) {
+    const std::string &t = textOf(simplify ? "zh_TW" : "zh_CN").distinct;
+    std::vector<std::string> refs;
+    if (simplify) refs.push_back(openccOf("t2s.json", t));
+    else refs = {openccOf("s2t.json", t), openccOf("s2tw.json", t)};
+    it = checked.emplace(simplify, agreement(t, ours(t, simplify), refs)).first;
+  }
+  *share = it->second;
+  return *share >= MIN_AGREEMENT;
+}
+#endif
 
 /* ---- Benchmarks ---------------------------------------------------------------------------------------------------- */
 
 static void
-BM_OursSimpleToFull(benchmark::State &state)
+runOurs(benchmark::State &state, MVBool simplify)
 {
   startOnce();
-  const std::string &t = textOf("zh_CN");
-  if (t.empty()) state.SkipWithError("manpages-zh is not installed");
-  for (auto _ : state) benchmark::DoNotOptimize(ours(t, 0));
+  const std::string &t = textOf(simplify ? "zh_TW" : "zh_CN").repeated;
+  if (whyNot) return state.SkipWithError(whyNot);
+  if (t.empty()) return state.SkipWithError("manpages-zh is not installed");
+#ifdef MIRVAK_HAVE_OPENCC
+  double share;
+  if (!sameAnswer(simplify, &share)) return state.SkipWithError("our copy and OpenCC's disagree: not compared");
+  state.counters["agree"] = share;
+#endif
+  for (auto _ : state) benchmark::DoNotOptimize(ours(t, simplify));
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)t.size());
 }
+static void BM_OursSimpleToFull(benchmark::State &state) { runOurs(state, 0); }
+static void BM_OursFullToSimple(benchmark::State &state) { runOurs(state, 1); }
 BENCHMARK(BM_OursSimpleToFull)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-static void
-BM_OursFullToSimple(benchmark::State &state)
-{
-  startOnce();
-  const std::string &t = textOf("zh_TW");
-  if (t.empty()) state.SkipWithError("manpages-zh is not installed");
-  for (auto _ : state) benchmark::DoNotOptimize(ours(t, 1));
-  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)t.size());
-}
 BENCHMARK(BM_OursFullToSimple)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 #ifdef MIRVAK_HAVE_OPENCC
+/* OpenCC as it is ordinarily used: one converter opened, the text converted
+** in one call. */
 static void
-openccRun(benchmark::State &state, const char *config, const char *lang)
+openccRun(benchmark::State &state, const char *config, MVBool simplify)
 {
   startOnce();
-  const std::string &t = textOf(lang);
+  const std::string &t = textOf(simplify ? "zh_TW" : "zh_CN").repeated;
+  if (t.empty()) return state.SkipWithError("manpages-zh is not installed");
+  double share;
+  if (!whyNot && !sameAnswer(simplify, &share)) return state.SkipWithError("our copy and OpenCC's disagree: not compared");
   opencc_t od = opencc_open(config);
-  if (od == (opencc_t)-1) {
-    state.SkipWithError("OpenCC's configuration does not open");
-    return;
-  }
+  if (od == (opencc_t)-1) return state.SkipWithError("OpenCC's configuration does not open");
   for (auto _ : state) {
     char *out = opencc_convert_utf8(od, t.data(), t.size());
     benchmark::DoNotOptimize(out);
@@ -265,57 +263,10 @@ openccRun(benchmark::State &state, const char *config, const char *lang)
   opencc_close(od);
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)t.size());
 }
-static void BM_OpenCC_s2t(benchmark::State &state) { openccRun(state, "s2t.json", "zh_CN"); }
-static void BM_OpenCC_t2s(benchmark::State &state) { openccRun(state, "t2s.json", "zh_TW"); }
-BENCHMARK(BM_OpenCC_s2t)->Unit(benchmark::kMillisecond)->Iterations(2);
+static void BM_OpenCC_s2tw(benchmark::State &state) { openccRun(state, "s2tw.json", 0); }
+static void BM_OpenCC_t2s(benchmark::State &state) { openccRun(state, "t2s.json", 1); }
+BENCHMARK(BM_OpenCC_s2tw)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenCC_t2s)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-/* Line by line agreement of our full forms (no fix notation: the defaults
-** decide) with OpenCC's s2t. */
-static int
-agreement(size_t n)
-{
-  startOnce();
-  std::vector<std::string> lines = manLines("zh_CN");
-  if (lines.size() > n) lines.resize(n);
-  opencc_t od = opencc_open("s2t.json");
-  if (od == (opencc_t)-1) return 1;
-  size_t same = 0, shown = 0;
-  std::map<std::string, int> pairs; /* ours -> theirs, per differing character */
-  for (auto &l : lines) {
-    std::string a = ours(l, 0);
-    char *b = opencc_convert_utf8(od, l.data(), l.size());
-    std::string bs = b ? b : "";
-    opencc_convert_utf8_free(b);
-    if (a == bs) {
-      same++;
-      continue;
-    }
-    const char *p = a.c_str(), *q = bs.c_str();
-    while (*p && *q) {
-      ZiNum x = ZiNumberAdvance(&p), y = ZiNumberAdvance(&q);
-      if (x != y) pairs[utf8(x) + " / " + utf8(y)]++;
-    }
-    if (shown++ < 10) printf("ours:   %s\nOpenCC: %s\n", a.c_str(), bs.c_str());
-  }
-  opencc_close(od);
-  printf("%zu of %zu lines agree\ncharacters that differ (ours / OpenCC: lines):\n", same, lines.size());
-  std::vector<std::pair<int, std::string>> byCount;
-  for (auto &kv : pairs) byCount.push_back({-kv.second, kv.first});
-  std::sort(byCount.begin(), byCount.end());
-  for (size_t i = 0; i < byCount.size() && i < 40; i++) printf("  %s: %d\n", byCount[i].second.c_str(), -byCount[i].first);
-  return 0;
-}
 #endif
 
-int
-main(int argc, char **argv)
-{
-#ifdef MIRVAK_HAVE_OPENCC
-  if (argc == 3 && strcmp(argv[1], "--agreement") == 0) return agreement((size_t)atol(argv[2]));
-#endif
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

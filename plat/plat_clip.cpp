@@ -22,6 +22,7 @@ namespace {
 typedef std::vector<std::pair<std::string, std::string>> Forms;
 Forms own;          /* our forms, while or since we owned the clipboard */
 Forms foreign;      /* headless: what another program put there */
+std::string primary; /* the primary selection we offered last */
 bool owned = false;
 u32 serial = 0;
 
@@ -123,6 +124,26 @@ plat_clipboard_targets(char *buf, size_t bufSize)
     buf[n] = 0;
   }
   return (int)t.size();
+}
+
+MVStatus
+plat_primary_set(const char *utf8, size_t len)
+{
+  if (utf8 == nullptr && len) return MV_ERR_PARAM;
+  primary.assign(utf8 ? utf8 : "", len);
+  if (Gtk() && !plat_gtk_primary_set(primary.data(), primary.size())) return MV_ERR_WRITE;
+  return MV_OK;
+}
+
+size_t
+plat_test_primary(char *buf, size_t bufSize)
+{
+  if (buf && bufSize) {
+    size_t n = primary.size() < bufSize - 1 ? primary.size() : bufSize - 1;
+    memcpy(buf, primary.data(), n);
+    buf[n] = 0;
+  }
+  return primary.size();
 }
 
 MVBool plat_clipboard_owned(void) { return owned ? 1 : 0; }

@@ -22,6 +22,7 @@
 **   with the lock held, so a worker thread may post at any time.
 */
 #include "plat_int.h"
+#include "plat_posix_int.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -306,6 +307,7 @@ plat_get_message(PlatMsg *msg)
 {
   if (msg == nullptr) return 0;
   memset(msg, 0, sizeof *msg);
+  plat_posix_reap_launched();
   for (;;) {
     if (ops != nullptr) ops->gather(0);
     if (queueTake(msg, 1, 0, 0)) return 1;
@@ -326,6 +328,7 @@ plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax)
 {
   if (msg == nullptr) return 0;
   memset(msg, 0, sizeof *msg);
+  plat_posix_reap_launched();
   if (ops != nullptr) ops->gather(0);
   if (queueTake(msg, remove, kindMin, kindMax)) return 1;
   /* A pending quit is seen only by a peek that asks for PM_QUIT by kind, so
@@ -769,6 +772,12 @@ plat_window_set_title(PlatWindow *win, const char *utf8Title)
   return MV_OK;
 }
 
+const char *
+plat_test_window_title(PlatWindow *win)
+{
+  return plat_window_exists(win) && win->title ? win->title : "";
+}
+
 MVStatus
 plat_window_get_client_rect(PlatWindow *win, MVRect *r)
 {
@@ -798,6 +807,31 @@ plat_window_move(PlatWindow *win, i32 x, i32 y, i32 clientW, i32 clientH, MVBool
   ops->window_move(win, x, y, clientW, clientH);
   MVRect r = {x + win->frameLeft, y + win->frameTop, clientW, clientH};
   plat_core_geometry(win, &r, win->showState);
+  if (repaint) plat_window_invalidate(win, nullptr);
+  return MV_OK;
+}
+
+MVStatus
+plat_window_get_placement(PlatWindow *win, MVRect *r)
+{
+  if (!plat_window_exists(win) || r == nullptr) return MV_ERR_PARAM;
+  if (ops->window_get_placement != nullptr && ops->window_get_placement(win, r)) return MV_OK;
+  *r = win->client;
+  return MV_OK;
+}
+
+MVStatus
+plat_window_set_placement(PlatWindow *win, const MVRect *r, MVBool repaint)
+{
+  if (!plat_window_exists(win) || r == nullptr) return MV_ERR_PARAM;
+  if (ops->window_set_placement == nullptr)
+    return plat_window_move(win, r->x - win->frameLeft, r->y - win->frameTop, r->w, r->h, repaint);
+  MVRect own = {r->x, r->y, std::clamp(r->w, 1, SURFACE_MAX_SIDE), std::clamp(r->h, 1, SURFACE_MAX_SIDE)};
+  MVRect client = win->client;
+  ops->window_set_placement(win, &own, &client);
+  client.w = std::clamp(client.w, 1, SURFACE_MAX_SIDE);
+  client.h = std::clamp(client.h, 1, SURFACE_MAX_SIDE);
+  plat_core_geometry(win, &client, win->showState);
   if (repaint) plat_window_invalidate(win, nullptr);
   return MV_OK;
 }

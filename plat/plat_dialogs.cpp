@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "plat_int.h"
 #include "plat_test.h"
@@ -30,6 +31,8 @@ static std::deque<ScriptedFile> scriptedFiles;
 static int popupsOpened, fileChoosersOpened;
 static PlatFileMode lastFileMode;
 static std::string lastFileInitial;
+static std::vector<std::string> lastFileFilters; /* the file types offered, by name */
+static int lastFileFilterShown;                  /* the one preselected */
 
 void plat_headless_script_menu(u32 command) { scriptedMenus.push_back(command); }
 void plat_headless_script_form(MVBool accept, int value, MVBool checkbox) { scriptedForms.push_back({accept, value, checkbox}); }
@@ -48,6 +51,18 @@ plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initia
     initial[initialSize - 1] = 0;
   }
   return fileChoosersOpened;
+}
+
+int
+plat_headless_file_filters(int i, char *nameOut, size_t nameSize, int *preselected)
+{
+  if (preselected) *preselected = lastFileFilterShown;
+  if (nameOut && nameSize > 0) {
+    const char *name = i >= 0 && i < (int)lastFileFilters.size() ? lastFileFilters[(size_t)i].c_str() : "";
+    strncpy(nameOut, name, nameSize - 1);
+    nameOut[nameSize - 1] = 0;
+  }
+  return (int)lastFileFilters.size();
 }
 
 /* ---- Popup menus ------------------------------------------------------------ */
@@ -147,6 +162,9 @@ plat_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const 
     fileChoosersOpened++;
     lastFileMode = mode;
     lastFileInitial = path;
+    lastFileFilters.clear();
+    for (int i = 0; i < nFilters; i++) lastFileFilters.push_back(filters[i].name ? filters[i].name : "");
+    lastFileFilterShown = fi;
     if (!scriptedFiles.empty()) {
       ScriptedFile a = scriptedFiles.front();
       scriptedFiles.pop_front();

@@ -99,6 +99,23 @@ MVStatus plat_run_process_until(const char *const *argv, const char *stdinPath, 
                                 PlatCancelFn cancelled, void *data, int *exitStatus);
 MVStatus plat_user_name(char *buf, size_t bufSize);
 
+/* A child that runs beside the program instead of being waited for (the
+** speech engine): an argument vector and no shell, standard input, output
+** and error on /dev/null, a process group of its own so that a stop ends
+** whatever it started. pid 0 is no child. */
+typedef struct PlatChild {
+  i32 pid; /* -1: the headless back end's recorded child */
+} PlatChild;
+/* Starts argv[0], looked for on the PATH; MV_ERR_FNF when it is not there.
+** The headless back end looks for it the same way and records the argument
+** vector instead of running it (plat_headless_children). */
+MVStatus plat_child_start(const char *const *argv, PlatChild *child);
+/* Whether the child still runs. One that has ended is reaped, its pid set
+** to 0 and its exit status stored (-1 when a signal ended it). */
+MVBool plat_child_running(PlatChild *child, int *exitStatus);
+/* Ends the child's process group at once and reaps it. */
+void plat_child_stop(PlatChild *child);
+
 /* ---- Single instance and hand-over (plat_posix.cpp) -------------------- */
 
 /* Takes the per-user instance lock; 1 when this copy is the first (its

@@ -440,6 +440,13 @@ onDraw(GtkWidget *, cairo_t *cr, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win) || live(win) == nullptr) return FALSE;
+  /* The pending invalidation is painted here whole, but this draw copies to
+  ** the screen only its own region (an exposure, a titlebar): what was
+  ** painted outside it must be drawn once more, or the screen keeps the old
+  ** pixels there (a cancelled candidate, a stale pane) while the surface
+  ** is already right. */
+  MVBool hadPending = win->dirty;
+  MVRect painted = win->dirtyRect;
   gw(win)->inDraw = 1;
   plat_core_paint_pending(win);
   if (!plat_window_exists(win) || live(win) == nullptr) return TRUE; /* the procedure destroyed it */
@@ -452,6 +459,11 @@ onDraw(GtkWidget *, cairo_t *cr, gpointer data)
   cairo_set_source_surface(cr, img, 0, 0);
   cairo_paint(cr);
   cairo_surface_destroy(img);
+  GdkRectangle clip;
+  if (hadPending && painted.w > 0 && painted.h > 0 &&
+      (!gdk_cairo_get_clip_rectangle(cr, &clip) || painted.x < clip.x || painted.y < clip.y ||
+       painted.x + painted.w > clip.x + clip.width || painted.y + painted.h > clip.y + clip.height))
+    gtk_widget_queue_draw_area(gw(win)->area, painted.x, painted.y, painted.w, painted.h);
   return TRUE;
 }
 
@@ -678,6 +690,40 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
   }
   gtk_window_move(gwin, x, y);
   gtk_window_resize(gwin, w + extraW, h + extraH);
+}
+
+/* GTK's own position and size of the top-level window: gtk_window_move and
+** gtk_window_resize take back exactly what these give, whatever frame the
+** window manager adds and however high the menu bar is. */
+static MVBool
+gtkWindowGetPlacement(PlatWindow *win, MVRect *r)
+{
+  if (live(win) == nullptr) return 0;
+  GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
+  gint x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(gwin, &x, &y);
+  gtk_window_get_size(gwin, &w, &h);
+  *r = MVRect{x, y, w, h};
+  return 1;
+}
+
+static void
+gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
+{
+  if (live(win) == nullptr) return;
+  GtkWin *g = gw(win);
+  GtkWindow *gwin = GTK_WINDOW(g->window);
+  gtk_window_move(gwin, r->x, r->y);
+  gtk_window_resize(gwin, r->w, r->h);
+  /* the client area's guess until the configure event tells: below what
+  ** the window holds above it, as large as what that leaves */
+  gint ax = 0, ay = 0, extraW = 0, extraH = 0;
+  if (gtk_widget_get_realized(g->area) && gtk_widget_get_allocated_width(g->area) > 1) {
+    if (!gtk_widget_translate_coordinates(g->area, g->window, 0, 0, &ax, &ay)) ax = ay = 0;
+    extraW = std::max(0, gtk_widget_get_allocated_width(g->window) - gtk_widget_get_allocated_width(g->area));
+    extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
+  }
+  *clientOut = MVRect{r->x + ax, r->y + ay, r->w - extraW, r->h - extraH};
 }
 
 static void
@@ -1089,6 +1135,8 @@ const PlatOps plat_gtk_ops = {
     .screen_size = gtkScreenSize,
     .pointer_position = gtkPointerPosition,
     .window_move_drag = gtkWindowMoveDrag,
+    .window_get_placement = gtkWindowGetPlacement,
+    .window_set_placement = gtkWindowSetPlacement,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */
@@ -1451,6 +1499,15 @@ plat_gtk_clipboard_claim(const char *const *targets, int n)
   return gtk_clipboard_set_with_data(gtkClipboard(), entries.data(), (guint)n, gtkClipGet, gtkClipClear, nullptr)
              ? 1
              : 0;
+}
+
+/* The PRIMARY selection: GTK keeps the text and hands it to whoever asks. */
+MVBool
+plat_gtk_primary_set(const char *utf8, size_t len)
+{
+  if (len > (size_t)G_MAXINT) return 0;
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), utf8, (gint)len);
+  return 1;
 }
 
 MVStatus

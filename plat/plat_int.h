@@ -103,6 +103,12 @@ typedef struct PlatOps {
   void (*screen_size)(i32 *w, i32 *h);
   void (*pointer_position)(i32 *x, i32 *y); /* null: the core's last known position */
   void (*window_move_drag)(PlatWindow *win); /* the desktop's move under the pointer */
+  /* The window's own placement as the window system keeps it (null: the
+  ** client rectangle is the window's own). Setting one gives the client
+  ** rectangle it will lead to, for the core's geometry until the window
+  ** system confirms it. */
+  MVBool (*window_get_placement)(PlatWindow *win, MVRect *r);
+  void (*window_set_placement)(PlatWindow *win, const MVRect *r, MVRect *clientOut);
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */
@@ -133,6 +139,7 @@ MVStatus plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSiz
 MVBool plat_gtk_clipboard_claim(const char *const *targets, int n);
 MVStatus plat_gtk_clipboard_read(const char *target, std::string *out);
 void plat_gtk_clipboard_targets(std::vector<std::string> *out);
+MVBool plat_gtk_primary_set(const char *utf8, size_t len);
 
 /* ---- Calls the back ends make into the core ---------------------------- */
 

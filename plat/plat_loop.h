@@ -180,6 +180,14 @@ MVStatus plat_window_get_client_rect(PlatWindow *win, MVRect *r);
 MVStatus plat_window_get_frame_rect(PlatWindow *win, MVRect *r);
 /* Moves the outer frame's top-left to (x,y) and sets the client size. */
 MVStatus plat_window_move(PlatWindow *win, i32 x, i32 y, i32 clientW, i32 clientH, MVBool repaint);
+/* The window's own placement: its position and size as the window system
+** keeps them for the window itself, without the frame a window manager adds
+** and with whatever the window holds besides its client area (a menu bar).
+** Setting a placement read earlier puts the window back exactly where and
+** as large as it was, whenever the frame and the menu bar become known, so
+** it is what a program saves between runs. */
+MVStatus plat_window_get_placement(PlatWindow *win, MVRect *r);
+MVStatus plat_window_set_placement(PlatWindow *win, const MVRect *r, MVBool repaint);
 void plat_window_enable(PlatWindow *win, MVBool enable);
 MVBool plat_window_is_enabled(PlatWindow *win);
 void plat_window_activate(PlatWindow *win);  /* bring to the front and take the focus */

@@ -9,10 +9,12 @@
 ** keeps them in UTF-8). No path is ever cut short: a result that does not fit
 ** its buffer is MV_ERR_BUF_TOO_SMALL.
 **
-** Private files (the block file, auto-recovery, the instance lock and socket)
-** live in one per-user folder, $XDG_RUNTIME_DIR/mirvak or $TMPDIR/mirvak-<uid>,
-** mode 0700; it is checked to be a real folder owned by the user before use,
-** so another user cannot plant a link or a folder there.
+** Private files (the block file, the instance lock and socket) live in one
+** per-user folder, $XDG_RUNTIME_DIR/mirvak, or when no runtime folder is set
+** $XDG_CACHE_HOME/mirvak/run (default ~/.cache/mirvak/run), mode 0700, never
+** a folder of a predictable name in the shared /tmp, which another user
+** could make first; it is checked to be a real folder owned by the user
+** before use, so no one else can plant a link or a folder there.
 */
 #include "plat.h"
 #include "plat_test.h"
@@ -123,10 +125,17 @@ privateFolder(std::string *out)
 {
   std::string base;
   const char *rt = getenv("XDG_RUNTIME_DIR");
-  if (rt && *rt) {
+  if (rt && *rt == '/') {
     base = stripSlash(rt) + "/mirvak";
   } else {
-    base = stripSlash(envOr("TMPDIR", "/tmp")) + "/mirvak-" + std::to_string((unsigned)getuid());
+    /* the user's own cache folder: its parents are the user's, made private
+    ** when this makes them */
+    const char *cache = getenv("XDG_CACHE_HOME");
+    std::string parent = cache && *cache == '/' ? stripSlash(cache) : homeFolder() + "/.cache";
+    if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+    parent += "/mirvak";
+    if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+    base = parent + "/run";
   }
   MVStatus st = ensurePrivateFolder(base);
   if (st == MV_OK) *out = base;
@@ -573,17 +582,38 @@ startsWithNoCase(const char *s, const char *prefix)
   return strncasecmp(s, prefix, strlen(prefix)) == 0;
 }
 
-/* Launches the headless back end recorded instead of making them. */
-static std::vector<std::string> launchesRecorded;
-
-int
-plat_headless_launches(char *lastOut, size_t lastSize)
+/* What the headless back end recorded instead of doing: how many, with the
+** last into lastOut when not null. */
+static int
+takeRecord(const std::vector<std::string> &recorded, char *lastOut, size_t lastSize)
 {
   if (lastOut && lastSize) {
     lastOut[0] = 0;
-    if (!launchesRecorded.empty()) snprintf(lastOut, lastSize, "%s", launchesRecorded.back().c_str());
+    if (!recorded.empty()) snprintf(lastOut, lastSize, "%s", recorded.back().c_str());
   }
-  return (int)launchesRecorded.size();
+  return (int)recorded.size();
+}
+
+/* Launches the headless back end recorded instead of making them. */
+static std::vector<std::string> launchesRecorded;
+
+int plat_headless_launches(char *lastOut, size_t lastSize) { return takeRecord(launchesRecorded, lastOut, lastSize); }
+
+/* Launched helpers that had not ended when plat_launch returned: each is
+** reaped when it ends (plat_posix_reap_launched, from the message loop), so
+** none stays behind as a zombie, whatever it takes (xdg-open may try every
+** browser it knows before it gives up). GUI thread only. */
+static std::vector<pid_t> launchedRunning;
+
+void
+plat_posix_reap_launched(void)
+{
+  for (size_t i = 0; i < launchedRunning.size();) {
+    int status;
+    pid_t w = waitpid(launchedRunning[i], &status, WNOHANG);
+    if (w == 0 || (w < 0 && errno == EINTR)) i++; /* still running */
+    else launchedRunning.erase(launchedRunning.begin() + (long)i);
+  }
 }
 
 MVStatus
@@ -627,32 +657,48 @@ plat_launch(const char *uriOrPath)
     int status;
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? MV_OK : MV_ERR_OPEN;
-    if (w < 0) break;
+    if (w < 0) return MV_OK;
     usleep(20000);
   }
-  return MV_OK; /* still running: the handler is taking over */
+  launchedRunning.push_back(pid); /* still running: the handler is taking over; reaped later */
+  return MV_OK;
 }
 
-/* The child runs in a process group of its own, so that a cancel ends
-** whatever it started too (a script's own children), not only itself. */
+/* Starts argv[0] (looked for on the PATH) in a process group of its own, so
+** that a cancel ends whatever it started too (a script's own children), not
+** only itself. Standard input from stdinPath (or /dev/null), standard output
+** into stdoutPath (created private) or left as it is, and with quiet both
+** output and error on /dev/null. MV_ERR_FNF when the program is not there. */
+static MVStatus
+spawnInGroup(const char *const *argv, const char *stdinPath, const char *stdoutPath, bool quiet, pid_t *pid)
+{
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, stdinPath ? stdinPath : "/dev/null", O_RDONLY, 0);
+  if (stdoutPath) posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  int rc = posix_spawnp(pid, argv[0], &fa, &attr, (char *const *)argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
+  return MV_OK;
+}
+
 MVStatus
 plat_run_process_until(const char *const *argv, const char *stdinPath, const char *stdoutPath,
                        PlatCancelFn cancelled, void *data, int *exitStatus)
 {
   if (argv == nullptr || argv[0] == nullptr) return MV_ERR_PARAM;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, stdinPath ? stdinPath : "/dev/null", O_RDONLY, 0);
-  if (stdoutPath) posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &fa, &attr, (char *const *)argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return rc == ENOENT ? MV_ERR_FNF : MV_ERR_OPEN;
+  MVStatus st = spawnInGroup(argv, stdinPath, stdoutPath, false, &pid);
+  if (st != MV_OK) return st;
   int status = 0;
   for (;;) {
     pid_t w = waitpid(pid, &status, WNOHANG);
@@ -680,6 +726,82 @@ plat_run_process(const char *const *argv, const char *stdinPath, const char *std
                  const volatile int *cancel, int *exitStatus)
 {
   return plat_run_process_until(argv, stdinPath, stdoutPath, flagIsSet, (void *)cancel, exitStatus);
+}
+
+/* ---- Children that run beside the program ------------------------------ */
+
+/* The headless back end's record of the children it did not start. */
+static std::vector<std::string> childrenRecorded;
+static int childrenStopped;
+
+int plat_headless_children(char *lastOut, size_t lastSize) { return takeRecord(childrenRecorded, lastOut, lastSize); }
+
+int plat_headless_children_stopped(void) { return childrenStopped; }
+
+/* Whether name is an executable file on the PATH (or, holding a "/", itself),
+** as posix_spawnp would find it. */
+static bool
+foundOnPath(const char *name)
+{
+  if (strchr(name, '/')) return access(name, X_OK) == 0;
+  std::string path = envOr("PATH", "/usr/local/bin:/usr/bin:/bin");
+  size_t at = 0;
+  for (;;) {
+    size_t colon = path.find(':', at);
+    std::string dir = path.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    std::string full = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    struct stat st;
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) return false;
+    at = colon + 1;
+  }
+}
+
+MVStatus
+plat_child_start(const char *const *argv, PlatChild *child)
+{
+  if (argv == nullptr || argv[0] == nullptr || child == nullptr) return MV_ERR_PARAM;
+  child->pid = 0;
+  if (plat_backend() == PLAT_BACKEND_HEADLESS) {
+    if (!foundOnPath(argv[0])) return MV_ERR_FNF;
+    std::string all;
+    for (int i = 0; argv[i]; i++) all += std::string(i ? "\n" : "") + argv[i];
+    childrenRecorded.push_back(all);
+    child->pid = -1;
+    return MV_OK;
+  }
+  pid_t pid;
+  MVStatus st = spawnInGroup(argv, nullptr, nullptr, true, &pid);
+  if (st == MV_OK) child->pid = (i32)pid;
+  return st;
+}
+
+MVBool
+plat_child_running(PlatChild *child, int *exitStatus)
+{
+  if (child == nullptr || child->pid == 0) return 0;
+  if (child->pid < 0) return 1; /* recorded: runs until stopped */
+  int status = 0;
+  pid_t w = waitpid((pid_t)child->pid, &status, WNOHANG);
+  if (w == 0 || (w < 0 && errno == EINTR)) return 1;
+  if (exitStatus) *exitStatus = (w == (pid_t)child->pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  child->pid = 0;
+  return 0;
+}
+
+void
+plat_child_stop(PlatChild *child)
+{
+  if (child == nullptr || child->pid == 0) return;
+  if (child->pid < 0) {
+    childrenStopped++;
+  } else {
+    kill(-(pid_t)child->pid, SIGKILL);
+    int status;
+    while (waitpid((pid_t)child->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child->pid = 0;
 }
 
 MVStatus

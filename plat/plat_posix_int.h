@@ -23,4 +23,8 @@ int plat_posix_instance_fd(void);
 ** when none is pending. plat_session.cpp reads it. */
 int plat_posix_instance_accept(void);
 
+/* Reaps the launched helpers (plat_launch) that have ended since; the
+** message loop calls it, so none lingers as a zombie. */
+void plat_posix_reap_launched(void);
+
 #endif

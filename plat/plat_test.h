@@ -28,6 +28,11 @@ int plat_headless_beeps(void);                  /* beeps so far */
 /* Launches recorded so far (plat_launch makes none headless), with the
 ** last address or path into lastOut when not null. */
 int plat_headless_launches(char *lastOut, size_t lastSize);
+/* Children started so far (plat_child_start runs none headless), with the
+** last one's arguments, one a line, into lastOut when not null; and how
+** many children were stopped while they ran. */
+int plat_headless_children(char *lastOut, size_t lastSize);
+int plat_headless_children_stopped(void);
 MVStatus plat_headless_write_png(PlatWindow *win, const char *path);
 /* Runs the loop until the queue is empty: dispatches every queued message. */
 void plat_headless_pump(void);
@@ -46,6 +51,11 @@ MVStatus plat_headless_type(PlatWindow *win, const char *utf8);
 /* Fills the clipboard as another program would: the program no longer owns
 ** it, and the serial changes. */
 void plat_headless_clipboard_foreign(const PlatClipItem *items, int n);
+/* The title the program last gave win ("" for no window). */
+const char *plat_test_window_title(PlatWindow *win);
+/* What the program last offered as the primary selection (both back ends),
+** NUL-terminated into buf; its length. */
+size_t plat_test_primary(char *buf, size_t bufSize);
 
 /* ---- Headless back end: colour chooser and window drags ---------------- */
 
@@ -99,6 +109,9 @@ void plat_headless_script_file(MVBool accept, const char *path, int filterIndex)
 /* The last file chooser asked for: its mode and the initial path it was
 ** given (into initial); how many were opened so far. */
 int plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize);
+/* The file types the last file chooser offered: how many, the name of type
+** i into nameOut ("" past the last) and the one it showed first. */
+int plat_headless_file_filters(int i, char *nameOut, size_t nameSize, int *preselected);
 int plat_headless_popups(void); /* popup menus opened so far */
 /* Menu bars: opens the menu menuId as a click would (PM_MENUOPEN is sent)
 ** and returns its number of items, -1 when there is no such menu; chooses

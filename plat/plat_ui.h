@@ -48,6 +48,9 @@ MVBool plat_clipboard_offers(const char *target);
 int plat_clipboard_targets(char *buf, size_t bufSize);
 MVBool plat_clipboard_owned(void);   /* our own forms are on it */
 u32 plat_clipboard_serial(void);     /* changes whenever the clipboard changes */
+/* Offers UTF-8 text as the desktop's primary selection (what a middle click
+** pastes elsewhere), as programs do when text is selected in them. */
+MVStatus plat_primary_set(const char *utf8, size_t len);
 
 /* ---- Font chooser (plat_font.cpp) ------------------------------------- */
 

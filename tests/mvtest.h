@@ -5,6 +5,7 @@
 #ifndef MVTEST_H
 #define MVTEST_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ std::string MvTestBin(void);
 ** folder XDG_RUNTIME_DIR) and finds it again, with the error reports
 ** reset: the start-up's path steps as a test needs them. */
 void MvTestUseDataFolder(const std::string &dir);
+/* Gives the program a state folder of the test's own (XDG_STATE_HOME =
+** dir/state; call before PathForget) and returns its error log's path. */
+std::string MvTestUseStateFolder(const std::string &dir);
 /* The next pending error report as its box shows it, without the question
 ** that follows every report; "" when none is pending (headless). */
 std::string MvTestNextReport(void);
@@ -52,6 +56,9 @@ struct MvTestDictSources {
   std::string hskFile = "let hsk = [\n];\n"; /* chinese-lexicon's hsk.js, whole */
   std::string junda;       /* hanzi's Jun Da lines */
   std::string decomp;      /* hanzi's cjk-decomp lines */
+  /* OpenCC's tables as opencc_dict writes them, by file name
+  ** ("STCharacters.txt"); none: the build reads no OpenCC tables */
+  std::map<std::string, std::string> opencc;
 };
 /* Writes the sources into dir (all.js, Text/Unihan/, npm/) and runs
 ** "mvdict build" into the folder db. */

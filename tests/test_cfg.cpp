@@ -6,7 +6,9 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "shell/ch_qiang.h"
+#include "base/ch_init.h"
 #include "base/ch_sys.h"
+#include "dict/ch_dict.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -18,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -99,6 +103,7 @@ TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
   std::string data = config + "/data";
   fs::create_directories(data + "/M4DB");
   setenv("MIRVAK_DATA", data.c_str(), 1);
+  std::string logPath = MvTestUseStateFolder(data);
   PathForget();
   InitializePath(nullptr);
   writeOptions("\xEF\xBB\xBFoptBackup=0\nlookupAdjacent=banana\noptTabWidth=wide\nwindowMaximized=yes\n"
@@ -111,7 +116,7 @@ TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
   EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
   EXPECT_EQ(drainReports(), 0);
   EXPECT_FALSE(fs::exists(file + ".damaged")); /* nothing damaged: the file is kept as it is */
-  std::string log = MvTestReadFile(data + "/M4DB/error_log.mirvak");
+  std::string log = MvTestReadFile(logPath);
   EXPECT_NE(log.find("Option value not understood, so the option was left as it was:\nlookupAdjacent=banana\n"),
             std::string::npos)
       << log;
@@ -785,4 +790,172 @@ TEST(CfgProgram, QuitWritesOptionsAndNextStartReadsThem)
   for (const char *l : {"\noptQuiet=1\n", "\noptTabWidth=9\n", "\nrecentSearch1=re=\xE4\xB8\xAD+\n"})
     EXPECT_NE(second.find(l), std::string::npos) << l << "\n" << second;
   EXPECT_FALSE(fs::exists(file + ".damaged"));
+}
+
+/* ---- Every option of the table survives a restart ------------------------- */
+
+/* The option lines of an export text, by key (the header lines left out). */
+static std::map<std::string, std::string>
+OptionLines(const std::string &text)
+{
+  std::map<std::string, std::string> m;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? text.size() : nl + 1;
+    size_t eq = line.find('=');
+    if (eq != std::string::npos && eq > 0) m[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return m;
+}
+
+static std::string
+ExportNow(void)
+{
+  char *t = CfgExportText();
+  std::string s = t ? t : "";
+  MirvakFree(t);
+  return s;
+}
+
+/* Connects the owners that register on their first use, as using them does. */
+static void
+UseLateOwners(void)
+{
+  GetZidianOrderString();
+  NumTransformations();
+}
+
+/* A non-default value for each key of the table that is not a flag (a flag
+** is turned over), set as the options file would set it; the keys whose
+** value is best set through their owner are changed by the functions below.
+** A prefixed key is given with its slot. */
+static const std::map<std::string, std::string> wholeTableValues = {
+    {"brushXYWH", "40 50 300 340"},
+    {"colorColorize", "red"},
+    {"colorHighlight", "1200 3400 5600"},
+    {"colorHighlightBG", "1200 3400 5600"},
+    {"colorNormal", "1200 3400 5600"},
+    {"colorNormalBG", "1200 3400 5600"},
+    {"colorStroke", "1200 3400 5600"},
+    {"colorStrokeBG", "1200 3400 5600"},
+    {"colorTitle", "1200 3400 5600"},
+    {"colorTitleBG", "1200 3400 5600"},
+    {"colorToolbar", "1200 3400 5600"},
+    {"colorWinCustom3", "1200 3400 5600"},
+    {"dictPrefix", "AB"},
+    {"editClipFormat", "GB"},
+    {"fontNameHZ", "/usr/share/fonts/truetype/arphic/uming.ttc%00AR PL UMing TW"},
+    {"fontNamePY", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"fontSettingHZ", "p"},
+    {"fontSettingPY", "p"},
+    {"instantLookupHeight", "3"},
+    {"optNewlines", "x"},
+    {"optSpecialKey", "(;)"},
+    {"optTabWidth", "7"},
+    {"printMargins", "0.500000 0.750000 1.000000 1.250000 in"},
+    {"recentFile1", "[gb;1;2;3]/tmp/mirvak-options-test.txt"},
+    {"recentHanziFont1", "/usr/share/fonts/truetype/arphic/uming.ttc"},
+    {"recentPinyinFont1", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"recentSearch1", "re=\xE4\xB8\xAD+"},
+    {"recentWord1", "\xE4\xB8\xAD\xE5\x9B\xBD"},
+    {"size", "12"},
+    {"strokeSpeed", "3"},
+    {"strokeThickness", "9"},
+    {"strokeXYWH", "60 70 320 360"},
+    {"toolbarDeco", "color02.jpg"},
+    {"toolbarWhere", "right"},
+    {"toolbarXOffset", "5"},
+    {"toolbarYOffset", "40"},
+    {"windowXYWH", "20 30 800 600"},
+    {"zidianOrder", "azpedsvbwinfkulrcy"},
+};
+
+static void
+ChangeThroughOwners(void)
+{
+  SetCurrentTransformByNumber(MTC_SORT_LINES);  /* editTransform */
+  IsTransformationHidden(0, !IsTransformationHidden(0, 2)); /* transformCustom */
+  std::string custom = OptionLines(ExportNow())["toolbarCustom"]; /* the first tool turned over */
+  if (custom.size() >= 2) {
+    custom[1] = custom[1] == '+' ? '-' : '+';
+    CfgReadLine(("toolbarCustom=" + custom).c_str(), nullptr);
+  }
+  plat_window_show(GetMirvakWindow(), PLAT_SHOW_MAXIMIZED); /* windowMaximized, taken at the end */
+}
+
+/* One start of the program in a child process: sets every option to a
+** non-default value (change) or only reads them, writes the options as they
+** are then into exportFile, and ends as a quit does. Returns the number of
+** problems, each printed. */
+static int
+WholeTableRun(bool change, const std::string &exportFile)
+{
+  int problems = 0;
+  QiangResetForTests(); /* a start with none of the earlier tests' windows */
+  plat_headless_set_screen(1280, 1024);
+  MirvakInitialize("");
+  UseLateOwners();
+  if (change) {
+    std::map<std::string, std::string> before = OptionLines(ExportNow()), set;
+    for (int i = 0;; i++) {
+      int slot;
+      const char *k = CfgKeyAt(i, &slot);
+      if (k == nullptr) break;
+      std::string key = k;
+      if (!CfgKeyIsConnected(k)) {
+        fprintf(stderr, "%s: no owner reads or writes it\n", k);
+        problems++;
+      }
+      if (key == "version") continue; /* the option set's own version */
+      std::string full = slot < 0 ? key : key + std::to_string(key == "colorWinCustom" ? 3 : 1), value;
+      auto v = wholeTableValues.find(full);
+      if (v != wholeTableValues.end()) value = v->second;
+      else if (before.count(full) && (before[full] == "0" || before[full] == "1")) value = before[full] == "0" ? "1" : "0";
+      else continue; /* changed through its owner */
+      CfgReadLine((full + "=" + value).c_str(), nullptr);
+      set[full] = value;
+    }
+    ChangeThroughOwners();
+    std::map<std::string, std::string> after = OptionLines(ExportNow());
+    for (int i = 0;; i++) {
+      int slot;
+      const char *k = CfgKeyAt(i, &slot);
+      if (k == nullptr) break;
+      std::string key = k, full = slot < 0 ? key : key + std::to_string(key == "colorWinCustom" ? 3 : 1);
+      if (key == "version" || key == "windowMaximized") continue;
+      if (!after.count(full) || after[full] == before[full]) {
+        fprintf(stderr, "%s: still at its built-in value %s\n", full.c_str(), before[full].c_str());
+        problems++;
+      } else if (set.count(full) && after[full] != set[full]) {
+        fprintf(stderr, "%s: set to %s, now %s\n", full.c_str(), set[full].c_str(), after[full].c_str());
+        problems++;
+      }
+    }
+  }
+  MirvakFinish(); /* the options are written as at a quit */
+  MvTestWriteFile(exportFile, ExportNow());
+  return problems;
+}
+
+TEST(CfgWholeTable, EveryOptionSurvivesARestart)
+{
+  std::string dir = MvTestDir("cfg-whole-table");
+  ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  int argc = 1;
+  char arg0[] = "test_cfg", *argv0[] = {arg0, nullptr}, **argv = argv0;
+  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+  std::string set = dir + "/set.txt", read = dir + "/read.txt";
+  EXPECT_EXIT({ fflush(nullptr); _exit(WholeTableRun(true, set)); }, ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT({ fflush(nullptr); _exit(WholeTableRun(false, read)); }, ::testing::ExitedWithCode(0), "");
+  std::map<std::string, std::string> a = OptionLines(MvTestReadFile(set)), b = OptionLines(MvTestReadFile(read));
+  size_t keys = 0;
+  while (CfgKeyAt((int)keys, nullptr) != nullptr) keys++;
+  EXPECT_GE(a.size(), keys); /* every key; a list may hold more than the slot set */
+  for (auto &kv : a) EXPECT_EQ(b[kv.first], kv.second) << kv.first;
+  EXPECT_EQ(b.size(), a.size());
 }

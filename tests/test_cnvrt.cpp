@@ -13,6 +13,10 @@
 
 #include "base/ch_zinum.h"
 #include "cnvrt_testutil.h"
+#include "convert/ch_cnvrt_int.h"
+#include "draw/ch_font.h"
+#include "draw/ch_south.h"
+#include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 
@@ -631,3 +635,23 @@ TEST_F(Cnvrt, AFullSearchTableMapsOnlyTheFormsThatFit)
 }
 
 } // namespace
+
+/* The bar's pinyin takes the advances of the documents' pinyin face: "wǒmen"
+** reads as written, not as "wǒnen" squeezed into fixed cells. */
+TEST_F(Cnvrt, PinyinInTheBarTakesTheDocumentsAdvances)
+{
+  const char *gentium = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  if (access(gentium, R_OK) != 0) GTEST_SKIP() << "Gentium Plus is not installed";
+  ASSERT_EQ(OpenMirvakFT(&pyFTInfo, gentium, 0, 1), 0);
+  OpenList(3);
+  Disco *bar = CvtDisco();
+  ASSERT_NE(bar, nullptr);
+  MirvakRGB pair[2] = {0, 0xFFFFFF};
+  Disco *doc = NewDisco(pair, bar->rowhi);
+  const char *women = "w\xC7\x92men";
+  EXPECT_EQ(PixelsWide(bar, women), PixelsWide(doc, women));
+  EXPECT_GT(PwidChar(bar, 'm'), PwidChar(bar, 'n'));
+  FreeDisco(doc);
+  Key(27);
+  FontResetForTests();
+}

@@ -4,11 +4,15 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mswin.h"
 #include "draw/ch_color.h"
+#include "draw/ch_font.h"
+#include "draw/ch_south.h"
+#include "draw/ch_zi.h"
 #include "text/ch_file.h"
 #include "text/ch_save.h"
 #include "windows_testutil.h"
 
 #include <functional>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,38 @@ TEST_F(Dilog, QuestionWidthsFollowTheirLines)
     EXPECT_EQ(DialogOKCancel(q.c_str()), MV_NOT_OK);
     EXPECT_EQ(w, c.width) << c.chars;
   }
+}
+
+/* With the pinyin face of documents, a dialog's letters take their own
+** advances as in a document of its row height: "m" and "w" are wider than
+** "n" and "v" (a fixed 8-pixel cell drew "Look up word" as "Look up vord"),
+** and the dialog grows with the text it measures. */
+TEST_F(Dilog, TextTakesTheAdvancesOfTheDocumentsFace)
+{
+  const char *gentium = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  if (access(gentium, R_OK) != 0) GTEST_SKIP() << "Gentium Plus is not installed";
+  ASSERT_EQ(OpenMirvakFT(&pyFTInfo, gentium, 0, 1), 0);
+  ASSERT_EQ(MirvakPinyinFontInUse(), 'f');
+  MirvakRGB pair[2] = {0, 0xFFFFFF};
+  Disco *doc = NewDisco(pair, 30);
+  MVXYi dialogW = 0, widthM = 0, widthN = 0, widthW = 0, widthV = 0, widthLine = 0;
+  const char *line = "Look up word (for Chinese, type pinyin then convert): wommmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmen";
+  Later([&] {
+    Disco *d = DialogDisco();
+    widthM = PwidChar(d, 'm'), widthN = PwidChar(d, 'n'), widthW = PwidChar(d, 'w'), widthV = PwidChar(d, 'v');
+    widthLine = PixelsWide(d, line);
+    DialogGetGeometry(nullptr, nullptr, &dialogW, nullptr);
+    Key(PLAT_KEY_ESCAPE);
+  });
+  EXPECT_EQ(DialogOKCancel(line), MV_NOT_OK);
+  EXPECT_EQ(widthM, PwidChar(doc, 'm'));
+  EXPECT_EQ(widthW, PwidChar(doc, 'w'));
+  EXPECT_GT(widthM, widthN);
+  EXPECT_GT(widthW, widthV);
+  EXPECT_EQ(widthLine, PixelsWide(doc, line));
+  EXPECT_EQ(dialogW, widthLine + 32);
+  FreeDisco(doc);
+  FontResetForTests();
 }
 
 TEST_F(Dilog, AnswersByKey)
@@ -291,10 +327,11 @@ TEST_F(Dilog, FileAndFolderChoosers)
   plat_headless_script_file(1, "/elsewhere/other", 0); /* the default extension is added first */
   EXPECT_EQ(ChooseEmptyDictLocation(dict, sizeof dict), MV_NOT_OK);
 
-  /* Save As: an untitled document starts as the untitled name; the format stays */
+  /* Save As: an untitled document starts as the untitled name; the format
+  ** stays when its file type is kept */
   char doc[512] = "";
   MirvakFileFormat ff = FF_GB;
-  plat_headless_script_file(1, "/texts/poem.gb", 0);
+  plat_headless_script_file(1, "/texts/poem.gb", -1);
   EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_OK);
   EXPECT_STREQ(doc, "/texts/poem.gb");
   EXPECT_EQ(ff, FF_GB);

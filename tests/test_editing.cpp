@@ -19,6 +19,10 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "windows_testutil.h"
+#include "shell/ch_mswin.h"
+#include "base/ch_err.h"
+
+#include <cstring>
 
 #include <string>
 
@@ -610,6 +614,82 @@ TEST_F(Grab, AGrabbedWordIsTypedIntoTheEditableWindowOnce)
 } // namespace
 
 namespace {
+TEST_F(Grab, OneEnlargedCharacterOrPictureTagTypesItsValue)
+{
+  /* with codes hidden a grabbed tag types its character or picture name,
+  ** only the first character of a CJK one; with codes shown, what shows */
+  const std::string row = "<big zi=\xE4\xB8\xAD\xE5\x9B\xBD row=1/1> <img src='pic.jpg'> <img src='\xE5\xB1\xB1x.jpg'> x";
+  Vindo *vb = Open(RowZero(), row.c_str());
+  Wenjian *b = VVWenjian(vb);
+  Vindo *va = Open(ROW_ANY, "");
+  Wenjian *a = VVWenjian(va);
+  UUChangeNum(a, UU_FILE);
+  WjEditingIsEnabled(a, MV_SET_TRUE);
+  struct {
+    const char *tag, *typed;
+    MVBool reveal;
+  } cases[] = {
+      {"<big", "\xE4\xB8\xAD", 0},
+      {"<img src='pic", "pic.jpg", 0},
+      {"<img src='\xE5\xB1\xB1", "\xE5\xB1\xB1", 0},
+      {"<big", "<", 1},
+  };
+  for (auto &c : cases) {
+    WjCodesAreRevealed(b, c.reveal ? MV_SET_TRUE : MV_SET_FALSE);
+    LASizeAdjust(b);
+    WjWipe(a);
+    VVSetCurrent(va);
+    KeyDown('b', PLAT_MOD_CTRL);
+    MVXY x = XInside(b, (WjPos)row.find(c.tag));
+    ASSERT_GT(x, 0) << c.tag;
+    Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, RowMid(b));
+    Send(PM_LBUTTONUP, 0, 0, x, RowMid(b));
+    EXPECT_EQ(Text(a), c.typed) << c.tag;
+  }
+}
+
+TEST_F(Editing, IBeamClickOnAButtonPressesIt)
+{
+  std::string one = dir + "/one.txt", two = dir + "/two.txt";
+  MvTestWriteFile(one, "1\n");
+  MvTestWriteFile(two, "2\n");
+  const std::string row = "<wow cmd='f " + two + "'/>two \xEE\xBF\xBF" "f " + one + "| x";
+  struct {
+    size_t at;
+    MVBool reveal;
+    const char *opened; /* the title of the window the click opens, or none */
+  } cases[] = {
+      {row.find("\xEE\xBF\xBF"), 0, "one.txt"},
+      {0, 0, "two.txt"},
+      {0, 1, nullptr}, /* codes shown: a click in the tag's text */
+      {row.rfind('x'), 0, nullptr},
+  };
+  for (auto &c : cases) {
+    Vindo *v = Open(RowZero(), row.c_str());
+    Wenjian *w = VVWenjian(v);
+    WjCodesAreRevealed(w, c.reveal ? MV_SET_TRUE : MV_SET_FALSE);
+    LASizeAdjust(w);
+    VVSetCurrent(v);
+    MVXY x = XInside(w, (WjPos)c.at);
+    ASSERT_GT(x, 0) << c.at;
+    Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x + 1, RowMid(w));
+    Send(PM_LBUTTONUP, 0, 0, x + 1, RowMid(w));
+    if (c.opened) {
+      ASSERT_NE(VVCurrent(), v) << c.at;
+      EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), c.opened);
+    } else {
+      EXPECT_EQ(VVCurrent(), v) << c.at;
+    }
+    /* no selection is left; a click that pressed nothing puts the insertion
+    ** point before what was clicked */
+    WjPos e, s = Sel(w, &e);
+    EXPECT_EQ(s, e);
+    if (c.opened == nullptr) {
+      EXPECT_EQ(s, (WjPos)c.at) << c.at;
+    }
+  }
+}
+
 class Tones : public Editing {};
 
 TEST_F(Tones, ATypedDigitMarksTheToneAndAQueuedOneIsTyped)
@@ -764,6 +844,45 @@ TEST_F(EditKeys, CutPasteAndCopyAreUndoneAndRedone)
   WjSetHighlightRange(w, 3, 3);
   KeyDown('x', PLAT_MOD_CTRL);
   EXPECT_EQ(Text(w), "hello world");
+}
+
+/* A copy made in another program after ours is what Ctrl+V and "/P" paste
+** (the desktop's clipboard was once read only at activation, so our own
+** earlier copy came back); and a selection made with the mouse or the
+** keyboard is offered as the desktop's primary selection, codes left out
+** as a copy leaves them out. */
+TEST_F(EditKeys, PasteTakesTheDesktopsClipboardAndSelectionsAreOffered)
+{
+  /* the primary selection: a drag, then Shift+Right one character further */
+  Wenjian *w = Doc("alpha <i>beta</i> gamma");
+  MVXY y = RowMid(w);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, XInside(w, 0), y);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, XInside(w, 18), y);
+  Send(PM_LBUTTONUP, 0, 0, XInside(w, 18), y);
+  WjPos e, s = Sel(w, &e);
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(e, 18);
+  char primary[100];
+  plat_test_primary(primary, sizeof primary);
+  EXPECT_STREQ(primary, "alpha beta "); /* the tags left out, as a copy leaves them */
+  KeyDown(PLAT_KEY_RIGHT, PLAT_MOD_SHIFT);
+  plat_test_primary(primary, sizeof primary);
+  EXPECT_STREQ(primary, "alpha beta g");
+  EXPECT_EQ(SayIfSorry(), 0); /* no "codes were removed" warning for a selection */
+
+  w = Doc("hello world");
+  WjSetHighlightRange(w, 0, 5);
+  KeyDown('c', PLAT_MOD_CTRL); /* ours now: "hello" */
+  const char other[] = "\xE7\xAC\xAC\xE4\xBA\x8C\xE6\xAC\xA1\xE5\xA4\x96\xE9\x83\xA8\xE6\x96\x87\xE6\x9C\xAC"; /* 第二次外部文本 */
+  PlatClipItem item = {"UTF8_STRING", other, sizeof other - 1};
+  plat_headless_clipboard_foreign(&item, 1);
+  KeyDown(PLAT_KEY_END);
+  KeyDown('v', PLAT_MOD_CTRL);
+  EXPECT_EQ(Text(w), std::string("hello world") + other);
+  PasteInNewWindow();
+  EXPECT_EQ(Text(VVWenjian(VVCurrent())), other);
+  EXPECT_TRUE(WjEditingIsEnabled(VVWenjian(VVCurrent()), MV_ASK));
+  plat_headless_clipboard_foreign(nullptr, 0); /* the other program's copy goes with it */
 }
 
 /* Without the conversion bar the convert keys change nothing and leave no

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -767,6 +769,51 @@ TEST_F(Words, WordEntryWithItsButtons)
   EXPECT_EQ(GetCiLineBySerial("NOSUCH", line, sizeof line), MV_NOT_OK);
 }
 
+TEST_F(Words, PinyinFirstOptionReachesEntryTitleListLinesAndSearchEntries)
+{
+  Build();
+  const std::string zg = "\xE4\xB8\xAD\xE5\x9B\xBD", py = "Zh\xC5\x8Dnggu\xC3\xB3";
+  std::string ser = Serial(zg.c_str());
+  ASSERT_FALSE(ser.empty());
+  MirvakItem item;
+  std::vector<ZiNum> z = Z(zg.c_str());
+  ASSERT_EQ(CiaAskIndex(z.data(), 2, &item), vocabStatusFound);
+  struct Shown {
+    std::string title, entry, listLine, search;
+  };
+  auto show = [&](MVBool pinyinFirst) {
+    CfgOptionPinyinAlwaysFirstInCidian(pinyinFirst);
+    Shown s;
+    Wenjian *w = Doc();
+    EXPECT_EQ(CiShowBySerial(w, ser.c_str()), MV_OK);
+    s.title = WjTitle(w);
+    s.entry = Text(w);
+    Wenjian *l = Doc();
+    EXPECT_EQ(CiAppendList(l, &item, 1, 0), MV_OK);
+    s.listLine = Text(l);
+    s.listLine.erase(0, s.listLine.find("/>") + 2); /* after the serial button */
+    FILE *f = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
+    Wenjian *d = Doc();
+    char serial[32] = "";
+    DictOpt o;
+    CfgGetDictOptions(&o);
+    EXPECT_EQ(GetCidianEntryForDictSearch(d, (MirvakDbRecFile *)f, item, &o, serial, sizeof serial, 1, nullptr),
+              MV_OK);
+    if (f) fclose(f);
+    s.search = Text(d);
+    EXPECT_EQ(serial, ser);
+    return s;
+  };
+  Shown off = show(0), on = show(1);
+  CfgOptionPinyinAlwaysFirstInCidian(0);
+  EXPECT_EQ(off.title, zg + " " + py);
+  EXPECT_EQ(on.title, py + " " + zg);
+  for (const std::string *t : {&off.entry, &off.listLine, &off.search})
+    EXPECT_EQ(t->rfind(zg, 0), 0u) << *t;
+  for (const std::string *t : {&on.entry, &on.listLine, &on.search})
+    EXPECT_EQ(t->rfind(py + " " + zg, 0), 0u) << *t;
+}
+
 TEST_F(Words, SerialPagesOfAHundredEndWithMore)
 {
   std::string extra;
@@ -853,6 +900,28 @@ TEST_F(Words, EnglishEntriesAndTheirKeys)
   EXPECT_EQ(std::string((char *)a, na), std::string((char *)b, nb));
 }
 
+/* An English headword that is also the pinyin of a word offers the word
+** look-up by that pinyin; other headwords do not. */
+TEST_F(Words, PinyinHeadwordsOfferTheWordLookUp)
+{
+  Build(",[\"\xE5\x8A\x9F\xE5\xA4\xAB\",\"\xE5\x8A\x9F\xE5\xA4\xAB\",\"gong1 fu5\",\"gongfu\",[],[]]"); /* 功夫 */
+  struct {
+    const char *word;
+    MVBool pinyin;
+  } cases[] = {{"gongfu", 1}, {"zhongguo", 1}, {"shi", 1}, {"China", 0}, {"zh\xC5\x8Dng", 0}, {"xyz", 0}, {"", 0}};
+  for (auto &c : cases) EXPECT_EQ(IsAsciiPinyin(c.word), c.pinyin) << c.word;
+  Wenjian *w = Doc();
+  ASSERT_EQ(EngShowWord(w, "gongfu"), MV_OK);
+  std::string t = Text(w);
+  EXPECT_NE(t.find("\t<wow cmd=\"tyci [gongfu]\" gloss='press for P\xC4\xABny\xC4\xABn look-up'/>treat "
+                   "\xE2\x80\x98gongfu\xE2\x80\x99 as P\xC4\xABny\xC4\xABn for C\xC3\xAD" "di\xC7\x8En look-up\n"),
+            std::string::npos)
+      << t;
+  Wenjian *country = Doc();
+  ASSERT_EQ(EngShowWord(country, "country"), MV_OK);
+  EXPECT_EQ(Text(country).find("tyci"), std::string::npos);
+}
+
 /* ---- Index information of entries ----------------------------------------------- */
 
 TEST_F(Entries, CharacterEntryGatherer)
@@ -891,6 +960,15 @@ TEST_F(Entries, CharacterEntryGatherer)
   ASSERT_EQ(GetZiSpyAndValidate("[zh\xC5\x8Dng] (F\xE4\xB8\xAD) [zh\xC3\xB2ng]", 4, spys, jf, nullptr), 2u);
   EXPECT_TRUE(jf[0].jianti && !jf[0].fanti);
   EXPECT_TRUE(jf[1].jianti && jf[1].fanti);
+  /* 了 (F了) [le] ‘particle’ [liǎo] ‘to finish’ (F瞭): the leading mark only
+  ** names the preferred form; both readings are read in both scripts */
+  ASSERT_EQ(GetZiSpyAndValidate("(F了) [le] ‘particle’ [liǎo] ‘to finish’ (F瞭)", 4, spys, jf, nullptr), 2u);
+  EXPECT_TRUE(jf[0].jianti && jf[0].fanti);
+  EXPECT_TRUE(jf[1].jianti && jf[1].fanti);
+  /* 发 (F發) [fā] (F發) [fà] (F髮): each reading simple only */
+  ASSERT_EQ(GetZiSpyAndValidate("(F發) [fā] (F發) [fà] (F髮)", 4, spys, jf, nullptr), 2u);
+  EXPECT_TRUE(jf[0].jianti && !jf[0].fanti);
+  EXPECT_TRUE(jf[1].jianti && !jf[1].fanti);
 }
 
 TEST_F(Entries, WordEntryGatherer)
@@ -901,6 +979,10 @@ TEST_F(Entries, WordEntryGatherer)
   } cases[] = {
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD[-\xE5\x9C\x8B]\nser   A1\nfreq   0\n", nullptr, 63487},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\n", nullptr, 0xFFFF},
+      /* counts past 63,487 sort first, never as a word without frequency */
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\nfreq   63488\n", nullptr, 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\nfreq   200000\n", nullptr, 0},
+      {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\nser   A1\nfreq   63487\n", nullptr, 0},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nser   123456789012345678901\n", "CE serial number too long (0)", 0},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   \xE4\xB8\xAD\xE5\x9B\xBD\n", "CE serial number missing", 0},
       {"Zh\xC5\x8Dnggu\xC3\xB3\nchar   ab//c//de\nser   A1\n", "{B} Invalid slash notation", 0},
@@ -1022,6 +1104,57 @@ TEST_F(Abbrev, DescriptionsOfOneAndOfSeveral)
   Wenjian *bad = Doc();
   DescribePS(bad, "v.//n.c.", "ce");
   EXPECT_EQ(Text(bad), "");
+}
+
+/* The shipped list, built as the set-up builds it: every line a record
+** whose first line starts with its abbreviation, both dictionaries listing
+** all of theirs, and every button of the abbreviations help naming one that
+** its dictionary explains. */
+TEST_F(Abbrev, ShippedListExplainsWhatTheHelpPoints)
+{
+  std::string list = MvTestReadFile(MIRVAK_SOURCE_DIR "/tools/abbreviations.txt");
+  ASSERT_FALSE(list.empty());
+  std::map<std::string, std::string> lines;
+  std::map<std::string, size_t> counts;
+  std::istringstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    ASSERT_NE(b, std::string::npos) << line;
+    std::string dict = line.substr(0, a), ab = line.substr(a + 1, b - a - 1), rec = line.substr(b + 1);
+    ASSERT_TRUE(dict == "ce" || dict == "ec" || dict == "both") << line;
+    ASSERT_LE(ab.size(), 50u) << line;
+    ASSERT_EQ(rec.rfind(ab + " = ", 0), 0u) << line;
+    ASSERT_NE(rec.find(" = ", ab.size() + 3), std::string::npos) << line; /* a full form, then more */
+    for (const char *d : {"ce", "ec"}) {
+      if (dict != d && dict != "both") continue;
+      lines[d] += std::string(1, d[0] == 'c' ? '\x08' : '\x07') + ab + "\t" + rec + "\n";
+      counts[d]++;
+    }
+  }
+  for (const char *d : {"ce", "ec"}) {
+    std::string dbf = db + "/ab_" + d + ".mirvakdb", tr = db + "/ab_" + d + ".mirvaktree";
+    ASSERT_EQ(MvTestRunTool({"mvdb", "create", dbf, tr}).exitCode, 0);
+    MvTestRunResult r = MvTestRunTool({"mvdb", "put", dbf, tr}, lines[d]);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Wenjian *w = Doc();
+    ASSERT_EQ(AbbrevShowList(w, "part-of-speech", d), MV_OK);
+    std::string t = Text(w);
+    size_t listed = 0;
+    for (size_t at = 0; (at = t.find("<wow band='p' ab=", at)) != std::string::npos; at++) listed++;
+    EXPECT_EQ(listed, counts[d]) << d;
+  }
+  char line[300];
+  DescribeWowBand("<wow ab=\"sb\" band='p' dict='ec'/>", line, sizeof line, nullptr, 0);
+  EXPECT_EQ(std::string(line).rfind("sb = somebody = ", 0), 0u) << line;
+  std::string help = MvTestReadFile(MIRVAK_SOURCE_DIR "/data/Help/abbrev.mirvak");
+  size_t buttons = 0;
+  for (size_t at = 0; (at = help.find("<wow band='p' ab=", at)) != std::string::npos; at++, buttons++) {
+    std::string tag = help.substr(at, help.find("/>", at) + 2 - at);
+    DescribeWowBand(tag.c_str(), line, sizeof line, nullptr, 0);
+    EXPECT_NE(line[0], 0) << tag;
+  }
+  EXPECT_GT(buttons, 5u);
 }
 
 TEST_F(Abbrev, ListAndMissingDictionary)

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -166,7 +167,7 @@ protected:
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
     env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
-           "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
+           "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
   }
 };
 
@@ -180,6 +181,40 @@ TEST_F(Entry, UsageWithoutDisplay)
             "Optional parameters (specify one only):\npathname = load file from full path pathname\n"
             "/P = paste contents of clipboard\n/L phrase = look up the specified phrase\n"
             "/? = just display this help\n");
+}
+
+/* --help, -h and --version answer as Linux programs do, before any display
+** or lock (they were taken for file names); an unknown option is a usage
+** error; after "--" a name may start with "-". */
+TEST_F(Entry, StandardOptionsAnswerWithoutStarting)
+{
+  struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: mirvak [OPTION] [FILE | /P | /L PHRASE]\n", ""},
+      {{"-h"}, 0, "Usage: mirvak [OPTION] [FILE | /P | /L PHRASE]\n", ""},
+      {{"--headless", "--version"}, 0, "Mirvak 4.3.2\n", ""},
+      {{"--verbose"}, 2, "", "mirvak: unknown option --verbose\n"},
+  };
+  for (auto &k : cases) {
+    Child c = Start(k.args, {"DISPLAY", "WAYLAND_DISPLAY", "MIRVAK_PLATFORM", "XDG_RUNTIME_DIR=" + run}, "",
+                    dir + "/out", dir + "/err");
+    EXPECT_EQ(Wait(c, 20000), k.code) << k.args.back();
+    EXPECT_EQ(MvTestReadFile(dir + "/out").rfind(k.out, 0), 0u) << k.args.back() << ": " << MvTestReadFile(dir + "/out");
+    EXPECT_EQ(MvTestReadFile(dir + "/err").rfind(k.err, 0), 0u) << k.args.back() << ": " << MvTestReadFile(dir + "/err");
+  }
+  struct stat st;
+  EXPECT_NE(stat((run + "/mirvak/instance.lock").c_str(), &st), 0); /* no copy ever ran */
+
+  env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
+  MvTestWriteFile(dir + "/-notes.txt", "x\n");
+  Child named = Start({"--headless", "--", "-notes.txt"}, env, dir, dir + "/out", dir + "/err");
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err", "mirvak: argument: " + dir + "/-notes.txt\n", 20000))
+      << MvTestReadFile(dir + "/err");
+  kill(named.pid, SIGTERM);
+  EXPECT_EQ(Wait(named, 20000), 0);
 }
 
 TEST_F(Entry, WithoutDisplayItSaysHeadlessExists)
@@ -198,7 +233,7 @@ TEST_F(Entry, WithoutDisplayItSaysHeadlessExists)
 TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
 {
   Child c = Start({"--headless", dir + "/no-such-file.txt"}, env, "", dir + "/out", dir + "/err");
-  std::string log = data + "/M4DB/error_log.mirvak";
+  std::string log = dir + "/state/mirvak/error_log.mirvak"; /* the user's own, not the data folder's */
   EXPECT_TRUE(MvTestWaitForText(log, "SorryFileNotFound\n" + dir + "/no-such-file.txt\n", 20000)) << MvTestReadFile(dir + "/err");
   EXPECT_TRUE(MvTestWaitForText(dir + "/err", "mirvak: File not found: " + dir + "/no-such-file.txt\n", 20000));
   kill(c.pid, SIGTERM);
@@ -478,6 +513,83 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0); /* still running */
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+}
+
+/* The top-level window's place and size on the screen. */
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Geometry &o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+
+Geometry
+WindowGeometry(Display *dpy, Window w)
+{
+  Geometry g;
+  XWindowAttributes a;
+  Window child;
+  if (XGetWindowAttributes(dpy, w, &a)) {
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &g.x, &g.y, &child);
+    g.w = a.width, g.h = a.height;
+  }
+  return g;
+}
+
+std::string
+ToString(const Geometry &g)
+{
+  return std::to_string(g.x) + " " + std::to_string(g.y) + " " + std::to_string(g.w) + " " + std::to_string(g.h);
+}
+
+/* Waits for the main window of process pid to be mapped at g; returns the
+** geometry it had last. */
+Geometry
+WaitForGeometry(Display *dpy, pid_t pid, const Geometry &g)
+{
+  Window w = None;
+  Geometry now;
+  for (int i = 0; i < 500; i++) {
+    if (w == None) w = MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak - Mirvak", 2, pid);
+    if (w != None && (now = WindowGeometry(dpy, w)) == g) break;
+    usleep(20 * 1000);
+  }
+  return now;
+}
+
+/* Quit and start again five times: the window comes back where it was and
+** as large (it once moved down and shrank by the menu bar's height each
+** time), and a place the user gives it is the one kept. */
+TEST_F(Entry, TheWindowKeepsItsPlaceOverFiveRestarts)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  std::filesystem::copy(MIRVAK_SOURCE_DIR "/data/welcome.mirvak", data + "/welcome.mirvak");
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config", "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  std::string options = dir + "/config/mirvak/options.mirvak";
+  ASSERT_EQ(mkdir((dir + "/config").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/config/mirvak").c_str(), 0700), 0);
+  MvTestWriteFile(options, "windowXYWH=20 25 700 525\n");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(IgnoreXError);
+  Geometry want = {20, 25, 700, 525};
+  for (int start = 1; start <= 6; start++) {
+    Child c = Start({}, env, "", dir + "/out", dir + "/err");
+    EXPECT_EQ(ToString(WaitForGeometry(dpy, c.pid, want)), ToString(want)) << "start " << start;
+    if (start == 3) { /* the user moves and resizes it */
+      Window w = MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak - Mirvak", 2, c.pid);
+      XMoveResizeWindow(dpy, w, 44, 66, 640, 480);
+      XFlush(dpy);
+      want = {44, 66, 640, 480};
+      EXPECT_EQ(ToString(WaitForGeometry(dpy, c.pid, want)), ToString(want));
+    }
+    kill(c.pid, SIGTERM);
+    ASSERT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+    std::string saved = MvTestReadFile(options);
+    EXPECT_NE(saved.find("\nwindowXYWH=" + ToString(want) + "\n"), std::string::npos) << "start " << start << "\n"
+                                                                                     << saved;
+  }
+  XCloseDisplay(dpy);
 }
 
 /* A copy that finds the lock held by a holder that never answers says so

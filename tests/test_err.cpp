@@ -39,9 +39,9 @@ protected:
     MvTestWriteFile(data + "/.keep", "");
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
+    log = MvTestUseStateFolder(data);
     PathForget();
     InitializePath(nullptr);
-    log = data + "/M4DB/error_log.mirvak";
     SorryResetForTests();
     unlink(log.c_str());
   }
@@ -218,14 +218,26 @@ TEST_F(Err, LogEntriesAndBeeps)
   CfgOptionQuiet(MV_SET_FALSE);
 }
 
-TEST_F(Err, NoLogFolderSkipsTheLog)
+/* The log is the user's own, in the state folder: written before any data
+** folder is known, never into the shared data folder, and skipped when no
+** state folder can be had. */
+TEST_F(Err, TheLogIsInTheUsersStateFolderOnly)
 {
   PathForget(); /* as when no data folder was found */
   AppendMessageToErrorLog("a", "b");
-  EXPECT_EQ(access(log.c_str(), F_OK), -1);
+  EXPECT_NE(Log().find(" a\nb\n\n"), std::string::npos);
   InitializePath(nullptr);
   AppendMessageToErrorLog("a", nullptr);
   EXPECT_NE(Log().find(" a\n\n\n"), std::string::npos);
+  EXPECT_EQ(access((data + "/M4DB/error_log.mirvak").c_str(), F_OK), -1);
+  std::string before = Log();
+  setenv("XDG_STATE_HOME", (data + "/.keep/state").c_str(), 1); /* under a file: cannot be made */
+  PathForget();
+  AppendMessageToErrorLog("c", "d");
+  EXPECT_EQ(Log(), before);
+  log = MvTestUseStateFolder(data);
+  PathForget();
+  InitializePath(nullptr);
 }
 
 /* ---- Fatal error ---------------------------------------------------- */

@@ -6,7 +6,10 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"
+#include "text/ch_edit.h"
 #include "text/ch_file.h"
+#include "text/ch_filfo.h"
+#include "text/ch_link.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
@@ -164,6 +167,26 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
 }
 
+TEST_F(FilesTest, UnsupportedFilesAreNamedByTheirExtension)
+{
+  struct {
+    const char *name, *said;
+  } cases[] = {
+      {"a.zip", "Sorry, ZIP files are unsupported."},
+      {"b.DOCX", "Sorry, DOCX files are unsupported."},
+      {"c.sitx", "Sorry, SITX files are unsupported."},
+  };
+  for (auto &c : cases) {
+    MvTestWriteFile(dir + "/" + c.name, "PK\x03\x04 not a text\n");
+    SorryResetForTests();
+    EXPECT_EQ(OpenFile(dir + "/" + c.name), nullptr) << c.name;
+    char box[400] = "";
+    ASSERT_TRUE(SayIfSorry()) << c.name;
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, c.said), nullptr) << box;
+  }
+}
+
 TEST_F(FilesTest, AFileAlreadyShownComesForward)
 {
   std::string path = dir + "/once.txt";
@@ -251,6 +274,36 @@ clearLists(void)
   ClearRecentSearches();
 }
 
+/* A format chosen in the "Open File" chooser opens the file in that format
+** in the chooser's place: no chooser page stays behind as an extra window,
+** and the main window's title no longer names it. */
+TEST_F(FilesTest, AFormatChosenInTheChooserReplacesIt)
+{
+  std::string path = dir + "/latin.txt";
+  MvTestWriteFile(path, "caf\xE9\n"); /* café in Latin-1 */
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  DoReopen();
+  Wenjian *chooser = VVWenjian(VVCurrent());
+  ASSERT_EQ(UUNumber(chooser), UU_IMPORT_FILE);
+  int withChooser = VVCount(q);
+  std::string t = Text(chooser);
+  size_t latin = t.find("charset='latin1'");
+  ASSERT_NE(latin, std::string::npos) << t;
+  size_t open = t.rfind("<a ", latin);
+  std::string tag = t.substr(open, t.find('>', latin) + 1 - open);
+  OpenFileHREF(nullptr, chooser, VVTitlebarRow(WjVindo(chooser)), tag.c_str());
+  EXPECT_EQ(VVCount(q), withChooser);
+  for (Vindo *v = QiangVFirst(q); v; v = VVNextLocal(v)) EXPECT_NE(UUNumber(VVWenjian(v)), UU_IMPORT_FILE);
+  Wenjian *opened = VVWenjian(VVCurrent());
+  EXPECT_NE(opened, w);
+  EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
+  EXPECT_STREQ(WjTitle(opened), "latin.txt");
+  char title[600];
+  QiangOSWinTitleText(q, title, sizeof title);
+  EXPECT_EQ(std::string(title).find("Open File"), std::string::npos) << title;
+}
 TEST_F(FilesTest, RecentListsSurviveARestart)
 {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
@@ -403,6 +456,45 @@ TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
   WjFree(scratch);
 }
 
+TEST_F(FilesTest, SaveAsWritesAndRecordsTheFormatOfTheChosenFileType)
+{
+  /* the file type chosen decides the format written and remembered; a
+  ** Unicode format gives a name without a dot ".mirvak" */
+  struct Case {
+    int fileType; /* index in the export list */
+    const char *typed, *saved, *bytes;
+    MirvakFileFormat ff;
+  } cases[] = {
+      {1, "poem", "poem.mirvak", "\xC3\xA9\r\n", FF_UTF8},
+      {6, "latin", "latin", "\xE9\r\n", FF_LATIN1},
+  };
+  for (const Case &c : cases) {
+    Wenjian *u = OpenFile("Untitled");
+    ASSERT_NE(u, nullptr);
+    WjAppendStr(u, "\xC3\xA9\n");
+    plat_headless_script_file(1, (dir + "/" + c.typed).c_str(), c.fileType);
+    ASSERT_EQ(MirvakFileSaveChanges(u, 1), MV_OK) << c.typed;
+    std::string path = dir + "/" + c.saved;
+    EXPECT_EQ(MvTestReadFile(path), c.bytes) << c.typed;
+    EXPECT_STREQ(FileGetFullPath(u), path.c_str());
+    RecentFileData out;
+    EXPECT_STREQ(GetRecentFileName(1, &out), path.c_str());
+    EXPECT_EQ(out.ff, c.ff) << c.typed;
+
+    /* the chooser offered every export format, the document's first */
+    char name[200];
+    int shown = -1;
+    ASSERT_EQ(plat_headless_file_filters(c.fileType, name, sizeof name, &shown), 8);
+    EXPECT_STREQ(name, FFDescriptionString(c.ff, FF_CONTEXT_SAVE_AS));
+    EXPECT_EQ(shown, 0); /* an untitled document's default, UTF-16 */
+    plat_headless_script_file(0, "", -1);
+    EXPECT_EQ(MirvakFileSaveChanges(u, 1), MV_NOT_OK); /* cancelled: nothing changes */
+    plat_headless_file_filters(0, nullptr, 0, &shown);
+    EXPECT_EQ(shown, c.fileType);
+    EXPECT_EQ(MvTestReadFile(path), c.bytes);
+  }
+}
+
 TEST_F(FilesTest, FullDiskRefusesBeforeWriting)
 {
   std::string path = dir + "/full.txt";
@@ -551,4 +643,86 @@ TEST_F(FilesTest, OpenRecentRestoresTheSelectionAndOffersToDropMissingFiles)
   plat_headless_script_answer(PLAT_ID_OK);
   DoOpenRecentFile(nullptr, 1);
   EXPECT_STRNE(GetRecentFileName(1, nullptr), gone.c_str());
+}
+
+/* After a save nothing says the window holds unsaved changes any more: its
+** titlebar, and the main window's own title, which shows the mark while the
+** sub-window's titlebar is hidden. */
+TEST_F(FilesTest, ASaveTakesTheUnsavedMarkFromEveryTitle)
+{
+  std::string path = dir + "/saved.txt";
+  MvTestWriteFile(path, "hello\n");
+  CfgOptionHideTopRow(MV_SET_TRUE);
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  WjAppendStr(w, "world\n");
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  UpdateQiangOSWinTitle(q);
+  char title[600];
+  QiangOSWinTitleText(q, title, sizeof title);
+  ASSERT_NE(std::string(title).find("Editing*"), std::string::npos) << title; /* the titlebar is hidden */
+  EXPECT_EQ(SaveChanges(w, 0), MV_OK);
+  EXPECT_NE(MvTestReadFile(path).find("world"), std::string::npos);
+  std::string shown = plat_test_window_title(QiangOSWin(q));
+  EXPECT_EQ(shown.find('*'), std::string::npos) << shown;
+  CfgOptionHideTopRow(MV_SET_FALSE);
+}
+
+/* Crash and recover, three times over: each document comes back in a window
+** of its own with its own title and exactly its own text, never wrapped in
+** the last file's header, title lines and "Duration:" line (which nested
+** one level deeper at every crash). A file that is not laid out as ours
+** still opens whole, as one document. */
+TEST_F(FilesTest, RecoveringAfterACrashGivesBackTheDocumentsAlone)
+{
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+  mkdir((dir + "/ar").c_str(), 0700);
+  PathForget();
+  InitializePath(nullptr);
+  std::string ar = dir + "/ar/mirvak_autorecovery.mirvak";
+  const std::string letter = "Dear friend,\n<hr />\n<center>not a title</center>\nsee you\n", notes = "\xE4\xB8\xAD\xE6\x96\x87 notes";
+  Wenjian *a = OpenFile("Untitled");
+  ASSERT_NE(a, nullptr);
+  WjSetTitle(a, "letter.txt");
+  WjAppendStr(a, letter.c_str());
+  a->changed = 1;
+  Wenjian *b = OpenFile("Untitled");
+  WjAppendStr(b, notes.c_str());
+  b->changed = 1;
+  for (int crash = 1; crash <= 3; crash++) {
+    AutorecoveryResetForTests();
+    WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+    SaveEverySoOftenForAutorecovery();
+    ASSERT_TRUE(FileExists(ar.c_str()));
+    /* the crash: every window gone, the file left behind */
+    while (VVFirstGlobal() != nullptr) {
+      Wenjian *w = VVWenjian(VVFirstGlobal());
+      w->changed = 0;
+      VVClose(VVFirstGlobal(), 0, 0);
+    }
+    Wenjian *first = OpenLeftoverAutorecoveryFile();
+    ASSERT_NE(first, nullptr);
+    std::vector<std::pair<std::string, std::string>> docs;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+      if (WjNBytes(VVWenjian(v)) > 0) docs.push_back({WjTitle(VVWenjian(v)), Text(VVWenjian(v))});
+    EXPECT_EQ(docs, (std::vector<std::pair<std::string, std::string>>{{"letter.txt", letter}, {"Untitled", notes + "\n"}}))
+        << "after crash " << crash;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
+      EXPECT_TRUE(WjEditingIsEnabled(VVWenjian(v), MV_ASK) || WjNBytes(VVWenjian(v)) == 0);
+      if (WjNBytes(VVWenjian(v)) > 0) EXPECT_TRUE(WindowContainsUntitledFile(VVWenjian(v)));
+    }
+  }
+  /* someone else's text under the file's name */
+  while (VVFirstGlobal() != nullptr) {
+    VVWenjian(VVFirstGlobal())->changed = 0;
+    VVClose(VVFirstGlobal(), 0, 0);
+  }
+  MvTestWriteFile(ar, "just some words\n");
+  Wenjian *whole = OpenLeftoverAutorecoveryFile();
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(Text(whole), "just some words\n");
+  EXPECT_STREQ(WjTitle(whole), "Untitled");
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
 }

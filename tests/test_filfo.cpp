@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -240,7 +241,7 @@ TEST_F(Filfo, WritesEachFormat)
     {FF_GB, U8({0x1F600, 0xA5, 0x4E02, 0x452, 0x10000, 0x10FFFF}),
      "\x94\x39\xFC\x36\x81\x30\x84\x36\x81\x40\x81\x30\xD3\x30\x90\x30\x81\x30\xE3\x32\x9A\x35", 0},
     {FF_BIG5, U8({0x1F600, 0x5140, 0x55C0}), "[U+1F600]\xA4\x61\xDC\xD1", 1},
-    {FF_LATIN1, U8({0x20AC, 0x100, 0xE9, 0x85}), "\x80[U+0100]\xE9[U+0085]", 2},
+    {FF_LATIN1, U8({0x20AC, 0x100, 0xE9, 0x85, 0x81, 0x9D, 0x80}), "\x80[U+0100]\xE9[U+0085]\x81\x9D[U+0080]", 3},
     {FF_ASCII, "a" + U8({0xE9}) + "\n", "a[U+00E9]\r\n", 1},
     {FF_MACROMAN, U8({0x20AC, 0xC4, 0x4E2D}), "\xDB\x80[U+4E2D]", 1},
     {FF_UNI_LIT, "a\n", std::string("\xFF\xFE" "a\0\r\0\n\0", 8), 0},
@@ -316,6 +317,12 @@ TEST_F(Filfo, WriteFailureIsReported)
 TEST_F(Filfo, RoundTripsRandomText)
 {
   std::mt19937 rng(1234);
+  /* what the Latin-1 bytes 0x80-0x9F read as: each must write back as its byte */
+  std::set<ZiNum> latin1High;
+  for (int c = 0x80; c <= 0x9F; c++) {
+    std::string r = Read(std::string(1, (char)c), FF_LATIN1);
+    latin1High.insert(ZiNumber(r.c_str()));
+  }
   auto pool = [&](MirvakFileFormat ff) {
     std::vector<ZiNum> p = {'\n', 'a', 'Z', '~', '{', '}', ' '};
     uc two[2], four[4];
@@ -330,7 +337,7 @@ TEST_F(Filfo, RoundTripsRandomText)
              (!UniToGBTwoBytes(z, two) && UniToGB4(z, four) == MV_OK && GB4ToUni(four) == (int32_t)z);
         break;
       case FF_HZ: ok = UniToGBTwoBytesNoExtension(z, two) && GBToUnicode(two[0], two[1]) == (int32_t)z; break;
-      case FF_LATIN1: ok = z >= 0xA0 && z <= 0xFF; break;
+      case FF_LATIN1: ok = (z >= 0xA0 && z <= 0xFF) || latin1High.count(z); break;
       default: break;
       }
       if (ok) p.push_back(z);

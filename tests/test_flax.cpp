@@ -326,13 +326,18 @@ TEST_F(Flax, LongLinesAndCharacterListSurvive)
   FlaspFreeCardWenjian(&card);
 }
 
+/* The message is shown and the card is still read whole. */
 TEST_F(Flax, CardMissingTypeIsReported)
 {
-  ASSERT_EQ(Load("<stack><card><question>q</question></card></stack>"), MV_OK);
+  ASSERT_EQ(Load("<stack><card><question>q</question><history score='3'/></card></stack>"), MV_OK);
   EXPECT_EQ(Text().substr((size_t)first, 7), "<card >");
   FlaxCardData card{};
-  EXPECT_EQ(FlaxGetCardDataFromXML(stack, first, &card), MV_ERR_PARAM);
+  EXPECT_EQ(FlaxGetCardDataFromXML(stack, first, &card), MV_OK);
   EXPECT_NE(std::string(FlaxLastMessages()).find("Card missing type"), std::string::npos);
+  EXPECT_STREQ(card.type, "");
+  ASSERT_NE(card.questionW, nullptr);
+  EXPECT_EQ(Text(card.questionW), "q");
+  EXPECT_EQ(card.score, 3u);
   FlaspFreeCardWenjian(&card);
 }
 

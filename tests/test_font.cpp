@@ -15,6 +15,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "disco_testutil.h"
 #include "draw/ch_bitmap.h"
@@ -354,6 +355,35 @@ TEST_F(Font, DiamondAndMissingBox)
   EXPECT_EQ(ts.At(30 + 1, 1), TestSurface::kWhite); /* cut corner */
   EXPECT_EQ(Ink(ts, 34, 5, 20, 20), 0);            /* hollow */
   EXPECT_EQ(PwidChar(td.D, 0xF0005), 27);          /* circled variant number */
+}
+
+/* The option windows' checkboxes, private-use codes no font has: a square
+** frame, empty or ticked, never the missing-character box that looked like
+** an empty box for both. */
+TEST_F(Font, CheckboxGlyphsAreAnEmptyAndATickedFrame)
+{
+  for (char hz : {'f', 'p'}) {
+    SetMirvakFontSettingHanzi(hz);
+    MirvakRGB pair[2] = {0, 0xFFFFFF};
+    Disco *D = NewDisco(pair, 30);
+    EXPECT_EQ(PwidChar(D, CHECKBOX_ZIN_CHECKED), 27) << hz;
+    FreeDisco(D);
+    auto empty = CellArt(CHECKBOX_ZIN_UNCHECKED, 27, 30), ticked = CellArt(CHECKBOX_ZIN_CHECKED, 27, 30);
+    /* side 27 * 5 / 8 = 16 at (5, 7): a full frame, square corners */
+    EXPECT_EQ(empty[7].substr(5, 16), std::string(16, '#')) << hz;
+    EXPECT_EQ(empty[22].substr(5, 16), std::string(16, '#')) << hz;
+    EXPECT_EQ(empty[14][5], '#');
+    EXPECT_EQ(empty[14][20], '#');
+    int insideEmpty = 0, insideTicked = 0;
+    for (int y = 8; y < 22; y++)
+      for (int x = 6; x < 20; x++) {
+        insideEmpty += empty[y][x] == '#';
+        insideTicked += ticked[y][x] == '#';
+      }
+    EXPECT_EQ(insideEmpty, 0) << hz;
+    EXPECT_GT(insideTicked, 20) << hz; /* the tick */
+    EXPECT_EQ(ticked[7], empty[7]);      /* in the same frame */
+  }
 }
 
 TEST_F(Font, CharacterTheStoreLacksComesFromTheHanziFaceBeforeTheBox)

@@ -5,10 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 #include <string>
 
+#include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "dict/ch_dict.h"
+#include "shell/ch_event.h"
+#include "dict/ch_uses.h"
+#include "draw/ch_south.h"
+#include "shell/ch_do.h"
+#include "text/ch_filfo.h"
 #include "shell/ch_help.h"
+#include "shell/ch_menu.h"
 #include "windows_testutil.h"
 
 namespace {
@@ -98,7 +108,7 @@ TEST_F(HelpTest, HtmlAndPdfHelpGoToTheDesktopOnlyWhenPresent)
   char last[600];
   EXPECT_EQ(plat_headless_launches(last, sizeof last), before + 1);
   EXPECT_NE(std::string(last).find("/Help/html/contents.html"), std::string::npos) << last;
-  /* no PDF help ships: reported missing, nothing launched */
+  /* a PDF that is not there: reported missing, nothing launched */
   EXPECT_EQ(DoPdfHelp("mirvak.pdf"), MV_NOT_OK);
   EXPECT_EQ(DoHtmlHelp("missing.html"), MV_NOT_OK);
   EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
@@ -107,6 +117,43 @@ TEST_F(HelpTest, HtmlAndPdfHelpGoToTheDesktopOnlyWhenPresent)
   /* this build has no web host: the guide says so and sends nothing */
   EXPECT_EQ(LaunchUsersGuideUrl(), MV_NOT_OK);
   EXPECT_EQ(plat_headless_launches(nullptr, 0), before + 1);
+}
+
+/* The ZOZ help the set-up makes from our guide: a PDF of the guide's
+** text, which Help > ZOZ Dictionary Help hands to the desktop. */
+TEST_F(HelpTest, ZozHelpIsMadeAsAPdfAndOpened)
+{
+  std::string help = dir + "/Help";
+  mkdir(help.c_str(), 0700);
+  MvTestRunResult r = MvTestRunTool({"mkpdfhelp", MIRVAK_SOURCE_DIR "/docs/zoz-help.txt", help + "/zoz.pdf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string pdf = MvTestReadFile(help + "/zoz.pdf");
+  ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(pdf.find("ZOZ Dictionary Help"), std::string::npos); /* the document's title */
+  /* its text as a PDF reader finds it, the characters included */
+  std::string text;
+  if (FILE *p = popen(("pdftotext -q -enc UTF-8 '" + help + "/zoz.pdf' - 2>/dev/null").c_str(), "r")) {
+    char b[4096];
+    for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;) text.append(b, n);
+    pclose(p);
+  }
+  if (!text.empty()) {
+    EXPECT_NE(text.find("the order of words by pinyin"), std::string::npos);
+    EXPECT_NE(text.find("Z\xC3\xAC" "di\xC7\x8E" "n (\xE5\xAD\x97\xE5\x85\xB8)"), std::string::npos); /* Zìdiǎn (字典) */
+  }
+  r = MvTestRunTool({"mkpdfhelp", dir + "/none.txt", help + "/none.pdf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(MvTestReadFile(help + "/none.pdf"), "");
+  PathForget();
+  InitializePath(nullptr);
+  int before = plat_headless_launches(nullptr, 0);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  DoMenuCommand(&e, 102); /* Help > ZOZ Dictionary Help (PDF) */
+  char last[600];
+  EXPECT_EQ(plat_headless_launches(last, sizeof last), before + 1);
+  EXPECT_NE(std::string(last).find("/Help/zoz.pdf"), std::string::npos) << last;
+  EXPECT_EQ(SayIfSorry(), 0);
 }
 
 } /* namespace */
@@ -127,6 +174,68 @@ TEST_F(HelpTest, TechnicalInformationTwiceRefillsOneWindow)
   EXPECT_EQ(s.find("old text"), std::string::npos);
   EXPECT_STREQ(WjTitle(VVWenjian(v)), "Mirvak Technical Information");
   EXPECT_FALSE(WjHasUnsavedChanges(VVWenjian(v), MV_ASK));
+}
+
+} /* namespace */
+
+namespace {
+
+/* Every command named by a button of the documents under folder (its own
+** sub-folders too), as "file: command". */
+std::vector<std::string>
+ButtonCommands(const std::string &folder)
+{
+  std::vector<std::string> out;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.path().extension() != ".mirvak") continue;
+    std::string t = MvTestReadFile(e.path().string());
+    for (size_t p = 0; (p = t.find("cmd=", p)) != std::string::npos; p += 4) {
+      char q = t[p + 4];
+      size_t end = t.find(q, p + 5);
+      if ((q == '\'' || q == '"') && end != std::string::npos)
+        out.push_back(e.path().filename().string() + ": " + t.substr(p + 5, end - p - 5));
+    }
+  }
+  return out;
+}
+
+/* The data folder as prepare_data.sh lays it out from data/: the welcome
+** page in the folder itself, the sample text in Text (File > Sample Texts),
+** the format rules in M4DB; every button of the shipped pages names a
+** command; and the program's own pages stack their pinyin. */
+TEST_F(HelpTest, ShippedPagesAreWhereTheProgramLooksAndTheirButtonsRun)
+{
+  std::filesystem::copy(MIRVAK_SOURCE_DIR "/data", dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  PathForget();
+  InitializePath(nullptr);
+  UUInitialize();
+  char path[512];
+  ASSERT_EQ(GetMirvakFilePath(path, sizeof path, TEXTPATH, SampleFileName), MV_OK);
+  EXPECT_TRUE(FileExists(path)) << path;
+  EXPECT_EQ(FFormatFromFileName("notes.md", 0), FF_UTF8);  /* rules of M4DB/formats.mirvak */
+  EXPECT_EQ(FFormatFromFileName("old.b5", 0), FF_BIG5);
+  for (const std::string &b : ButtonCommands(dir)) {
+    std::string cmd = b.substr(b.find(": ") + 2);
+    EXPECT_NE(UUCommandNumber(cmd.substr(0, cmd.find(' ')).c_str()), UU_BLANK) << b;
+  }
+
+  OpenWelcomeDocument();
+  ASSERT_NE(VVCurrent(), nullptr);
+  Wenjian *welcome = VVWenjian(VVCurrent());
+  EXPECT_STREQ(WjTitle(welcome), WelcomeFileName);
+  const char *pair = "{\xE6\x88\x91\xE4\xBB\xAC|w\xC7\x92men}"; /* {我们|wǒmen} */
+  ASSERT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_LT(PixelsWideForWenjian(D, welcome, pair), PixelsWide(D, pair)); /* as wide as its wider part */
+  std::string t = All(welcome);
+  size_t at = t.find("cmd='");
+  ASSERT_NE(at, std::string::npos);
+  std::string tryMe = t.substr(at + 5, t.find('\'', at + 5) - at - 5);
+  EXPECT_EQ(UUProcessButton(nullptr, welcome, tryMe.c_str(), 0, 0), MV_OK);
+  ASSERT_NE(VVCurrent(), nullptr);
+  EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), SampleFileName);
+  EXPECT_TRUE(WjShowsStacksAlways(VVWenjian(VVCurrent()), MV_ASK));
+  EXPECT_EQ(SayIfSorry(), 0); /* nothing was "not found" */
 }
 
 } /* namespace */

@@ -72,6 +72,7 @@ protected:
     ASSERT_EQ(mkdir((data + "/run").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (data + "/run").c_str(), 1);
+    log = MvTestUseStateFolder(data);
     fakeNow = LocalNoon(2026, 6, 1);
     MirvakSetClockForTests(FakeClock);
     MirvakSetInitObserverForTests(Record);
@@ -79,7 +80,8 @@ protected:
     steps.clear();
   }
   void TearDown() override { plat_headless_set_free_space(-1); }
-  std::string Log() { return MvTestReadFile(data + "/M4DB/error_log.mirvak"); }
+  std::string log;
+  std::string Log() { return MvTestReadFile(log); }
 };
 
 /* Runs fn in a child process; the child's exit code is fn's result, and it

@@ -157,6 +157,7 @@ TEST_F(Learn, RefusedFilesAreLeftAsTheyWere)
       {260, "CARD"},                             /* CARD before SOON and INDX */
   };
   std::string good = MvTestReadFile(path);
+  TemporarilySetWarnings(1); /* this test reads the warnings the user gets */
   for (auto &c : cases) {
     MvTestWriteFile(path, good);
     Patch(c.at, c.bytes);
@@ -164,7 +165,14 @@ TEST_F(Learn, RefusedFilesAreLeftAsTheyWere)
     EXPECT_NE(Reopen(0), MV_OK) << c.at;
     EXPECT_EQ(SplashHeader(), nullptr);
     EXPECT_EQ(MvTestReadFile(path), before) << c.at;
+    /* the user is told why, every time */
+    EXPECT_NE(MvTestNextReport().find("Unable to read flashcard file"), std::string::npos) << c.at;
   }
+  /* a file that cannot be opened, and one that cannot be made */
+  EXPECT_NE(DoSplashcardFile(win, nullptr, (dir + "/none.mirvakfc").c_str()), MV_OK);
+  EXPECT_NE(MvTestNextReport().find("Flashcard file could not be opened"), std::string::npos);
+  EXPECT_NE(SplashCreateFile(win, "Li", "points", (dir + "/no/such/folder/Li").c_str()), MV_OK);
+  EXPECT_NE(MvTestNextReport().find("Cannot create flashcard file"), std::string::npos);
 }
 
 TEST_F(Learn, LoopAndOrphanAreRepairedOnOpening)

@@ -8,6 +8,8 @@
 #include "dict/ch_cilist.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_inslook.h"
+#include "dict/ch_pin.h"
+#include "dict/ch_py.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
@@ -232,6 +234,29 @@ TEST_F(Lists, SyllableToneAndFormOption)
   /* the readings of a character: none until its entry can be read */
   PySyl spys[4];
   EXPECT_EQ(SpyArrayFromZin(0, spys, 4, 0), 0u);
+}
+
+/* The pronunciation of characters reads their entries' readings; entries
+** without "@@" have nothing to abridge and keep them all. */
+TEST_F(Lists, PronunciationTakesTheReadingsOfCharacters)
+{
+  std::string text = Utf8(kHemp) + " " + Utf8(kQ) + Utf8(kMa) + Utf8(kMa);
+  PronounceString(nullptr, text.c_str());
+  size_t count = 0;
+  const SyllableInfo *e = PronunciationEntries(&count, nullptr);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(count, 4u);
+  const char *want[] = {"m\xC3\xA1", "ma", "m\xC3\xA1", "m\xC7\x8E"}; /* 马马: the first in the second tone */
+  for (size_t i = 0; i < count; i++) {
+    char py[16];
+    SpyPy(py, e[i].spy);
+    EXPECT_STREQ(py, want[i]) << i;
+    EXPECT_EQ(e[i].readingNumber, 1u);
+    EXPECT_EQ(e[i].nReadings, 1u);
+  }
+  EXPECT_EQ(e[0].zin, kHemp);
+  EXPECT_TRUE(e[2].toneChanged);
+  StopPronouncingString();
 }
 
 TEST_F(Lists, LongSyllableComesInChunksThenItsSummary)
@@ -959,3 +984,101 @@ TEST_F(RecentWords, FortyNineComeBackAfterARestartCutOnACharacter)
 }
 
 } // namespace
+
+/* ---- The stroke index, rebuilt in the program, and the list of no strokes ---------------- */
+
+#include "base/ch_tree.h"
+#include "dict/ch_bihua.h"
+#include "shell/ch_prog.h"
+#include "zdl_testutil.h"
+
+namespace {
+
+/* Two private-use descriptions (no radical to look for): two and three
+** strokes. */
+const char *const kStrokeDescriptions[] = {
+    "<zdl uni='E201'><stroke type='h' points='10,10 100,10'/><stroke type='s' points='10,10 10,100'/></zdl>",
+    "<zdl uni='E202'><stroke type='h' points='10,10 100,10'/><stroke type='s' points='10,10 10,100'/>"
+    "<stroke type='d' points='10,10 30,30'/></zdl>",
+};
+
+class StrokeIndex : public WindowsTest {
+protected:
+  void SetUp() override
+  {
+    WindowsTest::SetUp();
+    MirvakTreeInitialize();
+    ASSERT_NE(ZdlTestStore(kStrokeDescriptions), nullptr);
+  }
+  void TearDown() override
+  {
+    SetTheBinZdl(nullptr);
+    WindowsTest::TearDown();
+  }
+  static std::string Lines(Wenjian *w) { return DocText(w); }
+  Wenjian *Titled(const char *title)
+  {
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+      if (strcmp(WjTitle(VVWenjian(v)), title) == 0) return VVWenjian(v);
+    return nullptr;
+  }
+};
+
+} // namespace
+
+/* The menu command offers to build a missing index; the build says its
+** total, shows its counts and leaves an index the lists read. */
+TEST_F(StrokeIndex, MissingIndexIsBuiltInTheProgram)
+{
+  EXPECT_TRUE(StrokeIndexIsMissing());
+  plat_headless_script_answer(PLAT_ID_OK); /* build it now */
+  plat_headless_script_answer(PLAT_ID_OK); /* the total */
+  DoBiHua();
+  char box[200];
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "Total indexed V=0:2)");
+  ASSERT_TRUE(DialogExists()); /* then the stroke count is asked */
+  DialogSimulateEscKey();
+  EXPECT_FALSE(StrokeIndexIsMissing());
+  Wenjian *results = Titled("ZDL Indexing Results");
+  ASSERT_NE(results, nullptr);
+  std::string r = Lines(results);
+  EXPECT_NE(r.find("Stroke index \"bihua.mirvaktree\" rebuilt."), std::string::npos) << r;
+  EXPECT_NE(r.find("Indexed by stroke count (V=0): 2\n"), std::string::npos) << r;
+  EXPECT_EQ(Titled("Message"), nullptr);
+  char texts[200];
+  DialogProgressTextsTake(texts, sizeof texts);
+  EXPECT_NE(std::string(texts).find("Indexing strokes...\n"), std::string::npos);
+  MirvakTree *t = OpenBihuaTree();
+  ASSERT_NE(t, nullptr);
+  uc three[] = {3};
+  MirvakItem item = 0;
+  EXPECT_NE(MirvakTreeFind(t, three, 1, &item), MV_TREE_ERROR);
+  EXPECT_EQ(item, 0xE202u);
+  MirvakTreeClose(t);
+  /* built again on request, the total acknowledged */
+  plat_headless_script_answer(PLAT_ID_OK);
+  int windows = 0;
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) windows++;
+  EXPECT_EQ(FiveIndex(1), MV_OK);
+  int after = 0;
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) after++;
+  EXPECT_EQ(after, windows); /* the caller quits: no results window */
+}
+
+/* Characters of no strokes come from "s0.mirvak": the text folder's, else
+** the help folder's; tabs, line ends and bad bytes are passed over. */
+TEST_F(StrokeIndex, NoStrokesComeFromTheirList)
+{
+  ZiNum z[8];
+  EXPECT_EQ(ZinArrayFromBihua(0, z, 8), 0u);
+  ASSERT_EQ(mkdir((dir + "/Help").c_str(), 0700), 0);
+  MvTestWriteFile(dir + "/Help/s0.mirvak", "\xE3\x80\x87\t\xFF\r\n\xE2\x97\x8B\n");
+  ASSERT_EQ(ZinArrayFromBihua(0, z, 8), 2u);
+  EXPECT_EQ(z[0], 0x3007u);
+  EXPECT_EQ(z[1], 0x25CBu);
+  EXPECT_EQ(ZinArrayFromBihua(0, z, 1), 1u);
+  ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
+  MvTestWriteFile(dir + "/Text/s0.mirvak", "\xE3\x80\x87");
+  EXPECT_EQ(ZinArrayFromBihua(0, z, 8), 1u);
+}

@@ -5,6 +5,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "mvtest.h"
@@ -118,6 +119,59 @@ TEST(Mvzdl, FittedStrokesStayInsideTheirOutlines)
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "mvzdl: \xE5\x86\x96: strokes outside their outline: 2 (0%)\n");
   EXPECT_NE(r.out.find("characters 1, all strokes inside their outlines 0 (0.0%)"), std::string::npos) << r.out;
+}
+
+/* The turn of 几 in 设 (level, down, level) has fewer points as a
+** dot-and-fall than as the turn it is; drawn in the outline style, such a
+** dot-and-fall filled the top of the character with a solid wedge. It is
+** fitted as a turn (class 5), the character's classes as written. */
+TEST(Mvzdl, ATurnIsNotFittedAsADotAndFall)
+{
+  std::string store = MvTestDir("mvzdl-turns") + "/zdl.mirvakbin";
+  MvTestRunResult r =
+      MvTestRunTool({"mvzdl", "build", MvTestFixtures() + "/zdl/turns", store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "show", store, "\xE8\xAE\xBE"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("classes 453554\n"), std::string::npos) << r.out;
+}
+
+/* inkcompare draws each character from its description and from the
+** outline font as a text row does, and lists those that differ grossly: a
+** description of 一 as a filled square is a blot where the font has one
+** level stroke; 口 drawn from three strokes is only a design apart. */
+TEST(Mvzdl, InkComparisonListsABlotAndPassesADesign)
+{
+  const char *font = "/usr/share/fonts/truetype/arphic/uming.ttc";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "AR PL UMing is not installed";
+  std::string dir = MvTestDir("mvzdl-ink");
+  std::filesystem::create_directories(dir + "/M4DB");
+  MvTestWriteFile(dir + "/a.xml",
+                  "<zdl uni='4E00'><stroke type='path' points='8,8 120,120' path='M0,0 L128,0 L128,128 L0,128z'/>"
+                  "</zdl>\n"
+                  "<zdl uni='53E3'><stroke type='s' points='28,34 30,100'/><stroke type='hz' points='28,34 98,32 96,100'/>"
+                  "<stroke type='h' points='30,96 96,96'/></zdl>\n");
+  ASSERT_EQ(MvTestRunTool({"mvzdl", "import", dir + "/M4DB/zdl.mirvakbin", dir + "/a.xml"}).exitCode, 0);
+  MvTestWriteFile(dir + "/chars.txt", "\xE5\x8F\xA3\xE4\xB8\x80\n");
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "inkcompare", dir, dir + "/chars.txt", "--rows", "38,54"});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("\xE4\xB8\x80 U+4E00 38: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("U+53E3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("differing grossly at some row height: 1\n"), std::string::npos) << r.out;
+}
+
+/* The 3,000 most used characters of the data folder: none differs grossly
+** from the outline font (skipped without the prepared data folder). */
+TEST(Mvzdl, MostUsedCharactersAgreeWithTheOutlineFont)
+{
+  std::string data = MvTestBin() + "/MirvakData";
+  if (!std::filesystem::exists(data + "/M4DB/zdl.mirvakbin") || !std::filesystem::exists(data + "/Text/mostused.mirvak"))
+    GTEST_SKIP() << "no prepared data folder in the build";
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/arphic/uming.ttc"))
+    GTEST_SKIP() << "AR PL UMing is not installed";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "inkcompare", data, data + "/Text/mostused.mirvak"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("differing grossly at some row height: 0\n"), std::string::npos) << r.out;
 }
 
 TEST(Mvzdl, ImportShowAndRefusal)

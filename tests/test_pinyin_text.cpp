@@ -198,10 +198,13 @@ namespace {
 
 class PinyinDoc : public ::testing::Test {
 protected:
-  std::string dir;
+  std::string dir, oldPath;
   void SetUp() override
   {
     dir = MvTestDir(std::string("pinyin-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    /* no back end here to record speech: no speech engine either */
+    oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
@@ -211,7 +214,11 @@ protected:
     SorryResetForTests();
     ASSERT_EQ(BlwckOpenStore(), MV_OK);
   }
-  void TearDown() override { BlwckFinish(); }
+  void TearDown() override
+  {
+    BlwckFinish();
+    setenv("PATH", oldPath.c_str(), 1);
+  }
   static std::string All(Wenjian *d)
   {
     std::string s((size_t)WjNBytes(d) + 1, '\0');
@@ -259,6 +266,8 @@ TEST_F(PinyinDoc, MarksToDigits)
       {"nǐhǎo máfan", "ni3hao3 máfan", 2}, {"lǜ nǚ", "lv4 nv3", 1}, {"yī\xCC\xA0 ge", "yi1 ge", 1},
       {"ɑ βˈ", "\\textipa{A} $\\beta$\\textipa{\"}", 3},
       {"ἀ Ș", "$\\alpha$ \\makebox[0pt]{\\raisebox{-0.3ex}[0pt][0pt]{\\kern 1.2ex ,}}S", 3},
+      /* U+03AA..U+03B0 lie inside the plain letters' run */
+      {"Ϊ Ϋ ά έ ή ί ΰ", "$I$ $\\Upsilon$ $\\alpha$ $\\epsilon$ $\\eta$ $\\iota$ $\\upsilon$", 3},
   };
   for (auto &c : cases) EXPECT_EQ(Run(c.in, c.how), c.out) << c.in;
   WjPos pos = 0;

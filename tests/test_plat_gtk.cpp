@@ -19,6 +19,7 @@ namespace {
 [[maybe_unused]] const int coreDeviceEvents = setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
 
 const u32 kBlue = 0x00336699;
+u32 paintColor = kBlue; /* what a paint fills its rectangle with */
 std::vector<PlatMsg> got; /* copies without text */
 
 intptr_t
@@ -30,7 +31,7 @@ GtkProc(PlatWindow *win, PlatMsg *m)
   if (m->kind == PM_PAINT) {
     PlatSurface *s = plat_window_surface(win);
     for (i32 y = m->y; y < m->y + m->h; y++)
-      for (i32 x = m->x; x < m->x + m->w; x++) s->pixels[(size_t)y * s->stride + x] = kBlue;
+      for (i32 x = m->x; x < m->x + m->w; x++) s->pixels[(size_t)y * s->stride + x] = paintColor;
   }
   return 0;
 }
@@ -239,6 +240,27 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
     }
     EXPECT_EQ(seenKeys, want) << "keyval " << k.keyval;
   }
+
+  /* A draw GTK makes for a small region of its own (an exposure) paints the
+  ** whole pending invalidation into the surface: what lies outside that
+  ** region reaches the screen too, instead of keeping its old pixels. */
+  const u32 kRed = 0x00CC2200;
+  paintColor = kRed;
+  got.clear();
+  MVRect text = {100, 80, 40, 30};
+  plat_window_invalidate(win, &text);
+  GdkRectangle exposed = {0, 0, 10, 10};
+  gdk_window_invalidate_rect(area, &exposed, FALSE);
+  MVCLOCK t0 = plat_tick_ms();
+  while (Count(PM_PAINT) == 0 && plat_tick_ms() - t0 < 3000) { /* GTK's own draw, not our queue */
+    gtk_main_iteration_do(FALSE);
+    plat_sleep_ms(2);
+  }
+  ASSERT_EQ(Count(PM_PAINT), 1);
+  plat_window_get_client_rect(win, &cr);
+  EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 120, cr.y + 95), kRed); }))
+      << "the painted text area never reached the screen";
+  paintColor = kBlue;
 
   plat_window_destroy(win);
   EXPECT_FALSE(plat_window_exists(win));

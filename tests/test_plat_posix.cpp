@@ -41,6 +41,37 @@ TEST(PlatFolders, FromEnvironmentAndNeverCut)
   EXPECT_EQ(plat_special_folder(PLAT_FOLDER_CONFIG, tiny, sizeof tiny), MV_ERR_BUF_TOO_SMALL);
 }
 
+/* Without a runtime folder the private one is the user's own, under the
+** cache folder: never a predictable name in the shared /tmp (which another
+** user could take first, or could share). */
+TEST(PlatFolders, WithoutARuntimeFolderThePrivateOneIsInTheUsersCache)
+{
+  std::string d = MvTestDir("noruntime");
+  const char *home = getenv("HOME");
+  std::string keepHome = home ? home : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", d.c_str(), 1);
+  for (bool withCacheVar : {true, false}) {
+    if (withCacheVar) {
+      setenv("XDG_CACHE_HOME", (d + "/cache").c_str(), 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+      setenv("HOME", (d + "/home").c_str(), 1);
+      ASSERT_EQ(mkdir((d + "/home").c_str(), 0755), 0);
+    }
+    std::string rt = folder(PLAT_FOLDER_RUNTIME);
+    EXPECT_EQ(rt, d + (withCacheVar ? "/cache" : "/home/.cache") + "/mirvak/run");
+    struct stat st;
+    ASSERT_EQ(stat(rt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  struct stat st;
+  EXPECT_NE(stat((d + "/mirvak-" + std::to_string(getuid())).c_str(), &st), 0); /* nothing in TMPDIR */
+  unsetenv("TMPDIR");
+  unsetenv("XDG_CACHE_HOME");
+  if (home) setenv("HOME", keepHome.c_str(), 1);
+}
+
 TEST(PlatFolders, PrivateFolderRefusesALink)
 {
   std::string d = MvTestDir("privlink");
@@ -161,6 +192,47 @@ TEST(PlatProcess, RunsWithArgumentVectorAndFiles)
   EXPECT_EQ(plat_run_process(sleeper, nullptr, nullptr, &cancel, &status), MV_ERR_CANCELED);
 }
 
+/* A child that runs beside the program: its end and exit status are seen
+** by polling, a stop ends its whole group at once, a missing program is
+** said as such. */
+TEST(PlatProcess, ChildRunsBesideAndStopsWithItsGroup)
+{
+  PlatChild c = {};
+  const char *missing[] = {"mirvak-no-such-program", nullptr};
+  EXPECT_EQ(plat_child_start(missing, &c), MV_ERR_FNF);
+  EXPECT_EQ(c.pid, 0);
+  EXPECT_FALSE(plat_child_running(&c, nullptr));
+
+  const char *exits[] = {"sh", "-c", "exit 3", nullptr};
+  ASSERT_EQ(plat_child_start(exits, &c), MV_OK);
+  int status = -9;
+  for (int i = 0; i < 3000 && plat_child_running(&c, &status); i++) usleep(10000);
+  EXPECT_EQ(c.pid, 0);
+  EXPECT_EQ(status, 3);
+
+  std::string d = MvTestDir("child");
+  std::string inner = d + "/inner";
+  std::string script = "sleep 60 & echo $! > " + inner + "; wait";
+  const char *group[] = {"sh", "-c", script.c_str(), nullptr};
+  ASSERT_EQ(plat_child_start(group, &c), MV_OK);
+  EXPECT_TRUE(plat_child_running(&c, nullptr));
+  for (int i = 0; i < 3000 && MvTestReadFile(inner).empty(); i++) usleep(10000);
+  int sleeper = atoi(MvTestReadFile(inner).c_str());
+  ASSERT_GT(sleeper, 0);
+  plat_child_stop(&c);
+  EXPECT_EQ(c.pid, 0);
+  /* the grandchild goes with the group (its end is on its way when the stop
+  ** returns): gone, or a zombie left for init */
+  auto ended = [&](std::string *stat) {
+    *stat = MvTestReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+    size_t close = stat->rfind(')');
+    return stat->empty() || (close != std::string::npos && stat->compare(close + 2, 1, "Z") == 0);
+  };
+  std::string stat;
+  for (int i = 0; i < 3000 && !ended(&stat); i++) usleep(10000);
+  EXPECT_TRUE(ended(&stat)) << stat;
+}
+
 /* A copy that finds the lock held by one that does not listen (still
 ** starting, or hung) keeps trying for the time it is given, then says there
 ** was no answer: it never runs beside the holder. */
@@ -181,4 +253,45 @@ TEST(PlatInstance, HeldLockWithoutListenerIsNoAnswer)
   EXPECT_EQ(plat_instance_start("/some/file", 10000), PLAT_INSTANCE_FIRST);
   holderEnds.join();
   plat_instance_unlock();
+}
+
+/* The state letter of process pid from /proc ('Z' for a zombie), or 0 once
+** it is gone. */
+static char
+ProcessState(pid_t pid)
+{
+  std::string stat = MvTestReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+/* A desktop opener that takes its time and then fails (xdg-open trying one
+** browser after another): once it ends, the message loop reaps it, and it
+** never stays behind as a zombie. */
+TEST(PlatLaunch, ALaunchedHelperThatEndsLateIsReaped)
+{
+  std::string d = MvTestDir("launch");
+  std::string bin = d + "/bin", started = d + "/started", go = d + "/go";
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  MvTestWriteFile(bin + "/xdg-open", "#!/bin/sh\necho $$ > '" + started + "'\n"
+                                     "while [ ! -e '" + go + "' ]; do sleep 0.05; done\nexit 3\n");
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+  MvTestWriteFile(d + "/page.html", "<html></html>");
+  const char *path = getenv("PATH");
+  std::string keepPath = path ? path : "";
+  setenv("PATH", (bin + ":" + keepPath).c_str(), 1);
+  EXPECT_EQ(plat_launch((d + "/page.html").c_str()), MV_OK); /* still running after its grace */
+  setenv("PATH", keepPath.c_str(), 1);
+  pid_t pid = (pid_t)atol(MvTestReadFile(started).c_str());
+  ASSERT_GT(pid, 0);
+  MvTestWriteFile(go, "");
+  char state = ProcessState(pid);
+  for (int i = 0; i < 1000 && state != 'Z' && state != 0; i++) {
+    usleep(10 * 1000);
+    state = ProcessState(pid);
+  }
+  ASSERT_EQ(state, 'Z'); /* ended, and waiting for its parent */
+  PlatMsg m;
+  plat_peek_message(&m, 1, 0, 0);
+  EXPECT_EQ(ProcessState(pid), 0) << "still a zombie after the loop ran";
 }

@@ -1,6 +1,7 @@
 /*
 ** Handwriting recognition and the handwriting window: resampling, the
 ** ink-box normalisation, the threshold, look-alikes, stroke-count checks,
+** real characters written with strokes joined, split and out of order,
 ** similar characters, and the window's layout, remembered rectangle,
 ** backspace gesture, automatic OK and a written character typed into the
 ** key queue.
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,14 +46,36 @@ const char *const descriptions[] = {
 
 std::vector<ZiNum> candidates;
 
+/* The stroke index over `candidates`: those of the count asked for. */
 size_t
 TestCandidates(int strokeCount, ZiNum *array, size_t maxCount)
 {
-  (void)strokeCount;
   size_t n = 0;
-  for (ZiNum z : candidates)
-    if (n < maxCount) array[n++] = z;
+  for (ZiNum z : candidates) {
+    Miaomiao *mm = NewMiaomiaoFromZinVar(z, 0);
+    if (mm && (int)GetStrokeCountFromMiaomiao(mm) == strokeCount && n < maxCount) array[n++] = z;
+    if (mm) FreeMiaomiao(mm);
+  }
   return n;
+}
+
+/* The fitted descriptions of 47 real characters (tests/fixtures/zdl/recog). */
+std::vector<std::string>
+FixtureDescriptions(std::vector<ZiNum> *zins)
+{
+  std::ifstream f(MvTestFixtures() + "/zdl/recog/characters.zdl");
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string text = ss.str();
+  std::vector<std::string> out;
+  for (size_t at = text.find("<zdl"); at != std::string::npos; at = text.find("<zdl", at + 1)) {
+    size_t end = text.find("</zdl>", at);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(at, end + 6 - at));
+    size_t u = text.find("uni='", at);
+    zins->push_back((ZiNum)std::stoul(text.substr(u + 5, 6), nullptr, 16));
+  }
+  return out;
 }
 
 class Recog : public WindowsTest {
@@ -77,11 +102,16 @@ protected:
     SetTheBinZdl(nullptr);
     WindowsTest::TearDown();
   }
-  /* A character's own strokes, 10 points each, as the written record. */
+  /* A character's own strokes, 10 points each, fitted to their ink box as
+  ** candidates are, as the written record; then moved dx to the right. */
   void WriteAsPattern(ZiNum z, float dx = 0)
   {
     CompletelyClearRecogData(rd);
     ASSERT_EQ(MMStrokeEndpoints(z, rd), MV_OK);
+    RecogInkBox ink;
+    RecogInkBoxClear(&ink);
+    for (size_t i = 0; i < rd->nPoints; i++) RecogInkBoxAdd(&ink, (int)rd->x[i], (int)rd->y[i]);
+    RecogNormalizeWritten(rd, &ink);
     for (size_t i = 0; i < rd->nPoints; i++) rd->x[i] += dx;
   }
   /* One written stroke of 181 points along a straight line. */
@@ -241,29 +271,20 @@ TEST_F(Recog, LookAlikesAreSteeredByTheInk)
   for (const Case &c : cases) EXPECT_EQ(RecogSteerLookAlike(c.best, c.ink, c.taller), c.want) << std::hex << c.best;
 }
 
-TEST_F(Recog, CandidatesWithAnotherStrokeCountAreNeverScored)
+TEST_F(Recog, ACandidateIndexedUnderAnotherStrokeCountIsReported)
 {
   RecogInkBox identity = {0, 0, 127, 127};
-  /* more strokes than were written: rejected, not compared with unwritten points */
-  RecogOptListCharacters(MV_SET_TRUE);
-  candidates = {0x4E09};
-  WriteAsPattern(0x4E8C);
-  ZiNum list[RECOG_LIST_MAX];
-  RecogDelta dists[RECOG_LIST_MAX];
-  size_t count = 9;
-  rd->giveChoices = 1;
-  rd->delta = RECOG_REJECTED;
-  EXPECT_EQ(RecogCompareCandidates(rd, candidates.data(), 1, list, dists, &count), -1);
-  EXPECT_EQ(count, 0u);
-  /* fewer strokes: a stroke index that does not match the store */
-  RecogOptListCharacters(MV_SET_FALSE);
-  candidates = {0x4E8C};
+  /* an index that lists 二 among the three-stroke characters */
+  RecogSetCandidateSource([](int, ZiNum *array, size_t maxCount) -> size_t {
+    if (maxCount > 0) array[0] = 0x4E8C;
+    return maxCount > 0 ? 1 : 0;
+  });
   WriteAsPattern(0x4E09);
   EXPECT_EQ(RecognizeChar(rd, &identity), -1);
   EXPECT_NE(MvTestNextReport().find("Stroke index mismatch: U+4E8C (2 3)"), std::string::npos);
 }
 
-TEST_F(Recog, AnyOrderMatchesStrokesByTheirEnds)
+TEST_F(Recog, AnyOrderComparesInTheOrderThatFitsTheWriting)
 {
   candidates = {0x5DDD};
   WriteAsPattern(0x5DDD);
@@ -283,13 +304,143 @@ TEST_F(Recog, AnyOrderMatchesStrokesByTheirEnds)
     rev->giveChoices = 1;
     rev->ignoreOrder = (MVBool)ignore;
     rev->delta = RECOG_REJECTED;
-    RecogCompareCandidates(rev, candidates.data(), 1, list, dists, &count);
+    RecogCompareCandidates(rev, candidates.data(), nullptr, 1, list, dists, &count);
     ASSERT_EQ(count, 1u);
     found[ignore] = dists[0];
   }
+  /* in order, the reordered comparison pays for the strokes out of place */
   EXPECT_GT(found[0], 1000);
   EXPECT_EQ(found[1], 0);
   delete rev;
+}
+
+/* ---- Real characters written as hands write them ------------------------------- */
+
+/* The store of 47 fitted characters, all of them candidates. */
+class RecogWriting : public Recog {
+protected:
+  void SetUp() override
+  {
+    Recog::SetUp();
+    candidates.clear();
+    ASSERT_NE(ZdlTestStoreOf(FixtureDescriptions(&candidates)), nullptr);
+    ASSERT_EQ(candidates.size(), 47u);
+  }
+
+  enum Change { JOIN, SPLIT, SWAP, MOVE };
+  typedef std::vector<std::vector<std::pair<float, float>>> Lines;
+
+  /* The character's strokes as drawn for recognition, stretched and slanted
+  ** a little as a hand would write them. */
+  Lines Strokes(ZiNum z)
+  {
+    RecogData *d = new RecogData;
+    CompletelyClearRecogData(d);
+    EXPECT_EQ(MMStrokeEndpoints(z, d), MV_OK);
+    Lines out;
+    for (size_t s = 0; s < d->nStrokes; s++) {
+      out.emplace_back();
+      for (u32 i = 0; i < d->nPointsInStroke[s]; i++) {
+        float x = d->x[d->firstPointInStroke[s] + i], y = d->y[d->firstPointInStroke[s] + i];
+        out.back().push_back({64 + 1.08f * (x - 64) + 0.08f * (y - 64), 66 + 0.94f * (y - 64)});
+      }
+    }
+    delete d;
+    return out;
+  }
+
+  /* Writes the lines into rd as the window does (181 points a stroke) and
+  ** recognises them: the character typed, or -1. */
+  long Recognise(const Lines &lines)
+  {
+    CompletelyClearRecogData(rd);
+    RecogInkBox ink;
+    RecogInkBoxClear(&ink);
+    float qx[RECOG_WRITTEN_POINTS], qy[RECOG_WRITTEN_POINTS];
+    for (const auto &l : lines) {
+      std::vector<float> px, py;
+      for (auto [x, y] : l) {
+        px.push_back(x);
+        py.push_back(y);
+        RecogInkBoxAdd(&ink, (int)x, (int)y);
+      }
+      EXPECT_GE(NormalizeStroke(px.size(), px.data(), py.data(), RECOG_WRITTEN_POINTS, qx, qy), 0);
+      for (int i = 0; i < RECOG_WRITTEN_POINTS; i++)
+        EXPECT_EQ(MMStrokeAddPoint(rd, qx[i], qy[i], i == RECOG_WRITTEN_POINTS - 1), MV_OK);
+    }
+    return RecognizeChar(rd, &ink);
+  }
+};
+
+TEST_F(RecogWriting, StrokesJoinedSplitOrOutOfOrderAreRecognised)
+{
+  struct Case {
+    const char *ch;
+    Change change;
+    size_t stroke, to; /* 0-based; `to` only for MOVE */
+  } cases[] = {
+      /* two strokes in one line of ink, as a running hand joins them */
+      {"口", JOIN, 1, 0}, {"日", JOIN, 1, 0}, {"田", JOIN, 1, 0}, {"王", JOIN, 1, 0}, {"马", JOIN, 0, 0},
+      /* one stroke lifted halfway and finished as a second */
+      {"口", SPLIT, 1, 0}, {"马", SPLIT, 1, 0}, {"女", SPLIT, 0, 0}, {"己", SPLIT, 2, 0}, {"申", SPLIT, 0, 0},
+      /* neighbours swapped, or one stroke written well out of its place */
+      {"田", SWAP, 2, 0}, {"王", SWAP, 1, 0}, {"火", SWAP, 0, 0}, {"大", SWAP, 1, 0},
+      {"日", MOVE, 0, 3}, {"自", MOVE, 0, 5}, {"由", MOVE, 3, 1},
+  };
+  for (MVBool anyOrder : {0, 1}) {
+    RecogOptIgnoreOrder(anyOrder ? MV_SET_TRUE : MV_SET_FALSE);
+    for (const Case &c : cases) {
+      ZiNum z = ZiNumber(c.ch);
+      Lines l = Strokes(z);
+      ASSERT_LT(c.stroke + (c.change == JOIN || c.change == SWAP), l.size()) << c.ch;
+      if (c.change == JOIN) {
+        l[c.stroke].insert(l[c.stroke].end(), l[c.stroke + 1].begin(), l[c.stroke + 1].end());
+        l.erase(l.begin() + (long)c.stroke + 1);
+      } else if (c.change == SPLIT) {
+        auto &whole = l[c.stroke];
+        std::vector<float> px, py, qx(40), qy(40);
+        for (auto [x, y] : whole) px.push_back(x), py.push_back(y);
+        NormalizeStroke(px.size(), px.data(), py.data(), 40, qx.data(), qy.data());
+        whole.clear();
+        std::vector<std::pair<float, float>> second;
+        for (int i = 0; i < 40; i++) (i < 20 ? whole : second).push_back({qx[i], qy[i]});
+        l.insert(l.begin() + (long)c.stroke + 1, second);
+      } else if (c.change == SWAP) {
+        std::swap(l[c.stroke], l[c.stroke + 1]);
+      } else {
+        auto moved = l[c.stroke];
+        l.erase(l.begin() + (long)c.stroke);
+        l.insert(l.begin() + (long)c.to, moved);
+      }
+      long got = Recognise(l);
+      char mbc[8] = "-";
+      if (got > 0) ZinToMBCZero((ZiNum)got, mbc);
+      EXPECT_EQ(got, (long)z) << c.ch << " change " << c.change << " stroke " << c.stroke << " any order "
+                              << (int)anyOrder << ": got " << mbc;
+    }
+  }
+}
+
+TEST_F(RecogWriting, CandidatesComeFromTheStrokeCountsAroundTheWrittenOne)
+{
+  std::vector<ZiNum> cands(RECOG_MAX_CANDIDATES);
+  std::vector<uc> counts(RECOG_MAX_CANDIDATES);
+  MVBool full = 1;
+  size_t n = RecogGatherCandidates(4, cands.data(), counts.data(), cands.size(), &full);
+  EXPECT_FALSE(full);
+  std::vector<int> seen(9, 0);
+  for (size_t i = 0; i < n; i++) {
+    ASSERT_GE(counts[i], 2);
+    ASSERT_LE(counts[i], 7);
+    seen[counts[i]]++;
+    if (i > 0) {
+      EXPECT_TRUE(counts[i] != 4 || counts[i - 1] == 4) << "the written count comes first";
+    }
+  }
+  for (int c = 2; c <= 6; c++) EXPECT_GT(seen[c], 0) << c; /* the fixture has none of 7 */
+  /* a full buffer is said */
+  EXPECT_EQ(RecogGatherCandidates(4, cands.data(), counts.data(), 3, &full), 3u);
+  EXPECT_TRUE(full);
 }
 
 TEST_F(Recog, SimilarCharactersListTheCharacterItselfAtZero)

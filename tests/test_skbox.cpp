@@ -15,6 +15,9 @@
 #include "draw/ch_font.h"
 #include "gtk_testutil.h"
 #include "shell/ch_event.h"
+#include "shell/ch_menu.h"
+#include "shell/ch_pull.h"
+#include "shell/ch_qiang.h"
 #include "shell/ch_mouse.h"
 #include "windows_testutil.h"
 #include "zdl_testutil.h"
@@ -118,6 +121,31 @@ TEST(SkboxGeometry, TheFrameLeavesTheRightPanelAndTinyClientsKeepTheLast)
   EXPECT_FLOAT_EQ(ScaleLimitXY(9, 9, 408), 0);
   EXPECT_FLOAT_EQ(ScaleLimitXY(408, 9, 408), 1);
   EXPECT_FLOAT_EQ(ScaleLimitXY(208.5f, 9, 408), 0.5f);
+}
+
+/* With no document open, Close and Close All are offered while the box is
+** open, and Close closes it. */
+TEST_F(Skbox, CloseIsOfferedWhileTheBoxIsOpen)
+{
+  PlatWindow *win = QiangOSWin(q);
+  auto grayed = [&](u32 command) {
+    u32 flags = 0;
+    EXPECT_TRUE(plat_menu_item(win, command, &flags, nullptr, 0));
+    return (flags & PLAT_MENU_GRAYED) != 0;
+  };
+  ASSERT_GT(plat_headless_menu_open(win, PULL_MENU_TOP), 0);
+  EXPECT_TRUE(grayed(3));
+  EXPECT_TRUE(grayed(98));
+  Open();
+  ASSERT_GT(plat_headless_menu_open(win, PULL_MENU_TOP), 0);
+  EXPECT_FALSE(grayed(3));
+  EXPECT_FALSE(grayed(98));
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_COMMAND;
+  e.osWin = win;
+  DoMenuCommand(&e, 3);
+  EXPECT_FALSE(StrokingBoxIsActive());
 }
 
 TEST_F(Skbox, NextAndPreviousPassThroughTheEmptyState)

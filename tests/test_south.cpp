@@ -2,17 +2,23 @@
 ** colours, enlarged characters and shape buttons. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "base/ch_cfg.h"
 #include "base/ch_zinum.h"
 #include "disco_testutil.h"
+#include "mvtest.h"
 #include "draw/ch_big.h"
 #include "draw/ch_south.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
+#include "zdl/ch_zz.h"
 #include "text/ch_w.h"
 
 namespace {
@@ -456,11 +462,62 @@ TEST(Big, TagsAndRows)
   EXPECT_TRUE(IsTriangleButton(TriangleButtonString()));
 }
 
-TEST(Big, SlicesOfOneCharacterAreRenderedOnceAndDrawTheirThird)
+/* A description store of three characters in the test's data folder: 口 a
+** box filling the whole design square, 中 a box with a stroke through it, 一
+** one level stroke. */
+class BigStore : public ::testing::Test {
+protected:
+  std::string db;
+  void SetUp() override
+  {
+    std::string dir = MvTestDir(std::string("big-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
+    MvTestUseDataFolder(dir);
+    db = dir + "/M4DB/zdl.mirvakbin";
+    const char *zdl[] = {
+        "<zdl uni='53E3'><stroke type='path' points='0,0 128,128' path='M0,0 L128,0 L128,128 L0,128 L0,0z'/></zdl>",
+        "<zdl uni='4E2D'><stroke type='path' points='16,32 112,96' path='M0,0 L128,0 L128,128 L0,128 L0,0z'/>"
+        "<stroke type='s' points='64,0 64,128'/></zdl>",
+        "<zdl uni='4E00'><stroke type='h' points='0,64 128,64'/></zdl>"};
+    BinZDL *store = LoadBinZdlFile(nullptr, nullptr, 0);
+    for (const char *z : zdl) {
+      Miaomiao *mm = NewEmptyMiaomiao();
+      ASSERT_EQ(ConvertXmlStringToMiaomiao(z, mm), MV_OK);
+      ASSERT_EQ(SaveMiaomiaoToBinZDL(mm, store), MV_OK);
+      FreeMiaomiao(mm);
+    }
+    ASSERT_EQ(SaveBinZdlFilePath(store, db.c_str()), MV_OK);
+    FreeBinZDL(store);
+    ASSERT_EQ(ZZInitialize(), MV_OK);
+    BigForgetRenderedCharacters();
+    SetMirvakFontSettingHanzi('s');
+  }
+  void TearDown() override
+  {
+    BigForgetRenderedCharacters();
+    ZZFinish();
+    std::remove(db.c_str());
+  }
+  /* The first and last columns and rows with ink in a w x h surface. */
+  static void InkBox(const TestSurface &ts, i32 w, i32 h, int box[4])
+  {
+    box[0] = box[1] = 1 << 20;
+    box[2] = box[3] = -1;
+    for (i32 y = 0; y < h; y++)
+      for (i32 x = 0; x < w; x++)
+        if (ts.At(x, y) != TestSurface::kWhite) {
+          box[0] = std::min(box[0], (int)x);
+          box[1] = std::min(box[1], (int)y);
+          box[2] = std::max(box[2], (int)x);
+          box[3] = std::max(box[3], (int)y);
+        }
+  }
+};
+
+TEST_F(BigStore, SlicesOfOneCharacterAreRenderedOnceAndDrawTheirThird)
 {
-  if (!PinFonts()) GTEST_SKIP() << "the pinned fonts are not installed";
   Row whole(90, 90, 90), r(90, 30, 30);
-  DrawC(whole.D, 0x4E2D, 90); /* the whole character at the enlarged size */
+  DrawBig(whole.D, "<big zi=中 row=1/1>", 90); /* the whole character at the enlarged size */
   BigForgetRenderedCharacters();
   u32 before = BigRenderCount();
   for (int k = 1; k <= 3; k++) {
@@ -476,6 +533,48 @@ TEST(Big, SlicesOfOneCharacterAreRenderedOnceAndDrawTheirThird)
   for (int y = 0; y < 30; y++)
     for (int x = 0; x < 90; x++) ink += r.ts.At(x, y) != TestSurface::kWhite;
   EXPECT_GT(ink, 90);
+}
+
+TEST_F(BigStore, TheCharacterFillsItsOwnSquareFromTheMargin)
+{
+  /* three quarters of the width (even) at a margin of half the rest, in
+  ** both directions, whatever the row height; a full-box character inks
+  ** exactly its square */
+  struct {
+    const char *tag;
+    MVXYi width, rowhi;
+    int box[4]; /* ink: left, top, right, bottom */
+  } cases[] = {
+      {"<big zi=口 row=1/3>", 90, 30, {11, 11, 78, 29}},
+      {"<big zi=口 row=3/3>", 90, 30, {11, 0, 78, 18}},
+      {"<big zi=口 row=1/1>", 40, 48, {5, 5, 34, 34}}, /* at the margin, not centred in the row */
+  };
+  for (char setting : {'s', 'p'}) {
+    SetMirvakFontSettingHanzi(setting);
+    for (auto &c : cases) {
+      Row r(c.width, c.rowhi, c.rowhi);
+      DrawBig(r.D, c.tag, c.width);
+      int box[4];
+      InkBox(r.ts, c.width, c.rowhi, box);
+      for (int i = 0; i < 4; i++) EXPECT_EQ(box[i], c.box[i]) << setting << " " << c.tag << " " << i;
+    }
+  }
+  /* plain strokes are as thick as the square and the stroke count say: a
+  ** pen of a twelfth of the 68-pixel square (5) for one stroke, where a
+  ** character cell's pen at this row height is 2 */
+  SetMirvakFontSettingHanzi('p');
+  Row one(90, 90, 90);
+  DrawBig(one.D, "<big zi=一 row=1/1>", 90);
+  int line[4];
+  InkBox(one.ts, 90, 90, line);
+  EXPECT_GE(line[3] - line[1] + 1, 4);
+  EXPECT_LE(line[3] - line[1] + 1, 6);
+  /* a character without a description is not drawn */
+  Row r(40, 40, 40);
+  DrawBig(r.D, "<big zi=木 row=1/1>", 40);
+  int box[4];
+  InkBox(r.ts, 40, 40, box);
+  EXPECT_EQ(box[2], -1);
 }
 
 TEST(Big, EveryShapeButtonShowsInkEvenWhenTiny)

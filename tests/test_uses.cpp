@@ -4,11 +4,15 @@
 
 #include "base/ch_zinum.h"
 #include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
+#include "dict/ch_xdic.h"
+#include "shell/ch_menu.h"
+#include "shell/ch_mswin.h"
 #include "shell/ch_event.h"
 #include "shell/ch_timer.h"
 #include "text/ch_file.h"
@@ -294,6 +298,45 @@ TEST_F(UsesTest, ButtonsRunCommands)
   EXPECT_TRUE(WjEditingIsEnabled(sh, MV_ASK));
 }
 
+/* Every box of every option window names a command the buttons know (the
+** Advanced Options boxes once opened "'advopt 1' — not found"), and pressing
+** "Show stacks as stacks" switches the option and ticks its box. */
+TEST_F(UsesTest, EveryOptionWindowsBoxesRunTheirCommands)
+{
+  for (void (*open)(void) : {DoDictionaryOptions, DoAdvancedOptions, DoTransformationOptions, DoToolbarOptions}) {
+    open();
+    ASSERT_NE(VVCurrent(), nullptr);
+    Wenjian *w = VVWenjian(VVCurrent());
+    std::string t = DocText(w);
+    int boxes = 0;
+    for (size_t p = 0; (p = t.find("cmd='", p)) != std::string::npos; p++) {
+      std::string cmd = t.substr(p + 5, t.find('\'', p + 5) - p - 5);
+      EXPECT_NE(UUCommandNumber(cmd.substr(0, cmd.find(' ')).c_str()), UU_BLANK) << WjTitle(w) << ": " << cmd;
+      boxes++;
+    }
+    EXPECT_GT(boxes, 0) << WjTitle(w);
+  }
+  DoAdvancedOptions();
+  Wenjian *w = VVWenjian(VVCurrent());
+  ASSERT_STREQ(WjTitle(w), "Advanced Options");
+  auto stacksLine = [&] {
+    std::string t = DocText(w);
+    size_t end = t.find("Show stacks as stacks");
+    EXPECT_NE(end, std::string::npos);
+    return t.substr(t.rfind('\n', end) + 1, end - t.rfind('\n', end) - 1);
+  };
+  std::string line = stacksLine();
+  std::string cmd = line.substr(line.find("cmd='") + 5);
+  cmd = cmd.substr(0, cmd.find('\''));
+  ASSERT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_EQ(UUProcessButton(nullptr, w, cmd.c_str(), 1, 0), MV_OK);
+  EXPECT_TRUE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_NE(stacksLine().find(ChineseCheckbox(1)), std::string::npos);
+  EXPECT_EQ(UUProcessButton(nullptr, w, cmd.c_str(), 1, 0), MV_OK);
+  EXPECT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  EXPECT_NE(stacksLine().find(ChineseCheckbox(0)), std::string::npos);
+}
+
 TEST_F(UsesTest, ButtonsOfFilesStayInTheirFolders)
 {
   ASSERT_EQ(mkdir((dir + "/Help").c_str(), 0700), 0);
@@ -326,7 +369,7 @@ TEST_F(UsesTest, Routing)
       {"123", 0, UU_BLANK},      {"ㄅㄆ", 0, UU_BLANK},        {"ㄅ", 0, UU_BOPOMOFO},
       {"a<b>bc</b>", 0, UU_ENG}, {"ab中", 0, UU_TXCI},         {"well-known", 0, UU_ENG},
       {"nǐhǎo", 0, UU_TYCI},     {"nǐ", 0, UU_PY},            {"   ", 0, UU_BLANK},
-      {"ni3hao3", 0, UU_ENG},
+      {"ni3hao3", 0, UU_TYCI},   {"hao3", 0, UU_PY},           {"mp3", 0, UU_ENG},
       {"\xe4\xb8\xad abc", 1, UU_ZI}, {"䷀", 0, UU_BLANK},
   };
   for (const Case &k : cases) EXPECT_EQ(Route(k.text, k.triangle), k.num) << k.text;
@@ -336,10 +379,11 @@ TEST_F(UsesTest, Routing)
   EXPECT_EQ(builtArg, "中文");
   /* plain letters are pinyin when the dialog expects pinyin, once */
   UUPinyinIsExpected(MV_SET_TRUE);
-  EXPECT_EQ(Route("ni3hao3"), UU_TYCI);
+  EXPECT_EQ(Route("nihao"), UU_TYCI);
   EXPECT_FALSE(UUPinyinIsExpected(MV_ASK));
+  EXPECT_EQ(Route("nihao"), UU_ENG); /* no English dictionary here to say it is no English word */
   UUPinyinIsExpected(MV_SET_TRUE);
-  EXPECT_EQ(Route("ni3"), UU_PY);
+  EXPECT_EQ(Route("ni"), UU_PY);
   /* adjacent look-up from the dialog: the list at the place */
   CfgOptionLookupAdjacent(MV_SET_TRUE);
   for (int n = 1; n < UU_COUNT; n++) UUSetBuilderForTests(n, RecordingBuilder);
@@ -348,6 +392,47 @@ TEST_F(UsesTest, Routing)
   EXPECT_EQ(builtNum, UU_PYCI);
   UULookupVocabulary(nullptr, nullptr, ROW_ANY, "hello", -1, 0);
   EXPECT_EQ(builtNum, UU_ENGABC);
+}
+
+/* Pinyin written with marks, with tone digits or without tones reaches the
+** pinyin look-up from every route: the look-up dialog (which once asked the
+** word dictionary only and said "not found"), the command line's "/L" (the
+** list at the place) and a button. Letters that are an English headword
+** ("hang") stay English, as routing has always taken bare letters. */
+TEST_F(UsesTest, PinyinReachesThePinyinLookUpWhateverItsSpellingOrRoute)
+{
+  Open(0, "x");
+  MvTestDictSources src;
+  src.entries = "[\"\xE4\xB8\xAD\xE5\x9C\x8B\",\"\xE4\xB8\xAD\xE5\x9B\xBD\",\"Zhong1 guo2\",\"China\",[],[]],"
+                "[\"\xE6\x8E\x9B\",\"\xE6\x8C\x82\",\"gua4\",\"hang\",[],[]],"
+                "[\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"ni3 hao3\",\"hello\",[],[]]";
+  MvTestRunResult r = MvTestBuildDictionaries(dir, src, dir + "/M4DB");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  MvTestUseDataFolder(dir);
+  MirvakTreeInitialize();
+  DictInitialize();
+  struct {
+    const char *text;
+    UUsageNum viaDialog, viaCommandLine;
+  } cases[] = {
+      {"zh\xC5\x8Dnggu\xC3\xB3", UU_TYCI, UU_PYCI}, /* zhōngguó */
+      {"zhong1guo2", UU_TYCI, UU_PYCI},
+      {"zhongguo", UU_TYCI, UU_PYCI},
+      {"zhong", UU_PY, UU_PYCI},
+      {"hang", UU_ENG, UU_ENGABC},
+      {"China", UU_ENG, UU_ENGABC},
+  };
+  for (int n = 1; n < UU_COUNT; n++) UUSetBuilderForTests(n, RecordingBuilder);
+  for (auto &k : cases) {
+    builtNum = UU_BLANK;
+    LookupWordDialogCallback(MV_OK, k.text, nullptr);
+    EXPECT_EQ(builtNum, k.viaDialog) << "Look Up Word: " << k.text;
+    builtNum = UU_BLANK;
+    DoLookupWord(k.text);
+    EXPECT_EQ(builtNum, k.viaCommandLine) << "/L " << k.text;
+    EXPECT_EQ(Route(k.text), k.viaDialog) << "button: " << k.text;
+  }
+  XdicForget();
 }
 
 /* ---- Numbers -------------------------------------------------------------------- */

@@ -31,10 +31,10 @@ protected:
     /* reports go to an error log of this test's own */
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
+    log = MvTestUseStateFolder(dir);
     PathForget();
     InitializePath(nullptr);
     SorryResetForTests();
-    log = dir + "/M4DB/error_log.mirvak";
     ASSERT_EQ(BlwckOpenStore(), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);

@@ -4,7 +4,9 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
+#include "draw/ch_south.h"
 #include "shell/ch_do.h"
+#include "shell/ch_show.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
 #include "windows_testutil.h"
@@ -333,6 +335,22 @@ TEST_F(Windows, AMinimisedWindowHasNoRows)
   EXPECT_EQ(LAGet(VVWenjian(v), 0), 0);
 }
 
+TEST_F(Windows, TextSizeIsNotChangedWhileMinimised)
+{
+  Open(0, "some text\n");
+  Open(ROW_ANY, "more text\n");
+  int before = GetRowHeightIndex(D);
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MINIMIZED);
+  EXPECT_EQ(RowHeightMaxIndex(D), 0); /* no rows to share, not an overflowed 25 */
+  for (int ask : {12, SIZE_BIGGER, SIZE_SMALLER}) {
+    EXPECT_EQ(ShowSizeAdjust(nullptr, ask), MV_NOT_OK) << ask;
+    EXPECT_EQ(GetRowHeightIndex(D), before) << ask;
+  }
+  Size(600, 400);
+  EXPECT_EQ(ShowSizeAdjust(nullptr, 12), MV_OK);
+  EXPECT_EQ(GetRowHeightIndex(D), 12);
+}
+
 TEST_F(Windows, ScrollbarThumb)
 {
   Vindo *v = Open(0, "short\n");
@@ -398,6 +416,68 @@ TEST_F(Windows, PaintingMarginsTitlebarsAndPageBreaks)
   Paint();
   EXPECT_EQ(Pixel(D->textLeftX + 101, breakB), body);
   ShowPageBreaks(MV_SET_FALSE);
+}
+
+TEST_F(Windows, SelectionsAreDimmedOutsideTheCurrentSubWindowOfTheFrontWindow)
+{
+  Size(600, 400);
+  Vindo *a = Open(0, "abc abc\n", "first");
+  Vindo *b = Open(ROW_ANY, "abc abc\n", "second");
+  for (Vindo *v : {a, b}) WjSetHighlightRange(VVWenjian(v), 0, 3);
+  MVXY x = D->textLeftX + 1, ya = RowY(D, VVTopRow(a)) + 1, yb = RowY(D, VVTopRow(b)) + 1;
+  /* with the default colours (black on white, highlight white on green):
+  ** 15% black + 85% white is 216 grey; 25% green + 75% white (191, 223, 191) */
+  const u32 otherSubWindow = 0xD8D8D8, currentBehind = 0xBFDFBF;
+  QiangIsActiveOSWin(q, MV_SET_TRUE);
+  Paint();
+  EXPECT_EQ(Pixel(x, yb), Surface(&HighlightColor()[1])); /* b is current */
+  EXPECT_EQ(Pixel(x, ya), otherSubWindow);
+  QiangIsActiveOSWin(q, MV_SET_FALSE); /* the main window goes behind */
+  Paint();
+  EXPECT_EQ(Pixel(x, yb), currentBehind);
+  EXPECT_EQ(Pixel(x, ya), otherSubWindow);
+}
+
+TEST_F(Windows, AClockTickRepaintsOnlyTheClock)
+{
+  Size(600, 400);
+  const char tag[] = "<clock value=10:00>";
+  Vindo *v = Open(0, (std::string("1\n2\nabc ") + tag + "\n").c_str());
+  Paint();
+  InvalidateAllClocks();
+  PlatMsg m = {};
+  ASSERT_TRUE(plat_peek_message(&m, 0, PM_PAINT, PM_PAINT));
+  MVXY y = RowY(D, VVTopRow(v) + 2);
+  EXPECT_EQ(m.y, y);
+  EXPECT_EQ(m.h, D->rowhi);
+  EXPECT_GT(m.x, D->textLeftX);
+  EXPECT_EQ(m.w, ClockTagWidth(D, tag));
+  plat_headless_pump();
+}
+
+/* A paint covers every pixel of the text area, the indent of a hanging
+** list's wrapped rows too: nothing drawn there before (the page a window
+** showed earlier) is left behind. */
+TEST_F(Windows, APaintLeavesNoOldPixelsInTheIndentOfWrappedRows)
+{
+  std::string text = "This stack is empty. Questions will be asked when there are at least three cards in the "
+                     "stack, and the longer the line the more rows it wraps into.\nshort\n";
+  Vindo *v = Open(0, text.c_str(), "cards");
+  WjHangIndent(VVWenjian(v), MV_SET_TRUE);
+  LASizeAdjust(VVWenjian(v));
+  ASSERT_NE(LAGet(VVWenjian(v), 1), LA_NONE);
+  ASSERT_FALSE(WjPosIsPrecededByNewline(VVWenjian(v), LAGet(VVWenjian(v), 1))); /* the second row is wrapped */
+  MVRect r;
+  ASSERT_EQ(VVRect(v, &r), MV_OK);
+  PlatSurface *s = plat_window_surface(QiangOSWin(q));
+  const u32 old = 0x00123456; /* what was on the screen before */
+  for (int y = r.y; y < r.y + r.h; y++)
+    for (int x = D->textLeftX; x < D->textRightX; x++) s->pixels[(size_t)y * s->stride + (size_t)x] = old;
+  Paint();
+  int left = 0;
+  for (int y = r.y; y < r.y + r.h; y++)
+    for (int x = D->textLeftX; x < D->textRightX; x++) left += Pixel(x, y) == old;
+  EXPECT_EQ(left, 0);
 }
 
 TEST_F(Windows, ButtonsAndCheckboxes)

@@ -169,6 +169,35 @@ TEST_F(Xform, SortingLines)
   EXPECT_EQ(Run(MTC_SORT_LINES, in), want);
 }
 
+/* A range that starts inside a line takes that part as its first line; one
+** that ends inside a line takes that line whole, in the copy and in place. */
+TEST_F(Xform, RangesEndingInsideALineSortItWhole)
+{
+  struct {
+    const char *in;
+    WjPos start, end;
+    const char *out;
+  } cases[] = {
+      {"hello\nworld\n", 2, 8, "llo\nworld\n"},
+      {"b\na\nzz", 0, 3, "a\nb\n"},      /* ends after a newline: nothing more */
+      {"zz\nb\na", 3, 6, "a\nb\n"},      /* the last line has no newline */
+  };
+  for (auto &c : cases) {
+    Wenjian *src = WjTemp(), *dst = WjTemp();
+    WjAppendStr(src, c.in);
+    XformOptions xf = {src, dst, c.start, c.end, c.start, nullptr, 0, 0, MTC_SORT_LINES};
+    TransformSortLines(&xf);
+    EXPECT_EQ(XportText(dst), c.out) << c.in;
+    WjFree(src);
+    WjFree(dst);
+  }
+  Wenjian *w = WjTemp();
+  WjAppendStr(w, "top\nzeta\nalpha\nbeta gamma\nend\n");
+  SortWenjian(w, 4, 20); /* to "beta" of "beta gamma" */
+  EXPECT_EQ(XportText(w), "top\nalpha\nbeta gamma\nzeta\nend\n");
+  WjFree(w);
+}
+
 TEST_F(Xform, LongLinesAreSortedWholeAndNumberedInPieces)
 {
   std::string longLine(3500, 'b');
@@ -467,6 +496,30 @@ TEST_F(XformWin, ShortRangesRunInlineLongOnesOnTheWorker)
   EXPECT_EQ(XportText(dst), "partial\n--Interrupted!");
   WjFree(src);
   WjFree(dst);
+}
+
+/* On the worker, sorting and shuffling show their four steps one after
+** another, and a stop in one step skips the rest. */
+TEST_F(XformWin, SortAndShuffleShowTheirFourSteps)
+{
+  std::string in;
+  for (int i = 0; i < 60; i++) in += std::to_string(100 - i) + "xx\n";
+  char texts[512];
+  DialogProgressTextsTake(texts, sizeof texts);
+  for (TransformationCode code : {MTC_SORT_LINES, MTC_SHUFFLE_LINES}) {
+    Wenjian *src = WjTemp(), *dst = WjTemp();
+    WjAppendStr(src, in.c_str());
+    XformOptions xf = {src, dst, 0, (WjPos)in.size(), 0, nullptr, 0, 1, code};
+    TransformSortLines(&xf);
+    DialogProgressTextsTake(texts, sizeof texts);
+    EXPECT_STREQ(texts, code == MTC_SORT_LINES ? "Counting lines (step 1/4)...\nGetting line positions (step 2/4)...\n"
+                                                 "Sorting lines(step 3/4)...\nWriting lines(step 4/4)...\n"
+                                               : "Counting lines (step 1/4)...\nGetting line positions (step 2/4)...\n"
+                                                 "Shuffling lines(step 3/4)...\nWriting lines(step 4/4)...\n");
+    EXPECT_EQ(XportText(dst).size(), in.size());
+    WjFree(src);
+    WjFree(dst);
+  }
 }
 
 /* ---- Forms and fix notation --------------------------------------------------------------------------------- */

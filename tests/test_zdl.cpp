@@ -661,18 +661,27 @@ TEST_F(StoreFixture, CountsClonesAndContainment)
   WjFree(w);
 }
 
+/* A description that contains itself through its components: the stroke
+** count reports the recursion (never a missing component) and counts 0;
+** the other walks treat the loop as a missing component. */
 TEST_F(StoreFixture, LoopsThroughComponentsEndAsMissing)
 {
+  ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
   /* A uses B, B uses A; C uses itself */
   raw(0xE021, 0, {0x00, 0xE0, 0x22, 0, 0, 128, 128, 0xDC, 0x01, 1, 1, 9, 1});
   raw(0xE022, 0, {0x00, 0xE0, 0x21, 0, 0, 128, 128, 0xDC, 0x01, 1, 1, 9, 1});
   raw(0xE023, 0, {0x00, 0xE0, 0x23, 0, 0, 64, 64});
-  EXPECT_EQ(GetStrokeCountFromZinVar(0xE021, 0), 0u);
+  raw(0xE024, 0, {0x00, 0xE0, 0x99, 0, 0, 64, 64}); /* a missing component */
   ZiNum z;
   VarSel v;
-  GetProblematicZinVar(&z, &v);
-  EXPECT_EQ(z, 0xE021u);
-  EXPECT_EQ(GetStrokeCountFromZinVar(0xE023, 0), 0u);
+  for (ZiNum loop : {0xE021u, 0xE023u}) {
+    EXPECT_EQ(GetStrokeCountFromZinVar(0xE024, 0), 0u);
+    EXPECT_EQ(MvTestNextReport(), "");
+    EXPECT_EQ(GetStrokeCountFromZinVar(loop, 0), 0u) << loop;
+    EXPECT_NE(MvTestNextReport().find("Recursion too deep in GetStrokeCountFromMiaomiao"), std::string::npos) << loop;
+    GetProblematicZinVar(&z, &v);
+    EXPECT_EQ(z, 0xE099u) << loop; /* still the missing one, not the loop */
+  }
   uc types[16];
   EXPECT_EQ(MMStrokeFiveTypes(0xE021, 0, types, sizeof types), 0u);
   EXPECT_FALSE(MMZinVarContainsComp(0xE021, 0, 0xE099, 0, 0, 1, 0));
@@ -682,6 +691,8 @@ TEST_F(StoreFixture, LoopsThroughComponentsEndAsMissing)
   ASSERT_NE(mm, nullptr);
   EXPECT_EQ(ConvertCompMiaomiaoToStrokeMiaomiao(mm), nullptr);
   FreeMiaomiao(mm);
+  SorryResetForTests();
+  plat_shutdown();
 }
 
 TEST_F(StoreFixture, FlatteningAndStrokeStrings)

@@ -620,4 +620,46 @@ TEST_F(Bible, ReferencesAndTheVersesTheyShow)
   EXPECT_NE(Text(v).find("('../x' not available, used default version instead)"), std::string::npos) << Text(v);
 }
 
+/* The versions the set-up converts with mkbible, from the listing of the
+** "bible" program and from a SWORD module's import form, are read by the
+** look-up: verse records, the contents' links, notes and titles dropped,
+** books outside the 66 passed over. */
+TEST_F(Bible, ConvertedVersionsAreRead)
+{
+  std::string t2 = dir + "/Text2";
+  ASSERT_EQ(mkdir(t2.c_str(), 0700), 0);
+  std::string kjv = "\nJohn 3\n\n  16 For God so loved the world.\n  17 For God sent not his Son.\n\n"
+                    "Song of Solomon 1\n\n  1 The song of songs.\n";
+  MvTestRunResult r = MvTestRunTool({"mkbible", "kjv", t2 + "/Bible", "KJV"}, kjv);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2 books, 3 verses\n");
+  std::string imp = "$$$[ Module Heading ]\n$$$Genesis 0:0\n<div type='front'/>Preface\n"
+                    "$$$Tobit 1:1\nNot one of the 66.\n"
+                    "$$$John 3:16\n<title type=\"x\">Heading</title><w lemma=\"s\">For</w> God so loved"
+                    "<note placement=\"foot\"><reference>3:16 </reference>a note</note>the world &amp; all.\n"
+                    "$$$John 3:17\n<q who=\"Jesus\">For God</q>\ndid not send.\n"
+                    "$$$Revelation of John 22:21\nThe grace.\n";
+  r = MvTestRunTool({"mkbible", "imp", t2 + "/BibleWEB", "WEB"}, imp);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2 books, 3 verses\n");
+  EXPECT_EQ(MvTestReadFile(t2 + "/BibleWEB/_contents.mirvak"),
+            "WEB\n\n<a href=\"Bib43.mirvak\">John</a>\n<a href=\"Bib66.mirvak\">Revelation</a>\n");
+  struct {
+    const char *ref, *want;
+  } cases[] = {
+      {"joh 3:16", "3:16 For God so loved the world.\n"},
+      {"joh 3:16-17", "3:16 For God so loved the world.\n3:17 For God sent not his Son.\n"},
+      {"ca 1:1", "1:1 The song of songs.\n"},
+      {"joh 3:16-17 WEB", "3:16 For God so loved the world & all.\n3:17 For God did not send.\n"},
+      {"re 22:21 WEB", "22:21 The grace.\n"},
+      {"ge 1:1 WEB", "Could not open Bible book number 1 (WEB)\n"},
+  };
+  for (auto &c : cases) {
+    Wenjian *w = Doc();
+    EXPECT_EQ(BibleLookupIntoWenjian(c.ref, w), MV_OK) << c.ref;
+    EXPECT_EQ(Text(w), c.want) << c.ref;
+  }
+  EXPECT_EQ(MvTestRunTool({"mkbible", "kjv", t2 + "/Empty", "x"}, "nothing\n").exitCode, 1);
+}
+
 } // namespace

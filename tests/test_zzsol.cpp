@@ -4,6 +4,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -213,6 +214,20 @@ TEST(OutlineBuilders, SteepLevelFallStartsFurtherRight)
   GetStrokeOutline(&b, gentle, 3);
   EXPECT_EQ(a.p[0].x, 1000 + (296 * 282 + 128) / 512);
   EXPECT_EQ(b.p[0].x, 1000);
+}
+
+TEST(OutlineBuilders, DotAndFallWithANearlyLevelTailStaysBesideItsDot)
+{
+  /* the turn of 几 as the store once described it in 设: the tail's edges
+  ** are nearly level, and the points taken on their tangents at the dot's
+  ** height lay far to the left, folding the outline into a solid wedge */
+  const int grid[3][2] = {{82, 17}, {91, 47}, {114, 50}};
+  OLPoint p[3];
+  for (int i = 0; i < 3; i++) p[i] = {(OLXY)(grid[i][0] * 64), (OLXY)((128 - grid[i][1]) * 64)};
+  OLInfo o = newOutline(10);
+  ASSERT_EQ(GetStrokeOutline(&o, p, 3), MV_OK);
+  OLXY R = 296, left = std::min(p[0].x, p[1].x) - R;
+  for (u32 i = 0; i < o.n; i++) EXPECT_GE(o.p[i].x, left) << "point " << i;
 }
 
 /* ---- Path strokes ------------------------------------------------------- */

@@ -192,10 +192,10 @@ def plain_lines(lang, n=0):
     return lines
 
 
-def man_lines(n):
-    """The first n raw lines of manpages-zh (zh_CN) that hold hanzi."""
+def man_lines(n, lang="zh_CN"):
+    """The first n raw lines of manpages-zh (zh_CN or zh_TW) that hold hanzi."""
     lines = []
-    for path in man_pages("zh_CN"):
+    for path in man_pages(lang):
         try:
             with gzip.open(path, "rt", encoding="utf-8", errors="replace") as f:
                 for line in f:

@@ -17,6 +17,18 @@
 **                                  the characters and strokes that do not, and
 **                                  fails when fewer than 95% of the characters
 **                                  pass
+**   mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]
+**                                  draws each CJK character of the text file
+**                                  CHARS (Text/mostused.mirvak: the 3,000 most
+**                                  used) from its description in DATA's store
+**                                  and from the outline font FONT ("path" or
+**                                  "path%00family"; AR PL UMing CN by
+**                                  default) as a text row of each height
+**                                  (30, 38 and 54 pixels by default) draws it,
+**                                  compares their ink (mvzdl_ink.h), lists
+**                                  those that differ grossly (each pair as a
+**                                  PGM into DIR; with --every, every pair)
+**                                  and fails when any does
 **   mvzdl build SRC STORE --unihan FILE [--xml OUT]
 **                                  builds the store from stroke medians (one
 **                                  JSON file per character in SRC), fitting
@@ -39,6 +51,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ch_tree.h"
@@ -51,6 +64,9 @@
 #include FT_OUTLINE_H
 
 #include "mvzdl_fit.h"
+#include "mvzdl_ink.h"
+#include "base/ch_cfg.h"
+#include "base/ch_path.h"
 
 namespace {
 
@@ -59,6 +75,7 @@ const char *USAGE =
     "       mvzdl show STORE CHAR\n"
     "       mvzdl check STORE --unihan FILE [--source SRC]\n"
     "       mvzdl check STORE --pixels --source SRC\n"
+    "       mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]\n"
     "       mvzdl build SRC STORE --unihan FILE [--xml OUT]\n"
     "       mvzdl radforms CJKRADICALS EQUIVALENTS OUT [--unihan FILE]\n"
     "       mvzdl bushou RADFORMS UNIHAN OUT\n"
@@ -405,6 +422,89 @@ cmdCheckPixels(const std::string &storePath, const std::string &source)
   return chars > 0 && passed * 100 >= chars * 95 ? 0 : 1;
 }
 
+/* ---- Descriptions against an outline font --------------------------------- */
+
+int
+cmdInkCompare(const std::string &data, const std::string &charsPath, const std::string &font,
+              const std::string &rowsText, const std::string &pairs, bool every)
+{
+  std::string text;
+  if (!readWhole(charsPath, &text)) return failed("cannot read " + charsPath);
+  std::vector<MVXYi> rows;
+  for (const char *p = rowsText.c_str(); *p;) {
+    char *end;
+    long r = std::strtol(p, &end, 10);
+    if (end == p || r < 8 || r > 400) return failed("row heights: " + rowsText);
+    rows.push_back((MVXYi)r);
+    p = *end == ',' ? end + 1 : end;
+  }
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  InitializePath(nullptr);
+  std::string spec = font;
+  size_t sep = spec.find("%00");
+  std::string path = sep == std::string::npos ? spec : spec.substr(0, sep);
+  if (SetMirvakFreetypeNameHanzi(spec.c_str()) != MV_OK) return failed("font name: " + font);
+  FontInitialize();
+  if (!FontStrokesAvailable()) return failed("no description store in " + data);
+  char inUse[600];
+  if (GetMirvakFreetypeNameHanzi(inUse, sizeof inUse) != MV_OK || std::string(inUse).find(path) != 0)
+    return failed("cannot open the font " + font);
+  std::vector<ZiNum> chars;
+  std::unordered_set<ZiNum> seen;
+  for (const char *p = text.c_str(); *p;) {
+    ZiNum z = ZiNumberAdvance(&p);
+    if (ZinIsCJK(z) && seen.insert(z).second) chars.push_back(z);
+  }
+  long undescribed = 0, noGlyph = 0, gross = 0;
+  std::vector<ZiNum> compared;
+  for (ZiNum z : chars) {
+    if (!ZinVarExistsInBinZDL(z, 0)) undescribed++;
+    else if (!HanziFaceHasZin(z)) noGlyph++;
+    else compared.push_back(z);
+  }
+  std::vector<double> strays, missings, blots;
+  std::map<ZiNum, std::string> worst;
+  for (MVXYi r : rows) {
+    for (ZiNum z : compared) {
+      MvzdlInk d = MvzdlDrawCell(z, r, false), g = MvzdlDrawCell(z, r, true);
+      MvzdlInkScore sc = MvzdlCompareInk(d, g);
+      strays.push_back(sc.stray);
+      missings.push_back(sc.missing);
+      if (r >= MVZDL_BLOT_ROWHI) blots.push_back(sc.blotted);
+      if (!pairs.empty() && (every || sc.gross())) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%04X-%d.pgm", (unsigned)z, (int)r);
+        MvzdlWritePair(pairs + name, d, g);
+      }
+      if (!sc.gross()) continue;
+      char buf[120];
+      std::snprintf(buf, sizeof buf, " %d: stray %.0f%%, missing %.0f%%, blotted %.0f%%", (int)r, 100 * sc.stray,
+                    100 * sc.missing, 100 * sc.blotted);
+      worst[z] += buf;
+    }
+  }
+  for (ZiNum z : compared)
+    if (worst.count(z)) {
+      gross++;
+      std::printf("%s U+%04X%s\n", utf8(z).c_str(), (unsigned)z, worst[z].c_str());
+    }
+  auto share = [](std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[(size_t)(q * (double)(v.size() - 1))];
+  };
+  std::printf("characters %zu: compared %zu, without description %ld, without glyph %ld\n", chars.size(),
+              compared.size(), undescribed, noGlyph);
+  std::printf("stray ink: median %.1f%%, 99th percentile %.1f%%, largest %.1f%%\n", 100 * share(strays, 0.5),
+              100 * share(strays, 0.99), 100 * share(strays, 1));
+  std::printf("missing ink: median %.1f%%, 99th percentile %.1f%%, largest %.1f%%\n", 100 * share(missings, 0.5),
+              100 * share(missings, 0.99), 100 * share(missings, 1));
+  std::printf("blotted ink: median %.1f%%, 99th percentile %.1f%%, largest %.1f%%\n", 100 * share(blots, 0.5),
+              100 * share(blots, 0.99), 100 * share(blots, 1));
+  std::printf("differing grossly at some row height: %ld\n", gross);
+  return !compared.empty() && gross == 0 ? 0 : 1;
+}
+
 /* ---- Build ---------------------------------------------------------------- */
 
 int
@@ -699,16 +799,22 @@ main(int argc, char **argv)
     return false;
   };
   std::string unihan, source, xml;
-  bool pixels = false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (a[i] == "--pixels") {
-      pixels = true;
-      a.erase(a.begin() + (long)i);
-      break;
-    }
+  auto flag = [&](const char *name) {
+    for (size_t i = 0; i < a.size(); i++)
+      if (a[i] == name) {
+        a.erase(a.begin() + (long)i);
+        return true;
+      }
+    return false;
+  };
+  bool pixels = flag("--pixels"), every = flag("--every");
   option("--unihan", &unihan);
   option("--source", &source);
   option("--xml", &xml);
+  std::string font, rows, pairs;
+  option("--font", &font);
+  option("--rows", &rows);
+  option("--pairs", &pairs);
   int rc;
   if (a.size() == 3 && a[0] == "import")
     rc = cmdImport(a[1], a[2]);
@@ -724,6 +830,9 @@ main(int argc, char **argv)
     rc = cmdRadforms(a[1], a[2], unihan, a[3]);
   else if (a.size() == 4 && a[0] == "bushou")
     rc = cmdBushou(a[1], a[2], a[3]);
+  else if (a.size() == 3 && a[0] == "inkcompare")
+    rc = cmdInkCompare(a[1], a[2], font.empty() ? "/usr/share/fonts/truetype/arphic/uming.ttc%00AR PL UMing CN" : font,
+                       rows.empty() ? "30,38,54" : rows, pairs, every);
   else if (a.size() == 2 && a[0] == "strokeindex")
     rc = cmdStrokeIndex(a[1]);
   else {

@@ -228,17 +228,31 @@ MvzdlParseSource(const std::string &text, MvzdlSource *src)
 /* How each segment of a type must go: E right, R rising right, r right or
 ** rising, S down, V down (may lean left), W down-left (w: steeper), D
 ** down-right (d: steeper; A: as long as a na stroke), T a dot, H a hook to
-** the left, U a hook upwards, L leftwards. Empty: not fitted. */
+** the left, U a hook upwards, L leftwards; the dot-and-fall (dn) has a dot
+** that falls (F) and a fall that descends (N): its outline joins the two
+** across the bend, which a level tail (the turn of 几 in 殳, 设, 没) would
+** fill as a solid wedge. Empty: not fitted. */
 inline const char *
 MvzdlDirections(StrokeType t)
 {
   static const char *dirs[ZDL_N_STROKE_TYPES] = {
       "",      "E",     "R",     "S",     "SH",    "W",     "W",     "SW",    "T",     "A",     /* 0-9 */
-      "DD",    "DE",    "RD",    "RDE",   "EV",    "EW",    "EH",    "SE",    "SDE",   "SR",    /* 10-19 */
+      "FN",    "DE",    "RD",    "RDE",   "EV",    "EW",    "EH",    "SE",    "SDE",   "SR",    /* 10-19 */
       "wr",    "wD",    "wH",    "DSH",   "dU",    "EVE",   "EVDE",  "EVR",   "EVH",   "EdU",   /* 20-29 */
       "SES",   "SEW",   "SDEU",  "EVEV",  "EWEW",  "EVDEU", "EWDWH", "SEWH",  "EWEWH", "",      /* 30-39 */
       "",      "",      "",      "SL",    "",      "SDEU",  "EVDEU"};                            /* 40-46 */
   return t < ZDL_N_STROKE_TYPES ? dirs[t] : "";
+}
+
+#define MVZDL_DIAN_NA 10 /* the dot-and-fall, "dn" */
+
+/* A dot-and-fall's dot is the shorter part: a "dot" as long as the fall is
+** the level start and the descent of a turn (几), which has fewer points as a
+** dot-and-fall than as the turn it is. */
+inline bool
+MvzdlDotShorterThanFall(MvzdlPoint p0, MvzdlPoint p1, MvzdlPoint p2)
+{
+  return std::hypot(p1.x - p0.x, p1.y - p0.y) <= 0.6 * std::hypot(p2.x - p1.x, p2.y - p1.y);
 }
 
 inline bool
@@ -256,6 +270,8 @@ MvzdlDirectionOk(char code, double dx, double dy)
     case 'A': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 20;
     case 'D': return dx > 0 && dy > 0 && dx >= 0.3 * dy && len >= 8;
     case 'd': return dx > 0 && dy > 0 && dx >= 0.1 * dy && len >= 8;
+    case 'F': return dx > 0 && dy > 0 && dx >= 0.5 * dy && dy >= 0.5 * dx && len >= 8 && len <= 26;
+    case 'N': return dx > 0 && dy > 0 && dx >= 0.3 * dy && dy >= 0.3 * dx && len >= 8;
     case 'T': return dy > 0 && len <= 36 && (std::fabs(dx) >= 0.3 * dy || len <= 14);
     case 'H': return dx < 0 && len <= 40;
     case 'U': return dy < 0 && len <= 40;
@@ -458,6 +474,7 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeTy
       at = from[s][at];
     }
     c.idx[0] = at;
+    if (t == MVZDL_DIAN_NA && !MvzdlDotShorterThanFall(m[c.idx[0]], m[c.idx[1]], m[c.idx[2]])) continue;
     cands.push_back(std::move(c));
   }
   /* Among the types within the tolerance the one with fewer points wins,

@@ -688,6 +688,23 @@ registerOwner(const char *key, CfgFlagFn flag, CfgReadFn read, CfgWriteFn write)
   return MV_OK;
 }
 
+const char *
+CfgKeyAt(int i, int *firstSlot)
+{
+  if (i < 0 || i >= N_KEYS) return nullptr;
+  if (firstSlot) *firstSlot = keyTable[i].slotMin;
+  return keyTable[i].key;
+}
+
+MVBool
+CfgKeyIsConnected(const char *key)
+{
+  for (int i = 0; i < N_KEYS; i++)
+    if (key != nullptr && strcmp(keyTable[i].key, key) == 0)
+      return keyTable[i].flag != nullptr || keyTable[i].read != nullptr;
+  return 0;
+}
+
 MVStatus
 CfgRegisterOwner(const char *key, CfgReadFn read, CfgWriteFn write)
 {

@@ -107,6 +107,13 @@ typedef MVBool (*CfgFlagFn)(MVBoolOp op);
 ** MV_ERR_DUPLICATE when it is owned already. */
 MVStatus CfgRegisterOwner(const char *key, CfgReadFn read, CfgWriteFn write);
 MVStatus CfgRegisterFlag(const char *key, CfgFlagFn accessor);
+/* The table's keys in the order written, null past the last; a prefixed
+** key is given as its prefix with its first slot number in *firstSlot (-1
+** for other keys). Whether a key reaches its flag or reader: a key of
+** another module whose owner never registered is only kept as read, so a
+** change made while the program runs is lost at exit. */
+const char *CfgKeyAt(int i, int *firstSlot);
+MVBool CfgKeyIsConnected(const char *key);
 
 /* ---- Option flags (MVBoolOp accessors: 0 off, 1 on, 3 toggle, else ask) - */
 

@@ -340,6 +340,9 @@ DoAdvOptCommand(Wenjian *w, const char *arg)
   /* the clipboard window's title says whether it follows our own copies */
   if (advancedOptions[id].flag == CfgOptionWatchMirvakClipboard) RetitleClipboardWindow();
   RefreshAdvancedOptionsWindow(w);
+  /* stacks, hidden top rows, arrowless scrollbars and the like change how
+  ** every window is laid out and drawn */
+  ShowLayOutAllWindowsAgain();
 }
 
 void

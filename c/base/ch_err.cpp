@@ -5,7 +5,7 @@
 ** A failure the user should see is recorded here and shown later: every
 ** category keeps at most one pending report (further reports of a pending
 ** category are dropped), most reports append an entry to the error log
-** "error_log.mirvak" in the log folder and beep, and the application timer
+** "error_log.mirvak" in the user's state folder and beep, and the application timer
 ** calls SayIfSorry, which shows at most one pending report per tick with a
 ** checkbox that stops that category for the rest of the session. So a failure
 ** deep inside drawing, a worker job or an index operation never opens a
@@ -187,13 +187,14 @@ RecordWithText(SorryCategory c, char **slot, const char *text, int noMemoryWhere
   return 1;
 }
 
-/* The log folder's file "error_log.mirvak"; 0 when there is no log folder or
-** the path does not fit. */
+/* "error_log.mirvak" in the user's own state folder (never the shared data
+** folder, which other users read and may not be ours to write); 0 when
+** there is no state folder or the path does not fit. */
 static MVBool
 ErrorLogPath(char *path, size_t pathSize)
 {
-  char folder[1024];
-  if (GetMirvakPath(folder, sizeof folder, LOGPATH) != MV_OK) return 0;
+  const char *folder = GetStateDir();
+  if (folder == nullptr) return 0;
   int n = snprintf(path, pathSize, "%serror_log.mirvak", folder);
   return n > 0 && (size_t)n < pathSize;
 }

@@ -19,6 +19,7 @@
 #include "base/ch_path.h"
 #include "shell/ch_autorec.h"
 #include "text/ch_clip.h"
+#include "text/ch_filfo.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_la.h"
@@ -135,6 +136,8 @@ MirvakInitialize(const char *appPath)
   if (QiangNew() == nullptr) MirvakFatalError("QN");
   Step("CfgInitialize");
   CfgInitialize();
+  FFRegisterOptions(); /* options of the text modules without an initialiser of their own */
+  ClipRegisterOptions();
   Step("InitializePath");
   InitializePath(appPath);
   ErrorLogWriteHeld(); /* reports made before the data folder was known */

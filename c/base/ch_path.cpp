@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 static const char *const subFolderNames[] = {
@@ -58,6 +59,8 @@ static MVBool missingZiravevor; /* running without data: do not complain */
 
 static MVBool homeSought;       /* the home folder was looked for (found or not) */
 static char *homeDir;           /* ending in "/", or null */
+static MVBool stateSought;      /* the state folder was looked for (found or not) */
+static char *stateDir;          /* ending in "/", or null */
 static char *autorecoveryPath;  /* home folder + file name, or null */
 
 /* Joins up to three parts into buf; MV_ERR_BUF_TOO_SMALL when the whole does
@@ -461,6 +464,27 @@ SearchShouldSkipFile(const char *name)
 
 /* ---- Home folder and auto-recovery file -------------------------------- */
 
+/* The user's own state folder, $XDG_STATE_HOME/mirvak (default
+** ~/.local/state/mirvak), made with mode 0700 when missing: it outlives a
+** reboot, unlike the runtime folder, and no other user shares it. */
+static MVStatus
+findStateFolder(char *folder, size_t size)
+{
+  const char *state = getenv("XDG_STATE_HOME");
+  char base[MV_PATH_BUF], home[MV_PATH_BUF];
+  MVStatus st;
+  if (state != nullptr && *state == '/') st = joinPath(base, sizeof base, state, nullptr, nullptr);
+  else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK) {
+    st = joinPath(base, sizeof base, home, "/.local", nullptr);
+    if (st == MV_OK) plat_path_mkdir(base, 0700);
+    if (st == MV_OK) st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
+  }
+  if (st == MV_OK) plat_path_mkdir(base, 0700);
+  if (st == MV_OK) st = joinPath(folder, size, base, "/mirvak", nullptr);
+  if (st == MV_OK) plat_path_mkdir(folder, 0700);
+  return st;
+}
+
 static void
 findHomeDir(void)
 {
@@ -473,21 +497,21 @@ findHomeDir(void)
     /* set but empty: no home folder, so no auto-recovery file */
     if (*env != 0) st = joinPath(folder, sizeof folder, env, nullptr, nullptr);
   } else {
-    /* the state folder outlives a reboot; the runtime folder is emptied */
-    const char *state = getenv("XDG_STATE_HOME");
-    char base[MV_PATH_BUF], home[MV_PATH_BUF];
-    if (state != nullptr && *state == '/') st = joinPath(base, sizeof base, state, nullptr, nullptr);
-    else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK) {
-      st = joinPath(base, sizeof base, home, "/.local", nullptr);
-      if (st == MV_OK) plat_path_mkdir(base, 0700);
-      if (st == MV_OK) st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
-    }
-    if (st == MV_OK) plat_path_mkdir(base, 0700);
-    if (st == MV_OK) st = joinPath(folder, sizeof folder, base, "/mirvak", nullptr);
-    if (st == MV_OK) plat_path_mkdir(folder, 0700);
+    st = findStateFolder(folder, sizeof folder);
   }
   if (st == MV_OK) st = joinPath(withSep, sizeof withSep, folder, endsWithSlash(folder) ? "" : "/", nullptr);
   if (st == MV_OK) homeDir = MirvakStrDup(withSep);
+}
+
+const char *
+GetStateDir(void)
+{
+  char folder[MV_PATH_BUF];
+  if (!stateSought) {
+    stateSought = 1;
+    if (findStateFolder(folder, sizeof folder) == MV_OK) stateDir = MirvakStrDup((std::string(folder) + "/").c_str());
+  }
+  return stateDir;
 }
 
 const char *
@@ -520,7 +544,8 @@ PathForget(void)
   MirvakFreeIfNotNull(theZiravevor);
   MirvakFreeIfNotNull(theExePath);
   MirvakFreeIfNotNull(homeDir);
+  MirvakFreeIfNotNull(stateDir);
   MirvakFreeIfNotNull(autorecoveryPath);
-  theZiravevor = theExePath = homeDir = autorecoveryPath = nullptr;
-  pathInitialized = homeSought = missingZiravevor = 0;
+  theZiravevor = theExePath = homeDir = stateDir = autorecoveryPath = nullptr;
+  pathInitialized = homeSought = stateSought = missingZiravevor = 0;
 }

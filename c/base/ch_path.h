@@ -16,7 +16,7 @@ typedef enum MVPathId {
   HELPPATH = 2,  /* "Help" */
   TEXTPATH = 3,  /* "Text" */
   FONTPATH = 4,  /* "Fonts" */
-  LOGPATH = 5,   /* "M4DB": the error log lives beside the databases */
+  LOGPATH = 5,   /* "M4DB": the dictionaries' modification log lives beside them */
   PICPATH = 6,   /* "Pictures" */
   FLASHPATH = 7, /* "Flashcards" */
   EXEPATH = 8,   /* the program's own folder */
@@ -106,6 +106,10 @@ MVBool SearchShouldSkipFile(const char *name);
 /* The home folder ending in "/" ($MIRVAK_AUTORECOVERY when set, an empty
 ** value meaning none; else the per-user private folder), or null. */
 const char *GetHomeDir(void);
+/* The user's own state folder ending in "/" ($XDG_STATE_HOME/mirvak, made
+** private when missing): the error log lives there. Null when it cannot be
+** had. */
+const char *GetStateDir(void);
 /* The auto-recovery file's full path, or null without a home folder. */
 const char *GetAutorecoveryPathname(void);
 

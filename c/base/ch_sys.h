@@ -111,6 +111,8 @@ int CalcPercentage(u32 numer, u32 denom);
 ** doAll) as "%XX". */
 MVStatus AppendPercentEncoding(Wenjian *w, const char *s, MVBool doAll);
 const char *ChineseCheckbox(MVBool x); /* U+EE81 checked, U+EE80 unchecked */
+#define CHECKBOX_ZIN_UNCHECKED 0xEE80u /* drawn by the program itself (ch_zi) */
+#define CHECKBOX_ZIN_CHECKED 0xEE81u
 
 /* ---- OS file services (ch_sys_msw.cpp) ---------------------------------- */
 

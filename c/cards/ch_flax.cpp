@@ -548,9 +548,9 @@ GetStart(void *ud, const XML_Char *name, const XML_Char **atts)
   if (d->target == nullptr) {
     if (strcmp(name, "card") == 0) {
       const char *t = FindAtt(atts, "type");
+      /* the message is shown; the card is still read (its type stays empty) */
       if (t == nullptr) {
         MessageListAppend(&d->pass.msgs, "Card missing type");
-        d->pass.status = MV_ERR_PARAM;
       } else {
         CopyBounded(card->type, sizeof card->type, t);
       }

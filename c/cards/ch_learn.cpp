@@ -686,7 +686,7 @@ FinishOpeningSplashFile(int context)
 {
   MVStatus st = LoadSplashFile();
   if (st != MV_OK) {
-    ReallySorryGenericWarning("Unable to read flashcard file", nullptr);
+    SorryGenericWarning("Unable to read flashcard file");
     SplashClose();
     return st;
   }
@@ -717,7 +717,7 @@ DoSplashcardFile(Wenjian *w, UUsage *, const char *path)
   snprintf(splashFullPath, sizeof splashFullPath, "%s", path);
   splashFile = fopen(path, "r+b");
   if (splashFile == nullptr) {
-    ReallySorryGenericWarning("Flashcard file could not be opened", nullptr);
+    SorryGenericWarning("Flashcard file could not be opened");
     return MV_NOT_OK;
   }
   splashWenjian = w;
@@ -767,7 +767,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
   memcpy(&b[42580], "CARD", 4);
   /* written whole beside the target and renamed into place */
   if (plat_file_replace(p.c_str(), b.data(), b.size()) != MV_OK) {
-    ReallySorryGenericWarning("Cannot create flashcard file", nullptr);
+    SorryGenericWarning("Cannot create flashcard file");
     return MV_NOT_OK;
   }
   snprintf(splashFullPath, sizeof splashFullPath, "%s", p.c_str());

@@ -169,8 +169,9 @@ void TransformRunPerl(XformOptions *xf);
 /* Writes fix notation for the alternatives into p (NUL-terminated UTF-8);
 ** repeated alternatives are left out; its byte length. */
 size_t WriteFixNotation(char *p, size_t bufSize, const ZiNum *alt, size_t nAlt);
-/* The counterparts of zin in the wanted script (simple when wantJianti);
-** 0 when the character has no top line. */
+/* The counterparts of zin in the wanted script (simple when wantJianti),
+** the form frequency prefers first when its top line names one; 1 (zin
+** itself) when it has none; 0 when the character has no top line. */
 size_t GetVarZi(ZiNum zin, ZiNum *zinVariants, MVBool wantJianti);
 /* The standard form of a character for variant-insensitive word look-up:
 ** the equivalent variant that is no variant itself, else the simple

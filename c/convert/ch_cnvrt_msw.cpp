@@ -159,7 +159,7 @@ MVStatus
 CvtDiscoPrep(void)
 {
   if (cvtDisco == nullptr && (cvtDisco = NewDisco(HighlightColor(), 26)) == nullptr) return MV_NOT_OK;
-  DiscoFixAsciiWidth(cvtDisco, 8);
+  DiscoFixAsciiWidth(cvtDisco, 0); /* pinyin at its own advance: "wǒmen", not "wǒnen" */
   MVXY x = WidthOfEntireScreen() < 740 ? 30 : 100, y = 0;
   PlatWindow *anchor = MirvakDialogWindow();
   if (anchor == nullptr) anchor = GetMirvakWindow();

@@ -4,11 +4,16 @@
 **
 ** A form copy walks the source with a window of eleven characters (five
 ** before and five after the one being converted). A character's
-** counterparts come from its Zidian top line ("(F" and "(S" marks after its
-** readings); one counterpart is written at once, several are decided by the
-** longest Cidian word around the character, then written as fix notation
-** (or, without it, by fixed defaults). Results with a single answer are
-** cached per character for long ranges.
+** counterparts come from its Zidian top line ("(F" and "(S" marks, before
+** its readings for the whole character or after each reading for that
+** reading); one counterpart is written at once. Several are decided by the
+** longest Cidian word around the character (between words of one length,
+** the more used), then by the form frequency prefers (the mark the top line
+** puts before the readings), and only then written as fix notation (or,
+** without it, by fixed defaults). A character that is the whole range
+** always gets fix notation when it has several forms: there is no text to
+** judge it by. Results with a single answer are cached per character for
+** long ranges.
 **
 ** Fix notation: U+3010 U+25CE "Fix:" then each alternative after U+25CE,
 ** ";" between alternatives, U+3011. The segmentation and pinyin copies
@@ -56,6 +61,7 @@
 #define FIX_LOOK 8000
 #define FJ_AMBIGUOUS 1          /* zinTable: several answers, kept in ambigVars */
 #define FJ_WORDS_MAX 200000     /* word forms kept before starting afresh */
+#define FJ_WORD_ENTRIES 8       /* entries of one written word looked at */
 
 /* Where top lines come from: the Zidian, unless a test or tool gives its own. */
 static FjTopLineFn topLineReader;
@@ -105,23 +111,48 @@ zinAfter(const char *p)
   return ZiNumberAdvance(&q);
 }
 
-size_t
-GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
+/* A variant mark "(" + letter + one CJK character + ")" at p: the
+** character, else 0. Only such a mark counts: a gloss's "(Si4 chuan1)"
+** names no form. */
+static ZiNum
+markAt(const char *p, char letter)
+{
+  if (p[0] != '(' || p[1] != letter) return 0;
+  const char *q = p + 2;
+  ZiNum z = ZiNumberAdvance(&q);
+  return ZinIsCJK(z) && *q == ')' ? z : 0;
+}
+
+/* The counterparts of zin in the wanted script from its top line, as
+** GetVarZi gives them; *preferred receives the form that frequency prefers
+** when the forms go by reading and the line names one before its readings
+** (else 0). The top line:
+**   - marks before the first reading name the one counterpart of every
+**     reading, unless readings carry marks of the same script: then the
+**     mark before them names the preferred one of those;
+**   - after each reading, up to the next "[", every mark of the wanted
+**     script adds its character once; a reading followed by other text
+**     before any such mark keeps the character itself. */
+static size_t
+varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
 {
   char line[ZILINE_SIZE];
+  *preferred = 0;
   if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
-  const char *want = wantJianti ? "(S" : "(F";
+  const char want = wantJianti ? 'S' : 'F';
   v[0] = zin;
-  /* skip the headword */
   const char *p = line;
-  ZiNumberAdvance(&p);
-  while (*p == ' ') p++;
-  if (*p == '(' && (p[1] == 'S' || p[1] == 'F')) {
-    if (strncmp(p, want, 2) == 0) v[0] = zinAfter(p + 2);
-    return 1;
+  ZiNumberAdvance(&p); /* the headword */
+  ZiNum lead = 0;
+  for (;;) {
+    while (*p == ' ') p++;
+    ZiNum m = markAt(p, 'S'), f = markAt(p, 'F');
+    if (m == 0 && f == 0) break;
+    if (want == 'S' ? m : f) lead = want == 'S' ? m : f;
+    p = strchr(p, ')') + 1;
   }
   size_t n = 0;
-  MVBool keepsSelf = 0, anyMark = 0;
+  MVBool keepsSelf = 0;
   ZiNum found[FJ_MAX_VARS];
   while ((p = strchr(p, '[')) != nullptr) {
     const char *close = strchr(p, ']');
@@ -129,26 +160,32 @@ GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
     p = close + 1;
     const char *next = strchr(p, '[');
     const char *stop = next ? next : p + strlen(p);
-    MVBool startsWithMark = strncmp(p, want, 2) == 0;
-    for (const char *q = p; q < stop; q++) {
-      if (strncmp(q, want, 2) != 0) continue;
-      ZiNum z = zinAfter(q + 2);
-      anyMark = 1;
-      if (n < FJ_MAX_VARS - 1 && AppendUniqueZin(found, FJ_MAX_VARS - 1, n, z)) n++;
-    }
-    /* a reading followed by other text than a mark of the wanted script keeps the character */
     const char *q = p;
     while (q < stop && *q == ' ') q++;
-    if (q < stop && *q != '\n' && !startsWithMark) keepsSelf = 1;
+    if (q < stop && *q != '\n' && markAt(q, want) == 0) keepsSelf = 1;
+    for (q = p; q < stop; q++) {
+      ZiNum z = markAt(q, want);
+      if (z != 0 && n < FJ_MAX_VARS - 1 && AppendUniqueZin(found, FJ_MAX_VARS - 1, n, z)) n++;
+    }
   }
-  if (!anyMark) return 1;
-  for (size_t i = 0; i < n; i++) v[i] = found[i];
-  if (keepsSelf && n < FJ_MAX_VARS) {
-    MVBool present = 0;
-    for (size_t i = 0; i < n; i++) present |= v[i] == zin;
-    if (!present) v[n++] = zin;
+  if (n == 0) { /* no reading has a mark: the leading one, if any, is the answer */
+    if (lead != 0) v[0] = lead;
+    return 1;
   }
-  return n;
+  if (keepsSelf && n < FJ_MAX_VARS - 1 && AppendUniqueZin(found, FJ_MAX_VARS - 1, n, zin)) n++;
+  size_t k = 0;
+  if (lead != 0) v[k++] = lead; /* the preferred form first */
+  for (size_t i = 0; i < n; i++)
+    if (found[i] != lead) v[k++] = found[i];
+  *preferred = lead;
+  return k;
+}
+
+size_t
+GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
+{
+  ZiNum preferred;
+  return varZi(zin, v, wantJianti, &preferred);
 }
 
 /* ---- The copy ---------------------------------------------------------------------------------- */
@@ -166,8 +203,12 @@ typedef struct FanJianInfo {
   ** zinTable; the wanted forms of the words read, by record */
   std::unordered_map<ZiNum, std::vector<ZiNum>> *ambigVars;
   std::unordered_map<MirvakItem, std::u32string> *forms;
+  std::unordered_map<MirvakItem, i32> *freqs; /* the frequencies of the words read, by record */
   u32 ambigCount, changeCount;
   WjPos changePos;
+  /* the range holds one character to convert and nothing else to judge
+  ** it by: the reader chooses among its forms, even where frequency would */
+  MVBool alone;
   MVBool resolveYitizi;
 } FanJianInfo;
 
@@ -229,12 +270,13 @@ contentHas(BandToken *b, const char *s)
 }
 
 /* The full form of c with several answers, where neither a word nor fix
-** notation decides. */
+** notation decides: a dictionary band's own rules, then the form that
+** frequency prefers (preferred, 0 for none), then the fixed defaults. */
 static ZiNum
-fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first)
+fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first, ZiNum preferred)
 {
   BandToken *b = fi->b;
-  if (b == nullptr) return tableB(c, first);
+  if (b == nullptr) return preferred ? preferred : tableB(c, first);
   const char *sf = strstr(b->note, "[SF");
   if (sf) {
     const char *p = sf + 3;
@@ -276,7 +318,7 @@ fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first)
     }
     return 0x88E1;
   }
-  default: return tableB(c, first);
+  default: return preferred ? preferred : tableB(c, first);
   }
 }
 
@@ -342,23 +384,82 @@ wordForm(FanJianInfo *fi, MirvakItem item, size_t n, std::u32string *out)
   return out->size() == n;
 }
 
-/* The words from each start are tried longest first; a start whose first
-** characters begin no word at all is passed over after one question, and
-** no candidate longer than the longest prefix of some word is asked. */
+/* How often the word at item is used (its frequency band; -1 without one),
+** kept beside its form. */
+static i32
+wordFreq(FanJianInfo *fi, MirvakItem item)
+{
+  if (fi->freqs) {
+    auto it = fi->freqs->find(item);
+    if (it != fi->freqs->end()) return it->second;
+    if (fi->freqs->size() >= FJ_WORDS_MAX) fi->freqs->clear();
+  }
+  i32 f = GetCiFreqFromFpos(item, &fi->dbFile, nullptr);
+  if (fi->freqs) (*fi->freqs)[item] = f;
+  return f;
+}
+
+/* The answer of the word w[s..s+n) for the current character: the
+** character itself when one of the word's entries writes it in the wanted
+** script just as the text does (the text is in that script already), else
+** its first entry's form (the word dictionary puts the usual writing
+** first); -1 when the word is not in the dictionary or its forms cannot be
+** read. *item receives the first entry. */
+static ZiNum
+wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
+{
+  MirvakItem items[FJ_WORD_ENTRIES];
+  size_t found = CiaAskIndexMultipleKeepOpen(&w[s], n, items, FJ_WORD_ENTRIES, &fi->tree);
+  ZiNum answer = (ZiNum)-1;
+  for (size_t k = 0; k < found; k++) {
+    std::u32string form;
+    if (!wordForm(fi, items[k], n, &form)) continue;
+    if (std::equal(form.begin(), form.end(), &w[s])) answer = w[FJ_CUR];
+    else if (answer == (ZiNum)-1) answer = (ZiNum)form[(size_t)(FJ_CUR - s)];
+    if (answer == w[FJ_CUR]) break;
+  }
+  *item = found ? items[0] : 0;
+  return answer;
+}
+
+/* The longest word of the window that holds the current character decides
+** it; between words of one length, the more used. A start whose first
+** characters begin no word at all is passed over after one question, and no
+** candidate longer than the longest prefix of some word is asked. */
 static ZiNum
 phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
 {
+  int reach[FJ_WINDOW]; /* w[s..reach[s]] begins some word */
+  int maxLen = 0;
   for (int s = lo; s <= FJ_CUR && !fi->noCidian; s++) {
-    int longest = s; /* w[s..longest] begins some word */
-    while (longest < hi && ciPrefixExists(fi, &w[s], (size_t)(longest + 2 - s))) longest++;
-    for (int e = longest; e >= FJ_CUR && e > s && !fi->noCidian; e--) {
-      MirvakItem item;
-      size_t n = (size_t)(e - s + 1);
-      if (CiaAskIndexKeepOpen(&w[s], n, &item, &fi->tree) != vocabStatusFound) continue;
-      std::u32string form;
-      if (!wordForm(fi, item, n, &form)) return (ZiNum)-1;
-      return (ZiNum)form[(size_t)(FJ_CUR - s)];
+    int e = s;
+    while (e < hi && ciPrefixExists(fi, &w[s], (size_t)(e + 2 - s))) e++;
+    reach[s] = e;
+    if (e >= FJ_CUR && e - s + 1 > maxLen) maxLen = e - s + 1;
+  }
+  for (int len = maxLen; len >= 2 && !fi->noCidian; len--) {
+    ZiNum answers[FJ_WINDOW];
+    MirvakItem items[FJ_WINDOW];
+    int count = 0;
+    MVBool differ = 0;
+    for (int s = lo; s <= FJ_CUR; s++) {
+      int e = s + len - 1;
+      if (e < FJ_CUR || e > reach[s]) continue;
+      ZiNum a = wordAnswer(fi, w, s, (size_t)len, &items[count]);
+      if (a == (ZiNum)-1) continue;
+      differ |= count > 0 && a != answers[0];
+      answers[count++] = a;
     }
+    if (count == 0) continue;
+    int best = 0;
+    if (differ) {
+      i32 bestFreq = wordFreq(fi, items[0]);
+      for (int k = 1; k < count; k++) {
+        i32 f = wordFreq(fi, items[k]);
+        if (f > bestFreq) best = k, bestFreq = f;
+      }
+    }
+    return answers[best];
   }
   return (ZiNum)-1;
 }
@@ -440,6 +541,13 @@ fanJianInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   XfOut out;
   XfOutInit(&out, xf->wDst);
+  int hanzi = 0;
+  for (size_t i = 0; i < t.size() && hanzi < 2;) {
+    int len;
+    hanzi += fjIsCJK(XfZinAt(t, i, &len)) ? 1 : 0;
+    i += (size_t)(len > 0 ? len : 1);
+  }
+  fi->alone = hanzi == 1;
   size_t lens[FJ_WINDOW] = {0};
   for (int k = 0; k < FJ_WINDOW; k++) fi->array[k] = 0;
   size_t rd = 0;
@@ -501,16 +609,17 @@ fanJianInner(ProgressEventInfo *pei)
         tz = tableA(c);
       }
       size_t n = 0;
-      ZiNum single = 0;
+      ZiNum single = 0, preferred = 0;
       MVBool cached = fi->zinTable && c >= FJ_CACHE_FIRST && c <= FJ_CACHE_LAST;
       if (cached && fi->zinTable[c - FJ_CACHE_FIRST] == FJ_AMBIGUOUS) {
-        const std::vector<ZiNum> &v = (*fi->ambigVars)[c];
-        n = v.size();
-        std::copy(v.begin(), v.end(), fi->zinVariants);
+        const std::vector<ZiNum> &v = (*fi->ambigVars)[c]; /* the preferred form (or 0), then the forms */
+        n = v.size() - 1;
+        preferred = v[0];
+        std::copy(v.begin() + 1, v.end(), fi->zinVariants);
       } else if (!fi->simplify && tz == 0x5B81) single = 0x5BE7, n = 1;
       else if (!fi->simplify && tz == 0x3749) single = 0x5B81, n = 1;
       else {
-        n = GetVarZi(tz, fi->zinVariants, fi->simplify);
+        n = varZi(tz, fi->zinVariants, fi->simplify, &preferred);
         single = n ? fi->zinVariants[0] : tz;
       }
       if (n <= 1) {
@@ -520,11 +629,15 @@ fanJianInner(ProgressEventInfo *pei)
       } else {
         if (cached && fi->zinTable[c - FJ_CACHE_FIRST] != FJ_AMBIGUOUS) {
           fi->zinTable[c - FJ_CACHE_FIRST] = FJ_AMBIGUOUS;
-          (*fi->ambigVars)[c].assign(fi->zinVariants, fi->zinVariants + n);
+          std::vector<ZiNum> &v = (*fi->ambigVars)[c];
+          v.assign(1, preferred);
+          v.insert(v.end(), fi->zinVariants, fi->zinVariants + n);
         }
         ZiNum z = GetZiVarFromPhrase(fi);
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
+        } else if (preferred != 0 && !(fi->alone && fi->showAmbig) && fi->b == nullptr) {
+          fjWrite(fi, &out, c, preferred, &changed);
         } else if (fi->showAmbig) {
           char buf[200];
           WriteFixNotation(buf, sizeof buf, fi->zinVariants, n);
@@ -535,7 +648,7 @@ fanJianInner(ProgressEventInfo *pei)
         } else if (fi->simplify) {
           fjWrite(fi, &out, c, fi->zinVariants[0], &changed);
         } else {
-          fjWrite(fi, &out, c, fullFormDefault(fi, c, fi->zinVariants[0]), &changed);
+          fjWrite(fi, &out, c, fullFormDefault(fi, c, fi->zinVariants[0], preferred), &changed);
         }
       }
     }
@@ -559,10 +672,12 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   std::vector<ZiNum> cache;
   std::unordered_map<ZiNum, std::vector<ZiNum>> ambigVars;
   std::unordered_map<MirvakItem, std::u32string> forms;
+  std::unordered_map<MirvakItem, i32> freqs;
   if (xf->end - xf->start > 100) {
     cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
     fi.ambigVars = &ambigVars;
     fi.forms = &forms;
+    fi.freqs = &freqs;
   }
   fi.zinTable = cache.empty() ? nullptr : cache.data();
   char msg[100];

@@ -747,13 +747,17 @@ QuickPinyinGlossToTempWenjian(void)
 ** the older program, written whole, however long. */
 #define LINE_CMP_MAX 2999
 
+/* The job of one sort or shuffle, shared by its four steps (each a worker
+** body of its own behind the progress dialog): counting the lines, taking
+** their starts, sorting or shuffling the starts, writing the lines. A step
+** runs only when no step before it was cancelled. */
 typedef struct SortLinesInfo {
   u32 nLines;
   MVBool canceled;
   MVBool ignoreCase;
   TransformationCode sortMode;
   u32 *lineStarts;    /* offsets into text, nLines of them */
-  const std::string *text;
+  std::string *text;  /* the range, its last line read whole */
   ProgressEventInfo *pei;
 } SortLinesInfo;
 
@@ -930,49 +934,103 @@ uniformBelow(u32 span)
   return r % span;
 }
 
+/* The end of the line that holds the byte before end: just past its newline,
+** or the end of the document. A range that ends inside a line takes that
+** line whole, so that sorting never cuts it. */
+static WjPos
+endOfLastLine(Wenjian *w, WjPos start, WjPos end)
+{
+  WjPos n = WjNBytes(w);
+  if (end >= n) return n;
+  if (end <= start || WjSetPos(w, end - 1) != MV_OK) return end;
+  Twxt *t = WjText(w);
+  if (TwxtGetByte(t) == '\n') return end;
+  WjPos rest = TwxtLengthToByte(t, '\n');
+  return rest > 0 ? end + rest : n;
+}
+
+/* Polls the stop flag; a stop marks the whole job cancelled. */
+static MVBool
+sortStepStopped(SortLinesInfo *si, ProgressEventInfo *pei)
+{
+  if (GenericProgressShouldStop(pei)) si->canceled = 1;
+  return si->canceled;
+}
+
+/* Step 1: the range is read, its last line whole, and its lines counted. */
 static void
-sortLinesInner(ProgressEventInfo *pei)
+countLinesInner(ProgressEventInfo *pei)
 {
   XformOptions *xf = ProgressXformOptions(pei);
   SortLinesInfo *si = (SortLinesInfo *)xf->foo;
-  std::string text;
-  if (!XfReadRange(xf, &text)) return;
-  si->text = &text;
-  si->pei = pei;
-  /* counting lines and their starts */
-  std::vector<u32> starts;
-  if (!text.empty()) starts.push_back(0);
+  XformOptions whole = *xf;
+  whole.end = endOfLastLine(xf->wSrc, xf->start, xf->end);
+  if (!XfReadRange(&whole, si->text)) return;
+  const std::string &text = *si->text;
+  si->nLines = text.empty() ? 0 : 1;
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] != '\n' || i + 1 >= text.size()) continue;
-    starts.push_back((u32)(i + 1));
-    if ((starts.size() & 255) == 0 && GenericProgressShouldStop(pei)) return;
+    si->nLines++;
+    if ((si->nLines & 255) == 0 && sortStepStopped(si, pei)) return;
   }
-  si->nLines = (u32)starts.size();
-  si->lineStarts = starts.data();
+  xf->pos = xf->start + (xf->end - xf->start) / 4;
+}
+
+/* Step 2: the start of every line. */
+static void
+lineStartsInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  SortLinesInfo *si = (SortLinesInfo *)xf->foo;
+  const std::string &text = *si->text;
+  u32 n = 0;
+  if (si->nLines > 0) si->lineStarts[n++] = 0;
+  for (size_t i = 0; i < text.size() && n < si->nLines; i++) {
+    if (text[i] != '\n' || i + 1 >= text.size()) continue;
+    si->lineStarts[n++] = (u32)(i + 1);
+    if ((n & 255) == 0 && sortStepStopped(si, pei)) return;
+  }
+  si->nLines = n;
+}
+
+/* Step 3: the starts sorted, or shuffled. */
+static void
+sortOrShuffleInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  SortLinesInfo *si = (SortLinesInfo *)xf->foo;
+  si->pei = pei;
+  u32 *starts = si->lineStarts;
   if (si->sortMode == MTC_SHUFFLE_LINES) {
     xf->pos = xf->start + (xf->end - xf->start) * 3 / 4;
     for (u32 i = 0; i + 1 < si->nLines; i++) {
       u32 j = i + uniformBelow(si->nLines - i);
       swapRun(&starts[i], &starts[j], 1);
-      if ((i & 255) == 0 && GenericProgressShouldStop(pei)) return;
+      if ((i & 255) == 0 && sortStepStopped(si, pei)) return;
     }
-  } else {
-    xf->pos = xf->start + (xf->end - xf->start) / 2;
-    if (MirvakQuickSort(starts.data(), starts.size(), si) != MV_OK) {
-      si->canceled = 1;
-      return;
-    }
+    return;
   }
+  xf->pos = xf->start + (xf->end - xf->start) / 2;
+  if (MirvakQuickSort(starts, si->nLines, si) != MV_OK) si->canceled = 1;
+}
+
+/* Step 4: each line in the new order, with a newline. */
+static void
+writeLinesInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  SortLinesInfo *si = (SortLinesInfo *)xf->foo;
+  const std::string &text = *si->text;
   XfOut out;
   XfOutInit(&out, xf->wDst);
   for (u32 i = 0; i < si->nLines; i++) {
     size_t whole;
-    lineCmpLen(text, starts[i], &whole);
-    XfPut(&out, text.data() + starts[i], whole);
+    lineCmpLen(text, si->lineStarts[i], &whole);
+    XfPut(&out, text.data() + si->lineStarts[i], whole);
     XfPut(&out, "\n", 1);
     if ((i & 255) == 255) {
       XfFlush(&out);
-      if (GenericProgressShouldStop(pei)) return;
+      if (sortStepStopped(si, pei)) return;
     }
   }
   XfFlush(&out);
@@ -983,12 +1041,27 @@ void
 TransformSortLines(XformOptions *xf)
 {
   if (xf == nullptr || xf->wDst == nullptr) return;
+  std::string text;
   SortLinesInfo si = {};
   si.nLines = 1;
   si.ignoreCase = xf->shift;
   si.sortMode = xf->num;
+  si.text = &text;
   xf->foo = &si;
-  XformWrapper(xf, xf->num == MTC_SHUFFLE_LINES ? "Shuffling lines..." : "Sorting lines...", sortLinesInner);
+  XformWrapper(xf, "Counting lines (step 1/4)...", countLinesInner);
+  if (!si.canceled) {
+    si.lineStarts = (u32 *)MirvakAlloc(((size_t)si.nLines + 1) * sizeof(u32));
+    if (si.lineStarts == nullptr) {
+      SorryNoMemory(5754);
+      si.canceled = 1;
+    }
+  }
+  if (!si.canceled) XformWrapper(xf, "Getting line positions (step 2/4)...", lineStartsInner);
+  if (!si.canceled)
+    XformWrapper(xf, xf->num == MTC_SHUFFLE_LINES ? "Shuffling lines(step 3/4)..." : "Sorting lines(step 3/4)...",
+                 sortOrShuffleInner);
+  if (!si.canceled) XformWrapper(xf, "Writing lines(step 4/4)...", writeLinesInner);
+  MirvakFreeIfNotNull(si.lineStarts);
   xf->foo = nullptr;
   InvalidateVindo(xf->wDst);
 }
@@ -1008,9 +1081,10 @@ SortWenjian(Wenjian *w, WjPos start, WjPos end)
   Wenjian *tmp = WjTemp();
   if (tmp == nullptr) return;
   XformOptions xf = {w, tmp, start, end, start, nullptr, 0, 0, MTC_SORT_LINES};
+  WjPos last = endOfLastLine(w, start, end); /* the sort writes the last line whole */
   TransformSortLines(&xf);
   WjSetPos(w, start);
-  WjDelete(w, end - start);
+  WjDelete(w, last - start);
   WjPos n = WjNBytes(tmp);
   if (n > 0) {
     std::string s((size_t)n + 1, '\0');

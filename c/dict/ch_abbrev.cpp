@@ -6,9 +6,9 @@
 ** "ec" for the English-Chinese one. Each is an index (type byte 8 or 7, then
 ** the abbreviation) and a record file whose records begin
 ** "abbreviation = full form = ...". Index and record file are opened and
-** closed within each call. The default data folder has no abbreviation
-** dictionaries (no open source has them): instant look-up then shows
-** nothing, windows show the missing-file warning.
+** closed within each call. The default data folder's two are built at
+** set-up from Mirvak's own list (tools/abbreviations.txt); without them
+** instant look-up shows nothing and windows show the missing-file warning.
 */
 #include "dict/ch_abbrev.h"
 

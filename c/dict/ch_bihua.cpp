@@ -28,14 +28,19 @@
 #include "base/ch_sys.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
+#include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_uses_int.h"
 #include "dict/ch_ziinfo.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_prog.h"
 #include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_file.h"
 #include "text/ch_filfo.h"
+#include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -53,6 +58,7 @@
 #define BIHUA_FILE "bihua.mirvaktree"
 #define BIHUA_OLD_FILE "bi3.tre"
 #define BIHUA_TMP_FILE "bi.tmp"
+#define ZERO_STROKE_FILE "s0.mirvak"
 #define RAD_KEY_MAX_PACKED 39   /* packed bytes of a radical key */
 #define COUNT_KEY_MAX_PACKED 33 /* packed bytes of a stroke-count key */
 
@@ -536,6 +542,7 @@ FiveIndexWorkerInner(FiveIndexInfo *job)
   job->totalCount = hi - lo + 1;
   for (ZiNum z = lo; z <= hi; z++) {
     job->countSoFar++;
+    if ((job->countSoFar & 255) == 0 && job->pei && GenericProgressShouldStop(job->pei)) return;
     if (!ZinVarExistsInBinZDL(z, 0)) {
       if (!ZinIsCJK(z)) continue;
       job->totalNoZdlCount++;
@@ -552,20 +559,24 @@ FiveIndexWorkerInner(FiveIndexInfo *job)
   job->success = 1;
 }
 
-MVStatus
-FiveIndexInFolder(const char *folder, FiveIndexInfo *job)
+/* The two ends of a build: the new index made as "bi.tmp" in dir (with the
+** radical forms loaded), and after the job the old index replaced or the
+** new one dropped. */
+static MVStatus
+fiveIndexBegin(const std::string &dir, FiveIndexInfo *job)
 {
-  std::string dir = folder;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::string tmp = dir + BIHUA_TMP_FILE, final = dir + BIHUA_FILE;
+  std::string tmp = dir + BIHUA_TMP_FILE;
   unlink(tmp.c_str());
   job->biTree = MirvakTreeCreateDefaultType(tmp.c_str());
-  if (job->biTree == nullptr) {
-    MessageListAppend(job->m, "Stroke Index Failure");
-    return MV_NOT_OK;
-  }
+  if (job->biTree == nullptr) return MV_NOT_OK;
   GetRadForms(nullptr, 1);
-  FiveIndexWorkerInner(job);
+  return MV_OK;
+}
+
+static MVStatus
+fiveIndexEnd(const std::string &dir, FiveIndexInfo *job)
+{
+  std::string tmp = dir + BIHUA_TMP_FILE, final = dir + BIHUA_FILE;
   MirvakTreeClose(job->biTree);
   job->biTree = nullptr;
   if (!job->success) {
@@ -583,6 +594,119 @@ FiveIndexInFolder(const char *folder, FiveIndexInfo *job)
   return MV_OK;
 }
 
+MVStatus
+FiveIndexInFolder(const char *folder, FiveIndexInfo *job)
+{
+  std::string dir = folder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (fiveIndexBegin(dir, job) != MV_OK) {
+    MessageListAppend(job->m, "Stroke Index Failure");
+    return MV_NOT_OK;
+  }
+  FiveIndexWorkerInner(job);
+  return fiveIndexEnd(dir, job);
+}
+
+static void
+fiveIndexWorker(ProgressEventInfo *pei)
+{
+  FiveIndexInfo *job = (FiveIndexInfo *)pei->info;
+  job->pei = pei;
+  FiveIndexWorkerInner(job);
+  job->pei = nullptr;
+}
+
+static int32_t
+fiveIndexPercent(ProgressEventInfo *pei)
+{
+  return FiveIndexCalcPercentage((const FiveIndexInfo *)pei->info);
+}
+
+/* The counts of a finished (or stopped) build. */
+static void
+writeIndexingResults(const FiveIndexInfo *job)
+{
+  Wenjian *w = job->w;
+  u32 ms = (u32)(MirvakFutureTick(0) - job->startTime);
+  WjPrintF("N", w, "Stroke index \"%s\" %s.", BIHUA_FILE, job->success ? "rebuilt" : "not rebuilt");
+  WjPrintF("N", w, "Code points visited: %lu of %lu", (unsigned long)job->countSoFar, (unsigned long)job->totalCount);
+  WjPrintF("N", w, "Indexed by stroke count (V=0): %lu", (unsigned long)job->indexedCount);
+  WjPrintF("N", w, "CJK code points without a description: %lu", (unsigned long)job->totalNoZdlCount);
+  WjPrintF("N", w, "  of them private use (U+E000..U+F8FF): %lu", (unsigned long)job->totalNoZdlPuaBmpCount);
+  WjPrintF("N", w, "  of them unassigned (U+9FD6..U+9FFF): %lu", (unsigned long)job->totalNoZdlUroUnassignedCount);
+  WjPrintF("N", w, "Descriptions that are not CJK characters: %lu", (unsigned long)job->totalNonCjkCount);
+  WjPrintF("N", w, "Time: %lu.%lu seconds", (unsigned long)(ms / 1000), (unsigned long)(ms % 1000 / 100));
+}
+
+/* Opens a window titled title holding the text of d. */
+static Wenjian *
+showInWindow(Wenjian *d, const char *title, MVBool maximize)
+{
+  Wenjian *win = OpenUntitledFileWindow();
+  if (win == nullptr) return nullptr;
+  WjSetTitle(win, title);
+  std::string text((size_t)WjNBytes(d) + 1, '\0');
+  WjGoToTop(d);
+  text.resize((size_t)TwxtRead(WjText(d), &text[0], WjNBytes(d), WjNBytes(d) + 1));
+  WjAppend(win, text.data(), (WjPos)text.size());
+  WjGoToTop(win);
+  WjHasUnsavedChanges(win, MV_SET_FALSE);
+  if (maximize && WjVindo(win)) MaximizeSubWindow(WjVindo(win));
+  InvalidateVindo(win);
+  return win;
+}
+
+MVStatus
+FiveIndex(MVBool callerWillQuit)
+{
+  char folder[2048];
+  if (GetMirvakPath(folder, sizeof folder, BINPATH) != MV_OK) {
+    SorryDatabaseFileError("Stroke Index Failure");
+    return MV_NOT_OK;
+  }
+  std::string dir = folder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  MessageList m = {nullptr, 0};
+  FiveIndexInfo job = {};
+  job.doProgress = 1;
+  job.startTime = MirvakFutureTick(0);
+  job.m = &m;
+  job.w = WjTemp();
+  if (job.w == nullptr || fiveIndexBegin(dir, &job) != MV_OK) {
+    SorryDatabaseFileError("Stroke Index Failure");
+    if (job.w) WjFree(job.w);
+    return MV_NOT_OK;
+  }
+  GenericProgressWrapper(&job, job.doProgress, "Indexing strokes...", nullptr, fiveIndexWorker, fiveIndexPercent,
+                         nullptr, nullptr, nullptr);
+  MVStatus st = fiveIndexEnd(dir, &job);
+  if (st == MV_OK) {
+    char total[80];
+    snprintf(total, sizeof total, "Total indexed V=0:%lu)", (unsigned long)job.indexedCount);
+    DialogAck(total);
+  }
+  writeIndexingResults(&job);
+  if (!callerWillQuit) showInWindow(job.w, "ZDL Indexing Results", 1);
+  WjFree(job.w);
+  if (m.w != nullptr) {
+    if (!callerWillQuit) showInWindow(m.w, "Message", 0);
+    WjFree(m.w);
+    return MV_NOT_OK;
+  }
+  return st;
+}
+
+MVBool
+StrokeIndexIsMissing(void)
+{
+  char path[2048];
+  PlatFileInfo info = {};
+  if (GetTheBinZdl() == nullptr || GetMirvakFilePath(path, sizeof path, BINPATH, BIHUA_FILE) != MV_OK) return 0;
+  if (plat_path_info(path, &info) != MV_OK || info.exists) return 0;
+  if (GetMirvakFilePath(path, sizeof path, BINPATH, BIHUA_OLD_FILE) != MV_OK) return 0;
+  return plat_path_info(path, &info) == MV_OK && !info.exists;
+}
+
 /* ---- Stroke index: queries --------------------------------------------------------- */
 
 MirvakTree *
@@ -593,13 +717,38 @@ OpenBihuaTree(void)
   return t;
 }
 
+/* The characters of no strokes (such as 〇): the list "s0.mirvak" in the
+** text folder, else in the help folder, read as UTF-8 characters; tabs, line
+** ends and bad bytes are passed over. None when neither file opens. */
+static size_t
+zeroStrokeCharacters(ZiNum *zinArray, size_t maxCount)
+{
+  FILE *f = OpenMirvakFile(TEXTPATH, ZERO_STROKE_FILE, "rb", nullptr, 0);
+  if (f == nullptr) f = OpenMirvakFile(HELPPATH, ZERO_STROKE_FILE, "rb", nullptr, 0);
+  if (f == nullptr) return 0;
+  std::string bytes;
+  char buf[4096];
+  for (size_t n; bytes.size() < (size_t)1 << 20 && (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  fclose(f);
+  size_t count = 0;
+  for (const char *p = bytes.c_str(), *end = p + bytes.size(); p < end && count < maxCount;) {
+    int len = 0;
+    ZiNum z = ZiNumberLen(p, &len);
+    if (len <= 0) len = 1;
+    p += len;
+    if (z == ZI_BAD || z == 0 || z == '\t' || z == '\n' || z == '\r') continue;
+    zinArray[count++] = z;
+  }
+  return count;
+}
+
 size_t
 ZinEtcFromBihua(int strokeCount, ZiNum *zinArray, size_t maxCount, u32 *count25, MVBool maxThirty)
 {
   size_t count = 0;
   if (count25 != nullptr) memset(count25, 0, 25 * sizeof *count25);
-  /* Characters of no strokes come from "s0.mirvak", which is not shipped. */
-  if (strokeCount <= 0 || strokeCount > BIHUA_MAX_STROKES || maxCount == 0) return 0;
+  if (strokeCount == 0) return zeroStrokeCharacters(zinArray, maxCount);
+  if (strokeCount < 0 || strokeCount > BIHUA_MAX_STROKES || maxCount == 0) return 0;
   MirvakTree *t = OpenBihuaTree();
   if (t == nullptr) return 0;
   int want = maxThirty && strokeCount > 30 ? 30 : strokeCount;
@@ -917,6 +1066,11 @@ void
 DoBiHua(void)
 {
   static RoverDialog rover;
+  /* the lists come from the stroke index: one that is missing can be made
+  ** here from the character descriptions */
+  if (StrokeIndexIsMissing() &&
+      DialogOKCancel("There is no stroke index yet. Build it now from the character descriptions?") == MV_OK)
+    FiveIndex(0);
   RoverInitialize(&rover);
   rover.prompt = "List characters with how many strokes:";
   rover.defaultValue = "1";

@@ -49,10 +49,16 @@ size_t RadicalIndexFromStrokedFontWithMiaomiao(const Miaomiao *mm, MirvakTree *i
                                                MessageList *m);
 MVStatus CheckZdlRadicalConsistent(const Miaomiao *mm, MessageList *m);
 
+typedef struct ProgressEventInfo ProgressEventInfo;
+
 /* The builder's job record. */
 typedef struct FiveIndexInfo {
+  MVBool doProgress;            /* 1: on the worker behind "Indexing strokes..." */
+  MVCLOCK startTime;            /* tick when the job began */
   MVBool success;
   MessageList *m;               /* messages for the user; may be null */
+  Wenjian *w;                   /* the results document, or null */
+  ProgressEventInfo *pei;       /* the running job, polled for a stop; null inline */
   MirvakTree *biTree;           /* the index being written */
   u32 countSoFar;               /* code points visited */
   u32 totalCount;               /* code points to visit */
@@ -69,6 +75,14 @@ int FiveIndexCalcPercentage(const FiveIndexInfo *job);
 ** "bi.tmp" and renamed over the old index, which a failure leaves in place.
 ** MV_OK, or MV_NOT_OK with the reason in m. */
 MVStatus FiveIndexInFolder(const char *folder, FiveIndexInfo *job);
+/* Rebuilds the data folder's stroke index from the loaded descriptions on
+** the worker, behind the progress dialog "Indexing strokes...", then
+** acknowledges the total and (unless the caller is about to quit) shows the
+** counts in a window "ZDL Indexing Results" and any messages in a window
+** "Message". MV_OK when the new index is in place and nothing was said. */
+MVStatus FiveIndex(MVBool callerWillQuit);
+/* Whether the data folder has descriptions but no stroke index. */
+MVBool StrokeIndexIsMissing(void);
 
 /* The stroke index for reading, or null. */
 MirvakTree *OpenBihuaTree(void);

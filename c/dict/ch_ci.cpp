@@ -412,6 +412,14 @@ TranslateBandToDisplayFormat(Wenjian *wB, Wenjian *wD, char *serial, char *ciBuf
 
 /* ---- List lines ----------------------------------------------------------- */
 
+/* The option that puts the pinyin before the characters in word entries,
+** their titles, list lines and search results. */
+static BandOptionFlags
+pinyinFirstFlag(void)
+{
+  return CfgOptionPinyinAlwaysFirstInCidian(MV_ASK) ? BOF_PINYIN_FIRST : 0;
+}
+
 MVStatus
 ReadOneCidianLineIntoWenjian(Wenjian *wD, FILE *file, MVFpos fpos, BandOptionFlags flags, const DictOpt *diop)
 {
@@ -420,7 +428,7 @@ ReadOneCidianLineIntoWenjian(Wenjian *wD, FILE *file, MVFpos fpos, BandOptionFla
   MirvakDbRecMetadata md = {};
   MVStatus st = DictAppendFlatDbRec(wB, file, fpos, &md);
   if (st == MV_OK) {
-    flags |= BOF_LIST;
+    flags |= BOF_LIST | pinyinFirstFlag();
     if (md.dbAttr & DBATTR_ARCHIVE) flags |= BOF_CHANGED_MARK;
     st = TranslateBandToDisplayFormat(wB, wD, nullptr, nullptr, 0, nullptr, 0, flags, diop);
   }
@@ -538,7 +546,7 @@ CiShowFromFilePos(Wenjian *w, MVFpos fpos)
   if (wB == nullptr) return MV_NOT_OK;
   UUSetFilePos(u, fpos);
   char ser[SER_MAX + 1], ci[CI_BUF_SIZE], py[PY_BUF_SIZE];
-  BandOptionFlags flags = (md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0;
+  BandOptionFlags flags = ((md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0) | pinyinFirstFlag();
   MVStatus st = TranslateBandToDisplayFormat(wB, w, ser, ci, sizeof ci, py, sizeof py, flags, &diop);
   WjFree(wB);
   if (st != MV_OK) return MV_NOT_OK;
@@ -550,7 +558,8 @@ CiShowFromFilePos(Wenjian *w, MVFpos fpos)
   size_t keyLen = MakeSerialNumberKey(key, sizeof key, ser);
   if (keyLen == 0) return MV_NOT_OK;
   DictSetUsageKey(u, key, keyLen);
-  WjSetTitlePrintF(w, "%s %s", ci, py);
+  if (flags & BOF_PINYIN_FIRST) WjSetTitlePrintF(w, "%s %s", py, ci);
+  else WjSetTitlePrintF(w, "%s %s", ci, py);
   appendEntryButtons(w, ci, py);
   RememberRecentVocabulary(ci);
   return MV_OK;
@@ -869,7 +878,8 @@ GetCidianEntryForDictSearch(Wenjian *w, MirvakDbRecFile *f, int64_t pos, const D
     char ser[SER_MAX + 1];
     if (st == MV_OK)
       st = TranslateBandToDisplayFormat(wB, w, ser, nullptr, 0, nullptr, 0,
-                                        (md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0, opt);
+                                        ((md.dbAttr & DBATTR_ARCHIVE) ? BOF_CHANGED_MARK : 0) | pinyinFirstFlag(),
+                                        opt);
     if (st == MV_OK && serial) CopyCutAtCharacter(serial, serialSize, ser);
     WjFree(wB);
     return st;

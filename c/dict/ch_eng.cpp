@@ -29,6 +29,7 @@
 #include "dict/ch_hzfil.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_xdic.h"
 #include "text/ch_w.h"
 
@@ -458,6 +459,14 @@ EnglishAskIndex(const char *word, size_t len, MVBool modern, UUsage *u)
 
 /* ---- Windows --------------------------------------------------------------------- */
 
+MVBool
+IsAsciiPinyin(const char *word)
+{
+  MirvakItem item;
+  if (word == nullptr || *word == 0 || !AllAscii(word, strlen(word))) return 0;
+  return GetCiFromPy(word, &item, 1, 0, nullptr) > 0;
+}
+
 static void
 yinghanAddButtons(Wenjian *w, const char *word)
 {
@@ -478,6 +487,12 @@ yinghanAddButtons(Wenjian *w, const char *word)
                       "gloss='press to look-up alphabetically adjacent English words'",
                       "list alphabetically adjacent English words"))
     WjAppendStr(w, "\n");
+  if (IsAsciiPinyin(s.c_str())) {
+    std::string label = "treat \xE2\x80\x98" + s + "\xE2\x80\x99 as P\xC4\xABny\xC4\xABn for C\xC3\xAD" "di\xC7\x8En look-up";
+    WjAppendStr(w, "\t");
+    if (AppendCmdButton(w, UU_TYCI, s.c_str(), nullptr, "gloss='press for P\xC4\xABny\xC4\xABn look-up'", label.c_str()))
+      WjAppendStr(w, "\n");
+  }
   std::string files = "search files for \xE2\x80\x98" + s + "\xE2\x80\x99";
   std::string dicts = "search dictionaries for \xE2\x80\x98" + s + "\xE2\x80\x99";
   WjAppendStr(w, "\t");

@@ -31,6 +31,8 @@ size_t ShortenYinghanKey(unsigned char *key, size_t len, MVBool modern);
 VocabStatus EngAsk(const char *word, size_t len, MirvakItem *itemP, MVBool modern, UUsage *u);
 MVFpos EnglishAskIndex(const char *word, size_t len, MVBool modern, UUsage *u);
 MVBool EntryIsSubentry(Wenjian *w);
+/* Whether word is plain ASCII and some word entry has it as its pinyin. */
+MVBool IsAsciiPinyin(const char *word);
 double EngABCScrollbarPosition(Wenjian *w); /* 0..1 */
 
 #endif /* CH_ENG_H */

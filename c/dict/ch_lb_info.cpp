@@ -80,7 +80,7 @@ GetZiSpyAndValidate(const char *text, size_t maxCount, PySyl *spyArray, MVJianti
   MVBool lineHas = formNotation(p) != 0;
   GetZidianJiantiFanti(&lineJF, p);
   size_t n = 0;
-  MVBool dup = 0;
+  MVBool dup = 0, ownMark = 0;
   for (p = strchr(p, '['); p && n < maxCount; p = strchr(p, '[')) {
     size_t len = 0;
     PySyl spy = PySpyLen(p + 1, &len);
@@ -95,12 +95,16 @@ GetZiSpyAndValidate(const char *text, size_t maxCount, PySyl *spyArray, MVJianti
     for (size_t i = 0; i < n; i++) dup = dup || spyArray[i] == spy;
     spyArray[n] = spy;
     p += 2 + len;
-    if (jfArray) {
-      if (lineHas) jfArray[n] = lineJF;
-      else GetZidianJiantiFanti(&jfArray[n], skipBlanks(p));
-    }
+    if (jfArray) GetZidianJiantiFanti(&jfArray[n], skipBlanks(p));
+    for (const char *q = p; *q && *q != '['; q++) ownMark |= formNotation(q) != 0;
     n++;
   }
+  /* a mark before the readings speaks for all of them, unless readings
+  ** carry marks of their own: then it only names the form that frequency
+  ** prefers, and each reading says its own (a reading followed by other
+  ** text first is read in both scripts) */
+  if (jfArray && lineHas && !ownMark)
+    for (size_t i = 0; i < n; i++) jfArray[i] = lineJF;
   if (dup) {
     if (badMsg) *badMsg = "Duplicate pinyin";
     return 0;
@@ -260,7 +264,11 @@ CiGatherIndexInfo(GenericSaveInfo *gsi, Wenjian *w, CiIndexInfo *info)
     if (st != MV_OK) return st;
     if (b.type == B_HORIZ) break;
     if (b.type == B_FREQ) {
-      info->freq = (u16)(-strtol(b.content, nullptr, 10) - 2049);
+      /* the same value as the dictionary builders give: a count past 63,487
+      ** (or below 0) is held at the ends instead of wrapping round to 0xFFFF,
+      ** the value of a word without frequency */
+      long n = strtol(b.content, nullptr, 10);
+      info->freq = CiFreqFromNumber(n < 0 ? 0 : (unsigned long)n);
     } else if (b.type == B_SER) {
       if (gatherSerial(&b, &info->ser, "CE serial number too long (0)", "CE serial number really too long (1)") != MV_OK)
         return MV_NOT_OK;

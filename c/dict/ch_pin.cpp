@@ -21,6 +21,13 @@
 ** (ContinuePronouncingString) and ended by Esc or its last syllable
 ** (StopPronouncingString). Everything else is stateless and also runs on
 ** transformation workers.
+**
+** The sequence is also spoken: Debian's espeak-ng, run as a program through
+** the platform layer (an argument vector, no shell), says the syllables the
+** popup shows, tone changes included, at about one syllable a timer tick.
+** A program rather than the library: its audio stays out of this process,
+** a stop is one kill of its process group that nothing inside it can delay,
+** and a missing engine costs nothing but the message saying so.
 */
 #include "dict/ch_pin.h"
 #include "dict/ch_zilist.h"
@@ -32,6 +39,7 @@
 #include <string>
 #include <unicode/uchar.h>
 
+#include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -40,6 +48,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "text/ch_w.h"
+#include "plat.h"
 
 static inline MVBool
 isAsciiLetter(ZiNum c)
@@ -662,6 +671,80 @@ typedef struct StringPronunciationInfo {
 
 static StringPronunciationInfo *theSpi;
 
+/* ---- Speech ---------------------------------------------------------------------------- */
+
+/* The voice that reads pinyin as Mandarin syllables: Debian's plain "cmn"
+** reads Latin letters, and even the readings it finds for characters, as
+** English. 240 words a minute gives about one syllable a tick (250 ms). */
+static const char *const speechProgram = "espeak-ng";
+static const char *const speechVoice = "cmn-latn-pinyin";
+static const char *const speechRate = "240";
+
+static PlatChild speech; /* the engine speaking, or pid 0 */
+
+/* Reaps an engine that has finished; one that failed says so once. */
+static void
+speechReap(void)
+{
+  static MVBool told, stop;
+  int status = 0;
+  if (speech.pid == 0 || plat_child_running(&speech, &status)) return;
+  if (status != 0 && !told) {
+    told = 1;
+    ReallySorryGenericWarning2("The speech engine espeak-ng could not speak Mandarin:",
+                               "its voice cmn-latn-pinyin (Debian package espeak-ng-data) may be missing.", &stop);
+  }
+}
+
+/* Silences the engine at once (Esc, or a new sequence). */
+static void
+speechStop(void)
+{
+  plat_child_stop(&speech);
+}
+
+/* Speaks the syllables of the sequence's entries, as the popup will show
+** them, spelled with tone digits: espeak-ng reads every syllable so (all
+** 2,125 with their tones), while a tone mark on m or n (ḿ, ňg) makes it
+** spell the letters out. Its neutral tone is the digit 5; no digit would be
+** read as the first tone. With no engine installed the user is told once
+** per run; the popup still shows the syllables. */
+static void
+speechStart(const StringPronunciationInfo *spi)
+{
+  static MVBool told, stop;
+  speechStop();
+  std::string text;
+  for (size_t i = 0; i < spi->count; i++) {
+    char py[20];
+    size_t n = SpyAsciiPY(py, spi->info[i].spy);
+    if (n == 0) continue;
+    int tone = SpyTone(spi->info[i].spy);
+    py[n++] = (char)('0' + (tone >= 1 && tone <= 4 ? tone : 5));
+    py[n] = 0;
+    if (!text.empty()) text += ' ';
+    text += py;
+  }
+  if (text.empty()) return;
+  const char *argv[] = {speechProgram, "-b", "1", "-v", speechVoice, "-s", speechRate, "--", text.c_str(), nullptr};
+  if (plat_child_start(argv, &speech) == MV_ERR_FNF && !told) {
+    told = 1;
+    ReallySorryGenericWarning2("No speech engine is installed, so pronunciations are shown but not spoken.",
+                               "Install the Debian package espeak-ng to hear them.", &stop);
+  }
+}
+
+/* Frees the sequence; the speech goes on unless silence is asked for. */
+static void
+endSequence(MVBool silence)
+{
+  if (silence) speechStop();
+  if (theSpi == nullptr) return;
+  DialogRestore();
+  MirvakFree(theSpi);
+  theSpi = nullptr;
+}
+
 /* Entries for the text: readings of characters, syllables of pinyin. */
 static void
 collectSyllables(StringPronunciationInfo *spi, const char *p)
@@ -739,17 +822,26 @@ PronounceString(MirvakEvent *E, const char *p)
   }
   collectSyllables(spi, p);
   applyThirdToneSandhi(spi);
-  if (spi->count == 0) StopPronouncingString();
-  else ContinuePronouncingString();
+  if (spi->count == 0) {
+    StopPronouncingString();
+    return;
+  }
+  speechStart(spi);
+  ContinuePronouncingString();
 }
 
 void
 ContinuePronouncingString(void)
 {
   StringPronunciationInfo *spi = theSpi;
+  speechReap();
   if (spi == nullptr) return;
-  if (EscapeKeyIsDown() || spi->index >= spi->count) {
+  if (EscapeKeyIsDown()) {
     StopPronouncingString();
+    return;
+  }
+  if (spi->index >= spi->count) {
+    endSequence(0); /* the last syllable may still be sounding */
     return;
   }
   const SyllableInfo *e = &spi->info[spi->index++];
@@ -768,10 +860,7 @@ ContinuePronouncingString(void)
 void
 StopPronouncingString(void)
 {
-  if (theSpi == nullptr) return;
-  DialogRestore();
-  MirvakFree(theSpi);
-  theSpi = nullptr;
+  endSequence(1);
 }
 
 const SyllableInfo *

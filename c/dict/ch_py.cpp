@@ -906,9 +906,10 @@ greekBase(ZiNum z)
       {0x3AE, 0x3B7}, {0x3AF, 0x3B9}, {0x3B0, 0x3C5}, {0x3CA, 0x3B9}, {0x3CB, 0x3C5}, {0x3CC, 0x3BF},
       {0x3CD, 0x3C5}, {0x3CE, 0x3C9}, {0x2129, 0x3B9},
   };
-  if (z >= 0x391 && z <= 0x3C9) return z;
+  /* the letters with marks first: U+03AA..U+03B0 lie inside the plain run */
   for (auto &t : tonos)
     if (t.from == z) return t.base;
+  if (z >= 0x391 && z <= 0x3C9) return z;
   if (z >= 0x1F00 && z <= 0x1FFC) {
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2 *nfd = unorm2_getNFDInstance(&err);
@@ -948,7 +949,7 @@ texFor(ZiNum z)
   for (auto &t : table)
     if (t.z == z) return t.tex;
   ZiNum g = greekBase(z);
-  return g ? greekTex[g - 0x391] : nullptr;
+  return g ? greekTex[g - 0x391] : nullptr; /* null for the unassigned U+03A2 */
 }
 
 /* ---- Tone marks to tone digits ------------------------------------------------------- */

@@ -20,10 +20,12 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
+#include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "cave/ch_cave.h"
 #include "dict/ch_bible.h"
 #include "dict/ch_cilist.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_zilist.h"
 #include "draw/ch_big.h"
 #include "shell/ch_event.h"
@@ -128,6 +130,33 @@ ClassifyByFirstCharacter(const char *buf, MVBool triangle, MVBool shift, MVBool 
   return CharacterOkayForEnglishOrPinyin(z) ? UU_ENG : UU_BLANK;
 }
 
+/* Pinyin written in letters and tone digits ("zhong1guo2"): English words
+** carry no digits, so such a text is pinyin whenever it is all syllables. */
+static MVBool
+IsPinyinWithToneDigits(const char *buf, size_t n)
+{
+  MVBool digit = 0;
+  for (size_t i = 0; i < n; i++) {
+    if ((uc)buf[i] & 0x80) return 0;
+    if (buf[i] >= '0' && buf[i] <= '5') digit = 1;
+  }
+  return digit && AllPinyin(buf, n);
+}
+
+/* Pinyin written in letters without tones ("zhongguo") is pinyin unless the
+** English-Chinese dictionary has it as a headword ("hang", "men", "change"
+** stay English, as routing has always taken bare letters); with no English
+** dictionary to ask, the letters stay English too. */
+static MVBool
+IsTonelessPinyinNotEnglish(const char *buf, size_t n)
+{
+  if (!AllAscii(buf, n) || !AllPinyin(buf, n)) return 0;
+  MirvakTree *english = TreeOpenSetLocW(CZYTreeName(CHOOSE_DICT_YINGHAN), 'r', nullptr, 0);
+  if (english == nullptr) return 0;
+  MirvakTreeClose(english);
+  return EnglishAskIndex(buf, n, 1, nullptr) < 0;
+}
+
 static MVBool
 EventShift(MirvakEvent *e)
 {
@@ -156,9 +185,11 @@ UULookupVocabulary(MirvakEvent *e, Disco *d, MVRow row, const char *text, int wh
   if (bible != nullptr) return bible;
   size_t n = strlen(buf);
   UUsageNum num = UU_BLANK;
+  /* pinyin with marks, with tone digits or without tones reaches the same
+  ** pinyin look-up, whichever way the text came */
   if (whichDict == CHOOSE_DICT_UNKNOWN &&
       (StringIsPinyinNotEnglish(buf, n) || (UUPinyinIsExpected(MV_ASK) && AllPinyin(buf, n)) ||
-       ReallyAllPinyin(buf, n)))
+       ReallyAllPinyin(buf, n) || IsPinyinWithToneDigits(buf, n) || IsTonelessPinyinNotEnglish(buf, n)))
     num = UU_PY;
   MVBool raised = 0;
   if (num == UU_BLANK) num = ClassifyByFirstCharacter(buf, triangle, EventShift(e), &raised);
@@ -375,6 +406,15 @@ UUOpenHelpWindow(MirvakCommand *c)
   Qiang *q = QiangCurrent();
   Wenjian *w = UUNewWindowForParsedCommand(q ? QiangDisco(q) : nullptr, 0, c);
   CfgOptionOpenEdit(was ? MV_SET_TRUE : MV_SET_FALSE);
+  /* the program's own pages stack pinyin over characters as they say they
+  ** do; their stacked lines take two rows, so the rows are laid out again */
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  if (v && !WjShowsStacksAlways(w, MV_ASK)) {
+    WjShowsStacksAlways(w, MV_SET_TRUE);
+    LASizeAdjust(w);
+    LASalvage(w, VVCountRows(v));
+    InvalidateVindo(w);
+  }
   return w;
 }
 

@@ -296,6 +296,7 @@ typedef struct UCommand {
 } UCommand;
 
 static const UCommand uCommands[] = {
+    {"advopt", UU_ADVOPT},
     {"beep", UU_BEEP},        {"bihua", UU_BIHUA},         {"bs", UU_BUSHOUZI},       {"bz", UU_BZ},
     {"bzzdl", UU_BZ_ZDL},     {"caise", UU_CAISE},         {"cave", UU_CAVE},         {"ci", UU_CI},
     {"cifreq", UU_CIFREQ},    {"ciser", UU_CISER},         {"colcol", UU_COLCOL},     {"copy", UU_COPY},
@@ -314,7 +315,9 @@ static const UCommand uCommands[] = {
     {"zcstart", UU_ZC_STARTING}, {"zi", UU_ZI},            {"zicu", UU_ZICU},         {"zifreq", UU_ZIFREQ},
     {"zilist", UU_ZILIST},
 };
-static_assert(sizeof uCommands / sizeof uCommands[0] == 64, "64 command names");
+/* the 64 names every document may hold, and "advopt", the buttons of the
+** Advanced Options window */
+static_assert(sizeof uCommands / sizeof uCommands[0] == 65, "65 command names");
 
 const char *
 UUCommandName(UUsageNum n)
@@ -759,6 +762,7 @@ DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
     return MV_OK;
   }
   case UU_DICOPT: if (!w || !A) return MV_ERR_PARAM; DoDicOptCommand(w, A); return MV_OK;
+  case UU_ADVOPT: if (!w || !A) return MV_ERR_PARAM; DoAdvOptCommand(w, A); return MV_OK;
   case UU_TBAROPT: if (!w || !A) return MV_ERR_PARAM; DoToolbarOptCommand(w, A); return MV_OK;
   case UU_XFOPT: if (!w || !A) return MV_ERR_PARAM; DoTransformationOptCommand(w, A); return MV_OK;
   case UU_ZICU: if (!w) return MV_ERR_PARAM; CustomizeZidianOrder(w, A ? A : ""); return MV_OK;
@@ -803,8 +807,8 @@ UUCommandActsInPlace(UUsageNum n)
   case UU_SPLASH: case UU_SHOW_DIC: case UU_FLASH_MFX: case UU_COPY: case UU_COPY_CLOSE: case UU_XFORMS:
   case UU_TBAR: case UU_UNIHANZIP: case UU_CAVE: case UU_RECAVE: case UU_SN_PREFIX: case UU_COLCOL:
   case UU_IMPOPT: case UU_TBARDEF: case UU_XFALL: case UU_XFNONE: case UU_XFDEF: case UU_CAISE: case UU_BEEP:
-  case UU_HELP: case UU_TEXT: case UU_DICOPT: case UU_TBAROPT: case UU_XFOPT: case UU_ZICU: case UU_SIM:
-  case UU_STROKE: case UU_SEARCH: case UU_HELP_ADVOPT: case UU_HELP_HTML: case UU_SETFONT: case UU_SETFONT_ZDL:
+  case UU_HELP: case UU_TEXT: case UU_DICOPT: case UU_ADVOPT: case UU_TBAROPT: case UU_XFOPT: case UU_ZICU:
+  case UU_SIM: case UU_STROKE: case UU_SEARCH: case UU_HELP_ADVOPT: case UU_HELP_HTML: case UU_SETFONT: case UU_SETFONT_ZDL:
   case UU_WEBSEARCH: case UU_DICCFG:
     return 1;
   default:

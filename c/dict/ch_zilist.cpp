@@ -116,7 +116,8 @@ SpyArrayFromZin(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge)
   MVFpos fpos = ZiAskIndex(zin, nullptr);
   if (fpos < 0) return 0;
   if (GetDbOneLine(CHOOSE_DICT_ZIDIAN, fpos, line, sizeof line) != MV_OK) return 0;
-  if (abridge && AbridgeString(line) != MV_OK) return 0;
+  /* MV_NOT_OK from the abridging only says the line had nothing to hide */
+  if (abridge) AbridgeString(line);
   return GetZiSpy(line, maxCount, spyArray);
 }
 

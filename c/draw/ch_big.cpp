@@ -4,10 +4,11 @@
 **
 ** An enlarged character <big zi=X row=r/n> is X drawn n rows high; the
 ** atom of row r draws rows (r - 1) x rowhi .. r x rowhi - 1 of it. The whole
-** character is rendered into an 8-bit coverage bitmap once per (character,
-** width, height, hanzi font setting) and kept in a small cache, so the n
-** rows of one character cost one rendering. The character is drawn by DrawC
-** (ch_zi) into that bitmap at the enlarged row height.
+** character is rendered from its description into an 8-bit coverage bitmap
+** once per (character, width, height, hanzi font setting) and kept in a
+** small cache, so the n rows of one character cost one rendering. It has a
+** square and a margin of its own (RenderBig), not a character cell's; a
+** character without a description is not drawn.
 **
 ** A shape button is one of ten shapes filled with a nest of nine shrinking
 ** copies of itself in a colour ramp from the background through the title
@@ -35,6 +36,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
+#include "zdl/ch_zz.h"
 
 /* ---- Enlarged characters ------------------------------------------------------ */
 
@@ -101,27 +103,55 @@ BigRenderCount(void)
   return bigRenders;
 }
 
-/* Renders zin into a new width x height coverage buffer (the caller frees
-** it with MirvakFree); null after an out-of-memory report. */
+/* The plain strokes' thickness for a character square: thinner the more
+** strokes it has, and never wider than the margin allows. */
+static i32
+PlainThickness(MVXYi square, MVXYi margin, size_t strokes)
+{
+  MVXYi div = strokes <= 14 ? 12 : strokes <= 18 ? 13 : strokes <= 20 ? 14 : strokes <= 22 ? 16 : 18;
+  i32 t = square / div;
+  if (t > margin - 1) t = margin - 1;
+  return t < 1 ? 1 : t;
+}
+
+/* Renders zin from its description into a new width x height coverage
+** buffer (the caller frees it with MirvakFree); null when the character has
+** no description (nothing is drawn) or after an out-of-memory report. With
+** plain-stroke hanzi the character's square leaves a margin of an eighth of
+** the width on each side, and its strokes are as thick as its stroke count
+** allows; otherwise the square is three quarters of the width (even) in the
+** outline style, the margin half of the rest. Either way the square stands
+** at (margin, margin). */
 static uc *
 RenderBig(ZiNum zin, MVXYi width, MVXYi height)
 {
+  Miaomiao *m = NewMiaomiaoFromZinVar(zin, 0);
+  size_t strokes = m ? GetStrokeCountFromMiaomiao(m) : 0;
+  if (strokes == 0) {
+    if (m) FreeMiaomiao(m);
+    return nullptr;
+  }
   MVBitmap b{};
   BitmapInit(&b, 8, width, height);
   b.baseAddr = (uc *)MirvakAlloc((size_t)width * (size_t)height);
   if (b.baseAddr == nullptr) {
+    FreeMiaomiao(m);
     SorryNoMemory(1400);
     return nullptr;
   }
-  Disco *G = NewDisco(BodyColor(), height);
-  if (G == nullptr) {
-    BitmapFreePixels(&b);
-    SorryNoMemory(1400);
-    return nullptr;
+  MVXYi square, margin;
+  i32 thickness;
+  if (GetMirvakFontSettingHanzi() == 'p') {
+    margin = width / 8;
+    square = width - 2 * margin;
+    thickness = PlainThickness(square, margin, strokes);
+  } else {
+    square = (width - width / 4) & ~1;
+    margin = (width - square) / 2;
+    thickness = -1;
   }
-  DiscoSetBitmap(G, &b);
-  DrawC(G, zin, width);
-  FreeDisco(G);
+  StrokeThisMiaomiao(nullptr, m, &b, margin, margin, square, square, BodyColor(), thickness, 1);
+  FreeMiaomiao(m);
   bigRenders++;
   return b.baseAddr; /* rows are width bytes long: an 8-bit bitmap's usual row */
 }

@@ -339,7 +339,7 @@ PrintOnePage(MirvakPrintInfo *pi)
       PrintRowText(pi, p0, p2, y);
       SetStacksBottom(pi->D);
     }
-    MVBool pageEnds = CfgOptionHPAsStacks(MV_ASK) && ShouldPageBreakAfter(pi->w, absRow, pi->linesPerPage);
+    MVBool pageEnds = WjStacksAreShown(pi->w) && ShouldPageBreakAfter(pi->w, absRow, pi->linesPerPage);
     if (LineArrayDown(pi->printLA, pi->w) != MV_OK) {
       st = MV_ERR_EOF;
       break;

@@ -45,6 +45,8 @@
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_vis.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -477,7 +479,7 @@ AtomFamily(AtomFamilyParams *p)
     return AF_BLANK;
   }
   if (c == '<' && TagsCount(p) && (fam = ClassifyTag(p, a, lineRoom)) != 0) return fam;
-  if (c == '{' && TagsCount(p) && CfgOptionHPAsStacks(MV_ASK)) {
+  if (c == '{' && TagsCount(p) && WjStacksAreShown(p->w)) {
     size_t end = StackEnd(a, lineRoom);
     if (end) {
       p->len = end + 1;
@@ -584,17 +586,28 @@ BreakAllowed(AtomFam f1, ZiNum c1, ZiNum c2, int after)
 
 static MirvakRGB afhcPair[2];
 
-/* The highlight pair for a row of w. Rows of no document, or of a document
-** without a sub-window, use the plain highlight pair; the dimmed pairs of
-** sub-windows that are not current arrive with the sub-windows. */
+/* The highlight pair for a row of w, by how active its window is: the
+** current sub-window of the main window in front (the program active, no
+** own dialog open) shows the highlight pair itself; the current sub-window
+** of a main window behind gets the normal foreground on 25% highlight
+** background + 75% normal background; any other sub-window the normal
+** foreground on 15% normal foreground + 85% normal background. Rows of no
+** document, or of a document without a sub-window, use the highlight pair. */
 static Yanse
 DiscoSetAFHCColor(Disco *D, Wenjian *w)
 {
   (void)D;
-  (void)w;
-  Yanse h = HighlightColor();
+  Yanse h = HighlightColor(), body = BodyColor();
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  Qiang *q = v ? VVQiang(v) : nullptr;
   afhcPair[0] = h[0];
   afhcPair[1] = h[1];
+  if (q == nullptr) return afhcPair;
+  MVBool current = QiangVCurrentMaybeNULL(q) == v;
+  if (current && q == QiangCurrent() && QiangIsActiveOSWin(q, MV_ASK) && !DialogExists()) return afhcPair;
+  afhcPair[0] = body[0];
+  if (current) BlendTwoColors(body[1], h[1], 25, &afhcPair[1]);
+  else BlendTwoColors(body[1], body[0], 15, &afhcPair[1]);
   return afhcPair;
 }
 
@@ -965,7 +978,7 @@ DrawAtom(AtomFamilyParams *p, const char *atom, size_t len, AtomFam fam, MVXY wi
   if (stacksTop && fam != AF_STYLE && fam != AF_FONT && fam != AF_STACK) return;
   if (InvalidatingClocksOnly()) {
     if (fam == AF_CLOCK && D->osWin) {
-      MVRect r = {D->x, D->y, D->x + wid, D->y + D->rowhi};
+      MVRect r = {D->x, D->y, wid, D->rowhi};
       plat_window_invalidate(D->osWin, &r);
     }
     return;

@@ -5,6 +5,7 @@
 ** order: blanks; angle brackets (drawn as "<" and ">"); pinyin and Latin
 ** letters (DrawPinyinZin); the line figures of the Book of Changes and the
 ** Tai Xuan Jing, drawn from their own geometry; the filled diamond U+25C6;
+** the checkbox glyphs U+EE80 and U+EE81 when the description store lacks them;
 ** then, by the hanzi setting (ch_font): the outline font, the bitmap fonts
 ** (ch_bmfont) or the stroke descriptions (zdl/ch_zz.h), with compatibility
 ** equivalents, private-use stand-ins and the pinyin font as later chances,
@@ -22,6 +23,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_bmfont.h"
@@ -30,6 +32,7 @@
 #include "text/ch_filfo.h"
 #include "zdl/ch_zz.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -214,6 +217,36 @@ drawUnstrokable(Disco *D, ZiNum zin, MVXYi wid, MVBool narrow)
   MVBool tryFace = !strokesAvailable() || ZinIsCJK(zin);
   if (tryFace && outlineInCell(D, zin, wid, narrow, nullptr) == MV_OK) return;
   DrawMissingChar(D, wid);
+}
+
+/* ---- Checkbox glyphs --------------------------------------------------------- */
+
+/* The checkbox characters of option windows (U+EE80 empty, U+EE81 ticked),
+** private-use codes that no font has: a square frame as high as half the row,
+** centred in the cell, and for the ticked one a tick whose strokes thicken
+** with the row. Drawn in the pen colour, so a pressed or dimmed button shows
+** them as it shows its other text. The pen stays where it was. */
+static void
+drawCheckboxGlyph(Disco *D, MVBool checked, MVXYi wid)
+{
+  if (D->color == nullptr) return;
+  const MirvakRGB *fg = &D->color[0];
+  MVXYi side = std::min(wid, D->rowhi) * 5 / 8;
+  if (side < 7) side = std::min<MVXYi>(7, std::max<MVXYi>(wid, 1));
+  MVXYi t = side >= 24 ? 2 : 1; /* frame thickness */
+  MVXY x0 = D->x + (wid - side) / 2, y0 = D->y + (D->rowhi - side) / 2;
+  for (MVXYi i = 0; i < t; i++) DiscoOutlineXYWH(D, x0 + i, y0 + i, side - 2 * i, side - 2 * i, fg);
+  if (checked) {
+    /* from the left middle down to the bottom third, then up to the top right */
+    MVXY ax = x0 + side / 5, ay = y0 + side / 2;
+    MVXY bx = x0 + side * 2 / 5, by = y0 + side * 3 / 4;
+    MVXY cx = x0 + side * 4 / 5, cy = y0 + side / 5;
+    MVXYi thick = std::max<MVXYi>(2, side / 6);
+    for (MVXYi k = 0; k < thick; k++) {
+      DiscoDrawLine(D, ax, ay + k - thick / 2, bx, by + k - thick / 2, fg);
+      DiscoDrawLine(D, bx, by + k - thick / 2, cx, cy + k - thick / 2, fg);
+    }
+  }
 }
 
 /* ---- Built-in ASCII bitmaps ------------------------------------------------ */
@@ -765,6 +798,11 @@ DrawC(Disco *D, ZiNum zin, MVXYi wid)
     MVXYi S = wid - wid / 4, E = S / 2, M = D->x + wid / 2, T = D->y + S / 8;
     MVPoint pts[4] = {{M, T}, {M + S - E, T + E}, {M, T + S}, {M - E, T + E}};
     DiscoFillPolygon(D, pts, 4);
+    return wid;
+  }
+  if ((zin == CHECKBOX_ZIN_UNCHECKED || zin == CHECKBOX_ZIN_CHECKED) && !ZinVarExistsInBinZDL(zin, 0)) {
+    if (wid == 0) return PwidHanzi(D);
+    drawCheckboxGlyph(D, zin == CHECKBOX_ZIN_CHECKED, wid);
     return wid;
   }
   return drawOther(D, zin, wid);

@@ -2,8 +2,9 @@
 ** ch_autorec.cpp: the auto-recovery file. The application timer calls the
 ** writer on each tick; at most every 180 s it copies every document with
 ** unsaved changes (in the global order of sub-windows) into one UTF-8
-** document, "mirvak_autorecovery.mirvak". The entry point opens a leftover
-** file as a changed untitled document; the shutdown order deletes the file.
+** document, "mirvak_autorecovery.mirvak". The entry point opens each document
+** of a leftover file as a changed untitled document of its own (the file's
+** header and closing line left out); the shutdown order deletes the file.
 **
 ** The file is written whole in memory and put in place through the one safe
 ** replace of plat/ (temporary file, fsync, rename, folder fsync) with mode
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 static MVBool suppressDeletingAutorecoveryFile;
 static MVBool writing;   /* the writer is running */
@@ -137,20 +139,113 @@ SaveEverySoOftenForAutorecovery(void)
   writing = 0;
 }
 
+/* The whole text of w. */
+static std::string
+wholeText(Wenjian *w)
+{
+  Twxt *t = WjText(w);
+  WjPos n = WjNBytes(w);
+  std::string s((size_t)n + 1, '\0');
+  TwxtSeekStart(t);
+  WjPos got = TwxtRead(t, s.data(), n, n + 1);
+  s.resize(got > 0 ? (size_t)got : 0);
+  return s;
+}
+
+/* One document of a leftover file: its title and its text. */
+struct RecoveredSection {
+  std::string title, text;
+};
+
+/* Splits the text of an auto-recovery file into the documents it holds:
+** the two header lines, then per document its title between "<hr />"
+** lines and its text, and the closing "Duration:" line. 0 when the text
+** is not laid out so (damaged, or written by someone else). */
+static MVBool
+splitRecoveryText(const std::string &t, std::vector<RecoveredSection> *out)
+{
+  static const char open[] = "<hr />\n<center>", close[] = "</center>\n<hr />\n";
+  size_t line2 = t.find('\n');
+  if (t.rfind("Mirvak text auto-saved on ", 0) != 0 || line2 == std::string::npos ||
+      t.compare(line2 + 1, 10, "Saved as: ") != 0)
+    return 0;
+  size_t body = t.find('\n', line2 + 1);
+  if (body == std::string::npos || t.empty() || t.back() != '\n') return 0;
+  body++;
+  size_t last = t.rfind('\n', t.size() - 2);
+  last = last == std::string::npos ? 0 : last + 1;
+  if (last < body || t.compare(last, 10, "Duration: ") != 0) return 0;
+  size_t at = body;
+  while (at < last) {
+    if (t.compare(at, sizeof open - 1, open) != 0) return 0;
+    size_t titleEnd = t.find(close, at);
+    if (titleEnd == std::string::npos || titleEnd >= last || t.find('\n', at + sizeof open - 1) < titleEnd) return 0;
+    RecoveredSection s;
+    s.title = t.substr(at + sizeof open - 1, titleEnd - at - (sizeof open - 1));
+    size_t textStart = titleEnd + sizeof close - 1, next = textStart;
+    /* the text runs to the next title block that starts a line, or to the end */
+    for (;;) {
+      next = t.find(open, next);
+      if (next == std::string::npos || next >= last) {
+        next = last;
+        break;
+      }
+      if (t[next - 1] == '\n' && t.find(close, next) < last &&
+          t.find('\n', next + sizeof open - 1) > t.find(close, next))
+        break;
+      next++;
+    }
+    s.text = t.substr(textStart, next - textStart);
+    out->push_back(s);
+    at = next;
+  }
+  return !out->empty();
+}
+
+/* Makes w the user's unsaved, editable work, untitled so that a save asks
+** for a name. */
+static void
+markRecovered(Wenjian *w)
+{
+  w->changed = 1; /* the user's unsaved work, until saved again */
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+}
+
+/* Each document the leftover file holds comes back in an untitled window of
+** its own, with its own title and only its own text: the file's header,
+** title blocks and "Duration:" line are the file's, not the user's, and
+** kept in the text they would be wrapped again at the next crash, one
+** level deeper each time. A file that cannot be split opens whole. */
 Wenjian *
 OpenLeftoverAutorecoveryFile(void)
 {
   const char *path = GetAutorecoveryPathname();
   if (path == nullptr || !FileExists(path)) return nullptr;
+  std::vector<RecoveredSection> sections;
+  Wenjian *whole = QuickOpenFile(path);
+  if (whole != nullptr) {
+    splitRecoveryText(wholeText(whole), &sections);
+    WjFree(whole);
+  }
+  Wenjian *first = nullptr;
+  for (const RecoveredSection &s : sections) {
+    Wenjian *w = OpenUntitledFileWindow();
+    if (w == nullptr) break;
+    WjAppend(w, s.text.data(), (WjPos)s.text.size());
+    WjGoToTop(w);
+    if (s.title != UntitledName()) WjSetTitle(w, s.title.c_str());
+    markRecovered(w);
+    if (first == nullptr) first = w;
+  }
+  if (first != nullptr) return first;
   MVBool was = CfgOptionDisableOpenRecent(MV_ASK);
   CfgOptionDisableOpenRecent(MV_SET_TRUE);
   Wenjian *w = OpenFileInNewWindow(nullptr, path);
   CfgOptionDisableOpenRecent(was);
   if (w == nullptr) return nullptr;
   ChangeFilenameToUntitled(w);
-  w->changed = 1; /* the user's unsaved work, until saved again */
-  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
-  WjEditingIsEnabled(w, MV_SET_TRUE);
+  markRecovered(w);
   return w;
 }
 

@@ -10,8 +10,10 @@
 ** here from press to release: the answer is given when the mouse is released
 ** over the button it went down on.
 **
-** Layout numbers assume the dialog's drawing context: ASCII at a fixed width
-** of 8 pixels, rows of 30.
+** Layout numbers assume the dialog's drawing context: rows of 30. Text is
+** drawn as documents draw it, each letter at its own advance in the pinyin
+** face (a fixed cell would cut "m" and "w" down to "n" and "v"); widths come
+** from PixelsWide, so the layout follows the text.
 */
 #include "shell/ch_dilog_int.h"
 
@@ -83,7 +85,7 @@ NewMirvakDialog(void)
     dog->disco = NewDisco(ButtonTextColor(), 30);
     if (dog->disco == nullptr) return nullptr;
   }
-  DiscoFixAsciiWidth(dog->disco, 8);
+  DiscoFixAsciiWidth(dog->disco, 0); /* proportional, as in documents */
   return dog;
 }
 
@@ -238,6 +240,17 @@ MVKey DialogAnswerKey(void) { return theOnlyMirvakDialog.equivKey; }
 MVDialogType DialogType(void) { return theOnlyMirvakDialog.type; }
 MVBool DialogIsStillHiding(void) { return theOnlyMirvakDialog.isStillHiding; }
 int32_t DialogRememberedPercentage(void) { return rememberedPercentage; }
+
+/* The texts of the progress dialogs opened, for DialogProgressTextsTake:
+** a long job made of steps shows one text per step. */
+static std::string progressTexts;
+
+void
+DialogProgressTextsTake(char *buf, size_t size)
+{
+  if (buf && size) snprintf(buf, size, "%s", progressTexts.c_str());
+  progressTexts.clear();
+}
 
 void
 DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer)
@@ -553,6 +566,7 @@ DialogProgressOpenV(Vindo *v, const char *msg)
     else if (w >= 400) width = w + 32;
   }
   AllocateMessages(dog, msg ? msg : "", nullptr);
+  if (progressTexts.size() < 4096) progressTexts += std::string(msg ? msg : "") + "\n";
   dog->buttons = &progressStop;
   dog->buttonY = 61;
   dog->buttonX = width - 100 < 0 ? 0 : width - 100;
@@ -618,6 +632,7 @@ DialogSearchPrepOpen(Vindo *v, const char *msg)
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr) return;
   AllocateMessages(dog, msg ? msg : "", nullptr);
+  if (progressTexts.size() < 4096) progressTexts += std::string(msg ? msg : "") + "\n";
   dog->buttons = &progressStop;
   dog->buttonX = 304;
   dog->buttonY = 91;
@@ -773,8 +788,8 @@ DrawProgressBar(MirvakDialog *dog)
   DiscoFillXYWH(D, 66 + done, 59, 236 - done, 11, &HighlightColor()[0]);
 }
 
-/* The name band of the search dialog: the name centred by its byte count,
-** or its last bytes that fit, starting on a whole character. */
+/* The name band of the search dialog: the name centred, or the last whole
+** characters of it that fit the band. */
 static void
 DrawSearchName(MirvakDialog *dog)
 {
@@ -782,15 +797,12 @@ DrawSearchName(MirvakDialog *dog)
   MVXYi band = dog->width - 32;
   DiscoFillXYWH(D, 16, 51, band, 30, &ButtonTextColor()[1]);
   const char *name = dog->progressName ? dog->progressName : "...";
-  size_t len = strlen(name), fit = (size_t)(band / 8);
-  MVXYi x = 16;
-  if (len > fit) {
-    name += len - fit;
-    while (*name && ((uc)*name & 0xC0) == 0x80) name++; /* no half character at the left */
-  } else {
-    x = 16 + (band - (MVXYi)len * 8) / 2;
+  MVXYi w = PixelsWide(D, name);
+  while (*name && w > band) {
+    ZiNumberAdvance(&name);
+    w = PixelsWide(D, name);
   }
-  DrawTextAt(D, x, 51, name);
+  DrawTextAt(D, 16 + (band - w) / 2, 51, name);
 }
 
 static void

@@ -146,6 +146,9 @@ void DialogSearchPrepUpdate(ul count);
 void DialogSearchPrepClose(void);
 MVBool DialogIsStillHiding(void);
 int32_t DialogRememberedPercentage(void); /* the percentage the bar last drew */
+/* The texts progress dialogs opened with since the last call, each followed
+** by a newline, into buf (cut to size); the list is then emptied. */
+void DialogProgressTextsTake(char *buf, size_t size);
 
 /* ---- One-line edit dialogs (ch_rover.cpp) ---------------------------------- */
 /* The callback of a one-line edit dialog: status MV_OK when accepted,

@@ -81,7 +81,8 @@ GetAdjustedCurrentTool(MVBool ctrl)
 void
 FinishMouseInText(MirvakEvent *e, int tool)
 {
-  if (tool == TOOLBAR_HAND || tool == TOOLBAR_MOUTH) LookupSelection(e);
+  if (tool == TOOLBAR_HAND) LookupSelection(e);
+  else if (tool == TOOLBAR_MOUTH) LookupOrPronounceSelection(e, 1);
 }
 
 void

@@ -158,7 +158,7 @@ DoHtmlHelp(const char *name)
 MVStatus
 DoPdfHelp(const char *name)
 {
-  /* no PDF help ships: the missing file is reported */
+  /* the set-up makes zoz.pdf (tools/mkpdfhelp); a missing file is reported */
   char path[512];
   if (GetMirvakFilePath(path, sizeof path, HELPPATH, name ? name : "") != MV_OK) {
     SorryFileNotFound(name ? name : "");

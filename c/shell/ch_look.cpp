@@ -13,6 +13,7 @@
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_pin.h"
 #include "draw/ch_big.h"
 #include "draw/ch_south.h"
 #include "shell/ch_help.h"
@@ -55,6 +56,23 @@ StacksToLookupText(const char *text, MVBool *clone)
     return hanzi;
   *clone = 1;
   return "";
+}
+
+/* What a stack of hanzi over pinyin says: the pinyin parts of its
+** "{hanzi|pinyin}" stacks, which hold the readings the text meant, joined by
+** blanks; text without a whole stack is said as it is. */
+static std::string
+StacksToPinyin(const char *text)
+{
+  std::string said;
+  for (const char *open = text; (open = strchr(open, '{')) != nullptr;) {
+    const char *bar = strchr(open, '|'), *close = bar ? strchr(bar, '}') : nullptr;
+    if (bar == nullptr || close == nullptr) break;
+    if (!said.empty()) said += ' ';
+    said.append(bar + 1, close);
+    open = close + 1;
+  }
+  return said.empty() ? std::string(text) : said;
 }
 
 /* Acts on one whole tag selected at start in w. */
@@ -152,9 +170,12 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
     text.resize(cut);
   }
   if (!ZinIsCJK(ZiNumber(text.c_str())) && LaunchUrlWithOsIfKnownScheme(e, w, text.c_str()) == MV_OK) return;
-  if (pronounce) return;
+  if (pronounce) {
+    PronounceString(e, StacksToPinyin(text.c_str()).c_str());
+    return;
+  }
   if (text[0] != '<') {
-    if (CfgOptionHPAsStacks(MV_ASK) && text[0] == '{') {
+    if (WjStacksAreShown(w) && text[0] == '{') {
       MVBool clone = 0;
       std::string what = StacksToLookupText(text.c_str(), &clone);
       if (clone) CloneInstantLookup();

@@ -93,7 +93,8 @@ LookupWordDialogCallback(MVStatus status, const char *text, void *)
 {
   if (!Answered(status, text)) return;
   if (LookupLatinIsPinyin(MV_ASK)) UUPinyinIsExpected(MV_SET_TRUE);
-  UULookupVocab(nullptr, nullptr, ROW_ANY, text, 0);
+  /* any dictionary: pinyin, characters and English are routed alike */
+  UULookupVocab(nullptr, nullptr, ROW_ANY, text, CHOOSE_DICT_UNKNOWN);
 }
 
 void
@@ -413,7 +414,10 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case 0: break;
   case 1: DoNew(); break;
   case 2: DoOpen(); break;
-  case 3: DoLocal(e, MV_KEY(13)); break;
+  case 3:
+    /* with no document to close, Close (enabled for the stroking box) closes the box */
+    if (DoLocal(e, MV_KEY(13)) != MV_OK) CloseStrokingBoxIfOpen();
+    break;
   case 4: DoSave(0); break;
   case 5: DoEnableEditing(); break;
   case 6: DoLookupWordDialog(); break;

@@ -45,7 +45,11 @@
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
+#include "text/ch_la.h"
+#include "text/ch_mov.h"
+#include "text/ch_w.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +65,18 @@ static const char commandLineHelp[] =
     "Optional parameters (specify one only):\npathname = load file from full path pathname\n"
     "/P = paste contents of clipboard\n/L phrase = look up the specified phrase\n"
     "/? = just display this help\n";
+/* The same, as Linux programs answer --help. */
+static const char optionHelp[] =
+    "Usage: mirvak [OPTION] [FILE | /P | /L PHRASE]\n"
+    "Starts Mirvak, or hands the argument to the copy already running.\n"
+    "\n"
+    "  FILE              open the file in a new window\n"
+    "  /P                paste the clipboard into a new window\n"
+    "  /L PHRASE         look the phrase up in the dictionaries\n"
+    "  -h, --help, /?    show this help and end\n"
+    "      --version     show the version and end\n"
+    "      --headless    run without a display\n"
+    "  --                what follows is a file's name, even if it starts with \"-\"\n";
 
 #define APP_TIMER_ID 1u
 #define APP_TIMER_MS 250u
@@ -259,42 +275,65 @@ CreateNewQiangOSWin(PlatWindow *prev)
   return win;
 }
 
+/* The kept placement {x, y, w, h} is the window's own (plat_window_get_placement:
+** its position and size without the window manager's frame, menu bar
+** included), so applying it gives back the very window that was saved. A
+** client rectangle kept instead would drift at each start, by the menu bar
+** and the frame, which are not yet known when the first window is placed. */
 void
 DecideWindowSizeFromCfg(PlatWindow *win)
 {
   const int32_t *xywh = Show_xywh();
   if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
-  MVRect frame = {}, client = {};
-  if (plat_window_get_frame_rect(win, &frame) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
+  MVRect own = {}, client = {};
+  if (plat_window_get_placement(win, &own) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
   i32 screenW = 0, screenH = 0;
   plat_screen_size(&screenW, &screenH);
-  MVXY ncW = frame.w - client.w, ncH = frame.h - client.h;
+  /* what the window holds besides its client area (0 until it is laid out) */
+  MVXY extraW = std::max<MVXY>(0, own.w - client.w), extraH = std::max<MVXY>(0, own.h - client.h);
 
-  /* the client origin lands on (x, y) */
-  MVXY x = xywh[0] - (client.x - frame.x), y = xywh[1] - (client.y - frame.y);
-  MVXY outerW = ncW + xywh[2], outerH = ncH + xywh[3];
-  if (outerW > screenW) outerW = screenW;
-  if (outerW > MAX_WINDOW_EXTENT) outerW = MAX_WINDOW_EXTENT;
-  if (outerW < ncW + 64) outerW = ncW + 64;
+  MVRect r = {xywh[0], xywh[1], xywh[2], xywh[3]};
+  if (r.w > screenW) r.w = screenW;
+  if (r.w > MAX_WINDOW_EXTENT) r.w = MAX_WINDOW_EXTENT;
+  if (r.w < extraW + 64) r.w = extraW + 64;
   Qiang *q = GetQiangFromOSWin(win);
   MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
-  if (outerH > screenH) outerH = screenH;
-  if (outerH > MAX_WINDOW_EXTENT) outerH = MAX_WINDOW_EXTENT;
-  if (outerH < required + ncH) outerH = required + ncH;
-  if (x + outerW > screenW) x = 0;
-  if (y + outerH > screenH) y = 0;
-  plat_window_move(win, x, y, outerW - ncW, outerH - ncH, calledBefore);
+  if (r.h > screenH) r.h = screenH;
+  if (r.h > MAX_WINDOW_EXTENT) r.h = MAX_WINDOW_EXTENT;
+  if (r.h < required + extraH) r.h = required + extraH;
+  if (r.x + r.w > screenW) r.x = 0;
+  if (r.y + r.h > screenH) r.y = 0;
+  plat_window_set_placement(win, &r, calledBefore);
   calledBefore = 1;
 }
 
 /* ---- Acting on the argument ----------------------------------------- */
 
+/* "/P": a new window, editable, holding the clipboard (read from the desktop
+** when another program owns it), shown from its start. */
 void
 PasteInNewWindow(void)
 {
-  /* The new window's editing and the paste itself belong to the editing
-  ** engine; without a window to paste into there is nothing more to do. */
-  UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
+  Wenjian *w = UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
+  if (w == nullptr) return;
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  DoEdit(w, MV_KEY(33));
+  WjSetHighlightRange(w, 0, 0);
+  LAGoRow(w, 0, 0);
+  InvalidateVindo(w);
+}
+
+/* The current document's selection, offered as the desktop's primary
+** selection after a key or a click changed it (codes kept as a copy keeps
+** them). */
+static void
+OfferSelection(void)
+{
+  Vindo *v = VVCurrent();
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  if (w == nullptr) return;
+  MVBool all = WjCodesAreRevealed(w, MV_ASK);
+  ClipOfferSelection(WjText(w), all || CfgOptionCopyWowCodes(MV_ASK), all || CfgOptionCopyOtherCodes(MV_ASK));
 }
 
 void
@@ -383,13 +422,16 @@ AbsolutePath(const std::string &path)
 
 /* The argument from the command line ("--headless" left out): "/P",
 ** "/L " + phrase, an absolute path (not yet looked for: the running copy
-** does that), or empty. */
+** does that), or empty. After "--" every word is a name. */
 static std::string
 DecideArgument(int argc, char **argv)
 {
   std::vector<const char *> args;
-  for (int i = 1; i < argc; i++)
-    if (strcmp(argv[i], "--headless") != 0) args.push_back(argv[i]);
+  MVBool names = 0;
+  for (int i = 1; i < argc; i++) {
+    if (!names && strcmp(argv[i], "--") == 0) names = 1;
+    else if (names || strcmp(argv[i], "--headless") != 0) args.push_back(argv[i]);
+  }
   if (args.empty()) return std::string();
   const char *first = args[0];
   if (strcasecmp(first, "/P") == 0) return "/P";
@@ -520,6 +562,7 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
     CvtWrapUp();
     KeyPressedFlagForLookup(MV_SET_TRUE);
     HandleQiangEvent(e);
+    OfferSelection(); /* Shift and the arrows, or Select All */
     break;
   case MV_EV_MOUSE_DOWN:
     CvtWrapUp();
@@ -541,6 +584,7 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
     if (e->pullCommand != 0) {
       CvtWrapUp();
       DoMenuCommand(e, e->pullCommand);
+      OfferSelection(); /* Edit > Select All */
     }
     break;
   default: break;
@@ -619,6 +663,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     e.shift = (msg->mods & PLAT_MOD_SHIFT) != 0;
     e.ctrl = (msg->mods & PLAT_MOD_CTRL) != 0;
     MirvakUpdateWaitingMouse(&e);
+    OfferSelection(); /* a drag or a double click selects */
     return 0;
   }
   case PM_MOUSEWHEEL: {
@@ -631,7 +676,9 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   }
   case PM_MOVE: {
     Qiang *q = GetQiangFromOSWin(win);
-    if (q && QiangMovedBefore(q)) RememberUserChosenQiangXYWH(win);
+    /* as for a size: only the placement of a normal window is the user's
+    ** (a maximised window moves to the screen's corner) */
+    if (q && QiangMovedBefore(q) && plat_window_show_state(win) == PLAT_SHOW_NORMAL) RememberUserChosenQiangXYWH(win);
     return 0;
   }
   case PM_SIZE: DoSize(win, msg); return 0;
@@ -654,13 +701,42 @@ WndProc(PlatWindow *win, PlatMsg *msg)
 
 /* ---- Entry ---------------------------------------------------------- */
 
-/* The first argument that is not "--headless", or null. */
+/* The first argument that is not "--headless", or null; null too when it
+** comes after "--", which makes it a name. */
 static const char *
 FirstArgument(int argc, char **argv)
 {
-  for (int i = 1; i < argc; i++)
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--") == 0) return nullptr;
     if (strcmp(argv[i], "--headless") != 0) return argv[i];
+  }
   return nullptr;
+}
+
+/* The options every Linux program answers, before anything starts: -1 when
+** the command line holds none of them, else the exit code. An unknown option
+** is a usage error; a name starting with "-" follows "--". */
+static int
+AnswerStandardOptions(const char *first)
+{
+  if (first == nullptr) return -1;
+  if (strcasecmp(first, "/?") == 0) {
+    fputs(commandLineHelp, stdout);
+    return 0;
+  }
+  if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
+    fputs(optionHelp, stdout);
+    return 0;
+  }
+  if (strcmp(first, "--version") == 0) {
+    fputs("Mirvak " MIRVAK_VERSION_TEXT "\n", stdout);
+    return 0;
+  }
+  if (first[0] == '-' && first[1] != 0) {
+    fprintf(stderr, "mirvak: unknown option %s\nTry \"mirvak --help\" for the options.\n", first);
+    return MIRVAK_EXIT_USAGE;
+  }
+  return -1;
 }
 
 /* A message the platform could not address to a window (the window it was
@@ -706,11 +782,8 @@ int
 MirvakMain(int argc, char **argv)
 {
   MirvakInstallNewHandler();
-  const char *first = FirstArgument(argc, argv);
-  if (first && strcasecmp(first, "/?") == 0) {
-    fputs(commandLineHelp, stdout);
-    return 0;
-  }
+  int answered = AnswerStandardOptions(FirstArgument(argc, argv));
+  if (answered >= 0) return answered;
 
   char exeFolder[4096] = "";
   if (plat_special_folder(PLAT_FOLDER_EXE, exeFolder, sizeof exeFolder) == MV_OK) strcat(exeFolder, "/");

@@ -22,6 +22,9 @@
 /* The exit code when there is no display to open (and --headless was not
 ** asked for). */
 #define MIRVAK_EXIT_NO_DISPLAY 255
+/* The exit code of a command line with an option the program does not know
+** (as Linux programs end on a usage error). */
+#define MIRVAK_EXIT_USAGE 2
 
 /* The whole program: command line, single instance, start-up, message loop.
 ** Returns the process's exit code. */

@@ -3,7 +3,8 @@
 ** the program asks for them: Open (and opening files of a folder), the
 ** dictionary file (the outline font file has the font chooser, ch_font), a
 ** folder (Search Files), the folder of a new dictionary file, and Save As for
-** documents and for the generic savers (flashcard stacks, exports). Paths are
+** documents (with the choice of export format) and for the generic savers
+** (flashcard stacks, exports). Paths are
 ** UTF-8 throughout; the platform layer runs the dialog. While an Open or Save
 ** dialog is up the flag MirdowsInFileDialog is set, so the application timer
 ** pauses its work.
@@ -14,12 +15,14 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
 #include "text/ch_file.h"
+#include "text/ch_filfo.h"
 #include "text/ch_save.h"
 
 #include <cstring>
 #include <string>
 
 #define FILE_NAME_BYTES 512
+#define SAVE_FORMATS_MAX 16 /* file types of the Save As dialog; the export list has 8 */
 
 static const PlatFileFilter openFilters[] = {
     {"All files (*.*)", "*.*"},       {"Mirvak files (*.mirvak)", "*.mirvak"}, {"UTF-8 files (*.u8)", "*.u8"},
@@ -146,23 +149,34 @@ ChooseEmptyDictLocation(char *fullPath, size_t pathSize)
   return MV_OK;
 }
 
-/* The Save dialog of documents. The choice of export format comes with the
-** format lists of saving; until then no format is offered and the
-** document's format (*ff) is kept. fileName (512 bytes) is the initial name
-** and receives the choice; an empty or untitled name starts as the untitled
-** name. MV_OK only with a non-empty name. */
+/* The Save dialog of documents, with a choice of export format: one file
+** type per format of the export list, each matching every name, the
+** document's format chosen first (the list's first when it is not in the
+** list). fileName (512 bytes) is the initial name and receives the choice;
+** an empty or untitled name starts as the untitled name. The format of the
+** file type chosen comes back in *ff, and a name without any dot gets
+** ".mirvak" where saving's rule asks for it. MV_OK only with a non-empty
+** name. */
 MVStatus
 MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
 {
-  (void)ff;
+  const MirvakFileFormat *formats = FFListForExport();
+  PlatFileFilter filters[SAVE_FORMATS_MAX];
+  int n = 0, fi = 0;
+  for (; formats[n] != FF_UNKNOWN && n < SAVE_FORMATS_MAX; n++) {
+    filters[n].name = FFDescriptionString(formats[n], FF_CONTEXT_SAVE_AS);
+    filters[n].pattern = "*.*";
+    if (ff != nullptr && formats[n] == *ff) fi = n;
+  }
   char buf[FILE_NAME_BYTES];
   const char *untitled = UntitledName();
-  MVBool isUntitled = fileName[0] == 0 || strncmp(fileName, untitled, strlen(untitled)) == 0;
+  MVBool isUntitled = fileName[0] == 0 || IsUntitledName(fileName);
   snprintf(buf, sizeof buf, "%s", isUntitled ? untitled : fileName);
-  int fi = 0;
-  MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", nullptr, 0, &fi, nullptr, buf, sizeof buf);
+  MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", filters, n, &fi, nullptr, buf, sizeof buf);
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(fileName, buf);
+  if (ff != nullptr && n > 0) *ff = formats[fi];
+  if (ff != nullptr) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
   return MV_OK;
 }
 

@@ -43,6 +43,7 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_w.h"
+#include "zdl/ch_zz.h"
 
 #include <cstdio>
 #include <cstring>
@@ -411,9 +412,9 @@ RefreshFile(void)
   MSWinEnabDisabItem(55, f.selectable);
   MSWinEnabDisabItem(54, f.selectable);
   MSWinEnabDisabItem(8, f.selectable);
-  /* the stroking box would keep Close enabled too; it cannot be open yet */
-  MSWinEnabDisabItem(3, f.selectable);
-  MSWinEnabDisabItem(98, f.selectable);
+  /* the stroking box, when open, is something Close and Close All close */
+  MSWinEnabDisabItem(3, f.selectable || StrokingBoxIsActive());
+  MSWinEnabDisabItem(98, f.selectable || StrokingBoxIsActive());
   MSWinEnabDisabItem(7, 1);
 }
 
@@ -638,7 +639,7 @@ void RestoreMirvakMenu(void) { EnableTopMenus(GetMirvakWindow(), 1); }
 static MVBool
 SelectStackUnderPoint(Wenjian *w, MVXY x, MVXY y)
 {
-  if (!CfgOptionHPAsStacks(MV_ASK) || WjCodesAreRevealed(w, MV_ASK) || WjGetHighlightLength(w) > 0) return 0;
+  if (!WjStacksAreShown(w) || WjCodesAreRevealed(w, MV_ASK) || WjGetHighlightLength(w) > 0) return 0;
   WjPos right = 0;
   MVBool inBlank = 0;
   WjPos left = XYTextPositions(w, x, y, &right, TOOLBAR_HAND, &inBlank, 1);

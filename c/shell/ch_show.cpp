@@ -50,11 +50,12 @@
 #include "plat_ui.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 static int32_t qiangXYWH[4];           /* placement to apply; width non-zero while pending */
-static int32_t userChosenQiangXYWH[4]; /* the user's last placement, saved as "windowXYWH" */
+static int32_t userChosenQiangXYWH[4]; /* the user's last placement (the window's own), saved as "windowXYWH" */
 static MVBool updatingClocks;
 static MVBool closeboxRight = 1;
 static u32 linesPerPage; /* tests: a fixed count of lines per page; 0 measures */
@@ -238,11 +239,49 @@ static void WritePaneRows(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, S
 static void ReadCloseboxRight(const char *value, int) { closeboxRight = atol(value) != 0; }
 static void WriteCloseboxRight(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, closeboxRight); }
 
+/* The text size: the row height index of the current main window, else of
+** the spare; with neither there is nothing to hold it. */
+static void
+ReadSize(const char *value, int)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  char *end;
+  long n = strtol(value, &end, 10);
+  if (q == nullptr) SorryGenericWarning("CfgDisco NULL");
+  else if (end != value && *end == 0) SetRowHeightIndex(QiangDisco(q), (int)n);
+}
+
+static void
+WriteSize(CfgStorage *cs, const char *key)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  if (q != nullptr) CfgPrNum(cs, key, GetRowHeightIndex(QiangDisco(q)));
+}
+
+/* Instant look-up: read into the current (or spare) main window; written
+** from the spare when there is one, else on when any main window has it. */
+static void
+ReadInstantLookup(const char *value, int)
+{
+  Qiang *q = QiangCurrentOrHidden();
+  if (q != nullptr) QiangInstantLookupIsOn(q, value[0] == '0' ? MV_SET_FALSE : MV_SET_TRUE);
+}
+
+static void
+WriteInstantLookup(CfgStorage *cs, const char *key)
+{
+  Qiang *spare = QiangHidden();
+  MVBool on = spare ? QiangInstantLookupIsOn(spare, MV_ASK) : InstantLookupIsOn();
+  CfgPrint(cs, key, on ? "1" : "0");
+}
+
 static void
 RegisterOptions(void)
 {
   if (optionsRegistered) return;
   optionsRegistered = 1;
+  CfgRegisterOwner("size", ReadSize, WriteSize);
+  CfgRegisterOwner("optInstantLookup", ReadInstantLookup, WriteInstantLookup);
   CfgRegisterOwner("windowXYWH", ReadXYWH, WriteXYWH);
   CfgRegisterOwner("instantLookupHeight", ReadPaneRows, WritePaneRows);
   CfgRegisterOwner("closeboxRight", ReadCloseboxRight, WriteCloseboxRight);
@@ -285,11 +324,15 @@ ShowGetXYWHForCfg(long *x, long *y, long *w, long *h)
   if (h) *h = userChosenQiangXYWH[3];
 }
 
+/* The window's own placement (not its client area): what the next start
+** gives back to it unchanged (DecideWindowSizeFromCfg). */
 void
 RememberUserChosenQiangXYWH(PlatWindow *osWin)
 {
-  int32_t xywh[4];
-  if (OSWinGetXYWH(osWin, xywh) == MV_OK && xywh[2] > 0 && xywh[3] > 0) memcpy(userChosenQiangXYWH, xywh, sizeof xywh);
+  MVRect r;
+  if (osWin == nullptr || plat_window_get_placement(osWin, &r) != MV_OK || r.w <= 0 || r.h <= 0) return;
+  userChosenQiangXYWH[0] = r.x, userChosenQiangXYWH[1] = r.y;
+  userChosenQiangXYWH[2] = r.w, userChosenQiangXYWH[3] = r.h;
 }
 
 const int32_t *Show_xywh(void) { return qiangXYWH; }
@@ -326,6 +369,9 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   if (D == nullptr) return MV_NOT_OK;
   int old = GetRowHeightIndex(D), want;
   MVBool shift = e && e->shift;
+  /* a minimised window has no rows to measure the new size against: the
+  ** change is refused rather than made and silently taken back */
+  if (q != QiangHidden() && ClientHeight(D) <= D->topRowY + 1) return MV_NOT_OK;
   if (sizeIndex == SIZE_BIGGER)
     want = old + (shift ? 4 : 1);
   else if (sizeIndex == SIZE_SMALLER) {
@@ -341,7 +387,10 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   if (want == old) return MV_NOT_OK;
   SetRowHeightIndex(D, want);
   if (q == QiangHidden()) return MV_OK;
-  if (want > old && RaiseBottomWindowIfMust(D) != MV_OK) SetRowHeightIndex(D, old);
+  if (want > old && RaiseBottomWindowIfMust(D) != MV_OK) {
+    SetRowHeightIndex(D, old); /* the sub-windows do not fit: nothing changed */
+    return MV_NOT_OK;
+  }
   ReduceInstantLookupRowsIfMust(D);
   InvalidateBlankRowCount();
   Relayout(q);
@@ -491,6 +540,13 @@ InvalidateAllQiangs(void)
 }
 
 /* ---- Option switches that change what every window shows ------------------ */
+
+void
+ShowLayOutAllWindowsAgain(void)
+{
+  DoAllWenjian(SizeAdjustOne, nullptr, 0);
+  InvalidateAllQiangs();
+}
 
 void
 ShowChangeSimpleFormOption(MVBoolOp op)
@@ -1170,7 +1226,13 @@ DrawVindoRows(Qiang *q, Disco *D, Vindo *v, MVRow r0, MVRow r1)
         if (pos >= selE) selDone = 1;
         hp = high;
       }
-      if (!updatingClocks) DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, pos));
+      if (!updatingClocks) {
+        /* a wrapped row of a hanging list starts further right: the indent
+        ** is cleared too, or it keeps whatever was drawn there before */
+        MVXY hang = DiscoTextLeftXMaybeHang(D, w, pos);
+        if (hang > D->textLeftX) DiscoFillXYWH(D, D->textLeftX, y, hang - D->textLeftX, D->rowhi, &BodyColor()[1]);
+        DiscoSetX(D, hang);
+      }
       if (next == pos) {
         SetStacksTop(D);
         DisplayStringEraseToMargin(D, w, es.s, hp);

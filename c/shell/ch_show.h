@@ -22,6 +22,7 @@
 
 /* ---- Layout ---------------------------------------------------------------- */
 void ShowInitializeDimensions(Disco *D);
+void ShowLayOutAllWindowsAgain(void); /* after an option that changes rows in every document */
 void SetToolbarDimensions(Disco *D);
 void SetInstantLookupDimensions(Disco *D);
 void ReduceInstantLookupRowsIfMust(Disco *D);

@@ -81,7 +81,7 @@ DrawMVButtonText(MVButton *b)
   MVRect *r = b->r;
   MVXYi keepRow = D->rowhi, keepAscii = D->asciiFixedWidth;
   Yanse keepColor = D->color;
-  DiscoFixAsciiWidth(D, 8);
+  DiscoFixAsciiWidth(D, 0); /* labels as documents draw text */
   MVXYi rh = r->h - 6;
   if (rh > 28) rh = 28;
   DiscoSetRowhi(D, rh);

@@ -110,7 +110,10 @@ RowHeightMaxIndex(Disco *D)
   Qiang *q = DiscoQiang(D);
   int n = VVCount(q);
   if (n < 2) return SIZE_INDEX_MAX;
-  u32 h = (u32)(OSWinHeight(DiscoOSWindow(D)) - D->topRowY - 1) / (u32)n;
+  /* a minimised window (client height 0) has no rows to share: 0, not the
+  ** huge quotient that the height's negative difference would give */
+  MVXYi room = OSWinHeight(DiscoOSWindow(D)) - D->topRowY - 1;
+  u32 h = room > 0 ? (u32)room / (u32)n : 0;
   if (h <= 22) return 0;
   if (h > 71) return SIZE_INDEX_MAX;
   return SizeIndexFromRowHeight((MVXYi)h);

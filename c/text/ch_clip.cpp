@@ -433,8 +433,9 @@ ClipSize(void)
 
 int ClipLastKind(void) { return clipUndo.kind; }
 
-MVStatus
-StripMarkupCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther)
+/* StripMarkupCodes, with the removed-codes warning only when warn is set. */
+static MVStatus
+StripCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther, MVBool warn)
 {
   if (dst == nullptr || src == nullptr || length <= 0) return MV_OK;
   std::string s((size_t)length + 1, '\0');
@@ -467,10 +468,45 @@ StripMarkupCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keep
     }
     removed = true;
   }
-  if (removed && CfgOptionWarnIfCopyingRemovedCodes(MV_ASK))
+  if (removed && warn && CfgOptionWarnIfCopyingRemovedCodes(MV_ASK))
     SorryGenericWarning2("Codes in <angle brackets> were removed in the copy. You can",
                          "copy with codes by choosing Reveal Codes before copying.");
   return TwxtAppend(dst, out.data(), (WjPos)out.size());
+}
+
+MVStatus
+StripMarkupCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther)
+{
+  return StripCodes(dst, src, length, keepWow, keepOther, 1);
+}
+
+/* ---- The primary selection ------------------------------------------------ */
+
+/* The selection last offered: its text and range, so that the same
+** selection is not offered again at every key and click. */
+static Twxt *offeredText;
+static WjPos offeredStart = -1, offeredEnd = -1, offeredBytes = -1;
+
+void
+ClipOfferSelection(Twxt *t, MVBool keepWow, MVBool keepOther)
+{
+  WjPos a, b;
+  if (t == nullptr || TwxtGetHighlightRange(t, &a, &b) <= 0) return; /* nothing selected: keep what was offered */
+  if (t == offeredText && a == offeredStart && b == offeredEnd && TwxtNBytes(t) == offeredBytes) return;
+  if (b - a > CLIP_PRIMARY_MAX) return; /* a selection that large is copied, not offered at every move */
+  offeredText = t, offeredStart = a, offeredEnd = b, offeredBytes = TwxtNBytes(t);
+  Twxt *sel = TwxtNew();
+  if (sel == nullptr) return;
+  WjPos keep = TwxtGetPos(t);
+  TwxtSetPos(t, a);
+  MVStatus st = keepWow && keepOther ? TwxtCopy(sel, t, b - a) : StripCodes(sel, t, b - a, keepWow, keepOther, 0);
+  TwxtSetPos(t, keep);
+  WjPos n = TwxtNBytes(sel);
+  std::string text((size_t)n + 1, '\0');
+  TwxtSeekStart(sel);
+  if (st == MV_OK) text.resize((size_t)TwxtRead(sel, text.data(), n, n + 1));
+  TwxtFree(sel);
+  if (st == MV_OK) ClipSelectionToOS(text.data(), text.size());
 }
 
 MVStatus

@@ -46,6 +46,11 @@ int ClipLastKind(void);
 MVStatus StripMarkupCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther);
 /* Copies the document's selection with its codes. */
 MVStatus ClipCopyWenjianSelection(Wenjian *w);
+/* Offers t's selection, its codes left out or kept as a copy would, as the
+** desktop's primary selection (ClipSelectionToOS); an empty selection, the
+** one offered last and one over CLIP_PRIMARY_MAX bytes offer nothing. */
+#define CLIP_PRIMARY_MAX (4 * 1024 * 1024)
+void ClipOfferSelection(Twxt *t, MVBool keepWow, MVBool keepOther);
 
 /* ---- Exchange with the desktop's clipboard (ch_clip_mswin.cpp) ----------- */
 /* Writes the clipboard text as UTF8_STRING (unless Unicode is disabled) and
@@ -54,13 +59,20 @@ void ClipToOS(void);
 /* Replaces the clipboard text by the desktop's, unless we own it: RTF when
 ** its option is on and offered, else UTF8_STRING, else the narrow text. */
 void ClipFromOS(void);
+/* Hands text to the desktop as its primary selection. */
+void ClipSelectionToOS(const char *utf8, size_t len);
 /* The target of narrow text in format ff; null for a format with none. */
 const char *ClipNarrowTarget(MirvakFileFormat ff);
+/* The flag that the desktop's clipboard may hold something newer than ours;
+** asked, it is also true whenever another program owns the clipboard, so
+** a paste always takes what was copied last, here or elsewhere. */
 MVBool ClipboardMayNeedRefreshing(MVBoolOp op);
 MirvakFileFormat GetMirvakClipboardFormat(void);
 void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
 MVBool GetMirvakClipboardDisableUnicode(void);
 void SetMirvakClipboardDisableUnicode(MVBool disable);
+/* Connects the Unicode switch (editClipDisableUni) with the options store. */
+void ClipRegisterOptions(void);
 MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
 void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 

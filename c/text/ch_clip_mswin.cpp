@@ -5,7 +5,9 @@
 ** format, labelled "text/plain;charset=NAME". Coming in, it is read by its
 ** length (never past it): RTF when that option is on, else UTF8_STRING, else
 ** the narrow text of the clipboard format. Narrow text is never taken for
-** UTF-16. While our own text is on the desktop's clipboard nothing is read.
+** UTF-16. While our own text is on the desktop's clipboard nothing is read;
+** whenever another program owns it, a paste reads it afresh. A selection is
+** offered as the desktop's primary selection, as other programs do.
 */
 #include "text/ch_clip.h"
 #include "base/ch_cfg.h"
@@ -77,7 +79,14 @@ ClipNarrowTarget(MirvakFileFormat ff)
 MVBool
 ClipboardMayNeedRefreshing(MVBoolOp op)
 {
-  return GetSetOrToggle(&refresh, op);
+  MVBool flag = GetSetOrToggle(&refresh, op);
+  return flag || (op == MV_ASK && !plat_clipboard_owned());
+}
+
+void
+ClipSelectionToOS(const char *utf8, size_t len)
+{
+  plat_primary_set(utf8, len);
 }
 
 void
@@ -152,6 +161,19 @@ ClipFromOS(void)
 MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
 MVBool GetMirvakClipboardDisableUnicode(void) { return disableUnicode; }
 void SetMirvakClipboardDisableUnicode(MVBool disable) { disableUnicode = disable ? 1 : 0; }
+
+/* Stored as a flag: on unless the value starts with "0". */
+static void readDisableUni(const char *value, int) { SetMirvakClipboardDisableUnicode(value[0] != '0'); }
+static void writeDisableUni(CfgStorage *cs, const char *key) { CfgPrint(cs, key, disableUnicode ? "1" : "0"); }
+
+void
+ClipRegisterOptions(void)
+{
+  static MVBool done;
+  if (done) return;
+  done = 1;
+  CfgRegisterOwner("editClipDisableUni", readDisableUni, writeDisableUni);
+}
 
 void
 SetMirvakClipboardFormat(MirvakFileFormat ff)

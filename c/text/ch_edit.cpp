@@ -227,7 +227,13 @@ SaveChanges(Wenjian *w, MVBool saveAs)
     st = FlaspSave(w, saveAs, 0);
   }
   if (inhibit) InstantLookupIsInhibited(MV_SET_FALSE);
-  if (st == MV_OK) WjHasUnsavedChanges(w, MV_SET_FALSE);
+  if (st == MV_OK) {
+    /* the titlebar, and the main window's title when that shows the mark,
+    ** lose the unsaved-changes star */
+    WjHasUnsavedChanges(w, MV_SET_FALSE);
+    InvalidateVindo(w);
+    if (WjVindo(w)) UpdateQiangOSWinTitle(VVQiang(WjVindo(w)));
+  }
   return st;
 }
 

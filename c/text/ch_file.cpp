@@ -216,17 +216,22 @@ openFileFinding(Wenjian *w, MirvakFileInfo *fi)
   return f;
 }
 
+/* "Sorry, ZIP files are unsupported." and the like, each format with a
+** stop-reporting flag of its own; "Sorry, unsupported file format." for a
+** format that no extension names. */
 static void
 warnUnsupported(MirvakFileFormat ff, const char *path)
 {
-  char ext[17], msg[80];
-  if (ff != FF_UNSUPPORTED_MIN && GetFileExtension(ext, path, sizeof ext) != nullptr) {
+  static MVBool stop[FF_UNSUPPORTED_MAX - FF_UNSUPPORTED_MIN + 1];
+  char ext[16], msg[80]; /* the largest buffer GetFileExtension takes */
+  MVBool named = ff > FF_UNSUPPORTED_MIN && ff <= FF_UNSUPPORTED_MAX && GetFileExtension(ext, path, sizeof ext) != nullptr;
+  if (named) {
     for (char *p = ext + 1; *p; p++) *p = (char)toupper((unsigned char)*p);
     snprintf(msg, sizeof msg, "Sorry, %s files are unsupported.", ext + 1);
   } else {
     snprintf(msg, sizeof msg, "Sorry, unsupported file format.");
   }
-  SorryGenericWarning(msg);
+  ReallySorryGenericWarning(msg, &stop[named ? ff - FF_UNSUPPORTED_MIN : 0]);
 }
 
 /* Reads the whole file into w; reports violations and read failures. */

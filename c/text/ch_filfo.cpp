@@ -497,6 +497,21 @@ GetMirvakClipboardFormatNameForCfg(void)
   return FFDescriptionString(GetMirvakClipboardFormat(), FF_CONTEXT_MINIMAL);
 }
 
+static void readNewlines(const char *value, int) { SetMirvakNewlineFormatName(value); }
+static void writeNewlines(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetMirvakNewlineFormatName()); }
+static void readClipFormat(const char *value, int) { SetMirvakClipboardFormatFromCfgName(value); }
+static void writeClipFormat(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetMirvakClipboardFormatNameForCfg()); }
+
+void
+FFRegisterOptions(void)
+{
+  static MVBool done;
+  if (done) return;
+  done = 1;
+  CfgRegisterOwner("optNewlines", readNewlines, writeNewlines);
+  CfgRegisterOwner("editClipFormat", readClipFormat, writeClipFormat);
+}
+
 /* ---- Choosers ------------------------------------------------------------------------- */
 
 static const MirvakFileFormat *chooserList; /* the list the open chooser shows */

@@ -103,6 +103,9 @@ const char *GetMirvakNewlineFormatName(void);        /* one-letter string */
 void SetMirvakNewlineFormatName(const char *name);   /* ignores anything but one known letter */
 void SetMirvakClipboardFormatFromCfgName(const char *name);
 const char *GetMirvakClipboardFormatNameForCfg(void);
+/* Connects the newline style (optNewlines) and the clipboard format
+** (editClipFormat) with the options store; once, at start-up. */
+void FFRegisterOptions(void);
 
 /* ---- Codecs --------------------------------------------------------------- */
 

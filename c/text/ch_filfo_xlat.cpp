@@ -946,9 +946,12 @@ WriteZin(FFWriter *o, ZiNum zin, WjPos pos)
     if (UniToGB4(zin, b) == MV_OK) return Put(o, b, 4);
     break;
   case FF_LATIN1:
-    /* U+0080-U+009F would read back as Windows-1252 characters */
+    /* Bytes 0x80-0x9F read as Windows-1252, so a character takes the byte
+    ** that reads back as itself: U+20AC is 0x80 and the five unassigned
+    ** U+0081, U+008D, U+008F, U+0090, U+009D are their own bytes, while
+    ** the rest of U+0080-U+009F has no byte of its own. */
     if (zin >= 0xA0 && zin <= 0xFF) return PutByte(o, (int)zin);
-    if (zin > 0xFF && (k = ByteFromTable(win1252_809F, 32, zin)) >= 0) return PutByte(o, 0x80 + k);
+    if ((k = ByteFromTable(win1252_809F, 32, zin)) >= 0) return PutByte(o, 0x80 + k);
     break;
   case FF_MACROMAN:
     if ((k = MacRomanByte(zin)) != 0) return PutByte(o, k);

@@ -232,6 +232,14 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     AddMirvakCommandArg(&c, ti);
   }
   MVBool shift = e && e->shift;
+  Vindo *pv = WjVindo(parent);
+  if (!shift && pv && UUNumber(parent) == UU_IMPORT_FILE) {
+    /* a format chosen in the "Open File" chooser: the file in that format
+    ** takes the chooser's place (and title) instead of opening beside it */
+    Wenjian *w = UUReplaceWindow(pv, &c);
+    if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
+    return w;
+  }
   if (!shift) {
     /* a window already showing the file is brought forward */
     Wenjian *shown = FindFileWindow(path.c_str());
@@ -242,7 +250,6 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     }
   }
   if (OsLaunchFullPathIfAppropriate(path.c_str()) == MV_OK) return nullptr;
-  Vindo *pv = WjVindo(parent);
   Wenjian *w = UUNewWindowForParsedCommand(pv ? VVDisco(pv) : nullptr, row, &c);
   if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
   return w;

@@ -726,7 +726,7 @@ ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, M
   if (m.v && m.nRows > 0) {
     LASalvage(w, m.nRows);
     RowOfPos(&m, s + len);
-    if (CfgOptionHPAsStacks(MV_ASK)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
+    if (WjStacksAreShown(w)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
   }
   WjHasUnsavedChanges(w, MV_SET_TRUE);
   InvalidateVindo(w);

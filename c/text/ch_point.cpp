@@ -23,6 +23,8 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
+#include "base/ch_tag.h"
+#include "draw/ch_big.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
@@ -259,6 +261,47 @@ PointSelectUpdate(MVXY x, MVXY y)
   InvalidateVindo(PSDat.w);
 }
 
+/* Whether the row at y still shows the document the press began in. */
+static MVBool
+StillShows(MVXY y)
+{
+  Vindo *v = VVRowOwner(PSDat.D, YRow(PSDat.D, y));
+  return v != nullptr && v == PSDat.v && VVWenjian(v) == PSDat.w;
+}
+
+/* Whether the atom at the point is a button a click presses: the triangle
+** button U+EFFF, the fix-notation mark U+25CE or, while codes are hidden,
+** a whole tag. */
+static MVBool
+OnButtonAtXY(MVXY x, MVXY y)
+{
+  std::string text;
+  WjPos ofs;
+  if (!StillShows(y) || ReadOneRowFromScreen(PSDat.D, x, y, &text, &ofs) != MV_OK) return 0;
+  const char *a = text.c_str() + ofs;
+  ZiNum z = ZiNumber(a);
+  return z == 0xEFFF || z == 0x25CE || (a[0] == '<' && !WjCodesAreRevealed(PSDat.w, MV_ASK));
+}
+
+static void
+InsertionPointAtXY(MVXY x, MVXY y)
+{
+  WjPos p = PosAtXY(PSDat.D, x, y);
+  if (p == WJPOS_NONE) return;
+  WjSetHighlightRange(PSDat.w, p, p);
+  InvalidateVindo(PSDat.w);
+}
+
+/* An I-beam click on a button presses it as a hand-tool click would: the
+** button is selected and acted on; then, unless that changed the document
+** under the row, the insertion point goes to the button. */
+static void
+PressButtonAtXY(MirvakEvent *e)
+{
+  if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) FinishMouseInText(e, TOOLBAR_HAND);
+  if (VVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
+}
+
 static int32_t
 PointSelectCallback(MirvakEvent *e, void *)
 {
@@ -294,8 +337,20 @@ PointSelectCallback(MirvakEvent *e, void *)
     return 0;
   case MV_EV_MOUSE_UP: {
     WjSetTargetX(PSDat.w, PSDat.inBlank ? -1 : e->x);
+    if (PSDat.tool == TOOLBAR_IBEAM && WjGetHighlightLength(PSDat.w) == 0 && OnButtonAtXY(e->x, e->y)) {
+      PressButtonAtXY(e);
+      return 0;
+    }
     PointSelectUpdate(e->x, e->y < PSDat.minY ? PSDat.minY : e->y >= PSDat.maxY ? PSDat.maxY - 3 : e->y);
-    if (PSDat.tool != TOOLBAR_IBEAM && WjGetHighlightLength(PSDat.w) > 1) FinishMouseInText(e, PSDat.tool);
+    if (PSDat.tool != TOOLBAR_IBEAM && WjGetHighlightLength(PSDat.w) > 1) {
+      WjPos s0, e0, s1, e1;
+      WjGetHighlightRange(PSDat.w, &s0, &e0);
+      FinishMouseInText(e, PSDat.tool);
+      /* a button that did nothing leaves the insertion point on it */
+      if (StillShows(e->y) && WjGetHighlightRange(PSDat.w, &s1, &e1) >= 0 && s1 == s0 && e1 == e0 &&
+          OnButtonAtXY(e->x, e->y))
+        InsertionPointAtXY(e->x, e->y);
+    }
     InvalidateVindo(PSDat.w);
     return 0;
   }
@@ -406,8 +461,27 @@ static struct {
   RowAtoms atoms;
   int origAtom, leftAtom, rightAtom;
   MVBool onRow;
+  MVBool codesHidden; /* the row is a document's text shown without its codes */
   Vindo *vDestination;
 } PGDat;
+
+/* What a grab of exactly one tag types while codes are hidden: an enlarged
+** character's zi, a picture's src (only the first character when the
+** value begins with a CJK one); any other grab types as it is. */
+static std::string
+GrabbedTagValue(const std::string &grabbed)
+{
+  const char *g = grabbed.c_str(), *attribute = nullptr;
+  if (MatchBigTag(g) == grabbed.size()) attribute = "zi";
+  else if (MatchTag(g, "img") == grabbed.size()) attribute = "src";
+  if (attribute == nullptr) return grabbed;
+  std::string value(grabbed.size() + 1, 0);
+  size_t n = CopyTagAttributeEquals(g, attribute, value.data(), value.size());
+  value.resize(n < value.size() ? n : 0);
+  int first = 0;
+  if (!value.empty() && ZinIsCJK(ZiNumberLen(value.c_str(), &first)) && first > 0) value.resize((size_t)first);
+  return value;
+}
 
 static void
 GrabShow(void)
@@ -453,6 +527,7 @@ PointGrabCallback(MirvakEvent *e, void *)
     if (HighlightWholeWord(PGDat.atoms.text.c_str(), PGDat.atoms.n, PGDat.atoms.ofs, &a, &b, 0) == MV_OK && b > t) t = b;
   }
   std::string grabbed = PGDat.atoms.text.substr(s, (size_t)(t - s));
+  if (PGDat.codesHidden) grabbed = GrabbedTagValue(grabbed);
   /* typed as keys: control characters are left out (FillKeyQueueWithUTF8) */
   if (PGDat.vDestination && VVExists(PGDat.vDestination)) FillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
   return 0;
@@ -466,6 +541,8 @@ GrabWithMouse(MirvakEvent *e, Disco *D, MVXY x, MVXY y)
   if (x < D->textLeftX && x >= D->frameLeftX) x = D->textLeftX;
   if (ReadOneRowFromScreen(D, x, y, &PGDat.atoms.text, nullptr) != MV_OK) return;
   PGDat.atoms = ra;
+  Vindo *rowOwner = VVRowOwner(D, PGDat.row);
+  PGDat.codesHidden = ra.start != WJPOS_NONE && rowOwner && !WjCodesAreRevealed(VVWenjian(rowOwner), MV_ASK);
   PGDat.rowY = RowY(D, PGDat.row);
   PGDat.rowHi = D->rowhi;
   PGDat.origAtom = PGDat.leftAtom = PGDat.rightAtom = XAtom(x, ra.xs, ra.n);

@@ -20,6 +20,7 @@
 ** Growth loops stop as soon as an append leaves the length unchanged, so a
 ** usage that reports success without adding text cannot hang a reader.
 */
+#include "base/ch_cfg.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_tag.h"
@@ -311,6 +312,22 @@ WjCodesAreRevealed(Wenjian *w, MVBoolOp op)
 {
   if (w == nullptr) return 0;
   return CHECK(w) ? GetSetOrToggle(&w->revealCodes, op) : 0;
+}
+
+/* The program's own pages (welcome, help, sample texts) are written with
+** pinyin stacked over characters and show them so; other documents follow
+** the option "Show stacks as stacks". */
+MVBool
+WjShowsStacksAlways(Wenjian *w, MVBoolOp op)
+{
+  if (w == nullptr) return 0;
+  return CHECK(w) ? GetSetOrToggle(&w->stacksShown, op) : 0;
+}
+
+MVBool
+WjStacksAreShown(Wenjian *w)
+{
+  return CfgOptionHPAsStacks(MV_ASK) || WjShowsStacksAlways(w, MV_ASK);
 }
 
 MVXY

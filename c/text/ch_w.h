@@ -28,6 +28,7 @@ struct Wenjian {
   MVBool edit;           /* editing enabled */
   MVBool discardable;    /* changes never need saving */
   MVBool revealCodes;    /* markup shown as codes */
+  MVBool stacksShown;    /* {bottom|top} drawn as stacks whatever the option (the program's own pages) */
   MVBool hangIndent;     /* wrapped rows are indented */
   MVBool titleChanged;   /* the title was set since the flag was cleared */
   MVStructReady ready;
@@ -84,6 +85,8 @@ MVBool WjNeedsToBeSaved(Wenjian *w);
 MVBool WjIsDiscardable(Wenjian *w, MVBoolOp op);
 MVBool WjHangIndent(Wenjian *w, MVBoolOp op);
 MVBool WjCodesAreRevealed(Wenjian *w, MVBoolOp op);
+MVBool WjShowsStacksAlways(Wenjian *w, MVBoolOp op); /* the document's own flag */
+MVBool WjStacksAreShown(Wenjian *w);                 /* that flag or the stacks option */
 MVXY WjTargetX(Wenjian *w);
 void WjSetTargetX(Wenjian *w, MVXY x);
 

@@ -1,23 +1,34 @@
 /*
 ** ch_recog.cpp: handwriting recognition. A written character is held as
 ** RecogData: every stroke resampled to 181 points on the 0..128 grid. The
-** candidates are the characters of the same stroke count from the stroke
-** index (ch_bihua); each is stroked on the spot by the stroking engine in
+** candidates are the characters of the written stroke count and of the
+** counts around it (from two fewer to three more) from the stroke index
+** (ch_bihua); each is stroked on the spot by the stroking engine in
 ** recognition mode (ch_zzsfa, which hands every stroke to DoRecogStroke),
-** its strokes reduced to 10 points and compared stroke by stroke with the
-** written ones, in writing order or in any order. The running distance stops
-** a candidate as soon as it exceeds the best so far (or the threshold).
+** its strokes reduced to 10 points, fitted to its own ink box as the
+** writing is, and compared with the written strokes.
 **
 ** Callers: the handwriting window (ch_recog_msw.cpp), the "sim" command,
 ** the conversion bar and the flashcards (the most recently written
-** character). One candidate record is allocated per recognition and reused
-** for every candidate (the record is about 145 KB).
+** character). One candidate record and one work space are allocated per
+** recognition and reused for every candidate.
 **
-** Comparison in order: stroke k of a candidate against written stroke k, as
-** ten moves each (the written stroke at every 20th point); the reference
-** before a stroke's first point is the last point of the record's previous
-** stroke, (0, 0) for the first. A candidate with more strokes than were
-** written is rejected: there is nothing to compare its extra strokes with.
+** Comparison: strokes are compared as sequences of ten moves (the written
+** stroke at every 20th point); the reference before a stroke's first move is
+** the end of the stroke compared before it, (0, 0) for the first, so a part
+** of the character written a little out of place costs one move, not ten.
+** People do not write as the description does, so the comparison is an
+** alignment (AlignUnits) that walks both stroke sequences and may, each at a
+** price, take two neighbouring candidate strokes as one written line (a
+** join), two written strokes as one candidate stroke (a split), or two
+** neighbours in each other's place (a swap). A candidate whose order fits
+** the writing badly is also compared in the order that fits it best
+** (FittingOrder: written and candidate strokes paired by where they lie),
+** paying for each stroke out of place unless stroke order is ignored. With
+** the same stroke count, in order and no departure, the distance is the sum
+** of the moves' squared differences stroke by stroke. The running distance
+** stops a candidate as soon as no alignment can stay within the best so far
+** (or the threshold, or the 30th of a list).
 */
 #include "zdl/ch_zz.h"
 
@@ -34,6 +45,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <algorithm>
 
 static ZiNum mostRecentZin;
 static RecogCandidateFn candidateSource = ZinArrayFromBihuaRecog;
@@ -71,12 +84,20 @@ RecogInkBoxAdd(RecogInkBox *b, int gx, int gy)
 
 /* ---- Resampling ----------------------------------------------------------- */
 
+/* The length of a step; plain square root, as the points are grid units and
+** this runs for every stroke of every candidate. */
+static inline float
+StepLength(float dx, float dy)
+{
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 float
 NormalizeStroke(size_t pn, const float *px, const float *py, size_t qn, float *qx, float *qy)
 {
   if (pn > STROKE_DETAIL_MAX + 2 || pn == 0 || qn == 0) return -1;
   float L = 0;
-  for (size_t i = 1; i < pn; i++) L += std::hypot(px[i] - px[i - 1], py[i] - py[i - 1]);
+  for (size_t i = 1; i < pn; i++) L += StepLength(px[i] - px[i - 1], py[i] - py[i - 1]);
   qx[0] = px[0];
   qy[0] = py[0];
   if (qn == 1) return L;
@@ -87,7 +108,7 @@ NormalizeStroke(size_t pn, const float *px, const float *py, size_t qn, float *q
   for (size_t k = 1; k + 1 < qn; k++) {
     float want = (float)k * L / (float)(qn - 1);
     while (seg < pn) {
-      float len = std::hypot(px[seg] - px[seg - 1], py[seg] - py[seg - 1]);
+      float len = StepLength(px[seg] - px[seg - 1], py[seg] - py[seg - 1]);
       if (walked + len >= want || seg + 1 == pn) {
         float t = len > 0 ? (want - walked) / len : 0;
         if (t < 0) t = 0;
@@ -124,87 +145,7 @@ AddStrokeDetailPoint(StrokeDetail *sd, float x, float y)
   sd->n++;
 }
 
-/* ---- Comparing one candidate stroke ----------------------------------------- */
-
-/* Adds the ordered distance of the candidate's stroke k to written stroke k;
-** MV_NOT_OK when the candidate is rejected. */
-static MVStatus
-CompareOrderedStrokeWithPattern(RecogData *cand, size_t k)
-{
-  RecogData *pat = cand->pattern;
-  static MVBool stopWrong, stopWrongPattern;
-  if (cand->nPointsInStroke[k] != RECOG_CANDIDATE_POINTS) {
-    ReallySorryGenericWarning("CompareOrderedStrokeWithPattern: wrong number of points", &stopWrong);
-    cand->delta = RECOG_REJECTED;
-    return MV_ERR_PARAM;
-  }
-  if (k >= pat->nStrokes) { /* more strokes than were written */
-    cand->delta = RECOG_REJECTED;
-    return MV_NOT_OK;
-  }
-  u32 step;
-  if (pat->nPointsInStroke[k] == RECOG_WRITTEN_POINTS) step = 20;
-  else if (pat->nPointsInStroke[k] == RECOG_CANDIDATE_POINTS) step = 1;
-  else {
-    ReallySorryGenericWarning("CompareOrderedStrokeWithPattern: wrong number of points in pattern",
-                              &stopWrongPattern);
-    cand->delta = RECOG_REJECTED;
-    return MV_ERR_PARAM;
-  }
-  size_t c = cand->firstPointInStroke[k], w = pat->firstPointInStroke[k];
-  float pcx = c > 0 ? cand->x[c - 1] : 0, pcy = c > 0 ? cand->y[c - 1] : 0;
-  float pwx = w > 0 ? pat->x[w - 1] : 0, pwy = w > 0 ? pat->y[w - 1] : 0;
-  RecogDelta d = cand->delta;
-  for (u32 i = 0; i < RECOG_CANDIDATE_POINTS; i++, c++, w += step) {
-    float dxc = cand->x[c] - pcx, dyc = cand->y[c] - pcy;
-    float dxw = pat->x[w] - pwx, dyw = pat->y[w] - pwy;
-    d += (dxc - dxw) * (dxc - dxw) + (dyc - dyw) * (dyc - dyw);
-    if (d > pat->delta) {
-      cand->delta = RECOG_REJECTED;
-      return MV_NOT_OK;
-    }
-    pcx = cand->x[c];
-    pcy = cand->y[c];
-    pwx = pat->x[w];
-    pwy = pat->y[w];
-  }
-  cand->delta = d;
-  return MV_OK;
-}
-
-/* Matches the candidate's stroke k with the nearest unmatched written stroke
-** by its end points (the later of equals). */
-static MVStatus
-CompareUnorderedStroke(RecogData *cand, size_t k)
-{
-  RecogData *pat = cand->pattern;
-  size_t c0 = cand->firstPointInStroke[k], c1 = c0 + cand->nPointsInStroke[k] - 1;
-  long best = -1;
-  float bestD = 0;
-  for (size_t s = 0; s < pat->nStrokes; s++) {
-    if (pat->strokeUsed[s]) continue;
-    size_t w0 = pat->firstPointInStroke[s], w1 = w0 + pat->nPointsInStroke[s] - 1;
-    float d = (cand->x[c0] - pat->x[w0]) * (cand->x[c0] - pat->x[w0]) +
-              (cand->y[c0] - pat->y[w0]) * (cand->y[c0] - pat->y[w0]) +
-              (cand->x[c1] - pat->x[w1]) * (cand->x[c1] - pat->x[w1]) +
-              (cand->y[c1] - pat->y[w1]) * (cand->y[c1] - pat->y[w1]);
-    if (best < 0 || d <= bestD) {
-      best = (long)s;
-      bestD = d;
-    }
-  }
-  if (best < 0) {
-    cand->delta = RECOG_REJECTED;
-    return MV_NOT_OK;
-  }
-  pat->strokeUsed[best] = 1;
-  cand->delta += bestD;
-  if (cand->delta > pat->delta) {
-    cand->delta = RECOG_REJECTED;
-    return MV_NOT_OK;
-  }
-  return MV_OK;
-}
+/* ---- Storing points ----------------------------------------------------------- */
 
 MVStatus
 MMStrokeAddPoint(RecogData *rd, float x, float y, MVBool isLast)
@@ -221,12 +162,8 @@ MMStrokeAddPoint(RecogData *rd, float x, float y, MVBool isLast)
   rd->y[rd->nPoints] = y;
   rd->nPoints++;
   rd->nPointsInStroke[k]++;
-  if (!isLast) return MV_OK;
-  rd->nStrokes++;
-  if (rd->pattern == nullptr) return MV_OK;
-  if (rd->delta >= RECOG_REJECTED) return MV_NOT_OK;
-  if (!rd->pattern->ignoreOrder) return CompareOrderedStrokeWithPattern(rd, k);
-  return CompareUnorderedStroke(rd, k);
+  if (isLast) rd->nStrokes++;
+  return MV_OK;
 }
 
 MVStatus
@@ -250,13 +187,277 @@ MMStrokeEndpoints(ZiNum zin, RecogData *cand)
   cand->nStrokes = cand->nPoints = 0;
   cand->delta = 0;
   std::memset(cand->nPointsInStroke, 0, sizeof cand->nPointsInStroke);
-  RecogData *pat = cand->pattern;
-  if (pat && pat->ignoreOrder) std::memset(pat->strokeUsed, 0, sizeof pat->strokeUsed);
   CoCo cc;
   std::memset(&cc, 0, sizeof cc);
   cc.c = {0, 0, ZDL_GRID, ZDL_GRID};
   cc.recogData = cand;
   return StrokeZinVarForRecog(zin, 0, &cc);
+}
+
+/* ---- Comparing a candidate with the writing ----------------------------------- */
+
+/* What the alignment forgives, each at a price in the units of the move
+** distance (squared grid units): two neighbouring strokes written as one, one
+** stroke written as two, two neighbouring strokes written in each other's
+** place, and (unless stroke order is ignored) each stroke that a reordered
+** comparison takes out of its place in the description. */
+#define RECOG_JOIN_PENALTY 2500.0f
+#define RECOG_SPLIT_PENALTY 2500.0f
+#define RECOG_SWAP_PENALTY 2500.0f
+#define RECOG_ORDER_PENALTY 4000.0f
+#define RECOG_BAND 3 /* |written units - candidate units| any alignment may drift by */
+
+/* Strokes as the units of comparison, 10 points each, in the order they are
+** compared: one unit per stroke, and one per pair of neighbours drawn as one
+** line (the first stroke, a straight move to the start of the second, the
+** second), resampled to 10 points by arc length. */
+typedef struct RecogUnits {
+  size_t n;                                                    /* strokes */
+  float x[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS], y[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS];
+  float jx[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS], jy[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS];
+} RecogUnits;
+
+/* Work space of one recognition, allocated once for all its candidates. */
+typedef struct RecogScratch {
+  RecogUnits written, cand, ordered;
+  float cost[(RECOG_MAX_STROKES + 1) * (RECOG_MAX_STROKES + 1) * 2];
+  float pair[RECOG_MAX_STROKES * RECOG_MAX_STROKES]; /* squared distances for the assignment */
+  double rowPot[RECOG_MAX_STROKES + 1], colPot[RECOG_MAX_STROKES + 1], slack[RECOG_MAX_STROKES + 1];
+  int rowOfCol[RECOG_MAX_STROKES + 1], via[RECOG_MAX_STROKES + 1], paired[RECOG_MAX_STROKES];
+  MVBool done[RECOG_MAX_STROKES + 1];
+  float key[RECOG_MAX_STROKES];
+  uc order[RECOG_MAX_STROKES];
+} RecogScratch;
+
+/* The units of a record's strokes, taken in the given order (null: as
+** written). Written strokes of 181 points are read at every 20th point; a
+** candidate's strokes must have 10. MV_ERR_PARAM (with the warning) when the
+** counts are not those. */
+static MVStatus
+UnitsFromRecord(const RecogData *rd, const uc *order, RecogUnits *u)
+{
+  static MVBool stopWrong, stopWrongPattern;
+  u->n = rd->nStrokes;
+  for (size_t k = 0; k < u->n; k++) {
+    size_t s = order ? order[k] : k, step;
+    if (rd->nPointsInStroke[s] == RECOG_CANDIDATE_POINTS) step = 1;
+    else if (rd->nPointsInStroke[s] == RECOG_WRITTEN_POINTS && rd->pattern == nullptr) step = 20;
+    else {
+      if (rd->pattern) ReallySorryGenericWarning("CompareOrderedStrokeWithPattern: wrong number of points", &stopWrong);
+      else
+        ReallySorryGenericWarning("CompareOrderedStrokeWithPattern: wrong number of points in pattern",
+                                  &stopWrongPattern);
+      return MV_ERR_PARAM;
+    }
+    for (size_t i = 0, p = rd->firstPointInStroke[s]; i < RECOG_CANDIDATE_POINTS; i++, p += step) {
+      u->x[k][i] = rd->x[p];
+      u->y[k][i] = rd->y[p];
+    }
+  }
+  for (size_t k = 0; k + 1 < u->n; k++) {
+    float px[2 * RECOG_CANDIDATE_POINTS], py[2 * RECOG_CANDIDATE_POINTS];
+    std::memcpy(px, u->x[k], sizeof u->x[k]);
+    std::memcpy(px + RECOG_CANDIDATE_POINTS, u->x[k + 1], sizeof u->x[k]);
+    std::memcpy(py, u->y[k], sizeof u->y[k]);
+    std::memcpy(py + RECOG_CANDIDATE_POINTS, u->y[k + 1], sizeof u->y[k]);
+    NormalizeStroke(2 * RECOG_CANDIDATE_POINTS, px, py, RECOG_CANDIDATE_POINTS, u->jx[k], u->jy[k]);
+  }
+  return MV_OK;
+}
+
+/* The distance of two 10-point units compared as sequences of moves: the
+** first move of each starts at its reference point (the end of what came
+** before it), and every pair of moves adds the square of their difference. */
+static float
+MoveDistance(const float *ax, const float *ay, float rax, float ray, const float *bx, const float *by, float rbx,
+             float rby)
+{
+  float d = 0;
+  for (int i = 0; i < RECOG_CANDIDATE_POINTS; i++) {
+    float ex = (ax[i] - rax) - (bx[i] - rbx), ey = (ay[i] - ray) - (by[i] - rby);
+    d += ex * ex + ey * ey;
+    rax = ax[i];
+    ray = ay[i];
+    rbx = bx[i];
+    rby = by[i];
+  }
+  return d;
+}
+
+static inline void
+Relax(float *slot, float v)
+{
+  if (v < *slot) *slot = v;
+}
+
+/* The least distance over the alignments of the written units w with the
+** candidate's units c, or RECOG_REJECTED when none stays within limit.
+**
+** An alignment walks both sequences in order. Each step compares the next
+** written unit with the next candidate unit as moves (the distance above,
+** each side's reference being the end of the stroke it compared last), or
+** pays a penalty to compare one written stroke with two candidate strokes
+** joined, two written strokes joined with one candidate stroke, or the next
+** two written strokes with the next two candidate strokes crossed. State
+** (i, j, f): i written and j candidate strokes used; the candidate's
+** reference is the end of its stroke j - 1, or after a crossing (f = 1) of
+** stroke j - 2, which was compared last. With equal stroke counts and no
+** departures this is the comparison in writing order stroke by stroke. */
+static float
+AlignUnits(const RecogUnits *w, const RecogUnits *c, float limit, float *cost)
+{
+  const size_t n = w->n, m = c->n, row = 2 * (m + 1);
+  if (n == 0 || m == 0) return RECOG_REJECTED;
+  for (size_t k = 0; k < (n + 1) * row; k++) cost[k] = RECOG_REJECTED;
+  cost[0] = 0;
+  for (size_t i = 0; i < n; i++) {
+    size_t j0 = i > RECOG_BAND ? i - RECOG_BAND : 0, j1 = std::min(m, i + RECOG_BAND);
+    /* every alignment passes through row i or jumps from row i - 1 to i + 1 */
+    float low = RECOG_REJECTED;
+    for (size_t k = i * row; k < (i + 2) * row && k < (n + 1) * row; k++) low = std::min(low, cost[k]);
+    if (low > limit) return RECOG_REJECTED;
+    float rwx = i ? w->x[i - 1][RECOG_CANDIDATE_POINTS - 1] : 0, rwy = i ? w->y[i - 1][RECOG_CANDIDATE_POINTS - 1] : 0;
+    for (size_t j = j0; j <= j1; j++)
+      for (size_t f = 0; f < 2; f++) {
+        float base = cost[i * row + 2 * j + f];
+        if (base >= RECOG_REJECTED || base > limit) continue;
+        long r = (long)j - 1 - (long)f;
+        float rcx = r >= 0 ? c->x[r][RECOG_CANDIDATE_POINTS - 1] : 0, rcy = r >= 0 ? c->y[r][RECOG_CANDIDATE_POINTS - 1] : 0;
+        float *next = cost + (i + 1) * row, *skip = cost + (i + 2) * row;
+        if (j < m) Relax(next + 2 * (j + 1), base + MoveDistance(w->x[i], w->y[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy));
+        if (j + 1 < m)
+          Relax(next + 2 * (j + 2),
+                base + RECOG_JOIN_PENALTY + MoveDistance(w->x[i], w->y[i], rwx, rwy, c->jx[j], c->jy[j], rcx, rcy));
+        if (i + 1 < n && j < m)
+          Relax(skip + 2 * (j + 1),
+                base + RECOG_SPLIT_PENALTY + MoveDistance(w->jx[i], w->jy[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy));
+        if (i + 1 < n && j + 1 < m) {
+          const size_t e = RECOG_CANDIDATE_POINTS - 1;
+          float d = MoveDistance(w->x[i], w->y[i], rwx, rwy, c->x[j + 1], c->y[j + 1], rcx, rcy) +
+                    MoveDistance(w->x[i + 1], w->y[i + 1], w->x[i][e], w->y[i][e], c->x[j], c->y[j], c->x[j + 1][e],
+                                 c->y[j + 1][e]);
+          Relax(skip + 2 * (j + 2) + 1, base + RECOG_SWAP_PENALTY + d);
+        }
+      }
+  }
+  float best = std::min(cost[n * row + 2 * m], cost[n * row + 2 * m + 1]);
+  return best <= limit ? best : RECOG_REJECTED;
+}
+
+/* Pairs each of `rows` items with a distinct one of `cols` (rows <= cols) at
+** the least total of pair[r * cols + c]: shortest augmenting paths with a
+** potential on every row and column. s->rowOfCol[c + 1] is the row paired
+** with column c plus one, 0 for none. */
+static void
+AssignRows(const float *pair, size_t rows, size_t cols, RecogScratch *s)
+{
+  const double inf = 1e30;
+  for (size_t c = 0; c <= cols; c++) s->colPot[c] = 0, s->rowOfCol[c] = 0;
+  for (size_t r = 0; r <= rows; r++) s->rowPot[r] = 0;
+  for (size_t r = 1; r <= rows; r++) {
+    size_t col = 0; /* column 0 stands for the row being added */
+    s->rowOfCol[0] = (int)r;
+    for (size_t c = 0; c <= cols; c++) s->slack[c] = inf, s->done[c] = 0;
+    do {
+      s->done[col] = 1;
+      size_t cur = (size_t)s->rowOfCol[col], nextCol = 0;
+      double delta = inf;
+      for (size_t c = 1; c <= cols; c++) {
+        if (s->done[c]) continue;
+        double reduced = pair[(cur - 1) * cols + c - 1] - s->rowPot[cur] - s->colPot[c];
+        if (reduced < s->slack[c]) s->slack[c] = reduced, s->via[c] = (int)col;
+        if (s->slack[c] < delta) delta = s->slack[c], nextCol = c;
+      }
+      for (size_t c = 0; c <= cols; c++) {
+        if (s->done[c]) {
+          s->rowPot[s->rowOfCol[c]] += delta;
+          s->colPot[c] -= delta;
+        } else {
+          s->slack[c] -= delta;
+        }
+      }
+      col = nextCol;
+    } while (s->rowOfCol[col] != 0);
+    while (col != 0) { /* flip the path back to column 0 */
+      size_t prev = (size_t)s->via[col];
+      s->rowOfCol[col] = s->rowOfCol[prev];
+      col = prev;
+    }
+  }
+}
+
+/* The order of the candidate's strokes c that best fits where the strokes
+** were written: written and candidate strokes are paired one to one by the
+** least total squared distance of their points (each stroke of the side with
+** fewer), the candidate's strokes are put in the order of the written
+** strokes they are paired with, and a candidate stroke left unpaired (the
+** writer joined it to a neighbour) follows the stroke before it in the
+** description, or precedes the one after it. The order goes to s->order;
+** returns how many strokes it takes out of their place (the stroke count
+** less its longest run in ascending order). */
+static size_t
+FittingOrder(const RecogUnits *w, const RecogUnits *c, RecogScratch *s)
+{
+  const size_t n = w->n, m = c->n;
+  const bool writtenRows = n <= m;
+  const size_t rows = writtenRows ? n : m, cols = writtenRows ? m : n;
+  for (size_t a = 0; a < n; a++)
+    for (size_t b = 0; b < m; b++) {
+      float d = 0;
+      for (int i = 0; i < RECOG_CANDIDATE_POINTS; i++) {
+        float dx = w->x[a][i] - c->x[b][i], dy = w->y[a][i] - c->y[b][i];
+        d += dx * dx + dy * dy;
+      }
+      s->pair[writtenRows ? a * m + b : b * n + a] = d;
+    }
+  AssignRows(s->pair, rows, cols, s);
+  for (size_t b = 0; b < m; b++) s->paired[b] = -1; /* written stroke of each candidate stroke */
+  for (size_t col = 1; col <= cols; col++) {
+    int r = s->rowOfCol[col];
+    if (r == 0) continue;
+    if (writtenRows) s->paired[col - 1] = r - 1;
+    else s->paired[r - 1] = (int)col - 1;
+  }
+  for (size_t b = 0; b < m; b++) s->key[b] = s->paired[b] >= 0 ? (float)s->paired[b] : -1;
+  for (size_t b = 1; b < m; b++)
+    if (s->paired[b] < 0 && s->key[b - 1] >= 0) s->key[b] = s->key[b - 1] + 0.01f;
+  for (size_t b = m; b-- > 0;)
+    if (s->key[b] < 0) s->key[b] = b + 1 < m ? s->key[b + 1] - 0.01f : (float)n;
+  for (size_t b = 0; b < m; b++) s->order[b] = (uc)b;
+  std::stable_sort(s->order, s->order + m, [s](uc a, uc b) { return s->key[a] < s->key[b]; });
+  /* longest ascending run (not necessarily contiguous), by patience */
+  size_t tails[RECOG_MAX_STROKES], len = 0;
+  for (size_t k = 0; k < m; k++) {
+    size_t at = (size_t)(std::lower_bound(tails, tails + len, (size_t)s->order[k]) - tails);
+    tails[at] = s->order[k];
+    if (at == len) len++;
+  }
+  return m - len;
+}
+
+/* The distance of the candidate cand (its strokes drawn, on the grid) from
+** the written units, or RECOG_REJECTED beyond limit. The candidate is fitted
+** to its own ink box as the writing is; it is compared in its own stroke
+** order and, when that costs more than a reordering would, in the order that
+** fits the writing (free when stroke order is ignored). */
+static float
+ScoreCandidate(RecogData *cand, RecogScratch *s, float limit)
+{
+  RecogInkBox ink;
+  RecogInkBoxClear(&ink);
+  for (size_t i = 0; i < cand->nPoints; i++) RecogInkBoxAdd(&ink, (int)cand->x[i], (int)cand->y[i]);
+  RecogNormalizeWritten(cand, &ink);
+  if (UnitsFromRecord(cand, nullptr, &s->cand) != MV_OK) return RECOG_REJECTED;
+  float best = AlignUnits(&s->written, &s->cand, limit, s->cost);
+  float penalty = cand->pattern->ignoreOrder ? 0 : RECOG_ORDER_PENALTY;
+  if (best <= penalty || limit <= penalty) return best;
+  size_t moved = FittingOrder(&s->written, &s->cand, s);
+  if (moved == 0) return best;
+  penalty *= (float)moved;
+  float bound = std::min(best, limit);
+  if (bound <= penalty || UnitsFromRecord(cand, s->order, &s->ordered) != MV_OK) return best;
+  float reordered = AlignUnits(&s->written, &s->ordered, bound - penalty, s->cost);
+  return reordered < RECOG_REJECTED && reordered + penalty < best ? reordered + penalty : best;
 }
 
 /* ---- Recognition ------------------------------------------------------------ */
@@ -324,28 +525,61 @@ InsertIntoList(ZiNum *list, RecogDelta *dists, size_t *count, ZiNum zin, RecogDe
   if (*count < RECOG_LIST_MAX) (*count)++;
 }
 
+size_t
+RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capacity, MVBool *full)
+{
+  /* the written count first, then outwards: fewer strokes (split when
+  ** written) and more (joined) */
+  static const int offsets[] = {0, 1, -1, 2, -2, 3};
+  std::unordered_set<ZiNum> seen;
+  size_t n = 0;
+  *full = 0;
+  for (int off : offsets) {
+    int count = written + off;
+    if (off < -RECOG_FEWER_STROKES || off > RECOG_MORE_STROKES || count < 1 || count > 255 || n >= capacity)
+      continue;
+    size_t from = n, got = candidateSource(count, cands + from, capacity - from);
+    if (got == capacity - from) *full = 1;
+    for (size_t i = from; i < from + got; i++)
+      if (seen.insert(cands[i]).second) {
+        cands[n] = cands[i];
+        counts[n++] = (uc)count;
+      }
+  }
+  return n;
+}
+
 long
-RecogCompareCandidates(RecogData *rd, const ZiNum *cands, size_t nCands, ZiNum *list, RecogDelta *dists,
-                       size_t *listCount)
+RecogCompareCandidates(RecogData *rd, const ZiNum *cands, const uc *counts, size_t nCands, ZiNum *list,
+                       RecogDelta *dists, size_t *listCount)
 {
   *listCount = 0;
   RecogData *cand = new (std::nothrow) RecogData;
-  if (cand == nullptr) {
+  RecogScratch *s = new (std::nothrow) RecogScratch;
+  if (cand == nullptr || s == nullptr) {
+    delete cand;
+    delete s;
     SorryNoMemory(2401);
     return -1;
   }
   long best = -1;
+  if (UnitsFromRecord(rd, nullptr, &s->written) != MV_OK) nCands = 0;
   for (size_t i = 0; i < nCands; i++) {
     std::memset(cand, 0, offsetof(RecogData, x)); /* the counts; points are written before read */
     cand->pattern = rd;
-    if (MMStrokeEndpoints(cands[i], cand) != MV_OK || cand->delta >= RECOG_REJECTED) continue;
-    if (cand->nStrokes != rd->nStrokes && cand->nStrokes < 30) {
+    if (MMStrokeEndpoints(cands[i], cand) != MV_OK || cand->nStrokes == 0) continue;
+    int indexed = counts ? counts[i] : (int)rd->nStrokes;
+    if ((int)cand->nStrokes != indexed && !(indexed >= 30 && cand->nStrokes >= 30)) {
       char msg[80];
       std::snprintf(msg, sizeof msg, "Stroke index mismatch: U+%04lX (%d %d)", (unsigned long)cands[i],
-                    (int)cand->nStrokes, (int)rd->nStrokes);
+                    (int)cand->nStrokes, indexed);
       SorryDatabaseFileError(msg);
       continue;
     }
+    float limit = rd->giveChoices ? (*listCount == RECOG_LIST_MAX ? dists[RECOG_LIST_MAX - 1] : RECOG_REJECTED)
+                                  : rd->delta;
+    cand->delta = ScoreCandidate(cand, s, limit);
+    if (cand->delta >= RECOG_REJECTED) continue;
     if (rd->giveChoices) {
       if (list && dists) InsertIntoList(list, dists, listCount, cands[i], cand->delta);
     } else if (cand->delta < rd->delta) {
@@ -353,29 +587,31 @@ RecogCompareCandidates(RecogData *rd, const ZiNum *cands, size_t nCands, ZiNum *
       rd->delta = cand->delta;
     }
   }
+  delete s;
   delete cand;
   return best;
 }
 
 /* Recognition over a candidate list; -1 when nothing is typed. */
 static long
-ReallyRecognizeChar(RecogData *rd, const RecogInkBox *ink, ZiNum *cands, size_t capacity)
+ReallyRecognizeChar(RecogData *rd, const RecogInkBox *ink, ZiNum *cands, uc *counts, size_t capacity)
 {
   rd->giveChoices = RecogOptListCharacters(MV_ASK);
   rd->ignoreOrder = RecogOptIgnoreOrder(MV_ASK);
-  size_t n = candidateSource((int)rd->nStrokes, cands, capacity);
+  MVBool full = 0;
+  size_t n = RecogGatherCandidates((int)rd->nStrokes, cands, counts, capacity, &full);
   if (n == 0) return -1;
-  if (n == capacity) {
+  if (full) {
     static MVBool stop;
     ReallySorryGenericWarning("Need to increase allocation for characters by stroke count", &stop);
   }
   RecogDelta limit = rd->giveChoices ? RECOG_REJECTED : (RecogDelta)rd->nStrokes * 15000;
   rd->delta = rd->giveChoices ? RECOG_REJECTED : limit + 1;
-  MVBool taller = similarListWenjian ? 0 : RecogNormalizeWritten(rd, ink);
+  MVBool taller = RecogNormalizeWritten(rd, ink);
   ZiNum list[RECOG_LIST_MAX];
   RecogDelta dists[RECOG_LIST_MAX];
   size_t count = 0;
-  long best = RecogCompareCandidates(rd, cands, n, list, dists, &count);
+  long best = RecogCompareCandidates(rd, cands, counts, n, list, dists, &count);
   if (similarListWenjian) {
     for (size_t i = 0; i < count && i < 10; i++) {
       char mbc[8], buf[64];
@@ -400,12 +636,12 @@ long
 RecognizeChar(RecogData *rd, const RecogInkBox *ink)
 {
   ZiNum *cands = (ZiNum *)std::malloc(RECOG_MAX_CANDIDATES * sizeof(ZiNum));
-  if (cands == nullptr) {
-    SorryNoMemory(2401);
-    return -1;
-  }
-  long z = ReallyRecognizeChar(rd, ink, cands, RECOG_MAX_CANDIDATES);
+  uc *counts = (uc *)std::malloc(RECOG_MAX_CANDIDATES);
+  long z = -1;
+  if (cands == nullptr || counts == nullptr) SorryNoMemory(2401);
+  else z = ReallyRecognizeChar(rd, ink, cands, counts, RECOG_MAX_CANDIDATES);
   std::free(cands);
+  std::free(counts);
   return z;
 }
 
@@ -430,8 +666,9 @@ ListSimilarCharactersInto(Wenjian *w, ZiNum zin)
     MVBool was = RecogOptListCharacters(MV_ASK);
     RecogOptListCharacters(MV_SET_TRUE);
     similarListWenjian = w;
-    RecogInkBox ink;
+    RecogInkBox ink; /* the description is fitted to its ink as candidates are */
     RecogInkBoxClear(&ink);
+    for (size_t i = 0; i < rd->nPoints; i++) RecogInkBoxAdd(&ink, (int)rd->x[i], (int)rd->y[i]);
     RecognizeChar(rd, &ink);
     similarListWenjian = nullptr;
     RecogOptListCharacters(was ? MV_SET_TRUE : MV_SET_FALSE);

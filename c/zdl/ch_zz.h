@@ -408,6 +408,8 @@ MVStatus SkboxGetXYWHForCfg(MVRect *r);
 #define STROKE_DETAIL_MAX 300       /* raw points held before resampling to half */
 #define RECOG_LIST_MAX 30           /* candidates offered to choose from */
 #define RECOG_MAX_CANDIDATES 8000
+#define RECOG_MORE_STROKES 3        /* candidates may have this many strokes more than written (joined) */
+#define RECOG_FEWER_STROKES 2       /* ... or this many fewer (split) */
 #define RECOG_REJECTED 3.4028235e38f /* a rejected candidate's distance; also "no limit" */
 typedef float RecogDelta;
 
@@ -428,7 +430,6 @@ struct RecogData {
   size_t nPoints;               /* over all strokes */
   size_t nStrokes;              /* completed strokes */
   float x[RECOG_MAX_STROKES * RECOG_WRITTEN_POINTS], y[RECOG_MAX_STROKES * RECOG_WRITTEN_POINTS];
-  MVBool strokeUsed[RECOG_MAX_STROKES]; /* written strokes an unordered comparison has matched */
   MVBool ignoreOrder, giveChoices;      /* options taken when recognition starts */
   u32 firstPointInStroke[RECOG_MAX_STROKES], nPointsInStroke[RECOG_MAX_STROKES];
   StrokeDetail strokeDetail;
@@ -456,12 +457,18 @@ MVStatus MMStrokeEndpoints(ZiNum zin, RecogData *cand);
 /* Fits the written points to the ink box (in place); whether the writing is
 ** taller than wide. */
 MVBool RecogNormalizeWritten(RecogData *rd, const RecogInkBox *ink);
-/* Compares the written record with the candidates; the best character (or
-** -1), the 30-list and distances filled when choosing (list may be null
-** otherwise), listCount set. rd->giveChoices and ignoreOrder must be set.
-** One candidate record is reused for all. */
-long RecogCompareCandidates(RecogData *rd, const ZiNum *cands, size_t nCands, ZiNum *list, RecogDelta *dists,
-                            size_t *listCount);
+/* The candidates for a written stroke count: those of that count, then of
+** the counts around it (RECOG_FEWER_STROKES below to RECOG_MORE_STROKES
+** above), each once, with the count it is indexed under in counts; *full set
+** when a count filled the rest of the buffer. */
+size_t RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capacity, MVBool *full);
+/* Compares the written record (normalised) with the candidates; the best
+** character (or -1), the 30-list and distances filled when choosing (list
+** may be null otherwise), listCount set. counts[i] is the stroke count
+** candidate i was listed under (null: the written count). rd->giveChoices,
+** ignoreOrder and delta must be set. One candidate record is reused for all. */
+long RecogCompareCandidates(RecogData *rd, const ZiNum *cands, const uc *counts, size_t nCands, ZiNum *list,
+                            RecogDelta *dists, size_t *listCount);
 /* The look-alike steering of a best match. */
 ZiNum RecogSteerLookAlike(ZiNum best, const RecogInkBox *ink, MVBool tallerThanWide);
 /* Recognises the written record with the ink box: a character to type, or

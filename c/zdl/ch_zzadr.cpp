@@ -40,12 +40,18 @@ GetProblematicZinVar(ZiNum *zin, VarSel *var)
 }
 
 static size_t
+tooDeep(void)
+{
+  SorryDatabaseFileError("Recursion too deep in GetStrokeCountFromMiaomiao");
+  return 0;
+}
+
+/* A component already on the path would be counted inside itself without
+** end: that is the recursion the depth limit reports, found at once. */
+static size_t
 countInner(const Miaomiao *mm, int depth, ZdlPath *path)
 {
-  if (depth >= ZDL_MAX_COUNT_DEPTH) {
-    SorryDatabaseFileError("Recursion too deep in GetStrokeCountFromMiaomiao");
-    return 0;
-  }
+  if (depth >= ZDL_MAX_COUNT_DEPTH) return tooDeep();
   size_t n = 0;
   if (mm->noodleCount == 0) return 0;
   for (const Noodle *noo = &mm->noo; noo != nullptr; noo = noo->next) {
@@ -53,6 +59,7 @@ countInner(const Miaomiao *mm, int depth, ZdlPath *path)
       n++;
       continue;
     }
+    if (ZdlPathHas(path, noo->compZin, noo->compVar)) return tooDeep();
     Miaomiao *comp = ZdlLoadComponent(path, noo->compZin, noo->compVar);
     if (comp == nullptr) {
       problematicZin = noo->compZin;

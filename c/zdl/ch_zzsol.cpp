@@ -21,6 +21,7 @@
 */
 #include "zdl/ch_zz.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -1069,6 +1070,12 @@ getDianNaOutline(OLInfo *o, const P *p)
   interpolateNaPoints(w, z, 0, &a2, &b2);
   i64 top = (i64)p0.y + H, e = ((i64)p1.y + top) / 2;
   i64 g = u.y == a1.y ? u.x : u.x - (e - u.y) * ((i64)a1.x - u.x) / ((i64)u.y - a1.y);
+  /* A tail that leaves the bend nearly level has nearly level tangents, and
+  ** a point taken on one at the dot's height lies far to the left: the
+  ** outline would fold back across the character as a solid wedge. Each
+  ** edge's point stays on the dot's side of the bend: no farther left than
+  ** the dot's own edge or the bend's, whichever is farther right. */
+  g = std::max<i64>(g, std::min<i64>((i64)p0.x + R, u.x));
   OLAdd(o, p0.x - R, p0.y, 1);
   OLAdd(o, p0.x - R, (OLXY)((p0.y + top) / 2), 2);
   OLAdd(o, p0.x, (OLXY)top, 2);
@@ -1088,6 +1095,7 @@ getDianNaOutline(OLInfo *o, const P *p)
   OLAddP(o, w, 1);
   i64 y1 = (i64)p0.y - H;
   i64 x1 = a2.y == w.y ? w.x : w.x - ((i64)w.y - y1) * ((i64)a2.x - w.x) / ((i64)a2.y - w.y);
+  x1 = std::max<i64>(x1, std::min<i64>((i64)p0.x - R, w.x));
   OLAdd(o, (OLXY)x1, (OLXY)y1, 2);
   OLAdd(o, p0.x - R, (OLXY)y1, 2);
 }
