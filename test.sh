@@ -21,13 +21,15 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 failed=()
 step() { # name, command...
-  local name="$1"
+  local name="$1" start=$SECONDS
   shift
   echo "test.sh: $name"
   if ! "$@"; then
+    echo "test.sh: $name failed after $((SECONDS - start)) s"
     failed+=("$name")
     return 1
   fi
+  echo "test.sh: $name done in $((SECONDS - start)) s"
 }
 configure() { # folder, options...
   local dir="$1"
@@ -71,4 +73,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: failed: $(printf '%s; ' "${failed[@]}")"
   exit 1
 fi
-echo "test.sh: all steps passed"
+echo "test.sh: all steps passed in $SECONDS s"
