@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Set-up, then three builds and what each of them tests:
 #   build       optimised: the program, the tools, which prepare the data
-#               folder, and the benchmarks, each run briefly so they keep working
+#               folder, and the benchmarks, each run briefly (beside the other
+#               builds) so that they keep working
 #   build-tsan  ThreadSanitizer: the suites whose cases start worker threads
 #   build-asan  AddressSanitizer and UBSan: every test, on a copy of the
 #               data folder the optimised tools prepared
 # Every step runs even when an earlier one fails (a build that fails stops
 # only what needs it); the script ends with the list of failed steps and
-# fails if there is one. The ASan tests come last, so that their summary
-# closes the output. MIRVAK_JOBS sets how many compilers and tests run at
+# fails if there is one. The ASan tests come last, and then the benchmarks'
+# summary. MIRVAK_JOBS sets how many compilers and tests run at
 # once (default: one per processor).
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -44,8 +45,12 @@ if step "optimised build" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMI
        -DMIRVAK_BENCH=ON &&
    step "optimised build" cmake --build build -j "$jobs" --target program benchmarks &&
    step "data folder" ./tools/prepare_data.sh build; then
-  step "benchmarks, briefly" ctest --test-dir build -L bench --output-on-failure -j "$jobs"
   data_ready=1
+  # The benchmarks run beside the sanitizer builds (their times mean nothing
+  # here): their output goes to a log, shown when one fails.
+  echo "test.sh: benchmarks, briefly, beside the builds (build/benchmarks.log)"
+  ctest --test-dir build -L bench --output-on-failure -j 2 >build/benchmarks.log 2>&1 &
+  bench_pid=$!
 fi
 
 # Data races in the worker-thread code.
@@ -67,6 +72,15 @@ if step "AddressSanitizer build" configure build-asan -DCMAKE_BUILD_TYPE=Debug -
     echo "test.sh: no data folder: the tests that read it fail"
   fi
   step "tests under AddressSanitizer" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+fi
+
+if [ -n "${bench_pid:-}" ]; then
+  if wait "$bench_pid"; then
+    echo "test.sh: benchmarks: $(grep 'tests passed' build/benchmarks.log)"
+  else
+    cat build/benchmarks.log
+    failed+=("benchmarks, briefly")
+  fi
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
