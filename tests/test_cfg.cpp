@@ -521,6 +521,9 @@ protected:
   void TearDown() override
   {
     WjFree(w);
+    /* the option windows a case opened close with their documents, before
+    ** the block store they live in */
+    QiangResetForTests();
     EXPECT_EQ(BlwckPinnedCount(), 0);
     BlwckFinish();
   }

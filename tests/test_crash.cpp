@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -18,7 +19,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -149,56 +153,142 @@ Count(const std::string &s, const std::string &text)
   return n;
 }
 
-/* Runs a tool and kills it (SIGKILL) at a random moment within about the
-** time a run takes, which it learns as it goes, so the kills land before,
-** during and after the run's work however loaded the machine is. */
+/* Runs a tool and kills it (SIGKILL) while it works on its files. A run
+** spends most of its life starting up (a sanitizer build's start alone takes
+** hundreds of milliseconds) and, under the leak checker, ending, and a kill
+** then tests nothing. So the killer watches the folder (inotify) and kills
+** at a random moment after the tool first opens one of its files, within
+** about the time a run's changes to the files take, which it learns from
+** the runs it lets finish. Kills also land before the first change and after
+** the last, so the edges are tried too. Without inotify the moment is drawn
+** from the start of the run over the whole run's time. */
 struct Killer {
+  using Clock = std::chrono::steady_clock;
   std::string dir;
   std::mt19937 rng;
-  double typical = 40.0; /* ms */
+  double typical = 20.0; /* ms from the first open of a file to its last change */
   int killed = 0, finished = 0;
+  int inside = 0; /* killed runs that left a journal: stopped inside their changes */
   std::string err;
   Killer(const std::string &d, unsigned seed) : dir(d), rng(seed) {}
+
+  /* What happened to a file of the folder other than the tool's standard
+  ** streams: 'o' opened, 'c' changed (written, made, removed, renamed). */
+  static char Touch(const struct inotify_event *ev)
+  {
+    if (ev->len == 0) return 0;
+    std::string name = ev->name;
+    if (name == "in" || name == "out" || name == "err") return 0;
+    if (ev->mask & (IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO)) return 'c';
+    if (ev->mask & IN_OPEN) return 'o';
+    return 0;
+  }
+  /* Waits until the tool touches a file (true, the time in *when; with
+  ** changesOnly, a change) or ends (false). */
+  bool WaitForTouch(int watch, int pidfd, bool changesOnly, Clock::time_point *when)
+  {
+    for (;;) {
+      struct pollfd fds[2] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
+      int n = poll(fds, 2, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bool touched = false;
+      if (fds[0].revents & POLLIN) {
+        alignas(struct inotify_event) char buf[8192];
+        ssize_t got;
+        while ((got = read(watch, buf, sizeof buf)) > 0)
+          for (char *p = buf; p < buf + got; p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len) {
+            char t = Touch((struct inotify_event *)p);
+            if (t == 'c' || (t == 'o' && !changesOnly)) touched = true;
+          }
+      }
+      if (touched) {
+        *when = Clock::now();
+        return true;
+      }
+      if (fds[1].revents & POLLIN) return false;
+    }
+  }
   /* The exit code; letFinish runs it to its end. */
   int Run(const std::vector<std::string> &args, const std::string &input, bool letFinish)
   {
     std::string in = dir + "/in", out = dir + "/out", e = dir + "/err";
     MvTestWriteFile(in, input);
-    auto start = std::chrono::steady_clock::now();
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0 && inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO) < 0) {
+      close(watch);
+      watch = -1;
+    }
+    auto start = Clock::now();
     int pid = MvTestStartTool(args, in, out, e);
-    if (!letFinish) {
-      usleep((useconds_t)(std::uniform_real_distribution<double>(0, 1.3 * typical)(rng) * 1000));
+    int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd < 0 && watch >= 0) {
+      close(watch);
+      watch = -1;
+    }
+    Clock::time_point first = start, last = start;
+    bool opened = false;
+    if (watch >= 0) opened = WaitForTouch(watch, pidfd, false, &first);
+    if (letFinish) {
+      /* the last change before the end: the length of the run's work */
+      for (Clock::time_point t; opened && WaitForTouch(watch, pidfd, true, &t);) last = t;
+    } else if (watch < 0 || opened) {
+      /* the moment, or the end of the run if that comes first */
+      double ms = std::uniform_real_distribution<double>(0, 1.3 * typical)(rng);
+      struct timespec delay = {(time_t)(ms / 1000), (long)(std::fmod(ms, 1000.0) * 1e6)};
+      if (pidfd >= 0) {
+        struct pollfd end = {pidfd, POLLIN, 0};
+        while (ppoll(&end, 1, &delay, nullptr) < 0 && errno == EINTR) {
+        }
+      } else {
+        nanosleep(&delay, nullptr);
+      }
       kill(pid, SIGKILL);
     }
     int code = MvTestWaitTool(pid);
+    if (pidfd >= 0) close(pidfd);
+    if (watch >= 0) close(watch);
     err = MvTestReadFile(e);
     if (code == 0) {
       finished++;
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      typical = 0.8 * typical + 0.2 * ms;
+      if (watch < 0 || letFinish) {
+        double ms = std::chrono::duration<double, std::milli>(watch >= 0 ? last - first : Clock::now() - start).count();
+        typical = 0.8 * typical + 0.2 * std::max(ms, 1.0);
+      }
     } else {
       killed++;
-      typical *= 1.1;
+      if (watch < 0) typical *= 1.1; /* the whole run's time is what it learns */
+      for (const char *f : {"/t-journal", "/d.mirvakdb-journal", "/d.mirvaktree-journal"})
+        if (exists(dir + f)) {
+          inside++;
+          break;
+        }
     }
     return code;
   }
 };
 
+/* The two long series of killed runs, each in two halves with seeds of
+** their own: the halves are separate cases, which the test's shards run side
+** by side, and together they kill as many runs as one long series would. */
+class KilledSeries : public Crash, public ::testing::WithParamInterface<unsigned> {};
+INSTANTIATE_TEST_SUITE_P(Halves, KilledSeries, ::testing::Values(0u, 1u));
+
 /* mvtree insert and delete runs killed at random moments: after each, the
 ** index is sound, every finished run is there whole, and a killed run is
 ** wholly present or wholly absent. */
-TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
+TEST_P(KilledSeries, IndexRunsAreWholeOrAbsent)
 {
   std::string file = dir + "/t";
   ASSERT_EQ(Run({"mvtree", "create", file, "256"}, ""), 0);
-  std::mt19937 rng(35);
+  std::mt19937 rng(35 + GetParam());
   struct RunRec {
     int n;
     bool present;
   };
   std::map<int, RunRec> runs;
-  Killer killer(dir, 35);
-  const int rounds = 220;
+  Killer killer(dir, 35 + GetParam());
+  const int rounds = 110;
   for (int r = 1; r <= rounds; r++) {
     std::vector<int> live;
     for (auto &[id, rec] : runs)
@@ -229,7 +319,7 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
       ASSERT_EQ(Run({"mvtree", "check", file}, "", &e), 0) << e;
     }
   }
-  printf("%d runs killed, %d finished\n", killer.killed, killer.finished);
+  printf("%d runs killed (%d inside their changes), %d finished\n", killer.killed, killer.inside, killer.finished);
   EXPECT_GT(killer.killed, 10);
   EXPECT_GT(killer.finished, 10);
   /* a run killed while it made its journal leaves one shorter than its
@@ -240,14 +330,14 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
 /* mvdb put runs, adding keys and replacing earlier texts, killed at random
 ** moments: the pair is sound with equal stamps, every finished run's texts
 ** are there, and a killed run's texts are all new or all old. */
-TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
+TEST_P(KilledSeries, DictionaryPutsAreWholeOrAbsent)
 {
   std::string db = dir + "/d.mirvakdb", tree = dir + "/d.mirvaktree";
   ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
-  std::mt19937 rng(3535);
+  std::mt19937 rng(3535 + GetParam());
   std::map<std::string, std::string> model;
-  Killer killer(dir, 3535);
-  const int rounds = 150;
+  Killer killer(dir, 3535 + GetParam());
+  const int rounds = 75;
   for (int r = 1; r <= rounds; r++) {
     std::map<std::string, std::string> change;
     int n = 10 + (int)(rng() % 80);
@@ -272,7 +362,7 @@ TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
     }
     model = p.texts;
   }
-  printf("%d puts killed, %d finished\n", killer.killed, killer.finished);
+  printf("%d puts killed (%d inside their changes), %d finished\n", killer.killed, killer.inside, killer.finished);
   EXPECT_GT(killer.killed, 10);
   EXPECT_GT(killer.finished, 10);
   std::string e;

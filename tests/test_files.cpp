@@ -83,7 +83,10 @@ TEST(RecentStuff, IgnoringCaseTakesTheNewCapitals)
 
 TEST(RecentStuff, OpenRecentKeepsOnlyFullPathsExactly)
 {
-  ClearRecentStuff(nullptr);
+  /* the list starts empty whatever ran before in this process */
+  plat_headless_script_answer(PLAT_ID_OK); /* "Really clear the Open Recent list?" */
+  ClearRecentFiles();
+  ASSERT_EQ(GetRecentFileName(1, nullptr), nullptr);
   RecentFileData rfd = {"/tmp/a.txt", FF_UTF8, 10, 1, 2};
   InsertRecentFile(&rfd, 0);
   RecentFileData rel = {"rel.txt", FF_UTF8, -1, -1, -1}, unt = {"/tmp/untitled", FF_UTF8, -1, -1, -1};
@@ -335,8 +338,9 @@ TEST_F(FilesTest, AFormatChosenInTheChooserReplacesIt)
   OpenFileHREF(nullptr, chooser, VVTitlebarRow(WjVindo(chooser)), tag.c_str());
   EXPECT_EQ(VVCount(q), withChooser);
   for (Vindo *v = QiangVFirst(q); v; v = VVNextLocal(v)) EXPECT_NE(UUNumber(VVWenjian(v)), UU_IMPORT_FILE);
+  /* (the first document was freed by the reopen, so its address may come
+  ** back for the new one: the chooser's absence and the text tell them apart) */
   Wenjian *opened = VVWenjian(VVCurrent());
-  EXPECT_NE(opened, w);
   EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
   EXPECT_STREQ(WjTitle(opened), "latin.txt");
   char title[600];
