@@ -64,6 +64,8 @@ void
 UUInitialize(void)
 {
   WjSetUsageCalls(UUAppend, UUIsTopless);
+  CardsRegisterUsages();
+  CaveRegisterHooks();
 }
 
 static MVBool appendingInhibited, pinyinExpected;

@@ -24,6 +24,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_text.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -50,7 +51,7 @@ static MVBool
 skipped(Wenjian *w)
 {
   UUsageNum u = UUNumber(w);
-  return u == UU_SPLASH || IsFlashWindow(w) || IsRecentVocabularyWenjian(w) || !WjNeedsToBeSaved(w);
+  return UUOps(u)->notRecovered || IsRecentVocabularyWenjian(w) || !WjNeedsToBeSaved(w);
 }
 
 /* One document's section; its size goes to *total when its text was read. */

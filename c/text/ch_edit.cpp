@@ -16,8 +16,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
-#include "cards/ch_flasp.h"
-#include "cave/ch_cave.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
@@ -26,6 +24,7 @@
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
 #include "text/ch_undo.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <strings.h>
@@ -147,7 +146,10 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
 {
   if (w == nullptr) return 0;
   if (WjEditingIsEnabled(w, MV_ASK))
-    return UUNumber(w) != UU_FLASH_MFX || OkayEditMFX(w, key) == MV_OK;
+  {
+    const MVUsageOps *ops = UUOps(UUNumber(w));
+    return ops->mayEdit == nullptr || ops->mayEdit(w, key);
+  }
   UUsageNum u = UUNumber(w);
   if (UnumIsList(u)) {
     CannotEditListShowDialog(WjVindo(w));
@@ -163,7 +165,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
   }
   if (!CanEnableEditing(w, nullptr)) {
     plat_beep();
-    if (w != SplashWindow()) {
+    if (!UUOps(u)->refuseQuietly) {
       char line[200];
       snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
       DialogAck2(line, "in the active window.");
@@ -212,19 +214,21 @@ SaveChanges(Wenjian *w, MVBool saveAs)
 {
   if (w == nullptr) return MV_NOT_OK;
   UUsageNum u = UUNumber(w);
-  if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && u != UU_FLASH_MFX)
+  const MVUsageOps *ops = UUOps(u);
+  if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && !ops->saveUnchanged)
     return MV_NOT_OK;
   UndoCannot(WjText(w));
   MVBool inhibit = (u == UU_ZI || u == UU_CI || u == UU_ENG) && !InstantLookupIsInhibited(MV_ASK);
   if (inhibit) InstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
   if (u == UU_FILE) {
-    if (w == CaveWindow()) SuspendCaveAdventure(w);
+    const MVWindowHooks *h = UUWindowHooks(w);
+    if (h && h->beforeSave) h->beforeSave(w);
     st = MirvakFileSaveChanges(w, saveAs);
   } else if (u == UU_TECH_INFO) {
     st = MirvakFileSaveChanges(w, saveAs);
-  } else if (u == UU_FLASH_MFX) {
-    st = FlaspSave(w, saveAs, 0);
+  } else if (ops->save) {
+    st = ops->save(w, saveAs);
   }
   if (inhibit) InstantLookupIsInhibited(MV_SET_FALSE);
   if (st == MV_OK) {
