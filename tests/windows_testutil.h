@@ -13,6 +13,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -56,6 +57,7 @@ protected:
     SorryResetForTests();
     ASSERT_EQ(BlwckOpenStore(), MV_OK);
     LAInitialize();
+    UURegisterFeatures(); /* what each usage's window does, as at start-up */
     CfgOptionHideTopRow(MV_SET_FALSE);
     CfgOptionSeparateWin(MV_SET_FALSE);
     q = QiangNew();

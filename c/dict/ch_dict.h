@@ -129,7 +129,10 @@ void InstantLookupSetCurrentString(const char *text);
 void InvalidateInstantLookupIfNecessary(void);
 
 /* ---- Window usages ----------------------------------------------------- */
-void UUInitialize(void); /* lets documents extend endless lists */
+void UUInitialize(void); /* lets documents extend endless lists; registers the features (below) */
+/* Registers every feature's usage tables and hooks (the dictionaries', the
+** flashcards', the game's); registering again changes nothing. */
+void UURegisterFeatures(void);
 MVBool UnumIsList(UUsageNum u);
 MVStatus UUAppend(Wenjian *w);
 const char *UUArg(UUsage *u, int n);

@@ -50,8 +50,8 @@ AutorecoveryResetForTests(void)
 static MVBool
 skipped(Wenjian *w)
 {
-  UUsageNum u = UUNumber(w);
-  return UUOps(u)->notRecovered || IsRecentVocabularyWenjian(w) || !WjNeedsToBeSaved(w);
+  const MVWindowHooks *h = UUWindowHooks(w);
+  return UUOps(UUNumber(w))->notRecovered || (h && h->notRecovered) || !WjNeedsToBeSaved(w);
 }
 
 /* One document's section; its size goes to *total when its text was read. */

@@ -430,14 +430,10 @@ HandleKey(MirvakEvent *e)
     MaybeUpdateTitlebar();
     return MV_OK;
   }
-  /* the space key in a character entry opens the stroking box for it */
-  if (key == ' ' && w != nullptr && UUNumber(w) == UU_ZI && !WjEditingIsEnabled(w, MV_ASK)) {
-    UUsage *u = WjUse(w);
-    ZiNum zin = u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
-    if (zin != 0) {
-      StartStrokingBox(zin, 0);
-      return MV_OK;
-    }
+  /* a key the usage reads (the space key in a character entry) */
+  if (w != nullptr && !WjEditingIsEnabled(w, MV_ASK)) {
+    const MVUsageOps *ops = UUOps(UUNumber(w));
+    if (ops->readKey && ops->readKey(w, key) == MV_OK) return MV_OK;
   }
   MVBool readOnly = 0;
   if (v) {

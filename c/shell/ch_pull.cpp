@@ -380,7 +380,7 @@ GetFileMenuStatus(Wenjian *w, FileMenuStatus *fms)
   if (unsaved) fms->savable = fms->savableAll = 1;
   else fms->savableAll = DoAllWenjian(HasUnsavedChanges, w, 1) ? 1 : 0;
   if (WjEditingIsEnabled(w, MV_ASK)) {
-    if (u == UU_ZI || u == UU_CI || u == UU_ENG)
+    if (UUOps(u)->entry)
       fms->disablable = !unsaved && !(WjUse(w) && UUNewlyConstructed(WjUse(w), MV_ASK));
     else
       fms->disablable = 1;

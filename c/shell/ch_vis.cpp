@@ -590,7 +590,8 @@ VSave(Vindo *v)
   Wenjian *w = v->w;
   const MVUsageOps *ops = UUOps(UUNumber(w));
   if (w != nullptr && ops->closeQuietly && ops->closeQuietly(w)) return MV_OK;
-  PrepareToCloseVocabularyWenjian(w);
+  const MVWindowHooks *hooks = UUWindowHooks(w);
+  if (hooks && hooks->beforeClose) hooks->beforeClose(w);
   MVBool changed = WjHasUnsavedChanges(w, MV_ASK);
   /* An empty document may go silently, unless it is a file the user emptied:
   ** closing that without asking would lose the file's contents on the next

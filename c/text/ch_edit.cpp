@@ -45,10 +45,8 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
     const char *a = UUFileName(visited), *b = UUFileName(w);
     return a && b && strcasecmp(a, b) == 0;
   }
-  if (u == UU_CI || u == UU_ENG) {
-    i64 a = WjUse(visited) ? UUFilePos(WjUse(visited)) : -1, b = WjUse(w) ? UUFilePos(WjUse(w)) : -1;
-    return a != -1 && a == b;
-  }
+  const MVUsageOps *ops = UUOps(u);
+  if (ops->sameItem) return ops->sameItem(visited, w);
   return strcmp(WjTitle(visited), WjTitle(w)) == 0;
 }
 
@@ -70,28 +68,19 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
   if (explainable) *explainable = 0;
   if (WjEditingIsEnabled(w, MV_ASK)) return 0;
   UUsageNum u = UUNumber(w);
-  if (UnumIsList(u)) {
+  const MVUsageOps *ops = UUOps(u);
+  if (ops->list || ops->editing == UU_EDIT_EXPLAIN) {
     if (explainable) *explainable = 1;
     return 0;
   }
-  switch (u) {
-  case UU_BLANK:
-  case UU_ZC:
-  case UU_BZ: return 0;
-  case UU_FILE:
+  if (u == UU_FILE) {
     if (FileIsReadOnly(w) || AlreadyEdOtherWin(w)) {
       if (explainable) *explainable = 1;
       return 0;
     }
     return 1;
-  case UU_ZI:
-  case UU_CI:
-  case UU_ENG:
-  case UU_PICDESC:
-    if (explainable) *explainable = 1;
-    return 0;
-  default: return u == UU_TECH_INFO;
   }
+  return u == UU_TECH_INFO;
 }
 
 void
@@ -151,7 +140,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     return ops->mayEdit == nullptr || ops->mayEdit(w, key);
   }
   UUsageNum u = UUNumber(w);
-  if (UnumIsList(u)) {
+  if (UUOps(u)->list) {
     CannotEditListShowDialog(WjVindo(w));
     return 0;
   }
@@ -187,7 +176,7 @@ DoEnableEditing(void)
     /* dropping edits: a generated page is rebuilt, so ask first when it
     ** holds unsaved changes */
     UUsageNum u = UUNumber(w);
-    MVBool rebuild = u != UU_FILE && u != UU_PICDESC;
+    MVBool rebuild = u != UU_FILE && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
         DialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
       return;
@@ -204,7 +193,7 @@ DoEnableEditing(void)
     EnableEditing(w);
     InvalidateVindo(w);
   } else if (explainable) {
-    if (UnumIsList(UUNumber(w))) CannotEditListShowDialog(v);
+    if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
     else if (AlreadyEdOtherWin(w)) DialogAck(alreadyMsg);
   }
 }
@@ -218,7 +207,7 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && !ops->saveUnchanged)
     return MV_NOT_OK;
   UndoCannot(WjText(w));
-  MVBool inhibit = (u == UU_ZI || u == UU_CI || u == UU_ENG) && !InstantLookupIsInhibited(MV_ASK);
+  MVBool inhibit = ops->entry && !InstantLookupIsInhibited(MV_ASK);
   if (inhibit) InstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
   if (u == UU_FILE) {

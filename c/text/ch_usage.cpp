@@ -8,21 +8,21 @@
 #include <vector>
 
 static const MVUsageOps emptyOps = {};
-static const MVUsageOps *opsOf[UU_COUNT];
+static const MVUsageOps *opsOf[UU_TABLE_MAX];
 static std::vector<UUKeyHookFn> keyHooks;
 static std::vector<const MVWindowHooks *> windowHooks;
 
 void
 UUSetOps(UUsageNum u, const MVUsageOps *ops)
 {
-  if (u < 0 || u >= UU_COUNT) return;
+  if (u < 0 || u >= UU_TABLE_MAX) return;
   opsOf[u] = ops;
 }
 
 const MVUsageOps *
 UUOps(UUsageNum u)
 {
-  if (u < 0 || u >= UU_COUNT || opsOf[u] == nullptr) return &emptyOps;
+  if (u < 0 || u >= UU_TABLE_MAX || opsOf[u] == nullptr) return &emptyOps;
   return opsOf[u];
 }
 

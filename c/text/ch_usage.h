@@ -109,6 +109,9 @@ typedef int32_t UUsageNum;
 #define UU_WEBSEARCH 82
 #define UU_DICCFG 83
 #define UU_COUNT 84
+/* A feature may number a usage of its own from UU_COUNT up to
+** UU_TABLE_MAX - 1, in its own header, and register its table for it. */
+#define UU_TABLE_MAX 128
 
 #define MIRVAK_COMMAND_MAX_ARGS 12
 #define MIRVAK_COMMAND_TEXT_MAX 3000 /* bytes of command text kept by a parse */
@@ -131,6 +134,11 @@ struct MirvakCommand {
 #define UU_EDIT_EXPLAIN 1 /* not at all; the refusal is explained */
 
 typedef struct MVUsageOps {
+  /* Building. build writes the document for the command that opened it
+  ** (its arguments through UUArg), for a usage the command dispatcher does
+  ** not build itself: MV_OK keeps the window, anything else closes it. */
+  MVStatus (*build)(Wenjian *w);
+
   /* Files of the feature's own format. isOwnFile recognises one by its
   ** stream (at its start) or name; openFile fills w from one (w already
   ** carries the usage number; the stream, when given, belongs to the call). */
@@ -143,6 +151,9 @@ typedef struct MVUsageOps {
   ** whether an edit by key may go on while editing is on (null: it may). */
   MVStatus (*typeKey)(Wenjian *w, MVKey key);
   MVBool (*mayEdit)(Wenjian *w, MVKey key);
+  /* readKey gets a key in a document with editing off before the key could
+  ** be typed or move the view: MV_OK when the usage used it. */
+  MVStatus (*readKey)(Wenjian *w, MVKey key);
   MVBool spaceIsOwn;   /* the space key is the usage's, never a page down */
 
   /* Saving and closing. save writes the document (null: nothing to save);
@@ -161,20 +172,25 @@ typedef struct MVUsageOps {
   MVBool (*closeQuietly)(Wenjian *w);
   MVBool notRecovered;
 
-  /* Editing and the menus. editing: an UU_EDIT_ value. entry: a dictionary
-  ** entry (instant look-up is held off while it is saved; editing stays on
-  ** while it has changes or was built new). sameItem tells whether two
-  ** documents of the usage show the same item (null: the same title).
-  ** describe adds the usage's line to the window's properties. */
+  /* Editing and the menus. editing: an UU_EDIT_ value. list: a list of
+  ** items, which is never edited (the refusal advises looking up one item).
+  ** keptWhenEditingEnds: switching editing off keeps the text as it is
+  ** instead of rebuilding the page. entry: a dictionary entry (instant
+  ** look-up is held off while it is saved; editing stays on while it has
+  ** changes or was built new). sameItem tells whether two documents of the
+  ** usage show the same item (null: the same title). describe adds the
+  ** usage's line to the window's properties. */
   int editing;
+  MVBool list;
+  MVBool keptWhenEditingEnds;
   MVBool refuseQuietly; /* a refused edit beeps, without the dialog */
   MVBool entry;
   MVBool (*sameItem)(Wenjian *a, Wenjian *b);
-  void (*describe)(Disco *d, Wenjian *w);
+  void (*describe)(Wenjian *d, Wenjian *w); /* d: the description being written */
 } MVUsageOps;
 
 /* Registers ops for usage u (the table must outlive the program; null
-** restores the empty table). Numbers outside 0..UU_COUNT-1 are ignored. */
+** restores the empty table). Numbers outside 0..UU_TABLE_MAX-1 are ignored. */
 void UUSetOps(UUsageNum u, const MVUsageOps *ops);
 /* The table of usage u: never null. */
 const MVUsageOps *UUOps(UUsageNum u);
