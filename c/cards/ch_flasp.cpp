@@ -1571,14 +1571,16 @@ SplashOpen(Wenjian *w, UUsage *u, const char *path, FILE *f)
   return DoSplashcardFile(w, u, path);
 }
 
-/* The classic window closes with its file, without a question. */
-static MVBool
-SplashCloseQuietly(Wenjian *w)
-{
-  if (w == nullptr || w != SplashWindow()) return 0;
-  SplashClose();
-  return 1;
-}
+/* The classic window, whatever its usage: it closes with its file, without
+** a question, and an edit refused in it only beeps. */
+static MVBool IsSplashWindow(Wenjian *w) { return w != nullptr && w == SplashWindow(); }
+static void SplashCloseQuietly(Wenjian *) { SplashClose(); }
+
+static const MVWindowHooks splashHooks = {
+    .owns = IsSplashWindow,
+    .closeQuietly = SplashCloseQuietly,
+    .refuseQuietly = 1,
+};
 
 /* Keys no window took go to the classic, then the flexible flashcards. */
 static MVStatus
@@ -1606,9 +1608,7 @@ static const MVUsageOps splashOps = {
     .isOwnFile = IsSplashFile,
     .openFile = SplashOpen,
     .spaceIsOwn = 1,
-    .closeQuietly = SplashCloseQuietly,
     .notRecovered = 1,
-    .refuseQuietly = 1,
 };
 
 void
@@ -1616,5 +1616,6 @@ CardsRegisterUsages(void)
 {
   UUSetOps(UU_FLASH_MFX, &flashOps);
   UUSetOps(UU_SPLASH, &splashOps);
+  UUAddWindowHooks(&splashHooks);
   UUAddKeyHook(CardsKey);
 }

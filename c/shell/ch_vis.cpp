@@ -588,10 +588,13 @@ VSave(Vindo *v)
 {
   if (v == nullptr || !VCHECK(v)) return MV_OK;
   Wenjian *w = v->w;
-  const MVUsageOps *ops = UUOps(UUNumber(w));
-  if (w != nullptr && ops->closeQuietly && ops->closeQuietly(w)) return MV_OK;
   const MVWindowHooks *hooks = UUWindowHooks(w);
+  if (hooks && hooks->closeQuietly) {
+    hooks->closeQuietly(w);
+    return MV_OK;
+  }
   if (hooks && hooks->beforeClose) hooks->beforeClose(w);
+  const MVUsageOps *ops = UUOps(UUNumber(w));
   MVBool changed = WjHasUnsavedChanges(w, MV_ASK);
   /* An empty document may go silently, unless it is a file the user emptied:
   ** closing that without asking would lose the file's contents on the next

@@ -154,7 +154,8 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
   }
   if (!CanEnableEditing(w, nullptr)) {
     plat_beep();
-    if (!UUOps(u)->refuseQuietly) {
+    const MVWindowHooks *h = UUWindowHooks(w);
+    if (!(h && h->refuseQuietly)) {
       char line[200];
       snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
       DialogAck2(line, "in the active window.");

@@ -133,28 +133,29 @@ struct MirvakCommand {
 #define UU_EDIT_NEVER 0   /* not at all, without a word */
 #define UU_EDIT_EXPLAIN 1 /* not at all; the refusal is explained */
 
+/* Every field starts null or 0, so a table names only what it sets. */
 typedef struct MVUsageOps {
   /* Building. build writes the document for the command that opened it
   ** (its arguments through UUArg), for a usage the command dispatcher does
   ** not build itself: MV_OK keeps the window, anything else closes it. */
-  MVStatus (*build)(Wenjian *w);
+  MVStatus (*build)(Wenjian *w) = nullptr;
 
   /* Files of the feature's own format. isOwnFile recognises one by its
   ** stream (at its start) or name; openFile fills w from one (w already
   ** carries the usage number; the stream, when given, belongs to the call). */
-  MVBool (*isOwnFile)(FILE *f, const char *name);
-  MVStatus (*openFile)(Wenjian *w, UUsage *u, const char *path, FILE *f);
+  MVBool (*isOwnFile)(FILE *f, const char *name) = nullptr;
+  MVStatus (*openFile)(Wenjian *w, UUsage *u, const char *path, FILE *f) = nullptr;
 
   /* Keys. typeKey gets a typable key in a document that shows its rows and
   ** may be typed in: MV_OK when the usage dealt with it (typed it, or refused
   ** it), MV_NOT_OK to have it typed as in any document. mayEdit answers
   ** whether an edit by key may go on while editing is on (null: it may). */
-  MVStatus (*typeKey)(Wenjian *w, MVKey key);
-  MVBool (*mayEdit)(Wenjian *w, MVKey key);
+  MVStatus (*typeKey)(Wenjian *w, MVKey key) = nullptr;
+  MVBool (*mayEdit)(Wenjian *w, MVKey key) = nullptr;
   /* readKey gets a key in a document with editing off before the key could
   ** be typed or move the view: MV_OK when the usage used it. */
-  MVStatus (*readKey)(Wenjian *w, MVKey key);
-  MVBool spaceIsOwn;   /* the space key is the usage's, never a page down */
+  MVStatus (*readKey)(Wenjian *w, MVKey key) = nullptr;
+  MVBool spaceIsOwn = 0;   /* the space key is the usage's, never a page down */
 
   /* Saving and closing. save writes the document (null: nothing to save);
   ** saveUnchanged asks for a save even with editing off and nothing
@@ -162,15 +163,13 @@ typedef struct MVUsageOps {
   ** closeQuestion replaces the unsaved-changes question on closing (asked
   ** over the window as it stands, which is not raised or enlarged first),
   ** and editsToSave switches editing on around that save. */
-  MVStatus (*save)(Wenjian *w, MVBool saveAs);
-  MVBool saveUnchanged;
-  MVBool saveAsInMenu;
-  const char *closeQuestion;
-  MVBool editsToSave;
-  /* closeQuietly closes w its own way, without any question: 1 when it did.
-  ** notRecovered keeps the usage's documents out of the autorecovery file. */
-  MVBool (*closeQuietly)(Wenjian *w);
-  MVBool notRecovered;
+  MVStatus (*save)(Wenjian *w, MVBool saveAs) = nullptr;
+  MVBool saveUnchanged = 0;
+  MVBool saveAsInMenu = 0;
+  const char *closeQuestion = nullptr;
+  MVBool editsToSave = 0;
+  /* notRecovered keeps the usage's documents out of the autorecovery file. */
+  MVBool notRecovered = 0;
 
   /* Editing and the menus. editing: an UU_EDIT_ value. list: a list of
   ** items, which is never edited (the refusal advises looking up one item).
@@ -180,13 +179,12 @@ typedef struct MVUsageOps {
   ** changes or was built new). sameItem tells whether two documents of the
   ** usage show the same item (null: the same title). describe adds the
   ** usage's line to the window's properties. */
-  int editing;
-  MVBool list;
-  MVBool keptWhenEditingEnds;
-  MVBool refuseQuietly; /* a refused edit beeps, without the dialog */
-  MVBool entry;
-  MVBool (*sameItem)(Wenjian *a, Wenjian *b);
-  void (*describe)(Wenjian *d, Wenjian *w); /* d: the description being written */
+  int editing = 0;
+  MVBool list = 0;
+  MVBool keptWhenEditingEnds = 0;
+  MVBool entry = 0;
+  MVBool (*sameItem)(Wenjian *a, Wenjian *b) = nullptr;
+  void (*describe)(Wenjian *d, Wenjian *w) = nullptr; /* d: the description being written */
 } MVUsageOps;
 
 /* Registers ops for usage u (the table must outlive the program; null
@@ -201,12 +199,14 @@ const MVUsageOps *UUOps(UUsageNum u);
 ** window, the recent words in a list) adds hooks for it; the first table
 ** whose owns answers 1 for a document applies to it. */
 typedef struct MVWindowHooks {
-  MVBool (*owns)(Wenjian *w);
-  void (*beforeSave)(Wenjian *w);   /* w is about to be saved */
-  void (*beforeClose)(Wenjian *w);  /* w is about to be closed */
-  MVBool notRecovered;              /* the autorecovery file leaves w out */
-  MVBool enterAtEnd;                /* Enter types its newline at the end of w */
-  void (*afterEnter)(Wenjian *w);   /* Enter has typed its newline into w */
+  MVBool (*owns)(Wenjian *w) = nullptr;
+  void (*beforeSave)(Wenjian *w) = nullptr;   /* w is about to be saved */
+  void (*closeQuietly)(Wenjian *w) = nullptr; /* w closes through the feature, without any question */
+  void (*beforeClose)(Wenjian *w) = nullptr;  /* w is about to be closed */
+  MVBool notRecovered = 0;              /* the autorecovery file leaves w out */
+  MVBool enterAtEnd = 0;                /* Enter types its newline at the end of w */
+  void (*afterEnter)(Wenjian *w) = nullptr;   /* Enter has typed its newline into w */
+  MVBool refuseQuietly = 0;             /* a refused edit beeps, without the dialog */
 } MVWindowHooks;
 void UUAddWindowHooks(const MVWindowHooks *hooks); /* the same table twice is kept once */
 const MVWindowHooks *UUWindowHooks(Wenjian *w);    /* null when no table owns w */
