@@ -12,6 +12,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_init.h"
 #include "base/ch_path.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
@@ -50,13 +51,9 @@ protected:
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    ASSERT_EQ(plat_init(nullptr, nullptr, WantHeadless()), MV_OK);
+    u32 parts = CORE_PATH | CORE_FRESH | CORE_STORE | CORE_LINES;
+    ASSERT_EQ(MirvakStartCore(WantHeadless() ? parts : parts | CORE_DISPLAY), MV_OK);
     plat_headless_set_screen(1280, 1024);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    LAInitialize();
     UURegisterFeatures(); /* what each usage's window does, as at start-up */
     CfgOptionHideTopRow(MV_SET_FALSE);
     CfgOptionSeparateWin(MV_SET_FALSE);
