@@ -14,6 +14,7 @@
 #include "base/ch_err.h"
 #include "base/ch_init.h"
 #include "base/ch_path.h"
+#include "dict/ch_dict.h"
 #include "dict/ch_recent_vocab.h"
 #include "draw/ch_disco.h"
 #include "mvtest.h"
@@ -54,6 +55,7 @@ protected:
     u32 parts = CORE_PATH | CORE_FRESH | CORE_STORE | CORE_LINES;
     ASSERT_EQ(MirvakStartCore(WantHeadless() ? parts : parts | CORE_DISPLAY), MV_OK);
     plat_headless_set_screen(1280, 1024);
+    UURegisterFeatures(); /* what each usage's window does, as at start-up */
     CfgOptionHideTopRow(MV_SET_FALSE);
     CfgOptionSeparateWin(MV_SET_FALSE);
     q = QiangNew();

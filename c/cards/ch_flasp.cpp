@@ -55,6 +55,9 @@
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
+#include "text/ch_edit.h"
+#include "text/ch_mov.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -1544,4 +1547,76 @@ DoFormTabMFX(Wenjian *w)
   WjSetHighlightRange(w, (WjPos)pick->start, (WjPos)pick->end);
   InvalidateVindo(w);
   return MV_OK;
+}
+
+/* ---- The usages' tables ------------------------------------------------------------ */
+
+/* A card form: Tab moves between its fields, and a key is typed only where
+** the form allows it. */
+static MVStatus
+FlashTypeKey(Wenjian *w, MVKey key)
+{
+  if (key == 9) DoFormTabMFX(w);
+  else if (OkayEditMFX(w, key) == MV_OK && CanEdit(w, "type", key)) InsertTypingKey(w, key);
+  return MV_OK;
+}
+
+static MVBool FlashMayEdit(Wenjian *w, MVKey key) { return OkayEditMFX(w, key) == MV_OK; }
+static MVStatus FlashSaveChanges(Wenjian *w, MVBool saveAs) { return FlaspSave(w, saveAs, 0); }
+static MVStatus FlashOpen(Wenjian *w, UUsage *, const char *path, FILE *f) { return DoFlashcardFile(w, path, f); }
+
+static MVStatus
+SplashOpen(Wenjian *w, UUsage *u, const char *path, FILE *f)
+{
+  if (f) fclose(f);
+  return DoSplashcardFile(w, u, path);
+}
+
+/* The classic window, whatever its usage: it closes with its file, without
+** a question, and an edit refused in it only beeps. */
+static MVBool IsSplashWindow(Wenjian *w) { return w != nullptr && w == SplashWindow(); }
+static void SplashCloseQuietly(Wenjian *) { SplashClose(); }
+
+static const MVWindowHooks splashHooks = {
+    .owns = IsSplashWindow,
+    .closeQuietly = SplashCloseQuietly,
+    .refuseQuietly = 1,
+};
+
+/* Keys no window took go to the classic, then the flexible flashcards. */
+static MVStatus
+CardsKey(Wenjian *w, MVKey key)
+{
+  if (HandleSplashKey(key) == MV_OK) return MV_OK;
+  return HandleExtendedFlashKey(w, key);
+}
+
+static const MVUsageOps flashOps = {
+    .isOwnFile = IsMFXFile,
+    .openFile = FlashOpen,
+    .typeKey = FlashTypeKey,
+    .mayEdit = FlashMayEdit,
+    .spaceIsOwn = 1,
+    .save = FlashSaveChanges,
+    .saveUnchanged = 1,
+    .saveAsInMenu = 1,
+    .closeQuestion = "Save changes to Flashcard file?",
+    .editsToSave = 1,
+    .notRecovered = 1,
+};
+
+static const MVUsageOps splashOps = {
+    .isOwnFile = IsSplashFile,
+    .openFile = SplashOpen,
+    .spaceIsOwn = 1,
+    .notRecovered = 1,
+};
+
+void
+CardsRegisterUsages(void)
+{
+  UUSetOps(UU_FLASH_MFX, &flashOps);
+  UUSetOps(UU_SPLASH, &splashOps);
+  UUAddWindowHooks(&splashHooks);
+  UUAddKeyHook(CardsKey);
 }

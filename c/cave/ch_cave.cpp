@@ -19,6 +19,7 @@
 #include "base/ch_path.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cerrno>
@@ -311,4 +312,22 @@ SuspendCaveAdventure(Wenjian *w)
   caveWenjian = nullptr;
   InvalidateVindo(w);
   return MV_OK;
+}
+
+/* ---- Hooks for the game's window ----------------------------------------------- */
+
+static MVBool IsCaveWindow(Wenjian *w) { return w != nullptr && w == CaveWindow(); }
+static void SuspendBeforeSave(Wenjian *w) { SuspendCaveAdventure(w); }
+
+static const MVWindowHooks caveHooks = {
+    .owns = IsCaveWindow,
+    .beforeSave = SuspendBeforeSave,
+    .enterAtEnd = 1,
+    .afterEnter = CaveDealWithEnterKey,
+};
+
+void
+CaveRegisterHooks(void)
+{
+  UUAddWindowHooks(&caveHooks);
 }

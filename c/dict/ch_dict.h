@@ -11,113 +11,12 @@
 #include "mirvak.h"
 #include "dict/ch_pin.h" /* pinyin: syllables, runs, keys, the syllable window */
 #include "dict/ch_py.h"
+#include "text/ch_usage.h" /* usage numbers, the command record, usage tables */
 
 #include <cstddef>
 #include <cstdio>
 
 /* ---- Window usages and commands --------------------------------------- */
-
-/* What a window shows and the number of a command (84 values). */
-typedef int32_t UUsageNum;
-#define UU_BLANK 0
-#define UU_FILE 1
-#define UU_ZI 2
-#define UU_ZC 3
-#define UU_BZ 4
-#define UU_CI 5
-#define UU_ENG 6
-#define UU_SEARCH_FILES 7
-#define UU_PY 8
-#define UU_ZC_STARTING 9
-#define UU_CIFREQ 10
-#define UU_ZIFREQ 11
-#define UU_ZINUM 12
-#define UU_ENGABC 13
-#define UU_BIHUA 14
-#define UU_SPLASH 15
-#define UU_STUDY 16
-#define UU_PYZI 17
-#define UU_PYCI 18
-#define UU_BOPOMOFO 19
-#define UU_IMPORT_FILE 20
-#define UU_TXCI 21
-#define UU_TYCI 22
-#define UU_CISER 23
-#define UU_PICDESC 24
-#define UU_BUSHOUZI 25
-#define UU_BUSHOU_NUM 26
-#define UU_BUSHOU_STROKE 27
-#define UU_SHOW_DIC 28
-#define UU_ZILIST 29
-#define UU_LISTNUM 30
-#define UU_ZDL 31
-#define UU_YINGHAN 32
-#define UU_COMPAT 33
-#define UU_FLASH_MFX 34
-#define UU_FLASH_NEW 35
-#define UU_SEARCH_DICTS 36
-#define UU_ABBREV 37
-#define UU_ABBREV_LIST 38
-#define UU_DBASE_CHANGES 39
-#define UU_BUSHOU_SEAL 40
-#define UU_ENG_HOMOGRAPHS 41
-#define UU_NO_OPERATION 42
-#define UU_BZ_ZDL 43
-#define UU_XDIC 44
-#define UU_KANA 45
-#define UU_COPY 46
-#define UU_COPY_CLOSE 47
-#define UU_MV_DATA 48
-#define UU_ZC_ENDING 49
-#define UU_ZC_PY 50
-#define UU_TECH_INFO 51
-#define UU_XFORMS 52
-#define UU_TBAR 53
-#define UU_UNIHANZIP 54
-#define UU_CAVE 55
-#define UU_RECAVE 56
-#define UU_SN_PREFIX 57
-#define UU_COLCOL 58
-#define UU_IMPOPT 59
-#define UU_TBARDEF 60
-#define UU_XFALL 61
-#define UU_XFNONE 62
-#define UU_XFDEF 63
-#define UU_CAISE 64
-#define UU_BEEP 65
-#define UU_HELP 66
-#define UU_TEXT 67
-#define UU_ADVOPT 68
-#define UU_DICOPT 69
-#define UU_TBAROPT 70
-#define UU_XFOPT 71
-#define UU_ZICU 72
-#define UU_SIM 73
-#define UU_STROKE 74
-#define UU_SEARCH 75
-#define UU_HELP_ADVOPT 76
-#define UU_HELP_HTML 77
-#define UU_SETFONT 78
-#define UU_SETFONT_ZDL 79
-#define UU_SETSOUND 80
-#define UU_SETTSG 81
-#define UU_WEBSEARCH 82
-#define UU_DICCFG 83
-#define UU_COUNT 84
-
-#define MIRVAK_COMMAND_MAX_ARGS 12
-#define MIRVAK_COMMAND_TEXT_MAX 3000 /* bytes of command text kept by a parse */
-
-/* A parsed command. Parsed arguments point into the record's own text, so a
-** later parse of another record cannot change them; arguments added with
-** AddMirvakCommandArg are kept by reference, not copied. */
-struct MirvakCommand {
-  UUsageNum useNumber;
-  int32_t argC;                                /* 0..12 */
-  const char *argV[MIRVAK_COMMAND_MAX_ARGS];
-  MirvakEvent *event;                          /* the triggering event, or null */
-  char text[MIRVAK_COMMAND_TEXT_MAX + 1];      /* the parsed text, cut into arguments */
-};
 
 MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
 void AddMirvakCommandArg(MirvakCommand *c, const char *arg); /* a 13th is ignored */
@@ -230,7 +129,10 @@ void InstantLookupSetCurrentString(const char *text);
 void InvalidateInstantLookupIfNecessary(void);
 
 /* ---- Window usages ----------------------------------------------------- */
-void UUInitialize(void); /* lets documents extend endless lists */
+void UUInitialize(void); /* lets documents extend endless lists; registers the features (below) */
+/* Registers every feature's usage tables and hooks (the dictionaries', the
+** flashcards', the game's); registering again changes nothing. */
+void UURegisterFeatures(void);
 MVBool UnumIsList(UUsageNum u);
 MVStatus UUAppend(Wenjian *w);
 const char *UUArg(UUsage *u, int n);

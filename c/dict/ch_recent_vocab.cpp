@@ -16,6 +16,7 @@
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -208,4 +209,18 @@ RecentVocabForgetForTests(void)
   if (vocabW != nullptr && WjVindo(vocabW) == nullptr) WjFree(vocabW);
   vocabW = nullptr;
   readBack.clear();
+}
+
+/* The recent-words window keeps its words when it closes and stays out of
+** the autorecovery file. */
+static const MVWindowHooks vocabHooks = {
+    .owns = IsRecentVocabularyWenjian,
+    .beforeClose = PrepareToCloseVocabularyWenjian,
+    .notRecovered = 1,
+};
+
+void
+RecentVocabularyRegisterHooks(void)
+{
+  UUAddWindowHooks(&vocabHooks);
 }

@@ -32,6 +32,8 @@ void ListRecentVocabulary(void);
 ** hidden document. */
 void PrepareToCloseVocabularyWenjian(Wenjian *w);
 MVBool IsRecentVocabularyWenjian(Wenjian *w);
+/* Adds the window hooks of the recent-words window (see above). */
+void RecentVocabularyRegisterHooks(void);
 /* Tests: forgets the list, as at the start of a session. */
 void RecentVocabForgetForTests(void);
 

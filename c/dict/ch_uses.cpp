@@ -18,6 +18,7 @@
 #include "dict/ch_abbrev.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
+#include "dict/ch_recent_vocab.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
 
@@ -58,12 +59,98 @@
 #include <string>
 #include <sys/stat.h>
 
+/* ---- The dictionaries' usage tables --------------------------------------------- */
+
+#define TYPE_LINE "\xE2\x80\xA2\xC2\xA0Type: Mirvak " /* a bullet, a no-break space */
+
+static void
+DescribeZi(Wenjian *d, Wenjian *)
+{
+  WjAppendWithNewline(d, TYPE_LINE "Z\xC3\xAC" "di\xC7\x8En (\xE5\xAD\x97\xE5\x85\xB8) \xE2\x80\x98" "Chinese character dictionary\xE2\x80\x99 database window.");
+}
+
+static void
+DescribeCi(Wenjian *d, Wenjian *)
+{
+  WjAppendWithNewline(d, TYPE_LINE "C\xC3\xAD" "di\xC7\x8En (\xE8\xAF\x8D\xE5\x85\xB8) \xE2\x80\x98" "Chinese word dictionary\xE2\x80\x99 database window.");
+}
+
+static void
+DescribeEng(Wenjian *d, Wenjian *)
+{
+  WjAppendWithNewline(d, TYPE_LINE "Y\xC4\xABng-H\xC3\xA0n (\xE8\x8B\xB1\xE6\xB1\x89) \xE2\x80\x98" "English-Chinese word dictionary\xE2\x80\x99 database window.");
+}
+
+static void
+DescribeZdl(Wenjian *d, Wenjian *)
+{
+  WjAppendWithNewline(d, TYPE_LINE "Z\xC3\xACmi\xC3\xA1oy\xC7\x94 (\xE5\xAD\x97\xE6\x8F\x8F\xE8\xAF\xAD) \xE2\x80\x98Zi Description Language (ZDL)\xE2\x80\x99 database window.");
+}
+
+static void
+DescribeList(Wenjian *d, Wenjian *)
+{
+  WjAppendWithNewline(d, TYPE_LINE "Bi\xC7\x8Eoli\xC3\xA8 (\xE8\xA1\xA8\xE5\x88\x97) \xE2\x80\x98List\xE2\x80\x99 database/generated window.");
+}
+
+/* Two word or English entries are the same when read from the same record. */
+static MVBool
+SameRecord(Wenjian *a, Wenjian *b)
+{
+  i64 pa = WjUse(a) ? UUFilePos(WjUse(a)) : -1, pb = WjUse(b) ? UUFilePos(WjUse(b)) : -1;
+  return pa != -1 && pa == pb;
+}
+
+/* The space key in a character entry opens the stroking box for it. */
+static MVStatus
+ZiReadKey(Wenjian *w, MVKey key)
+{
+  if (key != ' ') return MV_NOT_OK;
+  UUsage *u = WjUse(w);
+  ZiNum zin = u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
+  if (zin == 0) return MV_NOT_OK;
+  StartStrokingBox(zin, 0);
+  return MV_OK;
+}
+
+static const MVUsageOps ziOps = {
+    .readKey = ZiReadKey, .editing = UU_EDIT_EXPLAIN, .entry = 1, .describe = DescribeZi};
+static const MVUsageOps ciOps = {
+    .editing = UU_EDIT_EXPLAIN, .entry = 1, .sameItem = SameRecord, .describe = DescribeCi};
+static const MVUsageOps engOps = {
+    .editing = UU_EDIT_EXPLAIN, .entry = 1, .sameItem = SameRecord, .describe = DescribeEng};
+static const MVUsageOps zdlOps = {.describe = DescribeZdl};
+static const MVUsageOps picDescOps = {.editing = UU_EDIT_EXPLAIN, .keptWhenEditingEnds = 1};
+static const MVUsageOps listOps = {.list = 1, .describe = DescribeList};
+
+static void
+RegisterDictionaryUsages(void)
+{
+  UUSetOps(UU_ZI, &ziOps);
+  UUSetOps(UU_CI, &ciOps);
+  UUSetOps(UU_ENG, &engOps);
+  UUSetOps(UU_ZDL, &zdlOps);
+  UUSetOps(UU_PICDESC, &picDescOps);
+  for (UUsageNum u = 0; u < UU_COUNT; u++)
+    if (UnumIsList(u)) UUSetOps(u, &listOps);
+}
+
 /* ---- The record ------------------------------------------------------------------ */
+
+void
+UURegisterFeatures(void)
+{
+  RegisterDictionaryUsages();
+  RecentVocabularyRegisterHooks();
+  CardsRegisterUsages();
+  CaveRegisterHooks();
+}
 
 void
 UUInitialize(void)
 {
   WjSetUsageCalls(UUAppend, UUIsTopless);
+  UURegisterFeatures();
 }
 
 static MVBool appendingInhibited, pinyinExpected;
@@ -469,7 +556,10 @@ RunBuilder(Wenjian *w, UUsage *u, MirvakCommand *c)
   case UU_KANA: return DoUseKana(w);
   case UU_ZC_ENDING: return DoUseZCN(w);
   case UU_ZC_PY: return DoUseZCPZ(w);
-  default: return MV_NOT_OK;
+  default: {
+    const MVUsageOps *ops = UUOps(u->num); /* a usage its feature builds */
+    return ops->build ? ops->build(w) : MV_NOT_OK;
+  }
   }
 }
 

@@ -30,6 +30,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_text.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -57,8 +58,8 @@ AutorecoveryResetForTests(void)
 static MVBool
 skipped(Wenjian *w)
 {
-  UUsageNum u = UUNumber(w);
-  return u == UU_SPLASH || IsFlashWindow(w) || IsRecentVocabularyWenjian(w) || !WjNeedsToBeSaved(w);
+  const MVWindowHooks *h = UUWindowHooks(w);
+  return UUOps(UUNumber(w))->notRecovered || (h && h->notRecovered) || !WjNeedsToBeSaved(w);
 }
 
 /* One document's section; its size goes to *total when its text was read. */

@@ -24,7 +24,6 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
@@ -50,6 +49,7 @@
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
 #include "text/ch_undo.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -466,28 +466,18 @@ HandleKey(MirvakEvent *e)
     MaybeUpdateTitlebar();
     return MV_OK;
   }
-  /* the space key in a character entry opens the stroking box for it */
-  if (key == ' ' && w != nullptr && UUNumber(w) == UU_ZI && !WjEditingIsEnabled(w, MV_ASK)) {
-    UUsage *u = WjUse(w);
-    ZiNum zin = u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
-    if (zin != 0) {
-      StartStrokingBox(zin, 0);
-      return MV_OK;
-    }
+  /* a key the usage reads (the space key in a character entry) */
+  if (w != nullptr && !WjEditingIsEnabled(w, MV_ASK)) {
+    const MVUsageOps *ops = UUOps(UUNumber(w));
+    if (ops->readKey && ops->readKey(w, key) == MV_OK) return MV_OK;
   }
   MVBool readOnly = 0;
   if (v) {
     MVBool typable = key == 9 || (key >= 32 && key <= 126) || (key >= 160 && key < MV_K && ZinIsLegal(key));
     if (typable && ShowsRowsAndEdits(v, w)) {
       MVBool hadClose = VindoHasClosebox(v);
-      if (UUNumber(w) == UU_FLASH_MFX) {
-        /* a card form: Tab moves between its fields, and a key is typed
-        ** only where the form allows it */
-        if (key == 9) DoFormTabMFX(w);
-        else if (OkayEditMFX(w, key) == MV_OK && CanEdit(w, "type", key)) InsertTypingKey(w, key);
-      } else {
-        InsertTypingKey(w, key);
-      }
+      const MVUsageOps *ops = UUOps(UUNumber(w));
+      if (ops->typeKey == nullptr || ops->typeKey(w, key) != MV_OK) InsertTypingKey(w, key);
       if (UpdateTitlebarIfCloseboxChanged(v, hadClose) != MV_OK) MaybeUpdateTitlebar();
       return MV_OK;
     }
@@ -495,10 +485,9 @@ HandleKey(MirvakEvent *e)
   }
   if ((key == 8 || key == 127) && ScrollListForAlphanumericKeys(w, key) == MV_OK) return MV_OK;
   if (v && LocalMotion(v, e) == MV_OK) return MV_OK;
-  /* keys the editor does not take go to the classic, then the flexible
-  ** flashcards, before the global keys */
-  if (DoLocal(e, key) == MV_OK || HandleSplashKey(key) == MV_OK || HandleExtendedFlashKey(w, key) == MV_OK ||
-      DoGlobal(e, key) == MV_OK) {
+  /* keys the editor does not take go to the features' key hooks (the
+  ** flashcards'), before the global keys */
+  if (DoLocal(e, key) == MV_OK || UURunKeyHooks(w, key) == MV_OK || DoGlobal(e, key) == MV_OK) {
     if (key != MV_KEY_CLOSE && VVExists(v)) MaybeUpdateTitlebar();
     return MV_OK;
   }

@@ -345,16 +345,8 @@ DescribeCurrentWindow(Wenjian *w)
     WjPrintF("N", d, BULLET "Unsaved changes: %s", WjHasUnsavedChanges(w, MV_ASK) ? "YES" : "NO");
   }
   if (u == UU_FILE) DescribeFile(d, w);
-  else if (u == UU_ZI)
-    WjAppendWithNewline(d, BULLET "Type: Mirvak Z\xC3\xAC" "di\xC7\x8En (\xE5\xAD\x97\xE5\x85\xB8) \xE2\x80\x98" "Chinese character dictionary\xE2\x80\x99 database window.");
-  else if (u == UU_CI)
-    WjAppendWithNewline(d, BULLET "Type: Mirvak C\xC3\xAD" "di\xC7\x8En (\xE8\xAF\x8D\xE5\x85\xB8) \xE2\x80\x98" "Chinese word dictionary\xE2\x80\x99 database window.");
-  else if (u == UU_ENG)
-    WjAppendWithNewline(d, BULLET "Type: Mirvak Y\xC4\xABng-H\xC3\xA0n (\xE8\x8B\xB1\xE6\xB1\x89) \xE2\x80\x98" "English-Chinese word dictionary\xE2\x80\x99 database window.");
-  else if (u == UU_ZDL)
-    WjAppendWithNewline(d, BULLET "Type: Mirvak Z\xC3\xACmi\xC3\xA1oy\xC7\x94 (\xE5\xAD\x97\xE6\x8F\x8F\xE8\xAF\xAD) \xE2\x80\x98Zi Description Language (ZDL)\xE2\x80\x99 database window.");
-  else if (UnumIsList(u))
-    WjAppendWithNewline(d, BULLET "Type: Mirvak Bi\xC7\x8Eoli\xC3\xA8 (\xE8\xA1\xA8\xE5\x88\x97) \xE2\x80\x98List\xE2\x80\x99 database/generated window.");
+  else if (UUOps(u)->describe)
+    UUOps(u)->describe(d, w);
   InvalidateVindo(d);
 }
 

@@ -43,6 +43,7 @@
 #include "text/ch_recent_stuff.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -378,14 +379,14 @@ GetFileMenuStatus(Wenjian *w, FileMenuStatus *fms)
   fms->selectable = 1;
   UUsageNum u = UUNumber(w);
   MVBool unsaved = WjHasUnsavedChanges(w, MV_ASK);
-  if (u == UU_FILE || u == UU_FLASH_MFX || u == UU_TECH_INFO) {
+  if (u == UU_FILE || u == UU_TECH_INFO || UUOps(u)->saveAsInMenu) {
     fms->savableAs = 1;
     fms->reopenable = !IsUntitledName(WjTitle(w)) && u != UU_TECH_INFO;
   }
   if (unsaved) fms->savable = fms->savableAll = 1;
   else fms->savableAll = DoAllWenjian(HasUnsavedChanges, w, 1) ? 1 : 0;
   if (WjEditingIsEnabled(w, MV_ASK)) {
-    if (u == UU_ZI || u == UU_CI || u == UU_ENG)
+    if (UUOps(u)->entry)
       fms->disablable = !unsaved && !(WjUse(w) && UUNewlyConstructed(WjUse(w), MV_ASK));
     else
       fms->disablable = 1;

@@ -26,7 +26,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "cards/ch_flasp.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
@@ -38,6 +37,7 @@
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -588,11 +588,13 @@ VSave(Vindo *v)
 {
   if (v == nullptr || !VCHECK(v)) return MV_OK;
   Wenjian *w = v->w;
-  if (w != nullptr && w == SplashWindow()) {
-    SplashClose();
+  const MVWindowHooks *hooks = UUWindowHooks(w);
+  if (hooks && hooks->closeQuietly) {
+    hooks->closeQuietly(w);
     return MV_OK;
   }
-  PrepareToCloseVocabularyWenjian(w);
+  if (hooks && hooks->beforeClose) hooks->beforeClose(w);
+  const MVUsageOps *ops = UUOps(UUNumber(w));
   MVBool changed = WjHasUnsavedChanges(w, MV_ASK);
   /* An empty document may go silently, unless it is a file the user emptied:
   ** closing that without asking would lose the file's contents on the next
@@ -604,18 +606,17 @@ VSave(Vindo *v)
   }
   if (WjIsDiscardable(w, MV_ASK)) return MV_OK;
   VVSetCurrentAndRestoreIfMinimized(v);
-  MVBool flash = UUNumber(w) == UU_FLASH_MFX;
-  if (!flash) {
+  if (ops->closeQuestion == nullptr) {
     OSWinBringToFront(QiangOSWin(v->qiang));
     MaximizeSubWindow(v);
     InvalidateVindo(w);
   }
-  MVStatus answer = AskSaveDiscardCancel(v, flash ? "Save changes to Flashcard file?" : "Unsaved changes. Save now?");
+  MVStatus answer = AskSaveDiscardCancel(v, ops->closeQuestion ? ops->closeQuestion : "Unsaved changes. Save now?");
   if (answer == MV_ERR_CANCELED) return MV_ERR_CANCELED;
   if (answer == MV_NOT_OK) return MV_OK; /* discard */
-  if (flash) WjEditingIsEnabled(w, MV_SET_TRUE);
+  if (ops->editsToSave) WjEditingIsEnabled(w, MV_SET_TRUE);
   MVStatus st = SaveChanges(w, 0);
-  if (flash && st != MV_OK) WjEditingIsEnabled(w, MV_SET_FALSE);
+  if (ops->editsToSave && st != MV_OK) WjEditingIsEnabled(w, MV_SET_FALSE);
   return st;
 }
 

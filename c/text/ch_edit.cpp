@@ -16,8 +16,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
-#include "cards/ch_flasp.h"
-#include "cave/ch_cave.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
@@ -26,6 +24,7 @@
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
 #include "text/ch_undo.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <strings.h>
@@ -46,10 +45,8 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
     const char *a = UUFileName(visited), *b = UUFileName(w);
     return a && b && strcasecmp(a, b) == 0;
   }
-  if (u == UU_CI || u == UU_ENG) {
-    i64 a = WjUse(visited) ? UUFilePos(WjUse(visited)) : -1, b = WjUse(w) ? UUFilePos(WjUse(w)) : -1;
-    return a != -1 && a == b;
-  }
+  const MVUsageOps *ops = UUOps(u);
+  if (ops->sameItem) return ops->sameItem(visited, w);
   return strcmp(WjTitle(visited), WjTitle(w)) == 0;
 }
 
@@ -71,28 +68,19 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
   if (explainable) *explainable = 0;
   if (WjEditingIsEnabled(w, MV_ASK)) return 0;
   UUsageNum u = UUNumber(w);
-  if (UnumIsList(u)) {
+  const MVUsageOps *ops = UUOps(u);
+  if (ops->list || ops->editing == UU_EDIT_EXPLAIN) {
     if (explainable) *explainable = 1;
     return 0;
   }
-  switch (u) {
-  case UU_BLANK:
-  case UU_ZC:
-  case UU_BZ: return 0;
-  case UU_FILE:
+  if (u == UU_FILE) {
     if (FileIsReadOnly(w) || AlreadyEdOtherWin(w)) {
       if (explainable) *explainable = 1;
       return 0;
     }
     return 1;
-  case UU_ZI:
-  case UU_CI:
-  case UU_ENG:
-  case UU_PICDESC:
-    if (explainable) *explainable = 1;
-    return 0;
-  default: return u == UU_TECH_INFO;
   }
+  return u == UU_TECH_INFO;
 }
 
 void
@@ -147,9 +135,12 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
 {
   if (w == nullptr) return 0;
   if (WjEditingIsEnabled(w, MV_ASK))
-    return UUNumber(w) != UU_FLASH_MFX || OkayEditMFX(w, key) == MV_OK;
+  {
+    const MVUsageOps *ops = UUOps(UUNumber(w));
+    return ops->mayEdit == nullptr || ops->mayEdit(w, key);
+  }
   UUsageNum u = UUNumber(w);
-  if (UnumIsList(u)) {
+  if (UUOps(u)->list) {
     CannotEditListShowDialog(WjVindo(w));
     return 0;
   }
@@ -163,7 +154,8 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
   }
   if (!CanEnableEditing(w, nullptr)) {
     plat_beep();
-    if (w != SplashWindow()) {
+    const MVWindowHooks *h = UUWindowHooks(w);
+    if (!(h && h->refuseQuietly)) {
       char line[200];
       snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
       DialogAck2(line, "in the active window.");
@@ -185,7 +177,7 @@ DoEnableEditing(void)
     /* dropping edits: a generated page is rebuilt, so ask first when it
     ** holds unsaved changes */
     UUsageNum u = UUNumber(w);
-    MVBool rebuild = u != UU_FILE && u != UU_PICDESC;
+    MVBool rebuild = u != UU_FILE && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
         DialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
       return;
@@ -202,7 +194,7 @@ DoEnableEditing(void)
     EnableEditing(w);
     InvalidateVindo(w);
   } else if (explainable) {
-    if (UnumIsList(UUNumber(w))) CannotEditListShowDialog(v);
+    if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
     else if (AlreadyEdOtherWin(w)) DialogAck(alreadyMsg);
   }
 }
@@ -212,19 +204,21 @@ SaveChanges(Wenjian *w, MVBool saveAs)
 {
   if (w == nullptr) return MV_NOT_OK;
   UUsageNum u = UUNumber(w);
-  if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && u != UU_FLASH_MFX)
+  const MVUsageOps *ops = UUOps(u);
+  if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && !ops->saveUnchanged)
     return MV_NOT_OK;
   UndoCannot(WjText(w));
-  MVBool inhibit = (u == UU_ZI || u == UU_CI || u == UU_ENG) && !InstantLookupIsInhibited(MV_ASK);
+  MVBool inhibit = ops->entry && !InstantLookupIsInhibited(MV_ASK);
   if (inhibit) InstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
   if (u == UU_FILE) {
-    if (w == CaveWindow()) SuspendCaveAdventure(w);
+    const MVWindowHooks *h = UUWindowHooks(w);
+    if (h && h->beforeSave) h->beforeSave(w);
     st = MirvakFileSaveChanges(w, saveAs);
   } else if (u == UU_TECH_INFO) {
     st = MirvakFileSaveChanges(w, saveAs);
-  } else if (u == UU_FLASH_MFX) {
-    st = FlaspSave(w, saveAs, 0);
+  } else if (ops->save) {
+    st = ops->save(w, saveAs);
   }
   if (inhibit) InstantLookupIsInhibited(MV_SET_FALSE);
   if (st == MV_OK) {

@@ -19,7 +19,6 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "cards/ch_flasp.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
@@ -34,6 +33,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cctype>
@@ -311,6 +311,19 @@ importFile(Wenjian *w, UUsage *u, MirvakFileInfo *fi, FILE *f)
   FreeThing(u);
 }
 
+/* Fills w from a file of its usage's own format (the flashcards'); the
+** stream, when given, is closed either way. */
+static MVStatus
+OpenOwnFile(Wenjian *w, UUsage *u, const char *path, FILE *f)
+{
+  const MVUsageOps *ops = UUOps(UUNumber(w));
+  if (ops->openFile == nullptr) {
+    if (f) fclose(f);
+    return MV_NOT_OK;
+  }
+  return ops->openFile(w, u, path, f);
+}
+
 MVStatus
 DoUseFile(Wenjian *w)
 {
@@ -380,14 +393,14 @@ DoUseFile(Wenjian *w)
     strcpy(path, fi->fullPath);
     UUChangeNum(w, UU_SPLASH);
     FreeThing(u);
-    return DoSplashcardFile(w, u, path);
+    return OpenOwnFile(w, u, path, nullptr);
   }
   case FF_FLASH: {
     char path[MV_FILE_PATH_MAX];
     strcpy(path, fi->fullPath);
     UUChangeNum(w, UU_FLASH_MFX);
     FreeThing(u);
-    return DoFlashcardFile(w, path, f);
+    return OpenOwnFile(w, u, path, f);
   }
   case FF_MV_DATA:
     DescribeMirvakDataFile(w, fi->fullPath, f);

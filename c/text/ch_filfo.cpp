@@ -23,7 +23,7 @@
 #include "base/ch_tag.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "cards/ch_flasp.h"
+#include "text/ch_usage.h"
 #include "dict/ch_dict.h"
 #include "text/ch_srch.h"
 #include "text/ch_w.h"
@@ -266,18 +266,26 @@ FFormatFromFileName(const char *fileName, MVBool checkingNameConsistent)
   return f ? f : FormatFromRulesFile(ext);
 }
 
+/* Whether the usage that reads files of its own format recognises this one. */
+static MVBool
+IsFileOfUsage(UUsageNum u, FILE *file, const char *fileName)
+{
+  const MVUsageOps *ops = UUOps(u);
+  return ops->isOwnFile != nullptr && ops->isOwnFile(file, fileName);
+}
+
 MirvakFileFormat
 FFAnalyze(FILE *file, const char *fileName)
 {
   ffHzMode = 0;
   if (file == nullptr) return FF_UNKNOWN;
-  if (IsMFXFile(file, fileName)) return FF_FLASH;
+  if (IsFileOfUsage(UU_FLASH_MFX, file, fileName)) return FF_FLASH;
   if (FileNameHasMirvakExtension(fileName)) return FFormatUnicodeFromSignature(file);
   if (fileName && FileNameHasMirvakDataExtension(fileName)) return FF_MV_DATA;
   MirvakFileFormat f = FFormatFromSignature(file);
   if (f == FF_UNKNOWN) {
     if (fileName && PicFileType(fileName) > 0) return FF_PICTURE;
-    if (IsSplashFile(file, fileName)) return FF_SPLASH;
+    if (IsFileOfUsage(UU_SPLASH, file, fileName)) return FF_SPLASH;
     return FFormatFromFileName(fileName, 0);
   }
   if (f == FF_UTF8) {

@@ -28,7 +28,6 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "cave/ch_cave.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_py.h"
@@ -46,6 +45,7 @@
 #include "text/ch_point.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -626,9 +626,10 @@ EnterKey(Wenjian *w)
 {
   if (!WjCodesAreRevealed(w, MV_ASK) && KeyPressWowButton(w) == MV_OK) return MV_OK;
   if (!CanEdit(w, "type", 13)) return MV_OK;
-  if (w == CaveWindow()) WjHighlightEnd(w);
+  const MVWindowHooks *h = UUWindowHooks(w);
+  if (h && h->enterAtEnd) WjHighlightEnd(w);
   InsertTypingKey(w, '\n');
-  if (w == CaveWindow()) CaveDealWithEnterKey(w);
+  if (h && h->afterEnter) h->afterEnter(w);
   return MV_OK;
 }
 
@@ -669,7 +670,7 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   case 13: EnterKey(w); break;
   case ' ':
     if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
-    if (UUNumber(w) == UU_SPLASH || UUNumber(w) == UU_FLASH_MFX) return MV_NOT_OK;
+    if (UUOps(UUNumber(w))->spaceIsOwn) return MV_NOT_OK;
     MovePage(&m, 1);
     break;
   default: return MV_NOT_OK;

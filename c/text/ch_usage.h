@@ -1,0 +1,221 @@
+/*
+** ch_usage.h: window usage numbers and the table of operations each feature
+** registers for its usages.
+**
+** A document shows one usage: a file, a dictionary entry, a list, a
+** flashcard stack, the game... The document, editing and shell code asks the
+** usage's table what to do (how to save, whether a key may edit, what the
+** close question says) instead of knowing every feature: a feature fills an
+** MVUsageOps at start-up and registers it for each of its usage numbers, so
+** a new usage needs no change below it. A usage without a table gets the
+** empty one: every call null, every flag 0, which is the plain behaviour.
+**
+** The numbers are also the numbers of the commands that build the windows
+** (the command table and the text grammar live with the command dispatcher).
+*/
+#ifndef CH_USAGE_H
+#define CH_USAGE_H
+
+#include "mirvak.h"
+
+#include <cstdio>
+
+/* ---- Window usages and commands --------------------------------------- */
+
+/* What a window shows and the number of a command (84 values). */
+typedef int32_t UUsageNum;
+#define UU_BLANK 0
+#define UU_FILE 1
+#define UU_ZI 2
+#define UU_ZC 3
+#define UU_BZ 4
+#define UU_CI 5
+#define UU_ENG 6
+#define UU_SEARCH_FILES 7
+#define UU_PY 8
+#define UU_ZC_STARTING 9
+#define UU_CIFREQ 10
+#define UU_ZIFREQ 11
+#define UU_ZINUM 12
+#define UU_ENGABC 13
+#define UU_BIHUA 14
+#define UU_SPLASH 15
+#define UU_STUDY 16
+#define UU_PYZI 17
+#define UU_PYCI 18
+#define UU_BOPOMOFO 19
+#define UU_IMPORT_FILE 20
+#define UU_TXCI 21
+#define UU_TYCI 22
+#define UU_CISER 23
+#define UU_PICDESC 24
+#define UU_BUSHOUZI 25
+#define UU_BUSHOU_NUM 26
+#define UU_BUSHOU_STROKE 27
+#define UU_SHOW_DIC 28
+#define UU_ZILIST 29
+#define UU_LISTNUM 30
+#define UU_ZDL 31
+#define UU_YINGHAN 32
+#define UU_COMPAT 33
+#define UU_FLASH_MFX 34
+#define UU_FLASH_NEW 35
+#define UU_SEARCH_DICTS 36
+#define UU_ABBREV 37
+#define UU_ABBREV_LIST 38
+#define UU_DBASE_CHANGES 39
+#define UU_BUSHOU_SEAL 40
+#define UU_ENG_HOMOGRAPHS 41
+#define UU_NO_OPERATION 42
+#define UU_BZ_ZDL 43
+#define UU_XDIC 44
+#define UU_KANA 45
+#define UU_COPY 46
+#define UU_COPY_CLOSE 47
+#define UU_MV_DATA 48
+#define UU_ZC_ENDING 49
+#define UU_ZC_PY 50
+#define UU_TECH_INFO 51
+#define UU_XFORMS 52
+#define UU_TBAR 53
+#define UU_UNIHANZIP 54
+#define UU_CAVE 55
+#define UU_RECAVE 56
+#define UU_SN_PREFIX 57
+#define UU_COLCOL 58
+#define UU_IMPOPT 59
+#define UU_TBARDEF 60
+#define UU_XFALL 61
+#define UU_XFNONE 62
+#define UU_XFDEF 63
+#define UU_CAISE 64
+#define UU_BEEP 65
+#define UU_HELP 66
+#define UU_TEXT 67
+#define UU_ADVOPT 68
+#define UU_DICOPT 69
+#define UU_TBAROPT 70
+#define UU_XFOPT 71
+#define UU_ZICU 72
+#define UU_SIM 73
+#define UU_STROKE 74
+#define UU_SEARCH 75
+#define UU_HELP_ADVOPT 76
+#define UU_HELP_HTML 77
+#define UU_SETFONT 78
+#define UU_SETFONT_ZDL 79
+#define UU_SETSOUND 80
+#define UU_SETTSG 81
+#define UU_WEBSEARCH 82
+#define UU_DICCFG 83
+#define UU_COUNT 84
+/* A feature may number a usage of its own from UU_COUNT up to
+** UU_TABLE_MAX - 1, in its own header, and register its table for it. */
+#define UU_TABLE_MAX 128
+
+#define MIRVAK_COMMAND_MAX_ARGS 12
+#define MIRVAK_COMMAND_TEXT_MAX 3000 /* bytes of command text kept by a parse */
+
+/* A parsed command. Parsed arguments point into the record's own text, so a
+** later parse of another record cannot change them; arguments added with
+** AddMirvakCommandArg are kept by reference, not copied. */
+struct MirvakCommand {
+  UUsageNum useNumber;
+  int32_t argC;                                /* 0..12 */
+  const char *argV[MIRVAK_COMMAND_MAX_ARGS];
+  MirvakEvent *event;                          /* the triggering event, or null */
+  char text[MIRVAK_COMMAND_TEXT_MAX + 1];      /* the parsed text, cut into arguments */
+};
+
+/* ---- The table of a usage's operations ------------------------------------ */
+
+/* How the Edit menu may switch editing on in a document of the usage. */
+#define UU_EDIT_NEVER 0   /* not at all, without a word */
+#define UU_EDIT_EXPLAIN 1 /* not at all; the refusal is explained */
+
+/* Every field starts null or 0, so a table names only what it sets. */
+typedef struct MVUsageOps {
+  /* Building. build writes the document for the command that opened it
+  ** (its arguments through UUArg), for a usage the command dispatcher does
+  ** not build itself: MV_OK keeps the window, anything else closes it. */
+  MVStatus (*build)(Wenjian *w) = nullptr;
+
+  /* Files of the feature's own format. isOwnFile recognises one by its
+  ** stream (at its start) or name; openFile fills w from one (w already
+  ** carries the usage number; the stream, when given, belongs to the call). */
+  MVBool (*isOwnFile)(FILE *f, const char *name) = nullptr;
+  MVStatus (*openFile)(Wenjian *w, UUsage *u, const char *path, FILE *f) = nullptr;
+
+  /* Keys. typeKey gets a typable key in a document that shows its rows and
+  ** may be typed in: MV_OK when the usage dealt with it (typed it, or refused
+  ** it), MV_NOT_OK to have it typed as in any document. mayEdit answers
+  ** whether an edit by key may go on while editing is on (null: it may). */
+  MVStatus (*typeKey)(Wenjian *w, MVKey key) = nullptr;
+  MVBool (*mayEdit)(Wenjian *w, MVKey key) = nullptr;
+  /* readKey gets a key in a document with editing off before the key could
+  ** be typed or move the view: MV_OK when the usage used it. */
+  MVStatus (*readKey)(Wenjian *w, MVKey key) = nullptr;
+  MVBool spaceIsOwn = 0;   /* the space key is the usage's, never a page down */
+
+  /* Saving and closing. save writes the document (null: nothing to save);
+  ** saveUnchanged asks for a save even with editing off and nothing
+  ** changed; saveAsInMenu offers "Save As" in the File menu.
+  ** closeQuestion replaces the unsaved-changes question on closing (asked
+  ** over the window as it stands, which is not raised or enlarged first),
+  ** and editsToSave switches editing on around that save. */
+  MVStatus (*save)(Wenjian *w, MVBool saveAs) = nullptr;
+  MVBool saveUnchanged = 0;
+  MVBool saveAsInMenu = 0;
+  const char *closeQuestion = nullptr;
+  MVBool editsToSave = 0;
+  /* notRecovered keeps the usage's documents out of the autorecovery file. */
+  MVBool notRecovered = 0;
+
+  /* Editing and the menus. editing: an UU_EDIT_ value. list: a list of
+  ** items, which is never edited (the refusal advises looking up one item).
+  ** keptWhenEditingEnds: switching editing off keeps the text as it is
+  ** instead of rebuilding the page. entry: a dictionary entry (instant
+  ** look-up is held off while it is saved; editing stays on while it has
+  ** changes or was built new). sameItem tells whether two documents of the
+  ** usage show the same item (null: the same title). describe adds the
+  ** usage's line to the window's properties. */
+  int editing = 0;
+  MVBool list = 0;
+  MVBool keptWhenEditingEnds = 0;
+  MVBool entry = 0;
+  MVBool (*sameItem)(Wenjian *a, Wenjian *b) = nullptr;
+  void (*describe)(Wenjian *d, Wenjian *w) = nullptr; /* d: the description being written */
+} MVUsageOps;
+
+/* Registers ops for usage u (the table must outlive the program; null
+** restores the empty table). Numbers outside 0..UU_TABLE_MAX-1 are ignored. */
+void UUSetOps(UUsageNum u, const MVUsageOps *ops);
+/* The table of usage u: never null. */
+const MVUsageOps *UUOps(UUsageNum u);
+
+/* ---- Hooks of features that are not a usage of their own ------------------ */
+
+/* A feature that drives one document of another usage (the game in a file
+** window, the recent words in a list) adds hooks for it; the first table
+** whose owns answers 1 for a document applies to it. */
+typedef struct MVWindowHooks {
+  MVBool (*owns)(Wenjian *w) = nullptr;
+  void (*beforeSave)(Wenjian *w) = nullptr;   /* w is about to be saved */
+  void (*closeQuietly)(Wenjian *w) = nullptr; /* w closes through the feature, without any question */
+  void (*beforeClose)(Wenjian *w) = nullptr;  /* w is about to be closed */
+  MVBool notRecovered = 0;              /* the autorecovery file leaves w out */
+  MVBool enterAtEnd = 0;                /* Enter types its newline at the end of w */
+  void (*afterEnter)(Wenjian *w) = nullptr;   /* Enter has typed its newline into w */
+  MVBool refuseQuietly = 0;             /* a refused edit beeps, without the dialog */
+} MVWindowHooks;
+void UUAddWindowHooks(const MVWindowHooks *hooks); /* the same table twice is kept once */
+const MVWindowHooks *UUWindowHooks(Wenjian *w);    /* null when no table owns w */
+
+/* Keys no window took: each hook in the order added gets the key until one
+** answers MV_OK. The document, editing and shell code calls them before the
+** program-wide keys. */
+typedef MVStatus (*UUKeyHookFn)(Wenjian *w, MVKey key);
+void UUAddKeyHook(UUKeyHookFn fn);      /* the same hook twice is kept once */
+MVStatus UURunKeyHooks(Wenjian *w, MVKey key);
+
+#endif /* CH_USAGE_H */
