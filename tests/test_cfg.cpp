@@ -1,5 +1,6 @@
 /* The options store: the options file, lines, import and export, owners'
 ** keys, damaged files; and the option accessors. */
+#include "app/ch_cfgwin.h"
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -9,6 +10,7 @@
 #include "base/ch_init.h"
 #include "base/ch_sys.h"
 #include "dict/ch_dict.h"
+#include "text/ch_cfgdoc.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"

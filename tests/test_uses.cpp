@@ -2,6 +2,7 @@
 ** list and look-up routing. */
 #include "windows_testutil.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_zinum.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"

@@ -20,7 +20,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
-#include "text/ch_w.h"
+#include "base/ch_hook.h"
 #include "plat.h"
 
 /* ---- Files and folders -------------------------------------------------- */
@@ -436,7 +436,7 @@ GetSystemVersion(Wenjian *w)
 {
   char line[600];
   describeSystem(line, sizeof line);
-  return WjAppendWithNewline(w, line);
+  return DocAppendWithNewline(w, line);
 }
 
 void

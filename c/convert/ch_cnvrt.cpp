@@ -23,6 +23,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -285,7 +286,7 @@ LoadConvertTableIfNeeded(void)
   FILE *f = OpenMirvakFile(TEXTPATH, name, "rb", nullptr, 0);
   if (f == nullptr && name == convertCustomFname) {
     CfgOptionCustomCvrtTable(MV_SET_FALSE);
-    RefreshDictOptsAndAdvOptsWindows();
+    HookOptionsChanged();
     name = convertFname;
     f = OpenMirvakFile(TEXTPATH, name, "rb", nullptr, 0);
   }

@@ -191,4 +191,14 @@ int DialogModalLoopDepth(void);
 ** posted again once the outermost loop has ended. 1 when it was kept. */
 MVBool DialogDeferCloseRequest(PlatWindow *win);
 
+/* ---- The Colorize colour --------------------------------------------------- */
+
+/* The Colorize colour: the chooser over the current main window, starting
+** from the current colour; the answer goes to ColColDialogCallback. */
+void ChooseColorizationColor(void);
+/* Takes an answer (status, text) for the Colorize colour: a cancel or an
+** empty text changes nothing; more than 10 bytes is refused with a message;
+** anything else is stored and acknowledged. */
+void ColColDialogCallback(MVStatus status, const char *text, void *data);
+
 #endif /* CH_DILOG_H */

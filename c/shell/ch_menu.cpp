@@ -13,6 +13,7 @@
 */
 #include "shell/ch_menu.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"

@@ -7,7 +7,7 @@
 ** platform's instance socket and ends with exit code 210, before it ever
 ** opens the display; a start that can neither take the instance lock nor
 ** reach its holder ends with 211 and never runs beside it), runs the
-** start-up order (ch_init), starts the 250 ms application timer and runs the
+** start-up order (app/ch_init, through the program hooks), starts the 250 ms application timer and runs the
 ** message loop until the quit message. The running copy looks for a file it
 ** is given, its own or handed over, so a missing one is reported where the
 ** user looks.
@@ -26,7 +26,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
 #include "base/ch_sys.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
@@ -446,6 +445,32 @@ DecideArgument(int argc, char **argv)
   return path.empty() ? path : AbsolutePath(path);
 }
 
+/* ---- The program's start and end ------------------------------------ */
+
+/* The start-up order and the shutdown live above the shell; the
+** application plugs them in. */
+static void (*startHook)(const char *appPath);
+static void (*finishHook)(void);
+
+void
+ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void))
+{
+  startHook = start;
+  finishHook = finish;
+}
+
+static void
+programStart(const char *appPath)
+{
+  if (startHook) startHook(appPath);
+}
+
+static void
+programFinish(void)
+{
+  if (finishHook) finishHook();
+}
+
 /* ---- Quitting ------------------------------------------------------- */
 
 /* The session ended while a question's loop ran: the program finishes once
@@ -463,7 +488,7 @@ void
 ReallyQuitMirvak(void)
 {
   StopAppTimer();
-  MirvakFinish();
+  programFinish();
   plat_post_quit(0);
 }
 
@@ -651,7 +676,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     if (DialogModalLoopDepth() > 0)
       finishAfterLoop = 1; /* not on the state a question still stands on */
     else
-      MirvakFinish(); /* once for the whole process */
+      programFinish(); /* once for the whole process */
     return 0;
   case PM_LBUTTONUP: {
     MirvakEvent e;
@@ -756,7 +781,7 @@ AddressToMainWindow(PlatMsg *msg)
   if (msg->win == nullptr && msg->kind == PM_ENDSESSION) {
     /* no window to tell: end the session here */
     StopAppTimer();
-    MirvakFinish();
+    programFinish();
     plat_post_quit(0);
   }
 }
@@ -810,7 +835,7 @@ MirvakMain(int argc, char **argv)
   }
   plat_session_watch(nullptr); /* an end of the session during start-up ends it too */
 
-  MirvakInitialize(exeFolder);
+  programStart(exeFolder);
   PlatWindow *main = GetMirvakWindow();
   if (plat_instance_listen(main) != MV_OK)
     AppendMessageToErrorLog("Second starts cannot reach this copy:", "its hand-over socket could not be made.");
@@ -829,7 +854,7 @@ MirvakMain(int argc, char **argv)
 
   int code = MirvakRunMessageLoop();
   StopAppTimer();
-  if (finishAfterLoop) MirvakFinish();
+  if (finishAfterLoop) programFinish();
   plat_instance_unlock();
   plat_shutdown();
   return code;

@@ -30,6 +30,10 @@
 ** Returns the process's exit code. */
 int MirvakMain(int argc, char **argv);
 
+/* The start-up order (MirvakInitialize) and the shutdown (MirvakFinish) that
+** MirvakMain, the quit and the end of the session run; set at load time. */
+void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void));
+
 /* The message loop: runs until the quit message and returns its code.
 ** Messages the platform could not address (their window is gone) go to the
 ** current main window. */

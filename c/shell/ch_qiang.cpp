@@ -257,6 +257,27 @@ QiangSetVCurrent(Qiang *q, Vindo *v)
 }
 
 MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->instantLookupOn, op) : 0; }
+
+MVBool
+InstantLookupIsOn(void)
+{
+  MVBool on = 0;
+  for (Qiang *q = QiangFirst(); q != nullptr && !on; q = QiangNext(q)) on = QiangInstantLookupIsOn(q, MV_ASK) != 0;
+  return on;
+}
+
+Disco *
+DefaultDiscoOrNULL(void)
+{
+  Qiang *q = QiangCurrent();
+  return q != nullptr ? QiangDisco(q) : nullptr;
+}
+
+Disco *
+DefaultDisco(void)
+{
+  return DefaultDiscoOrNULL();
+}
 MVBool QiangToolbarIsVisible(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->toolbarVisible, op) : 0; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return q ? GetSetOrToggle(&q->isActiveOsWin, op) : 0; }
 MVRect *QiangInstantLookupRect(Qiang *q) { return LOUD(q) ? &q->instantLookupRect : nullptr; }

@@ -29,6 +29,7 @@
 #include "dict/ch_dict.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_tool.h"
+#include "text/ch_cfgdoc.h"
 #include "text/ch_file.h"
 #include "dict/ch_inslook.h"
 #include "draw/ch_color.h"
