@@ -7,7 +7,7 @@
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "shell/ch_qiang.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_sys.h"
 #include "dict/ch_dict.h"
 #include "text/ch_cfgdoc.h"

@@ -6,7 +6,7 @@
 
 #include "base/ch_err.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "plat.h"
 #include "plat_test.h"
 

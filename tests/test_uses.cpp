@@ -13,7 +13,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_menu.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_event.h"
 #include "shell/ch_timer.h"
 #include "text/ch_file.h"

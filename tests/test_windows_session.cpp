@@ -12,10 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "mvtest.h"
 #include "plat.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"

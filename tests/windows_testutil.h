@@ -17,7 +17,7 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"

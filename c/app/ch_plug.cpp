@@ -12,14 +12,14 @@
 ** linked whole, so this file is always part of it.
 */
 #include "app/ch_cfgwin.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "app/ch_quit.h"
 #include "base/ch_hook.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"

@@ -29,7 +29,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"

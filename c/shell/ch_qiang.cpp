@@ -19,7 +19,7 @@
 #include "base/ch_err.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 

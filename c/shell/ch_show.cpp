@@ -40,7 +40,7 @@
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"

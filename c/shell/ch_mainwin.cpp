@@ -22,7 +22,7 @@
 ** with exit code 0. A main window destroyed from outside is closed as by
 ** the user, so the last one gone ends the program through the same quit.
 */
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"

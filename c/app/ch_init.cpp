@@ -10,7 +10,7 @@
 ** Called by the program entry (ch_mswin); a step that the system cannot run
 ** without ends the process through the fatal error (ch_err).
 */
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_b.h"

@@ -9,7 +9,7 @@
 ** dialog is up the flag MirdowsInFileDialog is set, so the application timer
 ** pauses its work.
 */
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 #include "base/ch_err.h"
 #include "shell/ch_dilog.h"
