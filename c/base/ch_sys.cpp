@@ -11,7 +11,7 @@
 ** asks the application's quit question.
 **
 ** The OS-facing half (files by UTF-8 name, folders, free space, launching)
-** is ch_sys_msw.cpp, which alone calls the platform layer. Reports go through
+** is ch_sys_os.cpp, which alone calls the platform layer. Reports go through
 ** the Sorry family; documents are written only through the document hooks.
 */
 #include "base/ch_sys.h"

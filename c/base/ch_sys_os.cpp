@@ -1,5 +1,5 @@
 /*
-** ch_sys_msw.cpp: OS file and shell services, the OS-facing half of ch_sys.
+** ch_sys_os.cpp: OS file and shell services, the OS-facing half of ch_sys.
 **
 ** The thin layer between Mirvak's UTF-8 file names and the OS: files and
 ** folders opened, removed, renamed and created by name, sizes (64-bit) and

@@ -6,7 +6,7 @@
 ** without buttons, the percentage, search and search-preparation dialogs of
 ** long jobs (ch_prog), the pinyin popup, the colour-scheme dialog and the
 ** one-line edit dialogs (ch_rover). This half places, draws and answers;
-** the OS window, its procedure and the modal loop are ch_dilog_msw.cpp. Buttons are tracked
+** the OS window, its procedure and the modal loop are ch_dilog_os.cpp. Buttons are tracked
 ** here from press to release: the answer is given when the mouse is released
 ** over the button it went down on. The chooser of the Colorize colour and
 ** its answer live here too.

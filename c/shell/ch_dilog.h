@@ -178,7 +178,7 @@ SEInfo *DialogActiveEditor(void); /* the editor keys go to, or null */
 /* ---- Events -------------------------------------------------------------- */
 void HandleDialogEvent(MirvakEvent *e);
 
-/* ---- The OS window and the loops (ch_dilog_msw.cpp) ------------------------ */
+/* ---- The OS window and the loops (ch_dilog_os.cpp) ------------------------ */
 PlatWindow *CreateDialogOSWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, MVBool movable);
 PlatWindow *CreateDialogOSWindowWithMenu(MVXYi x, MVXYi y, MVXYi width, MVXYi height);
 void DialogKillTimer(PlatWindow *osWin);

@@ -1,5 +1,5 @@
 /*
-** ch_dilog_msw.cpp: the OS half of the own dialogs: their windows ("Mirvak
+** ch_dilog_os.cpp: the OS half of the own dialogs: their windows ("Mirvak
 ** Dialog", pop-ups owned by the current main window), the window procedure,
 ** the modal loop of button dialogs and the one-message step of the progress
 ** loop.

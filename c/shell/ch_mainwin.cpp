@@ -1,5 +1,5 @@
 /*
-** ch_mswin.cpp: program entry, single instance and the main window procedure.
+** ch_mainwin.cpp: program entry, single instance and the main window procedure.
 **
 ** MirvakMain reads the command line ("/?", "/P", "/L phrase" or a file's
 ** path), keeps the program to one running copy (a second start hands its

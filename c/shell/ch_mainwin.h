@@ -1,10 +1,10 @@
 /*
-** ch_mswin.h: the program's entry and the platform-facing half of main
+** ch_mainwin.h: the program's entry and the platform-facing half of main
 ** windows: command line, single instance and hand-over, the main window
 ** procedure, the application timer, placement and the plain message box.
 */
-#ifndef CH_MSWIN_H
-#define CH_MSWIN_H
+#ifndef CH_MAINWIN_H
+#define CH_MAINWIN_H
 
 #include "mirvak.h"
 #include "text/ch_filfo.h"
@@ -76,7 +76,7 @@ void OSWinBringToFront(PlatWindow *win);
 void OSWinInvalidateContentRect(PlatWindow *win);
 void OSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 
-/* ---- The desktop's file and folder choosers (ch_mswin_files.cpp) -------- */
+/* ---- The desktop's file and folder choosers (ch_mainwin_files.cpp) -------- */
 /* Open: fname (512 bytes) is the initial name and receives the choice; MV_OK
 ** only with a non-empty name. */
 MVStatus MSWinGetFile(char *fname);
@@ -99,4 +99,4 @@ struct GenericFileSaveInfo; /* text/ch_save.h */
 ** cancelled (fullPath unchanged). */
 MVStatus GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
 
-#endif /* CH_MSWIN_H */
+#endif /* CH_MAINWIN_H */

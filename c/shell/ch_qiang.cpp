@@ -12,7 +12,7 @@
 ** hides it as the spare instead of freeing it, and the next QiangNew shows
 ** it again, so the program keeps one OS main window alive while it runs.
 ** The OS windows are made and placed by the window procedure's module
-** (ch_mswin); the layout is computed by ch_show.
+** (ch_mainwin); the layout is computed by ch_show.
 */
 #include "shell/ch_qiang.h"
 

@@ -489,7 +489,7 @@ PlatWindow *ZdlCreateWindow(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, u
 typedef MVStatus (*ZdlEventFn)(MirvakEvent *e);
 MVBool ZdlWindowInput(PlatWindow *win, PlatMsg *msg, ZdlEventFn handler, MVKey *unusedKey);
 
-/* ---- The handwriting window (ch_recog_msw.cpp) --------------------------- */
+/* ---- The handwriting window (ch_recog_os.cpp) --------------------------- */
 void RecogRegisterOptions(void);
 /* The side of the writing square a legal on this screen (at least 106). */
 MVXY LegalizeSquareWidth(MVXY a);
