@@ -6,10 +6,13 @@
 ** per key should stay flat as the document grows. Headless back end; fonts
 ** as the data folder gives them (none: the drawing falls back to boxes).
 **
+** Also Ctrl+End in a document that is one long line of 128 KB to 2 MB.
+**
 ** Run from a Release build: ./bench_edit [--benchmark_filter=...]
 */
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -30,19 +33,28 @@ namespace {
 
 int kKeys = 10000; /* MIRVAK_BENCH_KEYS sets fewer, for profiling */
 
+/* A main window of 800 x 600 holding one empty sub-window, the current one. */
+Vindo *
+NewWindowWithDocument(PlatWindow **win)
+{
+  Qiang *q = QiangNew();
+  *win = QiangOSWin(q);
+  plat_window_show(*win, PLAT_SHOW_NORMAL);
+  plat_window_move(*win, 10, 10, 800, 600, 0);
+  plat_headless_pump();
+  ShowInitializeDimensions(QiangDisco(q));
+  Vindo *v = VVNew(RowZero());
+  VVSetCurrent(v);
+  return v;
+}
+
 void
 BM_TypeIntoMiddle(benchmark::State &state)
 {
   size_t total = (size_t)state.range(0) << 20;
-  Qiang *q = QiangNew();
-  PlatWindow *win = QiangOSWin(q);
-  plat_window_show(win, PLAT_SHOW_NORMAL);
-  plat_window_move(win, 10, 10, 800, 600, 0);
-  plat_headless_pump();
-  ShowInitializeDimensions(QiangDisco(q));
-  Vindo *v = VVNew(RowZero());
+  PlatWindow *win = nullptr;
+  Vindo *v = NewWindowWithDocument(&win);
   Wenjian *w = VVWenjian(v);
-  VVSetCurrent(v);
   std::string line = "The quick brown fox jumps over the lazy dog, \xE4\xB8\xAD\xE6\x96\x87.\n";
   std::string chunk;
   while (chunk.size() < 65536) chunk += line;
@@ -71,8 +83,42 @@ BM_TypeIntoMiddle(benchmark::State &state)
   QiangResetForTests();
 }
 
+/* Ctrl+End in a document that is one long line of 中 (range(0) KB), with
+** the repaint that follows: the layout of the rows on the way costs the
+** same per row however long the line is, so the time should grow with the
+** line, not with its square. */
+void
+BM_CtrlEndOnOneLongLine(benchmark::State &state)
+{
+  PlatWindow *win = nullptr;
+  Vindo *v = NewWindowWithDocument(&win);
+  Wenjian *w = VVWenjian(v);
+  std::string line;
+  while (line.size() < ((size_t)state.range(0) << 10)) line += "\xE4\xB8\xAD";
+  WjAppend(w, line.data(), (WjPos)line.size());
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  for (auto _ : state) {
+    state.PauseTiming();
+    WjSetHighlightRange(w, 0, 0);
+    LAFlushTop(w);
+    state.ResumeTiming();
+    PlatMsg m = {};
+    m.win = win;
+    m.kind = PM_KEYDOWN;
+    m.key = PLAT_KEY_END;
+    m.mods = PLAT_MOD_CTRL;
+    plat_headless_input(&m);
+    plat_headless_pump();
+    plat_window_update(win);
+  }
+  state.SetBytesProcessed((int64_t)line.size() * state.iterations());
+  VVCloseNoSave(v, 0, 0);
+  QiangResetForTests();
+}
+
 } // namespace
 
+BENCHMARK(BM_CtrlEndOnOneLongLine)->Arg(128)->Arg(512)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeIntoMiddle)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int
@@ -80,9 +126,7 @@ main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
   if (getenv("MIRVAK_BENCH_KEYS")) kKeys = atoi(getenv("MIRVAK_BENCH_KEYS"));
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 1;
-  if (BlwckOpenStore() != MV_OK) return 1;
-  LAInitialize();
+  if (MirvakStartCore(CORE_STORE | CORE_LINES) != MV_OK) return 1;
   UndoInitialize();
   MovInitialize();
   benchmark::RunSpecifiedBenchmarks();

@@ -27,6 +27,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
@@ -165,15 +166,8 @@ main(int argc, char **argv)
   std::string bin = n > 0 ? fs::path(std::string(exe, (size_t)n)).parent_path().string() : ".";
   std::string data = std::getenv("MIRVAK_BENCH_DATA") ? std::getenv("MIRVAK_BENCH_DATA") : bin + "/MirvakData";
   setenv("MIRVAK_DATA", data.c_str(), 1);
-  int pargc = 1;
-  char arg0[] = "bench_entries", *argv0[] = {arg0, nullptr}, **pargv = argv0;
-  if (plat_init(&pargc, &pargv, 1) != MV_OK) return 1;
+  if (MirvakStartCore(CORE_PATH | CORE_QUIET | CORE_TREE | CORE_STORE | CORE_DICT) != MV_OK) return 1;
   plat_headless_set_screen(1280, 1024);
-  InitializePath(nullptr);
-  TemporarilySetWarnings(0);
-  if (BlwckOpenStore() != MV_OK) return 1;
-  MirvakTreeInitialize();
-  DictInitialize();
   MirvakItem item;
   ZiNum zhongguo[] = {0x4E2D, 0x56FD, 0};
   if (CiaAskIndex(zhongguo, 2, &item) != vocabStatusFound || (gCiRecord = ReadRecord(CHOOSE_DICT_CIDIAN, item)) == nullptr) {

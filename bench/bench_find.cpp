@@ -12,6 +12,7 @@
 */
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "dict/ch_dict.h"
 #include "plat.h"
@@ -174,8 +175,7 @@ main(int argc, char **argv)
   if (mkdtemp(tmpl) == nullptr) return 1;
   benchDir = tmpl;
   bigFile = benchDir + "/big.txt";
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 1;
-  if (BlwckOpenStore() != MV_OK) return 1;
+  if (MirvakStartCore(CORE_STORE) != MV_OK) return 1;
   MakeBigText();
   MakeFiles();
   benchmark::Initialize(&argc, argv);

@@ -35,6 +35,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
@@ -258,14 +259,8 @@ main(int argc, char **argv)
     std::fprintf(stderr, "bench_lookup: no manual pages (install manpages-zh)\n");
     return 0;
   }
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 1;
+  if (MirvakStartCore(CORE_PATH | CORE_QUIET | CORE_TREE | CORE_STORE | CORE_LINES | CORE_DICT) != MV_OK) return 1;
   plat_headless_set_screen(1280, 1024);
-  InitializePath(nullptr);
-  TemporarilySetWarnings(0);
-  if (BlwckOpenStore() != MV_OK) return 1;
-  LAInitialize();
-  MirvakTreeInitialize();
-  DictInitialize();
   ZiNum zhongguo[] = {0x4E2D, 0x56FD};
   if (CiaAskIndex(zhongguo, 2, nullptr) != vocabStatusFound) {
     std::fprintf(stderr, "bench_lookup: no word dictionary in %s (run tools/prepare_data.sh)\n", data.c_str());

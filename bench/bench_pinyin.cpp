@@ -24,6 +24,7 @@
 
 #include "../tests/cedict_pinyin.h"
 #include "base/ch_b.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
@@ -269,16 +270,8 @@ copyReady(void)
   }
   std::string db = std::string(getenv("MIRVAK_DATA")) + "/M4DB/cidian.mirvakdb";
   setenv("MIRVAK_PLATFORM", "headless", 0);
-  ready = access(db.c_str(), R_OK) == 0 && plat_init(nullptr, nullptr, 1) == MV_OK;
-  if (ready) {
-    MirvakTreeInitialize();
-    InitializePath(nullptr);
-    ready = BlwckOpenStore() == MV_OK;
-  }
-  if (ready) {
-    DictInitialize();
-    ProgressRunInline(MV_SET_TRUE);
-  }
+  ready = access(db.c_str(), R_OK) == 0 && MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE | CORE_DICT) == MV_OK;
+  if (ready) ProgressRunInline(MV_SET_TRUE);
   return ready;
 }
 

@@ -4,17 +4,25 @@
 ** yield check every 501 characters, as Find does) run by
 ** GenericProgressWrapper on a worker while the GUI thread takes its turn
 ** every 100 ms of real time, and run with no progress on the calling thread.
-** The difference is the protocol's overhead (goal: under 5%).
+** The difference is the protocol's overhead (goal: under 5%). Also the
+** time Stop takes during "Reading..." of a 200 MB file.
 **
 ** Run from a Release build: ./bench_prog
 */
 #include "base/ch_b.h"
+#include "plat.h"
+#include "plat_test.h"
 #include "shell/ch_prog.h"
+#include "text/ch_filfo.h"
 #include "text/ch_w.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -71,8 +79,79 @@ Run(benchmark::State &state, MVBool doProgress)
 void BM_ScanInline(benchmark::State &state) { Run(state, 0); }
 void BM_ScanOnWorker(benchmark::State &state) { Run(state, 1); }
 
+/* Stop during "Reading..." of a 200 MB UTF-8 file: the time from the moment
+** Esc goes down (pressed on the GUI thread by a timer at 500 ms of the job,
+** on the headless back end, whose pauses between turns take no real time)
+** to the end of the job, the worker joined and the reader back. On a display
+** the GUI thread's pause adds at most 10 ms: it ends when events come. */
+std::chrono::steady_clock::time_point escDown;
+int escPresses;
+
+intptr_t
+PressEscOnTimer(PlatWindow *win, PlatMsg *msg)
+{
+  if (msg->kind != PM_TIMER || escPresses > 0) return 0;
+  PlatMsg key = {};
+  key.win = win;
+  key.kind = PM_KEYDOWN;
+  key.key = PLAT_KEY_ESCAPE;
+  escDown = std::chrono::steady_clock::now();
+  escPresses++;
+  plat_headless_input(&key);
+  return 0;
+}
+
+void
+BM_StopDuringReading(benchmark::State &state)
+{
+  std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/bench_prog_reading.txt";
+  std::string line = "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE4\xB8\x80\xE8\xA1\x8C, and English too.\n";
+  std::string block;
+  while (block.size() < (1u << 20)) block += line;
+  FILE *out = fopen(path.c_str(), "wb");
+  for (int i = 0; out && i < 200; i++) fwrite(block.data(), 1, block.size(), out);
+  if (out == nullptr || fclose(out) != 0) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  plat_init(nullptr, nullptr, 1);
+  PlatWindowSpec spec = {};
+  spec.proc = PressEscOnTimer;
+  PlatWindow *win = plat_window_create(&spec);
+  double ms = 0, readMB = 0;
+  int stopped = 0;
+  for (auto _ : state) {
+    Wenjian *w = WjTemp();
+    FILE *f = fopen(path.c_str(), "rb");
+    escPresses = 0;
+    plat_set_timer(win, 1, 500);
+    FFReadStatus st = FFRead(w, f, FF_UTF8, -1, 0, nullptr, 0);
+    auto end = std::chrono::steady_clock::now();
+    if (st == FFREAD_CANCEL && escPresses > 0) {
+      stopped++;
+      ms += std::chrono::duration<double, std::milli>(end - escDown).count();
+      readMB += WjNBytes(w) / 1048576.0;
+    }
+    plat_kill_timer(win, 1);
+    PlatMsg up = {};
+    up.win = win;
+    up.kind = PM_KEYUP;
+    up.key = PLAT_KEY_ESCAPE;
+    plat_headless_input(&up);
+    plat_headless_pump();
+    fclose(f);
+    WjFree(w);
+  }
+  state.counters["stopped"] = stopped;
+  state.counters["esc_to_end_ms"] = stopped ? ms / stopped : 0;
+  state.counters["read_MB"] = stopped ? readMB / stopped : 0;
+  plat_shutdown();
+  unlink(path.c_str());
+}
+
 BENCHMARK(BM_ScanInline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanOnWorker)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringReading)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ch_b.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
@@ -55,11 +56,7 @@ startOnce(void)
   state = 0;
   if (getenv("MIRVAK_DATA") == nullptr) return 0;
   setenv("MIRVAK_PLATFORM", "headless", 0);
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 0;
-  MirvakTreeInitialize();
-  InitializePath(nullptr);
-  if (BlwckOpenStore() != MV_OK) return 0;
-  DictInitialize();
+  if (MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE | CORE_DICT) != MV_OK) return 0;
   ProgressRunInline(MV_SET_TRUE);
   state = 1;
   return 1;

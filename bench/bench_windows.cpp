@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "base/ch_b.h"
+#include "app/ch_init.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
@@ -185,9 +186,8 @@ main(int argc, char **argv)
   std::string run = "/tmp/mirvak-bench-windows-" + std::to_string(getpid());
   mkdir(run.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-  if (plat_init(nullptr, nullptr, 1) != MV_OK || BlwckOpenStore() != MV_OK) return 1;
+  if (MirvakStartCore(CORE_STORE | CORE_LINES) != MV_OK) return 1;
   plat_headless_set_screen(1280, 1024);
-  LAInitialize();
   /* Debian's AR PL UMing for hanzi and Gentium Plus for pinyin, as the
   ** renderer's tests pin them; without them characters draw as boxes */
   if (UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc") == MV_OK &&

@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include "base/ch_b.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
@@ -141,11 +142,7 @@ startOnce(void)
   }
   setenv("MIRVAK_DATA", data.c_str(), 1);
   setenv("MIRVAK_PLATFORM", "headless", 0);
-  plat_init(nullptr, nullptr, 1);
-  MirvakTreeInitialize();
-  InitializePath(nullptr);
-  BlwckOpenStore();
-  DictInitialize();
+  MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE | CORE_DICT);
   ProgressRunInline(MV_SET_TRUE);
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/ch_b.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
@@ -39,10 +40,7 @@ setUp(void)
     }
   }
   setenv("MIRVAK_PLATFORM", "headless", 0);
-  plat_init(nullptr, nullptr, 1);
-  MirvakTreeInitialize();
-  InitializePath(nullptr);
-  BlwckOpenStore();
+  MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE);
   ProgressRunInline(MV_SET_TRUE);
 }
 

@@ -20,6 +20,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
@@ -91,15 +92,9 @@ main(int argc, char **argv)
   mkdir(run.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   setenv("MIRVAK_DATA", data.c_str(), 1);
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 1;
+  if (MirvakStartCore(CORE_PATH | CORE_QUIET | CORE_TREE | CORE_STORE | CORE_LINES | CORE_USAGES | CORE_DICT) != MV_OK)
+    return 1;
   plat_headless_set_screen(1280, 1024);
-  InitializePath(nullptr);
-  TemporarilySetWarnings(0);
-  if (BlwckOpenStore() != MV_OK) return 1;
-  MirvakTreeInitialize();
-  LAInitialize();
-  UUInitialize();
-  DictInitialize();
   char line[ZI_LINE_MAX + 1];
   if (ZiAskIndex(0x4E2D, nullptr) < 0) {
     std::fprintf(stderr, "bench_zidian: no character dictionary in %s (run tools/prepare_data.sh)\n", data.c_str());

@@ -14,6 +14,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "dict/ch_bible.h"
 #include "plat.h"
@@ -24,8 +25,6 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   static std::string book;
   static bool ready = [] {
-    int argc = 1;
-    char arg0[] = "fuzz_bible", *argv0[] = {arg0, nullptr}, **argv = argv0;
     const char *t = getenv("TMPDIR");
     std::string dir = std::string(t ? t : "/tmp") + "/fuzz_bible_" + std::to_string(getpid());
     for (std::string d : {dir, dir + "/M4DB", dir + "/Text2", dir + "/Text2/Bible"}) mkdir(d.c_str(), 0700);
@@ -36,9 +35,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     book = dir + "/Text2/Bible/Bib43joh.txt";
     setenv("MIRVAK_DATA", dir.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    if (plat_init(&argc, &argv, 1) != MV_OK || BlwckOpenStore() != MV_OK) return false;
-    InitializePath(nullptr);
-    return true;
+    return MirvakStartCore(CORE_STORE | CORE_PATH) == MV_OK;
   }();
   if (!ready) return 0;
   TemporarilySetWarnings(0);

@@ -12,6 +12,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_learn.h"
 #include "plat.h"
@@ -21,9 +22,7 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   static bool ready = [] {
-    int argc = 1;
-    char arg0[] = "fuzz_learn", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    return plat_init(&argc, &argv, 1) == MV_OK && BlwckOpenStore() == MV_OK;
+    return MirvakStartCore(CORE_STORE) == MV_OK;
   }();
   if (!ready) return 0;
   static std::string path = [] {

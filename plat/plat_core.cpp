@@ -25,6 +25,7 @@
 #include "plat_posix_int.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,11 @@ static u32 timerOrder;
 static std::vector<PlatWatch *> watches;
 static PlatWindow *activeWin;
 static PlatWindow *captureWin;
-static MVBool quitPending; /* sticky: every loop ends once the queue drains */
-static MVBool sessionEnding; /* SIGTERM or SIGHUP came: no box waits for an answer */
-static int quitCode;
+/* Set by plat_post_quit, which a worker may call: atomics. */
+static std::atomic<MVBool> quitPending; /* sticky: every loop ends once the queue drains */
+static std::atomic<int> quitCode;
+static std::atomic<MVBool> sessionEnding; /* SIGTERM or SIGHUP came: no box waits for an answer */
+static std::atomic<int> beepsAsked; /* beeps a worker asked for, sounded by the GUI thread */
 static MVBool keyHeld[4]; /* Esc, Shift, Ctrl, Alt */
 static i32 pointerX, pointerY; /* screen pixels, from the last mouse input */
 static PlatCursor globalCursor;
@@ -143,6 +146,12 @@ surfaceResize(PlatSurface *s, i32 w, i32 h)
 
 /* ---- The queue ----------------------------------------------------------- */
 
+/* A worker's invalidation travels in the queue as a message of this kind,
+** which no procedure ever sees: the GUI thread applies it when it next reads
+** the queue. */
+#define PM_CORE_INVALIDATE (PM_USER - 1)
+
+
 static void
 enqueueAt(PlatMsg *msg, MVCLOCK when)
 {
@@ -185,7 +194,7 @@ queueTake(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax)
 {
   std::lock_guard<std::mutex> g(queueLock);
   for (auto it = queue.begin(); it != queue.end(); ++it) {
-    if (!kindInRange(it->kind, kindMin, kindMax)) continue;
+    if (it->kind == PM_CORE_INVALIDATE || !kindInRange(it->kind, kindMin, kindMax)) continue;
     *msg = *it;
     if (msg->kind == PM_PAINT && msg->win != nullptr) {
       PlatWindow *w = msg->win;
@@ -293,6 +302,7 @@ plat_shutdown(void)
   quitPending = 0;
   quitCode = 0;
   sessionEnding = 0;
+  beepsAsked = 0;
   activeWin = captureWin = nullptr;
   memset(keyHeld, 0, sizeof keyHeld);
   globalCursor = PLAT_CURSOR_ARROW;
@@ -302,6 +312,30 @@ plat_shutdown(void)
 
 /* ---- Messages ------------------------------------------------------------- */
 
+/* What workers asked of the GUI thread: invalidations and beeps. */
+static void
+serveWorkerRequests(void)
+{
+  std::vector<PlatMsg> asks;
+  {
+    std::lock_guard<std::mutex> g(queueLock);
+    for (auto it = queue.begin(); it != queue.end();) {
+      if (it->kind != PM_CORE_INVALIDATE) {
+        ++it;
+        continue;
+      }
+      asks.push_back(*it);
+      it = queue.erase(it);
+    }
+  }
+  for (const PlatMsg &m : asks) {
+    MVRect r = {m.x, m.y, m.w, m.h};
+    plat_window_invalidate(m.win, m.wparam ? &r : nullptr); /* a window gone meanwhile is refused */
+  }
+  int n = beepsAsked.exchange(0);
+  if (n > 0 && ops != nullptr) ops->beep(); /* beeps asked at once sound as one */
+}
+
 int
 plat_get_message(PlatMsg *msg)
 {
@@ -310,6 +344,7 @@ plat_get_message(PlatMsg *msg)
   plat_posix_reap_launched();
   for (;;) {
     if (ops != nullptr) ops->gather(0);
+    serveWorkerRequests();
     if (queueTake(msg, 1, 0, 0)) return 1;
     /* Nothing can arrive without a back end, and a back end that could wait
     ** forever (headless with neither timers nor descriptors) says so: both
@@ -330,6 +365,7 @@ plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax)
   memset(msg, 0, sizeof *msg);
   plat_posix_reap_launched();
   if (ops != nullptr) ops->gather(0);
+  serveWorkerRequests();
   if (queueTake(msg, remove, kindMin, kindMax)) return 1;
   /* A pending quit is seen only by a peek that asks for PM_QUIT by kind, so
   ** a "take anything" pump never spins on it; it stays pending either way. */
@@ -371,7 +407,7 @@ plat_post_message(PlatWindow *win, u32 kind, intptr_t wparam, intptr_t lparam, c
 void
 plat_post_quit(int exitCode)
 {
-  quitCode = exitCode;
+  quitCode = exitCode; /* before the flag: a loop that sees the flag reads this code */
   quitPending = 1;
   if (ops != nullptr && ops->wakeup != nullptr) ops->wakeup();
 }
@@ -420,6 +456,12 @@ plat_send_message(PlatWindow *win, PlatMsg *msg)
   msg->win = win;
   if (msg->time == 0) msg->time = plat_tick_ms();
   return deliver(win, msg, 1);
+}
+
+MVBool
+plat_events_waiting(void)
+{
+  return plat_backend() == PLAT_BACKEND_GTK && plat_gtk_events_pending();
 }
 
 void
@@ -885,6 +927,16 @@ plat_screen_size(i32 *w, i32 *h)
 void
 plat_window_invalidate(PlatWindow *win, const MVRect *r)
 {
+  if (!plat_core_on_gui_thread()) { /* a worker: the window is the GUI thread's to touch */
+    PlatMsg m;
+    memset(&m, 0, sizeof m);
+    m.win = win;
+    m.kind = PM_CORE_INVALIDATE;
+    m.wparam = r != nullptr;
+    if (r != nullptr) m.x = r->x, m.y = r->y, m.w = r->w, m.h = r->h;
+    plat_core_enqueue(&m);
+    return;
+  }
   if (!plat_window_exists(win) || win->destroying) return;
   MVRect full = surfaceRect(win);
   MVRect add = r != nullptr ? rectIntersect(r, &full) : full;
@@ -1089,7 +1141,8 @@ plat_tick_ms(void)
 void
 plat_sleep_ms(u32 ms)
 {
-  if (ops != nullptr) {
+  /* the headless clock belongs to the GUI thread: a worker sleeps in real time */
+  if (ops != nullptr && plat_core_on_gui_thread()) {
     ops->sleep(ms);
     return;
   }
@@ -1244,6 +1297,23 @@ plat_core_watch_at(size_t i)
   return i < watches.size() ? watches[i] : nullptr;
 }
 
+/* ---- The log ------------------------------------------------------------------- */
+
+static PlatLogFn logFn;
+
+void
+plat_set_log(PlatLogFn fn)
+{
+  logFn = fn;
+}
+
+void
+plat_core_log(const char *what, const char *detail)
+{
+  fprintf(stderr, "mirvak: %s %s\n", what != nullptr ? what : "", detail != nullptr ? detail : "");
+  if (logFn != nullptr) logFn(what, detail);
+}
+
 /* ---- Boxes and beep ------------------------------------------------------------ */
 
 int
@@ -1297,5 +1367,17 @@ plat_fatal_dialog(const char *title, const char *message, const char *where, con
 void
 plat_beep(void)
 {
-  if (ops != nullptr) ops->beep();
+  if (ops == nullptr) return;
+  if (!plat_core_on_gui_thread()) { /* the desktop belongs to the GUI thread: it beeps there */
+    beepsAsked++;
+    if (ops->wakeup != nullptr) ops->wakeup();
+    return;
+  }
+  ops->beep();
+}
+
+MVBool
+plat_core_on_gui_thread(void)
+{
+  return ops == nullptr || std::this_thread::get_id() == guiThread;
 }

@@ -37,6 +37,8 @@ MVStatus plat_free_space(const char *path, u64 *freeBytes);
 #define PLAT_O_APPEND 32u
 #define PLAT_O_PRIVATE 64u  /* mode 0600 and no symlink following */
 typedef int PlatFile;       /* -1 for none */
+/* Regular files only: a folder, a FIFO, a device or a socket is refused with
+** MV_ERR_OPEN, and the open never waits for another program. */
 MVStatus plat_file_open(const char *path, u32 flags, PlatFile *fd);
 /* Reads up to n bytes; *got < n only at the end of the file. */
 MVStatus plat_file_read(PlatFile fd, void *buf, size_t n, size_t *got);
@@ -53,6 +55,9 @@ MVStatus plat_file_lock(PlatFile fd, MVBool exclusive, MVBool wait);
 MVStatus plat_path_rename(const char *from, const char *to);
 MVStatus plat_path_unlink(const char *path);
 MVStatus plat_path_mkdir(const char *path, u32 mode);
+/* Makes the folder and whichever of its parents are missing, each with mode;
+** MV_OK when the folder exists at the end. */
+MVStatus plat_path_mkdirs(const char *path, u32 mode);
 typedef struct PlatFileInfo {
   MVBool exists, isDir, isLink;
   i64 size;      /* bytes */
@@ -141,7 +146,8 @@ PlatInstance plat_instance_start(const char *arg, u32 waitMs);
 ** once win is gone, to the thread's queue) as message PM_USER + 1 (0x8001)
 ** with text = the argument (only from a peer of the same uid). Each
 ** connection is read as its bytes arrive; one that has not sent its whole
-** argument within PLAT_HANDOVER_DEADLINE_MS is dropped. */
+** argument within PLAT_HANDOVER_DEADLINE_MS (MIRVAK_HANDOVER_DEADLINE_MS
+** when set) is dropped. */
 #define PLAT_HANDOVER_DEADLINE_MS 2000
 MVStatus plat_instance_listen(PlatWindow *win);
 

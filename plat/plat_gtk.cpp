@@ -38,6 +38,12 @@
 #include <string>
 #include <vector>
 
+/* The connection's resource-id range, read as X extensions read it; the
+** header's min and max macros would shadow the standard library's. */
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 typedef struct GtkWin {
   GtkWidget *window; /* the GtkWindow; null once gone */
   GtkWidget *area;   /* its GtkDrawingArea: the client area; null once gone */
@@ -51,6 +57,8 @@ typedef struct GtkWin {
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
+static MVBool displayLost;                /* the X connection broke: nothing goes to GDK any more */
+static unsigned long goneWindowErrors;    /* X errors about our own windows already gone */
 static GdkCursor *cursors[PLAT_CURSOR_COUNT];
 static MVBool lastPressValid;             /* the last left press, for double clicks */
 static guint32 lastPressTime;             /* X server milliseconds */
@@ -68,7 +76,7 @@ gw(PlatWindow *win)
 static GtkWin *
 live(PlatWindow *win)
 {
-  GtkWin *g = win != nullptr ? gw(win) : nullptr;
+  GtkWin *g = win != nullptr && !displayLost ? gw(win) : nullptr;
   return g != nullptr && !g->gone ? g : nullptr;
 }
 
@@ -95,6 +103,102 @@ validUtf8(const char *s)
 
 static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
 
+/* ---- X errors ------------------------------------------------------------- */
+
+/* Another client may destroy our windows at any moment (a window manager's
+** kill, "xdotool windowclose"); until the DestroyNotify reaches onXEvent,
+** GTK goes on drawing to them and setting their properties, and the server
+** answers with BadWindow or BadDrawable, and then with errors about what was
+** being made from them (a pixmap, a graphics context, RENDER's picture).
+** Such an error names an X resource of our own connection: it is expected,
+** and dropped (the first one logged). Every other error goes on to GDK,
+** whose handler serves its error traps and ends the process on a real
+** fault.
+**
+** The errors are looked at through an extension's error hook, which Xlib
+** asks about every error before it calls the error handler: GDK sets its
+** handler afresh around each of its traps, and an error of an earlier
+** request that comes in under a trap would otherwise reach it there. */
+static MVBool
+aboutOurGoneResource(Display *dpy, const xError *e)
+{
+  switch (e->errorCode) {
+  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: break;
+  default:
+    if (e->errorCode < FirstExtensionError) return 0; /* an extension's: RENDER's BadPicture, ... */
+    break;
+  }
+  return (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
+}
+
+static const char *
+errorName(u32 code)
+{
+  switch (code) {
+  case BadWindow: return "BadWindow";
+  case BadPixmap: return "BadPixmap";
+  case BadDrawable: return "BadDrawable";
+  case BadGC: return "BadGC";
+  default: return "error";
+  }
+}
+
+static int
+onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
+{
+  if (!aboutOurGoneResource(dpy, e)) return False; /* GDK's */
+  if (goneWindowErrors++ == 0) {
+    char detail[160];
+    snprintf(detail, sizeof detail, "%s %u about X resource 0x%lx (request %u); later ones are not logged",
+             errorName(e->errorCode), (unsigned)e->errorCode, (unsigned long)e->resourceID,
+             (unsigned)e->majorCode);
+    plat_core_log("Ignored an X error about a window of ours that is already gone:", detail);
+  }
+  *retCode = 0;
+  return True;
+}
+
+/* The connection to the X server broke (the server ended, or another client
+** killed ours with XKillClient). Nothing may be sent to the display again,
+** and GDK, which was never meant to go on after this, is not returned to:
+** the program's end runs from here with every call of this back end turned
+** into nothing (displayLost), and the process ends with exit code 0, its
+** options and unsaved work saved on the way (plat_session_display_lost).
+** An Xlib call made meanwhile meets the same broken connection and comes
+** back here, where it is let go at once. */
+static int
+onXIOError(Display *)
+{
+  if (displayLost) return 0;
+  displayLost = 1;
+  plat_core_log("The connection to the display was lost:", "ending as at the end of the session");
+  plat_session_display_lost();
+  return 0;
+}
+
+/* Xlib ends the process once the handler above returns; that happens only
+** for the calls made after the loss, which must simply fail. */
+static void
+onXIOErrorExit(Display *, void *)
+{
+}
+
+static void
+installXErrorHandlers(GdkDisplay *display)
+{
+  Display *dpy = GDK_DISPLAY_XDISPLAY(display);
+  XExtCodes *codes = XAddExtension(dpy); /* a record of our own, never sent to the server */
+  if (codes != nullptr) XESetError(dpy, codes->extension, onXError);
+  XSetIOErrorHandler(onXIOError);
+  XSetIOErrorExitHandler(dpy, onXIOErrorExit, nullptr);
+}
+
+MVBool
+plat_gtk_display_lost(void)
+{
+  return displayLost;
+}
+
 static MVStatus
 startGtk(int *argc, char ***argv)
 {
@@ -105,7 +209,11 @@ startGtk(int *argc, char ***argv)
   ** SVG, EPS, options) are written and read in the C locale's form */
   setlocale(LC_NUMERIC, "C");
   gtkStarted = 1;
-  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_add_filter(nullptr, onXEvent, nullptr);
+  GdkDisplay *display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display)) {
+    gdk_window_add_filter(nullptr, onXEvent, nullptr);
+    installXErrorHandlers(display);
+  }
   return MV_OK;
 }
 
@@ -565,6 +673,7 @@ onRealize(GtkWidget *a, gpointer data)
 static MVBool
 gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
 {
+  if (displayLost) return 0;
   GtkWin *g = (GtkWin *)calloc(1, sizeof *g);
   if (g == nullptr) return 0;
   win->native = g;
@@ -627,6 +736,11 @@ gtkWindowDestroy(PlatWindow *win)
 {
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
+  if (displayLost) { /* the widgets stay: tearing them down would talk to the display */
+    free(g);
+    win->native = nullptr;
+    return;
+  }
   if (g->im) {
     g_signal_handlers_disconnect_by_data(g->im, win);
     gtk_im_context_set_client_window(g->im, nullptr);
@@ -763,6 +877,7 @@ gtkWindowTextCursor(PlatWindow *win, const MVRect *r)
 static void
 gtkCapture(PlatWindow *win, MVBool take)
 {
+  if (displayLost) return;
   GdkDisplay *d = gdk_display_get_default();
   GdkSeat *seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
   if (seat == nullptr) return;
@@ -780,6 +895,7 @@ gtkCapture(PlatWindow *win, MVBool take)
 static int
 gtkGather(MVBool wait)
 {
+  if (displayLost) return 0; /* nothing can arrive any more */
   if (wait) {
     gtk_main_iteration_do(TRUE);
     return 1;
@@ -787,6 +903,12 @@ gtkGather(MVBool wait)
   /* Bounded: a flood of events must not keep a peek from returning. */
   for (int i = 0; i < 256 && gtk_events_pending(); i++) gtk_main_iteration_do(FALSE);
   return 1;
+}
+
+MVBool
+plat_gtk_events_pending(void)
+{
+  return !displayLost && gtk_events_pending();
 }
 
 static void
@@ -953,6 +1075,7 @@ addPalette(GtkColorChooser *chooser, const u32 *colors, int n)
 MVStatus
 plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nBasic, const u32 *custom, int nCustom)
 {
+  if (displayLost) return MV_ERR_CANCELED;
   MVStatus st = MV_ERR_CANCELED;
   GtkWindow *parent = parentOf(owner);
   GtkWidget *dlg = gtk_color_chooser_dialog_new("Color", parent);
@@ -1009,6 +1132,7 @@ fontFileOfFamily(const char *wanted, char *path, size_t pathSize, char *family, 
 MVStatus
 plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *family, size_t familySize)
 {
+  if (displayLost) return MV_ERR_CANCELED;
   MVStatus st = MV_ERR_CANCELED;
   GtkWindow *parent = plat_window_exists(owner) ? GTK_WINDOW(gw(owner)->window) : nullptr;
   GtkWidget *dlg = gtk_font_chooser_dialog_new("Font", parent);
@@ -1025,6 +1149,7 @@ plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *
 static int
 gtkFatalDialog(const char *title, const char *message, const char *where, const char *button)
 {
+  if (displayLost) return 0;
   gchar *m = validUtf8(message), *w = validUtf8(where), *t = validUtf8(title), *b = validUtf8(button);
   GtkWidget *d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", m);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", w);
@@ -1055,6 +1180,7 @@ plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *
 static void
 gtkBeep(void)
 {
+  if (displayLost) return;
   GdkDisplay *d = gdk_display_get_default();
   if (d != nullptr) gdk_display_beep(d);
 }
@@ -1062,6 +1188,7 @@ gtkBeep(void)
 static void
 gtkScreenSize(i32 *w, i32 *h)
 {
+  if (displayLost) return;
   GdkDisplay *d = gdk_display_get_default();
   GdkMonitor *mon = d != nullptr ? gdk_display_get_primary_monitor(d) : nullptr;
   if (mon == nullptr && d != nullptr) mon = gdk_display_get_monitor(d, 0);
@@ -1075,6 +1202,7 @@ gtkScreenSize(i32 *w, i32 *h)
 static void
 gtkPointerPosition(i32 *x, i32 *y)
 {
+  if (displayLost) return;
   GdkDisplay *d = gdk_display_get_default();
   GdkSeat *seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
   GdkDevice *p = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
@@ -1365,6 +1493,7 @@ int
 plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
                      const char *checkboxLabel, MVBool *checkbox)
 {
+  if (displayLost) return 0;
   gchar *t = validUtf8(title);
   GtkWidget *d = gtk_dialog_new_with_buttons(t, parentOf(owner), GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK,
                                              "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
@@ -1403,6 +1532,7 @@ MVStatus
 plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const PlatFileFilter *filters,
                      int nFilters, int *filterIndex, char *path, size_t pathSize)
 {
+  if (displayLost) return MV_ERR_CANCELED;
   static const GtkFileChooserAction actions[] = {GTK_FILE_CHOOSER_ACTION_OPEN, GTK_FILE_CHOOSER_ACTION_SAVE,
                                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
   gchar *t = validUtf8(title);
@@ -1494,6 +1624,7 @@ gtkClipboard(void)
 MVBool
 plat_gtk_clipboard_claim(const char *const *targets, int n)
 {
+  if (displayLost) return 0;
   std::vector<GtkTargetEntry> entries((size_t)n);
   for (int i = 0; i < n; i++) entries[(size_t)i] = {(gchar *)targets[i], 0, (guint)i};
   return gtk_clipboard_set_with_data(gtkClipboard(), entries.data(), (guint)n, gtkClipGet, gtkClipClear, nullptr)
@@ -1513,6 +1644,7 @@ plat_gtk_primary_set(const char *utf8, size_t len)
 MVStatus
 plat_gtk_clipboard_read(const char *target, std::string *out)
 {
+  if (displayLost) return MV_ERR_FNF;
   GtkSelectionData *sd = gtk_clipboard_wait_for_contents(gtkClipboard(), gdk_atom_intern(target, FALSE));
   if (sd == nullptr) return MV_ERR_FNF;
   gint len = gtk_selection_data_get_length(sd);
@@ -1526,6 +1658,7 @@ plat_gtk_clipboard_read(const char *target, std::string *out)
 void
 plat_gtk_clipboard_targets(std::vector<std::string> *out)
 {
+  if (displayLost) return;
   GdkAtom *targets = nullptr;
   gint n = 0;
   if (gtk_clipboard_wait_for_targets(gtkClipboard(), &targets, &n)) {

@@ -17,6 +17,7 @@
 #include "plat_test.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,11 +37,14 @@ typedef struct HlWindow {
   MVBool haveRestore;
 } HlWindow;
 
-static MVCLOCK hlNow = 1000; /* the virtual clock; never reset, like a real one */
+/* The virtual clock; never reset, like a real one. Only the GUI thread moves
+** it; a worker may read it (plat_tick_ms), so it is an atomic. */
+static std::atomic<MVCLOCK> hlNow{1000};
 static std::deque<int> hlAnswers;
 static std::string hlLastText;
 static int hlLastAnswer;
 static int hlBeeps;
+static int hlBeepsOffThread; /* beeps sounded by a thread other than the GUI's */
 static int hlMoveDrags; /* desktop moves of a window started */
 static i32 hlScreenW = HL_SCREEN_W, hlScreenH = HL_SCREEN_H;
 static i64 hlFreeSpace = -1;
@@ -53,6 +57,7 @@ hlReset(void)
   hlLastText.clear();
   hlLastAnswer = 0;
   hlBeeps = 0;
+  hlBeepsOffThread = 0;
   hlMoveDrags = 0;
   hlScreenW = HL_SCREEN_W;
   hlScreenH = HL_SCREEN_H;
@@ -251,6 +256,7 @@ static void
 hlBeep(void)
 {
   hlBeeps++;
+  if (!plat_core_on_gui_thread()) hlBeepsOffThread++;
 }
 
 static void
@@ -313,6 +319,12 @@ int
 plat_headless_beeps(void)
 {
   return hlBeeps;
+}
+
+int
+plat_headless_beeps_off_thread(void)
+{
+  return hlBeepsOffThread;
 }
 
 MVStatus

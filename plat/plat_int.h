@@ -188,6 +188,19 @@ void plat_core_unwatch_fd(int fd);
 ** its default answer, later ones are not shown. */
 void plat_core_end_session(void);
 MVBool plat_core_session_ending(void);
+/* The display went away (plat_gtk.cpp): runs the program's end (see
+** plat_session_on_display_lost) and ends the process. Never returns. */
+void plat_session_display_lost(void);
+/* Whether GTK has events pending (plat_gtk.cpp). */
+MVBool plat_gtk_events_pending(void);
+/* Whether the GTK back end lost its display connection. */
+MVBool plat_gtk_display_lost(void);
+/* Whether the caller runs on the thread that started the back end (true
+** too while none runs). */
+MVBool plat_core_on_gui_thread(void);
+/* Writes a line worth keeping to standard error and to the log the program
+** gave plat_set_log. Only on the GUI thread. */
+void plat_core_log(const char *what, const char *detail);
 /* Closes what plat_session.cpp keeps (hand-over connections, their timer);
 ** plat_shutdown calls it before the watches go. */
 void plat_session_shutdown(void);

@@ -118,8 +118,12 @@ int plat_peek_message(PlatMsg *msg, MVBool remove, u32 kindMin, u32 kindMax);
 ** wparam.
 **
 ** The worker contract: a worker thread of a long job may call only this,
-** plat_post_quit, plat_tick_ms and plat_sleep_ms here; every other plat_
-** call, every window and every dialog belong to the GUI thread. A quit a
+** plat_post_quit, plat_tick_ms and plat_sleep_ms here (headless, a worker's
+** sleep is a real one: the virtual clock is the GUI thread's); every other
+** plat_ call, every window and every dialog belong to the GUI thread. Two
+** calls that a worker reaches through shared code are not done there but
+** sent: plat_window_invalidate travels through the queue and is applied by
+** the GUI thread when it next reads it, and plat_beep sounds there. A quit a
 ** worker posts stays pending until the job's loop on the GUI thread has
 ** ended and the next plat_get_message reports it; a fatal error raised on a
 ** worker ends the process from there, as on the GUI thread. */
@@ -130,6 +134,10 @@ int plat_quit_code(void); /* the code given to plat_post_quit */
 ** message for a destroyed window is dropped (answer 0), and so is keyboard
 ** or mouse input for a window disabled since the input was queued. */
 intptr_t plat_dispatch_message(PlatMsg *msg);
+/* Whether the desktop has events for us that were not gathered yet (a key,
+** a click, a repaint): a GUI thread that pauses between the turns of a long
+** job ends its pause then. Gathers nothing itself; 0 headless. */
+MVBool plat_events_waiting(void);
 /* Sends a message straight to the window's procedure, without queueing. */
 intptr_t plat_send_message(PlatWindow *win, PlatMsg *msg);
 void plat_msg_clear(PlatMsg *msg); /* frees msg->text and zeroes the record */
@@ -272,7 +280,24 @@ void plat_kill_timer(PlatWindow *win, u32 timerId);
 ** ends any message box open meanwhile (and answers later ones with their
 ** default) so start-up runs through to the loop, which then ends. */
 void plat_session_watch(PlatWindow *win);
-/* Whether SIGTERM or SIGHUP has ended the session. */
+/* Whether SIGTERM or SIGHUP has ended the session (or the display went
+** away, which ends it the same way). */
 MVBool plat_session_ending(void);
+
+/* The display went away (the X server ended, or another client cut the
+** program's connection): nothing can be shown or asked again. fn runs once,
+** on the GUI thread, from inside the platform call that met the loss, with
+** every window call turned into nothing and every box answered with its
+** default; it finishes the program's work as the end of a session does. The
+** instance lock is then released and the process ends with exit code 0.
+** Without fn the process just ends so. */
+typedef void (*PlatLostFn)(void);
+void plat_session_on_display_lost(PlatLostFn fn);
+
+/* Where the platform writes what it handled quietly but is worth keeping (an
+** X error it ignored, the display lost): fn(what, detail), always on the GUI
+** thread; the lines also go to standard error. Null: standard error only. */
+typedef void (*PlatLogFn)(const char *what, const char *detail);
+void plat_set_log(PlatLogFn fn);
 
 #endif /* PLAT_LOOP_H */

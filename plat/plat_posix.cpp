@@ -211,10 +211,21 @@ plat_file_open(const char *path, u32 flags, PlatFile *fd)
   if (flags & PLAT_O_PRIVATE) oflags |= O_NOFOLLOW;
   mode_t mode = (flags & PLAT_O_PRIVATE) ? 0600 : 0666;
   if (faultNow(PLAT_FAULT_OPEN)) return MV_ERR_OPEN;
-  int f = open(path, oflags, mode);
+  /* Never blocking: a FIFO (or a device) named in the options or in a
+  ** document would hold the open, or every read, until another program
+  ** came. The file is opened without blocking and kept only when it is a
+  ** regular file; the descriptor then blocks again, as reads expect. */
+  int f = open(path, oflags | O_NONBLOCK, mode);
   if (f < 0) {
     if (errno == EEXIST) return MV_ERR_CREATE;
+    if (errno == ENXIO) return MV_ERR_OPEN; /* a FIFO nobody reads */
     return statusFromErrno(errno, MV_ERR_OPEN);
+  }
+  struct stat st;
+  int fl = fcntl(f, F_GETFL);
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 || fcntl(f, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    close(f);
+    return MV_ERR_OPEN;
   }
   *fd = f;
   return MV_OK;
@@ -347,6 +358,23 @@ MVStatus
 plat_path_mkdir(const char *path, u32 mode)
 {
   if (mkdir(path, (mode_t)mode) != 0 && errno != EEXIST) return statusFromErrno(errno, MV_ERR_CREATE);
+  return MV_OK;
+}
+
+MVStatus
+plat_path_mkdirs(const char *path, u32 mode)
+{
+  if (path == nullptr || *path == 0) return MV_ERR_PARAM;
+  std::string p = path;
+  /* each "/" past the first character ends a parent; the last part is the folder itself */
+  for (size_t at = p.find('/', 1); ; at = p.find('/', at + 1)) {
+    std::string part = at == std::string::npos ? p : p.substr(0, at);
+    if (!part.empty() && part.back() != '/' && mkdir(part.c_str(), (mode_t)mode) != 0 && errno != EEXIST)
+      return statusFromErrno(errno, MV_ERR_CREATE);
+    if (at == std::string::npos) break;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return MV_ERR_CREATE;
   return MV_OK;
 }
 

@@ -149,7 +149,34 @@ GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpointer data)
   cairo_surface_destroy(img);
 }
 
-/* Hands the kept pages to a GtkPrintOperation. */
+/* Whether the hand-over of a document to the back end is to be given up: the
+** progress dialog's Cancel was pressed, the session is ending or the
+** program quits. Nobody then waits for the back end, whatever it does. */
+static MVBool HandOverAbandoned(void);
+
+/* A GtkPrintOperation run without blocking; the record outlives our wait
+** when the operation is abandoned, and goes when GTK says it is done. */
+typedef struct GtkOpWait {
+  MVBool done;                    /* "done" was emitted */
+  GtkPrintOperationResult result; /* its result */
+  MVBool abandoned;               /* nobody waits any more: the handler frees the record */
+} GtkOpWait;
+
+static void
+GtkOperationDone(GtkPrintOperation *op, GtkPrintOperationResult result, gpointer data)
+{
+  GtkOpWait *w = (GtkOpWait *)data;
+  w->done = 1;
+  w->result = result;
+  if (!w->abandoned) return;
+  delete w;
+  g_object_unref(op); /* the reference kept for the back end's own end */
+}
+
+/* Hands the kept pages to a GtkPrintOperation and waits for it in GTK's
+** loop, answering Cancel, the end of the session and a quit at once: an
+** operation that stalls (a print back end waiting on its spooler) is then
+** abandoned, cancelled and left to end on its own. */
 static MVStatus
 GtkRunOperation(PlatPrintJob *job)
 {
@@ -157,18 +184,34 @@ GtkRunOperation(PlatPrintJob *job)
   gtk_print_operation_set_job_name(op, "Mirvak");
   gtk_print_operation_set_n_pages(op, (gint)job->kept.size());
   gtk_print_operation_set_use_full_page(op, FALSE);
+  gtk_print_operation_set_allow_async(op, TRUE);
   GtkPrintSettings *settings = gtk_print_settings_new();
   if (!gtkPrinterName.empty()) gtk_print_settings_set_printer(settings, gtkPrinterName.c_str());
   gtk_print_operation_set_print_settings(op, settings);
   g_object_unref(settings);
   g_signal_connect(op, "draw-page", G_CALLBACK(GtkDrawPage), job);
+  GtkOpWait *w = new GtkOpWait{0, GTK_PRINT_OPERATION_RESULT_ERROR, 0};
+  g_signal_connect(op, "done", G_CALLBACK(GtkOperationDone), w);
   GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT;
   if (!gtkExport.empty()) {
     gtk_print_operation_set_export_filename(op, gtkExport.c_str());
     action = GTK_PRINT_OPERATION_ACTION_EXPORT;
   }
   GtkPrintOperationResult r = gtk_print_operation_run(op, action, nullptr, nullptr);
+  if (r == GTK_PRINT_OPERATION_RESULT_IN_PROGRESS) {
+    while (!w->done && !HandOverAbandoned()) gtk_main_iteration_do(TRUE);
+    if (!w->done) { /* given up: the pages go with the job, the operation ends alone */
+      g_signal_handlers_disconnect_by_data(op, job);
+      w->abandoned = 1;
+      gtk_print_operation_cancel(op);
+      return MV_ERR_CANCELED;
+    }
+    r = w->result;
+  }
+  g_signal_handlers_disconnect_by_data(op, w);
+  delete w;
   g_object_unref(op);
+  if (r == GTK_PRINT_OPERATION_RESULT_CANCEL) return MV_ERR_CANCELED;
   return r == GTK_PRINT_OPERATION_RESULT_ERROR ? MV_ERR_PRT_END_PAGE : MV_OK;
 }
 
@@ -177,6 +220,7 @@ static MVBool hlHavePrinter;
 static PlatPrinterInfo hlPrinter;
 static std::string hlOutput;
 static int hlStopAfter;
+static int hlStall;      /* the hand-over stalls: Cancel after this many waits, -1 never */
 static std::deque<std::pair<MVBool, PlatPrintChoice>> hlAnswers;
 
 void
@@ -196,6 +240,7 @@ plat_headless_script_print(MVBool accept, const PlatPrintChoice *choice)
 
 void plat_headless_set_print_output(const char *pdfPath) { hlOutput = pdfPath ? pdfPath : ""; }
 void plat_headless_print_stop_after(int pages) { hlStopAfter = pages; }
+void plat_headless_print_stall(int cancelAfterWaits) { hlStall = cancelAfterWaits; }
 
 static MVBool
 Headless(void)
@@ -400,10 +445,33 @@ plat_print_should_stop(PlatPrintJob *job)
   if (Headless()) {
     /* the scripted Cancel, pressed as the given page ends */
     if (hlStopAfter > 0 && job->pagesEnded >= hlStopAfter && progress.open) ProgressCancelled(nullptr, nullptr);
+    PlatMsg m;
+    plat_peek_message(&m, 0, PM_QUIT, PM_QUIT); /* signals are read as the queue is */
   } else {
     for (int n = 0; n < 1000 && gtk_events_pending(); n++) gtk_main_iteration_do(FALSE);
   }
-  return progress.cancelled;
+  /* the end of the session (SIGTERM, SIGHUP) or a quit stops the job too */
+  return HandOverAbandoned();
+}
+
+static MVBool
+HandOverAbandoned(void)
+{
+  return progress.cancelled || plat_core_session_ending() || plat_core_quit_pending();
+}
+
+/* The headless fake's stalled hand-over: waits until the scripted Cancel is
+** pressed or the session ends, as a GTK back end stuck on its spooler would
+** be waited for. */
+static MVStatus
+HeadlessStalledHandOver(void)
+{
+  for (int waits = 1; !HandOverAbandoned(); waits++) {
+    if (hlStall > 0 && waits >= hlStall && progress.open) ProgressCancelled(nullptr, nullptr);
+    PlatMsg m;
+    plat_peek_message(&m, 0, PM_QUIT, PM_QUIT); /* reads the signal pipe */
+  }
+  return MV_ERR_CANCELED;
 }
 
 /* ---- Page setup ------------------------------------------------------------------ */
@@ -511,6 +579,7 @@ plat_print_end(PlatPrintJob *job)
   if (job == nullptr) return MV_ERR_PARAM;
   MVStatus st = MV_OK;
   if (!Headless() && !job->kept.empty()) st = GtkRunOperation(job);
+  if (Headless() && hlStall != 0) st = HeadlessStalledHandOver();
   if (job->pdf) {
     cairo_surface_finish(job->pdf);
     if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) st = MV_ERR_PRT_END_PAGE;

@@ -20,6 +20,7 @@
 #include "plat_posix_int.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -55,20 +56,48 @@ postSignal(int sig)
 }
 
 static void
+takeSignal(int sig)
+{
+  if (sig != SIGINT && sig != SIGTERM && sig != SIGHUP) return;
+  if (sig != SIGINT) plat_core_end_session();
+  if (sessionWin == nullptr) {
+    /* start-up: nothing to tell yet; the end of the session wins over a quit */
+    if (pendingSignal == 0 || pendingSignal == SIGINT) pendingSignal = sig;
+    plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* wakes a box's wait */
+  } else {
+    postSignal(sig);
+  }
+}
+
+static void
 onSignalPipe(void *)
 {
   int sig;
-  while ((sig = plat_posix_signal_take()) != 0) {
-    if (sig != SIGINT && sig != SIGTERM && sig != SIGHUP) continue;
-    if (sig != SIGINT) plat_core_end_session();
-    if (sessionWin == nullptr) {
-      /* start-up: nothing to tell yet; the end of the session wins over a quit */
-      if (pendingSignal == 0 || pendingSignal == SIGINT) pendingSignal = sig;
-      plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* wakes a box's wait */
-    } else {
-      postSignal(sig);
-    }
-  }
+  while ((sig = plat_posix_signal_take()) != 0) takeSignal(sig);
+}
+
+static PlatLostFn lostFn;
+
+void
+plat_session_on_display_lost(PlatLostFn fn)
+{
+  lostFn = fn;
+}
+
+/* Called inside the Xlib call that met the broken connection: GDK cannot be
+** returned to (it was not written to survive this), so the program's end
+** runs here and the process ends without unwinding. */
+void
+plat_session_display_lost(void)
+{
+  static MVBool once;
+  if (once) return;
+  once = 1;
+  plat_core_end_session(); /* boxes answer their defaults, none is shown */
+  if (lostFn != nullptr) lostFn();
+  plat_instance_unlock();
+  fflush(nullptr);
+  exit(0);
 }
 
 void
@@ -202,6 +231,17 @@ onDeadline(void *)
   armDeadline();
 }
 
+/* PLAT_HANDOVER_DEADLINE_MS, or MIRVAK_HANDOVER_DEADLINE_MS (tests: a
+** trickling client then stays as long as a test needs it, or goes at once,
+** whatever the machine's load). */
+static i64
+handoverDeadlineMs(void)
+{
+  const char *env = getenv("MIRVAK_HANDOVER_DEADLINE_MS");
+  long ms = env != nullptr && *env ? strtol(env, nullptr, 10) : 0;
+  return ms > 0 ? (i64)ms : (i64)PLAT_HANDOVER_DEADLINE_MS;
+}
+
 static void
 onInstanceSocket(void *)
 {
@@ -214,7 +254,7 @@ onInstanceSocket(void *)
       continue;
     }
     c->fd = s;
-    c->deadlineMs = nowMs() + PLAT_HANDOVER_DEADLINE_MS;
+    c->deadlineMs = nowMs() + handoverDeadlineMs();
     conns.push_back(c);
     onConnReadable((void *)(intptr_t)s); /* a quick client has sent everything already */
   }

@@ -25,6 +25,7 @@ void plat_headless_set_screen(i32 w, i32 h);
 void plat_headless_set_free_space(i64 bytes);   /* -1: the real figure */
 i64 plat_headless_free_space_override(void);    /* the figure set, or -1 */
 int plat_headless_beeps(void);                  /* beeps so far */
+int plat_headless_beeps_off_thread(void);       /* of them, sounded off the GUI thread */
 /* Launches recorded so far (plat_launch makes none headless), with the
 ** last address or path into lastOut when not null. */
 int plat_headless_launches(char *lastOut, size_t lastSize);
@@ -83,6 +84,11 @@ void plat_headless_set_print_output(const char *pdfPath);
 /* After this many pages have ended, Cancel is pressed in the progress
 ** dialog; 0 never. */
 void plat_headless_print_stop_after(int pages);
+/* The fake printer's hand-over of the finished document stalls, as a print
+** back end stuck on its spooler does: Cancel is pressed in the progress
+** dialog after this many waits (-1: never; the end of the session still
+** ends the wait); 0 for no stall. */
+void plat_headless_print_stall(int cancelAfterWaits);
 /* Queues one page setup answer: accept with the form given (copied), or
 ** cancel. */
 void plat_headless_script_page_setup(MVBool accept, const PlatPageSetup *answer);

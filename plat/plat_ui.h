@@ -199,10 +199,13 @@ PlatPrintJob *plat_print_start(const char *docName, const PlatPrinterInfo *print
 PlatSurface *plat_print_page_begin(PlatPrintJob *job);
 /* Copies the page surface onto the page: MV_OK or MV_ERR_PRT_END_PAGE. */
 MVStatus plat_print_page_end(PlatPrintJob *job);
-/* Keeps the program responsive between pages; 1 when the job should stop. */
+/* Keeps the program responsive between pages; 1 when the job should stop:
+** Cancel was pressed, or the session is ending, or the program quits. */
 MVBool plat_print_should_stop(PlatPrintJob *job);
 /* Ends the document (MV_OK, or MV_ERR_PRT_END_PAGE when it could not be
-** written) or abandons it; either frees the job. */
+** written; MV_ERR_CANCELED when the hand-over to the printing system was
+** given up: Cancel, the end of the session or a quit ends the wait at once,
+** whatever the back end does) or abandons it; either frees the job. */
 MVStatus plat_print_end(PlatPrintJob *job);
 void plat_print_abort(PlatPrintJob *job);
 

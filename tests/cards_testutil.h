@@ -8,6 +8,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -27,23 +28,12 @@ protected:
   static i64 FakeNow(void) { return 1765560000; } /* 2025-12-12T17:20:00Z */
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      int argc = 1;
-      char arg0[] = "test_cards", *argv0[] = {arg0, nullptr}, **argv = argv0;
-      ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-      platReady = true;
-    }
     dir = MvTestDir(std::string("cards-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_QUIET | CORE_STORE), MV_OK);
     MirvakTimeSetWallClock(FakeNow);
     MirvakRandSeed(5);
   }

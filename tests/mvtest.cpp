@@ -7,7 +7,9 @@
 #include "plat_test.h"
 #include "text/ch_w.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +203,21 @@ MvTestWaitForText(const std::string &path, const std::string &text, int ms)
     usleep(20 * 1000);
   }
   return false;
+}
+
+void
+MvTestWaitUntilOlder(const std::string &path, int ms)
+{
+  for (;;) {
+    struct stat st;
+    struct timespec now;
+    if (stat(path.c_str(), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) return;
+    long long n = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+    long long m = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    long long c = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    if (n - std::max(m, c) >= (long long)ms * 1000000LL) return;
+    usleep(1000);
+  }
 }
 
 std::string

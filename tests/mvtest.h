@@ -19,6 +19,11 @@ std::string MvTestReadFile(const std::string &path);
 void MvTestWriteFile(const std::string &path, const std::string &bytes);
 /* Waits until the file holds text; true when it did within ms. */
 bool MvTestWaitForText(const std::string &path, const std::string &text, int ms);
+/* Waits until the file was last changed (its modification and change times)
+** at least ms before now on the clock file times follow: what an engine that
+** trusts only files older than a tick of file times wants. A wait for that
+** state, however long the machine takes to get there. */
+void MvTestWaitUntilOlder(const std::string &path, int ms);
 /* The folder of kept fixtures (tests/fixtures). */
 std::string MvTestFixtures(void);
 /* The build folder, where the program and the tools are. */

@@ -11,6 +11,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "cave/ch_cave.h"
@@ -475,18 +476,12 @@ protected:
   Wenjian *w = nullptr;
   void SetUp() override
   {
-    int argc = 1;
-    char arg0[] = "test_cave", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
     std::string dir = MvTestDir(std::string("cave-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     MvTestWriteFile(dir + "/M4DB/cave.mirvak", ShippedWorld());
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_STORE), MV_OK);
     CaveSetLineSink(nullptr, nullptr);
     w = WjTemp();
     ASSERT_NE(w, nullptr);

@@ -834,7 +834,7 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
   ASSERT_EQ(cbclose(t), CBT_DONE);
   /* a file changed within the last moments is never kept: file times move
   ** in ticks, and a change in the same tick could go unseen */
-  auto settle = [] { usleep(150000); }; /* well past a tick, even on a busy machine */
+  auto settle = [&] { MvTestWaitUntilOlder(p, 25); }; /* older than the engine's 20 ms window */
   auto lookup = [&](const char *key, uint32_t want) -> std::pair<uint64_t, uint64_t> {
     CbtStats before, after;
     cbstats(&before);

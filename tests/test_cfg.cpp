@@ -39,9 +39,7 @@ protected:
   std::string config, file;
   void SetUp() override
   {
-    int argc = 1;
-    char arg0[] = "test_cfg", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
+    ASSERT_EQ(MirvakStartCore(0), MV_OK); /* reports show as headless boxes */
     config = MvTestDir(std::string("cfg-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     unsetenv("MIRVAK_DATA");
@@ -945,9 +943,7 @@ TEST(CfgWholeTable, EveryOptionSurvivesARestart)
   setenv("MIRVAK_DATA", dir.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  int argc = 1;
-  char arg0[] = "test_cfg", *argv0[] = {arg0, nullptr}, **argv = argv0;
-  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+  ASSERT_EQ(MirvakStartCore(0), MV_OK);
   std::string set = dir + "/set.txt", read = dir + "/read.txt";
   EXPECT_EXIT({ fflush(nullptr); _exit(WholeTableRun(true, set)); }, ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT({ fflush(nullptr); _exit(WholeTableRun(false, read)); }, ::testing::ExitedWithCode(0), "");

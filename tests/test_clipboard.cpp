@@ -12,6 +12,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -31,11 +32,7 @@ protected:
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_STORE), MV_OK);
     t = TwxtNew();
     SetMirvakClipboardFormatAndDisableUnicode(FF_UTF8, 0);
   }

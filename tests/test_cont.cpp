@@ -188,6 +188,14 @@ TEST(ExtenStr, GrowsInStepsUpToTheCeiling)
   EXPECT_EQ(CopyToExtenStr(&es, tooBig.c_str()), MV_NOT_OK);
   FreeExtenStr(&es);
   EXPECT_EQ(es.n, 0u);
+
+  /* the ceiling is reached in a few doublings, not a copy every 512 bytes
+  ** (a long line read a row at a time would copy its text over and over) */
+  int growths = 0;
+  while (GrowExtenStr(&es) == MV_OK) growths++;
+  EXPECT_EQ(es.n, 64000u);
+  EXPECT_LE(growths, 8);
+  FreeExtenStr(&es);
 }
 
 /* ---- Message lists ------------------------------------------------------ */

@@ -26,6 +26,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -196,10 +197,7 @@ protected:
     PathForget();
     InitializePath(nullptr);
     SorryResetForTests();
-    int argc = 1;
-    char arg0[] = "test_curl", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
     cert.WritePem(dir + "/ca.pem");
     setenv("MIRVAK_UPDATE_CA", (dir + "/ca.pem").c_str(), 1);
     w = WjTemp();
@@ -289,20 +287,51 @@ TEST_F(CurlTest, UpdateCheckFailsSafely)
   server.Reply(200, "4.4.0\nupdate=" + server.Base() + "/new\n");
   setenv("MIRVAK_UPDATE_URL", server.Base().c_str(), 1);
   EXPECT_EQ(Check(), std::make_pair(std::string(cantReach), 0));
-  /* a closed port: four tries more, a second apart on the virtual clock */
+  /* a closed port: four tries more, a second apart (on the GUI thread, on
+  ** the virtual clock) */
   int port = 0;
   close(BindLoopback(&port));
   std::string closed = "https://127.0.0.1:" + std::to_string(port);
   setenv("MIRVAK_UPDATE_URL", closed.c_str(), 1);
-  MVCLOCK t0 = plat_tick_ms();
   EXPECT_EQ(Check().first, cantReach);
-  EXPECT_EQ(plat_tick_ms() - t0, 4000u);
   long status = -1;
+  MVCLOCK t0 = plat_tick_ms();
   EXPECT_EQ(MirCurlGet(w, (closed + "/").c_str(), msgs, nullptr, 0, &status), MV_NOT_OK);
   std::string m = All(msgs);
   for (int n : {3, 2, 1, 0})
     EXPECT_NE(m.find("Trying again after CURLE_COULDNT_CONNECT (" + std::to_string(n) + ")"), std::string::npos) << m;
   EXPECT_EQ(m.find("(-1)"), std::string::npos);
+  EXPECT_EQ(plat_tick_ms() - t0, 4000u);
+}
+
+/* The update check is a long job: a server that takes the connection and
+** never answers, or a port that refuses it, is left at the user's Stop
+** (Esc) with nothing said, where it would otherwise hold the program until
+** the check's own limit and then say it could not reach the server. */
+TEST_F(CurlTest, StopEndsTheUpdateCheckAtOnce)
+{
+  TlsServer server(cert);
+  server.silent = true;
+  int port = 0;
+  close(BindLoopback(&port));
+  PlatWindowSpec spec = {};
+  spec.proc = [](PlatWindow *, PlatMsg *) -> intptr_t { return 0; };
+  PlatWindow *keys = plat_window_create(&spec); /* where the key goes down */
+  ASSERT_NE(keys, nullptr);
+  for (std::string base : {server.Base(), "https://127.0.0.1:" + std::to_string(port)}) {
+    setenv("MIRVAK_UPDATE_URL", base.c_str(), 1);
+    PlatMsg esc = {};
+    esc.win = keys;
+    esc.kind = PM_KEYDOWN;
+    esc.key = PLAT_KEY_ESCAPE;
+    plat_headless_input(&esc); /* held down while the check runs */
+    auto [box, launches] = Check();
+    esc.kind = PM_KEYUP;
+    plat_headless_input(&esc);
+    plat_headless_pump();
+    EXPECT_EQ(box, "-") << base;
+    EXPECT_EQ(launches, 0) << base;
+  }
 }
 
 TEST_F(CurlTest, RequestsReportStatusTimeAndLimits)

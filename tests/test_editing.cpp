@@ -2,6 +2,7 @@
 ** messages, the key queue, typing, motion, deletion, tags, undo, mouse
 ** selection, mouse tracking against the timer, and the editing mode. Input
 ** goes through the main window procedure as the program receives it. */
+#include "base/ch_cont.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
@@ -556,6 +557,27 @@ TEST_F(Motion, UpAndDownKeepTheTargetXAndCtrlMovesByTextLines)
   s = Sel(w, &e);
   EXPECT_EQ(s, 10);
   EXPECT_EQ(e, 10);
+}
+
+/* Ctrl+End in a document that is one long line (512 KB of 中) lands at its
+** end with the end in view, and the rows laid out on the way each read only
+** the stretch of the line a row can hold: the text is not copied over and
+** over as it was (each row grew a buffer to 64 KB in 512-byte steps, some
+** 4 MB of copying per row and seconds in all). */
+TEST_F(Motion, CtrlEndOnOneLongLineLaysOutWhatIsShown)
+{
+  std::string line;
+  while (line.size() < (512u << 10)) line += "\xE4\xB8\xAD";
+  Wenjian *w = Doc(line.c_str(), 0);
+  u64 copied = ExtenStrBytesCopied();
+  KeyDown(PLAT_KEY_END, PLAT_MOD_CTRL);
+  Paint();
+  WjPos e;
+  EXPECT_EQ(Sel(w, &e), (WjPos)line.size());
+  MVRow rows = VVCountRows(WjVindo(w));
+  EXPECT_GT(LAGet(w, 0), (WjPos)(line.size() / 2)); /* scrolled down to the end */
+  EXPECT_GE(LARow(w, (WjPos)line.size(), rows), 0) << "the end is in view";
+  EXPECT_LT(ExtenStrBytesCopied() - copied, (u64)(16u << 20));
 }
 
 /* Shift+PgDn extends the selection a window at a time to the start of the

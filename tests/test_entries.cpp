@@ -19,6 +19,7 @@
 #include "base/ch_dbrec.h"
 #include "base/ch_err.h"
 #include "base/ch_hole.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -76,21 +77,12 @@ protected:
   std::vector<Wenjian *> docs;
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      int argc = 1;
-      char arg0[] = "test_entries", *argv0[] = {arg0, nullptr}, **argv = argv0;
-      ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-      platReady = true;
-    }
     dir = MvTestDir(std::string("entries-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     db = dir + "/M4DB";
     ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
     MvTestUseDataFolder(dir);
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_QUIET | CORE_TREE | CORE_STORE), MV_OK);
   }
   void TearDown() override
   {

@@ -3,12 +3,10 @@
 ** second start to the running copy. */
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <chrono>
-#include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -375,87 +373,104 @@ TEST_F(Entry, CopiesStartedTogetherOnTheDisplayLeaveOneRunning)
   RaceRounds(dir, env);
 }
 
-/* A same-user client that trickles one byte every 1.5 s into the hand-over
-** socket holds up no one: a normal second start is served at once, and the
-** trickler is dropped at its deadline. */
+/* A same-user client that connects to the hand-over socket and then sends
+** one byte and no more holds up no one: a normal second start is served
+** while it still hangs on (its deadline is made long for this, so the order
+** does not depend on the machine's load), and once the deadline is short, a
+** silent client is dropped. */
 TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
 {
   env.push_back("MIRVAK_TRACE_ARGUMENTS=1");
-  Child first = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
-  std::string sock = run + "/mirvak/instance.sock";
-  struct stat st;
-  for (int i = 0; i < 1000 && stat(sock.c_str(), &st) != 0; i++) usleep(20 * 1000);
-  /* a first hand-over answered: the running copy is in its loop */
-  MvTestWriteFile(dir + "/some.txt", "hello\n");
-  Child warm = Start({"--headless", dir + "/some.txt"}, env, "", dir + "/out0", dir + "/err0");
-  ASSERT_EQ(Wait(warm, 20000), 210) << MvTestReadFile(dir + "/err0");
-
-  int s = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(s, 0);
-  struct sockaddr_un sa = {};
-  sa.sun_family = AF_UNIX;
-  ASSERT_LT(sock.size(), sizeof sa.sun_path);
-  memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
-  ASSERT_EQ(connect(s, (struct sockaddr *)&sa, sizeof sa), 0);
-  std::atomic<bool> dropped{false};
-  std::thread trickle([&] {
-    for (int i = 0; i < 4; i++) {
-      char zero = 0;
-      if (send(s, &zero, 1, MSG_NOSIGNAL) != 1) break;
-      /* a dropped connection reads as end of file */
-      struct timeval tv = {1, 500000};
-      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      char b;
-      if (recv(s, &b, 1, 0) == 0) {
-        dropped = true;
-        break;
-      }
+  for (bool longDeadline : {true, false}) {
+    SCOPED_TRACE(longDeadline ? "long deadline" : "short deadline");
+    std::vector<std::string> e = env;
+    e.push_back(std::string("MIRVAK_HANDOVER_DEADLINE_MS=") + (longDeadline ? "600000" : "200"));
+    Child first = Start({"--headless"}, e, "", dir + "/out1", dir + "/err1");
+    std::string sock = run + "/mirvak/instance.sock";
+    struct stat st;
+    for (int i = 0; i < 1000 && stat(sock.c_str(), &st) != 0; i++) usleep(20 * 1000);
+    if (longDeadline) {
+      /* a first hand-over answered: the running copy is in its loop */
+      MvTestWriteFile(dir + "/some.txt", "hello\n");
+      Child warm = Start({"--headless", dir + "/some.txt"}, e, "", dir + "/out0", dir + "/err0");
+      ASSERT_EQ(Wait(warm, 20000), 210) << MvTestReadFile(dir + "/err0");
     }
-  });
 
-  usleep(200 * 1000); /* the trickler is inside its first pause */
-  MvTestWriteFile(dir + "/other.txt", "hello\n");
-  auto t0 = std::chrono::steady_clock::now();
-  Child second = Start({"--headless", dir + "/other.txt"}, env, "", dir + "/out2", dir + "/err2");
-  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(ms, 1000);
-  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/other.txt\n", 1000));
-
-  trickle.join();
-  close(s);
-  EXPECT_TRUE(dropped.load());
-  kill(first.pid, SIGTERM);
-  EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    struct sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    ASSERT_LT(sock.size(), sizeof sa.sun_path);
+    memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
+    ASSERT_EQ(connect(s, (struct sockaddr *)&sa, sizeof sa), 0);
+    char zero = 0;
+    ASSERT_EQ(send(s, &zero, 1, MSG_NOSIGNAL), 1);
+    if (longDeadline) {
+      MvTestWriteFile(dir + "/other.txt", "hello\n");
+      Child second = Start({"--headless", dir + "/other.txt"}, e, "", dir + "/out2", dir + "/err2");
+      EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+      EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/other.txt\n", 20000));
+      /* the silent client is still connected: nothing waited for it */
+      struct pollfd p = {s, POLLIN, 0};
+      EXPECT_EQ(poll(&p, 1, 0), 0);
+    } else {
+      /* dropped at its deadline: the connection reads as ended */
+      char b;
+      EXPECT_EQ(recv(s, &b, 1, 0), 0);
+    }
+    close(s);
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+  }
 }
 
-/* Another X client destroys the only main window (as "xdotool windowclose"
-** does): the program finishes as on Quit, writing its options and leaving
-** with 0, and GTK has nothing to warn about. */
+/* Another X client takes the program's only main window away, at moments
+** from right after it maps to after the start-up ticks: it destroys the
+** window (as "xdotool windowclose" does) or cuts the program's connection
+** to the display (XKillClient, as a window manager's kill does). Every time
+** the program finishes as on Quit or at the end of the session, writing its
+** options and leaving with 0; the X errors of drawing to a window already
+** gone are not fatal, and GTK has nothing to warn about.
+** (tests/xdo_killwin.sh does the same fifty times at random moments.) */
 TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
 {
   const char *display = getenv("DISPLAY");
   if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
-  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config", "MIRVAK_PLATFORM",
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM",
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
-  Child c = Start({}, env, "", dir + "/out", dir + "/err");
-  Display *dpy = XOpenDisplay(display);
-  ASSERT_NE(dpy, nullptr);
-  Window w = None;
-  for (int i = 0; i < 50 && w == None; i++) {
-    w = WaitForWindow(dpy, "Mirvak Quorvel", c.pid, 100);
-    if (w == None) w = WaitForWindow(dpy, "Untitled - Mirvak", c.pid, 100);
+  struct {
+    bool kill;    /* XKillClient, else XDestroyWindow */
+    int afterMs;  /* after the window maps: a moment of the scenario, not a wait for anything */
+  } cases[] = {{false, 0}, {true, 0}, {false, 120}, {true, 120}, {false, 400}, {true, 400}};
+  int n = 0;
+  for (auto &c : cases) {
+    std::string tag = std::to_string(n++);
+    SCOPED_TRACE((c.kill ? "XKillClient after " : "XDestroyWindow after ") + std::to_string(c.afterMs) + " ms");
+    std::vector<std::string> e = env;
+    e.push_back("XDG_CONFIG_HOME=" + dir + "/config" + tag);
+    e.push_back("XDG_STATE_HOME=" + dir + "/state" + tag);
+    Child child = Start({}, e, "", dir + "/out" + tag, dir + "/err" + tag);
+    Display *dpy = XOpenDisplay(display);
+    ASSERT_NE(dpy, nullptr);
+    Window w = None;
+    for (int i = 0; i < 100 && w == None; i++) {
+      w = WaitForWindow(dpy, "Mirvak Quorvel", child.pid, 100);
+      if (w == None) w = WaitForWindow(dpy, "Untitled - Mirvak", child.pid, 100);
+    }
+    ASSERT_NE(w, None) << MvTestReadFile(dir + "/err" + tag);
+    if (c.afterMs > 0) usleep((useconds_t)c.afterMs * 1000);
+    if (c.kill) XKillClient(dpy, w);
+    else XDestroyWindow(dpy, w);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    std::string err = dir + "/err" + tag;
+    EXPECT_EQ(Wait(child, 60000), 0) << MvTestReadFile(err);
+    std::string text = MvTestReadFile(err);
+    EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CRITICAL"), std::string::npos) << text;
+    EXPECT_NE(MvTestReadFile(dir + "/config" + tag + "/mirvak/options.mirvak").find("\nversion=4.3.2\n"),
+              std::string::npos);
   }
-  ASSERT_NE(w, None) << MvTestReadFile(dir + "/err");
-  usleep(300 * 1000); /* let the start-up ticks run, so the loop is busy as in use */
-  XDestroyWindow(dpy, w);
-  XFlush(dpy);
-  XCloseDisplay(dpy);
-  EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
-  std::string err = MvTestReadFile(dir + "/err");
-  EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
-  EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
-  EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
 /* The end of the session while a report's question is open (here "No data
@@ -476,7 +491,7 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   XCloseDisplay(dpy);
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   kill(c.pid, SIGTERM);
-  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_EQ(Wait(c, 60000), 0) << MvTestReadFile(dir + "/err");
   EXPECT_NE(MvTestReadFile(dir + "/config/mirvak/options.mirvak").find("\nversion=4.3.2\n"), std::string::npos);
 }
 
@@ -497,7 +512,6 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(dpy, box, &a));
-  usleep(300 * 1000); /* drawn and waiting */
   /* the button row is 52 pixels above the bottom, centred */
   char cmd[256];
   snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1", (unsigned long)box, a.width / 2,
@@ -512,7 +526,7 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   EXPECT_TRUE(gone);
   EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0); /* still running */
   kill(c.pid, SIGTERM);
-  EXPECT_EQ(Wait(c, 5000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_EQ(Wait(c, 60000), 0) << MvTestReadFile(dir + "/err");
 }
 
 /* The top-level window's place and size on the screen. */

@@ -10,6 +10,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -32,9 +33,7 @@ protected:
   std::string data, log;
   void SetUp() override
   {
-    int argc = 1;
-    char arg0[] = "test_err", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+    ASSERT_EQ(MirvakStartCore(0), MV_OK);
     data = MvTestDir("err");
     MvTestWriteFile(data + "/.keep", "");
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
 #include "plat.h"
@@ -89,10 +90,7 @@ TEST(Event, AccessorsCheckTheReadyMark)
 
 TEST(MainWindow, FirstTenTimerTicksDoNothing)
 {
-  int argc = 1;
-  char arg0[] = "test_event", *argv0[] = {arg0, nullptr}, **argv = argv0;
-  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-  SorryResetForTests();
+  ASSERT_EQ(MirvakStartCore(CORE_FRESH), MV_OK);
   PlatWindow *win = CreateNewQiangOSWin(nullptr);
   ASSERT_NE(win, nullptr);
   EXPECT_EQ(OSWinCategory(win), OSWIN_CATEGORY_QIANG);

@@ -164,6 +164,48 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
 }
 
+/* Stop (Esc) during "Reading..." of a 200 MB UTF-8 file ends the job at its
+** next look at the amount read: the open fails (DoUseFile's MV_NOT_OK), no
+** window is left for it and the windows are as they were. The reader once
+** looked only every 16,384 passes of a loop whose fast decoders take 64 KB
+** a pass, and read the whole file first. Plain ASCII alike. */
+TEST_F(FilesTest, StopDuringReadingEndsTheJobAndLeavesTheWindows)
+{
+  Vindo *before = Open(0, "kept", "kept");
+  ASSERT_NE(before, nullptr);
+  const std::string lines[] = {
+      "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE4\xB8\x80\xE8\xA1\x8C\xEF\xBC\x8C and English too.\n",
+      "plain ASCII only, line after line\n"};
+  for (const std::string &line : lines) {
+    std::string path = dir + "/huge.txt";
+    {
+      std::string block;
+      while (block.size() < (1u << 20)) block += line;
+      FILE *f = fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      for (int i = 0; i < 200; i++) ASSERT_EQ(fwrite(block.data(), 1, block.size(), f), block.size());
+      ASSERT_EQ(fclose(f), 0);
+    }
+    int windows = 0;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) windows++;
+    PlatMsg esc = {};
+    esc.win = QiangOSWin(q);
+    esc.kind = PM_KEYDOWN;
+    esc.key = PLAT_KEY_ESCAPE;
+    ASSERT_EQ(plat_headless_input(&esc), MV_OK); /* held down while the file is read */
+    EXPECT_EQ(OpenFile(path + "\" \"charset=utf8"), nullptr);
+    esc.kind = PM_KEYUP;
+    plat_headless_input(&esc);
+    plat_headless_pump();
+    int after = 0;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) after++;
+    EXPECT_EQ(after, windows);
+    EXPECT_EQ(VVCurrent(), before);
+    EXPECT_EQ(FindFileWindow(path.c_str()), nullptr);
+    unlink(path.c_str());
+  }
+}
+
 TEST_F(FilesTest, UnsupportedFilesAreNamedByTheirExtension)
 {
   struct {
@@ -575,6 +617,25 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   plat_fault_set(PLAT_FAULT_WRITE, 0);
   EXPECT_EQ(MvTestReadFile(ar), text);
   EXPECT_TRUE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
+  /* it is reported once: a failure after every pause would take the keys
+  ** typed meanwhile; the next success lifts the silence */
+  EXPECT_TRUE(SayIfSorry());
+  for (int i = 0; i < 2; i++) {
+    plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
+    plat_fault_set(PLAT_FAULT_WRITE, 1);
+    SaveEverySoOftenForAutorecovery();
+    plat_fault_set(PLAT_FAULT_WRITE, 0);
+    EXPECT_FALSE(SayIfSorry()) << i;
+  }
+  plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
+  SaveEverySoOftenForAutorecovery();
+  EXPECT_NE(MvTestReadFile(ar).find("unsaved words more\n"), std::string::npos);
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
+  plat_fault_set(PLAT_FAULT_WRITE, 1);
+  SaveEverySoOftenForAutorecovery();
+  plat_fault_set(PLAT_FAULT_WRITE, 0);
+  EXPECT_TRUE(SayIfSorry());
 
   /* a leftover file opens untitled, changed and editable, outside Open Recent */
   ClearRecentStuff(nullptr);

@@ -264,6 +264,22 @@ TEST_F(Font, StartUpReplacesAHanziFontThatNoLongerOpens)
   EXPECT_EQ(GetMirvakFontSettingPinyin(), 'p');
 }
 
+/* A font path in the options that names a FIFO (or a folder) is a font
+** that does not open: start-up goes on with the standard font instead of
+** waiting in open() for a writer that never comes. */
+TEST_F(Font, StartUpGoesOnPastAFontPathNamingAFifo)
+{
+  std::string fifo = data + "/Fonts/fifo.ttf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  alarm(60); /* ends the run should the open wait after all */
+  SetMirvakFontSettingHanzi('f');
+  ASSERT_EQ(SetMirvakFreetypeNameHanzi(fifo.c_str()), MV_OK);
+  FontInitialize();
+  alarm(0);
+  EXPECT_EQ(GetMirvakFontSettingHanzi(), 's');
+  EXPECT_STREQ(MirvakFreetypePathHanzi(), kUming);
+}
+
 TEST_F(Font, FontMenuCommands)
 {
   DoFontCommand(63);

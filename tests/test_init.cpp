@@ -53,9 +53,7 @@ protected:
   std::string data;
   void SetUp() override
   {
-    int argc = 1;
-    char arg0[] = "test_init", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+    ASSERT_EQ(MirvakStartCore(0), MV_OK);
     data = MvTestDir("init");
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     /* a whole data folder: start-up reports missing code tables */

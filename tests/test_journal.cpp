@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -234,8 +235,8 @@ TEST_F(Journal, CommitsMoveTheChangeCounter)
   EXPECT_EQ(entries(p), 12); /* the check accepts the counter */
 
   /* another program's change is seen by the next open, also when this one
-  ** kept the file's blocks */
-  usleep(60000);
+  ** kept the file's blocks (kept only once older than a tick of file times) */
+  MvTestWaitUntilOlder(p, 25);
   EXPECT_EQ(entries(p), 12);
   pid_t pid = fork();
   if (pid == 0) {
@@ -277,7 +278,7 @@ TEST_F(Journal, AForkedChildNeverLocksTheParentsKeptFile)
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, i), CBT_DONE);
   ASSERT_EQ(cbflush(t), CBT_DONE);
-  usleep(60 * 1000); /* older than a tick of file times: the close keeps it */
+  MvTestWaitUntilOlder(p, 25); /* older than a tick of file times: the close keeps it */
   ASSERT_EQ(cbclose(t), CBT_DONE);
   pid_t pid = fork();
   if (pid == 0) {
@@ -480,7 +481,7 @@ TEST_F(Journal, ReadersSeeAWritersChangeBeforeOrAfterNeverTorn)
     return true;
   };
   /* the mapping kept from this open outlives the child's change */
-  usleep(60000);
+  MvTestWaitUntilOlder(p, 25);
   ASSERT_EQ(scan(p).size(), (size_t)round);
   ASSERT_EQ(scan(p).size(), (size_t)round);
   pid_t pid = fork();
@@ -491,7 +492,7 @@ TEST_F(Journal, ReadersSeeAWritersChangeBeforeOrAfterNeverTorn)
       for (int i = r * round; i < (r + 1) * round; i++)
         if (ins(t, i) != CBT_DONE) _exit(3);
       if (cbclose(t) != CBT_DONE) _exit(4);
-      usleep(2000);
+      sched_yield(); /* lets the reader in between rounds */
     }
     _exit(0);
   }
@@ -502,7 +503,7 @@ TEST_F(Journal, ReadersSeeAWritersChangeBeforeOrAfterNeverTorn)
     ASSERT_TRUE(whole(v)) << "read " << reads << ": " << v.size() << " entries";
     reads++;
     if (done == pid) break;
-    usleep(1000);
+    sched_yield();
   }
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);

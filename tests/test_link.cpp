@@ -5,6 +5,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
@@ -110,6 +111,57 @@ TEST_F(LinkTest, WebAddressesLaunchAtOnceFilesOnlyWhenAgreed)
   plat_headless_script_answer(PLAT_ID_CANCEL); /* would refuse if asked */
   EXPECT_EQ(LaunchUrlWithOsIfKnownScheme(nullptr, nullptr, ("file://" + dir + "/Help/page.html").c_str()), MV_OK);
   EXPECT_EQ(Launches(), n + 3);
+}
+
+/* A link to a picture or document beside its page (or in the data folder)
+** opens at once; one that leads out of both, by ".." or by an absolute path,
+** is asked about first, the question naming the file, and Cancel opens
+** nothing. So is a file address naming a folder. */
+TEST_F(LinkTest, LinksLeavingThePagesFolderAreAskedAboutByName)
+{
+  std::string away = MvTestDir("link-away");
+  std::string docs = dir + "/Text/docs";
+  ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+  MvTestWriteFile(docs + "/page.txt", "see the pictures\n");
+  MvTestWriteFile(docs + "/pic.png", "png");
+  MvTestWriteFile(away + "/x.pdf", "pdf");
+  Wenjian *page = OpenFileInNewWindow(nullptr, (docs + "/page.txt").c_str());
+  ASSERT_NE(page, nullptr);
+  std::string climb = "../../../../../../../../../../.." + away + "/x.pdf";
+  struct {
+    std::string href;
+    bool asked;
+    std::string opens;
+  } cases[] = {
+      {"pic.png", false, docs + "/pic.png"},
+      {climb, true, away + "/x.pdf"},
+      {away + "/x.pdf", true, away + "/x.pdf"},
+  };
+  for (auto &c : cases) {
+    for (int answer : {PLAT_ID_CANCEL, PLAT_ID_OK}) {
+      std::string last;
+      int n = Launches();
+      plat_message_box(nullptr, "Mirvak", "none asked", PLAT_MB_OK); /* marks the last box */
+      if (c.asked) plat_headless_script_answer(answer);
+      OpenFileHREF(nullptr, page, 0, ("<a href='" + c.href + "'>").c_str());
+      bool launched = Launches(&last) == n + 1;
+      if (c.asked) {
+        EXPECT_EQ(LastBox(), "Open this with the desktop's program?\n" + c.opens) << c.href;
+        EXPECT_EQ(launched, answer == PLAT_ID_OK) << c.href;
+      } else {
+        EXPECT_EQ(LastBox(), "none asked") << c.href;
+        EXPECT_TRUE(launched) << c.href;
+      }
+      char *canon = launched ? realpath(last.c_str(), nullptr) : nullptr;
+      if (launched) EXPECT_EQ(std::string(canon ? canon : ""), c.opens) << c.href;
+      free(canon);
+    }
+  }
+  /* a file address naming a folder says which folder before opening it */
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(LaunchUrlWithOsIfKnownScheme(nullptr, page, ("file://" + away + "/").c_str()), MV_OK);
+  EXPECT_NE(LastBox().find("Open this with the desktop's program?\n" + away), std::string::npos) << LastBox();
 }
 
 } /* namespace */

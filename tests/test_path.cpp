@@ -1,6 +1,7 @@
 /* The data folder search, paths built from it, folder-search skips and the
 ** home folder. */
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"
@@ -189,9 +190,7 @@ TEST_F(PathTest, DictionaryFiles)
 
 TEST_F(PathTest, IndexFilesOpenByName)
 {
-  int argc = 1;
-  char arg0[] = "test_path", *argv0[] = {arg0, nullptr}, **argv = argv0;
-  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK); /* reports show as headless boxes */
+  ASSERT_EQ(MirvakStartCore(0), MV_OK); /* reports show as headless boxes */
   auto report = [] {
     char text[2048] = "";
     if (!SayIfSorry()) return std::string();
@@ -299,5 +298,13 @@ TEST_F(PathTest, HomeFolderAndAutorecovery)
   struct stat st;
   ASSERT_EQ(stat((root + "/state/mirvak").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  /* a state folder named but never made: it and its parents are made, 0700 */
+  PathForget();
+  setenv("XDG_STATE_HOME", (root + "/new/deeper/state").c_str(), 1);
+  ASSERT_NE(GetAutorecoveryPathname(), nullptr);
+  for (const char *sub : {"/new", "/new/deeper", "/new/deeper/state", "/new/deeper/state/mirvak"}) {
+    ASSERT_EQ(stat((root + sub).c_str(), &st), 0) << sub;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
+  }
   unsetenv("XDG_STATE_HOME");
 }

@@ -12,6 +12,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "disco_testutil.h"
@@ -122,17 +123,12 @@ protected:
   std::string data, pics;
   void SetUp() override
   {
-    int argc = 1;
-    char arg0[] = "test_pic", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
     data = MvTestDir("pic");
     pics = data + "/Pictures/";
     ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(pics.c_str(), 0700), 0);
     setenv("MIRVAK_DATA", data.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH), MV_OK);
     FlushPics();
   }
   void TearDown() override

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/ch_sys.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -102,6 +103,47 @@ TEST(PlatFiles, TempFilesAreExclusiveAndPrivate)
   EXPECT_NE(plat_file_open(link.c_str(), PLAT_O_READ | PLAT_O_PRIVATE, &fd2), MV_OK);
   char small[8];
   EXPECT_EQ(plat_file_create_temp(d.c_str(), "x", "", small, sizeof small, &fd2), MV_ERR_BUF_TOO_SMALL);
+}
+
+/* Files named from outside (options, documents) are opened only when they
+** are regular files, and the open never waits: a FIFO nobody writes to would
+** otherwise hold it for ever (the alarm ends such a run instead of hanging
+** the suite). */
+TEST(PlatFiles, OnlyRegularFilesOpenAndNothingWaits)
+{
+  std::string d = MvTestDir("regular");
+  std::string fifo = d + "/fifo", folder = d + "/folder", file = d + "/file";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  MvTestWriteFile(file, "abc");
+  struct {
+    std::string path;
+    u32 flags;
+    MVStatus want;
+  } cases[] = {
+      {fifo, PLAT_O_READ, MV_ERR_OPEN},
+      {fifo, PLAT_O_WRITE, MV_ERR_OPEN},
+      {fifo, PLAT_O_WRITE | PLAT_O_CREATE, MV_ERR_OPEN},
+      {folder, PLAT_O_READ, MV_ERR_OPEN},
+      {"/dev/zero", PLAT_O_READ, MV_ERR_OPEN},
+      {file, PLAT_O_READ, MV_OK},
+      {file, PLAT_O_READ | PLAT_O_WRITE, MV_OK},
+  };
+  alarm(60);
+  for (auto &c : cases) {
+    PlatFile fd = -1;
+    EXPECT_EQ(plat_file_open(c.path.c_str(), c.flags, &fd), c.want) << c.path << " " << c.flags;
+    if (fd < 0) continue;
+    /* a regular file reads as a blocking descriptor would */
+    char buf[4];
+    size_t got = 0;
+    EXPECT_EQ(plat_file_read(fd, buf, sizeof buf, &got), MV_OK);
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(plat_file_close(fd), MV_OK);
+  }
+  /* the C library's way in goes the same way */
+  EXPECT_EQ(MVFileOpen(fifo.c_str(), "rb"), nullptr);
+  alarm(0);
 }
 
 TEST(PlatFiles, ReadWriteSizesAre64Bit)

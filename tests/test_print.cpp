@@ -1,6 +1,8 @@
 /* Printing: the settings kept in the options and the page geometry. */
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cmath>
 #include <string>
 
@@ -261,6 +263,33 @@ TEST_F(PrintJob, CancelAfterTheFirstPageReportsNothing)
   plat_headless_script_print(0, nullptr);
   EXPECT_EQ(PrintOnPaper(v), MV_ERR_CANCELED);
   EXPECT_FALSE(MirdowsPrinting());
+}
+
+/* The printing system takes the finished document and then never says it is
+** done (a back end stuck on its spooler): Cancel in the progress dialog, or
+** the end of the session, gives the program back at once, its window
+** enabled and nothing reported. */
+TEST_F(PrintJob, AStalledHandOverEndsAtCancelOrTheSessionsEnd)
+{
+  Vindo *v = OpenPages(2);
+  PlatPrintProgressState st;
+  Choose(1, 2, 1, 1);
+  plat_headless_print_stall(3);
+  EXPECT_EQ(PrintOnPaper(v), MV_ERR_CANCELED);
+  EXPECT_FALSE(MirdowsPrinting());
+  EXPECT_TRUE(plat_window_is_enabled(QiangOSWin(q)));
+  plat_headless_print_progress(&st);
+  EXPECT_FALSE(st.open);
+
+  plat_headless_print_stall(-1); /* no Cancel comes: SIGTERM does */
+  plat_session_watch(QiangOSWin(q));
+  ASSERT_EQ(raise(SIGTERM), 0);
+  Choose(1, 2, 1, 1);
+  EXPECT_EQ(PrintOnPaper(v), MV_ERR_CANCELED);
+  EXPECT_FALSE(MirdowsPrinting());
+  EXPECT_TRUE(plat_window_is_enabled(QiangOSWin(q)));
+  EXPECT_TRUE(plat_session_ending());
+  plat_headless_print_stall(0);
 }
 
 TEST_F(PrintJob, PaginateWithoutPrinter)

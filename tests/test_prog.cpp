@@ -2,6 +2,7 @@
 ** hidden-then-revealed percentage dialog, stopping with Esc, and jobs that
 ** run inline. Headless, so the GUI loop's 100 ms sleeps are virtual. This
 ** suite is also built and run under ThreadSanitizer by ./test.sh. */
+#include "base/ch_err.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "windows_testutil.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,6 +156,53 @@ TEST_F(Prog, EscWhileTheDialogIsHiddenStopsTheJobOnce)
   EXPECT_TRUE(job.bodyEnded); /* joined before the wrapper closed the dialog and returned */
   EXPECT_EQ(MirvakDialogWindow(), nullptr);
   EXPECT_FALSE(DialogExists());
+}
+
+/* What a worker asks of the windows and the desktop is done on the GUI
+** thread: a report raised there beeps on the GUI thread, and an invalidation
+** asked there reaches the window as a paint on the GUI thread. */
+PlatWindow *paintedWin;
+std::vector<std::pair<MVRect, std::thread::id>> paints;
+
+intptr_t
+PaintRecorder(PlatWindow *, PlatMsg *msg)
+{
+  if (msg->kind == PM_PAINT) paints.push_back({MVRect{msg->x, msg->y, msg->w, msg->h}, std::this_thread::get_id()});
+  return 0;
+}
+
+void
+AskingBody(ProgressEventInfo *pei)
+{
+  Job *job = (Job *)pei->info;
+  job->bodyThread = std::this_thread::get_id();
+  SorryGenericError("a report raised on the worker");
+  MVRect r = {3, 4, 20, 10};
+  plat_window_invalidate(paintedWin, &r);
+  while (!GenericProgressShouldStop(pei) && ++job->turns < 3) std::this_thread::yield();
+}
+
+TEST_F(Prog, AWorkersBeepAndInvalidationHappenOnTheGuiThread)
+{
+  PlatWindowSpec spec = {};
+  spec.proc = PaintRecorder;
+  paintedWin = plat_window_create(&spec);
+  ASSERT_NE(paintedWin, nullptr);
+  plat_headless_pump();
+  paints.clear();
+  Job job;
+  int beeps = plat_headless_beeps();
+  GenericProgressWrapper(&job, 1, "Reading...", nullptr, AskingBody, Percent, Cancel, nullptr, Watch);
+  EXPECT_NE(job.bodyThread, std::this_thread::get_id());
+  plat_headless_pump(); /* what the worker left is served as the queue is read */
+  EXPECT_EQ(plat_headless_beeps(), beeps + 1);
+  EXPECT_EQ(plat_headless_beeps_off_thread(), 0);
+  ASSERT_EQ(paints.size(), 1u);
+  MVRect p = paints[0].first;
+  EXPECT_TRUE(p.x <= 3 && p.y <= 4 && p.x + p.w >= 23 && p.y + p.h >= 14) << p.x << "," << p.y << " " << p.w << "x" << p.h;
+  EXPECT_EQ(paints[0].second, std::this_thread::get_id());
+  plat_window_destroy(paintedWin);
+  SorryResetForTests();
 }
 
 TEST_F(Prog, WithoutAThreadTheJobRunsHere)

@@ -18,6 +18,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
+#include "zdl/ch_zz.h"
 #include "mvtest.h"
 #include "gtk_testutil.h"
 #include "plat.h"
@@ -111,6 +112,8 @@ TEST(SouthGtk, ADocumentOfEveryTagMatchesItsReferencePicture)
   setenv("MIRVAK_DATA", data.c_str(), 1);
   PathForget();
   InitializePath("/opt/mirvak/");
+  /* enlarged characters are drawn from their stroke descriptions, as in the program */
+  ASSERT_EQ(ZZInitialize(), MV_OK) << "no stroke descriptions in " << data;
   if (UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc") != MV_OK ||
       UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf") != MV_OK) {
     plat_shutdown();
@@ -155,5 +158,6 @@ TEST(SouthGtk, ADocumentOfEveryTagMatchesItsReferencePicture)
   g_object_unref(shot);
   plat_window_destroy(win);
   FreeDisco(southDisco);
+  ZZFinish();
   plat_shutdown();
 }

@@ -8,6 +8,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_sys.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -530,9 +531,7 @@ TEST_F(Files, LaunchersRefuseWithoutRunningAnything)
 
 TEST(Quit, AsksOnlyWhenTheOptionSaysSoAndHeedsTheAnswer)
 {
-  int argc = 1;
-  char arg0[] = "test_sys", *argv0[] = {arg0, nullptr}, **argv = argv0;
-  ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
+  ASSERT_EQ(MirvakStartCore(0), MV_OK);
   /* a Cancel waits in the queue: the first call must not show a box to take it */
   plat_headless_script_answer(PLAT_ID_CANCEL);
   plat_headless_script_answer(PLAT_ID_OK);

@@ -9,6 +9,7 @@
 
 #include "cbt.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -57,10 +58,7 @@ protected:
   std::string dir;
   static void SetUpTestSuite()
   {
-    int argc = 1;
-    char arg0[] = "test_tree", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_TREE), MV_OK);
   }
   static void TearDownTestSuite() { MirvakTreeFinish(); }
   void SetUp() override

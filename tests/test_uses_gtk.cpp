@@ -12,6 +12,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "dict/ch_num.h"
 #include "dict/ch_uses.h"
@@ -35,10 +36,7 @@ TEST(UsesGtk, TheListDialogsOKShowsTheNumberList)
   ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
   setenv("MIRVAK_DATA", dir.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
-  PathForget();
-  InitializePath(nullptr);
-  ASSERT_EQ(BlwckOpenStore(), MV_OK);
+  ASSERT_EQ(MirvakStartCore(CORE_DISPLAY | CORE_PATH | CORE_STORE), MV_OK);
   if (UseFtHanziFont("/usr/share/fonts/truetype/arphic/uming.ttc") != MV_OK ||
       UseFtPinyinFont("/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf") != MV_OK) {
     BlwckFinish();

@@ -1,7 +1,8 @@
 /* The end of the session and a second start's hand-over reach the program
 ** after the main window they were first addressed to has closed: a running
 ** copy with two main windows loses the first, then a second start hands its
-** file over and SIGTERM ends the session with the options written. */
+** file over and SIGTERM ends the session with the options written. And the
+** end of the session keeps unsaved text for the next start. */
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +16,9 @@
 #include "app/ch_init.h"
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_test.h"
+#include "shell/ch_autorec.h"
+#include "shell/ch_do.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
@@ -47,7 +51,89 @@ RunningCopy(const std::string &dir)
   return MirvakRunMessageLoop();
 }
 
+/* A copy where the user typed into the untitled window; "ready" once the
+** text is in and unsaved, before any tick could write the auto-recovery
+** copy. */
+int
+TypingCopy(const std::string &dir, const std::string &typed)
+{
+  if (!freopen((dir + "/err").c_str(), "w", stderr)) return 90;
+  setvbuf(stderr, nullptr, _IONBF, 0);
+  if (plat_instance_start("", 10000) != PLAT_INSTANCE_FIRST) return 91;
+  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 92;
+  plat_session_watch(nullptr);
+  MirvakInitialize("");
+  MakeSureMirvakHasAWindow();
+  Qiang *q = QiangCurrent();
+  if (q == nullptr || VVCurrent() == nullptr) return 93;
+  plat_session_watch(QiangOSWin(q));
+  plat_headless_type(QiangOSWin(q), typed.c_str());
+  plat_headless_pump();
+  if (!WjNeedsToBeSaved(VVWenjian(VVCurrent()))) return 94;
+  MvTestWriteFile(dir + "/ready", "1");
+  return MirvakRunMessageLoop();
+}
+
+/* The next start: the text of the window the leftover auto-recovery copy
+** opens goes to "recovered". */
+int
+NextStart(const std::string &dir)
+{
+  if (!freopen((dir + "/err2").c_str(), "w", stderr)) return 90;
+  if (plat_init(nullptr, nullptr, 1) != MV_OK) return 92;
+  MirvakInitialize("");
+  Wenjian *w = OpenLeftoverAutorecoveryFile();
+  if (w == nullptr) return 95;
+  std::string text;
+  WjGoToTop(w);
+  for (int b; (b = WjGetUTF8Byte(w)) > 0;) text += (char)b;
+  MvTestWriteFile(dir + "/recovered", text);
+  return WjNeedsToBeSaved(w) ? 0 : 96;
+}
+
+int
+WaitChild(pid_t pid)
+{
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 } // namespace
+
+/* The session ends (SIGTERM, as at logout) while a window holds text typed
+** moments ago and never saved: the program ends with 0 and keeps the text in
+** its auto-recovery copy, and the next start opens it again as unsaved
+** work. */
+TEST(WindowsSession, SessionEndKeepsUnsavedTextForTheNextStart)
+{
+  std::string dir = MvTestDir("windows-session-end");
+  std::string data = dir + "/data", run = dir + "/run";
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((data + "/M4DB").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+  setenv("MIRVAK_DATA", data.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/state").c_str(), 1);
+  const std::string typed = "\xE4\xBD\xA0\xE5\xA5\xBD, words typed and never saved";
+  fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(TypingCopy(dir, typed));
+  ASSERT_TRUE(MvTestWaitForText(dir + "/ready", "1", 20000)) << MvTestReadFile(dir + "/err");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitChild(pid), 0) << MvTestReadFile(dir + "/err");
+  std::string copy = MvTestReadFile(dir + "/state/mirvak_autorecovery.mirvak");
+  EXPECT_NE(copy.find(typed), std::string::npos) << copy;
+
+  pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(NextStart(dir));
+  EXPECT_EQ(WaitChild(pid), 0) << MvTestReadFile(dir + "/err2");
+  EXPECT_NE(MvTestReadFile(dir + "/recovered").find(typed), std::string::npos) << MvTestReadFile(dir + "/recovered");
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
 
 TEST(WindowsSession, HandOverAndSessionEndReachTheWindowLeftOpen)
 {

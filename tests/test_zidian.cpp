@@ -15,6 +15,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
@@ -64,13 +65,6 @@ protected:
   std::vector<std::string *> args; /* commands keep their arguments by reference */
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      int argc = 1;
-      char arg0[] = "test_zidian", *argv0[] = {arg0, nullptr}, **argv = argv0;
-      ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-      platReady = true;
-    }
     dir = MvTestDir(std::string("zidian-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     db = dir + "/M4DB";
     for (std::string d : {db, dir + "/Text", dir + "/Text/Unihan", dir + "/Help"})
@@ -82,9 +76,7 @@ protected:
       ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);
     }
     FFInitializeFromFolder(tables.c_str());
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_QUIET | CORE_TREE | CORE_STORE), MV_OK);
     SetZidianOrderString(nullptr);
   }
   void TearDown() override

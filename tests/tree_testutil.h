@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/ch_init.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -15,10 +16,7 @@ class TreeSuite : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
-    int argc = 1;
-    char arg0[] = "mirvak-test", *argv0[] = {arg0, nullptr}, **argv = argv0;
-    ASSERT_EQ(plat_init(&argc, &argv, 1), MV_OK);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_TREE), MV_OK);
   }
   static void TearDownTestSuite() { MirvakTreeFinish(); }
   /* A folder of the running test's own. */

@@ -12,6 +12,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "draw/ch_disco.h"
 #include "mvtest.h"
@@ -49,13 +50,9 @@ protected:
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    ASSERT_EQ(plat_init(nullptr, nullptr, WantHeadless()), MV_OK);
+    u32 parts = CORE_PATH | CORE_FRESH | CORE_STORE | CORE_LINES;
+    ASSERT_EQ(MirvakStartCore(WantHeadless() ? parts : parts | CORE_DISPLAY), MV_OK);
     plat_headless_set_screen(1280, 1024);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    LAInitialize();
     CfgOptionHideTopRow(MV_SET_FALSE);
     CfgOptionSeparateWin(MV_SET_FALSE);
     q = QiangNew();

@@ -11,6 +11,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
+#include "app/ch_init.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
 #include "mvtest.h"
@@ -32,19 +33,12 @@ protected:
   std::string dir;
   void SetUp() override
   {
-    static bool platReady = false;
-    if (!platReady) {
-      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-      platReady = true;
-    }
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = MvTestDir(std::string(t->test_suite_name()) + "-" + t->name());
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
     MvTestUseDataFolder(dir);
-    TemporarilySetWarnings(0);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_QUIET | CORE_TREE | CORE_STORE), MV_OK);
   }
   void TearDown() override
   {

@@ -23,6 +23,7 @@
 */
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
@@ -65,17 +66,14 @@ main(int argc, char **argv)
     return 2;
   }
   setenv("MIRVAK_PLATFORM", "headless", 0);
-  if (plat_init(nullptr, nullptr, 1) != MV_OK) {
+  if (MirvakStartCore(0) != MV_OK) {
     fputs("mvconvert: the platform cannot start\n", stderr);
     return 1;
   }
-  MirvakTreeInitialize();
-  InitializePath(nullptr);
-  if (BlwckOpenStore() != MV_OK) {
+  if (MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE | CORE_DICT) != MV_OK) {
     fputs("mvconvert: the block store cannot be opened\n", stderr);
     return 1;
   }
-  DictInitialize();
   ProgressRunInline(MV_SET_TRUE);
   CfgOptionYibuSandhi(yibu ? MV_SET_TRUE : MV_SET_FALSE);
   std::string in;

@@ -16,6 +16,7 @@
 */
 #include "mvdb_pair.h"
 
+#include "base/ch_bytes.h"
 #include "draw/ch_picdb.h"
 
 namespace {
@@ -71,7 +72,7 @@ cmdPut(const std::string &dbPath, const std::string &treePath, const std::string
   e.raw = true;
   e.text = caption + std::string(1, '\0');
   uc len[4];
-  DbPutU32(len, (u32)bytes.size());
+  PutU32BE(len, (u32)bytes.size());
   e.text.append((const char *)len, 4);
   e.text += bytes;
   if (1 + e.text.size() > DBREC_MAX_LENGTH)

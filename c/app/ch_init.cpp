@@ -47,6 +47,7 @@
 static time_t (*clockForTests)(void);
 static void (*initObserver)(const char *step);
 static MVBool initialized;
+static MVBool optionsRead; /* CfgInitialize ran: the options may be written back */
 static MVBool finished;
 
 void
@@ -136,6 +137,7 @@ MirvakInitialize(const char *appPath)
   if (QiangNew() == nullptr) MirvakFatalError("QN");
   Step("CfgInitialize");
   CfgInitialize();
+  optionsRead = 1;
   FFRegisterOptions(); /* options of the text modules without an initialiser of their own */
   ClipRegisterOptions();
   Step("InitializePath");
@@ -163,6 +165,25 @@ MirvakInitialize(const char *appPath)
   CheckDateAndTime();
 }
 
+MVStatus
+MirvakStartCore(u32 parts)
+{
+  MVStatus st = plat_init(nullptr, nullptr, (parts & CORE_DISPLAY) ? 0 : 1);
+  if (st != MV_OK) return st;
+  if (parts & CORE_PATH) {
+    PathForget();
+    InitializePath(nullptr);
+  }
+  if (parts & CORE_FRESH) SorryResetForTests(); /* also switches warnings on */
+  if (parts & CORE_QUIET) TemporarilySetWarnings(0);
+  if (parts & CORE_TREE) MirvakTreeInitialize();
+  if ((parts & CORE_STORE) && (st = BlwckOpenStore()) != MV_OK) return st;
+  if (parts & CORE_LINES) LAInitialize();
+  if (parts & CORE_USAGES) UUInitialize();
+  if (parts & CORE_DICT) DictInitialize();
+  return MV_OK;
+}
+
 void
 MirvakFinish(void)
 {
@@ -175,7 +196,9 @@ MirvakFinish(void)
   PlatWindow *main = GetMirvakWindow();
   CfgSetWinMaximized(main && plat_window_show_state(main) == PLAT_SHOW_MAXIMIZED);
   Step("CfgFinish");
-  CfgFinish();
+  /* an end that comes before the options were read (the display lost during
+  ** start-up) must not write the built-in values over the user's */
+  if (optionsRead) CfgFinish();
   Step("DestroyRecogWindow");
   DestroyRecogWindow();
   Step("DestroyCvtWindow");

@@ -847,9 +847,8 @@ CfgSaveOptions(void)
   cs.forFile = 1;
   CfgWriteAll(&cs);
   if (st == MV_OK) st = plat_special_folder(PLAT_FOLDER_CONFIG, config, sizeof config);
-  if (st == MV_OK) st = plat_path_mkdir(config, 0700);
   if (st == MV_OK) st = (snprintf(path, sizeof path, "%s/mirvak", config) < (int)sizeof path) ? MV_OK : MV_ERR_BUF_TOO_SMALL;
-  if (st == MV_OK) st = plat_path_mkdir(path, 0700);
+  if (st == MV_OK) st = plat_path_mkdirs(path, 0700); /* $XDG_CONFIG_HOME itself may not exist yet */
   if (st == MV_OK) st = CfgOptionsFilePath(path, sizeof path);
   if (st == MV_OK) st = plat_file_replace(path, cs.text.data(), cs.text.size());
   return st;

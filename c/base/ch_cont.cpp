@@ -16,9 +16,12 @@
 */
 #include "base/ch_cont.h"
 
+#include <atomic>
+
 #include <cstdarg>
 #include <cstring>
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -114,7 +117,7 @@ ReadBigEndianShort(FILE *file, u16 *x)
 {
   uc b[2];
   MVStatus st = readBytes(file, b, 2);
-  if (st == MV_OK) *x = (u16)((b[0] << 8) | b[1]);
+  if (st == MV_OK) *x = GetU16BE(b);
   return st;
 }
 
@@ -123,7 +126,7 @@ ReadBigEndianU32(FILE *file, u32 *x)
 {
   uc b[4];
   MVStatus st = readBytes(file, b, 4);
-  if (st == MV_OK) *x = ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
+  if (st == MV_OK) *x = GetU32BE(b);
   return st;
 }
 
@@ -132,7 +135,7 @@ ReadLittleEndianShort(FILE *file, u16 *x)
 {
   uc b[2];
   MVStatus st = readBytes(file, b, 2);
-  if (st == MV_OK) *x = (u16)((b[1] << 8) | b[0]);
+  if (st == MV_OK) *x = GetU16LE(b);
   return st;
 }
 
@@ -141,28 +144,31 @@ ReadLittleEndianU32(FILE *file, u32 *x)
 {
   uc b[4];
   MVStatus st = readBytes(file, b, 4);
-  if (st == MV_OK) *x = ((u32)b[3] << 24) | ((u32)b[2] << 16) | ((u32)b[1] << 8) | b[0];
+  if (st == MV_OK) *x = GetU32LE(b);
   return st;
 }
 
 MVStatus
 WriteBigEndianShort(u16 x, FILE *file)
 {
-  uc b[2] = {(uc)(x >> 8), (uc)x};
+  uc b[2];
+  PutU16BE(b, x);
   return writeBytes(file, b, 2);
 }
 
 MVStatus
 WriteBigEndianU32(u32 x, FILE *file)
 {
-  uc b[4] = {(uc)(x >> 24), (uc)(x >> 16), (uc)(x >> 8), (uc)x};
+  uc b[4];
+  PutU32BE(b, x);
   return writeBytes(file, b, 4);
 }
 
 MVStatus
 WriteLittleEndianU32(u32 x, FILE *file)
 {
-  uc b[4] = {(uc)x, (uc)(x >> 8), (uc)(x >> 16), (uc)(x >> 24)};
+  uc b[4];
+  PutU32LE(b, x);
   return writeBytes(file, b, 4);
 }
 
@@ -253,6 +259,13 @@ MVCacheClear(MVCache *C)
 /* ---- Extensible strings ------------------------------------------------- */
 
 static char zeroBuf[1] = ""; /* the shared empty string; never written, never freed */
+static std::atomic<u64> extenStrCopied; /* bytes moved by growth, for tests and benchmarks */
+
+u64
+ExtenStrBytesCopied(void)
+{
+  return extenStrCopied.load();
+}
 
 void
 InitializeExtenStr(ExtenStr *es)
@@ -264,16 +277,23 @@ InitializeExtenStr(ExtenStr *es)
 MVStatus
 GrowExtenStr(ExtenStr *es)
 {
-  u32 n = es->n + EXTENSTR_STEP;
+  /* doubling: a string grown to its limit a step at a time would be copied
+  ** over and over, the cost going with the square of its length */
+  const u32 ceiling = EXTENSTR_LIMIT - EXTENSTR_LIMIT % EXTENSTR_STEP; /* 64,000 */
+  u32 n = es->n < EXTENSTR_STEP ? EXTENSTR_STEP : es->n * 2;
   char *s;
 
-  if (n > EXTENSTR_LIMIT) return MV_NOT_OK;
+  if (es->n >= ceiling) return MV_NOT_OK;
+  if (n > ceiling) n = ceiling;
   s = (char *)MirvakAlloc(n);
   if (s == nullptr) {
     SorryNoMemory(5600);
     return MV_ERR_MEM_FULL;
   }
-  if (es->s != zeroBuf && es->n) memcpy(s, es->s, es->n);
+  if (es->s != zeroBuf && es->n) {
+    memcpy(s, es->s, es->n);
+    extenStrCopied += es->n;
+  }
   if (es->s != zeroBuf) MirvakFree(es->s);
   es->s = s;
   es->n = n;

@@ -77,8 +77,11 @@ void MVCacheClear(MVCache *C);
 
 /* ---- Extensible strings ------------------------------------------------- */
 
-#define EXTENSTR_STEP 512
+#define EXTENSTR_STEP 512   /* the first size; each growth doubles it, up to the ceiling */
 #define EXTENSTR_LIMIT 64510 /* a growth past this fails: at most 64,000 bytes */
+/* Bytes copied by growth so far, all strings together (tests and benchmarks
+** watch that long lines are not copied over and over). */
+u64 ExtenStrBytesCopied(void);
 
 /* Starts as one shared empty string (n 0), readable as "" before growth. */
 typedef struct ExtenStr {

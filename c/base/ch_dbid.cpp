@@ -25,6 +25,7 @@
 
 #include <cstring>
 
+#include "base/ch_bytes.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -47,21 +48,6 @@ zuluNow(char out[21])
   if (MirvakZuluTimeStringNow(out, ZULU_TIME_SIZE) == nullptr) out[0] = 0;
 }
 
-/* ---- Byte helpers ---------------------------------------------------------- */
-
-static u16
-getU16(const uc *b)
-{
-  return (u16)((b[0] << 8) | b[1]);
-}
-
-static void
-putU16(uc *b, u32 v)
-{
-  b[0] = (uc)(v >> 8);
-  b[1] = (uc)v;
-}
-
 static bool
 isShortForm(u16 version)
 {
@@ -72,16 +58,16 @@ void
 DbIdFromBinary(DBID *d, const uc *b, int size)
 {
   std::memset(d, 0, sizeof *d);
-  d->dbidValid = getU16(b);
-  d->dbidVersion = getU16(b + 2);
+  d->dbidValid = GetU16BE(b);
+  d->dbidVersion = GetU16BE(b + 2);
   if (isShortForm(d->dbidVersion)) {
-    d->dbidCounter = getU16(b + 4);
-    zuluFromSeconds((i64)DbGetU32(b + 6), d->dbidTime);
+    d->dbidCounter = GetU16BE(b + 4);
+    zuluFromSeconds((i64)GetU32BE(b + 6), d->dbidTime);
     return;
   }
   std::memcpy(d->dbidTime, b + 6, 21);
   d->dbidTime[20] = 0;
-  d->dbidCounter = DbGetU32(b + 28);
+  d->dbidCounter = GetU32BE(b + 28);
   if (size >= DBID_LONG_SIZE) {
     std::memcpy(d->dbidCreatorVersion, b + 32, 10);
     d->dbidCreatorVersion[9] = 0;
@@ -123,16 +109,16 @@ DbIdInitialize(DBID *d)
 int
 DbIdToBinary(const DBID *d, uc *buf)
 {
-  putU16(buf, d->dbidValid);
-  putU16(buf + 2, d->dbidVersion);
+  PutU16BE(buf, (u16)d->dbidValid);
+  PutU16BE(buf + 2, (u16)d->dbidVersion);
   if (isShortForm(d->dbidVersion)) {
-    putU16(buf + 4, d->dbidCounter & 0xFFFFu);
-    DbPutU32(buf + 6, (u32)MirvakZulu_time_t_FromString(d->dbidTime));
+    PutU16BE(buf + 4, (u16)(d->dbidCounter & 0xFFFFu));
+    PutU32BE(buf + 6, (u32)MirvakZulu_time_t_FromString(d->dbidTime));
     return DBID_SHORT_SIZE;
   }
   std::memset(buf + 4, 0, DBID_LONG_SIZE - 4);
   std::memcpy(buf + 6, d->dbidTime, strnlen(d->dbidTime, 20));
-  DbPutU32(buf + 28, d->dbidCounter);
+  PutU32BE(buf + 28, d->dbidCounter);
   std::memcpy(buf + 32, d->dbidCreatorVersion, strnlen(d->dbidCreatorVersion, 9));
   buf[42] = d->dbidFlags;
   return DBID_LONG_SIZE;
@@ -147,7 +133,7 @@ DbIdRead(DBID *d, FILE *file, int ftype)
   if (fseeko(file, at, SEEK_SET) != 0) return MV_ERR_SEEK;
   std::memset(d, 0, sizeof *d);
   if (std::fread(b, 1, 4, file) != 4) return MV_ERR_READ;
-  int size = isShortForm(getU16(b + 2)) ? DBID_SHORT_SIZE : DBID_LONG_SIZE;
+  int size = isShortForm(GetU16BE(b + 2)) ? DBID_SHORT_SIZE : DBID_LONG_SIZE;
   if (std::fread(b + 4, 1, size - 4, file) != (size_t)(size - 4)) return MV_ERR_READ;
   DbIdFromBinary(d, b, size);
   return dbidCheck(d);

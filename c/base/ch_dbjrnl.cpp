@@ -27,6 +27,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "base/ch_bytes.h"
 #include "cbt.h"
 #include "base/ch_dbrec.h"
 
@@ -51,21 +52,21 @@ static DbChange change = {nullptr, -1, std::string(), -1, 0, 0, 0, 0, 0, 0};
 static void
 put64(uc *p, uint64_t v)
 {
-  DbPutU32(p, (u32)(v >> 32));
-  DbPutU32(p + 4, (u32)v);
+  PutU32BE(p, (u32)(v >> 32));
+  PutU32BE(p + 4, (u32)v);
 }
 
 static uint64_t
 get64(const uc *p)
 {
-  return ((uint64_t)DbGetU32(p) << 32) | DbGetU32(p + 4);
+  return ((uint64_t)GetU32BE(p) << 32) | GetU32BE(p + 4);
 }
 
 static u32
 recordCrc(u32 nonce, const uc *head, const uc *bytes, size_t n)
 {
   uc lead[4];
-  DbPutU32(lead, nonce);
+  PutU32BE(lead, nonce);
   uLong c = crc32(0L, lead, 4);
   c = crc32(c, head, 12);
   return (u32)crc32(c, bytes, (uInt)n);
@@ -77,11 +78,11 @@ makeHeader(uc *h, uint64_t origSize, u32 counter, u32 nonce, dev_t dev, ino_t in
   memset(h, 0, JHDR);
   memcpy(h, JMAGIC, 8);
   put64(h + 8, origSize);
-  DbPutU32(h + 16, counter);
-  DbPutU32(h + 20, nonce);
+  PutU32BE(h + 16, counter);
+  PutU32BE(h + 20, nonce);
   put64(h + 24, (uint64_t)dev);
-  DbPutU32(h + 32, (u32)ino);
-  DbPutU32(h + 36, (u32)crc32(0L, h, 36));
+  PutU32BE(h + 32, (u32)ino);
+  PutU32BE(h + 36, (u32)crc32(0L, h, 36));
 }
 
 /* Saves the bytes at [at, at + n) that lie inside the start's size. */
@@ -107,8 +108,8 @@ saveRange(uint64_t at, size_t n)
     got += (size_t)r;
   }
   put64(rec.data(), at);
-  DbPutU32(rec.data() + 8, (u32)n);
-  DbPutU32(rec.data() + 12, recordCrc(change.nonce, rec.data(), rec.data() + 16, n));
+  PutU32BE(rec.data() + 8, (u32)n);
+  PutU32BE(rec.data() + 12, recordCrc(change.nonce, rec.data(), rec.data() + 16, n));
   if (cbio_pwrite(change.jfd, rec.data(), rec.size(), change.jsize) != 0) return -1;
   change.jsize += rec.size();
   return cbio_fsync(change.jfd);
@@ -177,11 +178,11 @@ applyJournal(int jfd, int fd, uint64_t origSize, u32 nonce)
   while (pos + 16 <= end) {
     uc head[16];
     if (pread(jfd, head, 16, (off_t)pos) != 16) break;
-    u32 len = DbGetU32(head + 8);
+    u32 len = GetU32BE(head + 8);
     if (len == 0 || pos + 16 + len > end) break;
     bytes.resize(len);
     if (pread(jfd, bytes.data(), len, (off_t)(pos + 16)) != (ssize_t)len) break;
-    if (DbGetU32(head + 12) != recordCrc(nonce, head, bytes.data(), len)) break;
+    if (GetU32BE(head + 12) != recordCrc(nonce, head, bytes.data(), len)) break;
     recs.push_back({get64(head), pos + 16, len});
     pos += 16 + len;
   }
@@ -257,8 +258,8 @@ DbRecoverPair(const char *dbPath, MirvakTree *tree)
   struct stat st;
   int fd = -1;
   MVStatus result = MV_OK;
-  int ok = pread(jfd, h, JHDR, 0) == JHDR && memcmp(h, JMAGIC, 8) == 0 && DbGetU32(h + 36) == (u32)crc32(0L, h, 36) &&
-           stat(dbPath, &st) == 0 && get64(h + 24) == (uint64_t)st.st_dev && DbGetU32(h + 32) == (u32)st.st_ino;
+  int ok = pread(jfd, h, JHDR, 0) == JHDR && memcmp(h, JMAGIC, 8) == 0 && GetU32BE(h + 36) == (u32)crc32(0L, h, 36) &&
+           stat(dbPath, &st) == 0 && get64(h + 24) == (uint64_t)st.st_dev && GetU32BE(h + 32) == (u32)st.st_ino;
   if (!ok) {
     /* torn (never needed) or another file's: kept aside, never applied */
     close(jfd);
@@ -276,10 +277,10 @@ DbRecoverPair(const char *dbPath, MirvakTree *tree)
     close(jfd);
     return MV_ERR_PARAM;
   }
-  if (counter == DbGetU32(h + 16)) {
+  if (counter == GetU32BE(h + 16)) {
     /* the index never committed the change: the record file goes back */
     fd = open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 || applyJournal(jfd, fd, get64(h + 8), DbGetU32(h + 20)) != 0) result = MV_ERR_FLCKD;
+    if (fd < 0 || applyJournal(jfd, fd, get64(h + 8), GetU32BE(h + 20)) != 0) result = MV_ERR_FLCKD;
     if (fd >= 0) close(fd);
   }
   close(jfd);

@@ -39,6 +39,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ch_bytes.h"
 #include "base/ch_hook.h"
 
 /* ---- Coding of coded bodies ------------------------------------------------
@@ -342,12 +343,12 @@ ReadDbRecLength(FILE *file, i32 *len)
   MVStatus st = MV_ERR_READ;
   if (file == nullptr || len == nullptr) return MV_ERR_PARAM;
   if (readBytes(file, b, 2)) {
-    i16 s = (i16)(u16)((b[0] << 8) | b[1]);
+    i16 s = (i16)GetU16BE(b);
     if (s != 0) {
       *len = s;
       st = MV_OK;
     } else if (readBytes(file, b, 4)) {
-      *len = (i32)DbGetU32(b);
+      *len = (i32)GetU32BE(b);
       st = MV_OK;
     }
   }
@@ -370,7 +371,7 @@ encodeLength(i32 len, uc *out)
     return 2;
   }
   out[0] = out[1] = 0;
-  DbPutU32(out + 2, (u32)len);
+  PutU32BE(out + 2, (u32)len);
   return 6;
 }
 
@@ -513,14 +514,6 @@ typedef struct PlainBits {
   u64 pos, limit, avail;
 } PlainBits;
 
-/* The 64 bits from byte i on, the first in the top bit. */
-static inline u64
-load64(const uc *p)
-{
-  return (u64)p[0] << 56 | (u64)p[1] << 48 | (u64)p[2] << 40 | (u64)p[3] << 32 | (u64)p[4] << 24 |
-         (u64)p[5] << 16 | (u64)p[6] << 8 | (u64)p[7];
-}
-
 /* One bit: -1 past the limit, -2 when missing from the file. */
 static inline int
 takeBit(PlainBits *pb)
@@ -625,7 +618,7 @@ decodeBody(const uc *body, size_t n, size_t avail, MirvakDbAttribute attr, TextB
     uc ch[4];
     int len = 0;
     if (pb.pos < whole) {
-      u64 w = load64(plain + (pb.pos >> 3)) << (pb.pos & 7); /* at least 57 bits */
+      u64 w = GetU64BE(plain + (pb.pos >> 3)) << (pb.pos & 7); /* at least 57 bits */
       const auto &e = rt->root[w >> (64 - ROOT_LOOKUP_BITS)];
       u64 left = whole - pb.pos; /* the look-up may only use bits that exist */
       if (e.kind == ROOT_PAIR && e.bits <= left) {
@@ -750,8 +743,8 @@ copyFromMap(int fd, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *go
   const uc *at = m->base + fpos;
   if (n > left) n = left;
   if (recordStart && n >= 2) { /* only the record's own bytes: the rest costs cache misses */
-    u32 len = (u32)((at[0] << 8) | at[1]);
-    if (len == 0 && n >= 6) len = DbGetU32(at + 2) + 4;
+    u32 len = GetU16BE(at);
+    if (len == 0 && n >= 6) len = GetU32BE(at + 2) + 4;
     if (len > 0 && len < 0x8000 && n > len + 2) n = len + 2;
   }
   std::memcpy(buf, at, n);
@@ -802,11 +795,11 @@ static MVStatus
 parseHead(const uc *b, size_t got, RecordHead *rh)
 {
   if (got < 2) return MV_ERR_READ;
-  i32 len = (i16)(u16)((b[0] << 8) | b[1]);
+  i32 len = (i16)GetU16BE(b);
   size_t at = 2;
   if (len == 0) {
     if (got < 6) return MV_ERR_READ;
-    len = (i32)DbGetU32(b + 2);
+    len = (i32)GetU32BE(b + 2);
     at = 6;
   }
   if (len <= 0 || len > DBREC_MAX_LENGTH) return MV_ERR_READ;
@@ -1141,7 +1134,7 @@ DbRecFileFirstRecord(FILE *file, MVFpos *fpos)
   if (file == nullptr || fpos == nullptr) return MV_ERR_PARAM;
   if (!seekTo(file, 0)) return MV_ERR_SEEK;
   if (!readBytes(file, b, 2)) return MV_ERR_READ;
-  u16 l = (u16)((b[0] << 8) | b[1]);
+  u16 l = GetU16BE(b);
   if (l > DBREC_MAX_LENGTH) return MV_ERR_READ;
   *fpos = (MVFpos)l + 4;
   return MV_OK;

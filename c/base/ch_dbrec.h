@@ -36,23 +36,6 @@ typedef struct MirvakDbRecMetadata {
   uc timestamp[5];          /* packed UTC time; all 0 when the record has none */
 } MirvakDbRecMetadata;
 
-/* Big-endian u32 into and out of 4 bytes: the width of the record file's
-** long lengths, the stamp's counter and the offsets in hole keys. */
-static inline void
-DbPutU32(uc *b, u32 v)
-{
-  b[0] = (uc)(v >> 24);
-  b[1] = (uc)(v >> 16);
-  b[2] = (uc)(v >> 8);
-  b[3] = (uc)v;
-}
-
-static inline u32
-DbGetU32(const uc *b)
-{
-  return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3];
-}
-
 /* ---- Whole records ----------------------------------------------------- */
 
 /* Reads the record at fpos and inserts its text at t's cursor; fills

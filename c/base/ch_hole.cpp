@@ -29,6 +29,7 @@
 
 #include <cstring>
 
+#include "base/ch_bytes.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_tree.h"
 
@@ -59,7 +60,7 @@ int
 H_mk_offset_key(uc *key, Rec_Ptr ptr)
 {
   key[0] = HOLE_OFFSET_KEY;
-  DbPutU32(key + 1, (u32)ptr);
+  PutU32BE(key + 1, (u32)ptr);
   return HOLE_OFFSET_KEY_LEN;
 }
 
@@ -73,7 +74,7 @@ H_mk_size_key(uc *key, Rec_Len len)
     return 3;
   }
   key[1] = 0x80;
-  DbPutU32(key + 2, (u32)len);
+  PutU32BE(key + 2, (u32)len);
   return 6;
 }
 
@@ -100,7 +101,7 @@ H_rd_hole_info(MirvakTree *tree)
   MirvakItem item = 0;
   if (cursorKey(tree, key, sizeof key) == HOLE_OFFSET_KEY_LEN && key[0] == HOLE_OFFSET_KEY &&
       MirvakTreeCurrentItem(tree, &item) == 1) {
-    h.ptr = (Rec_Ptr)DbGetU32(key + 1);
+    h.ptr = (Rec_Ptr)GetU32BE(key + 1);
     h.len = (Rec_Len)item;
   }
   return h;
@@ -260,7 +261,7 @@ largestHole(MirvakTree *tree, Hole *h)
   if (n == 3) {
     h->len = (Rec_Len)((key[1] << 8) | key[2]);
   } else if (n == 6 && key[1] == 0x80) {
-    h->len = (Rec_Len)DbGetU32(key + 2);
+    h->len = (Rec_Len)GetU32BE(key + 2);
   } else {
     return fail(HOLE_ERR_PARAM);
   }

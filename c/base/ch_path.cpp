@@ -471,14 +471,11 @@ findStateFolder(char *folder, size_t size)
   char base[MV_PATH_BUF], home[MV_PATH_BUF];
   MVStatus st;
   if (state != nullptr && *state == '/') st = joinPath(base, sizeof base, state, nullptr, nullptr);
-  else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK) {
-    st = joinPath(base, sizeof base, home, "/.local", nullptr);
-    if (st == MV_OK) plat_path_mkdir(base, 0700);
-    if (st == MV_OK) st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
-  }
-  if (st == MV_OK) plat_path_mkdir(base, 0700);
+  else if ((st = plat_special_folder(PLAT_FOLDER_HOME, home, sizeof home)) == MV_OK)
+    st = joinPath(base, sizeof base, home, "/.local/state", nullptr);
   if (st == MV_OK) st = joinPath(folder, size, base, "/mirvak", nullptr);
-  if (st == MV_OK) plat_path_mkdir(folder, 0700);
+  /* with whichever parents are missing (a state folder named but never made) */
+  if (st == MV_OK) plat_path_mkdirs(folder, 0700);
   return st;
 }
 
@@ -493,6 +490,7 @@ findHomeDir(void)
   if (env != nullptr) {
     /* set but empty: no home folder, so no auto-recovery file */
     if (*env != 0) st = joinPath(folder, sizeof folder, env, nullptr, nullptr);
+    if (st == MV_OK) plat_path_mkdirs(folder, 0700);
   } else {
     st = findStateFolder(folder, sizeof folder);
   }

@@ -169,6 +169,8 @@ MVStatus OsLaunchFullPath(const char *fullPath);
 /* OsLaunchFullPath only for media and document extensions (.mov .mp3 .jpg
 ** .jpeg .gif .png .pdf .djvu, any case); MV_NOT_OK otherwise. */
 MVStatus OsLaunchFullPathIfAppropriate(const char *fullPath);
+/* Whether fullPath has one of those media and document extensions. */
+MVBool OsLaunchFileKindIsAppropriate(const char *fullPath);
 
 /* ---- Quitting ----------------------------------------------------------- */
 

@@ -345,17 +345,23 @@ OsLaunchFullPath(const char *fullPath)
   return MirdowsShellExecute(fullPath);
 }
 
-MVStatus
-OsLaunchFullPathIfAppropriate(const char *fullPath)
+MVBool
+OsLaunchFileKindIsAppropriate(const char *fullPath)
 {
   /* media and documents only: programs and scripts are never launched */
   static const char *const exts[] = {".mov", ".mp3", ".jpg", ".jpeg", ".gif", ".png", ".pdf", ".djvu"};
   char ext[16];
 
-  if (fullPath == nullptr || GetFileExtension(ext, fullPath, sizeof ext) == nullptr) return MV_NOT_OK;
+  if (fullPath == nullptr || GetFileExtension(ext, fullPath, sizeof ext) == nullptr) return 0;
   for (const char *e : exts)
-    if (MirvakStrICmp(ext, e) == 0) return OsLaunchFullPath(fullPath);
-  return MV_NOT_OK;
+    if (MirvakStrICmp(ext, e) == 0) return 1;
+  return 0;
+}
+
+MVStatus
+OsLaunchFullPathIfAppropriate(const char *fullPath)
+{
+  return OsLaunchFileKindIsAppropriate(fullPath) ? OsLaunchFullPath(fullPath) : MV_NOT_OK;
 }
 
 /* ---- Identity of the machine -------------------------------------------- */

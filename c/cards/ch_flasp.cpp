@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "dict/ch_zidian.h"
@@ -1517,7 +1518,7 @@ OkayEditMFX(Wenjian *w, MVKey key)
       if ((size_t)p1 != f.end) return MV_OK;
       return key == 127 ? MV_NOT_OK : MV_OK;
     }
-  if (key == 8 || key == 127 || key == MV_KEY(61)) return MV_NOT_OK;
+  if (key == 8 || key == 127 || key == MV_KEY_CONVERT) return MV_NOT_OK;
   WjPos to = ok && !fields.empty() ? (WjPos)fields[0].start : 0;
   WjSetHighlightRange(w, to, to);
   return MV_OK;

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ch_bytes.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -81,17 +82,6 @@ static MVBool stopDamaged, stopBottom;
 
 /* ---- Byte accessors -------------------------------------------------------- */
 
-static u16 Get16(const uc *b) { return (u16)((b[0] << 8) | b[1]); }
-static u32 Get32(const uc *b) { return ((u32)b[0] << 24) | ((u32)b[1] << 16) | ((u32)b[2] << 8) | b[3]; }
-static void Put16(uc *b, u16 v) { b[0] = (uc)(v >> 8); b[1] = (uc)v; }
-static void
-Put32(uc *b, u32 v)
-{
-  b[0] = (uc)(v >> 24);
-  b[1] = (uc)(v >> 16);
-  b[2] = (uc)(v >> 8);
-  b[3] = (uc)v;
-}
 
 static void
 HeadFromBytes(SplashHead *h, const uc *b)
@@ -103,12 +93,12 @@ HeadFromBytes(SplashHead *h, const uc *b)
   h->currency[63] = '\0';
   h->versionNeeded = b[114];
   h->versionUsed = b[115];
-  h->nZi = Get16(b + 116);
-  h->creationDate = Get32(b + 118);
-  h->cycle = Get32(b + 122);
-  for (int i = 0; i < 4; i++) h->pileTop[i] = Get16(b + 126 + 2 * i);
-  for (int i = 0; i < 4; i++) h->taboo[i] = Get16(b + 134 + 2 * i);
-  for (int i = 0; i < 12; i++) h->addedZi[i] = Get16(b + 142 + 2 * i);
+  h->nZi = GetU16BE(b + 116);
+  h->creationDate = GetU32BE(b + 118);
+  h->cycle = GetU32BE(b + 122);
+  for (int i = 0; i < 4; i++) h->pileTop[i] = GetU16BE(b + 126 + 2 * i);
+  for (int i = 0; i < 4; i++) h->taboo[i] = GetU16BE(b + 134 + 2 * i);
+  for (int i = 0; i < 12; i++) h->addedZi[i] = GetU16BE(b + 142 + 2 * i);
   h->nSoon = b[166];
   h->nAdded = b[167];
   h->situation = b[168];
@@ -126,12 +116,12 @@ HeadToBytes(const SplashHead *h, uc *b)
   strncpy((char *)b + 50, h->currency, 63);
   b[114] = h->versionNeeded;
   b[115] = h->versionUsed;
-  Put16(b + 116, h->nZi);
-  Put32(b + 118, h->creationDate);
-  Put32(b + 122, h->cycle);
-  for (int i = 0; i < 4; i++) Put16(b + 126 + 2 * i, h->pileTop[i]);
-  for (int i = 0; i < 4; i++) Put16(b + 134 + 2 * i, h->taboo[i]);
-  for (int i = 0; i < 12; i++) Put16(b + 142 + 2 * i, h->addedZi[i]);
+  PutU16BE(b + 116, h->nZi);
+  PutU32BE(b + 118, h->creationDate);
+  PutU32BE(b + 122, h->cycle);
+  for (int i = 0; i < 4; i++) PutU16BE(b + 126 + 2 * i, h->pileTop[i]);
+  for (int i = 0; i < 4; i++) PutU16BE(b + 134 + 2 * i, h->taboo[i]);
+  for (int i = 0; i < 12; i++) PutU16BE(b + 142 + 2 * i, h->addedZi[i]);
   b[166] = h->nSoon;
   b[167] = h->nAdded;
   b[168] = h->situation;
@@ -173,9 +163,9 @@ ReadRecordQuiet(SplashRecord *rec, SplashRecNum n)
 {
   uc b[REC_SIZE];
   if (!SeekSplashRecord(n) || fread(b, 1, REC_SIZE, splashFile) != REC_SIZE) return false;
-  rec->date = Get32(b);
-  rec->unicode = Get16(b + 4);
-  rec->next = Get16(b + 6);
+  rec->date = GetU32BE(b);
+  rec->unicode = GetU16BE(b + 4);
+  rec->next = GetU16BE(b + 6);
   rec->score = b[8];
   rec->alpha = b[9];
   rec->beta = b[10];
@@ -197,9 +187,9 @@ MVStatus
 WriteSplashRecord(const SplashRecord *rec, SplashRecNum n)
 {
   uc b[REC_SIZE];
-  Put32(b, rec->date);
-  Put16(b + 4, rec->unicode);
-  Put16(b + 6, rec->next);
+  PutU32BE(b, rec->date);
+  PutU16BE(b + 4, rec->unicode);
+  PutU16BE(b + 6, rec->next);
   b[8] = rec->score;
   b[9] = rec->alpha;
   b[10] = rec->beta;
@@ -223,7 +213,7 @@ GetSplashRecNum(ZiNum zin)
 {
   uc b[2];
   if (!SeekSplashIndex(zin) || fread(b, 1, 2, splashFile) != 2) return 0;
-  SplashRecNum n = Get16(b);
+  SplashRecNum n = GetU16BE(b);
   return n <= headdd.nZi ? n : 0;
 }
 
@@ -231,7 +221,7 @@ static MVStatus
 WriteSplashIndex(ZiNum zin, SplashRecNum n)
 {
   uc b[2];
-  Put16(b, n);
+  PutU16BE(b, n);
   if (!SeekSplashIndex(zin) || fwrite(b, 1, 2, splashFile) != 2) return MV_NOT_OK;
   return MV_OK;
 }
@@ -257,7 +247,7 @@ ReadSoonList(u16 *soon)
   uc b[2 * SPLASH_N_SOON];
   size_t n = 2u * headdd.nSoon;
   if (fread(b, 1, n, splashFile) != n) return MV_NOT_OK;
-  for (int i = 0; i < headdd.nSoon; i++) soon[i] = Get16(b + 2 * i);
+  for (int i = 0; i < headdd.nSoon; i++) soon[i] = GetU16BE(b + 2 * i);
   return MV_OK;
 }
 
@@ -267,7 +257,7 @@ WriteSoonList(const u16 *soon)
   if (headdd.nSoon > SPLASH_N_SOON) headdd.nSoon = SPLASH_N_SOON;
   if (headdd.nSoon == 0 || splashFile == nullptr || fseek(splashFile, soonFpos, SEEK_SET) != 0) return MV_NOT_OK;
   uc b[2 * SPLASH_N_SOON];
-  for (int i = 0; i < headdd.nSoon; i++) Put16(b + 2 * i, soon[i]);
+  for (int i = 0; i < headdd.nSoon; i++) PutU16BE(b + 2 * i, soon[i]);
   size_t n = 2u * headdd.nSoon;
   if (fwrite(b, 1, n, splashFile) != n || fflush(splashFile) != 0) return MV_NOT_OK;
   return MV_OK;
@@ -513,7 +503,7 @@ static MVStatus
 WriteCardChunkSize(void)
 {
   uc b[4];
-  Put32(b, 4u + (u32)headdd.recordSize * headdd.nZi);
+  PutU32BE(b, 4u + (u32)headdd.recordSize * headdd.nZi);
   if (fseek(splashFile, cardFpos - 8, SEEK_SET) != 0 || fwrite(b, 1, 4, splashFile) != 4) return MV_NOT_OK;
   return MV_OK;
 }
@@ -608,7 +598,7 @@ RepairSplashFile(void)
   std::vector<uc> ix(2 * SPLASH_N_INDEX);
   if (fseek(splashFile, indexFpos, SEEK_SET) == 0 && fread(ix.data(), 1, ix.size(), splashFile) == ix.size()) {
     for (u32 i = 0; i < SPLASH_N_INDEX; i++)
-      if (Get16(&ix[2 * i]) > n) {
+      if (GetU16BE(&ix[2 * i]) > n) {
         WriteSplashIndex(SPLASH_FIRST_ZI + i, 0);
         changed = true;
       }
@@ -621,7 +611,7 @@ ReadChunkHead(long at, u32 *size, char name[5])
 {
   uc b[8];
   if (fseek(splashFile, at, SEEK_SET) != 0 || fread(b, 1, 8, splashFile) != 8) return false;
-  *size = Get32(b);
+  *size = GetU32BE(b);
   memcpy(name, b + 4, 4);
   name[4] = '\0';
   return true;
@@ -715,7 +705,7 @@ DoSplashcardFile(Wenjian *w, UUsage *, const char *path)
   if (splashFile != nullptr) return MV_NOT_OK;
   WatchFreedWenjians(); /* a freed window closes its file */
   snprintf(splashFullPath, sizeof splashFullPath, "%s", path);
-  splashFile = fopen(path, "r+b");
+  splashFile = MVFileOpen(path, "r+b");
   if (splashFile == nullptr) {
     SorryGenericWarning("Flashcard file could not be opened");
     return MV_NOT_OK;
@@ -756,14 +746,14 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
   h.creationDate = (u32)MirvakTimeNow();
   h.recordSize = REC_SIZE;
   std::vector<uc> b(SPLASH_NEW_FILE_SIZE, 0);
-  Put32(&b[0], LING_SIZE);
+  PutU32BE(&b[0], LING_SIZE);
   memcpy(&b[4], "LING", 4);
   HeadToBytes(&h, &b[8]);
-  Put32(&b[256], SOON_SIZE);
+  PutU32BE(&b[256], SOON_SIZE);
   memcpy(&b[260], "SOON", 4);
-  Put32(&b[764], INDX_SIZE);
+  PutU32BE(&b[764], INDX_SIZE);
   memcpy(&b[768], "INDX", 4);
-  Put32(&b[42576], 4);
+  PutU32BE(&b[42576], 4);
   memcpy(&b[42580], "CARD", 4);
   /* written whole beside the target and renamed into place */
   if (plat_file_replace(p.c_str(), b.data(), b.size()) != MV_OK) {
@@ -771,7 +761,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
     return MV_NOT_OK;
   }
   snprintf(splashFullPath, sizeof splashFullPath, "%s", p.c_str());
-  splashFile = fopen(p.c_str(), "r+b");
+  splashFile = MVFileOpen(p.c_str(), "r+b");
   if (splashFile == nullptr) {
     DialogAck("Unable to create file");
     return MV_NOT_OK;
@@ -786,7 +776,7 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
 MVStatus
 SplashStudentName(char *buf, const char *fileName)
 {
-  FILE *f = fopen(fileName, "rb");
+  FILE *f = MVFileOpen(fileName, "rb");
   if (f == nullptr) return MV_NOT_OK;
   MVStatus st = MV_NOT_OK;
   char b[58];

@@ -17,6 +17,7 @@
 */
 #include "convert/ch_cnvrt_int.h"
 
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -141,18 +142,8 @@ CandidateAt(MVXY x)
 static PlatWindow *
 CreateCvtWindow(MVXY x, MVXY y, MVXY wid, MVXY hi)
 {
-  PlatWindowSpec spec = {};
-  spec.title = "Conversion Bar";
-  spec.x = x;
-  spec.y = y;
-  spec.w = wid;
-  spec.h = hi;
-  spec.owner = GetMirvakWindow();
-  spec.flags = PLAT_WIN_POPUP;
-  spec.proc = CVTWndProc;
-  PlatWindow *w = plat_window_create(&spec);
-  if (w) OSWinSetCategory(w, OSWIN_CATEGORY_CONVERSION_BAR);
-  return w;
+  return OSWinCreate("Conversion Bar", x, y, wid, hi, GetMirvakWindow(), PLAT_WIN_POPUP, CVTWndProc,
+                     OSWIN_CATEGORY_CONVERSION_BAR);
 }
 
 MVStatus
@@ -364,7 +355,7 @@ CvtDealWithKey(MVKey key)
   if (mD == nullptr) return CVT_NOT_FOR_BAR;
   CvtRecountVisible();
   MVBool handled = 1, shift = mD->shift;
-  if (key == 13 || key == MV_KEY(13)) {
+  if (key == 13 || key == MV_KEY_CLOSE) {
     mD->done = 1;
   } else if (key == 27) {
     mD->done = 1;
@@ -376,25 +367,25 @@ CvtDealWithKey(MVKey key)
     CvtFixClient();
     if (mD->updateP) *mD->updateP = 1;
     mD->done = 1;
-  } else if (key == MV_KEY(702)) { /* Left */
+  } else if (key == MV_KEY_LEFT) { /* Left */
     if (mD->current > 0) mD->current--;
     else if (mD->thisMenu > 0) {
       GoToPage(mD->thisMenu - 1);
       mD->current = mD->visCount - 1;
     }
     mD->mustFixClient = 1;
-  } else if (key == MV_KEY(703)) { /* Right */
+  } else if (key == MV_KEY_RIGHT) { /* Right */
     if (mD->current + 1 < mD->visCount) mD->current++;
     else if (mD->thisMenu < mD->lastMenu) GoToPage(shift ? mD->lastMenu : mD->thisMenu + 1);
     mD->mustFixClient = 1;
-  } else if (key == MV_KEY(710) || key == MV_KEY(704)) { /* Page Up, Up */
+  } else if (key == MV_KEY_PAGE_UP || key == MV_KEY_UP) { /* Page Up, Up */
     if (mD->thisMenu > 0) GoToPage(shift ? 0 : mD->thisMenu - 1);
     mD->mustFixClient = 1;
-  } else if (key == MV_KEY(711) || key == MV_KEY(705)) { /* Page Down, Down */
+  } else if (key == MV_KEY_PAGE_DOWN || key == MV_KEY_DOWN) { /* Page Down, Down */
     if (mD->thisMenu < mD->lastMenu) GoToPage(shift ? mD->lastMenu : mD->thisMenu + 1);
     else mD->current = mD->visCount - 1;
     mD->mustFixClient = 1;
-  } else if (key == MV_KEY(63) && mD->doingOther && mD->nReadings > 0) {
+  } else if (key == MV_KEY_OTHER_HOMOPHONE && mD->doingOther && mD->nReadings > 0) {
     mD->thisReading = (mD->thisReading + 1) % mD->nReadings;
     CvtOtherUpdate();
   } else if (key != 0) {
@@ -457,7 +448,7 @@ CvtDealWithMouse(MirvakEvent *e)
     if (InRect(&okButtonRect, x, y)) r = TrackButton(e, &okButtonRect, CVT_ID_OK, 13);
     else if (InRect(&cancelButtonRect, x, y)) r = TrackButton(e, &cancelButtonRect, CVT_ID_CANCEL, 27);
   } else if (x <= 45) {
-    if (mD->thisMenu > 0) r = TrackButton(e, &leftPageRect, CVT_ID_LEFT, MV_KEY(710));
+    if (mD->thisMenu > 0) r = TrackButton(e, &leftPageRect, CVT_ID_LEFT, MV_KEY_PAGE_UP);
   } else if (x <= 485) {
     int i = CandidateAt(x);
     if (i >= 0) {
@@ -466,7 +457,7 @@ CvtDealWithMouse(MirvakEvent *e)
       r = TrackButton(e, &b, i, i == 9 ? '0' : (MVKey)('1' + i));
     }
   } else if (mD->thisMenu < mD->lastMenu) {
-    r = TrackButton(e, &rightPageRect, CVT_ID_RIGHT, MV_KEY(711));
+    r = TrackButton(e, &rightPageRect, CVT_ID_RIGHT, MV_KEY_PAGE_DOWN);
   }
   /* the release may already have ended the choice */
   if (mD == nullptr) return CVT_BAR_OPEN;

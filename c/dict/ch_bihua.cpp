@@ -204,7 +204,7 @@ RadFormsLoadFile(const char *path)
 {
   RadFormsForget();
   radFormsRead = 1;
-  FILE *f = fopen(path, "rb");
+  FILE *f = MVFileOpen(path, "rb");
   if (f == nullptr) {
     SorryFileNotFound(path);
     return MV_ERR_FNF;
@@ -1041,7 +1041,7 @@ DoUseBushouStroke(Wenjian *w)
   WjSetTitle(w, "Radicals by Stroke Count");
   ShowTitlebar(w);
   if (GetMirvakFilePath(path, sizeof path, BINPATH, "bushou.mirvak") != MV_OK) return MV_NOT_OK;
-  FILE *f = fopen(path, "rb");
+  FILE *f = MVFileOpen(path, "rb");
   if (f == nullptr) {
     WjPrintF("a", w, "Missing file: %s", path);
     return MV_OK;

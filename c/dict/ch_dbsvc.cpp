@@ -19,6 +19,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_hole.h"
@@ -179,7 +180,7 @@ SkipDbHeader(FILE *file)
 {
   uc b[2];
   if (file == nullptr || fseek(file, 0, SEEK_SET) != 0 || fread(b, 1, 2, file) != 2) return -1;
-  long len = ((long)b[0] << 8) | b[1];
+  long len = GetU16BE(b);
   if (len > 30000 || fseek(file, len + 4, SEEK_SET) != 0) return -1;
   return len + 4;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -62,8 +63,8 @@ getUTF16BE(const unsigned char *p, size_t len)
 {
   u16 hi;
   if (len < 2) return 0;
-  hi = (u16)(p[0] << 8 | p[1]);
-  if (hi >= 0xD800 && hi <= 0xDBFF && len >= 4) return CombineSurrogates(hi, (u16)(p[2] << 8 | p[3]));
+  hi = GetU16BE(p);
+  if (hi >= 0xD800 && hi <= 0xDBFF && len >= 4) return CombineSurrogates(hi, GetU16BE(p + 2));
   return hi;
 }
 
@@ -467,7 +468,7 @@ GetCiFreqFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq)
   unsigned char key[90];
   size_t len = findCiaKey(tree, cia, nZi, key, sizeof key);
   if (len == 0) return 0;
-  u16 v = (u16)((key[len - 2] << 8) | key[len - 1]);
+  u16 v = GetU16BE(key + len - 2);
   if (freq) *freq = v == 0xFFFF ? 0xFFFFu : 63487u - v;
   return 1;
 }
@@ -512,7 +513,7 @@ ZiFreqFromFile(FILE *freqFile, ZiNum zin)
     SorryDatabaseFileError("zfff read");
     v = 0xFF00;
   } else {
-    v = (u16)(b[0] << 8 | b[1]);
+    v = GetU16BE(b);
     /* ranks stay below 0x3C00 so that four times one fits under 0xF000; a
     ** larger stored rank would wrap into the ranked range, so it is none */
     if (v < ZIFREQ_RANK_LIMIT) v = (u16)(v * 4);

@@ -9,6 +9,7 @@
 */
 #include "dict/ch_num.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "dict/ch_uses_int.h"
 #include "shell/ch_dilog.h"
@@ -133,17 +134,6 @@ NumberAsChineseAndPinyin(u32 n, char *hz, size_t hzSize, char *py, size_t pySize
   snprintf(py, pySize, "%s", p.c_str());
 }
 
-static u32 KeyNumber(const unsigned char *k) { return (u32)k[0] << 24 | (u32)k[1] << 16 | (u32)k[2] << 8 | k[3]; }
-
-static void
-PutKeyNumber(unsigned char *k, u32 n)
-{
-  k[0] = (unsigned char)(n >> 24);
-  k[1] = (unsigned char)(n >> 16);
-  k[2] = (unsigned char)(n >> 8);
-  k[3] = (unsigned char)n;
-}
-
 MVStatus
 UUAppendListNumbersTopless(Wenjian *w, int whither, double pos, const char *newArg)
 {
@@ -157,7 +147,7 @@ UUAppendListNumbersTopless(Wenjian *w, int whither, double pos, const char *newA
   } else if (UUToplessChunkStart(w, whither, pos, 0, NUM_LIST_MAX, NUM_LIST_CHUNK, &start, &count) != MV_OK) {
     return MV_NOT_OK;
   }
-  PutKeyNumber(u->key, start);
+  PutU32BE(u->key, start);
   u->keyLen = 4;
   for (u32 i = 0; i < count; i++) {
     u32 n = start + i;
@@ -190,7 +180,7 @@ NumbersScrollbarPosition(Wenjian *w)
 {
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr || u->keyLen != 4) return 0;
-  u32 stored = KeyNumber(u->key);
+  u32 stored = GetU32BE(u->key);
   return stored > NUM_LIST_MAX ? 0 : (double)stored / NUM_LIST_MAX;
 }
 

@@ -13,6 +13,7 @@
 ** top, bottom) restarts the table with one chunk.
 */
 #include "dict/ch_abbrev.h"
+#include "base/ch_bytes.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_uses_int.h"
@@ -110,7 +111,7 @@ UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u32 last, u
   if (u == nullptr) return MV_ERR_PARAM;
   *count = chunk;
   if (u->keyLen == 4) {
-    u32 stored = (u32)u->key[0] << 24 | (u32)u->key[1] << 16 | (u32)u->key[2] << 8 | u->key[3];
+    u32 stored = GetU32BE(u->key);
     if (whither == TOPLESS_INSERT) {
       if (stored <= lowest) return MV_NOT_OK;
       *start = stored < lowest + chunk ? lowest : stored - chunk;

@@ -18,6 +18,7 @@
 */
 #include "dict/ch_zilist.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -320,15 +321,10 @@ DoUseZiList(Wenjian *w)
 
 /* ---- Endless lists: shared key handling ----------------------------------------- */
 
-static u32 KeyU32(const unsigned char *k) { return (u32)k[0] << 24 | (u32)k[1] << 16 | (u32)k[2] << 8 | k[3]; }
-
 static void
 PutKeyU32(UUsage *u, u32 n)
 {
-  u->key[0] = (unsigned char)(n >> 24);
-  u->key[1] = (unsigned char)(n >> 16);
-  u->key[2] = (unsigned char)(n >> 8);
-  u->key[3] = (unsigned char)n;
+  PutU32BE(u->key, n);
   u->keyLen = 4;
 }
 
@@ -551,6 +547,6 @@ ZinumScrollbarPosition(Wenjian *w)
 {
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr || u->keyLen != 4) return 0;
-  u32 c = KeyU32(u->key);
+  u32 c = GetU32BE(u->key);
   return c > ZINUM_LIST_LAST ? 0 : (double)c / ZINUM_LIST_LAST;
 }

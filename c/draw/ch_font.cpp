@@ -29,6 +29,7 @@
 #include "draw/ch_font.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -900,11 +901,11 @@ void
 DoFontCommand(MVMenuCommand command)
 {
   switch (command) {
-  case 63:
+  case MV_CMD_FONT_PINYIN_MONOSPACE:
     settingPinyin = 'p';
     usingPlainPinyinFontAsFallback = 0;
     break;
-  case 64:
+  case MV_CMD_FONT_PINYIN_FREETYPE:
     if (pyFTInfo.isOpen) {
       settingPinyin = 'f';
       usingPlainPinyinFontAsFallback = 0;
@@ -912,15 +913,15 @@ DoFontCommand(MVMenuCommand command)
       chooseAndTake(0);
     }
     break;
-  case 65: chooseAndTake(0); break;
-  case 66: settingHanzi = 's'; break;
-  case 67: settingHanzi = 'p'; break;
-  case 68: settingHanzi = 'b'; break;
-  case 69:
+  case MV_CMD_FONT_PINYIN_CHOOSE: chooseAndTake(0); break;
+  case MV_CMD_FONT_HANZI_SONG: settingHanzi = 's'; break;
+  case MV_CMD_FONT_HANZI_PLAIN: settingHanzi = 'p'; break;
+  case MV_CMD_FONT_HANZI_BITMAP: settingHanzi = 'b'; break;
+  case MV_CMD_FONT_HANZI_FREETYPE:
     if (hzFTInfo.isOpen && ftNameHanzi[0] != 0) settingHanzi = 'f';
     else chooseAndTake(1);
     break;
-  case 70: chooseAndTake(1); break;
+  case MV_CMD_FONT_HANZI_CHOOSE: chooseAndTake(1); break;
   default: break;
   }
 }
@@ -928,7 +929,7 @@ DoFontCommand(MVMenuCommand command)
 void
 DoSetFontZdl(MVBool plain, MVBool hanzi)
 {
-  DoFontCommand(hanzi ? (plain ? 67 : 66) : 63);
+  DoFontCommand(hanzi ? (plain ? MV_CMD_FONT_HANZI_PLAIN : MV_CMD_FONT_HANZI_SONG) : MV_CMD_FONT_PINYIN_MONOSPACE);
 }
 
 MVStatus

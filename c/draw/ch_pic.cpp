@@ -20,6 +20,7 @@
 #include <cstring>
 #include <jpeglib.h>
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -133,18 +134,6 @@ AllocPixels(PictureInfo *p, u64 rowBytes, u64 height, int where)
   return MV_OK;
 }
 
-static u32
-Le32(const uc *b)
-{
-  return (u32)b[0] | (u32)b[1] << 8 | (u32)b[2] << 16 | (u32)b[3] << 24;
-}
-
-static u16
-Le16(const uc *b)
-{
-  return (u16)(b[0] | b[1] << 8);
-}
-
 /* A 1-bit uncompressed BMP, read whole from f's position. */
 static MVStatus
 ReadBMP(PictureInfo *p, FILE *f)
@@ -164,10 +153,10 @@ ReadBMP(PictureInfo *p, FILE *f)
   if (fread(file, 1, size, f) != size) {
     st = MV_ERR_READ;
   } else if (file[0] == 'B' && file[1] == 'M') {
-    u32 offset = Le32(file + 10);
-    i32 w = (i32)Le32(file + 18), h = (i32)Le32(file + 22);
-    u16 bits = Le16(file + 28);
-    u32 compression = Le32(file + 30);
+    u32 offset = GetU32LE(file + 10);
+    i32 w = (i32)GetU32LE(file + 18), h = (i32)GetU32LE(file + 22);
+    u16 bits = GetU16LE(file + 28);
+    u32 compression = GetU32LE(file + 30);
     /* A negative height would be a top-down picture; only the usual
     ** bottom-up form is read. */
     if (bits == 1 && compression == 0 && w > 0 && h > 0 && w <= PIC_MAX_SIDE && h <= PIC_MAX_SIDE) {
@@ -196,8 +185,8 @@ ReadPCX(PictureInfo *p, FILE *f)
   uc h[128];
   if (fread(h, 1, sizeof h, f) != sizeof h) return MV_NOT_OK;
   if (h[0] != 0x0A || h[3] != 1) return MV_NOT_OK;
-  i32 xmin = Le16(h + 4), ymin = Le16(h + 6), xmax = Le16(h + 8), ymax = Le16(h + 10);
-  u32 bpl = Le16(h + 66);
+  i32 xmin = GetU16LE(h + 4), ymin = GetU16LE(h + 6), xmax = GetU16LE(h + 8), ymax = GetU16LE(h + 10);
+  u32 bpl = GetU16LE(h + 66);
   if (xmax < xmin || ymax < ymin || bpl == 0) return MV_NOT_OK;
   i32 w = xmax - xmin + 1, ht = ymax - ymin + 1;
   /* The rows must hold the width, or drawing would read past them. */
@@ -448,7 +437,7 @@ OpenPictureFile(const char *name, Wenjian *w)
       char path[MV_PATH_BUF];
       int n = snprintf(path, sizeof path, "%.*s%s", (int)(slash + 1 - doc), doc, name);
       if (n > 0 && (size_t)n < sizeof path) {
-        FILE *f = fopen(path, "rb");
+        FILE *f = MVFileOpen(path, "rb");
         if (f != nullptr) return f;
       }
     }

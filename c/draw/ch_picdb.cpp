@@ -13,6 +13,7 @@
 #include <cstring>
 #include <climits>
 
+#include "base/ch_bytes.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
@@ -84,7 +85,7 @@ PicDbSeekBody(FILE *f, MVFpos fpos, u32 *len)
   }
   uc b[4];
   if (fread(b, 1, 4, f) != 4) return MV_ERR_READ;
-  *len = DbGetU32(b);
+  *len = GetU32BE(b);
   return MV_OK;
 }
 

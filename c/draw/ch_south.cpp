@@ -451,13 +451,24 @@ TriangleLen(const char *a, size_t lineRoom)
   return a[3] == '!' && lineRoom > 3 ? 4 : 3;
 }
 
+/* Bytes from the atom at p->ofs to the end of its line (within room): looked
+** up once per row and kept in the record, since only an atom that may span
+** the line (a tag, a stack, a button) asks, and a long line asked for every
+** such atom would be scanned over and over. */
+static size_t
+AtomLineRoom(AtomFamilyParams *p, size_t room)
+{
+  /* past the end kept (a parse that goes on over newlines): the next line's */
+  if (p->lineEnd == 0 || p->ofs > p->lineEnd - 1) p->lineEnd = 1 + (size_t)p->ofs + LineRoom(p->s + p->ofs, room);
+  return p->lineEnd - 1 - p->ofs;
+}
+
 AtomFam
 AtomFamily(AtomFamilyParams *p)
 {
   Disco *D = p->D;
   const char *a = p->s + p->ofs;
   size_t room = ATOM_OFS_MAX - p->ofs;
-  size_t lineRoom = LineRoom(a, room);
   int n;
   ZiNum c = ZiNumberLen(a, &n);
   AtomFam fam;
@@ -478,9 +489,9 @@ AtomFamily(AtomFamilyParams *p)
     p->wid = PwidSpace(D);
     return AF_BLANK;
   }
-  if (c == '<' && TagsCount(p) && (fam = ClassifyTag(p, a, lineRoom)) != 0) return fam;
+  if (c == '<' && TagsCount(p) && (fam = ClassifyTag(p, a, AtomLineRoom(p, room))) != 0) return fam;
   if (c == '{' && TagsCount(p) && WjStacksAreShown(p->w)) {
-    size_t end = StackEnd(a, lineRoom);
+    size_t end = StackEnd(a, AtomLineRoom(p, room));
     if (end) {
       p->len = end + 1;
       MVXY top = TopOrBottomWidth(p, a, 1), bottom = TopOrBottomWidth(p, a, 0);
@@ -494,7 +505,7 @@ AtomFamily(AtomFamilyParams *p)
     return AF_BLANK;
   }
   if (c == TRIANGLE_ZIN) {
-    if (!p->revealCodes) p->len = TriangleLen(a, lineRoom);
+    if (!p->revealCodes) p->len = TriangleLen(a, AtomLineRoom(p, room));
     p->wid = PwidButton(D);
     return AF_BUTTON;
   }
@@ -524,6 +535,7 @@ MeasureUpTo(Disco *D, Wenjian *w, const char *s, i64 limit)
   i64 x = 0;
   /* rebased every atom, so that strings longer than an AtomOfs are measured */
   while (*s && *s != '\n' && x <= limit) {
+    p.lineEnd = 0; /* a new base: looked up again when an atom asks */
     p.s = s;
     p.ofs = 0;
     p.x = (MVXY)std::clamp<i64>(x, INT32_MIN, INT32_MAX);

@@ -18,6 +18,10 @@ typedef u16 AtomOfs;
 ** describe it have SOUTH_ARRAY_SIZE entries (entry i + 1 ends atom i). */
 #define SOUTH_MAX_ATOMS 511
 #define SOUTH_ARRAY_SIZE 512
+/* The bytes of a line a row is laid out or drawn from: the row and all its
+** parse can look at lie within ATOM_OFS_MAX of its start, so reading more
+** of a long line only costs (WjReadLineExSUpTo). */
+#define SOUTH_ROW_TEXT_MAX (ATOM_OFS_MAX + 8u)
 
 /* Atom families. */
 typedef uc AtomFam;
@@ -48,6 +52,8 @@ typedef struct AtomFamilyParams {
   MVXY wid;            /* out: width, pixels */
   size_t len;          /* out: length, bytes (never past ATOM_OFS_MAX from s) */
   MVBool revealCodes;  /* the document shows its codes */
+  size_t lineEnd;      /* the classifier's own: 1 + where s's line ends (within
+                       ** ATOM_OFS_MAX), once looked up; 0 before; cleared when s changes */
 } AtomFamilyParams;
 
 /* Parse flags. */

@@ -11,6 +11,12 @@
 ** 0600, so a crash or a failed write leaves the last good copy. Its folder
 ** is $MIRVAK_AUTORECOVERY, else $XDG_STATE_HOME/mirvak (mode 0700), which
 ** outlives a reboot.
+**
+** A write that fails is reported once (a warning that comes back after every
+** pause in typing would take the keys typed meanwhile) and tried again after
+** the usual interval; the next success lifts that silence. When the session
+** ends with work unsaved (SIGTERM, SIGHUP, the display gone), the copy is
+** written at once and kept, so the next start offers it.
 */
 #include "shell/ch_autorec.h"
 
@@ -33,8 +39,9 @@
 #include <vector>
 
 static MVBool suppressDeletingAutorecoveryFile;
-static MVBool writing;   /* the writer is running */
-static MVCLOCK nextSave; /* tick of the next allowed save; 0 at first */
+static MVBool writing;        /* the writer is running */
+static MVCLOCK nextSave;      /* tick of the next allowed save; 0 at first */
+static MVBool failureReported; /* a failed write was reported; quiet until one succeeds */
 
 void SuppressAutorecoveryDelete(void) { suppressDeletingAutorecoveryFile = 1; }
 
@@ -44,6 +51,7 @@ AutorecoveryResetForTests(void)
   writing = 0;
   nextSave = 0;
   suppressDeletingAutorecoveryFile = 0;
+  failureReported = 0;
 }
 
 static MVBool
@@ -94,7 +102,8 @@ SaveEverySoOftenForAutorecovery(void)
     const char *path = GetAutorecoveryPathname();
     if (path == nullptr) {
       WjAnyChangedSinceAutorecoverySave(MV_SET_FALSE);
-      SorryGenericWarning2("Cannot get auto-recovery pathname", "Not saving auto-recovery info");
+      if (!failureReported) SorryGenericWarning2("Cannot get auto-recovery pathname", "Not saving auto-recovery info");
+      failureReported = 1;
     } else {
       std::string out;
       u32 total = 0, sections = 0;
@@ -122,21 +131,37 @@ SaveEverySoOftenForAutorecovery(void)
         snprintf(tail, sizeof tail, "Duration: %.1f seconds. %lu bytes\n", secs, (unsigned long)total);
         out += tail;
         st = plat_file_replace_mode(path, out.data(), out.size(), 0600);
-        if (st != MV_OK) SorryGenericWarning2("Cannot create auto-recovery file", path);
+        if (st != MV_OK && !failureReported) {
+          failureReported = 1;
+          SorryGenericWarning2("Cannot create auto-recovery file", path);
+        }
       } else {
         plat_path_unlink(path); /* nothing needs saving: no stale copy stays */
       }
-      /* after a failure the changes wait for the next tick */
-      if (st == MV_OK) WjAnyChangedSinceAutorecoverySave(MV_SET_FALSE);
-      else {
-        writing = 0;
-        return;
+      /* after a failure the changes wait for the next try, an interval on */
+      if (st == MV_OK) {
+        WjAnyChangedSinceAutorecoverySave(MV_SET_FALSE);
+        failureReported = 0;
       }
     }
     nextSave = MirvakFutureTick(AUTORECOVERY_INTERVAL_MS);
     if (nextSave == 0) nextSave = 1;
   }
   writing = 0;
+}
+
+void
+KeepAutorecoveryForNextStart(void)
+{
+  MVBool unsaved = 0;
+  for (Vindo *v = VVFirstGlobal(); v != nullptr && !unsaved; v = VVNextGlobal(v))
+    unsaved = VVWenjian(v) != nullptr && !skipped(VVWenjian(v));
+  if (!unsaved) return; /* the copy goes at the finish, as on Quit */
+  nextSave = 0;
+  WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  SaveEverySoOftenForAutorecovery();
+  /* a copy written earlier is better than none when this write failed */
+  SuppressAutorecoveryDelete();
 }
 
 /* The whole text of w. */

@@ -14,6 +14,9 @@ void SaveEverySoOftenForAutorecovery(void); /* timer task, while the option is o
 Wenjian *OpenLeftoverAutorecoveryFile(void); /* at start-up: the document opened, or null */
 void DeleteAutorecoveryFile(void);          /* at exit, unless suppressed */
 void SuppressAutorecoveryDelete(void);      /* keeps the file for the next start */
+/* The session ends: with work unsaved, writes the copy now (whatever the
+** interval or the option) and keeps it for the next start. */
+void KeepAutorecoveryForNextStart(void);
 void AutorecoveryResetForTests(void);       /* the next save may happen at once */
 
 #endif /* CH_AUTOREC_H */

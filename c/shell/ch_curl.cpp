@@ -142,6 +142,63 @@ SetRequestOptions(CURL *c, MirvakCurlData *cd, const char *url, const char *fiel
   return rc;
 }
 
+/* How often a transfer of a long job looks at Stop (and hands the GUI
+** thread its turn) while it waits on the network. */
+#define CURL_CHECK_MS 50
+
+/* Runs the prepared request. With a long job's record it goes through the
+** multi interface, waiting at most CURL_CHECK_MS at a time, so that Stop ends
+** it within that time whatever the server does (libcurl's own progress
+** callback may come only once a second); without one it is a plain
+** perform. */
+CURLcode
+PerformWatched(CURL *c, ProgressEventInfo *pei)
+{
+  if (pei == nullptr || !pei->doProgress) return curl_easy_perform(c);
+  CURLM *m = curl_multi_init();
+  if (m == nullptr) return curl_easy_perform(c);
+  CURLcode rc = CURLE_OK;
+  if (curl_multi_add_handle(m, c) != CURLM_OK) {
+    curl_multi_cleanup(m);
+    return curl_easy_perform(c);
+  }
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(m, &running) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+    if (!running) break;
+    if (GenericProgressShouldStop(pei)) {
+      rc = CURLE_ABORTED_BY_CALLBACK; /* the connection goes with the handle's removal */
+      break;
+    }
+    curl_multi_poll(m, nullptr, 0, CURL_CHECK_MS, nullptr);
+  }
+  int left = 0;
+  for (CURLMsg *msg; rc == CURLE_OK && (msg = curl_multi_info_read(m, &left)) != nullptr;)
+    if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
+  curl_multi_remove_handle(m, c);
+  curl_multi_cleanup(m);
+  return rc;
+}
+
+/* Waits ms before a request is tried again; 0 when the job was stopped
+** meanwhile. On a worker the wait is real time, looked at in short steps. */
+MVBool
+WaitBeforeRetry(ProgressEventInfo *pei, u32 ms)
+{
+  if (pei == nullptr || !pei->doProgress) {
+    DoNothing(ms);
+    return 1;
+  }
+  for (u32 waited = 0; waited < ms; waited += CURL_CHECK_MS) {
+    if (GenericProgressShouldStop(pei)) return 0;
+    plat_sleep_ms(CURL_CHECK_MS);
+  }
+  return !GenericProgressShouldStop(pei);
+}
+
 } /* namespace */
 
 const char *
@@ -184,15 +241,18 @@ MirCurlGetOrPost(Wenjian *w, const char *url, const char *fields, Wenjian *msgs,
     if (msgs) WjPrintF("N", msgs, "Error setting Curl option for HTTP %s: %s (%d)", method, curl_easy_strerror(rc), (int)rc);
     return MV_NOT_OK;
   }
-  rc = curl_easy_perform(c);
+  rc = PerformWatched(c, pei);
   for (int left = 3; rc == CURLE_COULDNT_CONNECT && left >= 0; left--) {
     if (msgs) WjPrintF("N", msgs, "Trying again after CURLE_COULDNT_CONNECT (%d)", left);
-    DoNothing(1000);
-    rc = curl_easy_perform(c);
+    if (!WaitBeforeRetry(pei, 1000)) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    rc = PerformWatched(c, pei);
   }
   if (rc != CURLE_OK) {
-    if (msgs == nullptr) return MV_NOT_OK;
     if (rc == CURLE_ABORTED_BY_CALLBACK && pei && pei->cancel) return MV_ERR_CANCELED;
+    if (msgs == nullptr) return MV_NOT_OK;
     if (rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT) {
       WjPrintF("N", msgs, "Error: timed out performing Curl HTTP %s", method);
     } else {
@@ -320,6 +380,25 @@ FindKeyLine(Wenjian *w, const char *key, std::string &out)
 
 } /* namespace */
 
+namespace {
+
+/* The update check's request, run as a long job. */
+struct UpdateRequest {
+  Wenjian *w;       /* the reply */
+  const char *url;
+  MVStatus st;      /* of the transfer */
+  long status;      /* the HTTP status */
+};
+
+void
+UpdateRequestWorker(ProgressEventInfo *pei)
+{
+  UpdateRequest *r = (UpdateRequest *)pei->info;
+  r->st = MirCurlGet(r->w, r->url, nullptr, pei, 10000, &r->status);
+}
+
+} /* namespace */
+
 void
 CheckWebForMirvakUpdatesWj(Wenjian *w)
 {
@@ -336,9 +415,18 @@ CheckWebForMirvakUpdatesWj(Wenjian *w)
   int n = snprintf(url, sizeof url, "%s/cgi-bin/update.cgi?product=%s&version=%s&platform=%s&system=%s", base, "qrv",
                    MIRVAK_VERSION_TEXT, "linux", esc ? esc : "unknown");
   MirCurlFree(esc);
-  long status = 0;
-  if (n < 0 || (size_t)n >= sizeof url || MirCurlGet(w, url, nullptr, nullptr, 10000, &status) != MV_OK ||
-      !HttpResponseCodeIsSuccess(status)) {
+  if (n < 0 || (size_t)n >= sizeof url) {
+    DialogAck(cantReach);
+    return;
+  }
+  /* The request is a long job: off the GUI thread, behind a progress dialog
+  ** whose Stop ends the transfer at once. Nothing else of the program is
+  ** touched until it is over. */
+  UpdateRequest r = {w, url, MV_NOT_OK, 0};
+  GenericProgressWrapper(&r, 1, "Checking for updates...", nullptr, UpdateRequestWorker, nullptr, nullptr, nullptr,
+                         nullptr);
+  if (r.st == MV_ERR_CANCELED) return; /* the user stopped it: nothing to tell */
+  if (r.st != MV_OK || !HttpResponseCodeIsSuccess(r.status)) {
     DialogAck(cantReach);
     return;
   }

@@ -16,10 +16,11 @@
 
 /* Fetches url into w: a POST of fields when they are given, else a GET.
 ** MV_OK when the transfer completed, whatever its HTTP status (*status);
-** MV_ERR_CANCELED when msgs is given and pei's job was cancelled; MV_NOT_OK
-** otherwise. Failures are described as lines in msgs (may be null).
-** timeLimitMs 0: no time limit. A connection refused is tried again after a
-** second, at most four times. */
+** MV_ERR_CANCELED when pei's job was stopped; MV_NOT_OK otherwise. Failures
+** are described as lines in msgs (may be null). timeLimitMs 0: no time
+** limit. A connection refused is tried again after a second, at most four
+** times. Called by a long job's worker with its record, the transfer (and
+** the wait before a new try) looks at Stop every 50 ms and ends at once. */
 MVStatus MirCurlGetOrPost(Wenjian *w, const char *url, const char *fields, Wenjian *msgs, ProgressEventInfo *pei,
                           u32 timeLimitMs, long *status);
 MVStatus MirCurlGet(Wenjian *w, const char *url, Wenjian *msgs, ProgressEventInfo *pei, u32 timeLimitMs,
@@ -44,7 +45,8 @@ void MirCurlDescribeHttpResponse(Wenjian *msgs, long status, const char *url, co
 ** set, else the maker's web host of the build; false when there is none. */
 MVBool MirvakUpdateBase(char *buf, size_t bufSize);
 /* The update check command: asks the update service whether a newer version
-** exists and opens its page. */
+** exists and opens its page. The request runs as a long job ("Checking for
+** updates..."); Stop ends it without a word. */
 void CheckWebForMirvakUpdates(void);
 void CheckWebForMirvakUpdatesWj(Wenjian *w);
 

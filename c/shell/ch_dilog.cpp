@@ -19,6 +19,7 @@
 #include "shell/ch_dilog_int.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -46,14 +47,13 @@ MirvakDialog theOnlyMirvakDialog;
 
 static int32_t rememberedPercentage; /* the percentage the bar last drew */
 
-#define K(n) MV_KEY(n)
 
 DialogButtonSet okCancel = {2, {{0, 80, "   OK   ", 13, 0}, {168, 80, " Cancel ", 27, 0}}};
 DialogButtonSet okStop = {2, {{0, 80, "   OK   ", 13, 0}, {168, 80, "  Stop  ", 27, 0}}};
-DialogButtonSet okConvertCancel = {3, {{0, 80, "   OK   ", 13, 0}, {128, 72, "Convert", K(61), 0}, {248, 80, " Cancel ", 27, 0}}};
+DialogButtonSet okConvertCancel = {3, {{0, 80, "   OK   ", 13, 0}, {128, 72, "Convert", MV_KEY_CONVERT, 0}, {248, 80, " Cancel ", 27, 0}}};
 DialogButtonSet okConvertCancelHelp = {
-    4, {{0, 80, "   OK   ", 13, 0}, {128, 72, "Convert", K(61), 0}, {248, 80, " Cancel ", 27, 0}, {376, 64, " Help ", K(701), 0}}};
-DialogButtonSet okCancelHelp = {3, {{0, 80, "   OK   ", 13, 0}, {144, 80, " Cancel ", 27, 0}, {304, 64, " Help ", K(701), 0}}};
+    4, {{0, 80, "   OK   ", 13, 0}, {128, 72, "Convert", MV_KEY_CONVERT, 0}, {248, 80, " Cancel ", 27, 0}, {376, 64, " Help ", MV_KEY_HELP, 0}}};
+DialogButtonSet okCancelHelp = {3, {{0, 80, "   OK   ", 13, 0}, {144, 80, " Cancel ", 27, 0}, {304, 64, " Help ", MV_KEY_HELP, 0}}};
 DialogButtonSet yesNoCancel = {3, {{0, 72, "  Yes  ", 'y', 0}, {88, 64, "  No  ", 'n', 0}, {168, 80, " Cancel ", 27, 0}}};
 DialogButtonSet saveDiscardCancel = {3, {{0, 80, "  Save  ", 's', 0}, {104, 88, "Discard !", '!', 0}, {208, 80, " Cancel ", 27, 0}}};
 DialogButtonSet importTestCancel = {3, {{0, 80, " Import ", 'i', 0}, {112, 80, "  Test  ", 't', 0}, {224, 80, " Cancel ", 27, 0}}};
@@ -980,7 +980,7 @@ AnswerForKey(const DialogButtonSet *set, MVKey key)
   for (int i = 0; i < set->count; i++) {
     MVKey bk = set->db[i].key;
     if (bk == 0) continue;
-    if (bk == k || (key == MV_KEY(731) && bk == '!')) return bk;
+    if (bk == k || (key == MV_KEY_TITLEBAR_DOWN && bk == '!')) return bk;
   }
   if (set->count == 1 && key == 27) return 27;
   return 0;
@@ -1022,7 +1022,7 @@ HandleDialogEvent(MirvakEvent *e)
 {
   MirvakDialog *dog = &theOnlyMirvakDialog;
   if (dog->status == DIALOG_STATUS_NONE || e == nullptr) return;
-  if (e->what == MV_EV_KEY_PRESSED && e->key == MV_KEY(13)) e->key = 27; /* Ctrl+W closes as Esc */
+  if (e->what == MV_EV_KEY_PRESSED && e->key == MV_KEY_CLOSE) e->key = 27; /* Ctrl+W closes as Esc */
   if (e->what == MV_EV_MOUSE_DOWN) {
     if (CheckboxHit(dog, e->x, e->y)) return;
     if (dog->type == DIALOG_TYPE_COLORS && ColorButtonAt(e->x, e->y) >= 0) {

@@ -59,18 +59,9 @@ static PlatWindow *
 MakeDialogWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, u32 flags)
 {
   ToScreen(&x, &y);
-  PlatWindowSpec spec = {};
-  spec.title = "Mirvak Dialog";
-  spec.x = x;
-  spec.y = y;
-  spec.w = width;
-  spec.h = height;
-  spec.owner = GetMirvakWindow();
-  spec.flags = PLAT_WIN_POPUP | flags;
-  spec.proc = DialogWndProc;
-  PlatWindow *w = plat_window_create(&spec);
+  PlatWindow *w = OSWinCreate("Mirvak Dialog", x, y, width, height, GetMirvakWindow(), PLAT_WIN_POPUP | flags,
+                              DialogWndProc, DIALOG_CATEGORY);
   if (w == nullptr) return nullptr;
-  OSWinSetCategory(w, DIALOG_CATEGORY);
   plat_set_timer(w, DIALOG_TIMER_ID, DIALOG_TIMER_MS);
   return w;
 }

@@ -18,6 +18,7 @@
 #include "shell/ch_do.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -157,7 +158,7 @@ MVStatus
 StartTheGrabber(void)
 {
   Vindo *v = VVCurrent();
-  if (v == nullptr || !CanEdit(VVWenjian(v), "grab", MV_KEY(3))) return MV_NOT_OK;
+  if (v == nullptr || !CanEdit(VVWenjian(v), "grab", MV_KEY_GRAB)) return MV_NOT_OK;
   if (ToolbarGetCurrentTool() != TOOLBAR_GRAB) {
     toolBeforeGrab = ToolbarGetCurrentTool();
     ToolbarSetCurrentTool(TOOLBAR_GRAB);
@@ -214,16 +215,51 @@ ScrollListForAlphanumericKeys(Wenjian *w, MVKey key)
 
 /* ---- Command keys ----------------------------------------------------------- */
 
-/* Keys that are menu commands: the key's number and the command's. */
+/* Keys that are menu commands: the key and the command. */
 static const struct {
-  u16 key;
+  MVKey key;
   MVMenuCommand command;
 } menuKeys[] = {
-    {11, 2},    {12, 85},   {15, 44},   {17, 7},    {18, 55},   {19, 54},   {21, 9},    {40, 48},   {70, 40},
-    {104, 22},  {105, 42},  {106, 23},  {107, 101}, {110, 24},  {111, 25},  {112, 26},  {113, 28},  {114, 46},
-    {115, 29},  {116, 47},  {117, 30},  {118, 52},  {119, 53},  {120, 84},  {121, 27},  {150, 63},  {151, 64},
-    {152, 65},  {153, 66},  {154, 67},  {155, 68},  {156, 69},  {157, 70},  {510, 45},  {520, 51},  {530, 73},
-    {598, 32},  {599, 34},  {701, 116}, {902, 121},
+    {MV_KEY_OPEN, MV_CMD_OPEN},
+    {MV_KEY_REOPEN, MV_CMD_REOPEN},
+    {MV_KEY_SAVE_AS, MV_CMD_SAVE_AS},
+    {MV_KEY_FLASHCARDS, MV_CMD_FLASHCARDS},
+    {MV_KEY_PAGE_SETUP, MV_CMD_PAGE_SETUP},
+    {MV_KEY_PAGINATE, MV_CMD_PAGINATE},
+    {MV_KEY_QUIT, MV_CMD_QUIT},
+    {MV_KEY_CLIPBOARD_FORMAT, MV_CMD_CLIPBOARD_FORMAT},
+    {MV_KEY_TRANSFORMED_COPY, MV_CMD_TRANSFORMED_COPY},
+    {MV_KEY_REPLACE_ALL, MV_CMD_REPLACE_ALL},
+    {MV_KEY_FIND_FIX, MV_CMD_FIND_FIX},
+    {MV_KEY_SEARCH_FILES, MV_CMD_SEARCH_FILES},
+    {MV_KEY_SEARCH_DICTIONARIES, MV_CMD_SEARCH_DICTIONARIES},
+    {MV_KEY_LIST_CHARS_BY_PINYIN, MV_CMD_LIST_CHARS_BY_PINYIN},
+    {MV_KEY_LIST_CHARS_BY_STROKES, MV_CMD_LIST_CHARS_BY_STROKES},
+    {MV_KEY_LIST_CHARS_BY_FREQUENCY, MV_CMD_LIST_CHARS_BY_FREQUENCY},
+    {MV_KEY_LIST_CHARS_BY_UNICODE, MV_CMD_LIST_CHARS_BY_UNICODE},
+    {MV_KEY_LIST_WORDS_BY_PINYIN, MV_CMD_LIST_WORDS_BY_PINYIN},
+    {MV_KEY_LIST_WORDS_BY_FREQUENCY, MV_CMD_LIST_WORDS_BY_FREQUENCY},
+    {MV_KEY_LIST_WORDS_BY_SERIAL, MV_CMD_LIST_WORDS_BY_SERIAL},
+    {MV_KEY_LIST_ENGLISH_WORDS, MV_CMD_LIST_ENGLISH_WORDS},
+    {MV_KEY_LIST_RADICALS_BY_NUMBER, MV_CMD_LIST_RADICALS_BY_NUMBER},
+    {MV_KEY_LIST_RADICALS_BY_STROKES, MV_CMD_LIST_RADICALS_BY_STROKES},
+    {MV_KEY_LIST_NUMBERS, MV_CMD_LIST_NUMBERS},
+    {MV_KEY_LIST_CHARS_CONTAINING, MV_CMD_LIST_CHARS_CONTAINING},
+    {MV_KEY_FONT_PINYIN_MONOSPACE, MV_CMD_FONT_PINYIN_MONOSPACE},
+    {MV_KEY_FONT_PINYIN_FREETYPE, MV_CMD_FONT_PINYIN_FREETYPE},
+    {MV_KEY_FONT_PINYIN_CHOOSE, MV_CMD_FONT_PINYIN_CHOOSE},
+    {MV_KEY_FONT_HANZI_SONG, MV_CMD_FONT_HANZI_SONG},
+    {MV_KEY_FONT_HANZI_PLAIN, MV_CMD_FONT_HANZI_PLAIN},
+    {MV_KEY_FONT_HANZI_BITMAP, MV_CMD_FONT_HANZI_BITMAP},
+    {MV_KEY_FONT_HANZI_FREETYPE, MV_CMD_FONT_HANZI_FREETYPE},
+    {MV_KEY_FONT_HANZI_CHOOSE, MV_CMD_FONT_HANZI_CHOOSE},
+    {MV_KEY_COLORS, MV_CMD_COLORS},
+    {MV_KEY_TAB_WIDTH, MV_CMD_TAB_WIDTH},
+    {MV_KEY_NEWLINES, MV_CMD_NEWLINES},
+    {MV_KEY_SHOW_OPTIONS, MV_CMD_SHOW_OPTIONS},
+    {MV_KEY_RESTORE_OPTIONS, MV_CMD_RESTORE_OPTIONS},
+    {MV_KEY_HELP, MV_CMD_USERS_GUIDE_LOCAL},
+    {MV_KEY_CLONE_LOOKUP, MV_CMD_CLONE_LOOKUP},
 };
 
 /* The clipboard formats of K+41 to K+47, in key order. */
@@ -241,17 +277,17 @@ PasteIntoNewWindow(void)
   if (!CfgOptionAutoPasteNewWindow(MV_ASK) && DialogOKCancel("Paste into new window?") != MV_OK) return;
   Wenjian *w = DoNew();
   if (w == nullptr) return;
-  DoEdit(w, MV_KEY(33));
+  DoEdit(w, MV_KEY_PASTE);
   InvalidateVindo(w);
 }
 
 /* The option keys: base n toggles, n + 1 switches on, n + 2 off. */
 static MVBool
-OptionKey(MVKey key, u32 base, MVBoolOp *op)
+OptionKey(MVKey key, MVKey base, MVBoolOp *op)
 {
-  if (key < MV_KEY(base) || key > MV_KEY(base + 2)) return 0;
+  if (key < base || key > MV_KEY_OPT_OFF(base)) return 0;
   static const MVBoolOp ops[] = {MV_TOGGLE, MV_SET_TRUE, MV_SET_FALSE};
-  *op = ops[key - MV_KEY(base)];
+  *op = ops[key - base];
   return 1;
 }
 
@@ -260,47 +296,47 @@ DoGlobal(MirvakEvent *e, MVKey key)
 {
   MVBoolOp op;
   MVBool taken = 1;
-  if (OptionKey(key, 400, &op)) ShowChangeSimpleFormOption(op);
-  else if (OptionKey(key, 410, &op)) ShowChangeInstantLookup(op);
-  else if (OptionKey(key, 420, &op)) ShowOrHideToolbar(op);
-  else if (OptionKey(key, 430, &op)) CfgOptionSpecialConvert(op);
-  else if (OptionKey(key, 440, &op)) CfgOptionDigitTone(op);
-  else if (OptionKey(key, 450, &op)) CfgOptionBackup(op);
-  else if (OptionKey(key, 460, &op)) CfgOptionQuiet(op);
-  else if (OptionKey(key, 470, &op)) ShowChangeSmoothTextOption(op);
-  else if (OptionKey(key, 490, &op)) CfgOptionShortBand(op);
-  else if (OptionKey(key, 500, &op)) ShowChangeRevealCodesOption(op);
-  else if (OptionKey(key, 560, &op)) CfgOptionSeparateWin(op);
+  if (OptionKey(key, MV_KEY_OPT_SIMPLE_FORM, &op)) ShowChangeSimpleFormOption(op);
+  else if (OptionKey(key, MV_KEY_OPT_INSTANT_LOOKUP, &op)) ShowChangeInstantLookup(op);
+  else if (OptionKey(key, MV_KEY_OPT_TOOLBAR, &op)) ShowOrHideToolbar(op);
+  else if (OptionKey(key, MV_KEY_OPT_SPECIAL_CONVERT, &op)) CfgOptionSpecialConvert(op);
+  else if (OptionKey(key, MV_KEY_OPT_DIGIT_TONE, &op)) CfgOptionDigitTone(op);
+  else if (OptionKey(key, MV_KEY_OPT_BACKUP, &op)) CfgOptionBackup(op);
+  else if (OptionKey(key, MV_KEY_OPT_QUIET, &op)) CfgOptionQuiet(op);
+  else if (OptionKey(key, MV_KEY_OPT_SMOOTH_TEXT, &op)) ShowChangeSmoothTextOption(op);
+  else if (OptionKey(key, MV_KEY_OPT_SHORT_BAND, &op)) CfgOptionShortBand(op);
+  else if (OptionKey(key, MV_KEY_OPT_REVEAL_CODES, &op)) ShowChangeRevealCodesOption(op);
+  else if (OptionKey(key, MV_KEY_OPT_SEPARATE_WIN, &op)) CfgOptionSeparateWin(op);
   else taken = 0;
   if (taken) return MV_OK;
   for (auto &mk : menuKeys) {
-    if (key == MV_KEY(mk.key)) {
+    if (key == mk.key) {
       DoMenuCommand(e, mk.command);
       return MV_OK;
     }
   }
-  if (key >= MV_KEY(41) && key <= MV_KEY(47)) {
-    SetMirvakClipboardFormat(clipFormatKeys[key - MV_KEY(41)]);
+  if (key >= MV_KEY_CLIP_FORMAT_FIRST && key <= MV_KEY_CLIP_FORMAT_LAST) {
+    SetMirvakClipboardFormat(clipFormatKeys[key - MV_KEY_CLIP_FORMAT_FIRST]);
     return MV_OK;
   }
   switch (key) {
-  case MV_KEY(6): {
+  case MV_KEY_FLIP_TOOLBAR: {
     Qiang *q = QiangCurrent();
     if (q) ShowFlipToolbar(e, QiangDisco(q));
     return MV_OK;
   }
-  case MV_KEY(4): RecogBegin(e); return MV_OK;
-  case MV_KEY(7): ToolbarToggleGender(); ShowAllToolbars(); return MV_OK;
-  case MV_KEY(33): PasteIntoNewWindow(); return MV_OK;
-  case MV_KEY(140): DoLookupWordDialog(); return MV_OK;
-  case MV_KEY(433): ChooseSpecialConvertKey(); return MV_OK;
-  case MV_KEY(905): CombineAllWindows(); return MV_OK;
-  case MV_KEY(907): ListRecentVocabulary(); return MV_OK;
-  case MV_KEY(995): MtcNumberLinesZero(); return MV_OK;
-  case MV_KEY(48): SetMirvakClipboardDisableUnicode(1); return MV_OK;
-  case MV_KEY(49): SetMirvakClipboardDisableUnicode(0); return MV_OK;
-  case MV_KEY(141): LookupSelection(e); return MV_OK;
-  case MV_KEY(503): ShowChangeInvisiblesOption(MV_TOGGLE); return MV_OK;
+  case MV_KEY_BRUSH_TOOL: RecogBegin(e); return MV_OK;
+  case MV_KEY_TOOLBAR_GENDER: ToolbarToggleGender(); ShowAllToolbars(); return MV_OK;
+  case MV_KEY_PASTE: PasteIntoNewWindow(); return MV_OK;
+  case MV_KEY_LOOKUP_WORD: DoLookupWordDialog(); return MV_OK;
+  case MV_KEY_CHOOSE_SPECIAL_KEY: ChooseSpecialConvertKey(); return MV_OK;
+  case MV_KEY_COMBINE_WINDOWS: CombineAllWindows(); return MV_OK;
+  case MV_KEY_RECENT_WORDS: ListRecentVocabulary(); return MV_OK;
+  case MV_KEY_NUMBER_LINES_FROM_ZERO: MtcNumberLinesZero(); return MV_OK;
+  case MV_KEY_CLIP_NO_UNICODE: SetMirvakClipboardDisableUnicode(1); return MV_OK;
+  case MV_KEY_CLIP_UNICODE: SetMirvakClipboardDisableUnicode(0); return MV_OK;
+  case MV_KEY_LOOKUP_SELECTION: LookupSelection(e); return MV_OK;
+  case MV_KEY_OPT_INVISIBLES: ShowChangeInvisiblesOption(MV_TOGGLE); return MV_OK;
   default: break;
   }
   switch (key) {
@@ -308,17 +344,17 @@ DoGlobal(MirvakEvent *e, MVKey key)
     StopPronouncingString();
     FixTheGrabber();
     return MV_OK;
-  case MV_KEY(1): ToolbarSetCurrentTool(TOOLBAR_HAND); ShowAllToolbars(); return MV_OK;
-  case MV_KEY(2): ToolbarSetCurrentTool(TOOLBAR_IBEAM); ShowAllToolbars(); return MV_OK;
-  case MV_KEY(4): RecogBegin(e); return MV_OK;
-  case MV_KEY(5): ToolbarSetCurrentTool(TOOLBAR_MOUTH); ShowAllToolbars(); return MV_OK;
-  case MV_KEY(10): DoNew(); return MV_OK;
-  case MV_KEY(198): ShowSizeDecrease(e); return MV_OK;
-  case MV_KEY(199): ShowSizeIncrease(e); return MV_OK;
+  case MV_KEY_TOOL_HAND: ToolbarSetCurrentTool(TOOLBAR_HAND); ShowAllToolbars(); return MV_OK;
+  case MV_KEY_TOOL_IBEAM: ToolbarSetCurrentTool(TOOLBAR_IBEAM); ShowAllToolbars(); return MV_OK;
+  case MV_KEY_BRUSH_TOOL: RecogBegin(e); return MV_OK;
+  case MV_KEY_TOOL_MOUTH: ToolbarSetCurrentTool(TOOLBAR_MOUTH); ShowAllToolbars(); return MV_OK;
+  case MV_KEY_NEW: DoNew(); return MV_OK;
+  case MV_KEY_SIZE_DOWN: ShowSizeDecrease(e); return MV_OK;
+  case MV_KEY_SIZE_UP: ShowSizeIncrease(e); return MV_OK;
   default: break;
   }
-  if (key >= MV_KEY(200) && key <= MV_KEY(226)) {
-    ShowSizeAdjust(e, (int)(key - MV_KEY(200)));
+  if (key >= MV_KEY_SIZE_FIRST && key <= MV_KEY_SIZE_LAST) {
+    ShowSizeAdjust(e, (int)(key - MV_KEY_SIZE_FIRST));
     return MV_OK;
   }
   return MV_NOT_OK;
@@ -344,8 +380,8 @@ DoLocal(MirvakEvent *e, MVKey key)
   if (v == nullptr) return MV_NOT_OK;
   Wenjian *w = VVWenjian(v);
   switch (key) {
-  case MV_KEY(13): CloseCurrent(v); return MV_OK;
-  case MV_KEY(14):
+  case MV_KEY_CLOSE: CloseCurrent(v); return MV_OK;
+  case MV_KEY_SAVE:
     /* a generated page that is not changed can only be saved as a file of
     ** its own, under a new name */
     if (WjHasUnsavedChanges(w, MV_ASK) || (UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0))
@@ -353,14 +389,14 @@ DoLocal(MirvakEvent *e, MVKey key)
     else if (UUNumber(w) != UU_FILE)
       SaveChanges(w, 1);
     return MV_OK;
-  case MV_KEY(16): DoEnableEditing(); return MV_OK;
-  case MV_KEY(20): PrintOnPaper(v); return MV_OK;
-  case MV_KEY(730): MoveTitlebarUp(v); return MV_OK;
-  case MV_KEY(731): MoveTitlebarDown(v); return MV_OK;
-  case MV_KEY(732): VVSwitchDown(); return MV_OK;
-  case MV_KEY(733): VVSwitchUp(); return MV_OK;
-  case MV_KEY(734): VVSwap(); return MV_OK;
-  case MV_KEY(735): MaximizeSubWindow(v); return MV_OK;
+  case MV_KEY_ENABLE_EDITING: DoEnableEditing(); return MV_OK;
+  case MV_KEY_PRINT: PrintOnPaper(v); return MV_OK;
+  case MV_KEY_TITLEBAR_UP: MoveTitlebarUp(v); return MV_OK;
+  case MV_KEY_TITLEBAR_DOWN: MoveTitlebarDown(v); return MV_OK;
+  case MV_KEY_NEXT_SUBWINDOW: VVSwitchDown(); return MV_OK;
+  case MV_KEY_PREVIOUS_SUBWINDOW: VVSwitchUp(); return MV_OK;
+  case MV_KEY_SWAP_SUBWINDOWS: VVSwap(); return MV_OK;
+  case MV_KEY_MAXIMIZE_SUBWINDOW: MaximizeSubWindow(v); return MV_OK;
   default: break;
   }
   if (VVCountRows(v) < 1) return MV_NOT_OK;
@@ -369,22 +405,22 @@ DoLocal(MirvakEvent *e, MVKey key)
     return MV_OK;
   }
   switch (key) {
-  case MV_KEY(102):
-  case MV_KEY(103): /* replace, and for K+103 find the next one */
+  case MV_KEY_REPLACE:
+  case MV_KEY_REPLACE_FIND_AGAIN: /* replace, and for K+103 find the next one */
     if (CanEdit(w, "replace", key)) {
       SearchReplace(w);
-      if (key == MV_KEY(103)) SearchAgain(e, w);
+      if (key == MV_KEY_REPLACE_FIND_AGAIN) SearchAgain(e, w);
     }
     return MV_OK;
-  case MV_KEY(3): StartTheGrabber(); return MV_OK;
-  case MV_KEY(30):
+  case MV_KEY_GRAB: StartTheGrabber(); return MV_OK;
+  case MV_KEY_UNDO:
     if (DoUndo(WjText(w)) == MV_OK) {
       WjHasUnsavedChanges(w, MV_SET_TRUE);
       LASalvage(w, VVCountRows(v));
       InvalidateVindo(w);
     }
     return MV_OK;
-  case MV_KEY(32): {
+  case MV_KEY_COPY: {
     /* with codes revealed every code goes along; else the two options say */
     MVBool all = WjCodesAreRevealed(w, MV_ASK);
     Twxt *t = WjText(w);
@@ -392,10 +428,10 @@ DoLocal(MirvakEvent *e, MVKey key)
       UndoSetStatusSource(ClipLastKind(), t);
     return MV_OK;
   }
-  case MV_KEY(100): SearchFind(w); return MV_OK;
-  case MV_KEY(101): SearchAgain(e, w); return MV_OK;
-  case MV_KEY(901): DescribeCurrentWindow(w); return MV_OK;
-  case MV_KEY(60):
+  case MV_KEY_FIND: SearchFind(w); return MV_OK;
+  case MV_KEY_FIND_AGAIN: SearchAgain(e, w); return MV_OK;
+  case MV_KEY_DESCRIBE_WINDOW: DescribeCurrentWindow(w); return MV_OK;
+  case MV_KEY_SELECT_ALL:
     WjGoToBottom(w);
     WjSetHighlightRange(w, 0, WjNBytes(w));
     LAGoAnyRow(w, WjNBytes(w), VVCountRows(v));
@@ -463,7 +499,7 @@ HandleKey(MirvakEvent *e)
   ** flashcards, before the global keys */
   if (DoLocal(e, key) == MV_OK || HandleSplashKey(key) == MV_OK || HandleExtendedFlashKey(w, key) == MV_OK ||
       DoGlobal(e, key) == MV_OK) {
-    if (key != MV_KEY(13) && VVExists(v)) MaybeUpdateTitlebar();
+    if (key != MV_KEY_CLOSE && VVExists(v)) MaybeUpdateTitlebar();
     return MV_OK;
   }
   if (key < MV_K && ZinIsCJK(key)) {

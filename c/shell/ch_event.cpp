@@ -9,6 +9,7 @@
 */
 #include "shell/ch_event.h"
 
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
 #include "shell/ch_dilog.h"
@@ -72,15 +73,15 @@ KeyPressedFlagForLookup(MVBoolOp op)
 
 /* The Ctrl tables, indexed by letter A..Z. */
 static const MVKey ctrlTable[26] = {
-    MV_KEY(60),  MV_KEY(3),  MV_KEY(32),  MV_KEY(731), MV_KEY(16), MV_KEY(100), MV_KEY(101),
-    0,           0,          0,           MV_KEY(103), MV_KEY(140), 0,          MV_KEY(10),
-    MV_KEY(11),  MV_KEY(20), MV_KEY(21),  MV_KEY(102), MV_KEY(14), MV_KEY(61), 252,
-    MV_KEY(33),  MV_KEY(13), MV_KEY(31),  MV_KEY(63),  MV_KEY(30),
+    MV_KEY_SELECT_ALL,  MV_KEY_GRAB,  MV_KEY_COPY,  MV_KEY_TITLEBAR_DOWN, MV_KEY_ENABLE_EDITING, MV_KEY_FIND, MV_KEY_FIND_AGAIN,
+    0,           0,          0,           MV_KEY_REPLACE_FIND_AGAIN, MV_KEY_LOOKUP_WORD, 0,          MV_KEY_NEW,
+    MV_KEY_OPEN,  MV_KEY_PRINT, MV_KEY_QUIT,  MV_KEY_REPLACE, MV_KEY_SAVE, MV_KEY_CONVERT, 252,
+    MV_KEY_PASTE,  MV_KEY_CLOSE, MV_KEY_CUT,  MV_KEY_OTHER_HOMOPHONE,  MV_KEY_UNDO,
 };
 static const MVKey ctrlShiftTable[26] = {
-    0,           MV_KEY(950), MV_KEY(952), 0,          0,          MV_KEY(105), MV_KEY(740),
-    0,           MV_KEY(902), 0,           MV_KEY(0),  MV_KEY(141), MV_KEY(70), MV_KEY(951),
-    0,           MV_KEY(916), 0,           0,          MV_KEY(15), MV_KEY(62), 220,
+    0,           MV_KEY_BOLD, MV_KEY_COLORIZE, 0,          0,          MV_KEY_FIND_FIX, MV_KEY_CTRL_SHIFT_G,
+    0,           MV_KEY_CLONE_LOOKUP, 0,           MV_KEY_TYPED_COMMAND,  MV_KEY_LOOKUP_SELECTION, MV_KEY_TRANSFORMED_COPY, MV_KEY_UNDERLINE,
+    0,           MV_KEY_ADD_PINYIN, 0,           0,          MV_KEY_SAVE_AS, MV_KEY_CONVERT_SYLLABLE, 220,
     0,           0,           0,           0,          0,
 };
 

@@ -8,6 +8,7 @@
 #ifndef CH_EVENT_H
 #define CH_EVENT_H
 
+#include "base/ch_cmd.h"
 #include "mirvak.h"
 #include "plat.h"
 
@@ -26,10 +27,6 @@ typedef int32_t WEWhat;
 #define MV_EV_MOUSE_POPUP 11     /* reserved */
 #define MV_EV_WAIT_MOUSE_FREE 12
 #define MV_EV_TIMER 13
-
-/* Command keys: MV_K + n. MV_K itself starts a typed command key. */
-#define MV_K ((MVKey)3000000000u)
-#define MV_KEY(n) ((MVKey)(MV_K + (MVKey)(n)))
 
 /* Posted messages of the program's own. */
 #define MV_MSG_QUEUED_KEY 0x8000u /* wparam = the key */

@@ -11,6 +11,7 @@
 */
 #include "shell/ch_event.h"
 
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 
 MVKey
@@ -19,27 +20,27 @@ TranslateWindowsKey(u32 platKey, u32 mods)
   MVBool ctrl = (mods & PLAT_MOD_CTRL) != 0;
   MVBool shift = (mods & PLAT_MOD_SHIFT) != 0;
   if (ctrl) {
-    if (platKey >= '0' && platKey <= '4') return MV_KEY(720 + (platKey - '0'));
+    if (platKey >= '0' && platKey <= '4') return (MVKey)(MV_KEY_TONE_0 + (platKey - '0'));
     if ((platKey >= 'a' && platKey <= 'z') || (platKey >= 'A' && platKey <= 'Z'))
       return MirvakControlKey(platKey, shift);
-    if (platKey == '+' || platKey == '=') return MV_KEY(199);
-    if (platKey == '-') return MV_KEY(198);
+    if (platKey == '+' || platKey == '=') return MV_KEY_SIZE_UP;
+    if (platKey == '-') return MV_KEY_SIZE_DOWN;
   }
   switch (platKey) {
-  case PLAT_KEY_LEFT: return MV_KEY(702);
-  case PLAT_KEY_RIGHT: return MV_KEY(703);
-  case PLAT_KEY_UP: return MV_KEY(704);
-  case PLAT_KEY_DOWN: return MV_KEY(705);
-  case PLAT_KEY_HOME: return ctrl ? MV_KEY(706) : MV_KEY(708);
-  case PLAT_KEY_END: return ctrl ? MV_KEY(707) : MV_KEY(709);
-  case PLAT_KEY_PAGEUP: return ctrl ? MV_KEY(706) : MV_KEY(710);
-  case PLAT_KEY_PAGEDOWN: return ctrl ? MV_KEY(707) : MV_KEY(711);
-  case PLAT_KEY_DELETE: return (shift || ctrl) ? MV_KEY(31) : 127;
-  case PLAT_KEY_INSERT: return shift ? MV_KEY(33) : ctrl ? MV_KEY(32) : 0;
-  case PLAT_KEY_F1: return MV_KEY(701);
-  case PLAT_KEY_F3: return MV_KEY(101);
-  case PLAT_KEY_F4: return ctrl ? MV_KEY(13) : 0;
-  case PLAT_KEY_TAB: return ctrl ? (shift ? MV_KEY(733) : MV_KEY(732)) : 9;
+  case PLAT_KEY_LEFT: return MV_KEY_LEFT;
+  case PLAT_KEY_RIGHT: return MV_KEY_RIGHT;
+  case PLAT_KEY_UP: return MV_KEY_UP;
+  case PLAT_KEY_DOWN: return MV_KEY_DOWN;
+  case PLAT_KEY_HOME: return ctrl ? MV_KEY_TOP : MV_KEY_HOME;
+  case PLAT_KEY_END: return ctrl ? MV_KEY_BOTTOM : MV_KEY_END;
+  case PLAT_KEY_PAGEUP: return ctrl ? MV_KEY_TOP : MV_KEY_PAGE_UP;
+  case PLAT_KEY_PAGEDOWN: return ctrl ? MV_KEY_BOTTOM : MV_KEY_PAGE_DOWN;
+  case PLAT_KEY_DELETE: return (shift || ctrl) ? MV_KEY_CUT : (MVKey)127;
+  case PLAT_KEY_INSERT: return shift ? MV_KEY_PASTE : ctrl ? MV_KEY_COPY : (MVKey)0;
+  case PLAT_KEY_F1: return MV_KEY_HELP;
+  case PLAT_KEY_F3: return MV_KEY_FIND_AGAIN;
+  case PLAT_KEY_F4: return ctrl ? MV_KEY_CLOSE : (MVKey)0;
+  case PLAT_KEY_TAB: return ctrl ? (shift ? MV_KEY_PREVIOUS_SUBWINDOW : MV_KEY_NEXT_SUBWINDOW) : (MVKey)9;
   case PLAT_KEY_ESCAPE: return 27;
   case PLAT_KEY_RETURN: return 13;
   case PLAT_KEY_BACKSPACE: return 8;
@@ -74,7 +75,7 @@ TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg)
   case PM_PAINT: e->what = MV_EV_DRAW; return MV_OK;
   case PM_CLOSE:
     e->what = MV_EV_KEY_PRESSED;
-    e->key = MV_KEY(13);
+    e->key = MV_KEY_CLOSE;
     return MV_OK;
   case PM_KEYDOWN: {
     KeyPressedFlagForLookup(MV_SET_TRUE);
@@ -86,7 +87,7 @@ TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg)
     if (msg->mods & PLAT_MOD_ALT) {
       if (msg->key == PLAT_KEY_LEFT || msg->key == PLAT_KEY_RIGHT) {
         e->what = MV_EV_KEY_PRESSED;
-        e->key = msg->key == PLAT_KEY_LEFT ? MV_KEY(910) : MV_KEY(911);
+        e->key = msg->key == PLAT_KEY_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD;
         return MV_OK;
       }
     }

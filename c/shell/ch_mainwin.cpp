@@ -25,6 +25,7 @@
 #include "shell/ch_mainwin.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "convert/ch_cnvrt.h"
@@ -131,6 +132,24 @@ void
 OSWinSetCategory(PlatWindow *win, u32 category)
 {
   if (win) plat_window_set_category(win, category);
+}
+
+PlatWindow *
+OSWinCreate(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, PlatWindow *owner, u32 flags, PlatWndProc proc,
+            u32 category)
+{
+  PlatWindowSpec spec = {};
+  spec.title = title;
+  spec.x = x;
+  spec.y = y;
+  spec.w = w;
+  spec.h = h;
+  spec.owner = owner;
+  spec.flags = flags;
+  spec.proc = proc;
+  PlatWindow *win = plat_window_create(&spec);
+  if (win && category) OSWinSetCategory(win, category);
+  return win;
 }
 
 void
@@ -251,17 +270,12 @@ PlaceNewQiangOSWin(PlatWindow *win, PlatWindow *prev)
 PlatWindow *
 CreateNewQiangOSWin(PlatWindow *prev)
 {
-  PlatWindowSpec spec = {};
-  spec.title = "Mirvak Quorvel";
-  spec.x = spec.y = -1; /* placed by the OS, then moved below */
-  /* the size an OS gives a new window: three quarters of the screen */
+  /* placed by the OS, then moved below; the size an OS gives a new window:
+  ** three quarters of the screen */
   i32 screenW = 0, screenH = 0;
   plat_screen_size(&screenW, &screenH);
-  spec.w = screenW > 0 ? screenW * 3 / 4 : 640;
-  spec.h = screenH > 0 ? screenH * 3 / 4 : 480;
-  spec.flags = PLAT_WIN_ACCEPT_DROPS;
-  spec.proc = WndProc;
-  PlatWindow *win = plat_window_create(&spec);
+  PlatWindow *win = OSWinCreate("Mirvak Quorvel", -1, -1, screenW > 0 ? screenW * 3 / 4 : 640,
+                                screenH > 0 ? screenH * 3 / 4 : 480, nullptr, PLAT_WIN_ACCEPT_DROPS, WndProc, 0);
   if (win == nullptr) {
     char text[64];
     snprintf(text, sizeof text, "Failed to create window: %ld", (long)errno);
@@ -316,7 +330,7 @@ PasteInNewWindow(void)
   Wenjian *w = UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
   if (w == nullptr) return;
   WjEditingIsEnabled(w, MV_SET_TRUE);
-  DoEdit(w, MV_KEY(33));
+  DoEdit(w, MV_KEY_PASTE);
   WjSetHighlightRange(w, 0, 0);
   LAGoRow(w, 0, 0);
   InvalidateVindo(w);
@@ -490,6 +504,30 @@ ReallyQuitMirvak(void)
   StopAppTimer();
   programFinish();
   plat_post_quit(0);
+}
+
+/* The end of the session (SIGTERM, SIGHUP, the display gone): nobody is
+** there to answer a question, so unsaved work goes into the auto-recovery
+** copy, written now and kept for the next start, before the finish. With
+** later set, the finish itself waits for the outermost loop (a question's
+** loop still stands on the state it would take down). */
+static void
+EndOfSession(MVBool later)
+{
+  StopAppTimer();
+  KeepAutorecoveryForNextStart();
+  if (later)
+    finishAfterLoop = 1;
+  else
+    programFinish(); /* once for the whole process */
+}
+
+/* The display went away: the platform calls this from wherever it learned
+** so and ends the process once it returns. */
+static void
+EndWithoutDisplay(void)
+{
+  EndOfSession(0);
 }
 
 /* ---- The main window procedure -------------------------------------- */
@@ -671,12 +709,8 @@ WndProc(PlatWindow *win, PlatMsg *msg)
     /* 0 asks the session to wait: changes have not been saved */
     return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;
   case PM_ENDSESSION:
-    StopAppTimer();
     plat_post_quit(0); /* ends every loop, the nested ones first */
-    if (DialogModalLoopDepth() > 0)
-      finishAfterLoop = 1; /* not on the state a question still stands on */
-    else
-      programFinish(); /* once for the whole process */
+    EndOfSession(DialogModalLoopDepth() > 0);
     return 0;
   case PM_LBUTTONUP: {
     MirvakEvent e;
@@ -780,8 +814,7 @@ AddressToMainWindow(PlatMsg *msg)
   msg->win = GetMirvakWindow();
   if (msg->win == nullptr && msg->kind == PM_ENDSESSION) {
     /* no window to tell: end the session here */
-    StopAppTimer();
-    programFinish();
+    EndOfSession(0);
     plat_post_quit(0);
   }
 }
@@ -825,6 +858,7 @@ MirvakMain(int argc, char **argv)
     return MIRVAK_EXIT_NOT_ANSWERED;
   }
 
+  plat_set_log(AppendMessageToErrorLog); /* what the platform handles quietly is still logged */
   MVBool wantHeadless = 0;
   for (int i = 1; i < argc; i++)
     if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
@@ -834,6 +868,7 @@ MirvakMain(int argc, char **argv)
     return MIRVAK_EXIT_NO_DISPLAY;
   }
   plat_session_watch(nullptr); /* an end of the session during start-up ends it too */
+  plat_session_on_display_lost(EndWithoutDisplay);
 
   programStart(exeFolder);
   PlatWindow *main = GetMirvakWindow();

@@ -59,6 +59,12 @@ MVBool MirdowsInFileDialog(MVBoolOp op);
 void SetOSWinTitle(PlatWindow *win, const char *utf8Title);
 u32 OSWinCategory(PlatWindow *win);
 void OSWinSetCategory(PlatWindow *win, u32 category);
+/* A new OS window with its title, frame place and size, owner (null: none),
+** PLAT_WIN_* flags, window procedure and category (0: left as the platform
+** makes it); null when the platform could not make it. Every window of the
+** program is made here. */
+PlatWindow *OSWinCreate(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, PlatWindow *owner, u32 flags,
+                        PlatWndProc proc, u32 category);
 
 /* Creates and places a main window after prev (or the first one); null on
 ** failure (after telling the user). */

@@ -15,6 +15,7 @@
 
 #include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -208,7 +209,7 @@ std::string
 WebvakAddress(int command, const char *text)
 {
   std::string url;
-  if (command == 127) {
+  if (command == MV_CMD_WEB_LINKS) {
     if (MIRVAK_MAKER_HOST[0] == 0) return "";
     url = "https://" MIRVAK_MAKER_HOST "/cgi-bin/zavuv.cgi?zavuv=";
   } else {
@@ -381,7 +382,7 @@ BitmapHanziCommand(void)
     if (answer == 27) return;
     if (answer == 'y') ShowSizeAdjust(nullptr, 5);
   }
-  DoFontCommand(68);
+  DoFontCommand(MV_CMD_FONT_HANZI_BITMAP);
   InvalidateAllQiangs();
 }
 
@@ -412,134 +413,134 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   int number = command & 0xFF, param = command >> 8;
   Wenjian *w = CurrentWenjian();
   switch (number) {
-  case 0: break;
-  case 1: DoNew(); break;
-  case 2: DoOpen(); break;
-  case 3:
+  case MV_CMD_NONE: break;
+  case MV_CMD_NEW: DoNew(); break;
+  case MV_CMD_OPEN: DoOpen(); break;
+  case MV_CMD_CLOSE:
     /* with no document to close, Close (enabled for the stroking box) closes the box */
-    if (DoLocal(e, MV_KEY(13)) != MV_OK) CloseStrokingBoxIfOpen();
+    if (DoLocal(e, MV_KEY_CLOSE) != MV_OK) CloseStrokingBoxIfOpen();
     break;
-  case 4: DoSave(0); break;
-  case 5: DoEnableEditing(); break;
-  case 6: DoLookupWordDialog(); break;
-  case 7: NewWindowFor(UU_FLASH_NEW, nullptr, e); break;
-  case 8: DoLocal(e, MV_KEY(20)); break;
-  case 9:
+  case MV_CMD_SAVE: DoSave(0); break;
+  case MV_CMD_ENABLE_EDITING: DoEnableEditing(); break;
+  case MV_CMD_LOOKUP_WORD: DoLookupWordDialog(); break;
+  case MV_CMD_FLASHCARDS: NewWindowFor(UU_FLASH_NEW, nullptr, e); break;
+  case MV_CMD_PRINT: DoLocal(e, MV_KEY_PRINT); break;
+  case MV_CMD_QUIT:
     if (IsItOkayToQuitNow()) ReallyQuitMirvak();
     break;
-  case 10: DoLocal(e, MV_KEY(30)); break;
-  case 12: DoLocal(e, MV_KEY(32)); break;
-  case 13:
-    if (DoLocal(e, MV_KEY(33)) != MV_OK) DoGlobal(e, MV_KEY(33));
+  case MV_CMD_UNDO: DoLocal(e, MV_KEY_UNDO); break;
+  case MV_CMD_COPY: DoLocal(e, MV_KEY_COPY); break;
+  case MV_CMD_PASTE:
+    if (DoLocal(e, MV_KEY_PASTE) != MV_OK) DoGlobal(e, MV_KEY_PASTE);
     break;
-  case 14: DoLocal(nullptr, 8); break;
-  case 15: DoLocal(e, MV_KEY(60)); break;
-  case 16: DoLocal(e, MV_KEY(61)); break;
-  case 17: StartTheGrabber(); break;
-  case 18: DoLocal(e, MV_KEY(100)); break;
-  case 19: DoLocal(e, MV_KEY(101)); break;
-  case 20: DoLocal(e, MV_KEY(102)); break;
-  case 21: DoLocal(e, MV_KEY(103)); break;
-  case 22:
+  case MV_CMD_CLEAR: DoLocal(nullptr, 8); break;
+  case MV_CMD_SELECT_ALL: DoLocal(e, MV_KEY_SELECT_ALL); break;
+  case MV_CMD_CONVERT: DoLocal(e, MV_KEY_CONVERT); break;
+  case MV_CMD_GRAB: StartTheGrabber(); break;
+  case MV_CMD_FIND: DoLocal(e, MV_KEY_FIND); break;
+  case MV_CMD_FIND_AGAIN: DoLocal(e, MV_KEY_FIND_AGAIN); break;
+  case MV_CMD_REPLACE: DoLocal(e, MV_KEY_REPLACE); break;
+  case MV_CMD_REPLACE_FIND_AGAIN: DoLocal(e, MV_KEY_REPLACE_FIND_AGAIN); break;
+  case MV_CMD_REPLACE_ALL:
     if (w) SearchRepAll(w);
     break;
-  case 23: DoSearchFiles(); break;
-  case 24: DoPinyin(); break;
-  case 25: DoBiHua(); break;
-  case 26: ListCharsByFrequency(); break;
-  case 27: ListCharsContaining(); break;
-  case 28: ListUnicode(); break;
-  case 29: NewWindowFor(UU_CIFREQ, nullptr, e); break;
-  case 30: DoListEnglishAlphabetically(); break;
-  case 31: ShowSizeAdjust(e, param); break;
-  case 32: UUCfgExport(); break;
-  case 34:
+  case MV_CMD_SEARCH_FILES: DoSearchFiles(); break;
+  case MV_CMD_LIST_CHARS_BY_PINYIN: DoPinyin(); break;
+  case MV_CMD_LIST_CHARS_BY_STROKES: DoBiHua(); break;
+  case MV_CMD_LIST_CHARS_BY_FREQUENCY: ListCharsByFrequency(); break;
+  case MV_CMD_LIST_CHARS_CONTAINING: ListCharsContaining(); break;
+  case MV_CMD_LIST_CHARS_BY_UNICODE: ListUnicode(); break;
+  case MV_CMD_LIST_WORDS_BY_FREQUENCY: NewWindowFor(UU_CIFREQ, nullptr, e); break;
+  case MV_CMD_LIST_ENGLISH_WORDS: DoListEnglishAlphabetically(); break;
+  case MV_CMD_SIZE: ShowSizeAdjust(e, param); break;
+  case MV_CMD_SHOW_OPTIONS: UUCfgExport(); break;
+  case MV_CMD_RESTORE_OPTIONS:
     if (DialogOKCancel("Restore ALL options to standard settings?") == MV_OK) ShowCfgImport(nullptr);
     break;
-  case 35: LaunchUsersGuideUrl(); break;
-  case 36: DoAboutMirvak(); break;
-  case 40: MakeTransformedCopy(e); break;
-  case 41: DoOpenRecentFile(e, param); break;
-  case 42:
+  case MV_CMD_USERS_GUIDE_WEB: LaunchUsersGuideUrl(); break;
+  case MV_CMD_ABOUT: DoAboutMirvak(); break;
+  case MV_CMD_TRANSFORMED_COPY: MakeTransformedCopy(e); break;
+  case MV_CMD_OPEN_RECENT: DoOpenRecentFile(e, param); break;
+  case MV_CMD_FIND_FIX:
     if (w) SearchFindFix(w);
     break;
-  case 44: DoSave(1); break;
-  case 45: ChooseColorScheme(); break;
-  case 46: DoCiPinyin(); break;
-  case 47: UUDoComDialogDef(UU_CISER, "Starting serial number:", "1"); break;
-  case 48: ChooseClipboardFormat(); break;
-  case 51: DoTabDialog(); break;
-  case 52: NewWindowFor(UU_BUSHOU_NUM, nullptr, e); break;
-  case 53: NewWindowFor(UU_BUSHOU_STROKE, nullptr, e); break;
-  case 54:
+  case MV_CMD_SAVE_AS: DoSave(1); break;
+  case MV_CMD_COLORS: ChooseColorScheme(); break;
+  case MV_CMD_LIST_WORDS_BY_PINYIN: DoCiPinyin(); break;
+  case MV_CMD_LIST_WORDS_BY_SERIAL: UUDoComDialogDef(UU_CISER, "Starting serial number:", "1"); break;
+  case MV_CMD_CLIPBOARD_FORMAT: ChooseClipboardFormat(); break;
+  case MV_CMD_TAB_WIDTH: DoTabDialog(); break;
+  case MV_CMD_LIST_RADICALS_BY_NUMBER: NewWindowFor(UU_BUSHOU_NUM, nullptr, e); break;
+  case MV_CMD_LIST_RADICALS_BY_STROKES: NewWindowFor(UU_BUSHOU_STROKE, nullptr, e); break;
+  case MV_CMD_PAGINATE:
     if (VVCurrent()) DoPaginate(VVCurrent());
     break;
-  case 55: DoPageSetup(); break;
-  case 56: LookupSelection(e); break;
-  case 62: ChooseSpecialConvertKey(); break;
-  case 63:
-  case 64:
-  case 65:
-  case 66:
-  case 67:
-  case 69:
-  case 70:
+  case MV_CMD_PAGE_SETUP: DoPageSetup(); break;
+  case MV_CMD_LOOKUP_SELECTION: LookupSelection(e); break;
+  case MV_CMD_CHOOSE_SPECIAL_KEY: ChooseSpecialConvertKey(); break;
+  case MV_CMD_FONT_PINYIN_MONOSPACE:
+  case MV_CMD_FONT_PINYIN_FREETYPE:
+  case MV_CMD_FONT_PINYIN_CHOOSE:
+  case MV_CMD_FONT_HANZI_SONG:
+  case MV_CMD_FONT_HANZI_PLAIN:
+  case MV_CMD_FONT_HANZI_FREETYPE:
+  case MV_CMD_FONT_HANZI_CHOOSE:
     DoFontCommand((MVMenuCommand)number);
     InvalidateAllQiangs();
     break;
-  case 68: BitmapHanziCommand(); break;
-  case 73: ChooseNewlineFormat(); break;
-  case 74: ShowChangeSimpleFormOption(MV_TOGGLE); break;
-  case 75: ShowChangeInstantLookup(MV_TOGGLE); break;
-  case 76: ShowOrHideToolbar(MV_TOGGLE); break;
-  case 77: CfgOptionSpecialConvert(MV_TOGGLE); break;
-  case 78: CfgOptionDigitTone(MV_TOGGLE); break;
-  case 79: CfgOptionBackup(MV_TOGGLE); break;
-  case 81: ToggleWith(CfgOptionShortBand); break;
-  case 82: ShowChangeRevealCodesOption(MV_TOGGLE); break;
-  case 83: CfgOptionQuiet(MV_TOGGLE); break;
-  case 84: DoListNumbers(); break;
-  case 85: DoReopen(); break;
-  case 86: ShowChangeSmoothTextOption(MV_TOGGLE); break;
-  case 88: CfgOptionOpenEdit(MV_TOGGLE); break;
-  case 89: CfgOptionSeparateWin(MV_TOGGLE); break;
-  case 91: DoDictionaryOptions(); break;
-  case 92: LookupOrPronounceSelection(e, 1); break;
-  case 93: ClearRecentFiles(); break;
-  case 94: DoAdvancedOptions(); break;
-  case 95: CombineAllWindows(); break;
-  case 96: ListRecentVocabulary(); break;
-  case 97: SaveAllChanges(); break;
-  case 98: CloseAllCommand(); break;
-  case 101: DoSearchDict(); break;
-  case 102: DoPdfHelp("zoz.pdf"); break;
-  case 104: DoHelp("abbrev.mirvak", HELPPATH, 0); break;
-  case 105: DoLocal(e, MV_KEY(31)); break;
-  case 106: NewWindowFor(UU_BUSHOU_SEAL, nullptr, e); break;
-  case 107: DoHelp("sample.mirvak", TEXTPATH, 0); break;
-  case 108:
+  case MV_CMD_FONT_HANZI_BITMAP: BitmapHanziCommand(); break;
+  case MV_CMD_NEWLINES: ChooseNewlineFormat(); break;
+  case MV_CMD_OPT_SIMPLE_FORM: ShowChangeSimpleFormOption(MV_TOGGLE); break;
+  case MV_CMD_OPT_INSTANT_LOOKUP: ShowChangeInstantLookup(MV_TOGGLE); break;
+  case MV_CMD_OPT_TOOLBAR: ShowOrHideToolbar(MV_TOGGLE); break;
+  case MV_CMD_OPT_SPECIAL_CONVERT: CfgOptionSpecialConvert(MV_TOGGLE); break;
+  case MV_CMD_OPT_DIGIT_TONE: CfgOptionDigitTone(MV_TOGGLE); break;
+  case MV_CMD_OPT_BACKUP: CfgOptionBackup(MV_TOGGLE); break;
+  case MV_CMD_OPT_SHORT_BAND: ToggleWith(CfgOptionShortBand); break;
+  case MV_CMD_OPT_REVEAL_CODES: ShowChangeRevealCodesOption(MV_TOGGLE); break;
+  case MV_CMD_OPT_QUIET: CfgOptionQuiet(MV_TOGGLE); break;
+  case MV_CMD_LIST_NUMBERS: DoListNumbers(); break;
+  case MV_CMD_REOPEN: DoReopen(); break;
+  case MV_CMD_OPT_SMOOTH_TEXT: ShowChangeSmoothTextOption(MV_TOGGLE); break;
+  case MV_CMD_OPT_OPEN_EDIT: CfgOptionOpenEdit(MV_TOGGLE); break;
+  case MV_CMD_OPT_SEPARATE_WIN: CfgOptionSeparateWin(MV_TOGGLE); break;
+  case MV_CMD_DICTIONARY_OPTIONS: DoDictionaryOptions(); break;
+  case MV_CMD_PRONOUNCE: LookupOrPronounceSelection(e, 1); break;
+  case MV_CMD_CLEAR_RECENT_FILES: ClearRecentFiles(); break;
+  case MV_CMD_ADVANCED_OPTIONS: DoAdvancedOptions(); break;
+  case MV_CMD_COMBINE_WINDOWS: CombineAllWindows(); break;
+  case MV_CMD_RECENT_WORDS: ListRecentVocabulary(); break;
+  case MV_CMD_SAVE_ALL: SaveAllChanges(); break;
+  case MV_CMD_CLOSE_ALL: CloseAllCommand(); break;
+  case MV_CMD_SEARCH_DICTIONARIES: DoSearchDict(); break;
+  case MV_CMD_ZOZ_HELP: DoPdfHelp("zoz.pdf"); break;
+  case MV_CMD_ABBREVIATIONS: DoHelp("abbrev.mirvak", HELPPATH, 0); break;
+  case MV_CMD_CUT: DoLocal(e, MV_KEY_CUT); break;
+  case MV_CMD_LIST_SEAL_RADICALS: NewWindowFor(UU_BUSHOU_SEAL, nullptr, e); break;
+  case MV_CMD_SAMPLE_TEXTS: DoHelp("sample.mirvak", TEXTPATH, 0); break;
+  case MV_CMD_RECENT_PINYIN_FONT:
     DoOpenRecentPinyinFont(e, param);
     InvalidateAllQiangs();
     break;
-  case 109:
+  case MV_CMD_RECENT_HANZI_FONT:
     DoOpenRecentHanziFont(e, param);
     InvalidateAllQiangs();
     break;
-  case 110: ClearRecentPinyinFonts(); break;
-  case 111: ClearRecentHanziFonts(); break;
-  case 112: ListTechInfo(); break;
-  case 116: DoHtmlHelp("contents.html"); break;
-  case 117: DoHelp("references.mirvak", HELPPATH, 0); break;
-  case 118: DoOpenMirvakFiles(); break;
-  case 119: DoOpenMirvakFolder(); break;
-  case 120: ListGradedWordLists(); break;
-  case 121: CloneInstantLookup(); break;
-  case 122: CheckWebForMirvakUpdates(); break;
-  case 124: OpenClipboardWindow(); break;
-  case 125: DoLocal(e, MV_KEY(916)); break;
-  case 126:
-  case 127: WebvakSelection(number); break;
-  case 134: DescribeCurrentWindow(nullptr); break;
+  case MV_CMD_CLEAR_RECENT_PINYIN_FONTS: ClearRecentPinyinFonts(); break;
+  case MV_CMD_CLEAR_RECENT_HANZI_FONTS: ClearRecentHanziFonts(); break;
+  case MV_CMD_TECH_INFO: ListTechInfo(); break;
+  case MV_CMD_USERS_GUIDE_LOCAL: DoHtmlHelp("contents.html"); break;
+  case MV_CMD_REFERENCES: DoHelp("references.mirvak", HELPPATH, 0); break;
+  case MV_CMD_OPEN_DATA_FILES: DoOpenMirvakFiles(); break;
+  case MV_CMD_OPEN_DATA_FOLDER: DoOpenMirvakFolder(); break;
+  case MV_CMD_GRADED_WORD_LISTS: ListGradedWordLists(); break;
+  case MV_CMD_CLONE_LOOKUP: CloneInstantLookup(); break;
+  case MV_CMD_CHECK_UPDATES: CheckWebForMirvakUpdates(); break;
+  case MV_CMD_CLIPBOARD_WINDOW: OpenClipboardWindow(); break;
+  case MV_CMD_ADD_PINYIN: DoLocal(e, MV_KEY_ADD_PINYIN); break;
+  case MV_CMD_WEB_SEARCH:
+  case MV_CMD_WEB_LINKS: WebvakSelection(number); break;
+  case MV_CMD_DESCRIBE_WINDOW: DescribeCurrentWindow(nullptr); break;
   default: {
     char msg[51];
     snprintf(msg, sizeof msg, "DoMenuCommand: %x", (unsigned)command);

@@ -10,11 +10,10 @@
 #ifndef CH_MENU_H
 #define CH_MENU_H
 
+#include "base/ch_cmd.h"
 #include "mirvak.h"
 
 #include <string>
-
-#define MENU_COMMAND(number, param) ((MVMenuCommand)(((param) << 8) | (number)))
 
 /* Runs the command, then MaybeUpdateTitlebar. An unknown command number
 ** warns "DoMenuCommand: %x" with the whole command. */
@@ -34,10 +33,11 @@ void SetTabWidthCallback(MVStatus status, const char *text, void *data);
 
 /* Moves every sub-window of the other main windows into the current one. */
 void CombineAllWindows(void);
-/* The current selection's first line as a web search (126) or a question to
-** the maker's site (127), launched by the desktop. */
+/* The current selection's first line as a web search (MV_CMD_WEB_SEARCH) or
+** a question to the maker's site (MV_CMD_WEB_LINKS), launched by the
+** desktop. */
 void WebvakSelection(int command);
-/* The address WebvakSelection launches for text (tests); "" for 127 when
+/* The address WebvakSelection launches for text (tests); "" for MV_CMD_WEB_LINKS when
 ** no maker's site is configured. */
 std::string WebvakAddress(int command, const char *text);
 void DoOpenMirvakFiles(void);

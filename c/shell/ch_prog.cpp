@@ -71,7 +71,9 @@ MirvakThreadSleep(void)
 
 /* The GUI loop's pause between turns: 100 ms, cut short when the worker
 ** ends meanwhile, so a finished job is not left waiting for the rest of a
-** pause. Headless, time is the back end's virtual clock. */
+** pause, and when the desktop has events for us (looked at every 10 ms), so
+** that Stop or Esc is taken at its next turn, not a pause later. Headless,
+** time is the back end's virtual clock. */
 static void
 SleepUnlessFinished(MirvakMutex *mx)
 {
@@ -79,8 +81,14 @@ SleepUnlessFinished(MirvakMutex *mx)
     MirvakThreadSleep();
     return;
   }
-  std::unique_lock<std::mutex> g(mx->m);
-  mx->cv.wait_for(g, std::chrono::milliseconds(100), [mx] { return mx->workerStarted && !mx->workerInside; });
+  auto over = [mx] { return mx->workerStarted && !mx->workerInside; };
+  for (int waited = 0; waited < 100; waited += 10) {
+    {
+      std::unique_lock<std::mutex> g(mx->m);
+      if (mx->cv.wait_for(g, std::chrono::milliseconds(10), over)) return;
+    }
+    if (plat_events_waiting()) return;
+  }
 }
 
 /* ---- Threads and the job lock -------------------------------------------- */

@@ -23,6 +23,7 @@
 #include "shell/ch_pull.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
@@ -68,145 +69,150 @@ static MVBool checkNullWarned;
 
 /* ---- The tables -------------------------------------------------------------- */
 
-static const PlatMenuItem emptyRecent[] = {{"Clear Menu...", 93, PLAT_MENU_GRAYED, nullptr}, END};
-static const PlatMenuItem emptyRecentPinyin[] = {{"Clear Menu...", 110, PLAT_MENU_GRAYED, nullptr}, END};
-static const PlatMenuItem emptyRecentHanzi[] = {{"Clear Menu...", 111, PLAT_MENU_GRAYED, nullptr}, END};
+static const PlatMenuItem emptyRecent[] = {{"Clear Menu...", MV_CMD_CLEAR_RECENT_FILES, PLAT_MENU_GRAYED, nullptr}, END};
+static const PlatMenuItem emptyRecentPinyin[] = {{"Clear Menu...", MV_CMD_CLEAR_RECENT_PINYIN_FONTS, PLAT_MENU_GRAYED, nullptr}, END};
+static const PlatMenuItem emptyRecentHanzi[] = {{"Clear Menu...", MV_CMD_CLEAR_RECENT_HANZI_FONTS, PLAT_MENU_GRAYED, nullptr}, END};
 
 static const PlatMenuItem fileMenu[] = {
-    {"&New\tCtrl+N", 1, 0, nullptr},
-    {"&Open...\tCtrl+O", 2, 0, nullptr},
+    {"&New\tCtrl+N", MV_CMD_NEW, 0, nullptr},
+    {"&Open...\tCtrl+O", MV_CMD_OPEN, 0, nullptr},
     {"Open Recent", PULL_MENU_OPEN_RECENT, 0, emptyRecent},
-    {"Open Files in Mirvak Folder...", 118, 0, nullptr},
-    {"Open Mirvak Folder in File Manager", 119, 0, nullptr},
-    {"Sample &Texts", 107, 0, nullptr},
-    {"&Re-open As...", 85, 0, nullptr},
-    {"&Close\tCtrl+W", 3, 0, nullptr},
-    {"Close All", 98, 0, nullptr},
+    {"Open Files in Mirvak Folder...", MV_CMD_OPEN_DATA_FILES, 0, nullptr},
+    {"Open Mirvak Folder in File Manager", MV_CMD_OPEN_DATA_FOLDER, 0, nullptr},
+    {"Sample &Texts", MV_CMD_SAMPLE_TEXTS, 0, nullptr},
+    {"&Re-open As...", MV_CMD_REOPEN, 0, nullptr},
+    {"&Close\tCtrl+W", MV_CMD_CLOSE, 0, nullptr},
+    {"Close All", MV_CMD_CLOSE_ALL, 0, nullptr},
     SEP,
-    {"&Save\tCtrl+S", 4, 0, nullptr},
-    {"Save &As...\tCtrl+Shift+S", 44, 0, nullptr},
-    {"Save All", 97, 0, nullptr},
-    {"&Enable Editing\tCtrl+E", 5, 0, nullptr},
+    {"&Save\tCtrl+S", MV_CMD_SAVE, 0, nullptr},
+    {"Save &As...\tCtrl+Shift+S", MV_CMD_SAVE_AS, 0, nullptr},
+    {"Save All", MV_CMD_SAVE_ALL, 0, nullptr},
+    {"&Enable Editing\tCtrl+E", MV_CMD_ENABLE_EDITING, 0, nullptr},
     SEP,
-    {"&Flashcards...", 7, 0, nullptr},
-    {"Pa&ge Setup...", 55, 0, nullptr},
-    {"Pagina&te", 54, 0, nullptr},
-    {"&Print...\tCtrl+P", 8, 0, nullptr},
+    {"&Flashcards...", MV_CMD_FLASHCARDS, 0, nullptr},
+    {"Pa&ge Setup...", MV_CMD_PAGE_SETUP, 0, nullptr},
+    {"Pagina&te", MV_CMD_PAGINATE, 0, nullptr},
+    {"&Print...\tCtrl+P", MV_CMD_PRINT, 0, nullptr},
     SEP,
-    {"E&xit (Quit Mirvak)\tCtrl+Q", 9, 0, nullptr},
+    {"E&xit (Quit Mirvak)\tCtrl+Q", MV_CMD_QUIT, 0, nullptr},
     END};
 
 static const PlatMenuItem editMenu[] = {
-    {"&Undo\tCtrl+Z", 10, 0, nullptr},
+    {"&Undo\tCtrl+Z", MV_CMD_UNDO, 0, nullptr},
     SEP,
-    {"Cut\tCtrl+X", 105, 0, nullptr},
-    {"&Copy\tCtrl+C", 12, 0, nullptr},
-    {"&Paste\tCtrl+V", 13, 0, nullptr},
-    {"Clipboard &Format...", 48, 0, nullptr},
-    {"Clear\tDelete", 14, 0, nullptr},
-    {"Select &All\tCtrl+A", 15, 0, nullptr},
+    {"Cut\tCtrl+X", MV_CMD_CUT, 0, nullptr},
+    {"&Copy\tCtrl+C", MV_CMD_COPY, 0, nullptr},
+    {"&Paste\tCtrl+V", MV_CMD_PASTE, 0, nullptr},
+    {"Clipboard &Format...", MV_CMD_CLIPBOARD_FORMAT, 0, nullptr},
+    {"Clear\tDelete", MV_CMD_CLEAR, 0, nullptr},
+    {"Select &All\tCtrl+A", MV_CMD_SELECT_ALL, 0, nullptr},
     SEP,
-    {"Conver&t\tCtrl+T", 16, 0, nullptr},
-    {"&Grab\tCtrl+B", 17, 0, nullptr},
-    {"&Make Transformed Copy...\tCtrl+Shift+M", 40, 0, nullptr},
+    {"Conver&t\tCtrl+T", MV_CMD_CONVERT, 0, nullptr},
+    {"&Grab\tCtrl+B", MV_CMD_GRAB, 0, nullptr},
+    {"&Make Transformed Copy...\tCtrl+Shift+M", MV_CMD_TRANSFORMED_COPY, 0, nullptr},
     END};
 
 static const PlatMenuItem searchMenu[] = {
-    {"&Find...\tCtrl+F", 18, 0, nullptr},
-    {"Find A&gain\tCtrl+G", 19, 0, nullptr},
-    {"R&eplace\tCtrl+R", 20, 0, nullptr},
-    {"Replace and Find Again\tCtrl+K", 21, 0, nullptr},
-    {"Replace All", 22, 0, nullptr},
-    {"Find Fi&x:\tCtrl+Shift+F", 42, 0, nullptr},
+    {"&Find...\tCtrl+F", MV_CMD_FIND, 0, nullptr},
+    {"Find A&gain\tCtrl+G", MV_CMD_FIND_AGAIN, 0, nullptr},
+    {"R&eplace\tCtrl+R", MV_CMD_REPLACE, 0, nullptr},
+    {"Replace and Find Again\tCtrl+K", MV_CMD_REPLACE_FIND_AGAIN, 0, nullptr},
+    {"Replace All", MV_CMD_REPLACE_ALL, 0, nullptr},
+    {"Find Fi&x:\tCtrl+Shift+F", MV_CMD_FIND_FIX, 0, nullptr},
     SEP,
-    {"&Search Files...", 23, 0, nullptr},
-    {"Search &Dictionaries...", 101, 0, nullptr},
+    {"&Search Files...", MV_CMD_SEARCH_FILES, 0, nullptr},
+    {"Search &Dictionaries...", MV_CMD_SEARCH_DICTIONARIES, 0, nullptr},
     END};
 
 static const PlatMenuItem listMenu[] = {
-    {"&1. Characters by Pinyin", 24, 0, nullptr},
-    {"&2. Characters by Stroke Count", 25, 0, nullptr},
-    {"&3. Characters by Frequency", 26, 0, nullptr},
-    {"&4. Characters Containing Components", 27, 0, nullptr},
-    {"&5. Characters by Unicode", 28, 0, nullptr},
-    {"&6. Words by Pinyin", 46, 0, nullptr},
-    {"&7. Words by Frequency", 29, 0, nullptr},
-    {"&8. Words by Serial Number", 47, 0, nullptr},
-    {"&9. English Words Alphabetically", 30, 0, nullptr},
-    {"&A. Radicals by Stroke Count", 53, 0, nullptr},
-    {"&B. Radicals by Number 1-214", 52, 0, nullptr},
-    {"&C. Numbers", 84, 0, nullptr},
-    {"&D. Shuowen Seal Radicals", 106, 0, nullptr},
-    {"&E. Graded Word Lists", 120, 0, nullptr},
+    {"&1. Characters by Pinyin", MV_CMD_LIST_CHARS_BY_PINYIN, 0, nullptr},
+    {"&2. Characters by Stroke Count", MV_CMD_LIST_CHARS_BY_STROKES, 0, nullptr},
+    {"&3. Characters by Frequency", MV_CMD_LIST_CHARS_BY_FREQUENCY, 0, nullptr},
+    {"&4. Characters Containing Components", MV_CMD_LIST_CHARS_CONTAINING, 0, nullptr},
+    {"&5. Characters by Unicode", MV_CMD_LIST_CHARS_BY_UNICODE, 0, nullptr},
+    {"&6. Words by Pinyin", MV_CMD_LIST_WORDS_BY_PINYIN, 0, nullptr},
+    {"&7. Words by Frequency", MV_CMD_LIST_WORDS_BY_FREQUENCY, 0, nullptr},
+    {"&8. Words by Serial Number", MV_CMD_LIST_WORDS_BY_SERIAL, 0, nullptr},
+    {"&9. English Words Alphabetically", MV_CMD_LIST_ENGLISH_WORDS, 0, nullptr},
+    {"&A. Radicals by Stroke Count", MV_CMD_LIST_RADICALS_BY_STROKES, 0, nullptr},
+    {"&B. Radicals by Number 1-214", MV_CMD_LIST_RADICALS_BY_NUMBER, 0, nullptr},
+    {"&C. Numbers", MV_CMD_LIST_NUMBERS, 0, nullptr},
+    {"&D. Shuowen Seal Radicals", MV_CMD_LIST_SEAL_RADICALS, 0, nullptr},
+    {"&E. Graded Word Lists", MV_CMD_GRADED_WORD_LISTS, 0, nullptr},
     END};
 
 static const PlatMenuItem dictionaryMenu[] = {
-    {"&Look Up Word...\tCtrl+L", 6, 0, nullptr},
-    {"Look Up &Selection\tCtrl+Shift+L", 56, 0, nullptr},
-    {"Show Recent Words", 96, 0, nullptr},
+    {"&Look Up Word...\tCtrl+L", MV_CMD_LOOKUP_WORD, 0, nullptr},
+    {"Look Up &Selection\tCtrl+Shift+L", MV_CMD_LOOKUP_SELECTION, 0, nullptr},
+    {"Show Recent Words", MV_CMD_RECENT_WORDS, 0, nullptr},
     END};
 
 static const PlatMenuItem fontMenu[] = {
-    {"&Monospace Pinyin (ZDL)", 63, CK, nullptr},
-    {"&FreeType Pinyin ()", 64, CK, nullptr},
-    {"&Choose FreeType Pinyin...", 65, 0, nullptr},
+    {"&Monospace Pinyin (ZDL)", MV_CMD_FONT_PINYIN_MONOSPACE, CK, nullptr},
+    {"&FreeType Pinyin ()", MV_CMD_FONT_PINYIN_FREETYPE, CK, nullptr},
+    {"&Choose FreeType Pinyin...", MV_CMD_FONT_PINYIN_CHOOSE, 0, nullptr},
     {"Recent FreeType Pinyin", PULL_MENU_RECENT_PINYIN, 0, emptyRecentPinyin},
     SEP,
-    {"&Song Hanzi (ZDL)", 66, CK, nullptr},
-    {"&Plain Hanzi (ZDL)", 67, CK, nullptr},
-    {"&Bitmap Hanzi", 68, CK, nullptr},
-    {"FreeType &Hanzi ()", 69, CK, nullptr},
-    {"Ch&oose FreeType Hanzi...", 70, 0, nullptr},
+    {"&Song Hanzi (ZDL)", MV_CMD_FONT_HANZI_SONG, CK, nullptr},
+    {"&Plain Hanzi (ZDL)", MV_CMD_FONT_HANZI_PLAIN, CK, nullptr},
+    {"&Bitmap Hanzi", MV_CMD_FONT_HANZI_BITMAP, CK, nullptr},
+    {"FreeType &Hanzi ()", MV_CMD_FONT_HANZI_FREETYPE, CK, nullptr},
+    {"Ch&oose FreeType Hanzi...", MV_CMD_FONT_HANZI_CHOOSE, 0, nullptr},
     {"Recent FreeType Hanzi", PULL_MENU_RECENT_HANZI, 0, emptyRecentHanzi},
     END};
 
 static const PlatMenuItem sizeMenu[] = {
-    {"&0", 0 * 256 + 31, CK, nullptr},  {"&1", 1 * 256 + 31, CK, nullptr},  {"&2", 2 * 256 + 31, CK, nullptr},
-    {"&3", 3 * 256 + 31, CK, nullptr},  {"&4", 4 * 256 + 31, CK, nullptr},  {"&5", 5 * 256 + 31, CK, nullptr},
-    {"&6", 6 * 256 + 31, CK, nullptr},  {"&7", 7 * 256 + 31, CK, nullptr},  {"&8", 8 * 256 + 31, CK, nullptr},
-    {"&9", 9 * 256 + 31, CK, nullptr},  {"10", 10 * 256 + 31, CK, nullptr}, {"11", 11 * 256 + 31, CK, nullptr},
-    {"12", 12 * 256 + 31, CK, nullptr}, {"13", 13 * 256 + 31, CK, nullptr}, {"14", 14 * 256 + 31, CK, nullptr},
-    {"15", 15 * 256 + 31, CK, nullptr}, {"16", 16 * 256 + 31, CK, nullptr}, {"17", 17 * 256 + 31, CK, nullptr},
-    {"18", 18 * 256 + 31, CK, nullptr}, {"19", 19 * 256 + 31, CK, nullptr}, {"20", 20 * 256 + 31, CK, nullptr},
-    {"21", 21 * 256 + 31, CK, nullptr}, {"22", 22 * 256 + 31, CK, nullptr}, {"23", 23 * 256 + 31, CK, nullptr},
-    {"24", 24 * 256 + 31, CK, nullptr}, {"25", 25 * 256 + 31, CK, nullptr}, END};
+    {"&0", MENU_COMMAND(MV_CMD_SIZE, 0), CK, nullptr}, {"&1", MENU_COMMAND(MV_CMD_SIZE, 1), CK, nullptr},
+    {"&2", MENU_COMMAND(MV_CMD_SIZE, 2), CK, nullptr}, {"&3", MENU_COMMAND(MV_CMD_SIZE, 3), CK, nullptr},
+    {"&4", MENU_COMMAND(MV_CMD_SIZE, 4), CK, nullptr}, {"&5", MENU_COMMAND(MV_CMD_SIZE, 5), CK, nullptr},
+    {"&6", MENU_COMMAND(MV_CMD_SIZE, 6), CK, nullptr}, {"&7", MENU_COMMAND(MV_CMD_SIZE, 7), CK, nullptr},
+    {"&8", MENU_COMMAND(MV_CMD_SIZE, 8), CK, nullptr}, {"&9", MENU_COMMAND(MV_CMD_SIZE, 9), CK, nullptr},
+    {"10", MENU_COMMAND(MV_CMD_SIZE, 10), CK, nullptr}, {"11", MENU_COMMAND(MV_CMD_SIZE, 11), CK, nullptr},
+    {"12", MENU_COMMAND(MV_CMD_SIZE, 12), CK, nullptr}, {"13", MENU_COMMAND(MV_CMD_SIZE, 13), CK, nullptr},
+    {"14", MENU_COMMAND(MV_CMD_SIZE, 14), CK, nullptr}, {"15", MENU_COMMAND(MV_CMD_SIZE, 15), CK, nullptr},
+    {"16", MENU_COMMAND(MV_CMD_SIZE, 16), CK, nullptr}, {"17", MENU_COMMAND(MV_CMD_SIZE, 17), CK, nullptr},
+    {"18", MENU_COMMAND(MV_CMD_SIZE, 18), CK, nullptr}, {"19", MENU_COMMAND(MV_CMD_SIZE, 19), CK, nullptr},
+    {"20", MENU_COMMAND(MV_CMD_SIZE, 20), CK, nullptr}, {"21", MENU_COMMAND(MV_CMD_SIZE, 21), CK, nullptr},
+    {"22", MENU_COMMAND(MV_CMD_SIZE, 22), CK, nullptr}, {"23", MENU_COMMAND(MV_CMD_SIZE, 23), CK, nullptr},
+    {"24", MENU_COMMAND(MV_CMD_SIZE, 24), CK, nullptr}, {"25", MENU_COMMAND(MV_CMD_SIZE, 25), CK, nullptr},
+    END};
 
 static const PlatMenuItem optionsMenu[] = {
-    {"&Simple Form Characters", 74, CK, nullptr},
-    {"&Instant Look-up", 75, CK, nullptr},
-    {"&Toolbar", 76, CK, nullptr},
-    {"Special &Key Convert", 77, CK, nullptr},
-    {"C&hoose Special Key...", 62, 0, nullptr},
-    {"Typing &1-4 Adds Tone Marks", 78, CK, nullptr},
-    {"&Backup Old Versions", 79, CK, nullptr},
-    {"&Quiet", 83, CK, nullptr},
-    {"S&mooth Text", 86, CK, nullptr},
-    {"Open Files with &Editing Enabled", 88, CK, nullptr},
-    {"Re&veal Codes in This Window", 82, CK, nullptr},
-    {"Separate New Windows", 89, CK, nullptr},
+    {"&Simple Form Characters", MV_CMD_OPT_SIMPLE_FORM, CK, nullptr},
+    {"&Instant Look-up", MV_CMD_OPT_INSTANT_LOOKUP, CK, nullptr},
+    {"&Toolbar", MV_CMD_OPT_TOOLBAR, CK, nullptr},
+    {"Special &Key Convert", MV_CMD_OPT_SPECIAL_CONVERT, CK, nullptr},
+    {"C&hoose Special Key...", MV_CMD_CHOOSE_SPECIAL_KEY, 0, nullptr},
+    {"Typing &1-4 Adds Tone Marks", MV_CMD_OPT_DIGIT_TONE, CK, nullptr},
+    {"&Backup Old Versions", MV_CMD_OPT_BACKUP, CK, nullptr},
+    {"&Quiet", MV_CMD_OPT_QUIET, CK, nullptr},
+    {"S&mooth Text", MV_CMD_OPT_SMOOTH_TEXT, CK, nullptr},
+    {"Open Files with &Editing Enabled", MV_CMD_OPT_OPEN_EDIT, CK, nullptr},
+    {"Re&veal Codes in This Window", MV_CMD_OPT_REVEAL_CODES, CK, nullptr},
+    {"Separate New Windows", MV_CMD_OPT_SEPARATE_WIN, CK, nullptr},
     SEP,
-    {"&Colors...", 45, 0, nullptr},
-    {"Tab &Width...", 51, 0, nullptr},
-    {"&Newlines...", 73, 0, nullptr},
-    {"Show/Hide Dictionary Items...", 91, 0, nullptr},
-    {"Advanced Options...", 94, 0, nullptr},
+    {"&Colors...", MV_CMD_COLORS, 0, nullptr},
+    {"Tab &Width...", MV_CMD_TAB_WIDTH, 0, nullptr},
+    {"&Newlines...", MV_CMD_NEWLINES, 0, nullptr},
+    {"Show/Hide Dictionary Items...", MV_CMD_DICTIONARY_OPTIONS, 0, nullptr},
+    {"Advanced Options...", MV_CMD_ADVANCED_OPTIONS, 0, nullptr},
     SEP,
-    {"Sh&ow Current Options", 32, 0, nullptr},
-    {"&Restore Standard Options...", 34, 0, nullptr},
+    {"Sh&ow Current Options", MV_CMD_SHOW_OPTIONS, 0, nullptr},
+    {"&Restore Standard Options...", MV_CMD_RESTORE_OPTIONS, 0, nullptr},
     END};
 
 static const PlatMenuItem helpMenu[] = {
-    {"&Mirvak User's Guide (Website)", 35, 0, nullptr},
-    {"Mirvak User's Guide (Local &HTML)", 116, 0, nullptr},
-    {"ZOZ &Dictionary Help (PDF)", 102, 0, nullptr},
-    {"A&bbreviations", 104, 0, nullptr},
-    {"&References", 117, 0, nullptr},
+    {"&Mirvak User's Guide (Website)", MV_CMD_USERS_GUIDE_WEB, 0, nullptr},
+    {"Mirvak User's Guide (Local &HTML)", MV_CMD_USERS_GUIDE_LOCAL, 0, nullptr},
+    {"ZOZ &Dictionary Help (PDF)", MV_CMD_ZOZ_HELP, 0, nullptr},
+    {"A&bbreviations", MV_CMD_ABBREVIATIONS, 0, nullptr},
+    {"&References", MV_CMD_REFERENCES, 0, nullptr},
     SEP,
-    {"Technical &Information", 112, 0, nullptr},
+    {"Technical &Information", MV_CMD_TECH_INFO, 0, nullptr},
     SEP,
-    {"&Check for Updates", 122, 0, nullptr},
+    {"&Check for Updates", MV_CMD_CHECK_UPDATES, 0, nullptr},
     SEP,
-    {"&About Mirvak", 36, 0, nullptr},
+    {"&About Mirvak", MV_CMD_ABOUT, 0, nullptr},
     END};
 
 static const PlatMenuItem mainBar[] = {
@@ -217,38 +223,38 @@ static const PlatMenuItem mainBar[] = {
     {"&Help", PULL_MENU_TOP + 8, 0, helpMenu},       END};
 
 static const PlatMenuItem dialogEditMenu[] = {
-    {"&Undo\tCtrl+Z", 10, 0, nullptr},
+    {"&Undo\tCtrl+Z", MV_CMD_UNDO, 0, nullptr},
     SEP,
-    {"Cut\tCtrl+X", 105, 0, nullptr},
-    {"&Copy\tCtrl+C", 12, 0, nullptr},
-    {"&Paste\tCtrl+V", 13, 0, nullptr},
-    {"Clear\tDelete", 14, 0, nullptr},
-    {"Select &All\tCtrl+A", 15, 0, nullptr},
+    {"Cut\tCtrl+X", MV_CMD_CUT, 0, nullptr},
+    {"&Copy\tCtrl+C", MV_CMD_COPY, 0, nullptr},
+    {"&Paste\tCtrl+V", MV_CMD_PASTE, 0, nullptr},
+    {"Clear\tDelete", MV_CMD_CLEAR, 0, nullptr},
+    {"Select &All\tCtrl+A", MV_CMD_SELECT_ALL, 0, nullptr},
     SEP,
-    {"Conver&t\tCtrl+T", 16, 0, nullptr},
+    {"Conver&t\tCtrl+T", MV_CMD_CONVERT, 0, nullptr},
     END};
 static const PlatMenuItem dialogOptionsMenu[] = {
-    {"&Simple Form Characters", 74, CK, nullptr},
-    {"Special &Key Convert", 77, CK, nullptr},
-    {"Typing &1-4 Adds Tone Marks", 78, CK, nullptr},
+    {"&Simple Form Characters", MV_CMD_OPT_SIMPLE_FORM, CK, nullptr},
+    {"Special &Key Convert", MV_CMD_OPT_SPECIAL_CONVERT, CK, nullptr},
+    {"Typing &1-4 Adds Tone Marks", MV_CMD_OPT_DIGIT_TONE, CK, nullptr},
     END};
 static const PlatMenuItem dialogBar[] = {{"&Edit", PULL_MENU_DIALOG_EDIT, 0, dialogEditMenu},
                                          {"&Options", PULL_MENU_DIALOG_OPTIONS, 0, dialogOptionsMenu},
                                          END};
 
 static const PlatMenuItem rightClickItems[] = {
-    {"Cut", 105, 0, nullptr},         {"Copy", 12, 0, nullptr},      {"Paste", 13, 0, nullptr}, SEP,
-    {"Look Up", 56, 0, nullptr},      {"Pronounce", 92, 0, nullptr}, {"Mirvak web links", 127, 0, nullptr},
-    {"Search with Google", 126, 0, nullptr}, END};
+    {"Cut", MV_CMD_CUT, 0, nullptr},         {"Copy", MV_CMD_COPY, 0, nullptr},      {"Paste", MV_CMD_PASTE, 0, nullptr}, SEP,
+    {"Look Up", MV_CMD_LOOKUP_SELECTION, 0, nullptr},      {"Pronounce", MV_CMD_PRONOUNCE, 0, nullptr}, {"Mirvak web links", MV_CMD_WEB_LINKS, 0, nullptr},
+    {"Search with Google", MV_CMD_WEB_SEARCH, 0, nullptr}, END};
 static const PlatMenuItem rightClickGrayedItems[] = {
-    {"Cut", 105, PLAT_MENU_GRAYED, nullptr},
-    {"Copy", 12, PLAT_MENU_GRAYED, nullptr},
-    {"Paste", 13, 0, nullptr},
+    {"Cut", MV_CMD_CUT, PLAT_MENU_GRAYED, nullptr},
+    {"Copy", MV_CMD_COPY, PLAT_MENU_GRAYED, nullptr},
+    {"Paste", MV_CMD_PASTE, 0, nullptr},
     SEP,
-    {"Look Up", 56, PLAT_MENU_GRAYED, nullptr},
-    {"Pronounce", 92, PLAT_MENU_GRAYED, nullptr},
-    {"Mirvak web links", 127, PLAT_MENU_GRAYED, nullptr},
-    {"Search with Google", 126, PLAT_MENU_GRAYED, nullptr},
+    {"Look Up", MV_CMD_LOOKUP_SELECTION, PLAT_MENU_GRAYED, nullptr},
+    {"Pronounce", MV_CMD_PRONOUNCE, PLAT_MENU_GRAYED, nullptr},
+    {"Mirvak web links", MV_CMD_WEB_LINKS, PLAT_MENU_GRAYED, nullptr},
+    {"Search with Google", MV_CMD_WEB_SEARCH, PLAT_MENU_GRAYED, nullptr},
     END};
 
 const PlatMenuItem *PullMainMenuTable(void) { return mainBar; }
@@ -402,20 +408,20 @@ RefreshFile(void)
 {
   FileMenuStatus f;
   GetFileMenuStatus(CurrentWenjian(), &f);
-  MSWinSetMenuItemText(5, f.disablable ? "Disable Editing\tCtrl+E"
+  MSWinSetMenuItemText(MV_CMD_ENABLE_EDITING, f.disablable ? "Disable Editing\tCtrl+E"
                           : f.explainable ? "(enable editing)\tCtrl+E"
                                           : "&Enable Editing\tCtrl+E");
-  MSWinEnabDisabItem(4, f.savable);
-  MSWinEnabDisabItem(97, f.savableAll);
-  MSWinEnabDisabItem(85, f.reopenable);
-  MSWinEnabDisabItem(5, f.enablable || f.disablable || f.explainable);
-  MSWinEnabDisabItem(55, f.selectable);
-  MSWinEnabDisabItem(54, f.selectable);
-  MSWinEnabDisabItem(8, f.selectable);
+  MSWinEnabDisabItem(MV_CMD_SAVE, f.savable);
+  MSWinEnabDisabItem(MV_CMD_SAVE_ALL, f.savableAll);
+  MSWinEnabDisabItem(MV_CMD_REOPEN, f.reopenable);
+  MSWinEnabDisabItem(MV_CMD_ENABLE_EDITING, f.enablable || f.disablable || f.explainable);
+  MSWinEnabDisabItem(MV_CMD_PAGE_SETUP, f.selectable);
+  MSWinEnabDisabItem(MV_CMD_PAGINATE, f.selectable);
+  MSWinEnabDisabItem(MV_CMD_PRINT, f.selectable);
   /* the stroking box, when open, is something Close and Close All close */
-  MSWinEnabDisabItem(3, f.selectable || StrokingBoxIsActive());
-  MSWinEnabDisabItem(98, f.selectable || StrokingBoxIsActive());
-  MSWinEnabDisabItem(7, 1);
+  MSWinEnabDisabItem(MV_CMD_CLOSE, f.selectable || StrokingBoxIsActive());
+  MSWinEnabDisabItem(MV_CMD_CLOSE_ALL, f.selectable || StrokingBoxIsActive());
+  MSWinEnabDisabItem(MV_CMD_FLASHCARDS, 1);
 }
 
 /* ---- Edit ----------------------------------------------------------------------------- */
@@ -426,9 +432,9 @@ RefreshUndo(Twxt *t)
   char name[80] = "";
   MirvakUndoStatus st = UndoStatusName(name, sizeof name);
   MVBool can = t != nullptr && st != 0 && UndoGetSource() == t;
-  MSWinEnabDisabItem(10, can);
-  if (can && name[0]) MSWinSetMenuItemText(10, (EscapeMnemonics(name) + "\tCtrl+Z").c_str());
-  else MSWinSetMenuItemText(10, "&Undo\tCtrl+Z");
+  MSWinEnabDisabItem(MV_CMD_UNDO, can);
+  if (can && name[0]) MSWinSetMenuItemText(MV_CMD_UNDO, (EscapeMnemonics(name) + "\tCtrl+Z").c_str());
+  else MSWinSetMenuItemText(MV_CMD_UNDO, "&Undo\tCtrl+Z");
 }
 
 static void
@@ -441,10 +447,10 @@ RefreshConvertTexts(void)
     s += text;
   }
   if (s.size() <= 92) s += "\tCtrl+T";
-  MSWinSetMenuItemText(16, s.c_str());
+  MSWinSetMenuItemText(MV_CMD_CONVERT, s.c_str());
   GetSpecialConvertKeyAsString(key, sizeof key);
   snprintf(text, sizeof text, "Special Key (%s) Convert", EscapeMnemonics(key).c_str());
-  MSWinSetMenuItemText(77, text);
+  MSWinSetMenuItemText(MV_CMD_OPT_SPECIAL_CONVERT, text);
 }
 
 static void
@@ -456,7 +462,7 @@ RefreshClipboardFormatText(void)
   if (name == nullptr) return;
   char text[80];
   snprintf(text, sizeof text, "Clipboard Format (%s)...", name);
-  MSWinSetMenuItemText(48, text);
+  MSWinSetMenuItemText(MV_CMD_CLIPBOARD_FORMAT, text);
 }
 
 static void
@@ -467,15 +473,15 @@ RefreshEdit(void)
   MVBool sel = w && WjGetHighlightLength(w) > 0;
   MVBool editing = w && WjEditingIsEnabled(w, MV_ASK);
   RefreshUndo(w ? WjText(w) : nullptr);
-  MSWinEnabDisabItem(105, sel && editing);
-  MSWinEnabDisabItem(14, sel && editing);
-  MSWinEnabDisabItem(12, sel);
-  MSWinEnabDisabItem(15, v != nullptr);
-  MSWinEnabDisabItem(40, v != nullptr);
-  MSWinEnabDisabItem(16, editing);
-  MSWinEnabDisabItem(17, editing);
-  MSWinEnabDisabItem(13, ClipSize() > 0);
-  MSWinEnabDisabItem(48, 1);
+  MSWinEnabDisabItem(MV_CMD_CUT, sel && editing);
+  MSWinEnabDisabItem(MV_CMD_CLEAR, sel && editing);
+  MSWinEnabDisabItem(MV_CMD_COPY, sel);
+  MSWinEnabDisabItem(MV_CMD_SELECT_ALL, v != nullptr);
+  MSWinEnabDisabItem(MV_CMD_TRANSFORMED_COPY, v != nullptr);
+  MSWinEnabDisabItem(MV_CMD_CONVERT, editing);
+  MSWinEnabDisabItem(MV_CMD_GRAB, editing);
+  MSWinEnabDisabItem(MV_CMD_PASTE, ClipSize() > 0);
+  MSWinEnabDisabItem(MV_CMD_CLIPBOARD_FORMAT, 1);
   RefreshClipboardFormatText();
   RefreshConvertTexts();
 }
@@ -487,14 +493,14 @@ RefreshDialogEdit(void)
   Twxt *t = dialogText;
   MVBool sel = t && TwxtGetHighlightLength(t) > 0;
   RefreshUndo(t);
-  MSWinEnabDisabItem(105, sel);
-  MSWinEnabDisabItem(12, sel);
-  MSWinEnabDisabItem(14, sel);
-  MSWinEnabDisabItem(13, ClipSize() > 0);
-  MSWinEnabDisabItem(48, 0);
+  MSWinEnabDisabItem(MV_CMD_CUT, sel);
+  MSWinEnabDisabItem(MV_CMD_COPY, sel);
+  MSWinEnabDisabItem(MV_CMD_CLEAR, sel);
+  MSWinEnabDisabItem(MV_CMD_PASTE, ClipSize() > 0);
+  MSWinEnabDisabItem(MV_CMD_CLIPBOARD_FORMAT, 0);
   RefreshClipboardFormatText();
-  MSWinEnabDisabItem(15, 1);
-  MSWinEnabDisabItem(16, t && TwxtNBytes(t) > 0);
+  MSWinEnabDisabItem(MV_CMD_SELECT_ALL, 1);
+  MSWinEnabDisabItem(MV_CMD_CONVERT, t && TwxtNBytes(t) > 0);
   RefreshConvertTexts();
 }
 
@@ -507,19 +513,19 @@ RefreshSearch(void)
   MVBool find = *SearchString() != 0;
   MVBool editing = w && WjEditingIsEnabled(w, MV_ASK);
   MVBool replace = editing && (*ReplacementString() != 0 || WjGetHighlightLength(w) > 0);
-  MSWinEnabDisabItem(18, w != nullptr);
-  MSWinEnabDisabItem(42, w != nullptr);
-  MSWinEnabDisabItem(19, w && find);
-  MSWinEnabDisabItem(20, replace);
-  MSWinEnabDisabItem(21, replace && find);
-  MSWinEnabDisabItem(22, replace && find);
+  MSWinEnabDisabItem(MV_CMD_FIND, w != nullptr);
+  MSWinEnabDisabItem(MV_CMD_FIND_FIX, w != nullptr);
+  MSWinEnabDisabItem(MV_CMD_FIND_AGAIN, w && find);
+  MSWinEnabDisabItem(MV_CMD_REPLACE, replace);
+  MSWinEnabDisabItem(MV_CMD_REPLACE_FIND_AGAIN, replace && find);
+  MSWinEnabDisabItem(MV_CMD_REPLACE_ALL, replace && find);
 }
 
 static void
 RefreshDictionary(void)
 {
   Wenjian *w = CurrentWenjian();
-  MSWinEnabDisabItem(56, w && WjGetHighlightLength(w) > 0);
+  MSWinEnabDisabItem(MV_CMD_LOOKUP_SELECTION, w && WjGetHighlightLength(w) > 0);
 }
 
 static void
@@ -528,18 +534,18 @@ RefreshFont(void)
   char text[128];
   const char *path = MirvakFreetypePathPinyin(), *slash = strrchr(path, '/');
   snprintf(text, sizeof text, "FreeType Pinyin (%.30s)", EscapeMnemonics(slash ? slash + 1 : path).c_str());
-  MSWinSetMenuItemText(64, text);
+  MSWinSetMenuItemText(MV_CMD_FONT_PINYIN_FREETYPE, text);
   path = MirvakFreetypePathHanzi();
   slash = strrchr(path, '/');
   snprintf(text, sizeof text, "FreeType Hanzi (%.30s)", EscapeMnemonics(slash ? slash + 1 : path).c_str());
-  MSWinSetMenuItemText(69, text);
+  MSWinSetMenuItemText(MV_CMD_FONT_HANZI_FREETYPE, text);
   char py = GetMirvakFontSettingPinyin(), hz = GetMirvakFontSettingHanzi();
-  MSWinCheckItem(63, py == 'p');
-  MSWinCheckItem(64, py == 'f');
-  MSWinCheckItem(66, hz == 's');
-  MSWinCheckItem(67, hz == 'p');
-  MSWinCheckItem(68, hz == 'b');
-  MSWinCheckItem(69, hz == 'f');
+  MSWinCheckItem(MV_CMD_FONT_PINYIN_MONOSPACE, py == 'p');
+  MSWinCheckItem(MV_CMD_FONT_PINYIN_FREETYPE, py == 'f');
+  MSWinCheckItem(MV_CMD_FONT_HANZI_SONG, hz == 's');
+  MSWinCheckItem(MV_CMD_FONT_HANZI_PLAIN, hz == 'p');
+  MSWinCheckItem(MV_CMD_FONT_HANZI_BITMAP, hz == 'b');
+  MSWinCheckItem(MV_CMD_FONT_HANZI_FREETYPE, hz == 'f');
 }
 
 static void
@@ -547,27 +553,27 @@ RefreshSize(void)
 {
   Qiang *q = QiangCurrentOrHidden();
   int now = q ? GetRowHeightIndex(QiangDisco(q)) : -1;
-  for (int i = 0; i <= 25; i++) MSWinCheckItem((MVMenuCommand)(i * 256 + 31), i == now);
+  for (int i = 0; i <= 25; i++) MSWinCheckItem(MENU_COMMAND(MV_CMD_SIZE, i), i == now);
 }
 
 static void
 RefreshOptionsChecks(MVBool dialogMenu)
 {
   RefreshConvertTexts();
-  MSWinCheckItem(74, CfgOptionSimpleForm(MV_ASK));
-  MSWinCheckItem(77, CfgOptionSpecialConvert(MV_ASK));
-  MSWinCheckItem(78, CfgOptionDigitTone(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_SIMPLE_FORM, CfgOptionSimpleForm(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_SPECIAL_CONVERT, CfgOptionSpecialConvert(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_DIGIT_TONE, CfgOptionDigitTone(MV_ASK));
   if (dialogMenu) return;
   Qiang *q = QiangCurrentOrHidden();
   Wenjian *w = CurrentWenjian();
-  MSWinCheckItem(75, q && QiangInstantLookupIsOn(q, MV_ASK));
-  MSWinCheckItem(76, q && QiangToolbarIsVisible(q, MV_ASK));
-  MSWinCheckItem(79, CfgOptionBackup(MV_ASK));
-  MSWinCheckItem(83, CfgOptionQuiet(MV_ASK));
-  MSWinCheckItem(86, CfgOptionSmoothText(MV_ASK));
-  MSWinCheckItem(88, CfgOptionOpenEdit(MV_ASK));
-  MSWinCheckItem(82, w && WjCodesAreRevealed(w, MV_ASK));
-  MSWinCheckItem(89, CfgOptionSeparateWin(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_INSTANT_LOOKUP, q && QiangInstantLookupIsOn(q, MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_TOOLBAR, q && QiangToolbarIsVisible(q, MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_BACKUP, CfgOptionBackup(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_QUIET, CfgOptionQuiet(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_SMOOTH_TEXT, CfgOptionSmoothText(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_OPEN_EDIT, CfgOptionOpenEdit(MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_REVEAL_CODES, w && WjCodesAreRevealed(w, MV_ASK));
+  MSWinCheckItem(MV_CMD_OPT_SEPARATE_WIN, CfgOptionSeparateWin(MV_ASK));
 }
 
 /* ---- The refresh ------------------------------------------------------------------------ */
@@ -587,11 +593,11 @@ MirvakRefreshMenu(PlatWindow *osWin, u32 menuId, int position)
   if (!plat_menubar_exists(osWin)) return;
   refreshTarget = osWin;
   if (menuId == PULL_MENU_TOP || menuId == PULL_MENU_OPEN_RECENT)
-    RefreshGenericRecentMenu(osWin, PULL_MENU_OPEN_RECENT, RecentFileName, 41, 93);
+    RefreshGenericRecentMenu(osWin, PULL_MENU_OPEN_RECENT, RecentFileName, MV_CMD_OPEN_RECENT, MV_CMD_CLEAR_RECENT_FILES);
   else if (menuId == PULL_MENU_RECENT_PINYIN)
-    RefreshGenericRecentMenu(osWin, PULL_MENU_RECENT_PINYIN, GetRecentPinyinFontName, 108, 110);
+    RefreshGenericRecentMenu(osWin, PULL_MENU_RECENT_PINYIN, GetRecentPinyinFontName, MV_CMD_RECENT_PINYIN_FONT, MV_CMD_CLEAR_RECENT_PINYIN_FONTS);
   else if (menuId == PULL_MENU_RECENT_HANZI)
-    RefreshGenericRecentMenu(osWin, PULL_MENU_RECENT_HANZI, GetRecentHanziFontName, 109, 111);
+    RefreshGenericRecentMenu(osWin, PULL_MENU_RECENT_HANZI, GetRecentHanziFontName, MV_CMD_RECENT_HANZI_FONT, MV_CMD_CLEAR_RECENT_HANZI_FONTS);
   if (dialogText != nullptr) {
     if (position == 1) RefreshDialogEdit();
     else if (position == 7) RefreshOptionsChecks(1);
@@ -678,8 +684,8 @@ ToolbarRightClickMenu(Qiang *q, MVXY x, MVXY y)
   std::vector<std::string> texts;
   for (int i = 0; i < n; i++) texts.push_back(EscapeMnemonics(ToolbarDecorationName(i)));
   std::vector<PlatMenuItem> items;
-  items.push_back({"Solid Color", 1, strcmp(deco, "solid") == 0 ? PLAT_MENU_CHECKED : 0u, nullptr});
-  items.push_back({"Choose Solid Color...", 2, 0, nullptr});
+  items.push_back({"Solid Color", MV_CMD_NEW, strcmp(deco, "solid") == 0 ? PLAT_MENU_CHECKED : 0u, nullptr});
+  items.push_back({"Choose Solid Color...", MV_CMD_OPEN, 0, nullptr});
   for (int i = 0; i < n; i++)
     items.push_back({texts[(size_t)i].c_str(), (u32)(i + 3),
                      strcmp(ToolbarDecorationName(i), deco) == 0 ? PLAT_MENU_CHECKED : 0u, nullptr});
@@ -695,7 +701,7 @@ PullDialogMenuPopup(PlatWindow *osWin, MVXY x, MVXY y)
 {
   std::vector<PopupItem> model;
   for (const PlatMenuItem *list : {dialogEditMenu, dialogOptionsMenu}) {
-    if (!model.empty()) model.push_back({"", 0, PLAT_MENU_SEPARATOR});
+    if (!model.empty()) model.push_back({"", MV_CMD_NONE, PLAT_MENU_SEPARATOR});
     for (const PlatMenuItem *it = list; it->text || (it->flags & PLAT_MENU_SEPARATOR); it++)
       model.push_back({it->text ? it->text : "", it->command, it->flags});
   }

@@ -11,6 +11,7 @@
 ** the screen: 800, 600, 424 or the screen's own width.
 */
 #include "shell/ch_dilog_int.h"
+#include "base/ch_cmd.h"
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_cfg.h"
@@ -249,12 +250,12 @@ ShowFindReplaceHistory(MirvakDialog *dog, MVXYi x, MVXYi y)
     if (s == nullptr) continue;
     snprintf(labels[n], sizeof labels[n], "%s", s);
     LegalizeUTF8Termination(labels[n], strlen(labels[n]));
-    items[n] = {labels[n], (u32)(256 * i + 99), 0, nullptr};
+    items[n] = {labels[n], MENU_COMMAND(MV_CMD_RECENT_SEARCH, i), 0, nullptr};
     n++;
   }
   if (n > 0) {
     items[n++] = {nullptr, 0, PLAT_MENU_SEPARATOR, nullptr};
-    items[n++] = {"Clear Menu", 100, 0, nullptr};
+    items[n++] = {"Clear Menu", MV_CMD_CLEAR_RECENT_SEARCHES, 0, nullptr};
   } else {
     items[n++] = {"Clear Menu", 0, PLAT_MENU_GRAYED, nullptr};
   }
@@ -294,12 +295,12 @@ RoverKey(MirvakDialog *dog, MirvakEvent *e)
     SwitchEditors(dog);
     return;
   }
-  if (dog->hasRecentMenu && (key == MV_KEY(909) || (key == MV_KEY(705) && e->shift))) {
+  if (dog->hasRecentMenu && (key == MV_KEY_RECENT_SEARCHES || (key == MV_KEY_DOWN && e->shift))) {
     ShowFindReplaceHistory(dog, 16, dog->edY + 30);
     return;
   }
   if (key >= '0' && key <= '4' && CfgOptionDigitTone(MV_ASK) && SETone(se, (int)(key - '0')) == MV_OK) return;
-  if (key == MV_KEY(701)) {
+  if (key == MV_KEY_HELP) {
     static const char *pages[] = {"contents.html", "looking_up_vocabulary.html", "searching.html", "lists.html"};
     int h = dog->rover ? dog->rover->help : 0;
     DoHtmlHelp(pages[h >= 1 && h <= 3 ? h : 0]);

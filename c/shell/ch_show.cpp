@@ -1071,7 +1071,7 @@ FindIP(MVXY *xOut, MVXY *yOut)
   MVXY x = DiscoTextLeftXMaybeHang(D, w, rowStart);
   ExtenStr es;
   InitializeExtenStr(&es);
-  if (WjSetPos(w, rowStart) == MV_OK && WjReadLineExS(w, &es) > 0) {
+  if (WjSetPos(w, rowStart) == MV_OK && WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     static AtomOfs ofs[SOUTH_ARRAY_SIZE];
     static MVXY xs[SOUTH_ARRAY_SIZE];
     DiscoSetX(D, x);
@@ -1215,7 +1215,7 @@ DrawVindoRows(Qiang *q, Disco *D, Vindo *v, MVRow r0, MVRow r1)
       RestoreFontInfo(D);
     }
     int len = 0;
-    if (readable && WjSetPos(w, pos) == MV_OK) len = WjReadLineExS(w, &es);
+    if (readable && WjSetPos(w, pos) == MV_OK) len = WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX);
     if (len <= 0) readable = 0;
     DiscoSetXY(D, D->textLeftX, y);
     if (readable) {

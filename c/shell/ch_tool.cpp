@@ -29,6 +29,7 @@
 #include "shell/ch_tool.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "dict/ch_dict.h"
@@ -728,7 +729,7 @@ ColorToolPressed(MVToolId tool)
   Vindo *v = VVCurrent();
   if (v && WjGetHighlightLength(VVWenjian(v)) > 0) {
     CfgOptionUnderlineColorize(MV_SET_TRUE);
-    AddKeyToQueue(MV_KEY(952));
+    AddKeyToQueue(MV_KEY_COLORIZE);
   }
 }
 
@@ -749,7 +750,7 @@ ToolbarDoMouseLimited(MirvakEvent *e, Disco *D, MVToolId onlyTool)
   case TOOLBAR_BIGGER:
   case TOOLBAR_SMALLER: MirvakWaitForMouseUp(e, BiggerSmallerCallback, QiangOSWin(q), &press); break;
   case TOOLBAR_ARROW_LEFT:
-  case TOOLBAR_ARROW_RIGHT: DoLocal(e, MV_KEY(tool == TOOLBAR_ARROW_LEFT ? 910 : 911)); break;
+  case TOOLBAR_ARROW_RIGHT: DoLocal(e, tool == TOOLBAR_ARROW_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD); break;
   case TOOLBAR_REVEAL: ShowChangeRevealCodesOption(MV_TOGGLE); break;
   case TOOLBAR_GENDER:
     ToolbarToggleGender();

@@ -408,8 +408,12 @@ TakeSample(FILE *file, MirvakFileFormat ff, MVBool *cjk, MVBool *eof)
 }
 
 /* For ASCII, samples without any Chinese are thrown away and new ones taken
-** further on: the first eleven always, later ones until 250 ms have passed.
-** Reaching the end of the file starts once more from the top. */
+** further on: the first eleven always, later ones until 250 ms have passed
+** or the first SAMPLE_SEARCH_BYTES of the file were looked at (a clock that
+** stands still, as the headless one does on the GUI thread, must not make it
+** read a whole large file). Reaching the end of the file starts once more
+** from the top. */
+#define SAMPLE_SEARCH_BYTES (4 << 20)
 static std::string
 SampleFor(FILE *file, MirvakFileFormat ff)
 {
@@ -420,7 +424,7 @@ SampleFor(FILE *file, MirvakFileFormat ff)
   if (ff != FF_ASCII) return s;
   MVCLOCK until = MirvakFutureTick(250);
   for (int tries = 1; !cjk && !eof; tries++) {
-    if (tries > 11 && MirvakTickTockedB(until, 250)) return s;
+    if (tries > 11 && (MirvakTickTockedB(until, 250) || ftello(file) > SAMPLE_SEARCH_BYTES)) return s;
     s = TakeSample(file, ff, &cjk, &eof);
   }
   if (eof && !cjk) {

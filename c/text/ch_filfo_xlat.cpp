@@ -471,6 +471,10 @@ typedef struct FFReadInfo {
 } FFReadInfo;
 
 #define FFREAD_CHUNK 65536
+/* Cancel, and the GUI thread's turn, are looked at after this many bytes of
+** the file, however they were read: a pass of a fast decoder takes up to a
+** chunk, a pass of the full one a single character. */
+#define FFREAD_CHECK_BYTES 65536
 
 /* The longest run of well-formed UTF-8 from p that needs no change: no CR,
 ** NUL, U+2028 or U+2029. Stops before anything else. */
@@ -635,7 +639,7 @@ FFReadWorker(ProgressEventInfo *pei)
   }
   if (ri->stopFpos != 0) fast = nullptr; /* the position is checked after each character */
   size_t outLen = 0;
-  u32 sinceCheck = 0;
+  MVFpos nextCheck = s.pos() + FFREAD_CHECK_BYTES;
   TwxtSeekEnd(ri->t);
   ri->result = FFREAD_OK;
   for (;;) {
@@ -645,8 +649,8 @@ FFReadWorker(ProgressEventInfo *pei)
       ri->result = FFREAD_ERROR;
       break;
     }
-    if (++sinceCheck >= 16384) {
-      sinceCheck = 0;
+    if (s.pos() >= nextCheck) {
+      nextCheck = s.pos() + FFREAD_CHECK_BYTES;
       ri->atPos = s.pos();
       if (GenericProgressShouldStop(pei)) {
         ri->result = FFREAD_CANCEL;

@@ -70,6 +70,9 @@ static int emptyRepCount;
 
 #define PLAIN_YIELD_CHARS 501
 #define REGEX_YIELD_LINES 101
+/* ... or after this many bytes, whichever comes first: a document of few,
+** long lines is looked at as often as one of many short ones. */
+#define REGEX_YIELD_BYTES 65536
 #define TOPLESS_TRIM_CHECKS 2000
 /* Matching effort allowed for one line (PCRE's match() calls) and nesting
 ** depth of its backtracking: generous for real patterns, small enough that
@@ -567,8 +570,11 @@ FindRegexLocally(FindInfo *fi)
   MVBool notbol = pos != 0 && !WjPosIsPrecededByNewline(w, pos);
   MVSearchResult result = SEARCH_REACHED_END;
   int ov[30];
+  WjPos checkedAt = pos;
   for (unsigned long lines = 0;; lines++) {
-    MVSearchResult step = ScanStep(fi, &tw, pos, lines % REGEX_YIELD_LINES == 0);
+    MVBool due = lines % REGEX_YIELD_LINES == 0 || pos - checkedAt >= REGEX_YIELD_BYTES;
+    if (due) checkedAt = pos;
+    MVSearchResult step = ScanStep(fi, &tw, pos, due);
     if (step != SEARCH_FOUND) {
       result = step;
       break;

@@ -108,17 +108,23 @@ LAEndAccepts(Wenjian *w, WjPos p)
 /* Lays out the row starting at p, q being the start of the row before it
 ** (LA_NONE when not known): *next is where the row after it starts (p again
 ** for the upper row of a stacked pair). 0 when there is no row at p. */
+/* The text a row is laid out from, kept from row to row: a long line is laid
+** out a row at a time, and each row reads the same bounded stretch of it. One
+** per thread, since a worker's find lays rows out too. */
+struct RowText {
+  ExtenStr es;
+  RowText() { InitializeExtenStr(&es); }
+  ~RowText() { FreeExtenStr(&es); }
+};
+
 static MVBool
 LayOutRow(Disco *D, Wenjian *w, WjPos p, WjPos q, WjPos *next)
 {
+  static thread_local RowText row;
+  ExtenStr &es = row.es;
   if (WjSetPos(w, p) != MV_OK) return 0;
-  ExtenStr es;
-  InitializeExtenStr(&es);
-  int n = WjReadLineExS(w, &es);
-  if (n <= 0) {
-    FreeExtenStr(&es);
-    return 0;
-  }
+  int n = WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX);
+  if (n <= 0) return 0;
   DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, p));
   ClearStackFlag();
   SaveFontInfo(D);
@@ -132,7 +138,6 @@ LayOutRow(Disco *D, Wenjian *w, WjPos p, WjPos q, WjPos *next)
     ForgetSavedFontInfo();
     *next = WjLegalizeUTF8Position(w, p + (WjPos)len);
   }
-  FreeExtenStr(&es);
   return 1;
 }
 

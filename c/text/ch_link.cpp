@@ -4,7 +4,10 @@
 ** An address found in a document is outside input: web and mail addresses go
 ** to the desktop directly, but a file address could name a program or a
 ** document the user never meant to open, so the user is asked first, naming
-** the target; programs themselves are refused by the launcher.
+** the target; programs themselves are refused by the launcher. A plain link
+** to a picture or a document beside the document (or in the data folder)
+** opens without a question; one that leads elsewhere, by an absolute path,
+** by ".." or through a symbolic link, is asked about, naming the file.
 */
 #include "text/ch_link.h"
 #include "base/ch_err.h"
@@ -22,6 +25,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -58,26 +62,60 @@ WebAddressFromText(const char *text, char *buf, size_t bufSize)
   return MV_OK;
 }
 
+/* The path with every "..", "." and symbolic link resolved; empty when it
+** does not exist. */
+static std::string
+Canonical(const char *path)
+{
+  char *c = path != nullptr ? realpath(path, nullptr) : nullptr;
+  std::string out = c != nullptr ? c : "";
+  free(c);
+  return out;
+}
+
+/* True when the canonical path lies inside the folder (resolved too). */
+static bool
+IsInside(const std::string &canon, const char *folder)
+{
+  std::string f = Canonical(folder);
+  if (canon.empty() || f.empty()) return false;
+  if (f == "/") return true;
+  return canon.compare(0, f.size(), f) == 0 && (canon.size() == f.size() || canon[f.size()] == '/');
+}
+
 /* True when path lies inside our own Help folder. */
 static bool
 IsOwnHelpFile(const char *path)
 {
   char help[512];
-  if (GetMirvakPath(help, sizeof help, HELPPATH) != MV_OK) return false;
-  size_t n = strlen(help);
-  while (n > 0 && help[n - 1] == '/') n--;
-  return n > 0 && strncmp(path, help, n) == 0 && path[n] == '/' && strstr(path + n, "/../") == nullptr;
+  return GetMirvakPath(help, sizeof help, HELPPATH) == MV_OK && IsInside(Canonical(path), help);
 }
 
-/* Opens a file or folder with the desktop once the user agrees. */
+/* True when a link of parent's to path stays where its document's links may
+** go without a question: the document's own folder, or the data folder. */
+static bool
+IsBesideTheDocument(const char *path, Wenjian *parent)
+{
+  std::string canon = Canonical(path);
+  char data[512];
+  if (GetMirvakPath(data, sizeof data, MAINPATH) == MV_OK && IsInside(canon, data)) return true;
+  const char *own = parent && UUNumber(parent) == UU_FILE ? UUFileName(parent) : nullptr;
+  if (own == nullptr || strrchr(own, '/') == nullptr) return false;
+  std::string folder(own, strrchr(own, '/') + 1);
+  return IsInside(canon, folder.c_str());
+}
+
+/* Opens a file or folder with the desktop once the user agrees; the
+** question names what would open, with every ".." and link resolved. */
 static MVStatus
 LaunchFileAfterAsking(const char *path)
 {
-  if (!IsOwnHelpFile(path)) {
-    std::string q = std::string("Open this with the desktop's program?\n") + path;
-    if (DialogOKCancel(q.c_str()) != MV_OK) return MV_OK; /* declined: handled */
-  }
-  OsLaunchFullPath(path);
+  std::string canon = Canonical(path);
+  const char *target = canon.empty() ? path : canon.c_str();
+  if (!IsOwnHelpFile(target) &&
+      DialogOKCancelVLongPrompt(nullptr, "Open this with the desktop's program?", target) != MV_OK)
+    return MV_OK; /* declined: handled */
+  OsLaunchFullPath(target);
   return MV_OK;
 }
 
@@ -249,7 +287,13 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
       return shown;
     }
   }
-  if (OsLaunchFullPathIfAppropriate(path.c_str()) == MV_OK) return nullptr;
+  /* a picture or document the desktop shows: beside the document at once,
+  ** anywhere else once the user agrees */
+  if (OsLaunchFileKindIsAppropriate(path.c_str())) {
+    if (IsBesideTheDocument(path.c_str(), parent)) OsLaunchFullPath(path.c_str());
+    else LaunchFileAfterAsking(path.c_str());
+    return nullptr;
+  }
   Wenjian *w = UUNewWindowForParsedCommand(pv ? VVDisco(pv) : nullptr, row, &c);
   if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
   return w;

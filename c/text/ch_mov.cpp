@@ -23,6 +23,7 @@
 #include "text/ch_mov.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
@@ -154,7 +155,7 @@ ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
   rowText.clear();
   ofsArray[0] = 0;
   xArray[0] = 0;
-  if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExS(m->w, &es) > 0) {
+  if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExSUpTo(m->w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     rowText = es.s;
     DiscoSetX(D, DiscoTextLeftXMaybeHang(D, m->w, rowStart));
     SaveFontInfo(D);
@@ -643,28 +644,28 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   if (!editing && CfgOptionAdvancedNavigation(MV_ASK) && (key == 'm' || key == 'x' || key == 'z'))
     return BookmarkKey(w, key);
   switch (key) {
-  case MV_KEY(702): MoveLeft(&m, ctrl); break;
-  case MV_KEY(703): MoveRight(&m, ctrl); break;
-  case MV_KEY(704): MoveVertical(&m, 0, ctrl); break;
-  case MV_KEY(705): MoveVertical(&m, 1, ctrl); break;
-  case MV_KEY(706): MoveTopOrBottom(&m, 0); break;
-  case MV_KEY(707): MoveTopOrBottom(&m, 1); break;
-  case MV_KEY(708):
+  case MV_KEY_LEFT: MoveLeft(&m, ctrl); break;
+  case MV_KEY_RIGHT: MoveRight(&m, ctrl); break;
+  case MV_KEY_UP: MoveVertical(&m, 0, ctrl); break;
+  case MV_KEY_DOWN: MoveVertical(&m, 1, ctrl); break;
+  case MV_KEY_TOP: MoveTopOrBottom(&m, 0); break;
+  case MV_KEY_BOTTOM: MoveTopOrBottom(&m, 1); break;
+  case MV_KEY_HOME:
     BeThereEtc(&m);
     HighlightMoveLeft(&m.hi, m.rowStart);
     WjSetTargetX(w, -1);
     break;
-  case MV_KEY(709): {
+  case MV_KEY_END: {
     BeThereEtc(&m);
     AtomOfs n = ReadScreenTextAndX(&m, m.rowStart);
     HighlightMoveRight(&m.hi, m.rowStart + ofsArray[n]);
     WjSetTargetX(w, -1);
     break;
   }
-  case MV_KEY(710): MovePage(&m, 0); break;
-  case MV_KEY(711): MovePage(&m, 1); break;
-  case MV_KEY(910):
-  case MV_KEY(911): VVGoToRememberedPos(v, (int)(key - MV_K)); break;
+  case MV_KEY_PAGE_UP: MovePage(&m, 0); break;
+  case MV_KEY_PAGE_DOWN: MovePage(&m, 1); break;
+  case MV_KEY_BACK:
+  case MV_KEY_FORWARD: VVGoToRememberedPos(v, (int)(key - MV_K)); break;
   case 13: EnterKey(w); break;
   case ' ':
     if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
@@ -867,13 +868,13 @@ EditAddTags(Wenjian *w, MVKey key)
   char colorTag[128];
   MirvakUndoStatus ust = UNDO_CURLY_QUOTE;
   switch (key) {
-  case MV_KEY(920): verb = "curly-quote"; open = "\xE2\x80\x98"; close = "\xE2\x80\x99"; break;
-  case MV_KEY(921): verb = "curly-quote"; open = "\xE2\x80\x9C"; close = "\xE2\x80\x9D"; break;
-  case MV_KEY(922): verb = "straight-quote"; open = close = "'"; break;
-  case MV_KEY(923): verb = "straight-quote"; open = close = "\""; break;
-  case MV_KEY(950): verb = "embolden"; open = "<b>"; close = "</b>"; ust = UNDO_BOLD; break;
-  case MV_KEY(951): verb = "underline"; open = "<u>"; close = "</u>"; ust = UNDO_UNDERLINE; break;
-  case MV_KEY(952): {
+  case MV_KEY_CURLY_SINGLE_QUOTES: verb = "curly-quote"; open = "\xE2\x80\x98"; close = "\xE2\x80\x99"; break;
+  case MV_KEY_CURLY_DOUBLE_QUOTES: verb = "curly-quote"; open = "\xE2\x80\x9C"; close = "\xE2\x80\x9D"; break;
+  case MV_KEY_STRAIGHT_SINGLE_QUOTES: verb = "straight-quote"; open = close = "'"; break;
+  case MV_KEY_STRAIGHT_DOUBLE_QUOTES: verb = "straight-quote"; open = close = "\""; break;
+  case MV_KEY_BOLD: verb = "embolden"; open = "<b>"; close = "</b>"; ust = UNDO_BOLD; break;
+  case MV_KEY_UNDERLINE: verb = "underline"; open = "<u>"; close = "</u>"; ust = UNDO_UNDERLINE; break;
+  case MV_KEY_COLORIZE: {
     verb = "colorize";
     ust = UNDO_COLORIZE;
     const char *color = GetColorizeColor();
@@ -924,7 +925,7 @@ EditAddTags(Wenjian *w, MVKey key)
     TwxtDelete(t, lo);
     ns = s;
     ne = e - lo - lc;
-  } else if (key == MV_KEY(951) || key == MV_KEY(952)) { /* a pair around each text line */
+  } else if (key == MV_KEY_UNDERLINE || key == MV_KEY_COLORIZE) { /* a pair around each text line */
     std::string sel((size_t)(e - s) + 1, '\0');
     TwxtSetPos(t, s);
     TwxtRead(t, sel.data(), e - s, e - s + 1);
@@ -1082,7 +1083,7 @@ EdCvtCallback(void *data, CvtResult result)
 static MVStatus
 EditConvertOrOther(Wenjian *w, MVBool singleSyllable, MVBool otherZi)
 {
-  if (!CanEdit(w, "convert", MV_KEY(otherZi ? 63 : 61))) return MV_NOT_OK;
+  if (!CanEdit(w, "convert", otherZi ? MV_KEY_OTHER_HOMOPHONE : MV_KEY_CONVERT)) return MV_NOT_OK;
   if (edCvtData != nullptr) {
     SorryGenericError("EdCvtPrep");
     edCvtData->ready = MV_FREED;
@@ -1162,7 +1163,7 @@ static MVStatus
 EditAddPinyin(Wenjian *w)
 {
   static MVBool stopEmpty, stopFailed;
-  if (!CanEdit(w, "add pinyin", MV_KEY(916))) return MV_OK;
+  if (!CanEdit(w, "add pinyin", MV_KEY_ADD_PINYIN)) return MV_OK;
   Twxt *t = WjText(w);
   WjPos s0, e0;
   WjGetHighlightRange(w, &s0, &e0);
@@ -1223,7 +1224,7 @@ EditAddPinyin(Wenjian *w)
 static MVStatus
 EditClip(Wenjian *w, MVKey key)
 {
-  MVBool cut = key == MV_KEY(31);
+  MVBool cut = key == MV_KEY_CUT;
   if (!CanEdit(w, cut ? "cut" : "paste", key)) return MV_OK;
   Twxt *t = WjText(w);
   WjPos s, e;
@@ -1246,29 +1247,29 @@ DoEdit(Wenjian *w, MVKey key)
   switch (key) {
   case 8:
   case 127: return DeleteKey(w, key);
-  case MV_KEY(720): case MV_KEY(721): case MV_KEY(722): case MV_KEY(723): case MV_KEY(724):
-    EditTone(w, (int)(key - MV_KEY(720)));
+  case MV_KEY_TONE_0: case MV_KEY_TONE_0 + 1: case MV_KEY_TONE_0 + 2: case MV_KEY_TONE_0 + 3: case MV_KEY_TONE_4:
+    EditTone(w, (int)(key - MV_KEY_TONE_0));
     return MV_OK;
-  case MV_KEY(61):
-  case MV_KEY(62):
-    EditConvertOrOther(w, key == MV_KEY(62), 0);
+  case MV_KEY_CONVERT:
+  case MV_KEY_CONVERT_SYLLABLE:
+    EditConvertOrOther(w, key == MV_KEY_CONVERT_SYLLABLE, 0);
     return MV_OK;
-  case MV_KEY(63):
+  case MV_KEY_OTHER_HOMOPHONE:
     EditConvertOrOther(w, 0, 1);
     return MV_OK;
-  case MV_KEY(33):
+  case MV_KEY_PASTE:
     /* with editing off, paste may go to a new window instead (DoGlobal) */
     if (CfgOptionAutoPasteNewWindow(MV_ASK) && !WjEditingIsEnabled(w, MV_ASK)) return MV_NOT_OK;
     /* fall through */
-  case MV_KEY(31):
-  case MV_KEY(916):
-    if (key == MV_KEY(916)) EditAddPinyin(w);
+  case MV_KEY_CUT:
+  case MV_KEY_ADD_PINYIN:
+    if (key == MV_KEY_ADD_PINYIN) EditAddPinyin(w);
     else EditClip(w, key);
     WjHasUnsavedChanges(w, MV_SET_TRUE);
     BeHereNowShow(w);
     return MV_OK;
-  case MV_KEY(920): case MV_KEY(921): case MV_KEY(922): case MV_KEY(923):
-  case MV_KEY(950): case MV_KEY(951): case MV_KEY(952):
+  case MV_KEY_CURLY_SINGLE_QUOTES: case MV_KEY_CURLY_DOUBLE_QUOTES: case MV_KEY_STRAIGHT_SINGLE_QUOTES: case MV_KEY_STRAIGHT_DOUBLE_QUOTES:
+  case MV_KEY_BOLD: case MV_KEY_UNDERLINE: case MV_KEY_COLORIZE:
     if (!CfgOptionUnderlineColorize(MV_ASK)) return MV_NOT_OK;
     EditAddTags(w, key);
     WjHasUnsavedChanges(w, MV_SET_TRUE);

@@ -65,7 +65,7 @@ ReadRow(Wenjian *w, Disco *D, MVRow r, RowAtoms *a)
   WjPos keep = WjGetPos(w);
   ExtenStr es;
   InitializeExtenStr(&es);
-  if (WjSetPos(w, a->start) == MV_OK && WjReadLineExS(w, &es) > 0) {
+  if (WjSetPos(w, a->start) == MV_OK && WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     a->text = es.s;
     DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, a->start));
     SaveFontInfo(D);

@@ -14,6 +14,7 @@
 ** the box after every change (DialogInvalidateEditBox).
 */
 #include "text/ch_sedit.h"
+#include "base/ch_cmd.h"
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_cfg.h"
@@ -366,7 +367,7 @@ SEDoKey(SEInfo *se, MVKey key, MVBool shift)
   switch (key) {
   case 8: DeleteAtom(se, 0); return;
   case 127: DeleteAtom(se, 1); return;
-  case MV_KEY(702): {
+  case MV_KEY_LEFT: {
     if (!shift && s0 != s1) MoveTo(se, s0, 0);
     else {
       int i = AtomIndexAt(se, moving);
@@ -375,7 +376,7 @@ SEDoKey(SEInfo *se, MVKey key, MVBool shift)
     }
     return;
   }
-  case MV_KEY(703): {
+  case MV_KEY_RIGHT: {
     if (moving >= n) MoveTo(se, n, shift);
     else if (!shift && s0 != s1) MoveTo(se, s1, 0);
     else {
@@ -385,34 +386,34 @@ SEDoKey(SEInfo *se, MVKey key, MVBool shift)
     }
     return;
   }
-  case MV_KEY(704):
-  case MV_KEY(708): MoveTo(se, 0, shift); return;
-  case MV_KEY(705):
-  case MV_KEY(709): MoveTo(se, n, shift); return;
-  case MV_KEY(30): Undo(se); return;
-  case MV_KEY(31):
+  case MV_KEY_UP:
+  case MV_KEY_HOME: MoveTo(se, 0, shift); return;
+  case MV_KEY_DOWN:
+  case MV_KEY_END: MoveTo(se, n, shift); return;
+  case MV_KEY_UNDO: Undo(se); return;
+  case MV_KEY_CUT:
     if (ClipCut(se->text) == MV_OK) Changed(se);
     return;
-  case MV_KEY(32): ClipCopy(se->text, 0, 0); return;
-  case MV_KEY(33): SEPaste(se); return;
-  case MV_KEY(60):
+  case MV_KEY_COPY: ClipCopy(se->text, 0, 0); return;
+  case MV_KEY_PASTE: SEPaste(se); return;
+  case MV_KEY_SELECT_ALL:
     TwxtSetHighlightRange(se->text, 0, n);
     Changed(se);
     return;
-  case MV_KEY(61): SEConvert(se, 0); return;
-  case MV_KEY(62): SEConvert(se, 1); return;
-  case MV_KEY(63): SEOtherHomophone(se); return;
-  case MV_KEY(400): CfgOptionSimpleForm(MV_TOGGLE); return;
-  case MV_KEY(401): CfgOptionSimpleForm(MV_SET_TRUE); return;
-  case MV_KEY(402): CfgOptionSimpleForm(MV_SET_FALSE); return;
-  case MV_KEY(430): CfgOptionSpecialConvert(MV_TOGGLE); return;
-  case MV_KEY(431): CfgOptionSpecialConvert(MV_SET_TRUE); return;
-  case MV_KEY(432): CfgOptionSpecialConvert(MV_SET_FALSE); return;
-  case MV_KEY(440): CfgOptionDigitTone(MV_TOGGLE); return;
-  case MV_KEY(441): CfgOptionDigitTone(MV_SET_TRUE); return;
-  case MV_KEY(442): CfgOptionDigitTone(MV_SET_FALSE); return;
+  case MV_KEY_CONVERT: SEConvert(se, 0); return;
+  case MV_KEY_CONVERT_SYLLABLE: SEConvert(se, 1); return;
+  case MV_KEY_OTHER_HOMOPHONE: SEOtherHomophone(se); return;
+  case MV_KEY_OPT_SIMPLE_FORM: CfgOptionSimpleForm(MV_TOGGLE); return;
+  case MV_KEY_OPT_ON(MV_KEY_OPT_SIMPLE_FORM): CfgOptionSimpleForm(MV_SET_TRUE); return;
+  case MV_KEY_OPT_OFF(MV_KEY_OPT_SIMPLE_FORM): CfgOptionSimpleForm(MV_SET_FALSE); return;
+  case MV_KEY_OPT_SPECIAL_CONVERT: CfgOptionSpecialConvert(MV_TOGGLE); return;
+  case MV_KEY_OPT_ON(MV_KEY_OPT_SPECIAL_CONVERT): CfgOptionSpecialConvert(MV_SET_TRUE); return;
+  case MV_KEY_OPT_OFF(MV_KEY_OPT_SPECIAL_CONVERT): CfgOptionSpecialConvert(MV_SET_FALSE); return;
+  case MV_KEY_OPT_DIGIT_TONE: CfgOptionDigitTone(MV_TOGGLE); return;
+  case MV_KEY_OPT_ON(MV_KEY_OPT_DIGIT_TONE): CfgOptionDigitTone(MV_SET_TRUE); return;
+  case MV_KEY_OPT_OFF(MV_KEY_OPT_DIGIT_TONE): CfgOptionDigitTone(MV_SET_FALSE); return;
   default:
-    if (key >= MV_KEY(720) && key <= MV_KEY(724)) SETone(se, (int)(key - MV_KEY(720)));
+    if (key >= MV_KEY_TONE_0 && key <= MV_KEY_TONE_4) SETone(se, (int)(key - MV_KEY_TONE_0));
     return;
   }
 }
@@ -446,22 +447,22 @@ SEDoMenuCommand(MirvakEvent *e, SEInfo *se, MVMenuCommand command)
 {
   if (!MV_CHECK_READY(se, SE_TAG)) return;
   switch (command & 0xFF) {
-  case 10: SEDoKey(se, MV_KEY(30), 0); break;
-  case 12: SEDoKey(se, MV_KEY(32), 0); break;
-  case 13: SEDoKey(se, MV_KEY(33), 0); break;
-  case 14: SEDoKey(se, 8, 0); break;
-  case 15: SEDoKey(se, MV_KEY(60), 0); break;
-  case 16: SEConvert(se, WEGetShift(e)); break;
-  case 74: CfgOptionSimpleForm(MV_TOGGLE); break;
-  case 77: CfgOptionSpecialConvert(MV_TOGGLE); break;
-  case 78: CfgOptionDigitTone(MV_TOGGLE); break;
-  case 99: {
+  case MV_CMD_UNDO: SEDoKey(se, MV_KEY_UNDO, 0); break;
+  case MV_CMD_COPY: SEDoKey(se, MV_KEY_COPY, 0); break;
+  case MV_CMD_PASTE: SEDoKey(se, MV_KEY_PASTE, 0); break;
+  case MV_CMD_CLEAR: SEDoKey(se, 8, 0); break;
+  case MV_CMD_SELECT_ALL: SEDoKey(se, MV_KEY_SELECT_ALL, 0); break;
+  case MV_CMD_CONVERT: SEConvert(se, WEGetShift(e)); break;
+  case MV_CMD_OPT_SIMPLE_FORM: CfgOptionSimpleForm(MV_TOGGLE); break;
+  case MV_CMD_OPT_SPECIAL_CONVERT: CfgOptionSpecialConvert(MV_TOGGLE); break;
+  case MV_CMD_OPT_DIGIT_TONE: CfgOptionDigitTone(MV_TOGGLE); break;
+  case MV_CMD_RECENT_SEARCH: {
     int i = (command >> 8) & 0xFF;
     if (i >= 1 && i <= 12) PutRecentSearch(se, i);
     break;
   }
-  case 100: ClearRecentSearches(); break;
-  case 105: SEDoKey(se, MV_KEY(31), 0); break;
+  case MV_CMD_CLEAR_RECENT_SEARCHES: ClearRecentSearches(); break;
+  case MV_CMD_CUT: SEDoKey(se, MV_KEY_CUT, 0); break;
   default: break;
   }
 }

@@ -856,7 +856,7 @@ NextListedFile(TxtSrchInfo *info)
 static ul
 SearchOneFile(TxtSrchInfo *info)
 {
-  FILE *f = fopen(info->fullPath.c_str(), "rb");
+  FILE *f = MVFileOpen(info->fullPath.c_str(), "rb");
   if (f == nullptr) return 0;
   MirvakFileFormat ff = FFAnalyze(f, info->fullPath.c_str());
   if (ff == FF_UNKNOWN) ff = info->defaultFF;

@@ -686,14 +686,22 @@ WjReadChompLineAndMove(Wenjian *w, char *buf, int bufSize)
 int
 WjReadLineExS(Wenjian *w, ExtenStr *es)
 {
+  return WjReadLineExSUpTo(w, es, UINT32_MAX);
+}
+
+int
+WjReadLineExSUpTo(Wenjian *w, ExtenStr *es, u32 most)
+{
   if (w == nullptr || es == nullptr) return 0;
   Twxt *t = w->text;
   WjPos start = t->thisPos;
   u32 n = 0;
   MVBool endedByNewline = 0;
   for (;;) {
+    if (n >= most) break;
     if (n + 2 > es->n && GrowExtenStr(es) != MV_OK) break; /* room for a byte and the terminator */
-    u32 k = (u32)ReadToNewline(w, es->s + n, (WjPos)(es->n - 1 - n));
+    u32 room = std::min(es->n - 1 - n, most - n);
+    u32 k = (u32)ReadToNewline(w, es->s + n, (WjPos)room);
     if (k == 0) break;
     n += k;
     if (es->s[n - 1] == '\n') {

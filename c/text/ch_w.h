@@ -144,6 +144,10 @@ int WjReadChompLineAndMove(Wenjian *w, char *buf, int bufSize);  /* returns byte
 /* The line into es (grown as needed, at most 64,000 bytes) with its newline;
 ** its length. The cursor does not move. */
 int WjReadLineExS(Wenjian *w, ExtenStr *es);
+/* The same, reading at most most bytes of the line (never half a character):
+** a display row is laid out from what it can hold, not from the rest of a
+** line that may run on for megabytes. */
+int WjReadLineExSUpTo(Wenjian *w, ExtenStr *es, u32 most);
 /* The next whole tag from the cursor into buf; its length (0 when none),
 ** with the positions of its "<" and after its ">". */
 int WjGetTag(Wenjian *w, char *buf, int bufSize, WjPos *start, WjPos *end);

@@ -217,7 +217,8 @@ RecogOK(void)
 static PlatWindow *
 CreateRecogWindow(MVXY x, MVXY y, MVXY w, MVXY h)
 {
-  PlatWindow *win = ZdlCreateWindow("Brush Tool", x, y, w, h, PLAT_WIN_TOPMOST, RecogWndProc, OSWIN_CATEGORY_RECOG);
+  PlatWindow *win =
+      OSWinCreate("Brush Tool", x, y, w, h, nullptr, PLAT_WIN_TOPMOST, RecogWndProc, OSWIN_CATEGORY_RECOG);
   if (win) plat_set_timer(win, RECOG_TIMER_ID, RECOG_TIMER_MS);
   return win;
 }

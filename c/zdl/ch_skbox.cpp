@@ -15,6 +15,7 @@
 #include "zdl/ch_skbox_int.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
@@ -610,11 +611,11 @@ static int
 KeyCommand(MVKey key)
 {
   if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
-  if (key == 27 || key == MV_KEY(13) || key == MV_KEY(21)) return 27;
-  if (key == MV_KEY(703) || key == MV_KEY(705) || key == 'n') return 32;
-  if (key == MV_KEY(702) || key == MV_KEY(704) || key == 'b') return 8;
-  if (key == 'a' || key == MV_KEY(711)) return 13;
-  if (key == 'c' || key == MV_KEY(710)) return 127;
+  if (key == 27 || key == MV_KEY_CLOSE || key == MV_KEY_QUIT) return 27;
+  if (key == MV_KEY_RIGHT || key == MV_KEY_DOWN || key == 'n') return 32;
+  if (key == MV_KEY_LEFT || key == MV_KEY_UP || key == 'b') return 8;
+  if (key == 'a' || key == MV_KEY_PAGE_DOWN) return 13;
+  if (key == 'c' || key == MV_KEY_PAGE_UP) return 127;
   return (int)key;
 }
 

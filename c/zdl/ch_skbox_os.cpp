@@ -46,7 +46,8 @@ static intptr_t SkBoxWndProc(PlatWindow *win, PlatMsg *msg);
 PlatWindow *
 CreateSkBoxWindow(MVXY x, MVXY y, MVXY width, MVXY height)
 {
-  return ZdlCreateWindow("Mirvak Stroking Box", x, y, width, height, 0, SkBoxWndProc, OSWIN_CATEGORY_STROKING_BOX);
+  return OSWinCreate("Mirvak Stroking Box", x, y, width, height, nullptr, 0, SkBoxWndProc,
+                     OSWIN_CATEGORY_STROKING_BOX);
 }
 
 void

@@ -480,9 +480,6 @@ void ZdlPlaceRead(ZdlWindowPlace *p, const char *value);   /* "x y w h" */
 void ZdlPlaceWrite(const ZdlWindowPlace *p, PlatWindow *win, CfgStorage *cs, const char *key);
 /* Moves win so that its client area starts at (x, y) on the screen. */
 void ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y);
-/* A window of the given category, placed by its frame; null on failure. */
-PlatWindow *ZdlCreateWindow(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, u32 flags, PlatWndProc proc,
-                            u32 category);
 /* Mouse and key messages as events for handler (drags and releases go to
 ** the mouse tracking); 1 when msg was one of them, with a key the handler
 ** did not use in *unusedKey (else 0). */

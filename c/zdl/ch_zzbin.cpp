@@ -22,6 +22,7 @@
 */
 #include "zdl/ch_zz.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -61,18 +62,6 @@ BinZdlHash(ZiNum zin)
   return (u32)(frac * 32768.0L) & (BINZDL_BUCKETS - 1);
 }
 
-static u32
-getBE32(const uc *p)
-{
-  return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
-}
-
-static void
-putBE32(uc *p, u32 v)
-{
-  p[0] = (uc)(v >> 24), p[1] = (uc)(v >> 16), p[2] = (uc)(v >> 8), p[3] = (uc)v;
-}
-
 /* Scrambles (toFile) or unscrambles the data area in place: an XOR with the
 ** table, and swaps of the bytes at each multiple of the stride with the byte
 ** a fixed distance before; the two steps run in opposite orders. */
@@ -104,7 +93,7 @@ DescriptionLengthFromAddressAfterKey(const uc *p, size_t avail, u32 *length)
     return 1;
   }
   if (avail < 5) return 0;
-  *length = getBE32(p + 1);
+  *length = GetU32BE(p + 1);
   return 5;
 }
 
@@ -171,7 +160,7 @@ LoadBinZdlFile(FILE *file, uc *data, u32 dataSize)
     if (std::fread(s->header, 1, BINZDL_HEADER, file) != BINZDL_HEADER ||
         std::memcmp(s->header, ZDL_MAGIC, sizeof ZDL_MAGIC) != 0)
       goto fail;
-    u32 len = getBE32(s->header + 16) ^ ZDL_LENGTH_MASK;
+    u32 len = GetU32BE(s->header + 16) ^ ZDL_LENGTH_MASK;
     /* the length is outside input: never allocate more than the file holds */
     if (fileSize < (MVFpos)BINZDL_HEADER || (MVFpos)len > fileSize - (MVFpos)BINZDL_HEADER) goto fail;
     s->data = (uc *)MirvakAlloc(len > 0 ? len : 1);
@@ -216,7 +205,7 @@ static void
 makeHeader(BinZDL *s)
 {
   std::memcpy(s->header, ZDL_MAGIC, sizeof ZDL_MAGIC);
-  putBE32(s->header + 16, s->dataSize ^ ZDL_LENGTH_MASK);
+  PutU32BE(s->header + 16, s->dataSize ^ ZDL_LENGTH_MASK);
   for (int i = 20; i < 32; i++) s->header[i] = (uc)MirvakRand();
 }
 
@@ -397,7 +386,7 @@ SaveBinZdlDescription(BinZDL *s, ZiNum zin, VarSel var, const uc *bytes, u32 len
   if (fieldLen == 1)
     rec[keyLen] = (uc)length;
   else
-    rec[keyLen] = 0, putBE32(rec + keyLen + 1, length);
+    rec[keyLen] = 0, PutU32BE(rec + keyLen + 1, length);
   if (length > 0) std::memcpy(rec + keyLen + fieldLen, bytes, length);
   return ConstructBinZdlIndex(s) == MV_OK ? MV_OK : MV_ERR_PARAM;
 }

@@ -26,6 +26,7 @@
 */
 #include "zdl/ch_zz.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 
 #include <cstring>
@@ -160,8 +161,7 @@ readKeyed(Reader *r, Noodle *noo)
   while (r->at < r->len && (r->p[r->at] == BC_WEIGHT0 || r->p[r->at] == BC_WEIGHT1)) {
     int which = r->p[r->at] - BC_WEIGHT0;
     if (r->len - r->at < 5) return MV_ERR_PARAM;
-    u32 bits = ((u32)r->p[r->at + 1] << 24) | ((u32)r->p[r->at + 2] << 16) | ((u32)r->p[r->at + 3] << 8) |
-               r->p[r->at + 4];
+    u32 bits = GetU32BE(r->p + r->at + 1);
     std::memcpy(&noo->weight[which], &bits, 4);
     r->at += 5;
   }

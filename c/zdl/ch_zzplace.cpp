@@ -67,22 +67,6 @@ ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y)
 
 /* ---- The two windows' OS windows and input ----------------------------- */
 
-PlatWindow *
-ZdlCreateWindow(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, u32 flags, PlatWndProc proc, u32 category)
-{
-  PlatWindowSpec spec = {};
-  spec.title = title;
-  spec.x = x;
-  spec.y = y;
-  spec.w = w;
-  spec.h = h;
-  spec.flags = flags;
-  spec.proc = proc;
-  PlatWindow *win = plat_window_create(&spec);
-  if (win) OSWinSetCategory(win, category);
-  return win;
-}
-
 MVBool
 ZdlWindowInput(PlatWindow *win, PlatMsg *msg, ZdlEventFn handler, MVKey *unusedKey)
 {

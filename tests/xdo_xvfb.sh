@@ -1,0 +1,10 @@
+# Sourced by the measuring scripts: starts a private X server for them
+# ($DISPLAY set, $xs its process) and ends it and removes $tmp on exit.
+tmp=$(mktemp -d)
+disp=:$((300 + RANDOM % 400))
+Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xs=$!
+trap 'kill "$xs" 2>/dev/null; rm -rf "$tmp"' EXIT
+export DISPLAY=$disp
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
