@@ -3,7 +3,7 @@
 # Arguments are passed on to mirvak (a file to open, /P, /L phrase, /?).
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/setup.sh
+./tools/setup.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVAK_BENCH=OFF
 cmake --build build -j "$(nproc)" --target program
 ./tools/prepare_data.sh build

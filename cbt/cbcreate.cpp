@@ -72,6 +72,11 @@ B_create(const char *path, CbtCompare cmp, int16_t blockSize, int exclusive)
   }
   ctl->bf->origSize = 0; /* a new file: nothing in it to save */
   if (B_ctlmake(ctl, blockSize) != 0) goto fail;
+  /* the new name lasts as the file does */
+  if (B_journal_on && cbio_syncdir(path) != 0) {
+    B_fail(CBE_CREATE, CX_CREATE);
+    goto fail;
+  }
   t = B_new_tree(ctl, cmp);
   if (t == nullptr) {
     B_fail(CBE_MEMORY, CX_NEWTREE);

@@ -29,6 +29,7 @@ static const char *const errTexts[] = {
   "no mark in index",
   "the file is in use by another program",
   "the file needs recovery",
+  "the index is full: it holds the most blocks an index can have (65,534)",
 };
 
 const char *

@@ -70,6 +70,7 @@
 #define CBE_NOMARK 22     /* no mark in index */
 #define CBE_BUSY 23       /* the file is in use by another program */
 #define CBE_RECOVER 24    /* the file needs recovery: an interrupted change cannot be undone here */
+#define CBE_FULL 25       /* the index is full: every block number is in use */
 
 /* Function numbers (cbfcncode); cbfcnmsg gives their texts. */
 #define CBF_NONE 0
@@ -176,6 +177,8 @@ int cbrollback(Cbtree *tree);
 /* The change counter of the file's last commit, which every commit that
 ** changes the file moves on. CBT_DONE or CBT_ERROR. */
 int cbcounter(Cbtree *tree, uint32_t *counter);
+/* The path the handle's file was first opened by; null for a bad handle. */
+const char *cbpath(Cbtree *tree);
 
 /* ---- Search and cursor -------------------------------------------------- */
 
@@ -241,6 +244,10 @@ void cbsetjournal(int on);
 /* The system's error number (errno) of the last failed read, write, sync,
 ** open or lock. */
 int cbsyserr(void);
+/* What an open did with a journal beside the file that it did not apply
+** (set aside, and why), in words: 1 and the text into buf (cut to size)
+** once, then 0 until another such journal is met. */
+int cbnote(char *buf, size_t size);
 
 /* Every write, sync and truncation goes through these; a test hook may make
 ** any of them fail. They return 0, or -1 with errno set. */
@@ -254,6 +261,10 @@ int cbio_fsync(int fd);
 int cbio_ftruncate(int fd, uint64_t size);
 /* Syncs the folder holding path, so that a file made in it lasts. */
 int cbio_syncdir(const char *path);
+/* Renames a journal that must never be applied out of the way, to
+** "<journal>.bad" (".bad1", ... when taken; a symbolic link as the link
+** itself), and puts what was done, and why, into text (cut to size). */
+void cbio_setaside(const char *journal, const char *why, char *text, size_t size);
 
 /* ---- Checks and counters ------------------------------------------------ */
 

@@ -87,6 +87,10 @@ B_ctlmake(CtlRec *ctl, int16_t blockSize)
   uint8_t *b = empty_blk(ctl->bf, 0);
   if (b == nullptr) return B_fail(CBE_EMPTYBLK, CX_CTL_MAKE);
   encode(ctl->w, b);
+  /* the change counter starts anywhere, so that two files built alike still
+  ** differ in block 0, by which a journal knows its file */
+  ctl->bf->counter = B_fresh_counter();
+  wr32(b + CTL_COUNTER_AT, ctl->bf->counter);
   if (put_blk(ctl->bf, b, 1) != 0 || jrnl_commit(ctl->bf) != 0) return B_fail(CBE_PUTBLK, CX_CTL_MAKE);
   return 0;
 }

@@ -65,7 +65,7 @@ B_get_empty_block(CtlRec *ctl, uint16_t *n)
   ** a wrap onto the control record */
   uint32_t nn = (uint32_t)ctl->w[CTL_HIGHEST] + 1;
   if (nn > MAX_BLOCK) {
-    B_fail(CBE_EMPTYBLK, CX_EMPTY_BLOCK);
+    B_fail(CBE_FULL, CX_EMPTY_BLOCK);
     return nullptr;
   }
   uint8_t *b = empty_blk(ctl->bf, (uint16_t)nn);

@@ -501,6 +501,8 @@ int jrnl_recover(const char *path, int fd, int rdonly);
 int jrnl_rollback(BlkFile *bf);
 /* Drops a journal beside a file being made anew. */
 void jrnl_discard(const char *path);
+/* A number for a new file's change counter, unlike any other file's. */
+uint32_t B_fresh_counter(void);
 void jrnl_free(BlkFile *bf);
 
 /* ---- Control record and handles (cbt_ctl.cpp) ---------------------------- */

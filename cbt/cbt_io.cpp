@@ -5,6 +5,7 @@
 ** does. Also the waits for another program's lock.
 */
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -109,6 +110,22 @@ cbio_syncdir(const char *path)
   int rc = cbio_fsync(fd);
   close(fd);
   return rc;
+}
+
+void
+cbio_setaside(const char *journal, const char *why, char *text, size_t size)
+{
+  std::string j = journal, to;
+  for (int i = 0; i < 100; i++) {
+    to = j + ".bad" + (i == 0 ? std::string() : std::to_string(i));
+    if (link(j.c_str(), to.c_str()) == 0) {
+      unlink(j.c_str());
+      snprintf(text, size, "%s %s: it was not applied and is set aside as %s", journal, why, to.c_str());
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  snprintf(text, size, "%s %s: it was not applied (%s)", journal, why, strerror(errno));
 }
 
 int

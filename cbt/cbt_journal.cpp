@@ -3,13 +3,15 @@
 **
 ** Between two commit points the file may only be overwritten where the
 ** journal already holds, synced, what was there at the last commit. The
-** journal "<file>-journal" starts with a header naming the file (device,
-** inode), its block size and its size at the last commit, and a random
-** number mixed into every checksum; records follow, each a block number, a
-** checksum and the block's original bytes:
+** journal "<file>-journal" starts with a header naming the file by what it
+** was at the last commit (its block 0, which holds the control record and
+** the change counter, as a CRC-32), its block size and size then, and a
+** random number mixed into every checksum; records follow, each a block
+** number, a checksum and the block's original bytes:
 **
 **   header (48 bytes, big-endian):
-**     "MVJRNL1\n"  u32 block size  u32 nonce  u64 device  u64 inode
+**     "MVJRNL2\n"  u32 block size  u32 nonce  u32 CRC-32 of block 0 at the
+**     last commit  u32 the change counter of the last commit  u64 0
 **     u64 size at the last commit  u32 0  u32 CRC-32 of the 44 bytes before
 **   record: u32 block number, u32 CRC-32 (nonce, number, bytes), the bytes
 **
@@ -17,8 +19,21 @@
 ** journal. Rolling back writes every record's bytes back and cuts the file to
 ** the size in the header. Records are synced before the blocks they save are
 ** written over, so a torn record at the end saved a block that was never
-** touched: rolling back stops at the first record that does not check. A
-** header that does not check, or names another file, is never applied.
+** touched: rolling back stops at the first record that does not check.
+**
+** A journal belongs to the file whose block 0 is the one of the last commit
+** (its CRC is in the header), or, when the dead change wrote block 0 over,
+** whose block 0 carries the next change counter while the journal's copy of
+** it is the committed one. The counter starts at a random number when a
+** file is made and moves by one with every commit, so another file, or this
+** one at another commit, does not match; a copy or a restore of the folder
+** keeps the pair together and so still rolls back. A journal that does not match, whose
+** header does not check, or that is no regular file (a symbolic link is
+** never followed) is set aside as "<file>-journal.bad" and never applied; one
+** shorter than its header, or whose header is all zeros, was cut off while
+** it was being made, before anything it would save was written over, and is
+** removed. Journals of the first format ("MVJRNL1\n", naming the file by
+** device and inode) are still read.
 */
 #include <cerrno>
 #include <cstdio>
@@ -34,7 +49,8 @@
 #include "cbt_int.h"
 
 #define JHDR 48
-static const char JMAGIC[8] = {'M', 'V', 'J', 'R', 'N', 'L', '1', '\n'};
+static const char JMAGIC[8] = {'M', 'V', 'J', 'R', 'N', 'L', '2', '\n'};
+static const char JMAGIC1[8] = {'M', 'V', 'J', 'R', 'N', 'L', '1', '\n'};
 
 static void
 wr64(uint8_t *p, uint64_t v)
@@ -71,6 +87,29 @@ journal_name(const char *path)
   return std::string(path) + "-journal";
 }
 
+/* The CRC-32 of block 0 of fd (bs bytes, zeros past the file's end); 0 or -1. */
+static int
+block0_crc(int fd, uint32_t bs, uint32_t *out)
+{
+  uint8_t *b = (uint8_t *)calloc(bs, 1);
+  if (b == nullptr) return B_syserr = ENOMEM, -1;
+  size_t got = 0;
+  while (got < bs) {
+    ssize_t r = pread(fd, b + got, bs - got, (off_t)got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      B_syserr = errno;
+      free(b);
+      return -1;
+    }
+    if (r == 0) break;
+    got += (size_t)r;
+  }
+  *out = crc(b, bs);
+  free(b);
+  return 0;
+}
+
 static uint32_t
 fresh_nonce(void)
 {
@@ -79,6 +118,13 @@ fresh_nonce(void)
   clock_gettime(CLOCK_REALTIME, &ts);
   uint32_t v = (uint32_t)ts.tv_nsec ^ ((uint32_t)ts.tv_sec << 7) ^ ((uint32_t)getpid() << 16) ^ (++seq * 0x9E3779B1u);
   return v == 0 ? 1 : v;
+}
+
+uint32_t
+B_fresh_counter(void)
+{
+  /* far from the top, so that commits never wrap it within a file's life */
+  return fresh_nonce() & 0x7FFFFFFFu;
 }
 
 /* Makes the journal and writes its header (not yet synced). */
@@ -97,6 +143,10 @@ journal_start(BlkFile *bf)
     if (bf->jdone == nullptr) return B_syserr = ENOMEM, -1;
     bf->jdoneBits = bits;
   }
+  /* nothing below the last commit's end has been written over yet, so the
+  ** file's block 0 is the committed one */
+  uint32_t block0 = 0;
+  if (block0_crc(bf->fd, (uint32_t)bf->blksize, &block0) != 0) return -1;
   int fd = open(bf->jpath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return B_syserr = errno, -1;
   uint8_t h[JHDR] = {};
@@ -104,8 +154,8 @@ journal_start(BlkFile *bf)
   wr32(h + 8, (uint32_t)bf->blksize);
   bf->jnonce = fresh_nonce();
   wr32(h + 12, bf->jnonce);
-  wr64(h + 16, (uint64_t)bf->dev);
-  wr64(h + 24, (uint64_t)bf->ino);
+  wr32(h + 16, block0);
+  wr32(h + 20, bf->counter);
   wr64(h + 32, bf->origSize);
   wr32(h + 44, crc(h, 44));
   if (cbio_pwrite(fd, h, JHDR, 0) != 0) {
@@ -286,24 +336,80 @@ jrnl_rollback(BlkFile *bf)
   return 0;
 }
 
-/* Renames a journal that must not be applied out of the way. */
-static void
-set_aside(const std::string &j)
+/* What the last open did with a journal it would not apply, for the
+** caller to pass on (cbnote). */
+static std::string note;
+
+int
+cbnote(char *buf, size_t size)
 {
-  for (int i = 0; i < 100; i++) {
-    std::string to = j + ".bad" + (i == 0 ? std::string() : std::to_string(i));
-    if (link(j.c_str(), to.c_str()) == 0) {
-      unlink(j.c_str());
-      return;
-    }
-    if (errno != EEXIST) return;
+  if (note.empty()) return 0;
+  if (buf != nullptr && size > 0) snprintf(buf, size, "%s", note.c_str());
+  note.clear();
+  return 1;
+}
+
+/* Renames a journal that must not be applied out of the way, and notes why. */
+static void
+set_aside(const std::string &j, const char *why)
+{
+  char text[600];
+  cbio_setaside(j.c_str(), why, text, sizeof text);
+  note = text;
+}
+
+/* Whether the journal (header h) belongs to the file fd: its block 0 is the
+** committed one, or the dead change's successor of the committed one the
+** journal saved. 1, 0, or -1 when it cannot be told (B_syserr). */
+static int
+journal_is_files(int jfd, int fd, const uint8_t *h)
+{
+  uint32_t bs = rd32(h + 8), nonce = rd32(h + 12), committed = rd32(h + 16), counter = rd32(h + 20);
+  uint32_t now = 0;
+  if (block0_crc(fd, bs, &now) != 0) return -1;
+  if (now == committed) return 1;
+  uint8_t *rec = (uint8_t *)malloc(bs + 8), cur[CTL_COUNTER_AT + 4] = {};
+  if (rec == nullptr) return B_syserr = ENOMEM, -1;
+  int saved = 0;
+  for (uint64_t at = JHDR; !saved; at += bs + 8) {
+    if (pread(jfd, rec, bs + 8, (off_t)at) != (ssize_t)(bs + 8)) break;
+    uint32_t n = rd32(rec);
+    if (rd32(rec + 4) != record_crc(nonce, n, rec + 8, bs)) break;
+    saved = n == 0 && crc(rec + 8, bs) == committed;
   }
+  int ok = saved && pread(fd, cur, sizeof cur, 0) == (ssize_t)sizeof cur && rd16(cur) == rd16(rec + 8) &&
+           rd32(cur + CTL_COUNTER_AT) == counter + 1;
+  free(rec);
+  return ok;
+}
+
+/* Whether a header's bytes were never written: a journal cut off while it
+** was being made, before anything it would save was written over. */
+static int
+never_written(const uint8_t *h, ssize_t got)
+{
+  if (got < JHDR) return 1;
+  for (int i = 0; i < JHDR; i++)
+    if (h[i] != 0) return 0;
+  return 1;
 }
 
 int
 jrnl_recover(const char *path, int fd, int rdonly)
 {
   std::string j = journal_name(path);
+  struct stat st, js;
+  /* a link is never followed: whatever it names, it is no journal of ours */
+  if (lstat(j.c_str(), &js) != 0) {
+    if (errno == ENOENT) return 0;
+    B_syserr = errno;
+    bufpool_err = BP_RECOVER;
+    return -1;
+  }
+  if (!S_ISREG(js.st_mode)) {
+    set_aside(j, S_ISLNK(js.st_mode) ? "is a symbolic link, not a journal" : "is not a regular file");
+    return 0;
+  }
   int jfd = open(j.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (jfd < 0) {
     if (errno == ENOENT) return 0;
@@ -311,17 +417,31 @@ jrnl_recover(const char *path, int fd, int rdonly)
     bufpool_err = BP_RECOVER;
     return -1;
   }
-  struct stat st, js;
-  uint8_t h[JHDR];
-  int ok = fstat(fd, &st) == 0 && fstat(jfd, &js) == 0 && S_ISREG(js.st_mode) &&
-           pread(jfd, h, JHDR, 0) == JHDR && memcmp(h, JMAGIC, 8) == 0 && rd32(h + 44) == crc(h, 44);
-  uint32_t bs = ok ? rd32(h + 8) : 0;
-  if (ok && (bs < CBT_MIN_BLOCK || bs > 0x7FFF || rd64(h + 16) != (uint64_t)st.st_dev ||
-             rd64(h + 24) != (uint64_t)st.st_ino))
-    ok = 0;
-  if (!ok) {
+  uint8_t h[JHDR] = {};
+  ssize_t got = pread(jfd, h, JHDR, 0);
+  if (got >= 0 && never_written(h, got)) {
     close(jfd);
-    set_aside(j);
+    unlink(j.c_str());
+    return 0;
+  }
+  const char *why = nullptr;
+  uint32_t bs = got == JHDR ? rd32(h + 8) : 0;
+  bool v1 = memcmp(h, JMAGIC1, 8) == 0;
+  if (fstat(fd, &st) != 0 || fstat(jfd, &js) != 0 || !S_ISREG(js.st_mode)) why = "cannot be read";
+  else if (got != JHDR || (memcmp(h, JMAGIC, 8) != 0 && !v1)) why = "is not a journal";
+  else if (rd32(h + 44) != crc(h, 44) || bs < CBT_MIN_BLOCK || bs > 0x7FFF) why = "is damaged";
+  else if (v1 && (rd64(h + 16) != (uint64_t)st.st_dev || rd64(h + 24) != (uint64_t)st.st_ino))
+    why = "belongs to another file";
+  int mine = why == nullptr && !v1 ? journal_is_files(jfd, fd, h) : 1;
+  if (mine < 0) {
+    close(jfd);
+    bufpool_err = BP_RECOVER;
+    return -1;
+  }
+  if (why == nullptr && !mine) why = "belongs to another file, or to this one at another time";
+  if (why != nullptr) {
+    close(jfd);
+    set_aside(j, why);
     return 0;
   }
   int wfd = rdonly ? open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK) : fd;

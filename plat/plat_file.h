@@ -82,6 +82,36 @@ MVStatus plat_file_create_temp(const char *folder, const char *prefix, const cha
 ** fsync, checked close, rename over the target; the old file's mode is kept and
 ** a symlink is written through to its target. */
 MVStatus plat_file_replace(const char *path, const void *data, size_t n);
+
+/* The same safe replace for a writer that writes in steps, or through a
+** path of its own (an index the engine builds, a record file written
+** through a stream): plat_replace_begin makes the temporary file beside the
+** target, ".mirvak-save-NAME.XXXXXXXX.tmp" (O_EXCL, 0600), and holds a lock
+** on it for as long as its writer lives, so that a temporary left by a
+** killed run is known by its lock being free; the writer writes fd or
+** tmpPath; plat_replace_commit syncs, closes with a check, gives it its
+** mode, renames it over the target and syncs the folder; until then the
+** target is as it was. plat_replace_abort removes the temporary. */
+typedef struct PlatReplace {
+  char *target;  /* the file to replace, a symlink resolved (owned) */
+  char *tmpPath; /* the temporary file (owned); null when none is open */
+  PlatFile fd;   /* the temporary, open for reading and writing; -1: none */
+  u32 mode;      /* the mode the file gets */
+  MVBool hadOld; /* the target existed: its owner and group are kept */
+  u32 oldUid, oldGid;
+  int sysErr;    /* errno of the last failure, 0 when none is known */
+} PlatReplace;
+/* newMode -1 keeps an old file's mode (a new file gets the usual mode). */
+MVStatus plat_replace_begin(const char *path, int newMode, PlatReplace *r);
+/* backupPath as for plat_file_replace_backup, or null. Ends r either way. */
+MVStatus plat_replace_commit(PlatReplace *r, const char *backupPath);
+void plat_replace_abort(PlatReplace *r);
+/* Calls fn for each temporary that an earlier replace of path left behind
+** and whose writer is gone (killed, or stopped by a crash); returns how
+** many. With removeThem each is removed first, under its lock, and fn (if
+** any) is told its name afterwards. */
+typedef void (*PlatLeftoverFn)(const char *tmpPath, i64 size, i64 mtimeSec, void *data);
+int plat_replace_leftovers(const char *path, MVBool removeThem, PlatLeftoverFn fn, void *data);
 /* plat_file_replace, and when backupPath is given and the target exists, its
 ** old contents go to backupPath (a hard link, or a copy where links fail),
 ** replacing any file there in one step, before the rename. The folders are
@@ -89,6 +119,13 @@ MVStatus plat_file_replace(const char *path, const void *data, size_t n);
 MVStatus plat_file_replace_backup(const char *path, const void *data, size_t n, const char *backupPath);
 /* plat_file_replace giving the file this mode (as 0600) whatever it had. */
 MVStatus plat_file_replace_mode(const char *path, const void *data, size_t n, u32 mode);
+
+/* A named point of a long write (a rename of a build's swap, a replace's
+** last step) where a test may stop the process to kill it there: with
+** MIRVAK_STOP_AT=name[:n] in the environment the n-th pass (1 when not
+** given) stops the process with SIGSTOP, a state the test waits for. Does
+** nothing otherwise. */
+void plat_test_point(const char *name);
 
 /* Launches an address (http, https, mailto, file only) or a document with the
 ** desktop's handler; never runs executables; no shell. */

@@ -24,6 +24,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,6 +61,18 @@ faultNow(PlatFault kind)
 {
   if (faultCountdown[kind] <= 0) return false;
   return --faultCountdown[kind] == 0;
+}
+
+void
+plat_test_point(const char *name)
+{
+  static const char *want = getenv("MIRVAK_STOP_AT");
+  static int passes;
+  if (want == nullptr || name == nullptr) return;
+  size_t n = strlen(name);
+  if (strncmp(want, name, n) != 0 || (want[n] != 0 && want[n] != ':')) return;
+  int nth = want[n] == ':' ? atoi(want + n + 1) : 1;
+  if (++passes == nth) raise(SIGSTOP);
 }
 
 static MVStatus
@@ -540,48 +554,203 @@ makeBackup(const std::string &target, const char *backupPath, mode_t mode)
   return st;
 }
 
-/* The safe replace; mode -1 keeps an old file's mode (a new one gets the
-** usual mode), else the file gets that mode. */
+/* ---- Replacing a file whole ------------------------------------------- */
+
+#define SAVE_PREFIX ".mirvak-save-"
+
+/* The name part of a replace's temporary: the target's name, so that what
+** a killed run left can be told to belong to it; empty when a name that
+** long would not fit the file system's limit. */
+static std::string
+saveStem(const std::string &target)
+{
+  size_t slash = target.rfind('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.size() + sizeof SAVE_PREFIX + 24 > NAME_MAX) return SAVE_PREFIX;
+  return SAVE_PREFIX + base + ".";
+}
+
+/* Locks the whole of an open file description (not the process: another
+** descriptor of the same file, an index engine's say, leaves it alone);
+** 0, or the errno. */
+static int
+lockDescription(int fd, short type, int cmd)
+{
+  struct flock fl;
+  memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  return fcntl(fd, cmd, &fl) == 0 ? 0 : errno;
+}
+
+static void
+endReplace(PlatReplace *r)
+{
+  if (r->fd >= 0) close(r->fd);
+  r->fd = -1;
+  free(r->tmpPath);
+  free(r->target);
+  r->tmpPath = r->target = nullptr;
+}
+
+MVStatus
+plat_replace_begin(const char *path, int newMode, PlatReplace *r)
+{
+  if (r == nullptr) return MV_ERR_PARAM;
+  memset(r, 0, sizeof *r);
+  r->fd = -1;
+  if (path == nullptr || *path == 0) return MV_ERR_PARAM;
+  /* Write through a symlink to its target, so the link itself survives. */
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat lst, old;
+  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (realpath(path, resolved) == nullptr) return r->sysErr = errno, statusFromErrno(errno, MV_ERR_OPEN);
+    target = resolved;
+  }
+  bool hadOld = stat(target.c_str(), &old) == 0;
+  /* an old file keeps its mode; a new one gets the usual mode, not the
+  ** private one of temporary files */
+  r->mode = (u32)(newMode >= 0 ? (mode_t)newMode : hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask()));
+  r->hadOld = hadOld;
+  r->oldUid = hadOld ? (u32)old.st_uid : 0;
+  r->oldGid = hadOld ? (u32)old.st_gid : 0;
+  std::string dir = folderOf(target), stem = saveStem(target);
+  char tmp[PATH_MAX];
+  for (int attempt = 0; attempt < 100; attempt++) {
+    PlatFile fd;
+    MVStatus st = plat_file_create_temp(dir.c_str(), stem.c_str(), ".tmp", tmp, sizeof tmp, &fd);
+    if (st != MV_OK) return r->sysErr = errno, st;
+    /* The lock says the temporary is alive. A cleaner holding it, or one
+    ** that removed the file before the lock was had, sends us to another
+    ** name; once held and checked, no cleaner touches the file. */
+    int e = lockDescription(fd, F_WRLCK, F_OFD_SETLK);
+    struct stat mine, named;
+    if ((e == 0 || e == EINVAL) && fstat(fd, &mine) == 0 && lstat(tmp, &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev) {
+      r->fd = fd;
+      r->tmpPath = strdup(tmp);
+      r->target = strdup(target.c_str());
+      if (r->tmpPath == nullptr || r->target == nullptr) {
+        plat_replace_abort(r);
+        return MV_ERR_MEM_FULL;
+      }
+      return MV_OK;
+    }
+    close(fd);
+  }
+  return MV_ERR_CREATE;
+}
+
+void
+plat_replace_abort(PlatReplace *r)
+{
+  if (r == nullptr) return;
+  if (r->tmpPath != nullptr) unlink(r->tmpPath);
+  endReplace(r);
+}
+
+MVStatus
+plat_replace_commit(PlatReplace *r, const char *backupPath)
+{
+  if (r == nullptr || r->fd < 0 || r->tmpPath == nullptr) return MV_ERR_PARAM;
+  MVStatus st = MV_OK;
+  if (fchmod(r->fd, (mode_t)r->mode) != 0) st = MV_ERR_WRITE;
+  /* owner and group follow the old file where the user may set them */
+  if (st == MV_OK && r->hadOld && (r->oldUid != getuid() || r->oldGid != getgid()))
+    (void)!fchown(r->fd, (uid_t)r->oldUid, (gid_t)r->oldGid);
+  if (st == MV_OK) st = plat_file_sync(r->fd);
+  /* the checked close goes before the rename; a second descriptor of the
+  ** same description keeps the lock until the name is taken */
+  int keep = dup(r->fd);
+  MVStatus closed = plat_file_close(r->fd);
+  r->fd = keep;
+  if (st == MV_OK) st = closed;
+  if (st == MV_OK && keep < 0) st = MV_ERR_WRITE;
+  /* The backup is made while the name still holds the old file, so the name
+  ** always holds the old file or the whole new one. */
+  if (st == MV_OK && r->hadOld && backupPath != nullptr) {
+    struct stat old;
+    st = stat(r->target, &old) == 0 ? makeBackup(r->target, backupPath, old.st_mode) : MV_ERR_OPEN;
+  }
+  plat_test_point("replace-rename");
+  if (st == MV_OK) st = plat_path_rename(r->tmpPath, r->target);
+  if (st == MV_OK) {
+    st = syncFolder(folderOf(r->target));
+    if (st != MV_OK) r->sysErr = errno;
+    free(r->tmpPath); /* in place: nothing to remove */
+    r->tmpPath = nullptr;
+    endReplace(r);
+    return st;
+  }
+  r->sysErr = errno;
+  plat_replace_abort(r); /* the old file is untouched */
+  return st;
+}
+
+int
+plat_replace_leftovers(const char *path, MVBool removeThem, PlatLeftoverFn fn, void *data)
+{
+  if (path == nullptr || *path == 0) return 0;
+  std::string target = path;
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) != nullptr) target = resolved;
+  std::string dir = folderOf(target), stem = saveStem(target);
+  if (stem == SAVE_PREFIX) return 0; /* a name too long to carry: none is its own */
+  struct Scan {
+    std::string stem;
+    std::vector<std::string> names;
+  } scan = {stem, {}};
+  plat_dir_list(dir.c_str(), [](const char *name, MVBool isDir, void *d) {
+    Scan *sc = (Scan *)d;
+    size_t n = strlen(name), k = sc->stem.size();
+    if (isDir || n <= k + 4 || strncmp(name, sc->stem.c_str(), k) != 0 || strcmp(name + n - 4, ".tmp") != 0) return 1;
+    for (size_t i = k; i < n - 4; i++)
+      if (!isxdigit((unsigned char)name[i])) return 1;
+    sc->names.push_back(name);
+    return 1;
+  }, &scan);
+  int count = 0;
+  for (const std::string &name : scan.names) {
+    std::string p = dir + "/" + name;
+    int fd = open(p.c_str(), (removeThem ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) continue;
+    /* only our own regular files, and only those no live writer holds */
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid();
+    if (stale && removeThem) {
+      struct stat named;
+      stale = lockDescription(fd, F_WRLCK, F_OFD_SETLK) == 0 && lstat(p.c_str(), &named) == 0 &&
+              named.st_ino == st.st_ino && unlink(p.c_str()) == 0;
+    } else if (stale) {
+      struct flock fl;
+      memset(&fl, 0, sizeof fl);
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      stale = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+    }
+    close(fd);
+    if (!stale) continue;
+    count++;
+    if (fn != nullptr) fn(p.c_str(), (i64)st.st_size, (i64)st.st_mtim.tv_sec, data);
+  }
+  return count;
+}
+
+/* The safe replace of data held whole; mode -1 keeps an old file's mode. */
 static MVStatus
 replaceFile(const char *path, const void *data, size_t n, const char *backupPath, int newMode)
 {
   if (path == nullptr || (data == nullptr && n > 0)) return MV_ERR_PARAM;
-  /* Write through a symlink to its target, so the link itself survives. */
-  std::string target = path;
-  char resolved[PATH_MAX];
-  struct stat lst;
-  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    if (realpath(path, resolved) == nullptr) return statusFromErrno(errno, MV_ERR_OPEN);
-    target = resolved;
-  }
-  std::string dir = folderOf(target);
-  struct stat old;
-  bool hadOld = stat(target.c_str(), &old) == 0;
-  /* an old file keeps its mode; a new one gets the usual mode, not the
-  ** private one of temporary files */
-  mode_t mode = newMode >= 0 ? (mode_t)newMode : hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-
-  char tmp[PATH_MAX];
-  PlatFile fd;
-  MVStatus st = plat_file_create_temp(dir.c_str(), ".mirvak-save-", ".tmp", tmp, sizeof tmp, &fd);
+  PlatReplace r;
+  MVStatus st = plat_replace_begin(path, newMode, &r);
   if (st != MV_OK) return st;
-  st = plat_file_write(fd, data, n);
-  if (st == MV_OK && fchmod(fd, mode) != 0) st = MV_ERR_WRITE;
-  /* owner and group follow the old file where the user may set them */
-  if (st == MV_OK && hadOld && (old.st_uid != getuid() || old.st_gid != getgid()))
-    (void)!fchown(fd, old.st_uid, old.st_gid);
-  if (st == MV_OK) st = plat_file_sync(fd);
-  MVStatus closed = plat_file_close(fd);
-  if (st == MV_OK) st = closed;
-  /* The backup is made while the name still holds the old file, so the name
-  ** always holds the old file or the whole new one. */
-  if (st == MV_OK && hadOld && backupPath != nullptr) st = makeBackup(target, backupPath, old.st_mode);
-  if (st == MV_OK) st = plat_path_rename(tmp, target.c_str());
+  st = plat_file_write(r.fd, data, n);
   if (st != MV_OK) {
-    unlink(tmp); /* the old file is untouched */
+    plat_replace_abort(&r);
     return st;
   }
-  return syncFolder(dir);
+  return plat_replace_commit(&r, backupPath);
 }
 
 MVStatus

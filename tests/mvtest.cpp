@@ -232,6 +232,20 @@ MvTestNextReport(void)
   return stop == std::string::npos ? box : box.substr(0, stop);
 }
 
+bool
+MvTestLeaveKilledReplace(const std::string &path, const std::string &text)
+{
+  pid_t pid = fork();
+  if (pid == 0) {
+    PlatReplace r;
+    _exit(plat_replace_begin(path.c_str(), -1, &r) == MV_OK && plat_file_write(r.fd, text.data(), text.size()) == MV_OK
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string
 MvTestTakeMessages(MessageList &m)
 {

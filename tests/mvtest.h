@@ -77,6 +77,9 @@ int MvTestStartTool(const std::vector<std::string> &args, const std::string &inP
                     const std::string &errPath, long long fileSizeLimit = 0);
 /* Waits for a started tool: its exit code, or 128 + the signal that ended it. */
 int MvTestWaitTool(int pid);
+/* Leaves beside path what a safe replace killed before its rename leaves:
+** its temporary, holding text, its writer gone. True when it did. */
+bool MvTestLeaveKilledReplace(const std::string &path, const std::string &text);
 /* The lines of a message list as one string; the list's document is freed.
 ** A list that counted lines it could not show says how many. */
 std::string MvTestTakeMessages(MessageList &m);

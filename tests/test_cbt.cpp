@@ -96,7 +96,8 @@ TEST_F(CbtTest, NewFileIsOneBlockWithItsControlRecord)
   ASSERT_EQ(f.size(), 8192u);
   const unsigned char head[16] = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0};
   EXPECT_EQ(memcmp(f.data(), head, 16), 0);
-  EXPECT_EQ(f.find_first_not_of('\0', 16), std::string::npos);
+  /* then the change counter, which starts anywhere, and zeros */
+  EXPECT_EQ(f.find_first_not_of('\0', 20), std::string::npos);
 }
 
 TEST_F(CbtTest, BlockSizesAreSettledAtCreation)
@@ -180,7 +181,8 @@ TEST_F(CbtTest, MessageTables)
   EXPECT_STREQ(cberrmsg(22), "no mark in index");
   EXPECT_STREQ(cberrmsg(23), "the file is in use by another program");
   EXPECT_STREQ(cberrmsg(24), "the file needs recovery");
-  EXPECT_STREQ(cberrmsg(25), "Unknown cbt error number");
+  EXPECT_STREQ(cberrmsg(25), "the index is full: it holds the most blocks an index can have (65,534)");
+  EXPECT_STREQ(cberrmsg(26), "Unknown cbt error number");
   EXPECT_STREQ(cbfcnmsg(6), "cbopen");
   EXPECT_STREQ(cbfcnmsg(26), "cbblksize");
   EXPECT_STREQ(cbfcnmsg(27), "Unknown cbt function number");
@@ -932,7 +934,7 @@ TEST_F(CbtTest, BlockNumbersStopAtTheLastOne)
   int i = 0, rc;
   while ((rc = ins(t, "key" + std::to_string(i), (uint32_t)i)) == CBT_DONE) i++;
   EXPECT_EQ(rc, CBT_ERROR);
-  EXPECT_EQ(cberrcode(), CBE_EMPTYBLK);
+  EXPECT_EQ(cberrcode(), CBE_FULL);
   EXPECT_EQ(cbconcode(), 23);
   EXPECT_GT(i, 10);
   ASSERT_EQ(cbclose(t), CBT_DONE);

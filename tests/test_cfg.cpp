@@ -203,7 +203,10 @@ TEST_F(CfgTest, SaveThenStartAgain)
   CfgOptionBackup(0);
   CfgSetWinMaximized(1);
   SetDictSNPrefix("");
+  fs::create_directories(config + "/mirvak");
+  ASSERT_TRUE(MvTestLeaveKilledReplace(file, "optQuiet=0\n")); /* a killed save's temporary */
   ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  EXPECT_EQ(plat_replace_leftovers(file.c_str(), 0, nullptr, nullptr), 0); /* removed by the next save */
   std::string text = MvTestReadFile(file);
   EXPECT_NE(text.find("\noptQuiet=1\n"), std::string::npos);
   EXPECT_NE(text.find("\ndictPrefix=()\n"), std::string::npos);
@@ -520,6 +523,9 @@ protected:
   void TearDown() override
   {
     WjFree(w);
+    /* the option windows a case opened close with their documents, before
+    ** the block store they live in */
+    QiangResetForTests();
     EXPECT_EQ(BlwckPinnedCount(), 0);
     BlwckFinish();
   }

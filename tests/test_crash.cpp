@@ -3,12 +3,15 @@
 ** writers, run as processes: runs killed at random moments are wholly
 ** present or wholly absent, a run that cannot write leaves its files as they
 ** were, parallel writers either finish whole or are refused, and a change a
-** dead program left half-done is undone by whichever tool comes next.
+** dead program left half-done is undone by whichever tool comes next, or by
+** the program's own open of the record file, also in a copy of the folder.
+** A tool killed as it puts an output file in place leaves the old one.
 */
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -16,7 +19,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,9 +31,11 @@
 #include "base/ch_dbjrnl.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_hole.h"
+#include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "cbt.h"
 #include "mvtest.h"
+#include "plat.h"
 
 namespace {
 
@@ -145,56 +153,142 @@ Count(const std::string &s, const std::string &text)
   return n;
 }
 
-/* Runs a tool and kills it (SIGKILL) at a random moment within about the
-** time a run takes, which it learns as it goes, so the kills land before,
-** during and after the run's work however loaded the machine is. */
+/* Runs a tool and kills it (SIGKILL) while it works on its files. A run
+** spends most of its life starting up (a sanitizer build's start alone takes
+** hundreds of milliseconds) and, under the leak checker, ending, and a kill
+** then tests nothing. So the killer watches the folder (inotify) and kills
+** at a random moment after the tool first opens one of its files, within
+** about the time a run's changes to the files take, which it learns from
+** the runs it lets finish. Kills also land before the first change and after
+** the last, so the edges are tried too. Without inotify the moment is drawn
+** from the start of the run over the whole run's time. */
 struct Killer {
+  using Clock = std::chrono::steady_clock;
   std::string dir;
   std::mt19937 rng;
-  double typical = 40.0; /* ms */
+  double typical = 20.0; /* ms from the first open of a file to its last change */
   int killed = 0, finished = 0;
+  int inside = 0; /* killed runs that left a journal: stopped inside their changes */
   std::string err;
   Killer(const std::string &d, unsigned seed) : dir(d), rng(seed) {}
+
+  /* What happened to a file of the folder other than the tool's standard
+  ** streams: 'o' opened, 'c' changed (written, made, removed, renamed). */
+  static char Touch(const struct inotify_event *ev)
+  {
+    if (ev->len == 0) return 0;
+    std::string name = ev->name;
+    if (name == "in" || name == "out" || name == "err") return 0;
+    if (ev->mask & (IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO)) return 'c';
+    if (ev->mask & IN_OPEN) return 'o';
+    return 0;
+  }
+  /* Waits until the tool touches a file (true, the time in *when; with
+  ** changesOnly, a change) or ends (false). */
+  bool WaitForTouch(int watch, int pidfd, bool changesOnly, Clock::time_point *when)
+  {
+    for (;;) {
+      struct pollfd fds[2] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
+      int n = poll(fds, 2, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bool touched = false;
+      if (fds[0].revents & POLLIN) {
+        alignas(struct inotify_event) char buf[8192];
+        ssize_t got;
+        while ((got = read(watch, buf, sizeof buf)) > 0)
+          for (char *p = buf; p < buf + got; p += sizeof(struct inotify_event) + ((struct inotify_event *)p)->len) {
+            char t = Touch((struct inotify_event *)p);
+            if (t == 'c' || (t == 'o' && !changesOnly)) touched = true;
+          }
+      }
+      if (touched) {
+        *when = Clock::now();
+        return true;
+      }
+      if (fds[1].revents & POLLIN) return false;
+    }
+  }
   /* The exit code; letFinish runs it to its end. */
   int Run(const std::vector<std::string> &args, const std::string &input, bool letFinish)
   {
     std::string in = dir + "/in", out = dir + "/out", e = dir + "/err";
     MvTestWriteFile(in, input);
-    auto start = std::chrono::steady_clock::now();
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0 && inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_TO) < 0) {
+      close(watch);
+      watch = -1;
+    }
+    auto start = Clock::now();
     int pid = MvTestStartTool(args, in, out, e);
-    if (!letFinish) {
-      usleep((useconds_t)(std::uniform_real_distribution<double>(0, 1.3 * typical)(rng) * 1000));
+    int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd < 0 && watch >= 0) {
+      close(watch);
+      watch = -1;
+    }
+    Clock::time_point first = start, last = start;
+    bool opened = false;
+    if (watch >= 0) opened = WaitForTouch(watch, pidfd, false, &first);
+    if (letFinish) {
+      /* the last change before the end: the length of the run's work */
+      for (Clock::time_point t; opened && WaitForTouch(watch, pidfd, true, &t);) last = t;
+    } else if (watch < 0 || opened) {
+      /* the moment, or the end of the run if that comes first */
+      double ms = std::uniform_real_distribution<double>(0, 1.3 * typical)(rng);
+      struct timespec delay = {(time_t)(ms / 1000), (long)(std::fmod(ms, 1000.0) * 1e6)};
+      if (pidfd >= 0) {
+        struct pollfd end = {pidfd, POLLIN, 0};
+        while (ppoll(&end, 1, &delay, nullptr) < 0 && errno == EINTR) {
+        }
+      } else {
+        nanosleep(&delay, nullptr);
+      }
       kill(pid, SIGKILL);
     }
     int code = MvTestWaitTool(pid);
+    if (pidfd >= 0) close(pidfd);
+    if (watch >= 0) close(watch);
     err = MvTestReadFile(e);
     if (code == 0) {
       finished++;
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      typical = 0.8 * typical + 0.2 * ms;
+      if (watch < 0 || letFinish) {
+        double ms = std::chrono::duration<double, std::milli>(watch >= 0 ? last - first : Clock::now() - start).count();
+        typical = 0.8 * typical + 0.2 * std::max(ms, 1.0);
+      }
     } else {
       killed++;
-      typical *= 1.1;
+      if (watch < 0) typical *= 1.1; /* the whole run's time is what it learns */
+      for (const char *f : {"/t-journal", "/d.mirvakdb-journal", "/d.mirvaktree-journal"})
+        if (exists(dir + f)) {
+          inside++;
+          break;
+        }
     }
     return code;
   }
 };
 
+/* The two long series of killed runs, each in two halves with seeds of
+** their own: the halves are separate cases, which the test's shards run side
+** by side, and together they kill as many runs as one long series would. */
+class KilledSeries : public Crash, public ::testing::WithParamInterface<unsigned> {};
+INSTANTIATE_TEST_SUITE_P(Halves, KilledSeries, ::testing::Values(0u, 1u));
+
 /* mvtree insert and delete runs killed at random moments: after each, the
 ** index is sound, every finished run is there whole, and a killed run is
 ** wholly present or wholly absent. */
-TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
+TEST_P(KilledSeries, IndexRunsAreWholeOrAbsent)
 {
   std::string file = dir + "/t";
   ASSERT_EQ(Run({"mvtree", "create", file, "256"}, ""), 0);
-  std::mt19937 rng(35);
+  std::mt19937 rng(35 + GetParam());
   struct RunRec {
     int n;
     bool present;
   };
   std::map<int, RunRec> runs;
-  Killer killer(dir, 35);
-  const int rounds = 220;
+  Killer killer(dir, 35 + GetParam());
+  const int rounds = 110;
   for (int r = 1; r <= rounds; r++) {
     std::vector<int> live;
     for (auto &[id, rec] : runs)
@@ -225,29 +319,25 @@ TEST_F(Crash, KilledIndexRunsAreWholeOrAbsent)
       ASSERT_EQ(Run({"mvtree", "check", file}, "", &e), 0) << e;
     }
   }
-  printf("%d runs killed, %d finished\n", killer.killed, killer.finished);
+  printf("%d runs killed (%d inside their changes), %d finished\n", killer.killed, killer.inside, killer.finished);
   EXPECT_GT(killer.killed, 10);
   EXPECT_GT(killer.finished, 10);
   /* a run killed while it made its journal leaves one shorter than its
-  ** header, which is set aside; nothing else is */
-  for (int i = 0; i < 100; i++) {
-    std::string bad = file + "-journal.bad" + (i == 0 ? std::string() : std::to_string(i));
-    if (!exists(bad)) break;
-    EXPECT_LT(MvTestReadFile(bad).size(), 48u) << bad;
-  }
+  ** header, which the next run removes; none is ever set aside */
+  EXPECT_FALSE(exists(file + "-journal.bad"));
 }
 
 /* mvdb put runs, adding keys and replacing earlier texts, killed at random
 ** moments: the pair is sound with equal stamps, every finished run's texts
 ** are there, and a killed run's texts are all new or all old. */
-TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
+TEST_P(KilledSeries, DictionaryPutsAreWholeOrAbsent)
 {
   std::string db = dir + "/d.mirvakdb", tree = dir + "/d.mirvaktree";
   ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
-  std::mt19937 rng(3535);
+  std::mt19937 rng(3535 + GetParam());
   std::map<std::string, std::string> model;
-  Killer killer(dir, 3535);
-  const int rounds = 150;
+  Killer killer(dir, 3535 + GetParam());
+  const int rounds = 75;
   for (int r = 1; r <= rounds; r++) {
     std::map<std::string, std::string> change;
     int n = 10 + (int)(rng() % 80);
@@ -272,7 +362,7 @@ TEST_F(Crash, KilledDictionaryPutsAreWholeOrAbsent)
     }
     model = p.texts;
   }
-  printf("%d puts killed, %d finished\n", killer.killed, killer.finished);
+  printf("%d puts killed (%d inside their changes), %d finished\n", killer.killed, killer.inside, killer.finished);
   EXPECT_GT(killer.killed, 10);
   EXPECT_GT(killer.finished, 10);
   std::string e;
@@ -480,6 +570,96 @@ TEST_F(Crash, EachToolRollsBackAHotJournal)
     }
     EXPECT_FALSE(exists(db + "-journal"));
     EXPECT_FALSE(exists(tree + "-journal"));
+  }
+}
+
+/* The program's own open of a record file (OpenDataFile, as its identity
+** check at start-up and its look-ups open one) finishes a dead put too,
+** opening the index the journal names, also in a copy of the folder made
+** after the put died; a link or an empty file in the journal's place never
+** blocks the open, and what a link points at is never touched. */
+TEST_F(Crash, ProgramsOpenOfARecordFileFinishesADeadPut)
+{
+  std::string db = dir + "/cidian.mirvakdb", tree = dir + "/cidian.mirvaktree";
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "put", db, tree}, "early\tthe first text\n"), 0);
+  std::string dbBefore = MvTestReadFile(db);
+  auto pairAgrees = [](const std::string &d, const std::string &t) {
+    FILE *f = OpenDataFile(d.c_str(), "rb");
+    DBID a, b;
+    bool same = f != nullptr && DbIdRead(&a, f, 1) == MV_OK && DbIdReadFromModernTree(&b, t.c_str()) == MV_OK &&
+                DbIdCompare(&a, &b) == 0;
+    if (f != nullptr) fclose(f);
+    return same;
+  };
+  std::string copy = MvTestDir(std::string("crash-copy-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  for (bool copied : {false, true}) {
+    SCOPED_TRACE(copied ? "a copy of the folder" : "the folder itself");
+    DieInTheMiddle(tree, db);
+    std::string d = db, t = tree;
+    if (copied) {
+      for (const char *n : {"/cidian.mirvakdb", "/cidian.mirvaktree", "/cidian.mirvakdb-journal", "/cidian.mirvaktree-journal"})
+        MvTestWriteFile(copy + n, MvTestReadFile(dir + n));
+      d = copy + "/cidian.mirvakdb";
+      t = copy + "/cidian.mirvaktree";
+    }
+    EXPECT_TRUE(pairAgrees(d, t));
+    EXPECT_TRUE(MvTestReadFile(d) == dbBefore);
+    EXPECT_FALSE(exists(d + "-journal"));
+    EXPECT_FALSE(exists(d + "-journal.bad"));
+  }
+  ASSERT_TRUE(pairAgrees(db, tree));
+  std::string elsewhere = dir + "/elsewhere";
+  MvTestWriteFile(elsewhere, "not to be touched");
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "an empty journal");
+    if (link) ASSERT_EQ(symlink(elsewhere.c_str(), (db + "-journal").c_str()), 0);
+    else MvTestWriteFile(db + "-journal", "");
+    EXPECT_TRUE(pairAgrees(db, tree));
+    struct stat st;
+    EXPECT_NE(lstat((db + "-journal").c_str(), &st), 0);
+    EXPECT_EQ(lstat((db + "-journal.bad").c_str(), &st) == 0, link);
+    unlink((db + "-journal.bad").c_str());
+  }
+  EXPECT_EQ(MvTestReadFile(elsewhere), "not to be touched");
+  EXPECT_TRUE(MvTestReadFile(db) == dbBefore);
+}
+
+/* A tool stopped just before it puts an output file in place, and killed
+** there, leaves the old file whole and its temporary beside it; the tool's
+** next run removes the temporary and writes the file. */
+TEST_F(Crash, ToolKilledAsItReplacesAFileLeavesTheOldOne)
+{
+  struct Tool {
+    std::vector<std::string> args;
+    std::string input, file;
+  } tools[] = {
+      {{"mkbopomofo", dir + "/bopomofo"}, "", dir + "/bopomofo"},
+      {{"mknewhanzi", dir + "/newhanzi"}, "U+4E00\tkGradeLevel\t1\n", dir + "/newhanzi"},
+      {{"mvcodetab", "write", dir}, "", dir + "/b5puni.mirvakbin"},
+      {{"mkbible", "kjv", dir + "/bible", "KJV"}, "\nJohn 3\n\n  16 For God so loved the world.\n",
+       dir + "/bible/Bib43.mirvak"},
+      {{"mkpdfhelp", MIRVAK_SOURCE_DIR "/docs/zoz-help.txt", dir + "/zoz.pdf"}, "", dir + "/zoz.pdf"},
+  };
+  ASSERT_EQ(mkdir((dir + "/bible").c_str(), 0700), 0);
+  for (const Tool &t : tools) {
+    SCOPED_TRACE(t.args[0]);
+    MvTestWriteFile(t.file, "old");
+    MvTestWriteFile(dir + "/in", t.input);
+    setenv("MIRVAK_STOP_AT", "replace-rename", 1);
+    int pid = MvTestStartTool(t.args, dir + "/in", dir + "/out", dir + "/err");
+    unsetenv("MIRVAK_STOP_AT");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the tool never came to its rename: " << MvTestReadFile(dir + "/err");
+    kill(pid, SIGKILL);
+    MvTestWaitTool(pid);
+    EXPECT_EQ(MvTestReadFile(t.file), "old");
+    EXPECT_EQ(plat_replace_leftovers(t.file.c_str(), 0, nullptr, nullptr), 1);
+    std::string err;
+    EXPECT_EQ(Run(t.args, t.input, &err), 0) << err;
+    EXPECT_NE(MvTestReadFile(t.file), "old");
+    EXPECT_EQ(plat_replace_leftovers(t.file.c_str(), 0, nullptr, nullptr), 0);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "plat.h"
 
 namespace {
 
@@ -56,6 +57,11 @@ protected:
   std::string dir, db;
   void SetUp() override
   {
+    static bool platReady = false; /* the reports' boxes */
+    if (!platReady) {
+      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+      platReady = true;
+    }
     dir = MvTestDir(std::string("dict-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     db = dir + "/M4DB/";
     ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
@@ -117,6 +123,42 @@ TEST_F(Dict, IdentityCheckNamesTheFilesThatDoNotBelongTogether)
   DictCheckLocation(loc, Collect);
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(reports[1], "File not found: zidian.db (" + db + ")");
+}
+
+/* An index that is there but will not open is named with what is wrong
+** with it, not as a missing file; a look-up that meets it (and asks for no
+** warning of a missing index) says so as well, once a session. */
+TEST_F(Dict, DamagedIndexIsNamedWithWhatIsWrong)
+{
+  MirDbLocation *loc = GetDictionaryFileLocationFromCZY(CHOOSE_DICT_CIDIAN);
+  Make("cidian.mirvakdb", "cidian.mirvaktree");
+  Make("zidian.mirvakdb", "zidian.mirvaktree");
+  Make("yinghan.mirvakdb", "yinghan.mirvaktree");
+  std::string t = MvTestReadFile(db + "cidian.mirvaktree");
+  t[14] ^= 0x55; /* the control record's parity */
+  MvTestWriteFile(db + "cidian.mirvaktree", t);
+  EXPECT_EQ(DictCheckLocation(loc, Collect), 1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "Cannot read cidian.mirvaktree (" + db + "): the file is damaged (control record parity error)");
+  MVStatus st = MV_OK;
+  unsigned char key[] = {1, 0x4E, 0x2D};
+  EXPECT_EQ(CZYFindKeyInTree(key, sizeof key, CHOOSE_DICT_CIDIAN, nullptr, &st), -1);
+  std::string report = MvTestNextReport();
+  EXPECT_NE(report.find("The index " + db + "cidian.mirvaktree cannot be read: the file is damaged (control record "
+                        "parity error)"), std::string::npos) << report;
+  CZYFindKeyInTree(key, sizeof key, CHOOSE_DICT_CIDIAN, nullptr, &st);
+  EXPECT_EQ(MvTestNextReport(), "");
+}
+
+/* The frequency table is a table's size or none: one cut short is said to
+** be damaged, not read past its end character by character. */
+TEST_F(Dict, FrequencyTableOfTheWrongSizeIsReported)
+{
+  MvTestWriteFile(db + "zifreq.mirvakbin", std::string(1000, '\x10'));
+  EXPECT_EQ(OpenZiFreqBinaryFile(), nullptr);
+  std::string report = MvTestNextReport();
+  EXPECT_NE(report.find("The character frequency table zifreq.mirvakbin is damaged: it holds 1000 bytes, not the "
+                        "41804 of a frequency table"), std::string::npos) << report;
 }
 
 TEST_F(Dict, NamesExtensionsAndPaths)

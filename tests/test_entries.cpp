@@ -28,6 +28,7 @@
 #include "dict/ch_abbrev.h"
 #include "dict/ch_band.h"
 #include "dict/ch_cband.h"
+#include "dict/ch_recent_vocab.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
@@ -87,6 +88,7 @@ protected:
   void TearDown() override
   {
     for (Wenjian *w : docs) WjFree(w);
+    RecentVocabForgetForTests(); /* its document goes before the block store */
     XdicForget();
     TemporarilySetWarnings(1);
     BlwckFinish();

@@ -83,7 +83,10 @@ TEST(RecentStuff, IgnoringCaseTakesTheNewCapitals)
 
 TEST(RecentStuff, OpenRecentKeepsOnlyFullPathsExactly)
 {
-  ClearRecentStuff(nullptr);
+  /* the list starts empty whatever ran before in this process */
+  plat_headless_script_answer(PLAT_ID_OK); /* "Really clear the Open Recent list?" */
+  ClearRecentFiles();
+  ASSERT_EQ(GetRecentFileName(1, nullptr), nullptr);
   RecentFileData rfd = {"/tmp/a.txt", FF_UTF8, 10, 1, 2};
   InsertRecentFile(&rfd, 0);
   RecentFileData rel = {"rel.txt", FF_UTF8, -1, -1, -1}, unt = {"/tmp/untitled", FF_UTF8, -1, -1, -1};
@@ -335,8 +338,9 @@ TEST_F(FilesTest, AFormatChosenInTheChooserReplacesIt)
   OpenFileHREF(nullptr, chooser, VVTitlebarRow(WjVindo(chooser)), tag.c_str());
   EXPECT_EQ(VVCount(q), withChooser);
   for (Vindo *v = QiangVFirst(q); v; v = VVNextLocal(v)) EXPECT_NE(UUNumber(VVWenjian(v)), UU_IMPORT_FILE);
+  /* (the first document was freed by the reopen, so its address may come
+  ** back for the new one: the chooser's absence and the text tell them apart) */
   Wenjian *opened = VVWenjian(VVCurrent());
-  EXPECT_NE(opened, w);
   EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
   EXPECT_STREQ(WjTitle(opened), "latin.txt");
   char title[600];
@@ -466,6 +470,29 @@ TEST_F(FilesTest, FailedWriteSyncOrRenameLeavesTheOldFile)
   WjFree(w);
 }
 
+/* A save killed before its rename leaves its temporary, the whole new text,
+** beside the document: it is never removed on a guess; opening the document
+** (and saving it) says where it is and what it holds. */
+TEST_F(FilesTest, SaveKilledBeforeItsRenameIsReportedNotRemoved)
+{
+  std::string path = dir + "/story.txt";
+  MvTestWriteFile(path, "original\n");
+  ASSERT_TRUE(MvTestLeaveKilledReplace(path, "the new text"));
+  ASSERT_EQ(Leftovers(dir).size(), 1u);
+  std::string kept = dir + "/" + Leftovers(dir)[0];
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(w), "original\n");
+  std::string report = MvTestNextReport();
+  EXPECT_NE(report.find("An earlier save did not finish."), std::string::npos) << report;
+  EXPECT_NE(report.find("The text that save was writing, 12 bytes, is kept in " + kept), std::string::npos) << report;
+  EXPECT_EQ(MvTestReadFile(kept), "the new text");
+  WjAppendStr(w, "more\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_NE(MvTestNextReport().find(kept), std::string::npos);
+  EXPECT_EQ(MvTestReadFile(kept), "the new text");
+}
+
 TEST_F(FilesTest, UnsavableCharactersAreWrittenAsCodesAndReported)
 {
   std::string path = dir + "/latin.txt";
@@ -592,7 +619,9 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   for (int i = 0; i < 20; i++) WjAppendStr(big, chunk.c_str());
   big->changed = 1;
   WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+  ASSERT_TRUE(MvTestLeaveKilledReplace(ar, "an older copy")); /* a killed write's temporary */
   SaveEverySoOftenForAutorecovery();
+  EXPECT_EQ(plat_replace_leftovers(ar.c_str(), 0, nullptr, nullptr), 0); /* the new copy replaces it */
 
   std::string text = MvTestReadFile(ar);
   EXPECT_EQ(text.rfind("Mirvak text auto-saved on ", 0), 0u) << text.substr(0, 80);

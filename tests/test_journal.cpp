@@ -1,9 +1,11 @@
 /*
 ** Tests of the index engine's atomic changes: failing writes and syncs leave
 ** the file as at its last commit, a journal left by a program that died is
-** rolled back by the next open (also a read-only one), a journal of another
-** file or a torn one is set aside and never applied, locks keep programs
-** apart, and commits move the change counter in block 0. Read-only opens
+** rolled back by the next open (also a read-only one, also of a copy of the
+** folder), a journal of another file or a damaged one is set aside and never
+** applied, a link in its place is never followed, one cut off while it was
+** made is removed, locks keep programs apart, and commits move the change
+** counter in block 0. Read-only opens
 ** read the file in place from a mapping: a change by another program is
 ** seen whole or not at all, and a file cut short under the mapping is a
 ** damaged file, not a crash.
@@ -74,6 +76,7 @@ struct Plan {
   int seen = 0;
   uint64_t fullAt = 0; /* writes ending past it fail, as on a full disk */
   std::string dieAtSyncOf;
+  bool dieAtJournalHeader = false; /* end the process as it writes a journal's header */
 } plan;
 
 std::string
@@ -89,6 +92,10 @@ int
 hook(int op, int fd, uint64_t offset, size_t n)
 {
   if (!plan.dieAtSyncOf.empty() && op == CBIO_SYNC && fdPath(fd) == plan.dieAtSyncOf) _exit(0);
+  if (plan.dieAtJournalHeader && op == CBIO_WRITE && offset == 0) {
+    std::string f = fdPath(fd);
+    if (f.size() > 8 && f.compare(f.size() - 8, 8, "-journal") == 0) _exit(0);
+  }
   if (plan.fullAt != 0 && op == CBIO_WRITE && offset + n > plan.fullAt) return ENOSPC;
   if (op == plan.op && ++plan.seen == plan.nth) return op == CBIO_SYNC ? EIO : ENOSPC;
   return 0;
@@ -125,16 +132,23 @@ protected:
   ** sync and the journal's removal. */
   void MakeHot(const std::string &p, int from, int to)
   {
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(p.c_str(), real), nullptr);
+    Plan dies;
+    dies.dieAtSyncOf = real;
+    DieChanging(p, from, to, dies);
+  }
+  /* A child adds entries from..to-1 under the fault plan, which must end it
+  ** (with status 0) before the commit; a journal is left. */
+  void DieChanging(const std::string &p, int from, int to, const Plan &dies)
+  {
     pid_t pid = fork();
     if (pid == 0) {
-      char real[PATH_MAX];
-      if (realpath(p.c_str(), real) == nullptr) _exit(2);
-      plan = Plan();
-      plan.dieAtSyncOf = real;
+      plan = dies;
       Cbtree *t = cbopen(p.c_str(), nullptr);
       for (int i = from; t != nullptr && i < to; i++) ins(t, i);
       cbflush(t);
-      _exit(3); /* the commit did not come */
+      _exit(3); /* the plan did not end it */
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -326,8 +340,10 @@ TEST_F(Journal, ReadOnlyOpenThatCannotRollBackNeedsRecovery)
   EXPECT_FALSE(exists(p + "-journal"));
 }
 
-/* A journal that names another file, or whose header does not check, is
-** never applied: the file stays as it is and the journal is set aside. */
+/* A journal that belongs to another file, or whose header does not check,
+** is never applied: the file stays as it is and the journal is set aside
+** (and said). One too short to hold its header was cut off while it was
+** made, before anything was written over, and is removed. */
 TEST_F(Journal, ForeignOrTornJournalsAreNeverApplied)
 {
   std::string a = Make("a", 300);
@@ -338,17 +354,23 @@ TEST_F(Journal, ForeignOrTornJournalsAreNeverApplied)
   struct Case {
     const char *name;
     std::string journal;
+    int entries; /* the file the journal is put beside: 300 makes it a's twin */
+    bool removed;
   } cases[] = {
-      {"another file's", hot},
-      {"torn header", hot.substr(0, 30)},
-      {"header checksum", badCrc},
-      {"empty", ""},
-      {"not a journal", std::string(600, 'x')},
+      {"another file's", hot, 200, false},
+      {"a file built alike", hot, 300, false},
+      {"header checksum", badCrc, 200, false},
+      {"not a journal", std::string(600, 'x'), 200, false},
+      {"torn header", hot.substr(0, 30), 200, true},
+      {"empty", "", 200, true},
+      {"header of zeros", std::string(48, '\0'), 200, true},
   };
   int n = 0;
+  char note[600];
+  cbnote(nullptr, 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string b = Make("b" + std::to_string(n++), 200);
+    std::string b = Make("b" + std::to_string(n++), c.entries);
     std::string before = MvTestReadFile(b);
     MvTestWriteFile(b + "-journal", c.journal);
     Cbtree *t = cbopen_rdonly(b.c_str(), nullptr);
@@ -356,19 +378,99 @@ TEST_F(Journal, ForeignOrTornJournalsAreNeverApplied)
     ASSERT_EQ(cbclose(t), CBT_DONE);
     EXPECT_EQ(MvTestReadFile(b), before);
     EXPECT_FALSE(exists(b + "-journal"));
-    EXPECT_EQ(MvTestReadFile(b + "-journal.bad"), c.journal);
-    EXPECT_EQ(entries(b), 200);
+    EXPECT_EQ(exists(b + "-journal.bad"), !c.removed);
+    if (!c.removed) EXPECT_EQ(MvTestReadFile(b + "-journal.bad"), c.journal);
+    EXPECT_EQ(cbnote(note, sizeof note), c.removed ? 0 : 1);
+    if (!c.removed) EXPECT_NE(std::string(note).find("it was not applied and is set aside as " + b + "-journal.bad"),
+                              std::string::npos) << note;
+    EXPECT_EQ(entries(b), c.entries);
   }
   /* a second one set aside (here by a writer, which always looks) does not
   ** replace the first */
   std::string b = dir + "/b0";
-  MvTestWriteFile(b + "-journal", "second");
+  MvTestWriteFile(b + "-journal", std::string(600, 'y'));
   Cbtree *w = cbopen(b.c_str(), nullptr);
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(cbclose(w), CBT_DONE);
-  EXPECT_EQ(MvTestReadFile(b + "-journal.bad1"), "second");
+  EXPECT_EQ(MvTestReadFile(b + "-journal.bad1"), std::string(600, 'y'));
   /* the journal's own file still rolls back with it */
   EXPECT_EQ(entries(a), 300);
+}
+
+/* A folder copied, or restored from a copy, after a change died holds the
+** file and its journal together: the copy's open rolls the copy back,
+** though it is another inode. */
+TEST_F(Journal, HotJournalRollsBackACopyOfItsFile)
+{
+  std::string p = Make("orig", 300);
+  std::string before = MvTestReadFile(p);
+  MakeHot(p, 300, 1300);
+  std::string copy = MvTestDir(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                               "-copy") + "/orig";
+  MvTestWriteFile(copy, MvTestReadFile(p));
+  MvTestWriteFile(copy + "-journal", MvTestReadFile(p + "-journal"));
+  EXPECT_EQ(entries(copy), 300);
+  EXPECT_EQ(MvTestReadFile(copy), before);
+  EXPECT_FALSE(exists(copy + "-journal"));
+  EXPECT_FALSE(exists(copy + "-journal.bad"));
+  EXPECT_EQ(entries(p), 300);
+}
+
+/* A symbolic link named as the journal is no journal of ours, whatever it
+** points at: it is never followed, the file opens, and the link is set aside
+** (and said), so that no link can make the file unopenable. */
+TEST_F(Journal, LinkNamedAsTheJournalIsNeverFollowed)
+{
+  std::string a = Make("la", 300);
+  MakeHot(a, 300, 1300);
+  std::string hot = MvTestReadFile(a + "-journal");
+  std::string b = Make("lb", 200);
+  std::string before = MvTestReadFile(b);
+  char note[600];
+  for (const std::string &to : {a + "-journal", dir + "/nowhere"}) {
+    SCOPED_TRACE(to);
+    ASSERT_EQ(symlink(to.c_str(), (b + "-journal").c_str()), 0);
+    for (int rdonly : {1, 0}) {
+      Cbtree *t = rdonly ? cbopen_rdonly(b.c_str(), nullptr) : cbopen(b.c_str(), nullptr);
+      ASSERT_NE(t, nullptr) << cberrmsg(cberrcode());
+      ASSERT_EQ(cbclose(t), CBT_DONE);
+      if (rdonly) {
+        ASSERT_EQ(cbnote(note, sizeof note), 1);
+        EXPECT_NE(std::string(note).find("is a symbolic link"), std::string::npos) << note;
+      }
+    }
+    struct stat st;
+    EXPECT_NE(lstat((b + "-journal").c_str(), &st), 0);
+    ASSERT_EQ(lstat((b + "-journal.bad").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(unlink((b + "-journal.bad").c_str()), 0);
+    EXPECT_EQ(MvTestReadFile(b), before);
+  }
+  EXPECT_EQ(MvTestReadFile(a + "-journal"), hot); /* what it pointed at is untouched */
+  EXPECT_EQ(entries(a), 300);
+}
+
+/* A change killed while it wrote its journal's header leaves a journal too
+** short to hold one; it saved nothing and nothing was written over, so the
+** next open removes it, however often that happens. */
+TEST_F(Journal, JournalCutOffWhileItWasMadeIsRemoved)
+{
+  std::string p = Make("cut", 300);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE(round);
+    Plan dies;
+    dies.dieAtJournalHeader = true;
+    DieChanging(p, 300, 1300, dies);
+    /* the next writer (a reader that kept the unchanged file need not look) */
+    Cbtree *t = cbopen(p.c_str(), nullptr);
+    ASSERT_NE(t, nullptr) << cberrmsg(cberrcode());
+    ASSERT_EQ(cbclose(t), CBT_DONE);
+    EXPECT_FALSE(exists(p + "-journal"));
+    EXPECT_EQ(entries(p), 300);
+  }
+  EXPECT_FALSE(exists(p + "-journal.bad"));
+  char note[600];
+  EXPECT_EQ(cbnote(note, sizeof note), 0);
 }
 
 /* A writer holds its file alone; readers share. Another program waits its

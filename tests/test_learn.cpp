@@ -12,6 +12,7 @@
 #include "cards/ch_cards_int.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_learn.h"
+#include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "cards_testutil.h"
 #include "mvtest.h"
@@ -148,29 +149,37 @@ TEST_F(Learn, RefusedFilesAreLeftAsTheyWere)
   SplashClose();
   struct {
     long at;
-    std::string bytes;
+    std::string bytes, why;
   } cases[] = {
-      {122, std::string("\x01", 1)},             /* versionNeeded 1 */
-      {178, std::string("\x0B", 1)},             /* recordSize 11 */
-      {0, std::string("\x00\x00\x00\xB0", 4)},   /* LING size 176 */
-      {764, std::string("\x00\x00\xA3\x4F", 4)}, /* INDX too small */
-      {260, "CARD"},                             /* CARD before SOON and INDX */
+      {122, std::string("\x01", 1), "it needs a newer version of the program"},       /* versionNeeded 1 */
+      {178, std::string("\x0B", 1), "its header is damaged (the size of a card)"},    /* recordSize 11 */
+      {0, std::string("\x00\x00\x00\xB0", 4), "it does not begin as a flashcard file does"}, /* LING 176 */
+      {764, std::string("\x00\x00\xA3\x4F", 4), "its index of characters is cut short"},
+      {260, "CARD", "its cards come before its index"},
+      {0, std::string(600, 'x'), "it does not begin as a flashcard file does"}, /* not one at all */
   };
   std::string good = MvTestReadFile(path);
   TemporarilySetWarnings(1); /* this test reads the warnings the user gets */
   for (auto &c : cases) {
+    SCOPED_TRACE(c.why);
     MvTestWriteFile(path, good);
     Patch(c.at, c.bytes);
     std::string before = MvTestReadFile(path);
-    EXPECT_NE(Reopen(0), MV_OK) << c.at;
+    /* named so, it goes to the flashcard reader, however damaged */
+    FILE *f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(FFAnalyze(f, path.c_str()), FF_SPLASH);
+    fclose(f);
+    EXPECT_NE(Reopen(0), MV_OK);
     EXPECT_EQ(SplashHeader(), nullptr);
-    EXPECT_EQ(MvTestReadFile(path), before) << c.at;
-    /* the user is told why, every time */
-    EXPECT_NE(MvTestNextReport().find("Unable to read flashcard file"), std::string::npos) << c.at;
+    EXPECT_EQ(MvTestReadFile(path), before);
+    std::string report = MvTestNextReport();
+    EXPECT_NE(report.find("Unable to read the flashcard file\n" + path + ": " + c.why), std::string::npos) << report;
   }
   /* a file that cannot be opened, and one that cannot be made */
   EXPECT_NE(DoSplashcardFile(win, nullptr, (dir + "/none.mirvakfc").c_str()), MV_OK);
-  EXPECT_NE(MvTestNextReport().find("Flashcard file could not be opened"), std::string::npos);
+  EXPECT_NE(MvTestNextReport().find("The flashcard file could not be opened\n" + dir + "/none.mirvakfc: No such file"),
+            std::string::npos);
   EXPECT_NE(SplashCreateFile(win, "Li", "points", (dir + "/no/such/folder/Li").c_str()), MV_OK);
   EXPECT_NE(MvTestNextReport().find("Cannot create flashcard file"), std::string::npos);
 }

@@ -1,15 +1,22 @@
 /*
 ** Tests of the dictionary builder, mvdict: a build from small sources of
 ** each kind passes the identity check and mvdict check, and its entries,
-** keys and ranks read back; a damaged source keeps the dictionaries built
-** before. The build from the real packages is checked in the data folder
-** that tools/prepare_data.sh made, and skipped without it.
+** keys and ranks read back; a damaged source, a full disk or a kill keeps
+** the dictionaries built before, or (killed in its swap) is finished by the
+** next comer; builds of one folder take turns; the check finds a damaged
+** frequency table; mvconvert says when it cannot read the dictionaries.
+** The build from the real packages is checked in the data folder that
+** tools/prepare_data.sh made, and skipped without it.
 */
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -79,7 +86,31 @@ protected:
   {
     return MvTestRunTool({"mvdict", "build", "--cedict", cedict, "--unihan", unihan, "--freq", freq, db});
   }
+  /* Starts a build; its output goes to dir/tag.out and .err. With stopAt
+  ** the build stops itself there (MIRVAK_STOP_AT), and is waited for. */
+  int StartBuild(const std::string &tag, const char *stopAt = nullptr, long long sizeLimit = 0)
+  {
+    MvTestWriteFile(dir + "/in", "");
+    if (stopAt != nullptr) setenv("MIRVAK_STOP_AT", stopAt, 1);
+    int pid = MvTestStartTool({"mvdict", "build", "--cedict", cedict, "--unihan", unihan, "--freq", freq, db},
+                              dir + "/in", dir + "/" + tag + ".out", dir + "/" + tag + ".err", sizeLimit);
+    unsetenv("MIRVAK_STOP_AT");
+    if (stopAt != nullptr) {
+      int status = 0;
+      EXPECT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+      EXPECT_TRUE(WIFSTOPPED(status)) << "the build never came to " << stopAt;
+    }
+    return pid;
+  }
+  bool Exists(const std::string &p)
+  {
+    struct stat sb;
+    return lstat(p.c_str(), &sb) == 0;
+  }
 };
+
+const char *const kBuilt[] = {"cidian.mirvakdb",   "cidian.mirvaktree", "zidian.mirvakdb",  "zidian.mirvaktree",
+                              "yinghan.mirvakdb",  "yinghan.mirvaktree", "zifreq.mirvakbin", "yinghan.collation"};
 
 TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
 {
@@ -202,6 +233,132 @@ TEST_F(MvDict, WordsByPinyinAndEnglishHeadwordsFromTheBuiltIndexes)
   EXPECT_EQ(GetListOfMatchingYinghan("chin", items, 10, nullptr), 0u);
   EXPECT_EQ(GetListOfMatchingYinghan("2country", items, 10, nullptr), 1u);
   XdicForget();
+}
+
+/* A build killed between two of the renames that swap its files in has
+** left files of two builds; the next comer (here "mvdict check", as also the
+** program's start-up) finishes the swap, so the folder holds the new build
+** whole. */
+TEST_F(MvDict, BuildKilledInItsSwapIsFinishedByTheNextComer)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  std::string oldIndex = MvTestReadFile(db + "/zidian.mirvaktree");
+  std::string more = kAllJs;
+  more.insert(more.find("[") + 1, "[\"\xE5\xA5\xBD\",\"\xE5\xA5\xBD\",\"hao3\",\"good\",[],[]],");
+  MvTestWriteFile(cedict, more);
+  int pid = StartBuild("swap", "dict-swap:4");
+  kill(pid, SIGKILL);
+  MvTestWaitTool(pid);
+  EXPECT_TRUE(MvTestReadFile(db + "/zidian.mirvaktree") == oldIndex); /* not yet swapped in */
+  MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+  EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "ci", "\xE5\xA5\xBD"}).out.find("df   good"), std::string::npos);
+  EXPECT_FALSE(MvTestReadFile(db + "/zidian.mirvaktree") == oldIndex);
+  EXPECT_FALSE(Exists(db + "/.mvdict-build"));
+}
+
+/* Builds of one folder started at once take turns: each ends whole. */
+TEST_F(MvDict, BuildsOfOneFolderAtOnceTakeTurns)
+{
+  std::vector<int> pids;
+  for (int i = 0; i < 3; i++) pids.push_back(StartBuild("b" + std::to_string(i)));
+  for (int i = 0; i < 3; i++) EXPECT_EQ(MvTestWaitTool(pids[(size_t)i]), 0) << MvTestReadFile(dir + "/b" + std::to_string(i) + ".err");
+  MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 0) << c.out;
+}
+
+/* A build that cannot write (a full disk; here a cap on the size of any
+** file it writes) says why, and that the dictionaries are kept. */
+TEST_F(MvDict, FullDiskSaysWhyAndKeepsTheDictionaries)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  std::vector<std::string> before;
+  for (const char *n : kBuilt) before.push_back(MvTestReadFile(db + "/" + n));
+  EXPECT_EQ(MvTestWaitTool(StartBuild("full", nullptr, 4096)), 1);
+  std::string err = MvTestReadFile(dir + "/full.err");
+  EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+  EXPECT_NE(err.find("nothing was built: the dictionaries in " + db + " are kept as they were"), std::string::npos)
+      << err;
+  for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(MvTestReadFile(db + "/" + kBuilt[i]) == before[i]) << kBuilt[i];
+  EXPECT_FALSE(Exists(db + "/.mvdict-build"));
+}
+
+/* A build killed before its swap leaves only its staging folder, which the
+** next comer removes, as it removes the ".new" files builds of older
+** versions left (they carry their file's format); a file of the user's that
+** merely has such a name stays. */
+TEST_F(MvDict, LeftoversOfKilledBuildsAreRemovedAndNothingElse)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  std::string words = MvTestReadFile(db + "/cidian.mirvakdb");
+  MvTestWriteFile(db + "/cidian.mirvakdb.new", words);
+  MvTestWriteFile(db + "/zidian.mirvakdb.new", "my own notes");
+  int pid = StartBuild("killed", "replace-rename"); /* its frequency table, in the staging folder */
+  kill(pid, SIGKILL);
+  MvTestWaitTool(pid);
+  ASSERT_TRUE(Exists(db + "/.mvdict-build"));
+  MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 0) << c.out;
+  EXPECT_FALSE(Exists(db + "/.mvdict-build"));
+  EXPECT_FALSE(Exists(db + "/cidian.mirvakdb.new"));
+  EXPECT_EQ(MvTestReadFile(db + "/zidian.mirvakdb.new"), "my own notes");
+  EXPECT_TRUE(MvTestReadFile(db + "/cidian.mirvakdb") == words);
+}
+
+/* The check reads the frequency table whole: an empty one, or one whose
+** values are neither ranks nor "no rank", is not sound. */
+TEST_F(MvDict, CheckFindsAnEmptyOrDamagedFrequencyTable)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  struct {
+    std::string bytes, why;
+  } cases[] = {{"", "it holds 0 bytes, not the 41804 of a frequency table"},
+               {std::string(41804, 'A'), "the value of U+4E00, 0x4141, is neither a rank nor"}};
+  for (auto &c : cases) {
+    MvTestWriteFile(db + "/zifreq.mirvakbin", c.bytes);
+    MvTestRunResult r = MvTestRunTool({"mvdict", "check", db});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("zifreq.mirvakbin: " + c.why), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("NOT sound"), std::string::npos);
+  }
+}
+
+/* mvconvert on a data folder whose word dictionary does not hold together
+** says so and exits 1; a transformation that reads no dictionary is not held
+** back by it. */
+TEST_F(MvDict, ConvertFailsWhenItsDictionariesCannotBeRead)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  MvTestRunResult ok = MvTestRunTool({"mvconvert", "7"}, "\xE4\xB8\xAD\xE5\x9B\xBD\n");
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  MvTestWriteFile(db + "/cidian.mirvaktree", MvTestReadFile(db + "/yinghan.mirvaktree"));
+  MvTestRunResult bad = MvTestRunTool({"mvconvert", "7"}, "\xE4\xB8\xAD\xE5\x9B\xBD\n");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("cidian.mirvakdb and cidian.mirvaktree database I.D. mismatch"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("mvconvert: the output is incomplete"), std::string::npos) << bad.err;
+  EXPECT_EQ(MvTestRunTool({"mvconvert", "34"}, "10\n9\n").exitCode, 0);
+
+  /* a record file cut short after its stamp: the words its index names are
+  ** gone, and the file is named with that, not read as one lacking them */
+  ASSERT_EQ(Build().exitCode, 0);
+  MvTestRunResult dump = MvTestRunTool({"mvtree", "dump", db + "/cidian.mirvaktree"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  long long first = -1;
+  for (size_t at = dump.out.find('\t'); at != std::string::npos; at = dump.out.find('\t', at + 1)) {
+    long long item = atoll(dump.out.c_str() + at + 1);
+    if (item > 0 && (first < 0 || item < first)) first = item;
+  }
+  ASSERT_GT(first, 0) << dump.out;
+  ASSERT_EQ(truncate((db + "/cidian.mirvakdb").c_str(), first), 0);
+  bad = MvTestRunTool({"mvconvert", "7"}, "\xE4\xB8\xAD\xE5\x9B\xBD\n");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("cidian.mirvakdb: the file ends at byte " + std::to_string(first) +
+                         ", before the entry its index names at byte "),
+            std::string::npos)
+      << bad.err;
+  EXPECT_NE(bad.err.find("mvconvert: the output is incomplete"), std::string::npos) << bad.err;
+  unsetenv("MIRVAK_DATA");
 }
 
 /* The dictionaries prepare_data.sh built from the real packages. */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +157,24 @@ TEST_F(MvTree, RefusedEntryStopsTheRunWithItsLine)
       << r.err;
   r = Run({"insert", small}, std::string(492, 'k') + "\t1\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  /* an index of small blocks whose every block number is taken is full,
+  ** and says so in words */
+  std::string full = Make("full.mirvaktree", "", "512");
+  std::string f = MvTestReadFile(full);
+  uint16_t w[8] = {512, 0, 65533, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 7; i++) w[7] ^= w[i];
+  for (int i = 0; i < 8; i++) f[(size_t)(2 * i)] = (char)(w[i] >> 8), f[(size_t)(2 * i + 1)] = (char)w[i];
+  MvTestWriteFile(full, f);
+  ASSERT_EQ(truncate(full.c_str(), 65534LL * 512), 0);
+  std::string many;
+  for (int i = 0; i < 200; i++) many += "key" + std::to_string(i) + "\t1\n";
+  r = Run({"insert", full}, many);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(": the index is full: it holds the most blocks an index can have (65,534); build it again "
+                       "with larger blocks, or split it; the entries before that line were inserted"),
+            std::string::npos)
+      << r.err;
 
   r = Run({"insert", Path("none.mirvaktree")}, "a\t1\n");
   EXPECT_EQ(r.exitCode, 1);

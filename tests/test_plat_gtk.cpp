@@ -13,6 +13,11 @@
 
 namespace {
 
+/* gdk_test_simulate_* sends core X events, which GDK reads only when it is
+** not using the XInput 2 extension. GDK looks at this once, when the first
+** case of the program opens the display, whichever case that is. */
+[[maybe_unused]] const int coreDeviceEvents = setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
+
 const u32 kBlue = 0x00336699;
 u32 paintColor = kBlue; /* what a paint fills its rectangle with */
 std::vector<PlatMsg> got; /* copies without text */
@@ -127,9 +132,6 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
 {
   if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   unsetenv("MIRVAK_PLATFORM");
-  /* gdk_test_simulate_* sends core X events, which GDK reads only when it
-  ** is not using the XInput 2 extension. */
-  setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
   ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
   got.clear();

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/ch_sys.h"
@@ -204,6 +204,42 @@ TEST(PlatFiles, ReplaceKeepsModeFollowsLinksAndLosesNothingOnFailure)
     plat_dir_list(d.c_str(), [](const char *, MVBool, void *n) { ++*(int *)n; return 1; }, &entries);
     EXPECT_EQ(entries, 2) << "fault " << f;
   }
+}
+
+/* A replace written in steps: the name holds the old file until the commit.
+** A writer that dies leaves its temporary beside the file, which is known as
+** left behind (its lock is free) and removed only when asked; the temporary
+** of a live writer never is. */
+TEST(PlatFiles, ReplaceInStepsAndWhatADeadWriterLeaves)
+{
+  std::string d = MvTestDir("replace-steps");
+  std::string p = d + "/out.bin";
+  MvTestWriteFile(p, "old");
+  PlatReplace live;
+  ASSERT_EQ(plat_replace_begin(p.c_str(), -1, &live), MV_OK);
+  ASSERT_EQ(plat_file_write(live.fd, "new ", 4), MV_OK);
+  ASSERT_TRUE(MvTestLeaveKilledReplace(p, "lost"));
+  std::vector<std::string> left;
+  auto note = [](const char *path, i64 size, i64, void *data) {
+    ((std::vector<std::string> *)data)->push_back(std::string(path) + " " + std::to_string(size));
+  };
+  EXPECT_EQ(plat_replace_leftovers(p.c_str(), 0, note, &left), 1);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].substr(left[0].size() - 2), " 4");
+  std::string dead = left[0].substr(0, left[0].size() - 2);
+  EXPECT_EQ(dead.rfind(d + "/.mirvak-save-out.bin.", 0), 0u) << dead;
+  EXPECT_EQ(MvTestReadFile(dead), "lost");
+  EXPECT_EQ(MvTestReadFile(p), "old");
+  EXPECT_EQ(plat_replace_leftovers(p.c_str(), 1, nullptr, nullptr), 1);
+  struct stat st;
+  EXPECT_NE(stat(dead.c_str(), &st), 0);
+  EXPECT_EQ(stat(live.tmpPath, &st), 0);
+  ASSERT_EQ(plat_file_write(live.fd, "text", 4), MV_OK);
+  ASSERT_EQ(plat_replace_commit(&live, nullptr), MV_OK);
+  EXPECT_EQ(MvTestReadFile(p), "new text");
+  int entries = 0;
+  plat_dir_list(d.c_str(), [](const char *, MVBool, void *n) { ++*(int *)n; return 1; }, &entries);
+  EXPECT_EQ(entries, 1);
 }
 
 TEST(PlatLaunch, RefusesProgramsAndUnknownSchemes)

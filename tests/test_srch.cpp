@@ -28,6 +28,7 @@ protected:
     CfgOptionSearchInclusive(MV_SET_FALSE);
     ProgressRunInline(MV_SET_TRUE);
     SearchSuspendAtCheckForTests(0);
+    SearchForgetFoldersForTests(); /* a folder an earlier case chose */
     TemporarilySetWarnings(0);
   }
   void TearDown() override

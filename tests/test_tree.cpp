@@ -87,7 +87,8 @@ TEST_F(Tree, NewFileIsOneBlockWithItsControlRecord)
   ASSERT_EQ(bytes.size(), 8192u);
   const unsigned char head[16] = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0};
   EXPECT_EQ(memcmp(bytes.data(), head, 16), 0);
-  EXPECT_EQ(bytes.find_first_not_of('\0', 16), std::string::npos);
+  /* then the change counter, which starts anywhere, and zeros */
+  EXPECT_EQ(bytes.find_first_not_of('\0', 20), std::string::npos);
 }
 
 TEST_F(Tree, EmptyTreeResults)

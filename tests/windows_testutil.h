@@ -14,6 +14,7 @@
 #include "base/ch_err.h"
 #include "app/ch_init.h"
 #include "base/ch_path.h"
+#include "dict/ch_recent_vocab.h"
 #include "draw/ch_disco.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -63,6 +64,8 @@ protected:
   void TearDown() override
   {
     QiangResetForTests();
+    /* documents kept by modules go before the block store they live in */
+    RecentVocabForgetForTests();
     WjSetLineArrayCalls(nullptr, nullptr);
     BlwckFinish();
     plat_shutdown();

@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "mvtool_out.h"
+
 namespace {
 
 /* The books in the verse look-up's order, by their English names. */
@@ -185,15 +187,11 @@ readImp(std::map<int, std::vector<Verse>> *books)
   flush();
 }
 
-bool
+/* Writes path whole through the safe replace; "" or why not. */
+std::string
 writeFile(const std::string &path, const std::string &text)
 {
-  std::string tmp = path + ".new";
-  FILE *f = fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = fclose(f) == 0 && ok;
-  return ok && rename(tmp.c_str(), path.c_str()) == 0;
+  return ToolWriteFile(path, text.data(), text.size());
 }
 
 } // namespace
@@ -221,15 +219,17 @@ main(int argc, char **argv)
     snprintf(name, sizeof name, "Bib%02d.mirvak", b.first);
     std::string text;
     for (const Verse &v : b.second) text += std::to_string(v.chapter) + ":" + std::to_string(v.verse) + " " + v.text + "\n";
-    if (!writeFile(folder + "/" + name, text)) {
-      perror((folder + "/" + name).c_str());
+    std::string why = writeFile(folder + "/" + name, text);
+    if (!why.empty()) {
+      fprintf(stderr, "mkbible: %s/%s: %s\n", folder.c_str(), name, why.c_str());
       return 1;
     }
     contents += std::string("<a href=\"") + name + "\">" + kBooks[b.first - 1] + "</a>\n";
     verses += b.second.size();
   }
-  if (!writeFile(folder + "/_contents.mirvak", contents)) {
-    perror((folder + "/_contents.mirvak").c_str());
+  std::string why = writeFile(folder + "/_contents.mirvak", contents);
+  if (!why.empty()) {
+    fprintf(stderr, "mkbible: %s/_contents.mirvak: %s\n", folder.c_str(), why.c_str());
     return 1;
   }
   printf("%zu books, %zu verses\n", books.size(), verses);

@@ -13,9 +13,10 @@
 **     (HanaMinB).
 **
 ** A character the font lacks is written as a glyph of 0xFF bytes, which the
-** program takes for "no glyph". Files are written beside their final names
-** and renamed, so an interrupted run leaves no half file. Exit code 0 on
-** success, 1 on a usage error, 2 when the font cannot be read.
+** program takes for "no glyph". Files are written through the program's
+** safe replace (mvtool_out.h), so an interrupted run leaves no half file.
+** Exit code 0 on success, 1 on a usage error, 2 when the font cannot be read
+** or a file cannot be written (the reason is printed).
 */
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,6 +26,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "mvtool_out.h"
 
 namespace {
 
@@ -60,43 +63,30 @@ renderInto(FT_Face face, unsigned code, std::vector<unsigned char> &glyph, int w
   return true;
 }
 
-/* Writes the glyphs of the ranges to path (through path + ".tmp"). */
-bool
+/* Writes the glyphs of the ranges to path, a megabyte at a time; "" or
+** why not (the old file is then as it was). */
+std::string
 writeGlyphs(FT_Face face, const std::string &path, const Range *ranges, size_t nRanges, int w, int h, int ascent,
             unsigned *missing)
 {
   int rowBytes = (w + 7) / 8;
-  std::vector<unsigned char> glyph((size_t)rowBytes * (size_t)h);
-  std::string tmp = path + ".tmp";
-  FILE *f = fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return false;
-  static char buf[1 << 20];
-  setvbuf(f, buf, _IOFBF, sizeof buf);
-  bool ok = true;
-  for (size_t i = 0; i < nRanges && ok; i++)
-    for (unsigned code = ranges[i].first; code <= ranges[i].last && ok; code++) {
+  std::vector<unsigned char> glyph((size_t)rowBytes * (size_t)h), buf;
+  PlatReplace r;
+  std::string why = ToolWriteBegin(path, &r);
+  for (size_t i = 0; i < nRanges && why.empty(); i++)
+    for (unsigned code = ranges[i].first; code <= ranges[i].last && why.empty(); code++) {
       if (!renderInto(face, code, glyph, w, h, rowBytes, ascent)) {
         std::fill(glyph.begin(), glyph.end(), 0xFF);
         (*missing)++;
       }
-      ok = fwrite(glyph.data(), 1, glyph.size(), f) == glyph.size();
+      buf.insert(buf.end(), glyph.begin(), glyph.end());
+      if (buf.size() >= ((size_t)1 << 20) || (i + 1 == nRanges && code == ranges[i].last)) {
+        why = ToolWriteBytes(&r, buf.data(), buf.size());
+        buf.clear();
+      }
     }
-  ok = (fclose(f) == 0) && ok;
-  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) remove(tmp.c_str());
-  return ok;
-}
-
-bool
-writeText(const std::string &path, const std::string &text)
-{
-  std::string tmp = path + ".tmp";
-  FILE *f = fopen(tmp.c_str(), "wb");
-  bool ok = f != nullptr && fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f != nullptr) ok = (fclose(f) == 0) && ok;
-  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) remove(tmp.c_str());
-  return ok;
+  if (why.empty()) why = ToolWriteEnd(&r);
+  return why;
 }
 
 int
@@ -122,8 +112,9 @@ makeHbf(FT_Face face, const std::string &out)
   if (ascent <= 0 || ascent > h) ascent = h - h / 8;
   unsigned missing = 0;
   const size_t nRanges = sizeof hbfRanges / sizeof hbfRanges[0];
-  if (!writeGlyphs(face, out + "/mirvakhz.bin", hbfRanges, nRanges, w, h, ascent, &missing)) {
-    fprintf(stderr, "mkbmfont: cannot write %s/mirvakhz.bin\n", out.c_str());
+  std::string why = writeGlyphs(face, out + "/mirvakhz.bin", hbfRanges, nRanges, w, h, ascent, &missing);
+  if (!why.empty()) {
+    fprintf(stderr, "mkbmfont: cannot write %s/mirvakhz.bin: %s\n", out.c_str(), why.c_str());
     return 2;
   }
   std::string header = "HBF_START_FONT 1.1\nHBF_BITMAP_BOUNDING_BOX " + std::to_string(w) + " " + std::to_string(h) +
@@ -137,8 +128,9 @@ makeHbf(FT_Face face, const std::string &out)
     offset += (unsigned long)(r.last - r.first + 1) * glyphBytes;
   }
   header += "HBF_END_CODE_RANGES\nHBF_END_FONT\n";
-  if (!writeText(out + "/hbf.mirvak", header)) {
-    fprintf(stderr, "mkbmfont: cannot write %s/hbf.mirvak\n", out.c_str());
+  why = ToolWriteFile(out + "/hbf.mirvak", header.data(), header.size());
+  if (!why.empty()) {
+    fprintf(stderr, "mkbmfont: cannot write %s/hbf.mirvak: %s\n", out.c_str(), why.c_str());
     return 2;
   }
   printf("mkbmfont: hbf.mirvak, %dx%d glyphs, %u characters missing from the font\n", w, h, missing);
@@ -157,9 +149,10 @@ makeExt(FT_Face face, const std::string &out)
   if (ascent <= 0 || ascent > 128) ascent = 112;
   static const Range b[] = {{0x20000, 0x2A6D6}}, c[] = {{0x2A700, 0x2B734}};
   unsigned missingB = 0, missingC = 0;
-  if (!writeGlyphs(face, out + "/cjkxb128.bin", b, 1, 128, 128, ascent, &missingB) ||
-      !writeGlyphs(face, out + "/cjkxc128.bin", c, 1, 128, 128, ascent, &missingC)) {
-    fprintf(stderr, "mkbmfont: cannot write the extension files in %s\n", out.c_str());
+  std::string why = writeGlyphs(face, out + "/cjkxb128.bin", b, 1, 128, 128, ascent, &missingB);
+  if (why.empty()) why = writeGlyphs(face, out + "/cjkxc128.bin", c, 1, 128, 128, ascent, &missingC);
+  if (!why.empty()) {
+    fprintf(stderr, "mkbmfont: cannot write the extension files in %s: %s\n", out.c_str(), why.c_str());
     return 2;
   }
   printf("mkbmfont: cjkxb128.bin and cjkxc128.bin, %u and %u characters missing from the font\n", missingB,

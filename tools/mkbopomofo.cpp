@@ -8,12 +8,14 @@
 **
 **   mkbopomofo [FILE]     (standard output when no file is given)
 */
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "dict/ch_py.h"
+#include "mvtool_out.h"
 
 static const std::map<std::string, std::string> initials = {
     {"b", "ㄅ"}, {"p", "ㄆ"}, {"m", "ㄇ"}, {"f", "ㄈ"}, {"d", "ㄉ"}, {"t", "ㄊ"}, {"n", "ㄋ"},
@@ -70,11 +72,7 @@ zhuyin(const std::string &s)
 int
 main(int argc, char **argv)
 {
-  FILE *out = argc > 1 ? fopen(argv[1], "wb") : stdout;
-  if (out == nullptr) {
-    perror(argv[1]);
-    return 1;
-  }
+  std::string out;
   int count = 0, bad = 0;
   for (unsigned v = 0; v < 0x8000; v += 8) {
     char py[8];
@@ -85,11 +83,14 @@ main(int argc, char **argv)
       bad++;
       continue;
     }
-    fprintf(out, "%s=%s\n", py, z.c_str());
+    out += std::string(py) + "=" + z + "\n";
     count++;
   }
-  if (out != stdout && fclose(out) != 0) {
-    perror(argv[1]);
+  std::string why;
+  if (argc > 1) why = ToolWriteFile(argv[1], out.data(), out.size());
+  else if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) why = strerror(errno);
+  if (!why.empty()) {
+    fprintf(stderr, "mkbopomofo: %s: %s\n", argc > 1 ? argv[1] : "standard output", why.c_str());
     return 1;
   }
   fprintf(stderr, "mkbopomofo: %d syllables\n", count);

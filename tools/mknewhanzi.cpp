@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "mvtool_out.h"
+
 static std::string
 Utf8(unsigned z)
 {
@@ -48,21 +50,20 @@ main(int argc, char **argv)
   for (auto &g : grade) groups[{0, g.second}].push_back(g.first);
   for (auto &f : freq)
     if (grade.count(f.first) == 0) groups[{1, f.second}].push_back(f.first);
-  FILE *out = fopen(argv[1], "wb");
-  if (out == nullptr) {
-    perror(argv[1]);
-    return 1;
-  }
-  fprintf(out, "Characters to learn: by school grade, then by frequency (from Unicode's Unihan database).\n");
+  std::string out = "Characters to learn: by school grade, then by frequency (from Unicode's Unihan database).\n";
   for (auto &g : groups) {
-    if (g.first.first == 0) fprintf(out, "\nGrade %d\n", g.first.second);
-    else fprintf(out, "\nFrequency %d\n", g.first.second);
+    out += (g.first.first == 0 ? "\nGrade " : "\nFrequency ") + std::to_string(g.first.second) + "\n";
     for (size_t i = 0; i < g.second.size(); i++)
-      fprintf(out, "%s%s", Utf8(g.second[i]).c_str(), (i % 20 == 19 || i + 1 == g.second.size()) ? "\n" : "");
+      out += Utf8(g.second[i]) + ((i % 20 == 19 || i + 1 == g.second.size()) ? "\n" : "");
   }
-  if (fclose(out) != 0) {
-    perror(argv[1]);
+  if (groups.empty()) {
+    fprintf(stderr, "mknewhanzi: no graded or ranked characters on standard input; %s is left as it was\n", argv[1]);
     return 1;
   }
-  return groups.empty() ? 1 : 0;
+  std::string why = ToolWriteFile(argv[1], out.data(), out.size());
+  if (!why.empty()) {
+    fprintf(stderr, "mknewhanzi: %s: %s\n", argv[1], why.c_str());
+    return 1;
+  }
+  return 0;
 }

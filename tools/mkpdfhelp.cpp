@@ -10,8 +10,9 @@
 ** page; a line beginning with two blanks is an indented line of its own,
 ** wrapped when long, whose first run of two or more blanks inside becomes a
 ** tab to one column (two-column tables). A4 pages, Gentium Plus for Latin and pinyin (Pango finds a
-** CJK font for the characters). The PDF is written beside OUTPUT and
-** renamed over it, so a failed run leaves no half file.
+** CJK font for the characters). The PDF is made in memory and written
+** through the tools' safe replace (mvtool_out.h), so a failed or killed run
+** leaves OUTPUT as it was.
 */
 #include <cairo-pdf.h>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <pango/pangocairo.h>
 #include <string>
 #include <vector>
+
+#include "mvtool_out.h"
 
 namespace {
 
@@ -141,10 +144,15 @@ main(int argc, char **argv)
     fprintf(stderr, "mkpdfhelp: nothing to lay out in %s\n", argv[1]);
     return 1;
   }
-  std::string tmp = std::string(argv[2]) + ".new";
-  cairo_surface_t *surface = cairo_pdf_surface_create(tmp.c_str(), kPageW, kPageH);
+  std::string pdf;
+  cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
+      [](void *out, const unsigned char *data, unsigned int n) {
+        ((std::string *)out)->append((const char *)data, n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &pdf, kPageW, kPageH);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    fprintf(stderr, "mkpdfhelp: cannot write %s\n", tmp.c_str());
+    fprintf(stderr, "mkpdfhelp: cannot make the PDF for %s\n", argv[2]);
     cairo_surface_destroy(surface);
     return 1;
   }
@@ -162,9 +170,10 @@ main(int argc, char **argv)
   pango_cairo_font_map_set_default(nullptr);
   cairo_debug_reset_static_data();
   FcFini();
-  if (status != CAIRO_STATUS_SUCCESS || rename(tmp.c_str(), argv[2]) != 0) {
-    fprintf(stderr, "mkpdfhelp: %s not written\n", argv[2]);
-    remove(tmp.c_str());
+  std::string why = status == CAIRO_STATUS_SUCCESS ? ToolWriteFile(argv[2], pdf.data(), pdf.size())
+                                                   : std::string(cairo_status_to_string(status));
+  if (!why.empty()) {
+    fprintf(stderr, "mkpdfhelp: %s not written: %s\n", argv[2], why.c_str());
     return 1;
   }
   return 0;

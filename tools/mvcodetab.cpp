@@ -27,6 +27,8 @@
 #include <map>
 #include <string>
 
+#include "mvtool_out.h"
+
 /* One converter of ICU's that stops at the first unmappable input. */
 static UConverter *
 OpenConverter(const char *name)
@@ -80,19 +82,14 @@ static MVBool IsPUA(long z) { return (z >= 0xE000 && z <= 0xF8FF) || z >= 0xF000
 static int
 WriteTable(const char *folder, const char *name, const u16 *entries, int n)
 {
-  std::string path = std::string(folder) + "/" + name;
-  std::string tmp = path + ".tmp";
-  FILE *f = fopen(tmp.c_str(), "wb");
-  if (f == nullptr) {
-    perror(tmp.c_str());
-    return 1;
-  }
+  std::string path = std::string(folder) + "/" + name, bytes;
   for (int i = 0; i < n; i++) {
-    putc(entries[i] >> 8, f);
-    putc(entries[i] & 0xFF, f);
+    bytes += (char)(entries[i] >> 8);
+    bytes += (char)(entries[i] & 0xFF);
   }
-  if (fclose(f) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-    perror(path.c_str());
+  std::string why = ToolWriteFile(path, bytes.data(), bytes.size());
+  if (!why.empty()) {
+    fprintf(stderr, "mvcodetab: %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }
   return 0;

@@ -18,12 +18,15 @@
 **
 ** The dictionaries are those of the data folder ($MIRVAK_DATA, as for the
 ** program). Pinyin copies take the most likely reading of each word without
-** asking, as the quick transformation does. Exit status 0, 2 on a usage
-** error or an unknown code.
+** asking, as the quick transformation does. Exit status 0; 1 when the
+** output is degraded (a dictionary or table the transformation reads is
+** missing, damaged or does not match: the reports are on standard error) or
+** cannot be written; 2 on a usage error or an unknown code.
 */
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "app/ch_init.h"
+#include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
@@ -74,6 +77,9 @@ main(int argc, char **argv)
     fputs("mvconvert: the block store cannot be opened\n", stderr);
     return 1;
   }
+  /* what is wrong with the data folder matters when the work reads it */
+  int folderErrors = SorryErrorCount();
+  u32 opensBefore = MirvakTreeOpenAttempts();
   ProgressRunInline(MV_SET_TRUE);
   CfgOptionYibuSandhi(yibu ? MV_SET_TRUE : MV_SET_FALSE);
   std::string in;
@@ -107,6 +113,13 @@ main(int argc, char **argv)
     out.resize((size_t)TwxtRead(WjText(dst), &out[0], len, len + 1));
     if (!odt.empty()) out = odt;
     if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) rc = 1;
+  }
+  /* a report (an unreadable dictionary, stamps that do not match) means
+  ** the copy lacks what the data would have given it */
+  bool readData = MirvakTreeOpenAttempts() != opensBefore;
+  if (rc == 0 && (SorryErrorCount() > folderErrors || (readData && folderErrors > 0))) {
+    fputs("mvconvert: the output is incomplete: the data folder's files could not all be read (see above)\n", stderr);
+    rc = 1;
   }
   if (src) WjFree(src);
   if (dst) WjFree(dst);

@@ -182,7 +182,9 @@ cmdStamp(const std::string &dbPath)
 {
   DBID d;
   char line[200];
-  FILE *db = std::fopen(dbPath.c_str(), "rbe");
+  /* a change a dead run left is finished first, as every open does */
+  MirvakTreeSetNoteHandler(printNote);
+  FILE *db = DbRecFileOpen(dbPath.c_str(), "rbe");
   if (db == nullptr) return failed("opening " + dbPath + " for reading: " + std::strerror(errno));
   MVStatus st = DbIdRead(&d, db, 1);
   std::fclose(db);

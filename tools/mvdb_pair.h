@@ -45,6 +45,14 @@ failedStatus(const std::string &what, MVStatus st)
   return failed(what + ": " + MVStatusMessage(st));
 }
 
+/* What an open did with a journal it would not apply, printed as the
+** tool's own line (MirvakTreeSetNoteHandler). */
+void
+printNote(const char *text)
+{
+  std::fprintf(stderr, "%s: %s\n", toolName, text);
+}
+
 int
 failedTree(const std::string &what, MirvakTree *tree)
 {
@@ -204,8 +212,10 @@ int
 openPair(const std::string &dbPath, const std::string &treePath, bool forWriting, MirvakTree **tree, FILE **db)
 {
   *db = nullptr;
+  MirvakTreeSetNoteHandler(printNote);
   *tree = forWriting ? MirvakTreeOpen(treePath.c_str()) : MirvakTreeOpenReadOnly(treePath.c_str());
   if (*tree == nullptr) return failedOpen(forWriting ? "w" : "r", treePath);
+  errno = 0;
   if (DbRecoverPair(dbPath.c_str(), *tree) != MV_OK)
     return failed(dbPath + ": the file needs recovery: a change left unfinished cannot be undone here (" +
                   std::strerror(errno ? errno : EACCES) + ")");

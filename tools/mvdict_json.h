@@ -17,19 +17,32 @@
 #include <utility>
 #include <vector>
 
+/* A member of an object holds a value, so it is declared before the value
+** and defined after it: a vector may hold a type not yet complete, a pair may
+** not (the standard library's pair is instantiated at once). */
+struct JsonMember;
+
 struct JsonValue {
   enum Type { NUL, BOOL, NUMBER, STRING, ARRAY, OBJECT } type = NUL;
   double num = 0;  /* NUMBER, BOOL (0 or 1) */
   std::string str; /* STRING */
-  std::vector<JsonValue> items;                       /* ARRAY */
-  std::vector<std::pair<std::string, JsonValue>> members; /* OBJECT */
-  const JsonValue *member(const char *name) const
-  {
-    for (auto &m : members)
-      if (m.first == name) return &m.second;
-    return nullptr;
-  }
+  std::vector<JsonValue> items;     /* ARRAY */
+  std::vector<JsonMember> members;  /* OBJECT */
+  const JsonValue *member(const char *name) const;
 };
+
+struct JsonMember {
+  std::string first; /* the name */
+  JsonValue second;  /* the value */
+};
+
+inline const JsonValue *
+JsonValue::member(const char *name) const
+{
+  for (auto &m : members)
+    if (m.first == name) return &m.second;
+  return nullptr;
+}
 
 struct JsonDoc {
   JsonValue root;
@@ -175,7 +188,7 @@ struct Reader {
         blanks();
         if (p >= end || *p != ':') return fail("\":\" expected");
         p++;
-        v.members.emplace_back(std::move(name), JsonValue());
+        v.members.push_back(JsonMember{std::move(name), JsonValue()});
         if (!value(v.members.back().second, depth + 1)) return false;
         blanks();
         if (p < end && *p == ',') {

@@ -495,6 +495,7 @@ int
 main(int argc, char **argv)
 {
   MirvakTreeInitialize();
+  MirvakTreeSetNoteHandler([](const char *text) { fprintf(stderr, "mvtree: %s\n", text); });
   int rc = Run(argc, argv);
   MirvakTreeFinish();
   return rc;

@@ -42,6 +42,7 @@
 ** exactly what the reader makes of the text.
 */
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,7 @@
 
 #include FT_OUTLINE_H
 
+#include "mvtool_out.h"
 #include "mvzdl_fit.h"
 #include "mvzdl_ink.h"
 #include "base/ch_cfg.h"
@@ -232,8 +234,11 @@ cmdImport(const std::string &storePath, const std::string &file)
     at = end;
   }
   if (errors > 0) return failed("nothing written: " + std::to_string(errors) + " description(s) refused");
+  plat_replace_leftovers(storePath.c_str(), 1, nullptr, nullptr); /* what a killed run left */
+  errno = 0;
   MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
-  if (st != MV_OK) return failed("cannot write " + storePath + ": " + MVStatusMessage(st));
+  if (st != MV_OK)
+    return failed("cannot write " + storePath + ": " + (errno ? std::strerror(errno) : MVStatusMessage(st)));
   std::printf("stored %d\n", stored);
   return 0;
 }
@@ -603,12 +608,14 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     if (!xmlPath.empty()) xmlAll += text;
   }
   MvzdlPenClose(&pen);
+  plat_replace_leftovers(storePath.c_str(), 1, nullptr, nullptr); /* what a killed run left */
+  errno = 0;
   MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
-  if (st != MV_OK) return failed("cannot write " + storePath + ": " + MVStatusMessage(st));
+  if (st != MV_OK)
+    return failed("cannot write " + storePath + ": " + (errno ? std::strerror(errno) : MVStatusMessage(st)));
   if (!xmlPath.empty()) {
-    FILE *f = std::fopen(xmlPath.c_str(), "wb");
-    if (f == nullptr || std::fwrite(xmlAll.data(), 1, xmlAll.size(), f) != xmlAll.size() || std::fclose(f) != 0)
-      return failed("cannot write " + xmlPath);
+    std::string why = ToolWriteFile(xmlPath, xmlAll.data(), xmlAll.size());
+    if (!why.empty()) return failed("cannot write " + xmlPath + ": " + why);
   }
   if (!unfitted.empty()) {
     std::string list;
@@ -726,9 +733,8 @@ cmdRadforms(const std::string &radicalsPath, const std::string &equivPath, const
     for (ZiNum z : forms[(size_t)r]) text += utf8(z);
     text += "\n";
   }
-  FILE *f = std::fopen(out.c_str(), "wb");
-  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
-    return failed("cannot write " + out);
+  std::string why = ToolWriteFile(out, text.data(), text.size());
+  if (!why.empty()) return failed("cannot write " + out + ": " + why);
   return 0;
 }
 
@@ -761,9 +767,8 @@ cmdBushou(const std::string &radformsPath, const std::string &unihanPath, const 
   }
   std::string text = "Radicals by Stroke Count\n";
   for (auto &g : groups) text += "\n(" + std::to_string(g.first) + "): " + g.second + "\n";
-  FILE *f = std::fopen(out.c_str(), "wb");
-  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
-    return failed("cannot write " + out);
+  std::string why = ToolWriteFile(out, text.data(), text.size());
+  if (!why.empty()) return failed("cannot write " + out + ": " + why);
   return 0;
 }
 

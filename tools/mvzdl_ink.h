@@ -43,6 +43,7 @@
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
 #include "zdl/ch_zz.h"
+#include "mvtool_out.h"
 
 #define MVZDL_GROSS 0.5       /* a stray or missing share above this differs grossly */
 #define MVZDL_BLOT 0.1        /* a blotted share from this on differs grossly */
@@ -191,18 +192,16 @@ MvzdlCompareInk(const MvzdlInk &d, const MvzdlInk &g)
 inline bool
 MvzdlWritePair(const std::string &path, const MvzdlInk &d, const MvzdlInk &g)
 {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
   int w = d.w * 2 + 4, h = d.h;
-  std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+  std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       int c = 128;
       if (x < d.w) c = 255 - d.cover[(size_t)(y * d.w + x)];
       else if (x >= d.w + 4) c = 255 - g.cover[(size_t)(y * g.w + x - d.w - 4)];
-      std::fputc(c, f);
+      pgm += (char)c;
     }
-  return std::fclose(f) == 0;
+  return ToolWriteFile(path, pgm.data(), pgm.size()).empty();
 }
 
 #endif /* MVZDL_INK_H */

@@ -850,6 +850,7 @@ CfgSaveOptions(void)
   if (st == MV_OK) st = (snprintf(path, sizeof path, "%s/mirvak", config) < (int)sizeof path) ? MV_OK : MV_ERR_BUF_TOO_SMALL;
   if (st == MV_OK) st = plat_path_mkdirs(path, 0700); /* $XDG_CONFIG_HOME itself may not exist yet */
   if (st == MV_OK) st = CfgOptionsFilePath(path, sizeof path);
+  if (st == MV_OK) plat_replace_leftovers(path, 1, nullptr, nullptr); /* a killed write's, of options only */
   if (st == MV_OK) st = plat_file_replace(path, cs.text.data(), cs.text.size());
   return st;
 }

@@ -1,10 +1,13 @@
 /*
 ** ch_dbjrnl.cpp: the journal of a record file's change (see ch_dbjrnl.h).
 **
-**   header (40 bytes, big-endian): "MVDBJRN1", u64 the record file's size at
-**     the start, u32 the index's change counter at the start, u32 a random
-**     number mixed into the checksums, u64 device, u32 inode's low bits, u32
-**     CRC-32 of the 36 bytes before
+**   header (big-endian): "MVDBJRN2", u64 the record file's size at the
+**     start, u32 the index's change counter at the start, u32 a random
+**     number mixed into the checksums, u32 CRC-32 of the record file's first
+**     64 bytes at the start (its header and identity stamp), u16 the length
+**     L of the index's name, u16 0, the index's name (L bytes: its file name
+**     when it lies in the record file's folder, else its absolute path),
+**     u32 CRC-32 of everything before
 **   record: u64 offset, u32 length, u32 CRC-32 (nonce, offset, length,
 **     bytes), the bytes that were there
 **
@@ -13,10 +16,24 @@
 ** is synced before its bytes are written over, so only a record that was
 ** never needed can be torn: rolling back stops at the first that does not
 ** check.
+**
+** A journal belongs to the record file whose first 64 bytes (its header and
+** identity stamp) are those of the start, whose CRC is in the header, or,
+** when the dead change touched the stamp, whose stamp is the successor of
+** the one the journal saved: the stamp holds a random counter, which every
+** change moves on by one, and a time, so a copy or a restore of the folder
+** still matches and another file does not. One that does not match, does not
+** check, or is no regular file (a symbolic link is never followed) is set
+** aside as "<record file>-journal.bad" and never applied; one shorter than
+** its header or whose header is all zeros was cut off while it was made,
+** before anything was written over, and is removed. The first format
+** ("MVDBJRN1", 40 bytes, naming the file by device and inode, the index
+** known only to the caller) is still read.
 */
 #include "base/ch_dbjrnl.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,37 +47,29 @@
 #include "base/ch_bytes.h"
 #include "cbt.h"
 #include "base/ch_dbrec.h"
+#include "base/ch_sys.h"
 
-#define JHDR 40
-static const char JMAGIC[8] = {'M', 'V', 'D', 'B', 'J', 'R', 'N', '1'};
+#define JFIXED 32    /* header bytes before the index's name */
+#define JV1 40       /* header bytes of the first format */
+#define IDENT_LEN 64 /* the record file's header and stamp */
+#define MAX_INDEX_NAME 4096
+static const char JMAGIC[8] = {'M', 'V', 'D', 'B', 'J', 'R', 'N', '2'};
+static const char JMAGIC1[8] = {'M', 'V', 'D', 'B', 'J', 'R', 'N', '1'};
 
 typedef struct DbChange {
   FILE *db;          /* null: no change under way */
   int fd;            /* the record file's descriptor */
   std::string jpath; /* "<record file>-journal" */
+  std::string index; /* the index's name as the header gives it */
   int jfd;           /* -1 until the first byte is saved */
   uint64_t jsize;
   uint64_t origSize; /* the record file's size at the start */
   u32 counter;       /* the index's change counter at the start */
   u32 nonce;
-  dev_t dev;
-  ino_t ino;
+  u32 ident;         /* CRC-32 of the first IDENT_LEN bytes at the start */
 } DbChange;
 
-static DbChange change = {nullptr, -1, std::string(), -1, 0, 0, 0, 0, 0, 0};
-
-static void
-put64(uc *p, uint64_t v)
-{
-  PutU32BE(p, (u32)(v >> 32));
-  PutU32BE(p + 4, (u32)v);
-}
-
-static uint64_t
-get64(const uc *p)
-{
-  return ((uint64_t)GetU32BE(p) << 32) | GetU32BE(p + 4);
-}
+static DbChange change = {nullptr, -1, std::string(), std::string(), -1, 0, 0, 0, 0, 0};
 
 static u32
 recordCrc(u32 nonce, const uc *head, const uc *bytes, size_t n)
@@ -72,17 +81,62 @@ recordCrc(u32 nonce, const uc *head, const uc *bytes, size_t n)
   return (u32)crc32(c, bytes, (uInt)n);
 }
 
-static void
-makeHeader(uc *h, uint64_t origSize, u32 counter, u32 nonce, dev_t dev, ino_t ino)
+static std::string
+folderOf(const std::string &path)
 {
-  memset(h, 0, JHDR);
-  memcpy(h, JMAGIC, 8);
-  put64(h + 8, origSize);
-  PutU32BE(h + 16, counter);
-  PutU32BE(h + 20, nonce);
-  put64(h + 24, (uint64_t)dev);
-  PutU32BE(h + 32, (u32)ino);
-  PutU32BE(h + 36, (u32)crc32(0L, h, 36));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static std::string
+realFolder(const std::string &path)
+{
+  char real[PATH_MAX];
+  return realpath(folderOf(path).c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+/* How the header names the index: its file name when it lies in the
+** record file's folder (so that the pair can move together), else its
+** absolute path. */
+static std::string
+indexName(const char *dbPath, const char *treePath)
+{
+  if (treePath == nullptr) return std::string();
+  std::string t = treePath, folder = realFolder(t);
+  size_t slash = t.rfind('/');
+  std::string name = slash == std::string::npos ? t : t.substr(slash + 1);
+  if (folder.empty()) return std::string();
+  if (folder == realFolder(dbPath)) return name;
+  return folder + (folder == "/" ? "" : "/") + name;
+}
+
+/* The CRC-32 of the first IDENT_LEN bytes of fd (zeros past its end). */
+static int
+identOf(int fd, u32 *ident)
+{
+  uc b[IDENT_LEN] = {};
+  ssize_t got = pread(fd, b, sizeof b, 0);
+  if (got < 0) return -1;
+  *ident = (u32)crc32(0L, b, sizeof b);
+  return 0;
+}
+
+/* ---- Writing ---------------------------------------------------------------- */
+
+static std::vector<uc>
+makeHeader(void)
+{
+  std::vector<uc> h(JFIXED + change.index.size() + 4, 0);
+  memcpy(h.data(), JMAGIC, 8);
+  PutU64BE(h.data() + 8, change.origSize);
+  PutU32BE(h.data() + 16, change.counter);
+  PutU32BE(h.data() + 20, change.nonce);
+  PutU32BE(h.data() + 24, change.ident);
+  PutU16BE(h.data() + 28, (u16)change.index.size());
+  memcpy(h.data() + JFIXED, change.index.data(), change.index.size());
+  size_t n = h.size() - 4;
+  PutU32BE(h.data() + n, (u32)crc32(0L, h.data(), (uInt)n));
+  return h;
 }
 
 /* Saves the bytes at [at, at + n) that lie inside the start's size. */
@@ -94,10 +148,9 @@ saveRange(uint64_t at, size_t n)
   if (change.jfd < 0) {
     change.jfd = open(change.jpath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (change.jfd < 0) return -1;
-    uc h[JHDR];
-    makeHeader(h, change.origSize, change.counter, change.nonce, change.dev, change.ino);
-    if (cbio_pwrite(change.jfd, h, JHDR, 0) != 0 || cbio_syncdir(change.jpath.c_str()) != 0) return -1;
-    change.jsize = JHDR;
+    std::vector<uc> h = makeHeader();
+    if (cbio_pwrite(change.jfd, h.data(), h.size(), 0) != 0 || cbio_syncdir(change.jpath.c_str()) != 0) return -1;
+    change.jsize = h.size();
   }
   std::vector<uc> rec(16 + n);
   size_t got = 0;
@@ -107,7 +160,7 @@ saveRange(uint64_t at, size_t n)
     if (r <= 0) return -1;
     got += (size_t)r;
   }
-  put64(rec.data(), at);
+  PutU64BE(rec.data(), at);
   PutU32BE(rec.data() + 8, (u32)n);
   PutU32BE(rec.data() + 12, recordCrc(change.nonce, rec.data(), rec.data() + 16, n));
   if (cbio_pwrite(change.jfd, rec.data(), rec.size(), change.jsize) != 0) return -1;
@@ -133,22 +186,24 @@ MVStatus
 DbChangeBegin(FILE *db, const char *dbPath, MirvakTree *tree)
 {
   struct stat st;
-  u32 counter = 0;
+  u32 counter = 0, ident = 0;
   if (db == nullptr || dbPath == nullptr || change.db != nullptr) return MV_ERR_PARAM;
-  if (std::fflush(db) != 0 || fstat(fileno(db), &st) != 0) return MV_ERR_WRITE;
+  if (std::fflush(db) != 0 || fstat(fileno(db), &st) != 0 || identOf(fileno(db), &ident) != 0) return MV_ERR_WRITE;
   if (MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) return MV_ERR_PARAM;
+  std::string index = indexName(dbPath, MirvakTreePath(tree));
+  if (index.empty() || index.size() > MAX_INDEX_NAME) return MV_ERR_PARAM;
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   change.db = db;
   change.fd = fileno(db);
   change.jpath = std::string(dbPath) + "-journal";
+  change.index = index;
   change.jfd = -1;
   change.jsize = 0;
   change.origSize = (uint64_t)st.st_size;
   change.counter = counter;
   change.nonce = (u32)ts.tv_nsec ^ ((u32)getpid() << 12) ^ (u32)ts.tv_sec;
-  change.dev = st.st_dev;
-  change.ino = st.st_ino;
+  change.ident = ident;
   return MV_OK;
 }
 
@@ -161,33 +216,70 @@ endChange(void)
   change.fd = -1;
 }
 
-/* Writes the journal's records back (last first) into fd and cuts the file
-** to origSize; 0 or -1. */
-static int
-applyJournal(int jfd, int fd, uint64_t origSize, u32 nonce)
+/* ---- Reading a journal ---------------------------------------------------- */
+
+struct JRec {
+  uint64_t at, jpos;
+  u32 len;
+};
+
+/* The records of a journal from hdrLen on, up to the first that does not
+** check; false when one cannot be read. */
+static bool
+readRecords(int jfd, uint64_t hdrLen, u32 nonce, std::vector<JRec> *recs)
 {
-  struct Rec {
-    uint64_t at, jpos;
-    u32 len;
-  };
-  std::vector<Rec> recs;
   struct stat js;
-  if (fstat(jfd, &js) != 0) return -1;
-  uint64_t pos = JHDR, end = (uint64_t)js.st_size;
+  if (fstat(jfd, &js) != 0) return false;
+  uint64_t pos = hdrLen, end = (uint64_t)js.st_size;
   std::vector<uc> bytes;
   while (pos + 16 <= end) {
     uc head[16];
-    if (pread(jfd, head, 16, (off_t)pos) != 16) break;
+    if (pread(jfd, head, 16, (off_t)pos) != 16) return false;
     u32 len = GetU32BE(head + 8);
     if (len == 0 || pos + 16 + len > end) break;
     bytes.resize(len);
-    if (pread(jfd, bytes.data(), len, (off_t)(pos + 16)) != (ssize_t)len) break;
+    if (pread(jfd, bytes.data(), len, (off_t)(pos + 16)) != (ssize_t)len) return false;
     if (GetU32BE(head + 12) != recordCrc(nonce, head, bytes.data(), len)) break;
-    recs.push_back({get64(head), pos + 16, len});
+    recs->push_back({GetU64BE(head), pos + 16, len});
     pos += 16 + len;
   }
+  return true;
+}
+
+/* Whether the journal belongs to the record file fd: its first IDENT_LEN
+** bytes are those of the start (their CRC is ident), or the dead change
+** touched the stamp there, and then the journal saved the start's bytes and
+** the file's stamp is their successor: the same header, magic and version,
+** and the change counter one on (DbIdTouchDbFile). */
+static bool
+identMatches(int jfd, int fd, const std::vector<JRec> &recs, u32 ident)
+{
+  uc cur[IDENT_LEN] = {}, start[IDENT_LEN];
+  if (pread(fd, cur, sizeof cur, 0) < 0) return false;
+  if ((u32)crc32(0L, cur, sizeof cur) == ident) return true;
+  memcpy(start, cur, sizeof start);
   for (size_t i = recs.size(); i-- > 0;) {
-    const Rec &r = recs[i];
+    const JRec &r = recs[i];
+    if (r.at >= IDENT_LEN) continue;
+    size_t n = r.at + r.len > IDENT_LEN ? (size_t)(IDENT_LEN - r.at) : r.len;
+    if (pread(jfd, start + r.at, n, (off_t)r.jpos) != (ssize_t)n) return false;
+  }
+  const uc *was = start + DBREC_STAMP_OFFSET, *now = cur + DBREC_STAMP_OFFSET;
+  if ((u32)crc32(0L, start, sizeof start) != ident || memcmp(cur, start, DBREC_STAMP_OFFSET + 4) != 0) return false;
+  /* the long form from version "40" on: u32 counter 28 bytes into the
+  ** stamp; the short form: u16 counter 4 bytes in */
+  if (GetU16BE(was + 2) >= 0x3430) return GetU32BE(now + 28) == GetU32BE(was + 28) + 1;
+  return GetU16BE(now + 4) == (u16)(GetU16BE(was + 4) + 1);
+}
+
+/* Writes the records back (last first) into fd and cuts the file to
+** origSize; 0 or -1. */
+static int
+applyRecords(int jfd, int fd, const std::vector<JRec> &recs, uint64_t origSize)
+{
+  std::vector<uc> bytes;
+  for (size_t i = recs.size(); i-- > 0;) {
+    const JRec &r = recs[i];
     if (r.at >= origSize) continue;
     bytes.resize(r.len);
     if (pread(jfd, bytes.data(), r.len, (off_t)r.jpos) != (ssize_t)r.len) return -1;
@@ -198,13 +290,147 @@ applyJournal(int jfd, int fd, uint64_t origSize, u32 nonce)
   return 0;
 }
 
+/* A journal's header, read and checked. */
+struct JHeader {
+  bool v1 = false;
+  uint64_t len = 0, origSize = 0;
+  u32 counter = 0, nonce = 0, ident = 0;
+  uint64_t dev = 0;
+  u32 ino = 0;
+  std::string index;
+};
+
+enum { HDR_OK, HDR_UNWRITTEN, HDR_FOREIGN, HDR_ENGINE, HDR_DAMAGED };
+
+static int
+readHeader(int jfd, JHeader *h)
+{
+  uc fixed[JV1] = {};
+  struct stat js;
+  ssize_t got = pread(jfd, fixed, sizeof fixed, 0);
+  if (got < 0 || fstat(jfd, &js) != 0) return HDR_DAMAGED;
+  bool zeros = true;
+  for (ssize_t i = 0; i < got; i++) zeros = zeros && fixed[i] == 0;
+  if (got < 8 || zeros) return HDR_UNWRITTEN;
+  h->v1 = memcmp(fixed, JMAGIC1, 8) == 0;
+  /* an index engine's journal beside a file named like a record file is
+  ** the engine's to deal with */
+  if (memcmp(fixed, "MVJRNL", 6) == 0) return HDR_ENGINE;
+  if (!h->v1 && memcmp(fixed, JMAGIC, 8) != 0) return HDR_FOREIGN;
+  h->len = h->v1 ? JV1 : JFIXED + (uint64_t)GetU16BE(fixed + 28) + 4;
+  if ((uint64_t)js.st_size < h->len) return HDR_UNWRITTEN; /* cut off while it was made */
+  std::vector<uc> all((size_t)h->len);
+  if (pread(jfd, all.data(), all.size(), 0) != (ssize_t)all.size()) return HDR_DAMAGED;
+  size_t n = all.size() - 4;
+  if (GetU32BE(all.data() + n) != (u32)crc32(0L, all.data(), (uInt)n)) return HDR_DAMAGED;
+  h->origSize = GetU64BE(all.data() + 8);
+  h->counter = GetU32BE(all.data() + 16);
+  h->nonce = GetU32BE(all.data() + 20);
+  if (h->v1) {
+    h->dev = GetU64BE(all.data() + 24);
+    h->ino = GetU32BE(all.data() + 32);
+  } else {
+    h->ident = GetU32BE(all.data() + 24);
+    h->index.assign((const char *)all.data() + JFIXED, GetU16BE(all.data() + 28));
+    if (h->index.empty() || h->index.find('\0') != std::string::npos) return HDR_DAMAGED;
+  }
+  return HDR_OK;
+}
+
+/* Renames a journal that must not be applied out of the way and says so. */
+static void
+setAside(const std::string &j, const char *why)
+{
+  char text[600];
+  cbio_setaside(j.c_str(), why, text, sizeof text);
+  MirvakTreeNote(text);
+}
+
+/* The index of a journal's pair: as the header names it, beside the record
+** file; for the first format, the usual sibling name. */
+static std::string
+indexPathFor(const char *dbPath, const JHeader &h)
+{
+  std::string db = dbPath;
+  if (!h.v1) return h.index[0] == '/' ? h.index : folderOf(db) + "/" + h.index;
+  for (auto ext : {std::pair<const char *, const char *>{".mirvakdb", ".mirvaktree"}, {".db", ".tre"}}) {
+    size_t n = strlen(ext.first);
+    if (db.size() > n && db.compare(db.size() - n, n, ext.first) == 0) return db.substr(0, db.size() - n) + ext.second;
+  }
+  return std::string();
+}
+
+/* The recovery of the record file dbPath; tree is its open index, or null to
+** open the one the journal names. */
+static MVStatus
+recover(const char *dbPath, MirvakTree *tree)
+{
+  std::string j = std::string(dbPath) + "-journal";
+  struct stat js, st;
+  if (lstat(j.c_str(), &js) != 0) return errno == ENOENT ? MV_OK : MV_ERR_READ;
+  if (!S_ISREG(js.st_mode)) {
+    setAside(j, S_ISLNK(js.st_mode) ? "is a symbolic link, not a journal" : "is not a regular file");
+    return MV_OK;
+  }
+  int jfd = open(j.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (jfd < 0) return errno == ENOENT ? MV_OK : MV_ERR_READ;
+  JHeader h;
+  std::vector<JRec> recs;
+  int hs = readHeader(jfd, &h);
+  int fd = hs == HDR_OK ? open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK) : -1;
+  if (hs == HDR_OK && fd < 0) fd = open(dbPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const char *why = nullptr;
+  if (hs == HDR_UNWRITTEN || hs == HDR_ENGINE) {
+    close(jfd);
+    if (hs == HDR_UNWRITTEN) unlink(j.c_str());
+    return MV_OK;
+  }
+  if (hs == HDR_FOREIGN) why = "is not a journal of a record file";
+  else if (hs == HDR_DAMAGED) why = "is damaged";
+  else if (fd < 0 || fstat(fd, &st) != 0 || !readRecords(jfd, h.len, h.nonce, &recs)) why = "cannot be read with its file";
+  else if (h.v1 ? h.dev != (uint64_t)st.st_dev || h.ino != (u32)st.st_ino : !identMatches(jfd, fd, recs, h.ident))
+    why = "belongs to another file, or to this one at another time";
+  if (why != nullptr) {
+    if (fd >= 0) close(fd);
+    close(jfd);
+    setAside(j, why);
+    return MV_OK;
+  }
+  MVStatus result = MV_OK;
+  MirvakTree *own = nullptr;
+  if (tree == nullptr) {
+    std::string t = indexPathFor(dbPath, h);
+    own = t.empty() ? nullptr : MirvakTreeOpenReadOnly(t.c_str());
+    tree = own;
+    if (tree == nullptr) result = MirvakTreeFileInUse() ? MV_ERR_FLCKD : MV_ERR_FNF;
+  }
+  u32 counter = 0;
+  if (result == MV_OK && MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) result = MV_ERR_PARAM;
+  /* the index never committed the change: the record file goes back */
+  if (result == MV_OK && counter == h.counter && applyRecords(jfd, fd, recs, h.origSize) != 0) result = MV_ERR_WRITE;
+  close(fd);
+  close(jfd);
+  if (result == MV_OK && unlink(j.c_str()) != 0 && errno != ENOENT) result = MV_ERR_WRITE;
+  MirvakTreeClose(own);
+  return result;
+}
+
+/* ---- Committing, aborting, recovering ---------------------------------------- */
+
 /* Puts the record file back; 0 or -1 (the journal then stays). */
 static int
 rollBackRecords(void)
 {
   std::fflush(change.db);
-  int rc = change.jfd >= 0 ? applyJournal(change.jfd, change.fd, change.origSize, change.nonce)
-                           : (cbio_ftruncate(change.fd, change.origSize) == 0 ? 0 : -1);
+  int rc = 0;
+  if (change.jfd >= 0) {
+    std::vector<JRec> recs;
+    uint64_t hdrLen = JFIXED + change.index.size() + 4;
+    rc = readRecords(change.jfd, hdrLen, change.nonce, &recs) ? applyRecords(change.jfd, change.fd, recs, change.origSize)
+                                                               : -1;
+  } else {
+    rc = cbio_ftruncate(change.fd, change.origSize) == 0 ? 0 : -1;
+  }
   /* the stream must not keep bytes read before */
   fseeko(change.db, 0, SEEK_SET);
   if (rc == 0 && change.jfd >= 0) unlink(change.jpath.c_str());
@@ -250,40 +476,26 @@ DbChangeCommit(MirvakTree *tree, int *sysErr)
 MVStatus
 DbRecoverPair(const char *dbPath, MirvakTree *tree)
 {
-  std::string j = std::string(dbPath) + "-journal";
-  int jfd = open(j.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (jfd < 0) return errno == ENOENT ? MV_OK : MV_ERR_FLCKD;
-  uc h[JHDR];
-  u32 counter = 0;
-  struct stat st;
-  int fd = -1;
-  MVStatus result = MV_OK;
-  int ok = pread(jfd, h, JHDR, 0) == JHDR && memcmp(h, JMAGIC, 8) == 0 && GetU32BE(h + 36) == (u32)crc32(0L, h, 36) &&
-           stat(dbPath, &st) == 0 && get64(h + 24) == (uint64_t)st.st_dev && GetU32BE(h + 32) == (u32)st.st_ino;
-  if (!ok) {
-    /* torn (never needed) or another file's: kept aside, never applied */
-    close(jfd);
-    for (int i = 0; i < 100; i++) {
-      std::string to = j + ".bad" + (i == 0 ? std::string() : std::to_string(i));
-      if (link(j.c_str(), to.c_str()) == 0) {
-        unlink(j.c_str());
-        break;
-      }
-      if (errno != EEXIST) break;
-    }
-    return MV_OK;
+  if (dbPath == nullptr || tree == nullptr) return MV_ERR_PARAM;
+  return recover(dbPath, tree);
+}
+
+MVStatus
+DbRecFileRecover(const char *dbPath)
+{
+  if (dbPath == nullptr) return MV_ERR_PARAM;
+  return recover(dbPath, nullptr);
+}
+
+FILE *
+DbRecFileOpen(const char *dbPath, const char *mode)
+{
+  if (dbPath == nullptr || mode == nullptr) return nullptr;
+  MVStatus st = recover(dbPath, nullptr);
+  if (st != MV_OK && st != MV_ERR_FLCKD) {
+    std::string why = std::string(dbPath) + " needs recovery: a change left unfinished cannot be undone (" +
+                      MVStatusMessage(st) + ")";
+    MirvakTreeNote(why.c_str());
   }
-  if (MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) {
-    close(jfd);
-    return MV_ERR_PARAM;
-  }
-  if (counter == GetU32BE(h + 16)) {
-    /* the index never committed the change: the record file goes back */
-    fd = open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 || applyJournal(jfd, fd, get64(h + 8), GetU32BE(h + 20)) != 0) result = MV_ERR_FLCKD;
-    if (fd >= 0) close(fd);
-  }
-  close(jfd);
-  if (result == MV_OK && unlink(j.c_str()) != 0 && errno != ENOENT) result = MV_ERR_FLCKD;
-  return result;
+  return MVFileOpen(dbPath, mode);
 }

@@ -1,17 +1,22 @@
 /*
 ** ch_dbjrnl.h: changes of a dictionary record file that commit together
-** with its index.
+** with its index, and the opening of a record file that finishes what a
+** stopped program left.
 **
 ** A change of a pair (a put) begins with DbChangeBegin, writes records,
 ** holes and stamps through DbFileWrite, and ends with DbChangeCommit: the
 ** record file is synced, then the index commits, then the record file's
 ** journal goes. Every byte of the record file written over is saved first
-** in "<record file>-journal", together with the file's size and the index's
-** change counter at the start. Should the program stop at any point, the
-** next opening of the pair (DbRecoverPair, after the index is open and so
-** rolled back itself) finds the index either still at that counter, and
-** puts the record file back, or moved on, and keeps it: the pair is as it
-** was before the change or whole after it.
+** in "<record file>-journal", together with the file's size, the index's
+** change counter at the start and the index's name. Should the program stop
+** at any point, the next opening of the record file (DbRecFileOpen, or
+** DbRecoverPair on the pair's open index) opens the index, which rolls back
+** itself, and finds it either still at that counter, and puts the record
+** file back, or moved on, and keeps it: the pair is as it was before the
+** change or whole after it. The journal knows its record file by the
+** file's header and identity stamp as they were at the start, so it still
+** applies after the folder was copied or restored, and never to another
+** file.
 */
 #ifndef CH_DBJRNL_H
 #define CH_DBJRNL_H
@@ -30,10 +35,18 @@ MVStatus DbChangeCommit(MirvakTree *tree, int *sysErr);
 /* Puts both files back as they were at the start. */
 MVStatus DbChangeAbort(MirvakTree *tree);
 /* Finishes a change a stopped program left behind, on the pair's open index
-** (which the open rolled back already). readOnly: db may only be opened for
-** reading; a record file that must be put back is then opened for writing
-** for the time it takes, and MV_ERR_FLCKD ("needs recovery") when it cannot.
-** MV_OK when there was nothing to do or it is done. */
+** (which the open rolled back already). The record file is opened for
+** writing for the time it takes. MV_OK when there was nothing to do or it is
+** done (a journal that is not the file's own is set aside, never applied,
+** and said through MirvakTreeNote); MV_ERR_WRITE or MV_ERR_READ when the
+** file needs recovery and it cannot be made here. */
 MVStatus DbRecoverPair(const char *dbPath, MirvakTree *tree);
+/* The same, opening (read-only) the index the journal names; MV_ERR_FLCKD
+** when another program has that index (its change is under way), MV_ERR_FNF
+** when it cannot be opened. */
+MVStatus DbRecFileRecover(const char *dbPath);
+/* Every open of a record file: DbRecFileRecover (a failure other than the
+** index being in use is said through MirvakTreeNote), then MVFileOpen. */
+FILE *DbRecFileOpen(const char *dbPath, const char *mode);
 
 #endif /* CH_DBJRNL_H */

@@ -77,6 +77,7 @@ static MVBool anything;
 static MVBool stopped[CAT_GENERIC_WARNING]; /* ram .. genericError */
 static MVBool warningsOn = 1;               /* TemporarilySetWarnings */
 static MVBool *warningStop;                 /* the last warning's call-site stop flag */
+static std::atomic<int> errorsRecorded;     /* reports other than warnings, since the start */
 
 /* Held numbers and texts. Own copies unless said otherwise. */
 static int noMemoryWhere, diskFullWhere, badImageWhere;
@@ -118,6 +119,7 @@ MarkPending(SorryCategory c)
 {
   pending[c] = 1;
   anything = 1;
+  if (c != CAT_GENERIC_WARNING) errorsRecorded++;
 }
 
 static void
@@ -211,6 +213,12 @@ EchoReport(SorryCategory c)
   ReportLines(c, line1, c == CAT_BUFPOOL ? 256 : 128, &first, &second);
   if (c == CAT_REGEX) first = "The search pattern is not a valid regular expression.";
   fprintf(stderr, "mirvak: %s%s%s\n", first, second ? " " : "", second ? second : "");
+}
+
+int
+SorryErrorCount(void)
+{
+  return errorsRecorded;
 }
 
 /* ---- Recording reports ---------------------------------------------- */
@@ -571,6 +579,7 @@ SorryResetForTests(void)
   anything = 0;
   warningsOn = 1;
   warningStop = nullptr;
+  errorsRecorded = 0;
 }
 
 /* ---- Fatal error ---------------------------------------------------- */

@@ -55,6 +55,9 @@ void ErrorLogWriteHeld(void);
 
 /* Shows at most one pending report; 1 when one was pending, else 0. */
 MVBool SayIfSorry(void);
+/* How many reports other than warnings were recorded since the start (a
+** tool's output is degraded when any was). */
+int SorryErrorCount(void);
 
 /* Tests only: forgets every pending report, held text and stop choice, as at
 ** the start of a session. */

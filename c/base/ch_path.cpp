@@ -21,6 +21,7 @@
 */
 #include "base/ch_path.h"
 
+#include "base/ch_dbjrnl.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
@@ -283,13 +284,22 @@ GetMirvakFilePath(char *buf, size_t bufSize, MVPathId subdir, const char *fname)
 }
 
 FILE *
+OpenDataFile(const char *fullPath, const char *mode)
+{
+  const char *dot = fullPath != nullptr ? strrchr(fullPath, '.') : nullptr;
+  if (dot != nullptr && strchr(dot, '/') == nullptr && (strcasecmp(dot, ".mirvakdb") == 0 || strcasecmp(dot, ".db") == 0))
+    return DbRecFileOpen(fullPath, mode);
+  return MVFileOpen(fullPath, mode);
+}
+
+FILE *
 OpenMirvakFile(MVPathId subdir, const char *fname, const char *mode, char *fullPath, size_t fullPathSize)
 {
   char own[MV_PATH_BUF];
   char *path = fullPath ? fullPath : own;
   size_t size = fullPath ? fullPathSize : sizeof own;
   FILE *f = nullptr;
-  if (mode != nullptr && GetMirvakFilePath(path, size, subdir, fname) == MV_OK) f = MVFileOpen(path, mode);
+  if (mode != nullptr && GetMirvakFilePath(path, size, subdir, fname) == MV_OK) f = OpenDataFile(path, mode);
   return f;
 }
 
@@ -360,7 +370,7 @@ OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, M
   if (mode != nullptr && nameStaysInFolder(name)) {
     loc = dictionaryLocation(name, u);
     if (loc != nullptr) f = HookDictionaries()->open(loc, name, mode);
-    else if (GetMirvakFilePath(path, sizeof path, BINPATH, name) == MV_OK) f = MVFileOpen(path, mode);
+    else if (GetMirvakFilePath(path, sizeof path, BINPATH, name) == MV_OK) f = OpenDataFile(path, mode);
   }
   if (f == nullptr && warning) {
     char msg[MV_PATH_BUF + 64];

@@ -69,6 +69,10 @@ MVStatus GetMirvakFilePath(char *buf, size_t bufSize, MVPathId subdir, const cha
 ** does not fit or the open fails. */
 FILE *OpenMirvakFile(MVPathId subdir, const char *fname, const char *mode, char *fullPath,
                      size_t fullPathSize);
+/* Opens a data file by its full path: a record file (".mirvakdb", ".db")
+** first has what a stopped change of it left finished or undone
+** (DbRecFileOpen); any other file is opened as it is. */
+FILE *OpenDataFile(const char *fullPath, const char *mode);
 MVBool FilePathExists(const char *fileName, MVPathId subdir);
 MVBool MirvakDirectoryExists(MVPathId subdir);
 /* Opens name in LOGPATH for update, creating it when it does not exist. */

@@ -16,9 +16,12 @@
 */
 #include "base/ch_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "cbt.h"
 #include "base/ch_err.h"
@@ -41,8 +44,12 @@ static i16 mirvakPoolSize;   /* its buffer count, 8 to 64 */
 static void
 engineErrorText(char *msg, size_t msgSize)
 {
-  snprintf(msg, msgSize, "%.60s:%.60s:%.60s", cbfcnmsg(cbfcncode()), cberrmsg(cberrcode()),
-           cbconmsg(cbconcode()));
+  /* a full index is the user's to act on: said in words, with what to do */
+  if (cberrcode() == CBE_FULL)
+    snprintf(msg, msgSize, "%s; build it again with larger blocks, or split it", cberrmsg(CBE_FULL));
+  else
+    snprintf(msg, msgSize, "%.60s:%.60s:%.60s", cbfcnmsg(cbfcncode()), cberrmsg(cberrcode()),
+             cbconmsg(cbconcode()));
 }
 
 void
@@ -125,11 +132,38 @@ newHandle(int noMemoryNumber)
   return tree;
 }
 
+static MirvakTreeNoteFn noteHandler; /* null: the program's reports */
+
+void
+MirvakTreeSetNoteHandler(MirvakTreeNoteFn fn)
+{
+  noteHandler = fn;
+}
+
+void
+MirvakTreeNote(const char *text)
+{
+  static MVBool stop;
+  if (text == nullptr || *text == 0) return;
+  if (noteHandler != nullptr) noteHandler(text);
+  else ReallySorryGenericWarning(text, &stop);
+}
+
+/* Passes on what the engine's last open did with a journal it would not
+** apply (a tool prints it; the program reports it as a warning). */
+static void
+passNote(void)
+{
+  char text[600];
+  if (cbnote(text, sizeof text)) MirvakTreeNote(text);
+}
+
 /* The handle holding the engine's handle cbt; when the engine gave none,
 ** the handle is freed and the result is null. */
 static MirvakTree *
 adopt(MirvakTree *tree, Cbtree *cbt)
 {
+  passNote();
   if (cbt == nullptr) {
     MirvakFree(tree);
     return nullptr;
@@ -138,9 +172,18 @@ adopt(MirvakTree *tree, Cbtree *cbt)
   return tree;
 }
 
+static u32 openAttempts; /* opens asked for, made or not */
+
+u32
+MirvakTreeOpenAttempts(void)
+{
+  return openAttempts;
+}
+
 MirvakTree *
 MirvakTreeOpen(const char *fullPath)
 {
+  openAttempts++;
   MirvakTree *tree = newHandle(5822);
   if (tree == nullptr) return nullptr;
   return adopt(tree, cbopen(fullPath, nullptr));
@@ -149,6 +192,7 @@ MirvakTreeOpen(const char *fullPath)
 MirvakTree *
 MirvakTreeOpenReadOnly(const char *fullPath)
 {
+  openAttempts++;
   MirvakTree *tree = newHandle(5823);
   if (tree == nullptr) return nullptr;
   return adopt(tree, cbopen_rdonly(fullPath, nullptr));
@@ -193,6 +237,8 @@ MirvakTreeCreateDefaultType(const char *fullPath)
   return MirvakTreeCreate(fullPath, MV_TREE_TYPE_CBT);
 }
 
+static void reportUnopenable(const char *path);
+
 MirvakTree *
 TreeOpenFullPath(const char *fullPath, char mode, MVBool warn)
 {
@@ -203,6 +249,7 @@ TreeOpenFullPath(const char *fullPath, char mode, MVBool warn)
   case 'c': tree = MirvakTreeCreateDefaultType(fullPath); break;
   default: SorryDatabaseFileError("TO"); return nullptr;
   }
+  if (tree == nullptr && mode != 'c' && !warn) reportUnopenable(fullPath);
   if (tree == nullptr && warn) {
     /* the whole path, however long: a path is never cut short */
     const char *path = fullPath ? fullPath : "";
@@ -245,6 +292,12 @@ MirvakTreeChangeCounter(MirvakTree *tree, u32 *counter)
   return MV_TREE_DONE;
 }
 
+const char *
+MirvakTreePath(MirvakTree *tree)
+{
+  return isEngineTree(tree) ? cbpath(tree->cbt) : nullptr;
+}
+
 int
 MirvakTreeSysError(void)
 {
@@ -271,8 +324,28 @@ MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
     snprintf(msg, msgSize, "%s", strerror(err));
   else if (path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
     snprintf(msg, msgSize, "the file is empty");
+  else if (cberrcode() == CBE_PARITY || cberrcode() == CBE_CORRUPT || cberrcode() == CBE_BLKSIZE)
+    snprintf(msg, msgSize, "the file is damaged (%s)", cberrmsg(cberrcode()));
   else
     engineErrorText(msg, msgSize);
+}
+
+/* An index that is there but cannot be opened is said, once a session for
+** each path, whatever its caller asked: a missing index may be passed over
+** where its caller expects that it may be absent, a damaged or unreadable
+** one never is. */
+static void
+reportUnopenable(const char *path)
+{
+  static std::vector<std::string> said;
+  struct stat st;
+  if (path == nullptr || lstat(path, &st) != 0) return;
+  if (std::find(said.begin(), said.end(), path) != said.end()) return;
+  if (said.size() < 64) said.push_back(path);
+  char why[300];
+  MirvakTreeOpenFailureText(path, why, sizeof why);
+  std::string text = std::string("The index ") + path + " cannot be read: " + why;
+  SorryDatabaseFileError(text.c_str());
 }
 
 void

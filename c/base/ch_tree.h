@@ -44,6 +44,9 @@ void MirvakTreeFinish(void);
 ** MV_TREE_TYPE_CBT gives a warning and a handle every call refuses. */
 MirvakTree *MirvakTreeOpen(const char *fullPath);
 MirvakTree *MirvakTreeOpenReadOnly(const char *fullPath);
+/* How many opens were asked for so far, made or not (a tool tells by it
+** whether its work reached for an index). */
+u32 MirvakTreeOpenAttempts(void);
 MirvakTree *MirvakTreeCreate(const char *fullPath, MVTreeType treeType);
 MirvakTree *MirvakTreeCreateDefaultType(const char *fullPath);
 /* Create with another block size (the engine's minimum 28 up to 8,192): for
@@ -68,6 +71,11 @@ MVTreeStatus MirvakTreeRollback(MirvakTree *tree);
 /* The change counter of the file's last commit, which every commit that
 ** changes the file moves on: 1, or -1. */
 MVTreeStatus MirvakTreeChangeCounter(MirvakTree *tree, u32 *counter);
+/* The path the file was opened by (valid while it is open); null for no handle. */
+const char *MirvakTreePath(MirvakTree *tree);
+/* Passes a line about a journal on as an open of the engine does (the note
+** handler, else a warning among the program's reports). */
+void MirvakTreeNote(const char *text);
 /* The system's error number of the engine's last failed file operation
 ** (0 when the failure was not the system's), and whether that failure was
 ** another program holding the file. */
@@ -79,6 +87,12 @@ MVBool MirvakTreeFileInUse(void);
 void MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize);
 /* Closes and frees the handle; null is ignored. */
 void MirvakTreeClose(MirvakTree *tree);
+/* An open that finds a journal beside the file which it must not apply (of
+** another file, damaged, a symbolic link) sets it aside and says so in one
+** line: through fn when set (the tools print it), else as a warning among
+** the program's reports. */
+typedef void (*MirvakTreeNoteFn)(const char *text);
+void MirvakTreeSetNoteHandler(MirvakTreeNoteFn fn);
 
 /* Search and cursor. Find puts the cursor on the first entry of the key (2)
 ** or on the next greater key (3), with that entry's item in *item; -3 when

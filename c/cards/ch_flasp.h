@@ -56,6 +56,8 @@ MVStatus FlaspSave(Wenjian *w, MVBool saveAs, MVBool autoSaving);
 MVStatus HandleExtendedFlashKey(Wenjian *w, MVKey key);
 MVStatus HandleSplashKey(MVKey key);
 MVBool IsMFXFile(FILE *f, const char *name);
+/* Whether the file is named as a classic flashcard file (".mirvakfc",
+** ".mfc"): then it is opened as one, and one that is damaged is reported. */
 MVBool IsSplashFile(FILE *f, const char *name);
 MVStatus OkayEditMFX(Wenjian *w, MVKey key);
 void SplashClose(void);

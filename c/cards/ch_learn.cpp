@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -617,6 +618,16 @@ ReadChunkHead(long at, u32 *size, char name[5])
   return true;
 }
 
+/* Why the last LoadSplashFile refused its file, in words. */
+static const char *loadFailure = "";
+
+static MVStatus
+refuseSplash(const char *why)
+{
+  loadFailure = why;
+  return MV_ERR_READ;
+}
+
 static MVStatus
 LoadSplashFile(void)
 {
@@ -625,34 +636,37 @@ LoadSplashFile(void)
   uc hb[HEAD_SIZE];
   totalScore = nOnHold = 0;
   rewind(splashFile);
-  if (!ReadChunkHead(0, &size, name) || strcmp(name, "LING") != 0 || size <= 176) return MV_ERR_READ;
-  if (fread(hb, 1, HEAD_SIZE, splashFile) != HEAD_SIZE) return MV_ERR_READ;
+  if (!ReadChunkHead(0, &size, name) || strcmp(name, "LING") != 0 || size <= 176)
+    return refuseSplash("it does not begin as a flashcard file does");
+  if (fread(hb, 1, HEAD_SIZE, splashFile) != HEAD_SIZE) return refuseSplash("its header is cut short");
   HeadFromBytes(&headdd, hb);
-  if (headdd.versionNeeded != 0 || headdd.recordSize < REC_SIZE) return MV_ERR_READ;
+  if (headdd.versionNeeded != 0) return refuseSplash("it needs a newer version of the program");
+  if (headdd.recordSize < REC_SIZE) return refuseSplash("its header is damaged (the size of a card)");
   nextArray.assign((size_t)headdd.nZi + 1, 0);
   long at = 0;
   bool soon = false, indx = false;
   for (;;) {
     at += 4 + (long)size;
-    if (!ReadChunkHead(at, &size, name) || size < 4) return MV_ERR_READ;
+    if (!ReadChunkHead(at, &size, name) || size < 4) return refuseSplash("it is cut short or damaged before its cards");
     if (strcmp(name, "SOON") == 0) {
       soonFpos = at + 8;
       soon = true;
     } else if (strcmp(name, "INDX") == 0) {
       indexFpos = at + 8;
       indx = true;
-      if (size < INDX_SIZE) return MV_ERR_READ;
+      if (size < INDX_SIZE) return refuseSplash("its index of characters is cut short");
     } else if (strcmp(name, "CARD") == 0) {
       cardFpos = at + 8;
-      if (size < 4u + (u32)headdd.recordSize * headdd.nZi || !soon || !indx) return MV_ERR_READ;
+      if (!soon || !indx) return refuseSplash("its cards come before its index");
+      if (size < 4u + (u32)headdd.recordSize * headdd.nZi) return refuseSplash("it holds fewer cards than its header says");
       break;
     }
-    if (size > 0x7FFFFFFF - (u32)at) return MV_ERR_READ;
+    if (size > 0x7FFFFFFF - (u32)at) return refuseSplash("a part of it claims an impossible size");
   }
   for (u32 n = 1; n <= headdd.nZi; n++) {
     SplashRecord r;
     if (!ReadRecordQuiet(&r, (SplashRecNum)n)) {
-      if (n == 1) return MV_ERR_READ;
+      if (n == 1) return refuseSplash("its first card cannot be read");
       char msg[80];
       snprintf(msg, sizeof msg, "Warning: could only read %d records, not %d!", (int)n - 1, (int)headdd.nZi);
       DialogAck(msg);
@@ -676,7 +690,9 @@ FinishOpeningSplashFile(int context)
 {
   MVStatus st = LoadSplashFile();
   if (st != MV_OK) {
-    SorryGenericWarning("Unable to read flashcard file");
+    /* a damaged file is an error the user sees, named with what is wrong */
+    std::string what = std::string(splashFullPath) + ": " + loadFailure;
+    SorryGenericError2("Unable to read the flashcard file", what.c_str());
     SplashClose();
     return st;
   }
@@ -707,7 +723,8 @@ DoSplashcardFile(Wenjian *w, UUsage *, const char *path)
   snprintf(splashFullPath, sizeof splashFullPath, "%s", path);
   splashFile = MVFileOpen(path, "r+b");
   if (splashFile == nullptr) {
-    SorryGenericWarning("Flashcard file could not be opened");
+    std::string what = std::string(path) + ": " + strerror(errno);
+    SorryGenericError2("The flashcard file could not be opened", what.c_str());
     return MV_NOT_OK;
   }
   splashWenjian = w;
@@ -725,12 +742,9 @@ HasSplashExtension(const char *name)
 MVBool
 IsSplashFile(FILE *f, const char *name)
 {
-  char b[4];
-  if (f == nullptr || name == nullptr || !HasSplashExtension(name)) return 0;
-  long keep = ftell(f);
-  bool ok = fseek(f, 4, SEEK_SET) == 0 && fread(b, 1, 4, f) == 4 && memcmp(b, "LING", 4) == 0;
-  fseek(f, keep, SEEK_SET);
-  return ok;
+  /* by its name: a file named so that is damaged goes to the reader, which
+  ** says what is wrong with it, rather than being shown as text */
+  return f != nullptr && name != nullptr && HasSplashExtension(name);
 }
 
 MVStatus

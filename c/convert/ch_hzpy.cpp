@@ -257,7 +257,7 @@ ciReadingOf(HanziToPinyinInfo *hi, MirvakItem item)
   if (it != hi->readings->end()) return it->second;
   char buf[300] = "";
   if (hi->dbFile == nullptr) hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
-  if (hi->dbFile == nullptr || DbRecordReadOneLine(hi->dbFile, item, buf, sizeof buf) != MV_OK) buf[0] = 0;
+  if (hi->dbFile == nullptr || DictReadRecordLine(hi->dbFile, item, buf, sizeof buf) != MV_OK) buf[0] = 0;
   size_t len = strlen(buf);
   while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = 0;
   if (len > 0 && buf[len - 1] == '*') buf[--len] = 0;
@@ -281,7 +281,7 @@ ziSpysOf(HanziToPinyinInfo *hi, ZiNum c)
   MVFpos pos = ZiAskIndex(c, nullptr);
   if (pos >= 0 && hi->ziFile == nullptr) hi->ziFile = OpenDatabaseCZY(CHOOSE_DICT_ZIDIAN, "rb");
   char line[3000];
-  if (pos >= 0 && hi->ziFile != nullptr && DbRecordReadOneLine(hi->ziFile, pos, line, sizeof line) == MV_OK) {
+  if (pos >= 0 && hi->ziFile != nullptr && DictReadRecordLine(hi->ziFile, pos, line, sizeof line) == MV_OK) {
     PySyl spy[READINGS_MAX];
     size_t n = GetZiSpy(line, READINGS_MAX, spy);
     for (size_t i = 0; i < n; i++)

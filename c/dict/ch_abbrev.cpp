@@ -107,7 +107,7 @@ DescribeSinglePS(Wenjian *w, const char *ps, const char *wowDict, char *unabList
     if (f != nullptr) {
       if (unabList != nullptr) {
         char line[500];
-        if (DbRecordReadOneLine(f, item, line, sizeof line) == MV_OK) {
+        if (DictReadRecordLine(f, item, line, sizeof line) == MV_OK) {
           std::string full = fullForm(line);
           size_t have = strlen(unabList);
           if (have + (have ? 1 : 0) + full.size() < unabListSize) {

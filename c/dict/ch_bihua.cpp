@@ -16,11 +16,13 @@
 **   by radical:      99, radical 1..214, r remaining strokes, their packed
 **                    classes in order.
 ** Packed classes: three to a byte, c1 * 25 + c2 * 5 + c3. Every stroke-count
-** key sorts before every radical key. The builder writes "bi.tmp" beside the
-** old index and renames it over that one, so a failed build or rename never
-** loses the old index.
+** key sorts before every radical key. The builder writes the new index
+** through the safe replace (plat_replace_*: a temporary beside the old one,
+** synced, renamed over it, the folder synced), so a failed or killed build
+** never loses the old index.
 */
 #include "dict/ch_bihua.h"
+#include "plat.h"
 
 #include "base/ch_cont.h"
 #include "base/ch_cfg.h"
@@ -48,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -57,7 +60,6 @@
 #define RADFORMS_FILE "radforms.mirvak"
 #define BIHUA_FILE "bihua.mirvaktree"
 #define BIHUA_OLD_FILE "bi3.tre"
-#define BIHUA_TMP_FILE "bi.tmp"
 #define ZERO_STROKE_FILE "s0.mirvak"
 #define RAD_KEY_MAX_PACKED 39   /* packed bytes of a radical key */
 #define COUNT_KEY_MAX_PACKED 33 /* packed bytes of a stroke-count key */
@@ -559,39 +561,47 @@ FiveIndexWorkerInner(FiveIndexInfo *job)
   job->success = 1;
 }
 
-/* The two ends of a build: the new index made as "bi.tmp" in dir (with the
-** radical forms loaded), and after the job the old index replaced or the
-** new one dropped. */
+/* The two ends of a build: the new index made beside the old one under a
+** temporary name (with the radical forms loaded), what a killed build left
+** there removed first; and after the job the old index replaced in one step
+** (synced, renamed over it) or the new one dropped. */
 static MVStatus
 fiveIndexBegin(const std::string &dir, FiveIndexInfo *job)
 {
-  std::string tmp = dir + BIHUA_TMP_FILE;
-  unlink(tmp.c_str());
-  job->biTree = MirvakTreeCreateDefaultType(tmp.c_str());
-  if (job->biTree == nullptr) return MV_NOT_OK;
+  std::string final = dir + BIHUA_FILE;
+  plat_replace_leftovers(final.c_str(), 1, nullptr, nullptr); /* a killed build's */
+  job->out = new (std::nothrow) PlatReplace;
+  if (job->out == nullptr) return MV_NOT_OK;
+  job->biTree = plat_replace_begin(final.c_str(), -1, job->out) == MV_OK ? MirvakTreeCreateDefaultType(job->out->tmpPath) : nullptr;
+  if (job->biTree == nullptr) {
+    plat_replace_abort(job->out);
+    delete job->out;
+    job->out = nullptr;
+    return MV_NOT_OK;
+  }
   GetRadForms(nullptr, 1);
   return MV_OK;
 }
 
 static MVStatus
-fiveIndexEnd(const std::string &dir, FiveIndexInfo *job)
+fiveIndexEnd(FiveIndexInfo *job)
 {
-  std::string tmp = dir + BIHUA_TMP_FILE, final = dir + BIHUA_FILE;
+  MVTreeStatus flushed = MirvakTreeFlush(job->biTree);
   MirvakTreeClose(job->biTree);
   job->biTree = nullptr;
-  if (!job->success) {
-    unlink(tmp.c_str());
-    return MV_NOT_OK;
-  }
-  /* One rename over the old index: it stays whole until the new one is in
-  ** place, and stays in place when the rename fails. */
-  if (rename(tmp.c_str(), final.c_str()) != 0) {
+  MVStatus st = MV_OK;
+  if (!job->success || flushed != MV_TREE_DONE) {
+    plat_replace_abort(job->out);
+    st = MV_NOT_OK;
+  } else if (plat_replace_commit(job->out, nullptr) != MV_OK) {
+    /* the old index stays whole in place */
     MessageListAppend(job->m, "Unable to replace old index.");
-    unlink(tmp.c_str());
-    job->success = 0;
-    return MV_NOT_OK;
+    st = MV_NOT_OK;
   }
-  return MV_OK;
+  delete job->out;
+  job->out = nullptr;
+  if (st != MV_OK) job->success = 0;
+  return st;
 }
 
 MVStatus
@@ -604,7 +614,7 @@ FiveIndexInFolder(const char *folder, FiveIndexInfo *job)
     return MV_NOT_OK;
   }
   FiveIndexWorkerInner(job);
-  return fiveIndexEnd(dir, job);
+  return fiveIndexEnd(job);
 }
 
 static void
@@ -679,7 +689,7 @@ FiveIndex(MVBool callerWillQuit)
   }
   GenericProgressWrapper(&job, job.doProgress, "Indexing strokes...", nullptr, fiveIndexWorker, fiveIndexPercent,
                          nullptr, nullptr, nullptr);
-  MVStatus st = fiveIndexEnd(dir, &job);
+  MVStatus st = fiveIndexEnd(&job);
   if (st == MV_OK) {
     char total[80];
     snprintf(total, sizeof total, "Total indexed V=0:%lu)", (unsigned long)job.indexedCount);

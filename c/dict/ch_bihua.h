@@ -60,6 +60,7 @@ typedef struct FiveIndexInfo {
   Wenjian *w;                   /* the results document, or null */
   ProgressEventInfo *pei;       /* the running job, polled for a stop; null inline */
   MirvakTree *biTree;           /* the index being written */
+  struct PlatReplace *out;      /* its replace of the old index, while a build runs */
   u32 countSoFar;               /* code points visited */
   u32 totalCount;               /* code points to visit */
   u32 indexedCount;             /* characters filed by stroke count */
@@ -71,8 +72,9 @@ typedef struct FiveIndexInfo {
 /* Visits every described code point and files it (the worker's body). */
 void FiveIndexWorkerInner(FiveIndexInfo *job);
 int FiveIndexCalcPercentage(const FiveIndexInfo *job);
-/* Builds "bihua.mirvaktree" in folder on the calling thread: written as
-** "bi.tmp" and renamed over the old index, which a failure leaves in place.
+/* Builds "bihua.mirvaktree" in folder on the calling thread: written under
+** a temporary name beside the old index and put in its place in one step;
+** a failure leaves the old index in place.
 ** MV_OK, or MV_NOT_OK with the reason in m. */
 MVStatus FiveIndexInFolder(const char *folder, FiveIndexInfo *job);
 /* Rebuilds the data folder's stroke index from the loaded descriptions on

@@ -17,7 +17,11 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
@@ -35,12 +39,55 @@
 
 /* ---- Reading records ---------------------------------------------------- */
 
+/* A record an index names that will not read means its record file is
+** damaged (cut short, or written over): said through the reports, naming the
+** file, once for each file in a run, so that a damaged dictionary is never
+** taken for one that lacks the entry (a tool's output is then degraded).
+** What only the caller's buffer or memory stopped is no damage. */
+static void
+recordUnreadable(FILE *file, MVFpos fpos, MVStatus st)
+{
+  static std::mutex lock;
+  static std::set<std::string> said;
+  if (st == MV_OK || st == MV_ERR_PARAM || st == MV_ERR_MEM_FULL || st == MV_ERR_EOL || st == MV_ERR_EOB) return;
+  int fd = file != nullptr ? fileno(file) : -1;
+  if (fd < 0) return; /* a stream in memory, not a dictionary's file */
+  char link[40], path[1024];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = 0;
+  std::string name = n > 0 ? path : "a dictionary's record file";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!said.insert(name).second) return;
+  }
+  struct stat sb;
+  std::string why;
+  if (fstat(fd, &sb) == 0 && fpos >= (MVFpos)sb.st_size)
+    why = "the file ends at byte " + std::to_string((long long)sb.st_size) + ", before the entry its index names at byte " +
+          std::to_string((long long)fpos) + ": it was cut short";
+  else
+    why = "the entry its index names at byte " + std::to_string((long long)fpos) + " is not a whole entry";
+  std::string msg = name + ": " + why + ". Build the dictionaries again, or restore the data folder.";
+  SorryDatabaseFileError(msg.c_str());
+}
+
 MVStatus
 DictAppendFlatDbRec(Wenjian *w, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata)
 {
   if (w == nullptr || file == nullptr) return MV_ERR_PARAM;
   WjSetPos(w, WjNBytes(w));
-  return DbRecordRead(WjText(w), file, fpos, metadata);
+  MVStatus st = DbRecordRead(WjText(w), file, fpos, metadata);
+  recordUnreadable(file, fpos, st);
+  return st;
+}
+
+MVStatus
+DictReadRecordLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize)
+{
+  MVStatus st = DbRecordReadOneLine(file, fpos, buf, bufSize);
+  recordUnreadable(file, fpos, st);
+  return st;
 }
 
 Wenjian *
@@ -72,7 +119,7 @@ GetDbOneLine(ChooseDictCZY czy, MVFpos fpos, char *buf, size_t bufSize)
   if (bufSize > 0) buf[0] = 0;
   FILE *f = OpenDatabaseFile(CZYDatabaseName(czy), "rb");
   if (f == nullptr) return MV_ERR_FNF;
-  MVStatus st = DbRecordReadOneLine(f, fpos, buf, bufSize);
+  MVStatus st = DictReadRecordLine(f, fpos, buf, bufSize);
   fclose(f);
   return st;
 }

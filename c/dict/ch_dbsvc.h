@@ -36,6 +36,9 @@ typedef struct GenericSaveInfo {
 /* Appends the text of the record at fpos to the end of w (metadata filled
 ** when given); the read's status. */
 MVStatus DictAppendFlatDbRec(Wenjian *w, FILE *file, MVFpos fpos, MirvakDbRecMetadata *metadata);
+/* The first line of the record at fpos into buf, as DbRecordReadOneLine.
+** Both readers report a record that will not read as damage of its file. */
+MVStatus DictReadRecordLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize);
 /* The record at fpos of the dictionary at the usage's location (u may be
 ** null) read with its metadata into a new scratch document, which the caller
 ** frees; null when the file does not open or the read fails. */

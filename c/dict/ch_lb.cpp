@@ -490,12 +490,53 @@ GetCiItemArrayFromCiXing(MirvakTree *tree, const char *text, MirvakItem *itemArr
 
 /* ---- Character frequencies --------------------------------------------------- */
 
+MVStatus
+ZiFreqCheckFile(FILE *f, MVBool whole, char *why, size_t whySize)
+{
+  const long want = 2L * ZIFREQ_COUNT;
+  if (why != nullptr && whySize > 0) why[0] = 0;
+  if (f == nullptr) return MV_ERR_PARAM;
+  if (fseeko(f, 0, SEEK_END) != 0) return MV_ERR_SEEK;
+  long size = (long)ftello(f);
+  if (size != want) {
+    if (why != nullptr) snprintf(why, whySize, "it holds %ld bytes, not the %ld of a frequency table", size, want);
+    return MV_ERR_READ;
+  }
+  std::vector<unsigned char> b((size_t)want);
+  if (whole && (fseeko(f, 0, SEEK_SET) != 0 || fread(b.data(), 1, b.size(), f) != b.size())) {
+    if (why != nullptr) snprintf(why, whySize, "it cannot be read");
+    return MV_ERR_READ;
+  }
+  for (long i = 0; whole && i < ZIFREQ_COUNT; i++) {
+    u16 v = (u16)(b[(size_t)(2 * i)] << 8 | b[(size_t)(2 * i + 1)]);
+    if (v == 0 || (v >= ZIFREQ_RANK_LIMIT && v < ZIFREQ_UNRANKED)) {
+      if (why != nullptr)
+        snprintf(why, whySize, "the value of U+%04lX, 0x%04X, is neither a rank nor \"no rank\"",
+                 (unsigned long)(ZIFREQ_FIRST + i), (unsigned)v);
+      return MV_ERR_READ;
+    }
+  }
+  return MV_OK;
+}
+
 FILE *
 OpenZiFreqBinaryFile(void)
 {
-  FILE *f = OpenDatabaseFileNoWarning("zifreq.mirvakbin", "rb");
-  if (f == nullptr) f = OpenDatabaseFileNoWarning("freq", "rb");
-  if (f == nullptr) SorryDatabaseFileError("zifreq.mirvakbin");
+  const char *name = "zifreq.mirvakbin";
+  FILE *f = OpenDatabaseFileNoWarning(name, "rb");
+  if (f == nullptr) f = OpenDatabaseFileNoWarning(name = "freq", "rb");
+  if (f == nullptr) {
+    SorryDatabaseFileError("zifreq.mirvakbin");
+    return nullptr;
+  }
+  char why[200], text[300];
+  if (ZiFreqCheckFile(f, 0, why, sizeof why) != MV_OK) {
+    /* the frequencies of the wrong characters are worse than none */
+    snprintf(text, sizeof text, "The character frequency table %s is damaged: %s", name, why);
+    SorryDatabaseFileError(text);
+    fclose(f);
+    return nullptr;
+  }
   return f;
 }
 

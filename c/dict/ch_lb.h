@@ -90,7 +90,14 @@ size_t GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t ma
 #define ZIFREQ_COUNT (ZIFREQ_LAST - ZIFREQ_FIRST + 1)
 #define ZIFREQ_UNRANKED 0xF000 /* stored values from here up: no rank */
 #define ZIFREQ_RANK_LIMIT 0x3C00 /* ranks stay below this */
+/* The data folder's frequency table, open for reading; null (reported,
+** with what is wrong) when it is missing or not a table's size. */
 FILE *OpenZiFreqBinaryFile(void);
+/* MV_OK when f is a sound frequency table: two bytes for each character of
+** the range, and (with whole) every value a rank (1 up to below
+** ZIFREQ_RANK_LIMIT) or "no rank" (ZIFREQ_UNRANKED and up); else MV_ERR_READ
+** with what is wrong in why. */
+MVStatus ZiFreqCheckFile(FILE *f, MVBool whole, char *why, size_t whySize);
 u16 ZiFreqFromFile(FILE *freqFile, ZiNum zin);
 u16 GetZiFreq(FILE *freqFile, ZiNum zin, const char *line);
 

@@ -23,8 +23,10 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
+#include "dict/ch_dictbuild.h"
 #include "dict/ch_recent_vocab.h"
 #include "text/ch_w.h"
+#include "plat.h"
 
 /* Current and older names, record file first, then the index files. */
 typedef struct DictNames {
@@ -209,7 +211,7 @@ OpenFileFromDbLoc(const MirDbLocation *loc, const char *name, const char *mode)
     return nullptr;
   }
   if (GetFullPathFromLocName(path, sizeof path, loc->path, name) != MV_OK) return nullptr;
-  return MVFileOpen(path, mode);
+  return OpenDataFile(path, mode);
 }
 
 MVStatus
@@ -323,7 +325,7 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
   if (kind == 3) {
     st = DbIdReadFromModernTree(d, path);
   } else {
-    FILE *f = MVFileOpen(path, "rb");
+    FILE *f = OpenDataFile(path, "rb");
     if (f == nullptr) {
       st = MV_ERR_FNF;
     } else {
@@ -332,6 +334,14 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
     }
   }
   if (msgBuf == nullptr || st == MV_OK) return st;
+  PlatFileInfo info;
+  if (st == MV_ERR_FNF && kind == 3 && plat_path_info(path, &info) == MV_OK && info.exists) {
+    /* there, but it will not open: say what is wrong with it */
+    char why[300];
+    MirvakTreeOpenFailureText(path, why, sizeof why);
+    snprintf(msgBuf, MSG_SIZE, "Cannot read %s (%s): %s", name, loc->path, why);
+    return MV_ERR_READ;
+  }
   if (st == MV_ERR_FNF) snprintf(msgBuf, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
   else if (st == MV_ERR_SEEK || st == MV_ERR_READ) snprintf(msgBuf, MSG_SIZE, "Error reading file: %s", name);
   else if (st == MV_ERR_DBID)
@@ -390,6 +400,12 @@ DictCheckLocation(MirDbLocation *loc, DictReportFn report)
 {
   char msg[500];
   int failed = 0;
+  /* a build that stopped half-way is finished (or its leavings removed)
+  ** before anything of the folder is read */
+  if (loc != nullptr && loc->path != nullptr && DictFolderSettle(loc->path, msg, sizeof msg) < 0) {
+    failed++;
+    if (report != nullptr) report(msg);
+  }
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
     if (checkOneDictionary(loc, czy, msg) != MV_OK) {
       failed++;

@@ -237,7 +237,7 @@ readTopLine(MVFpos fpos, char *buf, size_t bufSize)
   if (!keepOpen) return GetDbOneLine(CHOOSE_DICT_ZIDIAN, fpos, buf, bufSize);
   if (keptFile == nullptr) keptFile = OpenDatabaseFile(CZYDatabaseName(CHOOSE_DICT_ZIDIAN), "rb");
   if (keptFile == nullptr) return MV_ERR_FNF;
-  return DbRecordReadOneLine(keptFile, fpos, buf, bufSize);
+  return DictReadRecordLine(keptFile, fpos, buf, bufSize);
 }
 
 MVStatus
@@ -1067,7 +1067,7 @@ AppendZinListOneItem(Wenjian *w, ZiNum zin, FILE *file, MVFpos fpos, const DictO
     }
     WjFree(rec);
   } else if (st == MV_OK) {
-    st = DbRecordReadOneLine(file, fpos, line.data() + 5, ZI_LINE_MAX + 1);
+    st = DictReadRecordLine(file, fpos, line.data() + 5, ZI_LINE_MAX + 1);
     if (st == MV_OK) {
       HideZiTopLineStuff(line.data() + 5, diop);
       std::string col = includeFreq ? freqColumn(zin, line.data() + 5) : "";

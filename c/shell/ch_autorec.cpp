@@ -134,7 +134,8 @@ SaveEverySoOftenForAutorecovery(void)
         if (st != MV_OK && !failureReported) {
           failureReported = 1;
           SorryGenericWarning2("Cannot create auto-recovery file", path);
-        }
+        } else if (st == MV_OK)
+          plat_replace_leftovers(path, 1, nullptr, nullptr); /* older than this copy: a killed write's */
       } else {
         plat_path_unlink(path); /* nothing needs saving: no stale copy stays */
       }

@@ -12,6 +12,7 @@
 ** through the writers that quote markup (FFWritePicturePage, MakeFmtMenu).
 */
 #include "text/ch_file.h"
+#include "text/ch_save.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -349,6 +350,7 @@ DoUseFile(Wenjian *w)
   /* 5. canonical path and format */
   char canon[PATH_MAX];
   if (realpath(fi->fullPath, canon) != nullptr && strlen(canon) < sizeof fi->fullPath) strcpy(fi->fullPath, canon);
+  SaveReportUnfinished(fi->fullPath);
   int cur = 2;
   const char *a = UUArg(u, cur);
   if (a != nullptr && ReadFileFormatSpec(a, &fi->readFormat) == MV_OK) a = UUArg(u, ++cur);

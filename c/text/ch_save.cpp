@@ -8,6 +8,11 @@
 ** linked (or copied) into its backup folder and the temporary file renamed
 ** over the name, and the folder synced (plat_file_replace_backup). The old
 ** file is never moved away or removed, so no failure can lose it.
+**
+** A save that was killed before its rename leaves its temporary file, which
+** may hold the user's whole new text, beside the document. It is never
+** removed on a guess: opening or saving the document says where it is
+** (SaveReportUnfinished), and the user decides.
 */
 #include "text/ch_save.h"
 
@@ -27,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 static const char couldntSave[] = "Couldn't Save.";
@@ -64,9 +70,35 @@ encodeWenjian(Wenjian *w, MirvakFileFormat ff, FFBooBoo *booboo, char **data, si
   return st;
 }
 
+static void
+reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
+{
+  const char *path = (const char *)data;
+  char when[64] = "";
+  time_t t = (time_t)mtimeSec;
+  struct tm tmv;
+  if (localtime_r(&t, &tmv) != nullptr) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+  size_t n = strlen(path) + strlen(tmpPath) + 300;
+  char *text = (char *)MirvakAlloc(n);
+  if (text == nullptr) return;
+  snprintf(text, n,
+           "%s is as it was before a save that did not finish (%s). The text that save was writing, %lld "
+           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.",
+           path, when, (long long)size, tmpPath);
+  SorryGenericWarning2("An earlier save did not finish.", text);
+  MirvakFree(text);
+}
+
+void
+SaveReportUnfinished(const char *path)
+{
+  if (path != nullptr && *path != 0) plat_replace_leftovers(path, 0, reportOneUnfinished, (void *)path);
+}
+
 MVStatus
 SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo)
 {
+  SaveReportUnfinished(path);
   /* a UTF-8 file starts with a byte-order mark only when the option is on
   ** and the name ends in ".txt" */
   size_t len = strlen(path);

@@ -17,6 +17,9 @@ MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
 ** is set. The name always holds the old file or the whole new one. Unsavable
 ** characters are counted in booboo (may be null). */
 MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo);
+/* Says (a warning among the reports) where each temporary that a killed
+** save of path left lies, with the text it was writing; removes nothing. */
+void SaveReportUnfinished(const char *path);
 /* What GenericFileSaveChanges saves, filled by the caller. */
 typedef struct GenericFileSaveInfo {
   MVBool saveAs;                 /* ask for a name even when one is known */

@@ -135,6 +135,13 @@ static long suspendAtCheck;          /* tests */
 
 void SearchSuspendAtCheckForTests(long n) { suspendAtCheck = n; }
 
+void
+SearchForgetFoldersForTests(void)
+{
+  prevSearchPath.clear();
+  searchPath.clear();
+}
+
 /* ---- Inert text -------------------------------------------------------------------------- */
 
 MVStatus

@@ -48,5 +48,7 @@ ul SearchFilesInFolder(const char *folder, const char *text);
 /* Tests: the nth yield check from now suspends the search as the Suspend
 ** button would (0: never). */
 void SearchSuspendAtCheckForTests(long n);
+/* Tests: forgets the folders searched and chosen, as at the start of a run. */
+void SearchForgetFoldersForTests(void);
 
 #endif /* CH_SRCH_H */

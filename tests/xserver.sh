@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs a command on an X server of its own: Xvfb, 1280x1024 in 24 bits,
+# started with -displayfd so that the server itself takes a free display
+# number and any number of these can start at once without a lock. The
+# server ends with the command; the command's exit code is the script's.
+set -u
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "xserver.sh: Xvfb not found (package xvfb): running without an X server" >&2
+  exec "$@"
+fi
+dir=$(mktemp -d "${TMPDIR:-/tmp}/mirvak-x.XXXXXX") || exit 1
+mkfifo "$dir/ready" || exit 1
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/ready" >"$dir/log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM INT HUP
+# The server writes its display number once it accepts connections; when it
+# fails to start, the pipe ends empty.
+read -r number <"$dir/ready" || number=""
+if [ -z "$number" ]; then
+  echo "xserver.sh: Xvfb did not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+DISPLAY=":$number" "$@"
+status=$?
+exit "$status"
