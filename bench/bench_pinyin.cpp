@@ -24,7 +24,7 @@
 
 #include "../tests/cedict_pinyin.h"
 #include "base/ch_b.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/ch_b.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"

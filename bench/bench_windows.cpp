@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "base/ch_b.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"

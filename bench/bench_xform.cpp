@@ -30,7 +30,7 @@
 #include <zlib.h>
 
 #include "base/ch_b.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"

@@ -12,7 +12,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "cards/ch_flasp.h"
 #include "cards/ch_learn.h"
 #include "plat.h"

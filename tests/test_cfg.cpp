@@ -1,14 +1,16 @@
 /* The options store: the options file, lines, import and export, owners'
 ** keys, damaged files; and the option accessors. */
+#include "app/ch_cfgwin.h"
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "convert/ch_cnvrt.h"
 #include "shell/ch_qiang.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_sys.h"
 #include "dict/ch_dict.h"
+#include "text/ch_cfgdoc.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"

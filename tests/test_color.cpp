@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/ch_cfg.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
 #include "base/ch_sys.h"
 #include "draw/ch_color.h"

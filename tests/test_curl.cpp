@@ -26,7 +26,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "mvtest.h"
 #include "plat.h"

@@ -2,7 +2,7 @@
 ** key and by click, nested dialogs, and input held back from the owner. */
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"

@@ -9,6 +9,8 @@
 
 #include "draw/ch_bitmap.h"
 #include "draw/ch_draw.h"
+#include "shell/ch_event.h"
+#include "shell/ch_mouse.h"
 #include "disco_testutil.h"
 
 using Art = std::vector<std::string>;

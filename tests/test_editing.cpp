@@ -20,7 +20,7 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "windows_testutil.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "base/ch_err.h"
 
 #include <cstring>

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "plat.h"
 #include "plat_test.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"

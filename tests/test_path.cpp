@@ -1,7 +1,7 @@
 /* The data folder search, paths built from it, folder-search skips and the
 ** home folder. */
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"

@@ -124,7 +124,7 @@ CheckBoxes(void)
   g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(GTK_RESPONSE_NO));
   EXPECT_EQ(plat_message_box(nullptr, "Mirvak", "Save?", PLAT_MB_YESNOCANCEL), PLAT_ID_NO);
   g_timeout_add(50, AnswerDialog, GINT_TO_POINTER(1));
-  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 1", "Quit"), 1);
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mainwin.cpp line 1", "Quit"), 1);
 }
 
 /* One test, so that no two windows of ours share the display at once. */

@@ -723,7 +723,7 @@ TEST(PlatInit, FatalDialogBeforeInitFollowsTheHeadlessChoice)
 {
   setenv("MIRVAK_PLATFORM", "headless", 1);
   ASSERT_EQ(plat_backend(), PLAT_BACKEND_NONE);
-  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mswin.cpp line 5", "Quit"), 1);
+  EXPECT_EQ(plat_fatal_dialog("Fatal Error", "timer", "ch_mainwin.cpp line 5", "Quit"), 1);
   char text[16];
   plat_headless_last_box(text, sizeof text);
   EXPECT_STREQ(text, "timer");

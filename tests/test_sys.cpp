@@ -8,7 +8,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_sys.h"
 #include "mvtest.h"
 #include "plat.h"

@@ -9,7 +9,7 @@
 
 #include "cbt.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"

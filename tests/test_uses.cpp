@@ -2,6 +2,7 @@
 ** list and look-up routing. */
 #include "windows_testutil.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_zinum.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -12,7 +13,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_menu.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_event.h"
 #include "shell/ch_timer.h"
 #include "text/ch_file.h"

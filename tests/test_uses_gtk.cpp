@@ -12,7 +12,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "dict/ch_num.h"
 #include "dict/ch_uses.h"

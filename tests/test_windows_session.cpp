@@ -13,13 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_do.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_tree.h"
 #include "mvtest.h"
 #include "plat.h"

@@ -11,7 +11,7 @@
 
 #include "base/ch_b.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "base/ch_tree.h"
 #include "convert/ch_cnvrt.h"
 #include "mvtest.h"

@@ -1,6 +1,6 @@
 /*
 ** ch_cfg_int.h: calls shared by the options store (ch_cfg.cpp) and the option
-** accessors and windows (ch_cfgop.cpp), and by nobody else.
+** accessors (ch_cfgop.cpp), and by nobody else.
 */
 #ifndef CH_CFG_INT_H
 #define CH_CFG_INT_H

@@ -12,7 +12,7 @@
 #include "ch_cfg_int.h"
 
 #include "base/ch_err.h"
-#include "shell/ch_qiang.h"
+#include "base/ch_hook.h"
 
 #include <cstring>
 
@@ -184,6 +184,13 @@ SetColorizeColorFromCfg(const char *val)
   replaceCopy(&colorizeColor, val);
 }
 
+void
+SetColorizeColor(const char *val)
+{
+  SetColorizeColorFromCfg(val);
+  HookOptionsChanged();
+}
+
 const char *
 GetDictSNPrefix(void)
 {
@@ -200,6 +207,14 @@ void
 SetSNPrefixFromCfg(const char *val)
 {
   replaceCopy(&dictSNPrefix, val && strcmp(val, "()") == 0 ? "" : val);
+}
+
+void
+SetDictSNPrefix(const char *val)
+{
+  SetSNPrefixFromCfg(val);
+  HookOptionsChanged();
+  HookSerialPrefixChanged();
 }
 
 void
@@ -238,12 +253,4 @@ SetFontTagColor(const char **tagOpen, const char **tagClose, char rgb)
   }
   if (tagOpen) *tagOpen = open;
   if (tagClose) *tagClose = close;
-}
-
-MVBool
-InstantLookupIsOn(void)
-{
-  MVBool on = 0;
-  for (Qiang *q = QiangFirst(); q != nullptr && !on; q = QiangNext(q)) on = QiangInstantLookupIsOn(q, MV_ASK) != 0;
-  return on;
 }

@@ -25,7 +25,7 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "text/ch_w.h"
+#include "base/ch_hook.h"
 
 /* ---- Points and rectangles --------------------------------------------- */
 
@@ -325,10 +325,10 @@ MessageListAppend(MessageList *m, const char *s)
   if (m == nullptr) return MV_OK;
   if (m->w == nullptr) {
     m->count = 0;
-    m->w = WjTemp();
+    m->w = DocTemp();
     if (m->w == nullptr) return MV_ERR_MEM_FULL;
   }
-  if (WjAppendWithNewline(m->w, s) != MV_OK) return MV_ERR_DISK_FULL;
+  if (DocAppendWithNewline(m->w, s) != MV_OK) return MV_ERR_DISK_FULL;
   m->count++;
   return MV_OK;
 }

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "base/ch_bytes.h"
-#include "text/ch_text.h"
+#include "base/ch_hook.h"
 
 /* ---- Coding of coded bodies ------------------------------------------------
 **
@@ -284,7 +284,7 @@ static MVStatus
 tbFlush(TextBuf *tb)
 {
   MVStatus st = MV_OK;
-  if (tb->staged > 0 && TwxtInsert(tb->t, tb->stage, (WjPos)tb->staged) != MV_OK) st = MV_ERR_DISK_FULL;
+  if (tb->staged > 0 && DocTextInsert(tb->t, tb->stage, (WjPos)tb->staged) != MV_OK) st = MV_ERR_DISK_FULL;
   tb->staged = 0;
   return st;
 }
@@ -1036,13 +1036,13 @@ DbRecordWriteBytes(const char *text, size_t textLen, FILE *file, MVFpos fpos, si
 static MVStatus
 twxtText(Twxt *t, std::vector<char> *out)
 {
-  WjPos n = TwxtNBytes(t), at = TwxtGetPos(t);
+  WjPos n = DocTextNBytes(t), at = DocTextGetPos(t);
   out->clear();
   if (n < 0 || (size_t)n > DBREC_MAX_TEXT) return MV_ERR_EOF;
   out->resize((size_t)n + 1);
-  TwxtSeekStart(t);
-  WjPos got = TwxtRead(t, out->data(), n, n + 1);
-  TwxtSetPos(t, at);
+  DocTextSeekStart(t);
+  WjPos got = DocTextRead(t, out->data(), n, n + 1);
+  DocTextSetPos(t, at);
   out->resize((size_t)got);
   return got == n ? MV_OK : MV_ERR_READ;
 }
@@ -1064,11 +1064,11 @@ TextLengthIfCompressed(Twxt *t)
   char piece[4096];
   u64 bits = 0;
   if (t == nullptr) return WJPOS_NONE;
-  WjPos at = TwxtGetPos(t), got;
-  TwxtSeekStart(t);
-  while ((got = TwxtRead(t, piece, (WjPos)sizeof piece - 1, (WjPos)sizeof piece)) > 0)
+  WjPos at = DocTextGetPos(t), got;
+  DocTextSeekStart(t);
+  while ((got = DocTextRead(t, piece, (WjPos)sizeof piece - 1, (WjPos)sizeof piece)) > 0)
     bits += codedBits((const uc *)piece, (size_t)got);
-  TwxtSetPos(t, at);
+  DocTextSetPos(t, at);
   u64 bytes = (bits + 7) / 8;
   return bytes > (u64)INT32_MAX ? INT32_MAX : (WjPos)bytes;
 }

@@ -22,7 +22,10 @@
 **                reporter's static buffers.
 ** A category goes idle -> pending (Sorry...) -> idle (SayIfSorry); stopped is
 ** final. The worker thread of a long job may record reports while it holds
-** the job mutex; only the GUI thread shows them. No lock of our own.
+** the job mutex; only the GUI thread shows them. No lock of our own. The
+** boxes, the pattern error window and the quit after a buffer-pool report
+** belong to the areas above; they are reached through the report hooks
+** (ch_hook) that the application plugs in.
 **
 ** The fatal error logs, shows the fatal dialog, runs the registered clean-up
 ** hooks (the block store removes its temporary file) and ends the process
@@ -36,11 +39,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
-#include "shell/ch_autorec.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
-#include "text/ch_find.h"
+#include "base/ch_hook.h"
 #include "plat.h"
 
 #include <atomic>
@@ -514,14 +513,14 @@ ReportLines(SorryCategory c, char *line1, size_t line1Size, const char **first, 
 static void
 AfterBufpoolReport(void)
 {
+  const MVReportHooks *r = HookReports();
   const char *autoPath = CfgOptionAutoRecovery(MV_ASK) ? GetAutorecoveryPathname() : nullptr;
   PlatFileInfo info = {};
   if (autoPath && plat_path_info(autoPath, &info) == MV_OK && info.exists) {
-    DialogAck2("Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");
-    SuppressAutorecoveryDelete();
-    ReallyQuitMirvak();
-  } else {
-    DialogAck2("You should quit without saving", "to avoid overwriting good files.");
+    if (r->ack) r->ack("Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");
+    if (r->quitWithoutSaving) r->quitWithoutSaving();
+  } else if (r->ack) {
+    r->ack("You should quit without saving", "to avoid overwriting good files.");
   }
 }
 
@@ -529,7 +528,8 @@ MVBool
 SayIfSorry(void)
 {
   if (!anything) return 0;
-  MirvakFlushEvents(); /* keys typed before the report must not act on it */
+  const MVReportHooks *r = HookReports();
+  if (r->flushInput) r->flushInput(); /* keys typed before the report must not act on it */
 
   SorryCategory c = CAT_COUNT;
   for (SorryCategory k : showOrder)
@@ -550,17 +550,17 @@ SayIfSorry(void)
       char unused[2];
       const char *l1, *l2;
       ReportLines(c, unused, sizeof unused, &l1, &l2);
-      DialogAckAndStopReporting(l1, l2, stop);
+      if (r->ackAndStop) r->ackAndStop(l1, l2, stop);
     }
   } else if (!stopped[c]) {
     if (c == CAT_REGEX) {
-      OpenRegexErrorWindow();
+      if (r->showRegexError) r->showRegexError();
     } else {
       char line1[256];
       const char *l1, *l2;
       /* formatted first lines are cut to 127 bytes, the buffer error's to 255 */
       ReportLines(c, line1, c == CAT_BUFPOOL ? 256 : 128, &l1, &l2);
-      DialogAckAndStopReporting(l1, l2, &stopped[c]);
+      if (r->ackAndStop) r->ackAndStop(l1, l2, &stopped[c]);
     }
   }
   FreeHeldTexts(c);

@@ -16,7 +16,7 @@
 ** out of their folder.
 **
 ** Leans on plat/ for special folders and file information, on the
-** dictionaries for the location of their files, on the tree wrapper to open
+** dictionaries (through their hook) for the location of their files, on the tree wrapper to open
 ** index files, and on the Sorry family for reports.
 */
 #include "base/ch_path.h"
@@ -25,8 +25,7 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
-#include "dict/ch_dict.h"
-#include "text/ch_w.h"
+#include "base/ch_hook.h"
 #include "plat.h"
 
 #include <cstdlib>
@@ -217,7 +216,7 @@ InitializePath(const char *appPath)
     MirvakFatalError("InitializePath SetZiravevor");
   }
   missingZiravevor = 0;
-  InitializeXdic();
+  if (HookDictionaries()->dataFolderFound) HookDictionaries()->dataFolderFound();
 }
 
 const char *
@@ -330,32 +329,30 @@ OpenMirvakLogFile(const char *name)
 
 /* ---- Dictionary and database files ------------------------------------ */
 
-/* The dictionary location a file of that name is opened from: the usage's
-** own, else the one of the dictionary owning the name (then kept in the
-** usage); null when there is none and the file lives in BINPATH. */
-static MirDbLocation *
+/* The dictionary location a file of that name is opened from (asked of the
+** dictionaries through their hook): the usage's own, else the one of the
+** dictionary owning the name (then kept in the usage); null when there is
+** none and the file lives in BINPATH. */
+static MVDictLocation *
 dictionaryLocation(const char *name, UUsage *u)
 {
-  MirDbLocation *loc = u != nullptr ? UUUDbLoc(u) : nullptr;
-  if (loc == nullptr) {
-    loc = GetDictionaryFileLocationFromName(name);
-    if (u != nullptr && loc != nullptr) UUSetDbLoc(u, loc);
-  }
-  return loc;
+  const MVDictHooks *d = HookDictionaries();
+  return d->location ? d->location(name, u) : nullptr;
 }
 
 /* The location's folder followed by name; fails when it does not fit. */
 static MVStatus
-locationFilePath(const MirDbLocation *loc, const char *name, char *fullPath, size_t fullPathSize)
+locationFilePath(MVDictLocation *loc, const char *name, char *fullPath, size_t fullPathSize)
 {
-  if (loc->path == nullptr || loc->path[0] == 0) return MV_NOT_OK;
-  return joinPath(fullPath, fullPathSize, loc->path, endsWithSlash(loc->path) ? "" : "/", name);
+  const char *folder = HookDictionaries()->folder(loc);
+  if (folder == nullptr || folder[0] == 0) return MV_NOT_OK;
+  return joinPath(fullPath, fullPathSize, folder, endsWithSlash(folder) ? "" : "/", name);
 }
 
 MVStatus
 DictionaryFilePath(const char *name, UUsage *u, char *fullPath, size_t fullPathSize)
 {
-  MirDbLocation *loc;
+  MVDictLocation *loc;
   if (fullPath == nullptr || fullPathSize == 0) return MV_ERR_PARAM;
   fullPath[0] = 0;
   if (!nameStaysInFolder(name)) return MV_ERR_NAME;
@@ -368,18 +365,18 @@ FILE *
 OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, MVBool warning)
 {
   char path[MV_PATH_BUF];
-  MirDbLocation *loc = nullptr;
+  MVDictLocation *loc = nullptr;
   FILE *f = nullptr;
   if (mode != nullptr && nameStaysInFolder(name)) {
     loc = dictionaryLocation(name, u);
-    if (loc != nullptr) f = OpenFileFromDbLoc(loc, name, mode);
+    if (loc != nullptr) f = HookDictionaries()->open(loc, name, mode);
     else if (GetMirvakFilePath(path, sizeof path, BINPATH, name) == MV_OK) f = OpenDataFile(path, mode);
   }
   if (f == nullptr && warning) {
     char msg[MV_PATH_BUF + 64];
     /* the last number: 1 when the location is read-only or there is none */
     snprintf(msg, sizeof msg, "%s %s %d", name ? name : "", mode ? mode : "",
-             loc == nullptr || loc->readOnly ? 1 : 0);
+             loc == nullptr || HookDictionaries()->readOnly(loc) ? 1 : 0);
     SorryDatabaseFileError(msg);
   }
   return f;
@@ -543,7 +540,7 @@ GetAutorecoveryPathname(void)
 MVStatus
 GetSoundInfo(Wenjian *w)
 {
-  return WjAppendWithNewline(w, "This version of Mirvak does not use sound files.");
+  return DocAppendWithNewline(w, "This version of Mirvak does not use sound files.");
 }
 
 void

@@ -7,13 +7,12 @@
 ** case folding, the program's one random generator (0..32767), byte swapping,
 ** the 16-bit cyclic check, file-name extensions, the two backup folders kept
 ** beside a saved file, white-space and angle-bracket trimming on UTF-8 text,
-** percentages, percent-encoding and parenthetical remarks, and the question
-** asked before the program quits.
+** percentages, percent-encoding and parenthetical remarks, and the call that
+** asks the application's quit question.
 **
 ** The OS-facing half (files by UTF-8 name, folders, free space, launching)
-** is ch_sys_msw.cpp, which alone calls the platform layer. Reports go through
-** the Sorry family; documents are written only through the document module's
-** append calls.
+** is ch_sys_os.cpp, which alone calls the platform layer. Reports go through
+** the Sorry family; documents are written only through the document hooks.
 */
 #include "base/ch_sys.h"
 
@@ -24,14 +23,9 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "shell/ch_qiang.h"
-#include "shell/ch_vis.h"
+#include "base/ch_hook.h"
 #include "base/ch_zinum.h"
 #include "plat_file.h"
-#include "convert/ch_cnvrt.h"
-#include "shell/ch_dilog.h"
-#include "text/ch_w.h"
-#include "zdl/ch_zz.h"
 
 /* ---- Bounded strings ---------------------------------------------------- */
 
@@ -484,13 +478,13 @@ AppendPercentEncoding(Wenjian *w, const char *s, MVBool doAll)
     }
     if (n + 4 > sizeof buf) {
       buf[n] = 0;
-      st = WjAppendStr(w, buf);
+      st = DocAppendStr(w, buf);
       n = 0;
     }
   }
   if (st == MV_OK && n > 0) {
     buf[n] = 0;
-    st = WjAppendStr(w, buf);
+    st = DocAppendStr(w, buf);
   }
   return st;
 }
@@ -505,38 +499,10 @@ ChineseCheckbox(MVBool x)
 
 /* ---- Quitting ----------------------------------------------------------- */
 
-/* The steps of the quit question; IsItOkayToQuitNow keeps them from running
-** twice at once. */
-static MVBool
-mayQuit(void)
-{
-  DialogSimulateEscKey();
-  CvtFinish();
-  if (CfgOptionQuitConfirm(MV_ASK) && DialogOKCancel("Really Quit?") != MV_OK) return 0;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
-    if (VVSaveAllNoClose(q) != MV_OK) return 0;
-  CloseStrokingBoxIfOpen();
-  /* closing a main window's last sub-window may close the main window too:
-  ** the next one is taken first */
-  for (Qiang *q = QiangFirst(), *next; q; q = next) {
-    next = QiangNext(q);
-    VVCloseAllNoSave(q);
-  }
-  return 1;
-}
-
+/* The question itself (confirm, save or close every window) belongs to the
+** application, which plugs it in. */
 MVBool
 IsItOkayToQuitNow(void)
 {
-  /* the question's dialog runs a modal loop, in which a second request to
-  ** quit (a close box, the session ending) may arrive */
-  static MVBool asking;
-  MVBool ok;
-
-  if (asking) return 0;
-  asking = 1;
-  CloseStrokingBoxIfOpen();
-  ok = mayQuit();
-  asking = 0;
-  return ok;
+  return HookMayQuit();
 }

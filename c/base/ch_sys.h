@@ -114,7 +114,7 @@ const char *ChineseCheckbox(MVBool x); /* U+EE81 checked, U+EE80 unchecked */
 #define CHECKBOX_ZIN_UNCHECKED 0xEE80u /* drawn by the program itself (ch_zi) */
 #define CHECKBOX_ZIN_CHECKED 0xEE81u
 
-/* ---- OS file services (ch_sys_msw.cpp) ---------------------------------- */
+/* ---- OS file services (ch_sys_os.cpp) ---------------------------------- */
 
 #define MV_PATH_MAX 512 /* bytes of the usual path buffers */
 

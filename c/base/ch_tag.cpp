@@ -20,7 +20,7 @@
 
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "text/ch_w.h"
+#include "base/ch_hook.h"
 
 /* ---- Reading tags ------------------------------------------------------- */
 
@@ -238,13 +238,13 @@ appendEscaped(Wenjian *w, const char *s, MVBool inAttribute)
     n += escapeOne(&s, chunk + n, inAttribute);
     if (n + 16 >= sizeof chunk) {
       chunk[n] = 0;
-      st = WjAppendStr(w, chunk);
+      st = DocAppendStr(w, chunk);
       n = 0;
     }
   }
   if (st == MV_OK && n > 0) {
     chunk[n] = 0;
-    st = WjAppendStr(w, chunk);
+    st = DocAppendStr(w, chunk);
   }
   return st;
 }
@@ -258,11 +258,11 @@ AppendXMLEscape(Wenjian *w, const char *s)
 MVStatus
 XMLWriteAttValToWenjian(Wenjian *w, const char *att, const char *val)
 {
-  MVStatus st = WjAppendStr(w, " ");
-  if (st == MV_OK) st = WjAppendStr(w, att);
-  if (st == MV_OK) st = WjAppendStr(w, "='");
+  MVStatus st = DocAppendStr(w, " ");
+  if (st == MV_OK) st = DocAppendStr(w, att);
+  if (st == MV_OK) st = DocAppendStr(w, "='");
   if (st == MV_OK) st = appendEscaped(w, val, 1);
-  if (st == MV_OK) st = WjAppendStr(w, "'");
+  if (st == MV_OK) st = DocAppendStr(w, "'");
   return st;
 }
 
@@ -277,19 +277,19 @@ XMLWriteAttributesToWenjian(Wenjian *w, const char *const *attr)
 MVStatus
 XMLWriteStartTagToWenjian(Wenjian *w, const char *el, const char *const *attr, MVBool emptySlash)
 {
-  MVStatus st = WjAppendStr(w, "<");
-  if (st == MV_OK) st = WjAppendStr(w, el);
+  MVStatus st = DocAppendStr(w, "<");
+  if (st == MV_OK) st = DocAppendStr(w, el);
   if (st == MV_OK) st = XMLWriteAttributesToWenjian(w, attr);
-  if (st == MV_OK) st = WjAppendStr(w, emptySlash ? "/>" : ">");
+  if (st == MV_OK) st = DocAppendStr(w, emptySlash ? "/>" : ">");
   return st;
 }
 
 MVStatus
 XMLWriteEndTagToWenjian(Wenjian *w, const char *el)
 {
-  MVStatus st = WjAppendStr(w, "</");
-  if (st == MV_OK) st = WjAppendStr(w, el);
-  if (st == MV_OK) st = WjAppendStr(w, ">");
+  MVStatus st = DocAppendStr(w, "</");
+  if (st == MV_OK) st = DocAppendStr(w, el);
+  if (st == MV_OK) st = DocAppendStr(w, ">");
   return st;
 }
 

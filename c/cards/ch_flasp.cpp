@@ -50,7 +50,7 @@
 #include "plat_ui.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"

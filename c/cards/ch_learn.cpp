@@ -56,7 +56,7 @@
 #include "plat_ui.h"
 #include "shell/ch_dilog.h"
 #include "dict/ch_uses.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_w.h"

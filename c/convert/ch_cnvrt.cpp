@@ -10,7 +10,7 @@
 ** Callers: the single-line editor and the editing engine (the convert key),
 ** handwriting recognition (ChooseFromListOfHanzi), Find (the search tables),
 ** the save code (SetIfConvertFileModified). The bar's window, keys and mouse
-** are ch_cnvrt_msw.cpp's; the record both halves share is described in
+** are ch_cnvrt_os.cpp's; the record both halves share is described in
 ** ch_cnvrt_int.h. Dictionary look-ups come from c/dict.
 **
 ** The convert table ("convert.mirvak" or "convert_custom.mirvak" in the
@@ -23,6 +23,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -285,7 +286,7 @@ LoadConvertTableIfNeeded(void)
   FILE *f = OpenMirvakFile(TEXTPATH, name, "rb", nullptr, 0);
   if (f == nullptr && name == convertCustomFname) {
     CfgOptionCustomCvrtTable(MV_SET_FALSE);
-    RefreshDictOptsAndAdvOptsWindows();
+    HookOptionsChanged();
     name = convertFname;
     f = OpenMirvakFile(TEXTPATH, name, "rb", nullptr, 0);
   }

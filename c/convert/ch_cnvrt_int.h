@@ -1,7 +1,7 @@
 /*
 ** ch_cnvrt_int.h: the conversion bar's record, shared by its logic
 ** (ch_cnvrt.cpp: special sequences, candidates, the client's text) and its
-** window (ch_cnvrt_msw.cpp: layout, drawing, keys and mouse).
+** window (ch_cnvrt_os.cpp: layout, drawing, keys and mouse).
 **
 ** There is at most one bar record, `mD`, null while no bar is open. While it
 ** exists the client's text already holds the current candidate in place of
@@ -92,7 +92,7 @@ MVBool CvtPhraseMode(void);      /* nSyls >= 2 */
 /* The index among all candidates of the page's entry i. */
 size_t CvtAbsoluteIndex(size_t i);
 
-/* ch_cnvrt_msw.cpp */
+/* ch_cnvrt_os.cpp */
 MVStatus CvtDiscoPrep(void);
 void CvtLayoutPhrasePages(void);
 void CvtRecountVisible(void);

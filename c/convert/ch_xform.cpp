@@ -22,6 +22,7 @@
 #include "convert/ch_xform_int.h"
 #include "convert/ch_xport.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"

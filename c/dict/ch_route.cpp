@@ -16,6 +16,7 @@
 #include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -32,6 +33,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_cfgdoc.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_la.h"

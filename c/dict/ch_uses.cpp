@@ -22,6 +22,7 @@
 #include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"

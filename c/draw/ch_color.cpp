@@ -8,9 +8,9 @@
 ** *FromConfig setters at start-up and writes the *ForConfig texts back at
 ** exit. It also reads the named colours of document markup, blends colours,
 ** builds the 256-step ramps that tint anti-aliased glyphs, and opens the
-** desktop's colour chooser through plat_choose_color, both for any colour
-** (with the 16 custom colours the chooser remembers) and for the colour the
-** Colorize command paints with (kept by the options as "colorColorize").
+** desktop's colour chooser through plat_choose_color for any colour (with
+** the 16 custom colours the chooser remembers). The chooser of the colour
+** the Colorize command paints with is a dialog of the shell (ch_dilog).
 **
 ** Every colour variable is a whole pair, even the single ones, so a Yanse
 ** handed out here can always be read at [0] and [1]. One set of colours
@@ -25,7 +25,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_sys.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_dilog.h"
 #include "plat.h"
 
 #define WHITE MV_RGB(255, 255, 255)
@@ -434,42 +433,16 @@ GetColorButtonColor(int i)
 
 /* ---- The Colorize colour ------------------------------------------------------ */
 
-#define COLORIZE_MAX_LEN 10 /* bytes of the option "colorColorize" */
-
+/* The text stored for a chosen colour: a standard colour's name, else
+** "#rrggbb". */
 void
-ColColDialogCallback(MVStatus status, const char *text, void *data)
+ColorizeColorText(MirvakRGB c, char *text, size_t size)
 {
-  (void)data;
-  if (status != MV_OK || text == nullptr || text[0] == '\0') return;
-  if (strlen(text) > COLORIZE_MAX_LEN) {
-    char msg[64];
-    snprintf(msg, sizeof msg, "Maximum length for color string is %d.", COLORIZE_MAX_LEN);
-    DialogAck(msg);
-    return;
-  }
-  SetColorizeColor(text);
-  DialogAck2("The new color will apply", "to future Colorize commands.");
-}
-
-/* The chooser opens on the current Colorize colour (black when its text is
-** not a colour); a chosen named colour is stored by its name, any other as
-** "#rrggbb", both within the option's length. */
-void
-ChooseColorizationColor(void)
-{
-  MirvakRGB c = BLACK;
-  char text[16];
-  GetColorFromTagAttribute(GetColorizeColor(), &c);
-  MVStatus st = MirvakChooseColor(&c, DefaultDiscoOrNULL());
-  text[0] = '\0';
-  if (st == MV_OK) {
-    MakeColorAttribute(text, sizeof text, c);
-    for (const auto &n : standardColors) {
-      if (n.value == c) {
-        snprintf(text, sizeof text, "%s", n.name);
-        break;
-      }
+  MakeColorAttribute(text, size, c);
+  for (const auto &n : standardColors) {
+    if (n.value == c) {
+      snprintf(text, size, "%s", n.name);
+      break;
     }
   }
-  ColColDialogCallback(st, text, nullptr);
 }

@@ -102,12 +102,8 @@ MVStatus MirvakChooseColor(MirvakRGB *color, Disco *D);
 ** null for any other i. */
 MirvakRGB *GetColorButtonColor(int i);
 
-/* The Colorize colour: the chooser over the current main window, starting
-** from the current colour; the answer goes to ColColDialogCallback. */
-void ChooseColorizationColor(void);
-/* Takes an answer (status, text) for the Colorize colour: a cancel or an
-** empty text changes nothing; more than 10 bytes is refused with a message;
-** anything else is stored and acknowledged. */
-void ColColDialogCallback(MVStatus status, const char *text, void *data);
+/* The text the Colorize option stores for a chosen colour: a standard
+** colour's name, else "#rrggbb"; size 16 holds either. */
+void ColorizeColorText(MirvakRGB c, char *text, size_t size);
 
 #endif /* CH_COLOR_H */

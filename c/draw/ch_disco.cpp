@@ -30,7 +30,6 @@
 #include <cstring>
 
 #include "base/ch_err.h"
-#include "shell/ch_qiang.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
 
@@ -299,19 +298,6 @@ FreeDisco(Disco *D)
 
 Qiang *DiscoQiang(Disco *D) { return D ? D->qiang : nullptr; }
 void DiscoSetQiang(Disco *D, Qiang *q) { if (D) D->qiang = q; }
-
-Disco *
-DefaultDiscoOrNULL(void)
-{
-  Qiang *q = QiangCurrent();
-  return q != nullptr ? QiangDisco(q) : nullptr;
-}
-
-Disco *
-DefaultDisco(void)
-{
-  return DefaultDiscoOrNULL();
-}
 
 void DiscoSetWindow(Disco *D, PlatWindow *win) { D->osWin = win; }
 PlatWindow *DiscoOSWindow(Disco *D) { return D ? D->osWin : nullptr; }

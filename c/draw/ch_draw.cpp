@@ -20,7 +20,6 @@
 
 #include "base/ch_err.h"
 #include "draw/ch_bitmap.h"
-#include "shell/ch_mouse.h"
 
 #define TABLE_ON_STACK 320 /* rows of a diagonal's span table kept on the stack */
 
@@ -311,83 +310,4 @@ DrawHorizontalRule(Disco *D, MVXY wid)
   if (!D->isPrinter) DiscoFillXYWH(D, D->x, D->y, w, D->rowhi, &D->color[1]);
   MVXYi barHi = D->rowhi / 128 + 1;
   DiscoFillXYWH(D, D->x + 1, D->y + (D->rowhi - D->rowhi / 128 - 1) / 2, w - 5, barHi, &D->color[0]);
-}
-
-/* ---- Tracking a press on a rectangle ---------------------------------------- */
-
-static TrackRectData trackRect;
-
-const TrackRectData *
-TrackRectState(void)
-{
-  return &trackRect;
-}
-
-static void
-InvalidateTrackRect(void)
-{
-  PlatWindow *win = DiscoOSWindow(trackRect.D);
-  if (win != nullptr) plat_window_invalidate(win, &trackRect.r);
-}
-
-static MVBool
-InTrackRect(const MirvakEvent *e)
-{
-  MVXY x = 0, y = 0;
-  WEGetXY(e, &x, &y);
-  const MVRect &r = trackRect.r;
-  return x >= r.x && (i64)x < (i64)r.x + r.w && y >= r.y && (i64)y < (i64)r.y + r.h;
-}
-
-int32_t
-TrackRectMouseEvent(MirvakEvent *e, void *)
-{
-  MVBool was = trackRect.pressed;
-  switch (WEGetWhat(e)) {
-  case MV_EV_MOUSE_DOWN:
-    trackRect.pressed = 1;
-    InvalidateTrackRect();
-    break;
-  case MV_EV_MOUSE_DRAGGED:
-    trackRect.pressed = InTrackRect(e);
-    if (trackRect.pressed != was) InvalidateTrackRect();
-    break;
-  case MV_EV_MOUSE_UP:
-    if (was) {
-      trackRect.pressed = 0;
-      InvalidateTrackRect();
-      if (trackRect.fcn != nullptr) trackRect.fcn(e, trackRect.data);
-    }
-    if (trackRect.fcnEx != nullptr) trackRect.fcnEx(e, was, trackRect.data);
-    break;
-  case MV_EV_WAIT_MOUSE_FREE:
-    /* Another tracking took over before the release: show it released. */
-    trackRect.pressed = 0;
-    if (was) InvalidateTrackRect();
-    break;
-  default:
-    break;
-  }
-  return 0;
-}
-
-static int32_t
-StartTrackRect(MirvakEvent *E, Disco *D, MVXY x0, MVXY y0, MVXY wid, MVXY hi, TrackRectFn fcn, TrackRectFnEx fcnEx,
-               void *data)
-{
-  trackRect = {0, {x0, y0, wid, hi}, D, E, fcn, fcnEx, data};
-  return MirvakWaitForMouseUp(E, TrackRectMouseEvent, DiscoOSWindow(D), nullptr);
-}
-
-int32_t
-TrackRectWaitMouseUp(MirvakEvent *E, Disco *D, MVXY x0, MVXY y0, MVXY wid, MVXY hi, TrackRectFn fcn, void *data)
-{
-  return StartTrackRect(E, D, x0, y0, wid, hi, fcn, nullptr, data);
-}
-
-int32_t
-TrackRectWaitMouseUpEx(MirvakEvent *E, Disco *D, MVXY x0, MVXY y0, MVXY wid, MVXY hi, TrackRectFnEx fcnEx,
-                       void *data)
-{
-  return StartTrackRect(E, D, x0, y0, wid, hi, nullptr, fcnEx, data);
 }

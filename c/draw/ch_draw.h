@@ -7,13 +7,34 @@
 #define CH_DRAW_H
 
 #include "draw/ch_disco.h"
-#include "shell/ch_event.h"
-#include "zdl/ch_zz.h"
 
-/* CoCo, the pen record, is declared with the character descriptions
-** (ch_zz.h); the pen layer reads its disco, bitmap, color and thickness. Into
-** a bitmap the colour is not used: what the pen draws is ink. A thickness
-** under 2 draws one-pixel lines. */
+/* ---- The pen record ------------------------------------------------------ */
+typedef struct MVOutlineData MVOutlineData; /* the outline style's parameters (zdl) */
+typedef struct RecogData RecogData;         /* recognition points (zdl) */
+typedef enum MVStrokeStyle { STROKE_STYLE_PLAIN = 0, STROKE_STYLE_SONG = 1 } MVStrokeStyle;
+
+/* Text outputs of the stroking engine. */
+typedef enum ZdlOutputType { OUTPUT_POSTSCRIPT = 1, OUTPUT_METAFONT = 2, OUTPUT_SVG = 3, OUTPUT_NATIVE = 4 } ZdlOutputType;
+
+/* CoCo is the pen record of the pen layer, which reads its disco, bitmap,
+** color and thickness, and also the drawing context of the stroking engine
+** (zdl/ch_zz.h), which uses the rest. Into a bitmap the colour is not used:
+** what the pen draws is ink. A thickness under 2 draws one-pixel lines. */
+typedef struct CoCo {
+  Disco *disco;                 /* drawn into when there is no bitmap */
+  MVRect c;                     /* box of the current noodle; 1/64 pixel in high precision */
+  MVRect origCoords;            /* the whole character's box after the margin, units of c */
+  MVBitmap *bitmap;             /* 1- or 8-bit target, or null */
+  RecogData *recogData;         /* when set, strokes become recognition points */
+  MVOutlineData *outlineData;   /* the outline style's parameters, or null */
+  Yanse color;                  /* colour pair for drawing into disco */
+  MVXY thickness;               /* plain-style pen, pixels; 0 and 1 draw one-pixel lines */
+  MVStrokeStyle style;
+  Wenjian *outputWenjian;       /* receives path text instead of drawing, or null */
+  ZdlOutputType outputFormat;   /* of outputWenjian */
+  MVBool highPrecision;         /* c and origCoords are in 1/64 pixel */
+  float weight[2];              /* horizontal and vertical weight of the enclosing component; 0 counts as 1 */
+} CoCo;
 
 void DrawPixel(MVXY x, MVXY y, CoCo *cc);
 /* A line of the pen's thickness with round ends (a disk for one point). */
@@ -35,29 +56,5 @@ void DrawBlankNoMove(Disco *D, MVXY wid);
 void DrawBlank(Disco *D, MVXY wid);
 /* The <hr> rule: a cleared cell and a bar in the foreground across it. */
 void DrawHorizontalRule(Disco *D, MVXY wid);
-
-/* ---- Tracking a press on a drawn rectangle -------------------------------
-** One rectangle is tracked at a time; its owner draws it pressed or not from
-** TrackRectState() when it is repainted. */
-typedef void (*TrackRectFn)(MirvakEvent *e, void *data);
-typedef void (*TrackRectFnEx)(MirvakEvent *e, MVBool pressedAtRelease, void *data);
-typedef struct TrackRectData {
-  MVBool pressed;      /* the pointer is down inside the rectangle */
-  MVRect r;            /* the rectangle, client pixels of D's window */
-  Disco *D;            /* context whose window holds it */
-  MirvakEvent *E;      /* the press that started the tracking */
-  TrackRectFn fcn;     /* called on a release inside, or null */
-  TrackRectFnEx fcnEx; /* called on every release, or null */
-  void *data;          /* the caller's, handed to the callbacks */
-} TrackRectData;
-/* Start tracking a press on (x0, y0, wid, hi); answer the tracking's first
-** result. */
-int32_t TrackRectWaitMouseUp(MirvakEvent *E, Disco *D, MVXY x0, MVXY y0, MVXY wid, MVXY hi, TrackRectFn fcn,
-                             void *data);
-int32_t TrackRectWaitMouseUpEx(MirvakEvent *E, Disco *D, MVXY x0, MVXY y0, MVXY wid, MVXY hi, TrackRectFnEx fcnEx,
-                               void *data);
-const TrackRectData *TrackRectState(void);
-/* The tracking callback: press, drags in and out, release. */
-int32_t TrackRectMouseEvent(MirvakEvent *e, void *data);
 
 #endif /* CH_DRAW_H */

@@ -23,11 +23,9 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "plat.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
-#include "text/ch_text.h"
 #include "text/ch_w.h"
 
 static MirvakPrintSettings WPS = {{1.0f, 1.0f, 1.0f, 1.0f}, 1, 1, 0, 0};

@@ -6,9 +6,10 @@
 ** without buttons, the percentage, search and search-preparation dialogs of
 ** long jobs (ch_prog), the pinyin popup, the colour-scheme dialog and the
 ** one-line edit dialogs (ch_rover). This half places, draws and answers;
-** the OS window, its procedure and the modal loop are ch_dilog_msw.cpp. Buttons are tracked
+** the OS window, its procedure and the modal loop are ch_dilog_os.cpp. Buttons are tracked
 ** here from press to release: the answer is given when the mouse is released
-** over the button it went down on.
+** over the button it went down on. The chooser of the Colorize colour and
+** its answer live here too.
 **
 ** Layout numbers assume the dialog's drawing context: rows of 30. Text is
 ** drawn as documents draw it, each letter at its own advance in the pinyin
@@ -29,7 +30,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
@@ -1063,4 +1064,40 @@ HandleDialogEvent(MirvakEvent *e)
   default: break;
   }
   if (e->what == MV_EV_KEY_PRESSED) InvalidateInstantLookupIfNecessary();
+}
+
+/* ---- The Colorize colour --------------------------------------------------- */
+
+#define COLORIZE_MAX_LEN 10 /* bytes of the option "colorColorize" */
+
+void
+ColColDialogCallback(MVStatus status, const char *text, void *data)
+{
+  (void)data;
+  if (status != MV_OK || text == nullptr || text[0] == '\0') return;
+  if (strlen(text) > COLORIZE_MAX_LEN) {
+    char msg[64];
+    snprintf(msg, sizeof msg, "Maximum length for color string is %d.", COLORIZE_MAX_LEN);
+    DialogAck(msg);
+    return;
+  }
+  SetColorizeColor(text);
+  DialogAck2("The new color will apply", "to future Colorize commands.");
+}
+
+/* The chooser opens on the current Colorize colour (black when its text is
+** not a colour); a chosen named colour is stored by its name, any other as
+** "#rrggbb", both within the option's length. */
+void
+ChooseColorizationColor(void)
+{
+  MirvakRGB c = MV_RGB(0, 0, 0);
+  char text[16];
+  GetColorFromTagAttribute(GetColorizeColor(), &c);
+  MVStatus st = MirvakChooseColor(&c, DefaultDiscoOrNULL());
+  text[0] = '\0';
+  if (st == MV_OK) {
+    ColorizeColorText(c, text, sizeof text);
+  }
+  ColColDialogCallback(st, text, nullptr);
 }

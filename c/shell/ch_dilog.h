@@ -178,7 +178,7 @@ SEInfo *DialogActiveEditor(void); /* the editor keys go to, or null */
 /* ---- Events -------------------------------------------------------------- */
 void HandleDialogEvent(MirvakEvent *e);
 
-/* ---- The OS window and the loops (ch_dilog_msw.cpp) ------------------------ */
+/* ---- The OS window and the loops (ch_dilog_os.cpp) ------------------------ */
 PlatWindow *CreateDialogOSWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, MVBool movable);
 PlatWindow *CreateDialogOSWindowWithMenu(MVXYi x, MVXYi y, MVXYi width, MVXYi height);
 void DialogKillTimer(PlatWindow *osWin);
@@ -190,5 +190,15 @@ int DialogModalLoopDepth(void);
 /* A main window's close request that came during a modal loop: kept and
 ** posted again once the outermost loop has ended. 1 when it was kept. */
 MVBool DialogDeferCloseRequest(PlatWindow *win);
+
+/* ---- The Colorize colour --------------------------------------------------- */
+
+/* The Colorize colour: the chooser over the current main window, starting
+** from the current colour; the answer goes to ColColDialogCallback. */
+void ChooseColorizationColor(void);
+/* Takes an answer (status, text) for the Colorize colour: a cancel or an
+** empty text changes nothing; more than 10 bytes is refused with a message;
+** anything else is stored and acknowledged. */
+void ColColDialogCallback(MVStatus status, const char *text, void *data);
 
 #endif /* CH_DILOG_H */

@@ -1,6 +1,6 @@
 /*
 ** ch_dilog_int.h: the own dialog record, shared by the portable half
-** (ch_dilog.cpp), its OS half (ch_dilog_msw.cpp) and the one-line edit
+** (ch_dilog.cpp), its OS half (ch_dilog_os.cpp) and the one-line edit
 ** dialogs (ch_rover.cpp).
 **
 ** Lifecycle: NewMirvakDialog clears the per-dialog fields (closing a dialog

@@ -34,7 +34,7 @@
 #include "shell/ch_look.h"
 #include "shell/ch_menu.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"

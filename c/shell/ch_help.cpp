@@ -19,6 +19,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_cfgdoc.h"
 #include "text/ch_file.h"
 #include "text/ch_link.h"
 #include "text/ch_la.h"

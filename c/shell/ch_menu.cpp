@@ -13,6 +13,7 @@
 */
 #include "shell/ch_menu.h"
 
+#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
@@ -30,7 +31,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_help.h"
 #include "shell/ch_look.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"

@@ -12,14 +12,14 @@
 ** hides it as the spare instead of freeing it, and the next QiangNew shows
 ** it again, so the program keeps one OS main window alive while it runs.
 ** The OS windows are made and placed by the window procedure's module
-** (ch_mswin); the layout is computed by ch_show.
+** (ch_mainwin); the layout is computed by ch_show.
 */
 #include "shell/ch_qiang.h"
 
 #include "base/ch_err.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 
@@ -257,6 +257,27 @@ QiangSetVCurrent(Qiang *q, Vindo *v)
 }
 
 MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->instantLookupOn, op) : 0; }
+
+MVBool
+InstantLookupIsOn(void)
+{
+  MVBool on = 0;
+  for (Qiang *q = QiangFirst(); q != nullptr && !on; q = QiangNext(q)) on = QiangInstantLookupIsOn(q, MV_ASK) != 0;
+  return on;
+}
+
+Disco *
+DefaultDiscoOrNULL(void)
+{
+  Qiang *q = QiangCurrent();
+  return q != nullptr ? QiangDisco(q) : nullptr;
+}
+
+Disco *
+DefaultDisco(void)
+{
+  return DefaultDiscoOrNULL();
+}
 MVBool QiangToolbarIsVisible(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->toolbarVisible, op) : 0; }
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op) { return q ? GetSetOrToggle(&q->isActiveOsWin, op) : 0; }
 MVRect *QiangInstantLookupRect(Qiang *q) { return LOUD(q) ? &q->instantLookupRect : nullptr; }

@@ -43,6 +43,11 @@ Vindo *QiangVCurrent(Qiang *q);                   /* reports a missing current b
 Vindo *QiangVCurrentMaybeNULL(Qiang *q);
 void QiangSetVCurrent(Qiang *q, Vindo *v);        /* also the first when there was none */
 MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op);
+/* Whether any main window shows its instant look-up pane. */
+MVBool InstantLookupIsOn(void);
+/* The drawing context of the current main window, or null when there is none. */
+Disco *DefaultDisco(void);
+Disco *DefaultDiscoOrNULL(void);
 MVBool QiangToolbarIsVisible(Qiang *q, MVBoolOp op);
 MVBool QiangIsActiveOSWin(Qiang *q, MVBoolOp op);
 MVRect *QiangInstantLookupRect(Qiang *q);

@@ -1,7 +1,7 @@
 /*
 ** ch_timer.cpp: the work of one application timer tick.
 **
-** The main window procedure (ch_mswin.cpp) owns the 250 ms timer itself: it
+** The main window procedure (ch_mainwin.cpp) owns the 250 ms timer itself: it
 ** skips the first ticks, keeps ticks from nesting and from running while a
 ** window paints or an own dialog is open. The timer is driven by the
 ** platform's monotonic clock (virtual when headless), and the platform merges
@@ -25,7 +25,7 @@
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"

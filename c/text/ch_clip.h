@@ -52,7 +52,7 @@ MVStatus ClipCopyWenjianSelection(Wenjian *w);
 #define CLIP_PRIMARY_MAX (4 * 1024 * 1024)
 void ClipOfferSelection(Twxt *t, MVBool keepWow, MVBool keepOther);
 
-/* ---- Exchange with the desktop's clipboard (ch_clip_mswin.cpp) ----------- */
+/* ---- Exchange with the desktop's clipboard (ch_clip_os.cpp) ----------- */
 /* Writes the clipboard text as UTF8_STRING (unless Unicode is disabled) and
 ** as narrow text "text/plain;charset=NAME" in the clipboard format. */
 void ClipToOS(void);

@@ -28,7 +28,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"

@@ -16,7 +16,7 @@
 
 #include "base/ch_time.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_vis.h"
 #include "text/ch_text.h"
 

@@ -23,7 +23,7 @@
 #include "dict/ch_dict.h"
 #include "plat_file.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"

@@ -42,7 +42,7 @@
 #include "draw/ch_big.h"
 #include "draw/ch_south.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"

@@ -8,7 +8,7 @@
 ** its strokes reduced to 10 points, fitted to its own ink box as the
 ** writing is, and compared with the written strokes.
 **
-** Callers: the handwriting window (ch_recog_msw.cpp), the "sim" command,
+** Callers: the handwriting window (ch_recog_os.cpp), the "sim" command,
 ** the conversion bar and the flashcards (the most recently written
 ** character). One candidate record and one work space are allocated per
 ** recognition and reused for every candidate.

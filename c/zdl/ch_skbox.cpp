@@ -5,7 +5,7 @@
 ** stroke bitmap by the stroking engine (ch_zzsfa) and then revealed pixel
 ** by pixel outwards from where the brush starts (a flood fill over the
 ** bitmap), a share of its pixels per timer step. The window, its layout,
-** painting and mouse live in ch_skbox_msw.cpp; the state diagram is in
+** painting and mouse live in ch_skbox_os.cpp; the state diagram is in
 ** ch_skbox_int.h.
 **
 ** Callers: the "stroke" command and a character entry's space key
@@ -25,7 +25,7 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 /*
 ** ch_skbox_int.h: the stroking box's state, shared by its commands and
-** animation (ch_skbox.cpp) and its window (ch_skbox_msw.cpp).
+** animation (ch_skbox.cpp) and its window (ch_skbox_os.cpp).
 **
 ** States: closed (no data; window hidden or not yet made) -> showing (the
 ** whole character, after StartStrokingBox) -> animating (one stroke, or all
@@ -92,7 +92,7 @@ void SkDrawStrokes(void);          /* the stroke part of a paint */
 int SkPlainPenThickness(MVXY box); /* the screen pen for a character box */
 int GetStrokingSpeed(void);
 
-/* ch_skbox_msw.cpp */
+/* ch_skbox_os.cpp */
 PlatWindow *CreateSkBoxWindow(MVXY x, MVXY y, MVXY width, MVXY height);
 void SkBoxSetWindowDimensions(StrokeBoxData *d, MVXY clientW, MVXY clientH);
 void SkBoxWindowBoundsChanged(PlatWindow *win);

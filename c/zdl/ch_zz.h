@@ -8,6 +8,7 @@
 #define CH_ZZ_H
 
 #include "mirvak.h"
+#include "draw/ch_draw.h"
 #include "plat.h"
 
 #include <cstddef>
@@ -70,7 +71,6 @@ struct Miaomiao {
 
 /* The outline style's parameters: two radius factors (thickness of
 ** horizontal strokes, of vertical strokes) and the radii they give. */
-typedef enum MVStrokeStyle { STROKE_STYLE_PLAIN = 0, STROKE_STYLE_SONG = 1 } MVStrokeStyle;
 typedef i16 ZdlRadiusFactor;
 #define ZDL_RADIUS_FACTOR_DEFAULT_0 13
 #define ZDL_RADIUS_FACTOR_DEFAULT_1 37
@@ -289,27 +289,6 @@ MVStatus WriteMiaomiaoSVG(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 MVStatus WriteMiaomiaoEPS(Wenjian *w, Miaomiao *mm, MVBool plainStyle);
 
 
-/* Text outputs of the stroking engine. */
-typedef enum ZdlOutputType { OUTPUT_POSTSCRIPT = 1, OUTPUT_METAFONT = 2, OUTPUT_SVG = 3, OUTPUT_NATIVE = 4 } ZdlOutputType;
-
-/* The drawing context of the stroking engine, also the pen record of the pen
-** layer (which reads disco, bitmap, color and thickness). */
-typedef struct RecogData RecogData;
-typedef struct CoCo {
-  Disco *disco;                 /* drawn into when there is no bitmap */
-  MVRect c;                     /* box of the current noodle; 1/64 pixel in high precision */
-  MVRect origCoords;            /* the whole character's box after the margin, units of c */
-  MVBitmap *bitmap;             /* 1- or 8-bit target, or null */
-  RecogData *recogData;         /* when set, strokes become recognition points */
-  MVOutlineData *outlineData;   /* the outline style's parameters, or null */
-  Yanse color;                  /* colour pair for drawing into disco */
-  MVXY thickness;               /* plain-style pen, pixels; 0 and 1 draw one-pixel lines */
-  MVStrokeStyle style;
-  Wenjian *outputWenjian;       /* receives path text instead of drawing, or null */
-  ZdlOutputType outputFormat;   /* of outputWenjian */
-  MVBool highPrecision;         /* c and origCoords are in 1/64 pixel */
-  float weight[2];              /* horizontal and vertical weight of the enclosing component; 0 counts as 1 */
-} CoCo;
 
 /* ---- The description store --------------------------------------------- */
 MVStatus ZZInitialize(void);      /* loads the store; on failure strokes cannot be drawn */
@@ -507,7 +486,7 @@ void ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y);
 typedef MVStatus (*ZdlEventFn)(MirvakEvent *e);
 MVBool ZdlWindowInput(PlatWindow *win, PlatMsg *msg, ZdlEventFn handler, MVKey *unusedKey);
 
-/* ---- The handwriting window (ch_recog_msw.cpp) --------------------------- */
+/* ---- The handwriting window (ch_recog_os.cpp) --------------------------- */
 void RecogRegisterOptions(void);
 /* The side of the writing square a legal on this screen (at least 106). */
 MVXY LegalizeSquareWidth(MVXY a);

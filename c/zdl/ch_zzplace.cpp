@@ -13,7 +13,7 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 /*
-** ch_mswin.cpp: program entry, single instance and the main window procedure.
+** ch_mainwin.cpp: program entry, single instance and the main window procedure.
 **
 ** MirvakMain reads the command line ("/?", "/P", "/L phrase" or a file's
 ** path), keeps the program to one running copy (a second start hands its
@@ -7,7 +7,7 @@
 ** platform's instance socket and ends with exit code 210, before it ever
 ** opens the display; a start that can neither take the instance lock nor
 ** reach its holder ends with 211 and never runs beside it), runs the
-** start-up order (ch_init), starts the 250 ms application timer and runs the
+** start-up order (app/ch_init, through the program hooks), starts the 250 ms application timer and runs the
 ** message loop until the quit message. The running copy looks for a file it
 ** is given, its own or handed over, so a missing one is reported where the
 ** user looks.
@@ -22,12 +22,11 @@
 ** with exit code 0. A main window destroyed from outside is closed as by
 ** the user, so the last one gone ends the program through the same quit.
 */
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
-#include "base/ch_init.h"
 #include "base/ch_sys.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
@@ -460,6 +459,32 @@ DecideArgument(int argc, char **argv)
   return path.empty() ? path : AbsolutePath(path);
 }
 
+/* ---- The program's start and end ------------------------------------ */
+
+/* The start-up order and the shutdown live above the shell; the
+** application plugs them in. */
+static void (*startHook)(const char *appPath);
+static void (*finishHook)(void);
+
+void
+ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void))
+{
+  startHook = start;
+  finishHook = finish;
+}
+
+static void
+programStart(const char *appPath)
+{
+  if (startHook) startHook(appPath);
+}
+
+static void
+programFinish(void)
+{
+  if (finishHook) finishHook();
+}
+
 /* ---- Quitting ------------------------------------------------------- */
 
 /* The session ended while a question's loop ran: the program finishes once
@@ -477,7 +502,7 @@ void
 ReallyQuitMirvak(void)
 {
   StopAppTimer();
-  MirvakFinish();
+  programFinish();
   plat_post_quit(0);
 }
 
@@ -494,7 +519,7 @@ EndOfSession(MVBool later)
   if (later)
     finishAfterLoop = 1;
   else
-    MirvakFinish(); /* once for the whole process */
+    programFinish(); /* once for the whole process */
 }
 
 /* The display went away: the platform calls this from wherever it learned
@@ -845,7 +870,7 @@ MirvakMain(int argc, char **argv)
   plat_session_watch(nullptr); /* an end of the session during start-up ends it too */
   plat_session_on_display_lost(EndWithoutDisplay);
 
-  MirvakInitialize(exeFolder);
+  programStart(exeFolder);
   PlatWindow *main = GetMirvakWindow();
   if (plat_instance_listen(main) != MV_OK)
     AppendMessageToErrorLog("Second starts cannot reach this copy:", "its hand-over socket could not be made.");
@@ -864,7 +889,7 @@ MirvakMain(int argc, char **argv)
 
   int code = MirvakRunMessageLoop();
   StopAppTimer();
-  if (finishAfterLoop) MirvakFinish();
+  if (finishAfterLoop) programFinish();
   plat_instance_unlock();
   plat_shutdown();
   return code;

@@ -1,5 +1,5 @@
 /*
-** ch_sys_msw.cpp: OS file and shell services, the OS-facing half of ch_sys.
+** ch_sys_os.cpp: OS file and shell services, the OS-facing half of ch_sys.
 **
 ** The thin layer between Mirvak's UTF-8 file names and the OS: files and
 ** folders opened, removed, renamed and created by name, sizes (64-bit) and
@@ -20,7 +20,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
-#include "text/ch_w.h"
+#include "base/ch_hook.h"
 #include "plat.h"
 
 /* ---- Files and folders -------------------------------------------------- */
@@ -442,7 +442,7 @@ GetSystemVersion(Wenjian *w)
 {
   char line[600];
   describeSystem(line, sizeof line);
-  return WjAppendWithNewline(w, line);
+  return DocAppendWithNewline(w, line);
 }
 
 void

@@ -1,21 +1,21 @@
 /*
-** ch_cfgwin.cpp: options as documents.
+** ch_cfgwin.cpp: the option windows.
 **
-** The export document (Show Current Options) is the store's export text
-** appended to a document; its "impopt" button imports it again. The option
-** windows (Dictionary Display Options, Advanced Options, the transformation
+** The option windows (Dictionary Display Options, Advanced Options, the transformation
 ** and toolbar choices) are ordinary documents whose checkbox lines are
 ** buttons; pressing one runs a command here with the line's id, which flips
 ** one option and rewrites the document.
 **
 ** Open option documents are remembered in a small list (a document being
 ** freed leaves it through the documents' freeing hook), so a change made
-** elsewhere (the colourising colour, the serial-number prefix) can refresh
-** every open Dictionary Display Options and Advanced Options window.
+** elsewhere (the colourising colour, the serial-number prefix: the options
+** hook) can refresh every open Dictionary Display Options and Advanced
+** Options window.
 **
 ** Leans on the documents module (ch_w) and the options store (ch_cfg).
 */
-#include "ch_cfg_int.h"
+#include "base/ch_cfg.h"
+#include "app/ch_cfgwin.h"
 
 #include "base/ch_err.h"
 #include "convert/ch_cnvrt.h"
@@ -34,37 +34,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-/* ---- Export and import documents ---------------------------------------- */
-
-MVStatus
-CfgExport(Wenjian *w)
-{
-  MVStatus st = MV_ERR_MEM_FULL;
-  if (!MV_CHECK_READY(w, "ch_cfgwin")) return MV_ERR_BOGUS_STRUCT;
-  char *text = CfgExportText();
-  if (text != nullptr) {
-    st = WjAppend(w, text, (WjPos)strlen(text));
-    MirvakFree(text);
-  } else {
-    SorryNoMemory(1060);
-  }
-  return st;
-}
-
-MVStatus
-CfgImport(Wenjian *w, const char *whichOpt)
-{
-  char buf[4096];
-  std::string text;
-  int n;
-  if (!MV_CHECK_READY(w, "ch_cfgwin")) return MV_ERR_BOGUS_STRUCT;
-  /* the whole text, so that a line longer than the buffer is seen whole
-  ** (and refused) instead of being read as pieces */
-  WjGoToTop(w);
-  while ((n = WjReadLineAndMove(w, buf, (int)sizeof buf)) > 0) text.append(buf, strlen(buf));
-  return CfgImportText(text.data(), text.size(), whichOpt);
-}
 
 /* ---- Open option documents ------------------------------------------------ */
 
@@ -355,21 +324,6 @@ RefreshDictOptsAndAdvOptsWindows(void)
     if (title != nullptr && strcmp(title, DICT_OPTIONS_TITLE) == 0) RefreshDictOptionsWindow(w);
     else if (title != nullptr && strcmp(title, ADVANCED_OPTIONS_TITLE) == 0) RefreshAdvancedOptionsWindow(w);
   }
-}
-
-void
-SetColorizeColor(const char *val)
-{
-  SetColorizeColorFromCfg(val);
-  RefreshDictOptsAndAdvOptsWindows();
-}
-
-void
-SetDictSNPrefix(const char *val)
-{
-  SetSNPrefixFromCfg(val);
-  RefreshDictOptsAndAdvOptsWindows();
-  ResetSerialNumberRandomizer();
 }
 
 /* ---- Transformations ------------------------------------------------------ */

@@ -1,5 +1,5 @@
 /*
-** ch_dilog_msw.cpp: the OS half of the own dialogs: their windows ("Mirvak
+** ch_dilog_os.cpp: the OS half of the own dialogs: their windows ("Mirvak
 ** Dialog", pop-ups owned by the current main window), the window procedure,
 ** the modal loop of button dialogs and the one-message step of the progress
 ** loop.
@@ -18,7 +18,7 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 

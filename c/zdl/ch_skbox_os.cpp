@@ -1,5 +1,5 @@
 /*
-** ch_skbox_msw.cpp: the stroking box's window: geometry, painting (frame,
+** ch_skbox_os.cpp: the stroking box's window: geometry, painting (frame,
 ** guide grids, trace, the animated strokes, practice strokes, buttons,
 ** speed dial, colour swatches, thickness controls and checkboxes), mouse
 ** presses, the press-and-hold thickness controls, practice writing and the
@@ -25,7 +25,7 @@
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_trid.h"
 
 #include <cstdio>

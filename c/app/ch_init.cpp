@@ -7,10 +7,10 @@
 ** searched, the data folder before the dictionaries and code tables are
 ** read, and fonts only once the window exists. MirvakFinish takes them down
 ** again, once per process, whether the user quit or the session ended.
-** Called by the program entry (ch_mswin); a step that the system cannot run
+** Called by the program entry (ch_mainwin); a step that the system cannot run
 ** without ends the process through the fatal error (ch_err).
 */
-#include "base/ch_init.h"
+#include "app/ch_init.h"
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_b.h"

@@ -1,5 +1,5 @@
 /*
-** ch_event_mswin.cpp: platform messages into MirvakEvents.
+** ch_event_os.cpp: platform messages into MirvakEvents.
 **
 ** The platform half of the event module: which platform message becomes
 ** which event, which key-down becomes which command key, flushing pending

@@ -1,10 +1,10 @@
 /*
-** ch_mswin.h: the program's entry and the platform-facing half of main
+** ch_mainwin.h: the program's entry and the platform-facing half of main
 ** windows: command line, single instance and hand-over, the main window
 ** procedure, the application timer, placement and the plain message box.
 */
-#ifndef CH_MSWIN_H
-#define CH_MSWIN_H
+#ifndef CH_MAINWIN_H
+#define CH_MAINWIN_H
 
 #include "mirvak.h"
 #include "text/ch_filfo.h"
@@ -29,6 +29,10 @@
 /* The whole program: command line, single instance, start-up, message loop.
 ** Returns the process's exit code. */
 int MirvakMain(int argc, char **argv);
+
+/* The start-up order (MirvakInitialize) and the shutdown (MirvakFinish) that
+** MirvakMain, the quit and the end of the session run; set at load time. */
+void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void));
 
 /* The message loop: runs until the quit message and returns its code.
 ** Messages the platform could not address (their window is gone) go to the
@@ -78,7 +82,7 @@ void OSWinBringToFront(PlatWindow *win);
 void OSWinInvalidateContentRect(PlatWindow *win);
 void OSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 
-/* ---- The desktop's file and folder choosers (ch_mswin_files.cpp) -------- */
+/* ---- The desktop's file and folder choosers (ch_mainwin_files.cpp) -------- */
 /* Open: fname (512 bytes) is the initial name and receives the choice; MV_OK
 ** only with a non-empty name. */
 MVStatus MSWinGetFile(char *fname);
@@ -101,4 +105,4 @@ struct GenericFileSaveInfo; /* text/ch_save.h */
 ** cancelled (fullPath unchanged). */
 MVStatus GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
 
-#endif /* CH_MSWIN_H */
+#endif /* CH_MAINWIN_H */

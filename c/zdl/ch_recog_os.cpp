@@ -1,5 +1,5 @@
 /*
-** ch_recog_msw.cpp: the handwriting window ("Brush Tool"), a small
+** ch_recog_os.cpp: the handwriting window ("Brush Tool"), a small
 ** always-on-top tool window in which the user writes one character with the
 ** mouse. It owns the written record (RecogData, made on first opening and
 ** kept), the ink box, the window's layout and its four options, and hands
@@ -29,7 +29,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_trid.h"
 
 #include <cstdio>

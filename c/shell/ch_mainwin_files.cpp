@@ -1,5 +1,5 @@
 /*
-** ch_mswin_files.cpp: the desktop's file and folder choosers as the rest of
+** ch_mainwin_files.cpp: the desktop's file and folder choosers as the rest of
 ** the program asks for them: Open (and opening files of a folder), the
 ** dictionary file (the outline font file has the font chooser, ch_font), a
 ** folder (Search Files), the folder of a new dictionary file, and Save As for
@@ -9,7 +9,7 @@
 ** dialog is up the flag MirdowsInFileDialog is set, so the application timer
 ** pauses its work.
 */
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 #include "base/ch_err.h"
 #include "shell/ch_dilog.h"

@@ -1,5 +1,5 @@
 /*
-** ch_clip_mswin.cpp: the clipboard's exchange with the desktop.
+** ch_clip_os.cpp: the clipboard's exchange with the desktop.
 **
 ** Our text goes out as UTF8_STRING and as narrow text in the clipboard
 ** format, labelled "text/plain;charset=NAME". Coming in, it is read by its

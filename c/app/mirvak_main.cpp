@@ -1,6 +1,6 @@
 /* The program's entry: everything else lives in the mirvak_core library so
 ** that tests can drive the same code. */
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 
 int
 main(int argc, char **argv)

@@ -1,5 +1,5 @@
 /*
-** ch_cnvrt_msw.cpp: the conversion bar's window: an owned pop-up titled
+** ch_cnvrt_os.cpp: the conversion bar's window: an owned pop-up titled
 ** "Conversion Bar", 610 by 74 pixels, that shows the candidates of the
 ** open bar (ch_cnvrt.cpp) a page at a time and takes the keys and clicks
 ** that choose among them.
@@ -28,7 +28,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mswin.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_trid.h"
 
 #include <cstdio>

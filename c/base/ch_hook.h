@@ -1,0 +1,94 @@
+/*
+** ch_hook.h: the calls the base area makes to the areas above it.
+**
+** Base knows nothing of documents, windows or dialogs. Where one of its
+** services must still write into a document, show a report or ask before
+** the program quits, it calls through these hooks, which the application
+** plugs in when the program is loaded (app/ch_plug.cpp). A hook that is not
+** plugged in does the plainest safe thing, said beside it.
+*/
+#ifndef CH_HOOK_H
+#define CH_HOOK_H
+
+#include "mirvak.h"
+
+#include <cstdio>
+
+/* Documents and their text buffers, as the text area provides them. Unset:
+** appends fail with MV_ERR_MEM_FULL, reads find nothing. */
+struct MVDocHooks {
+  Wenjian *(*temp)(void);
+  MVStatus (*append)(Wenjian *w, const char *s, WjPos len);
+  MVStatus (*appendStr)(Wenjian *w, const char *s);
+  MVStatus (*appendWithNewline)(Wenjian *w, const char *s);
+  void (*goToTop)(Wenjian *w);
+  int (*readLineAndMove)(Wenjian *w, char *buf, int bufSize);
+  WjPos (*textGetPos)(Twxt *t);
+  WjPos (*textNBytes)(Twxt *t);
+  void (*textSeekStart)(Twxt *t);
+  MVStatus (*textSetPos)(Twxt *t, WjPos pos);
+  MVStatus (*textInsert)(Twxt *t, const void *s, WjPos count);
+  WjPos (*textRead)(Twxt *t, void *buf, WjPos count, WjPos bufSize);
+};
+
+/* Where the dictionaries keep their files. A location is the dictionaries'
+** own record, opaque here; folder, readOnly and open are asked only of a
+** location that the location hook gave. */
+typedef struct MVDictLocation MVDictLocation;
+struct MVDictHooks {
+  void (*dataFolderFound)(void); /* the dictionaries find their locations in it */
+  /* the usage's location, else the one of the dictionary owning the file
+  ** name (then kept in the usage); null when there is none */
+  MVDictLocation *(*location)(const char *name, UUsage *u);
+  const char *(*folder)(MVDictLocation *loc);  /* the folder, or null */
+  MVBool (*readOnly)(MVDictLocation *loc);
+  FILE *(*open)(MVDictLocation *loc, const char *name, const char *mode);
+};
+
+/* Showing the deferred reports and the questions that follow them. Unset:
+** reports are taken off the list unseen, and no quit follows. */
+struct MVReportHooks {
+  void (*flushInput)(void);                                       /* keys typed before a report */
+  void (*ack)(const char *line1, const char *line2);              /* a plain box */
+  void (*ackAndStop)(const char *line1, const char *line2, MVBool *stop); /* a box with "stop" */
+  void (*showRegexError)(void);                                   /* the pattern error window */
+  void (*quitWithoutSaving)(void);  /* keeping the auto-recovery file for the next start */
+};
+
+/* The steps of the quit question (save or close every window); unset: the
+** program may always quit. */
+typedef MVBool (*MVMayQuitFn)(void);
+
+/* Options changed outside the option windows. Unset: nothing follows. */
+struct MVOptionHooks {
+  void (*windowsChanged)(void);      /* refresh the open option windows */
+  void (*serialPrefixChanged)(void); /* serial numbers start again */
+};
+
+void HookSetDocuments(const MVDocHooks *hooks);
+void HookSetDictionaries(const MVDictHooks *hooks);
+void HookSetReports(const MVReportHooks *hooks);
+void HookSetMayQuit(MVMayQuitFn fn);
+void HookSetOptions(const MVOptionHooks *hooks);
+
+/* The base area's own calls through the hooks. */
+Wenjian *DocTemp(void);
+MVStatus DocAppend(Wenjian *w, const char *s, WjPos len);
+MVStatus DocAppendStr(Wenjian *w, const char *s);
+MVStatus DocAppendWithNewline(Wenjian *w, const char *s);
+void DocGoToTop(Wenjian *w);
+int DocReadLineAndMove(Wenjian *w, char *buf, int bufSize);
+WjPos DocTextGetPos(Twxt *t);
+WjPos DocTextNBytes(Twxt *t);
+void DocTextSeekStart(Twxt *t);
+MVStatus DocTextSetPos(Twxt *t, WjPos pos);
+MVStatus DocTextInsert(Twxt *t, const void *s, WjPos count);
+WjPos DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize);
+
+const MVDictHooks *HookDictionaries(void); /* never null */
+const MVReportHooks *HookReports(void); /* never null: unset hooks are null members */
+MVBool HookMayQuit(void);
+void HookOptionsChanged(void);       /* the option windows show a change */
+void HookSerialPrefixChanged(void);
+
+#endif /* CH_HOOK_H */
