@@ -29,7 +29,9 @@
 
 namespace {
 
-const size_t kTotal = 100u << 20; /* bytes of UTF-8 text per encoding */
+/* bytes of UTF-8 text per encoding; a brief run (MIRVAK_BENCH_BRIEF, as ctest
+** runs it) only checks that every case still works */
+const size_t kTotal = std::getenv("MIRVAK_BENCH_BRIEF") ? (2u << 20) : (100u << 20);
 
 struct Encoding {
   MirvakFileFormat ff;

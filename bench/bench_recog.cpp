@@ -480,7 +480,7 @@ Load(void)
       ReadKanjiEnds(kanji ? kanji : "/usr/lib/python3/dist-packages/kanjidraw/data.json");
   std::mt19937 rng(tuning ? 4091 : 2029);
   MvzdlCover cover;
-  size_t eligible = 0, skip = tuning ? 500 : 0, want = tuning ? 300 : 500;
+  size_t eligible = 0, skip = tuning ? 500 : 0, want = tuning ? 300 : std::getenv("MIRVAK_BENCH_BRIEF") ? 10 : 500;
   for (ZiNum z : level1) {
     if (gChars == want) break;
     if (!ZinVarExistsInBinZDL(z, 0)) continue;

@@ -15,6 +15,7 @@
 #include "base/ch_b.h"
 #include "text/ch_w.h"
 
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,8 +24,10 @@
 
 namespace {
 
-const size_t kTotal = 100u << 20; /* bytes appended */
-const int kEdits = 100000;        /* random inserts and deletes, half each */
+/* bytes appended; a brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) only
+** checks that every case still works */
+const size_t kTotal = std::getenv("MIRVAK_BENCH_BRIEF") ? (2u << 20) : (100u << 20);
+const int kEdits = std::getenv("MIRVAK_BENCH_BRIEF") ? 2000 : 100000; /* random inserts and deletes, half each */
 const int kEditLen = 16;          /* bytes per insert or delete */
 
 /* A 4 KiB chunk of ASCII, Chinese (3-byte) and emoji (4-byte) characters,

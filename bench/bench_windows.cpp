@@ -34,7 +34,9 @@
 
 namespace {
 
-constexpr WjPos kDocBytes = 100 * 1000 * 1000;
+/* a brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) only checks that every
+** case still works */
+const WjPos kDocBytes = std::getenv("MIRVAK_BENCH_BRIEF") ? 2 * 1000 * 1000 : 100 * 1000 * 1000;
 
 Qiang *gQ;
 Vindo *gV;
