@@ -12,6 +12,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
+#include "dict/ch_dict.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -34,6 +35,7 @@ protected:
     ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
     ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_QUIET | CORE_STORE), MV_OK);
+    UURegisterFeatures(); /* the flashcard files are known by their usage, as at start-up */
     MirvakTimeSetWallClock(FakeNow);
     MirvakRandSeed(5);
   }
