@@ -35,6 +35,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
+#include "bench_manpages.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "plat.h"
@@ -50,42 +51,6 @@
 #define MIN_AGREEMENT 0.99
 
 /* ---- The text ----------------------------------------------------------------------------------- */
-
-static MVBool
-hasHanzi(const std::string &line)
-{
-  for (const char *p = line.c_str(); *p;)
-    if (ZinIsCJK(ZiNumberAdvance(&p))) return 1;
-  return 0;
-}
-
-/* The hanzi lines of every man page of a language, in file order. */
-static std::vector<std::string>
-manLines(const char *lang)
-{
-  std::vector<std::string> lines;
-  for (int sec = 1; sec <= 8; sec++) {
-    std::string dir = std::string("/usr/share/man/") + lang + "/man" + std::to_string(sec);
-    std::vector<std::string> names;
-    plat_dir_list(dir.c_str(), [](const char *name, MVBool, void *d) {
-      ((std::vector<std::string> *)d)->push_back(name);
-      return 1;
-    }, &names);
-    std::sort(names.begin(), names.end());
-    for (auto &n : names) {
-      gzFile f = gzopen((dir + "/" + n).c_str(), "rb");
-      if (f == nullptr) continue;
-      char buf[4096];
-      while (gzgets(f, buf, sizeof buf) != nullptr) {
-        std::string line = buf;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (hasHanzi(line)) lines.push_back(line);
-      }
-      gzclose(f);
-    }
-  }
-  return lines;
-}
 
 static std::string
 tenMegabytes(const std::vector<std::string> &lines)
@@ -108,7 +73,7 @@ textOf(const char *lang)
   static std::map<std::string, Text> texts;
   auto it = texts.find(lang);
   if (it == texts.end()) {
-    std::vector<std::string> lines = manLines(lang);
+    std::vector<std::string> lines = BenchManLines(lang);
     Text t;
     for (auto &l : lines) t.distinct += l + "\n";
     t.repeated = tenMegabytes(lines);
