@@ -195,9 +195,21 @@ MvTestUseStateFolder(const std::string &dir)
   return dir + "/state/mirvak/error_log.mirvak";
 }
 
+int
+MvTestPatience(int ms)
+{
+  static const int factor = [] {
+    const char *s = getenv("MIRVAK_TEST_PATIENCE");
+    int f = s != nullptr ? atoi(s) : 0;
+    return f > 0 ? f : 6;
+  }();
+  return ms * factor;
+}
+
 bool
 MvTestWaitForText(const std::string &path, const std::string &text, int ms)
 {
+  ms = MvTestPatience(ms);
   for (int waited = 0; waited <= ms; waited += 20) {
     if (MvTestReadFile(path).find(text) != std::string::npos) return true;
     usleep(20 * 1000);

@@ -17,7 +17,14 @@ std::string MvTestDir(const std::string &name);
 /* Whole-file helpers for fixtures. */
 std::string MvTestReadFile(const std::string &path);
 void MvTestWriteFile(const std::string &path, const std::string &bytes);
-/* Waits until the file holds text; true when it did within ms. */
+/* The longest a test waits for a state that should come (a child's exit, a
+** line in a file, a window, a socket): the bound given, times a patience
+** factor (MIRVAK_TEST_PATIENCE, 6 unless set). A bound only ends a test that
+** would otherwise hang; the state coming ends the wait at once, so a loaded
+** machine makes a test slower, never red. */
+int MvTestPatience(int ms);
+/* Waits until the file holds text; true when it did within the patience of
+** ms. */
 bool MvTestWaitForText(const std::string &path, const std::string &text, int ms);
 /* Waits until the file was last changed (its modification and change times)
 ** at least ms before now on the clock file times follow: what an engine that

@@ -756,9 +756,9 @@ startAndQuit(const std::vector<std::string> &env, const std::string &run, const 
     execl(program.c_str(), program.c_str(), "--headless", (char *)nullptr);
     _exit(122);
   }
-  for (int i = 0; i < 1000 && !fs::exists(run + "/mirvak/instance.sock"); i++) usleep(20 * 1000);
+  for (int i = 0; i < MvTestPatience(1000) && !fs::exists(run + "/mirvak/instance.sock"); i++) usleep(20 * 1000);
   kill(pid, SIGTERM);
-  for (int waited = 0; waited < 20000; waited += 20) {
+  for (int waited = 0; waited < MvTestPatience(20000); waited += 20) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     usleep(20 * 1000);

@@ -67,10 +67,12 @@ Start(const std::vector<std::string> &args, const std::vector<std::string> &env,
   return c;
 }
 
-/* Waits for the child's exit code; -1 when it did not end within ms. */
+/* Waits for the child's exit code; -1 when it did not end within the
+** patience of ms. */
 int
 Wait(Child &c, int ms)
 {
+  ms = MvTestPatience(ms);
   for (int waited = 0; waited <= ms; waited += 20) {
     int status = 0;
     if (waitpid(c.pid, &status, WNOHANG) == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -145,6 +147,7 @@ WaitForWindow(Display *dpy, const std::string &title, pid_t pid, int ms)
 {
   XSetErrorHandler(IgnoreXError);
   Window w = None;
+  ms = MvTestPatience(ms);
   for (int waited = 0; waited <= ms && w == None; waited += 20) {
     w = MappedWindow(dpy, DefaultRootWindow(dpy), title, 2, pid);
     if (w == None) usleep(20 * 1000);
@@ -239,7 +242,7 @@ TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
 
   Child running = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
   struct stat st;
-  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+  for (int i = 0; i < MvTestPatience(1000) && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
   Child second = Start({"--headless", "other-missing.txt"}, env, dir, dir + "/out2", dir + "/err2");
   EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
   EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: File not found: " + dir + "/other-missing.txt\n", 20000))
@@ -255,7 +258,7 @@ TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
   Child first = Start({"--headless"}, env, "", dir + "/out1", dir + "/err1");
   /* the running copy listens once it holds the instance lock */
   struct stat st;
-  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+  for (int i = 0; i < MvTestPatience(1000) && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
 
   MvTestWriteFile(dir + "/some.txt", "hello\n");
   Child second = Start({"--headless", "some.txt"}, env, dir, dir + "/out2", dir + "/err2");
@@ -285,12 +288,12 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
   Child first = Start({}, env, "", dir + "/out1", dir + "/err1");
   struct stat st;
-  for (int i = 0; i < 1000 && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
+  for (int i = 0; i < MvTestPatience(1000) && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
 
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
   bool shown = false;
-  for (int i = 0; i < 500 && !shown; i++) {
+  for (int i = 0; i < MvTestPatience(500) && !shown; i++) {
     /* titled as made, or after its untitled document came */
     shown = FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Quorvel", 2) ||
             FindMappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2);
@@ -331,7 +334,7 @@ RaceRounds(const std::string &dir, const std::vector<std::string> &env)
 
     std::vector<int> codes(copies, -1);
     int ended = 0;
-    for (int waited = 0; waited < 30000 && ended < copies - 1; waited += 10) {
+    for (int waited = 0; waited < MvTestPatience(30000) && ended < copies - 1; waited += 10) {
       for (int i = 0; i < copies; i++) {
         int status;
         if (codes[i] == -1 && waitpid(kids[i].pid, &status, WNOHANG) == kids[i].pid) {
@@ -388,7 +391,7 @@ TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
     Child first = Start({"--headless"}, e, "", dir + "/out1", dir + "/err1");
     std::string sock = run + "/mirvak/instance.sock";
     struct stat st;
-    for (int i = 0; i < 1000 && stat(sock.c_str(), &st) != 0; i++) usleep(20 * 1000);
+    for (int i = 0; i < MvTestPatience(1000) && stat(sock.c_str(), &st) != 0; i++) usleep(20 * 1000);
     if (longDeadline) {
       /* a first hand-over answered: the running copy is in its loop */
       MvTestWriteFile(dir + "/some.txt", "hello\n");
@@ -453,7 +456,7 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
     Display *dpy = XOpenDisplay(display);
     ASSERT_NE(dpy, nullptr);
     Window w = None;
-    for (int i = 0; i < 100 && w == None; i++) {
+    for (int i = 0; i < MvTestPatience(100) && w == None; i++) {
       w = WaitForWindow(dpy, "Mirvak Quorvel", child.pid, 100);
       if (w == None) w = WaitForWindow(dpy, "Untitled - Mirvak", child.pid, 100);
     }
@@ -518,7 +521,7 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
            a.height - 52 + 13);
   ASSERT_EQ(system(cmd), 0);
   bool gone = false;
-  for (int i = 0; i < 100 && !gone; i++) {
+  for (int i = 0; i < MvTestPatience(100) && !gone; i++) {
     gone = !FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Dialog", 2);
     if (!gone) usleep(50 * 1000);
   }
@@ -561,7 +564,7 @@ WaitForGeometry(Display *dpy, pid_t pid, const Geometry &g)
 {
   Window w = None;
   Geometry now;
-  for (int i = 0; i < 500; i++) {
+  for (int i = 0; i < MvTestPatience(500); i++) {
     if (w == None) w = MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak - Mirvak", 2, pid);
     if (w != None && (now = WindowGeometry(dpy, w)) == g) break;
     usleep(20 * 1000);

@@ -686,7 +686,7 @@ TEST_F(PlatHeadless, HandOverArrivesAsUserMessage)
   std::string path = "/" + std::string(5000, 'd') + "/file.txt"; /* longer than any fixed buffer */
   MVStatus sent = MV_ERROR;
   std::thread second([&] { sent = plat_instance_handover(path.c_str()); });
-  for (int i = 0; i < 500 && seen.empty(); i++) { /* real time: about five seconds at most */
+  for (int i = 0; i < MvTestPatience(500) && seen.empty(); i++) { /* a bound against a hang only */
     plat_headless_pump();
     usleep(10 * 1000);
   }

@@ -284,7 +284,7 @@ TEST(PlatProcess, ChildRunsBesideAndStopsWithItsGroup)
   const char *exits[] = {"sh", "-c", "exit 3", nullptr};
   ASSERT_EQ(plat_child_start(exits, &c), MV_OK);
   int status = -9;
-  for (int i = 0; i < 3000 && plat_child_running(&c, &status); i++) usleep(10000);
+  for (int i = 0; i < MvTestPatience(3000) && plat_child_running(&c, &status); i++) usleep(10000);
   EXPECT_EQ(c.pid, 0);
   EXPECT_EQ(status, 3);
 
@@ -294,7 +294,7 @@ TEST(PlatProcess, ChildRunsBesideAndStopsWithItsGroup)
   const char *group[] = {"sh", "-c", script.c_str(), nullptr};
   ASSERT_EQ(plat_child_start(group, &c), MV_OK);
   EXPECT_TRUE(plat_child_running(&c, nullptr));
-  for (int i = 0; i < 3000 && MvTestReadFile(inner).empty(); i++) usleep(10000);
+  for (int i = 0; i < MvTestPatience(3000) && MvTestReadFile(inner).empty(); i++) usleep(10000);
   int sleeper = atoi(MvTestReadFile(inner).c_str());
   ASSERT_GT(sleeper, 0);
   plat_child_stop(&c);
@@ -307,7 +307,7 @@ TEST(PlatProcess, ChildRunsBesideAndStopsWithItsGroup)
     return stat->empty() || (close != std::string::npos && stat->compare(close + 2, 1, "Z") == 0);
   };
   std::string stat;
-  for (int i = 0; i < 3000 && !ended(&stat); i++) usleep(10000);
+  for (int i = 0; i < MvTestPatience(3000) && !ended(&stat); i++) usleep(10000);
   EXPECT_TRUE(ended(&stat)) << stat;
 }
 
@@ -364,7 +364,7 @@ TEST(PlatLaunch, ALaunchedHelperThatEndsLateIsReaped)
   ASSERT_GT(pid, 0);
   MvTestWriteFile(go, "");
   char state = ProcessState(pid);
-  for (int i = 0; i < 1000 && state != 'Z' && state != 0; i++) {
+  for (int i = 0; i < MvTestPatience(1000) && state != 'Z' && state != 0; i++) {
     usleep(10 * 1000);
     state = ProcessState(pid);
   }

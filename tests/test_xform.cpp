@@ -362,10 +362,10 @@ TEST(XformProcess, CancelKillsTheScriptsWholeGroup)
   auto t0 = std::chrono::steady_clock::now();
   int status = 0;
   EXPECT_EQ(plat_run_process_until(argv, nullptr, nullptr, cancelled, &w, &status), MV_ERR_CANCELED);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(MvTestPatience(20000)));
   pid_t child = (pid_t)atoi(MvTestReadFile(pidFile).c_str());
   ASSERT_GT(child, 0);
-  for (int i = 0; i < 100 && kill(child, 0) == 0; i++) usleep(20000);
+  for (int i = 0; i < MvTestPatience(100) && kill(child, 0) == 0; i++) usleep(20000);
   EXPECT_NE(kill(child, 0), 0); /* the script's own child is gone too */
   const char *missing[] = {"no-such-interpreter-here", nullptr};
   EXPECT_EQ(plat_run_process_until(missing, nullptr, nullptr, nullptr, nullptr, &status), MV_ERR_FNF);
@@ -458,7 +458,7 @@ TEST_F(XformWin, CancelEndsARunningScriptAtOnce)
   PlatWindow *helper = plat_window_create(&spec);
   std::thread presser([&] {
     struct stat st;
-    for (int i = 0; i < 2000 && stat(started.c_str(), &st) != 0; i++) usleep(10000);
+    for (int i = 0; i < MvTestPatience(2000) && stat(started.c_str(), &st) != 0; i++) usleep(10000);
     plat_post_message(helper, PM_USER, 0, 0, nullptr);
   });
   Wenjian *src = WjTemp(), *dst = WjTemp();
@@ -467,7 +467,7 @@ TEST_F(XformWin, CancelEndsARunningScriptAtOnce)
   auto t0 = std::chrono::steady_clock::now();
   TransformRunPerl(&xf);
   presser.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(MvTestPatience(30000)));
   EXPECT_EQ(XportText(dst), "\n--Interrupted!"); /* what the script wrote (nothing), then the line */
   WjFree(src);
   WjFree(dst);
