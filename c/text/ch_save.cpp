@@ -11,7 +11,7 @@
 **
 ** A long document is saved as a long job behind "Saving NAME..." with Stop
 ** (shell/ch_prog): the encoding looks at Stop after each 64 KB of the
-** document and the writing after each megabyte of the file, and a Stop
+** document and the writing after each 256 KB of the file, and a Stop
 ** aborts the replace, so the old file stays as it was and no temporary is
 ** left. The percentage dialog shows itself only after a second, and short
 ** documents are written at once on the calling thread.
@@ -66,7 +66,7 @@ AddMirvakExtensionIfAppropriate(char *path, size_t pathSize, MirvakFileFormat ff
 #define SAVE_JOB_MIN_BYTES (1 << 20)
 /* The temporary file is written in steps of this many bytes, Stop looked
 ** at between two. */
-#define SAVE_WRITE_STEP (1 << 20)
+#define SAVE_WRITE_STEP (1 << 18)
 
 /* One save's job record: what is written, and how far it has come. The
 ** counts are written by the job and read by the GUI thread in its turns. */

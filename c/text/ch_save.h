@@ -19,7 +19,7 @@ MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
 ** more is saved as a long job with Stop: MV_ERR_CANCELED after a Stop, the
 ** old file then as it was and no temporary left. */
 MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo);
-/* Writes n bytes of data to r's temporary in steps of 1 MB, looking at the
+/* Writes n bytes of data to r's temporary in steps of 256 KB, looking at the
 ** job's Stop between two (pei may be null: no job): MV_ERR_CANCELED when
 ** stopped, else the write's status; *written (may be null) follows the
 ** bytes written. The caller then commits or aborts r. */
