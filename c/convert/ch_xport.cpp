@@ -3,8 +3,8 @@
 ** a two-column list, the characters alone, Title Case, a CJK-LaTeX file and
 ** an OpenDocument text file.
 **
-** Every writer reads its source range once into memory (XfReadRange) and
-** writes through an XfOut; a stack is recognised with XfStackLength, the
+** Every writer reads its source range once into memory (xportReadSource, in
+** pieces) and writes through an XfOut; a stack is recognised with XfStackLength, the
 ** same rule as IsThisHPMarkup ("{", a "|", "}" on one line). They are
 ** reached from the transformation dispatch through XformStackWriter and run
 ** as long jobs (XformWrapper: a long range on the worker behind Stop): each
