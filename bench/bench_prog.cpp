@@ -5,15 +5,18 @@
 ** GenericProgressWrapper on a worker while the GUI thread takes its turn
 ** every 100 ms of real time, and run with no progress on the calling thread.
 ** The difference is the protocol's overhead (goal: under 5%). Also the
-** time Stop takes during "Reading..." of a 200 MB file.
+** time Stop takes during "Reading..." of a 200 MB file, during the save of a
+** 200 MB document and during the .odt export of a 16 MB one.
 **
 ** Run from a Release build: ./bench_prog
 */
 #include "base/ch_b.h"
 #include "plat.h"
 #include "plat_test.h"
+#include "convert/ch_cnvrt.h"
 #include "shell/ch_prog.h"
 #include "text/ch_filfo.h"
+#include "text/ch_save.h"
 #include "text/ch_w.h"
 
 #include <benchmark/benchmark.h>
@@ -22,11 +25,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const size_t kTotal = 100u << 20;
+
+/* 0 when path now holds text. */
+int
+WriteWhole(const std::string &path, const std::string &text)
+{
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return -1;
+  size_t n = fwrite(text.data(), 1, text.size(), f);
+  return fclose(f) == 0 && n == text.size() ? 0 : -1;
+}
 Wenjian *gDoc;
 
 struct Scan {
@@ -101,36 +115,45 @@ PressEscOnTimer(PlatWindow *win, PlatMsg *msg)
   return 0;
 }
 
-void
-BM_StopDuringReading(benchmark::State &state)
+std::string
+TmpPath(const char *name)
 {
-  std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/bench_prog_reading.txt";
-  std::string line = "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE4\xB8\x80\xE8\xA1\x8C, and English too.\n";
-  std::string block;
+  return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + name;
+}
+
+/* mb megabytes of line, line after line. */
+std::string
+Repeated(const char *line, int mb)
+{
+  std::string block, all;
   while (block.size() < (1u << 20)) block += line;
-  FILE *out = fopen(path.c_str(), "wb");
-  for (int i = 0; out && i < 200; i++) fwrite(block.data(), 1, block.size(), out);
-  if (out == nullptr || fclose(out) != 0) {
-    state.SkipWithError("cannot write the file");
-    return;
-  }
+  for (int i = 0; i < mb; i++) all += block;
+  return all;
+}
+
+/* Runs job once an iteration, Esc going down at the job's turn given as
+** the benchmark's argument (a turn is 100 ms of the virtual clock; the GUI
+** thread takes one at about each of the job's looks at Stop), and counts
+** the runs it answers were stopped and their mean time from the key to the
+** job's return. */
+template <typename Job>
+void
+TimeStops(benchmark::State &state, Job job)
+{
   plat_init(nullptr, nullptr, 1);
   PlatWindowSpec spec = {};
   spec.proc = PressEscOnTimer;
   PlatWindow *win = plat_window_create(&spec);
-  double ms = 0, readMB = 0;
+  double ms = 0;
   int stopped = 0;
   for (auto _ : state) {
-    Wenjian *w = WjTemp();
-    FILE *f = fopen(path.c_str(), "rb");
     escPresses = 0;
-    plat_set_timer(win, 1, 500);
-    FFReadStatus st = FFRead(w, f, FF_UTF8, -1, 0, nullptr, 0);
+    plat_set_timer(win, 1, (u32)state.range(0) * 100);
+    bool wasStopped = job();
     auto end = std::chrono::steady_clock::now();
-    if (st == FFREAD_CANCEL && escPresses > 0) {
+    if (wasStopped && escPresses > 0) {
       stopped++;
       ms += std::chrono::duration<double, std::milli>(end - escDown).count();
-      readMB += WjNBytes(w) / 1048576.0;
     }
     plat_kill_timer(win, 1);
     PlatMsg up = {};
@@ -139,19 +162,82 @@ BM_StopDuringReading(benchmark::State &state)
     up.key = PLAT_KEY_ESCAPE;
     plat_headless_input(&up);
     plat_headless_pump();
-    fclose(f);
-    WjFree(w);
   }
   state.counters["stopped"] = stopped;
   state.counters["esc_to_end_ms"] = stopped ? ms / stopped : 0;
-  state.counters["read_MB"] = stopped ? readMB / stopped : 0;
   plat_shutdown();
+}
+
+const char kLine[] = "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE4\xB8\x80\xE8\xA1\x8C, and English too.\n";
+
+void
+BM_StopDuringReading(benchmark::State &state)
+{
+  std::string path = TmpPath("bench_prog_reading.txt");
+  if (WriteWhole(path, Repeated(kLine, 200)) != 0) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  double readMB = 0;
+  TimeStops(state, [&] {
+    Wenjian *w = WjTemp();
+    FILE *f = fopen(path.c_str(), "rb");
+    FFReadStatus st = FFRead(w, f, FF_UTF8, -1, 0, nullptr, 0);
+    if (st == FFREAD_CANCEL) readMB += WjNBytes(w) / 1048576.0;
+    fclose(f);
+    WjFree(w);
+    return st == FFREAD_CANCEL;
+  });
+  state.counters["read_MB"] = state.counters["stopped"] > 0 ? readMB / state.counters["stopped"] : 0;
+  unlink(path.c_str());
+}
+
+/* Stop during the save of a 200 MB document: the replace aborted, its
+** temporary removed, the old file kept. */
+void
+BM_StopDuringSaving(benchmark::State &state)
+{
+  std::string path = TmpPath("bench_prog_saving.txt"), text = Repeated(kLine, 200);
+  Wenjian *w = WjTemp();
+  WjAppend(w, text.data(), (WjPos)text.size());
+  if (WriteWhole(path, "old") != 0) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  TimeStops(state, [&] { return SaveWenjianToPath(w, path.c_str(), FF_UTF8, 0, nullptr) == MV_ERR_CANCELED; });
+  WjFree(w);
+  unlink(path.c_str());
+}
+
+/* Stop during the .odt export of a 16 MB {hanzi|pinyin} document: the old
+** file kept. */
+void
+BM_StopDuringExport(benchmark::State &state)
+{
+  std::string path = TmpPath("bench_prog_export.odt"), text = Repeated("{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} text\n", 16);
+  Wenjian *src = WjTemp();
+  WjAppend(src, text.data(), (WjPos)text.size());
+  TimeStops(state, [&] {
+    if (WriteWhole(path, "old") != 0) return false;
+    plat_headless_script_file(1, path.c_str(), 0);
+    SetCurrentTransformByNumber(MTC_PINYIN_OPENOFFICE);
+    XformOptions xf = {};
+    xf.doProgress = 1;
+    ReallyMakeTransformedCopy(src, nullptr, &xf);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size == 3;
+  });
+  WjFree(src);
   unlink(path.c_str());
 }
 
 BENCHMARK(BM_ScanInline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanOnWorker)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StopDuringReading)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+/* Esc at the fifth turn; for the save also late in its writing, for the
+** export late in its conversion. */
+BENCHMARK(BM_StopDuringReading)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringSaving)->Arg(5)->Arg(3000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringExport)->Arg(5)->Arg(3000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -470,6 +470,48 @@ TEST_F(FilesTest, FailedWriteSyncOrRenameLeavesTheOldFile)
   WjFree(w);
 }
 
+/* Stop (Esc) during the save of an 8 MB document ends the job at its next
+** look at the amount done: the save answers MV_NOT_OK and tells nothing, the
+** old file is as it was byte for byte, no backup is made, no temporary is
+** left and the window keeps its unsaved changes; the same save without Stop
+** then writes the whole document. */
+TEST_F(FilesTest, StopDuringSavingLeavesTheOldFileAndNoTemporary)
+{
+  std::string path = dir + "/long.txt";
+  MvTestWriteFile(path, "the old text\n");
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  std::string block, expect = "the old text\r\n";
+  while (block.size() < (1u << 20)) block += "\xE4\xB8\xAD\xE6\x96\x87 and English too.\n";
+  for (int i = 0; i < 8; i++) ASSERT_EQ(WjAppend(w, block.data(), (WjPos)block.size()), MV_OK);
+  std::string crlf;
+  for (char c : block) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (int i = 0; i < 8; i++) expect += crlf;
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  CfgOptionBackup(MV_SET_TRUE);
+  PlatMsg esc = {};
+  esc.win = QiangOSWin(q);
+  esc.kind = PM_KEYDOWN;
+  esc.key = PLAT_KEY_ESCAPE;
+  ASSERT_EQ(plat_headless_input(&esc), MV_OK); /* held down while the file is written */
+  SorryResetForTests();
+  EXPECT_EQ(SaveChanges(w, 0), MV_NOT_OK);
+  esc.kind = PM_KEYUP;
+  plat_headless_input(&esc);
+  plat_headless_pump();
+  EXPECT_FALSE(SayIfSorry());
+  EXPECT_EQ(MvTestReadFile(path), "the old text\n");
+  EXPECT_TRUE(Leftovers(dir).empty());
+  EXPECT_FALSE(FileExists((dir + "/Backup1/long.txt").c_str()));
+  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
+
+  ASSERT_EQ(SaveChanges(w, 0), MV_OK);
+  EXPECT_TRUE(MvTestReadFile(path) == expect);
+  EXPECT_EQ(MvTestReadFile(dir + "/Backup1/long.txt"), "the old text\n");
+  EXPECT_TRUE(Leftovers(dir).empty());
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+}
+
 /* A save killed before its rename leaves its temporary, the whole new text,
 ** beside the document: it is never removed on a guess; opening the document
 ** (and saving it) says where it is and what it holds. */

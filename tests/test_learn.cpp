@@ -89,7 +89,12 @@ protected:
 
 TEST_F(Learn, NewFileIsExactlyTheEmptyLayout)
 {
+  /* a creation of the same name killed mid-write left its temporary: the
+  ** next creation removes it */
+  ASSERT_TRUE(MvTestLeaveKilledReplace(dir + "/Li.mirvakfc", "half a file"));
+  ASSERT_EQ(plat_replace_leftovers((dir + "/Li.mirvakfc").c_str(), 0, nullptr, nullptr), 1);
   ASSERT_EQ(SplashCreateFile(win, "Li", "points", (dir + "/Li").c_str()), MV_OK);
+  EXPECT_EQ(plat_replace_leftovers((dir + "/Li.mirvakfc").c_str(), 0, nullptr, nullptr), 0);
   std::string f = MvTestReadFile(path);
   ASSERT_EQ(f.size(), (size_t)SPLASH_NEW_FILE_SIZE) << "the extension is added";
   EXPECT_EQ(f.substr(0, 8), std::string("\x00\x00\x00\xFC" "LING", 8));

@@ -907,3 +907,43 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   plat_window_destroy(answerer);
   LoadCustomTransformVisibilities("+");
 }
+
+/* Stop (Esc) during a long export: the .odt file export leaves the old file
+** byte for byte, no temporary and nothing opened, and tells nothing; an
+** export into a window stops short with "--Interrupted!" at its end. */
+TEST_F(XformWin, StopDuringAnExportLeavesTheOldFileAndNoTemporary)
+{
+  std::string path = dir + "/long.odt";
+  MvTestWriteFile(path, "an older export");
+  Wenjian *src = WjTemp();
+  std::string block;
+  while (block.size() < (1u << 20)) block += "{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} text\n";
+  for (int i = 0; i < 4; i++) ASSERT_EQ(WjAppend(src, block.data(), (WjPos)block.size()), MV_OK);
+  PlatMsg esc = {};
+  esc.win = GetMirvakWindow();
+  esc.kind = PM_KEYDOWN;
+  esc.key = PLAT_KEY_ESCAPE;
+  ASSERT_EQ(plat_headless_input(&esc), MV_OK); /* held down while the export runs */
+  SorryResetForTests();
+  int launches = plat_headless_launches(nullptr, 0);
+  plat_headless_script_file(1, path.c_str(), 0);
+  SetCurrentTransformByNumber(MTC_PINYIN_OPENOFFICE);
+  XformOptions odt = {};
+  odt.doProgress = 1;
+  ReallyMakeTransformedCopy(src, nullptr, &odt);
+  EXPECT_EQ(MvTestReadFile(path), "an older export");
+  EXPECT_EQ(plat_replace_leftovers(path.c_str(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(plat_headless_launches(nullptr, 0), launches);
+  EXPECT_FALSE(SayIfSorry());
+
+  Wenjian *dst = WjTemp();
+  SetCurrentTransformByNumber(MTC_PINYIN_HTML);
+  XformOptions html = {};
+  html.doProgress = 1;
+  ReallyMakeTransformedCopy(src, dst, &html);
+  std::string shown = XportText(dst);
+  EXPECT_LT(shown.size(), block.size());
+  EXPECT_EQ(shown.substr(shown.size() - 14), "--Interrupted!");
+  WjFree(src);
+  WjFree(dst);
+}

@@ -264,6 +264,20 @@ TEST_F(Xport, OdtIsSavedWholeOrNotAtAll)
   EXPECT_EQ(MvTestReadFile(path), zip);
 }
 
+/* An export killed mid-write left its temporary beside the file: the next
+** export of that name removes it, and replaces the file whole. */
+TEST_F(Xport, OdtExportRemovesWhatAKilledOneLeft)
+{
+  std::string path = dir + "/out.odt";
+  MvTestWriteFile(path, "an older export");
+  ASSERT_TRUE(MvTestLeaveKilledReplace(path, "half an export"));
+  ASSERT_EQ(plat_replace_leftovers(path.c_str(), 0, nullptr, nullptr), 1);
+  plat_headless_script_file(1, path.c_str(), 0);
+  Run(MTC_PINYIN_OPENOFFICE, "{" ZHONG GUO "|" ZHONGGUO_PY "}\n");
+  EXPECT_EQ(plat_replace_leftovers(path.c_str(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(MvTestReadFile(path).substr(0, 4), "PK\x03\x04");
+}
+
 TEST_F(Xport, LilypondSyllablesOverCharacters)
 {
   std::string o;

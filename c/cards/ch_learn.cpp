@@ -769,7 +769,9 @@ SplashCreateFile(Wenjian *w, const char *name, const char *currency, const char 
   memcpy(&b[768], "INDX", 4);
   PutU32BE(&b[42576], 4);
   memcpy(&b[42580], "CARD", 4);
-  /* written whole beside the target and renamed into place */
+  /* written whole beside the target and renamed into place; a temporary
+  ** that a killed creation of this name left holds nothing to keep */
+  plat_replace_leftovers(p.c_str(), 1, nullptr, nullptr);
   if (plat_file_replace(p.c_str(), b.data(), b.size()) != MV_OK) {
     SorryGenericWarning("Cannot create flashcard file");
     return MV_NOT_OK;

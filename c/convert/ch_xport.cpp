@@ -3,16 +3,23 @@
 ** a two-column list, the characters alone, Title Case, a CJK-LaTeX file and
 ** an OpenDocument text file.
 **
-** Every writer reads its source range once into memory (XfReadRange) and
-** writes through an XfOut; a stack is recognised with XfStackLength, the
-** same rule as IsThisHPMarkup ("{", a "|", "}" on one line). They run inline
-** on the GUI thread, reached from the transformation dispatch through
-** XformStackWriter.
+** Every writer reads its source range once into memory (xportReadSource, in
+** pieces) and writes through an XfOut; a stack is recognised with XfStackLength, the
+** same rule as IsThisHPMarkup ("{", a "|", "}" on one line). They are
+** reached from the transformation dispatch through XformStackWriter and run
+** as long jobs (XformWrapper: a long range on the worker behind Stop): each
+** writer looks at Stop every few kilobytes of its source (xportStopped), and
+** the output goes out in steps with a look between two. Everything that
+** shows or asks (the name, the title, a report, opening the result) is done
+** on the GUI thread before or after the job.
 **
 ** Outside text is escaped for the format it lands in: look-up glosses in
 ** HTML attributes, every character of an .odt's content, link targets in
-** LaTeX. The office document is built whole in memory and written with one
-** plat_file_replace, so a failed write leaves any earlier file as it was.
+** LaTeX. The office document is built whole in memory and written through
+** the safe replace (a locked temporary beside the file, synced and renamed),
+** so a failed or stopped write leaves any earlier file as it was, and a
+** temporary that a killed export left is removed by the next export of that
+** name.
 */
 #include "convert/ch_xport.h"
 #include "convert/ch_cnvrt.h"
@@ -29,6 +36,7 @@
 #include "draw/ch_print.h"
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
+#include "shell/ch_prog.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_save.h"
@@ -44,6 +52,120 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+/* ---- Stop in a long export ---------------------------------------------------------------------- */
+
+/* Stop is looked at once every this many bytes of a writer's source (a pass
+** of a writer takes one character or one markup item), and between two
+** pieces of this many bytes of the source read or of the output put. */
+#define XPORT_LOOK_BYTES 4096
+#define XPORT_STEP_BYTES 65536
+
+typedef struct XportRun XportRun;
+typedef void (*XportWork)(XportRun *r);
+typedef void (*TextWriter)(const std::string &t, std::string *out);
+
+/* One export run as a job (the record behind XformOptions.foo). */
+struct XportRun {
+  XformOptions *xf;
+  ProgressEventInfo *pei; /* the job, while its body runs */
+  XportWork work;         /* the export's body */
+  TextWriter fn;          /* the writer of whole strings, for those that have one */
+  MVBool reveal;          /* the output shows its markup codes as text */
+  MVBool simSun;          /* LyX: the main CJK font is SimSun */
+  size_t nextLook;        /* source offset of the writer's next look at Stop */
+  MVBool stopped;         /* Stop was pressed: the output is not whole */
+  PlatReplace *file;      /* a file export's replace under way, or null */
+  MVStatus st;            /* a file export's write */
+  u32 replaced;           /* CJK-LaTeX: variants changed */
+};
+
+/* The run whose writer is under way, on the thread that runs it; null when
+** a ...Text form is called on its own, which then never stops. */
+static XportRun *xportRun;
+
+/* Whether the writer, i bytes into its source, is to stop; looks at the job
+** once every XPORT_LOOK_BYTES and keeps the percentage's position. */
+static MVBool
+xportStopped(size_t i)
+{
+  XportRun *r = xportRun;
+  if (r == nullptr) return 0;
+  if (r->stopped || i < r->nextLook) return r->stopped;
+  r->nextLook = i + XPORT_LOOK_BYTES;
+  if (r->xf->start + (WjPos)i <= r->xf->end) r->xf->pos = r->xf->start + (WjPos)i;
+  if (GenericProgressShouldStop(r->pei)) r->stopped = 1;
+  return r->stopped;
+}
+
+static void
+xportBody(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  XportRun *r = (XportRun *)xf->foo;
+  r->pei = pei;
+  r->nextLook = 0;
+  xportRun = r;
+  r->work(r);
+  xportRun = nullptr;
+  r->pei = nullptr;
+}
+
+/* Runs work over xf's range as a long job; 0 when it was stopped. */
+static MVBool
+xportRunJob(XformOptions *xf, XportRun *r, XportWork work)
+{
+  r->xf = xf;
+  r->work = work;
+  void *own = xf->foo;
+  xf->foo = r;
+  XformWrapper(xf, "Exporting...", xportBody);
+  xf->foo = own;
+  return !r->stopped;
+}
+
+/* The source range in pieces, a look at Stop between two; the GUI thread's
+** turn may move the source's cursor, so each piece is sought anew. */
+static MVBool
+xportReadSource(XportRun *r, std::string *t)
+{
+  XformOptions *xf = r->xf;
+  t->clear();
+  if (xf->wSrc == nullptr || xf->start < 0 || xf->end < xf->start) return 0;
+  WjPos end = xf->end < WjNBytes(xf->wSrc) ? xf->end : WjNBytes(xf->wSrc);
+  for (WjPos at = xf->start; at < end;) {
+    if (at > xf->start && GenericProgressShouldStop(r->pei)) {
+      r->stopped = 1;
+      return 0;
+    }
+    WjPos k = end - at < XPORT_STEP_BYTES ? end - at : XPORT_STEP_BYTES;
+    size_t had = t->size();
+    t->resize(had + (size_t)k + 1);
+    if (WjSetPos(xf->wSrc, at) != MV_OK) return 0;
+    WjPos got = TwxtRead(WjText(xf->wSrc), &(*t)[had], k, k + 1);
+    t->resize(had + (size_t)(got > 0 ? got : 0));
+    if (got != k) break;
+    at += k;
+  }
+  WjSetPos(xf->wSrc, xf->start);
+  return 1;
+}
+
+/* The output into the destination in pieces, a look at Stop between two. */
+static void
+xportPut(XportRun *r, const std::string &s)
+{
+  XfOut out;
+  XfOutInit(&out, r->xf->wDst);
+  for (size_t at = 0; at < s.size(); at += XPORT_STEP_BYTES) {
+    if (at > 0 && GenericProgressShouldStop(r->pei)) {
+      r->stopped = 1;
+      break;
+    }
+    XfPut(&out, s.data() + at, s.size() - at < XPORT_STEP_BYTES ? s.size() - at : XPORT_STEP_BYTES);
+  }
+  XfFlush(&out);
+}
 
 /* ---- Small readers shared by the writers ------------------------------------------------------- */
 
@@ -185,6 +307,7 @@ HanziPinyinToHtmlText(const std::string &t, MVBool popups, std::string *out)
   int state = 0, depth = 0; /* state: 0 outside, 1 in a stack, 2 after a stack on the line */
   MVBool anyStack = 0, inPinyin = 0;
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
@@ -265,33 +388,28 @@ HanziPinyinToHtmlText(const std::string &t, MVBool popups, std::string *out)
   out->append("</body></html>\n");
 }
 
-/* Writes s into the run's destination; false when nothing could be read. */
-static MVBool
-readSource(XformOptions *xf, std::string *t)
-{
-  return xf != nullptr && xf->wSrc != nullptr && xf->wDst != nullptr && XfReadRange(xf, t);
-}
-
+/* The body of an export of whole strings into the destination. */
 static void
-putAll(XformOptions *xf, const std::string &s)
+writerWork(XportRun *r)
 {
-  XfOut out;
-  XfOutInit(&out, xf->wDst);
-  XfPut(&out, s.data(), s.size());
-  XfFlush(&out);
+  std::string t, o;
+  if (r->xf->wDst == nullptr || !xportReadSource(r, &t)) return;
+  r->fn(t, &o);
+  if (r->stopped) return;
+  if (r->reveal) WjCodesAreRevealed(r->xf->wDst, MV_SET_TRUE);
+  xportPut(r, o);
 }
 
 /* Runs a writer of whole strings over the range into the destination;
 ** reveal shows the markup codes the output holds as text. */
-typedef void (*TextWriter)(const std::string &t, std::string *out);
 static void
 runWriter(XformOptions *xf, TextWriter fn, MVBool reveal)
 {
-  std::string t, o;
-  if (!readSource(xf, &t)) return;
-  fn(t, &o);
-  if (reveal) WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
-  putAll(xf, o);
+  if (xf == nullptr || xf->wSrc == nullptr || xf->wDst == nullptr) return;
+  XportRun r = {};
+  r.fn = fn;
+  r.reveal = reveal;
+  xportRunJob(xf, &r, writerWork);
   InvalidateVindo(xf->wDst);
 }
 
@@ -336,6 +454,7 @@ HanziPinyinToColumnText(const std::string &t, std::string *out)
   ColumnState s = {};
   s.lineStart = 1;
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
@@ -450,6 +569,7 @@ HanziPinyinFlattenText(const std::string &t, std::string *out)
   ZiNum last = 0;
   out->clear();
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     /* "|" and "}" are markup only inside a stack: elsewhere they are text */
@@ -478,7 +598,9 @@ HanziPinyinFlatten(Wenjian *src, Wenjian *dst, WjPos end)
   std::string t, o;
   if (!XfReadRange(&xf, &t)) return;
   HanziPinyinFlattenText(t, &o);
-  putAll(&xf, o);
+  XportRun r = {};
+  r.xf = &xf;
+  xportPut(&r, o);
 }
 
 void
@@ -487,6 +609,7 @@ TitleCaseText(const std::string &t, std::string *out)
   MVBool inWord = 0;
   out->clear();
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     int tone = 0;
@@ -1005,6 +1128,7 @@ texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, Wenjian *runDo
   std::string o;
   ts->lineStart = 1;
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n = c == '{' ? stackAt(t, i) : 0;
@@ -1125,11 +1249,12 @@ texBody(XformOptions *xf, const std::string &t, Wenjian *scratch, Wenjian *runDo
   WjAppend(scratch, o.data(), (WjPos)o.size());
 }
 
-void
-HanziPinyinToTeX(XformOptions *xf)
+static void
+texWork(XportRun *r)
 {
+  XformOptions *xf = r->xf;
   std::string t;
-  if (!readSource(xf, &t)) return;
+  if (xf->wDst == nullptr || !xportReadSource(r, &t)) return;
   Wenjian *scratch = WjTemp(), *runDoc = WjTemp();
   TexState ts = {};
   if (scratch != nullptr && runDoc != nullptr) texBody(xf, t, scratch, runDoc, &ts);
@@ -1139,19 +1264,29 @@ HanziPinyinToTeX(XformOptions *xf)
   all.wSrc = scratch;
   all.end = WjNBytes(scratch);
   std::string body, pre;
-  XfReadRange(&all, &body);
+  if (!r->stopped) XfReadRange(&all, &body);
   WjFree(scratch);
+  if (r->stopped) return;
   TexifyPinyinText(&body);
   texPreamble(&pre, &ts, body.find("\\textipa{") != std::string::npos);
   pre += body;
   if (ts.hanzi) pre += "\\end{CJK}";
   pre += "\\end{document}\n";
   WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
-  putAll(xf, pre);
+  xportPut(r, pre);
+  r->replaced = ts.replaced;
+}
+
+void
+HanziPinyinToTeX(XformOptions *xf)
+{
+  if (xf == nullptr || xf->wSrc == nullptr || xf->wDst == nullptr) return;
+  XportRun r = {};
+  MVBool whole = xportRunJob(xf, &r, texWork);
   InvalidateVindo(xf->wDst);
-  if (ts.replaced > 0) {
+  if (whole && r.replaced > 0) {
     char b[80];
-    snprintf(b, sizeof b, "%u variants had to be changed", (unsigned)ts.replaced);
+    snprintf(b, sizeof b, "%u variants had to be changed", (unsigned)r.replaced);
     SorryGenericWarning(b);
   }
 }
@@ -1392,6 +1527,7 @@ OpenOfficeContentText(const std::string &t, std::string *out)
   OdtFlags f = {};
   int frame = 1;
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
@@ -1479,14 +1615,30 @@ launchSaved(const char *path, const char *kind)
   }
 }
 
+/* The body of the .odt export: the content, the container around it, and
+** the file's temporary written in steps. */
+static void
+odtWork(XportRun *r)
+{
+  std::string t, content, file;
+  if (!xportReadSource(r, &t)) {
+    r->st = r->stopped ? MV_ERR_CANCELED : MV_ERR_READ;
+    return;
+  }
+  OpenOfficeContentText(t, &content);
+  if (r->stopped) {
+    r->st = MV_ERR_CANCELED;
+    return;
+  }
+  OpenOfficeContainer(content, &file);
+  r->st = SaveWriteInSteps(r->file, file.data(), file.size(), r->pei, nullptr);
+  if (r->st == MV_ERR_CANCELED) r->stopped = 1;
+}
+
 void
 WriteOpenOfficeODT(XformOptions *xf)
 {
-  std::string t, content, file;
   if (xf == nullptr || xf->wSrc == nullptr) return;
-  XformOptions src = *xf;
-  if (!XfReadRange(&src, &t)) return;
-  OpenOfficeContentText(t, &content);
   static const PlatFileFilter filter = {".odt documents (*.odt)", "*.odt"};
   int fi = 0;
   char path[4096] = "output.odt";
@@ -1494,9 +1646,19 @@ WriteOpenOfficeODT(XformOptions *xf)
     return;
   std::string name = path;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".odt") != 0) name += ".odt";
-  OpenOfficeContainer(content, &file);
-  /* one replace: a failed write or close leaves any earlier file whole */
-  if (plat_file_replace(name.c_str(), file.data(), file.size()) != MV_OK) {
+  /* what a killed export of this name left is made again: it goes */
+  plat_replace_leftovers(name.c_str(), 1, nullptr, nullptr);
+  PlatReplace out;
+  XportRun r = {};
+  r.file = &out;
+  r.st = plat_replace_begin(name.c_str(), -1, &out);
+  if (r.st == MV_OK) xportRunJob(xf, &r, odtWork);
+  /* the commit syncs and renames: a failed write or close leaves any
+  ** earlier file whole, and a Stop leaves it without a word */
+  if (r.st == MV_OK) r.st = plat_replace_commit(&out, nullptr);
+  else if (out.tmpPath != nullptr) plat_replace_abort(&out);
+  if (r.st == MV_ERR_CANCELED) return;
+  if (r.st != MV_OK) {
     SorryGenericWarning("Unable to create file.");
     return;
   }
@@ -1558,6 +1720,7 @@ LyXText(const std::string &t, MVBool simSun, std::string *out)
                                      "\n\\bar under\n",     "\n\\bar default\n"};
   MVBool bold = 0, emph = 0, hasText = 0;
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
@@ -1602,15 +1765,26 @@ LyXText(const std::string &t, MVBool simSun, std::string *out)
   out->swap(o);
 }
 
+static void
+lyxWork(XportRun *r)
+{
+  std::string t, o;
+  if (r->xf->wDst == nullptr || !xportReadSource(r, &t)) return;
+  LyXText(t, r->simSun, &o);
+  if (r->stopped) return;
+  WjCodesAreRevealed(r->xf->wDst, MV_SET_TRUE);
+  xportPut(r, o);
+}
+
 void
 LyX(XformOptions *xf)
 {
-  std::string t, o;
-  if (!readSource(xf, &t)) return;
-  LyXText(t, haveSimSun(), &o);
-  WjCodesAreRevealed(xf->wDst, MV_SET_TRUE);
-  putAll(xf, o);
+  if (xf == nullptr || xf->wSrc == nullptr || xf->wDst == nullptr) return;
+  XportRun r = {};
+  r.simSun = haveSimSun(); /* asked of fontconfig here, on the calling thread */
+  MVBool whole = xportRunJob(xf, &r, lyxWork);
   InvalidateVindo(xf->wDst);
+  if (!whole) return; /* stopped: the window says "--Interrupted!", nothing is saved */
   char path[512] = "output.lyx";
   GenericFileSaveInfo info = {};
   info.saveAs = 1;
@@ -1707,6 +1881,7 @@ LilypondText(const std::string &t, MVBool simple, std::string *out)
        "  % There should now be one \\addlyrics { } block for each verse.\n  \\addlyrics { ";
   MVBool inMarkup = 0;
   for (size_t i = 0; i < t.size();) {
+    if (xportStopped(i)) break;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;

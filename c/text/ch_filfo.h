@@ -145,6 +145,12 @@ int32_t FFGetRAMXlatToUnicode(const char *s, int *lenP, MirvakFileFormat ff);
 ** be written (or Big5/GB/HZ without their tables), MV_ERR_WRITE on a failed
 ** write. Characters ff cannot carry are written as "[U+XXXX]" and counted. */
 MVStatus FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo);
+/* FFWrite as the body, or a step of the body, of a long job: pei's Stop is
+** looked at after each 64 KB of the document (MV_ERR_CANCELED, the output
+** then cut short), and *done (may be null) follows the document bytes
+** written. A null pei writes as FFWrite does. */
+MVStatus FFWriteJob(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo, ProgressEventInfo *pei,
+                    WjPos *done);
 /* The character's bytes in UTF-8, Big5 or GB (else its "[U+XXXX]" text)
 ** into buf (room for 13 bytes); their count. */
 int FFZinToMBC(ZiNum zin, char *buf, MirvakFileFormat ff);

@@ -999,6 +999,13 @@ Utf16Out(FFWriter *o, const char *in, size_t n, size_t i)
 MVStatus
 FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
 {
+  return FFWriteJob(w, file, ff, booboo, nullptr, nullptr);
+}
+
+MVStatus
+FFWriteJob(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo, ProgressEventInfo *pei, WjPos *done)
+{
+  if (done) *done = 0;
   if (!MV_CHECK_READY(w, "ch_filfo") || file == nullptr) return MV_ERR_PARAM;
   if (booboo) memset(booboo, 0, sizeof *booboo);
   MVBool unicode = FFormatIsUnicode(ff) || ff == FF_FLASH;
@@ -1028,7 +1035,16 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
     TwxtSeekStart(t);
     if (memcmp(head, "\xEF\xBB\xBF", 3) != 0) Put(o, "\xEF\xBB\xBF", 3);
   }
+  MVBool canceled = 0;
   while (pos < total || carry > 0) {
+    /* one chunk of the document per check: the GUI thread's turn may move
+    ** the text's cursor, so the read goes on from where it was */
+    if (done) *done = pos;
+    if (pei != nullptr && pos > 0 && GenericProgressShouldStop(pei)) {
+      canceled = 1;
+      break;
+    }
+    if (pei != nullptr && TwxtGetPos(t) != pos && TwxtSetPos(t, pos) != MV_OK) break;
     WjPos want = std::min<WjPos>(FFREAD_CHUNK - (WjPos)carry, total - pos);
     WjPos got = want > 0 ? TwxtRead(t, in + carry, want, want + 1) : 0;
     if (got != want) break;
@@ -1091,9 +1107,12 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
     Put(o, "~}", 2);
     ffHzMode = 0;
   }
-  if (o->n > 0 && !o->failed && fwrite(o->buf, 1, o->n, file) != o->n) o->failed = 1;
+  if (o->n > 0 && !o->failed && !canceled && fwrite(o->buf, 1, o->n, file) != o->n) o->failed = 1;
   MVBool failed = o->failed || fflush(file) != 0 || ferror(file);
+  MVBool whole = pos >= total && carry == 0;
   MirvakFree(o);
   MirvakFree(in);
+  if (canceled) return MV_ERR_CANCELED;
+  if (done && whole) *done = total;
   return failed ? MV_ERR_WRITE : MV_OK;
 }

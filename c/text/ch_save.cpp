@@ -9,6 +9,13 @@
 ** over the name, and the folder synced (plat_file_replace_backup). The old
 ** file is never moved away or removed, so no failure can lose it.
 **
+** A long document is saved as a long job behind "Saving NAME..." with Stop
+** (shell/ch_prog): the encoding looks at Stop after each 64 KB of the
+** document and the writing after each 256 KB of the file, and a Stop
+** aborts the replace, so the old file stays as it was and no temporary is
+** left. The percentage dialog shows itself only after a second, and short
+** documents are written at once on the calling thread.
+**
 ** A save that was killed before its rename leaves its temporary file, which
 ** may hold the user's whole new text, beside the document. It is never
 ** removed on a guess: opening or saving the document says where it is
@@ -19,11 +26,13 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
+#include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "plat_file.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
@@ -53,21 +62,77 @@ AddMirvakExtensionIfAppropriate(char *path, size_t pathSize, MirvakFileFormat ff
   return MV_OK;
 }
 
+/* Documents of at least this many bytes are saved as a long job. */
+#define SAVE_JOB_MIN_BYTES (1 << 20)
+/* The temporary file is written in steps of this many bytes, Stop looked
+** at between two. */
+#define SAVE_WRITE_STEP (1 << 18)
+
+/* One save's job record: what is written, and how far it has come. The
+** counts are written by the job and read by the GUI thread in its turns. */
+typedef struct SaveJob {
+  Wenjian *w;
+  MirvakFileFormat ff;
+  FFBooBoo *booboo; /* may be null */
+  PlatReplace *r;   /* the replace under way */
+  WjPos total;      /* document bytes */
+  WjPos encoded;    /* document bytes encoded so far */
+  size_t size;      /* bytes of the encoded file, once encoded */
+  size_t written;   /* bytes of it written to the temporary */
+  MVStatus st;      /* MV_ERR_CANCELED after a Stop */
+} SaveJob;
+
 /* The document encoded in ff, in a heap buffer the caller frees. */
 static MVStatus
-encodeWenjian(Wenjian *w, MirvakFileFormat ff, FFBooBoo *booboo, char **data, size_t *size)
+encodeWenjian(SaveJob *j, ProgressEventInfo *pei, char **data, size_t *size)
 {
   *data = nullptr;
   *size = 0;
   FILE *mem = open_memstream(data, size);
   if (mem == nullptr) return MV_ERR_MEM_FULL;
-  MVStatus st = FFWrite(w, mem, ff, booboo);
+  MVStatus st = FFWriteJob(j->w, mem, j->ff, j->booboo, pei, &j->encoded);
   if (fclose(mem) != 0 && st == MV_OK) st = MV_ERR_MEM_FULL;
   if (st != MV_OK) {
     free(*data);
     *data = nullptr;
   }
   return st;
+}
+
+MVStatus
+SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *pei, size_t *written)
+{
+  const char *p = (const char *)data;
+  size_t at = 0;
+  MVStatus st = MV_OK;
+  while (st == MV_OK && at < n) {
+    if (at > 0 && GenericProgressShouldStop(pei)) return MV_ERR_CANCELED;
+    size_t k = n - at < SAVE_WRITE_STEP ? n - at : SAVE_WRITE_STEP;
+    st = plat_file_write(r->fd, p + at, k);
+    if (st == MV_OK) at += k;
+    if (written) *written = at;
+  }
+  return st;
+}
+
+static void
+saveJobBody(ProgressEventInfo *pei)
+{
+  SaveJob *j = (SaveJob *)pei->info;
+  char *data = nullptr;
+  j->st = encodeWenjian(j, pei, &data, &j->size);
+  if (j->st == MV_OK) j->st = SaveWriteInSteps(j->r, data, j->size, pei, &j->written);
+  free(data);
+}
+
+/* Encoding and writing take about as long as each other: half each. */
+static int32_t
+saveJobPercentage(ProgressEventInfo *pei)
+{
+  SaveJob *j = (SaveJob *)pei->info;
+  int32_t a = j->total > 0 ? (int32_t)((i64)j->encoded * 50 / j->total) : 0;
+  int32_t b = j->size > 0 ? (int32_t)((i64)j->written * 50 / (i64)j->size) : 0;
+  return a + b;
 }
 
 static void
@@ -98,30 +163,44 @@ SaveReportUnfinished(const char *path)
 MVStatus
 SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo)
 {
+  if (w == nullptr || path == nullptr || *path == 0) return MV_ERR_PARAM;
   SaveReportUnfinished(path);
+  PlatReplace r;
+  MVStatus st = plat_replace_begin(path, -1, &r);
+  if (st != MV_OK) return st;
   /* a UTF-8 file starts with a byte-order mark only when the option is on
   ** and the name ends in ".txt" */
   size_t len = strlen(path);
   MVBool bomWas = CfgOptionUtf8BOM(2);
   MVBool txt = len > 4 && strcasecmp(path + len - 4, ".txt") == 0;
   if (!txt) CfgOptionUtf8BOM(0);
-  char *data;
-  size_t size;
-  MVStatus st = encodeWenjian(w, ff, booboo, &data, &size);
+  SaveJob job;
+  memset(&job, 0, sizeof job);
+  job.w = w;
+  job.ff = ff;
+  job.booboo = booboo;
+  job.r = &r;
+  job.total = WjNBytes(w);
+  char msg[120];
+  if (snprintf(msg, sizeof msg, "Saving %s...", NameAndExtensionOnly(path)) >= (int)sizeof msg) {
+    LegalizeUTF8Termination(msg, sizeof msg - 4); /* "..." stays, the name ends on a whole character */
+    strcat(msg, "...");
+  }
+  GenericProgressWrapper(&job, job.total >= SAVE_JOB_MIN_BYTES, msg, WjVindo(w), saveJobBody, saveJobPercentage,
+                         nullptr, nullptr, nullptr);
   CfgOptionUtf8BOM(bomWas);
-  if (st != MV_OK) return st;
+  st = job.st;
   char bname[MV_FILE_PATH_MAX];
   const char *backupPath = nullptr;
-  if (backup && FileExists(path)) {
-    if (MakeBackupFileName(path, bname, sizeof bname) != MV_OK) {
-      free(data);
-      return MV_ERR_NAME;
-    }
-    backupPath = bname;
+  if (st == MV_OK && backup && FileExists(path)) {
+    if (MakeBackupFileName(path, bname, sizeof bname) == MV_OK) backupPath = bname;
+    else st = MV_ERR_NAME;
   }
-  st = plat_file_replace_backup(path, data, size, backupPath);
-  free(data);
-  return st;
+  if (st != MV_OK) {
+    plat_replace_abort(&r); /* a Stop or a failure: the old file as it was, no temporary */
+    return st;
+  }
+  return plat_replace_commit(&r, backupPath);
 }
 
 /* The save dialog's name and format into name and *ff; MV_NOT_OK when the
@@ -184,7 +263,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   MVStatus st = SaveWenjianToPath(w, name, ff, CfgOptionBackup(2), &booboo);
   DialogRestore();
   if (st != MV_OK) {
-    ackFailure(st, name);
+    if (st != MV_ERR_CANCELED) ackFailure(st, name); /* a Stop is the user's own */
     return MV_NOT_OK;
   }
   ComplainAboutWriteBooboos(w, ff, &booboo);
@@ -238,7 +317,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   MVStatus st = SaveWenjianToPath(info->dataW, path, info->ff, CfgOptionBackup(MV_ASK), nullptr);
   if (!info->inhibitSavingMessage) DialogRestore();
   if (st != MV_OK) {
-    ackFailure(st, path);
+    if (st != MV_ERR_CANCELED) ackFailure(st, path);
     return MV_NOT_OK;
   }
   if (info->w != nullptr) {

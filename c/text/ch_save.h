@@ -10,13 +10,20 @@
 #include "text/ch_filfo.h"
 
 /* MV_OK when saved; MV_NOT_OK for every failure or refusal (told to the user
-** first); MV_ERR_BOGUS_STRUCT when w has no valid file record. */
+** first) and after a Stop; MV_ERR_BOGUS_STRUCT when w has no valid file record. */
 MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
 /* Writes w in format ff to path: a temporary file in its folder, synced,
 ** then renamed over path; the old file goes to its backup first when backup
 ** is set. The name always holds the old file or the whole new one. Unsavable
-** characters are counted in booboo (may be null). */
+** characters are counted in booboo (may be null). A document of 1 MB or
+** more is saved as a long job with Stop: MV_ERR_CANCELED after a Stop, the
+** old file then as it was and no temporary left. */
 MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo);
+/* Writes n bytes of data to r's temporary in steps of 256 KB, looking at the
+** job's Stop between two (pei may be null: no job): MV_ERR_CANCELED when
+** stopped, else the write's status; *written (may be null) follows the
+** bytes written. The caller then commits or aborts r. */
+MVStatus SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *pei, size_t *written);
 /* Says (a warning among the reports) where each temporary that a killed
 ** save of path left lies, with the text it was writing; removes nothing. */
 void SaveReportUnfinished(const char *path);
@@ -35,7 +42,8 @@ typedef struct GenericFileSaveInfo {
   const char *mswinDefExt;           /* the Save dialog's default extension (no dot), or null */
 } GenericFileSaveInfo;
 /* Saves info->dataW under info->fullPath (asking for a name when needed):
-** MV_OK, or MV_NOT_OK after telling the user why. */
+** MV_OK, or MV_NOT_OK after telling the user why (nothing is told after a
+** Stop). */
 MVStatus GenericFileSaveChanges(GenericFileSaveInfo *info);
 
 /* Appends ".mirvak" (MV_OK) when path has no '.', ff is Unicode (1-3), the
