@@ -18,7 +18,6 @@
 #include "base/ch_sys.h"
 #include "dict/ch_dict.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"

@@ -559,24 +559,6 @@ ChooseClipboardFormat(void)
 }
 
 static void
-SearchDefaultChosen(u16 index, MVBool)
-{
-  SearchFilesSetDefaultFormat(chooserList[index]);
-}
-
-void
-ChooseSearchDefaultFileFormat(Vindo *v, MirvakFileFormat current)
-{
-  static const char *names[25];
-  static u16 value;
-  int n = 0;
-  chooserList = FFListForSearchDefault();
-  for (; chooserList[n] && n < 25; n++) names[n] = FFDescriptionString(chooserList[n], FF_CONTEXT_OPEN_AS);
-  value = IndexIn(chooserList, current);
-  DialogChooseFromPopupV(v, "Default file format:", n, names, &value, SearchDefaultChosen);
-}
-
-static void
 NewlineChosen(u16 index, MVBool)
 {
   if (index < 5) newlineFormat = formatArray[index];

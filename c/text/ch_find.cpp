@@ -30,6 +30,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
@@ -995,4 +996,56 @@ WenjianRegexMatch(Wenjian *w, const char *match, WjPos startPos, WjPos endPos)
   WjSetHighlightRange(w, s, e);
   WjSetPos(w, pos);
   return same;
+}
+
+/* ---- Text for the search windows --------------------------------------------------------- */
+
+MVStatus
+SearchAppendInert(Wenjian *w, const char *s, size_t len)
+{
+  std::string out;
+  out.reserve(len + 16);
+  size_t i = 0;
+  while (i < len) {
+    int n = 0;
+    ZiNum z = ZiNumberLen(s + i, &n);
+    if (n <= 0 || i + (size_t)n > len) {
+      z = 0xFFFD;
+      n = 1;
+    }
+    if (z == ZI_BAD || z == '\n' || z == '\r' || z == 0xEFFF) z = 0xFFFD;
+    else if (z == '<') z = 0xFF1C;
+    else if (z == '{') z = 0xFF5B;
+    char mbc[8];
+    int m = ZinToMBC(z, mbc);
+    if (m > 0) out.append(mbc, (size_t)m);
+    i += (size_t)n;
+  }
+  return WjAppend(w, out.data(), (WjPos)out.size());
+}
+
+const char *
+SearchInclusiveLabelString(void)
+{
+  return CfgOptionSearchRegex(MV_ASK) ? "Capital=small (XYZ=xyz)"
+                                      : "Full=simple (\xE8\xA6\x8B=\xE8\xA7\x81), Capital=small (XYZ=xyz)";
+}
+
+const char *SearchRegexLabelString(void) { return "Regular expression"; }
+
+void
+AppendSearchToggleSearchRegexButton(Wenjian *w)
+{
+  if (w == nullptr) return;
+  WjMakeSureEndsInNewline(w);
+  WjPrintF("a", w, "<wow value='%s' cmd='%s %s'/> ", ChineseCheckbox(CfgOptionSearchRegex(MV_ASK)), "search", "re");
+  WjAppendStr(w, SearchRegexLabelString());
+  WjAppendStr(w, " (toggle the ");
+  char help[MV_PATH_BUF];
+  if (GetMirvakPath(help, sizeof help, HELPPATH) == MV_OK && strchr(help, '\'') == nullptr &&
+      strchr(help, '<') == nullptr && strchr(help, '>') == nullptr)
+    WjPrintF("a", w, "<a href='%s%s' gloss='%s'/>", "file://",
+             (std::string(help) + "html/searching.html#Regular_Expressions").c_str(), "click for regex help");
+  WjAppendStr(w, "Regular Expression Search feature ON/OFF)");
+  WjMakeSureEndsInExactlyOneNewline(w);
 }
