@@ -36,7 +36,7 @@
 #include "base/ch_zinum.h"
 #include "shell/ch_help.h"
 #include "text/ch_file.h"
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 #include "zdl/ch_zz.h"
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"

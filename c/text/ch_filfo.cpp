@@ -25,7 +25,6 @@
 #include "base/ch_zinum.h"
 #include "text/ch_usage.h"
 #include "dict/ch_dict.h"
-#include "text/ch_srch.h"
 #include "text/ch_w.h"
 
 #include <cstring>

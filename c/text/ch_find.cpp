@@ -44,7 +44,6 @@
 #include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
-#include "text/ch_srch.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_w.h"

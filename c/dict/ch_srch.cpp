@@ -28,7 +28,7 @@
 ** The jobs run on the worker (ch_prog) behind the search dialogs; the
 ** worker writes the results while it holds the job's lock.
 */
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
