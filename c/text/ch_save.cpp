@@ -19,14 +19,11 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
 #include "plat_file.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_show.h"
+#include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -132,7 +129,7 @@ askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
   (void)w;
   char chosen[512]; /* the Save dialog's name buffer */
   if (snprintf(chosen, sizeof chosen, "%s", name) >= (int)sizeof chosen) chosen[0] = 0;
-  if (MirvakFileSaveChangesDialog(chosen, ff) != MV_OK || chosen[0] == 0) return MV_NOT_OK;
+  if (ShellMirvakFileSaveChangesDialog(chosen, ff) != MV_OK || chosen[0] == 0) return MV_NOT_OK;
   if (strlen(chosen) >= nameSize) return MV_ERR_BUF_TOO_SMALL; /* never cut a path short */
   strcpy(name, chosen);
   if (IsUntitledName(name)) {
@@ -150,7 +147,7 @@ ackFailure(MVStatus st, const char *path)
   else if (st == MV_ERR_NAME) snprintf(msg, sizeof msg, "Couldn't make backup. %s [%s]", couldntSave, path);
   else if (st == MV_ERR_CREATE || st == MV_ERR_OPEN) snprintf(msg, sizeof msg, "File creation error");
   else snprintf(msg, sizeof msg, "Write error (%s)! %s", MVStatusMessage(st), couldntSave);
-  DialogAck2(msg, path);
+  ShellDialogAck2(msg, path);
 }
 
 MVStatus
@@ -177,12 +174,12 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
     if (FileSaveDiskRoom(w, name, ff) != MV_OK) return MV_NOT_OK;
     break;
   }
-  DialogSavingV(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
+  ShellDialogSavingV(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
   /* 3-9. write, back up and rename */
   FFBooBoo booboo;
   memset(&booboo, 0, sizeof booboo);
   MVStatus st = SaveWenjianToPath(w, name, ff, CfgOptionBackup(2), &booboo);
-  DialogRestore();
+  ShellDialogRestore();
   if (st != MV_OK) {
     ackFailure(st, name);
     return MV_NOT_OK;
@@ -192,9 +189,9 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   strcpy(fi->fullPath, name);
   fi->writeFormat = ff;
   WjSetTitle(w, NameAndExtensionOnly(name));
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   RememberRecentFileWhenClosing(w);
-  SetIfConvertFileModified(name);
+  FeatureSetIfConvertFileModified(name);
   return MV_OK;
 }
 
@@ -219,7 +216,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   char *path = info->fullPath;
   MVBool saveAs = info->saveAs || *path == 0 || IsUntitledName(path);
   if (saveAs) {
-    if (GenericFileSaveChangesDialog(info) != MV_OK) return MV_NOT_OK;
+    if (ShellGenericFileSaveChangesDialog(info) != MV_OK) return MV_NOT_OK;
     if (IsUntitledName(path)) {
       SorryGenericWarning("Cannot save with name Untitled.");
       return MV_NOT_OK;
@@ -229,21 +226,21 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */
   if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
-    DialogAck2("Name error. Couldn't Save.", path);
+    ShellDialogAck2("Name error. Couldn't Save.", path);
     return MV_NOT_OK;
   }
   if (FileSaveDiskRoom(info->dataW, path, info->ff) != MV_OK) return MV_NOT_OK;
   if (!info->inhibitSavingMessage)
-    DialogSavingV(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
+    ShellDialogSavingV(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
   MVStatus st = SaveWenjianToPath(info->dataW, path, info->ff, CfgOptionBackup(MV_ASK), nullptr);
-  if (!info->inhibitSavingMessage) DialogRestore();
+  if (!info->inhibitSavingMessage) ShellDialogRestore();
   if (st != MV_OK) {
     ackFailure(st, path);
     return MV_NOT_OK;
   }
   if (info->w != nullptr) {
     WjSetTitle(info->w, NameAndExtensionOnly(path));
-    InvalidateVindo(info->w);
+    ShellInvalidateVindo(info->w);
   }
   return MV_OK;
 }
