@@ -20,7 +20,7 @@
 #include "shell/ch_prog.h"
 #include "text/ch_find.h"
 #include "text/ch_la.h"
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 #include "text/ch_w.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-/* Search Files and Search Dictionaries (text/ch_srch). */
+/* Search Files and Search Dictionaries (dict/ch_srch). */
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,7 +14,7 @@
 #include "dict/ch_xdic.h"
 #include "shell/ch_prog.h"
 #include "text/ch_find.h"
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 #include "windows_testutil.h"
 
 namespace {

@@ -5,21 +5,33 @@
 ** The lower areas never include the upper ones. Where they must still call
 ** up (base writing into a document, finding a dictionary's folder, showing
 ** a report, asking the quit question, telling the option windows of a
-** change; the shell starting and ending the program) they call through a
-** hook, and every such hook is plugged here. A static initialiser does it,
-** so the hooks are in place before main runs in every program that links
-** the core (the program, the tests, the tools, the benchmarks): the core is
-** linked whole, so this file is always part of it.
+** change; the shell starting and ending the program; the text area
+** repainting, asking, reading input and using the features) they call
+** through a hook, and every such hook is plugged here. A static
+** initialiser does it, so the hooks are in place before main runs in every
+** program that links the core (the program, the tests, the tools, the
+** benchmarks): the core is linked whole, so this file is always part of it.
 */
 #include "app/ch_cfgwin.h"
 #include "app/ch_init.h"
 #include "app/ch_quit.h"
 #include "base/ch_hook.h"
+#include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_py.h"
+#include "dict/ch_uses.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_do.h"
+#include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_prog.h"
+#include "shell/ch_pull.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
@@ -55,6 +67,118 @@ quitWithoutSaving(void)
   ReallyQuitMirvak();
 }
 
+/* ---- The text area's calls upward ---------------------------------------- */
+
+static void
+plugTextHooks(void)
+{
+  static const MVTextViewHooks view = {
+    .invalidateVindo = InvalidateVindo,
+    .updateInsertionPoint = UpdateInsertionPoint,
+    .updateQiangOSWinTitle = UpdateQiangOSWinTitle,
+    .discoTextLeftXMaybeHang = DiscoTextLeftXMaybeHang,
+    .showGetTitleX = ShowGetTitleX,
+    .oswinInvalidateRect = OSWinInvalidateRect,
+    .doAllWenjian = DoAllWenjian,
+    .maximizeSubWindow = MaximizeSubWindow,
+    .moveTitlebarDown = MoveTitlebarDown,
+    .rowY = RowY,
+    .yRow = YRow,
+    .sizeIndexFromRowHeight = SizeIndexFromRowHeight,
+    .vvBottomRow = VVBottomRow,
+    .vvCountRows = VVCountRows,
+    .vvCurrent = VVCurrent,
+    .vvDisco = VVDisco,
+    .vvExists = VVExists,
+    .vvFirstGlobal = VVFirstGlobal,
+    .vvGetRows = VVGetRows,
+    .vvGoToRememberedPos = VVGoToRememberedPos,
+    .vvNextGlobal = VVNextGlobal,
+    .vvQiang = VVQiang,
+    .vvRememberBackPos = VVRememberBackPos,
+    .vvRowOwner = VVRowOwner,
+    .vvSetCurrent = VVSetCurrent,
+    .vvSetCurrentAndRestoreIfMinimized = VVSetCurrentAndRestoreIfMinimized,
+    .vvTitlebarRow = VVTitlebarRow,
+    .vvTopRow = VVTopRow,
+    .vvWenjian = VVWenjian,
+  };
+  TextSetViewHooks(&view);
+  static const MVTextDialogHooks dialog = {
+    .dialogExists = DialogExists,
+    .dialogAck = DialogAck,
+    .dialogAck2 = DialogAck2,
+    .dialogOKCancel = DialogOKCancel,
+    .dialogOKCancelVLongPrompt = DialogOKCancelVLongPrompt,
+    .dialogOKStopVLongPrompt = DialogOKStopVLongPrompt,
+    .dialogYesNoCancelLongPromptV = DialogYesNoCancelLongPromptV,
+    .dialogChooseFromPopupV = DialogChooseFromPopupV,
+    .dialogChooseFromPopupWithCheckbox = DialogChooseFromPopupWithCheckbox,
+    .dialogRestore = DialogRestore,
+    .dialogSavingV = DialogSavingV,
+    .dialogInvalidateEditBox = DialogInvalidateEditBox,
+    .dialogInvalidateWindow = DialogInvalidateWindow,
+    .genericFileSaveChangesDialog = GenericFileSaveChangesDialog,
+    .mirvakFileSaveChangesDialog = MirvakFileSaveChangesDialog,
+    .mirdowsInFileDialog = MirdowsInFileDialog,
+    .pullEditingDialog = PullEditingDialog,
+    .pullSetDialogText = PullSetDialogText,
+    .dialogAckV = DialogAckV,
+    .roverInitialize = RoverInitialize,
+    .roverEdit = RoverEdit,
+  };
+  TextSetDialogHooks(&dialog);
+  static const MVTextJobHooks job = {
+    .genericProgressWrapper = GenericProgressWrapper,
+    .genericProgressShouldStop = GenericProgressShouldStop,
+    .progressJobInfo = [](ProgressEventInfo *pei) -> void * { return pei->info; },
+  };
+  TextSetJobHooks(&job);
+  static const MVTextInputHooks input = {
+    .weGetKey = WEGetKey,
+    .weGetShift = WEGetShift,
+    .weGetCtrl = WEGetCtrl,
+    .weGetClickCount = WEGetClickCount,
+    .fillKeyQueueWithUTF8 = FillKeyQueueWithUTF8,
+    .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
+    .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
+    .lookupSelection = LookupSelection,
+  };
+  TextSetInputHooks(&input);
+  static const MVTextFeatureHooks feature = {
+    .instantLookupIsInhibited = InstantLookupIsInhibited,
+    .uuReconstruct = UUReconstruct,
+    .uuFileName = UUFileName,
+    .fileNameHasMirvakDataExtension = FileNameHasMirvakDataExtension,
+    .describeMirvakDataFile = DescribeMirvakDataFile,
+    .nthKXRadical = NthKXRadical,
+    .addTone = AddTone,
+    .uniPyChar = UniPyChar,
+    .convertDigitToSuperscript = ConvertDigitToSuperscript,
+    .cvtBarIsOpen = CvtBarIsOpen,
+    .setIfConvertFileModified = SetIfConvertFileModified,
+    .convertPinyinToHanzi = ConvertPinyinToHanzi,
+    .convertHanziToOtherHomophone = ConvertHanziToOtherHomophone,
+    .cvtDoneWithCallback = CvtDoneWithCallback,
+    .quickPinyinGlossToTempWenjian = QuickPinyinGlossToTempWenjian,
+    .makeSearchStringAndTable = MakeSearchStringAndTable,
+    .mapZi = MapZi,
+    .uuIsTopless = UUIsTopless,
+    .uuToplessMoveThither = UUToplessMoveThither,
+    .uuToplessUp = UUToplessUp,
+    .uuToplessEconomize = UUToplessEconomize,
+    .uuToplessSearchEconomize = UUToplessSearchEconomize,
+    .uuToplessSearchMemorize = UUToplessSearchMemorize,
+    .uuToplessSearchRestore = UUToplessSearchRestore,
+    .uuToplessSearchRecordSize = UUToplessSearchRecordSize,
+    .toplessScrollbarPosition = ToplessScrollbarPosition,
+    .freeThing = FreeThing,
+    .uuNewWindowForParsedCommand = UUNewWindowForParsedCommand,
+    .uuReplaceWindow = UUReplaceWindow,
+  };
+  TextSetFeatureHooks(&feature);
+}
+
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
@@ -75,6 +199,7 @@ plugHooks(void)
   HookSetMayQuit(AppMayQuit);
   HookSetOptions(&options);
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
+  plugTextHooks();
   return true;
 }
 

@@ -10,32 +10,13 @@
 #include "mirvak.h"
 #include "plat.h"
 #include "dict/ch_py.h"
+#include "text/ch_above.h" /* conversion results, the search table */
 
 #include <cstddef>
 
 typedef struct BandToken BandToken;
 
 #define OSWIN_CATEGORY_CONVERSION_BAR 65460003u
-
-/* The result of a conversion request. */
-typedef int32_t CvtResult;
-#define CVT_CANCELLED 0 /* cancelled, or nothing converted */
-#define CVT_DONE 1
-#define CVT_NOT_FOR_BAR 2 /* finished without the bar */
-#define CVT_BAR_OPEN 3    /* the bar is open and will call back */
-
-typedef void (*CvtCallback)(void *data, CvtResult result);
-
-/* The variant-insensitive search table: every form of the characters of one
-** search string, each paired with the one form that stands for them all.
-** Built by MakeSearchStringAndTable, read by MapZi; lives on the caller's
-** stack for one search. */
-#define ZI_MAP_MAX 100
-typedef struct ZiMapTable {
-  size_t count;              /* pairs in use, at most ZI_MAP_MAX */
-  ZiNum fullZin[ZI_MAP_MAX]; /* a form of a character */
-  ZiNum simpZin[ZI_MAP_MAX]; /* the representative it maps to */
-} ZiMapTable;
 
 /* ---- The conversion bar -------------------------------------------------- */
 /* The client's text is buf (UTF-8, NUL-terminated, bufSize bytes of room with

@@ -11,6 +11,7 @@
 #include "mirvak.h"
 #include "dict/ch_pin.h" /* pinyin: syllables, runs, keys, the syllable window */
 #include "dict/ch_py.h"
+#include "text/ch_above.h" /* endless-list destinations */
 #include "text/ch_usage.h" /* usage numbers, the command record, usage tables */
 
 #include <cstddef>
@@ -18,8 +19,6 @@
 
 /* ---- Window usages and commands --------------------------------------- */
 
-MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
-void AddMirvakCommandArg(MirvakCommand *c, const char *arg); /* a 13th is ignored */
 
 /* Which dictionary: words, characters, English-Chinese; the character
 ** descriptions; none. */
@@ -44,15 +43,7 @@ typedef struct MirDbLocation {
   MVBool hasNewName[N_CHOOSE_DICT]; /* the files have the current names */
 } MirDbLocation;
 
-/* Endless-list destinations and scrollbar drag states. */
-#define TOPLESS_TOP 3
-#define TOPLESS_BOTTOM 4
-#define TOPLESS_MOVE 5
-#define NOT_DRAGGING_THUMB 0
-#define DRAGGING_THUMB 1
-
 typedef struct DictOpt DictOpt;                     /* the dictionary display flags */
-typedef struct ToplessSearchRecord ToplessSearchRecord;
 typedef struct MirvakDbRecFile MirvakDbRecFile;     /* an open record file */
 typedef struct MirvakDbRecMetadata MirvakDbRecMetadata;
 typedef uint16_t MVTreeKeyLen;                      /* key length in bytes, as ch_tree.h has it */
@@ -135,38 +126,21 @@ void UUInitialize(void); /* lets documents extend endless lists; registers the f
 void UURegisterFeatures(void);
 MVBool UnumIsList(UUsageNum u);
 MVStatus UUAppend(Wenjian *w);
-const char *UUArg(UUsage *u, int n);
 void UUCfgExport(void);
-void UUChangeNum(Wenjian *w, UUsageNum u);
 const char *UUCommandName(UUsageNum u);
-MirDbLocation *UUDbLoc(Wenjian *w);
 void UUDoComDialogDef(UUsageNum u, const char *prompt, const char *defaultText);
 const char *UUFileName(Wenjian *w);
-int64_t UUFilePos(UUsage *u);
 MVStatus UUFindAndEnlargeWindow(UUsageNum u);
-void UUFree(UUsage *u);
-MVBool UUFull(UUsage *u, MVBoolOp op);
 MVBool UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize);
 MVBool UUIsTopless(Wenjian *w);
-unsigned char *UUKey(UUsage *u);
-MVTreeKeyLen UUKeyLength(UUsage *u);
-void UUSetKeyLength(UUsage *u, MVTreeKeyLen len);
-void UUSetFilePos(UUsage *u, int64_t pos);
 Wenjian *UULookupVocab(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict);
-UUsage *UUNew(void);
 Wenjian *UUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c);
 Wenjian *UUNewWindowForUnparsedCommand(Disco *d, MVRow row, UUsageNum u, const char *param, MirvakEvent *e);
-UUsageNum UUNumber(Wenjian *w);
 Wenjian *UUOpenGlossWindow(Disco *d, MVRow row, const char *tag);
 Wenjian *UUOpenHelpWindow(MirvakCommand *c);
-MVBool UUPinyinIsExpected(MVBoolOp op);
 MVStatus UUProcessButton(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle);
 MVStatus UUReconstruct(Wenjian *w);
 Wenjian *UUReplaceWindow(Vindo *v, MirvakCommand *c);
-void UUSetDbLoc(UUsage *u, MirDbLocation *loc);
-void UUSetThing(UUsage *u, void *thing);
-void *UUThing(UUsage *u);
-MVBool UUNewlyConstructed(UUsage *u, MVBoolOp op);
 void UUToplessEconomize(void);
 MVStatus UUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging);
 MVStatus UUToplessMoveToString(Wenjian *w, const char *s);
@@ -174,8 +148,6 @@ void UUToplessSearchEconomize(Wenjian *w);
 void UUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r);
 void UUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r);
 MVStatus UUToplessUp(Wenjian *w, size_t *added);
-MirDbLocation *UUUDbLoc(UUsage *u);
-Vindo *UUVAncestor(UUsage *u);
 double ToplessScrollbarPosition(Wenjian *w);
 
 #endif /* CH_DICT_H */

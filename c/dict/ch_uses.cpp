@@ -36,7 +36,7 @@
 #include "base/ch_zinum.h"
 #include "shell/ch_help.h"
 #include "text/ch_file.h"
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 #include "zdl/ch_zz.h"
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"
@@ -154,40 +154,10 @@ UUInitialize(void)
   UURegisterFeatures();
 }
 
-static MVBool appendingInhibited, pinyinExpected;
-
-UUsage *
-UUNew(void)
-{
-  UUsage *u = (UUsage *)MirvakAlloc(sizeof *u);
-  if (u == nullptr) {
-    SorryNoMemory(3100);
-    return nullptr;
-  }
-  u->fpos = -1;
-  u->ready = MV_READY;
-  return u;
-}
-
-/* Whether u is a live record; a damaged one is reported, null is not. */
-static MVBool
-Live(UUsage *u)
-{
-  if (u == nullptr) return 0;
-  return MV_CHECK_READY(u, "ch_uses");
-}
-
-/* As Live, but null is reported too (the calls that must have a record). */
-static MVBool
-LiveStrict(UUsage *u)
-{
-  return MV_CHECK_READY(u, "ch_uses");
-}
-
 void
 FreeThing(UUsage *u)
 {
-  if (!Live(u) || u->thing == nullptr) return;
+  if (UUThing(u) == nullptr) return; /* none, or not a live record */
   switch (u->num) {
   case UU_FILE:
   case UU_ZDL:
@@ -207,91 +177,6 @@ FreeThing(UUsage *u)
     break;
   }
   u->thing = nullptr;
-}
-
-void
-UUFree(UUsage *u)
-{
-  if (u == nullptr || !Live(u)) return;
-  FreeThing(u);
-  u->ready = MV_FREED;
-  MirvakFree(u);
-}
-
-UUsage *
-UUOfWenjian(Wenjian *w)
-{
-  if (w == nullptr || w->ready != MV_READY) return nullptr;
-  UUsage *u = WjUse(w);
-  return Live(u) ? u : nullptr;
-}
-
-UUsageNum UUUNumber(UUsage *u) { return Live(u) ? u->num : UU_BLANK; }
-UUsageNum UUNumber(Wenjian *w) { return UUUNumber(UUOfWenjian(w)); }
-
-/* The usages whose wrapped rows hang. */
-static MVBool
-UnumHangs(UUsageNum n)
-{
-  switch (n) {
-  case 3: case 4: case 9: case 10: case 11: case 13: case 17: case 18: case 22: case 23: case 34:
-    return 1;
-  default:
-    return 0;
-  }
-}
-
-static void
-SetNum(Wenjian *w, UUsage *u, UUsageNum n)
-{
-  u->num = n;
-  WjHangIndent(w, UnumHangs(n) ? MV_SET_TRUE : MV_SET_FALSE);
-}
-
-void
-UUChangeNum(Wenjian *w, UUsageNum n)
-{
-  UUsage *u = UUOfWenjian(w);
-  if (u) SetNum(w, u, n);
-}
-
-int64_t UUFilePos(UUsage *u) { return Live(u) ? u->fpos : -1; }
-void UUSetFilePos(UUsage *u, int64_t pos) { if (LiveStrict(u)) u->fpos = pos; }
-unsigned char *UUKey(UUsage *u) { return Live(u) ? u->key : nullptr; }
-MVTreeKeyLen UUKeyLength(UUsage *u) { return Live(u) ? u->keyLen : 0; }
-void UUSetKeyLength(UUsage *u, MVTreeKeyLen len) { if (Live(u) && len <= UU_KEY_MAX) u->keyLen = len; }
-MVTreeKeyLen UUKeyMatchLength(UUsage *u) { return Live(u) ? u->keyMatchLen : 0; }
-void UUSetKeyMatchLength(UUsage *u, MVTreeKeyLen len) { if (Live(u) && len <= UU_KEY_MAX) u->keyMatchLen = len; }
-MirDbLocation *UUUDbLoc(UUsage *u) { return Live(u) ? u->dbLoc : nullptr; }
-MirDbLocation *UUDbLoc(Wenjian *w) { return UUUDbLoc(UUOfWenjian(w)); }
-void UUSetDbLoc(UUsage *u, MirDbLocation *loc) { if (Live(u) && u->num != UU_FILE) u->dbLoc = loc; }
-void *UUThing(UUsage *u) { return Live(u) ? u->thing : nullptr; }
-
-void
-UUSetThing(UUsage *u, void *thing)
-{
-  if (!Live(u)) return;
-  if (thing != nullptr && u->thing != nullptr) FreeThing(u);
-  u->thing = thing;
-}
-
-MVBool UUFull(UUsage *u, MVBoolOp op) { return LiveStrict(u) ? GetSetOrToggle(&u->full, op) : 0; }
-MVBool UUNewlyConstructed(UUsage *u, MVBoolOp op) { return LiveStrict(u) ? GetSetOrToggle(&u->newlyConstructed, op) : 0; }
-void UUSetCmd(UUsage *u, MirvakCommand *c) { if (LiveStrict(u)) u->cmd = c; }
-void UUSetVAncestor(UUsage *u, Vindo *v) { if (Live(u)) u->vAncestor = v; }
-
-const char *
-UUArg(UUsage *u, int n)
-{
-  if (!Live(u) || n < 1 || u->cmd == nullptr || n > u->cmd->argC) return nullptr;
-  return u->cmd->argV[n - 1];
-}
-
-Vindo *
-UUVAncestor(UUsage *u)
-{
-  if (!Live(u) || u->vAncestor == nullptr) return nullptr;
-  return VVExists(u->vAncestor) ? u->vAncestor : nullptr;
 }
 
 MVBool
@@ -356,9 +241,6 @@ WenjianCanBeCopied(Wenjian *w)
   return 0;
 }
 
-MVBool UUAppendingIsInhibited(MVBoolOp op) { return GetSetOrToggle(&appendingInhibited, op); }
-MVBool UUPinyinIsExpected(MVBoolOp op) { return GetSetOrToggle(&pinyinExpected, op); }
-
 size_t
 UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen)
 {
@@ -421,22 +303,6 @@ UUCommandNumber(const char *name)
   for (const UCommand &c : uCommands)
     if (MirvakStrICmp(c.name, name) == 0) return c.num;
   return UU_BLANK;
-}
-
-MirvakCommand *
-InitializeMirvakCommand(MirvakCommand *c, UUsageNum n)
-{
-  if (c == nullptr) return nullptr;
-  memset(c, 0, sizeof *c);
-  c->useNumber = n;
-  return c;
-}
-
-void
-AddMirvakCommandArg(MirvakCommand *c, const char *arg)
-{
-  if (c == nullptr || c->argC >= MIRVAK_COMMAND_MAX_ARGS) return;
-  c->argV[c->argC++] = arg;
 }
 
 static MVBool IsSep(char ch) { return ch == ' ' || ch == '\t' || ch == '|'; }
@@ -516,7 +382,7 @@ UUSetBuilderForTests(UUsageNum n, UUBuilderFn fn)
 static MVStatus
 RunBuilder(Wenjian *w, UUsage *u, MirvakCommand *c)
 {
-  if (u->num == UU_NO_OPERATION) SetNum(w, u, UU_FILE); /* runs as a file window */
+  if (u->num == UU_NO_OPERATION) UUChangeNum(w, UU_FILE); /* runs as a file window */
   if (u->num >= 0 && u->num < UU_COUNT && builderForTests[u->num]) return builderForTests[u->num](w);
   switch (u->num) {
   case UU_FILE: return DoUseFile(w);
@@ -570,7 +436,7 @@ UUDoCommand(Wenjian *w, MirvakCommand *c)
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr || c == nullptr) return MV_ERR_PARAM;
   u->cmd = c;
-  SetNum(w, u, c->useNumber);
+  UUChangeNum(w, c->useNumber);
   if (IsToplessUsage(u->num)) {
     ToplessThing *tt = (ToplessThing *)MirvakAlloc(sizeof *tt);
     if (tt == nullptr) {

@@ -13,16 +13,10 @@
 
 /* ---- The usage record ------------------------------------------------------ */
 void FreeThing(UUsage *u);                 /* frees the per-usage object by kind */
-MVTreeKeyLen UUKeyMatchLength(UUsage *u);
-void UUSetKeyMatchLength(UUsage *u, MVTreeKeyLen len); /* over 512: ignored */
-void UUSetCmd(UUsage *u, MirvakCommand *c);
-void UUSetVAncestor(UUsage *u, Vindo *v);
-UUsageNum UUUNumber(UUsage *u);            /* by record; 0 for none */
 /* Whether the document may be copied: lists of words by pinyin, English
 ** headwords and words by serial number only up to 1,000 selected bytes (a
 ** longer selection is refused with a notice). */
 MVBool WenjianCanBeCopied(Wenjian *w);
-MVBool UUAppendingIsInhibited(MVBoolOp op);
 
 /* ---- Commands ---------------------------------------------------------------- */
 /* Parses text into c (usage number 0: the first word names the command);

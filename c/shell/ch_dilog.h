@@ -9,6 +9,7 @@
 
 #include "mirvak.h"
 #include "plat.h"
+#include "text/ch_above.h" /* RoverDialog */
 
 typedef int32_t MVDialogStatus;
 #define DIALOG_STATUS_NONE 0
@@ -151,24 +152,7 @@ int32_t DialogRememberedPercentage(void); /* the percentage the bar last drew */
 void DialogProgressTextsTake(char *buf, size_t size);
 
 /* ---- One-line edit dialogs (ch_rover.cpp) ---------------------------------- */
-/* The callback of a one-line edit dialog: status MV_OK when accepted,
-** MV_NOT_OK otherwise; text (up to 1,023 bytes) is valid during the call. */
-typedef void (*RoverCallback)(MVStatus status, const char *text, void *callbackData);
-typedef struct RoverDialog {
-  char buf[1024];          /* filled from defaultValue; the answer at the end */
-  RoverCallback callback;  /* called exactly once */
-  void *callbackData;
-  Vindo *v;                /* placed near it, or null */
-  const char *prompt;      /* first line, or null */
-  const char *longPrompt;  /* second line, or null */
-  const char *defaultValue;
-  char *replaceBuf;        /* find/replace: the caller's 1,024 bytes */
-  MVBool convert;          /* a Convert button */
-  MVBool searchText;
-  MVBool findReplace;
-  MVBool lookup;
-  int32_t help;            /* 0: no Help button; 1..3 a help page, else the contents */
-} RoverDialog;
+/* The request (RoverDialog) is in text/ch_above.h. */
 void RoverInitialize(RoverDialog *rover);
 /* Opens the dialog and returns at once; the callback runs later, once,
 ** also when the dialog cannot be opened (then with MV_NOT_OK). */

@@ -41,7 +41,7 @@
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
 #include "text/ch_recent_stuff.h"
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 

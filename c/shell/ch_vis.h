@@ -9,8 +9,8 @@
 
 #include "mirvak.h"
 #include "plat.h"
+#include "text/ch_above.h" /* ROW_ANY */
 
-#define ROW_ANY (-3)    /* asks for a new sub-window's usual place */
 #define ROW_NO_ROOM (-2)
 #define VINDO_HISTORY_MAX 50
 #define SIZE_INDEX_MAX 25

@@ -20,7 +20,7 @@
 #include "base/ch_err.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
+#include "text/ch_above.h"
 #include "text/ch_filfo.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
@@ -92,7 +92,7 @@ PutZin(RtfState *st, const RtfGroup *g, ZiNum z)
 {
   if (!g->output) return;
   RtfUpdateTextState(st, g->wanted);
-  if ((g->wanted & RTF_SUPERSCRIPT) && z >= '0' && z <= '9') z = ConvertDigitToSuperscript(z);
+  if ((g->wanted & RTF_SUPERSCRIPT) && z >= '0' && z <= '9') z = FeatureConvertDigitToSuperscript(z);
   char mbc[4];
   Put(st, mbc, (size_t)ZinToMBC(z, mbc));
 }

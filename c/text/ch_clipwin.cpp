@@ -26,8 +26,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_zinum.h"
 #include "plat.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
@@ -75,20 +74,20 @@ Prefix(Twxt *t)
 Wenjian *
 OpenWatchingWenjian(WatchingWenjianArg arg)
 {
-  Vindo *current = VVCurrent();
+  Vindo *current = ShellVVCurrent();
   Wenjian *w = OpenUntitledFileWindow();
   if (w == nullptr || WjVindo(w) == nullptr) return nullptr;
   WjFreeingHookRegister(ClipWindowFreeing);
   watchingWenjian = w;
   Vindo *v = WjVindo(w);
   if (arg != WWA_AUTOMATIC) return w;
-  if (current == nullptr || !VVExists(current) || current == v) {
-    VVSetCurrent(v);
+  if (current == nullptr || !ShellVVExists(current) || current == v) {
+    ShellVVSetCurrent(v);
     return w;
   }
-  VVSetCurrent(current);
-  if (VVQiang(current) == VVQiang(v))
-    while (VVTitlebarRow(v) < VVTitlebarRow(current) + 3 && MoveTitlebarDown(v) == MV_OK) {
+  ShellVVSetCurrent(current);
+  if (ShellVVQiang(current) == ShellVVQiang(v))
+    while (ShellVVTitlebarRow(v) < ShellVVTitlebarRow(current) + 3 && ShellMoveTitlebarDown(v) == MV_OK) {
     }
   return w;
 }
@@ -125,7 +124,7 @@ UpdateWatchingWenjian(WatchingWenjianArg arg)
     /* what the window shows is the clipboard's, not an edit to be saved */
     WjHasUnsavedChanges(w, MV_SET_FALSE);
   }
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
 }
 
 } /* namespace */
@@ -146,7 +145,7 @@ void
 OpenClipboardWindow(void)
 {
   UpdateWatchingWenjian(WWA_MANUAL);
-  if (watchingWenjian && WjVindo(watchingWenjian)) VVSetCurrent(WjVindo(watchingWenjian));
+  if (watchingWenjian && WjVindo(watchingWenjian)) ShellVVSetCurrent(WjVindo(watchingWenjian));
 }
 
 void

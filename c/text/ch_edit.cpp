@@ -10,17 +10,13 @@
 ** edits the same file. SaveChanges sends a save to the saver of the usage.
 */
 #include "text/ch_edit.h"
+#include "text/ch_above.h"
 #include "text/ch_save.h"
 
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
-#include "dict/ch_dict.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
 #include "text/ch_undo.h"
@@ -42,7 +38,7 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
   UUsageNum u = UUNumber(w);
   if (UUNumber(visited) != u) return 0;
   if (u == UU_FILE) {
-    const char *a = UUFileName(visited), *b = UUFileName(w);
+    const char *a = FeatureUUFileName(visited), *b = FeatureUUFileName(w);
     return a && b && strcasecmp(a, b) == 0;
   }
   const MVUsageOps *ops = UUOps(u);
@@ -53,13 +49,13 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
 MVBool
 AlreadyEdOtherWin(Wenjian *w)
 {
-  const char *name = UUFileName(w);
+  const char *name = FeatureUUFileName(w);
   if (name == nullptr || *name == 0) return 0;
   const char *base = strrchr(name, '/');
   base = base ? base + 1 : name;
   if (strcmp(base, UntitledName()) == 0) return 0;
   /* DoAllWenjian answers 0 when the visit stopped on a duplicate */
-  return DoAllWenjian(IsDuplicateEdit, w, 1) == 0;
+  return ShellDoAllWenjian(IsDuplicateEdit, w, 1) == 0;
 }
 
 MVBool
@@ -86,17 +82,17 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
 void
 CannotEditListShowDialog(Vindo *)
 {
-  DialogAck("Please look up an individual item (cannot edit list).");
+  ShellDialogAck("Please look up an individual item (cannot edit list).");
 }
 
 static MVStatus
 SwitchEditFile(Wenjian *w)
 {
   if (FileIsReadOnly(w)) {
-    DialogAck(readOnlyMsg);
+    ShellDialogAck(readOnlyMsg);
     return MV_NOT_OK;
   }
-  const char *name = UUFileName(w);
+  const char *name = FeatureUUFileName(w);
   if (name == nullptr) return MV_NOT_OK;
   /* room for a copy in the block store; twice the size is taken in 64 bits */
   i64 avail = (i64)BytesAvailableOnBlockVolume();
@@ -111,9 +107,9 @@ SwitchEditFile(Wenjian *w)
   }
   WjEditingIsEnabled(w, MV_SET_TRUE);
   if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_TRUE);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   Vindo *v = WjVindo(w);
-  if (v) UpdateQiangOSWinTitle(VVQiang(v));
+  if (v) ShellUpdateQiangOSWinTitle(ShellVVQiang(v));
   return MV_OK;
 }
 
@@ -145,11 +141,11 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     return 0;
   }
   if (u == UU_FILE && FileIsReadOnly(w)) {
-    DialogAck(readOnlyMsg);
+    ShellDialogAck(readOnlyMsg);
     return 0;
   }
   if (u == UU_FILE && AlreadyEdOtherWin(w)) {
-    DialogAck(alreadyMsg);
+    ShellDialogAck(alreadyMsg);
     return 0;
   }
   if (!CanEnableEditing(w, nullptr)) {
@@ -158,20 +154,20 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     if (!(h && h->refuseQuietly)) {
       char line[200];
       snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
-      DialogAck2(line, "in the active window.");
+      ShellDialogAck2(line, "in the active window.");
     }
     return 0;
   }
-  if (DialogOKCancel("Enable editing in this window?") == MV_OK) EnableEditing(w);
+  if (ShellDialogOKCancel("Enable editing in this window?") == MV_OK) EnableEditing(w);
   return 0; /* either way: the command is repeated once editing is on */
 }
 
 void
 DoEnableEditing(void)
 {
-  Vindo *v = VVCurrent();
+  Vindo *v = ShellVVCurrent();
   if (v == nullptr) return;
-  Wenjian *w = VVWenjian(v);
+  Wenjian *w = ShellVVWenjian(v);
   MVBool explainable = 0;
   if (WjEditingIsEnabled(w, MV_ASK)) {
     /* dropping edits: a generated page is rebuilt, so ask first when it
@@ -179,23 +175,23 @@ DoEnableEditing(void)
     UUsageNum u = UUNumber(w);
     MVBool rebuild = u != UU_FILE && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
-        DialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
+        ShellDialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
       return;
     WjEditingIsEnabled(w, MV_SET_FALSE);
     if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_FALSE);
     if (rebuild) {
       WjSetHighlightRange(w, 0, 0);
-      UUReconstruct(w);
+      FeatureUUReconstruct(w);
       WjHasUnsavedChanges(w, MV_SET_FALSE);
     }
-    InvalidateVindo(w);
-    UpdateQiangOSWinTitle(VVQiang(v));
+    ShellInvalidateVindo(w);
+    ShellUpdateQiangOSWinTitle(ShellVVQiang(v));
   } else if (CanEnableEditing(w, &explainable)) {
     EnableEditing(w);
-    InvalidateVindo(w);
+    ShellInvalidateVindo(w);
   } else if (explainable) {
     if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
-    else if (AlreadyEdOtherWin(w)) DialogAck(alreadyMsg);
+    else if (AlreadyEdOtherWin(w)) ShellDialogAck(alreadyMsg);
   }
 }
 
@@ -208,8 +204,8 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && !ops->saveUnchanged)
     return MV_NOT_OK;
   UndoCannot(WjText(w));
-  MVBool inhibit = ops->entry && !InstantLookupIsInhibited(MV_ASK);
-  if (inhibit) InstantLookupIsInhibited(MV_SET_TRUE);
+  MVBool inhibit = ops->entry && !FeatureInstantLookupIsInhibited(MV_ASK);
+  if (inhibit) FeatureInstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
   if (u == UU_FILE) {
     const MVWindowHooks *h = UUWindowHooks(w);
@@ -220,13 +216,13 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   } else if (ops->save) {
     st = ops->save(w, saveAs);
   }
-  if (inhibit) InstantLookupIsInhibited(MV_SET_FALSE);
+  if (inhibit) FeatureInstantLookupIsInhibited(MV_SET_FALSE);
   if (st == MV_OK) {
     /* the titlebar, and the main window's title when that shows the mark,
     ** lose the unsaved-changes star */
     WjHasUnsavedChanges(w, MV_SET_FALSE);
-    InvalidateVindo(w);
-    if (WjVindo(w)) UpdateQiangOSWinTitle(VVQiang(WjVindo(w)));
+    ShellInvalidateVindo(w);
+    if (WjVindo(w)) ShellUpdateQiangOSWinTitle(ShellVVQiang(WjVindo(w)));
   }
   return st;
 }
@@ -234,8 +230,8 @@ SaveChanges(Wenjian *w, MVBool saveAs)
 void
 SaveAllChanges(void)
 {
-  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
-    VVSetCurrent(v);
-    SaveChanges(VVWenjian(v), 0);
+  for (Vindo *v = ShellVVFirstGlobal(); v; v = ShellVVNextGlobal(v)) {
+    ShellVVSetCurrent(v);
+    SaveChanges(ShellVVWenjian(v), 0);
   }
 }

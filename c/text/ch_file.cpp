@@ -12,6 +12,7 @@
 ** through the writers that quote markup (FFWritePicturePage, MakeFmtMenu).
 */
 #include "text/ch_file.h"
+#include "text/ch_above.h"
 #include "text/ch_save.h"
 
 #include "base/ch_cfg.h"
@@ -19,18 +20,9 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_uses.h"
 #include "draw/ch_print.h"
 #include "plat_file.h"
 #include "plat_loop.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_do.h"
-#include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_usage.h"
@@ -108,7 +100,7 @@ ChangeUseToFile(Wenjian *w)
   if (u == nullptr) return MV_NOT_OK;
   MirvakFileInfo *fi = newFileInfo(1101);
   if (fi == nullptr) return MV_ERR_MEM_FULL;
-  FreeThing(u);
+  FeatureFreeThing(u);
   UUChangeNum(w, UU_FILE);
   UUSetThing(u, fi);
   return MV_OK;
@@ -153,10 +145,10 @@ ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *boobo
 {
   if (booboo == nullptr || booboo->count == 0) return;
   WjSetHighlightRange(w, booboo->pos, booboo->pos + MBCLenWouldBe(booboo->first));
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   char m1[200], m2[200];
   FFBooBooMessage(booboo, ff, m1, sizeof m1, m2, sizeof m2);
-  DialogAck2(m1, m2);
+  ShellDialogAck2(m1, m2);
 }
 
 void
@@ -204,7 +196,7 @@ openFileFinding(Wenjian *w, MirvakFileInfo *fi)
     }
   }
   Vindo *anc = UUVAncestor(WjUse(w));
-  const char *ancPath = anc ? FileGetFullPath(VVWenjian(anc)) : nullptr;
+  const char *ancPath = anc ? FileGetFullPath(ShellVVWenjian(anc)) : nullptr;
   if (ancPath != nullptr && !IsUntitledName(ancPath)) {
     size_t dirLen = (size_t)(NameAndExtensionOnly(ancPath) - ancPath);
     if (dirLen + strlen(fi->fullPath) < sizeof found) {
@@ -250,7 +242,7 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
   WjPos inline_ = (targetEnd > 0 ? targetEnd : 0) + 10000;
   FFReadStatus rs = FFRead(w, f, fi->readFormat, inline_, 0, &booboo, 1);
   if (rs == FFREAD_OK) {
-    InvalidateVindo(w);
+    ShellInvalidateVindo(w);
     rs = FFRead(w, f, fi->readFormat, -1, 0, &booboo, 0);
   }
   fclose(f);
@@ -308,7 +300,7 @@ importFile(Wenjian *w, UUsage *u, MirvakFileInfo *fi, FILE *f)
   WjPrintF("N", w, "%s", "What format is this file?");
   MakeFmtMenu(w, fi->fullPath, f, fi->writeFormat);
   UUChangeNum(w, UU_IMPORT_FILE);
-  FreeThing(u);
+  FeatureFreeThing(u);
 }
 
 /* Fills w from a file of its usage's own format (the flashcards'); the
@@ -392,18 +384,18 @@ DoUseFile(Wenjian *w)
     char path[MV_FILE_PATH_MAX];
     strcpy(path, fi->fullPath);
     UUChangeNum(w, UU_SPLASH);
-    FreeThing(u);
+    FeatureFreeThing(u);
     return OpenOwnFile(w, u, path, nullptr);
   }
   case FF_FLASH: {
     char path[MV_FILE_PATH_MAX];
     strcpy(path, fi->fullPath);
     UUChangeNum(w, UU_FLASH_MFX);
-    FreeThing(u);
+    FeatureFreeThing(u);
     return OpenOwnFile(w, u, path, f);
   }
   case FF_MV_DATA:
-    DescribeMirvakDataFile(w, fi->fullPath, f);
+    FeatureDescribeMirvakDataFile(w, fi->fullPath, f);
     fclose(f);
     return MV_OK;
   default: break;
@@ -429,7 +421,7 @@ DoUseFile(Wenjian *w)
     targetStart = (WjPos)t0;
     targetEnd = (WjPos)t1;
   }
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   if (appendFile(w, f, fi, targetStart, targetEnd) != MV_OK) return MV_NOT_OK;
   revealCodesForMarkup(w);
   if (anchor[0] != 0) {
@@ -454,20 +446,20 @@ static MVBool openingPostponed;                   /* OpenPostponedFile is runnin
 MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
-  return MirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || DialogExists() || CvtBarIsOpen() ||
-         MirvakIsWaitingForMouseUp();
+  return ShellMirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || ShellDialogExists() || FeatureCvtBarIsOpen() ||
+         ShellMirvakIsWaitingForMouseUp();
 }
 
 Wenjian *
 FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
 {
-  for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
-    Wenjian *w = VVWenjian(v);
+  for (Vindo *v = ShellVVFirstGlobal(); v != nullptr; v = ShellVVNextGlobal(v)) {
+    Wenjian *w = ShellVVWenjian(v);
     const char *p = FileGetFullPath(w);
     if (p == nullptr || strcmp(p, path) != 0) continue;
     if (enlarge) {
-      VVSetCurrentAndRestoreIfMinimized(v);
-      MaximizeSubWindow(v);
+      ShellVVSetCurrentAndRestoreIfMinimized(v);
+      ShellMaximizeSubWindow(v);
     }
     return w;
   }
@@ -509,7 +501,7 @@ openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long 
     snprintf(pos, sizeof pos, "pos=\"%ld\"", topRow);
     AddMirvakCommandArg(&c, pos);
   }
-  return UUNewWindowForParsedCommand(nullptr, ROW_ANY, &c);
+  return FeatureUUNewWindowForParsedCommand(nullptr, ROW_ANY, &c);
 }
 
 Wenjian *
@@ -557,7 +549,7 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   WjPos s0 = rfd.highlightStart, s1 = rfd.highlightEnd;
   Wenjian *w = openInNewWindow(e, path, rfd.ff, rfd.topRowPos >= 0 ? (long)rfd.topRowPos : -1);
   if (w == nullptr) {
-    MakeSureMirvakHasAWindow();
+    ShellMakeSureMirvakHasAWindow();
     return;
   }
   if (UUNumber(w) == UU_IMPORT_FILE) return; /* the format chooser */
@@ -587,7 +579,7 @@ OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVR
   /* the option is suspended for this one open and restored whatever happens */
   MVBool openEdit = CfgOptionOpenEdit(MV_ASK);
   CfgOptionOpenEdit(0);
-  Wenjian *w = UUNewWindowForParsedCommand(d, row, &c);
+  Wenjian *w = FeatureUUNewWindowForParsedCommand(d, row, &c);
   CfgOptionOpenEdit(openEdit);
   return w;
 }
@@ -621,8 +613,8 @@ QuickOpenFile(const char *fileName)
 void
 DoReopen(void)
 {
-  Vindo *v = VVCurrent();
-  Wenjian *cur = v ? VVWenjian(v) : nullptr;
+  Vindo *v = ShellVVCurrent();
+  Wenjian *cur = v ? ShellVVWenjian(v) : nullptr;
   MirvakFileInfo *fi = FileGetInfo(cur);
   if (fi == nullptr || IsUntitledName(fi->fullPath)) return;
   FILE *f = MVFileOpen(fi->fullPath, "rb");
@@ -642,7 +634,7 @@ DoReopen(void)
   WjWipe(w);
   importFile(w, WjUse(w), nfi, f);
   fclose(f);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
 }
 
 static Wenjian *
@@ -658,7 +650,7 @@ cloneInto(Wenjian *from, const char *title, MVBool revealCodes)
   if (title != nullptr && *title != 0) WjSetTitle(w, title);
   if (revealCodes) WjCodesAreRevealed(w, 1);
   WjSetPos(w, 0);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   return w;
 }
 

@@ -17,15 +17,13 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "draw/ch_pic.h"
-#include "shell/ch_dilog.h"
+#include "text/ch_above.h"
 #include "text/ch_clip.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "text/ch_usage.h"
-#include "dict/ch_dict.h"
-#include "text/ch_srch.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -281,7 +279,7 @@ FFAnalyze(FILE *file, const char *fileName)
   if (file == nullptr) return FF_UNKNOWN;
   if (IsFileOfUsage(UU_FLASH_MFX, file, fileName)) return FF_FLASH;
   if (FileNameHasMirvakExtension(fileName)) return FFormatUnicodeFromSignature(file);
-  if (fileName && FileNameHasMirvakDataExtension(fileName)) return FF_MV_DATA;
+  if (fileName && FeatureFileNameHasMirvakDataExtension(fileName)) return FF_MV_DATA;
   MirvakFileFormat f = FFormatFromSignature(file);
   if (f == FF_UNKNOWN) {
     if (fileName && PicFileType(fileName) > 0) return FF_PICTURE;
@@ -318,7 +316,7 @@ ConfirmNameConsistentWithFormat(const char *name, MirvakFileFormat *ff, Vindo *v
   char q1[700], q2[200];
   snprintf_safer(q1, sizeof q1, "The name %s implies %s format,", NameAndExtensionOnly(name), ShortLabel(implied));
   snprintf_safer(q2, sizeof q2, "not %s format. Change the format to %s now?", ShortLabel(*ff), ShortLabel(implied));
-  MVKey answer = DialogYesNoCancelLongPromptV(v, q1, q2);
+  MVKey answer = ShellDialogYesNoCancelLongPromptV(v, q1, q2);
   if (answer == 'y') {
     *ff = implied;
     return MV_OK;
@@ -554,26 +552,8 @@ ChooseClipboardFormat(void)
     names[n] = chooserList[n] == FF_UNI_BIG ? "Disable non-Unicode clipboard" : FFDescriptionString(chooserList[n], FF_CONTEXT_OPEN_AS);
   MVBool disabled;
   value = IndexIn(chooserList, GetMirvakClipboardFormatAndDisableUnicode(&disabled));
-  DialogChooseFromPopupWithCheckbox("Clipboard format for cut/copy/paste:", n, names, &value,
+  ShellDialogChooseFromPopupWithCheckbox("Clipboard format for cut/copy/paste:", n, names, &value,
                                     "Disable Unicode clipboard", disabled, ClipboardChosen);
-}
-
-static void
-SearchDefaultChosen(u16 index, MVBool)
-{
-  SearchFilesSetDefaultFormat(chooserList[index]);
-}
-
-void
-ChooseSearchDefaultFileFormat(Vindo *v, MirvakFileFormat current)
-{
-  static const char *names[25];
-  static u16 value;
-  int n = 0;
-  chooserList = FFListForSearchDefault();
-  for (; chooserList[n] && n < 25; n++) names[n] = FFDescriptionString(chooserList[n], FF_CONTEXT_OPEN_AS);
-  value = IndexIn(chooserList, current);
-  DialogChooseFromPopupV(v, "Default file format:", n, names, &value, SearchDefaultChosen);
 }
 
 static void
@@ -588,6 +568,6 @@ ChooseNewlineFormat(void)
   static u16 value;
   const char *p = strchr(formatArray, newlineFormat);
   value = p ? (u16)(p - formatArray) : 0;
-  DialogChooseFromPopupV(nullptr, "How to write newlines when saving files:", 5, newlineDescriptions, &value,
+  ShellDialogChooseFromPopupV(nullptr, "How to write newlines when saving files:", 5, newlineDescriptions, &value,
                          NewlineChosen);
 }

@@ -94,7 +94,6 @@ MVStatus FFWriteInertLine(Wenjian *w, const char *text);
 /* ---- Choosers and the newline style ------------------------------------- */
 
 void ChooseClipboardFormat(void);
-void ChooseSearchDefaultFileFormat(Vindo *v, MirvakFileFormat current);
 void ChooseNewlineFormat(void);
 /* The newline style of saving as its letter: 'm' CR, 'x' LF, 'w' CR LF,
 ** '8' U+2028, '9' U+2029. */

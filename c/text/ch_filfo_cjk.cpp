@@ -22,7 +22,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
+#include "text/ch_above.h"
 
 #include <unicode/unorm2.h>
 
@@ -645,6 +645,6 @@ ZiNum
 FFXlatCompatibleKangxiRadical(ZiNum zin)
 {
   if (zin < 0x2F00 || zin > 0x2FD5) return zin;
-  ZiNum z = NthKXRadical((int)(zin - 0x2EFF));
+  ZiNum z = FeatureNthKXRadical((int)(zin - 0x2EFF));
   return z == ZI_NONE || z == 0 ? zin : z;
 }

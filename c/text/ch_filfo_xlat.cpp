@@ -23,7 +23,7 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "shell/ch_prog.h"
+#include "text/ch_above.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -617,7 +617,7 @@ FlushOut(FFReadInfo *ri, char *out, size_t *outLen)
 static void
 FFReadWorker(ProgressEventInfo *pei)
 {
-  FFReadInfo *ri = (FFReadInfo *)pei->info;
+  FFReadInfo *ri = (FFReadInfo *)ShellProgressJobInfo(pei);
   ri->pei = pei;
   uc *in = (uc *)MirvakAlloc(FFREAD_CHUNK);
   char *out = (char *)MirvakAlloc(FFREAD_CHUNK + 16);
@@ -652,7 +652,7 @@ FFReadWorker(ProgressEventInfo *pei)
     if (s.pos() >= nextCheck) {
       nextCheck = s.pos() + FFREAD_CHECK_BYTES;
       ri->atPos = s.pos();
-      if (GenericProgressShouldStop(pei)) {
+      if (ShellGenericProgressShouldStop(pei)) {
         ri->result = FFREAD_CANCEL;
         break;
       }
@@ -704,14 +704,14 @@ FFReadWorker(ProgressEventInfo *pei)
 static int32_t
 FFReadPercentage(ProgressEventInfo *pei)
 {
-  FFReadInfo *ri = (FFReadInfo *)pei->info;
+  FFReadInfo *ri = (FFReadInfo *)ShellProgressJobInfo(pei);
   return ri->fileSize > 0 ? (int32_t)(ri->atPos * 100 / ri->fileSize) : 0;
 }
 
 static void
 FFReadCancel(ProgressEventInfo *pei)
 {
-  ((FFReadInfo *)pei->info)->result = FFREAD_CANCEL;
+  ((FFReadInfo *)ShellProgressJobInfo(pei))->result = FFREAD_CANCEL;
 }
 
 FFReadStatus
@@ -734,7 +734,7 @@ FFRead(Wenjian *w, FILE *file, MirvakFileFormat ff, WjPos bytesWanted, MVFpos st
   ri.booboo = booboo;
   ri.result = FFREAD_OK;
   if (ri.startPos < 0) return FFREAD_ERROR;
-  GenericProgressWrapper(&ri, ri.doProgress, "Reading...", WjVindo(w), FFReadWorker, FFReadPercentage,
+  ShellGenericProgressWrapper(&ri, ri.doProgress, "Reading...", WjVindo(w), FFReadWorker, FFReadPercentage,
                          FFReadCancel, nullptr, nullptr);
   return ri.result;
 }
@@ -1040,7 +1040,7 @@ FFWriteJob(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo, Progre
     /* one chunk of the document per check: the GUI thread's turn may move
     ** the text's cursor, so the read goes on from where it was */
     if (done) *done = pos;
-    if (pei != nullptr && pos > 0 && GenericProgressShouldStop(pei)) {
+    if (pei != nullptr && pos > 0 && ShellGenericProgressShouldStop(pei)) {
       canceled = 1;
       break;
     }

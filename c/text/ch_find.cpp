@@ -30,22 +30,17 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_uses.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_prog.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
-#include "text/ch_srch.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "plat.h"
 
@@ -113,6 +108,11 @@ SearchReplaceUndo(void)
 {
   for (std::string &g : subex) g.clear();
 }
+
+/* An undo or redo changes the text the groups were taken from. The undo
+** record's pointer is zero before any initialiser runs, so this one may run
+** in any order. */
+[[maybe_unused]] static const bool forgetsGroupsOnUndo = (UndoSetAfterSwap(SearchReplaceUndo), true);
 
 MVBool FindLastJobRanOnWorker(void) { return lastJobOnWorker; }
 
@@ -246,7 +246,7 @@ OpenRegexErrorWindow(void)
     WjHasUnsavedChanges(w, MV_SET_FALSE);
     WjIsDiscardable(w, MV_SET_TRUE);
     WjGoToTop(w);
-    InvalidateVindo(w);
+    ShellInvalidateVindo(w);
   }
   WjFree(bad);
 }
@@ -258,8 +258,8 @@ const char *MirRegexVersionString(void) { return pcre_version(); }
 int32_t
 FindCalculatePercentage(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)pei->info;
-  if (UUIsTopless(fi->w)) return (int32_t)(ToplessScrollbarPosition(fi->w) * 100);
+  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  if (FeatureUUIsTopless(fi->w)) return (int32_t)(FeatureToplessScrollbarPosition(fi->w) * 100);
   WjPos done = fi->pos > fi->origin ? fi->pos - fi->origin : 0;
   WjPos all = fi->wjSize > fi->origin ? fi->wjSize - fi->origin : 0;
   return CalcPercentage((u32)done, (u32)all);
@@ -278,18 +278,18 @@ ToplessWatchStep(FindInfo *fi, ToplessWatch *tw)
 {
   if (!tw->topless || ++tw->checks % TOPLESS_TRIM_CHECKS != 0) return;
   if (tw->record == nullptr) {
-    tw->record = (ToplessSearchRecord *)MirvakAlloc(UUToplessSearchRecordSize());
+    tw->record = (ToplessSearchRecord *)MirvakAlloc(FeatureUUToplessSearchRecordSize());
     if (tw->record == nullptr) return;
-    UUToplessSearchMemorize(fi->w, tw->record);
+    FeatureUUToplessSearchMemorize(fi->w, tw->record);
   }
-  UUToplessSearchEconomize(fi->w);
+  FeatureUUToplessSearchEconomize(fi->w);
 }
 
 static void
 ToplessWatchEnd(FindInfo *fi, ToplessWatch *tw, MVBool found)
 {
   if (tw->record == nullptr) return;
-  if (!found) UUToplessSearchRestore(fi->w, tw->record);
+  if (!found) FeatureUUToplessSearchRestore(fi->w, tw->record);
   MirvakFree(tw->record);
   tw->record = nullptr;
 }
@@ -300,7 +300,7 @@ static MVBool
 FindShouldStop(FindInfo *fi, WjPos pos)
 {
   fi->pos = pos;
-  MVBool stop = GenericProgressShouldStop(fi->pei);
+  MVBool stop = ShellGenericProgressShouldStop(fi->pei);
   WjSetPos(fi->w, fi->pos);
   return stop;
 }
@@ -421,7 +421,7 @@ FindNormalFast(FindInfo *fi, PlainPattern *pp)
     ZiNum z = ZiNumberLen((const char *)buf + i, &len);
     if (len <= 0) len = 1;
     i += len;
-    if (pp->fold) z = MapZi(&pp->map, z);
+    if (pp->fold) z = FeatureMapZi(&pp->map, z);
     pp->lens[seen % (unsigned long)n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = pp->fail[m - 1];
@@ -436,7 +436,7 @@ static MVSearchResult
 FindNormalLocally(FindInfo *fi)
 {
   static PlainPattern pp;
-  pp.fold = MakeSearchStringAndTable(searchString, pp.pat, &pp.map);
+  pp.fold = FeatureMakeSearchStringAndTable(searchString, pp.pat, &pp.map);
   int n = 0;
   while (n < SEARCH_STRING_SIZE - 1 && pp.pat[n] != 0) n++;
   if (n == 0) return SEARCH_CANCELED;
@@ -446,9 +446,9 @@ FindNormalLocally(FindInfo *fi)
   const int *fail = pp.fail;
   int *lens = pp.lens;
   Wenjian *w = fi->w;
-  if (!UUIsTopless(w)) return FindNormalFast(fi, &pp);
-  ToplessWatch tw = {nullptr, 0, UUIsTopless(w)};
-  if (tw.topless) UUToplessEconomize();
+  if (!FeatureUUIsTopless(w)) return FindNormalFast(fi, &pp);
+  ToplessWatch tw = {nullptr, 0, FeatureUUIsTopless(w)};
+  if (tw.topless) FeatureUUToplessEconomize();
   WjPos pos = fi->pos;
   WjSetPos(w, pos);
   MVSearchResult result = SEARCH_REACHED_END;
@@ -464,7 +464,7 @@ FindNormalLocally(FindInfo *fi)
     ZiNum z = WjGetZinLen(w, &len);
     if (z == ZI_NONE || len == 0) break;
     pos += len;
-    if (pp.fold) z = MapZi(&pp.map, z);
+    if (pp.fold) z = FeatureMapZi(&pp.map, z);
     lens[seen % n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = fail[m - 1];
@@ -555,7 +555,7 @@ FindRegexLocally(FindInfo *fi)
   MirRegex rx;
   if (MirRegexCompile(&rx, pattern, CfgOptionSearchInclusive(MV_ASK), byOption) != MV_OK) return SEARCH_CANCELED;
   Wenjian *w = fi->w;
-  RegexLines rl = {w, !UUIsTopless(w), nullptr, 0, 0, 0};
+  RegexLines rl = {w, !FeatureUUIsTopless(w), nullptr, 0, 0, 0};
   rl.buf = (char *)MirvakAlloc(rl.chunked ? REGEX_CHUNK + 8 : REGEX_LINE_BUFSIZE);
   if (rl.buf == nullptr) {
     SorryNoMemory(3603);
@@ -563,8 +563,8 @@ FindRegexLocally(FindInfo *fi)
     return SEARCH_CANCELED;
   }
   SearchReplaceUndo();
-  ToplessWatch tw = {nullptr, 0, UUIsTopless(w)};
-  if (tw.topless) UUToplessEconomize();
+  ToplessWatch tw = {nullptr, 0, FeatureUUIsTopless(w)};
+  if (tw.topless) FeatureUUToplessEconomize();
   WjPos pos = fi->pos;
   WjSetPos(w, pos);
   MVBool notbol = pos != 0 && !WjPosIsPrecededByNewline(w, pos);
@@ -633,7 +633,7 @@ FindRegexLocally(FindInfo *fi)
 void
 FindWorker(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)pei->info;
+  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
   fi->pei = pei;
   NoteJobThread();
   fi->searchResult = SearchStringIsRegex(searchString) ? FindRegexLocally(fi) : FindNormalLocally(fi);
@@ -645,7 +645,7 @@ FindLocally(FindInfo *fi)
   if (searchString[0] == '\0') return fi->searchResult = SEARCH_CANCELED;
   guiThread = std::this_thread::get_id();
   fi->searchResult = SEARCH_CANCELED;
-  GenericProgressWrapper(fi, fi->doProgress, "Searching...", WjVindo(fi->w), FindWorker, FindCalculatePercentage,
+  ShellGenericProgressWrapper(fi, fi->doProgress, "Searching...", WjVindo(fi->w), FindWorker, FindCalculatePercentage,
                          nullptr, nullptr, nullptr);
   return fi->searchResult;
 }
@@ -653,7 +653,7 @@ FindLocally(FindInfo *fi)
 static MVBool
 NeedsProgress(Wenjian *w)
 {
-  return UUIsTopless(w) || WjNBytes(w) > SEARCH_PROGRESS_BYTES;
+  return FeatureUUIsTopless(w) || WjNBytes(w) > SEARCH_PROGRESS_BYTES;
 }
 
 static void
@@ -667,7 +667,7 @@ static void
 WrapToTop(FindInfo *fi)
 {
   fi->wrappedAround = 1;
-  if (UUIsTopless(fi->w)) UUToplessMoveThither(fi->w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB);
+  if (FeatureUUIsTopless(fi->w)) FeatureUUToplessMoveThither(fi->w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB);
   WjGoToTop(fi->w);
   fi->pos = fi->origin = 0;
 }
@@ -675,7 +675,7 @@ WrapToTop(FindInfo *fi)
 static MVStatus
 AskToWrap(Wenjian *w)
 {
-  return DialogOKStopVLongPrompt(WjVindo(w), "Searching reached the end of the text. Do you",
+  return ShellDialogOKStopVLongPrompt(WjVindo(w), "Searching reached the end of the text. Do you",
                                  "want to continue searching from the beginning?");
 }
 
@@ -696,9 +696,9 @@ ShowMatch(Wenjian *w, WjPos at)
 {
   Vindo *v = WjVindo(w);
   if (v == nullptr) return;
-  MVRow rows = VVCountRows(v);
+  MVRow rows = ShellVVCountRows(v);
   if (rows >= 1) LAGoAnyRow(w, at, rows);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
 }
 
 MVStatus
@@ -734,8 +734,8 @@ FindDialogCallback(MVStatus status, const char *buf, void *)
 {
   if (status != MV_OK || buf == nullptr) return;
   if (SetSearchString(buf) != MV_OK || searchString[0] == '\0') return;
-  Vindo *v = VVCurrent();
-  Wenjian *w = v ? VVWenjian(v) : nullptr;
+  Vindo *v = ShellVVCurrent();
+  Wenjian *w = v ? ShellVVWenjian(v) : nullptr;
   if (w) SearchAgain(nullptr, w);
 }
 
@@ -743,14 +743,14 @@ void
 SearchFind(Wenjian *w)
 {
   RoverDialog r;
-  RoverInitialize(&r);
+  ShellRoverInitialize(&r);
   r.findReplace = 1;
   r.v = w ? WjVindo(w) : nullptr;
   r.defaultValue = searchString;
   r.replaceBuf = replaceString;
   r.help = 2;
   r.callback = FindDialogCallback;
-  RoverEdit(&r);
+  ShellRoverEdit(&r);
 }
 
 void
@@ -859,14 +859,14 @@ SearchReplace(Wenjian *w)
   if (s == e && replaceString[0] == '\0') return;
   if (LocalReplace(w, 0) != MV_OK) return;
   LASizeAdjust(w);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
 }
 
 /* Replaces every match from fi->pos on until the end (or fi->stopAt). */
 void
 ReplaceAllWorker(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)pei->info;
+  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
   fi->pei = pei;
   NoteJobThread();
   MVBool regex = SearchStringIsRegex(searchString);
@@ -906,7 +906,7 @@ SearchRepAll(Wenjian *w)
   emptyRepText = nullptr;
   for (;;) {
     fi.searchResult = SEARCH_CANCELED;
-    GenericProgressWrapper(&fi, fi.doProgress, "Replacing all...", WjVindo(w), ReplaceAllWorker,
+    ShellGenericProgressWrapper(&fi, fi.doProgress, "Replacing all...", WjVindo(w), ReplaceAllWorker,
                            FindCalculatePercentage, nullptr, nullptr, nullptr);
     if (fi.searchResult != SEARCH_REACHED_END || fi.startedAtTop || fi.wrappedAround) break;
     if (AskToWrap(w) != MV_OK) break;
@@ -920,8 +920,10 @@ SearchRepAll(Wenjian *w)
     WjPos s, e;
     WjGetHighlightRange(w, &s, &e);
     ShowMatch(w, s);
-    InvalidateVindo(w);
-    DialogAckVPrintF(WjVindo(w), "%lu instance(s) replaced", (unsigned long)fi.count);
+    ShellInvalidateVindo(w);
+    char msg[64];
+    snprintf(msg, sizeof msg, "%lu instance(s) replaced", (unsigned long)fi.count);
+    ShellDialogAckV(WjVindo(w), msg);
   } else {
     WjSetHighlightRange(w, selStart, selEnd);
     if (fi.searchResult == SEARCH_REACHED_END) QuietBeep();
@@ -995,4 +997,56 @@ WenjianRegexMatch(Wenjian *w, const char *match, WjPos startPos, WjPos endPos)
   WjSetHighlightRange(w, s, e);
   WjSetPos(w, pos);
   return same;
+}
+
+/* ---- Text for the search windows --------------------------------------------------------- */
+
+MVStatus
+SearchAppendInert(Wenjian *w, const char *s, size_t len)
+{
+  std::string out;
+  out.reserve(len + 16);
+  size_t i = 0;
+  while (i < len) {
+    int n = 0;
+    ZiNum z = ZiNumberLen(s + i, &n);
+    if (n <= 0 || i + (size_t)n > len) {
+      z = 0xFFFD;
+      n = 1;
+    }
+    if (z == ZI_BAD || z == '\n' || z == '\r' || z == 0xEFFF) z = 0xFFFD;
+    else if (z == '<') z = 0xFF1C;
+    else if (z == '{') z = 0xFF5B;
+    char mbc[8];
+    int m = ZinToMBC(z, mbc);
+    if (m > 0) out.append(mbc, (size_t)m);
+    i += (size_t)n;
+  }
+  return WjAppend(w, out.data(), (WjPos)out.size());
+}
+
+const char *
+SearchInclusiveLabelString(void)
+{
+  return CfgOptionSearchRegex(MV_ASK) ? "Capital=small (XYZ=xyz)"
+                                      : "Full=simple (\xE8\xA6\x8B=\xE8\xA7\x81), Capital=small (XYZ=xyz)";
+}
+
+const char *SearchRegexLabelString(void) { return "Regular expression"; }
+
+void
+AppendSearchToggleSearchRegexButton(Wenjian *w)
+{
+  if (w == nullptr) return;
+  WjMakeSureEndsInNewline(w);
+  WjPrintF("a", w, "<wow value='%s' cmd='%s %s'/> ", ChineseCheckbox(CfgOptionSearchRegex(MV_ASK)), "search", "re");
+  WjAppendStr(w, SearchRegexLabelString());
+  WjAppendStr(w, " (toggle the ");
+  char help[MV_PATH_BUF];
+  if (GetMirvakPath(help, sizeof help, HELPPATH) == MV_OK && strchr(help, '\'') == nullptr &&
+      strchr(help, '<') == nullptr && strchr(help, '>') == nullptr)
+    WjPrintF("a", w, "<a href='%s%s' gloss='%s'/>", "file://",
+             (std::string(help) + "html/searching.html#Regular_Expressions").c_str(), "click for regex help");
+  WjAppendStr(w, "Regular Expression Search feature ON/OFF)");
+  WjMakeSureEndsInExactlyOneNewline(w);
 }

@@ -104,6 +104,17 @@ void OpenRegexErrorWindow(void);          /* the pending report, in a window of 
 MVBool RegexErrorIsPending(void);
 const char *MirRegexVersionString(void);  /* PCRE's version */
 
+/* Appends len bytes of outside text (a file's, an entry's, a name) that
+** never forms markup: "<", "{" and the triangle character are written as
+** look-alikes, a newline and a broken sequence as U+FFFD. */
+MVStatus SearchAppendInert(Wenjian *w, const char *s, size_t len);
+
+/* The labels of the search options, and the line that toggles the
+** regular-expression option ("search re") at the end of a document. */
+const char *SearchInclusiveLabelString(void);
+const char *SearchRegexLabelString(void);
+void AppendSearchToggleSearchRegexButton(Wenjian *w);
+
 /* Tests: whether the last Find or Replace All job ran on a worker thread. */
 MVBool FindLastJobRanOnWorker(void);
 

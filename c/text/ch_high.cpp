@@ -16,8 +16,7 @@
 
 #include "base/ch_time.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_text.h"
 
 /* The caret blink time GTK uses unless the desktop says otherwise. */
@@ -102,7 +101,7 @@ IPSet(Disco *D)
 {
   ipX = D->x - 1;
   ipY = D->y + 1;
-  ipWidth = SizeIndexFromRowHeight(D->rowhi) / 9 + 1;
+  ipWidth = ShellSizeIndexFromRowHeight(D->rowhi) / 9 + 1;
   ipHeight = D->rowhi - 2;
   MVRect r = {ipX, ipY, ipWidth, ipHeight};
   if (D->osWin) plat_window_set_text_cursor(D->osWin, &r);
@@ -122,7 +121,7 @@ IPInvalidate(Disco *D)
 {
   if (D == nullptr || D->osWin == nullptr || ipHeight <= 0) return;
   MVRect r = {ipX, ipY, ipWidth, ipHeight};
-  OSWinInvalidateRect(D->osWin, &r);
+  ShellOSWinInvalidateRect(D->osWin, &r);
 }
 
 u32

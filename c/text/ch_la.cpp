@@ -30,8 +30,7 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "draw/ch_south.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -83,7 +82,7 @@ static Disco *
 LADisco(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
-  return v ? VVDisco(v) : nullptr;
+  return v ? ShellVVDisco(v) : nullptr;
 }
 
 /* Asks the window usage for more of an endless list: 1 when the text grew. */
@@ -125,7 +124,7 @@ LayOutRow(Disco *D, Wenjian *w, WjPos p, WjPos q, WjPos *next)
   if (WjSetPos(w, p) != MV_OK) return 0;
   int n = WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX);
   if (n <= 0) return 0;
-  DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, p));
+  DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, w, p));
   ClearStackFlag();
   SaveFontInfo(D);
   size_t len = DisplayableLen(D, w, es.s);

@@ -13,14 +13,11 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
-#include "shell/ch_event.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
-#include "shell/ch_dilog.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cctype>
@@ -99,7 +96,7 @@ IsBesideTheDocument(const char *path, Wenjian *parent)
   std::string canon = Canonical(path);
   char data[512];
   if (GetMirvakPath(data, sizeof data, MAINPATH) == MV_OK && IsInside(canon, data)) return true;
-  const char *own = parent && UUNumber(parent) == UU_FILE ? UUFileName(parent) : nullptr;
+  const char *own = parent && UUNumber(parent) == UU_FILE ? FeatureUUFileName(parent) : nullptr;
   if (own == nullptr || strrchr(own, '/') == nullptr) return false;
   std::string folder(own, strrchr(own, '/') + 1);
   return IsInside(canon, folder.c_str());
@@ -113,7 +110,7 @@ LaunchFileAfterAsking(const char *path)
   std::string canon = Canonical(path);
   const char *target = canon.empty() ? path : canon.c_str();
   if (!IsOwnHelpFile(target) &&
-      DialogOKCancelVLongPrompt(nullptr, "Open this with the desktop's program?", target) != MV_OK)
+      ShellDialogOKCancelVLongPrompt(nullptr, "Open this with the desktop's program?", target) != MV_OK)
     return MV_OK; /* declined: handled */
   OsLaunchFullPath(target);
   return MV_OK;
@@ -127,7 +124,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
   if (st != MV_OK) return st;
   if (strncmp(url, "ftp:", 4) == 0) {
     /* the launcher hands over only web, mail and file addresses */
-    DialogAck2("Mirvak does not open ftp addresses:", url);
+    ShellDialogAck2("Mirvak does not open ftp addresses:", url);
     return MV_OK;
   }
   if (strncmp(url, "file:", 5) == 0) {
@@ -146,7 +143,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
     if (path.empty()) return MV_OK;
     if (path[0] != '/') {
       /* relative: from the folder of the parent's file */
-      const char *own = parent && UUNumber(parent) == UU_FILE ? UUFileName(parent) : nullptr;
+      const char *own = parent && UUNumber(parent) == UU_FILE ? FeatureUUFileName(parent) : nullptr;
       if (own == nullptr || strrchr(own, '/') == nullptr) return MV_OK;
       path = std::string(own, strrchr(own, '/') + 1) + path;
       if (path.size() > 511 || !FileExists(path.c_str())) return MV_OK;
@@ -169,7 +166,7 @@ MVBool
 IsWindowOfFile(Wenjian *w, void *arg)
 {
   FindFile *f = (FindFile *)arg;
-  const char *name = UUNumber(w) == UU_FILE && WjVindo(w) ? UUFileName(w) : nullptr;
+  const char *name = UUNumber(w) == UU_FILE && WjVindo(w) ? FeatureUUFileName(w) : nullptr;
   if (name == nullptr || strcmp(name, f->path) != 0) return 0;
   f->found = w;
   return 1;
@@ -180,7 +177,7 @@ Wenjian *
 FindFileWindow(const char *fullPath)
 {
   FindFile f = {fullPath, nullptr};
-  DoAllWenjian(IsWindowOfFile, &f, 1);
+  ShellDoAllWenjian(IsWindowOfFile, &f, 1);
   return f.found;
 }
 
@@ -191,8 +188,8 @@ ShowFoundAtTop(Wenjian *w, WjPos pos)
   LAGoRow(w, pos, 0);
   WjSetPos(w, pos);
   if (WjVindo(w)) {
-    VVRememberBackPos(WjVindo(w));
-    InvalidateVindo(w);
+    ShellVVRememberBackPos(WjVindo(w));
+    ShellInvalidateVindo(w);
   }
 }
 
@@ -202,7 +199,7 @@ GoToLinkTarget(Wenjian *target, const char *tag, const char *anchor, const char 
 {
   char mode[8] = "";
   CopyTagAttributeEquals(tag, "mode", mode, sizeof mode);
-  if (WjVindo(target)) VVRememberBackPos(WjVindo(target));
+  if (WjVindo(target)) ShellVVRememberBackPos(WjVindo(target));
   WjPos pos = WJPOS_NONE;
   if (anchor && *anchor) {
     const char *what = "Anchor not found (0):";
@@ -244,7 +241,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   for (char &ch : path) /* links written elsewhere may use '\' */
     if (ch == '\\') ch = '/';
   if (path[0] != '/') {
-    const char *own = parent && UUNumber(parent) == UU_FILE ? UUFileName(parent) : nullptr;
+    const char *own = parent && UUNumber(parent) == UU_FILE ? FeatureUUFileName(parent) : nullptr;
     if (own == nullptr || strrchr(own, '/') == nullptr) return nullptr;
     path = std::string(own, strrchr(own, '/') + 1) + path;
     if (path.size() > 511) return nullptr;
@@ -269,12 +266,12 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     snprintf(ti, sizeof ti, "title=\"%s\"", title);
     AddMirvakCommandArg(&c, ti);
   }
-  MVBool shift = e && e->shift;
+  MVBool shift = ShellWEGetShift(e);
   Vindo *pv = WjVindo(parent);
   if (!shift && pv && UUNumber(parent) == UU_IMPORT_FILE) {
     /* a format chosen in the "Open File" chooser: the file in that format
     ** takes the chooser's place (and title) instead of opening beside it */
-    Wenjian *w = UUReplaceWindow(pv, &c);
+    Wenjian *w = FeatureUUReplaceWindow(pv, &c);
     if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
     return w;
   }
@@ -282,8 +279,8 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     /* a window already showing the file is brought forward */
     Wenjian *shown = FindFileWindow(path.c_str());
     if (shown) {
-      VVSetCurrent(WjVindo(shown));
-      MaximizeSubWindow(WjVindo(shown));
+      ShellVVSetCurrent(WjVindo(shown));
+      ShellMaximizeSubWindow(WjVindo(shown));
       return shown;
     }
   }
@@ -294,7 +291,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     else LaunchFileAfterAsking(path.c_str());
     return nullptr;
   }
-  Wenjian *w = UUNewWindowForParsedCommand(pv ? VVDisco(pv) : nullptr, row, &c);
+  Wenjian *w = FeatureUUNewWindowForParsedCommand(pv ? ShellVVDisco(pv) : nullptr, row, &c);
   if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
   return w;
 }
@@ -320,9 +317,9 @@ OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
   Wenjian *target = parent;
   if (!file.empty()) {
     target = ReallyOpenFileHREF(e, file.c_str(), parent, row, tag);
-  } else if (e && e->shift && parent && UUNumber(parent) == UU_FILE && UUFileName(parent)) {
+  } else if (ShellWEGetShift(e) && parent && UUNumber(parent) == UU_FILE && FeatureUUFileName(parent)) {
     /* Shift: the parent's own file once more, in a new window */
-    target = ReallyOpenFileHREF(e, UUFileName(parent), parent, row, tag);
+    target = ReallyOpenFileHREF(e, FeatureUUFileName(parent), parent, row, tag);
   }
   if (target) GoToLinkTarget(target, tag, anchor, file.c_str());
 }

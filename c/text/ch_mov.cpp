@@ -28,17 +28,10 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_py.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_event.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
 #include "draw/ch_big.h"
-#include "shell/ch_look.h"
+#include "text/ch_above.h"
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_la.h"
@@ -110,7 +103,7 @@ MovePrep(Wenjian *w, MoveInfo *m, MVBool shift)
   m->v = WjVindo(w);
   m->t = WjText(w);
   if (m->v == nullptr || m->t == nullptr) return MV_NOT_OK;
-  m->nRows = VVGetRows(m->v, &m->topRow, &m->botRow);
+  m->nRows = ShellVVGetRows(m->v, &m->topRow, &m->botRow);
   if (m->nRows < 1) return MV_NOT_OK;
   HighlightPrepare(&m->hi, m->t, shift);
   m->row = -2;
@@ -148,7 +141,7 @@ BeThereEtc(MoveInfo *m)
 static AtomOfs
 ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
 {
-  Disco *D = VVDisco(m->v);
+  Disco *D = ShellVVDisco(m->v);
   ExtenStr es;
   InitializeExtenStr(&es);
   AtomOfs n = 0;
@@ -157,7 +150,7 @@ ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
   xArray[0] = 0;
   if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExSUpTo(m->w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     rowText = es.s;
-    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, m->w, rowStart));
+    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, m->w, rowStart));
     SaveFontInfo(D);
     n = ParseStringFillOfsXArrays(D, m->w, es.s, ofsArray, xArray);
     RestoreFontInfo(D);
@@ -173,7 +166,7 @@ ScrollUpOne(MoveInfo *m)
 {
   if (LAUp(m->w) == MV_OK) return MV_OK;
   size_t added = 0;
-  if (!UUIsTopless(m->w) || UUToplessUp(m->w, &added) != MV_OK) return MV_NOT_OK;
+  if (!FeatureUUIsTopless(m->w) || FeatureUUToplessUp(m->w, &added) != MV_OK) return MV_NOT_OK;
   HighlightAdjustTopless(&m->hi, (WjPos)added);
   m->rowStart += (WjPos)added;
   return MV_OK;
@@ -269,7 +262,7 @@ AtomIsWordChar(AtomOfs i)
 static void
 Repaint(MoveInfo *m)
 {
-  InvalidateVindo(m->w);
+  ShellInvalidateVindo(m->w);
 }
 
 /* ---- Motions --------------------------------------------------------------- */
@@ -292,7 +285,7 @@ MoveLeft(MoveInfo *m, MVBool ctrl)
   if (Collapsed(m, 0)) return;
   WjPos f = m->hi.freeEnd;
   BeThereEtc(m);
-  if (f == 0 && !UUIsTopless(m->w)) return; /* an endless list may grow above */
+  if (f == 0 && !FeatureUUIsTopless(m->w)) return; /* an endless list may grow above */
   WjPos nf;
   if (f == m->rowStart) { /* to the end of the row above */
     MVRow r;
@@ -437,10 +430,10 @@ static void
 MoveTopOrBottom(MoveInfo *m, MVBool bottom)
 {
   WjPos end = WjNBytes(m->w);
-  if (UUIsTopless(m->w)) {
+  if (FeatureUUIsTopless(m->w)) {
     /* an endless list starts over at its first or last chunk; Shift has
     ** nothing to extend across the chunks left out */
-    if (UUToplessMoveThither(m->w, bottom ? TOPLESS_BOTTOM : TOPLESS_TOP, bottom ? 1 : 0, nullptr,
+    if (FeatureUUToplessMoveThither(m->w, bottom ? TOPLESS_BOTTOM : TOPLESS_TOP, bottom ? 1 : 0, nullptr,
                              NOT_DRAGGING_THUMB) != MV_OK)
       return;
     end = bottom ? WjNBytes(m->w) : 0;
@@ -507,7 +500,7 @@ MovePage(MoveInfo *m, MVBool down)
     MovePageSelecting(m, down);
     return;
   }
-  if (!down && LAGet(m->w, 0) == 0 && !(UUIsTopless(m->w) && ScrollUpOne(m) == MV_OK)) {
+  if (!down && LAGet(m->w, 0) == 0 && !(FeatureUUIsTopless(m->w) && ScrollUpOne(m) == MV_OK)) {
     /* the start is in view and nothing is above it: to the top */
     HighlightMoveLeft(&m->hi, 0);
     WjSetTargetX(m->w, -1);
@@ -536,8 +529,8 @@ MoveUp(Wenjian *w)
 {
   MVStatus st = LAUp(w);
   size_t added = 0;
-  if (st != MV_OK && UUIsTopless(w)) st = UUToplessUp(w, &added); /* shifts the selection itself */
-  InvalidateVindo(w);
+  if (st != MV_OK && FeatureUUIsTopless(w)) st = FeatureUUToplessUp(w, &added); /* shifts the selection itself */
+  ShellInvalidateVindo(w);
   return st;
 }
 
@@ -545,9 +538,9 @@ MVStatus
 MoveDown(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
-  if (v == nullptr || LAGet(w, VVCountRows(v)) == LA_NONE) return MV_NOT_OK;
+  if (v == nullptr || LAGet(w, ShellVVCountRows(v)) == LA_NONE) return MV_NOT_OK;
   MVStatus st = LADown(w);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   return st;
 }
 
@@ -570,7 +563,7 @@ BookmarkKey(Wenjian *w, MVKey key)
   bookmarkStart = s;
   bookmarkEnd = e;
   bookmarkWindowTop = top;
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   return MV_OK;
 }
 
@@ -602,20 +595,20 @@ KeyPressWowButton(Wenjian *w)
   RowOfPos(&m, s);
   AtomOfs na = ReadScreenTextAndX(&m, m.rowStart);
   MVXY x = xArray[WhichAtom(ofsArray, na, (AtomOfs)(s - m.rowStart))];
-  MVXY y = RowY(VVDisco(v), VVTopRow(v) + m.row);
+  MVXY y = ShellRowY(ShellVVDisco(v), ShellVVTopRow(v) + m.row);
   MVXY targetX = WjTargetX(w);
   PointSelectMinimal(v, x + 3, y + 2);
   WjPos cs, ce;
   WjGetHighlightRange(w, &cs, &ce);
-  LookupSelection(nullptr);
+  ShellLookupSelection(nullptr);
   WjPos ls, le;
-  if (VVExists(v) && VVWenjian(v) == w) { /* the button may have closed the window */
+  if (ShellVVExists(v) && ShellVVWenjian(v) == w) { /* the button may have closed the window */
     WjGetHighlightRange(w, &ls, &le);
     if (ls >= cs && le <= ce) { /* still at the click: nothing went elsewhere */
       WjSetHighlightRange(w, s, e);
       WjSetTargetX(w, targetX);
     }
-    InvalidateVindo(w);
+    ShellInvalidateVindo(w);
   }
   return MV_OK;
 }
@@ -636,9 +629,9 @@ EnterKey(Wenjian *w)
 MVStatus
 LocalMotion(Vindo *v, MirvakEvent *e)
 {
-  Wenjian *w = VVWenjian(v);
-  MVKey key = WEGetKey(e);
-  MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
+  Wenjian *w = ShellVVWenjian(v);
+  MVKey key = ShellWEGetKey(e);
+  MVBool shift = ShellWEGetShift(e), ctrl = ShellWEGetCtrl(e);
   MoveInfo m;
   if (w == nullptr || MovePrep(w, &m, shift) != MV_OK) return MV_NOT_OK;
   MVBool editing = WjEditingIsEnabled(w, MV_ASK);
@@ -666,7 +659,7 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   case MV_KEY_PAGE_UP: MovePage(&m, 0); break;
   case MV_KEY_PAGE_DOWN: MovePage(&m, 1); break;
   case MV_KEY_BACK:
-  case MV_KEY_FORWARD: VVGoToRememberedPos(v, (int)(key - MV_K)); break;
+  case MV_KEY_FORWARD: ShellVVGoToRememberedPos(v, (int)(key - MV_K)); break;
   case 13: EnterKey(w); break;
   case ' ':
     if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
@@ -681,7 +674,7 @@ LocalMotion(Vindo *v, MirvakEvent *e)
     RowOfPos(&m, TwxtHighlightIsBackwards(m.t, MV_ASK) ? s0 : e0);
   }
   Repaint(&m);
-  UpdateInsertionPoint();
+  ShellUpdateInsertionPoint();
   return MV_OK;
 }
 
@@ -731,7 +724,7 @@ ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, M
     if (WjStacksAreShown(w)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
   }
   WjHasUnsavedChanges(w, MV_SET_TRUE);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   return MV_OK;
 }
 
@@ -743,15 +736,15 @@ InsertTypingKey(Wenjian *w, MVKey key)
   if (n <= 0) return;
   if (ReplaceSelectedText(w, buf, n, 1, 0) != MV_OK) return;
   WjSetTargetX(w, -1);
-  UpdateInsertionPoint();
+  ShellUpdateInsertionPoint();
 }
 
 void
 BeHereNowShow(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
-  if (v) LASalvage(w, VVCountRows(v));
-  InvalidateVindo(w);
+  if (v) LASalvage(w, ShellVVCountRows(v));
+  ShellInvalidateVindo(w);
 }
 
 MVBool
@@ -791,7 +784,7 @@ EditDeleteStuff(MoveInfo *m, WjPos start, WjPos dellen)
   WjSetTargetX(m->w, -1);
   LASalvage(m->w, m->nRows);
   RowOfPos(m, start);
-  InvalidateVindo(m->w);
+  ShellInvalidateVindo(m->w);
 }
 
 static MVStatus
@@ -901,7 +894,7 @@ EditAddTags(Wenjian *w, MVKey key)
   if (s == e) {
     char msg[200];
     snprintf(msg, sizeof msg, "Please select some text to %s", verb);
-    DialogAck(msg);
+    ShellDialogAck(msg);
     return MV_OK;
   }
   WjPos lo = (WjPos)strlen(open), lc = (WjPos)strlen(close);
@@ -1031,7 +1024,7 @@ EdCvtForgetWenjian(Wenjian *w)
   edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  CvtDoneWithCallback();
+  FeatureCvtDoneWithCallback();
 }
 
 /* Puts the bar's change of the context into the text. */
@@ -1057,12 +1050,12 @@ EdCvtFinish(EditConvertData *d)
   if (d->result == CVT_CANCELLED || d->otherZi) UndoCannot(t);
   else UndoSetRange(0, si->pos, si->pos + (WjPos)si->len);
   Vindo *v = WjVindo(si->w);
-  if (v) LAGoAnyRow(si->w, si->pos, VVCountRows(v));
-  InvalidateVindo(si->w);
+  if (v) LAGoAnyRow(si->w, si->pos, ShellVVCountRows(v));
+  ShellInvalidateVindo(si->w);
   if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  CvtDoneWithCallback();
+  FeatureCvtDoneWithCallback();
 }
 
 /* The bar's report while it is open: an update to apply, and at a final
@@ -1111,9 +1104,9 @@ EditConvertOrOther(Wenjian *w, MVBool singleSyllable, MVBool otherZi)
     UndoSetRange(1, d->m.hi.start, d->m.hi.end);
     UndoSetRange(0, si->pos, si->pos + (WjPos)si->len0);
   }
-  CvtResult r = otherZi ? ConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+  CvtResult r = otherZi ? FeatureConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
                                                        EdCvtCallback, d)
-                        : ConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                        : FeatureConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
                                                EdCvtCallback, d, singleSyllable);
   if (edCvtData != d) return MV_OK; /* the bar already called back with a final result */
   if (d->update) EdCvtUpdate(d);
@@ -1145,7 +1138,7 @@ EditTone(Wenjian *w, int tone)
   if (MovePrep(w, &m, 0) != MV_OK || SIPrep(w, &m, &si) != MV_OK) return MV_NOT_OK;
   if (m.hi.start == m.hi.end && si.len == 0) return MV_NOT_OK;
   if (m.hi.start != m.hi.end) si.ofs = si.len; /* the syllable that ends the selection */
-  if (AddTone(tone, si.buf, &si.ofs, si.len, sizeof si.buf) != MV_OK) return MV_NOT_OK;
+  if (FeatureAddTone(tone, si.buf, &si.ofs, si.len, sizeof si.buf) != MV_OK) return MV_NOT_OK;
   WjSetPos(w, si.pos);
   if (WjReplace(w, si.buf, (WjPos)si.len0, (WjPos)strlen(si.buf)) != MV_OK) return MV_NOT_OK;
   WjHasUnsavedChanges(w, MV_SET_TRUE);
@@ -1178,13 +1171,13 @@ EditAddPinyin(Wenjian *w)
       p = TwxtGetPos(t);
     }
     if (p == e) {
-      DialogAck("Please select (or move after) some Hanzi first");
+      ShellDialogAck("Please select (or move after) some Hanzi first");
       return MV_OK;
     }
     s = p;
     WjSetHighlightRange(w, s, e);
   }
-  Wenjian *py = QuickPinyinGlossToTempWenjian();
+  Wenjian *py = FeatureQuickPinyinGlossToTempWenjian();
   if (py == nullptr || WjNBytes(py) == 0) {
     if (py == nullptr) ReallySorryGenericWarning("Pinyin conversion failed", &stopFailed);
     else ReallySorryGenericWarning("Pinyin gloss is empty", &stopEmpty);

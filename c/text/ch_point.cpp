@@ -20,22 +20,18 @@
 #include "base/ch_err.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
-#include "dict/ch_py.h"
 #include "base/ch_tag.h"
 #include "draw/ch_big.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "shell/ch_tool.h"
-#include "shell/ch_vis.h"
 #include "shell/ch_do.h"
+#include "text/ch_above.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -67,7 +63,7 @@ ReadRow(Wenjian *w, Disco *D, MVRow r, RowAtoms *a)
   InitializeExtenStr(&es);
   if (WjSetPos(w, a->start) == MV_OK && WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     a->text = es.s;
-    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, a->start));
+    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, w, a->start));
     SaveFontInfo(D);
     a->n = ParseStringFillOfsXArrays(D, w, es.s, a->ofs, a->xs);
     RestoreFontInfo(D);
@@ -97,7 +93,7 @@ IsAlphaOrPinyin(const char *atom, size_t len, MVBool *pinyin, MVBool includeApos
   ZiNum z = ZiNumberLen(atom, &l);
   if (includeApostrophe && z == 0x2019 && (size_t)l == len) return 1;
   int tone = 0;
-  if ((size_t)l == len && UniPyChar(z, &tone) != 0 && tone != 0) {
+  if ((size_t)l == len && FeatureUniPyChar(z, &tone) != 0 && tone != 0) {
     *pinyin = 1;
     return 1;
   }
@@ -166,10 +162,10 @@ WjPos
 XYTextPositions(Wenjian *w, MVXY x, MVXY y, WjPos *right, int tool, MVBool *inBlank, int clickCount)
 {
   Vindo *v = WjVindo(w);
-  Disco *D = VVDisco(v);
+  Disco *D = ShellVVDisco(v);
   WjPos end = WjNBytes(w), left;
   if (inBlank) *inBlank = 0;
-  MVRow r = YRow(D, y), t = VVTopRow(v);
+  MVRow r = ShellYRow(D, y), t = ShellVVTopRow(v);
   if (r < t) {
     *right = 0;
     return 0;
@@ -258,15 +254,15 @@ PointSelectUpdate(MVXY x, MVXY y)
   if (freeEnd == PSDat.oldpos) return;
   PSDat.oldpos = freeEnd;
   WjSetHighlightRange(PSDat.w, freeEnd < fixed ? freeEnd : fixed, freeEnd < fixed ? fixed : freeEnd);
-  InvalidateVindo(PSDat.w);
+  ShellInvalidateVindo(PSDat.w);
 }
 
 /* Whether the row at y still shows the document the press began in. */
 static MVBool
 StillShows(MVXY y)
 {
-  Vindo *v = VVRowOwner(PSDat.D, YRow(PSDat.D, y));
-  return v != nullptr && v == PSDat.v && VVWenjian(v) == PSDat.w;
+  Vindo *v = ShellVVRowOwner(PSDat.D, ShellYRow(PSDat.D, y));
+  return v != nullptr && v == PSDat.v && ShellVVWenjian(v) == PSDat.w;
 }
 
 /* Whether the atom at the point is a button a click presses: the triangle
@@ -289,7 +285,7 @@ InsertionPointAtXY(MVXY x, MVXY y)
   WjPos p = PosAtXY(PSDat.D, x, y);
   if (p == WJPOS_NONE) return;
   WjSetHighlightRange(PSDat.w, p, p);
-  InvalidateVindo(PSDat.w);
+  ShellInvalidateVindo(PSDat.w);
 }
 
 /* An I-beam click on a button presses it as a hand-tool click would: the
@@ -299,13 +295,13 @@ static void
 PressButtonAtXY(MirvakEvent *e)
 {
   if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) FinishMouseInText(e, TOOLBAR_HAND);
-  if (VVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
+  if (ShellVVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
 }
 
 static int32_t
 PointSelectCallback(MirvakEvent *e, void *)
 {
-  if (!VVExists(PSDat.v) || VVWenjian(PSDat.v) != PSDat.w) return 0;
+  if (!ShellVVExists(PSDat.v) || ShellVVWenjian(PSDat.v) != PSDat.w) return 0;
   MVXY x = PSDat.x, y = PSDat.y;
   switch (e->what) {
   case MV_EV_MOUSE_DOWN: return 0;
@@ -321,7 +317,7 @@ PointSelectCallback(MirvakEvent *e, void *)
       } else if (y < PSDat.minY - 10 || y > PSDat.maxY + 20 || y <= 9) {
         WjSetHighlightRange(PSDat.w, PSDat.anchorLeft, PSDat.anchorLeft);
         PSDat.oldpos = PSDat.anchorLeft;
-        InvalidateVindo(PSDat.w);
+        ShellInvalidateVindo(PSDat.w);
         return 0;
       }
     }
@@ -351,7 +347,7 @@ PointSelectCallback(MirvakEvent *e, void *)
           OnButtonAtXY(e->x, e->y))
         InsertionPointAtXY(e->x, e->y);
     }
-    InvalidateVindo(PSDat.w);
+    ShellInvalidateVindo(PSDat.w);
     return 0;
   }
   default: return 0; /* a new tracking or a lost capture: the selection stays */
@@ -365,11 +361,11 @@ PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int t
   PSDat.tool = tool;
   PSDat.D = D;
   PSDat.v = v;
-  PSDat.w = VVWenjian(v);
+  PSDat.w = ShellVVWenjian(v);
   PSDat.x = x;
   PSDat.y = y;
-  PSDat.shift = tool == TOOLBAR_IBEAM ? WEGetShift(e) : 0;
-  PSDat.clickCount = tool == TOOLBAR_IBEAM ? WEGetClickCount(e) : 1;
+  PSDat.shift = tool == TOOLBAR_IBEAM ? ShellWEGetShift(e) : 0;
+  PSDat.clickCount = tool == TOOLBAR_IBEAM ? ShellWEGetClickCount(e) : 1;
   if (PSDat.clickCount < 1) PSDat.clickCount = 1;
   Wenjian *w = PSDat.w;
   WjPos s, r;
@@ -385,25 +381,25 @@ PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int t
   } else {
     WjSetHighlightRange(w, s, r);
   }
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   PSDat.anchorLeft = PSDat.shift ? (s > os ? os : s) : s;
   PSDat.anchorRight = PSDat.shift ? (s > os ? s : oe) : r;
   PSDat.oldpos = PSDat.anchorRight;
-  PSDat.minY = RowY(D, VVTopRow(v));
-  PSDat.maxY = RowY(D, VVBottomRow(v) + 1);
+  PSDat.minY = ShellRowY(D, ShellVVTopRow(v));
+  PSDat.maxY = ShellRowY(D, ShellVVBottomRow(v) + 1);
   MirvakWaitForMouseUp(e, PointSelectCallback, D ? D->osWin : nullptr, nullptr);
 }
 
 WjPos
 PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
 {
-  Wenjian *w = VVWenjian(v);
+  Wenjian *w = ShellVVWenjian(v);
   WjPos s, r;
   s = XYTextPositions(w, x, y, &r, TOOLBAR_HAND, nullptr, 1);
   WidenToWord(w, &s, &r, x, y, 1);
   WjSetHighlightRange(w, s, r);
   WjSetTargetX(w, x);
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   return r - s;
 }
 
@@ -412,20 +408,20 @@ PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
 MVStatus
 ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
 {
-  MVRow row = YRow(D, y);
-  Vindo *v = VVRowOwner(D, row);
+  MVRow row = ShellYRow(D, y);
+  Vindo *v = ShellVVRowOwner(D, row);
   if (v == nullptr) return MV_NOT_OK;
-  Wenjian *w = VVWenjian(v);
-  if (row == VVTitlebarRow(v)) {
+  Wenjian *w = ShellVVWenjian(v);
+  if (row == ShellVVTitlebarRow(v)) {
     char buf[1001];
-    MVXY tx = ShowGetTitleX(w, buf, sizeof buf);
+    MVXY tx = ShellShowGetTitleX(w, buf, sizeof buf);
     DiscoSetX(D, tx);
     SaveFontInfo(D);
     ra.n = ParseStringFillOfsXArrays(D, nullptr, buf, ra.ofs, ra.xs);
     RestoreFontInfo(D);
     ra.text = buf;
     ra.start = WJPOS_NONE;
-  } else if (ReadRow(w, D, row - VVTopRow(v), &ra) != MV_OK) {
+  } else if (ReadRow(w, D, row - ShellVVTopRow(v), &ra) != MV_OK) {
     return MV_NOT_OK;
   }
   int a = XAtom(x, ra.xs, ra.n);
@@ -503,7 +499,7 @@ PointGrabCallback(MirvakEvent *e, void *)
 {
   Disco *D = PGDat.D;
   if (e->what == MV_EV_MOUSE_DRAGGED || e->what == MV_EV_MOUSE_DOWN) {
-    PGDat.onRow = YRow(D, e->y) == PGDat.row;
+    PGDat.onRow = ShellYRow(D, e->y) == PGDat.row;
     if (PGDat.onRow) {
       int a = XAtom(e->x, PGDat.atoms.xs, PGDat.atoms.n);
       if (a == -1) a = 0;
@@ -529,7 +525,7 @@ PointGrabCallback(MirvakEvent *e, void *)
   std::string grabbed = PGDat.atoms.text.substr(s, (size_t)(t - s));
   if (PGDat.codesHidden) grabbed = GrabbedTagValue(grabbed);
   /* typed as keys: control characters are left out (FillKeyQueueWithUTF8) */
-  if (PGDat.vDestination && VVExists(PGDat.vDestination)) FillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
+  if (PGDat.vDestination && ShellVVExists(PGDat.vDestination)) ShellFillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
   return 0;
 }
 
@@ -537,16 +533,16 @@ void
 GrabWithMouse(MirvakEvent *e, Disco *D, MVXY x, MVXY y)
 {
   PGDat.D = D;
-  PGDat.row = YRow(D, y);
+  PGDat.row = ShellYRow(D, y);
   if (x < D->textLeftX && x >= D->frameLeftX) x = D->textLeftX;
   if (ReadOneRowFromScreen(D, x, y, &PGDat.atoms.text, nullptr) != MV_OK) return;
   PGDat.atoms = ra;
-  Vindo *rowOwner = VVRowOwner(D, PGDat.row);
-  PGDat.codesHidden = ra.start != WJPOS_NONE && rowOwner && !WjCodesAreRevealed(VVWenjian(rowOwner), MV_ASK);
-  PGDat.rowY = RowY(D, PGDat.row);
+  Vindo *rowOwner = ShellVVRowOwner(D, PGDat.row);
+  PGDat.codesHidden = ra.start != WJPOS_NONE && rowOwner && !WjCodesAreRevealed(ShellVVWenjian(rowOwner), MV_ASK);
+  PGDat.rowY = ShellRowY(D, PGDat.row);
   PGDat.rowHi = D->rowhi;
   PGDat.origAtom = PGDat.leftAtom = PGDat.rightAtom = XAtom(x, ra.xs, ra.n);
-  PGDat.vDestination = DialogExists() ? nullptr : VVCurrent();
+  PGDat.vDestination = ShellDialogExists() ? nullptr : ShellVVCurrent();
   PGDat.onRow = 1;
   MirvakWaitForMouseUp(e, PointGrabCallback, D->osWin, nullptr);
 }

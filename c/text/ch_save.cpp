@@ -27,15 +27,11 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
 #include "plat_file.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_prog.h"
-#include "shell/ch_show.h"
+#include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -106,7 +102,7 @@ SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *
   size_t at = 0;
   MVStatus st = MV_OK;
   while (st == MV_OK && at < n) {
-    if (at > 0 && GenericProgressShouldStop(pei)) return MV_ERR_CANCELED;
+    if (at > 0 && ShellGenericProgressShouldStop(pei)) return MV_ERR_CANCELED;
     size_t k = n - at < SAVE_WRITE_STEP ? n - at : SAVE_WRITE_STEP;
     st = plat_file_write(r->fd, p + at, k);
     if (st == MV_OK) at += k;
@@ -118,7 +114,7 @@ SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *
 static void
 saveJobBody(ProgressEventInfo *pei)
 {
-  SaveJob *j = (SaveJob *)pei->info;
+  SaveJob *j = (SaveJob *)ShellProgressJobInfo(pei);
   char *data = nullptr;
   j->st = encodeWenjian(j, pei, &data, &j->size);
   if (j->st == MV_OK) j->st = SaveWriteInSteps(j->r, data, j->size, pei, &j->written);
@@ -129,7 +125,7 @@ saveJobBody(ProgressEventInfo *pei)
 static int32_t
 saveJobPercentage(ProgressEventInfo *pei)
 {
-  SaveJob *j = (SaveJob *)pei->info;
+  SaveJob *j = (SaveJob *)ShellProgressJobInfo(pei);
   int32_t a = j->total > 0 ? (int32_t)((i64)j->encoded * 50 / j->total) : 0;
   int32_t b = j->size > 0 ? (int32_t)((i64)j->written * 50 / (i64)j->size) : 0;
   return a + b;
@@ -186,7 +182,7 @@ SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool back
     LegalizeUTF8Termination(msg, sizeof msg - 4); /* "..." stays, the name ends on a whole character */
     strcat(msg, "...");
   }
-  GenericProgressWrapper(&job, job.total >= SAVE_JOB_MIN_BYTES, msg, WjVindo(w), saveJobBody, saveJobPercentage,
+  ShellGenericProgressWrapper(&job, job.total >= SAVE_JOB_MIN_BYTES, msg, WjVindo(w), saveJobBody, saveJobPercentage,
                          nullptr, nullptr, nullptr);
   CfgOptionUtf8BOM(bomWas);
   st = job.st;
@@ -211,7 +207,7 @@ askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
   (void)w;
   char chosen[512]; /* the Save dialog's name buffer */
   if (snprintf(chosen, sizeof chosen, "%s", name) >= (int)sizeof chosen) chosen[0] = 0;
-  if (MirvakFileSaveChangesDialog(chosen, ff) != MV_OK || chosen[0] == 0) return MV_NOT_OK;
+  if (ShellMirvakFileSaveChangesDialog(chosen, ff) != MV_OK || chosen[0] == 0) return MV_NOT_OK;
   if (strlen(chosen) >= nameSize) return MV_ERR_BUF_TOO_SMALL; /* never cut a path short */
   strcpy(name, chosen);
   if (IsUntitledName(name)) {
@@ -229,7 +225,7 @@ ackFailure(MVStatus st, const char *path)
   else if (st == MV_ERR_NAME) snprintf(msg, sizeof msg, "Couldn't make backup. %s [%s]", couldntSave, path);
   else if (st == MV_ERR_CREATE || st == MV_ERR_OPEN) snprintf(msg, sizeof msg, "File creation error");
   else snprintf(msg, sizeof msg, "Write error (%s)! %s", MVStatusMessage(st), couldntSave);
-  DialogAck2(msg, path);
+  ShellDialogAck2(msg, path);
 }
 
 MVStatus
@@ -256,12 +252,12 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
     if (FileSaveDiskRoom(w, name, ff) != MV_OK) return MV_NOT_OK;
     break;
   }
-  DialogSavingV(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
+  ShellDialogSavingV(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
   /* 3-9. write, back up and rename */
   FFBooBoo booboo;
   memset(&booboo, 0, sizeof booboo);
   MVStatus st = SaveWenjianToPath(w, name, ff, CfgOptionBackup(2), &booboo);
-  DialogRestore();
+  ShellDialogRestore();
   if (st != MV_OK) {
     if (st != MV_ERR_CANCELED) ackFailure(st, name); /* a Stop is the user's own */
     return MV_NOT_OK;
@@ -271,9 +267,9 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   strcpy(fi->fullPath, name);
   fi->writeFormat = ff;
   WjSetTitle(w, NameAndExtensionOnly(name));
-  InvalidateVindo(w);
+  ShellInvalidateVindo(w);
   RememberRecentFileWhenClosing(w);
-  SetIfConvertFileModified(name);
+  FeatureSetIfConvertFileModified(name);
   return MV_OK;
 }
 
@@ -298,7 +294,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   char *path = info->fullPath;
   MVBool saveAs = info->saveAs || *path == 0 || IsUntitledName(path);
   if (saveAs) {
-    if (GenericFileSaveChangesDialog(info) != MV_OK) return MV_NOT_OK;
+    if (ShellGenericFileSaveChangesDialog(info) != MV_OK) return MV_NOT_OK;
     if (IsUntitledName(path)) {
       SorryGenericWarning("Cannot save with name Untitled.");
       return MV_NOT_OK;
@@ -308,21 +304,21 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */
   if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
-    DialogAck2("Name error. Couldn't Save.", path);
+    ShellDialogAck2("Name error. Couldn't Save.", path);
     return MV_NOT_OK;
   }
   if (FileSaveDiskRoom(info->dataW, path, info->ff) != MV_OK) return MV_NOT_OK;
   if (!info->inhibitSavingMessage)
-    DialogSavingV(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
+    ShellDialogSavingV(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
   MVStatus st = SaveWenjianToPath(info->dataW, path, info->ff, CfgOptionBackup(MV_ASK), nullptr);
-  if (!info->inhibitSavingMessage) DialogRestore();
+  if (!info->inhibitSavingMessage) ShellDialogRestore();
   if (st != MV_OK) {
     if (st != MV_ERR_CANCELED) ackFailure(st, path);
     return MV_NOT_OK;
   }
   if (info->w != nullptr) {
     WjSetTitle(info->w, NameAndExtensionOnly(path));
-    InvalidateVindo(info->w);
+    ShellInvalidateVindo(info->w);
   }
   return MV_OK;
 }

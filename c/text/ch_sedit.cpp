@@ -15,20 +15,16 @@
 */
 #include "text/ch_sedit.h"
 #include "base/ch_cmd.h"
+#include "text/ch_above.h"
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_pull.h"
 #include "text/ch_clip.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_py.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_zi.h"
-#include "shell/ch_event.h"
 #include "text/ch_high.h"
 #include "text/ch_text.h"
 
@@ -64,7 +60,7 @@ static void
 Changed(SEInfo *se)
 {
   (void)se;
-  DialogInvalidateEditBox();
+  ShellDialogInvalidateEditBox();
 }
 
 static void
@@ -166,8 +162,8 @@ SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid)
     MirvakFree(se);
     return nullptr;
   }
-  PullSetDialogText(se->text);
-  PullEditingDialog(1);
+  ShellPullSetDialogText(se->text);
+  ShellPullEditingDialog(1);
   return se;
 }
 
@@ -183,7 +179,7 @@ SEFree(SEInfo *se)
   MirvakFree(se);
 }
 
-void SESetInfo(SEInfo *se) { if (MV_CHECK_READY(se, SE_TAG)) PullSetDialogText(se->text); }
+void SESetInfo(SEInfo *se) { if (MV_CHECK_READY(se, SE_TAG)) ShellPullSetDialogText(se->text); }
 
 void
 SESetXY(SEInfo *se, MVXY x, MVXY y)
@@ -430,7 +426,7 @@ PutRecentSearch(SEInfo *se, int i)
     MVBool re = strncmp(s, "re=", 3) == 0;
     CfgOptionSearchRegex(re ? MV_SET_TRUE : MV_SET_FALSE);
     if (re) s += 3;
-    DialogInvalidateWindow();
+    ShellDialogInvalidateWindow();
   }
   size_t n = strlen(s);
   if (n >= se->bufSize) n = LegalizeUTF8Position(s, se->bufSize - 1, -1);
@@ -452,7 +448,7 @@ SEDoMenuCommand(MirvakEvent *e, SEInfo *se, MVMenuCommand command)
   case MV_CMD_PASTE: SEDoKey(se, MV_KEY_PASTE, 0); break;
   case MV_CMD_CLEAR: SEDoKey(se, 8, 0); break;
   case MV_CMD_SELECT_ALL: SEDoKey(se, MV_KEY_SELECT_ALL, 0); break;
-  case MV_CMD_CONVERT: SEConvert(se, WEGetShift(e)); break;
+  case MV_CMD_CONVERT: SEConvert(se, ShellWEGetShift(e)); break;
   case MV_CMD_OPT_SIMPLE_FORM: CfgOptionSimpleForm(MV_TOGGLE); break;
   case MV_CMD_OPT_SPECIAL_CONVERT: CfgOptionSpecialConvert(MV_TOGGLE); break;
   case MV_CMD_OPT_DIGIT_TONE: CfgOptionDigitTone(MV_TOGGLE); break;
@@ -541,7 +537,7 @@ SETone(SEInfo *se, int tone)
   WjPos s0, s1;
   TwxtGetHighlightRange(se->text, &s0, &s1);
   size_t ofs = s0;
-  MVStatus st = AddTone(tone, buf, &ofs, n, se->bufSize);
+  MVStatus st = FeatureAddTone(tone, buf, &ofs, n, se->bufSize);
   if (st != MV_OK) return st;
   TwxtWipe(se->text);
   TwxtAppend(se->text, buf, (WjPos)strlen(buf));
@@ -628,7 +624,7 @@ SEConvert(SEInfo *se, MVBool singleSyllable)
   SaveForUndo(se, 10);
   SEShowPZInfo *si = se->si;
   se->converting = CONVERTING_PYZI;
-  CvtResult r = ConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se, singleSyllable);
+  CvtResult r = FeatureConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se, singleSyllable);
   SECvtUpdate(se);
   if (r == CVT_BAR_OPEN) return MV_OK;
   SECvtFinish(se, r != CVT_CANCELLED);
@@ -647,7 +643,7 @@ SEOtherHomophone(SEInfo *se)
   ForgetUndo(se);
   SEShowPZInfo *si = se->si;
   se->converting = CONVERTING_OTHER;
-  CvtResult r = ConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se);
+  CvtResult r = FeatureConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se);
   SECvtUpdate(se);
   if (r == CVT_BAR_OPEN) return MV_OK;
   SECvtFinish(se, r != CVT_CANCELLED);

@@ -20,7 +20,6 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "text/ch_clip.h"
-#include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -179,6 +178,10 @@ UndoSwap(Twxt *src)
   return MV_OK;
 }
 
+static void (*afterSwap)(void); /* the call after a swap, or null */
+
+void UndoSetAfterSwap(void (*fn)(void)) { afterSwap = fn; }
+
 MVStatus
 DoUndo(Twxt *sourceText)
 {
@@ -200,7 +203,7 @@ DoUndo(Twxt *sourceText)
     return st;
   }
   U.status = -U.status;
-  SearchReplaceUndo(); /* the groups of the last match no longer fit the text */
+  if (afterSwap) afterSwap(); /* e.g. the groups of the last match no longer fit the text */
   return MV_OK;
 }
 

@@ -1,10 +1,18 @@
 /*
-** ch_usage.cpp: the register of usage tables and of the hooks features add
-** for documents and keys (ch_usage.h). Tables are registered at start-up by
-** the features' own initialisers; the registers only hold pointers.
+** ch_usage.cpp: the usage record of each document and the command record
+** that builds it, and the register of usage tables and of the hooks
+** features add for documents and keys (ch_usage.h). Tables are registered
+** at start-up by the features' own initialisers; the registers only hold
+** pointers. A record's object is freed by its kind, which the features know
+** (FeatureFreeThing).
 */
 #include "text/ch_usage.h"
 
+#include "base/ch_err.h"
+#include "text/ch_above.h"
+#include "text/ch_w.h"
+
+#include <cstring>
 #include <vector>
 
 static const MVUsageOps emptyOps = {};
@@ -59,4 +67,140 @@ UUWindowHooks(Wenjian *w)
   for (const MVWindowHooks *h : windowHooks)
     if (h->owns(w)) return h;
   return nullptr;
+}
+
+/* ---- The usage record -------------------------------------------------------------------- */
+
+static MVBool appendingInhibited, pinyinExpected;
+
+UUsage *
+UUNew(void)
+{
+  UUsage *u = (UUsage *)MirvakAlloc(sizeof *u);
+  if (u == nullptr) {
+    SorryNoMemory(3100);
+    return nullptr;
+  }
+  u->fpos = -1;
+  u->ready = MV_READY;
+  return u;
+}
+
+/* Whether u is a live record; a damaged one is reported, null is not. */
+static MVBool
+Live(UUsage *u)
+{
+  if (u == nullptr) return 0;
+  return MV_CHECK_READY(u, "ch_uses");
+}
+
+/* As Live, but null is reported too (the calls that must have a record). */
+static MVBool
+LiveStrict(UUsage *u)
+{
+  return MV_CHECK_READY(u, "ch_uses");
+}
+
+void
+UUFree(UUsage *u)
+{
+  if (u == nullptr || !Live(u)) return;
+  FeatureFreeThing(u);
+  u->ready = MV_FREED;
+  MirvakFree(u);
+}
+
+UUsage *
+UUOfWenjian(Wenjian *w)
+{
+  if (w == nullptr || w->ready != MV_READY) return nullptr;
+  UUsage *u = WjUse(w);
+  return Live(u) ? u : nullptr;
+}
+
+UUsageNum UUUNumber(UUsage *u) { return Live(u) ? u->num : UU_BLANK; }
+UUsageNum UUNumber(Wenjian *w) { return UUUNumber(UUOfWenjian(w)); }
+
+/* The usages whose wrapped rows hang. */
+static MVBool
+UnumHangs(UUsageNum n)
+{
+  switch (n) {
+  case 3: case 4: case 9: case 10: case 11: case 13: case 17: case 18: case 22: case 23: case 34:
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+static void
+SetNum(Wenjian *w, UUsage *u, UUsageNum n)
+{
+  u->num = n;
+  WjHangIndent(w, UnumHangs(n) ? MV_SET_TRUE : MV_SET_FALSE);
+}
+
+void
+UUChangeNum(Wenjian *w, UUsageNum n)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u) SetNum(w, u, n);
+}
+
+int64_t UUFilePos(UUsage *u) { return Live(u) ? u->fpos : -1; }
+void UUSetFilePos(UUsage *u, int64_t pos) { if (LiveStrict(u)) u->fpos = pos; }
+unsigned char *UUKey(UUsage *u) { return Live(u) ? u->key : nullptr; }
+MVTreeKeyLen UUKeyLength(UUsage *u) { return Live(u) ? u->keyLen : 0; }
+void UUSetKeyLength(UUsage *u, MVTreeKeyLen len) { if (Live(u) && len <= UU_KEY_MAX) u->keyLen = len; }
+MVTreeKeyLen UUKeyMatchLength(UUsage *u) { return Live(u) ? u->keyMatchLen : 0; }
+void UUSetKeyMatchLength(UUsage *u, MVTreeKeyLen len) { if (Live(u) && len <= UU_KEY_MAX) u->keyMatchLen = len; }
+MirDbLocation *UUUDbLoc(UUsage *u) { return Live(u) ? u->dbLoc : nullptr; }
+MirDbLocation *UUDbLoc(Wenjian *w) { return UUUDbLoc(UUOfWenjian(w)); }
+void UUSetDbLoc(UUsage *u, MirDbLocation *loc) { if (Live(u) && u->num != UU_FILE) u->dbLoc = loc; }
+void *UUThing(UUsage *u) { return Live(u) ? u->thing : nullptr; }
+
+void
+UUSetThing(UUsage *u, void *thing)
+{
+  if (!Live(u)) return;
+  if (thing != nullptr && u->thing != nullptr) FeatureFreeThing(u);
+  u->thing = thing;
+}
+
+MVBool UUFull(UUsage *u, MVBoolOp op) { return LiveStrict(u) ? GetSetOrToggle(&u->full, op) : 0; }
+MVBool UUNewlyConstructed(UUsage *u, MVBoolOp op) { return LiveStrict(u) ? GetSetOrToggle(&u->newlyConstructed, op) : 0; }
+void UUSetCmd(UUsage *u, MirvakCommand *c) { if (LiveStrict(u)) u->cmd = c; }
+void UUSetVAncestor(UUsage *u, Vindo *v) { if (Live(u)) u->vAncestor = v; }
+
+const char *
+UUArg(UUsage *u, int n)
+{
+  if (!Live(u) || n < 1 || u->cmd == nullptr || n > u->cmd->argC) return nullptr;
+  return u->cmd->argV[n - 1];
+}
+
+Vindo *
+UUVAncestor(UUsage *u)
+{
+  if (!Live(u) || u->vAncestor == nullptr) return nullptr;
+  return ShellVVExists(u->vAncestor) ? u->vAncestor : nullptr;
+}
+
+MVBool UUAppendingIsInhibited(MVBoolOp op) { return GetSetOrToggle(&appendingInhibited, op); }
+MVBool UUPinyinIsExpected(MVBoolOp op) { return GetSetOrToggle(&pinyinExpected, op); }
+
+MirvakCommand *
+InitializeMirvakCommand(MirvakCommand *c, UUsageNum n)
+{
+  if (c == nullptr) return nullptr;
+  memset(c, 0, sizeof *c);
+  c->useNumber = n;
+  return c;
+}
+
+void
+AddMirvakCommandArg(MirvakCommand *c, const char *arg)
+{
+  if (c == nullptr || c->argC >= MIRVAK_COMMAND_MAX_ARGS) return;
+  c->argV[c->argC++] = arg;
 }

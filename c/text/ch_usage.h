@@ -17,6 +17,7 @@
 #define CH_USAGE_H
 
 #include "mirvak.h"
+#include "base/ch_tree.h"
 
 #include <cstdio>
 
@@ -126,6 +127,65 @@ struct MirvakCommand {
   MirvakEvent *event;                          /* the triggering event, or null */
   char text[MIRVAK_COMMAND_TEXT_MAX + 1];      /* the parsed text, cut into arguments */
 };
+
+/* ---- The usage record ------------------------------------------------------- */
+
+typedef struct MirDbLocation MirDbLocation; /* a dictionary folder (the dictionaries') */
+
+#define UU_KEY_MAX 512
+
+/* One per document; made with the document (UUNew), freed with it (UUFree).
+** The fields are the usage code's and the dictionaries' list code's; other
+** modules go through the accessors below. */
+struct UUsage {
+  UUsageNum num;             /* what the document shows; the command that built it */
+  MirvakCommand *cmd;        /* the command being run: set only while its builder runs */
+  MVBool full;               /* nothing more can be appended at the end */
+  MVBool topless;            /* an endless list; thing is then a ToplessThing */
+  MVBool newlyConstructed;   /* an entry built new and never saved */
+  int64_t fpos;              /* record-file position of the entry shown, -1 for none */
+  unsigned char key[UU_KEY_MAX]; /* index key of what is shown, keyLen bytes */
+  MVTreeKeyLen keyLen;       /* 0..512 */
+  MVTreeKeyLen keyMatchLen;  /* 0..512: leading bytes a list's entries share with key */
+  MirDbLocation *dbLoc;      /* where the entry or list was read from; never on UU_FILE */
+  Vindo *vAncestor;          /* current sub-window when this one was opened; may be gone */
+  void *thing;               /* per-usage object, owned; freed by kind (FreeThing) */
+  MVStructReady ready;
+};
+
+/* Each accessor checks the record's ready mark: a damaged record is
+** reported and reads as none (0, null, -1 for a file position). */
+UUsage *UUNew(void);
+void UUFree(UUsage *u);
+/* The usage of a document when it is live; null otherwise (with a report
+** for a damaged record). */
+UUsage *UUOfWenjian(Wenjian *w);
+UUsageNum UUNumber(Wenjian *w);
+UUsageNum UUUNumber(UUsage *u);            /* by record; 0 for none */
+void UUChangeNum(Wenjian *w, UUsageNum u);
+int64_t UUFilePos(UUsage *u);
+void UUSetFilePos(UUsage *u, int64_t pos);
+unsigned char *UUKey(UUsage *u);
+MVTreeKeyLen UUKeyLength(UUsage *u);
+void UUSetKeyLength(UUsage *u, MVTreeKeyLen len);
+MVTreeKeyLen UUKeyMatchLength(UUsage *u);
+void UUSetKeyMatchLength(UUsage *u, MVTreeKeyLen len); /* over 512: ignored */
+MirDbLocation *UUUDbLoc(UUsage *u);
+MirDbLocation *UUDbLoc(Wenjian *w);
+void UUSetDbLoc(UUsage *u, MirDbLocation *loc);
+void *UUThing(UUsage *u);
+void UUSetThing(UUsage *u, void *thing);
+MVBool UUFull(UUsage *u, MVBoolOp op);
+MVBool UUNewlyConstructed(UUsage *u, MVBoolOp op);
+void UUSetCmd(UUsage *u, MirvakCommand *c);
+void UUSetVAncestor(UUsage *u, Vindo *v);
+const char *UUArg(UUsage *u, int n);
+Vindo *UUVAncestor(UUsage *u);
+MVBool UUAppendingIsInhibited(MVBoolOp op);
+MVBool UUPinyinIsExpected(MVBoolOp op);
+
+MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
+void AddMirvakCommandArg(MirvakCommand *c, const char *arg); /* a 13th is ignored */
 
 /* ---- The table of a usage's operations ------------------------------------ */
 

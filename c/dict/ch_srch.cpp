@@ -28,7 +28,7 @@
 ** The jobs run on the worker (ch_prog) behind the search dialogs; the
 ** worker writes the results while it holds the job's lock.
 */
-#include "text/ch_srch.h"
+#include "dict/ch_srch.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -144,63 +144,13 @@ SearchForgetFoldersForTests(void)
 
 /* ---- Inert text -------------------------------------------------------------------------- */
 
-MVStatus
-SearchAppendInert(Wenjian *w, const char *s, size_t len)
-{
-  std::string out;
-  out.reserve(len + 16);
-  size_t i = 0;
-  while (i < len) {
-    int n = 0;
-    ZiNum z = ZiNumberLen(s + i, &n);
-    if (n <= 0 || i + (size_t)n > len) {
-      z = 0xFFFD;
-      n = 1;
-    }
-    if (z == ZI_BAD || z == '\n' || z == '\r' || z == 0xEFFF) z = 0xFFFD;
-    else if (z == '<') z = 0xFF1C;
-    else if (z == '{') z = 0xFF5B;
-    char mbc[8];
-    int m = ZinToMBC(z, mbc);
-    if (m > 0) out.append(mbc, (size_t)m);
-    i += (size_t)n;
-  }
-  return WjAppend(w, out.data(), (WjPos)out.size());
-}
-
 static void
 AppendInertStr(Wenjian *w, const char *s)
 {
   SearchAppendInert(w, s, strlen(s));
 }
 
-/* ---- Labels and the toggle line -------------------------------------------------------- */
-
-const char *
-SearchInclusiveLabelString(void)
-{
-  return CfgOptionSearchRegex(MV_ASK) ? "Capital=small (XYZ=xyz)"
-                                      : "Full=simple (\xE8\xA6\x8B=\xE8\xA7\x81), Capital=small (XYZ=xyz)";
-}
-
-const char *SearchRegexLabelString(void) { return "Regular expression"; }
-
-void
-AppendSearchToggleSearchRegexButton(Wenjian *w)
-{
-  if (w == nullptr) return;
-  WjMakeSureEndsInNewline(w);
-  WjPrintF("a", w, "<wow value='%s' cmd='%s %s'/> ", ChineseCheckbox(CfgOptionSearchRegex(MV_ASK)), SEARCH_CMD, "re");
-  WjAppendStr(w, SearchRegexLabelString());
-  WjAppendStr(w, " (toggle the ");
-  char help[MV_PATH_BUF];
-  if (GetMirvakPath(help, sizeof help, HELPPATH) == MV_OK && strchr(help, '\'') == nullptr &&
-      strchr(help, '<') == nullptr && strchr(help, '>') == nullptr)
-    WjPrintF("a", w, "<a href='%s%s' gloss='%s'/>", "file://",
-             (std::string(help) + "html/searching.html#Regular_Expressions").c_str(), "click for regex help");
-  WjAppendStr(w, "Regular Expression Search feature ON/OFF)");
-  WjMakeSureEndsInExactlyOneNewline(w);
-}
+/* ---- The toggle line -------------------------------------------------------------------- */
 
 /* Deletes the last n lines of w (a final newline ends the last line). */
 static void
@@ -955,6 +905,31 @@ SearchFileList(TxtSrchInfo *info)
 }
 
 /* ---- The Search Files window ----------------------------------------------------------------------- */
+
+/* The chooser of the format Search Files reads a file in when it cannot
+** tell; the choice goes to the current search window. */
+static const MirvakFileFormat *defaultFFChoices;
+
+static void
+SearchDefaultChosen(u16 index, MVBool)
+{
+  SearchFilesSetDefaultFormat(defaultFFChoices[index]);
+}
+
+static void
+ChooseSearchDefaultFileFormat(Vindo *v, MirvakFileFormat current)
+{
+  static const char *names[25];
+  static u16 value;
+  int n = 0;
+  defaultFFChoices = FFListForSearchDefault();
+  value = 0;
+  for (; defaultFFChoices[n] && n < 25; n++) {
+    names[n] = FFDescriptionString(defaultFFChoices[n], FF_CONTEXT_OPEN_AS);
+    if (defaultFFChoices[n] == current) value = (u16)n;
+  }
+  DialogChooseFromPopupV(v, "Default file format:", n, names, &value, SearchDefaultChosen);
+}
 
 static void
 SearchFilesShowCriteria(TxtSrchInfo *info)

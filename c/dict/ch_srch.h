@@ -28,18 +28,10 @@ MVStatus SearchDictomatic(const char *arg, Wenjian *w);
 
 /* The regular-expression toggle line at the end of a document. */
 void SearchToggleSearchRegex(Wenjian *w);
-void AppendSearchToggleSearchRegexButton(Wenjian *w);
-const char *SearchInclusiveLabelString(void);
-const char *SearchRegexLabelString(void);
 void SearchFilesSetDefaultFormat(MirvakFileFormat ff);
 
 void TxtSrchFree(UUsage *u); /* frees the window's record and detaches it */
 void SearchFree(void *thing); /* frees a record left on a usage being freed */
-
-/* Appends len bytes of outside text (a file's, an entry's, a name) that
-** never forms markup: "<", "{" and the triangle character are written as
-** look-alikes, a newline and a broken sequence as U+FFFD. */
-MVStatus SearchAppendInert(Wenjian *w, const char *s, size_t len);
 
 /* Benchmarks: a whole Search Files of folder for text without a window;
 ** the occurrences found. */

@@ -1,0 +1,329 @@
+/*
+** ch_above.h: the calls the text area makes to the areas above it.
+**
+** The text area (documents, editing, opening, saving, find) never includes
+** the shell or the features. Where it must still repaint a window, ask a
+** question, run a long job behind a progress dialog, read an input event or
+** use a feature's service, it calls one of the functions below, which goes
+** through a hook table that the application plugs in when the program is
+** loaded (app/ch_plug.cpp). Each function is named after the call it makes
+** (ShellInvalidateVindo calls InvalidateVindo), Shell for the shell's and
+** Feature for a feature's. A hook that is not plugged in does the plainest
+** safe thing, said beside its table.
+*/
+#ifndef CH_ABOVE_H
+#define CH_ABOVE_H
+
+#include "mirvak.h"
+#include "plat.h"
+
+#include <cstdio>
+
+/* ---- Records text shares with the areas it calls ------------------------- */
+
+typedef int32_t MirvakFileFormat;                         /* as ch_filfo.h has it */
+typedef struct GenericFileSaveInfo GenericFileSaveInfo;   /* ch_save.h */
+
+/* The result of a conversion request to the conversion bar. */
+typedef int32_t CvtResult;
+#define CVT_CANCELLED 0 /* cancelled, or nothing converted */
+#define CVT_DONE 1
+#define CVT_NOT_FOR_BAR 2 /* finished without the bar */
+#define CVT_BAR_OPEN 3    /* the bar is open and will call back */
+
+typedef void (*CvtCallback)(void *data, CvtResult result);
+
+/* The variant-insensitive search table: every form of the characters of one
+** search string, each paired with the one form that stands for them all.
+** Built by MakeSearchStringAndTable, read by MapZi; lives on the caller's
+** stack for one search. */
+#define ZI_MAP_MAX 100
+typedef struct ZiMapTable {
+  size_t count;              /* pairs in use, at most ZI_MAP_MAX */
+  ZiNum fullZin[ZI_MAP_MAX]; /* a form of a character */
+  ZiNum simpZin[ZI_MAP_MAX]; /* the representative it maps to */
+} ZiMapTable;
+
+/* Endless-list destinations and scrollbar drag states. */
+#define TOPLESS_TOP 3
+#define TOPLESS_BOTTOM 4
+#define TOPLESS_MOVE 5
+#define NOT_DRAGGING_THUMB 0
+#define DRAGGING_THUMB 1
+
+/* The view of an endless list saved around a search (the dictionaries'). */
+typedef struct ToplessSearchRecord ToplessSearchRecord;
+
+/* The row that asks for a new sub-window's usual place. */
+#define ROW_ANY (-3)
+
+/* A one-line edit dialog (the shell's rover) as text asks for one. The
+** callback: status MV_OK when accepted, MV_NOT_OK otherwise; text (up to
+** 1,023 bytes) is valid during the call. */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *callbackData);
+typedef struct RoverDialog {
+  char buf[1024];          /* filled from defaultValue; the answer at the end */
+  RoverCallback callback;  /* called exactly once */
+  void *callbackData;
+  Vindo *v;                /* placed near it, or null */
+  const char *prompt;      /* first line, or null */
+  const char *longPrompt;  /* second line, or null */
+  const char *defaultValue;
+  char *replaceBuf;        /* find/replace: the caller's 1,024 bytes */
+  MVBool convert;          /* a Convert button */
+  MVBool searchText;
+  MVBool findReplace;
+  MVBool lookup;
+  int32_t help;            /* 0: no Help button; 1..3 a help page, else the contents */
+} RoverDialog;
+
+/* ---- The hooks ------------------------------------------------------------ */
+
+/* The view: sub-windows (Vindo), the row grid of a main window and
+** repainting, as the shell provides them. Unset: nothing is repainted, no
+** sub-window exists (the current one is null, a visit of every document
+** visits none and answers 1), every row query answers 0, so callers take
+** their paths for a document without a window. */
+struct MVTextViewHooks {
+  void (*invalidateVindo)(Wenjian *w);
+  void (*updateInsertionPoint)(void);
+  void (*updateQiangOSWinTitle)(Qiang *q);
+  MVXYi (*discoTextLeftXMaybeHang)(Disco *d, Wenjian *w, WjPos pos);
+  MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
+  void (*oswinInvalidateRect)(PlatWindow *win, const MVRect *r);
+  int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
+  MVStatus (*maximizeSubWindow)(Vindo *v);
+  MVStatus (*moveTitlebarDown)(Vindo *v);
+  MVXY (*rowY)(Disco *d, MVRow row);
+  MVRow (*yRow)(Disco *d, MVXY y);
+  int (*sizeIndexFromRowHeight)(MVXYi height);
+  MVRow (*vvBottomRow)(Vindo *v);
+  MVRow (*vvCountRows)(Vindo *v);
+  Vindo *(*vvCurrent)(void);
+  Disco *(*vvDisco)(Vindo *v);
+  MVBool (*vvExists)(Vindo *v);
+  Vindo *(*vvFirstGlobal)(void);
+  MVRow (*vvGetRows)(Vindo *v, MVRow *top, MVRow *bottom);
+  void (*vvGoToRememberedPos)(Vindo *v, int key);
+  Vindo *(*vvNextGlobal)(Vindo *v);
+  Qiang *(*vvQiang)(Vindo *v);
+  void (*vvRememberBackPos)(Vindo *v);
+  Vindo *(*vvRowOwner)(Disco *d, MVRow row);
+  void (*vvSetCurrent)(Vindo *v);
+  void (*vvSetCurrentAndRestoreIfMinimized)(Vindo *v);
+  MVRow (*vvTitlebarRow)(Vindo *v);
+  MVRow (*vvTopRow)(Vindo *v);
+  Wenjian *(*vvWenjian)(Vindo *v);
+};
+void TextSetViewHooks(const MVTextViewHooks *hooks);
+void ShellInvalidateVindo(Wenjian *w);
+void ShellUpdateInsertionPoint(void);
+void ShellUpdateQiangOSWinTitle(Qiang *q);
+MVXYi ShellDiscoTextLeftXMaybeHang(Disco *d, Wenjian *w, WjPos pos);
+MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
+void ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r);
+int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
+MVStatus ShellMaximizeSubWindow(Vindo *v);
+MVStatus ShellMoveTitlebarDown(Vindo *v);
+MVXY ShellRowY(Disco *d, MVRow row);
+MVRow ShellYRow(Disco *d, MVXY y);
+int ShellSizeIndexFromRowHeight(MVXYi height);
+MVRow ShellVVBottomRow(Vindo *v);
+MVRow ShellVVCountRows(Vindo *v);
+Vindo *ShellVVCurrent(void);
+Disco *ShellVVDisco(Vindo *v);
+MVBool ShellVVExists(Vindo *v);
+Vindo *ShellVVFirstGlobal(void);
+MVRow ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
+void ShellVVGoToRememberedPos(Vindo *v, int key);
+Vindo *ShellVVNextGlobal(Vindo *v);
+Qiang *ShellVVQiang(Vindo *v);
+void ShellVVRememberBackPos(Vindo *v);
+Vindo *ShellVVRowOwner(Disco *d, MVRow row);
+void ShellVVSetCurrent(Vindo *v);
+void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
+MVRow ShellVVTitlebarRow(Vindo *v);
+MVRow ShellVVTopRow(Vindo *v);
+Wenjian *ShellVVWenjian(Vindo *v);
+
+/* Dialogs and the questions of the shell. Unset: no dialog shows or is
+** open, a report is dropped, every question is answered "Cancel" (27 for a
+** yes/no/cancel question) so nothing is overwritten or closed unasked, and
+** a one-line edit dialog calls back at once with MV_NOT_OK. */
+struct MVTextDialogHooks {
+  MVBool (*dialogExists)(void);
+  void (*dialogAck)(const char *msg);
+  void (*dialogAck2)(const char *msg, const char *msg2);
+  MVStatus (*dialogOKCancel)(const char *question);
+  MVStatus (*dialogOKCancelVLongPrompt)(Vindo *v, const char *question, const char *q2);
+  MVStatus (*dialogOKStopVLongPrompt)(Vindo *v, const char *question, const char *q2);
+  MVKey (*dialogYesNoCancelLongPromptV)(Vindo *v, const char *question, const char *q2);
+  void (*dialogChooseFromPopupV)(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                                 void (*callback)(u16 index, MVBool checkbox));
+  void (*dialogChooseFromPopupWithCheckbox)(const char *prompt, int count, const char *const *names, u16 *value,
+                                            const char *checkboxPrompt, MVBool checkboxOn,
+                                            void (*callback)(u16 index, MVBool checkbox));
+  void (*dialogRestore)(void);
+  void (*dialogSavingV)(Vindo *v, const char *name);
+  void (*dialogInvalidateEditBox)(void);
+  void (*dialogInvalidateWindow)(void);
+  MVStatus (*genericFileSaveChangesDialog)(GenericFileSaveInfo *gfsi);
+  MVStatus (*mirvakFileSaveChangesDialog)(char *fileName, MirvakFileFormat *ff);
+  MVBool (*mirdowsInFileDialog)(MVBoolOp op);
+  void (*pullEditingDialog)(MVBool editing);
+  void (*pullSetDialogText)(Twxt *t);
+  void (*dialogAckV)(Vindo *v, const char *msg);
+  void (*roverInitialize)(RoverDialog *rover);
+  void (*roverEdit)(RoverDialog *rover);
+};
+void TextSetDialogHooks(const MVTextDialogHooks *hooks);
+MVBool ShellDialogExists(void);
+void ShellDialogAck(const char *msg);
+void ShellDialogAck2(const char *msg, const char *msg2);
+MVStatus ShellDialogOKCancel(const char *question);
+MVStatus ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
+MVStatus ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);
+MVKey ShellDialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2);
+void ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                                 void (*callback)(u16 index, MVBool checkbox));
+void ShellDialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
+                                            const char *checkboxPrompt, MVBool checkboxOn,
+                                            void (*callback)(u16 index, MVBool checkbox));
+void ShellDialogRestore(void);
+void ShellDialogSavingV(Vindo *v, const char *name);
+void ShellDialogInvalidateEditBox(void);
+void ShellDialogInvalidateWindow(void);
+MVStatus ShellGenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
+MVStatus ShellMirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
+MVBool ShellMirdowsInFileDialog(MVBoolOp op);
+void ShellPullEditingDialog(MVBool editing);
+void ShellPullSetDialogText(Twxt *t);
+void ShellDialogAckV(Vindo *v, const char *msg);
+void ShellRoverInitialize(RoverDialog *rover);
+void ShellRoverEdit(RoverDialog *rover);
+
+/* Long jobs on the worker behind the progress dialog (ch_prog);
+** ProgressJobInfo is the job's own record. Unset: a job does not run, its
+** stop check answers 0 and its record is null. */
+struct MVTextJobHooks {
+  void (*genericProgressWrapper)(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
+                                 void (*innerWorker)(ProgressEventInfo *pei),
+                                 int32_t (*calcPercentage)(ProgressEventInfo *pei),
+                                 void (*doCancel)(ProgressEventInfo *pei),
+                                 void (*runAfterGui)(ProgressEventInfo *pei),
+                                 void (*updateDialog)(ProgressEventInfo *pei));
+  MVBool (*genericProgressShouldStop)(ProgressEventInfo *pei);
+  void *(*progressJobInfo)(ProgressEventInfo *pei);
+};
+void TextSetJobHooks(const MVTextJobHooks *hooks);
+void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
+                                 void (*innerWorker)(ProgressEventInfo *pei),
+                                 int32_t (*calcPercentage)(ProgressEventInfo *pei),
+                                 void (*doCancel)(ProgressEventInfo *pei),
+                                 void (*runAfterGui)(ProgressEventInfo *pei),
+                                 void (*updateDialog)(ProgressEventInfo *pei));
+MVBool ShellGenericProgressShouldStop(ProgressEventInfo *pei);
+void *ShellProgressJobInfo(ProgressEventInfo *pei);
+
+/* Input events, the key queue and the mouse. Unset: an event reads as no
+** key with nothing held, typed-back text is dropped, the mouse is never
+** awaited, no window is opened and no look-up is made. */
+struct MVTextInputHooks {
+  MVKey (*weGetKey)(const MirvakEvent *e);
+  MVBool (*weGetShift)(const MirvakEvent *e);
+  MVBool (*weGetCtrl)(const MirvakEvent *e);
+  int32_t (*weGetClickCount)(const MirvakEvent *e);
+  void (*fillKeyQueueWithUTF8)(const char *s, size_t len);
+  MVBool (*mirvakIsWaitingForMouseUp)(void);
+  void (*makeSureMirvakHasAWindow)(void);
+  void (*lookupSelection)(MirvakEvent *e);
+};
+void TextSetInputHooks(const MVTextInputHooks *hooks);
+MVKey ShellWEGetKey(const MirvakEvent *e);
+MVBool ShellWEGetShift(const MirvakEvent *e);
+MVBool ShellWEGetCtrl(const MirvakEvent *e);
+int32_t ShellWEGetClickCount(const MirvakEvent *e);
+void ShellFillKeyQueueWithUTF8(const char *s, size_t len);
+MVBool ShellMirvakIsWaitingForMouseUp(void);
+void ShellMakeSureMirvakHasAWindow(void);
+void ShellLookupSelection(MirvakEvent *e);
+
+/* The features' services text leans on: instant look-up, the usages'
+** rebuild and file names, the program's data files, pinyin tones, the
+** radicals, the conversion bar, the variant-insensitive search table and
+** the endless lists. Unset: look-up is never held off, a rebuild fails with
+** MV_NOT_OK, a usage has no file name, no file is a data file (and none is
+** described), a tone is not added (MV_NOT_OK), a character has no pinyin
+** letter (0), a radical is 0, a digit stays as it is, the conversion bar is
+** closed and converts nothing (CVT_CANCELLED), there is no pinyin gloss
+** (null), a search is exact (its characters unfolded, each standing for
+** itself), no document is an endless list (a move fails with MV_NOT_OK),
+** no window is opened for a command (null) and a usage's object is left
+** unfreed. */
+struct MVTextFeatureHooks {
+  MVBool (*instantLookupIsInhibited)(MVBoolOp op);
+  MVStatus (*uuReconstruct)(Wenjian *w);
+  const char *(*uuFileName)(Wenjian *w);
+  MVBool (*fileNameHasMirvakDataExtension)(const char *name);
+  void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
+  ZiNum (*nthKXRadical)(int n);
+  MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
+  char (*uniPyChar)(ZiNum zin, int *toneP);
+  ZiNum (*convertDigitToSuperscript)(ZiNum zin);
+  MVBool (*cvtBarIsOpen)(void);
+  void (*setIfConvertFileModified)(const char *path);
+  CvtResult (*convertPinyinToHanzi)(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
+                                    CvtCallback callback, void *data, MVBool oneSyllable);
+  CvtResult (*convertHanziToOtherHomophone)(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
+                                            CvtCallback callback, void *data);
+  void (*cvtDoneWithCallback)(void);
+  Wenjian *(*quickPinyinGlossToTempWenjian)(void);
+  MVBool (*makeSearchStringAndTable)(const char *search, ZiNum *zins, ZiMapTable *table);
+  ZiNum (*mapZi)(ZiMapTable *table, ZiNum zin);
+  MVBool (*uuIsTopless)(Wenjian *w);
+  MVStatus (*uuToplessMoveThither)(Wenjian *w, int destination, double position, const char *newArg, int dragging);
+  MVStatus (*uuToplessUp)(Wenjian *w, size_t *added);
+  void (*uuToplessEconomize)(void);
+  void (*uuToplessSearchEconomize)(Wenjian *w);
+  void (*uuToplessSearchMemorize)(Wenjian *w, ToplessSearchRecord *r);
+  void (*uuToplessSearchRestore)(Wenjian *w, ToplessSearchRecord *r);
+  size_t (*uuToplessSearchRecordSize)(void);
+  double (*toplessScrollbarPosition)(Wenjian *w);
+  void (*freeThing)(UUsage *u);
+  Wenjian *(*uuNewWindowForParsedCommand)(Disco *d, MVRow row, MirvakCommand *c);
+  Wenjian *(*uuReplaceWindow)(Vindo *v, MirvakCommand *c);
+};
+void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
+MVBool FeatureInstantLookupIsInhibited(MVBoolOp op);
+MVStatus FeatureUUReconstruct(Wenjian *w);
+const char *FeatureUUFileName(Wenjian *w);
+MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
+void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
+ZiNum FeatureNthKXRadical(int n);
+MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
+char FeatureUniPyChar(ZiNum zin, int *toneP);
+ZiNum FeatureConvertDigitToSuperscript(ZiNum zin);
+MVBool FeatureCvtBarIsOpen(void);
+void FeatureSetIfConvertFileModified(const char *path);
+CvtResult FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
+                                      CvtCallback callback, void *data, MVBool oneSyllable);
+CvtResult FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
+                                              CvtCallback callback, void *data);
+void FeatureCvtDoneWithCallback(void);
+Wenjian *FeatureQuickPinyinGlossToTempWenjian(void);
+MVBool FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table);
+ZiNum FeatureMapZi(ZiMapTable *table, ZiNum zin);
+MVBool FeatureUUIsTopless(Wenjian *w);
+MVStatus FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging);
+MVStatus FeatureUUToplessUp(Wenjian *w, size_t *added);
+void FeatureUUToplessEconomize(void);
+void FeatureUUToplessSearchEconomize(Wenjian *w);
+void FeatureUUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r);
+void FeatureUUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r);
+size_t FeatureUUToplessSearchRecordSize(void);
+double FeatureToplessScrollbarPosition(Wenjian *w);
+void FeatureFreeThing(UUsage *u);
+Wenjian *FeatureUUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c);
+Wenjian *FeatureUUReplaceWindow(Vindo *v, MirvakCommand *c);
+
+#endif /* CH_ABOVE_H */
