@@ -32,7 +32,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_look.h"
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_pull.h"

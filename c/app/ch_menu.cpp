@@ -11,7 +11,7 @@
 ** one-line dialogs (through ch_rover), combining main windows, the web links
 ** of a selection, opening the data folder, and the window description.
 */
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 
 #include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
