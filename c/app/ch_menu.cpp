@@ -392,6 +392,23 @@ CloseAllCommand(void)
   CloseStrokingBoxIfOpen();
 }
 
+/* The i-th recent font as the hanzi or pinyin font; with Shift held, or
+** when the file is gone, the item is offered for removal instead. */
+static void
+OpenRecentFont(MirvakEvent *e, int i, MVBool hanzi)
+{
+  const char *name = hanzi ? GetRecentHanziFontName(i) : GetRecentPinyinFontName(i);
+  if (name == nullptr) return;
+  MVBool shift = e != nullptr && WEGetShift(e);
+  if (shift || !FileExists(name)) {
+    ClearOneRecentFontItem(i, name, shift, hanzi);
+    return;
+  }
+  char path[MV_FONT_PATH_MAX];
+  snprintf(path, sizeof path, "%s", name);
+  DoSetFontFromPath(path, hanzi);
+}
+
 static void
 ToggleWith(MVBool (*accessor)(MVBoolOp))
 {
@@ -511,11 +528,11 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case MV_CMD_LIST_SEAL_RADICALS: NewWindowFor(UU_BUSHOU_SEAL, nullptr, e); break;
   case MV_CMD_SAMPLE_TEXTS: DoHelp("sample.mirvak", TEXTPATH, 0); break;
   case MV_CMD_RECENT_PINYIN_FONT:
-    DoOpenRecentPinyinFont(e, param);
+    OpenRecentFont(e, param, 0);
     InvalidateAllQiangs();
     break;
   case MV_CMD_RECENT_HANZI_FONT:
-    DoOpenRecentHanziFont(e, param);
+    OpenRecentFont(e, param, 1);
     InvalidateAllQiangs();
     break;
   case MV_CMD_CLEAR_RECENT_PINYIN_FONTS: ClearRecentPinyinFonts(); break;
