@@ -24,7 +24,7 @@
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "shell/ch_curl.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"

@@ -33,7 +33,7 @@
 #include "base/ch_err.h"
 #include "draw/ch_drawhook.h"
 #include "draw/ch_pic.h"
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"

@@ -26,7 +26,7 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"

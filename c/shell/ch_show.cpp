@@ -35,7 +35,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"

@@ -14,7 +14,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "base/ch_time.h"
 #include "draw/ch_south.h"
 #include "shell/ch_autorec.h"

@@ -11,7 +11,7 @@
 ** kept). A job runs on the GUI thread; between pages plat/ lets the desktop
 ** handle its events, so the progress dialog's Cancel is seen.
 */
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 
 #include <cmath>
 #include <cstdio>
