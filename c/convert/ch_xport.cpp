@@ -26,7 +26,7 @@
 #include "dict/ch_inslook.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
-#include "shell/ch_print.h"
+#include "draw/ch_printset.h"
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
 #include "shell/ch_qiang.h"

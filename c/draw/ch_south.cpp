@@ -33,7 +33,6 @@
 #include "base/ch_err.h"
 #include "draw/ch_drawhook.h"
 #include "draw/ch_pic.h"
-#include "shell/ch_print.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
@@ -42,6 +41,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
+#include "draw/ch_printset.h"
 #include "draw/ch_zi.h"
 
 #define TRIANGLE_ZIN 0xEFFFu

@@ -14,7 +14,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "shell/ch_print.h"
 #include "base/ch_time.h"
 #include "draw/ch_south.h"
 #include "shell/ch_autorec.h"
@@ -24,6 +23,7 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_print.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"

@@ -22,7 +22,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
-#include "shell/ch_print.h"
+#include "draw/ch_printset.h"
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "shell/ch_dilog.h"
