@@ -24,13 +24,13 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_bmfont.h"
 #include "draw/ch_draw.h"
 #include "draw/ch_drawhook.h"
 #include "draw/ch_font.h"
-#include "text/ch_filfo.h"
 
 #include <algorithm>
 #include <cstdlib>
