@@ -36,6 +36,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_pic.h"
 #include "draw/ch_zi.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
