@@ -7,7 +7,7 @@
 #include "windows_testutil.h"
 
 #include "app/ch_cfgwin.h"
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"

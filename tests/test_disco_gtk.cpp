@@ -10,6 +10,7 @@
 
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "shell/ch_dilog.h"
 #include "gtk_testutil.h"
 #include "plat.h"
 

@@ -18,7 +18,7 @@
 #include "shell/ch_do.h"
 #include "text/ch_filfo.h"
 #include "shell/ch_help.h"
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 #include "windows_testutil.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_tool.h"

@@ -15,6 +15,7 @@
 #include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
+#include "dict/ch_picdesc.h"
 #include "disco_testutil.h"
 #include "draw/ch_pic.h"
 #include "draw/ch_picdb.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST_F(PrintSettings, GeometryWithoutRoomIsRefused)
 #include <algorithm>
 
 #include "base/ch_cfg.h"
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "windows_testutil.h"
 
 namespace {

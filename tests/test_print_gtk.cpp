@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 #include "gtk_testutil.h"
 #include "windows_testutil.h"
 

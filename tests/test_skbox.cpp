@@ -15,7 +15,7 @@
 #include "draw/ch_font.h"
 #include "gtk_testutil.h"
 #include "shell/ch_event.h"
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_mouse.h"

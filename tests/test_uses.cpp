@@ -12,7 +12,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_xdic.h"
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_event.h"
 #include "shell/ch_timer.h"

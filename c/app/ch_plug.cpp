@@ -5,36 +5,46 @@
 ** The lower areas never include the upper ones. Where they must still call
 ** up (base writing into a document, finding a dictionary's folder, showing
 ** a report, asking the quit question, telling the option windows of a
-** change; the shell starting and ending the program; the text area
-** repainting, asking, reading input and using the features) they call
-** through a hook, and every such hook is plugged here. A static
-** initialiser does it, so the hooks are in place before main runs in every
-** program that links the core (the program, the tests, the tools, the
-** benchmarks): the core is linked whole, so this file is always part of it.
+** change; drawing reaching the description engine, the documents' windows
+** and the recent fonts; the text area repainting, asking, reading input and
+** using the features; the shell starting and ending the program and
+** reaching the features) they call through a hook, and every such hook is
+** plugged here. A static initialiser does it, so the hooks are in place
+** before main runs in every program that links the core (the program, the
+** tests, the tools, the benchmarks): the core is linked whole, so this file
+** is always part of it.
 */
 #include "app/ch_cfgwin.h"
 #include "app/ch_init.h"
+#include "app/ch_menu.h"
 #include "app/ch_quit.h"
 #include "base/ch_hook.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_inslook.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "dict/ch_uses.h"
+#include "draw/ch_drawhook.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_event.h"
 #include "shell/ch_do.h"
+#include "shell/ch_event.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_pull.h"
+#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_above.h"
 #include "text/ch_find.h"
+#include "text/ch_recent_stuff.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
+#include "zdl/ch_zz.h"
 
 /* ---- Dictionary locations --------------------------------------------- */
 
@@ -179,6 +189,81 @@ plugTextHooks(void)
   TextSetFeatureHooks(&feature);
 }
 
+/* ---- The features the shell calls ------------------------------------- */
+
+static MVBool
+isWord(const ZiNum *zins, size_t count)
+{
+  return CiaAskIndex(zins, count, nullptr) == vocabStatusFound;
+}
+
+static MVBool isDictionaryFile(Wenjian *w) { return UUDbLoc(w) != nullptr; }
+
+static void
+plugShellFeatures(void)
+{
+  static const MVShellFeatureHooks features = {
+    InvalidateInstantLookupIfNecessary, DrawInstantLookup, InstantLookupSetCurrentString, InstantLookupGloss,
+    InstantLookupIsInhibited,
+    RedoDictionaryWindows, RefreshZidianCustomizationWindowGlobal, DragForZidianCustomization, ListRecentVocabulary,
+    UULookupVocab, UUNewWindowForUnparsedCommand, UUNewWindowForParsedCommand, UUOpenHelpWindow, UUOpenGlossWindow,
+    OpenWindowToDescribeWowBand, UUProcessButton, isWord, isDictionaryFile, UUGetExpandedTitle,
+    UUIsTopless, UnumIsList, UUToplessMoveToString, ToplessScrollbarPosition, UUToplessEconomize,
+    PronounceString, StopPronouncingString, ContinuePronouncingString,
+    DisambiguateThis, CvtWrapUp, CvtBarIsOpen, MtcNumberLinesZero,
+    StrokingBoxWindow, StrokingBoxIsActive, StrokingBoxUnblinkWhileIdle, RecogBegin, RecogCheckTimeForAutoOK,
+    DoMenuCommand, DoLookupWordDialog, ChooseSpecialConvertKey, CombineAllWindows, DescribeCurrentWindow,
+  };
+  ShellSetFeatureHooks(&features);
+}
+
+/* ---- The description engine the drawing area calls ------------------- */
+
+static void
+plugStrokes(void)
+{
+  static const MVStrokeHooks strokes = {
+    ZZInitialize, ZinVarExistsInBinZDL, NewEmptyMiaomiao, NewMiaomiaoFromZinVar, FreeMiaomiao,
+    ConvertXmlStringToMiaomiao, GetStrokeCountFromMiaomiao, StrokeThisMiaomiao, StrokeThisZinVar,
+    StrokeDiagramWid, DrawStrokeDiagram,
+  };
+  DrawSetStrokeHooks(&strokes);
+}
+
+/* ---- What the markup renderer asks of documents and windows ------------ */
+
+static MVBool codesRevealed(Wenjian *w) { return WjCodesAreRevealed(w, MV_ASK); }
+
+static MVShownIn
+shownIn(Wenjian *w)
+{
+  Vindo *v = WjVindo(w);
+  Qiang *q = v ? VVQiang(v) : nullptr;
+  if (q == nullptr) return SHOWN_NOWHERE;
+  if (QiangVCurrentMaybeNULL(q) != v) return SHOWN_BEHIND;
+  if (q == QiangCurrent() && QiangIsActiveOSWin(q, MV_ASK) && !DialogExists()) return SHOWN_FOCUSED;
+  return SHOWN_CURRENT;
+}
+
+static MVBool confirm(const char *question) { return DialogOKCancel(question) == MV_OK; }
+
+static void
+fontTaken(const char *path, MVBool hanzi)
+{
+  if (hanzi) InsertRecentHanziFont(path, 0);
+  else InsertRecentPinyinFont(path, 0);
+}
+
+static void
+plugRender(void)
+{
+  static const MVRenderHooks render = {
+    codesRevealed, WjStacksAreShown, shownIn, confirm, InvalidateAllClocks, InvalidatingClocksOnly, UUProcessButton,
+  };
+  DrawSetRenderHooks(&render);
+  DrawSetFontTaken(fontTaken);
+}
+
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
@@ -200,6 +285,9 @@ plugHooks(void)
   HookSetOptions(&options);
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   plugTextHooks();
+  plugShellFeatures();
+  plugStrokes();
+  plugRender();
   return true;
 }
 

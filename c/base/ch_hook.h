@@ -65,6 +65,15 @@ struct MVOptionHooks {
   void (*serialPrefixChanged)(void); /* serial numbers start again */
 };
 
+/* For the hook tables of the areas above base whose getters never give a
+** null member: a member left unset takes its safe default. */
+template <typename Fn>
+void
+HookOrDefault(Fn &slot, Fn fallback)
+{
+  if (slot == nullptr) slot = fallback;
+}
+
 void HookSetDocuments(const MVDocHooks *hooks);
 void HookSetDictionaries(const MVDictHooks *hooks);
 void HookSetReports(const MVReportHooks *hooks);

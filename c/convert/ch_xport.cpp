@@ -33,7 +33,7 @@
 #include "dict/ch_inslook.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
-#include "draw/ch_print.h"
+#include "draw/ch_printset.h"
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
 #include "shell/ch_prog.h"

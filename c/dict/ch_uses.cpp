@@ -44,7 +44,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
-#include "draw/ch_picdb.h"
+#include "dict/ch_picdesc.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_num.h"
 #include "shell/ch_dilog.h"

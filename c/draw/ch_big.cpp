@@ -34,9 +34,9 @@
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
+#include "draw/ch_drawhook.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
-#include "zdl/ch_zz.h"
 
 /* ---- Enlarged characters ------------------------------------------------------ */
 
@@ -125,17 +125,17 @@ PlainThickness(MVXYi square, MVXYi margin, size_t strokes)
 static uc *
 RenderBig(ZiNum zin, MVXYi width, MVXYi height)
 {
-  Miaomiao *m = NewMiaomiaoFromZinVar(zin, 0);
-  size_t strokes = m ? GetStrokeCountFromMiaomiao(m) : 0;
+  Miaomiao *m = DrawStrokes()->newFromZinVar(zin, 0);
+  size_t strokes = m ? DrawStrokes()->strokeCount(m) : 0;
   if (strokes == 0) {
-    if (m) FreeMiaomiao(m);
+    if (m) DrawStrokes()->free(m);
     return nullptr;
   }
   MVBitmap b{};
   BitmapInit(&b, 8, width, height);
   b.baseAddr = (uc *)MirvakAlloc((size_t)width * (size_t)height);
   if (b.baseAddr == nullptr) {
-    FreeMiaomiao(m);
+    DrawStrokes()->free(m);
     SorryNoMemory(1400);
     return nullptr;
   }
@@ -150,8 +150,8 @@ RenderBig(ZiNum zin, MVXYi width, MVXYi height)
     margin = (width - square) / 2;
     thickness = -1;
   }
-  StrokeThisMiaomiao(nullptr, m, &b, margin, margin, square, square, BodyColor(), thickness, 1);
-  FreeMiaomiao(m);
+  DrawStrokes()->strokeMiaomiao(nullptr, m, &b, margin, margin, square, square, BodyColor(), thickness, 1);
+  DrawStrokes()->free(m);
   bigRenders++;
   return b.baseAddr; /* rows are width bytes long: an 8-bit bitmap's usual row */
 }

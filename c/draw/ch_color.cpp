@@ -24,7 +24,6 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_sys.h"
-#include "draw/ch_disco.h"
 #include "plat.h"
 
 #define WHITE MV_RGB(255, 255, 255)
@@ -404,24 +403,7 @@ RandomColor(void)
   return randomColor;
 }
 
-/* ---- The colour chooser ------------------------------------------------------ */
-
-MVStatus
-MirvakChooseColor(MirvakRGB *color, Disco *D)
-{
-  u32 custom[16];
-  if (color == nullptr) return MV_NOT_OK;
-  /* Without a context the chooser still belongs to the main window. */
-  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : GetMirvakWindow();
-  MirvakRGB *mine = Ready(customColors);
-  for (int i = 0; i < 16; i++) custom[i] = plat_rgb_from_colorref(mine[i]);
-  u32 rgb = plat_rgb_from_colorref(*color);
-  MVStatus st = plat_choose_color(owner, &rgb, custom);
-  if (st != MV_OK) return MV_NOT_OK;
-  *color = plat_colorref_from_rgb(rgb);
-  for (int i = 0; i < 16; i++) mine[i] = plat_colorref_from_rgb(custom[i]);
-  return MV_OK;
-}
+MirvakRGB *CustomColors(void) { return Ready(customColors); }
 
 MirvakRGB *
 GetColorButtonColor(int i)

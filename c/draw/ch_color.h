@@ -91,12 +91,8 @@ MirvakRGB BlendForegroundBackground(MirvakRGB fore, MirvakRGB back, double opaci
 void MakeRGBSpectrum256(u32 out[256], MirvakRGB fore, MirvakRGB back);
 Yanse RandomColor(void);
 
-/* The desktop's colour chooser, owned by the context's window (the main
-** window's for a null context), with *color preselected and the custom
-** colours offered: MV_OK and *color replaced when the user accepts (a colour
-** the user mixed joins the custom colours), else MV_NOT_OK and *color
-** unchanged. */
-MVStatus MirvakChooseColor(MirvakRGB *color, Disco *D);
+/* The 16 custom colours the desktop's colour chooser offers and keeps. */
+MirvakRGB *CustomColors(void);
 /* The colour behind button i of the colour-scheme dialog: 0 body foreground,
 ** 1 body background, 2 and 3 the highlight pair, 4 and 5 the titlebar pair;
 ** null for any other i. */

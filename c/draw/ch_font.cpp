@@ -32,15 +32,13 @@
 #include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
-#include "text/ch_recent_stuff.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
+#include "draw/ch_drawhook.h"
 #include "draw/ch_zi.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_event.h"
-#include "zdl/ch_zz.h"
 #include "plat.h"
 
 #include FT_TRUETYPE_IDS_H
@@ -102,7 +100,7 @@ static char ftNameHanzi[MV_FONT_PATH_MAX];
 static char ftFamilyPinyin[MV_FONT_FAMILY_MAX];
 static char ftFamilyHanzi[MV_FONT_FAMILY_MAX];
 static MVBool optionsConnected;
-static MVBool strokeStoreLoaded; /* ZZInitialize succeeded */
+static MVBool strokeStoreLoaded; /* the description store loaded */
 
 /* The standard fonts. The pinyin font is Gentium Plus: in the fonts folder
 ** under its classic name, else under the name the system's package gives
@@ -277,6 +275,14 @@ openFaceOf(const uc *buf, size_t size, const char *family, ZiNum want, FT_Face *
   return 0;
 }
 
+/* A plain message box, through the report hooks (the dialogs are above). */
+static void
+tell(const char *line1, const char *line2)
+{
+  const MVReportHooks *r = HookReports();
+  if (r->ack != nullptr) r->ack(line1, line2);
+}
+
 static void
 tellOpenFailure(int err, const char *path)
 {
@@ -288,7 +294,7 @@ tellOpenFailure(int err, const char *path)
   case FTERR_NO_FAMILY: snprintf(msg, sizeof msg, "The font collection has no such family:"); break;
   default: snprintf(msg, sizeof msg, "Cannot open font (error %d):", err); break;
   }
-  DialogAck2(msg, path);
+  tell(msg, path);
 }
 
 int
@@ -735,7 +741,7 @@ void
 UseStandardPinyinFont(void)
 {
   if (openStandardPinyin() == MV_OK) {
-    InsertRecentPinyinFont(ftNamePinyin, 0);
+    DrawFontTaken(ftNamePinyin, 0);
     return;
   }
   closeFace(&pyFTInfo);
@@ -775,7 +781,7 @@ void
 FontInitialize(void)
 {
   connectOptions();
-  MVStatus zz = ZZInitialize();
+  MVStatus zz = DrawStrokes()->loadStore();
   strokeStoreLoaded = zz == MV_OK;
   /* a build without the description store has nothing to complain about in
   ** the data folder: characters then come from the outline fonts */
@@ -786,7 +792,7 @@ FontInitialize(void)
     usingPlainPinyinFontAsFallback = 0;
   }
   if (ftNamePinyin[0] != 0 && OpenMirvakFTFamily(&pyFTInfo, ftNamePinyin, ftFamilyPinyin, 0) == 0)
-    InsertRecentPinyinFont(ftNamePinyin, 0);
+    DrawFontTaken(ftNamePinyin, 0);
   else
     UseStandardPinyinFont();
   if (ftNameHanzi[0] != 0 && OpenMirvakFTFamily(&hzFTInfo, ftNameHanzi, ftFamilyHanzi, 0) == 0) return;
@@ -834,7 +840,7 @@ MVStatus
 UseFtHanziFont(const char *path)
 {
   MVStatus st = useFont(&hzFTInfo, path, nullptr, ftNameHanzi, ftFamilyHanzi);
-  if (st == MV_OK) InsertRecentHanziFont(ftNameHanzi, 0);
+  if (st == MV_OK) DrawFontTaken(ftNameHanzi, 1);
   return st;
 }
 
@@ -843,8 +849,8 @@ UseFtPinyinFont(const char *path)
 {
   MVStatus st = useFont(&pyFTInfo, path, nullptr, ftNamePinyin, ftFamilyPinyin);
   if (st == MV_OK) {
-    if (!pyFTInfo.hasPinyin) DialogAck("This font is missing some pinyin letters.");
-    InsertRecentPinyinFont(ftNamePinyin, 0);
+    if (!pyFTInfo.hasPinyin) tell("This font is missing some pinyin letters.", nullptr);
+    DrawFontTaken(ftNamePinyin, 0);
   }
   return st;
 }
@@ -858,14 +864,14 @@ takeChosenFont(const char *path, const char *family, MVBool hanzi)
   if (hanzi) {
     st = useFont(&hzFTInfo, path, family, ftNameHanzi, ftFamilyHanzi);
     if (st == MV_OK) {
-      InsertRecentHanziFont(ftNameHanzi, 0);
+      DrawFontTaken(ftNameHanzi, 1);
       settingHanzi = 'f';
     }
   } else {
     st = useFont(&pyFTInfo, path, family, ftNamePinyin, ftFamilyPinyin);
     if (st == MV_OK) {
-      if (!pyFTInfo.hasPinyin) DialogAck("This font is missing some pinyin letters.");
-      InsertRecentPinyinFont(ftNamePinyin, 0);
+      if (!pyFTInfo.hasPinyin) tell("This font is missing some pinyin letters.", nullptr);
+      DrawFontTaken(ftNamePinyin, 0);
       settingPinyin = 'f';
       usingPlainPinyinFontAsFallback = 0;
     }
@@ -937,33 +943,6 @@ DoSetFontFromPath(const char *path, MVBool setHanziFont)
 {
   if (path == nullptr || path[0] == 0 || !FileExists(path)) return MV_NOT_OK;
   return takeChosenFont(path, nullptr, setHanziFont);
-}
-
-static void
-openRecent(MirvakEvent *E, int i, MVBool hanzi)
-{
-  const char *name = hanzi ? GetRecentHanziFontName(i) : GetRecentPinyinFontName(i);
-  if (name == nullptr) return;
-  MVBool shift = E != nullptr && WEGetShift(E);
-  if (shift || !FileExists(name)) {
-    ClearOneRecentFontItem(i, name, shift, hanzi);
-    return;
-  }
-  char path[MV_FONT_PATH_MAX];
-  snprintf(path, sizeof path, "%s", name);
-  takeChosenFont(path, nullptr, hanzi);
-}
-
-void
-DoOpenRecentPinyinFont(MirvakEvent *E, int i)
-{
-  openRecent(E, i, 0);
-}
-
-void
-DoOpenRecentHanziFont(MirvakEvent *E, int i)
-{
-  openRecent(E, i, 1);
 }
 
 void

@@ -115,8 +115,6 @@ const char *MirvakFreetypePathHanzi(void);
 
 /* The Font menu: commands 63 to 70. */
 void DoFontCommand(MVMenuCommand command);
-void DoOpenRecentPinyinFont(MirvakEvent *E, int i);
-void DoOpenRecentHanziFont(MirvakEvent *E, int i);
 MVStatus DoSetFontFromPath(const char *path, MVBool setHanziFont);
 void DoSetFontZdl(MVBool plain, MVBool hanzi);
 

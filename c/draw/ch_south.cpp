@@ -31,24 +31,18 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "draw/ch_drawhook.h"
 #include "draw/ch_pic.h"
-#include "draw/ch_print.h"
-#include "shell/ch_show.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
 #include "draw/ch_big.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
 #include "draw/ch_draw.h"
 #include "draw/ch_font.h"
+#include "draw/ch_printset.h"
 #include "draw/ch_zi.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
-#include "shell/ch_vis.h"
-#include "text/ch_w.h"
-#include "zdl/ch_zz.h"
 
 #define TRIANGLE_ZIN 0xEFFFu
 #define VARSEL_FIRST 0xF0000u
@@ -110,7 +104,7 @@ IsVariantSelector(ZiNum c)
 static MVBool
 RevealCodesOf(Wenjian *w)
 {
-  return w != nullptr && WjCodesAreRevealed(w, MV_ASK);
+  return w != nullptr && DrawRender()->codesRevealed(w);
 }
 
 /* Keeps the style bits and the stack flag across a nested measure or draw. */
@@ -393,7 +387,7 @@ ClassifyTag(AtomFamilyParams *p, const char *a, size_t lineRoom)
     std::string tag(a, L);
     MVXYi limit = D->textRightX - p->x - 1;
     if (limit <= 99) limit = D->textRightX - D->textLeftX;
-    p->wid = StrokeDiagramWid(D, tag.c_str(), limit);
+    p->wid = DrawStrokes()->diagramWidth(D, tag.c_str(), limit);
     return AF_SKDIG;
   }
   if ((L = BoundedTag(a, "img", lineRoom))) {
@@ -490,7 +484,7 @@ AtomFamily(AtomFamilyParams *p)
     return AF_BLANK;
   }
   if (c == '<' && TagsCount(p) && (fam = ClassifyTag(p, a, AtomLineRoom(p, room))) != 0) return fam;
-  if (c == '{' && TagsCount(p) && WjStacksAreShown(p->w)) {
+  if (c == '{' && TagsCount(p) && DrawRender()->stacksShown(p->w)) {
     size_t end = StackEnd(a, AtomLineRoom(p, room));
     if (end) {
       p->len = end + 1;
@@ -610,15 +604,12 @@ DiscoSetAFHCColor(Disco *D, Wenjian *w)
 {
   (void)D;
   Yanse h = HighlightColor(), body = BodyColor();
-  Vindo *v = w ? WjVindo(w) : nullptr;
-  Qiang *q = v ? VVQiang(v) : nullptr;
+  MVShownIn shown = w ? DrawRender()->shownIn(w) : SHOWN_NOWHERE;
   afhcPair[0] = h[0];
   afhcPair[1] = h[1];
-  if (q == nullptr) return afhcPair;
-  MVBool current = QiangVCurrentMaybeNULL(q) == v;
-  if (current && q == QiangCurrent() && QiangIsActiveOSWin(q, MV_ASK) && !DialogExists()) return afhcPair;
+  if (shown == SHOWN_NOWHERE || shown == SHOWN_FOCUSED) return afhcPair;
   afhcPair[0] = body[0];
-  if (current) BlendTwoColors(body[1], h[1], 25, &afhcPair[1]);
+  if (shown == SHOWN_CURRENT) BlendTwoColors(body[1], h[1], 25, &afhcPair[1]);
   else BlendTwoColors(body[1], body[0], 15, &afhcPair[1]);
   return afhcPair;
 }
@@ -950,10 +941,10 @@ void
 StartInlineClocks(void)
 {
   time_t now = time(nullptr);
-  if (clockStart != 0 && difftime(now, clockStart) > 2 && DialogOKCancel("Start the clocks again?") != MV_OK) return;
+  if (clockStart != 0 && difftime(now, clockStart) > 2 && !DrawRender()->confirm("Start the clocks again?")) return;
   clockStart = now;
   clocksRunning = 1;
-  InvalidateAllClocks();
+  DrawRender()->invalidateClocks();
 }
 
 MVBool
@@ -988,7 +979,7 @@ DrawAtom(AtomFamilyParams *p, const char *atom, size_t len, AtomFam fam, MVXY wi
   ZiNum c = ZiNumber(atom);
 
   if (stacksTop && fam != AF_STYLE && fam != AF_FONT && fam != AF_STACK) return;
-  if (InvalidatingClocksOnly()) {
+  if (DrawRender()->invalidatingClocksOnly()) {
     if (fam == AF_CLOCK && D->osWin) {
       MVRect r = {D->x, D->y, wid, D->rowhi};
       plat_window_invalidate(D->osWin, &r);
@@ -1011,7 +1002,7 @@ DrawAtom(AtomFamilyParams *p, const char *atom, size_t len, AtomFam fam, MVXY wi
   case AF_BUTTON: DrawTriangleButton(D, wid, c == TRIANGLE_ZIN ? nullptr : tag.c_str()); break;
   case AF_PICTURE: DrawPic(D, p->w, tag.c_str(), wid); break;
   case AF_BIG: DrawBig(D, tag.c_str(), wid); break;
-  case AF_SKDIG: DrawStrokeDiagram(D, tag.c_str(), wid); break;
+  case AF_SKDIG: DrawStrokes()->drawDiagram(D, tag.c_str(), wid); break;
   case AF_DIACRITIC: DrawBaseAndDiacriticString(D, tag.c_str(), wid); break;
   case AF_STYLE: {
     Ubi bit;
@@ -1107,7 +1098,7 @@ DisplayParsedRow(AtomFamilyParams *p, const ParsedRow &r, u16 flags, const WjPos
   Yanse hiPair = nullptr;
   int hiStart = -1, hiEnd = -1;
 
-  if (!(flags & SOUTH_NO_CLEAR) && !InvalidatingClocksOnly()) {
+  if (!(flags & SOUTH_NO_CLEAR) && !DrawRender()->invalidatingClocksOnly()) {
     MVXY end = (flags & SOUTH_CLEAR_TO_MARGIN) ? D->textRightX + 1 : r.x[r.n];
     D->x = r.x[0];
     DrawBlankNoMove(D, end - r.x[0]);
@@ -1416,5 +1407,5 @@ SouthClick(MirvakEvent *e, Disco *D, Wenjian *w, const char *s, MVRow row, MVXY 
   MVBool triangle = 0;
   MVStatus st = SouthButtonCommandAt(D, w, s, x, cmd, sizeof cmd, &triangle);
   if (st != MV_OK) return st;
-  return UUProcessButton(e, w, cmd, row, triangle);
+  return DrawRender()->pressButton(e, w, cmd, row, triangle);
 }

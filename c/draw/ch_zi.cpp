@@ -7,7 +7,7 @@
 ** Tai Xuan Jing, drawn from their own geometry; the filled diamond U+25C6;
 ** the checkbox glyphs U+EE80 and U+EE81 when the description store lacks them;
 ** then, by the hanzi setting (ch_font): the outline font, the bitmap fonts
-** (ch_bmfont) or the stroke descriptions (zdl/ch_zz.h), with compatibility
+** (ch_bmfont) or the stroke descriptions (ch_drawhook), with compatibility
 ** equivalents, private-use stand-ins and the pinyin font as later chances,
 ** and the missing-character box last. With wid 0 the same road answers the
 ** width instead of drawing.
@@ -24,13 +24,13 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_bmfont.h"
 #include "draw/ch_draw.h"
+#include "draw/ch_drawhook.h"
 #include "draw/ch_font.h"
-#include "text/ch_filfo.h"
-#include "zdl/ch_zz.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -270,8 +270,8 @@ MakeStashBitmaps(void)
     for (int i = 0; i < STASH_GLYPHS && ok; i++) {
       uc px[2 * 32] = {0};
       MVBitmap bm = {px, 2, stashWidth[s], stashHeight[s], 1};
-      ok = StrokeThisZinVar(nullptr, (ZiNum)('!' + i), 0, &bm, 0, 0, stashWidth[s] - 2, stashHeight[s], nullptr, 1,
-                            0) == MV_OK;
+      ok = DrawStrokes()->strokeZinVar(nullptr, (ZiNum)('!' + i), 0, &bm, 0, 0, stashWidth[s] - 2, stashHeight[s],
+                                       nullptr, 1, 0) == MV_OK;
       for (MVXYi r = 0; r < stashHeight[s]; r++) set[i * stashHeight[s] + r] = px[r * 2];
     }
     if (ok) stashBitmap[s] = set;
@@ -363,7 +363,7 @@ DrawPlainNarrow(Disco *D, ZiNum zin, VarSel var, MVXYi wid)
   narrowMetrics(D->rowhi, wid, fullwidth);
   MVBool ok = narrow.t < 2 && var == 0 && copyStashGlyph(&bm, zin, wid);
   if (!ok)
-    ok = StrokeThisZinVar(D, zin, var, &bm, narrow.left, narrow.top, narrow.width, narrow.height, D->color,
+    ok = DrawStrokes()->strokeZinVar(D, zin, var, &bm, narrow.left, narrow.top, narrow.width, narrow.height, D->color,
                           narrow.t, 0) == MV_OK;
   if (ok) DiscoDrawBitMap(D, &bm);
   else drawUnstrokable(D, zin, wid, 1);
@@ -388,8 +388,8 @@ drawMiaomiaoFor(Disco *D, Miaomiao *m, ZiNum zin, MVXYi wid)
   if (scratchBitmap(&bm, wid, rowhi, gray ? 8 : 1, stack, &heap, 4720) != MV_OK) return;
   MVXYi w2 = (zin == 0x3002 && rowhi >= 36 && rowhi <= 48) ? 30 : wid;
   MVXYi side = (w2 * 25 / 32) & ~1;
-  if (StrokeThisMiaomiao(D, m, &bm, (w2 - side) / 2, (rowhi - side) / 2, side, side, D->color, thickness, gray) ==
-      MV_OK) {
+  if (DrawStrokes()->strokeMiaomiao(D, m, &bm, (w2 - side) / 2, (rowhi - side) / 2, side, side, D->color, thickness,
+                                    gray) == MV_OK) {
     if (gray) DiscoDrawGrayscaleBitmap(D, &bm, 1);
     else DiscoDrawBitMap(D, &bm);
   }
@@ -407,16 +407,16 @@ void
 DrawStrokedWideCharacter(Disco *D, ZiNum zin, VarSel var, MVXYi wid)
 {
   if (D == nullptr || wid <= 0) return;
-  Miaomiao *m = NewMiaomiaoFromZinVar(zin, var);
+  Miaomiao *m = DrawStrokes()->newFromZinVar(zin, var);
   if (m == nullptr) {
     /* no description is the common case; only a described character that
     ** cannot be loaded is short of memory */
-    if (strokesAvailable() && ZinVarExistsInBinZDL(zin, var)) SorryNoMemory(4715);
+    if (strokesAvailable() && DrawStrokes()->exists(zin, var)) SorryNoMemory(4715);
     else drawUnstrokable(D, zin, wid, 0);
     return;
   }
   drawMiaomiaoFor(D, m, zin, wid);
-  FreeMiaomiao(m);
+  DrawStrokes()->free(m);
 }
 
 void
@@ -455,8 +455,8 @@ DrawZDL(Disco *D, const char *tag, MVXYi wid)
 {
   if (D == nullptr || tag == nullptr || wid <= 0) return;
   ZiNum named = zdlTagCharacter(tag);
-  Miaomiao *m = strokesAvailable() ? NewEmptyMiaomiao() : nullptr;
-  if (m != nullptr && ConvertXmlStringToMiaomiao(tag, m) == MV_OK) {
+  Miaomiao *m = strokesAvailable() ? DrawStrokes()->newEmpty() : nullptr;
+  if (m != nullptr && DrawStrokes()->fromXml(tag, m) == MV_OK) {
     drawMiaomiaoFor(D, m, named, wid);
   } else if (strokesAvailable()) {
     DrawStrokedWideCharacter(D, 0xFFFD, 0, wid);
@@ -464,7 +464,7 @@ DrawZDL(Disco *D, const char *tag, MVXYi wid)
     /* no descriptions: the character the element names, from the outline fonts */
     drawUnstrokable(D, 0xFFFD, wid, 0);
   }
-  if (m != nullptr) FreeMiaomiao(m);
+  if (m != nullptr) DrawStrokes()->free(m);
 }
 
 /* ---- Line figures --------------------------------------------------------- */
@@ -574,7 +574,7 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
     DrawGlyphWithPinyinFace(D, zin, nullptr);
     return wid;
   }
-  MVBool stored = ZinVarExistsInBinZDL(zin, 0);
+  MVBool stored = DrawStrokes()->exists(zin, 0);
   if (!(MirvakPinyinFontInUse() == 'p' && stored)) {
     char s[16];
     if (base != ZI_NONE && DecomposeZin(zin, s) == MV_OK) {
@@ -660,7 +660,7 @@ DrawCharWithVariantSelector(Disco *D, ZiNum zin, VarSel var, MVXYi wid)
 {
   LineFigure f;
   if (D == nullptr) return;
-  if (var != 0 && ZinVarExistsInBinZDL(zin, var) && !lineFigure(zin, &f)) DrawZinVarWithBinZDL(D, zin, var, wid);
+  if (var != 0 && DrawStrokes()->exists(zin, var) && !lineFigure(zin, &f)) DrawZinVarWithBinZDL(D, zin, var, wid);
   else DrawC(D, zin, wid);
 }
 
@@ -709,7 +709,7 @@ drawUndescribed(Disco *D, ZiNum zin, MVXYi wid, MVBool bitmapsTried)
   }
   ZiNum compat = FFXlatCompatible(zin);
   if (compat != zin && compat != ZI_NONE) return DrawC(D, compat, wid);
-  if (zin >= 0x100000 && zin <= 0x102BED && ZinVarExistsInBinZDL(0xEFDF, 0)) {
+  if (zin >= 0x100000 && zin <= 0x102BED && DrawStrokes()->exists(0xEFDF, 0)) {
     if (wid == 0) return PwidHanzi(D);
     DrawZinVarWithBinZDL(D, 0xEFDF, 0, wid);
     return wid;
@@ -757,7 +757,7 @@ drawOther(Disco *D, ZiNum zin, MVXYi wid)
     if (wid == 0 && ConfirmCharBitmapExistence(zin) == MV_OK) return PwidHanzi(D);
     if (wid != 0 && GetBmapCharAndDraw(D, zin, wid) == MV_OK) return wid;
   }
-  if (ZinVarExistsInBinZDL(zin, 0)) {
+  if (DrawStrokes()->exists(zin, 0)) {
     if (wid == 0) {
       MVXYi h = PwidHanzi(D);
       return (zin >= 0xFF61 && zin <= 0xFFEE && !(zin >= 0xFFE0 && zin <= 0xFFE6)) ? h / 2 : h;
@@ -800,7 +800,7 @@ DrawC(Disco *D, ZiNum zin, MVXYi wid)
     DiscoFillPolygon(D, pts, 4);
     return wid;
   }
-  if ((zin == CHECKBOX_ZIN_UNCHECKED || zin == CHECKBOX_ZIN_CHECKED) && !ZinVarExistsInBinZDL(zin, 0)) {
+  if ((zin == CHECKBOX_ZIN_UNCHECKED || zin == CHECKBOX_ZIN_CHECKED) && !DrawStrokes()->exists(zin, 0)) {
     if (wid == 0) return PwidHanzi(D);
     drawCheckboxGlyph(D, zin == CHECKBOX_ZIN_CHECKED, wid);
     return wid;

@@ -3,7 +3,7 @@
 **
 ** DrawC is the one road from a character to pixels: it picks, character by
 ** character, between the outline fonts (ch_font), the stroke descriptions
-** (zdl/ch_zz.h), the bitmap fonts (ch_bmfont), the built-in line figures and
+** (ch_drawhook), the bitmap fonts (ch_bmfont), the built-in line figures and
 ** the missing-character box, and it answers widths. Every measure scales from
 ** the context's row height. The pen is placed by the caller before each
 ** character; see DrawC for where it stands afterwards.

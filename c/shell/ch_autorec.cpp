@@ -25,7 +25,6 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
-#include "dict/ch_dict.h"
 #include "plat_file.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"

@@ -24,19 +24,18 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_inslook.h"
+#include "text/ch_usage.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_high.h"
 #include "text/ch_sedit.h"
-#include "zdl/ch_zz.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -730,7 +729,7 @@ ColorButtonReleased(MirvakDialog *dog, MVXY x, MVXY y)
   if (MirvakChooseColor(GetColorButtonColor(i), dog->disco) != MV_OK) return;
   DialogInvalidateWindow();
   ShowAllQiangsWithNewColors();
-  PlatWindow *sb = StrokingBoxWindow();
+  PlatWindow *sb = ShellFeatures()->strokingBoxWindow();
   if (sb != nullptr) plat_window_invalidate(sb, nullptr);
 }
 
@@ -1054,7 +1053,7 @@ HandleDialogEvent(MirvakEvent *e)
     }
   } else if (e->what == MV_EV_MOUSE_MOVED) {
     plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
-    InvalidateInstantLookupIfNecessary(); /* the pane glosses the edit box's text */
+    ShellFeatures()->invalidateInstantLookup(); /* the pane glosses the edit box's text */
     return;
   }
   switch (dog->status) {
@@ -1063,7 +1062,7 @@ HandleDialogEvent(MirvakEvent *e)
   case DIALOG_STATUS_PROGRESS: ChoiceAnswer(dog, e); break;
   default: break;
   }
-  if (e->what == MV_EV_KEY_PRESSED) InvalidateInstantLookupIfNecessary();
+  if (e->what == MV_EV_KEY_PRESSED) ShellFeatures()->invalidateInstantLookup();
 }
 
 /* ---- The Colorize colour --------------------------------------------------- */

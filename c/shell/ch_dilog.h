@@ -105,6 +105,13 @@ void DialogAckAndStopReporting(const char *msg, const char *msg2, MVBool *stopFl
 MVStatus DialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
 MVStatus DialogOKCancelV(Vindo *v, const char *question);
 MVStatus DialogOKCancel(const char *question);
+
+/* The desktop's colour chooser, owned by the context's window (the main
+** window's for a null context), with *color preselected and the custom
+** colours offered: MV_OK and *color replaced when the user accepts (a colour
+** the user mixed joins the custom colours), else MV_NOT_OK and *color
+** unchanged. */
+MVStatus MirvakChooseColor(MirvakRGB *color, Disco *D);
 MVStatus DialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);
 MVKey DialogSaveV(Vindo *v, const char *question);               /* 's', '!' or 27 */
 MVKey DialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2); /* 'y', 'n' or 27 */

@@ -1,8 +1,8 @@
 /*
 ** ch_dilog_os.cpp: the OS half of the own dialogs: their windows ("Mirvak
 ** Dialog", pop-ups owned by the current main window), the window procedure,
-** the modal loop of button dialogs and the one-message step of the progress
-** loop.
+** the modal loop of button dialogs, the one-message step of the progress
+** loop, and the desktop's colour chooser.
 **
 ** Nested loops: a modal loop ends when its dialog is answered, when its
 ** dialog is replaced by another one (the outer question then answers Esc),
@@ -206,4 +206,23 @@ DialogGetOneEventForStopOrSuspend(void)
   if (!plat_peek_message(&msg, 1, 0, 0)) return;
   if (msg.win != nullptr && MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
   plat_msg_clear(&msg);
+}
+
+/* ---- The colour chooser ------------------------------------------------------ */
+
+MVStatus
+MirvakChooseColor(MirvakRGB *color, Disco *D)
+{
+  u32 custom[16];
+  if (color == nullptr) return MV_NOT_OK;
+  /* Without a context the chooser still belongs to the main window. */
+  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : GetMirvakWindow();
+  MirvakRGB *mine = CustomColors();
+  for (int i = 0; i < 16; i++) custom[i] = plat_rgb_from_colorref(mine[i]);
+  u32 rgb = plat_rgb_from_colorref(*color);
+  MVStatus st = plat_choose_color(owner, &rgb, custom);
+  if (st != MV_OK) return MV_NOT_OK;
+  *color = plat_colorref_from_rgb(rgb);
+  for (int i = 0; i < 16; i++) mine[i] = plat_colorref_from_rgb(custom[i]);
+  return MV_OK;
 }

@@ -24,17 +24,14 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_pin.h"
 #include "draw/ch_disco.h"
-#include "draw/ch_print.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_look.h"
-#include "shell/ch_menu.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_print.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
@@ -51,7 +48,6 @@
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
-#include "zdl/ch_zz.h"
 
 #include <cctype>
 #include <cstring>
@@ -149,7 +145,7 @@ OpenWelcomeDocument(void)
   MirvakCommand c;
   InitializeMirvakCommand(&c, UU_FILE);
   AddMirvakCommandArg(&c, path);
-  UUOpenHelpWindow(&c);
+  ShellFeatures()->openHelpWindow(&c);
 }
 
 /* ---- The grab ------------------------------------------------------------ */
@@ -190,7 +186,7 @@ FixTheGrabber(void)
 MVStatus
 ScrollListForAlphanumericKeys(Wenjian *w, MVKey key)
 {
-  if (w == nullptr || !UUIsTopless(w) || !UnumIsList(UUNumber(w))) return MV_NOT_OK;
+  if (w == nullptr || !ShellFeatures()->isTopless(w) || !ShellFeatures()->usageIsList(UUNumber(w))) return MV_NOT_OK;
   if (key < 128 && isupper((int)key)) key = (MVKey)tolower((int)key);
   if (key == 8 || key == 127) {
     if (typed.len == 0) return MV_OK;
@@ -199,13 +195,13 @@ ScrollListForAlphanumericKeys(Wenjian *w, MVKey key)
       WjGoToTop(w);
       InvalidateVindo(w);
     } else {
-      UUToplessMoveToString(w, typed.string);
+      ShellFeatures()->toplessMoveToString(w, typed.string);
     }
   } else if (key < 128 && isalnum((int)key)) {
     if (MirvakTickTocked(typed.when) || typed.len >= 99) typed.len = 0;
     typed.string[typed.len++] = (char)key;
     typed.string[typed.len] = 0;
-    UUToplessMoveToString(w, typed.string);
+    ShellFeatures()->toplessMoveToString(w, typed.string);
   } else {
     return MV_NOT_OK;
   }
@@ -311,7 +307,7 @@ DoGlobal(MirvakEvent *e, MVKey key)
   if (taken) return MV_OK;
   for (auto &mk : menuKeys) {
     if (key == mk.key) {
-      DoMenuCommand(e, mk.command);
+      ShellFeatures()->menuCommand(e, mk.command);
       return MV_OK;
     }
   }
@@ -325,14 +321,14 @@ DoGlobal(MirvakEvent *e, MVKey key)
     if (q) ShowFlipToolbar(e, QiangDisco(q));
     return MV_OK;
   }
-  case MV_KEY_BRUSH_TOOL: RecogBegin(e); return MV_OK;
+  case MV_KEY_BRUSH_TOOL: ShellFeatures()->recogBegin(e); return MV_OK;
   case MV_KEY_TOOLBAR_GENDER: ToolbarToggleGender(); ShowAllToolbars(); return MV_OK;
   case MV_KEY_PASTE: PasteIntoNewWindow(); return MV_OK;
-  case MV_KEY_LOOKUP_WORD: DoLookupWordDialog(); return MV_OK;
-  case MV_KEY_CHOOSE_SPECIAL_KEY: ChooseSpecialConvertKey(); return MV_OK;
-  case MV_KEY_COMBINE_WINDOWS: CombineAllWindows(); return MV_OK;
-  case MV_KEY_RECENT_WORDS: ListRecentVocabulary(); return MV_OK;
-  case MV_KEY_NUMBER_LINES_FROM_ZERO: MtcNumberLinesZero(); return MV_OK;
+  case MV_KEY_LOOKUP_WORD: ShellFeatures()->lookupWordDialog(); return MV_OK;
+  case MV_KEY_CHOOSE_SPECIAL_KEY: ShellFeatures()->chooseSpecialConvertKey(); return MV_OK;
+  case MV_KEY_COMBINE_WINDOWS: ShellFeatures()->combineWindows(); return MV_OK;
+  case MV_KEY_RECENT_WORDS: ShellFeatures()->listRecentVocabulary(); return MV_OK;
+  case MV_KEY_NUMBER_LINES_FROM_ZERO: ShellFeatures()->numberLinesFromZero(); return MV_OK;
   case MV_KEY_CLIP_NO_UNICODE: SetMirvakClipboardDisableUnicode(1); return MV_OK;
   case MV_KEY_CLIP_UNICODE: SetMirvakClipboardDisableUnicode(0); return MV_OK;
   case MV_KEY_LOOKUP_SELECTION: LookupSelection(e); return MV_OK;
@@ -341,12 +337,12 @@ DoGlobal(MirvakEvent *e, MVKey key)
   }
   switch (key) {
   case 27:
-    StopPronouncingString();
+    ShellFeatures()->stopPronouncing();
     FixTheGrabber();
     return MV_OK;
   case MV_KEY_TOOL_HAND: ToolbarSetCurrentTool(TOOLBAR_HAND); ShowAllToolbars(); return MV_OK;
   case MV_KEY_TOOL_IBEAM: ToolbarSetCurrentTool(TOOLBAR_IBEAM); ShowAllToolbars(); return MV_OK;
-  case MV_KEY_BRUSH_TOOL: RecogBegin(e); return MV_OK;
+  case MV_KEY_BRUSH_TOOL: ShellFeatures()->recogBegin(e); return MV_OK;
   case MV_KEY_TOOL_MOUTH: ToolbarSetCurrentTool(TOOLBAR_MOUTH); ShowAllToolbars(); return MV_OK;
   case MV_KEY_NEW: DoNew(); return MV_OK;
   case MV_KEY_SIZE_DOWN: ShowSizeDecrease(e); return MV_OK;
@@ -430,7 +426,7 @@ DoLocal(MirvakEvent *e, MVKey key)
   }
   case MV_KEY_FIND: SearchFind(w); return MV_OK;
   case MV_KEY_FIND_AGAIN: SearchAgain(e, w); return MV_OK;
-  case MV_KEY_DESCRIBE_WINDOW: DescribeCurrentWindow(w); return MV_OK;
+  case MV_KEY_DESCRIBE_WINDOW: ShellFeatures()->describeWindow(w); return MV_OK;
   case MV_KEY_SELECT_ALL:
     WjGoToBottom(w);
     WjSetHighlightRange(w, 0, WjNBytes(w));
@@ -495,7 +491,7 @@ HandleKey(MirvakEvent *e)
     char mbc[8];
     ZinToMBCZero(key, mbc);
     Disco *D = v ? VVDisco(v) : GetDiscoFromOSWinOrDefault(WEGetOSWin(e));
-    UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_ZI, mbc, e);
+    ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_ZI, mbc, e);
     return MV_OK;
   }
   if (key != 13 && (!readOnly || v == nullptr)) {
@@ -551,7 +547,7 @@ MouseDown(MirvakEvent *e)
     MouseDownVVTitlebar(e, v, D, x, y, row);
   } else if (rightOfText) {
     MouseWindowScroll(v, e);
-  } else if (DragForZidianCustomization(e, q, v, x, y) != MV_OK) {
+  } else if (ShellFeatures()->dragForZidianCustomization(e, q, v, x, y) != MV_OK) {
     /* a press in a character-entry order window may start a drag instead */
     PointSelectWaitMouseUp(e, D, v, x, y, GetAdjustedCurrentTool(WEGetCtrl(e)));
   }
@@ -631,7 +627,7 @@ HandleQiangEvent(MirvakEvent *e)
   switch (WEGetWhat(e)) {
   case MV_EV_KEY_PRESSED: {
     MVStatus st = HandleKey(e);
-    InvalidateInstantLookupIfNecessary(); /* the insertion point may have moved */
+    ShellFeatures()->invalidateInstantLookup(); /* the insertion point may have moved */
     return st;
   }
   case MV_EV_MOUSE_DOWN: MouseDown(e); return MV_OK;
@@ -643,7 +639,7 @@ HandleQiangEvent(MirvakEvent *e)
     Qiang *q = GetQiangFromOSWin(WEGetOSWin(e));
     if (q) QiangMouseMoved(e, q, e->x, e->y);
     else if (QiangHidden() == nullptr) SorryGenericWarning("q == NULL in HandleQiangEvent");
-    InvalidateInstantLookupIfNecessary(); /* the pane follows the mouse */
+    ShellFeatures()->invalidateInstantLookup(); /* the pane follows the mouse */
     return MV_OK;
   }
   default: return MV_NOT_OK;

@@ -13,10 +13,11 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_tree.h"
-#include "dict/ch_dict.h"
+#include "text/ch_usage.h"
 #include "draw/ch_font.h"
 #include "shell/ch_curl.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_cfgdoc.h"
@@ -130,7 +131,7 @@ DoHelp(const char *name, MVPathId folder, int mode)
     MirvakCommand c;
     InitializeMirvakCommand(&c, UU_FILE);
     AddMirvakCommandArg(&c, path);
-    w = UUOpenHelpWindow(&c);
+    w = ShellFeatures()->openHelpWindow(&c);
   }
   if (w == nullptr || anchor[0] == 0) return;
   WjPos pos = WJPOS_NONE;

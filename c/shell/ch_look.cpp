@@ -11,11 +11,10 @@
 #include "base/ch_cfg.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_pin.h"
+#include "text/ch_usage.h"
 #include "draw/ch_big.h"
 #include "draw/ch_south.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_help.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
@@ -52,7 +51,7 @@ StacksToLookupText(const char *text, MVBool *clone)
   std::vector<ZiNum> zins;
   for (const char *p = hanzi.c_str(); *p && zins.size() <= 21;) zins.push_back(ZiNumberAdvance(&p));
   if (zins.size() == 1) return hanzi;
-  if (zins.size() >= 2 && zins.size() <= 21 && CiaAskIndex(zins.data(), zins.size(), nullptr) == vocabStatusFound)
+  if (zins.size() >= 2 && zins.size() <= 21 && ShellFeatures()->isWord(zins.data(), zins.size()))
     return hanzi;
   *clone = 1;
   return "";
@@ -85,7 +84,7 @@ LookupTag(MirvakEvent *e, Wenjian *w, WjPos start, MVRow row, const char *text)
     OpenFileHREF(e, w, row, text);
   } else if (MatchBigTag(text)) {
     char zi[16];
-    if (CopyTagAttributeEquals(text, "zi", zi, sizeof zi) > 0) UULookupVocab(e, D, row, zi, -1);
+    if (CopyTagAttributeEquals(text, "zi", zi, sizeof zi) > 0) ShellFeatures()->lookupVocab(e, D, row, zi, -1);
   } else if (MatchTag(text, "img")) {
     char src[513];
     if (CopyTagAttributeEquals(text, "src", src, sizeof src) == 0 || strchr(src, '.')) return;
@@ -96,13 +95,13 @@ LookupTag(MirvakEvent *e, Wenjian *w, WjPos start, MVRow row, const char *text)
       InitializeMirvakCommand(&c, UU_PICDESC);
       AddMirvakCommandArg(&c, text);
       c.event = e;
-      UUNewWindowForParsedCommand(D, row, &c);
+      ShellFeatures()->newWindowForParsedCommand(D, row, &c);
     }
   } else if (MatchTag(text, "wow")) {
     std::string value(3001, 0);
     char help[600];
     if (CopyTagAttributeEquals(text, "cmd", value.data(), value.size()) > 0) {
-      UUProcessButton(e, w, value.c_str(), row, 0);
+      ShellFeatures()->processButton(e, w, value.c_str(), row, 0);
     } else if (CopyTagAttributeEquals(text, "help", help, sizeof help) > 0) {
       const char *hash = strrchr(help, '#');
       if (hash == nullptr || hash[1] == 0) return;
@@ -111,19 +110,19 @@ LookupTag(MirvakEvent *e, Wenjian *w, WjPos start, MVRow row, const char *text)
       if (cut == std::string::npos) cut = part.find('/');
       if (cut != std::string::npos) part.resize(cut);
       if (part.find('.') != std::string::npos) DoHelp(help, HELPPATH, 1);
-      else UULookupVocab(e, D, row, part.c_str(), -1);
+      else ShellFeatures()->lookupVocab(e, D, row, part.c_str(), -1);
     } else if (FindTagAttribute(text, "href")) {
       OpenFileHREF(e, w, row, text);
     } else if (FindTagAttribute(text, "band")) {
-      OpenWindowToDescribeWowBand(D, row, text);
+      ShellFeatures()->describeWowBand(D, row, text);
     } else if (FindTagAttribute(text, "gloss")) {
-      UUOpenGlossWindow(D, row, text);
+      ShellFeatures()->openGlossWindow(D, row, text);
     } else {
       char type[16] = "";
       CopyTagAttributeEquals(text, "type", type, sizeof type);
       if (strcmp(type, "flashform") == 0) return;
       if (CopyTagAttributeEquals(text, "value", value.data(), value.size()) > 0)
-        UULookupVocab(e, D, row, value.c_str(), -1);
+        ShellFeatures()->lookupVocab(e, D, row, value.c_str(), -1);
     }
   } else if (MatchTag(text, "clock")) {
     if (row != -3) StartInlineClocks();
@@ -152,7 +151,7 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
   if (n <= 0 || text[0] == 0) return;
   text.resize(strlen(text.c_str()));
   if (text.rfind("\xE2\x97\x8E", 0) == 0) { /* U+25CE, the fix-notation mark */
-    DisambiguateThis(w, text.c_str());
+    ShellFeatures()->disambiguate(w, text.c_str());
     return;
   }
   MVRow r = LARow(w, start, VVCountRows(v));
@@ -160,7 +159,7 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
   WjSetHighlightRange(w, end, end);
   InvalidateVindo(w);
   if (IsTriangleButton(text.c_str())) {
-    UUProcessButton(e, w, text.c_str() + 3, row, 1);
+    ShellFeatures()->processButton(e, w, text.c_str() + 3, row, 1);
     return;
   }
   if ((WjPos)text.size() > len) text.resize(len);
@@ -171,7 +170,7 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
   }
   if (!ZinIsCJK(ZiNumber(text.c_str())) && LaunchUrlWithOsIfKnownScheme(e, w, text.c_str()) == MV_OK) return;
   if (pronounce) {
-    PronounceString(e, StacksToPinyin(text.c_str()).c_str());
+    ShellFeatures()->pronounce(e, StacksToPinyin(text.c_str()).c_str());
     return;
   }
   if (text[0] != '<') {
@@ -179,10 +178,10 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
       MVBool clone = 0;
       std::string what = StacksToLookupText(text.c_str(), &clone);
       if (clone) CloneInstantLookup();
-      else UULookupVocab(e, nullptr, row, what.c_str(), -1);
+      else ShellFeatures()->lookupVocab(e, nullptr, row, what.c_str(), -1);
       return;
     }
-    UULookupVocab(e, nullptr, row, text.c_str(), -1);
+    ShellFeatures()->lookupVocab(e, nullptr, row, text.c_str(), -1);
     return;
   }
   LookupTag(e, w, start, row, text.c_str());

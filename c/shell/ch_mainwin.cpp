@@ -28,14 +28,12 @@
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
-#include "shell/ch_menu.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
@@ -327,7 +325,7 @@ DecideWindowSizeFromCfg(PlatWindow *win)
 void
 PasteInNewWindow(void)
 {
-  Wenjian *w = UUNewWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
+  Wenjian *w = ShellFeatures()->newWindowForUnparsedCommand(nullptr, -3, UU_NO_OPERATION, nullptr, nullptr);
   if (w == nullptr) return;
   WjEditingIsEnabled(w, MV_SET_TRUE);
   DoEdit(w, MV_KEY_PASTE);
@@ -354,7 +352,7 @@ DoLookupWord(const char *utf8Word)
 {
   MVBool adjacent = CfgOptionLookupAdjacent(MV_ASK);
   CfgOptionLookupAdjacent(MV_SET_TRUE);
-  UULookupVocab(nullptr, nullptr, -3, utf8Word, -1);
+  ShellFeatures()->lookupVocab(nullptr, nullptr, -3, utf8Word, -1);
   CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
 }
 
@@ -368,7 +366,7 @@ DoDropFiles(PlatWindow *win, const char *paths)
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     std::string one = all.substr(start, end - start);
-    if (!one.empty()) UUNewWindowForUnparsedCommand(nullptr, -3, UU_FILE, one.c_str(), nullptr);
+    if (!one.empty()) ShellFeatures()->newWindowForUnparsedCommand(nullptr, -3, UU_FILE, one.c_str(), nullptr);
     start = end + 1;
   }
   plat_window_invalidate(win, nullptr);
@@ -622,17 +620,17 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   }
   switch (e->what) {
   case MV_EV_KEY_PRESSED:
-    CvtWrapUp();
+    ShellFeatures()->conversionWrapUp();
     KeyPressedFlagForLookup(MV_SET_TRUE);
     HandleQiangEvent(e);
     OfferSelection(); /* Shift and the arrows, or Select All */
     break;
   case MV_EV_MOUSE_DOWN:
-    CvtWrapUp();
+    ShellFeatures()->conversionWrapUp();
     HandleQiangEvent(e);
     break;
   case MV_EV_MOUSE_RIGHT_DOWN:
-    CvtWrapUp();
+    ShellFeatures()->conversionWrapUp();
     HandleMouseRightDown(e);
     break;
   case MV_EV_MOUSE_MOVED:
@@ -645,8 +643,8 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   case MV_EV_DRAW: DoPaint(win); break;
   case MV_EV_COMMAND:
     if (e->pullCommand != 0) {
-      CvtWrapUp();
-      DoMenuCommand(e, e->pullCommand);
+      ShellFeatures()->conversionWrapUp();
+      ShellFeatures()->menuCommand(e, e->pullCommand);
       OfferSelection(); /* Edit > Select All */
     }
     break;

@@ -36,9 +36,9 @@
 #include "shell/ch_prog.h"
 
 #include "base/ch_err.h"
-#include "dict/ch_inslook.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "text/ch_w.h"
 #include "plat.h"
@@ -348,8 +348,8 @@ GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo
   pei.runAfterGui = runAfterGui;
   pei.updateDialog = updateDialog;
   MVBool liftInhibit = 0;
-  if (!InstantLookupIsInhibited(MV_ASK)) {
-    InstantLookupIsInhibited(MV_SET_TRUE);
+  if (!ShellFeatures()->instantLookupIsInhibited(MV_ASK)) {
+    ShellFeatures()->instantLookupIsInhibited(MV_SET_TRUE);
     liftInhibit = 1;
   }
   MirvakThread worker = nullptr;
@@ -362,7 +362,7 @@ GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo
     MirvakThreadJoin(&worker, nullptr);
     DialogRestore();
   }
-  if (liftInhibit) InstantLookupIsInhibited(MV_SET_FALSE);
+  if (liftInhibit) ShellFeatures()->instantLookupIsInhibited(MV_SET_FALSE);
   FinishProgressEventInfo(&pei);
 }
 

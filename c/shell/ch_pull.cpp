@@ -25,11 +25,11 @@
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
-#include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_tool.h"
@@ -45,7 +45,6 @@
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
-#include "zdl/ch_zz.h"
 
 #include <cstdio>
 #include <cstring>
@@ -420,8 +419,8 @@ RefreshFile(void)
   MSWinEnabDisabItem(MV_CMD_PAGINATE, f.selectable);
   MSWinEnabDisabItem(MV_CMD_PRINT, f.selectable);
   /* the stroking box, when open, is something Close and Close All close */
-  MSWinEnabDisabItem(MV_CMD_CLOSE, f.selectable || StrokingBoxIsActive());
-  MSWinEnabDisabItem(MV_CMD_CLOSE_ALL, f.selectable || StrokingBoxIsActive());
+  MSWinEnabDisabItem(MV_CMD_CLOSE, f.selectable || ShellFeatures()->strokingBoxIsActive());
+  MSWinEnabDisabItem(MV_CMD_CLOSE_ALL, f.selectable || ShellFeatures()->strokingBoxIsActive());
   MSWinEnabDisabItem(MV_CMD_FLASHCARDS, 1);
 }
 

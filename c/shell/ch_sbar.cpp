@@ -17,10 +17,11 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "dict/ch_dict.h"
+#include "text/ch_usage.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_qiang.h"
@@ -102,8 +103,8 @@ ComputeThumbPosition(ScrollbarPos *sp)
   MVXY lo, hi;
   ThumbRange(sp, &lo, &hi);
   i64 room = AbovePlusBelow(sp);
-  if (UUIsTopless(w)) {
-    double f = ToplessScrollbarPosition(w);
+  if (ShellFeatures()->isTopless(w)) {
+    double f = ShellFeatures()->toplessScrollbarPosition(w);
     if (!(f >= 0 && f <= 1)) f = 0;
     sp->thumbPosition = Clamp(lo + (i64)(f * (double)room), lo, hi);
     return;

@@ -26,16 +26,16 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
+#include "text/ch_usage.h"
+#include "shell/ch_feat.h"
+#include "shell/ch_print.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_tool.h"
 #include "text/ch_cfgdoc.h"
 #include "text/ch_file.h"
-#include "dict/ch_inslook.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
-#include "draw/ch_print.h"
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
@@ -440,7 +440,7 @@ ShowChangeInstantLookup(MVBoolOp op)
   if (q == QiangHidden()) return;
   Disco *D = QiangDisco(q);
   if (want) {
-    InstantLookupSetCurrentString("");
+    ShellFeatures()->setInstantLookupString("");
     ReduceInstantLookupRowsIfMust(D);
     if (RaiseBottomWindowIfMust(D) != MV_OK) {
       QiangInstantLookupIsOn(q, MV_SET_FALSE);
@@ -553,7 +553,7 @@ void
 ShowChangeSimpleFormOption(MVBoolOp op)
 {
   CfgOptionSimpleForm(op);
-  RedoDictionaryWindows();
+  ShellFeatures()->redoDictionaryWindows();
   InvalidateAllQiangs();
 }
 
@@ -672,7 +672,7 @@ InSeparatebox(Disco *D, MVXY x, MVXY y, MVRow row, MVBool hasClose, MVBool hasZo
 static void
 TitleOf(Wenjian *w, char *buf, size_t size)
 {
-  if (!UUGetExpandedTitle(w, buf, size)) snprintf(buf, size, "%s", WjTitle(w));
+  if (!ShellFeatures()->getExpandedTitle(w, buf, size)) snprintf(buf, size, "%s", WjTitle(w));
   buf[LegalizeUTF8Termination(buf, strlen(buf))] = 0;
 }
 
@@ -1018,8 +1018,8 @@ QiangOSWinTitleText(Qiang *q, char *out, size_t size)
   for (Vindo *v = QiangVFirst(q); v && strlen(buf) <= OS_TITLE_LIMIT; v = VVNextLocal(v)) {
     Wenjian *w = VVWenjian(v);
     if (v != QiangVFirst(q)) AppendBounded(buf, sizeof buf, "; ");
-    if (VVTitlebarRow(v) == -1 && (WjEditingIsEnabled(w, MV_ASK) || WjNeedsToBeSaved(w)) && UUDbLoc(w) == nullptr &&
-        strcmp(WjTitle(w), UntitledName()) != 0)
+    if (VVTitlebarRow(v) == -1 && (WjEditingIsEnabled(w, MV_ASK) || WjNeedsToBeSaved(w)) &&
+        !ShellFeatures()->isDictionaryFile(w) && strcmp(WjTitle(w), UntitledName()) != 0)
       AppendBounded(buf, sizeof buf, TitlebarEditingUnsavedString(w));
     /* the plain title: the expanded one would repeat the editing mark */
     AppendBounded(buf, sizeof buf, WjTitle(w));
@@ -1297,7 +1297,7 @@ DrawQiang(Disco *D)
   MVBool pane = QiangInstantLookupIsOn(q, MV_ASK);
   if (updatingClocks) {
     ShowQiangVindos(q, D, -1, max);
-    if (pane) DrawInstantLookup(D);
+    if (pane) ShellFeatures()->drawInstantLookup(D);
     return;
   }
   MVBool all = D->dirtyRect.w < 1;
@@ -1322,8 +1322,8 @@ DrawQiang(Disco *D)
     DiscoDrawLine(D, pr->x, pr->y - 1, pr->x + pr->w, pr->y - 1, fg);
     DiscoDrawLine(D, pr->x - 1, pr->y - 1, pr->x - 1, pr->y + pr->h, fg);
     DiscoDrawLine(D, pr->x + pr->w + 1, pr->y - 1, pr->x + pr->w + 1, pr->y + pr->h, fg);
-    InstantLookupSetCurrentString("");
-    DrawInstantLookup(D);
+    ShellFeatures()->setInstantLookupString("");
+    ShellFeatures()->drawInstantLookup(D);
   }
   MVRect *tr = QiangToolbarRect(q);
   if (QiangToolbarIsVisible(q, MV_ASK) && (all || Meets(&D->dirtyRect, tr))) DrawToolbarStrip(q, D);
@@ -1396,7 +1396,7 @@ ShowDrawInstantLookupNothing(Disco *D)
 void
 CloneInstantLookup(void)
 {
-  const char *gloss = InstantLookupGloss();
+  const char *gloss = ShellFeatures()->instantLookupGloss();
   if (gloss == nullptr || *gloss == 0) {
     plat_beep();
     return;
@@ -1422,6 +1422,6 @@ ShowCfgImport(Wenjian *w)
   }
   ClearFreetypeCache();
   InvalidateAllQiangs();
-  RedoDictionaryWindows();
-  RefreshZidianCustomizationWindowGlobal();
+  ShellFeatures()->redoDictionaryWindows();
+  ShellFeatures()->refreshZidianCustomization();
 }

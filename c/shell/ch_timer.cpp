@@ -14,24 +14,21 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
-#include "convert/ch_cnvrt.h"
-#include "draw/ch_print.h"
 #include "base/ch_time.h"
-#include "dict/ch_dict.h"
-#include "dict/ch_pin.h"
 #include "draw/ch_south.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_print.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
-#include "zdl/ch_zz.h"
 
 static MVCLOCK timeToRefresh; /* the next whole second for the inline clocks */
 static int lastStep;
@@ -73,10 +70,10 @@ MirvakDoTimerAction(void)
     WatchOSClipboardWhileIdle();
     STOP(7);
   }
-  if (!DialogExists() && !CvtBarIsOpen() && SayIfSorry()) STOP(8);
-  ContinuePronouncingString(); /* 9 */
+  if (!DialogExists() && !ShellFeatures()->conversionBarIsOpen() && SayIfSorry()) STOP(8);
+  ShellFeatures()->continuePronouncing(); /* 9 */
   MakeWinBigEnough();          /* 10 */
-  UUToplessEconomize();
+  ShellFeatures()->toplessEconomize();
   UpdateInsertionPoint();
   BlinkIfEditing();
   OpenPostponedFile();
@@ -86,8 +83,8 @@ MirvakDoTimerAction(void)
     PretendMouseMoved();
     KeyPressedFlagForLookup(MV_SET_FALSE);
   }
-  RecogCheckTimeForAutoOK();     /* 14 */
-  StrokingBoxUnblinkWhileIdle(); /* 15 */
+  ShellFeatures()->recogCheckAutoOK();     /* 14 */
+  ShellFeatures()->strokingBoxUnblink(); /* 15 */
   lastStep = 15;
 }
 

@@ -32,14 +32,14 @@
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "dict/ch_dict.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_pic.h"
 #include "draw/ch_zi.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
-#include "shell/ch_menu.h"
+#include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
@@ -47,7 +47,6 @@
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"
-#include "zdl/ch_zz.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -578,12 +577,12 @@ ProcessToolbarChoice(Disco *D, MVToolId tool, MirvakEvent *e)
       ShowAllToolbars();
     }
     break;
-  case TOOLBAR_BRUSH: RecogBegin(e); break;
+  case TOOLBAR_BRUSH: ShellFeatures()->recogBegin(e); break;
   case TOOLBAR_INSTANT: ShowChangeInstantLookup(MV_TOGGLE); break;
-  case TOOLBAR_LOOKUP: DoLookupWordDialog(); break;
+  case TOOLBAR_LOOKUP: ShellFeatures()->lookupWordDialog(); break;
   case TOOLBAR_ZIFREQ: VVOpenDataDocumentReadOnly("Text/mostused.mirvak"); break;
-  case TOOLBAR_CIPY: UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "ci2dian3", e); break;
-  case TOOLBAR_ENGABC: UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_ENGABC, "English", e); break;
+  case TOOLBAR_CIPY: ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "ci2dian3", e); break;
+  case TOOLBAR_ENGABC: ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_ENGABC, "English", e); break;
   case TOOLBAR_JUMP: ShowFlipToolbar(e, D); break;
   default: break;
   }
@@ -865,7 +864,7 @@ ToolbarCycleDecoration(void)
   if (decoList.empty()) return;
   if (decoReadPos >= decoList.size()) decoReadPos = 0;
   tBar.picName = decoList[decoReadPos++];
-  InstantLookupSetCurrentString("");
+  ShellFeatures()->setInstantLookupString("");
   InvalidateAllBars();
 }
 

@@ -26,7 +26,6 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
-#include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"

@@ -20,7 +20,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "draw/ch_print.h"
+#include "draw/ch_printset.h"
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "text/ch_la.h"

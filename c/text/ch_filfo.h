@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "base/ch_zicompat.h"
 #include "mirvak.h"
 
 /* ---- Formats ------------------------------------------------------------ */
@@ -203,7 +204,6 @@ MVBool UniToGBTwoBytesNoExtension(ZiNum zin, uc *two);
 MVStatus UniToGB4(ZiNum zin, uc *four);
 MVBool IsOriginalBig5(const uc *two);
 MVBool IsOriginalGB(const uc *two);
-ZiNum FFXlatCompatible(ZiNum zin);
 ZiNum FFXlatCompatibleKangxiRadical(ZiNum zin);
 /* The index of value in the sorted array, count when absent. */
 size_t Bsearch16(u16 value, const u16 *array, size_t count);

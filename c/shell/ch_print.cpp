@@ -1,8 +1,6 @@
 /*
-** ch_print.cpp: printing's settings (WPS, kept in the options) and the page
-** geometry derived from a printer's measurement and the screen's layout.
-** The options text is outside input: its margins pass the same checks as
-** margins typed in the page setup.
+** ch_print.cpp: the page geometry derived from a printer's measurement and
+** the screen's layout, with the settings of draw/ch_printset.
 **
 ** Also here: the print job (pages and copies in the order chosen, each page
 ** drawn through a printer Disco into the page surface plat/ puts on paper),
@@ -11,7 +9,7 @@
 ** kept). A job runs on the GUI thread; between pages plat/ lets the desktop
 ** handle its events, so the progress dialog's Cancel is seen.
 */
-#include "draw/ch_print.h"
+#include "shell/ch_print.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,90 +26,8 @@
 #include "text/ch_la.h"
 #include "text/ch_w.h"
 
-static MirvakPrintSettings WPS = {{1.0f, 1.0f, 1.0f, 1.0f}, 1, 1, 0, 0};
+static MirvakPrintSettings &WPS = *GetMirvakPrintSettings(); /* the settings, kept in draw/ch_printset */
 static i32 cachePrinterWid, cachePrinterHi;
-
-MirvakPrintSettings *
-GetMirvakPrintSettings(void)
-{
-  return &WPS;
-}
-
-static MVBool
-BoolOp(MVBool *flag, MVBoolOp op)
-{
-  if (op == MV_SET_FALSE) *flag = 0;
-  else if (op == MV_SET_TRUE) *flag = 1;
-  else if (op == MV_TOGGLE) *flag = !*flag;
-  return *flag;
-}
-
-MVBool FoliosArePrinted(MVBoolOp op) { return BoolOp(&WPS.printFolios, op); }
-MVBool PageBreaksAreShown(MVBoolOp op) { return BoolOp(&WPS.showPageBreaks, op); }
-MVBool ColorsArePrinted(MVBoolOp op) { return BoolOp(&WPS.printWithColor, op); }
-
-static MVBool
-MarginIsValid(float v)
-{
-  return std::isfinite(v) && v >= 0;
-}
-
-void
-SetPrintMarginsFromConfig(const char *text)
-{
-  float m[4];
-  char unit[3] = "";
-  if (text == nullptr || sscanf(text, "%f %f %f %f %2s", &m[0], &m[1], &m[2], &m[3], unit) != 5) return;
-  MVBool cm = unit[0] == 'c';
-  for (float &v : m) {
-    if (!MarginIsValid(v)) return;
-    if (cm) v = (float)(v / 2.54);
-  }
-  memcpy(WPS.printMargin, m, sizeof m);
-  WPS.centimeters = cm;
-}
-
-void
-GetPrintMarginsForConfig(char *buf, size_t size)
-{
-  double f = WPS.centimeters ? 2.54 : 1.0;
-  snprintf(buf, size, "%f %f %f %f %s", WPS.printMargin[0] * f, WPS.printMargin[1] * f, WPS.printMargin[2] * f,
-           WPS.printMargin[3] * f, WPS.centimeters ? "cm" : "in");
-}
-
-void
-GetPrintMarginFromString(const char *text, float *margin)
-{
-  float v;
-  if (text == nullptr || sscanf(text, "%f", &v) != 1 || !MarginIsValid(v)) return;
-  *margin = WPS.centimeters ? (float)(v / 2.54) : v;
-}
-
-static void
-ReadMargins(const char *value, int)
-{
-  SetPrintMarginsFromConfig(value);
-}
-
-static void
-WriteMargins(CfgStorage *cs, const char *key)
-{
-  char buf[200];
-  GetPrintMarginsForConfig(buf, sizeof buf);
-  CfgPrint(cs, key, buf);
-}
-
-void
-PrintInitialize(void)
-{
-  static MVBool registered;
-  if (registered) return;
-  registered = 1;
-  CfgRegisterFlag("printColor", ColorsArePrinted);
-  CfgRegisterFlag("printPageBreak", PageBreaksAreShown);
-  CfgRegisterFlag("printPageNum", FoliosArePrinted);
-  CfgRegisterOwner("printMargins", ReadMargins, WriteMargins);
-}
 
 /* ---- Geometry ------------------------------------------------------------ */
 
@@ -152,14 +68,6 @@ GetScreenDependentDimensions(MirvakPrintInfo *pi)
 }
 
 /* ---- Measuring -------------------------------------------------------------- */
-
-static MVBool mirdowsPrinting;
-
-MVBool
-MirdowsPrinting(void)
-{
-  return mirdowsPrinting;
-}
 
 MVStatus
 GetPrinterAndPaperDimensions(MirvakPrintInfo *pi)
@@ -400,10 +308,10 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   PlatPrintChoice choice;
   PlatPrinterInfo printer;
   PlatWindow *owner = GetMirvakWindow();
-  mirdowsPrinting = 1;
+  SetMirdowsPrinting(1);
   MVStatus st = plat_print_dialog(owner, &choice, &printer);
   if (st != MV_OK) {
-    mirdowsPrinting = 0;
+    SetMirdowsPrinting(0);
     return st;
   }
   /* Every printer here copies bitmaps, so none is refused for graphics. */
@@ -427,7 +335,7 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   if (pi->cancelled) st = MV_ERR_CANCELED;
   /* every end of a job gives the program back */
   plat_print_progress_close();
-  mirdowsPrinting = 0;
+  SetMirdowsPrinting(0);
   if (owner) plat_window_enable(owner, 1);
   return st;
 }

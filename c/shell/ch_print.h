@@ -1,23 +1,16 @@
 /*
-** ch_print.h: printing's settings and page geometry. A document prints as it
+** ch_print.h: the print job and its page geometry. A document prints as it
 ** looks on the screen: each printed line holds one display row, the printer's
 ** row height scaled from the screen's in the proportion of the printable
 ** width to the sub-window's text width. The settings (margins, page numbers,
-** page breaks on screen, colour) are kept in the options.
+** page breaks on screen, colour) are draw/ch_printset, kept in the options.
 */
 #ifndef CH_PRINT_H
 #define CH_PRINT_H
 
+#include "draw/ch_printset.h"
 #include "mirvak.h"
 #include "plat.h"
-
-typedef struct MirvakPrintSettings {
-  float printMargin[4];   /* left, right, top, bottom, inches, each >= 0 */
-  MVBool printFolios;     /* the page number at the bottom centre */
-  MVBool showPageBreaks;  /* page breaks shown on the screen */
-  MVBool printWithColor;  /* the screen's colours on paper */
-  MVBool centimeters;     /* margins shown and typed in cm (1 in = 2.54 cm) */
-} MirvakPrintSettings;
 
 /* One job's or one measurement's geometry (zero-filled first). */
 typedef struct MirvakPrintInfo {
@@ -38,21 +31,7 @@ typedef struct MirvakPrintInfo {
   i32 leftX, topY;          /* top-left of the printable area, device pixels */
 } MirvakPrintInfo;
 
-MirvakPrintSettings *GetMirvakPrintSettings(void);
-MVBool FoliosArePrinted(MVBoolOp op);
-MVBool PageBreaksAreShown(MVBoolOp op);
-MVBool ColorsArePrinted(MVBoolOp op);
-/* Connects the settings to the options store (once). */
-void PrintInitialize(void);
 
-/* The margins option "%f %f %f %f %2s": all four values valid (numbers, not
-** negative) and a unit, or nothing changes; a unit beginning with "c" is
-** centimetres. */
-void SetPrintMarginsFromConfig(const char *text);
-void GetPrintMarginsForConfig(char *buf, size_t size);
-/* One typed margin in the display unit; a value that is not a number, or is
-** negative, leaves *margin unchanged. */
-void GetPrintMarginFromString(const char *text, float *margin);
 
 /* The printable area for the current margins (always MV_OK). */
 MVStatus OSGetPaperDimensions(MirvakPrintInfo *pi, const float margins[4]);
@@ -85,7 +64,6 @@ MVStatus PrintOneCopy(MirvakPrintInfo *pi, u32 first, u32 last);
 /* The print job: dialog, setup, pages and copies in the chosen order.
 ** MV_ERR_CANCELED when the user cancelled the dialog or the job. */
 MVStatus ReallyPrintOnPaper(MirvakPrintInfo *pi);
-MVBool MirdowsPrinting(void); /* the print dialog is open or a job prints */
 /* Prints the sub-window and reports what went wrong (nothing when it
 ** succeeded or was cancelled); returns the job's status. */
 MVStatus PrintOnPaper(Vindo *v);

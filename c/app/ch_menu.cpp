@@ -11,7 +11,7 @@
 ** one-line dialogs (through ch_rover), combining main windows, the web links
 ** of a selection, opening the data folder, and the window description.
 */
-#include "shell/ch_menu.h"
+#include "app/ch_menu.h"
 
 #include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
@@ -24,7 +24,6 @@
 #include "dict/ch_dict.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
-#include "draw/ch_print.h"
 #include "shell/ch_curl.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
@@ -32,6 +31,7 @@
 #include "shell/ch_help.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_print.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
@@ -392,6 +392,23 @@ CloseAllCommand(void)
   CloseStrokingBoxIfOpen();
 }
 
+/* The i-th recent font as the hanzi or pinyin font; with Shift held, or
+** when the file is gone, the item is offered for removal instead. */
+static void
+OpenRecentFont(MirvakEvent *e, int i, MVBool hanzi)
+{
+  const char *name = hanzi ? GetRecentHanziFontName(i) : GetRecentPinyinFontName(i);
+  if (name == nullptr) return;
+  MVBool shift = e != nullptr && WEGetShift(e);
+  if (shift || !FileExists(name)) {
+    ClearOneRecentFontItem(i, name, shift, hanzi);
+    return;
+  }
+  char path[MV_FONT_PATH_MAX];
+  snprintf(path, sizeof path, "%s", name);
+  DoSetFontFromPath(path, hanzi);
+}
+
 static void
 ToggleWith(MVBool (*accessor)(MVBoolOp))
 {
@@ -511,11 +528,11 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case MV_CMD_LIST_SEAL_RADICALS: NewWindowFor(UU_BUSHOU_SEAL, nullptr, e); break;
   case MV_CMD_SAMPLE_TEXTS: DoHelp("sample.mirvak", TEXTPATH, 0); break;
   case MV_CMD_RECENT_PINYIN_FONT:
-    DoOpenRecentPinyinFont(e, param);
+    OpenRecentFont(e, param, 0);
     InvalidateAllQiangs();
     break;
   case MV_CMD_RECENT_HANZI_FONT:
-    DoOpenRecentHanziFont(e, param);
+    OpenRecentFont(e, param, 1);
     InvalidateAllQiangs();
     break;
   case MV_CMD_CLEAR_RECENT_PINYIN_FONTS: ClearRecentPinyinFonts(); break;
