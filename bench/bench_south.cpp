@@ -192,6 +192,22 @@ NewPangoLayout(cairo_t *cr, PangoFontMap *map)
   return layout;
 }
 
+/* Drops the last reference of a Pango font map and waits until it is gone.
+** Pango sets up fontconfig for a new map on a thread of its own, which keeps
+** the map (and the fonts it made) alive until it has finished and its
+** completion has run on this thread's main context: resetting Cairo before
+** then finds fonts still alive (an assertion in Cairo) on a loaded machine. */
+void
+FreeFontMap(PangoFontMap *map)
+{
+  gpointer alive = map;
+  g_object_add_weak_pointer(G_OBJECT(map), &alive);
+  g_object_unref(map);
+  while (g_atomic_pointer_get(&alive) != nullptr) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+}
+
 void
 BM_PangoWarmRepaint(benchmark::State &state)
 {
@@ -209,7 +225,7 @@ BM_PangoWarmRepaint(benchmark::State &state)
   }
   state.counters["rows"] = lines;
   g_object_unref(layout);
-  g_object_unref(map);
+  FreeFontMap(map);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
@@ -229,9 +245,9 @@ BM_PangoColdRepaint(benchmark::State &state)
     lines = RepaintPango(cr, layout);
     cairo_surface_flush(surface);
     g_object_unref(layout);
-    g_object_unref(map);
     benchmark::ClobberMemory();
     state.PauseTiming();
+    FreeFontMap(map); /* untimed: Pango's set-up thread may still hold it */
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     cairo_debug_reset_static_data(); /* no Cairo object is alive here */
