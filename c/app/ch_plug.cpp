@@ -15,7 +15,11 @@
 #include "app/ch_init.h"
 #include "app/ch_quit.h"
 #include "base/ch_hook.h"
+#include "cards/ch_flasp.h"
+#include "cave/ch_cave.h"
+#include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_feathook.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
@@ -55,6 +59,77 @@ quitWithoutSaving(void)
   ReallyQuitMirvak();
 }
 
+/* ---- The features above the dictionaries -------------------------------- */
+
+/* The option windows' commands, run in place from their buttons: one that
+** opens an option window. */
+#define OPEN_COMMAND(name, call)                                                     \
+  static MVStatus name(MirvakEvent *, Wenjian *, const char *, const char *)        \
+  {                                                                                  \
+    call();                                                                          \
+    return MV_OK;                                                                    \
+  }
+OPEN_COMMAND(XformsCommand, DoTransformationOptions)
+OPEN_COMMAND(TbarCommand, DoToolbarOptions)
+OPEN_COMMAND(DiccfgCommand, DoDictionaryOptions)
+
+/* A button of an option window that acts on the window. */
+#define WINDOW_COMMAND(name, call)                                                   \
+  static MVStatus name(MirvakEvent *, Wenjian *w, const char *, const char *)       \
+  {                                                                                  \
+    if (!w) return MV_ERR_PARAM;                                                     \
+    call(w);                                                                         \
+    return MV_OK;                                                                    \
+  }
+WINDOW_COMMAND(TbardefCommand, ShowDefaultTools)
+WINDOW_COMMAND(XfallCommand, ShowAllTransformations)
+WINDOW_COMMAND(XfnoneCommand, ShowNoTransformations)
+WINDOW_COMMAND(XfdefCommand, ShowDefaultTransformations)
+
+/* A button of an option window with the option it sets as its argument. */
+#define OPTION_COMMAND(name, call)                                                   \
+  static MVStatus name(MirvakEvent *, Wenjian *w, const char *A, const char *)      \
+  {                                                                                  \
+    if (!w || !A) return MV_ERR_PARAM;                                               \
+    call(w, A);                                                                      \
+    return MV_OK;                                                                    \
+  }
+OPTION_COMMAND(DicoptCommand, DoDicOptCommand)
+OPTION_COMMAND(AdvoptCommand, DoAdvOptCommand)
+OPTION_COMMAND(TbaroptCommand, DoToolbarOptCommand)
+OPTION_COMMAND(XfoptCommand, DoTransformationOptCommand)
+
+static MVStatus RefillXforms(Wenjian *w) { RefreshTransformationOptionsWindow(w); return MV_OK; }
+static MVStatus RefillTbar(Wenjian *w) { RefreshToolbarOptionsWindow(w); return MV_OK; }
+
+/* The option windows' commands by number. */
+static const struct {
+  UUsageNum num;
+  MVCommandOps ops;
+} optionCommands[] = {
+    {UU_XFORMS, {.inPlace = XformsCommand, .refill = RefillXforms}},
+    {UU_TBAR, {.inPlace = TbarCommand, .refill = RefillTbar}},
+    {UU_DICCFG, {.inPlace = DiccfgCommand}},
+    {UU_TBARDEF, {.inPlace = TbardefCommand}},
+    {UU_XFALL, {.inPlace = XfallCommand}},
+    {UU_XFNONE, {.inPlace = XfnoneCommand}},
+    {UU_XFDEF, {.inPlace = XfdefCommand}},
+    {UU_DICOPT, {.inPlace = DicoptCommand}},
+    {UU_ADVOPT, {.inPlace = AdvoptCommand}},
+    {UU_TBAROPT, {.inPlace = TbaroptCommand}},
+    {UU_XFOPT, {.inPlace = XfoptCommand}},
+};
+
+static void
+registerFeatures(void)
+{
+  CardsRegisterUsages();
+  CaveRegisterHooks();
+  for (const auto &c : optionCommands) UUSetCommandOps(c.num, &c.ops);
+}
+
+static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }
+
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
@@ -74,7 +149,12 @@ plugHooks(void)
   HookSetReports(&reports);
   HookSetMayQuit(AppMayQuit);
   HookSetOptions(&options);
+  static const MVFeatureHooks features = {
+    registerFeatures, classicCardsOpen, ConvertEcceJiantiziToFantizi, ZinStandardForm,
+    ConversionBarIsActive, CvtGetTextForInstantLookup, CvtGetSelectionForInstantLookup,
+  };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
+  UUSetFeatureHooks(&features);
   return true;
 }
 

@@ -74,9 +74,9 @@ MVBool StudiedAllBefore(const ZiNum *zin, size_t count);
 void LoadOmitHanziWenjian(void);
 void CloseOmitHanziWenjian(void);
 
-/* Registers the tables of the flashcard usages (the flexible stack's and
-** the classic file's), the classic window's hooks and the flashcards' key
-** hook. */
+/* Registers the tables of the flashcard usages (the flexible stack's, the
+** classic file's, a student's record and a new stack), the commands their
+** buttons run, the classic window's hooks and the flashcards' key hook. */
 void CardsRegisterUsages(void);
 
 #endif /* CH_FLASP_H */
