@@ -18,6 +18,7 @@
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_bihua.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_feathook.h"
 #include "shell/ch_autorec.h"
@@ -27,6 +28,7 @@
 #include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
+#include "zdl/ch_zdlhook.h"
 
 /* ---- Dictionary locations --------------------------------------------- */
 
@@ -130,6 +132,10 @@ registerFeatures(void)
 
 static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }
 
+/* ---- The character descriptions ---------------------------------------- */
+
+static void chooseFromList(const ZiNum *list, size_t count) { ChooseFromListOfHanzi(list, count); }
+
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
@@ -155,6 +161,8 @@ plugHooks(void)
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   UUSetFeatureHooks(&features);
+  static const MVZdlHooks zdl = {GetRadStrokesFromMiaomiao, ZinArrayFromBihuaRecog, chooseFromList, CvtWrapUp};
+  ZdlSetHooks(&zdl);
   return true;
 }
 
