@@ -20,7 +20,6 @@
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
-#include "convert/ch_xport.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
