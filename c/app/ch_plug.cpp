@@ -14,7 +14,11 @@
 #include "app/ch_cfgwin.h"
 #include "app/ch_init.h"
 #include "app/ch_quit.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
 #include "base/ch_hook.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"
 #include "convert/ch_cnvrt.h"
@@ -60,6 +64,10 @@ quitWithoutSaving(void)
   SuppressAutorecoveryDelete();
   ReallyQuitMirvak();
 }
+
+/* What the reports take from the options and the folders. */
+static MVBool sorryQuiet(void) { return CfgOptionQuiet(MV_ASK); }
+static const char *sorryAutoRecoveryFile(void) { return CfgOptionAutoRecovery(MV_ASK) ? GetAutorecoveryPathname() : nullptr; }
 
 /* ---- The features above the dictionaries -------------------------------- */
 
@@ -153,6 +161,8 @@ plugHooks(void)
   HookSetDocuments(&docs);
   HookSetDictionaries(&dicts);
   HookSetReports(&reports);
+  static const MVSorrySources sorrySources = {sorryQuiet, GetStateDir, sorryAutoRecoveryFile, MirvakTreeGetErrorMessage};
+  SorrySetSources(&sorrySources);
   HookSetMayQuit(AppMayQuit);
   HookSetOptions(&options);
   static const MVFeatureHooks features = {
