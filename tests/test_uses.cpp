@@ -20,6 +20,7 @@
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"
 #include "text/ch_la.h"
@@ -297,6 +298,35 @@ TEST_F(UsesTest, ButtonsRunCommands)
   ASSERT_NE(sh, nullptr);
   EXPECT_TRUE(WjCodesAreRevealed(sh, MV_ASK));
   EXPECT_TRUE(WjEditingIsEnabled(sh, MV_ASK));
+}
+
+/* A command of a feature above the dictionaries runs through what the
+** feature registers, from a button (with its arguments) or from the "!cave"
+** look-up; with nothing registered it is refused and opens no window. */
+TEST_F(UsesTest, FeatureCommandsRunThroughTheirRegisteredTables)
+{
+  static std::string ran;
+  static const MVCommandOps recording = {
+      .inPlace = [](MirvakEvent *, Wenjian *, const char *A, const char *B) {
+        ran = std::string(A ? A : "-") + "/" + (B ? B : "-");
+        return MV_OK;
+      }};
+  Vindo *v = Open(0, "text");
+  Wenjian *w = VVWenjian(v);
+  UUSetCommandOps(UU_CAVE, &recording);
+  EXPECT_EQ(UUProcessButton(nullptr, w, "cave a b", 1, 0), MV_OK);
+  EXPECT_EQ(ran, "a/b");
+  ran.clear();
+  UULookupVocabulary(nullptr, D, 0, "!cave", -1, 0);
+  EXPECT_EQ(ran, "-/-");
+
+  UUSetCommandOps(UU_CAVE, nullptr);
+  int windows = VVCount(VVQiang(v));
+  EXPECT_EQ(UUProcessButton(nullptr, w, "cave", 1, 0), MV_ERR_PARAM);
+  EXPECT_EQ(VVCount(VVQiang(v)), windows);
+  UURegisterFeatures(); /* the game's own command again */
+  EXPECT_NE(UUCommandOps(UU_CAVE)->inPlace, nullptr);
+  EXPECT_NE(UUCommandOps(UU_CAVE), &recording);
 }
 
 /* Every box of every option window names a command the buttons know (the

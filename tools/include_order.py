@@ -3,11 +3,16 @@
 
 The areas are stacked, and each may include only those below it:
 
-    base  <  draw  <  text  <  shell  <  dict, zdl, convert, cards, cave  <  app
+    base  <  draw  <  text  <  shell  <  zdl < dict < cards < convert < cave  <  app
 
-This lists every include from an area to one above it, every include from
-one feature to another (features stand side by side), and every circle among
-the modules of c/ (a module is ch_x.cpp with ch_x.h, its private ch_x_int.h
+The features are stacked too, in the order of what they use: the character
+descriptions know no dictionary; the dictionaries draw characters from their
+descriptions; the flashcards study dictionary entries; the conversion bar,
+the transformations and the pinyin copies use all three (a pinyin copy may
+leave out the characters a student knows); the game uses none of them.
+
+This lists every include from an area to one above it (a feature including
+a feature above it counts as one) and every circle among the modules of c/ (a module is ch_x.cpp with ch_x.h, its private ch_x_int.h
 and its OS half ch_x_os.cpp). It is a view for people, not a check: it always
 exits 0 unless it cannot read the tree.
 
@@ -20,15 +25,9 @@ import re
 import sys
 from collections import defaultdict
 
-LEVEL = {
-    "base": 0,
-    "draw": 1,
-    "text": 2,
-    "shell": 3,
-    "dict": 4, "zdl": 4, "convert": 4, "cards": 4, "cave": 4,
-    "app": 5,
-}
-FEATURE_LEVEL = 4
+AREAS = ["base", "draw", "text", "shell", "zdl", "dict", "cards", "convert", "cave", "app"]
+FEATURES = ["zdl", "dict", "cards", "convert", "cave"]
+LEVEL = {area: n for n, area in enumerate(AREAS)}
 # The program-wide headers at the top of c/ sit below every area; the
 # program's entry, if it is still there, counts as the application.
 TOP_FILES = {"mirvak.h": "base", "mirvak_integer.h": "base", "mirvak_main.cpp": "app"}
@@ -139,7 +138,7 @@ def main():
         sys.exit("include_order: no folder " + args.root)
 
     files = read_tree(args.root)
-    upward, sideways, other = [], [], []
+    upward, other = [], []
     graph = defaultdict(set)
     lines_total = 0
     for rel in sorted(files):
@@ -162,17 +161,14 @@ def main():
             lines_total += 1
             if LEVEL[dst_area] > LEVEL[src_area]:
                 upward.append((rel, lineno, dest))
-            elif LEVEL[dst_area] == LEVEL[src_area] == FEATURE_LEVEL:
-                sideways.append((rel, lineno, dest))
 
     comps = strongly_connected(graph)
     up_files = {r for r, _, _ in upward}
 
-    order = " < ".join(["base", "draw", "text", "shell", "dict|zdl|convert|cards|cave", "app"])
-    print("area order: " + order)
+    print("area order: " + " < ".join(AREAS))
+    print("feature order: " + " < ".join(FEATURES))
     print("modules: %d; include lines between areas: %d" % (len(graph), lines_total))
     print("upward includes: %d lines from %d files" % (len(upward), len(up_files)))
-    print("sideways includes between features: %d lines" % len(sideways))
     print("circles among modules: %d (%d modules in them)" % (len(comps), sum(len(c) for c in comps)))
     per_pair = defaultdict(int)
     for rel, _, dest in upward:
@@ -190,7 +186,6 @@ def main():
             print("  c/%s:%d  ->  %s" % (rel, lineno, dest))
 
     listing("Upward includes (an area including one above it):", upward)
-    listing("Sideways includes (one feature including another):", sideways)
     listing("Files outside the areas:", other)
     if comps:
         print("\nCircles (modules that reach each other through includes):")

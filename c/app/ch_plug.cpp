@@ -18,9 +18,17 @@
 #include "app/ch_init.h"
 #include "app/ch_menu.h"
 #include "app/ch_quit.h"
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
 #include "base/ch_hook.h"
+#include "base/ch_path.h"
+#include "base/ch_tree.h"
+#include "cards/ch_flasp.h"
+#include "cave/ch_cave.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_bihua.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
@@ -44,6 +52,7 @@
 #include "text/ch_recent_stuff.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
+#include "zdl/ch_zdlhook.h"
 #include "zdl/ch_zz.h"
 
 /* ---- Dictionary locations --------------------------------------------- */
@@ -263,6 +272,84 @@ plugRender(void)
   DrawSetRenderHooks(&render);
   DrawSetFontTaken(fontTaken);
 }
+/* What the reports take from the options and the folders. */
+static MVBool sorryQuiet(void) { return CfgOptionQuiet(MV_ASK); }
+static const char *sorryAutoRecoveryFile(void) { return CfgOptionAutoRecovery(MV_ASK) ? GetAutorecoveryPathname() : nullptr; }
+
+/* ---- The features above the dictionaries -------------------------------- */
+
+/* The option windows' commands, run in place from their buttons: one that
+** opens an option window. */
+#define OPEN_COMMAND(name, call)                                                     \
+  static MVStatus name(MirvakEvent *, Wenjian *, const char *, const char *)        \
+  {                                                                                  \
+    call();                                                                          \
+    return MV_OK;                                                                    \
+  }
+OPEN_COMMAND(XformsCommand, DoTransformationOptions)
+OPEN_COMMAND(TbarCommand, DoToolbarOptions)
+OPEN_COMMAND(DiccfgCommand, DoDictionaryOptions)
+
+/* A button of an option window that acts on the window. */
+#define WINDOW_COMMAND(name, call)                                                   \
+  static MVStatus name(MirvakEvent *, Wenjian *w, const char *, const char *)       \
+  {                                                                                  \
+    if (!w) return MV_ERR_PARAM;                                                     \
+    call(w);                                                                         \
+    return MV_OK;                                                                    \
+  }
+WINDOW_COMMAND(TbardefCommand, ShowDefaultTools)
+WINDOW_COMMAND(XfallCommand, ShowAllTransformations)
+WINDOW_COMMAND(XfnoneCommand, ShowNoTransformations)
+WINDOW_COMMAND(XfdefCommand, ShowDefaultTransformations)
+
+/* A button of an option window with the option it sets as its argument. */
+#define OPTION_COMMAND(name, call)                                                   \
+  static MVStatus name(MirvakEvent *, Wenjian *w, const char *A, const char *)      \
+  {                                                                                  \
+    if (!w || !A) return MV_ERR_PARAM;                                               \
+    call(w, A);                                                                      \
+    return MV_OK;                                                                    \
+  }
+OPTION_COMMAND(DicoptCommand, DoDicOptCommand)
+OPTION_COMMAND(AdvoptCommand, DoAdvOptCommand)
+OPTION_COMMAND(TbaroptCommand, DoToolbarOptCommand)
+OPTION_COMMAND(XfoptCommand, DoTransformationOptCommand)
+
+static MVStatus RefillXforms(Wenjian *w) { RefreshTransformationOptionsWindow(w); return MV_OK; }
+static MVStatus RefillTbar(Wenjian *w) { RefreshToolbarOptionsWindow(w); return MV_OK; }
+
+/* The option windows' commands by number. */
+static const struct {
+  UUsageNum num;
+  MVCommandOps ops;
+} optionCommands[] = {
+    {UU_XFORMS, {.inPlace = XformsCommand, .refill = RefillXforms}},
+    {UU_TBAR, {.inPlace = TbarCommand, .refill = RefillTbar}},
+    {UU_DICCFG, {.inPlace = DiccfgCommand}},
+    {UU_TBARDEF, {.inPlace = TbardefCommand}},
+    {UU_XFALL, {.inPlace = XfallCommand}},
+    {UU_XFNONE, {.inPlace = XfnoneCommand}},
+    {UU_XFDEF, {.inPlace = XfdefCommand}},
+    {UU_DICOPT, {.inPlace = DicoptCommand}},
+    {UU_ADVOPT, {.inPlace = AdvoptCommand}},
+    {UU_TBAROPT, {.inPlace = TbaroptCommand}},
+    {UU_XFOPT, {.inPlace = XfoptCommand}},
+};
+
+static void
+registerFeatures(void)
+{
+  CardsRegisterUsages();
+  CaveRegisterHooks();
+  for (const auto &c : optionCommands) UUSetCommandOps(c.num, &c.ops);
+}
+
+static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }
+
+/* ---- The character descriptions ---------------------------------------- */
+
+static void chooseFromList(const ZiNum *list, size_t count) { ChooseFromListOfHanzi(list, count); }
 
 /* ---- Plugging in -------------------------------------------------------- */
 
@@ -281,13 +368,22 @@ plugHooks(void)
   HookSetDocuments(&docs);
   HookSetDictionaries(&dicts);
   HookSetReports(&reports);
+  static const MVSorrySources sorrySources = {sorryQuiet, GetStateDir, sorryAutoRecoveryFile, MirvakTreeGetErrorMessage};
+  SorrySetSources(&sorrySources);
   HookSetMayQuit(AppMayQuit);
   HookSetOptions(&options);
+  static const MVFeatureHooks features = {
+    registerFeatures, classicCardsOpen, ConvertEcceJiantiziToFantizi, ZinStandardForm,
+    ConversionBarIsActive, CvtGetTextForInstantLookup, CvtGetSelectionForInstantLookup,
+  };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   plugTextHooks();
   plugShellFeatures();
   plugStrokes();
   plugRender();
+  UUSetFeatureHooks(&features);
+  static const MVZdlHooks zdl = {GetRadStrokesFromMiaomiao, ZinArrayFromBihuaRecog, chooseFromList, CvtWrapUp};
+  ZdlSetHooks(&zdl);
   return true;
 }
 

@@ -6,12 +6,8 @@
 #define CH_B_H
 
 #include "mirvak.h"
+#include "base/ch_bufpool.h" /* block numbers and the block size */
 
-/* A block number; block n lies at file offset n * BLWCK_SIZE. */
-typedef u32 BlwckNum;
-#define BLWKNUM_NONE ((BlwckNum)0xFFFFFFFFu)
-
-#define BLWCK_SIZE 8192      /* bytes of one block, header included */
 #define BLWCK_DATA_SIZE 8176 /* data bytes of one block */
 
 /* One block as it lies in the file and in its buffer (host byte order: the

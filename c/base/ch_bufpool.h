@@ -1,12 +1,19 @@
 /*
 ** ch_bufpool.h: the buffer pool of the temporary block file: a fixed set of
 ** 8,192-byte buffers in least-recently-used order. Only the block store
-** (ch_b.cpp) calls it.
+** (ch_b.cpp) calls it; the block store's header takes the block numbers and
+** the block size from here.
 */
 #ifndef CH_BUFPOOL_H
 #define CH_BUFPOOL_H
 
-#include "base/ch_b.h"
+#include "mirvak.h"
+
+/* A block number; block n lies at file offset n * BLWCK_SIZE. */
+typedef u32 BlwckNum;
+#define BLWKNUM_NONE ((BlwckNum)0xFFFFFFFFu)
+
+#define BLWCK_SIZE 8192 /* bytes of one block, header included */
 
 typedef struct MirvakBlockFile MirvakBlockFile;
 

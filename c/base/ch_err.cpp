@@ -25,7 +25,10 @@
 ** the job mutex; only the GUI thread shows them. No lock of our own. The
 ** boxes, the pattern error window and the quit after a buffer-pool report
 ** belong to the areas above; they are reached through the report hooks
-** (ch_hook) that the application plugs in.
+** (ch_hook) that the application plugs in. The quiet option, the error
+** log's folder, the auto-recovery file and an index's failure text come
+** through the sources it plugs in too (MVSorrySources), so that this module,
+** which every other one reports through, includes none of them.
 **
 ** The fatal error logs, shows the fatal dialog, runs the registered clean-up
 ** hooks (the block store removes its temporary file) and ends the process
@@ -36,9 +39,6 @@
 
 #include <string>
 
-#include "base/ch_cfg.h"
-#include "base/ch_path.h"
-#include "base/ch_tree.h"
 #include "base/ch_hook.h"
 #include "plat.h"
 
@@ -122,10 +122,15 @@ MarkPending(SorryCategory c)
   if (c != CAT_GENERIC_WARNING) errorsRecorded++;
 }
 
+static const MVSorrySources unplugged = {};
+static const MVSorrySources *sources = &unplugged;
+
+void SorrySetSources(const MVSorrySources *s) { sources = s ? s : &unplugged; }
+
 static void
 SorryBeep(void)
 {
-  if (!CfgOptionQuiet(MV_ASK)) plat_beep();
+  if (!(sources->quiet && sources->quiet())) plat_beep();
 }
 
 static const char *
@@ -194,7 +199,7 @@ RecordWithText(SorryCategory c, char **slot, const char *text, int noMemoryWhere
 static MVBool
 ErrorLogPath(char *path, size_t pathSize)
 {
-  const char *folder = GetStateDir();
+  const char *folder = sources->stateFolder ? sources->stateFolder() : nullptr;
   if (folder == nullptr) return 0;
   int n = snprintf(path, pathSize, "%serror_log.mirvak", folder);
   return n > 0 && (size_t)n < pathSize;
@@ -341,7 +346,7 @@ SorryMirvakTreeFpos(MirvakTree *tree, const char *context, int number, long fpos
   if (fpos != 0 && n >= 0 && n <= 63)
     snprintf(treeErrorText1 + n, sizeof treeErrorText1 - (size_t)n, " fpos = %ld", fpos);
   treeErrorText2[0] = '\0';
-  MirvakTreeGetErrorMessage(tree, treeErrorText2, 190);
+  if (sources->treeMessage) sources->treeMessage(tree, treeErrorText2, 190);
   treeErrorText2[190] = '\0';
   SorryCBTError(treeErrorText1, treeErrorText2);
 }
@@ -514,7 +519,7 @@ static void
 AfterBufpoolReport(void)
 {
   const MVReportHooks *r = HookReports();
-  const char *autoPath = CfgOptionAutoRecovery(MV_ASK) ? GetAutorecoveryPathname() : nullptr;
+  const char *autoPath = sources->autoRecoveryFile ? sources->autoRecoveryFile() : nullptr;
   PlatFileInfo info = {};
   if (autoPath && plat_path_info(autoPath, &info) == MV_OK && info.exists) {
     if (r->ack) r->ack("Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");

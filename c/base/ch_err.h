@@ -12,7 +12,22 @@
 
 #include "mirvak.h"
 
+#include <cstddef>
+
 typedef struct MirvakTree MirvakTree;
+
+/* What the reports take from the modules that report through them (the
+** options, the folders, the index files), plugged in at start-up
+** (app/ch_plug.cpp) so that this module includes none of them. Unplugged:
+** reports beep, no error log is written, an index report has no detail and
+** a broken buffer pool advises quitting without saving. */
+typedef struct MVSorrySources {
+  MVBool (*quiet)(void);                 /* the user silenced the beep */
+  const char *(*stateFolder)(void);      /* the error log's folder ("/" at the end), or null */
+  const char *(*autoRecoveryFile)(void); /* the auto-recovery file when that option is on, or null */
+  void (*treeMessage)(MirvakTree *tree, char *msg, size_t msgSize); /* the index's last failure */
+} MVSorrySources;
+void SorrySetSources(const MVSorrySources *sources); /* null restores the unplugged ones */
 
 /* Recording reports. None of these fail outwards or show anything at once. */
 void SorryNoMemory(int where);

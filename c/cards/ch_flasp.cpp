@@ -43,6 +43,7 @@
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_uses.h"
 #include "plat.h"
 #include "plat_file.h"
@@ -1612,11 +1613,35 @@ static const MVUsageOps splashOps = {
     .notRecovered = 1,
 };
 
+/* Windows the flashcards build: a student's record, a new stack. */
+static const MVUsageOps studyOps = {.build = DoUseStudyRecord};
+static const MVUsageOps flashNewOps = {.build = DoUseFlash};
+
+/* The buttons of the two kinds of stacks run in place in their windows. */
+static MVStatus
+SplashCommand(MirvakEvent *, Wenjian *w, const char *A, const char *)
+{
+  return w && A ? Splashomatic(w, A) : MV_ERR_PARAM;
+}
+
+static MVStatus
+FlashCommand(MirvakEvent *, Wenjian *w, const char *A, const char *)
+{
+  return w && A ? ExtendedFlashomatic(w, A) : MV_ERR_PARAM;
+}
+
+static const MVCommandOps splashCommand = {.inPlace = SplashCommand};
+static const MVCommandOps flashCommand = {.inPlace = FlashCommand, .fileName = FlaspGetFullPath};
+
 void
 CardsRegisterUsages(void)
 {
   UUSetOps(UU_FLASH_MFX, &flashOps);
   UUSetOps(UU_SPLASH, &splashOps);
+  UUSetOps(UU_STUDY, &studyOps);
+  UUSetOps(UU_FLASH_NEW, &flashNewOps);
+  UUSetCommandOps(UU_SPLASH, &splashCommand);
+  UUSetCommandOps(UU_FLASH_MFX, &flashCommand);
   UUAddWindowHooks(&splashHooks);
   UUAddKeyHook(CardsKey);
 }

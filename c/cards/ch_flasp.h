@@ -1,6 +1,6 @@
 /*
 ** ch_flasp.h: what the rest of the system calls of the flexible and classic
-** flashcards.
+** flashcards (the classic ones through ch_learn.h, included here).
 **
 ** Declarations only; the flashcard modules define them.
 */
@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "cards/ch_flax.h"
+#include "cards/ch_learn.h" /* the classic flashcards */
 
 typedef enum AddOrEdit { FLASH_ADD_NEW_CARD = 0, FLASH_EDIT_OLD_CARD = 1 } AddOrEdit;
 
@@ -51,32 +52,14 @@ void FlaspRewardDialogCallback(Wenjian *w, const char *text);
 
 MVStatus DoFlashcardFile(Wenjian *w, const char *path, FILE *f);
 MVStatus DoFormTabMFX(Wenjian *w);
-MVStatus DoSplashcardFile(Wenjian *w, UUsage *u, const char *path);
 MVStatus FlaspSave(Wenjian *w, MVBool saveAs, MVBool autoSaving);
 MVStatus HandleExtendedFlashKey(Wenjian *w, MVKey key);
-MVStatus HandleSplashKey(MVKey key);
 MVBool IsMFXFile(FILE *f, const char *name);
-/* Whether the file is named as a classic flashcard file (".mirvakfc",
-** ".mfc"): then it is opened as one, and one that is damaged is reported. */
-MVBool IsSplashFile(FILE *f, const char *name);
 MVStatus OkayEditMFX(Wenjian *w, MVKey key);
-void SplashClose(void);
-Wenjian *SplashWindow(void);
 
-/* Runs a "splash" button's argument in window w (the classic window, or
-** any window for "H", "c", "f" and "z"). */
-MVStatus Splashomatic(Wenjian *w, const char *arg);
-/* The record window of the character named by the usage's first argument. */
-MVStatus DoUseStudyRecord(Wenjian *w);
-/* Whether every character is known: has a classic card (or is to be added)
-** while a classic file is open, else occurs in the known-characters list. */
-MVBool StudiedAllBefore(const ZiNum *zin, size_t count);
-void LoadOmitHanziWenjian(void);
-void CloseOmitHanziWenjian(void);
-
-/* Registers the tables of the flashcard usages (the flexible stack's and
-** the classic file's), the classic window's hooks and the flashcards' key
-** hook. */
+/* Registers the tables of the flashcard usages (the flexible stack's, the
+** classic file's, a student's record and a new stack), the commands their
+** buttons run, the classic window's hooks and the flashcards' key hook. */
 void CardsRegisterUsages(void);
 
 #endif /* CH_FLASP_H */

@@ -46,7 +46,6 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "cards/ch_cards_int.h"
-#include "cards/ch_flasp.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_zidian.h"

@@ -13,6 +13,8 @@
 
 #include "mirvak.h"
 
+#include <cstdio>
+
 #define SPLASH_N_PILES 4
 #define SPLASH_N_ADDED 12
 #define SPLASH_N_SOON 250
@@ -95,5 +97,24 @@ void SplashScore(void);
 void SplashResetShufflePile(void);
 /* The character's one-line entry with the character hidden. */
 void GetZiLineAndHideZi(ZiNum zin, char *buf, size_t bufSize);
+
+/* ---- What the rest of the system calls --------------------------------------- */
+MVStatus DoSplashcardFile(Wenjian *w, UUsage *u, const char *path);
+MVStatus HandleSplashKey(MVKey key);
+/* Whether the file is named as a classic flashcard file (".mirvakfc",
+** ".mfc"): then it is opened as one, and one that is damaged is reported. */
+MVBool IsSplashFile(FILE *f, const char *name);
+void SplashClose(void);
+Wenjian *SplashWindow(void);
+/* Runs a "splash" button's argument in window w (the classic window, or
+** any window for "H", "c", "f" and "z"). */
+MVStatus Splashomatic(Wenjian *w, const char *arg);
+/* The record window of the character named by the usage's first argument. */
+MVStatus DoUseStudyRecord(Wenjian *w);
+/* Whether every character is known: has a classic card (or is to be added)
+** while a classic file is open, else occurs in the known-characters list. */
+MVBool StudiedAllBefore(const ZiNum *zin, size_t count);
+void LoadOmitHanziWenjian(void);
+void CloseOmitHanziWenjian(void);
 
 #endif /* CH_LEARN_H */

@@ -17,6 +17,8 @@
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_feathook.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
 #include "text/ch_usage.h"
@@ -326,8 +328,28 @@ static const MVWindowHooks caveHooks = {
     .afterEnter = CaveDealWithEnterKey,
 };
 
+/* The game's commands: "cave" starts a game, "recave" resumes the one a file
+** window holds. */
+static MVStatus
+CaveCommand(MirvakEvent *, Wenjian *, const char *, const char *)
+{
+  StartCaveAdventure();
+  return MV_OK;
+}
+
+static MVStatus
+RecaveCommand(MirvakEvent *, Wenjian *w, const char *, const char *)
+{
+  return UUNumber(w) == UU_FILE ? ResumeCaveAdventure(w) : MV_ERR_PARAM;
+}
+
+static const MVCommandOps caveCommand = {.inPlace = CaveCommand};
+static const MVCommandOps recaveCommand = {.inPlace = RecaveCommand};
+
 void
 CaveRegisterHooks(void)
 {
   UUAddWindowHooks(&caveHooks);
+  UUSetCommandOps(UU_CAVE, &caveCommand);
+  UUSetCommandOps(UU_RECAVE, &recaveCommand);
 }

@@ -31,7 +31,8 @@ void CaveDealWithEnterKey(Wenjian *w);
 /* The document of the running game, or null. */
 Wenjian *CaveWindow(void);
 /* Adds the game's hooks for the file window it plays in (saving suspends
-** the game; Enter types at the end and is answered). */
+** the game; Enter types at the end and is answered) and registers its
+** commands ("cave", "recave"). */
 void CaveRegisterHooks(void);
 MVBool CaveWindowIsAlive(void);
 /* Called by the save code: suspends the game into w; MV_NOT_OK for any

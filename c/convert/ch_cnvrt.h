@@ -184,6 +184,10 @@ void MakePinyinCopyEx(XformOptions *xf, MVBool keepHanzi, MVBool changePunc);
 void ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc);
 MVStatus CapitalizePinyin(char *buf, size_t size);
 MVBool IsAlreadyCapital(const char *pinyin);
+/* Tone digits to tone marks over xf's source range into its destination;
+** tone marks to tone digits, plain, Latin-1 or TeX. */
+void TransformDigitsToToneMarks(XformOptions *xf);
+void TransformToneMarksToDigits(XformOptions *xf, const char *stopCharacters, MVBool texMode, MVBool latinOne);
 void HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi);
 /* The readers of {hanzi|pinyin} stacks. */
 MVBool IsThisHPMarkup(Wenjian *w, WjPos end);

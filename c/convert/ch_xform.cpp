@@ -20,9 +20,7 @@
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
-#include "convert/ch_xport.h"
 
-#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
@@ -32,6 +30,7 @@
 #include "dict/ch_ci.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_py.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"
@@ -608,7 +607,8 @@ MakeTransformedCopy(MirvakEvent *e)
   if (popupCount == 0) {
     DialogAck2("To use the \xE2\x80\x9CMake Transformed Copy\xE2\x80\x9D option, ",
                "check a transformation to appear in the menu.");
-    DoTransformationOptions();
+    const MVCommandOps *options = UUCommandOps(UU_XFORMS); /* the option window */
+    if (options->inPlace) options->inPlace(nullptr, nullptr, nullptr, nullptr);
     return;
   }
   DialogChooseFromPopup("Make transformed copy:", popupCount, names, &value, MakeChosenTransformedCopy);

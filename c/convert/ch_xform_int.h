@@ -1,6 +1,6 @@
 /*
 ** ch_xform_int.h: helpers the transformation modules share (ch_xform,
-** ch_fj, ch_match, ch_hzpy) and nobody else calls.
+** ch_fj, ch_match, ch_hzpy, ch_xport) and nobody else calls.
 **
 ** A worker reads its source range once into memory (XfReadRange) and writes
 ** through an XfOut, which appends to the destination in pieces of a few
@@ -74,10 +74,13 @@ typedef struct XfSyl {
 } XfSyl;
 std::vector<XfSyl> XfSyllablesOf(const std::string &py);
 
-/* Workers of ch_xform_text.cpp, ch_hzpy.cpp reached from the dispatch. */
+/* Workers of ch_xform_text.cpp, ch_hzpy.cpp and ch_xport.cpp reached from
+** the dispatch. */
 void XformEncode(XformOptions *xf, const char *fmt, const char *progMsg);
 void XformText(XformOptions *xf, TransformationCode code); /* one-character transformations */
 void XformPinyin(XformOptions *xf, MVBool keepHanzi);      /* codes 7 and 8 with the yi/bu option */
+/* The export of code over xf's range (codes 9, 10, 11, 20, 29, 32, 48, 52). */
+void XformStackWriter(XformOptions *xf, TransformationCode code);
 void XformFantiBands(XformOptions *xf);                    /* full forms inside dictionary bands */
 
 #endif /* CH_XFORM_INT_H */

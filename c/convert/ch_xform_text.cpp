@@ -1,8 +1,9 @@
 /*
 ** ch_xform_text.cpp: the transformations that rewrite text character by
 ** character or line by line (compatible characters, [U+] and &#; codes,
-** private-use hexagrams, tone change notation, NFC and NFD, bopomofo,
-** Braille), and the script transformation, which hands the range to the
+** private-use hexagrams, tone change notation, tone digits and tone marks
+** through the pinyin codec, NFC and NFD, bopomofo, Braille), and the script
+** transformation, which hands the range to the
 ** user's own Perl or Python script.
 **
 ** Part of the ch_xform module: every worker runs through XformWrapper over
@@ -745,5 +746,50 @@ TransformRunPerl(XformOptions *xf)
   }
   fclose(f);
   GenericProgressWrapper(&pi, 1, msg, nullptr, perlInner, perlPercentage, perlCancel, nullptr, nullptr);
+  InvalidateVindo(xf->wDst);
+}
+
+/* ---- Tone digits and tone marks ----------------------------------------------- */
+
+static PyToneRange
+ToneRangeOf(XformOptions *xf)
+{
+  return {xf->wSrc, xf->wDst, xf->start, xf->end, &xf->pos};
+}
+
+static void
+DigitsToToneInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  if (xf == nullptr) return;
+  PyToneRange r = ToneRangeOf(xf);
+  DigitsToTones(&r, pei);
+}
+
+void
+TransformDigitsToToneMarks(XformOptions *xf)
+{
+  XformWrapper(xf, "Changing 1-4 to tone marks...", DigitsToToneInner);
+  InvalidateVindo(xf->wDst);
+}
+
+/* The run's ToneToDigitInfo rides in xf->foo. */
+static void
+ToneToDigitInner(ProgressEventInfo *pei)
+{
+  XformOptions *xf = ProgressXformOptions(pei);
+  if (xf == nullptr) return;
+  PyToneRange r = ToneRangeOf(xf);
+  TonesToDigits(&r, (const ToneToDigitInfo *)xf->foo, pei);
+}
+
+void
+TransformToneMarksToDigits(XformOptions *xf, const char *stopCharacters, MVBool texMode, MVBool latinOne)
+{
+  ToneToDigitInfo info = {stopCharacters, texMode, latinOne};
+  void *was = xf->foo;
+  xf->foo = &info;
+  XformWrapper(xf, "Changing tone marks to 1-4...", ToneToDigitInner);
+  xf->foo = was;
   InvalidateVindo(xf->wDst);
 }

@@ -11,9 +11,6 @@
 
 #include <string>
 
-/* Runs the export of code over xf's range (codes 9, 10, 11, 20, 29, 32, 48, 52). */
-void XformStackWriter(XformOptions *xf, TransformationCode code);
-
 void HanziPinyinToHtml(XformOptions *xf);
 void HanziPinyinToColumn(XformOptions *xf);
 /* From src's read position to end: the stacks' characters without their pinyin. */

@@ -7,6 +7,7 @@
 #define CH_BIHUA_H
 
 #include "mirvak.h"
+#include "zdl/ch_zdlhook.h" /* RAD_MAX_STROKES */
 
 #include <cstddef>
 
@@ -14,7 +15,6 @@ typedef struct Miaomiao Miaomiao;
 typedef struct MessageList MessageList;
 typedef struct MirvakTree MirvakTree;
 
-#define RAD_MAX_STROKES 151     /* strokes a radical flag array covers */
 #define RAD_MAX_FORMS 500       /* forms of one radical, its Kangxi character included */
 #define BIHUA_MAX_STROKES 98    /* strokes a stroke-count key covers */
 #define BIHUA_RADICAL_KEY 99    /* first byte of every radical key ("c") */

@@ -25,7 +25,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_band.h"
 #include "dict/ch_cband.h"
 #include "dict/ch_dbsvc.h"
@@ -222,7 +222,7 @@ appendBand(Conv &c, BandToken *b, BandOptionFlags flags, const DictOpt *diop, co
     if (diop->hidePinyin) AppendBracketPart(wD, t, 1);
     else if (diop->hideHanzi) AppendBracketPart(wD, t, 0);
     else if (diop->preferSimple) AppendWithoutBrackets(wD, t);
-    else ConvertEcceJiantiziToFantizi(wD, b, nullptr);
+    else DictAppendFullForms(wD, b, nullptr);
     break;
   case B_HH:
     if (flags & BOF_SSW) break;
@@ -233,7 +233,7 @@ appendBand(Conv &c, BandToken *b, BandOptionFlags flags, const DictOpt *diop, co
     if (diop->hideHanzi) break;
     c.sepBlank();
     if (diop->replaceTilde && diop->preferSimple) ReplaceTilde(wD, b, ci.c_str());
-    else if (!diop->preferSimple) ConvertEcceJiantiziToFantizi(wD, b, diop->replaceTilde ? ci.c_str() : nullptr);
+    else if (!diop->preferSimple) DictAppendFullForms(wD, b, diop->replaceTilde ? ci.c_str() : nullptr);
     else WjAppendStr(wD, t);
     break;
   default:

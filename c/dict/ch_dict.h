@@ -121,8 +121,9 @@ void InvalidateInstantLookupIfNecessary(void);
 
 /* ---- Window usages ----------------------------------------------------- */
 void UUInitialize(void); /* lets documents extend endless lists; registers the features (below) */
-/* Registers every feature's usage tables and hooks (the dictionaries', the
-** flashcards', the game's); registering again changes nothing. */
+/* Registers every feature's usage tables and hooks: the dictionaries', and
+** those of the features above them through the hook the application plugs
+** in (UUSetFeatureHooks); registering again changes nothing. */
 void UURegisterFeatures(void);
 MVBool UnumIsList(UUsageNum u);
 MVStatus UUAppend(Wenjian *w);

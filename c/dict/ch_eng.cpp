@@ -22,7 +22,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_band.h"
 #include "dict/ch_cband.h"
 #include "dict/ch_dbsvc.h"
@@ -126,7 +126,7 @@ appendEngBand(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *di
       } else if (diop->preferSimple) {
         AppendWithoutBrackets(wD, t);
       } else {
-        ConvertEcceJiantiziToFantizi(wD, b, nullptr);
+        DictAppendFullForms(wD, b, nullptr);
       }
     } else if (!diop->preferSimple) {
       const char *blank = strchr(t, ' ');
@@ -217,7 +217,7 @@ appendEngBand(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *di
     if (diop->hideHanzi) break;
     c.sepBlank();
     if (diop->preferSimple) WjAppendStr(wD, t);
-    else ConvertEcceJiantiziToFantizi(wD, b, nullptr);
+    else DictAppendFullForms(wD, b, nullptr);
     break;
   case B_SUB: case B_SUBOF:
     if (flags & (BOF_NO_HEADWORD | BOF_NO_SUB)) return false;

@@ -25,7 +25,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_abbrev.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
@@ -633,7 +633,7 @@ FillInstantLookupWithMouse(void)
     MVXY x, y;
     LaoshuXY(win, &x, &y);
     MVStatus st = category == OSWIN_CATEGORY_DIALOG ? DialogGetTextForInstantLookup(x, y, buf, sizeof buf, &offset)
-                                                    : CvtGetTextForInstantLookup(win, x, y, buf, sizeof buf, &offset);
+                                                    : DictConversionBarTextAt(win, x, y, buf, sizeof buf, &offset);
     return st == MV_OK ? InsLook(nullptr, nullptr, -1, buf, (WjPos)offset, 0) : MV_NOT_OK;
   }
   if (category != OSWIN_CATEGORY_QIANG) return MV_NOT_OK;
@@ -671,7 +671,7 @@ FillInstantLookupWithSelection(void)
 {
   char buf[EDITOR_TEXT_MAX];
   size_t offset = 0;
-  if (ConversionBarIsActive() && CvtGetSelectionForInstantLookup(buf, sizeof buf, &offset) == MV_OK)
+  if (DictConversionBarActive() && DictConversionBarSelection(buf, sizeof buf, &offset) == MV_OK)
     return InsLook(nullptr, nullptr, -1, buf, (WjPos)offset, 0);
   if (DialogExists() && DialogHasEditControl() && DialogGetSelectionForInstantLookup(buf, sizeof buf, &offset) == MV_OK)
     return InsLook(nullptr, nullptr, -1, buf, (WjPos)offset, 1);

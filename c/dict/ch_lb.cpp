@@ -29,7 +29,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_xdic.h"
 
@@ -408,7 +408,7 @@ StandardFormCached(ZiNum zin)
 {
   ZiNum z = AskCache(zin, 0);
   if (z != 0) return z;
-  z = ZinStandardForm(zin);
+  z = DictStandardForm(zin);
   AskCache(zin, z);
   return z;
 }

@@ -16,8 +16,9 @@
 ** the fourth). The reader never backtracks: it takes the longest spelling the
 ** letters allow and answers 0 when that is no syllable.
 **
-** The second half holds the two transformations built on the codec: tone
-** digits to tone marks and tone marks to digits (plain, Latin-1 and TeX).
+** The second half holds the two tone conversions built on the codec, over a
+** range of a document: tone digits to tone marks and tone marks to digits
+** (plain, Latin-1 and TeX); the transformations run them.
 **
 ** No state but constant tables: every call may run on the GUI thread or on a
 ** transformation's worker thread.
@@ -30,7 +31,6 @@
 #include <unicode/unorm2.h>
 
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "text/ch_text.h"
@@ -714,7 +714,7 @@ toneOutPut(ToneOut *o, const char *s, size_t n)
 
 /* The source range as bytes; false when it cannot be read. */
 static MVBool
-readRange(XformOptions *xf, std::string *text)
+readRange(const PyToneRange *xf, std::string *text)
 {
   if (xf == nullptr || xf->wSrc == nullptr || xf->wDst == nullptr || xf->start < 0 || xf->end < xf->start)
     return 0;
@@ -732,9 +732,8 @@ readRange(XformOptions *xf, std::string *text)
 #define PENDING_SIZE 100
 
 void
-DigitsToToneInner(ProgressEventInfo *pei)
+DigitsToTones(PyToneRange *xf, ProgressEventInfo *pei)
 {
-  XformOptions *xf = ProgressXformOptions(pei);
   std::string text;
   if (!readRange(xf, &text)) return;
   ToneOut out = {xf->wDst, std::string()};
@@ -744,7 +743,7 @@ DigitsToToneInner(ProgressEventInfo *pei)
   char last = 0; /* the last byte kept */
   size_t i = 0;
   for (; i < text.size(); i++) {
-    xf->pos = xf->start + (WjPos)i;
+    *xf->pos = xf->start + (WjPos)i;
     if (GenericProgressShouldStop(pei)) break;
     char c = text[i];
     if (closed && strchr("aeoAEO", c) != nullptr && c != 0) buf[blen++] = '\'';
@@ -776,16 +775,9 @@ DigitsToToneInner(ProgressEventInfo *pei)
       blen -= k;
     }
   }
-  if (i >= text.size()) xf->pos = xf->start + (WjPos)text.size();
+  if (i >= text.size()) *xf->pos = xf->start + (WjPos)text.size();
   toneOutPut(&out, buf, blen);
   toneOutFlush(&out, 1);
-}
-
-void
-TransformDigitsToToneMarks(XformOptions *xf)
-{
-  XformWrapper(xf, "Changing 1-4 to tone marks...", DigitsToToneInner);
-  InvalidateVindo(xf->wDst);
 }
 
 /* ---- TeX ------------------------------------------------------------------------------ */
@@ -1072,12 +1064,10 @@ writeToneChar(ToneToDigitRun *r, ZiNum c, const char *src, int len)
 }
 
 void
-ToneToDigitInner(ProgressEventInfo *pei)
+TonesToDigits(PyToneRange *xf, const ToneToDigitInfo *info, ProgressEventInfo *pei)
 {
-  XformOptions *xf = ProgressXformOptions(pei);
   std::string text;
   if (!readRange(xf, &text)) return;
-  const ToneToDigitInfo *info = (const ToneToDigitInfo *)xf->foo;
   ToneToDigitRun r;
   r.out.w = xf->wDst;
   r.texMode = info ? info->texMode : 0;
@@ -1090,7 +1080,7 @@ ToneToDigitInner(ProgressEventInfo *pei)
   const char *s = text.c_str();
   size_t i = 0, n = text.size();
   while (i < n) {
-    xf->pos = xf->start + (WjPos)i;
+    *xf->pos = xf->start + (WjPos)i;
     if (GenericProgressShouldStop(pei)) break;
     int len = 1;
     ZiNum c = (uc)s[i] < 0x80 ? (ZiNum)(uc)s[i] : ZiNumberLen(s + i, &len);
@@ -1119,19 +1109,8 @@ ToneToDigitInner(ProgressEventInfo *pei)
     if (c == 0) continue;
     writeToneChar(&r, c, s + i - len, len);
   }
-  if (i >= n) xf->pos = xf->start + (WjPos)n;
+  if (i >= n) *xf->pos = xf->start + (WjPos)n;
   if (r.pending) placePendingDigit(&r, 0);
   putHeld(&r);
   toneOutFlush(&r.out, 1);
-}
-
-void
-TransformToneMarksToDigits(XformOptions *xf, const char *stopCharacters, MVBool texMode, MVBool latinOne)
-{
-  ToneToDigitInfo info = {stopCharacters, texMode, latinOne};
-  void *was = xf->foo;
-  xf->foo = &info;
-  XformWrapper(xf, "Changing tone marks to 1-4...", ToneToDigitInner);
-  xf->foo = was;
-  InvalidateVindo(xf->wDst);
 }

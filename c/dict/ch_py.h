@@ -81,22 +81,27 @@ MVBool TwoTones(const PySyl *spyArray, size_t nReadings);
 
 /* ---- Tone digits and tone marks ------------------------------------------ */
 
-typedef struct XformOptions XformOptions;
+/* A range of a document converted into the end of another; pos follows the
+** reading, for the progress dialog. */
+typedef struct PyToneRange {
+  Wenjian *wSrc;
+  Wenjian *wDst;
+  WjPos start; /* source bytes: start inclusive */
+  WjPos end;   /* end exclusive */
+  WjPos *pos;  /* the source position reached */
+} PyToneRange;
 
-/* What tone marks to digits is asked to do (the record behind xf->foo). */
+/* What tone marks to digits is asked to do. */
 typedef struct ToneToDigitInfo {
   const char *stopCharacters; /* characters up to U+00FF that end the run, or null */
   MVBool texMode;             /* special characters as TeX, digits where the TeX macros want them */
   MVBool latinOne;            /* keep the acute and grave vowels and ü that Latin-1 shows */
 } ToneToDigitInfo;
 
-/* Tone digits to tone marks over xf's source range into its destination. */
-void TransformDigitsToToneMarks(XformOptions *xf);
-/* Tone marks to tone digits, plain, Latin-1 or TeX. */
-void TransformToneMarksToDigits(XformOptions *xf, const char *stopCharacters, MVBool texMode, MVBool latinOne);
-/* The workers under the transformation framework. */
-void DigitsToToneInner(ProgressEventInfo *pei);
-void ToneToDigitInner(ProgressEventInfo *pei);
+/* Tone digits to tone marks, and tone marks to tone digits (info null: plain),
+** over r; they stop early when the job pei is asked to stop. */
+void DigitsToTones(PyToneRange *r, ProgressEventInfo *pei);
+void TonesToDigits(PyToneRange *r, const ToneToDigitInfo *info, ProgressEventInfo *pei);
 /* TeX variant: moves the digit just written at the end of w back over the
 ** letters after backupLimit until the stretch before it is a syllable the
 ** TeX pinyin macros accept. */

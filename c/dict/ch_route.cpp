@@ -15,15 +15,14 @@
 #include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
+#include "dict/ch_feathook.h"
 
-#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
-#include "cave/ch_cave.h"
 #include "dict/ch_bible.h"
 #include "dict/ch_cilist.h"
 #include "dict/ch_pin.h"
@@ -170,7 +169,8 @@ UULookupVocabulary(MirvakEvent *e, Disco *d, MVRow row, const char *text, int wh
 {
   if (text == nullptr) return nullptr;
   if (strcmp(text, "!cave") == 0) {
-    StartCaveAdventure();
+    const MVCommandOps *cave = UUCommandOps(UU_CAVE);
+    if (cave->inPlace) cave->inPlace(e, nullptr, nullptr, nullptr);
     return nullptr;
   }
   while (*text) {
@@ -340,16 +340,12 @@ UUReconstruct(Wenjian *w)
     for (int i = 0; i < n && i < 3; i++) AddMirvakCommandArg(&c, arg[i]);
     break;
   }
-  case UU_XFORMS:
-  case UU_TBAR:
+  default: { /* a window of a feature above the dictionaries (the option windows) */
+    const MVCommandOps *ops = UUCommandOps(u->num);
+    if (ops->refill == nullptr) return MV_NOT_OK;
     WjWipe(w);
-    if (u->num == UU_XFORMS)
-      RefreshTransformationOptionsWindow(w);
-    else
-      RefreshToolbarOptionsWindow(w);
-    return MV_OK;
-  default:
-    return MV_NOT_OK;
+    return ops->refill(w);
+  }
   }
   if (c.argC == 0 && u->num != UU_CIFREQ) AddMirvakCommandArg(&c, arg[0]);
   WjPos start, end, top = LAGet(w, 0);

@@ -18,11 +18,11 @@
 #include "dict/ch_abbrev.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"
 
-#include "app/ch_cfgwin.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -38,8 +38,6 @@
 #include "text/ch_file.h"
 #include "dict/ch_srch.h"
 #include "zdl/ch_zz.h"
-#include "cards/ch_flasp.h"
-#include "cave/ch_cave.h"
 #include "draw/ch_big.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -143,8 +141,7 @@ UURegisterFeatures(void)
 {
   RegisterDictionaryUsages();
   RecentVocabularyRegisterHooks();
-  CardsRegisterUsages();
-  CaveRegisterHooks();
+  if (UUFeatureHooks()->registerUsages) UUFeatureHooks()->registerUsages();
 }
 
 void
@@ -201,8 +198,10 @@ UUFileName(Wenjian *w)
   case UU_ZI: return CZYDatabaseNameForLoc(CHOOSE_DICT_ZIDIAN, u->dbLoc);
   case UU_CI: return CZYDatabaseNameForLoc(CHOOSE_DICT_CIDIAN, u->dbLoc);
   case UU_ENG: return CZYDatabaseNameForLoc(CHOOSE_DICT_YINGHAN, u->dbLoc);
-  case UU_FLASH_MFX: return FlaspGetFullPath(w);
-  default: return nullptr;
+  default: {
+    const MVCommandOps *ops = UUCommandOps(u->num);
+    return ops->fileName ? ops->fileName(w) : nullptr;
+  }
   }
 }
 
@@ -402,7 +401,6 @@ RunBuilder(Wenjian *w, UUsage *u, MirvakCommand *c)
   case UU_PYCI: return DoUsePyCi(w);
   case UU_LISTNUM: return DoUseListNumbersTopless(w);
   case UU_BIHUA: return DoUseBiHua(w);
-  case UU_STUDY: return DoUseStudyRecord(w);
   case UU_PYZI: return DoUsePyZi(w);
   case UU_BOPOMOFO: return DoUseBopomofo(w);
   case UU_TXCI: return DoUseTongXingCi(w);
@@ -415,7 +413,6 @@ RunBuilder(Wenjian *w, UUsage *u, MirvakCommand *c)
   case UU_ZILIST: return DoUseZiList(w);
   case UU_YINGHAN: return DoUseYinghan(w);
   case UU_COMPAT: return DoUseCompat(w);
-  case UU_FLASH_NEW: return DoUseFlash(w);
   case UU_SEARCH_DICTS: return DoUseSearchDicts(w);
   case UU_ABBREV: return DoUseDescribeAbbreviation(w);
   case UU_ABBREV_LIST: return DoUseListAbbreviations(w);
@@ -678,10 +675,10 @@ static MVStatus
 DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
 {
   const char *A = c->argC >= 1 ? c->argV[0] : nullptr, *B = c->argC >= 2 ? c->argV[1] : nullptr;
+  const MVCommandOps *ops = UUCommandOps(c->useNumber); /* a command of a feature above */
+  if (ops->inPlace) return ops->inPlace(e, w, A, B);
   switch (c->useNumber) {
-  case UU_SPLASH: return w && A ? Splashomatic(w, A) : MV_ERR_PARAM;
   case UU_SHOW_DIC: return UUFindAndEnlargeWindow(UU_SHOW_DIC);
-  case UU_FLASH_MFX: return w && A ? ExtendedFlashomatic(w, A) : MV_ERR_PARAM;
   case UU_COPY: return A ? CopyText(A) : MV_ERR_PARAM;
   case UU_COPY_CLOSE: {
     if (A == nullptr) return MV_ERR_PARAM;
@@ -689,11 +686,7 @@ DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
     if (st == MV_OK && VVCurrent()) VVClose(VVCurrent(), 1, 1);
     return st;
   }
-  case UU_XFORMS: DoTransformationOptions(); return MV_OK;
-  case UU_TBAR: DoToolbarOptions(); return MV_OK;
   case UU_UNIHANZIP: return A ? GetUnihanDotZipProps(ZiNumber(A)) : MV_ERR_PARAM;
-  case UU_CAVE: StartCaveAdventure(); return MV_OK;
-  case UU_RECAVE: return UUNumber(w) == UU_FILE ? ResumeCaveAdventure(w) : MV_ERR_PARAM;
   case UU_SN_PREFIX: ChooseSerialNumberPrefix(); return MV_OK;
   case UU_COLCOL: ChooseColorizationColor(); return MV_OK;
   case UU_IMPOPT:
@@ -702,10 +695,6 @@ DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
     ShowCfgImport(w);
     RedoOptionWindows();
     return MV_OK;
-  case UU_TBARDEF: if (!w) return MV_ERR_PARAM; ShowDefaultTools(w); return MV_OK;
-  case UU_XFALL: if (!w) return MV_ERR_PARAM; ShowAllTransformations(w); return MV_OK;
-  case UU_XFNONE: if (!w) return MV_ERR_PARAM; ShowNoTransformations(w); return MV_OK;
-  case UU_XFDEF: if (!w) return MV_ERR_PARAM; ShowDefaultTransformations(w); return MV_OK;
   case UU_CAISE:
     if (e == nullptr || UUNumber(w) != UU_BUSHOU_NUM) return MV_ERR_PARAM;
     BushouNumToggleColor(w);
@@ -718,10 +707,6 @@ DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
     DoHelp(A, dir, 0);
     return MV_OK;
   }
-  case UU_DICOPT: if (!w || !A) return MV_ERR_PARAM; DoDicOptCommand(w, A); return MV_OK;
-  case UU_ADVOPT: if (!w || !A) return MV_ERR_PARAM; DoAdvOptCommand(w, A); return MV_OK;
-  case UU_TBAROPT: if (!w || !A) return MV_ERR_PARAM; DoToolbarOptCommand(w, A); return MV_OK;
-  case UU_XFOPT: if (!w || !A) return MV_ERR_PARAM; DoTransformationOptCommand(w, A); return MV_OK;
   case UU_ZICU: if (!w) return MV_ERR_PARAM; CustomizeZidianOrder(w, A ? A : ""); return MV_OK;
   case UU_SIM: return A && ZinIsCJK(ZiNumber(A)) ? ListSimilarCharacters(ZiNumber(A)) : MV_ERR_PARAM;
   case UU_STROKE: return e ? DoStrokeCommand(e, A ? A : "", B ? B : "") : MV_ERR_PARAM;
@@ -752,8 +737,8 @@ DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
     return MV_OK;
   }
   case UU_WEBSEARCH: return A ? DoWebSearch(c) : MV_ERR_PARAM;
-  case UU_DICCFG: DoDictionaryOptions(); return MV_OK;
-  default: return MV_NOT_OK; /* not an in-place command: open a window */
+  default: /* a feature's command that nobody registered */
+    return UUCommandActsInPlace(c->useNumber) ? MV_ERR_PARAM : MV_NOT_OK;
   }
 }
 

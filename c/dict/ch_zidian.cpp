@@ -29,7 +29,6 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
-#include "cards/ch_flasp.h"
 #include "dict/ch_band.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_cilist.h"
@@ -38,6 +37,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_uses.h"
+#include "dict/ch_feathook.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_ziinfo.h"
 #include "draw/ch_big.h"
@@ -961,7 +961,7 @@ AppendZiStuff(Wenjian *w, ZiEntryStuff *zes, const char *zi, ZiNum zin)
       if (zes->seeSimp && nVars > 1) appendSimpleFormExplanation(w, vars[1]);
       break;
     case 'd':
-      if (SplashWindow())
+      if (UUFeatureHooks()->classicCardsOpen && UUFeatureHooks()->classicCardsOpen())
         WjPrintF("N", w, "<wow cmd='%s %s' %s/>see flashcard record for %s", "study", zi,
                  "gloss='press to see flashcard record'", zi);
       break;

@@ -34,8 +34,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
-#include "dict/ch_bihua.h"
+#include "zdl/ch_zdlhook.h"
 #include "shell/ch_event.h"
 #include "text/ch_file.h"
 #include "text/ch_w.h"
@@ -49,11 +48,11 @@
 #include <algorithm>
 
 static ZiNum mostRecentZin;
-static RecogCandidateFn candidateSource = ZinArrayFromBihuaRecog;
+static RecogCandidateFn candidateSource; /* null: the stroke index, through the hook */
 static Wenjian *similarListWenjian; /* set only while ListSimilarCharacters runs */
 
 ZiNum MostRecentlyWrittenZin(void) { return mostRecentZin; }
-void RecogSetCandidateSource(RecogCandidateFn fn) { candidateSource = fn ? fn : ZinArrayFromBihuaRecog; }
+void RecogSetCandidateSource(RecogCandidateFn fn) { candidateSource = fn; }
 void SetMostRecentlyWrittenZin(ZiNum zin) { mostRecentZin = zin; }
 
 void CompletelyClearRecogData(RecogData *rd) { std::memset(rd, 0, sizeof *rd); }
@@ -531,14 +530,16 @@ RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capacity, MV
   /* the written count first, then outwards: fewer strokes (split when
   ** written) and more (joined) */
   static const int offsets[] = {0, 1, -1, 2, -2, 3};
+  RecogCandidateFn source = candidateSource ? candidateSource : ZdlHooks()->strokeCountCharacters;
   std::unordered_set<ZiNum> seen;
   size_t n = 0;
   *full = 0;
+  if (source == nullptr) return 0;
   for (int off : offsets) {
     int count = written + off;
     if (off < -RECOG_FEWER_STROKES || off > RECOG_MORE_STROKES || count < 1 || count > 255 || n >= capacity)
       continue;
-    size_t from = n, got = candidateSource(count, cands + from, capacity - from);
+    size_t from = n, got = source(count, cands + from, capacity - from);
     if (got == capacity - from) *full = 1;
     for (size_t i = from; i < from + got; i++)
       if (seen.insert(cands[i]).second) {
@@ -623,7 +624,7 @@ ReallyRecognizeChar(RecogData *rd, const RecogInkBox *ink, ZiNum *cands, uc *cou
     return -1;
   }
   if (rd->giveChoices) {
-    if (count > 0) ChooseFromListOfHanzi(list, count);
+    if (count > 0 && ZdlHooks()->chooseFromList) ZdlHooks()->chooseFromList(list, count);
     else plat_beep();
     return -1;
   }

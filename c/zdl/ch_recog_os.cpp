@@ -17,11 +17,11 @@
 ** program's own modules are called here.
 */
 #include "zdl/ch_zz.h"
+#include "zdl/ch_zdlhook.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_time.h"
-#include "convert/ch_cnvrt.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
@@ -466,7 +466,7 @@ CheckboxRect(int k)
 static MVStatus
 RecogMouseDown(MirvakEvent *e)
 {
-  CvtWrapUp();
+  if (ZdlHooks()->closeBar) ZdlHooks()->closeBar();
   MVXY x = e->x, y = e->y;
   if (recOptionMode) {
     if (In(&optionButRect, x, y)) TrackButton(e, &optionButRect, RECOG_ID_RESUME);

@@ -13,13 +13,13 @@
 ** application timer (StrokingBoxUnblinkWhileIdle), shutdown.
 */
 #include "zdl/ch_skbox_int.h"
+#include "zdl/ch_zdlhook.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_bihua.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -312,7 +312,8 @@ StrokeIsRed(StrokeBoxData *d, size_t s)
   if (!optRedRadical || s > 150 || d->strokeCount > RAD_MAX_STROKES) return 0;
   uc flags[RAD_MAX_STROKES];
   std::memset(flags, 0, sizeof flags);
-  if (GetRadStrokesFromMiaomiao(d->mm, 0, flags) != MV_OK) return 0;
+  const MVZdlHooks *h = ZdlHooks();
+  if (h->radicalStrokes == nullptr || h->radicalStrokes(d->mm, 0, flags) != MV_OK) return 0;
   return flags[s] != 0;
 }
 

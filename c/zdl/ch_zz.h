@@ -461,8 +461,9 @@ void SetMostRecentlyWrittenZin(ZiNum zin);
 /* Takes one stroke's sampled points 0..last from the stroking engine. */
 MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 
-/* Where recognition takes its candidates: the stroke index unless a test or
-** a bench sets another source (null puts the index back). */
+/* Where recognition takes its candidates: the stroke index (through the
+** hook of ch_zdlhook.h) unless a test or a bench sets another source (null
+** puts the index back). */
 typedef size_t (*RecogCandidateFn)(int strokeCount, ZiNum *array, size_t maxCount);
 void RecogSetCandidateSource(RecogCandidateFn fn);
 

@@ -19,7 +19,6 @@
 #include "shell/ch_show.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_dict.h"
 #include "text/ch_file.h"
 #include "text/ch_w.h"
 

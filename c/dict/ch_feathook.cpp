@@ -1,0 +1,48 @@
+/*
+** ch_feathook.cpp: the tables and hooks of the features above the
+** dictionaries (ch_feathook.h).
+*/
+#include "dict/ch_feathook.h"
+#include "dict/ch_band.h"
+
+static const MVCommandOps noCommandOps;
+static const MVCommandOps *commandOps[UU_TABLE_MAX];
+static const MVFeatureHooks noFeatureHooks = {};
+static const MVFeatureHooks *featureHooks = &noFeatureHooks;
+
+void
+UUSetCommandOps(UUsageNum u, const MVCommandOps *ops)
+{
+  if (u >= 0 && u < UU_TABLE_MAX) commandOps[u] = ops;
+}
+
+const MVCommandOps *
+UUCommandOps(UUsageNum u)
+{
+  return u >= 0 && u < UU_TABLE_MAX && commandOps[u] ? commandOps[u] : &noCommandOps;
+}
+
+void UUSetFeatureHooks(const MVFeatureHooks *hooks) { featureHooks = hooks ? hooks : &noFeatureHooks; }
+const MVFeatureHooks *UUFeatureHooks(void) { return featureHooks; }
+
+void
+DictAppendFullForms(Wenjian *w, BandToken *b, const char *ciBuf)
+{
+  if (featureHooks->appendFullForms) featureHooks->appendFullForms(w, b, ciBuf);
+  else if (w != nullptr && b != nullptr) AppendWithoutBrackets(w, b->content);
+}
+
+ZiNum DictStandardForm(ZiNum zin) { return featureHooks->standardForm ? featureHooks->standardForm(zin) : zin; }
+MVBool DictConversionBarActive(void) { return featureHooks->barActive ? featureHooks->barActive() : 0; }
+
+MVStatus
+DictConversionBarTextAt(PlatWindow *win, MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset)
+{
+  return featureHooks->barTextAt ? featureHooks->barTextAt(win, x, y, buf, bufSize, offset) : MV_NOT_OK;
+}
+
+MVStatus
+DictConversionBarSelection(char *buf, size_t bufSize, size_t *offset)
+{
+  return featureHooks->barSelection ? featureHooks->barSelection(buf, bufSize, offset) : MV_NOT_OK;
+}
