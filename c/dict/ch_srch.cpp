@@ -36,7 +36,6 @@
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
-#include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_big.h"
@@ -46,6 +45,7 @@
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_find.h"
 #include "text/ch_w.h"
 #include "plat.h"
@@ -375,7 +375,7 @@ TextSearchPrep(TxtSrchInfo *info)
                                     info->regexByOption);
       if (st != MV_OK) return st;
     } else {
-      info->searchInclusive = MakeSearchStringAndTable(info->text, info->zinText, &info->map);
+      info->searchInclusive = FeatureMakeSearchStringAndTable(info->text, info->zinText, &info->map);
       if (info->zinText[0] == 0) return MV_ERR_PARAM;
     }
   }
@@ -553,7 +553,7 @@ NormalFindNextOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
     if (c < 0) return -1;
     int len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; /* its UTF-8 length */
     info->readPos += len;
-    ZiNum z = info->searchInclusive ? MapZi(&info->map, (ZiNum)c) : (ZiNum)c;
+    ZiNum z = info->searchInclusive ? FeatureMapZi(&info->map, (ZiNum)c) : (ZiNum)c;
     lens[seen % (unsigned long)n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = fail[(size_t)m - 1];
