@@ -596,6 +596,15 @@ plat_core_set_active(PlatWindow *win)
 }
 
 void
+plat_core_keys_now(MVBool esc, MVBool shift, MVBool ctrl, MVBool alt)
+{
+  keyHeld[0] = esc;
+  keyHeld[1] = shift;
+  keyHeld[2] = ctrl;
+  keyHeld[3] = alt;
+}
+
+void
 plat_core_geometry(PlatWindow *win, const MVRect *client, int showState)
 {
   if (!plat_window_exists(win) || client == nullptr) return;

@@ -41,6 +41,7 @@
 /* The connection's resource-id range, read as X extensions read it; the
 ** header's min and max macros would shadow the standard library's. */
 #include <X11/Xlibint.h>
+#include <X11/keysym.h>
 #undef min
 #undef max
 
@@ -299,9 +300,35 @@ onCommit(GtkIMContext *, const gchar *str, gpointer data)
   }
 }
 
-static gboolean
-onKey(GtkWidget *, GdkEventKey *ev, gpointer data)
+/* Reads from the X server which of the keys the core keeps (Esc, Shift, Ctrl,
+** Alt) are down now. A key-up can come to no window of ours: Esc stops a job
+** and closes its progress window, and its release goes to whatever has the
+** focus then, perhaps nothing, and the next focus-in may never come (no
+** window manager). So each key press, click and focus-in of ours reads the
+** keyboard afresh before it is handled. */
+static void
+syncHeldKeys(GtkWidget *w)
 {
+  GdkDisplay *d = gtk_widget_get_display(w);
+  if (!GDK_IS_X11_DISPLAY(d)) return;
+  Display *x = gdk_x11_display_get_xdisplay(d);
+  char map[32];
+  XQueryKeymap(x, map);
+  auto down = [&](KeySym a, KeySym b) {
+    for (KeySym ks : {a, b}) {
+      KeyCode kc = ks != NoSymbol ? XKeysymToKeycode(x, ks) : 0;
+      if (kc != 0 && (map[kc >> 3] & (1 << (kc & 7)))) return (MVBool)1;
+    }
+    return (MVBool)0;
+  };
+  plat_core_keys_now(down(XK_Escape, NoSymbol), down(XK_Shift_L, XK_Shift_R), down(XK_Control_L, XK_Control_R),
+                     down(XK_Alt_L, XK_Alt_R));
+}
+
+static gboolean
+onKey(GtkWidget *w, GdkEventKey *ev, gpointer data)
+{
+  if (ev->type == GDK_KEY_PRESS) syncHeldKeys(w);
   PlatWindow *win = (PlatWindow *)data;
   GtkWin *g = gw(win);
   u32 key = keyFromKeyval(ev->keyval);
@@ -332,10 +359,11 @@ onKey(GtkWidget *, GdkEventKey *ev, gpointer data)
 }
 
 static gboolean
-onButton(GtkWidget *, GdkEventButton *ev, gpointer data)
+onButton(GtkWidget *w, GdkEventButton *ev, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE; /* GDK's own double clicks */
+  if (ev->type == GDK_BUTTON_PRESS) syncHeldKeys(w);
   MVBool press = ev->type == GDK_BUTTON_PRESS;
   PlatMsg m = {};
   m.win = win;
@@ -457,7 +485,7 @@ onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer)
 }
 
 static gboolean
-onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
+onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   GtkWin *g = gw(win);
@@ -465,8 +493,13 @@ onFocus(GtkWidget *, GdkEventFocus *ev, gpointer data)
     if (ev->in) gtk_im_context_focus_in(g->im);
     else gtk_im_context_focus_out(g->im);
   }
-  if (ev->in) plat_core_set_active(win);
-  else if (plat_active_window() == win) plat_core_set_active(nullptr);
+  if (ev->in) {
+    plat_core_set_active(win);
+    /* keys pressed or released while another window had the focus */
+    syncHeldKeys(w);
+  } else if (plat_active_window() == win) {
+    plat_core_set_active(nullptr);
+  }
   return FALSE;
 }
 

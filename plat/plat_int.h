@@ -164,6 +164,12 @@ void plat_core_geometry(PlatWindow *win, const MVRect *client, int showState);
 void plat_core_window_gone(PlatWindow *win);
 /* The OS activated (win) or deactivated (null) one of our windows. */
 void plat_core_set_active(PlatWindow *win);
+/* The back end read which of the keys plat_key_down knows (Esc, Shift,
+** Ctrl, Alt) are down now: this replaces what the key messages said, since
+** a key-up is lost when the window that had the focus goes away between a
+** key's press and its release (a progress dialog closed by the Esc that
+** stopped its job, whose key-up then comes to no window of ours). */
+void plat_core_keys_now(MVBool esc, MVBool shift, MVBool ctrl, MVBool alt);
 /* Sends the pending PM_PAINT of win at once (without presenting): the GTK
 ** draw handler calls it before it shows the surface. */
 void plat_core_paint_pending(PlatWindow *win);

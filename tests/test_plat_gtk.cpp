@@ -268,6 +268,45 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
   plat_shutdown();
 }
 
+/* A key held while the window that has the focus goes away (Esc stops a job
+** and its progress window closes) is released to no window of ours, and no
+** focus-in need follow: the next key or click of ours reads the keyboard as
+** it is, so the Esc is not held for ever and the next job (Ctrl+S) is not
+** stopped at its start. */
+TEST(PlatGtk, AKeyReleasedWhileAWindowWentAwayIsNotHeldAtTheNextKey)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  PlatWindowSpec mainSpec = {"Mirvak held-key main", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr};
+  PlatWindow *mainWin = plat_window_create(&mainSpec);
+  ASSERT_NE(mainWin, nullptr);
+  plat_window_show(mainWin, PLAT_SHOW_NORMAL);
+  plat_window_activate(mainWin);
+  PlatWindowSpec popSpec = {"Mirvak held-key progress", 80, 80, 120, 60, mainWin, 0, GtkProc, nullptr};
+  PlatWindow *pop = plat_window_create(&popSpec);
+  ASSERT_NE(pop, nullptr);
+  plat_window_show(pop, PLAT_SHOW_NORMAL);
+  plat_window_activate(pop);
+  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == pop; }));
+  ASSERT_EQ(system("xdotool keydown Escape"), 0);
+  ASSERT_TRUE(PumpUntil([] { return plat_key_down(PLAT_KEY_ESCAPE) != 0; }));
+  plat_window_destroy(pop);
+  gdk_display_sync(gdk_display_get_default()); /* gone before the key comes up */
+  ASSERT_EQ(system("xdotool keyup Escape"), 0);
+  plat_window_activate(mainWin);
+  got.clear();
+  GdkWindow *area = GdkWindowTitled("Mirvak held-key main");
+  ASSERT_NE(area, nullptr);
+  gdk_test_simulate_key(area, 30, 40, GDK_KEY_s, GDK_CONTROL_MASK, GDK_KEY_PRESS);
+  gdk_test_simulate_key(area, 30, 40, GDK_KEY_s, GDK_CONTROL_MASK, GDK_KEY_RELEASE);
+  ASSERT_TRUE(PumpUntil([] { return Count(PM_KEYDOWN) >= 1; }));
+  EXPECT_FALSE(plat_key_down(PLAT_KEY_ESCAPE)) << "Esc still held after its release";
+  plat_window_destroy(mainWin);
+  plat_shutdown();
+}
+
 } // namespace
 
 /* The clipboard through GTK: our forms reach a reader of the CLIPBOARD

@@ -46,9 +46,6 @@ for run in $(seq "$runs"); do
       echo "run $run: not stopped after 60 s"
     fi
   fi
-  kill -TERM "$app" 2>/dev/null
-  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$app" 2>/dev/null
-  wait "$app" 2>/dev/null
+  end_program "$app"
 done
 echo "$stopped of $runs runs stopped"

@@ -8,3 +8,10 @@ trap 'kill "$xs" 2>/dev/null; rm -rf "$tmp"' EXIT
 export DISPLAY=$disp
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+# Ends program $1 as a session end does (SIGTERM), and for good after 30 s.
+end_program() {
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}

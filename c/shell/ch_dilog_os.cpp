@@ -199,13 +199,19 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   }
 }
 
+/* The messages waiting, up to a bound, until one of them answers the
+** progress dialog (Esc, its Stop button). Not one a turn: each turn's
+** progress update queues a paint and timers keep firing, so with one a turn
+** the queue never empties and a key pressed waits behind it for seconds. */
 void
 DialogGetOneEventForStopOrSuspend(void)
 {
-  PlatMsg msg = {};
-  if (!plat_peek_message(&msg, 1, 0, 0)) return;
-  if (msg.win != nullptr && MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
-  plat_msg_clear(&msg);
+  for (int n = 0; n < 64 && DialogAnswerKey() != 27; n++) {
+    PlatMsg msg = {};
+    if (!plat_peek_message(&msg, 1, 0, 0)) return;
+    if (msg.win != nullptr && MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
+    plat_msg_clear(&msg);
+  }
 }
 
 /* ---- The colour chooser ------------------------------------------------------ */
