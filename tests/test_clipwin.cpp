@@ -6,6 +6,7 @@
 */
 #include "windows_testutil.h"
 
+#include "base/ch_sys.h"
 #include "app/ch_cfgwin.h"
 #include "app/ch_menu.h"
 #include "text/ch_clip.h"

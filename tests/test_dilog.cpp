@@ -1,6 +1,7 @@
 /* The own dialogs on the headless back end: sizes and placement, answers by
 ** key and by click, nested dialogs, and input held back from the owner. */
 #include "shell/ch_dilog.h"
+#include "base/ch_sys.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
 #include "draw/ch_color.h"

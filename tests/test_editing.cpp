@@ -467,6 +467,23 @@ TEST_F(Editing, SavingAnUnchangedReadOnlyWindowDoesNothing)
   EXPECT_EQ(SaveChanges(w, 0), MV_NOT_OK);
 }
 
+/* Widens the atom range [start, end) of row, one atom per character, as a
+** press on it would; the offsets into *s and *e. */
+static MVStatus
+WidenInRow(const char *row, AtomOfs start, AtomOfs end, MVBool oneSyllable, AtomOfs *s, AtomOfs *e)
+{
+  AtomOfs ofs[SOUTH_ARRAY_SIZE];
+  AtomOfs n = 0;
+  for (const char *p = row; *p; n++) {
+    ofs[n] = (AtomOfs)(p - row);
+    p += MBCLenFromFirstByte((uc)*p);
+  }
+  ofs[n] = (AtomOfs)strlen(row);
+  *s = start;
+  *e = end;
+  return HighlightWholeWord(row, n, ofs, s, e, oneSyllable);
+}
+
 TEST_F(Editing, HighlightWholeWordKeepsCJKAndPunctuationSingle)
 {
   struct {
@@ -481,19 +498,33 @@ TEST_F(Editing, HighlightWholeWordKeepsCJKAndPunctuationSingle)
       {"snake_case2 x", 3, 4, 0, 11, MV_OK},
   };
   for (auto &c : cases) {
-    AtomOfs ofs[SOUTH_ARRAY_SIZE];
-    AtomOfs n = 0;
-    for (const char *p = c.row; *p; n++) {
-      ofs[n] = (AtomOfs)(p - c.row);
-      p += MBCLenFromFirstByte((uc)*p);
-    }
-    ofs[n] = (AtomOfs)strlen(c.row);
-    AtomOfs s = c.start, e = c.end;
-    EXPECT_EQ(HighlightWholeWord(c.row, n, ofs, &s, &e, 0), c.st) << c.row;
+    AtomOfs s, e;
+    EXPECT_EQ(WidenInRow(c.row, c.start, c.end, 0, &s, &e), c.st) << c.row;
     if (c.st == MV_OK) {
       EXPECT_EQ(s, c.wantStart) << c.row;
       EXPECT_EQ(e, c.wantEnd) << c.row;
     }
+  }
+}
+
+/* A single click on tone-marked pinyin takes the syllable under it (found
+** by the dictionaries' pinyin reader); other words stay whole. */
+TEST_F(Editing, HighlightWholeWordNarrowsPinyinToOneSyllable)
+{
+  struct {
+    const char *row;
+    AtomOfs start, end, wantStart, wantEnd;
+  } cases[] = {
+      {"n\xC7\x90h\xC7\x8Eo ma", 3, 4, 3, 7},  /* nǐhǎo, on the h: hǎo */
+      {"n\xC7\x90h\xC7\x8Eo ma", 0, 1, 0, 3},  /* on the n: nǐ */
+      {"x\xC4\xAB'\xC4\x81n", 0, 1, 0, 4},     /* xī'ān: the apostrophe goes with xī */
+      {"hello there", 1, 2, 0, 5},                   /* no tone mark: the whole word */
+  };
+  for (auto &c : cases) {
+    AtomOfs s, e;
+    ASSERT_EQ(WidenInRow(c.row, c.start, c.end, 1, &s, &e), MV_OK) << c.row;
+    EXPECT_EQ(s, c.wantStart) << c.row;
+    EXPECT_EQ(e, c.wantEnd) << c.row;
   }
 }
 

@@ -140,6 +140,34 @@ TEST(UsesRecord, AccessorsAndNeutralValues)
   EXPECT_EQ(UUDbLoc(nullptr), nullptr);
 }
 
+/* A usage's object is freed through its usage's table, once, whether it is
+** replaced, freed alone or freed with the record. */
+static int freedCount;
+static void CountFree(void *thing) { freedCount++; MirvakFree(thing); }
+
+TEST(UsesRecord, ObjectIsFreedThroughItsUsagesTable)
+{
+  const UUsageNum own = (UUsageNum)(UU_COUNT + 1); /* a feature's own number */
+  static const MVUsageOps ops = {.freeThing = CountFree};
+  UUSetOps(own, &ops);
+  freedCount = 0;
+  UUsage *u = UUNew();
+  ASSERT_NE(u, nullptr);
+  u->num = own;
+  UUSetThing(u, MirvakAlloc(8));
+  UUSetThing(u, MirvakAlloc(8)); /* the first is freed by the table */
+  EXPECT_EQ(freedCount, 1);
+  FreeThing(u);
+  EXPECT_EQ(freedCount, 2);
+  EXPECT_EQ(UUThing(u), nullptr);
+  FreeThing(u); /* nothing left, nothing freed */
+  EXPECT_EQ(freedCount, 2);
+  UUSetThing(u, MirvakAlloc(8));
+  UUFree(u);
+  EXPECT_EQ(freedCount, 3);
+  UUSetOps(own, nullptr);
+}
+
 /* ---- With windows ------------------------------------------------------------- */
 
 static UUsageNum builtNum;

@@ -173,6 +173,7 @@ plugTextHooks(void)
     .nthKXRadical = NthKXRadical,
     .addTone = AddTone,
     .uniPyChar = UniPyChar,
+    .pinyinSyllableAt = PinyinSyllableAt,
     .convertDigitToSuperscript = ConvertDigitToSuperscript,
     .cvtBarIsOpen = CvtBarIsOpen,
     .setIfConvertFileModified = SetIfConvertFileModified,
@@ -191,7 +192,6 @@ plugTextHooks(void)
     .uuToplessSearchRestore = UUToplessSearchRestore,
     .uuToplessSearchRecordSize = UUToplessSearchRecordSize,
     .toplessScrollbarPosition = ToplessScrollbarPosition,
-    .freeThing = FreeThing,
     .uuNewWindowForParsedCommand = UUNewWindowForParsedCommand,
     .uuReplaceWindow = UUReplaceWindow,
   };
@@ -271,6 +271,7 @@ plugRender(void)
   };
   DrawSetRenderHooks(&render);
   DrawSetFontTaken(fontTaken);
+  DrawSetOwnerWindow(GetMirvakWindow);
 }
 /* What the reports take from the options and the folders. */
 static MVBool sorryQuiet(void) { return CfgOptionQuiet(MV_ASK); }

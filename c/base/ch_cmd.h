@@ -1,6 +1,6 @@
 /*
 ** ch_cmd.h: the numbers of the menu commands and of the command keys, by
-** name.
+** name, and the numbers of the toolbar's tools.
 **
 ** A menu command is a command number (low byte) with a parameter (high
 ** byte); a command key is MV_K + n. Both sets of numbers are stored outside
@@ -272,5 +272,36 @@ enum MVKeyCommand : MVKey {
 /* An option key: base toggles, base + 1 switches on, base + 2 off. */
 #define MV_KEY_OPT_ON(base) ((MVKey)((base) + 1))
 #define MV_KEY_OPT_OFF(base) ((MVKey)((base) + 2))
+
+/* ---- Tools ------------------------------------------------------------------ */
+
+/* The tools of the toolbar by number. The hand, I-beam and grabber are modes
+** that decide what a press in text does (text/ch_point); the numbers are
+** stored in the options (the toolbar's order and the current tool), so they
+** are fixed like the command numbers. */
+typedef int32_t MVToolId;
+#define TOOLBAR_GENDER (-3)  /* the voice letter beside the mouth tool */
+#define TOOLBAR_DRAGGER (-2) /* a grip */
+#define TOOLBAR_NOTHING (-1)
+#define TOOLBAR_HAND 0
+#define TOOLBAR_IBEAM 1
+#define TOOLBAR_GRAB 2
+#define TOOLBAR_BRUSH 3
+#define TOOLBAR_MOUTH 4
+#define TOOLBAR_BIGGER 5
+#define TOOLBAR_SMALLER 6
+#define TOOLBAR_INSTANT 7
+#define TOOLBAR_LOOKUP 8
+#define TOOLBAR_ZIFREQ 9
+#define TOOLBAR_CIPY 10
+#define TOOLBAR_ENGABC 11
+#define TOOLBAR_ARROW_LEFT 12
+#define TOOLBAR_ARROW_RIGHT 13
+#define TOOLBAR_REVEAL 14
+#define TOOLBAR_BLUE 15
+#define TOOLBAR_GREEN 16
+#define TOOLBAR_RED 17
+#define TOOLBAR_PURPLE 18
+#define TOOLBAR_JUMP 19
 
 #endif /* CH_CMD_H */

@@ -5,9 +5,9 @@
 ** Mirvak has settled a behaviour of its own: bounded copying and appending
 ** that always terminate and return the length they tried to make, ASCII-only
 ** case folding, the program's one random generator (0..32767), byte swapping,
-** the 16-bit cyclic check, file-name extensions, the two backup folders kept
-** beside a saved file, white-space and angle-bracket trimming on UTF-8 text,
-** percentages, percent-encoding and parenthetical remarks, and the call that
+** the 16-bit cyclic check, file-name extensions, the untitled name, the two
+** backup folders kept beside a saved file, white-space and angle-bracket
+** trimming on UTF-8 text, percentages, percent-encoding and parenthetical remarks, and the call that
 ** asks the application's quit question.
 **
 ** The OS-facing half (files by UTF-8 name, folders, free space, launching)
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -505,4 +506,16 @@ MVBool
 IsItOkayToQuitNow(void)
 {
   return HookMayQuit();
+}
+
+/* ---- The untitled name ------------------------------------------------------- */
+
+static const char untitledName[] = "Untitled";
+
+const char *UntitledName(void) { return untitledName; }
+
+MVBool
+IsUntitledName(const char *path)
+{
+  return path != nullptr && strcasecmp(NameAndExtensionOnly(path), untitledName) == 0;
 }

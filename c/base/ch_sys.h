@@ -143,6 +143,9 @@ u64 BytesFreeAtPath(const char *path);
 const char *NameAndExtensionOnly(const char *fullPath);
 const u16 *NameAndExtensionOnlyUTF16(const u16 *fullPath);
 MVBool PathnameIsRelative(const char *path); /* does not begin with "/" */
+/* The name of a document never saved: "Untitled". */
+const char *UntitledName(void);
+MVBool IsUntitledName(const char *path); /* its name part is "Untitled", any case */
 /* The temporary folder, ending with "/"; else the program's folder; a fatal
 ** error when neither can be had. */
 void GetTemporaryItemsPath(char *path, size_t pathSize);

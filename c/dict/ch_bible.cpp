@@ -21,6 +21,7 @@
 #include <string>
 
 #include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "text/ch_file.h"
 #include "text/ch_w.h"

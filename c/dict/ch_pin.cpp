@@ -183,6 +183,23 @@ FindPinyin(const char *s, size_t len, size_t *pyofsp, size_t *pylenp, PySyl *spy
 }
 
 MVBool
+PinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end)
+{
+  size_t pyofs = at, lens[FIND_PINYIN_MAX];
+  size_t cnt = FindPinyin(s, len, &pyofs, lens, nullptr);
+  size_t p = pyofs;
+  for (size_t i = 0; i < cnt; i++) {
+    if (at < p + lens[i]) {
+      *start = p;
+      *end = p + lens[i];
+      return 1;
+    }
+    p += lens[i];
+  }
+  return 0;
+}
+
+MVBool
 CharacterOkayForEnglishOrPinyin(ZiNum zin)
 {
   if (zin < 0x80) return isAsciiLetter(zin) || zin == '-' || zin == '\'';

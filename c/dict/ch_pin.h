@@ -23,6 +23,10 @@
 ** hyphen after a syllable counts in its length); *pyofsp becomes the offset
 ** of the first. Returns the count, 0 when none (*pyofsp unchanged). */
 size_t FindPinyin(const char *s, size_t len, size_t *pyofsp, size_t *pylenp, PySyl *spyp);
+/* The syllable of the pinyin run in the first len bytes of s that holds byte
+** at (the run's first when at lies before it): its bounds into *start and
+** *end. Returns 0, bounds untouched, when there is no pinyin there. */
+MVBool PinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 MVBool AllAscii(const char *s, size_t len);
 MVBool IsHarmlessPinyinPunct(ZiNum zin);
 /* The offset of the first character at or after len that is not harmless. */

@@ -234,6 +234,13 @@ SearchFree(void *thing)
   FreeInfo(info);
 }
 
+/* The search windows keep their record (TxtSrchInfo). Registered when the
+** program is loaded: a search window can be made before the usages are
+** initialised, and its record must then still be freed as one. */
+static const MVUsageOps searchOps = {.freeThing = SearchFree};
+[[maybe_unused]] static const bool searchUsagesRegistered =
+    UUSetOpsAtLoad(&searchOps, {UU_SEARCH_FILES, UU_SEARCH_DICTS});
+
 /* A new record for the window of w with the text: MV_OK, or a report. */
 static TxtSrchInfo *
 TxtSrchNew(Wenjian *w, const char *text)

@@ -118,9 +118,13 @@ static const MVUsageOps ciOps = {
     .editing = UU_EDIT_EXPLAIN, .entry = 1, .sameItem = SameRecord, .describe = DescribeCi};
 static const MVUsageOps engOps = {
     .editing = UU_EDIT_EXPLAIN, .entry = 1, .sameItem = SameRecord, .describe = DescribeEng};
-static const MVUsageOps zdlOps = {.describe = DescribeZdl};
+/* A description window keeps its file's record, as a file window does. */
+static const MVUsageOps zdlOps = {.describe = DescribeZdl, .freeThing = FileFree};
 static const MVUsageOps picDescOps = {.editing = UU_EDIT_EXPLAIN, .keptWhenEditingEnds = 1};
 static const MVUsageOps listOps = {.list = 1, .describe = DescribeList};
+/* Long character lists keep the characters still to come (ZinListInfo). */
+static void FreeCharList(void *thing) { FreeZinListInfo(thing); }
+static const MVUsageOps charListOps = {.list = 1, .describe = DescribeList, .freeThing = FreeCharList};
 
 static void
 RegisterDictionaryUsages(void)
@@ -131,7 +135,7 @@ RegisterDictionaryUsages(void)
   UUSetOps(UU_ZDL, &zdlOps);
   UUSetOps(UU_PICDESC, &picDescOps);
   for (UUsageNum u = 0; u < UU_COUNT; u++)
-    if (UnumIsList(u)) UUSetOps(u, &listOps);
+    if (UnumIsList(u)) UUSetOps(u, HasZinListInfoUnum(u) ? &charListOps : &listOps);
 }
 
 /* ---- The record ------------------------------------------------------------------ */
@@ -149,31 +153,6 @@ UUInitialize(void)
 {
   WjSetUsageCalls(UUAppend, UUIsTopless);
   UURegisterFeatures();
-}
-
-void
-FreeThing(UUsage *u)
-{
-  if (UUThing(u) == nullptr) return; /* none, or not a live record */
-  switch (u->num) {
-  case UU_FILE:
-  case UU_ZDL:
-  case UU_TECH_INFO:
-    FileFree(u->thing);
-    break;
-  case UU_SEARCH_FILES:
-  case UU_SEARCH_DICTS:
-    SearchFree(u->thing);
-    break;
-  case UU_BZ:
-  case UU_PYZI:
-    FreeZinListInfo(u->thing);
-    break;
-  default: /* endless-list records and plain blocks */
-    MirvakFree(u->thing);
-    break;
-  }
-  u->thing = nullptr;
 }
 
 MVBool

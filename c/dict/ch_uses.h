@@ -12,7 +12,6 @@
 #include "dict/ch_dict.h"
 
 /* ---- The usage record ------------------------------------------------------ */
-void FreeThing(UUsage *u);                 /* frees the per-usage object by kind */
 /* Whether the document may be copied: lists of words by pinyin, English
 ** headwords and words by serial number only up to 1,000 selected bytes (a
 ** longer selection is refused with a notice). */

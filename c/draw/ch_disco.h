@@ -70,9 +70,6 @@ Disco *NewDisco(Yanse color, MVXYi rowhi); /* null when memory is short */
 void FreeDisco(Disco *D);
 Qiang *DiscoQiang(Disco *D);
 void DiscoSetQiang(Disco *D, Qiang *q);
-/* The OS window of the current main window, else of the hidden spare one;
-** null with neither. (Kept with the main windows.) */
-PlatWindow *GetMirvakWindow(void);
 
 /* Targets. */
 void DiscoSetWindow(Disco *D, PlatWindow *win);

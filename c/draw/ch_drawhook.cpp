@@ -47,6 +47,7 @@ constexpr MVRenderHooks renderDefaults = {
 MVStrokeHooks strokes = strokeDefaults;
 MVRenderHooks render = renderDefaults;
 MVFontTakenFn fontTaken;
+MVOwnerWindowFn ownerWindow;
 
 } // namespace
 
@@ -85,6 +86,7 @@ DrawSetRenderHooks(const MVRenderHooks *hooks)
 }
 
 void DrawSetFontTaken(MVFontTakenFn fn) { fontTaken = fn; }
+void DrawSetOwnerWindow(MVOwnerWindowFn fn) { ownerWindow = fn; }
 
 const MVStrokeHooks *DrawStrokes(void) { return &strokes; }
 const MVRenderHooks *DrawRender(void) { return &render; }
@@ -94,3 +96,5 @@ DrawFontTaken(const char *path, MVBool hanzi)
 {
   if (fontTaken != nullptr) fontTaken(path, hanzi);
 }
+
+PlatWindow *DrawOwnerWindow(void) { return ownerWindow != nullptr ? ownerWindow() : nullptr; }

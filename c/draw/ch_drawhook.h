@@ -7,7 +7,7 @@
 ** descriptions (`Miaomiao`) by the engine in zdl/; the markup renderer
 ** (ch_south) asks how a document is shown, runs its clocks and hands a
 ** pressed button on; the fonts tell which font file was taken, for the
-** recent-fonts list. Each goes through a table here, which the application
+** recent-fonts list, and ask which window owns the font chooser. Each goes through a table here, which the application
 ** fills when the program is loaded (app/ch_plug.cpp). The getters never give
 ** a null member: one left unset does the plainest safe thing, said beside
 ** it. Unset stroke hooks behave as a build without the description store,
@@ -20,6 +20,8 @@
 #include "mirvak.h"
 
 #include <cstddef>
+
+typedef struct PlatWindow PlatWindow; /* plat_loop.h */
 
 /* The character-description engine. */
 struct MVStrokeHooks {
@@ -66,14 +68,20 @@ struct MVRenderHooks {
 ** can show it; unset: nothing. */
 typedef void (*MVFontTakenFn)(const char *path, MVBool hanzi);
 
+/* The window that owns a dialog drawing opens (the font chooser): the
+** current main window's; unset: null, an unowned dialog. */
+typedef PlatWindow *(*MVOwnerWindowFn)(void);
+
 /* Each copies its table; null members get the defaults said above. */
 void DrawSetStrokeHooks(const MVStrokeHooks *hooks);
 void DrawSetRenderHooks(const MVRenderHooks *hooks);
 void DrawSetFontTaken(MVFontTakenFn fn);
+void DrawSetOwnerWindow(MVOwnerWindowFn fn);
 
 /* The tables in use: never null, and no member is null. */
 const MVStrokeHooks *DrawStrokes(void);
 const MVRenderHooks *DrawRender(void);
 void DrawFontTaken(const char *path, MVBool hanzi);
+PlatWindow *DrawOwnerWindow(void);
 
 #endif /* CH_DRAWHOOK_H */

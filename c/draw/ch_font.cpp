@@ -1,6 +1,7 @@
 /*
-** ch_font.cpp: outline fonts through FreeType, the glyph cache and the font
-** settings.
+** ch_font.cpp: outline fonts through FreeType, the glyph cache, the font
+** settings, which characters the pinyin font draws, and the two built-in
+** ASCII bitmap sets drawn from the stroke descriptions at font start-up.
 **
 ** Two records, pyFTInfo and hzFTInfo, each hold one open face with the whole
 ** font file it was made from (FreeType reads the face from that memory). A
@@ -38,7 +39,6 @@
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_drawhook.h"
-#include "draw/ch_zi.h"
 #include "plat.h"
 
 #include FT_TRUETYPE_IDS_H
@@ -777,6 +777,89 @@ FontStrokesAvailable(void)
   return strokeStoreLoaded;
 }
 
+/* ---- Which font draws a character ------------------------------------------- */
+
+/* Controls (other than NUL, tab, newline and carriage return), U+007F..U+009F,
+** U+00A9 and U+00AE: drawn as wide as a hanzi, not from the pinyin font. */
+MVBool
+IsWideLatin1(ZiNum zin)
+{
+  return (zin < 0x20 && zin != 0 && zin != 9 && zin != 10 && zin != 13) || (zin >= 0x7F && zin <= 0x9F) ||
+         zin == 0xA9 || zin == 0xAE;
+}
+
+MVBool
+ZinUsesPinyinFont(ZiNum zin)
+{
+  if (zin >= 0x20 && zin <= 0x7E) return 1;
+  if (IsWideLatin1(zin)) return 0;
+  if (zin <= 0x3FF) return 1;
+  if (MirvakPinyinFontInUse() == 'f') {
+    if (zin >= 0x2010 && zin <= 0x2015) return 1;
+    if ((zin == 0x2027 || zin == 0x2032) && PinyinFaceHasZin(zin)) return 1;
+  }
+  return (zin >= 0x1D00 && zin <= 0x1DBF) || (zin >= 0x1E00 && zin <= 0x1EFF) || zin == 0x2070 ||
+         (zin >= 0x2074 && zin <= 0x2079) || (zin >= 0x2080 && zin <= 0x2089) || (zin >= 0x2090 && zin <= 0x209C) ||
+         (zin >= 0x2C60 && zin <= 0x2C6C) || zin == 0x2C7C || zin == 0xA720 || zin == 0xA721 ||
+         (zin >= 0x2018 && zin <= 0x201F);
+}
+
+/* ---- Built-in ASCII bitmaps ------------------------------------------------ */
+
+#define STASH_GLYPHS 94 /* "!" to "~" */
+static const MVXYi stashWidth[2] = {8, 6};
+static const MVXYi stashHeight[2] = {26, 21};
+static uc *stashBitmap[2]; /* STASH_GLYPHS x stashHeight bytes: one byte per glyph row; null when unbuilt */
+
+void
+MakeStashBitmaps(void)
+{
+  for (int s = 0; s < 2; s++) {
+    if (stashBitmap[s] != nullptr) continue;
+    uc *set = (uc *)MirvakAlloc((size_t)STASH_GLYPHS * (size_t)stashHeight[s]);
+    if (set == nullptr) {
+      SorryNoMemory(4750);
+      return;
+    }
+    MVBool ok = 1;
+    for (int i = 0; i < STASH_GLYPHS && ok; i++) {
+      uc px[2 * 32] = {0};
+      MVBitmap bm = {px, 2, stashWidth[s], stashHeight[s], 1};
+      ok = DrawStrokes()->strokeZinVar(nullptr, (ZiNum)('!' + i), 0, &bm, 0, 0, stashWidth[s] - 2, stashHeight[s],
+                                       nullptr, 1, 0) == MV_OK;
+      for (MVXYi r = 0; r < stashHeight[s]; r++) set[i * stashHeight[s] + r] = px[r * 2];
+    }
+    if (ok) stashBitmap[s] = set;
+    else MirvakFree(set);
+  }
+}
+
+const uc *
+StashGlyph(MVXYi width, ZiNum c, MVXYi *height)
+{
+  int s = (width == 8 && stashBitmap[0]) ? 0 : (width == 6 && stashBitmap[1]) ? 1 : -1;
+  if (s < 0 || c < '!' || c > '~') return nullptr;
+  *height = stashHeight[s];
+  return stashBitmap[s] + (size_t)(c - '!') * (size_t)stashHeight[s];
+}
+
+void
+StashBitmapsResetForTests(void)
+{
+  for (uc *&set : stashBitmap) {
+    MirvakFreeIfNotNull(set);
+    set = nullptr;
+  }
+}
+
+void
+StashBitmapsFillForTests(uc rowByte)
+{
+  StashBitmapsResetForTests();
+  stashBitmap[0] = (uc *)MirvakAlloc((size_t)STASH_GLYPHS * (size_t)stashHeight[0]);
+  if (stashBitmap[0]) memset(stashBitmap[0], rowByte, (size_t)STASH_GLYPHS * (size_t)stashHeight[0]);
+}
+
 void
 FontInitialize(void)
 {
@@ -885,7 +968,7 @@ ChooseOutlineFont(char *fullPath, size_t pathSize)
   char path[MV_FONT_PATH_MAX], family[MV_FONT_FAMILY_MAX];
   if (fullPath == nullptr || pathSize == 0) return MV_ERR_PARAM;
   fullPath[0] = 0;
-  MVStatus st = plat_choose_font_file(GetMirvakWindow(), path, sizeof path, family, sizeof family);
+  MVStatus st = plat_choose_font_file(DrawOwnerWindow(), path, sizeof path, family, sizeof family);
   if (st != MV_OK) return st;
   size_t pl = strlen(path), fl = strlen(family);
   if (pl + 1 + fl + 1 > pathSize) return MV_ERR_BUF_TOO_SMALL;

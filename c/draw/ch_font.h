@@ -122,6 +122,27 @@ void DoSetFontZdl(MVBool plain, MVBool hanzi);
 ** family ("" when unknown) into fullPath. MV_ERR_CANCELED when none. */
 MVStatus ChooseOutlineFont(char *fullPath, size_t pathSize);
 
+/* ---- Which font draws a character, and the built-in ASCII bitmaps ---- */
+
+/* Whether zin is drawn from the pinyin font and its rules (Latin letters,
+** tone-marked vowels, IPA, superscripts ...). */
+MVBool ZinUsesPinyinFont(ZiNum zin);
+/* Controls (other than NUL, tab, newline and carriage return), U+007F..U+009F,
+** U+00A9 and U+00AE: drawn as wide as a hanzi, never from the pinyin font. */
+MVBool IsWideLatin1(ZiNum zin);
+/* The two sets of built-in ASCII bitmaps (8 x 26 and 6 x 21, "!" to "~"),
+** drawn once at font start-up from the stroke descriptions; nothing is built
+** when the descriptions cannot be drawn. */
+void MakeStashBitmaps(void);
+/* The rows (one byte each) of the built-in glyph of c in the set width
+** pixels wide (8 or 6), its height into *height; null when no set serves. */
+const uc *StashGlyph(MVXYi width, ZiNum c, MVXYi *height);
+/* Tests: forgets the built-in ASCII bitmaps (and, with a set, puts in a
+** glyph of the 8-wide set whose rows are all the given byte). */
+void StashBitmapsResetForTests(void);
+void StashBitmapsFillForTests(uc rowByte);
+
+
 /* Tests: back to the state before any font was opened (faces closed, cache
 ** gone, settings and paths at their built-in values). */
 void FontResetForTests(void);

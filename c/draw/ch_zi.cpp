@@ -16,8 +16,9 @@
 ** stroke a character takes the outline fonts instead (and the box only when
 ** no face has the character), so a missing store never leaves text blank.
 **
-** Module state (GUI thread): the two built-in ASCII bitmap sets and the
-** cached narrow-character metrics.
+** Module state (GUI thread): the cached narrow-character metrics. The two
+** built-in ASCII bitmap sets, and which characters the pinyin font draws,
+** are the fonts' (ch_font).
 */
 #include "draw/ch_zi.h"
 
@@ -101,31 +102,6 @@ isBlank(ZiNum zin)
 {
   return zin == 0x20 || zin == 0xA0 || zin == 0x09 || (zin >= 0x2000 && zin <= 0x200C) || zin == 0x3000 ||
          zin == 0xFEFF;
-}
-
-/* Controls (other than NUL, tab, newline and carriage return), U+007F..U+009F,
-** U+00A9 and U+00AE: drawn as wide as a hanzi, not from the pinyin font. */
-static MVBool
-isWideLatin1(ZiNum zin)
-{
-  return (zin < 0x20 && zin != 0 && zin != 9 && zin != 10 && zin != 13) || (zin >= 0x7F && zin <= 0x9F) ||
-         zin == 0xA9 || zin == 0xAE;
-}
-
-MVBool
-ZinUsesPinyinFont(ZiNum zin)
-{
-  if (zin >= 0x20 && zin <= 0x7E) return 1;
-  if (isWideLatin1(zin)) return 0;
-  if (zin <= 0x3FF) return 1;
-  if (MirvakPinyinFontInUse() == 'f') {
-    if (zin >= 0x2010 && zin <= 0x2015) return 1;
-    if ((zin == 0x2027 || zin == 0x2032) && PinyinFaceHasZin(zin)) return 1;
-  }
-  return (zin >= 0x1D00 && zin <= 0x1DBF) || (zin >= 0x1E00 && zin <= 0x1EFF) || zin == 0x2070 ||
-         (zin >= 0x2074 && zin <= 0x2079) || (zin >= 0x2080 && zin <= 0x2089) || (zin >= 0x2090 && zin <= 0x209C) ||
-         (zin >= 0x2C60 && zin <= 0x2C6C) || zin == 0x2C7C || zin == 0xA720 || zin == 0xA721 ||
-         (zin >= 0x2018 && zin <= 0x201F);
 }
 
 MVStatus
@@ -249,53 +225,6 @@ drawCheckboxGlyph(Disco *D, MVBool checked, MVXYi wid)
   }
 }
 
-/* ---- Built-in ASCII bitmaps ------------------------------------------------ */
-
-#define STASH_GLYPHS 94 /* "!" to "~" */
-static const MVXYi stashWidth[2] = {8, 6};
-static const MVXYi stashHeight[2] = {26, 21};
-static uc *stashBitmap[2]; /* STASH_GLYPHS x stashHeight bytes: one byte per glyph row; null when unbuilt */
-
-void
-MakeStashBitmaps(void)
-{
-  for (int s = 0; s < 2; s++) {
-    if (stashBitmap[s] != nullptr) continue;
-    uc *set = (uc *)MirvakAlloc((size_t)STASH_GLYPHS * (size_t)stashHeight[s]);
-    if (set == nullptr) {
-      SorryNoMemory(4750);
-      return;
-    }
-    MVBool ok = 1;
-    for (int i = 0; i < STASH_GLYPHS && ok; i++) {
-      uc px[2 * 32] = {0};
-      MVBitmap bm = {px, 2, stashWidth[s], stashHeight[s], 1};
-      ok = DrawStrokes()->strokeZinVar(nullptr, (ZiNum)('!' + i), 0, &bm, 0, 0, stashWidth[s] - 2, stashHeight[s],
-                                       nullptr, 1, 0) == MV_OK;
-      for (MVXYi r = 0; r < stashHeight[s]; r++) set[i * stashHeight[s] + r] = px[r * 2];
-    }
-    if (ok) stashBitmap[s] = set;
-    else MirvakFree(set);
-  }
-}
-
-void
-StashBitmapsResetForTests(void)
-{
-  for (uc *&set : stashBitmap) {
-    MirvakFreeIfNotNull(set);
-    set = nullptr;
-  }
-}
-
-void
-StashBitmapsFillForTests(uc rowByte)
-{
-  StashBitmapsResetForTests();
-  stashBitmap[0] = (uc *)MirvakAlloc((size_t)STASH_GLYPHS * (size_t)stashHeight[0]);
-  if (stashBitmap[0]) memset(stashBitmap[0], rowByte, (size_t)STASH_GLYPHS * (size_t)stashHeight[0]);
-}
-
 /* ---- Narrow characters from strokes --------------------------------------- */
 
 /* Metrics of the last (row height, cell width, fullwidth form) drawn. */
@@ -342,12 +271,11 @@ narrowMetrics(MVXYi rowhi, MVXYi W, MVBool fullwidth)
 static MVBool
 copyStashGlyph(MVBitmap *bm, ZiNum c, MVXYi W)
 {
-  int s = (W == 8 && stashBitmap[0]) ? 0 : (W == 6 && stashBitmap[1]) ? 1 : -1;
-  if (s < 0 || c < '!' || c > '~') return 0;
-  MVXYi h = stashHeight[s];
+  MVXYi h = 0;
+  const uc *glyph = StashGlyph(W, c, &h);
+  if (glyph == nullptr) return 0;
   MVXYi top = narrow.top + (narrow.height > h ? (narrow.height - h) / 2 : 0);
   if (top < 0 || top + h > bm->height) return 0; /* never past the bitmap's last row */
-  const uc *glyph = stashBitmap[s] + (size_t)(c - '!') * (size_t)h;
   for (MVXYi r = 0; r < h; r++) bm->baseAddr[(size_t)(top + r) * bm->rowBytes] = glyph[r];
   return 1;
 }
@@ -566,7 +494,7 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
     if (outline && DrawGlyphWithPinyinFace(D, zin, &adv) == MV_OK && adv > 0) return adv;
     if (zin < 0x20 || zin > 0x7E) {
       if (zin >= 0x1E00 && zin <= 0x1EFF && base != ZI_NONE) return DrawPinyinZin(D, base, 0);
-      if (isWideLatin1(zin)) return PwidHanzi(D);
+      if (IsWideLatin1(zin)) return PwidHanzi(D);
     }
     return PwidAscii(D);
   }

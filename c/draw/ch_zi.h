@@ -53,21 +53,9 @@ void DrawCharWithVariantSelector(Disco *D, ZiNum zin, VarSel var, MVXYi wid);
 /* A round frame at (x + 1, y + 1), wid - 2 by rowhi - 2, in the foreground. */
 void DrawMissingChar(Disco *D, MVXYi wid);
 
-/* Whether zin is drawn from the pinyin font and its rules (Latin letters,
-** tone-marked vowels, IPA, superscripts ...). */
-MVBool ZinUsesPinyinFont(ZiNum zin);
 /* A vowel with dot below as its base vowel followed by U+0323, written into
 ** buf (at least 8 bytes, UTF-8, terminated); MV_NOT_OK for other
 ** characters. */
 MVStatus DecomposeZin(ZiNum zin, char *buf);
-
-/* The two sets of built-in ASCII bitmaps (8 x 26 and 6 x 21, "!" to "~"),
-** drawn once at font start-up from the stroke descriptions; nothing is built
-** when the descriptions cannot be drawn. */
-void MakeStashBitmaps(void);
-/* Tests: forgets the built-in ASCII bitmaps (and, with a set, puts in a
-** glyph of the 8-wide set whose rows are all the given byte). */
-void StashBitmapsResetForTests(void);
-void StashBitmapsFillForTests(uc rowByte);
 
 #endif /* CH_ZI_H */

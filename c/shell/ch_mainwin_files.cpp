@@ -12,6 +12,7 @@
 #include "shell/ch_mainwin.h"
 
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_qiang.h"
 #include "text/ch_file.h"

@@ -25,6 +25,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "shell/ch_dilog.h"

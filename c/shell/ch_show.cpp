@@ -25,6 +25,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "text/ch_usage.h"
 #include "shell/ch_feat.h"

@@ -9,31 +9,7 @@
 #define CH_TOOL_H
 
 #include "mirvak.h"
-
-typedef int32_t MVToolId;
-#define TOOLBAR_GENDER (-3)  /* the voice letter beside the mouth tool */
-#define TOOLBAR_DRAGGER (-2) /* a grip */
-#define TOOLBAR_NOTHING (-1)
-#define TOOLBAR_HAND 0
-#define TOOLBAR_IBEAM 1
-#define TOOLBAR_GRAB 2
-#define TOOLBAR_BRUSH 3
-#define TOOLBAR_MOUTH 4
-#define TOOLBAR_BIGGER 5
-#define TOOLBAR_SMALLER 6
-#define TOOLBAR_INSTANT 7
-#define TOOLBAR_LOOKUP 8
-#define TOOLBAR_ZIFREQ 9
-#define TOOLBAR_CIPY 10
-#define TOOLBAR_ENGABC 11
-#define TOOLBAR_ARROW_LEFT 12
-#define TOOLBAR_ARROW_RIGHT 13
-#define TOOLBAR_REVEAL 14
-#define TOOLBAR_BLUE 15
-#define TOOLBAR_GREEN 16
-#define TOOLBAR_RED 17
-#define TOOLBAR_PURPLE 18
-#define TOOLBAR_JUMP 19
+#include "base/ch_cmd.h"
 
 #define TOOL_CELL 32  /* a tool's length along the bar */
 #define TOOL_BAND 30  /* the cells' width across the bar */

@@ -26,6 +26,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"

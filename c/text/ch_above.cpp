@@ -283,6 +283,11 @@ FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize)
   return featureHooks.addTone ? featureHooks.addTone(tone, s, ofsp, slen, sSize) : MV_NOT_OK;
 }
 char FeatureUniPyChar(ZiNum zin, int *toneP) { return featureHooks.uniPyChar ? featureHooks.uniPyChar(zin, toneP) : 0; }
+MVBool
+FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end)
+{
+  return featureHooks.pinyinSyllableAt ? featureHooks.pinyinSyllableAt(s, len, at, start, end) : 0;
+}
 ZiNum
 FeatureConvertDigitToSuperscript(ZiNum zin)
 {
@@ -363,7 +368,6 @@ FeatureToplessScrollbarPosition(Wenjian *w)
 {
   return featureHooks.toplessScrollbarPosition ? featureHooks.toplessScrollbarPosition(w) : 0;
 }
-void FeatureFreeThing(UUsage *u) { if (featureHooks.freeThing) featureHooks.freeThing(u); }
 Wenjian *
 FeatureUUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c)
 {

@@ -249,17 +249,17 @@ void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 
 /* The features' services text leans on: instant look-up, the usages'
-** rebuild and file names, the program's data files, pinyin tones, the
-** radicals, the conversion bar, the variant-insensitive search table and
-** the endless lists. Unset: look-up is never held off, a rebuild fails with
-** MV_NOT_OK, a usage has no file name, no file is a data file (and none is
-** described), a tone is not added (MV_NOT_OK), a character has no pinyin
-** letter (0), a radical is 0, a digit stays as it is, the conversion bar is
-** closed and converts nothing (CVT_CANCELLED), there is no pinyin gloss
+** rebuild and file names, the program's data files, pinyin tones and
+** syllables, the radicals, the conversion bar, the variant-insensitive
+** search table and the endless lists. Unset: look-up is never held off, a
+** rebuild fails with MV_NOT_OK, a usage has no file name, no file is a data
+** file (and none is described), a tone is not added (MV_NOT_OK), a
+** character has no pinyin letter (0), a word has no pinyin syllable (0), a
+** radical is 0, a digit stays as it is, the conversion bar is closed and
+** converts nothing (CVT_CANCELLED), there is no pinyin gloss
 ** (null), a search is exact (its characters unfolded, each standing for
 ** itself), no document is an endless list (a move fails with MV_NOT_OK),
-** no window is opened for a command (null) and a usage's object is left
-** unfreed. */
+** and no window is opened for a command (null). */
 struct MVTextFeatureHooks {
   MVBool (*instantLookupIsInhibited)(MVBoolOp op);
   MVStatus (*uuReconstruct)(Wenjian *w);
@@ -269,6 +269,7 @@ struct MVTextFeatureHooks {
   ZiNum (*nthKXRadical)(int n);
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
   char (*uniPyChar)(ZiNum zin, int *toneP);
+  MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
   ZiNum (*convertDigitToSuperscript)(ZiNum zin);
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
@@ -289,7 +290,6 @@ struct MVTextFeatureHooks {
   void (*uuToplessSearchRestore)(Wenjian *w, ToplessSearchRecord *r);
   size_t (*uuToplessSearchRecordSize)(void);
   double (*toplessScrollbarPosition)(Wenjian *w);
-  void (*freeThing)(UUsage *u);
   Wenjian *(*uuNewWindowForParsedCommand)(Disco *d, MVRow row, MirvakCommand *c);
   Wenjian *(*uuReplaceWindow)(Vindo *v, MirvakCommand *c);
 };
@@ -302,6 +302,7 @@ void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
 ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
 char FeatureUniPyChar(ZiNum zin, int *toneP);
+MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 ZiNum FeatureConvertDigitToSuperscript(ZiNum zin);
 MVBool FeatureCvtBarIsOpen(void);
 void FeatureSetIfConvertFileModified(const char *path);
@@ -322,7 +323,6 @@ void FeatureUUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r);
 void FeatureUUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r);
 size_t FeatureUUToplessSearchRecordSize(void);
 double FeatureToplessScrollbarPosition(Wenjian *w);
-void FeatureFreeThing(UUsage *u);
 Wenjian *FeatureUUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c);
 Wenjian *FeatureUUReplaceWindow(Vindo *v, MirvakCommand *c);
 

@@ -656,3 +656,37 @@ ClipCopyWenjianSelection(Wenjian *w)
 {
   return w ? ClipCopy(WjText(w), 1, 1) : MV_NOT_OK;
 }
+
+/* ---- The format chooser ---------------------------------------------------- */
+
+static const MirvakFileFormat *chooserList; /* the list the open chooser shows */
+
+/* The index of ff in a list ended by 0; 0 when absent. */
+static u16
+IndexIn(const MirvakFileFormat *list, MirvakFileFormat ff)
+{
+  for (u16 i = 0; list[i]; i++)
+    if (list[i] == ff) return i;
+  return 0;
+}
+
+static void
+ClipboardChosen(u16 index, MVBool checkbox)
+{
+  SetMirvakClipboardFormatAndDisableUnicode(chooserList[index], checkbox);
+}
+
+void
+ChooseClipboardFormat(void)
+{
+  static const char *names[25];
+  static u16 value;
+  int n = 0;
+  chooserList = FFListForClipboard();
+  for (; chooserList[n] && n < 25; n++)
+    names[n] = chooserList[n] == FF_UNI_BIG ? "Disable non-Unicode clipboard" : FFDescriptionString(chooserList[n], FF_CONTEXT_OPEN_AS);
+  MVBool disabled;
+  value = IndexIn(chooserList, GetMirvakClipboardFormatAndDisableUnicode(&disabled));
+  ShellDialogChooseFromPopupWithCheckbox("Clipboard format for cut/copy/paste:", n, names, &value,
+                                    "Disable Unicode clipboard", disabled, ClipboardChosen);
+}

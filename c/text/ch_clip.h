@@ -71,8 +71,15 @@ MirvakFileFormat GetMirvakClipboardFormat(void);
 void SetMirvakClipboardFormat(MirvakFileFormat ff); /* 0 or a format off the clipboard list: ignored */
 MVBool GetMirvakClipboardDisableUnicode(void);
 void SetMirvakClipboardDisableUnicode(MVBool disable);
-/* Connects the Unicode switch (editClipDisableUni) with the options store. */
+/* The clipboard format by its name in the options file (an unknown name is
+** ignored), and that name. */
+void SetMirvakClipboardFormatFromCfgName(const char *name);
+const char *GetMirvakClipboardFormatNameForCfg(void);
+/* Connects the clipboard format (editClipFormat) and the Unicode switch
+** (editClipDisableUni) with the options store. */
 void ClipRegisterOptions(void);
+/* Asks for the clipboard format and the Unicode switch in a chooser. */
+void ChooseClipboardFormat(void);
 MirvakFileFormat GetMirvakClipboardFormatAndDisableUnicode(MVBool *disabled);
 void SetMirvakClipboardFormatAndDisableUnicode(MirvakFileFormat ff, MVBool disable);
 

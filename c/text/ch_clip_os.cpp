@@ -17,6 +17,7 @@
 #include "plat.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -162,6 +163,25 @@ MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }
 MVBool GetMirvakClipboardDisableUnicode(void) { return disableUnicode; }
 void SetMirvakClipboardDisableUnicode(MVBool disable) { disableUnicode = disable ? 1 : 0; }
 
+void
+SetMirvakClipboardFormatFromCfgName(const char *name)
+{
+  for (const MirvakFileFormat *f = FFListForClipboard(); name && *f; f++)
+    if (strcmp(name, FFDescriptionString(*f, FF_CONTEXT_MINIMAL)) == 0) {
+      SetMirvakClipboardFormat(*f);
+      return;
+    }
+}
+
+const char *
+GetMirvakClipboardFormatNameForCfg(void)
+{
+  return FFDescriptionString(GetMirvakClipboardFormat(), FF_CONTEXT_MINIMAL);
+}
+
+static void readClipFormat(const char *value, int) { SetMirvakClipboardFormatFromCfgName(value); }
+static void writeClipFormat(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetMirvakClipboardFormatNameForCfg()); }
+
 /* Stored as a flag: on unless the value starts with "0". */
 static void readDisableUni(const char *value, int) { SetMirvakClipboardDisableUnicode(value[0] != '0'); }
 static void writeDisableUni(CfgStorage *cs, const char *key) { CfgPrint(cs, key, disableUnicode ? "1" : "0"); }
@@ -172,6 +192,7 @@ ClipRegisterOptions(void)
   static MVBool done;
   if (done) return;
   done = 1;
+  CfgRegisterOwner("editClipFormat", readClipFormat, writeClipFormat);
   CfgRegisterOwner("editClipDisableUni", readDisableUni, writeDisableUni);
 }
 

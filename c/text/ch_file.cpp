@@ -5,15 +5,15 @@
 ** windows, reads a file into the window's document by its format: text
 ** through the codecs (ch_filfo), a picture page, the format chooser for a
 ** file it cannot decide, the flashcard programs, or a description of a data
-** file. The saver (ch_save) and the recent lists (ch_recent_stuff) lean on
-** the queries here.
+** file. The saver (ch_save) leans on the queries here and on the report of
+** a save that did not finish (SaveReportUnfinished), which opening makes
+** too; what is opened is remembered in the recent lists (ch_recent_stuff).
 **
 ** Everything read from a file and written into a generated document goes
 ** through the writers that quote markup (FFWritePicturePage, MakeFmtMenu).
 */
 #include "text/ch_file.h"
 #include "text/ch_above.h"
-#include "text/ch_save.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -33,18 +33,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 #include <unistd.h>
 
-static const char untitledName[] = "Untitled";
-
-const char *UntitledName(void) { return untitledName; }
-
-MVBool
-IsUntitledName(const char *path)
-{
-  return path != nullptr && strcasecmp(NameAndExtensionOnly(path), untitledName) == 0;
-}
 
 MirvakFileInfo *
 FileGetInfo(Wenjian *w)
@@ -63,6 +55,12 @@ FileFree(void *info)
   fi->ready = MV_FREED;
   free(fi);
 }
+
+/* File windows, and the technical-information window that shows a file,
+** keep their file's record. Registered when the program is loaded: a file
+** window can be made before the usages are initialised. */
+static const MVUsageOps fileOps = {.freeThing = FileFree};
+[[maybe_unused]] static const bool fileUsagesRegistered = UUSetOpsAtLoad(&fileOps, {UU_FILE, UU_TECH_INFO});
 
 const char *
 FileGetFullPath(Wenjian *w)
@@ -100,7 +98,7 @@ ChangeUseToFile(Wenjian *w)
   if (u == nullptr) return MV_NOT_OK;
   MirvakFileInfo *fi = newFileInfo(1101);
   if (fi == nullptr) return MV_ERR_MEM_FULL;
-  FeatureFreeThing(u);
+  FreeThing(u);
   UUChangeNum(w, UU_FILE);
   UUSetThing(u, fi);
   return MV_OK;
@@ -109,8 +107,8 @@ ChangeUseToFile(Wenjian *w)
 void
 ChangeFilenameToUntitled(Wenjian *w)
 {
-  FileSetFullPath(w, untitledName);
-  WjSetTitle(w, untitledName);
+  FileSetFullPath(w, UntitledName());
+  WjSetTitle(w, UntitledName());
 }
 
 MVBool
@@ -118,6 +116,33 @@ WindowContainsUntitledFile(Wenjian *w)
 {
   const char *path = FileGetFullPath(w);
   return path != nullptr && (*path == 0 || IsUntitledName(path));
+}
+
+/* ---- Leftovers of an unfinished save ---------------------------------------- */
+
+static void
+reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
+{
+  const char *path = (const char *)data;
+  char when[64] = "";
+  time_t t = (time_t)mtimeSec;
+  struct tm tmv;
+  if (localtime_r(&t, &tmv) != nullptr) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
+  size_t n = strlen(path) + strlen(tmpPath) + 300;
+  char *text = (char *)MirvakAlloc(n);
+  if (text == nullptr) return;
+  snprintf(text, n,
+           "%s is as it was before a save that did not finish (%s). The text that save was writing, %lld "
+           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.",
+           path, when, (long long)size, tmpPath);
+  SorryGenericWarning2("An earlier save did not finish.", text);
+  MirvakFree(text);
+}
+
+void
+SaveReportUnfinished(const char *path)
+{
+  if (path != nullptr && *path != 0) plat_replace_leftovers(path, 0, reportOneUnfinished, (void *)path);
 }
 
 MVStatus
@@ -300,7 +325,7 @@ importFile(Wenjian *w, UUsage *u, MirvakFileInfo *fi, FILE *f)
   WjPrintF("N", w, "%s", "What format is this file?");
   MakeFmtMenu(w, fi->fullPath, f, fi->writeFormat);
   UUChangeNum(w, UU_IMPORT_FILE);
-  FeatureFreeThing(u);
+  FreeThing(u);
 }
 
 /* Fills w from a file of its usage's own format (the flashcards'); the
@@ -328,7 +353,7 @@ DoUseFile(Wenjian *w)
   UUSetThing(u, fi);
   /* 2. path and anchor */
   const char *arg = UUArg(u, 1);
-  if (arg == nullptr) arg = untitledName;
+  if (arg == nullptr) arg = UntitledName();
   if (*arg == '"') arg++;
   size_t n = strcspn(arg, "\"");
   char anchor[100] = "";
@@ -343,7 +368,7 @@ DoUseFile(Wenjian *w)
   fi->fullPath[n] = 0;
   /* 3. untitled: an empty document */
   if (IsUntitledName(fi->fullPath)) {
-    WjSetTitle(w, untitledName);
+    WjSetTitle(w, UntitledName());
     return MV_OK;
   }
   /* 4. the file */
@@ -384,14 +409,14 @@ DoUseFile(Wenjian *w)
     char path[MV_FILE_PATH_MAX];
     strcpy(path, fi->fullPath);
     UUChangeNum(w, UU_SPLASH);
-    FeatureFreeThing(u);
+    FreeThing(u);
     return OpenOwnFile(w, u, path, nullptr);
   }
   case FF_FLASH: {
     char path[MV_FILE_PATH_MAX];
     strcpy(path, fi->fullPath);
     UUChangeNum(w, UU_FLASH_MFX);
-    FeatureFreeThing(u);
+    FreeThing(u);
     return OpenOwnFile(w, u, path, f);
   }
   case FF_MV_DATA:
@@ -513,7 +538,7 @@ OpenFileInNewWindow(MirvakEvent *e, const char *fileName)
 Wenjian *
 OpenUntitledFileWindow(void)
 {
-  return openInNewWindow(nullptr, untitledName, FF_UNKNOWN, -1);
+  return openInNewWindow(nullptr, UntitledName(), FF_UNKNOWN, -1);
 }
 
 void

@@ -1,7 +1,7 @@
 /*
-** ch_file.h: file windows: the per-usage record of a UU_FILE window, the
-** untitled name, reading a file into a window, and the queries on a file
-** window's path.
+** ch_file.h: file windows: the per-usage record of a UU_FILE window,
+** reading a file into a window, the queries on a file window's path, and
+** the report of a save that did not finish.
 */
 #ifndef CH_FILE_H
 #define CH_FILE_H
@@ -26,12 +26,14 @@ const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
 MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
 MVStatus ChangeUseToFile(Wenjian *w);             /* a new record with an empty path */
 void ChangeFilenameToUntitled(Wenjian *w);
-const char *UntitledName(void);                   /* "Untitled" */
-MVBool IsUntitledName(const char *path);          /* its name part is "Untitled", any case */
 MVBool WindowContainsUntitledFile(Wenjian *w);
 /* MV_OK when the volume of path has room for w in format ff (twice the bytes
 ** for UTF-16); else the disk-full report 205 and MV_NOT_OK. */
 MVStatus FileSaveDiskRoom(Wenjian *w, const char *path, MirvakFileFormat ff);
+/* Says (a warning among the reports) where each temporary that a killed
+** save of path left lies, with the text it was writing; removes nothing.
+** Opening and saving a document both ask. */
+void SaveReportUnfinished(const char *path);
 /* Selects the first unsavable character and reports the count. */
 void ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *booboo);
 void RememberRecentFileWhenClosing(Wenjian *w);

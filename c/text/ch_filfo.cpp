@@ -18,7 +18,6 @@
 #include "base/ch_path.h"
 #include "draw/ch_pic.h"
 #include "text/ch_above.h"
-#include "text/ch_clip.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_time.h"
@@ -466,7 +465,7 @@ MakeFmtMenu(Wenjian *w, const char *fileName, FILE *file, MirvakFileFormat oldFo
   return MV_OK;
 }
 
-/* ---- The newline style and the clipboard format's option text --------------------------- */
+/* ---- The newline style's option text ----------------------------------------------------- */
 
 static char newlineFormat = 'w';
 static const char formatArray[] = "mxw89";
@@ -491,26 +490,8 @@ SetMirvakNewlineFormatName(const char *name)
   if (name != nullptr && name[0] != 0 && name[1] == 0 && strchr(formatArray, name[0])) newlineFormat = name[0];
 }
 
-void
-SetMirvakClipboardFormatFromCfgName(const char *name)
-{
-  for (const MirvakFileFormat *f = FFListForClipboard(); name && *f; f++)
-    if (strcmp(name, FFDescriptionString(*f, FF_CONTEXT_MINIMAL)) == 0) {
-      SetMirvakClipboardFormat(*f);
-      return;
-    }
-}
-
-const char *
-GetMirvakClipboardFormatNameForCfg(void)
-{
-  return FFDescriptionString(GetMirvakClipboardFormat(), FF_CONTEXT_MINIMAL);
-}
-
 static void readNewlines(const char *value, int) { SetMirvakNewlineFormatName(value); }
 static void writeNewlines(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetMirvakNewlineFormatName()); }
-static void readClipFormat(const char *value, int) { SetMirvakClipboardFormatFromCfgName(value); }
-static void writeClipFormat(CfgStorage *cs, const char *key) { CfgPrint(cs, key, GetMirvakClipboardFormatNameForCfg()); }
 
 void
 FFRegisterOptions(void)
@@ -519,42 +500,9 @@ FFRegisterOptions(void)
   if (done) return;
   done = 1;
   CfgRegisterOwner("optNewlines", readNewlines, writeNewlines);
-  CfgRegisterOwner("editClipFormat", readClipFormat, writeClipFormat);
 }
 
 /* ---- Choosers ------------------------------------------------------------------------- */
-
-static const MirvakFileFormat *chooserList; /* the list the open chooser shows */
-
-/* The index of ff in a list ended by 0; 0 when absent. */
-static u16
-IndexIn(const MirvakFileFormat *list, MirvakFileFormat ff)
-{
-  for (u16 i = 0; list[i]; i++)
-    if (list[i] == ff) return i;
-  return 0;
-}
-
-static void
-ClipboardChosen(u16 index, MVBool checkbox)
-{
-  SetMirvakClipboardFormatAndDisableUnicode(chooserList[index], checkbox);
-}
-
-void
-ChooseClipboardFormat(void)
-{
-  static const char *names[25];
-  static u16 value;
-  int n = 0;
-  chooserList = FFListForClipboard();
-  for (; chooserList[n] && n < 25; n++)
-    names[n] = chooserList[n] == FF_UNI_BIG ? "Disable non-Unicode clipboard" : FFDescriptionString(chooserList[n], FF_CONTEXT_OPEN_AS);
-  MVBool disabled;
-  value = IndexIn(chooserList, GetMirvakClipboardFormatAndDisableUnicode(&disabled));
-  ShellDialogChooseFromPopupWithCheckbox("Clipboard format for cut/copy/paste:", n, names, &value,
-                                    "Disable Unicode clipboard", disabled, ClipboardChosen);
-}
 
 static void
 NewlineChosen(u16 index, MVBool)

@@ -94,17 +94,14 @@ MVStatus FFWriteInertLine(Wenjian *w, const char *text);
 
 /* ---- Choosers and the newline style ------------------------------------- */
 
-void ChooseClipboardFormat(void);
 void ChooseNewlineFormat(void);
 /* The newline style of saving as its letter: 'm' CR, 'x' LF, 'w' CR LF,
 ** '8' U+2028, '9' U+2029. */
 char GetMirvakNewlineFormat(void);
 const char *GetMirvakNewlineFormatName(void);        /* one-letter string */
 void SetMirvakNewlineFormatName(const char *name);   /* ignores anything but one known letter */
-void SetMirvakClipboardFormatFromCfgName(const char *name);
-const char *GetMirvakClipboardFormatNameForCfg(void);
-/* Connects the newline style (optNewlines) and the clipboard format
-** (editClipFormat) with the options store; once, at start-up. */
+/* Connects the newline style (optNewlines) with the options store; once, at
+** start-up. */
 void FFRegisterOptions(void);
 
 /* ---- Codecs --------------------------------------------------------------- */

@@ -75,14 +75,6 @@ ZinIsBetweenWords(ZiNum z)
   return z <= 127 && z != 0 && strchr(" .,!?;:-", (int)z) != nullptr;
 }
 
-AtomOfs
-WhichAtom(const AtomOfs *ofs, AtomOfs count, AtomOfs offset)
-{
-  AtomOfs i = 0;
-  while (i < count && ofs[i] < offset) i++;
-  return i;
-}
-
 MVBool
 StringDoesMatch(Twxt *t, WjPos start, const char *s)
 {

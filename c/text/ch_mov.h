@@ -29,7 +29,6 @@ WjPos BeThereEtc(MoveInfo *m);
 MVStatus MoveUp(Wenjian *w);
 MVStatus MoveDown(Wenjian *w);
 MVBool ZinIsBetweenWords(ZiNum z);
-AtomOfs WhichAtom(const AtomOfs *ofs, AtomOfs count, AtomOfs offset);
 
 /* Replaces the selection with len bytes; typing continues an undo run. */
 MVStatus ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, MVBool replaceAll);

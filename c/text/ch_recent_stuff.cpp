@@ -16,7 +16,6 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "text/ch_above.h"
-#include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
@@ -218,7 +217,7 @@ InsertRecentFile(const RecentFileData *rfd, int position)
 {
   if (rfd == nullptr || rfd->fullPath == nullptr || *rfd->fullPath == 0) return;
   if (position == 0 && CfgOptionDisableOpenRecent(2)) return;
-  if (PathnameIsRelative(rfd->fullPath) || strcasecmp(NameAndExtensionOnly(rfd->fullPath), UntitledName()) == 0)
+  if (PathnameIsRelative(rfd->fullPath) || IsUntitledName(rfd->fullPath))
     return;
   StuffMetadata md = {(u32)rfd->ff, (u32)rfd->topRowPos, (u32)rfd->highlightStart, (u32)rfd->highlightEnd};
   InsertRecentStuff(listMadeOnDemand(&recentFileStuff, 36), position, rfd->fullPath, &md);

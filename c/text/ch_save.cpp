@@ -19,7 +19,7 @@
 ** A save that was killed before its rename leaves its temporary file, which
 ** may hold the user's whole new text, beside the document. It is never
 ** removed on a guess: opening or saving the document says where it is
-** (SaveReportUnfinished), and the user decides.
+** (SaveReportUnfinished, in ch_file), and the user decides.
 */
 #include "text/ch_save.h"
 
@@ -129,31 +129,6 @@ saveJobPercentage(ProgressEventInfo *pei)
   int32_t a = j->total > 0 ? (int32_t)((i64)j->encoded * 50 / j->total) : 0;
   int32_t b = j->size > 0 ? (int32_t)((i64)j->written * 50 / (i64)j->size) : 0;
   return a + b;
-}
-
-static void
-reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
-{
-  const char *path = (const char *)data;
-  char when[64] = "";
-  time_t t = (time_t)mtimeSec;
-  struct tm tmv;
-  if (localtime_r(&t, &tmv) != nullptr) strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tmv);
-  size_t n = strlen(path) + strlen(tmpPath) + 300;
-  char *text = (char *)MirvakAlloc(n);
-  if (text == nullptr) return;
-  snprintf(text, n,
-           "%s is as it was before a save that did not finish (%s). The text that save was writing, %lld "
-           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.",
-           path, when, (long long)size, tmpPath);
-  SorryGenericWarning2("An earlier save did not finish.", text);
-  MirvakFree(text);
-}
-
-void
-SaveReportUnfinished(const char *path)
-{
-  if (path != nullptr && *path != 0) plat_replace_leftovers(path, 0, reportOneUnfinished, (void *)path);
 }
 
 MVStatus

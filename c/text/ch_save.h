@@ -24,9 +24,6 @@ MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MV
 ** stopped, else the write's status; *written (may be null) follows the
 ** bytes written. The caller then commits or aborts r. */
 MVStatus SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *pei, size_t *written);
-/* Says (a warning among the reports) where each temporary that a killed
-** save of path left lies, with the text it was writing; removes nothing. */
-void SaveReportUnfinished(const char *path);
 /* What GenericFileSaveChanges saves, filled by the caller. */
 typedef struct GenericFileSaveInfo {
   MVBool saveAs;                 /* ask for a name even when one is known */

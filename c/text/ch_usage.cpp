@@ -3,8 +3,7 @@
 ** that builds it, and the register of usage tables and of the hooks
 ** features add for documents and keys (ch_usage.h). Tables are registered
 ** at start-up by the features' own initialisers; the registers only hold
-** pointers. A record's object is freed by its kind, which the features know
-** (FeatureFreeThing).
+** pointers. A record's object is freed by its usage's table (FreeThing).
 */
 #include "text/ch_usage.h"
 
@@ -25,6 +24,13 @@ UUSetOps(UUsageNum u, const MVUsageOps *ops)
 {
   if (u < 0 || u >= UU_TABLE_MAX) return;
   opsOf[u] = ops;
+}
+
+bool
+UUSetOpsAtLoad(const MVUsageOps *ops, std::initializer_list<UUsageNum> usages)
+{
+  for (UUsageNum u : usages) UUSetOps(u, ops);
+  return true;
 }
 
 const MVUsageOps *
@@ -105,7 +111,7 @@ void
 UUFree(UUsage *u)
 {
   if (u == nullptr || !Live(u)) return;
-  FeatureFreeThing(u);
+  FreeThing(u);
   u->ready = MV_FREED;
   MirvakFree(u);
 }
@@ -160,10 +166,20 @@ void UUSetDbLoc(UUsage *u, MirDbLocation *loc) { if (Live(u) && u->num != UU_FIL
 void *UUThing(UUsage *u) { return Live(u) ? u->thing : nullptr; }
 
 void
+FreeThing(UUsage *u)
+{
+  if (UUThing(u) == nullptr) return; /* none, or not a live record */
+  const MVUsageOps *ops = UUOps(u->num);
+  if (ops->freeThing != nullptr) ops->freeThing(u->thing);
+  else MirvakFree(u->thing);
+  u->thing = nullptr;
+}
+
+void
 UUSetThing(UUsage *u, void *thing)
 {
   if (!Live(u)) return;
-  if (thing != nullptr && u->thing != nullptr) FeatureFreeThing(u);
+  if (thing != nullptr && u->thing != nullptr) FreeThing(u);
   u->thing = thing;
 }
 

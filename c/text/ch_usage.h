@@ -20,6 +20,7 @@
 #include "base/ch_tree.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 /* ---- Window usages and commands --------------------------------------- */
 
@@ -149,7 +150,7 @@ struct UUsage {
   MVTreeKeyLen keyMatchLen;  /* 0..512: leading bytes a list's entries share with key */
   MirDbLocation *dbLoc;      /* where the entry or list was read from; never on UU_FILE */
   Vindo *vAncestor;          /* current sub-window when this one was opened; may be gone */
-  void *thing;               /* per-usage object, owned; freed by kind (FreeThing) */
+  void *thing;               /* per-usage object, owned; freed by its usage (FreeThing) */
   MVStructReady ready;
 };
 
@@ -174,6 +175,9 @@ MirDbLocation *UUUDbLoc(UUsage *u);
 MirDbLocation *UUDbLoc(Wenjian *w);
 void UUSetDbLoc(UUsage *u, MirDbLocation *loc);
 void *UUThing(UUsage *u);
+/* Frees the per-usage object through its usage's table and forgets it;
+** nothing when there is none. */
+void FreeThing(UUsage *u);
 void UUSetThing(UUsage *u, void *thing);
 MVBool UUFull(UUsage *u, MVBoolOp op);
 MVBool UUNewlyConstructed(UUsage *u, MVBoolOp op);
@@ -245,6 +249,12 @@ typedef struct MVUsageOps {
   MVBool entry = 0;
   MVBool (*sameItem)(Wenjian *a, Wenjian *b) = nullptr;
   void (*describe)(Wenjian *d, Wenjian *w) = nullptr; /* d: the description being written */
+
+  /* Freeing. freeThing frees the per-usage object (UUThing) for FreeThing;
+  ** null: the object is a plain block, freed with MirvakFree. A usage whose
+  ** objects can exist before the usages are initialised registers its table
+  ** when the program is loaded. */
+  void (*freeThing)(void *thing) = nullptr;
 } MVUsageOps;
 
 /* Registers ops for usage u (the table must outlive the program; null
@@ -252,6 +262,9 @@ typedef struct MVUsageOps {
 void UUSetOps(UUsageNum u, const MVUsageOps *ops);
 /* The table of usage u: never null. */
 const MVUsageOps *UUOps(UUsageNum u);
+/* Registers ops for each of usages and returns true: the initialiser of a
+** static, for a table registered when the program is loaded. */
+bool UUSetOpsAtLoad(const MVUsageOps *ops, std::initializer_list<UUsageNum> usages);
 
 /* ---- Hooks of features that are not a usage of their own ------------------ */
 

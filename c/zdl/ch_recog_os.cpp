@@ -17,6 +17,7 @@
 ** program's own modules are called here.
 */
 #include "zdl/ch_zz.h"
+#include "shell/ch_qiang.h"
 #include "zdl/ch_zdlhook.h"
 
 #include "base/ch_cfg.h"
