@@ -118,7 +118,10 @@ BM_CtrlEndOnOneLongLine(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CtrlEndOnOneLongLine)->Arg(128)->Arg(512)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) goes through each line
+** length once. */
+const int kEndPresses = std::getenv("MIRVAK_BENCH_BRIEF") ? 1 : 3;
+BENCHMARK(BM_CtrlEndOnOneLongLine)->Arg(128)->Arg(512)->Arg(2048)->Iterations(kEndPresses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeIntoMiddle)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int

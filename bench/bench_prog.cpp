@@ -231,13 +231,18 @@ BM_StopDuringExport(benchmark::State &state)
   unlink(path.c_str());
 }
 
-BENCHMARK(BM_ScanInline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScanOnWorker)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) checks that each case
+** still works, with the same documents, in fewer iterations. */
+const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+const int kScans = kBrief ? 1 : 3, kStops = kBrief ? 2 : 10;
+
+BENCHMARK(BM_ScanInline)->Iterations(kScans)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanOnWorker)->Iterations(kScans)->Unit(benchmark::kMillisecond)->UseRealTime();
 /* Esc at the fifth turn; for the save also late in its writing, for the
 ** export late in its conversion. */
-BENCHMARK(BM_StopDuringReading)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StopDuringSaving)->Arg(5)->Arg(3000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StopDuringExport)->Arg(5)->Arg(3000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringReading)->Arg(5)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringSaving)->Arg(5)->Arg(3000)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringExport)->Arg(5)->Arg(3000)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
