@@ -8,7 +8,8 @@
 ** change; drawing reaching the description engine, the documents' windows
 ** and the recent fonts; the text area repainting, asking, reading input and
 ** using the features; the shell starting and ending the program and
-** reaching the features) they call through a hook, and every such hook is
+** reaching the features; the dictionaries' pinyin and band modules reaching
+** a character's readings and an entry's line) they call through a hook, and every such hook is
 ** plugged here. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
 ** tests, the tools, the benchmarks): the core is linked whole, so this file
@@ -26,13 +27,17 @@
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_band.h"
 #include "dict/ch_bihua.h"
+#include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "dict/ch_uses.h"
+#include "dict/ch_zilist.h"
 #include "draw/ch_drawhook.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
@@ -385,6 +390,8 @@ plugHooks(void)
   UUSetFeatureHooks(&features);
   static const MVZdlHooks zdl = {GetRadStrokesFromMiaomiao, ZinArrayFromBihuaRecog, chooseFromList, CvtWrapUp};
   ZdlSetHooks(&zdl);
+  PinSetReadingsHook(SpyArrayFromZin);
+  BandSetSeeLineHooks(GetCiLineBySerialIntoWenjian, GetEnglishLineBySerialIntoWenjian);
   return true;
 }
 

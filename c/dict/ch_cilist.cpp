@@ -30,6 +30,7 @@
 #include "dict/ch_eng.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_lb.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_uses_int.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_zilist.h"
@@ -226,6 +227,24 @@ write:
   else
     st = EngAppendList(w, items.data(), items.size());
   return st;
+}
+
+/* The English headwords alphabetically from the argument ("a" when none). */
+MVStatus
+DoUseEngAbc(Wenjian *w)
+{
+  UUsage *u = WjUse(w);
+  const char *arg = UUArg(u, 1);
+  if (arg == nullptr || *arg == 0) arg = "a";
+  unsigned char key[512];
+  size_t n = MakeYinghanKey(arg, strlen(arg), key, sizeof key, CurrentYinghanIsModern());
+  if (n < 2) return MV_NOT_OK;
+  n = ShortenYinghanKey(key, n, CurrentYinghanIsModern());
+  DictSetUsageKey(u, key, n);
+  WjSetTitle(w, "English words alphabetically");
+  UUSetFilePos(u, 0);
+  AppendCidianOrYinghanAlphabetically(w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB, CHOOSE_DICT_YINGHAN);
+  return MV_OK;
 }
 
 double

@@ -18,6 +18,7 @@
 void DoCiPinyin(void);
 void CiPinyinDialogCallback(MVStatus status, const char *buf);
 
+MVStatus DoUseEngAbc(Wenjian *w); /* English headwords alphabetically */
 /* One chunk of the alphabetical list of the word (CHOOSE_DICT_CIDIAN) or
 ** English (CHOOSE_DICT_YINGHAN) dictionary; MV_ERR_PARAM for another. */
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,

@@ -57,9 +57,9 @@ MVStatus UseCzyFposAskDbAttrArchiveBitIsSet(ChooseDictCZY czy, MVFpos fpos);
 typedef MVStatus (*DictLineFn)(Wenjian *wD, FILE *file, MVFpos fpos, u32 flags, const DictOpt *diop);
 MVStatus DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, size_t bufSize, u32 flags,
                                      const DictOpt *diop);
-/* The first lines of several records joined by " □" into buf. */
-void GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
-                                 size_t bufSize, u32 flags);
+
+/* The closing lines of a list: "Zero entries", or a rule and the count. */
+void SummarizeList(Wenjian *w);
 
 /* The dictionary of a usage, and the entry usage of a dictionary. */
 ChooseDictCZY CzyFromUnum(UUsageNum u);

@@ -19,6 +19,7 @@
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_feathook.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_uses_int.h"

@@ -30,13 +30,13 @@
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_band.h"
+#include "dict/ch_bihua.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_cilist.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_recent_vocab.h"
-#include "dict/ch_uses.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_ziinfo.h"
@@ -779,13 +779,6 @@ ZiAppendBigRowsNvars(Wenjian *w, size_t nVars, const ZiNum *zinVariants, int sep
   }
 }
 
-void
-AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount)
-{
-  WjPrintF("a", w, "<wow gloss='press to open the Stroking Box' cmd='%s %s'/>stroke %s (%d%s)", "stroke", zi, zi,
-           strokeCount, " strokes");
-  WjPrintF("a", w, " <skdig zi='%s'/>\n", zi);
-}
 
 static void
 appendCopy(Wenjian *w, Wenjian *from)

@@ -92,7 +92,6 @@ void ZiAppendBigRowsNvars(Wenjian *w, size_t nVars, const ZiNum *zinVariants, in
 /* The big characters of a variant list: one group of up to 4, else groups of
 ** 6 (up to 6 variants) or 4. */
 void ZiAppendBigCharacters(Wenjian *w, size_t nVars, const ZiNum *zinVariants);
-void AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount);
 /* The references line of a "#r" record line (the text after the tag). */
 void ZiAppendReferences(Wenjian *w, const char *refs, MVBool seal);
 
