@@ -31,7 +31,7 @@
 #include "dict/ch_hzfil.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_zilist.h"
 #include "shell/ch_dilog.h"

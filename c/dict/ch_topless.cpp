@@ -4,7 +4,7 @@
 ** A list with no useful end (characters by frequency or code point, English
 ** headwords, words by pinyin, numbers) is never built whole. Its document
 ** holds one to three chunks of consecutive items, described by the usage's
-** ToplessThing (ch_uses_int.h): the chunks tile the text from its first byte
+** ToplessThing (ch_topless.h): the chunks tile the text from its first byte
 ** and each remembers the key it was built from, so that any chunk can be
 ** rebuilt. Chunks are added at the end (UUAppend, called by the document
 ** reader whenever it passes the end), at the top (UUToplessUp), merged when
@@ -16,7 +16,7 @@
 #include "base/ch_bytes.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 
 #include "base/ch_err.h"
 #include "dict/ch_cilist.h"

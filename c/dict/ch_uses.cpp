@@ -1,7 +1,7 @@
 /*
 ** ch_uses.cpp: window usages and commands.
 **
-** Every document carries a UUsage (ch_uses_int.h): the number of what it
+** Every document carries a UUsage (text/ch_usage.h): the number of what it
 ** shows, which is also the number of the command that built it, with the key,
 ** record position, location and per-usage object its builder left, so that
 ** the window can be rebuilt, extended or asked what lies behind it.
@@ -22,7 +22,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_xdic.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"

@@ -28,7 +28,7 @@
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_lb.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"

@@ -1,10 +1,10 @@
 /*
-** ch_uses_int.h: the endless-list record, shared by the usage, command,
+** ch_topless.h: the endless-list record, shared by the usage, command,
 ** endless-list, routing and number-list code of this folder only. Other
 ** modules go through the accessors of ch_uses.h.
 */
-#ifndef CH_USES_INT_H
-#define CH_USES_INT_H
+#ifndef CH_TOPLESS_H
+#define CH_TOPLESS_H
 
 #include "dict/ch_uses.h"
 
@@ -48,4 +48,4 @@ MVStatus UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u3
 ** whole character, terminated; the length copied. */
 size_t UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen);
 
-#endif /* CH_USES_INT_H */
+#endif /* CH_TOPLESS_H */
