@@ -155,6 +155,19 @@ DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, s
   return st;
 }
 
+/* ---- Text helpers ------------------------------------------------------------ */
+
+size_t
+UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen)
+{
+  if (dstSize == 0) return 0;
+  size_t n = srcLen < dstSize - 1 ? srcLen : dstSize - 1;
+  memcpy(dst, src, n);
+  dst[n] = 0;
+  if (n < srcLen) n = LegalizeUTF8Termination(dst, n);
+  return n;
+}
+
 /* ---- The closing summary ------------------------------------------------------- */
 
 /* The newlines in w's text. */

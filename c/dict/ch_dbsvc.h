@@ -58,6 +58,9 @@ typedef MVStatus (*DictLineFn)(Wenjian *wD, FILE *file, MVFpos fpos, u32 flags, 
 MVStatus DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, size_t bufSize, u32 flags,
                                      const DictOpt *diop);
 
+/* Copies at most dstSize - 1 bytes of src (srcLen bytes) into dst, cut on a
+** whole character, terminated; the length copied. */
+size_t UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen);
 /* The closing lines of a list: "Zero entries", or a rule and the count. */
 void SummarizeList(Wenjian *w);
 

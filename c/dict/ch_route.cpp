@@ -15,6 +15,7 @@
 #include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_topless.h"
+#include "dict/ch_uses.h"
 #include "dict/ch_feathook.h"
 
 #include "base/ch_cfg.h"
