@@ -33,6 +33,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_topless.h"
 #include "dict/ch_xdic.h"
+#include "dict/ch_zidian.h"
 #include "dict/ch_zilist.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
@@ -568,18 +569,6 @@ AppendCiStuff(Wenjian *w)
 }
 
 /* ---- Characters containing components ---------------------------------------------- */
-
-int
-SetStrGetListPoundcValue(UUsage *u, const char **ss)
-{
-  const char *arg = u ? UUArg(u, 1) : nullptr;
-  if (ss) *ss = arg;
-  if (arg == nullptr) return 0;
-  int n = 0;
-  while (arg[n] == '!') n++;
-  if (ss) *ss = arg + n;
-  return n <= 2 ? n : 0;
-}
 
 size_t
 IntersectZinListsBZ(ZiNum buZin, ZiNum *zinList, size_t nZin, size_t maxZinPerBuAlloc, UUsage *u)

@@ -32,7 +32,6 @@
 #include "dict/ch_band.h"
 #include "dict/ch_bihua.h"
 #include "dict/ch_ci.h"
-#include "dict/ch_cilist.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
@@ -1073,6 +1072,19 @@ AppendZinListOneItem(Wenjian *w, ZiNum zin, FILE *file, MVFpos fpos, const DictO
              ZiNotFoundString());
   }
   return MV_OK;
+}
+
+/* The list mode of a character list: the "!" marks of its argument. */
+int
+SetStrGetListPoundcValue(UUsage *u, const char **ss)
+{
+  const char *arg = u ? UUArg(u, 1) : nullptr;
+  if (ss) *ss = arg;
+  if (arg == nullptr) return 0;
+  int n = 0;
+  while (arg[n] == '!') n++;
+  if (ss) *ss = arg + n;
+  return n <= 2 ? n : 0;
 }
 
 MVStatus

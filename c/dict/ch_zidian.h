@@ -111,4 +111,11 @@ void RefreshZidianCustomizationWindow(Wenjian *w);
 /* The letter shown on the sub-window's screen row at y, 0 for none. */
 char ReadZidianCustomizationCode(Disco *D, MVXY x, MVXY y);
 
+/* The "!" marks opening the usage's first argument: 1 or 2, else 0 (none,
+** or more than 2); *ss (may be null) the text after all of them. */
+#define POUNDC_GLOSS_MODE 0   /* top lines */
+#define POUNDC_DIRECT_COMP 1  /* "!": components */
+#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
+int SetStrGetListPoundcValue(UUsage *u, const char **ss);
+
 #endif /* CH_ZIDIAN_H */
