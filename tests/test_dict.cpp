@@ -23,6 +23,7 @@
 #include "dict/ch_hzfil.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_xdic.h"
 #include "text/ch_filfo.h"
 #include "text/ch_text.h"

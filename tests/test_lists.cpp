@@ -6,6 +6,7 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_cilist.h"
+#include "dict/ch_dbsvc.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_pin.h"

@@ -8,7 +8,8 @@
 ** change; drawing reaching the description engine, the documents' windows
 ** and the recent fonts; the text area repainting, asking, reading input and
 ** using the features; the shell starting and ending the program and
-** reaching the features) they call through a hook, and every such hook is
+** reaching the features; the shell's event code reaching its windows; the dictionaries' pinyin and band modules reaching
+** a character's readings and an entry's line) they call through a hook, and every such hook is
 ** plugged here. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
 ** tests, the tools, the benchmarks): the core is linked whole, so this file
@@ -26,13 +27,17 @@
 #include "cards/ch_flasp.h"
 #include "cave/ch_cave.h"
 #include "convert/ch_cnvrt.h"
+#include "dict/ch_band.h"
 #include "dict/ch_bihua.h"
+#include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "dict/ch_uses.h"
+#include "dict/ch_zilist.h"
 #include "draw/ch_drawhook.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
@@ -208,6 +213,32 @@ isWord(const ZiNum *zins, size_t count)
 
 static MVBool isDictionaryFile(Wenjian *w) { return UUDbLoc(w) != nullptr; }
 
+/* ---- The windows of the event code ------------------------------------ */
+
+static PlatWindow *
+focusWindow(void)
+{
+  PlatWindow *win = MirvakDialogWindow();
+  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
+  return win;
+}
+
+static size_t
+mainWindowCount(void)
+{
+  size_t n = 0;
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) n++;
+  return n;
+}
+
+static PlatWindow *
+mainWindow(size_t i)
+{
+  Qiang *q = QiangFirst();
+  while (q != nullptr && i-- > 0) q = QiangNext(q);
+  return q != nullptr ? QiangOSWin(q) : nullptr;
+}
+
 static void
 plugShellFeatures(void)
 {
@@ -380,11 +411,15 @@ plugHooks(void)
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   plugTextHooks();
   plugShellFeatures();
+  static const MVEventWindows eventWindows = {focusWindow, mainWindowCount, mainWindow};
+  EventSetWindows(&eventWindows);
   plugStrokes();
   plugRender();
   UUSetFeatureHooks(&features);
   static const MVZdlHooks zdl = {GetRadStrokesFromMiaomiao, ZinArrayFromBihuaRecog, chooseFromList, CvtWrapUp};
   ZdlSetHooks(&zdl);
+  PinSetReadingsHook(SpyArrayFromZin);
+  BandSetSeeLineHooks(GetCiLineBySerialIntoWenjian, GetEnglishLineBySerialIntoWenjian);
   return true;
 }
 

@@ -40,6 +40,7 @@
 #include "dict/ch_zilist.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"

@@ -33,7 +33,7 @@
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_hzfil.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_dict.h"
 #include "dict/ch_ziinfo.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
@@ -410,6 +410,26 @@ GetRadStrokesFromMiaomiao(const Miaomiao *mm, int whichRad, uc *isRadical)
   if (nRads == 1 && rads[0].radical == 0) return MV_NOT_OK;
   if (whichRad < 0 || whichRad >= nRads) return MV_NOT_OK;
   return markRadical(mm, &rads[whichRad], codes[whichRad], codesLen[whichRad], n, five, isRadical);
+}
+
+void
+GetRadResStrokeCountsFromZinVar(ZiNum zin, VarSel var, int whichRad, uc *radRes)
+{
+  radRes[0] = radRes[1] = 0;
+  Miaomiao *mm = NewMiaomiaoFromZinVar(zin, var);
+  if (mm == nullptr) return;
+  uc isRadical[RAD_MAX_STROKES] = {};
+  size_t count = GetStrokeCountFromMiaomiao(mm);
+  size_t n = count < RAD_MAX_STROKES ? count : RAD_MAX_STROKES;
+  if (GetRadStrokesFromMiaomiao(mm, whichRad, isRadical) == MV_OK) {
+    size_t rad = 0;
+    for (size_t i = 0; i < n; i++) rad += isRadical[i] ? 1 : 0;
+    radRes[0] = (uc)rad;
+    radRes[1] = (uc)(n - rad);
+  } else {
+    radRes[1] = (uc)n;
+  }
+  FreeMiaomiao(mm);
 }
 
 /* ---- Stroke index: keys ------------------------------------------------------------ */

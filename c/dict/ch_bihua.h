@@ -25,6 +25,10 @@ typedef struct MirvakTree MirvakTree;
 ** whichRad (0 = the first) of the description; MV_NOT_OK when they cannot be
 ** found. */
 MVStatus GetRadStrokesFromMiaomiao(const Miaomiao *mm, int whichRad, uc *isRadical);
+/* radRes[0]: strokes of the whichRad-th radical (0 = the first) of the
+** character's description, radRes[1]: the other strokes; both 0 without a
+** description. */
+void GetRadResStrokeCountsFromZinVar(ZiNum zin, VarSel var, int whichRad, uc *radRes);
 /* The search for radical radNumber in a description without codes; fiveBuf
 ** holds the classes of its strokeCount strokes. */
 MVStatus GetRadStrokesFromNoodles(const Miaomiao *mm, int radNumber, size_t strokeCount, uc *isRadical,

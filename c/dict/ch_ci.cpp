@@ -12,7 +12,6 @@
 ** caller passes one to keep open. The headword buffers hold 80 characters
 ** of up to 4 bytes each, so long headwords are never cut.
 */
-#include "dict/ch_zilist.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_ci.h"
 

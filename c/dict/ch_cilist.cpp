@@ -30,8 +30,10 @@
 #include "dict/ch_eng.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_lb.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_pin.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_xdic.h"
+#include "dict/ch_zidian.h"
 #include "dict/ch_zilist.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
@@ -226,6 +228,24 @@ write:
   else
     st = EngAppendList(w, items.data(), items.size());
   return st;
+}
+
+/* The English headwords alphabetically from the argument ("a" when none). */
+MVStatus
+DoUseEngAbc(Wenjian *w)
+{
+  UUsage *u = WjUse(w);
+  const char *arg = UUArg(u, 1);
+  if (arg == nullptr || *arg == 0) arg = "a";
+  unsigned char key[512];
+  size_t n = MakeYinghanKey(arg, strlen(arg), key, sizeof key, CurrentYinghanIsModern());
+  if (n < 2) return MV_NOT_OK;
+  n = ShortenYinghanKey(key, n, CurrentYinghanIsModern());
+  DictSetUsageKey(u, key, n);
+  WjSetTitle(w, "English words alphabetically");
+  UUSetFilePos(u, 0);
+  AppendCidianOrYinghanAlphabetically(w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB, CHOOSE_DICT_YINGHAN);
+  return MV_OK;
 }
 
 double
@@ -549,18 +569,6 @@ AppendCiStuff(Wenjian *w)
 }
 
 /* ---- Characters containing components ---------------------------------------------- */
-
-int
-SetStrGetListPoundcValue(UUsage *u, const char **ss)
-{
-  const char *arg = u ? UUArg(u, 1) : nullptr;
-  if (ss) *ss = arg;
-  if (arg == nullptr) return 0;
-  int n = 0;
-  while (arg[n] == '!') n++;
-  if (ss) *ss = arg + n;
-  return n <= 2 ? n : 0;
-}
 
 size_t
 IntersectZinListsBZ(ZiNum buZin, ZiNum *zinList, size_t nZin, size_t maxZinPerBuAlloc, UUsage *u)

@@ -18,6 +18,7 @@
 void DoCiPinyin(void);
 void CiPinyinDialogCallback(MVStatus status, const char *buf);
 
+MVStatus DoUseEngAbc(Wenjian *w); /* English headwords alphabetically */
 /* One chunk of the alphabetical list of the word (CHOOSE_DICT_CIDIAN) or
 ** English (CHOOSE_DICT_YINGHAN) dictionary; MV_ERR_PARAM for another. */
 MVStatus AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const char *newArg, int when,
@@ -45,12 +46,6 @@ MVStatus AppendCiStuff(Wenjian *w);
 ** empty list (nZin 0, at most maxZinPerBuAlloc), or the list kept to those
 ** that contain it too (moved to the front); the count. */
 size_t IntersectZinListsBZ(ZiNum buZin, ZiNum *zinList, size_t nZin, size_t maxZinPerBuAlloc, UUsage *u);
-/* The "!" marks opening the usage's first argument: 1 or 2, else 0 (none,
-** or more than 2); *ss (may be null) the text after all of them. */
-#define POUNDC_GLOSS_MODE 0   /* top lines */
-#define POUNDC_DIRECT_COMP 1  /* "!": components */
-#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
-int SetStrGetListPoundcValue(UUsage *u, const char **ss);
 /* A list's argument read back from its title (zc, zcpy, zcstart, zcend and
 ** bz); MV_NOT_OK for other lists. */
 MVStatus GetDictSingleArg(Wenjian *w, char *buf, size_t bufSize);

@@ -4,8 +4,8 @@
 **
 ** The record file format, its coding and its free-space holes belong to
 ** base/ch_dbrec and base/ch_hole; this module only calls them. The entry
-** modules (words, English-Chinese) read records through here; the glosses of
-** several words are joined from their one-line readers.
+** modules (words, English-Chinese) read records through here, and every list
+** closes with the same summary (SummarizeList).
 **
 ** Every text written into a button's command attribute goes through one
 ** writer, AppendCmdAttribute: the command grammar has no escapes, so the
@@ -31,8 +31,6 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_ci.h"
-#include "dict/ch_eng.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
 #include "text/ch_w.h"
@@ -157,36 +155,54 @@ DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, s
   return st;
 }
 
-void
-GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
-                            size_t bufSize, u32 flags)
+/* ---- Text helpers ------------------------------------------------------------ */
+
+size_t
+UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen)
 {
-  if (buf == nullptr || bufSize == 0) return;
-  buf[0] = 0;
-  if (czy != CHOOSE_DICT_CIDIAN && czy != CHOOSE_DICT_YINGHAN) return;
-  FILE *f = OpenDatabaseCZY(czy, "rb");
-  if (f == nullptr) return;
-  DictOpt diop;
-  CfgGetDictOptions(&diop);
-  size_t len = 0;
-  for (size_t i = 0; i < count; i++) {
-    if (i > 0) {
-      const char *sep = " \u25A1";
-      size_t n = strlen(sep);
-      if (len + n >= bufSize) break;
-      memcpy(buf + len, sep, n + 1);
-      len += n;
-    }
-    /* a line that cannot be read leaves its separator: the reader of the
-    ** gloss sees that one word had none */
-    MVStatus st = czy == CHOOSE_DICT_YINGHAN ? EngReadOneLineToBuffer(f, itemArray[i], buf + len, bufSize - len, flags, &diop)
-                                             : GetCiSingleLine(f, itemArray[i], buf + len, bufSize - len, flags, &diop);
-    if (st != MV_OK)
-      buf[len] = 0;
-    len += strlen(buf + len);
-    if (bufSize - len <= 20) break;
+  if (dstSize == 0) return 0;
+  size_t n = srcLen < dstSize - 1 ? srcLen : dstSize - 1;
+  memcpy(dst, src, n);
+  dst[n] = 0;
+  if (n < srcLen) n = LegalizeUTF8Termination(dst, n);
+  return n;
+}
+
+/* ---- The closing summary ------------------------------------------------------- */
+
+/* The newlines in w's text. */
+static unsigned long
+CountTextLines(Wenjian *w)
+{
+  unsigned long n = 0;
+  WjPos keep = WjGetPos(w);
+  WjGoToTop(w);
+  for (int c; (c = WjGetUTF8Byte(w)) >= 0;)
+    if (c == '\n') n++;
+  WjSetPos(w, keep);
+  return n;
+}
+
+void
+SummarizeList(Wenjian *w)
+{
+  if (w == nullptr) return;
+  unsigned long n = WjNLinesSoFar(w);
+  /* the word and English list writers append their lines without the
+  ** document's line counter: their lines are counted in the text */
+  if (n == 0) n = CountTextLines(w);
+  if (n == 0) n = WjNZinVarSoFar(w);
+  if (n == 0 || WjNBytes(w) == 0) {
+    WjAppendStr(w, "Zero entries\n");
+    return;
   }
-  fclose(f);
+  WjAppendHorizontalRule(w); /* the rule's line ends with it */
+  char line[64];
+  if (n == 1)
+    snprintf(line, sizeof line, "End of list. Only one item.");
+  else
+    snprintf(line, sizeof line, "End of list. Total %lu items.", n);
+  WjAppendStr(w, line);
 }
 
 /* ---- Usages and dictionaries -------------------------------------------- */

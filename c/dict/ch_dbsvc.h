@@ -57,9 +57,12 @@ MVStatus UseCzyFposAskDbAttrArchiveBitIsSet(ChooseDictCZY czy, MVFpos fpos);
 typedef MVStatus (*DictLineFn)(Wenjian *wD, FILE *file, MVFpos fpos, u32 flags, const DictOpt *diop);
 MVStatus DictReadFirstLineIntoBuffer(DictLineFn fn, FILE *file, MVFpos fpos, char *buf, size_t bufSize, u32 flags,
                                      const DictOpt *diop);
-/* The first lines of several records joined by " □" into buf. */
-void GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
-                                 size_t bufSize, u32 flags);
+
+/* Copies at most dstSize - 1 bytes of src (srcLen bytes) into dst, cut on a
+** whole character, terminated; the length copied. */
+size_t UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen);
+/* The closing lines of a list: "Zero entries", or a rule and the count. */
+void SummarizeList(Wenjian *w);
 
 /* The dictionary of a usage, and the entry usage of a dictionary. */
 ChooseDictCZY CzyFromUnum(UUsageNum u);

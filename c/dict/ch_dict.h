@@ -9,7 +9,6 @@
 #define CH_DICT_H
 
 #include "mirvak.h"
-#include "dict/ch_pin.h" /* pinyin: syllables, runs, keys, the syllable window */
 #include "dict/ch_py.h"
 #include "text/ch_above.h" /* endless-list destinations */
 #include "text/ch_usage.h" /* usage numbers, the command record, usage tables */
@@ -80,6 +79,11 @@ size_t MakeZiKey(unsigned char *key, size_t keySize, ZiNum zin);
 size_t MakeZOZEnglishKeyWithPrefix(const char *headword, size_t len, int homograph, unsigned char *key,
                                    size_t keySize);
 size_t MakeCompressedZOZPinyinKey(const char *pinyin, int homograph, unsigned char *key, size_t keySize);
+/* The character frequency table (zifreq.mirvakbin): two bytes for each
+** character from ZIFREQ_FIRST to ZIFREQ_LAST. */
+#define ZIFREQ_FIRST 0x4E00
+#define ZIFREQ_LAST 0x9FA5
+#define ZIFREQ_COUNT (ZIFREQ_LAST - ZIFREQ_FIRST + 1)
 extern const char MostUsedHanziFilename[];        /* "mostused.mirvak" */
 ZiNum NthKXRadical(int n);                        /* Kangxi radical 1..214 */
 void ResetSerialNumberRandomizer(void);

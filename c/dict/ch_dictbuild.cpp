@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dict/ch_lb.h"
+#include "dict/ch_dict.h"
 #include "plat.h"
 
 #define READY_NAME "READY"

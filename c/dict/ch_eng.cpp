@@ -5,13 +5,14 @@
 ** (ch_band). EnglishBandToDisplayFormat turns it into display text; a
 ** parent shows its subentries in place, each converted without headword and
 ** without further subentries, so the pull-in never recurses. The entry
-** windows (yh by serial, eng by headword, engalpha alphabetically) are built
-** on it. English index keys come in the current form (type 3, a collation
-** key, ch_icu) and the old plain form (type 1, lower-cased bytes).
+** windows (yh by serial, eng by headword) are built on it; the alphabetical
+** list (engabc) is ch_cilist.cpp's. English index keys come in the current
+** form (type 3, a collation key, ch_icu) and the old plain form (type 1,
+** lower-cased bytes).
+** GetMultipleCiOrYinghanLines joins the first lines of several records of
+** either dictionary, for glosses.
 */
-#include "dict/ch_zilist.h"
 #include "dict/ch_recent_vocab.h"
-#include "dict/ch_cilist.h"
 #include "dict/ch_eng.h"
 
 #include <cstring>
@@ -641,23 +642,6 @@ DoUseEnglish(Wenjian *w)
   return EngShowWord(w, UUArg(WjUse(w), 1));
 }
 
-MVStatus
-DoUseEngAbc(Wenjian *w)
-{
-  UUsage *u = WjUse(w);
-  const char *arg = UUArg(u, 1);
-  if (arg == nullptr || *arg == 0) arg = "a";
-  unsigned char key[512];
-  size_t n = MakeYinghanKey(arg, strlen(arg), key, sizeof key, CurrentYinghanIsModern());
-  if (n < 2) return MV_NOT_OK;
-  n = ShortenYinghanKey(key, n, CurrentYinghanIsModern());
-  DictSetUsageKey(u, key, n);
-  WjSetTitle(w, "English words alphabetically");
-  UUSetFilePos(u, 0);
-  AppendCidianOrYinghanAlphabetically(w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB, CHOOSE_DICT_YINGHAN);
-  return MV_OK;
-}
-
 /* The menu's English Words Alphabetically: the starting letters, then the
 ** list from them. */
 void
@@ -700,4 +684,38 @@ GetYinghanEntryForDictSearch(Wenjian *w, MirvakDbRecFile *f, int64_t pos, const 
   MVStatus st = DictAppendFlatDbRec(w, file, pos, meta);
   if (st == MV_OK) CopyEntrySerial(w, ENG_BANDS, serial, serialSize);
   return st;
+}
+
+/* ---- Glosses of several words ------------------------------------------- */
+
+void
+GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
+                            size_t bufSize, u32 flags)
+{
+  if (buf == nullptr || bufSize == 0) return;
+  buf[0] = 0;
+  if (czy != CHOOSE_DICT_CIDIAN && czy != CHOOSE_DICT_YINGHAN) return;
+  FILE *f = OpenDatabaseCZY(czy, "rb");
+  if (f == nullptr) return;
+  DictOpt diop;
+  CfgGetDictOptions(&diop);
+  size_t len = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (i > 0) {
+      const char *sep = " \u25A1";
+      size_t n = strlen(sep);
+      if (len + n >= bufSize) break;
+      memcpy(buf + len, sep, n + 1);
+      len += n;
+    }
+    /* a line that cannot be read leaves its separator: the reader of the
+    ** gloss sees that one word had none */
+    MVStatus st = czy == CHOOSE_DICT_YINGHAN ? EngReadOneLineToBuffer(f, itemArray[i], buf + len, bufSize - len, flags, &diop)
+                                             : GetCiSingleLine(f, itemArray[i], buf + len, bufSize - len, flags, &diop);
+    if (st != MV_OK)
+      buf[len] = 0;
+    len += strlen(buf + len);
+    if (bufSize - len <= 20) break;
+  }
+  fclose(f);
 }

@@ -22,7 +22,6 @@ MVStatus GetEnglishLineBySerialIntoWenjian(Wenjian *w, const char *serialNumber,
                                            const DictOpt *diop);
 MVStatus DoUseYinghan(Wenjian *w);
 MVStatus DoUseEnglish(Wenjian *w);
-MVStatus DoUseEngAbc(Wenjian *w);
 MVStatus EngShowBySerial(Wenjian *w, const char *serial);
 MVStatus EngShowWord(Wenjian *w, const char *word);
 MVStatus EngAppendList(Wenjian *w, const MirvakItem *itemArray, size_t nItems);
@@ -34,5 +33,10 @@ MVBool EntryIsSubentry(Wenjian *w);
 /* Whether word is plain ASCII and some word entry has it as its pinyin. */
 MVBool IsAsciiPinyin(const char *word);
 double EngABCScrollbarPosition(Wenjian *w); /* 0..1 */
+
+/* The first lines of several word or English-Chinese records joined by " □"
+** into buf. */
+void GetMultipleCiOrYinghanLines(ChooseDictCZY czy, const MirvakItem *itemArray, size_t count, char *buf,
+                                 size_t bufSize, u32 flags);
 
 #endif /* CH_ENG_H */

@@ -146,17 +146,6 @@ MakeZOZEnglishKeyWithICU(const char *s, size_t sLen, char *buf, size_t bufSize, 
   return (size_t)keyLen + homLen;
 }
 
-size_t
-MakeZOZEnglishKeyWithPrefix(const char *headword, size_t len, int homograph, unsigned char *key, size_t keySize)
-{
-  size_t n;
-  if (key == nullptr || keySize < 2) return 0;
-  n = MakeZOZEnglishKey(headword, len, homograph, (char *)key + 1, keySize - 1);
-  if (n == 0) return 0;
-  key[0] = 3;
-  return n + 1;
-}
-
 /* ---- Normalisation -------------------------------------------------------- */
 
 static const UNormalizer2 *

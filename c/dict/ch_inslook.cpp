@@ -29,6 +29,7 @@
 #include "dict/ch_abbrev.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"

@@ -31,6 +31,7 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_icu.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_xdic.h"
 
 /* ---- Byte helpers ------------------------------------------------------- */
@@ -362,25 +363,6 @@ GetSerialNumberFromKey(const unsigned char *key, size_t keyLen, char *ser, size_
   return MV_OK;
 }
 
-int
-GetHomophoneNumber(const char **p)
-{
-  static const ZiNum sup[10] = {0x2070, 0xB9, 0xB2, 0xB3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
-  const char *s = *p;
-  long n = 0;
-  for (;;) {
-    int len = 0, d = -1;
-    ZiNum z = ZiNumberLen(s, &len);
-    if (z >= '0' && z <= '9') d = (int)(z - '0');
-    for (int i = 0; i < 10 && d < 0; i++)
-      if (z == sup[i]) d = i;
-    if (d < 0 || len <= 0) break;
-    if (n < INT_MAX / 10) n = n * 10 + d;
-    s += len;
-  }
-  *p = s;
-  return (int)n;
-}
 
 /* ---- Look-ups ---------------------------------------------------------------- */
 

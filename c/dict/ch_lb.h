@@ -53,9 +53,6 @@ size_t ExpandZOZPinyinKey(char *zoz, const unsigned char *key, size_t keyLen, si
 /* Serial number keys: 0x06, the bytes with the high bit cleared and a-z
 ** made upper case, at most 20 of them. */
 size_t MakeSerialNumberKey(unsigned char *key, size_t keySize, const char *ser);
-/* The number formed by the ASCII and superscript digits at the start of *p,
-** which moves past them; 0 when there are none. */
-int GetHomophoneNumber(const char **p);
 MVStatus GetSerialNumberFromKey(const unsigned char *key, size_t keyLen, char *ser, size_t serSize);
 
 /* ---- Look-ups -------------------------------------------------------------- */
@@ -85,9 +82,6 @@ size_t GetCiWithHomNumsFromPy(const char *py, MirvakItem *itemArray, size_t maxC
 size_t GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u);
 
 /* ---- Character frequencies --------------------------------------------- */
-#define ZIFREQ_FIRST 0x4E00
-#define ZIFREQ_LAST 0x9FA5
-#define ZIFREQ_COUNT (ZIFREQ_LAST - ZIFREQ_FIRST + 1)
 #define ZIFREQ_UNRANKED 0xF000 /* stored values from here up: no rank */
 #define ZIFREQ_RANK_LIMIT 0x3C00 /* ranks stay below this */
 /* The data folder's frequency table, open for reading; null (reported,

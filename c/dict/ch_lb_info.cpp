@@ -22,6 +22,7 @@
 #include "dict/ch_eng.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_lb.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "text/ch_w.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_show.h"
 #include "text/ch_w.h"

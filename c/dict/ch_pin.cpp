@@ -30,10 +30,10 @@
 ** and a missing engine costs nothing but the message saying so.
 */
 #include "dict/ch_pin.h"
-#include "dict/ch_zilist.h"
 #include "dict/ch_icu.h"
-#include "dict/ch_lb.h"
+#include "dict/ch_dict.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -489,6 +489,37 @@ MakeZOZEnglishKey(const char *s, size_t sLen, int homNumber, char *buf, size_t b
   return MakeZOZEnglishKeyWithICU(s, sLen, buf, bufSize, hom, homLen);
 }
 
+size_t
+MakeZOZEnglishKeyWithPrefix(const char *headword, size_t len, int homograph, unsigned char *key, size_t keySize)
+{
+  size_t n;
+  if (key == nullptr || keySize < 2) return 0;
+  n = MakeZOZEnglishKey(headword, len, homograph, (char *)key + 1, keySize - 1);
+  if (n == 0) return 0;
+  key[0] = 3;
+  return n + 1;
+}
+
+int
+GetHomophoneNumber(const char **p)
+{
+  static const ZiNum sup[10] = {0x2070, 0xB9, 0xB2, 0xB3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  const char *s = *p;
+  long n = 0;
+  for (;;) {
+    int len = 0, d = -1;
+    ZiNum z = ZiNumberLen(s, &len);
+    if (z >= '0' && z <= '9') d = (int)(z - '0');
+    for (int i = 0; i < 10 && d < 0; i++)
+      if (z == sup[i]) d = i;
+    if (d < 0 || len <= 0) break;
+    if (n < INT_MAX / 10) n = n * 10 + d;
+    s += len;
+  }
+  *p = s;
+  return (int)n;
+}
+
 /* ---- Readings ---------------------------------------------------------------------- */
 
 PySyl
@@ -763,6 +794,12 @@ endSequence(MVBool silence)
   theSpi = nullptr;
 }
 
+/* The character dictionary lies above this module; its reader of a
+** character's readings is plugged in by the application. */
+static PinReadingsFn readingsHook;
+
+void PinSetReadingsHook(PinReadingsFn fn) { readingsHook = fn; }
+
 /* Entries for the text: readings of characters, syllables of pinyin. */
 static void
 collectSyllables(StringPronunciationInfo *spi, const char *p)
@@ -777,7 +814,7 @@ collectSyllables(StringPronunciationInfo *spi, const char *p)
     ZiNum z = ZiNumberLen(p, &zlen);
     if (ZinIsCJK(z)) {
       PySyl readings[PRONOUNCE_MAX];
-      size_t n = SpyArrayFromZin(z, readings, PRONOUNCE_MAX - spi->count, 1);
+      size_t n = readingsHook != nullptr ? readingsHook(z, readings, PRONOUNCE_MAX - spi->count, 1) : 0;
       for (size_t i = 0; i < n; i++) {
         SyllableInfo *e = &spi->info[spi->count++];
         e->spy = readings[i];

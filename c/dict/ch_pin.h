@@ -59,6 +59,9 @@ size_t MakeZOZEnglishKey(const char *s, size_t sLen, int homNumber, char *buf, s
 ** their length, 0 when the number cannot be coded. */
 size_t ZYXPosition(char *buf, int position);
 size_t HomNumZOZ(char *buf, int homNumber);
+/* The number formed by the ASCII and superscript digits at the start of *p,
+** which moves past them; 0 when there are none. */
+int GetHomophoneNumber(const char **p);
 
 /* ---- Readings ------------------------------------------------------------------ */
 
@@ -102,5 +105,13 @@ void StopPronouncingString(void);        /* Esc, or the end of the sequence */
 ** (index 0 before the first tick); null when none runs. */
 const SyllableInfo *PronunciationEntries(size_t *count, size_t *index);
 const char *PronunciationShown(void);    /* the spelling shown last, "" when none */
+
+/* The readings of a character (at most maxCount, the commonest only when
+** abridge is set; their count), as the character dictionary gives them. The
+** dictionary lies above this module, so the application plugs its reader in
+** (app/ch_plug.cpp); unplugged (null), a character has no readings and the
+** pronunciation sequence passes over it. */
+typedef size_t (*PinReadingsFn)(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
+void PinSetReadingsHook(PinReadingsFn fn);
 
 #endif /* CH_PIN_H */

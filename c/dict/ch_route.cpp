@@ -14,7 +14,8 @@
 #include "dict/ch_eng.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
+#include "dict/ch_uses.h"
 #include "dict/ch_feathook.h"
 
 #include "base/ch_cfg.h"

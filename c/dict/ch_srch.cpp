@@ -37,7 +37,6 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
-#include "dict/ch_uses.h"
 #include "draw/ch_big.h"
 #include "draw/ch_south.h"
 #include "shell/ch_dilog.h"

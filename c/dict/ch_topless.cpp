@@ -4,24 +4,21 @@
 ** A list with no useful end (characters by frequency or code point, English
 ** headwords, words by pinyin, numbers) is never built whole. Its document
 ** holds one to three chunks of consecutive items, described by the usage's
-** ToplessThing (ch_uses_int.h): the chunks tile the text from its first byte
+** ToplessThing (ch_topless.h): the chunks tile the text from its first byte
 ** and each remembers the key it was built from, so that any chunk can be
 ** rebuilt. Chunks are added at the end (UUAppend, called by the document
 ** reader whenever it passes the end), at the top (UUToplessUp), merged when
 ** there would be four, and dropped again by UUToplessEconomize from the
 ** 250 ms timer once some list has grown to three. A jump (scrollbar thumb,
-** top, bottom) restarts the table with one chunk.
+** top, bottom) restarts the table with one chunk. Each list registers the
+** builder of its chunks and its scrollbar position (UUSetListOps); a list
+** that is not endless (words with a character, long character lists)
+** registers how it grows when the reader reaches its end.
 */
-#include "dict/ch_abbrev.h"
 #include "base/ch_bytes.h"
-#include "dict/ch_dbsvc.h"
-#include "dict/ch_eng.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 
 #include "base/ch_err.h"
-#include "dict/ch_cilist.h"
-#include "dict/ch_num.h"
-#include "dict/ch_zilist.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
@@ -34,7 +31,24 @@ static MVBool gigantic;       /* some list reached three chunks: trim at the nex
 static MVBool appendRunning;  /* UUAppend's re-entry guard */
 static void (*appendObserver)(Wenjian *w);
 
+static const MVListOps noListOps;
+static const MVListOps *listOps[UU_TABLE_MAX];
+
 void UUSetAppendObserverForTests(void (*fn)(Wenjian *w)) { appendObserver = fn; }
+
+void
+UUSetListOps(UUsageNum u, const MVListOps *ops)
+{
+  if (u >= 0 && u < UU_TABLE_MAX) listOps[u] = ops;
+}
+
+/* The list table of w's usage, never null. */
+static const MVListOps *
+listOpsOf(Wenjian *w)
+{
+  UUsageNum u = UUNumber(w);
+  return u >= 0 && u < UU_TABLE_MAX && listOps[u] ? listOps[u] : &noListOps;
+}
 
 ToplessThing *
 UUToplessThing(Wenjian *w)
@@ -141,14 +155,8 @@ UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u32 last, u
 MVStatus
 AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when)
 {
-  switch (UUNumber(w)) {
-  case UU_ZIFREQ: return UUAppendZiFreqTopless(w, whither, pos, newArg);
-  case UU_ZINUM: return UUAppendZinumTopless(w, whither, pos, newArg);
-  case UU_ENGABC: return AppendCidianOrYinghanAlphabetically(w, whither, pos, newArg, when, CHOOSE_DICT_YINGHAN);
-  case UU_PYCI: return AppendCidianOrYinghanAlphabetically(w, whither, pos, newArg, when, CHOOSE_DICT_CIDIAN);
-  case UU_LISTNUM: return UUAppendListNumbersTopless(w, whither, pos, newArg);
-  default: return MV_NOT_OK;
-  }
+  const MVListOps *ops = listOpsOf(w);
+  return ops->appendChunk ? ops->appendChunk(w, whither, pos, newArg, when) : MV_NOT_OK;
 }
 
 /* Chunks i and i + 1 become one. */
@@ -192,17 +200,8 @@ UUAppend(Wenjian *w)
       if (tt->count >= TOPLESS_MAX_CHUNKS) gigantic = 1;
     }
   } else {
-    switch (u->num) {
-    case UU_ZC: case UU_ZC_STARTING: case UU_CIFREQ: case UU_ZC_ENDING: case UU_ZC_PY:
-      st = AppendCiStuff(w);
-      break;
-    case UU_BZ: case UU_PYZI:
-      st = DictAppendZinList(w);
-      break;
-    default:
-      st = MV_NOT_OK;
-      break;
-    }
+    const MVListOps *ops = listOpsOf(w);
+    st = ops->grow ? ops->grow(w) : MV_NOT_OK;
   }
   if (appendObserver) appendObserver(w);
   if (st != MV_OK) u->full = 1;
@@ -391,15 +390,9 @@ double
 ToplessScrollbarPosition(Wenjian *w)
 {
   static MVBool stop;
-  double f;
-  switch (UUNumber(w)) {
-  case UU_ZIFREQ: f = ZifreqScrollbarPosition(w); break;
-  case UU_ZINUM: f = ZinumScrollbarPosition(w); break;
-  case UU_ENGABC: f = EngABCScrollbarPosition(w); break;
-  case UU_PYCI: f = PyCiScrollbarPosition(w); break;
-  case UU_LISTNUM: f = NumbersScrollbarPosition(w); break;
-  default: return 0.5;
-  }
+  const MVListOps *ops = listOpsOf(w);
+  if (ops->scrollbarPosition == nullptr) return 0.5;
+  double f = ops->scrollbarPosition(w);
   if (f < 0 || f > 1) {
     ReallySorryGenericWarning("Invalid scrollbar position", &stop);
     f = f < 0 ? 0 : 1;

@@ -1,7 +1,7 @@
 /*
 ** ch_uses.cpp: window usages and commands.
 **
-** Every document carries a UUsage (ch_uses_int.h): the number of what it
+** Every document carries a UUsage (text/ch_usage.h): the number of what it
 ** shows, which is also the number of the command that built it, with the key,
 ** record position, location and per-usage object its builder left, so that
 ** the window can be rebuilt, extended or asked what lies behind it.
@@ -19,9 +19,11 @@
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_feathook.h"
+#include "dict/ch_pin.h"
 #include "dict/ch_recent_vocab.h"
 #include "dict/ch_xdic.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_uses.h"
+#include "dict/ch_topless.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -126,6 +128,57 @@ static const MVUsageOps listOps = {.list = 1, .describe = DescribeList};
 static void FreeCharList(void *thing) { FreeZinListInfo(thing); }
 static const MVUsageOps charListOps = {.list = 1, .describe = DescribeList, .freeThing = FreeCharList};
 
+/* ---- The builders of endless and growing lists ------------------------------------ */
+
+static MVStatus
+ziFreqChunk(Wenjian *w, int whither, double pos, const char *newArg, int)
+{
+  return UUAppendZiFreqTopless(w, whither, pos, newArg);
+}
+
+static MVStatus
+ziNumChunk(Wenjian *w, int whither, double pos, const char *newArg, int)
+{
+  return UUAppendZinumTopless(w, whither, pos, newArg);
+}
+
+static MVStatus
+engAbcChunk(Wenjian *w, int whither, double pos, const char *newArg, int when)
+{
+  return AppendCidianOrYinghanAlphabetically(w, whither, pos, newArg, when, CHOOSE_DICT_YINGHAN);
+}
+
+static MVStatus
+pyCiChunk(Wenjian *w, int whither, double pos, const char *newArg, int when)
+{
+  return AppendCidianOrYinghanAlphabetically(w, whither, pos, newArg, when, CHOOSE_DICT_CIDIAN);
+}
+
+static MVStatus
+listNumChunk(Wenjian *w, int whither, double pos, const char *newArg, int)
+{
+  return UUAppendListNumbersTopless(w, whither, pos, newArg);
+}
+
+static void
+RegisterDictionaryLists(void)
+{
+  static const MVListOps ziFreq = {.appendChunk = ziFreqChunk, .scrollbarPosition = ZifreqScrollbarPosition};
+  static const MVListOps ziNum = {.appendChunk = ziNumChunk, .scrollbarPosition = ZinumScrollbarPosition};
+  static const MVListOps engAbc = {.appendChunk = engAbcChunk, .scrollbarPosition = EngABCScrollbarPosition};
+  static const MVListOps pyCi = {.appendChunk = pyCiChunk, .scrollbarPosition = PyCiScrollbarPosition};
+  static const MVListOps listNum = {.appendChunk = listNumChunk, .scrollbarPosition = NumbersScrollbarPosition};
+  static const MVListOps words = {.grow = AppendCiStuff};
+  static const MVListOps chars = {.grow = DictAppendZinList};
+  UUSetListOps(UU_ZIFREQ, &ziFreq);
+  UUSetListOps(UU_ZINUM, &ziNum);
+  UUSetListOps(UU_ENGABC, &engAbc);
+  UUSetListOps(UU_PYCI, &pyCi);
+  UUSetListOps(UU_LISTNUM, &listNum);
+  for (UUsageNum u : {UU_ZC, UU_ZC_STARTING, UU_CIFREQ, UU_ZC_ENDING, UU_ZC_PY}) UUSetListOps(u, &words);
+  for (UUsageNum u : {UU_BZ, UU_PYZI}) UUSetListOps(u, &chars);
+}
+
 static void
 RegisterDictionaryUsages(void)
 {
@@ -136,6 +189,7 @@ RegisterDictionaryUsages(void)
   UUSetOps(UU_PICDESC, &picDescOps);
   for (UUsageNum u = 0; u < UU_COUNT; u++)
     if (UnumIsList(u)) UUSetOps(u, HasZinListInfoUnum(u) ? &charListOps : &listOps);
+  RegisterDictionaryLists();
 }
 
 /* ---- The record ------------------------------------------------------------------ */
@@ -217,17 +271,6 @@ WenjianCanBeCopied(Wenjian *w)
   if (WjGetHighlightRange(w, &p0, &p1) <= 1000) return 1;
   DialogAck2("This list cannot be copied.", "Please look up individual item.");
   return 0;
-}
-
-size_t
-UUCopyWhole(char *dst, size_t dstSize, const char *src, size_t srcLen)
-{
-  if (dstSize == 0) return 0;
-  size_t n = srcLen < dstSize - 1 ? srcLen : dstSize - 1;
-  memcpy(dst, src, n);
-  dst[n] = 0;
-  if (n < srcLen) n = LegalizeUTF8Termination(dst, n);
-  return n;
 }
 
 /* ---- Texts every entry and list writer shares ------------------------------------ */

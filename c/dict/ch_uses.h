@@ -10,6 +10,7 @@
 
 #include "mirvak.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_topless.h" /* endless lists */
 
 /* ---- The usage record ------------------------------------------------------ */
 /* Whether the document may be copied: lists of words by pinyin, English
@@ -30,23 +31,6 @@ MVBool UUCommandActsInPlace(UUsageNum u);
 /* Tests: a builder to run for usage u instead of its own (null restores it). */
 typedef MVStatus (*UUBuilderFn)(Wenjian *w);
 void UUSetBuilderForTests(UUsageNum u, UUBuilderFn fn);
-
-/* ---- Endless lists ------------------------------------------------------------- */
-#define TOPLESS_ZERO 0
-#define TOPLESS_APPEND 1
-#define TOPLESS_INSERT 2
-#define TOPLESS_RESTORE 6
-MVStatus AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when);
-void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key);
-/* Tests: the chunk count (0 for a document that is no endless list) and the
-** size of chunk i. */
-int UUToplessChunkCount(Wenjian *w);
-WjPos UUToplessChunkSize(Wenjian *w, int i);
-MVBool UUToplessIsGigantic(void);
-size_t UUToplessSearchRecordSize(void);   /* bytes of a ToplessSearchRecord */
-/* Tests: called inside UUAppend after a chunk was built, while the re-entry
-** guard is held (null: nothing). */
-void UUSetAppendObserverForTests(void (*fn)(Wenjian *w));
 
 /* ---- Look-up routing and rebuilding ------------------------------------------- */
 Wenjian *UULookupVocabulary(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict,

@@ -30,13 +30,12 @@
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_band.h"
+#include "dict/ch_bihua.h"
 #include "dict/ch_ci.h"
-#include "dict/ch_cilist.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_lb.h"
 #include "dict/ch_pin.h"
 #include "dict/ch_recent_vocab.h"
-#include "dict/ch_uses.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_ziinfo.h"
@@ -779,13 +778,6 @@ ZiAppendBigRowsNvars(Wenjian *w, size_t nVars, const ZiNum *zinVariants, int sep
   }
 }
 
-void
-AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount)
-{
-  WjPrintF("a", w, "<wow gloss='press to open the Stroking Box' cmd='%s %s'/>stroke %s (%d%s)", "stroke", zi, zi,
-           strokeCount, " strokes");
-  WjPrintF("a", w, " <skdig zi='%s'/>\n", zi);
-}
 
 static void
 appendCopy(Wenjian *w, Wenjian *from)
@@ -1080,6 +1072,19 @@ AppendZinListOneItem(Wenjian *w, ZiNum zin, FILE *file, MVFpos fpos, const DictO
              ZiNotFoundString());
   }
   return MV_OK;
+}
+
+/* The list mode of a character list: the "!" marks of its argument. */
+int
+SetStrGetListPoundcValue(UUsage *u, const char **ss)
+{
+  const char *arg = u ? UUArg(u, 1) : nullptr;
+  if (ss) *ss = arg;
+  if (arg == nullptr) return 0;
+  int n = 0;
+  while (arg[n] == '!') n++;
+  if (ss) *ss = arg + n;
+  return n <= 2 ? n : 0;
 }
 
 MVStatus

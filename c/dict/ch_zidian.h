@@ -92,7 +92,6 @@ void ZiAppendBigRowsNvars(Wenjian *w, size_t nVars, const ZiNum *zinVariants, in
 /* The big characters of a variant list: one group of up to 4, else groups of
 ** 6 (up to 6 variants) or 4. */
 void ZiAppendBigCharacters(Wenjian *w, size_t nVars, const ZiNum *zinVariants);
-void AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount);
 /* The references line of a "#r" record line (the text after the tag). */
 void ZiAppendReferences(Wenjian *w, const char *refs, MVBool seal);
 
@@ -111,5 +110,12 @@ MVBool WindowIsForZidianCustomization(Wenjian *w);
 void RefreshZidianCustomizationWindow(Wenjian *w);
 /* The letter shown on the sub-window's screen row at y, 0 for none. */
 char ReadZidianCustomizationCode(Disco *D, MVXY x, MVXY y);
+
+/* The "!" marks opening the usage's first argument: 1 or 2, else 0 (none,
+** or more than 2); *ss (may be null) the text after all of them. */
+#define POUNDC_GLOSS_MODE 0   /* top lines */
+#define POUNDC_DIRECT_COMP 1  /* "!": components */
+#define POUNDC_DIRECT_SIMP 2  /* "!!": components, simple forms */
+int SetStrGetListPoundcValue(UUsage *u, const char **ss);
 
 #endif /* CH_ZIDIAN_H */

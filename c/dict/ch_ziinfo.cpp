@@ -32,8 +32,6 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
-#include "dict/ch_bihua.h"
-#include "dict/ch_zidian.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
@@ -274,24 +272,13 @@ GetCJKExtAtoZRadicalRanges(int rad, ZiNum *z)
     for (int b = 0; b < 5; b++) z[2 * b + 1] = kExtLast[b];
 }
 
+
 void
-GetRadResStrokeCountsFromZinVar(ZiNum zin, VarSel var, int whichRad, uc *radRes)
+AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount)
 {
-  radRes[0] = radRes[1] = 0;
-  Miaomiao *mm = NewMiaomiaoFromZinVar(zin, var);
-  if (mm == nullptr) return;
-  uc isRadical[RAD_MAX_STROKES] = {};
-  size_t count = GetStrokeCountFromMiaomiao(mm);
-  size_t n = count < RAD_MAX_STROKES ? count : RAD_MAX_STROKES;
-  if (GetRadStrokesFromMiaomiao(mm, whichRad, isRadical) == MV_OK) {
-    size_t rad = 0;
-    for (size_t i = 0; i < n; i++) rad += isRadical[i] ? 1 : 0;
-    radRes[0] = (uc)rad;
-    radRes[1] = (uc)(n - rad);
-  } else {
-    radRes[1] = (uc)n;
-  }
-  FreeMiaomiao(mm);
+  WjPrintF("a", w, "<wow gloss='press to open the Stroking Box' cmd='%s %s'/>stroke %s (%d%s)", "stroke", zi, zi,
+           strokeCount, " strokes");
+  WjPrintF("a", w, " <skdig zi='%s'/>\n", zi);
 }
 
 /* ---- Compatibility characters, bopomofo and kana ------------------------------- */

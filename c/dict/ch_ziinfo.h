@@ -26,6 +26,9 @@ MVBool ZinIsUnihan(ZiNum zin);
 ** and version, the UTF-8, GB and Big5 bytes and, for a Unihan character, the
 ** Unihan report button; ends with a newline. */
 void AppendUnicodeEtc(Wenjian *w, ZiNum zin);
+/* The stroke-order line of a character entry: the Stroking Box button and
+** the stroke digits. */
+void AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount);
 /* " {CJK, Unicode 1.1}" and the like; nothing for code points outside the
 ** known blocks. */
 void AppendUnihanBlockVersion(Wenjian *w, ZiNum zin);
@@ -42,10 +45,6 @@ void GetCJKExtAtoZRadicalRanges(int rad, ZiNum *z);
 /* The last code point of radical rad's run in Extension 'c', 'd' or 'e' whose
 ** first is firstInRange; U+20000 when the radical has none there. */
 ZiNum GetExtZRadRangeEnd(char extz, int rad, ZiNum firstInRange);
-/* radRes[0]: strokes of the whichRad-th radical (0 = the first) of the
-** character's description, radRes[1]: the other strokes; both 0 without a
-** description. */
-void GetRadResStrokeCountsFromZinVar(ZiNum zin, VarSel var, int whichRad, uc *radRes);
 
 /* The entries of a compatibility character, a bopomofo letter and a kana
 ** (argument 1 of the window's usage); MV_NOT_OK when the argument is none. */

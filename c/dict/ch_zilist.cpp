@@ -13,8 +13,8 @@
 **   zilist   the characters given in the command.
 ** A long list keeps the characters it has not shown yet in a ZinListInfo,
 ** the usage's object (usages bz and pyzi only); the endless-list code calls
-** DictAppendZinList when the reader reaches its end. SummarizeList closes
-** every list document, these and the word lists of ch_cilist.cpp.
+** DictAppendZinList when the reader reaches its end. SummarizeList
+** (ch_dbsvc.cpp) closes every list document.
 */
 #include "dict/ch_zilist.h"
 
@@ -28,7 +28,7 @@
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_lb.h"
-#include "dict/ch_uses_int.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_xdic.h"
 #include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"
@@ -259,43 +259,6 @@ DictAppendZinList(Wenjian *w)
   if (shrunk == nullptr) return info->status = MV_ERR_MEM_FULL;
   info->zinArray = shrunk;
   return info->status = MV_OK;
-}
-
-/* ---- The closing summary ------------------------------------------------------- */
-
-/* The newlines in w's text. */
-static unsigned long
-CountTextLines(Wenjian *w)
-{
-  unsigned long n = 0;
-  WjPos keep = WjGetPos(w);
-  WjGoToTop(w);
-  for (int c; (c = WjGetUTF8Byte(w)) >= 0;)
-    if (c == '\n') n++;
-  WjSetPos(w, keep);
-  return n;
-}
-
-void
-SummarizeList(Wenjian *w)
-{
-  if (w == nullptr) return;
-  unsigned long n = WjNLinesSoFar(w);
-  /* the word and English list writers append their lines without the
-  ** document's line counter: their lines are counted in the text */
-  if (n == 0) n = CountTextLines(w);
-  if (n == 0) n = WjNZinVarSoFar(w);
-  if (n == 0 || WjNBytes(w) == 0) {
-    WjAppendStr(w, "Zero entries\n");
-    return;
-  }
-  WjAppendHorizontalRule(w); /* the rule's line ends with it */
-  char line[64];
-  if (n == 1)
-    snprintf(line, sizeof line, "End of list. Only one item.");
-  else
-    snprintf(line, sizeof line, "End of list. Total %lu items.", n);
-  WjAppendStr(w, line);
 }
 
 /* ---- Given characters ----------------------------------------------------------- */

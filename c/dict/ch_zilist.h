@@ -57,7 +57,4 @@ MVBool HasZinListInfoUnum(UUsageNum u);
 ** MV_ERR_BOGUS_STRUCT (reported) for a record that is not live. */
 MVStatus FreeZinListInfo(void *info);
 
-/* The closing lines of a list: "Zero entries", or a rule and the count. */
-void SummarizeList(Wenjian *w);
-
 #endif /* CH_ZILIST_H */

@@ -12,8 +12,6 @@
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
-#include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
 
 #include <cstring>
 
@@ -114,8 +112,7 @@ DoMirvakKeySequence(MVKey key)
 void
 AddKeyToQueue(MVKey key)
 {
-  PlatWindow *win = MirvakDialogWindow();
-  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
+  PlatWindow *win = EventFocusWindow();
   if (win == nullptr) return;
   plat_post_message(win, MV_MSG_QUEUED_KEY, (intptr_t)key, 0, nullptr);
 }
@@ -139,3 +136,13 @@ FillKeyQueueWithZin(const ZiNum *z, size_t count)
   for (size_t i = 0; i < count; i++)
     if (z[i] > 31 || z[i] == 8 || z[i] == 9 || z[i] == 10) AddKeyToQueue(z[i]);
 }
+
+/* ---- The program's windows ------------------------------------------------ */
+
+static const MVEventWindows noWindows = {};
+static const MVEventWindows *windows = &noWindows;
+
+void EventSetWindows(const MVEventWindows *w) { windows = w ? w : &noWindows; }
+PlatWindow *EventFocusWindow(void) { return windows->focus ? windows->focus() : nullptr; }
+size_t EventMainWindowCount(void) { return windows->count ? windows->count() : 0; }
+PlatWindow *EventMainWindow(size_t i) { return windows->window ? windows->window(i) : nullptr; }

@@ -91,4 +91,19 @@ void FillKeyQueueWithUTF8(const char *s, size_t len);
 /* Queues each code above 31 and the codes 8, 9 and 10. */
 void FillKeyQueueWithZin(const ZiNum *z, size_t count);
 
+/* ---- The program's windows ------------------------------------------------ */
+/* The windows the event and mouse code reach (the key queue's target, the
+** window under the pointer, every window's cursor) belong to the dialog and
+** main-window modules above them, which the application plugs in
+** (app/ch_plug.cpp). Unplugged, or a member null: there is no such window. */
+typedef struct MVEventWindows {
+  PlatWindow *(*focus)(void);      /* the open own dialog's window, else the current main window's */
+  size_t (*count)(void);           /* how many main windows there are */
+  PlatWindow *(*window)(size_t i); /* main window i (0-based, in their order); null when it has none */
+} MVEventWindows;
+void EventSetWindows(const MVEventWindows *windows); /* null: unplugged */
+PlatWindow *EventFocusWindow(void);
+size_t EventMainWindowCount(void);
+PlatWindow *EventMainWindow(size_t i);
+
 #endif /* CH_EVENT_H */

@@ -20,7 +20,6 @@
 #include "base/ch_err.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
-#include "shell/ch_qiang.h"
 
 static MirvakMouseWaitFn theWaitMouseFunc;
 static void *theWaitMouseData;
@@ -134,9 +133,9 @@ LaoshuOSWin(void)
 {
   MVXY x, y;
   LaoshuGlobalXY(&x, &y);
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) {
+  for (size_t i = 0, n = EventMainWindowCount(); i < n; i++) {
     MVRect r;
-    PlatWindow *w = QiangOSWin(q);
+    PlatWindow *w = EventMainWindow(i);
     if (w && plat_window_get_client_rect(w, &r) == MV_OK && x >= r.x && y >= r.y && x < r.x + r.w &&
         y < r.y + r.h)
       return w;
@@ -148,8 +147,8 @@ static void
 SetShape(PlatCursor c)
 {
   shape = c;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
-    if (QiangOSWin(q)) plat_set_cursor(QiangOSWin(q), c);
+  for (size_t i = 0, n = EventMainWindowCount(); i < n; i++)
+    if (PlatWindow *w = EventMainWindow(i)) plat_set_cursor(w, c);
   need = 0;
 }
 

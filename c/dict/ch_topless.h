@@ -1,0 +1,88 @@
+/*
+** ch_topless.h: endless lists, and the lists that grow as they are read.
+**
+** The record of an endless list (the chunks of its document) and the calls
+** of the endless-list code (ch_topless.cpp), shared by the usage, command
+** and routing code and the list builders of this folder. Each list
+** registers what builds it (UUSetListOps), so the endless-list code calls
+** the builders through that table and includes none of them. Other modules
+** go through ch_uses.h and ch_dict.h.
+*/
+#ifndef CH_TOPLESS_H
+#define CH_TOPLESS_H
+
+#include "mirvak.h"
+#include "dict/ch_dict.h"
+
+#include <cstddef>
+
+/* Where a chunk goes (besides TOPLESS_TOP, TOPLESS_BOTTOM and TOPLESS_MOVE
+** of text/ch_above.h). */
+#define TOPLESS_ZERO 0
+#define TOPLESS_APPEND 1
+#define TOPLESS_INSERT 2
+#define TOPLESS_RESTORE 6
+
+/* Where one chunk of an endless list begins in the list. */
+typedef struct ToplessChunkInfo {
+  WjPos size;                /* bytes of document text the chunk occupies */
+  MVTreeKeyLen keyLen;
+  unsigned char key[UU_KEY_MAX]; /* the key the chunk was built from (its first item) */
+  MVBool endKnown;           /* endKey holds the end key its builder left after it */
+  MVTreeKeyLen endKeyLen;
+  unsigned char endKey[UU_KEY_MAX]; /* an append from it builds the chunk that follows this one */
+} ToplessChunkInfo;
+
+#define TOPLESS_MAX_CHUNKS 3
+
+/* The per-usage object of an endless list: the chunks tile the document from
+** its first byte, top first; count is 1..3 once the first chunk is built. */
+typedef struct ToplessThing {
+  u16 count;
+  ToplessChunkInfo chunk[TOPLESS_MAX_CHUNKS];
+  ToplessChunkInfo endChunk; /* only the key: where the next append continues */
+} ToplessThing;
+
+/* The view of an endless list saved around a search. */
+struct ToplessSearchRecord {
+  WjPos start, end;          /* the selection */
+  WjPos topRowPos;           /* position of the top visible row */
+  MVTreeKeyLen keyLen;
+  unsigned char key[UU_KEY_MAX]; /* chunk 0's key */
+};
+
+/* The document's endless-list record, or null. */
+ToplessThing *UUToplessThing(Wenjian *w);
+/* Restarts the chunk table with one chunk: the whole text and the usage's key. */
+void ToplessRestartOneChunk(Wenjian *w);
+/* The first number and count of the next chunk of a numbered endless list
+** (ch_topless.cpp says how); MV_NOT_OK when none can follow. */
+MVStatus UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u32 last, u32 chunk, u32 *start,
+                             u32 *count);
+MVStatus AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when);
+void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key);
+/* Tests: the chunk count (0 for a document that is no endless list) and the
+** size of chunk i. */
+int UUToplessChunkCount(Wenjian *w);
+WjPos UUToplessChunkSize(Wenjian *w, int i);
+MVBool UUToplessIsGigantic(void);
+size_t UUToplessSearchRecordSize(void);   /* bytes of a ToplessSearchRecord */
+/* Tests: called inside UUAppend after a chunk was built, while the re-entry
+** guard is held (null: nothing). */
+void UUSetAppendObserverForTests(void (*fn)(Wenjian *w));
+
+/* What a list registers for its usage number. Unregistered, or a member
+** left null: no chunk is built (MV_NOT_OK), the scrollbar stands in the
+** middle (0.5) and the list does not grow (MV_NOT_OK). */
+typedef struct MVListOps {
+  /* one chunk of an endless list, placed by whither (TOPLESS_...) from the
+  ** usage's key, the relative position pos or newArg */
+  MVStatus (*appendChunk)(Wenjian *w, int whither, double pos, const char *newArg, int when) = nullptr;
+  double (*scrollbarPosition)(Wenjian *w) = nullptr; /* where the shown chunks stand, 0..1 */
+  MVStatus (*grow)(Wenjian *w) = nullptr;            /* a list that is not endless: its next items */
+} MVListOps;
+/* Registers ops for usage u (the table must outlive the program; null
+** restores the empty one); numbers outside 0..UU_TABLE_MAX-1 are ignored. */
+void UUSetListOps(UUsageNum u, const MVListOps *ops);
+
+#endif /* CH_TOPLESS_H */
