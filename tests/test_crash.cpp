@@ -155,21 +155,18 @@ Count(const std::string &s, const std::string &text)
 
 /* Runs a tool and kills it (SIGKILL) while it works on its files. A run
 ** spends most of its life starting up (a sanitizer build's start alone takes
-** hundreds of milliseconds), reading before it writes and, under the leak
-** checker, ending, and a kill then tests nothing. So the killer watches the
-** folder (inotify) and, three kills in four, kills at a random moment after
-** the tool's first change to its files, within about the time its changes
-** take; the fourth is drawn from its first open of a file over the time
-** from that open to its last change, so kills also land before the first
-** change and after the last and the edges are tried too. Both times are
-** learned from the runs it lets finish. Without inotify the moment is drawn
+** hundreds of milliseconds) and, under the leak checker, ending, and a kill
+** then tests nothing. So the killer watches the folder (inotify) and kills
+** at a random moment after the tool first opens one of its files, within
+** about the time a run's changes to the files take, which it learns from
+** the runs it lets finish. Kills also land before the first change and after
+** the last, so the edges are tried too. Without inotify the moment is drawn
 ** from the start of the run over the whole run's time. */
 struct Killer {
   using Clock = std::chrono::steady_clock;
   std::string dir;
   std::mt19937 rng;
-  double typical = 20.0;  /* ms from the first open of a file to its last change */
-  double changing = 10.0; /* ms from the first change of a file to the last */
+  double typical = 20.0; /* ms from the first open of a file to its last change */
   int killed = 0, finished = 0;
   int inside = 0; /* killed runs that left a journal: stopped inside their changes */
   std::string err;
@@ -229,25 +226,15 @@ struct Killer {
       close(watch);
       watch = -1;
     }
-    Clock::time_point first = start, firstChange = start, last = start;
-    bool opened = false, changed = false;
+    Clock::time_point first = start, last = start;
+    bool opened = false;
     if (watch >= 0) opened = WaitForTouch(watch, pidfd, false, &first);
-    bool inChanges = rng() % 4 != 0;
     if (letFinish) {
-      /* the first and the last change before the end: the length of the run's work */
-      for (Clock::time_point t; opened && WaitForTouch(watch, pidfd, true, &t);) {
-        if (!changed) firstChange = t;
-        changed = true;
-        last = t;
-      }
+      /* the last change before the end: the length of the run's work */
+      for (Clock::time_point t; opened && WaitForTouch(watch, pidfd, true, &t);) last = t;
     } else if (watch < 0 || opened) {
       /* the moment, or the end of the run if that comes first */
-      double span = typical;
-      if (watch >= 0 && inChanges) {
-        changed = WaitForTouch(watch, pidfd, true, &firstChange);
-        span = changing;
-      }
-      double ms = std::uniform_real_distribution<double>(0, 1.3 * span)(rng);
+      double ms = std::uniform_real_distribution<double>(0, 1.3 * typical)(rng);
       struct timespec delay = {(time_t)(ms / 1000), (long)(std::fmod(ms, 1000.0) * 1e6)};
       if (pidfd >= 0) {
         struct pollfd end = {pidfd, POLLIN, 0};
@@ -267,10 +254,6 @@ struct Killer {
       if (watch < 0 || letFinish) {
         double ms = std::chrono::duration<double, std::milli>(watch >= 0 ? last - first : Clock::now() - start).count();
         typical = 0.8 * typical + 0.2 * std::max(ms, 1.0);
-        if (changed) {
-          double c = std::chrono::duration<double, std::milli>(last - firstChange).count();
-          changing = 0.8 * changing + 0.2 * std::max(c, 1.0);
-        }
       }
     } else {
       killed++;
@@ -305,7 +288,7 @@ TEST_P(KilledSeries, IndexRunsAreWholeOrAbsent)
   };
   std::map<int, RunRec> runs;
   Killer killer(dir, 35 + GetParam());
-  const int rounds = 70;
+  const int rounds = 110;
   for (int r = 1; r <= rounds; r++) {
     std::vector<int> live;
     for (auto &[id, rec] : runs)
@@ -354,7 +337,7 @@ TEST_P(KilledSeries, DictionaryPutsAreWholeOrAbsent)
   std::mt19937 rng(3535 + GetParam());
   std::map<std::string, std::string> model;
   Killer killer(dir, 3535 + GetParam());
-  const int rounds = 60;
+  const int rounds = 75;
   for (int r = 1; r <= rounds; r++) {
     std::map<std::string, std::string> change;
     int n = 10 + (int)(rng() % 80);
