@@ -51,6 +51,7 @@
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
+#include "shell/ch_timer.h"
 #include "shell/ch_vis.h"
 #include "text/ch_above.h"
 #include "text/ch_find.h"
@@ -383,6 +384,16 @@ static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }
 
 static void chooseFromList(const ZiNum *list, size_t count) { ChooseFromListOfHanzi(list, count); }
 
+/* Every main window repainted, the current one first. */
+static void
+repaintMainWindows(void)
+{
+  Qiang *cur = QiangCurrent();
+  if (cur != nullptr) plat_window_invalidate(QiangOSWin(cur), nullptr);
+  for (Qiang *q = QiangFirst(); q != nullptr; q = QiangNext(q))
+    if (q != cur) plat_window_invalidate(QiangOSWin(q), nullptr);
+}
+
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
@@ -409,8 +420,14 @@ plugHooks(void)
     ConversionBarIsActive, CvtGetTextForInstantLookup, CvtGetSelectionForInstantLookup,
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
+  ShellSetTimerAction(MirvakDoTimerAction);
   plugTextHooks();
   plugShellFeatures();
+  static const MVDialogHooks dialogs = {
+    GetMirvakWindow, OSWinIsQiang, DefaultDiscoOrNULL, repaintMainWindows, VVDisco, VVWenjian, VVTitlebarRow, RowY,
+    OSWinCreate, OSWinHeight, OSWinBringToFront, DisableMirvakMenu, RestoreMirvakMenu, PullDialogMenuPopup,
+  };
+  DialogSetHooks(&dialogs);
   static const MVEventWindows eventWindows = {focusWindow, mainWindowCount, mainWindow};
   EventSetWindows(&eventWindows);
   plugStrokes();

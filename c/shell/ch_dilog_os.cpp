@@ -18,9 +18,6 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_pull.h"
-#include "shell/ch_qiang.h"
 
 #include <vector>
 
@@ -48,7 +45,7 @@ static void
 ToScreen(MVXYi *x, MVXYi *y)
 {
   MVRect r;
-  PlatWindow *main = GetMirvakWindow();
+  PlatWindow *main = DialogHooks()->mainWindow();
   if (main && plat_window_get_client_rect(main, &r) == MV_OK) {
     *x += r.x;
     *y += r.y;
@@ -59,7 +56,7 @@ static PlatWindow *
 MakeDialogWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, u32 flags)
 {
   ToScreen(&x, &y);
-  PlatWindow *w = OSWinCreate("Mirvak Dialog", x, y, width, height, GetMirvakWindow(), PLAT_WIN_POPUP | flags,
+  PlatWindow *w = DialogHooks()->createWindow("Mirvak Dialog", x, y, width, height, DialogHooks()->mainWindow(), PLAT_WIN_POPUP | flags,
                               DialogWndProc, DIALOG_CATEGORY);
   if (w == nullptr) return nullptr;
   plat_set_timer(w, DIALOG_TIMER_ID, DIALOG_TIMER_MS);
@@ -83,7 +80,7 @@ DialogAttachMenuBar(PlatWindow *)
 void
 DialogShowMenuAsPopup(PlatWindow *osWin, MVXYi x, MVXYi y)
 {
-  PullDialogMenuPopup(osWin, x, y);
+  DialogHooks()->menuPopup(osWin, x, y);
 }
 
 PlatWindow *
@@ -117,7 +114,7 @@ static void
 DialogTick(PlatWindow *osWin)
 {
   PlatWindow *active = plat_active_window();
-  if (active && OSWinIsQiang(active) && plat_get_capture() == nullptr && !DialogIsStillHiding())
+  if (active && DialogHooks()->isMainWindow(active) && plat_get_capture() == nullptr && !DialogIsStillHiding())
     plat_window_activate(osWin);
   if (DialogHasEditControl()) {
     if (KeyPressedFlagForLookup(MV_ASK)) KeyPressedFlagForLookup(MV_SET_FALSE);
@@ -170,12 +167,12 @@ DialogFinishedWithDialogGetChoiceLoop(PlatWindow *osWin)
 void
 DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
 {
-  PlatWindow *owner = GetMirvakWindow();
+  PlatWindow *owner = DialogHooks()->mainWindow();
   /* the owner takes no input while the question is up; a click queued for it
   ** meanwhile is dropped when it would be delivered */
   MVBool ownerWasEnabled = owner ? plat_window_is_enabled(owner) : 0;
   if (owner) plat_window_enable(owner, 0);
-  DisableMirvakMenu();
+  DialogHooks()->disableMenus();
   modalDepth++;
   PlatMsg msg = {};
   while (!DialogFinishedWithDialogGetChoiceLoop(osWin) && !plat_session_ending()) {
@@ -190,7 +187,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   }
   plat_msg_clear(&msg);
   modalDepth--;
-  RestoreMirvakMenu();
+  DialogHooks()->restoreMenus();
   if (owner && ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
   if (modalDepth == 0 && !plat_session_ending()) {
     for (PlatWindow *w : deferredCloses)
@@ -222,7 +219,7 @@ MirvakChooseColor(MirvakRGB *color, Disco *D)
   u32 custom[16];
   if (color == nullptr) return MV_NOT_OK;
   /* Without a context the chooser still belongs to the main window. */
-  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : GetMirvakWindow();
+  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : DialogHooks()->mainWindow();
   MirvakRGB *mine = CustomColors();
   for (int i = 0; i < 16; i++) custom[i] = plat_rgb_from_colorref(mine[i]);
   u32 rgb = plat_rgb_from_colorref(*color);

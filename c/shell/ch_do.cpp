@@ -549,7 +549,7 @@ MouseDown(MirvakEvent *e)
     MouseWindowScroll(v, e);
   } else if (ShellFeatures()->dragForZidianCustomization(e, q, v, x, y) != MV_OK) {
     /* a press in a character-entry order window may start a drag instead */
-    PointSelectWaitMouseUp(e, D, v, x, y, GetAdjustedCurrentTool(WEGetCtrl(e)));
+    PointSelectWaitMouseUp(e, D, v, x, y, GetAdjustedCurrentTool(WEGetCtrl(e)), FinishMouseInText);
   }
 }
 

@@ -39,7 +39,6 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
-#include "shell/ch_timer.h"
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
@@ -471,6 +470,14 @@ ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void))
   finishHook = finish;
 }
 
+static void (*timerAction)(void);
+
+void
+ShellSetTimerAction(void (*action)(void))
+{
+  timerAction = action;
+}
+
 static void
 programStart(const char *appPath)
 {
@@ -539,7 +546,7 @@ DoAppTimerTick(void)
   }
   if (inTimerWork || busyPainting) return;
   inTimerWork = 1;
-  MirvakDoTimerAction();
+  if (timerAction) timerAction();
   inTimerWork = 0;
 }
 

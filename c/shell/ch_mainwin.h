@@ -33,6 +33,10 @@ int MirvakMain(int argc, char **argv);
 /* The start-up order (MirvakInitialize) and the shutdown (MirvakFinish) that
 ** MirvakMain, the quit and the end of the session run; set at load time. */
 void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void));
+/* The work of one application timer tick (MirvakDoTimerAction, which reaches
+** the windows, views and commands above this module); set at load time.
+** Unset: a tick does nothing. */
+void ShellSetTimerAction(void (*action)(void));
 
 /* The message loop: runs until the quit message and returns its code.
 ** Messages the platform could not address (their window is gone) go to the

@@ -11,8 +11,8 @@
 **
 ** One press at a time: its record (PSDat or PGDat) is static and cleared at
 ** the press; the mouse tracking of ch_mouse calls the callbacks, and a
-** release on a button or with another tool finishes as the dispatcher's
-** FinishMouseInText.
+** release on a button or with another tool finishes through the callback
+** the caller gave with the press (the dispatcher's look-up or pronunciation).
 */
 #include "shell/ch_press.h"
 
@@ -23,7 +23,6 @@
 #include "base/ch_tag.h"
 #include "draw/ch_big.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "text/ch_above.h"
@@ -39,6 +38,7 @@
 
 static struct {
   int tool;
+  PressFinishFn finish;  /* never null while a press is tracked */
   MVBool shift;
   int clickCount;
   MVBool inBlank;
@@ -51,6 +51,8 @@ static struct {
   WjPos anchorLeft, anchorRight;
   WjPos oldpos;
 } PSDat;
+
+static void noFinish(MirvakEvent *, int) {}
 
 static void
 RangeAt(MVXY x, MVXY y, WjPos *s, WjPos *e)
@@ -114,7 +116,7 @@ InsertionPointAtXY(MVXY x, MVXY y)
 static void
 PressButtonAtXY(MirvakEvent *e)
 {
-  if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) FinishMouseInText(e, TOOLBAR_HAND);
+  if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) PSDat.finish(e, TOOLBAR_HAND);
   if (ShellVVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
 }
 
@@ -161,7 +163,7 @@ PointSelectCallback(MirvakEvent *e, void *)
     if (PSDat.tool != TOOLBAR_IBEAM && WjGetHighlightLength(PSDat.w) > 1) {
       WjPos s0, e0, s1, e1;
       WjGetHighlightRange(PSDat.w, &s0, &e0);
-      FinishMouseInText(e, PSDat.tool);
+      PSDat.finish(e, PSDat.tool);
       /* a button that did nothing leaves the insertion point on it */
       if (StillShows(e->y) && WjGetHighlightRange(PSDat.w, &s1, &e1) >= 0 && s1 == s0 && e1 == e0 &&
           OnButtonAtXY(e->x, e->y))
@@ -175,10 +177,11 @@ PointSelectCallback(MirvakEvent *e, void *)
 }
 
 void
-PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int tool)
+PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int tool, PressFinishFn finish)
 {
   memset(&PSDat, 0, sizeof PSDat);
   PSDat.tool = tool;
+  PSDat.finish = finish != nullptr ? finish : noFinish;
   PSDat.D = D;
   PSDat.v = v;
   PSDat.w = ShellVVWenjian(v);

@@ -7,8 +7,12 @@
 
 #include "mirvak.h"
 
-/* Starts a selection at a press and tracks the mouse until its release. */
-void PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int tool);
+/* What a release with a selecting tool does with the selection (the tool
+** given); also called for an I-beam click on a button, as a hand-tool click. */
+typedef void (*PressFinishFn)(MirvakEvent *e, int tool);
+/* Starts a selection at a press and tracks the mouse until its release;
+** finish null: a release leaves the selection as it is. */
+void PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int tool, PressFinishFn finish);
 /* The grab tool: drags across the atoms of one row; the release types them. */
 void GrabWithMouse(MirvakEvent *e, Disco *D, MVXY x, MVXY y);
 

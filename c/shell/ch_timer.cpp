@@ -1,7 +1,8 @@
 /*
 ** ch_timer.cpp: the work of one application timer tick.
 **
-** The main window procedure (ch_mainwin.cpp) owns the 250 ms timer itself: it
+** The main window procedure (ch_mainwin.cpp) owns the 250 ms timer itself and
+** runs MirvakDoTimerAction as the timer action the application sets there: it
 ** skips the first ticks, keeps ticks from nesting and from running while a
 ** window paints or an own dialog is open. The timer is driven by the
 ** platform's monotonic clock (virtual when headless), and the platform merges
