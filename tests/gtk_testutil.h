@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "mvtest.h"
 #include "plat.h"
 
 /* Dispatches every message waiting in the queue, then lets the window's
@@ -19,14 +20,16 @@ PumpAndUpdate(PlatWindow *win)
   plat_window_update(win);
 }
 
-/* Runs the loop until done() or about three seconds have passed. */
+/* Runs the loop until done() or about three seconds (times the test
+** patience factor, so a loaded machine only makes it wait longer) have
+** passed. */
 template <typename Done>
 static bool
 PumpUntil(Done done)
 {
   MVCLOCK start = plat_tick_ms();
   while (!done()) {
-    if (plat_tick_ms() - start > 3000) return false;
+    if (plat_tick_ms() - start > (MVCLOCK)MvTestPatience(3000)) return false;
     PlatMsg m;
     if (plat_peek_message(&m, 1, 0, 0)) {
       plat_dispatch_message(&m);
