@@ -27,6 +27,15 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# The sanitizer builds use clang when it is there (the test packages bring
+# it): it compiles them in about half the time GCC takes, and its programs
+# carry a quarter of the static data (GCC's AddressSanitizer guards each of
+# UBSan's check records as a global of its own), which every start of a test
+# program or tool registers and every leak check at its end reads through.
+sanitizer_cc=()
+if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+  sanitizer_cc=(-DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)")
+fi
 # Steps run in the background write their failures here.
 failures=$(mktemp "${TMPDIR:-/tmp}/mirvak-test.XXXXXX") || exit 1
 trap 'rm -f "$failures"' EXIT
@@ -42,9 +51,18 @@ step() { # name, command...
   echo "test.sh: $name done in $((SECONDS - start)) s"
 }
 configure() { # folder, options...
-  local dir="$1"
+  local dir="$1" want="" arg
   shift
   mkdir -p "$dir"
+  # A folder configured for another compiler starts afresh: CMake keeps the
+  # compiler of a folder's first configuration.
+  for arg in "$@"; do
+    case "$arg" in -DCMAKE_CXX_COMPILER=*) want="${arg#*=}" ;; esac
+  done
+  if [ -n "$want" ] && [ -f "$dir/CMakeCache.txt" ] &&
+    ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$want" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   cmake -S . -B "$dir" -G Ninja -DMIRVAK_FUZZ=OFF "${launcher[@]}" "$@" >"$dir/configure.log" 2>&1 ||
     { cat "$dir/configure.log"; return 1; }
 }
@@ -70,7 +88,7 @@ optimised() {
 asan_build() {
   mkdir -p build-asan && : >build-asan/test.log
   step "AddressSanitizer build" configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_SANITIZE=ON -DMIRVAK_TSAN=OFF \
-      -DMIRVAK_BENCH=OFF &&
+      -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}" &&
     step "AddressSanitizer build" logged build-asan/test.log cmake --build build-asan -j "$jobs"
 }
 
@@ -79,7 +97,7 @@ asan_build() {
 tsan() {
   mkdir -p build-tsan && : >build-tsan/test.log
   step "ThreadSanitizer build" configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF \
-      -DMIRVAK_BENCH=OFF &&
+      -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}" &&
     step "ThreadSanitizer build" logged build-tsan/test.log nice -n 10 cmake --build build-tsan -j "$jobs" --target worker_suites &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
       step "worker-thread suites under ThreadSanitizer" logged build-tsan/test.log \

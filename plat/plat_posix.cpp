@@ -1021,7 +1021,7 @@ plat_user_name(char *buf, size_t bufSize)
 ** tries again for a bounded time instead of running beside it. */
 
 #define INSTANCE_BACKLOG 64      /* second starts queued before the loop runs */
-#define INSTANCE_ACK_MS 20000    /* the holder reads hand-overs once its loop runs */
+#define INSTANCE_ACK_MS 20000    /* the holder reads hand-overs once its loop runs; see ackMs */
 #define INSTANCE_RETRY_MS 10     /* between tries while the holder is not listening */
 
 static int lockFd = -1;
@@ -1112,6 +1112,18 @@ monotonicMs(void)
   return (i64)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+/* How long a second start waits for the holder's answer: INSTANCE_ACK_MS, or
+** more when MIRVAK_INSTANCE_ACK_MS says so (tests on a loaded machine, where
+** a holder built with a sanitizer can take longer than that to reach its
+** loop after it starts listening). */
+static int
+ackMs(void)
+{
+  const char *env = getenv("MIRVAK_INSTANCE_ACK_MS");
+  long ms = env != nullptr && *env ? strtol(env, nullptr, 10) : 0;
+  return ms > INSTANCE_ACK_MS && ms < INT_MAX ? (int)ms : INSTANCE_ACK_MS;
+}
+
 MVStatus
 plat_instance_handover(const char *arg)
 {
@@ -1143,7 +1155,7 @@ plat_instance_handover(const char *arg)
   }
   char ack = 0;
   if (st == MV_OK) {
-    if (!waitFd(s, false, INSTANCE_ACK_MS)) st = MV_ERR_IO; /* listening, but not answering */
+    if (!waitFd(s, false, ackMs())) st = MV_ERR_IO; /* listening, but not answering */
     else if (recv(s, &ack, 1, 0) != 1 || ack != '1') st = MV_ERR_WRITE; /* it went away */
   }
   close(s);

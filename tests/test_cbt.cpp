@@ -834,6 +834,8 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
   ASSERT_NE(t, nullptr);
   for (int i = 0; i < 50; i++) ASSERT_EQ(ins(t, "key" + std::to_string(i), (uint32_t)i), CBT_DONE);
   ASSERT_EQ(cbclose(t), CBT_DONE);
+  struct timespec closed;
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &closed), 0);
   /* a file changed within the last moments is never kept: file times move
   ** in ticks, and a change in the same tick could go unseen */
   auto settle = [&] { MvTestWaitUntilOlder(p, 25); }; /* older than the engine's 20 ms window */
@@ -851,7 +853,14 @@ TEST_F(CbtTest, ClosedFilesKeepTheirBlocksWhileUnchanged)
     return std::make_pair(after.reopened - before.reopened, after.reads - before.reads);
   };
   auto first = lookup("key6", 6);
-  EXPECT_EQ(first.first, 0u); /* written just now */
+  /* Written just now: the close, which wrote it last, kept nothing when the
+  ** file's times were within 20 ms of its end. Whether they were depends on
+  ** the machine's load (a close held up longer rightly keeps the file), so
+  ** it is checked when the file's times show it. */
+  struct stat written;
+  ASSERT_EQ(stat(p.c_str(), &written), 0);
+  auto ns = [](const struct timespec &t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; };
+  if (std::max(ns(written.st_mtim), ns(written.st_ctim)) > ns(closed) - 20000000LL) EXPECT_EQ(first.first, 0u);
   settle();
   lookup("key7", 7);
   first = lookup("key7", 7);

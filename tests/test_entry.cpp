@@ -40,6 +40,10 @@ Start(const std::vector<std::string> &args, const std::vector<std::string> &env,
 {
   Child c;
   std::string program = MvTestBin() + "/mirvak";
+  /* a second start waits for the running copy's answer as long as the
+  ** tests wait for anything (a first start under a sanitizer reaches its
+  ** loop late on a loaded machine) */
+  std::string ackMs = std::to_string(MvTestPatience(20000));
   c.pid = fork();
   if (c.pid == 0) {
     if (gate != nullptr) {
@@ -48,6 +52,7 @@ Start(const std::vector<std::string> &args, const std::vector<std::string> &env,
       while (read(gate[0], &b, 1) < 0 && errno == EINTR) {}
       close(gate[0]);
     }
+    setenv("MIRVAK_INSTANCE_ACK_MS", ackMs.c_str(), 1);
     for (auto &e : env) {
       size_t eq = e.find('=');
       if (eq == std::string::npos)
@@ -399,13 +404,22 @@ TEST_F(Entry, TricklingClientDoesNotDelayASecondStart)
       ASSERT_EQ(Wait(warm, 20000), 210) << MvTestReadFile(dir + "/err0");
     }
 
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
     struct sockaddr_un sa = {};
     sa.sun_family = AF_UNIX;
     ASSERT_LT(sock.size(), sizeof sa.sun_path);
     memcpy(sa.sun_path, sock.c_str(), sock.size() + 1);
-    ASSERT_EQ(connect(s, (struct sockaddr *)&sa, sizeof sa), 0);
+    /* the socket's name is there from its bind, a moment before it listens */
+    int s = -1;
+    for (int i = 0; s < 0 && i < MvTestPatience(1000); i++) {
+      s = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(s, 0);
+      if (connect(s, (struct sockaddr *)&sa, sizeof sa) != 0) {
+        close(s);
+        s = -1;
+        usleep(20 * 1000);
+      }
+    }
+    ASSERT_GE(s, 0) << "the running copy never listened";
     char zero = 0;
     ASSERT_EQ(send(s, &zero, 1, MSG_NOSIGNAL), 1);
     if (longDeadline) {

@@ -769,7 +769,7 @@ pinyinInner(ProgressEventInfo *pei)
         if (j < t.size() && t[j] == '|') {
           j++;
           if (j < t.size() && t[j] == ' ') j++;
-          int l3;
+          int l3 = 0;
           ZiNum p = j < t.size() ? XfZinAt(t, j, &l3) : 0;
           size_t after = j + (size_t)l3;
           int l4;
