@@ -28,7 +28,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 # The sanitizer builds use clang when it is there (the test packages bring
-# it): it compiles them in about half the time GCC takes, and its programs
+# it): it compiles them in less time than GCC does, and its programs
 # carry a quarter of the static data (GCC's AddressSanitizer guards each of
 # UBSan's check records as a global of its own), which every start of a test
 # program or tool registers and every leak check at its end reads through.
