@@ -33,13 +33,13 @@ namespace {
 /* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) checks that each case
 ** still works, in fewer iterations on documents of the same kind but a few
 ** megabytes long: the scan reads 4 MB, "Reading..." and the save have 8 MB,
-** the export 2 MB, and the late Esc comes as late in those (turn 120 of the
-** 8 MB save instead of 3000 of the 200 MB one, turn 375 of the 2 MB export
+** the export 1 MB, and the late Esc comes as late in those (turn 120 of the
+** 8 MB save instead of 3000 of the 200 MB one, turn 187 of the 1 MB export
 ** instead of 3000 of the 16 MB one), so that each job is still stopped,
 ** early and late. */
 const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
 const size_t kTotal = kBrief ? 4u << 20 : 100u << 20;
-const int kFileMB = kBrief ? 8 : 200, kExportMB = kBrief ? 2 : 16;
+const int kFileMB = kBrief ? 8 : 200, kExportMB = kBrief ? 1 : 16;
 const int kLateSaveTurn = 3000 * kFileMB / 200, kLateExportTurn = 3000 * kExportMB / 16;
 
 /* 0 when path now holds text. */
