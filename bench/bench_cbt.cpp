@@ -69,9 +69,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it, with 2,000 keys) keeps
+** every phase and every check on the same kind of keys, with 2,000 look-ups
+** in the cycles (200 where each opens a whole database) and 2,000 durable
+** modifications, still committed every 1,000. */
+const bool kBrief = getenv("MIRVAK_BENCH_BRIEF") != nullptr;
 size_t gN = 1000000;      /* keys */
-const size_t kCycles = 100000;     /* open, find, close look-ups */
-const size_t kSlowCycles = 10000;  /* the same, where each costs a whole database open */
+const size_t kCycles = kBrief ? 2000 : 100000;   /* open, find, close look-ups */
+const size_t kSlowCycles = kBrief ? 200 : 10000; /* the same, where each costs a whole database open */
 std::vector<std::string> gKeys;       /* in insertion order; item i belongs to gKeys[i] */
 std::vector<uint32_t> gFindOrder;     /* a permutation of 0..N-1 */
 std::vector<uint32_t> gSortedOrder;   /* 0..N-1 in ascending order of their keys */
@@ -552,7 +557,9 @@ SameAnswers(void)
 
 /* ---- Durable changes -------------------------------------------------------- */
 
-const size_t kModifies = 100000; /* keys given a new item */
+/* keys given a new item, each at most once (a second change would look for
+** the item the first one replaced): no more than the keys */
+const size_t kModifies = kBrief ? 2000 : 100000;
 const size_t kBatch = 1000;      /* changes per commit */
 
 std::string

@@ -22,7 +22,9 @@
 
 namespace {
 
-const size_t kTotal = 32u << 20;
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) searches 4 MB of the
+** same text. */
+const size_t kTotal = std::getenv("MIRVAK_BENCH_BRIEF") ? 4u << 20 : 32u << 20;
 /* the search: 发展 (to develop); the text also holds 發展 and 髮展 */
 const char kSearch[] = "\xE5\x8F\x91\xE5\xB1\x95";
 

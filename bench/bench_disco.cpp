@@ -3,6 +3,7 @@
 ** can reach), and grey glyph blending of 10,000 glyphs of 16 x 16 pixels. */
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,8 +13,12 @@
 
 namespace {
 
-constexpr i32 kW = 1920, kH = 1080;
-constexpr size_t kBytes = (size_t)kW * kH * 4;
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) draws the same on a
+** surface of 480 x 270: each case sets up and clears two surfaces at each of
+** its several runs, which costs more than the drawing itself. */
+const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+const i32 kW = kBrief ? 480 : 1920, kH = kBrief ? 270 : 1080;
+const size_t kBytes = (size_t)kW * kH * 4;
 
 struct Screen {
   std::vector<u32> px, other;

@@ -31,7 +31,12 @@
 
 namespace {
 
-int kKeys = 10000; /* MIRVAK_BENCH_KEYS sets fewer, for profiling */
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) types 320 characters
+** (five lines, each ended by Return) into documents of 1, 2 and 4 MB, and
+** presses Ctrl+End once at each line length. */
+const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+
+int kKeys = kBrief ? 320 : 10000; /* MIRVAK_BENCH_KEYS sets fewer, for profiling */
 
 /* A main window of 800 x 600 holding one empty sub-window, the current one. */
 Vindo *
@@ -118,11 +123,9 @@ BM_CtrlEndOnOneLongLine(benchmark::State &state)
 
 } // namespace
 
-/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) goes through each line
-** length once. */
-const int kEndPresses = std::getenv("MIRVAK_BENCH_BRIEF") ? 1 : 3;
+const int kEndPresses = kBrief ? 1 : 3;
 BENCHMARK(BM_CtrlEndOnOneLongLine)->Arg(128)->Arg(512)->Arg(2048)->Iterations(kEndPresses)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TypeIntoMiddle)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeIntoMiddle)->Arg(1)->Arg(kBrief ? 2 : 10)->Arg(kBrief ? 4 : 100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int
 main(int argc, char **argv)

@@ -99,6 +99,10 @@ Percentile(std::vector<double> v, double p)
   return v[std::min(v.size() - 1, (size_t)(p * (double)(v.size() - 1) + 0.5))];
 }
 
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) moves over the first
+** 4 screens instead of 20, and so probes a fifth as many words. */
+const int kScreens = std::getenv("MIRVAK_BENCH_BRIEF") ? 4 : 20;
+
 /* One pass of the mouse over every character of the first screens. */
 void
 BM_Moves(benchmark::State &state)
@@ -109,7 +113,7 @@ BM_Moves(benchmark::State &state)
     us.clear();
     gProbes.clear();
     gRecording = true;
-    for (int screen = 0; screen < 20; screen++) {
+    for (int screen = 0; screen < kScreens; screen++) {
       for (MVRow row = VVTopRow(gV); row <= VVBottomRow(gV); row++) {
         MVXY y = RowY(gD, row) + gD->rowhi / 2;
         for (MVXY x = gD->textLeftX + 1; x < gD->textRightX; x += std::max(2, gD->rowhi / 3)) {

@@ -45,6 +45,12 @@
 #include <pinyin.h>
 #endif
 
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) splits every tenth
+** entry's pinyin, transforms 1 MB of pinyin text and copies the same lines
+** of manual pages repeated to 460,000 characters, each case once. */
+static const bool kBrief = getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+static const int kIterations = kBrief ? 1 : 3;
+
 /* The prepared strings and their syllable count (the blank-separated tokens). */
 struct PinyinCorpus {
   std::vector<std::string> words;
@@ -65,7 +71,8 @@ corpus(void)
             all.push_back(py);
         }
     }
-    for (const std::string &e : all) {
+    for (size_t j = 0; j < all.size(); j += kBrief ? 10 : 1) {
+      const std::string &e = all[j];
       std::string w;
       size_t n = 0;
       for (size_t i = 0; i < e.size(); i++) {
@@ -143,15 +150,15 @@ BENCHMARK(BM_LibpinyinFullPinyin)->Unit(benchmark::kMillisecond);
 
 /* ---- The tone transformations over 10 MB --------------------------------------- */
 
-#define TEXT_BYTES (10u << 20)
+static const size_t kTextBytes = kBrief ? 1u << 20 : 10u << 20;
 
 static std::string
 digitText(void)
 {
   const PinyinCorpus &c = corpus();
   std::string s;
-  s.reserve(TEXT_BYTES + 256);
-  for (size_t i = 0; s.size() < TEXT_BYTES; i = (i + 1) % c.words.size()) {
+  s.reserve(kTextBytes + 256);
+  for (size_t i = 0; s.size() < kTextBytes; i = (i + 1) % c.words.size()) {
     for (char ch : c.words[i]) s += ch == '\'' ? ' ' : ch;
     s += i % 8 == 7 ? ".\n" : ", ";
   }
@@ -186,7 +193,7 @@ BM_DigitsToToneMarks(benchmark::State &state)
 {
   runTransform(state, digitText(), 0);
 }
-BENCHMARK(BM_DigitsToToneMarks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DigitsToToneMarks)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 /* Marked text made by the first transformation, so both read the same pinyin. */
 static std::string
@@ -212,18 +219,18 @@ BM_ToneMarksToDigits(benchmark::State &state)
 {
   runTransform(state, markedText(), 1);
 }
-BENCHMARK(BM_ToneMarksToDigits)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ToneMarksToDigits)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 static void
 BM_ToneMarksToDigitsTeX(benchmark::State &state)
 {
   runTransform(state, markedText(), 2);
 }
-BENCHMARK(BM_ToneMarksToDigitsTeX)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ToneMarksToDigitsTeX)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 /* ---- The quick pinyin copy over manual pages -------------------------------- */
 
-#define COPY_CHARS 4600000 /* characters of text, as pinyin-pro was timed on */
+static const size_t kCopyChars = kBrief ? 460000 : 4600000; /* characters of text, as pinyin-pro was timed on */
 #define MAN_LINES 2000
 
 /* The first MAN_LINES lines holding hanzi of the zh_CN manual pages, by
@@ -250,7 +257,7 @@ manText(void)
   for (const std::string &l : lines) one += l;
   size_t chars = 0;
   for (const char *p = one.c_str(); *p; chars++) ZiNumberAdvance(&p);
-  for (size_t n = 0; chars > 0 && n + chars <= COPY_CHARS; n += chars) text += one;
+  for (size_t n = 0; chars > 0 && n + chars <= kCopyChars; n += chars) text += one;
   return text;
 }
 
@@ -327,13 +334,13 @@ BM_QuickPinyinCopy(benchmark::State &state)
 {
   runCopy(state, 0);
 }
-BENCHMARK(BM_QuickPinyinCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuickPinyinCopy)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 static void
 BM_QuickPinyinCopyOfSegmentedText(benchmark::State &state)
 {
   runCopy(state, 1);
 }
-BENCHMARK(BM_QuickPinyinCopyOfSegmentedText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuickPinyinCopyOfSegmentedText)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 BENCHMARK_MAIN();

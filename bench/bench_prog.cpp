@@ -30,7 +30,17 @@
 
 namespace {
 
-const size_t kTotal = 100u << 20;
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) checks that each case
+** still works, in fewer iterations on documents of the same kind but a few
+** megabytes long: the scan reads 4 MB, "Reading..." and the save have 8 MB,
+** the export 1 MB, and the late Esc comes as late in those (turn 120 of the
+** 8 MB save instead of 3000 of the 200 MB one, turn 187 of the 1 MB export
+** instead of 3000 of the 16 MB one), so that each job is still stopped,
+** early and late. */
+const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+const size_t kTotal = kBrief ? 4u << 20 : 100u << 20;
+const int kFileMB = kBrief ? 8 : 200, kExportMB = kBrief ? 1 : 16;
+const int kLateSaveTurn = 3000 * kFileMB / 200, kLateExportTurn = 3000 * kExportMB / 16;
 
 /* 0 when path now holds text. */
 int
@@ -174,7 +184,7 @@ void
 BM_StopDuringReading(benchmark::State &state)
 {
   std::string path = TmpPath("bench_prog_reading.txt");
-  if (WriteWhole(path, Repeated(kLine, 200)) != 0) {
+  if (WriteWhole(path, Repeated(kLine, kFileMB)) != 0) {
     state.SkipWithError("cannot write the file");
     return;
   }
@@ -197,7 +207,7 @@ BM_StopDuringReading(benchmark::State &state)
 void
 BM_StopDuringSaving(benchmark::State &state)
 {
-  std::string path = TmpPath("bench_prog_saving.txt"), text = Repeated(kLine, 200);
+  std::string path = TmpPath("bench_prog_saving.txt"), text = Repeated(kLine, kFileMB);
   Wenjian *w = WjTemp();
   WjAppend(w, text.data(), (WjPos)text.size());
   if (WriteWhole(path, "old") != 0) {
@@ -214,7 +224,7 @@ BM_StopDuringSaving(benchmark::State &state)
 void
 BM_StopDuringExport(benchmark::State &state)
 {
-  std::string path = TmpPath("bench_prog_export.odt"), text = Repeated("{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} text\n", 16);
+  std::string path = TmpPath("bench_prog_export.odt"), text = Repeated("{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} text\n", kExportMB);
   Wenjian *src = WjTemp();
   WjAppend(src, text.data(), (WjPos)text.size());
   TimeStops(state, [&] {
@@ -231,9 +241,6 @@ BM_StopDuringExport(benchmark::State &state)
   unlink(path.c_str());
 }
 
-/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) checks that each case
-** still works, with the same documents, in fewer iterations. */
-const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
 const int kScans = kBrief ? 1 : 3, kStops = kBrief ? 2 : 10;
 
 BENCHMARK(BM_ScanInline)->Iterations(kScans)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -241,8 +248,8 @@ BENCHMARK(BM_ScanOnWorker)->Iterations(kScans)->Unit(benchmark::kMillisecond)->U
 /* Esc at the fifth turn; for the save also late in its writing, for the
 ** export late in its conversion. */
 BENCHMARK(BM_StopDuringReading)->Arg(5)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StopDuringSaving)->Arg(5)->Arg(3000)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StopDuringExport)->Arg(5)->Arg(3000)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringSaving)->Arg(5)->Arg(kLateSaveTurn)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StopDuringExport)->Arg(5)->Arg(kLateExportTurn)->Iterations(kStops)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -92,7 +92,11 @@ typedef std::vector<Line> Strokes;
 
 enum Kind { PLAIN, JOINED, SPLIT, REORDERED, BENT, KANJIVG, N_KINDS };
 const char *const kKindName[N_KINDS] = {"plain", "joined", "split", "reordered", "bent", "kanjivg"};
-const int kSamplesPerChar = 2;
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) writes two characters,
+** one sample each per set, through every recogniser, and still builds the
+** whole stroke index. */
+const bool kBrief = std::getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+const int kSamplesPerChar = kBrief ? 1 : 2;
 
 struct Sample {
   ZiNum zin;
@@ -480,7 +484,7 @@ Load(void)
       ReadKanjiEnds(kanji ? kanji : "/usr/lib/python3/dist-packages/kanjidraw/data.json");
   std::mt19937 rng(tuning ? 4091 : 2029);
   MvzdlCover cover;
-  size_t eligible = 0, skip = tuning ? 500 : 0, want = tuning ? 300 : std::getenv("MIRVAK_BENCH_BRIEF") ? 10 : 500;
+  size_t eligible = 0, skip = tuning ? 500 : 0, want = tuning ? 300 : kBrief ? 2 : 500;
   for (ZiNum z : level1) {
     if (gChars == want) break;
     if (!ZinVarExistsInBinZDL(z, 0)) continue;

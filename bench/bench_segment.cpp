@@ -26,16 +26,20 @@
 
 #include "bench_manpages.h"
 
-#define TEXT_BYTES (4u << 20)
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) segments the first
+** 512 KB of the same lines once each way. */
+static const bool kBrief = getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+static const size_t kTextBytes = kBrief ? 512u << 10 : 4u << 20;
+static const int kIterations = kBrief ? 1 : 3;
 
-/* The hanzi lines of the man pages of a language, repeated to TEXT_BYTES. */
+/* The hanzi lines of the man pages of a language, repeated to kTextBytes. */
 static std::string
 manText(const char *lang)
 {
   std::vector<std::string> lines = BenchManLines(lang);
   std::string s;
-  while (!lines.empty() && s.size() < TEXT_BYTES)
-    for (size_t i = 0; i < lines.size() && s.size() < TEXT_BYTES; i++) s += lines[i] + "\n";
+  while (!lines.empty() && s.size() < kTextBytes)
+    for (size_t i = 0; i < lines.size() && s.size() < kTextBytes; i++) s += lines[i] + "\n";
   return s;
 }
 
@@ -92,8 +96,8 @@ segmentRun(benchmark::State &state, const char *lang, MVBool hidden)
 static void BM_SegmentHidden_zh_CN(benchmark::State &state) { segmentRun(state, "zh_CN", 1); }
 static void BM_SegmentVisible_zh_CN(benchmark::State &state) { segmentRun(state, "zh_CN", 0); }
 static void BM_SegmentHidden_zh_TW(benchmark::State &state) { segmentRun(state, "zh_TW", 1); }
-BENCHMARK(BM_SegmentHidden_zh_CN)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SegmentVisible_zh_CN)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SegmentHidden_zh_TW)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SegmentHidden_zh_CN)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_SegmentVisible_zh_CN)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_SegmentHidden_zh_TW)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 BENCHMARK_MAIN();

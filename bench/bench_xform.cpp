@@ -47,24 +47,31 @@
 #include <opencc.h>
 #endif
 
-#define TEXT_BYTES (10u << 20)
 #define MIN_AGREEMENT 0.99
+
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) takes every eighth
+** hanzi line of the manual pages (about 440 KB a language), checks the
+** agreement with OpenCC on those and times one copy of each kind of 1 MB
+** of them. */
+static const bool kBrief = getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+static const size_t kTextBytes = kBrief ? 1u << 20 : 10u << 20;
+static const int kIterations = kBrief ? 1 : 2;
 
 /* ---- The text ----------------------------------------------------------------------------------- */
 
 static std::string
-tenMegabytes(const std::vector<std::string> &lines)
+repeatedText(const std::vector<std::string> &lines)
 {
   std::string s;
   if (lines.empty()) return s;
-  while (s.size() < TEXT_BYTES)
-    for (size_t i = 0; i < lines.size() && s.size() < TEXT_BYTES; i++) s += lines[i] + "\n";
+  while (s.size() < kTextBytes)
+    for (size_t i = 0; i < lines.size() && s.size() < kTextBytes; i++) s += lines[i] + "\n";
   return s;
 }
 
 struct Text {
   std::string distinct; /* every line once */
-  std::string repeated; /* the lines repeated to 10 MB */
+  std::string repeated; /* the lines repeated to 10 MB (1 MB when brief) */
 };
 
 static const Text &
@@ -74,9 +81,14 @@ textOf(const char *lang)
   auto it = texts.find(lang);
   if (it == texts.end()) {
     std::vector<std::string> lines = BenchManLines(lang);
+    if (kBrief) {
+      std::vector<std::string> sample;
+      for (size_t i = 0; i < lines.size(); i += 8) sample.push_back(lines[i]);
+      lines.swap(sample);
+    }
     Text t;
     for (auto &l : lines) t.distinct += l + "\n";
-    t.repeated = tenMegabytes(lines);
+    t.repeated = repeatedText(lines);
     it = texts.emplace(lang, t).first;
   }
   return it->second;
@@ -201,8 +213,8 @@ runOurs(benchmark::State &state, MVBool simplify)
 }
 static void BM_OursSimpleToFull(benchmark::State &state) { runOurs(state, 0); }
 static void BM_OursFullToSimple(benchmark::State &state) { runOurs(state, 1); }
-BENCHMARK(BM_OursSimpleToFull)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OursFullToSimple)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OursSimpleToFull)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_OursFullToSimple)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 #ifdef MIRVAK_HAVE_OPENCC
 /* OpenCC as it is ordinarily used: one converter opened, the text converted
@@ -227,8 +239,8 @@ openccRun(benchmark::State &state, const char *config, MVBool simplify)
 }
 static void BM_OpenCC_s2tw(benchmark::State &state) { openccRun(state, "s2tw.json", 0); }
 static void BM_OpenCC_t2s(benchmark::State &state) { openccRun(state, "t2s.json", 1); }
-BENCHMARK(BM_OpenCC_s2tw)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_OpenCC_t2s)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenCC_s2tw)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_OpenCC_t2s)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 #endif
 
 BENCHMARK_MAIN();

@@ -24,7 +24,12 @@
 #include "shell/ch_prog.h"
 #include "text/ch_w.h"
 
-#define TEXT_BYTES (1u << 20)
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) exports 128 KB of the
+** same text once each way, and runs the pinyin passes once on 16 KB. */
+static const bool kBrief = getenv("MIRVAK_BENCH_BRIEF") != nullptr;
+static const size_t kTextBytes = kBrief ? 128u << 10 : 1u << 20;
+static const size_t kTexBytes = kBrief ? 16u << 10 : 64u << 10;
+static const int kIterations = kBrief ? 1 : 3;
 
 static void
 setUp(void)
@@ -51,7 +56,7 @@ text(void)
   if (t.empty()) {
     const std::string line = "{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} {\xE4\xBA\xBA|r\xC3\xA9n} <b>{\xE4\xBD\xA0"
                              "\xE5\xA5\xBD|n\xC7\x90h\xC7\x8Eo}</b>, said the 3 friends & <i>{\xE5\xA5\xBD|h\xC7\x8Eo}</i>.\n";
-    while (t.size() < TEXT_BYTES) t += line;
+    while (t.size() < kTextBytes) t += line;
   }
   return t;
 }
@@ -67,7 +72,7 @@ BM_Html(benchmark::State &state)
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text().size());
 }
-BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 static void
 BM_CjkLatex(benchmark::State &state)
@@ -83,7 +88,7 @@ BM_CjkLatex(benchmark::State &state)
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text().size());
 }
-BENCHMARK(BM_CjkLatex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CjkLatex)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 static void
 BM_Odt(benchmark::State &state)
@@ -97,7 +102,7 @@ BM_Odt(benchmark::State &state)
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text().size());
 }
-BENCHMARK(BM_Odt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Odt)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 /* The pinyin passes of CJK-LaTeX on 64 KB of a body with tone digits: on
 ** a string with PCRE directly, as the writer runs them, and over a document
@@ -110,7 +115,7 @@ texBody(void)
     const std::string line = "\\mirvakPY{\xE4\xB8\xAD\xE5\x9B\xBD}{Zhong1guo2} \\mirvakPY{\xE4\xBA\xBA}{ren2} "
                              "\\bf{}\\mirvakPY{\xE4\xBD\xA0\xE5\xA5\xBD}{ni3hao3}\\rm{}, said the %%3 friends "
                              "\\& \\mirvakEmph{}\\mirvakPY{\xE5\xA5\xBD}{hao3}\\mirvakNormal{} lv4.\\\\\n";
-    while (t.size() < (64u << 10)) t += line;
+    while (t.size() < kTexBytes) t += line;
   }
   return t;
 }
@@ -126,7 +131,7 @@ BM_TexifyString(benchmark::State &state)
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)texBody().size());
 }
-BENCHMARK(BM_TexifyString)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TexifyString)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 static void
 BM_TexifyDocument(benchmark::State &state)
@@ -140,6 +145,6 @@ BM_TexifyDocument(benchmark::State &state)
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)texBody().size());
 }
-BENCHMARK(BM_TexifyDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TexifyDocument)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 BENCHMARK_MAIN();
