@@ -196,7 +196,8 @@ Library(benchmark::State &state, const Encoding *e, RunFn run, MVBool decode)
   Data &d = DataFor(e->ff);
   const char *name = run == IcuRun ? e->icu : e->iconv;
   const std::string &in = decode ? d.bytes : d.text, &want = decode ? d.text : d.bytes;
-  std::vector<char> out(want.size() + 1024);
+  /* room for HZ's line breaks, which the library may place more often */
+  std::vector<char> out(want.size() + (e->ff == FF_HZ ? want.size() / 4 : 0) + 1024);
   size_t n = 0;
   for (auto _ : state) n = decode ? run("UTF-8", name, in, out) : run(name, "UTF-8", in, out);
   /* HZ's line breaks are each writer's own, so only there the lengths may differ */
