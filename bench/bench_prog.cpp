@@ -125,10 +125,13 @@ PressEscOnTimer(PlatWindow *win, PlatMsg *msg)
   return 0;
 }
 
+/* A path of this process's own in the temporary folder: runs of the
+** benchmark side by side (two test runs on one machine) must not write,
+** read or remove each other's files. */
 std::string
 TmpPath(const char *name)
 {
-  return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + name;
+  return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + std::to_string(getpid()) + "-" + name;
 }
 
 /* mb megabytes of line, line after line. */
@@ -188,18 +191,26 @@ BM_StopDuringReading(benchmark::State &state)
     state.SkipWithError("cannot write the file");
     return;
   }
+  /* Read through one handle, the name gone at once: nothing else can
+  ** change or remove the file meanwhile, and a run killed while it reads
+  ** leaves nothing behind. */
+  FILE *f = fopen(path.c_str(), "rb");
+  unlink(path.c_str());
+  if (f == nullptr) {
+    state.SkipWithError("cannot open the file");
+    return;
+  }
   double readMB = 0;
   TimeStops(state, [&] {
     Wenjian *w = WjTemp();
-    FILE *f = fopen(path.c_str(), "rb");
+    fseeko(f, 0, SEEK_SET);
     FFReadStatus st = FFRead(w, f, FF_UTF8, -1, 0, nullptr, 0);
     if (st == FFREAD_CANCEL) readMB += WjNBytes(w) / 1048576.0;
-    fclose(f);
     WjFree(w);
     return st == FFREAD_CANCEL;
   });
+  fclose(f);
   state.counters["read_MB"] = state.counters["stopped"] > 0 ? readMB / state.counters["stopped"] : 0;
-  unlink(path.c_str());
 }
 
 /* Stop during the save of a 200 MB document: the replace aborted, its

@@ -193,6 +193,61 @@ TEST_F(Filfo, FailingDocumentStoreEndsTheReadWithAnError)
   EXPECT_EQ(got, bytes.substr(0, got.size())); /* what was read is whole */
 }
 
+/* Esc pressed on the GUI thread while the worker reads (a timer due at the
+** given turn of the job's GUI loop presses it, as a user would mid-read):
+** the read ends as stopped, the document holds a whole prefix of the file
+** and the file is left exactly after what went into it, each time. */
+int escPresses;
+
+void
+Esc(PlatWindow *win, u32 kind)
+{
+  PlatMsg key = {};
+  key.win = win;
+  key.kind = kind;
+  key.key = PLAT_KEY_ESCAPE;
+  plat_headless_input(&key);
+}
+
+intptr_t
+PressEscOnTimer(PlatWindow *win, PlatMsg *msg)
+{
+  if (msg->kind == PM_TIMER && escPresses++ == 0) Esc(win, PM_KEYDOWN);
+  return 0;
+}
+
+TEST_F(Filfo, EscDuringAReadOnTheWorkerStopsItAtAWholePrefix)
+{
+  std::string bytes, line = U8({0x4E2D, 0x6587, 0x7684, 0x4E00, 0x884C}) + ", and English too.\n";
+  while (bytes.size() < (2u << 20)) bytes += line;
+  MvTestWriteFile(dir + "/long.txt", bytes);
+  ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
+  PlatWindowSpec spec = {};
+  spec.proc = PressEscOnTimer;
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  for (u32 turn : {1u, 5u, 5u, 5u, 12u}) {
+    escPresses = 0;
+    WjWipe(w);
+    plat_set_timer(win, 1, turn * 100); /* the GUI loop sleeps 100 ms of virtual time a turn */
+    FILE *f = fopen((dir + "/long.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(FFRead(w, f, FF_UTF8, INT32_MAX, 0, nullptr, 0), FFREAD_CANCEL) << turn;
+    long at = ftell(f);
+    fclose(f);
+    plat_kill_timer(win, 1);
+    Esc(win, PM_KEYUP);
+    plat_headless_pump();
+    EXPECT_EQ(escPresses, 1) << turn;
+    std::string got = Text();
+    EXPECT_GT(got.size(), 0u) << turn;
+    EXPECT_LT(got.size(), bytes.size()) << turn;
+    EXPECT_EQ((long)got.size(), at) << turn;
+    EXPECT_EQ(bytes.compare(0, got.size(), got), 0) << turn;
+  }
+  plat_shutdown();
+}
+
 TEST_F(Filfo, LineReaders)
 {
   FILE *f = File("l.txt", "ab\r\nc\xC3\n\nlast");
