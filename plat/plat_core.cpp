@@ -724,6 +724,14 @@ plat_window_destroy(PlatWindow *win)
   for (size_t i = timers.size(); i-- > 0;) {
     if (timers[i]->win == win) plat_kill_timer(win, timers[i]->id);
   }
+  {
+    /* A hand-over was acknowledged to its second start: it outlives the
+    ** window it was posted to, and the program's loop gives it to the
+    ** current main window. */
+    std::lock_guard<std::mutex> g(queueLock);
+    for (PlatMsg &m : queue)
+      if (m.win == win && m.kind == PLAT_MSG_HANDOVER) m.win = nullptr;
+  }
   purgeQueue([win](const PlatMsg &m) { return m.win == win; });
   if (win->ownerDisabled && plat_window_exists(win->owner)) win->owner->enabled = 1;
   if (activeWin == win) {

@@ -180,7 +180,8 @@ typedef enum PlatInstance {
 ** listening, so that copies started at the same moment never both run. */
 PlatInstance plat_instance_start(const char *arg, u32 waitMs);
 /* In the running copy: listens for hand-overs and posts each to win (or,
-** once win is gone, to the thread's queue) as message PM_USER + 1 (0x8001)
+** once win is gone, to the thread's queue, where one already queued for win
+** also goes when win is destroyed) as message PM_USER + 1 (0x8001)
 ** with text = the argument (only from a peer of the same uid). Each
 ** connection is read as its bytes arrive; one that has not sent its whole
 ** argument within PLAT_HANDOVER_DEADLINE_MS (MIRVAK_HANDOVER_DEADLINE_MS

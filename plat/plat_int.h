@@ -207,6 +207,8 @@ MVBool plat_core_on_gui_thread(void);
 /* Writes a line worth keeping to standard error and to the log the program
 ** gave plat_set_log. Only on the GUI thread. */
 void plat_core_log(const char *what, const char *detail);
+/* The message a second start's argument comes in (plat_instance_listen). */
+#define PLAT_MSG_HANDOVER (PM_USER + 1)
 /* Closes what plat_session.cpp keeps (hand-over connections, their timer);
 ** plat_shutdown calls it before the watches go. */
 void plat_session_shutdown(void);

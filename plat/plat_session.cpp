@@ -36,7 +36,7 @@
 #define HANDOVER_MAX_BYTES (64u << 20)   /* an argument of any path length, not a runaway peer */
 
 static PlatWindow *sessionWin;  /* receives PM_ENDSESSION and PM_CLOSE */
-static PlatWindow *instanceWin; /* receives PM_USER + 1 hand-overs */
+static PlatWindow *instanceWin; /* receives PLAT_MSG_HANDOVER */
 static int pendingSignal;       /* arrived before a window was watched: posted once one is */
 
 /* Posts to win, or to the thread's own queue once win is gone, so that the
@@ -215,7 +215,7 @@ onConnReadable(void *data)
   if (r == 1) {
     char ack = '1';
     /* the argument is taken only when the second start learns so */
-    if (send(c->fd, &ack, 1, MSG_NOSIGNAL) == 1) postTo(instanceWin, PM_USER + 1, c->arg.c_str());
+    if (send(c->fd, &ack, 1, MSG_NOSIGNAL) == 1) postTo(instanceWin, PLAT_MSG_HANDOVER, c->arg.c_str());
   }
   dropConn((size_t)i);
 }

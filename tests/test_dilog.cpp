@@ -233,6 +233,24 @@ TEST_F(Dilog, InputQueuedForTheOwnerWhileAQuestionIsUpIsDropped)
   EXPECT_TRUE(disabledDuring);
 }
 
+/* A second start's argument arrives while a report waits for its OK (as
+** "File not found" does on the first ticks of a start): the running copy has
+** told the second start it took it, so the argument cancels the report and
+** its file opens, whether it came for the main window or, that
+** window having closed meanwhile, for none. */
+TEST_F(Dilog, AHandOverEndsTheOpenDialogAndOpensItsFile)
+{
+  for (bool forMain : {true, false}) {
+    std::string path = dir + (forMain ? "/for-main.txt" : "/for-none.txt");
+    MvTestWriteFile(path, "hello\n");
+    PlatWindow *to = forMain ? GetMirvakWindow() : nullptr;
+    Later([to, path] { plat_post_message(to, MV_MSG_HANDOVER, 0, 0, path.c_str()); });
+    DialogAck("File not found: cidian.db");
+    EXPECT_FALSE(DialogExists()) << path;
+    EXPECT_NE(FindAndEnlargeFileWindow(path.c_str(), 0), nullptr) << path;
+  }
+}
+
 TEST_F(Dilog, InputForADisabledWindowIsDroppedAtDelivery)
 {
   static int clicks;

@@ -175,6 +175,14 @@ protected:
     env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
            "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
   }
+  /* Starts the program on the display with env and waits for the box of a
+  ** report its start makes (a data folder missing something); None when
+  ** none came. */
+  Window StartToAReport(Display *dpy, Child *c, const std::string &out, const std::string &err)
+  {
+    *c = Start({}, env, "", out, err);
+    return WaitForWindow(dpy, "Mirvak Dialog", c->pid, 20000);
+  }
 };
 
 TEST_F(Entry, UsageWithoutDisplay)
@@ -312,6 +320,39 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
   EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
   EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
       << MvTestReadFile(dir + "/err1");
+
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
+}
+
+/* A second start while the running copy's report waits for its OK (the
+** test's data folder has no dictionaries, so the first ticks report one
+** missing): the second start is told its argument was taken, so the running
+** copy must act on it; the report goes. */
+TEST_F(Entry, HandOverWhileAReportIsOpenIsActedOn)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  Child first;
+  EXPECT_NE(StartToAReport(dpy, &first, dir + "/out1", dir + "/err1"), None) << MvTestReadFile(dir + "/err1");
+
+  MvTestWriteFile(dir + "/some.txt", "hello\n");
+  Child second = Start({"some.txt"}, env, dir, dir + "/out2", dir + "/err2");
+  EXPECT_EQ(Wait(second, 20000), 210) << MvTestReadFile(dir + "/err2");
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err1", "mirvak: argument: " + dir + "/some.txt\n", 20000))
+      << MvTestReadFile(dir + "/err1");
+  bool gone = false;
+  for (int i = 0; i < MvTestPatience(400) && !gone; i++) {
+    gone = MappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Dialog", 2, first.pid) == None;
+    if (!gone) usleep(50 * 1000);
+  }
+  XCloseDisplay(dpy);
+  EXPECT_TRUE(gone);
 
   kill(first.pid, SIGTERM);
   EXPECT_EQ(Wait(first, 20000), 0) << MvTestReadFile(dir + "/err1");
@@ -501,10 +542,10 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
          "MIRVAK_PLATFORM",
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
-  Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window box = WaitForWindow(dpy, "Mirvak Dialog", c.pid, 20000);
+  Child c;
+  Window box = StartToAReport(dpy, &c, dir + "/out", dir + "/err");
   XCloseDisplay(dpy);
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   kill(c.pid, SIGTERM);
@@ -522,10 +563,10 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
          "MIRVAK_PLATFORM",
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
-  Child c = Start({}, env, "", dir + "/out", dir + "/err");
   Display *dpy = XOpenDisplay(display);
   ASSERT_NE(dpy, nullptr);
-  Window box = WaitForWindow(dpy, "Mirvak Dialog", c.pid, 20000);
+  Child c;
+  Window box = StartToAReport(dpy, &c, dir + "/out", dir + "/err");
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(dpy, box, &a));

@@ -110,6 +110,26 @@ TEST_F(PlatHeadless, PostedMessagesKeepOrderAndPeekHonoursRanges)
   EXPECT_EQ(plat_post_message(win, PM_USER, 0, 0, nullptr), MV_ERR_PARAM);
 }
 
+/* A second start's hand-over (PM_USER + 1) waiting for a window that is
+** destroyed before it is read stays in the queue for no window, for the
+** program's loop to give to its current main window; the window's other
+** messages go with it. */
+TEST_F(PlatHeadless, AHandOverOutlivesTheWindowItWasPostedTo)
+{
+  PlatWindow *win = Make();
+  Drain();
+  ASSERT_EQ(plat_post_message(win, PM_USER + 2, 0, 0, "mine"), MV_OK);
+  ASSERT_EQ(plat_post_message(win, PM_USER + 1, 0, 0, "/tmp/handed.txt"), MV_OK);
+  plat_window_destroy(win);
+  PlatMsg m;
+  ASSERT_EQ(plat_peek_message(&m, 1, 0, 0), 1);
+  EXPECT_EQ(m.kind, (u32)PM_USER + 1);
+  EXPECT_EQ(m.win, nullptr);
+  EXPECT_STREQ(m.text, "/tmp/handed.txt");
+  plat_msg_clear(&m);
+  EXPECT_EQ(plat_peek_message(&m, 1, 0, 0), 0);
+}
+
 TEST_F(PlatHeadless, CreateAndDestroyTellTheProcedureAndCleanUp)
 {
   PlatWindow *owner = Make();

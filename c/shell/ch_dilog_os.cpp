@@ -164,6 +164,15 @@ DialogFinishedWithDialogGetChoiceLoop(PlatWindow *osWin)
   return (k != 0 && k != 0xFFFF) || MirvakDialogWindow() != osWin || DialogStatus() != DIALOG_STATUS_CHOICE;
 }
 
+/* A second start's hand-over that lost its window (closed meanwhile) comes
+** for no window; it belongs to the current main window, as in the program's
+** own loop. Any other message for no window is not the dialog's. */
+static void
+AddressHandOver(PlatMsg *msg)
+{
+  if (msg->win == nullptr && msg->kind == MV_MSG_HANDOVER) msg->win = DialogHooks()->mainWindow();
+}
+
 void
 DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
 {
@@ -176,8 +185,11 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   modalDepth++;
   PlatMsg msg = {};
   while (!DialogFinishedWithDialogGetChoiceLoop(osWin) && !plat_session_ending()) {
-    if (!plat_peek_message(&msg, 0, 0, 0) && DialogAnswerWhenNothingCan()) break;
+    MVBool waiting = plat_peek_message(&msg, 0, 0, 0);
+    plat_msg_clear(&msg); /* the peek's copy of a text */
+    if (!waiting && DialogAnswerWhenNothingCan()) break;
     if (!plat_get_message(&msg)) break; /* quit: every loop ends */
+    AddressHandOver(&msg);
     if (msg.win == nullptr) {
       plat_msg_clear(&msg);
       continue;
@@ -206,6 +218,7 @@ DialogGetOneEventForStopOrSuspend(void)
   for (int n = 0; n < 64 && DialogAnswerKey() != 27; n++) {
     PlatMsg msg = {};
     if (!plat_peek_message(&msg, 1, 0, 0)) return;
+    AddressHandOver(&msg);
     if (msg.win != nullptr && MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
     plat_msg_clear(&msg);
   }

@@ -659,9 +659,11 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   }
 }
 
-/* While an own dialog is open only sizing, painting and closing reach the
-** main window; menu commands and typed characters go on to the dialog, and
-** the rest is dropped (so no timer work is done). */
+/* While an own dialog is open only sizing, painting, closing and a second
+** start's hand-over reach the main window (the hand-over was acknowledged to
+** the second start, so it cancels the dialog and is acted on); menu commands
+** and typed characters go on to the dialog, and the rest is dropped (so no
+** timer work is done). */
 static MVBool
 HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
 {
@@ -673,7 +675,8 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
   case PM_DESTROY:
   case PM_CREATE:
   case PM_ENDSESSION:
-  case PM_QUERYENDSESSION: return 0;
+  case PM_QUERYENDSESSION:
+  case MV_MSG_HANDOVER: return 0;
   case PM_COMMAND:
   case PM_CHAR: {
     PlatWindow *dialog = MirvakDialogWindow();
