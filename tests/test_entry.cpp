@@ -30,6 +30,10 @@ struct Child {
   pid_t pid = -1;
 };
 
+/* Every copy a test started: a test that fails half-way ends those still
+** running, so none outlives it holding its folders. */
+std::vector<pid_t> started;
+
 /* Starts the program with args in cwd; env entries "NAME=value" are set and
 ** "NAME" alone unsets. stdout and stderr go to the given files. */
 /* With a gate (a pipe), the child waits until every write end of it is
@@ -45,6 +49,7 @@ Start(const std::vector<std::string> &args, const std::vector<std::string> &env,
   ** loop late on a loaded machine) */
   std::string ackMs = std::to_string(MvTestPatience(20000));
   c.pid = fork();
+  if (c.pid > 0) started.push_back(c.pid);
   if (c.pid == 0) {
     if (gate != nullptr) {
       char b;
@@ -174,6 +179,16 @@ protected:
     ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
     env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
            "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM=headless", "DISPLAY", "WAYLAND_DISPLAY"};
+  }
+  void TearDown() override
+  {
+    /* a child not yet waited for is still ours, so its number names it */
+    for (pid_t pid : started)
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    started.clear();
   }
   /* Starts the program on the display with env and waits for the box of a
   ** report its start makes (a data folder missing something); None when
