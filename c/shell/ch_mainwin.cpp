@@ -31,7 +31,6 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
@@ -478,6 +477,22 @@ ShellSetTimerAction(void (*action)(void))
   timerAction = action;
 }
 
+/* The command dispatch lies above this module; the application plugs it in. */
+static MVStatus ignoreEvent(MirvakEvent *) { return MV_NOT_OK; }
+static void doNothing(void) {}
+static MVMainWindowHooks winHooks = {ignoreEvent, ignoreEvent, doNothing, doNothing, doNothing};
+
+void
+ShellSetMainWindowHooks(const MVMainWindowHooks *hooks)
+{
+  MVMainWindowHooks h = hooks ? *hooks : MVMainWindowHooks{};
+  winHooks.handleEvent = h.handleEvent ? h.handleEvent : ignoreEvent;
+  winHooks.handleRightPress = h.handleRightPress ? h.handleRightPress : ignoreEvent;
+  winHooks.fixGrabber = h.fixGrabber ? h.fixGrabber : doNothing;
+  winHooks.ensureWindow = h.ensureWindow ? h.ensureWindow : doNothing;
+  winHooks.openWelcome = h.openWelcome ? h.openWelcome : doNothing;
+}
+
 static void
 programStart(const char *appPath)
 {
@@ -575,7 +590,7 @@ DoClose(PlatWindow *win)
     if (CfgOptionQuitIfCloseLastWin(MV_ASK) && IsItOkayToQuitNow())
       ReallyQuitMirvak();
     else
-      MakeSureMirvakHasAWindow();
+      winHooks.ensureWindow();
   }
   inClose = 0;
 }
@@ -629,22 +644,22 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   case MV_EV_KEY_PRESSED:
     ShellFeatures()->conversionWrapUp();
     KeyPressedFlagForLookup(MV_SET_TRUE);
-    HandleQiangEvent(e);
+    winHooks.handleEvent(e);
     OfferSelection(); /* Shift and the arrows, or Select All */
     break;
   case MV_EV_MOUSE_DOWN:
     ShellFeatures()->conversionWrapUp();
-    HandleQiangEvent(e);
+    winHooks.handleEvent(e);
     break;
   case MV_EV_MOUSE_RIGHT_DOWN:
     ShellFeatures()->conversionWrapUp();
-    HandleMouseRightDown(e);
+    winHooks.handleRightPress(e);
     break;
   case MV_EV_MOUSE_MOVED:
     if (GetQiangFromOSWin(win) == nullptr)
       SorryGenericError("GetQiangFromOSWin == NULL in WndProc (WM_MOUSEMOVE)");
     else
-      HandleQiangEvent(e);
+      winHooks.handleEvent(e);
     break;
   case MV_EV_MOUSE_DRAGGED: MirvakUpdateWaitingMouse(e); break;
   case MV_EV_DRAW: DoPaint(win); break;
@@ -759,7 +774,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   MirvakEvent e;
   if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
   DispatchEvent(win, &e);
-  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) FixTheGrabber();
+  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) winHooks.fixGrabber();
   return 0;
 }
 
@@ -811,7 +826,7 @@ AddressToMainWindow(PlatMsg *msg)
 {
   switch (msg->kind) {
   case PM_TIMER:
-  case MV_MSG_HANDOVER: MakeSureMirvakHasAWindow(); break;
+  case MV_MSG_HANDOVER: winHooks.ensureWindow(); break;
   case PM_ENDSESSION:
   case PM_CLOSE: break;
   default: return;
@@ -885,11 +900,11 @@ MirvakMain(int argc, char **argv)
     plat_window_invalidate(main, nullptr);
     ActOnArgument(arg);
   }
-  OpenWelcomeDocument();
+  winHooks.openWelcome();
   CheckIfNeedToOpenClipboardWatcherAtStartup();
   if (plat_set_timer(nullptr, APP_TIMER_ID, APP_TIMER_MS) != MV_OK) MirvakFatalError("timer");
   appTimerRunning = 1;
-  MakeSureMirvakHasAWindow();
+  winHooks.ensureWindow();
   OpenLeftoverAutorecoveryFile();
 
   int code = MirvakRunMessageLoop();

@@ -37,11 +37,9 @@
 #include "draw/ch_pic.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_trid.h"
@@ -567,12 +565,24 @@ ToolbarDisplay(Disco *D)
 
 /* ---- What a clicked tool does ---------------------------------------------------------------------------- */
 
+/* The grabber and the command keys live above the toolbar; the application
+** plugs them in. */
+static MVStatus (*startGrabberHook)(void);
+static MVStatus (*commandKeyHook)(MirvakEvent *e, MVKey key);
+
+void
+ToolbarSetCommandHooks(MVStatus (*startGrabber)(void), MVStatus (*commandKey)(MirvakEvent *e, MVKey key))
+{
+  startGrabberHook = startGrabber;
+  commandKeyHook = commandKey;
+}
+
 void
 ProcessToolbarChoice(Disco *D, MVToolId tool, MirvakEvent *e)
 {
   switch (tool) {
   case TOOLBAR_GRAB:
-    if (StartTheGrabber() != MV_OK) {
+    if (startGrabberHook == nullptr || startGrabberHook() != MV_OK) {
       ToolbarRevertToPreviousTool();
       ShowAllToolbars();
     }
@@ -749,7 +759,9 @@ ToolbarDoMouseLimited(MirvakEvent *e, Disco *D, MVToolId onlyTool)
   case TOOLBAR_BIGGER:
   case TOOLBAR_SMALLER: MirvakWaitForMouseUp(e, BiggerSmallerCallback, QiangOSWin(q), &press); break;
   case TOOLBAR_ARROW_LEFT:
-  case TOOLBAR_ARROW_RIGHT: DoLocal(e, tool == TOOLBAR_ARROW_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD); break;
+  case TOOLBAR_ARROW_RIGHT:
+    if (commandKeyHook) commandKeyHook(e, tool == TOOLBAR_ARROW_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD);
+    break;
   case TOOLBAR_REVEAL: ShowChangeRevealCodesOption(MV_TOGGLE); break;
   case TOOLBAR_GENDER:
     ToolbarToggleGender();

@@ -26,6 +26,11 @@ typedef struct MirvakTool {
 
 /* Start-up: connects the toolbar's options (once). */
 void ToolbarInitialize(void);
+/* The two tools that run window commands kept above this module
+** (shell/ch_do), set at load time: the grabber's start (MV_OK when it
+** started; unset: it does not start and the previous tool comes back) and a
+** command key (the arrows' Back and Forward; unset: nothing happens). */
+void ToolbarSetCommandHooks(MVStatus (*startGrabber)(void), MVStatus (*commandKey)(MirvakEvent *e, MVKey key));
 
 /* The table. */
 int NumTools(void);                                  /* 20 */
