@@ -47,6 +47,7 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_pull.h"
@@ -428,6 +429,8 @@ plugHooks(void)
   };
   ShellSetMainWindowHooks(&mainWindows);
   ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
+  static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
+  QiangSetHooks(&qiangs);
   plugTextHooks();
   plugShellFeatures();
   static const MVDialogHooks dialogs = {

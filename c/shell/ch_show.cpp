@@ -41,7 +41,7 @@
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
@@ -51,6 +51,7 @@
 #include "text/ch_w.h"
 #include "plat_ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,41 @@ RegisterOptions(void)
   CfgRegisterOwner("windowXYWH", ReadXYWH, WriteXYWH);
   CfgRegisterOwner("instantLookupHeight", ReadPaneRows, WritePaneRows);
   CfgRegisterOwner("closeboxRight", ReadCloseboxRight, WriteCloseboxRight);
+}
+
+#define MAX_WINDOW_EXTENT 32000 /* pixels, either direction */
+static MVBool calledBefore;     /* DecideWindowSizeFromCfg has moved the window before */
+
+/* The kept placement {x, y, w, h} is the window's own (plat_window_get_placement:
+** its position and size without the window manager's frame, menu bar
+** included), so applying it gives back the very window that was saved. A
+** client rectangle kept instead would drift at each start, by the menu bar
+** and the frame, which are not yet known when the first window is placed. */
+void
+DecideWindowSizeFromCfg(PlatWindow *win)
+{
+  const int32_t *xywh = Show_xywh();
+  if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
+  MVRect own = {}, client = {};
+  if (plat_window_get_placement(win, &own) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  /* what the window holds besides its client area (0 until it is laid out) */
+  MVXY extraW = std::max<MVXY>(0, own.w - client.w), extraH = std::max<MVXY>(0, own.h - client.h);
+
+  MVRect r = {xywh[0], xywh[1], xywh[2], xywh[3]};
+  if (r.w > screenW) r.w = screenW;
+  if (r.w > MAX_WINDOW_EXTENT) r.w = MAX_WINDOW_EXTENT;
+  if (r.w < extraW + 64) r.w = extraW + 64;
+  Qiang *q = GetQiangFromOSWin(win);
+  MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
+  if (r.h > screenH) r.h = screenH;
+  if (r.h > MAX_WINDOW_EXTENT) r.h = MAX_WINDOW_EXTENT;
+  if (r.h < required + extraH) r.h = required + extraH;
+  if (r.x + r.w > screenW) r.x = 0;
+  if (r.y + r.h > screenH) r.y = 0;
+  plat_window_set_placement(win, &r, calledBefore);
+  calledBefore = 1;
 }
 
 void

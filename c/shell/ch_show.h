@@ -34,6 +34,8 @@ const char *ShowPointingToInstantLookup(Disco *D);
 
 /* ---- Start-up, options, placement ---------------------------------------------- */
 void ShowInitialize(void);
+/* Moves the first main window to the size and place kept in the options. */
+void DecideWindowSizeFromCfg(PlatWindow *win);
 void ShowSetXYWHFromCfg(long x, long y, long w, long h);
 void ShowGetXYWHForCfg(long *x, long *y, long *w, long *h);
 void RememberUserChosenQiangXYWH(PlatWindow *osWin);
