@@ -431,6 +431,8 @@ plugHooks(void)
   ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
   static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
   QiangSetHooks(&qiangs);
+  static const MVVindoHooks vindos = {InvalidateVindo, InvalidateQiang, MaxTitlebarRow, UpdateQiangOSWinTitle};
+  VVSetHooks(&vindos);
   plugTextHooks();
   plugShellFeatures();
   static const MVDialogHooks dialogs = {

@@ -28,6 +28,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_autorec.h"
@@ -344,17 +345,19 @@ ShellSetTimerAction(void (*action)(void))
 /* The command dispatch lies above this module; the application plugs it in. */
 static MVStatus ignoreEvent(MirvakEvent *) { return MV_NOT_OK; }
 static void doNothing(void) {}
-static MVMainWindowHooks winHooks = {ignoreEvent, ignoreEvent, doNothing, doNothing, doNothing};
+static const MVMainWindowHooks unplugged = {ignoreEvent, ignoreEvent, doNothing, doNothing, doNothing};
+static MVMainWindowHooks winHooks = unplugged;
 
 void
 ShellSetMainWindowHooks(const MVMainWindowHooks *hooks)
 {
-  MVMainWindowHooks h = hooks ? *hooks : MVMainWindowHooks{};
-  winHooks.handleEvent = h.handleEvent ? h.handleEvent : ignoreEvent;
-  winHooks.handleRightPress = h.handleRightPress ? h.handleRightPress : ignoreEvent;
-  winHooks.fixGrabber = h.fixGrabber ? h.fixGrabber : doNothing;
-  winHooks.ensureWindow = h.ensureWindow ? h.ensureWindow : doNothing;
-  winHooks.openWelcome = h.openWelcome ? h.openWelcome : doNothing;
+  MVMainWindowHooks t = hooks != nullptr ? *hooks : unplugged;
+  HookOrDefault(t.handleEvent, unplugged.handleEvent);
+  HookOrDefault(t.handleRightPress, unplugged.handleRightPress);
+  HookOrDefault(t.fixGrabber, unplugged.fixGrabber);
+  HookOrDefault(t.ensureWindow, unplugged.ensureWindow);
+  HookOrDefault(t.openWelcome, unplugged.openWelcome);
+  winHooks = t;
 }
 
 static void

@@ -19,6 +19,7 @@
 #include "shell/ch_qiang.h"
 
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_oswin.h"
@@ -82,16 +83,18 @@ Append(Qiang *q)
 static PlatWindow *makeNoOSWin(PlatWindow *) { return nullptr; }
 static void layOutNothing(Disco *) {}
 static void leaveQiang(Qiang *) {}
-static MVQiangHooks hooks = {makeNoOSWin, layOutNothing, leaveQiang, leaveQiang};
+static const MVQiangHooks unplugged = {makeNoOSWin, layOutNothing, leaveQiang, leaveQiang};
+static MVQiangHooks hooks = unplugged;
 
 void
 QiangSetHooks(const MVQiangHooks *table)
 {
-  MVQiangHooks h = table ? *table : MVQiangHooks{};
-  hooks.makeOSWin = h.makeOSWin ? h.makeOSWin : makeNoOSWin;
-  hooks.layOut = h.layOut ? h.layOut : layOutNothing;
-  hooks.updateTitle = h.updateTitle ? h.updateTitle : leaveQiang;
-  hooks.closeAllNoSave = h.closeAllNoSave ? h.closeAllNoSave : leaveQiang;
+  MVQiangHooks t = table != nullptr ? *table : unplugged;
+  HookOrDefault(t.makeOSWin, unplugged.makeOSWin);
+  HookOrDefault(t.layOut, unplugged.layOut);
+  HookOrDefault(t.updateTitle, unplugged.updateTitle);
+  HookOrDefault(t.closeAllNoSave, unplugged.closeAllNoSave);
+  hooks = t;
 }
 
 Qiang *

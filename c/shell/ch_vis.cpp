@@ -5,7 +5,9 @@
 ** starts at y = topRowY + r x rowhi. Its sub-windows (Vindo) are stacked in
 ** that grid, each with a titlebar row and the content rows below it down to
 ** the row before the next titlebar, the last one down to MaxTitlebarRow
-** (ch_show). Every sub-window owns exactly one document and its window usage.
+** (ch_show, reached through MVVindoHooks like its repaint requests and the
+** main window's title, since the layout lies above this module). Every
+** sub-window owns exactly one document and its window usage.
 **
 ** Invariants, true after every public call: a main window's sub-windows
 ** form a doubly linked list sorted by titlebar row; the first has no
@@ -25,6 +27,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "draw/ch_disco.h"
@@ -33,7 +36,6 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
@@ -44,6 +46,25 @@
 #include <cstring>
 
 #define VCHECK(v) MV_CHECK_READY((v), "ch_vis")
+
+/* The layout lies above this module; the application plugs it in. */
+static void repaintNoVindo(Wenjian *) {}
+static void repaintNoQiang(Disco *) {}
+static MVRow firstRowOnly(Disco *) { return 0; }
+static void keepTitle(Qiang *) {}
+static const MVVindoHooks unplugged = {repaintNoVindo, repaintNoQiang, firstRowOnly, keepTitle};
+static MVVindoHooks layout = unplugged;
+
+void
+VVSetHooks(const MVVindoHooks *hooks)
+{
+  MVVindoHooks t = hooks != nullptr ? *hooks : unplugged;
+  HookOrDefault(t.invalidateVindo, unplugged.invalidateVindo);
+  HookOrDefault(t.invalidateQiang, unplugged.invalidateQiang);
+  HookOrDefault(t.maxTitlebarRow, unplugged.maxTitlebarRow);
+  HookOrDefault(t.updateTitle, unplugged.updateTitle);
+  layout = t;
+}
 
 static u16 initSizeIndex = 8;
 static MVBool justMovedDown;
@@ -134,7 +155,7 @@ VVBottomRow(Vindo *v)
 {
   if (v == nullptr || !VCHECK(v)) return 0;
   if (v->next) return v->next->row - 1;
-  return MaxTitlebarRow(QiangDisco(v->qiang));
+  return layout.maxTitlebarRow(QiangDisco(v->qiang));
 }
 
 MVRow
@@ -176,7 +197,7 @@ Vindo *
 VVRowOwner(Disco *D, MVRow row)
 {
   if (D == nullptr || row == ROW_ANY || row == ROW_NO_ROOM) return nullptr;
-  if (row > MaxTitlebarRow(D)) return nullptr;
+  if (row > layout.maxTitlebarRow(D)) return nullptr;
   Vindo *owner = nullptr;
   for (Vindo *v = QiangVFirst(DiscoQiang(D)); v; v = v->next)
     if (v->row <= row) owner = v;
@@ -269,8 +290,8 @@ VVSetCurrent(Vindo *v)
   Vindo *old = QiangVCurrentMaybeNULL(v->qiang);
   if (old == v) return;
   QiangSetVCurrent(v->qiang, v);
-  InvalidateVindo(v->w);
-  if (old && VVExists(old)) InvalidateVindo(old->w);
+  layout.invalidateVindo(v->w);
+  if (old && VVExists(old)) layout.invalidateVindo(old->w);
 }
 
 void
@@ -317,8 +338,8 @@ VVSwap(void)
   other->w = w;
   WjSetVindo(v->w, v);
   WjSetVindo(other->w, other);
-  UpdateQiangOSWinTitle(v->qiang);
-  InvalidateQiang(QiangDisco(v->qiang));
+  layout.updateTitle(v->qiang);
+  layout.invalidateQiang(QiangDisco(v->qiang));
 }
 
 /* ---- Creation -------------------------------------------------------------- */
@@ -468,8 +489,8 @@ RemoveFromQiang(Vindo *v)
     QiangSetVFirst(q, nullptr);
     QiangClose(q);
   } else {
-    UpdateQiangOSWinTitle(q);
-    InvalidateQiang(QiangDisco(q));
+    layout.updateTitle(q);
+    layout.invalidateQiang(QiangDisco(q));
   }
 }
 
@@ -504,9 +525,9 @@ VVDelete(Vindo *v, MVBool show)
   MirvakFree(v);
   if (show) {
     if (wasFirst && next)
-      InvalidateVindo(next->w);
+      layout.invalidateVindo(next->w);
     else if (prev)
-      InvalidateVindo(prev->w);
+      layout.invalidateVindo(prev->w);
   }
 }
 
@@ -518,7 +539,7 @@ VVCloseNoSave(Vindo *v, MVBool show, MVBool mayCloseQiang)
   QiangSetVCurrent(q, v->prev ? v->prev : v->next);
   VVDelete(v, show);
   if (QiangVFirst(q))
-    UpdateQiangOSWinTitle(q);
+    layout.updateTitle(q);
   else if (mayCloseQiang)
     QiangClose(q);
 }
@@ -609,7 +630,7 @@ VSave(Vindo *v)
   if (ops->closeQuestion == nullptr) {
     OSWinBringToFront(QiangOSWin(v->qiang));
     MaximizeSubWindow(v);
-    InvalidateVindo(w);
+    layout.invalidateVindo(w);
   }
   MVStatus answer = AskSaveDiscardCancel(v, ops->closeQuestion ? ops->closeQuestion : "Unsaved changes. Save now?");
   if (answer == MV_ERR_CANCELED) return MV_ERR_CANCELED;
@@ -667,7 +688,7 @@ VVOpenDataDocumentReadOnly(const char *name)
   LAFlushTop(w);
   VVSetCurrent(v);
   VVEnlargeNewWindow(v);
-  UpdateQiangOSWinTitle(v->qiang);
+  layout.updateTitle(v->qiang);
   return w;
 }
 
@@ -760,7 +781,7 @@ VVGoToRememberedPos(Vindo *v, int key)
   WjPos n = WjNBytes(v->w);
   LAGoRow(v->w, WjLegalizeUTF8Position(v->w, h->topRowPos < n ? h->topRowPos : n), 0);
   WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos < n ? h->startPos : n, h->endPos < n ? h->endPos : n);
-  InvalidateVindo(v->w);
+  layout.invalidateVindo(v->w);
 }
 
 /* ---- Arrangement ------------------------------------------------------------ */
@@ -775,7 +796,7 @@ UpTitle(Vindo *v, MVBool recursing)
     if (answer == ROW_NO_ROOM) return ROW_NO_ROOM;
   }
   v->row--;
-  if (!recursing) InvalidateQiang(QiangDisco(v->qiang));
+  if (!recursing) layout.invalidateQiang(QiangDisco(v->qiang));
   return answer;
 }
 
@@ -783,7 +804,7 @@ MVRow
 DownTitle(Vindo *v, MVBool recursing)
 {
   if (v == nullptr || !VCHECK(v)) return ROW_NO_ROOM;
-  MVRow max = MaxTitlebarRow(QiangDisco(v->qiang));
+  MVRow max = layout.maxTitlebarRow(QiangDisco(v->qiang));
   if (v->row >= max) return ROW_NO_ROOM;
   MVRow answer = VVBottomRow(v);
   if (v->next && v->next->row == v->row + 1) {
@@ -791,7 +812,7 @@ DownTitle(Vindo *v, MVBool recursing)
     if (answer == ROW_NO_ROOM) return ROW_NO_ROOM;
   }
   v->row++;
-  if (!recursing) InvalidateQiang(QiangDisco(v->qiang));
+  if (!recursing) layout.invalidateQiang(QiangDisco(v->qiang));
   return answer;
 }
 
@@ -819,7 +840,7 @@ MaximizeSubWindow(Vindo *v)
   while (UpTitle(v, 1) != ROW_NO_ROOM) moved = 1;
   while (v->next && DownTitle(v->next, 1) != ROW_NO_ROOM) moved = 1;
   if (!moved) return MV_NOT_OK;
-  InvalidateQiang(QiangDisco(v->qiang));
+  layout.invalidateQiang(QiangDisco(v->qiang));
   return MV_OK;
 }
 
@@ -847,7 +868,7 @@ VVEnlargeNewWindow(Vindo *v)
       if (UpTitle(v, 1) == ROW_NO_ROOM) break;
     }
   }
-  InvalidateQiang(QiangDisco(v->qiang));
+  layout.invalidateQiang(QiangDisco(v->qiang));
 }
 
 MVRow
@@ -883,7 +904,7 @@ RaiseBottomWindowIfMust(Disco *D)
 {
   Vindo *last = VVLastLocal(DiscoQiang(D));
   if (last == nullptr) return MV_OK;
-  while (last->row > MaxTitlebarRow(D))
+  while (last->row > layout.maxTitlebarRow(D))
     if (UpTitle(last, 0) == ROW_NO_ROOM) return MV_NOT_OK;
   return MV_OK;
 }
@@ -917,7 +938,7 @@ ReleaseTitlebarLocally(MirvakEvent *e, void *data)
       st = MoveTitlebarDown(v);
     if (st == MV_OK) {
       d->moved = 1;
-      InvalidateVindo(v->w);
+      layout.invalidateVindo(v->w);
     }
     return 0;
   }
@@ -925,8 +946,8 @@ ReleaseTitlebarLocally(MirvakEvent *e, void *data)
     if (v->row > d->origRow && VVCountRows(v) == 0 && v->prev)
       VVSetCurrent(v->prev);
     else if (v->row != d->origRow && (v->row == 0 || d->origRow == 0))
-      InvalidateVindo(v->w);
-    InvalidateVindo(v->w);
+      layout.invalidateVindo(v->w);
+    layout.invalidateVindo(v->w);
   }
   return 0;
 }
@@ -976,7 +997,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   if (v == nullptr || !VCHECK(v)) return MV_NOT_OK;
   Disco *D = VVDisco(v);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > MaxTitlebarRow(D)) return MV_NOT_OK;
+  if (row > layout.maxTitlebarRow(D)) return MV_NOT_OK;
   if (VVRowOwner(D, row) == v) return MV_NOT_OK;
   Vindo *target = TitlebarOwner(v->qiang, row);
   if (target) {
@@ -986,10 +1007,10 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   Unlink(v);
   v->row = row;
   VInsert(v);
-  UpdateQiangOSWinTitle(v->qiang);
+  layout.updateTitle(v->qiang);
   QiangVFirst(v->qiang)->row = RowZero();
   VDebugNextPrev(v->qiang);
-  InvalidateQiang(D);
+  layout.invalidateQiang(D);
   return MV_OK;
 }
 
@@ -999,7 +1020,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   if (v == nullptr || !VCHECK(v) || q == nullptr || q == v->qiang) return MV_NOT_OK;
   Disco *D = QiangDisco(q);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > MaxTitlebarRow(D)) row = MaxTitlebarRow(D);
+  if (row > layout.maxTitlebarRow(D)) row = layout.maxTitlebarRow(D);
   Vindo *target = TitlebarOwner(q, row);
   if (target) {
     row = MoveTargetToAllowInsertion(target, D, y);
@@ -1011,8 +1032,8 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   VInsert(v);
   QiangVFirst(q)->row = RowZero();
   VDebugNextPrev(q);
-  UpdateQiangOSWinTitle(q);
-  InvalidateQiang(D);
+  layout.updateTitle(q);
+  layout.invalidateQiang(D);
   return MV_OK;
 }
 
@@ -1057,8 +1078,8 @@ VVSeparateIntoNewQiang(Vindo *v)
   VInsert(v);
   QiangSetVCurrent(q, v);
   QiangSetCurrent(q);
-  UpdateQiangOSWinTitle(q);
-  UpdateQiangOSWinTitle(old);
+  layout.updateTitle(q);
+  layout.updateTitle(old);
   OSWinBringToFront(QiangOSWin(q));
-  InvalidateQiang(QiangDisco(q));
+  layout.invalidateQiang(QiangDisco(q));
 }

@@ -37,6 +37,18 @@ struct Vindo {
   MVStructReady ready;
 };
 
+/* The calls sub-windows make to the layout above this module (ch_show):
+** repaint requests, the row grid's last titlebar row and the main window's
+** title; set at load time. A member left unset does what is said beside it. */
+struct MVVindoHooks {
+  void (*invalidateVindo)(Wenjian *w); /* InvalidateVindo; unset: no repaint */
+  void (*invalidateQiang)(Disco *D);   /* InvalidateQiang; unset: no repaint */
+  MVRow (*maxTitlebarRow)(Disco *D);   /* MaxTitlebarRow; unset: 0, the first row only */
+  void (*updateTitle)(Qiang *q);       /* UpdateQiangOSWinTitle; unset: the title stays */
+};
+/* Copies the table (null: all unset). */
+void VVSetHooks(const MVVindoHooks *hooks);
+
 /* ---- Rows ---------------------------------------------------------------- */
 MVRow RowZero(void);          /* -1 while the top row is hidden, else 0 */
 MVXY RowY(Disco *D, MVRow row);
