@@ -52,6 +52,7 @@
 #include "shell/ch_prog.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
+#include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "shell/ch_timer.h"
 #include "shell/ch_tool.h"
@@ -433,6 +434,7 @@ plugHooks(void)
   QiangSetHooks(&qiangs);
   static const MVVindoHooks vindos = {InvalidateVindo, InvalidateQiang, MaxTitlebarRow, UpdateQiangOSWinTitle};
   VVSetHooks(&vindos);
+  ScrollbarSetRepaintHook(InvalidateVindo);
   plugTextHooks();
   plugShellFeatures();
   static const MVDialogHooks dialogs = {

@@ -25,7 +25,6 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
@@ -311,6 +310,15 @@ InvalidateScrollbar(Vindo *v)
   if (sp.D) OSWinInvalidateRect(DiscoOSWindow(sp.D), &r);
 }
 
+/* The layout lies above this module; the application plugs its repaint in. */
+static void (*repaintHook)(Wenjian *w);
+
+void
+ScrollbarSetRepaintHook(void (*repaint)(Wenjian *w))
+{
+  repaintHook = repaint;
+}
+
 /* Scrolls the sub-window's document n rows (positive: down), as the
 ** keyboard's scrolling does: above the top of an endless list the chunk
 ** before it is loaded. */
@@ -322,7 +330,7 @@ ScrollRows(Vindo *v, int n)
     if (MoveDown(w) != MV_OK) break;
   for (; n < 0; n++)
     if (MoveUp(w) != MV_OK) break;
-  InvalidateVindo(w);
+  if (repaintHook) repaintHook(w);
 }
 
 static int
@@ -440,7 +448,7 @@ DragThumbDisplay(DragThumbData *d, MVXY thumbY, MVBool dragging)
     else
       LAGoRow(w, WjLegalizeUTF8Position(w, (WjPos)best), 0);
   }
-  InvalidateVindo(w);
+  if (repaintHook) repaintHook(w);
 }
 
 static int32_t
