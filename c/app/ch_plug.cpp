@@ -52,7 +52,6 @@
 #include "shell/ch_prog.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "shell/ch_timer.h"
 #include "shell/ch_tool.h"
@@ -432,9 +431,8 @@ plugHooks(void)
   ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
   static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
   QiangSetHooks(&qiangs);
-  static const MVVindoHooks vindos = {InvalidateVindo, InvalidateQiang, MaxTitlebarRow, UpdateQiangOSWinTitle};
+  static const MVVindoHooks vindos = {MaxTitlebarRow, UpdateQiangOSWinTitle};
   VVSetHooks(&vindos);
-  ScrollbarSetRepaintHook(InvalidateVindo);
   plugTextHooks();
   plugShellFeatures();
   static const MVDialogHooks dialogs = {

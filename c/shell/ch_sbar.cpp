@@ -310,15 +310,6 @@ InvalidateScrollbar(Vindo *v)
   if (sp.D) OSWinInvalidateRect(DiscoOSWindow(sp.D), &r);
 }
 
-/* The layout lies above this module; the application plugs its repaint in. */
-static void (*repaintHook)(Wenjian *w);
-
-void
-ScrollbarSetRepaintHook(void (*repaint)(Wenjian *w))
-{
-  repaintHook = repaint;
-}
-
 /* Scrolls the sub-window's document n rows (positive: down), as the
 ** keyboard's scrolling does: above the top of an endless list the chunk
 ** before it is loaded. */
@@ -330,7 +321,7 @@ ScrollRows(Vindo *v, int n)
     if (MoveDown(w) != MV_OK) break;
   for (; n < 0; n++)
     if (MoveUp(w) != MV_OK) break;
-  if (repaintHook) repaintHook(w);
+  InvalidateVindo(w);
 }
 
 static int
@@ -448,7 +439,7 @@ DragThumbDisplay(DragThumbData *d, MVXY thumbY, MVBool dragging)
     else
       LAGoRow(w, WjLegalizeUTF8Position(w, (WjPos)best), 0);
   }
-  if (repaintHook) repaintHook(w);
+  InvalidateVindo(w);
 }
 
 static int32_t

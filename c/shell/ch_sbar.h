@@ -33,9 +33,5 @@ void ShowScrollbar(Vindo *v);
 void MouseWindowScroll(Vindo *v, MirvakEvent *e);
 void WheelMouseUpDown(Vindo *v, int rows);
 MVBool ScrollbarArrowsTogether(MVBoolOp op);
-/* The repaint of a sub-window after the scrollbar scrolled it
-** (InvalidateVindo of the layout above this module), set at load time.
-** Unset: nothing is repainted. */
-void ScrollbarSetRepaintHook(void (*repaint)(Wenjian *w));
 
 #endif /* CH_SBAR_H */

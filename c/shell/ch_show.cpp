@@ -560,12 +560,6 @@ ResizeInstantLookup(MirvakEvent *e, Disco *D, MVXY x0, MVXY yy0)
 
 /* ---- Repaint requests ------------------------------------------------------------- */
 
-void
-InvalidateQiang(Disco *D)
-{
-  if (D && DiscoOSWindow(D)) OSWinInvalidateContentRect(DiscoOSWindow(D));
-}
-
 void InvalidateCurrentQiang(void) { InvalidateQiang(QiangDisco(QiangCurrent())); }
 
 void
@@ -621,15 +615,6 @@ ShowChangeRevealCodesOption(MVBoolOp op)
   LASizeAdjust(w);
   LASalvage(w, VVCountRows(v));
   InvalidateVindo(w);
-}
-
-void
-InvalidateVindo(Wenjian *w)
-{
-  Vindo *v = w ? WjVindo(w) : nullptr;
-  MVRect r;
-  if (v == nullptr || VVRect(v, &r) != MV_OK) return;
-  OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
 }
 
 void ShowTitlebar(Wenjian *w) { InvalidateVindo(w); }

@@ -68,10 +68,8 @@ void ShowChangeInvisiblesOption(MVBoolOp op);
 void ShowChangeRevealCodesOption(MVBoolOp op); /* the current sub-window's document */
 
 /* ---- Repaint requests ---------------------------------------------------------- */
-void InvalidateQiang(Disco *D);
 void InvalidateCurrentQiang(void);
 void InvalidateAllQiangs(void);
-void InvalidateVindo(Wenjian *w);
 void ShowTitlebar(Wenjian *w);
 void ShowNewFileWin(Wenjian *w);
 

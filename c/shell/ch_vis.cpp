@@ -5,8 +5,8 @@
 ** starts at y = topRowY + r x rowhi. Its sub-windows (Vindo) are stacked in
 ** that grid, each with a titlebar row and the content rows below it down to
 ** the row before the next titlebar, the last one down to MaxTitlebarRow
-** (ch_show, reached through MVVindoHooks like its repaint requests and the
-** main window's title, since the layout lies above this module). Every
+** (ch_show, reached through MVVindoHooks like the main window's title,
+** since the layout lies above this module). Every
 ** sub-window owns exactly one document and its window usage.
 **
 ** Invariants, true after every public call: a main window's sub-windows
@@ -48,19 +48,15 @@
 #define VCHECK(v) MV_CHECK_READY((v), "ch_vis")
 
 /* The layout lies above this module; the application plugs it in. */
-static void repaintNoVindo(Wenjian *) {}
-static void repaintNoQiang(Disco *) {}
 static MVRow firstRowOnly(Disco *) { return 0; }
 static void keepTitle(Qiang *) {}
-static const MVVindoHooks unplugged = {repaintNoVindo, repaintNoQiang, firstRowOnly, keepTitle};
+static const MVVindoHooks unplugged = {firstRowOnly, keepTitle};
 static MVVindoHooks layout = unplugged;
 
 void
 VVSetHooks(const MVVindoHooks *hooks)
 {
   MVVindoHooks t = hooks != nullptr ? *hooks : unplugged;
-  HookOrDefault(t.invalidateVindo, unplugged.invalidateVindo);
-  HookOrDefault(t.invalidateQiang, unplugged.invalidateQiang);
   HookOrDefault(t.maxTitlebarRow, unplugged.maxTitlebarRow);
   HookOrDefault(t.updateTitle, unplugged.updateTitle);
   layout = t;
@@ -204,6 +200,23 @@ VVRowOwner(Disco *D, MVRow row)
   return owner;
 }
 
+/* ---- Repaint requests -------------------------------------------------------- */
+
+void
+InvalidateQiang(Disco *D)
+{
+  if (D && DiscoOSWindow(D)) OSWinInvalidateContentRect(DiscoOSWindow(D));
+}
+
+void
+InvalidateVindo(Wenjian *w)
+{
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  MVRect r;
+  if (v == nullptr || VVRect(v, &r) != MV_OK) return;
+  OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
+}
+
 /* ---- Lists ---------------------------------------------------------------- */
 
 int
@@ -290,8 +303,8 @@ VVSetCurrent(Vindo *v)
   Vindo *old = QiangVCurrentMaybeNULL(v->qiang);
   if (old == v) return;
   QiangSetVCurrent(v->qiang, v);
-  layout.invalidateVindo(v->w);
-  if (old && VVExists(old)) layout.invalidateVindo(old->w);
+  InvalidateVindo(v->w);
+  if (old && VVExists(old)) InvalidateVindo(old->w);
 }
 
 void
@@ -339,7 +352,7 @@ VVSwap(void)
   WjSetVindo(v->w, v);
   WjSetVindo(other->w, other);
   layout.updateTitle(v->qiang);
-  layout.invalidateQiang(QiangDisco(v->qiang));
+  InvalidateQiang(QiangDisco(v->qiang));
 }
 
 /* ---- Creation -------------------------------------------------------------- */
@@ -490,7 +503,7 @@ RemoveFromQiang(Vindo *v)
     QiangClose(q);
   } else {
     layout.updateTitle(q);
-    layout.invalidateQiang(QiangDisco(q));
+    InvalidateQiang(QiangDisco(q));
   }
 }
 
@@ -525,9 +538,9 @@ VVDelete(Vindo *v, MVBool show)
   MirvakFree(v);
   if (show) {
     if (wasFirst && next)
-      layout.invalidateVindo(next->w);
+      InvalidateVindo(next->w);
     else if (prev)
-      layout.invalidateVindo(prev->w);
+      InvalidateVindo(prev->w);
   }
 }
 
@@ -630,7 +643,7 @@ VSave(Vindo *v)
   if (ops->closeQuestion == nullptr) {
     OSWinBringToFront(QiangOSWin(v->qiang));
     MaximizeSubWindow(v);
-    layout.invalidateVindo(w);
+    InvalidateVindo(w);
   }
   MVStatus answer = AskSaveDiscardCancel(v, ops->closeQuestion ? ops->closeQuestion : "Unsaved changes. Save now?");
   if (answer == MV_ERR_CANCELED) return MV_ERR_CANCELED;
@@ -781,7 +794,7 @@ VVGoToRememberedPos(Vindo *v, int key)
   WjPos n = WjNBytes(v->w);
   LAGoRow(v->w, WjLegalizeUTF8Position(v->w, h->topRowPos < n ? h->topRowPos : n), 0);
   WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos < n ? h->startPos : n, h->endPos < n ? h->endPos : n);
-  layout.invalidateVindo(v->w);
+  InvalidateVindo(v->w);
 }
 
 /* ---- Arrangement ------------------------------------------------------------ */
@@ -796,7 +809,7 @@ UpTitle(Vindo *v, MVBool recursing)
     if (answer == ROW_NO_ROOM) return ROW_NO_ROOM;
   }
   v->row--;
-  if (!recursing) layout.invalidateQiang(QiangDisco(v->qiang));
+  if (!recursing) InvalidateQiang(QiangDisco(v->qiang));
   return answer;
 }
 
@@ -812,7 +825,7 @@ DownTitle(Vindo *v, MVBool recursing)
     if (answer == ROW_NO_ROOM) return ROW_NO_ROOM;
   }
   v->row++;
-  if (!recursing) layout.invalidateQiang(QiangDisco(v->qiang));
+  if (!recursing) InvalidateQiang(QiangDisco(v->qiang));
   return answer;
 }
 
@@ -840,7 +853,7 @@ MaximizeSubWindow(Vindo *v)
   while (UpTitle(v, 1) != ROW_NO_ROOM) moved = 1;
   while (v->next && DownTitle(v->next, 1) != ROW_NO_ROOM) moved = 1;
   if (!moved) return MV_NOT_OK;
-  layout.invalidateQiang(QiangDisco(v->qiang));
+  InvalidateQiang(QiangDisco(v->qiang));
   return MV_OK;
 }
 
@@ -868,7 +881,7 @@ VVEnlargeNewWindow(Vindo *v)
       if (UpTitle(v, 1) == ROW_NO_ROOM) break;
     }
   }
-  layout.invalidateQiang(QiangDisco(v->qiang));
+  InvalidateQiang(QiangDisco(v->qiang));
 }
 
 MVRow
@@ -938,7 +951,7 @@ ReleaseTitlebarLocally(MirvakEvent *e, void *data)
       st = MoveTitlebarDown(v);
     if (st == MV_OK) {
       d->moved = 1;
-      layout.invalidateVindo(v->w);
+      InvalidateVindo(v->w);
     }
     return 0;
   }
@@ -946,8 +959,8 @@ ReleaseTitlebarLocally(MirvakEvent *e, void *data)
     if (v->row > d->origRow && VVCountRows(v) == 0 && v->prev)
       VVSetCurrent(v->prev);
     else if (v->row != d->origRow && (v->row == 0 || d->origRow == 0))
-      layout.invalidateVindo(v->w);
-    layout.invalidateVindo(v->w);
+      InvalidateVindo(v->w);
+    InvalidateVindo(v->w);
   }
   return 0;
 }
@@ -1010,7 +1023,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   layout.updateTitle(v->qiang);
   QiangVFirst(v->qiang)->row = RowZero();
   VDebugNextPrev(v->qiang);
-  layout.invalidateQiang(D);
+  InvalidateQiang(D);
   return MV_OK;
 }
 
@@ -1033,7 +1046,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   QiangVFirst(q)->row = RowZero();
   VDebugNextPrev(q);
   layout.updateTitle(q);
-  layout.invalidateQiang(D);
+  InvalidateQiang(D);
   return MV_OK;
 }
 
@@ -1081,5 +1094,5 @@ VVSeparateIntoNewQiang(Vindo *v)
   layout.updateTitle(q);
   layout.updateTitle(old);
   OSWinBringToFront(QiangOSWin(q));
-  layout.invalidateQiang(QiangDisco(q));
+  InvalidateQiang(QiangDisco(q));
 }

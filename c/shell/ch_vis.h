@@ -38,11 +38,9 @@ struct Vindo {
 };
 
 /* The calls sub-windows make to the layout above this module (ch_show):
-** repaint requests, the row grid's last titlebar row and the main window's
-** title; set at load time. A member left unset does what is said beside it. */
+** the row grid's last titlebar row and the main window's title; set at
+** load time. A member left unset does what is said beside it. */
 struct MVVindoHooks {
-  void (*invalidateVindo)(Wenjian *w); /* InvalidateVindo; unset: no repaint */
-  void (*invalidateQiang)(Disco *D);   /* InvalidateQiang; unset: no repaint */
   MVRow (*maxTitlebarRow)(Disco *D);   /* MaxTitlebarRow; unset: 0, the first row only */
   void (*updateTitle)(Qiang *q);       /* UpdateQiangOSWinTitle; unset: the title stays */
 };
@@ -72,6 +70,10 @@ MVRow VVCountRows(Vindo *v);
 MVRow VVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
 MVStatus VVRect(Vindo *v, MVRect *r);
 Vindo *VVRowOwner(Disco *D, MVRow row);
+
+/* ---- Repaint requests ------------------------------------------------------- */
+void InvalidateQiang(Disco *D);  /* the main window's whole content area */
+void InvalidateVindo(Wenjian *w); /* the sub-window showing w; none: nothing */
 
 /* ---- Lists and iteration --------------------------------------------------- */
 int VVCount(Qiang *q);
