@@ -429,6 +429,10 @@ plugHooks(void)
   };
   ShellSetMainWindowHooks(&mainWindows);
   ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
+  static const MVToolbarShowCommands toolbarShow = {
+    ShowSizeAdjust, ShowFlipToolbar, ShowChangeInstantLookup, ShowChangeRevealCodesOption,
+  };
+  ToolbarSetShowCommands(&toolbarShow);
   static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
   QiangSetHooks(&qiangs);
   static const MVVindoHooks vindos = {MaxTitlebarRow, UpdateQiangOSWinTitle};

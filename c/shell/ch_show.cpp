@@ -38,7 +38,6 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
-#include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_oswin.h"
@@ -457,12 +456,6 @@ ShowFlipToolbar(MirvakEvent *e, Disco *D)
   int side = QiangToolbarSide(q);
   QiangSetToolbarSide(q, (e && e->shift) ? backward[side] : forward[side]);
   if (QiangToolbarIsVisible(q, MV_ASK)) Relayout(q);
-}
-
-void
-ShowAllToolbars(void)
-{
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) InvalidateQiang(QiangDisco(q));
 }
 
 void
@@ -1064,14 +1057,6 @@ UpdateQiangOSWinTitle(Qiang *q)
 }
 
 /* ---- Insertion point ----------------------------------------------------------------- */
-
-MVXYi
-DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
-{
-  if (D == nullptr) return 0;
-  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
-  return D->textLeftX;
-}
 
 MVXYi DiscoTextLeftXForScrolling(Disco *D) { return D ? D->textLeftX - 5 : 0; }
 

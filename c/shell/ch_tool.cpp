@@ -41,7 +41,6 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"
@@ -565,8 +564,8 @@ ToolbarDisplay(Disco *D)
 
 /* ---- What a clicked tool does ---------------------------------------------------------------------------- */
 
-/* The grabber and the command keys live above the toolbar; the application
-** plugs them in. */
+/* The grabber, the command keys and the layout's commands live above the
+** toolbar; the application plugs them in. */
 static MVStatus (*startGrabberHook)(void);
 static MVStatus (*commandKeyHook)(MirvakEvent *e, MVKey key);
 
@@ -575,6 +574,21 @@ ToolbarSetCommandHooks(MVStatus (*startGrabber)(void), MVStatus (*commandKey)(Mi
 {
   startGrabberHook = startGrabber;
   commandKeyHook = commandKey;
+}
+
+static const MVToolbarShowCommands noShowCommands = {};
+static MVToolbarShowCommands showCommands = noShowCommands;
+
+void
+ToolbarSetShowCommands(const MVToolbarShowCommands *commands)
+{
+  showCommands = commands != nullptr ? *commands : noShowCommands;
+}
+
+void
+ShowAllToolbars(void)
+{
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) InvalidateQiang(QiangDisco(q));
 }
 
 void
@@ -588,12 +602,16 @@ ProcessToolbarChoice(Disco *D, MVToolId tool, MirvakEvent *e)
     }
     break;
   case TOOLBAR_BRUSH: ShellFeatures()->recogBegin(e); break;
-  case TOOLBAR_INSTANT: ShowChangeInstantLookup(MV_TOGGLE); break;
+  case TOOLBAR_INSTANT:
+    if (showCommands.changeInstantLookup) showCommands.changeInstantLookup(MV_TOGGLE);
+    break;
   case TOOLBAR_LOOKUP: ShellFeatures()->lookupWordDialog(); break;
   case TOOLBAR_ZIFREQ: VVOpenDataDocumentReadOnly("Text/mostused.mirvak"); break;
   case TOOLBAR_CIPY: ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "ci2dian3", e); break;
   case TOOLBAR_ENGABC: ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_ENGABC, "English", e); break;
-  case TOOLBAR_JUMP: ShowFlipToolbar(e, D); break;
+  case TOOLBAR_JUMP:
+    if (showCommands.flipToolbar) showCommands.flipToolbar(e, D);
+    break;
   default: break;
   }
 }
@@ -658,7 +676,7 @@ SizeStep(void)
   MirvakEvent e;
   InitializeMirvakEvent(&e);
   e.shift = press.shift;
-  ShowSizeAdjust(&e, press.tool == TOOLBAR_BIGGER ? SIZE_BIGGER : SIZE_SMALLER);
+  if (showCommands.sizeAdjust) showCommands.sizeAdjust(&e, press.tool == TOOLBAR_BIGGER ? SIZE_BIGGER : SIZE_SMALLER);
 }
 
 /* The size tools act at the press, then repeat while held in the cell:
@@ -762,7 +780,9 @@ ToolbarDoMouseLimited(MirvakEvent *e, Disco *D, MVToolId onlyTool)
   case TOOLBAR_ARROW_RIGHT:
     if (commandKeyHook) commandKeyHook(e, tool == TOOLBAR_ARROW_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD);
     break;
-  case TOOLBAR_REVEAL: ShowChangeRevealCodesOption(MV_TOGGLE); break;
+  case TOOLBAR_REVEAL:
+    if (showCommands.changeRevealCodes) showCommands.changeRevealCodes(MV_TOGGLE);
+    break;
   case TOOLBAR_GENDER:
     ToolbarToggleGender();
     InvalidateAllBars();

@@ -31,6 +31,19 @@ void ToolbarInitialize(void);
 ** started; unset: it does not start and the previous tool comes back) and a
 ** command key (the arrows' Back and Forward; unset: nothing happens). */
 void ToolbarSetCommandHooks(MVStatus (*startGrabber)(void), MVStatus (*commandKey)(MirvakEvent *e, MVKey key));
+/* The commands of the main window's layout (shell/ch_show, above this
+** module) that tools run, set at load time. A member left unset does
+** nothing. */
+struct MVToolbarShowCommands {
+  MVStatus (*sizeAdjust)(MirvakEvent *e, int sizeIndex); /* ShowSizeAdjust: Bigger, Smaller */
+  void (*flipToolbar)(MirvakEvent *e, Disco *D);         /* ShowFlipToolbar: the jump tool */
+  void (*changeInstantLookup)(MVBoolOp op);              /* ShowChangeInstantLookup */
+  void (*changeRevealCodes)(MVBoolOp op);                /* ShowChangeRevealCodesOption */
+};
+/* Copies the table (null: all unset). */
+void ToolbarSetShowCommands(const MVToolbarShowCommands *commands);
+/* Repaints every main window, toolbar included. */
+void ShowAllToolbars(void);
 
 /* The table. */
 int NumTools(void);                                  /* 20 */

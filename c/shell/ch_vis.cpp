@@ -31,6 +31,7 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_zi.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
@@ -134,6 +135,16 @@ RowHeightMaxIndex(Disco *D)
   if (h <= 22) return 0;
   if (h > 71) return SIZE_INDEX_MAX;
   return SizeIndexFromRowHeight((MVXYi)h);
+}
+
+/* Where a row's text starts: a document with a hanging indent starts its
+** rows after the first of a paragraph one hanzi width further right. */
+MVXYi
+DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
+{
+  if (D == nullptr) return 0;
+  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
+  return D->textLeftX;
 }
 
 /* ---- Access ---------------------------------------------------------------- */

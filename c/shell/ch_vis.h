@@ -14,6 +14,8 @@
 #define ROW_NO_ROOM (-2)
 #define VINDO_HISTORY_MAX 50
 #define SIZE_INDEX_MAX 25
+#define SIZE_BIGGER (-1)  /* size commands: one size up, */
+#define SIZE_SMALLER (-2) /* one size down */
 
 typedef struct VindoHistory {
   struct VindoHistory *next;
@@ -56,6 +58,7 @@ int SizeIndexFromRowHeight(MVXYi height);
 int GetRowHeightIndex(Disco *D);
 void SetRowHeightIndex(Disco *D, int index);
 int RowHeightMaxIndex(Disco *D);
+MVXYi DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos);
 
 /* ---- Access ----------------------------------------------------------------- */
 Wenjian *VVWenjian(Vindo *v);
