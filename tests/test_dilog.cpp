@@ -4,6 +4,7 @@
 #include "base/ch_sys.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"

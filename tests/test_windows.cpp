@@ -9,6 +9,7 @@
 #include "shell/ch_show.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
+#include "shell/ch_vis.h"
 #include "windows_testutil.h"
 
 #include <cstring>

@@ -31,6 +31,7 @@
 #include "shell/ch_help.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_print.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"

@@ -8,7 +8,8 @@
 ** change; drawing reaching the description engine, the documents' windows
 ** and the recent fonts; the text area repainting, asking, reading input and
 ** using the features; the shell starting and ending the program and
-** reaching the features; the shell's event code reaching its windows; the dictionaries' pinyin and band modules reaching
+** reaching the features; the main windows and the toolbar reaching the
+** command dispatch; the shell's event code reaching its windows; the dictionaries' pinyin and band modules reaching
 ** a character's readings and an entry's line) they call through a hook, and every such hook is
 ** plugged here. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
@@ -46,12 +47,14 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_timer.h"
+#include "shell/ch_tool.h"
 #include "shell/ch_vis.h"
 #include "text/ch_above.h"
 #include "text/ch_find.h"
@@ -421,6 +424,19 @@ plugHooks(void)
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   ShellSetTimerAction(MirvakDoTimerAction);
+  static const MVMainWindowHooks mainWindows = {
+    HandleQiangEvent, HandleMouseRightDown, FixTheGrabber, MakeSureMirvakHasAWindow, OpenWelcomeDocument,
+  };
+  ShellSetMainWindowHooks(&mainWindows);
+  ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
+  static const MVToolbarShowCommands toolbarShow = {
+    ShowSizeAdjust, ShowFlipToolbar, ShowChangeInstantLookup, ShowChangeRevealCodesOption,
+  };
+  ToolbarSetShowCommands(&toolbarShow);
+  static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
+  QiangSetHooks(&qiangs);
+  static const MVVindoHooks vindos = {MaxTitlebarRow, UpdateQiangOSWinTitle};
+  VVSetHooks(&vindos);
   plugTextHooks();
   plugShellFeatures();
   static const MVDialogHooks dialogs = {

@@ -42,7 +42,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "cards/ch_cards_int.h"

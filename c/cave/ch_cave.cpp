@@ -19,7 +19,7 @@
 #include "base/ch_path.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_feathook.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"

@@ -38,7 +38,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_help.h"
 #include "shell/ch_prog.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_edit.h"
 #include "text/ch_find.h"
 #include "text/ch_mov.h"

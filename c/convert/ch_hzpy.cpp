@@ -47,7 +47,7 @@
 #include "dict/ch_zidian.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_find.h"
 #include "text/ch_w.h"
 

@@ -45,7 +45,7 @@
 #include "dict/ch_lb.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
 #include "text/ch_w.h"

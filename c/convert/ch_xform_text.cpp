@@ -28,7 +28,7 @@
 #include "dict/ch_py.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"

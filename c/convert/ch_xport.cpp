@@ -38,7 +38,7 @@
 #include "text/ch_find.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_save.h"
 #include "text/ch_w.h"
 #include "plat_file.h"

@@ -21,7 +21,7 @@
 #include "base/ch_tag.h"
 #include "dict/ch_band.h"
 #include "dict/ch_dbsvc.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_edit.h"
 #include "text/ch_w.h"
 

@@ -40,7 +40,7 @@
 #include "draw/ch_south.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"

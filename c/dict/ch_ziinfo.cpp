@@ -33,7 +33,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "shell/ch_prog.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"

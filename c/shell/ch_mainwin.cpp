@@ -13,8 +13,9 @@
 ** user looks.
 ** WndProc, the procedure of every main window, turns platform messages into
 ** MirvakEvents for the dispatchers. This module also owns main window
-** creation and placement, the small window geometry calls the shell uses,
-** and MirdowsBox, the plain message box.
+** creation and the placement of a new one beside the last, and MirdowsBox,
+** the plain message box; the small calls on OS windows are ch_oswin's, and
+** the placement kept in the options is applied by ch_show.
 **
 ** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION
 ** (one that comes during start-up waits for the main window, and boxes open
@@ -27,14 +28,15 @@
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
@@ -78,7 +80,6 @@ static const char optionHelp[] =
 #define APP_TIMER_ID 1u
 #define APP_TIMER_MS 250u
 #define TIMER_TICKS_SKIPPED 10   /* the first ticks after start do nothing */
-#define MAX_WINDOW_EXTENT 32000  /* pixels, either direction */
 #define NEW_WINDOW_OFFSET 24     /* a new main window's offset from the previous one */
 
 static MVBool appTimerRunning;
@@ -89,7 +90,6 @@ static MVBool inClose;           /* keeps close handling from nesting */
 static MVBool busyPainting;      /* a main window is painting */
 static int32_t xywhRestored[4];  /* client area of the last main window sized while restored */
 static MVBool inFileDialog;      /* MirdowsInFileDialog */
-static MVBool calledBefore;      /* DecideWindowSizeFromCfg has moved the window before */
 
 /* ---- Small window calls --------------------------------------------- */
 
@@ -111,110 +111,6 @@ MVBool
 MirdowsInFileDialog(MVBoolOp op)
 {
   return GetSetOrToggle(&inFileDialog, op);
-}
-
-void
-SetOSWinTitle(PlatWindow *win, const char *utf8Title)
-{
-  if (win) plat_window_set_title(win, utf8Title ? utf8Title : "");
-}
-
-u32
-OSWinCategory(PlatWindow *win)
-{
-  return win ? plat_window_category(win) : 0;
-}
-
-void
-OSWinSetCategory(PlatWindow *win, u32 category)
-{
-  if (win) plat_window_set_category(win, category);
-}
-
-PlatWindow *
-OSWinCreate(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, PlatWindow *owner, u32 flags, PlatWndProc proc,
-            u32 category)
-{
-  PlatWindowSpec spec = {};
-  spec.title = title;
-  spec.x = x;
-  spec.y = y;
-  spec.w = w;
-  spec.h = h;
-  spec.owner = owner;
-  spec.flags = flags;
-  spec.proc = proc;
-  PlatWindow *win = plat_window_create(&spec);
-  if (win && category) OSWinSetCategory(win, category);
-  return win;
-}
-
-void
-WindowWidthHeightMinusClient(PlatWindow *win, MVXY *w, MVXY *h)
-{
-  MVRect frame = {}, client = {};
-  if (win == nullptr || plat_window_get_frame_rect(win, &frame) != MV_OK ||
-      plat_window_get_client_rect(win, &client) != MV_OK)
-    frame = client = MVRect{};
-  if (w) *w = frame.w - client.w;
-  if (h) *h = frame.h - client.h;
-}
-
-MVStatus
-OSWinGetContentRect(PlatWindow *win, MVRect *r)
-{
-  if (win == nullptr) return MV_NOT_OK;
-  return plat_window_get_client_rect(win, r) == MV_OK ? MV_OK : MV_NOT_OK;
-}
-
-MVStatus
-OSWinGetXYWH(PlatWindow *win, int32_t xywh[4])
-{
-  MVRect r;
-  if (OSWinGetContentRect(win, &r) != MV_OK) return MV_NOT_OK;
-  xywh[0] = r.x, xywh[1] = r.y, xywh[2] = r.w, xywh[3] = r.h;
-  return MV_OK;
-}
-
-MVXY
-OSWinWidth(PlatWindow *win)
-{
-  MVRect r;
-  return OSWinGetContentRect(win, &r) == MV_OK ? r.w : 0;
-}
-
-MVXY
-OSWinHeight(PlatWindow *win)
-{
-  MVRect r;
-  if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) return 0;
-  return OSWinGetContentRect(win, &r) == MV_OK ? r.h : 0;
-}
-
-int
-GetOSWinShowState(PlatWindow *win)
-{
-  return win ? plat_window_show_state(win) : PLAT_SHOW_HIDE;
-}
-
-void
-OSWinBringToFront(PlatWindow *win)
-{
-  if (win == nullptr) return;
-  if (GetOSWinShowState(win) != PLAT_SHOW_MAXIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
-  plat_window_activate(win);
-}
-
-void
-OSWinInvalidateContentRect(PlatWindow *win)
-{
-  if (win) plat_window_invalidate(win, nullptr);
-}
-
-void
-OSWinInvalidateRect(PlatWindow *win, const MVRect *r)
-{
-  if (win && r) plat_window_invalidate(win, r);
 }
 
 /* ---- Main window creation and placement ----------------------------- */
@@ -283,38 +179,6 @@ CreateNewQiangOSWin(PlatWindow *prev)
   PlaceNewQiangOSWin(win, prev);
   OSWinSetCategory(win, OSWIN_CATEGORY_QIANG);
   return win;
-}
-
-/* The kept placement {x, y, w, h} is the window's own (plat_window_get_placement:
-** its position and size without the window manager's frame, menu bar
-** included), so applying it gives back the very window that was saved. A
-** client rectangle kept instead would drift at each start, by the menu bar
-** and the frame, which are not yet known when the first window is placed. */
-void
-DecideWindowSizeFromCfg(PlatWindow *win)
-{
-  const int32_t *xywh = Show_xywh();
-  if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
-  MVRect own = {}, client = {};
-  if (plat_window_get_placement(win, &own) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
-  i32 screenW = 0, screenH = 0;
-  plat_screen_size(&screenW, &screenH);
-  /* what the window holds besides its client area (0 until it is laid out) */
-  MVXY extraW = std::max<MVXY>(0, own.w - client.w), extraH = std::max<MVXY>(0, own.h - client.h);
-
-  MVRect r = {xywh[0], xywh[1], xywh[2], xywh[3]};
-  if (r.w > screenW) r.w = screenW;
-  if (r.w > MAX_WINDOW_EXTENT) r.w = MAX_WINDOW_EXTENT;
-  if (r.w < extraW + 64) r.w = extraW + 64;
-  Qiang *q = GetQiangFromOSWin(win);
-  MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
-  if (r.h > screenH) r.h = screenH;
-  if (r.h > MAX_WINDOW_EXTENT) r.h = MAX_WINDOW_EXTENT;
-  if (r.h < required + extraH) r.h = required + extraH;
-  if (r.x + r.w > screenW) r.x = 0;
-  if (r.y + r.h > screenH) r.y = 0;
-  plat_window_set_placement(win, &r, calledBefore);
-  calledBefore = 1;
 }
 
 /* ---- Acting on the argument ----------------------------------------- */
@@ -478,6 +342,24 @@ ShellSetTimerAction(void (*action)(void))
   timerAction = action;
 }
 
+/* The command dispatch lies above this module; the application plugs it in. */
+static MVStatus ignoreEvent(MirvakEvent *) { return MV_NOT_OK; }
+static void doNothing(void) {}
+static const MVMainWindowHooks unplugged = {ignoreEvent, ignoreEvent, doNothing, doNothing, doNothing};
+static MVMainWindowHooks winHooks = unplugged;
+
+void
+ShellSetMainWindowHooks(const MVMainWindowHooks *hooks)
+{
+  MVMainWindowHooks t = hooks != nullptr ? *hooks : unplugged;
+  HookOrDefault(t.handleEvent, unplugged.handleEvent);
+  HookOrDefault(t.handleRightPress, unplugged.handleRightPress);
+  HookOrDefault(t.fixGrabber, unplugged.fixGrabber);
+  HookOrDefault(t.ensureWindow, unplugged.ensureWindow);
+  HookOrDefault(t.openWelcome, unplugged.openWelcome);
+  winHooks = t;
+}
+
 static void
 programStart(const char *appPath)
 {
@@ -575,7 +457,7 @@ DoClose(PlatWindow *win)
     if (CfgOptionQuitIfCloseLastWin(MV_ASK) && IsItOkayToQuitNow())
       ReallyQuitMirvak();
     else
-      MakeSureMirvakHasAWindow();
+      winHooks.ensureWindow();
   }
   inClose = 0;
 }
@@ -629,22 +511,22 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   case MV_EV_KEY_PRESSED:
     ShellFeatures()->conversionWrapUp();
     KeyPressedFlagForLookup(MV_SET_TRUE);
-    HandleQiangEvent(e);
+    winHooks.handleEvent(e);
     OfferSelection(); /* Shift and the arrows, or Select All */
     break;
   case MV_EV_MOUSE_DOWN:
     ShellFeatures()->conversionWrapUp();
-    HandleQiangEvent(e);
+    winHooks.handleEvent(e);
     break;
   case MV_EV_MOUSE_RIGHT_DOWN:
     ShellFeatures()->conversionWrapUp();
-    HandleMouseRightDown(e);
+    winHooks.handleRightPress(e);
     break;
   case MV_EV_MOUSE_MOVED:
     if (GetQiangFromOSWin(win) == nullptr)
       SorryGenericError("GetQiangFromOSWin == NULL in WndProc (WM_MOUSEMOVE)");
     else
-      HandleQiangEvent(e);
+      winHooks.handleEvent(e);
     break;
   case MV_EV_MOUSE_DRAGGED: MirvakUpdateWaitingMouse(e); break;
   case MV_EV_DRAW: DoPaint(win); break;
@@ -762,7 +644,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   MirvakEvent e;
   if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
   DispatchEvent(win, &e);
-  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) FixTheGrabber();
+  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) winHooks.fixGrabber();
   return 0;
 }
 
@@ -814,7 +696,7 @@ AddressToMainWindow(PlatMsg *msg)
 {
   switch (msg->kind) {
   case PM_TIMER:
-  case MV_MSG_HANDOVER: MakeSureMirvakHasAWindow(); break;
+  case MV_MSG_HANDOVER: winHooks.ensureWindow(); break;
   case PM_ENDSESSION:
   case PM_CLOSE: break;
   default: return;
@@ -888,11 +770,11 @@ MirvakMain(int argc, char **argv)
     plat_window_invalidate(main, nullptr);
     ActOnArgument(arg);
   }
-  OpenWelcomeDocument();
+  winHooks.openWelcome();
   CheckIfNeedToOpenClipboardWatcherAtStartup();
   if (plat_set_timer(nullptr, APP_TIMER_ID, APP_TIMER_MS) != MV_OK) MirvakFatalError("timer");
   appTimerRunning = 1;
-  MakeSureMirvakHasAWindow();
+  winHooks.ensureWindow();
   OpenLeftoverAutorecoveryFile();
 
   int code = MirvakRunMessageLoop();

@@ -10,10 +10,6 @@
 #include "text/ch_filfo.h"
 #include "plat.h"
 
-/* Window categories kept in every window's category slot. */
-#define OSWIN_CATEGORY_QIANG 65460001u
-#define OSWIN_CATEGORY_DIALOG 65460002u
-
 /* The exit code of a second start that handed its argument over (1234 & 255). */
 #define MIRVAK_EXIT_HANDED_OVER 210
 /* The exit code of a start that could neither become the running copy nor
@@ -37,6 +33,18 @@ void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(voi
 ** the windows, views and commands above this module); set at load time.
 ** Unset: a tick does nothing. */
 void ShellSetTimerAction(void (*action)(void));
+/* What the main windows hand to the command dispatch above this module
+** (shell/ch_do), set at load time; a member left unset does what is said
+** beside it. */
+struct MVMainWindowHooks {
+  MVStatus (*handleEvent)(MirvakEvent *e);      /* a key, a press or a move; unset: ignored */
+  MVStatus (*handleRightPress)(MirvakEvent *e); /* a right press; unset: ignored */
+  void (*fixGrabber)(void);                     /* after each event but a repaint; unset: nothing */
+  void (*ensureWindow)(void);                   /* a main window shown; unset: nothing */
+  void (*openWelcome)(void);                    /* the welcome document of a start; unset: nothing */
+};
+/* Copies the table (null: all unset). */
+void ShellSetMainWindowHooks(const MVMainWindowHooks *hooks);
 
 /* The message loop: runs until the quit message and returns its code.
 ** Messages the platform could not address (their window is gone) go to the
@@ -60,32 +68,9 @@ void ReallyQuitMirvak(void);
 /* The flag that an OS file dialog is open. */
 MVBool MirdowsInFileDialog(MVBoolOp op);
 
-void SetOSWinTitle(PlatWindow *win, const char *utf8Title);
-u32 OSWinCategory(PlatWindow *win);
-void OSWinSetCategory(PlatWindow *win, u32 category);
-/* A new OS window with its title, frame place and size, owner (null: none),
-** PLAT_WIN_* flags, window procedure and category (0: left as the platform
-** makes it); null when the platform could not make it. Every window of the
-** program is made here. */
-PlatWindow *OSWinCreate(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, PlatWindow *owner, u32 flags,
-                        PlatWndProc proc, u32 category);
-
 /* Creates and places a main window after prev (or the first one); null on
 ** failure (after telling the user). */
 PlatWindow *CreateNewQiangOSWin(PlatWindow *prev);
-/* Moves the first main window to the size and place kept in the options. */
-void DecideWindowSizeFromCfg(PlatWindow *win);
-/* The outer size minus the client size; either output may be null. */
-void WindowWidthHeightMinusClient(PlatWindow *win, MVXY *w, MVXY *h);
-MVStatus OSWinGetContentRect(PlatWindow *win, MVRect *r);
-MVStatus OSWinGetXYWH(PlatWindow *win, int32_t xywh[4]);
-MVXY OSWinWidth(PlatWindow *win);
-MVXY OSWinHeight(PlatWindow *win);                /* 0 while minimized */
-int GetOSWinShowState(PlatWindow *win);           /* 1 normal, 2 minimized, 3 maximized */
-void OSWinBringToFront(PlatWindow *win);
-void OSWinInvalidateContentRect(PlatWindow *win);
-void OSWinInvalidateRect(PlatWindow *win, const MVRect *r);
-
 /* ---- The desktop's file and folder choosers (ch_mainwin_files.cpp) -------- */
 /* Open: fname (512 bytes) is the initial name and receives the choice; MV_OK
 ** only with a non-empty name. */

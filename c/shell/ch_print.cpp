@@ -22,7 +22,6 @@
 #include "draw/ch_south.h"
 #include "plat.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_w.h"

@@ -32,7 +32,6 @@
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "shell/ch_tool.h"
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"

@@ -12,16 +12,17 @@
 ** hides it as the spare instead of freeing it, and the next QiangNew shows
 ** it again, so the program keeps one OS main window alive while it runs.
 ** The OS windows are made and placed by the window procedure's module
-** (ch_mainwin); the layout is computed by ch_show.
+** (ch_mainwin), the layout is computed and the title written by ch_show, and
+** the sub-windows are closed by ch_vis; all of them lie above this module, so
+** it reaches them through MVQiangHooks, plugged in by app/ch_plug.cpp.
 */
 #include "shell/ch_qiang.h"
 
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
+#include "shell/ch_oswin.h"
 
 #include <cstring>
 
@@ -77,6 +78,25 @@ Append(Qiang *q)
   *at = q;
 }
 
+/* The OS window, the layout, the title and the sub-windows lie above this
+** module; the application plugs them in. */
+static PlatWindow *makeNoOSWin(PlatWindow *) { return nullptr; }
+static void layOutNothing(Disco *) {}
+static void leaveQiang(Qiang *) {}
+static const MVQiangHooks unplugged = {makeNoOSWin, layOutNothing, leaveQiang, leaveQiang};
+static MVQiangHooks hooks = unplugged;
+
+void
+QiangSetHooks(const MVQiangHooks *table)
+{
+  MVQiangHooks t = table != nullptr ? *table : unplugged;
+  HookOrDefault(t.makeOSWin, unplugged.makeOSWin);
+  HookOrDefault(t.layOut, unplugged.layOut);
+  HookOrDefault(t.updateTitle, unplugged.updateTitle);
+  HookOrDefault(t.closeAllNoSave, unplugged.closeAllNoSave);
+  hooks = t;
+}
+
 Qiang *
 QiangNew(void)
 {
@@ -86,7 +106,7 @@ QiangNew(void)
     qiangFirst = q;
     q->next = nullptr;
     qiangCurrent = q;
-    UpdateQiangOSWinTitle(q);
+    hooks.updateTitle(q);
     OSWinBringToFront(QiangOSWin(q));
     return q;
   }
@@ -116,7 +136,7 @@ QiangNew(void)
     return nullptr;
   }
   DiscoSetQiang(q->disco, q);
-  PlatWindow *win = CreateNewQiangOSWin(pred);
+  PlatWindow *win = hooks.makeOSWin(pred);
   if (win == nullptr) {
     FreeDisco(q->disco);
     q->ready = MV_FREED;
@@ -136,7 +156,7 @@ QiangNew(void)
     q->toolbarWhichSide = prevQ->toolbarWhichSide;
   }
   /* start-up lays the first window out again once the options are read */
-  ShowInitializeDimensions(q->disco);
+  hooks.layOut(q->disco);
   if (pred)
     plat_window_show(win, GetOSWinShowState(pred) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
   return q;
@@ -324,8 +344,9 @@ QiangResetForTests(void)
 {
   while (qiangFirst) {
     Qiang *q = qiangFirst;
-    VVCloseAllNoSave(q); /* may close q itself */
+    hooks.closeAllNoSave(q); /* may close q itself */
     if (qiangFirst == q) QiangClose(q);
+    if (qiangFirst == q) break; /* its sub-windows stayed: left as it is */
   }
   if (qiangHidden) {
     Qiang *q = qiangHidden;

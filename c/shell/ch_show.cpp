@@ -38,10 +38,9 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
-#include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
@@ -51,6 +50,7 @@
 #include "text/ch_w.h"
 #include "plat_ui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +289,41 @@ RegisterOptions(void)
   CfgRegisterOwner("closeboxRight", ReadCloseboxRight, WriteCloseboxRight);
 }
 
+#define MAX_WINDOW_EXTENT 32000 /* pixels, either direction */
+static MVBool calledBefore;     /* DecideWindowSizeFromCfg has moved the window before */
+
+/* The kept placement {x, y, w, h} is the window's own (plat_window_get_placement:
+** its position and size without the window manager's frame, menu bar
+** included), so applying it gives back the very window that was saved. A
+** client rectangle kept instead would drift at each start, by the menu bar
+** and the frame, which are not yet known when the first window is placed. */
+void
+DecideWindowSizeFromCfg(PlatWindow *win)
+{
+  const int32_t *xywh = Show_xywh();
+  if (win == nullptr || xywh == nullptr || xywh[2] == 0) return;
+  MVRect own = {}, client = {};
+  if (plat_window_get_placement(win, &own) != MV_OK || plat_window_get_client_rect(win, &client) != MV_OK) return;
+  i32 screenW = 0, screenH = 0;
+  plat_screen_size(&screenW, &screenH);
+  /* what the window holds besides its client area (0 until it is laid out) */
+  MVXY extraW = std::max<MVXY>(0, own.w - client.w), extraH = std::max<MVXY>(0, own.h - client.h);
+
+  MVRect r = {xywh[0], xywh[1], xywh[2], xywh[3]};
+  if (r.w > screenW) r.w = screenW;
+  if (r.w > MAX_WINDOW_EXTENT) r.w = MAX_WINDOW_EXTENT;
+  if (r.w < extraW + 64) r.w = extraW + 64;
+  Qiang *q = GetQiangFromOSWin(win);
+  MVXY required = q ? MirvakCurrentRequiredHeight(nullptr) : 64;
+  if (r.h > screenH) r.h = screenH;
+  if (r.h > MAX_WINDOW_EXTENT) r.h = MAX_WINDOW_EXTENT;
+  if (r.h < required + extraH) r.h = required + extraH;
+  if (r.x + r.w > screenW) r.x = 0;
+  if (r.y + r.h > screenH) r.y = 0;
+  plat_window_set_placement(win, &r, calledBefore);
+  calledBefore = 1;
+}
+
 void
 ShowInitialize(void)
 {
@@ -424,12 +459,6 @@ ShowFlipToolbar(MirvakEvent *e, Disco *D)
 }
 
 void
-ShowAllToolbars(void)
-{
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) InvalidateQiang(QiangDisco(q));
-}
-
-void
 ShowChangeInstantLookup(MVBoolOp op)
 {
   Qiang *q = QiangCurrentOrHidden();
@@ -524,12 +553,6 @@ ResizeInstantLookup(MirvakEvent *e, Disco *D, MVXY x0, MVXY yy0)
 
 /* ---- Repaint requests ------------------------------------------------------------- */
 
-void
-InvalidateQiang(Disco *D)
-{
-  if (D && DiscoOSWindow(D)) OSWinInvalidateContentRect(DiscoOSWindow(D));
-}
-
 void InvalidateCurrentQiang(void) { InvalidateQiang(QiangDisco(QiangCurrent())); }
 
 void
@@ -585,15 +608,6 @@ ShowChangeRevealCodesOption(MVBoolOp op)
   LASizeAdjust(w);
   LASalvage(w, VVCountRows(v));
   InvalidateVindo(w);
-}
-
-void
-InvalidateVindo(Wenjian *w)
-{
-  Vindo *v = w ? WjVindo(w) : nullptr;
-  MVRect r;
-  if (v == nullptr || VVRect(v, &r) != MV_OK) return;
-  OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
 }
 
 void ShowTitlebar(Wenjian *w) { InvalidateVindo(w); }
@@ -1043,14 +1057,6 @@ UpdateQiangOSWinTitle(Qiang *q)
 }
 
 /* ---- Insertion point ----------------------------------------------------------------- */
-
-MVXYi
-DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
-{
-  if (D == nullptr) return 0;
-  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
-  return D->textLeftX;
-}
 
 MVXYi DiscoTextLeftXForScrolling(Disco *D) { return D ? D->textLeftX - 5 : 0; }
 

@@ -34,6 +34,8 @@ const char *ShowPointingToInstantLookup(Disco *D);
 
 /* ---- Start-up, options, placement ---------------------------------------------- */
 void ShowInitialize(void);
+/* Moves the first main window to the size and place kept in the options. */
+void DecideWindowSizeFromCfg(PlatWindow *win);
 void ShowSetXYWHFromCfg(long x, long y, long w, long h);
 void ShowGetXYWHForCfg(long *x, long *y, long *w, long *h);
 void RememberUserChosenQiangXYWH(PlatWindow *osWin);
@@ -42,14 +44,11 @@ MVRow ShowInstantLookupNRows(void);
 void ShowSetInstantLookupNRows(MVRow n);
 
 /* ---- Commands ---------------------------------------------------------------- */
-#define SIZE_BIGGER (-1)
-#define SIZE_SMALLER (-2)
 MVStatus ShowSizeAdjust(MirvakEvent *e, int sizeIndex);
 MVStatus ShowSizeIncrease(MirvakEvent *e);
 MVStatus ShowSizeDecrease(MirvakEvent *e);
 void ShowOrHideToolbar(MVBoolOp op);
 void ShowFlipToolbar(MirvakEvent *e, Disco *D);
-void ShowAllToolbars(void);
 void ShowChangeInstantLookup(MVBoolOp op);
 /* The look-up pane's text into a new untitled window (menu command 121). */
 void CloneInstantLookup(void);
@@ -66,10 +65,8 @@ void ShowChangeInvisiblesOption(MVBoolOp op);
 void ShowChangeRevealCodesOption(MVBoolOp op); /* the current sub-window's document */
 
 /* ---- Repaint requests ---------------------------------------------------------- */
-void InvalidateQiang(Disco *D);
 void InvalidateCurrentQiang(void);
 void InvalidateAllQiangs(void);
-void InvalidateVindo(Wenjian *w);
 void ShowTitlebar(Wenjian *w);
 void ShowNewFileWin(Wenjian *w);
 
@@ -136,7 +133,6 @@ const char *TitlebarEditingUnsavedString(Wenjian *w);
 void ShowIP(void);
 void UpdateInsertionPoint(void);
 void BlinkIfEditing(void);
-MVXYi DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos);
 MVXYi DiscoTextLeftXForScrolling(Disco *D);
 /* Where ShowIP last placed the insertion point; 0 when it placed none. */
 MVBool ShowIPPosition(MVXY *x, MVXY *y);

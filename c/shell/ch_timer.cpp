@@ -24,6 +24,7 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_print.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"

@@ -5,7 +5,9 @@
 ** starts at y = topRowY + r x rowhi. Its sub-windows (Vindo) are stacked in
 ** that grid, each with a titlebar row and the content rows below it down to
 ** the row before the next titlebar, the last one down to MaxTitlebarRow
-** (ch_show). Every sub-window owns exactly one document and its window usage.
+** (ch_show, reached through MVVindoHooks like the main window's title,
+** since the layout lies above this module). Every
+** sub-window owns exactly one document and its window usage.
 **
 ** Invariants, true after every public call: a main window's sub-windows
 ** form a doubly linked list sorted by titlebar row; the first has no
@@ -25,15 +27,16 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "draw/ch_disco.h"
+#include "draw/ch_zi.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
-#include "shell/ch_show.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
@@ -44,6 +47,21 @@
 #include <cstring>
 
 #define VCHECK(v) MV_CHECK_READY((v), "ch_vis")
+
+/* The layout lies above this module; the application plugs it in. */
+static MVRow firstRowOnly(Disco *) { return 0; }
+static void keepTitle(Qiang *) {}
+static const MVVindoHooks unplugged = {firstRowOnly, keepTitle};
+static MVVindoHooks layout = unplugged;
+
+void
+VVSetHooks(const MVVindoHooks *hooks)
+{
+  MVVindoHooks t = hooks != nullptr ? *hooks : unplugged;
+  HookOrDefault(t.maxTitlebarRow, unplugged.maxTitlebarRow);
+  HookOrDefault(t.updateTitle, unplugged.updateTitle);
+  layout = t;
+}
 
 static u16 initSizeIndex = 8;
 static MVBool justMovedDown;
@@ -119,6 +137,16 @@ RowHeightMaxIndex(Disco *D)
   return SizeIndexFromRowHeight((MVXYi)h);
 }
 
+/* Where a row's text starts: a document with a hanging indent starts its
+** rows after the first of a paragraph one hanzi width further right. */
+MVXYi
+DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
+{
+  if (D == nullptr) return 0;
+  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
+  return D->textLeftX;
+}
+
 /* ---- Access ---------------------------------------------------------------- */
 
 Wenjian *VVWenjian(Vindo *v) { return v && VCHECK(v) ? v->w : nullptr; }
@@ -134,7 +162,7 @@ VVBottomRow(Vindo *v)
 {
   if (v == nullptr || !VCHECK(v)) return 0;
   if (v->next) return v->next->row - 1;
-  return MaxTitlebarRow(QiangDisco(v->qiang));
+  return layout.maxTitlebarRow(QiangDisco(v->qiang));
 }
 
 MVRow
@@ -176,11 +204,28 @@ Vindo *
 VVRowOwner(Disco *D, MVRow row)
 {
   if (D == nullptr || row == ROW_ANY || row == ROW_NO_ROOM) return nullptr;
-  if (row > MaxTitlebarRow(D)) return nullptr;
+  if (row > layout.maxTitlebarRow(D)) return nullptr;
   Vindo *owner = nullptr;
   for (Vindo *v = QiangVFirst(DiscoQiang(D)); v; v = v->next)
     if (v->row <= row) owner = v;
   return owner;
+}
+
+/* ---- Repaint requests -------------------------------------------------------- */
+
+void
+InvalidateQiang(Disco *D)
+{
+  if (D && DiscoOSWindow(D)) OSWinInvalidateContentRect(DiscoOSWindow(D));
+}
+
+void
+InvalidateVindo(Wenjian *w)
+{
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  MVRect r;
+  if (v == nullptr || VVRect(v, &r) != MV_OK) return;
+  OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
 }
 
 /* ---- Lists ---------------------------------------------------------------- */
@@ -317,7 +362,7 @@ VVSwap(void)
   other->w = w;
   WjSetVindo(v->w, v);
   WjSetVindo(other->w, other);
-  UpdateQiangOSWinTitle(v->qiang);
+  layout.updateTitle(v->qiang);
   InvalidateQiang(QiangDisco(v->qiang));
 }
 
@@ -468,7 +513,7 @@ RemoveFromQiang(Vindo *v)
     QiangSetVFirst(q, nullptr);
     QiangClose(q);
   } else {
-    UpdateQiangOSWinTitle(q);
+    layout.updateTitle(q);
     InvalidateQiang(QiangDisco(q));
   }
 }
@@ -518,7 +563,7 @@ VVCloseNoSave(Vindo *v, MVBool show, MVBool mayCloseQiang)
   QiangSetVCurrent(q, v->prev ? v->prev : v->next);
   VVDelete(v, show);
   if (QiangVFirst(q))
-    UpdateQiangOSWinTitle(q);
+    layout.updateTitle(q);
   else if (mayCloseQiang)
     QiangClose(q);
 }
@@ -667,7 +712,7 @@ VVOpenDataDocumentReadOnly(const char *name)
   LAFlushTop(w);
   VVSetCurrent(v);
   VVEnlargeNewWindow(v);
-  UpdateQiangOSWinTitle(v->qiang);
+  layout.updateTitle(v->qiang);
   return w;
 }
 
@@ -783,7 +828,7 @@ MVRow
 DownTitle(Vindo *v, MVBool recursing)
 {
   if (v == nullptr || !VCHECK(v)) return ROW_NO_ROOM;
-  MVRow max = MaxTitlebarRow(QiangDisco(v->qiang));
+  MVRow max = layout.maxTitlebarRow(QiangDisco(v->qiang));
   if (v->row >= max) return ROW_NO_ROOM;
   MVRow answer = VVBottomRow(v);
   if (v->next && v->next->row == v->row + 1) {
@@ -883,7 +928,7 @@ RaiseBottomWindowIfMust(Disco *D)
 {
   Vindo *last = VVLastLocal(DiscoQiang(D));
   if (last == nullptr) return MV_OK;
-  while (last->row > MaxTitlebarRow(D))
+  while (last->row > layout.maxTitlebarRow(D))
     if (UpTitle(last, 0) == ROW_NO_ROOM) return MV_NOT_OK;
   return MV_OK;
 }
@@ -976,7 +1021,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   if (v == nullptr || !VCHECK(v)) return MV_NOT_OK;
   Disco *D = VVDisco(v);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > MaxTitlebarRow(D)) return MV_NOT_OK;
+  if (row > layout.maxTitlebarRow(D)) return MV_NOT_OK;
   if (VVRowOwner(D, row) == v) return MV_NOT_OK;
   Vindo *target = TitlebarOwner(v->qiang, row);
   if (target) {
@@ -986,7 +1031,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   Unlink(v);
   v->row = row;
   VInsert(v);
-  UpdateQiangOSWinTitle(v->qiang);
+  layout.updateTitle(v->qiang);
   QiangVFirst(v->qiang)->row = RowZero();
   VDebugNextPrev(v->qiang);
   InvalidateQiang(D);
@@ -999,7 +1044,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   if (v == nullptr || !VCHECK(v) || q == nullptr || q == v->qiang) return MV_NOT_OK;
   Disco *D = QiangDisco(q);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > MaxTitlebarRow(D)) row = MaxTitlebarRow(D);
+  if (row > layout.maxTitlebarRow(D)) row = layout.maxTitlebarRow(D);
   Vindo *target = TitlebarOwner(q, row);
   if (target) {
     row = MoveTargetToAllowInsertion(target, D, y);
@@ -1011,7 +1056,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   VInsert(v);
   QiangVFirst(q)->row = RowZero();
   VDebugNextPrev(q);
-  UpdateQiangOSWinTitle(q);
+  layout.updateTitle(q);
   InvalidateQiang(D);
   return MV_OK;
 }
@@ -1057,8 +1102,8 @@ VVSeparateIntoNewQiang(Vindo *v)
   VInsert(v);
   QiangSetVCurrent(q, v);
   QiangSetCurrent(q);
-  UpdateQiangOSWinTitle(q);
-  UpdateQiangOSWinTitle(old);
+  layout.updateTitle(q);
+  layout.updateTitle(old);
   OSWinBringToFront(QiangOSWin(q));
   InvalidateQiang(QiangDisco(q));
 }

@@ -14,6 +14,8 @@
 #define ROW_NO_ROOM (-2)
 #define VINDO_HISTORY_MAX 50
 #define SIZE_INDEX_MAX 25
+#define SIZE_BIGGER (-1)  /* size commands: one size up, */
+#define SIZE_SMALLER (-2) /* one size down */
 
 typedef struct VindoHistory {
   struct VindoHistory *next;
@@ -37,6 +39,16 @@ struct Vindo {
   MVStructReady ready;
 };
 
+/* The calls sub-windows make to the layout above this module (ch_show):
+** the row grid's last titlebar row and the main window's title; set at
+** load time. A member left unset does what is said beside it. */
+struct MVVindoHooks {
+  MVRow (*maxTitlebarRow)(Disco *D);   /* MaxTitlebarRow; unset: 0, the first row only */
+  void (*updateTitle)(Qiang *q);       /* UpdateQiangOSWinTitle; unset: the title stays */
+};
+/* Copies the table (null: all unset). */
+void VVSetHooks(const MVVindoHooks *hooks);
+
 /* ---- Rows ---------------------------------------------------------------- */
 MVRow RowZero(void);          /* -1 while the top row is hidden, else 0 */
 MVXY RowY(Disco *D, MVRow row);
@@ -46,6 +58,7 @@ int SizeIndexFromRowHeight(MVXYi height);
 int GetRowHeightIndex(Disco *D);
 void SetRowHeightIndex(Disco *D, int index);
 int RowHeightMaxIndex(Disco *D);
+MVXYi DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos);
 
 /* ---- Access ----------------------------------------------------------------- */
 Wenjian *VVWenjian(Vindo *v);
@@ -60,6 +73,10 @@ MVRow VVCountRows(Vindo *v);
 MVRow VVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
 MVStatus VVRect(Vindo *v, MVRect *r);
 Vindo *VVRowOwner(Disco *D, MVRow row);
+
+/* ---- Repaint requests ------------------------------------------------------- */
+void InvalidateQiang(Disco *D);  /* the main window's whole content area */
+void InvalidateVindo(Wenjian *w); /* the sub-window showing w; none: nothing */
 
 /* ---- Lists and iteration --------------------------------------------------- */
 int VVCount(Qiang *q);

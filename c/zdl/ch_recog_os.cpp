@@ -30,7 +30,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_mainwin.h"
+#include "shell/ch_oswin.h"
 #include "shell/ch_trid.h"
 
 #include <cstdio>

@@ -16,7 +16,7 @@
 #include "zdl/ch_zz_int.h"
 
 #include "base/ch_err.h"
-#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
 #include "text/ch_file.h"
