@@ -31,14 +31,15 @@ run_packages=(
 # Debian's Chinese manual pages as real text, X tools for the display tests
 # (Xvfb, xdotool, xclip; xdpyinfo and ImageMagick for the xdotool scripts),
 # KanjiVG strokes (python3-kanjidraw) for the handwriting benchmark, clang and
-# its sanitizer runtimes for the sanitizer builds and the fuzz targets, LLVM's
+# its sanitizer runtimes for the sanitizer builds and the fuzz targets (with
+# llvm-symbolizer, which puts file and line in their reports), LLVM's
 # linker (faster links of the sanitizer builds), and
 # the programs that
 # read the exports: LibreOffice (.odt to PDF, read back by pdftotext),
 # pdflatex with CJK-LaTeX and the Arphic fonts, lilypond, and LyX with
 # xelatex, xeCJK and the font its files name.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev lld
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev llvm lld
   libsqlite3-dev liblmdb-dev libpinyin15-dev libpinyin-data libopencc-dev
   libzinnia-dev tegaki-zinnia-simplified-chinese python3-jieba manpages-zh
   xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils python3-html5lib python3-kanjidraw
