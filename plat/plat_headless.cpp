@@ -147,8 +147,11 @@ pollWatches(int timeoutMs)
 static int
 hlGather(MVBool wait)
 {
-  pollWatches(0);
-  if (!wait) return 1;
+  /* A callback run here may have posted (a signal taken from its pipe
+  ** becomes the end of the session): the caller looks at the queue again
+  ** before anything waits, or that message would wait with it, for ever
+  ** when no timer runs. */
+  if (pollWatches(0) || !wait) return 1;
   PlatTimer *next = nullptr;
   for (size_t i = 0; i < plat_core_timer_count(); i++) {
     PlatTimer *t = plat_core_timer_at(i);

@@ -2,9 +2,12 @@
 ** end. */
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 
 #include "mvtest.h"
 #include "plat.h"
+#include "plat_int.h"
 #include "plat_test.h"
 
 namespace {
@@ -675,6 +679,76 @@ TEST_F(PlatHeadless, SignalsBecomeSessionMessages)
   ASSERT_EQ(got, 1);
   EXPECT_EQ(m.kind, (u32)PM_ENDSESSION);
   plat_msg_clear(&m);
+}
+
+/* Descriptor A's callback makes B readable, and B's callback posts, as the
+** signal pipe's does. B's readiness is first seen by the loop's last look
+** before it waits: the waiting get returns the posted message instead of
+** sleeping with it queued (here for ever: no timer runs). A third
+** descriptor, written only if the get has not returned after a minute,
+** keeps a regression from hanging the suite. */
+namespace {
+int pipeA[2], pipeB[2], pipeLate[2];
+std::atomic<bool> lateWritten;
+void
+OnA(void *)
+{
+  char c;
+  EXPECT_EQ(read(pipeA[0], &c, 1), 1);
+  EXPECT_EQ(write(pipeB[1], "b", 1), 1);
+}
+void
+OnB(void *)
+{
+  char c;
+  EXPECT_EQ(read(pipeB[0], &c, 1), 1);
+  plat_post_message(nullptr, PM_USER + 7, 0, 0, nullptr);
+}
+void
+OnLate(void *)
+{
+  char c;
+  EXPECT_EQ(read(pipeLate[0], &c, 1), 1);
+}
+} // namespace
+
+TEST_F(PlatHeadless, APostFromADescriptorsCallbackEndsTheWait)
+{
+  ASSERT_EQ(pipe(pipeA), 0);
+  ASSERT_EQ(pipe(pipeB), 0);
+  ASSERT_EQ(pipe(pipeLate), 0);
+  ASSERT_EQ(plat_core_watch_fd(pipeA[0], OnA, nullptr), MV_OK);
+  ASSERT_EQ(plat_core_watch_fd(pipeB[0], OnB, nullptr), MV_OK);
+  ASSERT_EQ(plat_core_watch_fd(pipeLate[0], OnLate, nullptr), MV_OK);
+  ASSERT_EQ(write(pipeA[1], "a", 1), 1);
+  lateWritten = false;
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> g(m);
+    if (!cv.wait_for(g, std::chrono::seconds(60), [&] { return done; })) {
+      lateWritten = true;
+      (void)!write(pipeLate[1], "l", 1);
+    }
+  });
+  PlatMsg msg;
+  int got = plat_get_message(&msg);
+  {
+    std::lock_guard<std::mutex> g(m);
+    done = true;
+  }
+  cv.notify_one();
+  guard.join();
+  EXPECT_FALSE(lateWritten) << "the get slept with the posted message queued";
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(msg.kind, (u32)(PM_USER + 7));
+  plat_msg_clear(&msg);
+  for (int *p : {pipeA, pipeB, pipeLate}) {
+    plat_core_unwatch_fd(p[0]);
+    close(p[0]);
+    close(p[1]);
+  }
 }
 
 /* The end of the session before the main window exists: boxes shown
