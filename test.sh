@@ -92,12 +92,17 @@ asan_build() {
     step "AddressSanitizer build" logged build-asan/test.log cmake --build build-asan -j "$jobs"
 }
 
-# Data races in the worker-thread code. The build runs beside the ASan
-# tests at a lower priority: it takes the processors they leave idle.
-tsan() {
+# Data races in the worker-thread code. Its folder is configured in the
+# first round (a configuration mostly waits on the small programs it starts
+# one after another); the build runs beside the ASan tests at a lower
+# priority: it takes the processors they leave idle.
+tsan_configure() {
   mkdir -p build-tsan && : >build-tsan/test.log
-  step "ThreadSanitizer build" configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF \
-      -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}" &&
+  step "ThreadSanitizer configuration" configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF \
+      -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}"
+}
+tsan() {
+  [ -n "${tsan_configured:-}" ] &&
     step "ThreadSanitizer build" logged build-tsan/test.log nice -n 10 cmake --build build-tsan -j "$jobs" --target worker_suites &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
       step "worker-thread suites under ThreadSanitizer" logged build-tsan/test.log \
@@ -109,6 +114,9 @@ optimised &
 optimised_pid=$!
 asan_build &
 asan_pid=$!
+tsan_configure &
+tsan_configure_pid=$!
+wait "$tsan_configure_pid" && tsan_configured=1
 wait "$optimised_pid" && data_ready=1
 wait "$asan_pid" && asan_ready=1
 

@@ -24,6 +24,16 @@
 #include "plat_int.h"
 #include "plat_posix_int.h"
 
+/* The GTK back end is referenced weakly here and in plat_menu.cpp: a program
+** that takes the core from its archive and never opens a window (the
+** command-line tools) then carries no GTK, and plat_init finds the back end
+** missing. The other calls into it come only after it has started. */
+extern const PlatOps plat_gtk_ops __attribute__((weak));
+MVStatus plat_gtk_start(int *argc, char ***argv) __attribute__((weak));
+MVBool plat_gtk_events_pending(void) __attribute__((weak));
+int plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where, const char *button)
+    __attribute__((weak));
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -269,6 +279,8 @@ plat_init(int *argc, char ***argv, MVBool wantHeadless)
   if (headless) {
     st = plat_headless_start();
     if (st == MV_OK) ops = &plat_headless_ops;
+  } else if (plat_gtk_start == nullptr) {
+    st = MV_ERROR; /* this program was linked without a display back end */
   } else {
     st = plat_gtk_start(argc, argv);
     if (st == MV_OK) ops = &plat_gtk_ops;
@@ -1375,6 +1387,10 @@ plat_fatal_dialog(const char *title, const char *message, const char *where, con
     const char *env = getenv("MIRVAK_PLATFORM");
     if (env != nullptr && strcmp(env, "headless") == 0)
       return plat_headless_ops.fatal_dialog(title, message, where, button);
+    if (plat_gtk_fatal_dialog_early == nullptr) {
+      fprintf(stderr, "%s: %s (%s)\n", title, message, where);
+      return 0;
+    }
     return plat_gtk_fatal_dialog_early(title, message, where, button);
   }
   plat_release_capture();

@@ -22,6 +22,11 @@
 #include <map>
 
 #include "plat_int.h"
+
+/* Weak, as in plat_core.cpp: called only while the GTK back end runs. */
+void plat_gtk_menubar_build(PlatWindow *win, std::vector<PlatMenuNode> &bar) __attribute__((weak));
+void plat_gtk_menu_node_changed(PlatWindow *win, PlatMenuNode &node) __attribute__((weak));
+void plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node) __attribute__((weak));
 #include "plat_test.h"
 
 static std::map<PlatWindow *, std::vector<PlatMenuNode>> bars;
