@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # Set-up, then three builds and what each of them tests:
 #   build       optimised: the program, the tools, which prepare the data
-#               folder, and the benchmarks, each run briefly (beside the other
-#               builds) so that they keep working
+#               folder, and the benchmarks, each run briefly so that they
+#               keep working
 #   build-tsan  ThreadSanitizer: the suites whose cases start worker threads
 #   build-asan  AddressSanitizer and UBSan: every test, on a copy of the
 #               data folder the optimised tools prepared
-# The work runs in two rounds so that the processors stay busy: first the
-# optimised build (with the data folder) beside the AddressSanitizer build;
-# then the AddressSanitizer tests beside the ThreadSanitizer build and its
-# tests. Every build keeps line tables only (-g1), and the sanitizer builds
-# make programs that are not position-independent, which start faster (see
-# CMakeLists.txt).
+# The builds run one after another, each with every processor (the data
+# folder is prepared beside the sanitizer builds); then the ASan tests run,
+# with the benchmarks and the ThreadSanitizer suites beside them at a lower
+# priority. Every build keeps line tables only (-g1), and the sanitizer
+# builds make programs that are not position-independent, which start
+# faster (see CMakeLists.txt).
 # Every step runs even when an earlier one fails (a build that fails stops
 # only what needs it); the script ends with the list of failed steps and
-# fails if there is one. The output of the work beside the ASan tests goes
-# to a log (build*/test.log), shown when a step of it fails. MIRVAK_JOBS
-# sets how many compilers and tests each side runs at once (default: one per
-# processor).
+# fails if there is one. The output of the builds and of the work beside the
+# ASan tests goes to logs (build*/test.log), shown when a step of it fails.
+# MIRVAK_JOBS sets how many compilers and tests run at once (default: one
+# per processor).
 set -uo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh test || exit 1
@@ -75,64 +75,59 @@ logged() { # log file, command...: the command's output goes to the log, shown i
   fi
 }
 
-# The optimised build, its data folder and the benchmarks.
-optimised() {
-  mkdir -p build && : >build/test.log
-  step "optimised build" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVAK_SANITIZE=OFF -DMIRVAK_TSAN=OFF \
-      -DMIRVAK_BENCH=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" &&
-    step "optimised build" logged build/test.log cmake --build build -j "$jobs" --target program benchmarks &&
-    step "data folder" logged build/test.log ./tools/prepare_data.sh build
-}
+opt_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVAK_SANITIZE=OFF -DMIRVAK_TSAN=OFF -DMIRVAK_BENCH=ON
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+asan_options=(-DCMAKE_BUILD_TYPE=Debug -DMIRVAK_SANITIZE=ON -DMIRVAK_TSAN=OFF -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}")
+tsan_options=(-DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}")
+for dir in build build-asan build-tsan; do mkdir -p "$dir" && : >"$dir/test.log"; done
 
-# Every test under AddressSanitizer and UBSan.
-asan_build() {
-  mkdir -p build-asan && : >build-asan/test.log
-  step "AddressSanitizer build" configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_SANITIZE=ON -DMIRVAK_TSAN=OFF \
-      -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}" &&
-    step "AddressSanitizer build" logged build-asan/test.log cmake --build build-asan -j "$jobs"
-}
-
-# Data races in the worker-thread code. Its folder is configured in the
-# first round (a configuration mostly waits on the small programs it starts
-# one after another); the build runs beside the ASan tests at a lower
-# priority: it takes the processors they leave idle.
-tsan_configure() {
-  mkdir -p build-tsan && : >build-tsan/test.log
-  step "ThreadSanitizer configuration" configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF \
-      -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}"
-}
-tsan() {
-  [ -n "${tsan_configured:-}" ] &&
-    step "ThreadSanitizer build" logged build-tsan/test.log nice -n 10 cmake --build build-tsan -j "$jobs" --target worker_suites &&
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-      step "worker-thread suites under ThreadSanitizer" logged build-tsan/test.log \
-      ctest --test-dir build-tsan -L threads --output-on-failure -j "$jobs"
-}
-
-# First round: the two builds the ASan tests need, side by side.
-optimised &
-optimised_pid=$!
-asan_build &
-asan_pid=$!
-tsan_configure &
+# The three configurations side by side: each mostly waits on the small
+# programs it starts one after another.
+step "optimised configuration" configure build "${opt_options[@]}" &
+opt_configure_pid=$!
+step "AddressSanitizer configuration" configure build-asan "${asan_options[@]}" &
+asan_configure_pid=$!
+step "ThreadSanitizer configuration" configure build-tsan "${tsan_options[@]}" &
 tsan_configure_pid=$!
+wait "$opt_configure_pid" && opt_configured=1
+wait "$asan_configure_pid" && asan_configured=1
 wait "$tsan_configure_pid" && tsan_configured=1
-wait "$optimised_pid" && data_ready=1
-wait "$asan_pid" && asan_ready=1
 
-if [ -n "${data_ready:-}" ]; then
-  # The benchmarks run beside the rest (their times mean nothing here):
-  # their output goes to a log, shown when one fails.
+# The builds one after another, each with every processor: two builds side by
+# side took longer than the two one after the other, and a fifth more
+# processor time (the compilers slow each other down beyond the share of the
+# processors they get). The data folder, made by the optimised tools, is
+# prepared beside the sanitizer builds.
+if [ -n "${opt_configured:-}" ] &&
+  step "optimised build" logged build/test.log cmake --build build -j "$jobs" --target program benchmarks; then
+  opt_ready=1
+  step "data folder" logged build/test.log ./tools/prepare_data.sh build &
+  data_pid=$!
+fi
+[ -n "${asan_configured:-}" ] &&
+  step "AddressSanitizer build" logged build-asan/test.log cmake --build build-asan -j "$jobs" && asan_ready=1
+[ -n "${tsan_configured:-}" ] &&
+  step "ThreadSanitizer build" logged build-tsan/test.log cmake --build build-tsan -j "$jobs" --target worker_suites &&
+  tsan_ready=1
+[ -n "${data_pid:-}" ] && wait "$data_pid" && data_ready=1
+
+# The tests. Beside the ASan tests, at a lower priority so that they take the
+# processors those leave idle: the benchmarks, briefly (their times mean
+# nothing here), and the worker-thread suites under ThreadSanitizer. Their
+# output goes to logs, shown when a step fails.
+if [ -n "${opt_ready:-}" ]; then
   echo "test.sh: benchmarks, briefly, beside the tests (build/benchmarks.log)"
-  ctest --test-dir build -L bench --output-on-failure -j 2 >build/benchmarks.log 2>&1 &
+  nice -n 10 ctest --test-dir build -L bench --output-on-failure -j 2 >build/benchmarks.log 2>&1 &
   bench_pid=$!
 fi
-
-# Second round: the ThreadSanitizer build and its tests beside the ASan
-# tests. The tests find the data folder beside the programs they run; it is
-# a copy, since some tests write in it.
-tsan &
-tsan_pid=$!
+if [ -n "${tsan_ready:-}" ]; then
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    step "worker-thread suites under ThreadSanitizer" logged build-tsan/test.log \
+    nice -n 10 ctest --test-dir build-tsan -L threads --output-on-failure -j "$jobs" &
+  tsan_pid=$!
+fi
+# The tests find the data folder beside the programs they run; it is a copy,
+# since some tests write in it.
 if [ -n "${asan_ready:-}" ]; then
   if [ -n "${data_ready:-}" ]; then
     rm -rf build-asan/MirvakData && cp -a build/MirvakData build-asan/MirvakData
@@ -141,7 +136,7 @@ if [ -n "${asan_ready:-}" ]; then
   fi
   step "tests under AddressSanitizer" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
 fi
-wait "$tsan_pid"
+[ -n "${tsan_pid:-}" ] && wait "$tsan_pid"
 
 if [ -n "${bench_pid:-}" ]; then
   if wait "$bench_pid"; then
