@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -196,7 +197,42 @@ TEST_F(Filfo, FailingDocumentStoreEndsTheReadWithAnError)
 /* Esc pressed on the GUI thread while the worker reads (a timer due at the
 ** given turn of the job's GUI loop presses it, as a user would mid-read):
 ** the read ends as stopped, the document holds a whole prefix of the file
-** and the file is left exactly after what went into it, each time. */
+** and the file is left exactly after what went into it, each time.
+**
+** The GUI loop takes a turn when the worker, at one of its looks at Stop
+** (one per 64 KB), finds it waiting, so how many looks pass between two
+** turns depends on how the machine shares its time between the threads: a
+** plain file of 2 MB (32 looks) was sometimes read to its end before the
+** twelfth turn on a loaded machine. The file is therefore a stream of
+** 256 MB made as it is read (4,096 looks, with nothing written to disk);
+** reading it to the end before the twelfth turn would mean that Stop goes
+** unanswered. */
+struct LongFile {
+  std::string line;
+  off64_t size = 0, pos = 0;
+  char At(off64_t i) const { return line[(size_t)(i % (off64_t)line.size())]; }
+};
+
+ssize_t
+LongRead(void *cookie, char *buf, size_t size)
+{
+  LongFile *f = (LongFile *)cookie;
+  size_t n = (size_t)std::min<off64_t>((off64_t)size, f->size - f->pos);
+  for (size_t i = 0; i < n; i++) buf[i] = f->At(f->pos + (off64_t)i);
+  f->pos += (off64_t)n;
+  return (ssize_t)n;
+}
+
+int
+LongSeek(void *cookie, off64_t *offset, int whence)
+{
+  LongFile *f = (LongFile *)cookie;
+  off64_t to = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : f->size) + *offset;
+  if (to < 0 || to > f->size) return -1;
+  f->pos = *offset = to;
+  return 0;
+}
+
 int escPresses;
 
 void
@@ -218,9 +254,9 @@ PressEscOnTimer(PlatWindow *win, PlatMsg *msg)
 
 TEST_F(Filfo, EscDuringAReadOnTheWorkerStopsItAtAWholePrefix)
 {
-  std::string bytes, line = U8({0x4E2D, 0x6587, 0x7684, 0x4E00, 0x884C}) + ", and English too.\n";
-  while (bytes.size() < (2u << 20)) bytes += line;
-  MvTestWriteFile(dir + "/long.txt", bytes);
+  LongFile file;
+  file.line = U8({0x4E2D, 0x6587, 0x7684, 0x4E00, 0x884C}) + ", and English too.\n";
+  file.size = (off64_t)(256u << 20) / (off64_t)file.line.size() * (off64_t)file.line.size();
   ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
   PlatWindowSpec spec = {};
   spec.proc = PressEscOnTimer;
@@ -230,7 +266,8 @@ TEST_F(Filfo, EscDuringAReadOnTheWorkerStopsItAtAWholePrefix)
     escPresses = 0;
     WjWipe(w);
     plat_set_timer(win, 1, turn * 100); /* the GUI loop sleeps 100 ms of virtual time a turn */
-    FILE *f = fopen((dir + "/long.txt").c_str(), "rb");
+    file.pos = 0;
+    FILE *f = fopencookie(&file, "rb", cookie_io_functions_t{LongRead, nullptr, LongSeek, nullptr});
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(FFRead(w, f, FF_UTF8, INT32_MAX, 0, nullptr, 0), FFREAD_CANCEL) << turn;
     long at = ftell(f);
@@ -241,9 +278,11 @@ TEST_F(Filfo, EscDuringAReadOnTheWorkerStopsItAtAWholePrefix)
     EXPECT_EQ(escPresses, 1) << turn;
     std::string got = Text();
     EXPECT_GT(got.size(), 0u) << turn;
-    EXPECT_LT(got.size(), bytes.size()) << turn;
+    EXPECT_LT((off64_t)got.size(), file.size) << turn;
     EXPECT_EQ((long)got.size(), at) << turn;
-    EXPECT_EQ(bytes.compare(0, got.size(), got), 0) << turn;
+    size_t wrong = 0;
+    while (wrong < got.size() && got[wrong] == file.At((off64_t)wrong)) wrong++;
+    EXPECT_EQ(wrong, got.size()) << turn << ": the text read differs from the file there";
   }
   plat_shutdown();
 }

@@ -54,10 +54,13 @@ protected:
   }
   /* Runs a shell command line in the test's folder, its output into
   ** "check.log", with HOME there too so that no program touches the
-  ** user's settings; its exit code. */
+  ** user's settings; its exit code. The time limit only ends a checker
+  ** that hangs, with its log kept: LyX's first start in a new HOME alone
+  ** took over 240 s on a fully loaded machine. */
   int Check(const std::string &cmd)
   {
-    std::string line = "cd '" + dir + "' && HOME='" + dir + "' timeout 240 " + cmd + " > check.log 2>&1";
+    std::string limit = std::to_string(MvTestPatience(100000) / 1000);
+    std::string line = "cd '" + dir + "' && HOME='" + dir + "' timeout " + limit + " " + cmd + " > check.log 2>&1";
     int rc = system(line.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
   }
