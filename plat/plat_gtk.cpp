@@ -1020,6 +1020,30 @@ onBoxResponse(GtkDialog *, gint response, gpointer data)
   plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
 }
 
+/* The program's queue, run until *done while one of our own boxes or pop-up
+** menus is up. A message for no window (a second start's hand-over whose
+** window closed meanwhile, a close from SIGINT) is for the program's own loop
+** to address, which this loop cannot: it is held and queued again, in its
+** order, when the box ends. The wake-ups that end the wait, and the ticks of
+** a timer of no window, which ticks again, are dropped. */
+static void
+runQueueUntil(const MVBool *done)
+{
+  std::vector<PlatMsg> held;
+  PlatMsg m;
+  while (!*done && !plat_core_session_ending() && plat_get_message(&m)) {
+    if (m.win != nullptr) {
+      plat_dispatch_message(&m);
+    } else if (m.kind != PM_NONE && m.kind != PM_TIMER) {
+      held.push_back(m);
+      memset(&m, 0, sizeof m); /* held owns its text now */
+    }
+    plat_msg_clear(&m);
+  }
+  plat_msg_clear(&m);
+  for (PlatMsg &h : held) plat_core_enqueue(&h);
+}
+
 /* Runs a modal dialog while the program's own queue keeps flowing, as the
 ** OS's boxes do: windows repaint and timers tick behind it, and GTK's modal
 ** grab keeps input away from the other windows. A box opened once the
@@ -1034,11 +1058,7 @@ runBox(GtkDialog *d)
   BoxWait w = {GTK_RESPONSE_NONE, 0};
   gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
   gtk_window_present(GTK_WINDOW(d));
-  PlatMsg m;
-  while (!w.done && !plat_core_session_ending() && plat_get_message(&m)) {
-    plat_dispatch_message(&m);
-    plat_msg_clear(&m);
-  }
+  runQueueUntil(&w.done);
   g_signal_handler_disconnect(d, id);
   if (w.done) return w.response;
   if (quittingBefore && !plat_core_session_ending()) return gtk_dialog_run(d);
@@ -1406,11 +1426,7 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y)
   GdkRectangle at = {x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(g->area), &at, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
-  PlatMsg m;
-  while (!w.done && !plat_core_session_ending() && plat_get_message(&m)) {
-    plat_dispatch_message(&m);
-    plat_msg_clear(&m);
-  }
+  runQueueUntil(&w.done);
   /* "activate" comes after "deactivate": let GTK deliver it */
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(menu);

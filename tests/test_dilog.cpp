@@ -252,6 +252,30 @@ TEST_F(Dilog, AHandOverEndsTheOpenDialogAndOpensItsFile)
   }
 }
 
+/* A close from SIGINT after the window that watched for it closed comes for
+** no window. A question's loop and a progress turn cannot address it; it must
+** still be queued for the program's own loop afterwards, not lost. */
+TEST_F(Dilog, AMessageForNoWindowWaitsForTheProgramsLoop)
+{
+  auto expectQueued = [](const char *where) {
+    PlatMsg m = {};
+    ASSERT_TRUE(plat_peek_message(&m, 1, PM_CLOSE, PM_CLOSE)) << where << " lost it";
+    EXPECT_EQ(m.win, nullptr) << where;
+    EXPECT_EQ(m.wparam, 7) << where;
+    plat_msg_clear(&m);
+  };
+  Later([] {
+    plat_post_message(nullptr, PM_CLOSE, 7, 0, nullptr);
+    Later([] { Key(PLAT_KEY_RETURN); });
+  });
+  EXPECT_EQ(DialogOKCancel("Delete?"), MV_OK);
+  expectQueued("a question");
+
+  plat_post_message(nullptr, PM_CLOSE, 7, 0, nullptr);
+  DialogGetOneEventForStopOrSuspend();
+  expectQueued("a progress turn");
+}
+
 TEST_F(Dilog, InputForADisabledWindowIsDroppedAtDelivery)
 {
   static int clicks;

@@ -94,6 +94,92 @@ AnswerDialog(gpointer response)
   return answered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
+/* A box or pop-up menu of ours is up and a message comes for no window (a
+** second start's hand-over whose window closed meanwhile). Once the box's
+** loop has taken it, the box is closed; the message must then wait in the
+** queue for the program's own loop, which addresses it, not be lost. */
+const u32 kForNoWindow = PM_USER + 9;
+
+struct HeldCase {
+  gboolean (*isUp)(void);
+  void (*close)(void);
+  bool posted, closed;
+};
+
+gboolean
+DialogIsUp(void)
+{
+  GList *all = gtk_window_list_toplevels();
+  gboolean up = FALSE;
+  for (GList *l = all; l != nullptr; l = l->next)
+    up |= GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+  g_list_free(all);
+  return up;
+}
+
+void
+CloseDialog(void)
+{
+  AnswerDialog(GINT_TO_POINTER(GTK_RESPONSE_OK));
+}
+
+GtkWidget *
+MappedMenu(void)
+{
+  GList *all = gtk_window_list_toplevels();
+  GtkWidget *menu = nullptr;
+  for (GList *l = all; l != nullptr; l = l->next) {
+    GtkWidget *child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) menu = child;
+  }
+  g_list_free(all);
+  return menu;
+}
+
+gboolean
+MenuIsUp(void)
+{
+  return MappedMenu() != nullptr;
+}
+
+void
+CloseMenu(void)
+{
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(MappedMenu()));
+}
+
+gboolean
+PostThenClose(gpointer data)
+{
+  HeldCase *c = (HeldCase *)data;
+  if (!c->posted) {
+    if (!c->isUp()) return G_SOURCE_CONTINUE;
+    plat_post_message(nullptr, kForNoWindow, 0, 0, "handed over");
+    c->posted = true;
+    return G_SOURCE_CONTINUE;
+  }
+  PlatMsg m;
+  if (plat_peek_message(&m, 0, kForNoWindow, kForNoWindow)) { /* not taken yet */
+    plat_msg_clear(&m);
+    return G_SOURCE_CONTINUE;
+  }
+  c->close();
+  c->closed = true;
+  return G_SOURCE_REMOVE;
+}
+
+/* After the box: the message waits, with its text, for no window. */
+void
+ExpectHeld(const HeldCase &c, const char *what)
+{
+  EXPECT_TRUE(c.closed) << what << " was never up";
+  PlatMsg m;
+  ASSERT_TRUE(plat_peek_message(&m, 1, kForNoWindow, kForNoWindow)) << what << " lost the message";
+  EXPECT_EQ(m.win, nullptr);
+  EXPECT_STREQ(m.text, "handed over");
+  plat_msg_clear(&m);
+}
+
 /* Message boxes and the fatal dialog, answered by a timer as a user would. */
 void
 CheckBoxes(void)
@@ -118,6 +204,11 @@ CheckBoxes(void)
   g_timeout_add(100, AnswerDialog, GINT_TO_POINTER(GTK_RESPONSE_OK));
   EXPECT_EQ(plat_message_box(win, "Mirvak", "Wait", PLAT_MB_OK), PLAT_ID_OK);
   EXPECT_EQ(Count(PM_USER + 7), 1);
+  HeldCase boxCase = {DialogIsUp, CloseDialog, false, false};
+  guint src = g_timeout_add(20, PostThenClose, &boxCase);
+  EXPECT_EQ(plat_message_box(win, "Mirvak", "Held", PLAT_MB_OK), PLAT_ID_OK);
+  if (!boxCase.closed) g_source_remove(src);
+  ExpectHeld(boxCase, "the box");
   plat_window_destroy(win);
   /* While quitting, a box still waits for its answer. */
   plat_post_quit(0);
@@ -261,6 +352,14 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
   EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(cr.x + 120, cr.y + 95), kRed); }))
       << "the painted text area never reached the screen";
   paintColor = kBlue;
+
+  /* The same for a pop-up menu's loop; closed unchosen, it chooses nothing. */
+  static const PlatMenuItem items[] = {{"Copy", 101, 0, nullptr}, {nullptr, 0, 0, nullptr}};
+  HeldCase menuCase = {MenuIsUp, CloseMenu, false, false};
+  guint src = g_timeout_add(20, PostThenClose, &menuCase);
+  EXPECT_EQ(plat_menu_popup(win, items, 20, 20, 0), 0u);
+  if (!menuCase.closed) g_source_remove(src);
+  ExpectHeld(menuCase, "the pop-up menu");
 
   plat_window_destroy(win);
   EXPECT_FALSE(plat_window_exists(win));

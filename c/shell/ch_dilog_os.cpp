@@ -19,6 +19,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 
+#include <cstring>
 #include <vector>
 
 #define DIALOG_TIMER_ID 2
@@ -173,6 +174,30 @@ AddressHandOver(PlatMsg *msg)
   if (msg->win == nullptr && msg->kind == MV_MSG_HANDOVER) msg->win = DialogHooks()->mainWindow();
 }
 
+/* Any other message for no window (a close from SIGINT or the end of the
+** session, once the window that watched for them closed) is for the
+** program's own loop, which gives it to the current main window: it is held
+** while the dialog runs and posted again when the dialog's loop ends. The
+** wake-ups and the ticks of the application timer, which ticks again, are
+** dropped. */
+static void
+HoldForMainLoop(std::vector<PlatMsg> *held, PlatMsg *msg)
+{
+  if (msg->kind == PM_NONE || msg->kind == PM_TIMER) return;
+  held->push_back(*msg);
+  memset(msg, 0, sizeof *msg); /* held owns its text now */
+}
+
+static void
+PostHeld(std::vector<PlatMsg> *held)
+{
+  for (PlatMsg &m : *held) {
+    plat_post_message(nullptr, m.kind, m.wparam, m.lparam, m.text);
+    plat_msg_clear(&m);
+  }
+  held->clear();
+}
+
 void
 DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
 {
@@ -184,6 +209,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   DialogHooks()->disableMenus();
   modalDepth++;
   PlatMsg msg = {};
+  std::vector<PlatMsg> held;
   while (!DialogFinishedWithDialogGetChoiceLoop(osWin) && !plat_session_ending()) {
     MVBool waiting = plat_peek_message(&msg, 0, 0, 0);
     plat_msg_clear(&msg); /* the peek's copy of a text */
@@ -191,6 +217,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
     if (!plat_get_message(&msg)) break; /* quit: every loop ends */
     AddressHandOver(&msg);
     if (msg.win == nullptr) {
+      HoldForMainLoop(&held, &msg);
       plat_msg_clear(&msg);
       continue;
     }
@@ -198,6 +225,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
     plat_msg_clear(&msg);
   }
   plat_msg_clear(&msg);
+  PostHeld(&held);
   modalDepth--;
   DialogHooks()->restoreMenus();
   if (owner && ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
@@ -215,13 +243,16 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
 void
 DialogGetOneEventForStopOrSuspend(void)
 {
+  std::vector<PlatMsg> held;
   for (int n = 0; n < 64 && DialogAnswerKey() != 27; n++) {
     PlatMsg msg = {};
-    if (!plat_peek_message(&msg, 1, 0, 0)) return;
+    if (!plat_peek_message(&msg, 1, 0, 0)) break;
     AddressHandOver(&msg);
-    if (msg.win != nullptr && MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
+    if (msg.win == nullptr) HoldForMainLoop(&held, &msg);
+    else if (MirvakTranslateAccelerator(&msg) != MV_OK) plat_send_message(msg.win, &msg);
     plat_msg_clear(&msg);
   }
+  PostHeld(&held);
 }
 
 /* ---- The colour chooser ------------------------------------------------------ */
