@@ -1020,6 +1020,17 @@ onBoxResponse(GtkDialog *, gint response, gpointer data)
   plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
 }
 
+/* A box closed by Esc or by its window's close button answers "deleted" and
+** stays: left to GTK it would be destroyed here, and its caller, who destroys
+** it once it has read what it needs from it, would destroy it a second time. */
+static gboolean
+onBoxDelete(GtkWidget *, GdkEvent *, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  if (!w->done) onBoxResponse(nullptr, GTK_RESPONSE_DELETE_EVENT, w);
+  return TRUE;
+}
+
 /* The program's queue, run until *done while one of our own boxes or pop-up
 ** menus is up. A message for no window (a second start's hand-over whose
 ** window closed meanwhile, a close from SIGINT) is for the program's own loop
@@ -1057,9 +1068,11 @@ runBox(GtkDialog *d)
   MVBool quittingBefore = plat_core_quit_pending();
   BoxWait w = {GTK_RESPONSE_NONE, 0};
   gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
+  gulong kept = g_signal_connect(d, "delete-event", G_CALLBACK(onBoxDelete), &w);
   gtk_window_present(GTK_WINDOW(d));
   runQueueUntil(&w.done);
   g_signal_handler_disconnect(d, id);
+  g_signal_handler_disconnect(d, kept); /* GTK's own loop keeps the box itself */
   if (w.done) return w.response;
   if (quittingBefore && !plat_core_session_ending()) return gtk_dialog_run(d);
   return GTK_RESPONSE_DELETE_EVENT;

@@ -1,40 +1,113 @@
-/* The desktop's file chooser on a real X display: shown over the program's
-** queue and closed with Esc as a user would, it answers "cancelled". */
+/* The desktop's file chooser and message box on a real X display: shown over
+** the program's queue and closed with Esc as a user would, each answers
+** "cancelled", and GTK has nothing to complain of (a box destroyed twice
+** logs criticals on standard error). */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+#include <gtk/gtk.h>
 
 #include "plat.h"
 
-TEST(DilogGtk, AFileChooserClosedByEscIsCancelled)
+namespace {
+
+/* What GLib, GObject and GTK logged at warning level or worse (the
+** desktop's settings store, absent under the test's X server, has its own
+** complaints, which are no concern of ours). */
+std::mutex logged_mutex;
+std::vector<std::string> logged;
+
+void
+Keep(const char *domain, const char *message)
+{
+  static const char *const ours[] = {"GLib", "GLib-GObject", "Gtk", "Gdk"};
+  bool kept = false;
+  for (const char *d : ours) kept |= g_strcmp0(domain, d) == 0;
+  if (!kept) return;
+  std::lock_guard<std::mutex> hold(logged_mutex);
+  logged.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+}
+
+void
+OnLog(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
+{
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) Keep(domain, message);
+}
+
+GLogWriterOutput
+OnStructuredLog(GLogLevelFlags level, const GLogField *fields, gsize n, gpointer)
+{
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+    const char *domain = nullptr, *message = nullptr;
+    for (gsize i = 0; i < n; i++) {
+      if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0) domain = (const char *)fields[i].value;
+      if (g_strcmp0(fields[i].key, "MESSAGE") == 0) message = (const char *)fields[i].value;
+    }
+    Keep(domain, message);
+  }
+  return G_LOG_WRITER_HANDLED;
+}
+
+/* A user who finds the window titled title, gives it the focus and presses
+** Esc, until answered is set. The window can carry its title before it is
+** viewable, and a focus asked then fails (BadMatch): like a user, the thread
+** tries again until the window has gone. */
+std::thread
+PressEscOn(const char *title, std::atomic<bool> *answered)
+{
+  std::string cmd = std::string("xdotool search --onlyvisible --name '^") + title +
+                    "$' windowfocus --sync key Escape 2>/dev/null";
+  return std::thread([cmd, answered] {
+    while (!*answered) {
+      int rc = system(cmd.c_str());
+      (void)rc;
+      if (!*answered) usleep(100 * 1000);
+    }
+  });
+}
+
+TEST(DilogGtk, BoxesClosedByEscAreCancelledAndDestroyedOnce)
 {
   if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   unsetenv("MIRVAK_PLATFORM");
+  setenv("GSETTINGS_BACKEND", "memory", 1); /* the chooser's settings stay with the test */
+  g_log_set_writer_func(OnStructuredLog, nullptr, nullptr);
+  g_log_set_default_handler(OnLog, nullptr);
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
   ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  /* a user who finds the chooser, gives it the focus and presses Esc. The
-  ** window can carry its title before it is viewable, and a focus asked then
-  ** fails (BadMatch): like a user, try again until the chooser has gone. */
+  {
+    std::lock_guard<std::mutex> hold(logged_mutex);
+    logged.clear(); /* only what the boxes bring */
+  }
+
   std::atomic<bool> answered{false};
-  std::thread user([&answered] {
-    while (!answered) {
-      int rc = system("xdotool search --onlyvisible --name '^Open a test file$' windowfocus --sync key Escape "
-                      "2>/dev/null");
-      (void)rc;
-      if (!answered) usleep(100 * 1000);
-    }
-  });
+  std::thread user = PressEscOn("Open a test file", &answered);
   PlatFileFilter filters[] = {{"All files (*.*)", "*.*"}, {"UTF-8 files (*.u8)", "*.u8"}};
   int fi = 1;
   char path[512] = "/tmp/";
   EXPECT_EQ(plat_choose_file(nullptr, PLAT_FILE_OPEN, "Open a test file", filters, 2, &fi, nullptr, path, sizeof path),
             MV_ERR_CANCELED);
   answered = true;
+  user.join();
   EXPECT_EQ(fi, 1);
   EXPECT_STREQ(path, "/tmp/");
+
+  answered = false;
+  user = PressEscOn("A test question", &answered);
+  EXPECT_EQ(plat_message_box(nullptr, "A test question", "Go on?", PLAT_MB_OKCANCEL), PLAT_ID_CANCEL);
+  answered = true;
   user.join();
+
+  std::lock_guard<std::mutex> hold(logged_mutex);
+  for (const std::string &m : logged) ADD_FAILURE() << "logged: " << m;
   plat_shutdown();
 }
+
+} // namespace
