@@ -1602,6 +1602,9 @@ plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, co
                                              mode == PLAT_FILE_SAVE ? "_Save" : mode == PLAT_FILE_FOLDER ? "_Select" : "_Open",
                                              GTK_RESPONSE_ACCEPT, nullptr);
   g_free(t);
+  /* modal: while it is up the program's windows behind it take no keys,
+  ** clicks or commands (a Save As must write the document it was opened for) */
+  gtk_window_set_modal(GTK_WINDOW(d), TRUE);
   GtkFileChooser *fc = GTK_FILE_CHOOSER(d);
   gtk_file_chooser_set_local_only(fc, TRUE);
   if (mode == PLAT_FILE_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);

@@ -574,6 +574,28 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
   }
 }
 
+/* While a file chooser is up the main windows take no input, as the OS's
+** owned windows take none behind its modal dialogs: a key, click, command
+** or close would act on a document the chooser was opened for (a Save As
+** would then write whatever replaced it). Painting, sizing, timers, dropped
+** files (queued until the chooser ends) and the session's messages go on. */
+static MVBool
+HeldBackByFileChooser(PlatMsg *msg)
+{
+  if (!inFileDialog) return 0;
+  switch (msg->kind) {
+  case PM_CLOSE:
+  case PM_KEYDOWN:
+  case PM_CHAR:
+  case PM_LBUTTONDOWN:
+  case PM_LBUTTONDBLCLK:
+  case PM_RBUTTONDOWN:
+  case PM_MOUSEWHEEL:
+  case PM_COMMAND: return 1;
+  default: return 0;
+  }
+}
+
 static void
 DoActivate(PlatWindow *win, MVBool activated)
 {
@@ -589,7 +611,7 @@ DoActivate(PlatWindow *win, MVBool activated)
 intptr_t
 WndProc(PlatWindow *win, PlatMsg *msg)
 {
-  if (HeldBackByDialog(win, msg)) return 0;
+  if (HeldBackByDialog(win, msg) || HeldBackByFileChooser(msg)) return 0;
   switch (msg->kind) {
   case PM_CREATE:
   case PM_DESTROY: return 0;

@@ -41,6 +41,7 @@
 #include <strings.h>
 
 static const char couldntSave[] = "Couldn't Save.";
+static const char closedWhileAsked[] = "The document was closed while its name was chosen: it was not saved.";
 
 MVStatus
 AddMirvakExtensionIfAppropriate(char *path, size_t pathSize, MirvakFileFormat ff)
@@ -174,15 +175,55 @@ SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool back
   return plat_replace_commit(&r, backupPath);
 }
 
+/* The documents a save waits on while its Save dialog is up. One freed
+** meanwhile is forgotten here, so that the save learns it is gone instead of
+** writing whatever has taken its place (perhaps at the same address). */
+static Wenjian *awaitedDoc, *awaitedData;
+
+static void
+forgetAwaited(Wenjian *w)
+{
+  if (w == awaitedDoc) awaitedDoc = nullptr;
+  if (w == awaitedData) awaitedData = nullptr;
+}
+
+static void
+awaitDocuments(Wenjian *doc, Wenjian *data)
+{
+  static MVBool hooked;
+  if (!hooked) hooked = WjFreeingHookRegister(forgetAwaited) == MV_OK;
+  awaitedDoc = doc;
+  awaitedData = data;
+}
+
+/* Whether the documents awaited are still there (null ones are not asked
+** about); the wait ends. Refused with a warning when one is gone. */
+static MVBool
+awaitedAreThere(Wenjian *doc, Wenjian *data)
+{
+  MVBool there = awaitedDoc == doc && awaitedData == data;
+  awaitedDoc = awaitedData = nullptr;
+  if (!there) SorryGenericWarning(closedWhileAsked);
+  return there;
+}
+
 /* The save dialog's name and format into name and *ff; MV_NOT_OK when the
-** user cancels or gives an empty or untitled name. */
+** user cancels or gives an empty or untitled name, or when w, or the file it
+** was showing, is gone by the time the dialog ends. */
 static MVStatus
 askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
 {
-  (void)w;
   char chosen[512]; /* the Save dialog's name buffer */
   if (snprintf(chosen, sizeof chosen, "%s", name) >= (int)sizeof chosen) chosen[0] = 0;
-  if (ShellMirvakFileSaveChangesDialog(chosen, ff) != MV_OK || chosen[0] == 0) return MV_NOT_OK;
+  void *file = UUThing(WjUse(w));
+  awaitDocuments(w, nullptr);
+  MVStatus asked = ShellMirvakFileSaveChangesDialog(chosen, ff);
+  if (!awaitedAreThere(w, nullptr)) return MV_NOT_OK;
+  if (UUNumber(w) != UU_FILE || UUThing(WjUse(w)) != file) {
+    SorryGenericWarning(closedWhileAsked);
+    return MV_NOT_OK;
+  }
+  if (asked != MV_OK || chosen[0] == 0) return MV_NOT_OK;
   if (strlen(chosen) >= nameSize) return MV_ERR_BUF_TOO_SMALL; /* never cut a path short */
   strcpy(name, chosen);
   if (IsUntitledName(name)) {
@@ -269,7 +310,9 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   char *path = info->fullPath;
   MVBool saveAs = info->saveAs || *path == 0 || IsUntitledName(path);
   if (saveAs) {
-    if (ShellGenericFileSaveChangesDialog(info) != MV_OK) return MV_NOT_OK;
+    awaitDocuments(info->w, info->dataW);
+    MVStatus asked = ShellGenericFileSaveChangesDialog(info);
+    if (!awaitedAreThere(info->w, info->dataW) || asked != MV_OK) return MV_NOT_OK;
     if (IsUntitledName(path)) {
       SorryGenericWarning("Cannot save with name Untitled.");
       return MV_NOT_OK;

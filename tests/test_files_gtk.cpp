@@ -1,0 +1,154 @@
+/* File windows on a real X display, driven as a user would with xdotool:
+** Save As keeps the windows behind it from taking input and writes the
+** document it was opened for. */
+#include "windows_testutil.h"
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "gtk_testutil.h"
+#include "plat_int.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_do.h"
+#include "text/ch_file.h"
+#include "text/ch_filfo.h"
+#include "text/ch_save.h"
+#include "text/ch_usage.h"
+#include "base/ch_sys.h"
+
+#include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
+
+namespace {
+
+class FilesGtk : public WindowsTest {
+protected:
+  MVBool WantHeadless() override
+  {
+    unsetenv("MIRVAK_PLATFORM"); /* the tests' default is the headless back end */
+    setenv("GSETTINGS_BACKEND", "memory", 1); /* the chooser's settings stay with the test */
+    return 0;
+  }
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    WindowsTest::SetUp();
+    if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+    ASSERT_NE(WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr), nullptr) << "the main window never showed";
+  }
+  /* Opens a file of text in a new window, made current. */
+  Wenjian *OpenText(const char *name, const char *text)
+  {
+    std::string path = dir + "/" + name;
+    MvTestWriteFile(path, text);
+    Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+    if (w) VVSetCurrent(WjVindo(w));
+    return w;
+  }
+};
+
+std::string
+FileText(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/* The file chooser now on the screen, or null. */
+GtkWidget *
+MappedChooser(void)
+{
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l && !found; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+/* A user at the Save As chooser: once it shows, what happens behind it (a
+** key in the main window, or a window closed by the program itself), then
+** the chooser answered with a name. Run by a GLib timer inside the
+** chooser's loop; every step waits for a state, never for a time. */
+struct SaveAsUser {
+  PlatWindow *mainWin;
+  std::string folder, name;
+  Vindo *closeMeanwhile;   /* a window closed while the chooser is up, or null */
+  int step;
+  bool questioned;          /* a question of the program came up meanwhile */
+};
+
+gboolean
+SaveAsUserStep(gpointer data)
+{
+  SaveAsUser *u = (SaveAsUser *)data;
+  GtkWidget *chooser = MappedChooser();
+  if (chooser == nullptr) return G_SOURCE_CONTINUE;
+  if (u->step == 0) {
+    if (u->closeMeanwhile) {
+      VVCloseNoSave(u->closeMeanwhile, 1, 0);
+    } else {
+      /* Ctrl+W typed into the main window, which has the X focus */
+      GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(u->mainWin));
+      char cmd[160];
+      snprintf(cmd, sizeof cmd, "xdotool windowfocus --sync %lu key ctrl+w",
+               (unsigned long)gdk_x11_window_get_xid(gtk_widget_get_window(top)));
+      EXPECT_EQ(system(cmd), 0);
+      gdk_display_sync(gdk_display_get_default()); /* the key's events are on their way to us */
+    }
+    u->step = 1;
+    return G_SOURCE_CONTINUE;
+  }
+  if (DialogExists()) { /* the main window took the key: the close asks about the changes */
+    u->questioned = true;
+    DialogRestore();
+    return G_SOURCE_CONTINUE;
+  }
+  PlatMsg m{};
+  bool keyWaits = plat_peek_message(&m, 0, PM_KEYDOWN, PM_CHAR);
+  plat_msg_clear(&m);
+  if (keyWaits || gdk_events_pending()) return G_SOURCE_CONTINUE; /* the key is not through yet */
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), u->folder.c_str());
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), u->name.c_str());
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(FilesGtk, SaveAsTakesNoInputBehindItAndWritesItsOwnDocument)
+{
+  std::string newlines = GetMirvakNewlineFormatName();
+  SetMirvakNewlineFormatName("x"); /* saved with line feeds */
+  Wenjian *w = OpenText("doc.txt", "abc\n");
+  ASSERT_NE(w, nullptr);
+  WjGoToBottom(w);
+  WjAppendStr(w, "xyz");
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  SaveAsUser u = {QiangOSWin(q), dir, "saved.txt", nullptr, 0, false};
+  guint src = g_timeout_add(20, SaveAsUserStep, &u);
+  DoSave(1);
+  EXPECT_EQ(u.step, 1) << "the chooser never came";
+  if (u.step == 0) g_source_remove(src);
+  EXPECT_FALSE(u.questioned) << "Ctrl+W in the main window closed the document behind Save As";
+  EXPECT_EQ(FileText(dir + "/saved.txt"), "abc\nxyz");
+  ASSERT_EQ(VVWenjian(VVCurrent()), w);
+  EXPECT_STREQ(WjTitle(w), "saved.txt");
+  EXPECT_STREQ(FileGetFullPath(w), (dir + "/saved.txt").c_str());
+
+  /* a document gone by the time its name is chosen is not saved, and
+  ** nothing else is written in its place */
+  Wenjian *g = OpenText("gone.txt", "gone\n");
+  ASSERT_NE(g, nullptr);
+  SaveAsUser closing = {QiangOSWin(q), dir, "other.txt", WjVindo(g), 0, false};
+  src = g_timeout_add(20, SaveAsUserStep, &closing);
+  EXPECT_EQ(MirvakFileSaveChanges(g, 1), MV_NOT_OK);
+  if (closing.step == 0) g_source_remove(src);
+  EXPECT_EQ(closing.step, 1);
+  EXPECT_FALSE(FileExists((dir + "/other.txt").c_str()));
+  SetMirvakNewlineFormatName(newlines.c_str());
+}
+
+} // namespace
