@@ -1,20 +1,25 @@
 /* File windows on a real X display, driven as a user would with xdotool:
 ** Save As keeps the windows behind it from taking input and writes the
-** document it was opened for. */
+** document it was opened for, and a click on a format of the "Open File"
+** chooser, which replaces the chooser, goes on with nothing of it. */
 #include "windows_testutil.h"
 
 #include <gtk/gtk.h>
 
-#include <cstring>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "gtk_testutil.h"
 #include "plat_int.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
+#include "shell/ch_mouse.h"
+#include "shell/ch_tool.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
+#include "text/ch_point.h"
 #include "text/ch_save.h"
 #include "text/ch_usage.h"
 #include "base/ch_sys.h"
@@ -149,6 +154,73 @@ TEST_F(FilesGtk, SaveAsTakesNoInputBehindItAndWritesItsOwnDocument)
   EXPECT_EQ(closing.step, 1);
   EXPECT_FALSE(FileExists((dir + "/other.txt").c_str()));
   SetMirvakNewlineFormatName(newlines.c_str());
+}
+
+/* The middle of the atom drawn for the link of the chooser in v whose tag
+** holds want, in client pixels; false when none is on the screen. */
+bool
+FindLinkButton(Disco *D, Vindo *v, const char *want, MVXY *x, MVXY *y)
+{
+  for (MVRow row = VVTopRow(v); row <= VVBottomRow(v); row++) {
+    RowAtoms ra;
+    MVXY rowY = RowY(D, row) + D->rowhi / 2;
+    if (ReadRowAtomsFromScreen(D, D->textLeftX + 1, rowY, &ra) != MV_OK) continue;
+    for (AtomOfs i = 0; i < ra.n; i++) {
+      std::string atom = ra.text.substr(ra.ofs[i], ra.ofs[i + 1] - ra.ofs[i]);
+      if (atom.rfind("<a ", 0) == 0 && atom.find(want) != std::string::npos) {
+        *x = (ra.xs[i] + ra.xs[i + 1]) / 2;
+        *y = rowY;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+/* A format chosen with a click, with either tool: the file opens in it in
+** the chooser's place and no error is reported. */
+TEST_F(FilesGtk, AFormatClickedInTheChooserOpensTheFileWithoutAnError)
+{
+  /* (the two clicks go to different rows, so that they make no double click) */
+  struct { int tool; const char *format; } cases[] = {{TOOLBAR_HAND, "charset='gb'"}, {TOOLBAR_IBEAM, "charset='big5'"}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.tool == TOOLBAR_HAND ? "hand" : "I-beam");
+    ToolbarSetCurrentTool(c.tool);
+    Wenjian *w = OpenText("gb.txt", "\xD6\xD0\xCE\xC4\n"); /* 中文 in GB 18030 (the test's data folder has no code tables to read it with) */
+    ASSERT_NE(w, nullptr);
+    DoReopen();
+    Vindo *chooser = VVCurrent();
+    ASSERT_EQ(UUNumber(VVWenjian(chooser)), UU_IMPORT_FILE);
+    plat_window_invalidate(QiangOSWin(q), nullptr);
+    GdkPixbuf *shot = WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr);
+    ASSERT_NE(shot, nullptr) << "the chooser never showed";
+    g_object_unref(shot);
+    MVXY x = 0, y = 0;
+    ASSERT_TRUE(FindLinkButton(D, chooser, c.format, &x, &y));
+    MVRect cr;
+    plat_window_get_client_rect(QiangOSWin(q), &cr);
+    int errors = SorryErrorCount();
+    std::atomic<bool> clicked{false};
+    std::thread user([&] {
+      char cmd[120];
+      snprintf(cmd, sizeof cmd, "xdotool mousemove %d %d click 1", cr.x + x, cr.y + y);
+      EXPECT_EQ(system(cmd), 0);
+      clicked = true;
+    });
+    bool replaced = PumpUntil([&] {
+      if (!clicked || MirvakIsWaitingForMouseUp()) return false;
+      for (Vindo *v = QiangVFirst(q); v; v = VVNextLocal(v))
+        if (UUNumber(VVWenjian(v)) == UU_IMPORT_FILE) return false;
+      return true;
+    });
+    user.join();
+    EXPECT_TRUE(replaced) << "the chooser is still there";
+    EXPECT_EQ(SorryErrorCount(), errors) << "an error was reported";
+    Wenjian *opened = VVWenjian(VVCurrent());
+    EXPECT_EQ(UUNumber(opened), UU_FILE);
+    EXPECT_STREQ(WjTitle(opened), "gb.txt");
+    VVCloseAllNoSave(q);
+  }
 }
 
 } // namespace

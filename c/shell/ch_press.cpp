@@ -54,6 +54,18 @@ static struct {
 
 static void noFinish(MirvakEvent *, int) {}
 
+/* A document freed while its press is tracked (a button in it replaced or
+** closed its window) is dropped from the press: the release goes on with
+** nothing of it, even when a new document has come at its address. */
+static void
+PressForgetWenjian(Wenjian *w)
+{
+  if (w != nullptr && w == PSDat.w) {
+    PSDat.w = nullptr;
+    PSDat.v = nullptr;
+  }
+}
+
 static void
 RangeAt(MVXY x, MVXY y, WjPos *s, WjPos *e)
 {
@@ -117,13 +129,13 @@ static void
 PressButtonAtXY(MirvakEvent *e)
 {
   if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) PSDat.finish(e, TOOLBAR_HAND);
-  if (ShellVVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
+  if (PSDat.w != nullptr && ShellVVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
 }
 
 static int32_t
 PointSelectCallback(MirvakEvent *e, void *)
 {
-  if (!ShellVVExists(PSDat.v) || ShellVVWenjian(PSDat.v) != PSDat.w) return 0;
+  if (PSDat.w == nullptr || !ShellVVExists(PSDat.v) || ShellVVWenjian(PSDat.v) != PSDat.w) return 0;
   MVXY x = PSDat.x, y = PSDat.y;
   switch (e->what) {
   case MV_EV_MOUSE_DOWN: return 0;
@@ -164,6 +176,7 @@ PointSelectCallback(MirvakEvent *e, void *)
       WjPos s0, e0, s1, e1;
       WjGetHighlightRange(PSDat.w, &s0, &e0);
       PSDat.finish(e, PSDat.tool);
+      if (PSDat.w == nullptr) return 0; /* the button replaced the document */
       /* a button that did nothing leaves the insertion point on it */
       if (StillShows(e->y) && WjGetHighlightRange(PSDat.w, &s1, &e1) >= 0 && s1 == s0 && e1 == e0 &&
           OnButtonAtXY(e->x, e->y))
@@ -179,6 +192,8 @@ PointSelectCallback(MirvakEvent *e, void *)
 void
 PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int tool, PressFinishFn finish)
 {
+  static MVBool hooked;
+  if (!hooked) hooked = WjFreeingHookRegister(PressForgetWenjian) == MV_OK;
   memset(&PSDat, 0, sizeof PSDat);
   PSDat.tool = tool;
   PSDat.finish = finish != nullptr ? finish : noFinish;
