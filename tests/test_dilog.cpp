@@ -334,6 +334,35 @@ TEST_F(Dilog, MessagesAndPlacement)
   DialogOKCancel("Wide?");
 }
 
+/* While a file chooser is up a main window takes no key, click, command or
+** close that reaches it (each of these would open or close a document behind
+** the chooser); once it is gone the same input acts again. */
+TEST_F(Dilog, MainWindowsTakeNoInputWhileAFileChooserIsUp)
+{
+  PlatWindow *main = GetMirvakWindow();
+  Open(0, "one");
+  auto send = [main](bool close) {
+    Input(main, PM_KEYDOWN, 'n', PLAT_MOD_CTRL); /* New */
+    PlatMsg m = {};
+    m.win = main;
+    m.kind = PM_COMMAND;
+    m.command = MV_CMD_NEW;
+    plat_headless_input(&m);
+    if (close) Input(main, PM_CLOSE);
+    plat_headless_pump();
+  };
+  int before = VVCount(q);
+  MirdowsInFileDialog(MV_SET_TRUE);
+  send(true);
+  MirdowsInFileDialog(MV_SET_FALSE);
+  EXPECT_EQ(VVCount(q), before);
+  send(false);
+  EXPECT_EQ(VVCount(q), before + 2);
+  Input(main, PM_CLOSE);
+  plat_headless_pump();
+  EXPECT_EQ(VVCount(q), 0); /* closed, without a question: nothing was changed */
+}
+
 TEST_F(Dilog, FileAndFolderChoosers)
 {
   /* the folder chooser: "*.*" goes in and comes back off */
