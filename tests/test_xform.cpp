@@ -821,10 +821,10 @@ TEST_F(Xform, ReadingsDifferingOnlyInCapitalsAreNotAsked)
   struct {
     const char *text, *written;
   } cases[] = {
-      {"|x" FU, "x {" FU "|f\xC3\xBA}"},                                        /* fú */
+      {"|x" FU, "x {" FU "|f\xC3\xBA}"}, /* fú */
       {"|x" JIA, "x {" JIA "|\xE3\x80\x90" BULL "Fix:" BULL "ji\xC4\x81;" BULL "jie\xE3\x80\x91}"}, /* jiā or jie */
-      {"|" FU, "{" FU "|F\xC3\xBA}"},                                           /* a sentence begins */
-      {"|x" WANG, "x {" WANG "|W\xC3\xA1ng}"},                                  /* a name alone */
+      {"|" FU, "{" FU "|F\xC3\xBA}"},          /* a sentence begins */
+      {"|x" WANG, "x {" WANG "|W\xC3\xA1ng}"}, /* a name alone */
   };
   MVBool hide = CfgOptionHideAmbiguities(MV_ASK);
   CfgOptionHideAmbiguities(MV_SET_FALSE);

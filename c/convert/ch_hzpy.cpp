@@ -6,8 +6,9 @@
 ** unless the range already begins with "|"), then writes each word's
 ** reading: the Cidian's entries for the longest word at each place, the
 ** Zidian's readings for a lone character. With readings shown, a word of
-** several readings is written in fix notation; otherwise the first alone
-** is taken. The dictionaries list the likeliest first (a form's word
+** several readings is written in fix notation (readings that differ only
+** in capitals, a word and a surname, count as one, in lower case);
+** otherwise the first alone is taken. The dictionaries list the likeliest first (a form's word
 ** entries by their readings' frequencies, 结果 jiéguǒ before jiēguǒ; a
 ** character's readings most frequent first); context rules then settle a
 ** few lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi).
