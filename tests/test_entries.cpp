@@ -751,10 +751,26 @@ TEST_F(Words, WordEntryWithItsButtons)
   ASSERT_EQ(CiaAskIndex(z.data(), 1, &item), vocabStatusFound);
   EXPECT_EQ(GetCiFreqFromFpos(item, &f, nullptr), -1); /* no frequency band */
   fclose(f);
-  char ci[50], py[50];
-  ASSERT_EQ(GetCiAndPlainPinyin(item, ci, sizeof ci, py, sizeof py), MV_OK);
-  EXPECT_STREQ(ci, "\xE5\x9B\xBD");
-  EXPECT_STREQ(py, "gu\xC3\xB3");
+  /* the characters band whole, for conversion to offer both forms, unless
+  ** an option hides simple/full equivalents */
+  struct {
+    MVBool hideInDict, hideInConvert;
+    const char *ci;
+  } heads[] = {
+      {0, 0, "\xE5\x9B\xBD[\xE5\x9C\x8B]"}, /* 国[國] */
+      {1, 0, "\xE5\x9B\xBD"},
+      {0, 1, "\xE5\x9B\xBD"},
+  };
+  for (auto &h : heads) {
+    CfgOptionDictHideSFEquiv(h.hideInDict ? MV_SET_TRUE : MV_SET_FALSE);
+    CfgOptionAlwaysHideSFInConvert(h.hideInConvert ? MV_SET_TRUE : MV_SET_FALSE);
+    char ci[50], py[50];
+    ASSERT_EQ(GetCiAndPlainPinyin(item, ci, sizeof ci, py, sizeof py), MV_OK);
+    EXPECT_STREQ(ci, h.ci);
+    EXPECT_STREQ(py, "gu\xC3\xB3");
+  }
+  CfgOptionDictHideSFEquiv(MV_SET_FALSE);
+  CfgOptionAlwaysHideSFInConvert(MV_SET_FALSE);
   char line[300];
   ASSERT_EQ(GetCiLineBySerial(ser.c_str(), line, sizeof line), MV_OK);
   EXPECT_NE(std::string(line).find("China"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_py.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
@@ -803,6 +804,146 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
     std::string out = Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.text);
     EXPECT_NE(out.find(c.stack), std::string::npos) << c.text << ": " << out;
   }
+}
+
+#define FU "\xE7\xA6\x8F"   /* 福 */
+#define JIA "\xE5\xAE\xB6"  /* 家 */
+#define WANG "\xE7\x8E\x8B" /* 王 */
+
+/* A word whose readings differ only in a capital (the common word beside a
+** surname) asks nothing: the lower-case reading is written, and a sentence
+** still begins with a capital. Readings that differ otherwise are still
+** asked, and a word read only with a capital keeps it. */
+TEST_F(Xform, ReadingsDifferingOnlyInCapitalsAreNotAsked)
+{
+  BuildCidian({FU " " FU " fu2", FU " " FU " Fu2", JIA " " JIA " Jia1", JIA " " JIA " jia1", JIA " " JIA " jie5",
+               WANG " " WANG " Wang2"});
+  struct {
+    const char *text, *written;
+  } cases[] = {
+      {"|x" FU, "x {" FU "|f\xC3\xBA}"}, /* fú */
+      {"|x" JIA, "x {" JIA "|\xE3\x80\x90" BULL "Fix:" BULL "ji\xC4\x81;" BULL "jie\xE3\x80\x91}"}, /* jiā or jie */
+      {"|" FU, "{" FU "|F\xC3\xBA}"},          /* a sentence begins */
+      {"|x" WANG, "x {" WANG "|W\xC3\xA1ng}"}, /* a name alone */
+  };
+  MVBool hide = CfgOptionHideAmbiguities(MV_ASK);
+  CfgOptionHideAmbiguities(MV_SET_FALSE);
+  for (auto &c : cases) EXPECT_EQ(Run(MTC_PINYIN_HANZI, c.text), c.written) << c.text;
+  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
+}
+
+/* The first n lines of a manual page's roff source that hold hanzi, its
+** font changes and escapes taken out; empty when the page is not there. */
+static std::string
+ManualPageLines(const char *page, size_t n)
+{
+  std::string cmd = std::string("zcat ") + page + " 2>/dev/null", text;
+  FILE *f = popen(cmd.c_str(), "r");
+  if (f == nullptr) return text;
+  char line[4096];
+  size_t kept = 0;
+  while (kept < n && fgets(line, sizeof line, f)) {
+    std::string l = line, out;
+    if (l.empty() || l[0] == '.' || l[0] == '\'') continue;
+    for (size_t i = 0; i < l.size(); i++) {
+      if (l[i] != '\\' || i + 1 >= l.size()) out += l[i];
+      else if (l[i + 1] == 'f') i += 2;                        /* \fB \fI \fR \fP */
+      else if (l[i + 1] == '-') out += '-', i++;
+      else if (l[i + 1] == ',' || l[i + 1] == '/') i++;
+      else out += l[i];
+    }
+    bool hanzi = false;
+    for (const char *c = out.c_str(); *c;) {
+      ZiNum z = ZiNumberAdvance(&c);
+      hanzi |= z >= 0x4E00 && z <= 0x9FFF;
+    }
+    if (hanzi) text += out, kept++;
+  }
+  pclose(f);
+  return text;
+}
+
+/* The alternatives of each fix notation in a pinyin copy. */
+static std::vector<std::vector<std::string>>
+Questions(const std::string &copy)
+{
+  std::vector<std::vector<std::string>> q;
+  const std::string head = "\xE3\x80\x90" BULL "Fix:" BULL, alt = ";" BULL, end = "\xE3\x80\x91";
+  for (size_t at = copy.find(head); at != std::string::npos; at = copy.find(head, at + 1)) {
+    size_t from = at + head.size(), stop = copy.find(end, from);
+    if (stop == std::string::npos) break;
+    std::vector<std::string> a;
+    for (size_t p = from;;) {
+      size_t next = copy.find(alt, p);
+      if (next == std::string::npos || next > stop) next = stop;
+      a.push_back(copy.substr(p, next - p));
+      if (next == stop) break;
+      p = next + alt.size();
+    }
+    q.push_back(a);
+  }
+  return q;
+}
+
+/* A reading with every letter in lower case, tone marks kept. */
+static std::string
+LowerPinyin(const std::string &py)
+{
+  std::string out;
+  for (const char *c = py.c_str(); *c;) {
+    ZiNum z = ZiNumberAdvance(&c);
+    int tone = 0;
+    char v = z < 0x80 ? (char)z : UniPyChar(z, &tone);
+    if (v >= 'A' && v <= 'Z') z = z < 0x80 ? (ZiNum)(v + 32) : MakePyUni((char)(v + 32), tone);
+    char b[8];
+    out.append(b, (size_t)ZinToMBC(z, b));
+  }
+  return out;
+}
+
+/* Thirty lines of an ordinary text, the manual page of ls from Debian's
+** Chinese manual pages, through the prepared data folder's dictionaries,
+** with every reading shown: no question offers readings that differ only
+** in capitals. */
+TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
+{
+  std::string data = MvTestBin() + "/MirvakData";
+  struct stat sb;
+  if (stat((data + "/M4DB/cidian.mirvakdb").c_str(), &sb) != 0) GTEST_SKIP() << "no prepared data folder in " << data;
+  std::string text = ManualPageLines("/usr/share/man/zh_CN/man1/ls.1.gz", 30);
+  if (text.empty()) GTEST_SKIP() << "Debian's Chinese manual pages are not installed";
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
+  CfgOptionHideAmbiguities(MV_SET_FALSE);
+  ProgressRunInline(MV_SET_TRUE);
+  /* as the command makes it when the segmentation is not shown first */
+  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
+  WjAppend(src, text.data(), (WjPos)text.size());
+  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+  MakeSegmentedCopy(&sx, 1, 0);
+  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_TRANSC};
+  ReallyMakePinyinCopy(&px, 0, 1);
+  std::string copy = XportText(dst);
+  WjFree(src);
+  WjFree(seg);
+  WjFree(dst);
+  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
+  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
+  std::vector<std::vector<std::string>> q = Questions(copy);
+  size_t capitalsOnly = 0;
+  for (auto &a : q) {
+    std::vector<std::string> low;
+    std::string all;
+    for (auto &r : a) low.push_back(LowerPinyin(r)), all += (all.empty() ? "" : ";") + r;
+    std::sort(low.begin(), low.end());
+    if (std::adjacent_find(low.begin(), low.end()) != low.end()) {
+      capitalsOnly++;
+      ADD_FAILURE() << "two readings differ only in capitals: " << all;
+    }
+  }
+  printf("pinyin copy of 30 lines of ls(1): %zu questions, %zu on capitals alone\n", q.size(), capitalsOnly);
+  EXPECT_GT(q.size(), 0u); /* real ambiguities are still asked */
 }
 
 TEST_F(Xform, YiAndBuChangeTheirTone)

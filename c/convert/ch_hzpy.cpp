@@ -6,8 +6,9 @@
 ** unless the range already begins with "|"), then writes each word's
 ** reading: the Cidian's entries for the longest word at each place, the
 ** Zidian's readings for a lone character. With readings shown, a word of
-** several readings is written in fix notation; otherwise the first alone
-** is taken. The dictionaries list the likeliest first (a form's word
+** several readings is written in fix notation (readings that differ only
+** in capitals, a word and a surname, count as one, in lower case);
+** otherwise the first alone is taken. The dictionaries list the likeliest first (a form's word
 ** entries by their readings' frequencies, 结果 jiéguǒ before jiēguǒ; a
 ** character's readings most frequent first); context rules then settle a
 ** few lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi).
@@ -511,13 +512,73 @@ ciReadings(PyCopyState *ps, const MirvakItem *items, size_t count)
   return r;
 }
 
+/* A reading in lower case, tone marks kept; *capitals gets the number of
+** letters that were upper case. */
+static std::string
+lowerCasePinyin(const std::string &py, size_t *capitals)
+{
+  std::string out;
+  *capitals = 0;
+  for (size_t i = 0; i < py.size();) {
+    unsigned char b = (unsigned char)py[i];
+    if (b < 0x80) {
+      if (b >= 'A' && b <= 'Z') ++*capitals, b = (unsigned char)(b + 32);
+      out += (char)b;
+      i++;
+      continue;
+    }
+    int len = 0, tone = 0;
+    ZiNum z = ZiNumberLen(py.c_str() + i, &len);
+    if (len <= 0) len = 1;
+    char v = UniPyChar(z, &tone);
+    ZiNum low = v >= 'A' && v <= 'Z' ? MakePyUni((char)(v + 32), tone) : 0;
+    if (low != 0) {
+      char m[8];
+      int n = ZinToMBC(low, m);
+      out.append(m, (size_t)n);
+      ++*capitals;
+    } else {
+      out.append(py, i, (size_t)len);
+    }
+    i += (size_t)len;
+  }
+  return out;
+}
+
+/* Readings that differ only in capitals (a surname beside the common
+** word: fú and Fú) are one reading, written in lower case, so that no
+** question is asked for a capital letter alone; the first one's place is
+** kept. A sentence's first word is still capitalised when written. */
+static std::vector<CiReading>
+mergeReadingsDifferingInCapitals(const std::vector<CiReading> &r)
+{
+  std::vector<CiReading> out;
+  std::vector<std::string> keys;
+  std::vector<size_t> caps;
+  for (const CiReading &e : r) {
+    size_t n = 0;
+    std::string key = lowerCasePinyin(e.py, &n);
+    size_t at = (size_t)(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    if (at == keys.size()) {
+      out.push_back(e);
+      keys.push_back(key);
+      caps.push_back(n);
+    } else if (n < caps[at]) {
+      out[at] = e;
+      caps[at] = n;
+    }
+  }
+  return out;
+}
+
 /* The readings as written: capitalised when a sentence begins, the tone
 ** change notation removed when the option asks; proper is set when every
 ** one was capitalised in the dictionary. */
 static std::vector<std::string>
-writtenReadings(PyCopyState *ps, const std::vector<CiReading> &r, MVBool *proper)
+writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *proper)
 {
   std::vector<std::string> out;
+  const std::vector<CiReading> r = mergeReadingsDifferingInCapitals(given);
   MVBool allCaps = !r.empty();
   for (const CiReading &e : r) {
     char tmp[300];

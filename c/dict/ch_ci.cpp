@@ -312,11 +312,14 @@ TranslateBandToDisplayFormat(Wenjian *wB, Wenjian *wD, char *serial, char *ciBuf
       break;
     }
     std::string ci = utf8Of(reduced, CI_MAX_ZI);
-    if (ci.size() >= ciBufLen) {
+    /* the band as stored, brackets and variants kept, when asked for: the
+    ** conversion bar offers each written form of the word */
+    const std::string &given = (flags & BOF_CHARS_AS_STORED) ? chars : ci;
+    if (given.size() >= ciBufLen) {
       result = MV_ERROR;
       break;
     }
-    memcpy(ciBuf, ci.c_str(), ci.size() + 1);
+    memcpy(ciBuf, given.c_str(), given.size() + 1);
     std::string shown = chars;
     if (!(flags & BOF_CHARS_AS_STORED)) {
       if ((flags & BOF_HEADWORD_ONLY) || diop->hideSFEquiv) {
@@ -777,7 +780,10 @@ GetCiAndPlainPinyin(MVFpos fpos, char *ciBuf, size_t ciBufSize, char *pyBuf, siz
   if (f == nullptr) return MV_ERR_FNF;
   DictOpt diop;
   CfgGetDictOptions(&diop);
-  BandOptionFlags flags = diop.hideSFEquiv ? 0x4040 : 0x4240;
+  /* the whole band, so that the other script's form is offered too, unless
+  ** either option hides simple/full equivalents */
+  MVBool hide = diop.hideSFEquiv || CfgOptionAlwaysHideSFInConvert(MV_ASK);
+  BandOptionFlags flags = BOF_LIST | BOF_HEADWORD_ONLY | (hide ? 0 : BOF_CHARS_AS_STORED);
   MVStatus st = readHeadword(f, fpos, flags, &diop, ciBuf, ciBufSize, pyBuf, pyBufSize);
   fclose(f);
   if (st != MV_OK) return MV_ERR_READ;
