@@ -74,6 +74,16 @@ TEST(Event, MessagesBecomeEvents)
   m.kind = PM_CHAR;
   m.key = 27;
   EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK) << "Esc was taken on its key-down";
+
+  /* Alt+Left is Back on its release only; its press moves nothing */
+  m = {};
+  m.kind = PM_KEYDOWN;
+  m.key = PLAT_KEY_LEFT;
+  m.mods = PLAT_MOD_ALT;
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
+  m.kind = PM_KEYUP;
+  ASSERT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_OK);
+  EXPECT_EQ(e.key, MV_KEY(910));
 }
 
 TEST(Event, AccessorsCheckTheReadyMark)

@@ -79,6 +79,10 @@ TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg)
     return MV_OK;
   case PM_KEYDOWN: {
     KeyPressedFlagForLookup(MV_SET_TRUE);
+    /* A key pressed with Alt (without Ctrl) is a system key: the desktop's
+    ** menus take Alt+letter, and Alt+Left and Alt+Right act on their release
+    ** (back and forward), so their press must not move the insertion point. */
+    if ((msg->mods & (PLAT_MOD_ALT | PLAT_MOD_CTRL)) == PLAT_MOD_ALT) return MV_NOT_OK;
     MVKey key = TranslateWindowsKey(msg->key, msg->mods);
     return key ? KeyEvent(e, key, msg->mods) : MV_NOT_OK;
   }
