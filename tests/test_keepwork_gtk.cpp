@@ -225,6 +225,13 @@ TEST_F(KeepWorkGtk, AltLeftAfterALinkGoesBack)
   /* and Alt+Right forward again to the anchor */
   Key(GDK_KEY_Right, GDK_MOD1_MASK, [](void *p) { return LAGet(((Top *)p)->w, 0) != 0; }, &top);
   EXPECT_EQ(LAGet(w, 0), far);
+  /* Alt let go before the arrow (as xdotool sends alt+Left): back all the same */
+  GdkWindow *gw = MainGdkWindow();
+  ASSERT_NE(gw, nullptr);
+  gdk_test_simulate_key(gw, 10, 10, GDK_KEY_Left, GDK_MOD1_MASK, GDK_KEY_PRESS);
+  gdk_test_simulate_key(gw, 10, 10, GDK_KEY_Left, (GdkModifierType)0, GDK_KEY_RELEASE);
+  PumpUntil([&] { return LAGet(w, 0) != far; });
+  EXPECT_EQ(LAGet(w, 0), 0);
 }
 
 } // namespace
