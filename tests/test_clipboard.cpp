@@ -93,6 +93,12 @@ TEST_F(ClipTest, CopyLeavesOutCodesUnlessKept)
     {"<-x", 0, 0, "<-x", 0},
     {"<b", 0, 0, "<b", 0},     /* no end: text */
     {"x<b y", 0, 0, "x<b y", 0}, /* no '>' at all */
+    /* a name the markup does not know is text, shown and copied; its
+    ** closing tag is hidden like every closing tag, and left out */
+    {"<Z\xC3\xACji\xC3\xA9sh\xC3\xB9> k\xC4\x9By\xC7\x90 <file>", 0, 0,
+     "<Z\xC3\xACji\xC3\xA9sh\xC3\xB9> k\xC4\x9By\xC7\x90 <file>", 0},
+    {"<zz>a</zz><i>b</i>", 0, 0, "<zz>ab", 1},
+    {"<zz a='>'>", 0, 0, "<zz a='>'>", 0},
   };
   for (auto &c : cases) {
     SetText(c.text, 0, (WjPos)strlen(c.text));

@@ -74,6 +74,31 @@ TEST(Event, MessagesBecomeEvents)
   m.kind = PM_CHAR;
   m.key = 27;
   EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK) << "Esc was taken on its key-down";
+
+  /* Alt+Left is Back on its release only; its press moves nothing */
+  m = {};
+  m.kind = PM_KEYDOWN;
+  m.key = PLAT_KEY_LEFT;
+  m.mods = PLAT_MOD_ALT;
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
+  m.kind = PM_KEYUP;
+  ASSERT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_OK);
+  EXPECT_EQ(e.key, MV_KEY(910));
+  /* Alt let go before the arrow: its release still goes forward, once */
+  m.kind = PM_KEYDOWN;
+  m.key = PLAT_KEY_RIGHT;
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
+  m.kind = PM_KEYUP;
+  m.mods = 0;
+  ASSERT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_OK);
+  EXPECT_EQ(e.key, MV_KEY(911));
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
+  /* a plain arrow moves on its press and does nothing on release */
+  m.kind = PM_KEYDOWN;
+  ASSERT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_OK);
+  EXPECT_EQ(e.key, MV_KEY(703));
+  m.kind = PM_KEYUP;
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
 }
 
 TEST(Event, AccessorsCheckTheReadyMark)

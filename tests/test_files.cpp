@@ -542,7 +542,9 @@ TEST_F(FilesTest, UnsavableCharactersAreWrittenAsCodesAndReported)
   Wenjian *w = OpenFile(path + "\" \"charset=latin1");
   ASSERT_NE(w, nullptr);
   WjAppendStr(w, "\xE4\xB8\xAD\n");
-  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  /* the file is written, but it does not hold the text: not saved */
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
+  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
   EXPECT_EQ(MvTestReadFile(path), "x\r\n[U+4E2D]\r\n");
   char box[400] = "";
   plat_headless_last_box(box, sizeof box);

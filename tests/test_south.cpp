@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ch_cfg.h"
+#include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "disco_testutil.h"
 #include "mvtest.h"
@@ -182,6 +183,22 @@ TEST(SouthAtoms, UnknownTagsShowAsTextAndTheirClosingsVanish)
     p.s = c.text;
     EXPECT_EQ(AtomFamily(&p), c.fam) << c.text;
     EXPECT_EQ(p.len, c.len) << c.text;
+  }
+}
+
+/* Copying leaves out the codes the markup knows (TagIsMarkup) and keeps every
+** other tag as text: exactly the tags the renderer shows as characters. */
+TEST(SouthAtoms, TheMarkupTagsAreTheOnesNotShownAsText)
+{
+  Row r(400, 40, 30);
+  for (const char *s : {"<zz>", "</zz>", "<!-- c -->", "<b>", "</STRIKE>", "<font color=red>", "</font>", "<hr>",
+                        "<a>", "<a href='x'>", "<hide0>", "<hide1>ab</hide>", "<wow value='OK'>", "<clock>",
+                        "<center>", "<img src=none.jpg>", "</zdl>", "<file>", "<Z\xC3\xACji\xC3\xA9sh\xC3\xB9>",
+                        "<bold>", "<br>"}) {
+    AtomFamilyParams p{};
+    p.D = r.D;
+    p.s = s;
+    EXPECT_EQ(TagIsMarkup(s), AtomFamily(&p) != AF_CHAR) << s;
   }
 }
 

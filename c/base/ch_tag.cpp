@@ -100,6 +100,20 @@ MatchTag(const char *s, const char *name)
   return scanToTagEnd(s, p);
 }
 
+MVBool
+TagIsMarkup(const char *s)
+{
+  static const char *const names[] = {"b",     "i",   "em",  "u",      "del",   "s",   "strike",
+                                      "font",  "hr",  "a",   "center", "skdig", "img", "hide0",
+                                      "hide1", "zdl", "big", "wow",    "clock"};
+  if (s == nullptr || s[0] != '<') return 0;
+  if (s[1] == '/') return MatchTag(s, "/") != 0 && MatchTag(s, "/zdl") == 0 && MatchTag(s, "/zdl-list") == 0;
+  if (s[1] == '!') return MatchTag(s, "!") != 0;
+  for (const char *n : names)
+    if (MatchTag(s, n) != 0) return 1;
+  return 0;
+}
+
 char *
 FindTagAttribute(const char *s, const char *attribute)
 {

@@ -17,6 +17,12 @@ MVBool IsTagNameLetter(int c); /* ASCII digit or letter, "-" or "." */
 ** complete tag matching name ("" any tag; "!" a comment or declaration; "/"
 ** any closing tag); 0 otherwise. Quoted values may hold "<" and ">". */
 size_t MatchTag(const char *s, const char *name);
+/* Whether the complete tag at s is one the markup gives a meaning to (drawn
+** or hidden when the document is shown): a style, font, rule, link, centre,
+** stroke diagram, picture, hidden text, zdl, big character, button or clock
+** tag, a closing tag other than those of zdl, or a comment. Any other tag
+** ("<file>" in a usage line) is shown as the text it is. */
+MVBool TagIsMarkup(const char *s);
 /* Just past the attribute's name in the tag at s; null when it has none. */
 char *FindTagAttribute(const char *s, const char *attribute);
 /* The attribute's value (not terminated) and its length in *lenP; null when

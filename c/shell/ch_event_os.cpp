@@ -48,6 +48,11 @@ TranslateWindowsKey(u32 platKey, u32 mods)
   }
 }
 
+/* The arrow (PLAT_KEY_LEFT or PLAT_KEY_RIGHT) last pressed with Alt, until
+** its release: that release goes back or forward even when Alt was let go
+** first, since the press itself gave nothing. */
+static u32 altArrow;
+
 /* The common key step: through the typed-command-key decoder. */
 static MVStatus
 KeyEvent(MirvakEvent *e, MVKey key, u32 mods)
@@ -79,19 +84,29 @@ TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg)
     return MV_OK;
   case PM_KEYDOWN: {
     KeyPressedFlagForLookup(MV_SET_TRUE);
+    /* A key pressed with Alt (without Ctrl) is a system key: the desktop's
+    ** menus take Alt+letter, and Alt+Left and Alt+Right act on their release
+    ** (back and forward), so their press must not move the insertion point. */
+    MVBool arrow = msg->key == PLAT_KEY_LEFT || msg->key == PLAT_KEY_RIGHT;
+    if ((msg->mods & (PLAT_MOD_ALT | PLAT_MOD_CTRL)) == PLAT_MOD_ALT) {
+      if (arrow) altArrow = msg->key;
+      return MV_NOT_OK;
+    }
+    if (arrow) altArrow = 0; /* pressed again without Alt: an ordinary arrow */
     MVKey key = TranslateWindowsKey(msg->key, msg->mods);
     return key ? KeyEvent(e, key, msg->mods) : MV_NOT_OK;
   }
-  case PM_KEYUP:
+  case PM_KEYUP: {
     KeyPressedFlagForLookup(MV_SET_TRUE);
-    if (msg->mods & PLAT_MOD_ALT) {
-      if (msg->key == PLAT_KEY_LEFT || msg->key == PLAT_KEY_RIGHT) {
-        e->what = MV_EV_KEY_PRESSED;
-        e->key = msg->key == PLAT_KEY_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD;
-        return MV_OK;
-      }
-    }
-    return MV_NOT_OK;
+    if (msg->key != PLAT_KEY_LEFT && msg->key != PLAT_KEY_RIGHT) return MV_NOT_OK;
+    /* the arrow released with Alt held, or after letting Alt go first */
+    MVBool armed = msg->key == altArrow;
+    altArrow = 0;
+    if (!(msg->mods & PLAT_MOD_ALT) && !armed) return MV_NOT_OK;
+    e->what = MV_EV_KEY_PRESSED;
+    e->key = msg->key == PLAT_KEY_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD;
+    return MV_OK;
+  }
   case PM_CHAR:
     KeyPressedFlagForLookup(MV_SET_TRUE);
     if (msg->key < 32 || msg->key == 127 || msg->key == 0xFFFF) return MV_NOT_OK; /* taken on key-down */

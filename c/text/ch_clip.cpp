@@ -456,9 +456,12 @@ StripCodes(Twxt *dst, Twxt *src, WjPos length, MVBool keepWow, MVBool keepOther,
       continue;
     }
     std::string tag = s.substr(i, close - i + 1);
+    /* a tag of a name the markup does not know is shown as text ("<file>"
+    ** in a usage line, a word in angle brackets): it is the user's text */
+    bool markup = TagIsMarkup(s.c_str() + i);
     i = close + 1;
     bool wow = MatchTag(tag.c_str(), "wow") != 0;
-    if (wow ? keepWow : keepOther) {
+    if (!markup || (wow ? keepWow : keepOther)) {
       out += tag;
       continue;
     }

@@ -286,6 +286,14 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   ShellInvalidateVindo(w);
   RememberRecentFileWhenClosing(w);
   FeatureSetIfConvertFileModified(name);
+  if (booboo.count > 0) {
+    /* The file holds "[U+XXXX]" where the text has characters the format
+    ** cannot carry: the document is not saved as it is, so it keeps its
+    ** unsaved mark and closing or quitting still asks. */
+    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    if (WjVindo(w)) ShellUpdateQiangOSWinTitle(ShellVVQiang(WjVindo(w)));
+    return MV_NOT_OK;
+  }
   return MV_OK;
 }
 

@@ -10,7 +10,9 @@
 #include "text/ch_filfo.h"
 
 /* MV_OK when saved; MV_NOT_OK for every failure or refusal (told to the user
-** first) and after a Stop; MV_ERR_BOGUS_STRUCT when w has no valid file record. */
+** first) and after a Stop, and when the file was written with characters its
+** format cannot carry (reported, the document left marked unsaved);
+** MV_ERR_BOGUS_STRUCT when w has no valid file record. */
 MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
 /* Writes w in format ff to path: a temporary file in its folder, synced,
 ** then renamed over path; the old file goes to its backup first when backup
