@@ -100,6 +100,15 @@ DialogSetHooks(const MVDialogHooks *hooks)
   hooksInUse = t;
 }
 
+const char *
+DialogFirstUnplugged(void)
+{
+  HOOK_NEEDS("DialogSetHooks", hooksInUse, defaultHooks, mainWindow, isMainWindow, defaultDisco, repaintMainWindows,
+             viewDisco, viewWenjian, viewTitlebarRow, rowY, createWindow, windowHeight, bringToFront, disableMenus,
+             restoreMenus, menuPopup);
+  return nullptr;
+}
+
 const MVDialogHooks *
 DialogHooks(void)
 {
