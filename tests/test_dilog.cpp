@@ -13,6 +13,7 @@
 #include "text/ch_save.h"
 #include "windows_testutil.h"
 
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 #include <string>
@@ -101,6 +102,60 @@ TEST_F(Dilog, QuestionWidthsFollowTheirLines)
     EXPECT_EQ(DialogOKCancel(q.c_str()), MV_NOT_OK);
     EXPECT_EQ(w, c.width) << c.chars;
   }
+}
+
+/* A question whose text holds "\n" shows every line, one row each, and is
+** as wide as its widest line (only the first line was drawn, and the dialog
+** kept the height of one). */
+TEST_F(Dilog, EveryLineOfAQuestionIsShown)
+{
+  struct {
+    const char *q, *q2; /* q2 null: DialogOKCancel */
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Mirvak 4.3.2 is the latest update for version 4. An upgrade\nto Mirvak 5 or later exists. Visit the "
+       "upgrade web page?",
+       nullptr,
+       {"Mirvak 4.3.2 is the latest update for version 4. An upgrade",
+        "to Mirvak 5 or later exists. Visit the upgrade web page?"}},
+      {"Remove histories and scores for all cards? (It cannot\nbe undone; if unsure, cancel and save a copy first.)",
+       nullptr,
+       {"Remove histories and scores for all cards? (It cannot", "be undone; if unsure, cancel and save a copy first.)"}},
+      {"One\ntwo, the widest line of the three", "three", {"One", "two, the widest line of the three", "three"}},
+      {"Quit?\n", nullptr, {"Quit?"}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.q);
+    MVXYi w = 0, h = 0, widest = 0;
+    std::vector<int> inkRows; /* rows of the text area with any ink, per line band */
+    Later([&] {
+      DialogGetGeometry(nullptr, nullptr, &w, &h);
+      for (auto &l : c.lines) widest = std::max(widest, PixelsWide(DialogDisco(), l.c_str()));
+      plat_window_update(MirvakDialogWindow());
+      PlatSurface *s = plat_window_surface(MirvakDialogWindow());
+      u32 paper = ButtonTextColor()[1] & 0xFFFFFF;
+      for (size_t i = 0; i < c.lines.size() + 1; i++) {
+        int ink = 0;
+        for (int y = 8 + 30 * (int)i; y < 8 + 30 * (int)(i + 1) && y < h - 52; y++)
+          for (int x = 16; x < w - 16; x++)
+            if ((s->pixels[(size_t)y * s->stride + x] & 0xFFFFFF) != paper) ink++;
+        inkRows.push_back(ink);
+      }
+      Key(PLAT_KEY_ESCAPE);
+    });
+    EXPECT_EQ(c.q2 ? DialogOKCancelVLongPrompt(nullptr, c.q, c.q2) : DialogOKCancel(c.q), MV_NOT_OK);
+    EXPECT_EQ(h, 105 + 30 * (MVXYi)(c.lines.size() - 1));
+    EXPECT_EQ(w, std::max<MVXYi>(360, widest + 32));
+    ASSERT_EQ(inkRows.size(), c.lines.size() + 1);
+    for (size_t i = 0; i < c.lines.size(); i++) EXPECT_GT(inkRows[i], 0) << "line " << i + 1 << " not drawn";
+    EXPECT_EQ(inkRows.back(), 0) << "something drawn below the last line";
+  }
+  /* a message without buttons grows the same way */
+  DialogMsg("Saving one...\nand another");
+  MVXYi h = 0;
+  DialogGetGeometry(nullptr, nullptr, nullptr, &h);
+  EXPECT_EQ(h, 88 + 30);
+  DialogRestore();
 }
 
 /* With the pinyin face of documents, a dialog's letters take their own

@@ -280,6 +280,28 @@ TEST_F(Entry, MissingFileIsReportedAndSessionEndExitsZero)
   EXPECT_EQ(Wait(running, 20000), 0) << MvTestReadFile(dir + "/err1");
 }
 
+/* The program as started finds a picture beside the document that shows it
+** (the hook that tells pictures their document's file was left unplugged,
+** so only the pictures folder was searched). The second picture is missing
+** on purpose: its report says that the first line has been drawn. */
+TEST_F(Entry, APictureBesideItsDocumentIsFound)
+{
+  std::string docs = dir + "/docs";
+  ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+  /* a 1-bit BMP of 8 x 2 pixels: headers, a two-colour palette, two rows */
+  std::string bmp = std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x3E\0\0\0", 12) +
+                    std::string("\x28\0\0\0\x08\0\0\0\x02\0\0\0\x01\0\x01\0\0\0\0\0\x08\0\0\0", 24) +
+                    std::string(16, '\0') + std::string("\xFF\xFF\xFF\0\0\0\0\0", 8) +
+                    std::string("\x55\0\0\0\xAA\0\0\0", 8);
+  MvTestWriteFile(docs + "/near.bmp", bmp);
+  MvTestWriteFile(docs + "/page.txt", "<img src='near.bmp' row='1/1'>\n<img src='gone.bmp' row='1/1'>\n");
+  Child c = Start({"--headless", docs + "/page.txt"}, env, "", dir + "/out", dir + "/err");
+  EXPECT_TRUE(MvTestWaitForText(dir + "/err", "Not found: gone.bmp", 20000)) << MvTestReadFile(dir + "/err");
+  EXPECT_EQ(MvTestReadFile(dir + "/err").find("near.bmp"), std::string::npos) << MvTestReadFile(dir + "/err");
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 20000), 0) << MvTestReadFile(dir + "/err");
+}
+
 TEST_F(Entry, SecondStartHandsOverTheAbsolutePath)
 {
   env.push_back("MIRVAK_TRACE_ARGUMENTS=1");

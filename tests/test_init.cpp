@@ -15,6 +15,9 @@
 
 #include "base/ch_err.h"
 #include "app/ch_init.h"
+#include "app/ch_plug.h"
+#include "draw/ch_pic.h"
+#include "zdl/ch_zdlhook.h"
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -128,6 +131,40 @@ TEST_F(Init, DiskFullIsFatalAt99999)
         _exit(0);
       },
       ::testing::ExitedWithCode(255), ::testing::ContainsRegex("Mirvak Internal Error: Disk Full \\(ch_init.cpp line [0-9]+\\)"));
+}
+
+/* A start-up that finds a hook the program needs left unplugged stops at
+** once, naming the hook: a single hook, a table left out
+** whole (named by its first member) and a table missing one member. */
+TEST_F(Init, AnUnpluggedHookStopsTheStartNamingIt)
+{
+  static const MVZdlHooks *plugged = ZdlHooks();
+  struct Case {
+    void (*unplug)(void);
+    const char *name;
+  } cases[] = {
+      {[] { PicSetDocumentPathFn(nullptr); }, "PicSetDocumentPathFn"},
+      {[] { ZdlSetHooks(nullptr); }, "ZdlSetHooks.radicalStrokes"},
+      {[] {
+         static MVZdlHooks partial = *plugged;
+         partial.chooseFromList = nullptr;
+         ZdlSetHooks(&partial);
+       },
+       "ZdlSetHooks.chooseFromList"},
+  };
+  ASSERT_EQ(PlugFirstUnpluggedHook(), nullptr); /* the program as linked plugs every one */
+  for (auto &c : cases) {
+    std::string want = std::string("Mirvak Internal Error: Hook not plugged: ") + c.name + " \\(ch_plug.cpp line";
+    EXPECT_EXIT(
+        {
+          c.unplug();
+          MirvakInitialize("/opt/mirvak/");
+          fprintf(stderr, "started after: %s\n", Joined(steps).c_str());
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(255), ::testing::ContainsRegex(want))
+        << c.name;
+  }
 }
 
 TEST_F(Init, LowSpaceWarning)

@@ -179,11 +179,11 @@ TEST_F(Learn, RefusedFilesAreLeftAsTheyWere)
     EXPECT_EQ(SplashHeader(), nullptr);
     EXPECT_EQ(MvTestReadFile(path), before);
     std::string report = MvTestNextReport();
-    EXPECT_NE(report.find("Unable to read the flashcard file\n" + path + ": " + c.why), std::string::npos) << report;
+    EXPECT_EQ(report, "Unable to read flashcard file " + path + ": " + c.why);
   }
   /* a file that cannot be opened, and one that cannot be made */
   EXPECT_NE(DoSplashcardFile(win, nullptr, (dir + "/none.mirvakfc").c_str()), MV_OK);
-  EXPECT_NE(MvTestNextReport().find("The flashcard file could not be opened\n" + dir + "/none.mirvakfc: No such file"),
+  EXPECT_NE(MvTestNextReport().find("Flashcard file could not be opened\n" + dir + "/none.mirvakfc: No such file"),
             std::string::npos);
   EXPECT_NE(SplashCreateFile(win, "Li", "points", (dir + "/no/such/folder/Li").c_str()), MV_OK);
   EXPECT_NE(MvTestNextReport().find("Cannot create flashcard file"), std::string::npos);

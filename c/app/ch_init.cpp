@@ -11,6 +11,7 @@
 ** without ends the process through the fatal error (ch_err).
 */
 #include "app/ch_init.h"
+#include "app/ch_plug.h"
 #include "text/ch_recent_stuff.h"
 
 #include "base/ch_b.h"
@@ -116,6 +117,7 @@ MirvakInitialize(const char *appPath)
   initialized = 1;
 
   MirvakInstallNewHandler();
+  PlugCheckHooks(); /* a hook the program needs left unplugged stops it here, named */
   Step("random");
   MirvakRandSeed((u32)Now()); /* the program's one generator (ch_sys) */
   Step("BlwckInitialize");

@@ -14,11 +14,14 @@
 ** plugged here. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
 ** tests, the tools, the benchmarks): the core is linked whole, so this file
-** is always part of it.
+** is always part of it. Start-up then asks every module that owns hooks
+** whether one it needs was left out (PlugCheckHooks), and stops, naming it,
+** rather than run with a call that would quietly do nothing.
 */
 #include "app/ch_cfgwin.h"
 #include "app/ch_init.h"
 #include "app/ch_menu.h"
+#include "app/ch_plug.h"
 #include "app/ch_quit.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -40,6 +43,7 @@
 #include "dict/ch_uses.h"
 #include "dict/ch_zilist.h"
 #include "draw/ch_drawhook.h"
+#include "draw/ch_pic.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
@@ -57,12 +61,15 @@
 #include "shell/ch_tool.h"
 #include "shell/ch_vis.h"
 #include "text/ch_above.h"
+#include "text/ch_file.h"
 #include "text/ch_find.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
 #include "zdl/ch_zz.h"
+
+#include <cstdio>
 
 /* ---- Dictionary locations --------------------------------------------- */
 
@@ -298,15 +305,32 @@ fontTaken(const char *path, MVBool hanzi)
   else InsertRecentPinyinFont(path, 0);
 }
 
+/* A picture is looked for first beside the file its document was read from:
+** a file window's, or a flexible flashcard window's stack file. */
+static const char *
+pictureDocumentPath(Wenjian *w)
+{
+  const char *path = FileGetFullPath(w);
+  if (path == nullptr || *path == 0) path = FlaspGetFullPath(w);
+  return path != nullptr && *path != 0 ? path : nullptr;
+}
+
 static void
 plugRender(void)
 {
   static const MVRenderHooks render = {
-    codesRevealed, WjStacksAreShown, shownIn, confirm, InvalidateAllClocks, InvalidatingClocksOnly, UUProcessButton,
+    .codesRevealed = codesRevealed,
+    .stacksShown = WjStacksAreShown,
+    .shownIn = shownIn,
+    .confirm = confirm,
+    .invalidateClocks = InvalidateAllClocks,
+    .invalidatingClocksOnly = InvalidatingClocksOnly,
+    .pressButton = UUProcessButton,
   };
   DrawSetRenderHooks(&render);
   DrawSetFontTaken(fontTaken);
   DrawSetOwnerWindow(GetMirvakWindow);
+  PicSetDocumentPathFn(pictureDocumentPath);
 }
 /* What the reports take from the options and the folders. */
 static MVBool sorryQuiet(void) { return CfgOptionQuiet(MV_ASK); }
@@ -457,3 +481,36 @@ plugHooks(void)
 }
 
 [[maybe_unused]] static const bool plugged = plugHooks();
+
+/* ---- Start-up's check ---------------------------------------------------- */
+
+/* Every module that owns hooks, asked for its first needed hook left
+** unplugged. A module that gains hooks adds its question here. */
+static const char *(*const hookQuestions[])(void) = {
+    HookFirstUnplugged,     SorryFirstUnplugged,        TextFirstUnplugged,          DrawFirstUnplugged,
+    PicFirstUnplugged,      ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, ToolbarFirstUnplugged,
+    QiangFirstUnplugged,    VVFirstUnplugged,           DialogFirstUnplugged,        EventFirstUnplugged,
+    UUFeaturesFirstUnplugged, PinFirstUnplugged,        BandFirstUnplugged,          ZdlFirstUnplugged,
+};
+
+const char *
+PlugFirstUnpluggedHook(void)
+{
+  for (auto question : hookQuestions) {
+    const char *name = question();
+    if (name != nullptr) return name;
+  }
+  return nullptr;
+}
+
+void
+PlugCheckHooks(void)
+{
+  const char *name = PlugFirstUnpluggedHook();
+  if (name == nullptr) return;
+  /* a hook left out would fail silently later (a picture beside its
+  ** document never found); the program does not start that way */
+  char msg[200];
+  snprintf(msg, sizeof msg, "Hook not plugged: %s", name);
+  MirvakFatalError(msg);
+}

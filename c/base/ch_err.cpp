@@ -127,6 +127,13 @@ static const MVSorrySources *sources = &unplugged;
 
 void SorrySetSources(const MVSorrySources *s) { sources = s ? s : &unplugged; }
 
+const char *
+SorryFirstUnplugged(void)
+{
+  HOOK_NEEDS("SorrySetSources", *sources, unplugged, quiet, stateFolder, autoRecoveryFile, treeMessage);
+  return nullptr;
+}
+
 static void
 SorryBeep(void)
 {

@@ -28,6 +28,7 @@ typedef struct MVSorrySources {
   void (*treeMessage)(MirvakTree *tree, char *msg, size_t msgSize); /* the index's last failure */
 } MVSorrySources;
 void SorrySetSources(const MVSorrySources *sources); /* null restores the unplugged ones */
+const char *SorryFirstUnplugged(void); /* the first source left unplugged, or null */
 
 /* Recording reports. None of these fail outwards or show anything at once. */
 void SorryNoMemory(int where);

@@ -18,6 +18,22 @@ void HookSetReports(const MVReportHooks *hooks) { reports = hooks ? *hooks : MVR
 void HookSetMayQuit(MVMayQuitFn fn) { mayQuit = fn; }
 void HookSetOptions(const MVOptionHooks *hooks) { options = hooks ? *hooks : MVOptionHooks{}; }
 
+const char *
+HookFirstUnplugged(void)
+{
+  static const MVDocHooks noDocs = {};
+  static const MVDictHooks noDicts = {};
+  static const MVReportHooks noReports = {};
+  static const MVOptionHooks noOptions = {};
+  HOOK_NEEDS("HookSetDocuments", docs, noDocs, temp, append, appendStr, appendWithNewline, goToTop, readLineAndMove,
+             textGetPos, textNBytes, textSeekStart, textSetPos, textInsert, textRead);
+  HOOK_NEEDS("HookSetDictionaries", dicts, noDicts, dataFolderFound, location, folder, readOnly, open);
+  HOOK_NEEDS("HookSetReports", reports, noReports, flushInput, ack, ackAndStop, showRegexError, quitWithoutSaving);
+  if (mayQuit == nullptr) return "HookSetMayQuit";
+  HOOK_NEEDS("HookSetOptions", options, noOptions, windowsChanged, serialPrefixChanged);
+  return nullptr;
+}
+
 Wenjian *DocTemp(void) { return docs.temp ? docs.temp() : nullptr; }
 MVStatus DocAppend(Wenjian *w, const char *s, WjPos len) { return docs.append ? docs.append(w, s, len) : MV_ERR_MEM_FULL; }
 MVStatus DocAppendStr(Wenjian *w, const char *s) { return docs.appendStr ? docs.appendStr(w, s) : MV_ERR_MEM_FULL; }

@@ -74,6 +74,38 @@ HookOrDefault(Fn &slot, Fn fallback)
   if (slot == nullptr) slot = fallback;
 }
 
+/* Start-up's check that the application plugged every hook the program
+** needs (app/ch_plug.cpp). Each module that owns hooks offers a function
+** that names its first needed hook still unplugged ("Setter.member"), or
+** gives null when all are plugged. A member is unplugged while it is null or
+** still the module's own stand-in. HOOK_NEEDS (setter, table, stand-in,
+** members...) returns from that function with the first unplugged member of
+** the list, and fails the build unless the list names every member of the
+** table, so that a member added later cannot go unchecked. */
+#define HOOK_NEEDS(setter, table, standIn, ...)                                                            \
+  do {                                                                                                     \
+    static_assert(sizeof(table) == (0 HOOK_EACH_(HOOK_COUNT_, setter, table, standIn, __VA_ARGS__)) *     \
+                                       sizeof(void (*)(void)),                                             \
+                  "the list names every member of " #table);                                               \
+    HOOK_EACH_(HOOK_NEED_, setter, table, standIn, __VA_ARGS__)                                            \
+  } while (0)
+#define HOOK_NEED_(setter, table, standIn, member)                                                         \
+  if ((table).member == nullptr || (table).member == (standIn).member) return setter "." #member;
+#define HOOK_COUNT_(setter, table, standIn, member) +1
+/* HOOK_EACH_ applies one of the two above to every member listed. */
+#define HOOK_EACH_(step, s, t, d, ...) __VA_OPT__(HOOK_RESCAN_(HOOK_STEP_(step, s, t, d, __VA_ARGS__)))
+#define HOOK_STEP_(step, s, t, d, member, ...)                                                             \
+  step(s, t, d, member) __VA_OPT__(HOOK_AGAIN_ HOOK_PARENS_(step, s, t, d, __VA_ARGS__))
+#define HOOK_AGAIN_() HOOK_STEP_
+#define HOOK_PARENS_ ()
+#define HOOK_RESCAN_(...) HOOK_RESCAN3_(HOOK_RESCAN3_(HOOK_RESCAN3_(HOOK_RESCAN3_(__VA_ARGS__))))
+#define HOOK_RESCAN3_(...) HOOK_RESCAN2_(HOOK_RESCAN2_(HOOK_RESCAN2_(HOOK_RESCAN2_(__VA_ARGS__))))
+#define HOOK_RESCAN2_(...) HOOK_RESCAN1_(HOOK_RESCAN1_(HOOK_RESCAN1_(HOOK_RESCAN1_(__VA_ARGS__))))
+#define HOOK_RESCAN1_(...) __VA_ARGS__
+
+/* The first of base's needed hooks that is unplugged, or null. */
+const char *HookFirstUnplugged(void);
+
 void HookSetDocuments(const MVDocHooks *hooks);
 void HookSetDictionaries(const MVDictHooks *hooks);
 void HookSetReports(const MVReportHooks *hooks);

@@ -690,8 +690,8 @@ FinishOpeningSplashFile(int context)
   MVStatus st = LoadSplashFile();
   if (st != MV_OK) {
     /* a damaged file is an error the user sees, named with what is wrong */
-    std::string what = std::string(splashFullPath) + ": " + loadFailure;
-    SorryGenericError2("Unable to read the flashcard file", what.c_str());
+    std::string what = std::string("Unable to read flashcard file ") + splashFullPath + ": " + loadFailure;
+    SorryGenericError2(what.c_str(), nullptr);
     SplashClose();
     return st;
   }
@@ -723,7 +723,7 @@ DoSplashcardFile(Wenjian *w, UUsage *, const char *path)
   splashFile = MVFileOpen(path, "r+b");
   if (splashFile == nullptr) {
     std::string what = std::string(path) + ": " + strerror(errno);
-    SorryGenericError2("The flashcard file could not be opened", what.c_str());
+    SorryGenericError2("Flashcard file could not be opened", what.c_str());
     return MV_NOT_OK;
   }
   splashWenjian = w;

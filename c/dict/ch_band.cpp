@@ -510,6 +510,13 @@ BandSetSeeLineHooks(BandSeeLineFn word, BandSeeLineFn english)
   seeEnglishLine = english;
 }
 
+const char *
+BandFirstUnplugged(void)
+{
+  if (seeWordLine == nullptr || seeEnglishLine == nullptr) return "BandSetSeeLineHooks";
+  return nullptr;
+}
+
 void
 AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u32 flags)
 {

@@ -101,6 +101,7 @@ void AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *
 ** (app/ch_plug.cpp); unplugged (null), a reference shows its own text only. */
 typedef MVStatus (*BandSeeLineFn)(Wenjian *w, const char *serialNumber, u32 flags, const DictOpt *diop);
 void BandSetSeeLineHooks(BandSeeLineFn word, BandSeeLineFn english);
+const char *BandFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 void ReplaceTilde(Wenjian *w, BandToken *b, const char *headword);
 /* Copies from into to (toSize bytes), cut on a character boundary. */
 void CopyCutAtCharacter(char *to, size_t toSize, const char *from);

@@ -3,6 +3,7 @@
 ** dictionaries (ch_feathook.h).
 */
 #include "dict/ch_feathook.h"
+#include "base/ch_hook.h"
 #include "dict/ch_band.h"
 
 static const MVCommandOps noCommandOps;
@@ -23,6 +24,14 @@ UUCommandOps(UUsageNum u)
 }
 
 void UUSetFeatureHooks(const MVFeatureHooks *hooks) { featureHooks = hooks ? hooks : &noFeatureHooks; }
+
+const char *
+UUFeaturesFirstUnplugged(void)
+{
+  HOOK_NEEDS("UUSetFeatureHooks", *featureHooks, noFeatureHooks, registerUsages, classicCardsOpen, appendFullForms,
+             standardForm, barActive, barTextAt, barSelection);
+  return nullptr;
+}
 const MVFeatureHooks *UUFeatureHooks(void) { return featureHooks; }
 
 void

@@ -55,6 +55,7 @@ typedef struct MVFeatureHooks {
 } MVFeatureHooks;
 /* The hooks plugged in (null restores the unplugged ones). */
 void UUSetFeatureHooks(const MVFeatureHooks *hooks);
+const char *UUFeaturesFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 const MVFeatureHooks *UUFeatureHooks(void); /* never null */
 
 /* The dictionaries' calls through the hooks, doing the unplugged thing

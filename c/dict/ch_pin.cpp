@@ -799,6 +799,7 @@ endSequence(MVBool silence)
 static PinReadingsFn readingsHook;
 
 void PinSetReadingsHook(PinReadingsFn fn) { readingsHook = fn; }
+const char *PinFirstUnplugged(void) { return readingsHook == nullptr ? "PinSetReadingsHook" : nullptr; }
 
 /* Entries for the text: readings of characters, syllables of pinyin. */
 static void

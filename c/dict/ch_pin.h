@@ -113,5 +113,6 @@ const char *PronunciationShown(void);    /* the spelling shown last, "" when non
 ** pronunciation sequence passes over it. */
 typedef size_t (*PinReadingsFn)(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
 void PinSetReadingsHook(PinReadingsFn fn);
+const char *PinFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 #endif /* CH_PIN_H */

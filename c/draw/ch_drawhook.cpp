@@ -88,6 +88,18 @@ DrawSetRenderHooks(const MVRenderHooks *hooks)
 void DrawSetFontTaken(MVFontTakenFn fn) { fontTaken = fn; }
 void DrawSetOwnerWindow(MVOwnerWindowFn fn) { ownerWindow = fn; }
 
+const char *
+DrawFirstUnplugged(void)
+{
+  HOOK_NEEDS("DrawSetStrokeHooks", strokes, strokeDefaults, loadStore, exists, newEmpty, newFromZinVar, free, fromXml,
+             strokeCount, strokeMiaomiao, strokeZinVar, diagramWidth, drawDiagram);
+  HOOK_NEEDS("DrawSetRenderHooks", render, renderDefaults, codesRevealed, stacksShown, shownIn, confirm,
+             invalidateClocks, invalidatingClocksOnly, pressButton);
+  if (fontTaken == nullptr) return "DrawSetFontTaken";
+  if (ownerWindow == nullptr) return "DrawSetOwnerWindow";
+  return nullptr;
+}
+
 const MVStrokeHooks *DrawStrokes(void) { return &strokes; }
 const MVRenderHooks *DrawRender(void) { return &render; }
 

@@ -77,6 +77,9 @@ void DrawSetStrokeHooks(const MVStrokeHooks *hooks);
 void DrawSetRenderHooks(const MVRenderHooks *hooks);
 void DrawSetFontTaken(MVFontTakenFn fn);
 void DrawSetOwnerWindow(MVOwnerWindowFn fn);
+/* The first of the hooks above left unplugged ("Setter.member"), or null;
+** start-up stops on one. */
+const char *DrawFirstUnplugged(void);
 
 /* The tables in use: never null, and no member is null. */
 const MVStrokeHooks *DrawStrokes(void);

@@ -47,6 +47,12 @@ PicSetDocumentPathFn(PicDocumentPathFn fn)
   documentPathFn = fn;
 }
 
+const char *
+PicFirstUnplugged(void)
+{
+  return documentPathFn == nullptr ? "PicSetDocumentPathFn" : nullptr;
+}
+
 int
 JpegLibVersion(void)
 {

@@ -66,9 +66,10 @@ int JpegLibVersion(void); /* 62 */
 ** reported. f stays open. */
 MVStatus PicReadStream(PictureInfo *p, FILE *f, char type);
 
-/* The full path of the file a document was read from, or null; the opening
-** module sets it so that pictures are found beside their document. */
+/* The full path of the file a document was read from, or null; the
+** application plugs it in so that pictures are found beside their document. */
 typedef const char *(*PicDocumentPathFn)(Wenjian *w);
 void PicSetDocumentPathFn(PicDocumentPathFn fn);
+const char *PicFirstUnplugged(void); /* "PicSetDocumentPathFn" while it is unset, else null */
 
 #endif /* CH_PIC_H */

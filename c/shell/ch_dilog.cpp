@@ -39,6 +39,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+/* Pixels from one line of a dialog's text to the next: a row. */
+#define DIALOG_LINE_HEIGHT 30
 
 MirvakDialog theOnlyMirvakDialog;
 
@@ -94,6 +98,15 @@ DialogSetHooks(const MVDialogHooks *hooks)
   HookOrDefault(t.restoreMenus, d.restoreMenus);
   HookOrDefault(t.menuPopup, d.menuPopup);
   hooksInUse = t;
+}
+
+const char *
+DialogFirstUnplugged(void)
+{
+  HOOK_NEEDS("DialogSetHooks", hooksInUse, defaultHooks, mainWindow, isMainWindow, defaultDisco, repaintMainWindows,
+             viewDisco, viewWenjian, viewTitlebarRow, rowY, createWindow, windowHeight, bringToFront, disableMenus,
+             restoreMenus, menuPopup);
+  return nullptr;
 }
 
 const MVDialogHooks *
@@ -360,6 +373,47 @@ TextWidth(MirvakDialog *dog, const char *s)
   return s ? PixelsWide(dog->disco, s) : 0;
 }
 
+/* The lines a question or message shows: the first message's, then the
+** second's. Either message may hold several lines separated by "\n" (a
+** question built as one string); each becomes a line of its own, so none is
+** lost. A newline ending a message adds no empty line. */
+static std::vector<std::string>
+MessageLines(const MirvakDialog *dog)
+{
+  std::vector<std::string> lines;
+  for (const char *m : {dog->msg, dog->msg2}) {
+    if (m == nullptr) continue;
+    const char *p = m;
+    do {
+      const char *nl = strchr(p, '\n');
+      size_t n = nl ? (size_t)(nl - p) : strlen(p);
+      if (n > 0 && p[n - 1] == '\r') n--;
+      lines.emplace_back(p, n);
+      p = nl ? nl + 1 : nullptr;
+    } while (p != nullptr && *p != 0);
+  }
+  return lines;
+}
+
+/* The widest of the lines, in pixels. */
+static MVXYi
+WidestLine(MirvakDialog *dog, const std::vector<std::string> &lines)
+{
+  MVXYi widest = 0;
+  for (const std::string &l : lines) {
+    MVXYi w = TextWidth(dog, l.c_str());
+    if (w > widest) widest = w;
+  }
+  return widest;
+}
+
+/* Pixels the lines after the first add to a dialog's height: a row each. */
+static MVXYi
+ExtraLinesHeight(const std::vector<std::string> &lines)
+{
+  return lines.size() > 1 ? (MVXYi)(lines.size() - 1) * DIALOG_LINE_HEIGHT : 0;
+}
+
 MVKey
 DialogChoice(MirvakDialog *dog, Vindo *v)
 {
@@ -369,14 +423,11 @@ DialogChoice(MirvakDialog *dog, Vindo *v)
     DialogRestore();
     return answer;
   }
-  MVXYi width = 360, height = 105;
-  MVXYi w1 = TextWidth(dog, dog->msg) + 32;
-  if (w1 > width) width = w1;
-  if (dog->msg2) {
-    MVXYi w2 = TextWidth(dog, dog->msg2) + 32;
-    if (w2 > width) width = w2;
-    height = 135;
-  }
+  /* 105 pixels high with one line of text, a row more for each further line */
+  std::vector<std::string> lines = MessageLines(dog);
+  MVXYi width = 360, height = 105 + ExtraLinesHeight(lines);
+  MVXYi widest = WidestLine(dog, lines) + 32;
+  if (widest > width) width = widest;
   if (dog->checkboxString) {
     MVXYi wc = TextWidth(dog, dog->checkboxString) + 61;
     if (wc > width) width = wc;
@@ -504,7 +555,8 @@ DialogMsgV(Vindo *v, const char *msg)
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr) return;
   AllocateMessages(dog, msg ? msg : "", nullptr);
-  DialogSetup(dog, v, TextWidth(dog, dog->msg) + 32, 88, DIALOG_TYPE_MESSAGE);
+  std::vector<std::string> lines = MessageLines(dog);
+  DialogSetup(dog, v, WidestLine(dog, lines) + 32, 88 + ExtraLinesHeight(lines), DIALOG_TYPE_MESSAGE);
   if (dog->osWin == nullptr) return;
   plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
   plat_window_update(dog->osWin);
@@ -937,8 +989,17 @@ DrawDialogWindow(void)
     DrawTextAt(D, 48, 51, line);
     break;
   default:
-    if (dog->msg) DrawTextAt(D, 16, y0, dog->msg);
-    if (dog->msg2) DrawTextAt(D, 16, y0 + 30, dog->msg2);
+    if (dog->status == DIALOG_STATUS_EDIT) {
+      /* a one-line edit dialog places its box below its two prompts */
+      if (dog->msg) DrawTextAt(D, 16, y0, dog->msg);
+      if (dog->msg2) DrawTextAt(D, 16, y0 + DIALOG_LINE_HEIGHT, dog->msg2);
+      break;
+    }
+    if (dog->msg != nullptr || dog->msg2 != nullptr) {
+      std::vector<std::string> lines = MessageLines(dog);
+      for (size_t i = 0; i < lines.size(); i++)
+        DrawTextAt(D, 16, y0 + (MVXY)i * DIALOG_LINE_HEIGHT, lines[i].c_str());
+    }
     break;
   }
   if (dog->checkboxString) {

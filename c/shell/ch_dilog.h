@@ -219,6 +219,7 @@ struct MVDialogHooks {
 };
 /* Null restores every default. */
 void DialogSetHooks(const MVDialogHooks *hooks);
+const char *DialogFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 const MVDialogHooks *DialogHooks(void);
 
 #endif /* CH_DILOG_H */

@@ -11,6 +11,7 @@
 
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_zinum.h"
 
 #include <cstring>
@@ -143,6 +144,13 @@ static const MVEventWindows noWindows = {};
 static const MVEventWindows *windows = &noWindows;
 
 void EventSetWindows(const MVEventWindows *w) { windows = w ? w : &noWindows; }
+
+const char *
+EventFirstUnplugged(void)
+{
+  HOOK_NEEDS("EventSetWindows", *windows, noWindows, focus, count, window);
+  return nullptr;
+}
 PlatWindow *EventFocusWindow(void) { return windows->focus ? windows->focus() : nullptr; }
 size_t EventMainWindowCount(void) { return windows->count ? windows->count() : 0; }
 PlatWindow *EventMainWindow(size_t i) { return windows->window ? windows->window(i) : nullptr; }

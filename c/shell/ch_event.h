@@ -102,6 +102,7 @@ typedef struct MVEventWindows {
   PlatWindow *(*window)(size_t i); /* main window i (0-based, in their order); null when it has none */
 } MVEventWindows;
 void EventSetWindows(const MVEventWindows *windows); /* null: unplugged */
+const char *EventFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 PlatWindow *EventFocusWindow(void);
 size_t EventMainWindowCount(void);
 PlatWindow *EventMainWindow(size_t i);

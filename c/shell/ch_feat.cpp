@@ -103,6 +103,21 @@ ShellSetFeatureHooks(const MVShellFeatureHooks *hooks)
   inUse = t;
 }
 
+const char *
+ShellFeaturesFirstUnplugged(void)
+{
+  HOOK_NEEDS("ShellSetFeatureHooks", inUse, defaults, invalidateInstantLookup, drawInstantLookup,
+             setInstantLookupString, instantLookupGloss, instantLookupIsInhibited, redoDictionaryWindows,
+             refreshZidianCustomization, dragForZidianCustomization, listRecentVocabulary, lookupVocab,
+             newWindowForUnparsedCommand, newWindowForParsedCommand, openHelpWindow, openGlossWindow, describeWowBand,
+             processButton, isWord, isDictionaryFile, getExpandedTitle, isTopless, usageIsList, toplessMoveToString,
+             toplessScrollbarPosition, toplessEconomize, pronounce, stopPronouncing, continuePronouncing,
+             disambiguate, conversionWrapUp, conversionBarIsOpen, numberLinesFromZero, strokingBoxWindow,
+             strokingBoxIsActive, strokingBoxUnblink, recogBegin, recogCheckAutoOK, menuCommand, lookupWordDialog,
+             chooseSpecialConvertKey, combineWindows, describeWindow);
+  return nullptr;
+}
+
 const MVShellFeatureHooks *
 ShellFeatures(void)
 {

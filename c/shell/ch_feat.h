@@ -82,6 +82,7 @@ struct MVShellFeatureHooks {
 
 /* Copies the table; its null members get the safe defaults. */
 void ShellSetFeatureHooks(const MVShellFeatureHooks *hooks);
+const char *ShellFeaturesFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 /* The table in use: never null, and no member is null. */
 const MVShellFeatureHooks *ShellFeatures(void);
 

@@ -360,6 +360,16 @@ ShellSetMainWindowHooks(const MVMainWindowHooks *hooks)
   winHooks = t;
 }
 
+const char *
+ShellProgramFirstUnplugged(void)
+{
+  if (startHook == nullptr || finishHook == nullptr) return "ShellSetProgramHooks";
+  if (timerAction == nullptr) return "ShellSetTimerAction";
+  HOOK_NEEDS("ShellSetMainWindowHooks", winHooks, unplugged, handleEvent, handleRightPress, fixGrabber, ensureWindow,
+             openWelcome);
+  return nullptr;
+}
+
 static void
 programStart(const char *appPath)
 {

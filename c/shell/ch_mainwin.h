@@ -45,6 +45,7 @@ struct MVMainWindowHooks {
 };
 /* Copies the table (null: all unset). */
 void ShellSetMainWindowHooks(const MVMainWindowHooks *hooks);
+const char *ShellProgramFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* The message loop: runs until the quit message and returns its code.
 ** Messages the platform could not address (their window is gone) go to the

@@ -97,6 +97,13 @@ QiangSetHooks(const MVQiangHooks *table)
   hooks = t;
 }
 
+const char *
+QiangFirstUnplugged(void)
+{
+  HOOK_NEEDS("QiangSetHooks", hooks, unplugged, makeOSWin, layOut, updateTitle, closeAllNoSave);
+  return nullptr;
+}
+
 Qiang *
 QiangNew(void)
 {

@@ -25,6 +25,7 @@ struct MVQiangHooks {
 };
 /* Copies the table (null: all unset). */
 void QiangSetHooks(const MVQiangHooks *hooks);
+const char *QiangFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* Making and closing. QiangNew re-shows the spare when there is one; null
 ** on failure (after a report). QiangClose leaves a window with sub-windows

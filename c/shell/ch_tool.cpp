@@ -31,6 +31,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -583,6 +584,16 @@ void
 ToolbarSetShowCommands(const MVToolbarShowCommands *commands)
 {
   showCommands = commands != nullptr ? *commands : noShowCommands;
+}
+
+const char *
+ToolbarFirstUnplugged(void)
+{
+  if (startGrabberHook == nullptr) return "ToolbarSetCommandHooks.startGrabber";
+  if (commandKeyHook == nullptr) return "ToolbarSetCommandHooks.commandKey";
+  HOOK_NEEDS("ToolbarSetShowCommands", showCommands, noShowCommands, sizeAdjust, flipToolbar, changeInstantLookup,
+             changeRevealCodes);
+  return nullptr;
 }
 
 void

@@ -42,6 +42,7 @@ struct MVToolbarShowCommands {
 };
 /* Copies the table (null: all unset). */
 void ToolbarSetShowCommands(const MVToolbarShowCommands *commands);
+const char *ToolbarFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 /* Repaints every main window, toolbar included. */
 void ShowAllToolbars(void);
 

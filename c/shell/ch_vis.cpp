@@ -63,6 +63,13 @@ VVSetHooks(const MVVindoHooks *hooks)
   layout = t;
 }
 
+const char *
+VVFirstUnplugged(void)
+{
+  HOOK_NEEDS("VVSetHooks", layout, unplugged, maxTitlebarRow, updateTitle);
+  return nullptr;
+}
+
 static u16 initSizeIndex = 8;
 static MVBool justMovedDown;
 

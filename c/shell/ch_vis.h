@@ -48,6 +48,7 @@ struct MVVindoHooks {
 };
 /* Copies the table (null: all unset). */
 void VVSetHooks(const MVVindoHooks *hooks);
+const char *VVFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* ---- Rows ---------------------------------------------------------------- */
 MVRow RowZero(void);          /* -1 while the top row is hidden, else 0 */

@@ -6,6 +6,7 @@
 */
 #include "text/ch_above.h"
 
+#include "base/ch_hook.h"
 #include "base/ch_zinum.h"
 
 #include <cstring>
@@ -377,4 +378,36 @@ Wenjian *
 FeatureUUReplaceWindow(Vindo *v, MirvakCommand *c)
 {
   return featureHooks.uuReplaceWindow ? featureHooks.uuReplaceWindow(v, c) : nullptr;
+}
+
+/* The first of the text area's needed hooks that is unplugged, or null. */
+const char *
+TextFirstUnplugged(void)
+{
+  static const MVTextViewHooks noView = {};
+  static const MVTextDialogHooks noDialog = {};
+  static const MVTextJobHooks noJob = {};
+  static const MVTextInputHooks noInput = {};
+  static const MVTextFeatureHooks noFeature = {};
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, invalidateVindo, updateInsertionPoint, updateQiangOSWinTitle,
+             discoTextLeftXMaybeHang, showGetTitleX, oswinInvalidateRect, doAllWenjian, maximizeSubWindow,
+             moveTitlebarDown, rowY, yRow, sizeIndexFromRowHeight, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
+             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,
+             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized, vvTitlebarRow, vvTopRow, vvWenjian);
+  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogAck, dialogAck2, dialogOKCancel,
+             dialogOKCancelVLongPrompt, dialogOKStopVLongPrompt, dialogYesNoCancelLongPromptV, dialogChooseFromPopupV,
+             dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
+             dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
+             pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
+  HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
+  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, weGetKey, weGetShift, weGetCtrl, weGetClickCount,
+             fillKeyQueueWithUTF8, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
+  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
+             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone, uniPyChar,
+             pinyinSyllableAt, convertDigitToSuperscript, cvtBarIsOpen, setIfConvertFileModified,
+             convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
+             makeSearchStringAndTable, mapZi, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,
+             uuToplessSearchEconomize, uuToplessSearchMemorize, uuToplessSearchRestore, uuToplessSearchRecordSize,
+             toplessScrollbarPosition, uuNewWindowForParsedCommand, uuReplaceWindow);
+  return nullptr;
 }

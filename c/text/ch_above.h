@@ -294,6 +294,9 @@ struct MVTextFeatureHooks {
   Wenjian *(*uuReplaceWindow)(Vindo *v, MirvakCommand *c);
 };
 void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
+/* The first of the tables above that the application left a member of
+** unplugged ("Setter.member"), or null; start-up stops on one. */
+const char *TextFirstUnplugged(void);
 MVBool FeatureInstantLookupIsInhibited(MVBoolOp op);
 MVStatus FeatureUUReconstruct(Wenjian *w);
 const char *FeatureUUFileName(Wenjian *w);

@@ -34,6 +34,7 @@ typedef struct MVZdlHooks {
 } MVZdlHooks;
 
 void ZdlSetHooks(const MVZdlHooks *hooks); /* null restores the unplugged ones */
+const char *ZdlFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 const MVZdlHooks *ZdlHooks(void);          /* never null */
 
 #endif /* CH_ZDLHOOK_H */
