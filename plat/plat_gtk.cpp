@@ -494,6 +494,9 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
     else gtk_im_context_focus_out(g->im);
   }
   if (ev->in) {
+    /* a window the program has hidden is not active, whatever focus change
+    ** the server still reports for it */
+    if (win->showState == PLAT_SHOW_HIDE) return FALSE;
     plat_core_set_active(win);
     /* keys pressed or released while another window had the focus */
     syncHeldKeys(w);

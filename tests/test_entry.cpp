@@ -24,6 +24,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "x11_testutil.h"
+
 namespace {
 
 struct Child {
@@ -91,56 +93,6 @@ Wait(Child &c, int ms)
   kill(c.pid, SIGKILL);
   waitpid(c.pid, nullptr, 0);
   return -1;
-}
-
-/* Other tests' windows come and go while the tree is walked: a request
-** about one that has just gone fails, and the walk goes on. */
-int
-IgnoreXError(Display *, XErrorEvent *)
-{
-  return 0;
-}
-
-/* The process that made window w (GTK sets _NET_WM_PID), or 0. */
-pid_t
-WindowPid(Display *dpy, Window w)
-{
-  Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True), type;
-  int format;
-  unsigned long n = 0, after;
-  unsigned char *data = nullptr;
-  pid_t pid = 0;
-  if (pidAtom != None &&
-      XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
-      data != nullptr && n == 1 && format == 32)
-    pid = (pid_t) * (unsigned long *)data;
-  if (data) XFree(data);
-  return pid;
-}
-
-/* The mapped top-level window of the X display whose title is title (made
-** by process pid, when pid is not 0), or None; searched two levels down,
-** since a window manager may reparent. */
-Window
-MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, pid_t pid = 0)
-{
-  Window root, up, *kids = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return None;
-  Window found = None;
-  for (unsigned int i = 0; i < n && found == None; i++) {
-    XWindowAttributes attrs;
-    char *name = nullptr;
-    if (XFetchName(dpy, kids[i], &name) && name) {
-      if (title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable &&
-          (pid == 0 || WindowPid(dpy, kids[i]) == pid))
-        found = kids[i];
-      XFree(name);
-    }
-    if (found == None && depth > 0) found = MappedWindow(dpy, kids[i], title, depth - 1, pid);
-  }
-  if (kids) XFree(kids);
-  return found;
 }
 
 bool

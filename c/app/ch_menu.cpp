@@ -380,7 +380,9 @@ BitmapHanziCommand(void)
 }
 
 /* Close All: save every main window's documents (the first refusal stops),
-** then close every sub-window without saving, then the stroking box. */
+** then close every sub-window without saving, then the stroking box. The
+** last main window is kept hidden as the spare; it is shown again at once
+** with an untitled document, so the program stays in sight and in use. */
 static void
 CloseAllCommand(void)
 {
@@ -391,6 +393,7 @@ CloseAllCommand(void)
   for (Qiang *q : all)
     if (QiangExists(q)) VVCloseAllNoSave(q);
   CloseStrokingBoxIfOpen();
+  MakeSureMirvakHasAWindow();
 }
 
 /* The i-th recent font as the hanzi or pinyin font; with Shift held, or

@@ -216,7 +216,11 @@ Qiang *QiangHidden(void) { return qiangHidden; }
 void
 QiangSetCurrent(Qiang *q)
 {
-  if (LOUD(q)) qiangCurrent = q;
+  /* The spare is never current: its OS window, hidden, may still be told it
+  ** has the focus (a focus change the desktop sends late), and documents
+  ** made then would go into a window nobody sees, one that the quit, the
+  ** saves and the timer do not look at. */
+  if (LOUD(q) && QiangExists(q)) qiangCurrent = q;
 }
 
 Qiang *

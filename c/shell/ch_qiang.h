@@ -39,7 +39,7 @@ MVBool QiangExists(Qiang *q);
 Qiang *QiangFirst(void);
 Qiang *QiangNext(Qiang *q);                       /* null after the last, and for null */
 Qiang *QiangCurrent(void);
-void QiangSetCurrent(Qiang *q);
+void QiangSetCurrent(Qiang *q);                   /* a main window of the list; the spare is refused */
 Qiang *QiangHidden(void);
 Qiang *QiangCurrentOrHidden(void);                /* the current, else the spare */
 Qiang *GetQiangFromOSWin(PlatWindow *osWin);

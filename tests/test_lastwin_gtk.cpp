@@ -1,0 +1,212 @@
+/* File > Close All on a real display, driven as a user drives it (xdotool
+** clicks and keys on the program's own windows): whatever the questions are
+** answered, the main window stays on the screen with an untitled document
+** that takes typing, and quitting then still asks about the unsaved text.
+** Once, the hidden main window was told late that it had the focus, took
+** the documents made after it, and the program went on unseen; a quit then
+** lost the text without asking. */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "mvtest.h"
+#include "x11_testutil.h"
+
+namespace {
+
+struct Shown {
+  Window win = None;
+  int w = 0, h = 0;
+};
+
+/* A viewable top-level window of process pid titled title, with its size
+** (there is no window manager: the top level is the root's children). */
+Shown
+Find(Display *dpy, pid_t pid, const std::string &title)
+{
+  Shown found;
+  XWindowAttributes a;
+  found.win = MappedWindow(dpy, DefaultRootWindow(dpy), title, 0, pid);
+  if (found.win != None && XGetWindowAttributes(dpy, found.win, &a)) {
+    found.w = a.width;
+    found.h = a.height;
+  }
+  return found;
+}
+
+void
+Xdo(const std::string &args)
+{
+  std::string cmd = "xdotool " + args;
+  ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+}
+
+class LastWindow : public ::testing::Test {
+protected:
+  std::string dir, err, log;
+  pid_t pid = -1;
+  Display *dpy = nullptr;
+
+  void SetUp() override
+  {
+    const char *display = getenv("DISPLAY");
+    if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    struct stat st;
+    /* the prepared data folder: with it the program starts without reports */
+    if (stat((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), &st) != 0)
+      GTEST_SKIP() << "no prepared data folder in " << MvTestBin() << ": run tools/prepare_data.sh";
+    dir = MvTestDir("lastwin");
+    err = dir + "/err";
+    log = dir + "/state/mirvak/error_log.mirvak";
+    ASSERT_EQ(mkdir((dir + "/run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/config/mirvak").c_str(), 0700), 0);
+    /* files open with editing enabled, as the option offers */
+    MvTestWriteFile(dir + "/config/mirvak/options.mirvak", "optOpenEdit=1\n");
+    dpy = XOpenDisplay(display);
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(IgnoreXError);
+  }
+  void TearDown() override
+  {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (dpy) XCloseDisplay(dpy);
+  }
+
+  void Start(const std::vector<std::string> &args)
+  {
+    std::string program = MvTestBin() + "/mirvak";
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("MIRVAK_DATA", (MvTestBin() + "/MirvakData").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+      setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+      unsetenv("MIRVAK_PLATFORM");
+      /* GTK keeps some allocations for the life of the process */
+      setenv("LSAN_OPTIONS", "suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
+      if (!freopen((dir + "/out").c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
+      std::vector<char *> argv{(char *)program.c_str()};
+      for (auto &a : args) argv.push_back((char *)a.c_str());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(122);
+    }
+  }
+
+  /* Waits for the program's window titled title to be on the screen. */
+  Shown WaitFor(const std::string &title)
+  {
+    Shown s;
+    for (int waited = 0; waited <= MvTestPatience(20000) && s.win == None; waited += 20) {
+      s = Find(dpy, pid, title);
+      if (s.win == None) usleep(20 * 1000);
+    }
+    return s;
+  }
+
+  /* The program's exit code; -1 when it did not end in time. */
+  int WaitExit()
+  {
+    for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(20 * 1000);
+    }
+    return -1;
+  }
+
+  /* Chooses the File menu's n-th enabled item with the mouse and the
+  ** menu's keys (Close All is the eighth while Re-open As... is grayed, as
+  ** it is for an untitled document). */
+  void FileMenu(const Shown &main, int n)
+  {
+    Xdo("mousemove --window " + std::to_string(main.win) + " 18 12 click 1");
+    ASSERT_NE(WaitFor("mirvak").win, None) << "the File menu did not open";
+    std::string keys = "key";
+    for (int i = 0; i < n; i++) keys += " Down";
+    Xdo(keys + " Return");
+  }
+
+  /* Answers the save question with its button: 0 Save, 1 Discard, 2 Cancel
+  ** (288 pixels of buttons, centred, 39 pixels above the bottom). */
+  void Answer(int button)
+  {
+    Shown q = WaitFor("Mirvak Dialog");
+    ASSERT_NE(q.win, None) << "no question came\n" << MvTestReadFile(err);
+    static const int centre[] = {40, 148, 248};
+    Xdo("mousemove --window " + std::to_string(q.win) + " " + std::to_string((q.w - 288) / 2 + centre[button]) + " " +
+        std::to_string(q.h - 39) + " click 1");
+    /* answered once the question has gone (a next one is another window) */
+    XWindowAttributes a;
+    for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
+      if (!XGetWindowAttributes(dpy, q.win, &a) || a.map_state != IsViewable) return;
+      usleep(20 * 1000);
+    }
+    ADD_FAILURE() << "the question stayed";
+  }
+
+  /* After Close All: the main window is back with an untitled document,
+  ** which takes typing; quitting asks about it, and Discard ends the program
+  ** as a quit does, with nothing used after the finish. */
+  void ExpectUsableThenQuitAsks()
+  {
+    Shown back = WaitFor("Untitled - Mirvak");
+    ASSERT_NE(back.win, None) << "the main window did not come back\n" << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(back.win) + " type --delay 30 two");
+    Xdo("key ctrl+q");
+    Answer(1);
+    EXPECT_EQ(WaitExit(), 0) << "the quit did not ask, or did not end the program\n" << MvTestReadFile(err);
+    std::string errors = MvTestReadFile(log);
+    EXPECT_EQ(errors.find("cannot be read"), std::string::npos) << errors;
+  }
+};
+
+TEST_F(LastWindow, CloseAllAnsweredDiscardKeepsTheProgramInUse)
+{
+  Start({});
+  Shown main = WaitFor("welcome.mirvak - Mirvak");
+  ASSERT_NE(main.win, None) << MvTestReadFile(err);
+  Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+n");
+  ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak").win, None);
+  Xdo("type --delay 30 one");
+  FileMenu(main, 8); /* Close All */
+  Answer(1);
+  ExpectUsableThenQuitAsks();
+}
+
+/* Save for a file's document, Discard for the untitled one: the file is
+** written, and the program stays in use as above. */
+TEST_F(LastWindow, CloseAllAnsweredSaveThenDiscardKeepsTheProgramInUse)
+{
+  std::string notes = dir + "/notes.txt";
+  MvTestWriteFile(notes, "notes\n");
+  Start({notes});
+  Shown main = WaitFor("notes.txt - Mirvak");
+  ASSERT_NE(main.win, None) << MvTestReadFile(err);
+  Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+End type --delay 30 added");
+  Xdo("key ctrl+n");
+  ASSERT_NE(WaitFor("notes.txt; Untitled - Mirvak").win, None);
+  Xdo("type --delay 30 one");
+  FileMenu(main, 8); /* Close All */
+  Answer(0); /* notes.txt, the first sub-window */
+  Answer(1); /* the untitled one */
+  ExpectUsableThenQuitAsks();
+  EXPECT_NE(MvTestReadFile(notes).find("added"), std::string::npos) << MvTestReadFile(notes);
+}
+
+} // namespace
