@@ -516,9 +516,12 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
     }
     if (!stored) {
       /* a letter the description store lacks: the pinyin face draws it in
-      ** its fixed cell (dialogs) rather than a missing-character box */
+      ** the middle of its fixed cell rather than a missing-character box, so
+      ** that narrow letters do not leave a gap after them */
       if (PinyinFaceHasZin(zin)) {
         MVXY x = D->x; /* the caller moves the pen by the cell's width */
+        MVXYi adv = 0;
+        if (DrawGlyphWithPinyinFace(D, zin, &adv) == MV_OK && adv > 0 && adv < wid) D->x = x + (wid - adv) / 2;
         DrawGlyphWithPinyinFace(D, zin, nullptr);
         D->x = x;
       } else {
