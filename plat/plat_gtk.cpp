@@ -702,6 +702,11 @@ onRealize(GtkWidget *a, gpointer data)
   GtkWin *g = gw(win);
   if (g && g->im) gtk_im_context_set_client_window(g->im, gtk_widget_get_window(a));
   applyCursor(win);
+  /* The area is allocated before it is realized, when its place cannot be
+  ** read yet, and without a window manager no configure event follows: take
+  ** its place and size now, or the client area would stay the whole window,
+  ** menu bar included. */
+  onAreaAllocate(a, nullptr, data);
 }
 
 /* ---- Windows ------------------------------------------------------------------ */
@@ -793,7 +798,7 @@ gtkWindowDestroy(PlatWindow *win)
 }
 
 static void
-gtkWindowShow(PlatWindow *win, int showState, MVRect *)
+gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
 {
   if (live(win) == nullptr) return;
   GtkWindow *w = GTK_WINDOW(gw(win)->window);
@@ -814,6 +819,9 @@ gtkWindowShow(PlatWindow *win, int showState, MVRect *)
     break;
   default: break;
   }
+  /* a first show realizes the drawing area, which tells its real place and
+  ** size (below the menu bar): that, not the guess from before */
+  if (showState != PLAT_SHOW_HIDE) *client = win->client;
 }
 
 static void

@@ -61,6 +61,13 @@ MVStatus plat_primary_set(const char *utf8, size_t len);
 ** the next scripted answer, else cancel. */
 MVStatus plat_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *family, size_t familySize);
 
+/* An installed outline font that has the character code: its file (UTF-8)
+** in path and the face's index in the file; fonts made for Chinese text come
+** first. MV_ERR_FNF when no installed outline font has it (or the font
+** configuration cannot be read), MV_ERR_BUF_TOO_SMALL when the path does not
+** fit. Both back ends ask fontconfig. */
+MVStatus plat_font_file_with_char(u32 code, char *path, size_t pathSize, int *faceIndex);
+
 /* ---- Boxes, dialogs, beep ---------------------------------------------- */
 
 #define PLAT_MB_OK 0

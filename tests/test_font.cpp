@@ -4,6 +4,7 @@
 ** are tiny fixtures written by the tests. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -402,6 +403,24 @@ TEST_F(Font, CheckboxGlyphsAreAnEmptyAndATickedFrame)
   }
 }
 
+/* Ink of zin drawn alone at the left of a white surface, in its measured
+** width, as rows of '#' and '.' (any non-white pixel is ink). */
+std::vector<std::string>
+InkArt(ZiNum zin, MVXYi rowhi, MVXYi *measured, int surfaceW = 160)
+{
+  TestSurface ts(surfaceW, rowhi);
+  TestDisco td(ts, rowhi);
+  *measured = PwidChar(td.D, zin);
+  DrawC(td.D, zin, *measured);
+  std::vector<std::string> rows;
+  for (MVXYi y = 0; y < rowhi; y++) {
+    std::string r;
+    for (int x = 0; x < surfaceW; x++) r += ts.At(x, y) == TestSurface::kWhite ? '.' : '#';
+    rows.push_back(r);
+  }
+  return rows;
+}
+
 TEST_F(Font, CharacterTheStoreLacksComesFromTheHanziFaceBeforeTheBox)
 {
   /* a store of one character: U+4E00 */
@@ -426,9 +445,52 @@ TEST_F(Font, CharacterTheStoreLacksComesFromTheHanziFaceBeforeTheBox)
   DiscoSetXY(td.D, 30, 0);
   DrawC(td.D, 0x4E2D, 27);
   EXPECT_GT(Ink(ts, 30 + 8, 8, 11, 14), 5);
+  /* so do the symbols of fix notation and of the look-up pane that the
+  ** pinyin face lacks: U+25CE, the mark before each alternative, and U+25A1,
+  ** the mark before each character's line; each glyph stays inside the
+  ** width it is measured at, clear of the letter that follows */
+  ASSERT_TRUE(HanziFaceHasZin(0x25CE));
+  ASSERT_FALSE(PinyinFaceHasZin(0x25CE));
+  for (MVXYi rowhi : {22, 30, 38, 52}) {
+    MVXYi w = 0, boxW = 0, sq = 0;
+    auto bull = InkArt(0x25CE, rowhi, &w);
+    auto box = InkArt(0xE000, rowhi, &boxW); /* private use: the box */
+    EXPECT_NE(bull, box) << rowhi;
+    int inside = 0;
+    for (auto &r : bull) {
+      inside += (int)std::count(r.begin(), r.begin() + w, '#');
+      EXPECT_EQ(r.find('#', (size_t)w), std::string::npos) << rowhi << "\n" << r;
+    }
+    EXPECT_GT(inside, rowhi) << rowhi;
+    EXPECT_NE(InkArt(0x25A1, rowhi, &sq), box) << rowhi;
+  }
   EXPECT_EQ(SayIfSorry(), 0);
   ZZFinish();
   std::remove(db.c_str());
+}
+
+/* A character neither chosen face has (no hanzi font, the pinyin face
+** lacks it) comes from an installed font that has it; private-use codes are
+** never looked for, and each character is looked for once. */
+TEST_F(Font, ACharacterNoChosenFaceHasComesFromAnInstalledFont)
+{
+  PinPinyin();
+  SetMirvakFontSettingHanzi('s');
+  ASSERT_FALSE(PinyinFaceHasZin(0x25CE));
+  ASSERT_FALSE(HanziFaceHasZin(0x25CE));
+  const char *family = FallbackFaceFamily(0x25CE);
+  ASSERT_NE(family, nullptr) << "no installed font has U+25CE";
+  MVXYi w = 0, boxW = 0;
+  auto bull = InkArt(0x25CE, 30, &w);
+  auto box = InkArt(0xE000, 30, &boxW);
+  EXPECT_NE(bull, box) << family;
+  for (auto &r : bull) EXPECT_EQ(r.find('#', (size_t)w), std::string::npos) << family << "\n" << r;
+  u32 asked = FallbackFaceLookups();
+  InkArt(0x25CE, 30, &w);
+  InkArt(0x25CE, 40, &w);
+  EXPECT_EQ(FallbackFaceLookups(), asked); /* remembered */
+  EXPECT_EQ(FallbackFaceFamily(0xE000), nullptr);
+  EXPECT_EQ(FallbackFaceLookups(), asked);
 }
 
 TEST_F(Font, StrokeSettingsFallBackToOutlineFontsWithoutDescriptions)

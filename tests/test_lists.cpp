@@ -793,27 +793,33 @@ TEST_F(LookUp, AWordBrokenAcrossRowsIsFoundUnderTheMouse)
   /* 中国人 and a full stop repeated: rows start inside the word; a row's text
   ** begins at its first character, so only the document shows what came
   ** before it */
-  std::string text = "x";
-  for (int i = 0; i < 100; i++) text += kZhong + kGuo + kRen + "\xE3\x80\x82";
-  Vindo *v = WindowsTest::Open(0, text.c_str());
-  ASSERT_NE(v, nullptr);
+  /* rows of a whole number of words start on a word whatever the prefix:
+  ** the prefix is lengthened until the rows break inside words, whatever
+  ** width the installed fonts give these characters */
   int tested = 0;
-  for (MVRow row = VVTopRow(v) + 1; row < VVTopRow(v) + 5; row++) {
-    MVXY y = RowY(D, row) + D->rowhi / 2;
-    std::string rowText;
-    WjPos pos = 0;
-    ASSERT_EQ(ReadOneRowFromScreen(D, D->textLeftX + 2, y, &rowText, &pos), MV_OK);
-    ASSERT_EQ(pos, 0);
-    if (rowText.compare(0, 3, kGuo) != 0 && rowText.compare(0, 3, kRen) != 0) continue; /* no word broken */
-    ILGlossReceiver r;
-    InstantLookupSetCurrentString(nullptr);
-    ASSERT_EQ(InsLook(&r, D, y, rowText.c_str(), 0, 0), MV_OK);
-    EXPECT_NE(std::string(r.gloss).find("Chinese person"), std::string::npos) << r.gloss;
-    /* the row's text alone does not hold the word */
-    InstantLookupSetCurrentString(nullptr);
-    InsLook(&r, nullptr, -1, rowText.c_str(), 0, 0);
-    EXPECT_EQ(std::string(r.gloss).find("Chinese person"), std::string::npos) << r.gloss;
-    tested++;
+  for (int prefix = 1; prefix <= 4 && tested == 0; prefix++) {
+    std::string text(prefix, 'x');
+    for (int i = 0; i < 100; i++) text += kZhong + kGuo + kRen + "\xE3\x80\x82";
+    Vindo *v = WindowsTest::Open(0, text.c_str());
+    ASSERT_NE(v, nullptr);
+    for (MVRow row = VVTopRow(v) + 1; row < VVTopRow(v) + 5; row++) {
+      MVXY y = RowY(D, row) + D->rowhi / 2;
+      std::string rowText;
+      WjPos pos = 0;
+      ASSERT_EQ(ReadOneRowFromScreen(D, D->textLeftX + 2, y, &rowText, &pos), MV_OK);
+      ASSERT_EQ(pos, 0);
+      if (rowText.compare(0, 3, kGuo) != 0 && rowText.compare(0, 3, kRen) != 0) continue; /* no word broken */
+      ILGlossReceiver r;
+      InstantLookupSetCurrentString(nullptr);
+      ASSERT_EQ(InsLook(&r, D, y, rowText.c_str(), 0, 0), MV_OK);
+      EXPECT_NE(std::string(r.gloss).find("Chinese person"), std::string::npos) << r.gloss;
+      /* the row's text alone does not hold the word */
+      InstantLookupSetCurrentString(nullptr);
+      InsLook(&r, nullptr, -1, rowText.c_str(), 0, 0);
+      EXPECT_EQ(std::string(r.gloss).find("Chinese person"), std::string::npos) << r.gloss;
+      tested++;
+    }
+    VVCloseNoSave(v, 0, 0);
   }
   EXPECT_GT(tested, 0);
 }

@@ -27,23 +27,30 @@ Proc(PlatWindow *, PlatMsg *m)
   return 0;
 }
 
-/* The GtkMenuBar of the window titled title, or null. */
+/* The child of the given type (a GtkMenuBar, the GtkDrawingArea) in the box
+** of the window titled title, or null. */
 GtkWidget *
-MenuBarOf(const char *title)
+ChildOf(const char *title, GType type)
 {
-  GtkWidget *bar = nullptr;
+  GtkWidget *found = nullptr;
   GList *all = gtk_window_list_toplevels();
-  for (GList *l = all; l && !bar; l = l->next) {
+  for (GList *l = all; l && !found; l = l->next) {
     const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
     if (t == nullptr || strcmp(t, title) != 0) continue;
     GtkWidget *box = gtk_bin_get_child(GTK_BIN(l->data));
     GList *kids = GTK_IS_CONTAINER(box) ? gtk_container_get_children(GTK_CONTAINER(box)) : nullptr;
     for (GList *k = kids; k; k = k->next)
-      if (GTK_IS_MENU_BAR(k->data)) bar = GTK_WIDGET(k->data);
+      if (G_TYPE_CHECK_INSTANCE_TYPE(k->data, type)) found = GTK_WIDGET(k->data);
     g_list_free(kids);
   }
   g_list_free(all);
-  return bar;
+  return found;
+}
+
+GtkWidget *
+MenuBarOf(const char *title)
+{
+  return ChildOf(title, GTK_TYPE_MENU_BAR);
 }
 
 GtkWidget *
@@ -140,6 +147,45 @@ TEST(MenusGtk, BarAboveTheClientAreaFollowsTheModelAndPostsChoices)
 
   plat_window_destroy(win);
   EXPECT_FALSE(plat_menubar_exists(win));
+  plat_shutdown();
+}
+
+/* Shown and never moved, with no window manager to send a configure event
+** (as under Xvfb), the client area is the drawing area below the bar from
+** the first show: its place and its height, not the whole window's. A
+** client area taller than the drawing area put the look-up pane's last row
+** below the window's edge, and the pointer 25 pixels off. */
+TEST(MenusGtk, ClientAreaIsTheDrawingAreaFromTheFirstShow)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  const char *title = "Mirvak first show";
+  PlatWindowSpec spec = {title, 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  ASSERT_EQ(plat_menubar_set(win, bar), MV_OK);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  GtkWidget *area = nullptr, *menubar = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    area = ChildOf(title, GTK_TYPE_DRAWING_AREA);
+    menubar = MenuBarOf(title);
+    return area && menubar && gtk_widget_get_realized(area) && gtk_widget_get_allocated_height(menubar) > 1;
+  }));
+  GtkWidget *top = gtk_widget_get_toplevel(area);
+  gint ox = 0, oy = 0, ax = 0, ay = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  ASSERT_TRUE(gtk_widget_translate_coordinates(area, top, 0, 0, &ax, &ay));
+  ASSERT_GT(ay, 0); /* the bar is above the area */
+  MVRect cr = {};
+  plat_window_get_client_rect(win, &cr);
+  EXPECT_EQ(cr.w, gtk_widget_get_allocated_width(area));
+  EXPECT_EQ(cr.h, gtk_widget_get_allocated_height(area));
+  EXPECT_EQ(cr.x, ox + ax);
+  EXPECT_EQ(cr.y, oy + ay);
+  EXPECT_EQ(plat_window_surface(win)->height, cr.h);
+  plat_window_destroy(win);
   plat_shutdown();
 }
 

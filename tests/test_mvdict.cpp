@@ -69,6 +69,9 @@ protected:
                     "U+570B\tkHanyuPinlu\tgu\xC3\xB3(3000)\n"
                     "U+20000\tkMandarin\th\xC4\x93\n"
                     "U+4E2E\tbroken line without a value\n");
+    MvTestWriteFile(unihan + "/Unihan_IRGSources.txt",
+                    "U+4E2D\tkIRGKangXi\t0080.010\nU+4E2D\tkIRGHanyuDaZidian\t10018.010\n");
+    MvTestWriteFile(unihan + "/Unihan_DictionaryIndices.txt", "U+4E2D\tkXHC1983\t1506.080:zh\xC5\x8Dng\n");
     MvTestWriteFile(unihan + "/Unihan_Variants.txt",
                     "U+56FD\tkTraditionalVariant\tU+570B\nU+570B\tkSimplifiedVariant\tU+56FD\n");
     MvTestWriteFile(freq + "/chinese-lexicon/statistics/movieWordFrequency.js",
@@ -143,6 +146,7 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
       {"zi", "\xE4\xB8\xAD", "\xE4\xB8\xAD [zh\xC5\x8Dng] [zh\xC3\xB2ng] \xE2\x80\x98" "central; center\xE2\x80\x99"},
       {"zi", "\xE4\xB8\xAD", "#c \xE5\x8F\xA3\xE4\xB8\xA8"},
       {"zi", "\xE4\xB8\xAD", "#y zung1"},
+      {"zi", "\xE4\xB8\xAD", "#r KX..0080.010 D.10018.010 XHC...1506.080\n"}, /* citations the entry shows */
       {"zi", "\xE5\x9C\x8B", "\xE5\x9C\x8B (S\xE5\x9B\xBD) [gu\xC3\xB3]"},
       {"zi", "\xF0\xA0\x80\x80", "[h\xC4\x93]"},
       {"eng", "CHINA", "hw   China\n"},

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
+#include "draw/ch_south.h"
 #include "gtk_testutil.h"
 #include "shell/ch_event.h"
 #include "app/ch_menu.h"
@@ -294,6 +296,37 @@ TEST_F(Skbox, SpeedDialAndOptionsFollowPresses)
   ASSERT_EQ(SkboxGetXYWHForCfg(&r), MV_OK);
   EXPECT_EQ(r.w, 612);
   EXPECT_EQ(r.h, 419);
+}
+
+/* The checkbox labels are words: each letter at its own advance, so that
+** "plain" reads as one word and not as letters spread over cells of the
+** stroke counter's fixed width ("pl ai n"). */
+TEST_F(Skbox, CheckboxLabelsTakeTheLettersOwnAdvance)
+{
+  const char *gentium = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  if (access(gentium, R_OK) != 0) GTEST_SKIP() << "Gentium Plus is not installed";
+  ASSERT_EQ(OpenMirvakFT(&pyFTInfo, gentium, 0, 1), 0);
+  Open();
+  PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+  MVXY f = skData->frameWidth;
+  Disco *words = NewDisco(ButtonTextColor(), 26); /* a label's row: 22 pixels asked, 26 drawn */
+  struct {
+    const char *label;
+    MVXY x, y;
+  } labels[] = {{"plain", 14, 234}, {"red radical", 14, 256}, {"trace", 14, 278}};
+  for (auto &l : labels) {
+    MVXY x0 = f + l.x + 25, top = l.y - 4 - 2;
+    u32 bg = sf->pixels[(size_t)(top + 13) * sf->stride + (size_t)(x0 - 2)];
+    MVXY last = -1;
+    for (MVXY y = top; y < top + 26; y++)
+      for (MVXY x = x0; x < f + 130; x++) /* up to the right column's checkboxes */
+        if (sf->pixels[(size_t)y * sf->stride + (size_t)x] != bg && x > last) last = x;
+    MVXY natural = PixelsWide(words, l.label), cells = 8 * (MVXY)strlen(l.label);
+    EXPECT_LT(natural, cells - 4) << l.label; /* the two layouts differ */
+    EXPECT_GE(last, x0) << l.label << ": nothing drawn";
+    EXPECT_LE(last - x0 + 1, natural + 1) << l.label << " spreads over " << last - x0 + 1 << " pixels";
+  }
+  FreeDisco(words);
 }
 
 class SkboxGtk : public Skbox {

@@ -389,6 +389,23 @@ TEST_F(Zidian, ReferencesLines)
   Wenjian *g = Doc();
   ZiAppendReferences(g, "K.1 K.2\vD.3", 0); /* one group per line after the vertical tab */
   EXPECT_NE(Text(g).find("H\xC3\xA0ny\xC7\x94 D\xC3\xA0 Z\xC3\xAC" "di\xC7\x8En\n3"), std::string::npos) << Text(g);
+  /* the line the dictionary builder writes from Unihan: one button and
+  ** place per work, kept apart */
+  Wenjian *u = Doc();
+  ZiAppendReferences(u, " KX..0944.251 D.53429.110 XHC...1506.080", 0);
+  EXPECT_NE(Text(u).find("<wow value='K\xC4\x81ngx\xC4\xAB Z\xC3\xAC" "di\xC7\x8En:' gloss='press to open the "
+                         "blibliographic references file' cmd='help references.mirvak#KX'/>0944.251; <wow "
+                         "value='H\xC3\xA0ny\xC7\x94 D\xC3\xA0 Z\xC3\xAC" "di\xC7\x8En:' gloss='press to open the "
+                         "blibliographic references file' cmd='help references.mirvak#D'/>53429.110; <wow "
+                         "value='\xE3\x80\x8A\xE7\x8E\xB0\xE4\xBB\xA3\xE6\xB1\x89\xE8\xAF\xAD\xE8\xAF\x8D"
+                         "\xE5\x85\xB8\xE3\x80\x8B:' gloss='press to open the blibliographic references file' "
+                         "cmd='help references.mirvak#XHC'/>1506.080\n"),
+            std::string::npos)
+      << Text(u);
+  /* words that cite no known work do not run together */
+  Wenjian *p = Doc();
+  ZiAppendReferences(p, "KangXi 0944.251 HanyuDaZidian 53429.110", 0);
+  EXPECT_NE(Text(p).find(": KangXi 0944.251 HanyuDaZidian 53429.110\n"), std::string::npos) << Text(p);
 }
 
 TEST(ZidianLines, HidingReadingsAndGlosses)

@@ -1107,10 +1107,12 @@ buildZidian(const std::string &folder, const Cedict &c, const std::map<ZiNum, Ha
       }
     std::string rec = line + "\n";
     if (!h.cantonese.empty()) rec += "#y " + h.cantonese + "\n";
+    /* citations as the entry shows them: the work's key letters, as many
+    ** full stops, then the place in the work */
     std::string refs;
-    if (!h.kangxi.empty()) refs += " KangXi " + h.kangxi;
-    if (!h.hydzd.empty()) refs += " HanyuDaZidian " + h.hydzd;
-    if (!h.xhc.empty()) refs += " XHC1983 " + h.xhc;
+    if (!h.kangxi.empty()) refs += " KX.." + h.kangxi;
+    if (!h.hydzd.empty()) refs += " D." + h.hydzd;
+    if (!h.xhc.empty()) refs += " XHC..." + h.xhc;
     if (!refs.empty()) rec += "#r" + refs + "\n";
     auto comp = fq.components.find(z);
     if (comp != fq.components.end()) {

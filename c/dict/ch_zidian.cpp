@@ -660,6 +660,7 @@ ZiAppendReferences(Wenjian *w, const char *refs, MVBool seal)
            seal ? "\xE5\x8F\x83\xE8\x80\x83\xE6\x9B\xB8" : "references");
   std::string s = refs;
   int mode = 0;
+  MVBool anyItem = 0; /* something was copied already */
   std::string lastLabel;
   size_t i = 0;
   static const char kVT = '\v';
@@ -703,8 +704,12 @@ ZiAppendReferences(Wenjian *w, const char *refs, MVBool seal)
       item = item.substr(skip);
     } else if (mode == 1) {
       WjAppendStr(w, "; ");
+    } else if (mode == 0 && anyItem) {
+      /* words of a line without citations stay apart */
+      WjAppendStr(w, " ");
     }
     WjAppendStr(w, item.c_str());
+    anyItem = 1;
     i = end;
   }
   if (mode == 2) WjAppendHorizontalRule(w);

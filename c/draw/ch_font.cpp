@@ -24,6 +24,12 @@
 ** could be opened. They and the two paths are options of the store (ch_cfg),
 ** connected by FontInitialize; paths are kept there escaped ("%xx").
 **
+** Fallback faces: a character that neither chosen face has is drawn from an
+** installed font that has it (the platform asks fontconfig, once per
+** character); at most FALLBACK_FACES such faces are opened, from their files
+** rather than from memory, and kept for the run. Their glyphs carry bit 28
+** in the cache key; which face draws a character never changes.
+**
 ** Called by the character drawer (ch_zi), the markup renderer, the Font menu
 ** and the display start-up. GUI thread only.
 */
@@ -46,6 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 MirvakFreetypeInfo pyFTInfo;
 MirvakFreetypeInfo hzFTInfo;
@@ -59,6 +66,7 @@ MirvakFreetypeInfo hzFTInfo;
 #define FONT_FILE_MAX (256u * 1024 * 1024) /* bytes: a larger file is refused */
 
 #define KEY_ROWHI_MASK 0x00FFFFFFu
+#define KEY_FALLBACK_FACE (1u << 28)
 #define KEY_PINYIN_FACE (1u << 29)
 #define KEY_PINYIN_METRIC (1u << 30)
 #define KEY_SMOOTH (1u << 31)
@@ -455,6 +463,8 @@ faceFor(ZiNum zin)
   return &hzFTInfo;
 }
 
+static MVBool isFallbackFace(const MirvakFreetypeInfo *fi);
+
 static MVStatus
 drawGlyphFrom(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, MVXYi *widP)
 {
@@ -464,7 +474,7 @@ drawGlyphFrom(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, MVXYi *widP)
   MVBool smooth = !D->isPrinter && CfgOptionSmoothText(MV_ASK);
   i32 kind = ZinUsesPinyinFont(zin) ? SIZE_KIND_PINYIN : SIZE_KIND_HANZI;
   u32 beta = (u32)D->rowhi | (smooth ? KEY_SMOOTH : 0) | (kind == SIZE_KIND_PINYIN ? KEY_PINYIN_METRIC : 0) |
-             (fi == &pyFTInfo ? KEY_PINYIN_FACE : 0);
+             (fi == &pyFTInfo ? KEY_PINYIN_FACE : 0) | (isFallbackFace(fi) ? KEY_FALLBACK_FACE : 0);
   BmapCacheData *g = nullptr, *owned = nullptr;
   MVStatus st = findGlyph(fi, zin, D->rowhi, kind, smooth, beta, &g, &owned);
   if (st != MV_OK) return st;
@@ -508,6 +518,106 @@ DrawGlyphWithHanziFace(Disco *D, ZiNum zin, MVXYi *widP)
   if (hzFTInfo.isOpen) st = drawGlyphFrom(&hzFTInfo, D, zin, widP);
   if (st == MV_ERR_FNF) st = drawGlyphFrom(&pyFTInfo, D, zin, widP);
   return st;
+}
+
+/* ---- Faces found by character -------------------------------------------- */
+
+#define FALLBACK_FACES 6
+#define FALLBACK_MEMO_MAX 4096 /* characters remembered; forgotten all at once beyond */
+
+typedef struct FallbackFace {
+  MirvakFreetypeInfo fi;
+  char path[MV_FONT_PATH_MAX];
+  int index;
+} FallbackFace;
+static FallbackFace fallbackFaces[FALLBACK_FACES];
+static int fallbackCount;
+static std::unordered_map<ZiNum, int> fallbackOf; /* character -> face slot, -1 for none */
+static u32 fallbackAsks;
+
+/* Opens face index of the file at path into slot n, from the file (these
+** faces are read only for the odd character). */
+static MVBool
+openFallback(int n, const char *path, int index, ZiNum zin)
+{
+  FallbackFace *ff = &fallbackFaces[n];
+  FT_Face face = nullptr;
+  if (ensureCache() != MV_OK || GetMirvakFreeTypeEngine(nullptr) != MV_OK) return 0;
+  if (FT_New_Face(ftLibrary, path, index, &face) != 0) return 0;
+  if (!faceHasUnicodeMap(face) || !FT_IS_SCALABLE(face) || FT_Get_Char_Index(face, zin) == 0) {
+    FT_Done_Face(face);
+    return 0;
+  }
+  memset(&ff->fi, 0, sizeof ff->fi);
+  ff->fi.face = face;
+  ff->fi.hasHanzi = FT_Get_Char_Index(face, 0x4E00) != 0;
+  ff->fi.hasCJKExtA = FT_Get_Char_Index(face, 0x4DB5) != 0;
+  ff->fi.hasPinyin = FT_Get_Char_Index(face, 0x01DC) != 0;
+  snprintf(ff->fi.family, sizeof ff->fi.family, "%s", face->family_name ? face->family_name : "");
+  ff->fi.isOpen = 1;
+  snprintf(ff->path, sizeof ff->path, "%s", path);
+  ff->index = index;
+  return 1;
+}
+
+/* The installed face that draws zin when neither chosen face has it; null
+** when none does. Private-use characters mean something else in every font
+** and are never looked for. */
+static MirvakFreetypeInfo *
+fallbackFaceFor(ZiNum zin)
+{
+  if (zin < 0x20 || ZinIsPUA(zin) || zin > 0x10FFFF) return nullptr;
+  auto it = fallbackOf.find(zin);
+  if (it != fallbackOf.end()) return it->second < 0 ? nullptr : &fallbackFaces[it->second].fi;
+  if (fallbackOf.size() >= FALLBACK_MEMO_MAX) fallbackOf.clear();
+  char path[MV_FONT_PATH_MAX];
+  int index = 0, slot = -1;
+  fallbackAsks++;
+  if (plat_font_file_with_char(zin, path, sizeof path, &index) == MV_OK) {
+    for (int i = 0; i < fallbackCount && slot < 0; i++)
+      if (fallbackFaces[i].index == index && strcmp(fallbackFaces[i].path, path) == 0 &&
+          FT_Get_Char_Index(fallbackFaces[i].fi.face, zin) != 0)
+        slot = i;
+    if (slot < 0 && fallbackCount < FALLBACK_FACES && openFallback(fallbackCount, path, index, zin))
+      slot = fallbackCount++;
+  }
+  fallbackOf[zin] = slot;
+  return slot < 0 ? nullptr : &fallbackFaces[slot].fi;
+}
+
+static MVBool
+isFallbackFace(const MirvakFreetypeInfo *fi)
+{
+  return fi >= &fallbackFaces[0].fi && fi <= &fallbackFaces[FALLBACK_FACES - 1].fi;
+}
+
+MVStatus
+DrawGlyphWithFallbackFace(Disco *D, ZiNum zin, MVXYi *widP)
+{
+  MirvakFreetypeInfo *fi = fallbackFaceFor(zin);
+  return fi == nullptr ? MV_ERR_FNF : drawGlyphFrom(fi, D, zin, widP);
+}
+
+const char *
+FallbackFaceFamily(ZiNum zin)
+{
+  MirvakFreetypeInfo *fi = fallbackFaceFor(zin);
+  return fi == nullptr ? nullptr : fi->family;
+}
+
+u32
+FallbackFaceLookups(void)
+{
+  return fallbackAsks;
+}
+
+static void
+forgetFallbackFaces(void)
+{
+  for (int i = 0; i < fallbackCount; i++) closeFace(&fallbackFaces[i].fi);
+  fallbackCount = 0;
+  fallbackOf.clear();
+  fallbackAsks = 0;
 }
 
 /* ---- Settings ------------------------------------------------------------ */
@@ -1033,6 +1143,7 @@ FontResetForTests(void)
 {
   closeFace(&pyFTInfo);
   closeFace(&hzFTInfo);
+  forgetFallbackFaces();
   if (mvCache) {
     MVCacheClear(mvCache);
     MirvakFree(mvCache);

@@ -79,6 +79,14 @@ MVStatus DrawGlyphWithFreetype(Disco *D, ZiNum zin, MVXYi *widP);
 ** while no stroke descriptions can be drawn. */
 MVStatus DrawGlyphWithPinyinFace(Disco *D, ZiNum zin, MVXYi *widP);
 MVStatus DrawGlyphWithHanziFace(Disco *D, ZiNum zin, MVXYi *widP);
+/* The same from an installed font that has zin, for a character neither
+** chosen face has (found once per character, never for private-use codes);
+** MV_ERR_FNF when no installed outline font has it. */
+MVStatus DrawGlyphWithFallbackFace(Disco *D, ZiNum zin, MVXYi *widP);
+/* Tests: the family of the face that would draw zin that way (null: none),
+** and how many characters have been looked for among the installed fonts. */
+const char *FallbackFaceFamily(ZiNum zin);
+u32 FallbackFaceLookups(void);
 /* While set, smoothed glyphs always draw transparently (fake bold). */
 MVBool DrawGlyphAlwaysOverlap(MVBoolOp op);
 void ClearFreetypeCache(void);

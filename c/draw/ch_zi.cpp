@@ -8,9 +8,10 @@
 ** the checkbox glyphs U+EE80 and U+EE81 when the description store lacks them;
 ** then, by the hanzi setting (ch_font): the outline font, the bitmap fonts
 ** (ch_bmfont) or the stroke descriptions (ch_drawhook), with compatibility
-** equivalents, private-use stand-ins and the pinyin font as later chances,
-** and the missing-character box last. With wid 0 the same road answers the
-** width instead of drawing.
+** equivalents, private-use stand-ins, the pinyin font, the hanzi font and
+** any installed font that has the character as later chances, and the
+** missing-character box last. With wid 0 the same road answers the width
+** instead of drawing.
 **
 ** While the stroke descriptions cannot be loaded, every road that would
 ** stroke a character takes the outline fonts instead (and the box only when
@@ -145,8 +146,9 @@ scratchBitmap(MVBitmap *bm, MVXYi w, MVXYi h, i32 depth, uc *stack, uc **heap, i
 /* ---- Outline fallback ----------------------------------------------------- */
 
 /* Draws zin from an outline face centred in the cell (the pen stays), the
-** pinyin face first for narrow cells and the hanzi face first otherwise;
-** MV_ERR_FNF when neither has it. With wid 0 only measures (*advance). */
+** pinyin face first for narrow cells and the hanzi face first otherwise,
+** then an installed font that has it; MV_ERR_FNF when none has it. With wid
+** 0 only measures (*advance). */
 static MVStatus
 outlineInCell(Disco *D, ZiNum zin, MVXYi wid, MVBool narrowFirst, MVXYi *advance)
 {
@@ -158,6 +160,10 @@ outlineInCell(Disco *D, ZiNum zin, MVXYi wid, MVBool narrowFirst, MVXYi *advance
   if (st != MV_OK) {
     use = second;
     st = second(D, zin, &adv);
+  }
+  if (st != MV_OK) {
+    use = DrawGlyphWithFallbackFace;
+    st = use(D, zin, &adv);
   }
   if (advance) *advance = adv;
   if (st != MV_OK || wid == 0) return st;
@@ -184,14 +190,13 @@ DrawMissingChar(Disco *D, MVXYi wid)
   DiscoOutlineRoundXYWH(D, D->x + 1, D->y + 1, wid - 2, D->rowhi - 2, &D->color[0]);
 }
 
-/* A character that strokes cannot draw: from an outline face while the
-** descriptions are missing, or when the store lacks this CJK character (it
-** holds the common ones only), else the box. */
+/* A character that strokes cannot draw (the store holds the common
+** characters only, or is missing): from an outline face that has it, else
+** the box. */
 static void
 drawUnstrokable(Disco *D, ZiNum zin, MVXYi wid, MVBool narrow)
 {
-  MVBool tryFace = !strokesAvailable() || ZinIsCJK(zin);
-  if (tryFace && outlineInCell(D, zin, wid, narrow, nullptr) == MV_OK) return;
+  if (outlineInCell(D, zin, wid, narrow, nullptr) == MV_OK) return;
   DrawMissingChar(D, wid);
 }
 
@@ -511,9 +516,12 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
     }
     if (!stored) {
       /* a letter the description store lacks: the pinyin face draws it in
-      ** its fixed cell (dialogs) rather than a missing-character box */
+      ** the middle of its fixed cell rather than a missing-character box, so
+      ** that narrow letters do not leave a gap after them */
       if (PinyinFaceHasZin(zin)) {
         MVXY x = D->x; /* the caller moves the pen by the cell's width */
+        MVXYi adv = 0;
+        if (DrawGlyphWithPinyinFace(D, zin, &adv) == MV_OK && adv > 0 && adv < wid) D->x = x + (wid - adv) / 2;
         DrawGlyphWithPinyinFace(D, zin, nullptr);
         D->x = x;
       } else {
@@ -654,12 +662,16 @@ drawUndescribed(Disco *D, ZiNum zin, MVXYi wid, MVBool bitmapsTried)
     if (wid == 0 && DrawGlyphWithPinyinFace(D, zin, &adv) == MV_OK) return adv;
     if (wid != 0 && DrawGlyphWithPinyinFace(D, zin, nullptr) == MV_OK) return wid;
   }
-  if (ZinIsCJK(zin) && strokesAvailable() && hz != 'f') {
-    /* the store describes the common characters only: a rarer one comes
-    ** from the hanzi outline face rather than as a box */
+  if (strokesAvailable() && hz != 'f') {
+    /* the store describes the common characters only: a rarer one, or a
+    ** symbol the pinyin face lacks, comes from the hanzi outline face
+    ** rather than as a box */
     if (wid == 0 && DrawGlyphWithHanziFace(D, zin, &adv) == MV_OK) return adv;
     if (wid != 0 && DrawGlyphWithHanziFace(D, zin, nullptr) == MV_OK) return wid;
   }
+  /* neither chosen face has it: an installed font that does */
+  if (wid == 0 && DrawGlyphWithFallbackFace(D, zin, &adv) == MV_OK) return adv;
+  if (wid != 0 && DrawGlyphWithFallbackFace(D, zin, nullptr) == MV_OK) return wid;
   if (wid == 0) return PwidHanzi(D);
   DrawMissingChar(D, wid);
   return wid;

@@ -326,6 +326,18 @@ DrawText(MVXY x, MVXY y, const char *s, MVXYi rowhi)
   DrawStrThisHigh(skDisco, s, rowhi);
 }
 
+/* A label (a checkbox's, the speed dial's ends): letters at their own
+** advance, as buttons and documents draw words, not in the context's fixed
+** ASCII cells that keep the stroke counter's digits in columns. */
+static void
+DrawLabel(MVXY x, MVXY y, const char *s, MVXYi rowhi)
+{
+  MVXYi keepAscii = skDisco->asciiFixedWidth;
+  DiscoFixAsciiWidth(skDisco, 0);
+  DrawText(x, y, s, rowhi);
+  DiscoFixAsciiWidth(skDisco, keepAscii);
+}
+
 static void
 DrawPanel(StrokeBoxData *d)
 {
@@ -339,7 +351,7 @@ DrawPanel(StrokeBoxData *d)
   DrawText(f + 44, 4, buf, 28);
   for (const SkCheckbox &c : skCheckboxes) {
     DrawCheckbox(skDisco, f + c.x + 3, c.y + 3, CheckboxValue(c.command));
-    DrawText(f + c.x + 25, c.y - 4, c.label, 22);
+    DrawLabel(f + c.x + 25, c.y - 4, c.label, 22);
   }
   /* thickness panel */
   MVRect tp = {f + 105, 122, 90, 106};
@@ -379,8 +391,8 @@ DrawPanel(StrokeBoxData *d)
   /* speed panel and dial */
   MVRect sp = {f + 14, 66, 181, 50};
   Draw3DOutline(skDisco, &sp, 0);
-  DrawText(f + 22, 74, "m\xC3\xA0n", 16);
-  DrawText(f + 157, 74, "ku\xC3\xA0i", 16);
+  DrawLabel(f + 22, 74, "m\xC3\xA0n", 16);
+  DrawLabel(f + 157, 74, "ku\xC3\xA0i", 16);
   CoCo pen;
   std::memset(&pen, 0, sizeof pen);
   pen.disco = skDisco;
