@@ -781,6 +781,9 @@ MirvakMain(int argc, char **argv)
   StopAppTimer();
   if (finishAfterLoop) programFinish();
   plat_instance_unlock();
-  plat_shutdown();
+  /* The process ends here, and the X server takes its windows with the
+  ** connection: they are not taken down one by one (every menu item and its
+  ** handlers, the larger part of a quit's time once the options and files
+  ** are written). */
   return code;
 }
