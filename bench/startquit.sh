@@ -4,8 +4,9 @@
 #   bench/startquit.sh [BUILD_DIR [RUNS]]      (defaults: build, 20)
 # BUILD_DIR is an optimised build with the benchmarks (-DMIRVAK_BENCH=ON),
 # which makes bench_plain_gtk_window and bench_startquit_watch beside the
-# program. Each round starts the two plain windows (one with a line of text,
-# one empty) and the program, one after another, each timed by
+# program. Each round starts the plain window three ways (with a line of
+# text, empty, and with a line of text and GDK's OpenGL switched off as the
+# program switches it off) and the program, one after another, each timed by
 # bench_startquit_watch: from the start to the X server's map of its window,
 # and from Ctrl+Q (pressed SETTLE_MS after the map, default 1500) to the end
 # of the process. One round first warms the caches and is not counted. The
@@ -37,8 +38,8 @@ export DISPLAY=:$number
 export XDG_RUNTIME_DIR=$tmp/run XDG_CONFIG_HOME=$tmp/config XDG_STATE_HOME=$tmp/state XDG_CACHE_HOME=$tmp/cache
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-names=(plain empty mirvak)
-declare -A cmd=([plain]="$plain" [empty]="$plain --empty" [mirvak]="$build/mirvak")
+names=(plain empty nogl mirvak)
+declare -A cmd=([plain]="$plain" [empty]="$plain --empty" [nogl]="env GDK_GL=disable $plain" [mirvak]="$build/mirvak")
 if [ -n "${MIRVAK_BEFORE:-}" ]; then
   names+=(before)
   cmd[before]=$MIRVAK_BEFORE
@@ -69,6 +70,7 @@ label() {
   case $1 in
   plain) echo "plain GTK window (a label)" ;;
   empty) echo "plain GTK window (empty)" ;;
+  nogl) echo "plain, GDK_GL=disable" ;;
   before) echo "mirvak (MIRVAK_BEFORE)" ;;
   *) echo "mirvak" ;;
   esac
@@ -77,7 +79,8 @@ for n in "${names[@]}"; do
   printf '%-28s %s   %s\n' "$(label "$n")" "$(stats "$tmp/$n" 1)" "$(stats "$tmp/$n" 2)"
 done
 awk -v m="$(median "$tmp/mirvak" 1)" -v p="$(median "$tmp/plain" 1)" -v e="$(median "$tmp/empty" 1)" \
-  'BEGIN {printf "start-up, median: mirvak / plain (a label) = %.2f, mirvak / plain (empty) = %.2f\n", m / p, m / e}'
+  -v g="$(median "$tmp/nogl" 1)" \
+  'BEGIN {printf "start-up, median: mirvak / plain (a label) = %.2f, / plain (empty) = %.2f, / plain with GDK_GL=disable = %.2f\n", m / p, m / e, m / g}'
 awk -v m="$(median "$tmp/mirvak" 2)" -v p="$(median "$tmp/plain" 2)" \
   'BEGIN {printf "quit, median: mirvak %.1f ms, plain %.1f ms\n", m, p}'
 if [ -n "${MIRVAK_BEFORE:-}" ]; then
