@@ -205,7 +205,16 @@ startGtk(int *argc, char ***argv)
 {
   if (gtkStarted) return MV_OK;
   gdk_set_allowed_backends("x11,*"); /* X11 first: Wayland cannot place or raise windows */
-  if (!gtk_init_check(argc, argv)) return MV_ERR_OPEN;
+  /* The program draws into image surfaces of its own and never asks GDK for
+  ** OpenGL; left on, GDK's X11 start loads the GL driver only to choose
+  ** visuals for it (with a software renderer: LLVM, half a second of the
+  ** start on a busy machine, and its teardown at the end). GTK reads the
+  ** setting once, at its start; a user's own GDK_GL is kept, and ours is not
+  ** handed on to the programs the program starts. */
+  MVBool glOffByUs = g_getenv("GDK_GL") == nullptr && g_setenv("GDK_GL", "disable", FALSE);
+  gboolean started = gtk_init_check(argc, argv);
+  if (glOffByUs) g_unsetenv("GDK_GL");
+  if (!started) return MV_ERR_OPEN;
   /* GTK takes the user's locale; numbers in the text formats (descriptions,
   ** SVG, EPS, options) are written and read in the C locale's form */
   setlocale(LC_NUMERIC, "C");

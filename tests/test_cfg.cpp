@@ -220,6 +220,27 @@ TEST_F(CfgTest, SaveThenStartAgain)
   EXPECT_EQ(drainReports(), 0);
 }
 
+/* A save that would write what the file already holds writes nothing (no
+** flush to the disk: a failing one is not even reached), and any change is
+** still written through the safe replacement. */
+TEST_F(CfgTest, UnchangedOptionsAreNotWrittenAgain)
+{
+  fs::create_directories(config + "/mirvak");
+  CfgOptionQuiet(1);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  std::string first = MvTestReadFile(file);
+  plat_fault_set(PLAT_FAULT_SYNC, 1);
+  EXPECT_EQ(CfgSaveOptions(), MV_OK); /* the same text: the file is left as it is */
+  EXPECT_EQ(MvTestReadFile(file), first);
+  CfgOptionQuiet(0);
+  EXPECT_EQ(CfgSaveOptions(), MV_ERR_WRITE); /* a change goes through the flush, which fails */
+  EXPECT_EQ(MvTestReadFile(file), first);    /* and the old file stays whole */
+  plat_fault_set(PLAT_FAULT_SYNC, 0);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  EXPECT_NE(MvTestReadFile(file).find("\noptQuiet=0\n"), std::string::npos);
+  EXPECT_EQ(drainReports(), 0);
+}
+
 TEST_F(CfgTest, Version)
 {
   struct { const char *file; MVBool old; } cases[] = {

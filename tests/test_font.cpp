@@ -138,8 +138,11 @@ TEST_F(Font, ACollectionOpensTheFaceOfTheChosenFamily)
   EXPECT_EQ(OpenMirvakFTFamily(&hzFTInfo, kUming, "AR PL UMing CN", 0), 0);
   EXPECT_STREQ(hzFTInfo.family, "AR PL UMing CN");
   EXPECT_TRUE(hzFTInfo.hasHanzi);
+  /* the 20 MB collection is mapped, not read: opening it costs no reading */
+  EXPECT_TRUE(hzFTInfo.fileMapped);
   EXPECT_NE(OpenMirvakFTFamily(&hzFTInfo, kUming, "No Such Family", 0), 0);
   EXPECT_STREQ(hzFTInfo.family, "AR PL UMing CN");
+  EXPECT_TRUE(hzFTInfo.fileMapped); /* the face kept is the one before */
 }
 
 /* ---- The glyph cache ----------------------------------------------------------- */

@@ -851,6 +851,11 @@ CfgSaveOptions(void)
   if (st == MV_OK) st = plat_path_mkdirs(path, 0700); /* $XDG_CONFIG_HOME itself may not exist yet */
   if (st == MV_OK) st = CfgOptionsFilePath(path, sizeof path);
   if (st == MV_OK) plat_replace_leftovers(path, 1, nullptr, nullptr); /* a killed write's, of options only */
+  /* A file that says the same already stays as it is: most quits change no
+  ** option, and the safe replacement's flushes to the disk were most of the
+  ** time a quit took. */
+  std::string old;
+  if (st == MV_OK && readWholeFile(path, &old) == MV_OK && old == cs.text) return MV_OK;
   if (st == MV_OK) st = plat_file_replace(path, cs.text.data(), cs.text.size());
   return st;
 }

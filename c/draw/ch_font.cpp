@@ -4,9 +4,9 @@
 ** ASCII bitmap sets drawn from the stroke descriptions at font start-up.
 **
 ** Two records, pyFTInfo and hzFTInfo, each hold one open face with the whole
-** font file it was made from (FreeType reads the face from that memory). A
-** face is replaced only once its successor has opened: a failed opening
-** leaves the previous face in use.
+** font file it was made from, mapped (FreeType reads the face from that
+** memory). A face is replaced only once its successor has opened: a failed
+** opening leaves the previous face in use.
 **
 ** Glyph cache: an MVCache (ch_cont) of BmapCacheData items, at most 4 MB and
 ** 2,048 glyphs (a screenful), least recently used dropped first. Key alpha is the code
@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unordered_map>
 
 MirvakFreetypeInfo pyFTInfo;
@@ -194,23 +195,37 @@ DrawGlyphAlwaysOverlap(MVBoolOp op)
 
 /* ---- Opening a face ------------------------------------------------------ */
 
+/* The font file's bytes, given back as loadWholeFile made them. */
+static void
+releaseWholeFile(uc *buf, size_t size, MVBool mapped)
+{
+  if (buf == nullptr) return;
+  if (mapped) munmap(buf, size);
+  else MirvakFree(buf);
+}
+
 static void
 closeFace(MirvakFreetypeInfo *fi)
 {
   if (fi->face) FT_Done_Face(fi->face);
-  MirvakFreeIfNotNull(fi->fileBuf);
+  releaseWholeFile(fi->fileBuf, fi->fileSize, fi->fileMapped);
   fi->face = nullptr;
   fi->fileBuf = nullptr;
   fi->fileSize = 0;
+  fi->fileMapped = 0;
   fi->isOpen = 0;
   fi->oldRowhi = 0;
   fi->oldSizeKind = 0;
   fi->family[0] = 0;
 }
 
-/* Reads the whole file into a new buffer; 0 or an error number. */
+/* The whole file as read-only memory; 0 or an error number. The file is
+** mapped, so that only the pages FreeType reads are ever loaded (a CJK
+** collection is some 20 MB, of which a screen of text touches a small part,
+** and reading it all was most of the start-up's time); where it cannot be
+** mapped it is read into a new buffer. *mapped says which of the two. */
 static int
-readWholeFile(const char *path, uc **bufOut, size_t *sizeOut)
+loadWholeFile(const char *path, uc **bufOut, size_t *sizeOut, MVBool *mapped)
 {
   FILE *f = MVFileOpen(path, "rb");
   int err = 0;
@@ -219,6 +234,16 @@ readWholeFile(const char *path, uc **bufOut, size_t *sizeOut)
   if (f == nullptr) return FTERR_CANNOT_OPEN;
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size <= 0 || (unsigned long)size > FONT_FILE_MAX || fseek(f, 0, SEEK_SET) != 0) err = FTERR_SHORT_READ;
+  if (err == 0) {
+    void *p = mmap(nullptr, (size_t)size, PROT_READ, MAP_PRIVATE, fileno(f), 0);
+    if (p != MAP_FAILED) {
+      fclose(f); /* the mapping outlives the descriptor */
+      *bufOut = (uc *)p;
+      *sizeOut = (size_t)size;
+      *mapped = 1;
+      return 0;
+    }
+  }
   if (err == 0 && (buf = (uc *)MirvakAlloc((size_t)size)) == nullptr) err = FTERR_NO_MEMORY;
   if (err == 0 && fread(buf, 1, (size_t)size, f) != (size_t)size) err = FTERR_SHORT_READ;
   fclose(f);
@@ -228,6 +253,7 @@ readWholeFile(const char *path, uc **bufOut, size_t *sizeOut)
   }
   *bufOut = buf;
   *sizeOut = (size_t)size;
+  *mapped = 0;
   return 0;
 }
 
@@ -310,17 +336,18 @@ OpenMirvakFTFamily(MirvakFreetypeInfo *fi, const char *path, const char *family,
 {
   uc *buf = nullptr;
   size_t size = 0;
+  MVBool mapped = 0;
   FT_Face face = nullptr;
   int err = 0;
   if (fi == nullptr || path == nullptr || path[0] == 0 || !FileExists(path)) err = FTERR_NOT_FOUND;
   if (err == 0 && (ensureCache() != MV_OK || GetMirvakFreeTypeEngine(nullptr) != MV_OK)) err = FTERR_NO_ENGINE;
-  if (err == 0) err = readWholeFile(path, &buf, &size);
+  if (err == 0) err = loadWholeFile(path, &buf, &size, &mapped);
   if (err == 0) err = openFaceOf(buf, size, family, recordWants(fi), &face);
   if (err == 0 && !faceHasUnicodeMap(face)) err = FTERR_NO_UNICODE;
   if (err == 0 && !FT_IS_SCALABLE(face)) err = FTERR_NOT_SCALABLE;
   if (err != 0) {
     if (face) FT_Done_Face(face);
-    MirvakFreeIfNotNull(buf);
+    releaseWholeFile(buf, size, mapped);
     if (verbose) tellOpenFailure(err, path ? path : "");
     return err;
   }
@@ -329,6 +356,7 @@ OpenMirvakFTFamily(MirvakFreetypeInfo *fi, const char *path, const char *family,
   fi->face = face;
   fi->fileBuf = buf;
   fi->fileSize = size;
+  fi->fileMapped = mapped;
   fi->hasHanzi = FT_Get_Char_Index(face, 0x4E00) != 0;
   fi->hasCJKExtA = FT_Get_Char_Index(face, 0x4DB5) != 0;
   fi->hasPinyin = FT_Get_Char_Index(face, 0x01DC) != 0;

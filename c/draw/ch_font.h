@@ -33,6 +33,7 @@ typedef struct MirvakFreetypeInfo {
   MVBool hasPinyin;      /* the face has U+01DC */
   uc *fileBuf;           /* the whole font file, kept while the face is open */
   size_t fileSize;       /* bytes of fileBuf */
+  MVBool fileMapped;     /* fileBuf maps the file (else it was read into an allocation) */
   char family[MV_FONT_FAMILY_MAX]; /* family of the open face ("" unknown) */
 } MirvakFreetypeInfo;
 

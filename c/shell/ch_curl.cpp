@@ -7,6 +7,11 @@
 ** every redirect (at most five), peer and host verification, the reply capped
 ** at MIR_CURL_MAX_REPLY bytes and the time limit handed to libcurl as well,
 ** so it holds in real time even where our own tick is virtual.
+**
+** libcurl is opened on first use (dlopen), not when the program loads: with
+** the libraries it brings (TLS, Kerberos, LDAP, SSH) it cost the start a
+** hundred milliseconds and more before the window showed, and most runs
+** never make a request. Its calls are taken from it once into curlLib.
 */
 #include "shell/ch_curl.h"
 #include "base/ch_err.h"
@@ -17,6 +22,7 @@
 #include "text/ch_w.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +41,66 @@ struct MirvakCurlData {
   ProgressEventInfo *pei;
   CURL *curl;
 };
+
+/* The calls of libcurl the client makes, taken from the library once. */
+struct CurlCalls {
+  CURL *(*easy_init)(void);
+  CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
+  CURLcode (*easy_perform)(CURL *);
+  void (*easy_reset)(CURL *);
+  void (*easy_cleanup)(CURL *);
+  const char *(*easy_strerror)(CURLcode);
+  char *(*easy_escape)(CURL *, const char *, int);
+  void (*free)(void *);
+  char *(*version)(void);
+  CURLM *(*multi_init)(void);
+  CURLMcode (*multi_add_handle)(CURLM *, CURL *);
+  CURLMcode (*multi_remove_handle)(CURLM *, CURL *);
+  CURLMcode (*multi_perform)(CURLM *, int *);
+  CURLMcode (*multi_poll)(CURLM *, struct curl_waitfd *, unsigned int, int, int *);
+  CURLMsg *(*multi_info_read)(CURLM *, int *);
+  CURLMcode (*multi_cleanup)(CURLM *);
+};
+CurlCalls curlLib;
+int curlLibState; /* 0 not opened yet, 1 open, -1 cannot be opened */
+
+/* Opens libcurl on first use; whether its calls are at hand. */
+bool
+CurlLibOpen(void)
+{
+  if (curlLibState != 0) return curlLibState > 0;
+  curlLibState = -1;
+  void *h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) return false;
+  bool ok = true;
+#define TAKE(field, name) \
+  ok = ok && (curlLib.field = reinterpret_cast<decltype(curlLib.field)>(dlsym(h, name))) != nullptr
+  TAKE(easy_init, "curl_easy_init");
+  TAKE(easy_setopt, "curl_easy_setopt");
+  TAKE(easy_getinfo, "curl_easy_getinfo");
+  TAKE(easy_perform, "curl_easy_perform");
+  TAKE(easy_reset, "curl_easy_reset");
+  TAKE(easy_cleanup, "curl_easy_cleanup");
+  TAKE(easy_strerror, "curl_easy_strerror");
+  TAKE(easy_escape, "curl_easy_escape");
+  TAKE(free, "curl_free");
+  TAKE(version, "curl_version");
+  TAKE(multi_init, "curl_multi_init");
+  TAKE(multi_add_handle, "curl_multi_add_handle");
+  TAKE(multi_remove_handle, "curl_multi_remove_handle");
+  TAKE(multi_perform, "curl_multi_perform");
+  TAKE(multi_poll, "curl_multi_poll");
+  TAKE(multi_info_read, "curl_multi_info_read");
+  TAKE(multi_cleanup, "curl_multi_cleanup");
+#undef TAKE
+  if (!ok) {
+    dlclose(h);
+    return false;
+  }
+  curlLibState = 1;
+  return true;
+}
 
 CURL *theMirvakCurl = nullptr;
 std::string userAgent;
@@ -70,7 +136,7 @@ CURL *
 GetTheMirvakCurl(void)
 {
   if (theMirvakCurl) return theMirvakCurl;
-  theMirvakCurl = curl_easy_init();
+  theMirvakCurl = CurlLibOpen() ? curlLib.easy_init() : nullptr;
   if (theMirvakCurl == nullptr) {
     SorryGenericWarning("Failed to initialize the CURL library");
     return nullptr;
@@ -78,7 +144,7 @@ GetTheMirvakCurl(void)
   userAgent = "Mirvak/" MIRVAK_VERSION_TEXT;
   if (MIRVAK_MAKER_HOST[0]) userAgent += " (https://" MIRVAK_MAKER_HOST "/; https://" MIRVAK_MAKER_HOST "/contact)";
   if (userAgent.size() >= 300) userAgent.resize(299);
-  if (curl_easy_setopt(theMirvakCurl, CURLOPT_USERAGENT, userAgent.c_str()) != CURLE_OK)
+  if (curlLib.easy_setopt(theMirvakCurl, CURLOPT_USERAGENT, userAgent.c_str()) != CURLE_OK)
     SorryGenericWarning("Failed to set the CURL user agent");
   return theMirvakCurl;
 }
@@ -111,7 +177,7 @@ SetRequestOptions(CURL *c, MirvakCurlData *cd, const char *url, const char *fiel
   CURLcode rc = CURLE_OK;
 #define SET(opt, val)                                   \
   do {                                                  \
-    if (rc == CURLE_OK) rc = curl_easy_setopt(c, opt, val); \
+    if (rc == CURLE_OK) rc = curlLib.easy_setopt(c, opt, val); \
   } while (0)
   SET(CURLOPT_USERAGENT, userAgent.c_str());
   SET(CURLOPT_URL, url);
@@ -154,17 +220,17 @@ SetRequestOptions(CURL *c, MirvakCurlData *cd, const char *url, const char *fiel
 CURLcode
 PerformWatched(CURL *c, ProgressEventInfo *pei)
 {
-  if (pei == nullptr || !pei->doProgress) return curl_easy_perform(c);
-  CURLM *m = curl_multi_init();
-  if (m == nullptr) return curl_easy_perform(c);
+  if (pei == nullptr || !pei->doProgress) return curlLib.easy_perform(c);
+  CURLM *m = curlLib.multi_init();
+  if (m == nullptr) return curlLib.easy_perform(c);
   CURLcode rc = CURLE_OK;
-  if (curl_multi_add_handle(m, c) != CURLM_OK) {
-    curl_multi_cleanup(m);
-    return curl_easy_perform(c);
+  if (curlLib.multi_add_handle(m, c) != CURLM_OK) {
+    curlLib.multi_cleanup(m);
+    return curlLib.easy_perform(c);
   }
   int running = 1;
   while (running) {
-    if (curl_multi_perform(m, &running) != CURLM_OK) {
+    if (curlLib.multi_perform(m, &running) != CURLM_OK) {
       rc = CURLE_FAILED_INIT;
       break;
     }
@@ -173,13 +239,13 @@ PerformWatched(CURL *c, ProgressEventInfo *pei)
       rc = CURLE_ABORTED_BY_CALLBACK; /* the connection goes with the handle's removal */
       break;
     }
-    curl_multi_poll(m, nullptr, 0, CURL_CHECK_MS, nullptr);
+    curlLib.multi_poll(m, nullptr, 0, CURL_CHECK_MS, nullptr);
   }
   int left = 0;
-  for (CURLMsg *msg; rc == CURLE_OK && (msg = curl_multi_info_read(m, &left)) != nullptr;)
+  for (CURLMsg *msg; rc == CURLE_OK && (msg = curlLib.multi_info_read(m, &left)) != nullptr;)
     if (msg->msg == CURLMSG_DONE) rc = msg->data.result;
-  curl_multi_remove_handle(m, c);
-  curl_multi_cleanup(m);
+  curlLib.multi_remove_handle(m, c);
+  curlLib.multi_cleanup(m);
   return rc;
 }
 
@@ -235,10 +301,10 @@ MirCurlGetOrPost(Wenjian *w, const char *url, const char *fields, Wenjian *msgs,
   MirvakCurlData cd = {w, 0, timeLimitMs ? MirvakFutureTick(timeLimitMs) : 0, pei, c};
   if (timeLimitMs && cd.timeLimit == 0) cd.timeLimit = 1; /* 0 means no limit */
 
-  curl_easy_reset(c);
+  curlLib.easy_reset(c);
   CURLcode rc = SetRequestOptions(c, &cd, url, fields, timeLimitMs);
   if (rc != CURLE_OK) {
-    if (msgs) WjPrintF("N", msgs, "Error setting Curl option for HTTP %s: %s (%d)", method, curl_easy_strerror(rc), (int)rc);
+    if (msgs) WjPrintF("N", msgs, "Error setting Curl option for HTTP %s: %s (%d)", method, curlLib.easy_strerror(rc), (int)rc);
     return MV_NOT_OK;
   }
   rc = PerformWatched(c, pei);
@@ -256,17 +322,17 @@ MirCurlGetOrPost(Wenjian *w, const char *url, const char *fields, Wenjian *msgs,
     if (rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT) {
       WjPrintF("N", msgs, "Error: timed out performing Curl HTTP %s", method);
     } else {
-      WjPrintF("N", msgs, "Error performing Curl HTTP %s: %s (%d) ", method, curl_easy_strerror(rc), (int)rc);
+      WjPrintF("N", msgs, "Error performing Curl HTTP %s: %s (%d) ", method, curlLib.easy_strerror(rc), (int)rc);
       WjPrintF("N", msgs, "URL: %s", url);
     }
     return MV_NOT_OK;
   }
   long code = 0;
-  CURLcode got = curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+  CURLcode got = curlLib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   if (status) *status = code;
   if (msgs && code != 200) {
     if (got != CURLE_OK) {
-      WjPrintF("N", msgs, "Error getting response code from Curl HTTP %s: %s (%d) ", method, curl_easy_strerror(got),
+      WjPrintF("N", msgs, "Error getting response code from Curl HTTP %s: %s (%d) ", method, curlLib.easy_strerror(got),
                (int)got);
     } else {
       char when[200];
@@ -295,25 +361,25 @@ MirCurlEscape(const char *s)
 {
   CURL *c = GetTheMirvakCurl();
   if (c == nullptr || s == nullptr) return nullptr;
-  return curl_easy_escape(c, s, 0);
+  return curlLib.easy_escape(c, s, 0);
 }
 
 void
 MirCurlFree(char *s)
 {
-  if (s) curl_free(s);
+  if (s) curlLib.free(s);
 }
 
 const char *
 MirCurlVersionString(void)
 {
-  return curl_version();
+  return CurlLibOpen() ? curlLib.version() : "libcurl cannot be loaded";
 }
 
 void
 MirCurlCleanup(void)
 {
-  if (theMirvakCurl) curl_easy_cleanup(theMirvakCurl);
+  if (theMirvakCurl) curlLib.easy_cleanup(theMirvakCurl);
   theMirvakCurl = nullptr;
 }
 

@@ -754,6 +754,18 @@ MirvakRunMessageLoop(void)
   return plat_quit_code();
 }
 
+/* AddressSanitizer's builds, which check for leaks at the end. */
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAK_CHECKED_BUILD 1
+#endif
+#endif
+#ifndef LEAK_CHECKED_BUILD
+#define LEAK_CHECKED_BUILD 0
+#endif
+
 /* How long a start waits for a running copy that holds the lock but does
 ** not listen yet (it is starting) or any more (it is ending). */
 #define INSTANCE_WAIT_MS 10000
@@ -813,6 +825,11 @@ MirvakMain(int argc, char **argv)
   StopAppTimer();
   if (finishAfterLoop) programFinish();
   plat_instance_unlock();
-  plat_shutdown();
+  /* The process ends here, and the X server takes its windows with the
+  ** connection: they are not taken down one by one (every menu item and its
+  ** handlers, the larger part of a quit's time once the options and files
+  ** are written). A build with a leak checker still takes everything down,
+  ** so that what remains is a leak. */
+  if (LEAK_CHECKED_BUILD) plat_shutdown();
   return code;
 }
