@@ -32,6 +32,7 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
+#include "draw/ch_drawhook.h"
 #include "draw/ch_south.h"
 #include "text/ch_above.h"
 #include "text/ch_w.h"
@@ -945,6 +946,15 @@ FindNextPage(Disco *D, Wenjian *w, RowMemo *m)
   return 1;
 }
 
+/* Whether no row can be the upper row of a stacked pair: the document shows
+** no stacks. Every page then holds linesPerPage rows, and no row need be
+** laid out to find the page starts. */
+static MVBool
+PagesAreFull(Wenjian *w)
+{
+  return !DrawRender()->stacksShown(w);
+}
+
 /* The memo with the page starts for L lines per page found up to row a
 ** (through the first start after a, or up to where the rows end). */
 static RowMemo *
@@ -995,11 +1005,10 @@ ShouldPageBreakAfter(Wenjian *w, u32 absoluteRow, u32 linesPerPage)
   if (la == nullptr || linesPerPage == 0) return 0;
   u64 a = absoluteRow;
   KnowTopRowNumber(w, a, linesPerPage);
-  RowMemo *m = PagesThrough(w, a + 1, linesPerPage);
-  if (m == nullptr) return (a + 1) % linesPerPage == 0; /* no rows to lay out: every page full */
-  if (PageStartsUpTo(m, a + 1) == PageStartsUpTo(m, a)) return 0;
-  la->lastKnownPageBreakBefore = absoluteRow + 1;
-  return 1;
+  RowMemo *m = PagesAreFull(w) ? nullptr : PagesThrough(w, a + 1, linesPerPage);
+  MVBool brk = m ? PageStartsUpTo(m, a + 1) != PageStartsUpTo(m, a) : (a + 1) % linesPerPage == 0;
+  if (brk) la->lastKnownPageBreakBefore = absoluteRow + 1;
+  return brk;
 }
 
 int
@@ -1008,7 +1017,7 @@ PageNumberOf(Wenjian *w, u32 absoluteRow, u32 linesPerPage)
   LineArray *la = LAOf(w);
   if (la == nullptr || linesPerPage == 0 || absoluteRow == 0) return 1;
   KnowTopRowNumber(w, (u64)absoluteRow - 1, linesPerPage);
-  RowMemo *m = PagesThrough(w, absoluteRow, linesPerPage);
+  RowMemo *m = PagesAreFull(w) ? nullptr : PagesThrough(w, absoluteRow, linesPerPage);
   if (m == nullptr) return 1 + (int)(absoluteRow / linesPerPage);
   return 1 + (int)PageStartsUpTo(m, absoluteRow);
 }
