@@ -280,4 +280,11 @@ TEST_F(LA, LongLineRowsAndPageBreaksMatchALayoutFromTheStart)
       EXPECT_GT(pages, 1);
     }
   }
+  /* the long line alone: the top row's number is known all along */
+  Text(line);
+  std::vector<WjPos> rows = RowsFromTheStart(D, w);
+  LAGoAnyRow(w, (WjPos)line.size() - 1, nrows);
+  u32 top = LATopLineNumber(WjLineArray(w));
+  ASSERT_LE(top + nrows, rows.size());
+  for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[top + r]) << "row " << r;
 }
