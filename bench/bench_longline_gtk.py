@@ -10,20 +10,21 @@ state and runtime folders; xdotool sends the keys. The processor time is the
 sum over the program's threads (/proc/PID/task/*/schedstat). A step counts as
 done when the program has used less than 5% of a core over half a second; a
 step that never settles is reported with the time it used up to the cap.
-The time the program uses while idle before Ctrl+End (its timer, the
-blinking insertion point) is taken off the steps' times.
+What the program uses while idle after Ctrl+End (its timer, the blinking
+insertion point) is taken off the time of Ctrl+End when it settled; the keys
+are typed 40 ms apart and their time (with that of the idle program
+meanwhile) is shared out among them.
 
-Usage: bench_longline_gtk.py PROGRAM [--sizes 1,4,16] [--idle 5] [--keys 5]
+Usage: bench_longline_gtk.py PROGRAM [--sizes 1,4,16] [--idle 5] [--keys 20]
        [--cap 60] [--data FOLDER]
 Needs DISPLAY (tests/xserver.sh gives one) and xdotool. MIRVAK_BENCH_BRIEF
 (as ctest runs it) takes lines of 64 and 256 KB, one second of idling and
-two keys."""
+five keys."""
 
 import argparse
 import os
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -87,40 +88,35 @@ def one_size(program, data, kbytes, idle, keys, cap):
         # is too long for one) is not what is measured
         os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "mirvak"))
         with open(os.path.join(env["XDG_CONFIG_HOME"], "mirvak", "options.mirvak"), "w") as f:
-            f.write("autoRecovery=0\n")
+            f.write("autoRecovery=0\noptOpenEdit=1\n")  # files open ready for editing
         if data:
             env["MIRVAK_DATA"] = data
         env.pop("MIRVAK_PLATFORM", None)
         xdo("mousemove", "2000", "2000")  # off the window: no look-ups under the pointer
         proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)],
-                                   capture_output=True, text=True, timeout=60)
+            # the main window, whose title names the file
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid),
+                                    "--name", os.path.basename(path)], capture_output=True, text=True, timeout=60)
             win = found.stdout.split()[0] if found.stdout.strip() else None
             if win is None:
                 raise RuntimeError("no window")
             settle(proc.pid, 60)
             xdo("windowfocus", "--sync", win)
             out = {}
-            c0 = cpu_ms(proc.pid)
-            time.sleep(1)
-            before = cpu_ms(proc.pid) - c0  # ms per second before the key
             xdo("key", "ctrl+End")
-            out["end"] = settle(proc.pid, cap, before)
+            end = settle(proc.pid, cap)
             c0 = cpu_ms(proc.pid)
             time.sleep(idle)
             out["idle"] = (cpu_ms(proc.pid) - c0) / idle
-            # The first key asks whether to enable editing; Return says yes.
-            xdo("key", "a")
-            settle(proc.pid, cap)
-            xdo("key", "Return")
-            settle(proc.pid, cap)
-            xdo("windowfocus", "--sync", win)
-            per_key = []
-            for _ in range(keys):
-                xdo("key", "a")
-                per_key.append(settle(proc.pid, cap, min(out["idle"], before)))
-            out["keys"] = per_key
+            if end[2]:  # what the program uses idle is not the key's
+                end = (max(0.0, end[0] - out["idle"] * end[1]), end[1], True)
+            out["end"] = end
+            # the keys one after another, as typed, then the paints they ask for
+            xdo("type", "--delay", "40", "x" * keys)
+            out["keys"] = settle(proc.pid, cap)
+            if os.environ.get("BENCH_SHOT"):
+                subprocess.run(["import", "-window", "root", os.environ["BENCH_SHOT"] + f"-{kbytes}k.png"])
             return out
         finally:
             proc.send_signal(signal.SIGKILL)
@@ -140,22 +136,22 @@ def main():
     ap.add_argument("program")
     ap.add_argument("--sizes", default="64k,256k" if brief else "1,4,16", help="MB, or KB with k")
     ap.add_argument("--idle", type=float, default=1 if brief else 5)
-    ap.add_argument("--keys", type=int, default=2 if brief else 5)
+    ap.add_argument("--keys", type=int, default=5 if brief else 20)
     ap.add_argument("--cap", type=float, default=60)
     ap.add_argument("--data", default=os.environ.get("MIRVAK_DATA"))
     a = ap.parse_args()
     if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
         print("bench_longline_gtk: needs an X display and xdotool; skipped")
         return 0
-    print(f"{'line':>8} {'Ctrl+End CPU':>14} {'idle CPU after':>16} {'key at end CPU (median, max)':>30}")
+    print(f"{'line':>8} {'Ctrl+End CPU':>14} {'idle CPU after':>16} {'CPU per key typed at the end':>30}")
     for size in a.sizes.split(","):
         kbytes = int(size[:-1]) if size.endswith("k") else int(size) * 1024
         r = one_size(a.program, a.data, kbytes, a.idle, a.keys, a.cap)
-        keys = [k[0] for k in r["keys"]]
-        busy = "" if all(k[2] for k in r["keys"]) else " (some still busy)"
+        ms, secs, settled = r["keys"]
+        busy = "" if settled else f" (still busy after {secs:.0f} s)"
         label = f"{kbytes // 1024} MB" if kbytes >= 1024 else f"{kbytes} KB"
         print(f"{label:>8} {fmt(r['end']):>14} {r['idle'] / 10:12.1f} % core "
-              f"{statistics.median(keys):10.0f} ms, {max(keys):6.0f} ms{busy}", flush=True)
+              f"{ms / a.keys:14.1f} ms{busy}", flush=True)
     return 0
 
 

@@ -30,9 +30,11 @@
 #include "text/ch_la.h"
 
 #include "base/ch_cont.h"
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_drawhook.h"
+#include "draw/ch_font.h"
 #include "draw/ch_south.h"
 #include "text/ch_above.h"
 #include "text/ch_w.h"
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 struct LineArray {
@@ -277,8 +280,9 @@ LayOutRow(Disco *D, Wenjian *w, WjPos p, WjPos q, WjPos *next, MVBool *endsLine 
 ** Each is what laying the rows out afresh would give as long as the text
 ** before it and the layout stay as they were: a change of the text drops
 ** what lies within one row's reach (SOUTH_ROW_TEXT_MAX bytes) before the
-** change and everything after it; a change of the width or font (LASizeAdjust,
-** or a different row range, row height or document display) drops it all. The
+** change and everything after it; a change of the row range, the row height,
+** the fonts or the document's display drops it all, and so does LAForgetRows
+** (options that change how rows are laid out). The
 ** document's own line array keeps it; a printing line array has none. */
 
 #define ROW_MARK_STEP 32          /* rows between two marks */
@@ -305,14 +309,19 @@ struct PageStart {
   MVBool lower;
 };
 
+/* What the widths of the rows depend on besides the text. */
 struct LayoutKey {
   Disco *D;
   MVXYi left, right, rowhi, ascii;
-  MVBool printer, codes, hang, stacks;
+  MVBool printer, codes, hang, stacks, fakeBold;
+  char hanzi, pinyin, pinyinInUse; /* the font settings and the fonts' files */
+  std::string hanziPath, pinyinPath;
   bool operator==(const LayoutKey &o) const
   {
     return D == o.D && left == o.left && right == o.right && rowhi == o.rowhi && ascii == o.ascii &&
-           printer == o.printer && codes == o.codes && hang == o.hang && stacks == o.stacks;
+           printer == o.printer && codes == o.codes && hang == o.hang && stacks == o.stacks &&
+           fakeBold == o.fakeBold && hanzi == o.hanzi && pinyin == o.pinyin && pinyinInUse == o.pinyinInUse &&
+           hanziPath == o.hanziPath && pinyinPath == o.pinyinPath;
   }
 };
 
@@ -373,6 +382,7 @@ MemoOf(LineArray *la, Wenjian *w, Disco *D)
   if (la->memo == nullptr) la->memo = new (std::nothrow) RowMemo();
   RowMemo *m = la->memo;
   if (m == nullptr) return nullptr;
+  const char *hanziPath = MirvakFreetypePathHanzi(), *pinyinPath = MirvakFreetypePathPinyin();
   LayoutKey key{D,
                 D->textLeftX,
                 D->textRightX,
@@ -381,7 +391,13 @@ MemoOf(LineArray *la, Wenjian *w, Disco *D)
                 D->isPrinter,
                 WjCodesAreRevealed(w, MV_ASK),
                 WjHangIndent(w, MV_ASK),
-                WjStacksAreShown(w)};
+                DrawRender()->stacksShown(w),
+                CfgOptionFakeBold(MV_ASK),
+                GetMirvakFontSettingHanzi(),
+                GetMirvakFontSettingPinyin(),
+                MirvakPinyinFontInUse(),
+                hanziPath ? hanziPath : "",
+                pinyinPath ? pinyinPath : ""};
   Twxt *t = WjText(w);
   if (!(key == m->key) || m->text != t) {
     MemoClear(m);
@@ -779,11 +795,17 @@ LAGoRow(Wenjian *w, WjPos pos, MVRow row)
 }
 
 void
+LAForgetRows(Wenjian *w)
+{
+  LineArray *la = LAOf(w);
+  if (la && la->memo) MemoClear(la->memo);
+}
+
+void
 LASizeAdjust(Wenjian *w)
 {
   LineArray *la = LAOf(w);
   if (la == nullptr) return;
-  if (la->memo) MemoClear(la->memo); /* the rows are laid out anew */
   WjPos p = LAGet(w, 0);
   LAFlushTop(w);
   if (p != 0 && p != LA_NONE) LAGoRow(w, p, 0);
