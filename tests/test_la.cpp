@@ -287,4 +287,13 @@ TEST_F(LA, LongLineRowsAndPageBreaksMatchALayoutFromTheStart)
   u32 top = LATopLineNumber(WjLineArray(w));
   ASSERT_LE(top + nrows, rows.size());
   for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[top + r]) << "row " << r;
+  /* wider letters: every row is laid out anew, none is taken from before */
+  DiscoFixAsciiWidth(D, 13);
+  LASizeAdjust(w);
+  rows = RowsFromTheStart(D, w);
+  LAFlushTop(w);
+  LAGoAnyRow(w, (WjPos)line.size() - 1, nrows);
+  top = LATopLineNumber(WjLineArray(w));
+  ASSERT_LE(top + nrows, rows.size());
+  for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[top + r]) << "row " << r;
 }
