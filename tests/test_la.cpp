@@ -4,9 +4,12 @@
 ** letters. */
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
+#include "text/ch_above.h"
 #include "windows_testutil.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,4 +163,137 @@ TEST_F(LA, PageBreaks)
   ASSERT_EQ(LAGet(w, 9), LAGet(w, 10));
   EXPECT_TRUE(ShouldPageBreakAfter(w, 8, 10));
   EXPECT_EQ(PageNumberOf(w, 9, 10), 2);
+}
+
+namespace {
+
+/* Rows laid out the plain way, one after another from the document's start,
+** each from its own fresh read of the line (as a row was read before rows
+** shared one reading of a long line): the starts of all rows. */
+std::vector<WjPos>
+RowsFromTheStart(Disco *D, Wenjian *w)
+{
+  std::vector<WjPos> rows{0};
+  ExtenStr es;
+  InitializeExtenStr(&es);
+  WjPos p = 0, q = LA_NONE;
+  for (;;) {
+    if (WjSetPos(w, p) != MV_OK) break;
+    int n = WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX);
+    if (n <= 0) break;
+    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, w, p));
+    ClearStackFlag();
+    SaveFontInfo(D);
+    size_t len = DisplayableLen(D, w, es.s);
+    len = std::min<size_t>(std::max<size_t>(len, 1), (size_t)n);
+    WjPos next;
+    if (GetStackFlag() && q != p) {
+      next = p;
+      RestoreFontInfo(D);
+    } else {
+      ForgetSavedFontInfo();
+      next = WjLegalizeUTF8Position(w, p + (WjPos)len);
+    }
+    if (next >= WjNBytes(w) && !(next == WjNBytes(w) && WjEndsInNewline(w))) break;
+    rows.push_back(next);
+    q = p;
+    p = next;
+  }
+  FreeExtenStr(&es);
+  return rows;
+}
+
+/* Whether a page of L rows ends after each row, by the rule: a page holds L
+** rows, or L - 1 when its last row and the next page's first are the two rows
+** of a stacked pair. */
+std::vector<bool>
+BreaksFromRows(const std::vector<WjPos> &rows, u32 L, size_t count)
+{
+  std::vector<bool> brk(count, false);
+  auto at = [&](size_t i) { return i < rows.size() ? rows[i] : LA_NONE; };
+  for (size_t P = 0; P < count;) {
+    size_t next = P + L;
+    if (L >= 2 && at(P + L - 1) != LA_NONE && at(P + L - 1) == at(P + L)) next = P + L - 1;
+    if (next - 1 < count) brk[next - 1] = true;
+    P = next;
+  }
+  return brk;
+}
+
+} // namespace
+
+/* A long line of words, hanzi, stacks and tags, with short lines around it:
+** the window shown at its end, scrolled back, typed into and cut, and the page
+** breaks asked for every row, agree at each step with the rows laid out afresh
+** from the start. */
+TEST_F(LA, LongLineRowsAndPageBreaksMatchALayoutFromTheStart)
+{
+  CfgOptionHPAsStacks(MV_SET_TRUE);
+  std::string line;
+  /* mostly words and hanzi, now and then a stack or a tag (each of which the
+  ** renderer measures against the rest of the line) */
+  static const char *pieces[] = {"The quick brown fox ", "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84 ", "12345 67890 ",
+                                 "{\xE6\x88\x91|w\xC7\x92} ", "<b>bold</b> words "};
+  for (unsigned i = 0; line.size() < 160 * 1000; i++) line += pieces[i % 41 == 40 ? 3 : i % 53 == 52 ? 4 : i % 3];
+  std::string text = Lines(3) + line + "\n" + Lines(3);
+  Text(text);
+  MVRow nrows = 12;
+  for (int step = 0; step < 4; step++) {
+    if (step == 2) { /* a word typed near the end of the long line */
+      WjSetPos(w, (WjPos)(3 * 6 + line.size() - 10));
+      WjInsertStr(w, "inserted ");
+    } else if (step == 3) { /* a stretch cut from its middle */
+      WjSetPos(w, (WjPos)(3 * 6 + line.size() / 2));
+      WjDelete(w, 5000);
+    }
+    std::vector<WjPos> rows = RowsFromTheStart(D, w);
+    ASSERT_GT(rows.size(), 2500u);
+    /* the end of the long line, then scrolled up a thousand rows */
+    WjPos end = (WjPos)(3 * 6 + line.size() - 1) + (step == 2 ? 9 : step == 3 ? -5000 : 0);
+    LAFlushTop(w);
+    LAGoAnyRow(w, end, nrows);
+    u32 top = LAPaginate(w);
+    ASSERT_LE(top + nrows, rows.size());
+    for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[top + r]) << "step " << step << " row " << r;
+    for (int i = 0; i < 1000; i++) ASSERT_EQ(LAUp(w), MV_OK);
+    auto at = std::lower_bound(rows.begin(), rows.end(), LAGet(w, 0));
+    ASSERT_TRUE(at != rows.end() && *at == LAGet(w, 0));
+    size_t t = (size_t)(at - rows.begin());
+    EXPECT_LE(t, top - 990u);
+    for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[t + r]) << "step " << step;
+    /* a position far into the line put on a middle row */
+    WjPos mid = rows[rows.size() / 2] + 3;
+    LAGoBefore(w, mid);
+    LAGoUpDown(w, mid, 5);
+    EXPECT_LE(LAGet(w, 5), mid);
+    EXPECT_GT(LAGet(w, 6), mid);
+    for (u32 L : {7u, 40u}) {
+      std::vector<bool> want = BreaksFromRows(rows, L, rows.size() + 5);
+      for (size_t a = 0; a < want.size(); a++)
+        ASSERT_EQ((bool)ShouldPageBreakAfter(w, (u32)a, L), want[a]) << "step " << step << " L " << L << " row " << a;
+      int pages = 1;
+      for (size_t a = 0; a < rows.size(); a += 97) {
+        int expect = 1 + (int)std::count(want.begin(), want.begin() + (long)a, true);
+        ASSERT_EQ(PageNumberOf(w, (u32)a, L), expect) << "row " << a;
+        pages = expect;
+      }
+      EXPECT_GT(pages, 1);
+    }
+  }
+  /* the long line alone: the top row's number is known all along */
+  Text(line);
+  std::vector<WjPos> rows = RowsFromTheStart(D, w);
+  LAGoAnyRow(w, (WjPos)line.size() - 1, nrows);
+  u32 top = LATopLineNumber(WjLineArray(w));
+  ASSERT_LE(top + nrows, rows.size());
+  for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[top + r]) << "row " << r;
+  /* wider letters: every row is laid out anew, none is taken from before */
+  DiscoFixAsciiWidth(D, 13);
+  LASizeAdjust(w);
+  rows = RowsFromTheStart(D, w);
+  LAFlushTop(w);
+  LAGoAnyRow(w, (WjPos)line.size() - 1, nrows);
+  top = LATopLineNumber(WjLineArray(w));
+  ASSERT_LE(top + nrows, rows.size());
+  for (MVRow r = 0; r < nrows; r++) ASSERT_EQ(LAGet(w, r), rows[top + r]) << "row " << r;
 }

@@ -566,9 +566,17 @@ InvalidateAllQiangs(void)
 
 /* ---- Option switches that change what every window shows ------------------ */
 
+static MVBool
+ForgetRowsOne(Wenjian *w, void *)
+{
+  LAForgetRows(w);
+  return 1;
+}
+
 void
 ShowLayOutAllWindowsAgain(void)
 {
+  DoAllWenjian(ForgetRowsOne, nullptr, 0);
   DoAllWenjian(SizeAdjustOne, nullptr, 0);
   InvalidateAllQiangs();
 }

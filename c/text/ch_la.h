@@ -35,6 +35,9 @@ void LAGoBefore(Wenjian *w, WjPos pos);
 void LAGoUpDown(Wenjian *w, WjPos pos, MVRow row);
 void LAGoRow(Wenjian *w, WjPos pos, MVRow row);
 void LASizeAdjust(Wenjian *w);
+/* Forgets the rows found far into long lines and the page starts: an option
+** changed how rows are laid out. */
+void LAForgetRows(Wenjian *w);
 /* The window row (0 to nrows - 1) that shows pos, or -2. */
 MVRow LARow(Wenjian *w, WjPos pos, MVRow nrows);
 void LAGoAnyRow(Wenjian *w, WjPos pos, MVRow nrows);

@@ -46,6 +46,7 @@
 #include "text/ch_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -310,10 +311,15 @@ IxNear(Twxt *t, TwxtIndex *ix, WjPos pos, IxLoc *L, WjPos *start)
 
 /* ---- Small helpers --------------------------------------------------------- */
 
-/* Every operation that changes a text's bytes or chain calls this first. */
+/* Every operation that changes a text's bytes or chain calls this first,
+** with the lowest position it changes. */
+static std::atomic<u64> lastChangeSerial{0};
+
 static void
-TwxtChanging(Twxt *t)
+TwxtChanging(Twxt *t, WjPos from)
 {
+  t->changeSerial = lastChangeSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (t->changedFrom == WJPOS_NONE || from < t->changedFrom) t->changedFrom = from < 0 ? 0 : from;
   if (t->index) t->index->rcNum = BLWKNUM_NONE;
   t->rdData = nullptr;
   t->rdStart = t->rdSpan = t->rdBackEnd = 0;
@@ -437,7 +443,7 @@ void
 TwxtWipe(Twxt *t)
 {
   if (t == nullptr) return;
-  TwxtChanging(t);
+  TwxtChanging(t, 0);
   if (t->nBytes > 0 && BlwckFreeChain(t->firstBlock, t->lastBlock) != MV_OK) {
     char msg[96];
     snprintf(msg, sizeof msg, "BlwckFreeChain failure in TwxtWipe: %lu %lu %lu", (unsigned long)t->nBytes,
@@ -469,6 +475,21 @@ TwxtForgetIndex(Twxt *t)
 }
 
 /* ---- Positioning --------------------------------------------------------- */
+
+u64
+TwxtChangeSerial(const Twxt *t)
+{
+  return t ? t->changeSerial : 0;
+}
+
+WjPos
+TwxtTakeChangedFrom(Twxt *t)
+{
+  if (t == nullptr) return WJPOS_NONE;
+  WjPos from = t->changedFrom;
+  t->changedFrom = WJPOS_NONE;
+  return from;
+}
 
 WjPos
 TwxtGetPos(Twxt *t)
@@ -859,7 +880,7 @@ MVStatus
 TwxtInsert(Twxt *t, const void *s, WjPos count)
 {
   if (count == 0) return MV_OK;
-  TwxtChanging(t);
+  TwxtChanging(t, t->thisPos);
   if (count < 0 || s == nullptr || count > INT32_MAX - t->nBytes) return MV_NOT_OK; /* length must fit a WjPos */
   TwxtIndex *ix = TwxtIx(t);
   if (ix == nullptr) return MV_NOT_OK;
@@ -896,7 +917,7 @@ MVStatus
 TwxtWrite(Twxt *t, const void *s, WjPos count)
 {
   if (count < 0 || (count > 0 && s == nullptr)) return MV_NOT_OK;
-  TwxtChanging(t);
+  TwxtChanging(t, t->thisPos);
   const uc *p = (const uc *)s;
   TwxtIndex *ix = count > 0 ? TwxtIx(t) : nullptr;
   if (count > 0 && ix == nullptr) return MV_NOT_OK;
@@ -979,7 +1000,7 @@ TwxtDelete(Twxt *t, WjPos count)
     SorryGenericError("TwxtDelete bad count");
     return MV_NOT_OK;
   }
-  TwxtChanging(t);
+  TwxtChanging(t, t->thisPos);
   TwxtIndex *ix = count > 0 ? TwxtIx(t) : nullptr;
   if (count > 0 && ix == nullptr) return MV_NOT_OK;
   while (count > 0) {
@@ -1168,8 +1189,8 @@ Twxt *
 TwxtConcatenate(Twxt *t1, Twxt *t2)
 {
   if (t1 == nullptr || t2 == nullptr || t1 == t2) return nullptr;
-  TwxtChanging(t1);
-  TwxtChanging(t2);
+  TwxtChanging(t1, 0);
+  TwxtChanging(t2, 0);
   if (t1->nBytes == 0) {
     TwxtFree(t1);
     return t2;

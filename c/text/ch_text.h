@@ -33,12 +33,23 @@ struct Twxt {
   const uc *rdData;
   WjPos rdStart, rdSpan, rdBackEnd;
   MVStructReady ready; /* present for the document layer; not set or checked here */
+  /* Changes, for the caches kept over a text (a document's display rows):
+  ** changeSerial is a number no other change of any text shares (0 before
+  ** the first change), changedFrom the lowest position changed since
+  ** TwxtTakeChangedFrom last read it (WJPOS_NONE: none). */
+  u64 changeSerial;
+  WjPos changedFrom;
 };
 
 Twxt *TwxtNew(void);                 /* null after an out-of-memory report (3800) */
 void TwxtWipe(Twxt *t);              /* frees the chain; empty text, selection at 0 */
 void TwxtFree(Twxt *t);              /* wipe, then free the record */
 WjPos TwxtGetPos(Twxt *t);
+/* The number of the text's last change (0: never changed), and the lowest
+** position changed since the previous call of TwxtTakeChangedFrom
+** (WJPOS_NONE when nothing was); one reader per text. */
+u64 TwxtChangeSerial(const Twxt *t);
+WjPos TwxtTakeChangedFrom(Twxt *t);
 WjPos TwxtNBytes(Twxt *t);
 void TwxtSeekStart(Twxt *t);
 WjPos TwxtSeekEnd(Twxt *t);          /* nBytes, or 0xFFFFFFFF on failure */
