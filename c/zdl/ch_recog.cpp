@@ -243,17 +243,20 @@ MMStrokeEndpoints(ZiNum zin, RecogData *cand)
 /* Strokes as the units of comparison, 10 points each, in the order they are
 ** compared: one unit per stroke, and one per pair of neighbours drawn as one
 ** line (the first stroke, a straight move to the start of the second, the
-** second), resampled to 10 points by arc length. */
+** second), resampled to 10 points by arc length; a pair's unit is made when
+** an alignment first needs it (an alignment cut off early needs few). */
 typedef struct RecogUnits {
   size_t n;                                                    /* strokes */
   float x[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS], y[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS];
   float jx[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS], jy[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS];
+  MVBool joinMade[RECOG_MAX_STROKES]; /* whether jx, jy of a pair are made */
 } RecogUnits;
 
 /* Work space of one recognition, allocated once for all its candidates. */
 typedef struct RecogScratch {
   RecogUnits written, cand, ordered;
   float cost[(RECOG_MAX_STROKES + 1) * (RECOG_MAX_STROKES + 1) * 2];
+  float later[3][RECOG_MAX_STROKES * RECOG_MAX_STROKES]; /* LaterMoves met so far, -1 for none */
   float pair[RECOG_MAX_STROKES * RECOG_MAX_STROKES]; /* squared distances for the assignment */
   double rowPot[RECOG_MAX_STROKES + 1], colPot[RECOG_MAX_STROKES + 1], slack[RECOG_MAX_STROKES + 1];
   int rowOfCol[RECOG_MAX_STROKES + 1], via[RECOG_MAX_STROKES + 1], paired[RECOG_MAX_STROKES];
@@ -265,12 +268,11 @@ typedef struct RecogScratch {
 } RecogScratch;
 
 /* The units of a record's strokes, taken in the given order (null: as
-** written), and with joins the units of each pair of neighbours drawn as
-** one. Written strokes of 181 points are read at every 20th point; a
-** candidate's strokes must have 10. MV_ERR_PARAM (with the warning) when the
-** counts are not those. */
+** written); their pairs' units are not made yet. Written strokes of 181
+** points are read at every 20th point; a candidate's strokes must have 10.
+** MV_ERR_PARAM (with the warning) when the counts are not those. */
 static MVStatus
-UnitsFromRecord(const RecogData *rd, const uc *order, RecogUnits *u, MVBool joins = 1)
+UnitsFromRecord(const RecogData *rd, const uc *order, RecogUnits *u)
 {
   static MVBool stopWrong, stopWrongPattern;
   u->n = rd->nStrokes;
@@ -290,32 +292,44 @@ UnitsFromRecord(const RecogData *rd, const uc *order, RecogUnits *u, MVBool join
       u->y[k][i] = rd->y[p];
     }
   }
-  for (size_t k = 0; joins && k + 1 < u->n; k++) {
-    float px[2 * RECOG_CANDIDATE_POINTS], py[2 * RECOG_CANDIDATE_POINTS];
-    std::memcpy(px, u->x[k], sizeof u->x[k]);
-    std::memcpy(px + RECOG_CANDIDATE_POINTS, u->x[k + 1], sizeof u->x[k]);
-    std::memcpy(py, u->y[k], sizeof u->y[k]);
-    std::memcpy(py + RECOG_CANDIDATE_POINTS, u->y[k + 1], sizeof u->y[k]);
-    NormalizeStroke(2 * RECOG_CANDIDATE_POINTS, px, py, RECOG_CANDIDATE_POINTS, u->jx[k], u->jy[k]);
-  }
+  std::memset(u->joinMade, 0, u->n * sizeof u->joinMade[0]);
   return MV_OK;
 }
 
-/* The distance of two 10-point units compared as sequences of moves: the
-** first move of each starts at its reference point (the end of what came
-** before it), and every pair of moves adds the square of their difference. */
+/* Makes the unit of strokes k and k + 1 drawn as one, unless it is made. */
+static void
+MakeJoin(RecogUnits *u, size_t k)
+{
+  if (u->joinMade[k]) return;
+  float px[2 * RECOG_CANDIDATE_POINTS], py[2 * RECOG_CANDIDATE_POINTS];
+  std::memcpy(px, u->x[k], sizeof u->x[k]);
+  std::memcpy(px + RECOG_CANDIDATE_POINTS, u->x[k + 1], sizeof u->x[k]);
+  std::memcpy(py, u->y[k], sizeof u->y[k]);
+  std::memcpy(py + RECOG_CANDIDATE_POINTS, u->y[k + 1], sizeof u->y[k]);
+  NormalizeStroke(2 * RECOG_CANDIDATE_POINTS, px, py, RECOG_CANDIDATE_POINTS, u->jx[k], u->jy[k]);
+  u->joinMade[k] = 1;
+}
+
+/* Two 10-point units are compared as sequences of moves: the first move of
+** each starts at its reference point (the end of what came before it), and
+** every pair of moves adds the square of their difference. The first move's
+** part depends on the references; the nine later moves' part depends on the
+** two units alone, so an alignment works it out once for each pair. */
+static inline float
+FirstMove(const float *ax, const float *ay, float rax, float ray, const float *bx, const float *by, float rbx,
+          float rby)
+{
+  float ex = (ax[0] - rax) - (bx[0] - rbx), ey = (ay[0] - ray) - (by[0] - rby);
+  return ex * ex + ey * ey;
+}
+
 static float
-MoveDistance(const float *ax, const float *ay, float rax, float ray, const float *bx, const float *by, float rbx,
-             float rby)
+LaterMoves(const float *ax, const float *ay, const float *bx, const float *by)
 {
   float d = 0;
-  for (int i = 0; i < RECOG_CANDIDATE_POINTS; i++) {
-    float ex = (ax[i] - rax) - (bx[i] - rbx), ey = (ay[i] - ray) - (by[i] - rby);
+  for (int i = 1; i < RECOG_CANDIDATE_POINTS; i++) {
+    float ex = (ax[i] - ax[i - 1]) - (bx[i] - bx[i - 1]), ey = (ay[i] - ay[i - 1]) - (by[i] - by[i - 1]);
     d += ex * ex + ey * ey;
-    rax = ax[i];
-    ray = ay[i];
-    rbx = bx[i];
-    rby = by[i];
   }
   return d;
 }
@@ -340,11 +354,29 @@ Relax(float *slot, float v)
 ** stroke j - 2, which was compared last. With equal stroke counts and no
 ** departures this is the comparison in writing order stroke by stroke. */
 static float
-AlignUnits(const RecogUnits *w, const RecogUnits *c, float limit, float *cost)
+AlignUnits(RecogUnits *w, RecogUnits *c, float limit, RecogScratch *s)
 {
-  const size_t n = w->n, m = c->n, row = 2 * (m + 1);
+  const size_t n = w->n, m = c->n, row = 2 * (m + 1), e = RECOG_CANDIDATE_POINTS - 1;
   if (n == 0 || m == 0) return RECOG_REJECTED;
+  float *cost = s->cost;
   for (size_t k = 0; k < (n + 1) * row; k++) cost[k] = RECOG_REJECTED;
+  for (size_t k = 0; k < n * m; k++) s->later[0][k] = s->later[1][k] = s->later[2][k] = -1;
+  /* the later moves of written stroke i with candidate stroke j, with the
+  ** candidate's strokes j and j + 1 joined, or the written i and i + 1 */
+  auto strokes = [&](size_t i, size_t j) {
+    float *v = &s->later[0][i * m + j];
+    return *v >= 0 ? *v : (*v = LaterMoves(w->x[i], w->y[i], c->x[j], c->y[j]));
+  };
+  auto joined = [&](size_t i, size_t j) {
+    float *v = &s->later[1][i * m + j];
+    if (*v < 0) MakeJoin(c, j), *v = LaterMoves(w->x[i], w->y[i], c->jx[j], c->jy[j]);
+    return *v;
+  };
+  auto split = [&](size_t i, size_t j) {
+    float *v = &s->later[2][i * m + j];
+    if (*v < 0) MakeJoin(w, i), *v = LaterMoves(w->jx[i], w->jy[i], c->x[j], c->y[j]);
+    return *v;
+  };
   cost[0] = 0;
   for (size_t i = 0; i < n; i++) {
     size_t j0 = i > RECOG_BAND ? i - RECOG_BAND : 0, j1 = std::min(m, i + RECOG_BAND);
@@ -352,26 +384,24 @@ AlignUnits(const RecogUnits *w, const RecogUnits *c, float limit, float *cost)
     float low = RECOG_REJECTED;
     for (size_t k = i * row; k < (i + 2) * row && k < (n + 1) * row; k++) low = std::min(low, cost[k]);
     if (low > limit) return RECOG_REJECTED;
-    float rwx = i ? w->x[i - 1][RECOG_CANDIDATE_POINTS - 1] : 0, rwy = i ? w->y[i - 1][RECOG_CANDIDATE_POINTS - 1] : 0;
+    float rwx = i ? w->x[i - 1][e] : 0, rwy = i ? w->y[i - 1][e] : 0;
     for (size_t j = j0; j <= j1; j++)
       for (size_t f = 0; f < 2; f++) {
         float base = cost[i * row + 2 * j + f];
         if (base >= RECOG_REJECTED || base > limit) continue;
         long r = (long)j - 1 - (long)f;
-        float rcx = r >= 0 ? c->x[r][RECOG_CANDIDATE_POINTS - 1] : 0, rcy = r >= 0 ? c->y[r][RECOG_CANDIDATE_POINTS - 1] : 0;
+        float rcx = r >= 0 ? c->x[r][e] : 0, rcy = r >= 0 ? c->y[r][e] : 0;
         float *next = cost + (i + 1) * row, *skip = cost + (i + 2) * row;
-        if (j < m) Relax(next + 2 * (j + 1), base + MoveDistance(w->x[i], w->y[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy));
-        if (j + 1 < m)
-          Relax(next + 2 * (j + 2),
-                base + RECOG_JOIN_PENALTY + MoveDistance(w->x[i], w->y[i], rwx, rwy, c->jx[j], c->jy[j], rcx, rcy));
-        if (i + 1 < n && j < m)
-          Relax(skip + 2 * (j + 1),
-                base + RECOG_SPLIT_PENALTY + MoveDistance(w->jx[i], w->jy[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy));
+        /* a join or a split starts where its first stroke does */
+        float first = j < m ? FirstMove(w->x[i], w->y[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy) : 0;
+        if (j < m) Relax(next + 2 * (j + 1), base + first + strokes(i, j));
+        if (j + 1 < m) Relax(next + 2 * (j + 2), base + RECOG_JOIN_PENALTY + first + joined(i, j));
+        if (i + 1 < n && j < m) Relax(skip + 2 * (j + 1), base + RECOG_SPLIT_PENALTY + first + split(i, j));
         if (i + 1 < n && j + 1 < m) {
-          const size_t e = RECOG_CANDIDATE_POINTS - 1;
-          float d = MoveDistance(w->x[i], w->y[i], rwx, rwy, c->x[j + 1], c->y[j + 1], rcx, rcy) +
-                    MoveDistance(w->x[i + 1], w->y[i + 1], w->x[i][e], w->y[i][e], c->x[j], c->y[j], c->x[j + 1][e],
-                                 c->y[j + 1][e]);
+          float d = FirstMove(w->x[i], w->y[i], rwx, rwy, c->x[j + 1], c->y[j + 1], rcx, rcy) + strokes(i, j + 1) +
+                    FirstMove(w->x[i + 1], w->y[i + 1], w->x[i][e], w->y[i][e], c->x[j], c->y[j], c->x[j + 1][e],
+                              c->y[j + 1][e]) +
+                    strokes(i + 1, j);
           Relax(skip + 2 * (j + 2) + 1, base + RECOG_SWAP_PENALTY + d);
         }
       }
@@ -574,7 +604,7 @@ CandidateShape(ZiNum zin, RecogData *cand, RecogScratch *s)
     RecogInkBoxClear(&ink);
     for (size_t i = 0; i < cand->nPoints; i++) RecogInkBoxAdd(&ink, (int)cand->x[i], (int)cand->y[i]);
     RecogNormalizeWritten(cand, &ink);
-    if (UnitsFromRecord(cand, nullptr, &s->cand, 0) == MV_OK) {
+    if (UnitsFromRecord(cand, nullptr, &s->cand) == MV_OK) {
       entry[0] = (uc)cand->nStrokes;
       ShapeOfUnits(&s->cand, entry + 1);
     }
@@ -598,7 +628,7 @@ ScoreCandidate(RecogData *cand, RecogScratch *s, float limit)
   for (size_t i = 0; i < cand->nPoints; i++) RecogInkBoxAdd(&ink, (int)cand->x[i], (int)cand->y[i]);
   RecogNormalizeWritten(cand, &ink);
   if (UnitsFromRecord(cand, nullptr, &s->cand) != MV_OK) return RECOG_REJECTED;
-  float best = AlignUnits(&s->written, &s->cand, limit, s->cost);
+  float best = AlignUnits(&s->written, &s->cand, limit, s);
   float penalty = cand->pattern->ignoreOrder ? 0 : RECOG_ORDER_PENALTY;
   if (best <= penalty || limit <= penalty) return best;
   size_t moved = FittingOrder(&s->written, &s->cand, s);
@@ -606,7 +636,7 @@ ScoreCandidate(RecogData *cand, RecogScratch *s, float limit)
   penalty *= (float)moved;
   float bound = std::min(best, limit);
   if (bound <= penalty || UnitsFromRecord(cand, s->order, &s->ordered) != MV_OK) return best;
-  float reordered = AlignUnits(&s->written, &s->ordered, bound - penalty, s->cost);
+  float reordered = AlignUnits(&s->written, &s->ordered, bound - penalty, s);
   return reordered < RECOG_REJECTED && reordered + penalty < best ? reordered + penalty : best;
 }
 
