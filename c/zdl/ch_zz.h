@@ -449,7 +449,9 @@ size_t RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capac
 ** character (or -1), the 30-list and distances filled when choosing (list
 ** may be null otherwise), listCount set. counts[i] is the stroke count
 ** candidate i was listed under (null: the written count). rd->giveChoices,
-** ignoreOrder and delta must be set. One candidate record is reused for all. */
+** ignoreOrder and delta must be set. One candidate record is reused for all.
+** Of more than RECOG_ALIGN_KEEP candidates only the nearest by coarse shape
+** are compared in full; of equal distances the one listed first wins. */
 long RecogCompareCandidates(RecogData *rd, const ZiNum *cands, const uc *counts, size_t nCands, ZiNum *list,
                             RecogDelta *dists, size_t *listCount);
 /* The look-alike steering of a best match. */
