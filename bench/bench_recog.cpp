@@ -40,13 +40,19 @@
 ** fixed seed among those in the description store, the hanzi-writer-data
 ** package and Zinnia's model), two samples each per set, fixed seeds.
 ** MIRVAK_RECOG_TUNE=1 takes 300 other characters instead: the set the
-** recogniser's penalties were chosen on, kept apart from the one reported.
+** recogniser's penalties and its first pass were chosen on, kept apart from
+** the one reported. MIRVAK_BENCH_N takes that many characters instead of 500
+** (or 300): the first of the same list, written the same way.
 **
 ** Counters per recogniser and set: top1 and top10 (shares of the samples
-** whose character is first, or among the first ten), ms_per_char. Ours is
+** whose character is first, or among the first ten), ms_per_char on the
+** clock and cpu_ms_per_char (the processor time of the thread, steadier on
+** a loaded machine; compare either with Zinnia's in the same run). Ours is
 ** scored from its list of 30 (what the chooser offers), with the default
 ** options (stroke order kept) and with "Ignore stroke order"; Zinnia is
-** asked for ten. The store and the stroke index are the data folder's
+** asked for ten. Zinnia reads its model before the clock starts; ours learns
+** the coarse shape of each candidate the first time it is compared, inside
+** the timed loop (the first set's first characters pay for it). The store and the stroke index are the data folder's
 ** (MIRVAK_DATA, else MirvakData beside the program). Also times the stroke
 ** index build of the whole store (FiveIndexInFolder) once.
 */
@@ -64,6 +70,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <ctime>
 #include <set>
 #include <sstream>
 #include <string>
@@ -485,6 +492,7 @@ Load(void)
   std::mt19937 rng(tuning ? 4091 : 2029);
   MvzdlCover cover;
   size_t eligible = 0, skip = tuning ? 500 : 0, want = tuning ? 300 : kBrief ? 2 : 500;
+  if (const char *n = std::getenv("MIRVAK_BENCH_N")) want = std::max<size_t>(1, std::strtoul(n, nullptr, 10));
   for (ZiNum z : level1) {
     if (gChars == want) break;
     if (!ZinVarExistsInBinZDL(z, 0)) continue;
@@ -548,9 +556,19 @@ OursList(RecogData *rd, ZiNum *cands, uc *counts, const Strokes &s, MVBool ignor
 
 struct Score {
   size_t top1 = 0, top10 = 0, n = 0;
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
 };
 std::map<std::string, Score> gScores; /* "set/recogniser" */
+
+/* The processor time this thread has taken: on a loaded machine it varies
+** less than the time on the clock. */
+double
+ThreadSeconds(void)
+{
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
 
 void
 Count(Score *sc, const ZiNum *list, size_t count, ZiNum want)
@@ -571,6 +589,7 @@ Report(benchmark::State &state, const std::string &name, Score sc)
   state.counters["top1"] = (double)sc.top1 / n;
   state.counters["top10"] = (double)sc.top10 / n;
   state.counters["ms_per_char"] = sc.seconds * 1000 / n;
+  state.counters["cpu_ms_per_char"] = sc.cpuSeconds * 1000 / n;
   state.counters["samples"] = (double)sc.n;
   gScores[name] = sc;
 }
@@ -588,12 +607,14 @@ BM_Ours(benchmark::State &state, Kind kind, MVBool ignoreOrder)
   for (auto _ : state) {
     Score sc;
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = ThreadSeconds();
     for (const Sample &s : gSamples[kind]) {
       ZiNum list[RECOG_LIST_MAX];
       size_t n = OursList(rd, cands.data(), counts.data(), s.strokes, ignoreOrder, list);
       Count(&sc, list, n, s.zin);
     }
     sc.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sc.cpuSeconds = ThreadSeconds() - c0;
     Report(state, std::string(kKindName[kind]) + (ignoreOrder ? "/ours, any order" : "/ours"), sc);
   }
   delete rd;
@@ -611,6 +632,7 @@ BM_Zinnia(benchmark::State &state, Kind kind)
   for (auto _ : state) {
     Score sc;
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = ThreadSeconds();
     for (const Sample &s : gSamples[kind]) {
       zinnia_character_clear(ch);
       zinnia_character_set_width(ch, 1000);
@@ -628,6 +650,7 @@ BM_Zinnia(benchmark::State &state, Kind kind)
       Count(&sc, list, count, s.zin);
     }
     sc.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sc.cpuSeconds = ThreadSeconds() - c0;
     Report(state, std::string(kKindName[kind]) + "/zinnia", sc);
   }
   zinnia_character_destroy(ch);

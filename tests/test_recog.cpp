@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -99,6 +100,7 @@ protected:
     delete rd;
     DestroyRecogWindow();
     RecogSetCandidateSource(nullptr);
+    RecogSetAlignedCandidates(0);
     SetTheBinZdl(nullptr);
     WindowsTest::TearDown();
   }
@@ -314,6 +316,29 @@ TEST_F(Recog, AnyOrderComparesInTheOrderThatFitsTheWriting)
   delete rev;
 }
 
+TEST_F(Recog, ADescriptionChangedInPlaceIsComparedAsItIsNow)
+{
+  candidates = {0x4E09, 0x5DDD};
+  RecogSetAlignedCandidates(1); /* only the nearest by shape is aligned */
+  RecogInkBox identity = {0, 0, 127, 127};
+  WriteAsPattern(0x5DDD);
+  RecogData *written = new RecogData;
+  std::memcpy(written, rd, sizeof *rd);
+  EXPECT_EQ(RecognizeChar(rd, &identity), 0x5DDD);
+  /* the two descriptions trade places in the loaded store */
+  Miaomiao *san = NewMiaomiaoFromZinVar(0x4E09, 0), *chuan = NewMiaomiaoFromZinVar(0x5DDD, 0);
+  ASSERT_TRUE(san && chuan);
+  san->zin = 0x5DDD;
+  chuan->zin = 0x4E09;
+  EXPECT_EQ(SaveMiaomiao(san), MV_OK);
+  EXPECT_EQ(SaveMiaomiao(chuan), MV_OK);
+  FreeMiaomiao(san);
+  FreeMiaomiao(chuan);
+  std::memcpy(rd, written, sizeof *rd);
+  EXPECT_EQ(RecognizeChar(rd, &identity), 0x4E09);
+  delete written;
+}
+
 /* ---- Real characters written as hands write them ------------------------------- */
 
 /* The store of 47 fitted characters, all of them candidates. */
@@ -387,7 +412,10 @@ TEST_F(RecogWriting, StrokesJoinedSplitOrOutOfOrderAreRecognised)
       {"田", SWAP, 2, 0}, {"王", SWAP, 1, 0}, {"火", SWAP, 0, 0}, {"大", SWAP, 1, 0},
       {"日", MOVE, 0, 3}, {"自", MOVE, 0, 5}, {"由", MOVE, 3, 1},
   };
+  /* every candidate aligned, and only the four nearest by coarse shape */
+  for (size_t aligned : {0, 4})
   for (MVBool anyOrder : {0, 1}) {
+    RecogSetAlignedCandidates(aligned);
     RecogOptIgnoreOrder(anyOrder ? MV_SET_TRUE : MV_SET_FALSE);
     for (const Case &c : cases) {
       ZiNum z = ZiNumber(c.ch);
@@ -416,7 +444,7 @@ TEST_F(RecogWriting, StrokesJoinedSplitOrOutOfOrderAreRecognised)
       char mbc[8] = "-";
       if (got > 0) ZinToMBCZero((ZiNum)got, mbc);
       EXPECT_EQ(got, (long)z) << c.ch << " change " << c.change << " stroke " << c.stroke << " any order "
-                              << (int)anyOrder << ": got " << mbc;
+                              << (int)anyOrder << " aligned " << aligned << ": got " << mbc;
     }
   }
 }

@@ -29,6 +29,15 @@
 ** of the moves' squared differences stroke by stroke. The running distance
 ** stops a candidate as soon as no alignment can stay within the best so far
 ** (or the threshold, or the 30th of a list).
+**
+** Aligning is too slow to do for the thousands of candidates of six stroke
+** counts, so a first pass ranks them all by a coarse shape that neither the
+** stroke order nor where a stroke is lifted changes much, and only the
+** nearest few hundred are stroked again and aligned; when there are no more
+** than that, all are. The coarse shapes are learnt once per character and
+** kept until the descriptions change (BinZdlGeneration). Of two candidates
+** at the same distance the one listed first wins, whatever order they were
+** aligned in.
 */
 #include "zdl/ch_zz.h"
 
@@ -44,15 +53,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 #include <algorithm>
+#include <cstddef>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static ZiNum mostRecentZin;
+static size_t alignKeep = RECOG_ALIGN_KEEP; /* candidates aligned in full, the best by shape */
 static RecogCandidateFn candidateSource; /* null: the stroke index, through the hook */
 static Wenjian *similarListWenjian; /* set only while ListSimilarCharacters runs */
 
 ZiNum MostRecentlyWrittenZin(void) { return mostRecentZin; }
 void RecogSetCandidateSource(RecogCandidateFn fn) { candidateSource = fn; }
+void RecogSetAlignedCandidates(size_t n) { alignKeep = n ? n : RECOG_ALIGN_KEEP; }
 void SetMostRecentlyWrittenZin(ZiNum zin) { mostRecentZin = zin; }
 
 void CompletelyClearRecogData(RecogData *rd) { std::memset(rd, 0, sizeof *rd); }
@@ -95,8 +110,8 @@ float
 NormalizeStroke(size_t pn, const float *px, const float *py, size_t qn, float *qx, float *qy)
 {
   if (pn > STROKE_DETAIL_MAX + 2 || pn == 0 || qn == 0) return -1;
-  float L = 0;
-  for (size_t i = 1; i < pn; i++) L += StepLength(px[i] - px[i - 1], py[i] - py[i - 1]);
+  float L = 0, step[STROKE_DETAIL_MAX + 2]; /* step[i]: from point i - 1 to point i */
+  for (size_t i = 1; i < pn; i++) L += step[i] = StepLength(px[i] - px[i - 1], py[i] - py[i - 1]);
   qx[0] = px[0];
   qy[0] = py[0];
   if (qn == 1) return L;
@@ -107,7 +122,7 @@ NormalizeStroke(size_t pn, const float *px, const float *py, size_t qn, float *q
   for (size_t k = 1; k + 1 < qn; k++) {
     float want = (float)k * L / (float)(qn - 1);
     while (seg < pn) {
-      float len = StepLength(px[seg] - px[seg - 1], py[seg] - py[seg - 1]);
+      float len = step[seg];
       if (walked + len >= want || seg + 1 == pn) {
         float t = len > 0 ? (want - walked) / len : 0;
         if (t < 0) t = 0;
@@ -206,32 +221,56 @@ MMStrokeEndpoints(ZiNum zin, RecogData *cand)
 #define RECOG_ORDER_PENALTY 4000.0f
 #define RECOG_BAND 3 /* |written units - candidate units| any alignment may drift by */
 
+/* The first pass ranks every candidate by its coarse shape: where its ink
+** lies and which way it runs. Each move of a stroke (10 points a stroke, as
+** they are compared) is spread over the nearest of RECOG_SHAPE_GRID x
+** RECOG_SHAPE_GRID cells of the 128-unit box and the nearest of
+** RECOG_SHAPE_DIRS directions, each cell and direction holding the length
+** of ink in it (half units, at most 255); a second such grid holds every
+** stroke's chord, the straight line from its start to its end, which keeps
+** a stroke written straight (a corner cut, a hook left out) near the stroke
+** it stands for. Where a stroke is lifted and in what order the strokes come
+** change the shape little, so the characters a hand may have meant rank near
+** the top, and only the best RECOG_ALIGN_KEEP are aligned in full; a stroke
+** count other than the written one costs RECOG_SHAPE_STROKE_COST a stroke,
+** as a join or a split costs in the alignment. */
+#define RECOG_SHAPE_GRID 5
+#define RECOG_SHAPE_DIRS 8
+#define RECOG_SHAPE_PART (RECOG_SHAPE_GRID * RECOG_SHAPE_GRID * RECOG_SHAPE_DIRS)
+#define RECOG_SHAPE_SIZE (2 * RECOG_SHAPE_PART) /* the ink, then the chords */
+#define RECOG_SHAPE_STROKE_COST 200 /* shape units per stroke more or fewer than written */
+
 /* Strokes as the units of comparison, 10 points each, in the order they are
 ** compared: one unit per stroke, and one per pair of neighbours drawn as one
 ** line (the first stroke, a straight move to the start of the second, the
-** second), resampled to 10 points by arc length. */
+** second), resampled to 10 points by arc length; a pair's unit is made when
+** an alignment first needs it (an alignment cut off early needs few). */
 typedef struct RecogUnits {
   size_t n;                                                    /* strokes */
   float x[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS], y[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS];
   float jx[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS], jy[RECOG_MAX_STROKES][RECOG_CANDIDATE_POINTS];
+  MVBool joinMade[RECOG_MAX_STROKES]; /* whether jx, jy of a pair are made */
 } RecogUnits;
 
 /* Work space of one recognition, allocated once for all its candidates. */
 typedef struct RecogScratch {
   RecogUnits written, cand, ordered;
   float cost[(RECOG_MAX_STROKES + 1) * (RECOG_MAX_STROKES + 1) * 2];
+  float later[3][RECOG_MAX_STROKES * RECOG_MAX_STROKES]; /* LaterMoves met so far, -1 for none */
   float pair[RECOG_MAX_STROKES * RECOG_MAX_STROKES]; /* squared distances for the assignment */
   double rowPot[RECOG_MAX_STROKES + 1], colPot[RECOG_MAX_STROKES + 1], slack[RECOG_MAX_STROKES + 1];
   int rowOfCol[RECOG_MAX_STROKES + 1], via[RECOG_MAX_STROKES + 1], paired[RECOG_MAX_STROKES];
   MVBool done[RECOG_MAX_STROKES + 1];
   float key[RECOG_MAX_STROKES];
   uc order[RECOG_MAX_STROKES];
+  uc shape[RECOG_SHAPE_SIZE]; /* the writing's coarse shape */
+  uc entry[1 + RECOG_SHAPE_SIZE]; /* a candidate's count and shape being learnt */
 } RecogScratch;
 
 /* The units of a record's strokes, taken in the given order (null: as
-** written). Written strokes of 181 points are read at every 20th point; a
-** candidate's strokes must have 10. MV_ERR_PARAM (with the warning) when the
-** counts are not those. */
+** written); their pairs' units are not made yet. Written strokes of 181
+** points are read at every 20th point; a candidate's strokes must have 10.
+** MV_ERR_PARAM (with the warning) when the counts are not those. */
 static MVStatus
 UnitsFromRecord(const RecogData *rd, const uc *order, RecogUnits *u)
 {
@@ -253,32 +292,44 @@ UnitsFromRecord(const RecogData *rd, const uc *order, RecogUnits *u)
       u->y[k][i] = rd->y[p];
     }
   }
-  for (size_t k = 0; k + 1 < u->n; k++) {
-    float px[2 * RECOG_CANDIDATE_POINTS], py[2 * RECOG_CANDIDATE_POINTS];
-    std::memcpy(px, u->x[k], sizeof u->x[k]);
-    std::memcpy(px + RECOG_CANDIDATE_POINTS, u->x[k + 1], sizeof u->x[k]);
-    std::memcpy(py, u->y[k], sizeof u->y[k]);
-    std::memcpy(py + RECOG_CANDIDATE_POINTS, u->y[k + 1], sizeof u->y[k]);
-    NormalizeStroke(2 * RECOG_CANDIDATE_POINTS, px, py, RECOG_CANDIDATE_POINTS, u->jx[k], u->jy[k]);
-  }
+  std::memset(u->joinMade, 0, u->n * sizeof u->joinMade[0]);
   return MV_OK;
 }
 
-/* The distance of two 10-point units compared as sequences of moves: the
-** first move of each starts at its reference point (the end of what came
-** before it), and every pair of moves adds the square of their difference. */
+/* Makes the unit of strokes k and k + 1 drawn as one, unless it is made. */
+static void
+MakeJoin(RecogUnits *u, size_t k)
+{
+  if (u->joinMade[k]) return;
+  float px[2 * RECOG_CANDIDATE_POINTS], py[2 * RECOG_CANDIDATE_POINTS];
+  std::memcpy(px, u->x[k], sizeof u->x[k]);
+  std::memcpy(px + RECOG_CANDIDATE_POINTS, u->x[k + 1], sizeof u->x[k]);
+  std::memcpy(py, u->y[k], sizeof u->y[k]);
+  std::memcpy(py + RECOG_CANDIDATE_POINTS, u->y[k + 1], sizeof u->y[k]);
+  NormalizeStroke(2 * RECOG_CANDIDATE_POINTS, px, py, RECOG_CANDIDATE_POINTS, u->jx[k], u->jy[k]);
+  u->joinMade[k] = 1;
+}
+
+/* Two 10-point units are compared as sequences of moves: the first move of
+** each starts at its reference point (the end of what came before it), and
+** every pair of moves adds the square of their difference. The first move's
+** part depends on the references; the nine later moves' part depends on the
+** two units alone, so an alignment works it out once for each pair. */
+static inline float
+FirstMove(const float *ax, const float *ay, float rax, float ray, const float *bx, const float *by, float rbx,
+          float rby)
+{
+  float ex = (ax[0] - rax) - (bx[0] - rbx), ey = (ay[0] - ray) - (by[0] - rby);
+  return ex * ex + ey * ey;
+}
+
 static float
-MoveDistance(const float *ax, const float *ay, float rax, float ray, const float *bx, const float *by, float rbx,
-             float rby)
+LaterMoves(const float *ax, const float *ay, const float *bx, const float *by)
 {
   float d = 0;
-  for (int i = 0; i < RECOG_CANDIDATE_POINTS; i++) {
-    float ex = (ax[i] - rax) - (bx[i] - rbx), ey = (ay[i] - ray) - (by[i] - rby);
+  for (int i = 1; i < RECOG_CANDIDATE_POINTS; i++) {
+    float ex = (ax[i] - ax[i - 1]) - (bx[i] - bx[i - 1]), ey = (ay[i] - ay[i - 1]) - (by[i] - by[i - 1]);
     d += ex * ex + ey * ey;
-    rax = ax[i];
-    ray = ay[i];
-    rbx = bx[i];
-    rby = by[i];
   }
   return d;
 }
@@ -303,11 +354,29 @@ Relax(float *slot, float v)
 ** stroke j - 2, which was compared last. With equal stroke counts and no
 ** departures this is the comparison in writing order stroke by stroke. */
 static float
-AlignUnits(const RecogUnits *w, const RecogUnits *c, float limit, float *cost)
+AlignUnits(RecogUnits *w, RecogUnits *c, float limit, RecogScratch *s)
 {
-  const size_t n = w->n, m = c->n, row = 2 * (m + 1);
+  const size_t n = w->n, m = c->n, row = 2 * (m + 1), e = RECOG_CANDIDATE_POINTS - 1;
   if (n == 0 || m == 0) return RECOG_REJECTED;
+  float *cost = s->cost;
   for (size_t k = 0; k < (n + 1) * row; k++) cost[k] = RECOG_REJECTED;
+  for (size_t k = 0; k < n * m; k++) s->later[0][k] = s->later[1][k] = s->later[2][k] = -1;
+  /* the later moves of written stroke i with candidate stroke j, with the
+  ** candidate's strokes j and j + 1 joined, or the written i and i + 1 */
+  auto strokes = [&](size_t i, size_t j) {
+    float *v = &s->later[0][i * m + j];
+    return *v >= 0 ? *v : (*v = LaterMoves(w->x[i], w->y[i], c->x[j], c->y[j]));
+  };
+  auto joined = [&](size_t i, size_t j) {
+    float *v = &s->later[1][i * m + j];
+    if (*v < 0) MakeJoin(c, j), *v = LaterMoves(w->x[i], w->y[i], c->jx[j], c->jy[j]);
+    return *v;
+  };
+  auto split = [&](size_t i, size_t j) {
+    float *v = &s->later[2][i * m + j];
+    if (*v < 0) MakeJoin(w, i), *v = LaterMoves(w->jx[i], w->jy[i], c->x[j], c->y[j]);
+    return *v;
+  };
   cost[0] = 0;
   for (size_t i = 0; i < n; i++) {
     size_t j0 = i > RECOG_BAND ? i - RECOG_BAND : 0, j1 = std::min(m, i + RECOG_BAND);
@@ -315,26 +384,24 @@ AlignUnits(const RecogUnits *w, const RecogUnits *c, float limit, float *cost)
     float low = RECOG_REJECTED;
     for (size_t k = i * row; k < (i + 2) * row && k < (n + 1) * row; k++) low = std::min(low, cost[k]);
     if (low > limit) return RECOG_REJECTED;
-    float rwx = i ? w->x[i - 1][RECOG_CANDIDATE_POINTS - 1] : 0, rwy = i ? w->y[i - 1][RECOG_CANDIDATE_POINTS - 1] : 0;
+    float rwx = i ? w->x[i - 1][e] : 0, rwy = i ? w->y[i - 1][e] : 0;
     for (size_t j = j0; j <= j1; j++)
       for (size_t f = 0; f < 2; f++) {
         float base = cost[i * row + 2 * j + f];
         if (base >= RECOG_REJECTED || base > limit) continue;
         long r = (long)j - 1 - (long)f;
-        float rcx = r >= 0 ? c->x[r][RECOG_CANDIDATE_POINTS - 1] : 0, rcy = r >= 0 ? c->y[r][RECOG_CANDIDATE_POINTS - 1] : 0;
+        float rcx = r >= 0 ? c->x[r][e] : 0, rcy = r >= 0 ? c->y[r][e] : 0;
         float *next = cost + (i + 1) * row, *skip = cost + (i + 2) * row;
-        if (j < m) Relax(next + 2 * (j + 1), base + MoveDistance(w->x[i], w->y[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy));
-        if (j + 1 < m)
-          Relax(next + 2 * (j + 2),
-                base + RECOG_JOIN_PENALTY + MoveDistance(w->x[i], w->y[i], rwx, rwy, c->jx[j], c->jy[j], rcx, rcy));
-        if (i + 1 < n && j < m)
-          Relax(skip + 2 * (j + 1),
-                base + RECOG_SPLIT_PENALTY + MoveDistance(w->jx[i], w->jy[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy));
+        /* a join or a split starts where its first stroke does */
+        float first = j < m ? FirstMove(w->x[i], w->y[i], rwx, rwy, c->x[j], c->y[j], rcx, rcy) : 0;
+        if (j < m) Relax(next + 2 * (j + 1), base + first + strokes(i, j));
+        if (j + 1 < m) Relax(next + 2 * (j + 2), base + RECOG_JOIN_PENALTY + first + joined(i, j));
+        if (i + 1 < n && j < m) Relax(skip + 2 * (j + 1), base + RECOG_SPLIT_PENALTY + first + split(i, j));
         if (i + 1 < n && j + 1 < m) {
-          const size_t e = RECOG_CANDIDATE_POINTS - 1;
-          float d = MoveDistance(w->x[i], w->y[i], rwx, rwy, c->x[j + 1], c->y[j + 1], rcx, rcy) +
-                    MoveDistance(w->x[i + 1], w->y[i + 1], w->x[i][e], w->y[i][e], c->x[j], c->y[j], c->x[j + 1][e],
-                                 c->y[j + 1][e]);
+          float d = FirstMove(w->x[i], w->y[i], rwx, rwy, c->x[j + 1], c->y[j + 1], rcx, rcy) + strokes(i, j + 1) +
+                    FirstMove(w->x[i + 1], w->y[i + 1], w->x[i][e], w->y[i][e], c->x[j], c->y[j], c->x[j + 1][e],
+                              c->y[j + 1][e]) +
+                    strokes(i + 1, j);
           Relax(skip + 2 * (j + 2) + 1, base + RECOG_SWAP_PENALTY + d);
         }
       }
@@ -434,6 +501,120 @@ FittingOrder(const RecogUnits *w, const RecogUnits *c, RecogScratch *s)
   return m - len;
 }
 
+/* Spreads the move from (x0, y0) to (x1, y1) over a shape grid: its length
+** over the four cells whose centres are nearest its middle and the two
+** directions nearest its own. */
+static void
+AddMoveToShape(float *grid, float x0, float y0, float x1, float y1)
+{
+  const float cell = (float)RECOG_SHAPE_GRID / 128, turn = (float)RECOG_SHAPE_DIRS / 6.28318531f;
+  float dx = x1 - x0, dy = y1 - y0, len = StepLength(dx, dy);
+  if (!(len > 0)) return;
+  float a = std::atan2(dy, dx) * turn;
+  if (a < 0) a += RECOG_SHAPE_DIRS;
+  int d0 = std::min((int)a, RECOG_SHAPE_DIRS - 1), d1 = (d0 + 1) % RECOG_SHAPE_DIRS;
+  float fd = std::min(a - (float)d0, 1.0f);
+  float gx = std::clamp((x0 + x1) / 2 * cell - 0.5f, 0.0f, RECOG_SHAPE_GRID - 1.0f);
+  float gy = std::clamp((y0 + y1) / 2 * cell - 0.5f, 0.0f, RECOG_SHAPE_GRID - 1.0f);
+  int ix = std::min((int)gx, RECOG_SHAPE_GRID - 2), iy = std::min((int)gy, RECOG_SHAPE_GRID - 2);
+  float fx = gx - (float)ix, fy = gy - (float)iy;
+  for (int cy = 0; cy < 2; cy++)
+    for (int cx = 0; cx < 2; cx++) {
+      float w = len * (cx ? fx : 1 - fx) * (cy ? fy : 1 - fy);
+      float *at = grid + ((iy + cy) * RECOG_SHAPE_GRID + ix + cx) * RECOG_SHAPE_DIRS;
+      at[d0] += w * (1 - fd);
+      at[d1] += w * fd;
+    }
+}
+
+/* The coarse shape of units (their strokes; joins are not read). */
+static void
+ShapeOfUnits(const RecogUnits *u, uc *shape)
+{
+  float ink[RECOG_SHAPE_SIZE] = {}, *chords = ink + RECOG_SHAPE_PART;
+  const int e = RECOG_CANDIDATE_POINTS - 1;
+  for (size_t k = 0; k < u->n; k++) {
+    const float *x = u->x[k], *y = u->y[k];
+    for (int i = 1; i <= e; i++) {
+      AddMoveToShape(ink, x[i - 1], y[i - 1], x[i], y[i]);
+      float t0 = (float)(i - 1) / e, t1 = (float)i / e; /* the chord in as many moves */
+      AddMoveToShape(chords, x[0] + (x[e] - x[0]) * t0, y[0] + (y[e] - y[0]) * t0, x[0] + (x[e] - x[0]) * t1,
+                     y[0] + (y[e] - y[0]) * t1);
+    }
+  }
+  for (int c = 0; c < RECOG_SHAPE_SIZE; c++) shape[c] = (uc)std::min(255.0f, ink[c] * 2 + 0.5f);
+}
+
+/* The sum of the absolute differences of two shapes. */
+static u32
+ShapeDistance(const uc *a, const uc *b)
+{
+  u32 d = 0;
+  int c = 0;
+#if defined(__SSE2__)
+  __m128i sum = _mm_setzero_si128(); /* two sums of 8 differences each */
+  for (; c + 16 <= RECOG_SHAPE_SIZE; c += 16)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(a + c)),
+                                          _mm_loadu_si128((const __m128i *)(b + c))));
+  d = (u32)_mm_cvtsi128_si32(sum) + (u32)_mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+#endif
+  for (; c < RECOG_SHAPE_SIZE; c++) d += (u32)std::abs(a[c] - b[c]);
+  return d;
+}
+
+/* The candidates' stroke counts and shapes, kept from one recognition to the
+** next while the descriptions stay as they were (BinZdlGeneration). Each
+** entry is the stroke count (0: the description cannot be drawn) followed by
+** the shape; the entry of a character is found through its page of 256 code
+** points, which holds one more than the entry's number (0: not yet learnt). */
+#define RECOG_SHAPE_ENTRY (1 + RECOG_SHAPE_SIZE)
+#define RECOG_SHAPE_PAGES (0x110000 >> 8)
+typedef struct RecogShapes {
+  u32 generation;
+  std::vector<std::vector<u32>> page;
+  std::vector<uc> entries;
+} RecogShapes;
+static RecogShapes knownShapes;
+
+/* The entry of zin, learnt the first time it is asked for: its description
+** drawn into cand and fitted to its own ink box, as when it is compared. */
+static const uc *
+CandidateShape(ZiNum zin, RecogData *cand, RecogScratch *s)
+{
+  RecogShapes *k = &knownShapes;
+  if (k->generation != BinZdlGeneration() || k->page.empty()) {
+    k->page.assign(RECOG_SHAPE_PAGES, std::vector<u32>());
+    k->entries.clear();
+    k->generation = BinZdlGeneration();
+  }
+  u32 *slot = nullptr;
+  if (zin < 0x110000) {
+    std::vector<u32> &page = k->page[zin >> 8];
+    if (page.empty()) page.assign(256, 0);
+    slot = &page[zin & 255];
+    if (*slot) return k->entries.data() + (size_t)(*slot - 1) * RECOG_SHAPE_ENTRY;
+  }
+  uc *entry = s->entry;
+  std::memset(entry, 0, RECOG_SHAPE_ENTRY);
+  RecogData *pattern = cand->pattern;
+  std::memset(cand, 0, offsetof(RecogData, x));
+  cand->pattern = pattern;
+  if (MMStrokeEndpoints(zin, cand) == MV_OK && cand->nStrokes > 0) {
+    RecogInkBox ink;
+    RecogInkBoxClear(&ink);
+    for (size_t i = 0; i < cand->nPoints; i++) RecogInkBoxAdd(&ink, (int)cand->x[i], (int)cand->y[i]);
+    RecogNormalizeWritten(cand, &ink);
+    if (UnitsFromRecord(cand, nullptr, &s->cand) == MV_OK) {
+      entry[0] = (uc)cand->nStrokes;
+      ShapeOfUnits(&s->cand, entry + 1);
+    }
+  }
+  if (slot == nullptr) return entry;
+  k->entries.insert(k->entries.end(), entry, entry + RECOG_SHAPE_ENTRY);
+  *slot = (u32)(k->entries.size() / RECOG_SHAPE_ENTRY);
+  return k->entries.data() + k->entries.size() - RECOG_SHAPE_ENTRY;
+}
+
 /* The distance of the candidate cand (its strokes drawn, on the grid) from
 ** the written units, or RECOG_REJECTED beyond limit. The candidate is fitted
 ** to its own ink box as the writing is; it is compared in its own stroke
@@ -447,7 +628,7 @@ ScoreCandidate(RecogData *cand, RecogScratch *s, float limit)
   for (size_t i = 0; i < cand->nPoints; i++) RecogInkBoxAdd(&ink, (int)cand->x[i], (int)cand->y[i]);
   RecogNormalizeWritten(cand, &ink);
   if (UnitsFromRecord(cand, nullptr, &s->cand) != MV_OK) return RECOG_REJECTED;
-  float best = AlignUnits(&s->written, &s->cand, limit, s->cost);
+  float best = AlignUnits(&s->written, &s->cand, limit, s);
   float penalty = cand->pattern->ignoreOrder ? 0 : RECOG_ORDER_PENALTY;
   if (best <= penalty || limit <= penalty) return best;
   size_t moved = FittingOrder(&s->written, &s->cand, s);
@@ -455,7 +636,7 @@ ScoreCandidate(RecogData *cand, RecogScratch *s, float limit)
   penalty *= (float)moved;
   float bound = std::min(best, limit);
   if (bound <= penalty || UnitsFromRecord(cand, s->order, &s->ordered) != MV_OK) return best;
-  float reordered = AlignUnits(&s->written, &s->ordered, bound - penalty, s->cost);
+  float reordered = AlignUnits(&s->written, &s->ordered, bound - penalty, s);
   return reordered < RECOG_REJECTED && reordered + penalty < best ? reordered + penalty : best;
 }
 
@@ -505,22 +686,26 @@ RecogSteerLookAlike(ZiNum best, const RecogInkBox *ink, MVBool tallerThanWide)
   }
 }
 
-/* Puts (zin, d) into the ascending list of at most RECOG_LIST_MAX, after
-** every entry of equal distance. */
+/* Puts (zin, d) into the ascending list of at most RECOG_LIST_MAX; of equal
+** distances the one with the smaller key (the place in the candidate list)
+** comes first. */
 static void
-InsertIntoList(ZiNum *list, RecogDelta *dists, size_t *count, ZiNum zin, RecogDelta d)
+InsertIntoList(ZiNum *list, RecogDelta *dists, size_t *keys, size_t *count, ZiNum zin, RecogDelta d, size_t key)
 {
-  if (*count == RECOG_LIST_MAX && !(d < dists[RECOG_LIST_MAX - 1])) return;
+  auto before = [&](size_t k) { return d < dists[k] || (d == dists[k] && key < keys[k]); };
+  if (*count == RECOG_LIST_MAX && !before(RECOG_LIST_MAX - 1)) return;
   size_t at = *count < RECOG_LIST_MAX ? *count : RECOG_LIST_MAX - 1;
-  while (at > 0 && dists[at - 1] > d) {
+  while (at > 0 && before(at - 1)) {
     if (at < RECOG_LIST_MAX) {
       list[at] = list[at - 1];
       dists[at] = dists[at - 1];
+      keys[at] = keys[at - 1];
     }
     at--;
   }
   list[at] = zin;
   dists[at] = d;
+  keys[at] = key;
   if (*count < RECOG_LIST_MAX) (*count)++;
 }
 
@@ -531,7 +716,8 @@ RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capacity, MV
   ** written) and more (joined) */
   static const int offsets[] = {0, 1, -1, 2, -2, 3};
   RecogCandidateFn source = candidateSource ? candidateSource : ZdlHooks()->strokeCountCharacters;
-  std::unordered_set<ZiNum> seen;
+  static std::vector<u64> seen; /* a bit per code point, clear between calls */
+  if (seen.empty()) seen.assign(0x110000 / 64, 0);
   size_t n = 0;
   *full = 0;
   if (source == nullptr) return 0;
@@ -541,13 +727,62 @@ RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capacity, MV
       continue;
     size_t from = n, got = source(count, cands + from, capacity - from);
     if (got == capacity - from) *full = 1;
-    for (size_t i = from; i < from + got; i++)
-      if (seen.insert(cands[i]).second) {
-        cands[n] = cands[i];
-        counts[n++] = (uc)count;
+    for (size_t i = from; i < from + got; i++) {
+      ZiNum z = cands[i];
+      if (z < 0x110000) {
+        u64 bit = (u64)1 << (z % 64);
+        if (seen[z / 64] & bit) continue;
+        seen[z / 64] |= bit;
       }
+      cands[n] = z;
+      counts[n++] = (uc)count;
+    }
   }
+  for (size_t i = 0; i < n; i++)
+    if (cands[i] < 0x110000) seen[cands[i] / 64] = 0;
   return n;
+}
+
+/* Whether a candidate listed under the stroke count indexed has another
+** count (30 or more counts as one): reported as a fault of the index. */
+static bool
+StrokeIndexMismatch(ZiNum zin, int strokes, int indexed)
+{
+  if (strokes == indexed || (indexed >= 30 && strokes >= 30)) return false;
+  char msg[80];
+  std::snprintf(msg, sizeof msg, "Stroke index mismatch: U+%04lX (%d %d)", (unsigned long)zin, strokes, indexed);
+  SorryDatabaseFileError(msg);
+  return true;
+}
+
+/* The candidates to align in full, in the order to align them: all of them
+** in list order when they are few; otherwise the RECOG_ALIGN_KEEP of least
+** coarse distance from the writing (stroke counts that differ from the
+** written one adding to it), nearest first. Candidates that cannot be drawn
+** or are indexed under another stroke count are left out. */
+static size_t
+CandidatesToAlign(RecogData *rd, const ZiNum *cands, const uc *counts, size_t nCands, RecogData *cand,
+                  RecogScratch *s, std::vector<u64> *order)
+{
+  order->clear();
+  if (nCands <= alignKeep) {
+    for (size_t i = 0; i < nCands; i++) order->push_back(i);
+    return nCands;
+  }
+  ShapeOfUnits(&s->written, s->shape);
+  for (size_t i = 0; i < nCands; i++) {
+    const uc *entry = CandidateShape(cands[i], cand, s);
+    int strokes = entry[0], indexed = counts ? counts[i] : (int)rd->nStrokes;
+    if (strokes == 0 || StrokeIndexMismatch(cands[i], strokes, indexed)) continue;
+    u64 d = ShapeDistance(s->shape, entry + 1) +
+            (u64)RECOG_SHAPE_STROKE_COST * (u64)std::abs(strokes - (int)rd->nStrokes);
+    order->push_back(d << 32 | i);
+  }
+  size_t keep = std::min(order->size(), alignKeep);
+  std::partial_sort(order->begin(), order->begin() + (long)keep, order->end());
+  order->resize(keep);
+  for (u64 &k : *order) k &= 0xFFFFFFFFu;
+  return keep;
 }
 
 long
@@ -564,27 +799,31 @@ RecogCompareCandidates(RecogData *rd, const ZiNum *cands, const uc *counts, size
     return -1;
   }
   long best = -1;
+  size_t bestAt = 0, keys[RECOG_LIST_MAX];
+  ZiNum spareList[RECOG_LIST_MAX];
+  RecogDelta spareDists[RECOG_LIST_MAX];
+  if (list == nullptr || dists == nullptr) list = spareList, dists = spareDists;
+  std::vector<u64> order;
+  cand->pattern = rd;
   if (UnitsFromRecord(rd, nullptr, &s->written) != MV_OK) nCands = 0;
-  for (size_t i = 0; i < nCands; i++) {
+  nCands = CandidatesToAlign(rd, cands, counts, nCands, cand, s, &order);
+  /* The result does not depend on the order the candidates are aligned in:
+  ** equal distances are decided by the place in the candidate list. */
+  for (size_t k = 0; k < nCands; k++) {
+    size_t i = (size_t)order[k];
     std::memset(cand, 0, offsetof(RecogData, x)); /* the counts; points are written before read */
     cand->pattern = rd;
     if (MMStrokeEndpoints(cands[i], cand) != MV_OK || cand->nStrokes == 0) continue;
-    int indexed = counts ? counts[i] : (int)rd->nStrokes;
-    if ((int)cand->nStrokes != indexed && !(indexed >= 30 && cand->nStrokes >= 30)) {
-      char msg[80];
-      std::snprintf(msg, sizeof msg, "Stroke index mismatch: U+%04lX (%d %d)", (unsigned long)cands[i],
-                    (int)cand->nStrokes, indexed);
-      SorryDatabaseFileError(msg);
-      continue;
-    }
+    if (StrokeIndexMismatch(cands[i], (int)cand->nStrokes, counts ? counts[i] : (int)rd->nStrokes)) continue;
     float limit = rd->giveChoices ? (*listCount == RECOG_LIST_MAX ? dists[RECOG_LIST_MAX - 1] : RECOG_REJECTED)
                                   : rd->delta;
     cand->delta = ScoreCandidate(cand, s, limit);
     if (cand->delta >= RECOG_REJECTED) continue;
     if (rd->giveChoices) {
-      if (list && dists) InsertIntoList(list, dists, listCount, cands[i], cand->delta);
-    } else if (cand->delta < rd->delta) {
+      InsertIntoList(list, dists, keys, listCount, cands[i], cand->delta, i);
+    } else if (cand->delta < rd->delta || (best >= 0 && cand->delta == rd->delta && i < bestAt)) {
       best = (long)cands[i];
+      bestAt = i;
       rd->delta = cand->delta;
     }
   }

@@ -243,6 +243,9 @@ MVBool ZinCanHaveZdlDescription(ZiNum zin);
 BinZDL *GetTheBinZdl(void);
 /* Makes store the loaded one (tests and tools); the previous one is freed. */
 void SetTheBinZdl(BinZDL *store);
+/* A number that changes whenever any store is loaded, changed or put in
+** place: what is derived from descriptions stays valid while it holds. */
+u32 BinZdlGeneration(void);
 
 /* ---- Bytecode (ch_zzkey.cpp) */
 #define ZDL_BYTECODE_MAX 3000
@@ -390,6 +393,7 @@ MVStatus SkboxGetXYWHForCfg(MVRect *r);
 #define RECOG_MORE_STROKES 3        /* candidates may have this many strokes more than written (joined) */
 #define RECOG_FEWER_STROKES 2       /* ... or this many fewer (split) */
 #define RECOG_REJECTED 3.4028235e38f /* a rejected candidate's distance; also "no limit" */
+#define RECOG_ALIGN_KEEP 300        /* candidates aligned in full, the nearest by coarse shape */
 typedef float RecogDelta;
 
 /* Raw points of one stroke: a practice stroke of the stroking box (a chain,
@@ -445,7 +449,9 @@ size_t RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capac
 ** character (or -1), the 30-list and distances filled when choosing (list
 ** may be null otherwise), listCount set. counts[i] is the stroke count
 ** candidate i was listed under (null: the written count). rd->giveChoices,
-** ignoreOrder and delta must be set. One candidate record is reused for all. */
+** ignoreOrder and delta must be set. One candidate record is reused for all.
+** Of more than RECOG_ALIGN_KEEP candidates only the nearest by coarse shape
+** are compared in full; of equal distances the one listed first wins. */
 long RecogCompareCandidates(RecogData *rd, const ZiNum *cands, const uc *counts, size_t nCands, ZiNum *list,
                             RecogDelta *dists, size_t *listCount);
 /* The look-alike steering of a best match. */
@@ -466,6 +472,9 @@ MVStatus DoRecogStroke(RecogData *rd, float *x, float *y, int last);
 ** puts the index back). */
 typedef size_t (*RecogCandidateFn)(int strokeCount, ZiNum *array, size_t maxCount);
 void RecogSetCandidateSource(RecogCandidateFn fn);
+/* How many candidates, the nearest by coarse shape, are aligned in full
+** when there are more (tests narrow it; 0 puts RECOG_ALIGN_KEEP back). */
+void RecogSetAlignedCandidates(size_t n);
 
 /* ---- Where the two windows are kept (ch_zzplace.cpp) ---------------------- */
 typedef struct CfgStorage CfgStorage;

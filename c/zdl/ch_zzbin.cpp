@@ -48,6 +48,13 @@ static const u32 ZDL_EMPTY_BUCKET = 0xFFFFFFFFu;
 static const u32 ZDL_GROWTH_SLACK = 10000;
 
 static BinZDL *theBinZdl;
+static u32 binZdlGeneration; /* grows with every store indexed or put in place */
+
+u32
+BinZdlGeneration(void)
+{
+  return binZdlGeneration;
+}
 
 /* The bucket hash multiplies in x87 extended precision; other widths would
 ** place records in other buckets than the files written so far. */
@@ -115,6 +122,7 @@ decodeRecord(const BinZDL *s, u32 at, ZiNum *zin, VarSel *var, size_t *keyLen)
 MVStatus
 ConstructBinZdlIndex(BinZDL *s)
 {
+  binZdlGeneration++;
   for (u32 b = 0; b < BINZDL_BUCKETS; b++) s->hash[b] = ZDL_EMPTY_BUCKET;
   s->minZin = 0xFFFFFFFFu;
   s->maxZin = 0;
@@ -449,6 +457,7 @@ SetTheBinZdl(BinZDL *s)
 {
   if (theBinZdl != nullptr && theBinZdl != s) FreeBinZDL(theBinZdl);
   theBinZdl = s;
+  binZdlGeneration++;
 }
 
 MVStatus
@@ -470,6 +479,7 @@ ZZInitialize(void)
     return MV_ERR_READ;
   }
   theBinZdl = s;
+  binZdlGeneration++;
   return MV_OK;
 }
 
