@@ -632,6 +632,136 @@ variantEntry(const Word &w)
   return g.find("variant of") != std::string::npos || g.compare(0, 8, "used in ") == 0;
 }
 
+/* OpenCC's writing of a word by its phrase table, the longest phrase at
+** each place first, else by its character table; fromPhrase[i] says
+** whether character i came from a phrase. Forms of another length than
+** the word's are passed over. */
+std::vector<ZiNum>
+openccWriting(const std::vector<ZiNum> &w, const std::map<std::string, std::string> &phrases, const mvforms::FormMap &chars,
+              std::vector<bool> *fromPhrase)
+{
+  std::vector<ZiNum> out;
+  fromPhrase->clear();
+  for (size_t i = 0; i < w.size();) {
+    size_t took = 0;
+    for (size_t n = std::min<size_t>(w.size() - i, 16); n >= 2 && took == 0; n--) {
+      std::string key;
+      for (size_t k = i; k < i + n; k++) key += utf8(w[k]);
+      auto ph = phrases.find(key);
+      if (ph == phrases.end()) continue;
+      std::vector<ZiNum> v = zins(ph->second);
+      if (v.size() != n) continue;
+      out.insert(out.end(), v.begin(), v.end());
+      fromPhrase->insert(fromPhrase->end(), n, true);
+      took = n;
+    }
+    if (took > 0) {
+      i += took;
+      continue;
+    }
+    auto it = chars.find(w[i]);
+    out.push_back(it == chars.end() ? w[i] : it->second[0]);
+    fromPhrase->push_back(false);
+    i++;
+  }
+  return out;
+}
+
+/* Where CC-CEDICT writes a word otherwise than OpenCC's phrase table (得誌
+** for 得志, 回覆 as its own simple form), the form two sources agree on:
+** OpenCC's phrase, when Unihan counts its character among the variants of
+** the other script's character (or the character as its own), or another
+** word of CC-CEDICT writes the character so (反斜杠 beside 斜槓). Each change
+** is reported. Characters that are only the Taiwan standard's variant of
+** OpenCC's (裡 裏) agree. */
+void
+mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC &o)
+{
+  if (!o.have) return;
+  auto twOf = [&](ZiNum x) {
+    auto t = o.tw.find(x);
+    return t == o.tw.end() ? x : t->second;
+  };
+  auto same = [&](ZiNum a, ZiNum b) { return a == b || twOf(a) == b || twOf(b) == a; };
+  /* the characters CC-CEDICT's words write for each character, by script */
+  std::set<std::pair<ZiNum, ZiNum>> written[2];
+  for (const Word &w : c->words) {
+    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full);
+    if (s.size() != f.size()) continue;
+    for (size_t i = 0; i < s.size(); i++) {
+      written[0].insert({s[i], f[i]});
+      written[1].insert({f[i], s[i]});
+    }
+  }
+  /* whether Unihan lets x stand for z in the other script, or another word
+  ** of CC-CEDICT does (杠 as 槓 in 斜槓, where Unihan has no such pair) */
+  auto unihanAdmits = [&](ZiNum z, ZiNum x, bool toFull) {
+    if (written[toFull ? 0 : 1].count({z, twOf(x)}) || written[toFull ? 0 : 1].count({z, x})) return true;
+    auto h = hans.find(z);
+    const std::vector<ZiNum> *v = h == hans.end() ? nullptr : toFull ? &h->second.tradU : &h->second.simpU;
+    if (v == nullptr || v->empty()) return x == z;
+    for (ZiNum u : *v)
+      if (same(u, x)) return true;
+    return false;
+  };
+  /* the simple forms whose entries already hold OpenCC's full writing: an
+  ** entry written otherwise there is another writing of the word (台灣 beside
+  ** 臺灣), not a mistake */
+  std::unordered_set<std::string> openccWritten;
+  for (const Word &w : c->words) {
+    std::vector<bool> byPhrase;
+    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full), theirs = openccWriting(s, o.stPhrase, o.st, &byPhrase);
+    bool agrees = s.size() == f.size();
+    for (size_t i = 0; agrees && i < f.size(); i++) agrees = same(theirs[i], f[i]);
+    if (agrees) openccWritten.insert(w.simple);
+  }
+  long changed[2] = {0, 0}, dropped = 0;
+  std::vector<std::string> shown;
+  std::set<std::string> mendedKeys;
+  for (Word &w : c->words) {
+    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full);
+    if (s.size() != f.size() || s.size() < 2) continue;
+    for (int side = 0; side < 2; side++) {
+      bool toFull = side == 0;
+      if (toFull && openccWritten.count(w.simple)) continue;
+      const std::vector<ZiNum> &from = toFull ? s : f;
+      std::vector<ZiNum> &to = toFull ? f : s;
+      std::vector<bool> byPhrase;
+      std::vector<ZiNum> theirs = openccWriting(from, toFull ? o.stPhrase : o.tsPhrase, toFull ? o.st : o.ts, &byPhrase);
+      bool mended = false;
+      std::string before = toFull ? w.full : w.simple;
+      for (size_t i = 0; i < to.size(); i++) {
+        if (!byPhrase[i] || same(theirs[i], to[i]) || !unihanAdmits(from[i], theirs[i], toFull)) continue;
+        to[i] = toFull ? twOf(theirs[i]) : theirs[i];
+        mended = true;
+      }
+      if (!mended) continue;
+      std::string after;
+      for (ZiNum x : to) after += utf8(x);
+      (toFull ? w.full : w.simple) = after;
+      changed[side]++;
+      mendedKeys.insert(w.full + "\t" + w.simple + "\t" + w.py);
+      if (shown.size() < 12) shown.push_back(w.simple + ": " + before + " -> " + after);
+    }
+  }
+  /* an entry that became a copy of another (藉由 藉由 beside 藉由 借由) goes */
+  std::set<std::string> seen;
+  std::vector<Word> kept;
+  for (Word &w : c->words) {
+    std::string key = w.full + "\t" + w.simple + "\t" + w.py;
+    if (!seen.insert(key).second && mendedKeys.count(key)) {
+      dropped++;
+      continue;
+    }
+    kept.push_back(std::move(w));
+  }
+  c->words.swap(kept);
+  std::printf("word forms: %ld full and %ld simple forms written as OpenCC's phrases and Unihan agree (%ld entries "
+              "the same as another then left out)%s\n",
+              changed[0], changed[1], dropped, shown.empty() ? "" : ", among them:");
+  for (auto &l : shown) std::printf("  %s\n", l.c_str());
+}
+
 /* Every character's simple and full forms (mvdict_forms.h), with the
 ** characters of its leading marks in h.simple and h.full. */
 void
@@ -740,8 +870,8 @@ entryOrder(const Cedict &c, const mvforms::OpenCC &o)
   for (size_t i = 0; i < c.words.size(); i++) {
     const Word &w = c.words[i];
     group[i] = first.emplace(w.simple, i).first->second;
-    if (variantEntry(w)) rank[i] = 2;
-    else if (o.have && w.full != w.simple && w.full == openccFull(w.simple, o)) rank[i] = 0;
+    if (o.have && w.full != w.simple && w.full == openccFull(w.simple, o)) rank[i] = 0; /* 彙編 before 匯編 */
+    else if (variantEntry(w)) rank[i] = 2;
   }
   std::vector<size_t> order(c.words.size());
   for (size_t i = 0; i < order.size(); i++) order[i] = i;
@@ -1330,6 +1460,7 @@ cmdBuild(const std::string &cedictPath, const std::string &unihanDir, const std:
     std::printf("no OpenCC tables%s%s: simple and full forms from Unihan alone\n", openccDir.empty() ? "" : " in ",
                 openccDir.c_str());
   keptReadings(&hans);
+  mendWordForms(&c, hans, occ);
   workOutForms(&hans, c, occ);
   std::unordered_map<ZiNum, u16> rank;
   std::vector<ZiNum> order;

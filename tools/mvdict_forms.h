@@ -206,6 +206,28 @@ struct Weights {
 
 /* ---- The forms of one character ----------------------------------------------------- */
 
+/* Simple characters whose full forms split by sense, where the words that
+** hold the character say little of its sense when it stands by itself:
+** 沈阳 makes 瀋 the most used form in words, yet a lone 沈 is the surname;
+** 萝卜 and 放松 do the same for 蔔 and 鬆, 心脏 for 臟, 杂志 for 誌. Standing
+** by itself each takes the sense OpenCC's character table puts first:
+**   沈 the surname (瀋 only in Shenyang), 卜 to divine, a surname (蔔 only
+**   in 萝卜), 松 a pine (鬆 loose, in its words), 脏 dirty (臟 the organs,
+**   in their words), 志 will, ambition (誌 a record, in 杂志 日志 标志),
+**   欲 to wish (慾 desire, in 食欲 情欲), 卷 a volume (捲 to roll up, in
+**   卷起 席卷), 尽 to exhaust (儘 only in 尽管 尽量), 闲 idle (閒),
+**   复 again, to return (複 in 复杂 重复, 覆 in 反复 答复), 台 a terrace,
+**   a platform (檯 颱 in their words), 周 the dynasty, a circuit (週 a week,
+**   in 周末 周年), and 布 cloth, 昆 and 扎 in names (佈 崑 紮 only in
+**   their words). */
+inline bool
+freeStanding(ZiNum z)
+{
+  static const ZiNum chars[] = {0x6C88, 0x535C, 0x677E, 0x810F, 0x5FD7, 0x6B32, 0x5377, 0x5C3D,
+                                0x95F2, 0x590D, 0x53F0, 0x5468, 0x5E03, 0x6606, 0x624E};
+  return std::find(std::begin(chars), std::end(chars), z) != std::end(chars);
+}
+
 /* The counterparts of a character in one script. */
 struct Side {
   std::vector<ZiNum> forms; /* most used first; the character itself when it is one of them */
@@ -319,6 +341,15 @@ settleSide(ZiNum z, Side *side, const std::unordered_map<ZiNum, double> *weights
             (side->preferred == 0 || w(x) > w(side->preferred) || (w(x) == w(side->preferred) && x == kv.first)))
           side->preferred = x;
     }
+  if (fullSide && freeStanding(z)) { /* a character the language decides: OpenCC's first form */
+    auto it = o.st.find(z);
+    if (it != o.st.end()) {
+      ZiNum x = it->second[0];
+      auto t = o.tw.find(x);
+      if (t != o.tw.end() && x != z && std::find(f.begin(), f.end(), t->second) != f.end()) x = t->second;
+      if (std::find(f.begin(), f.end(), x) != f.end()) side->preferred = x;
+    }
+  }
   if (side->preferred != 0) { /* the preferred form first */
     auto p = std::find(f.begin(), f.end(), side->preferred);
     std::rotate(f.begin(), p, p + 1);
