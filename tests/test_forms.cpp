@@ -359,6 +359,57 @@ TEST_F(Forms, SearchAndWordLookUpUseTheForms)
   CfgOptionResolveVars(resolve ? MV_SET_TRUE : MV_SET_FALSE);
 }
 
+/* Copies made with the prepared data folder, each case as a careful reader
+** writes it: words CC-CEDICT writes otherwise than OpenCC's phrase table,
+** one-to-many characters that no word decides, read by the sense they have
+** standing by themselves or by their neighbours, and text already in the
+** wanted forms. Skipped without a prepared data folder. */
+TEST_F(Forms, CopiesWithThePreparedDataFolder)
+{
+  std::string data = MvTestBin() + "/MirvakData";
+  struct stat sb;
+  if (stat((data + "/M4DB/zidian.mirvakdb").c_str(), &sb) != 0 || stat((data + "/M4DB/cidian.mirvakdb").c_str(), &sb) != 0)
+    GTEST_SKIP() << "no prepared data folder in " << data;
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  const char *const full[][2] = {
+      {"得志", "得志"},         /* not CC-CEDICT's 得誌 */
+      {"脏文件", "髒文件"},     /* dirty, not the organs */
+      {"反汇编", "反彙編"},     /* not 匯編 */
+      {"反斜杠", "反斜槓"},
+      {"姓沈", "姓沈"},         /* the surname; 瀋 only in Shenyang */
+      {"卜算子", "卜算子"},
+      {"赤松", "赤松"},         /* pines */
+      {"三十里", "三十里"},     /* li, a distance */
+      {"又云", "又云"},         /* to say */
+      {"诗云：", "詩云："},
+      {"白云", "白雲"},
+      {"特里尼达", "特里尼達"}, /* a foreign name */
+      {"房间里", "房間裡"},     /* inside */
+      {"卜云其吉", "卜云其吉"}, /* already in full forms */
+      {"載沈載浮", "載沈載浮"},
+      {"我欲乘风归去", "我欲乘風歸去"},
+      {"一卷书", "一卷書"},     /* a volume */
+      {"第三卷", "第三卷"},
+      {"尽其所能", "盡其所能"},
+      {"闲来无事", "閒來無事"},
+      {"复还", "復還"},
+      {"登台", "登臺"},
+      {"周朝", "周朝"},
+      {"其志", "其志"},
+      {"布鲁塞尔", "布魯塞爾"}, /* names */
+      {"昆明", "昆明"},
+      {"扎克伯格", "扎克伯格"},
+  };
+  for (auto &c : full) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
+  const char *const simple[][2] = {
+      {"藉由", "借由"},
+      {"回覆", "回复"},
+      {"頭髮", "头发"},
+  };
+  for (auto &c : simple) EXPECT_EQ(Simple(c[0]), c[1]) << c[0];
+}
+
 /* The 3,000 most used characters of the prepared data folder against
 ** OpenCC's own character table: each has its full forms in the character
 ** dictionary, and the form a copy writes for it in running text is one

@@ -322,6 +322,78 @@ fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first, ZiNum preferred)
   }
 }
 
+static MVBool
+hasZin(const ZiNum *v, size_t n, ZiNum z)
+{
+  return std::find(v, v + n, z) != v + n;
+}
+
+/* The nearest characters before and after the window's current one, past
+** one blank; -1 when there is none. */
+static ZiNum
+neighbour(const FanJianInfo *fi, int dir)
+{
+  int k = FJ_CUR + dir;
+  if (k >= 0 && k < FJ_WINDOW && fi->array[k] == ' ') k += dir;
+  return k >= 0 && k < FJ_WINDOW ? fi->array[k] : (ZiNum)-1;
+}
+
+/* Whether the text around the current character is already written in full
+** forms: some character of the window has a simple form other than itself,
+** and none has only full forms other than itself. */
+static MVBool
+windowIsFull(const FanJianInfo *fi)
+{
+  MVBool full = 0;
+  for (int k = 0; k < FJ_WINDOW; k++) {
+    ZiNum x = fi->array[k], v[FJ_MAX_VARS];
+    if (k == FJ_CUR || !fjIsCJK(x)) continue;
+    size_t n = GetVarZi(x, v, 1);
+    if (n == 1 && v[0] != x) full = 1;
+    n = GetVarZi(x, v, 0);
+    if (n >= 1 && !hasZin(v, n, x) && v[0] != x) return 0;
+  }
+  return full;
+}
+
+/* The full form that the characters around c decide where no word does,
+** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
+** distance after a numeral (三十里) and between the syllables of a foreign
+** name (特里尼达); 云 as "to say" after the words that bring a quotation
+** (又云, 诗云) or before one. vars holds c's n full forms. */
+static ZiNum
+contextForm(const FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
+{
+  if (!hasZin(vars, n, c)) return 0;
+  if (windowIsFull(fi)) return c;
+  ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
+  if (c == 0x91CC) { /* 里 */
+    static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
+                                     0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169, 0x51E0, 0x5E7E,
+                                     0x96F6, 0x534A, 0x6570, 0x6578, 0};
+    if (StringZin(numerals, before) || (before >= '0' && before <= '9')) return c;
+    /* syllables of transliterated names: 特 尼 达 斯 克 亚 格 哈 马 德 奥 利
+    ** 拉 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维
+    ** 费 阿 尔 坦 科 帕 and their full forms */
+    static const ZiNum names[] = {
+        0x7279, 0x5C3C, 0x8FBE, 0x9054, 0x65AF, 0x514B, 0x4E9A, 0x4E9E, 0x683C, 0x54C8, 0x9A6C, 0x99AC, 0x5FB7,
+        0x5965, 0x5967, 0x5229, 0x62C9, 0x5E03, 0x5F17, 0x5361, 0x8428, 0x85A9, 0x4F69, 0x57C3, 0x74E6, 0x4F0A,
+        0x57FA, 0x83AB, 0x666E, 0x7EB3, 0x7D0D, 0x8BFA, 0x8AFE, 0x7F57, 0x7F85, 0x6D1B, 0x5DF4, 0x52A0, 0x5170,
+        0x862D, 0x8D1D, 0x8C9D, 0x5409, 0x5854, 0x7C73, 0x7D22, 0x7EF4, 0x7DAD, 0x8D39, 0x8CBB, 0x963F, 0x5C14,
+        0x723E, 0x5766, 0x79D1, 0x5E15, 0};
+    if (StringZin(names, before) && StringZin(names, after)) return c;
+  }
+  if (c == 0x4E91) { /* 云 */
+    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 */
+    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF,
+                                   0x7D93, 0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0};
+    /* ： : “ 「 『 */
+    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0};
+    if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
+  }
+  return 0;
+}
+
 static ZiNum phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi);
 
 /* The form of the window's current character inside the longest Cidian word
@@ -634,8 +706,12 @@ fanJianInner(ProgressEventInfo *pei)
           v.insert(v.end(), fi->zinVariants, fi->zinVariants + n);
         }
         ZiNum z = GetZiVarFromPhrase(fi);
+        ZiNum near = 0;
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
+        } else if (!fi->simplify && !(fi->alone && fi->showAmbig) && fi->b == nullptr &&
+                   (near = contextForm(fi, c, fi->zinVariants, n)) != 0) {
+          fjWrite(fi, &out, c, near, &changed);
         } else if (preferred != 0 && !(fi->alone && fi->showAmbig) && fi->b == nullptr) {
           fjWrite(fi, &out, c, preferred, &changed);
         } else if (fi->showAmbig) {
