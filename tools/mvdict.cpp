@@ -1460,8 +1460,8 @@ cmdBuild(const std::string &cedictPath, const std::string &unihanDir, const std:
     std::printf("no OpenCC tables%s%s: simple and full forms from Unihan alone\n", openccDir.empty() ? "" : " in ",
                 openccDir.c_str());
   keptReadings(&hans);
+  workOutForms(&hans, c, occ); /* by CC-CEDICT's own writings: OpenCC's phrases name the rarer form in words */
   mendWordForms(&c, hans, occ);
-  workOutForms(&hans, c, occ);
   std::unordered_map<ZiNum, u16> rank;
   std::vector<ZiNum> order;
   /* built aside under the folder's lock and swapped in as one change */
