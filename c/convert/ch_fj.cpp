@@ -204,6 +204,7 @@ typedef struct FanJianInfo {
   std::unordered_map<ZiNum, std::vector<ZiNum>> *ambigVars;
   std::unordered_map<MirvakItem, std::u32string> *forms;
   std::unordered_map<MirvakItem, i32> *freqs; /* the frequencies of the words read, by record */
+  std::unordered_map<ZiNum, signed char> *scripts; /* scriptOf's answers, by character */
   u32 ambigCount, changeCount;
   WjPos changePos;
   /* the range holds one character to convert and nothing else to judge
@@ -341,17 +342,35 @@ neighbour(const FanJianInfo *fi, int dir)
 /* Whether the text around the current character is already written in full
 ** forms: some character of the window has a simple form other than itself,
 ** and none has only full forms other than itself. */
+/* What a character says of the script of its text: 1 a full form (its
+** simple form differs), -1 a simple form (no full form is itself), 0 both
+** or neither. */
+static signed char
+scriptOf(FanJianInfo *fi, ZiNum x)
+{
+  if (fi->scripts) {
+    auto it = fi->scripts->find(x);
+    if (it != fi->scripts->end()) return it->second;
+  }
+  ZiNum v[FJ_MAX_VARS];
+  signed char r = 0;
+  size_t n = GetVarZi(x, v, 0);
+  if (n >= 1 && !hasZin(v, n, x)) r = -1;
+  else if (GetVarZi(x, v, 1) == 1 && v[0] != x) r = 1;
+  if (fi->scripts) (*fi->scripts)[x] = r;
+  return r;
+}
+
 static MVBool
-windowIsFull(const FanJianInfo *fi)
+windowIsFull(FanJianInfo *fi)
 {
   MVBool full = 0;
   for (int k = 0; k < FJ_WINDOW; k++) {
-    ZiNum x = fi->array[k], v[FJ_MAX_VARS];
+    ZiNum x = fi->array[k];
     if (k == FJ_CUR || !fjIsCJK(x)) continue;
-    size_t n = GetVarZi(x, v, 1);
-    if (n == 1 && v[0] != x) full = 1;
-    n = GetVarZi(x, v, 0);
-    if (n >= 1 && !hasZin(v, n, x) && v[0] != x) return 0;
+    signed char r = scriptOf(fi, x);
+    if (r < 0) return 0;
+    full |= r > 0;
   }
   return full;
 }
@@ -362,7 +381,7 @@ windowIsFull(const FanJianInfo *fi)
 ** name (特里尼达); 云 as "to say" after the words that bring a quotation
 ** (又云, 诗云) or before one. vars holds c's n full forms. */
 static ZiNum
-contextForm(const FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
+contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
   if (!hasZin(vars, n, c)) return 0;
   if (windowIsFull(fi)) return c;
@@ -749,7 +768,9 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   std::unordered_map<ZiNum, std::vector<ZiNum>> ambigVars;
   std::unordered_map<MirvakItem, std::u32string> forms;
   std::unordered_map<MirvakItem, i32> freqs;
+  std::unordered_map<ZiNum, signed char> scripts;
   if (xf->end - xf->start > 100) {
+    fi.scripts = &scripts;
     cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
     fi.ambigVars = &ambigVars;
     fi.forms = &forms;
