@@ -394,6 +394,7 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"卜算子", "卜算子"},
       {"赤松", "赤松"},         /* pines */
       {"三十里", "三十里"},     /* li, a distance */
+      {"都门百余里。", "都門百餘里。"},
       {"又云", "又云"},         /* to say */
       {"诗云：", "詩云："},
       {"白云", "白雲"},

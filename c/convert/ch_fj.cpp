@@ -377,7 +377,7 @@ windowIsFull(FanJianInfo *fi)
 
 /* The full form that the characters around c decide where no word does,
 ** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
-** distance after a numeral (三十里) and between the syllables of a foreign
+** distance after a numeral (三十里, 百余里) and between the syllables of a foreign
 ** name (特里尼达); 云 as "to say" after the words that bring a quotation
 ** (又云, 诗云) or before one. vars holds c's n full forms. */
 static ZiNum
@@ -389,7 +389,7 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   if (c == 0x91CC) { /* 里 */
     static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
                                      0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169, 0x51E0, 0x5E7E,
-                                     0x96F6, 0x534A, 0x6570, 0x6578, 0};
+                                     0x96F6, 0x534A, 0x6570, 0x6578, 0x4F59, 0x9918, 0}; /* ... 余 餘: 百余里 */
     if (StringZin(numerals, before) || (before >= '0' && before <= '9')) return c;
     /* syllables of transliterated names: 特 尼 达 斯 克 亚 格 哈 马 德 奥 利
     ** 拉 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维
