@@ -770,12 +770,14 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
 #define HANG "\xE8\xA1\x8C"
 #define DE2 "\xE5\xBE\x97"
 #define DI "\xE5\x9C\xB0"
+#define MARK "\xE3\x80\x85" /* 々 */
+#define TIAN "\xE5\xA4\xA9" /* 天 */
 
 /* Lone polyphones: the word before them decides, by reading. */
 TEST_F(Xform, ContextRulesSettleLonePolyphones)
 {
-  BuildCidian({YI " " YI " yi1"},
-              "U+4E00\tkMandarin\ty\xC4\xAB\n"
+  BuildCidian({YI " " YI " yi1", MARK " " MARK " xx5"},
+              "U+4E00\tkMandarin\ty\xC4\xAB\nU+5929\tkMandarin\tti\xC4\x81n\n"
               "U+53EA\tkHanyuPinlu\tzh\xC7\x90(3118) zh\xC4\xAB(749)\nU+53EA\tkMandarin\tzh\xC7\x90 zh\xC4\xAB\n"
               "U+4E2A\tkHanyuPinlu\tg\xC3\xA8(11693) g\xC4\x9B(18)\nU+4E2A\tkMandarin\tg\xC3\xA8 g\xC4\x9B\n"
               "U+957F\tkHanyuPinlu\tzh\xC7\x8Eng(1879) ch\xC3\xA1ng(1179)\nU+957F\tkMandarin\tzh\xC7\x8Eng ch\xC3\xA1ng\n"
@@ -799,11 +801,15 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"\xE8\xB7\x91" DE2, "{" DE2 "|de}"},               /* 跑得 */
       {"\xE5\x9C\xA8" DI, "{" DI "|d\xC3\xAC}"},          /* 在地 */
       {"\xE8\xB7\x91" DI, "{" DI "|de}"},
+      {TIAN MARK, "{" MARK "|ti\xC4\x81n}"},            /* 天々: the mark repeats the character before */
   };
   for (auto &c : cases) {
     std::string out = Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.text);
     EXPECT_NE(out.find(c.stack), std::string::npos) << c.text << ": " << out;
   }
+  /* with nothing before it to repeat, the dictionary's placeholder is not written */
+  std::string lone = Run(MTC_PINYIN_QUICKSTACKS, "x" MARK);
+  EXPECT_EQ(lone.find("xx"), std::string::npos) << lone;
 }
 
 #define FU "\xE7\xA6\x8F"   /* 福 */
@@ -946,6 +952,9 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   EXPECT_GT(q.size(), 0u); /* real ambiguities are still asked */
 }
 
+#define JIU "\xE4\xB9\x9D" /* 九 */
+#define SI "\xE5\x9B\x9B"  /* 四 */
+
 TEST_F(Xform, YiAndBuChangeTheirTone)
 {
   struct {
@@ -959,6 +968,14 @@ TEST_F(Xform, YiAndBuChangeTheirTone)
       {"{\xE4\xB8\x8D\xE5\xA5\xBD|b\xC3\xB9h\xC7\x8Eo}", "{\xE4\xB8\x8D\xE5\xA5\xBD|b\xC3\xB9h\xC7\x8Eo}"},
       {"{" YI GE "|Y\xC4\xABg\xC3\xA8}", "{" YI GE "|Y\xC3\xADg\xC3\xA8}"},
       {"{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" YI "|y\xC3\xAD} {" GE "|g\xC3\xA8}"},
+      /* a year read digit by digit: 一九四九年 */
+      {"{" YI JIU SI JIU "\xE5\xB9\xB4|y\xC4\xAB ji\xC7\x94 s\xC3\xAC ji\xC7\x94 ni\xC3\xA1n}",
+       "{" YI JIU SI JIU "\xE5\xB9\xB4|y\xC4\xAB ji\xC7\x94 s\xC3\xAC ji\xC7\x94 ni\xC3\xA1n}"},
+      {"{" YI "|y\xC4\xAB} {" JIU "|ji\xC7\x94}", "{" YI "|y\xC4\xAB} {" JIU "|ji\xC7\x94}"},
+      {"{" SI "|s\xC3\xAC}{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" SI "|s\xC3\xAC}{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}"},
+      /* a line's last 一 takes nothing from the next line, empty or not */
+      {"{" YI "|y\xC4\xAB}\n{" GE "|g\xC3\xA8}", "{" YI "|y\xC4\xAB}\n{" GE "|g\xC3\xA8}"},
+      {"{" YI "|y\xC4\xAB}\n\n{" TIAN "|ti\xC4\x81n}", "{" YI "|y\xC4\xAB}\n\n{" TIAN "|ti\xC4\x81n}"},
   };
   for (auto &c : cases) {
     Wenjian *src = WjTemp(), *dst = WjTemp();

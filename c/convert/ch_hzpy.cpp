@@ -399,6 +399,7 @@ typedef struct PyCopyState {
   MVBool prevSingle;  /* it was one character */
   MVBool prevProper;  /* it was a proper noun */
   MVBool afterDigit;  /* digits come right before the next word */
+  std::string lastSyl; /* the last syllable written, in lower case; what 々 repeats */
 } PyCopyState;
 
 static const char *
@@ -504,7 +505,8 @@ ciReadings(PyCopyState *ps, const MirvakItem *items, size_t count)
   std::vector<CiReading> r;
   for (size_t i = 0; i < count; i++) {
     const std::string &py = ciReadingOf(ps->hi, items[i]);
-    if (py.empty()) continue;
+    /* "xx5" is the source dictionary's placeholder for a character without a reading of its own */
+    if (py.empty() || py.find("xx5") != std::string::npos) continue;
     MVBool dup = 0;
     for (auto &e : r) dup |= e.py == py;
     if (!dup) r.push_back({py, IsAlreadyCapital(py.c_str())});
@@ -647,6 +649,41 @@ particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *a
   return 0;
 }
 
+/* Remembers the last syllable of the reading py (lower case, without the
+** punctuation around it) for an iteration mark that may follow. */
+static void
+rememberLastSyllable(PyCopyState *ps, const std::string &py)
+{
+  std::vector<XfSyl> s = XfSyllablesOf(py);
+  if (s.empty()) {
+    ps->lastSyl.clear();
+    return;
+  }
+  size_t caps = 0;
+  ps->lastSyl = lowerCasePinyin(py.substr(s.back().ofs, s.back().len), &caps);
+  while (!ps->lastSyl.empty() && (ps->lastSyl.back() == '-' || ps->lastSyl.back() == '\'' ||
+                                  ps->lastSyl.back() == ' ' || ps->lastSyl.back() == ','))
+    ps->lastSyl.pop_back();
+}
+
+/* The iteration mark 々 repeats the character before it: it is read as
+** that character's syllable (the dictionaries only hold a placeholder). */
+static MVBool
+writeIterationMark(PyCopyState *ps, ZiNum particle)
+{
+  if (ps->lastSyl.empty()) return 0;
+  std::string py = ps->lastSyl;
+  if (ps->hi->capitalize) {
+    char tmp[64];
+    MirvakStrCpy(tmp, py.c_str(), sizeof tmp);
+    CapitalizePinyin(tmp, sizeof tmp);
+    py = tmp;
+  }
+  static const ZiNum mark = 0x3005;
+  appendWord(ps, std::vector<std::string>{py}, &mark, 1, particle, 0);
+  return 1;
+}
+
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
 ** them); *usedLookahead gets the look-ahead characters consumed. */
 static void
@@ -664,10 +701,15 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n))
         particle = z[i + len];
       ZiNum c = z[i];
+      if (len == 1 && c == 0x3005 && writeIterationMark(ps, particle)) {
+        hi->capitalize = 0;
+        goto done;
+      }
       if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
         std::vector<std::string> r = ziReadings(ps, c, 0);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
+          rememberLastSyllable(ps, r[0]);
           hi->capitalize = 0;
           ps->prevLast = c;
           ps->prevSingle = 1;
@@ -694,6 +736,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             goto done;
           }
           if (appendWord(ps, r, z + i, len, particle, 1) > 1) hi->ambigCount++;
+          rememberLastSyllable(ps, r[0]);
           hi->capitalize = 0;
           ps->prevLast = z[i + len - 1];
           ps->prevSingle = len == 1;
@@ -707,12 +750,14 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E) r = ziReadings(ps, c, hi->showReadings);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
+          rememberLastSyllable(ps, r[0]);
           hi->capitalize = 0;
           ps->prevLast = c;
           ps->prevSingle = 1;
           ps->prevProper = 0;
         } else {
           XfPutZin(ps->out, c);
+          ps->lastSyl.clear();
           particle = 0;
         }
       }
@@ -760,7 +805,7 @@ pinyinInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   XfOut out;
   XfOutInit(&out, xf->wDst);
-  PyCopyState ps = {hi, &out, 0, 0, 0, 0};
+  PyCopyState ps = {hi, &out, 0, 0, 0, 0, std::string()};
   /* lines are paragraphs when there is no empty line and some long line */
   MVBool paragraphs = t.find("\n\n") == std::string::npos;
   if (paragraphs) {
@@ -1115,7 +1160,8 @@ nextStack(const std::vector<HpPiece> &v, size_t k, MVBool *skipped)
     for (size_t i = 0; i < s.size();) {
       int len;
       ZiNum c = XfZinAt(s, i, &len);
-      if (!isSpaceOrQuote(c)) return -1;
+      /* a line break ends the phrase: the next line's first word changes no tone */
+      if (!isSpaceOrQuote(c) || c == '\n' || c == '\r') return -1;
       if (c == ' ') *skipped = 1;
       i += (size_t)len;
     }
@@ -1176,7 +1222,9 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
       }
       PySyl spy = s[m].spy, changed = 0;
       if (hz == 0x4E00 && SpyTone(spy) == 1 && !afterNumber) {
-        static const ZiNum stop[] = {0x4E00, 0x4E66, 0x66F8, 0x6708, 0x5341, 0};
+        /* not before 一 书 書 月 十, nor before a digit (一九四九年 is read digit by digit) */
+        static const ZiNum stop[] = {0x4E00, 0x4E66, 0x66F8, 0x6708, 0x5341, 0x3007, 0x96F6, 0x4E8C, 0x4E09, 0x56DB,
+                                     0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D, 0};
         if (!(nextHz && StringZin(stop, nextHz)) && nextSpy != 0 && (!skipped || spaceOrDash || single)) {
           PySyl ge = PySpy("ge");
           /* ge in the neutral tone, or written without a tone */
@@ -1198,7 +1246,10 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
       } else {
         XfPutStr(&out, orig.c_str());
       }
-      afterNumber = hz == 0x5341 || hz == 0x7B2C || hz == 0x4E00;
+      /* 一 after 十, 第 or a digit is a number read as written (十一, 第一, 一九四九) */
+      static const ZiNum numberBefore[] = {0x5341, 0x7B2C, 0x4E00, 0x3007, 0x96F6, 0x4E8C, 0x4E09, 0x56DB,
+                                           0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D, 0};
+      afterNumber = hz != 0 && StringZin(numberBefore, hz) != nullptr;
       spaceOrDash = 0;
       done = s[m].ofs + s[m].len;
     }
