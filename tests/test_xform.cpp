@@ -771,6 +771,7 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
 #define DE2 "\xE5\xBE\x97"
 #define DI "\xE5\x9C\xB0"
 #define MARK "\xE3\x80\x85" /* 々 */
+#define ZHONG "\xE9\x87\x8D" /* 重 */
 #define TIAN "\xE5\xA4\xA9" /* 天 */
 
 /* Lone polyphones: the word before them decides, by reading. */
@@ -782,6 +783,7 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
               "U+4E2A\tkHanyuPinlu\tg\xC3\xA8(11693) g\xC4\x9B(18)\nU+4E2A\tkMandarin\tg\xC3\xA8 g\xC4\x9B\n"
               "U+957F\tkHanyuPinlu\tzh\xC7\x8Eng(1879) ch\xC3\xA1ng(1179)\nU+957F\tkMandarin\tzh\xC7\x8Eng ch\xC3\xA1ng\n"
               "U+884C\tkHanyuPinlu\tx\xC3\xADng(2943) h\xC3\xA1ng(218)\nU+884C\tkMandarin\tx\xC3\xADng h\xC3\xA1ng\n"
+              "U+91CD\tkHanyuPinlu\tzh\xC3\xB2ng(1823) ch\xC3\xB3ng(329)\nU+91CD\tkMandarin\tzh\xC3\xB2ng ch\xC3\xB3ng\nU+4E5D\tkMandarin\tji\xC7\x94\n"
               "U+5F97\tkHanyuPinlu\tde(5096) d\xC3\xA9(1496) d\xC4\x9Bi(637)\nU+5F97\tkMandarin\tde d\xC3\xA9 d\xC4\x9Bi\n"
               "U+5730\tkHanyuPinlu\tde(7394) d\xC3\xAC(4976)\nU+5730\tkMandarin\tde d\xC3\xAC\n"
               "U+5F88\tkMandarin\th\xC4\x9Bn\nU+6BCF\tkMandarin\tm\xC4\x9Bi\nU+4F60\tkMandarin\tn\xC7\x90\n"
@@ -796,6 +798,8 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"\xE5\xBE\x88" CHANG, "{" CHANG "|ch\xC3\xA1ng}"}, /* 很长 */
       {CHANG, "{" CHANG "|zh\xC7\x8Eng}"},                /* alone: the likeliest */
       {"\xE6\xAF\x8F" HANG, "{" HANG "|h\xC3\xA1ng}"},    /* 每行: a line */
+      {"\xE4\xB9\x9D" ZHONG, "{" ZHONG "|ch\xC3\xB3ng}"},  /* 九重: layers */
+      {ZHONG, "{" ZHONG "|zh\xC3\xB2ng}"},
       {HANG, "{" HANG "|x\xC3\xADng}"},
       {"\xE4\xBD\xA0" DE2, "{" DE2 "|d\xC4\x9Bi}"},       /* 你得: must */
       {"\xE8\xB7\x91" DE2, "{" DE2 "|de}"},               /* 跑得 */

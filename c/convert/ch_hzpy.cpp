@@ -343,6 +343,7 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **       neutral ge where the dictionary has it
 **   只  the measure word zhī after a lone number or digits; otherwise zhǐ
 **   行  the measure word háng (a line) after a lone number, 每 or digits
+**   重  the measure word chóng (a layer) after a lone number (九重)
 **   长  the adjective cháng after a word of degree (很长, 最长, 这么长);
 **       the Zidian's first reading, zhǎng, counts 长大, 校长, 增长 too */
 static PySyl
@@ -368,6 +369,7 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x53EA:
   case 0x96BB: /* 只 隻 */ return PySpy(number ? "zhi1" : "zhi3");
   case 0x884C: /* 行 */ return number || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
+  case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
   case 0x957F:
   case 0x9577: { /* 长 長 */
     static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
