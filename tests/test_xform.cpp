@@ -772,6 +772,7 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
 #define DI "\xE5\x9C\xB0"
 #define MARK "\xE3\x80\x85" /* 々 */
 #define ZHONG "\xE9\x87\x8D" /* 重 */
+#define HAI "\xE8\xBF\x98"   /* 还 */
 #define TIAN "\xE5\xA4\xA9" /* 天 */
 
 /* Lone polyphones: the word before them decides, by reading. */
@@ -784,6 +785,8 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
               "U+957F\tkHanyuPinlu\tzh\xC7\x8Eng(1879) ch\xC3\xA1ng(1179)\nU+957F\tkMandarin\tzh\xC7\x8Eng ch\xC3\xA1ng\n"
               "U+884C\tkHanyuPinlu\tx\xC3\xADng(2943) h\xC3\xA1ng(218)\nU+884C\tkMandarin\tx\xC3\xADng h\xC3\xA1ng\n"
               "U+91CD\tkHanyuPinlu\tzh\xC3\xB2ng(1823) ch\xC3\xB3ng(329)\nU+91CD\tkMandarin\tzh\xC3\xB2ng ch\xC3\xB3ng\nU+4E5D\tkMandarin\tji\xC7\x94\n"
+              "U+8FD8\tkHanyuPinlu\th\xC3\xA1i(4000) hu\xC3\xA1n(600)\nU+8FD8\tkMandarin\th\xC3\xA1i hu\xC3\xA1n\n"
+              "U+94B1\tkMandarin\tqi\xC3\xA1n\n"
               "U+5F97\tkHanyuPinlu\tde(5096) d\xC3\xA9(1496) d\xC4\x9Bi(637)\nU+5F97\tkMandarin\tde d\xC3\xA9 d\xC4\x9Bi\n"
               "U+5730\tkHanyuPinlu\tde(7394) d\xC3\xAC(4976)\nU+5730\tkMandarin\tde d\xC3\xAC\n"
               "U+5F88\tkMandarin\th\xC4\x9Bn\nU+6BCF\tkMandarin\tm\xC4\x9Bi\nU+4F60\tkMandarin\tn\xC7\x90\n"
@@ -806,6 +809,8 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"\xE5\x9C\xA8" DI, "{" DI "|d\xC3\xAC}"},          /* 在地 */
       {"\xE8\xB7\x91" DI, "{" DI "|de}"},
       {TIAN MARK, "{" MARK "|ti\xC4\x81n}"},            /* 天々: the mark repeats the character before */
+      {HAI "\xE9\x92\xB1", "{" HAI "|hu\xC3\xA1n}"},  /* 还钱: to pay back */
+      {HAI, "{" HAI "|h\xC3\xA1i}"},                    /* 还: still */
   };
   for (auto &c : cases) {
     std::string out = Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.text);
@@ -956,7 +961,7 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   EXPECT_GT(q.size(), 0u); /* real ambiguities are still asked */
 }
 
-#define JIU "\xE4\xB9\x9D" /* 九 */
+#define NINE "\xE4\xB9\x9D" /* 九 */
 #define SI "\xE5\x9B\x9B"  /* 四 */
 
 TEST_F(Xform, YiAndBuChangeTheirTone)
@@ -973,9 +978,9 @@ TEST_F(Xform, YiAndBuChangeTheirTone)
       {"{" YI GE "|Y\xC4\xABg\xC3\xA8}", "{" YI GE "|Y\xC3\xADg\xC3\xA8}"},
       {"{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" YI "|y\xC3\xAD} {" GE "|g\xC3\xA8}"},
       /* a year read digit by digit: 一九四九年 */
-      {"{" YI JIU SI JIU "\xE5\xB9\xB4|y\xC4\xAB ji\xC7\x94 s\xC3\xAC ji\xC7\x94 ni\xC3\xA1n}",
-       "{" YI JIU SI JIU "\xE5\xB9\xB4|y\xC4\xAB ji\xC7\x94 s\xC3\xAC ji\xC7\x94 ni\xC3\xA1n}"},
-      {"{" YI "|y\xC4\xAB} {" JIU "|ji\xC7\x94}", "{" YI "|y\xC4\xAB} {" JIU "|ji\xC7\x94}"},
+      {"{" YI NINE SI NINE "\xE5\xB9\xB4|y\xC4\xAB ji\xC7\x94 s\xC3\xAC ji\xC7\x94 ni\xC3\xA1n}",
+       "{" YI NINE SI NINE "\xE5\xB9\xB4|y\xC4\xAB ji\xC7\x94 s\xC3\xAC ji\xC7\x94 ni\xC3\xA1n}"},
+      {"{" YI "|y\xC4\xAB} {" NINE "|ji\xC7\x94}", "{" YI "|y\xC4\xAB} {" NINE "|ji\xC7\x94}"},
       {"{" SI "|s\xC3\xAC}{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" SI "|s\xC3\xAC}{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}"},
       /* a line's last 一 takes nothing from the next line, empty or not */
       {"{" YI "|y\xC4\xAB}\n{" GE "|g\xC3\xA8}", "{" YI "|y\xC4\xAB}\n{" GE "|g\xC3\xA8}"},

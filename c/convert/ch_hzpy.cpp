@@ -402,6 +402,7 @@ typedef struct PyCopyState {
   MVBool prevProper;  /* it was a proper noun */
   MVBool afterDigit;  /* digits come right before the next word */
   std::string lastSyl; /* the last syllable written, in lower case; what 々 repeats */
+  ZiNum nextFirst;     /* the first hanzi of the next segmented word, 0 when none follows at once */
 } PyCopyState;
 
 static const char *
@@ -598,14 +599,25 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 
 /* The Zidian readings of the lone character c, the one the context gives
 ** first; all of them or the first alone. */
+/* The reading the next word puts first for a lone c, or 0: 还 before what
+** is given back (还钱, 还书, 还给) is huán. */
+static PySyl
+readingBefore(ZiNum c, ZiNum next)
+{
+  static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
+  if ((c == 0x8FD8 || c == 0x9084) && next != 0 && inSet(next, givenBack)) return PySpy("huan2");
+  return 0;
+}
+
 static std::vector<std::string>
-ziReadings(PyCopyState *ps, ZiNum c, MVBool all)
+ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
 {
   std::vector<PySyl> v = ziSpysOf(ps->hi, c);
   std::vector<std::string> r;
   if (v.empty()) return r;
   moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                      [](PySyl x) { return x; });
+  moveReadingToFront(v, readingBefore(c, next), [](PySyl x) { return x; });
   if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
   for (PySyl s : v) {
     char b[40];
@@ -708,7 +720,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         goto done;
       }
       if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
-        std::vector<std::string> r = ziReadings(ps, c, 0);
+        std::vector<std::string> r = ziReadings(ps, c, 0, i + 1 < n ? z[i + 1] : ps->nextFirst);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -724,9 +736,12 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         size_t ne = ciEntries(hi, z + i, len, items);
         if (ne > 0) {
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
-          if (len == 1 && cr.size() > 1)
+          if (len == 1 && cr.size() > 1) {
             moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            moveReadingToFront(cr, readingBefore(c, i + 1 < n ? z[i + 1] : ps->nextFirst),
+                               [](const CiReading &e) { return PySpy(e.py.c_str()); });
+          }
           if (!cr.empty() && ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading)) cr.resize(1);
           MVBool proper = 0;
           std::vector<std::string> r = writtenReadings(ps, cr, &proper);
@@ -749,7 +764,8 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       if (len > 1) continue;
       {
         std::vector<std::string> r;
-        if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E) r = ziReadings(ps, c, hi->showReadings);
+        if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E)
+          r = ziReadings(ps, c, hi->showReadings, i + 1 < n ? z[i + 1] : ps->nextFirst);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -807,7 +823,7 @@ pinyinInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   XfOut out;
   XfOutInit(&out, xf->wDst);
-  PyCopyState ps = {hi, &out, 0, 0, 0, 0, std::string()};
+  PyCopyState ps = {hi, &out, 0, 0, 0, 0, std::string(), 0};
   /* lines are paragraphs when there is no empty line and some long line */
   MVBool paragraphs = t.find("\n\n") == std::string::npos;
   if (paragraphs) {
@@ -871,6 +887,7 @@ pinyinInner(ProgressEventInfo *pei)
       size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
       /* look-ahead for a particle in the next chunk */
       size_t la = 0, laEnd = i;
+      ps.nextFirst = 0;
       if (!hi->showReadings) {
         size_t j = i;
         if (j < t.size() && t[j] == ' ') j++;
@@ -880,6 +897,7 @@ pinyinInner(ProgressEventInfo *pei)
           int l3 = 0;
           ZiNum p = j < t.size() ? XfZinAt(t, j, &l3) : 0;
           size_t after = j + (size_t)l3;
+          if (p && ZinIsCJK(p)) ps.nextFirst = p;
           int l4;
           MVBool alone = p && ZinIsCJK(p) && !(after < t.size() && ZinIsCJK(XfZinAt(t, after, &l4)));
           if (alone && (p == 0x7740 || p == 0x8457 || p == 0x4EEC || p == 0x5011 || p == 0x4E86 || p == 0x8FC7 ||
