@@ -14,8 +14,9 @@
 **           documentation has it: the environment opened once per process,
 **           the database handle opened once, and one read-only transaction
 **           reset and renewed for each look-up. Opening a whole SQLite
-**           database or LMDB environment per look-up is timed too, for
-**           what it costs, though neither is meant to be used so.
+**           database (without the mapping, which costs more than one
+**           look-up saves) or LMDB environment per look-up is timed too,
+**           for what it costs, though neither is meant to be used so.
 ** Each peer is set up as its users would for this work. SQLite keeps the
 ** keys in a WITHOUT ROWID table whose primary key is (key, item), so that
 ** the table is the index, and maps its file for reading (mmap_size); its
@@ -388,7 +389,7 @@ SqliteCycle(void)
     uint32_t i = gFindOrder[c % gN];
     sqlite3 *db = nullptr;
     sqlite3_stmt *st = nullptr;
-    if (!SqliteOpenRead(&db) ||
+    if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) != SQLITE_OK || SqliteFindOne(st, gKeys[i]) != (int64_t)i)
       wrong++;
     sqlite3_finalize(st);
