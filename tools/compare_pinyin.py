@@ -257,7 +257,12 @@ def speed(tool, data, lines, chars):
     one = "\n".join(lines) + "\n"
     text = one * max(1, chars // max(len(one), 1))
     first = lines[0] + "\n"
-    sides = [("Mirvak (quick pinyin copy and segmentation)", lambda t: mirvak(tool, data, "7", t)),
+    env = dict(os.environ, MIRVAK_DATA=data)
+
+    def copy(t):  # the copy written away, as pinyin-pro's result is not written either
+        subprocess.run([tool, "7"], input=t, stdout=subprocess.DEVNULL, text=True, env=env, check=True)
+
+    sides = [("Mirvak (quick pinyin copy and segmentation)", copy),
              ("pinyin-pro (a call a line)", lambda t: node(["speed"], t))]
     print("speed over %d characters (wall clock, and processor time; medians of 3):" % len(text))
     for name, run in sides:

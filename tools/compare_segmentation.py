@@ -165,6 +165,13 @@ def run_jieba_process(lines):
                    capture_output=True)
 
 
+def run_mirvak_process(tool, data, lines):
+    """Mirvak dividing the lines as run_mirvak does, its output written
+    away as jieba's is."""
+    subprocess.run([tool, "--best", "6"], input="\n".join(lines) + "\n", text=True, check=True,
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, MIRVAK_DATA=data))
+
+
 def median_seconds(run, repeats=3):
     times = []
     for _ in range(repeats):
@@ -441,7 +448,7 @@ def main():
         big = lines * max(1, 2000000 // max(chars, 1))
         big_chars = sum(len(l) for l in big)
         print("speed over %d characters of zh_CN lines (medians of 3):" % big_chars)
-        for name, run in (("Mirvak", lambda ls: run_mirvak(tool, data, ls)), ("jieba", run_jieba_process)):
+        for name, run in (("Mirvak", lambda ls: run_mirvak_process(tool, data, ls)), ("jieba", run_jieba_process)):
             whole = median_seconds(lambda: run(big))
             start = median_seconds(lambda: run(big[:1]))
             work = whole - start
