@@ -14,22 +14,29 @@
 **           documentation has it: the environment opened once per process,
 **           the database handle opened once, and one read-only transaction
 **           reset and renewed for each look-up. Opening a whole SQLite
-**           database or LMDB environment per look-up is timed too, for
-**           what it costs, though neither is meant to be used so.
-** Each peer runs as it is used when fast: SQLite's finds and its scan run in
-** one read transaction (outside one, every statement takes and drops its
-** own, which makes SQLite several times slower), LMDB's in one read-only
-** transaction. Before the finds are timed, every store is asked for the
-** same 10,000 keys and must give the same items.
+**           database (without the mapping, which costs more than one
+**           look-up saves) or LMDB environment per look-up is timed too,
+**           for what it costs, though neither is meant to be used so.
+** Each peer is set up as its users would for this work. SQLite keeps the
+** keys in a WITHOUT ROWID table whose primary key is (key, item), so that
+** the table is the index, and maps its file for reading (mmap_size); its
+** finds and its scan run in one read transaction (outside one, every
+** statement takes and drops its own, which makes SQLite several times
+** slower). LMDB reads in one read-only transaction, and loads the sorted
+** keys with MDB_APPEND, as a bulk load of sorted keys is meant to be done
+** (the random-order insert uses plain puts). Before the finds are timed,
+** every store is asked for the same 10,000 keys and must give the same
+** items.
 **
 ** The engine runs through the tree wrapper as the program uses it (its pool
 ** of 64 buffers of 8 KB), and again with a pool big enough for the whole file
 ** ("engine+pool"), which separates the engine's own work from its reads.
 ** A closed file's blocks stay cached for its next opening while the file is
-** unchanged, so the engine's cycle reads nothing once warm. SQLite keeps
-** the keys in a table with an index on (key, item), filled in one
-** transaction with synchronous=OFF; LMDB in one write transaction with
-** MDB_NOSYNC. Neither the engine nor the others sync to disk.
+** unchanged, so the engine's cycle reads nothing once warm. In the two
+** insert phases none of the three syncs to disk: the engine runs without
+** its journal (which is what syncs), SQLite fills its table in one
+** transaction with synchronous=OFF, LMDB in one write transaction with
+** MDB_NOSYNC. The durable phases below sync on every side.
 **
 ** Then the same with durability, each in its own files:
 **   durable insert  every key into a new file in one committed change;
@@ -164,11 +171,22 @@ EngineInsertInto(const std::string &path, const std::vector<uint32_t> &order = g
   return ok;
 }
 
+/* The insert phases without the journal, so without syncs, as the others
+** run them. */
+bool
+EngineInsertNoSync(const std::string &path, const std::vector<uint32_t> &order)
+{
+  cbsetjournal(0);
+  bool ok = EngineInsertInto(path, order);
+  cbsetjournal(1);
+  return ok;
+}
+
 bool
 EngineInsert(bool bigPool)
 {
   BigPool(bigPool);
-  return EngineInsertInto(EnginePath(bigPool));
+  return EngineInsertNoSync(EnginePath(bigPool), gInsertOrder);
 }
 
 bool
@@ -251,8 +269,8 @@ SqliteInsertInto(const std::string &path, const char *pragmas, const std::vector
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
   bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && SqlExec(db, pragmas) &&
-            SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL)") &&
-            SqlExec(db, "CREATE INDEX tk ON t(k, v)") && SqlExec(db, "BEGIN") &&
+            SqlExec(db, "CREATE TABLE t(k BLOB NOT NULL, v INTEGER NOT NULL, PRIMARY KEY(k, v)) WITHOUT ROWID") &&
+            SqlExec(db, "BEGIN") &&
             sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr) == SQLITE_OK;
   for (size_t j = 0; ok && j < gN; j++) {
     uint32_t i = order[j];
@@ -285,13 +303,22 @@ SqliteFindOne(sqlite3_stmt *st, const std::string &key)
 
 const char *kSqlFind = "SELECT v FROM t WHERE k = ? ORDER BY v LIMIT 1";
 
+/* The keys' database opened for reading, its file mapped (256 MB at most),
+** as a program that reads a database much would open it. */
+bool
+SqliteOpenRead(sqlite3 **db)
+{
+  return sqlite3_open_v2(SqlitePath().c_str(), db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+         SqlExec(*db, "PRAGMA mmap_size=268435456");
+}
+
 /* Every key of gFindOrder (the first `count`) in one read transaction. */
 bool
 SqliteFindIn(size_t count)
 {
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
-  if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+  if (!SqliteOpenRead(&db) ||
       sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) != SQLITE_OK || !SqlExec(db, "BEGIN")) {
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -317,7 +344,7 @@ SqliteScan(void)
 {
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
-  if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+  if (!SqliteOpenRead(&db) ||
       sqlite3_prepare_v2(db, "SELECT k, v FROM t ORDER BY k, v", -1, &st, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return false;
@@ -341,7 +368,7 @@ SqliteCycleKeptOpen(void)
   sqlite3 *db = nullptr;
   sqlite3_stmt *st = nullptr;
   size_t wrong = kCycles;
-  if (sqlite3_open_v2(SqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+  if (SqliteOpenRead(&db) &&
       sqlite3_prepare_v2(db, kSqlFind, -1, &st, nullptr) == SQLITE_OK) {
     wrong = 0;
     for (size_t c = 0; c < kCycles; c++) {
@@ -399,9 +426,11 @@ LmdbOpen(bool readOnly)
 }
 
 /* Every key into a new environment at path in one write transaction, in
-** the order given (plain puts: LMDB's append mode is not asked for). */
+** the order given; with append, keys given in ascending order are put with
+** MDB_APPEND (filled pages left full, no search from the root). */
 bool
-LmdbInsertInto(const std::string &path, unsigned flags, const std::vector<uint32_t> &order = gInsertOrder)
+LmdbInsertInto(const std::string &path, unsigned flags, const std::vector<uint32_t> &order = gInsertOrder,
+               bool append = false)
 {
   fs::remove(path);
   fs::remove(path + "-lock");
@@ -413,7 +442,7 @@ LmdbInsertInto(const std::string &path, unsigned flags, const std::vector<uint32
   for (size_t j = 0; ok && j < gN; j++) {
     uint32_t i = order[j], item = i;
     MDB_val k{gKeys[i].size(), (void *)gKeys[i].data()}, v{sizeof item, &item};
-    ok = mdb_put(txn, dbi, &k, &v, 0) == 0;
+    ok = mdb_put(txn, dbi, &k, &v, append ? MDB_APPEND : 0) == 0;
   }
   ok = ok && mdb_txn_commit(txn) == 0;
   if (!ok && txn) mdb_txn_abort(txn);
@@ -690,10 +719,10 @@ const Case kCases[] = {
     {"insert/lmdb", LmdbInsert, 0},
     {"insert sorted/engine", [] {
        BigPool(false);
-       return EngineInsertInto(gDir + "/sorted.mirvaktree", gSortedOrder);
+       return EngineInsertNoSync(gDir + "/sorted.mirvaktree", gSortedOrder);
      }, 0},
     {"insert sorted/sqlite", [] { return SqliteInsertInto(gDir + "/sorted.sqlite", "PRAGMA synchronous=OFF", gSortedOrder); }, 0},
-    {"insert sorted/lmdb", [] { return LmdbInsertInto(gDir + "/sorted.lmdb", MDB_NOSYNC, gSortedOrder); }, 0},
+    {"insert sorted/lmdb", [] { return LmdbInsertInto(gDir + "/sorted.lmdb", MDB_NOSYNC, gSortedOrder, true); }, 0},
     {"check/same answers", SameAnswers, 10000},
     {"find/engine", [] { return EngineFind(false); }, 0},
     {"find/engine+pool", [] { return EngineFind(true); }, 0},

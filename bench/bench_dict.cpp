@@ -6,14 +6,21 @@
 **   write   the word dictionary's records and keys written through the
 **           program's record and index code (keys sorted first), against
 **           the same records and keys loaded into SQLite (a table of
-**           records, a table of keys with an index) in one transaction;
+**           records, a table of keys with a covering index on key and
+**           record number, built after the rows) in one transaction;
 **   lookup  10,000 random words: the 0x01 key found and its record read
 **           and decoded, with the index kept open and opened each time,
-**           against SQLite (indexed key, joined record; all look-ups in one
-**           read transaction, as SQLite is used when fast: a transaction
-**           per statement makes it several times slower) and LMDB as
-**           documented (environment and database handle opened once, one
-**           read-only transaction; key to record text).
+**           against SQLite (the covering index gives the record number, the
+**           record's row its text; the file mapped with mmap_size; all
+**           look-ups in one read transaction, as SQLite is used when fast:
+**           a transaction per statement makes it several times slower)
+**           and LMDB as documented (environment and database handle opened
+**           once, one read-only transaction; key to record text).
+**           Each side opens its files once, then passes over the 10,000
+**           words again and again until the timing settles: the time per
+**           look-up is the steady state, with every file in the system's
+**           cache; the first pass, which includes the openings, is given
+**           apart (first_pass_ms).
 ** Before the look-ups are timed, the three are asked for every word and must
 ** each give a record the cidian holds under it.
 ** Run from a Release build: ./bench_dict. Files go to MIRVAK_BENCH_DIR
@@ -280,7 +287,7 @@ BM_WriteSqlite(benchmark::State &state)
     }
     sqlite3_finalize(r);
     sqlite3_finalize(k);
-    ok = ok && sqlite3_exec(db, "CREATE INDEX kk ON k(key); COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "CREATE INDEX kk ON k(key, rec); COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     if (!ok) state.SkipWithError("sqlite failed");
   }
@@ -301,25 +308,54 @@ OursRecord(MirvakTree *t, FILE *f, const std::string &key, std::string *text)
   return true;
 }
 
-/* Looks up every word of gLookups in the files written by BM_WriteOurs. */
+/* Runs pass (one pass over gLookups, giving how many were found) once
+** timed apart after open, then again for each of the benchmark's
+** iterations: the steady state. The benchmark library calls a case several
+** times while it settles the number of iterations; first_pass_ms is the
+** time of the first opening and pass of the case named who. */
+template <typename Open, typename Pass>
+void
+LookupPasses(benchmark::State &state, const char *who, Open open, Pass pass)
+{
+  static std::unordered_map<std::string, double> first;
+  auto t = std::chrono::steady_clock::now();
+  bool ok = open() && pass() == gLookups.size();
+  double ms = Lap(&t);
+  state.counters["first_pass_ms"] = first.emplace(who, ms).first->second;
+  for (auto _ : state)
+    if (ok && pass() != gLookups.size()) ok = false;
+  if (!ok) state.SkipWithError("a word was not found");
+  state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)gLookups.size());
+}
+
+/* Looks up every word of gLookups in the files written by BM_WriteOurs,
+** the index kept open or opened for each word (as the program's look-ups
+** do). */
 void
 BM_LookupOurs(benchmark::State &state)
 {
   bool reopen = state.range(0) != 0;
   std::string db = gDir + "/w.mirvakdb", tr = gDir + "/w.mirvaktree", text;
-  for (auto _ : state) {
-    FILE *f = std::fopen(db.c_str(), "rb");
-    MirvakTree *t = reopen ? nullptr : MirvakTreeOpenReadOnly(tr.c_str());
-    size_t found = 0;
-    for (int i : gLookups) {
-      if (reopen) t = MirvakTreeOpenReadOnly(tr.c_str());
-      if (OursRecord(t, f, gKeys[(size_t)i].first, &text)) found++;
-      if (reopen) MirvakTreeClose(t);
-    }
-    if (!reopen) MirvakTreeClose(t);
-    if (f) std::fclose(f);
-    if (found != gLookups.size()) state.SkipWithError("a word was not found");
-  }
+  FILE *f = nullptr;
+  MirvakTree *t = nullptr;
+  LookupPasses(
+      state, reopen ? "ours-reopen" : "ours-open",
+      [&] {
+        f = std::fopen(db.c_str(), "rb");
+        if (!reopen) t = MirvakTreeOpenReadOnly(tr.c_str());
+        return f != nullptr && (reopen || t != nullptr);
+      },
+      [&] {
+        size_t found = 0;
+        for (int i : gLookups) {
+          if (reopen) t = MirvakTreeOpenReadOnly(tr.c_str());
+          if (OursRecord(t, f, gKeys[(size_t)i].first, &text)) found++;
+          if (reopen) MirvakTreeClose(t);
+        }
+        return found;
+      });
+  if (!reopen && t) MirvakTreeClose(t);
+  if (f) std::fclose(f);
 }
 
 /* The cidian's SQLite copy opened for look-ups, inside one read
@@ -328,6 +364,7 @@ bool
 SqliteOpenForLookups(sqlite3 **db, sqlite3_stmt **st)
 {
   return sqlite3_open_v2(SqlitePath().c_str(), db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+         sqlite3_exec(*db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr) == SQLITE_OK &&
          sqlite3_prepare_v2(*db, "SELECT rec.text FROM k JOIN rec ON rec.id = k.rec WHERE k.key = ?", -1, st,
                             nullptr) == SQLITE_OK &&
          sqlite3_exec(*db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -336,23 +373,23 @@ SqliteOpenForLookups(sqlite3 **db, sqlite3_stmt **st)
 void
 BM_LookupSqlite(benchmark::State &state)
 {
-  for (auto _ : state) {
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *st = nullptr;
-    size_t found = 0;
-    if (SqliteOpenForLookups(&db, &st)) {
-      for (int i : gLookups) {
-        const std::string &key = gKeys[(size_t)i].first;
-        sqlite3_bind_blob(st, 1, key.data(), (int)key.size(), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 0) found++;
-        sqlite3_reset(st);
-      }
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (found != gLookups.size()) state.SkipWithError("a word was not found");
-  }
+  sqlite3 *db = nullptr;
+  sqlite3_stmt *st = nullptr;
+  LookupPasses(
+      state, "sqlite", [&] { return SqliteOpenForLookups(&db, &st); },
+      [&] {
+        size_t found = 0;
+        for (int i : gLookups) {
+          const std::string &key = gKeys[(size_t)i].first;
+          sqlite3_bind_blob(st, 1, key.data(), (int)key.size(), SQLITE_STATIC);
+          if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 0) found++;
+          sqlite3_reset(st);
+        }
+        return found;
+      });
+  sqlite3_finalize(st);
+  if (db) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
 }
 
 MDB_env *
@@ -391,22 +428,26 @@ LmdbLoad(void)
 void
 BM_LookupLmdb(benchmark::State &state)
 {
-  for (auto _ : state) {
-    MDB_env *env = LmdbOpen(MDB_RDONLY);
-    MDB_txn *txn = nullptr;
-    MDB_dbi dbi;
-    size_t found = 0;
-    if (env && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0) {
-      for (int i : gLookups) {
-        const std::string &k = gKeys[(size_t)i].first;
-        MDB_val key = {k.size(), (void *)k.data()}, val;
-        if (mdb_get(txn, dbi, &key, &val) == 0 && val.mv_size > 0) found++;
-      }
-      mdb_txn_abort(txn);
-    }
-    if (env) mdb_env_close(env);
-    if (found != gLookups.size()) state.SkipWithError("a word was not found");
-  }
+  MDB_env *env = nullptr;
+  MDB_txn *txn = nullptr;
+  MDB_dbi dbi;
+  LookupPasses(
+      state, "lmdb",
+      [&] {
+        env = LmdbOpen(MDB_RDONLY);
+        return env && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 && mdb_dbi_open(txn, nullptr, 0, &dbi) == 0;
+      },
+      [&] {
+        size_t found = 0;
+        for (int i : gLookups) {
+          const std::string &k = gKeys[(size_t)i].first;
+          MDB_val key = {k.size(), (void *)k.data()}, val;
+          if (mdb_get(txn, dbi, &key, &val) == 0 && val.mv_size > 0) found++;
+        }
+        return found;
+      });
+  if (txn) mdb_txn_abort(txn);
+  if (env) mdb_env_close(env);
 }
 
 /* Every looked-up word asked of the three before any look-up is timed: each
@@ -480,10 +521,10 @@ main(int argc, char **argv)
   benchmark::RegisterBenchmark("write/ours", BM_WriteOurs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("write/sqlite", BM_WriteSqlite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("check/same records", BM_SameAnswers)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("lookup/ours-open", BM_LookupOurs)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("lookup/ours-reopen", BM_LookupOurs)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("lookup/sqlite", BM_LookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("lookup/lmdb", BM_LookupLmdb)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/ours-open", BM_LookupOurs)->Arg(0)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/ours-reopen", BM_LookupOurs)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/sqlite", BM_LookupSqlite)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lookup/lmdb", BM_LookupLmdb)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

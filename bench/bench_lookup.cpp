@@ -11,6 +11,12 @@
 **   probes  every word the moves asked the index for, hits and misses: our
 **           kept-open index with the records read, against SQLite holding the
 **           same keys and records (indexed, one prepared statement).
+** Both sides are set up as their users would for many look-ups in a row: our
+** index opened once for the pass and each hit's record read from the record
+** file; SQLite's connection and statement kept open, the file mapped
+** (mmap_size) and every probe of a pass inside one read transaction
+** (outside one, each statement takes and drops its own lock and checks the
+** schema anew, which makes SQLite tens of times slower). Neither writes.
 */
 #include <benchmark/benchmark.h>
 
@@ -215,7 +221,7 @@ BuildSqlite(const std::string &path)
     ts = MirvakTreeNext(tree, &item);
   }
   sqlite3_finalize(ins);
-  sqlite3_exec(gDb, "COMMIT; CREATE INDEX wk ON w(key);", nullptr, nullptr, nullptr);
+  sqlite3_exec(gDb, "COMMIT; CREATE INDEX wk ON w(key); PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
   WjFree(rec);
   if (f) fclose(f);
   if (tree) MirvakTreeClose(tree);
@@ -231,6 +237,7 @@ BM_ProbesSqlite(benchmark::State &state)
   size_t hits = 0;
   for (auto _ : state) {
     hits = 0;
+    sqlite3_exec(gDb, "BEGIN", nullptr, nullptr, nullptr);
     for (auto &k : keys) {
       sqlite3_bind_blob(gSelect, 1, k.data(), (int)k.size(), SQLITE_STATIC);
       size_t n = 0;
@@ -242,6 +249,7 @@ BM_ProbesSqlite(benchmark::State &state)
       sqlite3_reset(gSelect);
       hits += n > 0;
     }
+    sqlite3_exec(gDb, "COMMIT", nullptr, nullptr, nullptr);
   }
   state.counters["hits"] = (double)hits;
 }

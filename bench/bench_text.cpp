@@ -1,16 +1,23 @@
 /*
-** Text storage against std::string, in one run: appending 100 MB of mixed
-** text to a document, 100,000 random inserts and deletes in it, and reading
-** it back by code point and by line, forwards and backwards. Each reading
-** walk of the document is followed by the same walk of the std::string,
-** which must find the same characters or lines. The document keeps its
-** bytes in the block file, with only the buffer pool (at most 64 blocks) in
-** memory.
+** Text storage against the standard library's structures, in one run:
+** appending 100 MB of mixed text to a document, 100,000 random inserts and
+** deletes in it, and reading it back by code point and by line, forwards
+** and backwards. The document keeps its bytes in the block file, with only
+** the buffer pool (at most 64 blocks) in memory.
+**
+** Each side is what a program would choose for the work. Appending is timed
+** into a std::string and into a rope (libstdc++'s __gnu_cxx::crope, a tree
+** of shared pieces, as an editor holds long text that changes in the
+** middle); the random edits run on the rope, since a flat std::string moves
+** half of 100 MB at each one. The rope's text after the edits is copied,
+** untimed, into the std::string, and each reading walk of the document is
+** followed by the same walk of that std::string (a flat array, the
+** fastest a reader can walk), which must find the same characters or lines.
+** Everything on the other side stays in memory.
 **
 ** Run from a Release build: ./bench_text [--benchmark_filter=...]
-** The std::string edits take minutes (each moves half of 100 MB); to time
-** the reading alone, leave both edit phases out, so that the two sides still
-** hold the same text: --benchmark_filter=-RandomEdits
+** To time the reading alone, leave both edit phases out, so that the two
+** sides still hold the same text: --benchmark_filter=-RandomEdits
 */
 #include "base/ch_b.h"
 #include "text/ch_w.h"
@@ -19,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ext/rope>
 #include <random>
 #include <string>
 
@@ -81,6 +89,19 @@ BM_StringAppend100MB(benchmark::State &state)
   state.SetBytesProcessed((int64_t)gStr.size());
 }
 
+__gnu_cxx::crope gRope;
+
+void
+BM_RopeAppend100MB(benchmark::State &state)
+{
+  const std::string &chunk = MixedChunk();
+  for (auto _ : state) {
+    gRope.clear();
+    for (size_t done = 0; done < kTotal; done += chunk.size()) gRope.append(chunk.data(), chunk.size());
+  }
+  state.SetBytesProcessed((int64_t)gRope.size());
+}
+
 void
 BM_DocRandomEdits(benchmark::State &state)
 {
@@ -97,19 +118,22 @@ BM_DocRandomEdits(benchmark::State &state)
   state.SetItemsProcessed(kEdits);
 }
 
+/* The same edits on the rope; its text then becomes the std::string's, for
+** the reading walks (not timed). */
 void
-BM_StringRandomEdits(benchmark::State &state)
+BM_RopeRandomEdits(benchmark::State &state)
 {
-  if (gStr.size() < 2 * kEditLen) return state.SkipWithError("run the append first");
-  std::vector<WjPos> pos = EditPositions(gStr.size());
+  if (gRope.size() < 2 * kEditLen) return state.SkipWithError("run the append first");
+  std::vector<WjPos> pos = EditPositions(gRope.size());
   const char *bytes = "0123456789ABCDEF";
   for (auto _ : state) {
     for (int i = 0; i < kEdits; i++) {
-      if (i % 2 == 0) gStr.insert((size_t)pos[(size_t)i], bytes, kEditLen);
-      else gStr.erase((size_t)pos[(size_t)i], kEditLen);
+      if (i % 2 == 0) gRope.insert((size_t)pos[(size_t)i], bytes, kEditLen);
+      else gRope.erase((size_t)pos[(size_t)i], kEditLen);
     }
   }
   state.SetItemsProcessed(kEdits);
+  gStr.assign(gRope.c_str(), gRope.size());
 }
 
 /* What each document walk found, for the std::string walk after it to match:
@@ -274,8 +298,9 @@ BM_StringReadByLineBack(benchmark::State &state)
 /* Each phase runs once, in order, on the text the previous phase left. */
 BENCHMARK(BM_DocAppend100MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StringAppend100MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RopeAppend100MB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StringRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RopeRandomEdits)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocReadByCodePoint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StringReadByCodePoint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DocReadByCodePointBack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -294,6 +319,7 @@ main(int argc, char **argv)
   if (BlwckOpenStore() != MV_OK) return 1;
   benchmark::RunSpecifiedBenchmarks();
   WjFree(gDoc);
+  gRope.clear();
   BlwckFinish();
   benchmark::Shutdown();
   return 0;

@@ -30,11 +30,13 @@ over its stacks, pinyin-pro's default) and counts how often the syllables of
 yi and bu agree.
 
 With --speed, both convert the text repeated to --chars (4,600,000)
-characters, without the tone change: Mirvak's quick pinyin copy (code 7)
-with the tool's start-up, its dictionaries opened and its segmentation, and
-pinyin-pro's pinyin() called once a line as it is ordinarily used (its
-start-up left out; one call over the whole text is several times slower).
-Both wall-clock and processor time are given.
+characters, without the tone change: Mirvak's quick pinyin copy (code 7),
+its dictionaries opened and its segmentation, and pinyin-pro's pinyin()
+called once a line as it is ordinarily used (one call over the whole text
+is several times slower). Each side runs as its own process and is timed
+alike from outside: the whole run (start-up included), its start-up alone
+(the same process given one line), and the difference of the two; medians
+of three runs. Both wall-clock and processor time are given.
 """
 import json
 import os
@@ -237,21 +239,39 @@ def yi_bu(tool, data, lines):
         print("    %s: %d" % (key, count))
 
 
+def timed(run, repeats=3):
+    """The median wall-clock and processor seconds of a child process that
+    run starts and waits for."""
+    walls, cpus = [], []
+    for _ in range(repeats):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        run()
+        walls.append(time.perf_counter() - start)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+    return sorted(walls)[len(walls) // 2], sorted(cpus)[len(cpus) // 2]
+
+
 def speed(tool, data, lines, chars):
     one = "\n".join(lines) + "\n"
     text = one * max(1, chars // max(len(one), 1))
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    mirvak(tool, data, "7", text)
-    ms = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    mcpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
-    js, jcpu = (float(x) for x in node(["speed"], text).split()[:2])
-    print("speed over %d characters (wall clock, and processor time):" % len(text))
-    print("  Mirvak (quick pinyin copy, with start-up and segmentation): %.2f s (%.2f s), %.0f characters/s" %
-          (ms, mcpu, len(text) / ms))
-    print("  pinyin-pro (a call a line, start-up left out): %.2f s (%.2f s), %.0f characters/s" %
-          (js, jcpu, len(text) / js))
+    first = lines[0] + "\n"
+    env = dict(os.environ, MIRVAK_DATA=data)
+
+    def copy(t):  # the copy written away, as pinyin-pro's result is not written either
+        subprocess.run([tool, "7"], input=t, stdout=subprocess.DEVNULL, text=True, env=env, check=True)
+
+    sides = [("Mirvak (quick pinyin copy and segmentation)", copy),
+             ("pinyin-pro (a call a line)", lambda t: node(["speed"], t))]
+    print("speed over %d characters (wall clock, and processor time; medians of 3):" % len(text))
+    for name, run in sides:
+        whole = timed(lambda: run(text))
+        start = timed(lambda: run(first))
+        work = (whole[0] - start[0], whole[1] - start[1])
+        print("  %s:" % name)
+        print("    with start-up %.2f s (%.2f s); start-up alone %.2f s (%.2f s); without start-up %.2f s (%.2f s), "
+              "%.0f characters/s" % (whole + start + work + (len(text) / max(work[0], 1e-9),)))
 
 
 def main():

@@ -20,7 +20,10 @@ Reports:
   - the commonest differences: each stretch of text between boundaries that
     both sides share, as Mirvak and jieba divide it, with its count;
   - with --speed, characters a second over the zh_CN lines repeated to two
-    million characters (Mirvak's time includes starting the tool).
+    million characters, both sides with their start-up (Mirvak starting the
+    tool and opening its dictionaries, jieba imported and its dictionary
+    loaded, each in a process of its own) and without it (the start-up
+    alone timed as the same process given one line, and taken off).
 --draft writes N_CN and N_TW sentences of manpages-zh divided by jieba, in
 the reference's format, as the start of a reference to check by hand.
 
@@ -143,6 +146,39 @@ def run_jieba(jieba, lines, full_form=False):
             at += len(w)
         result.append(cuts)
     return result
+
+
+JIEBA_SCRIPT = r"""
+import sys
+import jieba
+jieba.setLogLevel(60)
+jieba.initialize()
+for line in sys.stdin:
+    list(jieba.cut(line.rstrip("\n"), HMM=False))
+"""
+
+
+def run_jieba_process(lines):
+    """jieba dividing the lines in a process of its own, as a program that
+    uses it starts: imported, its dictionary loaded, then a call a line."""
+    subprocess.run([sys.executable, "-c", JIEBA_SCRIPT], input="\n".join(lines) + "\n", text=True, check=True,
+                   capture_output=True)
+
+
+def run_mirvak_process(tool, data, lines):
+    """Mirvak dividing the lines as run_mirvak does, its output written
+    away as jieba's is."""
+    subprocess.run([tool, "--best", "6"], input="\n".join(lines) + "\n", text=True, check=True,
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, MIRVAK_DATA=data))
+
+
+def median_seconds(run, repeats=3):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        run()
+        times.append(time.perf_counter() - start)
+    return sorted(times)[len(times) // 2]
 
 
 # ---- manpages-zh -----------------------------------------------------------
@@ -411,14 +447,13 @@ def main():
         chars = sum(len(l) for l in lines)
         big = lines * max(1, 2000000 // max(chars, 1))
         big_chars = sum(len(l) for l in big)
-        _, ms = run_mirvak(tool, data, big)
-        start = time.perf_counter()
-        for l in big:
-            list(jieba.cut(l, HMM=False))
-        js = time.perf_counter() - start
-        print("speed over %d characters of zh_CN lines:" % big_chars)
-        print("  Mirvak: %.2f s, %.0f characters/s (with start-up)" % (ms, big_chars / ms))
-        print("  jieba:  %.2f s, %.0f characters/s" % (js, big_chars / js))
+        print("speed over %d characters of zh_CN lines (medians of 3):" % big_chars)
+        for name, run in (("Mirvak", lambda ls: run_mirvak_process(tool, data, ls)), ("jieba", run_jieba_process)):
+            whole = median_seconds(lambda: run(big))
+            start = median_seconds(lambda: run(big[:1]))
+            work = whole - start
+            print("  %-6s with start-up %.2f s; start-up alone %.2f s; without start-up %.2f s, %.0f characters/s" %
+                  (name, whole, start, work, big_chars / max(work, 1e-9)))
     return 0
 
 
