@@ -4,7 +4,9 @@
 ** that takes typing, and quitting then still asks about the unsaved text.
 ** Once, the hidden main window was told late that it had the focus, took
 ** the documents made after it, and the program went on unseen; a quit then
-** lost the text without asking. */
+** lost the text without asking. The same holds when the main window's X
+** window is destroyed by another client (a window manager that crashed) and
+** the user cancels the close: the documents get a main window again. */
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -49,7 +51,7 @@ Xdo(const std::string &args)
 
 class LastWindow : public ::testing::Test {
 protected:
-  std::string dir, err, log;
+  std::string dir, err, log, notes;
   pid_t pid = -1;
   Display *dpy = nullptr;
 
@@ -160,6 +162,21 @@ protected:
     ADD_FAILURE() << "the question stayed";
   }
 
+  /* Starts the program on notes.txt ("notes"), gives its window the xdotool
+  ** commands keys, and opens an untitled document beside it; main is the
+  ** window. */
+  void StartOnNotes(const std::string &keys, Shown *main)
+  {
+    notes = dir + "/notes.txt";
+    MvTestWriteFile(notes, "notes\n");
+    Start({notes});
+    *main = WaitFor("notes.txt - Mirvak");
+    ASSERT_NE(main->win, None) << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(main->win) + " " + keys);
+    Xdo("key ctrl+n");
+    ASSERT_NE(WaitFor("notes.txt; Untitled - Mirvak").win, None);
+  }
+
   /* After Close All: the main window is back with an untitled document,
   ** which takes typing; quitting asks about it, and Discard ends the program
   ** as a quit does, with nothing used after the finish. */
@@ -193,20 +210,36 @@ TEST_F(LastWindow, CloseAllAnsweredDiscardKeepsTheProgramInUse)
 ** written, and the program stays in use as above. */
 TEST_F(LastWindow, CloseAllAnsweredSaveThenDiscardKeepsTheProgramInUse)
 {
-  std::string notes = dir + "/notes.txt";
-  MvTestWriteFile(notes, "notes\n");
-  Start({notes});
-  Shown main = WaitFor("notes.txt - Mirvak");
-  ASSERT_NE(main.win, None) << MvTestReadFile(err);
-  Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+End type --delay 30 added");
-  Xdo("key ctrl+n");
-  ASSERT_NE(WaitFor("notes.txt; Untitled - Mirvak").win, None);
+  Shown main;
+  ASSERT_NO_FATAL_FAILURE(StartOnNotes("key ctrl+End type --delay 30 added", &main));
   Xdo("type --delay 30 one");
   FileMenu(main, 8); /* Close All */
   Answer(0); /* notes.txt, the first sub-window */
   Answer(1); /* the untitled one */
   ExpectUsableThenQuitAsks();
   EXPECT_NE(MvTestReadFile(notes).find("added"), std::string::npos) << MvTestReadFile(notes);
+}
+
+/* Another client destroys the main window's X window while a document holds
+** unsaved text, and the user answers the save question Cancel: the
+** documents come back in a new main window, the current one still current,
+** that takes typing; quitting asks about the text and Discard ends the
+** program with 0. */
+TEST_F(LastWindow, MainWindowDestroyedFromOutsideAndCloseCancelledShowsTheDocumentsAgain)
+{
+  Shown main;
+  ASSERT_NO_FATAL_FAILURE(StartOnNotes("key End", &main));
+  Xdo("type --delay 30 'second doc'");
+  Xdo("windowclose " + std::to_string(main.win));
+  Answer(2);
+  Shown back = WaitFor("notes.txt; Untitled - Mirvak");
+  ASSERT_NE(back.win, None) << "no main window shows the documents\n" << MvTestReadFile(err);
+  EXPECT_NE(back.win, main.win);
+  Xdo("windowfocus --sync " + std::to_string(back.win) + " type --delay 30 ' more'");
+  Xdo("key ctrl+q");
+  Answer(1);
+  EXPECT_EQ(WaitExit(), 0) << "the quit did not ask, or did not end the program\n" << MvTestReadFile(err);
+  EXPECT_EQ(MvTestReadFile(notes), "notes\n");
 }
 
 } // namespace

@@ -462,7 +462,11 @@ DoClose(PlatWindow *win)
   if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
   Qiang *q = GetQiangFromOSWin(win);
   if (VVSaveAndCloseAll(q) != MV_OK) {
-    plat_window_invalidate(win, nullptr);
+    /* The close was refused (Cancel, or a save that failed). When another
+    ** client destroyed the OS window, the documents left in it would be
+    ** shown nowhere: a new main window takes them, and the dead one goes. */
+    if (!plat_window_gone(win) || !QiangExists(q) || VVMoveAllIntoNewQiang(q) == nullptr)
+      plat_window_invalidate(win, nullptr);
   } else if (QiangCurrent() == nullptr) {
     if (CfgOptionQuitIfCloseLastWin(MV_ASK) && IsItOkayToQuitNow())
       ReallyQuitMirvak();

@@ -1114,3 +1114,34 @@ VVSeparateIntoNewQiang(Vindo *v)
   OSWinBringToFront(QiangOSWin(q));
   InvalidateQiang(QiangDisco(q));
 }
+
+Qiang *
+VVMoveAllIntoNewQiang(Qiang *from)
+{
+  if (from == nullptr || !QiangExists(from) || QiangVFirst(from) == nullptr) return nullptr;
+  Vindo *current = QiangVCurrentMaybeNULL(from);
+  Qiang *q = QiangNew();
+  if (q == nullptr) {
+    SorryNoMemory(3204);
+    return nullptr;
+  }
+  /* the last one first: the others keep their rows (the first one's
+  ** successor would be moved to row zero), and the last one out closes from */
+  while (QiangExists(from) && QiangVFirst(from)) {
+    Vindo *v = VVLastLocal(from);
+    MVRow row = v->row;
+    RemoveFromQiang(v);
+    v->qiang = q;
+    v->row = row;
+    VInsert(v);
+  }
+  QiangVFirst(q)->row = RowZero();
+  QiangSetVCurrent(q, current && current->qiang == q ? current : QiangVFirst(q));
+  QiangSetCurrent(q);
+  VDebugNextPrev(q);
+  layout.updateTitle(q);
+  RaiseBottomWindowIfMust(QiangDisco(q));
+  OSWinBringToFront(QiangOSWin(q));
+  InvalidateQiang(QiangDisco(q));
+  return q;
+}

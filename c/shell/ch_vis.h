@@ -142,5 +142,9 @@ MVStatus VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y);
 MVRow MoveTargetToAllowInsertion(Vindo *target, Disco *D, MVXY y);
 void ReleaseSeparateboxGlobally(Vindo *v, MirvakEvent *e);
 void VVSeparateIntoNewQiang(Vindo *v);
+/* Moves every sub-window of from, in its order and with its current one
+** current, into a new main window, which becomes current; from, left
+** empty, is closed. The new main window, or null (from unchanged). */
+Qiang *VVMoveAllIntoNewQiang(Qiang *from);
 
 #endif /* CH_VIS_H */
