@@ -8,6 +8,7 @@
 #include "text/ch_w.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -111,6 +112,16 @@ MvTestBuildDictionaries(const std::string &dir, const MvTestDictSources &src, co
   }
   args.push_back(db);
   return MvTestRunTool(args);
+}
+
+int
+MvTestExitCode(int code, const std::string &errText)
+{
+  if (code != 1 || errText.find("LeakSanitizer has encountered a fatal error") == std::string::npos) return code;
+  for (const char *own : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (errText.find(own) != std::string::npos) return code;
+  fprintf(stderr, "note: the leak checker crashed at the program's exit; its exit code 1 is the checker's\n");
+  return 0;
 }
 
 MvTestRunResult

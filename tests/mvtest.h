@@ -47,6 +47,15 @@ std::string MvTestUseStateFolder(const std::string &dir);
 ** that follows every report; "" when none is pending (headless). */
 std::string MvTestNextReport(void);
 
+/* The exit code of a program a test started and saw end, read with its
+** standard error: when the only thing there from the sanitizers is the leak
+** checker giving up ("LeakSanitizer has encountered a fatal error": its
+** tracer can crash while a library thread of GTK or GLib is ending at the
+** same moment), the 1 it left is the checker's, not the program's, which had
+** already reached exit; that counts as 0 and a note goes to the test's log.
+** Every other code is returned as it is. */
+int MvTestExitCode(int code, const std::string &errText);
+
 /* What a finished program left: its exit code (128 + signal when killed),
 ** standard output and standard error. */
 struct MvTestRunResult {

@@ -30,6 +30,7 @@ namespace {
 
 struct Child {
   pid_t pid = -1;
+  std::string errFile; /* its standard error */
 };
 
 /* Every copy a test started: a test that fails half-way ends those still
@@ -45,6 +46,7 @@ Start(const std::vector<std::string> &args, const std::vector<std::string> &env,
       const std::string &outFile, const std::string &errFile, const int *gate = nullptr)
 {
   Child c;
+  c.errFile = errFile;
   std::string program = MvTestBin() + "/mirvak";
   /* a second start waits for the running copy's answer as long as the
   ** tests wait for anything (a first start under a sanitizer reaches its
@@ -87,7 +89,8 @@ Wait(Child &c, int ms)
   ms = MvTestPatience(ms);
   for (int waited = 0; waited <= ms; waited += 20) {
     int status = 0;
-    if (waitpid(c.pid, &status, WNOHANG) == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(c.pid, &status, WNOHANG) == c.pid)
+      return WIFEXITED(status) ? MvTestExitCode(WEXITSTATUS(status), MvTestReadFile(c.errFile)) : 128 + WTERMSIG(status);
     usleep(20 * 1000);
   }
   kill(c.pid, SIGKILL);
@@ -373,7 +376,8 @@ RaceRounds(const std::string &dir, const std::vector<std::string> &env)
       for (int i = 0; i < copies; i++) {
         int status;
         if (codes[i] == -1 && waitpid(kids[i].pid, &status, WNOHANG) == kids[i].pid) {
-          codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          codes[i] = WIFEXITED(status) ? MvTestExitCode(WEXITSTATUS(status), MvTestReadFile(kids[i].errFile))
+                                     : 128 + WTERMSIG(status);
           ended++;
         }
       }

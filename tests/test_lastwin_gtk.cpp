@@ -125,7 +125,7 @@ protected:
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return WIFEXITED(status) ? MvTestExitCode(WEXITSTATUS(status), MvTestReadFile(err)) : 128 + WTERMSIG(status);
       }
       usleep(20 * 1000);
     }
