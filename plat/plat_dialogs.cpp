@@ -33,6 +33,7 @@ static PlatFileMode lastFileMode;
 static std::string lastFileInitial;
 static std::vector<std::string> lastFileFilters; /* the file types offered, by name */
 static int lastFileFilterShown;                  /* the one preselected */
+static void (*whileFileChooser)(void);           /* a test's call while one is up */
 
 void plat_headless_script_menu(u32 command) { scriptedMenus.push_back(command); }
 void plat_headless_script_form(MVBool accept, int value, MVBool checkbox) { scriptedForms.push_back({accept, value, checkbox}); }
@@ -41,6 +42,7 @@ void plat_headless_script_file(MVBool accept, const char *path, int filterIndex)
   scriptedFiles.push_back({accept, path ? path : "", filterIndex});
 }
 int plat_headless_popups(void) { return popupsOpened; }
+void plat_headless_while_file_chooser(void (*fn)(void)) { whileFileChooser = fn; }
 
 int
 plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize)
@@ -165,6 +167,7 @@ plat_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const 
     lastFileFilters.clear();
     for (int i = 0; i < nFilters; i++) lastFileFilters.push_back(filters[i].name ? filters[i].name : "");
     lastFileFilterShown = fi;
+    if (whileFileChooser != nullptr) whileFileChooser();
     if (!scriptedFiles.empty()) {
       ScriptedFile a = scriptedFiles.front();
       scriptedFiles.pop_front();

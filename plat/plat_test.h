@@ -115,6 +115,9 @@ void plat_headless_script_file(MVBool accept, const char *path, int filterIndex)
 /* The last file chooser asked for: its mode and the initial path it was
 ** given (into initial); how many were opened so far. */
 int plat_headless_file_choosers(PlatFileMode *lastMode, char *initial, size_t initialSize);
+/* Calls fn each time a headless file chooser opens, before it answers: what
+** a test does while a chooser is up (null: nothing). */
+void plat_headless_while_file_chooser(void (*fn)(void));
 /* The file types the last file chooser offered: how many, the name of type
 ** i into nameOut ("" past the last) and the one it showed first. */
 int plat_headless_file_filters(int i, char *nameOut, size_t nameSize, int *preselected);

@@ -11,6 +11,7 @@
 #include "convert/ch_xport.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_xdic.h"
+#include "shell/ch_mainwin.h"
 #include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
@@ -262,6 +263,24 @@ TEST_F(Xport, OdtIsSavedWholeOrNotAtAll)
   /* cancelling writes nothing */
   Run(MTC_PINYIN_OPENOFFICE, "more");
   EXPECT_EQ(MvTestReadFile(path), zip);
+}
+
+/* The export's chooser is a file chooser like Save As: while it is up the
+** main windows take no input (a Close there once freed the document being
+** exported). */
+static bool flagWhileChooserUp;
+static void NoteFlag(void) { flagWhileChooserUp = MirdowsInFileDialog(MV_ASK); }
+
+TEST_F(Xport, OdtChooserHoldsTheMainWindowsInput)
+{
+  flagWhileChooserUp = false;
+  plat_headless_while_file_chooser(NoteFlag);
+  plat_headless_script_file(1, (dir + "/held").c_str(), 0);
+  Run(MTC_PINYIN_OPENOFFICE, "text\n");
+  plat_headless_while_file_chooser(nullptr);
+  EXPECT_TRUE(flagWhileChooserUp);
+  EXPECT_FALSE(MirdowsInFileDialog(MV_ASK));
+  EXPECT_FALSE(MvTestReadFile(dir + "/held.odt").empty());
 }
 
 /* An export killed mid-write left its temporary beside the file: the next

@@ -923,10 +923,7 @@ ChooseStackName(const char *oldPath, char *path, size_t pathSize)
   if (oldPath[0] != '\0') snprintf(path, pathSize, "%s", oldPath);
   else if (GetMirvakPath(path, pathSize, FLASHPATH) != MV_OK) path[0] = '\0';
   int filter = 0;
-  MirdowsInFileDialog(MV_SET_TRUE);
-  MVStatus st = plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save As", flashFilters, 1, &filter, "mirvakfx",
-                                 path, pathSize);
-  MirdowsInFileDialog(MV_SET_FALSE);
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", flashFilters, 1, &filter, "mirvakfx", path, pathSize);
   if (st == MV_ERR_BUF_TOO_SMALL) DialogAck("The chosen file's name is too long.");
   return st == MV_OK && path[0] != '\0' ? MV_OK : MV_NOT_OK;
 }

@@ -1603,10 +1603,7 @@ CreateNamedFile(Wenjian *w, const char *currency)
   size_t len = strlen(path);
   snprintf(path + len, sizeof path - len, "%s.mirvakfc", asking.name);
   int filter = 0;
-  MirdowsInFileDialog(MV_SET_TRUE);
-  MVStatus st = plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save As", splashFilters, 1, &filter, "mirvakfc",
-                                 path, sizeof path);
-  MirdowsInFileDialog(MV_SET_FALSE);
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", splashFilters, 1, &filter, "mirvakfc", path, sizeof path);
   if (st == MV_ERR_BUF_TOO_SMALL) DialogAck("The chosen file's name is too long.");
   if (st != MV_OK || path[0] == '\0') return;
   if (SplashCreateFile(w, asking.name, currency, path) != MV_OK) return;

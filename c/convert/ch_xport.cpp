@@ -36,6 +36,7 @@
 #include "draw/ch_printset.h"
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
@@ -1642,7 +1643,7 @@ WriteOpenOfficeODT(XformOptions *xf)
   static const PlatFileFilter filter = {".odt documents (*.odt)", "*.odt"};
   int fi = 0;
   char path[4096] = "output.odt";
-  if (plat_choose_file(GetMirvakWindow(), PLAT_FILE_SAVE, "Save", &filter, 1, &fi, "odt", path, sizeof path) != MV_OK)
+  if (MirdowsChooseFile(PLAT_FILE_SAVE, "Save", &filter, 1, &fi, "odt", path, sizeof path) != MV_OK)
     return;
   std::string name = path;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".odt") != 0) name += ".odt";

@@ -31,9 +31,8 @@ static const PlatFileFilter openFilters[] = {
 };
 static const PlatFileFilter dictFilters[] = {{"Mirvak database files (*.mirvakdb)", "*.mirvakdb"}, {"(*.db)", "*.db"}};
 
-/* Runs one chooser with the in-file-dialog flag set around it. */
-static MVStatus
-RunChooser(PlatFileMode mode, const char *title, const PlatFileFilter *filters, int n, int *fi, const char *defExt,
+MVStatus
+MirdowsChooseFile(PlatFileMode mode, const char *title, const PlatFileFilter *filters, int n, int *fi, const char *defExt,
            char *path, size_t pathSize)
 {
   MirdowsInFileDialog(MV_SET_TRUE);
@@ -52,7 +51,7 @@ MSWinGetFile(char *fname)
   char buf[FILE_NAME_BYTES];
   snprintf(buf, sizeof buf, "%s", fname ? fname : "");
   int fi = 0;
-  MVStatus st = RunChooser(PLAT_FILE_OPEN, "Open", openFilters, 5, &fi, nullptr, buf, sizeof buf);
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_OPEN, "Open", openFilters, 5, &fi, nullptr, buf, sizeof buf);
   if (st == MV_ERR_BUF_TOO_SMALL) DialogAckVPrintF(nullptr, "The chosen file's name is too long.");
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK; /* an answer without a name is no answer */
   strcpy(fname, buf);
@@ -85,7 +84,7 @@ ChooseDictDialog(char *fullPath, size_t pathSize)
   char buf[FILE_NAME_BYTES];
   snprintf(buf, sizeof buf, "%s", fullPath);
   int fi = 0;
-  MVStatus st = RunChooser(PLAT_FILE_OPEN, "Choose a Dictionary File", dictFilters, 2, &fi, nullptr, buf, sizeof buf);
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_OPEN, "Choose a Dictionary File", dictFilters, 2, &fi, nullptr, buf, sizeof buf);
   if (st != MV_OK) return MV_NOT_OK;
   if (strlen(buf) >= pathSize) return MV_ERR_BUF_TOO_SMALL;
   strcpy(fullPath, buf);
@@ -107,7 +106,7 @@ MirvakChooseFolder(char *path, size_t pathSize)
   char buf[FILE_NAME_BYTES];
   if (strlen(path) >= sizeof buf) return MV_ERROR;
   strcpy(buf, path);
-  MVStatus st = RunChooser(PLAT_FILE_FOLDER, "Choose a Folder", nullptr, 0, nullptr, nullptr, buf, sizeof buf);
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_FOLDER, "Choose a Folder", nullptr, 0, nullptr, nullptr, buf, sizeof buf);
   char *star = strstr(path, "*.*");
   if (st != MV_OK) {
     if (star) *star = 0; /* the caller's path as it was */
@@ -136,7 +135,7 @@ ChooseEmptyDictLocation(char *fullPath, size_t pathSize)
   char buf[FILE_NAME_BYTES];
   snprintf(buf, sizeof buf, "%s", fullPath);
   int fi = 0;
-  if (RunChooser(PLAT_FILE_SAVE, "Save", &filter, 1, &fi, oldKind ? "db" : "mirvakdb", buf, sizeof buf) != MV_OK)
+  if (MirdowsChooseFile(PLAT_FILE_SAVE, "Save", &filter, 1, &fi, oldKind ? "db" : "mirvakdb", buf, sizeof buf) != MV_OK)
     return MV_NOT_OK;
   std::string chosen = buf;
   size_t cs = chosen.rfind('/');
@@ -173,7 +172,7 @@ MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
   const char *untitled = UntitledName();
   MVBool isUntitled = fileName[0] == 0 || IsUntitledName(fileName);
   snprintf(buf, sizeof buf, "%s", isUntitled ? untitled : fileName);
-  MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", filters, n, &fi, nullptr, buf, sizeof buf);
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", filters, n, &fi, nullptr, buf, sizeof buf);
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(fileName, buf);
   if (ff != nullptr && n > 0) *ff = formats[fi];
@@ -188,7 +187,7 @@ GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
   char buf[FILE_NAME_BYTES];
   if (snprintf(buf, sizeof buf, "%s", gfsi->fullPath) >= (int)sizeof buf) buf[0] = 0; /* never a cut name */
   int n = gfsi->mswinFilter ? gfsi->mswinFilterCount : 0, fi = 0;
-  MVStatus st = RunChooser(PLAT_FILE_SAVE, "Save As", n > 0 ? gfsi->mswinFilter : nullptr, n, &fi, gfsi->mswinDefExt,
+  MVStatus st = MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", n > 0 ? gfsi->mswinFilter : nullptr, n, &fi, gfsi->mswinDefExt,
                            buf, sizeof buf);
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(gfsi->fullPath, buf);
