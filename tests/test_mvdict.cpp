@@ -36,6 +36,7 @@ const char kAllJs[] =
     "\xE4\xBA\x8B[shi4]\"],[0],[]],"
     "[\"\xE4\xBA\x8B\",\"\xE4\xBA\x8B\",\"shi4\",\"matter\",[],[]],"
     "[\"\xE8\xA5\xBF\xE5\xAE\x89\",\"\xE8\xA5\xBF\xE5\xAE\x89\",\"Xi1 an1\",\"Xi'an\",[],[]],"
+    "[\"\xE4\xB8\xAD\xE5\x9C\x8B\xE9\x8A\x80\xE8\xA1\x8C\",\"\xE4\xB8\xAD\xE5\x9B\xBD\xE9\x93\xB6\xE8\xA1\x8C\",\"Zhong1 guo2 Yin2 hang2\",\"Bank of China\",[],[]],"
     "[\"\xE5\xA5\xB3\xE5\x85\x92\",\"\xE5\xA5\xB3\xE5\x84\xBF\",\"nu:3 er2\",\"daughter\",[],[]],"
     "[\"x\",\"x\",\"\",\"broken\",[],[]],"
     "17"
@@ -119,7 +120,7 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
 {
   MvTestRunResult r = Build();
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("CC-CEDICT: 7 entries, 2 skipped"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CC-CEDICT: 8 entries, 2 skipped"), std::string::npos) << r.out;
   EXPECT_EQ(MvTestRunTool({"mvdict", "check", db}).exitCode, 0);
 
   /* the start-up check is quiet on the built folder */
@@ -142,6 +143,7 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
       {"ci", "\xE4\xB8\xAD\xE5\x9B\xBD", "gr   HSK1\n"},
       {"ci", "\xE4\xB8\xAD", "freq   999600"},
       {"py", "X\xC4\xAB'\xC4\x81n", "X\xC4\xAB'\xC4\x81n\n"},
+      {"ci", "\xE4\xB8\xAD\xE5\x9B\xBD\xE9\x93\xB6\xE8\xA1\x8C", "Zh\xC5\x8Dnggu\xC3\xB3 Y\xC3\xADnh\xC3\xA1ng\n"}, /* a name's words apart */
       {"py", "n\xC7\x9A'\xC3\xA9r", "daughter"},
       {"zi", "\xE4\xB8\xAD", "\xE4\xB8\xAD [zh\xC5\x8Dng] [zh\xC3\xB2ng] \xE2\x80\x98" "central; center\xE2\x80\x99"},
       {"zi", "\xE4\xB8\xAD", "#c \xE5\x8F\xA3\xE4\xB8\xA8"},
