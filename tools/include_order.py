@@ -22,7 +22,8 @@ module each).
 
 It is a view for people. With --check it is also the test that keeps the
 order: it then prints only what breaks it and exits 1 if any include points
-upward (the build runs it as a test).
+upward or names a private header (ch_x_int.h) from outside its folder (the
+build runs it as a test).
 
 Usage: python3 tools/include_order.py [--root DIR] [--summary | --check]
 """
@@ -39,8 +40,9 @@ from mvareas import LEVEL, area_of, may_use  # noqa: E402
 
 
 def classify(files):
-    """The include lines between areas: (all counted, upward ones, ones from files outside the areas)."""
-    upward, other = [], []
+    """The include lines between areas: (all counted, upward ones, ones of
+    another folder's private header, ones from files outside the areas)."""
+    upward, private, other = [], [], []
     total = 0
     for key in sorted(files):
         src_area = area_of(key)
@@ -48,6 +50,8 @@ def classify(files):
             dest = mvareas.resolve(key, target, files)
             if dest is None:
                 continue
+            if mvareas.is_private(dest) and os.path.dirname(dest) != os.path.dirname(key):
+                private.append((key, lineno, dest))
             dst_area = area_of(dest)
             if src_area is None or dst_area is None:
                 other.append((key, lineno, dest))
@@ -57,7 +61,7 @@ def classify(files):
             total += 1
             if not may_use(src_area, dst_area):
                 upward.append((key, lineno, dest))
-    return total, upward, other
+    return total, upward, private, other
 
 
 def listing(title, rows):
@@ -84,19 +88,22 @@ def main():
     files = mvareas.read_tree(args.root)
     if not any(files.values()):
         sys.exit("include_order: no includes found under " + args.root)
-    total, upward, other = classify(files)
+    total, upward, private, other = classify(files)
 
     if args.check:
-        if upward:
-            print("include_order: %d include%s point%s upward (order: %s):"
-                  % (len(upward), "" if len(upward) == 1 else "s", "s" if len(upward) == 1 else "",
-                     mvareas.ORDER_TEXT))
-            for key, lineno, dest in upward:
-                print("  %s:%d: %s (%s) includes %s (%s)" % (mvareas.source_path(key), lineno, key.split("/")[-1],
-                      area_of(key), mvareas.source_path(dest), area_of(dest)))
-            sys.exit(1)
-        print("include_order: %d include lines between areas, none upward" % total)
-        return
+        if not upward and not private:
+            print("include_order: %d include lines between areas, none upward, no private header of another folder"
+                  % total)
+            return
+        print("include_order: %d upward, %d of another folder's private header (order: %s):"
+              % (len(upward), len(private), mvareas.ORDER_TEXT))
+        for key, lineno, dest in upward:
+            print("  %s:%d: %s (%s) includes %s (%s)" % (mvareas.source_path(key), lineno, key.split("/")[-1],
+                  area_of(key), mvareas.source_path(dest), area_of(dest)))
+        for key, lineno, dest in private:
+            print("  %s:%d: %s includes %s, private to its folder" % (mvareas.source_path(key), lineno,
+                  key.split("/")[-1], mvareas.source_path(dest)))
+        sys.exit(1)
 
     graph = mvareas.include_graph(files)
     comps = mvareas.strongly_connected(graph)
@@ -105,6 +112,7 @@ def main():
     print("feature order: " + " < ".join(mvareas.FEATURES))
     print("modules: %d; include lines between areas: %d" % (len(graph), total))
     print("upward includes: %d lines from %d files" % (len(upward), len(up_files)))
+    print("private headers included from another folder: %d" % len(private))
     print("circles among modules: %d (%d modules in them)" % (len(comps), sum(len(c) for c in comps)))
     per_pair = defaultdict(int)
     for key, _, dest in upward:
@@ -115,6 +123,7 @@ def main():
         return
 
     listing("Upward includes (an area including one above it):", upward)
+    listing("Private headers included from another folder:", private)
     listing("Files outside the areas:", other)
     if comps:
         print("\nCircles (modules that reach each other through includes):")

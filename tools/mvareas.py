@@ -83,6 +83,11 @@ def read_tree(c_root):
     return files
 
 
+def is_private(key):
+    """Whether a source key is a private header (ch_x_int.h, cbt_int.h, plat_posix_int.h)."""
+    return key.endswith("_int.h")
+
+
 def source_path(key):
     """The path of a source key relative to the repository."""
     return key if key.split("/")[0] in OUTER else "c/" + key
