@@ -212,18 +212,27 @@ def find_functions(code):
     return funcs
 
 
-def function_macros(text):
-    """Function-like macros of a file whose expansion defines a function:
-    name -> index of the parameter that names the function."""
-    macros = {}
-    for m in re.finditer(r"^\s*#\s*define\s+(\w+)\(([^)]*)\)((?:.*\\\n)*.*)", text, re.M):
+def macro_functions(raw, code):
+    """The functions a file defines through its own function-like macros
+    (CFG_FLAG(CfgOptionQuiet, 0)): name -> (static?, the macro's other
+    arguments, which stand for the body)."""
+    found = {}
+    for m in re.finditer(r"^\s*#\s*define\s+(\w+)\(([^)]*)\)((?:.*\\\n)*.*)", raw, re.M):
         params = [p.strip() for p in m.group(2).split(",")]
         body = m.group(3)
+        if "{" not in body:
+            continue
         for idx, p in enumerate(params):
-            if re.search(r"\b%s\s*\(" % re.escape(p), body) and "{" in body:
-                macros[m.group(1)] = idx
-                break
-    return macros
+            if not re.search(r"\b%s\s*\(" % re.escape(p), body):
+                continue
+            static = bool(re.search(r"\bstatic\b[^;{}]*\b%s\s*\(" % re.escape(p), body))
+            for call in re.finditer(r"\b%s\s*\(" % re.escape(m.group(1)), code):
+                args = split_top(code[call.end() : matching(code, call.end() - 1) - 1])
+                if len(args) > idx and IDENT.fullmatch(args[idx][1]):
+                    rest = " ".join(a for i, (_, a) in enumerate(args) if i != idx)
+                    found.setdefault(args[idx][1], (static, rest))
+            break
+    return found
 
 
 def parse_members(body):
@@ -345,6 +354,9 @@ class Sources:
             for name, (static, *_rest) in self.definitions(key).items():
                 if not static:
                     where.setdefault(name, self.module(key))
+            for name, (static, _) in macro_functions(self.raw[key], self.code[key]).items():
+                if not static:
+                    where.setdefault(name, self.module(key))
         return where
 
 
@@ -391,16 +403,9 @@ class PlugReader:
         self.code = src.code[key]
         self.through = through_helpers
         self.defs = src.definitions(key)
-        self.macros = function_macros(src.raw[key])
         self.helper_text = {name: self.code[d[1] : d[2]] for name, d in self.defs.items()}
-        # functions a macro of this file defines: the macro's arguments stand for the body
-        for mname, idx in self.macros.items():
-            for m in re.finditer(r"\b%s\s*\(" % re.escape(mname), self.code):
-                args = split_top(self.code[m.end() : matching(self.code, m.end() - 1) - 1])
-                if len(args) > idx and IDENT.fullmatch(args[idx][1]) is None:
-                    continue
-                if args:
-                    self.helper_text.setdefault(args[0][1], " ".join(a for _, a in args[1:]))
+        for name, (_, rest) in macro_functions(src.raw[key], self.code).items():
+            self.helper_text.setdefault(name, rest)
         self.tables = self._tables()
 
     # -- what an expression plugs --
