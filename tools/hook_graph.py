@@ -609,6 +609,15 @@ def summarize(title, pairs, out):
         out.append("  upward, by owner's area -> highest area reached:")
         for (a, b), n in sorted(per_areas.items(), key=lambda kv: (LEVEL[kv[0][0]], LEVEL[kv[0][1]])):
             out.append("    %-7s -> %-8s %d" % (a, b, n))
+    per_table = defaultdict(lambda: defaultdict(int))
+    for p in pairs:
+        table = re.split(r"[.(\[]", p.hook, 1)[0]
+        per_table[(table, p.owner)][p.kind()] += 1
+    if per_table:
+        out.append("  by table or setter (owner): pairs, upward, within one area:")
+        for (table, owner), kinds in sorted(per_table.items(), key=lambda kv: (-sum(kv[1].values()), kv[0])):
+            out.append("    %-28s %-18s %3d %3d %3d" % (table, owner, sum(kinds.values()), kinds["upward"],
+                                                    kinds["same area"]))
     if per_module_pair:
         out.append("  within one area, by pair of modules:")
         for (a, b), n in sorted(per_module_pair.items(), key=lambda kv: (-kv[1], kv[0])):
