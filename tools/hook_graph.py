@@ -319,10 +319,8 @@ class Sources:
         self.files = mvareas.read_tree(os.path.join(repo, "c"))
         self.code = {}
         self.raw = {}
-        self.structs = {}
-        self.struct_home = {}
-        self.protos = {}
-        self.proto_home = {}
+        self.structs = {}  # struct type -> [(field, type)], from the headers
+        self.protos = {}  # function -> its parameters' names, from the headers
         for key in self.files:
             path = os.path.join(repo, mvareas.source_path(key))
             with open(path, encoding="utf-8", errors="replace") as f:
@@ -331,10 +329,8 @@ class Sources:
             if key.endswith(".h"):
                 for name, fields in find_structs(self.code[key]).items():
                     self.structs.setdefault(name, fields)
-                    self.struct_home.setdefault(name, self.module(key))
                 for name, params in prototypes(self.code[key]).items():
                     self.protos.setdefault(name, params)
-                    self.proto_home.setdefault(name, self.module(key))
         self._defs = {}
 
     def module(self, key):
@@ -535,9 +531,8 @@ class PlugReader:
         code = self.code
         for m in SETTER.finditer(code):
             setter = m.group(1)
-            if setter not in self.where or self.where[setter] == self.module and not self.through:
-                continue
-            if setter in self.helper_text and setter not in self.where:
+            # a module filling a table of its own plugs nothing into another
+            if setter not in self.where or (self.where[setter] == self.module and not self.through):
                 continue
             owner = self.where[setter]
             close = matching(code, m.end() - 1)
@@ -652,7 +647,6 @@ def with_hooks(base, pairs):
 def report(args):
     repo = os.path.abspath(args.root)
     src = Sources(repo)
-    objects = None
     if args.build:
         paths = mvareas.core_objects(args.build)
         if not paths:
@@ -688,7 +682,7 @@ def report(args):
             continue
         if not SETTER.search(src.code[key]):
             continue
-        elsewhere += [p for p in PlugReader(src, where, data_where, key, False).pairs() if p.owner != p.targets.keys()]
+        elsewhere += PlugReader(src, where, data_where, key, False).pairs()
 
     out = ["area order: " + mvareas.ORDER_TEXT, ""]
     summarize("hook/function pairs plugged in " + ", ".join("c/" + k for k in plug_keys), plugged, out)
