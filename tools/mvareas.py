@@ -27,11 +27,12 @@ import subprocess
 import sys
 from collections import defaultdict
 
-AREAS = ["mirvak", "cbt", "plat", "base", "draw", "text", "shell", "zdl", "dict", "cards", "convert", "cave", "app"]
-LEVEL = {"mirvak": 0, "cbt": 1, "plat": 1, "base": 2, "draw": 3, "text": 4, "shell": 5, "zdl": 6, "dict": 7,
-         "cards": 8, "convert": 9, "cave": 10, "app": 11}
+# The areas from the lowest up; the areas of one step lie side by side.
+STEPS = [["mirvak"], ["cbt", "plat"], ["base"], ["draw"], ["text"], ["shell"],
+         ["zdl"], ["dict"], ["cards"], ["convert"], ["cave"], ["app"]]
+LEVEL = {area: n for n, step in enumerate(STEPS) for area in step}
 FEATURES = ["zdl", "dict", "cards", "convert", "cave"]
-ORDER_TEXT = "mirvak < cbt, plat < base < draw < text < shell < zdl < dict < cards < convert < cave < app"
+ORDER_TEXT = " < ".join(", ".join(step) for step in STEPS)
 # The files at the top of c/: the program-wide vocabulary, and the
 # program's entry, if it is ever put back there, as the application.
 TOP_FILES = {"mirvak.h": "mirvak", "mirvak_integer.h": "mirvak", "mirvak.cpp": "mirvak", "mirvak_main.cpp": "app"}
