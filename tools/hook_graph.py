@@ -19,7 +19,11 @@ This prints:
     plugged hook counts as a call from its owner to its target, on top of
     the modules' own calls: from the core's object files (nm) when a build
     folder is given, else from the includes. It says how many modules are
-    in the largest circle and whether any circle crosses areas.
+    in the largest circle and whether any circle crosses areas;
+  - per hook owner, the calls written in other modules to its forwarding
+    functions (one of at most two statements that calls through a hook, or
+    one that hands a table out), and how many come from an area above the
+    owner's: those go down into it only to be sent back up.
 With --list it also lists every pair, with the line that plugs it.
 
 With --check it is instead the test that keeps the order of the calls: over
@@ -644,6 +648,61 @@ def with_hooks(base, pairs):
     return graph
 
 
+def forwarders(src, pairs):
+    """Per hook owner, its functions that pass a call on through a hook of
+    one of its tables (a body of at most two statements calling .field( or
+    ->field( of a plugged field: a longer one is a function of its own that
+    uses a hook on the way) or hand a table out (a header's Table *Name(...))."""
+    fields, types = defaultdict(set), defaultdict(set)
+    for p in pairs:
+        m = re.match(r"(\w+)\.(?:.*\.)?(\w+)$", p.hook)
+        if m:
+            types[p.owner].add(m.group(1))
+            fields[p.owner].add(m.group(2))
+    found = defaultdict(set)
+    for key in sorted(src.files):
+        owner = src.module(key)
+        if owner not in fields:
+            continue
+        code = src.code[key]
+        if key.endswith(".cpp"):
+            through = re.compile(r"(?:\.|->)\s*(?:%s)\s*\(" % "|".join(sorted(fields[owner])))
+            for name, (static, start, end, _) in src.definitions(key).items():
+                if not static and code.count(";", start, end) <= 2 and through.search(code, start, end):
+                    found[owner].add(name)
+        else:
+            hands = re.compile(r"\b(?:%s)\s*\*\s*(\w+)\s*\(" % "|".join(sorted(types[owner])))
+            found[owner] |= {m.group(1) for m in hands.finditer(code)}
+    return found
+
+
+def forwarded_calls(src, pairs, plug_keys, out):
+    """The calls the other modules make through the owners' forwarding
+    functions, counted where they are written; those from an area above the
+    owner's go down into it only to be sent back up."""
+    found = forwarders(src, pairs)
+    if not any(found.values()):
+        return
+    out.append("calls through the hook owners' forwarding functions (call sites in the sources):")
+    for owner in sorted(found, key=lambda m: (LEVEL[area_of(m)], m)):
+        names = found[owner]
+        if not names:
+            continue
+        call = re.compile(r"\b(?:%s)\s*\(" % "|".join(sorted(names)))
+        per_module = defaultdict(int)
+        for key in sorted(src.files):
+            if key in plug_keys or src.module(key) == owner or area_of(key) is None:
+                continue
+            n = len(call.findall(src.code[key]))
+            if n:
+                per_module[src.module(key)] += n
+        above = {m: n for m, n in per_module.items() if LEVEL[area_of(m)] > LEVEL[area_of(owner)]}
+        out.append("  %-18s %3d functions; %4d calls from %3d modules; from above %s: %d%s" % (
+            owner, len(names), sum(per_module.values()), len(per_module), area_of(owner), sum(above.values()),
+            " (" + ", ".join("%s %d" % (m, n) for m, n in sorted(above.items(), key=lambda kv: (-kv[1], kv[0]))[:6])
+            + ")" if above else ""))
+
+
 def report(args):
     repo = os.path.abspath(args.root)
     src = Sources(repo)
@@ -710,6 +769,8 @@ def report(args):
     closing = [p for p in plugged if p.kind() == "upward"
                and any(comp_of.get(m, -1) == comp_of.get(p.owner, -2) for m in p.targets)]
     out.append("upward plugged pairs whose target reaches back to the owner: %d" % len(closing))
+    out.append("")
+    forwarded_calls(src, plugged + elsewhere, plug_keys, out)
     if args.list:
         for title, pairs in (("Plugged pairs", plugged), ("Registered elsewhere", elsewhere)):
             out.append("")
