@@ -41,6 +41,7 @@ Usage:
 import argparse
 import os
 import re
+import signal
 import sys
 from collections import defaultdict
 
@@ -844,4 +845,5 @@ def main():
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, when read through head
     main()

@@ -30,6 +30,7 @@ Usage: python3 tools/include_order.py [--root DIR] [--summary | --check]
 
 import argparse
 import os
+import signal
 import sys
 from collections import defaultdict
 
@@ -132,4 +133,5 @@ def main():
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, when read through head
     main()
