@@ -1,8 +1,9 @@
 /*
-** ch_mem.cpp: memory helpers, the fixed status objects and the flag primitive.
+** ch_mem.cpp: memory helpers, the status messages and the flag primitive.
 **
 ** Every fallible call in Mirvak returns an MVStatus, a pointer to one of the
-** fifty records defined here; callers compare by identity. Allocation is plain
+** fifty records of c/mirvak.cpp; callers compare by identity, and
+** MVStatusMessage reads a record's message after checking it. Allocation is plain
 ** calloc/realloc: the callers report exhaustion themselves (SorryNoMemory with
 ** their own call-site number), so nothing here reports. The one exception is
 ** operator new, used by the standard containers inside modules: it has no
@@ -14,14 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#define MV_STATUS_DEFINE(id, text) const MVStatusStruct id##_struct = {#id, text, MV_READY};
-MV_STATUS_LIST(MV_STATUS_DEFINE)
-#undef MV_STATUS_DEFINE
-
-#define MV_STATUS_ADDRESS(id, text) &id##_struct,
-const MVStatus MVAllStatuses[MV_STATUS_COUNT] = {MV_STATUS_LIST(MV_STATUS_ADDRESS)};
-#undef MV_STATUS_ADDRESS
 
 const char *
 MVStatusMessage(MVStatus status)
