@@ -65,6 +65,7 @@ def compare(name, source, ours, refs, show):
     agree = collections.Counter()
     either = 0
     skipped = 0
+    fixed_lines = 0
     fixes = collections.Counter()
     diffs = collections.Counter()
     example = {}
@@ -74,6 +75,7 @@ def compare(name, source, ours, refs, show):
         if len(mine) != len(src) or any(len(t) != len(src) for t in theirs):
             skipped += 1
             continue
+        fixed_lines += bool(alts)
         for a in alts:
             fixes["/".join(a)] += 1
         for j, ch in enumerate(src):
@@ -97,6 +99,8 @@ def compare(name, source, ours, refs, show):
         print("   agree with OpenCC %-5s %.3f%%" % (label, 100.0 * agree[label] / hanzi))
     if len(refs) > 1:
         print("   agree with either      %.3f%%" % (100.0 * either / hanzi))
+    print("   lines with a fix notation: %d of %d (%.2f%%)" % (fixed_lines, len(source) - skipped,
+                                                            100.0 * fixed_lines / max(1, len(source) - skipped)))
     print("   fix notations: %d (%s)" % (sum(fixes.values()),
                                           ", ".join("%s %d" % kv for kv in fixes.most_common(12))))
     print("   differences: %d; the commonest (source: ours / OpenCC, count, around one):" % sum(diffs.values()))
