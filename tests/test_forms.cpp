@@ -411,6 +411,13 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"姓沈", "姓沈"},         /* the surname; 瀋 only in Shenyang */
       {"卜算子", "卜算子"},
       {"赤松", "赤松"},         /* pines */
+      {"松树", "松樹"},
+      {"松柏", "松柏"},
+      {"他很松", "他很鬆"},     /* loose */
+      {"绳子松了", "繩子鬆了"},
+      {"放松", "放鬆"},
+      {"松松垮垮", "鬆鬆垮垮"},
+      {"理查德·斯托曼", "理查德·斯托曼"}, /* a foreign name, not 託 */
       {"从来岂顾勋。", "從來豈顧勳。"},   /* 勳 in every word of OpenCC's tables */
       {"三十里", "三十里"},     /* li, a distance */
       {"都门百余里。", "都門百餘里。"},
