@@ -289,13 +289,16 @@ struct Weights {
 **   复 again, to return (複 in 复杂 重复, 覆 in 反复 答复), 台 a terrace,
 **   a platform (檯 颱 in their words), 周 the dynasty, a circuit (週 a week,
 **   in 周末 周年), 御 imperial, to drive (禦 to resist, in 防御 抵御),
-**   制 to control, a system (製 to make, in 制造 制作), and 布 cloth, 昆
-**   and 扎 in names (佈 崑 紮 only in their words). */
+**   制 to control, a system (製 to make, in 制造 制作), 愈 the more (癒 to
+**   heal, in 痊愈 治愈 愈合), 谷 a valley, a surname (穀 grain, in 五谷
+**   稻谷 谷物), and 布 cloth, 昆 and 扎 in names (佈 崑 紮 only in their
+**   words). */
 inline bool
 freeStanding(ZiNum z)
 {
   static const ZiNum chars[] = {0x6C88, 0x535C, 0x677E, 0x810F, 0x5FD7, 0x6B32, 0x5377, 0x5C3D,
-                                0x95F2, 0x590D, 0x53F0, 0x5468, 0x5E03, 0x6606, 0x624E, 0x5FA1, 0x5236};
+                                0x95F2, 0x590D, 0x53F0, 0x5468, 0x5E03, 0x6606, 0x624E, 0x5FA1, 0x5236,
+                                0x6108, 0x8C37};
   return std::find(std::begin(chars), std::end(chars), z) != std::end(chars);
 }
 

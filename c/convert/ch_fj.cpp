@@ -389,8 +389,9 @@ static const ZiNum nameSyllables[] = {
 ** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
 ** distance after a numeral (三十里, 百余里) and between the syllables of a foreign
 ** name (特里尼达), 托 beside one; 松 as loose (鬆) after a degree adverb, before 了, or
-** doubled (他很松, 松了, 松松垮垮); 云 as "to say" after the words that bring
-** a quotation (又云, 诗云) or before one. vars holds c's n full forms. */
+** doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or 寡; 云 as
+** "to say" after the words that bring a quotation (又云, 诗云) or before one.
+** vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
@@ -424,12 +425,18 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     if (StringZin(degree, before) || StringZin(following, after) || doubled) return 0x9B06;
     return 0;
   }
+  /* 欲 as desire (慾) after 无 無 寡 绝 絕 少: 无欲 寡欲 绝欲 少欲; else, by
+  ** itself, to wish */
+  if (c == 0x6B32 && hasZin(vars, n, 0x617E)) {
+    static const ZiNum lacking[] = {0x65E0, 0x7121, 0x5BE1, 0x7EDD, 0x7D55, 0x5C11, 0};
+    return StringZin(lacking, before) ? 0x617E : 0;
+  }
   if (c == 0x4E91) { /* 云 */
-    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 */
-    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF,
-                                   0x7D93, 0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0};
-    /* ： : “ 「 『 */
-    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0};
+    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云) */
+    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF, 0x7D93,
+                                   0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46, 0x6240, 0};
+    /* ： : “ 「 『, and 尔 爾 of the closing 云尔 */
+    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0};
     if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
   }
   return 0;
