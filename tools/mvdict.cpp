@@ -681,6 +681,25 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
     for (size_t i = 0; agrees && i < f.size(); i++) agrees = same(theirs[i], f[i]);
     if (agrees) openccWritten.insert(w.simple);
   }
+  /* a phrase that covers part of a word is OpenCC's only where no other
+  ** word of CC-CEDICT straddles its ends: in 一个中国政策 the phrase 个中
+  ** (箇中, therein) cuts across 一个 and 中国 */
+  std::unordered_set<std::string> wordsOf[2];
+  for (const Word &w : c->words) {
+    wordsOf[0].insert(w.simple);
+    wordsOf[1].insert(w.full);
+  }
+  auto straddled = [&](const std::vector<ZiNum> &w, size_t a, size_t n, int script) {
+    size_t b = a + n;
+    for (size_t x = 0; x < w.size(); x++)
+      for (size_t y = x + 2; y <= w.size(); y++) {
+        if (y - x == w.size() || !((x < a && a < y && y < b) || (a < x && x < b && b < y))) continue;
+        std::string part;
+        for (size_t k = x; k < y; k++) part += utf8(w[k]);
+        if (wordsOf[script].count(part)) return true;
+      }
+    return false;
+  };
   long changed[2] = {0, 0}, dropped = 0;
   std::vector<std::string> shown;
   std::set<std::string> mendedKeys;
@@ -693,7 +712,12 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
       const std::vector<ZiNum> &from = toFull ? s : f;
       std::vector<ZiNum> &to = toFull ? f : s;
       std::vector<bool> byPhrase;
-      std::vector<ZiNum> theirs = mvforms::openccWriting(from, toFull ? o.stPhrase : o.tsPhrase, toFull ? o.st : o.ts, &byPhrase);
+      std::vector<std::pair<size_t, size_t>> spans;
+      std::vector<ZiNum> theirs =
+          mvforms::openccWriting(from, toFull ? o.stPhrase : o.tsPhrase, toFull ? o.st : o.ts, &byPhrase, &spans);
+      for (auto &sp : spans)
+        if (sp.second < from.size() && straddled(from, sp.first, sp.second, toFull ? 0 : 1))
+          for (size_t k = sp.first; k < sp.first + sp.second; k++) byPhrase[k] = false;
       bool mended = false;
       std::string before = toFull ? w.full : w.simple;
       for (size_t i = 0; i < to.size(); i++) {

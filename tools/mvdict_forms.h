@@ -171,14 +171,16 @@ readOpenCC(const std::string &dir, OpenCC *o)
 
 /* OpenCC's writing of a word by its phrase table, the longest phrase at
 ** each place first, else by its character table; fromPhrase[i] says
-** whether character i came from a phrase. Forms of another length than
+** whether character i came from a phrase, and spans (when given) receives
+** each phrase's first character and length. Forms of another length than
 ** the word's are passed over. */
 inline std::vector<ZiNum>
 openccWriting(const std::vector<ZiNum> &w, const std::map<std::string, std::string> &phrases, const FormMap &chars,
-              std::vector<bool> *fromPhrase)
+              std::vector<bool> *fromPhrase, std::vector<std::pair<size_t, size_t>> *spans = nullptr)
 {
   std::vector<ZiNum> out;
   fromPhrase->clear();
+  if (spans) spans->clear();
   for (size_t i = 0; i < w.size();) {
     size_t took = 0;
     for (size_t n = std::min<size_t>(w.size() - i, 16); n >= 2 && took == 0; n--) {
@@ -190,6 +192,7 @@ openccWriting(const std::vector<ZiNum> &w, const std::map<std::string, std::stri
       if (v.size() != n) continue;
       out.insert(out.end(), v.begin(), v.end());
       fromPhrase->insert(fromPhrase->end(), n, true);
+      if (spans) spans->push_back({i, n});
       took = n;
     }
     if (took > 0) {
