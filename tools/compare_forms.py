@@ -14,7 +14,8 @@ s2t and s2tw (full forms) or t2s (simple forms), character by character:
 
   - the share of hanzi whose form agrees with s2t, with s2tw, with either;
     a fix notation agrees with nothing (the reader has to choose);
-  - how many fix notations were written, for which characters;
+  - how many fix notations were written, for which characters, and how
+    many lines carry one;
   - the commonest differences (source character, ours, OpenCC's) with the
     words around one of them, to judge each.
 
