@@ -676,7 +676,8 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
   std::unordered_set<std::string> openccWritten;
   for (const Word &w : c->words) {
     std::vector<bool> byPhrase;
-    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full), theirs = mvforms::openccWriting(s, o.stPhrase, o.st, &byPhrase);
+    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full);
+    std::vector<ZiNum> theirs = mvforms::openccWriting(s, o.stPhrase, o.st, &byPhrase);
     bool agrees = s.size() == f.size();
     for (size_t i = 0; agrees && i < f.size(); i++) agrees = same(theirs[i], f[i]);
     if (agrees) openccWritten.insert(w.simple);
@@ -825,7 +826,8 @@ workOutForms(std::map<ZiNum, Han> *hans, const Cedict &c, const mvforms::OpenCC 
     std::string g = mvforms::safeGloss(h.definition);
     h.readingsText = mvforms::readingsPart(z, h.forms, h.readings, mine, g.substr(0, g.find(';')));
   }
-  std::printf("forms: %zu characters take the form OpenCC's tables write in at least %.0f%% of their words%s",
+  std::printf("forms: %zu characters default to the form OpenCC's tables write in at least %.0f%% of their words, "
+              "where CC-CEDICT's words chose another or none%s",
               byTables.size(), 100 * mvforms::TABLE_DOMINANT, byTables.empty() ? "\n" : ":");
   for (auto &b : byTables) std::printf(" %s", b.c_str());
   if (!byTables.empty()) std::printf("\n");

@@ -309,7 +309,7 @@ freeStanding(ZiNum z)
 struct Side {
   std::vector<ZiNum> forms; /* most used first; the character itself when it is one of them */
   ZiNum preferred = 0;      /* the form frequency chooses, 0 when none does */
-  ZiNum byTables = 0;       /* the form OpenCC's tables nearly always write, where it overruled the words or filled in */
+  ZiNum byTables = 0;       /* the form OpenCC's tables nearly always write, where the words chose another */
   bool whole = false;       /* one counterpart, not the character, for every reading */
   std::vector<std::vector<ZiNum>> byReading; /* per reading of the top line: its counterparts */
   std::vector<bool> keepsSelf;               /* per reading: the character itself is one of them */
@@ -419,8 +419,9 @@ tableForm(const std::vector<ZiNum> &f, const std::unordered_map<ZiNum, long> *co
 template <class ReadingsOf>
 void
 settleSide(ZiNum z, Side *side, const std::unordered_map<ZiNum, double> *weights,
-           const std::unordered_map<ZiNum, long> *tableCounts, const OpenCC &o, const std::vector<std::string> &readings,
-           const std::vector<Single> &singles, bool fullSide, ReadingsOf readingsOf)
+           const std::unordered_map<ZiNum, long> *tableCounts, const OpenCC &o,
+           const std::vector<std::string> &readings, const std::vector<Single> &singles, bool fullSide,
+           ReadingsOf readingsOf)
 {
   std::vector<ZiNum> &f = side->forms;
   if (f.size() == 1 && f[0] == z) f.clear(); /* only itself: nothing to convert */
