@@ -14,7 +14,8 @@ s2t and s2tw (full forms) or t2s (simple forms), character by character:
 
   - the share of hanzi whose form agrees with s2t, with s2tw, with either;
     a fix notation agrees with nothing (the reader has to choose);
-  - how many fix notations were written, for which characters;
+  - how many fix notations were written, for which characters, and how
+    many lines carry one;
   - the commonest differences (source character, ours, OpenCC's) with the
     words around one of them, to judge each.
 
@@ -65,6 +66,7 @@ def compare(name, source, ours, refs, show):
     agree = collections.Counter()
     either = 0
     skipped = 0
+    fixed_lines = 0
     fixes = collections.Counter()
     diffs = collections.Counter()
     example = {}
@@ -74,6 +76,7 @@ def compare(name, source, ours, refs, show):
         if len(mine) != len(src) or any(len(t) != len(src) for t in theirs):
             skipped += 1
             continue
+        fixed_lines += bool(alts)
         for a in alts:
             fixes["/".join(a)] += 1
         for j, ch in enumerate(src):
@@ -97,6 +100,8 @@ def compare(name, source, ours, refs, show):
         print("   agree with OpenCC %-5s %.3f%%" % (label, 100.0 * agree[label] / hanzi))
     if len(refs) > 1:
         print("   agree with either      %.3f%%" % (100.0 * either / hanzi))
+    print("   lines with a fix notation: %d of %d (%.2f%%)" % (fixed_lines, len(source) - skipped,
+                                                            100.0 * fixed_lines / max(1, len(source) - skipped)))
     print("   fix notations: %d (%s)" % (sum(fixes.values()),
                                           ", ".join("%s %d" % kv for kv in fixes.most_common(12))))
     print("   differences: %d; the commonest (source: ours / OpenCC, count, around one):" % sum(diffs.values()))

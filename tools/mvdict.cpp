@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -636,41 +637,6 @@ variantEntry(const Word &w)
   return g.find("variant of") != std::string::npos || g.compare(0, 8, "used in ") == 0;
 }
 
-/* OpenCC's writing of a word by its phrase table, the longest phrase at
-** each place first, else by its character table; fromPhrase[i] says
-** whether character i came from a phrase. Forms of another length than
-** the word's are passed over. */
-std::vector<ZiNum>
-openccWriting(const std::vector<ZiNum> &w, const std::map<std::string, std::string> &phrases, const mvforms::FormMap &chars,
-              std::vector<bool> *fromPhrase)
-{
-  std::vector<ZiNum> out;
-  fromPhrase->clear();
-  for (size_t i = 0; i < w.size();) {
-    size_t took = 0;
-    for (size_t n = std::min<size_t>(w.size() - i, 16); n >= 2 && took == 0; n--) {
-      std::string key;
-      for (size_t k = i; k < i + n; k++) key += utf8(w[k]);
-      auto ph = phrases.find(key);
-      if (ph == phrases.end()) continue;
-      std::vector<ZiNum> v = zins(ph->second);
-      if (v.size() != n) continue;
-      out.insert(out.end(), v.begin(), v.end());
-      fromPhrase->insert(fromPhrase->end(), n, true);
-      took = n;
-    }
-    if (took > 0) {
-      i += took;
-      continue;
-    }
-    auto it = chars.find(w[i]);
-    out.push_back(it == chars.end() ? w[i] : it->second[0]);
-    fromPhrase->push_back(false);
-    i++;
-  }
-  return out;
-}
-
 /* Where CC-CEDICT writes a word otherwise than OpenCC's phrase table (得誌
 ** for 得志, 回覆 as its own simple form), the form two sources agree on:
 ** OpenCC's phrase, when Unihan counts its character among the variants of
@@ -714,11 +680,31 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
   std::unordered_set<std::string> openccWritten;
   for (const Word &w : c->words) {
     std::vector<bool> byPhrase;
-    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full), theirs = openccWriting(s, o.stPhrase, o.st, &byPhrase);
+    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full);
+    std::vector<ZiNum> theirs = mvforms::openccWriting(s, o.stPhrase, o.st, &byPhrase);
     bool agrees = s.size() == f.size();
     for (size_t i = 0; agrees && i < f.size(); i++) agrees = same(theirs[i], f[i]);
     if (agrees) openccWritten.insert(w.simple);
   }
+  /* a phrase that covers part of a word is OpenCC's only where no other
+  ** word of CC-CEDICT straddles its ends: in 一个中国政策 the phrase 个中
+  ** (箇中, therein) cuts across 一个 and 中国 */
+  std::unordered_set<std::string> wordsOf[2];
+  for (const Word &w : c->words) {
+    wordsOf[0].insert(w.simple);
+    wordsOf[1].insert(w.full);
+  }
+  auto straddled = [&](const std::vector<ZiNum> &w, size_t a, size_t n, int script) {
+    size_t b = a + n;
+    for (size_t x = 0; x < w.size(); x++)
+      for (size_t y = x + 2; y <= w.size(); y++) {
+        if (y - x == w.size() || !((x < a && a < y && y < b) || (a < x && x < b && b < y))) continue;
+        std::string part;
+        for (size_t k = x; k < y; k++) part += utf8(w[k]);
+        if (wordsOf[script].count(part)) return true;
+      }
+    return false;
+  };
   long changed[2] = {0, 0}, dropped = 0;
   std::vector<std::string> shown;
   std::set<std::string> mendedKeys;
@@ -731,7 +717,12 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
       const std::vector<ZiNum> &from = toFull ? s : f;
       std::vector<ZiNum> &to = toFull ? f : s;
       std::vector<bool> byPhrase;
-      std::vector<ZiNum> theirs = openccWriting(from, toFull ? o.stPhrase : o.tsPhrase, toFull ? o.st : o.ts, &byPhrase);
+      std::vector<std::pair<size_t, size_t>> spans;
+      std::vector<ZiNum> theirs =
+          mvforms::openccWriting(from, toFull ? o.stPhrase : o.tsPhrase, toFull ? o.st : o.ts, &byPhrase, &spans);
+      for (auto &sp : spans)
+        if (sp.second < from.size() && straddled(from, sp.first, sp.second, toFull ? 0 : 1))
+          for (size_t k = sp.first; k < sp.first + sp.second; k++) byPhrase[k] = false;
       bool mended = false;
       std::string before = toFull ? w.full : w.simple;
       for (size_t i = 0; i < to.size(); i++) {
@@ -796,6 +787,25 @@ workOutForms(std::map<ZiNum, Han> *hans, const Cedict &c, const mvforms::OpenCC 
     auto it = hans->find(x);
     return it == hans->end() ? nullptr : &it->second.readings;
   };
+  /* how OpenCC's tables write each character over CC-CEDICT's words and
+  ** their own phrases */
+  mvforms::TableCounts tc;
+  {
+    std::set<std::string> simpleWords, fullWords;
+    for (const Word &w : c.words) {
+      simpleWords.insert(w.simple);
+      fullWords.insert(w.full);
+    }
+    for (auto &kv : o.stPhrase) simpleWords.insert(kv.first);
+    for (auto &kv : o.tsPhrase) fullWords.insert(kv.first);
+    mvforms::countTableForms(simpleWords, true, o, &tc);
+    mvforms::countTableForms(fullWords, false, o, &tc);
+  }
+  auto countsOf = [](const std::unordered_map<ZiNum, std::unordered_map<ZiNum, long>> &m, ZiNum z) {
+    auto it = m.find(z);
+    return it == m.end() ? nullptr : &it->second;
+  };
+  std::vector<std::string> byTables;
   static const std::vector<mvforms::Single> none;
   for (auto &kv : *hans) {
     ZiNum z = kv.first;
@@ -806,10 +816,12 @@ workOutForms(std::map<ZiNum, Han> *hans, const Cedict &c, const mvforms::OpenCC 
     h.forms.full.forms = mvforms::fullCandidates(z, o, trad, self);
     h.forms.simple.forms = mvforms::simpleCandidates(z, o, simp, self);
     auto wf = wt.toFull.find(z), ws = wt.toSimple.find(z);
-    mvforms::settleSide(z, &h.forms.full, wf == wt.toFull.end() ? nullptr : &wf->second, o, h.readings, mine, true,
-                        readingsOf);
-    mvforms::settleSide(z, &h.forms.simple, ws == wt.toSimple.end() ? nullptr : &ws->second, o, h.readings, mine,
-                        false, readingsOf);
+    mvforms::settleSide(z, &h.forms.full, wf == wt.toFull.end() ? nullptr : &wf->second, countsOf(tc.toFull, z), o,
+                        h.readings, mine, true, readingsOf);
+    mvforms::settleSide(z, &h.forms.simple, ws == wt.toSimple.end() ? nullptr : &ws->second, countsOf(tc.toSimple, z),
+                        o, h.readings, mine, false, readingsOf);
+    for (const mvforms::Side *sd : {&h.forms.full, &h.forms.simple})
+      if (sd->byTables) byTables.push_back(utf8(z) + " " + utf8(sd->byTables));
     ZiNum lf = mvforms::leadingForm(h.forms.full), ls = mvforms::leadingForm(h.forms.simple);
     h.full = lf ? utf8(lf) : "";
     h.simple = ls ? utf8(ls) : "";
@@ -818,6 +830,11 @@ workOutForms(std::map<ZiNum, Han> *hans, const Cedict &c, const mvforms::OpenCC 
     std::string g = mvforms::safeGloss(h.definition);
     h.readingsText = mvforms::readingsPart(z, h.forms, h.readings, mine, g.substr(0, g.find(';')));
   }
+  std::printf("forms: %zu characters default to the form OpenCC's tables write in at least %.0f%% of their words, "
+              "where CC-CEDICT's words chose another or none%s",
+              byTables.size(), 100 * mvforms::TABLE_DOMINANT, byTables.empty() ? "\n" : ":");
+  for (auto &b : byTables) std::printf(" %s", b.c_str());
+  if (!byTables.empty()) std::printf("\n");
 }
 
 /* The readings a top line can carry: pinyin the codec reads whole, each

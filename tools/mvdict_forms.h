@@ -50,6 +50,12 @@ namespace mvforms {
 /* The share of the uses in words that makes a form the default. */
 const double FORM_DOMINANT = 0.75;
 
+/* The share of the words OpenCC's tables write with one form that makes it
+** the only answer where no word decides: a character seen in fewer words
+** than TABLE_WORDS_MIN says too little for that. */
+const double TABLE_DOMINANT = 0.95;
+const long TABLE_WORDS_MIN = 10;
+
 typedef std::unordered_map<ZiNum, std::vector<ZiNum>> FormMap;
 
 /* Whether z is a character the form copies convert and the top line's
@@ -163,6 +169,73 @@ readOpenCC(const std::string &dir, OpenCC *o)
   for (auto &kv : tsp) o->tsPhrase[kv.first] = kv.second[0];
 }
 
+/* OpenCC's writing of a word by its phrase table, the longest phrase at
+** each place first, else by its character table; fromPhrase[i] says
+** whether character i came from a phrase, and spans (when given) receives
+** each phrase's first character and length. Forms of another length than
+** the word's are passed over. */
+inline std::vector<ZiNum>
+openccWriting(const std::vector<ZiNum> &w, const std::map<std::string, std::string> &phrases, const FormMap &chars,
+              std::vector<bool> *fromPhrase, std::vector<std::pair<size_t, size_t>> *spans = nullptr)
+{
+  std::vector<ZiNum> out;
+  fromPhrase->clear();
+  if (spans) spans->clear();
+  for (size_t i = 0; i < w.size();) {
+    size_t took = 0;
+    for (size_t n = std::min<size_t>(w.size() - i, 16); n >= 2 && took == 0; n--) {
+      std::string key;
+      for (size_t k = i; k < i + n; k++) key += utf8Of(w[k]);
+      auto ph = phrases.find(key);
+      if (ph == phrases.end()) continue;
+      std::vector<ZiNum> v = zinsOf(ph->second);
+      if (v.size() != n) continue;
+      out.insert(out.end(), v.begin(), v.end());
+      fromPhrase->insert(fromPhrase->end(), n, true);
+      if (spans) spans->push_back({i, n});
+      took = n;
+    }
+    if (took > 0) {
+      i += took;
+      continue;
+    }
+    auto it = chars.find(w[i]);
+    out.push_back(it == chars.end() ? w[i] : it->second[0]);
+    fromPhrase->push_back(false);
+    i++;
+  }
+  return out;
+}
+
+/* How OpenCC's tables write each character over a vocabulary: count of
+** (from, to) = the words of two or more characters in which the tables
+** write from as to. Each word counts once, however often it is used: the
+** tables say which writing is right, not how common a word is. Only
+** characters the character table knows are counted (the others OpenCC
+** leaves as they are, which says nothing of their forms). */
+struct TableCounts {
+  std::unordered_map<ZiNum, std::unordered_map<ZiNum, long>> toFull, toSimple;
+};
+
+/* Counts one direction: words are the vocabulary in the source script
+** (CC-CEDICT's words and the phrase table's own, each once). */
+inline void
+countTableForms(const std::set<std::string> &words, bool toFull, const OpenCC &o, TableCounts *out)
+{
+  if (!o.have) return;
+  const std::map<std::string, std::string> &phrases = toFull ? o.stPhrase : o.tsPhrase;
+  const FormMap &chars = toFull ? o.st : o.ts;
+  auto &counts = toFull ? out->toFull : out->toSimple;
+  std::vector<bool> byPhrase;
+  for (const std::string &w : words) {
+    std::vector<ZiNum> from = zinsOf(w);
+    if (from.size() < 2) continue;
+    std::vector<ZiNum> to = openccWriting(from, phrases, chars, &byPhrase);
+    for (size_t i = 0; i < from.size(); i++)
+      if (chars.count(from[i])) counts[from[i]][to[i]]++;
+  }
+}
+
 /* ---- What CC-CEDICT says --------------------------------------------------------- */
 
 /* A one-character entry: its simple and full character, its reading (tone
@@ -219,13 +292,16 @@ struct Weights {
 **   复 again, to return (複 in 复杂 重复, 覆 in 反复 答复), 台 a terrace,
 **   a platform (檯 颱 in their words), 周 the dynasty, a circuit (週 a week,
 **   in 周末 周年), 御 imperial, to drive (禦 to resist, in 防御 抵御),
-**   制 to control, a system (製 to make, in 制造 制作), and 布 cloth, 昆
-**   and 扎 in names (佈 崑 紮 only in their words). */
+**   制 to control, a system (製 to make, in 制造 制作), 愈 the more (癒 to
+**   heal, in 痊愈 治愈 愈合), 谷 a valley, a surname (穀 grain, in 五谷
+**   稻谷 谷物), and 布 cloth, 昆 and 扎 in names (佈 崑 紮 only in their
+**   words). */
 inline bool
 freeStanding(ZiNum z)
 {
   static const ZiNum chars[] = {0x6C88, 0x535C, 0x677E, 0x810F, 0x5FD7, 0x6B32, 0x5377, 0x5C3D,
-                                0x95F2, 0x590D, 0x53F0, 0x5468, 0x5E03, 0x6606, 0x624E, 0x5FA1, 0x5236};
+                                0x95F2, 0x590D, 0x53F0, 0x5468, 0x5E03, 0x6606, 0x624E, 0x5FA1, 0x5236,
+                                0x6108, 0x8C37};
   return std::find(std::begin(chars), std::end(chars), z) != std::end(chars);
 }
 
@@ -233,6 +309,7 @@ freeStanding(ZiNum z)
 struct Side {
   std::vector<ZiNum> forms; /* most used first; the character itself when it is one of them */
   ZiNum preferred = 0;      /* the form frequency chooses, 0 when none does */
+  ZiNum byTables = 0;       /* the form OpenCC's tables nearly always write, where the words chose another */
   bool whole = false;       /* one counterpart, not the character, for every reading */
   std::vector<std::vector<ZiNum>> byReading; /* per reading of the top line: its counterparts */
   std::vector<bool> keepsSelf;               /* per reading: the character itself is one of them */
@@ -300,14 +377,49 @@ simpleCandidates(ZiNum z, const OpenCC &o, const FormMap &unihanSimp, bool selfA
   return v;
 }
 
+/* The form OpenCC's tables write in at least TABLE_DOMINANT of the words
+** that hold z (counts: how often they write z as each character), among
+** z's forms f; 0 when none is, or z is in too few words. classOf merges a
+** form with its Taiwan variant; of such a pair the one f names as the
+** class itself is taken, else the one the tables write more often. */
+template <class ClassOf>
+ZiNum
+tableForm(const std::vector<ZiNum> &f, const std::unordered_map<ZiNum, long> *counts, ClassOf classOf)
+{
+  if (counts == nullptr || f.size() < 2) return 0;
+  std::map<ZiNum, long> byClass;
+  long total = 0;
+  for (auto &kv : *counts) {
+    byClass[classOf(kv.first)] += kv.second;
+    total += kv.second;
+  }
+  if (total < TABLE_WORDS_MIN) return 0;
+  for (auto &kv : byClass) {
+    if (kv.second < TABLE_DOMINANT * (double)total) continue;
+    ZiNum best = 0;
+    long bestCount = -1;
+    for (ZiNum x : f) {
+      if (classOf(x) != kv.first) continue;
+      auto c = counts->find(x);
+      long n = x == kv.first ? total + 1 : c == counts->end() ? 0 : c->second;
+      if (n > bestCount) best = x, bestCount = n;
+    }
+    return best;
+  }
+  return 0;
+}
+
 /* Orders the forms by their weight in words (the source's order among
 ** equals), chooses the preferred one, and ties them to the readings. The
 ** Taiwan variants of one form (裡 and 裏) count as one form for the choice,
-** and the more used of the two is preferred. singles are z's one-character
-** entries; readingsOf(x) gives the readings of another character (or null). */
+** and the more used of the two is preferred. A form OpenCC's tables write
+** in nearly every word that holds z (tableCounts, tableForm) is preferred
+** over all of that. singles are z's one-character entries; readingsOf(x)
+** gives the readings of another character (or null). */
 template <class ReadingsOf>
 void
-settleSide(ZiNum z, Side *side, const std::unordered_map<ZiNum, double> *weights, const OpenCC &o,
+settleSide(ZiNum z, Side *side, const std::unordered_map<ZiNum, double> *weights,
+           const std::unordered_map<ZiNum, long> *tableCounts, const OpenCC &o,
            const std::vector<std::string> &readings, const std::vector<Single> &singles, bool fullSide,
            ReadingsOf readingsOf)
 {
@@ -350,6 +462,10 @@ settleSide(ZiNum z, Side *side, const std::unordered_map<ZiNum, double> *weights
       if (t != o.tw.end() && x != z && std::find(f.begin(), f.end(), t->second) != f.end()) x = t->second;
       if (std::find(f.begin(), f.end(), x) != f.end()) side->preferred = x;
     }
+  }
+  if (ZiNum t = tableForm(f, tableCounts, classOf); t != 0 && t != side->preferred) {
+    side->preferred = t;
+    side->byTables = t;
   }
   if (side->preferred != 0) { /* the preferred form first */
     auto p = std::find(f.begin(), f.end(), side->preferred);

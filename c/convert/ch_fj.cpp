@@ -375,11 +375,23 @@ windowIsFull(FanJianInfo *fi)
   return full;
 }
 
+/* Syllables of transliterated names: 特 尼 达 斯 克 亚 格 哈 马 德 奥 利 拉
+** 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维 费 阿
+** 尔 坦 科 帕 曼 and their full forms. */
+static const ZiNum nameSyllables[] = {
+    0x7279, 0x5C3C, 0x8FBE, 0x9054, 0x65AF, 0x514B, 0x4E9A, 0x4E9E, 0x683C, 0x54C8, 0x9A6C, 0x99AC, 0x5FB7,
+    0x5965, 0x5967, 0x5229, 0x62C9, 0x5E03, 0x5F17, 0x5361, 0x8428, 0x85A9, 0x4F69, 0x57C3, 0x74E6, 0x4F0A,
+    0x57FA, 0x83AB, 0x666E, 0x7EB3, 0x7D0D, 0x8BFA, 0x8AFE, 0x7F57, 0x7F85, 0x6D1B, 0x5DF4, 0x52A0, 0x5170,
+    0x862D, 0x8D1D, 0x8C9D, 0x5409, 0x5854, 0x7C73, 0x7D22, 0x7EF4, 0x7DAD, 0x8D39, 0x8CBB, 0x963F, 0x5C14,
+    0x723E, 0x5766, 0x79D1, 0x5E15, 0x66FC, 0};
+
 /* The full form that the characters around c decide where no word does,
 ** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
 ** distance after a numeral (三十里, 百余里) and between the syllables of a foreign
-** name (特里尼达); 云 as "to say" after the words that bring a quotation
-** (又云, 诗云) or before one. vars holds c's n full forms. */
+** name (特里尼达), 托 beside one; 松 as loose (鬆) after a degree adverb, before 了, or
+** doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or 寡; 云 as
+** "to say" after the words that bring a quotation (又云, 诗云) or before one.
+** vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
@@ -391,23 +403,40 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
                                      0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169, 0x51E0, 0x5E7E,
                                      0x96F6, 0x534A, 0x6570, 0x6578, 0x4F59, 0x9918, 0}; /* ... 余 餘: 百余里 */
     if (StringZin(numerals, before) || (before >= '0' && before <= '9')) return c;
-    /* syllables of transliterated names: 特 尼 达 斯 克 亚 格 哈 马 德 奥 利
-    ** 拉 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维
-    ** 费 阿 尔 坦 科 帕 and their full forms */
-    static const ZiNum names[] = {
-        0x7279, 0x5C3C, 0x8FBE, 0x9054, 0x65AF, 0x514B, 0x4E9A, 0x4E9E, 0x683C, 0x54C8, 0x9A6C, 0x99AC, 0x5FB7,
-        0x5965, 0x5967, 0x5229, 0x62C9, 0x5E03, 0x5F17, 0x5361, 0x8428, 0x85A9, 0x4F69, 0x57C3, 0x74E6, 0x4F0A,
-        0x57FA, 0x83AB, 0x666E, 0x7EB3, 0x7D0D, 0x8BFA, 0x8AFE, 0x7F57, 0x7F85, 0x6D1B, 0x5DF4, 0x52A0, 0x5170,
-        0x862D, 0x8D1D, 0x8C9D, 0x5409, 0x5854, 0x7C73, 0x7D22, 0x7EF4, 0x7DAD, 0x8D39, 0x8CBB, 0x963F, 0x5C14,
-        0x723E, 0x5766, 0x79D1, 0x5E15, 0};
-    if (StringZin(names, before) && StringZin(names, after)) return c;
+    if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
+  }
+  /* 托 beside a syllable of a foreign name (斯托曼, 托马斯, 安那托利亚); else,
+  ** standing by itself, mostly 託 to entrust */
+  if (c == 0x6258 && (StringZin(nameSyllables, before) || StringZin(nameSyllables, after))) return c;
+  if (c == 0x677E && hasZin(vars, n, 0x9B06)) { /* 松: loose (鬆) where it is said of something, else a pine */
+    /* a degree adverb, a negation or a complement's 得 before it: 很松 太松
+    ** 有点松 不松 绑得松 (很 太 挺 更 最 较 較 真 蛮 蠻 越 愈 极 極 稍 略 不
+    ** 别 別 得 些 点 點 么 麼); 过 and 好 are left out, as 过松林 and 好松竹
+    ** are about pines */
+    static const ZiNum degree[] = {0x5F88, 0x592A, 0x633A, 0x66F4, 0x6700, 0x8F83, 0x8F03, 0x771F, 0x86EE,
+                                   0x883B, 0x8D8A, 0x6108, 0x6781, 0x6975, 0x7A0D, 0x7565, 0x4E0D, 0x522B,
+                                   0x5225, 0x5F97, 0x4E9B, 0x70B9, 0x9EDE, 0x4E48, 0x9EBC, 0};
+    /* 了 些 点 點 after it: 松了 松些 松点 */
+    static const ZiNum following[] = {0x4E86, 0x4E9B, 0x70B9, 0x9EDE, 0};
+    const ZiNum song = 0x677E, yi = 0x4E00;
+    MVBool doubled = before == song || after == song ||                        /* 松松垮垮 */
+                     (before == yi && fi->array[FJ_CUR - 2] == song) ||        /* 松一松 */
+                     (after == yi && fi->array[FJ_CUR + 2] == song);
+    if (StringZin(degree, before) || StringZin(following, after) || doubled) return 0x9B06;
+    return 0;
+  }
+  /* 欲 as desire (慾) after 无 無 寡 绝 絕 少: 无欲 寡欲 绝欲 少欲; else, by
+  ** itself, to wish */
+  if (c == 0x6B32 && hasZin(vars, n, 0x617E)) {
+    static const ZiNum lacking[] = {0x65E0, 0x7121, 0x5BE1, 0x7EDD, 0x7D55, 0x5C11, 0};
+    return StringZin(lacking, before) ? 0x617E : 0;
   }
   if (c == 0x4E91) { /* 云 */
-    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 */
-    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF,
-                                   0x7D93, 0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0};
-    /* ： : “ 「 『 */
-    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0};
+    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云) */
+    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF, 0x7D93,
+                                   0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46, 0x6240, 0};
+    /* ： : “ 「 『, and 尔 爾 of the closing 云尔 */
+    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0};
     if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
   }
   return 0;
