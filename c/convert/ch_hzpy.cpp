@@ -327,6 +327,8 @@ inSet(ZiNum c, const ZiNum *set)
 
 static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
                                        0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
+static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B,
+                                  0x4E5D, 0x5341, 0x4E24, 0x5169, 0};
 static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
                                        0x5341, 0x4E24, 0x51E0, 0x5E7E, 0x4E07, 0x54EA, 0x90A3, 0};
 
@@ -343,9 +345,13 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **       neutral ge where the dictionary has it
 **   只  the measure word zhī after a lone number or digits; otherwise zhǐ
 **   行  the measure word háng (a line) after a lone number, 每 or digits
+**   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
-**   长  the adjective cháng after a word of degree (很长, 最长, 这么长);
-**       the Zidian's first reading, zhǎng, counts 长大, 校长, 增长 too */
+**   载  zǎi (a year) after a number (三十载)
+**   卷  the measure word juàn (a volume) after a number (万卷)
+**   长  the adjective cháng after a word of degree (很长, 最长, 这么长)
+**   地  the noun dì after a lone character other than a manner
+**       (满地, 动地; not 好地, 快地) */
 static PySyl
 contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
 {
@@ -354,7 +360,11 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   switch (c) {
   case 0x5730: { /* 地 */
     static const ZiNum after[] = {0x4E86, 0x5169, 0x4E24, 0x584A, 0x5757, 0x8FD9, 0x9019, 0};
-    MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0;
+    /* adjectives that stand alone before the adverbial de (很好地, 快地) */
+    static const ZiNum manner[] = {0x597D, 0x5FEB, 0x6162, 0x65E9, 0x591A, 0x5C11, 0x7D27, 0x7DCA, 0x7A33,
+                                   0x7A69, 0x7EC6, 0x7D30, 0x72E0, 0x731B, 0x8F7B, 0x8F15, 0x9759, 0x975C,
+                                   0x6697, 0x5077, 0x9ED8, 0x7A7A, 0x767D, 0x6E10, 0x6F38, 0};
+    MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0 || (S && !inSet(L, manner));
     return PySpy(di ? "di4" : "de");
   }
   case 0x5F97: { /* 得 */
@@ -368,8 +378,11 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
   case 0x53EA:
   case 0x96BB: /* 只 隻 */ return PySpy(number ? "zhi1" : "zhi3");
-  case 0x884C: /* 行 */ return number || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
+  case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
+  case 0x8F7D:
+  case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
+  case 0x5377: /* 卷 */ return number || inSet(L, numerals) ? PySpy("juan4") : 0;
   case 0x957F:
   case 0x9577: { /* 长 長 */
     static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
@@ -605,19 +618,70 @@ static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
   static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
-  if ((c == 0x8FD8 || c == 0x9084) && next != 0 && inSet(next, givenBack)) return PySpy("huan2");
+  /* what grows: 长得, 长出, 长满, 长成 */
+  static const ZiNum grown[] = {0x5F97, 0x51FA, 0x6EE1, 0x6EFF, 0x6210, 0};
+  /* what is stuffed in: 塞进, 塞满, 塞住, 塞入, 塞给, 塞到 */
+  static const ZiNum stuffed[] = {0x8FDB, 0x9032, 0x6EE1, 0x6EFF, 0x4F4F, 0x5165, 0x7ED9, 0x7D66, 0x5230, 0};
+  if (next == 0) return 0;
+  if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
+  if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
+  if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
   return 0;
+}
+
+/* Characters whose reading standing by themselves is not the one their
+** words make most frequent. The Zidian lists a character's readings by
+** their counts in running text, words included: 长 counts 长大, 校长 and
+** 增长 under zhǎng, 尽 counts 尽管 and 尽量 under jǐn, 似 counts 似的
+** under shì. Standing alone, as in poems and in most prose, the other
+** reading is the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a
+** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
+** 罗 a net); the context rules above still put the rarer one first where
+** the neighbours call for it (长得, 塞进). Characters whose lone use
+** follows their counts (觉 jué, 分 fēn, 只 zhǐ) are not listed. */
+static PySyl
+loneReading(ZiNum c)
+{
+  static const struct {
+    ZiNum c;
+    const char *py;
+  } lone[] = {
+      {0x957F, "chang2"}, {0x9577, "chang2"}, /* 长 長 */
+      {0x5C3D, "jin4"},   {0x76E1, "jin4"},   /* 尽 盡 */
+      {0x4F3C, "si4"},                        /* 似 */
+      {0x66F2, "qu3"},                        /* 曲 */
+      {0x5F39, "tan2"},   {0x5F48, "tan2"},   /* 弹 彈 */
+      {0x820D, "she4"},                       /* 舍 */
+      {0x6CCA, "bo2"},                        /* 泊 */
+      {0x585E, "sai4"},                       /* 塞 */
+      {0x52D2, "le4"},                        /* 勒 */
+      {0x7F57, "luo2"},   {0x7F85, "luo2"},   /* 罗 羅 */
+  };
+  for (const auto &e : lone)
+    if (e.c == c) return PySpy(e.py);
+  return 0;
+}
+
+/* The Zidian readings of the lone character c, the one its use alone and
+** its neighbours give first; empty when the Zidian has none. */
+static std::vector<PySyl>
+orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
+{
+  std::vector<PySyl> v = ziSpysOf(ps->hi, c);
+  if (v.empty()) return v;
+  moveReadingToFront(v, loneReading(c), [](PySyl x) { return x; });
+  moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
+                     [](PySyl x) { return x; });
+  moveReadingToFront(v, readingBefore(c, next), [](PySyl x) { return x; });
+  return v;
 }
 
 static std::vector<std::string>
 ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
 {
-  std::vector<PySyl> v = ziSpysOf(ps->hi, c);
+  std::vector<PySyl> v = orderedZiSpys(ps, c, next);
   std::vector<std::string> r;
   if (v.empty()) return r;
-  moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-                     [](PySyl x) { return x; });
-  moveReadingToFront(v, readingBefore(c, next), [](PySyl x) { return x; });
   if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
   for (PySyl s : v) {
     char b[40];
@@ -663,6 +727,22 @@ particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *a
   return 0;
 }
 
+/* Moves the first reading that is want (lower case, without spaces) to the
+** front, the others keeping their order. */
+static void
+putWordReadingFirst(std::vector<CiReading> &cr, const char *want)
+{
+  for (size_t k = 1; k < cr.size(); k++) {
+    size_t caps = 0;
+    std::string low = lowerCasePinyin(cr[k].py, &caps);
+    low.erase(std::remove(low.begin(), low.end(), ' '), low.end());
+    if (low == want) {
+      std::rotate(cr.begin(), cr.begin() + (long)k, cr.begin() + (long)k + 1);
+      return;
+    }
+  }
+}
+
 /* Remembers the last syllable of the reading py (lower case, without the
 ** punctuation around it) for an iteration mark that may follow. */
 static void
@@ -698,6 +778,51 @@ writeIterationMark(PyCopyState *ps, ZiNum particle)
   return 1;
 }
 
+#define APART_RATIO 4.0 /* how much likelier the lone characters must be than their word */
+#define RARE_WORD 6      /* counts per million up to which a word is rare enough to weigh */
+
+/* Whether the two-character word z[0..2), whose Cidian entries are items,
+** is better read as two lone characters (next: the character after it, 0
+** when none). The segmentation takes the longest word its counts allow,
+** but a rare word of the dictionary also stands for two common words side
+** by side: 都会 (a metropolis) for 都 会 "all will", 面的 (a minibus) for
+** 面 的, 一行 (a party) for 一 行 "a line". Where the word's reading
+** differs from what its characters read alone here, a rare word (at most
+** RARE_WORD per million) gives way when the product of its characters'
+** counts is APART_RATIO times its own. A word ending in 了 read liǎo gives
+** way to the particle le when its first character alone is that much more
+** frequent than the word (到了 "finally" beside 到 了 "arrived"), except
+** after a negation, where liǎo is the complement (不了, 未了). A word
+** without a count (too rare to judge: 行长, 难为) keeps its reading. */
+static MVBool
+readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count, ZiNum next)
+{
+  HanziToPinyinInfo *hi = ps->hi;
+  u32 fw = 0, f0 = 0, f1 = 0;
+  if (hi->tree == nullptr || !GetCiFreqFromCia(hi->tree, z, 2, &fw) || fw == 0 || fw == 0xFFFF) return 0;
+  if (!GetCiFreqFromCia(hi->tree, z, 1, &f0) || !GetCiFreqFromCia(hi->tree, z + 1, 1, &f1) || f0 == 0xFFFF ||
+      f1 == 0xFFFF)
+    return 0;
+  std::vector<CiReading> cr = ciReadings(ps, items, count);
+  if (cr.empty()) return 0;
+  std::vector<XfSyl> word = XfSyllablesOf(cr[0].py);
+  if (word.size() != 2) return 0;
+  /* the lone readings, the second after the first as a lone word */
+  std::vector<PySyl> a0 = orderedZiSpys(ps, z[0], z[1]);
+  PyCopyState second = *ps;
+  second.prevLast = z[0];
+  second.prevSingle = 1;
+  second.prevProper = 0;
+  second.afterDigit = 0;
+  std::vector<PySyl> a1 = orderedZiSpys(&second, z[1], next);
+  if (a0.empty() || a1.empty()) return 0;
+  if (sameReading(word[0].spy, a0[0]) && sameReading(word[1].spy, a1[0])) return 0; /* read alike either way */
+  static const ZiNum negations[] = {0x4E0D, 0x6CA1, 0x6C92, 0x672A, 0};
+  if (z[1] == 0x4E86 && sameReading(word[1].spy, PySpy("liao3")) && !inSet(z[0], negations))
+    return (double)f0 > APART_RATIO * fw;
+  return fw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * fw;
+}
+
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
 ** them); *usedLookahead gets the look-ahead characters consumed. */
 static void
@@ -709,10 +834,11 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
   for (size_t i = 0; i < n;) {
     if (i > 0) XfPut(ps->out, " ", 1);
     size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
+    MVBool apart = 0; /* a two-character word is read as two lone characters: a particle may join the first */
     for (;; len--) {
       ZiNum particle = 0;
       size_t avail = n + la - (i + len);
-      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n))
+      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n || apart))
         particle = z[i + len];
       ZiNum c = z[i];
       if (len == 1 && c == 0x3005 && writeIterationMark(ps, particle)) {
@@ -734,14 +860,22 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
+        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, i + 2 < n ? z[i + 2] : ps->nextFirst))
+        {
+          apart = 1;
+          continue;
+        }
         if (ne > 0) {
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
           if (len == 1 && cr.size() > 1) {
+            moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, readingBefore(c, i + 1 < n ? z[i + 1] : ps->nextFirst),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
           }
+          if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
+            putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
           if (!cr.empty() && ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading)) cr.resize(1);
           MVBool proper = 0;
           std::vector<std::string> r = writtenReadings(ps, cr, &proper);
