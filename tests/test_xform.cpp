@@ -879,9 +879,15 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"塞进去", "sāijìnqù"},
       {"勒", "lè"},
       {"罗", "luó"},
+      {"甚", "shèn"},                         /* the standard's one reading */
+      {"框", "kuàng"},
+      {"迹", "jì"},
       {"九重", "jiǔchóng"},
       {"三十载", "sānshízǎi"},                /* years */
       {"一万卷", "yíwànjuàn"},                /* volumes */
+      {"删除到行尾", "shānchúdàohángwěi"},    /* a line's tail */
+      {"设置为空", "shèzhìwéikōng"},          /* to be set as */
+      {"可以为他", "kěyǐwèitā"},              /* for */
       {"满地", "mǎndì"},                      /* the ground */
       {"很好地", "hěnhǎode"},                 /* the adverbial de */
       {"觉", "jué"},                          /* the commonest keep their reading */

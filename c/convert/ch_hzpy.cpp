@@ -351,7 +351,9 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **   卷  the measure word juàn (a volume) after a number (万卷)
 **   长  the adjective cháng after a word of degree (很长, 最长, 这么长)
 **   地  the noun dì after a lone character other than a manner
-**       (满地, 动地; not 好地, 快地) */
+**       (满地, 动地; not 好地, 快地)
+**   为  wéi (to become, as) after a change or a naming (改为, 设为,
+**       转化为); otherwise the dictionary's wèi */
 static PySyl
 contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
 {
@@ -388,6 +390,13 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
     static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
                                    0x633A, 0x591F, 0x5920, 0x4E0D, 0x771F, 0};
     return (S && inSet(L, degree)) || L == 0x4E48 || L == 0x9EBC ? PySpy("chang2") : 0;
+  }
+  case 0x4E3A:
+  case 0x70BA: { /* 为 為 */
+    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 格式化为 */
+    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C,
+                                   0x8F49, 0x53D8, 0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0};
+    return inSet(L, turned) ? PySpy("wei2") : 0;
   }
   default: return 0;
   }
@@ -610,10 +619,10 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
   return out;
 }
 
-/* The Zidian readings of the lone character c, the one the context gives
-** first; all of them or the first alone. */
-/* The reading the next word puts first for a lone c, or 0: 还 before what
-** is given back (还钱, 还书, 还给) is huán. */
+/* The reading the next character puts first for a lone c, or 0: 还 before
+** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
+** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 行
+** before a line's parts (行首, 行尾) háng. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
@@ -626,6 +635,8 @@ readingBefore(ZiNum c, ZiNum next)
   if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
   if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
   if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
+  /* a line's head, tail and end: 行首, 行尾, 行末 */
+  if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B)) return PySpy("hang2");
   return 0;
 }
 
@@ -638,7 +649,13 @@ readingBefore(ZiNum c, ZiNum next)
 ** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
 ** 罗 a net); the context rules above still put the rarer one first where
 ** the neighbours call for it (长得, 塞进). Characters whose lone use
-** follows their counts (觉 jué, 分 fēn, 只 zhǐ) are not listed. */
+** follows their counts (觉 jué, 分 fēn, 只 zhǐ) are not listed.
+**
+** The second group are characters that Unihan's kTGHZ2013 (the 2013 table
+** of standard characters) reads one way only, in another tone than the
+** older counts put first (甚 shèn "very", not the shén of 甚么; 迹 and 绩
+** jì, 框 kuàng, 帧 zhēn): among the 3,600 most used characters, those read
+** alone in ordinary text. */
 static PySyl
 loneReading(ZiNum c)
 {
@@ -656,6 +673,16 @@ loneReading(ZiNum c)
       {0x585E, "sai4"},                       /* 塞 */
       {0x52D2, "le4"},                        /* 勒 */
       {0x7F57, "luo2"},   {0x7F85, "luo2"},   /* 罗 羅 */
+      /* the 2013 table's one reading */
+      {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
+      {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
+      {0x6014, "zheng4"}, {0x810A, "ji3"},    {0x690E, "zhui1"},  /* 怔 脊 椎 */
+      {0x7538, "dian4"},  {0x840E, "wei3"},   {0x9A6F, "xun4"},   /* 甸 萎 驯 */
+      {0x54EE, "xiao4"},  {0x6760, "gang4"},  {0x62FD, "zhuai4"}, /* 哮 杠 拽 */
+      {0x63BA, "chan1"},  {0x808B, "lei4"},   {0x8DC4, "qiang4"}, /* 掺 肋 跄 */
+      {0x8338, "rong2"},  {0x8BD8, "jie2"},   {0x6F8E, "peng2"},  /* 茸 诘 澎 */
+      {0x8F97, "zhan3"},  {0x5E27, "zhen1"},  {0x6452, "bing4"},  /* 辗 帧 摒 */
+      {0x8C29, "man4"},   {0x5475, "he1"},                        /* 谩 呵 */
   };
   for (const auto &e : lone)
     if (e.c == c) return PySpy(e.py);
@@ -676,6 +703,8 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   return v;
 }
 
+/* The Zidian readings of the lone character c as written, the one the
+** context gives first; all of them or the first alone. */
 static std::vector<std::string>
 ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
 {
