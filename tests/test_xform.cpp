@@ -857,6 +857,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"大家都会说", "dàjiādōuhuìshuō"},
       {"到了晚上", "dàolewǎnshang"},           /* arrived, not dàoliǎo (finally) */
       {"前面的路", "qiánmiàndelù"},           /* not miàndī (a minibus) */
+      {"服务端的服务", "fúwùduāndefúwù"},     /* not duāndì (indeed) */
       {"在一行中", "zàiyìhángzhōng"},          /* a line */
       {"第一行", "dìyīháng"},
       {"一行人", "yìxíngrén"},                /* a party */
@@ -879,6 +880,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"塞进去", "sāijìnqù"},
       {"勒", "lè"},
       {"罗", "luó"},
+      {"佛", "fó"},
       {"甚", "shèn"},                         /* the standard's one reading */
       {"框", "kuàng"},
       {"迹", "jì"},

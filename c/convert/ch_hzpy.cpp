@@ -8,10 +8,16 @@
 ** Zidian's readings for a lone character. With readings shown, a word of
 ** several readings is written in fix notation (readings that differ only
 ** in capitals, a word and a surname, count as one, in lower case);
-** otherwise the first alone is taken. The dictionaries list the likeliest first (a form's word
-** entries by their readings' frequencies, 结果 jiéguǒ before jiēguǒ; a
-** character's readings most frequent first); context rules then settle a
-** few lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi).
+** otherwise the first alone is taken. The dictionaries list the likeliest
+** first (a form's word entries by their readings' frequencies, 结果 jiéguǒ
+** before jiēguǒ; a character's readings most frequent first, words
+** included). A character standing alone takes its commonest reading alone
+** (loneReading: 长 cháng, though 长大 and 校长 make zhǎng the more
+** frequent), and context rules then settle lone polyphones by the word
+** before them (一个 gè, 走得 de, 你得 děi) or the character after them
+** (还钱 huán). A rare two-character word whose reading its characters
+** would not have alone gives way to them where the counts say so
+** (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
 ** Sentences begin with a capital, particles (了 们 着 过) join the word
 ** before them, and the spacing and punctuation follow Latin habits.
 **
@@ -647,7 +653,7 @@ readingBefore(ZiNum c, ZiNum next)
 ** under shì. Standing alone, as in poems and in most prose, the other
 ** reading is the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a
 ** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
-** 罗 a net); the context rules above still put the rarer one first where
+** 罗 a net, 佛 the Buddha, 嚼 to chew); the context rules above still put the rarer one first where
 ** the neighbours call for it (长得, 塞进). Characters whose lone use
 ** follows their counts (觉 jué, 分 fēn, 只 zhǐ) are not listed.
 **
@@ -673,6 +679,8 @@ loneReading(ZiNum c)
       {0x585E, "sai4"},                       /* 塞 */
       {0x52D2, "le4"},                        /* 勒 */
       {0x7F57, "luo2"},   {0x7F85, "luo2"},   /* 罗 羅 */
+      {0x4F5B, "fo2"},                        /* 佛: fú only in 仿佛 */
+      {0x56BC, "jiao2"},                      /* 嚼: jué only in 咀嚼 */
       /* the 2013 table's one reading */
       {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
       {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
@@ -809,6 +817,7 @@ writeIterationMark(PyCopyState *ps, ZiNum particle)
 
 #define APART_RATIO 4.0 /* how much likelier the lone characters must be than their word */
 #define RARE_WORD 6      /* counts per million up to which a word is rare enough to weigh */
+#define UNCOUNTED_WORD 0.2 /* counts per million of a word the counts never met (or rounded to 0) */
 
 /* Whether the two-character word z[0..2), whose Cidian entries are items,
 ** is better read as two lone characters (next: the character after it, 0
@@ -821,14 +830,16 @@ writeIterationMark(PyCopyState *ps, ZiNum particle)
 ** counts is APART_RATIO times its own. A word ending in 了 read liǎo gives
 ** way to the particle le when its first character alone is that much more
 ** frequent than the word (到了 "finally" beside 到 了 "arrived"), except
-** after a negation, where liǎo is the complement (不了, 未了). A word
-** without a count (too rare to judge: 行长, 难为) keeps its reading. */
+** after a negation, where liǎo is the complement (不了, 未了). A word the
+** counts never met counts as UNCOUNTED_WORD: 端的 (indeed) gives way to
+** 服务端 | 的 "the server's", while 行长 and 难为, whose characters are
+** rarer, keep their reading. */
 static MVBool
 readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count, ZiNum next)
 {
   HanziToPinyinInfo *hi = ps->hi;
   u32 fw = 0, f0 = 0, f1 = 0;
-  if (hi->tree == nullptr || !GetCiFreqFromCia(hi->tree, z, 2, &fw) || fw == 0 || fw == 0xFFFF) return 0;
+  if (hi->tree == nullptr || !GetCiFreqFromCia(hi->tree, z, 2, &fw)) return 0;
   if (!GetCiFreqFromCia(hi->tree, z, 1, &f0) || !GetCiFreqFromCia(hi->tree, z + 1, 1, &f1) || f0 == 0xFFFF ||
       f1 == 0xFFFF)
     return 0;
@@ -847,9 +858,10 @@ readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, si
   if (a0.empty() || a1.empty()) return 0;
   if (sameReading(word[0].spy, a0[0]) && sameReading(word[1].spy, a1[0])) return 0; /* read alike either way */
   static const ZiNum negations[] = {0x4E0D, 0x6CA1, 0x6C92, 0x672A, 0};
+  double pw = fw == 0 || fw == 0xFFFF ? UNCOUNTED_WORD : (double)fw;
   if (z[1] == 0x4E86 && sameReading(word[1].spy, PySpy("liao3")) && !inSet(z[0], negations))
-    return (double)f0 > APART_RATIO * fw;
-  return fw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * fw;
+    return (double)f0 > APART_RATIO * pw;
+  return pw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * pw;
 }
 
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
