@@ -1410,8 +1410,10 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
         std::string mid = p.pinyin.substr(s[m].ofs + s[m].len, s[m + 1].ofs - s[m].ofs - s[m].len);
         skipped = (!mid.empty() && (mid[0] == ' ' || mid[0] == '-')) || gap == "-";
       }
-      if (m + 1 >= p.hanzi.size() && single && nk >= 0) nextHz = v[(size_t)nk].hanzi.empty() ? 0 : v[(size_t)nk].hanzi[0];
-      if (m + 1 >= s.size() && single && nk >= 0) {
+      /* a word's last 不 changes by the next word's tone too (并不是 bìng bú shì) */
+      MVBool reach = single || (hz == 0x4E0D && m + 1 == p.hanzi.size());
+      if (m + 1 >= p.hanzi.size() && reach && nk >= 0) nextHz = v[(size_t)nk].hanzi.empty() ? 0 : v[(size_t)nk].hanzi[0];
+      if (m + 1 >= s.size() && reach && nk >= 0) {
         nextSpy = syls[(size_t)nk].empty() ? 0 : syls[(size_t)nk][0].spy;
         skipped = skippedToNext;
       }
