@@ -889,6 +889,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"一万卷", "yíwànjuàn"},                /* volumes */
       {"删除到行尾", "shānchúdàohángwěi"},    /* a line's tail */
       {"设置为空", "shèzhìwéikōng"},          /* to be set as */
+      {"默认为空", "mòrènwéikōng"},
       {"可以为他", "kěyǐwèitā"},              /* for */
       {"满地", "mǎndì"},                      /* the ground */
       {"很好地", "hěnhǎode"},                 /* the adverbial de */

@@ -399,9 +399,9 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   }
   case 0x4E3A:
   case 0x70BA: { /* 为 為 */
-    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 格式化为 */
-    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C,
-                                   0x8F49, 0x53D8, 0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0};
+    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为 */
+    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49, 0x53D8,
+                                   0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4, 0x8A8D, 0};
     return inSet(L, turned) ? PySpy("wei2") : 0;
   }
   default: return 0;
