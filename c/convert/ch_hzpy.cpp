@@ -333,8 +333,8 @@ inSet(ZiNum c, const ZiNum *set)
 
 static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
                                        0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
-static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B,
-                                  0x4E5D, 0x5341, 0x4E24, 0x5169, 0};
+static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
+                                 0x516B, 0x4E5D, 0x5341, 0x4E24, 0x5169, 0};
 static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
                                        0x5341, 0x4E24, 0x51E0, 0x5E7E, 0x4E07, 0x54EA, 0x90A3, 0};
 
@@ -653,15 +653,17 @@ readingBefore(ZiNum c, ZiNum next)
 ** under shì. Standing alone, as in poems and in most prose, the other
 ** reading is the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a
 ** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
-** 罗 a net, 佛 the Buddha, 嚼 to chew); the context rules above still put the rarer one first where
-** the neighbours call for it (长得, 塞进). Characters whose lone use
-** follows their counts (觉 jué, 分 fēn, 只 zhǐ) are not listed.
+** 罗 a net, 佛 the Buddha, 嚼 to chew); the context rules above still put
+** the rarer one first where the neighbours call for it (长得, 塞进).
+** Characters whose lone use follows their counts (觉 jué, 分 fēn, 只 zhǐ)
+** are not listed.
 **
 ** The second group are characters that Unihan's kTGHZ2013 (the 2013 table
 ** of standard characters) reads one way only, in another tone than the
 ** older counts put first (甚 shèn "very", not the shén of 甚么; 迹 and 绩
-** jì, 框 kuàng, 帧 zhēn): among the 3,600 most used characters, those read
-** alone in ordinary text. */
+** jì, 框 kuàng, 帧 zhēn): those among the 4,000 most used characters (Jun
+** Da's ranks) that ordinary text uses alone; not sounds (喔, 哒), names
+** (焘) nor 桔, which stands for 橘 jú. */
 static PySyl
 loneReading(ZiNum c)
 {
@@ -901,8 +903,8 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
-        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, i + 2 < n ? z[i + 2] : ps->nextFirst))
-        {
+        ZiNum after = i + 2 < n ? z[i + 2] : ps->nextFirst;
+        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, after)) {
           apart = 1;
           continue;
         }
