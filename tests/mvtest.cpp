@@ -200,6 +200,15 @@ MvTestUseDataFolder(const std::string &dir)
 }
 
 std::string
+MvTestPreparedDataFolder(void)
+{
+  std::string data = MvTestBin() + "/MirvakData";
+  std::error_code ec;
+  bool both = std::filesystem::exists(data + "/M4DB/zidian.mirvakdb", ec) && std::filesystem::exists(data + "/M4DB/cidian.mirvakdb", ec);
+  return both ? data : std::string();
+}
+
+std::string
 MvTestUseStateFolder(const std::string &dir)
 {
   setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);

@@ -40,6 +40,10 @@ std::string MvTestBin(void);
 ** folder XDG_RUNTIME_DIR) and finds it again, with the error reports
 ** reset: the start-up's path steps as a test needs them. */
 void MvTestUseDataFolder(const std::string &dir);
+/* The build folder's prepared data folder (MirvakData, as
+** tools/prepare_data.sh makes it) when it holds both dictionaries; "" when
+** not, for tests that need the real data to skip. */
+std::string MvTestPreparedDataFolder(void);
 /* Gives the program a state folder of the test's own (XDG_STATE_HOME =
 ** dir/state; call before PathForget) and returns its error log's path. */
 std::string MvTestUseStateFolder(const std::string &dir);

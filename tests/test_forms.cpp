@@ -402,10 +402,8 @@ TEST_F(Forms, SearchAndWordLookUpUseTheForms)
 ** wanted forms. Skipped without a prepared data folder. */
 TEST_F(Forms, CopiesWithThePreparedDataFolder)
 {
-  std::string data = MvTestBin() + "/MirvakData";
-  struct stat sb;
-  if (stat((data + "/M4DB/zidian.mirvakdb").c_str(), &sb) != 0 || stat((data + "/M4DB/cidian.mirvakdb").c_str(), &sb) != 0)
-    GTEST_SKIP() << "no prepared data folder in " << data;
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
   MvTestUseDataFolder(data);
   DictInitialize();
   const char *const full[][2] = {

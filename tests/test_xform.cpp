@@ -790,7 +790,7 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
               "U+5F97\tkHanyuPinlu\tde(5096) d\xC3\xA9(1496) d\xC4\x9Bi(637)\nU+5F97\tkMandarin\tde d\xC3\xA9 d\xC4\x9Bi\n"
               "U+5730\tkHanyuPinlu\tde(7394) d\xC3\xAC(4976)\nU+5730\tkMandarin\tde d\xC3\xAC\n"
               "U+5F88\tkMandarin\th\xC4\x9Bn\nU+6BCF\tkMandarin\tm\xC4\x9Bi\nU+4F60\tkMandarin\tn\xC7\x90\n"
-              "U+8DD1\tkMandarin\tp\xC7\x8Eo\nU+5728\tkMandarin\tz\xC3\xA0i\n");
+              "U+8DD1\tkMandarin\tp\xC7\x8Eo\nU+5FEB\tkMandarin\tku\xC3\xA0i\nU+5728\tkMandarin\tz\xC3\xA0i\n");
   struct {
     const char *text, *stack;
   } cases[] = {
@@ -799,7 +799,8 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"80" GE, "{" GE "|g\xC3\xA8}"},                    /* after digits */
       {GE, "{" GE "|g\xC3\xA8}"},                         /* never gě */
       {"\xE5\xBE\x88" CHANG, "{" CHANG "|ch\xC3\xA1ng}"}, /* 很长 */
-      {CHANG, "{" CHANG "|zh\xC7\x8Eng}"},                /* alone: the likeliest */
+      {CHANG, "{" CHANG "|ch\xC3\xA1ng}"},                /* alone: long, though zhǎng counts more words */
+      {CHANG DE2, "{" CHANG "|zh\xC7\x8Eng}"},            /* 长得: to grow */
       {"\xE6\xAF\x8F" HANG, "{" HANG "|h\xC3\xA1ng}"},    /* 每行: a line */
       {"\xE4\xB9\x9D" ZHONG, "{" ZHONG "|ch\xC3\xB3ng}"},  /* 九重: layers */
       {ZHONG, "{" ZHONG "|zh\xC3\xB2ng}"},
@@ -807,7 +808,8 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"\xE4\xBD\xA0" DE2, "{" DE2 "|d\xC4\x9Bi}"},       /* 你得: must */
       {"\xE8\xB7\x91" DE2, "{" DE2 "|de}"},               /* 跑得 */
       {"\xE5\x9C\xA8" DI, "{" DI "|d\xC3\xAC}"},          /* 在地 */
-      {"\xE8\xB7\x91" DI, "{" DI "|de}"},
+      {"\xE5\xBF\xAB" DI, "{" DI "|de}"},               /* 快地: the adverbial de */
+      {"\xE8\xB7\x91" DI, "{" DI "|d\xC3\xAC}"},          /* after another lone character: the ground */
       {TIAN MARK, "{" MARK "|ti\xC4\x81n}"},            /* 天々: the mark repeats the character before */
       {HAI "\xE9\x92\xB1", "{" HAI "|hu\xC3\xA1n}"},  /* 还钱: to pay back */
       {HAI, "{" HAI "|h\xC3\xA1i}"},                    /* 还: still */
@@ -819,6 +821,85 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
   /* with nothing before it to repeat, the dictionary's placeholder is not written */
   std::string lone = Run(MTC_PINYIN_QUICKSTACKS, "x" MARK);
   EXPECT_EQ(lone.find("xx"), std::string::npos) << lone;
+}
+
+/* The readings of a quick {hanzi|pinyin} copy with the tone change of yi
+** and bu, lower case, without the hanzi, braces and the spaces between
+** syllables. */
+static std::string
+SpokenPinyin(const std::string &stacks)
+{
+  Wenjian *src = WjTemp(), *dst = WjTemp();
+  WjAppendStr(src, stacks.c_str());
+  HanziPinyinYiBuSandhi(src, dst, 0);
+  std::string flat = XportText(dst), out;
+  WjFree(src);
+  WjFree(dst);
+  for (char c : flat)
+    if (c != ' ' && c != '\'') out += c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+  return out;
+}
+
+/* Pinyin copies made with the prepared data folder, as a careful reader
+** reads each case: a rare word of the dictionary against the two common
+** words it also stands for, words that stay whole, and characters standing
+** alone, read as they most often are alone (in poems too), with the
+** commonest characters kept as they were. Skipped without a prepared data
+** folder. */
+TEST_F(Xform, ReadingsWithThePreparedDataFolder)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  const char *const cases[][2] = {
+      {"我们都会去的", "wǒmendōuhuìqùde"},     /* all will go, not dūhuì (a metropolis) */
+      {"大家都会说", "dàjiādōuhuìshuō"},
+      {"到了晚上", "dàolewǎnshang"},           /* arrived, not dàoliǎo (finally) */
+      {"前面的路", "qiánmiàndelù"},           /* not miàndī (a minibus) */
+      {"服务端的服务", "fúwùduāndefúwù"},     /* not duāndì (indeed) */
+      {"在一行中", "zàiyìhángzhōng"},          /* a line */
+      {"第一行", "dìyīháng"},
+      {"一行人", "yìxíngrén"},                /* a party */
+      {"这位行长说", "zhèwèihángzhǎngshuō"},   /* words without a count keep their reading */
+      {"难为他了", "nánweitāle"},
+      {"这次空难为何发生", "zhècìkōngnànwèihéfāshēng"},
+      {"走不了吧", "zǒubùliǎoba"},            /* liǎo after a negation */
+      {"你看错了吧", "nǐkàncuòleba"},
+      {"他还没有还钱", "tāháiméiyǒuhuánqián"},
+      {"长", "cháng"},                        /* characters alone */
+      {"路很长", "lùhěncháng"},
+      {"头发长得快", "tóufazhǎngdekuài"},
+      {"尽", "jìn"},
+      {"似", "sì"},
+      {"一曲", "yìqǔ"},
+      {"弹", "tán"},
+      {"舍", "shè"},
+      {"泊", "bó"},
+      {"出塞", "chūsài"},
+      {"塞进去", "sāijìnqù"},
+      {"勒", "lè"},
+      {"罗", "luó"},
+      {"佛", "fó"},
+      {"甚", "shèn"},                         /* the standard's one reading */
+      {"框", "kuàng"},
+      {"迹", "jì"},
+      {"九重", "jiǔchóng"},
+      {"三十载", "sānshízǎi"},                /* years */
+      {"一万卷", "yíwànjuàn"},                /* volumes */
+      {"删除到行尾", "shānchúdàohángwěi"},    /* a line's tail */
+      {"设置为空", "shèzhìwéikōng"},          /* to be set as */
+      {"默认为空", "mòrènwéikōng"},
+      {"可以为他", "kěyǐwèitā"},              /* for */
+      {"满地", "mǎndì"},                      /* the ground */
+      {"很好地", "hěnhǎode"},                 /* the adverbial de */
+      {"觉", "jué"},                          /* the commonest keep their reading */
+      {"分", "fēn"},
+      {"只", "zhǐ"},
+      {"行", "xíng"},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
 }
 
 #define FU "\xE7\xA6\x8F"   /* 福 */
@@ -975,6 +1056,8 @@ TEST_F(Xform, YiAndBuChangeTheirTone)
       {"{\xE7\xAC\xAC" YI "|d\xC3\xACy\xC4\xAB}", "{\xE7\xAC\xAC" YI "|d\xC3\xACy\xC4\xAB}"},
       {"{\xE4\xB8\x8D\xE6\x98\xAF|b\xC3\xB9sh\xC3\xAC}", "{\xE4\xB8\x8D\xE6\x98\xAF|b\xC3\xBAsh\xC3\xAC}"},
       {"{\xE4\xB8\x8D\xE5\xA5\xBD|b\xC3\xB9h\xC7\x8Eo}", "{\xE4\xB8\x8D\xE5\xA5\xBD|b\xC3\xB9h\xC7\x8Eo}"},
+      /* a word's last 不 before a fourth tone: 并不是 bìng bú shì */
+      {"{\xE5\xB9\xB6" BU "|b\xC3\xACngb\xC3\xB9} {" SHI "|sh\xC3\xAC}", "{\xE5\xB9\xB6" BU "|b\xC3\xACngb\xC3\xBA} {" SHI "|sh\xC3\xAC}"},
       {"{" YI GE "|Y\xC4\xABg\xC3\xA8}", "{" YI GE "|Y\xC3\xADg\xC3\xA8}"},
       {"{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" YI "|y\xC3\xAD} {" GE "|g\xC3\xA8}"},
       /* a year read digit by digit: 一九四九年 */

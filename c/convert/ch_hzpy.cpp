@@ -8,10 +8,16 @@
 ** Zidian's readings for a lone character. With readings shown, a word of
 ** several readings is written in fix notation (readings that differ only
 ** in capitals, a word and a surname, count as one, in lower case);
-** otherwise the first alone is taken. The dictionaries list the likeliest first (a form's word
-** entries by their readings' frequencies, 结果 jiéguǒ before jiēguǒ; a
-** character's readings most frequent first); context rules then settle a
-** few lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi).
+** otherwise the first alone is taken. The dictionaries list the likeliest
+** first (a form's word entries by their readings' frequencies, 结果 jiéguǒ
+** before jiēguǒ; a character's readings most frequent first, words
+** included). A character standing alone takes its commonest reading alone
+** (loneReading: 长 cháng, though 长大 and 校长 make zhǎng the more
+** frequent), and context rules then settle lone polyphones by the word
+** before them (一个 gè, 走得 de, 你得 děi) or the character after them
+** (还钱 huán). A rare two-character word whose reading its characters
+** would not have alone gives way to them where the counts say so
+** (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
 ** Sentences begin with a capital, particles (了 们 着 过) join the word
 ** before them, and the spacing and punctuation follow Latin habits.
 **
@@ -327,6 +333,8 @@ inSet(ZiNum c, const ZiNum *set)
 
 static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
                                        0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
+static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
+                                 0x516B, 0x4E5D, 0x5341, 0x4E24, 0x5169, 0};
 static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
                                        0x5341, 0x4E24, 0x51E0, 0x5E7E, 0x4E07, 0x54EA, 0x90A3, 0};
 
@@ -343,9 +351,15 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **       neutral ge where the dictionary has it
 **   只  the measure word zhī after a lone number or digits; otherwise zhǐ
 **   行  the measure word háng (a line) after a lone number, 每 or digits
+**   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
-**   长  the adjective cháng after a word of degree (很长, 最长, 这么长);
-**       the Zidian's first reading, zhǎng, counts 长大, 校长, 增长 too */
+**   载  zǎi (a year) after a number (三十载)
+**   卷  the measure word juàn (a volume) after a number (万卷)
+**   长  the adjective cháng after a word of degree (很长, 最长, 这么长)
+**   地  the noun dì after a lone character other than a manner
+**       (满地, 动地; not 好地, 快地)
+**   为  wéi (to become, as) after a change or a naming (改为, 设为,
+**       转化为); otherwise the dictionary's wèi */
 static PySyl
 contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
 {
@@ -354,7 +368,11 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   switch (c) {
   case 0x5730: { /* 地 */
     static const ZiNum after[] = {0x4E86, 0x5169, 0x4E24, 0x584A, 0x5757, 0x8FD9, 0x9019, 0};
-    MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0;
+    /* adjectives that stand alone before the adverbial de (很好地, 快地) */
+    static const ZiNum manner[] = {0x597D, 0x5FEB, 0x6162, 0x65E9, 0x591A, 0x5C11, 0x7D27, 0x7DCA, 0x7A33,
+                                   0x7A69, 0x7EC6, 0x7D30, 0x72E0, 0x731B, 0x8F7B, 0x8F15, 0x9759, 0x975C,
+                                   0x6697, 0x5077, 0x9ED8, 0x7A7A, 0x767D, 0x6E10, 0x6F38, 0};
+    MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0 || (S && !inSet(L, manner));
     return PySpy(di ? "di4" : "de");
   }
   case 0x5F97: { /* 得 */
@@ -368,13 +386,23 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
   case 0x53EA:
   case 0x96BB: /* 只 隻 */ return PySpy(number ? "zhi1" : "zhi3");
-  case 0x884C: /* 行 */ return number || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
+  case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
+  case 0x8F7D:
+  case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
+  case 0x5377: /* 卷 */ return number || inSet(L, numerals) ? PySpy("juan4") : 0;
   case 0x957F:
   case 0x9577: { /* 长 長 */
     static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
                                    0x633A, 0x591F, 0x5920, 0x4E0D, 0x771F, 0};
     return (S && inSet(L, degree)) || L == 0x4E48 || L == 0x9EBC ? PySpy("chang2") : 0;
+  }
+  case 0x4E3A:
+  case 0x70BA: { /* 为 為 */
+    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为 */
+    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49, 0x53D8,
+                                   0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4, 0x8A8D, 0};
+    return inSet(L, turned) ? PySpy("wei2") : 0;
   }
   default: return 0;
   }
@@ -597,27 +625,102 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
   return out;
 }
 
-/* The Zidian readings of the lone character c, the one the context gives
-** first; all of them or the first alone. */
-/* The reading the next word puts first for a lone c, or 0: 还 before what
-** is given back (还钱, 还书, 还给) is huán. */
+/* The reading the next character puts first for a lone c, or 0: 还 before
+** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
+** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 行
+** before a line's parts (行首, 行尾) háng. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
   static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
-  if ((c == 0x8FD8 || c == 0x9084) && next != 0 && inSet(next, givenBack)) return PySpy("huan2");
+  /* what grows: 长得, 长出, 长满, 长成 */
+  static const ZiNum grown[] = {0x5F97, 0x51FA, 0x6EE1, 0x6EFF, 0x6210, 0};
+  /* what is stuffed in: 塞进, 塞满, 塞住, 塞入, 塞给, 塞到 */
+  static const ZiNum stuffed[] = {0x8FDB, 0x9032, 0x6EE1, 0x6EFF, 0x4F4F, 0x5165, 0x7ED9, 0x7D66, 0x5230, 0};
+  if (next == 0) return 0;
+  if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
+  if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
+  if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
+  /* a line's head, tail and end: 行首, 行尾, 行末 */
+  if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B)) return PySpy("hang2");
   return 0;
 }
 
-static std::vector<std::string>
-ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
+/* Characters whose reading standing by themselves is not the one their
+** words make most frequent. The Zidian lists a character's readings by
+** their counts in running text, words included: 长 counts 长大, 校长 and
+** 增长 under zhǎng, 尽 counts 尽管 and 尽量 under jǐn, 似 counts 似的
+** under shì. Standing alone, as in poems and in most prose, the other
+** reading is the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a
+** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
+** 罗 a net, 佛 the Buddha, 嚼 to chew); the context rules above still put
+** the rarer one first where the neighbours call for it (长得, 塞进).
+** Characters whose lone use follows their counts (觉 jué, 分 fēn, 只 zhǐ)
+** are not listed.
+**
+** The second group are characters that Unihan's kTGHZ2013 (the 2013 table
+** of standard characters) reads one way only, in another tone than the
+** older counts put first (甚 shèn "very", not the shén of 甚么; 迹 and 绩
+** jì, 框 kuàng, 帧 zhēn): those among the 4,000 most used characters (Jun
+** Da's ranks) that ordinary text uses alone; not sounds (喔, 哒), names
+** (焘) nor 桔, which stands for 橘 jú. */
+static PySyl
+loneReading(ZiNum c)
+{
+  static const struct {
+    ZiNum c;
+    const char *py;
+  } lone[] = {
+      {0x957F, "chang2"}, {0x9577, "chang2"}, /* 长 長 */
+      {0x5C3D, "jin4"},   {0x76E1, "jin4"},   /* 尽 盡 */
+      {0x4F3C, "si4"},                        /* 似 */
+      {0x66F2, "qu3"},                        /* 曲 */
+      {0x5F39, "tan2"},   {0x5F48, "tan2"},   /* 弹 彈 */
+      {0x820D, "she4"},                       /* 舍 */
+      {0x6CCA, "bo2"},                        /* 泊 */
+      {0x585E, "sai4"},                       /* 塞 */
+      {0x52D2, "le4"},                        /* 勒 */
+      {0x7F57, "luo2"},   {0x7F85, "luo2"},   /* 罗 羅 */
+      {0x4F5B, "fo2"},                        /* 佛: fú only in 仿佛 */
+      {0x56BC, "jiao2"},                      /* 嚼: jué only in 咀嚼 */
+      /* the 2013 table's one reading */
+      {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
+      {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
+      {0x6014, "zheng4"}, {0x810A, "ji3"},    {0x690E, "zhui1"},  /* 怔 脊 椎 */
+      {0x7538, "dian4"},  {0x840E, "wei3"},   {0x9A6F, "xun4"},   /* 甸 萎 驯 */
+      {0x54EE, "xiao4"},  {0x6760, "gang4"},  {0x62FD, "zhuai4"}, /* 哮 杠 拽 */
+      {0x63BA, "chan1"},  {0x808B, "lei4"},   {0x8DC4, "qiang4"}, /* 掺 肋 跄 */
+      {0x8338, "rong2"},  {0x8BD8, "jie2"},   {0x6F8E, "peng2"},  /* 茸 诘 澎 */
+      {0x8F97, "zhan3"},  {0x5E27, "zhen1"},  {0x6452, "bing4"},  /* 辗 帧 摒 */
+      {0x8C29, "man4"},   {0x5475, "he1"},                        /* 谩 呵 */
+  };
+  for (const auto &e : lone)
+    if (e.c == c) return PySpy(e.py);
+  return 0;
+}
+
+/* The Zidian readings of the lone character c, the one its use alone and
+** its neighbours give first; empty when the Zidian has none. */
+static std::vector<PySyl>
+orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
 {
   std::vector<PySyl> v = ziSpysOf(ps->hi, c);
-  std::vector<std::string> r;
-  if (v.empty()) return r;
+  if (v.empty()) return v;
+  moveReadingToFront(v, loneReading(c), [](PySyl x) { return x; });
   moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                      [](PySyl x) { return x; });
   moveReadingToFront(v, readingBefore(c, next), [](PySyl x) { return x; });
+  return v;
+}
+
+/* The Zidian readings of the lone character c as written, the one the
+** context gives first; all of them or the first alone. */
+static std::vector<std::string>
+ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
+{
+  std::vector<PySyl> v = orderedZiSpys(ps, c, next);
+  std::vector<std::string> r;
+  if (v.empty()) return r;
   if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
   for (PySyl s : v) {
     char b[40];
@@ -663,6 +766,22 @@ particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *a
   return 0;
 }
 
+/* Moves the first reading that is want (lower case, without spaces) to the
+** front, the others keeping their order. */
+static void
+putWordReadingFirst(std::vector<CiReading> &cr, const char *want)
+{
+  for (size_t k = 1; k < cr.size(); k++) {
+    size_t caps = 0;
+    std::string low = lowerCasePinyin(cr[k].py, &caps);
+    low.erase(std::remove(low.begin(), low.end(), ' '), low.end());
+    if (low == want) {
+      std::rotate(cr.begin(), cr.begin() + (long)k, cr.begin() + (long)k + 1);
+      return;
+    }
+  }
+}
+
 /* Remembers the last syllable of the reading py (lower case, without the
 ** punctuation around it) for an iteration mark that may follow. */
 static void
@@ -698,6 +817,55 @@ writeIterationMark(PyCopyState *ps, ZiNum particle)
   return 1;
 }
 
+#define APART_RATIO 4.0 /* how much likelier the lone characters must be than their word */
+#define RARE_WORD 6      /* counts per million up to which a word is rare enough to weigh */
+#define UNCOUNTED_WORD 0.2 /* counts per million of a word the counts never met (or rounded to 0) */
+
+/* Whether the two-character word z[0..2), whose Cidian entries are items,
+** is better read as two lone characters (next: the character after it, 0
+** when none). The segmentation takes the longest word its counts allow,
+** but a rare word of the dictionary also stands for two common words side
+** by side: 都会 (a metropolis) for 都 会 "all will", 面的 (a minibus) for
+** 面 的, 一行 (a party) for 一 行 "a line". Where the word's reading
+** differs from what its characters read alone here, a rare word (at most
+** RARE_WORD per million) gives way when the product of its characters'
+** counts is APART_RATIO times its own. A word ending in 了 read liǎo gives
+** way to the particle le when its first character alone is that much more
+** frequent than the word (到了 "finally" beside 到 了 "arrived"), except
+** after a negation, where liǎo is the complement (不了, 未了). A word the
+** counts never met counts as UNCOUNTED_WORD: 端的 (indeed) gives way to
+** 服务端 | 的 "the server's", while 行长 and 难为, whose characters are
+** rarer, keep their reading. */
+static MVBool
+readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count, ZiNum next)
+{
+  HanziToPinyinInfo *hi = ps->hi;
+  u32 fw = 0, f0 = 0, f1 = 0;
+  if (hi->tree == nullptr || !GetCiFreqFromCia(hi->tree, z, 2, &fw)) return 0;
+  if (!GetCiFreqFromCia(hi->tree, z, 1, &f0) || !GetCiFreqFromCia(hi->tree, z + 1, 1, &f1) || f0 == 0xFFFF ||
+      f1 == 0xFFFF)
+    return 0;
+  std::vector<CiReading> cr = ciReadings(ps, items, count);
+  if (cr.empty()) return 0;
+  std::vector<XfSyl> word = XfSyllablesOf(cr[0].py);
+  if (word.size() != 2) return 0;
+  /* the lone readings, the second after the first as a lone word */
+  std::vector<PySyl> a0 = orderedZiSpys(ps, z[0], z[1]);
+  PyCopyState second = *ps;
+  second.prevLast = z[0];
+  second.prevSingle = 1;
+  second.prevProper = 0;
+  second.afterDigit = 0;
+  std::vector<PySyl> a1 = orderedZiSpys(&second, z[1], next);
+  if (a0.empty() || a1.empty()) return 0;
+  if (sameReading(word[0].spy, a0[0]) && sameReading(word[1].spy, a1[0])) return 0; /* read alike either way */
+  static const ZiNum negations[] = {0x4E0D, 0x6CA1, 0x6C92, 0x672A, 0};
+  double pw = fw == 0 || fw == 0xFFFF ? UNCOUNTED_WORD : (double)fw;
+  if (z[1] == 0x4E86 && sameReading(word[1].spy, PySpy("liao3")) && !inSet(z[0], negations))
+    return (double)f0 > APART_RATIO * pw;
+  return pw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * pw;
+}
+
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
 ** them); *usedLookahead gets the look-ahead characters consumed. */
 static void
@@ -709,10 +877,11 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
   for (size_t i = 0; i < n;) {
     if (i > 0) XfPut(ps->out, " ", 1);
     size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
+    MVBool apart = 0; /* a two-character word is read as two lone characters: a particle may join the first */
     for (;; len--) {
       ZiNum particle = 0;
       size_t avail = n + la - (i + len);
-      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n))
+      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n || apart))
         particle = z[i + len];
       ZiNum c = z[i];
       if (len == 1 && c == 0x3005 && writeIterationMark(ps, particle)) {
@@ -734,14 +903,22 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
+        ZiNum after = i + 2 < n ? z[i + 2] : ps->nextFirst;
+        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, after)) {
+          apart = 1;
+          continue;
+        }
         if (ne > 0) {
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
           if (len == 1 && cr.size() > 1) {
+            moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, readingBefore(c, i + 1 < n ? z[i + 1] : ps->nextFirst),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
           }
+          if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
+            putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
           if (!cr.empty() && ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading)) cr.resize(1);
           MVBool proper = 0;
           std::vector<std::string> r = writtenReadings(ps, cr, &proper);
@@ -1235,8 +1412,10 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
         std::string mid = p.pinyin.substr(s[m].ofs + s[m].len, s[m + 1].ofs - s[m].ofs - s[m].len);
         skipped = (!mid.empty() && (mid[0] == ' ' || mid[0] == '-')) || gap == "-";
       }
-      if (m + 1 >= p.hanzi.size() && single && nk >= 0) nextHz = v[(size_t)nk].hanzi.empty() ? 0 : v[(size_t)nk].hanzi[0];
-      if (m + 1 >= s.size() && single && nk >= 0) {
+      /* a word's last 不 changes by the next word's tone too (并不是 bìng bú shì) */
+      MVBool reach = single || (hz == 0x4E0D && m + 1 == p.hanzi.size());
+      if (m + 1 >= p.hanzi.size() && reach && nk >= 0) nextHz = v[(size_t)nk].hanzi.empty() ? 0 : v[(size_t)nk].hanzi[0];
+      if (m + 1 >= s.size() && reach && nk >= 0) {
         nextSpy = syls[(size_t)nk].empty() ? 0 : syls[(size_t)nk][0].spy;
         skipped = skippedToNext;
       }
