@@ -381,20 +381,15 @@ FFGetRAMXUWow(const uc *s, int *lenP, MirvakFileFormat ff)
     ** pair makes one character and a lone surrogate reads as illegal, so
     ** that no ill-formed UTF-8 reaches a document. */
     MVBool big = ff == FF_UNI_BIG;
-    auto unit = [big](const uc *p) { return big ? (u32)(p[0] << 8 | p[1]) : (u32)(p[1] << 8 | p[0]); };
-    u32 u;
+    ZiNum z;
+    int used;
     *lenP = 0;
-    while ((u = unit(s + *lenP)) == 0xFEFF) *lenP += 2;
-    if (u == 0) return 0; /* only byte-order marks before the end */
-    *lenP += 2;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      u32 lo = unit(s + *lenP);
-      if (lo < 0xDC00 || lo > 0xDFFF) return FF_ILLEGAL;
-      *lenP += 2;
-      return (int32_t)CombineSurrogates((u16)u, (u16)lo);
-    }
-    if (u >= 0xDC00 && u <= 0xDFFF) return FF_ILLEGAL;
-    return u == 0x2028 || u == 0x2029 ? 0x0A : (int32_t)u;
+    /* the zero unit ends the string, so a unit after a high surrogate is always there to look at */
+    while ((z = ZiNumberUTF16(s + *lenP, SIZE_MAX, big, &used)) == 0xFEFF) *lenP += used;
+    if (z == 0) return 0; /* only byte-order marks before the end */
+    *lenP += used;
+    if (z == ZI_BAD) return FF_ILLEGAL;
+    return z == 0x2028 || z == 0x2029 ? 0x0A : (int32_t)z;
   }
   case FF_GB:
     if (s[0] >= 0x80 && s[1] != 0 && s[1] <= '9') {
