@@ -19,6 +19,7 @@
 */
 #include "text/ch_filfo_int.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
@@ -153,6 +154,14 @@ DecodeUTF8(S &s, int c)
   return FF_ILLEGAL;
 }
 
+/* The UTF-16 unit of the two bytes a and b, as read in that order. */
+static inline u32
+Utf16Unit(int a, int b, MVBool big)
+{
+  const uc two[2] = {(uc)a, (uc)b};
+  return big ? GetU16BE(two) : GetU16LE(two);
+}
+
 template <class S>
 static int32_t
 DecodeUTF16(S &s, MVBool big)
@@ -162,12 +171,12 @@ DecodeUTF16(S &s, MVBool big)
     if (a < 0) return FF_EOF;
     int b = s.get();
     if (b < 0) return FF_ILLEGAL; /* an odd last byte is a violation, not silence */
-    u32 u = big ? (u32)(a << 8 | b) : (u32)(b << 8 | a);
+    u32 u = Utf16Unit(a, b, big);
     if (u == 0xFEFF) continue;
     if (u >= 0xD800 && u <= 0xDBFF) {
       int c = s.get(), d = c < 0 ? -1 : s.get();
       if (d < 0) return FF_ILLEGAL;
-      u32 lo = big ? (u32)(c << 8 | d) : (u32)(d << 8 | c);
+      u32 lo = Utf16Unit(c, d, big);
       if (lo < 0xDC00 || lo > 0xDFFF) return FF_ILLEGAL;
       return (int32_t)CombineSurrogates((u16)u, (u16)lo);
     }
@@ -510,7 +519,7 @@ Utf16RunOrder(const uc *p, size_t n, char *out, size_t room, size_t *made)
 {
   size_t i = 0, o = 0;
   while (i + 1 < n && o + 3 <= room) {
-    u32 u = big ? (u32)(p[i] << 8 | p[i + 1]) : (u32)(p[i + 1] << 8 | p[i]);
+    u32 u = big ? GetU16BE(p + i) : GetU16LE(p + i);
     if (u < 0x80) {
       if (u == 0x0D || u == 0) break;
       out[o++] = (char)u;
@@ -824,8 +833,9 @@ static inline void PutByte(FFWriter *o, int c) { uc b = (uc)c; Put(o, &b, 1); }
 static void
 PutUnit(FFWriter *o, u32 u)
 {
-  uc b[2] = {(uc)(u >> 8), (uc)u};
-  if (o->ff == FF_UNI_LIT) std::swap(b[0], b[1]);
+  uc b[2];
+  if (o->ff == FF_UNI_LIT) PutU16LE(b, (u16)u);
+  else PutU16BE(b, (u16)u);
   Put(o, b, 2);
 }
 
@@ -983,8 +993,8 @@ Utf16Out(FFWriter *o, const char *in, size_t n, size_t i)
       if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) break;
       i += 3;
     } else break;
-    b[!big] = (uc)(u >> 8);
-    b[big] = (uc)u;
+    if (big) PutU16BE(b, (u16)u);
+    else PutU16LE(b, (u16)u);
     b += 2;
   }
   o->n = (size_t)(b - o->buf);
