@@ -3,6 +3,7 @@
 ** and the RTF reader. The code tables are written into each test's own data
 ** folder by the mvcodetab tool, from ICU's converters.
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -46,9 +47,7 @@ protected:
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_STORE), MV_OK);
     static std::string tables; /* written once per run, loaded by each test */
     if (tables.empty()) {
       tables = MvTestDir("filfo-tables");
@@ -56,7 +55,6 @@ protected:
     }
     FFInitializeFromFolder(tables.c_str());
     ASSERT_TRUE(FFBig5Available() && FFGBAvailable());
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);
     SetMirvakNewlineFormatName("w");

@@ -44,6 +44,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_bytes.h"
 #include "base/ch_dbid.h"
@@ -1746,7 +1747,7 @@ main(int argc, char **argv)
     rc = 0;
   } else if (cmd == "check" && a.size() == 2) {
     /* the gatherers read entries as documents, which live in the block store */
-    if (BlwckOpenStore() != MV_OK) return failed("the block store cannot be opened");
+    if (MirvakStartCore(CORE_STORE) != MV_OK) return failed("the block store cannot be opened");
     rc = cmdCheck(a[1]);
     BlwckFinish();
   } else {
