@@ -10,11 +10,12 @@
 ** and the RTF reader) and the document writer used by saving.
 **
 ** Every reader is one decoder, DecodeOne, over a byte source: the file
-** itself (getc, one byte of push-back), a buffer refilled from the file
-** (FFRead, which puts the file back at the exact position it consumed), or a
-** terminated string. Bytes from outside never stop a read: each bad
-** sequence becomes one FF_ILLEGAL, which the callers turn into U+FFFD and
-** count. Characters a format cannot carry are written as "[U+XXXX]", which
+** itself (getc, one byte of push-back, or one UTF-16 unit by seeking back),
+** a buffer refilled from the file (FFRead, which puts the file back at the
+** exact position it consumed), or a terminated string. Bytes from outside
+** never stop a read: each bad sequence becomes one FF_ILLEGAL, which the
+** callers turn into U+FFFD and count; in UTF-8 and UTF-16, what broke a
+** sequence is read again as the start of the next character. Characters a format cannot carry are written as "[U+XXXX]", which
 ** FFGetRAMXlatToUnicode reads back (legal scalar values only).
 */
 #include "text/ch_filfo_int.h"
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 MVBool ffHzMode;
 
@@ -87,6 +87,7 @@ struct FileSrc {
   FILE *f;
   int get() { return getc(f); }
   void unget(int c) { if (c >= 0) ungetc(c, f); }
+  void unget2() { fseeko(f, -2, SEEK_CUR); } /* the last two bytes got */
 };
 
 /* A terminated string: the terminator is the end and is never passed. */
@@ -94,6 +95,7 @@ struct StrSrc {
   const uc *p;
   int get() { return *p ? *p++ : -1; }
   void unget(int c) { if (c >= 0) p--; }
+  void unget2() { p -= 2; }
 };
 
 /* A buffer refilled from the file; pos() is the file position of the next
@@ -110,13 +112,15 @@ struct BufSrc {
     return Refill() ? buf[at++] : -1;
   }
   void unget(int c) { if (c >= 0) at--; }
+  void unget2() { at -= 2; }
   MVFpos pos() const { return base + (MVFpos)at; }
   MVBool Refill()
   {
     if (eof) return 0;
-    /* keep the last byte so that one byte can always be pushed back */
-    size_t keep = len > 0 ? 1 : 0;
-    if (keep) buf[0] = buf[len - 1];
+    /* keep the last two bytes so that one UTF-16 unit can always be pushed
+    ** back */
+    size_t keep = len < 2 ? len : 2;
+    memmove(buf, buf + len - keep, keep);
     base += (MVFpos)(len - keep);
     size_t n = fread(buf + keep, 1, cap - keep, f);
     len = keep + n;
@@ -174,10 +178,18 @@ DecodeUTF16(S &s, MVBool big)
     u32 u = Utf16Unit(a, b, big);
     if (u == 0xFEFF) continue;
     if (u >= 0xD800 && u <= 0xDBFF) {
+      /* a lone high surrogate is one violation; what follows it is read on
+      ** its own, as the byte that breaks a UTF-8 sequence is */
       int c = s.get(), d = c < 0 ? -1 : s.get();
-      if (d < 0) return FF_ILLEGAL;
+      if (d < 0) {
+        s.unget(c);
+        return FF_ILLEGAL;
+      }
       u32 lo = Utf16Unit(c, d, big);
-      if (lo < 0xDC00 || lo > 0xDFFF) return FF_ILLEGAL;
+      if (lo < 0xDC00 || lo > 0xDFFF) {
+        s.unget2();
+        return FF_ILLEGAL;
+      }
       return (int32_t)CombineSurrogates((u16)u, (u16)lo);
     }
     if (u == 0x2028 || u == 0x2029) return 0x0A;
