@@ -254,6 +254,8 @@ TEST(DictKeys, LayoutsOfTheKeyMakers)
   EXPECT_EQ(Hex(k, MakeCiZiPyKey(k, sizeof k, 0x20000, abc, 2)), "04 D8 40 DC 00 28");
   EXPECT_EQ(MakeZCKey(k, 7, 0x4E2D, 1, abc, 2), 0u);
   EXPECT_EQ(GetZinFromZCXKey(k, 6), 0x20000u);
+  const unsigned char lone[] = {4, 0xD8, 0x40, 0x00, 0x28}; /* a high surrogate, then no low one */
+  EXPECT_EQ(GetZinFromZCXKey(lone, sizeof lone), ZI_BAD);
 
   EXPECT_EQ(Hex(k, MakeSerialNumberKey(k, sizeof k, "ab12")), "06 41 42 31 32");
   EXPECT_EQ(MakeSerialNumberKey(k, sizeof k, std::string(21, '1').c_str()), 0u);

@@ -51,16 +51,6 @@ putUTF16BE(unsigned char *p, ZiNum zin)
   return 4;
 }
 
-/* The character at p (len bytes available) read as UTF-16BE; 0 when short. */
-static ZiNum
-getUTF16BE(const unsigned char *p, size_t len)
-{
-  u16 hi;
-  if (len < 2) return 0;
-  hi = GetU16BE(p);
-  if (hi >= 0xD800 && hi <= 0xDBFF && len >= 4) return CombineSurrogates(hi, GetU16BE(p + 2));
-  return hi;
-}
 
 /* ---- Character dictionary ------------------------------------------------ */
 
@@ -192,7 +182,8 @@ ZiNum
 GetZinFromZCXKey(const unsigned char *key, size_t keyMatchLen)
 {
   if (key == nullptr || keyMatchLen < 3 || (key[0] != 2 && key[0] != 4)) return (ZiNum)-1;
-  return getUTF16BE(key + 1, keyMatchLen - 1);
+  int used;
+  return ZiNumberUTF16(key + 1, keyMatchLen - 1, 1, &used); /* ZI_BAD for a damaged key */
 }
 
 /* ---- Compressed pinyin keys -------------------------------------------------- */
