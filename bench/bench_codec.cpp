@@ -11,6 +11,7 @@
 ** tools/prepare_data.sh (MirvakData/M4DB) or the ctest run (codetab-check).
 ** Run from a Release build: ./bench_codec [--benchmark_filter=...]
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_zinum.h"
 #include "text/ch_filfo.h"
@@ -93,7 +94,7 @@ Setup(void)
   if (done) return;
   done = true;
   if (getenv("XDG_RUNTIME_DIR") == nullptr) setenv("XDG_RUNTIME_DIR", "/tmp", 1);
-  if (BlwckOpenStore() != MV_OK) abort();
+  if (MirvakStartCore(CORE_STORE) != MV_OK) abort();
   FFInitializeFromFolder("MirvakData/M4DB");
   if (!FFGBAvailable()) FFInitializeFromFolder("codetab-check");
   if (!FFGBAvailable() || !FFBig5Available()) {

@@ -168,7 +168,7 @@ digitText(void)
 static void
 runTransform(benchmark::State &state, const std::string &in, int how)
 {
-  if (BlwckOpenStore() != MV_OK) {
+  if (MirvakStartCore(CORE_STORE) != MV_OK) {
     state.SkipWithError("no block store");
     return;
   }
@@ -200,7 +200,7 @@ static std::string
 markedText(void)
 {
   std::string in = digitText(), out;
-  if (BlwckOpenStore() != MV_OK) return in;
+  if (MirvakStartCore(CORE_STORE) != MV_OK) return in;
   Wenjian *src = WjTemp(), *dst = WjTemp();
   WjAppend(src, in.data(), (WjPos)in.size());
   XformOptions xf = {src, dst, 0, (WjPos)in.size(), 0, nullptr};

@@ -10,6 +10,7 @@
 **
 ** Run from a Release build: ./bench_prog
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -268,7 +269,7 @@ int
 main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
-  if (BlwckOpenStore() != MV_OK) return 1;
+  if (MirvakStartCore(CORE_STORE) != MV_OK) return 1;
   benchmark::RunSpecifiedBenchmarks();
   WjFree(gDoc);
   BlwckFinish();

@@ -77,9 +77,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
-#include "base/ch_path.h"
-#include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_bihua.h"
 #include "text/ch_filfo.h"
@@ -460,10 +459,7 @@ Load(void)
   std::string bin = n > 0 ? fs::path(std::string(exe, (size_t)n)).parent_path().string() : ".";
   gDataDir = data ? data : bin + "/MirvakData";
   setenv("MIRVAK_DATA", gDataDir.c_str(), 1);
-  PathForget();
-  InitializePath(nullptr);
-  MirvakTreeInitialize();
-  if (BlwckOpenStore() != MV_OK) return (gWhyNot = "no block store", false);
+  if (MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE) != MV_OK) return (gWhyNot = "no block store", false);
   FFInitializeFromFolder((gDataDir + "/M4DB").c_str());
   if (ZZInitialize() != MV_OK) return (gWhyNot = "no description store: run tools/prepare_data.sh", false);
   ZiNum probe[1];

@@ -19,6 +19,7 @@
 ** To time the reading alone, leave both edit phases out, so that the two
 ** sides still hold the same text: --benchmark_filter=-RandomEdits
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "text/ch_w.h"
 
@@ -316,7 +317,7 @@ int
 main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
-  if (BlwckOpenStore() != MV_OK) return 1;
+  if (MirvakStartCore(CORE_STORE) != MV_OK) return 1;
   benchmark::RunSpecifiedBenchmarks();
   WjFree(gDoc);
   gRope.clear();

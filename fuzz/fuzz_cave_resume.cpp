@@ -1,8 +1,8 @@
 /* Resumes a cave game from any text at the top of a document: the record
 ** must be refused or played, never trusted half-way. */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_err.h"
-#include "base/ch_path.h"
 #include "cave/ch_cave.h"
 #include "text/ch_w.h"
 
@@ -28,8 +28,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     out.close();
     setenv("MIRVAK_DATA", dir, 1);
     setenv("XDG_RUNTIME_DIR", dir, 1);
-    InitializePath(nullptr);
-    if (BlwckOpenStore() != MV_OK) return 0;
+    if (MirvakStartCore(CORE_PATH | CORE_STORE) != MV_OK) return 0;
     started = true;
   }
   Wenjian *w = WjTemp();

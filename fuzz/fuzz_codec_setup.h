@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_zinum.h"
 #include "text/ch_filfo.h"
@@ -24,7 +25,7 @@ FuzzCodecSetup(void)
     static char tmpl[] = "/tmp/mvfuzzXXXXXX";
     if (mkdtemp(tmpl) != nullptr) setenv("XDG_RUNTIME_DIR", tmpl, 1);
   }
-  if (BlwckOpenStore() != MV_OK) abort();
+  if (MirvakStartCore(CORE_STORE) != MV_OK) abort();
   const char *bin = getenv("MIRVAK_BIN");
   if (bin) FFInitializeFromFolder((std::string(bin) + "/codetab-check").c_str());
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/ch_bytes.h"
 #include "base/ch_dbid.h"
 #include "base/ch_dbrec.h"
 
@@ -25,7 +26,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   MirvakDbRecMetadata md;
   int attrTsSize = 0;
   MVBool archived = 0;
-  MVFpos second = size >= 2 ? (MVFpos)((data[0] << 8) | data[1]) % (MVFpos)size : 0;
+  MVFpos second = size >= 2 ? (MVFpos)GetU16BE(data) % (MVFpos)size : 0;
   const MVFpos places[2] = {0, second};
   FILE *onDisk = tmpfile();
   if (onDisk != nullptr && (fwrite(data, 1, size, onDisk) != size || fflush(onDisk) != 0)) {

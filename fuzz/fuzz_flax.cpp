@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
@@ -18,7 +19,7 @@
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  static bool ready = BlwckOpenStore() == MV_OK;
+  static bool ready = MirvakStartCore(CORE_STORE) == MV_OK;
   if (!ready) return 0;
   TemporarilySetWarnings(0);
   MirvakRandSeed(1);

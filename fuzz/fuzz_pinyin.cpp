@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_pin.h"
@@ -74,7 +75,7 @@ checkReaders(const char *str, size_t len)
 static void
 runWorkers(const char *str, size_t len)
 {
-  static bool ready = BlwckOpenStore() == MV_OK;
+  static bool ready = MirvakStartCore(CORE_STORE) == MV_OK;
   if (!ready) return;
   Wenjian *src = WjTemp();
   if (src == nullptr) return;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
@@ -30,8 +31,7 @@ struct BihuaEnvironment : ::testing::Environment {
     std::string dir = MvTestDir("bihua-env");
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     MvTestUseDataFolder(dir);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_TREE | CORE_STORE), MV_OK);
     /* The hanzi filter asks the Big5 and GB tables. */
     std::string tables = MvTestDir("bihua-tables");
     ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);

@@ -537,7 +537,7 @@ protected:
   {
     CfgTest::SetUp();
     setenv("XDG_RUNTIME_DIR", config.c_str(), 1); /* the block file's folder */
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_dbrec.h"
 #include "text/ch_text.h"
@@ -456,7 +457,7 @@ protected:
   {
     std::string dir = MvTestDir("dbrec-twxt");
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
     t = TwxtNew();
     ASSERT_NE(t, nullptr);
   }

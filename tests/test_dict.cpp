@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -58,16 +59,11 @@ protected:
   std::string dir, db;
   void SetUp() override
   {
-    static bool platReady = false; /* the reports' boxes */
-    if (!platReady) {
-      ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK);
-      platReady = true;
-    }
     dir = MvTestDir(std::string("dict-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     db = dir + "/M4DB/";
     ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
     MvTestUseDataFolder(dir);
-    MirvakTreeInitialize();
+    ASSERT_EQ(MirvakStartCore(CORE_TREE), MV_OK); /* headless: the reports' boxes */
     reports.clear();
   }
   void TearDown() override { XdicForget(); }
@@ -204,7 +200,7 @@ TEST_F(Dict, KeysInTheIndexAndAnIndexThatCannotBeOpened)
 
 TEST_F(Dict, DataFileDocumentOffersActivationOnlyForSafeForeignPaths)
 {
-  ASSERT_EQ(BlwckOpenStore(), MV_OK);
+  ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
   struct {
     std::string path;
     const char *has, *lacks;
@@ -258,6 +254,8 @@ TEST(DictKeys, LayoutsOfTheKeyMakers)
   EXPECT_EQ(Hex(k, MakeCiZiPyKey(k, sizeof k, 0x20000, abc, 2)), "04 D8 40 DC 00 28");
   EXPECT_EQ(MakeZCKey(k, 7, 0x4E2D, 1, abc, 2), 0u);
   EXPECT_EQ(GetZinFromZCXKey(k, 6), 0x20000u);
+  const unsigned char lone[] = {4, 0xD8, 0x40, 0x00, 0x28}; /* a high surrogate, then no low one */
+  EXPECT_EQ(GetZinFromZCXKey(lone, sizeof lone), ZI_BAD);
 
   EXPECT_EQ(Hex(k, MakeSerialNumberKey(k, sizeof k, "ab12")), "06 41 42 31 32");
   EXPECT_EQ(MakeSerialNumberKey(k, sizeof k, std::string(21, '1').c_str()), 0u);

@@ -3,6 +3,7 @@
 ** and the RTF reader. The code tables are written into each test's own data
 ** folder by the mvcodetab tool, from ICU's converters.
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -46,9 +47,7 @@ protected:
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_STORE), MV_OK);
     static std::string tables; /* written once per run, loaded by each test */
     if (tables.empty()) {
       tables = MvTestDir("filfo-tables");
@@ -56,7 +55,6 @@ protected:
     }
     FFInitializeFromFolder(tables.c_str());
     ASSERT_TRUE(FFBig5Available() && FFGBAvailable());
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);
     SetMirvakNewlineFormatName("w");
@@ -126,7 +124,12 @@ TEST_F(Filfo, ReadsEachFormat)
     {FF_UTF8, "\xED\xA0\x80z", U8({0xFFFD}) + "z", 1},        /* an encoded surrogate is one violation */
     {FF_UNI_LIT, std::string("\xFF\xFE" "A\0" "B", 5), "A" + U8({0xFFFD}), 1}, /* odd last byte */
     {FF_UNI_BIG, std::string("\0a\xD8\x3D\xDE\x00\0\r\0\n\0b", 12), "a" + U8({0x1F600}) + "\nb", 0},
-    {FF_UNI_BIG, std::string("\xD8\x00\0a", 4), U8({0xFFFD}), 1},
+    /* a lone surrogate is one violation and never takes the unit after it */
+    {FF_UNI_BIG, std::string("\xD8\x00\0a", 4), U8({0xFFFD}) + "a", 1},
+    {FF_UNI_BIG, std::string("\xDC\x00\0a", 4), U8({0xFFFD}) + "a", 1},
+    {FF_UNI_LIT, std::string("\x3D\xD8\r\0\n\0b\0", 8), U8({0xFFFD}) + "\nb", 1},
+    {FF_UNI_BIG, std::string("\xD8\x3D\xD8\x3D\xDE\x00", 6), U8({0xFFFD, 0x1F600}), 1},
+    {FF_UNI_BIG, std::string("\0a\xD8\x3D\x01", 5), "a" + U8({0xFFFD, 0xFFFD}), 2}, /* then an odd byte */
     {FF_GB, "\x81\x30\x84\x36\x94\x39\xFC\x36\x81\x40", U8({0xA5, 0x1F600, 0x4E02}), 0},
     {FF_GB, "\xAA\xA1\xF8\xA1\xA1\x40\xD6\xD0", U8({0xE000, 0xE234, 0xE4C6, 0x4E2D}), 0},
     {FF_GB, "\x84\x31\xA5\x30\x85\x30\x81\x30", U8({0xFFFD, 0xFFFD}), 2},
@@ -177,6 +180,21 @@ TEST_F(Filfo, LongFileAcrossTheReadBuffer)
   std::string got = Read(bytes, FF_UTF8, &n);
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(got, std::string(65535, 'a') + "\n" + std::string(65534, 'b') + "\xE4\xB8\xAD\n");
+}
+
+TEST_F(Filfo, LoneSurrogateAtTheEndOfTheReadBuffer)
+{
+  /* the high surrogate ends the first buffer, then the second (each refill
+  ** keeps two bytes of the last); the unit after it, read from the next
+  ** one, is handed back and read on its own */
+  for (size_t at : {65534u, 65534u + 65534u}) {
+    std::string bytes("\xFF\xFE");
+    while (bytes.size() < at) bytes += std::string("a\0", 2);
+    bytes += std::string("\x3D\xD8" "b\0", 4);
+    u32 n;
+    EXPECT_EQ(Read(bytes, FF_UNI_LIT, &n), std::string(at / 2 - 1, 'a') + U8({0xFFFD}) + "b") << at;
+    EXPECT_EQ(n, 1u) << at;
+  }
 }
 
 TEST_F(Filfo, FailingDocumentStoreEndsTheReadWithAnError)
@@ -299,6 +317,10 @@ TEST_F(Filfo, LineReaders)
   fclose(f);
   f = File("m.txt", "0123456789");
   EXPECT_STREQ(FFGetLine(buf, 8, f, FF_UTF8), "012"); /* size - 5 bytes */
+  fclose(f);
+  f = File("u.txt", std::string("\xD8\x3D\0a\0\n\0b", 8)); /* a lone high surrogate */
+  EXPECT_STREQ(FFGetLine(buf, sizeof buf, f, FF_UNI_BIG), (U8({0xFFFD}) + "a").c_str());
+  EXPECT_STREQ(FFGetLine(buf, sizeof buf, f, FF_UNI_BIG), "b");
   fclose(f);
 }
 

@@ -387,8 +387,7 @@ protected:
   void SetUp() override
   {
     Pic::SetUp();
-    MirvakTreeInitialize();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_TREE | CORE_STORE), MV_OK);
     db = data + "/M4DB/" PICDB_DB_NAME;
     tree = data + "/M4DB/" PICDB_TREE_NAME;
     src = MvTestDir("picdb-src");

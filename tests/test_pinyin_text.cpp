@@ -3,6 +3,7 @@
 ** readings; the two tone transformations; the syllable window, bopomofo and
 ** the pronunciation sequence on the headless back end.
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -209,10 +210,7 @@ protected:
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((dir + "/Text").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_STORE), MV_OK);
   }
   void TearDown() override
   {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "app/ch_init.h"
@@ -129,6 +130,30 @@ TEST(Bytes, Swaps)
   ByteSwapArray(a, 3);
   EXPECT_EQ(a[0], 0x0201);
   EXPECT_EQ(a[2], 0xB0A0);
+}
+
+/* Each accessor against the bytes written out by hand, high bit set in every
+** byte so that a sign extension or a lost shift shows. */
+TEST(Bytes, FixedOrderAccessors)
+{
+  const uc be[8] = {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8};
+  EXPECT_EQ(GetU16BE(be), 0x8192u);
+  EXPECT_EQ(GetU32BE(be), 0x8192A3B4u);
+  EXPECT_EQ(GetU64BE(be), 0x8192A3B4C5D6E7F8ull);
+  EXPECT_EQ(GetU16LE(be), 0x9281u);
+  EXPECT_EQ(GetU32LE(be), 0xB4A39281u);
+
+  uc b[8];
+  PutU16BE(b, 0x8192);
+  EXPECT_EQ(memcmp(b, be, 2), 0);
+  PutU32BE(b, 0x8192A3B4u);
+  EXPECT_EQ(memcmp(b, be, 4), 0);
+  PutU64BE(b, 0x8192A3B4C5D6E7F8ull);
+  EXPECT_EQ(memcmp(b, be, 8), 0);
+  PutU16LE(b, 0x9281);
+  EXPECT_EQ(memcmp(b, be, 2), 0);
+  PutU32LE(b, 0xB4A39281u);
+  EXPECT_EQ(memcmp(b, be, 4), 0);
 }
 
 /* A straightforward bit-serial reference of the same definition. */

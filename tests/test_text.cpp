@@ -2,6 +2,7 @@
 ** Tests of the temporary block store, its buffer pool, the text buffer Twxt
 ** and the in-memory string splicing.
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_bufpool.h"
 #include "base/ch_err.h"
@@ -32,7 +33,7 @@ protected:
   {
     dir = MvTestDir(std::string("store-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
   }
   void TearDown() override
   {

@@ -2,6 +2,7 @@
 ** Tests of the document Wenjian: reading by lines, characters, variants and
 ** tags, growth of endless lists, and the writers with WjPrintF.
 */
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
@@ -32,10 +33,7 @@ protected:
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     setenv("MIRVAK_DATA", dir.c_str(), 1);
     log = MvTestUseStateFolder(dir);
-    PathForget();
-    InitializePath(nullptr);
-    SorryResetForTests();
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_PATH | CORE_FRESH | CORE_STORE), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cont.h"
 #include "base/ch_sys.h"
@@ -23,7 +24,7 @@ protected:
   {
     std::string dir = MvTestDir(std::string("writers-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
     w = WjTemp();
     ASSERT_NE(w, nullptr);
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
@@ -31,7 +32,7 @@ struct ZdlEnvironment : ::testing::Environment {
     std::string dir = MvTestDir("zdl-env");
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     MvTestUseDataFolder(dir);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
   }
   void TearDown() override { BlwckFinish(); }
 };

@@ -73,7 +73,12 @@ TEST(Utf8Encode, LengthsAndReplacement)
       {0x41, "A"},
       {0x7FF, "\xDF\xBF"},
       {0x4E2D, "\xE4\xB8\xAD"},
-      {0xD800, "\xED\xA0\x80"}, /* surrogate values are not refused */
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xD800, "\xEF\xBF\xBD"}, /* no UTF-8 holds a surrogate value */
+      {0xDBFF, "\xEF\xBF\xBD"},
+      {0xDC00, "\xEF\xBF\xBD"},
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0xE000, "\xEE\x80\x80"},
       {0x1F600, "\xF0\x9F\x98\x80"},
       {0x10FFFF, "\xF4\x8F\xBF\xBF"},
       {0x110000, "\xEF\xBF\xBD"},
@@ -87,12 +92,12 @@ TEST(Utf8Encode, LengthsAndReplacement)
     EXPECT_STREQ(buf, c.bytes);
     EXPECT_EQ(MBCLenWouldBe(c.z), n);
   }
-  /* round trip over every legal code point */
+  /* whatever the value, the strict decoder reads back what was written:
+  ** the value itself, or U+FFFD for a surrogate */
   for (ZiNum z = 1; z <= 0x10FFFF; z++) {
-    if (z >= 0xD800 && z <= 0xDFFF) continue;
     char buf[5];
     int n = ZinToMBCZero(z, buf), len;
-    ASSERT_EQ(ZiNumberLen(buf, &len), z);
+    ASSERT_EQ(ZiNumberLen(buf, &len), z >= 0xD800 && z <= 0xDFFF ? 0xFFFDu : z) << std::hex << z;
     ASSERT_EQ(len, n);
   }
 }
@@ -194,9 +199,11 @@ TEST(Utf16, ToUtf8)
   const u16 bad[] = {0xD800, 0x0041, 0};
   EXPECT_EQ(StringCopyUTF8FromUTF16(out, bad, sizeof out), -1);
   EXPECT_STREQ(out, "");
-  const u16 lone[] = {0xDC00, 0};
-  EXPECT_EQ(StringCopyUTF8FromUTF16(out, lone, sizeof out), 3);
-  EXPECT_STREQ(out, "\xED\xB0\x80");
+  /* a lone low surrogate fails as a lone high one does */
+  const u16 lone[] = {'a', 0xDC00, 'b', 0};
+  EXPECT_EQ(StringCopyUTF8FromUTF16(out, lone, sizeof out), -1);
+  EXPECT_STREQ(out, "a");
+  EXPECT_EQ(StringLengthWouldBeUTF8FromUTF16(lone), 1u);
   const u16 pair[] = {'a', 0xD83D, 0xDE00, 0};
   EXPECT_EQ(StringCopyUTF8FromUTF16(out, pair, sizeof out), 5);
   EXPECT_STREQ(out, "a\xF0\x9F\x98\x80");
@@ -208,6 +215,51 @@ TEST(Utf16, ToUtf8)
   EXPECT_STREQ(out, "a");
   EXPECT_EQ(StringLengthWouldBeUTF8FromUTF16Array(pair, 2), 1u);
   EXPECT_EQ(CopyUTF8StringFromUTF16Array(out, sizeof out, pair, 3), 5);
+}
+
+/* Text file bytes: the byte-order mark decides, every ill-formed UTF-16
+** sequence becomes one U+FFFD and is counted, and the unit after a lone high
+** surrogate is kept. */
+TEST(Utf16, TextBytesToUtf8)
+{
+  struct Case {
+    const char *name;
+    std::string in;
+    std::string out;
+    size_t bad;
+  } cases[] = {
+      {"empty", "", "", 0},
+      {"little-endian", std::string("\xFF\xFE" "a\0\x2D\x4E\x3D\xD8\x00\xDE", 10), "a\xE4\xB8\xAD\xF0\x9F\x98\x80", 0},
+      {"big-endian", std::string("\xFE\xFF\0a\x4E\x2D\xD8\x3D\xDE\x00", 10), "a\xE4\xB8\xAD\xF0\x9F\x98\x80", 0},
+      {"mark only", "\xFE\xFF", "", 0},
+      {"a later mark is text", std::string("\xFE\xFF\xFE\xFF\0a", 6), "\xEF\xBB\xBF" "a", 0},
+      {"no mark: as it stands", "a\xE4\xB8\xAD\xFF", "a\xE4\xB8\xAD\xFF", 0},
+      {"UTF-8 mark dropped", "\xEF\xBB\xBF\xE4\xB8\xAD", "\xE4\xB8\xAD", 0},
+      {"lone high, then a character", std::string("\xFE\xFF\xD8\x3D\0A", 6), "\xEF\xBF\xBD" "A", 1},
+      {"lone high at the end", std::string("\xFE\xFF\0A\xD8\x3D", 6), "A\xEF\xBF\xBD", 1},
+      {"lone low", std::string("\xFF\xFE\x00\xDE" "A\0", 6), "\xEF\xBF\xBD" "A", 1},
+      {"two highs then a low", std::string("\xFE\xFF\xD8\x3D\xD8\x3D\xDE\x00", 8), "\xEF\xBF\xBD\xF0\x9F\x98\x80", 1},
+      {"odd byte count", std::string("\xFF\xFE" "A\0B", 5), "A\xEF\xBF\xBD", 1},
+      {"a pair cut by the end", std::string("\xFE\xFF\xD8\x3D\xDE", 5), "\xEF\xBF\xBD\xEF\xBF\xBD", 2},
+  };
+  for (const Case &c : cases) {
+    std::vector<char> buf(UTF8_FROM_TEXT_BYTES_ROOM(c.in.size()), 'x');
+    size_t bad = 99;
+    size_t n = UTF8FromTextBytes(buf.data(), (const uc *)c.in.data(), c.in.size(), &bad);
+    EXPECT_EQ(std::string(buf.data(), n), c.out) << c.name;
+    EXPECT_EQ(buf[n], 0) << c.name;
+    EXPECT_EQ(bad, c.bad) << c.name;
+  }
+  /* the room asked for is enough for the worst case: every unit 3 bytes,
+  ** the odd byte as U+FFFD */
+  std::string worst("\xFE\xFF");
+  for (int i = 0; i < 50; i++) worst += std::string("\xD8\x00", 2);
+  worst += '\x01';
+  std::vector<char> buf(UTF8_FROM_TEXT_BYTES_ROOM(worst.size()));
+  size_t bad, n = UTF8FromTextBytes(buf.data(), (const uc *)worst.data(), worst.size(), &bad);
+  EXPECT_EQ(n, 51u * 3);
+  EXPECT_LT(n, buf.size());
+  EXPECT_EQ(bad, 51u);
 }
 
 TEST(ZinStrings, CopyCompareAndCount)

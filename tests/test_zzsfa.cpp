@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
@@ -43,7 +44,7 @@ struct StrokeEnvironment : ::testing::Environment {
     std::string dir = MvTestDir("zzsfa-env");
     ASSERT_EQ(mkdir((dir + "/M4DB").c_str(), 0700), 0);
     MvTestUseDataFolder(dir);
-    ASSERT_EQ(BlwckOpenStore(), MV_OK);
+    ASSERT_EQ(MirvakStartCore(CORE_STORE), MV_OK);
   }
   void TearDown() override { BlwckFinish(); }
 };

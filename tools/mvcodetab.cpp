@@ -16,6 +16,7 @@
 ** GB18030 two-byte mappings whole. The tables are built on each machine and
 ** never committed.
 */
+#include "base/ch_bytes.h"
 #include "base/ch_zinum.h"
 #include "text/ch_filfo.h"
 
@@ -82,11 +83,8 @@ static MVBool IsPUA(long z) { return (z >= 0xE000 && z <= 0xF8FF) || z >= 0xF000
 static int
 WriteTable(const char *folder, const char *name, const u16 *entries, int n)
 {
-  std::string path = std::string(folder) + "/" + name, bytes;
-  for (int i = 0; i < n; i++) {
-    bytes += (char)(entries[i] >> 8);
-    bytes += (char)(entries[i] & 0xFF);
-  }
+  std::string path = std::string(folder) + "/" + name, bytes(2 * (size_t)n, '\0');
+  for (int i = 0; i < n; i++) PutU16BE((uc *)bytes.data() + 2 * i, entries[i]);
   std::string why = ToolWriteFile(path, bytes.data(), bytes.size());
   if (!why.empty()) {
     fprintf(stderr, "mvcodetab: %s: %s\n", path.c_str(), why.c_str());

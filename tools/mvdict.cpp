@@ -45,7 +45,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/ch_init.h"
 #include "base/ch_b.h"
+#include "base/ch_bytes.h"
 #include "base/ch_dbid.h"
 #include "base/ch_dbjrnl.h"
 #include "base/ch_dbrec.h"
@@ -1126,8 +1128,7 @@ buildCidian(const std::string &folder, Cedict *c, const Freq &fq, const std::vec
       addKey(&d, abc, abcLen, (u32)r);
       if (w.perMillion >= 0 && abcLen + 2 <= sizeof key) {
         key[0] = 5;
-        key[1] = (unsigned char)(freq >> 8);
-        key[2] = (unsigned char)freq;
+        PutU16BE(key + 1, (u16)freq);
         memcpy(key + 3, abc + 1, abcLen - 1);
         addKey(&d, key, abcLen + 2, (u32)r);
       }
@@ -1175,8 +1176,7 @@ buildZiFreq(const std::string &folder, const Freq &fq, const std::map<ZiNum, Han
       if (s != rank->end()) v = s->second;
     }
     if (v >= ZIFREQ_RANK_LIMIT && v < ZIFREQ_UNRANKED) v = ZIFREQ_UNRANKED;
-    bin[2 * (z - ZIFREQ_FIRST)] = (char)(v >> 8);
-    bin[2 * (z - ZIFREQ_FIRST) + 1] = (char)v;
+    PutU16BE((uc *)bin.data() + 2 * (z - ZIFREQ_FIRST), (u16)v);
   }
   std::string why = ToolWriteFile(folder + "/zifreq.mirvakbin", bin.data(), bin.size());
   if (!why.empty()) return failed("writing zifreq.mirvakbin: " + why);
@@ -1768,7 +1768,7 @@ main(int argc, char **argv)
     rc = 0;
   } else if (cmd == "check" && a.size() == 2) {
     /* the gatherers read entries as documents, which live in the block store */
-    if (BlwckOpenStore() != MV_OK) return failed("the block store cannot be opened");
+    if (MirvakStartCore(CORE_STORE) != MV_OK) return failed("the block store cannot be opened");
     rc = cmdCheck(a[1]);
     BlwckFinish();
   } else {

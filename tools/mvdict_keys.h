@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ch_bytes.h"
+
 /* Indexes 0..n-1 ordered by keyAt(i) (bytes compared unsigned, a prefix
 ** first), then by itemAt(i). */
 template <class KeyAt, class ItemAt>
@@ -29,9 +31,9 @@ SortedKeyOrder(size_t n, KeyAt keyAt, ItemAt itemAt)
   std::vector<Entry> e(n);
   for (size_t i = 0; i < n; i++) {
     const std::string &k = keyAt(i);
-    uint64_t p = 0;
-    for (size_t j = 0; j < 8; j++) p = p << 8 | (j < k.size() ? (unsigned char)k[j] : 0u);
-    e[i] = {p, (uint32_t)i};
+    uc head[8] = {};
+    std::copy_n(k.data(), std::min<size_t>(k.size(), 8), (char *)head);
+    e[i] = {GetU64BE(head), (uint32_t)i};
   }
   std::sort(e.begin(), e.end(), [&](const Entry &a, const Entry &b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;

@@ -25,6 +25,7 @@
 ** sound), 1 failed (not found, a fault, standard output not written), 2
 ** wrong use.
 */
+#include "base/ch_bytes.h"
 #include "base/ch_tree.h"
 
 #include <cerrno>
@@ -216,7 +217,7 @@ FileBlockSize(const char *path)
   if (plat_file_open(path, PLAT_O_READ, &fd) != MV_OK) return 0;
   MVStatus s = plat_file_read(fd, b, 2, &got);
   plat_file_close(fd);
-  return s == MV_OK && got == 2 ? (b[0] << 8) | b[1] : 0;
+  return s == MV_OK && got == 2 ? GetU16BE(b) : 0;
 }
 
 /* The most entries a file of this size can hold (each takes at least 8 bytes

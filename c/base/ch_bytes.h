@@ -72,6 +72,13 @@ GetU32LE(const uc *b)
 }
 
 static inline void
+PutU16LE(uc *b, u16 v)
+{
+  b[0] = (uc)v;
+  b[1] = (uc)(v >> 8);
+}
+
+static inline void
 PutU32LE(uc *b, u32 v)
 {
   b[0] = (uc)v;

@@ -366,8 +366,7 @@ static int
 encodeLength(i32 len, uc *out)
 {
   if (DbRecLengthFieldSize(len) == 2) {
-    out[0] = (uc)((u16)len >> 8);
-    out[1] = (uc)len;
+    PutU16BE(out, (u16)len);
     return 2;
   }
   out[0] = out[1] = 0;

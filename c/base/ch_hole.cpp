@@ -69,8 +69,7 @@ H_mk_size_key(uc *key, Rec_Len len)
 {
   key[0] = HOLE_SIZE_KEY;
   if (len >= 0 && len < 32768) {
-    key[1] = (uc)(len >> 8);
-    key[2] = (uc)len;
+    PutU16BE(key + 1, (u16)len);
     return 3;
   }
   key[1] = 0x80;
@@ -259,7 +258,7 @@ largestHole(MirvakTree *tree, Hole *h)
   int n = cursorKey(tree, key, sizeof key);
   if (n < 1 || key[0] != HOLE_SIZE_KEY) return 1;
   if (n == 3) {
-    h->len = (Rec_Len)((key[1] << 8) | key[2]);
+    h->len = (Rec_Len)GetU16BE(key + 1);
   } else if (n == 6 && key[1] == 0x80) {
     h->len = (Rec_Len)GetU32BE(key + 2);
   } else {

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "plat.h"
@@ -151,16 +152,16 @@ ConvertIso8601ToFiveBytes(const char *timeString, uc *b)
   if (!ZuluTimeStringIsOK(timeString, &t)) return MV_NOT_OK;
   v = ((u64)t.year << 26) | ((u64)t.month << 22) | ((u64)t.day << 17) | ((u64)t.hour << 12) |
       ((u64)t.minute << 6) | (u64)t.second;
-  for (int k = 0; k < 5; k++) b[k] = (uc)(v >> (8 * (4 - k)));
+  b[0] = (uc)(v >> 32); /* five bytes, big-endian */
+  PutU32BE(b + 1, (u32)v);
   return MV_OK;
 }
 
 MVStatus
 ConvertFiveBytesToIso8601(const uc *b, char *timeString)
 {
-  u64 v = 0;
   MirvakTimeData t;
-  for (int k = 0; k < 5; k++) v = (v << 8) | b[k];
+  u64 v = (u64)b[0] << 32 | GetU32BE(b + 1);
   t.year = (i32)(v >> 26);
   t.month = (i32)((v >> 22) & 0xF);
   t.day = (i32)((v >> 17) & 0x1F);

@@ -28,6 +28,8 @@
 */
 #include "base/ch_zinum.h"
 
+#include "base/ch_bytes.h"
+
 #include <cstring>
 
 static inline MVBool
@@ -105,7 +107,7 @@ int
 ZinToMBC(ZiNum zin, char *mbc)
 {
   uc *p = (uc *)mbc;
-  if (zin > 0x10FFFF) zin = 0xFFFD;
+  if (zin > 0x10FFFF || (zin >= 0xD800 && zin <= 0xDFFF)) zin = 0xFFFD;
   if (zin < 0x80) {
     p[0] = (uc)zin;
     return 1;
@@ -277,6 +279,10 @@ utf8FromUTF16(char *to, size_t toSize, const u16 *from, size_t len16, MVBool sto
   while (i < len16 && !(stopAtZero && from[i] == 0)) {
     ZiNum z = from[i];
     size_t used = 1;
+    if (z >= 0xDC00 && z <= 0xDFFF) {
+      result = -1; /* a low surrogate with no high one before it */
+      break;
+    }
     if (z >= 0xD800 && z <= 0xDBFF) {
       if (i + 1 >= len16 || from[i + 1] < 0xDC00 || from[i + 1] > 0xDFFF) {
         result = -1; /* unpaired high surrogate */
@@ -326,6 +332,7 @@ utf8LengthFromUTF16(const u16 *from, size_t len16, MVBool stopAtZero)
   size_t n = 0, i = 0;
   while (i < len16 && !(stopAtZero && from[i] == 0)) {
     ZiNum z = from[i++];
+    if (z >= 0xDC00 && z <= 0xDFFF) break;
     if (z >= 0xD800 && z <= 0xDBFF) {
       if (i >= len16 || from[i] < 0xDC00 || from[i] > 0xDFFF) break;
       z = CombineSurrogates((u16)z, from[i++]);
@@ -345,6 +352,48 @@ size_t
 StringLengthWouldBeUTF8FromUTF16Array(const u16 *from, size_t len16)
 {
   return utf8LengthFromUTF16(from, len16, 0);
+}
+
+ZiNum
+ZiNumberUTF16(const uc *p, size_t n, MVBool big, int *lenP)
+{
+  if (n < 2) {
+    *lenP = 1;
+    return ZI_BAD;
+  }
+  *lenP = 2;
+  u16 u = big ? GetU16BE(p) : GetU16LE(p);
+  if (u < 0xD800 || u > 0xDFFF) return u;
+  if (u >= 0xDC00 || n < 4) return ZI_BAD;
+  u16 lo = big ? GetU16BE(p + 2) : GetU16LE(p + 2);
+  if (lo < 0xDC00 || lo > 0xDFFF) return ZI_BAD;
+  *lenP = 4;
+  return CombineSurrogates(u, lo);
+}
+
+size_t
+UTF8FromTextBytes(char *to, const uc *from, size_t len, size_t *badP)
+{
+  size_t i = 0, n = 0, bad = 0;
+  MVBool big = len >= 2 && from[0] == 0xFE && from[1] == 0xFF;
+  MVBool little = len >= 2 && from[0] == 0xFF && from[1] == 0xFE;
+
+  if (big || little) {
+    for (i = 2; i < len;) {
+      int used;
+      ZiNum z = ZiNumberUTF16(from + i, len - i, big, &used);
+      if (z == ZI_BAD) bad++;
+      n += (size_t)ZinToMBC(z, to + n); /* ZI_BAD is written as U+FFFD */
+      i += (size_t)used;
+    }
+  } else {
+    if (len >= 3 && from[0] == 0xEF && from[1] == 0xBB && from[2] == 0xBF) i = 3;
+    n = len - i;
+    if (n > 0) memcpy(to, from + i, n);
+  }
+  to[n] = 0;
+  if (badP) *badP = bad;
+  return n;
 }
 
 /* ---- Strings of code points --------------------------------------------- */

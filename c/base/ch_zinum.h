@@ -21,8 +21,9 @@ ZiNum ZiNumberAdvance(const char **mbcP);
 static inline ZiNum ZiNumberAdvance(char **mbcP) { return ZiNumberAdvance((const char **)mbcP); }
 
 /* Writes the UTF-8 bytes of zin (no terminator); returns their count (1..4).
-** Values above 0x10FFFF are written as U+FFFD; surrogate values are written
-** as their 3-byte form. mbc needs room for 4 bytes (5 for ZinToMBCZero). */
+** What no well-formed UTF-8 can hold (surrogate values, values above
+** 0x10FFFF, ZI_BAD, ZI_NONE) is written as U+FFFD, so the output is always
+** well-formed. mbc needs room for 4 bytes (5 for ZinToMBCZero). */
 int ZinToMBC(ZiNum zin, char *mbc);
 int ZinToMBCZero(ZiNum zin, char *mbc); /* the same, then a zero byte */
 int MBCLenWouldBe(ZiNum zin);
@@ -55,15 +56,34 @@ u16 LowSurrogate(ZiNum zin);
 ** null or toSize is 0 (nothing written). Malformed sequences are dropped. */
 int StringCopyUTF16FromUTF8(u16 *to, const char *from, size_t toSize);
 /* Terminated UTF-16 into at most toSize bytes with the terminator; returns the
-** bytes written, or -1 when the next character would not fit or a high
-** surrogate is not followed by a low one (output terminated at what was
-** written). A lone low surrogate is written as its own 3-byte form. */
+** bytes written, or -1 when the next character would not fit or a surrogate
+** is not half of a pair (output terminated at what was written). */
 int StringCopyUTF8FromUTF16(char *to, const u16 *from, size_t toSize);
 /* The same over exactly len16 units (no terminator needed in from). */
 int CopyUTF8StringFromUTF16Array(char *to, size_t toSize, const u16 *from, size_t len16);
 size_t StringLengthWouldBeUTF16FromUTF8(const char *from);       /* units */
 size_t StringLengthWouldBeUTF8FromUTF16(const u16 *from);        /* bytes */
 size_t StringLengthWouldBeUTF8FromUTF16Array(const u16 *from, size_t len16);
+
+/* The character at p in UTF-16 bytes of the given order, n bytes being left
+** (n >= 1); its byte length goes to *lenP: 4 for a surrogate pair, 1 for an
+** odd last byte, else 2. A surrogate that is not half of a pair, and an odd
+** last byte, yield ZI_BAD; the unit after a lone high surrogate is not taken
+** with it, so it is read as a character of its own. */
+ZiNum ZiNumberUTF16(const uc *p, size_t n, MVBool big, int *lenP);
+
+/* Room UTF8FromTextBytes needs for len bytes of input, its terminator
+** included: a UTF-16 unit never grows past 3 bytes, nor an odd last byte
+** (read as U+FFFD). */
+#define UTF8_FROM_TEXT_BYTES_ROOM(len) ((len) / 2 * 3 + 4)
+/* The bytes of a text file as terminated UTF-8 in to, which has room for
+** UTF8_FROM_TEXT_BYTES_ROOM(len) bytes: bytes opening with a UTF-16
+** byte-order mark (FE FF or FF FE) are decoded in that order, the mark
+** dropped; other bytes are copied as they stand, a UTF-8 byte-order mark
+** dropped. Each ill-formed UTF-16 sequence (ZiNumberUTF16) is written as
+** U+FFFD and counted into *badP when badP is given; UTF-8 is not checked.
+** Returns the bytes written, terminator not counted. */
+size_t UTF8FromTextBytes(char *to, const uc *from, size_t len, size_t *badP);
 
 /* ---- Strings of code points (ended by a 0 element) --------------------- */
 

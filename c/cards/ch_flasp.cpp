@@ -979,25 +979,8 @@ IsMFXFile(FILE *, const char *name)
 static std::string
 StackTextAsUtf8(const std::string &raw)
 {
-  bool be = raw.size() >= 2 && (uc)raw[0] == 0xFE && (uc)raw[1] == 0xFF;
-  bool le = raw.size() >= 2 && (uc)raw[0] == 0xFF && (uc)raw[1] == 0xFE;
-  if (!be && !le) return raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? raw.substr(3) : raw;
-  Wenjian *tmp = WjTemp();
-  if (tmp == nullptr) return "";
-  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-    u32 u = be ? ((uc)raw[i] << 8 | (uc)raw[i + 1]) : ((uc)raw[i + 1] << 8 | (uc)raw[i]);
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < raw.size()) {
-      u32 lo = be ? ((uc)raw[i + 2] << 8 | (uc)raw[i + 3]) : ((uc)raw[i + 3] << 8 | (uc)raw[i + 2]);
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-        i += 2;
-      }
-    }
-    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-    WjAppendZin(tmp, u);
-  }
-  std::string s = CardsDocBytes(tmp);
-  WjFree(tmp);
+  std::string s(UTF8_FROM_TEXT_BYTES_ROOM(raw.size()), '\0');
+  s.resize(UTF8FromTextBytes(s.data(), (const uc *)raw.data(), raw.size(), nullptr));
   return s;
 }
 

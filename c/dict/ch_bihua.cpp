@@ -81,42 +81,15 @@ RadFormsForget(void)
 static MVStatus
 decodeLines(const std::string &bytes, std::vector<std::vector<ZiNum>> &lines)
 {
-  const uc *p = (const uc *)bytes.data();
-  size_t n = bytes.size(), i = 0;
+  std::string text(UTF8_FROM_TEXT_BYTES_ROOM(bytes.size()), '\0');
+  size_t bad, n = UTF8FromTextBytes(text.data(), (const uc *)bytes.data(), bytes.size(), &bad);
+  if (bad > 0) return MV_NOT_OK;
   std::vector<ZiNum> cur;
-  MVBool utf16 = n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF));
-  MVBool big = utf16 && p[0] == 0xFE;
-  if (utf16) i = 2;
-  else if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
-  while (i < n) {
-    ZiNum z;
-    if (utf16) {
-      if (n - i < 2) return MV_NOT_OK;
-      u16 u = big ? (u16)(p[i] << 8 | p[i + 1]) : (u16)(p[i + 1] << 8 | p[i]);
-      i += 2;
-      if (u >= 0xDC00 && u <= 0xDFFF) return MV_NOT_OK;
-      if (u >= 0xD800 && u <= 0xDBFF) {
-        if (n - i < 2) return MV_NOT_OK;
-        u16 lo = big ? (u16)(p[i] << 8 | p[i + 1]) : (u16)(p[i + 1] << 8 | p[i]);
-        if (lo < 0xDC00 || lo > 0xDFFF) return MV_NOT_OK;
-        i += 2;
-        z = CombineSurrogates(u, lo);
-      } else {
-        z = u;
-      }
-    } else {
-      uc c = p[i];
-      int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-      if (len == 0 || n - i < (size_t)len) return MV_NOT_OK;
-      z = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-      for (int k = 1; k < len; k++) {
-        if ((p[i + k] & 0xC0) != 0x80) return MV_NOT_OK;
-        z = z << 6 | (p[i + k] & 0x3Fu);
-      }
-      static const ZiNum least[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (z < least[len] || z > 0x10FFFF || (z >= 0xD800 && z <= 0xDFFF)) return MV_NOT_OK;
-      i += (size_t)len;
-    }
+  for (size_t i = 0; i < n;) {
+    int len;
+    ZiNum z = ZiNumberLen(text.data() + i, &len); /* text is terminated, so never reads past n */
+    if (z == ZI_BAD) return MV_NOT_OK;
+    i += (size_t)len;
     if (z == '\n') {
       lines.push_back(cur);
       cur.clear();

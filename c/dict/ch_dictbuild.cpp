@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ch_bytes.h"
 #include "dict/ch_dict.h"
 #include "plat.h"
 
@@ -87,8 +88,8 @@ olderBuildOutput(const std::string &path, const std::string &name)
   if (got < 16) return false;
   if (name.size() > 9 && name.compare(name.size() - 9, 9, ".mirvakdb") == 0) return memcmp(h + 2, "mirvakdb", 8) == 0;
   unsigned parity = 0;
-  for (int i = 0; i < 7; i++) parity ^= (unsigned)(h[2 * i] << 8 | h[2 * i + 1]);
-  return (h[0] << 8 | h[1]) >= 28 && parity == (unsigned)(h[14] << 8 | h[15]);
+  for (int i = 0; i < 7; i++) parity ^= GetU16BE(h + 2 * i);
+  return GetU16BE(h) >= 28 && parity == GetU16BE(h + 14);
 }
 
 /* The names a commit marker lists; false when it cannot be read whole. */

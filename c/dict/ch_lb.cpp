@@ -36,38 +36,21 @@
 
 /* ---- Byte helpers ------------------------------------------------------- */
 
-static void
-putU16(unsigned char *p, u16 v)
-{
-  p[0] = (unsigned char)(v >> 8);
-  p[1] = (unsigned char)v;
-}
-
 /* The character as UTF-16BE at p (when p is not null); its byte count. */
 static size_t
 putUTF16BE(unsigned char *p, ZiNum zin)
 {
   if (zin < 0x10000) {
-    if (p != nullptr) putU16(p, (u16)zin);
+    if (p != nullptr) PutU16BE(p, (u16)zin);
     return 2;
   }
   if (p != nullptr) {
-    putU16(p, HighSurrogate(zin));
-    putU16(p + 2, LowSurrogate(zin));
+    PutU16BE(p, HighSurrogate(zin));
+    PutU16BE(p + 2, LowSurrogate(zin));
   }
   return 4;
 }
 
-/* The character at p (len bytes available) read as UTF-16BE; 0 when short. */
-static ZiNum
-getUTF16BE(const unsigned char *p, size_t len)
-{
-  u16 hi;
-  if (len < 2) return 0;
-  hi = GetU16BE(p);
-  if (hi >= 0xD800 && hi <= 0xDBFF && len >= 4) return CombineSurrogates(hi, GetU16BE(p + 2));
-  return hi;
-}
 
 /* ---- Character dictionary ------------------------------------------------ */
 
@@ -95,7 +78,7 @@ MakeBZKey(unsigned char *key, size_t keySize, ZiNum component, u16 freq)
   if (key == nullptr || keySize < 7) return 0;
   key[0] = 2;
   n = 1 + putUTF16BE(key + 1, component);
-  putU16(key + n, freq);
+  PutU16BE(key + n, freq);
   return n + 2;
 }
 
@@ -104,8 +87,8 @@ MakeZiPyKey(unsigned char *key, size_t keySize, PySyl spy, u16 freq)
 {
   if (key == nullptr || keySize < 5) return 0;
   key[0] = 3;
-  putU16(key + 1, spy);
-  putU16(key + 3, freq);
+  PutU16BE(key + 1, spy);
+  PutU16BE(key + 3, freq);
   return 5;
 }
 
@@ -162,7 +145,7 @@ MakeTongXingCiKeyFromCiArray(unsigned char *key, size_t keySize, const ZiNum *ci
   if (n + 4 > keySize) return 0;
   key[0] = 1;
   key[n] = key[n + 1] = 0;
-  putU16(key + n + 2, freq);
+  PutU16BE(key + n + 2, freq);
   return n + 4;
 }
 
@@ -176,7 +159,7 @@ MakeZCXKey(unsigned char *key, size_t keySize, int prefix, ZiNum zin, u16 freq, 
   key[0] = (unsigned char)prefix;
   n = 1 + putUTF16BE(key + 1, zin);
   if (prefix == 2) {
-    putU16(key + n, freq);
+    PutU16BE(key + n, freq);
     n += 2;
   }
   if (body > 0) memcpy(key + n, abc + 1, body);
@@ -199,7 +182,8 @@ ZiNum
 GetZinFromZCXKey(const unsigned char *key, size_t keyMatchLen)
 {
   if (key == nullptr || keyMatchLen < 3 || (key[0] != 2 && key[0] != 4)) return (ZiNum)-1;
-  return getUTF16BE(key + 1, keyMatchLen - 1);
+  int used;
+  return ZiNumberUTF16(key + 1, keyMatchLen - 1, 1, &used); /* ZI_BAD for a damaged key */
 }
 
 /* ---- Compressed pinyin keys -------------------------------------------------- */
@@ -490,7 +474,7 @@ ZiFreqCheckFile(FILE *f, MVBool whole, char *why, size_t whySize)
     return MV_ERR_READ;
   }
   for (long i = 0; whole && i < ZIFREQ_COUNT; i++) {
-    u16 v = (u16)(b[(size_t)(2 * i)] << 8 | b[(size_t)(2 * i + 1)]);
+    u16 v = GetU16BE(b.data() + 2 * i);
     if (v == 0 || (v >= ZIFREQ_RANK_LIMIT && v < ZIFREQ_UNRANKED)) {
       if (why != nullptr)
         snprintf(why, whySize, "the value of U+%04lX, 0x%04X, is neither a rank nor \"no rank\"",

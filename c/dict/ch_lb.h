@@ -43,6 +43,8 @@ size_t MakeZCXKey(unsigned char *key, size_t keySize, int prefix, ZiNum zin, u16
                   size_t abcLen);
 size_t MakeZCKey(unsigned char *key, size_t keySize, ZiNum zin, u16 freq, const unsigned char *abc, size_t abcLen);
 size_t MakeCiZiPyKey(unsigned char *key, size_t keySize, ZiNum zin, const unsigned char *abc, size_t abcLen);
+/* The character of such a key (UTF-16BE after the prefix byte); (ZiNum)-1
+** for another key, ZI_BAD when its UTF-16 is not well-formed. */
 ZiNum GetZinFromZCXKey(const unsigned char *key, size_t keyMatchLen);
 /* The ZOZ text packed behind the type byte 0x03; 0 when it does not fit or
 ** holds anything but a-z, "." and (in the tone section) "0".."4". */

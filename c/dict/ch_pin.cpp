@@ -648,23 +648,8 @@ readTextFileAsUTF8(FILE *f, std::string *out)
     if (raw.size() > (size_t)BOPOMOFO_FILE_MAX) return 0;
   }
   if (ferror(f)) return 0;
-  uc b0 = raw.size() > 1 ? (uc)raw[0] : 0, b1 = raw.size() > 1 ? (uc)raw[1] : 0;
-  if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE)) {
-    MVBool big = b0 == 0xFE;
-    for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-      u16 u = big ? (u16)(((uc)raw[i] << 8) | (uc)raw[i + 1]) : (u16)(((uc)raw[i + 1] << 8) | (uc)raw[i]);
-      ZiNum z = u;
-      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < raw.size()) {
-        u16 lo = big ? (u16)(((uc)raw[i + 2] << 8) | (uc)raw[i + 3]) : (u16)(((uc)raw[i + 3] << 8) | (uc)raw[i + 2]);
-        if (lo >= 0xDC00 && lo <= 0xDFFF) z = CombineSurrogates(u, lo), i += 2;
-      }
-      char mbc[4];
-      out->append(mbc, (size_t)ZinToMBC(z, mbc));
-    }
-  } else {
-    size_t skip = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    out->assign(raw, skip, std::string::npos);
-  }
+  out->assign(UTF8_FROM_TEXT_BYTES_ROOM(raw.size()), '\0');
+  out->resize(UTF8FromTextBytes(out->data(), (const uc *)raw.data(), raw.size(), nullptr));
   return 1;
 }
 

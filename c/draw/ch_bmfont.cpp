@@ -58,27 +58,8 @@ static MVStatus hbfStatus;
 static std::string
 headerText(const char *bytes, size_t len)
 {
-  const uc *b = (const uc *)bytes;
-  std::string out;
-  if (len >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
-    MVBool big = b[0] == 0xFE;
-    for (size_t i = 2; i + 1 < len; i += 2) {
-      u16 u = big ? (u16)(b[i] << 8 | b[i + 1]) : (u16)(b[i + 1] << 8 | b[i]);
-      ZiNum z = u;
-      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < len) {
-        u16 lo = big ? (u16)(b[i + 2] << 8 | b[i + 3]) : (u16)(b[i + 3] << 8 | b[i + 2]);
-        if (lo >= 0xDC00 && lo <= 0xDFFF) {
-          z = CombineSurrogates(u, lo);
-          i += 2;
-        }
-      }
-      char mbc[5];
-      out.append(mbc, (size_t)ZinToMBC(z, mbc));
-    }
-  } else {
-    size_t skip = (len >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) ? 3 : 0;
-    out.assign(bytes + skip, len - skip);
-  }
+  std::string out(UTF8_FROM_TEXT_BYTES_ROOM(len), '\0');
+  out.resize(UTF8FromTextBytes(out.data(), (const uc *)bytes, len, nullptr));
   return out;
 }
 

@@ -19,6 +19,7 @@
 */
 #include "text/ch_filfo_int.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -200,7 +201,7 @@ LoadTable(const char *name, const char *oldName, int nEntries, MVBool *missing)
     MirvakFree(table);
     table = nullptr;
   } else {
-    for (int i = 0; i < nEntries; i++) table[i] = (u16)(raw[2 * i] << 8 | raw[2 * i + 1]);
+    for (int i = 0; i < nEntries; i++) table[i] = GetU16BE(raw + 2 * i);
   }
   MirvakFreeIfNotNull(raw);
   fclose(f);
@@ -410,8 +411,7 @@ TwoBytes(const UniXTable *t, ZiNum zin, uc *two)
 {
   u16 code = TableTranslate(t, zin);
   if (code == 0) return 0;
-  two[0] = (uc)(code >> 8);
-  two[1] = (uc)code;
+  PutU16BE(two, code);
   return 1;
 }
 

@@ -10,15 +10,17 @@
 ** and the RTF reader) and the document writer used by saving.
 **
 ** Every reader is one decoder, DecodeOne, over a byte source: the file
-** itself (getc, one byte of push-back), a buffer refilled from the file
-** (FFRead, which puts the file back at the exact position it consumed), or a
-** terminated string. Bytes from outside never stop a read: each bad
-** sequence becomes one FF_ILLEGAL, which the callers turn into U+FFFD and
-** count. Characters a format cannot carry are written as "[U+XXXX]", which
+** itself (getc, one byte of push-back, or one UTF-16 unit by seeking back),
+** a buffer refilled from the file (FFRead, which puts the file back at the
+** exact position it consumed), or a terminated string. Bytes from outside
+** never stop a read: each bad sequence becomes one FF_ILLEGAL, which the
+** callers turn into U+FFFD and count; in UTF-8 and UTF-16, what broke a
+** sequence is read again as the start of the next character. Characters a format cannot carry are written as "[U+XXXX]", which
 ** FFGetRAMXlatToUnicode reads back (legal scalar values only).
 */
 #include "text/ch_filfo_int.h"
 
+#include "base/ch_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
@@ -29,7 +31,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 MVBool ffHzMode;
 
@@ -86,6 +87,7 @@ struct FileSrc {
   FILE *f;
   int get() { return getc(f); }
   void unget(int c) { if (c >= 0) ungetc(c, f); }
+  void unget2() { fseeko(f, -2, SEEK_CUR); } /* the last two bytes got */
 };
 
 /* A terminated string: the terminator is the end and is never passed. */
@@ -93,6 +95,7 @@ struct StrSrc {
   const uc *p;
   int get() { return *p ? *p++ : -1; }
   void unget(int c) { if (c >= 0) p--; }
+  void unget2() { p -= 2; }
 };
 
 /* A buffer refilled from the file; pos() is the file position of the next
@@ -109,13 +112,15 @@ struct BufSrc {
     return Refill() ? buf[at++] : -1;
   }
   void unget(int c) { if (c >= 0) at--; }
+  void unget2() { at -= 2; }
   MVFpos pos() const { return base + (MVFpos)at; }
   MVBool Refill()
   {
     if (eof) return 0;
-    /* keep the last byte so that one byte can always be pushed back */
-    size_t keep = len > 0 ? 1 : 0;
-    if (keep) buf[0] = buf[len - 1];
+    /* keep the last two bytes so that one UTF-16 unit can always be pushed
+    ** back */
+    size_t keep = len < 2 ? len : 2;
+    memmove(buf, buf + len - keep, keep);
     base += (MVFpos)(len - keep);
     size_t n = fread(buf + keep, 1, cap - keep, f);
     len = keep + n;
@@ -153,6 +158,14 @@ DecodeUTF8(S &s, int c)
   return FF_ILLEGAL;
 }
 
+/* The UTF-16 unit of the two bytes a and b, as read in that order. */
+static inline u32
+Utf16Unit(int a, int b, MVBool big)
+{
+  const uc two[2] = {(uc)a, (uc)b};
+  return big ? GetU16BE(two) : GetU16LE(two);
+}
+
 template <class S>
 static int32_t
 DecodeUTF16(S &s, MVBool big)
@@ -162,13 +175,21 @@ DecodeUTF16(S &s, MVBool big)
     if (a < 0) return FF_EOF;
     int b = s.get();
     if (b < 0) return FF_ILLEGAL; /* an odd last byte is a violation, not silence */
-    u32 u = big ? (u32)(a << 8 | b) : (u32)(b << 8 | a);
+    u32 u = Utf16Unit(a, b, big);
     if (u == 0xFEFF) continue;
     if (u >= 0xD800 && u <= 0xDBFF) {
+      /* a lone high surrogate is one violation; what follows it is read on
+      ** its own, as the byte that breaks a UTF-8 sequence is */
       int c = s.get(), d = c < 0 ? -1 : s.get();
-      if (d < 0) return FF_ILLEGAL;
-      u32 lo = big ? (u32)(c << 8 | d) : (u32)(d << 8 | c);
-      if (lo < 0xDC00 || lo > 0xDFFF) return FF_ILLEGAL;
+      if (d < 0) {
+        s.unget(c);
+        return FF_ILLEGAL;
+      }
+      u32 lo = Utf16Unit(c, d, big);
+      if (lo < 0xDC00 || lo > 0xDFFF) {
+        s.unget2();
+        return FF_ILLEGAL;
+      }
       return (int32_t)CombineSurrogates((u16)u, (u16)lo);
     }
     if (u == 0x2028 || u == 0x2029) return 0x0A;
@@ -381,20 +402,15 @@ FFGetRAMXUWow(const uc *s, int *lenP, MirvakFileFormat ff)
     ** pair makes one character and a lone surrogate reads as illegal, so
     ** that no ill-formed UTF-8 reaches a document. */
     MVBool big = ff == FF_UNI_BIG;
-    auto unit = [big](const uc *p) { return big ? (u32)(p[0] << 8 | p[1]) : (u32)(p[1] << 8 | p[0]); };
-    u32 u;
+    ZiNum z;
+    int used;
     *lenP = 0;
-    while ((u = unit(s + *lenP)) == 0xFEFF) *lenP += 2;
-    if (u == 0) return 0; /* only byte-order marks before the end */
-    *lenP += 2;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      u32 lo = unit(s + *lenP);
-      if (lo < 0xDC00 || lo > 0xDFFF) return FF_ILLEGAL;
-      *lenP += 2;
-      return (int32_t)CombineSurrogates((u16)u, (u16)lo);
-    }
-    if (u >= 0xDC00 && u <= 0xDFFF) return FF_ILLEGAL;
-    return u == 0x2028 || u == 0x2029 ? 0x0A : (int32_t)u;
+    /* the zero unit ends the string, so a unit after a high surrogate is always there to look at */
+    while ((z = ZiNumberUTF16(s + *lenP, SIZE_MAX, big, &used)) == 0xFEFF) *lenP += used;
+    if (z == 0) return 0; /* only byte-order marks before the end */
+    *lenP += used;
+    if (z == ZI_BAD) return FF_ILLEGAL;
+    return z == 0x2028 || z == 0x2029 ? 0x0A : (int32_t)z;
   }
   case FF_GB:
     if (s[0] >= 0x80 && s[1] != 0 && s[1] <= '9') {
@@ -515,7 +531,7 @@ Utf16RunOrder(const uc *p, size_t n, char *out, size_t room, size_t *made)
 {
   size_t i = 0, o = 0;
   while (i + 1 < n && o + 3 <= room) {
-    u32 u = big ? (u32)(p[i] << 8 | p[i + 1]) : (u32)(p[i + 1] << 8 | p[i]);
+    u32 u = big ? GetU16BE(p + i) : GetU16LE(p + i);
     if (u < 0x80) {
       if (u == 0x0D || u == 0) break;
       out[o++] = (char)u;
@@ -829,8 +845,9 @@ static inline void PutByte(FFWriter *o, int c) { uc b = (uc)c; Put(o, &b, 1); }
 static void
 PutUnit(FFWriter *o, u32 u)
 {
-  uc b[2] = {(uc)(u >> 8), (uc)u};
-  if (o->ff == FF_UNI_LIT) std::swap(b[0], b[1]);
+  uc b[2];
+  if (o->ff == FF_UNI_LIT) PutU16LE(b, (u16)u);
+  else PutU16BE(b, (u16)u);
   Put(o, b, 2);
 }
 
@@ -988,8 +1005,8 @@ Utf16Out(FFWriter *o, const char *in, size_t n, size_t i)
       if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) break;
       i += 3;
     } else break;
-    b[!big] = (uc)(u >> 8);
-    b[big] = (uc)u;
+    if (big) PutU16BE(b, (u16)u);
+    else PutU16LE(b, (u16)u);
     b += 2;
   }
   o->n = (size_t)(b - o->buf);

@@ -110,7 +110,7 @@ static MVStatus
 readUnkeyed(Reader *r, Noodle *noo)
 {
   if (r->len - r->at < 2) return MV_ERR_PARAM;
-  u32 w = ((u32)r->p[r->at] << 8) | r->p[r->at + 1];
+  u32 w = GetU16BE(r->p + r->at);
   r->at += 2;
   if (w >= 0xDC00 && w <= 0xDFFF) {
     noo->isStroke = 1;
@@ -126,7 +126,7 @@ readUnkeyed(Reader *r, Noodle *noo)
     }
   } else if (w >= 0xD800 && w <= 0xDBFF) {
     if (r->len - r->at < 2) return MV_ERR_PARAM;
-    u32 w2 = ((u32)r->p[r->at] << 8) | r->p[r->at + 1];
+    u32 w2 = GetU16BE(r->p + r->at);
     r->at += 2;
     if (w2 < 0xDC00 || w2 > 0xDFFF) return MV_ERR_PARAM;
     noo->compZin = 0x10000 + ((w - 0xD800) << 10) + (w2 - 0xDC00);
@@ -176,7 +176,7 @@ readTwoComponents(Reader *r, Miaomiao *mm)
   if (r->len - r->at < 5) return MV_ERR_PARAM;
   Noodle *nn[2] = {&mm->noo, second};
   for (int i = 0; i < 2; i++) {
-    nn[i]->compZin = ((u32)r->p[r->at] << 8) | r->p[r->at + 1];
+    nn[i]->compZin = GetU16BE(r->p + r->at);
     nn[i]->nPoints = 2;
     r->at += 2;
   }
@@ -309,8 +309,18 @@ put(Writer *w, uc b)
 static void
 put16(Writer *w, u32 v)
 {
-  put(w, (uc)(v >> 8));
-  put(w, (uc)v);
+  uc b[2];
+  PutU16BE(b, (u16)v);
+  put(w, b[0]);
+  put(w, b[1]);
+}
+
+static void
+put32(Writer *w, u32 v)
+{
+  uc b[4];
+  PutU32BE(b, v);
+  for (uc c : b) put(w, c);
 }
 
 static void
@@ -367,7 +377,7 @@ putKeyedNoodle(Writer *w, const Noodle *noo)
     u32 bits;
     std::memcpy(&bits, &noo->weight[i], 4);
     put(w, (uc)(BC_WEIGHT0 + i));
-    put(w, (uc)(bits >> 24)), put(w, (uc)(bits >> 16)), put(w, (uc)(bits >> 8)), put(w, (uc)bits);
+    put32(w, bits);
   }
   putPoints(w, noo);
 }
