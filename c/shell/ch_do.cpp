@@ -380,9 +380,9 @@ DoLocal(MirvakEvent *e, MVKey key)
   case MV_KEY_SAVE:
     /* a generated page that is not changed can only be saved as a file of
     ** its own, under a new name */
-    if (WjHasUnsavedChanges(w, MV_ASK) || (UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0))
+    if (WjHasUnsavedChanges(w, MV_ASK) || (IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) == 0))
       SaveChanges(w, 0);
-    else if (UUNumber(w) != UU_FILE)
+    else if (!IsFileWindow(w))
       SaveChanges(w, 1);
     return MV_OK;
   case MV_KEY_ENABLE_EDITING: DoEnableEditing(); return MV_OK;

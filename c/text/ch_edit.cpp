@@ -65,7 +65,7 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
   if (WjEditingIsEnabled(w, MV_ASK)) return 0;
   UUsageNum u = UUNumber(w);
   const MVUsageOps *ops = UUOps(u);
-  if (ops->list || ops->editing == UU_EDIT_EXPLAIN) {
+  if (UURecord(u)->list || ops->editing == UU_EDIT_EXPLAIN) {
     if (explainable) *explainable = 1;
     return 0;
   }
@@ -76,7 +76,7 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
     }
     return 1;
   }
-  return u == UU_TECH_INFO;
+  return ops->editedAsFile;
 }
 
 void
@@ -117,7 +117,7 @@ MVStatus
 EnableEditing(Wenjian *w)
 {
   UUsageNum u = UUNumber(w);
-  if (u == UU_TECH_INFO) {
+  if (UUOps(u)->editedAsFile) {
     if (WjUse(w)) UUChangeNum(w, UU_FILE);
     else ChangeUseToFile(w);
   } else if (u != UU_FILE) {
@@ -136,7 +136,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     return ops->mayEdit == nullptr || ops->mayEdit(w, key);
   }
   UUsageNum u = UUNumber(w);
-  if (UUOps(u)->list) {
+  if (UURecord(u)->list) {
     CannotEditListShowDialog(WjVindo(w));
     return 0;
   }
@@ -190,7 +190,7 @@ DoEnableEditing(void)
     EnableEditing(w);
     ShellInvalidateVindo(w);
   } else if (explainable) {
-    if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
+    if (UURecord(UUNumber(w))->list) CannotEditListShowDialog(v);
     else if (AlreadyEdOtherWin(w)) ShellDialogAck(alreadyMsg);
   }
 }
@@ -210,8 +210,6 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   if (u == UU_FILE) {
     const MVWindowHooks *h = UUWindowHooks(w);
     if (h && h->beforeSave) h->beforeSave(w);
-    st = MirvakFileSaveChanges(w, saveAs);
-  } else if (u == UU_TECH_INFO) {
     st = MirvakFileSaveChanges(w, saveAs);
   } else if (ops->save) {
     st = ops->save(w, saveAs);
