@@ -347,7 +347,7 @@ DescribeCurrentWindow(Wenjian *w)
     WjPrintF("N", d, BULLET "Editing enabled: %s", WjEditingIsEnabled(w, MV_ASK) ? "YES" : "NO");
     WjPrintF("N", d, BULLET "Unsaved changes: %s", WjHasUnsavedChanges(w, MV_ASK) ? "YES" : "NO");
   }
-  if (u == UU_FILE) DescribeFile(d, w);
+  if (IsFileWindow(w)) DescribeFile(d, w);
   else if (UUOps(u)->describe)
     UUOps(u)->describe(d, w);
   InvalidateVindo(d);

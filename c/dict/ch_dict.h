@@ -106,7 +106,6 @@ MVStatus GetRecentWord(int position, char *buf, size_t bufSize);
 void InsertRecentWord(const char *word, int position);
 MVBool IsRecentVocabularyWenjian(Wenjian *w);
 void PrepareToCloseVocabularyWenjian(Wenjian *w);
-MVBool IsFlashWindow(Wenjian *w);
 void AppendCopyButton(Wenjian *w, const char *text, const char *indent, MVBool brief);
 MVStatus CheckWhetherWenjianIsNFC(Wenjian *w, MVBool *isNFC);
 MVStatus NormalizeWenjianToNFC(Wenjian *w);

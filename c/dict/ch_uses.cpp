@@ -239,8 +239,6 @@ UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize)
   return marked;
 }
 
-MVBool IsFlashWindow(Wenjian *w) { return UUNumber(w) == UU_FLASH_MFX; }
-
 MVBool
 WenjianCanBeCopied(Wenjian *w)
 {

@@ -488,10 +488,13 @@ HandleKey(MirvakEvent *e)
     return MV_OK;
   }
   if (key < MV_K && ZinIsCJK(key)) {
-    char mbc[8];
-    ZinToMBCZero(key, mbc);
+    /* a character typed where it cannot be typed opens its entry, through
+    ** the typed command of the character dictionary */
+    char text[16];
+    ZinToMBCZero(key, text + 3);
+    memcpy(text, "zi ", 3);
     Disco *D = v ? VVDisco(v) : GetDiscoFromOSWinOrDefault(WEGetOSWin(e));
-    ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_ZI, mbc, e);
+    ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_BLANK, text, e);
     return MV_OK;
   }
   if (key != 13 && (!readOnly || v == nullptr)) {
