@@ -6,13 +6,15 @@
 ** record position, location and per-usage object its builder left, so that
 ** the window can be rebuilt, extended or asked what lies behind it.
 **
-** Commands are written as text ("zi 中", "pyci [ci2dian3]"): a name from the
-** table uCommands and up to 12 arguments. UUParseCommand cuts the text into
-** the command record itself, so one record's arguments never change when
-** another is parsed. A command runs either in place (the in-place table of
-** UUProcessButton) or in a new sub-window whose usage builder writes the
-** document (UUDoCommand); a builder's MV_OK keeps the window, anything else
-** closes it. The sub-windows come from ch_vis, the endless lists from
+** Commands are written as text ("zi 中", "pyci [ci2dian3]"): the typed
+** command of a usage's record and up to 12 arguments. UUParseCommand cuts
+** the text into the command record itself, so one record's arguments never
+** change when another is parsed. A command runs either in place (its
+** record's in-place operation) or in a new sub-window whose usage builder
+** writes the document (UUDoCommand); a builder's MV_OK keeps the window,
+** anything else closes it. The dictionaries register the records of their
+** own usages here (at the end of this file); every other feature registers
+** its own. The sub-windows come from ch_vis, the endless lists from
 ** ch_topless.cpp, routing of looked-up text from ch_route.cpp.
 */
 #include "dict/ch_abbrev.h"
