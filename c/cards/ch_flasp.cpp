@@ -1166,10 +1166,8 @@ RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin)
   Vindo *v = WjVindo(w);
   Vindo *below = v ? VVNextLocal(v) : nullptr;
   if (below == nullptr || VVTitlebarRow(below) > VVTitlebarRow(v) + 4) return MV_NOT_OK;
-  /* a character entry keeps its character as its key */
   Wenjian *e = VVWenjian(below);
-  UUsage *u = e && UUNumber(e) == UU_ZI ? WjUse(e) : nullptr;
-  if (u == nullptr || UUKeyLength(u) == 0 || GetZinFromZiKey(UUKey(u)) != zin) return MV_NOT_OK;
+  if (e == nullptr || UUEntryCharacter(e) == 0 || UUEntryCharacter(e) != zin) return MV_NOT_OK;
   VVClose(below, 1, 0);
   VVSetCurrent(v);
   return MV_OK;

@@ -134,6 +134,7 @@ void UUCfgExport(void);
 const char *UUCommandName(UUsageNum u);
 void UUDoComDialogDef(UUsageNum u, const char *prompt, const char *defaultText);
 const char *UUFileName(Wenjian *w);
+ZiNum UUEntryCharacter(Wenjian *w); /* the character a character entry shows; 0 for any other window */
 MVStatus UUFindAndEnlargeWindow(UUsageNum u);
 MVBool UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize);
 MVBool UUIsTopless(Wenjian *w);

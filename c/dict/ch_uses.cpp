@@ -104,13 +104,20 @@ SameRecord(Wenjian *a, Wenjian *b)
   return pa != -1 && pa == pb;
 }
 
+ZiNum
+UUEntryCharacter(Wenjian *w)
+{
+  /* a character entry keeps its character as its key */
+  UUsage *u = UUNumber(w) == UU_ZI ? WjUse(w) : nullptr;
+  return u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
+}
+
 /* The space key in a character entry opens the stroking box for it. */
 static MVStatus
 ZiReadKey(Wenjian *w, MVKey key)
 {
   if (key != ' ') return MV_NOT_OK;
-  UUsage *u = WjUse(w);
-  ZiNum zin = u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
+  ZiNum zin = UUEntryCharacter(w);
   if (zin == 0) return MV_NOT_OK;
   StartStrokingBox(zin, 0);
   return MV_OK;
