@@ -37,7 +37,7 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
   if (visited == w || !WjEditingIsEnabled(visited, MV_ASK)) return 0;
   UUsageNum u = UUNumber(w);
   if (UUNumber(visited) != u) return 0;
-  if (u == UU_FILE) {
+  if (IsFileWindow(w)) {
     const char *a = FeatureUUFileName(visited), *b = FeatureUUFileName(w);
     return a && b && strcasecmp(a, b) == 0;
   }
@@ -69,7 +69,7 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
     if (explainable) *explainable = 1;
     return 0;
   }
-  if (u == UU_FILE) {
+  if (IsFileWindow(w)) {
     if (FileIsReadOnly(w) || AlreadyEdOtherWin(w)) {
       if (explainable) *explainable = 1;
       return 0;
@@ -120,7 +120,7 @@ EnableEditing(Wenjian *w)
   if (UUOps(u)->editedAsFile) {
     if (WjUse(w)) UUChangeNum(w, UU_FILE);
     else ChangeUseToFile(w);
-  } else if (u != UU_FILE) {
+  } else if (!IsFileWindow(w)) {
     return MV_NOT_OK;
   }
   return SwitchEditFile(w);
@@ -140,11 +140,11 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     CannotEditListShowDialog(WjVindo(w));
     return 0;
   }
-  if (u == UU_FILE && FileIsReadOnly(w)) {
+  if (IsFileWindow(w) && FileIsReadOnly(w)) {
     ShellDialogAck(readOnlyMsg);
     return 0;
   }
-  if (u == UU_FILE && AlreadyEdOtherWin(w)) {
+  if (IsFileWindow(w) && AlreadyEdOtherWin(w)) {
     ShellDialogAck(alreadyMsg);
     return 0;
   }
@@ -173,7 +173,7 @@ DoEnableEditing(void)
     /* dropping edits: a generated page is rebuilt, so ask first when it
     ** holds unsaved changes */
     UUsageNum u = UUNumber(w);
-    MVBool rebuild = u != UU_FILE && !UUOps(u)->keptWhenEditingEnds;
+    MVBool rebuild = !IsFileWindow(w) && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
         ShellDialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
       return;
@@ -207,7 +207,7 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   MVBool inhibit = ops->entry && !FeatureInstantLookupIsInhibited(MV_ASK);
   if (inhibit) FeatureInstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
-  if (u == UU_FILE) {
+  if (IsFileWindow(w)) {
     const MVWindowHooks *h = UUWindowHooks(w);
     if (h && h->beforeSave) h->beforeSave(w);
     st = MirvakFileSaveChanges(w, saveAs);
