@@ -4,6 +4,7 @@
 ** presses and decorations. */
 #include "windows_testutil.h"
 
+#include "base/ch_cmd.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_color.h"
@@ -108,6 +109,48 @@ TEST_F(MenusTest, EveryMainWindowCarriesTheNineMenus)
   }
   EXPECT_FALSE(plat_menu_item_at(Win(), 0, 9, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(Text(119), "Open Mirvak Folder in File Manager");
+}
+
+static MVStatus
+BuildGreeting(Wenjian *w)
+{
+  WjSetTitle(w, "Greeting");
+  return WjAppendStr(w, "hello\n");
+}
+
+/* A usage whose record asks for a menu row gets it at the end of its menu,
+** below a separator; choosing the row opens the usage's window, and the
+** row goes with the record. */
+TEST_F(MenusTest, AUsageRecordAddsItsRowToItsMenu)
+{
+  const UUsageNum own = (UUsageNum)(UU_COUNT + 5);
+  static const MVUsageRecord greeting = {.num = own, .name = "greeting", .command = "greet", .build = BuildGreeting,
+                                         .menu = UU_MENU_LIST, .menuText = "&Greeting"};
+  const u32 row = MENU_COMMAND(MV_CMD_USAGE_ROW, own);
+  auto listRows = [&] {
+    std::vector<std::pair<u32, u32>> rows; /* command, flags */
+    u32 command = 0, flags = 0;
+    for (int i = 0; plat_menu_item_at(Win(), PULL_MENU_TOP + 3, i, &command, &flags, nullptr, 0); i++)
+      rows.push_back({command, flags});
+    return rows;
+  };
+  const size_t ownRows = listRows().size();
+  ASSERT_EQ(UURegisterUsage(&greeting), MV_OK);
+  ASSERT_EQ(PullAttachMenuBar(Win()), MV_OK);
+  auto rows = listRows();
+  ASSERT_EQ(rows.size(), ownRows + 2);
+  EXPECT_NE(rows[ownRows].second & PLAT_MENU_SEPARATOR, 0u);
+  EXPECT_EQ(rows[ownRows + 1].first, row);
+  EXPECT_EQ(Text(row), "&Greeting");
+
+  DoMenuCommand(nullptr, row);
+  ASSERT_NE(VVCurrent(), nullptr);
+  EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), "Greeting");
+  EXPECT_EQ(UUNumber(VVWenjian(VVCurrent())), own);
+
+  UUForgetUsageForTests(own);
+  ASSERT_EQ(PullAttachMenuBar(Win()), MV_OK);
+  EXPECT_EQ(listRows().size(), ownRows);
 }
 
 TEST_F(MenusTest, OpenRecentListsTheFilesWithTheirIdentifiers)

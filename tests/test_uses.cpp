@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 /* ---- Parsing, without windows ------------------------------------------------ */
 
 static std::vector<std::string>
@@ -149,7 +151,8 @@ TEST(UsesRecord, ObjectIsFreedThroughItsUsagesTable)
 {
   const UUsageNum own = (UUsageNum)(UU_COUNT + 1); /* a feature's own number */
   static const MVUsageOps ops = {.freeThing = CountFree};
-  UUSetOps(own, &ops);
+  static const MVUsageRecord record = {.num = own, .name = "counting", .ops = &ops};
+  ASSERT_EQ(UURegisterUsage(&record), MV_OK);
   freedCount = 0;
   UUsage *u = UUNew();
   ASSERT_NE(u, nullptr);
@@ -165,7 +168,7 @@ TEST(UsesRecord, ObjectIsFreedThroughItsUsagesTable)
   UUSetThing(u, MirvakAlloc(8));
   UUFree(u);
   EXPECT_EQ(freedCount, 3);
-  UUSetOps(own, nullptr);
+  UUForgetUsageForTests(own);
 }
 
 /* ---- With windows ------------------------------------------------------------- */
@@ -247,12 +250,115 @@ TEST_F(UsesTest, HangingIndentFollowsTheNumber)
 {
   Vindo *v = Open(0, "x");
   Wenjian *w = VVWenjian(v);
-  UUChangeNum(w, UU_ZINUM);
-  EXPECT_FALSE(WjHangIndent(w, MV_ASK));
-  UUChangeNum(w, UU_ZIFREQ);
-  EXPECT_TRUE(WjHangIndent(w, MV_ASK));
+  std::vector<int> hanging;
+  for (int n = 0; n < UU_COUNT; n++) {
+    UUChangeNum(w, n);
+    if (WjHangIndent(w, MV_ASK)) hanging.push_back(n);
+  }
+  EXPECT_EQ(hanging, (std::vector<int>{3, 4, 9, 10, 11, 13, 17, 18, 22, 23, 34}));
   UUChangeNum(w, UU_ZI);
   EXPECT_FALSE(WjHangIndent(w, MV_ASK));
+}
+
+/* Once every feature has registered, the typed commands are the 64 names a
+** document may hold and "advopt", each naming one usage; the ones that act
+** in place are the usages without a window of their own. */
+TEST_F(UsesTest, EveryFeatureRegistersItsCommandsOnce)
+{
+  std::vector<std::string> names;
+  std::vector<int> inPlace;
+  for (int i = 0; const MVUsageRecord *r = UURecordAt(i); i++) {
+    if (r->command != nullptr) {
+      names.push_back(r->command);
+      EXPECT_EQ(UUCommandNumber(r->command), r->num) << r->command;
+    }
+    if (r->actsInPlace) inPlace.push_back(r->num);
+  }
+  EXPECT_EQ(names.size(), 65u);
+  EXPECT_EQ(inPlace, (std::vector<int>{15, 28, 34, 46, 47, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65,
+                                       66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 82, 83}));
+  EXPECT_EQ(UUFirstRegistrationFault(), nullptr);
+}
+
+/* ---- The register of usage records --------------------------------------------------- */
+
+static MVStatus BuildNothing(Wenjian *) { return MV_OK; }
+
+/* One record per number: a second record for a taken number is refused,
+** the first keeps the number and its command, and the fault names both
+** until the number is cleared; the same record again is no fault. */
+TEST(UsesRegister, ANumberTakenTwiceIsAFaultNamingBoth)
+{
+  const UUsageNum own = (UUsageNum)(UU_COUNT + 2);
+  static const MVUsageRecord first = {.num = own, .name = "first", .command = "firstcmd", .build = BuildNothing};
+  static const MVUsageRecord second = {.num = own, .name = "second", .command = "secondcmd", .build = BuildNothing};
+  ASSERT_EQ(UUFirstRegistrationFault(), nullptr);
+  ASSERT_EQ(UURegisterUsage(&first), MV_OK);
+  EXPECT_EQ(UURegisterUsage(&first), MV_OK);
+  EXPECT_EQ(UUFirstRegistrationFault(), nullptr);
+  EXPECT_EQ(UURegisterUsage(&second), MV_ERR_DUPLICATE);
+  EXPECT_EQ(UURecord(own), &first);
+  EXPECT_EQ(UUCommandNumber("FirstCmd"), own);
+  EXPECT_EQ(UUCommandNumber("secondcmd"), UU_BLANK);
+  const char *fault = UUFirstRegistrationFault();
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(std::string(fault), "usage " + std::to_string(own) + " registered twice: first and second");
+  UUForgetUsageForTests(own);
+  EXPECT_EQ(UUFirstRegistrationFault(), nullptr);
+  EXPECT_EQ(UUCommandNumber("firstcmd"), UU_BLANK);
+}
+
+TEST(UsesRegister, RecordsThatCannotBeRegistered)
+{
+  static const MVUsageRecord noName = {.num = UU_COUNT + 2};
+  static const MVUsageRecord below = {.num = -1, .name = "below"};
+  static const MVUsageRecord above = {.num = UU_TABLE_MAX, .name = "above"};
+  for (const MVUsageRecord *r : {(const MVUsageRecord *)nullptr, &noName, &below, &above})
+    EXPECT_EQ(UURegisterUsage(r), MV_ERR_PARAM);
+  EXPECT_EQ(UURecord(UU_COUNT + 2)->name, nullptr);
+  EXPECT_EQ(UURecord(-1)->name, nullptr);
+  EXPECT_EQ(UUFirstRegistrationFault(), nullptr);
+}
+
+/* A record whose flags ask for an operation it lacks is a fault too,
+** named with the record. */
+TEST(UsesRegister, FlagsWithoutTheirOperationAreFaults)
+{
+  static const MVCommandOps noInPlace = {.refill = [](Wenjian *) { return MV_OK; }};
+  static const MVListOps growOnly = {.grow = [](Wenjian *) { return MV_OK; }};
+  const UUsageNum own = (UUsageNum)(UU_COUNT + 3);
+  struct Case {
+    MVUsageRecord record;
+    const char *fault; /* null: none */
+  } cases[] = {
+      {{.num = own, .name = "x", .actsInPlace = 1}, "acts in place without an in-place operation"},
+      {{.num = own, .name = "x", .actsInPlace = 1, .commandOps = &noInPlace}, "acts in place without an in-place operation"},
+      {{.num = own, .name = "x", .topless = 1, .listOps = &growOnly}, "is an endless list without a chunk builder"},
+      {{.num = own, .name = "x", .build = BuildNothing, .menu = UU_MENU_LIST}, "has a menu row without a menu or a text"},
+      {{.num = own, .name = "x", .menu = UU_MENU_COUNT, .menuText = "X"}, "has a menu row without a menu or a text"},
+      {{.num = own, .name = "x", .menu = UU_MENU_LIST, .menuText = "X"}, "has a menu row but neither builds nor acts in place"},
+      {{.num = own, .name = "x", .build = BuildNothing, .menu = UU_MENU_LIST, .menuText = "X"}, nullptr},
+  };
+  for (const Case &k : cases) {
+    ASSERT_EQ(UURegisterUsage(&k.record), MV_OK);
+    const char *fault = UUFirstRegistrationFault();
+    if (k.fault == nullptr) EXPECT_EQ(fault, nullptr);
+    else EXPECT_EQ(std::string(fault ? fault : ""), "usage " + std::to_string(own) + " (x) " + k.fault);
+    UUForgetUsageForTests(own);
+  }
+}
+
+/* A second feature on a number that is taken stops start-up, naming both. */
+TEST(UsesRegister, StartUpStopsOnANumberTakenTwice)
+{
+  static const MVUsageRecord demo = {.num = UU_ZI, .name = "demo", .build = BuildNothing};
+  EXPECT_EXIT(
+      {
+        UURegisterUsage(&demo);
+        UUInitialize();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(255), "usage 2 registered twice: dictionaries and demo");
 }
 
 TEST_F(UsesTest, LongSelectionsOfBigListsAreNotCopied)
@@ -339,22 +445,29 @@ TEST_F(UsesTest, FeatureCommandsRunThroughTheirRegisteredTables)
         ran = std::string(A ? A : "-") + "/" + (B ? B : "-");
         return MV_OK;
       }};
+  static const MVUsageRecord recordingCave = {
+      .num = UU_CAVE, .name = "recording", .command = "cave", .actsInPlace = 1, .commandOps = &recording};
+  static const MVUsageRecord emptyCave = {.num = UU_CAVE, .name = "empty", .command = "cave", .actsInPlace = 1};
   Vindo *v = Open(0, "text");
   Wenjian *w = VVWenjian(v);
-  UUSetCommandOps(UU_CAVE, &recording);
+  UUForgetUsageForTests(UU_CAVE);
+  ASSERT_EQ(UURegisterUsage(&recordingCave), MV_OK);
   EXPECT_EQ(UUProcessButton(nullptr, w, "cave a b", 1, 0), MV_OK);
   EXPECT_EQ(ran, "a/b");
   ran.clear();
   UULookupVocabulary(nullptr, D, 0, "!cave", -1, 0);
   EXPECT_EQ(ran, "-/-");
 
-  UUSetCommandOps(UU_CAVE, nullptr);
+  UUForgetUsageForTests(UU_CAVE);
+  ASSERT_EQ(UURegisterUsage(&emptyCave), MV_OK);
   int windows = VVCount(VVQiang(v));
   EXPECT_EQ(UUProcessButton(nullptr, w, "cave", 1, 0), MV_ERR_PARAM);
   EXPECT_EQ(VVCount(VVQiang(v)), windows);
+  UUForgetUsageForTests(UU_CAVE);
   UURegisterFeatures(); /* the game's own command again */
-  EXPECT_NE(UUCommandOps(UU_CAVE)->inPlace, nullptr);
-  EXPECT_NE(UUCommandOps(UU_CAVE), &recording);
+  ASSERT_NE(UURecord(UU_CAVE)->commandOps, nullptr);
+  EXPECT_NE(UURecord(UU_CAVE)->commandOps->inPlace, nullptr);
+  EXPECT_NE(UURecord(UU_CAVE)->commandOps, &recording);
 }
 
 /* Every box of every option window names a command the buttons know (the

@@ -43,6 +43,7 @@
 #include "text/ch_find.h"
 #include "text/ch_recent_stuff.h"
 #include "dict/ch_srch.h"
+#include "dict/ch_uses.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
 
@@ -346,7 +347,7 @@ DescribeCurrentWindow(Wenjian *w)
     WjPrintF("N", d, BULLET "Editing enabled: %s", WjEditingIsEnabled(w, MV_ASK) ? "YES" : "NO");
     WjPrintF("N", d, BULLET "Unsaved changes: %s", WjHasUnsavedChanges(w, MV_ASK) ? "YES" : "NO");
   }
-  if (u == UU_FILE) DescribeFile(d, w);
+  if (IsFileWindow(w)) DescribeFile(d, w);
   else if (UUOps(u)->describe)
     UUOps(u)->describe(d, w);
   InvalidateVindo(d);
@@ -437,6 +438,7 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case MV_CMD_ENABLE_EDITING: DoEnableEditing(); break;
   case MV_CMD_LOOKUP_WORD: DoLookupWordDialog(); break;
   case MV_CMD_FLASHCARDS: NewWindowFor(UU_FLASH_NEW, nullptr, e); break;
+  case MV_CMD_USAGE_ROW: UURunUsage(e, w, param); break;
   case MV_CMD_PRINT: DoLocal(e, MV_KEY_PRINT); break;
   case MV_CMD_QUIT:
     if (IsItOkayToQuitNow()) ReallyQuitMirvak();

@@ -379,30 +379,37 @@ OPTION_COMMAND(XfoptCommand, DoTransformationOptCommand)
 static MVStatus RefillXforms(Wenjian *w) { RefreshTransformationOptionsWindow(w); return MV_OK; }
 static MVStatus RefillTbar(Wenjian *w) { RefreshToolbarOptionsWindow(w); return MV_OK; }
 
-/* The option windows' commands by number. */
-static const struct {
-  UUsageNum num;
-  MVCommandOps ops;
-} optionCommands[] = {
-    {UU_XFORMS, {.inPlace = XformsCommand, .refill = RefillXforms}},
-    {UU_TBAR, {.inPlace = TbarCommand, .refill = RefillTbar}},
-    {UU_DICCFG, {.inPlace = DiccfgCommand}},
-    {UU_TBARDEF, {.inPlace = TbardefCommand}},
-    {UU_XFALL, {.inPlace = XfallCommand}},
-    {UU_XFNONE, {.inPlace = XfnoneCommand}},
-    {UU_XFDEF, {.inPlace = XfdefCommand}},
-    {UU_DICOPT, {.inPlace = DicoptCommand}},
-    {UU_ADVOPT, {.inPlace = AdvoptCommand}},
-    {UU_TBAROPT, {.inPlace = TbaroptCommand}},
-    {UU_XFOPT, {.inPlace = XfoptCommand}},
+/* The option windows' usages: their buttons run in place, and the two
+** windows that stand open refill themselves where they stand. */
+#define OPTIONS "option windows"
+static const MVCommandOps xformsOps = {.inPlace = XformsCommand, .refill = RefillXforms},
+                          tbarOps = {.inPlace = TbarCommand, .refill = RefillTbar},
+                          diccfgOps = {.inPlace = DiccfgCommand}, tbardefOps = {.inPlace = TbardefCommand},
+                          xfallOps = {.inPlace = XfallCommand}, xfnoneOps = {.inPlace = XfnoneCommand},
+                          xfdefOps = {.inPlace = XfdefCommand}, dicoptOps = {.inPlace = DicoptCommand},
+                          advoptOps = {.inPlace = AdvoptCommand}, tbaroptOps = {.inPlace = TbaroptCommand},
+                          xfoptOps = {.inPlace = XfoptCommand};
+static const MVUsageRecord optionUsages[] = {
+    {.num = UU_XFORMS, .name = OPTIONS, .command = "xforms", .actsInPlace = 1, .commandOps = &xformsOps},
+    {.num = UU_TBAR, .name = OPTIONS, .command = "tbar", .actsInPlace = 1, .commandOps = &tbarOps},
+    {.num = UU_TBARDEF, .name = OPTIONS, .command = "tbardef", .actsInPlace = 1, .commandOps = &tbardefOps},
+    {.num = UU_XFALL, .name = OPTIONS, .command = "xfall", .actsInPlace = 1, .commandOps = &xfallOps},
+    {.num = UU_XFNONE, .name = OPTIONS, .command = "xfnone", .actsInPlace = 1, .commandOps = &xfnoneOps},
+    {.num = UU_XFDEF, .name = OPTIONS, .command = "xfdef", .actsInPlace = 1, .commandOps = &xfdefOps},
+    {.num = UU_ADVOPT, .name = OPTIONS, .command = "advopt", .actsInPlace = 1, .commandOps = &advoptOps},
+    {.num = UU_DICOPT, .name = OPTIONS, .command = "dicopt", .actsInPlace = 1, .commandOps = &dicoptOps},
+    {.num = UU_TBAROPT, .name = OPTIONS, .command = "tbaropt", .actsInPlace = 1, .commandOps = &tbaroptOps},
+    {.num = UU_XFOPT, .name = OPTIONS, .command = "xfopt", .actsInPlace = 1, .commandOps = &xfoptOps},
+    {.num = UU_DICCFG, .name = OPTIONS, .command = "diccfg", .actsInPlace = 1, .commandOps = &diccfgOps},
 };
+#undef OPTIONS
 
 static void
 registerFeatures(void)
 {
   CardsRegisterUsages();
   CaveRegisterHooks();
-  for (const auto &c : optionCommands) UUSetCommandOps(c.num, &c.ops);
+  for (const MVUsageRecord &r : optionUsages) UURegisterUsage(&r);
 }
 
 static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }

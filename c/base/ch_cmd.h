@@ -126,6 +126,7 @@ enum MVCommandNumber : u32 {
   MV_CMD_WEB_SEARCH = 126,
   MV_CMD_WEB_LINKS = 127,
   MV_CMD_DESCRIBE_WINDOW = 134,
+  MV_CMD_USAGE_ROW = 135, /* parameter: the usage whose menu row it is */
 };
 
 /* ---- Command keys ----------------------------------------------------------- */

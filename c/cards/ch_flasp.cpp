@@ -30,6 +30,7 @@
 #include "dict/ch_zidian.h"
 #include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
+#include "text/ch_filfo.h"
 #include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
@@ -1145,10 +1146,8 @@ RemoveFlashcardHanziDefinitionWindow(Wenjian *w, ZiNum zin)
   Vindo *v = WjVindo(w);
   Vindo *below = v ? VVNextLocal(v) : nullptr;
   if (below == nullptr || VVTitlebarRow(below) > VVTitlebarRow(v) + 4) return MV_NOT_OK;
-  /* a character entry keeps its character as its key */
   Wenjian *e = VVWenjian(below);
-  UUsage *u = e && UUNumber(e) == UU_ZI ? WjUse(e) : nullptr;
-  if (u == nullptr || UUKeyLength(u) == 0 || GetZinFromZiKey(UUKey(u)) != zin) return MV_NOT_OK;
+  if (e == nullptr || UUEntryCharacter(e) == 0 || UUEntryCharacter(e) != zin) return MV_NOT_OK;
   VVClose(below, 1, 0);
   VVSetCurrent(v);
   return MV_OK;
@@ -1594,9 +1593,6 @@ static const MVUsageOps splashOps = {
     .notRecovered = 1,
 };
 
-/* Windows the flashcards build: a student's record, a new stack. */
-static const MVUsageOps studyOps = {.build = DoUseStudyRecord};
-static const MVUsageOps flashNewOps = {.build = DoUseFlash};
 
 /* The buttons of the two kinds of stacks run in place in their windows. */
 static MVStatus
@@ -1614,15 +1610,21 @@ FlashCommand(MirvakEvent *, Wenjian *w, const char *A, const char *)
 static const MVCommandOps splashCommand = {.inPlace = SplashCommand};
 static const MVCommandOps flashCommand = {.inPlace = FlashCommand, .fileName = FlaspGetFullPath};
 
+/* The flashcards' usages: the two kinds of stacks (whose buttons run in
+** place in their windows), a student's record and a new stack. */
+static const MVUsageRecord cardsUsages[] = {
+    {.num = UU_SPLASH, .name = "flashcards", .command = "splash", .actsInPlace = 1, .opensFormat = FF_SPLASH,
+     .ops = &splashOps, .commandOps = &splashCommand},
+    {.num = UU_STUDY, .name = "flashcards", .command = "study", .build = DoUseStudyRecord},
+    {.num = UU_FLASH_MFX, .name = "flashcards", .command = "mfx", .actsInPlace = 1, .hangs = 1,
+     .opensFormat = FF_FLASH, .ops = &flashOps, .commandOps = &flashCommand},
+    {.num = UU_FLASH_NEW, .name = "flashcards", .build = DoUseFlash},
+};
+
 void
 CardsRegisterUsages(void)
 {
-  UUSetOps(UU_FLASH_MFX, &flashOps);
-  UUSetOps(UU_SPLASH, &splashOps);
-  UUSetOps(UU_STUDY, &studyOps);
-  UUSetOps(UU_FLASH_NEW, &flashNewOps);
-  UUSetCommandOps(UU_SPLASH, &splashCommand);
-  UUSetCommandOps(UU_FLASH_MFX, &flashCommand);
+  for (const MVUsageRecord &r : cardsUsages) UURegisterUsage(&r);
   UUAddWindowHooks(&splashHooks);
   UUAddKeyHook(CardsKey);
 }

@@ -340,16 +340,20 @@ CaveCommand(MirvakEvent *, Wenjian *, const char *, const char *)
 static MVStatus
 RecaveCommand(MirvakEvent *, Wenjian *w, const char *, const char *)
 {
-  return UUNumber(w) == UU_FILE ? ResumeCaveAdventure(w) : MV_ERR_PARAM;
+  return IsFileWindow(w) ? ResumeCaveAdventure(w) : MV_ERR_PARAM;
 }
 
 static const MVCommandOps caveCommand = {.inPlace = CaveCommand};
 static const MVCommandOps recaveCommand = {.inPlace = RecaveCommand};
+static const MVUsageRecord caveUsage = {
+    .num = UU_CAVE, .name = "cave", .command = "cave", .actsInPlace = 1, .commandOps = &caveCommand};
+static const MVUsageRecord recaveUsage = {
+    .num = UU_RECAVE, .name = "cave", .command = "recave", .actsInPlace = 1, .commandOps = &recaveCommand};
 
 void
 CaveRegisterHooks(void)
 {
   UUAddWindowHooks(&caveHooks);
-  UUSetCommandOps(UU_CAVE, &caveCommand);
-  UUSetCommandOps(UU_RECAVE, &recaveCommand);
+  UURegisterUsage(&caveUsage);
+  UURegisterUsage(&recaveUsage);
 }

@@ -607,8 +607,9 @@ MakeTransformedCopy(MirvakEvent *e)
   if (popupCount == 0) {
     DialogAck2("To use the \xE2\x80\x9CMake Transformed Copy\xE2\x80\x9D option, ",
                "check a transformation to appear in the menu.");
-    const MVCommandOps *options = UUCommandOps(UU_XFORMS); /* the option window */
-    if (options->inPlace) options->inPlace(nullptr, nullptr, nullptr, nullptr);
+    const MVUsageRecord *options = UURecordOfCommand("xforms"); /* the option window */
+    if (options && options->commandOps && options->commandOps->inPlace)
+      options->commandOps->inPlace(nullptr, nullptr, nullptr, nullptr);
     return;
   }
   DialogChooseFromPopup("Make transformed copy:", popupCount, names, &value, MakeChosenTransformedCopy);

@@ -106,7 +106,6 @@ MVStatus GetRecentWord(int position, char *buf, size_t bufSize);
 void InsertRecentWord(const char *word, int position);
 MVBool IsRecentVocabularyWenjian(Wenjian *w);
 void PrepareToCloseVocabularyWenjian(Wenjian *w);
-MVBool IsFlashWindow(Wenjian *w);
 void AppendCopyButton(Wenjian *w, const char *text, const char *indent, MVBool brief);
 MVStatus CheckWhetherWenjianIsNFC(Wenjian *w, MVBool *isNFC);
 MVStatus NormalizeWenjianToNFC(Wenjian *w);
@@ -135,6 +134,7 @@ void UUCfgExport(void);
 const char *UUCommandName(UUsageNum u);
 void UUDoComDialogDef(UUsageNum u, const char *prompt, const char *defaultText);
 const char *UUFileName(Wenjian *w);
+ZiNum UUEntryCharacter(Wenjian *w); /* the character a character entry shows; 0 for any other window */
 MVStatus UUFindAndEnlargeWindow(UUsageNum u);
 MVBool UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize);
 MVBool UUIsTopless(Wenjian *w);

@@ -6,22 +6,8 @@
 #include "base/ch_hook.h"
 #include "dict/ch_band.h"
 
-static const MVCommandOps noCommandOps;
-static const MVCommandOps *commandOps[UU_TABLE_MAX];
 static const MVFeatureHooks noFeatureHooks = {};
 static const MVFeatureHooks *featureHooks = &noFeatureHooks;
-
-void
-UUSetCommandOps(UUsageNum u, const MVCommandOps *ops)
-{
-  if (u >= 0 && u < UU_TABLE_MAX) commandOps[u] = ops;
-}
-
-const MVCommandOps *
-UUCommandOps(UUsageNum u)
-{
-  return u >= 0 && u < UU_TABLE_MAX && commandOps[u] ? commandOps[u] : &noCommandOps;
-}
 
 void UUSetFeatureHooks(const MVFeatureHooks *hooks) { featureHooks = hooks ? hooks : &noFeatureHooks; }
 

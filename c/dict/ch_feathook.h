@@ -4,8 +4,8 @@
 ** The flashcards, the conversion (simple and full forms, the conversion
 ** bar), the game and the option windows lie above the dictionaries, so the
 ** dictionaries never include them: the command dispatcher runs their
-** commands through the tables each registers for its usage numbers, and the
-** other calls go through hooks that the application plugs in
+** commands through the usage records each registers (text/ch_usage.h), and
+** the other calls go through hooks that the application plugs in
 ** (app/ch_plug.cpp). What an unplugged call does is said beside it.
 */
 #ifndef CH_FEATHOOK_H
@@ -19,25 +19,9 @@
 typedef struct BandToken BandToken;
 typedef struct PlatWindow PlatWindow;
 
-/* The flashcards, the game and the option windows lie above the
-** dictionaries, so the dispatcher here runs their commands through what each
-** registers for its usage numbers. Unregistered: an in-place command is
-** refused (MV_ERR_PARAM), a window is not refilled (MV_NOT_OK) and a
-** document has no file name here (null). */
-typedef struct MVCommandOps {
-  /* runs the command in place; A and B are its first two arguments or null */
-  MVStatus (*inPlace)(MirvakEvent *e, Wenjian *w, const char *A, const char *B) = nullptr;
-  MVStatus (*refill)(Wenjian *w) = nullptr;      /* writes the wiped window again, where it stands */
-  const char *(*fileName)(Wenjian *w) = nullptr; /* the file the document shows */
-} MVCommandOps;
-/* Registers ops for usage u (the table must outlive the program; null
-** restores the empty one); numbers outside 0..UU_TABLE_MAX-1 are ignored. */
-void UUSetCommandOps(UUsageNum u, const MVCommandOps *ops);
-const MVCommandOps *UUCommandOps(UUsageNum u); /* never null */
-
 /* The other calls. Every field may be null (unplugged). */
 typedef struct MVFeatureHooks {
-  /* the other features' usage tables, commands and hooks; unplugged,
+  /* the other features' usage records and hooks; unplugged,
   ** UURegisterFeatures registers the dictionaries' own only */
   void (*registerUsages)(void);
   /* a classic flashcard file is open; unplugged, entries offer no record */

@@ -170,8 +170,8 @@ UULookupVocabulary(MirvakEvent *e, Disco *d, MVRow row, const char *text, int wh
 {
   if (text == nullptr) return nullptr;
   if (strcmp(text, "!cave") == 0) {
-    const MVCommandOps *cave = UUCommandOps(UU_CAVE);
-    if (cave->inPlace) cave->inPlace(e, nullptr, nullptr, nullptr);
+    const MVUsageRecord *cave = UURecordOfCommand("cave");
+    if (cave && cave->commandOps && cave->commandOps->inPlace) cave->commandOps->inPlace(e, nullptr, nullptr, nullptr);
     return nullptr;
   }
   while (*text) {
@@ -342,8 +342,8 @@ UUReconstruct(Wenjian *w)
     break;
   }
   default: { /* a window of a feature above the dictionaries (the option windows) */
-    const MVCommandOps *ops = UUCommandOps(u->num);
-    if (ops->refill == nullptr) return MV_NOT_OK;
+    const MVCommandOps *ops = UURecord(u->num)->commandOps;
+    if (ops == nullptr || ops->refill == nullptr) return MV_NOT_OK;
     WjWipe(w);
     return ops->refill(w);
   }

@@ -237,8 +237,12 @@ SearchFree(void *thing)
 ** program is loaded: a search window can be made before the usages are
 ** initialised, and its record must then still be freed as one. */
 static const MVUsageOps searchOps = {.freeThing = SearchFree};
+static const MVUsageRecord searchFilesUsage = {
+    .num = UU_SEARCH_FILES, .name = "search", .command = "searchfiles", .build = DoUseSearchFiles, .ops = &searchOps};
+static const MVUsageRecord searchDictsUsage = {
+    .num = UU_SEARCH_DICTS, .name = "search", .command = "searchdicts", .build = DoUseSearchDicts, .ops = &searchOps};
 [[maybe_unused]] static const bool searchUsagesRegistered =
-    UUSetOpsAtLoad(&searchOps, {UU_SEARCH_FILES, UU_SEARCH_DICTS});
+    UURegisterUsageAtLoad(&searchFilesUsage) && UURegisterUsageAtLoad(&searchDictsUsage);
 
 /* A new record for the window of w with the text: MV_OK, or a report. */
 static TxtSrchInfo *
@@ -1413,7 +1417,7 @@ SearchAllTheDictionaries(TxtSrchInfo *info)
   for (; ds->cyzString[ds->cyzIndex] != 0; ds->cyzIndex++) {
     ds->dbFileName = CZYDatabaseName(DictOfLetter(ds->cyzString[ds->cyzIndex]));
     info->searchMode = SEARCH_SEARCH_DICTS;
-    RunSearchJob(info, DialogSearchOpen, DialogSearchClose, SearchDictWorker);
+    RunSearchJob(info, DialogSearchDictsOpen, DialogSearchClose, SearchDictWorker);
     WjMakeSureEndsInNewline(info->resultW);
     if (info->suspended) return;
     UUSetKeyLength(info->uusage, 0);

@@ -10,10 +10,10 @@
 ** reader whenever it passes the end), at the top (UUToplessUp), merged when
 ** there would be four, and dropped again by UUToplessEconomize from the
 ** 250 ms timer once some list has grown to three. A jump (scrollbar thumb,
-** top, bottom) restarts the table with one chunk. Each list registers the
-** builder of its chunks and its scrollbar position (UUSetListOps); a list
+** top, bottom) restarts the table with one chunk. Each list's usage record
+** gives the builder of its chunks and its scrollbar position; a list
 ** that is not endless (words with a character, long character lists)
-** registers how it grows when the reader reaches its end.
+** gives how it grows when the reader reaches its end.
 */
 #include "base/ch_bytes.h"
 #include "dict/ch_topless.h"
@@ -32,22 +32,15 @@ static MVBool appendRunning;  /* UUAppend's re-entry guard */
 static void (*appendObserver)(Wenjian *w);
 
 static const MVListOps noListOps;
-static const MVListOps *listOps[UU_TABLE_MAX];
 
 void UUSetAppendObserverForTests(void (*fn)(Wenjian *w)) { appendObserver = fn; }
 
-void
-UUSetListOps(UUsageNum u, const MVListOps *ops)
-{
-  if (u >= 0 && u < UU_TABLE_MAX) listOps[u] = ops;
-}
-
-/* The list table of w's usage, never null. */
+/* The list operations of w's usage, never null. */
 static const MVListOps *
 listOpsOf(Wenjian *w)
 {
-  UUsageNum u = UUNumber(w);
-  return u >= 0 && u < UU_TABLE_MAX && listOps[u] ? listOps[u] : &noListOps;
+  const MVListOps *ops = UURecord(UUNumber(w))->listOps;
+  return ops ? ops : &noListOps;
 }
 
 ToplessThing *

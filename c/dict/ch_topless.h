@@ -3,9 +3,9 @@
 **
 ** The record of an endless list (the chunks of its document) and the calls
 ** of the endless-list code (ch_topless.cpp), shared by the usage, command
-** and routing code and the list builders of this folder. Each list
-** registers what builds it (UUSetListOps), so the endless-list code calls
-** the builders through that table and includes none of them. Other modules
+** and routing code and the list builders of this folder. Each list's usage
+** record gives what builds it (its MVListOps), so the endless-list code
+** calls the builders through the record and includes none of them. Other modules
 ** go through ch_uses.h and ch_dict.h.
 */
 #ifndef CH_TOPLESS_H
@@ -70,19 +70,5 @@ size_t UUToplessSearchRecordSize(void);   /* bytes of a ToplessSearchRecord */
 /* Tests: called inside UUAppend after a chunk was built, while the re-entry
 ** guard is held (null: nothing). */
 void UUSetAppendObserverForTests(void (*fn)(Wenjian *w));
-
-/* What a list registers for its usage number. Unregistered, or a member
-** left null: no chunk is built (MV_NOT_OK), the scrollbar stands in the
-** middle (0.5) and the list does not grow (MV_NOT_OK). */
-typedef struct MVListOps {
-  /* one chunk of an endless list, placed by whither (TOPLESS_...) from the
-  ** usage's key, the relative position pos or newArg */
-  MVStatus (*appendChunk)(Wenjian *w, int whither, double pos, const char *newArg, int when) = nullptr;
-  double (*scrollbarPosition)(Wenjian *w) = nullptr; /* where the shown chunks stand, 0..1 */
-  MVStatus (*grow)(Wenjian *w) = nullptr;            /* a list that is not endless: its next items */
-} MVListOps;
-/* Registers ops for usage u (the table must outlive the program; null
-** restores the empty one); numbers outside 0..UU_TABLE_MAX-1 are ignored. */
-void UUSetListOps(UUsageNum u, const MVListOps *ops);
 
 #endif /* CH_TOPLESS_H */

@@ -6,13 +6,15 @@
 ** record position, location and per-usage object its builder left, so that
 ** the window can be rebuilt, extended or asked what lies behind it.
 **
-** Commands are written as text ("zi 中", "pyci [ci2dian3]"): a name from the
-** table uCommands and up to 12 arguments. UUParseCommand cuts the text into
-** the command record itself, so one record's arguments never change when
-** another is parsed. A command runs either in place (the in-place table of
-** UUProcessButton) or in a new sub-window whose usage builder writes the
-** document (UUDoCommand); a builder's MV_OK keeps the window, anything else
-** closes it. The sub-windows come from ch_vis, the endless lists from
+** Commands are written as text ("zi 中", "pyci [ci2dian3]"): the typed
+** command of a usage's record and up to 12 arguments. UUParseCommand cuts
+** the text into the command record itself, so one record's arguments never
+** change when another is parsed. A command runs either in place (its
+** record's in-place operation) or in a new sub-window whose usage builder
+** writes the document (UUDoCommand); a builder's MV_OK keeps the window,
+** anything else closes it. The dictionaries register the records of their
+** own usages here (at the end of this file); every other feature registers
+** its own. The sub-windows come from ch_vis, the endless lists from
 ** ch_topless.cpp, routing of looked-up text from ch_route.cpp.
 */
 #include "dict/ch_abbrev.h"
@@ -102,13 +104,20 @@ SameRecord(Wenjian *a, Wenjian *b)
   return pa != -1 && pa == pb;
 }
 
+ZiNum
+UUEntryCharacter(Wenjian *w)
+{
+  /* a character entry keeps its character as its key */
+  UUsage *u = UUNumber(w) == UU_ZI ? WjUse(w) : nullptr;
+  return u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
+}
+
 /* The space key in a character entry opens the stroking box for it. */
 static MVStatus
 ZiReadKey(Wenjian *w, MVKey key)
 {
   if (key != ' ') return MV_NOT_OK;
-  UUsage *u = WjUse(w);
-  ZiNum zin = u && UUKeyLength(u) ? GetZinFromZiKey(UUKey(u)) : 0;
+  ZiNum zin = UUEntryCharacter(w);
   if (zin == 0) return MV_NOT_OK;
   StartStrokingBox(zin, 0);
   return MV_OK;
@@ -123,10 +132,10 @@ static const MVUsageOps engOps = {
 /* A description window keeps its file's record, as a file window does. */
 static const MVUsageOps zdlOps = {.describe = DescribeZdl, .freeThing = FileFree};
 static const MVUsageOps picDescOps = {.editing = UU_EDIT_EXPLAIN, .keptWhenEditingEnds = 1};
-static const MVUsageOps listOps = {.list = 1, .describe = DescribeList};
+static const MVUsageOps listUsageOps = {.describe = DescribeList};
 /* Long character lists keep the characters still to come (ZinListInfo). */
 static void FreeCharList(void *thing) { FreeZinListInfo(thing); }
-static const MVUsageOps charListOps = {.list = 1, .describe = DescribeList, .freeThing = FreeCharList};
+static const MVUsageOps charListOps = {.describe = DescribeList, .freeThing = FreeCharList};
 
 /* ---- The builders of endless and growing lists ------------------------------------ */
 
@@ -160,39 +169,34 @@ listNumChunk(Wenjian *w, int whither, double pos, const char *newArg, int)
   return UUAppendListNumbersTopless(w, whither, pos, newArg);
 }
 
-static void
-RegisterDictionaryLists(void)
-{
-  static const MVListOps ziFreq = {.appendChunk = ziFreqChunk, .scrollbarPosition = ZifreqScrollbarPosition};
-  static const MVListOps ziNum = {.appendChunk = ziNumChunk, .scrollbarPosition = ZinumScrollbarPosition};
-  static const MVListOps engAbc = {.appendChunk = engAbcChunk, .scrollbarPosition = EngABCScrollbarPosition};
-  static const MVListOps pyCi = {.appendChunk = pyCiChunk, .scrollbarPosition = PyCiScrollbarPosition};
-  static const MVListOps listNum = {.appendChunk = listNumChunk, .scrollbarPosition = NumbersScrollbarPosition};
-  static const MVListOps words = {.grow = AppendCiStuff};
-  static const MVListOps chars = {.grow = DictAppendZinList};
-  UUSetListOps(UU_ZIFREQ, &ziFreq);
-  UUSetListOps(UU_ZINUM, &ziNum);
-  UUSetListOps(UU_ENGABC, &engAbc);
-  UUSetListOps(UU_PYCI, &pyCi);
-  UUSetListOps(UU_LISTNUM, &listNum);
-  for (UUsageNum u : {UU_ZC, UU_ZC_STARTING, UU_CIFREQ, UU_ZC_ENDING, UU_ZC_PY}) UUSetListOps(u, &words);
-  for (UUsageNum u : {UU_BZ, UU_PYZI}) UUSetListOps(u, &chars);
-}
+static const MVListOps ziFreqList = {.appendChunk = ziFreqChunk, .scrollbarPosition = ZifreqScrollbarPosition};
+static const MVListOps ziNumList = {.appendChunk = ziNumChunk, .scrollbarPosition = ZinumScrollbarPosition};
+static const MVListOps engAbcList = {.appendChunk = engAbcChunk, .scrollbarPosition = EngABCScrollbarPosition};
+static const MVListOps pyCiList = {.appendChunk = pyCiChunk, .scrollbarPosition = PyCiScrollbarPosition};
+static const MVListOps listNumList = {.appendChunk = listNumChunk, .scrollbarPosition = NumbersScrollbarPosition};
+static const MVListOps wordsList = {.grow = AppendCiStuff};
+static const MVListOps charsList = {.grow = DictAppendZinList};
 
-static void
-RegisterDictionaryUsages(void)
+/* ---- File names behind entries ----------------------------------------------------- */
+
+static const char *ZiFileName(Wenjian *w) { return CZYDatabaseNameForLoc(CHOOSE_DICT_ZIDIAN, UUDbLoc(w)); }
+static const char *CiFileName(Wenjian *w) { return CZYDatabaseNameForLoc(CHOOSE_DICT_CIDIAN, UUDbLoc(w)); }
+static const char *EngFileName(Wenjian *w) { return CZYDatabaseNameForLoc(CHOOSE_DICT_YINGHAN, UUDbLoc(w)); }
+static const MVCommandOps ziFile = {.fileName = ZiFileName};
+static const MVCommandOps ciFile = {.fileName = CiFileName};
+static const MVCommandOps engFile = {.fileName = EngFileName};
+
+/* The radicals by number take the event that opened them (its position). */
+static MVStatus
+BuildBushouNum(Wenjian *w)
 {
-  UUSetOps(UU_ZI, &ziOps);
-  UUSetOps(UU_CI, &ciOps);
-  UUSetOps(UU_ENG, &engOps);
-  UUSetOps(UU_ZDL, &zdlOps);
-  UUSetOps(UU_PICDESC, &picDescOps);
-  for (UUsageNum u = 0; u < UU_COUNT; u++)
-    if (UnumIsList(u)) UUSetOps(u, HasZinListInfoUnum(u) ? &charListOps : &listOps);
-  RegisterDictionaryLists();
+  UUsage *u = UUOfWenjian(w);
+  return DoUseBushouNum(w, u && u->cmd ? u->cmd->event : nullptr);
 }
 
 /* ---- The record ------------------------------------------------------------------ */
+
+static void RegisterDictionaryUsages(void);
 
 void
 UURegisterFeatures(void)
@@ -207,35 +211,19 @@ UUInitialize(void)
 {
   WjSetUsageCalls(UUAppend, UUIsTopless);
   UURegisterFeatures();
+  /* two features on one number, or a record lacking what its flags ask
+  ** for, would misroute commands later: the program does not start */
+  const char *fault = UUFirstRegistrationFault();
+  if (fault != nullptr) MirvakFatalError(fault);
 }
 
-MVBool
-UnumIsList(UUsageNum n)
-{
-  switch (n) {
-  case UU_ZC: case UU_BZ: case UU_ZC_STARTING: case UU_CIFREQ: case UU_ZIFREQ: case UU_ZINUM: case UU_ENGABC:
-  case UU_PYZI: case UU_PYCI: case UU_ENG_HOMOGRAPHS: case UU_ZC_ENDING: case UU_ZC_PY:
-    return 1;
-  default:
-    return 0;
-  }
-}
+MVBool UnumIsList(UUsageNum n) { return UURecord(n)->list; }
 
 const char *
 UUFileName(Wenjian *w)
 {
-  UUsage *u = UUOfWenjian(w);
-  if (u == nullptr) return nullptr;
-  switch (u->num) {
-  case UU_FILE: return FileGetFullPath(w);
-  case UU_ZI: return CZYDatabaseNameForLoc(CHOOSE_DICT_ZIDIAN, u->dbLoc);
-  case UU_CI: return CZYDatabaseNameForLoc(CHOOSE_DICT_CIDIAN, u->dbLoc);
-  case UU_ENG: return CZYDatabaseNameForLoc(CHOOSE_DICT_YINGHAN, u->dbLoc);
-  default: {
-    const MVCommandOps *ops = UUCommandOps(u->num);
-    return ops->fileName ? ops->fileName(w) : nullptr;
-  }
-  }
+  const MVCommandOps *ops = UURecord(UUNumber(w))->commandOps;
+  return ops && ops->fileName ? ops->fileName(w) : nullptr;
 }
 
 MVBool
@@ -260,8 +248,6 @@ UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize)
   return marked;
 }
 
-MVBool IsFlashWindow(Wenjian *w) { return UUNumber(w) == UU_FLASH_MFX; }
-
 MVBool
 WenjianCanBeCopied(Wenjian *w)
 {
@@ -281,49 +267,18 @@ const char *EngNotFoundString(void) { return " — not found"; }
 
 /* ---- The command table --------------------------------------------------------- */
 
-typedef struct UCommand {
-  const char *name;
-  UUsageNum num;
-} UCommand;
-
-static const UCommand uCommands[] = {
-    {"advopt", UU_ADVOPT},
-    {"beep", UU_BEEP},        {"bihua", UU_BIHUA},         {"bs", UU_BUSHOUZI},       {"bz", UU_BZ},
-    {"bzzdl", UU_BZ_ZDL},     {"caise", UU_CAISE},         {"cave", UU_CAVE},         {"ci", UU_CI},
-    {"cifreq", UU_CIFREQ},    {"ciser", UU_CISER},         {"colcol", UU_COLCOL},     {"copy", UU_COPY},
-    {"copyclose", UU_COPY_CLOSE}, {"diccfg", UU_DICCFG},   {"dicopt", UU_DICOPT},     {"eng", UU_ENG},
-    {"engalpha", UU_ENGABC},  {"f", UU_FILE},              {"help", UU_HELP},         {"helpadvopt", UU_HELP_ADVOPT},
-    {"helphtml", UU_HELP_HTML}, {"impopt", UU_IMPOPT},     {"mfx", UU_FLASH_MFX},     {"noop", UU_NO_OPERATION},
-    {"pyci", UU_PYCI},        {"pyzi", UU_PYZI},           {"recave", UU_RECAVE},     {"search", UU_SEARCH},
-    {"searchdicts", UU_SEARCH_DICTS}, {"searchfiles", UU_SEARCH_FILES}, {"setfont", UU_SETFONT},
-    {"setfontzdl", UU_SETFONT_ZDL}, {"setsound", UU_SETSOUND}, {"settsg", UU_SETTSG}, {"show", UU_SHOW_DIC},
-    {"sim", UU_SIM},          {"sn", UU_SN_PREFIX},        {"splash", UU_SPLASH},     {"stroke", UU_STROKE},
-    {"study", UU_STUDY},      {"tbar", UU_TBAR},           {"tbardef", UU_TBARDEF},   {"tbaropt", UU_TBAROPT},
-    {"text", UU_TEXT},        {"txci", UU_TXCI},           {"tyci", UU_TYCI},         {"unicode", UU_ZINUM},
-    {"unihanzip", UU_UNIHANZIP}, {"websearch", UU_WEBSEARCH}, {"xdic", UU_XDIC},     {"xfall", UU_XFALL},
-    {"xfdef", UU_XFDEF},      {"xfnone", UU_XFNONE},       {"xfopt", UU_XFOPT},       {"xforms", UU_XFORMS},
-    {"yh", UU_YINGHAN},       {"zc", UU_ZC},               {"zcend", UU_ZC_ENDING},   {"zcpy", UU_ZC_PY},
-    {"zcstart", UU_ZC_STARTING}, {"zi", UU_ZI},            {"zicu", UU_ZICU},         {"zifreq", UU_ZIFREQ},
-    {"zilist", UU_ZILIST},
-};
-/* the 64 names every document may hold, and "advopt", the buttons of the
-** Advanced Options window */
-static_assert(sizeof uCommands / sizeof uCommands[0] == 65, "65 command names");
-
 const char *
 UUCommandName(UUsageNum n)
 {
-  for (const UCommand &c : uCommands)
-    if (c.num == n) return c.name;
-  return "?";
+  const char *name = UURecord(n)->command;
+  return name ? name : "?";
 }
 
 UUsageNum
 UUCommandNumber(const char *name)
 {
-  for (const UCommand &c : uCommands)
-    if (MirvakStrICmp(c.name, name) == 0) return c.num;
-  return UU_BLANK;
+  const MVUsageRecord *r = UURecordOfCommand(name);
+  return r ? r->num : UU_BLANK;
 }
 
 static MVBool IsSep(char ch) { return ch == ' ' || ch == '\t' || ch == '|'; }
@@ -385,12 +340,6 @@ UUParseCommand(MirvakCommand *c, const char *text)
 
 /* ---- Running a command ------------------------------------------------------------ */
 
-static MVBool
-IsToplessUsage(UUsageNum n)
-{
-  return n == UU_ZIFREQ || n == UU_ZINUM || n == UU_ENGABC || n == UU_PYCI || n == UU_LISTNUM;
-}
-
 static UUBuilderFn builderForTests[UU_COUNT];
 
 void
@@ -401,52 +350,12 @@ UUSetBuilderForTests(UUsageNum n, UUBuilderFn fn)
 
 /* The builder of a usage; MV_NOT_OK for a usage without one. */
 static MVStatus
-RunBuilder(Wenjian *w, UUsage *u, MirvakCommand *c)
+RunBuilder(Wenjian *w, UUsage *u)
 {
   if (u->num == UU_NO_OPERATION) UUChangeNum(w, UU_FILE); /* runs as a file window */
   if (u->num >= 0 && u->num < UU_COUNT && builderForTests[u->num]) return builderForTests[u->num](w);
-  switch (u->num) {
-  case UU_FILE: return DoUseFile(w);
-  case UU_ZI: return DoUseZi(w);
-  case UU_ZC: return DoUseZC(w);
-  case UU_BZ: return DoUseBZ(w);
-  case UU_CI: return DoUseCi(w);
-  case UU_ENG:
-  case UU_ENG_HOMOGRAPHS: return DoUseEnglish(w);
-  case UU_SEARCH_FILES: return DoUseSearchFiles(w);
-  case UU_PY: return DoUsePinyin(w);
-  case UU_ZC_STARTING: return DoUseZC1(w);
-  case UU_CIFREQ: return DoUseCiFreq(w);
-  case UU_ZIFREQ: return DoUseZiFreq(w);
-  case UU_ZINUM: return DoUseZinumTopless(w);
-  case UU_ENGABC: return DoUseEngAbc(w);
-  case UU_PYCI: return DoUsePyCi(w);
-  case UU_LISTNUM: return DoUseListNumbersTopless(w);
-  case UU_BIHUA: return DoUseBiHua(w);
-  case UU_PYZI: return DoUsePyZi(w);
-  case UU_BOPOMOFO: return DoUseBopomofo(w);
-  case UU_TXCI: return DoUseTongXingCi(w);
-  case UU_TYCI: return DoUseTongYinCi(w);
-  case UU_CISER: return DoUseListCiSerial(w);
-  case UU_PICDESC: return DoUsePictureDescription(w);
-  case UU_BUSHOUZI: return DoUseBushouHanzi(w);
-  case UU_BUSHOU_NUM: return DoUseBushouNum(w, c->event);
-  case UU_BUSHOU_STROKE: return DoUseBushouStroke(w);
-  case UU_ZILIST: return DoUseZiList(w);
-  case UU_YINGHAN: return DoUseYinghan(w);
-  case UU_COMPAT: return DoUseCompat(w);
-  case UU_SEARCH_DICTS: return DoUseSearchDicts(w);
-  case UU_ABBREV: return DoUseDescribeAbbreviation(w);
-  case UU_ABBREV_LIST: return DoUseListAbbreviations(w);
-  case UU_BZ_ZDL: return DoUseBZ_ZDL(w);
-  case UU_KANA: return DoUseKana(w);
-  case UU_ZC_ENDING: return DoUseZCN(w);
-  case UU_ZC_PY: return DoUseZCPZ(w);
-  default: {
-    const MVUsageOps *ops = UUOps(u->num); /* a usage its feature builds */
-    return ops->build ? ops->build(w) : MV_NOT_OK;
-  }
-  }
+  MVStatus (*build)(Wenjian *) = UURecord(u->num)->build;
+  return build ? build(w) : MV_NOT_OK;
 }
 
 MVStatus
@@ -456,7 +365,7 @@ UUDoCommand(Wenjian *w, MirvakCommand *c)
   if (u == nullptr || c == nullptr) return MV_ERR_PARAM;
   u->cmd = c;
   UUChangeNum(w, c->useNumber);
-  if (IsToplessUsage(u->num)) {
+  if (UURecord(u->num)->topless) {
     ToplessThing *tt = (ToplessThing *)MirvakAlloc(sizeof *tt);
     if (tt == nullptr) {
       SorryNoMemory(3110);
@@ -466,7 +375,7 @@ UUDoCommand(Wenjian *w, MirvakCommand *c)
     UUSetThing(u, tt);
     u->topless = 1;
   }
-  MVStatus st = RunBuilder(w, u, c);
+  MVStatus st = RunBuilder(w, u);
   if (st == MV_OK && u->topless) ToplessRestartOneChunk(w);
   u->cmd = nullptr;
   return st;
@@ -682,102 +591,154 @@ DoSetFontCommand(Wenjian *w, const char *a, const char *b)
   return st;
 }
 
+/* Windows that refill themselves where they stand (the option windows)
+** are rebuilt after options were imported. */
 static void
 RedoOptionWindows(void)
 {
   for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
     Wenjian *w = VVWenjian(v);
-    UUsageNum n = UUNumber(w);
-    if (n == UU_XFORMS || n == UU_TBAR) UUReconstruct(w);
+    const MVCommandOps *ops = UURecord(UUNumber(w))->commandOps;
+    if (ops && ops->refill) UUReconstruct(w);
   }
 }
 
-/* Runs an in-place command; MV_NOT_OK asks for a window instead. */
+/* The dictionaries' own in-place commands; A and B are the first two
+** arguments or null. */
+static MVStatus ShowDicCommand(MirvakEvent *, Wenjian *, const char *, const char *) { return UUFindAndEnlargeWindow(UU_SHOW_DIC); }
+static MVStatus CopyCommand(MirvakEvent *, Wenjian *, const char *A, const char *) { return A ? CopyText(A) : MV_ERR_PARAM; }
+
+static MVStatus
+CopyCloseCommand(MirvakEvent *, Wenjian *, const char *A, const char *)
+{
+  if (A == nullptr) return MV_ERR_PARAM;
+  MVStatus st = CopyText(A);
+  if (st == MV_OK && VVCurrent()) VVClose(VVCurrent(), 1, 1);
+  return st;
+}
+
+static MVStatus UnihanZipCommand(MirvakEvent *, Wenjian *, const char *A, const char *) { return A ? GetUnihanDotZipProps(ZiNumber(A)) : MV_ERR_PARAM; }
+static MVStatus SnPrefixCommand(MirvakEvent *, Wenjian *, const char *, const char *) { ChooseSerialNumberPrefix(); return MV_OK; }
+static MVStatus ColColCommand(MirvakEvent *, Wenjian *, const char *, const char *) { ChooseColorizationColor(); return MV_OK; }
+
+static MVStatus
+ImpOptCommand(MirvakEvent *, Wenjian *w, const char *, const char *)
+{
+  if (w == nullptr) return MV_ERR_PARAM;
+  if (!UserAgrees(w, "Import the options written in this window?", WjTitle(w))) return MV_ERR_CANCELED;
+  ShowCfgImport(w);
+  RedoOptionWindows();
+  return MV_OK;
+}
+
+static MVStatus
+CaiseCommand(MirvakEvent *e, Wenjian *w, const char *, const char *)
+{
+  if (e == nullptr || UUNumber(w) != UU_BUSHOU_NUM) return MV_ERR_PARAM;
+  BushouNumToggleColor(w);
+  return MV_OK;
+}
+
+static MVStatus BeepCommand(MirvakEvent *, Wenjian *, const char *, const char *) { plat_beep(); return MV_OK; }
+
+static MVStatus
+OpenInFolder(const char *A, MVPathId dir)
+{
+  if (!NameStaysInFolder(A, dir)) return MV_ERR_PARAM;
+  DoHelp(A, dir, 0);
+  return MV_OK;
+}
+
+static MVStatus HelpCommand(MirvakEvent *, Wenjian *, const char *A, const char *) { return OpenInFolder(A, HELPPATH); }
+static MVStatus TextCommand(MirvakEvent *, Wenjian *, const char *A, const char *) { return OpenInFolder(A, TEXTPATH); }
+
+static MVStatus
+ZicuCommand(MirvakEvent *, Wenjian *w, const char *A, const char *)
+{
+  if (!w) return MV_ERR_PARAM;
+  CustomizeZidianOrder(w, A ? A : "");
+  return MV_OK;
+}
+
+static MVStatus SimCommand(MirvakEvent *, Wenjian *, const char *A, const char *) { return A && ZinIsCJK(ZiNumber(A)) ? ListSimilarCharacters(ZiNumber(A)) : MV_ERR_PARAM; }
+static MVStatus StrokeCommand(MirvakEvent *e, Wenjian *, const char *A, const char *B) { return e ? DoStrokeCommand(e, A ? A : "", B ? B : "") : MV_ERR_PARAM; }
+
+/* A search window's command: regular expressions in a file window, the
+** search itself in a search window. */
+static MVStatus
+SearchCommand(MirvakEvent *, Wenjian *w, const char *A, const char *)
+{
+  if (w == nullptr || A == nullptr) return MV_ERR_PARAM;
+  UUsageNum n = UUNumber(w);
+  if (n == UU_SEARCH_FILES) return SearchFilomatic(A, w);
+  if (n == UU_FILE) {
+    if (strncmp(A, "re", 2) != 0) return MV_ERR_PARAM;
+    SearchToggleSearchRegex(w);
+    return MV_OK;
+  }
+  if (n == UU_SEARCH_DICTS) return SearchDictomatic(A, w);
+  return MV_ERR_PARAM;
+}
+
+static MVStatus HelpAdvOptCommand(MirvakEvent *, Wenjian *, const char *, const char *) { DoHtmlHelp("advanced_options.html"); return MV_OK; }
+
+static MVStatus
+HelpHtmlCommand(MirvakEvent *, Wenjian *, const char *A, const char *)
+{
+  if (A == nullptr) return MV_OK;
+  if (!NameStaysInFolder(A, HELPPATH) || !(EndsWithCaseFree(A, ".html") || EndsWithCaseFree(A, ".htm")))
+    return MV_ERR_PARAM;
+  DoHtmlHelp(A);
+  return MV_OK;
+}
+
+static MVStatus SetFontCommand(MirvakEvent *, Wenjian *w, const char *A, const char *B) { return DoSetFontCommand(w, A, B); }
+
+static MVStatus
+SetFontZdlCommand(MirvakEvent *, Wenjian *, const char *A, const char *B)
+{
+  if (A == nullptr || B == nullptr) return MV_ERR_PARAM;
+  DoSetFontZdl(atol(A) != 0, atol(B) != 0);
+  InvalidateAllQiangs();
+  return MV_OK;
+}
+
+static MVStatus
+WebSearchCommand(MirvakEvent *, Wenjian *, const char *A, const char *B)
+{
+  if (A == nullptr) return MV_ERR_PARAM;
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, UU_WEBSEARCH);
+  AddMirvakCommandArg(&c, A);
+  if (B) AddMirvakCommandArg(&c, B);
+  return DoWebSearch(&c);
+}
+
+/* Runs an in-place command through its record; MV_NOT_OK asks for a window
+** instead, and a command that should act in place but has no operation is
+** refused. */
 static MVStatus
 DoInPlace(MirvakEvent *e, Wenjian *w, MirvakCommand *c)
 {
   const char *A = c->argC >= 1 ? c->argV[0] : nullptr, *B = c->argC >= 2 ? c->argV[1] : nullptr;
-  const MVCommandOps *ops = UUCommandOps(c->useNumber); /* a command of a feature above */
-  if (ops->inPlace) return ops->inPlace(e, w, A, B);
-  switch (c->useNumber) {
-  case UU_SHOW_DIC: return UUFindAndEnlargeWindow(UU_SHOW_DIC);
-  case UU_COPY: return A ? CopyText(A) : MV_ERR_PARAM;
-  case UU_COPY_CLOSE: {
-    if (A == nullptr) return MV_ERR_PARAM;
-    MVStatus st = CopyText(A);
-    if (st == MV_OK && VVCurrent()) VVClose(VVCurrent(), 1, 1);
-    return st;
-  }
-  case UU_UNIHANZIP: return A ? GetUnihanDotZipProps(ZiNumber(A)) : MV_ERR_PARAM;
-  case UU_SN_PREFIX: ChooseSerialNumberPrefix(); return MV_OK;
-  case UU_COLCOL: ChooseColorizationColor(); return MV_OK;
-  case UU_IMPOPT:
-    if (w == nullptr) return MV_ERR_PARAM;
-    if (!UserAgrees(w, "Import the options written in this window?", WjTitle(w))) return MV_ERR_CANCELED;
-    ShowCfgImport(w);
-    RedoOptionWindows();
-    return MV_OK;
-  case UU_CAISE:
-    if (e == nullptr || UUNumber(w) != UU_BUSHOU_NUM) return MV_ERR_PARAM;
-    BushouNumToggleColor(w);
-    return MV_OK;
-  case UU_BEEP: plat_beep(); return MV_OK;
-  case UU_HELP:
-  case UU_TEXT: {
-    MVPathId dir = c->useNumber == UU_HELP ? HELPPATH : TEXTPATH;
-    if (!NameStaysInFolder(A, dir)) return MV_ERR_PARAM;
-    DoHelp(A, dir, 0);
-    return MV_OK;
-  }
-  case UU_ZICU: if (!w) return MV_ERR_PARAM; CustomizeZidianOrder(w, A ? A : ""); return MV_OK;
-  case UU_SIM: return A && ZinIsCJK(ZiNumber(A)) ? ListSimilarCharacters(ZiNumber(A)) : MV_ERR_PARAM;
-  case UU_STROKE: return e ? DoStrokeCommand(e, A ? A : "", B ? B : "") : MV_ERR_PARAM;
-  case UU_SEARCH: {
-    if (w == nullptr || A == nullptr) return MV_ERR_PARAM;
-    UUsageNum n = UUNumber(w);
-    if (n == UU_SEARCH_FILES) return SearchFilomatic(A, w);
-    if (n == UU_FILE) {
-      if (strncmp(A, "re", 2) != 0) return MV_ERR_PARAM;
-      SearchToggleSearchRegex(w);
-      return MV_OK;
-    }
-    if (n == UU_SEARCH_DICTS) return SearchDictomatic(A, w);
-    return MV_ERR_PARAM;
-  }
-  case UU_HELP_ADVOPT: DoHtmlHelp("advanced_options.html"); return MV_OK;
-  case UU_HELP_HTML:
-    if (A == nullptr) return MV_OK;
-    if (!NameStaysInFolder(A, HELPPATH) || !(EndsWithCaseFree(A, ".html") || EndsWithCaseFree(A, ".htm")))
-      return MV_ERR_PARAM;
-    DoHtmlHelp(A);
-    return MV_OK;
-  case UU_SETFONT: return DoSetFontCommand(w, A, B);
-  case UU_SETFONT_ZDL: {
-    if (A == nullptr || B == nullptr) return MV_ERR_PARAM;
-    DoSetFontZdl(atol(A) != 0, atol(B) != 0);
-    InvalidateAllQiangs();
-    return MV_OK;
-  }
-  case UU_WEBSEARCH: return A ? DoWebSearch(c) : MV_ERR_PARAM;
-  default: /* a feature's command that nobody registered */
-    return UUCommandActsInPlace(c->useNumber) ? MV_ERR_PARAM : MV_NOT_OK;
-  }
+  const MVUsageRecord *r = UURecord(c->useNumber);
+  if (r->commandOps && r->commandOps->inPlace) return r->commandOps->inPlace(e, w, A, B);
+  return r->actsInPlace ? MV_ERR_PARAM : MV_NOT_OK;
 }
 
-MVBool
-UUCommandActsInPlace(UUsageNum n)
+MVBool UUCommandActsInPlace(UUsageNum n) { return UURecord(n)->actsInPlace; }
+
+MVStatus
+UURunUsage(MirvakEvent *e, Wenjian *w, UUsageNum n)
 {
-  switch (n) {
-  case UU_SPLASH: case UU_SHOW_DIC: case UU_FLASH_MFX: case UU_COPY: case UU_COPY_CLOSE: case UU_XFORMS:
-  case UU_TBAR: case UU_UNIHANZIP: case UU_CAVE: case UU_RECAVE: case UU_SN_PREFIX: case UU_COLCOL:
-  case UU_IMPOPT: case UU_TBARDEF: case UU_XFALL: case UU_XFNONE: case UU_XFDEF: case UU_CAISE: case UU_BEEP:
-  case UU_HELP: case UU_TEXT: case UU_DICOPT: case UU_ADVOPT: case UU_TBAROPT: case UU_XFOPT: case UU_ZICU:
-  case UU_SIM: case UU_STROKE: case UU_SEARCH: case UU_HELP_ADVOPT: case UU_HELP_HTML: case UU_SETFONT: case UU_SETFONT_ZDL:
-  case UU_WEBSEARCH: case UU_DICCFG:
-    return 1;
-  default:
-    return 0;
-  }
+  if (UURecord(n)->name == nullptr) return MV_ERR_PARAM;
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, n);
+  c.event = e;
+  if (UUCommandActsInPlace(n)) return DoInPlace(e, w, &c);
+  MVStatus st = MV_ERR_PARAM;
+  UUNewWindowForParsedCommandGetStatus(nullptr, ROW_ANY, &c, &st);
+  return st;
 }
 
 MVStatus
@@ -842,3 +803,108 @@ UUFindAndEnlargeWindow(UUsageNum n)
     }
   return MV_NOT_OK;
 }
+
+/* ---- The dictionaries' usages ------------------------------------------------------- */
+
+static const MVCommandOps showDicOps = {.inPlace = ShowDicCommand}, copyOps = {.inPlace = CopyCommand},
+                          copyCloseOps = {.inPlace = CopyCloseCommand}, unihanZipOps = {.inPlace = UnihanZipCommand},
+                          snPrefixOps = {.inPlace = SnPrefixCommand}, colColOps = {.inPlace = ColColCommand},
+                          impOptOps = {.inPlace = ImpOptCommand}, caiseOps = {.inPlace = CaiseCommand},
+                          beepOps = {.inPlace = BeepCommand}, helpOps = {.inPlace = HelpCommand},
+                          textOps = {.inPlace = TextCommand}, zicuOps = {.inPlace = ZicuCommand},
+                          simOps = {.inPlace = SimCommand}, strokeOps = {.inPlace = StrokeCommand},
+                          searchOps = {.inPlace = SearchCommand}, helpAdvOptOps = {.inPlace = HelpAdvOptCommand},
+                          helpHtmlOps = {.inPlace = HelpHtmlCommand}, setFontOps = {.inPlace = SetFontCommand},
+                          setFontZdlOps = {.inPlace = SetFontZdlCommand}, webSearchOps = {.inPlace = WebSearchCommand};
+
+#define D "dictionaries"
+static const MVUsageRecord dictionaryUsages[] = {
+    {.num = UU_ZI, .name = D, .command = "zi", .build = DoUseZi, .ops = &ziOps, .commandOps = &ziFile},
+    {.num = UU_ZC, .name = D, .command = "zc", .list = 1, .hangs = 1, .build = DoUseZC, .ops = &listUsageOps,
+     .listOps = &wordsList},
+    {.num = UU_BZ, .name = D, .command = "bz", .list = 1, .hangs = 1, .build = DoUseBZ, .ops = &charListOps,
+     .listOps = &charsList},
+    {.num = UU_CI, .name = D, .command = "ci", .build = DoUseCi, .ops = &ciOps, .commandOps = &ciFile},
+    {.num = UU_ENG, .name = D, .command = "eng", .build = DoUseEnglish, .ops = &engOps, .commandOps = &engFile},
+    {.num = UU_PY, .name = D, .build = DoUsePinyin},
+    {.num = UU_ZC_STARTING, .name = D, .command = "zcstart", .list = 1, .hangs = 1, .build = DoUseZC1,
+     .ops = &listUsageOps, .listOps = &wordsList},
+    {.num = UU_CIFREQ, .name = D, .command = "cifreq", .list = 1, .hangs = 1, .build = DoUseCiFreq, .ops = &listUsageOps,
+     .listOps = &wordsList},
+    {.num = UU_ZIFREQ, .name = D, .command = "zifreq", .list = 1, .topless = 1, .hangs = 1, .build = DoUseZiFreq,
+     .ops = &listUsageOps, .listOps = &ziFreqList},
+    {.num = UU_ZINUM, .name = D, .command = "unicode", .list = 1, .topless = 1, .build = DoUseZinumTopless,
+     .ops = &listUsageOps, .listOps = &ziNumList},
+    {.num = UU_ENGABC, .name = D, .command = "engalpha", .list = 1, .topless = 1, .hangs = 1, .build = DoUseEngAbc,
+     .ops = &listUsageOps, .listOps = &engAbcList},
+    {.num = UU_BIHUA, .name = D, .command = "bihua", .build = DoUseBiHua},
+    {.num = UU_PYZI, .name = D, .command = "pyzi", .list = 1, .hangs = 1, .build = DoUsePyZi, .ops = &charListOps,
+     .listOps = &charsList},
+    {.num = UU_PYCI, .name = D, .command = "pyci", .list = 1, .topless = 1, .hangs = 1, .build = DoUsePyCi,
+     .ops = &listUsageOps, .listOps = &pyCiList},
+    {.num = UU_BOPOMOFO, .name = D, .build = DoUseBopomofo},
+    {.num = UU_TXCI, .name = D, .command = "txci", .build = DoUseTongXingCi},
+    {.num = UU_TYCI, .name = D, .command = "tyci", .hangs = 1, .build = DoUseTongYinCi},
+    {.num = UU_CISER, .name = D, .command = "ciser", .hangs = 1, .build = DoUseListCiSerial},
+    {.num = UU_PICDESC, .name = D, .build = DoUsePictureDescription, .ops = &picDescOps},
+    {.num = UU_BUSHOUZI, .name = D, .command = "bs", .build = DoUseBushouHanzi},
+    {.num = UU_BUSHOU_NUM, .name = D, .build = BuildBushouNum},
+    {.num = UU_BUSHOU_STROKE, .name = D, .build = DoUseBushouStroke},
+    {.num = UU_SHOW_DIC, .name = D, .command = "show", .actsInPlace = 1, .commandOps = &showDicOps},
+    {.num = UU_ZILIST, .name = D, .command = "zilist", .build = DoUseZiList},
+    {.num = UU_LISTNUM, .name = D, .topless = 1, .build = DoUseListNumbersTopless, .listOps = &listNumList},
+    {.num = UU_ZDL, .name = D, .ops = &zdlOps},
+    {.num = UU_YINGHAN, .name = D, .command = "yh", .build = DoUseYinghan},
+    {.num = UU_COMPAT, .name = D, .build = DoUseCompat},
+    {.num = UU_ABBREV, .name = D, .build = DoUseDescribeAbbreviation},
+    {.num = UU_ABBREV_LIST, .name = D, .build = DoUseListAbbreviations},
+    {.num = UU_ENG_HOMOGRAPHS, .name = D, .list = 1, .build = DoUseEnglish, .ops = &listUsageOps},
+    /* runs as a file window: the dispatcher renumbers it before building */
+    {.num = UU_NO_OPERATION, .name = D, .command = "noop"},
+    {.num = UU_BZ_ZDL, .name = D, .command = "bzzdl", .build = DoUseBZ_ZDL},
+    {.num = UU_XDIC, .name = D, .command = "xdic"},
+    {.num = UU_KANA, .name = D, .build = DoUseKana},
+    {.num = UU_COPY, .name = D, .command = "copy", .actsInPlace = 1, .commandOps = &copyOps},
+    {.num = UU_COPY_CLOSE, .name = D, .command = "copyclose", .actsInPlace = 1, .commandOps = &copyCloseOps},
+    {.num = UU_ZC_ENDING, .name = D, .command = "zcend", .list = 1, .build = DoUseZCN, .ops = &listUsageOps,
+     .listOps = &wordsList},
+    {.num = UU_ZC_PY, .name = D, .command = "zcpy", .list = 1, .build = DoUseZCPZ, .ops = &listUsageOps,
+     .listOps = &wordsList},
+    {.num = UU_UNIHANZIP, .name = D, .command = "unihanzip", .actsInPlace = 1, .commandOps = &unihanZipOps},
+    {.num = UU_SN_PREFIX, .name = D, .command = "sn", .actsInPlace = 1, .commandOps = &snPrefixOps},
+    {.num = UU_COLCOL, .name = D, .command = "colcol", .actsInPlace = 1, .commandOps = &colColOps},
+    {.num = UU_IMPOPT, .name = D, .command = "impopt", .actsInPlace = 1, .commandOps = &impOptOps},
+    {.num = UU_CAISE, .name = D, .command = "caise", .actsInPlace = 1, .commandOps = &caiseOps},
+    {.num = UU_BEEP, .name = D, .command = "beep", .actsInPlace = 1, .commandOps = &beepOps},
+    {.num = UU_HELP, .name = D, .command = "help", .actsInPlace = 1, .commandOps = &helpOps},
+    {.num = UU_TEXT, .name = D, .command = "text", .actsInPlace = 1, .commandOps = &textOps},
+    {.num = UU_ZICU, .name = D, .command = "zicu", .actsInPlace = 1, .commandOps = &zicuOps},
+    {.num = UU_SIM, .name = D, .command = "sim", .actsInPlace = 1, .commandOps = &simOps},
+    {.num = UU_STROKE, .name = D, .command = "stroke", .actsInPlace = 1, .commandOps = &strokeOps},
+    {.num = UU_SEARCH, .name = D, .command = "search", .actsInPlace = 1, .commandOps = &searchOps},
+    {.num = UU_HELP_ADVOPT, .name = D, .command = "helpadvopt", .actsInPlace = 1, .commandOps = &helpAdvOptOps},
+    {.num = UU_HELP_HTML, .name = D, .command = "helphtml", .actsInPlace = 1, .commandOps = &helpHtmlOps},
+    {.num = UU_SETFONT, .name = D, .command = "setfont", .actsInPlace = 1, .commandOps = &setFontOps},
+    {.num = UU_SETFONT_ZDL, .name = D, .command = "setfontzdl", .actsInPlace = 1, .commandOps = &setFontZdlOps},
+    {.num = UU_SETSOUND, .name = D, .command = "setsound"},
+    {.num = UU_SETTSG, .name = D, .command = "settsg"},
+    {.num = UU_WEBSEARCH, .name = D, .command = "websearch", .actsInPlace = 1, .commandOps = &webSearchOps},
+};
+#undef D
+
+static void
+RegisterDictionaryUsages(void)
+{
+  for (const MVUsageRecord &r : dictionaryUsages) UURegisterUsage(&r);
+}
+
+/* Registered when the program is loaded as well, so that commands parse and
+** name themselves before start-up (tools, tests); start-up's registration
+** then changes nothing. */
+static bool
+RegisterDictionaryUsagesAtLoad(void)
+{
+  RegisterDictionaryUsages();
+  return true;
+}
+[[maybe_unused]] static const bool dictionaryUsagesRegistered = RegisterDictionaryUsagesAtLoad();

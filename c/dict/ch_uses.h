@@ -28,6 +28,10 @@ MVStatus UUDoCommand(Wenjian *w, MirvakCommand *c);
 Wenjian *UUNewWindowForParsedCommandGetStatus(Disco *d, MVRow row, MirvakCommand *c, MVStatus *statusP);
 /* Whether the usage builds its window in place (without opening one). */
 MVBool UUCommandActsInPlace(UUsageNum u);
+/* Runs usage u's command with no arguments, as its menu row does: in place
+** (over w, the current document or null) or in a new window. MV_ERR_PARAM
+** for a usage nobody registered. */
+MVStatus UURunUsage(MirvakEvent *e, Wenjian *w, UUsageNum u);
 /* Tests: a builder to run for usage u instead of its own (null restores it). */
 typedef MVStatus (*UUBuilderFn)(Wenjian *w);
 void UUSetBuilderForTests(UUsageNum u, UUBuilderFn fn);

@@ -705,8 +705,8 @@ DialogProgressUpdate(int32_t percentage)
 
 void DialogProgressClose(void) { DialogRestore(); }
 
-void
-DialogSearchOpen(Vindo *v, const char *msg)
+static void
+SearchOpen(Vindo *v, const char *msg, MVDialogType type)
 {
   if (v == nullptr) {
     SorryGenericError("DialogSearchOpen v");
@@ -714,8 +714,6 @@ DialogSearchOpen(Vindo *v, const char *msg)
   }
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr) return;
-  Wenjian *w = DialogHooks()->viewWenjian(v);
-  MVDialogType type = w && UUNumber(w) == UU_SEARCH_DICTS ? DIALOG_TYPE_SEARCH_DICTS : DIALOG_TYPE_SEARCH_FILES;
   AllocateMessages(dog, msg ? msg : "", nullptr);
   dog->buttons = &searchSuspend;
   dog->buttonX = 304;
@@ -725,6 +723,9 @@ DialogSearchOpen(Vindo *v, const char *msg)
   dog->status = DIALOG_STATUS_PROGRESS;
   if (dog->osWin) plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
 }
+
+void DialogSearchOpen(Vindo *v, const char *msg) { SearchOpen(v, msg, DIALOG_TYPE_SEARCH_FILES); }
+void DialogSearchDictsOpen(Vindo *v, const char *msg) { SearchOpen(v, msg, DIALOG_TYPE_SEARCH_DICTS); }
 
 void
 DialogSearchUpdate(ul count, const char *fname)

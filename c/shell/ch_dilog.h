@@ -146,7 +146,8 @@ void DialogSimulateEscKey(void); /* cancels an open dialog as Esc does */
 void DialogProgressOpenV(Vindo *v, const char *msg);
 void DialogProgressUpdate(int32_t percentage);
 void DialogProgressClose(void);
-void DialogSearchOpen(Vindo *v, const char *msg);
+void DialogSearchOpen(Vindo *v, const char *msg);      /* searching files */
+void DialogSearchDictsOpen(Vindo *v, const char *msg); /* searching the dictionaries */
 void DialogSearchUpdate(ul count, const char *fname);
 void DialogSearchClose(void);
 void DialogSearchPrepOpen(Vindo *v, const char *msg);

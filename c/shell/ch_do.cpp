@@ -380,9 +380,9 @@ DoLocal(MirvakEvent *e, MVKey key)
   case MV_KEY_SAVE:
     /* a generated page that is not changed can only be saved as a file of
     ** its own, under a new name */
-    if (WjHasUnsavedChanges(w, MV_ASK) || (UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0))
+    if (WjHasUnsavedChanges(w, MV_ASK) || (IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) == 0))
       SaveChanges(w, 0);
-    else if (UUNumber(w) != UU_FILE)
+    else if (!IsFileWindow(w))
       SaveChanges(w, 1);
     return MV_OK;
   case MV_KEY_ENABLE_EDITING: DoEnableEditing(); return MV_OK;
@@ -488,10 +488,13 @@ HandleKey(MirvakEvent *e)
     return MV_OK;
   }
   if (key < MV_K && ZinIsCJK(key)) {
-    char mbc[8];
-    ZinToMBCZero(key, mbc);
+    /* a character typed where it cannot be typed opens its entry, through
+    ** the typed command of the character dictionary */
+    char text[16];
+    ZinToMBCZero(key, text + 3);
+    memcpy(text, "zi ", 3);
     Disco *D = v ? VVDisco(v) : GetDiscoFromOSWinOrDefault(WEGetOSWin(e));
-    ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_ZI, mbc, e);
+    ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_BLANK, text, e);
     return MV_OK;
   }
   if (key != 13 && (!readOnly || v == nullptr)) {

@@ -24,6 +24,7 @@
 #include "text/ch_file.h"
 #include "text/ch_link.h"
 #include "text/ch_la.h"
+#include "text/ch_save.h"
 #include "text/ch_w.h"
 #include "plat.h"
 
@@ -101,6 +102,15 @@ HelpNameSplit(const char *name, char *file, size_t fileSize, char *anchor, size_
   }
   return MirvakStrCpy(file, name, fileSize) < fileSize;
 }
+
+/* The technical-information window is a file window renumbered: it keeps
+** the file's record, offers "Save As" but not "Re-open As", and becomes a
+** plain file window once edited. Registered when the program is loaded, as
+** the file windows are. */
+static const MVUsageOps techInfoOps = {
+    .save = MirvakFileSaveChanges, .saveAsInMenu = 1, .notReopenable = 1, .editedAsFile = 1, .freeThing = FileFree};
+static const MVUsageRecord techInfoUsage = {.num = UU_TECH_INFO, .name = "technical information", .ops = &techInfoOps};
+[[maybe_unused]] static const bool techInfoRegistered = UURegisterUsageAtLoad(&techInfoUsage);
 
 namespace {
 

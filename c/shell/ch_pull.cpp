@@ -257,11 +257,42 @@ static const PlatMenuItem rightClickGrayedItems[] = {
     {"Search with Google", MV_CMD_WEB_SEARCH, PLAT_MENU_GRAYED, nullptr},
     END};
 
-const PlatMenuItem *PullMainMenuTable(void) { return mainBar; }
+/* The bar as windows get it: each menu's own rows, then, below a separator,
+** the rows the usages' records ask for in that menu (in usage order), each
+** running its usage (MV_CMD_USAGE_ROW with the usage number). Built anew for
+** each window, as records may have been registered since; plat/ copies it. */
+static const PlatMenuItem *
+BarWithUsageRows(void)
+{
+  static const int menuCount = sizeof mainBar / sizeof mainBar[0] - 1;
+  static_assert(sizeof mainBar / sizeof mainBar[0] - 1 == UU_MENU_COUNT - 1, "one bar menu per UU_MENU_ value");
+  static std::vector<PlatMenuItem> menus[menuCount];
+  static PlatMenuItem bar[menuCount + 1];
+  for (int m = 0; m < menuCount; m++) {
+    std::vector<PlatMenuItem> &items = menus[m];
+    items.clear();
+    for (const PlatMenuItem *it = mainBar[m].sub; it->text != nullptr || (it->flags & PLAT_MENU_SEPARATOR); it++)
+      items.push_back(*it);
+    MVBool any = 0;
+    for (int i = 0; const MVUsageRecord *r = UURecordAt(i); i++) {
+      if (r->menu != m + 1 || r->menuText == nullptr) continue;
+      if (!any) items.push_back(SEP);
+      any = 1;
+      items.push_back({r->menuText, MENU_COMMAND(MV_CMD_USAGE_ROW, r->num), 0, nullptr});
+    }
+    items.push_back(END);
+    bar[m] = mainBar[m];
+    bar[m].sub = items.data();
+  }
+  bar[menuCount] = END;
+  return bar;
+}
+
+const PlatMenuItem *PullMainMenuTable(void) { return BarWithUsageRows(); }
 
 void PullInitialize(void) { dialogText = nullptr; }
 
-MVStatus PullAttachMenuBar(PlatWindow *osWin) { return plat_menubar_set(osWin, mainBar); }
+MVStatus PullAttachMenuBar(PlatWindow *osWin) { return plat_menubar_set(osWin, BarWithUsageRows()); }
 MVStatus PullAttachDialogMenu(PlatWindow *osWin) { return plat_menubar_set(osWin, dialogBar); }
 
 /* ---- Item primitives ------------------------------------------------------------ */
@@ -378,9 +409,9 @@ GetFileMenuStatus(Wenjian *w, FileMenuStatus *fms)
   fms->selectable = 1;
   UUsageNum u = UUNumber(w);
   MVBool unsaved = WjHasUnsavedChanges(w, MV_ASK);
-  if (u == UU_FILE || u == UU_TECH_INFO || UUOps(u)->saveAsInMenu) {
+  if (UUOps(u)->saveAsInMenu) {
     fms->savableAs = 1;
-    fms->reopenable = !IsUntitledName(WjTitle(w)) && u != UU_TECH_INFO;
+    fms->reopenable = !IsUntitledName(WjTitle(w)) && !UUOps(u)->notReopenable;
   }
   if (unsaved) fms->savable = fms->savableAll = 1;
   else fms->savableAll = DoAllWenjian(HasUnsavedChanges, w, 1) ? 1 : 0;

@@ -27,6 +27,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
+#include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
 #include "text/ch_w.h"
@@ -69,7 +70,7 @@ static i64
 ApproximateSize(Wenjian *w)
 {
   i64 n = WjNBytes(w);
-  return UUFull(WjUse(w), MV_ASK) || UUNumber(w) == UU_FILE || UUNumber(w) == UU_BLANK ? n : 4 * n;
+  return UUFull(WjUse(w), MV_ASK) || IsFileWindow(w) || UUNumber(w) == UU_BLANK ? n : 4 * n;
 }
 
 /* The thumb from line numbers: a short document. */

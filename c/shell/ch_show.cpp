@@ -636,7 +636,7 @@ VindoHasClosebox(Vindo *v)
   if (VVPreviousLocal(v) || VVNextLocal(v)) return 1;
   if (QiangCount() != 1) return 0;
   Wenjian *w = VVWenjian(v);
-  return !(WjNBytes(w) == 0 && UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0);
+  return !(WjNBytes(w) == 0 && IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) == 0);
 }
 
 MVBool VindoHasZoombox(Vindo *v) { return v && (VVPreviousLocal(v) || VVNextLocal(v)); }

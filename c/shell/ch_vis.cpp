@@ -619,7 +619,7 @@ VVSaveAllNoClose(Qiang *q)
 static MVBool
 HasAFile(Wenjian *w)
 {
-  return UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) != 0;
+  return IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) != 0;
 }
 
 /* The save question in the own dialog, placed over v: MV_OK for "  Save  ",
@@ -653,7 +653,7 @@ VSave(Vindo *v)
   ** save of nothing, or the edit that emptied it. */
   if (WjNBytes(w) == 0 && !(changed && HasAFile(w))) return MV_OK;
   if (!changed) {
-    if (UUNumber(w) == UU_FILE) RememberRecentFileWhenClosing(w);
+    if (IsFileWindow(w)) RememberRecentFileWhenClosing(w);
     return MV_OK;
   }
   if (WjIsDiscardable(w, MV_ASK)) return MV_OK;

@@ -37,7 +37,7 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
   if (visited == w || !WjEditingIsEnabled(visited, MV_ASK)) return 0;
   UUsageNum u = UUNumber(w);
   if (UUNumber(visited) != u) return 0;
-  if (u == UU_FILE) {
+  if (IsFileWindow(w)) {
     const char *a = FeatureUUFileName(visited), *b = FeatureUUFileName(w);
     return a && b && strcasecmp(a, b) == 0;
   }
@@ -65,18 +65,18 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
   if (WjEditingIsEnabled(w, MV_ASK)) return 0;
   UUsageNum u = UUNumber(w);
   const MVUsageOps *ops = UUOps(u);
-  if (ops->list || ops->editing == UU_EDIT_EXPLAIN) {
+  if (UURecord(u)->list || ops->editing == UU_EDIT_EXPLAIN) {
     if (explainable) *explainable = 1;
     return 0;
   }
-  if (u == UU_FILE) {
+  if (IsFileWindow(w)) {
     if (FileIsReadOnly(w) || AlreadyEdOtherWin(w)) {
       if (explainable) *explainable = 1;
       return 0;
     }
     return 1;
   }
-  return u == UU_TECH_INFO;
+  return ops->editedAsFile;
 }
 
 void
@@ -117,10 +117,10 @@ MVStatus
 EnableEditing(Wenjian *w)
 {
   UUsageNum u = UUNumber(w);
-  if (u == UU_TECH_INFO) {
+  if (UUOps(u)->editedAsFile) {
     if (WjUse(w)) UUChangeNum(w, UU_FILE);
     else ChangeUseToFile(w);
-  } else if (u != UU_FILE) {
+  } else if (!IsFileWindow(w)) {
     return MV_NOT_OK;
   }
   return SwitchEditFile(w);
@@ -136,15 +136,15 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     return ops->mayEdit == nullptr || ops->mayEdit(w, key);
   }
   UUsageNum u = UUNumber(w);
-  if (UUOps(u)->list) {
+  if (UURecord(u)->list) {
     CannotEditListShowDialog(WjVindo(w));
     return 0;
   }
-  if (u == UU_FILE && FileIsReadOnly(w)) {
+  if (IsFileWindow(w) && FileIsReadOnly(w)) {
     ShellDialogAck(readOnlyMsg);
     return 0;
   }
-  if (u == UU_FILE && AlreadyEdOtherWin(w)) {
+  if (IsFileWindow(w) && AlreadyEdOtherWin(w)) {
     ShellDialogAck(alreadyMsg);
     return 0;
   }
@@ -173,7 +173,7 @@ DoEnableEditing(void)
     /* dropping edits: a generated page is rebuilt, so ask first when it
     ** holds unsaved changes */
     UUsageNum u = UUNumber(w);
-    MVBool rebuild = u != UU_FILE && !UUOps(u)->keptWhenEditingEnds;
+    MVBool rebuild = !IsFileWindow(w) && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
         ShellDialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
       return;
@@ -190,7 +190,7 @@ DoEnableEditing(void)
     EnableEditing(w);
     ShellInvalidateVindo(w);
   } else if (explainable) {
-    if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
+    if (UURecord(UUNumber(w))->list) CannotEditListShowDialog(v);
     else if (AlreadyEdOtherWin(w)) ShellDialogAck(alreadyMsg);
   }
 }
@@ -207,11 +207,9 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   MVBool inhibit = ops->entry && !FeatureInstantLookupIsInhibited(MV_ASK);
   if (inhibit) FeatureInstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
-  if (u == UU_FILE) {
+  if (IsFileWindow(w)) {
     const MVWindowHooks *h = UUWindowHooks(w);
     if (h && h->beforeSave) h->beforeSave(w);
-    st = MirvakFileSaveChanges(w, saveAs);
-  } else if (u == UU_TECH_INFO) {
     st = MirvakFileSaveChanges(w, saveAs);
   } else if (ops->save) {
     st = ops->save(w, saveAs);

@@ -38,10 +38,13 @@
 #include <unistd.h>
 
 
+MVBool IsFileWindow(Wenjian *w) { return UUNumber(w) == UU_FILE; }
+MVBool IsFileFormatWindow(Wenjian *w) { return UUNumber(w) == UU_IMPORT_FILE; }
+
 MirvakFileInfo *
 FileGetInfo(Wenjian *w)
 {
-  if (w == nullptr || UUNumber(w) != UU_FILE) return nullptr;
+  if (w == nullptr || !IsFileWindow(w)) return nullptr;
   MirvakFileInfo *fi = (MirvakFileInfo *)UUThing(WjUse(w));
   return fi != nullptr && fi->ready == MV_READY ? fi : nullptr;
 }
@@ -56,11 +59,17 @@ FileFree(void *info)
   free(fi);
 }
 
-/* File windows, and the technical-information window that shows a file,
-** keep their file's record. Registered when the program is loaded: a file
-** window can be made before the usages are initialised. */
-static const MVUsageOps fileOps = {.freeThing = FileFree};
-[[maybe_unused]] static const bool fileUsagesRegistered = UUSetOpsAtLoad(&fileOps, {UU_FILE, UU_TECH_INFO});
+/* File windows keep their file's record. Registered when the program is
+** loaded: a file window can be made before the usages are initialised. */
+static const MVUsageOps fileOps = {.saveAsInMenu = 1, .freeThing = FileFree};
+static const MVCommandOps fileCommand = {.fileName = FileGetFullPath};
+static const MVUsageRecord fileUsage = {
+    .num = UU_FILE, .name = "file", .command = "f", .build = DoUseFile, .ops = &fileOps,
+    .commandOps = &fileCommand};
+/* The window that asks for the format of a file being opened. */
+static const MVUsageRecord importUsage = {.num = UU_IMPORT_FILE, .name = "file format question"};
+[[maybe_unused]] static const bool fileUsagesRegistered =
+    UURegisterUsageAtLoad(&fileUsage) && UURegisterUsageAtLoad(&importUsage);
 
 const char *
 FileGetFullPath(Wenjian *w)
@@ -404,18 +413,20 @@ DoUseFile(Wenjian *w)
     if (strchr(NameAndExtensionOnly(fi->fullPath), '.') == nullptr) ChangeFilenameToUntitled(w);
     else WjSetTitle(w, NameAndExtensionOnly(fi->fullPath));
     return MV_OK;
-  case FF_SPLASH: {
+  case FF_SPLASH: /* read by name: the stream is not passed on */
     fclose(f);
-    char path[MV_FILE_PATH_MAX];
-    strcpy(path, fi->fullPath);
-    UUChangeNum(w, UU_SPLASH);
-    FreeThing(u);
-    return OpenOwnFile(w, u, path, nullptr);
-  }
+    f = nullptr;
+    [[fallthrough]];
   case FF_FLASH: {
+    /* a format some usage shows: the document becomes that usage's */
+    const MVUsageRecord *r = UURecordOfFormat(fi->readFormat);
+    if (r == nullptr) {
+      if (f) fclose(f);
+      return MV_NOT_OK;
+    }
     char path[MV_FILE_PATH_MAX];
     strcpy(path, fi->fullPath);
-    UUChangeNum(w, UU_FLASH_MFX);
+    UUChangeNum(w, r->num);
     FreeThing(u);
     return OpenOwnFile(w, u, path, f);
   }
@@ -577,7 +588,7 @@ DoOpenRecentFile(MirvakEvent *e, int index)
     ShellMakeSureMirvakHasAWindow();
     return;
   }
-  if (UUNumber(w) == UU_IMPORT_FILE) return; /* the format chooser */
+  if (IsFileFormatWindow(w)) return; /* the format chooser */
   if (s0 >= 0 && s1 >= s0 && s1 <= WjNBytes(w)) WjSetHighlightRangeAndLegalizeUTF8(w, s0, s1);
 }
 

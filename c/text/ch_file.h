@@ -22,6 +22,8 @@ typedef struct MirvakFileInfo {
 MVStatus DoUseFile(Wenjian *w);                   /* the builder of UU_FILE windows */
 void FileFree(void *info);                        /* refuses a record that is not ready */
 MirvakFileInfo *FileGetInfo(Wenjian *w);          /* null: not a file window */
+MVBool IsFileWindow(Wenjian *w);                  /* w shows a file (the file usage) */
+MVBool IsFileFormatWindow(Wenjian *w);            /* w asks for the format of a file being opened */
 const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
 MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
 MVStatus ChangeUseToFile(Wenjian *w);             /* a new record with an empty path */

@@ -263,12 +263,13 @@ FFormatFromFileName(const char *fileName, MVBool checkingNameConsistent)
   return f ? f : FormatFromRulesFile(ext);
 }
 
-/* Whether the usage that reads files of its own format recognises this one. */
+/* Whether the usage that shows files of format ff recognises this one. */
 static MVBool
-IsFileOfUsage(UUsageNum u, FILE *file, const char *fileName)
+IsFileOfFormat(MirvakFileFormat ff, FILE *file, const char *fileName)
 {
-  const MVUsageOps *ops = UUOps(u);
-  return ops->isOwnFile != nullptr && ops->isOwnFile(file, fileName);
+  const MVUsageRecord *r = UURecordOfFormat(ff);
+  const MVUsageOps *ops = r ? r->ops : nullptr;
+  return ops != nullptr && ops->isOwnFile != nullptr && ops->isOwnFile(file, fileName);
 }
 
 MirvakFileFormat
@@ -276,13 +277,13 @@ FFAnalyze(FILE *file, const char *fileName)
 {
   ffHzMode = 0;
   if (file == nullptr) return FF_UNKNOWN;
-  if (IsFileOfUsage(UU_FLASH_MFX, file, fileName)) return FF_FLASH;
+  if (IsFileOfFormat(FF_FLASH, file, fileName)) return FF_FLASH;
   if (FileNameHasMirvakExtension(fileName)) return FFormatUnicodeFromSignature(file);
   if (fileName && FeatureFileNameHasMirvakDataExtension(fileName)) return FF_MV_DATA;
   MirvakFileFormat f = FFormatFromSignature(file);
   if (f == FF_UNKNOWN) {
     if (fileName && PicFileType(fileName) > 0) return FF_PICTURE;
-    if (IsFileOfUsage(UU_SPLASH, file, fileName)) return FF_SPLASH;
+    if (IsFileOfFormat(FF_SPLASH, file, fileName)) return FF_SPLASH;
     return FFormatFromFileName(fileName, 0);
   }
   if (f == FF_UTF8) {

@@ -14,6 +14,7 @@
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
 #include "text/ch_above.h"
+#include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -96,7 +97,7 @@ IsBesideTheDocument(const char *path, Wenjian *parent)
   std::string canon = Canonical(path);
   char data[512];
   if (GetMirvakPath(data, sizeof data, MAINPATH) == MV_OK && IsInside(canon, data)) return true;
-  const char *own = parent && UUNumber(parent) == UU_FILE ? FeatureUUFileName(parent) : nullptr;
+  const char *own = parent && IsFileWindow(parent) ? FeatureUUFileName(parent) : nullptr;
   if (own == nullptr || strrchr(own, '/') == nullptr) return false;
   std::string folder(own, strrchr(own, '/') + 1);
   return IsInside(canon, folder.c_str());
@@ -143,7 +144,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
     if (path.empty()) return MV_OK;
     if (path[0] != '/') {
       /* relative: from the folder of the parent's file */
-      const char *own = parent && UUNumber(parent) == UU_FILE ? FeatureUUFileName(parent) : nullptr;
+      const char *own = parent && IsFileWindow(parent) ? FeatureUUFileName(parent) : nullptr;
       if (own == nullptr || strrchr(own, '/') == nullptr) return MV_OK;
       path = std::string(own, strrchr(own, '/') + 1) + path;
       if (path.size() > 511 || !FileExists(path.c_str())) return MV_OK;
@@ -166,7 +167,7 @@ MVBool
 IsWindowOfFile(Wenjian *w, void *arg)
 {
   FindFile *f = (FindFile *)arg;
-  const char *name = UUNumber(w) == UU_FILE && WjVindo(w) ? FeatureUUFileName(w) : nullptr;
+  const char *name = IsFileWindow(w) && WjVindo(w) ? FeatureUUFileName(w) : nullptr;
   if (name == nullptr || strcmp(name, f->path) != 0) return 0;
   f->found = w;
   return 1;
@@ -241,7 +242,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   for (char &ch : path) /* links written elsewhere may use '\' */
     if (ch == '\\') ch = '/';
   if (path[0] != '/') {
-    const char *own = parent && UUNumber(parent) == UU_FILE ? FeatureUUFileName(parent) : nullptr;
+    const char *own = parent && IsFileWindow(parent) ? FeatureUUFileName(parent) : nullptr;
     if (own == nullptr || strrchr(own, '/') == nullptr) return nullptr;
     path = std::string(own, strrchr(own, '/') + 1) + path;
     if (path.size() > 511) return nullptr;
@@ -268,7 +269,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   }
   MVBool shift = ShellWEGetShift(e);
   Vindo *pv = WjVindo(parent);
-  if (!shift && pv && UUNumber(parent) == UU_IMPORT_FILE) {
+  if (!shift && pv && IsFileFormatWindow(parent)) {
     /* a format chosen in the "Open File" chooser: the file in that format
     ** takes the chooser's place (and title) instead of opening beside it */
     Wenjian *w = FeatureUUReplaceWindow(pv, &c);
@@ -317,7 +318,7 @@ OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
   Wenjian *target = parent;
   if (!file.empty()) {
     target = ReallyOpenFileHREF(e, file.c_str(), parent, row, tag);
-  } else if (ShellWEGetShift(e) && parent && UUNumber(parent) == UU_FILE && FeatureUUFileName(parent)) {
+  } else if (ShellWEGetShift(e) && parent && IsFileWindow(parent) && FeatureUUFileName(parent)) {
     /* Shift: the parent's own file once more, in a new window */
     target = ReallyOpenFileHREF(e, FeatureUUFileName(parent), parent, row, tag);
   }

@@ -219,7 +219,7 @@ askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
   awaitDocuments(w, nullptr);
   MVStatus asked = ShellMirvakFileSaveChangesDialog(chosen, ff);
   if (!awaitedAreThere(w, nullptr)) return MV_NOT_OK;
-  if (UUNumber(w) != UU_FILE || UUThing(WjUse(w)) != file) {
+  if (!IsFileWindow(w) || UUThing(WjUse(w)) != file) {
     SorryGenericWarning(closedWhileAsked);
     return MV_NOT_OK;
   }
@@ -247,7 +247,7 @@ ackFailure(MVStatus st, const char *path)
 MVStatus
 MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
 {
-  MirvakFileInfo *fi = w && UUNumber(w) == UU_FILE ? (MirvakFileInfo *)UUThing(WjUse(w)) : nullptr;
+  MirvakFileInfo *fi = w && IsFileWindow(w) ? (MirvakFileInfo *)UUThing(WjUse(w)) : nullptr;
   if (fi == nullptr || !MV_CHECK_READY(fi, "MirvakFileInfo")) return MV_ERR_BOGUS_STRUCT;
   /* 1. what to ask and what to write */
   if (fi->fullPath[0] == 0 || PathnameIsRelative(fi->fullPath) || IsUntitledName(fi->fullPath)) saveAs = 1;

@@ -1,43 +1,136 @@
 /*
 ** ch_usage.cpp: the usage record of each document and the command record
-** that builds it, and the register of usage tables and of the hooks
-** features add for documents and keys (ch_usage.h). Tables are registered
-** at start-up by the features' own initialisers; the registers only hold
-** pointers. A record's object is freed by its usage's table (FreeThing).
+** that builds it, and the register of usage records and of the hooks
+** features add for documents and keys (ch_usage.h). Records are registered
+** by the features that own them; the registers only hold pointers, and a
+** number taken twice is kept as a fault that start-up reports. A usage's
+** object is freed by its record's table (FreeThing).
 */
 #include "text/ch_usage.h"
 
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "text/ch_above.h"
 #include "text/ch_w.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 static const MVUsageOps emptyOps = {};
-static const MVUsageOps *opsOf[UU_TABLE_MAX];
+static const MVUsageRecord emptyRecord = {};
+/* Plain arrays, so that they are set before any record registered when the
+** program is loaded. */
+static const MVUsageRecord *records[UU_TABLE_MAX];
+static const MVUsageRecord *clashFirst[UU_TABLE_MAX], *clashSecond[UU_TABLE_MAX];
 static std::vector<UUKeyHookFn> keyHooks;
 static std::vector<const MVWindowHooks *> windowHooks;
 
-void
-UUSetOps(UUsageNum u, const MVUsageOps *ops)
+MVStatus
+UURegisterUsage(const MVUsageRecord *r)
 {
-  if (u < 0 || u >= UU_TABLE_MAX) return;
-  opsOf[u] = ops;
+  if (r == nullptr || r->num < 0 || r->num >= UU_TABLE_MAX || r->name == nullptr) return MV_ERR_PARAM;
+  const MVUsageRecord *had = records[r->num];
+  if (had == r) return MV_OK;
+  if (had != nullptr) {
+    if (clashFirst[r->num] == nullptr) {
+      clashFirst[r->num] = had;
+      clashSecond[r->num] = r;
+    }
+    return MV_ERR_DUPLICATE;
+  }
+  records[r->num] = r;
+  return MV_OK;
 }
 
 bool
-UUSetOpsAtLoad(const MVUsageOps *ops, std::initializer_list<UUsageNum> usages)
+UURegisterUsageAtLoad(const MVUsageRecord *r)
 {
-  for (UUsageNum u : usages) UUSetOps(u, ops);
+  UURegisterUsage(r);
   return true;
+}
+
+const MVUsageRecord *
+UURecord(UUsageNum u)
+{
+  if (u < 0 || u >= UU_TABLE_MAX || records[u] == nullptr) return &emptyRecord;
+  return records[u];
+}
+
+const MVUsageRecord *
+UURecordOfCommand(const char *name)
+{
+  if (name == nullptr) return nullptr;
+  for (const MVUsageRecord *r : records)
+    if (r != nullptr && r->command != nullptr && MirvakStrICmp(r->command, name) == 0) return r;
+  return nullptr;
+}
+
+const MVUsageRecord *
+UURecordOfFormat(int ff)
+{
+  if (ff == 0) return nullptr;
+  for (const MVUsageRecord *r : records)
+    if (r != nullptr && r->opensFormat == ff) return r;
+  return nullptr;
+}
+
+const MVUsageRecord *
+UURecordAt(int i)
+{
+  if (i < 0) return nullptr;
+  for (const MVUsageRecord *r : records)
+    if (r != nullptr && i-- == 0) return r;
+  return nullptr;
+}
+
+/* What the record's flags ask for that its tables lack, or null. */
+static const char *
+MissingOperation(const MVUsageRecord *r)
+{
+  if (r->actsInPlace && (r->commandOps == nullptr || r->commandOps->inPlace == nullptr))
+    return "acts in place without an in-place operation";
+  if (r->topless && (r->listOps == nullptr || r->listOps->appendChunk == nullptr))
+    return "is an endless list without a chunk builder";
+  if (r->menu != UU_MENU_NONE && (r->menu >= UU_MENU_COUNT || r->menuText == nullptr))
+    return "has a menu row without a menu or a text";
+  if (r->menu != UU_MENU_NONE && !r->actsInPlace && r->build == nullptr)
+    return "has a menu row but neither builds nor acts in place";
+  return nullptr;
+}
+
+const char *
+UUFirstRegistrationFault(void)
+{
+  static char msg[200];
+  for (UUsageNum u = 0; u < UU_TABLE_MAX; u++)
+    if (clashFirst[u] != nullptr) {
+      snprintf(msg, sizeof msg, "usage %d registered twice: %s and %s", (int)u, clashFirst[u]->name,
+               clashSecond[u]->name);
+      return msg;
+    }
+  for (UUsageNum u = 0; u < UU_TABLE_MAX; u++) {
+    const char *missing = records[u] ? MissingOperation(records[u]) : nullptr;
+    if (missing != nullptr) {
+      snprintf(msg, sizeof msg, "usage %d (%s) %s", (int)u, records[u]->name, missing);
+      return msg;
+    }
+  }
+  return nullptr;
+}
+
+void
+UUForgetUsageForTests(UUsageNum u)
+{
+  if (u < 0 || u >= UU_TABLE_MAX) return;
+  records[u] = clashFirst[u] = clashSecond[u] = nullptr;
 }
 
 const MVUsageOps *
 UUOps(UUsageNum u)
 {
-  if (u < 0 || u >= UU_TABLE_MAX || opsOf[u] == nullptr) return &emptyOps;
-  return opsOf[u];
+  const MVUsageOps *ops = UURecord(u)->ops;
+  return ops != nullptr ? ops : &emptyOps;
 }
 
 void
@@ -127,23 +220,11 @@ UUOfWenjian(Wenjian *w)
 UUsageNum UUUNumber(UUsage *u) { return Live(u) ? u->num : UU_BLANK; }
 UUsageNum UUNumber(Wenjian *w) { return UUUNumber(UUOfWenjian(w)); }
 
-/* The usages whose wrapped rows hang. */
-static MVBool
-UnumHangs(UUsageNum n)
-{
-  switch (n) {
-  case 3: case 4: case 9: case 10: case 11: case 13: case 17: case 18: case 22: case 23: case 34:
-    return 1;
-  default:
-    return 0;
-  }
-}
-
 static void
 SetNum(Wenjian *w, UUsage *u, UUsageNum n)
 {
   u->num = n;
-  WjHangIndent(w, UnumHangs(n) ? MV_SET_TRUE : MV_SET_FALSE);
+  WjHangIndent(w, UURecord(n)->hangs ? MV_SET_TRUE : MV_SET_FALSE);
 }
 
 void

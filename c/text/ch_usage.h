@@ -1,14 +1,15 @@
 /*
-** ch_usage.h: window usage numbers and the table of operations each feature
-** registers for its usages.
+** ch_usage.h: window usage numbers and the record each feature registers
+** for each of its usages.
 **
 ** A document shows one usage: a file, a dictionary entry, a list, a
 ** flashcard stack, the game... The document, editing and shell code asks the
 ** usage's table what to do (how to save, whether a key may edit, what the
-** close question says) instead of knowing every feature: a feature fills an
-** MVUsageOps at start-up and registers it for each of its usage numbers, so
-** a new usage needs no change below it. A usage without a table gets the
-** empty one: every call null, every flag 0, which is the plain behaviour.
+** close question says) instead of knowing every feature: a feature fills one
+** record per usage (MVUsageRecord: number, command name, flags, builder,
+** operations, list operations, menu row) and registers it, so a new usage
+** needs no change below it. A usage without a record reads as the empty
+** one: every call null, every flag 0, which is the plain behaviour.
 **
 ** The numbers are also the numbers of the commands that build the windows
 ** (the command table and the text grammar live with the command dispatcher).
@@ -199,11 +200,6 @@ void AddMirvakCommandArg(MirvakCommand *c, const char *arg); /* a 13th is ignore
 
 /* Every field starts null or 0, so a table names only what it sets. */
 typedef struct MVUsageOps {
-  /* Building. build writes the document for the command that opened it
-  ** (its arguments through UUArg), for a usage the command dispatcher does
-  ** not build itself: MV_OK keeps the window, anything else closes it. */
-  MVStatus (*build)(Wenjian *w) = nullptr;
-
   /* Files of the feature's own format. isOwnFile recognises one by its
   ** stream (at its start) or name; openFile fills w from one (w already
   ** carries the usage number; the stream, when given, belongs to the call). */
@@ -230,21 +226,21 @@ typedef struct MVUsageOps {
   MVStatus (*save)(Wenjian *w, MVBool saveAs) = nullptr;
   MVBool saveUnchanged = 0;
   MVBool saveAsInMenu = 0;
+  MVBool notReopenable = 0; /* with saveAsInMenu: "Re-open As" stays off */
+  MVBool editedAsFile = 0;  /* switching editing on makes the document a plain file window */
   const char *closeQuestion = nullptr;
   MVBool editsToSave = 0;
   /* notRecovered keeps the usage's documents out of the autorecovery file. */
   MVBool notRecovered = 0;
 
-  /* Editing and the menus. editing: an UU_EDIT_ value. list: a list of
-  ** items, which is never edited (the refusal advises looking up one item).
-  ** keptWhenEditingEnds: switching editing off keeps the text as it is
+  /* Editing and the menus. editing: an UU_EDIT_ value (a list, flagged in
+  ** its record, is never edited either). keptWhenEditingEnds: switching editing off keeps the text as it is
   ** instead of rebuilding the page. entry: a dictionary entry (instant
   ** look-up is held off while it is saved; editing stays on while it has
   ** changes or was built new). sameItem tells whether two documents of the
   ** usage show the same item (null: the same title). describe adds the
   ** usage's line to the window's properties. */
   int editing = 0;
-  MVBool list = 0;
   MVBool keptWhenEditingEnds = 0;
   MVBool entry = 0;
   MVBool (*sameItem)(Wenjian *a, Wenjian *b) = nullptr;
@@ -257,14 +253,103 @@ typedef struct MVUsageOps {
   void (*freeThing)(void *thing) = nullptr;
 } MVUsageOps;
 
-/* Registers ops for usage u (the table must outlive the program; null
-** restores the empty table). Numbers outside 0..UU_TABLE_MAX-1 are ignored. */
-void UUSetOps(UUsageNum u, const MVUsageOps *ops);
-/* The table of usage u: never null. */
+/* What a command runs when it acts in place or refills its window; the
+** feature above the dispatcher gives these in its usage's record. */
+typedef struct MVCommandOps {
+  /* runs the command in place; A and B are its first two arguments or null */
+  MVStatus (*inPlace)(MirvakEvent *e, Wenjian *w, const char *A, const char *B) = nullptr;
+  MVStatus (*refill)(Wenjian *w) = nullptr;      /* writes the wiped window again, where it stands */
+  const char *(*fileName)(Wenjian *w) = nullptr; /* the file the document shows */
+} MVCommandOps;
+
+/* What a list gives for growing. A member left null: no chunk is built
+** (MV_NOT_OK), the scrollbar stands in the middle (0.5) and the list does
+** not grow (MV_NOT_OK). */
+typedef struct MVListOps {
+  /* one chunk of an endless list, placed by whither (the endless-list
+  ** code's TOPLESS_...) from the usage's key, the relative position pos or
+  ** newArg */
+  MVStatus (*appendChunk)(Wenjian *w, int whither, double pos, const char *newArg, int when) = nullptr;
+  double (*scrollbarPosition)(Wenjian *w) = nullptr; /* where the shown chunks stand, 0..1 */
+  MVStatus (*grow)(Wenjian *w) = nullptr;            /* a list that is not endless: its next items */
+} MVListOps;
+
+/* The menus of the bar a usage's row may go in (appended after the menu's
+** own rows, below a separator). */
+enum MVUsageMenu {
+  UU_MENU_NONE = 0,
+  UU_MENU_FILE,
+  UU_MENU_EDIT,
+  UU_MENU_SEARCH,
+  UU_MENU_LIST,
+  UU_MENU_DICTIONARY,
+  UU_MENU_FONT,
+  UU_MENU_SIZE,
+  UU_MENU_OPTIONS,
+  UU_MENU_HELP,
+  UU_MENU_COUNT
+};
+
+/* Everything about one usage, in one record that the feature owning the
+** usage registers (UURegisterUsage), at start-up or, for a usage whose
+** documents may exist before start-up, when the program is loaded. The
+** dispatcher, the command names, the menus, the lists and the document
+** code all read the record; none of them decides by usage number. The
+** record and its tables must outlive the program. */
+typedef struct MVUsageRecord {
+  UUsageNum num = -1;
+  const char *name = nullptr;    /* who registered it, for reports ("cave") */
+  const char *command = nullptr; /* the typed command's name, or null for none */
+  /* Flags. actsInPlace: the command runs without a window of its own
+  ** (commandOps->inPlace); list: a list of items, never edited; topless:
+  ** an endless list built in chunks (listOps->appendChunk). */
+  MVBool actsInPlace = 0;
+  MVBool list = 0;
+  MVBool topless = 0;
+  MVBool hangs = 0; /* its wrapped rows hang (the document's hanging indent) */
+  /* build writes the document for the command that opened it (its
+  ** arguments through UUArg): MV_OK keeps the window, anything else closes
+  ** it. Null: the command opens no window (MV_NOT_OK). */
+  MVStatus (*build)(Wenjian *w) = nullptr;
+  /* opensFormat: a file of this read format (an FF_ value), once opened, is
+  ** shown as this usage (through ops->openFile); 0 for none. */
+  int opensFormat = 0;
+  const MVUsageOps *ops = nullptr;         /* keys, saving, closing, editing, freeing; null: none */
+  const MVCommandOps *commandOps = nullptr; /* in place, refill, file name; null: none */
+  const MVListOps *listOps = nullptr;       /* growing a list; null: none */
+  /* Its row in the menu bar: the menu (a UU_MENU_ value) and the row's
+  ** text; choosing it runs the usage's command with no arguments. */
+  int menu = UU_MENU_NONE;
+  const char *menuText = nullptr;
+} MVUsageRecord;
+
+/* Registers r for its number. MV_OK; registering the same record again
+** changes nothing. MV_ERR_PARAM for a number outside 0..UU_TABLE_MAX-1 or a
+** record without a name. A second record for a number already taken is
+** refused (MV_ERR_DUPLICATE): the first stays, and UUFirstRegistrationFault
+** names both until the registers are cleared. */
+MVStatus UURegisterUsage(const MVUsageRecord *r);
+/* As UURegisterUsage, for the initialiser of a static. */
+bool UURegisterUsageAtLoad(const MVUsageRecord *r);
+/* The record of u; never null: an unregistered usage reads as an empty
+** record (no name, no flags, no operations). */
+const MVUsageRecord *UURecord(UUsageNum u);
+/* The record whose typed command is name (case-free), or null. */
+const MVUsageRecord *UURecordOfCommand(const char *name);
+/* The record that shows files of read format ff once opened, or null. */
+const MVUsageRecord *UURecordOfFormat(int ff);
+/* The registered records in number order: i from 0; null after the last. */
+const MVUsageRecord *UURecordAt(int i);
+/* The first fault of the registers, as a sentence naming the usage and
+** the records ("usage 55 registered twice: cave and demo", or a record
+** whose flag asks for an operation it lacks), or null when there is none.
+** Start-up stops with it. */
+const char *UUFirstRegistrationFault(void);
+/* Tests: forgets the record of u (and any fault recorded for it). */
+void UUForgetUsageForTests(UUsageNum u);
+
+/* The usage operations of u: never null. */
 const MVUsageOps *UUOps(UUsageNum u);
-/* Registers ops for each of usages and returns true: the initialiser of a
-** static, for a table registered when the program is loaded. */
-bool UUSetOpsAtLoad(const MVUsageOps *ops, std::initializer_list<UUsageNum> usages);
 
 /* ---- Hooks of features that are not a usage of their own ------------------ */
 
