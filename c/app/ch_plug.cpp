@@ -254,16 +254,47 @@ static void
 plugShellFeatures(void)
 {
   static const MVShellFeatureHooks features = {
-    InvalidateInstantLookupIfNecessary, DrawInstantLookup, InstantLookupSetCurrentString, InstantLookupGloss,
-    InstantLookupIsInhibited,
-    RedoDictionaryWindows, RefreshZidianCustomizationWindowGlobal, DragForZidianCustomization, ListRecentVocabulary,
-    UULookupVocab, UUNewWindowForUnparsedCommand, UUNewWindowForParsedCommand, UUOpenHelpWindow, UUOpenGlossWindow,
-    OpenWindowToDescribeWowBand, UUProcessButton, isWord, isDictionaryFile, UUGetExpandedTitle,
-    UUIsTopless, UnumIsList, UUToplessMoveToString, ToplessScrollbarPosition, UUToplessEconomize,
-    PronounceString, StopPronouncingString, ContinuePronouncingString,
-    DisambiguateThis, CvtWrapUp, CvtBarIsOpen, MtcNumberLinesZero,
-    StrokingBoxWindow, StrokingBoxIsActive, StrokingBoxUnblinkWhileIdle, RecogBegin, RecogCheckTimeForAutoOK,
-    DoMenuCommand, DoLookupWordDialog, ChooseSpecialConvertKey, CombineAllWindows, DescribeCurrentWindow,
+    .invalidateInstantLookup = InvalidateInstantLookupIfNecessary,
+    .drawInstantLookup = DrawInstantLookup,
+    .setInstantLookupString = InstantLookupSetCurrentString,
+    .instantLookupGloss = InstantLookupGloss,
+    .instantLookupIsInhibited = InstantLookupIsInhibited,
+    .redoDictionaryWindows = RedoDictionaryWindows,
+    .refreshZidianCustomization = RefreshZidianCustomizationWindowGlobal,
+    .dragForZidianCustomization = DragForZidianCustomization,
+    .listRecentVocabulary = ListRecentVocabulary,
+    .lookupVocab = UULookupVocab,
+    .newWindowForUnparsedCommand = UUNewWindowForUnparsedCommand,
+    .newWindowForParsedCommand = UUNewWindowForParsedCommand,
+    .openHelpWindow = UUOpenHelpWindow,
+    .openGlossWindow = UUOpenGlossWindow,
+    .describeWowBand = OpenWindowToDescribeWowBand,
+    .processButton = UUProcessButton,
+    .isWord = isWord,
+    .isDictionaryFile = isDictionaryFile,
+    .getExpandedTitle = UUGetExpandedTitle,
+    .isTopless = UUIsTopless,
+    .usageIsList = UnumIsList,
+    .toplessMoveToString = UUToplessMoveToString,
+    .toplessScrollbarPosition = ToplessScrollbarPosition,
+    .toplessEconomize = UUToplessEconomize,
+    .pronounce = PronounceString,
+    .stopPronouncing = StopPronouncingString,
+    .continuePronouncing = ContinuePronouncingString,
+    .disambiguate = DisambiguateThis,
+    .conversionWrapUp = CvtWrapUp,
+    .conversionBarIsOpen = CvtBarIsOpen,
+    .numberLinesFromZero = MtcNumberLinesZero,
+    .strokingBoxWindow = StrokingBoxWindow,
+    .strokingBoxIsActive = StrokingBoxIsActive,
+    .strokingBoxUnblink = StrokingBoxUnblinkWhileIdle,
+    .recogBegin = RecogBegin,
+    .recogCheckAutoOK = RecogCheckTimeForAutoOK,
+    .menuCommand = DoMenuCommand,
+    .lookupWordDialog = DoLookupWordDialog,
+    .chooseSpecialConvertKey = ChooseSpecialConvertKey,
+    .combineWindows = CombineAllWindows,
+    .describeWindow = DescribeCurrentWindow,
   };
   ShellSetFeatureHooks(&features);
 }
@@ -274,9 +305,17 @@ static void
 plugStrokes(void)
 {
   static const MVStrokeHooks strokes = {
-    ZZInitialize, ZinVarExistsInBinZDL, NewEmptyMiaomiao, NewMiaomiaoFromZinVar, FreeMiaomiao,
-    ConvertXmlStringToMiaomiao, GetStrokeCountFromMiaomiao, StrokeThisMiaomiao, StrokeThisZinVar,
-    StrokeDiagramWid, DrawStrokeDiagram,
+    .loadStore = ZZInitialize,
+    .exists = ZinVarExistsInBinZDL,
+    .newEmpty = NewEmptyMiaomiao,
+    .newFromZinVar = NewMiaomiaoFromZinVar,
+    .free = FreeMiaomiao,
+    .fromXml = ConvertXmlStringToMiaomiao,
+    .strokeCount = GetStrokeCountFromMiaomiao,
+    .strokeMiaomiao = StrokeThisMiaomiao,
+    .strokeZinVar = StrokeThisZinVar,
+    .diagramWidth = StrokeDiagramWid,
+    .drawDiagram = DrawStrokeDiagram,
   };
   DrawSetStrokeHooks(&strokes);
 }
@@ -427,56 +466,129 @@ static bool
 plugHooks(void)
 {
   static const MVDocHooks docs = {
-    WjTemp, WjAppend, WjAppendStr, WjAppendWithNewline, WjGoToTop, WjReadLineAndMove,
-    TwxtGetPos, TwxtNBytes, TwxtSeekStart, TwxtSetPos, TwxtInsert, TwxtRead,
+    .temp = WjTemp,
+    .append = WjAppend,
+    .appendStr = WjAppendStr,
+    .appendWithNewline = WjAppendWithNewline,
+    .goToTop = WjGoToTop,
+    .readLineAndMove = WjReadLineAndMove,
+    .textGetPos = TwxtGetPos,
+    .textNBytes = TwxtNBytes,
+    .textSeekStart = TwxtSeekStart,
+    .textSetPos = TwxtSetPos,
+    .textInsert = TwxtInsert,
+    .textRead = TwxtRead,
   };
-  static const MVDictHooks dicts = {InitializeXdic, dictLocation, dictFolder, dictReadOnly, dictOpen};
+  static const MVDictHooks dicts = {
+    .dataFolderFound = InitializeXdic,
+    .location = dictLocation,
+    .folder = dictFolder,
+    .readOnly = dictReadOnly,
+    .open = dictOpen,
+  };
   static const MVReportHooks reports = {
-    MirvakFlushEvents, DialogAck2, DialogAckAndStopReporting, OpenRegexErrorWindow, quitWithoutSaving,
+    .flushInput = MirvakFlushEvents,
+    .ack = DialogAck2,
+    .ackAndStop = DialogAckAndStopReporting,
+    .showRegexError = OpenRegexErrorWindow,
+    .quitWithoutSaving = quitWithoutSaving,
   };
-  static const MVOptionHooks options = {RefreshDictOptsAndAdvOptsWindows, ResetSerialNumberRandomizer};
+  static const MVOptionHooks options = {
+    .windowsChanged = RefreshDictOptsAndAdvOptsWindows,
+    .serialPrefixChanged = ResetSerialNumberRandomizer,
+  };
   HookSetDocuments(&docs);
   HookSetDictionaries(&dicts);
   HookSetReports(&reports);
-  static const MVSorrySources sorrySources = {sorryQuiet, GetStateDir, sorryAutoRecoveryFile, MirvakTreeGetErrorMessage};
+  static const MVSorrySources sorrySources = {
+    .quiet = sorryQuiet,
+    .stateFolder = GetStateDir,
+    .autoRecoveryFile = sorryAutoRecoveryFile,
+    .treeMessage = MirvakTreeGetErrorMessage,
+  };
   SorrySetSources(&sorrySources);
   HookSetMayQuit(AppMayQuit);
   HookSetOptions(&options);
   static const MVFeatureHooks features = {
-    registerFeatures, classicCardsOpen, ConvertEcceJiantiziToFantizi, ZinStandardForm,
-    ConversionBarIsActive, CvtGetTextForInstantLookup, CvtGetSelectionForInstantLookup,
+    .registerUsages = registerFeatures,
+    .classicCardsOpen = classicCardsOpen,
+    .appendFullForms = ConvertEcceJiantiziToFantizi,
+    .standardForm = ZinStandardForm,
+    .barActive = ConversionBarIsActive,
+    .barTextAt = CvtGetTextForInstantLookup,
+    .barSelection = CvtGetSelectionForInstantLookup,
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   ShellSetTimerAction(MirvakDoTimerAction);
   static const MVMainWindowHooks mainWindows = {
-    HandleQiangEvent, HandleMouseRightDown, FixTheGrabber, MakeSureMirvakHasAWindow, OpenWelcomeDocument,
+    .handleEvent = HandleQiangEvent,
+    .handleRightPress = HandleMouseRightDown,
+    .fixGrabber = FixTheGrabber,
+    .ensureWindow = MakeSureMirvakHasAWindow,
+    .openWelcome = OpenWelcomeDocument,
   };
   ShellSetMainWindowHooks(&mainWindows);
   ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
   static const MVToolbarShowCommands toolbarShow = {
-    ShowSizeAdjust, ShowFlipToolbar, ShowChangeInstantLookup, ShowChangeRevealCodesOption,
+    .sizeAdjust = ShowSizeAdjust,
+    .flipToolbar = ShowFlipToolbar,
+    .changeInstantLookup = ShowChangeInstantLookup,
+    .changeRevealCodes = ShowChangeRevealCodesOption,
   };
   ToolbarSetShowCommands(&toolbarShow);
-  static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
+  static const MVQiangHooks qiangs = {
+    .makeOSWin = CreateNewQiangOSWin,
+    .layOut = ShowInitializeDimensions,
+    .updateTitle = UpdateQiangOSWinTitle,
+    .closeAllNoSave = VVCloseAllNoSave,
+  };
   QiangSetHooks(&qiangs);
-  static const MVVindoHooks vindos = {MaxTitlebarRow, UpdateQiangOSWinTitle};
+  static const MVVindoHooks vindos = {
+    .maxTitlebarRow = MaxTitlebarRow,
+    .updateTitle = UpdateQiangOSWinTitle,
+  };
   VVSetHooks(&vindos);
   plugTextHooks();
   plugShellFeatures();
   static const MVDialogHooks dialogs = {
-    GetMirvakWindow, OSWinIsQiang, DefaultDiscoOrNULL, repaintMainWindows, VVDisco, VVWenjian, VVTitlebarRow, RowY,
-    OSWinCreate, OSWinHeight, OSWinBringToFront, DisableMirvakMenu, RestoreMirvakMenu, PullDialogMenuPopup,
+    .mainWindow = GetMirvakWindow,
+    .isMainWindow = OSWinIsQiang,
+    .defaultDisco = DefaultDiscoOrNULL,
+    .repaintMainWindows = repaintMainWindows,
+    .viewDisco = VVDisco,
+    .viewWenjian = VVWenjian,
+    .viewTitlebarRow = VVTitlebarRow,
+    .rowY = RowY,
+    .createWindow = OSWinCreate,
+    .windowHeight = OSWinHeight,
+    .bringToFront = OSWinBringToFront,
+    .disableMenus = DisableMirvakMenu,
+    .restoreMenus = RestoreMirvakMenu,
+    .menuPopup = PullDialogMenuPopup,
   };
   DialogSetHooks(&dialogs);
-  static const MVEventWindows eventWindows = {focusWindow, mainWindowCount, mainWindow};
+  static const MVEventWindows eventWindows = {
+    .focus = focusWindow,
+    .count = mainWindowCount,
+    .window = mainWindow,
+  };
   EventSetWindows(&eventWindows);
   plugStrokes();
   plugRender();
   UUSetFeatureHooks(&features);
-  static const MVZdlHooks zdl = {GetRadStrokesFromMiaomiao, ZinArrayFromBihuaRecog, chooseFromList, CvtWrapUp};
+  static const MVZdlHooks zdl = {
+    .radicalStrokes = GetRadStrokesFromMiaomiao,
+    .strokeCountCharacters = ZinArrayFromBihuaRecog,
+    .chooseFromList = chooseFromList,
+    .closeBar = CvtWrapUp,
+  };
   ZdlSetHooks(&zdl);
   PinSetReadingsHook(SpyArrayFromZin);
-  BandSetSeeLineHooks(GetCiLineBySerialIntoWenjian, GetEnglishLineBySerialIntoWenjian);
+  static const MVBandSeeLines seeLines = {
+    .word = GetCiLineBySerialIntoWenjian,
+    .english = GetEnglishLineBySerialIntoWenjian,
+  };
+  BandSetSeeLineHooks(&seeLines);
   return true;
 }
 

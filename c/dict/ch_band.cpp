@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_hzfil.h"
@@ -501,19 +502,19 @@ ChopNumBrackets(char *buf, Wenjian *w, UUsageNum unum)
 
 static int seeDepth; /* see-references showing the referenced entry's line */
 /* The entry readers lie above the bands; the application plugs them in. */
-static BandSeeLineFn seeWordLine, seeEnglishLine;
+static MVBandSeeLines seeLines;
 
 void
-BandSetSeeLineHooks(BandSeeLineFn word, BandSeeLineFn english)
+BandSetSeeLineHooks(const MVBandSeeLines *lines)
 {
-  seeWordLine = word;
-  seeEnglishLine = english;
+  seeLines = lines != nullptr ? *lines : MVBandSeeLines{};
 }
 
 const char *
 BandFirstUnplugged(void)
 {
-  if (seeWordLine == nullptr || seeEnglishLine == nullptr) return "BandSetSeeLineHooks";
+  static const MVBandSeeLines unplugged = {};
+  HOOK_NEEDS("BandSetSeeLineHooks", seeLines, unplugged, word, english);
   return nullptr;
 }
 
@@ -533,7 +534,7 @@ AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u3
   if (b->type == B_SEEALSO || b->type == B_HH) WjAppendStr(wD, "also ");
   if (diop->hideToneChange) RemoveToneChangeNotation(&text[0], text.size());
   WjAppendStr(wD, text.c_str());
-  BandSeeLineFn seeLine = word ? seeWordLine : seeEnglishLine;
+  BandSeeLineFn seeLine = word ? seeLines.word : seeLines.english;
   if ((flags & 0x4000) && (flags & 0x100) && !(flags & 0x8000) && (b->type == B_SEE || b->type == B_SEEP) &&
       ser != nullptr && seeDepth < 3 && seeLine != nullptr) {
     std::string serial = ser;

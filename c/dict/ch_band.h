@@ -100,7 +100,11 @@ void AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *
 ** above the bands, so the application plugs their readers in
 ** (app/ch_plug.cpp); unplugged (null), a reference shows its own text only. */
 typedef MVStatus (*BandSeeLineFn)(Wenjian *w, const char *serialNumber, u32 flags, const DictOpt *diop);
-void BandSetSeeLineHooks(BandSeeLineFn word, BandSeeLineFn english);
+typedef struct MVBandSeeLines {
+  BandSeeLineFn word;    /* the word dictionary's line */
+  BandSeeLineFn english; /* the English-Chinese dictionary's line */
+} MVBandSeeLines;
+void BandSetSeeLineHooks(const MVBandSeeLines *lines); /* null: unplugged */
 const char *BandFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 void ReplaceTilde(Wenjian *w, BandToken *b, const char *headword);
 /* Copies from into to (toSize bytes), cut on a character boundary. */
