@@ -6,6 +6,7 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "dict/ch_dict.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -41,7 +42,7 @@ protected:
   }
   void TearDown() override
   {
-    WjSetUsageCalls(nullptr, nullptr);
+    WjSetUsageCalls(UUAppend, UUIsTopless); /* the program's own, as plugged in */
     plat_fault_set(PLAT_FAULT_WRITE, 0);
     WjFree(w);
     EXPECT_EQ(BlwckPinnedCount(), 0);

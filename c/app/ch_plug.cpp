@@ -575,6 +575,7 @@ plugHooks(void)
   EventSetWindows(&eventWindows);
   plugStrokes();
   plugRender();
+  WjSetUsageCalls(UUAppend, UUIsTopless);
   UUSetFeatureHooks(&features);
   static const MVZdlHooks zdl = {
     .radicalStrokes = GetRadStrokesFromMiaomiao,
@@ -599,7 +600,7 @@ plugHooks(void)
 /* Every module that owns hooks, asked for its first needed hook left
 ** unplugged. A module that gains hooks adds its question here. */
 static const char *(*const hookQuestions[])(void) = {
-    HookFirstUnplugged,     SorryFirstUnplugged,        TextFirstUnplugged,          DrawFirstUnplugged,
+    HookFirstUnplugged,     SorryFirstUnplugged,        WjFirstUnplugged,            TextFirstUnplugged,          DrawFirstUnplugged,
     PicFirstUnplugged,      ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, ToolbarFirstUnplugged,
     QiangFirstUnplugged,    VVFirstUnplugged,           DialogFirstUnplugged,        EventFirstUnplugged,
     UUFeaturesFirstUnplugged, PinFirstUnplugged,        BandFirstUnplugged,          ZdlFirstUnplugged,

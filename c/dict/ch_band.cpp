@@ -536,7 +536,7 @@ AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u3
   WjAppendStr(wD, text.c_str());
   BandSeeLineFn seeLine = word ? seeLines.word : seeLines.english;
   if ((flags & 0x4000) && (flags & 0x100) && !(flags & 0x8000) && (b->type == B_SEE || b->type == B_SEEP) &&
-      ser != nullptr && seeDepth < 3 && seeLine != nullptr) {
+      ser != nullptr && seeDepth < 3) {
     std::string serial = ser;
     u32 f = flags | 0x8000 | 0x10000;
     WjAppendStr(wD, " || ");

@@ -98,7 +98,7 @@ void AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *
 /* Appends the line of the word or English-Chinese entry with serialNumber to
 ** w, as AppendSeeBand shows it after a see-reference. The entry modules lie
 ** above the bands, so the application plugs their readers in
-** (app/ch_plug.cpp); unplugged (null), a reference shows its own text only. */
+** (app/ch_plug.cpp). */
 typedef MVStatus (*BandSeeLineFn)(Wenjian *w, const char *serialNumber, u32 flags, const DictOpt *diop);
 typedef struct MVBandSeeLines {
   BandSeeLineFn word;    /* the word dictionary's line */

@@ -815,7 +815,7 @@ collectSyllables(StringPronunciationInfo *spi, const char *p)
     ZiNum z = ZiNumberLen(p, &zlen);
     if (ZinIsCJK(z)) {
       PySyl readings[PRONOUNCE_MAX];
-      size_t n = readingsHook != nullptr ? readingsHook(z, readings, PRONOUNCE_MAX - spi->count, 1) : 0;
+      size_t n = readingsHook(z, readings, PRONOUNCE_MAX - spi->count, 1);
       for (size_t i = 0; i < n; i++) {
         SyllableInfo *e = &spi->info[spi->count++];
         e->spy = readings[i];

@@ -199,7 +199,7 @@ UURegisterFeatures(void)
 {
   RegisterDictionaryUsages();
   RecentVocabularyRegisterHooks();
-  if (UUFeatureHooks()->registerUsages) UUFeatureHooks()->registerUsages();
+  UUFeatureHooks()->registerUsages();
 }
 
 void

@@ -314,7 +314,7 @@ static void
 tell(const char *line1, const char *line2)
 {
   const MVReportHooks *r = HookReports();
-  if (r->ack != nullptr) r->ack(line1, line2);
+  r->ack(line1, line2);
 }
 
 static void

@@ -373,13 +373,13 @@ ShellProgramFirstUnplugged(void)
 static void
 programStart(const char *appPath)
 {
-  if (startHook) startHook(appPath);
+  startHook(appPath);
 }
 
 static void
 programFinish(void)
 {
-  if (finishHook) finishHook();
+  finishHook();
 }
 
 /* ---- Quitting ------------------------------------------------------- */
@@ -438,7 +438,7 @@ DoAppTimerTick(void)
   }
   if (inTimerWork || busyPainting) return;
   inTimerWork = 1;
-  if (timerAction) timerAction();
+  timerAction();
   inTimerWork = 0;
 }
 

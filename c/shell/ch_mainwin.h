@@ -30,8 +30,7 @@ int MirvakMain(int argc, char **argv);
 ** MirvakMain, the quit and the end of the session run; set at load time. */
 void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void));
 /* The work of one application timer tick (MirvakDoTimerAction, which reaches
-** the windows, views and commands above this module); set at load time.
-** Unset: a tick does nothing. */
+** the windows, views and commands above this module); set at load time. */
 void ShellSetTimerAction(void (*action)(void));
 /* What the main windows hand to the command dispatch above this module
 ** (shell/ch_do), set at load time; a member left unset does what is said

@@ -8,8 +8,8 @@
 ** through a hook table that the application plugs in when the program is
 ** loaded (app/ch_plug.cpp). Each function is named after the call it makes
 ** (ShellInvalidateVindo calls InvalidateVindo), Shell for the shell's and
-** Feature for a feature's. A hook that is not plugged in does the plainest
-** safe thing, said beside its table.
+** Feature for a feature's. Every member is needed: start-up stops, naming
+** it, when one is left null (TextFirstUnplugged), so none has a default.
 */
 #ifndef CH_ABOVE_H
 #define CH_ABOVE_H
@@ -80,10 +80,7 @@ typedef struct RoverDialog {
 /* ---- The hooks ------------------------------------------------------------ */
 
 /* The view: sub-windows (Vindo), the row grid of a main window and
-** repainting, as the shell provides them. Unset: nothing is repainted, no
-** sub-window exists (the current one is null, a visit of every document
-** visits none and answers 1), every row query answers 0, so callers take
-** their paths for a document without a window. */
+** repainting, as the shell provides them. */
 struct MVTextViewHooks {
   void (*invalidateVindo)(Wenjian *w);
   void (*updateInsertionPoint)(void);
@@ -146,10 +143,7 @@ MVRow ShellVVTitlebarRow(Vindo *v);
 MVRow ShellVVTopRow(Vindo *v);
 Wenjian *ShellVVWenjian(Vindo *v);
 
-/* Dialogs and the questions of the shell. Unset: no dialog shows or is
-** open, a report is dropped, every question is answered "Cancel" (27 for a
-** yes/no/cancel question) so nothing is overwritten or closed unasked, and
-** a one-line edit dialog calls back at once with MV_NOT_OK. */
+/* Dialogs and the questions of the shell. */
 struct MVTextDialogHooks {
   MVBool (*dialogExists)(void);
   void (*dialogAck)(const char *msg);
@@ -203,8 +197,7 @@ void ShellRoverInitialize(RoverDialog *rover);
 void ShellRoverEdit(RoverDialog *rover);
 
 /* Long jobs on the worker behind the progress dialog (ch_prog);
-** ProgressJobInfo is the job's own record. Unset: a job does not run, its
-** stop check answers 0 and its record is null. */
+** ProgressJobInfo is the job's own record. */
 struct MVTextJobHooks {
   void (*genericProgressWrapper)(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
                                  void (*innerWorker)(ProgressEventInfo *pei),
@@ -225,9 +218,7 @@ void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *prog
 MVBool ShellGenericProgressShouldStop(ProgressEventInfo *pei);
 void *ShellProgressJobInfo(ProgressEventInfo *pei);
 
-/* Input events, the key queue and the mouse. Unset: an event reads as no
-** key with nothing held, typed-back text is dropped, the mouse is never
-** awaited, no window is opened and no look-up is made. */
+/* Input events, the key queue and the mouse. */
 struct MVTextInputHooks {
   MVKey (*weGetKey)(const MirvakEvent *e);
   MVBool (*weGetShift)(const MirvakEvent *e);
@@ -251,15 +242,7 @@ void ShellLookupSelection(MirvakEvent *e);
 /* The features' services text leans on: instant look-up, the usages'
 ** rebuild and file names, the program's data files, pinyin tones and
 ** syllables, the radicals, the conversion bar, the variant-insensitive
-** search table and the endless lists. Unset: look-up is never held off, a
-** rebuild fails with MV_NOT_OK, a usage has no file name, no file is a data
-** file (and none is described), a tone is not added (MV_NOT_OK), a
-** character has no pinyin letter (0), a word has no pinyin syllable (0), a
-** radical is 0, a digit stays as it is, the conversion bar is closed and
-** converts nothing (CVT_CANCELLED), there is no pinyin gloss
-** (null), a search is exact (its characters unfolded, each standing for
-** itself), no document is an endless list (a move fails with MV_NOT_OK),
-** and no window is opened for a command (null). */
+** search table and the endless lists. */
 struct MVTextFeatureHooks {
   MVBool (*instantLookupIsInhibited)(MVBoolOp op);
   MVStatus (*uuReconstruct)(Wenjian *w);

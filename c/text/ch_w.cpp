@@ -14,8 +14,10 @@
 ** Other modules plug in what a document needs from them: the window usage's
 ** growth of endless lists, the line array, and the routines to run when a
 ** document is about to be freed (WjSetUsageCalls, WjSetLineArrayCalls,
-** WjFreeingHookRegister). Until they do, lists do not grow, documents have
-** no line array and nothing is told.
+** WjFreeingHookRegister). The usages' calls are needed: the application
+** plugs them in before main runs and start-up stops when they are missing
+** (WjFirstUnplugged). Until the others are set, documents have no line array
+** and nothing is told.
 **
 ** Growth loops stop as soon as an append leaves the length unchanged, so a
 ** usage that reports success without adding text cannot hang a reader.
@@ -71,6 +73,13 @@ WjSetUsageCalls(WjUsageAppendFn append, WjUsageIsToplessFn isTopless)
   usageIsTopless = isTopless;
 }
 
+const char *
+WjFirstUnplugged(void)
+{
+  if (usageAppend == nullptr || usageIsTopless == nullptr) return "WjSetUsageCalls";
+  return nullptr;
+}
+
 void
 WjSetLineArrayCalls(WjLineArrayNewFn make, WjLineArrayFreeFn release)
 {
@@ -79,12 +88,11 @@ WjSetLineArrayCalls(WjLineArrayNewFn make, WjLineArrayFreeFn release)
 }
 
 /* Asks the document's usage for one more chunk of its endless list; MV_OK
-** only when the text really grew. Without a usage (or without the usages'
-** service) there is nothing more. */
+** only when the text really grew. Without a usage there is nothing more. */
 static MVStatus
 WjGrow(Wenjian *w)
 {
-  if (w->use == nullptr || usageAppend == nullptr) return MV_NOT_OK;
+  if (w->use == nullptr) return MV_NOT_OK;
   WjPos before = w->text->nBytes;
   if (usageAppend(w) != MV_OK) return MV_NOT_OK;
   return w->text->nBytes > before ? MV_OK : MV_NOT_OK;
@@ -93,7 +101,7 @@ WjGrow(Wenjian *w)
 static MVBool
 WjIsTopless(Wenjian *w)
 {
-  return w->use != nullptr && usageIsTopless != nullptr && usageIsTopless(w);
+  return w->use != nullptr && usageIsTopless(w);
 }
 
 /* Esc is polled while scanning long texts; only a running platform has keys. */

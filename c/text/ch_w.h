@@ -44,11 +44,12 @@ typedef void (*WjFreeingFn)(Wenjian *w);
 MVStatus WjFreeingHookRegister(WjFreeingFn fn);
 /* Window usages extend endless lists: append asks for one more chunk
 ** (MV_OK when something was appended), isTopless whether the list has no
-** fixed top. Until they are set, no list grows ("nothing more") and none is
-** topless. Null restores those answers. */
+** fixed top. Both are needed once a document has a usage: the application
+** plugs them in, and start-up stops while one is null. */
 typedef MVStatus (*WjUsageAppendFn)(Wenjian *w);
 typedef MVBool (*WjUsageIsToplessFn)(Wenjian *w);
 void WjSetUsageCalls(WjUsageAppendFn append, WjUsageIsToplessFn isTopless);
+const char *WjFirstUnplugged(void); /* "WjSetUsageCalls" while one is null, else null */
 /* Line arrays: made and freed with each document. Until they are set a
 ** document has none. */
 typedef LineArray *(*WjLineArrayNewFn)(void);
