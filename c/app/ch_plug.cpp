@@ -111,15 +111,11 @@ plugTextHooks(void)
     .invalidateVindo = InvalidateVindo,
     .updateInsertionPoint = UpdateInsertionPoint,
     .updateQiangOSWinTitle = UpdateQiangOSWinTitle,
-    .discoTextLeftXMaybeHang = DiscoTextLeftXMaybeHang,
     .showGetTitleX = ShowGetTitleX,
     .oswinInvalidateRect = OSWinInvalidateRect,
     .doAllWenjian = DoAllWenjian,
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
-    .rowY = RowY,
-    .yRow = YRow,
-    .sizeIndexFromRowHeight = SizeIndexFromRowHeight,
     .vvBottomRow = VVBottomRow,
     .vvCountRows = VVCountRows,
     .vvCurrent = VVCurrent,
@@ -170,10 +166,6 @@ plugTextHooks(void)
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {
-    .weGetKey = WEGetKey,
-    .weGetShift = WEGetShift,
-    .weGetCtrl = WEGetCtrl,
-    .weGetClickCount = WEGetClickCount,
     .fillKeyQueueWithUTF8 = FillKeyQueueWithUTF8,
     .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
     .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
@@ -575,7 +567,6 @@ plugHooks(void)
   EventSetWindows(&eventWindows);
   plugStrokes();
   plugRender();
-  WjSetUsageCalls(UUAppend, UUIsTopless);
   UUSetFeatureHooks(&features);
   static const MVZdlHooks zdl = {
     .radicalStrokes = GetRadStrokesFromMiaomiao,
@@ -584,6 +575,7 @@ plugHooks(void)
     .closeBar = CvtWrapUp,
   };
   ZdlSetHooks(&zdl);
+  WjSetUsageCalls(UUAppend, UUIsTopless);
   PinSetReadingsHook(SpyArrayFromZin);
   static const MVBandSeeLines seeLines = {
     .word = GetCiLineBySerialIntoWenjian,

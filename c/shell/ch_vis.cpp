@@ -77,43 +77,6 @@ static MVBool justMovedDown;
 
 MVRow RowZero(void) { return CfgOptionHideTopRow(MV_ASK) ? -1 : 0; }
 
-MVXY
-RowY(Disco *D, MVRow row)
-{
-  return D ? D->topRowY + row * D->rowhi : 0;
-}
-
-MVRow
-YRow(Disco *D, MVXY y)
-{
-  if (D == nullptr) {
-    SorryGenericWarning("YRow NULL");
-    return 0;
-  }
-  if (D->rowhi == 0) {
-    SorryGenericWarning("YRow 0");
-    return 0;
-  }
-  if (y <= D->topRowY) return 0;
-  return (y - D->topRowY) / D->rowhi;
-}
-
-MVXYi
-RowHeightFromSizeIndex(int index)
-{
-  if (index < 0) index = 0;
-  if (index > SIZE_INDEX_MAX) index = SIZE_INDEX_MAX;
-  return 22 + 2 * index;
-}
-
-int
-SizeIndexFromRowHeight(MVXYi height)
-{
-  if (height < 22) return 0;
-  if (height > 72) return SIZE_INDEX_MAX;
-  return (height - 22) / 2;
-}
-
 int
 GetRowHeightIndex(Disco *D)
 {
@@ -142,16 +105,6 @@ RowHeightMaxIndex(Disco *D)
   if (h <= 22) return 0;
   if (h > 71) return SIZE_INDEX_MAX;
   return SizeIndexFromRowHeight((MVXYi)h);
-}
-
-/* Where a row's text starts: a document with a hanging indent starts its
-** rows after the first of a paragraph one hanzi width further right. */
-MVXYi
-DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
-{
-  if (D == nullptr) return 0;
-  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
-  return D->textLeftX;
 }
 
 /* ---- Access ---------------------------------------------------------------- */

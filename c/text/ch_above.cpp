@@ -11,14 +11,9 @@
 static MVTextViewHooks viewHooks;
 void TextSetViewHooks(const MVTextViewHooks *hooks) { viewHooks = hooks ? *hooks : MVTextViewHooks{}; }
 
-void ShellInvalidateVindo(Wenjian *w) { if (viewHooks.invalidateVindo) viewHooks.invalidateVindo(w); }
-void ShellUpdateInsertionPoint(void) { if (viewHooks.updateInsertionPoint) viewHooks.updateInsertionPoint(); }
-void ShellUpdateQiangOSWinTitle(Qiang *q) { if (viewHooks.updateQiangOSWinTitle) viewHooks.updateQiangOSWinTitle(q); }
-MVXYi
-ShellDiscoTextLeftXMaybeHang(Disco *d, Wenjian *w, WjPos pos)
-{
-  return viewHooks.discoTextLeftXMaybeHang ? viewHooks.discoTextLeftXMaybeHang(d, w, pos) : 0;
-}
+void ShellInvalidateVindo(Wenjian *w) { viewHooks.invalidateVindo(w); }
+void ShellUpdateInsertionPoint(void) { viewHooks.updateInsertionPoint(); }
+void ShellUpdateQiangOSWinTitle(Qiang *q) { viewHooks.updateQiangOSWinTitle(q); }
 MVXYi
 ShellShowGetTitleX(Wenjian *w, char *buf, size_t size)
 {
@@ -44,19 +39,12 @@ ShellMoveTitlebarDown(Vindo *v)
 {
   return viewHooks.moveTitlebarDown(v);
 }
-MVXY ShellRowY(Disco *d, MVRow row) { return viewHooks.rowY ? viewHooks.rowY(d, row) : 0; }
-MVRow ShellYRow(Disco *d, MVXY y) { return viewHooks.yRow ? viewHooks.yRow(d, y) : 0; }
-int
-ShellSizeIndexFromRowHeight(MVXYi height)
-{
-  return viewHooks.sizeIndexFromRowHeight ? viewHooks.sizeIndexFromRowHeight(height) : 0;
-}
-MVRow ShellVVBottomRow(Vindo *v) { return viewHooks.vvBottomRow ? viewHooks.vvBottomRow(v) : 0; }
-MVRow ShellVVCountRows(Vindo *v) { return viewHooks.vvCountRows ? viewHooks.vvCountRows(v) : 0; }
-Vindo *ShellVVCurrent(void) { return viewHooks.vvCurrent ? viewHooks.vvCurrent() : nullptr; }
-Disco *ShellVVDisco(Vindo *v) { return viewHooks.vvDisco ? viewHooks.vvDisco(v) : nullptr; }
-MVBool ShellVVExists(Vindo *v) { return viewHooks.vvExists ? viewHooks.vvExists(v) : 0; }
-Vindo *ShellVVFirstGlobal(void) { return viewHooks.vvFirstGlobal ? viewHooks.vvFirstGlobal() : nullptr; }
+MVRow ShellVVBottomRow(Vindo *v) { return viewHooks.vvBottomRow(v); }
+MVRow ShellVVCountRows(Vindo *v) { return viewHooks.vvCountRows(v); }
+Vindo *ShellVVCurrent(void) { return viewHooks.vvCurrent(); }
+Disco *ShellVVDisco(Vindo *v) { return viewHooks.vvDisco(v); }
+MVBool ShellVVExists(Vindo *v) { return viewHooks.vvExists(v); }
+Vindo *ShellVVFirstGlobal(void) { return viewHooks.vvFirstGlobal(); }
 MVRow
 ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom)
 {
@@ -189,14 +177,6 @@ ShellProgressJobInfo(ProgressEventInfo *pei)
 static MVTextInputHooks inputHooks;
 void TextSetInputHooks(const MVTextInputHooks *hooks) { inputHooks = hooks ? *hooks : MVTextInputHooks{}; }
 
-MVKey ShellWEGetKey(const MirvakEvent *e) { return inputHooks.weGetKey ? inputHooks.weGetKey(e) : 0; }
-MVBool ShellWEGetShift(const MirvakEvent *e) { return inputHooks.weGetShift ? inputHooks.weGetShift(e) : 0; }
-MVBool ShellWEGetCtrl(const MirvakEvent *e) { return inputHooks.weGetCtrl ? inputHooks.weGetCtrl(e) : 0; }
-int32_t
-ShellWEGetClickCount(const MirvakEvent *e)
-{
-  return inputHooks.weGetClickCount ? inputHooks.weGetClickCount(e) : 0;
-}
 void
 ShellFillKeyQueueWithUTF8(const char *s, size_t len)
 {
@@ -342,8 +322,8 @@ TextFirstUnplugged(void)
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
   HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, invalidateVindo, updateInsertionPoint, updateQiangOSWinTitle,
-             discoTextLeftXMaybeHang, showGetTitleX, oswinInvalidateRect, doAllWenjian, maximizeSubWindow,
-             moveTitlebarDown, rowY, yRow, sizeIndexFromRowHeight, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
+             showGetTitleX, oswinInvalidateRect, doAllWenjian, maximizeSubWindow,
+             moveTitlebarDown, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
              vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,
              vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized, vvTitlebarRow, vvTopRow, vvWenjian);
   HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogAck, dialogAck2, dialogOKCancel,
@@ -352,8 +332,7 @@ TextFirstUnplugged(void)
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
-  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, weGetKey, weGetShift, weGetCtrl, weGetClickCount,
-             fillKeyQueueWithUTF8, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
+  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, fillKeyQueueWithUTF8, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone, uniPyChar,
              pinyinSyllableAt, convertDigitToSuperscript, cvtBarIsOpen, setIfConvertFileModified,

@@ -11,6 +11,7 @@
 */
 #include "text/ch_link.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
 #include "text/ch_above.h"
@@ -266,7 +267,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     snprintf(ti, sizeof ti, "title=\"%s\"", title);
     AddMirvakCommandArg(&c, ti);
   }
-  MVBool shift = ShellWEGetShift(e);
+  MVBool shift = WEGetShift(e);
   Vindo *pv = WjVindo(parent);
   if (!shift && pv && UUNumber(parent) == UU_IMPORT_FILE) {
     /* a format chosen in the "Open File" chooser: the file in that format
@@ -317,7 +318,7 @@ OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
   Wenjian *target = parent;
   if (!file.empty()) {
     target = ReallyOpenFileHREF(e, file.c_str(), parent, row, tag);
-  } else if (ShellWEGetShift(e) && parent && UUNumber(parent) == UU_FILE && FeatureUUFileName(parent)) {
+  } else if (WEGetShift(e) && parent && UUNumber(parent) == UU_FILE && FeatureUUFileName(parent)) {
     /* Shift: the parent's own file once more, in a new window */
     target = ReallyOpenFileHREF(e, FeatureUUFileName(parent), parent, row, tag);
   }

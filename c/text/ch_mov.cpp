@@ -26,6 +26,7 @@
 #include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_disco.h"
@@ -142,7 +143,7 @@ ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
   xArray[0] = 0;
   if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExSUpTo(m->w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     rowText = es.s;
-    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, m->w, rowStart));
+    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, m->w, rowStart));
     SaveFontInfo(D);
     n = ParseStringFillOfsXArrays(D, m->w, es.s, ofsArray, xArray);
     RestoreFontInfo(D);
@@ -587,7 +588,7 @@ KeyPressWowButton(Wenjian *w)
   RowOfPos(&m, s);
   AtomOfs na = ReadScreenTextAndX(&m, m.rowStart);
   MVXY x = xArray[WhichAtom(ofsArray, na, (AtomOfs)(s - m.rowStart))];
-  MVXY y = ShellRowY(ShellVVDisco(v), ShellVVTopRow(v) + m.row);
+  MVXY y = RowY(ShellVVDisco(v), ShellVVTopRow(v) + m.row);
   MVXY targetX = WjTargetX(w);
   PointSelectMinimal(v, x + 3, y + 2);
   WjPos cs, ce;
@@ -622,8 +623,8 @@ MVStatus
 LocalMotion(Vindo *v, MirvakEvent *e)
 {
   Wenjian *w = ShellVVWenjian(v);
-  MVKey key = ShellWEGetKey(e);
-  MVBool shift = ShellWEGetShift(e), ctrl = ShellWEGetCtrl(e);
+  MVKey key = WEGetKey(e);
+  MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
   MoveInfo m;
   if (w == nullptr || MovePrep(w, &m, shift) != MV_OK) return MV_NOT_OK;
   MVBool editing = WjEditingIsEnabled(w, MV_ASK);
