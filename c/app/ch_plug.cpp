@@ -8,10 +8,10 @@
 ** change; drawing reaching the description engine, the documents' windows
 ** and the recent fonts; the text area repainting, asking, reading input and
 ** using the features; the shell starting and ending the program and
-** reaching the features; the main windows and the toolbar reaching the
-** command dispatch; the shell's event code reaching its windows; the dictionaries' pinyin and band modules reaching
-** a character's readings and an entry's line) they call through a hook, and every such hook is
-** plugged here. A static initialiser does it, so the hooks are in place
+** reaching the features; the dictionaries' pinyin and band modules
+** reaching a character's readings and an entry's line) they call through a
+** hook, and every such hook is plugged here. Calls within one area are
+** plain calls. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
 ** tests, the tools, the benchmarks): the core is linked whole, so this file
 ** is always part of it. Start-up then asks every module that owns hooks
@@ -216,32 +216,6 @@ isWord(const ZiNum *zins, size_t count)
 
 static MVBool isDictionaryFile(Wenjian *w) { return UUDbLoc(w) != nullptr; }
 
-/* ---- The windows of the event code ------------------------------------ */
-
-static PlatWindow *
-focusWindow(void)
-{
-  PlatWindow *win = MirvakDialogWindow();
-  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
-  return win;
-}
-
-static size_t
-mainWindowCount(void)
-{
-  size_t n = 0;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) n++;
-  return n;
-}
-
-static PlatWindow *
-mainWindow(size_t i)
-{
-  Qiang *q = QiangFirst();
-  while (q != nullptr && i-- > 0) q = QiangNext(q);
-  return q != nullptr ? QiangOSWin(q) : nullptr;
-}
-
 static void
 plugShellFeatures(void)
 {
@@ -442,16 +416,6 @@ static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }
 
 static void chooseFromList(const ZiNum *list, size_t count) { ChooseFromListOfHanzi(list, count); }
 
-/* Every main window repainted, the current one first. */
-static void
-repaintMainWindows(void)
-{
-  Qiang *cur = QiangCurrent();
-  if (cur != nullptr) plat_window_invalidate(QiangOSWin(cur), nullptr);
-  for (Qiang *q = QiangFirst(); q != nullptr; q = QiangNext(q))
-    if (q != cur) plat_window_invalidate(QiangOSWin(q), nullptr);
-}
-
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
@@ -512,59 +476,8 @@ plugHooks(void)
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
   ShellSetTimerAction(MirvakDoTimerAction);
-  static const MVMainWindowHooks mainWindows = {
-    .handleEvent = HandleQiangEvent,
-    .handleRightPress = HandleMouseRightDown,
-    .fixGrabber = FixTheGrabber,
-    .ensureWindow = MakeSureMirvakHasAWindow,
-    .openWelcome = OpenWelcomeDocument,
-  };
-  ShellSetMainWindowHooks(&mainWindows);
-  ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
-  static const MVToolbarShowCommands toolbarShow = {
-    .sizeAdjust = ShowSizeAdjust,
-    .flipToolbar = ShowFlipToolbar,
-    .changeInstantLookup = ShowChangeInstantLookup,
-    .changeRevealCodes = ShowChangeRevealCodesOption,
-  };
-  ToolbarSetShowCommands(&toolbarShow);
-  static const MVQiangHooks qiangs = {
-    .makeOSWin = CreateNewQiangOSWin,
-    .layOut = ShowInitializeDimensions,
-    .updateTitle = UpdateQiangOSWinTitle,
-    .closeAllNoSave = VVCloseAllNoSave,
-  };
-  QiangSetHooks(&qiangs);
-  static const MVVindoHooks vindos = {
-    .maxTitlebarRow = MaxTitlebarRow,
-    .updateTitle = UpdateQiangOSWinTitle,
-  };
-  VVSetHooks(&vindos);
   plugTextHooks();
   plugShellFeatures();
-  static const MVDialogHooks dialogs = {
-    .mainWindow = GetMirvakWindow,
-    .isMainWindow = OSWinIsQiang,
-    .defaultDisco = DefaultDiscoOrNULL,
-    .repaintMainWindows = repaintMainWindows,
-    .viewDisco = VVDisco,
-    .viewWenjian = VVWenjian,
-    .viewTitlebarRow = VVTitlebarRow,
-    .rowY = RowY,
-    .createWindow = OSWinCreate,
-    .windowHeight = OSWinHeight,
-    .bringToFront = OSWinBringToFront,
-    .disableMenus = DisableMirvakMenu,
-    .restoreMenus = RestoreMirvakMenu,
-    .menuPopup = PullDialogMenuPopup,
-  };
-  DialogSetHooks(&dialogs);
-  static const MVEventWindows eventWindows = {
-    .focus = focusWindow,
-    .count = mainWindowCount,
-    .window = mainWindow,
-  };
-  EventSetWindows(&eventWindows);
   plugStrokes();
   plugRender();
   UUSetFeatureHooks(&features);
@@ -592,10 +505,9 @@ plugHooks(void)
 /* Every module that owns hooks, asked for its first needed hook left
 ** unplugged. A module that gains hooks adds its question here. */
 static const char *(*const hookQuestions[])(void) = {
-    HookFirstUnplugged,     SorryFirstUnplugged,        WjFirstUnplugged,            TextFirstUnplugged,          DrawFirstUnplugged,
-    PicFirstUnplugged,      ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, ToolbarFirstUnplugged,
-    QiangFirstUnplugged,    VVFirstUnplugged,           DialogFirstUnplugged,        EventFirstUnplugged,
-    UUFeaturesFirstUnplugged, PinFirstUnplugged,        BandFirstUnplugged,          ZdlFirstUnplugged,
+    HookFirstUnplugged,         SorryFirstUnplugged, WjFirstUnplugged,  TextFirstUnplugged, DrawFirstUnplugged,
+    PicFirstUnplugged,          ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, UUFeaturesFirstUnplugged,
+    PinFirstUnplugged,          BandFirstUnplugged,  ZdlFirstUnplugged,
 };
 
 const char *

@@ -63,15 +63,6 @@ struct MVOptionHooks {
   void (*serialPrefixChanged)(void); /* serial numbers start again */
 };
 
-/* For the hook tables of the areas above base whose getters never give a
-** null member: a member left unset takes its safe default. */
-template <typename Fn>
-void
-HookOrDefault(Fn &slot, Fn fallback)
-{
-  if (slot == nullptr) slot = fallback;
-}
-
 /* Start-up's check that the application plugged every hook the program
 ** needs (app/ch_plug.cpp). Each module that owns hooks offers a function
 ** that names its first needed hook still unplugged ("Setter.member"), or

@@ -13,6 +13,8 @@
 #include "base/ch_err.h"
 #include "base/ch_hook.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_qiang.h"
 
 #include <cstring>
 
@@ -96,17 +98,26 @@ FillKeyQueueWithZin(const ZiNum *z, size_t count)
 
 /* ---- The program's windows ------------------------------------------------ */
 
-static const MVEventWindows noWindows = {};
-static const MVEventWindows *windows = &noWindows;
-
-void EventSetWindows(const MVEventWindows *w) { windows = w ? w : &noWindows; }
-
-const char *
-EventFirstUnplugged(void)
+PlatWindow *
+EventFocusWindow(void)
 {
-  HOOK_NEEDS("EventSetWindows", *windows, noWindows, focus, count, window);
-  return nullptr;
+  PlatWindow *win = MirvakDialogWindow();
+  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
+  return win;
 }
-PlatWindow *EventFocusWindow(void) { return windows->focus ? windows->focus() : nullptr; }
-size_t EventMainWindowCount(void) { return windows->count ? windows->count() : 0; }
-PlatWindow *EventMainWindow(size_t i) { return windows->window ? windows->window(i) : nullptr; }
+
+size_t
+EventMainWindowCount(void)
+{
+  size_t n = 0;
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) n++;
+  return n;
+}
+
+PlatWindow *
+EventMainWindow(size_t i)
+{
+  Qiang *q = QiangFirst();
+  while (q != nullptr && i-- > 0) q = QiangNext(q);
+  return q != nullptr ? QiangOSWin(q) : nullptr;
+}

@@ -45,17 +45,9 @@ void FillKeyQueueWithUTF8(const char *s, size_t len);
 void FillKeyQueueWithZin(const ZiNum *z, size_t count);
 
 /* ---- The program's windows ------------------------------------------------ */
-/* The windows the event and mouse code reach (the key queue's target, the
-** window under the pointer, every window's cursor) belong to the dialog and
-** main-window modules above them, which the application plugs in
-** (app/ch_plug.cpp). Unplugged, or a member null: there is no such window. */
-typedef struct MVEventWindows {
-  PlatWindow *(*focus)(void);      /* the open own dialog's window, else the current main window's */
-  size_t (*count)(void);           /* how many main windows there are */
-  PlatWindow *(*window)(size_t i); /* main window i (0-based, in their order); null when it has none */
-} MVEventWindows;
-void EventSetWindows(const MVEventWindows *windows); /* null: unplugged */
-const char *EventFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
+/* The windows the event and mouse code reach: the key queue's target (the
+** open own dialog's window, else the current main window's), and the main
+** windows in their order (0-based; null for one without an OS window). */
 PlatWindow *EventFocusWindow(void);
 size_t EventMainWindowCount(void);
 PlatWindow *EventMainWindow(size_t i);

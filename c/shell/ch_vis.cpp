@@ -37,6 +37,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
@@ -48,27 +49,6 @@
 
 #define VCHECK(v) MV_CHECK_READY((v), "ch_vis")
 
-/* The layout lies above this module; the application plugs it in. */
-static MVRow firstRowOnly(Disco *) { return 0; }
-static void keepTitle(Qiang *) {}
-static const MVVindoHooks unplugged = {firstRowOnly, keepTitle};
-static MVVindoHooks layout = unplugged;
-
-void
-VVSetHooks(const MVVindoHooks *hooks)
-{
-  MVVindoHooks t = hooks != nullptr ? *hooks : unplugged;
-  HookOrDefault(t.maxTitlebarRow, unplugged.maxTitlebarRow);
-  HookOrDefault(t.updateTitle, unplugged.updateTitle);
-  layout = t;
-}
-
-const char *
-VVFirstUnplugged(void)
-{
-  HOOK_NEEDS("VVSetHooks", layout, unplugged, maxTitlebarRow, updateTitle);
-  return nullptr;
-}
 
 static u16 initSizeIndex = 8;
 static MVBool justMovedDown;
@@ -122,7 +102,7 @@ VVBottomRow(Vindo *v)
 {
   if (v == nullptr || !VCHECK(v)) return 0;
   if (v->next) return v->next->row - 1;
-  return layout.maxTitlebarRow(QiangDisco(v->qiang));
+  return MaxTitlebarRow(QiangDisco(v->qiang));
 }
 
 MVRow
@@ -164,7 +144,7 @@ Vindo *
 VVRowOwner(Disco *D, MVRow row)
 {
   if (D == nullptr || row == ROW_ANY || row == ROW_NO_ROOM) return nullptr;
-  if (row > layout.maxTitlebarRow(D)) return nullptr;
+  if (row > MaxTitlebarRow(D)) return nullptr;
   Vindo *owner = nullptr;
   for (Vindo *v = QiangVFirst(DiscoQiang(D)); v; v = v->next)
     if (v->row <= row) owner = v;
@@ -322,7 +302,7 @@ VVSwap(void)
   other->w = w;
   WjSetVindo(v->w, v);
   WjSetVindo(other->w, other);
-  layout.updateTitle(v->qiang);
+  UpdateQiangOSWinTitle(v->qiang);
   InvalidateQiang(QiangDisco(v->qiang));
 }
 
@@ -473,7 +453,7 @@ RemoveFromQiang(Vindo *v)
     QiangSetVFirst(q, nullptr);
     QiangClose(q);
   } else {
-    layout.updateTitle(q);
+    UpdateQiangOSWinTitle(q);
     InvalidateQiang(QiangDisco(q));
   }
 }
@@ -523,7 +503,7 @@ VVCloseNoSave(Vindo *v, MVBool show, MVBool mayCloseQiang)
   QiangSetVCurrent(q, v->prev ? v->prev : v->next);
   VVDelete(v, show);
   if (QiangVFirst(q))
-    layout.updateTitle(q);
+    UpdateQiangOSWinTitle(q);
   else if (mayCloseQiang)
     QiangClose(q);
 }
@@ -672,7 +652,7 @@ VVOpenDataDocumentReadOnly(const char *name)
   LAFlushTop(w);
   VVSetCurrent(v);
   VVEnlargeNewWindow(v);
-  layout.updateTitle(v->qiang);
+  UpdateQiangOSWinTitle(v->qiang);
   return w;
 }
 
@@ -788,7 +768,7 @@ MVRow
 DownTitle(Vindo *v, MVBool recursing)
 {
   if (v == nullptr || !VCHECK(v)) return ROW_NO_ROOM;
-  MVRow max = layout.maxTitlebarRow(QiangDisco(v->qiang));
+  MVRow max = MaxTitlebarRow(QiangDisco(v->qiang));
   if (v->row >= max) return ROW_NO_ROOM;
   MVRow answer = VVBottomRow(v);
   if (v->next && v->next->row == v->row + 1) {
@@ -888,7 +868,7 @@ RaiseBottomWindowIfMust(Disco *D)
 {
   Vindo *last = VVLastLocal(DiscoQiang(D));
   if (last == nullptr) return MV_OK;
-  while (last->row > layout.maxTitlebarRow(D))
+  while (last->row > MaxTitlebarRow(D))
     if (UpTitle(last, 0) == ROW_NO_ROOM) return MV_NOT_OK;
   return MV_OK;
 }
@@ -981,7 +961,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   if (v == nullptr || !VCHECK(v)) return MV_NOT_OK;
   Disco *D = VVDisco(v);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > layout.maxTitlebarRow(D)) return MV_NOT_OK;
+  if (row > MaxTitlebarRow(D)) return MV_NOT_OK;
   if (VVRowOwner(D, row) == v) return MV_NOT_OK;
   Vindo *target = TitlebarOwner(v->qiang, row);
   if (target) {
@@ -991,7 +971,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   Unlink(v);
   v->row = row;
   VInsert(v);
-  layout.updateTitle(v->qiang);
+  UpdateQiangOSWinTitle(v->qiang);
   QiangVFirst(v->qiang)->row = RowZero();
   VDebugNextPrev(v->qiang);
   InvalidateQiang(D);
@@ -1004,7 +984,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   if (v == nullptr || !VCHECK(v) || q == nullptr || q == v->qiang) return MV_NOT_OK;
   Disco *D = QiangDisco(q);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > layout.maxTitlebarRow(D)) row = layout.maxTitlebarRow(D);
+  if (row > MaxTitlebarRow(D)) row = MaxTitlebarRow(D);
   Vindo *target = TitlebarOwner(q, row);
   if (target) {
     row = MoveTargetToAllowInsertion(target, D, y);
@@ -1016,7 +996,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   VInsert(v);
   QiangVFirst(q)->row = RowZero();
   VDebugNextPrev(q);
-  layout.updateTitle(q);
+  UpdateQiangOSWinTitle(q);
   InvalidateQiang(D);
   return MV_OK;
 }
@@ -1062,8 +1042,8 @@ VVSeparateIntoNewQiang(Vindo *v)
   VInsert(v);
   QiangSetVCurrent(q, v);
   QiangSetCurrent(q);
-  layout.updateTitle(q);
-  layout.updateTitle(old);
+  UpdateQiangOSWinTitle(q);
+  UpdateQiangOSWinTitle(old);
   OSWinBringToFront(QiangOSWin(q));
   InvalidateQiang(QiangDisco(q));
 }
@@ -1092,7 +1072,7 @@ VVMoveAllIntoNewQiang(Qiang *from)
   QiangSetVCurrent(q, current && current->qiang == q ? current : QiangVFirst(q));
   QiangSetCurrent(q);
   VDebugNextPrev(q);
-  layout.updateTitle(q);
+  UpdateQiangOSWinTitle(q);
   RaiseBottomWindowIfMust(QiangDisco(q));
   OSWinBringToFront(QiangOSWin(q));
   InvalidateQiang(QiangDisco(q));

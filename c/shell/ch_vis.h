@@ -40,16 +40,6 @@ struct Vindo {
   MVStructReady ready;
 };
 
-/* The calls sub-windows make to the layout above this module (ch_show):
-** the row grid's last titlebar row and the main window's title; set at
-** load time. A member left unset does what is said beside it. */
-struct MVVindoHooks {
-  MVRow (*maxTitlebarRow)(Disco *D);   /* MaxTitlebarRow; unset: 0, the first row only */
-  void (*updateTitle)(Qiang *q);       /* UpdateQiangOSWinTitle; unset: the title stays */
-};
-/* Copies the table (null: all unset). */
-void VVSetHooks(const MVVindoHooks *hooks);
-const char *VVFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* ---- Rows ---------------------------------------------------------------- */
 /* RowY, YRow and the size indexes are the drawing context's (draw/ch_disco.h);

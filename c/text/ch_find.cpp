@@ -103,16 +103,13 @@ SearchRegexPattern(const char *s)
   return s && strncmp(s, "re=", 3) == 0 ? s + 3 : s;
 }
 
+/* An undo or redo changed the text the groups were taken from (DoUndo). */
 void
 SearchReplaceUndo(void)
 {
   for (std::string &g : subex) g.clear();
 }
 
-/* An undo or redo changes the text the groups were taken from. The undo
-** record's pointer is zero before any initialiser runs, so this one may run
-** in any order. */
-[[maybe_unused]] static const bool forgetsGroupsOnUndo = (UndoSetAfterSwap(SearchReplaceUndo), true);
 
 MVBool FindLastJobRanOnWorker(void) { return lastJobOnWorker; }
 
