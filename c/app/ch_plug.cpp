@@ -108,9 +108,7 @@ static void
 plugTextHooks(void)
 {
   static const MVTextViewHooks view = {
-    .invalidateVindo = InvalidateVindo,
     .updateInsertionPoint = UpdateInsertionPoint,
-    .updateQiangOSWinTitle = UpdateQiangOSWinTitle,
     .showGetTitleX = ShowGetTitleX,
     .oswinInvalidateRect = OSWinInvalidateRect,
     .doAllWenjian = DoAllWenjian,
@@ -489,6 +487,7 @@ plugHooks(void)
   };
   ZdlSetHooks(&zdl);
   WjSetUsageCalls(UUAppend, UUIsTopless);
+  WjWatchChanges(VVDocumentChanged); /* the shell repaints what documents announce */
   PinSetReadingsHook(SpyArrayFromZin);
   static const MVBandSeeLines seeLines = {
     .word = GetCiLineBySerialIntoWenjian,

@@ -168,6 +168,18 @@ InvalidateVindo(Wenjian *w)
   OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
 }
 
+/* A document's announced change, repainted: the sub-window showing it, and
+** its main window's title when the document's title or saved state
+** changed. A document shown nowhere needs nothing. */
+void
+VVDocumentChanged(Wenjian *w, u32 changes)
+{
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  if (v == nullptr) return;
+  InvalidateVindo(w);
+  if (changes & (WJ_CHANGED_TITLE | WJ_CHANGED_SAVED)) UpdateQiangOSWinTitle(VVQiang(v));
+}
+
 /* ---- Lists ---------------------------------------------------------------- */
 
 int

@@ -66,6 +66,8 @@ Vindo *VVRowOwner(Disco *D, MVRow row);
 /* ---- Repaint requests ------------------------------------------------------- */
 void InvalidateQiang(Disco *D);  /* the main window's whole content area */
 void InvalidateVindo(Wenjian *w); /* the sub-window showing w; none: nothing */
+/* Watches the documents' changes (WjWatchChanges) and repaints from them. */
+void VVDocumentChanged(Wenjian *w, u32 changes);
 
 /* ---- Lists and iteration --------------------------------------------------- */
 int VVCount(Qiang *q);

@@ -11,9 +11,7 @@
 static MVTextViewHooks viewHooks;
 void TextSetViewHooks(const MVTextViewHooks *hooks) { viewHooks = hooks ? *hooks : MVTextViewHooks{}; }
 
-void ShellInvalidateVindo(Wenjian *w) { viewHooks.invalidateVindo(w); }
 void ShellUpdateInsertionPoint(void) { viewHooks.updateInsertionPoint(); }
-void ShellUpdateQiangOSWinTitle(Qiang *q) { viewHooks.updateQiangOSWinTitle(q); }
 MVXYi
 ShellShowGetTitleX(Wenjian *w, char *buf, size_t size)
 {
@@ -321,7 +319,7 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, invalidateVindo, updateInsertionPoint, updateQiangOSWinTitle,
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, updateInsertionPoint,
              showGetTitleX, oswinInvalidateRect, doAllWenjian, maximizeSubWindow,
              moveTitlebarDown, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
              vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,

@@ -82,9 +82,7 @@ typedef struct RoverDialog {
 /* The view: sub-windows (Vindo), the row grid of a main window and
 ** repainting, as the shell provides them. */
 struct MVTextViewHooks {
-  void (*invalidateVindo)(Wenjian *w);
   void (*updateInsertionPoint)(void);
-  void (*updateQiangOSWinTitle)(Qiang *q);
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
   void (*oswinInvalidateRect)(PlatWindow *win, const MVRect *r);
   int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
@@ -109,9 +107,7 @@ struct MVTextViewHooks {
   Wenjian *(*vvWenjian)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
-void ShellInvalidateVindo(Wenjian *w);
 void ShellUpdateInsertionPoint(void);
-void ShellUpdateQiangOSWinTitle(Qiang *q);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
 void ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);

@@ -107,9 +107,7 @@ SwitchEditFile(Wenjian *w)
   }
   WjEditingIsEnabled(w, MV_SET_TRUE);
   if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_TRUE);
-  ShellInvalidateVindo(w);
-  Vindo *v = WjVindo(w);
-  if (v) ShellUpdateQiangOSWinTitle(ShellVVQiang(v));
+  WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_TITLE);
   return MV_OK;
 }
 
@@ -184,11 +182,10 @@ DoEnableEditing(void)
       FeatureUUReconstruct(w);
       WjHasUnsavedChanges(w, MV_SET_FALSE);
     }
-    ShellInvalidateVindo(w);
-    ShellUpdateQiangOSWinTitle(ShellVVQiang(v));
+    WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);
   } else if (CanEnableEditing(w, &explainable)) {
     EnableEditing(w);
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   } else if (explainable) {
     if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
     else if (AlreadyEdOtherWin(w)) ShellDialogAck(alreadyMsg);
@@ -221,8 +218,7 @@ SaveChanges(Wenjian *w, MVBool saveAs)
     /* the titlebar, and the main window's title when that shows the mark,
     ** lose the unsaved-changes star */
     WjHasUnsavedChanges(w, MV_SET_FALSE);
-    ShellInvalidateVindo(w);
-    if (WjVindo(w)) ShellUpdateQiangOSWinTitle(ShellVVQiang(WjVindo(w)));
+    WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);
   }
   return st;
 }

@@ -170,7 +170,7 @@ ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *boobo
 {
   if (booboo == nullptr || booboo->count == 0) return;
   WjSetHighlightRange(w, booboo->pos, booboo->pos + MBCLenWouldBe(booboo->first));
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   char m1[200], m2[200];
   FFBooBooMessage(booboo, ff, m1, sizeof m1, m2, sizeof m2);
   ShellDialogAck2(m1, m2);
@@ -267,7 +267,7 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
   WjPos inline_ = (targetEnd > 0 ? targetEnd : 0) + 10000;
   FFReadStatus rs = FFRead(w, f, fi->readFormat, inline_, 0, &booboo, 1);
   if (rs == FFREAD_OK) {
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
     rs = FFRead(w, f, fi->readFormat, -1, 0, &booboo, 0);
   }
   fclose(f);
@@ -446,7 +446,7 @@ DoUseFile(Wenjian *w)
     targetStart = (WjPos)t0;
     targetEnd = (WjPos)t1;
   }
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   if (appendFile(w, f, fi, targetStart, targetEnd) != MV_OK) return MV_NOT_OK;
   revealCodesForMarkup(w);
   if (anchor[0] != 0) {
@@ -659,7 +659,7 @@ DoReopen(void)
   WjWipe(w);
   importFile(w, WjUse(w), nfi, f);
   fclose(f);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 static Wenjian *
@@ -675,7 +675,7 @@ cloneInto(Wenjian *from, const char *title, MVBool revealCodes)
   if (title != nullptr && *title != 0) WjSetTitle(w, title);
   if (revealCodes) WjCodesAreRevealed(w, 1);
   WjSetPos(w, 0);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return w;
 }
 

@@ -243,7 +243,7 @@ OpenRegexErrorWindow(void)
     WjHasUnsavedChanges(w, MV_SET_FALSE);
     WjIsDiscardable(w, MV_SET_TRUE);
     WjGoToTop(w);
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
   WjFree(bad);
 }
@@ -695,7 +695,7 @@ ShowMatch(Wenjian *w, WjPos at)
   if (v == nullptr) return;
   MVRow rows = ShellVVCountRows(v);
   if (rows >= 1) LAGoAnyRow(w, at, rows);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 MVStatus
@@ -856,7 +856,7 @@ SearchReplace(Wenjian *w)
   if (s == e && replaceString[0] == '\0') return;
   if (LocalReplace(w, 0) != MV_OK) return;
   LASizeAdjust(w);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 /* Replaces every match from fi->pos on until the end (or fi->stopAt). */
@@ -917,7 +917,7 @@ SearchRepAll(Wenjian *w)
     WjPos s, e;
     WjGetHighlightRange(w, &s, &e);
     ShowMatch(w, s);
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
     char msg[64];
     snprintf(msg, sizeof msg, "%lu instance(s) replaced", (unsigned long)fi.count);
     ShellDialogAckV(WjVindo(w), msg);

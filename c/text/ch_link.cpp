@@ -190,7 +190,7 @@ ShowFoundAtTop(Wenjian *w, WjPos pos)
   WjSetPos(w, pos);
   if (WjVindo(w)) {
     ShellVVRememberBackPos(WjVindo(w));
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
 }
 

@@ -255,7 +255,7 @@ AtomIsWordChar(AtomOfs i)
 static void
 Repaint(MoveInfo *m)
 {
-  ShellInvalidateVindo(m->w);
+  WjAnnounceChange(m->w, WJ_CHANGED_ROWS);
 }
 
 /* ---- Motions --------------------------------------------------------------- */
@@ -523,7 +523,7 @@ MoveUp(Wenjian *w)
   MVStatus st = LAUp(w);
   size_t added = 0;
   if (st != MV_OK && FeatureUUIsTopless(w)) st = FeatureUUToplessUp(w, &added); /* shifts the selection itself */
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return st;
 }
 
@@ -533,7 +533,7 @@ MoveDown(Wenjian *w)
   Vindo *v = WjVindo(w);
   if (v == nullptr || LAGet(w, ShellVVCountRows(v)) == LA_NONE) return MV_NOT_OK;
   MVStatus st = LADown(w);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return st;
 }
 
@@ -556,7 +556,7 @@ BookmarkKey(Wenjian *w, MVKey key)
   bookmarkStart = s;
   bookmarkEnd = e;
   bookmarkWindowTop = top;
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return MV_OK;
 }
 
@@ -601,7 +601,7 @@ KeyPressWowButton(Wenjian *w)
       WjSetHighlightRange(w, s, e);
       WjSetTargetX(w, targetX);
     }
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
   return MV_OK;
 }
@@ -717,7 +717,7 @@ ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, M
     if (WjStacksAreShown(w)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
   }
   WjHasUnsavedChanges(w, MV_SET_TRUE);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return MV_OK;
 }
 
@@ -737,7 +737,7 @@ BeHereNowShow(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
   if (v) LASalvage(w, ShellVVCountRows(v));
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 MVBool
@@ -777,7 +777,7 @@ EditDeleteStuff(MoveInfo *m, WjPos start, WjPos dellen)
   WjSetTargetX(m->w, -1);
   LASalvage(m->w, m->nRows);
   RowOfPos(m, start);
-  ShellInvalidateVindo(m->w);
+  WjAnnounceChange(m->w, WJ_CHANGED_ROWS);
 }
 
 static MVStatus
@@ -1044,7 +1044,7 @@ EdCvtFinish(EditConvertData *d)
   else UndoSetRange(0, si->pos, si->pos + (WjPos)si->len);
   Vindo *v = WjVindo(si->w);
   if (v) LAGoAnyRow(si->w, si->pos, ShellVVCountRows(v));
-  ShellInvalidateVindo(si->w);
+  WjAnnounceChange(si->w, WJ_CHANGED_ROWS);
   if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;

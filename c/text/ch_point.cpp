@@ -204,7 +204,7 @@ PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
   WidenToWord(w, &s, &r, x, y, 1);
   WjSetHighlightRange(w, s, r);
   WjSetTargetX(w, x);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return r - s;
 }
 

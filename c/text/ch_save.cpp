@@ -283,7 +283,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   strcpy(fi->fullPath, name);
   fi->writeFormat = ff;
   WjSetTitle(w, NameAndExtensionOnly(name));
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   RememberRecentFileWhenClosing(w);
   FeatureSetIfConvertFileModified(name);
   if (booboo.count > 0) {
@@ -291,7 +291,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
     ** cannot carry: the document is not saved as it is, so it keeps its
     ** unsaved mark and closing or quitting still asks. */
     WjHasUnsavedChanges(w, MV_SET_TRUE);
-    if (WjVindo(w)) ShellUpdateQiangOSWinTitle(ShellVVQiang(WjVindo(w)));
+    WjAnnounceChange(w, WJ_CHANGED_SAVED);
     return MV_NOT_OK;
   }
   return MV_OK;
@@ -344,7 +344,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   }
   if (info->w != nullptr) {
     WjSetTitle(info->w, NameAndExtensionOnly(path));
-    ShellInvalidateVindo(info->w);
+    WjAnnounceChange(info->w, WJ_CHANGED_ROWS);
   }
   return MV_OK;
 }

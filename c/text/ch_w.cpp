@@ -55,15 +55,24 @@ static WjUsageIsToplessFn usageIsTopless;
 static WjLineArrayNewFn lineArrayNew;
 static WjLineArrayFreeFn lineArrayFree;
 
+/* Adds fn to a list of at most max callbacks, once: MV_NOT_OK for a null
+** one or a full list. */
+template <typename Fn>
+static MVStatus
+AddOnce(Fn *list, int *count, int max, Fn fn)
+{
+  if (fn == nullptr) return MV_NOT_OK;
+  for (int i = 0; i < *count; i++)
+    if (list[i] == fn) return MV_OK;
+  if (*count >= max) return MV_NOT_OK;
+  list[(*count)++] = fn;
+  return MV_OK;
+}
+
 MVStatus
 WjFreeingHookRegister(WjFreeingFn fn)
 {
-  if (fn == nullptr) return MV_NOT_OK;
-  for (int i = 0; i < nFreeingHooks; i++)
-    if (freeingHooks[i] == fn) return MV_OK;
-  if (nFreeingHooks >= MAX_FREEING_HOOKS) return MV_NOT_OK;
-  freeingHooks[nFreeingHooks++] = fn;
-  return MV_OK;
+  return AddOnce(freeingHooks, &nFreeingHooks, MAX_FREEING_HOOKS, fn);
 }
 
 void
@@ -73,10 +82,28 @@ WjSetUsageCalls(WjUsageAppendFn append, WjUsageIsToplessFn isTopless)
   usageIsTopless = isTopless;
 }
 
+#define MAX_CHANGE_WATCHERS 8
+static WjChangeFn changeWatchers[MAX_CHANGE_WATCHERS];
+static int nChangeWatchers;
+
+MVStatus
+WjWatchChanges(WjChangeFn fn)
+{
+  return AddOnce(changeWatchers, &nChangeWatchers, MAX_CHANGE_WATCHERS, fn);
+}
+
+void
+WjAnnounceChange(Wenjian *w, u32 changes)
+{
+  if (w == nullptr || changes == 0) return;
+  for (int i = 0; i < nChangeWatchers; i++) changeWatchers[i](w, changes);
+}
+
 const char *
 WjFirstUnplugged(void)
 {
   if (usageAppend == nullptr || usageIsTopless == nullptr) return "WjSetUsageCalls";
+  if (nChangeWatchers == 0) return "WjWatchChanges";
   return nullptr;
 }
 
