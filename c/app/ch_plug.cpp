@@ -135,8 +135,6 @@ plugTextHooks(void)
   TextSetViewHooks(&view);
   static const MVTextDialogHooks dialog = {
     .dialogExists = DialogExists,
-    .dialogAck = DialogAck,
-    .dialogAck2 = DialogAck2,
     .dialogOKCancel = DialogOKCancel,
     .dialogOKCancelVLongPrompt = DialogOKCancelVLongPrompt,
     .dialogOKStopVLongPrompt = DialogOKStopVLongPrompt,

@@ -61,6 +61,7 @@ DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize)
 
 const MVDictHooks *HookDictionaries(void) { return &dicts; }
 const MVReportHooks *HookReports(void) { return &reports; }
+void HookAck(const char *line1, const char *line2) { reports.ack(line1, line2); }
 MVBool HookMayQuit(void) { return mayQuit(); }
 void HookOptionsChanged(void) { options.windowsChanged(); }
 void HookSerialPrefixChanged(void) { options.serialPrefixChanged(); }

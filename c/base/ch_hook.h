@@ -117,6 +117,9 @@ WjPos DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize);
 
 const MVDictHooks *HookDictionaries(void); /* never null */
 const MVReportHooks *HookReports(void); /* never null */
+/* A plain box of one or two lines (line2 may be null): the report any area
+** below the dialogs shows. */
+void HookAck(const char *line1, const char *line2);
 MVBool HookMayQuit(void);
 void HookOptionsChanged(void);       /* the option windows show a change */
 void HookSerialPrefixChanged(void);

@@ -70,12 +70,6 @@ static MVTextDialogHooks dialogHooks;
 void TextSetDialogHooks(const MVTextDialogHooks *hooks) { dialogHooks = hooks ? *hooks : MVTextDialogHooks{}; }
 
 MVBool ShellDialogExists(void) { return dialogHooks.dialogExists(); }
-void ShellDialogAck(const char *msg) { dialogHooks.dialogAck(msg); }
-void
-ShellDialogAck2(const char *msg, const char *msg2)
-{
-  dialogHooks.dialogAck2(msg, msg2);
-}
 MVStatus
 ShellDialogOKCancel(const char *question)
 {
@@ -324,7 +318,7 @@ TextFirstUnplugged(void)
              moveTitlebarDown, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
              vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,
              vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized, vvTitlebarRow, vvTopRow, vvWenjian);
-  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogAck, dialogAck2, dialogOKCancel,
+  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogOKCancel,
              dialogOKCancelVLongPrompt, dialogOKStopVLongPrompt, dialogYesNoCancelLongPromptV, dialogChooseFromPopupV,
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,

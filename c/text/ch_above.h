@@ -134,8 +134,6 @@ Wenjian *ShellVVWenjian(Vindo *v);
 /* Dialogs and the questions of the shell. */
 struct MVTextDialogHooks {
   MVBool (*dialogExists)(void);
-  void (*dialogAck)(const char *msg);
-  void (*dialogAck2)(const char *msg, const char *msg2);
   MVStatus (*dialogOKCancel)(const char *question);
   MVStatus (*dialogOKCancelVLongPrompt)(Vindo *v, const char *question, const char *q2);
   MVStatus (*dialogOKStopVLongPrompt)(Vindo *v, const char *question, const char *q2);
@@ -160,8 +158,6 @@ struct MVTextDialogHooks {
 };
 void TextSetDialogHooks(const MVTextDialogHooks *hooks);
 MVBool ShellDialogExists(void);
-void ShellDialogAck(const char *msg);
-void ShellDialogAck2(const char *msg, const char *msg2);
 MVStatus ShellDialogOKCancel(const char *question);
 MVStatus ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
 MVStatus ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);

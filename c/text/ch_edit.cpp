@@ -16,6 +16,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
@@ -82,14 +83,14 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
 void
 CannotEditListShowDialog(Vindo *)
 {
-  ShellDialogAck("Please look up an individual item (cannot edit list).");
+  HookAck("Please look up an individual item (cannot edit list).", nullptr);
 }
 
 static MVStatus
 SwitchEditFile(Wenjian *w)
 {
   if (FileIsReadOnly(w)) {
-    ShellDialogAck(readOnlyMsg);
+    HookAck(readOnlyMsg, nullptr);
     return MV_NOT_OK;
   }
   const char *name = FeatureUUFileName(w);
@@ -139,11 +140,11 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     return 0;
   }
   if (u == UU_FILE && FileIsReadOnly(w)) {
-    ShellDialogAck(readOnlyMsg);
+    HookAck(readOnlyMsg, nullptr);
     return 0;
   }
   if (u == UU_FILE && AlreadyEdOtherWin(w)) {
-    ShellDialogAck(alreadyMsg);
+    HookAck(alreadyMsg, nullptr);
     return 0;
   }
   if (!CanEnableEditing(w, nullptr)) {
@@ -152,7 +153,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     if (!(h && h->refuseQuietly)) {
       char line[200];
       snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
-      ShellDialogAck2(line, "in the active window.");
+      HookAck(line, "in the active window.");
     }
     return 0;
   }
@@ -188,7 +189,7 @@ DoEnableEditing(void)
     WjAnnounceChange(w, WJ_CHANGED_ROWS);
   } else if (explainable) {
     if (UUOps(UUNumber(w))->list) CannotEditListShowDialog(v);
-    else if (AlreadyEdOtherWin(w)) ShellDialogAck(alreadyMsg);
+    else if (AlreadyEdOtherWin(w)) HookAck(alreadyMsg, nullptr);
   }
 }
 

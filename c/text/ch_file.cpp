@@ -17,6 +17,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -173,7 +174,7 @@ ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *boobo
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   char m1[200], m2[200];
   FFBooBooMessage(booboo, ff, m1, sizeof m1, m2, sizeof m2);
-  ShellDialogAck2(m1, m2);
+  HookAck(m1, m2);
 }
 
 void

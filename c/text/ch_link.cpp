@@ -11,6 +11,7 @@
 */
 #include "text/ch_link.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_evrec.h"
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
@@ -125,7 +126,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
   if (st != MV_OK) return st;
   if (strncmp(url, "ftp:", 4) == 0) {
     /* the launcher hands over only web, mail and file addresses */
-    ShellDialogAck2("Mirvak does not open ftp addresses:", url);
+    HookAck("Mirvak does not open ftp addresses:", url);
     return MV_OK;
   }
   if (strncmp(url, "file:", 5) == 0) {

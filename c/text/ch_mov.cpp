@@ -26,6 +26,7 @@
 #include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_evrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -887,7 +888,7 @@ EditAddTags(Wenjian *w, MVKey key)
   if (s == e) {
     char msg[200];
     snprintf(msg, sizeof msg, "Please select some text to %s", verb);
-    ShellDialogAck(msg);
+    HookAck(msg, nullptr);
     return MV_OK;
   }
   WjPos lo = (WjPos)strlen(open), lc = (WjPos)strlen(close);
@@ -1164,7 +1165,7 @@ EditAddPinyin(Wenjian *w)
       p = TwxtGetPos(t);
     }
     if (p == e) {
-      ShellDialogAck("Please select (or move after) some Hanzi first");
+      HookAck("Please select (or move after) some Hanzi first", nullptr);
       return MV_OK;
     }
     s = p;
