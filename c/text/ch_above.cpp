@@ -221,11 +221,6 @@ FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, siz
 {
   return featureHooks.pinyinSyllableAt(s, len, at, start, end);
 }
-ZiNum
-FeatureConvertDigitToSuperscript(ZiNum zin)
-{
-  return featureHooks.convertDigitToSuperscript(zin);
-}
 MVBool FeatureCvtBarIsOpen(void) { return featureHooks.cvtBarIsOpen(); }
 void
 FeatureSetIfConvertFileModified(const char *path)
@@ -255,7 +250,6 @@ FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *tab
 {
   return featureHooks.makeSearchStringAndTable(search, zins, table);
 }
-ZiNum FeatureMapZi(ZiMapTable *table, ZiNum zin) { return featureHooks.mapZi(table, zin); }
 MVBool FeatureUUIsTopless(Wenjian *w) { return featureHooks.uuIsTopless(w); }
 MVStatus
 FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging)
@@ -327,9 +321,9 @@ TextFirstUnplugged(void)
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, fillKeyQueueWithUTF8, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone, uniPyChar,
-             pinyinSyllableAt, convertDigitToSuperscript, cvtBarIsOpen, setIfConvertFileModified,
+             pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
-             makeSearchStringAndTable, mapZi, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,
+             makeSearchStringAndTable, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,
              uuToplessSearchEconomize, uuToplessSearchMemorize, uuToplessSearchRestore, uuToplessSearchRecordSize,
              toplessScrollbarPosition, uuNewWindowForParsedCommand, uuReplaceWindow);
   return nullptr;

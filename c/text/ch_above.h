@@ -229,7 +229,6 @@ struct MVTextFeatureHooks {
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
   char (*uniPyChar)(ZiNum zin, int *toneP);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
-  ZiNum (*convertDigitToSuperscript)(ZiNum zin);
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
   CvtResult (*convertPinyinToHanzi)(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
@@ -239,7 +238,6 @@ struct MVTextFeatureHooks {
   void (*cvtDoneWithCallback)(void);
   Wenjian *(*quickPinyinGlossToTempWenjian)(void);
   MVBool (*makeSearchStringAndTable)(const char *search, ZiNum *zins, ZiMapTable *table);
-  ZiNum (*mapZi)(ZiMapTable *table, ZiNum zin);
   MVBool (*uuIsTopless)(Wenjian *w);
   MVStatus (*uuToplessMoveThither)(Wenjian *w, int destination, double position, const char *newArg, int dragging);
   MVStatus (*uuToplessUp)(Wenjian *w, size_t *added);
@@ -265,7 +263,6 @@ ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
 char FeatureUniPyChar(ZiNum zin, int *toneP);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
-ZiNum FeatureConvertDigitToSuperscript(ZiNum zin);
 MVBool FeatureCvtBarIsOpen(void);
 void FeatureSetIfConvertFileModified(const char *path);
 CvtResult FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
@@ -275,7 +272,6 @@ CvtResult FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *ca
 void FeatureCvtDoneWithCallback(void);
 Wenjian *FeatureQuickPinyinGlossToTempWenjian(void);
 MVBool FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table);
-ZiNum FeatureMapZi(ZiMapTable *table, ZiNum zin);
 MVBool FeatureUUIsTopless(Wenjian *w);
 MVStatus FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging);
 MVStatus FeatureUUToplessUp(Wenjian *w, size_t *added);

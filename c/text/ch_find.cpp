@@ -32,6 +32,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "text/ch_above.h"
 #include "text/ch_edit.h"
@@ -101,6 +102,18 @@ const char *
 SearchRegexPattern(const char *s)
 {
   return s && strncmp(s, "re=", 3) == 0 ? s + 3 : s;
+}
+
+ZiNum
+MapZi(ZiMapTable *map, ZiNum zin)
+{
+  if (zin >= 'A' && zin <= 'Z') return zin + ('a' - 'A');
+  if (zin < 129) return zin;
+  zin = FFXlatCompatible(zin);
+  for (size_t i = 0; i < map->count; i++)
+    if (map->fullZin[i] == zin || map->simpZin[i] == zin) return map->simpZin[i];
+  ZiNum d = SuperscriptToDigit(zin);
+  return d != ZI_NONE ? d : zin;
 }
 
 /* An undo or redo changed the text the groups were taken from (DoUndo). */
@@ -418,7 +431,7 @@ FindNormalFast(FindInfo *fi, PlainPattern *pp)
     ZiNum z = ZiNumberLen((const char *)buf + i, &len);
     if (len <= 0) len = 1;
     i += len;
-    if (pp->fold) z = FeatureMapZi(&pp->map, z);
+    if (pp->fold) z = MapZi(&pp->map, z);
     pp->lens[seen % (unsigned long)n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = pp->fail[m - 1];
@@ -461,7 +474,7 @@ FindNormalLocally(FindInfo *fi)
     ZiNum z = WjGetZinLen(w, &len);
     if (z == ZI_NONE || len == 0) break;
     pos += len;
-    if (pp.fold) z = FeatureMapZi(&pp.map, z);
+    if (pp.fold) z = MapZi(&pp.map, z);
     lens[seen % n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = fail[m - 1];
