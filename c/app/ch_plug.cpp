@@ -469,7 +469,6 @@ plugHooks(void)
     .barSelection = CvtGetSelectionForInstantLookup,
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
-  ShellSetTimerAction(MirvakDoTimerAction);
   plugTextHooks();
   plugShellFeatures();
   plugStrokes();

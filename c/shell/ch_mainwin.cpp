@@ -41,6 +41,7 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
+#include "shell/ch_timer.h"
 #include "shell/ch_vis.h"
 #include "shell/ch_do.h"
 #include "text/ch_clip.h"
@@ -335,20 +336,11 @@ ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void))
   finishHook = finish;
 }
 
-static void (*timerAction)(void);
-
-void
-ShellSetTimerAction(void (*action)(void))
-{
-  timerAction = action;
-}
-
 
 const char *
 ShellProgramFirstUnplugged(void)
 {
   if (startHook == nullptr || finishHook == nullptr) return "ShellSetProgramHooks";
-  if (timerAction == nullptr) return "ShellSetTimerAction";
   return nullptr;
 }
 
@@ -420,7 +412,7 @@ DoAppTimerTick(void)
   }
   if (inTimerWork || busyPainting) return;
   inTimerWork = 1;
-  timerAction();
+  MirvakDoTimerAction();
   inTimerWork = 0;
 }
 

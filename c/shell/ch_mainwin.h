@@ -29,9 +29,6 @@ int MirvakMain(int argc, char **argv);
 /* The start-up order (MirvakInitialize) and the shutdown (MirvakFinish) that
 ** MirvakMain, the quit and the end of the session run; set at load time. */
 void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void));
-/* The work of one application timer tick (MirvakDoTimerAction, which reaches
-** the windows, views and commands above this module); set at load time. */
-void ShellSetTimerAction(void (*action)(void));
 const char *ShellProgramFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* The message loop: runs until the quit message and returns its code.
