@@ -8,9 +8,8 @@
 ** change; drawing reaching the description engine, the documents' windows
 ** and the recent fonts; the text area repainting, asking, reading input and
 ** using the features; the shell starting and ending the program and
-** reaching the features; the dictionaries' pinyin and band modules
-** reaching a character's readings and an entry's line) they call through a
-** hook, and every such hook is plugged here. Calls within one area are
+** reaching the features) they call through a hook, and every such hook is
+** plugged here. Calls within one area are
 ** plain calls. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
 ** tests, the tools, the benchmarks): the core is linked whole, so this file
@@ -483,12 +482,6 @@ plugHooks(void)
   ZdlSetHooks(&zdl);
   WjSetUsageCalls(UUAppend, UUIsTopless);
   WjWatchChanges(VVDocumentChanged); /* the shell repaints what documents announce */
-  PinSetReadingsHook(SpyArrayFromZin);
-  static const MVBandSeeLines seeLines = {
-    .word = GetCiLineBySerialIntoWenjian,
-    .english = GetEnglishLineBySerialIntoWenjian,
-  };
-  BandSetSeeLineHooks(&seeLines);
   return true;
 }
 
@@ -501,7 +494,7 @@ plugHooks(void)
 static const char *(*const hookQuestions[])(void) = {
     HookFirstUnplugged,         SorryFirstUnplugged, WjFirstUnplugged,  TextFirstUnplugged, DrawFirstUnplugged,
     PicFirstUnplugged,          ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, UUFeaturesFirstUnplugged,
-    PinFirstUnplugged,          BandFirstUnplugged,  ZdlFirstUnplugged,
+    ZdlFirstUnplugged,
 };
 
 const char *

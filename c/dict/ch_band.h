@@ -95,17 +95,6 @@ void AppendGradeNotation(Wenjian *w, const char *content, MVBool space);
 ** it (inside buf), or null. */
 char *ChopNumBrackets(char *buf, Wenjian *w, UUsageNum unum);
 void AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u32 flags);
-/* Appends the line of the word or English-Chinese entry with serialNumber to
-** w, as AppendSeeBand shows it after a see-reference. The entry modules lie
-** above the bands, so the application plugs their readers in
-** (app/ch_plug.cpp). */
-typedef MVStatus (*BandSeeLineFn)(Wenjian *w, const char *serialNumber, u32 flags, const DictOpt *diop);
-typedef struct MVBandSeeLines {
-  BandSeeLineFn word;    /* the word dictionary's line */
-  BandSeeLineFn english; /* the English-Chinese dictionary's line */
-} MVBandSeeLines;
-void BandSetSeeLineHooks(const MVBandSeeLines *lines); /* null: unplugged */
-const char *BandFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 void ReplaceTilde(Wenjian *w, BandToken *b, const char *headword);
 /* Copies from into to (toSize bytes), cut on a character boundary. */
 void CopyCutAtCharacter(char *to, size_t toSize, const char *from);

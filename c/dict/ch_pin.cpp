@@ -32,6 +32,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_zilist.h"
 
 #include <climits>
 #include <cstdio>
@@ -794,12 +795,6 @@ endSequence(MVBool silence)
   theSpi = nullptr;
 }
 
-/* The character dictionary lies above this module; its reader of a
-** character's readings is plugged in by the application. */
-static PinReadingsFn readingsHook;
-
-void PinSetReadingsHook(PinReadingsFn fn) { readingsHook = fn; }
-const char *PinFirstUnplugged(void) { return readingsHook == nullptr ? "PinSetReadingsHook" : nullptr; }
 
 /* Entries for the text: readings of characters, syllables of pinyin. */
 static void
@@ -815,7 +810,7 @@ collectSyllables(StringPronunciationInfo *spi, const char *p)
     ZiNum z = ZiNumberLen(p, &zlen);
     if (ZinIsCJK(z)) {
       PySyl readings[PRONOUNCE_MAX];
-      size_t n = readingsHook(z, readings, PRONOUNCE_MAX - spi->count, 1);
+      size_t n = SpyArrayFromZin(z, readings, PRONOUNCE_MAX - spi->count, 1);
       for (size_t i = 0; i < n; i++) {
         SyllableInfo *e = &spi->info[spi->count++];
         e->spy = readings[i];
