@@ -1,11 +1,14 @@
 #include "mvtest.h"
 
+#include "app/ch_plug.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "plat.h"
 #include "plat_test.h"
 #include "text/ch_w.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +39,14 @@ setTestEnvironment(void)
   return 0;
 }
 static int environmentSet = setTestEnvironment();
+
+/* Every test program checks the hooks as the program's start-up does, before
+** its first test: a hook the program needs left unplugged stops the run,
+** named, instead of letting a test pass through a call that does nothing. */
+class PluggedHooks : public ::testing::Environment {
+  void SetUp() override { PlugCheckHooks(); }
+};
+static ::testing::Environment *const pluggedHooks = ::testing::AddGlobalTestEnvironment(new PluggedHooks);
 
 /* Sanitizer settings compiled into the test programs. */
 extern "C" const char *

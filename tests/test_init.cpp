@@ -16,7 +16,9 @@
 #include "base/ch_err.h"
 #include "app/ch_init.h"
 #include "app/ch_plug.h"
+#include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
+#include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -144,6 +146,7 @@ TEST_F(Init, AnUnpluggedHookStopsTheStartNamingIt)
     const char *name;
   } cases[] = {
       {[] { PicSetDocumentPathFn(nullptr); }, "PicSetDocumentPathFn"},
+      {[] { WjSetUsageCalls(UUAppend, nullptr); }, "WjSetUsageCalls"},
       {[] { ZdlSetHooks(nullptr); }, "ZdlSetHooks.radicalStrokes"},
       {[] {
          static MVZdlHooks partial = *plugged;

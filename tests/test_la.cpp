@@ -4,6 +4,7 @@
 ** letters. */
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
+#include "text/ch_la.h"
 #include "text/ch_above.h"
 #include "windows_testutil.h"
 
@@ -181,7 +182,7 @@ RowsFromTheStart(Disco *D, Wenjian *w)
     if (WjSetPos(w, p) != MV_OK) break;
     int n = WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX);
     if (n <= 0) break;
-    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, w, p));
+    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, p));
     ClearStackFlag();
     SaveFontInfo(D);
     size_t len = DisplayableLen(D, w, es.s);

@@ -308,10 +308,10 @@ TEST_F(Pic, DocumentFolderIsTriedFirst)
   MvTestWriteFile(docDir + "/near.bmp", MakeBmp(6, 3));
   static std::string docPath;
   docPath = docDir + "/doc.txt";
-  PicSetDocumentPathFn([](Wenjian *) -> const char * { return docPath.c_str(); });
+  PicDocumentPathFn plugged = PicSetDocumentPathFn([](Wenjian *) -> const char * { return docPath.c_str(); });
   Wenjian *fake = (Wenjian *)&docPath; /* only handed to the hook */
   PictureInfo *p = LoadPicture("near.bmp", 1, nullptr, fake, 0);
-  PicSetDocumentPathFn(nullptr);
+  PicSetDocumentPathFn(plugged);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->width, 6);
 }

@@ -7,6 +7,7 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "dict/ch_dict.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,7 +42,7 @@ protected:
   }
   void TearDown() override
   {
-    WjSetUsageCalls(nullptr, nullptr);
+    WjSetUsageCalls(UUAppend, UUIsTopless); /* the program's own, as plugged in */
     plat_fault_set(PLAT_FAULT_WRITE, 0);
     WjFree(w);
     EXPECT_EQ(BlwckPinnedCount(), 0);
@@ -56,6 +59,26 @@ protected:
     return s;
   }
 };
+
+/* Whoever watches the documents hears each announced change once, with
+** its document, however often it registered; nothing is announced for no
+** document or no change. */
+static std::vector<std::pair<Wenjian *, u32>> heard;
+static void Hear(Wenjian *d, u32 changes) { heard.push_back({d, changes}); }
+
+TEST_F(DocTest, ChangesReachTheirWatchersOnce)
+{
+  heard.clear();
+  ASSERT_EQ(WjWatchChanges(Hear), MV_OK);
+  ASSERT_EQ(WjWatchChanges(Hear), MV_OK);
+  EXPECT_EQ(WjWatchChanges(nullptr), MV_NOT_OK);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);
+  WjAnnounceChange(nullptr, WJ_CHANGED_ROWS);
+  WjAnnounceChange(w, 0);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].first, w);
+  EXPECT_EQ(heard[0].second, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);
+}
 
 TEST_F(DocTest, TitleIsCutOnACharacterBoundary)
 {

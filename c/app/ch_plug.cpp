@@ -8,10 +8,9 @@
 ** change; drawing reaching the description engine, the documents' windows
 ** and the recent fonts; the text area repainting, asking, reading input and
 ** using the features; the shell starting and ending the program and
-** reaching the features; the main windows and the toolbar reaching the
-** command dispatch; the shell's event code reaching its windows; the dictionaries' pinyin and band modules reaching
-** a character's readings and an entry's line) they call through a hook, and every such hook is
-** plugged here. A static initialiser does it, so the hooks are in place
+** reaching the features) they call through a hook, and every such hook is
+** plugged here. Calls within one area are
+** plain calls. A static initialiser does it, so the hooks are in place
 ** before main runs in every program that links the core (the program, the
 ** tests, the tools, the benchmarks): the core is linked whole, so this file
 ** is always part of it. Start-up then asks every module that owns hooks
@@ -108,18 +107,12 @@ static void
 plugTextHooks(void)
 {
   static const MVTextViewHooks view = {
-    .invalidateVindo = InvalidateVindo,
     .updateInsertionPoint = UpdateInsertionPoint,
-    .updateQiangOSWinTitle = UpdateQiangOSWinTitle,
-    .discoTextLeftXMaybeHang = DiscoTextLeftXMaybeHang,
     .showGetTitleX = ShowGetTitleX,
     .oswinInvalidateRect = OSWinInvalidateRect,
     .doAllWenjian = DoAllWenjian,
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
-    .rowY = RowY,
-    .yRow = YRow,
-    .sizeIndexFromRowHeight = SizeIndexFromRowHeight,
     .vvBottomRow = VVBottomRow,
     .vvCountRows = VVCountRows,
     .vvCurrent = VVCurrent,
@@ -141,8 +134,6 @@ plugTextHooks(void)
   TextSetViewHooks(&view);
   static const MVTextDialogHooks dialog = {
     .dialogExists = DialogExists,
-    .dialogAck = DialogAck,
-    .dialogAck2 = DialogAck2,
     .dialogOKCancel = DialogOKCancel,
     .dialogOKCancelVLongPrompt = DialogOKCancelVLongPrompt,
     .dialogOKStopVLongPrompt = DialogOKStopVLongPrompt,
@@ -170,10 +161,6 @@ plugTextHooks(void)
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {
-    .weGetKey = WEGetKey,
-    .weGetShift = WEGetShift,
-    .weGetCtrl = WEGetCtrl,
-    .weGetClickCount = WEGetClickCount,
     .fillKeyQueueWithUTF8 = FillKeyQueueWithUTF8,
     .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
     .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
@@ -190,7 +177,6 @@ plugTextHooks(void)
     .addTone = AddTone,
     .uniPyChar = UniPyChar,
     .pinyinSyllableAt = PinyinSyllableAt,
-    .convertDigitToSuperscript = ConvertDigitToSuperscript,
     .cvtBarIsOpen = CvtBarIsOpen,
     .setIfConvertFileModified = SetIfConvertFileModified,
     .convertPinyinToHanzi = ConvertPinyinToHanzi,
@@ -198,7 +184,6 @@ plugTextHooks(void)
     .cvtDoneWithCallback = CvtDoneWithCallback,
     .quickPinyinGlossToTempWenjian = QuickPinyinGlossToTempWenjian,
     .makeSearchStringAndTable = MakeSearchStringAndTable,
-    .mapZi = MapZi,
     .uuIsTopless = UUIsTopless,
     .uuToplessMoveThither = UUToplessMoveThither,
     .uuToplessUp = UUToplessUp,
@@ -224,46 +209,51 @@ isWord(const ZiNum *zins, size_t count)
 
 static MVBool isDictionaryFile(Wenjian *w) { return UUDbLoc(w) != nullptr; }
 
-/* ---- The windows of the event code ------------------------------------ */
-
-static PlatWindow *
-focusWindow(void)
-{
-  PlatWindow *win = MirvakDialogWindow();
-  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
-  return win;
-}
-
-static size_t
-mainWindowCount(void)
-{
-  size_t n = 0;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) n++;
-  return n;
-}
-
-static PlatWindow *
-mainWindow(size_t i)
-{
-  Qiang *q = QiangFirst();
-  while (q != nullptr && i-- > 0) q = QiangNext(q);
-  return q != nullptr ? QiangOSWin(q) : nullptr;
-}
-
 static void
 plugShellFeatures(void)
 {
   static const MVShellFeatureHooks features = {
-    InvalidateInstantLookupIfNecessary, DrawInstantLookup, InstantLookupSetCurrentString, InstantLookupGloss,
-    InstantLookupIsInhibited,
-    RedoDictionaryWindows, RefreshZidianCustomizationWindowGlobal, DragForZidianCustomization, ListRecentVocabulary,
-    UULookupVocab, UUNewWindowForUnparsedCommand, UUNewWindowForParsedCommand, UUOpenHelpWindow, UUOpenGlossWindow,
-    OpenWindowToDescribeWowBand, UUProcessButton, isWord, isDictionaryFile, UUGetExpandedTitle,
-    UUIsTopless, UnumIsList, UUToplessMoveToString, ToplessScrollbarPosition, UUToplessEconomize,
-    PronounceString, StopPronouncingString, ContinuePronouncingString,
-    DisambiguateThis, CvtWrapUp, CvtBarIsOpen, MtcNumberLinesZero,
-    StrokingBoxWindow, StrokingBoxIsActive, StrokingBoxUnblinkWhileIdle, RecogBegin, RecogCheckTimeForAutoOK,
-    DoMenuCommand, DoLookupWordDialog, ChooseSpecialConvertKey, CombineAllWindows, DescribeCurrentWindow,
+    .invalidateInstantLookup = InvalidateInstantLookupIfNecessary,
+    .drawInstantLookup = DrawInstantLookup,
+    .setInstantLookupString = InstantLookupSetCurrentString,
+    .instantLookupGloss = InstantLookupGloss,
+    .instantLookupIsInhibited = InstantLookupIsInhibited,
+    .redoDictionaryWindows = RedoDictionaryWindows,
+    .refreshZidianCustomization = RefreshZidianCustomizationWindowGlobal,
+    .dragForZidianCustomization = DragForZidianCustomization,
+    .listRecentVocabulary = ListRecentVocabulary,
+    .lookupVocab = UULookupVocab,
+    .newWindowForUnparsedCommand = UUNewWindowForUnparsedCommand,
+    .newWindowForParsedCommand = UUNewWindowForParsedCommand,
+    .openHelpWindow = UUOpenHelpWindow,
+    .openGlossWindow = UUOpenGlossWindow,
+    .describeWowBand = OpenWindowToDescribeWowBand,
+    .processButton = UUProcessButton,
+    .isWord = isWord,
+    .isDictionaryFile = isDictionaryFile,
+    .getExpandedTitle = UUGetExpandedTitle,
+    .isTopless = UUIsTopless,
+    .usageIsList = UnumIsList,
+    .toplessMoveToString = UUToplessMoveToString,
+    .toplessScrollbarPosition = ToplessScrollbarPosition,
+    .toplessEconomize = UUToplessEconomize,
+    .pronounce = PronounceString,
+    .stopPronouncing = StopPronouncingString,
+    .continuePronouncing = ContinuePronouncingString,
+    .disambiguate = DisambiguateThis,
+    .conversionWrapUp = CvtWrapUp,
+    .conversionBarIsOpen = CvtBarIsOpen,
+    .numberLinesFromZero = MtcNumberLinesZero,
+    .strokingBoxWindow = StrokingBoxWindow,
+    .strokingBoxIsActive = StrokingBoxIsActive,
+    .strokingBoxUnblink = StrokingBoxUnblinkWhileIdle,
+    .recogBegin = RecogBegin,
+    .recogCheckAutoOK = RecogCheckTimeForAutoOK,
+    .menuCommand = DoMenuCommand,
+    .lookupWordDialog = DoLookupWordDialog,
+    .chooseSpecialConvertKey = ChooseSpecialConvertKey,
+    .combineWindows = CombineAllWindows,
+    .describeWindow = DescribeCurrentWindow,
   };
   ShellSetFeatureHooks(&features);
 }
@@ -274,9 +264,17 @@ static void
 plugStrokes(void)
 {
   static const MVStrokeHooks strokes = {
-    ZZInitialize, ZinVarExistsInBinZDL, NewEmptyMiaomiao, NewMiaomiaoFromZinVar, FreeMiaomiao,
-    ConvertXmlStringToMiaomiao, GetStrokeCountFromMiaomiao, StrokeThisMiaomiao, StrokeThisZinVar,
-    StrokeDiagramWid, DrawStrokeDiagram,
+    .loadStore = ZZInitialize,
+    .exists = ZinVarExistsInBinZDL,
+    .newEmpty = NewEmptyMiaomiao,
+    .newFromZinVar = NewMiaomiaoFromZinVar,
+    .free = FreeMiaomiao,
+    .fromXml = ConvertXmlStringToMiaomiao,
+    .strokeCount = GetStrokeCountFromMiaomiao,
+    .strokeMiaomiao = StrokeThisMiaomiao,
+    .strokeZinVar = StrokeThisZinVar,
+    .diagramWidth = StrokeDiagramWid,
+    .drawDiagram = DrawStrokeDiagram,
   };
   DrawSetStrokeHooks(&strokes);
 }
@@ -418,72 +416,79 @@ static MVBool classicCardsOpen(void) { return SplashWindow() != nullptr; }
 
 static void chooseFromList(const ZiNum *list, size_t count) { ChooseFromListOfHanzi(list, count); }
 
-/* Every main window repainted, the current one first. */
-static void
-repaintMainWindows(void)
-{
-  Qiang *cur = QiangCurrent();
-  if (cur != nullptr) plat_window_invalidate(QiangOSWin(cur), nullptr);
-  for (Qiang *q = QiangFirst(); q != nullptr; q = QiangNext(q))
-    if (q != cur) plat_window_invalidate(QiangOSWin(q), nullptr);
-}
-
 /* ---- Plugging in -------------------------------------------------------- */
 
 static bool
 plugHooks(void)
 {
   static const MVDocHooks docs = {
-    WjTemp, WjAppend, WjAppendStr, WjAppendWithNewline, WjGoToTop, WjReadLineAndMove,
-    TwxtGetPos, TwxtNBytes, TwxtSeekStart, TwxtSetPos, TwxtInsert, TwxtRead,
+    .temp = WjTemp,
+    .append = WjAppend,
+    .appendStr = WjAppendStr,
+    .appendWithNewline = WjAppendWithNewline,
+    .goToTop = WjGoToTop,
+    .readLineAndMove = WjReadLineAndMove,
+    .textGetPos = TwxtGetPos,
+    .textNBytes = TwxtNBytes,
+    .textSeekStart = TwxtSeekStart,
+    .textSetPos = TwxtSetPos,
+    .textInsert = TwxtInsert,
+    .textRead = TwxtRead,
   };
-  static const MVDictHooks dicts = {InitializeXdic, dictLocation, dictFolder, dictReadOnly, dictOpen};
+  static const MVDictHooks dicts = {
+    .dataFolderFound = InitializeXdic,
+    .location = dictLocation,
+    .folder = dictFolder,
+    .readOnly = dictReadOnly,
+    .open = dictOpen,
+  };
   static const MVReportHooks reports = {
-    MirvakFlushEvents, DialogAck2, DialogAckAndStopReporting, OpenRegexErrorWindow, quitWithoutSaving,
+    .flushInput = MirvakFlushEvents,
+    .ack = DialogAck2,
+    .ackAndStop = DialogAckAndStopReporting,
+    .showRegexError = OpenRegexErrorWindow,
+    .quitWithoutSaving = quitWithoutSaving,
   };
-  static const MVOptionHooks options = {RefreshDictOptsAndAdvOptsWindows, ResetSerialNumberRandomizer};
+  static const MVOptionHooks options = {
+    .windowsChanged = RefreshDictOptsAndAdvOptsWindows,
+    .serialPrefixChanged = ResetSerialNumberRandomizer,
+  };
   HookSetDocuments(&docs);
   HookSetDictionaries(&dicts);
   HookSetReports(&reports);
-  static const MVSorrySources sorrySources = {sorryQuiet, GetStateDir, sorryAutoRecoveryFile, MirvakTreeGetErrorMessage};
+  static const MVSorrySources sorrySources = {
+    .quiet = sorryQuiet,
+    .stateFolder = GetStateDir,
+    .autoRecoveryFile = sorryAutoRecoveryFile,
+    .treeMessage = MirvakTreeGetErrorMessage,
+  };
   SorrySetSources(&sorrySources);
   HookSetMayQuit(AppMayQuit);
   HookSetOptions(&options);
   static const MVFeatureHooks features = {
-    registerFeatures, classicCardsOpen, ConvertEcceJiantiziToFantizi, ZinStandardForm,
-    ConversionBarIsActive, CvtGetTextForInstantLookup, CvtGetSelectionForInstantLookup,
+    .registerUsages = registerFeatures,
+    .classicCardsOpen = classicCardsOpen,
+    .appendFullForms = ConvertEcceJiantiziToFantizi,
+    .standardForm = ZinStandardForm,
+    .barActive = ConversionBarIsActive,
+    .barTextAt = CvtGetTextForInstantLookup,
+    .barSelection = CvtGetSelectionForInstantLookup,
   };
   ShellSetProgramHooks(MirvakInitialize, MirvakFinish);
-  ShellSetTimerAction(MirvakDoTimerAction);
-  static const MVMainWindowHooks mainWindows = {
-    HandleQiangEvent, HandleMouseRightDown, FixTheGrabber, MakeSureMirvakHasAWindow, OpenWelcomeDocument,
-  };
-  ShellSetMainWindowHooks(&mainWindows);
-  ToolbarSetCommandHooks(StartTheGrabber, DoLocal);
-  static const MVToolbarShowCommands toolbarShow = {
-    ShowSizeAdjust, ShowFlipToolbar, ShowChangeInstantLookup, ShowChangeRevealCodesOption,
-  };
-  ToolbarSetShowCommands(&toolbarShow);
-  static const MVQiangHooks qiangs = {CreateNewQiangOSWin, ShowInitializeDimensions, UpdateQiangOSWinTitle, VVCloseAllNoSave};
-  QiangSetHooks(&qiangs);
-  static const MVVindoHooks vindos = {MaxTitlebarRow, UpdateQiangOSWinTitle};
-  VVSetHooks(&vindos);
   plugTextHooks();
   plugShellFeatures();
-  static const MVDialogHooks dialogs = {
-    GetMirvakWindow, OSWinIsQiang, DefaultDiscoOrNULL, repaintMainWindows, VVDisco, VVWenjian, VVTitlebarRow, RowY,
-    OSWinCreate, OSWinHeight, OSWinBringToFront, DisableMirvakMenu, RestoreMirvakMenu, PullDialogMenuPopup,
-  };
-  DialogSetHooks(&dialogs);
-  static const MVEventWindows eventWindows = {focusWindow, mainWindowCount, mainWindow};
-  EventSetWindows(&eventWindows);
   plugStrokes();
   plugRender();
   UUSetFeatureHooks(&features);
-  static const MVZdlHooks zdl = {GetRadStrokesFromMiaomiao, ZinArrayFromBihuaRecog, chooseFromList, CvtWrapUp};
+  static const MVZdlHooks zdl = {
+    .radicalStrokes = GetRadStrokesFromMiaomiao,
+    .strokeCountCharacters = ZinArrayFromBihuaRecog,
+    .chooseFromList = chooseFromList,
+    .closeBar = CvtWrapUp,
+  };
   ZdlSetHooks(&zdl);
-  PinSetReadingsHook(SpyArrayFromZin);
-  BandSetSeeLineHooks(GetCiLineBySerialIntoWenjian, GetEnglishLineBySerialIntoWenjian);
+  WjSetUsageCalls(UUAppend, UUIsTopless);
+  WjWatchChanges(VVDocumentChanged); /* the shell repaints what documents announce */
   return true;
 }
 
@@ -494,10 +499,9 @@ plugHooks(void)
 /* Every module that owns hooks, asked for its first needed hook left
 ** unplugged. A module that gains hooks adds its question here. */
 static const char *(*const hookQuestions[])(void) = {
-    HookFirstUnplugged,     SorryFirstUnplugged,        TextFirstUnplugged,          DrawFirstUnplugged,
-    PicFirstUnplugged,      ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, ToolbarFirstUnplugged,
-    QiangFirstUnplugged,    VVFirstUnplugged,           DialogFirstUnplugged,        EventFirstUnplugged,
-    UUFeaturesFirstUnplugged, PinFirstUnplugged,        BandFirstUnplugged,          ZdlFirstUnplugged,
+    HookFirstUnplugged,         SorryFirstUnplugged, WjFirstUnplugged,  TextFirstUnplugged, DrawFirstUnplugged,
+    PicFirstUnplugged,          ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, UUFeaturesFirstUnplugged,
+    ZdlFirstUnplugged,
 };
 
 const char *

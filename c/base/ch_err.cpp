@@ -529,9 +529,9 @@ AfterBufpoolReport(void)
   const char *autoPath = sources->autoRecoveryFile ? sources->autoRecoveryFile() : nullptr;
   PlatFileInfo info = {};
   if (autoPath && plat_path_info(autoPath, &info) == MV_OK && info.exists) {
-    if (r->ack) r->ack("Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");
-    if (r->quitWithoutSaving) r->quitWithoutSaving();
-  } else if (r->ack) {
+    r->ack("Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");
+    r->quitWithoutSaving();
+  } else {
     r->ack("You should quit without saving", "to avoid overwriting good files.");
   }
 }
@@ -541,7 +541,7 @@ SayIfSorry(void)
 {
   if (!anything) return 0;
   const MVReportHooks *r = HookReports();
-  if (r->flushInput) r->flushInput(); /* keys typed before the report must not act on it */
+  r->flushInput(); /* keys typed before the report must not act on it */
 
   SorryCategory c = CAT_COUNT;
   for (SorryCategory k : showOrder)
@@ -562,17 +562,17 @@ SayIfSorry(void)
       char unused[2];
       const char *l1, *l2;
       ReportLines(c, unused, sizeof unused, &l1, &l2);
-      if (r->ackAndStop) r->ackAndStop(l1, l2, stop);
+      r->ackAndStop(l1, l2, stop);
     }
   } else if (!stopped[c]) {
     if (c == CAT_REGEX) {
-      if (r->showRegexError) r->showRegexError();
+      r->showRegexError();
     } else {
       char line1[256];
       const char *l1, *l2;
       /* formatted first lines are cut to 127 bytes, the buffer error's to 255 */
       ReportLines(c, line1, c == CAT_BUFPOOL ? 256 : 128, &l1, &l2);
-      if (r->ackAndStop) r->ackAndStop(l1, l2, &stopped[c]);
+      r->ackAndStop(l1, l2, &stopped[c]);
     }
   }
   FreeHeldTexts(c);

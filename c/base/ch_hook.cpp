@@ -34,33 +34,34 @@ HookFirstUnplugged(void)
   return nullptr;
 }
 
-Wenjian *DocTemp(void) { return docs.temp ? docs.temp() : nullptr; }
-MVStatus DocAppend(Wenjian *w, const char *s, WjPos len) { return docs.append ? docs.append(w, s, len) : MV_ERR_MEM_FULL; }
-MVStatus DocAppendStr(Wenjian *w, const char *s) { return docs.appendStr ? docs.appendStr(w, s) : MV_ERR_MEM_FULL; }
+Wenjian *DocTemp(void) { return docs.temp(); }
+MVStatus DocAppend(Wenjian *w, const char *s, WjPos len) { return docs.append(w, s, len); }
+MVStatus DocAppendStr(Wenjian *w, const char *s) { return docs.appendStr(w, s); }
 MVStatus
 DocAppendWithNewline(Wenjian *w, const char *s)
 {
-  return docs.appendWithNewline ? docs.appendWithNewline(w, s) : MV_ERR_MEM_FULL;
+  return docs.appendWithNewline(w, s);
 }
-void DocGoToTop(Wenjian *w) { if (docs.goToTop) docs.goToTop(w); }
-int DocReadLineAndMove(Wenjian *w, char *buf, int bufSize) { return docs.readLineAndMove ? docs.readLineAndMove(w, buf, bufSize) : 0; }
-WjPos DocTextGetPos(Twxt *t) { return docs.textGetPos ? docs.textGetPos(t) : 0; }
-WjPos DocTextNBytes(Twxt *t) { return docs.textNBytes ? docs.textNBytes(t) : 0; }
-void DocTextSeekStart(Twxt *t) { if (docs.textSeekStart) docs.textSeekStart(t); }
-MVStatus DocTextSetPos(Twxt *t, WjPos pos) { return docs.textSetPos ? docs.textSetPos(t, pos) : MV_NOT_OK; }
+void DocGoToTop(Wenjian *w) { docs.goToTop(w); }
+int DocReadLineAndMove(Wenjian *w, char *buf, int bufSize) { return docs.readLineAndMove(w, buf, bufSize); }
+WjPos DocTextGetPos(Twxt *t) { return docs.textGetPos(t); }
+WjPos DocTextNBytes(Twxt *t) { return docs.textNBytes(t); }
+void DocTextSeekStart(Twxt *t) { docs.textSeekStart(t); }
+MVStatus DocTextSetPos(Twxt *t, WjPos pos) { return docs.textSetPos(t, pos); }
 MVStatus
 DocTextInsert(Twxt *t, const void *s, WjPos count)
 {
-  return docs.textInsert ? docs.textInsert(t, s, count) : MV_ERR_MEM_FULL;
+  return docs.textInsert(t, s, count);
 }
 WjPos
 DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize)
 {
-  return docs.textRead ? docs.textRead(t, buf, count, bufSize) : 0;
+  return docs.textRead(t, buf, count, bufSize);
 }
 
 const MVDictHooks *HookDictionaries(void) { return &dicts; }
 const MVReportHooks *HookReports(void) { return &reports; }
-MVBool HookMayQuit(void) { return mayQuit ? mayQuit() : 1; }
-void HookOptionsChanged(void) { if (options.windowsChanged) options.windowsChanged(); }
-void HookSerialPrefixChanged(void) { if (options.serialPrefixChanged) options.serialPrefixChanged(); }
+void HookAck(const char *line1, const char *line2) { reports.ack(line1, line2); }
+MVBool HookMayQuit(void) { return mayQuit(); }
+void HookOptionsChanged(void) { options.windowsChanged(); }
+void HookSerialPrefixChanged(void) { options.serialPrefixChanged(); }

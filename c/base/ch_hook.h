@@ -4,8 +4,9 @@
 ** Base knows nothing of documents, windows or dialogs. Where one of its
 ** services must still write into a document, show a report or ask before
 ** the program quits, it calls through these hooks, which the application
-** plugs in when the program is loaded (app/ch_plug.cpp). A hook that is not
-** plugged in does the plainest safe thing, said beside it.
+** plugs in when the program is loaded (app/ch_plug.cpp). Every hook here is
+** needed: start-up stops, naming it, when one is left null
+** (HookFirstUnplugged), so none has a default.
 */
 #ifndef CH_HOOK_H
 #define CH_HOOK_H
@@ -14,8 +15,7 @@
 
 #include <cstdio>
 
-/* Documents and their text buffers, as the text area provides them. Unset:
-** appends fail with MV_ERR_MEM_FULL, reads find nothing. */
+/* Documents and their text buffers, as the text area provides them. */
 struct MVDocHooks {
   Wenjian *(*temp)(void);
   MVStatus (*append)(Wenjian *w, const char *s, WjPos len);
@@ -45,8 +45,7 @@ struct MVDictHooks {
   FILE *(*open)(MVDictLocation *loc, const char *name, const char *mode);
 };
 
-/* Showing the deferred reports and the questions that follow them. Unset:
-** reports are taken off the list unseen, and no quit follows. */
+/* Showing the deferred reports and the questions that follow them. */
 struct MVReportHooks {
   void (*flushInput)(void);                                       /* keys typed before a report */
   void (*ack)(const char *line1, const char *line2);              /* a plain box */
@@ -55,24 +54,14 @@ struct MVReportHooks {
   void (*quitWithoutSaving)(void);  /* keeping the auto-recovery file for the next start */
 };
 
-/* The steps of the quit question (save or close every window); unset: the
-** program may always quit. */
+/* The steps of the quit question (save or close every window). */
 typedef MVBool (*MVMayQuitFn)(void);
 
-/* Options changed outside the option windows. Unset: nothing follows. */
+/* Options changed outside the option windows. */
 struct MVOptionHooks {
   void (*windowsChanged)(void);      /* refresh the open option windows */
   void (*serialPrefixChanged)(void); /* serial numbers start again */
 };
-
-/* For the hook tables of the areas above base whose getters never give a
-** null member: a member left unset takes its safe default. */
-template <typename Fn>
-void
-HookOrDefault(Fn &slot, Fn fallback)
-{
-  if (slot == nullptr) slot = fallback;
-}
 
 /* Start-up's check that the application plugged every hook the program
 ** needs (app/ch_plug.cpp). Each module that owns hooks offers a function
@@ -127,7 +116,10 @@ MVStatus DocTextInsert(Twxt *t, const void *s, WjPos count);
 WjPos DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize);
 
 const MVDictHooks *HookDictionaries(void); /* never null */
-const MVReportHooks *HookReports(void); /* never null: unset hooks are null members */
+const MVReportHooks *HookReports(void); /* never null */
+/* A plain box of one or two lines (line2 may be null): the report any area
+** below the dialogs shows. */
+void HookAck(const char *line1, const char *line2);
 MVBool HookMayQuit(void);
 void HookOptionsChanged(void);       /* the option windows show a change */
 void HookSerialPrefixChanged(void);

@@ -216,7 +216,7 @@ InitializePath(const char *appPath)
     MirvakFatalError("InitializePath SetZiravevor");
   }
   missingZiravevor = 0;
-  if (HookDictionaries()->dataFolderFound) HookDictionaries()->dataFolderFound();
+  HookDictionaries()->dataFolderFound();
 }
 
 const char *
@@ -337,7 +337,7 @@ static MVDictLocation *
 dictionaryLocation(const char *name, UUsage *u)
 {
   const MVDictHooks *d = HookDictionaries();
-  return d->location ? d->location(name, u) : nullptr;
+  return d->location(name, u);
 }
 
 /* The location's folder followed by name; fails when it does not fit. */

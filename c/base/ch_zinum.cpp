@@ -777,3 +777,22 @@ NewHexagramFromOld(ZiNum oldZin)
     if (0xF000 + (ZiNum)hexagramOld[k] == oldZin) return 0x4DC0 + k;
   return oldZin;
 }
+
+/* ---- Superscript digits ---------------------------------------------------- */
+
+static const ZiNum superscriptDigits[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074,
+                                            0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+
+ZiNum
+ConvertDigitToSuperscript(ZiNum zin)
+{
+  return zin >= '0' && zin <= '9' ? superscriptDigits[zin - '0'] : zin;
+}
+
+ZiNum
+SuperscriptToDigit(ZiNum zin)
+{
+  for (int i = 0; i < 10; i++)
+    if (superscriptDigits[i] == zin) return (ZiNum)('0' + i);
+  return ZI_NONE;
+}

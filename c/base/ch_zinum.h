@@ -158,4 +158,9 @@ ZiNum VowelWithDotBelow(ZiNum zin); /* the inverse; ZI_NONE for others */
 ZiNum OldHexagramFromNew(ZiNum zin); /* U+4DC0+k -> U+F000+T[k] */
 ZiNum NewHexagramFromOld(ZiNum oldZin);
 
+/* The superscript form of an ASCII digit (anything else as it is), and the
+** ASCII digit of a superscript digit (ZI_NONE for anything else). */
+ZiNum ConvertDigitToSuperscript(ZiNum zin);
+ZiNum SuperscriptToDigit(ZiNum zin);
+
 #endif /* CH_ZINUM_H */

@@ -66,8 +66,6 @@ static const char convertCustomFname[] = "convert_custom.mirvak";
 
 /* ==== Variant-insensitive search tables =================================== */
 
-static const ZiNum superscriptDigits[10] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074,
-                                            0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
 
 static size_t (*variantSource)(ZiNum, ZiNum *) = GetAllZiVariants;
 
@@ -75,21 +73,6 @@ void
 CvtSetVariantSourceForTests(size_t (*fn)(ZiNum zin, ZiNum *variants))
 {
   variantSource = fn ? fn : GetAllZiVariants;
-}
-
-ZiNum
-ConvertDigitToSuperscript(ZiNum zin)
-{
-  return zin >= '0' && zin <= '9' ? superscriptDigits[zin - '0'] : zin;
-}
-
-/* The ASCII digit of a superscript digit, ZI_NONE for anything else. */
-static ZiNum
-SuperscriptToDigit(ZiNum zin)
-{
-  for (int i = 0; i < 10; i++)
-    if (superscriptDigits[i] == zin) return (ZiNum)('0' + i);
-  return ZI_NONE;
 }
 
 /* One character of the search string, folded; new forms join the table. */
@@ -132,18 +115,6 @@ MakeSearchStringAndTable(const char *s, ZiNum *z, ZiMapTable *map)
   }
   z[n] = 0;
   return inclusive;
-}
-
-ZiNum
-MapZi(ZiMapTable *map, ZiNum zin)
-{
-  if (zin >= 'A' && zin <= 'Z') return zin + ('a' - 'A');
-  if (zin < 129) return zin;
-  zin = FFXlatCompatible(zin);
-  for (size_t i = 0; i < map->count; i++)
-    if (map->fullZin[i] == zin || map->simpZin[i] == zin) return map->simpZin[i];
-  ZiNum d = SuperscriptToDigit(zin);
-  return d != ZI_NONE ? d : zin;
 }
 
 /* ==== The client's text ==================================================== */

@@ -11,6 +11,7 @@
 #include "plat.h"
 #include "dict/ch_py.h"
 #include "text/ch_above.h" /* conversion results, the search table */
+#include "text/ch_find.h"  /* MapZi, which reads the search table */
 
 #include <cstddef>
 
@@ -51,13 +52,11 @@ MVStatus CvtGetTextForInstantLookup(PlatWindow *osWin, MVXY x, MVXY y, char *buf
 MVStatus CvtGetSelectionForInstantLookup(char *buf, size_t bufSize, size_t *offset);
 
 /* ---- Forms, folding and fixes ------------------------------------------- */
-ZiNum ConvertDigitToSuperscript(ZiNum zin);
 void DisambiguateThis(Wenjian *w, const char *textAtSelection);
 /* The search string's characters into zins (one entry a character and a
 ** closing 0), folded and with the table filled when the inclusive search
 ** option is on; returns that option (map the text with MapZi when set). */
 MVBool MakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table);
-ZiNum MapZi(ZiMapTable *table, ZiNum zin); /* the representative of a text character */
 /* Tests: where the variant lists of characters come from (null: the
 ** character dictionary). */
 void CvtSetVariantSourceForTests(size_t (*fn)(ZiNum zin, ZiNum *variants));

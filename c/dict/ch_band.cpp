@@ -18,7 +18,9 @@
 
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
+#include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
+#include "dict/ch_eng.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_icu.h"
 #include "text/ch_w.h"
@@ -500,22 +502,6 @@ ChopNumBrackets(char *buf, Wenjian *w, UUsageNum unum)
 }
 
 static int seeDepth; /* see-references showing the referenced entry's line */
-/* The entry readers lie above the bands; the application plugs them in. */
-static BandSeeLineFn seeWordLine, seeEnglishLine;
-
-void
-BandSetSeeLineHooks(BandSeeLineFn word, BandSeeLineFn english)
-{
-  seeWordLine = word;
-  seeEnglishLine = english;
-}
-
-const char *
-BandFirstUnplugged(void)
-{
-  if (seeWordLine == nullptr || seeEnglishLine == nullptr) return "BandSetSeeLineHooks";
-  return nullptr;
-}
 
 void
 AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u32 flags)
@@ -533,14 +519,14 @@ AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u3
   if (b->type == B_SEEALSO || b->type == B_HH) WjAppendStr(wD, "also ");
   if (diop->hideToneChange) RemoveToneChangeNotation(&text[0], text.size());
   WjAppendStr(wD, text.c_str());
-  BandSeeLineFn seeLine = word ? seeWordLine : seeEnglishLine;
   if ((flags & 0x4000) && (flags & 0x100) && !(flags & 0x8000) && (b->type == B_SEE || b->type == B_SEEP) &&
-      ser != nullptr && seeDepth < 3 && seeLine != nullptr) {
+      ser != nullptr && seeDepth < 3) {
     std::string serial = ser;
     u32 f = flags | 0x8000 | 0x10000;
     WjAppendStr(wD, " || ");
     seeDepth++;
-    seeLine(wD, serial.c_str(), f, diop);
+    if (word) GetCiLineBySerialIntoWenjian(wD, serial.c_str(), f, diop);
+    else GetEnglishLineBySerialIntoWenjian(wD, serial.c_str(), f, diop);
     seeDepth--;
   }
 }

@@ -95,13 +95,6 @@ void AppendGradeNotation(Wenjian *w, const char *content, MVBool space);
 ** it (inside buf), or null. */
 char *ChopNumBrackets(char *buf, Wenjian *w, UUsageNum unum);
 void AppendSeeBand(Wenjian *wD, const DictOpt *diop, WjPos startPos, BandToken *b, u32 flags);
-/* Appends the line of the word or English-Chinese entry with serialNumber to
-** w, as AppendSeeBand shows it after a see-reference. The entry modules lie
-** above the bands, so the application plugs their readers in
-** (app/ch_plug.cpp); unplugged (null), a reference shows its own text only. */
-typedef MVStatus (*BandSeeLineFn)(Wenjian *w, const char *serialNumber, u32 flags, const DictOpt *diop);
-void BandSetSeeLineHooks(BandSeeLineFn word, BandSeeLineFn english);
-const char *BandFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 void ReplaceTilde(Wenjian *w, BandToken *b, const char *headword);
 /* Copies from into to (toSize bytes), cut on a character boundary. */
 void CopyCutAtCharacter(char *to, size_t toSize, const char *from);

@@ -23,21 +23,20 @@ const MVFeatureHooks *UUFeatureHooks(void) { return featureHooks; }
 void
 DictAppendFullForms(Wenjian *w, BandToken *b, const char *ciBuf)
 {
-  if (featureHooks->appendFullForms) featureHooks->appendFullForms(w, b, ciBuf);
-  else if (w != nullptr && b != nullptr) AppendWithoutBrackets(w, b->content);
+  featureHooks->appendFullForms(w, b, ciBuf);
 }
 
-ZiNum DictStandardForm(ZiNum zin) { return featureHooks->standardForm ? featureHooks->standardForm(zin) : zin; }
-MVBool DictConversionBarActive(void) { return featureHooks->barActive ? featureHooks->barActive() : 0; }
+ZiNum DictStandardForm(ZiNum zin) { return featureHooks->standardForm(zin); }
+MVBool DictConversionBarActive(void) { return featureHooks->barActive(); }
 
 MVStatus
 DictConversionBarTextAt(PlatWindow *win, MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset)
 {
-  return featureHooks->barTextAt ? featureHooks->barTextAt(win, x, y, buf, bufSize, offset) : MV_NOT_OK;
+  return featureHooks->barTextAt(win, x, y, buf, bufSize, offset);
 }
 
 MVStatus
 DictConversionBarSelection(char *buf, size_t bufSize, size_t *offset)
 {
-  return featureHooks->barSelection ? featureHooks->barSelection(buf, bufSize, offset) : MV_NOT_OK;
+  return featureHooks->barSelection(buf, bufSize, offset);
 }

@@ -32,6 +32,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_zilist.h"
 
 #include <climits>
 #include <cstdio>
@@ -779,12 +780,6 @@ endSequence(MVBool silence)
   theSpi = nullptr;
 }
 
-/* The character dictionary lies above this module; its reader of a
-** character's readings is plugged in by the application. */
-static PinReadingsFn readingsHook;
-
-void PinSetReadingsHook(PinReadingsFn fn) { readingsHook = fn; }
-const char *PinFirstUnplugged(void) { return readingsHook == nullptr ? "PinSetReadingsHook" : nullptr; }
 
 /* Entries for the text: readings of characters, syllables of pinyin. */
 static void
@@ -800,7 +795,7 @@ collectSyllables(StringPronunciationInfo *spi, const char *p)
     ZiNum z = ZiNumberLen(p, &zlen);
     if (ZinIsCJK(z)) {
       PySyl readings[PRONOUNCE_MAX];
-      size_t n = readingsHook != nullptr ? readingsHook(z, readings, PRONOUNCE_MAX - spi->count, 1) : 0;
+      size_t n = SpyArrayFromZin(z, readings, PRONOUNCE_MAX - spi->count, 1);
       for (size_t i = 0; i < n; i++) {
         SyllableInfo *e = &spi->info[spi->count++];
         e->spy = readings[i];

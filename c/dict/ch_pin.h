@@ -106,13 +106,5 @@ void StopPronouncingString(void);        /* Esc, or the end of the sequence */
 const SyllableInfo *PronunciationEntries(size_t *count, size_t *index);
 const char *PronunciationShown(void);    /* the spelling shown last, "" when none */
 
-/* The readings of a character (at most maxCount, the commonest only when
-** abridge is set; their count), as the character dictionary gives them. The
-** dictionary lies above this module, so the application plugs its reader in
-** (app/ch_plug.cpp); unplugged (null), a character has no readings and the
-** pronunciation sequence passes over it. */
-typedef size_t (*PinReadingsFn)(ZiNum zin, PySyl *spyArray, size_t maxCount, MVBool abridge);
-void PinSetReadingsHook(PinReadingsFn fn);
-const char *PinFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 #endif /* CH_PIN_H */

@@ -563,7 +563,7 @@ NormalFindNextOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
     if (c < 0) return -1;
     int len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; /* its UTF-8 length */
     info->readPos += len;
-    ZiNum z = info->searchInclusive ? FeatureMapZi(&info->map, (ZiNum)c) : (ZiNum)c;
+    ZiNum z = info->searchInclusive ? MapZi(&info->map, (ZiNum)c) : (ZiNum)c;
     lens[seen % (unsigned long)n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = fail[(size_t)m - 1];

@@ -203,7 +203,7 @@ UURegisterFeatures(void)
 {
   RegisterDictionaryUsages();
   RecentVocabularyRegisterHooks();
-  if (UUFeatureHooks()->registerUsages) UUFeatureHooks()->registerUsages();
+  UUFeatureHooks()->registerUsages();
 }
 
 void

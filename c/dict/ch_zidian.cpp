@@ -958,7 +958,7 @@ AppendZiStuff(Wenjian *w, ZiEntryStuff *zes, const char *zi, ZiNum zin)
       if (zes->seeSimp && nVars > 1) appendSimpleFormExplanation(w, vars[1]);
       break;
     case 'd':
-      if (UUFeatureHooks()->classicCardsOpen && UUFeatureHooks()->classicCardsOpen())
+      if (UUFeatureHooks()->classicCardsOpen())
         WjPrintF("N", w, "<wow cmd='%s %s' %s/>see flashcard record for %s", "study", zi,
                  "gloss='press to see flashcard record'", zi);
       break;

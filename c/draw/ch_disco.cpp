@@ -917,3 +917,42 @@ OSWinDragAsThoughPointingToTitlebar(PlatWindow *osWin)
 {
   plat_window_begin_move_drag(osWin);
 }
+
+/* ---- The row grid ---------------------------------------------------------- */
+
+MVXY
+RowY(Disco *D, MVRow row)
+{
+  return D ? D->topRowY + row * D->rowhi : 0;
+}
+
+MVRow
+YRow(Disco *D, MVXY y)
+{
+  if (D == nullptr) {
+    SorryGenericWarning("YRow NULL");
+    return 0;
+  }
+  if (D->rowhi == 0) {
+    SorryGenericWarning("YRow 0");
+    return 0;
+  }
+  if (y <= D->topRowY) return 0;
+  return (y - D->topRowY) / D->rowhi;
+}
+
+MVXYi
+RowHeightFromSizeIndex(int index)
+{
+  if (index < 0) index = 0;
+  if (index > SIZE_INDEX_MAX) index = SIZE_INDEX_MAX;
+  return 22 + 2 * index;
+}
+
+int
+SizeIndexFromRowHeight(MVXYi height)
+{
+  if (height < 22) return 0;
+  if (height > 72) return SIZE_INDEX_MAX;
+  return (height - 22) / 2;
+}

@@ -154,6 +154,17 @@ void DiscoRestoreClipRegion(Disco *D, DiscoClipRegion *region);
 ** printer. */
 MVBool DiscoBoldPrinting(MVBoolOp yesNoAskToggle);
 
+/* ---- The row grid ------------------------------------------------------------ */
+
+/* A window's text stands in rows of rowhi pixels from topRowY down; the row
+** height is chosen by a size index 0..SIZE_INDEX_MAX (22 pixels and 2 more
+** for each step). */
+#define SIZE_INDEX_MAX 25
+MVXY RowY(Disco *D, MVRow row);    /* the top of row row; 0 for a null context */
+MVRow YRow(Disco *D, MVXY y);      /* the row holding y, 0 above the first */
+MVXYi RowHeightFromSizeIndex(int index);
+int SizeIndexFromRowHeight(MVXYi height);
+
 /* ---- Screen ---------------------------------------------------------------- */
 
 MVXYi WidthOfEntireScreen(void);

@@ -8,10 +8,9 @@
 ** (ch_south) asks how a document is shown, runs its clocks and hands a
 ** pressed button on; the fonts tell which font file was taken, for the
 ** recent-fonts list, and ask which window owns the font chooser. Each goes through a table here, which the application
-** fills when the program is loaded (app/ch_plug.cpp). The getters never give
-** a null member: one left unset does the plainest safe thing, said beside
-** it. Unset stroke hooks behave as a build without the description store,
-** so the outline fonts draw every character. A document is only passed
+** fills when the program is loaded (app/ch_plug.cpp). Every member is
+** needed: start-up stops, naming it, when one is left null, so none has a
+** default. A document is only passed
 ** through (`Wenjian` is opaque here).
 */
 #ifndef CH_DRAWHOOK_H
@@ -25,21 +24,21 @@ typedef struct PlatWindow PlatWindow; /* plat_loop.h */
 
 /* The character-description engine. */
 struct MVStrokeHooks {
-  MVStatus (*loadStore)(void);                        /* unset: MV_ERR_IMP_INC, no store */
-  MVBool (*exists)(ZiNum zin, VarSel var);            /* unset: no */
-  Miaomiao *(*newEmpty)(void);                        /* unset: null */
-  Miaomiao *(*newFromZinVar)(ZiNum zin, VarSel var);  /* unset: null */
-  void (*free)(Miaomiao *m);                          /* unset: nothing */
-  MVStatus (*fromXml)(const char *zdl, Miaomiao *m);  /* unset: MV_NOT_OK */
-  size_t (*strokeCount)(Miaomiao *m);                 /* unset: 0 */
-  /* strokes into the box x, y, w, h of b (or of d); unset: MV_NOT_OK */
+  MVStatus (*loadStore)(void);
+  MVBool (*exists)(ZiNum zin, VarSel var);
+  Miaomiao *(*newEmpty)(void);
+  Miaomiao *(*newFromZinVar)(ZiNum zin, VarSel var);
+  void (*free)(Miaomiao *m);
+  MVStatus (*fromXml)(const char *zdl, Miaomiao *m);
+  size_t (*strokeCount)(Miaomiao *m);
+  /* strokes into the box x, y, w, h of b (or of d) */
   MVStatus (*strokeMiaomiao)(Disco *d, Miaomiao *m, MVBitmap *b, MVXY x, MVXY y, MVXY w, MVXY h, Yanse color,
                              int32_t thickness, MVBool antialias);
   MVStatus (*strokeZinVar)(Disco *d, ZiNum zin, VarSel var, MVBitmap *b, MVXY x, MVXY y, MVXY w, MVXY h,
                            Yanse color, int32_t thickness, MVBool antialias);
   /* the stroke diagram of a <skdig> tag */
-  MVXYi (*diagramWidth)(Disco *d, const char *tag, MVXYi maxWidth); /* unset: 0 */
-  void (*drawDiagram)(Disco *d, const char *tag, MVXY width);       /* unset: nothing */
+  MVXYi (*diagramWidth)(Disco *d, const char *tag, MVXYi maxWidth);
+  void (*drawDiagram)(Disco *d, const char *tag, MVXY width);
 };
 
 /* Where a document is shown, for the colours of its active-field rows. */
@@ -52,27 +51,27 @@ typedef enum MVShownIn {
 
 /* What the markup renderer asks of documents and windows. */
 struct MVRenderHooks {
-  MVBool (*codesRevealed)(Wenjian *w);                /* unset: no */
-  MVBool (*stacksShown)(Wenjian *w);                  /* unset: no */
-  MVShownIn (*shownIn)(Wenjian *w);                   /* unset: SHOWN_NOWHERE */
-  /* a question answered with OK (1) or Cancel; unset: yes */
+  MVBool (*codesRevealed)(Wenjian *w);
+  MVBool (*stacksShown)(Wenjian *w);
+  MVShownIn (*shownIn)(Wenjian *w);
+  /* a question answered with OK (1) or Cancel */
   MVBool (*confirm)(const char *question);
   /* the clocks repainted, and whether the repaint under way is for them only */
-  void (*invalidateClocks)(void);                     /* unset: nothing */
-  MVBool (*invalidatingClocksOnly)(void);             /* unset: no */
-  /* a markup button pressed in w; unset: MV_NOT_OK */
+  void (*invalidateClocks)(void);
+  MVBool (*invalidatingClocksOnly)(void);
+  /* a markup button pressed in w */
   MVStatus (*pressButton)(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle);
 };
 
 /* A font file taken for the hanzi or the pinyin, so the recent-fonts list
-** can show it; unset: nothing. */
+** can show it. */
 typedef void (*MVFontTakenFn)(const char *path, MVBool hanzi);
 
 /* The window that owns a dialog drawing opens (the font chooser): the
-** current main window's; unset: null, an unowned dialog. */
+** current main window's. */
 typedef PlatWindow *(*MVOwnerWindowFn)(void);
 
-/* Each copies its table; null members get the defaults said above. */
+/* Each copies its table (null empties it). */
 void DrawSetStrokeHooks(const MVStrokeHooks *hooks);
 void DrawSetRenderHooks(const MVRenderHooks *hooks);
 void DrawSetFontTaken(MVFontTakenFn fn);
@@ -81,7 +80,7 @@ void DrawSetOwnerWindow(MVOwnerWindowFn fn);
 ** start-up stops on one. */
 const char *DrawFirstUnplugged(void);
 
-/* The tables in use: never null, and no member is null. */
+/* The tables in use: never null; after start-up's check no member is null. */
 const MVStrokeHooks *DrawStrokes(void);
 const MVRenderHooks *DrawRender(void);
 void DrawFontTaken(const char *path, MVBool hanzi);

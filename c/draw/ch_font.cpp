@@ -313,8 +313,7 @@ openFaceOf(const uc *buf, size_t size, const char *family, ZiNum want, FT_Face *
 static void
 tell(const char *line1, const char *line2)
 {
-  const MVReportHooks *r = HookReports();
-  if (r->ack != nullptr) r->ack(line1, line2);
+  HookAck(line1, line2);
 }
 
 static void

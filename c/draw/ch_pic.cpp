@@ -41,10 +41,12 @@ static PictureInfo PINF[PIC_CACHE_SIZE];
 static int currentPicture;
 static PicDocumentPathFn documentPathFn;
 
-void
+PicDocumentPathFn
 PicSetDocumentPathFn(PicDocumentPathFn fn)
 {
+  PicDocumentPathFn before = documentPathFn;
   documentPathFn = fn;
+  return before;
 }
 
 const char *
@@ -436,7 +438,7 @@ FitOneBit(PictureInfo *p)
 static FILE *
 OpenPictureFile(const char *name, Wenjian *w)
 {
-  const char *doc = (w != nullptr && documentPathFn != nullptr) ? documentPathFn(w) : nullptr;
+  const char *doc = w != nullptr ? documentPathFn(w) : nullptr;
   if (doc != nullptr) {
     const char *slash = strrchr(doc, '/');
     if (slash != nullptr) {

@@ -67,9 +67,10 @@ int JpegLibVersion(void); /* 62 */
 MVStatus PicReadStream(PictureInfo *p, FILE *f, char type);
 
 /* The full path of the file a document was read from, or null; the
-** application plugs it in so that pictures are found beside their document. */
+** application plugs it in so that pictures are found beside their document.
+** Setting it gives the one it replaces. */
 typedef const char *(*PicDocumentPathFn)(Wenjian *w);
-void PicSetDocumentPathFn(PicDocumentPathFn fn);
+PicDocumentPathFn PicSetDocumentPathFn(PicDocumentPathFn fn);
 const char *PicFirstUnplugged(void); /* "PicSetDocumentPathFn" while it is unset, else null */
 
 #endif /* CH_PIC_H */

@@ -25,8 +25,8 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
+#include "shell/ch_vis.h"
 #include "plat_file.h"
-#include "text/ch_above.h" /* the open documents, through the shell's view hooks */
 #include "text/ch_file.h"
 #include "text/ch_text.h"
 #include "text/ch_usage.h"
@@ -109,8 +109,8 @@ SaveEverySoOftenForAutorecovery(void)
       u32 total = 0, sections = 0;
       struct timespec t0, t1;
       clock_gettime(CLOCK_MONOTONIC, &t0);
-      for (Vindo *v = ShellVVFirstGlobal(); v != nullptr; v = ShellVVNextGlobal(v)) {
-        Wenjian *w = ShellVVWenjian(v);
+      for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
+        Wenjian *w = VVWenjian(v);
         if (w == nullptr || skipped(w)) continue;
         if (sections++ == 0) {
           char stamp[40], head[700];
@@ -155,8 +155,8 @@ void
 KeepAutorecoveryForNextStart(void)
 {
   MVBool unsaved = 0;
-  for (Vindo *v = ShellVVFirstGlobal(); v != nullptr && !unsaved; v = ShellVVNextGlobal(v))
-    unsaved = ShellVVWenjian(v) != nullptr && !skipped(ShellVVWenjian(v));
+  for (Vindo *v = VVFirstGlobal(); v != nullptr && !unsaved; v = VVNextGlobal(v))
+    unsaved = VVWenjian(v) != nullptr && !skipped(VVWenjian(v));
   if (!unsaved) return; /* the copy goes at the finish, as on Quit */
   nextSave = 0;
   WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);

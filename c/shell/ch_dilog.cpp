@@ -30,6 +30,10 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
+#include "shell/ch_oswin.h"
+#include "shell/ch_pull.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_vis.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_trid.h"
 #include "text/ch_high.h"
@@ -46,73 +50,14 @@
 
 MirvakDialog theOnlyMirvakDialog;
 
-namespace {
-
-PlatWindow *noMainWindow(void) { return nullptr; }
-MVBool notMainWindow(PlatWindow *) { return 0; }
-Disco *noDisco(void) { return nullptr; }
-void nothing(void) {}
-Disco *noViewDisco(Vindo *) { return nullptr; }
-Wenjian *noViewWenjian(Vindo *) { return nullptr; }
-MVRow firstRow(Vindo *) { return 1; }
-MVXY rowTop(Disco *, MVRow) { return 0; }
-MVXY noHeight(PlatWindow *) { return 0; }
-void noPopup(PlatWindow *, MVXY, MVXY) {}
-
-PlatWindow *noWindow(const char *, MVXY, MVXY, MVXY, MVXY, PlatWindow *, u32, PlatWndProc, u32) { return nullptr; }
-
-void
-showAndActivate(PlatWindow *win)
+/* Every main window repainted, the current one first. */
+static void
+RepaintMainWindows(void)
 {
-  if (win == nullptr) return;
-  plat_window_show(win, PLAT_SHOW_NORMAL);
-  plat_window_activate(win);
-}
-
-constexpr MVDialogHooks defaultHooks = {
-  noMainWindow, notMainWindow, noDisco, nothing, noViewDisco, noViewWenjian, firstRow, rowTop,
-  noWindow, noHeight, showAndActivate, nothing, nothing, noPopup,
-};
-
-MVDialogHooks hooksInUse = defaultHooks;
-
-} // namespace
-
-void
-DialogSetHooks(const MVDialogHooks *hooks)
-{
-  MVDialogHooks t = hooks != nullptr ? *hooks : defaultHooks;
-  const MVDialogHooks &d = defaultHooks;
-  HookOrDefault(t.mainWindow, d.mainWindow);
-  HookOrDefault(t.isMainWindow, d.isMainWindow);
-  HookOrDefault(t.defaultDisco, d.defaultDisco);
-  HookOrDefault(t.repaintMainWindows, d.repaintMainWindows);
-  HookOrDefault(t.viewDisco, d.viewDisco);
-  HookOrDefault(t.viewWenjian, d.viewWenjian);
-  HookOrDefault(t.viewTitlebarRow, d.viewTitlebarRow);
-  HookOrDefault(t.rowY, d.rowY);
-  HookOrDefault(t.createWindow, d.createWindow);
-  HookOrDefault(t.windowHeight, d.windowHeight);
-  HookOrDefault(t.bringToFront, d.bringToFront);
-  HookOrDefault(t.disableMenus, d.disableMenus);
-  HookOrDefault(t.restoreMenus, d.restoreMenus);
-  HookOrDefault(t.menuPopup, d.menuPopup);
-  hooksInUse = t;
-}
-
-const char *
-DialogFirstUnplugged(void)
-{
-  HOOK_NEEDS("DialogSetHooks", hooksInUse, defaultHooks, mainWindow, isMainWindow, defaultDisco, repaintMainWindows,
-             viewDisco, viewWenjian, viewTitlebarRow, rowY, createWindow, windowHeight, bringToFront, disableMenus,
-             restoreMenus, menuPopup);
-  return nullptr;
-}
-
-const MVDialogHooks *
-DialogHooks(void)
-{
-  return &hooksInUse;
+  Qiang *cur = QiangCurrent();
+  if (cur != nullptr) plat_window_invalidate(QiangOSWin(cur), nullptr);
+  for (Qiang *q = QiangFirst(); q != nullptr; q = QiangNext(q))
+    if (q != cur) plat_window_invalidate(QiangOSWin(q), nullptr);
 }
 
 static int32_t rememberedPercentage; /* the percentage the bar last drew */
@@ -198,7 +143,7 @@ DialogUpdateMessages(const char *msg, const char *msg2)
 static void
 ReferenceTextRange(Vindo *v, MVXYi *left, MVXYi *right)
 {
-  Disco *D = v ? DialogHooks()->viewDisco(v) : DialogHooks()->defaultDisco();
+  Disco *D = v ? VVDisco(v) : DefaultDiscoOrNULL();
   *left = D ? D->textLeftX : 50;
   *right = D ? D->textRightX : 500;
 }
@@ -207,20 +152,20 @@ MVXYi
 BoxY(Vindo *v, MVXYi height)
 {
   if (v != nullptr) {
-    Disco *D = DialogHooks()->viewDisco(v);
+    Disco *D = VVDisco(v);
     if (D == nullptr) return 60;
-    MVXYi headY = DialogHooks()->rowY(D, DialogHooks()->viewTitlebarRow(v));
+    MVXYi headY = RowY(D, VVTitlebarRow(v));
     MVXYi top = height < headY ? headY - height : headY + D->rowhi + 1;
-    MVXYi winH = DialogHooks()->windowHeight(DiscoOSWindow(D));
+    MVXYi winH = OSWinHeight(DiscoOSWindow(D));
     if (winH <= top + height) {
-      top = DialogHooks()->rowY(D, 1);
+      top = RowY(D, 1);
       if (headY >= top + height + 1) top = headY - 1 - height;
     }
     return top;
   }
-  Disco *D = DialogHooks()->defaultDisco();
+  Disco *D = DefaultDiscoOrNULL();
   if (D == nullptr) return 60;
-  MVXYi winH = DialogHooks()->windowHeight(DiscoOSWindow(D));
+  MVXYi winH = OSWinHeight(DiscoOSWindow(D));
   MVXYi quarter = (winH - height) / 4;
   return quarter < 60 ? quarter : 60;
 }
@@ -344,7 +289,7 @@ void
 BringDialogWindowToFront(void)
 {
   MirvakDialog *dog = &theOnlyMirvakDialog;
-  if (dog->type != DIALOG_TYPE_NONE && dog->osWin && !dog->isStillHiding) DialogHooks()->bringToFront(dog->osWin);
+  if (dog->type != DIALOG_TYPE_NONE && dog->osWin && !dog->isStillHiding) OSWinBringToFront(dog->osWin);
 }
 
 void
@@ -417,7 +362,7 @@ ExtraLinesHeight(const std::vector<std::string> &lines)
 MVKey
 DialogChoice(MirvakDialog *dog, Vindo *v)
 {
-  if (DialogHooks()->mainWindow() == nullptr) {
+  if (GetMirvakWindow() == nullptr) {
     /* no main window yet (start-up) or any more: the platform's box asks */
     MVKey answer = AnswerThroughBox(dog, 0) ? dog->equivKey : 27;
     DialogRestore();
@@ -451,7 +396,7 @@ DialogChoice(MirvakDialog *dog, Vindo *v)
   dog->equivKey = 0;
   plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
   plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
-  DialogHooks()->bringToFront(dog->osWin);
+  OSWinBringToFront(dog->osWin);
   DialogDoEventLoopForDialogGetChoice(dog->osWin);
   MVKey answer = dog->equivKey;
   /* a loop ended without an answer (quit, or a dialog opened inside it) is Esc */
@@ -588,7 +533,7 @@ DialogPinyin(DialogPinyinInfo *dpi)
   dog->dpi = *dpi;
   const MVXYi w = 270, h = 128;
   Disco *D = dpi->disco;
-  MVXYi winH = D ? DialogHooks()->windowHeight(DiscoOSWindow(D)) : 0;
+  MVXYi winH = D ? OSWinHeight(DiscoOSWindow(D)) : 0;
   MVXYi rowhi = D ? D->rowhi : 30;
   MVXYi textL = D ? D->textLeftX : 0, textR = D ? D->textRightX : 500;
   MVBool pushed = 0;
@@ -633,7 +578,7 @@ ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *va
   dog->checkboxValue = checkboxOn;
   int v = *value;
   MVBool box = checkboxOn;
-  MVStatus st = plat_form_choose(DialogHooks()->mainWindow(), prompt ? prompt : "", names, count, &v,
+  MVStatus st = plat_form_choose(GetMirvakWindow(), prompt ? prompt : "", names, count, &v,
                                  checkboxPrompt, checkboxPrompt ? &box : nullptr);
   DialogRestore();
   if (st != MV_OK) return; /* cancelled: the callback is not called */
@@ -697,7 +642,7 @@ DialogProgressUpdate(int32_t percentage)
   if (dog->isStillHiding && percentage != 12345 && MirvakTickTocked(dog->whenToReveal)) {
     dog->isStillHiding = 0;
     plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
-    DialogHooks()->bringToFront(dog->osWin);
+    OSWinBringToFront(dog->osWin);
     DialogInvalidateWindow();
   }
   if (percentage != before && percentage != 12345) DialogInvalidateWindow();
@@ -804,13 +749,13 @@ ChooseColorScheme(void)
   dog->status = DIALOG_STATUS_CHOICE;
   plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
   plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
-  DialogHooks()->bringToFront(dog->osWin);
+  OSWinBringToFront(dog->osWin);
 }
 
 void
 ShowAllQiangsWithNewColors(void)
 {
-  DialogHooks()->repaintMainWindows();
+  RepaintMainWindows();
 }
 
 /* The colour button under (x, y), or -1. */
@@ -1034,7 +979,7 @@ AnswerThroughBox(MirvakDialog *dog, MVBool idle)
     buttons = PLAT_MB_YESNO | PLAT_MB_DEFAULT_NO;
   }
   int id = idle ? plat_modal_unanswerable(text.c_str(), buttons)
-                : plat_message_box(DialogHooks()->mainWindow(), "Mirvak", text.c_str(), buttons);
+                : plat_message_box(GetMirvakWindow(), "Mirvak", text.c_str(), buttons);
   if (id == 0) return 0;
   if (dog->checkboxString) {
     dog->checkboxValue = id == PLAT_ID_YES;
@@ -1210,7 +1155,7 @@ ChooseColorizationColor(void)
   MirvakRGB c = MV_RGB(0, 0, 0);
   char text[16];
   GetColorFromTagAttribute(GetColorizeColor(), &c);
-  MVStatus st = MirvakChooseColor(&c, DialogHooks()->defaultDisco());
+  MVStatus st = MirvakChooseColor(&c, DefaultDiscoOrNULL());
   text[0] = '\0';
   if (st == MV_OK) {
     ColorizeColorText(c, text, sizeof text);

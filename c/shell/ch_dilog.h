@@ -193,34 +193,4 @@ void ChooseColorizationColor(void);
 ** anything else is stored and acknowledged. */
 void ColColDialogCallback(MVStatus status, const char *text, void *data);
 
-
-/* ---- The windows a dialog sits on ----------------------------------------
-** The dialogs are drawn below the main windows, the views and the menus, yet
-** must place themselves over them, own their window to the current one and
-** quiet the menus while modal. They reach those through this table, which the
-** application fills when the program is loaded (app/ch_plug.cpp). A member
-** left unset does the plainest safe thing, said beside it. */
-struct MVDialogHooks {
-  PlatWindow *(*mainWindow)(void);          /* the current main window; unset: null (no owner) */
-  MVBool (*isMainWindow)(PlatWindow *win);  /* unset: no */
-  Disco *(*defaultDisco)(void);             /* the current main window's drawing; unset: null */
-  void (*repaintMainWindows)(void);         /* every main window; unset: nothing */
-  Disco *(*viewDisco)(Vindo *v);            /* unset: null */
-  Wenjian *(*viewWenjian)(Vindo *v);        /* unset: null */
-  MVRow (*viewTitlebarRow)(Vindo *v);       /* unset: row 1 */
-  MVXY (*rowY)(Disco *D, MVRow row);        /* top of a row; unset: 0 */
-  /* a new OS window, null on failure; unset: null (the dialog does not open) */
-  PlatWindow *(*createWindow)(const char *title, MVXY x, MVXY y, MVXY w, MVXY h, PlatWindow *owner, u32 flags,
-                              PlatWndProc proc, u32 category);
-  MVXY (*windowHeight)(PlatWindow *win);    /* client height, 0 minimized; unset: 0 */
-  void (*bringToFront)(PlatWindow *win);    /* unset: shown and activated */
-  void (*disableMenus)(void);               /* while a modal dialog runs; unset: nothing */
-  void (*restoreMenus)(void);               /* unset: nothing */
-  void (*menuPopup)(PlatWindow *osWin, MVXY x, MVXY y); /* the edit dialog's menus; unset: nothing */
-};
-/* Null restores every default. */
-void DialogSetHooks(const MVDialogHooks *hooks);
-const char *DialogFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
-const MVDialogHooks *DialogHooks(void);
-
 #endif /* CH_DILOG_H */

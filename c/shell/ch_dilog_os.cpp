@@ -17,6 +17,10 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
+#include "shell/ch_oswin.h"
+#include "shell/ch_pull.h"
+#include "shell/ch_qiang.h"
+#include "shell/ch_vis.h"
 #include "shell/ch_mouse.h"
 
 #include <cstring>
@@ -46,7 +50,7 @@ static void
 ToScreen(MVXYi *x, MVXYi *y)
 {
   MVRect r;
-  PlatWindow *main = DialogHooks()->mainWindow();
+  PlatWindow *main = GetMirvakWindow();
   if (main && plat_window_get_client_rect(main, &r) == MV_OK) {
     *x += r.x;
     *y += r.y;
@@ -57,7 +61,7 @@ static PlatWindow *
 MakeDialogWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, u32 flags)
 {
   ToScreen(&x, &y);
-  PlatWindow *w = DialogHooks()->createWindow("Mirvak Dialog", x, y, width, height, DialogHooks()->mainWindow(), PLAT_WIN_POPUP | flags,
+  PlatWindow *w = OSWinCreate("Mirvak Dialog", x, y, width, height, GetMirvakWindow(), PLAT_WIN_POPUP | flags,
                               DialogWndProc, DIALOG_CATEGORY);
   if (w == nullptr) return nullptr;
   plat_set_timer(w, DIALOG_TIMER_ID, DIALOG_TIMER_MS);
@@ -81,7 +85,7 @@ DialogAttachMenuBar(PlatWindow *)
 void
 DialogShowMenuAsPopup(PlatWindow *osWin, MVXYi x, MVXYi y)
 {
-  DialogHooks()->menuPopup(osWin, x, y);
+  PullDialogMenuPopup(osWin, x, y);
 }
 
 PlatWindow *
@@ -115,7 +119,7 @@ static void
 DialogTick(PlatWindow *osWin)
 {
   PlatWindow *active = plat_active_window();
-  if (active && DialogHooks()->isMainWindow(active) && plat_get_capture() == nullptr && !DialogIsStillHiding())
+  if (active && OSWinIsQiang(active) && plat_get_capture() == nullptr && !DialogIsStillHiding())
     plat_window_activate(osWin);
   if (DialogHasEditControl()) {
     if (KeyPressedFlagForLookup(MV_ASK)) KeyPressedFlagForLookup(MV_SET_FALSE);
@@ -171,7 +175,7 @@ DialogFinishedWithDialogGetChoiceLoop(PlatWindow *osWin)
 static void
 AddressHandOver(PlatMsg *msg)
 {
-  if (msg->win == nullptr && msg->kind == MV_MSG_HANDOVER) msg->win = DialogHooks()->mainWindow();
+  if (msg->win == nullptr && msg->kind == MV_MSG_HANDOVER) msg->win = GetMirvakWindow();
 }
 
 /* Any other message for no window (a close from SIGINT or the end of the
@@ -201,12 +205,12 @@ PostHeld(std::vector<PlatMsg> *held)
 void
 DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
 {
-  PlatWindow *owner = DialogHooks()->mainWindow();
+  PlatWindow *owner = GetMirvakWindow();
   /* the owner takes no input while the question is up; a click queued for it
   ** meanwhile is dropped when it would be delivered */
   MVBool ownerWasEnabled = owner ? plat_window_is_enabled(owner) : 0;
   if (owner) plat_window_enable(owner, 0);
-  DialogHooks()->disableMenus();
+  DisableMirvakMenu();
   modalDepth++;
   PlatMsg msg = {};
   std::vector<PlatMsg> held;
@@ -227,7 +231,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   plat_msg_clear(&msg);
   PostHeld(&held);
   modalDepth--;
-  DialogHooks()->restoreMenus();
+  RestoreMirvakMenu();
   if (owner && ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
   if (modalDepth == 0 && !plat_session_ending()) {
     for (PlatWindow *w : deferredCloses)
@@ -263,7 +267,7 @@ MirvakChooseColor(MirvakRGB *color, Disco *D)
   u32 custom[16];
   if (color == nullptr) return MV_NOT_OK;
   /* Without a context the chooser still belongs to the main window. */
-  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : DialogHooks()->mainWindow();
+  PlatWindow *owner = D != nullptr ? DiscoOSWindow(D) : GetMirvakWindow();
   MirvakRGB *mine = CustomColors();
   for (int i = 0; i < 16; i++) custom[i] = plat_rgb_from_colorref(mine[i]);
   u32 rgb = plat_rgb_from_colorref(*color);

@@ -1,9 +1,9 @@
 /*
-** ch_event.cpp: the input event record, its accessors, the Ctrl tables and
-** the typed-command-key decoder.
+** ch_event.cpp: the Ctrl tables, the typed-command-key decoder and the
+** windows the key queue reaches.
 **
-** Events are records on the stack, one per platform message; accessors
-** check the ready mark. A command key can be typed as Ctrl+Shift+K, decimal
+** Events are records on the stack, one per platform message (their record
+** and accessors are in base/ch_evrec). A command key can be typed as Ctrl+Shift+K, decimal
 ** digits and ";" (K+0 "9" "0" "1" ";" gives K+901): the decoder keeps that
 ** sequence's state between messages.
 */
@@ -13,56 +13,14 @@
 #include "base/ch_err.h"
 #include "base/ch_hook.h"
 #include "base/ch_zinum.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_qiang.h"
 
 #include <cstring>
 
 static MVBool keyPressedFlag;
 static MVBool gettingNumber; /* inside a typed command key */
 static uint32_t typedNumber; /* its digits so far; never past 100,009 */
-
-MirvakEvent *
-InitializeMirvakEvent(MirvakEvent *e)
-{
-  memset(e, 0, sizeof *e);
-  e->ready = MV_READY;
-  return e;
-}
-
-#define EV_OK(e) MV_CHECK_READY(e, "ch_event")
-
-WEWhat WEGetWhat(const MirvakEvent *e) { return EV_OK(e) ? e->what : 0; }
-void WESetWhat(MirvakEvent *e, WEWhat what) { if (EV_OK(e)) e->what = what; }
-MVKey WEGetKey(const MirvakEvent *e) { return EV_OK(e) ? e->key : 0; }
-void WESetKey(MirvakEvent *e, MVKey key) { if (EV_OK(e)) e->key = key; }
-MVBool WEGetShift(const MirvakEvent *e) { return e == nullptr ? 0 : EV_OK(e) ? e->shift : 0; }
-void WESetShift(MirvakEvent *e, MVBool shift) { if (EV_OK(e)) e->shift = shift; }
-MVBool WEGetCtrl(const MirvakEvent *e) { return e == nullptr ? 0 : EV_OK(e) ? e->ctrl : 0; }
-void WESetCtrl(MirvakEvent *e, MVBool ctrl) { if (EV_OK(e)) e->ctrl = ctrl; }
-int32_t WEGetClickCount(const MirvakEvent *e) { return e == nullptr ? 0 : EV_OK(e) ? e->clickCount : 0; }
-void WESetClickCount(MirvakEvent *e, int32_t n) { if (EV_OK(e)) e->clickCount = n; }
-MVMenuCommand WEGetPullCommand(const MirvakEvent *e) { return EV_OK(e) ? e->pullCommand : 0; }
-void WESetPullCommand(MirvakEvent *e, MVMenuCommand c) { if (EV_OK(e)) e->pullCommand = c; }
-PlatWindow *WEGetOSWin(const MirvakEvent *e) { return EV_OK(e) ? e->osWin : nullptr; }
-void WESetOSWin(MirvakEvent *e, PlatWindow *w) { if (EV_OK(e)) e->osWin = w; }
-MVBool KeyIsFromGrabberEtc(const MirvakEvent *e) { return EV_OK(e) ? e->fromGrabEtc : 0; }
-
-void
-WESetXY(MirvakEvent *e, MVXY x, MVXY y)
-{
-  if (!EV_OK(e)) return;
-  e->x = x;
-  e->y = y;
-}
-
-void
-WEGetXY(const MirvakEvent *e, MVXY *x, MVXY *y)
-{
-  *x = *y = 0;
-  if (!EV_OK(e)) return;
-  if (e->what == MV_EV_TIMER) SorryGenericWarning("WEGetXY called for MV_EV_TIMER");
-  *x = e->x;
-  *y = e->y;
-}
 
 MVBool
 KeyPressedFlagForLookup(MVBoolOp op)
@@ -140,17 +98,26 @@ FillKeyQueueWithZin(const ZiNum *z, size_t count)
 
 /* ---- The program's windows ------------------------------------------------ */
 
-static const MVEventWindows noWindows = {};
-static const MVEventWindows *windows = &noWindows;
-
-void EventSetWindows(const MVEventWindows *w) { windows = w ? w : &noWindows; }
-
-const char *
-EventFirstUnplugged(void)
+PlatWindow *
+EventFocusWindow(void)
 {
-  HOOK_NEEDS("EventSetWindows", *windows, noWindows, focus, count, window);
-  return nullptr;
+  PlatWindow *win = MirvakDialogWindow();
+  if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
+  return win;
 }
-PlatWindow *EventFocusWindow(void) { return windows->focus ? windows->focus() : nullptr; }
-size_t EventMainWindowCount(void) { return windows->count ? windows->count() : 0; }
-PlatWindow *EventMainWindow(size_t i) { return windows->window ? windows->window(i) : nullptr; }
+
+size_t
+EventMainWindowCount(void)
+{
+  size_t n = 0;
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) n++;
+  return n;
+}
+
+PlatWindow *
+EventMainWindow(size_t i)
+{
+  Qiang *q = QiangFirst();
+  while (q != nullptr && i-- > 0) q = QiangNext(q);
+  return q != nullptr ? QiangOSWin(q) : nullptr;
+}

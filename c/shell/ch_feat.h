@@ -5,9 +5,8 @@
 ** no feature. Where a key, a click, a repaint or a tick must still reach the
 ** dictionaries, the conversion bar, pronunciation, the stroking box or the
 ** menu commands, it calls through this table, which the application fills
-** when the program is loaded (app/ch_plug.cpp). ShellFeatures never gives a
-** null member: a member left unset does the plainest safe thing, said beside
-** it (nothing happens, nothing is found, no window opens).
+** when the program is loaded (app/ch_plug.cpp). Every member is needed:
+** start-up stops, naming it, when one is left null, so none has a default.
 */
 #ifndef CH_FEAT_H
 #define CH_FEAT_H
@@ -21,69 +20,69 @@
 
 struct MVShellFeatureHooks {
   /* ---- the instant look-up pane ---- */
-  void (*invalidateInstantLookup)(void);              /* unset: nothing */
-  void (*drawInstantLookup)(Disco *d);                /* unset: nothing */
-  void (*setInstantLookupString)(const char *text);   /* unset: nothing */
-  const char *(*instantLookupGloss)(void);            /* unset: "" */
-  MVBool (*instantLookupIsInhibited)(MVBoolOp op);    /* unset: always inhibited */
+  void (*invalidateInstantLookup)(void);
+  void (*drawInstantLookup)(Disco *d);
+  void (*setInstantLookupString)(const char *text);
+  const char *(*instantLookupGloss)(void);
+  MVBool (*instantLookupIsInhibited)(MVBoolOp op);
 
   /* ---- windows of the dictionaries ---- */
-  void (*redoDictionaryWindows)(void);                /* unset: nothing */
-  void (*refreshZidianCustomization)(void);           /* unset: nothing */
-  /* a drag in the character-order window; unset: MV_NOT_OK (not taken) */
+  void (*redoDictionaryWindows)(void);
+  void (*refreshZidianCustomization)(void);
+  /* a drag in the character-order window */
   MVStatus (*dragForZidianCustomization)(MirvakEvent *e, Qiang *q, Vindo *v, MVXY x, MVXY y);
-  void (*listRecentVocabulary)(void);                 /* unset: nothing */
-  /* the window opened, or null; unset: null */
+  void (*listRecentVocabulary)(void);
+  /* the window opened, or null */
   Wenjian *(*lookupVocab)(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict);
   Wenjian *(*newWindowForUnparsedCommand)(Disco *d, MVRow row, UUsageNum u, const char *param, MirvakEvent *e);
   Wenjian *(*newWindowForParsedCommand)(Disco *d, MVRow row, MirvakCommand *c);
   Wenjian *(*openHelpWindow)(MirvakCommand *c);
   Wenjian *(*openGlossWindow)(Disco *d, MVRow row, const char *tag);
-  void (*describeWowBand)(Disco *d, MVRow row, const char *tag); /* unset: nothing */
-  /* a button of the markup pressed in w; unset: MV_NOT_OK */
+  void (*describeWowBand)(Disco *d, MVRow row, const char *tag);
+  /* a button of the markup pressed in w */
   MVStatus (*processButton)(MirvakEvent *e, Wenjian *w, const char *command, MVRow row, MVBool triangle);
-  MVBool (*isWord)(const ZiNum *zins, size_t count);  /* in the word dictionary; unset: no */
-  MVBool (*isDictionaryFile)(Wenjian *w);             /* kept in a dictionary; unset: no */
-  /* the title with the usage's own words; unset: no, buf untouched */
+  MVBool (*isWord)(const ZiNum *zins, size_t count);  /* in the word dictionary */
+  MVBool (*isDictionaryFile)(Wenjian *w);             /* kept in a dictionary */
+  /* the title with the usage's own words */
   MVBool (*getExpandedTitle)(Wenjian *w, char *buf, size_t bufSize);
 
   /* ---- endless lists ---- */
-  MVBool (*isTopless)(Wenjian *w);                    /* unset: no */
-  MVBool (*usageIsList)(UUsageNum u);                 /* unset: no */
-  MVStatus (*toplessMoveToString)(Wenjian *w, const char *s); /* unset: MV_NOT_OK */
-  double (*toplessScrollbarPosition)(Wenjian *w);     /* 0 to 1; unset: 0 */
-  void (*toplessEconomize)(void);                     /* unset: nothing */
+  MVBool (*isTopless)(Wenjian *w);
+  MVBool (*usageIsList)(UUsageNum u);
+  MVStatus (*toplessMoveToString)(Wenjian *w, const char *s);
+  double (*toplessScrollbarPosition)(Wenjian *w);     /* 0 to 1 */
+  void (*toplessEconomize)(void);
 
   /* ---- pronunciation ---- */
-  void (*pronounce)(MirvakEvent *e, const char *pinyin); /* unset: nothing */
-  void (*stopPronouncing)(void);                      /* unset: nothing */
-  void (*continuePronouncing)(void);                  /* unset: nothing */
+  void (*pronounce)(MirvakEvent *e, const char *pinyin);
+  void (*stopPronouncing)(void);
+  void (*continuePronouncing)(void);
 
   /* ---- conversion ---- */
-  void (*disambiguate)(Wenjian *w, const char *textAtSelection); /* unset: nothing */
-  void (*conversionWrapUp)(void);                     /* unset: nothing */
-  MVBool (*conversionBarIsOpen)(void);                /* unset: no */
-  void (*numberLinesFromZero)(void);                  /* unset: nothing */
+  void (*disambiguate)(Wenjian *w, const char *textAtSelection);
+  void (*conversionWrapUp)(void);
+  MVBool (*conversionBarIsOpen)(void);
+  void (*numberLinesFromZero)(void);
 
   /* ---- the stroking box and the recogniser ---- */
-  PlatWindow *(*strokingBoxWindow)(void);             /* unset: null */
-  MVBool (*strokingBoxIsActive)(void);                /* unset: no */
-  void (*strokingBoxUnblink)(void);                   /* unset: nothing */
-  void (*recogBegin)(MirvakEvent *e);                 /* unset: nothing */
-  void (*recogCheckAutoOK)(void);                     /* unset: nothing */
+  PlatWindow *(*strokingBoxWindow)(void);
+  MVBool (*strokingBoxIsActive)(void);
+  void (*strokingBoxUnblink)(void);
+  void (*recogBegin)(MirvakEvent *e);
+  void (*recogCheckAutoOK)(void);
 
   /* ---- menu commands and the small commands behind command keys ---- */
-  void (*menuCommand)(MirvakEvent *e, MVMenuCommand command); /* unset: nothing */
-  void (*lookupWordDialog)(void);                     /* unset: nothing */
-  void (*chooseSpecialConvertKey)(void);              /* unset: nothing */
-  void (*combineWindows)(void);                       /* unset: nothing */
-  void (*describeWindow)(Wenjian *w);                 /* unset: nothing */
+  void (*menuCommand)(MirvakEvent *e, MVMenuCommand command);
+  void (*lookupWordDialog)(void);
+  void (*chooseSpecialConvertKey)(void);
+  void (*combineWindows)(void);
+  void (*describeWindow)(Wenjian *w);
 };
 
-/* Copies the table; its null members get the safe defaults. */
+/* Copies the table (null empties it). */
 void ShellSetFeatureHooks(const MVShellFeatureHooks *hooks);
 const char *ShellFeaturesFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
-/* The table in use: never null, and no member is null. */
+/* The table in use: never null, and after start-up's check no member is null. */
 const MVShellFeatureHooks *ShellFeatures(void);
 
 #endif /* CH_FEAT_H */

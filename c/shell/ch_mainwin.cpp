@@ -41,7 +41,9 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
+#include "shell/ch_timer.h"
 #include "shell/ch_vis.h"
+#include "shell/ch_do.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
@@ -334,52 +336,24 @@ ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void))
   finishHook = finish;
 }
 
-static void (*timerAction)(void);
-
-void
-ShellSetTimerAction(void (*action)(void))
-{
-  timerAction = action;
-}
-
-/* The command dispatch lies above this module; the application plugs it in. */
-static MVStatus ignoreEvent(MirvakEvent *) { return MV_NOT_OK; }
-static void doNothing(void) {}
-static const MVMainWindowHooks unplugged = {ignoreEvent, ignoreEvent, doNothing, doNothing, doNothing};
-static MVMainWindowHooks winHooks = unplugged;
-
-void
-ShellSetMainWindowHooks(const MVMainWindowHooks *hooks)
-{
-  MVMainWindowHooks t = hooks != nullptr ? *hooks : unplugged;
-  HookOrDefault(t.handleEvent, unplugged.handleEvent);
-  HookOrDefault(t.handleRightPress, unplugged.handleRightPress);
-  HookOrDefault(t.fixGrabber, unplugged.fixGrabber);
-  HookOrDefault(t.ensureWindow, unplugged.ensureWindow);
-  HookOrDefault(t.openWelcome, unplugged.openWelcome);
-  winHooks = t;
-}
 
 const char *
 ShellProgramFirstUnplugged(void)
 {
   if (startHook == nullptr || finishHook == nullptr) return "ShellSetProgramHooks";
-  if (timerAction == nullptr) return "ShellSetTimerAction";
-  HOOK_NEEDS("ShellSetMainWindowHooks", winHooks, unplugged, handleEvent, handleRightPress, fixGrabber, ensureWindow,
-             openWelcome);
   return nullptr;
 }
 
 static void
 programStart(const char *appPath)
 {
-  if (startHook) startHook(appPath);
+  startHook(appPath);
 }
 
 static void
 programFinish(void)
 {
-  if (finishHook) finishHook();
+  finishHook();
 }
 
 /* ---- Quitting ------------------------------------------------------- */
@@ -438,7 +412,7 @@ DoAppTimerTick(void)
   }
   if (inTimerWork || busyPainting) return;
   inTimerWork = 1;
-  if (timerAction) timerAction();
+  MirvakDoTimerAction();
   inTimerWork = 0;
 }
 
@@ -471,7 +445,7 @@ DoClose(PlatWindow *win)
     if (CfgOptionQuitIfCloseLastWin(MV_ASK) && IsItOkayToQuitNow())
       ReallyQuitMirvak();
     else
-      winHooks.ensureWindow();
+      MakeSureMirvakHasAWindow();
   }
   inClose = 0;
 }
@@ -525,22 +499,22 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   case MV_EV_KEY_PRESSED:
     ShellFeatures()->conversionWrapUp();
     KeyPressedFlagForLookup(MV_SET_TRUE);
-    winHooks.handleEvent(e);
+    HandleQiangEvent(e);
     OfferSelection(); /* Shift and the arrows, or Select All */
     break;
   case MV_EV_MOUSE_DOWN:
     ShellFeatures()->conversionWrapUp();
-    winHooks.handleEvent(e);
+    HandleQiangEvent(e);
     break;
   case MV_EV_MOUSE_RIGHT_DOWN:
     ShellFeatures()->conversionWrapUp();
-    winHooks.handleRightPress(e);
+    HandleMouseRightDown(e);
     break;
   case MV_EV_MOUSE_MOVED:
     if (GetQiangFromOSWin(win) == nullptr)
       SorryGenericError("GetQiangFromOSWin == NULL in WndProc (WM_MOUSEMOVE)");
     else
-      winHooks.handleEvent(e);
+      HandleQiangEvent(e);
     break;
   case MV_EV_MOUSE_DRAGGED: MirvakUpdateWaitingMouse(e); break;
   case MV_EV_DRAW: DoPaint(win); break;
@@ -680,7 +654,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   MirvakEvent e;
   if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
   DispatchEvent(win, &e);
-  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) winHooks.fixGrabber();
+  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) FixTheGrabber();
   return 0;
 }
 
@@ -732,7 +706,7 @@ AddressToMainWindow(PlatMsg *msg)
 {
   switch (msg->kind) {
   case PM_TIMER:
-  case MV_MSG_HANDOVER: winHooks.ensureWindow(); break;
+  case MV_MSG_HANDOVER: MakeSureMirvakHasAWindow(); break;
   case PM_ENDSESSION:
   case PM_CLOSE: break;
   default: return;
@@ -818,11 +792,11 @@ MirvakMain(int argc, char **argv)
     plat_window_invalidate(main, nullptr);
     ActOnArgument(arg);
   }
-  winHooks.openWelcome();
+  OpenWelcomeDocument();
   CheckIfNeedToOpenClipboardWatcherAtStartup();
   if (plat_set_timer(nullptr, APP_TIMER_ID, APP_TIMER_MS) != MV_OK) MirvakFatalError("timer");
   appTimerRunning = 1;
-  winHooks.ensureWindow();
+  MakeSureMirvakHasAWindow();
   OpenLeftoverAutorecoveryFile();
 
   int code = MirvakRunMessageLoop();

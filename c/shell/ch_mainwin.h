@@ -29,22 +29,6 @@ int MirvakMain(int argc, char **argv);
 /* The start-up order (MirvakInitialize) and the shutdown (MirvakFinish) that
 ** MirvakMain, the quit and the end of the session run; set at load time. */
 void ShellSetProgramHooks(void (*start)(const char *appPath), void (*finish)(void));
-/* The work of one application timer tick (MirvakDoTimerAction, which reaches
-** the windows, views and commands above this module); set at load time.
-** Unset: a tick does nothing. */
-void ShellSetTimerAction(void (*action)(void));
-/* What the main windows hand to the command dispatch above this module
-** (shell/ch_do), set at load time; a member left unset does what is said
-** beside it. */
-struct MVMainWindowHooks {
-  MVStatus (*handleEvent)(MirvakEvent *e);      /* a key, a press or a move; unset: ignored */
-  MVStatus (*handleRightPress)(MirvakEvent *e); /* a right press; unset: ignored */
-  void (*fixGrabber)(void);                     /* after each event but a repaint; unset: nothing */
-  void (*ensureWindow)(void);                   /* a main window shown; unset: nothing */
-  void (*openWelcome)(void);                    /* the welcome document of a start; unset: nothing */
-};
-/* Copies the table (null: all unset). */
-void ShellSetMainWindowHooks(const MVMainWindowHooks *hooks);
 const char *ShellProgramFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* The message loop: runs until the quit message and returns its code.

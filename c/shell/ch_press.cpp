@@ -25,6 +25,8 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
+#include "shell/ch_dilog.h"
+#include "shell/ch_vis.h"
 #include "text/ch_above.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
@@ -88,15 +90,15 @@ PointSelectUpdate(MVXY x, MVXY y)
   if (freeEnd == PSDat.oldpos) return;
   PSDat.oldpos = freeEnd;
   WjSetHighlightRange(PSDat.w, freeEnd < fixed ? freeEnd : fixed, freeEnd < fixed ? fixed : freeEnd);
-  ShellInvalidateVindo(PSDat.w);
+  InvalidateVindo(PSDat.w);
 }
 
 /* Whether the row at y still shows the document the press began in. */
 static MVBool
 StillShows(MVXY y)
 {
-  Vindo *v = ShellVVRowOwner(PSDat.D, ShellYRow(PSDat.D, y));
-  return v != nullptr && v == PSDat.v && ShellVVWenjian(v) == PSDat.w;
+  Vindo *v = VVRowOwner(PSDat.D, YRow(PSDat.D, y));
+  return v != nullptr && v == PSDat.v && VVWenjian(v) == PSDat.w;
 }
 
 /* Whether the atom at the point is a button a click presses: the triangle
@@ -119,7 +121,7 @@ InsertionPointAtXY(MVXY x, MVXY y)
   WjPos p = PosAtXY(PSDat.D, x, y);
   if (p == WJPOS_NONE) return;
   WjSetHighlightRange(PSDat.w, p, p);
-  ShellInvalidateVindo(PSDat.w);
+  InvalidateVindo(PSDat.w);
 }
 
 /* An I-beam click on a button presses it as a hand-tool click would: the
@@ -129,13 +131,13 @@ static void
 PressButtonAtXY(MirvakEvent *e)
 {
   if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) PSDat.finish(e, TOOLBAR_HAND);
-  if (PSDat.w != nullptr && ShellVVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
+  if (PSDat.w != nullptr && VVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
 }
 
 static int32_t
 PointSelectCallback(MirvakEvent *e, void *)
 {
-  if (PSDat.w == nullptr || !ShellVVExists(PSDat.v) || ShellVVWenjian(PSDat.v) != PSDat.w) return 0;
+  if (PSDat.w == nullptr || !VVExists(PSDat.v) || VVWenjian(PSDat.v) != PSDat.w) return 0;
   MVXY x = PSDat.x, y = PSDat.y;
   switch (e->what) {
   case MV_EV_MOUSE_DOWN: return 0;
@@ -151,7 +153,7 @@ PointSelectCallback(MirvakEvent *e, void *)
       } else if (y < PSDat.minY - 10 || y > PSDat.maxY + 20 || y <= 9) {
         WjSetHighlightRange(PSDat.w, PSDat.anchorLeft, PSDat.anchorLeft);
         PSDat.oldpos = PSDat.anchorLeft;
-        ShellInvalidateVindo(PSDat.w);
+        InvalidateVindo(PSDat.w);
         return 0;
       }
     }
@@ -182,7 +184,7 @@ PointSelectCallback(MirvakEvent *e, void *)
           OnButtonAtXY(e->x, e->y))
         InsertionPointAtXY(e->x, e->y);
     }
-    ShellInvalidateVindo(PSDat.w);
+    InvalidateVindo(PSDat.w);
     return 0;
   }
   default: return 0; /* a new tracking or a lost capture: the selection stays */
@@ -199,11 +201,11 @@ PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int t
   PSDat.finish = finish != nullptr ? finish : noFinish;
   PSDat.D = D;
   PSDat.v = v;
-  PSDat.w = ShellVVWenjian(v);
+  PSDat.w = VVWenjian(v);
   PSDat.x = x;
   PSDat.y = y;
-  PSDat.shift = tool == TOOLBAR_IBEAM ? ShellWEGetShift(e) : 0;
-  PSDat.clickCount = tool == TOOLBAR_IBEAM ? ShellWEGetClickCount(e) : 1;
+  PSDat.shift = tool == TOOLBAR_IBEAM ? WEGetShift(e) : 0;
+  PSDat.clickCount = tool == TOOLBAR_IBEAM ? WEGetClickCount(e) : 1;
   if (PSDat.clickCount < 1) PSDat.clickCount = 1;
   Wenjian *w = PSDat.w;
   WjPos s, r;
@@ -219,12 +221,12 @@ PointSelectWaitMouseUp(MirvakEvent *e, Disco *D, Vindo *v, MVXY x, MVXY y, int t
   } else {
     WjSetHighlightRange(w, s, r);
   }
-  ShellInvalidateVindo(w);
+  InvalidateVindo(w);
   PSDat.anchorLeft = PSDat.shift ? (s > os ? os : s) : s;
   PSDat.anchorRight = PSDat.shift ? (s > os ? s : oe) : r;
   PSDat.oldpos = PSDat.anchorRight;
-  PSDat.minY = ShellRowY(D, ShellVVTopRow(v));
-  PSDat.maxY = ShellRowY(D, ShellVVBottomRow(v) + 1);
+  PSDat.minY = RowY(D, VVTopRow(v));
+  PSDat.maxY = RowY(D, VVBottomRow(v) + 1);
   MirvakWaitForMouseUp(e, PointSelectCallback, D ? D->osWin : nullptr, nullptr);
 }
 
@@ -279,7 +281,7 @@ PointGrabCallback(MirvakEvent *e, void *)
 {
   Disco *D = PGDat.D;
   if (e->what == MV_EV_MOUSE_DRAGGED || e->what == MV_EV_MOUSE_DOWN) {
-    PGDat.onRow = ShellYRow(D, e->y) == PGDat.row;
+    PGDat.onRow = YRow(D, e->y) == PGDat.row;
     if (PGDat.onRow) {
       int a = XAtom(e->x, PGDat.atoms.xs, PGDat.atoms.n);
       if (a == -1) a = 0;
@@ -305,7 +307,7 @@ PointGrabCallback(MirvakEvent *e, void *)
   std::string grabbed = PGDat.atoms.text.substr(s, (size_t)(t - s));
   if (PGDat.codesHidden) grabbed = GrabbedTagValue(grabbed);
   /* typed as keys: control characters are left out (FillKeyQueueWithUTF8) */
-  if (PGDat.vDestination && ShellVVExists(PGDat.vDestination)) ShellFillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
+  if (PGDat.vDestination && VVExists(PGDat.vDestination)) FillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
   return 0;
 }
 
@@ -313,16 +315,16 @@ void
 GrabWithMouse(MirvakEvent *e, Disco *D, MVXY x, MVXY y)
 {
   PGDat.D = D;
-  PGDat.row = ShellYRow(D, y);
+  PGDat.row = YRow(D, y);
   if (x < D->textLeftX && x >= D->frameLeftX) x = D->textLeftX;
   if (ReadRowAtomsFromScreen(D, x, y, &PGDat.atoms) != MV_OK) return;
   const RowAtoms &ra = PGDat.atoms;
-  Vindo *rowOwner = ShellVVRowOwner(D, PGDat.row);
-  PGDat.codesHidden = ra.start != WJPOS_NONE && rowOwner && !WjCodesAreRevealed(ShellVVWenjian(rowOwner), MV_ASK);
-  PGDat.rowY = ShellRowY(D, PGDat.row);
+  Vindo *rowOwner = VVRowOwner(D, PGDat.row);
+  PGDat.codesHidden = ra.start != WJPOS_NONE && rowOwner && !WjCodesAreRevealed(VVWenjian(rowOwner), MV_ASK);
+  PGDat.rowY = RowY(D, PGDat.row);
   PGDat.rowHi = D->rowhi;
   PGDat.origAtom = PGDat.leftAtom = PGDat.rightAtom = XAtom(x, ra.xs, ra.n);
-  PGDat.vDestination = ShellDialogExists() ? nullptr : ShellVVCurrent();
+  PGDat.vDestination = DialogExists() ? nullptr : VVCurrent();
   PGDat.onRow = 1;
   MirvakWaitForMouseUp(e, PointGrabCallback, D->osWin, nullptr);
 }

@@ -23,6 +23,9 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_oswin.h"
+#include "shell/ch_mainwin.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
 
 #include <cstring>
 
@@ -78,31 +81,6 @@ Append(Qiang *q)
   *at = q;
 }
 
-/* The OS window, the layout, the title and the sub-windows lie above this
-** module; the application plugs them in. */
-static PlatWindow *makeNoOSWin(PlatWindow *) { return nullptr; }
-static void layOutNothing(Disco *) {}
-static void leaveQiang(Qiang *) {}
-static const MVQiangHooks unplugged = {makeNoOSWin, layOutNothing, leaveQiang, leaveQiang};
-static MVQiangHooks hooks = unplugged;
-
-void
-QiangSetHooks(const MVQiangHooks *table)
-{
-  MVQiangHooks t = table != nullptr ? *table : unplugged;
-  HookOrDefault(t.makeOSWin, unplugged.makeOSWin);
-  HookOrDefault(t.layOut, unplugged.layOut);
-  HookOrDefault(t.updateTitle, unplugged.updateTitle);
-  HookOrDefault(t.closeAllNoSave, unplugged.closeAllNoSave);
-  hooks = t;
-}
-
-const char *
-QiangFirstUnplugged(void)
-{
-  HOOK_NEEDS("QiangSetHooks", hooks, unplugged, makeOSWin, layOut, updateTitle, closeAllNoSave);
-  return nullptr;
-}
 
 Qiang *
 QiangNew(void)
@@ -113,7 +91,7 @@ QiangNew(void)
     qiangFirst = q;
     q->next = nullptr;
     qiangCurrent = q;
-    hooks.updateTitle(q);
+    UpdateQiangOSWinTitle(q);
     OSWinBringToFront(QiangOSWin(q));
     return q;
   }
@@ -143,7 +121,7 @@ QiangNew(void)
     return nullptr;
   }
   DiscoSetQiang(q->disco, q);
-  PlatWindow *win = hooks.makeOSWin(pred);
+  PlatWindow *win = CreateNewQiangOSWin(pred);
   if (win == nullptr) {
     FreeDisco(q->disco);
     q->ready = MV_FREED;
@@ -163,7 +141,7 @@ QiangNew(void)
     q->toolbarWhichSide = prevQ->toolbarWhichSide;
   }
   /* start-up lays the first window out again once the options are read */
-  hooks.layOut(q->disco);
+  ShowInitializeDimensions(q->disco);
   if (pred)
     plat_window_show(win, GetOSWinShowState(pred) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
   return q;
@@ -355,7 +333,7 @@ QiangResetForTests(void)
 {
   while (qiangFirst) {
     Qiang *q = qiangFirst;
-    hooks.closeAllNoSave(q); /* may close q itself */
+    VVCloseAllNoSave(q); /* may close q itself */
     if (qiangFirst == q) QiangClose(q);
     if (qiangFirst == q) break; /* its sub-windows stayed: left as it is */
   }

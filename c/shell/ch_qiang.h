@@ -14,18 +14,6 @@
 #define TOOLBAR_RIGHT 1
 #define TOOLBAR_TOP 2
 
-/* The calls main windows make to the modules above this one (their OS
-** window, layout, title and sub-windows), set at load time; a member left
-** unset does what is said beside it. */
-struct MVQiangHooks {
-  PlatWindow *(*makeOSWin)(PlatWindow *prev); /* made and placed after prev; unset: none, QiangNew fails */
-  void (*layOut)(Disco *D);                   /* laid out for its size; unset: nothing */
-  void (*updateTitle)(Qiang *q);              /* the OS title from the sub-windows; unset: nothing */
-  void (*closeAllNoSave)(Qiang *q);           /* sub-windows closed unsaved (tests); unset: nothing */
-};
-/* Copies the table (null: all unset). */
-void QiangSetHooks(const MVQiangHooks *hooks);
-const char *QiangFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* Making and closing. QiangNew re-shows the spare when there is one; null
 ** on failure (after a report). QiangClose leaves a window with sub-windows

@@ -44,6 +44,8 @@
 #include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
+#include "shell/ch_do.h"
+#include "shell/ch_show.h"
 #include "text/ch_w.h"
 
 #include <algorithm>
@@ -565,37 +567,6 @@ ToolbarDisplay(Disco *D)
 
 /* ---- What a clicked tool does ---------------------------------------------------------------------------- */
 
-/* The grabber, the command keys and the layout's commands live above the
-** toolbar; the application plugs them in. */
-static MVStatus (*startGrabberHook)(void);
-static MVStatus (*commandKeyHook)(MirvakEvent *e, MVKey key);
-
-void
-ToolbarSetCommandHooks(MVStatus (*startGrabber)(void), MVStatus (*commandKey)(MirvakEvent *e, MVKey key))
-{
-  startGrabberHook = startGrabber;
-  commandKeyHook = commandKey;
-}
-
-static const MVToolbarShowCommands noShowCommands = {};
-static MVToolbarShowCommands showCommands = noShowCommands;
-
-void
-ToolbarSetShowCommands(const MVToolbarShowCommands *commands)
-{
-  showCommands = commands != nullptr ? *commands : noShowCommands;
-}
-
-const char *
-ToolbarFirstUnplugged(void)
-{
-  if (startGrabberHook == nullptr) return "ToolbarSetCommandHooks.startGrabber";
-  if (commandKeyHook == nullptr) return "ToolbarSetCommandHooks.commandKey";
-  HOOK_NEEDS("ToolbarSetShowCommands", showCommands, noShowCommands, sizeAdjust, flipToolbar, changeInstantLookup,
-             changeRevealCodes);
-  return nullptr;
-}
-
 void
 ShowAllToolbars(void)
 {
@@ -607,21 +578,21 @@ ProcessToolbarChoice(Disco *D, MVToolId tool, MirvakEvent *e)
 {
   switch (tool) {
   case TOOLBAR_GRAB:
-    if (startGrabberHook == nullptr || startGrabberHook() != MV_OK) {
+    if (StartTheGrabber() != MV_OK) {
       ToolbarRevertToPreviousTool();
       ShowAllToolbars();
     }
     break;
   case TOOLBAR_BRUSH: ShellFeatures()->recogBegin(e); break;
   case TOOLBAR_INSTANT:
-    if (showCommands.changeInstantLookup) showCommands.changeInstantLookup(MV_TOGGLE);
+    ShowChangeInstantLookup(MV_TOGGLE);
     break;
   case TOOLBAR_LOOKUP: ShellFeatures()->lookupWordDialog(); break;
   case TOOLBAR_ZIFREQ: VVOpenDataDocumentReadOnly("Text/mostused.mirvak"); break;
   case TOOLBAR_CIPY: ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "ci2dian3", e); break;
   case TOOLBAR_ENGABC: ShellFeatures()->newWindowForUnparsedCommand(D, ROW_ANY, UU_ENGABC, "English", e); break;
   case TOOLBAR_JUMP:
-    if (showCommands.flipToolbar) showCommands.flipToolbar(e, D);
+    ShowFlipToolbar(e, D);
     break;
   default: break;
   }
@@ -687,7 +658,7 @@ SizeStep(void)
   MirvakEvent e;
   InitializeMirvakEvent(&e);
   e.shift = press.shift;
-  if (showCommands.sizeAdjust) showCommands.sizeAdjust(&e, press.tool == TOOLBAR_BIGGER ? SIZE_BIGGER : SIZE_SMALLER);
+  ShowSizeAdjust(&e, press.tool == TOOLBAR_BIGGER ? SIZE_BIGGER : SIZE_SMALLER);
 }
 
 /* The size tools act at the press, then repeat while held in the cell:
@@ -789,10 +760,10 @@ ToolbarDoMouseLimited(MirvakEvent *e, Disco *D, MVToolId onlyTool)
   case TOOLBAR_SMALLER: MirvakWaitForMouseUp(e, BiggerSmallerCallback, QiangOSWin(q), &press); break;
   case TOOLBAR_ARROW_LEFT:
   case TOOLBAR_ARROW_RIGHT:
-    if (commandKeyHook) commandKeyHook(e, tool == TOOLBAR_ARROW_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD);
+    DoLocal(e, tool == TOOLBAR_ARROW_LEFT ? MV_KEY_BACK : MV_KEY_FORWARD);
     break;
   case TOOLBAR_REVEAL:
-    if (showCommands.changeRevealCodes) showCommands.changeRevealCodes(MV_TOGGLE);
+    ShowChangeRevealCodesOption(MV_TOGGLE);
     break;
   case TOOLBAR_GENDER:
     ToolbarToggleGender();

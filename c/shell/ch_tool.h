@@ -26,23 +26,6 @@ typedef struct MirvakTool {
 
 /* Start-up: connects the toolbar's options (once). */
 void ToolbarInitialize(void);
-/* The two tools that run window commands kept above this module
-** (shell/ch_do), set at load time: the grabber's start (MV_OK when it
-** started; unset: it does not start and the previous tool comes back) and a
-** command key (the arrows' Back and Forward; unset: nothing happens). */
-void ToolbarSetCommandHooks(MVStatus (*startGrabber)(void), MVStatus (*commandKey)(MirvakEvent *e, MVKey key));
-/* The commands of the main window's layout (shell/ch_show, above this
-** module) that tools run, set at load time. A member left unset does
-** nothing. */
-struct MVToolbarShowCommands {
-  MVStatus (*sizeAdjust)(MirvakEvent *e, int sizeIndex); /* ShowSizeAdjust: Bigger, Smaller */
-  void (*flipToolbar)(MirvakEvent *e, Disco *D);         /* ShowFlipToolbar: the jump tool */
-  void (*changeInstantLookup)(MVBoolOp op);              /* ShowChangeInstantLookup */
-  void (*changeRevealCodes)(MVBoolOp op);                /* ShowChangeRevealCodesOption */
-};
-/* Copies the table (null: all unset). */
-void ToolbarSetShowCommands(const MVToolbarShowCommands *commands);
-const char *ToolbarFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 /* Repaints every main window, toolbar included. */
 void ShowAllToolbars(void);
 

@@ -37,6 +37,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_oswin.h"
 #include "shell/ch_qiang.h"
+#include "shell/ch_show.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
@@ -48,27 +49,6 @@
 
 #define VCHECK(v) MV_CHECK_READY((v), "ch_vis")
 
-/* The layout lies above this module; the application plugs it in. */
-static MVRow firstRowOnly(Disco *) { return 0; }
-static void keepTitle(Qiang *) {}
-static const MVVindoHooks unplugged = {firstRowOnly, keepTitle};
-static MVVindoHooks layout = unplugged;
-
-void
-VVSetHooks(const MVVindoHooks *hooks)
-{
-  MVVindoHooks t = hooks != nullptr ? *hooks : unplugged;
-  HookOrDefault(t.maxTitlebarRow, unplugged.maxTitlebarRow);
-  HookOrDefault(t.updateTitle, unplugged.updateTitle);
-  layout = t;
-}
-
-const char *
-VVFirstUnplugged(void)
-{
-  HOOK_NEEDS("VVSetHooks", layout, unplugged, maxTitlebarRow, updateTitle);
-  return nullptr;
-}
 
 static u16 initSizeIndex = 8;
 static MVBool justMovedDown;
@@ -76,43 +56,6 @@ static MVBool justMovedDown;
 /* ---- Rows ---------------------------------------------------------------- */
 
 MVRow RowZero(void) { return CfgOptionHideTopRow(MV_ASK) ? -1 : 0; }
-
-MVXY
-RowY(Disco *D, MVRow row)
-{
-  return D ? D->topRowY + row * D->rowhi : 0;
-}
-
-MVRow
-YRow(Disco *D, MVXY y)
-{
-  if (D == nullptr) {
-    SorryGenericWarning("YRow NULL");
-    return 0;
-  }
-  if (D->rowhi == 0) {
-    SorryGenericWarning("YRow 0");
-    return 0;
-  }
-  if (y <= D->topRowY) return 0;
-  return (y - D->topRowY) / D->rowhi;
-}
-
-MVXYi
-RowHeightFromSizeIndex(int index)
-{
-  if (index < 0) index = 0;
-  if (index > SIZE_INDEX_MAX) index = SIZE_INDEX_MAX;
-  return 22 + 2 * index;
-}
-
-int
-SizeIndexFromRowHeight(MVXYi height)
-{
-  if (height < 22) return 0;
-  if (height > 72) return SIZE_INDEX_MAX;
-  return (height - 22) / 2;
-}
 
 int
 GetRowHeightIndex(Disco *D)
@@ -144,16 +87,6 @@ RowHeightMaxIndex(Disco *D)
   return SizeIndexFromRowHeight((MVXYi)h);
 }
 
-/* Where a row's text starts: a document with a hanging indent starts its
-** rows after the first of a paragraph one hanzi width further right. */
-MVXYi
-DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
-{
-  if (D == nullptr) return 0;
-  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
-  return D->textLeftX;
-}
-
 /* ---- Access ---------------------------------------------------------------- */
 
 Wenjian *VVWenjian(Vindo *v) { return v && VCHECK(v) ? v->w : nullptr; }
@@ -169,7 +102,7 @@ VVBottomRow(Vindo *v)
 {
   if (v == nullptr || !VCHECK(v)) return 0;
   if (v->next) return v->next->row - 1;
-  return layout.maxTitlebarRow(QiangDisco(v->qiang));
+  return MaxTitlebarRow(QiangDisco(v->qiang));
 }
 
 MVRow
@@ -211,7 +144,7 @@ Vindo *
 VVRowOwner(Disco *D, MVRow row)
 {
   if (D == nullptr || row == ROW_ANY || row == ROW_NO_ROOM) return nullptr;
-  if (row > layout.maxTitlebarRow(D)) return nullptr;
+  if (row > MaxTitlebarRow(D)) return nullptr;
   Vindo *owner = nullptr;
   for (Vindo *v = QiangVFirst(DiscoQiang(D)); v; v = v->next)
     if (v->row <= row) owner = v;
@@ -233,6 +166,18 @@ InvalidateVindo(Wenjian *w)
   MVRect r;
   if (v == nullptr || VVRect(v, &r) != MV_OK) return;
   OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
+}
+
+/* A document's announced change, repainted: the sub-window showing it, and
+** its main window's title when the document's title or saved state
+** changed. A document shown nowhere needs nothing. */
+void
+VVDocumentChanged(Wenjian *w, u32 changes)
+{
+  Vindo *v = w ? WjVindo(w) : nullptr;
+  if (v == nullptr) return;
+  InvalidateVindo(w);
+  if (changes & (WJ_CHANGED_TITLE | WJ_CHANGED_SAVED)) UpdateQiangOSWinTitle(VVQiang(v));
 }
 
 /* ---- Lists ---------------------------------------------------------------- */
@@ -369,7 +314,7 @@ VVSwap(void)
   other->w = w;
   WjSetVindo(v->w, v);
   WjSetVindo(other->w, other);
-  layout.updateTitle(v->qiang);
+  UpdateQiangOSWinTitle(v->qiang);
   InvalidateQiang(QiangDisco(v->qiang));
 }
 
@@ -520,7 +465,7 @@ RemoveFromQiang(Vindo *v)
     QiangSetVFirst(q, nullptr);
     QiangClose(q);
   } else {
-    layout.updateTitle(q);
+    UpdateQiangOSWinTitle(q);
     InvalidateQiang(QiangDisco(q));
   }
 }
@@ -570,7 +515,7 @@ VVCloseNoSave(Vindo *v, MVBool show, MVBool mayCloseQiang)
   QiangSetVCurrent(q, v->prev ? v->prev : v->next);
   VVDelete(v, show);
   if (QiangVFirst(q))
-    layout.updateTitle(q);
+    UpdateQiangOSWinTitle(q);
   else if (mayCloseQiang)
     QiangClose(q);
 }
@@ -719,7 +664,7 @@ VVOpenDataDocumentReadOnly(const char *name)
   LAFlushTop(w);
   VVSetCurrent(v);
   VVEnlargeNewWindow(v);
-  layout.updateTitle(v->qiang);
+  UpdateQiangOSWinTitle(v->qiang);
   return w;
 }
 
@@ -835,7 +780,7 @@ MVRow
 DownTitle(Vindo *v, MVBool recursing)
 {
   if (v == nullptr || !VCHECK(v)) return ROW_NO_ROOM;
-  MVRow max = layout.maxTitlebarRow(QiangDisco(v->qiang));
+  MVRow max = MaxTitlebarRow(QiangDisco(v->qiang));
   if (v->row >= max) return ROW_NO_ROOM;
   MVRow answer = VVBottomRow(v);
   if (v->next && v->next->row == v->row + 1) {
@@ -935,7 +880,7 @@ RaiseBottomWindowIfMust(Disco *D)
 {
   Vindo *last = VVLastLocal(DiscoQiang(D));
   if (last == nullptr) return MV_OK;
-  while (last->row > layout.maxTitlebarRow(D))
+  while (last->row > MaxTitlebarRow(D))
     if (UpTitle(last, 0) == ROW_NO_ROOM) return MV_NOT_OK;
   return MV_OK;
 }
@@ -1028,7 +973,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   if (v == nullptr || !VCHECK(v)) return MV_NOT_OK;
   Disco *D = VVDisco(v);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > layout.maxTitlebarRow(D)) return MV_NOT_OK;
+  if (row > MaxTitlebarRow(D)) return MV_NOT_OK;
   if (VVRowOwner(D, row) == v) return MV_NOT_OK;
   Vindo *target = TitlebarOwner(v->qiang, row);
   if (target) {
@@ -1038,7 +983,7 @@ VVMoveInSameQiang(Vindo *v, MVXY y)
   Unlink(v);
   v->row = row;
   VInsert(v);
-  layout.updateTitle(v->qiang);
+  UpdateQiangOSWinTitle(v->qiang);
   QiangVFirst(v->qiang)->row = RowZero();
   VDebugNextPrev(v->qiang);
   InvalidateQiang(D);
@@ -1051,7 +996,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   if (v == nullptr || !VCHECK(v) || q == nullptr || q == v->qiang) return MV_NOT_OK;
   Disco *D = QiangDisco(q);
   MVRow row = y < 1 ? 0 : YRow(D, y);
-  if (row > layout.maxTitlebarRow(D)) row = layout.maxTitlebarRow(D);
+  if (row > MaxTitlebarRow(D)) row = MaxTitlebarRow(D);
   Vindo *target = TitlebarOwner(q, row);
   if (target) {
     row = MoveTargetToAllowInsertion(target, D, y);
@@ -1063,7 +1008,7 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   VInsert(v);
   QiangVFirst(q)->row = RowZero();
   VDebugNextPrev(q);
-  layout.updateTitle(q);
+  UpdateQiangOSWinTitle(q);
   InvalidateQiang(D);
   return MV_OK;
 }
@@ -1109,8 +1054,8 @@ VVSeparateIntoNewQiang(Vindo *v)
   VInsert(v);
   QiangSetVCurrent(q, v);
   QiangSetCurrent(q);
-  layout.updateTitle(q);
-  layout.updateTitle(old);
+  UpdateQiangOSWinTitle(q);
+  UpdateQiangOSWinTitle(old);
   OSWinBringToFront(QiangOSWin(q));
   InvalidateQiang(QiangDisco(q));
 }
@@ -1139,7 +1084,7 @@ VVMoveAllIntoNewQiang(Qiang *from)
   QiangSetVCurrent(q, current && current->qiang == q ? current : QiangVFirst(q));
   QiangSetCurrent(q);
   VDebugNextPrev(q);
-  layout.updateTitle(q);
+  UpdateQiangOSWinTitle(q);
   RaiseBottomWindowIfMust(QiangDisco(q));
   OSWinBringToFront(QiangOSWin(q));
   InvalidateQiang(QiangDisco(q));

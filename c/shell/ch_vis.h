@@ -9,11 +9,12 @@
 
 #include "mirvak.h"
 #include "plat.h"
+#include "draw/ch_disco.h" /* the row grid */
 #include "text/ch_above.h" /* ROW_ANY */
+#include "text/ch_la.h"    /* DiscoTextLeftXMaybeHang */
 
 #define ROW_NO_ROOM (-2)
 #define VINDO_HISTORY_MAX 50
-#define SIZE_INDEX_MAX 25
 #define SIZE_BIGGER (-1)  /* size commands: one size up, */
 #define SIZE_SMALLER (-2) /* one size down */
 
@@ -39,27 +40,14 @@ struct Vindo {
   MVStructReady ready;
 };
 
-/* The calls sub-windows make to the layout above this module (ch_show):
-** the row grid's last titlebar row and the main window's title; set at
-** load time. A member left unset does what is said beside it. */
-struct MVVindoHooks {
-  MVRow (*maxTitlebarRow)(Disco *D);   /* MaxTitlebarRow; unset: 0, the first row only */
-  void (*updateTitle)(Qiang *q);       /* UpdateQiangOSWinTitle; unset: the title stays */
-};
-/* Copies the table (null: all unset). */
-void VVSetHooks(const MVVindoHooks *hooks);
-const char *VVFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 
 /* ---- Rows ---------------------------------------------------------------- */
+/* RowY, YRow and the size indexes are the drawing context's (draw/ch_disco.h);
+** where a row's text starts is the line array's (text/ch_la.h). */
 MVRow RowZero(void);          /* -1 while the top row is hidden, else 0 */
-MVXY RowY(Disco *D, MVRow row);
-MVRow YRow(Disco *D, MVXY y);
-MVXYi RowHeightFromSizeIndex(int index);
-int SizeIndexFromRowHeight(MVXYi height);
 int GetRowHeightIndex(Disco *D);
 void SetRowHeightIndex(Disco *D, int index);
 int RowHeightMaxIndex(Disco *D);
-MVXYi DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos);
 
 /* ---- Access ----------------------------------------------------------------- */
 Wenjian *VVWenjian(Vindo *v);
@@ -78,6 +66,8 @@ Vindo *VVRowOwner(Disco *D, MVRow row);
 /* ---- Repaint requests ------------------------------------------------------- */
 void InvalidateQiang(Disco *D);  /* the main window's whole content area */
 void InvalidateVindo(Wenjian *w); /* the sub-window showing w; none: nothing */
+/* Watches the documents' changes (WjWatchChanges) and repaints from them. */
+void VVDocumentChanged(Wenjian *w, u32 changes);
 
 /* ---- Lists and iteration --------------------------------------------------- */
 int VVCount(Qiang *q);

@@ -8,8 +8,8 @@
 ** through a hook table that the application plugs in when the program is
 ** loaded (app/ch_plug.cpp). Each function is named after the call it makes
 ** (ShellInvalidateVindo calls InvalidateVindo), Shell for the shell's and
-** Feature for a feature's. A hook that is not plugged in does the plainest
-** safe thing, said beside its table.
+** Feature for a feature's. Every member is needed: start-up stops, naming
+** it, when one is left null (TextFirstUnplugged), so none has a default.
 */
 #ifndef CH_ABOVE_H
 #define CH_ABOVE_H
@@ -80,23 +80,14 @@ typedef struct RoverDialog {
 /* ---- The hooks ------------------------------------------------------------ */
 
 /* The view: sub-windows (Vindo), the row grid of a main window and
-** repainting, as the shell provides them. Unset: nothing is repainted, no
-** sub-window exists (the current one is null, a visit of every document
-** visits none and answers 1), every row query answers 0, so callers take
-** their paths for a document without a window. */
+** repainting, as the shell provides them. */
 struct MVTextViewHooks {
-  void (*invalidateVindo)(Wenjian *w);
   void (*updateInsertionPoint)(void);
-  void (*updateQiangOSWinTitle)(Qiang *q);
-  MVXYi (*discoTextLeftXMaybeHang)(Disco *d, Wenjian *w, WjPos pos);
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
   void (*oswinInvalidateRect)(PlatWindow *win, const MVRect *r);
   int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
-  MVXY (*rowY)(Disco *d, MVRow row);
-  MVRow (*yRow)(Disco *d, MVXY y);
-  int (*sizeIndexFromRowHeight)(MVXYi height);
   MVRow (*vvBottomRow)(Vindo *v);
   MVRow (*vvCountRows)(Vindo *v);
   Vindo *(*vvCurrent)(void);
@@ -116,18 +107,12 @@ struct MVTextViewHooks {
   Wenjian *(*vvWenjian)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
-void ShellInvalidateVindo(Wenjian *w);
 void ShellUpdateInsertionPoint(void);
-void ShellUpdateQiangOSWinTitle(Qiang *q);
-MVXYi ShellDiscoTextLeftXMaybeHang(Disco *d, Wenjian *w, WjPos pos);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
 void ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
-MVXY ShellRowY(Disco *d, MVRow row);
-MVRow ShellYRow(Disco *d, MVXY y);
-int ShellSizeIndexFromRowHeight(MVXYi height);
 MVRow ShellVVBottomRow(Vindo *v);
 MVRow ShellVVCountRows(Vindo *v);
 Vindo *ShellVVCurrent(void);
@@ -146,14 +131,9 @@ MVRow ShellVVTitlebarRow(Vindo *v);
 MVRow ShellVVTopRow(Vindo *v);
 Wenjian *ShellVVWenjian(Vindo *v);
 
-/* Dialogs and the questions of the shell. Unset: no dialog shows or is
-** open, a report is dropped, every question is answered "Cancel" (27 for a
-** yes/no/cancel question) so nothing is overwritten or closed unasked, and
-** a one-line edit dialog calls back at once with MV_NOT_OK. */
+/* Dialogs and the questions of the shell. */
 struct MVTextDialogHooks {
   MVBool (*dialogExists)(void);
-  void (*dialogAck)(const char *msg);
-  void (*dialogAck2)(const char *msg, const char *msg2);
   MVStatus (*dialogOKCancel)(const char *question);
   MVStatus (*dialogOKCancelVLongPrompt)(Vindo *v, const char *question, const char *q2);
   MVStatus (*dialogOKStopVLongPrompt)(Vindo *v, const char *question, const char *q2);
@@ -178,8 +158,6 @@ struct MVTextDialogHooks {
 };
 void TextSetDialogHooks(const MVTextDialogHooks *hooks);
 MVBool ShellDialogExists(void);
-void ShellDialogAck(const char *msg);
-void ShellDialogAck2(const char *msg, const char *msg2);
 MVStatus ShellDialogOKCancel(const char *question);
 MVStatus ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
 MVStatus ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);
@@ -203,8 +181,7 @@ void ShellRoverInitialize(RoverDialog *rover);
 void ShellRoverEdit(RoverDialog *rover);
 
 /* Long jobs on the worker behind the progress dialog (ch_prog);
-** ProgressJobInfo is the job's own record. Unset: a job does not run, its
-** stop check answers 0 and its record is null. */
+** ProgressJobInfo is the job's own record. */
 struct MVTextJobHooks {
   void (*genericProgressWrapper)(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
                                  void (*innerWorker)(ProgressEventInfo *pei),
@@ -225,24 +202,14 @@ void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *prog
 MVBool ShellGenericProgressShouldStop(ProgressEventInfo *pei);
 void *ShellProgressJobInfo(ProgressEventInfo *pei);
 
-/* Input events, the key queue and the mouse. Unset: an event reads as no
-** key with nothing held, typed-back text is dropped, the mouse is never
-** awaited, no window is opened and no look-up is made. */
+/* Input events, the key queue and the mouse. */
 struct MVTextInputHooks {
-  MVKey (*weGetKey)(const MirvakEvent *e);
-  MVBool (*weGetShift)(const MirvakEvent *e);
-  MVBool (*weGetCtrl)(const MirvakEvent *e);
-  int32_t (*weGetClickCount)(const MirvakEvent *e);
   void (*fillKeyQueueWithUTF8)(const char *s, size_t len);
   MVBool (*mirvakIsWaitingForMouseUp)(void);
   void (*makeSureMirvakHasAWindow)(void);
   void (*lookupSelection)(MirvakEvent *e);
 };
 void TextSetInputHooks(const MVTextInputHooks *hooks);
-MVKey ShellWEGetKey(const MirvakEvent *e);
-MVBool ShellWEGetShift(const MirvakEvent *e);
-MVBool ShellWEGetCtrl(const MirvakEvent *e);
-int32_t ShellWEGetClickCount(const MirvakEvent *e);
 void ShellFillKeyQueueWithUTF8(const char *s, size_t len);
 MVBool ShellMirvakIsWaitingForMouseUp(void);
 void ShellMakeSureMirvakHasAWindow(void);
@@ -251,15 +218,7 @@ void ShellLookupSelection(MirvakEvent *e);
 /* The features' services text leans on: instant look-up, the usages'
 ** rebuild and file names, the program's data files, pinyin tones and
 ** syllables, the radicals, the conversion bar, the variant-insensitive
-** search table and the endless lists. Unset: look-up is never held off, a
-** rebuild fails with MV_NOT_OK, a usage has no file name, no file is a data
-** file (and none is described), a tone is not added (MV_NOT_OK), a
-** character has no pinyin letter (0), a word has no pinyin syllable (0), a
-** radical is 0, a digit stays as it is, the conversion bar is closed and
-** converts nothing (CVT_CANCELLED), there is no pinyin gloss
-** (null), a search is exact (its characters unfolded, each standing for
-** itself), no document is an endless list (a move fails with MV_NOT_OK),
-** and no window is opened for a command (null). */
+** search table and the endless lists. */
 struct MVTextFeatureHooks {
   MVBool (*instantLookupIsInhibited)(MVBoolOp op);
   MVStatus (*uuReconstruct)(Wenjian *w);
@@ -270,7 +229,6 @@ struct MVTextFeatureHooks {
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
   char (*uniPyChar)(ZiNum zin, int *toneP);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
-  ZiNum (*convertDigitToSuperscript)(ZiNum zin);
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
   CvtResult (*convertPinyinToHanzi)(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
@@ -280,7 +238,6 @@ struct MVTextFeatureHooks {
   void (*cvtDoneWithCallback)(void);
   Wenjian *(*quickPinyinGlossToTempWenjian)(void);
   MVBool (*makeSearchStringAndTable)(const char *search, ZiNum *zins, ZiMapTable *table);
-  ZiNum (*mapZi)(ZiMapTable *table, ZiNum zin);
   MVBool (*uuIsTopless)(Wenjian *w);
   MVStatus (*uuToplessMoveThither)(Wenjian *w, int destination, double position, const char *newArg, int dragging);
   MVStatus (*uuToplessUp)(Wenjian *w, size_t *added);
@@ -306,7 +263,6 @@ ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
 char FeatureUniPyChar(ZiNum zin, int *toneP);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
-ZiNum FeatureConvertDigitToSuperscript(ZiNum zin);
 MVBool FeatureCvtBarIsOpen(void);
 void FeatureSetIfConvertFileModified(const char *path);
 CvtResult FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
@@ -316,7 +272,6 @@ CvtResult FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *ca
 void FeatureCvtDoneWithCallback(void);
 Wenjian *FeatureQuickPinyinGlossToTempWenjian(void);
 MVBool FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table);
-ZiNum FeatureMapZi(ZiMapTable *table, ZiNum zin);
 MVBool FeatureUUIsTopless(Wenjian *w);
 MVStatus FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging);
 MVStatus FeatureUUToplessUp(Wenjian *w, size_t *added);

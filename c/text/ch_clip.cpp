@@ -92,7 +92,7 @@ PutZin(RtfState *st, const RtfGroup *g, ZiNum z)
 {
   if (!g->output) return;
   RtfUpdateTextState(st, g->wanted);
-  if ((g->wanted & RTF_SUPERSCRIPT) && z >= '0' && z <= '9') z = FeatureConvertDigitToSuperscript(z);
+  if ((g->wanted & RTF_SUPERSCRIPT) && z >= '0' && z <= '9') z = ConvertDigitToSuperscript(z);
   char mbc[4];
   Put(st, mbc, (size_t)ZinToMBC(z, mbc));
 }

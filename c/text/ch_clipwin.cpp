@@ -124,7 +124,7 @@ UpdateWatchingWenjian(WatchingWenjianArg arg)
     /* what the window shows is the clipboard's, not an edit to be saved */
     WjHasUnsavedChanges(w, MV_SET_FALSE);
   }
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 } /* namespace */

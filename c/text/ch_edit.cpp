@@ -16,6 +16,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
@@ -82,14 +83,14 @@ CanEnableEditing(Wenjian *w, MVBool *explainable)
 void
 CannotEditListShowDialog(Vindo *)
 {
-  ShellDialogAck("Please look up an individual item (cannot edit list).");
+  HookAck("Please look up an individual item (cannot edit list).", nullptr);
 }
 
 static MVStatus
 SwitchEditFile(Wenjian *w)
 {
   if (FileIsReadOnly(w)) {
-    ShellDialogAck(readOnlyMsg);
+    HookAck(readOnlyMsg, nullptr);
     return MV_NOT_OK;
   }
   const char *name = FeatureUUFileName(w);
@@ -107,9 +108,7 @@ SwitchEditFile(Wenjian *w)
   }
   WjEditingIsEnabled(w, MV_SET_TRUE);
   if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_TRUE);
-  ShellInvalidateVindo(w);
-  Vindo *v = WjVindo(w);
-  if (v) ShellUpdateQiangOSWinTitle(ShellVVQiang(v));
+  WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_TITLE);
   return MV_OK;
 }
 
@@ -141,11 +140,11 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     return 0;
   }
   if (IsFileWindow(w) && FileIsReadOnly(w)) {
-    ShellDialogAck(readOnlyMsg);
+    HookAck(readOnlyMsg, nullptr);
     return 0;
   }
   if (IsFileWindow(w) && AlreadyEdOtherWin(w)) {
-    ShellDialogAck(alreadyMsg);
+    HookAck(alreadyMsg, nullptr);
     return 0;
   }
   if (!CanEnableEditing(w, nullptr)) {
@@ -154,7 +153,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     if (!(h && h->refuseQuietly)) {
       char line[200];
       snprintf(line, sizeof line, "Cannot %s, because editing cannot be enabled", what ? what : "edit");
-      ShellDialogAck2(line, "in the active window.");
+      HookAck(line, "in the active window.");
     }
     return 0;
   }
@@ -184,14 +183,13 @@ DoEnableEditing(void)
       FeatureUUReconstruct(w);
       WjHasUnsavedChanges(w, MV_SET_FALSE);
     }
-    ShellInvalidateVindo(w);
-    ShellUpdateQiangOSWinTitle(ShellVVQiang(v));
+    WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);
   } else if (CanEnableEditing(w, &explainable)) {
     EnableEditing(w);
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   } else if (explainable) {
     if (UURecord(UUNumber(w))->list) CannotEditListShowDialog(v);
-    else if (AlreadyEdOtherWin(w)) ShellDialogAck(alreadyMsg);
+    else if (AlreadyEdOtherWin(w)) HookAck(alreadyMsg, nullptr);
   }
 }
 
@@ -219,8 +217,7 @@ SaveChanges(Wenjian *w, MVBool saveAs)
     /* the titlebar, and the main window's title when that shows the mark,
     ** lose the unsaved-changes star */
     WjHasUnsavedChanges(w, MV_SET_FALSE);
-    ShellInvalidateVindo(w);
-    if (WjVindo(w)) ShellUpdateQiangOSWinTitle(ShellVVQiang(WjVindo(w)));
+    WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);
   }
   return st;
 }

@@ -17,6 +17,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
@@ -179,10 +180,10 @@ ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *boobo
 {
   if (booboo == nullptr || booboo->count == 0) return;
   WjSetHighlightRange(w, booboo->pos, booboo->pos + MBCLenWouldBe(booboo->first));
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   char m1[200], m2[200];
   FFBooBooMessage(booboo, ff, m1, sizeof m1, m2, sizeof m2);
-  ShellDialogAck2(m1, m2);
+  HookAck(m1, m2);
 }
 
 void
@@ -276,7 +277,7 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
   WjPos inline_ = (targetEnd > 0 ? targetEnd : 0) + 10000;
   FFReadStatus rs = FFRead(w, f, fi->readFormat, inline_, 0, &booboo, 1);
   if (rs == FFREAD_OK) {
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
     rs = FFRead(w, f, fi->readFormat, -1, 0, &booboo, 0);
   }
   fclose(f);
@@ -457,7 +458,7 @@ DoUseFile(Wenjian *w)
     targetStart = (WjPos)t0;
     targetEnd = (WjPos)t1;
   }
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   if (appendFile(w, f, fi, targetStart, targetEnd) != MV_OK) return MV_NOT_OK;
   revealCodesForMarkup(w);
   if (anchor[0] != 0) {
@@ -670,7 +671,7 @@ DoReopen(void)
   WjWipe(w);
   importFile(w, WjUse(w), nfi, f);
   fclose(f);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 static Wenjian *
@@ -686,7 +687,7 @@ cloneInto(Wenjian *from, const char *title, MVBool revealCodes)
   if (title != nullptr && *title != 0) WjSetTitle(w, title);
   if (revealCodes) WjCodesAreRevealed(w, 1);
   WjSetPos(w, 0);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return w;
 }
 

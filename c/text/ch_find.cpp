@@ -32,6 +32,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "text/ch_above.h"
 #include "text/ch_edit.h"
@@ -103,16 +104,25 @@ SearchRegexPattern(const char *s)
   return s && strncmp(s, "re=", 3) == 0 ? s + 3 : s;
 }
 
+ZiNum
+MapZi(ZiMapTable *map, ZiNum zin)
+{
+  if (zin >= 'A' && zin <= 'Z') return zin + ('a' - 'A');
+  if (zin < 129) return zin;
+  zin = FFXlatCompatible(zin);
+  for (size_t i = 0; i < map->count; i++)
+    if (map->fullZin[i] == zin || map->simpZin[i] == zin) return map->simpZin[i];
+  ZiNum d = SuperscriptToDigit(zin);
+  return d != ZI_NONE ? d : zin;
+}
+
+/* An undo or redo changed the text the groups were taken from (DoUndo). */
 void
 SearchReplaceUndo(void)
 {
   for (std::string &g : subex) g.clear();
 }
 
-/* An undo or redo changes the text the groups were taken from. The undo
-** record's pointer is zero before any initialiser runs, so this one may run
-** in any order. */
-[[maybe_unused]] static const bool forgetsGroupsOnUndo = (UndoSetAfterSwap(SearchReplaceUndo), true);
 
 MVBool FindLastJobRanOnWorker(void) { return lastJobOnWorker; }
 
@@ -246,7 +256,7 @@ OpenRegexErrorWindow(void)
     WjHasUnsavedChanges(w, MV_SET_FALSE);
     WjIsDiscardable(w, MV_SET_TRUE);
     WjGoToTop(w);
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
   WjFree(bad);
 }
@@ -421,7 +431,7 @@ FindNormalFast(FindInfo *fi, PlainPattern *pp)
     ZiNum z = ZiNumberLen((const char *)buf + i, &len);
     if (len <= 0) len = 1;
     i += len;
-    if (pp->fold) z = FeatureMapZi(&pp->map, z);
+    if (pp->fold) z = MapZi(&pp->map, z);
     pp->lens[seen % (unsigned long)n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = pp->fail[m - 1];
@@ -464,7 +474,7 @@ FindNormalLocally(FindInfo *fi)
     ZiNum z = WjGetZinLen(w, &len);
     if (z == ZI_NONE || len == 0) break;
     pos += len;
-    if (pp.fold) z = FeatureMapZi(&pp.map, z);
+    if (pp.fold) z = MapZi(&pp.map, z);
     lens[seen % n] = len;
     seen++;
     while (m > 0 && z != pat[m]) m = fail[m - 1];
@@ -698,7 +708,7 @@ ShowMatch(Wenjian *w, WjPos at)
   if (v == nullptr) return;
   MVRow rows = ShellVVCountRows(v);
   if (rows >= 1) LAGoAnyRow(w, at, rows);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 MVStatus
@@ -859,7 +869,7 @@ SearchReplace(Wenjian *w)
   if (s == e && replaceString[0] == '\0') return;
   if (LocalReplace(w, 0) != MV_OK) return;
   LASizeAdjust(w);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 /* Replaces every match from fi->pos on until the end (or fi->stopAt). */
@@ -920,7 +930,7 @@ SearchRepAll(Wenjian *w)
     WjPos s, e;
     WjGetHighlightRange(w, &s, &e);
     ShowMatch(w, s);
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
     char msg[64];
     snprintf(msg, sizeof msg, "%lu instance(s) replaced", (unsigned long)fi.count);
     ShellDialogAckV(WjVindo(w), msg);

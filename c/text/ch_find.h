@@ -8,6 +8,7 @@
 #define CH_FIND_H
 
 #include "mirvak.h"
+#include "text/ch_above.h" /* ZiMapTable */
 
 #include <pcre.h>
 
@@ -59,6 +60,10 @@ void SearchReplace(Wenjian *w);
 void SearchRepAll(Wenjian *w);
 void SearchFindFix(Wenjian *w);
 void SearchReplaceUndo(void);         /* an undo forgets the captured groups */
+/* The representative of a text character in a variant-insensitive search:
+** lower case for ASCII capitals, its table entry's form, an ASCII digit
+** for a superscript one, else the character itself. */
+ZiNum MapZi(ZiMapTable *table, ZiNum zin);
 
 /* ---- Scanning ------------------------------------------------------------------ */
 /* One search from fi->pos: SEARCH_FOUND with the match selected,

@@ -101,7 +101,7 @@ IPSet(Disco *D)
 {
   ipX = D->x - 1;
   ipY = D->y + 1;
-  ipWidth = ShellSizeIndexFromRowHeight(D->rowhi) / 9 + 1;
+  ipWidth = SizeIndexFromRowHeight(D->rowhi) / 9 + 1;
   ipHeight = D->rowhi - 2;
   MVRect r = {ipX, ipY, ipWidth, ipHeight};
   if (D->osWin) plat_window_set_text_cursor(D->osWin, &r);

@@ -33,9 +33,11 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_zinum.h"
+#include "draw/ch_disco.h"
 #include "draw/ch_drawhook.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
+#include "draw/ch_zi.h"
 #include "text/ch_above.h"
 #include "text/ch_w.h"
 
@@ -247,7 +249,7 @@ LayOutRow(Disco *D, Wenjian *w, WjPos p, WjPos q, WjPos *next, MVBool *endsLine 
     return 0;
   }
   int n = rt.n;
-  DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, w, p));
+  DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, p));
   ClearStackFlag();
   SaveFontInfo(D);
   size_t len = DisplayableLen(D, w, rt.s);
@@ -1042,4 +1044,14 @@ PageNumberOf(Wenjian *w, u32 absoluteRow, u32 linesPerPage)
   RowMemo *m = PagesAreFull(w) ? nullptr : PagesThrough(w, absoluteRow, linesPerPage);
   if (m == nullptr) return 1 + (int)(absoluteRow / linesPerPage);
   return 1 + (int)PageStartsUpTo(m, absoluteRow);
+}
+
+/* Where a row's text starts: a document with a hanging indent starts its
+** rows after the first of a paragraph one hanzi width further right. */
+MVXYi
+DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos)
+{
+  if (D == nullptr) return 0;
+  if (w && WjHangIndent(w, MV_ASK) && pos > 0 && !WjPosIsPrecededByNewline(w, pos)) return D->textLeftX + PwidHanzi(D);
+  return D->textLeftX;
 }

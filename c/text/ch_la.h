@@ -47,6 +47,10 @@ u32 LAPaginate(Wenjian *w);      /* makes the top row's absolute number known */
 u32 LABottomLineNumber(Wenjian *w);
 u32 LAGoNthLine(Wenjian *w, u32 lineNumber);
 MVBool ShouldPageBreakAfter(Wenjian *w, u32 absoluteRow, u32 linesPerPage);
+/* Where the row starting at pos begins in D: the text's left edge, one hanzi
+** width further right for a row inside a paragraph of a document with a
+** hanging indent. */
+MVXYi DiscoTextLeftXMaybeHang(Disco *D, Wenjian *w, WjPos pos);
 int PageNumberOf(Wenjian *w, u32 absoluteRow, u32 linesPerPage);
 
 #endif /* CH_LA_H */

@@ -11,6 +11,8 @@
 */
 #include "text/ch_link.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
+#include "base/ch_evrec.h"
 #include "base/ch_path.h"
 #include "base/ch_tag.h"
 #include "text/ch_above.h"
@@ -125,7 +127,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
   if (st != MV_OK) return st;
   if (strncmp(url, "ftp:", 4) == 0) {
     /* the launcher hands over only web, mail and file addresses */
-    ShellDialogAck2("Mirvak does not open ftp addresses:", url);
+    HookAck("Mirvak does not open ftp addresses:", url);
     return MV_OK;
   }
   if (strncmp(url, "file:", 5) == 0) {
@@ -190,7 +192,7 @@ ShowFoundAtTop(Wenjian *w, WjPos pos)
   WjSetPos(w, pos);
   if (WjVindo(w)) {
     ShellVVRememberBackPos(WjVindo(w));
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
 }
 
@@ -267,7 +269,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     snprintf(ti, sizeof ti, "title=\"%s\"", title);
     AddMirvakCommandArg(&c, ti);
   }
-  MVBool shift = ShellWEGetShift(e);
+  MVBool shift = WEGetShift(e);
   Vindo *pv = WjVindo(parent);
   if (!shift && pv && IsFileFormatWindow(parent)) {
     /* a format chosen in the "Open File" chooser: the file in that format
@@ -318,7 +320,7 @@ OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
   Wenjian *target = parent;
   if (!file.empty()) {
     target = ReallyOpenFileHREF(e, file.c_str(), parent, row, tag);
-  } else if (ShellWEGetShift(e) && parent && IsFileWindow(parent) && FeatureUUFileName(parent)) {
+  } else if (WEGetShift(e) && parent && IsFileWindow(parent) && FeatureUUFileName(parent)) {
     /* Shift: the parent's own file once more, in a new window */
     target = ReallyOpenFileHREF(e, FeatureUUFileName(parent), parent, row, tag);
   }

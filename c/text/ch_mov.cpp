@@ -26,6 +26,8 @@
 #include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
+#include "base/ch_evrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_disco.h"
@@ -142,7 +144,7 @@ ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
   xArray[0] = 0;
   if (D && WjSetPos(m->w, rowStart) == MV_OK && WjReadLineExSUpTo(m->w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     rowText = es.s;
-    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, m->w, rowStart));
+    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, m->w, rowStart));
     SaveFontInfo(D);
     n = ParseStringFillOfsXArrays(D, m->w, es.s, ofsArray, xArray);
     RestoreFontInfo(D);
@@ -254,7 +256,7 @@ AtomIsWordChar(AtomOfs i)
 static void
 Repaint(MoveInfo *m)
 {
-  ShellInvalidateVindo(m->w);
+  WjAnnounceChange(m->w, WJ_CHANGED_ROWS);
 }
 
 /* ---- Motions --------------------------------------------------------------- */
@@ -522,7 +524,7 @@ MoveUp(Wenjian *w)
   MVStatus st = LAUp(w);
   size_t added = 0;
   if (st != MV_OK && FeatureUUIsTopless(w)) st = FeatureUUToplessUp(w, &added); /* shifts the selection itself */
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return st;
 }
 
@@ -532,7 +534,7 @@ MoveDown(Wenjian *w)
   Vindo *v = WjVindo(w);
   if (v == nullptr || LAGet(w, ShellVVCountRows(v)) == LA_NONE) return MV_NOT_OK;
   MVStatus st = LADown(w);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return st;
 }
 
@@ -555,7 +557,7 @@ BookmarkKey(Wenjian *w, MVKey key)
   bookmarkStart = s;
   bookmarkEnd = e;
   bookmarkWindowTop = top;
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return MV_OK;
 }
 
@@ -587,7 +589,7 @@ KeyPressWowButton(Wenjian *w)
   RowOfPos(&m, s);
   AtomOfs na = ReadScreenTextAndX(&m, m.rowStart);
   MVXY x = xArray[WhichAtom(ofsArray, na, (AtomOfs)(s - m.rowStart))];
-  MVXY y = ShellRowY(ShellVVDisco(v), ShellVVTopRow(v) + m.row);
+  MVXY y = RowY(ShellVVDisco(v), ShellVVTopRow(v) + m.row);
   MVXY targetX = WjTargetX(w);
   PointSelectMinimal(v, x + 3, y + 2);
   WjPos cs, ce;
@@ -600,7 +602,7 @@ KeyPressWowButton(Wenjian *w)
       WjSetHighlightRange(w, s, e);
       WjSetTargetX(w, targetX);
     }
-    ShellInvalidateVindo(w);
+    WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
   return MV_OK;
 }
@@ -622,8 +624,8 @@ MVStatus
 LocalMotion(Vindo *v, MirvakEvent *e)
 {
   Wenjian *w = ShellVVWenjian(v);
-  MVKey key = ShellWEGetKey(e);
-  MVBool shift = ShellWEGetShift(e), ctrl = ShellWEGetCtrl(e);
+  MVKey key = WEGetKey(e);
+  MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
   MoveInfo m;
   if (w == nullptr || MovePrep(w, &m, shift) != MV_OK) return MV_NOT_OK;
   MVBool editing = WjEditingIsEnabled(w, MV_ASK);
@@ -716,7 +718,7 @@ ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool typing, M
     if (WjStacksAreShown(w)) ShowUpperRowOfPair(&m, m.row); /* the pinyin above stays in view */
   }
   WjHasUnsavedChanges(w, MV_SET_TRUE);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return MV_OK;
 }
 
@@ -736,7 +738,7 @@ BeHereNowShow(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
   if (v) LASalvage(w, ShellVVCountRows(v));
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
 MVBool
@@ -776,7 +778,7 @@ EditDeleteStuff(MoveInfo *m, WjPos start, WjPos dellen)
   WjSetTargetX(m->w, -1);
   LASalvage(m->w, m->nRows);
   RowOfPos(m, start);
-  ShellInvalidateVindo(m->w);
+  WjAnnounceChange(m->w, WJ_CHANGED_ROWS);
 }
 
 static MVStatus
@@ -886,7 +888,7 @@ EditAddTags(Wenjian *w, MVKey key)
   if (s == e) {
     char msg[200];
     snprintf(msg, sizeof msg, "Please select some text to %s", verb);
-    ShellDialogAck(msg);
+    HookAck(msg, nullptr);
     return MV_OK;
   }
   WjPos lo = (WjPos)strlen(open), lc = (WjPos)strlen(close);
@@ -1043,7 +1045,7 @@ EdCvtFinish(EditConvertData *d)
   else UndoSetRange(0, si->pos, si->pos + (WjPos)si->len);
   Vindo *v = WjVindo(si->w);
   if (v) LAGoAnyRow(si->w, si->pos, ShellVVCountRows(v));
-  ShellInvalidateVindo(si->w);
+  WjAnnounceChange(si->w, WJ_CHANGED_ROWS);
   if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
@@ -1163,7 +1165,7 @@ EditAddPinyin(Wenjian *w)
       p = TwxtGetPos(t);
     }
     if (p == e) {
-      ShellDialogAck("Please select (or move after) some Hanzi first");
+      HookAck("Please select (or move after) some Hanzi first", nullptr);
       return MV_OK;
     }
     s = p;

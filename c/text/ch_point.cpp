@@ -44,7 +44,7 @@ ReadRow(Wenjian *w, Disco *D, MVRow r, RowAtoms *a)
   InitializeExtenStr(&es);
   if (WjSetPos(w, a->start) == MV_OK && WjReadLineExSUpTo(w, &es, SOUTH_ROW_TEXT_MAX) > 0) {
     a->text = es.s;
-    DiscoSetX(D, ShellDiscoTextLeftXMaybeHang(D, w, a->start));
+    DiscoSetX(D, DiscoTextLeftXMaybeHang(D, w, a->start));
     SaveFontInfo(D);
     a->n = ParseStringFillOfsXArrays(D, w, es.s, a->ofs, a->xs);
     RestoreFontInfo(D);
@@ -145,7 +145,7 @@ XYTextPositions(Wenjian *w, MVXY x, MVXY y, WjPos *right, int tool, MVBool *inBl
   Disco *D = ShellVVDisco(v);
   WjPos end = WjNBytes(w), left;
   if (inBlank) *inBlank = 0;
-  MVRow r = ShellYRow(D, y), t = ShellVVTopRow(v);
+  MVRow r = YRow(D, y), t = ShellVVTopRow(v);
   if (r < t) {
     *right = 0;
     return 0;
@@ -204,7 +204,7 @@ PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
   WidenToWord(w, &s, &r, x, y, 1);
   WjSetHighlightRange(w, s, r);
   WjSetTargetX(w, x);
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return r - s;
 }
 
@@ -213,7 +213,7 @@ PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
 MVStatus
 ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
 {
-  MVRow row = ShellYRow(D, y);
+  MVRow row = YRow(D, y);
   Vindo *v = ShellVVRowOwner(D, row);
   if (v == nullptr) return MV_NOT_OK;
   Wenjian *w = ShellVVWenjian(v);

@@ -25,6 +25,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "plat_file.h"
@@ -241,7 +242,7 @@ ackFailure(MVStatus st, const char *path)
   else if (st == MV_ERR_NAME) snprintf(msg, sizeof msg, "Couldn't make backup. %s [%s]", couldntSave, path);
   else if (st == MV_ERR_CREATE || st == MV_ERR_OPEN) snprintf(msg, sizeof msg, "File creation error");
   else snprintf(msg, sizeof msg, "Write error (%s)! %s", MVStatusMessage(st), couldntSave);
-  ShellDialogAck2(msg, path);
+  HookAck(msg, path);
 }
 
 MVStatus
@@ -283,7 +284,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   strcpy(fi->fullPath, name);
   fi->writeFormat = ff;
   WjSetTitle(w, NameAndExtensionOnly(name));
-  ShellInvalidateVindo(w);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
   RememberRecentFileWhenClosing(w);
   FeatureSetIfConvertFileModified(name);
   if (booboo.count > 0) {
@@ -291,7 +292,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
     ** cannot carry: the document is not saved as it is, so it keeps its
     ** unsaved mark and closing or quitting still asks. */
     WjHasUnsavedChanges(w, MV_SET_TRUE);
-    if (WjVindo(w)) ShellUpdateQiangOSWinTitle(ShellVVQiang(WjVindo(w)));
+    WjAnnounceChange(w, WJ_CHANGED_SAVED);
     return MV_NOT_OK;
   }
   return MV_OK;
@@ -330,7 +331,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */
   if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
-    ShellDialogAck2("Name error. Couldn't Save.", path);
+    HookAck("Name error. Couldn't Save.", path);
     return MV_NOT_OK;
   }
   if (FileSaveDiskRoom(info->dataW, path, info->ff) != MV_OK) return MV_NOT_OK;
@@ -344,7 +345,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   }
   if (info->w != nullptr) {
     WjSetTitle(info->w, NameAndExtensionOnly(path));
-    ShellInvalidateVindo(info->w);
+    WjAnnounceChange(info->w, WJ_CHANGED_ROWS);
   }
   return MV_OK;
 }

@@ -20,6 +20,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "text/ch_clip.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_color.h"
@@ -448,7 +449,7 @@ SEDoMenuCommand(MirvakEvent *e, SEInfo *se, MVMenuCommand command)
   case MV_CMD_PASTE: SEDoKey(se, MV_KEY_PASTE, 0); break;
   case MV_CMD_CLEAR: SEDoKey(se, 8, 0); break;
   case MV_CMD_SELECT_ALL: SEDoKey(se, MV_KEY_SELECT_ALL, 0); break;
-  case MV_CMD_CONVERT: SEConvert(se, ShellWEGetShift(e)); break;
+  case MV_CMD_CONVERT: SEConvert(se, WEGetShift(e)); break;
   case MV_CMD_OPT_SIMPLE_FORM: CfgOptionSimpleForm(MV_TOGGLE); break;
   case MV_CMD_OPT_SPECIAL_CONVERT: CfgOptionSpecialConvert(MV_TOGGLE); break;
   case MV_CMD_OPT_DIGIT_TONE: CfgOptionDigitTone(MV_TOGGLE); break;

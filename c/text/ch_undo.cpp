@@ -20,6 +20,7 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "text/ch_clip.h"
+#include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -178,10 +179,6 @@ UndoSwap(Twxt *src)
   return MV_OK;
 }
 
-static void (*afterSwap)(void); /* the call after a swap, or null */
-
-void UndoSetAfterSwap(void (*fn)(void)) { afterSwap = fn; }
-
 MVStatus
 DoUndo(Twxt *sourceText)
 {
@@ -203,7 +200,7 @@ DoUndo(Twxt *sourceText)
     return st;
   }
   U.status = -U.status;
-  if (afterSwap) afterSwap(); /* e.g. the groups of the last match no longer fit the text */
+  SearchReplaceUndo(); /* the groups of the last match no longer fit the text */
   return MV_OK;
 }
 

@@ -41,9 +41,6 @@ MirvakUndoStatus UndoStatusName(char *buf, size_t bufSize);
 /* Undoes or redoes. A failed swap leaves both texts and the record as they
 ** were and returns the failure (reported as "Undo Swap"). */
 MVStatus DoUndo(Twxt *sourceText);
-/* Registers the call made after each undo or redo that swapped a text (null:
-** none); Find forgets the groups of its last match through it. */
-void UndoSetAfterSwap(void (*fn)(void));
 void UndoResetForTests(void);
 
 #endif /* CH_UNDO_H */

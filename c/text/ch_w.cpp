@@ -14,8 +14,10 @@
 ** Other modules plug in what a document needs from them: the window usage's
 ** growth of endless lists, the line array, and the routines to run when a
 ** document is about to be freed (WjSetUsageCalls, WjSetLineArrayCalls,
-** WjFreeingHookRegister). Until they do, lists do not grow, documents have
-** no line array and nothing is told.
+** WjFreeingHookRegister). The usages' calls are needed: the application
+** plugs them in before main runs and start-up stops when they are missing
+** (WjFirstUnplugged). Until the others are set, documents have no line array
+** and nothing is told.
 **
 ** Growth loops stop as soon as an append leaves the length unchanged, so a
 ** usage that reports success without adding text cannot hang a reader.
@@ -53,15 +55,24 @@ static WjUsageIsToplessFn usageIsTopless;
 static WjLineArrayNewFn lineArrayNew;
 static WjLineArrayFreeFn lineArrayFree;
 
+/* Adds fn to a list of at most max callbacks, once: MV_NOT_OK for a null
+** one or a full list. */
+template <typename Fn>
+static MVStatus
+AddOnce(Fn *list, int *count, int max, Fn fn)
+{
+  if (fn == nullptr) return MV_NOT_OK;
+  for (int i = 0; i < *count; i++)
+    if (list[i] == fn) return MV_OK;
+  if (*count >= max) return MV_NOT_OK;
+  list[(*count)++] = fn;
+  return MV_OK;
+}
+
 MVStatus
 WjFreeingHookRegister(WjFreeingFn fn)
 {
-  if (fn == nullptr) return MV_NOT_OK;
-  for (int i = 0; i < nFreeingHooks; i++)
-    if (freeingHooks[i] == fn) return MV_OK;
-  if (nFreeingHooks >= MAX_FREEING_HOOKS) return MV_NOT_OK;
-  freeingHooks[nFreeingHooks++] = fn;
-  return MV_OK;
+  return AddOnce(freeingHooks, &nFreeingHooks, MAX_FREEING_HOOKS, fn);
 }
 
 void
@@ -69,6 +80,31 @@ WjSetUsageCalls(WjUsageAppendFn append, WjUsageIsToplessFn isTopless)
 {
   usageAppend = append;
   usageIsTopless = isTopless;
+}
+
+#define MAX_CHANGE_WATCHERS 8
+static WjChangeFn changeWatchers[MAX_CHANGE_WATCHERS];
+static int nChangeWatchers;
+
+MVStatus
+WjWatchChanges(WjChangeFn fn)
+{
+  return AddOnce(changeWatchers, &nChangeWatchers, MAX_CHANGE_WATCHERS, fn);
+}
+
+void
+WjAnnounceChange(Wenjian *w, u32 changes)
+{
+  if (w == nullptr || changes == 0) return;
+  for (int i = 0; i < nChangeWatchers; i++) changeWatchers[i](w, changes);
+}
+
+const char *
+WjFirstUnplugged(void)
+{
+  if (usageAppend == nullptr || usageIsTopless == nullptr) return "WjSetUsageCalls";
+  if (nChangeWatchers == 0) return "WjWatchChanges";
+  return nullptr;
 }
 
 void
@@ -79,12 +115,11 @@ WjSetLineArrayCalls(WjLineArrayNewFn make, WjLineArrayFreeFn release)
 }
 
 /* Asks the document's usage for one more chunk of its endless list; MV_OK
-** only when the text really grew. Without a usage (or without the usages'
-** service) there is nothing more. */
+** only when the text really grew. Without a usage there is nothing more. */
 static MVStatus
 WjGrow(Wenjian *w)
 {
-  if (w->use == nullptr || usageAppend == nullptr) return MV_NOT_OK;
+  if (w->use == nullptr) return MV_NOT_OK;
   WjPos before = w->text->nBytes;
   if (usageAppend(w) != MV_OK) return MV_NOT_OK;
   return w->text->nBytes > before ? MV_OK : MV_NOT_OK;
@@ -93,7 +128,7 @@ WjGrow(Wenjian *w)
 static MVBool
 WjIsTopless(Wenjian *w)
 {
-  return w->use != nullptr && usageIsTopless != nullptr && usageIsTopless(w);
+  return w->use != nullptr && usageIsTopless(w);
 }
 
 /* Esc is polled while scanning long texts; only a running platform has keys. */

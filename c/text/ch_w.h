@@ -44,11 +44,25 @@ typedef void (*WjFreeingFn)(Wenjian *w);
 MVStatus WjFreeingHookRegister(WjFreeingFn fn);
 /* Window usages extend endless lists: append asks for one more chunk
 ** (MV_OK when something was appended), isTopless whether the list has no
-** fixed top. Until they are set, no list grows ("nothing more") and none is
-** topless. Null restores those answers. */
+** fixed top. Both are needed once a document has a usage: the application
+** plugs them in, and start-up stops while one is null. */
 typedef MVStatus (*WjUsageAppendFn)(Wenjian *w);
 typedef MVBool (*WjUsageIsToplessFn)(Wenjian *w);
 void WjSetUsageCalls(WjUsageAppendFn append, WjUsageIsToplessFn isTopless);
+/* A document announces its changes to whoever shows it: its rows (text,
+** layout or selection to repaint), its title, its saved state (the
+** unsaved-changes mark). The shell watches them and repaints from them. A
+** watcher is registered once (at most 8; the same one twice is kept once;
+** MV_NOT_OK when the list is full). */
+#define WJ_CHANGED_ROWS 1u
+#define WJ_CHANGED_TITLE 2u
+#define WJ_CHANGED_SAVED 4u
+typedef void (*WjChangeFn)(Wenjian *w, u32 changes);
+MVStatus WjWatchChanges(WjChangeFn fn);
+void WjAnnounceChange(Wenjian *w, u32 changes); /* changes: WJ_CHANGED_ bits */
+/* "WjSetUsageCalls" while a usage call is null, "WjWatchChanges" while no
+** one watches the documents' changes, else null. */
+const char *WjFirstUnplugged(void);
 /* Line arrays: made and freed with each document. Until they are set a
 ** document has none. */
 typedef LineArray *(*WjLineArrayNewFn)(void);

@@ -720,7 +720,6 @@ RecogGatherCandidates(int written, ZiNum *cands, uc *counts, size_t capacity, MV
   if (seen.empty()) seen.assign(0x110000 / 64, 0);
   size_t n = 0;
   *full = 0;
-  if (source == nullptr) return 0;
   for (int off : offsets) {
     int count = written + off;
     if (off < -RECOG_FEWER_STROKES || off > RECOG_MORE_STROKES || count < 1 || count > 255 || n >= capacity)
@@ -863,7 +862,7 @@ ReallyRecognizeChar(RecogData *rd, const RecogInkBox *ink, ZiNum *cands, uc *cou
     return -1;
   }
   if (rd->giveChoices) {
-    if (count > 0 && ZdlHooks()->chooseFromList) ZdlHooks()->chooseFromList(list, count);
+    if (count > 0) ZdlHooks()->chooseFromList(list, count);
     else plat_beep();
     return -1;
   }

@@ -467,7 +467,7 @@ CheckboxRect(int k)
 static MVStatus
 RecogMouseDown(MirvakEvent *e)
 {
-  if (ZdlHooks()->closeBar) ZdlHooks()->closeBar();
+  ZdlHooks()->closeBar();
   MVXY x = e->x, y = e->y;
   if (recOptionMode) {
     if (In(&optionButRect, x, y)) TrackButton(e, &optionButRect, RECOG_ID_RESUME);

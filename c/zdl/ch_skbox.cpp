@@ -313,7 +313,7 @@ StrokeIsRed(StrokeBoxData *d, size_t s)
   uc flags[RAD_MAX_STROKES];
   std::memset(flags, 0, sizeof flags);
   const MVZdlHooks *h = ZdlHooks();
-  if (h->radicalStrokes == nullptr || h->radicalStrokes(d->mm, 0, flags) != MV_OK) return 0;
+  if (h->radicalStrokes(d->mm, 0, flags) != MV_OK) return 0;
   return flags[s] != 0;
 }
 

@@ -21,19 +21,18 @@
 
 typedef struct MVZdlHooks {
   /* Marks in isRadical (RAD_MAX_STROKES bytes) the strokes of radical
-  ** number whichRad (0 = the first) of the description; unplugged:
-  ** MV_NOT_OK, no stroke is red. */
+  ** number whichRad (0 = the first) of the description. */
   MVStatus (*radicalStrokes)(const Miaomiao *mm, int whichRad, uc *isRadical);
   /* Writes up to maxCount characters of strokeCount strokes into array and
-  ** answers how many; unplugged: none, nothing is recognised. */
+  ** answers how many. */
   size_t (*strokeCountCharacters)(int strokeCount, ZiNum *array, size_t maxCount);
   /* Offers count characters to choose from in the conversion bar, and
-  ** closes the bar; unplugged: nothing is offered, there is no bar. */
+  ** closes the bar. */
   void (*chooseFromList)(const ZiNum *list, size_t count);
   void (*closeBar)(void);
 } MVZdlHooks;
 
-void ZdlSetHooks(const MVZdlHooks *hooks); /* null restores the unplugged ones */
+void ZdlSetHooks(const MVZdlHooks *hooks); /* null empties the table; every member is needed */
 const char *ZdlFirstUnplugged(void); /* the first hook left unplugged ("Setter.member"), or null */
 const MVZdlHooks *ZdlHooks(void);          /* never null */
 
