@@ -891,6 +891,26 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"设置为空", "shèzhìwéikōng"},          /* to be set as */
       {"默认为空", "mòrènwéikōng"},
       {"可以为他", "kěyǐwèitā"},              /* for */
+      {"以他为榜样", "yǐtāwéibǎngyàng"},      /* 以…为: to take … as */
+      {"以天下为家", "yǐtiānxiàwéijiā"},
+      {"以自己的方式为大家服务", "yǐzìjǐdefāngshìwèidàjiāfúwù"}, /* too far from 以: for */
+      {"他以为你走了", "tāyǐwéinǐzǒule"},
+      {"变成为", "biànchéngwéi"},
+      {"把它称作为", "bǎtāchēngzuòwéi"},
+      {"泪始干，", "lèishǐgān，"},              /* dry, at a clause's end */
+      {"泪痕干。", "lèihéngān。"},
+      {"他不干。", "tābúgàn。"},                 /* to do */
+      {"怎么干？", "zěnmegàn？"},
+      {"干活", "gànhuó"},
+      {"干部", "gànbù"},
+      {"能干", "nénggàn"},
+      {"洗干净", "xǐgānjìng"},
+      {"塞住", "sāizhù"},                       /* to stuff */
+      {"塞在包里", "sāizàibāolǐ"},
+      {"堵塞", "dǔsè"},
+      {"边塞", "biānsài"},                      /* a frontier */
+      {"古来征战地，", "gǔláizhēngzhàndì，"},    /* a place, at a clause's end */
+      {"高兴地说", "gāoxìngdeshuō"},
       {"满地", "mǎndì"},                      /* the ground */
       {"很好地", "hěnhǎode"},                 /* the adverbial de */
       {"觉", "jué"},                          /* the commonest keep their reading */

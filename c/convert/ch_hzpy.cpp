@@ -359,7 +359,7 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **   地  the noun dì after a lone character other than a manner
 **       (满地, 动地; not 好地, 快地)
 **   为  wéi (to become, as) after a change or a naming (改为, 设为,
-**       转化为); otherwise the dictionary's wèi */
+**       转化为, 视为, 称为, 当作为); otherwise the dictionary's wèi */
 static PySyl
 contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
 {
@@ -400,8 +400,9 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x4E3A:
   case 0x70BA: { /* 为 為 */
     /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为 */
-    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49, 0x53D8,
-                                   0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4, 0x8A8D, 0};
+    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49,
+                                   0x53D8, 0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4,
+                                   0x8A8D, 0x6210, 0x4F5C, 0x79F0, 0x7A31, 0};
     return inSet(L, turned) ? PySpy("wei2") : 0;
   }
   default: return 0;
@@ -431,7 +432,38 @@ typedef struct PyCopyState {
   MVBool afterDigit;  /* digits come right before the next word */
   std::string lastSyl; /* the last syllable written, in lower case; what 々 repeats */
   ZiNum nextFirst;     /* the first hanzi of the next segmented word, 0 when none follows at once */
+  int sinceYi = -1;    /* hanzi read since a lone 以 in this clause, -1 when none */
+  MVBool clauseEnds = 0; /* punctuation or a line's end follows the chunk */
 } PyCopyState;
+
+/* The reading the clause puts first for a lone c (next: the character
+** after it, 0 when none follows at once), or 0:
+**   为  wéi in 以…为, one or two words after a lone 以 (以天下为己任,
+**       以人为本: to take … as); 以为 itself is a word
+**   干  gān (dry) at a clause's end (泪始干, 衣干), unless a doer, a
+**       negation or a modal comes before it (不干, 谁干, 要干: to do)
+**   地  dì at a clause's end, where the adverbial de, which always comes
+**       before its verb, cannot stand (征战地) */
+static PySyl
+clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
+{
+  MVBool atEnd = next == 0 && ps->clauseEnds;
+  switch (c) {
+  case 0x4E3A:
+  case 0x70BA: /* 为 為 */ return ps->sinceYi >= 1 && ps->sinceYi <= 3 ? PySpy("wei2") : 0;
+  case 0x5E72: { /* 干 */
+    static const ZiNum doers[] = {0x4E0D, 0x6CA1, 0x6C92, 0x522B, 0x5225, 0x8981, 0x60F3, 0x80AF, 0x6562, 0x80FD,
+                                  0x4F1A, 0x6703, 0x90FD, 0x4E5F, 0x8FD8, 0x9084, 0x5C31, 0x518D, 0x624D, 0x53C8,
+                                  0x53BB, 0x6765, 0x4F86, 0x8C01, 0x8AB0, 0x4E48, 0x9EBC, 0x6837, 0x6A23, 0x6211,
+                                  0x4F60, 0x4ED6, 0x5979, 0x5B83, 0x4EEC, 0x5011, 0x60A8, 0x54B1, 0x597D, 0x82E6,
+                                  0x86EE, 0x883B, 0x786C, 0x5B9E, 0x5BE6, 0x50BB, 0x778E, 0x4E71, 0x4E82, 0x7740,
+                                  0x8457, 0x5F97, 0x5728, 0x5FEB, 0x5148, 0x81EA, 0x5927, 0x6B7B, 0x662F, 0};
+    return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
+  }
+  case 0x5730: /* 地 */ return atEnd ? PySpy("di4") : 0;
+  default: return 0;
+  }
+}
 
 static const char *
 particlePinyin(ZiNum p)
@@ -627,7 +659,8 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 
 /* The reading the next character puts first for a lone c, or 0: 还 before
 ** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
-** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 行
+** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
+** before what is dry (干净, 干杯) gān, 行
 ** before a line's parts (行首, 行尾) háng. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
@@ -635,12 +668,16 @@ readingBefore(ZiNum c, ZiNum next)
   static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
   /* what grows: 长得, 长出, 长满, 长成 */
   static const ZiNum grown[] = {0x5F97, 0x51FA, 0x6EE1, 0x6EFF, 0x6210, 0};
-  /* what is stuffed in: 塞进, 塞满, 塞住, 塞入, 塞给, 塞到 */
-  static const ZiNum stuffed[] = {0x8FDB, 0x9032, 0x6EE1, 0x6EFF, 0x4F4F, 0x5165, 0x7ED9, 0x7D66, 0x5230, 0};
+  /* what is stuffed in: 塞进, 塞满, 塞住, 塞入, 塞给, 塞到, 塞了, 塞着, 塞在, 塞回 */
+  static const ZiNum stuffed[] = {0x8FDB, 0x9032, 0x6EE1, 0x6EFF, 0x4F4F, 0x5165, 0x7ED9, 0x7D66, 0x5230,
+                                  0x4E86, 0x7740, 0x8457, 0x5728, 0x56DE, 0};
+  /* what is dry: 干净, 干燥, 干杯 */
+  static const ZiNum dry[] = {0x51C0, 0x6DE8, 0x71E5, 0x676F, 0};
   if (next == 0) return 0;
   if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
   if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
   if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
+  if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
   /* a line's head, tail and end: 行首, 行尾, 行末 */
   if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B)) return PySpy("hang2");
   return 0;
@@ -709,6 +746,7 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   moveReadingToFront(v, loneReading(c), [](PySyl x) { return x; });
   moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                      [](PySyl x) { return x; });
+  moveReadingToFront(v, clauseReading(ps, c, next), [](PySyl x) { return x; });
   moveReadingToFront(v, readingBefore(c, next), [](PySyl x) { return x; });
   return v;
 }
@@ -914,8 +952,9 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            moveReadingToFront(cr, readingBefore(c, i + 1 < n ? z[i + 1] : ps->nextFirst),
-                               [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            ZiNum next = i + 1 < n ? z[i + 1] : ps->nextFirst;
+            moveReadingToFront(cr, clauseReading(ps, c, next), [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            moveReadingToFront(cr, readingBefore(c, next), [](const CiReading &e) { return PySpy(e.py.c_str()); });
           }
           if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
             putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
@@ -958,6 +997,8 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       }
     done:
       ps->afterDigit = 0;
+      if (len == 1 && c == 0x4EE5) ps->sinceYi = 0;
+      else if (ps->sinceYi >= 0) ps->sinceYi += (int)len + (particle != 0);
       i += len;
       if (particle) {
         if (i >= n) (*usedLookahead)++;
@@ -1098,6 +1139,15 @@ pinyinInner(ProgressEventInfo *pei)
           }
         }
       }
+      {
+        /* what follows the chunk past the separators of the segmentation */
+        size_t j = i;
+        while (j < t.size() && (t[j] == ' ' || t[j] == '|')) j++;
+        int l5 = 0;
+        ZiNum y = j < t.size() ? XfZinAt(t, j, &l5) : 0;
+        /* the end of the range is not a clause's end: a selection may stop mid-sentence */
+        ps.clauseEnds = y == '\n' || (y != 0 && !ZinIsCJK(y) && !isLatin(y) && !(y >= '0' && y <= '9') && y != '<');
+      }
       size_t used = 0;
       ps.afterDigit = f.afterDigit;
       convertChunk(&ps, z, k, la, &used);
@@ -1111,6 +1161,7 @@ pinyinInner(ProgressEventInfo *pei)
     }
     /* an ordinary character */
     i += (size_t)len;
+    if (c != ' ' && c != '|') ps.sinceYi = -1; /* a clause ends */
     if (f.skipSpace) {
       f.skipSpace = 0;
       if (c == ' ') continue;
