@@ -909,7 +909,8 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"塞在包里", "sāizàibāolǐ"},
       {"堵塞", "dǔsè"},
       {"边塞", "biānsài"},                      /* a frontier */
-      {"古来征战地，", "gǔláizhēngzhàndì，"},    /* a place, at a clause's end */
+      {"古来征战地，将士几人归。", "gǔláizhēngzhàndì，jiàngshìjǐrénguī。"}, /* a place, ending a line of verse */
+      {"类似地，", "lèisìde，"},                /* an adverb ending a clause of prose */
       {"高兴地说", "gāoxìngdeshuō"},
       {"满地", "mǎndì"},                      /* the ground */
       {"很好地", "hěnhǎode"},                 /* the adverbial de */

@@ -433,7 +433,8 @@ typedef struct PyCopyState {
   std::string lastSyl; /* the last syllable written, in lower case; what 々 repeats */
   ZiNum nextFirst;     /* the first hanzi of the next segmented word, 0 when none follows at once */
   int sinceYi = -1;    /* hanzi read since a lone 以 in this clause, -1 when none */
-  MVBool clauseEnds = 0; /* punctuation or a line's end follows the chunk */
+  MVBool clauseEnds = 0; /* punctuation follows the chunk */
+  MVBool verseEnds = 0;  /* and ends a line of verse: five or seven hanzi, the next clause as long */
 } PyCopyState;
 
 /* The reading the clause puts first for a lone c (next: the character
@@ -442,8 +443,8 @@ typedef struct PyCopyState {
 **       以人为本: to take … as); 以为 itself is a word
 **   干  gān (dry) at a clause's end (泪始干, 衣干), unless a doer, a
 **       negation or a modal comes before it (不干, 谁干, 要干: to do)
-**   地  dì at a clause's end, where the adverbial de, which always comes
-**       before its verb, cannot stand (征战地) */
+**   地  dì at the end of a line of verse (征战地，): in prose a clause
+**       may end with an adverb of de (类似地，特别地，) */
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -460,7 +461,7 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
                                   0x8457, 0x5F97, 0x5728, 0x5FEB, 0x5148, 0x81EA, 0x5927, 0x6B7B, 0x662F, 0};
     return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
   }
-  case 0x5730: /* 地 */ return atEnd ? PySpy("di4") : 0;
+  case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
   default: return 0;
   }
 }
@@ -1058,6 +1059,7 @@ pinyinInner(ProgressEventInfo *pei)
   MVBool parenCapital = 0, afterChunk = 0;
   ZiNum prevChar = 0;
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
+  size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
   for (size_t i = 0; i < t.size();) {
     int len;
     ZiNum c = XfZinAt(t, i, &len);
@@ -1145,9 +1147,23 @@ pinyinInner(ProgressEventInfo *pei)
         while (j < t.size() && (t[j] == ' ' || t[j] == '|')) j++;
         int l5 = 0;
         ZiNum y = j < t.size() ? XfZinAt(t, j, &l5) : 0;
-        /* the end of the range is not a clause's end: a selection may stop mid-sentence */
-        ps.clauseEnds = y == '\n' || (y != 0 && !ZinIsCJK(y) && !isLatin(y) && !(y >= '0' && y <= '9') && y != '<');
+        /* neither a line's end (lines are wrapped mid-sentence) nor the range's end (a selection may stop
+        ** anywhere) ends a clause: punctuation does */
+        ps.clauseEnds = y > ' ' && !ZinIsCJK(y) && !isLatin(y) && !(y >= '0' && y <= '9') && y != '<' && y != '|';
+        ps.verseEnds = 0;
+        size_t lineLen = clauseHanzi + k;
+        if (ps.clauseEnds && (lineLen == 5 || lineLen == 7)) {
+          size_t nextLen = 0;
+          for (j += (size_t)l5; j < t.size();) {
+            ZiNum w = XfZinAt(t, j, &l5);
+            if (ZinIsCJK(w)) nextLen++;
+            else if (w != ' ' && w != '|') break;
+            j += (size_t)l5;
+          }
+          ps.verseEnds = nextLen == lineLen;
+        }
       }
+      clauseHanzi += k;
       size_t used = 0;
       ps.afterDigit = f.afterDigit;
       convertChunk(&ps, z, k, la, &used);
@@ -1161,7 +1177,10 @@ pinyinInner(ProgressEventInfo *pei)
     }
     /* an ordinary character */
     i += (size_t)len;
-    if (c != ' ' && c != '|') ps.sinceYi = -1; /* a clause ends */
+    if (c != ' ' && c != '|') { /* a clause ends */
+      ps.sinceYi = -1;
+      clauseHanzi = 0;
+    }
     if (f.skipSpace) {
       f.skipSpace = 0;
       if (c == ' ') continue;
