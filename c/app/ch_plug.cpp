@@ -101,15 +101,29 @@ quitWithoutSaving(void)
   ReallyQuitMirvak();
 }
 
+/* The lower areas' questions, as the shell's dialogs of those buttons. */
+static MVAnswer
+askQuestion(MVQuestion question, Vindo *v, const char *line1, const char *line2)
+{
+  switch (question) {
+  case MV_QUESTION_OK_STOP:
+    return DialogOKStopVLongPrompt(v, line1, line2) == MV_OK ? MV_ANSWER_YES : MV_ANSWER_CANCEL;
+  case MV_QUESTION_YES_NO_CANCEL: {
+    MVKey key = DialogYesNoCancelLongPromptV(v, line1, line2);
+    return key == 'y' ? MV_ANSWER_YES : key == 'n' ? MV_ANSWER_NO : MV_ANSWER_CANCEL;
+  }
+  case MV_QUESTION_OK_CANCEL: break;
+  }
+  return DialogOKCancelVLongPrompt(v, line1, line2) == MV_OK ? MV_ANSWER_YES : MV_ANSWER_CANCEL;
+}
+
 /* ---- The text area's calls upward ---------------------------------------- */
 
 static void
 plugTextHooks(void)
 {
   static const MVTextViewHooks view = {
-    .updateInsertionPoint = UpdateInsertionPoint,
     .showGetTitleX = ShowGetTitleX,
-    .oswinInvalidateRect = OSWinInvalidateRect,
     .doAllWenjian = DoAllWenjian,
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
@@ -134,10 +148,6 @@ plugTextHooks(void)
   TextSetViewHooks(&view);
   static const MVTextDialogHooks dialog = {
     .dialogExists = DialogExists,
-    .dialogOKCancel = DialogOKCancel,
-    .dialogOKCancelVLongPrompt = DialogOKCancelVLongPrompt,
-    .dialogOKStopVLongPrompt = DialogOKStopVLongPrompt,
-    .dialogYesNoCancelLongPromptV = DialogYesNoCancelLongPromptV,
     .dialogChooseFromPopupV = DialogChooseFromPopupV,
     .dialogChooseFromPopupWithCheckbox = DialogChooseFromPopupWithCheckbox,
     .dialogRestore = DialogRestore,
@@ -294,8 +304,6 @@ shownIn(Wenjian *w)
   return SHOWN_CURRENT;
 }
 
-static MVBool confirm(const char *question) { return DialogOKCancel(question) == MV_OK; }
-
 static void
 fontTaken(const char *path, MVBool hanzi)
 {
@@ -320,7 +328,6 @@ plugRender(void)
     .codesRevealed = codesRevealed,
     .stacksShown = WjStacksAreShown,
     .shownIn = shownIn,
-    .confirm = confirm,
     .invalidateClocks = InvalidateAllClocks,
     .invalidatingClocksOnly = InvalidatingClocksOnly,
     .pressButton = UUProcessButton,
@@ -448,6 +455,7 @@ plugHooks(void)
     .ackAndStop = DialogAckAndStopReporting,
     .showRegexError = OpenRegexErrorWindow,
     .quitWithoutSaving = quitWithoutSaving,
+    .ask = askQuestion,
   };
   static const MVOptionHooks options = {
     .windowsChanged = RefreshDictOptsAndAdvOptsWindows,

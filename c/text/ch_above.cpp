@@ -11,16 +11,10 @@
 static MVTextViewHooks viewHooks;
 void TextSetViewHooks(const MVTextViewHooks *hooks) { viewHooks = hooks ? *hooks : MVTextViewHooks{}; }
 
-void ShellUpdateInsertionPoint(void) { viewHooks.updateInsertionPoint(); }
 MVXYi
 ShellShowGetTitleX(Wenjian *w, char *buf, size_t size)
 {
   return viewHooks.showGetTitleX(w, buf, size);
-}
-void
-ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r)
-{
-  viewHooks.oswinInvalidateRect(win, r);
 }
 int
 ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue)
@@ -70,26 +64,6 @@ static MVTextDialogHooks dialogHooks;
 void TextSetDialogHooks(const MVTextDialogHooks *hooks) { dialogHooks = hooks ? *hooks : MVTextDialogHooks{}; }
 
 MVBool ShellDialogExists(void) { return dialogHooks.dialogExists(); }
-MVStatus
-ShellDialogOKCancel(const char *question)
-{
-  return dialogHooks.dialogOKCancel(question);
-}
-MVStatus
-ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2)
-{
-  return dialogHooks.dialogOKCancelVLongPrompt(v, question, q2);
-}
-MVStatus
-ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2)
-{
-  return dialogHooks.dialogOKStopVLongPrompt(v, question, q2);
-}
-MVKey
-ShellDialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2)
-{
-  return dialogHooks.dialogYesNoCancelLongPromptV(v, question, q2);
-}
 void
 ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                             void (*callback)(u16 index, MVBool checkbox))
@@ -307,13 +281,12 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, updateInsertionPoint,
-             showGetTitleX, oswinInvalidateRect, doAllWenjian, maximizeSubWindow,
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
+             showGetTitleX, doAllWenjian, maximizeSubWindow,
              moveTitlebarDown, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
              vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,
              vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized, vvTitlebarRow, vvTopRow, vvWenjian);
-  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogOKCancel,
-             dialogOKCancelVLongPrompt, dialogOKStopVLongPrompt, dialogYesNoCancelLongPromptV, dialogChooseFromPopupV,
+  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogChooseFromPopupV,
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);

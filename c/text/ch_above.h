@@ -2,9 +2,9 @@
 ** ch_above.h: the calls the text area makes to the areas above it.
 **
 ** The text area (documents, editing, opening, saving, find) never includes
-** the shell or the features. Where it must still repaint a window, ask a
-** question, run a long job behind a progress dialog, read an input event or
-** use a feature's service, it calls one of the functions below, which goes
+** the shell or the features. Where it must still steer a window, run a
+** long job behind a progress dialog, read an input event or use a
+** feature's service, it calls one of the functions below, which goes
 ** through a hook table that the application plugs in when the program is
 ** loaded (app/ch_plug.cpp). Each function is named after the call it makes
 ** (ShellInvalidateVindo calls InvalidateVindo), Shell for the shell's and
@@ -82,9 +82,7 @@ typedef struct RoverDialog {
 /* The view: sub-windows (Vindo), the row grid of a main window and
 ** repainting, as the shell provides them. */
 struct MVTextViewHooks {
-  void (*updateInsertionPoint)(void);
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
-  void (*oswinInvalidateRect)(PlatWindow *win, const MVRect *r);
   int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
@@ -107,9 +105,7 @@ struct MVTextViewHooks {
   Wenjian *(*vvWenjian)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
-void ShellUpdateInsertionPoint(void);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
-void ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
@@ -131,13 +127,9 @@ MVRow ShellVVTitlebarRow(Vindo *v);
 MVRow ShellVVTopRow(Vindo *v);
 Wenjian *ShellVVWenjian(Vindo *v);
 
-/* Dialogs and the questions of the shell. */
+/* The shell's dialogs (text asks its questions through HookAsk). */
 struct MVTextDialogHooks {
   MVBool (*dialogExists)(void);
-  MVStatus (*dialogOKCancel)(const char *question);
-  MVStatus (*dialogOKCancelVLongPrompt)(Vindo *v, const char *question, const char *q2);
-  MVStatus (*dialogOKStopVLongPrompt)(Vindo *v, const char *question, const char *q2);
-  MVKey (*dialogYesNoCancelLongPromptV)(Vindo *v, const char *question, const char *q2);
   void (*dialogChooseFromPopupV)(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                                  void (*callback)(u16 index, MVBool checkbox));
   void (*dialogChooseFromPopupWithCheckbox)(const char *prompt, int count, const char *const *names, u16 *value,
@@ -158,10 +150,6 @@ struct MVTextDialogHooks {
 };
 void TextSetDialogHooks(const MVTextDialogHooks *hooks);
 MVBool ShellDialogExists(void);
-MVStatus ShellDialogOKCancel(const char *question);
-MVStatus ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
-MVStatus ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);
-MVKey ShellDialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2);
 void ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                                  void (*callback)(u16 index, MVBool checkbox));
 void ShellDialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,

@@ -157,7 +157,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     }
     return 0;
   }
-  if (ShellDialogOKCancel("Enable editing in this window?") == MV_OK) EnableEditing(w);
+  if (HookConfirm("Enable editing in this window?")) EnableEditing(w);
   return 0; /* either way: the command is repeated once editing is on */
 }
 
@@ -174,7 +174,7 @@ DoEnableEditing(void)
     UUsageNum u = UUNumber(w);
     MVBool rebuild = !IsFileWindow(w) && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
-        ShellDialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
+        !HookConfirm("Disabling editing drops the changes in this window. Go on?"))
       return;
     WjEditingIsEnabled(w, MV_SET_FALSE);
     if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_FALSE);

@@ -30,6 +30,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zicompat.h"
@@ -685,8 +686,9 @@ WrapToTop(FindInfo *fi)
 static MVStatus
 AskToWrap(Wenjian *w)
 {
-  return ShellDialogOKStopVLongPrompt(WjVindo(w), "Searching reached the end of the text. Do you",
-                                 "want to continue searching from the beginning?");
+  MVAnswer answer = HookAsk(MV_QUESTION_OK_STOP, WjVindo(w), "Searching reached the end of the text. Do you",
+                            "want to continue searching from the beginning?");
+  return answer == MV_ANSWER_YES ? MV_OK : MV_NOT_OK;
 }
 
 static void

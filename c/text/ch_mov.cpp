@@ -668,7 +668,7 @@ LocalMotion(Vindo *v, MirvakEvent *e)
     RowOfPos(&m, TwxtHighlightIsBackwards(m.t, MV_ASK) ? s0 : e0);
   }
   Repaint(&m);
-  ShellUpdateInsertionPoint();
+  WjAnnounceChange(w, WJ_CHANGED_CARET);
   return MV_OK;
 }
 
@@ -730,7 +730,7 @@ InsertTypingKey(Wenjian *w, MVKey key)
   if (n <= 0) return;
   if (ReplaceSelectedText(w, buf, n, 1, 0) != MV_OK) return;
   WjSetTargetX(w, -1);
-  ShellUpdateInsertionPoint();
+  WjAnnounceChange(w, WJ_CHANGED_CARET);
 }
 
 void
