@@ -127,7 +127,6 @@ plugTextHooks(void)
     .doAllWenjian = DoAllWenjian,
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
-    .vvBottomRow = VVBottomRow,
     .vvCountRows = VVCountRows,
     .vvCurrent = VVCurrent,
     .vvDisco = VVDisco,
@@ -136,14 +135,10 @@ plugTextHooks(void)
     .vvGetRows = VVGetRows,
     .vvGoToRememberedPos = VVGoToRememberedPos,
     .vvNextGlobal = VVNextGlobal,
-    .vvQiang = VVQiang,
     .vvRememberBackPos = VVRememberBackPos,
     .vvRowOwner = VVRowOwner,
     .vvSetCurrent = VVSetCurrent,
     .vvSetCurrentAndRestoreIfMinimized = VVSetCurrentAndRestoreIfMinimized,
-    .vvTitlebarRow = VVTitlebarRow,
-    .vvTopRow = VVTopRow,
-    .vvWenjian = VVWenjian,
   };
   TextSetViewHooks(&view);
   static const MVTextDialogHooks dialog = {
@@ -171,7 +166,6 @@ plugTextHooks(void)
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {
-    .fillKeyQueueWithUTF8 = FillKeyQueueWithUTF8,
     .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
     .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
     .lookupSelection = LookupSelection,

@@ -89,13 +89,7 @@ RowHeightMaxIndex(Disco *D)
 
 /* ---- Access ---------------------------------------------------------------- */
 
-Wenjian *VVWenjian(Vindo *v) { return v && VCHECK(v) ? v->w : nullptr; }
-Qiang *VVQiang(Vindo *v) { return v && VCHECK(v) ? v->qiang : nullptr; }
 Disco *VVDisco(Vindo *v) { return v && VCHECK(v) ? QiangDisco(v->qiang) : nullptr; }
-Vindo *VVPreviousLocal(Vindo *v) { return v && VCHECK(v) ? v->prev : nullptr; }
-Vindo *VVNextLocal(Vindo *v) { return v && VCHECK(v) ? v->next : nullptr; }
-MVRow VVTitlebarRow(Vindo *v) { return v && VCHECK(v) ? v->row : 0; }
-MVRow VVTopRow(Vindo *v) { return v && VCHECK(v) ? v->row + 1 : 0; }
 
 MVRow
 VVBottomRow(Vindo *v)

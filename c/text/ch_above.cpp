@@ -31,7 +31,6 @@ ShellMoveTitlebarDown(Vindo *v)
 {
   return viewHooks.moveTitlebarDown(v);
 }
-MVRow ShellVVBottomRow(Vindo *v) { return viewHooks.vvBottomRow(v); }
 MVRow ShellVVCountRows(Vindo *v) { return viewHooks.vvCountRows(v); }
 Vindo *ShellVVCurrent(void) { return viewHooks.vvCurrent(); }
 Disco *ShellVVDisco(Vindo *v) { return viewHooks.vvDisco(v); }
@@ -48,7 +47,6 @@ ShellVVGoToRememberedPos(Vindo *v, int key)
   viewHooks.vvGoToRememberedPos(v, key);
 }
 Vindo *ShellVVNextGlobal(Vindo *v) { return viewHooks.vvNextGlobal(v); }
-Qiang *ShellVVQiang(Vindo *v) { return viewHooks.vvQiang(v); }
 void ShellVVRememberBackPos(Vindo *v) { viewHooks.vvRememberBackPos(v); }
 Vindo *ShellVVRowOwner(Disco *d, MVRow row) { return viewHooks.vvRowOwner(d, row); }
 void ShellVVSetCurrent(Vindo *v) { viewHooks.vvSetCurrent(v); }
@@ -57,9 +55,6 @@ ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v)
 {
   viewHooks.vvSetCurrentAndRestoreIfMinimized(v);
 }
-MVRow ShellVVTitlebarRow(Vindo *v) { return viewHooks.vvTitlebarRow(v); }
-MVRow ShellVVTopRow(Vindo *v) { return viewHooks.vvTopRow(v); }
-Wenjian *ShellVVWenjian(Vindo *v) { return viewHooks.vvWenjian(v); }
 static MVTextDialogHooks dialogHooks;
 void TextSetDialogHooks(const MVTextDialogHooks *hooks) { dialogHooks = hooks ? *hooks : MVTextDialogHooks{}; }
 
@@ -143,11 +138,6 @@ ShellProgressJobInfo(ProgressEventInfo *pei)
 static MVTextInputHooks inputHooks;
 void TextSetInputHooks(const MVTextInputHooks *hooks) { inputHooks = hooks ? *hooks : MVTextInputHooks{}; }
 
-void
-ShellFillKeyQueueWithUTF8(const char *s, size_t len)
-{
-  inputHooks.fillKeyQueueWithUTF8(s, len);
-}
 MVBool
 ShellMirvakIsWaitingForMouseUp(void)
 {
@@ -283,15 +273,15 @@ TextFirstUnplugged(void)
   static const MVTextFeatureHooks noFeature = {};
   HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
              showGetTitleX, doAllWenjian, maximizeSubWindow,
-             moveTitlebarDown, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
-             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,
-             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized, vvTitlebarRow, vvTopRow, vvWenjian);
+             moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
+             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvRememberBackPos,
+             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized);
   HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogChooseFromPopupV,
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
-  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, fillKeyQueueWithUTF8, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
+  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone, uniPyChar,
              pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,

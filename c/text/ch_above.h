@@ -86,7 +86,6 @@ struct MVTextViewHooks {
   int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
-  MVRow (*vvBottomRow)(Vindo *v);
   MVRow (*vvCountRows)(Vindo *v);
   Vindo *(*vvCurrent)(void);
   Disco *(*vvDisco)(Vindo *v);
@@ -95,21 +94,16 @@ struct MVTextViewHooks {
   MVRow (*vvGetRows)(Vindo *v, MVRow *top, MVRow *bottom);
   void (*vvGoToRememberedPos)(Vindo *v, int key);
   Vindo *(*vvNextGlobal)(Vindo *v);
-  Qiang *(*vvQiang)(Vindo *v);
   void (*vvRememberBackPos)(Vindo *v);
   Vindo *(*vvRowOwner)(Disco *d, MVRow row);
   void (*vvSetCurrent)(Vindo *v);
   void (*vvSetCurrentAndRestoreIfMinimized)(Vindo *v);
-  MVRow (*vvTitlebarRow)(Vindo *v);
-  MVRow (*vvTopRow)(Vindo *v);
-  Wenjian *(*vvWenjian)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
 int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
-MVRow ShellVVBottomRow(Vindo *v);
 MVRow ShellVVCountRows(Vindo *v);
 Vindo *ShellVVCurrent(void);
 Disco *ShellVVDisco(Vindo *v);
@@ -118,14 +112,10 @@ Vindo *ShellVVFirstGlobal(void);
 MVRow ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
 void ShellVVGoToRememberedPos(Vindo *v, int key);
 Vindo *ShellVVNextGlobal(Vindo *v);
-Qiang *ShellVVQiang(Vindo *v);
 void ShellVVRememberBackPos(Vindo *v);
 Vindo *ShellVVRowOwner(Disco *d, MVRow row);
 void ShellVVSetCurrent(Vindo *v);
 void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
-MVRow ShellVVTitlebarRow(Vindo *v);
-MVRow ShellVVTopRow(Vindo *v);
-Wenjian *ShellVVWenjian(Vindo *v);
 
 /* The shell's dialogs (text asks its questions through HookAsk). */
 struct MVTextDialogHooks {
@@ -192,13 +182,11 @@ void *ShellProgressJobInfo(ProgressEventInfo *pei);
 
 /* Input events, the key queue and the mouse. */
 struct MVTextInputHooks {
-  void (*fillKeyQueueWithUTF8)(const char *s, size_t len);
   MVBool (*mirvakIsWaitingForMouseUp)(void);
   void (*makeSureMirvakHasAWindow)(void);
   void (*lookupSelection)(MirvakEvent *e);
 };
 void TextSetInputHooks(const MVTextInputHooks *hooks);
-void ShellFillKeyQueueWithUTF8(const char *s, size_t len);
 MVBool ShellMirvakIsWaitingForMouseUp(void);
 void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);

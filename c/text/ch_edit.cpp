@@ -22,6 +22,7 @@
 #include "text/ch_file.h"
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <strings.h>
@@ -166,7 +167,7 @@ DoEnableEditing(void)
 {
   Vindo *v = ShellVVCurrent();
   if (v == nullptr) return;
-  Wenjian *w = ShellVVWenjian(v);
+  Wenjian *w = VVWenjian(v);
   MVBool explainable = 0;
   if (WjEditingIsEnabled(w, MV_ASK)) {
     /* dropping edits: a generated page is rebuilt, so ask first when it
@@ -227,6 +228,6 @@ SaveAllChanges(void)
 {
   for (Vindo *v = ShellVVFirstGlobal(); v; v = ShellVVNextGlobal(v)) {
     ShellVVSetCurrent(v);
-    SaveChanges(ShellVVWenjian(v), 0);
+    SaveChanges(VVWenjian(v), 0);
   }
 }

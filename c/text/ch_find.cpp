@@ -43,6 +43,7 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 #include "plat.h"
 
@@ -747,7 +748,7 @@ FindDialogCallback(MVStatus status, const char *buf, void *)
   if (status != MV_OK || buf == nullptr) return;
   if (SetSearchString(buf) != MV_OK || searchString[0] == '\0') return;
   Vindo *v = ShellVVCurrent();
-  Wenjian *w = v ? ShellVVWenjian(v) : nullptr;
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
   if (w) SearchAgain(nullptr, w);
 }
 

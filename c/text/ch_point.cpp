@@ -24,6 +24,7 @@
 #include "text/ch_above.h"
 #include "text/ch_la.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -145,7 +146,7 @@ XYTextPositions(Wenjian *w, MVXY x, MVXY y, WjPos *right, int tool, MVBool *inBl
   Disco *D = ShellVVDisco(v);
   WjPos end = WjNBytes(w), left;
   if (inBlank) *inBlank = 0;
-  MVRow r = YRow(D, y), t = ShellVVTopRow(v);
+  MVRow r = YRow(D, y), t = VVTopRow(v);
   if (r < t) {
     *right = 0;
     return 0;
@@ -198,7 +199,7 @@ WidenToWord(Wenjian *w, WjPos *s, WjPos *e, MVXY x, MVXY y, MVBool oneSyllable)
 WjPos
 PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
 {
-  Wenjian *w = ShellVVWenjian(v);
+  Wenjian *w = VVWenjian(v);
   WjPos s, r;
   s = XYTextPositions(w, x, y, &r, TOOLBAR_HAND, nullptr, 1);
   WidenToWord(w, &s, &r, x, y, 1);
@@ -216,8 +217,8 @@ ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
   MVRow row = YRow(D, y);
   Vindo *v = ShellVVRowOwner(D, row);
   if (v == nullptr) return MV_NOT_OK;
-  Wenjian *w = ShellVVWenjian(v);
-  if (row == ShellVVTitlebarRow(v)) {
+  Wenjian *w = VVWenjian(v);
+  if (row == VVTitlebarRow(v)) {
     char buf[1001];
     MVXY tx = ShellShowGetTitleX(w, buf, sizeof buf);
     DiscoSetX(D, tx);
@@ -226,7 +227,7 @@ ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
     RestoreFontInfo(D);
     ra.text = buf;
     ra.start = WJPOS_NONE;
-  } else if (ReadRow(w, D, row - ShellVVTopRow(v), &ra) != MV_OK) {
+  } else if (ReadRow(w, D, row - VVTopRow(v), &ra) != MV_OK) {
     return MV_NOT_OK;
   }
   int a = XAtom(x, ra.xs, ra.n);
