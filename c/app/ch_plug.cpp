@@ -179,7 +179,6 @@ plugTextHooks(void)
     .describeMirvakDataFile = DescribeMirvakDataFile,
     .nthKXRadical = NthKXRadical,
     .addTone = AddTone,
-    .uniPyChar = UniPyChar,
     .pinyinSyllableAt = PinyinSyllableAt,
     .cvtBarIsOpen = CvtBarIsOpen,
     .setIfConvertFileModified = SetIfConvertFileModified,

@@ -179,7 +179,6 @@ FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize)
 {
   return featureHooks.addTone(tone, s, ofsp, slen, sSize);
 }
-char FeatureUniPyChar(ZiNum zin, int *toneP) { return featureHooks.uniPyChar(zin, toneP); }
 MVBool
 FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end)
 {
@@ -283,7 +282,7 @@ TextFirstUnplugged(void)
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
-             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone, uniPyChar,
+             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,
              pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
              makeSearchStringAndTable, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,

@@ -203,7 +203,6 @@ struct MVTextFeatureHooks {
   void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
   ZiNum (*nthKXRadical)(int n);
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
-  char (*uniPyChar)(ZiNum zin, int *toneP);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
@@ -237,7 +236,6 @@ MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
 void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
 ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
-char FeatureUniPyChar(ZiNum zin, int *toneP);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 MVBool FeatureCvtBarIsOpen(void);
 void FeatureSetIfConvertFileModified(const char *path);

@@ -18,6 +18,7 @@
 #include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_pymark.h"
 #include "base/ch_zinum.h"
 #include "base/ch_tag.h"
 #include "draw/ch_disco.h"
@@ -83,7 +84,7 @@ IsAlphaOrPinyin(const char *atom, size_t len, MVBool *pinyin, MVBool includeApos
   ZiNum z = ZiNumberLen(atom, &l);
   if (includeApostrophe && z == 0x2019 && (size_t)l == len) return 1;
   int tone = 0;
-  if ((size_t)l == len && FeatureUniPyChar(z, &tone) != 0 && tone != 0) {
+  if ((size_t)l == len && UniPyChar(z, &tone) != 0 && tone != 0) {
     *pinyin = 1;
     return 1;
   }
