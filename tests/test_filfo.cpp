@@ -7,6 +7,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_zinum.h"
 #include "text/ch_clip.h"
@@ -614,6 +615,47 @@ TEST_F(Filfo, NameConsistencyBeforeSaving)
   ff = FF_BIG5; /* no display to ask on: the question takes its default, Yes */
   EXPECT_EQ(ConfirmNameConsistentWithFormat("x.gbt", &ff, nullptr, &ok), MV_OK);
   EXPECT_EQ(ff, FF_GB);
+}
+
+/* The question is Yes/No/Cancel: Yes takes the implied format, No keeps the
+** format but says the name is not consistent, Cancel stops the save. */
+static MVAnswer givenAnswer;
+static MVQuestion askedQuestion;
+static MVAnswer
+AnswerWith(MVQuestion question, Vindo *, const char *, const char *)
+{
+  askedQuestion = question;
+  return givenAnswer;
+}
+
+TEST_F(Filfo, NameConsistencyFollowsTheAnswer)
+{
+  MvTestWriteFile(dir + "/M4DB/formats.mirvak", "charset=gb\n*.gbt*\n");
+  const MVReportHooks saved = *HookReports();
+  MVReportHooks asking = saved;
+  asking.ask = AnswerWith;
+  HookSetReports(&asking);
+  const struct {
+    MVAnswer answer;
+    MVStatus status;
+    MirvakFileFormat ff;
+    bool consistent;
+  } cases[] = {
+    {MV_ANSWER_YES, MV_OK, FF_GB, true},
+    {MV_ANSWER_NO, MV_NOT_OK, FF_BIG5, false},
+    {MV_ANSWER_CANCEL, MV_ERR_CANCELED, FF_BIG5, false},
+  };
+  for (const auto &c : cases) {
+    givenAnswer = c.answer;
+    askedQuestion = MV_QUESTION_OK_CANCEL;
+    MirvakFileFormat ff = FF_BIG5;
+    MVBool ok = 0;
+    EXPECT_EQ(ConfirmNameConsistentWithFormat("x.gbt", &ff, nullptr, &ok), c.status) << c.answer;
+    EXPECT_EQ(askedQuestion, MV_QUESTION_YES_NO_CANCEL);
+    EXPECT_EQ(ff, c.ff) << c.answer;
+    EXPECT_EQ(ok != 0, c.consistent) << c.answer;
+  }
+  HookSetReports(&saved);
 }
 
 TEST_F(Filfo, ReopenMenuKeepsOutsideTextInert)

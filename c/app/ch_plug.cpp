@@ -101,19 +101,32 @@ quitWithoutSaving(void)
   ReallyQuitMirvak();
 }
 
+/* The lower areas' questions, as the shell's dialogs of those buttons. */
+static MVAnswer
+askQuestion(MVQuestion question, Vindo *v, const char *line1, const char *line2)
+{
+  switch (question) {
+  case MV_QUESTION_OK_STOP:
+    return DialogOKStopVLongPrompt(v, line1, line2) == MV_OK ? MV_ANSWER_YES : MV_ANSWER_CANCEL;
+  case MV_QUESTION_YES_NO_CANCEL: {
+    MVKey key = DialogYesNoCancelLongPromptV(v, line1, line2);
+    return key == 'y' ? MV_ANSWER_YES : key == 'n' ? MV_ANSWER_NO : MV_ANSWER_CANCEL;
+  }
+  case MV_QUESTION_OK_CANCEL: break;
+  }
+  return DialogOKCancelVLongPrompt(v, line1, line2) == MV_OK ? MV_ANSWER_YES : MV_ANSWER_CANCEL;
+}
+
 /* ---- The text area's calls upward ---------------------------------------- */
 
 static void
 plugTextHooks(void)
 {
   static const MVTextViewHooks view = {
-    .updateInsertionPoint = UpdateInsertionPoint,
     .showGetTitleX = ShowGetTitleX,
-    .oswinInvalidateRect = OSWinInvalidateRect,
     .doAllWenjian = DoAllWenjian,
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
-    .vvBottomRow = VVBottomRow,
     .vvCountRows = VVCountRows,
     .vvCurrent = VVCurrent,
     .vvDisco = VVDisco,
@@ -122,22 +135,14 @@ plugTextHooks(void)
     .vvGetRows = VVGetRows,
     .vvGoToRememberedPos = VVGoToRememberedPos,
     .vvNextGlobal = VVNextGlobal,
-    .vvQiang = VVQiang,
     .vvRememberBackPos = VVRememberBackPos,
     .vvRowOwner = VVRowOwner,
     .vvSetCurrent = VVSetCurrent,
     .vvSetCurrentAndRestoreIfMinimized = VVSetCurrentAndRestoreIfMinimized,
-    .vvTitlebarRow = VVTitlebarRow,
-    .vvTopRow = VVTopRow,
-    .vvWenjian = VVWenjian,
   };
   TextSetViewHooks(&view);
   static const MVTextDialogHooks dialog = {
     .dialogExists = DialogExists,
-    .dialogOKCancel = DialogOKCancel,
-    .dialogOKCancelVLongPrompt = DialogOKCancelVLongPrompt,
-    .dialogOKStopVLongPrompt = DialogOKStopVLongPrompt,
-    .dialogYesNoCancelLongPromptV = DialogYesNoCancelLongPromptV,
     .dialogChooseFromPopupV = DialogChooseFromPopupV,
     .dialogChooseFromPopupWithCheckbox = DialogChooseFromPopupWithCheckbox,
     .dialogRestore = DialogRestore,
@@ -161,7 +166,6 @@ plugTextHooks(void)
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {
-    .fillKeyQueueWithUTF8 = FillKeyQueueWithUTF8,
     .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
     .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
     .lookupSelection = LookupSelection,
@@ -175,7 +179,6 @@ plugTextHooks(void)
     .describeMirvakDataFile = DescribeMirvakDataFile,
     .nthKXRadical = NthKXRadical,
     .addTone = AddTone,
-    .uniPyChar = UniPyChar,
     .pinyinSyllableAt = PinyinSyllableAt,
     .cvtBarIsOpen = CvtBarIsOpen,
     .setIfConvertFileModified = SetIfConvertFileModified,
@@ -294,8 +297,6 @@ shownIn(Wenjian *w)
   return SHOWN_CURRENT;
 }
 
-static MVBool confirm(const char *question) { return DialogOKCancel(question) == MV_OK; }
-
 static void
 fontTaken(const char *path, MVBool hanzi)
 {
@@ -320,7 +321,6 @@ plugRender(void)
     .codesRevealed = codesRevealed,
     .stacksShown = WjStacksAreShown,
     .shownIn = shownIn,
-    .confirm = confirm,
     .invalidateClocks = InvalidateAllClocks,
     .invalidatingClocksOnly = InvalidatingClocksOnly,
     .pressButton = UUProcessButton,
@@ -448,6 +448,7 @@ plugHooks(void)
     .ackAndStop = DialogAckAndStopReporting,
     .showRegexError = OpenRegexErrorWindow,
     .quitWithoutSaving = quitWithoutSaving,
+    .ask = askQuestion,
   };
   static const MVOptionHooks options = {
     .windowsChanged = RefreshDictOptsAndAdvOptsWindows,

@@ -28,7 +28,8 @@ HookFirstUnplugged(void)
   HOOK_NEEDS("HookSetDocuments", docs, noDocs, temp, append, appendStr, appendWithNewline, goToTop, readLineAndMove,
              textGetPos, textNBytes, textSeekStart, textSetPos, textInsert, textRead);
   HOOK_NEEDS("HookSetDictionaries", dicts, noDicts, dataFolderFound, location, folder, readOnly, open);
-  HOOK_NEEDS("HookSetReports", reports, noReports, flushInput, ack, ackAndStop, showRegexError, quitWithoutSaving);
+  HOOK_NEEDS("HookSetReports", reports, noReports, flushInput, ack, ackAndStop, showRegexError, quitWithoutSaving,
+             ask);
   if (mayQuit == nullptr) return "HookSetMayQuit";
   HOOK_NEEDS("HookSetOptions", options, noOptions, windowsChanged, serialPrefixChanged);
   return nullptr;
@@ -62,6 +63,16 @@ DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize)
 const MVDictHooks *HookDictionaries(void) { return &dicts; }
 const MVReportHooks *HookReports(void) { return &reports; }
 void HookAck(const char *line1, const char *line2) { reports.ack(line1, line2); }
+MVAnswer
+HookAsk(MVQuestion question, Vindo *v, const char *line1, const char *line2)
+{
+  return reports.ask(question, v, line1, line2);
+}
+MVBool
+HookConfirm(const char *question)
+{
+  return HookAsk(MV_QUESTION_OK_CANCEL, nullptr, question, nullptr) == MV_ANSWER_YES;
+}
 MVBool HookMayQuit(void) { return mayQuit(); }
 void HookOptionsChanged(void) { options.windowsChanged(); }
 void HookSerialPrefixChanged(void) { options.serialPrefixChanged(); }

@@ -45,13 +45,31 @@ struct MVDictHooks {
   FILE *(*open)(MVDictLocation *loc, const char *name, const char *mode);
 };
 
-/* Showing the deferred reports and the questions that follow them. */
+/* A question and the buttons it offers, and the answer given: OK and Yes
+** answer yes; Cancel, Stop and Escape cancel, as does a question that
+** could not be shown. */
+enum MVQuestion : int32_t {
+  MV_QUESTION_OK_CANCEL,     /* "OK" and "Cancel" */
+  MV_QUESTION_OK_STOP,       /* "OK" and "Stop" */
+  MV_QUESTION_YES_NO_CANCEL, /* "Yes", "No" and "Cancel" */
+};
+enum MVAnswer : int32_t {
+  MV_ANSWER_CANCEL,
+  MV_ANSWER_YES,
+  MV_ANSWER_NO,
+};
+
+/* Showing the deferred reports, the questions that follow them, and the
+** questions the lower areas ask. */
 struct MVReportHooks {
   void (*flushInput)(void);                                       /* keys typed before a report */
   void (*ack)(const char *line1, const char *line2);              /* a plain box */
   void (*ackAndStop)(const char *line1, const char *line2, MVBool *stop); /* a box with "stop" */
   void (*showRegexError)(void);                                   /* the pattern error window */
   void (*quitWithoutSaving)(void);  /* keeping the auto-recovery file for the next start */
+  /* a question of one or two lines (line2 may be null), placed near v when
+  ** v is not null; it waits for the answer */
+  MVAnswer (*ask)(MVQuestion question, Vindo *v, const char *line1, const char *line2);
 };
 
 /* The steps of the quit question (save or close every window). */
@@ -120,6 +138,10 @@ const MVReportHooks *HookReports(void); /* never null */
 /* A plain box of one or two lines (line2 may be null): the report any area
 ** below the dialogs shows. */
 void HookAck(const char *line1, const char *line2);
+/* A question any area below the dialogs asks (see MVReportHooks.ask). */
+MVAnswer HookAsk(MVQuestion question, Vindo *v, const char *line1, const char *line2);
+/* The usual OK/Cancel question: whether it was answered OK. */
+MVBool HookConfirm(const char *question);
 MVBool HookMayQuit(void);
 void HookOptionsChanged(void);       /* the option windows show a change */
 void HookSerialPrefixChanged(void);

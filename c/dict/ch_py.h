@@ -7,6 +7,7 @@
 #define CH_PY_H
 
 #include "mirvak.h"
+#include "base/ch_pymark.h" /* the tone-marked letters */
 
 #include <cstddef>
 
@@ -48,15 +49,10 @@ size_t ConvertSpyToAsciiPYWithToneDigit(char *py, PySyl spy);
 ** other v as ü; MV_NOT_OK for an invalid syllable. */
 MVStatus SpyPy(char *py, PySyl spy);
 
-/* The precomposed letter for a vowel of "AaEeIiOoUuVv" and tone 0..4, for n
-** and N in tones 2..4 and m and M in tone 2; 0 where none exists. */
-ZiNum MakePyUni(char vowel, int tone);
-/* The base letter and tone (into *toneP when given) of a precomposed pinyin
-** letter; 0 and tone 0 for any other code point. */
-char UniPyChar(ZiNum zin, int *toneP);
-int PinyinDiacritic(ZiNum zin);                 /* tone of a combining mark, else 0 */
-ZiNum PinyinToneDiacritic(int tone);             /* the combining mark written for tone 1..4 */
-MVBool IsAsciiPinyinVowel(char c);
+/* The tone-marked letters as characters (MakePyUni, UniPyChar,
+** PinyinDiacritic, PinyinToneDiacritic, IsAsciiPinyinVowel) are base's:
+** base/ch_pymark.h, included above. */
+
 /* Index in an ASCII spelling of the letter that carries the tone mark. */
 size_t TonePosition(const char *py, size_t len);
 

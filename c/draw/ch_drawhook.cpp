@@ -26,7 +26,7 @@ DrawFirstUnplugged(void)
   static const MVRenderHooks noRender = {};
   HOOK_NEEDS("DrawSetStrokeHooks", strokes, noStrokes, loadStore, exists, newEmpty, newFromZinVar, free, fromXml,
              strokeCount, strokeMiaomiao, strokeZinVar, diagramWidth, drawDiagram);
-  HOOK_NEEDS("DrawSetRenderHooks", render, noRender, codesRevealed, stacksShown, shownIn, confirm,
+  HOOK_NEEDS("DrawSetRenderHooks", render, noRender, codesRevealed, stacksShown, shownIn,
              invalidateClocks, invalidatingClocksOnly, pressButton);
   if (fontTaken == nullptr) return "DrawSetFontTaken";
   if (ownerWindow == nullptr) return "DrawSetOwnerWindow";

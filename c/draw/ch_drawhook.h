@@ -54,8 +54,6 @@ struct MVRenderHooks {
   MVBool (*codesRevealed)(Wenjian *w);
   MVBool (*stacksShown)(Wenjian *w);
   MVShownIn (*shownIn)(Wenjian *w);
-  /* a question answered with OK (1) or Cancel */
-  MVBool (*confirm)(const char *question);
   /* the clocks repainted, and whether the repaint under way is for them only */
   void (*invalidateClocks)(void);
   MVBool (*invalidatingClocksOnly)(void);

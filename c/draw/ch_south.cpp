@@ -31,6 +31,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "draw/ch_drawhook.h"
 #include "draw/ch_pic.h"
 #include "base/ch_sys.h"
@@ -941,7 +942,7 @@ void
 StartInlineClocks(void)
 {
   time_t now = time(nullptr);
-  if (clockStart != 0 && difftime(now, clockStart) > 2 && !DrawRender()->confirm("Start the clocks again?")) return;
+  if (clockStart != 0 && difftime(now, clockStart) > 2 && !HookConfirm("Start the clocks again?")) return;
   clockStart = now;
   clocksRunning = 1;
   DrawRender()->invalidateClocks();

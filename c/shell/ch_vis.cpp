@@ -89,13 +89,7 @@ RowHeightMaxIndex(Disco *D)
 
 /* ---- Access ---------------------------------------------------------------- */
 
-Wenjian *VVWenjian(Vindo *v) { return v && VCHECK(v) ? v->w : nullptr; }
-Qiang *VVQiang(Vindo *v) { return v && VCHECK(v) ? v->qiang : nullptr; }
 Disco *VVDisco(Vindo *v) { return v && VCHECK(v) ? QiangDisco(v->qiang) : nullptr; }
-Vindo *VVPreviousLocal(Vindo *v) { return v && VCHECK(v) ? v->prev : nullptr; }
-Vindo *VVNextLocal(Vindo *v) { return v && VCHECK(v) ? v->next : nullptr; }
-MVRow VVTitlebarRow(Vindo *v) { return v && VCHECK(v) ? v->row : 0; }
-MVRow VVTopRow(Vindo *v) { return v && VCHECK(v) ? v->row + 1 : 0; }
 
 MVRow
 VVBottomRow(Vindo *v)
@@ -168,14 +162,16 @@ InvalidateVindo(Wenjian *w)
   OSWinInvalidateRect(QiangOSWin(VVQiang(v)), &r);
 }
 
-/* A document's announced change, repainted: the sub-window showing it, and
-** its main window's title when the document's title or saved state
-** changed. A document shown nowhere needs nothing. */
+/* A document's announced change, repainted: the current sub-window's
+** insertion point when a key moved it; the sub-window showing the document
+** when its rows, title or saved state changed, and its main window's title
+** for the last two. A document shown nowhere needs nothing more. */
 void
 VVDocumentChanged(Wenjian *w, u32 changes)
 {
+  if (changes & WJ_CHANGED_CARET) UpdateInsertionPoint();
   Vindo *v = w ? WjVindo(w) : nullptr;
-  if (v == nullptr) return;
+  if (v == nullptr || (changes & ~WJ_CHANGED_CARET) == 0) return;
   InvalidateVindo(w);
   if (changes & (WJ_CHANGED_TITLE | WJ_CHANGED_SAVED)) UpdateQiangOSWinTitle(VVQiang(v));
 }

@@ -12,34 +12,12 @@
 #include "draw/ch_disco.h" /* the row grid */
 #include "text/ch_above.h" /* ROW_ANY */
 #include "text/ch_la.h"    /* DiscoTextLeftXMaybeHang */
+#include "text/ch_vindo.h" /* the record and its plain reads */
 
 #define ROW_NO_ROOM (-2)
 #define VINDO_HISTORY_MAX 50
 #define SIZE_BIGGER (-1)  /* size commands: one size up, */
 #define SIZE_SMALLER (-2) /* one size down */
-
-typedef struct VindoHistory {
-  struct VindoHistory *next;
-  WjPos topRowPos;            /* document position of the top display row */
-  WjPos startPos, endPos;     /* the selection */
-} VindoHistory;
-
-typedef struct VindoHistoryStack {
-  VindoHistory *head;         /* newest entry, or null */
-  u32 count;                  /* at most VINDO_HISTORY_MAX */
-} VindoHistoryStack;
-
-struct Vindo {
-  Vindo *next;                /* next sub-window of the same main window (larger row) */
-  Vindo *prev;
-  Wenjian *w;                 /* the document shown, owned; it points back here */
-  Qiang *qiang;               /* the main window */
-  MVRow row;                  /* titlebar row */
-  VindoHistoryStack history;  /* back stack */
-  VindoHistoryStack future;   /* forward stack */
-  MVStructReady ready;
-};
-
 
 /* ---- Rows ---------------------------------------------------------------- */
 /* RowY, YRow and the size indexes are the drawing context's (draw/ch_disco.h);
@@ -50,13 +28,7 @@ void SetRowHeightIndex(Disco *D, int index);
 int RowHeightMaxIndex(Disco *D);
 
 /* ---- Access ----------------------------------------------------------------- */
-Wenjian *VVWenjian(Vindo *v);
-Qiang *VVQiang(Vindo *v);
 Disco *VVDisco(Vindo *v);
-Vindo *VVPreviousLocal(Vindo *v);
-Vindo *VVNextLocal(Vindo *v);
-MVRow VVTitlebarRow(Vindo *v);
-MVRow VVTopRow(Vindo *v);
 MVRow VVBottomRow(Vindo *v);
 MVRow VVCountRows(Vindo *v);
 MVRow VVGetRows(Vindo *v, MVRow *top, MVRow *bottom);

@@ -11,16 +11,10 @@
 static MVTextViewHooks viewHooks;
 void TextSetViewHooks(const MVTextViewHooks *hooks) { viewHooks = hooks ? *hooks : MVTextViewHooks{}; }
 
-void ShellUpdateInsertionPoint(void) { viewHooks.updateInsertionPoint(); }
 MVXYi
 ShellShowGetTitleX(Wenjian *w, char *buf, size_t size)
 {
   return viewHooks.showGetTitleX(w, buf, size);
-}
-void
-ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r)
-{
-  viewHooks.oswinInvalidateRect(win, r);
 }
 int
 ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue)
@@ -37,7 +31,6 @@ ShellMoveTitlebarDown(Vindo *v)
 {
   return viewHooks.moveTitlebarDown(v);
 }
-MVRow ShellVVBottomRow(Vindo *v) { return viewHooks.vvBottomRow(v); }
 MVRow ShellVVCountRows(Vindo *v) { return viewHooks.vvCountRows(v); }
 Vindo *ShellVVCurrent(void) { return viewHooks.vvCurrent(); }
 Disco *ShellVVDisco(Vindo *v) { return viewHooks.vvDisco(v); }
@@ -54,7 +47,6 @@ ShellVVGoToRememberedPos(Vindo *v, int key)
   viewHooks.vvGoToRememberedPos(v, key);
 }
 Vindo *ShellVVNextGlobal(Vindo *v) { return viewHooks.vvNextGlobal(v); }
-Qiang *ShellVVQiang(Vindo *v) { return viewHooks.vvQiang(v); }
 void ShellVVRememberBackPos(Vindo *v) { viewHooks.vvRememberBackPos(v); }
 Vindo *ShellVVRowOwner(Disco *d, MVRow row) { return viewHooks.vvRowOwner(d, row); }
 void ShellVVSetCurrent(Vindo *v) { viewHooks.vvSetCurrent(v); }
@@ -63,33 +55,10 @@ ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v)
 {
   viewHooks.vvSetCurrentAndRestoreIfMinimized(v);
 }
-MVRow ShellVVTitlebarRow(Vindo *v) { return viewHooks.vvTitlebarRow(v); }
-MVRow ShellVVTopRow(Vindo *v) { return viewHooks.vvTopRow(v); }
-Wenjian *ShellVVWenjian(Vindo *v) { return viewHooks.vvWenjian(v); }
 static MVTextDialogHooks dialogHooks;
 void TextSetDialogHooks(const MVTextDialogHooks *hooks) { dialogHooks = hooks ? *hooks : MVTextDialogHooks{}; }
 
 MVBool ShellDialogExists(void) { return dialogHooks.dialogExists(); }
-MVStatus
-ShellDialogOKCancel(const char *question)
-{
-  return dialogHooks.dialogOKCancel(question);
-}
-MVStatus
-ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2)
-{
-  return dialogHooks.dialogOKCancelVLongPrompt(v, question, q2);
-}
-MVStatus
-ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2)
-{
-  return dialogHooks.dialogOKStopVLongPrompt(v, question, q2);
-}
-MVKey
-ShellDialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2)
-{
-  return dialogHooks.dialogYesNoCancelLongPromptV(v, question, q2);
-}
 void
 ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                             void (*callback)(u16 index, MVBool checkbox))
@@ -169,11 +138,6 @@ ShellProgressJobInfo(ProgressEventInfo *pei)
 static MVTextInputHooks inputHooks;
 void TextSetInputHooks(const MVTextInputHooks *hooks) { inputHooks = hooks ? *hooks : MVTextInputHooks{}; }
 
-void
-ShellFillKeyQueueWithUTF8(const char *s, size_t len)
-{
-  inputHooks.fillKeyQueueWithUTF8(s, len);
-}
 MVBool
 ShellMirvakIsWaitingForMouseUp(void)
 {
@@ -215,7 +179,6 @@ FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize)
 {
   return featureHooks.addTone(tone, s, ofsp, slen, sSize);
 }
-char FeatureUniPyChar(ZiNum zin, int *toneP) { return featureHooks.uniPyChar(zin, toneP); }
 MVBool
 FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end)
 {
@@ -307,20 +270,19 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, updateInsertionPoint,
-             showGetTitleX, oswinInvalidateRect, doAllWenjian, maximizeSubWindow,
-             moveTitlebarDown, vvBottomRow, vvCountRows, vvCurrent, vvDisco,
-             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvQiang, vvRememberBackPos,
-             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized, vvTitlebarRow, vvTopRow, vvWenjian);
-  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogOKCancel,
-             dialogOKCancelVLongPrompt, dialogOKStopVLongPrompt, dialogYesNoCancelLongPromptV, dialogChooseFromPopupV,
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
+             showGetTitleX, doAllWenjian, maximizeSubWindow,
+             moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
+             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvRememberBackPos,
+             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized);
+  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogChooseFromPopupV,
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
-  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, fillKeyQueueWithUTF8, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
+  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
-             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone, uniPyChar,
+             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,
              pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
              makeSearchStringAndTable, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,

@@ -2,9 +2,9 @@
 ** ch_above.h: the calls the text area makes to the areas above it.
 **
 ** The text area (documents, editing, opening, saving, find) never includes
-** the shell or the features. Where it must still repaint a window, ask a
-** question, run a long job behind a progress dialog, read an input event or
-** use a feature's service, it calls one of the functions below, which goes
+** the shell or the features. Where it must still steer a window, run a
+** long job behind a progress dialog, read an input event or use a
+** feature's service, it calls one of the functions below, which goes
 ** through a hook table that the application plugs in when the program is
 ** loaded (app/ch_plug.cpp). Each function is named after the call it makes
 ** (ShellInvalidateVindo calls InvalidateVindo), Shell for the shell's and
@@ -82,13 +82,10 @@ typedef struct RoverDialog {
 /* The view: sub-windows (Vindo), the row grid of a main window and
 ** repainting, as the shell provides them. */
 struct MVTextViewHooks {
-  void (*updateInsertionPoint)(void);
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
-  void (*oswinInvalidateRect)(PlatWindow *win, const MVRect *r);
   int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
-  MVRow (*vvBottomRow)(Vindo *v);
   MVRow (*vvCountRows)(Vindo *v);
   Vindo *(*vvCurrent)(void);
   Disco *(*vvDisco)(Vindo *v);
@@ -97,23 +94,16 @@ struct MVTextViewHooks {
   MVRow (*vvGetRows)(Vindo *v, MVRow *top, MVRow *bottom);
   void (*vvGoToRememberedPos)(Vindo *v, int key);
   Vindo *(*vvNextGlobal)(Vindo *v);
-  Qiang *(*vvQiang)(Vindo *v);
   void (*vvRememberBackPos)(Vindo *v);
   Vindo *(*vvRowOwner)(Disco *d, MVRow row);
   void (*vvSetCurrent)(Vindo *v);
   void (*vvSetCurrentAndRestoreIfMinimized)(Vindo *v);
-  MVRow (*vvTitlebarRow)(Vindo *v);
-  MVRow (*vvTopRow)(Vindo *v);
-  Wenjian *(*vvWenjian)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
-void ShellUpdateInsertionPoint(void);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
-void ShellOSWinInvalidateRect(PlatWindow *win, const MVRect *r);
 int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
-MVRow ShellVVBottomRow(Vindo *v);
 MVRow ShellVVCountRows(Vindo *v);
 Vindo *ShellVVCurrent(void);
 Disco *ShellVVDisco(Vindo *v);
@@ -122,22 +112,14 @@ Vindo *ShellVVFirstGlobal(void);
 MVRow ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
 void ShellVVGoToRememberedPos(Vindo *v, int key);
 Vindo *ShellVVNextGlobal(Vindo *v);
-Qiang *ShellVVQiang(Vindo *v);
 void ShellVVRememberBackPos(Vindo *v);
 Vindo *ShellVVRowOwner(Disco *d, MVRow row);
 void ShellVVSetCurrent(Vindo *v);
 void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
-MVRow ShellVVTitlebarRow(Vindo *v);
-MVRow ShellVVTopRow(Vindo *v);
-Wenjian *ShellVVWenjian(Vindo *v);
 
-/* Dialogs and the questions of the shell. */
+/* The shell's dialogs (text asks its questions through HookAsk). */
 struct MVTextDialogHooks {
   MVBool (*dialogExists)(void);
-  MVStatus (*dialogOKCancel)(const char *question);
-  MVStatus (*dialogOKCancelVLongPrompt)(Vindo *v, const char *question, const char *q2);
-  MVStatus (*dialogOKStopVLongPrompt)(Vindo *v, const char *question, const char *q2);
-  MVKey (*dialogYesNoCancelLongPromptV)(Vindo *v, const char *question, const char *q2);
   void (*dialogChooseFromPopupV)(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                                  void (*callback)(u16 index, MVBool checkbox));
   void (*dialogChooseFromPopupWithCheckbox)(const char *prompt, int count, const char *const *names, u16 *value,
@@ -158,10 +140,6 @@ struct MVTextDialogHooks {
 };
 void TextSetDialogHooks(const MVTextDialogHooks *hooks);
 MVBool ShellDialogExists(void);
-MVStatus ShellDialogOKCancel(const char *question);
-MVStatus ShellDialogOKCancelVLongPrompt(Vindo *v, const char *question, const char *q2);
-MVStatus ShellDialogOKStopVLongPrompt(Vindo *v, const char *question, const char *q2);
-MVKey ShellDialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q2);
 void ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                                  void (*callback)(u16 index, MVBool checkbox));
 void ShellDialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
@@ -204,13 +182,11 @@ void *ShellProgressJobInfo(ProgressEventInfo *pei);
 
 /* Input events, the key queue and the mouse. */
 struct MVTextInputHooks {
-  void (*fillKeyQueueWithUTF8)(const char *s, size_t len);
   MVBool (*mirvakIsWaitingForMouseUp)(void);
   void (*makeSureMirvakHasAWindow)(void);
   void (*lookupSelection)(MirvakEvent *e);
 };
 void TextSetInputHooks(const MVTextInputHooks *hooks);
-void ShellFillKeyQueueWithUTF8(const char *s, size_t len);
 MVBool ShellMirvakIsWaitingForMouseUp(void);
 void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
@@ -227,7 +203,6 @@ struct MVTextFeatureHooks {
   void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
   ZiNum (*nthKXRadical)(int n);
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
-  char (*uniPyChar)(ZiNum zin, int *toneP);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
@@ -261,7 +236,6 @@ MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
 void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
 ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
-char FeatureUniPyChar(ZiNum zin, int *toneP);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 MVBool FeatureCvtBarIsOpen(void);
 void FeatureSetIfConvertFileModified(const char *path);

@@ -29,6 +29,7 @@
 #include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_text.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <string>
@@ -86,8 +87,8 @@ OpenWatchingWenjian(WatchingWenjianArg arg)
     return w;
   }
   ShellVVSetCurrent(current);
-  if (ShellVVQiang(current) == ShellVVQiang(v))
-    while (ShellVVTitlebarRow(v) < ShellVVTitlebarRow(current) + 3 && ShellMoveTitlebarDown(v) == MV_OK) {
+  if (VVQiang(current) == VVQiang(v))
+    while (VVTitlebarRow(v) < VVTitlebarRow(current) + 3 && ShellMoveTitlebarDown(v) == MV_OK) {
     }
   return w;
 }

@@ -22,6 +22,7 @@
 #include "text/ch_file.h"
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <strings.h>
@@ -157,7 +158,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
     }
     return 0;
   }
-  if (ShellDialogOKCancel("Enable editing in this window?") == MV_OK) EnableEditing(w);
+  if (HookConfirm("Enable editing in this window?")) EnableEditing(w);
   return 0; /* either way: the command is repeated once editing is on */
 }
 
@@ -166,7 +167,7 @@ DoEnableEditing(void)
 {
   Vindo *v = ShellVVCurrent();
   if (v == nullptr) return;
-  Wenjian *w = ShellVVWenjian(v);
+  Wenjian *w = VVWenjian(v);
   MVBool explainable = 0;
   if (WjEditingIsEnabled(w, MV_ASK)) {
     /* dropping edits: a generated page is rebuilt, so ask first when it
@@ -174,7 +175,7 @@ DoEnableEditing(void)
     UUsageNum u = UUNumber(w);
     MVBool rebuild = !IsFileWindow(w) && !UUOps(u)->keptWhenEditingEnds;
     if (rebuild && WjHasUnsavedChanges(w, MV_ASK) &&
-        ShellDialogOKCancel("Disabling editing drops the changes in this window. Go on?") != MV_OK)
+        !HookConfirm("Disabling editing drops the changes in this window. Go on?"))
       return;
     WjEditingIsEnabled(w, MV_SET_FALSE);
     if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_FALSE);
@@ -227,6 +228,6 @@ SaveAllChanges(void)
 {
   for (Vindo *v = ShellVVFirstGlobal(); v; v = ShellVVNextGlobal(v)) {
     ShellVVSetCurrent(v);
-    SaveChanges(ShellVVWenjian(v), 0);
+    SaveChanges(VVWenjian(v), 0);
   }
 }

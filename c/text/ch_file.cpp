@@ -27,6 +27,7 @@
 #include "text/ch_la.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cctype>
@@ -231,7 +232,7 @@ openFileFinding(Wenjian *w, MirvakFileInfo *fi)
     }
   }
   Vindo *anc = UUVAncestor(WjUse(w));
-  const char *ancPath = anc ? FileGetFullPath(ShellVVWenjian(anc)) : nullptr;
+  const char *ancPath = anc ? FileGetFullPath(VVWenjian(anc)) : nullptr;
   if (ancPath != nullptr && !IsUntitledName(ancPath)) {
     size_t dirLen = (size_t)(NameAndExtensionOnly(ancPath) - ancPath);
     if (dirLen + strlen(fi->fullPath) < sizeof found) {
@@ -491,7 +492,7 @@ Wenjian *
 FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
 {
   for (Vindo *v = ShellVVFirstGlobal(); v != nullptr; v = ShellVVNextGlobal(v)) {
-    Wenjian *w = ShellVVWenjian(v);
+    Wenjian *w = VVWenjian(v);
     const char *p = FileGetFullPath(w);
     if (p == nullptr || strcmp(p, path) != 0) continue;
     if (enlarge) {
@@ -651,7 +652,7 @@ void
 DoReopen(void)
 {
   Vindo *v = ShellVVCurrent();
-  Wenjian *cur = v ? ShellVVWenjian(v) : nullptr;
+  Wenjian *cur = v ? VVWenjian(v) : nullptr;
   MirvakFileInfo *fi = FileGetInfo(cur);
   if (fi == nullptr || IsUntitledName(fi->fullPath)) return;
   FILE *f = MVFileOpen(fi->fullPath, "rb");

@@ -15,6 +15,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "draw/ch_pic.h"
 #include "text/ch_above.h"
@@ -316,13 +317,13 @@ ConfirmNameConsistentWithFormat(const char *name, MirvakFileFormat *ff, Vindo *v
   char q1[700], q2[200];
   snprintf_safer(q1, sizeof q1, "The name %s implies %s format,", NameAndExtensionOnly(name), ShortLabel(implied));
   snprintf_safer(q2, sizeof q2, "not %s format. Change the format to %s now?", ShortLabel(*ff), ShortLabel(implied));
-  MVKey answer = ShellDialogYesNoCancelLongPromptV(v, q1, q2);
-  if (answer == 'y') {
+  MVAnswer answer = HookAsk(MV_QUESTION_YES_NO_CANCEL, v, q1, q2);
+  if (answer == MV_ANSWER_YES) {
     *ff = implied;
     return MV_OK;
   }
   *consistent = 0;
-  return answer == 'n' ? MV_NOT_OK : MV_ERR_CANCELED;
+  return answer == MV_ANSWER_NO ? MV_NOT_OK : MV_ERR_CANCELED;
 }
 
 /* ---- Text from outside in generated documents ------------------------------------------- */

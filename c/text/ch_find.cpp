@@ -30,6 +30,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_zicompat.h"
@@ -42,6 +43,7 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 #include "plat.h"
 
@@ -685,8 +687,9 @@ WrapToTop(FindInfo *fi)
 static MVStatus
 AskToWrap(Wenjian *w)
 {
-  return ShellDialogOKStopVLongPrompt(WjVindo(w), "Searching reached the end of the text. Do you",
-                                 "want to continue searching from the beginning?");
+  MVAnswer answer = HookAsk(MV_QUESTION_OK_STOP, WjVindo(w), "Searching reached the end of the text. Do you",
+                            "want to continue searching from the beginning?");
+  return answer == MV_ANSWER_YES ? MV_OK : MV_NOT_OK;
 }
 
 static void
@@ -745,7 +748,7 @@ FindDialogCallback(MVStatus status, const char *buf, void *)
   if (status != MV_OK || buf == nullptr) return;
   if (SetSearchString(buf) != MV_OK || searchString[0] == '\0') return;
   Vindo *v = ShellVVCurrent();
-  Wenjian *w = v ? ShellVVWenjian(v) : nullptr;
+  Wenjian *w = v ? VVWenjian(v) : nullptr;
   if (w) SearchAgain(nullptr, w);
 }
 

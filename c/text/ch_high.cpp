@@ -121,7 +121,7 @@ IPInvalidate(Disco *D)
 {
   if (D == nullptr || D->osWin == nullptr || ipHeight <= 0) return;
   MVRect r = {ipX, ipY, ipWidth, ipHeight};
-  ShellOSWinInvalidateRect(D->osWin, &r);
+  plat_window_invalidate(D->osWin, &r);
 }
 
 u32

@@ -113,7 +113,7 @@ LaunchFileAfterAsking(const char *path)
   std::string canon = Canonical(path);
   const char *target = canon.empty() ? path : canon.c_str();
   if (!IsOwnHelpFile(target) &&
-      ShellDialogOKCancelVLongPrompt(nullptr, "Open this with the desktop's program?", target) != MV_OK)
+      HookAsk(MV_QUESTION_OK_CANCEL, nullptr, "Open this with the desktop's program?", target) != MV_ANSWER_YES)
     return MV_OK; /* declined: handled */
   OsLaunchFullPath(target);
   return MV_OK;

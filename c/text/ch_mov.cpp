@@ -41,6 +41,7 @@
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -589,14 +590,14 @@ KeyPressWowButton(Wenjian *w)
   RowOfPos(&m, s);
   AtomOfs na = ReadScreenTextAndX(&m, m.rowStart);
   MVXY x = xArray[WhichAtom(ofsArray, na, (AtomOfs)(s - m.rowStart))];
-  MVXY y = RowY(ShellVVDisco(v), ShellVVTopRow(v) + m.row);
+  MVXY y = RowY(ShellVVDisco(v), VVTopRow(v) + m.row);
   MVXY targetX = WjTargetX(w);
   PointSelectMinimal(v, x + 3, y + 2);
   WjPos cs, ce;
   WjGetHighlightRange(w, &cs, &ce);
   ShellLookupSelection(nullptr);
   WjPos ls, le;
-  if (ShellVVExists(v) && ShellVVWenjian(v) == w) { /* the button may have closed the window */
+  if (ShellVVExists(v) && VVWenjian(v) == w) { /* the button may have closed the window */
     WjGetHighlightRange(w, &ls, &le);
     if (ls >= cs && le <= ce) { /* still at the click: nothing went elsewhere */
       WjSetHighlightRange(w, s, e);
@@ -623,7 +624,7 @@ EnterKey(Wenjian *w)
 MVStatus
 LocalMotion(Vindo *v, MirvakEvent *e)
 {
-  Wenjian *w = ShellVVWenjian(v);
+  Wenjian *w = VVWenjian(v);
   MVKey key = WEGetKey(e);
   MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
   MoveInfo m;
@@ -668,7 +669,7 @@ LocalMotion(Vindo *v, MirvakEvent *e)
     RowOfPos(&m, TwxtHighlightIsBackwards(m.t, MV_ASK) ? s0 : e0);
   }
   Repaint(&m);
-  ShellUpdateInsertionPoint();
+  WjAnnounceChange(w, WJ_CHANGED_CARET);
   return MV_OK;
 }
 
@@ -730,7 +731,7 @@ InsertTypingKey(Wenjian *w, MVKey key)
   if (n <= 0) return;
   if (ReplaceSelectedText(w, buf, n, 1, 0) != MV_OK) return;
   WjSetTargetX(w, -1);
-  ShellUpdateInsertionPoint();
+  WjAnnounceChange(w, WJ_CHANGED_CARET);
 }
 
 void

@@ -18,12 +18,14 @@
 #include "base/ch_cmd.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_pymark.h"
 #include "base/ch_zinum.h"
 #include "base/ch_tag.h"
 #include "draw/ch_disco.h"
 #include "text/ch_above.h"
 #include "text/ch_la.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cstring>
@@ -82,7 +84,7 @@ IsAlphaOrPinyin(const char *atom, size_t len, MVBool *pinyin, MVBool includeApos
   ZiNum z = ZiNumberLen(atom, &l);
   if (includeApostrophe && z == 0x2019 && (size_t)l == len) return 1;
   int tone = 0;
-  if ((size_t)l == len && FeatureUniPyChar(z, &tone) != 0 && tone != 0) {
+  if ((size_t)l == len && UniPyChar(z, &tone) != 0 && tone != 0) {
     *pinyin = 1;
     return 1;
   }
@@ -145,7 +147,7 @@ XYTextPositions(Wenjian *w, MVXY x, MVXY y, WjPos *right, int tool, MVBool *inBl
   Disco *D = ShellVVDisco(v);
   WjPos end = WjNBytes(w), left;
   if (inBlank) *inBlank = 0;
-  MVRow r = YRow(D, y), t = ShellVVTopRow(v);
+  MVRow r = YRow(D, y), t = VVTopRow(v);
   if (r < t) {
     *right = 0;
     return 0;
@@ -198,7 +200,7 @@ WidenToWord(Wenjian *w, WjPos *s, WjPos *e, MVXY x, MVXY y, MVBool oneSyllable)
 WjPos
 PointSelectMinimal(Vindo *v, MVXY x, MVXY y)
 {
-  Wenjian *w = ShellVVWenjian(v);
+  Wenjian *w = VVWenjian(v);
   WjPos s, r;
   s = XYTextPositions(w, x, y, &r, TOOLBAR_HAND, nullptr, 1);
   WidenToWord(w, &s, &r, x, y, 1);
@@ -216,8 +218,8 @@ ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
   MVRow row = YRow(D, y);
   Vindo *v = ShellVVRowOwner(D, row);
   if (v == nullptr) return MV_NOT_OK;
-  Wenjian *w = ShellVVWenjian(v);
-  if (row == ShellVVTitlebarRow(v)) {
+  Wenjian *w = VVWenjian(v);
+  if (row == VVTitlebarRow(v)) {
     char buf[1001];
     MVXY tx = ShellShowGetTitleX(w, buf, sizeof buf);
     DiscoSetX(D, tx);
@@ -226,7 +228,7 @@ ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
     RestoreFontInfo(D);
     ra.text = buf;
     ra.start = WJPOS_NONE;
-  } else if (ReadRow(w, D, row - ShellVVTopRow(v), &ra) != MV_OK) {
+  } else if (ReadRow(w, D, row - VVTopRow(v), &ra) != MV_OK) {
     return MV_NOT_OK;
   }
   int a = XAtom(x, ra.xs, ra.n);

@@ -14,6 +14,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "text/ch_above.h"
 #include "text/ch_la.h"
@@ -241,7 +242,7 @@ GetRecentFileName(int i, RecentFileData *rfd)
 void
 ClearRecentFiles(void)
 {
-  if (ShellDialogOKCancel("Really clear the Open Recent list?") == MV_OK) ClearRecentStuff(recentFileStuff);
+  if (HookConfirm("Really clear the Open Recent list?")) ClearRecentStuff(recentFileStuff);
 }
 
 /* Asks "...: remove the <what>" / "“name” from the <list> list?" and removes
@@ -253,7 +254,7 @@ offerToRemove(MirvakRecentStuffList *list, int i, const char *name, const char *
   char q1[200], q2[700];
   snprintf(q1, sizeof q1, "%s: remove the %s", reason, what);
   snprintf(q2, sizeof q2, "\xE2\x80\x9C%s\xE2\x80\x9D from the %s list?", name ? name : "", listName);
-  if (ShellDialogOKCancelVLongPrompt(nullptr, q1, q2) == MV_OK && i > 0) ClearOneRecentStuffItem(list, (u32)i);
+  if (HookAsk(MV_QUESTION_OK_CANCEL, nullptr, q1, q2) == MV_ANSWER_YES && i > 0) ClearOneRecentStuffItem(list, (u32)i);
 }
 
 void
@@ -281,12 +282,12 @@ const char *GetRecentHanziFontName(int i)
 }
 void ClearRecentPinyinFonts(void)
 {
-  if (ShellDialogOKCancel("Really clear the Recent Pinyin Fonts list?") == MV_OK)
+  if (HookConfirm("Really clear the Recent Pinyin Fonts list?"))
     ClearRecentStuff(recentPinyinFontStuff);
 }
 void ClearRecentHanziFonts(void)
 {
-  if (ShellDialogOKCancel("Really clear the Recent Hanzi Fonts list?") == MV_OK) ClearRecentStuff(recentHanziFontStuff);
+  if (HookConfirm("Really clear the Recent Hanzi Fonts list?")) ClearRecentStuff(recentHanziFontStuff);
 }
 
 void

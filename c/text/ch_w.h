@@ -51,12 +51,13 @@ typedef MVBool (*WjUsageIsToplessFn)(Wenjian *w);
 void WjSetUsageCalls(WjUsageAppendFn append, WjUsageIsToplessFn isTopless);
 /* A document announces its changes to whoever shows it: its rows (text,
 ** layout or selection to repaint), its title, its saved state (the
-** unsaved-changes mark). The shell watches them and repaints from them. A
+** unsaved-changes mark), the insertion point moved by a key. The shell watches them and repaints from them. A
 ** watcher is registered once (at most 8; the same one twice is kept once;
 ** MV_NOT_OK when the list is full). */
 #define WJ_CHANGED_ROWS 1u
 #define WJ_CHANGED_TITLE 2u
 #define WJ_CHANGED_SAVED 4u
+#define WJ_CHANGED_CARET 8u
 typedef void (*WjChangeFn)(Wenjian *w, u32 changes);
 MVStatus WjWatchChanges(WjChangeFn fn);
 void WjAnnounceChange(Wenjian *w, u32 changes); /* changes: WJ_CHANGED_ bits */
