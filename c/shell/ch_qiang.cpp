@@ -13,8 +13,8 @@
 ** it again, so the program keeps one OS main window alive while it runs.
 ** The OS windows are made and placed by the window procedure's module
 ** (ch_mainwin), the layout is computed and the title written by ch_show, and
-** the sub-windows are closed by ch_vis; all of them lie above this module, so
-** it reaches them through MVQiangHooks, plugged in by app/ch_plug.cpp.
+** the sub-windows are closed by ch_vis; all are in the shell, so this module
+** calls them directly.
 */
 #include "shell/ch_qiang.h"
 

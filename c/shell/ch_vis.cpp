@@ -5,8 +5,8 @@
 ** starts at y = topRowY + r x rowhi. Its sub-windows (Vindo) are stacked in
 ** that grid, each with a titlebar row and the content rows below it down to
 ** the row before the next titlebar, the last one down to MaxTitlebarRow
-** (ch_show, reached through MVVindoHooks like the main window's title,
-** since the layout lies above this module). Every
+** (ch_show, called directly like the main window's title: both are in
+** the shell). Every
 ** sub-window owns exactly one document and its window usage.
 **
 ** Invariants, true after every public call: a main window's sub-windows

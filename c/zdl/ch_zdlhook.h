@@ -7,8 +7,8 @@
 ** bar above them: the radical of a character (to stroke it in red), the
 ** characters of a stroke count (recognition's candidates) and the bar that
 ** offers a list of characters to choose from. They call through these hooks,
-** which the application plugs in (app/ch_plug.cpp). What an unplugged hook
-** does is said beside it.
+** which the application plugs in (app/ch_plug.cpp). Every one is needed:
+** start-up stops, naming it, when one is left null (ZdlFirstUnplugged).
 */
 #ifndef CH_ZDLHOOK_H
 #define CH_ZDLHOOK_H
