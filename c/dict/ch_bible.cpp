@@ -370,8 +370,7 @@ BibleLookupIntoWenjian(const char *s, Wenjian *w)
 static bool
 isEmptyUntitled(Vindo *v)
 {
-  Wenjian *w = v ? VVWenjian(v) : nullptr;
-  return w != nullptr && WjNBytes(w) == 0 && UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0;
+  return v != nullptr && IsEmptyUntitledFileWindow(VVWenjian(v));
 }
 
 Wenjian *

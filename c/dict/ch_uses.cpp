@@ -383,12 +383,6 @@ UUDoCommand(Wenjian *w, MirvakCommand *c)
 
 /* ---- Opening windows for commands ----------------------------------------------- */
 
-static MVBool
-IsEmptyUntitled(Wenjian *w)
-{
-  return w != nullptr && WjNBytes(w) == 0 && UUNumber(w) == UU_FILE && strcmp(WjTitle(w), UntitledName()) == 0;
-}
-
 /* File names whose text is code: shown with its markup as plain text. */
 static MVBool
 TitleIsCode(const char *title)
@@ -440,7 +434,7 @@ UUNewWindowForParsedCommandGetStatus(Disco *d, MVRow row, MirvakCommand *c, MVSt
   MVBool removedUntitled = 0;
   MVRow untitledRow = ROW_ANY;
   MVBool opensUntitled = c->useNumber == UU_FILE && c->argC == 1 && strcmp(c->argV[0], UntitledName()) == 0;
-  if (vPrev != nullptr && IsEmptyUntitled(VVWenjian(vPrev)) && !opensUntitled) {
+  if (vPrev != nullptr && IsEmptyUntitledFileWindow(VVWenjian(vPrev)) && !opensUntitled) {
     untitledRow = VVTitlebarRow(vPrev);
     if (row == ROW_ANY) row = untitledRow;
     if (VVCount(q) == 1)
@@ -544,7 +538,7 @@ EndsWithCaseFree(const char *s, const char *ext)
 static MVBool
 IsOwnHelpDocument(Wenjian *w)
 {
-  const char *path = UUNumber(w) == UU_FILE ? FileGetFullPath(w) : nullptr;
+  const char *path = IsFileWindow(w) ? FileGetFullPath(w) : nullptr;
   char folder[PATH_MAX];
   if (path == nullptr || GetMirvakPath(folder, sizeof folder, HELPPATH) != MV_OK) return 0;
   return strncmp(path, folder, strlen(folder)) == 0 && strstr(path + strlen(folder), "..") == nullptr;
@@ -578,7 +572,7 @@ DoSetFontCommand(Wenjian *w, const char *a, const char *b)
   for (char &ch : path)
     if (ch == '\\') ch = '/';
   if (path[0] != '/') { /* relative: only to the folder of the file holding the button */
-    const char *file = UUNumber(w) == UU_FILE ? FileGetFullPath(w) : nullptr;
+    const char *file = IsFileWindow(w) ? FileGetFullPath(w) : nullptr;
     if (file == nullptr || file[0] != '/') return MV_ERR_PARAM;
     std::string dir(file);
     dir.resize(dir.rfind('/') + 1);

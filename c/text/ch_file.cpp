@@ -42,6 +42,11 @@
 
 MVBool IsFileWindow(Wenjian *w) { return UUNumber(w) == UU_FILE; }
 MVBool IsFileFormatWindow(Wenjian *w) { return UUNumber(w) == UU_IMPORT_FILE; }
+MVBool
+IsEmptyUntitledFileWindow(Wenjian *w)
+{
+  return w != nullptr && WjNBytes(w) == 0 && IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) == 0;
+}
 
 MirvakFileInfo *
 FileGetInfo(Wenjian *w)

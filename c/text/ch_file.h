@@ -24,6 +24,7 @@ void FileFree(void *info);                        /* refuses a record that is no
 MirvakFileInfo *FileGetInfo(Wenjian *w);          /* null: not a file window */
 MVBool IsFileWindow(Wenjian *w);                  /* w shows a file (the file usage) */
 MVBool IsFileFormatWindow(Wenjian *w);            /* w asks for the format of a file being opened */
+MVBool IsEmptyUntitledFileWindow(Wenjian *w);     /* w is a new file window nothing was typed into yet */
 const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
 MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
 MVStatus ChangeUseToFile(Wenjian *w);             /* a new record with an empty path */
