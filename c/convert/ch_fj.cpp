@@ -8,9 +8,10 @@
 ** its readings for the whole character or after each reading for that
 ** reading); one counterpart is written at once. Several are decided by the
 ** longest Cidian word around the character (between words of one length,
-** the more used), then by the form frequency prefers (the mark the top line
-** puts before the readings), and only then written as fix notation (or,
-** without it, by fixed defaults). A character that is the whole range
+** the more used; a few neighbours outweigh it, formOverWord), then by the
+** neighbours (contextForm), then by the form frequency prefers (the mark the
+** top line puts before the readings), and only then written as fix notation
+** (or, without it, by fixed defaults). A character that is the whole range
 ** always gets fix notation when it has several forms: there is no text to
 ** judge it by. Results with a single answer are cached per character for
 ** long ranges.
@@ -377,20 +378,156 @@ windowIsFull(FanJianInfo *fi)
 
 /* Syllables of transliterated names: 特 尼 达 斯 克 亚 格 哈 马 德 奥 利 拉
 ** 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维 费 阿
-** 尔 坦 科 帕 曼 and their full forms. */
+** 尔 坦 科 帕 曼 哥 鲁 蒂 姆 莱 赫 霍 伯 and their full forms (not 兹, "this" in
+** classical text: 赖兹托). */
 static const ZiNum nameSyllables[] = {
     0x7279, 0x5C3C, 0x8FBE, 0x9054, 0x65AF, 0x514B, 0x4E9A, 0x4E9E, 0x683C, 0x54C8, 0x9A6C, 0x99AC, 0x5FB7,
     0x5965, 0x5967, 0x5229, 0x62C9, 0x5E03, 0x5F17, 0x5361, 0x8428, 0x85A9, 0x4F69, 0x57C3, 0x74E6, 0x4F0A,
     0x57FA, 0x83AB, 0x666E, 0x7EB3, 0x7D0D, 0x8BFA, 0x8AFE, 0x7F57, 0x7F85, 0x6D1B, 0x5DF4, 0x52A0, 0x5170,
     0x862D, 0x8D1D, 0x8C9D, 0x5409, 0x5854, 0x7C73, 0x7D22, 0x7EF4, 0x7DAD, 0x8D39, 0x8CBB, 0x963F, 0x5C14,
-    0x723E, 0x5766, 0x79D1, 0x5E15, 0x66FC, 0};
+    0x723E, 0x5766, 0x79D1, 0x5E15, 0x66FC, 0x54E5, 0x9C81, 0x9B6F, 0x8482, 0x59C6, 0x83B1, 0x840A,
+    0x8D6B, 0x970D, 0x4F2F, 0};
+
+/* Numerals, for a measure after them: 一…十 百 千 万 萬 两 兩 几 幾 零 半 数 數 余 餘 (三十里,
+** 百余里, 一斗). */
+static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B,
+                                 0x4E5D, 0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169,
+                                 0x51E0, 0x5E7E, 0x96F6, 0x534A, 0x6570, 0x6578, 0x4F59, 0x9918, 0};
+
+/* Whether x is punctuation that ends a clause (，。！？；：、 and their ASCII
+** forms, a closing quotation mark or bracket). Neither a line's end nor the
+** range's end counts: lines may be wrapped mid-sentence. */
+static MVBool
+endsClause(ZiNum x)
+{
+  static const ZiNum marks[] = {0xFF0C, 0x3002, 0xFF01, 0xFF1F, 0xFF1B, 0xFF1A, 0x3001, ',', '.', '!',
+                                '?', ';', ':', 0x201D, 0x300D, 0x300F, 0xFF09, ')', 0x300B, 0};
+  return StringZin(marks, x) != nullptr;
+}
+
+static MVBool ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n);
+
+/* Whether the window's characters from k on begin some Cidian word of two
+** or more characters (影响 after 只; 只影 alone is no word). */
+static MVBool
+beginsWord(FanJianInfo *fi, int k)
+{
+  if (fi->noCidian || k + 1 >= FJ_WINDOW || !fjIsCJK(fi->array[k]) || !fjIsCJK(fi->array[k + 1])) return 0;
+  return ciPrefixExists(fi, &fi->array[k], 2);
+}
+
+/* The full form of 征 where no word decides it, or 0: 征 to march or travel
+** after a direction or a distance (东征, 出征, 万里征) or before what goes on
+** the march (征战, 征帆, 征鸿, 征吴); 徵 to summon, levy or show after 被, 应,
+** 见, 受 and 足, 可, 无 (杞不足征, 无征不信) or before what is called in (征求,
+** 征兵, 征召). Elsewhere (博士征, the note 徵) the reader chooses. */
+static ZiNum
+zhengForm(ZiNum before, ZiNum after)
+{
+  /* 东 東 西 南 北 远 遠 出 长 長 亲 親 里 */
+  static const ZiNum travelBefore[] = {0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317, 0x8FDC, 0x9060,
+                                       0x51FA, 0x957F, 0x9577, 0x4EB2, 0x89AA, 0x91CC, 0};
+  /* 战 戰 伐 讨 討 诛 誅 夫 帆 尘 塵 鸿 鴻 雁 鞍 蓬 旆 戍 途 程 衣 袍 马 馬 骑 騎 棹 客 吴 吳
+  ** 蛮 蠻 辽 遼 胡 虏 虜 南 西 北 东 東 轮 輪 辔 轡 鼓 */
+  static const ZiNum travelAfter[] = {
+      0x6218, 0x6230, 0x4F10, 0x8BA8, 0x8A0E, 0x8BDB, 0x8A85, 0x592B, 0x5E06, 0x5C18, 0x5875, 0x9E3F,
+      0x9D3B, 0x96C1, 0x978D, 0x84EC, 0x65C6, 0x620D, 0x9014, 0x7A0B, 0x8863, 0x888D, 0x9A6C, 0x99AC,
+      0x9A91, 0x9A0E, 0x68F9, 0x5BA2, 0x5434, 0x5433, 0x86EE, 0x883B, 0x8FBD, 0x907C, 0x80E1, 0x864F,
+      0x865C, 0x5357, 0x897F, 0x5317, 0x4E1C, 0x6771, 0x8F6E, 0x8F2A, 0x8F94, 0x8F61, 0x9F13, 0};
+  /* 被 应 應 见 見 受 足 可 无 無 */
+  static const ZiNum summonBefore[] = {0x88AB, 0x5E94, 0x61C9, 0x89C1, 0x898B, 0x53D7,
+                                       0x8DB3, 0x53EF, 0x65E0, 0x7121, 0};
+  /* 求 收 税 稅 召 兵 辟 聘 询 詢 集 引 兆 象 验 驗 信 稿 候 粮 糧 调 調 */
+  static const ZiNum summonAfter[] = {0x6C42, 0x6536, 0x7A0E, 0x7A05, 0x53EC, 0x5175, 0x8F9F, 0x8058,
+                                      0x8BE2, 0x8A62, 0x96C6, 0x5F15, 0x5146, 0x8C61, 0x9A8C, 0x9A57,
+                                      0x4FE1, 0x7A3F, 0x5019, 0x7CAE, 0x7CE7, 0x8C03, 0x8ABF, 0};
+  if (StringZin(travelBefore, before) || StringZin(travelAfter, after)) return 0x5F81;
+  if (StringZin(summonBefore, before) || StringZin(summonAfter, after)) return 0x5FB5;
+  return 0;
+}
+
+/* The full form of 系 where no word decides it, or 0: 繫 to tie or hang on
+** before what is tied or where (系马, 系舟, 系之, 系于, 系在) or after what
+** ties or is tied (所系, 门系, 难系, 牵系); 係 to be after 实, 确, 纯, 乃, 即, 均,
+** 皆, 原 (确系, 纯系). */
+static ZiNum
+xiForm(ZiNum before, ZiNum after)
+{
+  /* 马 馬 舟 船 缆 纜 绳 繩 颈 頸 腰 臂 足 之 于 於 此 住 着 著 在 心 念 恋 戀 铃 鈴 鞍 缰 韁 舸
+  ** 棹 艇 帛 囚 狱 獄 累 秋 (系秋千) */
+  static const ZiNum tiedAfter[] = {
+      0x9A6C, 0x99AC, 0x821F, 0x8239, 0x7F06, 0x7E9C, 0x7EF3, 0x7E69, 0x9888, 0x9838, 0x8170, 0x81C2,
+      0x8DB3, 0x4E4B, 0x4E8E, 0x65BC, 0x6B64, 0x4F4F, 0x7740, 0x8457, 0x5728, 0x5FC3, 0x5FF5, 0x604B,
+      0x6200, 0x94C3, 0x9234, 0x978D, 0x7F30, 0x97C1, 0x8238, 0x68F9, 0x8247, 0x5E1B, 0x56DA, 0x72F1,
+      0x7344, 0x7D2F, 0x79CB, 0};
+  /* 所 相 空 难 難 谁 誰 未 犹 猶 常 维 維 牵 牽 门 門 只 祇 不 绊 絆 紧 緊 拴 缠 纏 萦 縈 */
+  static const ZiNum tiedBefore[] = {0x6240, 0x76F8, 0x7A7A, 0x96BE, 0x96E3, 0x8C01, 0x8AB0, 0x672A,
+                                     0x72B9, 0x7336, 0x5E38, 0x7EF4, 0x7DAD, 0x7275, 0x727D, 0x95E8,
+                                     0x9580, 0x53EA, 0x7947, 0x4E0D, 0x7ECA, 0x7D46, 0x7D27, 0x7DCA,
+                                     0x62F4, 0x7F20, 0x7E8F, 0x8426, 0x7E08, 0};
+  /* 实 實 确 確 纯 純 乃 即 均 皆 原 */
+  static const ZiNum beingBefore[] = {0x5B9E, 0x5BE6, 0x786E, 0x78BA, 0x7EAF, 0x7D14,
+                                      0x4E43, 0x5373, 0x5747, 0x7686, 0x539F, 0};
+  if (StringZin(beingBefore, before)) return 0x4FC2;
+  if (StringZin(tiedAfter, after) || StringZin(tiedBefore, before)) return 0x7E6B;
+  return 0;
+}
+
+/* The full form of 干 where no word decides it, or 0: 干 in the place name
+** 长干 (长干里, 长干行) and to reach or seek before 云, 霄, 禄, 谒 (干云霄,
+** 干禄); 乾 dry at a clause's end after what dries or has not yet (泪始干，
+** 露未干， 泪不干。); 幹 to do before 过 (干过). before2 is the character before
+** before. */
+static ZiNum
+ganForm(ZiNum before2, ZiNum before, ZiNum after)
+{
+  /* 里 裡 行 曲 人 巷 寺 */
+  static const ZiNum placeAfter[] = {0x91CC, 0x88E1, 0x884C, 0x66F2, 0x4EBA, 0x5DF7, 0x5BFA, 0};
+  /* 云 雲 霄 禄 祿 谒 謁 */
+  static const ZiNum reachAfter[] = {0x4E91, 0x96F2, 0x9704, 0x7984, 0x797F, 0x8C12, 0x8B01, 0};
+  /* 未 始 已 渐 漸 晒 曬 吹 泪 淚 露 血 痕 墨 枯 半 晾 烤 烘 犹 猶 将 將 */
+  static const ZiNum dryBefore[] = {0x672A, 0x59CB, 0x5DF2, 0x6E10, 0x6F38, 0x6652, 0x66EC, 0x5439,
+                                    0x6CEA, 0x6DDA, 0x9732, 0x8840, 0x75D5, 0x58A8, 0x67AF, 0x534A,
+                                    0x667E, 0x70E4, 0x70D8, 0x72B9, 0x7336, 0x5C06, 0x5C07, 0};
+  /* 不 没 沒 难 難 欲: 泪不干 but 我不干 */
+  static const ZiNum notYet[] = {0x4E0D, 0x6CA1, 0x6C92, 0x96BE, 0x96E3, 0x6B32, 0};
+  /* 泪 淚 露 血 痕 墨 衣 雨 汗 泥 土 池 井 河 海 水 眼 唇 舌 口 漆 */
+  static const ZiNum wet[] = {0x6CEA, 0x6DDA, 0x9732, 0x8840, 0x75D5, 0x58A8, 0x8863, 0x96E8,
+                              0x6C57, 0x6CE5, 0x571F, 0x6C60, 0x4E95, 0x6CB3, 0x6D77, 0x6C34,
+                              0x773C, 0x5507, 0x820C, 0x53E3, 0x6F06, 0};
+  if ((before == 0x957F || before == 0x9577) && StringZin(placeAfter, after)) return 0x5E72;
+  if (StringZin(reachAfter, after)) return 0x5E72;
+  if (endsClause(after) &&
+      (StringZin(dryBefore, before) || (StringZin(notYet, before) && StringZin(wet, before2))))
+    return 0x4E7E;
+  if (after == 0x8FC7 || after == 0x904E) return 0x5E79; /* 过 過 */
+  return 0;
+}
+
+/* Whether 范, which no word claims, begins a name (the surname 范; 範 a
+** model or mould comes in words, 范围, 模范, and after them, 型范): after 姓,
+** 老, 小, 阿, before a title or kinship word (范先生, 范公, 范氏, 范叔), or
+** heading a clause before more hanzi (范增，作者：范成大). */
+static MVBool
+fanIsSurname(ZiNum before, ZiNum after)
+{
+  /* 姓 老 小 阿 */
+  static const ZiNum surnameBefore[] = {0x59D3, 0x8001, 0x5C0F, 0x963F, 0};
+  /* 先 公 氏 某 太 夫 君 老 姓 家 叔 伯 姐 哥 兄 */
+  static const ZiNum titleAfter[] = {0x5148, 0x516C, 0x6C0F, 0x67D0, 0x592A, 0x592B, 0x541B, 0x8001,
+                                     0x59D3, 0x5BB6, 0x53D4, 0x4F2F, 0x59D0, 0x54E5, 0x5144, 0};
+  return StringZin(surnameBefore, before) || StringZin(titleAfter, after) || (!fjIsCJK(before) && fjIsCJK(after));
+}
 
 /* The full form that the characters around c decide where no word does,
 ** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
-** distance after a numeral (三十里, 百余里) and between the syllables of a foreign
-** name (特里尼达), 托 beside one; 松 as loose (鬆) after a degree adverb, before 了, or
-** doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or 寡; 云 as
-** "to say" after the words that bring a quotation (又云, 诗云) or before one.
+** distance after a numeral (三十里, 百余里), between the syllables of a
+** foreign name (特里尼达) or ending one (阿克里，) and in 长干里; 托 beside
+** such a syllable; 松 as loose (鬆) after a degree adverb, before 了, or
+** doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or 寡; 云 as "to
+** say" after the words that bring a quotation (又云, 诗云) or before one; 范
+** as the surname where it begins a name; 征, 系 and 干 by their neighbours;
+** 只 a single one (隻) in 只影; 斗 the measure in 斗酒 and after a numeral.
 ** vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
@@ -399,11 +536,24 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   if (windowIsFull(fi)) return c;
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
   if (c == 0x91CC) { /* 里 */
-    static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
-                                     0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169, 0x51E0, 0x5E7E,
-                                     0x96F6, 0x534A, 0x6570, 0x6578, 0x4F59, 0x9918, 0}; /* ... 余 餘: 百余里 */
     if (StringZin(numerals, before) || (before >= '0' && before <= '9')) return c;
     if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
+    /* the lane of the place name 长干里 */
+    if (before == 0x5E72 && (fi->array[FJ_CUR - 2] == 0x957F || fi->array[FJ_CUR - 2] == 0x9577)) return c;
+    /* a name's last syllable: two syllables of transcription before it, then
+    ** punctuation, the line's or the range's end (a list of names), a word
+    ** that follows a name (阿克里，阿克里说) or what a place, people or
+    ** language is named with (阿克里州, 格拉哥里语): 的 说 說 和 与 與 是 也 曰 道
+    ** 问 問 答 对 對 又 就 便 却 卻 呢 吗 嗎, 语 語 文 字 人 族 州 省 市 岛 島 城 港 山
+    ** 河 湖 湾 灣 */
+    static const ZiNum nameFollowers[] = {
+        0x7684, 0x8BF4, 0x8AAA, 0x548C, 0x4E0E, 0x8207, 0x662F, 0x4E5F, 0x66F0, 0x9053, 0x95EE, 0x554F,
+        0x7B54, 0x5BF9, 0x5C0D, 0x53C8, 0x5C31, 0x4FBF, 0x5374, 0x537B, 0x5462, 0x5417, 0x55CE, 0x8BED,
+        0x8A9E, 0x6587, 0x5B57, 0x4EBA, 0x65CF, 0x5DDE, 0x7701, 0x5E02, 0x5C9B, 0x5CF6, 0x57CE, 0x6E2F,
+        0x5C71, 0x6CB3, 0x6E56, 0x6E7E, 0x7063, 0};
+    if (StringZin(nameSyllables, fi->array[FJ_CUR - 2]) && StringZin(nameSyllables, fi->array[FJ_CUR - 1]) &&
+        (endsClause(after) || after == '\n' || after == (ZiNum)-1 || StringZin(nameFollowers, after)))
+      return c;
   }
   /* 托 beside a syllable of a foreign name (斯托曼, 托马斯, 安那托利亚); else,
   ** standing by itself, mostly 託 to entrust */
@@ -438,6 +588,38 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     /* ： : “ 「 『, and 尔 爾 of the closing 云尔 */
     static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0};
     if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
+  }
+  switch (c) {
+  case 0x8303: return fanIsSurname(before, after) ? c : 0; /* 范 */
+  case 0x5F81: return zhengForm(before, after); /* 征 */
+  case 0x7CFB: return xiForm(before, after);    /* 系 */
+  case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after); /* 干 */
+  case 0x53EA: /* 只 before 影 that begins no word (只影, not 只影响) */
+    return after == 0x5F71 && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1) ? 0x96BB : 0;
+  case 0x6597: /* 斗 before 酒 or after a numeral */
+    return after == 0x9152 || StringZin(numerals, before) ? c : 0;
+  default: return 0;
+  }
+}
+
+/* The full form that the characters around c decide against the word the
+** dictionary finds, or 0: 征人 is the traveller or soldier of verse, where
+** the word's 徵人 (to recruit) holds only before 启事 or 广告; 被发 is
+** loosened hair (被髮) in its set phrases (被发左衽, 被发入山, 被发佯狂,
+** 被发文身) and at a clause's end, where the word 发文 would claim it. */
+static ZiNum
+formOverWord(FanJianInfo *fi, ZiNum c)
+{
+  ZiNum before = fi->array[FJ_CUR - 1], after = fi->array[FJ_CUR + 1], after2 = fi->array[FJ_CUR + 2];
+  if (c == 0x5F81 && after == 0x4EBA) { /* 征人 */
+    /* 启 啟 广 廣 告 事 */
+    static const ZiNum recruiting[] = {0x542F, 0x555F, 0x5E7F, 0x5EE3, 0x544A, 0x4E8B, 0};
+    return StringZin(recruiting, after2) ? 0 : c;
+  }
+  if (c == 0x53D1 && before == 0x88AB) { /* 被发 */
+    /* 左 入 佯 阳 陽 缨 纓 */
+    static const ZiNum hairAfter[] = {0x5DE6, 0x5165, 0x4F6F, 0x9633, 0x967D, 0x7F28, 0x7E93, 0};
+    if (StringZin(hairAfter, after) || (after == 0x6587 && after2 == 0x8EAB) || endsClause(after)) return 0x9AEE;
   }
   return 0;
 }
@@ -753,14 +935,16 @@ fanJianInner(ProgressEventInfo *pei)
           v.assign(1, preferred);
           v.insert(v.end(), fi->zinVariants, fi->zinVariants + n);
         }
-        ZiNum z = GetZiVarFromPhrase(fi);
+        /* a few neighbours outweigh the dictionary's word; else the word, then the neighbours */
+        MVBool judged = !fi->simplify && !(fi->alone && fi->showAmbig) && fi->b == nullptr;
+        ZiNum z = judged ? formOverWord(fi, c) : 0;
+        if (z == 0) z = GetZiVarFromPhrase(fi);
         ZiNum near = 0;
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
-        } else if (!fi->simplify && !(fi->alone && fi->showAmbig) && fi->b == nullptr &&
-                   (near = contextForm(fi, c, fi->zinVariants, n)) != 0) {
+        } else if (judged && (near = contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
-        } else if (preferred != 0 && !(fi->alone && fi->showAmbig) && fi->b == nullptr) {
+        } else if (preferred != 0 && judged) {
           fjWrite(fi, &out, c, preferred, &changed);
         } else if (fi->showAmbig) {
           char buf[200];
