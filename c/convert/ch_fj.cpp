@@ -407,13 +407,15 @@ endsClause(ZiNum x)
 
 static MVBool ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n);
 
-/* Whether the window's characters from k on begin some Cidian word of two
-** or more characters (影响 after 只; 只影 alone is no word). */
+/* Whether the window's characters from k on may begin some Cidian word of
+** two or more characters (影响 after 只; 只影 alone is no word). Without
+** the word index any two hanzi may. */
 static MVBool
 beginsWord(FanJianInfo *fi, int k)
 {
-  if (fi->noCidian || k + 1 >= FJ_WINDOW || !fjIsCJK(fi->array[k]) || !fjIsCJK(fi->array[k + 1])) return 0;
-  return ciPrefixExists(fi, &fi->array[k], 2);
+  if (k + 1 >= FJ_WINDOW || !fjIsCJK(fi->array[k]) || !fjIsCJK(fi->array[k + 1])) return 0;
+  MVBool exists = !fi->noCidian && ciPrefixExists(fi, &fi->array[k], 2);
+  return exists || fi->noCidian;
 }
 
 /* The full form of 征 where no word decides it, or 0: 征 to march or travel
