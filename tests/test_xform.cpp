@@ -938,6 +938,10 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"卷舌音", "juǎnshéyīn"},               /* to roll */
       {"风卷残云", "fēngjuǎncányún"},
       {"浊龈后擦音", "zhuóyínhòucāyīn"},      /* the gums */
+      {"粘滞位", "niánzhìwèi"},               /* sticky */
+      {"粘在一起", "zhānzàiyìqǐ"},            /* to stick */
+      {"输入行太长", "shūrùhángtàicháng"},    /* an input line */
+      {"日出行", "rìchūxíng"},
       {"觉", "jué"},                          /* the commonest keep their reading */
       {"分", "fēn"},
       {"只", "zhǐ"},

@@ -442,6 +442,7 @@ typedef struct PyCopyState {
   ZiNum nextFirst;     /* the first hanzi of the next segmented word, 0 when none follows at once */
   int sinceYi = -1;    /* hanzi read since a lone 以 in this clause, -1 when none */
   int sinceBa = -1;    /* hanzi read since a lone 把, 被, 往 or 给 in this clause, -1 when none */
+  ZiNum prevFirst = 0; /* the previous word's first character, when it was more than one */
   MVBool clauseEnds = 0; /* punctuation follows the chunk */
   MVBool verseEnds = 0;  /* and ends a line of verse: five or seven hanzi, the next clause as long */
 } PyCopyState;
@@ -462,7 +463,7 @@ typedef struct PyCopyState {
 **       otherwise a frontier
 **   倒  dǎo (to fall) at a clause's end (拽碑倒，) or after 欲 (欲倒)
 **   行  háng after a lone 多 (多行: several lines), but not before 不
-**       (多行不义) */
+**       (多行不义), and after 输入 and 输出 (an input line) */
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -493,7 +494,10 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
                : 0;
   case 0x5012: /* 倒 */
     return (atEnd && ps->prevLast != 0) || (afterLone && ps->prevLast == 0x6B32) ? PySpy("dao3") : 0;
-  case 0x884C: /* 行 */ return afterLone && ps->prevLast == 0x591A && next != 0x4E0D ? PySpy("hang2") : 0;
+  case 0x884C: { /* 行 */
+    MVBool put = !ps->prevSingle && ps->prevFirst == 0x8F93 && (ps->prevLast == 0x5165 || ps->prevLast == 0x51FA);
+    return put || (afterLone && ps->prevLast == 0x591A && next != 0x4E0D) ? PySpy("hang2") : 0;
+  }
   default: return 0;
   }
 }
@@ -695,7 +699,7 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 ** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
 ** before what is dry (干净, 干杯) gān, 行
 ** before a line's parts (行首, 行尾) háng, 卷 before what counts volumes
-** (卷号, 卷数) juàn. */
+** (卷号, 卷数) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
@@ -717,6 +721,9 @@ readingBefore(ZiNum c, ZiNum next)
   /* a volume's number, count, set: 卷号, 卷数, 卷册, 卷宗 */
   static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x518C, 0x518A, 0x5B97, 0};
   if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
+  /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
+  static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
+  if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
   /* a line's head, tail and end: 行首, 行尾, 行末 */
   if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B)) return PySpy("hang2");
   return 0;
@@ -1037,6 +1044,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           rememberLastSyllable(ps, r[0]);
           hi->capitalize = 0;
           ps->prevLast = z[i + len - 1];
+          ps->prevFirst = z[i];
           ps->prevSingle = len == 1;
           ps->prevProper = proper;
           goto done;
