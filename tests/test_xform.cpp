@@ -935,6 +935,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"多行不义", "duōxíngbúyì"},
       {"卷号", "juànhào"},                    /* a volume */
       {"隐藏卷", "yǐncángjuàn"},
+      {"卷类型", "juànlèixíng"},
       {"卷舌音", "juǎnshéyīn"},               /* to roll */
       {"风卷残云", "fēngjuǎncányún"},
       {"浊龈后擦音", "zhuóyínhòucāyīn"},      /* the gums */

@@ -718,8 +718,8 @@ readingBefore(ZiNum c, ZiNum next)
   if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
   /* reaching the sky: 干云, 干霄 */
   if (c == 0x5E72 && (next == 0x4E91 || next == 0x96F2 || next == 0x9704)) return PySpy("gan1");
-  /* a volume's number, count, set: 卷号, 卷数, 卷册, 卷宗 */
-  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x518C, 0x518A, 0x5B97, 0};
+  /* a volume's number, count, kind, set: 卷号, 卷数, 卷类型, 卷册, 卷宗 */
+  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0};
   if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
   /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
   static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
