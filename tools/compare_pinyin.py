@@ -349,7 +349,11 @@ def main():
     if not lines:
         print("no text: manpages-zh is not installed, or the files hold no hanzi")
         return 1
-    judged = read_judged(o["judged"]) if o["judged"] else None
+    try:
+        judged = read_judged(o["judged"]) if o["judged"] else None
+    except (OSError, UnicodeDecodeError) as e:
+        print("the judged list %s could not be read: %s" % (o["judged"], e))
+        return 2
     agreement(tool, data, lines, o["top"], judged)
     try:
         yi_bu(tool, data, lines)
