@@ -914,6 +914,35 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"高兴地说", "gāoxìngdeshuō"},
       {"满地", "mǎndì"},                      /* the ground */
       {"很好地", "hěnhǎode"},                 /* the adverbial de */
+      {"下载文件", "xiàzàiwénjiàn"},          /* loading: zài */
+      {"载入", "zàirù"},
+      {"上载", "shàngzài"},
+      {"记载", "jìzǎi"},                      /* recording, years: zǎi */
+      {"三年五载", "sānniánwǔzǎi"},
+      {"载入史册", "zǎirùshǐcè"},
+      {"往嘴里塞", "wǎngzuǐlǐsāi"},           /* stuffed after 往, 被, 把, 给 */
+      {"他被塞。", "tābèisāi。"},
+      {"把酒出塞", "bǎjiǔchūsài"},             /* crossing the frontier */
+      {"一干人等", "yìgānrénděng"},           /* the whole lot */
+      {"一干就是三年", "yígànjiùshìsānnián"},
+      {"长干行", "chánggānxíng"},             /* a place */
+      {"直上干云霄", "zhíshànggānyúnxiāo"},   /* reaching the sky */
+      {"徐干。", "xúgàn。"},                   /* the poet */
+      {"拽碑倒，", "zhuàibēidǎo，"},            /* fallen */
+      {"对此欲倒", "duìcǐyùdǎo"},
+      {"影动倒景", "yǐngdòngdàojǐng"},        /* inverted */
+      {"分隔成多行", "fēngéchéngduōháng"},    /* several lines */
+      {"多行不义", "duōxíngbúyì"},
+      {"卷号", "juànhào"},                    /* a volume */
+      {"隐藏卷", "yǐncángjuàn"},
+      {"卷类型", "juànlèixíng"},
+      {"卷舌音", "juǎnshéyīn"},               /* to roll */
+      {"风卷残云", "fēngjuǎncányún"},
+      {"浊龈后擦音", "zhuóyínhòucāyīn"},      /* the gums */
+      {"粘滞位", "niánzhìwèi"},               /* sticky */
+      {"粘在一起", "zhānzàiyìqǐ"},            /* to stick */
+      {"输入行太长", "shūrùhángtàicháng"},    /* an input line */
+      {"日出行", "rìchūxíng"},
       {"觉", "jué"},                          /* the commonest keep their reading */
       {"分", "fēn"},
       {"只", "zhǐ"},

@@ -2,7 +2,7 @@
 """Mirvak's pinyin copies beside the npm package pinyin-pro.
 
     compare_pinyin.py MVCONVERT DATA_FOLDER [LINES] [--text FILE]... [--top N]
-                      [--speed] [--chars N]
+                      [--judged FILE] [--speed] [--chars N]
 
 MVCONVERT is the built mvconvert tool, DATA_FOLDER a prepared data folder.
 The text is the first LINES (2,000) lines holding hanzi of Debian's
@@ -24,6 +24,18 @@ Both sides follow the same conventions:
 Each of Mirvak's words (a stack of its quick {hanzi|pinyin} copy) is
 compared with the syllables pinyin-pro gives its characters in the same
 line; the N (50) commonest differences are listed.
+
+With --judged, a second count is given: the hanzi that agree when the
+differences listed in FILE are counted as Mirvak's right. That count is
+our judgement, not pinyin-pro's: the list holds readings a careful reader
+gives and pinyin-pro does not (tools/pinyin_judged.tsv). Each line of the
+list is a word, Mirvak's reading of it in tone digits (no digit for the
+neutral tone) and a note, separated by tabs; "#" begins a comment. A
+difference is counted as right when the word that differs, alone or with
+the words beside it in its line, spells a listed word and Mirvak's reading
+of those words is the listed one (重命名 whether it is one word or 重 and
+命名; 设置为 as 设置 and 为). The list names words and readings, not
+contexts: a listed reading is counted right wherever the word stands.
 
 A second pass turns the tone change on for both (Mirvak's tone-change pass
 over its stacks, pinyin-pro's default) and counts how often the syllables of
@@ -135,13 +147,16 @@ def node(args, text):
 
 
 def options(argv):
-    o = {"lines": 2000, "texts": [], "top": 50, "speed": False, "chars": 4600000}
+    o = {"lines": 2000, "texts": [], "top": 50, "speed": False, "chars": 4600000, "judged": None}
     args = argv[3:]
     i = 0
     while i < len(args):
         a = args[i]
         if a == "--text" and i + 1 < len(args):
             o["texts"].append(args[i + 1])
+            i += 1
+        elif a == "--judged" and i + 1 < len(args):
+            o["judged"] = args[i + 1]
             i += 1
         elif a == "--top" and i + 1 < len(args):
             o["top"] = int(args[i + 1])
@@ -169,43 +184,93 @@ def text_lines(o):
     return lines
 
 
-def word_pairs(stacks, theirs, lines):
-    """(hanzi, our syllables, their syllables) for each of our words whose
-    line pinyin-pro gave one syllable a character."""
+def line_words(stacks, theirs, lines):
+    """For each line to which pinyin-pro gave one syllable a character, the
+    list of (hanzi, our syllables, their syllables) of our words in it."""
     for ours_line, their_syls, line in zip(stacks.split("\n"), theirs, lines):
         if len(their_syls) != len(line):
             continue
         per_hanzi = [s for ch, s in zip(line, their_syls) if is_hanzi(ch)]
         k = 0
+        words = []
         for hz, py in STACK.findall(ours_line):
             n = sum(1 for c in hz if is_hanzi(c))
-            yield hz, py, syllables("".join(per_hanzi[k:k + n]))
+            words.append((hz, py, syllables("".join(per_hanzi[k:k + n]))))
             k += n
+        yield words
 
 
-def agreement(tool, data, lines, top):
+def word_pairs(stacks, theirs, lines):
+    """(hanzi, our syllables, their syllables) for each of our words whose
+    line pinyin-pro gave one syllable a character."""
+    for words in line_words(stacks, theirs, lines):
+        yield from words
+
+
+def read_judged(path):
+    """The judged list: {word: set of Mirvak's readings judged right}."""
+    judged = {}
+    with open(path, encoding="utf-8") as f:
+        for row in f:
+            row = row.split("#", 1)[0].rstrip("\n")
+            fields = [x.strip() for x in row.split("\t")]
+            if len(fields) < 2 or not fields[0] or not fields[1]:
+                continue
+            judged.setdefault(fields[0], set()).add(plain(fields[1]))
+    return judged
+
+
+def judged_right(words, at, judged, longest):
+    """The word found in judged that covers words[at] with its neighbours in
+    the line, or None."""
+    for first in range(max(0, at - longest + 1), at + 1):
+        hz = py = ""
+        for last in range(first, len(words)):
+            hz += words[last][0]
+            py += plain(words[last][1])
+            if len(hz) > longest:
+                break
+            if last >= at and py in judged.get(hz, ()):
+                return hz
+    return None
+
+
+def agreement(tool, data, lines, top, judged):
     text = "\n".join(lines) + "\n"
     stacks = mirvak(tool, data, "MTC_TONE_DIGIT", mirvak(tool, data, "8", text))
     theirs = json.loads(node(["words", "plain"], "\n".join(lines)))
     tally = {"same": 0, "neutral": 0, "differ": 0}
-    hanzi = hanzi_agree = 0
+    hanzi = hanzi_agree = hanzi_judged = 0
     differences = {}
-    for hz, ours, want in word_pairs(stacks, theirs, lines):
-        kind = compare(ours, want)
-        tally[kind] += 1
-        n = sum(1 for c in hz if is_hanzi(c))
-        hanzi += n
-        if kind != "differ":
-            hanzi_agree += n
-        else:
+    judged_counts = {}
+    longest = max((len(w) for w in judged or ()), default=0)
+    for words in line_words(stacks, theirs, lines):
+        for at, (hz, ours, want) in enumerate(words):
+            kind = compare(ours, want)
+            tally[kind] += 1
+            n = sum(1 for c in hz if is_hanzi(c))
+            hanzi += n
+            if kind != "differ":
+                hanzi_agree += n
+                continue
             key = "%s %s / %s" % (hz, plain(ours), spell(want))
             differences[key] = differences.get(key, 0) + 1
+            found = judged_right(words, at, judged, longest) if judged else None
+            if found is not None:
+                hanzi_judged += n
+                judged_counts[found] = judged_counts.get(found, 0) + 1
     words = sum(tally.values())
     print("%d lines; %d words (%d hanzi) compared" % (len(lines), words, hanzi))
     print("  words that agree: %d (%.2f%%), of them %d differ in a neutral tone alone" %
           (words - tally["differ"], 100.0 * (words - tally["differ"]) / max(words, 1), tally["neutral"]))
     print("  words that agree tone for tone: %d (%.2f%%)" % (tally["same"], 100.0 * tally["same"] / max(words, 1)))
     print("  hanzi in words that agree: %d (%.2f%%)" % (hanzi_agree, 100.0 * hanzi_agree / max(hanzi, 1)))
+    if judged is not None:
+        right = hanzi_agree + hanzi_judged
+        print("  hanzi read right by our judgement, not pinyin-pro's (its agreement and %d hanzi of differences "
+              "the judged list counts as ours right): %d (%.2f%%)" % (hanzi_judged, right, 100.0 * right / max(hanzi, 1)))
+        for word, count in sorted(judged_counts.items(), key=lambda kv: (-kv[1], kv[0])):
+            print("    judged ours right: %s %d" % (word, count))
     print("  the %d commonest differences (word, Mirvak / pinyin-pro: count):" % top)
     for key, count in sorted(differences.items(), key=lambda kv: (-kv[1], kv[0]))[:top]:
         print("    %s: %d" % (key, count))
@@ -284,7 +349,12 @@ def main():
     if not lines:
         print("no text: manpages-zh is not installed, or the files hold no hanzi")
         return 1
-    agreement(tool, data, lines, o["top"])
+    try:
+        judged = read_judged(o["judged"]) if o["judged"] else None
+    except (OSError, UnicodeDecodeError) as e:
+        print("the judged list %s could not be read: %s" % (o["judged"], e))
+        return 2
+    agreement(tool, data, lines, o["top"], judged)
     try:
         yi_bu(tool, data, lines)
     except subprocess.CalledProcessError:

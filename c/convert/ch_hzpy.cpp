@@ -333,6 +333,8 @@ inSet(ZiNum c, const ZiNum *set)
 
 static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
                                        0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
+/* the markers of what is handled or where it goes: 把, 被, 往, 給 and 给 */
+static const ZiNum handlingMarks[] = {0x628A, 0x88AB, 0x5F80, 0x7ED9, 0x7D66, 0};
 static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
                                  0x516B, 0x4E5D, 0x5341, 0x4E24, 0x5169, 0};
 static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
@@ -354,7 +356,9 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
 **   载  zǎi (a year) after a number (三十载)
-**   卷  the measure word juàn (a volume) after a number (万卷)
+**   卷  the measure word juàn (a volume) after a number (万卷), and the
+**       noun after a determiner or what names a storage volume (该卷,
+**       此卷, 的卷, 系统卷, 隐藏卷, 挂载卷)
 **   长  the adjective cháng after a word of degree (很长, 最长, 这么长)
 **   地  the noun dì after a lone character other than a manner
 **       (满地, 动地; not 好地, 快地)
@@ -390,7 +394,11 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
   case 0x8F7D:
   case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
-  case 0x5377: /* 卷 */ return number || inSet(L, numerals) ? PySpy("juan4") : 0;
+  case 0x5377: { /* 卷 */
+    /* 载 載 藏 统 統 的 该 該 此 每 */
+    static const ZiNum volume[] = {0x8F7D, 0x8F09, 0x85CF, 0x7EDF, 0x7D71, 0x7684, 0x8BE5, 0x8A72, 0x6B64, 0x6BCF, 0};
+    return number || inSet(L, numerals) || inSet(L, volume) ? PySpy("juan4") : 0;
+  }
   case 0x957F:
   case 0x9577: { /* 长 長 */
     static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
@@ -433,6 +441,8 @@ typedef struct PyCopyState {
   std::string lastSyl; /* the last syllable written, in lower case; what 々 repeats */
   ZiNum nextFirst;     /* the first hanzi of the next segmented word, 0 when none follows at once */
   int sinceYi = -1;    /* hanzi read since a lone 以 in this clause, -1 when none */
+  int sinceBa = -1;    /* hanzi read since a lone 把, 被, 往 or 给 in this clause, -1 when none */
+  ZiNum prevFirst = 0; /* the previous word's first character, when it was more than one */
   MVBool clauseEnds = 0; /* punctuation follows the chunk */
   MVBool verseEnds = 0;  /* and ends a line of verse: five or seven hanzi, the next clause as long */
 } PyCopyState;
@@ -444,11 +454,21 @@ typedef struct PyCopyState {
 **   干  gān (dry) at a clause's end (泪始干, 衣干), unless a doer, a
 **       negation or a modal comes before it (不干, 谁干, 要干: to do)
 **   地  dì at the end of a line of verse (征战地，): in prose a clause
-**       may end with an adverb of de (类似地，特别地，) */
+**       may end with an adverb of de (类似地，特别地，)
+**   干  gān also in 一干人 (the whole lot), in the place 长干 and before
+**       云 and 霄 (干云霄: to reach the sky); the poet 徐干 and the painter
+**       韩干 are Gàn
+**   塞  sāi (to stuff) up to four hanzi after a lone 把, 被, 往 or 给
+**       (被塞, 往嘴里塞), but not after 出 or 入 (把酒出塞); 塞 alone is
+**       otherwise a frontier
+**   倒  dǎo (to fall) at a clause's end (拽碑倒，) or after 欲 (欲倒)
+**   行  háng after a lone 多 (多行: several lines), but not before 不
+**       (多行不义), and after 输入 and 输出 (an input line) */
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
   MVBool atEnd = next == 0 && ps->clauseEnds;
+  MVBool afterLone = ps->prevSingle && ps->prevLast != 0;
   switch (c) {
   case 0x4E3A:
   case 0x70BA: /* 为 為 */ return ps->sinceYi >= 1 && ps->sinceYi <= 3 ? PySpy("wei2") : 0;
@@ -459,9 +479,25 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
                                   0x4F60, 0x4ED6, 0x5979, 0x5B83, 0x4EEC, 0x5011, 0x60A8, 0x54B1, 0x597D, 0x82E6,
                                   0x86EE, 0x883B, 0x786C, 0x5B9E, 0x5BE6, 0x50BB, 0x778E, 0x4E71, 0x4E82, 0x7740,
                                   0x8457, 0x5F97, 0x5728, 0x5FEB, 0x5148, 0x81EA, 0x5927, 0x6B7B, 0x662F, 0};
+    /* a party of people: 一干人, 一干人等, 一干众人 */
+    static const ZiNum party[] = {0x4EBA, 0x4F17, 0x773E, 0x7B49, 0};
+    static const ZiNum names[] = {0x5F90, 0x97E9, 0x97D3, 0}; /* 徐 韩 韓 */
+    if (afterLone && inSet(ps->prevLast, names)) return 0;
+    if (afterLone && ps->prevLast == 0x4E00 && inSet(next, party)) return PySpy("gan1");
+    if (afterLone && (ps->prevLast == 0x957F || ps->prevLast == 0x9577)) return PySpy("gan1"); /* 长干 */
     return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
   }
   case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
+  case 0x585E: /* 塞: not 出塞, 入塞 (to cross the frontier) */
+    return ps->sinceBa >= 0 && ps->sinceBa <= 4 && !(afterLone && (ps->prevLast == 0x51FA || ps->prevLast == 0x5165))
+               ? PySpy("sai1")
+               : 0;
+  case 0x5012: /* 倒 */
+    return (atEnd && ps->prevLast != 0) || (afterLone && ps->prevLast == 0x6B32) ? PySpy("dao3") : 0;
+  case 0x884C: { /* 行 */
+    MVBool put = !ps->prevSingle && ps->prevFirst == 0x8F93 && (ps->prevLast == 0x5165 || ps->prevLast == 0x51FA);
+    return put || (afterLone && ps->prevLast == 0x591A && next != 0x4E0D) ? PySpy("hang2") : 0;
+  }
   default: return 0;
   }
 }
@@ -662,7 +698,8 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 ** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
 ** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
 ** before what is dry (干净, 干杯) gān, 行
-** before a line's parts (行首, 行尾) háng. */
+** before a line's parts (行首, 行尾) háng, 卷 before what counts volumes
+** (卷号, 卷数) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
@@ -679,6 +716,14 @@ readingBefore(ZiNum c, ZiNum next)
   if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
   if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
   if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
+  /* reaching the sky: 干云, 干霄 */
+  if (c == 0x5E72 && (next == 0x4E91 || next == 0x96F2 || next == 0x9704)) return PySpy("gan1");
+  /* a volume's number, count, kind, set: 卷号, 卷数, 卷类型, 卷册, 卷宗 */
+  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0};
+  if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
+  /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
+  static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
+  if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
   /* a line's head, tail and end: 行首, 行尾, 行末 */
   if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B)) return PySpy("hang2");
   return 0;
@@ -691,8 +736,9 @@ readingBefore(ZiNum c, ZiNum next)
 ** under shì. Standing alone, as in poems and in most prose, the other
 ** reading is the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a
 ** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
-** 罗 a net, 佛 the Buddha, 嚼 to chew); the context rules above still put
-** the rarer one first where the neighbours call for it (长得, 塞进).
+** 罗 a net, 佛 the Buddha, 嚼 to chew, 龈 the gums); the context rules
+** above still put the rarer one first where the neighbours call for it
+** (长得, 塞进).
 ** Characters whose lone use follows their counts (觉 jué, 分 fēn, 只 zhǐ)
 ** are not listed.
 **
@@ -721,6 +767,7 @@ loneReading(ZiNum c)
       {0x7F57, "luo2"},   {0x7F85, "luo2"},   /* 罗 羅 */
       {0x4F5B, "fo2"},                        /* 佛: fú only in 仿佛 */
       {0x56BC, "jiao2"},                      /* 嚼: jué only in 咀嚼 */
+      {0x9F88, "yin2"},                       /* 龈 the gums: kěn is an old writing of 啃 */
       /* the 2013 table's one reading */
       {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
       {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
@@ -856,6 +903,29 @@ writeIterationMark(PyCopyState *ps, ZiNum particle)
   return 1;
 }
 
+/* A two-character word of loading, z[0..2), read zǎi where the source
+** dictionary gives only the older reading: 下载, 上载 and 载入 of files are
+** zài, as 装载, 加载 and 卸载 already are (载 carries: its neighbour in the
+** word loads, unloads, fills or bears). Words where 载 records or prints
+** (记载, 转载, 刊载), years (三年五载) and longer words (载入史册) keep
+** their reading. */
+static void
+readLoadingWordZai(const ZiNum *z, std::vector<CiReading> &cr)
+{
+  static const ZiNum loading[] = {0x4E0B, 0x4E0A, 0x5165, 0x88C5, 0x88DD, 0x52A0, 0x5378, 0x6302, 0x639B, 0x627F,
+                                  0x6EE1, 0x6EFF, 0x8FD0, 0x904B, 0x8D1F, 0x8CA0, 0x8D85, 0x8FC7, 0x904E, 0};
+  static const ZiNum zai[] = {0x8F7D, 0x8F09, 0};
+  size_t at = inSet(z[0], zai) ? 0 : inSet(z[1], zai) ? 1 : 2;
+  if (at == 2 || !inSet(z[1 - at], loading)) return;
+  for (CiReading &e : cr) {
+    std::vector<XfSyl> syl = XfSyllablesOf(e.py);
+    if (syl.size() != 2 || !sameReading(syl[at].spy, PySpy("zai3"))) continue;
+    /* ǎ and à are two bytes each: the syllable's place stays */
+    size_t a = e.py.find("\xC7\x8E", syl[at].ofs);
+    if (a != std::string::npos && a < syl[at].ofs + syl[at].len) e.py.replace(a, 2, "\xC3\xA0");
+  }
+}
+
 #define APART_RATIO 4.0 /* how much likelier the lone characters must be than their word */
 #define RARE_WORD 6      /* counts per million up to which a word is rare enough to weigh */
 #define UNCOUNTED_WORD 0.2 /* counts per million of a word the counts never met (or rounded to 0) */
@@ -949,6 +1019,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         }
         if (ne > 0) {
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
+          if (len == 2) readLoadingWordZai(z + i, cr);
           if (len == 1 && cr.size() > 1) {
             moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
@@ -973,6 +1044,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           rememberLastSyllable(ps, r[0]);
           hi->capitalize = 0;
           ps->prevLast = z[i + len - 1];
+          ps->prevFirst = z[i];
           ps->prevSingle = len == 1;
           ps->prevProper = proper;
           goto done;
@@ -1000,6 +1072,8 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       ps->afterDigit = 0;
       if (len == 1 && c == 0x4EE5) ps->sinceYi = 0;
       else if (ps->sinceYi >= 0) ps->sinceYi += (int)len + (particle != 0);
+      if (len == 1 && inSet(c, handlingMarks)) ps->sinceBa = 0;
+      else if (ps->sinceBa >= 0) ps->sinceBa += (int)len + (particle != 0);
       i += len;
       if (particle) {
         if (i >= n) (*usedLookahead)++;
@@ -1179,6 +1253,7 @@ pinyinInner(ProgressEventInfo *pei)
     i += (size_t)len;
     if (c != ' ' && c != '|') { /* a clause ends */
       ps.sinceYi = -1;
+      ps.sinceBa = -1;
       clauseHanzi = 0;
     }
     if (f.skipSpace) {
