@@ -732,7 +732,9 @@ TEST_F(Filfo, RtfReader)
     {"{\\rtf1 \\i a\\ul b\\ulnone\\i0 c}", "<i>a</i><i><u>b</u></i>c"},
     {"{\\rtf1 a\\cell b\\row c\\par\\par}", "a\tb\nc"},
     {"{\\rtf1 \\u-10179?\\u-8704?}", U8({0x1F600})},             /* a surrogate pair */
-    {"{\\rtf1 \\u55296?x}", "x"},                                /* a lone high surrogate is dropped */
+    {"{\\rtf1 \\u55296?x}", U8({0xFFFD}) + "x"},                 /* lone surrogates are U+FFFD */
+    {"{\\rtf1 \\u55296?\\u-10179?\\u-8704?}", U8({0xFFFD, 0x1F600})},
+    {"{\\rtf1 x\\u-8704?\\u55296?}", "x" + U8({0xFFFD, 0xFFFD})},
     {"{\\rtf1 \\u9999999?\\u0?}", U8({0xFFFD, 0xFFFD})},         /* not scalar values */
     {"{\\rtf1 \\\\\\{\\}}", "\\{}"},
     {"{\\rtf1{\\fonttbl{\\f-3\\fcharset134 x;}}\\f-3\\'d6\\'d0}", U8({0x4E2D})},

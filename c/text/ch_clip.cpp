@@ -88,13 +88,30 @@ RtfUpdateTextState(RtfState *st, int wanted)
 }
 
 static void
-PutZin(RtfState *st, const RtfGroup *g, ZiNum z)
+PutZinNow(RtfState *st, const RtfGroup *g, ZiNum z)
 {
   if (!g->output) return;
   RtfUpdateTextState(st, g->wanted);
   if ((g->wanted & RTF_SUPERSCRIPT) && z >= '0' && z <= '9') z = ConvertDigitToSuperscript(z);
   char mbc[4];
   Put(st, mbc, (size_t)ZinToMBC(z, mbc));
+}
+
+/* A high surrogate that no low half followed is written as U+FFFD, as the
+** codecs write any lone surrogate. */
+static void
+EndLoneSurrogate(RtfState *st, const RtfGroup *g)
+{
+  if (st->highSurrogate == 0) return;
+  st->highSurrogate = 0;
+  PutZinNow(st, g, 0xFFFD);
+}
+
+static void
+PutZin(RtfState *st, const RtfGroup *g, ZiNum z)
+{
+  EndLoneSurrogate(st, g);
+  PutZinNow(st, g, z);
 }
 
 /* The bytes a character of set ff needs, judged from those pending. */
@@ -137,11 +154,14 @@ PutUnicodeEscape(RtfState *st, const RtfGroup *g, long n)
   if (n < 0) n += 65536;
   ZiNum z = (ZiNum)n;
   if (z >= 0xD800 && z <= 0xDBFF) {
+    EndLoneSurrogate(st, g);
     st->highSurrogate = z;
     return;
   }
-  if (z >= 0xDC00 && z <= 0xDFFF && st->highSurrogate) z = CombineSurrogates((u16)st->highSurrogate, (u16)z);
-  st->highSurrogate = 0;
+  if (z >= 0xDC00 && z <= 0xDFFF && st->highSurrogate) {
+    z = CombineSurrogates((u16)st->highSurrogate, (u16)z);
+    st->highSurrogate = 0;
+  }
   if (z == 0x2028 || z == 0x2029) z = '\n';
   if (z == 0 || !ZinIsLegal(z)) z = 0xFFFD;
   PutZin(st, g, z);
@@ -354,6 +374,7 @@ GetRtfClip(Twxt *t, const char *rtf, size_t len)
   st.status = MV_OK;
   RtfGroup g = {RTF_NORMAL, 1, 0, 1};
   while (Peek(&st) != 0) ReallyGetRtfClip(&st, g, 0); /* text after a stray "}" goes on */
+  EndLoneSurrogate(&st, &g);
   if (TwxtNBytes(t) > 2) TwxtEndsWithNewParagraph(t, 1);
   RtfUpdateTextState(&st, RTF_NORMAL);
   return st.status;
