@@ -9,6 +9,7 @@
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
+#include "text/ch_clip.h"
 #include "text/ch_file.h"
 #include "text/ch_save.h"
 #include "windows_testutil.h"
@@ -305,6 +306,67 @@ TEST_F(Dilog, AHandOverEndsTheOpenDialogAndOpensItsFile)
     EXPECT_FALSE(DialogExists()) << path;
     EXPECT_NE(FindAndEnlargeFileWindow(path.c_str(), 0), nullptr) << path;
   }
+}
+
+/* Files arriving while an own dialog takes input wait for it to end: the
+** flag the file code reads follows every dialog that takes input (question,
+** one-line edit, progress) and none that only shows (a message). */
+TEST_F(Dilog, FilesArrivingWaitWhileADialogTakesInput)
+{
+  auto busy = [] { return MirvakIsTooBusyToOpenFile() != 0; };
+  ASSERT_FALSE(busy());
+  bool duringQuestion = false;
+  Later([&duringQuestion, busy] {
+    duringQuestion = busy();
+    Key(PLAT_KEY_ESCAPE);
+  });
+  DialogOKCancel("Open it?");
+  EXPECT_TRUE(duringQuestion);
+  EXPECT_FALSE(busy());
+
+  RoverDialog line = {};
+  line.prompt = "Name:";
+  HookAskLine(&line); /* back at once, the edit dialog open */
+  EXPECT_TRUE(DialogHasEditControl());
+  EXPECT_TRUE(busy());
+  DialogSimulateEscKey();
+  EXPECT_FALSE(busy());
+
+  DialogProgressOpenV(nullptr, "Working");
+  EXPECT_TRUE(busy());
+  DialogProgressClose();
+  EXPECT_FALSE(busy());
+
+  DialogMsg("Saving...");
+  EXPECT_FALSE(busy()); /* shown, takes no input */
+  DialogRestore();
+  EXPECT_FALSE(busy());
+}
+
+/* A choice the text area offers through HookChoose (the clipboard's format,
+** with its checkbox) takes the form's answer only when accepted, and holds
+** input back as any own dialog while the form is up. */
+TEST_F(Dilog, AChoiceFromBelowTakesTheFormsAnswer)
+{
+  MVBool disabled = 0;
+  const MirvakFileFormat before = GetMirvakClipboardFormatAndDisableUnicode(&disabled);
+  const MirvakFileFormat *list = FFListForClipboard();
+  ASSERT_NE(list[0], 0);
+  ASSERT_NE(list[1], 0);
+  const MirvakFileFormat other = list[0] == before ? list[1] : list[0];
+  const int otherIndex = list[0] == before ? 1 : 0;
+  plat_headless_script_form(0, otherIndex, 1); /* cancelled: nothing changes */
+  ChooseClipboardFormat();
+  MVBool now = 0;
+  EXPECT_EQ(GetMirvakClipboardFormatAndDisableUnicode(&now), before);
+  EXPECT_EQ(now, disabled);
+  plat_headless_script_form(1, otherIndex, !disabled);
+  ChooseClipboardFormat();
+  EXPECT_EQ(GetMirvakClipboardFormatAndDisableUnicode(&now), other);
+  EXPECT_EQ(now != 0, disabled == 0); /* the checkbox's answer */
+  EXPECT_FALSE(DialogExists());
+  EXPECT_FALSE(MirvakIsTooBusyToOpenFile());
+  SetMirvakClipboardFormatAndDisableUnicode(before, disabled);
 }
 
 /* A close from SIGINT after the window that watched for it closed comes for

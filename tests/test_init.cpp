@@ -18,6 +18,7 @@
 #include "app/ch_plug.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
+#include "text/ch_save.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
 #include "mvtest.h"
@@ -148,6 +149,7 @@ TEST_F(Init, AnUnpluggedHookStopsTheStartNamingIt)
       {[] { PicSetDocumentPathFn(nullptr); }, "PicSetDocumentPathFn"},
       {[] { WjSetUsageCalls(UUAppend, nullptr); }, "WjSetUsageCalls"},
       {[] { ZdlSetHooks(nullptr); }, "ZdlSetHooks.radicalStrokes"},
+      {[] { SaveSetDialogs(nullptr); }, "SaveSetDialogs.chooseWhere"},
       {[] {
          static MVZdlHooks partial = *plugged;
          partial.chooseFromList = nullptr;

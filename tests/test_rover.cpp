@@ -27,6 +27,9 @@ Remember(MVStatus status, const char *text, void *data)
   o->text = text;
 }
 
+/* The editors made here are in no dialog: nothing to repaint. */
+void NoRepaint(MVBool) {}
+
 void
 Key(u32 key)
 {
@@ -144,7 +147,7 @@ TEST_F(Rover, FindAndReplaceCopiesBothTexts)
 TEST_F(Rover, TheEditorStopsTypingAt1022Bytes)
 {
   Disco *d = NewDisco(BodyColor(), 30);
-  SEInfo *se = SENew(d, "", 1024, 1000000);
+  SEInfo *se = SENew(d, "", 1024, 1000000, NoRepaint);
   ASSERT_NE(se, nullptr);
   for (int i = 0; i < 1100; i++) SEDoKey(se, 'a', 0);
   char buf[1100];
@@ -152,7 +155,7 @@ TEST_F(Rover, TheEditorStopsTypingAt1022Bytes)
   EXPECT_EQ(strlen(buf), 1022u);
   /* a text as long as the capacity makes no editor */
   std::string full(1024, 'b');
-  EXPECT_EQ(SENew(d, full.c_str(), 1024, 100), nullptr);
+  EXPECT_EQ(SENew(d, full.c_str(), 1024, 100, NoRepaint), nullptr);
   SEFree(se);
   FreeDisco(d);
 }
@@ -160,7 +163,7 @@ TEST_F(Rover, TheEditorStopsTypingAt1022Bytes)
 TEST_F(Rover, DraggingFrom5To8Then6Selects6To8)
 {
   Disco *d = NewDisco(BodyColor(), 30);
-  SEInfo *se = SENew(d, "abcdefghij", 1024, 400);
+  SEInfo *se = SENew(d, "abcdefghij", 1024, 400, NoRepaint);
   ASSERT_NE(se, nullptr);
   SEParse(se);
   ASSERT_GE(se->nAtoms, 10);
@@ -206,7 +209,7 @@ TEST_F(Rover, AWideTextStaysWithinItsAtoms)
   ** what the last parse measured */
   Disco *d = NewDisco(BodyColor(), 30);
   std::string wide(900, 'w');
-  SEInfo *se = SENew(d, wide.c_str(), 1024, 60);
+  SEInfo *se = SENew(d, wide.c_str(), 1024, 60, NoRepaint);
   ASSERT_NE(se, nullptr);
   SEParse(se);
   EXPECT_LT(se->nAtoms, SOUTH_ARRAY_SIZE);

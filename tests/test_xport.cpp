@@ -12,6 +12,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_mainwin.h"
+#include "text/ch_file.h" /* MirdowsInFileDialog */
 #include "text/ch_find.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"

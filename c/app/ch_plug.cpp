@@ -63,6 +63,7 @@
 #include "text/ch_file.h"
 #include "text/ch_find.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_save.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
@@ -141,24 +142,6 @@ plugTextHooks(void)
     .vvSetCurrentAndRestoreIfMinimized = VVSetCurrentAndRestoreIfMinimized,
   };
   TextSetViewHooks(&view);
-  static const MVTextDialogHooks dialog = {
-    .dialogExists = DialogExists,
-    .dialogChooseFromPopupV = DialogChooseFromPopupV,
-    .dialogChooseFromPopupWithCheckbox = DialogChooseFromPopupWithCheckbox,
-    .dialogRestore = DialogRestore,
-    .dialogSavingV = DialogSavingV,
-    .dialogInvalidateEditBox = DialogInvalidateEditBox,
-    .dialogInvalidateWindow = DialogInvalidateWindow,
-    .genericFileSaveChangesDialog = GenericFileSaveChangesDialog,
-    .mirvakFileSaveChangesDialog = MirvakFileSaveChangesDialog,
-    .mirdowsInFileDialog = MirdowsInFileDialog,
-    .pullEditingDialog = PullEditingDialog,
-    .pullSetDialogText = PullSetDialogText,
-    .dialogAckV = DialogAckV,
-    .roverInitialize = RoverInitialize,
-    .roverEdit = RoverEdit,
-  };
-  TextSetDialogHooks(&dialog);
   static const MVTextJobHooks job = {
     .genericProgressWrapper = GenericProgressWrapper,
     .genericProgressShouldStop = GenericProgressShouldStop,
@@ -444,11 +427,13 @@ plugHooks(void)
   };
   static const MVReportHooks reports = {
     .flushInput = MirvakFlushEvents,
-    .ack = DialogAck2,
+    .ack = DialogAckV2,
     .ackAndStop = DialogAckAndStopReporting,
     .showRegexError = OpenRegexErrorWindow,
     .quitWithoutSaving = quitWithoutSaving,
     .ask = askQuestion,
+    .choose = DialogChooseOneOf,
+    .askLine = RoverEdit,
   };
   static const MVOptionHooks options = {
     .windowsChanged = RefreshDictOptsAndAdvOptsWindows,
@@ -457,6 +442,15 @@ plugHooks(void)
   HookSetDocuments(&docs);
   HookSetDictionaries(&dicts);
   HookSetReports(&reports);
+  static const MVSaveDialogs saveDialogs = {
+    .chooseWhere = [](const PlatFileFilter *filters, int n, int *fi, const char *defExt, char *path,
+                      size_t pathSize) -> MVStatus {
+      return MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", filters, n, fi, defExt, path, pathSize);
+    },
+    .showSaving = DialogSavingV,
+    .saved = DialogRestore,
+  };
+  SaveSetDialogs(&saveDialogs);
   static const MVSorrySources sorrySources = {
     .quiet = sorryQuiet,
     .stateFolder = GetStateDir,
@@ -502,7 +496,7 @@ plugHooks(void)
 static const char *(*const hookQuestions[])(void) = {
     HookFirstUnplugged,         SorryFirstUnplugged, WjFirstUnplugged,  TextFirstUnplugged, DrawFirstUnplugged,
     PicFirstUnplugged,          ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, UUFeaturesFirstUnplugged,
-    ZdlFirstUnplugged,
+    ZdlFirstUnplugged,          SaveFirstUnplugged,
 };
 
 const char *

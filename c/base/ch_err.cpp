@@ -529,10 +529,10 @@ AfterBufpoolReport(void)
   const char *autoPath = sources->autoRecoveryFile ? sources->autoRecoveryFile() : nullptr;
   PlatFileInfo info = {};
   if (autoPath && plat_path_info(autoPath, &info) == MV_OK && info.exists) {
-    r->ack("Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");
+    r->ack(nullptr, "Mirvak will now quit without saving,", "so you can load the last auto-recovery file.");
     r->quitWithoutSaving();
   } else {
-    r->ack("You should quit without saving", "to avoid overwriting good files.");
+    r->ack(nullptr, "You should quit without saving", "to avoid overwriting good files.");
   }
 }
 

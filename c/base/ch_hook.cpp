@@ -29,7 +29,7 @@ HookFirstUnplugged(void)
              textGetPos, textNBytes, textSeekStart, textSetPos, textInsert, textRead);
   HOOK_NEEDS("HookSetDictionaries", dicts, noDicts, dataFolderFound, location, folder, readOnly, open);
   HOOK_NEEDS("HookSetReports", reports, noReports, flushInput, ack, ackAndStop, showRegexError, quitWithoutSaving,
-             ask);
+             ask, choose, askLine);
   if (mayQuit == nullptr) return "HookSetMayQuit";
   HOOK_NEEDS("HookSetOptions", options, noOptions, windowsChanged, serialPrefixChanged);
   return nullptr;
@@ -62,7 +62,8 @@ DocTextRead(Twxt *t, void *buf, WjPos count, WjPos bufSize)
 
 const MVDictHooks *HookDictionaries(void) { return &dicts; }
 const MVReportHooks *HookReports(void) { return &reports; }
-void HookAck(const char *line1, const char *line2) { reports.ack(line1, line2); }
+void HookAck(const char *line1, const char *line2) { reports.ack(nullptr, line1, line2); }
+void HookAckV(Vindo *v, const char *line1, const char *line2) { reports.ack(v, line1, line2); }
 MVAnswer
 HookAsk(MVQuestion question, Vindo *v, const char *line1, const char *line2)
 {
@@ -73,6 +74,8 @@ HookConfirm(const char *question)
 {
   return HookAsk(MV_QUESTION_OK_CANCEL, nullptr, question, nullptr) == MV_ANSWER_YES;
 }
+void HookChoose(const MVChoice *choice) { reports.choose(choice); }
+void HookAskLine(const RoverDialog *request) { reports.askLine(request); }
 MVBool HookMayQuit(void) { return mayQuit(); }
 void HookOptionsChanged(void) { options.windowsChanged(); }
 void HookSerialPrefixChanged(void) { options.serialPrefixChanged(); }

@@ -4,7 +4,10 @@
 ** Base knows nothing of documents, windows or dialogs. Where one of its
 ** services must still write into a document, show a report or ask before
 ** the program quits, it calls through these hooks, which the application
-** plugs in when the program is loaded (app/ch_plug.cpp). Every hook here is
+** plugs in when the program is loaded (app/ch_plug.cpp). The dialog
+** services of every area below the dialogs are here too: a plain box, a
+** question, a choice of one of a few names and a line of text asked for
+** (HookAck, HookAsk, HookChoose, HookAskLine). Every hook here is
 ** needed: start-up stops, naming it, when one is left null
 ** (HookFirstUnplugged), so none has a default.
 */
@@ -59,17 +62,57 @@ enum MVAnswer : int32_t {
   MV_ANSWER_NO,
 };
 
+/* A choice of one of a few named things, shown in a small form, with a
+** checkbox when checkboxPrompt is not null. chosen runs only when the user
+** accepts, at most once, with the index chosen and the checkbox's state. */
+typedef void (*MVChosenFn)(u16 index, MVBool checkbox);
+typedef struct MVChoice {
+  const char *prompt;
+  int count;                /* of names */
+  const char *const *names;
+  u16 *value;               /* the one preselected; must live until chosen runs */
+  const char *checkboxPrompt; /* or null: no checkbox */
+  MVBool checkboxOn;
+  MVChosenFn chosen;
+} MVChoice;
+
+/* A one-line edit dialog (the rover) as the lower areas ask for one. The
+** callback: status MV_OK when accepted, MV_NOT_OK otherwise; text (up to
+** 1,023 bytes) is valid during the call. A request starts all zero. */
+typedef void (*RoverCallback)(MVStatus status, const char *text, void *callbackData);
+typedef struct RoverDialog {
+  char buf[1024];          /* filled from defaultValue; the answer at the end */
+  RoverCallback callback;  /* called exactly once */
+  void *callbackData;
+  Vindo *v;                /* placed near it, or null */
+  const char *prompt;      /* first line, or null */
+  const char *longPrompt;  /* second line, or null */
+  const char *defaultValue;
+  char *replaceBuf;        /* find/replace: the caller's 1,024 bytes */
+  MVBool convert;          /* a Convert button */
+  MVBool searchText;
+  MVBool findReplace;
+  MVBool lookup;
+  int32_t help;            /* 0: no Help button; 1..3 a help page, else the contents */
+} RoverDialog;
+
 /* Showing the deferred reports, the questions that follow them, and the
-** questions the lower areas ask. */
+** reports, questions and choices the lower areas show. */
 struct MVReportHooks {
   void (*flushInput)(void);                                       /* keys typed before a report */
-  void (*ack)(const char *line1, const char *line2);              /* a plain box */
+  /* a plain box of one or two lines, placed near v when v is not null */
+  void (*ack)(Vindo *v, const char *line1, const char *line2);
   void (*ackAndStop)(const char *line1, const char *line2, MVBool *stop); /* a box with "stop" */
   void (*showRegexError)(void);                                   /* the pattern error window */
   void (*quitWithoutSaving)(void);  /* keeping the auto-recovery file for the next start */
   /* a question of one or two lines (line2 may be null), placed near v when
   ** v is not null; it waits for the answer */
   MVAnswer (*ask)(MVQuestion question, Vindo *v, const char *line1, const char *line2);
+  void (*choose)(const MVChoice *choice); /* returns at once; see MVChoice */
+  /* opens the one-line edit dialog and returns at once; the request is
+  ** copied, and its callback runs later, once, also when the dialog cannot
+  ** be opened (then with MV_NOT_OK) */
+  void (*askLine)(const RoverDialog *request);
 };
 
 /* The steps of the quit question (save or close every window). */
@@ -138,10 +181,16 @@ const MVReportHooks *HookReports(void); /* never null */
 /* A plain box of one or two lines (line2 may be null): the report any area
 ** below the dialogs shows. */
 void HookAck(const char *line1, const char *line2);
+/* The same box placed near v (or where HookAck places it, when v is null). */
+void HookAckV(Vindo *v, const char *line1, const char *line2);
 /* A question any area below the dialogs asks (see MVReportHooks.ask). */
 MVAnswer HookAsk(MVQuestion question, Vindo *v, const char *line1, const char *line2);
 /* The usual OK/Cancel question: whether it was answered OK. */
 MVBool HookConfirm(const char *question);
+/* A choice any area below the dialogs offers (see MVChoice). */
+void HookChoose(const MVChoice *choice);
+/* A line of text any area below the dialogs asks for (see RoverDialog). */
+void HookAskLine(const RoverDialog *request);
 MVBool HookMayQuit(void);
 void HookOptionsChanged(void);       /* the option windows show a change */
 void HookSerialPrefixChanged(void);

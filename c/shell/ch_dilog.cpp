@@ -25,6 +25,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_zinum.h"
+#include "text/ch_file.h"
 #include "text/ch_usage.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -209,7 +210,7 @@ void
 DialogRestoreEx(MVBool fromRover)
 {
   MirvakDialog *dog = &theOnlyMirvakDialog;
-  dog->status = DIALOG_STATUS_NONE;
+  DialogSetStatus(dog, DIALOG_STATUS_NONE);
   dog->mouseORamaButtonNumber = -1;
   if (dog->osWin != nullptr) {
     if (!fromRover && dog->rover != nullptr) {
@@ -229,6 +230,13 @@ DialogRestoreEx(MVBool fromRover)
   MirvakFree(dog->msg);
   MirvakFree(dog->msg2);
   dog->msg = dog->msg2 = nullptr;
+}
+
+void
+DialogSetStatus(MirvakDialog *dog, MVDialogStatus status)
+{
+  dog->status = status;
+  OwnDialogIsOpen(status != DIALOG_STATUS_NONE ? MV_SET_TRUE : MV_SET_FALSE);
 }
 
 MVDialogStatus DialogStatus(void) { return theOnlyMirvakDialog.status; }
@@ -271,7 +279,7 @@ DialogProgressTextsTake(char *buf, size_t size)
 void
 DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer)
 {
-  theOnlyMirvakDialog.status = status;
+  DialogSetStatus(&theOnlyMirvakDialog, status);
   theOnlyMirvakDialog.equivKey = answer;
 }
 
@@ -392,7 +400,7 @@ DialogChoice(MirvakDialog *dog, Vindo *v)
     DialogRestore();
     return 27;
   }
-  dog->status = DIALOG_STATUS_CHOICE;
+  DialogSetStatus(dog, DIALOG_STATUS_CHOICE);
   dog->equivKey = 0;
   plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
   plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
@@ -570,7 +578,7 @@ ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *va
 {
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr || names == nullptr || count <= 0 || value == nullptr) return;
-  dog->status = DIALOG_STATUS_CHOICE;
+  DialogSetStatus(dog, DIALOG_STATUS_CHOICE);
   dog->type = DIALOG_TYPE_POPUP;
   dog->useMainEventLoop = 1;
   dog->buttons = &okCancel;
@@ -600,10 +608,11 @@ DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u
 }
 
 void
-DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
-                                  const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback)
+DialogChooseOneOf(const MVChoice *choice)
 {
-  ChooseFromPopup(prompt, count, names, value, checkboxPrompt, checkboxOn, callback);
+  if (choice == nullptr) return;
+  ChooseFromPopup(choice->prompt, choice->count, choice->names, choice->value, choice->checkboxPrompt,
+                  choice->checkboxOn, choice->chosen);
 }
 
 /* ---- Progress dialogs ----------------------------------------------------------- */
@@ -613,7 +622,7 @@ DialogProgressOpenV(Vindo *v, const char *msg)
 {
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr) return;
-  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogSetStatus(dog, DIALOG_STATUS_PROGRESS);
   MVXYi width = 432;
   if (msg && *msg) {
     MVXYi w = PixelsWide(dog->disco, msg);
@@ -626,7 +635,7 @@ DialogProgressOpenV(Vindo *v, const char *msg)
   dog->buttonY = 61;
   dog->buttonX = width - 100 < 0 ? 0 : width - 100;
   DialogSetup(dog, v, width, 107, DIALOG_TYPE_PROGRESS);
-  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogSetStatus(dog, DIALOG_STATUS_PROGRESS);
   DialogProgressUpdate(12345);
   dog->isStillHiding = 1;
   dog->whenToReveal = MirvakFutureTick(1000);
@@ -663,9 +672,9 @@ SearchOpen(Vindo *v, const char *msg, MVDialogType type)
   dog->buttons = &searchSuspend;
   dog->buttonX = 304;
   dog->buttonY = 91;
-  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogSetStatus(dog, DIALOG_STATUS_PROGRESS);
   DialogSetup(dog, v, 432, 137, type);
-  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogSetStatus(dog, DIALOG_STATUS_PROGRESS);
   if (dog->osWin) plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
 }
 
@@ -693,7 +702,7 @@ DialogSearchPrepOpen(Vindo *v, const char *msg)
   dog->buttonX = 304;
   dog->buttonY = 91;
   DialogSetup(dog, v, 432, 137, DIALOG_TYPE_SEARCH_PREP);
-  dog->status = DIALOG_STATUS_PROGRESS;
+  DialogSetStatus(dog, DIALOG_STATUS_PROGRESS);
   if (dog->osWin) plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
 }
 
@@ -746,7 +755,7 @@ ChooseColorScheme(void)
     DialogRestore();
     return;
   }
-  dog->status = DIALOG_STATUS_CHOICE;
+  DialogSetStatus(dog, DIALOG_STATUS_CHOICE);
   plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
   plat_window_show(dog->osWin, PLAT_SHOW_NORMAL);
   OSWinBringToFront(dog->osWin);

@@ -9,7 +9,7 @@
 
 #include "mirvak.h"
 #include "plat.h"
-#include "text/ch_above.h" /* RoverDialog */
+#include "base/ch_hook.h" /* RoverDialog, MVChoice */
 
 typedef int32_t MVDialogStatus;
 #define DIALOG_STATUS_NONE 0
@@ -137,8 +137,9 @@ typedef void (*PopupCallback)(u16 index, MVBool checkbox);
 void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                             PopupCallback callback);
 void DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback);
-void DialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
-                                       const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback);
+/* The same popup for a choice described by a record (HookChoose), with its
+** checkbox when it has a prompt for one. */
+void DialogChooseOneOf(const MVChoice *choice);
 void DialogSimulateKey(MVKey key);
 void DialogSimulateEscKey(void); /* cancels an open dialog as Esc does */
 
@@ -160,11 +161,12 @@ int32_t DialogRememberedPercentage(void); /* the percentage the bar last drew */
 void DialogProgressTextsTake(char *buf, size_t size);
 
 /* ---- One-line edit dialogs (ch_rover.cpp) ---------------------------------- */
-/* The request (RoverDialog) is in text/ch_above.h. */
+/* The request (RoverDialog) is in base/ch_hook.h. */
 void RoverInitialize(RoverDialog *rover);
-/* Opens the dialog and returns at once; the callback runs later, once,
-** also when the dialog cannot be opened (then with MV_NOT_OK). */
-void RoverEdit(RoverDialog *rover);
+/* Opens the dialog and returns at once; the request is copied, and its
+** callback runs later, once, also when the dialog cannot be opened (then
+** with MV_NOT_OK). */
+void RoverEdit(const RoverDialog *rover);
 SEInfo *DialogActiveEditor(void); /* the editor keys go to, or null */
 
 /* ---- Events -------------------------------------------------------------- */

@@ -5,7 +5,8 @@
 **
 ** Lifecycle: NewMirvakDialog clears the per-dialog fields (closing a dialog
 ** still open); DialogSetup places it and makes its OS window; the status goes
-** none -> choice, edit or progress -> none (DialogRestoreEx). The kind and
+** none -> choice, edit or progress -> none (DialogRestoreEx), always through
+** DialogSetStatus, which keeps text's OwnDialogIsOpen in step. The kind and
 ** the status are independent: the message and pinyin dialogs have a kind but
 ** no status, so they take no input.
 */
@@ -56,6 +57,9 @@ void DrawDialogWindow(void);
 MVBool DialogAnswerWhenNothingCan(void);
 /* Rover hooks of the portable half. */
 void RoverFinish(MirvakDialog *dog, MVStatus status);
+/* Every change of the status goes through here: text's OwnDialogIsOpen
+** follows it. */
+void DialogSetStatus(MirvakDialog *dog, MVDialogStatus status);
 void RoverHandleEvent(MirvakDialog *dog, MirvakEvent *e);
 void RoverDraw(MirvakDialog *dog);
 void RoverBlinkWhileIdle(void);

@@ -91,7 +91,6 @@ static MVBool inTimerWork;       /* keeps timer work from nesting */
 static MVBool inClose;           /* keeps close handling from nesting */
 static MVBool busyPainting;      /* a main window is painting */
 static int32_t xywhRestored[4];  /* client area of the last main window sized while restored */
-static MVBool inFileDialog;      /* MirdowsInFileDialog */
 
 /* ---- Small window calls --------------------------------------------- */
 
@@ -107,12 +106,6 @@ MessageBoxLastError(const char *prefix)
   char text[501];
   snprintf(text, sizeof text, "%s\nGetLastError=%ld", prefix ? prefix : "", (long)errno);
   MirdowsBox(text);
-}
-
-MVBool
-MirdowsInFileDialog(MVBoolOp op)
-{
-  return GetSetOrToggle(&inFileDialog, op);
 }
 
 /* ---- Main window creation and placement ----------------------------- */
@@ -570,7 +563,7 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
 static MVBool
 HeldBackByFileChooser(PlatMsg *msg)
 {
-  if (!inFileDialog) return 0;
+  if (!MirdowsInFileDialog(MV_ASK)) return 0;
   switch (msg->kind) {
   case PM_CLOSE:
   case PM_KEYDOWN:

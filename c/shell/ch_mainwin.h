@@ -50,8 +50,6 @@ void DoLookupWord(const char *utf8Word);
 void DoDropFiles(PlatWindow *win, const char *paths);
 /* Kills the application timer, runs MirvakFinish and posts the quit message. */
 void ReallyQuitMirvak(void);
-/* The flag that an OS file dialog is open. */
-MVBool MirdowsInFileDialog(MVBoolOp op);
 
 /* Creates and places a main window after prev (or the first one); null on
 ** failure (after telling the user). */
@@ -75,14 +73,5 @@ MVStatus MirvakChooseFolder(char *path, size_t pathSize);
 /* fullPath names the new dictionary file; MV_OK with the folder chosen for
 ** it (the name cut off), when the name was kept. */
 MVStatus ChooseEmptyDictLocation(char *fullPath, size_t pathSize);
-/* Save As for a document: fileName (512 bytes) in and out; *ff is kept (no
-** format is offered yet). MV_OK only with a non-empty name. */
-MVStatus MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
-struct GenericFileSaveInfo; /* text/ch_save.h */
-/* Save As for the generic savers: gfsi->fullPath (512 bytes) is the initial
-** name and receives the choice; the dialog offers gfsi's file types and
-** default extension. MV_OK only with a non-empty name; MV_NOT_OK when
-** cancelled (fullPath unchanged). */
-MVStatus GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
 
 #endif /* CH_MAINWIN_H */

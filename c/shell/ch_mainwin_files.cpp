@@ -2,12 +2,12 @@
 ** ch_mainwin_files.cpp: the desktop's file and folder choosers as the rest of
 ** the program asks for them: Open (and opening files of a folder), the
 ** dictionary file (the outline font file has the font chooser, ch_font), a
-** folder (Search Files), the folder of a new dictionary file, and Save As for
-** documents (with the choice of export format) and for the generic savers
-** (flashcard stacks, exports). Paths are
-** UTF-8 throughout; the platform layer runs the dialog. While an Open or Save
-** dialog is up the flag MirdowsInFileDialog is set, so the application timer
-** pauses its work.
+** folder (Search Files), the folder of a new dictionary file, and the Save
+** As chooser that saving (text/ch_save) and the features' own savers run.
+** Paths are UTF-8 throughout; the platform layer runs the dialog. While an
+** Open or Save dialog is up the flag MirdowsInFileDialog (text/ch_file) is
+** set, so the application timer pauses its work and the main windows take
+** no input.
 */
 #include "shell/ch_mainwin.h"
 
@@ -23,7 +23,6 @@
 #include <string>
 
 #define FILE_NAME_BYTES 512
-#define SAVE_FORMATS_MAX 16 /* file types of the Save As dialog; the export list has 8 */
 
 static const PlatFileFilter openFilters[] = {
     {"All files (*.*)", "*.*"},       {"Mirvak files (*.mirvak)", "*.mirvak"}, {"UTF-8 files (*.u8)", "*.u8"},
@@ -157,39 +156,3 @@ ChooseEmptyDictLocation(char *fullPath, size_t pathSize)
 ** file type chosen comes back in *ff, and a name without any dot gets
 ** ".mirvak" where saving's rule asks for it. MV_OK only with a non-empty
 ** name. */
-MVStatus
-MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
-{
-  const MirvakFileFormat *formats = FFListForExport();
-  PlatFileFilter filters[SAVE_FORMATS_MAX];
-  int n = 0, fi = 0;
-  for (; formats[n] != FF_UNKNOWN && n < SAVE_FORMATS_MAX; n++) {
-    filters[n].name = FFDescriptionString(formats[n], FF_CONTEXT_SAVE_AS);
-    filters[n].pattern = "*.*";
-    if (ff != nullptr && formats[n] == *ff) fi = n;
-  }
-  char buf[FILE_NAME_BYTES];
-  const char *untitled = UntitledName();
-  MVBool isUntitled = fileName[0] == 0 || IsUntitledName(fileName);
-  snprintf(buf, sizeof buf, "%s", isUntitled ? untitled : fileName);
-  MVStatus st = MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", filters, n, &fi, nullptr, buf, sizeof buf);
-  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
-  strcpy(fileName, buf);
-  if (ff != nullptr && n > 0) *ff = formats[fi];
-  if (ff != nullptr) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
-  return MV_OK;
-}
-
-MVStatus
-GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
-{
-  if (gfsi == nullptr || gfsi->fullPath == nullptr) return MV_ERR_PARAM;
-  char buf[FILE_NAME_BYTES];
-  if (snprintf(buf, sizeof buf, "%s", gfsi->fullPath) >= (int)sizeof buf) buf[0] = 0; /* never a cut name */
-  int n = gfsi->mswinFilter ? gfsi->mswinFilterCount : 0, fi = 0;
-  MVStatus st = MirdowsChooseFile(PLAT_FILE_SAVE, "Save As", n > 0 ? gfsi->mswinFilter : nullptr, n, &fi, gfsi->mswinDefExt,
-                           buf, sizeof buf);
-  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
-  strcpy(gfsi->fullPath, buf);
-  return MV_OK;
-}

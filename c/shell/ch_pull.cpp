@@ -13,7 +13,7 @@
 ** Search items, as that position does on the bar.
 **
 ** Dialog editing mode lasts from the creation of a one-line dialog's editor
-** (PullSetDialogText, PullEditingDialog(1)) to the dialog's end
+** (ch_rover: PullSetDialogText, PullEditingDialog(1)) to the dialog's end
 ** (PullEditingDialog(0)): the bar's nine menus are disabled meanwhile.
 **
 ** Leans on ch_dilog (the open dialog), ch_recent_stuff (recent lists),

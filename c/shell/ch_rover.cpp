@@ -6,6 +6,11 @@
 ** whatever happens: Enter or Esc, OK or Cancel, another dialog opening over
 ** it, or a failure to open (then MV_NOT_OK).
 **
+** The program's own callers ask through RoverEdit; the areas below the shell
+** through HookAskLine (base/ch_hook), which leads here. The dialog makes its
+** editors (text/ch_sedit) and gives them the menu bar's Edit commands
+** (ch_pull) and a repaint call.
+**
 ** Kinds: plain, search text (recent-searches triangle, regex-aware),
 ** find/replace (two editors, Tab switches) and look-up. The width follows
 ** the screen: 800, 600, 424 or the screen's own width.
@@ -32,6 +37,26 @@
 void RoverInitialize(RoverDialog *rover) { memset(rover, 0, sizeof *rover); }
 
 SEInfo *DialogActiveEditor(void) { return theOnlyMirvakDialog.dogSEInfo; }
+
+/* The editors' repaint requests: the edit box, or the whole dialog. */
+static void
+RepaintForEditor(MVBool wholeDialog)
+{
+  if (wholeDialog) DialogInvalidateWindow();
+  else DialogInvalidateEditBox();
+}
+
+/* A new editor for the open dialog; the menu bar's Edit commands act on its
+** text and the top-level menus are off while the dialog edits. */
+static SEInfo *
+NewEditor(MirvakDialog *dog, char *buf, size_t bufSize)
+{
+  SEInfo *se = SENew(dog->disco, buf, bufSize, dog->edWidth, RepaintForEditor);
+  if (se == nullptr) return nullptr;
+  PullSetDialogText(se->text);
+  PullEditingDialog(1);
+  return se;
+}
 
 static MVXYi
 RoverWidth(void)
@@ -102,7 +127,7 @@ FailToOpen(MirvakDialog *dog, RoverDialog *heap)
 }
 
 void
-RoverEdit(RoverDialog *rover)
+RoverEdit(const RoverDialog *rover)
 {
   if (rover == nullptr) return;
   MirvakDialog *dog = &theOnlyMirvakDialog;
@@ -166,7 +191,7 @@ RoverEdit(RoverDialog *rover)
   dog->findOrReplace = r->findReplace;
   dog->hasRecentMenu = r->findReplace || r->searchText || r->lookup;
   dog->edWidth = dog->width - (dog->hasRecentMenu ? 54 : 32);
-  dog->dogSEInfo = SENew(dog->disco, r->buf, sizeof r->buf, dog->edWidth);
+  dog->dogSEInfo = NewEditor(dog, r->buf, sizeof r->buf);
   if (dog->dogSEInfo == nullptr) {
     FailToOpen(dog, r);
     return;
@@ -180,16 +205,16 @@ RoverEdit(RoverDialog *rover)
       FailToOpen(dog, r);
       return;
     }
-    dog->repSEInfo = SENew(dog->disco, r->replaceBuf, 1024, dog->edWidth);
+    dog->repSEInfo = NewEditor(dog, r->replaceBuf, 1024);
     if (dog->repSEInfo == nullptr) {
       FailToOpen(dog, r);
       return;
     }
     SESetXY(dog->repSEInfo, 16, 88);
     SERecentSearchCanIndicateRegex(dog->repSEInfo);
-    SESetInfo(dog->findSEInfo);
+    PullSetDialogText(dog->findSEInfo->text);
   }
-  dog->status = DIALOG_STATUS_EDIT;
+  DialogSetStatus(dog, DIALOG_STATUS_EDIT);
   BringDialogWindowToFront();
 }
 
@@ -272,7 +297,7 @@ SwitchEditors(MirvakDialog *dog)
   dog->dogSEInfo = toFind ? dog->findSEInfo : dog->repSEInfo;
   dog->edY = toFind ? 28 : 88;
   dog->type = toFind ? DIALOG_TYPE_FIND : DIALOG_TYPE_REPLACE;
-  SESetInfo(dog->dogSEInfo);
+  PullSetDialogText(dog->dogSEInfo->text);
   DialogInvalidateWindow();
 }
 

@@ -55,63 +55,6 @@ ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v)
 {
   viewHooks.vvSetCurrentAndRestoreIfMinimized(v);
 }
-static MVTextDialogHooks dialogHooks;
-void TextSetDialogHooks(const MVTextDialogHooks *hooks) { dialogHooks = hooks ? *hooks : MVTextDialogHooks{}; }
-
-MVBool ShellDialogExists(void) { return dialogHooks.dialogExists(); }
-void
-ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
-                            void (*callback)(u16 index, MVBool checkbox))
-{
-  dialogHooks.dialogChooseFromPopupV(v, prompt, count, names, value, callback);
-}
-void
-ShellDialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
-                                       const char *checkboxPrompt, MVBool checkboxOn,
-                                       void (*callback)(u16 index, MVBool checkbox))
-{
-  dialogHooks.dialogChooseFromPopupWithCheckbox(prompt, count, names, value, checkboxPrompt, checkboxOn, callback);
-}
-void ShellDialogRestore(void) { dialogHooks.dialogRestore(); }
-void
-ShellDialogSavingV(Vindo *v, const char *name)
-{
-  dialogHooks.dialogSavingV(v, name);
-}
-void
-ShellDialogInvalidateEditBox(void)
-{
-  dialogHooks.dialogInvalidateEditBox();
-}
-void ShellDialogInvalidateWindow(void) { dialogHooks.dialogInvalidateWindow(); }
-MVStatus
-ShellGenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
-{
-  return dialogHooks.genericFileSaveChangesDialog(gfsi);
-}
-MVStatus
-ShellMirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
-{
-  return dialogHooks.mirvakFileSaveChangesDialog(fileName, ff);
-}
-MVBool
-ShellMirdowsInFileDialog(MVBoolOp op)
-{
-  return dialogHooks.mirdowsInFileDialog(op);
-}
-void
-ShellPullEditingDialog(MVBool editing)
-{
-  dialogHooks.pullEditingDialog(editing);
-}
-void ShellPullSetDialogText(Twxt *t) { dialogHooks.pullSetDialogText(t); }
-void ShellDialogAckV(Vindo *v, const char *msg) { dialogHooks.dialogAckV(v, msg); }
-void
-ShellRoverInitialize(RoverDialog *rover)
-{
-  dialogHooks.roverInitialize(rover);
-}
-void ShellRoverEdit(RoverDialog *rover) { dialogHooks.roverEdit(rover); }
 static MVTextJobHooks jobHooks;
 void TextSetJobHooks(const MVTextJobHooks *hooks) { jobHooks = hooks ? *hooks : MVTextJobHooks{}; }
 
@@ -266,7 +209,6 @@ const char *
 TextFirstUnplugged(void)
 {
   static const MVTextViewHooks noView = {};
-  static const MVTextDialogHooks noDialog = {};
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
@@ -275,10 +217,6 @@ TextFirstUnplugged(void)
              moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
              vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvRememberBackPos,
              vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized);
-  HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogChooseFromPopupV,
-             dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
-             dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
-             pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,

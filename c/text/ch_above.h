@@ -21,9 +21,6 @@
 
 /* ---- Records text shares with the areas it calls ------------------------- */
 
-typedef int32_t MirvakFileFormat;                         /* as ch_filfo.h has it */
-typedef struct GenericFileSaveInfo GenericFileSaveInfo;   /* ch_save.h */
-
 /* The result of a conversion request to the conversion bar. */
 typedef int32_t CvtResult;
 #define CVT_CANCELLED 0 /* cancelled, or nothing converted */
@@ -56,26 +53,6 @@ typedef struct ToplessSearchRecord ToplessSearchRecord;
 
 /* The row that asks for a new sub-window's usual place. */
 #define ROW_ANY (-3)
-
-/* A one-line edit dialog (the shell's rover) as text asks for one. The
-** callback: status MV_OK when accepted, MV_NOT_OK otherwise; text (up to
-** 1,023 bytes) is valid during the call. */
-typedef void (*RoverCallback)(MVStatus status, const char *text, void *callbackData);
-typedef struct RoverDialog {
-  char buf[1024];          /* filled from defaultValue; the answer at the end */
-  RoverCallback callback;  /* called exactly once */
-  void *callbackData;
-  Vindo *v;                /* placed near it, or null */
-  const char *prompt;      /* first line, or null */
-  const char *longPrompt;  /* second line, or null */
-  const char *defaultValue;
-  char *replaceBuf;        /* find/replace: the caller's 1,024 bytes */
-  MVBool convert;          /* a Convert button */
-  MVBool searchText;
-  MVBool findReplace;
-  MVBool lookup;
-  int32_t help;            /* 0: no Help button; 1..3 a help page, else the contents */
-} RoverDialog;
 
 /* ---- The hooks ------------------------------------------------------------ */
 
@@ -116,47 +93,6 @@ void ShellVVRememberBackPos(Vindo *v);
 Vindo *ShellVVRowOwner(Disco *d, MVRow row);
 void ShellVVSetCurrent(Vindo *v);
 void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
-
-/* The shell's dialogs (text asks its questions through HookAsk). */
-struct MVTextDialogHooks {
-  MVBool (*dialogExists)(void);
-  void (*dialogChooseFromPopupV)(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
-                                 void (*callback)(u16 index, MVBool checkbox));
-  void (*dialogChooseFromPopupWithCheckbox)(const char *prompt, int count, const char *const *names, u16 *value,
-                                            const char *checkboxPrompt, MVBool checkboxOn,
-                                            void (*callback)(u16 index, MVBool checkbox));
-  void (*dialogRestore)(void);
-  void (*dialogSavingV)(Vindo *v, const char *name);
-  void (*dialogInvalidateEditBox)(void);
-  void (*dialogInvalidateWindow)(void);
-  MVStatus (*genericFileSaveChangesDialog)(GenericFileSaveInfo *gfsi);
-  MVStatus (*mirvakFileSaveChangesDialog)(char *fileName, MirvakFileFormat *ff);
-  MVBool (*mirdowsInFileDialog)(MVBoolOp op);
-  void (*pullEditingDialog)(MVBool editing);
-  void (*pullSetDialogText)(Twxt *t);
-  void (*dialogAckV)(Vindo *v, const char *msg);
-  void (*roverInitialize)(RoverDialog *rover);
-  void (*roverEdit)(RoverDialog *rover);
-};
-void TextSetDialogHooks(const MVTextDialogHooks *hooks);
-MVBool ShellDialogExists(void);
-void ShellDialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
-                                 void (*callback)(u16 index, MVBool checkbox));
-void ShellDialogChooseFromPopupWithCheckbox(const char *prompt, int count, const char *const *names, u16 *value,
-                                            const char *checkboxPrompt, MVBool checkboxOn,
-                                            void (*callback)(u16 index, MVBool checkbox));
-void ShellDialogRestore(void);
-void ShellDialogSavingV(Vindo *v, const char *name);
-void ShellDialogInvalidateEditBox(void);
-void ShellDialogInvalidateWindow(void);
-MVStatus ShellGenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
-MVStatus ShellMirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
-MVBool ShellMirdowsInFileDialog(MVBoolOp op);
-void ShellPullEditingDialog(MVBool editing);
-void ShellPullSetDialogText(Twxt *t);
-void ShellDialogAckV(Vindo *v, const char *msg);
-void ShellRoverInitialize(RoverDialog *rover);
-void ShellRoverEdit(RoverDialog *rover);
 
 /* Long jobs on the worker behind the progress dialog (ch_prog);
 ** ProgressJobInfo is the job's own record. */

@@ -18,6 +18,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "text/ch_above.h"
@@ -711,6 +712,14 @@ ChooseClipboardFormat(void)
     names[n] = chooserList[n] == FF_UNI_BIG ? "Disable non-Unicode clipboard" : FFDescriptionString(chooserList[n], FF_CONTEXT_OPEN_AS);
   MVBool disabled;
   value = IndexIn(chooserList, GetMirvakClipboardFormatAndDisableUnicode(&disabled));
-  ShellDialogChooseFromPopupWithCheckbox("Clipboard format for cut/copy/paste:", n, names, &value,
-                                    "Disable Unicode clipboard", disabled, ClipboardChosen);
+  const MVChoice choice = {
+      .prompt = "Clipboard format for cut/copy/paste:",
+      .count = n,
+      .names = names,
+      .value = &value,
+      .checkboxPrompt = "Disable Unicode clipboard",
+      .checkboxOn = disabled,
+      .chosen = ClipboardChosen,
+  };
+  HookChoose(&choice);
 }

@@ -483,13 +483,18 @@ DoUseFile(Wenjian *w)
 
 static MirvakRecentStuffList *postponedFileStuff; /* files waiting to be opened */
 static MVBool openingPostponed;                   /* OpenPostponedFile is running */
+static MVBool inFileChooser;                      /* MirdowsInFileDialog */
+static MVBool ownDialogOpen;                      /* OwnDialogIsOpen */
+
+MVBool MirdowsInFileDialog(MVBoolOp op) { return GetSetOrToggle(&inFileChooser, op); }
+MVBool OwnDialogIsOpen(MVBoolOp op) { return GetSetOrToggle(&ownDialogOpen, op); }
 
 /* Opens arriving while a dialog (ours or the OS's) is open, a job prints,
 ** the conversion bar is up or the mouse is tracked wait for the timer. */
 MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
-  return ShellMirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || ShellDialogExists() || FeatureCvtBarIsOpen() ||
+  return inFileChooser || MirdowsPrinting() || ownDialogOpen || FeatureCvtBarIsOpen() ||
          ShellMirvakIsWaitingForMouseUp();
 }
 

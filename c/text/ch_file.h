@@ -47,7 +47,14 @@ void RememberRecentFileWhenClosing(Wenjian *w);
 Wenjian *OpenFileInNewWindow(MirvakEvent *e, const char *fileName);
 Wenjian *OpenUntitledFileWindow(void);        /* an empty untitled window, or null */
 Wenjian *FindAndEnlargeFileWindow(const char *path, MVBool enlarge);
+/* Files arriving wait (OpenPostponedFile) while one of the flags below is
+** set, a print job runs, the conversion bar is up or the mouse is tracked. */
 MVBool MirvakIsTooBusyToOpenFile(void);
+/* Kept here and set by the shell: a file chooser of the desktop is open
+** (the main windows take no input meanwhile), and an own dialog that takes
+** input is open (its status is not none). */
+MVBool MirdowsInFileDialog(MVBoolOp op);
+MVBool OwnDialogIsOpen(MVBoolOp op);
 void OpenPostponedFile(void);                 /* timer task: opens one queued file */
 /* Opens the index-th (from 1) file of Open Recent with its format, top row
 ** and selection; offers to remove a missing one (or any, with Shift held). */

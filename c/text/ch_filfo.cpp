@@ -518,6 +518,12 @@ ChooseNewlineFormat(void)
   static u16 value;
   const char *p = strchr(formatArray, newlineFormat);
   value = p ? (u16)(p - formatArray) : 0;
-  ShellDialogChooseFromPopupV(nullptr, "How to write newlines when saving files:", 5, newlineDescriptions, &value,
-                         NewlineChosen);
+  const MVChoice choice = {
+      .prompt = "How to write newlines when saving files:",
+      .count = 5,
+      .names = newlineDescriptions,
+      .value = &value,
+      .chosen = NewlineChosen,
+  };
+  HookChoose(&choice);
 }

@@ -755,15 +755,14 @@ FindDialogCallback(MVStatus status, const char *buf, void *)
 void
 SearchFind(Wenjian *w)
 {
-  RoverDialog r;
-  ShellRoverInitialize(&r);
+  RoverDialog r = {};
   r.findReplace = 1;
   r.v = w ? WjVindo(w) : nullptr;
   r.defaultValue = searchString;
   r.replaceBuf = replaceString;
   r.help = 2;
   r.callback = FindDialogCallback;
-  ShellRoverEdit(&r);
+  HookAskLine(&r);
 }
 
 void
@@ -936,7 +935,7 @@ SearchRepAll(Wenjian *w)
     WjAnnounceChange(w, WJ_CHANGED_ROWS);
     char msg[64];
     snprintf(msg, sizeof msg, "%lu instance(s) replaced", (unsigned long)fi.count);
-    ShellDialogAckV(WjVindo(w), msg);
+    HookAckV(WjVindo(w), msg, nullptr);
   } else {
     WjSetHighlightRange(w, selStart, selEnd);
     if (fi.searchResult == SEARCH_REACHED_END) QuietBeep();

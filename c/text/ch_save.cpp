@@ -20,6 +20,10 @@
 ** may hold the user's whole new text, beside the document. It is never
 ** removed on a guess: opening or saving the document says where it is
 ** (SaveReportUnfinished, in ch_file), and the user decides.
+**
+** Save As builds its file types here and runs the desktop's chooser, and a
+** save shows "Saving NAME..." meanwhile, through the dialogs the application
+** plugs in (MVSaveDialogs).
 */
 #include "text/ch_save.h"
 
@@ -197,6 +201,61 @@ awaitDocuments(Wenjian *doc, Wenjian *data)
   awaitedData = data;
 }
 
+/* ---- Choosing where to save ------------------------------------------- */
+
+#define FILE_NAME_BYTES 512 /* the chooser's names, as the callers' buffers */
+#define SAVE_FORMATS_MAX 16 /* file types of the Save As dialog; the export list has 8 */
+
+static MVSaveDialogs saveDialogs;
+
+void SaveSetDialogs(const MVSaveDialogs *dialogs) { saveDialogs = dialogs ? *dialogs : MVSaveDialogs{}; }
+
+const char *
+SaveFirstUnplugged(void)
+{
+  static const MVSaveDialogs noDialogs = {};
+  HOOK_NEEDS("SaveSetDialogs", saveDialogs, noDialogs, chooseWhere, showSaving, saved);
+  return nullptr;
+}
+
+MVStatus
+MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
+{
+  const MirvakFileFormat *formats = FFListForExport();
+  PlatFileFilter filters[SAVE_FORMATS_MAX];
+  int n = 0, fi = 0;
+  for (; formats[n] != FF_UNKNOWN && n < SAVE_FORMATS_MAX; n++) {
+    filters[n].name = FFDescriptionString(formats[n], FF_CONTEXT_SAVE_AS);
+    filters[n].pattern = "*.*";
+    if (ff != nullptr && formats[n] == *ff) fi = n;
+  }
+  char buf[FILE_NAME_BYTES];
+  MVBool isUntitled = fileName[0] == 0 || IsUntitledName(fileName);
+  snprintf(buf, sizeof buf, "%s", isUntitled ? UntitledName() : fileName);
+  MVStatus st = saveDialogs.chooseWhere(filters, n, &fi, nullptr, buf, sizeof buf);
+  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
+  strcpy(fileName, buf);
+  if (ff != nullptr && n > 0) *ff = formats[fi];
+  if (ff != nullptr) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
+  return MV_OK;
+}
+
+MVStatus
+GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
+{
+  if (gfsi == nullptr || gfsi->fullPath == nullptr) return MV_ERR_PARAM;
+  char buf[FILE_NAME_BYTES];
+  if (snprintf(buf, sizeof buf, "%s", gfsi->fullPath) >= (int)sizeof buf) buf[0] = 0; /* never a cut name */
+  int n = gfsi->mswinFilter ? gfsi->mswinFilterCount : 0, fi = 0;
+  const PlatFileFilter *filters = n > 0 ? gfsi->mswinFilter : nullptr;
+  MVStatus st = saveDialogs.chooseWhere(filters, n, &fi, gfsi->mswinDefExt, buf, sizeof buf);
+  if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
+  strcpy(gfsi->fullPath, buf);
+  return MV_OK;
+}
+
+/* ---- Saving ------------------------------------------------------------- */
+
 /* Whether the documents awaited are still there (null ones are not asked
 ** about); the wait ends. Refused with a warning when one is gone. */
 static MVBool
@@ -218,7 +277,7 @@ askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
   if (snprintf(chosen, sizeof chosen, "%s", name) >= (int)sizeof chosen) chosen[0] = 0;
   void *file = UUThing(WjUse(w));
   awaitDocuments(w, nullptr);
-  MVStatus asked = ShellMirvakFileSaveChangesDialog(chosen, ff);
+  MVStatus asked = MirvakFileSaveChangesDialog(chosen, ff);
   if (!awaitedAreThere(w, nullptr)) return MV_NOT_OK;
   if (!IsFileWindow(w) || UUThing(WjUse(w)) != file) {
     SorryGenericWarning(closedWhileAsked);
@@ -269,12 +328,12 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
     if (FileSaveDiskRoom(w, name, ff) != MV_OK) return MV_NOT_OK;
     break;
   }
-  ShellDialogSavingV(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
+  saveDialogs.showSaving(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
   /* 3-9. write, back up and rename */
   FFBooBoo booboo;
   memset(&booboo, 0, sizeof booboo);
   MVStatus st = SaveWenjianToPath(w, name, ff, CfgOptionBackup(2), &booboo);
-  ShellDialogRestore();
+  saveDialogs.saved();
   if (st != MV_OK) {
     if (st != MV_ERR_CANCELED) ackFailure(st, name); /* a Stop is the user's own */
     return MV_NOT_OK;
@@ -320,7 +379,7 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   MVBool saveAs = info->saveAs || *path == 0 || IsUntitledName(path);
   if (saveAs) {
     awaitDocuments(info->w, info->dataW);
-    MVStatus asked = ShellGenericFileSaveChangesDialog(info);
+    MVStatus asked = GenericFileSaveChangesDialog(info);
     if (!awaitedAreThere(info->w, info->dataW) || asked != MV_OK) return MV_NOT_OK;
     if (IsUntitledName(path)) {
       SorryGenericWarning("Cannot save with name Untitled.");
@@ -336,9 +395,9 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   }
   if (FileSaveDiskRoom(info->dataW, path, info->ff) != MV_OK) return MV_NOT_OK;
   if (!info->inhibitSavingMessage)
-    ShellDialogSavingV(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
+    saveDialogs.showSaving(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);
   MVStatus st = SaveWenjianToPath(info->dataW, path, info->ff, CfgOptionBackup(MV_ASK), nullptr);
-  if (!info->inhibitSavingMessage) ShellDialogRestore();
+  if (!info->inhibitSavingMessage) saveDialogs.saved();
   if (st != MV_OK) {
     if (st != MV_ERR_CANCELED) ackFailure(st, path);
     return MV_NOT_OK;

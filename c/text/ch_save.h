@@ -45,6 +45,36 @@ typedef struct GenericFileSaveInfo {
 ** Stop). */
 MVStatus GenericFileSaveChanges(GenericFileSaveInfo *info);
 
+/* Save As for a document: fileName (512 bytes) in and out, the untitled
+** name offered when it has none; the export formats are offered as file
+** types, *ff (may be null) preselected and then the one chosen, and
+** ".mirvak" added where AddMirvakExtensionIfAppropriate adds it. MV_OK only
+** with a non-empty name. */
+MVStatus MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
+/* Save As for the generic savers: gfsi->fullPath (512 bytes) is the initial
+** name and receives the choice; the dialog offers gfsi's file types and
+** default extension. MV_OK only with a non-empty name; MV_NOT_OK when
+** cancelled (fullPath unchanged); MV_ERR_PARAM without a path. */
+MVStatus GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi);
+
+/* What saving asks of the dialogs, plugged in by the application
+** (app/ch_plug.cpp). Every member is needed: start-up stops, naming it, when
+** one is left null (SaveFirstUnplugged). */
+struct MVSaveDialogs {
+  /* The desktop's Save As chooser: the n file types of filters (none when n
+  ** is 0), *fi the one preselected and then the one chosen, the default
+  ** extension (no dot) or null, and path the name offered and then the one
+  ** chosen (at most pathSize - 1 bytes). MV_OK when the user chose. */
+  MVStatus (*chooseWhere)(const PlatFileFilter *filters, int n, int *fi, const char *defExt, char *path,
+                          size_t pathSize);
+  /* "Saving NAME..." near v (or the usual place when null), shown at once
+  ** without buttons and kept until saved is called. */
+  void (*showSaving)(Vindo *v, const char *name);
+  void (*saved)(void);
+};
+void SaveSetDialogs(const MVSaveDialogs *dialogs);
+const char *SaveFirstUnplugged(void); /* the first member left unplugged ("Setter.member"), or null */
+
 /* Appends ".mirvak" (MV_OK) when path has no '.', ff is Unicode (1-3), the
 ** result fits pathSize and no such file exists; else MV_NOT_OK, unchanged. */
 MVStatus AddMirvakExtensionIfAppropriate(char *path, size_t pathSize, MirvakFileFormat ff);

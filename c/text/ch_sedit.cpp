@@ -10,8 +10,9 @@
 **
 ** Undo is single-level and the editor's own: a run of typing (or of
 ** deleting) keeps the text as it was before the run; Ctrl+Z swaps it back.
-** The dialog (ch_rover) feeds keys, menu commands and clicks, and repaints
-** the box after every change (DialogInvalidateEditBox).
+** The dialog (ch_rover) feeds keys, menu commands and clicks; after every
+** change, also one the conversion bar makes later, the editor asks it to
+** repaint the box through the repaint call it was made with.
 */
 #include "text/ch_sedit.h"
 #include "base/ch_cmd.h"
@@ -60,8 +61,7 @@ Beep(void)
 static void
 Changed(SEInfo *se)
 {
-  (void)se;
-  ShellDialogInvalidateEditBox();
+  se->repaint(0);
 }
 
 static void
@@ -146,8 +146,12 @@ SESetupText(SEInfo *se, const char *buf, size_t bufSize)
 }
 
 SEInfo *
-SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid)
+SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid, SERepaintFn repaint)
 {
+  if (repaint == nullptr) {
+    SorryGenericWarning("SENew without a repaint call");
+    return nullptr;
+  }
   SEInfo *se = (SEInfo *)MirvakAlloc(sizeof *se);
   if (se == nullptr) {
     SorryNoMemory(2600);
@@ -156,6 +160,7 @@ SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid)
   memset(se, 0, sizeof *se);
   se->ready = MV_READY;
   se->disco = disco;
+  se->repaint = repaint;
   se->maxWid = maxWid;
   if (SESetupText(se, buf, bufSize) != MV_OK) {
     if (se->text) TwxtFree(se->text);
@@ -163,8 +168,6 @@ SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid)
     MirvakFree(se);
     return nullptr;
   }
-  ShellPullSetDialogText(se->text);
-  ShellPullEditingDialog(1);
   return se;
 }
 
@@ -179,8 +182,6 @@ SEFree(SEInfo *se)
   se->ready = MV_FREED;
   MirvakFree(se);
 }
-
-void SESetInfo(SEInfo *se) { if (MV_CHECK_READY(se, SE_TAG)) ShellPullSetDialogText(se->text); }
 
 void
 SESetXY(SEInfo *se, MVXY x, MVXY y)
@@ -427,7 +428,7 @@ PutRecentSearch(SEInfo *se, int i)
     MVBool re = strncmp(s, "re=", 3) == 0;
     CfgOptionSearchRegex(re ? MV_SET_TRUE : MV_SET_FALSE);
     if (re) s += 3;
-    ShellDialogInvalidateWindow();
+    se->repaint(1); /* the dialog shows the option */
   }
   size_t n = strlen(s);
   if (n >= se->bufSize) n = LegalizeUTF8Position(s, se->bufSize - 1, -1);

@@ -25,8 +25,14 @@ typedef struct SEShowPZInfo {
   MVBool update;      /* set by the converter when buf changed */
 } SEShowPZInfo;
 
+/* How the editor asks the dialog showing it to repaint: the edit box after
+** its text or selection changed, or the whole dialog (wholeDialog) after an
+** option the dialog shows changed with it. */
+typedef void (*SERepaintFn)(MVBool wholeDialog);
+
 typedef struct SEInfo {
   Disco *disco;                    /* the dialog's drawing context (not owned) */
+  SERepaintFn repaint;             /* the dialog's, never null */
   Twxt *text;                      /* the text and its selection (owned) */
   AtomOfs offset[SOUTH_ARRAY_SIZE]; /* byte offset of each atom, and of the end after the last */
   AtomOfs nAtoms;                  /* atoms at the last drawing or parse */
@@ -46,10 +52,11 @@ typedef struct SEInfo {
   MVStructReady ready;
 } SEInfo;
 
-SEInfo *SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid);
+/* An editor of buf in a box maxWid pixels wide, repainted through repaint;
+** null when out of memory, when buf does not fit, or without repaint. */
+SEInfo *SENew(Disco *disco, const char *buf, size_t bufSize, MVXY maxWid, SERepaintFn repaint);
 MVStatus SESetupText(SEInfo *se, const char *buf, size_t bufSize);
 void SEFree(SEInfo *se);
-void SESetInfo(SEInfo *se);
 void SESetXY(SEInfo *se, MVXY x, MVXY y);
 void SERecentSearchCanIndicateRegex(SEInfo *se);
 void SEShowText(SEInfo *se);
