@@ -18,6 +18,7 @@
 #include "app/ch_plug.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
 #include "mvtest.h"
@@ -147,6 +148,12 @@ TEST_F(Init, AnUnpluggedHookStopsTheStartNamingIt)
   } cases[] = {
       {[] { PicSetDocumentPathFn(nullptr); }, "PicSetDocumentPathFn"},
       {[] { WjSetUsageCalls(UUAppend, nullptr); }, "WjSetUsageCalls"},
+      {[] {
+         static MVUsageDispatcher partial = *UUDispatcher();
+         partial.growUp = nullptr;
+         UUSetDispatcher(&partial);
+       },
+       "UUSetDispatcher.growUp"},
       {[] { ZdlSetHooks(nullptr); }, "ZdlSetHooks.radicalStrokes"},
       {[] {
          static MVZdlHooks partial = *plugged;

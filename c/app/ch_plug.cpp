@@ -173,8 +173,6 @@ plugTextHooks(void)
   TextSetInputHooks(&input);
   static const MVTextFeatureHooks feature = {
     .instantLookupIsInhibited = InstantLookupIsInhibited,
-    .uuReconstruct = UUReconstruct,
-    .uuFileName = UUFileName,
     .fileNameHasMirvakDataExtension = FileNameHasMirvakDataExtension,
     .describeMirvakDataFile = DescribeMirvakDataFile,
     .nthKXRadical = NthKXRadical,
@@ -187,17 +185,6 @@ plugTextHooks(void)
     .cvtDoneWithCallback = CvtDoneWithCallback,
     .quickPinyinGlossToTempWenjian = QuickPinyinGlossToTempWenjian,
     .makeSearchStringAndTable = MakeSearchStringAndTable,
-    .uuIsTopless = UUIsTopless,
-    .uuToplessMoveThither = UUToplessMoveThither,
-    .uuToplessUp = UUToplessUp,
-    .uuToplessEconomize = UUToplessEconomize,
-    .uuToplessSearchEconomize = UUToplessSearchEconomize,
-    .uuToplessSearchMemorize = UUToplessSearchMemorize,
-    .uuToplessSearchRestore = UUToplessSearchRestore,
-    .uuToplessSearchRecordSize = UUToplessSearchRecordSize,
-    .toplessScrollbarPosition = ToplessScrollbarPosition,
-    .uuNewWindowForParsedCommand = UUNewWindowForParsedCommand,
-    .uuReplaceWindow = UUReplaceWindow,
   };
   TextSetFeatureHooks(&feature);
 }
@@ -235,10 +222,7 @@ plugShellFeatures(void)
     .isWord = isWord,
     .isDictionaryFile = isDictionaryFile,
     .getExpandedTitle = UUGetExpandedTitle,
-    .isTopless = UUIsTopless,
-    .usageIsList = UnumIsList,
     .toplessMoveToString = UUToplessMoveToString,
-    .toplessScrollbarPosition = ToplessScrollbarPosition,
     .toplessEconomize = UUToplessEconomize,
     .pronounce = PronounceString,
     .stopPronouncing = StopPronouncingString,
@@ -502,7 +486,7 @@ plugHooks(void)
 static const char *(*const hookQuestions[])(void) = {
     HookFirstUnplugged,         SorryFirstUnplugged, WjFirstUnplugged,  TextFirstUnplugged, DrawFirstUnplugged,
     PicFirstUnplugged,          ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, UUFeaturesFirstUnplugged,
-    ZdlFirstUnplugged,
+    ZdlFirstUnplugged,          UUDispatcherFirstUnplugged,
 };
 
 const char *

@@ -157,12 +157,6 @@ FeatureInstantLookupIsInhibited(MVBoolOp op)
 {
   return featureHooks.instantLookupIsInhibited(op);
 }
-MVStatus
-FeatureUUReconstruct(Wenjian *w)
-{
-  return featureHooks.uuReconstruct(w);
-}
-const char *FeatureUUFileName(Wenjian *w) { return featureHooks.uuFileName(w); }
 MVBool
 FeatureFileNameHasMirvakDataExtension(const char *name)
 {
@@ -213,53 +207,6 @@ FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *tab
 {
   return featureHooks.makeSearchStringAndTable(search, zins, table);
 }
-MVBool FeatureUUIsTopless(Wenjian *w) { return featureHooks.uuIsTopless(w); }
-MVStatus
-FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging)
-{
-  return featureHooks.uuToplessMoveThither(w, destination, position, newArg, dragging);
-}
-MVStatus
-FeatureUUToplessUp(Wenjian *w, size_t *added)
-{
-  return featureHooks.uuToplessUp(w, added);
-}
-void FeatureUUToplessEconomize(void) { featureHooks.uuToplessEconomize(); }
-void
-FeatureUUToplessSearchEconomize(Wenjian *w)
-{
-  featureHooks.uuToplessSearchEconomize(w);
-}
-void
-FeatureUUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r)
-{
-  featureHooks.uuToplessSearchMemorize(w, r);
-}
-void
-FeatureUUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r)
-{
-  featureHooks.uuToplessSearchRestore(w, r);
-}
-size_t
-FeatureUUToplessSearchRecordSize(void)
-{
-  return featureHooks.uuToplessSearchRecordSize();
-}
-double
-FeatureToplessScrollbarPosition(Wenjian *w)
-{
-  return featureHooks.toplessScrollbarPosition(w);
-}
-Wenjian *
-FeatureUUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c)
-{
-  return featureHooks.uuNewWindowForParsedCommand(d, row, c);
-}
-Wenjian *
-FeatureUUReplaceWindow(Vindo *v, MirvakCommand *c)
-{
-  return featureHooks.uuReplaceWindow(v, c);
-}
 
 /* The first of the text area's needed hooks that is unplugged, or null. */
 const char *
@@ -281,12 +228,10 @@ TextFirstUnplugged(void)
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
-  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
+  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,
              pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
-             makeSearchStringAndTable, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,
-             uuToplessSearchEconomize, uuToplessSearchMemorize, uuToplessSearchRestore, uuToplessSearchRecordSize,
-             toplessScrollbarPosition, uuNewWindowForParsedCommand, uuReplaceWindow);
+             makeSearchStringAndTable);
   return nullptr;
 }

@@ -544,7 +544,7 @@ openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long 
     snprintf(pos, sizeof pos, "pos=\"%ld\"", topRow);
     AddMirvakCommandArg(&c, pos);
   }
-  return FeatureUUNewWindowForParsedCommand(nullptr, ROW_ANY, &c);
+  return UUDispatcher()->openWindow(nullptr, ROW_ANY, &c);
 }
 
 Wenjian *
@@ -622,7 +622,7 @@ OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVR
   /* the option is suspended for this one open and restored whatever happens */
   MVBool openEdit = CfgOptionOpenEdit(MV_ASK);
   CfgOptionOpenEdit(0);
-  Wenjian *w = FeatureUUNewWindowForParsedCommand(d, row, &c);
+  Wenjian *w = UUDispatcher()->openWindow(d, row, &c);
   CfgOptionOpenEdit(openEdit);
   return w;
 }
