@@ -324,6 +324,12 @@ typedef struct MVUsageRecord {
   ** text; choosing it runs the usage's command with no arguments. */
   int menu = UU_MENU_NONE;
   const char *menuText = nullptr;
+  /* The row's state, asked each time its menu opens, for the current
+  ** document (null when there is none): menuState sets *enabled (given 1)
+  ** and, for a row made a check item by menuCheckable, *checked (given 0).
+  ** Null: the row is always enabled and never checked. */
+  MVBool menuCheckable = 0;
+  void (*menuState)(Wenjian *w, MVBool *enabled, MVBool *checked) = nullptr;
 } MVUsageRecord;
 
 /* Registers r for its number. MV_OK; registering the same record again
