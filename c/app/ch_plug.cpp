@@ -175,7 +175,6 @@ plugTextHooks(void)
     .instantLookupIsInhibited = InstantLookupIsInhibited,
     .fileNameHasMirvakDataExtension = FileNameHasMirvakDataExtension,
     .describeMirvakDataFile = DescribeMirvakDataFile,
-    .nthKXRadical = NthKXRadical,
     .addTone = AddTone,
     .pinyinSyllableAt = PinyinSyllableAt,
     .cvtBarIsOpen = CvtBarIsOpen,

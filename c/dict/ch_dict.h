@@ -85,7 +85,6 @@ size_t MakeCompressedZOZPinyinKey(const char *pinyin, int homograph, unsigned ch
 #define ZIFREQ_LAST 0x9FA5
 #define ZIFREQ_COUNT (ZIFREQ_LAST - ZIFREQ_FIRST + 1)
 extern const char MostUsedHanziFilename[];        /* "mostused.mirvak" */
-ZiNum NthKXRadical(int n);                        /* Kangxi radical 1..214 */
 void ResetSerialNumberRandomizer(void);
 void RedoDictionaryWindows(void);
 void RefreshZidianCustomizationWindowGlobal(void);

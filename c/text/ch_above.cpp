@@ -167,7 +167,6 @@ FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f)
 {
   featureHooks.describeMirvakDataFile(w, path, f);
 }
-ZiNum FeatureNthKXRadical(int n) { return featureHooks.nthKXRadical(n); }
 MVStatus
 FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize)
 {
@@ -229,7 +228,7 @@ TextFirstUnplugged(void)
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited,
-             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,
+             fileNameHasMirvakDataExtension, describeMirvakDataFile, addTone,
              pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
              makeSearchStringAndTable);

@@ -189,15 +189,14 @@ void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 
 /* The features' services text leans on: instant look-up, the program's
-** data files, pinyin tones and syllables, the radicals, the conversion
-** bar and the variant-insensitive search table. (The usages' windows,
+** data files, pinyin tones and syllables, the conversion bar and the
+** variant-insensitive search table. (The usages' windows,
 ** rebuilds and endless lists go through the dispatcher's table of
 ** ch_usage.h.) */
 struct MVTextFeatureHooks {
   MVBool (*instantLookupIsInhibited)(MVBoolOp op);
   MVBool (*fileNameHasMirvakDataExtension)(const char *name);
   void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
-  ZiNum (*nthKXRadical)(int n);
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
   MVBool (*cvtBarIsOpen)(void);
@@ -217,7 +216,6 @@ const char *TextFirstUnplugged(void);
 MVBool FeatureInstantLookupIsInhibited(MVBoolOp op);
 MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
 void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
-ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 MVBool FeatureCvtBarIsOpen(void);
