@@ -18,6 +18,7 @@
 #include "app/ch_plug.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
+#include "text/ch_above.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
@@ -154,6 +155,12 @@ TEST_F(Init, AnUnpluggedHookStopsTheStartNamingIt)
          UUSetDispatcher(&partial);
        },
        "UUSetDispatcher.growUp"},
+      {[] {
+         static MVConversionService partial = *TextConversion();
+         partial.makeSearchStringAndTable = nullptr;
+         TextSetConversionService(&partial);
+       },
+       "TextSetConversionService.makeSearchStringAndTable"},
       {[] { ZdlSetHooks(nullptr); }, "ZdlSetHooks.radicalStrokes"},
       {[] {
          static MVZdlHooks partial = *plugged;

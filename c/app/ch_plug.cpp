@@ -177,13 +177,6 @@ plugTextHooks(void)
     .describeMirvakDataFile = DescribeMirvakDataFile,
     .addTone = AddTone,
     .pinyinSyllableAt = PinyinSyllableAt,
-    .cvtBarIsOpen = CvtBarIsOpen,
-    .setIfConvertFileModified = SetIfConvertFileModified,
-    .convertPinyinToHanzi = ConvertPinyinToHanzi,
-    .convertHanziToOtherHomophone = ConvertHanziToOtherHomophone,
-    .cvtDoneWithCallback = CvtDoneWithCallback,
-    .quickPinyinGlossToTempWenjian = QuickPinyinGlossToTempWenjian,
-    .makeSearchStringAndTable = MakeSearchStringAndTable,
   };
   TextSetFeatureHooks(&feature);
 }

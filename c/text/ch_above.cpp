@@ -177,35 +177,16 @@ FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, siz
 {
   return featureHooks.pinyinSyllableAt(s, len, at, start, end);
 }
-MVBool FeatureCvtBarIsOpen(void) { return featureHooks.cvtBarIsOpen(); }
-void
-FeatureSetIfConvertFileModified(const char *path)
+
+static MVConversionService conversion;
+void TextSetConversionService(const MVConversionService *service) { conversion = service ? *service : MVConversionService{}; }
+bool
+TextSetConversionServiceAtLoad(const MVConversionService *service)
 {
-  featureHooks.setIfConvertFileModified(path);
+  TextSetConversionService(service);
+  return true;
 }
-CvtResult
-FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                            CvtCallback callback, void *data, MVBool oneSyllable)
-{
-  return featureHooks.convertPinyinToHanzi(buf, len, caret, bufSize, updated, callback, data, oneSyllable);
-}
-CvtResult
-FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                                    CvtCallback callback, void *data)
-{
-  return featureHooks.convertHanziToOtherHomophone(buf, len, caret, bufSize, updated, callback, data);
-}
-void FeatureCvtDoneWithCallback(void) { featureHooks.cvtDoneWithCallback(); }
-Wenjian *
-FeatureQuickPinyinGlossToTempWenjian(void)
-{
-  return featureHooks.quickPinyinGlossToTempWenjian();
-}
-MVBool
-FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table)
-{
-  return featureHooks.makeSearchStringAndTable(search, zins, table);
-}
+const MVConversionService *TextConversion(void) { return &conversion; }
 
 /* The first of the text area's needed hooks that is unplugged, or null. */
 const char *
@@ -216,6 +197,7 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
+  static const MVConversionService noConversion = {};
   HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
              showGetTitleX, doAllWenjian, maximizeSubWindow,
              moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
@@ -228,8 +210,8 @@ TextFirstUnplugged(void)
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited,
-             fileNameHasMirvakDataExtension, describeMirvakDataFile, addTone,
-             pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
+             fileNameHasMirvakDataExtension, describeMirvakDataFile, addTone, pinyinSyllableAt);
+  HOOK_NEEDS("TextSetConversionService", conversion, noConversion, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
              makeSearchStringAndTable);
   return nullptr;

@@ -189,16 +189,26 @@ void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 
 /* The features' services text leans on: instant look-up, the program's
-** data files, pinyin tones and syllables, the conversion bar and the
-** variant-insensitive search table. (The usages' windows,
-** rebuilds and endless lists go through the dispatcher's table of
-** ch_usage.h.) */
+** data files, pinyin tones and syllables. (The usages' windows, rebuilds
+** and endless lists go through the dispatcher's table of ch_usage.h, the
+** conversion's services through MVConversionService below.) */
 struct MVTextFeatureHooks {
   MVBool (*instantLookupIsInhibited)(MVBoolOp op);
   MVBool (*fileNameHasMirvakDataExtension)(const char *name);
   void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
+};
+void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
+/* The conversion feature's one service to text: the conversion bar (open
+** or not; the pinyin or characters before the caret converted, the result
+** told through callback; a conversion with a callback ended), the
+** conversion file saved under path, the quick pinyin gloss of the
+** selection in a scratch document, and the variant-insensitive search
+** string and table. The conversion feature registers it once, when the
+** program is loaded (TextSetConversionServiceAtLoad); start-up checks it
+** whole. */
+struct MVConversionService {
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
   CvtResult (*convertPinyinToHanzi)(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
@@ -209,7 +219,9 @@ struct MVTextFeatureHooks {
   Wenjian *(*quickPinyinGlossToTempWenjian)(void);
   MVBool (*makeSearchStringAndTable)(const char *search, ZiNum *zins, ZiMapTable *table);
 };
-void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
+void TextSetConversionService(const MVConversionService *service); /* copied; null clears it */
+bool TextSetConversionServiceAtLoad(const MVConversionService *service);
+const MVConversionService *TextConversion(void);
 /* The first of the tables above that the application left a member of
 ** unplugged ("Setter.member"), or null; start-up stops on one. */
 const char *TextFirstUnplugged(void);
@@ -218,14 +230,5 @@ MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
 void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
-MVBool FeatureCvtBarIsOpen(void);
-void FeatureSetIfConvertFileModified(const char *path);
-CvtResult FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                                      CvtCallback callback, void *data, MVBool oneSyllable);
-CvtResult FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                                              CvtCallback callback, void *data);
-void FeatureCvtDoneWithCallback(void);
-Wenjian *FeatureQuickPinyinGlossToTempWenjian(void);
-MVBool FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table);
 
 #endif /* CH_ABOVE_H */

@@ -489,8 +489,8 @@ static MVBool openingPostponed;                   /* OpenPostponedFile is runnin
 MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
-  return ShellMirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || ShellDialogExists() || FeatureCvtBarIsOpen() ||
-         ShellMirvakIsWaitingForMouseUp();
+  return ShellMirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || ShellDialogExists() ||
+         TextConversion()->cvtBarIsOpen() || ShellMirvakIsWaitingForMouseUp();
 }
 
 Wenjian *

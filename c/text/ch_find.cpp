@@ -448,7 +448,7 @@ static MVSearchResult
 FindNormalLocally(FindInfo *fi)
 {
   static PlainPattern pp;
-  pp.fold = FeatureMakeSearchStringAndTable(searchString, pp.pat, &pp.map);
+  pp.fold = TextConversion()->makeSearchStringAndTable(searchString, pp.pat, &pp.map);
   int n = 0;
   while (n < SEARCH_STRING_SIZE - 1 && pp.pat[n] != 0) n++;
   if (n == 0) return SEARCH_CANCELED;

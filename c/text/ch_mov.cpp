@@ -1019,7 +1019,7 @@ EdCvtForgetWenjian(Wenjian *w)
   edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  FeatureCvtDoneWithCallback();
+  TextConversion()->cvtDoneWithCallback();
 }
 
 /* Puts the bar's change of the context into the text. */
@@ -1050,7 +1050,7 @@ EdCvtFinish(EditConvertData *d)
   if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  FeatureCvtDoneWithCallback();
+  TextConversion()->cvtDoneWithCallback();
 }
 
 /* The bar's report while it is open: an update to apply, and at a final
@@ -1099,10 +1099,11 @@ EditConvertOrOther(Wenjian *w, MVBool singleSyllable, MVBool otherZi)
     UndoSetRange(1, d->m.hi.start, d->m.hi.end);
     UndoSetRange(0, si->pos, si->pos + (WjPos)si->len0);
   }
-  CvtResult r = otherZi ? FeatureConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
-                                                       EdCvtCallback, d)
-                        : FeatureConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
-                                               EdCvtCallback, d, singleSyllable);
+  const MVConversionService *cvt = TextConversion();
+  CvtResult r = otherZi ? cvt->convertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                                                            EdCvtCallback, d)
+                        : cvt->convertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                                                    EdCvtCallback, d, singleSyllable);
   if (edCvtData != d) return MV_OK; /* the bar already called back with a final result */
   if (d->update) EdCvtUpdate(d);
   if (r == CVT_BAR_OPEN) {
@@ -1172,7 +1173,7 @@ EditAddPinyin(Wenjian *w)
     s = p;
     WjSetHighlightRange(w, s, e);
   }
-  Wenjian *py = FeatureQuickPinyinGlossToTempWenjian();
+  Wenjian *py = TextConversion()->quickPinyinGlossToTempWenjian();
   if (py == nullptr || WjNBytes(py) == 0) {
     if (py == nullptr) ReallySorryGenericWarning("Pinyin conversion failed", &stopFailed);
     else ReallySorryGenericWarning("Pinyin gloss is empty", &stopEmpty);
