@@ -18,7 +18,9 @@
 #include "app/ch_plug.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
+#include "text/ch_above.h"
 #include "text/ch_save.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
 #include "mvtest.h"
@@ -148,6 +150,18 @@ TEST_F(Init, AnUnpluggedHookStopsTheStartNamingIt)
   } cases[] = {
       {[] { PicSetDocumentPathFn(nullptr); }, "PicSetDocumentPathFn"},
       {[] { WjSetUsageCalls(UUAppend, nullptr); }, "WjSetUsageCalls"},
+      {[] {
+         static MVUsageDispatcher partial = *UUDispatcher();
+         partial.growUp = nullptr;
+         UUSetDispatcher(&partial);
+       },
+       "UUSetDispatcher.growUp"},
+      {[] {
+         static MVConversionService partial = *TextConversion();
+         partial.makeSearchStringAndTable = nullptr;
+         TextSetConversionService(&partial);
+       },
+       "TextSetConversionService.makeSearchStringAndTable"},
       {[] { ZdlSetHooks(nullptr); }, "ZdlSetHooks.radicalStrokes"},
       {[] { SaveSetDialogs(nullptr); }, "SaveSetDialogs.chooseWhere"},
       {[] {

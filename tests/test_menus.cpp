@@ -153,6 +153,53 @@ TEST_F(MenusTest, AUsageRecordAddsItsRowToItsMenu)
   EXPECT_EQ(listRows().size(), ownRows);
 }
 
+/* A record sets its own row's state each time its menu opens: here the row
+** is enabled only over the usage's own window and checked as the feature
+** says. */
+static MVBool greetingChecked;
+static void
+GreetingRowState(Wenjian *w, MVBool *enabled, MVBool *checked)
+{
+  *enabled = w != nullptr && strcmp(WjTitle(w), "Greeting") == 0;
+  *checked = greetingChecked;
+}
+
+TEST_F(MenusTest, AUsageRecordSetsItsRowsState)
+{
+  const UUsageNum own = (UUsageNum)(UU_COUNT + 6);
+  static const MVUsageRecord greeting = {.num = own, .name = "greeting", .command = "greet", .build = BuildGreeting,
+                                         .menu = UU_MENU_HELP, .menuText = "&Greeting", .menuCheckable = 1,
+                                         .menuState = GreetingRowState};
+  const u32 row = MENU_COMMAND(MV_CMD_USAGE_ROW, own);
+  ASSERT_EQ(UURegisterUsage(&greeting), MV_OK);
+  ASSERT_EQ(PullAttachMenuBar(Win()), MV_OK);
+  struct Step {
+    bool openOwn; /* the usage's window is current */
+    MVBool checked;
+    u32 flags; /* GRAYED and CHECKED as the row shows them */
+  } steps[] = {
+      {false, 0, PLAT_MENU_GRAYED},
+      {false, 1, PLAT_MENU_GRAYED | PLAT_MENU_CHECKED},
+      {true, 1, PLAT_MENU_CHECKED},
+      {true, 0, 0},
+  };
+  bool opened = false;
+  for (const Step &s : steps) {
+    if (s.openOwn && !opened) {
+      DoMenuCommand(nullptr, row);
+      ASSERT_NE(VVCurrent(), nullptr);
+      ASSERT_STREQ(WjTitle(VVWenjian(VVCurrent())), "Greeting");
+      opened = true;
+    }
+    greetingChecked = s.checked;
+    ASSERT_GT(plat_headless_menu_open(Win(), PULL_MENU_TOP + 8), 0);
+    EXPECT_EQ(Flags(row) & (PLAT_MENU_GRAYED | PLAT_MENU_CHECKED), s.flags) << s.openOwn << s.checked;
+    EXPECT_NE(Flags(row) & PLAT_MENU_CHECKABLE, 0u);
+  }
+  UUForgetUsageForTests(own);
+  greetingChecked = 0;
+}
+
 TEST_F(MenusTest, OpenRecentListsTheFilesWithTheirIdentifiers)
 {
   ASSERT_EQ(plat_headless_menu_open(Win(), PULL_MENU_TOP), 21);

@@ -931,7 +931,7 @@ TEST_F(UsesTest, SearchingAnEndlessListKeepsOneChunkAndRestoresTheView)
   WjPos line2 = (WjPos)FirstLine(w).size() + 1;
   WjSetHighlightRange(w, line2, line2 + 3);
   LASet(w, 0, line2);
-  ToplessSearchRecord *r = (ToplessSearchRecord *)MirvakAlloc(UUToplessSearchRecordSize());
+  ToplessSearchRecord *r = (ToplessSearchRecord *)MirvakAlloc(sizeof(ToplessSearchRecord));
   ASSERT_NE(r, nullptr);
   UUToplessSearchMemorize(w, r);
   UUAppend(w);

@@ -18,6 +18,7 @@
 #include "app/ch_init.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_bible.h"
 #include "dict/ch_uses.h"

@@ -156,31 +156,10 @@ plugTextHooks(void)
   TextSetInputHooks(&input);
   static const MVTextFeatureHooks feature = {
     .instantLookupIsInhibited = InstantLookupIsInhibited,
-    .uuReconstruct = UUReconstruct,
-    .uuFileName = UUFileName,
     .fileNameHasMirvakDataExtension = FileNameHasMirvakDataExtension,
     .describeMirvakDataFile = DescribeMirvakDataFile,
-    .nthKXRadical = NthKXRadical,
     .addTone = AddTone,
     .pinyinSyllableAt = PinyinSyllableAt,
-    .cvtBarIsOpen = CvtBarIsOpen,
-    .setIfConvertFileModified = SetIfConvertFileModified,
-    .convertPinyinToHanzi = ConvertPinyinToHanzi,
-    .convertHanziToOtherHomophone = ConvertHanziToOtherHomophone,
-    .cvtDoneWithCallback = CvtDoneWithCallback,
-    .quickPinyinGlossToTempWenjian = QuickPinyinGlossToTempWenjian,
-    .makeSearchStringAndTable = MakeSearchStringAndTable,
-    .uuIsTopless = UUIsTopless,
-    .uuToplessMoveThither = UUToplessMoveThither,
-    .uuToplessUp = UUToplessUp,
-    .uuToplessEconomize = UUToplessEconomize,
-    .uuToplessSearchEconomize = UUToplessSearchEconomize,
-    .uuToplessSearchMemorize = UUToplessSearchMemorize,
-    .uuToplessSearchRestore = UUToplessSearchRestore,
-    .uuToplessSearchRecordSize = UUToplessSearchRecordSize,
-    .toplessScrollbarPosition = ToplessScrollbarPosition,
-    .uuNewWindowForParsedCommand = UUNewWindowForParsedCommand,
-    .uuReplaceWindow = UUReplaceWindow,
   };
   TextSetFeatureHooks(&feature);
 }
@@ -218,10 +197,7 @@ plugShellFeatures(void)
     .isWord = isWord,
     .isDictionaryFile = isDictionaryFile,
     .getExpandedTitle = UUGetExpandedTitle,
-    .isTopless = UUIsTopless,
-    .usageIsList = UnumIsList,
     .toplessMoveToString = UUToplessMoveToString,
-    .toplessScrollbarPosition = ToplessScrollbarPosition,
     .toplessEconomize = UUToplessEconomize,
     .pronounce = PronounceString,
     .stopPronouncing = StopPronouncingString,
@@ -496,7 +472,7 @@ plugHooks(void)
 static const char *(*const hookQuestions[])(void) = {
     HookFirstUnplugged,         SorryFirstUnplugged, WjFirstUnplugged,  TextFirstUnplugged, DrawFirstUnplugged,
     PicFirstUnplugged,          ShellProgramFirstUnplugged, ShellFeaturesFirstUnplugged, UUFeaturesFirstUnplugged,
-    ZdlFirstUnplugged,          SaveFirstUnplugged,
+    ZdlFirstUnplugged,          SaveFirstUnplugged,         UUDispatcherFirstUnplugged,
 };
 
 const char *

@@ -1,11 +1,17 @@
 /*
 ** ch_zicompat.cpp: compatibility characters mapped to their preferred code
-** points through ICU's normaliser, with the few choices of our own beside it.
+** points through ICU's normaliser, with the few choices of our own beside it,
+** and the characters of the Kangxi radicals, which the normaliser gives too:
+** radical n is the unified ideograph that U+2F00 + n - 1 of the Kangxi
+** Radicals block decomposes to.
 */
 #include "base/ch_zicompat.h"
 
 #include <unicode/unorm2.h>
 
+#include <mutex>
+
+#include "base/ch_err.h"
 #include "base/ch_zinum.h"
 
 /* The decomposition of zin by the normaliser (canonical or compatibility)
@@ -55,4 +61,45 @@ FFXlatCompatible(ZiNum zin)
     if (n == 2 && zin >= 0xFE70 && zin <= 0xFE7F && (d[0] == 0x20 || d[0] == 0x640)) return d[1];
   }
   return zin;
+}
+
+/* ---- The Kangxi radicals ------------------------------------------------------- */
+
+static ZiNum kxRadical[215]; /* [n]: the ideograph of radical n; [0] unused */
+
+/* Fills the table from ICU's compatibility decompositions of U+2F00..U+2FD5,
+** once; a radical whose decomposition is not one ideograph keeps 0 and is
+** reported. */
+static void
+fillKXTable(void)
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2 *nfkd = unorm2_getNFKDInstance(&err);
+    bool bad = U_FAILURE(err);
+    for (int n = 1; n <= 214 && !bad; n++) {
+      UChar buf[8];
+      err = U_ZERO_ERROR;
+      int32_t len = unorm2_getDecomposition(nfkd, 0x2F00 + n - 1, buf, 8, &err);
+      ZiNum z = 0;
+      if (U_SUCCESS(err) && len == 1) z = buf[0];
+      else if (U_SUCCESS(err) && len == 2 && buf[0] >= 0xD800 && buf[0] < 0xDC00)
+        z = 0x10000 + ((ZiNum)(buf[0] - 0xD800) << 10) + (ZiNum)(buf[1] - 0xDC00);
+      if (z < 0x4E00 || z > 0x9FA5) bad = true;
+      kxRadical[n] = z;
+    }
+    if (bad) SorryGenericError("The Kangxi radical table could not be read from ICU.");
+  });
+}
+
+ZiNum
+NthKXRadical(int n)
+{
+  if (n < 1 || n > 214) {
+    SorryGenericError("NthKXRadical");
+    n = 1;
+  }
+  fillKXTable();
+  return kxRadical[n];
 }

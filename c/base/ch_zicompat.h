@@ -13,4 +13,8 @@
 ** when it has none. */
 ZiNum FFXlatCompatible(ZiNum zin);
 
+/* The character of Kangxi radical n (1..214); any other n is reported and
+** taken as radical 1. */
+ZiNum NthKXRadical(int n);
+
 #endif /* CH_ZICOMPAT_H */

@@ -9,7 +9,9 @@
 **
 ** Callers: the single-line editor and the editing engine (the convert key),
 ** handwriting recognition (ChooseFromListOfHanzi), Find (the search tables),
-** the save code (SetIfConvertFileModified). The bar's window, keys and mouse
+** the save code (SetIfConvertFileModified); the editing code below reaches
+** these through the one service table registered here when the program is
+** loaded (MVConversionService). The bar's window, keys and mouse
 ** are ch_cnvrt_os.cpp's; the record both halves share is described in
 ** ch_cnvrt_int.h. Dictionary look-ups come from c/dict.
 **
@@ -1261,3 +1263,16 @@ ChooseFromListOfHanzi(const ZiNum *zinArray, size_t count)
   CMDPrep();
   return OpenPreparedBar();
 }
+
+/* ---- The service to the editing code --------------------------------------------- */
+
+static const MVConversionService service = {
+    .cvtBarIsOpen = CvtBarIsOpen,
+    .setIfConvertFileModified = SetIfConvertFileModified,
+    .convertPinyinToHanzi = ConvertPinyinToHanzi,
+    .convertHanziToOtherHomophone = ConvertHanziToOtherHomophone,
+    .cvtDoneWithCallback = CvtDoneWithCallback,
+    .quickPinyinGlossToTempWenjian = QuickPinyinGlossToTempWenjian,
+    .makeSearchStringAndTable = MakeSearchStringAndTable,
+};
+[[maybe_unused]] static const bool serviceRegistered = TextSetConversionServiceAtLoad(&service);

@@ -31,6 +31,7 @@
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "base/ch_time.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_hzfil.h"
 #include "dict/ch_dict.h"

@@ -85,7 +85,6 @@ size_t MakeCompressedZOZPinyinKey(const char *pinyin, int homograph, unsigned ch
 #define ZIFREQ_LAST 0x9FA5
 #define ZIFREQ_COUNT (ZIFREQ_LAST - ZIFREQ_FIRST + 1)
 extern const char MostUsedHanziFilename[];        /* "mostused.mirvak" */
-ZiNum NthKXRadical(int n);                        /* Kangxi radical 1..214 */
 void ResetSerialNumberRandomizer(void);
 void RedoDictionaryWindows(void);
 void RefreshZidianCustomizationWindowGlobal(void);
@@ -133,11 +132,9 @@ MVStatus UUAppend(Wenjian *w);
 void UUCfgExport(void);
 const char *UUCommandName(UUsageNum u);
 void UUDoComDialogDef(UUsageNum u, const char *prompt, const char *defaultText);
-const char *UUFileName(Wenjian *w);
 ZiNum UUEntryCharacter(Wenjian *w); /* the character a character entry shows; 0 for any other window */
 MVStatus UUFindAndEnlargeWindow(UUsageNum u);
 MVBool UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize);
-MVBool UUIsTopless(Wenjian *w);
 Wenjian *UULookupVocab(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict);
 Wenjian *UUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c);
 Wenjian *UUNewWindowForUnparsedCommand(Disco *d, MVRow row, UUsageNum u, const char *param, MirvakEvent *e);
@@ -153,6 +150,5 @@ void UUToplessSearchEconomize(Wenjian *w);
 void UUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r);
 void UUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r);
 MVStatus UUToplessUp(Wenjian *w, size_t *added);
-double ToplessScrollbarPosition(Wenjian *w);
 
 #endif /* CH_DICT_H */

@@ -385,7 +385,7 @@ TextSearchPrep(TxtSrchInfo *info)
                                     info->regexByOption);
       if (st != MV_OK) return st;
     } else {
-      info->searchInclusive = FeatureMakeSearchStringAndTable(info->text, info->zinText, &info->map);
+      info->searchInclusive = TextConversion()->makeSearchStringAndTable(info->text, info->zinText, &info->map);
       if (info->zinText[0] == 0) return MV_ERR_PARAM;
     }
   }

@@ -50,9 +50,7 @@ UUToplessThing(Wenjian *w)
   return u != nullptr && u->topless ? (ToplessThing *)u->thing : nullptr;
 }
 
-MVBool UUIsTopless(Wenjian *w) { return UUToplessThing(w) != nullptr; }
 MVBool UUToplessIsGigantic(void) { return gigantic; }
-size_t UUToplessSearchRecordSize(void) { return sizeof(ToplessSearchRecord); }
 
 int
 UUToplessChunkCount(Wenjian *w)
@@ -377,18 +375,4 @@ UUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r)
   WjPos n = WjNBytes(w);
   WjSetHighlightRange(w, r->start < n ? r->start : n, r->end < n ? r->end : n);
   LAGoRow(w, r->topRowPos < n ? r->topRowPos : n, 0);
-}
-
-double
-ToplessScrollbarPosition(Wenjian *w)
-{
-  static MVBool stop;
-  const MVListOps *ops = listOpsOf(w);
-  if (ops->scrollbarPosition == nullptr) return 0.5;
-  double f = ops->scrollbarPosition(w);
-  if (f < 0 || f > 1) {
-    ReallySorryGenericWarning("Invalid scrollbar position", &stop);
-    f = f < 0 ? 0 : 1;
-  }
-  return f;
 }

@@ -6,7 +6,8 @@
 ** and routing code and the list builders of this folder. Each list's usage
 ** record gives what builds it (its MVListOps), so the endless-list code
 ** calls the builders through the record and includes none of them. Other modules
-** go through ch_uses.h and ch_dict.h.
+** go through ch_uses.h and ch_dict.h; the text area below through the
+** dispatcher table ch_uses.cpp registers (text/ch_usage.h).
 */
 #ifndef CH_TOPLESS_H
 #define CH_TOPLESS_H
@@ -43,14 +44,6 @@ typedef struct ToplessThing {
   ToplessChunkInfo endChunk; /* only the key: where the next append continues */
 } ToplessThing;
 
-/* The view of an endless list saved around a search. */
-struct ToplessSearchRecord {
-  WjPos start, end;          /* the selection */
-  WjPos topRowPos;           /* position of the top visible row */
-  MVTreeKeyLen keyLen;
-  unsigned char key[UU_KEY_MAX]; /* chunk 0's key */
-};
-
 /* The document's endless-list record, or null. */
 ToplessThing *UUToplessThing(Wenjian *w);
 /* Restarts the chunk table with one chunk: the whole text and the usage's key. */
@@ -66,7 +59,6 @@ void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *ke
 int UUToplessChunkCount(Wenjian *w);
 WjPos UUToplessChunkSize(Wenjian *w, int i);
 MVBool UUToplessIsGigantic(void);
-size_t UUToplessSearchRecordSize(void);   /* bytes of a ToplessSearchRecord */
 /* Tests: called inside UUAppend after a chunk was built, while the re-entry
 ** guard is held (null: nothing). */
 void UUSetAppendObserverForTests(void (*fn)(Wenjian *w));

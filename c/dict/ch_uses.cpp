@@ -15,7 +15,9 @@
 ** anything else closes it. The dictionaries register the records of their
 ** own usages here (at the end of this file); every other feature registers
 ** its own. The sub-windows come from ch_vis, the endless lists from
-** ch_topless.cpp, routing of looked-up text from ch_route.cpp.
+** ch_topless.cpp, routing of looked-up text from ch_route.cpp. The document
+** code below reaches this area's windows, rebuilds and endless lists through
+** the one dispatcher table registered here (MVUsageDispatcher).
 */
 #include "dict/ch_abbrev.h"
 #include "dict/ch_dbsvc.h"
@@ -206,6 +208,23 @@ UURegisterFeatures(void)
   UUFeatureHooks()->registerUsages();
 }
 
+/* What the document and editing code below asks of this area: opening and
+** replacing windows (here), rebuilding a page (ch_route.cpp) and moving or
+** trimming endless lists (ch_topless.cpp). Registered when the program is
+** loaded, so that it is there for any document; start-up checks it whole. */
+static const MVUsageDispatcher dispatcher = {
+    .openWindow = UUNewWindowForParsedCommand,
+    .replaceWindow = UUReplaceWindow,
+    .rebuild = UUReconstruct,
+    .moveThither = UUToplessMoveThither,
+    .growUp = UUToplessUp,
+    .economize = UUToplessEconomize,
+    .searchMemorize = UUToplessSearchMemorize,
+    .searchEconomize = UUToplessSearchEconomize,
+    .searchRestore = UUToplessSearchRestore,
+};
+[[maybe_unused]] static const bool dispatcherSet = UUSetDispatcherAtLoad(&dispatcher);
+
 void
 UUInitialize(void)
 {
@@ -218,13 +237,6 @@ UUInitialize(void)
 }
 
 MVBool UnumIsList(UUsageNum n) { return UURecord(n)->list; }
-
-const char *
-UUFileName(Wenjian *w)
-{
-  const MVCommandOps *ops = UURecord(UUNumber(w))->commandOps;
-  return ops && ops->fileName ? ops->fileName(w) : nullptr;
-}
 
 MVBool
 UUGetExpandedTitle(Wenjian *w, char *buf, size_t bufSize)

@@ -28,6 +28,7 @@
 
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_band.h"
 #include "dict/ch_bihua.h"

@@ -4,13 +4,12 @@
 ** Character entries (ch_zidian) call it for the encodings line, the radical
 ** line and the compatibility entry; the stroke index and the radical pages
 ** (ch_bihua) for radical numbers and the runs of rare characters under each
-** radical. It owns the Kangxi radical table, the tables of the five CJK
-** extension blocks and the Unihan property report.
+** radical. It owns the tables of the five CJK extension blocks and the
+** Unihan property report.
 **
-** The Kangxi table: radical n is the unified ideograph that U+2F00 + n - 1 of
-** the Kangxi Radicals block decomposes to (ICU's compatibility decomposition);
-** the characters rise strictly and, in the main CJK block U+4E00..U+9FA5, each
-** starts its radical's run, so the block's radical is found by search. The
+** The Kangxi radicals' characters (NthKXRadical, base/ch_zicompat) rise
+** strictly and, in the main CJK block U+4E00..U+9FA5, each starts its
+** radical's run, so the block's radical is found by search. The
 ** block's later additions U+9FA6..U+9FD5 follow no such order and carry a fixed
 ** list. The extension blocks use generated start tables (ch_ziinfo.h).
 **
@@ -22,15 +21,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
-#include <unicode/unorm2.h>
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_vis.h"
@@ -134,45 +132,6 @@ AppendUnicodeEtc(Wenjian *w, ZiNum zin)
 
 /* ---- The Kangxi radicals ------------------------------------------------------- */
 
-static ZiNum kxRadical[215]; /* [n]: the ideograph of radical n; [0] unused */
-
-/* Fills the table from ICU's compatibility decompositions of U+2F00..U+2FD5,
-** once; a radical whose decomposition is not one ideograph keeps 0 and is
-** reported. */
-static void
-fillKXTable(void)
-{
-  static std::once_flag once;
-  std::call_once(once, [] {
-    UErrorCode err = U_ZERO_ERROR;
-    const UNormalizer2 *nfkd = unorm2_getNFKDInstance(&err);
-    bool bad = U_FAILURE(err);
-    for (int n = 1; n <= 214 && !bad; n++) {
-      UChar buf[8];
-      err = U_ZERO_ERROR;
-      int32_t len = unorm2_getDecomposition(nfkd, 0x2F00 + n - 1, buf, 8, &err);
-      ZiNum z = 0;
-      if (U_SUCCESS(err) && len == 1) z = buf[0];
-      else if (U_SUCCESS(err) && len == 2 && buf[0] >= 0xD800 && buf[0] < 0xDC00)
-        z = 0x10000 + ((ZiNum)(buf[0] - 0xD800) << 10) + (ZiNum)(buf[1] - 0xDC00);
-      if (z < 0x4E00 || z > 0x9FA5) bad = true;
-      kxRadical[n] = z;
-    }
-    if (bad) SorryGenericError("The Kangxi radical table could not be read from ICU.");
-  });
-}
-
-ZiNum
-NthKXRadical(int n)
-{
-  if (n < 1 || n > 214) {
-    SorryGenericError("NthKXRadical");
-    n = 1;
-  }
-  fillKXTable();
-  return kxRadical[n];
-}
-
 /* Radicals of U+9FA6..U+9FD5, which were added after the block was filled in
 ** radical order. */
 static const uc kLateRadicals[0x9FD5 - 0x9FA6 + 1] = {
@@ -208,11 +167,10 @@ KXRadicalFromZin(ZiNum zin)
     zin = FFXlatCompatible(zin);
   }
   if (zin >= 0x4E00 && zin <= 0x9FA5) {
-    fillKXTable();
-    int lo = 1, hi = 214; /* the largest n with kxRadical[n] <= zin */
+    int lo = 1, hi = 214; /* the largest n whose radical's character is at most zin */
     while (lo < hi) {
       int mid = (lo + hi + 1) / 2;
-      if (kxRadical[mid] <= zin) lo = mid;
+      if (NthKXRadical(mid) <= zin) lo = mid;
       else hi = mid - 1;
     }
     return lo;

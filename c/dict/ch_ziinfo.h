@@ -33,9 +33,6 @@ void AppendStrokeOrder(Wenjian *w, const char *zi, int strokeCount);
 ** known blocks. */
 void AppendUnihanBlockVersion(Wenjian *w, ZiNum zin);
 
-/* The character of Kangxi radical n (1..214); any other n is reported and
-** taken as radical 1. */
-ZiNum NthKXRadical(int n);
 /* The Kangxi radical number (1..214) of a character, 0 when it has none. */
 int KXRadicalFromZin(ZiNum zin);
 /* First and last code point of the radical's characters in Extensions A to E,

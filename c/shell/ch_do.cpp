@@ -186,7 +186,7 @@ FixTheGrabber(void)
 MVStatus
 ScrollListForAlphanumericKeys(Wenjian *w, MVKey key)
 {
-  if (w == nullptr || !ShellFeatures()->isTopless(w) || !ShellFeatures()->usageIsList(UUNumber(w))) return MV_NOT_OK;
+  if (w == nullptr || !UUIsTopless(w) || !UURecord(UUNumber(w))->list) return MV_NOT_OK;
   if (key < 128 && isupper((int)key)) key = (MVKey)tolower((int)key);
   if (key == 8 || key == 127) {
     if (typed.len == 0) return MV_OK;

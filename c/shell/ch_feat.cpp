@@ -25,8 +25,8 @@ ShellFeaturesFirstUnplugged(void)
              setInstantLookupString, instantLookupGloss, instantLookupIsInhibited, redoDictionaryWindows,
              refreshZidianCustomization, dragForZidianCustomization, listRecentVocabulary, lookupVocab,
              newWindowForUnparsedCommand, newWindowForParsedCommand, openHelpWindow, openGlossWindow, describeWowBand,
-             processButton, isWord, isDictionaryFile, getExpandedTitle, isTopless, usageIsList, toplessMoveToString,
-             toplessScrollbarPosition, toplessEconomize, pronounce, stopPronouncing, continuePronouncing,
+             processButton, isWord, isDictionaryFile, getExpandedTitle, toplessMoveToString,
+             toplessEconomize, pronounce, stopPronouncing, continuePronouncing,
              disambiguate, conversionWrapUp, conversionBarIsOpen, numberLinesFromZero, strokingBoxWindow,
              strokingBoxIsActive, strokingBoxUnblink, recogBegin, recogCheckAutoOK, menuCommand, lookupWordDialog,
              chooseSpecialConvertKey, combineWindows, describeWindow);

@@ -47,10 +47,7 @@ struct MVShellFeatureHooks {
   MVBool (*getExpandedTitle)(Wenjian *w, char *buf, size_t bufSize);
 
   /* ---- endless lists ---- */
-  MVBool (*isTopless)(Wenjian *w);
-  MVBool (*usageIsList)(UUsageNum u);
   MVStatus (*toplessMoveToString)(Wenjian *w, const char *s);
-  double (*toplessScrollbarPosition)(Wenjian *w);     /* 0 to 1 */
   void (*toplessEconomize)(void);
 
   /* ---- pronunciation ---- */

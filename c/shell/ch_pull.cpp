@@ -8,7 +8,8 @@
 ** are closed: MirvakRefreshMenu runs when a menu is about to open (the
 ** window procedures pass PM_MENUOPEN here) and sets that menu's items from
 ** the current sub-window, its document and the options, through the item
-** primitives (MSWin...). The refresh goes by the opening menu's position in
+** primitives (MSWin...), then the rows usages' records added to it, each
+** as its record says (menuState). The refresh goes by the opening menu's position in
 ** its parent, so the Open Recent submenu (position 2) also refreshes the
 ** Search items, as that position does on the bar.
 **
@@ -278,7 +279,7 @@ BarWithUsageRows(void)
       if (r->menu != m + 1 || r->menuText == nullptr) continue;
       if (!any) items.push_back(SEP);
       any = 1;
-      items.push_back({r->menuText, MENU_COMMAND(MV_CMD_USAGE_ROW, r->num), 0, nullptr});
+      items.push_back({r->menuText, MENU_COMMAND(MV_CMD_USAGE_ROW, r->num), r->menuCheckable ? CK : 0u, nullptr});
     }
     items.push_back(END);
     bar[m] = mainBar[m];
@@ -607,6 +608,25 @@ RefreshOptionsChecks(MVBool dialogMenu)
   MSWinCheckItem(MV_CMD_OPT_SEPARATE_WIN, CfgOptionSeparateWin(MV_ASK));
 }
 
+/* ---- The usages' rows ------------------------------------------------------------------- */
+
+/* The rows the usages' records add to the menu at position (the bar's
+** order is the UU_MENU_ order), each set from its record's own answer for
+** the current document. */
+static void
+RefreshUsageRows(int position)
+{
+  Wenjian *w = CurrentWenjian();
+  for (int i = 0; const MVUsageRecord *r = UURecordAt(i); i++) {
+    if (r->menu != position + 1 || r->menuText == nullptr || r->menuState == nullptr) continue;
+    MVBool enabled = 1, checked = 0;
+    r->menuState(w, &enabled, &checked);
+    MVMenuCommand row = MENU_COMMAND(MV_CMD_USAGE_ROW, r->num);
+    MSWinEnabDisabItem(row, enabled);
+    if (r->menuCheckable) MSWinCheckItem(row, checked);
+  }
+}
+
 /* ---- The refresh ------------------------------------------------------------------------ */
 
 void
@@ -641,8 +661,9 @@ MirvakRefreshMenu(PlatWindow *osWin, u32 menuId, int position)
     case 5: RefreshFont(); break;
     case 6: RefreshSize(); break;
     case 7: RefreshOptionsChecks(0); break;
-    default: break; /* List, Help and the rest change nothing */
+    default: break; /* List, Help and the rest have no rows of their own to set */
     }
+    RefreshUsageRows(position);
   }
   refreshTarget = nullptr;
 }

@@ -70,7 +70,7 @@ static i64
 ApproximateSize(Wenjian *w)
 {
   i64 n = WjNBytes(w);
-  return UUFull(WjUse(w), MV_ASK) || IsFileWindow(w) || UUNumber(w) == UU_BLANK ? n : 4 * n;
+  return UUFull(WjUse(w), MV_ASK) || IsFileWindow(w) || UUIsBlank(w) ? n : 4 * n;
 }
 
 /* The thumb from line numbers: a short document. */
@@ -103,8 +103,8 @@ ComputeThumbPosition(ScrollbarPos *sp)
   MVXY lo, hi;
   ThumbRange(sp, &lo, &hi);
   i64 room = AbovePlusBelow(sp);
-  if (ShellFeatures()->isTopless(w)) {
-    double f = ShellFeatures()->toplessScrollbarPosition(w);
+  if (UUIsTopless(w)) {
+    double f = ToplessScrollbarPosition(w);
     if (!(f >= 0 && f <= 1)) f = 0;
     sp->thumbPosition = Clamp(lo + (i64)(f * (double)room), lo, hi);
     return;

@@ -100,12 +100,6 @@ FeatureInstantLookupIsInhibited(MVBoolOp op)
 {
   return featureHooks.instantLookupIsInhibited(op);
 }
-MVStatus
-FeatureUUReconstruct(Wenjian *w)
-{
-  return featureHooks.uuReconstruct(w);
-}
-const char *FeatureUUFileName(Wenjian *w) { return featureHooks.uuFileName(w); }
 MVBool
 FeatureFileNameHasMirvakDataExtension(const char *name)
 {
@@ -116,7 +110,6 @@ FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f)
 {
   featureHooks.describeMirvakDataFile(w, path, f);
 }
-ZiNum FeatureNthKXRadical(int n) { return featureHooks.nthKXRadical(n); }
 MVStatus
 FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize)
 {
@@ -127,82 +120,16 @@ FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, siz
 {
   return featureHooks.pinyinSyllableAt(s, len, at, start, end);
 }
-MVBool FeatureCvtBarIsOpen(void) { return featureHooks.cvtBarIsOpen(); }
-void
-FeatureSetIfConvertFileModified(const char *path)
+
+static MVConversionService conversion;
+void TextSetConversionService(const MVConversionService *service) { conversion = service ? *service : MVConversionService{}; }
+bool
+TextSetConversionServiceAtLoad(const MVConversionService *service)
 {
-  featureHooks.setIfConvertFileModified(path);
+  TextSetConversionService(service);
+  return true;
 }
-CvtResult
-FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                            CvtCallback callback, void *data, MVBool oneSyllable)
-{
-  return featureHooks.convertPinyinToHanzi(buf, len, caret, bufSize, updated, callback, data, oneSyllable);
-}
-CvtResult
-FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                                    CvtCallback callback, void *data)
-{
-  return featureHooks.convertHanziToOtherHomophone(buf, len, caret, bufSize, updated, callback, data);
-}
-void FeatureCvtDoneWithCallback(void) { featureHooks.cvtDoneWithCallback(); }
-Wenjian *
-FeatureQuickPinyinGlossToTempWenjian(void)
-{
-  return featureHooks.quickPinyinGlossToTempWenjian();
-}
-MVBool
-FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table)
-{
-  return featureHooks.makeSearchStringAndTable(search, zins, table);
-}
-MVBool FeatureUUIsTopless(Wenjian *w) { return featureHooks.uuIsTopless(w); }
-MVStatus
-FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging)
-{
-  return featureHooks.uuToplessMoveThither(w, destination, position, newArg, dragging);
-}
-MVStatus
-FeatureUUToplessUp(Wenjian *w, size_t *added)
-{
-  return featureHooks.uuToplessUp(w, added);
-}
-void FeatureUUToplessEconomize(void) { featureHooks.uuToplessEconomize(); }
-void
-FeatureUUToplessSearchEconomize(Wenjian *w)
-{
-  featureHooks.uuToplessSearchEconomize(w);
-}
-void
-FeatureUUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r)
-{
-  featureHooks.uuToplessSearchMemorize(w, r);
-}
-void
-FeatureUUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r)
-{
-  featureHooks.uuToplessSearchRestore(w, r);
-}
-size_t
-FeatureUUToplessSearchRecordSize(void)
-{
-  return featureHooks.uuToplessSearchRecordSize();
-}
-double
-FeatureToplessScrollbarPosition(Wenjian *w)
-{
-  return featureHooks.toplessScrollbarPosition(w);
-}
-Wenjian *
-FeatureUUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c)
-{
-  return featureHooks.uuNewWindowForParsedCommand(d, row, c);
-}
-Wenjian *
-FeatureUUReplaceWindow(Vindo *v, MirvakCommand *c)
-{
-  return featureHooks.uuReplaceWindow(v, c);
-}
+const MVConversionService *TextConversion(void) { return &conversion; }
 
 /* The first of the text area's needed hooks that is unplugged, or null. */
 const char *
@@ -212,6 +139,7 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
+  static const MVConversionService noConversion = {};
   HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
              showGetTitleX, doAllWenjian, maximizeSubWindow,
              moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
@@ -219,12 +147,10 @@ TextFirstUnplugged(void)
              vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
-  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
-             fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,
-             pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,
+  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited,
+             fileNameHasMirvakDataExtension, describeMirvakDataFile, addTone, pinyinSyllableAt);
+  HOOK_NEEDS("TextSetConversionService", conversion, noConversion, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
-             makeSearchStringAndTable, uuIsTopless, uuToplessMoveThither, uuToplessUp, uuToplessEconomize,
-             uuToplessSearchEconomize, uuToplessSearchMemorize, uuToplessSearchRestore, uuToplessSearchRecordSize,
-             toplessScrollbarPosition, uuNewWindowForParsedCommand, uuReplaceWindow);
+             makeSearchStringAndTable);
   return nullptr;
 }

@@ -48,9 +48,6 @@ typedef struct ZiMapTable {
 #define NOT_DRAGGING_THUMB 0
 #define DRAGGING_THUMB 1
 
-/* The view of an endless list saved around a search (the dictionaries'). */
-typedef struct ToplessSearchRecord ToplessSearchRecord;
-
 /* The row that asks for a new sub-window's usual place. */
 #define ROW_ANY (-3)
 
@@ -127,19 +124,27 @@ MVBool ShellMirvakIsWaitingForMouseUp(void);
 void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 
-/* The features' services text leans on: instant look-up, the usages'
-** rebuild and file names, the program's data files, pinyin tones and
-** syllables, the radicals, the conversion bar, the variant-insensitive
-** search table and the endless lists. */
+/* The features' services text leans on: instant look-up, the program's
+** data files, pinyin tones and syllables. (The usages' windows, rebuilds
+** and endless lists go through the dispatcher's table of ch_usage.h, the
+** conversion's services through MVConversionService below.) */
 struct MVTextFeatureHooks {
   MVBool (*instantLookupIsInhibited)(MVBoolOp op);
-  MVStatus (*uuReconstruct)(Wenjian *w);
-  const char *(*uuFileName)(Wenjian *w);
   MVBool (*fileNameHasMirvakDataExtension)(const char *name);
   void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
-  ZiNum (*nthKXRadical)(int n);
   MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
   MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
+};
+void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
+/* The conversion feature's one service to text: the conversion bar (open
+** or not; the pinyin or characters before the caret converted, the result
+** told through callback; a conversion with a callback ended), the
+** conversion file saved under path, the quick pinyin gloss of the
+** selection in a scratch document, and the variant-insensitive search
+** string and table. The conversion feature registers it once, when the
+** program is loaded (TextSetConversionServiceAtLoad); start-up checks it
+** whole. */
+struct MVConversionService {
   MVBool (*cvtBarIsOpen)(void);
   void (*setIfConvertFileModified)(const char *path);
   CvtResult (*convertPinyinToHanzi)(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
@@ -149,49 +154,17 @@ struct MVTextFeatureHooks {
   void (*cvtDoneWithCallback)(void);
   Wenjian *(*quickPinyinGlossToTempWenjian)(void);
   MVBool (*makeSearchStringAndTable)(const char *search, ZiNum *zins, ZiMapTable *table);
-  MVBool (*uuIsTopless)(Wenjian *w);
-  MVStatus (*uuToplessMoveThither)(Wenjian *w, int destination, double position, const char *newArg, int dragging);
-  MVStatus (*uuToplessUp)(Wenjian *w, size_t *added);
-  void (*uuToplessEconomize)(void);
-  void (*uuToplessSearchEconomize)(Wenjian *w);
-  void (*uuToplessSearchMemorize)(Wenjian *w, ToplessSearchRecord *r);
-  void (*uuToplessSearchRestore)(Wenjian *w, ToplessSearchRecord *r);
-  size_t (*uuToplessSearchRecordSize)(void);
-  double (*toplessScrollbarPosition)(Wenjian *w);
-  Wenjian *(*uuNewWindowForParsedCommand)(Disco *d, MVRow row, MirvakCommand *c);
-  Wenjian *(*uuReplaceWindow)(Vindo *v, MirvakCommand *c);
 };
-void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
+void TextSetConversionService(const MVConversionService *service); /* copied; null clears it */
+bool TextSetConversionServiceAtLoad(const MVConversionService *service);
+const MVConversionService *TextConversion(void);
 /* The first of the tables above that the application left a member of
 ** unplugged ("Setter.member"), or null; start-up stops on one. */
 const char *TextFirstUnplugged(void);
 MVBool FeatureInstantLookupIsInhibited(MVBoolOp op);
-MVStatus FeatureUUReconstruct(Wenjian *w);
-const char *FeatureUUFileName(Wenjian *w);
 MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
 void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
-ZiNum FeatureNthKXRadical(int n);
 MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
 MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
-MVBool FeatureCvtBarIsOpen(void);
-void FeatureSetIfConvertFileModified(const char *path);
-CvtResult FeatureConvertPinyinToHanzi(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                                      CvtCallback callback, void *data, MVBool oneSyllable);
-CvtResult FeatureConvertHanziToOtherHomophone(char *buf, size_t *len, size_t *caret, size_t bufSize, MVBool *updated,
-                                              CvtCallback callback, void *data);
-void FeatureCvtDoneWithCallback(void);
-Wenjian *FeatureQuickPinyinGlossToTempWenjian(void);
-MVBool FeatureMakeSearchStringAndTable(const char *search, ZiNum *zins, ZiMapTable *table);
-MVBool FeatureUUIsTopless(Wenjian *w);
-MVStatus FeatureUUToplessMoveThither(Wenjian *w, int destination, double position, const char *newArg, int dragging);
-MVStatus FeatureUUToplessUp(Wenjian *w, size_t *added);
-void FeatureUUToplessEconomize(void);
-void FeatureUUToplessSearchEconomize(Wenjian *w);
-void FeatureUUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r);
-void FeatureUUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r);
-size_t FeatureUUToplessSearchRecordSize(void);
-double FeatureToplessScrollbarPosition(Wenjian *w);
-Wenjian *FeatureUUNewWindowForParsedCommand(Disco *d, MVRow row, MirvakCommand *c);
-Wenjian *FeatureUUReplaceWindow(Vindo *v, MirvakCommand *c);
 
 #endif /* CH_ABOVE_H */

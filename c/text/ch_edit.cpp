@@ -40,7 +40,7 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
   UUsageNum u = UUNumber(w);
   if (UUNumber(visited) != u) return 0;
   if (IsFileWindow(w)) {
-    const char *a = FeatureUUFileName(visited), *b = FeatureUUFileName(w);
+    const char *a = UUFileName(visited), *b = UUFileName(w);
     return a && b && strcasecmp(a, b) == 0;
   }
   const MVUsageOps *ops = UUOps(u);
@@ -51,7 +51,7 @@ IsDuplicateEdit(Wenjian *visited, void *arg)
 MVBool
 AlreadyEdOtherWin(Wenjian *w)
 {
-  const char *name = FeatureUUFileName(w);
+  const char *name = UUFileName(w);
   if (name == nullptr || *name == 0) return 0;
   const char *base = strrchr(name, '/');
   base = base ? base + 1 : name;
@@ -94,7 +94,7 @@ SwitchEditFile(Wenjian *w)
     HookAck(readOnlyMsg, nullptr);
     return MV_NOT_OK;
   }
-  const char *name = FeatureUUFileName(w);
+  const char *name = UUFileName(w);
   if (name == nullptr) return MV_NOT_OK;
   /* room for a copy in the block store; twice the size is taken in 64 bits */
   i64 avail = (i64)BytesAvailableOnBlockVolume();
@@ -181,7 +181,7 @@ DoEnableEditing(void)
     if (CfgOptionEditingOnShowCodes(MV_ASK)) WjCodesAreRevealed(w, MV_SET_FALSE);
     if (rebuild) {
       WjSetHighlightRange(w, 0, 0);
-      FeatureUUReconstruct(w);
+      UUDispatcher()->rebuild(w);
       WjHasUnsavedChanges(w, MV_SET_FALSE);
     }
     WjAnnounceChange(w, WJ_CHANGED_ROWS | WJ_CHANGED_SAVED);

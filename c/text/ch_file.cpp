@@ -494,7 +494,7 @@ MVBool OwnDialogIsOpen(MVBoolOp op) { return GetSetOrToggle(&ownDialogOpen, op);
 MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
-  return inFileChooser || MirdowsPrinting() || ownDialogOpen || FeatureCvtBarIsOpen() ||
+  return inFileChooser || MirdowsPrinting() || ownDialogOpen || TextConversion()->cvtBarIsOpen() ||
          ShellMirvakIsWaitingForMouseUp();
 }
 
@@ -549,7 +549,7 @@ openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long 
     snprintf(pos, sizeof pos, "pos=\"%ld\"", topRow);
     AddMirvakCommandArg(&c, pos);
   }
-  return FeatureUUNewWindowForParsedCommand(nullptr, ROW_ANY, &c);
+  return UUDispatcher()->openWindow(nullptr, ROW_ANY, &c);
 }
 
 Wenjian *
@@ -627,7 +627,7 @@ OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVR
   /* the option is suspended for this one open and restored whatever happens */
   MVBool openEdit = CfgOptionOpenEdit(MV_ASK);
   CfgOptionOpenEdit(0);
-  Wenjian *w = FeatureUUNewWindowForParsedCommand(d, row, &c);
+  Wenjian *w = UUDispatcher()->openWindow(d, row, &c);
   CfgOptionOpenEdit(openEdit);
   return w;
 }

@@ -23,6 +23,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
+#include "base/ch_zicompat.h"
 #include "base/ch_zinum.h"
 #include "text/ch_above.h"
 
@@ -596,6 +597,6 @@ ZiNum
 FFXlatCompatibleKangxiRadical(ZiNum zin)
 {
   if (zin < 0x2F00 || zin > 0x2FD5) return zin;
-  ZiNum z = FeatureNthKXRadical((int)(zin - 0x2EFF));
+  ZiNum z = NthKXRadical((int)(zin - 0x2EFF));
   return z == ZI_NONE || z == 0 ? zin : z;
 }

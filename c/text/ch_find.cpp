@@ -271,7 +271,7 @@ int32_t
 FindCalculatePercentage(ProgressEventInfo *pei)
 {
   FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
-  if (FeatureUUIsTopless(fi->w)) return (int32_t)(FeatureToplessScrollbarPosition(fi->w) * 100);
+  if (UUIsTopless(fi->w)) return (int32_t)(ToplessScrollbarPosition(fi->w) * 100);
   WjPos done = fi->pos > fi->origin ? fi->pos - fi->origin : 0;
   WjPos all = fi->wjSize > fi->origin ? fi->wjSize - fi->origin : 0;
   return CalcPercentage((u32)done, (u32)all);
@@ -290,18 +290,18 @@ ToplessWatchStep(FindInfo *fi, ToplessWatch *tw)
 {
   if (!tw->topless || ++tw->checks % TOPLESS_TRIM_CHECKS != 0) return;
   if (tw->record == nullptr) {
-    tw->record = (ToplessSearchRecord *)MirvakAlloc(FeatureUUToplessSearchRecordSize());
+    tw->record = (ToplessSearchRecord *)MirvakAlloc(sizeof(ToplessSearchRecord));
     if (tw->record == nullptr) return;
-    FeatureUUToplessSearchMemorize(fi->w, tw->record);
+    UUDispatcher()->searchMemorize(fi->w, tw->record);
   }
-  FeatureUUToplessSearchEconomize(fi->w);
+  UUDispatcher()->searchEconomize(fi->w);
 }
 
 static void
 ToplessWatchEnd(FindInfo *fi, ToplessWatch *tw, MVBool found)
 {
   if (tw->record == nullptr) return;
-  if (!found) FeatureUUToplessSearchRestore(fi->w, tw->record);
+  if (!found) UUDispatcher()->searchRestore(fi->w, tw->record);
   MirvakFree(tw->record);
   tw->record = nullptr;
 }
@@ -448,7 +448,7 @@ static MVSearchResult
 FindNormalLocally(FindInfo *fi)
 {
   static PlainPattern pp;
-  pp.fold = FeatureMakeSearchStringAndTable(searchString, pp.pat, &pp.map);
+  pp.fold = TextConversion()->makeSearchStringAndTable(searchString, pp.pat, &pp.map);
   int n = 0;
   while (n < SEARCH_STRING_SIZE - 1 && pp.pat[n] != 0) n++;
   if (n == 0) return SEARCH_CANCELED;
@@ -458,9 +458,9 @@ FindNormalLocally(FindInfo *fi)
   const int *fail = pp.fail;
   int *lens = pp.lens;
   Wenjian *w = fi->w;
-  if (!FeatureUUIsTopless(w)) return FindNormalFast(fi, &pp);
-  ToplessWatch tw = {nullptr, 0, FeatureUUIsTopless(w)};
-  if (tw.topless) FeatureUUToplessEconomize();
+  if (!UUIsTopless(w)) return FindNormalFast(fi, &pp);
+  ToplessWatch tw = {nullptr, 0, UUIsTopless(w)};
+  if (tw.topless) UUDispatcher()->economize();
   WjPos pos = fi->pos;
   WjSetPos(w, pos);
   MVSearchResult result = SEARCH_REACHED_END;
@@ -567,7 +567,7 @@ FindRegexLocally(FindInfo *fi)
   MirRegex rx;
   if (MirRegexCompile(&rx, pattern, CfgOptionSearchInclusive(MV_ASK), byOption) != MV_OK) return SEARCH_CANCELED;
   Wenjian *w = fi->w;
-  RegexLines rl = {w, !FeatureUUIsTopless(w), nullptr, 0, 0, 0};
+  RegexLines rl = {w, !UUIsTopless(w), nullptr, 0, 0, 0};
   rl.buf = (char *)MirvakAlloc(rl.chunked ? REGEX_CHUNK + 8 : REGEX_LINE_BUFSIZE);
   if (rl.buf == nullptr) {
     SorryNoMemory(3603);
@@ -575,8 +575,8 @@ FindRegexLocally(FindInfo *fi)
     return SEARCH_CANCELED;
   }
   SearchReplaceUndo();
-  ToplessWatch tw = {nullptr, 0, FeatureUUIsTopless(w)};
-  if (tw.topless) FeatureUUToplessEconomize();
+  ToplessWatch tw = {nullptr, 0, UUIsTopless(w)};
+  if (tw.topless) UUDispatcher()->economize();
   WjPos pos = fi->pos;
   WjSetPos(w, pos);
   MVBool notbol = pos != 0 && !WjPosIsPrecededByNewline(w, pos);
@@ -665,7 +665,7 @@ FindLocally(FindInfo *fi)
 static MVBool
 NeedsProgress(Wenjian *w)
 {
-  return FeatureUUIsTopless(w) || WjNBytes(w) > SEARCH_PROGRESS_BYTES;
+  return UUIsTopless(w) || WjNBytes(w) > SEARCH_PROGRESS_BYTES;
 }
 
 static void
@@ -679,7 +679,7 @@ static void
 WrapToTop(FindInfo *fi)
 {
   fi->wrappedAround = 1;
-  if (FeatureUUIsTopless(fi->w)) FeatureUUToplessMoveThither(fi->w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB);
+  if (UUIsTopless(fi->w)) UUDispatcher()->moveThither(fi->w, TOPLESS_TOP, 0, nullptr, NOT_DRAGGING_THUMB);
   WjGoToTop(fi->w);
   fi->pos = fi->origin = 0;
 }

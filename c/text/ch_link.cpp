@@ -99,7 +99,7 @@ IsBesideTheDocument(const char *path, Wenjian *parent)
   std::string canon = Canonical(path);
   char data[512];
   if (GetMirvakPath(data, sizeof data, MAINPATH) == MV_OK && IsInside(canon, data)) return true;
-  const char *own = parent && IsFileWindow(parent) ? FeatureUUFileName(parent) : nullptr;
+  const char *own = parent && IsFileWindow(parent) ? UUFileName(parent) : nullptr;
   if (own == nullptr || strrchr(own, '/') == nullptr) return false;
   std::string folder(own, strrchr(own, '/') + 1);
   return IsInside(canon, folder.c_str());
@@ -146,7 +146,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
     if (path.empty()) return MV_OK;
     if (path[0] != '/') {
       /* relative: from the folder of the parent's file */
-      const char *own = parent && IsFileWindow(parent) ? FeatureUUFileName(parent) : nullptr;
+      const char *own = parent && IsFileWindow(parent) ? UUFileName(parent) : nullptr;
       if (own == nullptr || strrchr(own, '/') == nullptr) return MV_OK;
       path = std::string(own, strrchr(own, '/') + 1) + path;
       if (path.size() > 511 || !FileExists(path.c_str())) return MV_OK;
@@ -169,7 +169,7 @@ MVBool
 IsWindowOfFile(Wenjian *w, void *arg)
 {
   FindFile *f = (FindFile *)arg;
-  const char *name = IsFileWindow(w) && WjVindo(w) ? FeatureUUFileName(w) : nullptr;
+  const char *name = IsFileWindow(w) && WjVindo(w) ? UUFileName(w) : nullptr;
   if (name == nullptr || strcmp(name, f->path) != 0) return 0;
   f->found = w;
   return 1;
@@ -244,7 +244,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   for (char &ch : path) /* links written elsewhere may use '\' */
     if (ch == '\\') ch = '/';
   if (path[0] != '/') {
-    const char *own = parent && IsFileWindow(parent) ? FeatureUUFileName(parent) : nullptr;
+    const char *own = parent && IsFileWindow(parent) ? UUFileName(parent) : nullptr;
     if (own == nullptr || strrchr(own, '/') == nullptr) return nullptr;
     path = std::string(own, strrchr(own, '/') + 1) + path;
     if (path.size() > 511) return nullptr;
@@ -274,7 +274,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   if (!shift && pv && IsFileFormatWindow(parent)) {
     /* a format chosen in the "Open File" chooser: the file in that format
     ** takes the chooser's place (and title) instead of opening beside it */
-    Wenjian *w = FeatureUUReplaceWindow(pv, &c);
+    Wenjian *w = UUDispatcher()->replaceWindow(pv, &c);
     if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
     return w;
   }
@@ -294,7 +294,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     else LaunchFileAfterAsking(path.c_str());
     return nullptr;
   }
-  Wenjian *w = FeatureUUNewWindowForParsedCommand(pv ? ShellVVDisco(pv) : nullptr, row, &c);
+  Wenjian *w = UUDispatcher()->openWindow(pv ? ShellVVDisco(pv) : nullptr, row, &c);
   if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
   return w;
 }
@@ -320,9 +320,9 @@ OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
   Wenjian *target = parent;
   if (!file.empty()) {
     target = ReallyOpenFileHREF(e, file.c_str(), parent, row, tag);
-  } else if (WEGetShift(e) && parent && IsFileWindow(parent) && FeatureUUFileName(parent)) {
+  } else if (WEGetShift(e) && parent && IsFileWindow(parent) && UUFileName(parent)) {
     /* Shift: the parent's own file once more, in a new window */
-    target = ReallyOpenFileHREF(e, FeatureUUFileName(parent), parent, row, tag);
+    target = ReallyOpenFileHREF(e, UUFileName(parent), parent, row, tag);
   }
   if (target) GoToLinkTarget(target, tag, anchor, file.c_str());
 }

@@ -161,7 +161,7 @@ ScrollUpOne(MoveInfo *m)
 {
   if (LAUp(m->w) == MV_OK) return MV_OK;
   size_t added = 0;
-  if (!FeatureUUIsTopless(m->w) || FeatureUUToplessUp(m->w, &added) != MV_OK) return MV_NOT_OK;
+  if (!UUIsTopless(m->w) || UUDispatcher()->growUp(m->w, &added) != MV_OK) return MV_NOT_OK;
   HighlightAdjustTopless(&m->hi, (WjPos)added);
   m->rowStart += (WjPos)added;
   return MV_OK;
@@ -280,7 +280,7 @@ MoveLeft(MoveInfo *m, MVBool ctrl)
   if (Collapsed(m, 0)) return;
   WjPos f = m->hi.freeEnd;
   BeThereEtc(m);
-  if (f == 0 && !FeatureUUIsTopless(m->w)) return; /* an endless list may grow above */
+  if (f == 0 && !UUIsTopless(m->w)) return; /* an endless list may grow above */
   WjPos nf;
   if (f == m->rowStart) { /* to the end of the row above */
     MVRow r;
@@ -425,10 +425,10 @@ static void
 MoveTopOrBottom(MoveInfo *m, MVBool bottom)
 {
   WjPos end = WjNBytes(m->w);
-  if (FeatureUUIsTopless(m->w)) {
+  if (UUIsTopless(m->w)) {
     /* an endless list starts over at its first or last chunk; Shift has
     ** nothing to extend across the chunks left out */
-    if (FeatureUUToplessMoveThither(m->w, bottom ? TOPLESS_BOTTOM : TOPLESS_TOP, bottom ? 1 : 0, nullptr,
+    if (UUDispatcher()->moveThither(m->w, bottom ? TOPLESS_BOTTOM : TOPLESS_TOP, bottom ? 1 : 0, nullptr,
                              NOT_DRAGGING_THUMB) != MV_OK)
       return;
     end = bottom ? WjNBytes(m->w) : 0;
@@ -495,7 +495,7 @@ MovePage(MoveInfo *m, MVBool down)
     MovePageSelecting(m, down);
     return;
   }
-  if (!down && LAGet(m->w, 0) == 0 && !(FeatureUUIsTopless(m->w) && ScrollUpOne(m) == MV_OK)) {
+  if (!down && LAGet(m->w, 0) == 0 && !(UUIsTopless(m->w) && ScrollUpOne(m) == MV_OK)) {
     /* the start is in view and nothing is above it: to the top */
     HighlightMoveLeft(&m->hi, 0);
     WjSetTargetX(m->w, -1);
@@ -524,7 +524,7 @@ MoveUp(Wenjian *w)
 {
   MVStatus st = LAUp(w);
   size_t added = 0;
-  if (st != MV_OK && FeatureUUIsTopless(w)) st = FeatureUUToplessUp(w, &added); /* shifts the selection itself */
+  if (st != MV_OK && UUIsTopless(w)) st = UUDispatcher()->growUp(w, &added); /* shifts the selection itself */
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return st;
 }
@@ -1019,7 +1019,7 @@ EdCvtForgetWenjian(Wenjian *w)
   edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  FeatureCvtDoneWithCallback();
+  TextConversion()->cvtDoneWithCallback();
 }
 
 /* Puts the bar's change of the context into the text. */
@@ -1050,7 +1050,7 @@ EdCvtFinish(EditConvertData *d)
   if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;
   delete d;
-  FeatureCvtDoneWithCallback();
+  TextConversion()->cvtDoneWithCallback();
 }
 
 /* The bar's report while it is open: an update to apply, and at a final
@@ -1099,10 +1099,11 @@ EditConvertOrOther(Wenjian *w, MVBool singleSyllable, MVBool otherZi)
     UndoSetRange(1, d->m.hi.start, d->m.hi.end);
     UndoSetRange(0, si->pos, si->pos + (WjPos)si->len0);
   }
-  CvtResult r = otherZi ? FeatureConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
-                                                       EdCvtCallback, d)
-                        : FeatureConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
-                                               EdCvtCallback, d, singleSyllable);
+  const MVConversionService *cvt = TextConversion();
+  CvtResult r = otherZi ? cvt->convertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                                                            EdCvtCallback, d)
+                        : cvt->convertPinyinToHanzi(si->buf, &si->len, &si->ofs, sizeof si->buf, &d->update,
+                                                    EdCvtCallback, d, singleSyllable);
   if (edCvtData != d) return MV_OK; /* the bar already called back with a final result */
   if (d->update) EdCvtUpdate(d);
   if (r == CVT_BAR_OPEN) {
@@ -1172,7 +1173,7 @@ EditAddPinyin(Wenjian *w)
     s = p;
     WjSetHighlightRange(w, s, e);
   }
-  Wenjian *py = FeatureQuickPinyinGlossToTempWenjian();
+  Wenjian *py = TextConversion()->quickPinyinGlossToTempWenjian();
   if (py == nullptr || WjNBytes(py) == 0) {
     if (py == nullptr) ReallySorryGenericWarning("Pinyin conversion failed", &stopFailed);
     else ReallySorryGenericWarning("Pinyin gloss is empty", &stopEmpty);

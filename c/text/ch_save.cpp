@@ -345,7 +345,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   WjSetTitle(w, NameAndExtensionOnly(name));
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   RememberRecentFileWhenClosing(w);
-  FeatureSetIfConvertFileModified(name);
+  TextConversion()->setIfConvertFileModified(name);
   if (booboo.count > 0) {
     /* The file holds "[U+XXXX]" where the text has characters the format
     ** cannot carry: the document is not saved as it is, so it keeps its

@@ -626,7 +626,8 @@ SEConvert(SEInfo *se, MVBool singleSyllable)
   SaveForUndo(se, 10);
   SEShowPZInfo *si = se->si;
   se->converting = CONVERTING_PYZI;
-  CvtResult r = FeatureConvertPinyinToHanzi(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se, singleSyllable);
+  CvtResult r = TextConversion()->convertPinyinToHanzi(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se,
+                                                       singleSyllable);
   SECvtUpdate(se);
   if (r == CVT_BAR_OPEN) return MV_OK;
   SECvtFinish(se, r != CVT_CANCELLED);
@@ -645,7 +646,8 @@ SEOtherHomophone(SEInfo *se)
   ForgetUndo(se);
   SEShowPZInfo *si = se->si;
   se->converting = CONVERTING_OTHER;
-  CvtResult r = FeatureConvertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, room, &si->update, SECvtCallback, se);
+  CvtResult r = TextConversion()->convertHanziToOtherHomophone(si->buf, &si->len, &si->ofs, room, &si->update,
+                                                               SECvtCallback, se);
   SECvtUpdate(se);
   if (r == CVT_BAR_OPEN) return MV_OK;
   SECvtFinish(se, r != CVT_CANCELLED);

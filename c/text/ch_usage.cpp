@@ -4,11 +4,16 @@
 ** features add for documents and keys (ch_usage.h). Records are registered
 ** by the features that own them; the registers only hold pointers, and a
 ** number taken twice is kept as a fault that start-up reports. A usage's
-** object is freed by its record's table (FreeThing).
+** object is freed by its record's table (FreeThing). The questions that
+** need only the record and the document (endless or not, the file shown,
+** the scrollbar's place) are answered here; what needs the dispatcher or
+** the endless-list code goes through the one table their area registers
+** (UUSetDispatcher).
 */
 #include "text/ch_usage.h"
 
 #include "base/ch_err.h"
+#include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "text/ch_above.h"
 #include "text/ch_w.h"
@@ -131,6 +136,63 @@ UUOps(UUsageNum u)
 {
   const MVUsageOps *ops = UURecord(u)->ops;
   return ops != nullptr ? ops : &emptyOps;
+}
+
+/* ---- Questions the record answers ------------------------------------------ */
+
+MVBool UUIsBlank(Wenjian *w) { return UUNumber(w) == UU_BLANK; }
+
+MVBool
+UUIsTopless(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  return u != nullptr && u->topless && u->thing != nullptr;
+}
+
+const char *
+UUFileName(Wenjian *w)
+{
+  const MVCommandOps *ops = UURecord(UUNumber(w))->commandOps;
+  return ops && ops->fileName ? ops->fileName(w) : nullptr;
+}
+
+double
+ToplessScrollbarPosition(Wenjian *w)
+{
+  static MVBool stop;
+  const MVListOps *ops = UURecord(UUNumber(w))->listOps;
+  if (ops == nullptr || ops->scrollbarPosition == nullptr) return 0.5;
+  double f = ops->scrollbarPosition(w);
+  if (f < 0 || f > 1) {
+    ReallySorryGenericWarning("Invalid scrollbar position", &stop);
+    f = f < 0 ? 0 : 1;
+  }
+  return f;
+}
+
+/* ---- The dispatcher ------------------------------------------------------------ */
+
+/* A copy, zero until the dispatcher's area registers it when it is loaded. */
+static MVUsageDispatcher dispatcher;
+
+void UUSetDispatcher(const MVUsageDispatcher *d) { dispatcher = d ? *d : MVUsageDispatcher{}; }
+
+bool
+UUSetDispatcherAtLoad(const MVUsageDispatcher *d)
+{
+  UUSetDispatcher(d);
+  return true;
+}
+
+const MVUsageDispatcher *UUDispatcher(void) { return &dispatcher; }
+
+const char *
+UUDispatcherFirstUnplugged(void)
+{
+  static const MVUsageDispatcher none = {};
+  HOOK_NEEDS("UUSetDispatcher", dispatcher, none, openWindow, replaceWindow, rebuild, moveThither, growUp,
+             economize, searchMemorize, searchEconomize, searchRestore);
+  return nullptr;
 }
 
 void

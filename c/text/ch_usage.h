@@ -9,7 +9,10 @@
 ** record per usage (MVUsageRecord: number, command name, flags, builder,
 ** operations, list operations, menu row) and registers it, so a new usage
 ** needs no change below it. A usage without a record reads as the empty
-** one: every call null, every flag 0, which is the plain behaviour.
+** one: every call null, every flag 0, which is the plain behaviour. What
+** text needs of the dispatcher and the endless-list code above it (open or
+** replace a window, rebuild a page, move or trim an endless list) goes
+** through one table that their area registers (MVUsageDispatcher).
 **
 ** The numbers are also the numbers of the commands that build the windows
 ** (the command table and the text grammar live with the command dispatcher).
@@ -321,6 +324,12 @@ typedef struct MVUsageRecord {
   ** text; choosing it runs the usage's command with no arguments. */
   int menu = UU_MENU_NONE;
   const char *menuText = nullptr;
+  /* The row's state, asked each time its menu opens, for the current
+  ** document (null when there is none): menuState sets *enabled (given 1)
+  ** and, for a row made a check item by menuCheckable, *checked (given 0).
+  ** Null: the row is always enabled and never checked. */
+  MVBool menuCheckable = 0;
+  void (*menuState)(Wenjian *w, MVBool *enabled, MVBool *checked) = nullptr;
 } MVUsageRecord;
 
 /* Registers r for its number. MV_OK; registering the same record again
@@ -350,6 +359,68 @@ void UUForgetUsageForTests(UUsageNum u);
 
 /* The usage operations of u: never null. */
 const MVUsageOps *UUOps(UUsageNum u);
+
+/* Questions answered from the document's usage and its record. */
+/* Whether w was built by no command (a scratch or options document,
+** usage 0): its text is all there is. */
+MVBool UUIsBlank(Wenjian *w);
+/* Whether w is an endless list whose chunk table is made. */
+MVBool UUIsTopless(Wenjian *w);
+/* The file w shows (its record's commandOps->fileName), or null. */
+const char *UUFileName(Wenjian *w);
+/* Where the shown chunks of an endless list stand in the whole list,
+** 0..1 (0.5 when its record does not say; a record's answer outside 0..1
+** is warned about once and clamped). */
+double ToplessScrollbarPosition(Wenjian *w);
+
+/* ---- The usage dispatcher ------------------------------------------------- */
+
+/* The view of an endless list saved around a long search, so that the
+** list can be trimmed while searched and put back after a search that
+** found nothing. */
+struct ToplessSearchRecord {
+  WjPos start, end;              /* the selection */
+  WjPos topRowPos;               /* position of the top visible row */
+  MVTreeKeyLen keyLen;
+  unsigned char key[UU_KEY_MAX]; /* the first chunk's key */
+};
+
+/* What the document, editing, link and find code ask of the code that runs
+** usages: the command dispatcher (which opens sub-windows) and the
+** endless-list code. Both live above text, so the area that owns them
+** registers this one table (UUSetDispatcher), which start-up checks whole.
+** Destinations and drag states of moveThither: TOPLESS_ of ch_above.h. */
+typedef struct MVUsageDispatcher {
+  /* Runs c in a new sub-window of d's main window (null: the current one)
+  ** at row (ROW_ANY: its usual place): the new document, or null. */
+  Wenjian *(*openWindow)(Disco *d, MVRow row, MirvakCommand *c) = nullptr;
+  /* Closes v and runs c in a new sub-window at its place: the document or null. */
+  Wenjian *(*replaceWindow)(Vindo *v, MirvakCommand *c) = nullptr;
+  /* Writes w's page again from its usage's key (editing has ended without
+  ** keeping the text): MV_OK when it did. */
+  MVStatus (*rebuild)(Wenjian *w) = nullptr;
+  /* Endless lists. moveThither rebuilds w around a destination (a
+  ** position 0..1, or the text newArg); growUp puts one chunk above the
+  ** top (its bytes in *added); economize drops the chunks the views of all
+  ** lists no longer need. */
+  MVStatus (*moveThither)(Wenjian *w, int whither, double pos, const char *newArg, int when) = nullptr;
+  MVStatus (*growUp)(Wenjian *w, size_t *added) = nullptr;
+  void (*economize)(void) = nullptr;
+  /* Around a long search: remember the view, drop every chunk but the last
+  ** one searched, and put the remembered view back. */
+  void (*searchMemorize)(Wenjian *w, ToplessSearchRecord *r) = nullptr;
+  void (*searchEconomize)(Wenjian *w) = nullptr;
+  void (*searchRestore)(Wenjian *w, ToplessSearchRecord *r) = nullptr;
+} MVUsageDispatcher;
+
+/* Copies the dispatcher's table (null clears it); as the second form, for
+** the initialiser of a static, when the program is loaded. */
+void UUSetDispatcher(const MVUsageDispatcher *d);
+bool UUSetDispatcherAtLoad(const MVUsageDispatcher *d);
+/* The dispatcher's table: start-up has checked that every member is set. */
+const MVUsageDispatcher *UUDispatcher(void);
+/* "UUSetDispatcher.member" for the first member left null, or null. */
+const char *UUDispatcherFirstUnplugged(void);
 
 /* ---- Hooks of features that are not a usage of their own ------------------ */
 
