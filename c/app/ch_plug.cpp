@@ -161,8 +161,6 @@ plugTextHooks(void)
   TextSetDialogHooks(&dialog);
   static const MVTextJobHooks job = {
     .genericProgressWrapper = GenericProgressWrapper,
-    .genericProgressShouldStop = GenericProgressShouldStop,
-    .progressJobInfo = [](ProgressEventInfo *pei) -> void * { return pei->info; },
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {

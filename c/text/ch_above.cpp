@@ -125,16 +125,6 @@ ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, 
   jobHooks.genericProgressWrapper(info, doProgress, progMsg, v, innerWorker, calcPercentage, doCancel, runAfterGui,
                                     updateDialog);
 }
-MVBool
-ShellGenericProgressShouldStop(ProgressEventInfo *pei)
-{
-  return jobHooks.genericProgressShouldStop(pei);
-}
-void *
-ShellProgressJobInfo(ProgressEventInfo *pei)
-{
-  return jobHooks.progressJobInfo(pei);
-}
 static MVTextInputHooks inputHooks;
 void TextSetInputHooks(const MVTextInputHooks *hooks) { inputHooks = hooks ? *hooks : MVTextInputHooks{}; }
 
@@ -279,7 +269,7 @@ TextFirstUnplugged(void)
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
-  HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
+  HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,

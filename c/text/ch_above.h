@@ -158,8 +158,9 @@ void ShellDialogAckV(Vindo *v, const char *msg);
 void ShellRoverInitialize(RoverDialog *rover);
 void ShellRoverEdit(RoverDialog *rover);
 
-/* Long jobs on the worker behind the progress dialog (ch_prog);
-** ProgressJobInfo is the job's own record. */
+/* Starting a long job: on a worker behind the shell's progress dialog, or
+** inline. The job's record, its lock and the worker's check are text's own
+** (ch_job.h). */
 struct MVTextJobHooks {
   void (*genericProgressWrapper)(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
                                  void (*innerWorker)(ProgressEventInfo *pei),
@@ -167,8 +168,6 @@ struct MVTextJobHooks {
                                  void (*doCancel)(ProgressEventInfo *pei),
                                  void (*runAfterGui)(ProgressEventInfo *pei),
                                  void (*updateDialog)(ProgressEventInfo *pei));
-  MVBool (*genericProgressShouldStop)(ProgressEventInfo *pei);
-  void *(*progressJobInfo)(ProgressEventInfo *pei);
 };
 void TextSetJobHooks(const MVTextJobHooks *hooks);
 void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
@@ -177,8 +176,6 @@ void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *prog
                                  void (*doCancel)(ProgressEventInfo *pei),
                                  void (*runAfterGui)(ProgressEventInfo *pei),
                                  void (*updateDialog)(ProgressEventInfo *pei));
-MVBool ShellGenericProgressShouldStop(ProgressEventInfo *pei);
-void *ShellProgressJobInfo(ProgressEventInfo *pei);
 
 /* Input events, the key queue and the mouse. */
 struct MVTextInputHooks {

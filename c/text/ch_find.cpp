@@ -38,6 +38,7 @@
 #include "text/ch_above.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
+#include "text/ch_job.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
 #include "text/ch_text.h"
@@ -270,7 +271,7 @@ const char *MirRegexVersionString(void) { return pcre_version(); }
 int32_t
 FindCalculatePercentage(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  FindInfo *fi = (FindInfo *)ProgressJobInfo(pei);
   if (FeatureUUIsTopless(fi->w)) return (int32_t)(FeatureToplessScrollbarPosition(fi->w) * 100);
   WjPos done = fi->pos > fi->origin ? fi->pos - fi->origin : 0;
   WjPos all = fi->wjSize > fi->origin ? fi->wjSize - fi->origin : 0;
@@ -312,7 +313,7 @@ static MVBool
 FindShouldStop(FindInfo *fi, WjPos pos)
 {
   fi->pos = pos;
-  MVBool stop = ShellGenericProgressShouldStop(fi->pei);
+  MVBool stop = GenericProgressShouldStop(fi->pei);
   WjSetPos(fi->w, fi->pos);
   return stop;
 }
@@ -645,7 +646,7 @@ FindRegexLocally(FindInfo *fi)
 void
 FindWorker(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  FindInfo *fi = (FindInfo *)ProgressJobInfo(pei);
   fi->pei = pei;
   NoteJobThread();
   fi->searchResult = SearchStringIsRegex(searchString) ? FindRegexLocally(fi) : FindNormalLocally(fi);
@@ -879,7 +880,7 @@ SearchReplace(Wenjian *w)
 void
 ReplaceAllWorker(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  FindInfo *fi = (FindInfo *)ProgressJobInfo(pei);
   fi->pei = pei;
   NoteJobThread();
   MVBool regex = SearchStringIsRegex(searchString);
