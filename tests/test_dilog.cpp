@@ -4,12 +4,12 @@
 #include "base/ch_sys.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
-#include "shell/ch_oswin.h"
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "text/ch_file.h"
+#include "text/ch_oswin.h"
 #include "text/ch_save.h"
 #include "windows_testutil.h"
 

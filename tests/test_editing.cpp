@@ -17,6 +17,7 @@
 #include "text/ch_high.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
+#include "text/ch_qiang.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "windows_testutil.h"

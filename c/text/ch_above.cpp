@@ -16,11 +16,6 @@ ShellShowGetTitleX(Wenjian *w, char *buf, size_t size)
 {
   return viewHooks.showGetTitleX(w, buf, size);
 }
-int
-ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue)
-{
-  return viewHooks.doAllWenjian(fn, arg, stopValue);
-}
 MVStatus
 ShellMaximizeSubWindow(Vindo *v)
 {
@@ -31,24 +26,6 @@ ShellMoveTitlebarDown(Vindo *v)
 {
   return viewHooks.moveTitlebarDown(v);
 }
-MVRow ShellVVCountRows(Vindo *v) { return viewHooks.vvCountRows(v); }
-Vindo *ShellVVCurrent(void) { return viewHooks.vvCurrent(); }
-Disco *ShellVVDisco(Vindo *v) { return viewHooks.vvDisco(v); }
-MVBool ShellVVExists(Vindo *v) { return viewHooks.vvExists(v); }
-Vindo *ShellVVFirstGlobal(void) { return viewHooks.vvFirstGlobal(); }
-MVRow
-ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom)
-{
-  return viewHooks.vvGetRows(v, top, bottom);
-}
-void
-ShellVVGoToRememberedPos(Vindo *v, int key)
-{
-  viewHooks.vvGoToRememberedPos(v, key);
-}
-Vindo *ShellVVNextGlobal(Vindo *v) { return viewHooks.vvNextGlobal(v); }
-void ShellVVRememberBackPos(Vindo *v) { viewHooks.vvRememberBackPos(v); }
-Vindo *ShellVVRowOwner(Disco *d, MVRow row) { return viewHooks.vvRowOwner(d, row); }
 void ShellVVSetCurrent(Vindo *v) { viewHooks.vvSetCurrent(v); }
 void
 ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v)
@@ -260,11 +237,8 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
-             showGetTitleX, doAllWenjian, maximizeSubWindow,
-             moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
-             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvRememberBackPos,
-             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized);
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent,
+             vvSetCurrentAndRestoreIfMinimized);
   HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogChooseFromPopupV,
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,

@@ -16,6 +16,7 @@
 
 #include "mirvak.h"
 #include "plat.h"
+#include "text/ch_vindo.h" /* ROW_ANY */
 
 #include <cstdio>
 
@@ -54,8 +55,6 @@ typedef struct ZiMapTable {
 /* The view of an endless list saved around a search (the dictionaries'). */
 typedef struct ToplessSearchRecord ToplessSearchRecord;
 
-/* The row that asks for a new sub-window's usual place. */
-#define ROW_ANY (-3)
 
 /* A one-line edit dialog (the shell's rover) as text asks for one. The
 ** callback: status MV_OK when accepted, MV_NOT_OK otherwise; text (up to
@@ -79,41 +78,20 @@ typedef struct RoverDialog {
 
 /* ---- The hooks ------------------------------------------------------------ */
 
-/* The view: sub-windows (Vindo), the row grid of a main window and
-** repainting, as the shell provides them. */
+/* The view: what the shell does to sub-windows (make one current, move
+** titlebars) and where it draws a titlebar's text. Walking the
+** sub-windows, their rows and histories are text's own (ch_vindo.h). */
 struct MVTextViewHooks {
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
-  int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
-  MVRow (*vvCountRows)(Vindo *v);
-  Vindo *(*vvCurrent)(void);
-  Disco *(*vvDisco)(Vindo *v);
-  MVBool (*vvExists)(Vindo *v);
-  Vindo *(*vvFirstGlobal)(void);
-  MVRow (*vvGetRows)(Vindo *v, MVRow *top, MVRow *bottom);
-  void (*vvGoToRememberedPos)(Vindo *v, int key);
-  Vindo *(*vvNextGlobal)(Vindo *v);
-  void (*vvRememberBackPos)(Vindo *v);
-  Vindo *(*vvRowOwner)(Disco *d, MVRow row);
   void (*vvSetCurrent)(Vindo *v);
   void (*vvSetCurrentAndRestoreIfMinimized)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
-int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
-MVRow ShellVVCountRows(Vindo *v);
-Vindo *ShellVVCurrent(void);
-Disco *ShellVVDisco(Vindo *v);
-MVBool ShellVVExists(Vindo *v);
-Vindo *ShellVVFirstGlobal(void);
-MVRow ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
-void ShellVVGoToRememberedPos(Vindo *v, int key);
-Vindo *ShellVVNextGlobal(Vindo *v);
-void ShellVVRememberBackPos(Vindo *v);
-Vindo *ShellVVRowOwner(Disco *d, MVRow row);
 void ShellVVSetCurrent(Vindo *v);
 void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
 

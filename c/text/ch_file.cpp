@@ -496,7 +496,7 @@ MirvakIsTooBusyToOpenFile(void)
 Wenjian *
 FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
 {
-  for (Vindo *v = ShellVVFirstGlobal(); v != nullptr; v = ShellVVNextGlobal(v)) {
+  for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
     Wenjian *w = VVWenjian(v);
     const char *p = FileGetFullPath(w);
     if (p == nullptr || strcmp(p, path) != 0) continue;
@@ -656,7 +656,7 @@ QuickOpenFile(const char *fileName)
 void
 DoReopen(void)
 {
-  Vindo *v = ShellVVCurrent();
+  Vindo *v = VVCurrent();
   Wenjian *cur = v ? VVWenjian(v) : nullptr;
   MirvakFileInfo *fi = FileGetInfo(cur);
   if (fi == nullptr || IsUntitledName(fi->fullPath)) return;

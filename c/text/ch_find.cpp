@@ -710,7 +710,7 @@ ShowMatch(Wenjian *w, WjPos at)
 {
   Vindo *v = WjVindo(w);
   if (v == nullptr) return;
-  MVRow rows = ShellVVCountRows(v);
+  MVRow rows = VVCountRows(v);
   if (rows >= 1) LAGoAnyRow(w, at, rows);
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
@@ -748,7 +748,7 @@ FindDialogCallback(MVStatus status, const char *buf, void *)
 {
   if (status != MV_OK || buf == nullptr) return;
   if (SetSearchString(buf) != MV_OK || searchString[0] == '\0') return;
-  Vindo *v = ShellVVCurrent();
+  Vindo *v = VVCurrent();
   Wenjian *w = v ? VVWenjian(v) : nullptr;
   if (w) SearchAgain(nullptr, w);
 }

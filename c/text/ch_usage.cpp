@@ -11,6 +11,7 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "text/ch_above.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -280,7 +281,7 @@ Vindo *
 UUVAncestor(UUsage *u)
 {
   if (!Live(u) || u->vAncestor == nullptr) return nullptr;
-  return ShellVVExists(u->vAncestor) ? u->vAncestor : nullptr;
+  return VVExists(u->vAncestor) ? u->vAncestor : nullptr;
 }
 
 MVBool UUAppendingIsInhibited(MVBoolOp op) { return GetSetOrToggle(&appendingInhibited, op); }

@@ -25,8 +25,8 @@
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_trid.h"
+#include "text/ch_oswin.h"
 
 #include <cstdio>
 #include <cstdlib>
