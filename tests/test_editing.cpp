@@ -19,6 +19,7 @@
 #include "text/ch_point.h"
 #include "text/ch_qiang.h"
 #include "text/ch_text.h"
+#include "text/ch_track.h"
 #include "text/ch_undo.h"
 #include "windows_testutil.h"
 #include "shell/ch_mainwin.h"

@@ -23,6 +23,7 @@
 #include "windows_testutil.h"
 #include "zdl_testutil.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "zdl/ch_skbox_int.h"
 
 namespace {

@@ -153,7 +153,6 @@ plugTextHooks(void)
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {
-    .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
     .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
     .lookupSelection = LookupSelection,
   };

@@ -31,6 +31,7 @@
 #include "shell/ch_trid.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstring>

@@ -34,6 +34,7 @@
 #include "text/ch_oswin.h"
 #include "text/ch_point.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 static const char kDefault[] = ZIDIAN_DEFAULT_ORDER;

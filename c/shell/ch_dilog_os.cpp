@@ -22,6 +22,7 @@
 #include "shell/ch_mouse.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 #include <cstring>
 #include <vector>

@@ -49,6 +49,7 @@
 #include "text/ch_mov.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 #include <algorithm>

@@ -19,6 +19,7 @@
 #include "base/ch_err.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"

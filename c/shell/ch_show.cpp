@@ -29,6 +29,7 @@
 #include "base/ch_zinum.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_print.h"

@@ -31,6 +31,7 @@
 #include "text/ch_file.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 static MVCLOCK timeToRefresh; /* the next whole second for the inline clocks */
 static int lastStep;

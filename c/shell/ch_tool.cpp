@@ -46,6 +46,7 @@
 #include "shell/ch_do.h"
 #include "shell/ch_show.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 #include <algorithm>

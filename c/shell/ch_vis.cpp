@@ -39,6 +39,7 @@
 #include "text/ch_la.h"
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
 

@@ -105,11 +105,6 @@ ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, 
 static MVTextInputHooks inputHooks;
 void TextSetInputHooks(const MVTextInputHooks *hooks) { inputHooks = hooks ? *hooks : MVTextInputHooks{}; }
 
-MVBool
-ShellMirvakIsWaitingForMouseUp(void)
-{
-  return inputHooks.mirvakIsWaitingForMouseUp();
-}
 void
 ShellMakeSureMirvakHasAWindow(void)
 {
@@ -244,7 +239,7 @@ TextFirstUnplugged(void)
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,
              pullEditingDialog, pullSetDialogText, dialogAckV, roverInitialize, roverEdit);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper);
-  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
+  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited, uuReconstruct, uuFileName,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, nthKXRadical, addTone,
              pinyinSyllableAt, cvtBarIsOpen, setIfConvertFileModified,

@@ -155,14 +155,13 @@ void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *prog
                                  void (*runAfterGui)(ProgressEventInfo *pei),
                                  void (*updateDialog)(ProgressEventInfo *pei));
 
-/* Input events, the key queue and the mouse. */
+/* Input: making sure a window exists, and looking the selection up. Whether
+** a press is being tracked is text's own (ch_track.h). */
 struct MVTextInputHooks {
-  MVBool (*mirvakIsWaitingForMouseUp)(void);
   void (*makeSureMirvakHasAWindow)(void);
   void (*lookupSelection)(MirvakEvent *e);
 };
 void TextSetInputHooks(const MVTextInputHooks *hooks);
-MVBool ShellMirvakIsWaitingForMouseUp(void);
 void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 

@@ -26,6 +26,7 @@
 #include "plat_loop.h"
 #include "text/ch_la.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "text/ch_vindo.h"
 #include "text/ch_w.h"
@@ -490,7 +491,7 @@ MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
   return ShellMirdowsInFileDialog(MV_ASK) || MirdowsPrinting() || ShellDialogExists() || FeatureCvtBarIsOpen() ||
-         ShellMirvakIsWaitingForMouseUp();
+         MirvakIsWaitingForMouseUp();
 }
 
 Wenjian *

@@ -27,6 +27,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_trid.h"
 #include "text/ch_oswin.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstdlib>
