@@ -55,7 +55,6 @@ typedef struct ZiMapTable {
 /* The view of an endless list saved around a search (the dictionaries'). */
 typedef struct ToplessSearchRecord ToplessSearchRecord;
 
-
 /* A one-line edit dialog (the shell's rover) as text asks for one. The
 ** callback: status MV_OK when accepted, MV_NOT_OK otherwise; text (up to
 ** 1,023 bytes) is valid during the call. */
