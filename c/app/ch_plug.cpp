@@ -127,7 +127,6 @@ plugTextHooks(void)
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
     .vvSetCurrent = VVSetCurrent,
-    .vvSetCurrentAndRestoreIfMinimized = VVSetCurrentAndRestoreIfMinimized,
   };
   TextSetViewHooks(&view);
   static const MVTextDialogHooks dialog = {

@@ -165,8 +165,7 @@ VVSetCurrent(Vindo *v)
 void
 VVSetCurrentAndRestoreIfMinimized(Vindo *v)
 {
-  PlatWindow *win = QiangOSWin(VVQiang(v));
-  if (win && GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+  QiangRestoreIfMinimized(VVQiang(v));
   VVSetCurrent(v);
 }
 

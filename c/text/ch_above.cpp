@@ -27,11 +27,6 @@ ShellMoveTitlebarDown(Vindo *v)
   return viewHooks.moveTitlebarDown(v);
 }
 void ShellVVSetCurrent(Vindo *v) { viewHooks.vvSetCurrent(v); }
-void
-ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v)
-{
-  viewHooks.vvSetCurrentAndRestoreIfMinimized(v);
-}
 static MVTextDialogHooks dialogHooks;
 void TextSetDialogHooks(const MVTextDialogHooks *hooks) { dialogHooks = hooks ? *hooks : MVTextDialogHooks{}; }
 
@@ -232,8 +227,7 @@ TextFirstUnplugged(void)
   static const MVTextJobHooks noJob = {};
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent,
-             vvSetCurrentAndRestoreIfMinimized);
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent);
   HOOK_NEEDS("TextSetDialogHooks", dialogHooks, noDialog, dialogExists, dialogChooseFromPopupV,
              dialogChooseFromPopupWithCheckbox, dialogRestore, dialogSavingV, dialogInvalidateEditBox,
              dialogInvalidateWindow, genericFileSaveChangesDialog, mirvakFileSaveChangesDialog, mirdowsInFileDialog,

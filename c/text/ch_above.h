@@ -85,14 +85,12 @@ struct MVTextViewHooks {
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
   void (*vvSetCurrent)(Vindo *v);
-  void (*vvSetCurrentAndRestoreIfMinimized)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
 void ShellVVSetCurrent(Vindo *v);
-void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
 
 /* The shell's dialogs (text asks its questions through HookAsk). */
 struct MVTextDialogHooks {

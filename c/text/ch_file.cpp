@@ -25,6 +25,7 @@
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "text/ch_la.h"
+#include "text/ch_qiang.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_track.h"
 #include "text/ch_usage.h"
@@ -502,7 +503,8 @@ FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
     const char *p = FileGetFullPath(w);
     if (p == nullptr || strcmp(p, path) != 0) continue;
     if (enlarge) {
-      ShellVVSetCurrentAndRestoreIfMinimized(v);
+      QiangRestoreIfMinimized(VVQiang(v));
+      ShellVVSetCurrent(v);
       ShellMaximizeSubWindow(v);
     }
     return w;

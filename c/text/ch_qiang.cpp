@@ -233,6 +233,13 @@ GetMirvakWindow(void)
   return q ? DiscoOSWindow(q->disco) : nullptr;
 }
 
+void
+QiangRestoreIfMinimized(Qiang *q)
+{
+  PlatWindow *win = QiangOSWin(q);
+  if (win && GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+}
+
 Disco *QiangDisco(Qiang *q) { return QUIET(q) ? q->disco : nullptr; }
 PlatWindow *QiangOSWin(Qiang *q) { return QUIET(q) ? DiscoOSWindow(q->disco) : nullptr; }
 Vindo *QiangVFirst(Qiang *q) { return QUIET(q) ? q->vFirst : nullptr; }

@@ -47,6 +47,7 @@ Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 MVBool OSWinIsQiang(PlatWindow *osWin);
 Disco *GetDiscoFromOSWinOrDefault(PlatWindow *osWin);
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window, else the spare's */
+void QiangRestoreIfMinimized(Qiang *q);           /* shows a minimised main window again */
 
 /* Fields; each checks the record. */
 Disco *QiangDisco(Qiang *q);
