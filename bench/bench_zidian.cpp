@@ -30,10 +30,11 @@
 #include "draw/ch_font.h"
 #include "plat.h"
 #include "plat_test.h"
-#include "shell/ch_qiang.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
+#include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
 namespace {

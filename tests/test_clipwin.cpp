@@ -9,6 +9,7 @@
 #include "base/ch_sys.h"
 #include "app/ch_cfgwin.h"
 #include "app/ch_menu.h"
+#include "shell/ch_mainwin.h"
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"

@@ -19,6 +19,7 @@
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_track.h"
 
 namespace {
 

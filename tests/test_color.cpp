@@ -8,10 +8,11 @@
 
 #include "base/ch_cfg.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
 #include "base/ch_sys.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "shell/ch_mainwin.h"
+#include "text/ch_qiang.h"
 #include "plat.h"
 #include "plat_test.h"
 

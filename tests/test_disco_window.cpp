@@ -9,11 +9,12 @@
 #include <vector>
 #include <zlib.h>
 
-#include "shell/ch_qiang.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_draw.h"
+#include "shell/ch_mainwin.h"
+#include "text/ch_qiang.h"
 #include "disco_testutil.h"
 #include "mvtest.h"
 #include "plat.h"

@@ -8,7 +8,7 @@
 #include "app/ch_init.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
-#include "shell/ch_oswin.h"
+#include "text/ch_oswin.h"
 #include "plat.h"
 #include "plat_test.h"
 

@@ -235,9 +235,18 @@ TEST_F(FilesTest, AFileAlreadyShownComesForward)
   MvTestWriteFile(path, "x\n");
   Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
   ASSERT_NE(w, nullptr);
+  std::string other = dir + "/other.txt";
+  MvTestWriteFile(other, "y\n");
+  ASSERT_NE(OpenFileInNewWindow(nullptr, other.c_str()), nullptr);
+  ASSERT_NE(VVCurrent(), WjVindo(w));
+  /* asked for again while the main window is minimised: shown again, and
+  ** its sub-window current */
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MINIMIZED);
   int count = VVCount(q);
   EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), w);
   EXPECT_EQ(VVCount(q), count);
+  EXPECT_EQ(VVCurrent(), WjVindo(w));
+  EXPECT_NE(plat_window_show_state(QiangOSWin(q)), PLAT_SHOW_MINIMIZED);
   EXPECT_EQ(FindAndEnlargeFileWindow(path.c_str(), 0), w);
   Wenjian *u = OpenUntitledFileWindow();
   ASSERT_NE(u, nullptr);

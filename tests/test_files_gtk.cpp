@@ -21,6 +21,7 @@
 #include "text/ch_filfo.h"
 #include "text/ch_point.h"
 #include "text/ch_save.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "base/ch_sys.h"
 

@@ -18,6 +18,7 @@
 #include "app/ch_plug.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
+#include "shell/ch_mainwin.h"
 #include "text/ch_above.h"
 #include "text/ch_save.h"
 #include "text/ch_usage.h"

@@ -18,6 +18,7 @@
 #include "shell/ch_tool.h"
 #include "text/ch_file.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstring>

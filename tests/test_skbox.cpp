@@ -19,10 +19,11 @@
 #include "shell/ch_event.h"
 #include "app/ch_menu.h"
 #include "shell/ch_pull.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_mouse.h"
 #include "windows_testutil.h"
 #include "zdl_testutil.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "zdl/ch_skbox_int.h"
 
 namespace {

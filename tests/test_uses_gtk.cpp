@@ -17,12 +17,13 @@
 #include "dict/ch_num.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_font.h"
+#include "shell/ch_mainwin.h"
+#include "text/ch_qiang.h"
 #include "gtk_testutil.h"
 #include "mvtest.h"
 #include "plat.h"
 
 static constexpr i32 kW = 720, kH = 420;
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"

@@ -6,10 +6,12 @@
 #include "draw/ch_color.h"
 #include "draw/ch_south.h"
 #include "shell/ch_do.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
+#include "text/ch_qiang.h"
 #include "windows_testutil.h"
 
 #include <cstring>

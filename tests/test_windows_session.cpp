@@ -20,8 +20,8 @@
 #include "shell/ch_autorec.h"
 #include "shell/ch_do.h"
 #include "shell/ch_mainwin.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
+#include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "text/ch_point.h"
+#include "text/ch_track.h"
 
 #include <string>
 

@@ -50,11 +50,9 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_look.h"
 #include "shell/ch_mainwin.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_pull.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_timer.h"
 #include "shell/ch_tool.h"
@@ -62,6 +60,8 @@
 #include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_find.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "text/ch_text.h"
@@ -125,31 +125,16 @@ plugTextHooks(void)
 {
   static const MVTextViewHooks view = {
     .showGetTitleX = ShowGetTitleX,
-    .doAllWenjian = DoAllWenjian,
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
-    .vvCountRows = VVCountRows,
-    .vvCurrent = VVCurrent,
-    .vvDisco = VVDisco,
-    .vvExists = VVExists,
-    .vvFirstGlobal = VVFirstGlobal,
-    .vvGetRows = VVGetRows,
-    .vvGoToRememberedPos = VVGoToRememberedPos,
-    .vvNextGlobal = VVNextGlobal,
-    .vvRememberBackPos = VVRememberBackPos,
-    .vvRowOwner = VVRowOwner,
     .vvSetCurrent = VVSetCurrent,
-    .vvSetCurrentAndRestoreIfMinimized = VVSetCurrentAndRestoreIfMinimized,
   };
   TextSetViewHooks(&view);
   static const MVTextJobHooks job = {
     .genericProgressWrapper = GenericProgressWrapper,
-    .genericProgressShouldStop = GenericProgressShouldStop,
-    .progressJobInfo = [](ProgressEventInfo *pei) -> void * { return pei->info; },
   };
   TextSetJobHooks(&job);
   static const MVTextInputHooks input = {
-    .mirvakIsWaitingForMouseUp = MirvakIsWaitingForMouseUp,
     .makeSureMirvakHasAWindow = MakeSureMirvakHasAWindow,
     .lookupSelection = LookupSelection,
   };

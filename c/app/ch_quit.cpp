@@ -14,8 +14,8 @@
 #include "base/ch_cfg.h"
 #include "convert/ch_cnvrt.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
+#include "text/ch_qiang.h"
 #include "zdl/ch_zz.h"
 
 /* The steps of the question; AppMayQuit keeps them from running twice at

@@ -28,9 +28,10 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstring>

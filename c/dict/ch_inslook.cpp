@@ -40,12 +40,12 @@
 #include "draw/ch_south.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
+#include "text/ch_oswin.h"
 #include "text/ch_point.h"
+#include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
 #include <unicode/uchar.h>

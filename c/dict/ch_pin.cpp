@@ -46,9 +46,9 @@
 #include "base/ch_zinum.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_qiang.h"
 #include "text/ch_w.h"
 #include "plat.h"
 

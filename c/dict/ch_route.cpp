@@ -30,13 +30,13 @@
 #include "dict/ch_zilist.h"
 #include "draw/ch_big.h"
 #include "shell/ch_event.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_cfgdoc.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_la.h"
+#include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
 #include <cstdio>

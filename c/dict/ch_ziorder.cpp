@@ -27,13 +27,14 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_mov.h"
+#include "text/ch_oswin.h"
 #include "text/ch_point.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 static const char kDefault[] = ZIDIAN_DEFAULT_ORDER;

@@ -17,11 +17,12 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_pull.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 #include <cstring>
 #include <vector>

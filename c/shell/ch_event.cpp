@@ -14,7 +14,7 @@
 #include "base/ch_hook.h"
 #include "base/ch_zinum.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
+#include "text/ch_qiang.h"
 
 #include <cstring>
 

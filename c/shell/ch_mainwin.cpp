@@ -30,15 +30,14 @@
 #include "base/ch_err.h"
 #include "base/ch_hook.h"
 #include "base/ch_sys.h"
+#include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_pull.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "shell/ch_timer.h"
@@ -48,6 +47,9 @@
 #include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 #include <algorithm>
@@ -174,6 +176,63 @@ CreateNewQiangOSWin(PlatWindow *prev)
   PlaceNewQiangOSWin(win, prev);
   OSWinSetCategory(win, OSWIN_CATEGORY_QIANG);
   return win;
+}
+
+#define FIRST_ROW_HEIGHT 38 /* text size 8 */
+
+Qiang *
+QiangNew(void)
+{
+  Qiang *q = QiangTakeSpare();
+  if (q) {
+    UpdateQiangOSWinTitle(q);
+    OSWinBringToFront(QiangOSWin(q));
+    return q;
+  }
+  q = QiangMake();
+  if (q == nullptr) {
+    SorryGenericWarning("QiangNew 1");
+    return nullptr;
+  }
+  Qiang *prevQ = QiangCurrent();
+  MVXYi rowhi = FIRST_ROW_HEIGHT;
+  PlatWindow *pred = nullptr;
+  if (prevQ && QiangDisco(prevQ)) {
+    rowhi = QiangDisco(prevQ)->rowhi;
+    pred = QiangOSWin(prevQ);
+  }
+  Disco *D = NewDisco(BodyColor(), rowhi);
+  if (D == nullptr) {
+    QiangDiscard(q);
+    SorryGenericWarning("QiangNew disco");
+    return nullptr;
+  }
+  QiangAdopt(q, D);
+  PlatWindow *win = CreateNewQiangOSWin(pred);
+  if (win == nullptr) {
+    QiangDiscard(q);
+    SorryGenericError("QiangNew osWin");
+    return nullptr;
+  }
+  DiscoSetWindow(D, win);
+  QiangList(q);
+  /* start-up lays the first window out again once the options are read */
+  ShowInitializeDimensions(D);
+  if (pred)
+    plat_window_show(win, GetOSWinShowState(pred) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
+  return q;
+}
+
+void
+QiangResetForTests(void)
+{
+  while (QiangFirst()) {
+    Qiang *q = QiangFirst();
+    VVCloseAllNoSave(q); /* may close q itself */
+    if (QiangFirst() == q) QiangClose(q);
+    if (QiangFirst() == q) break; /* its sub-windows stayed: left as it is */
+  }
+  QiangFreeSpare();
 }
 
 /* ---- Acting on the argument ----------------------------------------- */

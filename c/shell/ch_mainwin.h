@@ -54,6 +54,11 @@ void ReallyQuitMirvak(void);
 /* Creates and places a main window after prev (or the first one); null on
 ** failure (after telling the user). */
 PlatWindow *CreateNewQiangOSWin(PlatWindow *prev);
+/* A new main window (text/ch_qiang.h), made current: the spare shown again
+** when there is one; null on failure (after a report). */
+Qiang *QiangNew(void);
+/* Tests: closes and frees every main window and the spare. */
+void QiangResetForTests(void);
 /* ---- The desktop's file and folder choosers (ch_mainwin_files.cpp) -------- */
 /* Open: fname (512 bytes) is the initial name and receives the choice; MV_OK
 ** only with a non-empty name. */

@@ -14,9 +14,9 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "shell/ch_dilog.h"
-#include "shell/ch_qiang.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
+#include "text/ch_qiang.h"
 #include "text/ch_save.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 /*
-** ch_mouse.h: tracking one press until its release, pointer queries and the
-** cursor shapes, and tracking a press on a drawn rectangle.
+** ch_mouse.h: pointer queries and the cursor shapes, and tracking a press on
+** a drawn rectangle (a press tracked until its release, text/ch_track.h).
 */
 #ifndef CH_MOUSE_H
 #define CH_MOUSE_H
@@ -8,20 +8,6 @@
 #include "mirvak.h"
 #include "plat.h"
 
-/* A tracking callback: the events of one press until its release. */
-typedef int32_t (*MirvakMouseWaitFn)(MirvakEvent *e, void *data);
-/* Starts tracking a press: fn gets the press at once (its result is
-** returned), then the drags, ticks and the release. */
-int32_t MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, void *data);
-/* Hands an event to the running tracking; MV_NOT_OK when none runs. */
-MVStatus MirvakUpdateWaitingMouse(MirvakEvent *e);
-MVBool MirvakIsWaitingForMouseUp(void);
-void MirvakStopWaitingForMouseUp(void); /* ends it without telling the callback */
-/* The capture was taken away (grab broken, focus switched): the callback is
-** told with MV_EV_WAIT_MOUSE_FREE and the tracking ends. */
-void MirvakMouseCaptureLost(void);
-/* Ends the tracking when the capture is gone though nothing said so. */
-void MirvakCheckCapture(void);
 MVBool MouseMayNeedRedrawing(MVBoolOp op);
 
 void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the pointer in win's client area */

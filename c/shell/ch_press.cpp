@@ -30,6 +30,7 @@
 #include "text/ch_above.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 #include <cstring>

@@ -21,9 +21,9 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "plat.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
+#include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
 static MirvakPrintSettings &WPS = *GetMirvakPrintSettings(); /* the settings, kept in draw/ch_printset */

@@ -27,6 +27,9 @@
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_print.h"
@@ -40,8 +43,6 @@
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_sbar.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
@@ -82,27 +83,6 @@ ClientHeight(Disco *D)
 {
   MVXY h = OSWinHeight(DiscoOSWindow(D));
   return h > 0 ? h : 0;
-}
-
-MVRow
-MaxTitlebarRow(Disco *D)
-{
-  if (D == nullptr || DiscoOSWindow(D) == nullptr) {
-    SorryGenericError("osWin == NULL in MaxTitlebarRow");
-    return 0;
-  }
-  MVXY H = ClientHeight(D);
-  if (H <= D->rowhi + 1) return 0;
-  if (D->rowhi == 0) {
-    SorryGenericError("rowhi==0 in MaxTitlebarRow");
-    return 0;
-  }
-  MVRow n = (H - D->topRowY - 1) / D->rowhi;
-  if (n > 0) n--;
-  Qiang *q = DiscoQiang(D);
-  if (q == nullptr || !QiangInstantLookupIsOn(q, MV_ASK)) return n;
-  MVRow pane = QiangInstantLookupRowCount(q);
-  return pane < n ? n - pane : 0;
 }
 
 void

@@ -26,7 +26,6 @@ void ShowLayOutAllWindowsAgain(void); /* after an option that changes rows in ev
 void SetToolbarDimensions(Disco *D);
 void SetInstantLookupDimensions(Disco *D);
 void ReduceInstantLookupRowsIfMust(Disco *D);
-MVRow MaxTitlebarRow(Disco *D);
 MVXY MirvakCurrentRequiredHeight(Disco *D);
 MVBool InMirvakWindow(Disco *D, MVXY x, MVXY y);
 MVBool InToolbar(Disco *D, MVXY x, MVXY y);

@@ -24,13 +24,14 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_print.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_clip.h"
 #include "text/ch_file.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 static MVCLOCK timeToRefresh; /* the next whole second for the inline clocks */
 static int lastStep;

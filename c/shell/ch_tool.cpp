@@ -41,11 +41,12 @@
 #include "shell/ch_event.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
 #include "shell/ch_do.h"
 #include "shell/ch_show.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_w.h"
 
 #include <algorithm>

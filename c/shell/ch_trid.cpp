@@ -15,6 +15,7 @@
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_track.h"
 
 #include <cstring>
 

@@ -5,17 +5,14 @@
 ** starts at y = topRowY + r x rowhi. Its sub-windows (Vindo) are stacked in
 ** that grid, each with a titlebar row and the content rows below it down to
 ** the row before the next titlebar, the last one down to MaxTitlebarRow
-** (ch_show, called directly like the main window's title: both are in
-** the shell). Every
-** sub-window owns exactly one document and its window usage.
+** (text/ch_qiang). Every sub-window owns exactly one document and its
+** window usage. The record, its rows, the lists, the current sub-window and
+** the histories are read in text/ch_vindo; this module changes them.
 **
 ** Invariants, true after every public call: a main window's sub-windows
 ** form a doubly linked list sorted by titlebar row; the first has no
 ** predecessor and its titlebar at RowZero (-1 while the top row is hidden,
 ** else 0), and no other titlebar is at RowZero. VDebugNextPrev checks them.
-**
-** The back and forward stacks remember where link navigation came from
-** (document position of the top row and the selection), at most 50 each.
 **
 ** Arrangement: UpTitle and DownTitle move one titlebar one row, pushing the
 ** titlebars that sit directly against it first; a push that fails leaves
@@ -34,13 +31,15 @@
 #include "draw/ch_zi.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_mainwin.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
-#include "shell/ch_qiang.h"
 #include "shell/ch_show.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
 
@@ -89,36 +88,6 @@ RowHeightMaxIndex(Disco *D)
 
 /* ---- Access ---------------------------------------------------------------- */
 
-Disco *VVDisco(Vindo *v) { return v && VCHECK(v) ? QiangDisco(v->qiang) : nullptr; }
-
-MVRow
-VVBottomRow(Vindo *v)
-{
-  if (v == nullptr || !VCHECK(v)) return 0;
-  if (v->next) return v->next->row - 1;
-  return MaxTitlebarRow(QiangDisco(v->qiang));
-}
-
-MVRow
-VVCountRows(Vindo *v)
-{
-  if (v == nullptr || !VCHECK(v)) return 0;
-  MVRow n = VVBottomRow(v) - v->row;
-  return n > 0 ? n : 0;
-}
-
-MVRow
-VVGetRows(Vindo *v, MVRow *top, MVRow *bottom)
-{
-  if (v == nullptr) {
-    SorryGenericError("VVGetRows NULL");
-    return 0;
-  }
-  if (top) *top = VVTopRow(v);
-  if (bottom) *bottom = VVBottomRow(v);
-  return VVCountRows(v);
-}
-
 MVStatus
 VVRect(Vindo *v, MVRect *r)
 {
@@ -132,17 +101,6 @@ VVRect(Vindo *v, MVRect *r)
   r->h = bottom - r->y;
   if (r->h < 0) r->h = 0;
   return MV_OK;
-}
-
-Vindo *
-VVRowOwner(Disco *D, MVRow row)
-{
-  if (D == nullptr || row == ROW_ANY || row == ROW_NO_ROOM) return nullptr;
-  if (row > MaxTitlebarRow(D)) return nullptr;
-  Vindo *owner = nullptr;
-  for (Vindo *v = QiangVFirst(DiscoQiang(D)); v; v = v->next)
-    if (v->row <= row) owner = v;
-  return owner;
 }
 
 /* ---- Repaint requests -------------------------------------------------------- */
@@ -176,69 +134,7 @@ VVDocumentChanged(Wenjian *w, u32 changes)
   if (changes & (WJ_CHANGED_TITLE | WJ_CHANGED_SAVED)) UpdateQiangOSWinTitle(VVQiang(v));
 }
 
-/* ---- Lists ---------------------------------------------------------------- */
-
-int
-VVCount(Qiang *q)
-{
-  int n = 0;
-  for (Vindo *v = q ? QiangVFirst(q) : nullptr; v; v = v->next) n++;
-  return n;
-}
-
-Vindo *
-VVLastLocal(Qiang *q)
-{
-  Vindo *v = q ? QiangVFirst(q) : nullptr;
-  while (v && v->next) v = v->next;
-  return v;
-}
-
-Vindo *
-VVFirstGlobal(void)
-{
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
-    if (QiangVFirst(q)) return QiangVFirst(q);
-  return nullptr;
-}
-
-Vindo *
-VVNextGlobal(Vindo *v)
-{
-  if (v == nullptr || !VCHECK(v)) return nullptr;
-  if (v->next) return v->next;
-  for (Qiang *q = QiangNext(v->qiang); q; q = QiangNext(q))
-    if (QiangVFirst(q)) return QiangVFirst(q);
-  return nullptr;
-}
-
-MVBool
-VVExists(Vindo *x)
-{
-  if (x == nullptr) return 0;
-  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
-    if (v == x) return 1;
-  return 0;
-}
-
-int
-DoAllWenjian(WenjianVisitFn fn, void *arg, MVBool stopValue)
-{
-  for (Vindo *v = VVFirstGlobal(), *next; v; v = next) {
-    next = VVNextGlobal(v);
-    if (fn(v->w, arg) == stopValue) return 0;
-  }
-  return 1;
-}
-
 /* ---- Current ---------------------------------------------------------------- */
-
-Vindo *
-VVCurrent(void)
-{
-  Qiang *q = QiangCurrent();
-  return q ? QiangVCurrentMaybeNULL(q) : nullptr;
-}
 
 void
 VVSetCurrent(Vindo *v)
@@ -269,8 +165,7 @@ VVSetCurrent(Vindo *v)
 void
 VVSetCurrentAndRestoreIfMinimized(Vindo *v)
 {
-  PlatWindow *win = QiangOSWin(VVQiang(v));
-  if (win && GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+  QiangRestoreIfMinimized(VVQiang(v));
   VVSetCurrent(v);
 }
 
@@ -662,98 +557,6 @@ VVOpenDataDocumentReadOnly(const char *name)
   VVEnlargeNewWindow(v);
   UpdateQiangOSWinTitle(v->qiang);
   return w;
-}
-
-/* ---- History --------------------------------------------------------------- */
-
-MVStatus
-PushVindoHistory(VindoHistoryStack *s, VindoHistory *h)
-{
-  if (s == nullptr || h == nullptr || h->topRowPos == -1 || h->startPos == -1 || h->endPos == -1)
-    return MV_ERR_PARAM;
-  if (s->head && s->head->topRowPos == h->topRowPos) return MV_ERR_DUPLICATE;
-  h->next = s->head;
-  s->head = h;
-  if (s->count < VINDO_HISTORY_MAX) {
-    s->count++;
-    return MV_OK;
-  }
-  /* drop the oldest */
-  VindoHistory *e = s->head;
-  while (e->next && e->next->next) e = e->next;
-  MirvakFree(e->next);
-  e->next = nullptr;
-  return MV_OK;
-}
-
-static VindoHistory *
-PopVindoHistory(VindoHistoryStack *s)
-{
-  VindoHistory *h = s->head;
-  if (h == nullptr) return nullptr;
-  s->head = h->next;
-  s->count--;
-  h->next = nullptr;
-  return h;
-}
-
-void
-ClearVindoHistoryStack(VindoHistoryStack *s)
-{
-  if (s == nullptr) return;
-  while (s->head) MirvakFree(PopVindoHistory(s));
-  s->count = 0;
-}
-
-void
-VVRememberBackPos(Vindo *v)
-{
-  if (v == nullptr || !VCHECK(v)) return;
-  VindoHistory *h = (VindoHistory *)MirvakAlloc(sizeof *h);
-  if (h == nullptr) {
-    SorryNoMemory(3220);
-  } else {
-    memset(h, 0, sizeof *h);
-    h->topRowPos = LAGet(v->w, 0);
-    WjGetHighlightRange(v->w, &h->startPos, &h->endPos);
-    if (PushVindoHistory(&v->history, h) != MV_OK) MirvakFree(h);
-  }
-  ClearVindoHistoryStack(&v->future);
-}
-
-/* Pops the head of from and pushes it on to; the entry, or null when from
-** was empty or the push was refused (the entry is then freed). */
-static VindoHistory *
-MoveEntry(VindoHistoryStack *from, VindoHistoryStack *to)
-{
-  VindoHistory *h = PopVindoHistory(from);
-  if (h == nullptr) return nullptr;
-  if (PushVindoHistory(to, h) != MV_OK) {
-    MirvakFree(h);
-    return nullptr;
-  }
-  return h;
-}
-
-void
-VVGoToRememberedPos(Vindo *v, int key)
-{
-  if (v == nullptr || !VCHECK(v) || (key != KEY_GO_BACK && key != KEY_GO_FORWARD)) return;
-  VindoHistoryStack *from = key == KEY_GO_BACK ? &v->history : &v->future;
-  VindoHistoryStack *to = key == KEY_GO_BACK ? &v->future : &v->history;
-  if (from->head == nullptr) return;
-  VindoHistory *h = MoveEntry(from, to);
-  if (h == nullptr) return;
-  if (h->topRowPos == LAGet(v->w, 0)) {
-    if (from->head == nullptr) return;
-    h = MoveEntry(from, to);
-    if (h == nullptr) return;
-  }
-  /* the document may have shrunk since: positions past its end go to it */
-  WjPos n = WjNBytes(v->w);
-  LAGoRow(v->w, WjLegalizeUTF8Position(v->w, h->topRowPos < n ? h->topRowPos : n), 0);
-  WjSetHighlightRangeAndLegalizeUTF8(v->w, h->startPos < n ? h->startPos : n, h->endPos < n ? h->endPos : n);
-  InvalidateVindo(v->w);
 }
 
 /* ---- Arrangement ------------------------------------------------------------ */

@@ -1,8 +1,9 @@
 /*
-** ch_vis.h: sub-windows (Vindo) and the row grid of a main window; their
-** lists, creation, closing with the save question, the current sub-window,
-** the back and forward histories, and the arrangement of titlebars (moving,
-** maximising, dragging, dropping, separating into a new main window).
+** ch_vis.h: sub-windows (Vindo) and the row grid of a main window: their
+** creation, closing with the save question, making one current, and the
+** arrangement of titlebars (moving, maximising, dragging, dropping,
+** separating into a new main window). The record, its lists and histories
+** are text's (text/ch_vindo.h).
 */
 #ifndef CH_VIS_H
 #define CH_VIS_H
@@ -10,12 +11,9 @@
 #include "mirvak.h"
 #include "plat.h"
 #include "draw/ch_disco.h" /* the row grid */
-#include "text/ch_above.h" /* ROW_ANY */
 #include "text/ch_la.h"    /* DiscoTextLeftXMaybeHang */
-#include "text/ch_vindo.h" /* the record and its plain reads */
+#include "text/ch_vindo.h" /* the record, its rows, lists and histories */
 
-#define ROW_NO_ROOM (-2)
-#define VINDO_HISTORY_MAX 50
 #define SIZE_BIGGER (-1)  /* size commands: one size up, */
 #define SIZE_SMALLER (-2) /* one size down */
 
@@ -28,12 +26,9 @@ void SetRowHeightIndex(Disco *D, int index);
 int RowHeightMaxIndex(Disco *D);
 
 /* ---- Access ----------------------------------------------------------------- */
-Disco *VVDisco(Vindo *v);
-MVRow VVBottomRow(Vindo *v);
-MVRow VVCountRows(Vindo *v);
-MVRow VVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
+/* A sub-window's rows, its main window's drawing context, the lists, the
+** current sub-window and the histories are the record's (text/ch_vindo.h). */
 MVStatus VVRect(Vindo *v, MVRect *r);
-Vindo *VVRowOwner(Disco *D, MVRow row);
 
 /* ---- Repaint requests ------------------------------------------------------- */
 void InvalidateQiang(Disco *D);  /* the main window's whole content area */
@@ -41,18 +36,7 @@ void InvalidateVindo(Wenjian *w); /* the sub-window showing w; none: nothing */
 /* Watches the documents' changes (WjWatchChanges) and repaints from them. */
 void VVDocumentChanged(Wenjian *w, u32 changes);
 
-/* ---- Lists and iteration --------------------------------------------------- */
-int VVCount(Qiang *q);
-Vindo *VVLastLocal(Qiang *q);
-Vindo *VVFirstGlobal(void);
-Vindo *VVNextGlobal(Vindo *v);
-MVBool VVExists(Vindo *v);
-typedef MVBool (*WenjianVisitFn)(Wenjian *w, void *arg);
-/* 0 as soon as fn answers stopValue, else 1. */
-int DoAllWenjian(WenjianVisitFn fn, void *arg, MVBool stopValue);
-
 /* ---- Current ------------------------------------------------------------------ */
-Vindo *VVCurrent(void);
 void VVSetCurrent(Vindo *v);
 void VVSetCurrentAndRestoreIfMinimized(Vindo *v);
 MVStatus VVSwitchUp(void);
@@ -77,14 +61,6 @@ void VDebugNextPrev(Qiang *q);
 ** folder itself) read-only in a new current sub-window at row zero, titled
 ** with its name; null when it cannot be read (nothing is opened). */
 Wenjian *VVOpenDataDocumentReadOnly(const char *name);
-
-/* ---- History ------------------------------------------------------------------- */
-#define KEY_GO_BACK 910
-#define KEY_GO_FORWARD 911
-void VVRememberBackPos(Vindo *v);
-void VVGoToRememberedPos(Vindo *v, int key);
-MVStatus PushVindoHistory(VindoHistoryStack *s, VindoHistory *h);
-void ClearVindoHistoryStack(VindoHistoryStack *s);
 
 /* ---- Arrangement ---------------------------------------------------------------- */
 MVRow UpTitle(Vindo *v, MVBool recursing);   /* -2 when it cannot move */

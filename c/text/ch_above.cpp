@@ -16,11 +16,6 @@ ShellShowGetTitleX(Wenjian *w, char *buf, size_t size)
 {
   return viewHooks.showGetTitleX(w, buf, size);
 }
-int
-ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue)
-{
-  return viewHooks.doAllWenjian(fn, arg, stopValue);
-}
 MVStatus
 ShellMaximizeSubWindow(Vindo *v)
 {
@@ -31,30 +26,7 @@ ShellMoveTitlebarDown(Vindo *v)
 {
   return viewHooks.moveTitlebarDown(v);
 }
-MVRow ShellVVCountRows(Vindo *v) { return viewHooks.vvCountRows(v); }
-Vindo *ShellVVCurrent(void) { return viewHooks.vvCurrent(); }
-Disco *ShellVVDisco(Vindo *v) { return viewHooks.vvDisco(v); }
-MVBool ShellVVExists(Vindo *v) { return viewHooks.vvExists(v); }
-Vindo *ShellVVFirstGlobal(void) { return viewHooks.vvFirstGlobal(); }
-MVRow
-ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom)
-{
-  return viewHooks.vvGetRows(v, top, bottom);
-}
-void
-ShellVVGoToRememberedPos(Vindo *v, int key)
-{
-  viewHooks.vvGoToRememberedPos(v, key);
-}
-Vindo *ShellVVNextGlobal(Vindo *v) { return viewHooks.vvNextGlobal(v); }
-void ShellVVRememberBackPos(Vindo *v) { viewHooks.vvRememberBackPos(v); }
-Vindo *ShellVVRowOwner(Disco *d, MVRow row) { return viewHooks.vvRowOwner(d, row); }
 void ShellVVSetCurrent(Vindo *v) { viewHooks.vvSetCurrent(v); }
-void
-ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v)
-{
-  viewHooks.vvSetCurrentAndRestoreIfMinimized(v);
-}
 static MVTextJobHooks jobHooks;
 void TextSetJobHooks(const MVTextJobHooks *hooks) { jobHooks = hooks ? *hooks : MVTextJobHooks{}; }
 
@@ -68,24 +40,9 @@ ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, 
   jobHooks.genericProgressWrapper(info, doProgress, progMsg, v, innerWorker, calcPercentage, doCancel, runAfterGui,
                                     updateDialog);
 }
-MVBool
-ShellGenericProgressShouldStop(ProgressEventInfo *pei)
-{
-  return jobHooks.genericProgressShouldStop(pei);
-}
-void *
-ShellProgressJobInfo(ProgressEventInfo *pei)
-{
-  return jobHooks.progressJobInfo(pei);
-}
 static MVTextInputHooks inputHooks;
 void TextSetInputHooks(const MVTextInputHooks *hooks) { inputHooks = hooks ? *hooks : MVTextInputHooks{}; }
 
-MVBool
-ShellMirvakIsWaitingForMouseUp(void)
-{
-  return inputHooks.mirvakIsWaitingForMouseUp();
-}
 void
 ShellMakeSureMirvakHasAWindow(void)
 {
@@ -140,13 +97,9 @@ TextFirstUnplugged(void)
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
   static const MVConversionService noConversion = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView,
-             showGetTitleX, doAllWenjian, maximizeSubWindow,
-             moveTitlebarDown, vvCountRows, vvCurrent, vvDisco,
-             vvExists, vvFirstGlobal, vvGetRows, vvGoToRememberedPos, vvNextGlobal, vvRememberBackPos,
-             vvRowOwner, vvSetCurrent, vvSetCurrentAndRestoreIfMinimized);
-  HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper, genericProgressShouldStop, progressJobInfo);
-  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, mirvakIsWaitingForMouseUp, makeSureMirvakHasAWindow, lookupSelection);
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent);
+  HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper);
+  HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited,
              fileNameHasMirvakDataExtension, describeMirvakDataFile, addTone, pinyinSyllableAt);
   HOOK_NEEDS("TextSetConversionService", conversion, noConversion, cvtBarIsOpen, setIfConvertFileModified,

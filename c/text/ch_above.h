@@ -16,6 +16,7 @@
 
 #include "mirvak.h"
 #include "plat.h"
+#include "text/ch_vindo.h" /* ROW_ANY */
 
 #include <cstdio>
 
@@ -48,51 +49,26 @@ typedef struct ZiMapTable {
 #define NOT_DRAGGING_THUMB 0
 #define DRAGGING_THUMB 1
 
-/* The row that asks for a new sub-window's usual place. */
-#define ROW_ANY (-3)
-
 /* ---- The hooks ------------------------------------------------------------ */
 
-/* The view: sub-windows (Vindo), the row grid of a main window and
-** repainting, as the shell provides them. */
+/* The view: what the shell does to sub-windows (make one current, move
+** titlebars) and where it draws a titlebar's text. Walking the
+** sub-windows, their rows and histories are text's own (ch_vindo.h). */
 struct MVTextViewHooks {
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
-  int (*doAllWenjian)(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
-  MVRow (*vvCountRows)(Vindo *v);
-  Vindo *(*vvCurrent)(void);
-  Disco *(*vvDisco)(Vindo *v);
-  MVBool (*vvExists)(Vindo *v);
-  Vindo *(*vvFirstGlobal)(void);
-  MVRow (*vvGetRows)(Vindo *v, MVRow *top, MVRow *bottom);
-  void (*vvGoToRememberedPos)(Vindo *v, int key);
-  Vindo *(*vvNextGlobal)(Vindo *v);
-  void (*vvRememberBackPos)(Vindo *v);
-  Vindo *(*vvRowOwner)(Disco *d, MVRow row);
   void (*vvSetCurrent)(Vindo *v);
-  void (*vvSetCurrentAndRestoreIfMinimized)(Vindo *v);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
-int ShellDoAllWenjian(MVBool (*fn)(Wenjian *w, void *arg), void *arg, MVBool stopValue);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
-MVRow ShellVVCountRows(Vindo *v);
-Vindo *ShellVVCurrent(void);
-Disco *ShellVVDisco(Vindo *v);
-MVBool ShellVVExists(Vindo *v);
-Vindo *ShellVVFirstGlobal(void);
-MVRow ShellVVGetRows(Vindo *v, MVRow *top, MVRow *bottom);
-void ShellVVGoToRememberedPos(Vindo *v, int key);
-Vindo *ShellVVNextGlobal(Vindo *v);
-void ShellVVRememberBackPos(Vindo *v);
-Vindo *ShellVVRowOwner(Disco *d, MVRow row);
 void ShellVVSetCurrent(Vindo *v);
-void ShellVVSetCurrentAndRestoreIfMinimized(Vindo *v);
 
-/* Long jobs on the worker behind the progress dialog (ch_prog);
-** ProgressJobInfo is the job's own record. */
+/* Starting a long job: on a worker behind the shell's progress dialog, or
+** inline. The job's record, its lock and the worker's check are text's own
+** (ch_job.h). */
 struct MVTextJobHooks {
   void (*genericProgressWrapper)(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
                                  void (*innerWorker)(ProgressEventInfo *pei),
@@ -100,8 +76,6 @@ struct MVTextJobHooks {
                                  void (*doCancel)(ProgressEventInfo *pei),
                                  void (*runAfterGui)(ProgressEventInfo *pei),
                                  void (*updateDialog)(ProgressEventInfo *pei));
-  MVBool (*genericProgressShouldStop)(ProgressEventInfo *pei);
-  void *(*progressJobInfo)(ProgressEventInfo *pei);
 };
 void TextSetJobHooks(const MVTextJobHooks *hooks);
 void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo *v,
@@ -110,17 +84,14 @@ void ShellGenericProgressWrapper(void *info, MVBool doProgress, const char *prog
                                  void (*doCancel)(ProgressEventInfo *pei),
                                  void (*runAfterGui)(ProgressEventInfo *pei),
                                  void (*updateDialog)(ProgressEventInfo *pei));
-MVBool ShellGenericProgressShouldStop(ProgressEventInfo *pei);
-void *ShellProgressJobInfo(ProgressEventInfo *pei);
 
-/* Input events, the key queue and the mouse. */
+/* Input: making sure a window exists, and looking the selection up. Whether
+** a press is being tracked is text's own (ch_track.h). */
 struct MVTextInputHooks {
-  MVBool (*mirvakIsWaitingForMouseUp)(void);
   void (*makeSureMirvakHasAWindow)(void);
   void (*lookupSelection)(MirvakEvent *e);
 };
 void TextSetInputHooks(const MVTextInputHooks *hooks);
-MVBool ShellMirvakIsWaitingForMouseUp(void);
 void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 

@@ -75,14 +75,14 @@ Prefix(Twxt *t)
 Wenjian *
 OpenWatchingWenjian(WatchingWenjianArg arg)
 {
-  Vindo *current = ShellVVCurrent();
+  Vindo *current = VVCurrent();
   Wenjian *w = OpenUntitledFileWindow();
   if (w == nullptr || WjVindo(w) == nullptr) return nullptr;
   WjFreeingHookRegister(ClipWindowFreeing);
   watchingWenjian = w;
   Vindo *v = WjVindo(w);
   if (arg != WWA_AUTOMATIC) return w;
-  if (current == nullptr || !ShellVVExists(current) || current == v) {
+  if (current == nullptr || !VVExists(current) || current == v) {
     ShellVVSetCurrent(v);
     return w;
   }

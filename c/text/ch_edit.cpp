@@ -57,7 +57,7 @@ AlreadyEdOtherWin(Wenjian *w)
   base = base ? base + 1 : name;
   if (strcmp(base, UntitledName()) == 0) return 0;
   /* DoAllWenjian answers 0 when the visit stopped on a duplicate */
-  return ShellDoAllWenjian(IsDuplicateEdit, w, 1) == 0;
+  return DoAllWenjian(IsDuplicateEdit, w, 1) == 0;
 }
 
 MVBool
@@ -165,7 +165,7 @@ CanEdit(Wenjian *w, const char *what, MVKey key)
 void
 DoEnableEditing(void)
 {
-  Vindo *v = ShellVVCurrent();
+  Vindo *v = VVCurrent();
   if (v == nullptr) return;
   Wenjian *w = VVWenjian(v);
   MVBool explainable = 0;
@@ -226,7 +226,7 @@ SaveChanges(Wenjian *w, MVBool saveAs)
 void
 SaveAllChanges(void)
 {
-  for (Vindo *v = ShellVVFirstGlobal(); v; v = ShellVVNextGlobal(v)) {
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
     ShellVVSetCurrent(v);
     SaveChanges(VVWenjian(v), 0);
   }

@@ -25,7 +25,9 @@
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "text/ch_la.h"
+#include "text/ch_qiang.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "text/ch_vindo.h"
 #include "text/ch_w.h"
@@ -495,18 +497,19 @@ MVBool
 MirvakIsTooBusyToOpenFile(void)
 {
   return inFileChooser || MirdowsPrinting() || ownDialogOpen || TextConversion()->cvtBarIsOpen() ||
-         ShellMirvakIsWaitingForMouseUp();
+         MirvakIsWaitingForMouseUp();
 }
 
 Wenjian *
 FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
 {
-  for (Vindo *v = ShellVVFirstGlobal(); v != nullptr; v = ShellVVNextGlobal(v)) {
+  for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v)) {
     Wenjian *w = VVWenjian(v);
     const char *p = FileGetFullPath(w);
     if (p == nullptr || strcmp(p, path) != 0) continue;
     if (enlarge) {
-      ShellVVSetCurrentAndRestoreIfMinimized(v);
+      QiangRestoreIfMinimized(VVQiang(v));
+      ShellVVSetCurrent(v);
       ShellMaximizeSubWindow(v);
     }
     return w;
@@ -661,7 +664,7 @@ QuickOpenFile(const char *fileName)
 void
 DoReopen(void)
 {
-  Vindo *v = ShellVVCurrent();
+  Vindo *v = VVCurrent();
   Wenjian *cur = v ? VVWenjian(v) : nullptr;
   MirvakFileInfo *fi = FileGetInfo(cur);
   if (fi == nullptr || IsUntitledName(fi->fullPath)) return;

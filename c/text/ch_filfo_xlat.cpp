@@ -26,6 +26,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "text/ch_above.h"
+#include "text/ch_job.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -633,7 +634,7 @@ FlushOut(FFReadInfo *ri, char *out, size_t *outLen)
 static void
 FFReadWorker(ProgressEventInfo *pei)
 {
-  FFReadInfo *ri = (FFReadInfo *)ShellProgressJobInfo(pei);
+  FFReadInfo *ri = (FFReadInfo *)ProgressJobInfo(pei);
   ri->pei = pei;
   uc *in = (uc *)MirvakAlloc(FFREAD_CHUNK);
   char *out = (char *)MirvakAlloc(FFREAD_CHUNK + 16);
@@ -668,7 +669,7 @@ FFReadWorker(ProgressEventInfo *pei)
     if (s.pos() >= nextCheck) {
       nextCheck = s.pos() + FFREAD_CHECK_BYTES;
       ri->atPos = s.pos();
-      if (ShellGenericProgressShouldStop(pei)) {
+      if (GenericProgressShouldStop(pei)) {
         ri->result = FFREAD_CANCEL;
         break;
       }
@@ -720,14 +721,14 @@ FFReadWorker(ProgressEventInfo *pei)
 static int32_t
 FFReadPercentage(ProgressEventInfo *pei)
 {
-  FFReadInfo *ri = (FFReadInfo *)ShellProgressJobInfo(pei);
+  FFReadInfo *ri = (FFReadInfo *)ProgressJobInfo(pei);
   return ri->fileSize > 0 ? (int32_t)(ri->atPos * 100 / ri->fileSize) : 0;
 }
 
 static void
 FFReadCancel(ProgressEventInfo *pei)
 {
-  ((FFReadInfo *)ShellProgressJobInfo(pei))->result = FFREAD_CANCEL;
+  ((FFReadInfo *)ProgressJobInfo(pei))->result = FFREAD_CANCEL;
 }
 
 FFReadStatus
@@ -1057,7 +1058,7 @@ FFWriteJob(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo, Progre
     /* one chunk of the document per check: the GUI thread's turn may move
     ** the text's cursor, so the read goes on from where it was */
     if (done) *done = pos;
-    if (pei != nullptr && pos > 0 && ShellGenericProgressShouldStop(pei)) {
+    if (pei != nullptr && pos > 0 && GenericProgressShouldStop(pei)) {
       canceled = 1;
       break;
     }

@@ -38,6 +38,7 @@
 #include "text/ch_above.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
+#include "text/ch_job.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
 #include "text/ch_text.h"
@@ -270,7 +271,7 @@ const char *MirRegexVersionString(void) { return pcre_version(); }
 int32_t
 FindCalculatePercentage(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  FindInfo *fi = (FindInfo *)ProgressJobInfo(pei);
   if (UUIsTopless(fi->w)) return (int32_t)(ToplessScrollbarPosition(fi->w) * 100);
   WjPos done = fi->pos > fi->origin ? fi->pos - fi->origin : 0;
   WjPos all = fi->wjSize > fi->origin ? fi->wjSize - fi->origin : 0;
@@ -312,7 +313,7 @@ static MVBool
 FindShouldStop(FindInfo *fi, WjPos pos)
 {
   fi->pos = pos;
-  MVBool stop = ShellGenericProgressShouldStop(fi->pei);
+  MVBool stop = GenericProgressShouldStop(fi->pei);
   WjSetPos(fi->w, fi->pos);
   return stop;
 }
@@ -645,7 +646,7 @@ FindRegexLocally(FindInfo *fi)
 void
 FindWorker(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  FindInfo *fi = (FindInfo *)ProgressJobInfo(pei);
   fi->pei = pei;
   NoteJobThread();
   fi->searchResult = SearchStringIsRegex(searchString) ? FindRegexLocally(fi) : FindNormalLocally(fi);
@@ -709,7 +710,7 @@ ShowMatch(Wenjian *w, WjPos at)
 {
   Vindo *v = WjVindo(w);
   if (v == nullptr) return;
-  MVRow rows = ShellVVCountRows(v);
+  MVRow rows = VVCountRows(v);
   if (rows >= 1) LAGoAnyRow(w, at, rows);
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
@@ -747,7 +748,7 @@ FindDialogCallback(MVStatus status, const char *buf, void *)
 {
   if (status != MV_OK || buf == nullptr) return;
   if (SetSearchString(buf) != MV_OK || searchString[0] == '\0') return;
-  Vindo *v = ShellVVCurrent();
+  Vindo *v = VVCurrent();
   Wenjian *w = v ? VVWenjian(v) : nullptr;
   if (w) SearchAgain(nullptr, w);
 }
@@ -878,7 +879,7 @@ SearchReplace(Wenjian *w)
 void
 ReplaceAllWorker(ProgressEventInfo *pei)
 {
-  FindInfo *fi = (FindInfo *)ShellProgressJobInfo(pei);
+  FindInfo *fi = (FindInfo *)ProgressJobInfo(pei);
   fi->pei = pei;
   NoteJobThread();
   MVBool regex = SearchStringIsRegex(searchString);

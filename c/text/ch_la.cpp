@@ -39,6 +39,7 @@
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "text/ch_above.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ static Disco *
 LADisco(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
-  return v ? ShellVVDisco(v) : nullptr;
+  return v ? VVDisco(v) : nullptr;
 }
 
 /* Asks the window usage for more of an endless list: 1 when the text grew. */

@@ -21,6 +21,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cctype>
@@ -180,7 +181,7 @@ Wenjian *
 FindFileWindow(const char *fullPath)
 {
   FindFile f = {fullPath, nullptr};
-  ShellDoAllWenjian(IsWindowOfFile, &f, 1);
+  DoAllWenjian(IsWindowOfFile, &f, 1);
   return f.found;
 }
 
@@ -191,7 +192,7 @@ ShowFoundAtTop(Wenjian *w, WjPos pos)
   LAGoRow(w, pos, 0);
   WjSetPos(w, pos);
   if (WjVindo(w)) {
-    ShellVVRememberBackPos(WjVindo(w));
+    VVRememberBackPos(WjVindo(w));
     WjAnnounceChange(w, WJ_CHANGED_ROWS);
   }
 }
@@ -202,7 +203,7 @@ GoToLinkTarget(Wenjian *target, const char *tag, const char *anchor, const char 
 {
   char mode[8] = "";
   CopyTagAttributeEquals(tag, "mode", mode, sizeof mode);
-  if (WjVindo(target)) ShellVVRememberBackPos(WjVindo(target));
+  if (WjVindo(target)) VVRememberBackPos(WjVindo(target));
   WjPos pos = WJPOS_NONE;
   if (anchor && *anchor) {
     const char *what = "Anchor not found (0):";
@@ -294,7 +295,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
     else LaunchFileAfterAsking(path.c_str());
     return nullptr;
   }
-  Wenjian *w = UUDispatcher()->openWindow(pv ? ShellVVDisco(pv) : nullptr, row, &c);
+  Wenjian *w = UUDispatcher()->openWindow(pv ? VVDisco(pv) : nullptr, row, &c);
   if (w && FindTagAttribute(tag, "edit")) WjEditingIsEnabled(w, MV_SET_TRUE);
   return w;
 }

@@ -98,7 +98,7 @@ MovePrep(Wenjian *w, MoveInfo *m, MVBool shift)
   m->v = WjVindo(w);
   m->t = WjText(w);
   if (m->v == nullptr || m->t == nullptr) return MV_NOT_OK;
-  m->nRows = ShellVVGetRows(m->v, &m->topRow, &m->botRow);
+  m->nRows = VVGetRows(m->v, &m->topRow, &m->botRow);
   if (m->nRows < 1) return MV_NOT_OK;
   HighlightPrepare(&m->hi, m->t, shift);
   m->row = -2;
@@ -136,7 +136,7 @@ BeThereEtc(MoveInfo *m)
 static AtomOfs
 ReadScreenTextAndX(MoveInfo *m, WjPos rowStart)
 {
-  Disco *D = ShellVVDisco(m->v);
+  Disco *D = VVDisco(m->v);
   ExtenStr es;
   InitializeExtenStr(&es);
   AtomOfs n = 0;
@@ -533,7 +533,7 @@ MVStatus
 MoveDown(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
-  if (v == nullptr || LAGet(w, ShellVVCountRows(v)) == LA_NONE) return MV_NOT_OK;
+  if (v == nullptr || LAGet(w, VVCountRows(v)) == LA_NONE) return MV_NOT_OK;
   MVStatus st = LADown(w);
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   return st;
@@ -590,14 +590,14 @@ KeyPressWowButton(Wenjian *w)
   RowOfPos(&m, s);
   AtomOfs na = ReadScreenTextAndX(&m, m.rowStart);
   MVXY x = xArray[WhichAtom(ofsArray, na, (AtomOfs)(s - m.rowStart))];
-  MVXY y = RowY(ShellVVDisco(v), VVTopRow(v) + m.row);
+  MVXY y = RowY(VVDisco(v), VVTopRow(v) + m.row);
   MVXY targetX = WjTargetX(w);
   PointSelectMinimal(v, x + 3, y + 2);
   WjPos cs, ce;
   WjGetHighlightRange(w, &cs, &ce);
   ShellLookupSelection(nullptr);
   WjPos ls, le;
-  if (ShellVVExists(v) && VVWenjian(v) == w) { /* the button may have closed the window */
+  if (VVExists(v) && VVWenjian(v) == w) { /* the button may have closed the window */
     WjGetHighlightRange(w, &ls, &le);
     if (ls >= cs && le <= ce) { /* still at the click: nothing went elsewhere */
       WjSetHighlightRange(w, s, e);
@@ -654,7 +654,7 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   case MV_KEY_PAGE_UP: MovePage(&m, 0); break;
   case MV_KEY_PAGE_DOWN: MovePage(&m, 1); break;
   case MV_KEY_BACK:
-  case MV_KEY_FORWARD: ShellVVGoToRememberedPos(v, (int)(key - MV_K)); break;
+  case MV_KEY_FORWARD: VVGoToRememberedPos(v, (int)(key - MV_K)); break;
   case 13: EnterKey(w); break;
   case ' ':
     if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
@@ -738,7 +738,7 @@ void
 BeHereNowShow(Wenjian *w)
 {
   Vindo *v = WjVindo(w);
-  if (v) LASalvage(w, ShellVVCountRows(v));
+  if (v) LASalvage(w, VVCountRows(v));
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
 }
 
@@ -1045,7 +1045,7 @@ EdCvtFinish(EditConvertData *d)
   if (d->result == CVT_CANCELLED || d->otherZi) UndoCannot(t);
   else UndoSetRange(0, si->pos, si->pos + (WjPos)si->len);
   Vindo *v = WjVindo(si->w);
-  if (v) LAGoAnyRow(si->w, si->pos, ShellVVCountRows(v));
+  if (v) LAGoAnyRow(si->w, si->pos, VVCountRows(v));
   WjAnnounceChange(si->w, WJ_CHANGED_ROWS);
   if (edCvtData == d) edCvtData = nullptr;
   d->ready = MV_FREED;

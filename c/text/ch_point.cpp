@@ -144,7 +144,7 @@ WjPos
 XYTextPositions(Wenjian *w, MVXY x, MVXY y, WjPos *right, int tool, MVBool *inBlank, int clickCount)
 {
   Vindo *v = WjVindo(w);
-  Disco *D = ShellVVDisco(v);
+  Disco *D = VVDisco(v);
   WjPos end = WjNBytes(w), left;
   if (inBlank) *inBlank = 0;
   MVRow r = YRow(D, y), t = VVTopRow(v);
@@ -216,7 +216,7 @@ MVStatus
 ReadOneRowFromScreen(Disco *D, MVXY x, MVXY y, std::string *text, WjPos *pos)
 {
   MVRow row = YRow(D, y);
-  Vindo *v = ShellVVRowOwner(D, row);
+  Vindo *v = VVRowOwner(D, row);
   if (v == nullptr) return MV_NOT_OK;
   Wenjian *w = VVWenjian(v);
   if (row == VVTitlebarRow(v)) {

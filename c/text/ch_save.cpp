@@ -35,6 +35,7 @@
 #include "plat_file.h"
 #include "text/ch_above.h"
 #include "text/ch_file.h"
+#include "text/ch_job.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
@@ -108,7 +109,7 @@ SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *
   size_t at = 0;
   MVStatus st = MV_OK;
   while (st == MV_OK && at < n) {
-    if (at > 0 && ShellGenericProgressShouldStop(pei)) return MV_ERR_CANCELED;
+    if (at > 0 && GenericProgressShouldStop(pei)) return MV_ERR_CANCELED;
     size_t k = n - at < SAVE_WRITE_STEP ? n - at : SAVE_WRITE_STEP;
     st = plat_file_write(r->fd, p + at, k);
     if (st == MV_OK) at += k;
@@ -120,7 +121,7 @@ SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *
 static void
 saveJobBody(ProgressEventInfo *pei)
 {
-  SaveJob *j = (SaveJob *)ShellProgressJobInfo(pei);
+  SaveJob *j = (SaveJob *)ProgressJobInfo(pei);
   char *data = nullptr;
   j->st = encodeWenjian(j, pei, &data, &j->size);
   if (j->st == MV_OK) j->st = SaveWriteInSteps(j->r, data, j->size, pei, &j->written);
@@ -131,7 +132,7 @@ saveJobBody(ProgressEventInfo *pei)
 static int32_t
 saveJobPercentage(ProgressEventInfo *pei)
 {
-  SaveJob *j = (SaveJob *)ShellProgressJobInfo(pei);
+  SaveJob *j = (SaveJob *)ProgressJobInfo(pei);
   int32_t a = j->total > 0 ? (int32_t)((i64)j->encoded * 50 / j->total) : 0;
   int32_t b = j->size > 0 ? (int32_t)((i64)j->written * 50 / (i64)j->size) : 0;
   return a + b;

@@ -16,6 +16,7 @@
 #include "base/ch_hook.h"
 #include "base/ch_sys.h"
 #include "text/ch_above.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cstdio>
@@ -342,7 +343,7 @@ Vindo *
 UUVAncestor(UUsage *u)
 {
   if (!Live(u) || u->vAncestor == nullptr) return nullptr;
-  return ShellVVExists(u->vAncestor) ? u->vAncestor : nullptr;
+  return VVExists(u->vAncestor) ? u->vAncestor : nullptr;
 }
 
 MVBool UUAppendingIsInhibited(MVBoolOp op) { return GetSetOrToggle(&appendingInhibited, op); }

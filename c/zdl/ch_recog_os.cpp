@@ -17,7 +17,6 @@
 ** program's own modules are called here.
 */
 #include "zdl/ch_zz.h"
-#include "shell/ch_qiang.h"
 #include "zdl/ch_zdlhook.h"
 
 #include "base/ch_cfg.h"
@@ -30,8 +29,10 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_trid.h"
+#include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstring>

@@ -25,7 +25,7 @@
 #include "draw/ch_disco.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
+#include "text/ch_oswin.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -25,8 +25,9 @@
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
-#include "shell/ch_oswin.h"
 #include "shell/ch_trid.h"
+#include "text/ch_oswin.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,6 +14,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_mainwin.h"
+#include "text/ch_track.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,31 +1,27 @@
 /*
-** ch_qiang.cpp: main windows.
+** ch_qiang.cpp: main windows, the record and its list.
 **
 ** A Qiang owns one drawing context (its osWin is the main OS window, its
-** qiang points back here), a row-sorted list of sub-windows (ch_vis) with a
-** current one, and the settings of the look-up pane and the toolbar that the
-** layout (ch_show) reads. Module state: the singly linked list qiangFirst in
-** creation order, qiangCurrent, and qiangHidden, the spare.
+** qiang points back here), a row-sorted list of sub-windows (text/ch_vindo,
+** arranged by shell/ch_vis) with a current one, and the settings of the
+** look-up pane and the toolbar that the layout (shell/ch_show) reads. Module
+** state: the singly linked list qiangFirst in creation order, qiangCurrent,
+** and qiangHidden, the spare.
 **
 ** Invariants: the spare is never in the list; while it exists the list is
 ** empty and there is no current main window. QiangClose of the last window
-** hides it as the spare instead of freeing it, and the next QiangNew shows
-** it again, so the program keeps one OS main window alive while it runs.
-** The OS windows are made and placed by the window procedure's module
-** (ch_mainwin), the layout is computed and the title written by ch_show, and
-** the sub-windows are closed by ch_vis; all are in the shell, so this module
-** calls them directly.
+** hides it as the spare instead of freeing it, and the next new main window
+** (QiangNew, shell/ch_mainwin) shows it again (QiangTakeSpare), so the
+** program keeps one OS main window alive while it runs. The shell makes and
+** places the OS windows and lays them out; the record, the list and the row
+** grid's extent need nothing of it, so they sit here, below it, where the
+** documents and the editing code walk the windows directly.
 */
-#include "shell/ch_qiang.h"
+#include "text/ch_qiang.h"
 
 #include "base/ch_err.h"
-#include "base/ch_hook.h"
-#include "draw/ch_color.h"
 #include "draw/ch_disco.h"
-#include "shell/ch_oswin.h"
-#include "shell/ch_mainwin.h"
-#include "shell/ch_show.h"
-#include "shell/ch_vis.h"
+#include "text/ch_oswin.h"
 
 #include <cstring>
 
@@ -82,68 +78,69 @@ Append(Qiang *q)
 }
 
 
+/* Making a main window takes three steps, so that the shell can make its OS
+** window in between: QiangMake, then QiangAdopt of its drawing context, then
+** QiangList (or QiangDiscard when the OS window could not be made). */
 Qiang *
-QiangNew(void)
+QiangMake(void)
 {
-  if (qiangHidden) {
-    Qiang *q = qiangHidden;
-    qiangHidden = nullptr;
-    qiangFirst = q;
-    q->next = nullptr;
-    qiangCurrent = q;
-    UpdateQiangOSWinTitle(q);
-    OSWinBringToFront(QiangOSWin(q));
-    return q;
-  }
   Qiang *q = (Qiang *)MirvakAlloc(sizeof *q);
-  if (q == nullptr) {
-    SorryGenericWarning("QiangNew 1");
-    return nullptr;
-  }
+  if (q == nullptr) return nullptr;
   memset(q, 0, sizeof *q);
   q->ready = MV_READY;
-  Qiang *prevQ = qiangCurrent;
-  MVXYi rowhi = FIRST_ROW_HEIGHT;
-  PlatWindow *pred = nullptr;
-  if (prevQ && QiangDisco(prevQ)) {
-    rowhi = QiangDisco(prevQ)->rowhi;
-    pred = QiangOSWin(prevQ);
-  } else {
+  if (qiangCurrent == nullptr || qiangCurrent->disco == nullptr) {
+    /* the first main window: the look-up pane and the toolbar shown */
     q->toolbarVisible = 1;
     q->instantLookupOn = 1;
     q->instantLookupRowCount = 2;
   }
-  q->disco = NewDisco(BodyColor(), rowhi);
-  if (q->disco == nullptr) {
-    q->ready = MV_FREED;
-    MirvakFree(q);
-    SorryGenericWarning("QiangNew disco");
-    return nullptr;
-  }
-  DiscoSetQiang(q->disco, q);
-  PlatWindow *win = CreateNewQiangOSWin(pred);
-  if (win == nullptr) {
-    FreeDisco(q->disco);
-    q->ready = MV_FREED;
-    MirvakFree(q);
-    SorryGenericError("QiangNew osWin");
-    return nullptr;
-  }
-  DiscoSetWindow(q->disco, win);
+  return q;
+}
+
+void
+QiangAdopt(Qiang *q, Disco *D)
+{
+  if (!LOUD(q)) return;
+  q->disco = D;
+  DiscoSetQiang(D, q);
+}
+
+void
+QiangDiscard(Qiang *q)
+{
+  if (!QUIET(q)) return;
+  if (q->disco) FreeDisco(q->disco);
+  q->ready = MV_FREED;
+  MirvakFree(q);
+}
+
+void
+QiangList(Qiang *q)
+{
+  if (!LOUD(q)) return;
+  Qiang *prevQ = qiangCurrent;
   MVBool listWasEmpty = qiangFirst == nullptr;
   Append(q);
   qiangCurrent = q;
   if (!listWasEmpty && prevQ) {
+    /* a further main window looks like the one current before it */
     q->toolbarVisible = prevQ->toolbarVisible;
     q->instantLookupRowCount = prevQ->instantLookupRowCount;
     q->instantLookupOn = prevQ->instantLookupOn;
     q->firstToolY = prevQ->firstToolY;
     q->toolbarWhichSide = prevQ->toolbarWhichSide;
   }
-  /* start-up lays the first window out again once the options are read */
-  ShowInitializeDimensions(q->disco);
-  if (pred)
-    plat_window_show(win, GetOSWinShowState(pred) == PLAT_SHOW_MAXIMIZED ? PLAT_SHOW_MAXIMIZED : PLAT_SHOW_NORMAL);
+}
+
+Qiang *
+QiangTakeSpare(void)
+{
+  Qiang *q = qiangHidden;
+  if (q == nullptr) return nullptr;
+  qiangHidden = nullptr;
+  qiangFirst = q;
+  q->next = nullptr;
+  qiangCurrent = q;
   return q;
 }
 
@@ -236,6 +233,13 @@ GetMirvakWindow(void)
   return q ? DiscoOSWindow(q->disco) : nullptr;
 }
 
+void
+QiangRestoreIfMinimized(Qiang *q)
+{
+  PlatWindow *win = QiangOSWin(q);
+  if (win && GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+}
+
 Disco *QiangDisco(Qiang *q) { return QUIET(q) ? q->disco : nullptr; }
 PlatWindow *QiangOSWin(Qiang *q) { return QUIET(q) ? DiscoOSWindow(q->disco) : nullptr; }
 Vindo *QiangVFirst(Qiang *q) { return QUIET(q) ? q->vFirst : nullptr; }
@@ -263,6 +267,27 @@ QiangSetVCurrent(Qiang *q, Vindo *v)
   if (!QUIET(q)) return;
   q->vCurrent = v;
   if (q->vFirst == nullptr) q->vFirst = v;
+}
+
+MVRow
+MaxTitlebarRow(Disco *D)
+{
+  if (D == nullptr || DiscoOSWindow(D) == nullptr) {
+    SorryGenericError("osWin == NULL in MaxTitlebarRow");
+    return 0;
+  }
+  MVXY H = OSWinHeight(DiscoOSWindow(D));
+  if (H <= D->rowhi + 1) return 0;
+  if (D->rowhi == 0) {
+    SorryGenericError("rowhi==0 in MaxTitlebarRow");
+    return 0;
+  }
+  MVRow n = (H - D->topRowY - 1) / D->rowhi;
+  if (n > 0) n--;
+  Qiang *q = DiscoQiang(D);
+  if (q == nullptr || !QiangInstantLookupIsOn(q, MV_ASK)) return n;
+  MVRow pane = QiangInstantLookupRowCount(q);
+  return pane < n ? n - pane : 0;
 }
 
 MVBool QiangInstantLookupIsOn(Qiang *q, MVBoolOp op) { return LOUD(q) ? GetSetOrToggle(&q->instantLookupOn, op) : 0; }
@@ -329,14 +354,8 @@ MVBool QiangResizedBefore(Qiang *q) { return q ? TakeFirstTime(&q->resizedBefore
 MVBool QiangMovedBefore(Qiang *q) { return q ? TakeFirstTime(&q->movedBefore) : 0; }
 
 void
-QiangResetForTests(void)
+QiangFreeSpare(void)
 {
-  while (qiangFirst) {
-    Qiang *q = qiangFirst;
-    VVCloseAllNoSave(q); /* may close q itself */
-    if (qiangFirst == q) QiangClose(q);
-    if (qiangFirst == q) break; /* its sub-windows stayed: left as it is */
-  }
   if (qiangHidden) {
     Qiang *q = qiangHidden;
     qiangHidden = nullptr;

@@ -2,7 +2,9 @@
 ** ch_oswin.h: the small calls on OS windows every window of the program
 ** uses: making one, its title and category, its size and show state,
 ** raising it and asking for a repaint. They wrap the platform layer and
-** know nothing of what a window shows.
+** know nothing of what a window shows, so they sit in text, below the
+** shell, beside the main window record (ch_qiang) that reads its window's
+** size.
 */
 #ifndef CH_OSWIN_H
 #define CH_OSWIN_H

@@ -2,7 +2,8 @@
 ** ch_qiang.h: main windows. A Qiang is one top-level OS window of the
 ** program with its drawing context, its row-sorted list of sub-windows and
 ** the settings of its look-up pane and toolbar. The module keeps the list of
-** main windows, the current one and the hidden spare.
+** main windows, the current one and the hidden spare; the shell makes their
+** OS windows (QiangNew, shell/ch_mainwin.h) and lays them out.
 */
 #ifndef CH_QIANG_H
 #define CH_QIANG_H
@@ -15,10 +16,22 @@
 #define TOOLBAR_TOP 2
 
 
-/* Making and closing. QiangNew re-shows the spare when there is one; null
-** on failure (after a report). QiangClose leaves a window with sub-windows
-** alone; the last window closed becomes the hidden spare. */
-Qiang *QiangNew(void);
+/* Making, in steps around the OS window the shell makes (QiangNew):
+** QiangMake gives a record in no list (the first main window's pane and
+** toolbar settings when none is current), null when memory is short, with
+** nothing reported; QiangAdopt gives it its drawing context, which it owns
+** and which points back to it; QiangList appends it and makes it current,
+** with the pane and toolbar settings of the main window current before;
+** QiangDiscard frees a record never listed, with its drawing context.
+** QiangTakeSpare lists the spare again, alone and current, or gives null
+** when there is none. */
+Qiang *QiangMake(void);
+void QiangAdopt(Qiang *q, Disco *D);
+void QiangList(Qiang *q);
+void QiangDiscard(Qiang *q);
+Qiang *QiangTakeSpare(void);
+/* QiangClose leaves a window with sub-windows alone; the last window closed
+** becomes the hidden spare. */
 void QiangClose(Qiang *q);
 
 /* The list, in creation order (the spare not in it). */
@@ -34,6 +47,7 @@ Qiang *GetQiangFromOSWin(PlatWindow *osWin);
 MVBool OSWinIsQiang(PlatWindow *osWin);
 Disco *GetDiscoFromOSWinOrDefault(PlatWindow *osWin);
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window, else the spare's */
+void QiangRestoreIfMinimized(Qiang *q);           /* shows a minimised main window again */
 
 /* Fields; each checks the record. */
 Disco *QiangDisco(Qiang *q);
@@ -66,7 +80,11 @@ void QiangSetToolbarY(Qiang *q, MVXY y);
 MVBool QiangResizedBefore(Qiang *q);
 MVBool QiangMovedBefore(Qiang *q);
 
-/* Tests: closes and frees every main window and the spare. */
-void QiangResetForTests(void);
+/* The last row a titlebar may take in a main window's grid: above the
+** look-up pane when it shows; 0 when there is no room. */
+MVRow MaxTitlebarRow(Disco *D);
+
+/* Tests, once the list is empty: frees the spare; no main window is current. */
+void QiangFreeSpare(void);
 
 #endif /* CH_QIANG_H */

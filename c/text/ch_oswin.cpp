@@ -1,8 +1,8 @@
+#include "text/ch_oswin.h"
 /*
 ** ch_oswin.cpp: the small calls on OS windows (see ch_oswin.h); a null
 ** window is answered plainly (nothing done, a zero size, hidden).
 */
-#include "shell/ch_oswin.h"
 
 void
 SetOSWinTitle(PlatWindow *win, const char *utf8Title)
