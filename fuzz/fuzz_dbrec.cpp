@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_dbid.h"
 #include "base/ch_dbrec.h"
 

@@ -13,6 +13,7 @@
 ** plat_get_message with such descriptors waits for them in real time until
 ** the next timer is due, so the headless program still answers SIGTERM.
 */
+#include "mirvak_bytes.h"
 #include "plat_int.h"
 #include "plat_test.h"
 
@@ -400,8 +401,9 @@ plat_headless_pump(void)
 static void
 putBE32(std::string *out, u32 v)
 {
-  char b[4] = {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-  out->append(b, 4);
+  uc b[4];
+  PutU32BE(b, v);
+  out->append((const char *)b, 4);
 }
 
 static void

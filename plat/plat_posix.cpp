@@ -16,6 +16,7 @@
 ** could make first; it is checked to be a real folder owned by the user
 ** before use, so no one else can plant a link or a folder there.
 */
+#include "mirvak_bytes.h"
 #include "plat.h"
 #include "plat_test.h"
 #include "plat_posix_int.h"
@@ -1143,7 +1144,7 @@ plat_instance_handover(const char *arg)
   ** running copy reads exactly that much, whatever the length. */
   size_t n = arg ? strlen(arg) : 0;
   unsigned char head[8];
-  for (int i = 0; i < 8; i++) head[i] = (unsigned char)((u64)n >> (56 - 8 * i));
+  PutU64BE(head, (u64)n);
   st = MV_OK;
   if (send(s, head, 8, MSG_NOSIGNAL) != 8) st = MV_ERR_WRITE;
   size_t done = 0;

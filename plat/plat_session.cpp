@@ -16,6 +16,7 @@
 ** happens. So a client that trickles bytes or sends nothing delays no one:
 ** other second starts are served meanwhile.
 */
+#include "mirvak_bytes.h"
 #include "plat_int.h"
 #include "plat_posix_int.h"
 
@@ -195,7 +196,7 @@ readConn(HandoverConn *c)
       memcpy(c->head + c->headGot, buf, (size_t)r);
       c->headGot += (size_t)r;
       if (c->headGot == 8) {
-        for (int i = 0; i < 8; i++) c->length = (c->length << 8) | c->head[i];
+        c->length = GetU64BE(c->head);
         if (c->length > HANDOVER_MAX_BYTES) return -1;
       }
     } else {

@@ -16,7 +16,7 @@
 ** GB18030 two-byte mappings whole. The tables are built on each machine and
 ** never committed.
 */
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_zinum.h"
 #include "text/ch_filfo.h"
 

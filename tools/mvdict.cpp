@@ -47,7 +47,7 @@
 
 #include "app/ch_init.h"
 #include "base/ch_b.h"
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_dbid.h"
 #include "base/ch_dbjrnl.h"
 #include "base/ch_dbrec.h"

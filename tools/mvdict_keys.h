@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 
 /* Indexes 0..n-1 ordered by keyAt(i) (bytes compared unsigned, a prefix
 ** first), then by itemAt(i). */

@@ -16,7 +16,7 @@
 */
 #include "mvdb_pair.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "draw/ch_picdb.h"
 
 namespace {

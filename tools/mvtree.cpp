@@ -25,7 +25,7 @@
 ** sound), 1 failed (not found, a fault, standard output not written), 2
 ** wrong use.
 */
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_tree.h"
 
 #include <cerrno>

@@ -21,7 +21,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"

@@ -25,7 +25,7 @@
 
 #include <cstring>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"

@@ -44,7 +44,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "cbt.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_sys.h"

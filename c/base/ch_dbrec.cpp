@@ -39,7 +39,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_hook.h"
 
 /* ---- Coding of coded bodies ------------------------------------------------

@@ -20,7 +20,7 @@
 #include <climits>
 #include <cstring>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "plat.h"

@@ -28,7 +28,7 @@
 */
 #include "base/ch_zinum.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 
 #include <cstring>
 

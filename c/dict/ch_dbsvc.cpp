@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_hole.h"

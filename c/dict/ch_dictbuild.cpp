@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "dict/ch_dict.h"
 #include "plat.h"
 

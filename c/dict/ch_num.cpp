@@ -9,7 +9,7 @@
 */
 #include "dict/ch_num.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_cfg.h"
 #include "dict/ch_topless.h"
 #include "shell/ch_dilog.h"

@@ -15,7 +15,7 @@
 ** that is not endless (words with a character, long character lists)
 ** gives how it grows when the reader reaches its end.
 */
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "dict/ch_topless.h"
 
 #include "base/ch_err.h"

@@ -18,7 +18,7 @@
 */
 #include "dict/ch_zilist.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <climits>
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_dbrec.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"

@@ -20,7 +20,7 @@
 */
 #include "text/ch_filfo_int.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_sys.h"

@@ -22,7 +22,7 @@
 */
 #include "zdl/ch_zz.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"

@@ -26,7 +26,7 @@
 */
 #include "zdl/ch_zz.h"
 
-#include "base/ch_bytes.h"
+#include "mirvak_bytes.h"
 #include "base/ch_err.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 /*
-** ch_bytes.h: reading and writing integers at a byte address, in a fixed
+** mirvak_bytes.h: reading and writing integers at a byte address, in a fixed
 ** byte order.
 **
 ** The program's own binary formats (record files, index keys, the stroke
@@ -7,10 +7,11 @@
 ** headers, little-endian text) are little-endian. Every such field is read
 ** and written through these calls, byte by byte, so nothing depends on the
 ** machine's order or on alignment. Header only, needing nothing but the
-** integer types, so any area may include it.
+** integer types, so every area, the platform layer and the index engine
+** included, may include it.
 */
-#ifndef CH_BYTES_H
-#define CH_BYTES_H
+#ifndef MIRVAK_BYTES_H
+#define MIRVAK_BYTES_H
 
 #include "mirvak_integer.h"
 
@@ -87,4 +88,4 @@ PutU32LE(uc *b, u32 v)
   b[3] = (uc)(v >> 24);
 }
 
-#endif /* CH_BYTES_H */
+#endif /* MIRVAK_BYTES_H */
