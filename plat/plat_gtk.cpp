@@ -1299,12 +1299,25 @@ gtkPointerPosition(i32 *x, i32 *y)
   *y = py;
 }
 
-/* The window manager's own move, as a press on the title bar starts it. */
+/* The window manager's own move, as a press on the title bar starts it. The
+** press reaches us through the program's queue, so a quick click may be
+** over before we act on it: a move begun then would follow the pointer
+** until the next release (GTK's own move does so where no window manager
+** runs) and the window would jump at the next click. The move begins only
+** while the first button is still down. */
 static void
 gtkWindowMoveDrag(PlatWindow *win)
 {
   i32 x = 0, y = 0;
-  if (live(win) == nullptr) return;
+  if (live(win) == nullptr || displayLost) return;
+  GdkDisplay *d = gdk_display_get_default();
+  GdkSeat *seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
+  GdkDevice *p = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->window);
+  if (p == nullptr || gdkWin == nullptr) return;
+  GdkModifierType state = (GdkModifierType)0;
+  gdk_window_get_device_position(gdkWin, p, nullptr, nullptr, &state);
+  if ((state & GDK_BUTTON1_MASK) == 0) return;
   gtkPointerPosition(&x, &y);
   gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
 }

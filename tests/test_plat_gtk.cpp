@@ -406,6 +406,47 @@ TEST(PlatGtk, AKeyReleasedWhileAWindowWentAwayIsNotHeldAtTheNextKey)
   plat_shutdown();
 }
 
+/* A press on a sole sub-window's title bar asks the desktop to move the
+** window; when the program acts on the press after a quick click is over,
+** no move may begin: the window would follow the pointer and jump to it at
+** the next click. */
+TEST(PlatGtk, AMoveAskedForAfterTheClickIsOverDoesNotBegin)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  PlatWindowSpec spec = {"Mirvak move after click", 40, 40, 300, 200, nullptr, 0, GtkProc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  plat_window_activate(win);
+  GdkWindow *area = nullptr;
+  gint x0 = 0, y0 = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    area = GdkWindowTitled("Mirvak move after click");
+    return area != nullptr && gdk_window_is_viewable(area) && Count(PM_PAINT) > 0;
+  }));
+  gdk_window_get_origin(area, &x0, &y0);
+  got.clear();
+  char cmd[160];
+  snprintf(cmd, sizeof cmd, "xdotool mousemove %d %d click 1", x0 + 30, y0 + 20);
+  ASSERT_EQ(system(cmd), 0);
+  ASSERT_TRUE(PumpUntil([] { return Count(PM_LBUTTONUP) >= 1; }));
+  plat_window_begin_move_drag(win); /* the press acted on after its release */
+  snprintf(cmd, sizeof cmd, "xdotool mousemove %d %d click 1", x0 + 200, y0 + 150);
+  ASSERT_EQ(system(cmd), 0);
+  gint x1 = x0, y1 = y0;
+  ASSERT_TRUE(PumpUntil([&] {
+    gdk_window_get_origin(area, &x1, &y1);
+    return Count(PM_LBUTTONUP) >= 2 || x1 != x0 || y1 != y0;
+  }));
+  EXPECT_EQ(x1, x0) << "the window moved with the pointer after a click";
+  EXPECT_EQ(y1, y0);
+  plat_window_destroy(win);
+  plat_shutdown();
+}
+
 } // namespace
 
 /* The clipboard through GTK: our forms reach a reader of the CLIPBOARD
