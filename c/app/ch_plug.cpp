@@ -140,11 +140,7 @@ plugTextHooks(void)
   };
   TextSetInputHooks(&input);
   static const MVTextFeatureHooks feature = {
-    .instantLookupIsInhibited = InstantLookupIsInhibited,
-    .fileNameHasMirvakDataExtension = FileNameHasMirvakDataExtension,
     .describeMirvakDataFile = DescribeMirvakDataFile,
-    .addTone = AddTone,
-    .pinyinSyllableAt = PinyinSyllableAt,
   };
   TextSetFeatureHooks(&feature);
 }
@@ -167,7 +163,6 @@ plugShellFeatures(void)
     .drawInstantLookup = DrawInstantLookup,
     .setInstantLookupString = InstantLookupSetCurrentString,
     .instantLookupGloss = InstantLookupGloss,
-    .instantLookupIsInhibited = InstantLookupIsInhibited,
     .redoDictionaryWindows = RedoDictionaryWindows,
     .refreshZidianCustomization = RefreshZidianCustomizationWindowGlobal,
     .dragForZidianCustomization = DragForZidianCustomization,

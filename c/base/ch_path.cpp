@@ -6,7 +6,8 @@
 ** folder, found once at start-up by InitializePath and never changed after.
 ** Its fixed sub-folders are named by MVPathId; files inside them are opened by
 ** sub-folder and name. This module also finds the home folder that holds the
-** auto-recovery file, and says which folders and files a folder search skips.
+** auto-recovery file, says which folders and files a folder search skips, and
+** which file names are the program's own data files by their extension.
 **
 ** Invariants: theZiravevor is null or a path ending in "/" of at most
 ** MV_ZIRAVEVOR_MAX bytes with an "M4DB" folder under it; theExePath is null
@@ -467,6 +468,35 @@ SearchShouldSkipFile(const char *name)
       if (strcasecmp(ext + 1, s) == 0) skip = 1;
   }
   return skip;
+}
+
+/* ---- The program's data files ------------------------------------------ */
+
+static const char *const dataExtensions[] = {".mirvakdb", ".mirvaktree", ".db", ".tre", ".mirvakbin"};
+static const char *const oldDataExtensions[] = {".db", ".tre"};
+
+/* Whether the name's extension (with its dot, at most 16 bytes) is one of
+** the list's, compared case-free. */
+static MVBool
+hasExtension(const char *fileName, const char *const *list, size_t n)
+{
+  const char *dot = fileName != nullptr ? strrchr(fileName, '.') : nullptr;
+  if (dot == nullptr || strchr(dot, '/') != nullptr || strlen(dot) > 16) return 0;
+  for (size_t i = 0; i < n; i++)
+    if (strcasecmp(dot, list[i]) == 0) return 1;
+  return 0;
+}
+
+MVBool
+FileNameHasMirvakDataExtension(const char *fileName)
+{
+  return hasExtension(fileName, dataExtensions, sizeof dataExtensions / sizeof dataExtensions[0]);
+}
+
+MVBool
+FileNameHasOldMirvakDataExtension(const char *fileName)
+{
+  return hasExtension(fileName, oldDataExtensions, sizeof oldDataExtensions / sizeof oldDataExtensions[0]);
 }
 
 /* ---- Home folder and auto-recovery file -------------------------------- */

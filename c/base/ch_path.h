@@ -107,6 +107,12 @@ MirvakTree *TreeOpen(const char *name, char mode);                  /* no usage,
 MVBool SearchShouldSkipFolder(const char *name);
 MVBool SearchShouldSkipFile(const char *name);
 
+/* Whether a file name ends in an extension of the program's data files
+** (".mirvakdb", ".mirvaktree", ".mirvakbin", or the older ".db" and ".tre"),
+** compared case-free; the older ones alone for FileNameHasOldMirvakDataExtension. */
+MVBool FileNameHasMirvakDataExtension(const char *name);
+MVBool FileNameHasOldMirvakDataExtension(const char *fileName);
+
 /* The home folder ending in "/" ($MIRVAK_AUTORECOVERY when set, an empty
 ** value meaning none; else the per-user private folder), or null. */
 const char *GetHomeDir(void);

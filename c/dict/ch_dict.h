@@ -58,7 +58,6 @@ const char *CZYDatabaseName(int whichDict);
 const char *CZYTreeName(int whichDict);
 MirDbLocation *GetDictionaryFileLocationFromName(const char *name);
 FILE *OpenFileFromDbLoc(const MirDbLocation *loc, const char *name, const char *mode);
-MVBool FileNameHasMirvakDataExtension(const char *name);
 void DescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
 /* vocabStatusFound when the characters form an indexed word; the first
 ** item goes to items (a MirvakItem), which may be null. */
@@ -117,7 +116,6 @@ const char *EngNotFoundString(void);                /* " — not found" */
 
 /* ---- Instant look-up --------------------------------------------------- */
 void DrawInstantLookup(Disco *d);
-MVBool InstantLookupIsInhibited(MVBoolOp op);
 void InstantLookupSetCurrentString(const char *text);
 void InvalidateInstantLookupIfNecessary(void);
 

@@ -42,6 +42,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
+#include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_oswin.h"
 #include "text/ch_point.h"
@@ -70,7 +71,7 @@
 static ILGlossReceiver theILGlossReceiver;
 static ILIdentity goodThingAlreadyShown;
 static Wenjian *instantLookupRedirectToWenjian;
-static MVBool inhibited, forceCidian;
+static MVBool forceCidian;
 static InsLookProbeFn probeObserver;
 
 void InsLookSetProbeObserver(InsLookProbeFn fn) { probeObserver = fn; }
@@ -81,7 +82,6 @@ static const char imageTagName[] = "Image tag";
 static const char mailText[] = "click to send email";
 static const char webText[] = "click to visit the website";
 
-MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&inhibited, op); }
 MVBool InslookForceCidianNotZidian(MVBoolOp op) { return GetSetOrToggle(&forceCidian, op); }
 ILIdentity InstantLookupGetIdentity(void) { return goodThingAlreadyShown; }
 const char *InstantLookupGloss(void) { return theILGlossReceiver.gloss; }
@@ -608,12 +608,12 @@ MVStatus
 InstantLookupStringRedirectToWenjian(const char *phrase, Wenjian *wDst)
 {
   if (phrase == nullptr || wDst == nullptr) return MV_ERR_PARAM;
-  MVBool wasInhibited = inhibited;
-  inhibited = 0;
+  MVBool wasInhibited = InstantLookupIsInhibited(MV_ASK);
+  InstantLookupIsInhibited(MV_SET_FALSE);
   instantLookupRedirectToWenjian = wDst;
   MVStatus st = InsLook(nullptr, nullptr, -1, phrase, 0, 0);
   instantLookupRedirectToWenjian = nullptr;
-  inhibited = wasInhibited;
+  InstantLookupIsInhibited(wasInhibited ? MV_SET_TRUE : MV_SET_FALSE);
   goodThingAlreadyShown = IL_ID_AGAIN;
   return st;
 }
@@ -709,7 +709,7 @@ InvalidateInstantLookupIfNecessary(void)
 {
   if (!InstantLookupIsOn()) return;
   ILIdentity before = goodThingAlreadyShown;
-  if (before != IL_ID_AGAIN && !inhibited) {
+  if (before != IL_ID_AGAIN && !InstantLookupIsInhibited(MV_ASK)) {
     if (FillInstantLookupWithMouse() != MV_OK && FillInstantLookupWithSelection() != MV_OK)
       goodThingAlreadyShown = IL_ID_NOTHING;
   }
@@ -722,7 +722,7 @@ InvalidateInstantLookupIfNecessary(void)
 void
 DrawInstantLookup(Disco *glossDisco)
 {
-  if (inhibited) {
+  if (InstantLookupIsInhibited(MV_ASK)) {
     ShowDrawInstantLookupNothing(glossDisco);
     return;
   }

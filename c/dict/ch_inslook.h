@@ -39,7 +39,6 @@ void InstantLookupSetCurrentString(const char *p);
 ILIdentity InstantLookupGetIdentity(void);
 const char *InstantLookupGloss(void);          /* the receiver's text */
 
-MVBool InstantLookupIsInhibited(MVBoolOp op);
 MVBool InslookForceCidianNotZidian(MVBoolOp op);
 
 /* After a mouse move or a key: refills from the mouse or the selection and

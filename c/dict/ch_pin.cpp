@@ -2,10 +2,10 @@
 ** ch_pin.cpp: pinyin in running text, sort keys, recent readings, and the
 ** syllable window with its bopomofo and pronunciation sequence.
 **
-** On top of the syllable codec (ch_py) this module answers the questions the
-** rest of the program asks about runs of pinyin: where the pinyin around a
-** position begins and which syllables it holds (FindPinyin), whether a typed
-** word is pinyin or English, which Latin word lies under the mouse, and how
+** On top of the syllable codec (base/ch_pysyl, which also finds the run of
+** pinyin around a position: FindPinyin) this module answers the questions
+** the rest of the program asks about pinyin words: whether a typed word is
+** pinyin or English, which Latin word lies under the mouse, and how
 ** a pinyin word splits into syllables, guided or not by its characters. It
 ** builds the text form of the ZOZ pinyin key of word entries:
 **
@@ -144,61 +144,6 @@ StringIsPinyinNotEnglish(const char *s, size_t len)
   return 0;
 }
 
-size_t
-FindPinyin(const char *s, size_t len, size_t *pyofsp, size_t *pylenp, PySyl *spyp)
-{
-  size_t origin = *pyofsp, p = origin;
-  if (p > len) return 0;
-  /* back to the start of the run */
-  while (p > 0) {
-    int pl = 0;
-    ZiNum z = PreviousZin(s, p, &pl);
-    MVBool ok = isAsciiLetter(z) || (z >= '0' && z <= '4') || z == '-' || UniPyChar(z, nullptr) != 0 ||
-                PinyinDiacritic(z) != 0 ||
-                ((z == 0x27 || z == 0x2019) && p - (size_t)pl > 0 && IsPinyinApostrophe(s, p - (size_t)pl));
-    if (!ok) break;
-    p -= (size_t)pl;
-  }
-  while (p < len && s[p] == '-') p++;
-
-  size_t n = 0, first = 0, l = 0;
-  while (n < FIND_PINYIN_MAX && p < len) {
-    PySyl spy = PySpyLen(s + p, &l);
-    if (spy == 0) {
-      if (n > 0) break;
-      if (++p > origin) return 0;
-      continue;
-    }
-    if (p + l > len) break;
-    if (n == 0) first = p;
-    size_t sl = l;
-    if (s[p + l] == '-') sl++;
-    else if (IsPinyinApostrophe(s, p + l)) sl += (size_t)MBCLen(s + p + l);
-    if (spyp) spyp[n] = spy;
-    if (pylenp) pylenp[n] = sl;
-    n++;
-    p += sl;
-  }
-  if (n) *pyofsp = first;
-  return n;
-}
-
-MVBool
-PinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end)
-{
-  size_t pyofs = at, lens[FIND_PINYIN_MAX];
-  size_t cnt = FindPinyin(s, len, &pyofs, lens, nullptr);
-  size_t p = pyofs;
-  for (size_t i = 0; i < cnt; i++) {
-    if (at < p + lens[i]) {
-      *start = p;
-      *end = p + lens[i];
-      return 1;
-    }
-    p += lens[i];
-  }
-  return 0;
-}
 
 MVBool
 CharacterOkayForEnglishOrPinyin(ZiNum zin)

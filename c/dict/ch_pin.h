@@ -13,20 +13,12 @@
 #include <cstddef>
 
 #define PY_COMMA_MARKER ((PySyl)0x7C00) /* a comma or run of full stops in a syllable array */
-#define FIND_PINYIN_MAX 20              /* syllables FindPinyin reports */
 #define RECENT_READINGS 20              /* slots of the recent-readings ring */
 
 /* ---- Pinyin in text ---------------------------------------------------------- */
 
-/* The pinyin run around *pyofsp in the first len bytes of s: up to 20
-** syllables into spyp and their byte lengths into pylenp (an apostrophe or
-** hyphen after a syllable counts in its length); *pyofsp becomes the offset
-** of the first. Returns the count, 0 when none (*pyofsp unchanged). */
-size_t FindPinyin(const char *s, size_t len, size_t *pyofsp, size_t *pylenp, PySyl *spyp);
-/* The syllable of the pinyin run in the first len bytes of s that holds byte
-** at (the run's first when at lies before it): its bounds into *start and
-** *end. Returns 0, bounds untouched, when there is no pinyin there. */
-MVBool PinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
+/* FindPinyin and PinyinSyllableAt, the syllables of a run, are the codec's
+** (base/ch_pysyl.h, through ch_py.h). */
 MVBool AllAscii(const char *s, size_t len);
 MVBool IsHarmlessPinyinPunct(ZiNum zin);
 /* The offset of the first character at or after len that is not harmless. */

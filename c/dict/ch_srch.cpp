@@ -45,6 +45,7 @@
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_above.h"
+#include "text/ch_file.h"
 #include "text/ch_find.h"
 #include "text/ch_w.h"
 #include "plat.h"

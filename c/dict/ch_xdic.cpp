@@ -45,8 +45,6 @@ static const DictNames dictNames[N_CHOOSE_DICT] = {
      "English to Chinese"},
 };
 
-static const char *const dataExtensions[] = {".mirvakdb", ".mirvaktree", ".db", ".tre", ".mirvakbin"};
-static const char *const oldDataExtensions[] = {".db", ".tre"};
 
 static MirDbLocation *theLocation; /* the database folder; null before InitializeXdic */
 
@@ -284,30 +282,6 @@ CZYFindKeyInTree(const void *key, MVTreeKeyLen keyLen, ChooseDictCZY czy, UUsage
   }
   if (statusP != nullptr) *statusP = st;
   return result;
-}
-
-/* Whether the name's extension (with its dot, at most 16 bytes) is one of
-** the list's, compared case-free. */
-static MVBool
-hasExtension(const char *fileName, const char *const *list, size_t n)
-{
-  const char *dot = fileName != nullptr ? strrchr(fileName, '.') : nullptr;
-  if (dot == nullptr || strchr(dot, '/') != nullptr || strlen(dot) > 16) return 0;
-  for (size_t i = 0; i < n; i++)
-    if (strcasecmp(dot, list[i]) == 0) return 1;
-  return 0;
-}
-
-MVBool
-FileNameHasMirvakDataExtension(const char *fileName)
-{
-  return hasExtension(fileName, dataExtensions, sizeof dataExtensions / sizeof dataExtensions[0]);
-}
-
-MVBool
-FileNameHasOldMirvakDataExtension(const char *fileName)
-{
-  return hasExtension(fileName, oldDataExtensions, sizeof oldDataExtensions / sizeof oldDataExtensions[0]);
 }
 
 /* ---- Identity check ------------------------------------------------------ */

@@ -51,7 +51,6 @@ MVStatus GetCZYLabelFromWenjianTopLine(Wenjian *w, ChooseDictCZY *czyP);
 /* The item of key in the dictionary's index, or -1: *statusP MV_OK when
 ** found or not found, MV_ERROR when the index cannot be opened or searched. */
 int64_t CZYFindKeyInTree(const void *key, MVTreeKeyLen keyLen, ChooseDictCZY czy, UUsage *u, MVStatus *statusP);
-MVBool FileNameHasOldMirvakDataExtension(const char *fileName);
 /* Reads a stamp: kind 3 from the index file, else from the record file (a
 ** DbIdRead file type). With msgBuf (500 bytes), the outcome as text. */
 MVStatus ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *msgBuf);

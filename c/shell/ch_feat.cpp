@@ -22,7 +22,7 @@ ShellFeaturesFirstUnplugged(void)
 {
   static const MVShellFeatureHooks none = {};
   HOOK_NEEDS("ShellSetFeatureHooks", inUse, none, invalidateInstantLookup, drawInstantLookup,
-             setInstantLookupString, instantLookupGloss, instantLookupIsInhibited, redoDictionaryWindows,
+             setInstantLookupString, instantLookupGloss, redoDictionaryWindows,
              refreshZidianCustomization, dragForZidianCustomization, listRecentVocabulary, lookupVocab,
              newWindowForUnparsedCommand, newWindowForParsedCommand, openHelpWindow, openGlossWindow, describeWowBand,
              processButton, isWord, isDictionaryFile, getExpandedTitle, toplessMoveToString,

@@ -24,7 +24,6 @@ struct MVShellFeatureHooks {
   void (*drawInstantLookup)(Disco *d);
   void (*setInstantLookupString)(const char *text);
   const char *(*instantLookupGloss)(void);
-  MVBool (*instantLookupIsInhibited)(MVBoolOp op);
 
   /* ---- windows of the dictionaries ---- */
   void (*redoDictionaryWindows)(void);

@@ -20,6 +20,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_file.h"
 #include "plat.h"
 
 #include <chrono>
@@ -122,8 +123,8 @@ GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo
   pei.runAfterGui = runAfterGui;
   pei.updateDialog = updateDialog;
   MVBool liftInhibit = 0;
-  if (!ShellFeatures()->instantLookupIsInhibited(MV_ASK)) {
-    ShellFeatures()->instantLookupIsInhibited(MV_SET_TRUE);
+  if (!InstantLookupIsInhibited(MV_ASK)) {
+    InstantLookupIsInhibited(MV_SET_TRUE);
     liftInhibit = 1;
   }
   MirvakThread worker = nullptr;
@@ -136,7 +137,7 @@ GenericProgressWrapper(void *info, MVBool doProgress, const char *progMsg, Vindo
     MirvakThreadJoin(&worker, nullptr);
     DialogRestore();
   }
-  if (liftInhibit) ShellFeatures()->instantLookupIsInhibited(MV_SET_FALSE);
+  if (liftInhibit) InstantLookupIsInhibited(MV_SET_FALSE);
   FinishProgressEventInfo(&pei);
 }
 

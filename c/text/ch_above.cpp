@@ -52,30 +52,10 @@ void ShellLookupSelection(MirvakEvent *e) { inputHooks.lookupSelection(e); }
 static MVTextFeatureHooks featureHooks;
 void TextSetFeatureHooks(const MVTextFeatureHooks *hooks) { featureHooks = hooks ? *hooks : MVTextFeatureHooks{}; }
 
-MVBool
-FeatureInstantLookupIsInhibited(MVBoolOp op)
-{
-  return featureHooks.instantLookupIsInhibited(op);
-}
-MVBool
-FeatureFileNameHasMirvakDataExtension(const char *name)
-{
-  return featureHooks.fileNameHasMirvakDataExtension(name);
-}
 void
 FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f)
 {
   featureHooks.describeMirvakDataFile(w, path, f);
-}
-MVStatus
-FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize)
-{
-  return featureHooks.addTone(tone, s, ofsp, slen, sSize);
-}
-MVBool
-FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end)
-{
-  return featureHooks.pinyinSyllableAt(s, len, at, start, end);
 }
 
 static MVConversionService conversion;
@@ -100,8 +80,7 @@ TextFirstUnplugged(void)
   HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, makeSureMirvakHasAWindow, lookupSelection);
-  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, instantLookupIsInhibited,
-             fileNameHasMirvakDataExtension, describeMirvakDataFile, addTone, pinyinSyllableAt);
+  HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, describeMirvakDataFile);
   HOOK_NEEDS("TextSetConversionService", conversion, noConversion, cvtBarIsOpen, setIfConvertFileModified,
              convertPinyinToHanzi, convertHanziToOtherHomophone, cvtDoneWithCallback, quickPinyinGlossToTempWenjian,
              makeSearchStringAndTable);

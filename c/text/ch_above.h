@@ -95,16 +95,13 @@ void TextSetInputHooks(const MVTextInputHooks *hooks);
 void ShellMakeSureMirvakHasAWindow(void);
 void ShellLookupSelection(MirvakEvent *e);
 
-/* The features' services text leans on: instant look-up, the program's
-** data files, pinyin tones and syllables. (The usages' windows, rebuilds
-** and endless lists go through the dispatcher's table of ch_usage.h, the
-** conversion's services through MVConversionService below.) */
+/* The features' services text leans on: describing one of the program's
+** data files (which dictionary it belongs to) in the window opening it.
+** (The usages' windows, rebuilds and endless lists go through the
+** dispatcher's table of ch_usage.h, the conversion's services through
+** MVConversionService below.) */
 struct MVTextFeatureHooks {
-  MVBool (*instantLookupIsInhibited)(MVBoolOp op);
-  MVBool (*fileNameHasMirvakDataExtension)(const char *name);
   void (*describeMirvakDataFile)(Wenjian *w, const char *path, FILE *f);
-  MVStatus (*addTone)(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
-  MVBool (*pinyinSyllableAt)(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 };
 void TextSetFeatureHooks(const MVTextFeatureHooks *hooks);
 /* The conversion feature's one service to text: the conversion bar (open
@@ -132,10 +129,6 @@ const MVConversionService *TextConversion(void);
 /* The first of the tables above that the application left a member of
 ** unplugged ("Setter.member"), or null; start-up stops on one. */
 const char *TextFirstUnplugged(void);
-MVBool FeatureInstantLookupIsInhibited(MVBoolOp op);
-MVBool FeatureFileNameHasMirvakDataExtension(const char *name);
 void FeatureDescribeMirvakDataFile(Wenjian *w, const char *path, FILE *f);
-MVStatus FeatureAddTone(int tone, char *s, size_t *ofsp, size_t slen, size_t sSize);
-MVBool FeaturePinyinSyllableAt(const char *s, size_t len, size_t at, size_t *start, size_t *end);
 
 #endif /* CH_ABOVE_H */

@@ -203,8 +203,8 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   if (!saveAs && !WjEditingIsEnabled(w, MV_ASK) && !WjHasUnsavedChanges(w, MV_ASK) && !ops->saveUnchanged)
     return MV_NOT_OK;
   UndoCannot(WjText(w));
-  MVBool inhibit = ops->entry && !FeatureInstantLookupIsInhibited(MV_ASK);
-  if (inhibit) FeatureInstantLookupIsInhibited(MV_SET_TRUE);
+  MVBool inhibit = ops->entry && !InstantLookupIsInhibited(MV_ASK);
+  if (inhibit) InstantLookupIsInhibited(MV_SET_TRUE);
   MVStatus st = MV_NOT_OK;
   if (IsFileWindow(w)) {
     const MVWindowHooks *h = UUWindowHooks(w);
@@ -213,7 +213,7 @@ SaveChanges(Wenjian *w, MVBool saveAs)
   } else if (ops->save) {
     st = ops->save(w, saveAs);
   }
-  if (inhibit) FeatureInstantLookupIsInhibited(MV_SET_FALSE);
+  if (inhibit) InstantLookupIsInhibited(MV_SET_FALSE);
   if (st == MV_OK) {
     /* the titlebar, and the main window's title when that shows the mark,
     ** lose the unsaved-changes star */

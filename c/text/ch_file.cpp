@@ -487,9 +487,11 @@ static MirvakRecentStuffList *postponedFileStuff; /* files waiting to be opened 
 static MVBool openingPostponed;                   /* OpenPostponedFile is running */
 static MVBool inFileChooser;                      /* MirdowsInFileDialog */
 static MVBool ownDialogOpen;                      /* OwnDialogIsOpen */
+static MVBool instantLookupHeld;                  /* InstantLookupIsInhibited */
 
 MVBool MirdowsInFileDialog(MVBoolOp op) { return GetSetOrToggle(&inFileChooser, op); }
 MVBool OwnDialogIsOpen(MVBoolOp op) { return GetSetOrToggle(&ownDialogOpen, op); }
+MVBool InstantLookupIsInhibited(MVBoolOp op) { return GetSetOrToggle(&instantLookupHeld, op); }
 
 /* Opens arriving while a dialog (ours or the OS's) is open, a job prints,
 ** the conversion bar is up or the mouse is tracked wait for the timer. */

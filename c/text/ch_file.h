@@ -55,6 +55,12 @@ MVBool MirvakIsTooBusyToOpenFile(void);
 ** input is open (its status is not none). */
 MVBool MirdowsInFileDialog(MVBoolOp op);
 MVBool OwnDialogIsOpen(MVBoolOp op);
+/* Instant look-up is held off: set while an entry window saves, a long job
+** runs behind the progress dialog or the dictionaries are searched; the
+** look-up pane then shows nothing and looks nothing up. A plain flag, kept
+** here so that the editors, the shell and the dictionaries all reach it
+** directly. */
+MVBool InstantLookupIsInhibited(MVBoolOp op);
 void OpenPostponedFile(void);                 /* timer task: opens one queued file */
 /* Opens the index-th (from 1) file of Open Recent with its format, top row
 ** and selection; offers to remove a missing one (or any, with Shift held). */

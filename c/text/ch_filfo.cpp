@@ -280,7 +280,7 @@ FFAnalyze(FILE *file, const char *fileName)
   if (file == nullptr) return FF_UNKNOWN;
   if (IsFileOfFormat(FF_FLASH, file, fileName)) return FF_FLASH;
   if (FileNameHasMirvakExtension(fileName)) return FFormatUnicodeFromSignature(file);
-  if (fileName && FeatureFileNameHasMirvakDataExtension(fileName)) return FF_MV_DATA;
+  if (fileName && FileNameHasMirvakDataExtension(fileName)) return FF_MV_DATA;
   MirvakFileFormat f = FFormatFromSignature(file);
   if (f == FF_UNKNOWN) {
     if (fileName && PicFileType(fileName) > 0) return FF_PICTURE;

@@ -28,6 +28,7 @@
 #include "base/ch_err.h"
 #include "base/ch_hook.h"
 #include "base/ch_evrec.h"
+#include "base/ch_pysyl.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_disco.h"
@@ -1134,7 +1135,7 @@ EditTone(Wenjian *w, int tone)
   if (MovePrep(w, &m, 0) != MV_OK || SIPrep(w, &m, &si) != MV_OK) return MV_NOT_OK;
   if (m.hi.start == m.hi.end && si.len == 0) return MV_NOT_OK;
   if (m.hi.start != m.hi.end) si.ofs = si.len; /* the syllable that ends the selection */
-  if (FeatureAddTone(tone, si.buf, &si.ofs, si.len, sizeof si.buf) != MV_OK) return MV_NOT_OK;
+  if (AddTone(tone, si.buf, &si.ofs, si.len, sizeof si.buf) != MV_OK) return MV_NOT_OK;
   WjSetPos(w, si.pos);
   if (WjReplace(w, si.buf, (WjPos)si.len0, (WjPos)strlen(si.buf)) != MV_OK) return MV_NOT_OK;
   WjHasUnsavedChanges(w, MV_SET_TRUE);

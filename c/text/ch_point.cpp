@@ -6,7 +6,7 @@
 ** row under the pointer. An I-beam click puts the insertion point at the
 ** nearer atom edge; a double click, or a click with another tool, takes the
 ** whole atom and widens it to the word (or one pinyin syllable, found by the
-** dictionaries through FeaturePinyinSyllableAt). The tracking of a press
+** syllable codec's PinyinSyllableAt). The tracking of a press
 ** until its release, and the grab tool, need the event loop and live in
 ** shell/ch_press.
 **
@@ -19,6 +19,7 @@
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
 #include "base/ch_pymark.h"
+#include "base/ch_pysyl.h"
 #include "base/ch_zinum.h"
 #include "base/ch_tag.h"
 #include "draw/ch_disco.h"
@@ -132,7 +133,7 @@ HighlightWholeWord(const char *s, AtomOfs n, const AtomOfs *ofs, AtomOfs *start,
     UUPinyinIsExpected(MV_SET_TRUE);
     size_t a0, a1;
     if (pinyinOneSyllableOnly &&
-        FeaturePinyinSyllableAt(s + *start, (size_t)(*end - *start), (size_t)(given - *start), &a0, &a1)) {
+        PinyinSyllableAt(s + *start, (size_t)(*end - *start), (size_t)(given - *start), &a0, &a1)) {
       *end = (AtomOfs)(*start + a1);
       *start = (AtomOfs)(*start + a0);
     }

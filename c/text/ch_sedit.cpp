@@ -23,6 +23,7 @@
 #include "base/ch_err.h"
 #include "base/ch_evrec.h"
 #include "text/ch_clip.h"
+#include "base/ch_pysyl.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
@@ -539,7 +540,7 @@ SETone(SEInfo *se, int tone)
   WjPos s0, s1;
   TwxtGetHighlightRange(se->text, &s0, &s1);
   size_t ofs = s0;
-  MVStatus st = FeatureAddTone(tone, buf, &ofs, n, se->bufSize);
+  MVStatus st = AddTone(tone, buf, &ofs, n, se->bufSize);
   if (st != MV_OK) return st;
   TwxtWipe(se->text);
   TwxtAppend(se->text, buf, (WjPos)strlen(buf));
