@@ -942,6 +942,9 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"粘滞位", "niánzhìwèi"},               /* sticky */
       {"粘在一起", "zhānzàiyìqǐ"},            /* to stick */
       {"输入行太长", "shūrùhángtàicháng"},    /* an input line */
+      {"填满整行高度", "tiánmǎnzhěnghánggāodù"}, /* a whole line */
+      {"行号码超出了范围", "hánghàomǎchāochūlefànwéi"}, /* a line's number */
+      {"整行动", "zhěngxíngdòng"},
       {"日出行", "rìchūxíng"},
       {"觉", "jué"},                          /* the commonest keep their reading */
       {"分", "fēn"},

@@ -463,7 +463,8 @@ typedef struct PyCopyState {
 **       otherwise a frontier
 **   倒  dǎo (to fall) at a clause's end (拽碑倒，) or after 欲 (欲倒)
 **   行  háng after a lone 多 (多行: several lines), but not before 不
-**       (多行不义), and after 输入 and 输出 (an input line) */
+**       (多行不义), after 输入 and 输出 (an input line) and after a lone
+**       整 (整行: a whole line) */
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -496,7 +497,8 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
     return (atEnd && ps->prevLast != 0) || (afterLone && ps->prevLast == 0x6B32) ? PySpy("dao3") : 0;
   case 0x884C: { /* 行 */
     MVBool put = !ps->prevSingle && ps->prevFirst == 0x8F93 && (ps->prevLast == 0x5165 || ps->prevLast == 0x51FA);
-    return put || (afterLone && ps->prevLast == 0x591A && next != 0x4E0D) ? PySpy("hang2") : 0;
+    MVBool whole = afterLone && ps->prevLast == 0x6574; /* 整行: a whole line */
+    return put || whole || (afterLone && ps->prevLast == 0x591A && next != 0x4E0D) ? PySpy("hang2") : 0;
   }
   default: return 0;
   }
@@ -724,8 +726,8 @@ readingBefore(ZiNum c, ZiNum next)
   /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
   static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
   if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
-  /* a line's head, tail and end: 行首, 行尾, 行末 */
-  if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B)) return PySpy("hang2");
+  /* a line's head, tail, end and number: 行首, 行尾, 行末, 行号码 */
+  if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B || next == 0x53F7)) return PySpy("hang2");
   return 0;
 }
 
