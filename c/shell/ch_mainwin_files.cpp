@@ -147,12 +147,3 @@ ChooseEmptyDictLocation(char *fullPath, size_t pathSize)
   strcpy(fullPath, chosen.c_str());
   return MV_OK;
 }
-
-/* The Save dialog of documents, with a choice of export format: one file
-** type per format of the export list, each matching every name, the
-** document's format chosen first (the list's first when it is not in the
-** list). fileName (512 bytes) is the initial name and receives the choice;
-** an empty or untitled name starts as the untitled name. The format of the
-** file type chosen comes back in *ff, and a name without any dot gets
-** ".mirvak" where saving's rule asks for it. MV_OK only with a non-empty
-** name. */

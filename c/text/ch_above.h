@@ -2,14 +2,16 @@
 ** ch_above.h: the calls the text area makes to the areas above it.
 **
 ** The text area (documents, editing, opening, saving, find) never includes
-** the shell or the features. Where it must still steer a window, run a
-** long job behind a progress dialog, read an input event or use a
-** feature's service, it calls one of the functions below, which goes
-** through a hook table that the application plugs in when the program is
-** loaded (app/ch_plug.cpp). Each function is named after the call it makes
-** (ShellInvalidateVindo calls InvalidateVindo), Shell for the shell's and
-** Feature for a feature's. Every member is needed: start-up stops, naming
-** it, when one is left null (TextFirstUnplugged), so none has a default.
+** the shell or the features. Where it must still have the shell act on a
+** sub-window, start a long job behind the progress dialog, make sure a
+** window exists, look a selection up or describe a data file, it calls one
+** of the functions below, which goes through a hook table that the
+** application plugs in when the program is loaded (app/ch_plug.cpp). Each
+** function is named after the call it makes (ShellMaximizeSubWindow calls
+** MaximizeSubWindow), Shell for the shell's and Feature for a feature's.
+** The conversion feature's services are one table it registers itself
+** (MVConversionService). Every member is needed: start-up stops, naming it,
+** when one is left null (TextFirstUnplugged), so none has a default.
 */
 #ifndef CH_ABOVE_H
 #define CH_ABOVE_H
