@@ -29,7 +29,9 @@ run_packages=(
 # Testing and comparing: GoogleTest and Google Benchmark, the benchmark peers
 # (SQLite, LMDB, libpinyin, OpenCC's library, Zinnia and its model, jieba),
 # Debian's Chinese manual pages as real text, X tools for the display tests
-# (Xvfb, xdotool, xclip; xdpyinfo and ImageMagick for the xdotool scripts),
+# (Xvfb, xdotool, xclip; xdpyinfo and ImageMagick for the xdotool scripts;
+# openbox, the window manager of the tests that maximise, move or close a
+# window from its frame),
 # KanjiVG strokes (python3-kanjidraw) for the handwriting benchmark, clang and
 # its sanitizer runtimes for the sanitizer builds and the fuzz targets (with
 # llvm-symbolizer, which puts file and line in their reports), LLVM's
@@ -42,7 +44,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev llvm lld
   libsqlite3-dev liblmdb-dev libpinyin15-dev libpinyin-data libopencc-dev
   libzinnia-dev tegaki-zinnia-simplified-chinese python3-jieba manpages-zh
-  xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils python3-html5lib python3-kanjidraw
+  xvfb xauth xdotool xclip x11-utils openbox imagemagick poppler-utils python3-html5lib python3-kanjidraw
   libreoffice-writer-nogui
   texlive-latex-base texlive-latex-recommended texlive-plain-generic
   latex-cjk-chinese latex-cjk-chinese-arphic-gbsn00lp latex-cjk-chinese-arphic-bsmi00lp
