@@ -250,6 +250,26 @@ TEST_F(Flasp, FormChecksAndAddedCardIsCurrent)
   EXPECT_NE(Stack().find("<wrong><![CDATA[that  & more]]></wrong>\n\t\t<wrong></wrong>"), std::string::npos) << Stack();
 }
 
+/* "save and add another card of same type" twice in a row: each new form is
+** of the kind first chosen, and every card typed is stored with it. */
+TEST_F(Flasp, SameTypeAgainKeepsTheKindOfCard)
+{
+  ASSERT_EQ(Open(Card("qa", "1") + Card("qa", "2") + Card("qa", "3")), MV_OK);
+  ExtendedFlashomatic(win, "dq");
+  for (const char *q : {"Q4", "Q5", "Q6"}) {
+    std::string form = Screen();
+    ASSERT_NE(form.find("value='ANSWER: '/>"), std::string::npos) << "a question-and-answer form: " << form;
+    form.insert(form.find("value='ANSWER: '/>") + 18, std::string("A") + (q + 1));
+    form.insert(form.find("value='QUESTION: '/>") + 20, q);
+    CardsDocSetText(win, form);
+    ASSERT_EQ(ExtendedFlashomatic(win, strcmp(q, "Q6") == 0 ? "or" : "ot"), MV_OK) << q;
+  }
+  EXPECT_EQ(info->cardCount, 6u);
+  std::string stack = Stack();
+  for (const char *q : {"Q4", "Q5", "Q6"})
+    EXPECT_NE(stack.find(std::string("<card type='qa'>\n\t<question>") + q), std::string::npos) << q << "\n" << stack;
+}
+
 TEST_F(Flasp, FailedSaveKeepsTheOldFileAndTheChangedMark)
 {
   ASSERT_EQ(Open(Card("qa", "1") + Card("qa", "2") + Card("qa", "3")), MV_OK);

@@ -858,12 +858,15 @@ FlaspMenuAddNewCard(MirvakFlashInfo *info)
   InvalidateVindo(w);
 }
 
+/* The type may be info->cardType itself ("same type again"), so it is
+** copied into the card first and the kept type taken from that copy: a
+** copy of a string onto itself leaves it empty with some C libraries. */
 static void
 FlaspReallyAddThisKindOfCard(MirvakFlashInfo *info, const char *type)
 {
   FlaxCardData card{};
   snprintf(card.type, sizeof card.type, "%s", type);
-  snprintf(info->cardType, sizeof info->cardType, "%s", type);
+  snprintf(info->cardType, sizeof info->cardType, "%s", card.type);
   FlaspMakeCardForm(info, &card, FLASH_ADD_NEW_CARD);
 }
 
