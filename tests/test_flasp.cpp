@@ -122,6 +122,33 @@ TEST_F(Flasp, TruncatedStackOpensNothingAndKeepsTheFile)
   EXPECT_EQ(MvTestReadFile(path), text);
 }
 
+/* A stack saved with CR LF line ends (the Windows newline option) reads back
+** as the same stack: its line ends do not grow a CR at each save, and the
+** cards stay readable after answers saved over and over. */
+TEST_F(Flasp, CrLfStackKeepsItsLineEndsAcrossSaves)
+{
+  std::string crlf;
+  for (char c : "<?xml version='1.0'?>\n<stack owner='Anonymous' reward='points'>\n" +
+                    Card("qa", "1", "", 0, "\t<answer>one</answer>\n") + Card("qa", "2", "", 0, "\t<answer>two</answer>\n") +
+                    Card("qa", "3", "", 0, "\t<answer>three</answer>\n") + "</stack>\n")
+    if (c == '\n') crlf += "\r\n";
+    else if (c) crlf += c;
+  MvTestWriteFile(path, crlf);
+  SetMirvakNewlineFormatName("w");
+  for (int round = 0; round < 3; round++) {
+    FlaspRelease(win);
+    ASSERT_EQ(DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")), MV_OK) << round;
+    info = FlaspInfo(win);
+    EXPECT_EQ(Stack().find('\r'), std::string::npos) << "round " << round;
+    ExtendedFlashomatic(win, "mfx a");
+    ExtendedFlashomatic(win, "mfx y");
+    std::string saved = MvTestReadFile(path);
+    EXPECT_EQ(saved.find("\r\r"), std::string::npos) << "round " << round;
+    EXPECT_EQ(info->cardCount, 3u);
+  }
+  EXPECT_EQ(info->totalScore, 3u) << "each answer found its card";
+}
+
 TEST_F(Flasp, AnsweredCardGoesBackByItsLastLetters)
 {
   struct {

@@ -979,12 +979,20 @@ IsMFXFile(FILE *, const char *name)
 }
 
 /* The file's bytes as UTF-8: a UTF-16 file (by its byte-order mark) is
-** converted, a UTF-8 mark dropped. */
+** converted, a UTF-8 mark dropped, and CR LF or a lone CR read as one
+** newline, as every text file is read. Saving writes the newline the
+** options choose, so a CR kept here would gain another at each save. */
 static std::string
 StackTextAsUtf8(const std::string &raw)
 {
   std::string s(UTF8_FROM_TEXT_BYTES_ROOM(raw.size()), '\0');
   s.resize(UTF8FromTextBytes(s.data(), (const uc *)raw.data(), raw.size(), nullptr));
+  size_t to = 0;
+  for (size_t at = 0; at < s.size(); at++) {
+    if (s[at] != '\r') s[to++] = s[at];
+    else if (at + 1 >= s.size() || s[at + 1] != '\n') s[to++] = '\n';
+  }
+  s.resize(to);
   return s;
 }
 
