@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -437,6 +438,31 @@ TEST_F(Flasp, HandMadeStackSurvivesTenAnswers)
   FlaspRelease(win);
   ASSERT_EQ(DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")), MV_OK);
   EXPECT_EQ(FlaspInfo(win)->cardCount, 3u);
+}
+
+/* Blank lines between the cards of a stack (written by hand, or by an older
+** save) are kept apart from the cards: every answer finds its card and moves
+** it whole, with no warning. */
+TEST_F(Flasp, BlankLinesBetweenCardsKeepEveryAnswerWhole)
+{
+  std::string cards;
+  for (const char *q : {"1", "2", "3", "4"}) cards += "\n" + Card("qa", q, "", 0, "\t<answer>a</answer>\n") + "\n";
+  ASSERT_EQ(Open(cards), MV_OK);
+  TemporarilySetWarnings(1);
+  for (int i = 0; i < 8; i++) {
+    ExtendedFlashomatic(win, "mfx a");
+    ExtendedFlashomatic(win, "mfx y");
+    SayIfSorry();
+    ASSERT_EQ(LastBox().find("End tag not found"), std::string::npos) << "answer " << i << "\n" << Stack();
+  }
+  EXPECT_EQ(info->totalScore, 8u);
+  EXPECT_EQ(info->cardCount, 4u);
+  std::vector<std::string> order = Order();
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3", "4"}));
+  FlaspRelease(win);
+  ASSERT_EQ(DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")), MV_OK) << "the saved stack reads again";
+  EXPECT_EQ(FlaspInfo(win)->totalScore, 8u);
 }
 
 } // namespace

@@ -334,14 +334,21 @@ PassRun(FlaxPass *p, void *userData, const std::string &text, XML_StartElementHa
 }
 
 /* The bytes of the card at pos: [pos, *end). The end follows "</card>" and
-** the newline after it. Not found before the next card or the end of the
-** document: a warning naming the operation, and false. */
+** the newline after it. Blank lines before the card (a stack written by
+** hand may keep its cards apart) belong to the range. Not found before the
+** next card or the end of the document: a warning naming the operation,
+** and false. */
 static bool
 CardRange(const std::string &text, WjPos pos, size_t *end, const char *op)
 {
   size_t at = (size_t)pos;
   bool first = true;
   if (pos < 0 || at > text.size()) goto missing;
+  while (at < text.size()) {
+    size_t blank = text.find_first_not_of(" \t\r", at);
+    if (blank == std::string::npos || text[blank] != '\n') break;
+    at = blank + 1;
+  }
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
     size_t lineEnd = nl == std::string::npos ? text.size() : nl + 1;
