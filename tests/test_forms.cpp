@@ -521,6 +521,8 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"这只是", "這只是"},             /* only */
       {"唯一只能", "唯一只能"},
       {"参数只影响", "參數只影響"},
+      {"Linux 2.0只支持", "Linux 2.0只支持"}, /* only, after digits */
+      {"优先数只再加上", "優先數只再加上"},
       {"参数里", "參數裡"},             /* inside: 数 ends a word, not a number */
       {"在参数里指定", "在參數裡指定"},
       {"其余里", "其餘裡"},

@@ -420,18 +420,20 @@ beginsWord(FanJianInfo *fi, int k)
 }
 
 /* Whether the character before the current one (past one blank) is a
-** number that a measure follows (三十里, 两只, 第一只, 10 里): ASCII digits
-** not ending a name (X11, GTK3), or a numeral that does not end a word of
-** other characters (参数, 函数, 其余, 统一: there 里 is inside and 只 only),
-** unless the word is an ordinal or a demonstrative with its numeral (第一,
-** 这一). Without the word index a numeral always counts. */
+** number that a measure follows (三十里, 两只, 第一只, 10 里): with digits,
+** ASCII digits not ending a name (X11, GTK3); else a numeral that does not
+** end a word of other characters (参数, 优先数, 其余, 统一: there 里 is
+** inside and 只 only), unless the word is an ordinal or a demonstrative
+** with its numeral (第一, 这一). Without the word index a numeral always
+** counts. */
 static MVBool
-numeralBefore(FanJianInfo *fi)
+numeralBefore(FanJianInfo *fi, MVBool digits)
 {
   int k = FJ_CUR - 1;
   if (fi->array[k] == ' ') k--;
   ZiNum x = fi->array[k];
   if (x >= '0' && x <= '9') {
+    if (!digits) return 0;
     while (k > 0 && fi->array[k - 1] >= '0' && fi->array[k - 1] <= '9') k--;
     ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
     return !((p >= 'A' && p <= 'Z') || (p >= 'a' && p <= 'z') || p == '_');
@@ -440,9 +442,11 @@ numeralBefore(FanJianInfo *fi)
   /* 第 这 這 那 哪 每 某 */
   static const ZiNum countLeads[] = {0x7B2C, 0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0};
   ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
-  if (fjIsCJK(p) && !StringZin(numerals, p) && !StringZin(countLeads, p) && !fi->noCidian &&
-      ciPrefixExists(fi, &fi->array[k - 1], 2))
-    return 0;
+  if (!fjIsCJK(p) || StringZin(numerals, p) || StringZin(countLeads, p) || fi->noCidian) return 1;
+  for (int len = 2; len <= 3 && k - len + 1 >= 0; len++) {
+    if (!fjIsCJK(fi->array[k - len + 1])) break;
+    if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
+  }
   return 1;
 }
 
@@ -568,7 +572,7 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   if (windowIsFull(fi)) return c;
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
   if (c == 0x91CC) { /* 里 */
-    if (numeralBefore(fi)) return c;
+    if (numeralBefore(fi, 1)) return c;
     if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
     /* the lane of the place name 长干里 */
     if (before == 0x5E72 && (fi->array[FJ_CUR - 2] == 0x957F || fi->array[FJ_CUR - 2] == 0x9577)) return c;
@@ -628,8 +632,11 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   case 0x5F81: return zhengForm(before, after); /* 征 */
   case 0x7CFB: return xiForm(before, after);    /* 系 */
   case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after); /* 干 */
-  case 0x53EA: /* 只 the measure after a number (三只眼, 两只手), or before 影 that begins no word (只影, not 只影响) */
-    if (numeralBefore(fi)) return 0x96BB;
+  case 0x53EA: /* 只 the measure after a numeral (三只眼, 两只手), though not after digits or 数 and 余,
+                 where it is mostly only (3.1 只支持, 优先数只), or before 影 that begins no word (只影, not
+                 只影响): 数 數 余 餘 */
+    if (numeralBefore(fi, 0) && before != 0x6570 && before != 0x6578 && before != 0x4F59 && before != 0x9918)
+      return 0x96BB;
     return after == 0x5F71 && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1) ? 0x96BB : 0;
   case 0x540E: /* 后 the sovereign before a ruler's name or title (后辛, 后皇, 后帝): 辛 皇 帝 */
     return after == 0x8F9B || after == 0x7687 || after == 0x5E1D ? c : 0;
