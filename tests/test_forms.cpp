@@ -95,7 +95,8 @@ const char *const kVariants[][3] = {
     {"尝", "kTraditionalVariant", "嘗嚐"}, {"瞭", "kSimplifiedVariant", "了"}, {"志", "kTraditionalVariant", "志誌"},
     {"誌", "kSimplifiedVariant", "志"}, {"杂", "kTraditionalVariant", "雜"}, {"雜", "kSimplifiedVariant", "杂"},
     {"板", "kTraditionalVariant", "板闆"}, {"闆", "kSimplifiedVariant", "板"}, {"国", "kTraditionalVariant", "國"},
-    {"國", "kSimplifiedVariant", "国"},
+    {"國", "kSimplifiedVariant", "国"}, {"買", "kSimplifiedVariant", "买"}, {"买", "kTraditionalVariant", "買"},
+    {"線", "kSimplifiedVariant", "线"}, {"线", "kTraditionalVariant", "線"},
 };
 
 /* Readings (kMandarin) of every character that has an entry. */
@@ -112,7 +113,8 @@ const char *const kReadings[][2] = {
     {"里", "lǐ"}, {"裡", "lǐ"}, {"裏", "lǐ"}, {"戏", "xì"}, {"戲", "xì"}, {"都", "dōu dū"}, {"覆", "fù"},
     {"复", "fù"}, {"盖", "gài"}, {"蓋", "gài"}, {"嚐", "cháng"}, {"尝", "cháng"}, {"着", "zhe zháo"},
     {"著", "zhù zhe"}, {"志", "zhì"}, {"誌", "zhì"}, {"杂", "zá"}, {"雜", "zá"}, {"板", "bǎn"}, {"闆", "bǎn"},
-    {"国", "guó"}, {"國", "guó"},
+    {"国", "guó"}, {"國", "guó"}, {"買", "mǎi"}, {"买", "mǎi"}, {"線", "xiàn"}, {"线", "xiàn"}, {"缐", "xiàn"},
+    {"路", "lù"},
 };
 
 /* OpenCC's tables for the same characters, as opencc_dict writes them. */
@@ -120,12 +122,12 @@ const char kST[] = "这\t這\n个\t個 箇\n时\t時\n们\t們\n单\t單\n独\t�
                    "出\t出 齣\n系\t系 係 繫\n统\t統\n导\t導\n致\t致 緻\n采\t採 采 寀\n详\t詳\n尽\t盡 儘\n"
                    "头\t頭\n发\t發 髮\n干\t幹 乾 干\n净\t淨\n台\t臺 檯 颱 台\n风\t風\n湾\t灣\n周\t周 週 賙\n"
                    "围\t圍\n里\t裏 里\n戏\t戲\n盖\t蓋\n尝\t嘗 嚐\n复\t復 複 覆\n志\t志 誌\n杂\t雜\n"
-                   "板\t板 闆\n国\t國\n";
+                   "板\t板 闆\n国\t國\n买\t買\n线\t線\n";
 const char kTS[] = "這\t这\n個\t个\n箇\t个\n時\t时\n們\t们\n單\t单\n獨\t独\n來\t来\n當\t当\n噹\t当\n瞭\t瞭 了\n"
                    "齣\t出\n係\t系\n繫\t系\n統\t统\n導\t导\n緻\t致\n採\t采\n詳\t详\n盡\t尽\n儘\t尽\n頭\t头\n"
                    "發\t发\n髮\t发\n幹\t干\n乾\t干 乾\n淨\t净\n臺\t台\n檯\t台\n颱\t台\n風\t风\n灣\t湾\n週\t周\n"
                    "圍\t围\n裡\t里\n裏\t里\n戲\t戏\n蓋\t盖\n嚐\t尝\n嘗\t尝\n復\t复\n複\t复\n覆\t覆 复\n誌\t志\n雜\t杂\n"
-                   "闆\t板\n國\t国\n";
+                   "闆\t板\n國\t国\n買\t买 \xF0\xA7\xB9\x92\n線\t线 缐\n"; /* 𧹒: Extension B */
 /* OpenCC's phrases where CC-CEDICT writes the word otherwise */
 const char kSTPhrases[] = "得志\t得志\n老板\t老闆\n个中\t箇中\n";
 const char kTSPhrases[] = "回覆\t回复\n";
@@ -169,6 +171,7 @@ const char *const kEntries[][4] = {
     {"板", "板", "ban3", "board"}, {"闆", "板", "ban3", "boss"}, {"老闆", "老板", "lao3 ban3", "boss"},
     {"一個", "一个", "yi1 ge4", "one"}, {"中國", "中国", "Zhong1 guo2", "China"}, {"箇中", "个中", "ge4 zhong1", "therein"},
     {"一個中國政策", "一个中国政策", "yi1 ge4 Zhong1 guo2 zheng4 ce4", "One-China policy"},
+    {"買", "买", "mai3", "to buy"}, {"線", "线", "xian4", "thread"}, {"路線", "路线", "lu4 xian4", "route"},
 };
 const char kCounts[] = "这个\t1000\n时候\t500\n我们\t2000\n单独\t50\n当然\t300\n好了\t300\n了解\t100\n明了\t10\n"
                        "打印\t50\n出来\t400\n一出戏\t5\n系统\t200\n导致\t100\n采用\t100\n详尽\t10\n尽管\t100\n"
@@ -320,6 +323,26 @@ TEST_F(Forms, AFormTheTablesNearlyAlwaysWriteIsWrittenWithoutChoice)
   Build(true);
   EXPECT_EQ(Full("的板。老板"), "的板。老闆");
   EXPECT_EQ(FixAlternatives(Full("板")), std::vector<std::set<std::string>>{Chars("板闆")});
+}
+
+/* A simple form outside the Unified Ideographs block (買's 𧹒) or one that no
+** word holds (線's 缐) is never offered, not even for a character standing
+** alone. In running text a simple-form copy writes the form frequency
+** prefers where no word decides, and a full character that is one of its
+** own simple forms, none of them dominant, keeps itself there (覆 to cover:
+** 复 only in 反覆); alone it still offers both. */
+TEST_F(Forms, SimpleCopiesOfferNoObscureFormAndChooseWhereTheTextDoesNot)
+{
+  Build(true);
+  for (const char *c : {"買", "線"}) {
+    ZiNum v[16];
+    ASSERT_EQ(GetVarZi(Zins(c)[0], v, 1), 1u) << c;
+    EXPECT_EQ(Simple(c), U8(v[0])) << c;
+  }
+  EXPECT_EQ(Simple("我買，路線"), "我买，路线");
+  EXPECT_EQ(Simple("的覆。的乾。"), "的覆。的干。"); /* 乾: 干 most used in words */
+  EXPECT_EQ(FixAlternatives(Simple("覆")), std::vector<std::set<std::string>>{Chars("覆复")});
+  EXPECT_EQ(FixAlternatives(Simple("乾")), std::vector<std::set<std::string>>{Chars("干乾")});
 }
 
 /* Text already in the wanted forms, and text that is no hanzi, come out as
@@ -491,6 +514,34 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"斗酒相逢", "斗酒相逢"},         /* a measure */
       {"一斗米", "一斗米"},
       {"斗争", "鬥爭"},
+      {"三只眼", "三隻眼"},             /* the measure after a number */
+      {"两只手", "兩隻手"},
+      {"第一只猫", "第一隻貓"},
+      {"这一只猫", "這一隻貓"},
+      {"这只是", "這只是"},             /* only */
+      {"唯一只能", "唯一只能"},
+      {"参数只影响", "參數只影響"},
+      {"Linux 2.0只支持", "Linux 2.0只支持"}, /* only, after digits */
+      {"优先数只再加上", "優先數只再加上"},
+      {"参数里", "參數裡"},             /* inside: 数 ends a word, not a number */
+      {"在参数里指定", "在參數裡指定"},
+      {"其余里", "其餘裡"},
+      {"在 X11 里", "在 X11 裡"},       /* a name, not a number */
+      {"在GTK3里", "在GTK3裡"},
+      {"走了 10 里路", "走了 10 里路"},  /* li */
+      {"数里之外", "數里之外"},
+      {"后辛之菹醢兮", "后辛之菹醢兮"}, /* the sovereign */
+      {"后皇嘉树", "后皇嘉樹"},
+      {"先甲三日，后甲三日", "先甲三日，後甲三日"},
+      {"然后帝王", "然後帝王"},
+      {"吁嗟", "吁嗟"},                 /* a sigh */
+      {"长吁短叹", "長吁短嘆"},
+      {"呼吁", "呼籲"},                 /* to appeal */
+      {"姜汤", "薑湯"},                 /* ginger */
+      {"生姜", "生薑"},
+      {"姜文", "姜文"},                 /* the surname */
+      {"云何", "云何"},                 /* to say */
+      {"白云何处", "白雲何處"},
   };
   for (auto &c : full) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
   /* where no neighbour decides, the reader still chooses: 征 summoned or on
@@ -501,8 +552,27 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"藉由", "借由"},
       {"回覆", "回复"},
       {"頭髮", "头发"},
+      {"我想買書", "我想买书"},         /* no word decides: the form nearly every use takes */
+      {"他劃了一條線", "他划了一条线"},
+      {"這不同於那個", "这不同于那个"},
+      {"打開要同時顯示", "打开要同时显示"},
+      {"為甚麼", "为甚么"},
+      {"無法覆寫", "无法覆写"},         /* to cover; 复 in 回覆 */
+      {"其中一個畫格", "其中一个画格"},
+      {"餘以為不必", "余以为不必"},
+      {"斷鍊", "断炼"},
+      {"標誌著輸入", "标志着输入"},
+      {"魯迅所著", "鲁迅所著"},         /* to write */
+      {"著名", "著名"},
+      {"乾隆", "乾隆"},
+      {"他乾了一杯", "他干了一杯"},
+      {"覆蓋", "覆盖"},
   };
   for (auto &c : simple) EXPECT_EQ(Simple(c[0]), c[1]) << c[0];
+  /* a character alone still offers its everyday forms, and never an
+  ** Extension form or one no word holds */
+  EXPECT_EQ(FixAlternatives(Simple("於")), std::vector<std::set<std::string>>{Chars("于於")});
+  for (const char *c : {"買", "開", "劃", "線"}) EXPECT_TRUE(FixAlternatives(Simple(c)).empty()) << c << " gave " << Simple(c);
 }
 
 /* The 3,000 most used characters of the prepared data folder against

@@ -377,6 +377,29 @@ simpleCandidates(ZiNum z, const OpenCC &o, const FormMap &unihanSimp, bool selfA
   return v;
 }
 
+/* Drops the obscure simple forms of the full character z from forms: a form
+** other than z that stands outside the Unified Ideographs block while some
+** form stands inside it (買's 𧹒, 開's 𫔭, 劃's 㓰), or one that no word of two
+** or more characters holds while some form is held (線's 缐). Such a form is
+** never the right one in everyday text; a rare form that words still hold
+** (幺麽小丑's 麽, 扶馀's 馀) stays. inWords(x) gives how many words hold x.
+** Returns how many forms were dropped. */
+template <class InWords>
+size_t
+dropObscureSimple(ZiNum z, std::vector<ZiNum> *forms, InWords inWords)
+{
+  auto unified = [](ZiNum x) { return x >= 0x4E00 && x <= 0x9FFF; };
+  bool anyUnified = std::any_of(forms->begin(), forms->end(), unified);
+  bool anyHeld = std::any_of(forms->begin(), forms->end(), [&](ZiNum x) { return inWords(x) > 0; });
+  size_t before = forms->size();
+  forms->erase(std::remove_if(forms->begin(), forms->end(),
+                              [&](ZiNum x) {
+                                return x != z && ((anyUnified && !unified(x)) || (anyHeld && inWords(x) == 0));
+                              }),
+               forms->end());
+  return before - forms->size();
+}
+
 /* The form OpenCC's tables write in at least TABLE_DOMINANT of the words
 ** that hold z (counts: how often they write z as each character), among
 ** z's forms f; 0 when none is, or z is in too few words. classOf merges a
@@ -454,6 +477,14 @@ settleSide(ZiNum z, Side *side, const std::unordered_map<ZiNum, double> *weights
             (side->preferred == 0 || w(x) > w(side->preferred) || (w(x) == w(side->preferred) && x == kv.first)))
           side->preferred = x;
     }
+  /* a full character that is one of its own simple forms, none of them
+  ** dominant, keeps its own sense where no word decides when OpenCC's table
+  ** names it first: its other forms come with the words that write it for
+  ** another character (覆 to cover; 反覆 for 反復, 答覆) */
+  if (!fullSide && side->preferred == 0 && std::find(f.begin(), f.end(), z) != f.end()) {
+    auto it = o.ts.find(z);
+    if (it != o.ts.end() && it->second[0] == z) side->preferred = z;
+  }
   if (fullSide && freeStanding(z)) { /* a character the language decides: OpenCC's first form */
     auto it = o.st.find(z);
     if (it != o.st.end()) {

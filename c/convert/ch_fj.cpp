@@ -9,7 +9,8 @@
 ** reading); one counterpart is written at once. Several are decided by the
 ** longest Cidian word around the character (between words of one length,
 ** the more used; a few neighbours outweigh it, formOverWord), then by the
-** neighbours (contextForm), then by the form frequency prefers (the mark the
+** neighbours (contextForm, simpleContextForm), then by the form frequency
+** prefers, in both directions (the mark the
 ** top line puts before the readings), and only then written as fix notation
 ** (or, without it, by fixed defaults). A character that is the whole range
 ** always gets fix notation when it has several forms: there is no text to
@@ -418,6 +419,37 @@ beginsWord(FanJianInfo *fi, int k)
   return exists || fi->noCidian;
 }
 
+/* Whether the character before the current one (past one blank) is a
+** number that a measure follows (三十里, 两只, 第一只, 10 里): with digits,
+** ASCII digits not ending a name (X11, GTK3); else a numeral that does not
+** end a word of other characters (参数, 优先数, 其余, 统一: there 里 is
+** inside and 只 only), unless the word is an ordinal or a demonstrative
+** with its numeral (第一, 这一). Without the word index a numeral always
+** counts. */
+static MVBool
+numeralBefore(FanJianInfo *fi, MVBool digits)
+{
+  int k = FJ_CUR - 1;
+  if (fi->array[k] == ' ') k--;
+  ZiNum x = fi->array[k];
+  if (x >= '0' && x <= '9') {
+    if (!digits) return 0;
+    while (k > 0 && fi->array[k - 1] >= '0' && fi->array[k - 1] <= '9') k--;
+    ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
+    return !((p >= 'A' && p <= 'Z') || (p >= 'a' && p <= 'z') || p == '_');
+  }
+  if (!StringZin(numerals, x)) return 0;
+  /* 第 这 這 那 哪 每 某 */
+  static const ZiNum countLeads[] = {0x7B2C, 0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0};
+  ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
+  if (!fjIsCJK(p) || StringZin(numerals, p) || StringZin(countLeads, p) || fi->noCidian) return 1;
+  for (int len = 2; len <= 3 && k - len + 1 >= 0; len++) {
+    if (!fjIsCJK(fi->array[k - len + 1])) break;
+    if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
+  }
+  return 1;
+}
+
 /* The full form of 征 where no word decides it, or 0: 征 to march or travel
 ** after a direction or a distance (东征, 出征, 万里征) or before what goes on
 ** the march (征战, 征帆, 征鸿, 征吴); 徵 to summon, levy or show after 被, 应,
@@ -523,14 +555,16 @@ fanIsSurname(ZiNum before, ZiNum after)
 
 /* The full form that the characters around c decide where no word does,
 ** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
-** distance after a numeral (三十里, 百余里), between the syllables of a
-** foreign name (特里尼达) or ending one (阿克里，) and in 长干里; 托 beside
-** such a syllable; 松 as loose (鬆) after a degree adverb, before 了, or
-** doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or 寡; 云 as "to
-** say" after the words that bring a quotation (又云, 诗云) or before one; 范
-** as the surname where it begins a name; 征, 系 and 干 by their neighbours;
-** 只 a single one (隻) in 只影; 斗 the measure in 斗酒 and after a numeral.
-** vars holds c's n full forms. */
+** distance after a number (三十里, 百余里, but not 参数里 or X11 里), between
+** the syllables of a foreign name (特里尼达) or ending one (阿克里，) and in
+** 长干里; 托 beside such a syllable; 松 as loose (鬆) after a degree adverb,
+** before 了, or doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or
+** 寡; 云 as "to say" after the words that bring a quotation (又云, 诗云),
+** before one or before the question it asks (云何); 范 as the surname where
+** it begins a name; 征, 系 and 干 by their neighbours; 只 the measure (隻)
+** after a number and in 只影; 后 the sovereign before a ruler's name; 吁 a
+** sigh beside an exclamation; 姜 ginger (薑) beside what is cooked with it;
+** 斗 the measure in 斗酒 and after a numeral. vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
@@ -538,7 +572,7 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   if (windowIsFull(fi)) return c;
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
   if (c == 0x91CC) { /* 里 */
-    if (StringZin(numerals, before) || (before >= '0' && before <= '9')) return c;
+    if (numeralBefore(fi, 1)) return c;
     if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
     /* the lane of the place name 长干里 */
     if (before == 0x5E72 && (fi->array[FJ_CUR - 2] == 0x957F || fi->array[FJ_CUR - 2] == 0x9577)) return c;
@@ -587,8 +621,10 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云) */
     static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF, 0x7D93,
                                    0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46, 0x6240, 0};
-    /* ： : “ 「 『, and 尔 爾 of the closing 云尔 */
-    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0};
+    /* ： : “ 「 『, 尔 爾 of the closing 云尔, and the question words of 云何, 云胡, 云谁:
+    ** 何 胡 谁 誰 曷 奚 孰 */
+    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0x4F55,
+                                   0x80E1, 0x8C01, 0x8AB0, 0x66F7, 0x595A, 0x5B70, 0};
     if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
   }
   switch (c) {
@@ -596,12 +632,47 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   case 0x5F81: return zhengForm(before, after); /* 征 */
   case 0x7CFB: return xiForm(before, after);    /* 系 */
   case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after); /* 干 */
-  case 0x53EA: /* 只 before 影 that begins no word (只影, not 只影响) */
+  case 0x53EA: /* 只 the measure after a numeral (三只眼, 两只手), though not after digits or 数 and 余,
+                 where it is mostly only (3.1 只支持, 优先数只), or before 影 that begins no word (只影, not
+                 只影响): 数 數 余 餘 */
+    if (numeralBefore(fi, 0) && before != 0x6570 && before != 0x6578 && before != 0x4F59 && before != 0x9918)
+      return 0x96BB;
     return after == 0x5F71 && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1) ? 0x96BB : 0;
+  case 0x540E: /* 后 the sovereign before a ruler's name or title (后辛, 后皇, 后帝): 辛 皇 帝 */
+    return after == 0x8F9B || after == 0x7687 || after == 0x5E1D ? c : 0;
+  case 0x5401: { /* 吁 a sigh beside an exclamation (吁嗟, 长吁, 吁！): else, by itself, 籲 to appeal */
+    /* 嗟 嘻 兮 哉 乎 矣 叹 嘆 气 氣 嘘 噓 吁 ！ ! */
+    static const ZiNum sighAfter[] = {0x55DF, 0x563B, 0x516E, 0x54C9, 0x4E4E, 0x77E3, 0x53F9, 0x5606,
+                                      0x6C14, 0x6C23, 0x5618, 0x5653, 0x5401, 0xFF01, '!', 0};
+    /* 长 長 嗟 呜 嗚 噫 吁 */
+    static const ZiNum sighBefore[] = {0x957F, 0x9577, 0x55DF, 0x545C, 0x55DA, 0x566B, 0x5401, 0};
+    if (StringZin(sighAfter, after) || StringZin(sighBefore, before)) return c;
+    return !fjIsCJK(before) && endsClause(after) ? c : 0;
+  }
+  case 0x59DC: { /* 姜 ginger (薑) beside what is made or cooked with it; else the surname */
+    /* 汤 湯 茶 汁 丝 絲 片 末 糖 粉 黄 黃 蒜 葱 蔥 醋 饼 餅 块 塊 芽 枣 棗 */
+    static const ZiNum cookedAfter[] = {0x6C64, 0x6E6F, 0x8336, 0x6C41, 0x4E1D, 0x7D72, 0x7247, 0x672B,
+                                        0x7CD6, 0x7C89, 0x9EC4, 0x9EC3, 0x849C, 0x8471, 0x8525, 0x918B,
+                                        0x997C, 0x9905, 0x5757, 0x584A, 0x82BD, 0x67A3, 0x68D7, 0};
+    /* 生 嫩 干 乾 鲜 鮮 葱 蔥 蒜 切 */
+    static const ZiNum cookedBefore[] = {0x751F, 0x5AE9, 0x5E72, 0x4E7E, 0x9C9C, 0x9BAE, 0x8471,
+                                         0x8525, 0x849C, 0x5207, 0};
+    return hasZin(vars, n, 0x8591) && (StringZin(cookedAfter, after) || StringZin(cookedBefore, before)) ? 0x8591 : 0;
+  }
   case 0x6597: /* 斗 before 酒 or after a numeral */
     return after == 0x9152 || StringZin(numerals, before) ? c : 0;
   default: return 0;
   }
+}
+
+/* The simple form that the characters around c decide where no word does,
+** or 0: 著 after 所 is to write (某某所著), not the particle 着 that it
+** mostly is elsewhere. vars holds c's n simple forms. */
+static ZiNum
+simpleContextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
+{
+  if (c == 0x8457 && hasZin(vars, n, c) && fi->array[FJ_CUR - 1] == 0x6240) return c; /* 所著 */
+  return 0;
 }
 
 /* The full form that the characters around c decide against the word the
@@ -937,14 +1008,16 @@ fanJianInner(ProgressEventInfo *pei)
           v.assign(1, preferred);
           v.insert(v.end(), fi->zinVariants, fi->zinVariants + n);
         }
-        /* a few neighbours outweigh the dictionary's word; else the word, then the neighbours */
-        MVBool judged = !fi->simplify && !(fi->alone && fi->showAmbig) && fi->b == nullptr;
-        ZiNum z = judged ? formOverWord(fi, c) : 0;
+        /* a few neighbours outweigh the dictionary's word; else the word,
+        ** then the neighbours, then the form frequency prefers */
+        MVBool judged = !(fi->alone && fi->showAmbig) && fi->b == nullptr;
+        ZiNum z = judged && !fi->simplify ? formOverWord(fi, c) : 0;
         if (z == 0) z = GetZiVarFromPhrase(fi);
         ZiNum near = 0;
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
-        } else if (judged && (near = contextForm(fi, c, fi->zinVariants, n)) != 0) {
+        } else if (judged && (near = fi->simplify ? simpleContextForm(fi, c, fi->zinVariants, n)
+                                                  : contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
         } else if (preferred != 0 && judged) {
           fjWrite(fi, &out, c, preferred, &changed);
