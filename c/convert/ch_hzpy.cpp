@@ -343,15 +343,15 @@ charScript(HanziToPinyinInfo *hi, ZiNum c)
   return r;
 }
 
-/* The script the text t is written in: -1 simple forms when characters
+/* The script t[from..to) is written in: -1 simple forms when characters
 ** found only in simple text (们 这 说) outnumber those found only in full
 ** text (們 這 說) more than twice, 1 for the other way round, 0 when
 ** neither does (the text shows no script, or mixes them). */
 static signed char
-scriptOfRange(HanziToPinyinInfo *hi, const std::string &t)
+scriptOfRange(HanziToPinyinInfo *hi, const std::string &t, size_t from, size_t to)
 {
   long simple = 0, full = 0;
-  for (size_t i = 0; i < t.size();) {
+  for (size_t i = from; i < to && i < t.size();) {
     int len = 0;
     ZiNum c = XfZinAt(t, i, &len);
     i += (size_t)(len > 0 ? len : 1);
@@ -637,10 +637,11 @@ typedef struct PyCopyState {
 **       整 (整行: a whole line)
 **   乘  the measure word shèng (chariots) after a lone number (万乘之国,
 **       千乘), unless a number or 以 follows: multiplied by (三乘四)
-**   卷  the noun juàn (a volume) where no hanzi follows it at once and
-**       a word before it names the volume or its place (档案卷, 系统卷 2,
-**       上卷): to roll, juǎn, takes what is rolled after it (卷起, 卷帘)
-**       or stands beside another verb (舒卷)
+**   卷  the noun juàn (a volume) after a word that names the volume
+**       (档案卷设置, 系统卷 2) unless where the rolling goes follows (突然
+**       卷起, 卷走) or the word is wind or waves (北风卷地), and at a
+**       clause's end after its place in a set (上卷): a lone verb before it
+**       rolls with it (舒卷, 风卷)
 **   著  in simple text, where the particle and zháo are written 着: zhuó
 **       (to wear, to put, to attach) before what is worn or put (著罗衣,
 **       著脚, 著个); zhù (to make plain, to write) at a clause's end or
@@ -696,10 +697,18 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
                                       0x7109, 0x54C9, 0x516E, 0x6709, 0};
     return ps->hi->script < 0 && next != 0 && !inSet(next, particles) ? PySpy("zhuo2") : 0;
   }
-  case 0x5377: { /* 卷: after a word that names the volume, or its place in a set (上卷, 全卷) */
+  case 0x5377: { /* 卷 */
+    /* a volume's place in its set: 上 下 全 首 末 前 后 後 */
     static const ZiNum places[] = {0x4E0A, 0x4E0B, 0x5168, 0x9996, 0x672B, 0x524D, 0x540E, 0x5F8C, 0};
-    MVBool named = (!ps->prevSingle && ps->prevLast != 0) || (afterLone && inSet(ps->prevLast, places));
-    return next == 0 && named ? PySpy("juan4") : 0;
+    /* where rolling goes and ends: 起 走 入 进 進 成 上 下 住 着 著 了 到 去 来 來 出 回 过 過 开 開 动 動 在 */
+    static const ZiNum rolled[] = {0x8D77, 0x8D70, 0x5165, 0x8FDB, 0x9032, 0x6210, 0x4E0A, 0x4E0B, 0x4F4F, 0x7740,
+                                   0x8457, 0x4E86, 0x5230, 0x53BB, 0x6765, 0x4F86, 0x51FA, 0x56DE, 0x8FC7, 0x904E,
+                                   0x5F00, 0x958B, 0x52A8, 0x52D5, 0x5728, 0};
+    /* what rolls things up: 风 風 浪 潮 (北风卷地, 巨浪卷走) */
+    static const ZiNum rollers[] = {0x98CE, 0x98A8, 0x6D6A, 0x6F6E, 0};
+    MVBool named = (!ps->prevSingle && ps->prevLast != 0 && !inSet(next, rolled) && !inSet(ps->prevLast, rollers)) ||
+                   (afterLone && inSet(ps->prevLast, places) && next == 0);
+    return named ? PySpy("juan4") : 0;
   }
   case 0x8F7D:
   case 0x8F09: { /* 载 載 */
@@ -1335,7 +1344,10 @@ pinyinInner(ProgressEventInfo *pei)
   HanziToPinyinInfo *hi = (HanziToPinyinInfo *)xf->foo;
   std::string t;
   if (!XfReadRange(xf, &t)) return;
-  hi->script = scriptOfRange(hi, t);
+  /* each line in its own script where it shows one (a poem in full forms
+  ** quoted in simple text), else in the range's */
+  signed char rangeScript = scriptOfRange(hi, t, 0, t.size());
+  size_t lineEnd = 0;
   XfOut out;
   XfOutInit(&out, xf->wDst);
   PyCopyState ps = {hi, &out, 0, 0, 0, 0, std::string(), 0};
@@ -1357,6 +1369,12 @@ pinyinInner(ProgressEventInfo *pei)
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
   size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
   for (size_t i = 0; i < t.size();) {
+    if (i >= lineEnd) {
+      lineEnd = t.find('\n', i);
+      lineEnd = lineEnd == std::string::npos ? t.size() : lineEnd + 1;
+      signed char own = scriptOfRange(hi, t, i, lineEnd);
+      hi->script = own != 0 ? own : rangeScript;
+    }
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
