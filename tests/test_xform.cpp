@@ -947,7 +947,10 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"整行动", "zhěngxíngdòng"},
       {"日出行", "rìchūxíng"},
       {"奇偶校验档案卷设置", "jīǒujiàoyàndàngànjuànshèzhì"}, /* a volume after the word naming it */
-      {"突然卷走了", "tūránjuǎnzǒule"},       /* to roll: where it goes follows */
+      {"逻辑卷的名称", "luójijuàndemíngchēng"},
+      {"卷标", "juànbiāo"},
+      {"突然卷走了", "tūránjuǎnzǒule"},       /* to roll: what is rolled or where it goes follows */
+      {"美人卷珠帘", "měirénjuǎnzhūlián"},
       {"北风卷地", "běifēngjuǎndì"},          /* the wind rolls */
       {"云光舒卷", "yúnguāngshūjuǎn"},
       {"其义隐而不著，故难懂。", "qíyìyǐnérbúzhù，gùnándǒng。"}, /* simple text: manifest, not the particle */

@@ -637,11 +637,11 @@ typedef struct PyCopyState {
 **       整 (整行: a whole line)
 **   乘  the measure word shèng (chariots) after a lone number (万乘之国,
 **       千乘), unless a number or 以 follows: multiplied by (三乘四)
-**   卷  the noun juàn (a volume) after a word that names the volume
-**       (档案卷设置, 系统卷 2) unless where the rolling goes follows (突然
-**       卷起, 卷走) or the word is wind or waves (北风卷地), and at a
-**       clause's end after its place in a set (上卷): a lone verb before it
-**       rolls with it (舒卷, 风卷)
+**   卷  the noun juàn (a volume) after a word that names the volume,
+**       where nothing follows or what it has or is given (档案卷, 系统卷 2,
+**       档案卷设置, 逻辑卷管理器), unless the word is wind or waves; and at
+**       a clause's end after its place in a set (上卷). A verb rolls what
+**       follows it (美人卷珠帘, 翻江卷巨澜) or stands beside another (舒卷)
 **   著  in simple text, where the particle and zháo are written 着: zhuó
 **       (to wear, to put, to attach) before what is worn or put (著罗衣,
 **       著脚, 著个); zhù (to make plain, to write) at a clause's end or
@@ -700,15 +700,13 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
   case 0x5377: { /* 卷 */
     /* a volume's place in its set: 上 下 全 首 末 前 后 後 */
     static const ZiNum places[] = {0x4E0A, 0x4E0B, 0x5168, 0x9996, 0x672B, 0x524D, 0x540E, 0x5F8C, 0};
-    /* where rolling goes and ends: 起 走 入 进 進 成 上 下 住 着 著 了 到 去 来 來 出 回 过 過 开 開 动 動 在 */
-    static const ZiNum rolled[] = {0x8D77, 0x8D70, 0x5165, 0x8FDB, 0x9032, 0x6210, 0x4E0A, 0x4E0B, 0x4F4F, 0x7740,
-                                   0x8457, 0x4E86, 0x5230, 0x53BB, 0x6765, 0x4F86, 0x51FA, 0x56DE, 0x8FC7, 0x904E,
-                                   0x5F00, 0x958B, 0x52A8, 0x52D5, 0x5728, 0};
     /* what rolls things up: 风 風 浪 潮 (北风卷地, 巨浪卷走) */
     static const ZiNum rollers[] = {0x98CE, 0x98A8, 0x6D6A, 0x6F6E, 0};
-    MVBool named = (!ps->prevSingle && ps->prevLast != 0 && !inSet(next, rolled) && !inSet(ps->prevLast, rollers)) ||
-                   (afterLone && inSet(ps->prevLast, places) && next == 0);
-    return named ? PySpy("juan4") : 0;
+    /* what a volume has or is given: 的 设 設 管 (卷的名称, 卷设置, 卷管理) */
+    static const ZiNum itsOwn[] = {0x7684, 0x8BBE, 0x8A2D, 0x7BA1, 0};
+    MVBool named = !ps->prevSingle && ps->prevLast != 0 && !inSet(ps->prevLast, rollers) &&
+                   (next == 0 || inSet(next, itsOwn));
+    return named || (afterLone && inSet(ps->prevLast, places) && next == 0) ? PySpy("juan4") : 0;
   }
   case 0x8F7D:
   case 0x8F09: { /* 载 載 */
@@ -919,8 +917,8 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 ** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
 ** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
 ** before what is dry (干净, 干杯) gān, 行
-** before a line's parts (行首, 行尾) háng, 卷 before what counts volumes
-** (卷号, 卷数) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
+** before a line's parts (行首, 行尾) háng, 卷 before what counts or names
+** volumes (卷号, 卷数, 卷标, 卷名) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
@@ -939,8 +937,11 @@ readingBefore(ZiNum c, ZiNum next)
   if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
   /* reaching the sky: 干云, 干霄 */
   if (c == 0x5E72 && (next == 0x4E91 || next == 0x96F2 || next == 0x9704)) return PySpy("gan1");
-  /* a volume's number, count, kind, set: 卷号, 卷数, 卷类型, 卷册, 卷宗 */
-  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0};
+  /* a volume's number, count, kind, set, label, name, group, path and
+  ** properties: 卷号, 卷数, 卷类型, 卷册, 卷宗, 卷标, 卷名, 卷组, 卷编号,
+  ** 卷路径, 卷属性 */
+  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0x6807,
+                                  0x6A19, 0x540D, 0x7EC4, 0x7D44, 0x7F16, 0x7DE8, 0x8DEF, 0x5C5E, 0x5C6C, 0};
   if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
   /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
   static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
