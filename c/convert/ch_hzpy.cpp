@@ -238,8 +238,9 @@ typedef struct HanziToPinyinInfo {
   ** 1 full forms, 0 not known; with it, what each character is in the
   ** scripts and the one-character entries of lone characters */
   signed char script;
-  std::unordered_map<ZiNum, signed char> *charScripts;
+  std::vector<signed char> *charScripts; /* by character, -1 not yet asked; the basic plane's, and the rest in one */
   std::unordered_map<ZiNum, std::vector<struct LoneEntry>> *loneEntries;
+  std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -330,37 +331,61 @@ sameReading(PySyl a, PySyl b)
 static signed char
 charScript(HanziToPinyinInfo *hi, ZiNum c)
 {
-  auto it = hi->charScripts->find(c);
-  if (it != hi->charScripts->end()) return it->second;
+  /* the basic plane's characters each in its place, the others share the
+  ** last one (asked anew each time: they are rare in text) */
+  size_t at = c < 0x10000 ? (size_t)c : 0x10000;
+  signed char known = (*hi->charScripts)[at];
+  if (known >= 0 && at < 0x10000) return known;
   ZiNum v[20];
   signed char r = 0;
   size_t n = GetVarZi(c, v, 0);
   if (n >= 1 && std::find(v, v + n, c) == v + n) r |= CS_SIMPLE_ONLY;
   n = GetVarZi(c, v, 1);
   if (n == 1 && v[0] != c) r |= CS_FULL_ONLY;
-  if (hi->charScripts->size() >= PY_CACHE_MAX) hi->charScripts->clear();
-  hi->charScripts->emplace(c, r);
+  (*hi->charScripts)[at] = r;
   return r;
 }
 
-/* The script t[from..to) is written in: -1 simple forms when characters
-** found only in simple text (们 这 说) outnumber those found only in full
-** text (們 這 說) more than twice, 1 for the other way round, 0 when
-** neither does (the text shows no script, or mixes them). */
+/* The script of simple-only and full-only character counts: -1 simple
+** forms when characters found only in simple text (们 这 说) outnumber
+** those found only in full text (們 這 說) more than twice, 1 for the other
+** way round, 0 when neither does (the text shows no script, or mixes them). */
 static signed char
-scriptOfRange(HanziToPinyinInfo *hi, const std::string &t, size_t from, size_t to)
+scriptOfCounts(long simple, long full)
 {
-  long simple = 0, full = 0;
-  for (size_t i = from; i < to && i < t.size();) {
+  return simple > 2 * full ? -1 : full > 2 * simple ? 1 : 0;
+}
+
+/* The script of each line of t (where it shows one, else the whole
+** text's), by the offset where the line ends. */
+static std::vector<std::pair<size_t, signed char>>
+scriptsOfLines(HanziToPinyinInfo *hi, const std::string &t)
+{
+  std::vector<std::pair<size_t, signed char>> lines;
+  std::vector<std::pair<long, long>> counts;
+  long simple = 0, full = 0, allSimple = 0, allFull = 0;
+  for (size_t i = 0; i < t.size();) {
     int len = 0;
     ZiNum c = XfZinAt(t, i, &len);
     i += (size_t)(len > 0 ? len : 1);
-    if (!ZinIsCJK(c)) continue;
-    signed char r = charScript(hi, c);
-    simple += (r & CS_SIMPLE_ONLY) != 0;
-    full += (r & CS_FULL_ONLY) != 0;
+    if (ZinIsCJK(c)) {
+      signed char r = charScript(hi, c);
+      simple += (r & CS_SIMPLE_ONLY) != 0;
+      full += (r & CS_FULL_ONLY) != 0;
+    }
+    if (c == '\n' || i >= t.size()) {
+      lines.push_back({i, 0});
+      counts.push_back({simple, full});
+      allSimple += simple, allFull += full;
+      simple = full = 0;
+    }
   }
-  return simple > 2 * full ? -1 : full > 2 * simple ? 1 : 0;
+  signed char whole = scriptOfCounts(allSimple, allFull);
+  for (size_t k = 0; k < lines.size(); k++) {
+    signed char own = scriptOfCounts(counts[k].first, counts[k].second);
+    lines[k].second = own != 0 ? own : whole;
+  }
+  return lines;
 }
 
 /* One one-character Cidian entry of a character, as a lone character's
@@ -478,9 +503,11 @@ template <typename T, typename F>
 static void
 rankLoneReadings(HanziToPinyinInfo *hi, ZiNum c, std::vector<T> &v, F readingOf)
 {
-  if (v.size() < 2) return;
-  std::stable_sort(v.begin(), v.end(),
-                   [&](const T &a, const T &b) { return loneRank(hi, c, readingOf(a)) < loneRank(hi, c, readingOf(b)); });
+  if (v.size() < 2 || loneEntriesOf(hi, c).empty()) return;
+  std::vector<std::pair<int, T>> ranked;
+  for (const T &x : v) ranked.push_back({loneRank(hi, c, readingOf(x)), x});
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (size_t k = 0; k < v.size(); k++) v[k] = ranked[k].second;
 }
 
 static MVBool
@@ -1011,14 +1038,24 @@ loneReading(ZiNum c)
 static std::vector<PySyl>
 orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
 {
-  std::vector<PySyl> v = ziSpysOf(ps->hi, c);
+  HanziToPinyinInfo *hi = ps->hi;
+  /* the ranked readings of c in the line's script, made once */
+  ZiNum key = c << 2 | (ZiNum)(hi->script + 1);
+  auto it = hi->rankedSpys->find(key);
+  if (it == hi->rankedSpys->end()) {
+    std::vector<PySyl> r = ziSpysOf(hi, c);
+    /* readings the Zidian leaves out and a one-character word has (乘 shèng,
+    ** chariots), after the Zidian's, for the rules below to choose */
+    if (!r.empty())
+      for (const LoneEntry &e : loneEntriesOf(hi, c))
+        if (!e.bound && std::none_of(r.begin(), r.end(), [&](PySyl x) { return sameReading(x, e.spy); }))
+          r.push_back(e.spy);
+    rankLoneReadings(hi, c, r, [](PySyl x) { return x; });
+    if (hi->rankedSpys->size() >= PY_CACHE_MAX) hi->rankedSpys->clear();
+    it = hi->rankedSpys->emplace(key, std::move(r)).first;
+  }
+  std::vector<PySyl> v = it->second;
   if (v.empty()) return v;
-  /* readings the Zidian leaves out and a one-character word has (乘 shèng,
-  ** chariots), after the Zidian's, for the rules below to choose */
-  for (const LoneEntry &e : loneEntriesOf(ps->hi, c))
-    if (!e.bound && std::none_of(v.begin(), v.end(), [&](PySyl x) { return sameReading(x, e.spy); }))
-      v.push_back(e.spy);
-  rankLoneReadings(ps->hi, c, v, [](PySyl x) { return x; });
   moveReadingToFront(v, loneReading(c), [](PySyl x) { return x; });
   moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                      [](PySyl x) { return x; });
@@ -1347,8 +1384,9 @@ pinyinInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   /* each line in its own script where it shows one (a poem in full forms
   ** quoted in simple text), else in the range's */
-  signed char rangeScript = scriptOfRange(hi, t, 0, t.size());
-  size_t lineEnd = 0;
+  std::vector<std::pair<size_t, signed char>> lineScripts = scriptsOfLines(hi, t);
+  size_t line = 0;
+  hi->script = lineScripts.empty() ? 0 : lineScripts[0].second;
   XfOut out;
   XfOutInit(&out, xf->wDst);
   PyCopyState ps = {hi, &out, 0, 0, 0, 0, std::string(), 0};
@@ -1370,12 +1408,8 @@ pinyinInner(ProgressEventInfo *pei)
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
   size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
   for (size_t i = 0; i < t.size();) {
-    if (i >= lineEnd) {
-      lineEnd = t.find('\n', i);
-      lineEnd = lineEnd == std::string::npos ? t.size() : lineEnd + 1;
-      signed char own = scriptOfRange(hi, t, i, lineEnd);
-      hi->script = own != 0 ? own : rangeScript;
-    }
+    while (line < lineScripts.size() && i >= lineScripts[line].first) line++;
+    if (line < lineScripts.size()) hi->script = lineScripts[line].second;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
@@ -1594,13 +1628,15 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<std::u32string, std::vector<MirvakItem>> entries;
   std::unordered_map<MirvakItem, std::string> readings;
   std::unordered_map<ZiNum, std::vector<PySyl>> ziSpys;
-  std::unordered_map<ZiNum, signed char> charScripts;
+  std::vector<signed char> charScripts(0x10001, -1);
   std::unordered_map<ZiNum, std::vector<LoneEntry>> loneEntries;
+  std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;
   hi.charScripts = &charScripts;
   hi.loneEntries = &loneEntries;
+  hi.rankedSpys = &rankedSpys;
   void *oldFoo = xf->foo;
   xf->foo = &hi;
   XformWrapper(xf, "Making pinyin copy...", pinyinInner);
