@@ -13,9 +13,12 @@
 ** before jiēguǒ; a character's readings most frequent first, words
 ** included). A character standing alone takes its commonest reading alone
 ** (loneReading: 长 cháng, though 长大 and 校长 make zhǎng the more
-** frequent), and context rules then settle lone polyphones by the word
-** before them (一个 gè, 走得 de, 你得 děi) or the character after them
-** (还钱 huán). A rare two-character word whose reading its characters
+** frequent); its one-character words rank its readings first (loneRank: a
+** reading only used in words or as a variant, 漂 piào of 漂亮, goes last;
+** in a line written in simple forms a reading only the full form has, 著
+** zhe, goes after the character's own), and context rules then settle
+** lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi) or
+** the character after them (还钱 huán). A rare two-character word whose reading its characters
 ** would not have alone gives way to them where the counts say so
 ** (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
 ** Sentences begin with a capital, particles (了 们 着 过) join the word
