@@ -379,6 +379,13 @@ TEST(MvDictRealData, PreparedFolderIsSoundAndAnswers)
   EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "zi", "\xE4\xB8\xAD"}).out.find("[zh\xC5\x8Dng]"), std::string::npos);
   EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "eng", "dictionary"}).out.find("[\xE5\xAD\x97\xE5\x85\xB8]"),
             std::string::npos);
+  /* a word is found by CC-CEDICT's full writing, OpenCC's and the simple one */
+  const char *const forms[][2] = {
+      {"宣布破產", "char   宣布破产["}, {"宣佈破產", "char   宣布破产["}, {"宣布破产", "char   宣布破产["},
+      {"贊詞", "char   赞词["},         {"讚詞", "char   赞词["},         {"赞词", "char   赞词["},
+  };
+  for (auto &f : forms)
+    EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "ci", f[0]}).out.find(f[1]), std::string::npos) << f[0];
 }
 
 } // namespace

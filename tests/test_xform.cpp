@@ -946,6 +946,35 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"行号码超出了范围", "hánghàomǎchāochūlefànwéi"}, /* a line's number */
       {"整行动", "zhěngxíngdòng"},
       {"日出行", "rìchūxíng"},
+      {"奇偶校验档案卷设置", "jīǒujiàoyàndàngànjuànshèzhì"}, /* a volume after the word naming it */
+      {"逻辑卷的名称", "luójijuàndemíngchēng"},
+      {"卷标", "juànbiāo"},
+      {"突然卷走了", "tūránjuǎnzǒule"},       /* to roll: what is rolled or where it goes follows */
+      {"美人卷珠帘", "měirénjuǎnzhūlián"},
+      {"北风卷地", "běifēngjuǎndì"},          /* the wind rolls */
+      {"云光舒卷", "yúnguāngshūjuǎn"},
+      {"其义隐而不著，故难懂。", "qíyìyǐnérbúzhù，gùnándǒng。"}, /* simple text: manifest, not the particle */
+      {"说：故重著以自明。", "shuō：gùzhòngzhùyǐzìmíng。"},
+      {"不自著罗衣", "búzìzhuóluóyī"},         /* to wear */
+      {"他們看著我", "tāmenkànzhewǒ"},         /* full text: the particle */
+      {"他们看着我", "tāmenkànzhewǒ"},
+      {"漂", "piāo"},                          /* piào only in 漂亮 */
+      {"漂亮", "piàoliang"},
+      {"俟河之清", "sìhézhīqīng"},             /* qí only in 万俟 */
+      {"万俟", "mòqí"},
+      {"乖剌", "guāilà"},                      /* lá only as a variant of 拉 */
+      {"卜算子", "bǔsuànzi"},                  /* bo only in 萝卜 */
+      {"萝卜", "luóbo"},
+      {"霓裳", "nícháng"},
+      {"万乘之国", "wànshèngzhīguó"},          /* chariots, after a number */
+      {"二乘三", "Èrchéngsān"},               /* multiplied by */
+      {"车千乘", "chēqiānshèng"},
+      {"所载者", "suǒzǎizhě"},                 /* what is recorded */
+      {"史载", "shǐzǎi"},
+      {"载于史册", "zǎiyúshǐcè"},
+      {"所载的货物", "suǒzàidehuòwù"},         /* what is carried */
+      {"道阻且長", "dàozǔqiěcháng"},           /* 長 alone: long */
+      {"嘅其嘆矣", "kǎiqítànyǐ"},              /* full text: to sigh */
       {"觉", "jué"},                          /* the commonest keep their reading */
       {"分", "fēn"},
       {"只", "zhǐ"},

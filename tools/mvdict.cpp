@@ -56,6 +56,7 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_band.h"
+#include "dict/ch_cband.h"
 #include "dict/ch_dbsvc.h"
 #include "dict/ch_dictbuild.h"
 #include "dict/ch_icu.h"
@@ -244,6 +245,9 @@ markGlossReferences(const std::string &g)
 
 struct Word {
   std::string full, simple, py, marked;
+  /* CC-CEDICT's own writings where the build writes the word as OpenCC
+  ** does (得誌 beside 得志): still written forms of the word, found by it */
+  std::vector<std::string> otherFull, otherSimple;
   std::vector<std::string> glosses;
   std::vector<int> variantOf, classifiers; /* indexes into the look-up lists */
   long perMillion = -1;                    /* -1: no frequency known */
@@ -639,13 +643,24 @@ variantEntry(const Word &w)
   return g.find("variant of") != std::string::npos || g.compare(0, 8, "used in ") == 0;
 }
 
+/* Keeps form as one more writing of w in one script, unless w already has it. */
+void
+addOtherForm(Word *w, const std::string &form, bool full)
+{
+  std::vector<std::string> &v = full ? w->otherFull : w->otherSimple;
+  if (form == (full ? w->full : w->simple) || std::find(v.begin(), v.end(), form) != v.end()) return;
+  v.push_back(form);
+}
+
 /* Where CC-CEDICT writes a word otherwise than OpenCC's phrase table (得誌
 ** for 得志, 回覆 as its own simple form), the form two sources agree on:
 ** OpenCC's phrase, when Unihan counts its character among the variants of
 ** the other script's character (or the character as its own), or another
 ** word of CC-CEDICT writes the character so (反斜杠 beside 斜槓). Each change
 ** is reported. Characters that are only the Taiwan standard's variant of
-** OpenCC's (裡 裏) agree. */
+** OpenCC's (裡 裏) agree. CC-CEDICT's own writing stays a written form of
+** the word (otherFull, otherSimple): its characters band names it and the
+** index finds the word by it. */
 void
 mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC &o)
 {
@@ -736,20 +751,26 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
       std::string after;
       for (ZiNum x : to) after += utf8(x);
       (toFull ? w.full : w.simple) = after;
+      addOtherForm(&w, before, toFull);
       changed[side]++;
       mendedKeys.insert(w.full + "\t" + w.simple + "\t" + w.py);
       if (shown.size() < 12) shown.push_back(w.simple + ": " + before + " -> " + after);
     }
   }
-  /* an entry that became a copy of another (藉由 藉由 beside 藉由 借由) goes */
-  std::set<std::string> seen;
+  /* an entry that became a copy of another (藉由 藉由 beside 藉由 借由) goes;
+  ** the writings it had stay forms of the one kept */
+  std::map<std::string, size_t> seen;
   std::vector<Word> kept;
   for (Word &w : c->words) {
     std::string key = w.full + "\t" + w.simple + "\t" + w.py;
-    if (!seen.insert(key).second && mendedKeys.count(key)) {
+    auto at = seen.find(key);
+    if (at != seen.end() && mendedKeys.count(key)) {
       dropped++;
+      for (auto &f : w.otherFull) addOtherForm(&kept[at->second], f, true);
+      for (auto &f : w.otherSimple) addOtherForm(&kept[at->second], f, false);
       continue;
     }
+    seen.emplace(key, kept.size());
     kept.push_back(std::move(w));
   }
   c->words.swap(kept);
@@ -1084,6 +1105,89 @@ joinGlosses(const Word &w)
   return s;
 }
 
+/* One script's writings of a word in the characters band's notation: the
+** one form; forms that differ in one character only, that character's
+** writings joined by "/" (宣佈/布破產); else the whole forms joined by "//". */
+std::string
+bandPart(const std::vector<std::vector<ZiNum>> &forms)
+{
+  const std::vector<ZiNum> &first = forms[0];
+  std::vector<size_t> differ;
+  for (size_t i = 0; i < first.size(); i++)
+    for (auto &f : forms)
+      if (f[i] != first[i]) {
+        differ.push_back(i);
+        break;
+      }
+  std::string out;
+  if (differ.size() == 1) {
+    for (size_t i = 0; i < first.size(); i++) {
+      out += utf8(first[i]);
+      if (i != differ[0]) continue;
+      for (size_t k = 1; k < forms.size(); k++)
+        if (std::none_of(forms.begin(), forms.begin() + (long)k, [&](auto &f) { return f[i] == forms[k][i]; }))
+          out += "/" + utf8(forms[k][i]);
+    }
+    return out;
+  }
+  for (auto &f : forms) {
+    if (!out.empty()) out += "//";
+    for (ZiNum z : f) out += utf8(z);
+  }
+  return out;
+}
+
+/* The characters band of a word, simple form first, the full form in
+** brackets, each with the other writings of its script; forms lists every
+** written form of the word (each once), which the index keys. Writings
+** that the notation cannot hold (another length, a band longer than a
+** form or the band may be) are left out of the band but still keyed. */
+std::string
+charBand(const Word &w, std::vector<std::string> *forms, DictOut *d)
+{
+  forms->assign({w.simple});
+  if (w.full != w.simple) forms->push_back(w.full);
+  for (auto *v : {&w.otherFull, &w.otherSimple})
+    for (auto &f : *v)
+      if (std::find(forms->begin(), forms->end(), f) == forms->end()) forms->push_back(f);
+  std::string plain = w.simple + (w.full != w.simple ? "[" + w.full + "]" : "");
+  if (w.otherFull.empty() && w.otherSimple.empty()) return plain;
+  /* a writing the other script's side already has stays out of this side:
+  ** the index has it, and a copy into this script would take text in
+  ** the other (一周 for 一週) as written in this one already */
+  std::vector<std::vector<ZiNum>> s = {zins(w.simple)}, f = {zins(w.full)};
+  for (auto &x : w.otherSimple)
+    if (x != w.full && std::find(w.otherFull.begin(), w.otherFull.end(), x) == w.otherFull.end()) s.push_back(zins(x));
+  for (auto &x : w.otherFull)
+    if (std::find(s.begin(), s.end(), zins(x)) == s.end()) f.push_back(zins(x));
+  if (s.size() == 1 && f.size() == 1) return plain;
+  bool fits = true;
+  for (auto *side : {&s, &f})
+    for (auto &x : *side) fits = fits && x.size() == s[0].size();
+  std::string band = fits ? bandPart(s) + "[" + bandPart(f) + "]" : "";
+  /* the band must expand into exactly these forms, as the gatherer reads it */
+  std::vector<ZiNum> z = zins(band);
+  z.push_back(0);
+  static ZiNum out[LB_MAX_FORMS * (LB_MAX_FORM_ZI + 1)];
+  int syl = 0, n = 0;
+  CharBandStatus st = fits ? ExpandCharBand(z.data(), out, LB_MAX_FORM_ZI, LB_MAX_FORMS, &syl, &n) : CB_TOO_LONG;
+  std::set<std::string> got, want;
+  for (auto *side : {&s, &f})
+    for (auto &x : *side) {
+      std::string u;
+      for (ZiNum c : x) u += utf8(c);
+      want.insert(u);
+    }
+  for (int k = 0; st == CB_NO_ERR && k < n; k++) {
+    std::string x;
+    for (const ZiNum *p = out + (size_t)k * (LB_MAX_FORM_ZI + 1); *p; p++) x += utf8(*p);
+    got.insert(x);
+  }
+  if (st == CB_NO_ERR && got == want) return band;
+  d->skipped["words whose other writings the characters band cannot hold (found by them all the same)"]++;
+  return plain;
+}
+
 int
 buildCidian(const std::string &folder, Cedict *c, const Freq &fq, const std::vector<size_t> &order)
 {
@@ -1097,11 +1201,14 @@ buildCidian(const std::string &folder, Cedict *c, const Freq &fq, const std::vec
     Word &w = c->words[i];
     w.serial = stableSerial(w.full + "\t" + w.simple + "\t" + w.py, &used);
     byForms.emplace(w.full + "\t" + w.simple + "\t" + w.py, i);
+    for (auto &f : w.otherFull) byForms.emplace(f + "\t" + w.simple + "\t" + w.py, i); /* CC-CEDICT's references */
+    for (auto &f : w.otherSimple) byForms.emplace(w.full + "\t" + f + "\t" + w.py, i);
   }
   for (size_t at : order) {
     Word &w = c->words[at];
+    std::vector<std::string> forms;
     std::string rec = w.marked + "\n";
-    rec += "char   " + w.simple + (w.full != w.simple ? "[" + w.full + "]" : "") + "\n";
+    rec += "char   " + charBand(w, &forms, &d) + "\n";
     rec += "ser   " + w.serial + "\n";
     if (w.perMillion >= 0) rec += "freq   " + std::to_string(w.perMillion) + "\n";
     auto hsk = fq.hskLevel.find(w.simple);
@@ -1130,8 +1237,6 @@ buildCidian(const std::string &folder, Cedict *c, const Freq &fq, const std::vec
     u16 freq = w.perMillion >= 0 ? CiFreqFromNumber((unsigned long)w.perMillion) : 0xFFFF;
     unsigned char abc[200], key[MV_TREE_MAX_KEY];
     size_t abcLen = compressedKey(w, abc, sizeof abc);
-    std::vector<std::string> forms = {w.simple};
-    if (w.full != w.simple) forms.push_back(w.full);
     std::unordered_set<ZiNum> seen;
     for (auto &form : forms) {
       std::vector<ZiNum> z = zins(form);

@@ -736,8 +736,10 @@ ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n)
   return exists;
 }
 
-/* The wanted plain form of the word at item (n characters); false when its
-** characters band cannot be read or does not fit. */
+/* The written forms of the word at item in the wanted script that have n
+** characters, one after another in out, the usual one first (a band may
+** give several: 宣佈/布破產); false when there is none, or its characters
+** band cannot be read. */
 static MVBool
 wordForm(FanJianInfo *fi, MirvakItem item, size_t n, std::u32string *out)
 {
@@ -745,18 +747,33 @@ wordForm(FanJianInfo *fi, MirvakItem item, size_t n, std::u32string *out)
     auto it = fi->forms->find(item);
     if (it != fi->forms->end()) {
       *out = it->second;
-      return out->size() == n;
+      return !out->empty();
     }
     if (fi->forms->size() >= FJ_WORDS_MAX) fi->forms->clear();
   }
-  ZiNum band[84], forms[84];
+  ZiNum band[84];
   out->clear();
-  if (GetCiCharBandAsZin(item, band, 84, &fi->dbFile) == MV_OK) {
-    size_t k = GetCharBandJiantiFantiNoVariants(forms, n, band, fi->simplify);
-    out->assign(forms, forms + k);
+  if (n > 0 && n <= LB_MAX_FORM_ZI && GetCiCharBandAsZin(item, band, 84, &fi->dbFile) == MV_OK) {
+    /* the wanted script's part of the band, alone: full forms come first
+    ** once swapped, their hyphens resolved */
+    size_t len = 0;
+    while (len < 83 && band[len]) len++;
+    band[len] = 0;
+    if (!fi->simplify) SwapCharBandJiantiFanti(band, len);
+    for (size_t k = 0; k < len; k++)
+      if (band[k] == '[') band[k] = 0;
+    ZiNum forms[LB_MAX_FORMS * (LB_MAX_FORM_ZI + 1)];
+    int syl = 0, count = 0;
+    CharBandStatus st = ExpandCharBand(band, forms, LB_MAX_FORM_ZI, LB_MAX_FORMS, &syl, &count);
+    for (int k = 0; (st == CB_NO_ERR || st == CB_FIX_CHANGED) && k < count; k++) {
+      const ZiNum *f = forms + (size_t)k * (LB_MAX_FORM_ZI + 1);
+      size_t m = 0;
+      while (m < LB_MAX_FORM_ZI && f[m]) m++;
+      if (m == n) out->append(f, f + n);
+    }
   }
   if (fi->forms) (*fi->forms)[item] = *out;
-  return out->size() == n;
+  return !out->empty();
 }
 
 /* How often the word at item is used (its frequency band; -1 without one),
@@ -787,10 +804,11 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
   size_t found = CiaAskIndexMultipleKeepOpen(&w[s], n, items, FJ_WORD_ENTRIES, &fi->tree);
   ZiNum answer = (ZiNum)-1;
   for (size_t k = 0; k < found; k++) {
-    std::u32string form;
-    if (!wordForm(fi, items[k], n, &form)) continue;
-    if (std::equal(form.begin(), form.end(), &w[s])) answer = w[FJ_CUR];
-    else if (answer == (ZiNum)-1) answer = (ZiNum)form[(size_t)(FJ_CUR - s)];
+    std::u32string forms;
+    if (!wordForm(fi, items[k], n, &forms)) continue;
+    for (size_t at = 0; at < forms.size(); at += n)
+      if (std::equal(forms.begin() + (long)at, forms.begin() + (long)(at + n), &w[s])) answer = w[FJ_CUR];
+    if (answer == (ZiNum)-1) answer = (ZiNum)forms[(size_t)(FJ_CUR - s)];
     if (answer == w[FJ_CUR]) break;
   }
   *item = found ? items[0] : 0;

@@ -13,9 +13,12 @@
 ** before jiēguǒ; a character's readings most frequent first, words
 ** included). A character standing alone takes its commonest reading alone
 ** (loneReading: 长 cháng, though 长大 and 校长 make zhǎng the more
-** frequent), and context rules then settle lone polyphones by the word
-** before them (一个 gè, 走得 de, 你得 děi) or the character after them
-** (还钱 huán). A rare two-character word whose reading its characters
+** frequent); its one-character words rank its readings first (loneRank: a
+** reading only used in words or as a variant, 漂 piào of 漂亮, goes last;
+** in a line written in simple forms a reading only the full form has, 著
+** zhe, goes after the character's own), and context rules then settle
+** lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi) or
+** the character after them (还钱 huán). A rare two-character word whose reading its characters
 ** would not have alone gives way to them where the counts say so
 ** (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
 ** Sentences begin with a capital, particles (了 们 着 过) join the word
@@ -234,6 +237,13 @@ typedef struct HanziToPinyinInfo {
   std::unordered_map<std::u32string, std::vector<MirvakItem>> *entries;
   std::unordered_map<MirvakItem, std::string> *readings;
   std::unordered_map<ZiNum, std::vector<PySyl>> *ziSpys;
+  /* the script the range is written in (scriptOfRange): -1 simple forms,
+  ** 1 full forms, 0 not known; with it, what each character is in the
+  ** scripts and the one-character entries of lone characters */
+  signed char script;
+  std::vector<signed char> *charScripts; /* by character, -1 not yet asked; the basic plane's, and the rest in one */
+  std::unordered_map<ZiNum, std::vector<struct LoneEntry>> *loneEntries;
+  std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -311,6 +321,196 @@ static MVBool
 sameReading(PySyl a, PySyl b)
 {
   return a == b || (isNeutral(a) && isNeutral(b) && SpySetTone(a, 0) == SpySetTone(b, 0));
+}
+
+/* ---- Scripts and the entries of a lone character -------------------------------------------- */
+
+/* What c is in the two scripts: CS_SIMPLE_ONLY (it has full forms, none
+** of them itself: 们), CS_FULL_ONLY (its one simple form is another
+** character: 們), else 0 (the same in both, or either: 著 is zhù in both
+** and the full form of 着). */
+#define CS_SIMPLE_ONLY 1
+#define CS_FULL_ONLY 2
+static signed char
+charScript(HanziToPinyinInfo *hi, ZiNum c)
+{
+  /* the basic plane's characters each in its place, the others share the
+  ** last one (asked anew each time: they are rare in text) */
+  size_t at = c < 0x10000 ? (size_t)c : 0x10000;
+  signed char known = (*hi->charScripts)[at];
+  if (known >= 0 && at < 0x10000) return known;
+  ZiNum v[20];
+  signed char r = 0;
+  size_t n = GetVarZi(c, v, 0);
+  if (n >= 1 && std::find(v, v + n, c) == v + n) r |= CS_SIMPLE_ONLY;
+  n = GetVarZi(c, v, 1);
+  if (n == 1 && v[0] != c) r |= CS_FULL_ONLY;
+  (*hi->charScripts)[at] = r;
+  return r;
+}
+
+/* The script of simple-only and full-only character counts: -1 simple
+** forms when characters found only in simple text (们 这 说) outnumber
+** those found only in full text (們 這 說) more than twice, 1 for the other
+** way round, 0 when neither does (the text shows no script, or mixes them). */
+static signed char
+scriptOfCounts(long simple, long full)
+{
+  return simple > 2 * full ? -1 : full > 2 * simple ? 1 : 0;
+}
+
+/* The script of each line of t (where it shows one, else the whole
+** text's), by the offset where the line ends. */
+static std::vector<std::pair<size_t, signed char>>
+scriptsOfLines(HanziToPinyinInfo *hi, const std::string &t)
+{
+  std::vector<std::pair<size_t, signed char>> lines;
+  std::vector<std::pair<long, long>> counts;
+  long simple = 0, full = 0, allSimple = 0, allFull = 0;
+  for (size_t i = 0; i < t.size();) {
+    int len = 0;
+    ZiNum c = XfZinAt(t, i, &len);
+    i += (size_t)(len > 0 ? len : 1);
+    if (ZinIsCJK(c)) {
+      signed char r = charScript(hi, c);
+      simple += (r & CS_SIMPLE_ONLY) != 0;
+      full += (r & CS_FULL_ONLY) != 0;
+    }
+    if (c == '\n' || i >= t.size()) {
+      lines.push_back({i, 0});
+      counts.push_back({simple, full});
+      allSimple += simple, allFull += full;
+      simple = full = 0;
+    }
+  }
+  signed char whole = scriptOfCounts(allSimple, allFull);
+  for (size_t k = 0; k < lines.size(); k++) {
+    signed char own = scriptOfCounts(counts[k].first, counts[k].second);
+    lines[k].second = own != 0 ? own : whole;
+  }
+  return lines;
+}
+
+/* One one-character Cidian entry of a character, as a lone character's
+** readings are ranked by it. */
+typedef struct LoneEntry {
+  PySyl spy;
+  MVBool bound;        /* only a part of words or a variant's note: "used in 漂亮", "variant of 拉" */
+  MVBool rare;         /* a name (capitalised) or a literary or archaic sense */
+  MVBool simple, full; /* the entry writes the character so in simple text, in full text */
+} LoneEntry;
+
+/* Whether a gloss says only that the reading belongs to other words or to
+** another character, not to the character standing by itself: each of its
+** parts is "used in 漂亮", "see 吐蕃", "variant of 拉" or a note on the
+** pronunciation ("Taiwan pr. [zhuo2]"). "used in place of 缺" is a sense,
+** and so is any other part ("variant of 番; foreign"). */
+static MVBool
+boundGloss(const std::string &g)
+{
+  MVBool any = 0;
+  for (size_t at = 0; at < g.size();) {
+    size_t end = g.find(';', at);
+    if (end == std::string::npos) end = g.size();
+    size_t b = g.find_first_not_of(' ', at);
+    std::string part = b < end ? g.substr(b, end - b) : std::string();
+    at = end + 1;
+    if (part.empty()) continue;
+    MVBool note = part.compare(0, 11, "Taiwan pr. ") == 0 || part.compare(0, 9, "also pr. ") == 0;
+    MVBool ref = (part.compare(0, 8, "used in ") == 0 && part.compare(0, 17, "used in place of ") != 0) ||
+                 part.compare(0, 4, "see ") == 0 || part.find("variant of") != std::string::npos;
+    if (!note && !ref) return 0;
+    any |= ref;
+  }
+  return any;
+}
+
+/* The one-character Cidian entries of c with what the ranking needs. */
+static const std::vector<LoneEntry> &
+loneEntriesOf(HanziToPinyinInfo *hi, ZiNum c)
+{
+  auto it = hi->loneEntries->find(c);
+  if (it != hi->loneEntries->end()) return it->second;
+  std::vector<LoneEntry> v;
+  MirvakItem items[READINGS_MAX];
+  size_t n = ciEntries(hi, &c, 1, items);
+  std::string rec(DBREC_MAX_TEXT + 1, '\0');
+  for (size_t k = 0; k < n; k++) {
+    const std::string &py = ciReadingOf(hi, items[k]);
+    size_t len = 0;
+    if (py.empty() || hi->dbFile == nullptr ||
+        DbRecordReadBuf(hi->dbFile, items[k], &rec[0], rec.size(), &len, nullptr) != MV_OK)
+      continue;
+    LoneEntry e = {PySpy(py.c_str()), 0, IsAlreadyCapital(py.c_str()), 0, 0};
+    std::string band, gloss;
+    for (size_t at = 0; at < len;) {
+      size_t end = rec.find('\n', at);
+      if (end == std::string::npos || end > len) end = len;
+      std::string line = rec.substr(at, end - at);
+      at = end + 1;
+      size_t sp = line.find_first_of(" \t"), body = line.find_first_not_of(" \t", sp);
+      if (sp == std::string::npos || body == std::string::npos) continue;
+      if (line.compare(0, sp, "char") == 0 && band.empty()) band = line.substr(body);
+      else if (line.compare(0, sp, "df") == 0 && gloss.empty()) gloss = line.substr(body);
+    }
+    e.bound = boundGloss(gloss);
+    e.rare = e.rare || gloss.compare(0, 10, "(literary)") == 0 || gloss.compare(0, 9, "(archaic)") == 0 ||
+             gloss.compare(0, 5, "(old)") == 0 || gloss.compare(0, 11, "(classical)") == 0;
+    /* the simple form before "[", the full form inside, "-" for the same */
+    std::vector<ZiNum> z;
+    for (const char *q = band.c_str(); *q;) z.push_back(ZiNumberAdvance(&q));
+    size_t bra = (size_t)(std::find(z.begin(), z.end(), (ZiNum)'[') - z.begin());
+    e.simple = std::find(z.begin(), z.begin() + (long)bra, c) != z.begin() + (long)bra;
+    e.full = bra == z.size() ? e.simple
+                             : std::find(z.begin() + (long)bra, z.end(), c) != z.end() ||
+                                   (e.simple && std::find(z.begin() + (long)bra, z.end(), (ZiNum)'-') != z.end());
+    if (e.spy != 0) v.push_back(e);
+  }
+  if (hi->loneEntries->size() >= PY_CACHE_MAX) hi->loneEntries->clear();
+  return hi->loneEntries->emplace(c, std::move(v)).first->second;
+}
+
+/* How a lone c read spy stands among its readings, by its one-character
+** entries: 2 when its entries only make it part of words or a variant (漂
+** piào: 漂亮; 俟 qí: 万俟) while some other reading stands by itself; 1
+** when it stands by itself only in the other script, while a common
+** reading of the character's own is in the text's script (著 zhe and zháo
+** in simple text, which writes them 着, beside zhù); else 0, also for a
+** reading no entry names (谁 shuí beside the entry's shéi). A character
+** whose own readings in the text's script are only names or literary (於:
+** the surname Yū and wū, "alas") is read as the text's choice of form. */
+static int
+loneRank(HanziToPinyinInfo *hi, ZiNum c, PySyl spy)
+{
+  const std::vector<LoneEntry> &v = loneEntriesOf(hi, c);
+  /* a neutral tone no entry has stands for the syllable's entries (卜 bo:
+  ** the bó of 萝卜) */
+  MVBool loose = isNeutral(spy) && std::none_of(v.begin(), v.end(), [&](const LoneEntry &e) { return sameReading(e.spy, spy); });
+  MVBool anyFree = 0, ownCommon = 0, named = 0, free = 0, inScript = 0;
+  for (const LoneEntry &e : v) {
+    MVBool ours = hi->script < 0 ? e.simple : e.full;
+    anyFree |= !e.bound;
+    ownCommon |= !e.bound && !e.rare && ours;
+    if (!(loose ? SpySetTone(e.spy, 0) == SpySetTone(spy, 0) : sameReading(e.spy, spy))) continue;
+    named = 1;
+    free |= !e.bound;
+    inScript |= !e.bound && ours;
+  }
+  if (named && !free && anyFree) return 2;
+  return hi->script != 0 && ownCommon && free && !inScript ? 1 : 0;
+}
+
+/* Orders a lone c's readings by loneRank, the dictionaries' order kept
+** among equals. */
+template <typename T, typename F>
+static void
+rankLoneReadings(HanziToPinyinInfo *hi, ZiNum c, std::vector<T> &v, F readingOf)
+{
+  if (v.size() < 2 || loneEntriesOf(hi, c).empty()) return;
+  std::vector<std::pair<int, T>> ranked;
+  for (const T &x : v) ranked.push_back({loneRank(hi, c, readingOf(x)), x});
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (size_t k = 0; k < v.size(); k++) v[k] = ranked[k].second;
 }
 
 static MVBool
@@ -464,7 +664,21 @@ typedef struct PyCopyState {
 **   倒  dǎo (to fall) at a clause's end (拽碑倒，) or after 欲 (欲倒)
 **   行  háng after a lone 多 (多行: several lines), but not before 不
 **       (多行不义), after 输入 and 输出 (an input line) and after a lone
-**       整 (整行: a whole line) */
+**       整 (整行: a whole line)
+**   乘  the measure word shèng (chariots) after a lone number (万乘之国,
+**       千乘), unless a number or 以 follows: multiplied by (三乘四)
+**   卷  the noun juàn (a volume) after a word that names the volume,
+**       where nothing follows or what it has or is given (档案卷, 系统卷 2,
+**       档案卷设置, 逻辑卷管理器), unless the word is wind or waves; and at
+**       a clause's end after its place in a set (上卷). A verb rolls what
+**       follows it (美人卷珠帘, 翻江卷巨澜) or stands beside another (舒卷)
+**   著  in simple text, where the particle and zháo are written 着: zhuó
+**       (to wear, to put, to attach) before what is worn or put (著罗衣,
+**       著脚, 著个); zhù (to make plain, to write) at a clause's end or
+**       before a particle (而不著, 故重著以自明, 名岂文章著, 著有)
+**   载  zǎi (to record) where writing records: after a book, a history,
+**       a record (史载, 书载, 志载), after 所 with nothing or 者 after it
+**       (所载者: what is recorded), before 于 (载于史册) */
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -499,6 +713,39 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
     MVBool put = !ps->prevSingle && ps->prevFirst == 0x8F93 && (ps->prevLast == 0x5165 || ps->prevLast == 0x51FA);
     MVBool whole = afterLone && ps->prevLast == 0x6574; /* 整行: a whole line */
     return put || whole || (afterLone && ps->prevLast == 0x591A && next != 0x4E0D) ? PySpy("hang2") : 0;
+  }
+  case 0x4E58: { /* 乘 */
+    /* 一 二 三 四 五 六 七 八 九 十 两 兩 百 千 万 萬 */
+    static const ZiNum counts[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
+                                   0x5341, 0x4E24, 0x5169, 0x767E, 0x5343, 0x4E07, 0x842C, 0};
+    MVBool multiplied = inSet(next, counts) || next == 0x4EE5;
+    return afterLone && inSet(ps->prevLast, counts) && !multiplied ? PySpy("sheng4") : 0;
+  }
+  case 0x8457: { /* 著 */
+    /* 以 于 於 乎 也 矣 者 之 而 焉 哉 兮 有 */
+    static const ZiNum particles[] = {0x4EE5, 0x4E8E, 0x65BC, 0x4E4E, 0x4E5F, 0x77E3, 0x8005, 0x4E4B, 0x800C,
+                                      0x7109, 0x54C9, 0x516E, 0x6709, 0};
+    return ps->hi->script < 0 && next != 0 && !inSet(next, particles) ? PySpy("zhuo2") : 0;
+  }
+  case 0x5377: { /* 卷 */
+    /* a volume's place in its set: 上 下 全 首 末 前 后 後 */
+    static const ZiNum places[] = {0x4E0A, 0x4E0B, 0x5168, 0x9996, 0x672B, 0x524D, 0x540E, 0x5F8C, 0};
+    /* what rolls things up: 风 風 浪 潮 (北风卷地, 巨浪卷走) */
+    static const ZiNum rollers[] = {0x98CE, 0x98A8, 0x6D6A, 0x6F6E, 0};
+    /* what a volume has or is given: 的 设 設 管 (卷的名称, 卷设置, 卷管理) */
+    static const ZiNum itsOwn[] = {0x7684, 0x8BBE, 0x8A2D, 0x7BA1, 0};
+    MVBool named = !ps->prevSingle && ps->prevLast != 0 && !inSet(ps->prevLast, rollers) &&
+                   (next == 0 || inSet(next, itsOwn));
+    return named || (afterLone && inSet(ps->prevLast, places) && next == 0) ? PySpy("juan4") : 0;
+  }
+  case 0x8F7D:
+  case 0x8F09: { /* 载 載 */
+    /* 书 書 史 志 传 傳 经 經 籍 册 冊 典 报 報 刊 篇 章 谱 譜 录 錄 记 記 */
+    static const ZiNum writings[] = {0x4E66, 0x66F8, 0x53F2, 0x5FD7, 0x4F20, 0x50B3, 0x7ECF, 0x7D93, 0x7C4D,
+                                     0x518C, 0x518A, 0x5178, 0x62A5, 0x5831, 0x520A, 0x7BC7, 0x7AE0, 0x8C31,
+                                     0x8B5C, 0x5F55, 0x9304, 0x8BB0, 0x8A18, 0};
+    MVBool recorded = afterLone && ps->prevLast == 0x6240 && (next == 0 || next == 0x8005);
+    return inSet(ps->prevLast, writings) || recorded || next == 0x4E8E || next == 0x65BC ? PySpy("zai3") : 0;
   }
   default: return 0;
   }
@@ -700,8 +947,8 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 ** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
 ** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
 ** before what is dry (干净, 干杯) gān, 行
-** before a line's parts (行首, 行尾) háng, 卷 before what counts volumes
-** (卷号, 卷数) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
+** before a line's parts (行首, 行尾) háng, 卷 before what counts or names
+** volumes (卷号, 卷数, 卷标, 卷名) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
@@ -720,8 +967,11 @@ readingBefore(ZiNum c, ZiNum next)
   if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
   /* reaching the sky: 干云, 干霄 */
   if (c == 0x5E72 && (next == 0x4E91 || next == 0x96F2 || next == 0x9704)) return PySpy("gan1");
-  /* a volume's number, count, kind, set: 卷号, 卷数, 卷类型, 卷册, 卷宗 */
-  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0};
+  /* a volume's number, count, kind, set, label, name, group, path and
+  ** properties: 卷号, 卷数, 卷类型, 卷册, 卷宗, 卷标, 卷名, 卷组, 卷编号,
+  ** 卷路径, 卷属性 */
+  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0x6807,
+                                  0x6A19, 0x540D, 0x7EC4, 0x7D44, 0x7F16, 0x7DE8, 0x8DEF, 0x5C5E, 0x5C6C, 0};
   if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
   /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
   static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
@@ -791,7 +1041,23 @@ loneReading(ZiNum c)
 static std::vector<PySyl>
 orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
 {
-  std::vector<PySyl> v = ziSpysOf(ps->hi, c);
+  HanziToPinyinInfo *hi = ps->hi;
+  /* the ranked readings of c in the line's script, made once */
+  ZiNum key = c << 2 | (ZiNum)(hi->script + 1);
+  auto it = hi->rankedSpys->find(key);
+  if (it == hi->rankedSpys->end()) {
+    std::vector<PySyl> r = ziSpysOf(hi, c);
+    /* readings the Zidian leaves out and a one-character word has (乘 shèng,
+    ** chariots), after the Zidian's, for the rules below to choose */
+    if (!r.empty())
+      for (const LoneEntry &e : loneEntriesOf(hi, c))
+        if (!e.bound && std::none_of(r.begin(), r.end(), [&](PySyl x) { return sameReading(x, e.spy); }))
+          r.push_back(e.spy);
+    rankLoneReadings(hi, c, r, [](PySyl x) { return x; });
+    if (hi->rankedSpys->size() >= PY_CACHE_MAX) hi->rankedSpys->clear();
+    it = hi->rankedSpys->emplace(key, std::move(r)).first;
+  }
+  std::vector<PySyl> v = it->second;
   if (v.empty()) return v;
   moveReadingToFront(v, loneReading(c), [](PySyl x) { return x; });
   moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
@@ -839,6 +1105,8 @@ particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *a
 {
   if (k == 0) return 0;
   ZiNum x = after[0], y = k > 1 ? after[1] : 0;
+  /* simple text writes the particle 着: its 著 is zhù (而不著, 故重著) */
+  if (x == 0x8457 && ps->hi->script < 0) return 0;
   if (x == 0x7740 || x == 0x8457 || x == 0x4EEC || x == 0x5011) return 1;
   if (x == 0x4E86) {
     if (k == 1) return fromLookahead;
@@ -1023,6 +1291,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
           if (len == 2) readLoadingWordZai(z + i, cr);
           if (len == 1 && cr.size() > 1) {
+            rankLoneReadings(hi, c, cr, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                                [](const CiReading &e) { return PySpy(e.py.c_str()); });
@@ -1116,6 +1385,11 @@ pinyinInner(ProgressEventInfo *pei)
   HanziToPinyinInfo *hi = (HanziToPinyinInfo *)xf->foo;
   std::string t;
   if (!XfReadRange(xf, &t)) return;
+  /* each line in its own script where it shows one (a poem in full forms
+  ** quoted in simple text), else in the range's */
+  std::vector<std::pair<size_t, signed char>> lineScripts = scriptsOfLines(hi, t);
+  size_t line = 0;
+  hi->script = lineScripts.empty() ? 0 : lineScripts[0].second;
   XfOut out;
   XfOutInit(&out, xf->wDst);
   PyCopyState ps = {hi, &out, 0, 0, 0, 0, std::string(), 0};
@@ -1137,6 +1411,8 @@ pinyinInner(ProgressEventInfo *pei)
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
   size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
   for (size_t i = 0; i < t.size();) {
+    while (line < lineScripts.size() && i >= lineScripts[line].first) line++;
+    if (line < lineScripts.size()) hi->script = lineScripts[line].second;
     int len;
     ZiNum c = XfZinAt(t, i, &len);
     size_t n;
@@ -1355,9 +1631,15 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<std::u32string, std::vector<MirvakItem>> entries;
   std::unordered_map<MirvakItem, std::string> readings;
   std::unordered_map<ZiNum, std::vector<PySyl>> ziSpys;
+  std::vector<signed char> charScripts(0x10001, -1);
+  std::unordered_map<ZiNum, std::vector<LoneEntry>> loneEntries;
+  std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;
+  hi.charScripts = &charScripts;
+  hi.loneEntries = &loneEntries;
+  hi.rankedSpys = &rankedSpys;
   void *oldFoo = xf->foo;
   xf->foo = &hi;
   XformWrapper(xf, "Making pinyin copy...", pinyinInner);
