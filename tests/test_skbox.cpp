@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
@@ -217,6 +218,36 @@ TEST_F(Skbox, AllStrokesAnimateOnTheClockOrShowAtOnceAtTopSpeed)
   EXPECT_EQ(skData->stroke, 4u);
   EXPECT_EQ(InkPixels(), whole);
   EXPECT_LT(partial, whole);
+}
+
+/* While all strokes animate, each paint keeps the frame's old pixels; the
+** stroke counter and description beside it must still be drawn over a clean
+** panel, as a full repaint draws them, not over their earlier values. */
+TEST_F(Skbox, TheStrokeCounterIsRedrawnCleanWhileAllStrokesAnimate)
+{
+  Open();
+  ASSERT_EQ(ProcessStrokeCommand(nullptr, 1005), MV_OK); /* speed 5 */
+  Key('n');                                             /* the empty state */
+  Key('a');
+  for (int i = 0; i < 2000 && skData->doingAllStrokes && skData->stroke < 2; i++) {
+    plat_headless_advance(20);
+    Pump();
+  }
+  ASSERT_TRUE(skData->doingAllStrokes);
+  ASSERT_EQ(skData->stroke, 2u);
+  PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+  auto counterRow = [&]() {
+    std::vector<u32> px;
+    for (int y = 0; y < 33; y++)
+      for (int x = skData->frameWidth + 40; x < skData->winWidth; x++) px.push_back(sf->pixels[(size_t)y * sf->stride + x]);
+    return px;
+  };
+  std::vector<u32> animated = counterRow();
+  skData->keepOldData = 0;
+  InvalidateStrokingBoxWindow();
+  Pump();
+  EXPECT_EQ(skData->stroke, 2u);
+  EXPECT_TRUE(animated == counterRow()) << "the counter row differs from a full repaint's";
 }
 
 TEST_F(Skbox, AFillFrontOfManyThousandPixelsIsRevealedWhole)

@@ -345,6 +345,10 @@ DrawPanel(StrokeBoxData *d)
   MVXY f = d->frameWidth;
   char buf[200], desc[160] = "", mbc[8];
   ZinToMBCZero(d->mm->zin, mbc);
+  /* the row of the character and the counter, above the buttons: a paint
+  ** that keeps the old pixels (the animation's) would draw over the last values */
+  MVRect row = {f + 10, 0, d->winWidth - (f + 10), 34};
+  if (row.w > 0) DiscoFillMVRect(skDisco, &row, ButtonFaceColor());
   DrawText(f + 14, 4, mbc, 28);
   if (d->stroke <= d->lastStroke) MMStrokeDescription(desc, sizeof desc, d->mm, d->stroke, 0);
   std::snprintf(buf, sizeof buf, "%2d/%-2d %s", d->stroke <= d->lastStroke ? (int)d->stroke + 1 : 0,
