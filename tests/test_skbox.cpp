@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -96,7 +97,7 @@ protected:
   int InkPixels()
   {
     PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
-    u32 bg = plat_rgb_from_colorref(StrokingBackground()[1]);
+    u32 bg = plat_rgb_from_colorref(StrokingBackground()[0]);
     int W = skData->zdlWidth + 2 * skData->zdlMargin - 6, n = 0;
     for (int y = 9; y < 9 + W; y++)
       for (int x = 9; x < 9 + W; x++) n += sf->pixels[(size_t)y * sf->stride + x] != bg;
@@ -328,6 +329,32 @@ TEST_F(Skbox, SpeedDialAndOptionsFollowPresses)
   ASSERT_EQ(SkboxGetXYWHForCfg(&r), MV_OK);
   EXPECT_EQ(r.w, 612);
   EXPECT_EQ(r.h, 419);
+}
+
+/* The background chosen with the swatch is the one the options keep: it
+** paints the writing area, is written as "colorStrokeBG" and comes back
+** from there at the next start. */
+TEST_F(Skbox, TheChosenBackgroundIsKeptInTheOptions)
+{
+  Open();
+  ProcessStrokeCommand(nullptr, 127); /* the empty state: the writing area is all background */
+  Pump();
+  const u32 rgb = 0x00FF8000;
+  plat_headless_script_color(1, rgb);
+  ASSERT_EQ(ProcessStrokeCommand(nullptr, 66), MV_OK);
+  Pump();
+  PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+  EXPECT_EQ(sf->pixels[(size_t)100 * sf->stride + 100], rgb);
+  std::string kept = GetStrokingBackgroundForConfig();
+  DestroyStrokingBoxWindow();
+  ColorResetToDefaults(); /* the next start: colours from the options */
+  SetStrokingBackgroundFromConfig(kept.c_str());
+  Open();
+  ProcessStrokeCommand(nullptr, 127);
+  Pump();
+  sf = plat_window_surface(StrokingBoxWindow());
+  EXPECT_EQ(sf->pixels[(size_t)100 * sf->stride + 100], rgb) << "kept as " << kept;
+  ColorResetToDefaults();
 }
 
 /* The checkbox labels are words: each letter at its own advance, so that

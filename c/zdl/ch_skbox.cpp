@@ -372,7 +372,7 @@ StrokeHanziSlow(StrokeBoxData *d, size_t s, MVBool quick)
   Yanse bg = StrokingBackground();
   while (revealed < target && revealed < d->totalPixels && d->queueHead != d->queueTail) {
     MirvakRGB c = d->slowFillColor[0];
-    if (optFade && d->totalPixels > 0) BlendTwoColors(c, bg[1], (u16)(revealed * 50 / d->totalPixels), &c);
+    if (optFade && d->totalPixels > 0) BlendTwoColors(c, bg[0], (u16)(revealed * 50 / d->totalPixels), &c);
     SkFillPixel p = d->fillQueue[d->queueHead];
     d->queueHead = (d->queueHead + 1) % d->fillQueueSize;
     MVXY X = p.x + d->screenX, Y = p.y + d->screenY;
@@ -541,7 +541,7 @@ ProcessStrokeCommand(MirvakEvent *, int command)
     d->inMiddleOfStroke = d->continueStroking = 1;
     break;
   case 66:
-    if (ChooseColor(StrokingBackground(), 1) != MV_OK) return MV_OK;
+    if (ChooseColor(StrokingBackground(), 0) != MV_OK) return MV_OK; /* a single colour: its first value */
     break;
   case 70:
     if (ChooseColor(StrokingForeground(), 0) != MV_OK) return MV_OK;

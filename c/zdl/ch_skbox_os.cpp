@@ -280,7 +280,7 @@ ButtonFace(MVButton *b)
   const MVRect *r = b->r;
   MVXY shift = b->isPressed ? 1 : 0;
   if (i == 5 || i == 6) {
-    const MirvakRGB *c = i == 5 ? &StrokingForeground()[0] : &StrokingBackground()[1];
+    const MirvakRGB *c = i == 5 ? &StrokingForeground()[0] : &StrokingBackground()[0];
     DiscoFillXYWH(D, r->x + 4, r->y + 4, r->w - 8, r->h - 8, c);
     return;
   }
@@ -423,8 +423,8 @@ DrawPractice(StrokeBoxData *d)
 {
   if (skPractice == nullptr) return;
   MirvakRGB half;
-  BlendTwoColors(StrokingForeground()[0], StrokingBackground()[1], 50, &half);
-  MirvakRGB pair[2] = {half, StrokingBackground()[1]};
+  BlendTwoColors(StrokingForeground()[0], StrokingBackground()[0], 50, &half);
+  MirvakRGB pair[2] = {half, StrokingBackground()[0]};
   CoCo pen;
   std::memset(&pen, 0, sizeof pen);
   pen.disco = skDisco;
@@ -448,9 +448,9 @@ DrawStrokingBox(void)
   if (!d->keepOldData) {
     Draw3DOutline(skDisco, &skFrameRect, 1);
     BitmapClear(&skBitmap);
-    DiscoFillXYWH(skDisco, SKBOX_BITMAP_ORIGIN, SKBOX_BITMAP_ORIGIN, W, W, &StrokingBackground()[1]);
+    DiscoFillXYWH(skDisco, SKBOX_BITMAP_ORIGIN, SKBOX_BITMAP_ORIGIN, W, W, &StrokingBackground()[0]);
     MirvakRGB faint;
-    BlendTwoColors(StrokingForeground()[0], StrokingBackground()[1], 70, &faint);
+    BlendTwoColors(StrokingForeground()[0], StrokingBackground()[0], 70, &faint);
     if (SkboxOptionStrokeTrace(MV_ASK)) {
       CoCo *cc = d->bmpCoco;
       cc->bitmap = &skBitmap;
