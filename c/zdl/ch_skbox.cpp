@@ -134,6 +134,7 @@ ReallyCloseStrokingBox(void)
 {
   if (skWindow) plat_kill_timer(skWindow, SKBOX_TIMER_ID);
   FreeStrokeData();
+  SkBoxKeepPlace();
   if (skWindow && plat_window_exists(skWindow)) plat_window_show(skWindow, PLAT_SHOW_HIDE);
 }
 
@@ -147,6 +148,7 @@ void
 DestroyStrokingBoxWindow(void)
 {
   FreeStrokeData();
+  SkBoxKeepPlace();
   if (skWindow && plat_window_exists(skWindow)) plat_window_destroy(skWindow);
   skWindow = nullptr;
   if (skDisco) FreeDisco(skDisco);
@@ -229,7 +231,7 @@ StartStrokingBox(ZiNum zin, VarSel var)
     MVRect r;
     if (SkboxGetXYWHForCfg(&r) == MV_OK) {
       skWindow = CreateSkBoxWindow(r.x, r.y, r.w, r.h);
-      if (skWindow) ZdlPlaceClientAt(skWindow, r.x, r.y);
+      if (skWindow) plat_window_set_placement(skWindow, &r, 0); /* the window as it was kept */
     } else {
       skWindow = CreateSkBoxWindow(50, 50, 612, 419);
     }

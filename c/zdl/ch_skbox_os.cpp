@@ -37,7 +37,7 @@
 #define SKBOX_MIN_CLIENT_W 512
 #define SKBOX_MIN_CLIENT_H 319
 
-static ZdlWindowPlace skPlace; /* the client rectangle on the screen, kept in the options */
+static ZdlWindowPlace skPlace; /* the window's placement, kept in the options */
 static MVBool skHoldShift;
 
 static intptr_t SkBoxWndProc(PlatWindow *win, PlatMsg *msg);
@@ -143,6 +143,7 @@ SkboxSetTimer(PlatWindow *win, MVCLOCK lapse)
 
 void SkboxSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h) { ZdlPlaceSet(&skPlace, x, y, w, h); }
 MVStatus SkboxGetXYWHForCfg(MVRect *r) { return ZdlPlaceGet(&skPlace, skWindow, r); }
+void SkBoxKeepPlace(void) { ZdlPlaceKeep(&skPlace, skWindow); }
 static void ReadXYWH(const char *value, int) { ZdlPlaceRead(&skPlace, value); }
 static void WriteXYWH(CfgStorage *cs, const char *key) { ZdlPlaceWrite(&skPlace, skWindow, cs, key); }
 
