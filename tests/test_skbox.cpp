@@ -240,7 +240,8 @@ TEST_F(Skbox, TheStrokeCounterIsRedrawnCleanWhileAllStrokesAnimate)
   auto counterRow = [&]() {
     std::vector<u32> px;
     for (int y = 0; y < 33; y++)
-      for (int x = skData->frameWidth + 40; x < skData->winWidth; x++) px.push_back(sf->pixels[(size_t)y * sf->stride + x]);
+      for (int x = skData->frameWidth + 40; x < skData->winWidth; x++)
+        px.push_back(sf->pixels[(size_t)y * sf->stride + x]);
     return px;
   };
   std::vector<u32> animated = counterRow();
