@@ -55,6 +55,8 @@ typedef struct GtkWin {
   MVBool gone;       /* destroyed by someone else (another X client, GTK):
                      ** the platform window lives on, drawn into but never
                      ** shown, until the program destroys it */
+  gint frame[4];     /* the window manager's frame around the top-level window:
+                     ** left, top, right, bottom, pixels (0 without a manager) */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -517,21 +519,52 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
 
 /* The client area is the drawing area, not the whole top-level window: a
 ** menu bar or toolbar GTK adds above it must not leave the surface the
-** wrong size. Its screen rectangle, or 0 before it has an allocation. */
+** wrong size. Its place in the top-level window and its size, read from
+** GTK's own layout (no request to the X server), or 0 before it has an
+** allocation. */
 static MVBool
-areaRect(PlatWindow *win, MVRect *r)
+areaInWindow(PlatWindow *win, gint *ax, gint *ay, gint *w, gint *h)
 {
   GtkWin *g = gw(win);
   GtkWidget *a = g->area, *top = g->window;
-  GdkWindow *gdkWin = top ? gtk_widget_get_window(top) : nullptr;
-  if (a == nullptr || gdkWin == nullptr || !gtk_widget_get_realized(a)) return 0;
-  gint w = gtk_widget_get_allocated_width(a), h = gtk_widget_get_allocated_height(a);
-  gint ox = 0, oy = 0, ax = 0, ay = 0;
-  if (w <= 1 && h <= 1) return 0; /* not allocated yet */
-  gdk_window_get_origin(gdkWin, &ox, &oy);
-  if (!gtk_widget_translate_coordinates(a, top, 0, 0, &ax, &ay)) ax = ay = 0;
-  *r = MVRect{ox + ax, oy + ay, w, h};
+  if (a == nullptr || top == nullptr || gtk_widget_get_window(top) == nullptr || !gtk_widget_get_realized(a))
+    return 0;
+  *w = gtk_widget_get_allocated_width(a);
+  *h = gtk_widget_get_allocated_height(a);
+  if (*w <= 1 && *h <= 1) return 0; /* not allocated yet */
+  if (!gtk_widget_translate_coordinates(a, top, 0, 0, ax, ay)) *ax = *ay = 0;
   return 1;
+}
+
+/* Takes the window manager's frame around the top-level window, at top on
+** the screen, from the frame extents GDK reads, when they enclose it. Each
+** is a request of its own to the X server, so while the manager reparents
+** the window (when it shows, hides or frames it) the origin and the extents
+** may be read on either side of that change, or the extents as a 1 x 1
+** window at 0, 0: such a reading is left out and the frame known before is
+** kept, or a frame's extents would go into the client's place and size. */
+static void
+takeFrame(GtkWin *g, GdkWindow *gdkWin, const MVRect &top)
+{
+  GdkRectangle fr;
+  gdk_window_get_frame_extents(gdkWin, &fr);
+  if (fr.x > top.x || fr.y > top.y || fr.x + fr.width < top.x + top.w || fr.y + fr.height < top.y + top.h) return;
+  g->frame[0] = top.x - fr.x;
+  g->frame[1] = top.y - fr.y;
+  g->frame[2] = fr.x + fr.width - (top.x + top.w);
+  g->frame[3] = fr.y + fr.height - (top.y + top.h);
+}
+
+/* The decorations around the client area r: the manager's frame around the
+** top-level window top, and what the window holds besides the area. */
+static void
+setClientFrame(PlatWindow *win, const MVRect &top, const MVRect &r)
+{
+  const gint *f = gw(win)->frame;
+  win->frameLeft = f[0] + std::max(0, r.x - top.x);
+  win->frameTop = f[1] + std::max(0, r.y - top.y);
+  win->frameRight = f[2] + std::max(0, top.x + top.w - (r.x + r.w));
+  win->frameBottom = f[3] + std::max(0, top.y + top.h - (r.y + r.h));
 }
 
 static gboolean
@@ -540,19 +573,18 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   PlatWindow *win = (PlatWindow *)data;
   GdkWindow *gdkWin = gtk_widget_get_window(w);
   if (gdkWin == nullptr) return FALSE;
-  gint ox = 0, oy = 0;
-  GdkRectangle fr;
-  gdk_window_get_origin(gdkWin, &ox, &oy);
-  gdk_window_get_frame_extents(gdkWin, &fr);
-  MVRect r = {ox, oy, ev->width, ev->height};
-  MVRect area;
+  /* a hidden window keeps the place it was shown at: the manager moves a
+  ** withdrawn window back to the root as it likes, and the next show puts it
+  ** where GTK keeps it */
+  if (win->showState == PLAT_SHOW_HIDE) return FALSE;
+  gint ox = 0, oy = 0, ax = 0, ay = 0, aw = 0, ah = 0;
+  gdk_window_get_origin(gdkWin, &ox, &oy); /* the one reading of the place this event is about */
+  MVRect top = {ox, oy, ev->width, ev->height}, r = top;
   /* the area keeps its place inside the window; its new size comes with the
   ** allocation that follows a resize */
-  if (areaRect(win, &area) && area.w == ev->width) r = MVRect{area.x, area.y, area.w, ev->height - (area.y - oy)};
-  win->frameLeft = std::max(0, r.x - fr.x);
-  win->frameTop = std::max(0, r.y - fr.y);
-  win->frameRight = std::max(0, fr.x + fr.width - (r.x + r.w));
-  win->frameBottom = std::max(0, fr.y + fr.height - (r.y + r.h));
+  if (areaInWindow(win, &ax, &ay, &aw, &ah) && aw == ev->width) r = MVRect{ox + ax, oy + ay, aw, ev->height - ay};
+  takeFrame(gw(win), gdkWin, top);
+  setClientFrame(win, top, r);
   plat_core_geometry(win, &r, win->showState);
   return FALSE;
 }
@@ -561,17 +593,16 @@ static void
 onAreaAllocate(GtkWidget *, GdkRectangle *, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
-  MVRect r;
-  if (!areaRect(win, &r) || (r.w == win->client.w && r.h == win->client.h)) return;
-  GdkWindow *gdkWin = gtk_widget_get_window(gw(win)->window);
-  if (gdkWin) {
-    GdkRectangle fr;
-    gdk_window_get_frame_extents(gdkWin, &fr);
-    win->frameLeft = std::max(0, r.x - fr.x);
-    win->frameTop = std::max(0, r.y - fr.y);
-    win->frameRight = std::max(0, fr.x + fr.width - (r.x + r.w));
-    win->frameBottom = std::max(0, fr.y + fr.height - (r.y + r.h));
-  }
+  gint ax = 0, ay = 0, aw = 0, ah = 0, ox = 0, oy = 0;
+  GtkWidget *topWidget = gw(win)->window;
+  GdkWindow *gdkWin = gtk_widget_get_window(topWidget);
+  if (gdkWin == nullptr || !areaInWindow(win, &ax, &ay, &aw, &ah) || (aw == win->client.w && ah == win->client.h))
+    return;
+  gdk_window_get_origin(gdkWin, &ox, &oy);
+  MVRect top = {ox, oy, gtk_widget_get_allocated_width(topWidget), gtk_widget_get_allocated_height(topWidget)};
+  MVRect r = {ox + ax, oy + ay, aw, ah};
+  takeFrame(gw(win), gdkWin, top);
+  setClientFrame(win, top, r);
   plat_core_geometry(win, &r, win->showState);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/ch_init.h"
@@ -151,6 +152,30 @@ protected:
 };
 
 /* ---- Radical strokes ------------------------------------------------------------ */
+
+/* The page of radicals by stroke count is the file bushou.mirvak of the
+** database folder, read whole; a missing or unreadable file says so. */
+TEST_F(Bihua, RadicalsByStrokeCountShowTheirFileOrSayWhyNot)
+{
+  auto page = [](void) {
+    Wenjian *w = WjTemp();
+    std::string s;
+    EXPECT_EQ(DoUseBushouStroke(w), MV_OK);
+    WjGoToTop(w);
+    for (int c; (c = WjGetUTF8Byte(w)) >= 0;) s += (char)c;
+    EXPECT_STREQ(WjTitle(w), "Radicals by Stroke Count");
+    WjFree(w);
+    return s;
+  };
+  std::string text = "(1): <wow cmd='bs 1' value='1\xE4\xB8\x80'> \n(2): <wow cmd='bs 9' value='9\xE4\xBA\xBA'> \n";
+  writeFile("bushou.mirvak", text);
+  EXPECT_EQ(page(), text);
+  remove((db + "bushou.mirvak").c_str());
+  EXPECT_EQ(page(), "Missing file: " + db + "bushou.mirvak");
+  ASSERT_EQ(mkdir((db + "bushou.mirvak").c_str(), 0700), 0); /* opens, but cannot be read */
+  EXPECT_EQ(page(), "Error reading file: " + db + "bushou.mirvak");
+  rmdir((db + "bushou.mirvak").c_str());
+}
 
 TEST_F(Bihua, RadicalCodesAndSpecialRules)
 {

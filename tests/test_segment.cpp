@@ -13,6 +13,8 @@
 #include "dict/ch_lb.h"
 #include "dict/ch_xdic.h"
 #include "mvtest.h"
+#include "plat_test.h"
+#include "shell/ch_dilog.h"
 #include "xport_testutil.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +144,7 @@ TEST_F(Segment, FrequenciesDecideWhereLongestMatchingMisleads)
     EXPECT_EQ(Segmented(c.text, 1, 0, &hiddenCount), std::string("|") + c.divided) << c.text;
     EXPECT_EQ(hiddenCount, c.ambiguities) << c.text;
     std::string visible = Segmented(c.text, 0, 0, &visibleCount);
-    EXPECT_EQ(FirstAlternatives(visible), c.divided) << visible;
+    EXPECT_EQ(FirstAlternatives(visible), std::string("|") + c.divided) << visible;
     EXPECT_EQ(visibleCount, c.ambiguities) << c.text;
   }
 }
@@ -153,30 +155,39 @@ TEST_F(Segment, FrequenciesDecideWhereLongestMatchingMisleads)
 TEST_F(Segment, FixNotationOffersThePreferredDivisionFirst)
 {
   BuildCidian();
-  EXPECT_EQ(Segmented("第一行进行", 0), FIX "第一 | 行 | 进行" ALT "第一 | 行进 | 行" ALT "第 | 一行 | 进行" END);
-  EXPECT_EQ(Segmented("为数组", 0), FIX "为 | 数组" ALT "为数 | 组" END);
-  EXPECT_EQ(Segmented("文件中的。反编译成", 0), "文件 | " FIX "中 | 的" ALT "中的" END "。反 | " FIX "编译 | 成" ALT "编 | 译成" END);
+  EXPECT_EQ(Segmented("第一行进行", 0), "|" FIX "第一 | 行 | 进行" ALT "第一 | 行进 | 行" ALT "第 | 一行 | 进行" END);
+  EXPECT_EQ(Segmented("为数组", 0), "|" FIX "为 | 数组" ALT "为数 | 组" END);
+  EXPECT_EQ(Segmented("文件中的。反编译成", 0), "|文件 | " FIX "中 | 的" ALT "中的" END "。反 | " FIX "编译 | 成" ALT "编 | 译成" END);
   /* the full forms are words of the dictionary too */
   EXPECT_EQ(Segmented("腳本來", 1), "|腳本 | 來");
 }
 
-/* A copy made for the user begins with its text; the copies that a pinyin
-** copy reads back begin with "|", its mark of segmented text. */
-TEST_F(Segment, OnlyCopiesForThePinyinCopyStartWithTheMark)
+/* Every segmented copy begins with "|", the mark of segmented text, so that
+** a pinyin copy of it goes ahead without offering to segment it again; a
+** text's own bar is text like any other. */
+TEST_F(Segment, EverySegmentedCopyStartsWithTheMark)
 {
   BuildCidian();
-  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "abc"), "abc");
-  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "脚本来"), FIX "脚本 | 来" ALT "脚 | 本来" END);
-  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "|文件"), "|文件"); /* the text's own bar stays */
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "abc"), "|abc");
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "脚本来"), "|" FIX "脚本 | 来" ALT "脚 | 本来" END);
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "|文件"), "||文件");
   EXPECT_EQ(Segmented("abc", 0, 1), "|abc");
   EXPECT_EQ(Segmented("abc", 1), "|abc");
+  std::string segmented = Run(MTC_SEGMENT_HANZI, "文件客户端");
+  EXPECT_EQ(segmented, "|文件 | 客户端");
+  DialogAck("before the pinyin copy");
+  std::string pinyin = Run(MTC_PINYIN_TRANSC, segmented);
+  char box[200];
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "before the pinyin copy"); /* no question */
+  EXPECT_EQ(pinyin, "Wénjiàn kèhùduān");
 }
 
 /* Without a word dictionary every hanzi is a word of its own. */
 TEST_F(Segment, NoWordDictionaryDividesIntoCharacters)
 {
   u32 n = 9;
-  EXPECT_EQ(Segmented("脚本来x文件", 0, 0, &n), "脚 | 本 | 来x文 | 件");
+  EXPECT_EQ(Segmented("脚本来x文件", 0, 0, &n), "|脚 | 本 | 来x文 | 件");
   EXPECT_EQ(n, 0u);
 }
 

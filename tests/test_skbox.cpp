@@ -10,7 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
@@ -95,7 +97,7 @@ protected:
   int InkPixels()
   {
     PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
-    u32 bg = plat_rgb_from_colorref(StrokingBackground()[1]);
+    u32 bg = plat_rgb_from_colorref(StrokingBackground()[0]);
     int W = skData->zdlWidth + 2 * skData->zdlMargin - 6, n = 0;
     for (int y = 9; y < 9 + W; y++)
       for (int x = 9; x < 9 + W; x++) n += sf->pixels[(size_t)y * sf->stride + x] != bg;
@@ -219,6 +221,37 @@ TEST_F(Skbox, AllStrokesAnimateOnTheClockOrShowAtOnceAtTopSpeed)
   EXPECT_LT(partial, whole);
 }
 
+/* While all strokes animate, each paint keeps the frame's old pixels; the
+** stroke counter and description beside it must still be drawn over a clean
+** panel, as a full repaint draws them, not over their earlier values. */
+TEST_F(Skbox, TheStrokeCounterIsRedrawnCleanWhileAllStrokesAnimate)
+{
+  Open();
+  ASSERT_EQ(ProcessStrokeCommand(nullptr, 1005), MV_OK); /* speed 5 */
+  Key('n');                                             /* the empty state */
+  Key('a');
+  for (int i = 0; i < 2000 && skData->doingAllStrokes && skData->stroke < 2; i++) {
+    plat_headless_advance(20);
+    Pump();
+  }
+  ASSERT_TRUE(skData->doingAllStrokes);
+  ASSERT_EQ(skData->stroke, 2u);
+  PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+  auto counterRow = [&]() {
+    std::vector<u32> px;
+    for (int y = 0; y < 33; y++)
+      for (int x = skData->frameWidth + 40; x < skData->winWidth; x++)
+        px.push_back(sf->pixels[(size_t)y * sf->stride + x]);
+    return px;
+  };
+  std::vector<u32> animated = counterRow();
+  skData->keepOldData = 0;
+  InvalidateStrokingBoxWindow();
+  Pump();
+  EXPECT_EQ(skData->stroke, 2u);
+  EXPECT_TRUE(animated == counterRow()) << "the counter row differs from a full repaint's";
+}
+
 TEST_F(Skbox, AFillFrontOfManyThousandPixelsIsRevealedWhole)
 {
   Open(0x4E00);
@@ -297,6 +330,32 @@ TEST_F(Skbox, SpeedDialAndOptionsFollowPresses)
   ASSERT_EQ(SkboxGetXYWHForCfg(&r), MV_OK);
   EXPECT_EQ(r.w, 612);
   EXPECT_EQ(r.h, 419);
+}
+
+/* The background chosen with the swatch is the one the options keep: it
+** paints the writing area, is written as "colorStrokeBG" and comes back
+** from there at the next start. */
+TEST_F(Skbox, TheChosenBackgroundIsKeptInTheOptions)
+{
+  Open();
+  ProcessStrokeCommand(nullptr, 127); /* the empty state: the writing area is all background */
+  Pump();
+  const u32 rgb = 0x00FF8000;
+  plat_headless_script_color(1, rgb);
+  ASSERT_EQ(ProcessStrokeCommand(nullptr, 66), MV_OK);
+  Pump();
+  PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+  EXPECT_EQ(sf->pixels[(size_t)100 * sf->stride + 100], rgb);
+  std::string kept = GetStrokingBackgroundForConfig();
+  DestroyStrokingBoxWindow();
+  ColorResetToDefaults(); /* the next start: colours from the options */
+  SetStrokingBackgroundFromConfig(kept.c_str());
+  Open();
+  ProcessStrokeCommand(nullptr, 127);
+  Pump();
+  sf = plat_window_surface(StrokingBoxWindow());
+  EXPECT_EQ(sf->pixels[(size_t)100 * sf->stride + 100], rgb) << "kept as " << kept;
+  ColorResetToDefaults();
 }
 
 /* The checkbox labels are words: each letter at its own advance, so that

@@ -14,8 +14,10 @@
 #include "dict/ch_xdic.h"
 #include "app/ch_menu.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_timer.h"
+#include "text/ch_clip.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
@@ -375,6 +377,36 @@ TEST_F(UsesTest, LongSelectionsOfBigListsAreNotCopied)
   EXPECT_STREQ(text, "This list cannot be copied.\nPlease look up individual item.");
   UUChangeNum(w, UU_ZC);
   EXPECT_TRUE(WenjianCanBeCopied(w));
+}
+
+/* Select All and Copy in a list of words by pinyin: the selection is too
+** long, so the notice shows and the clipboard keeps what it held; a short
+** selection of the same list, and a long one of another list, are copied. */
+TEST_F(UsesTest, CopyKeyRefusesLongSelectionsOfBigLists)
+{
+  Vindo *v = Open(0, std::string(1500, 'a').c_str());
+  Wenjian *w = VVWenjian(v);
+  Twxt *clip = ClipGetText();
+  TwxtSeekStart(clip);
+  TwxtDelete(clip, TwxtNBytes(clip));
+  struct {
+    UUsageNum num;
+    WjPos selected, copied;
+  } cases[] = {{UU_PYCI, 1500, 0}, {UU_ENGABC, 1500, 0}, {UU_CISER, 1500, 0}, {UU_PYCI, 1000, 1000},
+               {UU_ZIFREQ, 1500, 1500}};
+  for (auto &c : cases) {
+    TwxtSeekStart(clip);
+    TwxtDelete(clip, TwxtNBytes(clip));
+    UUChangeNum(w, c.num);
+    if (c.selected == 1500) EXPECT_EQ(DoLocal(nullptr, MV_KEY_SELECT_ALL), MV_OK);
+    else WjSetHighlightRange(w, 0, c.selected);
+    EXPECT_EQ(DoLocal(nullptr, MV_KEY_COPY), MV_OK);
+    EXPECT_EQ(TwxtNBytes(clip), c.copied) << c.num << " " << c.selected;
+    if (c.copied > 0) continue;
+    char text[200] = "";
+    plat_headless_last_box(text, sizeof text);
+    EXPECT_STREQ(text, "This list cannot be copied.\nPlease look up individual item.") << c.num;
+  }
 }
 
 TEST_F(UsesTest, WindowsWithoutBuilderCloseAtOnce)

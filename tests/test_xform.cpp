@@ -670,7 +670,7 @@ TEST_F(Xform, Segmentation)
 {
   BuildCidian({YAN JIU " " YAN JIU " yan2 jiu1", YAN JIU SHENG " " YAN JIU SHENG " yan2 jiu1 sheng1",
                SHENG MING " " SHENG MING " sheng1 ming4"});
-  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "abc"), "abc");
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "abc"), "|abc");
   std::string out = Run(MTC_SEGMENT_HANZI, YAN JIU SHENG MING "x" YAN JIU);
   EXPECT_NE(out.find("\xE3\x80\x90" BULL "Fix:" BULL), std::string::npos) << out;
   EXPECT_NE(out.find(YAN JIU SHENG " | " MING), std::string::npos) << out;
@@ -690,7 +690,7 @@ TEST_F(Xform, Segmentation)
   for (int i = 0; i < 301; i++) run += MING;
   out = Run(MTC_SEGMENT_HANZI, run);
   EXPECT_NE(out.find(MING " | " MING), std::string::npos);
-  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "<b>" MING "</b>{" MING "|ming}x"), "<b>" MING "</b>{" MING "|ming}x");
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "<b>" MING "</b>{" MING "|ming}x"), "|<b>" MING "</b>{" MING "|ming}x");
 }
 
 #define WO "\xE6\x88\x91"

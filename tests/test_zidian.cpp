@@ -464,6 +464,11 @@ TEST_F(Zidian, EntryOfACharacterWithPicturesReferencesAndOrder)
   size_t top = t.find("[zh"), pic = t.find("<img"), ex = t.find("From a flag"), refs = t.find("references: "),
          comps = t.find("components</a>"), yue = t.find("Cantonese:");
   EXPECT_TRUE(top < pic && pic < ex && ex < refs && refs < comps && comps < yue) << t;
+  /* every component of the "#c" line, the first one too */
+  EXPECT_NE(t.find("components</a>: \xE5\x8F\xA3\xE4\xB8\xA8\n"), std::string::npos) << t;
+  Wenjian *shuo = ZiDoc("\xE8\xAF\xB4");
+  ASSERT_EQ(DoUseZi(shuo), MV_OK);
+  EXPECT_NE(Text(shuo).find("components</a>: \xE8\xAE\xA0\n"), std::string::npos) << Text(shuo);
 
   /* a custom order puts the references first, after the top line */
   SetZidianOrderString("zr");

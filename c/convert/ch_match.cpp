@@ -19,9 +19,9 @@
 ** probable. Words are separated by " | "; markup tags and existing
 ** {hanzi|pinyin} stacks pass through unchanged. Neighbouring chunks of one
 ** long run are separated by " | " too, so that no two words merge at the
-** seam. A copy made for the user starts with the text itself; a copy that a
-** pinyin copy reads back (hidden, or shown first to be corrected) starts
-** with "|", the mark of text that is already segmented.
+** seam. Every copy starts with "|", the mark of text that is already
+** segmented, so that a pinyin copy of it (or of the user's corrections to
+** it) reads its divisions instead of segmenting it again.
 **
 ** The probability of a division is the product of its words' frequencies
 ** (the Cidian's counts per million, from film subtitles and books). Those
@@ -385,7 +385,7 @@ segmentInner(ProgressEventInfo *pei)
   if (!XfReadRange(xf, &t)) return;
   XfOut out;
   XfOutInit(&out, xf->wDst);
-  if (si->hiddenSegmentation || si->calledFromPinyin) XfPut(&out, "|", 1); /* read back as segmented */
+  XfPut(&out, "|", 1); /* the mark of segmented text: a pinyin copy of this copy does not segment it again */
   si->freq.assign(CHUNK_MAX * WORD_MAX, NOT_ASKED);
   ZiNum z[CHUNK_MAX];
   MVBool chunkWasFull = 0; /* the last chunk stopped at CHUNK_MAX inside a run */

@@ -589,7 +589,7 @@ MakeTransformedCopy(MirvakEvent *e)
   Vindo *v = VVCurrent();
   if (v == nullptr) return;
   Wenjian *w = VVWenjian(v);
-  if (w == nullptr || !WenjianCanBeCopied(w)) return;
+  if (w == nullptr || !UUMayCopy(w)) return;
   if (WjNBytes(w) == 0) {
     DialogAck("Some text is needed to transform.");
     return;

@@ -1047,13 +1047,15 @@ DoUseBushouStroke(Wenjian *w)
   if (GetMirvakFilePath(path, sizeof path, BINPATH, "bushou.mirvak") != MV_OK) return MV_NOT_OK;
   FILE *f = MVFileOpen(path, "rb");
   if (f == nullptr) {
-    WjPrintF("a", w, "Missing file: %s", path);
+    /* a file that is there but will not open (a folder, a forbidden file) is unreadable, not missing */
+    WjPrintF("a", w, FileExists(path) ? "Error reading file: %s" : "Missing file: %s", path);
     return MV_OK;
   }
   MirvakFileFormat ff = FFormatFromSignature(f);
   if (ff == 0) ff = FF_UTF8;
   rewind(f);
-  if (FFRead(w, f, ff, 0, 0, nullptr, 1) == FFREAD_ERROR) WjPrintF("a", w, "Error reading file: %s", path);
+  /* -1: the whole file (0 would ask for no bytes at all) */
+  if (FFRead(w, f, ff, -1, 0, nullptr, 1) == FFREAD_ERROR) WjPrintF("a", w, "Error reading file: %s", path);
   fclose(f);
   WjGoToTop(w);
   return MV_OK;

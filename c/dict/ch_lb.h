@@ -155,6 +155,9 @@ void GetZidianJiantiFanti(MVJiantiFanti *jf, const char *text);
 size_t GetZiSpyAndValidate(const char *text, size_t maxCount, PySyl *spyArray, MVJiantiFanti *jfArray,
                            const char **badMessage);
 size_t GetZiSpy(const char *text, size_t maxCount, PySyl *spyArray);
+/* Adds to array the distinct CJK characters of a whole "#c" line (its first
+** two bytes, the tag, are passed over here) other than zin, up to 20 in
+** all; the new count. */
 size_t GetZiComponents(const char *line, ZiNum *array, size_t countAlready, ZiNum zin);
 /* The gatherers: MV_OK, or the first problem's status with its message in
 ** LBBadMessage. Nothing is written to any index. */

@@ -136,6 +136,9 @@ static const MVUsageOps engOps = {
 static const MVUsageOps zdlOps = {.describe = DescribeZdl, .freeThing = FileFree};
 static const MVUsageOps picDescOps = {.editing = UU_EDIT_EXPLAIN, .keptWhenEditingEnds = 1};
 static const MVUsageOps listUsageOps = {.describe = DescribeList};
+/* the lists a long selection of which is not copied */
+static const MVUsageOps bigListOps = {.describe = DescribeList, .mayCopy = WenjianCanBeCopied},
+                        ciSerialOps = {.mayCopy = WenjianCanBeCopied};
 /* Long character lists keep the characters still to come (ZinListInfo). */
 static void FreeCharList(void *thing) { FreeZinListInfo(thing); }
 static const MVUsageOps charListOps = {.describe = DescribeList, .freeThing = FreeCharList};
@@ -843,16 +846,17 @@ static const MVUsageRecord dictionaryUsages[] = {
     {.num = UU_ZINUM, .name = D, .command = "unicode", .list = 1, .topless = 1, .build = DoUseZinumTopless,
      .ops = &listUsageOps, .listOps = &ziNumList},
     {.num = UU_ENGABC, .name = D, .command = "engalpha", .list = 1, .topless = 1, .hangs = 1, .build = DoUseEngAbc,
-     .ops = &listUsageOps, .listOps = &engAbcList},
+     .ops = &bigListOps, .listOps = &engAbcList},
     {.num = UU_BIHUA, .name = D, .command = "bihua", .build = DoUseBiHua},
     {.num = UU_PYZI, .name = D, .command = "pyzi", .list = 1, .hangs = 1, .build = DoUsePyZi, .ops = &charListOps,
      .listOps = &charsList},
     {.num = UU_PYCI, .name = D, .command = "pyci", .list = 1, .topless = 1, .hangs = 1, .build = DoUsePyCi,
-     .ops = &listUsageOps, .listOps = &pyCiList},
+     .ops = &bigListOps, .listOps = &pyCiList},
     {.num = UU_BOPOMOFO, .name = D, .build = DoUseBopomofo},
     {.num = UU_TXCI, .name = D, .command = "txci", .build = DoUseTongXingCi},
     {.num = UU_TYCI, .name = D, .command = "tyci", .hangs = 1, .build = DoUseTongYinCi},
-    {.num = UU_CISER, .name = D, .command = "ciser", .hangs = 1, .build = DoUseListCiSerial},
+    {.num = UU_CISER, .name = D, .command = "ciser", .hangs = 1, .build = DoUseListCiSerial,
+     .ops = &ciSerialOps},
     {.num = UU_PICDESC, .name = D, .build = DoUsePictureDescription, .ops = &picDescOps},
     {.num = UU_BUSHOUZI, .name = D, .command = "bs", .build = DoUseBushouHanzi},
     {.num = UU_BUSHOU_NUM, .name = D, .build = BuildBushouNum},

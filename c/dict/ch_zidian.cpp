@@ -741,7 +741,7 @@ GatherZiStuff(Wenjian *wTmp, ZiEntryStuff *zes, ZiNum zin, MVBool onlyExplanatio
     } else if (l.compare(0, 2, "#c") == 0) {
       if (onlyExplanation) continue;
       ZiNum comps[LB_MAX_PARTS];
-      size_t n = GetZiComponents(l.c_str() + 2, comps, 0, zin);
+      size_t n = GetZiComponents(l.c_str(), comps, 0, zin); /* the whole line: it passes over "#c" itself */
       if (n == 0) continue;
       char help[MV_PATH_BUF];
       if (GetMirvakPath(help, sizeof help, HELPPATH) != MV_OK) help[0] = 0;

@@ -417,6 +417,7 @@ DoLocal(MirvakEvent *e, MVKey key)
     }
     return MV_OK;
   case MV_KEY_COPY: {
+    if (!UUMayCopy(w)) return MV_OK; /* refused with its notice (a long stretch of a big list) */
     /* with codes revealed every code goes along; else the two options say */
     MVBool all = WjCodesAreRevealed(w, MV_ASK);
     Twxt *t = WjText(w);

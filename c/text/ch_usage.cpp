@@ -144,6 +144,13 @@ UUOps(UUsageNum u)
 MVBool UUIsBlank(Wenjian *w) { return UUNumber(w) == UU_BLANK; }
 
 MVBool
+UUMayCopy(Wenjian *w)
+{
+  MVBool (*mayCopy)(Wenjian *) = UUOps(UUNumber(w))->mayCopy;
+  return mayCopy == nullptr || mayCopy(w);
+}
+
+MVBool
 UUIsTopless(Wenjian *w)
 {
   UUsage *u = UUOfWenjian(w);

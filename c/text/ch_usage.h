@@ -248,6 +248,9 @@ typedef struct MVUsageOps {
   MVBool entry = 0;
   MVBool (*sameItem)(Wenjian *a, Wenjian *b) = nullptr;
   void (*describe)(Wenjian *d, Wenjian *w) = nullptr; /* d: the description being written */
+  /* Copying. mayCopy answers whether w's selection may go to the clipboard
+  ** or into a transformed copy; a refusal shows its own notice (null: it may). */
+  MVBool (*mayCopy)(Wenjian *w) = nullptr;
 
   /* Freeing. freeThing frees the per-usage object (UUThing) for FreeThing;
   ** null: the object is a plain block, freed with MirvakFree. A usage whose
@@ -364,6 +367,9 @@ const MVUsageOps *UUOps(UUsageNum u);
 /* Whether w was built by no command (a scratch or options document,
 ** usage 0): its text is all there is. */
 MVBool UUIsBlank(Wenjian *w);
+/* Whether w's selection may be copied (its record's ops->mayCopy; 1 when
+** the record does not say). A refusal has shown its notice. */
+MVBool UUMayCopy(Wenjian *w);
 /* Whether w is an endless list whose chunk table is made. */
 MVBool UUIsTopless(Wenjian *w);
 /* The file w shows (its record's commandOps->fileName), or null. */

@@ -54,7 +54,7 @@ static PlatWindow *recogWindow;
 static Disco *recogDisco;
 static long recZin = -1;
 static RecogInkBox recCharRect = {30000, 30000, 0, 0};
-static ZdlWindowPlace recWinPlace;     /* the client rectangle on the screen, kept in the options */
+static ZdlWindowPlace recWinPlace;     /* the window's placement, kept in the options */
 static MVRect recSquareRect, okButRect, clearButRect, closeButRect, optionButRect;
 static MVBool recOptionMode;
 static int recogButtonPressedId;
@@ -196,6 +196,7 @@ void
 RecogFinish(void)
 {
   if (!recogActive) return;
+  ZdlPlaceKeep(&recWinPlace, recogWindow);
   if (recogWindow) plat_window_show(recogWindow, PLAT_SHOW_HIDE);
   if (recDat) CompletelyClearRecogData(recDat);
   TypePending();
@@ -261,7 +262,10 @@ RecogBegin(MirvakEvent *)
       SorryGenericWarning("Can't create brush tool window");
       return;
     }
-    if (a == rw - 134) ZdlPlaceClientAt(recogWindow, x, y);
+    if (a == rw - 134) { /* the window as it was kept */
+      MVRect kept = {x, y, (MVXY)rw, (MVXY)rh};
+      plat_window_set_placement(recogWindow, &kept, 0);
+    }
   }
   plat_window_show(recogWindow, PLAT_SHOW_NORMAL);
   OSWinBringToFront(recogWindow);
@@ -287,6 +291,7 @@ void
 DestroyRecogWindow(void)
 {
   recogActive = 0;
+  ZdlPlaceKeep(&recWinPlace, recogWindow);
   if (recogWindow && plat_window_exists(recogWindow)) plat_window_destroy(recogWindow);
   recogWindow = nullptr;
   if (recogDisco) FreeDisco(recogDisco);

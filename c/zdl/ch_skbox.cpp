@@ -134,6 +134,7 @@ ReallyCloseStrokingBox(void)
 {
   if (skWindow) plat_kill_timer(skWindow, SKBOX_TIMER_ID);
   FreeStrokeData();
+  SkBoxKeepPlace();
   if (skWindow && plat_window_exists(skWindow)) plat_window_show(skWindow, PLAT_SHOW_HIDE);
 }
 
@@ -147,6 +148,7 @@ void
 DestroyStrokingBoxWindow(void)
 {
   FreeStrokeData();
+  SkBoxKeepPlace();
   if (skWindow && plat_window_exists(skWindow)) plat_window_destroy(skWindow);
   skWindow = nullptr;
   if (skDisco) FreeDisco(skDisco);
@@ -229,7 +231,7 @@ StartStrokingBox(ZiNum zin, VarSel var)
     MVRect r;
     if (SkboxGetXYWHForCfg(&r) == MV_OK) {
       skWindow = CreateSkBoxWindow(r.x, r.y, r.w, r.h);
-      if (skWindow) ZdlPlaceClientAt(skWindow, r.x, r.y);
+      if (skWindow) plat_window_set_placement(skWindow, &r, 0); /* the window as it was kept */
     } else {
       skWindow = CreateSkBoxWindow(50, 50, 612, 419);
     }
@@ -372,7 +374,7 @@ StrokeHanziSlow(StrokeBoxData *d, size_t s, MVBool quick)
   Yanse bg = StrokingBackground();
   while (revealed < target && revealed < d->totalPixels && d->queueHead != d->queueTail) {
     MirvakRGB c = d->slowFillColor[0];
-    if (optFade && d->totalPixels > 0) BlendTwoColors(c, bg[1], (u16)(revealed * 50 / d->totalPixels), &c);
+    if (optFade && d->totalPixels > 0) BlendTwoColors(c, bg[0], (u16)(revealed * 50 / d->totalPixels), &c);
     SkFillPixel p = d->fillQueue[d->queueHead];
     d->queueHead = (d->queueHead + 1) % d->fillQueueSize;
     MVXY X = p.x + d->screenX, Y = p.y + d->screenY;
@@ -541,7 +543,7 @@ ProcessStrokeCommand(MirvakEvent *, int command)
     d->inMiddleOfStroke = d->continueStroking = 1;
     break;
   case 66:
-    if (ChooseColor(StrokingBackground(), 1) != MV_OK) return MV_OK;
+    if (ChooseColor(StrokingBackground(), 0) != MV_OK) return MV_OK; /* a single colour: its first value */
     break;
   case 70:
     if (ChooseColor(StrokingForeground(), 0) != MV_OK) return MV_OK;

@@ -86,6 +86,8 @@ MVStatus ProcessStrokeCommand(MirvakEvent *e, int command);
 MVStatus HandleStrokingBoxEvent(MirvakEvent *e);
 void StrokingBoxTimerAction(PlatWindow *win);
 void ReallyCloseStrokingBox(void);
+/* Remembers the window's placement while it is shown (before it is hidden or destroyed). */
+void SkBoxKeepPlace(void);
 void FreeStrokeData(void);
 void ClearUserWrite(void);
 void SkDrawStrokes(void);          /* the stroke part of a paint */

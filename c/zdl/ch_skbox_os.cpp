@@ -37,7 +37,7 @@
 #define SKBOX_MIN_CLIENT_W 512
 #define SKBOX_MIN_CLIENT_H 319
 
-static ZdlWindowPlace skPlace; /* the client rectangle on the screen, kept in the options */
+static ZdlWindowPlace skPlace; /* the window's placement, kept in the options */
 static MVBool skHoldShift;
 
 static intptr_t SkBoxWndProc(PlatWindow *win, PlatMsg *msg);
@@ -143,6 +143,7 @@ SkboxSetTimer(PlatWindow *win, MVCLOCK lapse)
 
 void SkboxSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h) { ZdlPlaceSet(&skPlace, x, y, w, h); }
 MVStatus SkboxGetXYWHForCfg(MVRect *r) { return ZdlPlaceGet(&skPlace, skWindow, r); }
+void SkBoxKeepPlace(void) { ZdlPlaceKeep(&skPlace, skWindow); }
 static void ReadXYWH(const char *value, int) { ZdlPlaceRead(&skPlace, value); }
 static void WriteXYWH(CfgStorage *cs, const char *key) { ZdlPlaceWrite(&skPlace, skWindow, cs, key); }
 
@@ -280,7 +281,7 @@ ButtonFace(MVButton *b)
   const MVRect *r = b->r;
   MVXY shift = b->isPressed ? 1 : 0;
   if (i == 5 || i == 6) {
-    const MirvakRGB *c = i == 5 ? &StrokingForeground()[0] : &StrokingBackground()[1];
+    const MirvakRGB *c = i == 5 ? &StrokingForeground()[0] : &StrokingBackground()[0];
     DiscoFillXYWH(D, r->x + 4, r->y + 4, r->w - 8, r->h - 8, c);
     return;
   }
@@ -345,6 +346,10 @@ DrawPanel(StrokeBoxData *d)
   MVXY f = d->frameWidth;
   char buf[200], desc[160] = "", mbc[8];
   ZinToMBCZero(d->mm->zin, mbc);
+  /* the row of the character and the counter, above the buttons: a paint
+  ** that keeps the old pixels (the animation's) would draw over the last values */
+  MVRect row = {f + 10, 0, d->winWidth - (f + 10), 34};
+  if (row.w > 0) DiscoFillMVRect(skDisco, &row, ButtonFaceColor());
   DrawText(f + 14, 4, mbc, 28);
   if (d->stroke <= d->lastStroke) MMStrokeDescription(desc, sizeof desc, d->mm, d->stroke, 0);
   std::snprintf(buf, sizeof buf, "%2d/%-2d %s", d->stroke <= d->lastStroke ? (int)d->stroke + 1 : 0,
@@ -419,8 +424,8 @@ DrawPractice(StrokeBoxData *d)
 {
   if (skPractice == nullptr) return;
   MirvakRGB half;
-  BlendTwoColors(StrokingForeground()[0], StrokingBackground()[1], 50, &half);
-  MirvakRGB pair[2] = {half, StrokingBackground()[1]};
+  BlendTwoColors(StrokingForeground()[0], StrokingBackground()[0], 50, &half);
+  MirvakRGB pair[2] = {half, StrokingBackground()[0]};
   CoCo pen;
   std::memset(&pen, 0, sizeof pen);
   pen.disco = skDisco;
@@ -444,9 +449,9 @@ DrawStrokingBox(void)
   if (!d->keepOldData) {
     Draw3DOutline(skDisco, &skFrameRect, 1);
     BitmapClear(&skBitmap);
-    DiscoFillXYWH(skDisco, SKBOX_BITMAP_ORIGIN, SKBOX_BITMAP_ORIGIN, W, W, &StrokingBackground()[1]);
+    DiscoFillXYWH(skDisco, SKBOX_BITMAP_ORIGIN, SKBOX_BITMAP_ORIGIN, W, W, &StrokingBackground()[0]);
     MirvakRGB faint;
-    BlendTwoColors(StrokingForeground()[0], StrokingBackground()[1], 70, &faint);
+    BlendTwoColors(StrokingForeground()[0], StrokingBackground()[0], 70, &faint);
     if (SkboxOptionStrokeTrace(MV_ASK)) {
       CoCo *cc = d->bmpCoco;
       cc->bitmap = &skBitmap;

@@ -479,17 +479,20 @@ void RecogSetAlignedCandidates(size_t n);
 /* ---- Where the two windows are kept (ch_zzplace.cpp) ---------------------- */
 typedef struct CfgStorage CfgStorage;
 typedef struct ZdlWindowPlace {
-  long xywh[4];                 /* the remembered client rectangle on the screen; width 0: none */
+  long xywh[4];                 /* the remembered placement (plat_window_get_placement); width 0: none */
 } ZdlWindowPlace;
 /* Remembers the rectangle when it fits the screen. */
 void ZdlPlaceSet(ZdlWindowPlace *p, MVXY x, MVXY y, MVXY w, MVXY h);
-/* The live window's client rectangle, else the remembered one; MV_NOT_OK
-** when neither is known. */
+/* The placement of win while it is shown in its normal state, else the
+** remembered one;
+** MV_NOT_OK when neither is known. Put it back with
+** plat_window_set_placement. */
 MVStatus ZdlPlaceGet(const ZdlWindowPlace *p, PlatWindow *win, MVRect *r);
+/* Remembers the placement of win when it is shown in its normal state:
+** called before the window is hidden or destroyed. */
+void ZdlPlaceKeep(ZdlWindowPlace *p, PlatWindow *win);
 void ZdlPlaceRead(ZdlWindowPlace *p, const char *value);   /* "x y w h" */
 void ZdlPlaceWrite(const ZdlWindowPlace *p, PlatWindow *win, CfgStorage *cs, const char *key);
-/* Moves win so that its client area starts at (x, y) on the screen. */
-void ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y);
 /* Mouse and key messages as events for handler (drags and releases go to
 ** the mouse tracking); 1 when msg was one of them, with a key the handler
 ** did not use in *unusedKey (else 0). */

@@ -1,11 +1,18 @@
 /*
 ** ch_zzplace.cpp: where the stroking box and the handwriting window are
-** kept in the options. Each remembers its client rectangle on the screen
-** ("strokeXYWH", "brushXYWH" as "%ld %ld %ld %ld"); a rectangle read back is
-** taken only when it fits the screen (ScreenFitsXYWH), and a window made
-** at a remembered place is moved so that its client area lands there. Also
-** the plumbing both windows share: making the OS window and turning its
-** mouse and key messages into events for the window's handler.
+** kept in the options. Each remembers its window's own placement
+** ("strokeXYWH", "brushXYWH" as "%ld %ld %ld %ld"): the position at which
+** the window system puts the window and its client size, without any frame
+** a window manager adds (plat_window_get_placement). Put back with
+** plat_window_set_placement, it gives the very window that was kept,
+** whatever the frame, which is not known before the window is shown: a
+** client rectangle kept instead gained the frame's extents at every start.
+** Without a window manager the placement is the client rectangle. A
+** rectangle read back is taken only when it fits the screen
+** (ScreenFitsXYWH). A window is asked for its placement only while it is
+** shown; each module keeps the placement when it hides or destroys its
+** window (ZdlPlaceKeep). Also the plumbing both windows share: turning
+** their mouse and key messages into events for the window's handler.
 */
 #include "zdl/ch_zz.h"
 
@@ -26,17 +33,34 @@ ZdlPlaceSet(ZdlWindowPlace *p, MVXY x, MVXY y, MVXY w, MVXY h)
   if (ScreenFitsXYWH(xywh)) std::memcpy(p->xywh, xywh, sizeof xywh);
 }
 
+/* Whether win is a live window shown in its normal state (not minimised or
+** maximised, when its placement is not where it stands on its own). */
+static MVBool
+Shown(PlatWindow *win)
+{
+  return win && plat_window_exists(win) && plat_window_show_state(win) == PLAT_SHOW_NORMAL;
+}
+
 MVStatus
 ZdlPlaceGet(const ZdlWindowPlace *p, PlatWindow *win, MVRect *r)
 {
   MVRect live;
-  if (win && plat_window_exists(win) && plat_window_get_client_rect(win, &live) == MV_OK) {
+  if (Shown(win) && plat_window_get_placement(win, &live) == MV_OK && live.w > 0 && live.h > 0) {
     *r = live;
     return MV_OK;
   }
   if (p->xywh[2] < 1) return MV_NOT_OK;
   *r = {(MVXY)p->xywh[0], (MVXY)p->xywh[1], (MVXY)p->xywh[2], (MVXY)p->xywh[3]};
   return MV_OK;
+}
+
+void
+ZdlPlaceKeep(ZdlWindowPlace *p, PlatWindow *win)
+{
+  MVRect live;
+  if (!Shown(win)) return;
+  if (plat_window_get_placement(win, &live) != MV_OK || live.w < 1 || live.h < 1) return;
+  p->xywh[0] = live.x, p->xywh[1] = live.y, p->xywh[2] = live.w, p->xywh[3] = live.h;
 }
 
 void
@@ -55,15 +79,6 @@ ZdlPlaceWrite(const ZdlWindowPlace *p, PlatWindow *win, CfgStorage *cs, const ch
   char buf[64];
   std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", (long)r.x, (long)r.y, (long)r.w, (long)r.h);
   CfgPrint(cs, key, buf);
-}
-
-void
-ZdlPlaceClientAt(PlatWindow *win, MVXY x, MVXY y)
-{
-  MVRect client, frame;
-  if (plat_window_get_client_rect(win, &client) != MV_OK || plat_window_get_frame_rect(win, &frame) != MV_OK) return;
-  if (client.x == x && client.y == y) return;
-  plat_window_move(win, x - (client.x - frame.x), y - (client.y - frame.y), client.w, client.h, 0);
 }
 
 /* ---- The two windows' OS windows and input ----------------------------- */

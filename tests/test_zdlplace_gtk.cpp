@@ -1,0 +1,187 @@
+/*
+** The stroking box and the brush window under a window manager: openbox,
+** started on the test's own X server, puts a frame around each. Either
+** window comes back where it was and as large as it was, when it is opened
+** again and at the next start (its rectangle kept in the options), however
+** often; a frame's extents added at each start made the box creep right
+** and down, and the brush window shrank by a pixel at each opening.
+*/
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include "gtk_testutil.h"
+#include "shell/ch_event.h"
+#include "windows_testutil.h"
+#include "zdl/ch_skbox_int.h"
+#include "zdl/ch_zz.h"
+#include "zdl_testutil.h"
+
+extern char **environ;
+
+namespace {
+
+const char *const descriptions[] = {
+    "<zdl uni='6C38'><stroke type='d' points='56,8 70,24'/><stroke type='sg' points='64,34 64,118 50,108'/>"
+    "<stroke type='hp' points='22,46 50,46 16,84'/><stroke type='p' points='104,40 74,70'/>"
+    "<stroke type='n' points='70,62 120,116'/></zdl>",
+};
+
+const char *const OPENBOX = "/usr/bin/openbox";
+
+/* Waits, without the program's loop, for done(). */
+template <typename Done>
+bool
+WaitPlain(Done done)
+{
+  MVCLOCK start = plat_tick_ms();
+  while (!done()) {
+    if (plat_tick_ms() - start > (MVCLOCK)MvTestPatience(5000)) return false;
+    usleep(5000);
+  }
+  return true;
+}
+
+/* openbox, once for the whole program (the display outlives each test's
+** windows), with its own default settings, once it owns the screen. */
+struct WindowManager : ::testing::Environment {
+  pid_t pid = 0;
+  bool running = false;
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr || access(OPENBOX, X_OK) != 0) return;
+    std::string home = MvTestDir("openbox");
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    char *argv[] = {(char *)OPENBOX, (char *)"--sm-disable", nullptr};
+    ASSERT_EQ(posix_spawn(&pid, OPENBOX, nullptr, nullptr, argv, environ), 0);
+    Display *dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    Atom selection = XInternAtom(dpy, "WM_S0", False);
+    running = WaitPlain([&] { return XGetSelectionOwner(dpy, selection) != None; });
+    XCloseDisplay(dpy);
+    ASSERT_TRUE(running) << "openbox did not take the screen";
+  }
+  void TearDown() override
+  {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+WindowManager *windowManager = static_cast<WindowManager *>(::testing::AddGlobalTestEnvironment(new WindowManager));
+
+class ZdlPlaceGtk : public WindowsTest {
+protected:
+  BinZDL *s = nullptr;
+  MVBool WantHeadless() override { return 0; }
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    if (!windowManager->running) GTEST_SKIP() << "openbox is not installed";
+    unsetenv("MIRVAK_PLATFORM");
+    WindowsTest::SetUp();
+    ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+    s = ZdlTestStore(descriptions);
+    ASSERT_NE(s, nullptr);
+  }
+  void TearDown() override
+  {
+    DestroyStrokingBoxWindow();
+    DestroyRecogWindow();
+    SetTheBinZdl(nullptr);
+    WindowsTest::TearDown();
+  }
+  /* Runs the loop until win is shown in its frame and every event the
+  ** window manager sent about it has been handled: its client rectangle,
+  ** or a zero rectangle when it never got its frame. */
+  MVRect Settled(PlatWindow *win)
+  {
+    Display *dpy = gdk_x11_get_default_xdisplay();
+    auto framed = [&] {
+      MVRect c{}, f{};
+      return plat_window_get_client_rect(win, &c) == MV_OK && plat_window_get_frame_rect(win, &f) == MV_OK &&
+             c.y > f.y;
+    };
+    if (!PumpUntil(framed)) return MVRect{};
+    for (int round = 0; round < 3; round++) { /* what the manager sends after the frame: handled too */
+      XSync(dpy, False);
+      PumpUntil([] { return !gtk_events_pending(); });
+    }
+    MVRect c{};
+    plat_window_get_client_rect(win, &c);
+    return c;
+  }
+  MVRect OpenBrush()
+  {
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    RecogBegin(&e);
+    return RecogWindow() ? Settled(RecogWindow()) : MVRect{};
+  }
+};
+
+std::string
+Show(const MVRect &r)
+{
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+/* Three starts, the box open at each and its rectangle kept in the options
+** in between (once while it is shown, once after it was closed), and a
+** reopening within one start: the same client rectangle every time. */
+TEST_F(ZdlPlaceGtk, TheStrokingBoxComesBackWhereItWas)
+{
+  SkboxSetXYWHFromCfg(200, 150, 612, 419);
+  MVRect first{};
+  for (int start = 1; start <= 3; start++) {
+    StartStrokingBox(0x6C38, 0);
+    ASSERT_NE(StrokingBoxWindow(), nullptr);
+    MVRect shown = Settled(StrokingBoxWindow());
+    ASSERT_GT(shown.w, 0) << "start " << start << ": the box never got its frame";
+    if (start == 1) first = shown;
+    EXPECT_EQ(Show(shown), Show(first)) << "start " << start;
+    EXPECT_EQ(shown.w, 612);
+    EXPECT_EQ(shown.h, 419);
+    if (start == 2) { /* closed and opened again within the start */
+      ReallyCloseStrokingBox();
+      PumpUntil([] { return !gtk_events_pending(); });
+      StartStrokingBox(0x6C38, 0);
+      EXPECT_EQ(Show(Settled(StrokingBoxWindow())), Show(first)) << "reopened";
+      ReallyCloseStrokingBox(); /* the program ends with the box closed */
+      PumpUntil([] { return !gtk_events_pending(); });
+    }
+    MVRect kept{};
+    ASSERT_EQ(SkboxGetXYWHForCfg(&kept), MV_OK);
+    DestroyStrokingBoxWindow(); /* the program ends */
+    SkboxSetXYWHFromCfg(kept.x, kept.y, kept.w, kept.h); /* the next start reads its options */
+  }
+}
+
+/* The brush window closed and opened again three times, then a new start:
+** the same client rectangle every time. */
+TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
+{
+  MVRect first = OpenBrush();
+  ASSERT_GT(first.w, 0) << "the brush window never got its frame";
+  for (int again = 1; again <= 3; again++) {
+    RecogFinish();
+    PumpUntil([] { return !gtk_events_pending(); });
+    EXPECT_EQ(Show(OpenBrush()), Show(first)) << "opened again " << again << " times";
+  }
+  MVRect kept{};
+  ASSERT_EQ(BrushGetXYWHForCfg(&kept), MV_OK);
+  DestroyRecogWindow();
+  BrushSetXYWHFromCfg(kept.x, kept.y, kept.w, kept.h);
+  EXPECT_EQ(Show(OpenBrush()), Show(first)) << "at the next start";
+}
+
+} // namespace
