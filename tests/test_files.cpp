@@ -5,6 +5,7 @@
 #include "base/ch_cfg.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
+#include "draw/ch_pic.h"
 #include "plat_test.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
@@ -165,6 +166,28 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   Wenjian *b = OpenFile(dir + "/big.txt\" \"charset=utf8");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
+}
+
+/* A picture file opened by the user shows its picture: the page names it by
+** its full path, which only that page may use. A document that names the
+** same full path in its text is refused, even once the picture is loaded. */
+TEST_F(FilesTest, APictureFileOpenedShowsThePictureNamedByItsFullPath)
+{
+  std::string path = dir + "/logo.jpg";
+  MvTestWriteFile(path, MvTestReadFile(MIRVAK_SOURCE_DIR "/data/Pictures/mirvak.jpg"));
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Text(w).find("src='" + path + "'"), std::string::npos) << Text(w);
+  FlushPics();
+  Paint();
+  EXPECT_EQ(MvTestNextReport(), "");
+  EXPECT_NE(LoadPicture(path.c_str(), 8, D, w, 0), nullptr);
+
+  Vindo *other = Open(ROW_ANY, ("<img row='1/8' src='" + path + "'>\n").c_str());
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(LoadPicture(path.c_str(), 8, D, VVWenjian(other), 0), nullptr);
+  EXPECT_NE(MvTestNextReport().find("(name error)"), std::string::npos);
+  EXPECT_NE(LoadPicture(path.c_str(), 8, D, w, 0), nullptr) << "the refusal is not the page's";
 }
 
 /* Stop (Esc) during "Reading..." of a 200 MB UTF-8 file ends the job at its
