@@ -598,6 +598,34 @@ TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
   WjFree(scratch);
 }
 
+/* The program's own pages in the data folder, the welcome page and the help
+** documents, are saved only under a name the user chooses: Save asks, and
+** the data folder's copy stays as it was. Another file there saves in place. */
+TEST_F(FilesTest, TheDataFoldersOwnPagesAreSavedOnlyUnderANewName)
+{
+  ASSERT_EQ(mkdir((dir + "/Help").c_str(), 0700), 0);
+  struct {
+    const char *name;
+    bool asks;
+  } cases[] = {{"welcome.mirvak", true}, {"Help/abbrev.mirvak", true}, {"notes.mirvak", false}};
+  for (auto &c : cases) {
+    std::string path = dir + "/" + c.name;
+    MvTestWriteFile(path, "page\n");
+    Wenjian *w = OpenFile(path);
+    ASSERT_NE(w, nullptr) << c.name;
+    EXPECT_EQ(WindowContainsGeneratedFileForSaveAs(w), c.asks) << c.name;
+    WjGoToBottom(w);
+    WjAppendStr(w, "typed\n");
+    int before = plat_headless_file_choosers(nullptr, nullptr, 0);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), c.asks ? MV_NOT_OK : MV_OK) << c.name; /* no name chosen */
+    EXPECT_EQ(plat_headless_file_choosers(nullptr, nullptr, 0) - before, c.asks ? 1 : 0) << c.name;
+    std::string now = MvTestReadFile(path);
+    EXPECT_EQ(now == "page\n", c.asks) << c.name << ": " << now;
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir + "/Help/Backup1").c_str(), &st), 0);
+}
+
 TEST_F(FilesTest, SaveAsWritesAndRecordsTheFormatOfTheChosenFileType)
 {
   /* the file type chosen decides the format written and remembered; a
