@@ -823,6 +823,7 @@ MirvakMain(int argc, char **argv)
   }
 
   plat_set_log(AppendMessageToErrorLog); /* what the platform handles quietly is still logged */
+  plat_set_menu_keys(KeyIsLeftToMenus);  /* Alt+letter and F10 open the menus */
   MVBool wantHeadless = 0;
   for (int i = 1; i < argc; i++)
     if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
