@@ -487,6 +487,8 @@ DoClose(PlatWindow *win)
   if (DialogExists()) DialogRestore();
   if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
   Qiang *q = GetQiangFromOSWin(win);
+  /* closing the last main window may quit: its state, while still shown */
+  if (q != nullptr && QiangFirst() == q && QiangNext(q) == nullptr) QiangRememberMaximized(q);
   if (VVSaveAndCloseAll(q) != MV_OK) {
     /* The close was refused (Cancel, or a save that failed). When another
     ** client destroyed the OS window, the documents left in it would be
