@@ -27,7 +27,7 @@ MVKey DoMirvakKeySequence(MVKey key);
 MVKey TranslateWindowsKey(u32 platKey, u32 mods);
 /* Whether a key press is one the program gives no meaning, which a window's
 ** menu bar may take (plat_set_menu_keys): Alt with any key but Left and
-** Right (back and forward), and F10. */
+** Right (back and forward) and the modifier keys, and F10. */
 MVBool KeyIsLeftToMenus(u32 platKey, u32 mods);
 
 /* Fills e from a platform message; MV_NOT_OK when it yields no event. */

@@ -51,7 +51,9 @@ TranslateWindowsKey(u32 platKey, u32 mods)
 MVBool
 KeyIsLeftToMenus(u32 platKey, u32 mods)
 {
-  /* with Alt alone, the key-down below takes only the arrows' presses */
+  /* with Alt alone, the key-down below takes only the arrows' presses; the
+  ** modifier keys themselves stay the program's, which follows them */
+  if (platKey == PLAT_KEY_SHIFT || platKey == PLAT_KEY_CONTROL || platKey == PLAT_KEY_ALT) return 0;
   if ((mods & (PLAT_MOD_ALT | PLAT_MOD_CTRL)) == PLAT_MOD_ALT)
     return platKey != PLAT_KEY_LEFT && platKey != PLAT_KEY_RIGHT;
   return platKey == PLAT_KEY_F10 && !(mods & (PLAT_MOD_ALT | PLAT_MOD_CTRL)) && TranslateWindowsKey(platKey, mods) == 0;
