@@ -96,7 +96,8 @@ MVBool
 IsDataFoldersOwnPage(const char *path)
 {
   char welcome[512];
-  if (path == nullptr || IsOwnHelpFile(path)) return path != nullptr;
+  if (path == nullptr) return 0;
+  if (IsOwnHelpFile(path)) return 1;
   std::string canon = Canonical(path);
   return !canon.empty() && GetMirvakFilePath(welcome, sizeof welcome, MAINPATH, WelcomeFileName) == MV_OK &&
          canon == Canonical(welcome);
