@@ -1326,6 +1326,22 @@ plat_core_watch_at(size_t i)
   return i < watches.size() ? watches[i] : nullptr;
 }
 
+/* ---- Keys left to the menus ----------------------------------------------------- */
+
+static PlatMenuKeyFn menuKeyFn;
+
+void
+plat_set_menu_keys(PlatMenuKeyFn fn)
+{
+  menuKeyFn = fn;
+}
+
+MVBool
+plat_core_key_is_for_menus(u32 key, u32 mods)
+{
+  return menuKeyFn != nullptr && menuKeyFn(key, mods);
+}
+
 /* ---- The log ------------------------------------------------------------------- */
 
 static PlatLogFn logFn;

@@ -344,6 +344,11 @@ onKey(GtkWidget *w, GdkEventKey *ev, gpointer data)
   GtkWin *g = gw(win);
   u32 key = keyFromKeyval(ev->keyval);
   u32 mods = modsFromState(ev->state);
+  /* A press the program gives no meaning goes on to GTK's own handling of
+  ** the window, which opens the bar's menus (Alt+letter, F10); the program
+  ** keeps every other key to itself, so GTK never acts on one it uses. */
+  if (ev->type == GDK_KEY_PRESS && key != 0 && plat_menubar_exists(win) && plat_core_key_is_for_menus(key, mods))
+    return FALSE;
   /* the key message goes first, so the characters the method commits
   ** while it filters the key follow it; Ctrl and Alt combinations are
   ** commands and never reach the method */

@@ -204,6 +204,8 @@ MVBool plat_gtk_display_lost(void);
 /* Whether the caller runs on the thread that started the back end (true
 ** too while none runs). */
 MVBool plat_core_on_gui_thread(void);
+/* Whether a key press is left to the window's menu bar (plat_set_menu_keys). */
+MVBool plat_core_key_is_for_menus(u32 key, u32 mods);
 /* Writes a line worth keeping to standard error and to the log the program
 ** gave plat_set_log. Only on the GUI thread. */
 void plat_core_log(const char *what, const char *detail);

@@ -294,6 +294,15 @@ MVBool plat_session_ending(void);
 typedef void (*PlatLostFn)(void);
 void plat_session_on_display_lost(PlatLostFn fn);
 
+/* The keys the program leaves to a window's menu bar: fn(key, mods) answers
+** true for a key press (PLAT_KEY_* or a code point, PLAT_MOD_* held) that
+** the program gives no meaning. In a window with a menu bar such a press
+** goes to the toolkit's menus (a menu's Alt+letter, F10) and not to the
+** program; every other key is the program's alone. Without fn (the start)
+** every key is the program's. */
+typedef MVBool (*PlatMenuKeyFn)(u32 key, u32 mods);
+void plat_set_menu_keys(PlatMenuKeyFn fn);
+
 /* Where the platform writes what it handled quietly but is worth keeping (an
 ** X error it ignored, the display lost): fn(what, detail), always on the GUI
 ** thread; the lines also go to standard error. Null: standard error only. */

@@ -101,6 +101,33 @@ TEST(Event, MessagesBecomeEvents)
   EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_NOT_OK);
 }
 
+/* The keys left to a window's menu bar are only those the program gives no
+** meaning: never one that becomes an event. */
+TEST(Event, OnlyKeysWithoutAMeaningAreLeftToTheMenus)
+{
+  const u32 A = PLAT_MOD_ALT, C = PLAT_MOD_CTRL, S = PLAT_MOD_SHIFT;
+  struct {
+    u32 key, mods;
+    bool left;
+  } cases[] = {
+      {'f', A, true},           {'F', A | S, true},           {PLAT_KEY_F10, 0, true},
+      {PLAT_KEY_HOME, A, true}, {PLAT_KEY_LEFT, A, false},    {PLAT_KEY_RIGHT, A | S, false},
+      {'n', A | C, false},      {PLAT_KEY_F10, C, false},     {'f', 0, false},
+      {PLAT_KEY_F1, 0, false},  {PLAT_KEY_ALT, A, false},     {PLAT_KEY_SHIFT, A | S, false},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(KeyIsLeftToMenus(c.key, c.mods), c.left) << std::hex << c.key << " " << c.mods;
+    if (!c.left) continue;
+    /* what the menus take gives the program nothing */
+    PlatMsg m{};
+    m.kind = PM_KEYDOWN;
+    m.key = c.key;
+    m.mods = c.mods;
+    MirvakEvent e;
+    EXPECT_NE(TranslateWindowsMessageIntoMirvakEvent(&e, &m), MV_OK) << std::hex << c.key << " " << c.mods;
+  }
+}
+
 TEST(Event, AccessorsCheckTheReadyMark)
 {
   SorryResetForTests();

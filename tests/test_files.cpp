@@ -5,6 +5,7 @@
 #include "base/ch_cfg.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
+#include "draw/ch_pic.h"
 #include "plat_test.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
@@ -165,6 +166,28 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   Wenjian *b = OpenFile(dir + "/big.txt\" \"charset=utf8");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
+}
+
+/* A picture file opened by the user shows its picture: the page names it by
+** its full path, which only that page may use. A document that names the
+** same full path in its text is refused, even once the picture is loaded. */
+TEST_F(FilesTest, APictureFileOpenedShowsThePictureNamedByItsFullPath)
+{
+  std::string path = dir + "/logo.jpg";
+  MvTestWriteFile(path, MvTestReadFile(MIRVAK_SOURCE_DIR "/data/Pictures/mirvak.jpg"));
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Text(w).find("src='" + path + "'"), std::string::npos) << Text(w);
+  FlushPics();
+  Paint();
+  EXPECT_EQ(MvTestNextReport(), "");
+  EXPECT_NE(LoadPicture(path.c_str(), 8, D, w, 0), nullptr);
+
+  Vindo *other = Open(ROW_ANY, ("<img row='1/8' src='" + path + "'>\n").c_str());
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(LoadPicture(path.c_str(), 8, D, VVWenjian(other), 0), nullptr);
+  EXPECT_NE(MvTestNextReport().find("(name error)"), std::string::npos);
+  EXPECT_NE(LoadPicture(path.c_str(), 8, D, w, 0), nullptr) << "the refusal is not the page's";
 }
 
 /* Stop (Esc) during "Reading..." of a 200 MB UTF-8 file ends the job at its
@@ -573,6 +596,34 @@ TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
   Wenjian *scratch = WjTemp();
   EXPECT_EQ(MirvakFileSaveChanges(scratch, 0), MV_ERR_BOGUS_STRUCT);
   WjFree(scratch);
+}
+
+/* The program's own pages in the data folder, the welcome page and the help
+** documents, are saved only under a name the user chooses: Save asks, and
+** the data folder's copy stays as it was. Another file there saves in place. */
+TEST_F(FilesTest, TheDataFoldersOwnPagesAreSavedOnlyUnderANewName)
+{
+  ASSERT_EQ(mkdir((dir + "/Help").c_str(), 0700), 0);
+  struct {
+    const char *name;
+    bool asks;
+  } cases[] = {{"welcome.mirvak", true}, {"Help/abbrev.mirvak", true}, {"notes.mirvak", false}};
+  for (auto &c : cases) {
+    std::string path = dir + "/" + c.name;
+    MvTestWriteFile(path, "page\n");
+    Wenjian *w = OpenFile(path);
+    ASSERT_NE(w, nullptr) << c.name;
+    EXPECT_EQ(WindowContainsGeneratedFileForSaveAs(w), c.asks) << c.name;
+    WjGoToBottom(w);
+    WjAppendStr(w, "typed\n");
+    int before = plat_headless_file_choosers(nullptr, nullptr, 0);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), c.asks ? MV_NOT_OK : MV_OK) << c.name; /* no name chosen */
+    EXPECT_EQ(plat_headless_file_choosers(nullptr, nullptr, 0) - before, c.asks ? 1 : 0) << c.name;
+    std::string now = MvTestReadFile(path);
+    EXPECT_EQ(now == "page\n", c.asks) << c.name << ": " << now;
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir + "/Help/Backup1").c_str(), &st), 0);
 }
 
 TEST_F(FilesTest, SaveAsWritesAndRecordsTheFormatOfTheChosenFileType)

@@ -304,6 +304,22 @@ TEST_F(MenusTest, FileMenuStatusFollowsUsageEditingAndChanges)
   UUChangeNum(w, UU_FILE);
 }
 
+/* Save All follows the other documents: offered for a saved current one
+** while another holds unsaved text, and not once nothing is unsaved. */
+TEST_F(MenusTest, SaveAllIsOfferedOnlyWhileSomeDocumentIsUnsaved)
+{
+  Wenjian *current = VVWenjian(Open(0, "read only\n", "notes.txt"));
+  Wenjian *other = VVWenjian(Open(1, "typed\n", "Untitled"));
+  VVSetCurrent(WjVindo(current));
+  FileMenuStatus f;
+  for (bool unsaved : {true, false}) {
+    WjHasUnsavedChanges(other, unsaved ? MV_SET_TRUE : MV_SET_FALSE);
+    GetFileMenuStatus(current, &f);
+    EXPECT_FALSE(f.savable);
+    EXPECT_EQ(f.savableAll, unsaved) << "another document unsaved: " << unsaved;
+  }
+}
+
 TEST_F(MenusTest, AOneLineDialogDisablesTheBarUntilItEnds)
 {
   DoLookupWordDialog();

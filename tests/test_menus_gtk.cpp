@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "gtk_testutil.h"
 #include "plat.h"
+#include "shell/ch_event.h"
 
 namespace {
 
@@ -185,6 +187,74 @@ TEST(MenusGtk, ClientAreaIsTheDrawingAreaFromTheFirstShow)
   EXPECT_EQ(cr.x, ox + ax);
   EXPECT_EQ(cr.y, oy + ay);
   EXPECT_EQ(plat_window_surface(win)->height, cr.h);
+  plat_window_destroy(win);
+  plat_shutdown();
+}
+
+/* The bar's menus open from the keyboard as in any GTK program: Alt and a
+** menu's letter opens that menu, F10 the first; Alt+Left (back) stays the
+** program's and opens nothing. Once every key went to the program alone. */
+TEST(MenusGtk, AltLetterAndF10OpenTheMenusAndTheProgramKeepsItsOwnKeys)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  plat_set_menu_keys(KeyIsLeftToMenus); /* as the program starts */
+  const char *title = "Mirvak menu keys";
+  PlatWindowSpec spec = {title, 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  ASSERT_EQ(plat_menubar_set(win, bar), MV_OK);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  GtkWidget *menubar = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    menubar = MenuBarOf(title);
+    return menubar && gtk_widget_get_mapped(menubar) && gtk_widget_get_allocated_height(menubar) > 1;
+  }));
+  GdkWindow *gdkWin = gtk_widget_get_window(gtk_widget_get_toplevel(menubar));
+  GtkWidget *file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(NthChild(menubar, 0)));
+  GtkWidget *help = gtk_menu_item_get_submenu(GTK_MENU_ITEM(NthChild(menubar, 1)));
+  /* real key presses from the X server, into the window given the focus */
+  std::string focus = "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gdkWin)) + " key ";
+  auto press = [&](const char *keys) {
+    got.clear();
+    ASSERT_EQ(system((focus + keys).c_str()), 0) << keys;
+  };
+  auto close = [&] {
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(menubar));
+    PumpUntil([&] { return !gtk_widget_get_mapped(file) && !gtk_widget_get_mapped(help); });
+  };
+  auto keyDowns = [&] {
+    int n = 0;
+    for (auto &m : got) n += m.kind == PM_KEYDOWN && m.key != PLAT_KEY_ALT;
+    return n;
+  };
+
+  press("alt+h");
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(help); })) << "Alt+H opened no menu";
+  EXPECT_EQ(keyDowns(), 0) << "a key the menus took is not the program's too";
+  close();
+  press("F10");
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(file) || gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menubar)); }))
+      << "F10 opened no menu";
+  close();
+
+  /* Alt+Left reaches the program, and no menu opens */
+  press("alt+Left");
+  bool down = false, up = false;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (auto &m : got) {
+      down |= m.kind == PM_KEYDOWN && m.key == PLAT_KEY_LEFT && (m.mods & PLAT_MOD_ALT);
+      up |= m.kind == PM_KEYUP && m.key == PLAT_KEY_LEFT;
+    }
+    return down && up;
+  }));
+  EXPECT_FALSE(gtk_widget_get_mapped(file) || gtk_widget_get_mapped(help));
+  EXPECT_EQ(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menubar)), nullptr);
+
+  plat_set_menu_keys(nullptr);
   plat_window_destroy(win);
   plat_shutdown();
 }

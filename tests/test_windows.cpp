@@ -143,6 +143,41 @@ TEST_F(Windows, MovingTitlebars)
   VDebugNextPrev(q);
 }
 
+/* The toolbar jumping to the top takes the first row's height: the
+** titlebars squeezed at the bottom move up and all stay in the window. With
+** no row to spare for it, the toolbar jumps on past the top. */
+TEST_F(Windows, ToolbarOnTopKeepsEveryTitlebarInTheWindow)
+{
+  Vindo *a = Open(0), *b = Open(ROW_ANY), *c = Open(ROW_ANY);
+  ASSERT_TRUE(a && b && c);
+  ASSERT_EQ(MaximizeSubWindow(a), MV_OK);
+  ASSERT_EQ(QiangToolbarSide(q), TOOLBAR_LEFT);
+  ASSERT_EQ(c->row, MaxTitlebarRow(D));
+  ShowFlipToolbar(nullptr, D);
+  EXPECT_EQ(QiangToolbarSide(q), TOOLBAR_TOP);
+  EXPECT_EQ(D->topRowY, 32);
+  EXPECT_EQ(c->row, MaxTitlebarRow(D));
+  EXPECT_EQ(b->row, c->row - 1);
+  ShowFlipToolbar(nullptr, D);
+  EXPECT_EQ(QiangToolbarSide(q), TOOLBAR_RIGHT);
+
+  /* the smallest window for three titlebars and the pane: nothing above them */
+  ShowFlipToolbar(nullptr, D);
+  Size(600, MirvakCurrentRequiredHeight(D));
+  ASSERT_EQ(c->row, MaxTitlebarRow(D));
+  ASSERT_EQ(a->row + 2, c->row);
+  ShowFlipToolbar(nullptr, D);
+  EXPECT_EQ(QiangToolbarSide(q), TOOLBAR_RIGHT);
+  EXPECT_EQ(D->topRowY, 0);
+  EXPECT_EQ(c->row, MaxTitlebarRow(D));
+  /* shown again where it was on top: on the left instead */
+  ShowOrHideToolbar(MV_SET_FALSE);
+  QiangSetToolbarSide(q, TOOLBAR_TOP);
+  ShowOrHideToolbar(MV_SET_TRUE);
+  EXPECT_EQ(QiangToolbarSide(q), TOOLBAR_LEFT);
+  EXPECT_EQ(c->row, MaxTitlebarRow(D));
+}
+
 TEST_F(Windows, LargestTextSizeForThreeSubWindows)
 {
   Size(600, 200);

@@ -196,8 +196,8 @@ MirvakFinish(void)
   Step("DeleteAutorecoveryFile");
   DeleteAutorecoveryFile();
   Step("CfgSetWinMaximized");
-  PlatWindow *main = GetMirvakWindow();
-  CfgSetWinMaximized(main && plat_window_show_state(main) == PLAT_SHOW_MAXIMIZED);
+  /* the quit question took it before its closing hid the last main window */
+  QiangRememberMaximized(QiangCurrent());
   Step("CfgFinish");
   /* an end that comes before the options were read (the display lost during
   ** start-up) must not write the built-in values over the user's */

@@ -29,6 +29,8 @@ mayQuit(void)
   for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
     if (VVSaveAllNoClose(q) != MV_OK) return 0;
   CloseStrokingBoxIfOpen();
+  /* the placement the next start takes, while the window is still shown */
+  QiangRememberMaximized(QiangCurrent());
   /* closing a main window's last sub-window may close the main window too:
   ** the next one is taken first */
   for (Qiang *q = QiangFirst(), *next; q; q = next) {

@@ -114,6 +114,17 @@ DecodePicCode(const char *tag, MVRow *row, MVRow *rows, char *buf, size_t size)
   return MV_OK;
 }
 
+/* The page shown for a picture file names the file by its full path, which
+** is the page's own path: that picture is the one the user chose to see.
+** A name that a document writes in its text is another matter
+** (PicNameIsSafe). */
+static MVBool
+PicIsDocumentsOwnFile(const char *name, Wenjian *w)
+{
+  const char *doc = name[0] == '/' && w != nullptr && documentPathFn != nullptr ? documentPathFn(w) : nullptr;
+  return doc != nullptr && strcmp(doc, name) == 0;
+}
+
 /* A name a document may use: relative and staying inside its folder. */
 static MVBool
 PicNameIsSafe(const char *name)
@@ -476,11 +487,13 @@ GetNewBitmap(PictureInfo *p, Wenjian *w)
   FILE *f = nullptr;
   char dbType = 0;
   if (type < 0) return MV_ERR_PARAM;
-  if (!PicNameIsSafe(p->name)) {
+  if (!p->ownFile && !PicNameIsSafe(p->name)) {
     SorryBadPicture(p->name, MV_ERR_NAME);
     return MV_ERR_NAME;
   }
-  if (type == 0) {
+  if (p->ownFile) {
+    f = type > 0 ? MVFileOpen(p->name, "rb") : nullptr;
+  } else if (type == 0) {
     f = OpenDatabaseForPicture(p->name, &dbType);
     type = dbType;
   } else {
@@ -541,9 +554,13 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   MVXYi rowhi = D ? D->rowhi : 0, textWid = D ? D->textRightX - D->textLeftX : 0;
   if (textWid < 0) textWid = 0;
   MVBool wantRotated = 0;
+  /* the page's own picture and a document's use of the same name are kept
+  ** apart: a refusal is not the page's, nor the page's picture the document's */
+  MVBool own = PicIsDocumentsOwnFile(name, w);
   for (int k = 0; k < PIC_CACHE_SIZE; k++) {
     PictureInfo *p = &PINF[(currentPicture + k) % PIC_CACHE_SIZE];
-    if (!p->inUse || strcmp(p->name, name) || p->nRows != rows || p->maxWidth != textWid || p->rowhi != rowhi)
+    if (!p->inUse || strcmp(p->name, name) || p->nRows != rows || p->maxWidth != textWid || p->rowhi != rowhi ||
+        p->ownFile != own)
       continue;
     /* rotation applies to RGB pictures only, so others match either way */
     if (p->rotated != rotate && (p->rotated || p->rgb)) continue;
@@ -561,6 +578,7 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   p->nRows = rows;
   p->rowhi = rowhi;
   p->maxWidth = textWid;
+  p->ownFile = own;
   p->inUse = 1;
   currentPicture = slot;
   if (GetNewBitmap(p, w) != MV_OK || p->baseAddr == nullptr) {

@@ -32,6 +32,9 @@ typedef struct PictureInfo {
   MVBool rgb;       /* 32-bit pixels (blue, green, red, 0); else JPEG 8-bit gray
                     ** (0 black, 255 white), BMP and PCX 1-bit (1 = ink) */
   MVBool rotated;   /* turned a quarter turn clockwise */
+  MVBool ownFile;   /* name is the full path of the document's own file (the
+                    ** page of a picture file): read from there, never a
+                    ** document's name for it */
 } PictureInfo;
 
 /* The picture type by extension ("pcc", "pcx" 'P'; "bmp" 'B'; "jpg" 'J'),

@@ -25,6 +25,10 @@ MVKey MirvakControlKey(ZiNum letter, MVBool shift);
 MVKey DoMirvakKeySequence(MVKey key);
 /* The key of a key-down, or 0 (its character arrives as PM_CHAR). */
 MVKey TranslateWindowsKey(u32 platKey, u32 mods);
+/* Whether a key press is one the program gives no meaning, which a window's
+** menu bar may take (plat_set_menu_keys): Alt with any key but Left and
+** Right (back and forward) and the modifier keys, and F10. */
+MVBool KeyIsLeftToMenus(u32 platKey, u32 mods);
 
 /* Fills e from a platform message; MV_NOT_OK when it yields no event. */
 MVStatus TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg);

@@ -48,6 +48,17 @@ TranslateWindowsKey(u32 platKey, u32 mods)
   }
 }
 
+MVBool
+KeyIsLeftToMenus(u32 platKey, u32 mods)
+{
+  /* with Alt alone, the key-down below takes only the arrows' presses; the
+  ** modifier keys themselves stay the program's, which follows them */
+  if (platKey == PLAT_KEY_SHIFT || platKey == PLAT_KEY_CONTROL || platKey == PLAT_KEY_ALT) return 0;
+  if ((mods & (PLAT_MOD_ALT | PLAT_MOD_CTRL)) == PLAT_MOD_ALT)
+    return platKey != PLAT_KEY_LEFT && platKey != PLAT_KEY_RIGHT;
+  return platKey == PLAT_KEY_F10 && !(mods & (PLAT_MOD_ALT | PLAT_MOD_CTRL)) && TranslateWindowsKey(platKey, mods) == 0;
+}
+
 /* The arrow (PLAT_KEY_LEFT or PLAT_KEY_RIGHT) last pressed with Alt, until
 ** its release: that release goes back or forward even when Alt was let go
 ** first, since the press itself gave nothing. */

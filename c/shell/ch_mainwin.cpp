@@ -487,6 +487,8 @@ DoClose(PlatWindow *win)
   if (DialogExists()) DialogRestore();
   if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
   Qiang *q = GetQiangFromOSWin(win);
+  /* closing the last main window may quit: its state, while still shown */
+  if (q != nullptr && QiangFirst() == q && QiangNext(q) == nullptr) QiangRememberMaximized(q);
   if (VVSaveAndCloseAll(q) != MV_OK) {
     /* The close was refused (Cancel, or a save that failed). When another
     ** client destroyed the OS window, the documents left in it would be
@@ -823,6 +825,7 @@ MirvakMain(int argc, char **argv)
   }
 
   plat_set_log(AppendMessageToErrorLog); /* what the platform handles quietly is still logged */
+  plat_set_menu_keys(KeyIsLeftToMenus);  /* Alt+letter and F10 open the menus */
   MVBool wantHeadless = 0;
   for (int i = 1; i < argc; i++)
     if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;

@@ -415,7 +415,7 @@ GetFileMenuStatus(Wenjian *w, FileMenuStatus *fms)
     fms->reopenable = !IsUntitledName(WjTitle(w)) && !UUOps(u)->notReopenable;
   }
   if (unsaved) fms->savable = fms->savableAll = 1;
-  else fms->savableAll = DoAllWenjian(HasUnsavedChanges, w, 1) ? 1 : 0;
+  else fms->savableAll = DoAllWenjian(HasUnsavedChanges, w, 1) == 0; /* 0: the visit stopped on one */
   if (WjEditingIsEnabled(w, MV_ASK)) {
     if (UUOps(u)->entry)
       fms->disablable = !unsaved && !(WjUse(w) && UUNewlyConstructed(WjUse(w), MV_ASK));

@@ -370,6 +370,18 @@ ShowSetInstantLookupNRows(MVRow n)
 
 /* ---- Commands ------------------------------------------------------------------ */
 
+/* Lays the window out for its toolbar's side. A toolbar on top takes the
+** height of the first row, so the last sub-window is raised with it, and
+** the titlebars squeezed at the bottom move up. False when they cannot all
+** stay in the window: the caller puts the toolbar on another side. */
+static MVBool
+TitlebarsFitBelowToolbar(Qiang *q)
+{
+  Disco *D = QiangDisco(q);
+  ShowInitializeDimensions(D);
+  return RaiseBottomWindowIfMust(D) == MV_OK;
+}
+
 static void
 Relayout(Qiang *q)
 {
@@ -423,7 +435,10 @@ ShowOrHideToolbar(MVBoolOp op)
   Qiang *q = QiangCurrentOrHidden();
   if (q == nullptr) return;
   QiangToolbarIsVisible(q, op);
-  if (q != QiangHidden()) Relayout(q);
+  if (q == QiangHidden()) return;
+  if (QiangToolbarSide(q) == TOOLBAR_TOP && QiangToolbarIsVisible(q, MV_ASK) && !TitlebarsFitBelowToolbar(q))
+    QiangSetToolbarSide(q, TOOLBAR_LEFT);
+  Relayout(q);
 }
 
 void
@@ -433,9 +448,13 @@ ShowFlipToolbar(MirvakEvent *e, Disco *D)
   if (q == nullptr) return;
   static const int forward[3] = {TOOLBAR_TOP, TOOLBAR_LEFT, TOOLBAR_RIGHT};  /* left -> top -> right -> left */
   static const int backward[3] = {TOOLBAR_RIGHT, TOOLBAR_TOP, TOOLBAR_LEFT}; /* right -> top -> left -> right */
-  int side = QiangToolbarSide(q);
-  QiangSetToolbarSide(q, (e && e->shift) ? backward[side] : forward[side]);
-  if (QiangToolbarIsVisible(q, MV_ASK)) Relayout(q);
+  const int *next = (e && e->shift) ? backward : forward;
+  int side = next[QiangToolbarSide(q)];
+  QiangSetToolbarSide(q, side);
+  if (!QiangToolbarIsVisible(q, MV_ASK)) return;
+  /* no row to give the toolbar on top: it jumps on to the next side */
+  if (side == TOOLBAR_TOP && !TitlebarsFitBelowToolbar(q)) QiangSetToolbarSide(q, next[side]);
+  Relayout(q);
 }
 
 void

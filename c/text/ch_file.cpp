@@ -25,6 +25,7 @@
 #include "plat_file.h"
 #include "plat_loop.h"
 #include "text/ch_la.h"
+#include "text/ch_link.h"
 #include "text/ch_qiang.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_track.h"
@@ -732,11 +733,14 @@ FileIsReadOnly(Wenjian *w)
   return access(path, W_OK) != 0;
 }
 
-/* A file window whose path is relative (a document opened from the data
-** folder by name) must be saved under a new name. */
+/* A file window holding one of the program's own pages (a relative path,
+** or the data folder's welcome page or help documents) must be saved under
+** a new name: a Save would write over the data folder's copy. */
 MVBool
 WindowContainsGeneratedFileForSaveAs(Wenjian *w)
 {
   const char *path = FileGetFullPath(w);
-  return path != nullptr && !IsUntitledName(path) && PathnameIsRelative(path);
+  if (path == nullptr || *path == 0 || IsUntitledName(path)) return 0;
+  /* opened under its full path like any other file, so told by its place */
+  return PathnameIsRelative(path) || IsDataFoldersOwnPage(path);
 }

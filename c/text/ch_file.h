@@ -82,6 +82,6 @@ Wenjian *CloneWenjianAsUntitled(Wenjian *w);
 ** window or the folder does not fit. */
 MVStatus GetFolderFromWindow(Wenjian *w, char *buf, size_t bufSize);
 MVBool FileIsReadOnly(Wenjian *w);                    /* exists and we may not write it */
-MVBool WindowContainsGeneratedFileForSaveAs(Wenjian *w); /* a relative path: save under a new name */
+MVBool WindowContainsGeneratedFileForSaveAs(Wenjian *w); /* one of the data folder's own pages: save under a new name */
 
 #endif /* CH_FILE_H */

@@ -92,6 +92,17 @@ IsOwnHelpFile(const char *path)
   return GetMirvakPath(help, sizeof help, HELPPATH) == MV_OK && IsInside(Canonical(path), help);
 }
 
+MVBool
+IsDataFoldersOwnPage(const char *path)
+{
+  char welcome[512];
+  if (path == nullptr) return 0;
+  if (IsOwnHelpFile(path)) return 1;
+  std::string canon = Canonical(path);
+  return !canon.empty() && GetMirvakFilePath(welcome, sizeof welcome, MAINPATH, WelcomeFileName) == MV_OK &&
+         canon == Canonical(welcome);
+}
+
 /* True when a link of parent's to path stays where its document's links may
 ** go without a question: the document's own folder, or the data folder. */
 static bool

@@ -33,6 +33,10 @@ void OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag);
 ** reusing one that shows it unless Shift is held. The window's document. */
 Wenjian *ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow row, const char *tag);
 
+/* Whether path (resolved) is one of the program's own pages in its data
+** folder: the welcome page or a document of the Help folder. */
+MVBool IsDataFoldersOwnPage(const char *path);
+
 /* The document of a window showing the file at fullPath, or null. */
 Wenjian *FindFileWindow(const char *fullPath);
 

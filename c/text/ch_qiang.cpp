@@ -19,6 +19,7 @@
 */
 #include "text/ch_qiang.h"
 
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "draw/ch_disco.h"
 #include "text/ch_oswin.h"
@@ -238,6 +239,14 @@ QiangRestoreIfMinimized(Qiang *q)
 {
   PlatWindow *win = QiangOSWin(q);
   if (win && GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
+}
+
+void
+QiangRememberMaximized(Qiang *q)
+{
+  PlatWindow *win = QiangOSWin(q);
+  int state = win ? plat_window_show_state(win) : PLAT_SHOW_HIDE;
+  if (state != PLAT_SHOW_HIDE) CfgSetWinMaximized(state == PLAT_SHOW_MAXIMIZED);
 }
 
 Disco *QiangDisco(Qiang *q) { return QUIET(q) ? q->disco : nullptr; }

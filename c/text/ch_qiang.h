@@ -48,6 +48,11 @@ MVBool OSWinIsQiang(PlatWindow *osWin);
 Disco *GetDiscoFromOSWinOrDefault(PlatWindow *osWin);
 PlatWindow *GetMirvakWindow(void);                /* current main window's OS window, else the spare's */
 void QiangRestoreIfMinimized(Qiang *q);           /* shows a minimised main window again */
+/* Records in the options whether q's window is maximised, which the next
+** start follows. A hidden window (the spare, or none) records nothing: the
+** state is taken while the window is still shown, before a quit closes the
+** sub-windows and with them the last main window. */
+void QiangRememberMaximized(Qiang *q);
 
 /* Fields; each checks the record. */
 Disco *QiangDisco(Qiang *q);

@@ -311,7 +311,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   MirvakFileInfo *fi = w && IsFileWindow(w) ? (MirvakFileInfo *)UUThing(WjUse(w)) : nullptr;
   if (fi == nullptr || !MV_CHECK_READY(fi, "MirvakFileInfo")) return MV_ERR_BOGUS_STRUCT;
   /* 1. what to ask and what to write */
-  if (fi->fullPath[0] == 0 || PathnameIsRelative(fi->fullPath) || IsUntitledName(fi->fullPath)) saveAs = 1;
+  if (fi->fullPath[0] == 0 || IsUntitledName(fi->fullPath) || WindowContainsGeneratedFileForSaveAs(w)) saveAs = 1;
   char name[MV_FILE_PATH_MAX];
   strcpy(name, fi->fullPath);
   MirvakFileFormat ff = fi->writeFormat ? fi->writeFormat : fi->readFormat;

@@ -1,0 +1,203 @@
+/* The main window's maximised state across runs, on a real display with a
+** window manager (openbox) on the test's own X server: the user maximises
+** the window from the window manager and quits with Ctrl+Q or the window's
+** close box; the options then say the window was maximised, and the next
+** start shows it maximised. Once, the quit closed every sub-window, which
+** hid the main window, before the state was read: it was always saved as
+** not maximised. */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "mvtest.h"
+#include "x11_testutil.h"
+
+namespace {
+
+/* Waits, up to the test's patience, until done() answers true. */
+template <typename Done>
+bool
+WaitUntil(Done done)
+{
+  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
+    if (done()) return true;
+    usleep(20 * 1000);
+  }
+  return done();
+}
+
+pid_t
+Spawn(const std::vector<std::string> &args, const std::string &out)
+{
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr)) _exit(121);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(122);
+  }
+  return pid;
+}
+
+void
+Stop(pid_t *pid)
+{
+  if (*pid > 0 && waitpid(*pid, nullptr, WNOHANG) == 0) {
+    kill(*pid, SIGKILL);
+    waitpid(*pid, nullptr, 0);
+  }
+  *pid = -1;
+}
+
+class Maximised : public ::testing::Test {
+protected:
+  std::string dir, err, options;
+  pid_t pid = -1, wm = -1;
+  Display *dpy = nullptr;
+  Atom netState = None, maxV = None, maxH = None;
+
+  void SetUp() override
+  {
+    const char *display = getenv("DISPLAY");
+    if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    if (system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openbox";
+    struct stat st;
+    if (stat((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), &st) != 0)
+      GTEST_SKIP() << "no prepared data folder in " << MvTestBin() << ": run tools/prepare_data.sh";
+    dir = MvTestDir("maximised");
+    err = dir + "/err";
+    options = dir + "/config/mirvak/options.mirvak";
+    for (const char *sub : {"/run", "/config", "/config/mirvak"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
+    dpy = XOpenDisplay(display);
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(IgnoreXError);
+    netState = XInternAtom(dpy, "_NET_WM_STATE", False);
+    maxV = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    maxH = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    /* the window manager runs once it owns the screen's selection */
+    wm = Spawn({"openbox", "--sm-disable"}, dir + "/openbox.log");
+    Atom wmS0 = XInternAtom(dpy, "WM_S0", False);
+    ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(dpy, wmS0) != None; })) << MvTestReadFile(dir + "/openbox.log");
+  }
+  void TearDown() override
+  {
+    Stop(&pid);
+    Stop(&wm);
+    if (dpy) XCloseDisplay(dpy);
+  }
+
+  void Start()
+  {
+    std::string program = MvTestBin() + "/mirvak";
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("MIRVAK_DATA", (MvTestBin() + "/MirvakData").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+      setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+      unsetenv("MIRVAK_PLATFORM");
+      setenv("LSAN_OPTIONS", "suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
+      if (!freopen((dir + "/out").c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
+      execl(program.c_str(), program.c_str(), (char *)nullptr);
+      _exit(122);
+    }
+  }
+
+  /* The program's main window (openbox puts it in a frame of its own). */
+  Window WaitForMain()
+  {
+    Window w = None;
+    WaitUntil([&] { return (w = MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak - Mirvak", 2, pid)) != None; });
+    return w;
+  }
+
+  /* Whether the window manager shows w maximised both ways. */
+  bool IsMaximised(Window w)
+  {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *data = nullptr;
+    bool v = false, h = false;
+    if (XGetWindowProperty(dpy, w, netState, 0, 16, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+        data != nullptr && format == 32)
+      for (unsigned long i = 0; i < n; i++) {
+        v |= ((Atom *)data)[i] == maxV;
+        h |= ((Atom *)data)[i] == maxH;
+      }
+    if (data) XFree(data);
+    return v && h;
+  }
+
+  /* Asks the window manager what its maximise button and close box ask. */
+  void SendToWindowManager(Window w, const char *message, long a, long b, long c)
+  {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, message, False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = a;
+    ev.xclient.data.l[1] = b;
+    ev.xclient.data.l[2] = c;
+    ev.xclient.data.l[3] = 2; /* from the user */
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(dpy);
+  }
+
+  int WaitExit()
+  {
+    int code = -1;
+    WaitUntil([&] {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) != pid) return false;
+      pid = -1;
+      code = WIFEXITED(status) ? MvTestExitCode(WEXITSTATUS(status), MvTestReadFile(err)) : 128 + WTERMSIG(status);
+      return true;
+    });
+    return code;
+  }
+};
+
+/* Maximised from the window manager, quit with Ctrl+Q or with the close
+** box: the options keep it, and the next run starts maximised. */
+TEST_F(Maximised, QuittingMaximisedStartsTheNextRunMaximised)
+{
+  for (bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Ctrl+Q");
+    unlink(options.c_str());
+    Start();
+    Window main = WaitForMain();
+    ASSERT_NE(main, None) << MvTestReadFile(err);
+    ASSERT_FALSE(IsMaximised(main));
+    SendToWindowManager(main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+    ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
+    if (closeBox) {
+      SendToWindowManager(main, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
+    } else {
+      std::string keys = "xdotool windowfocus --sync " + std::to_string(main) + " key ctrl+q";
+      ASSERT_EQ(system(keys.c_str()), 0);
+    }
+    ASSERT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+    std::string saved = MvTestReadFile(options);
+    EXPECT_NE(saved.find("windowMaximized=1"), std::string::npos) << saved;
+
+    Start();
+    main = WaitForMain();
+    ASSERT_NE(main, None) << MvTestReadFile(err);
+    EXPECT_TRUE(WaitUntil([&] { return IsMaximised(main); })) << "the next run did not start maximised";
+    Stop(&pid);
+  }
+}
+
+} // namespace
