@@ -107,6 +107,10 @@ void plat_headless_print_progress(PlatPrintProgressState *out);
 /* GTK: the print dialog is skipped (every page, once) and the print
 ** operation exports this PDF instead of printing ("" or null: print). */
 void plat_gtk_print_export_to(const char *pdfPath);
+/* GTK: the print dialog opens with these settings (a GtkPrintSettings *,
+** referenced until replaced; null: the program's own), as a user's earlier
+** choices would preset it: a printer, an output file, a page range. */
+void plat_gtk_print_preset(void *gtkPrintSettings);
 /* ---- Headless back end: menus, form dialog, file choosers ---------------- */
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */
