@@ -135,6 +135,7 @@ typedef struct GtkRun {
 } GtkRun;
 
 static GtkRun *gtkPending; /* accepted in the dialog, not yet taken by a job */
+static GtkPrintSettings *gtkLast; /* the last accepted choices, for the next dialog, or null */
 static std::string gtkLastError;
 
 /* Whether the hand-over of a document to the back end is to be given up: the
@@ -171,6 +172,10 @@ GtkRunBegin(GtkPrintOperation *op, GtkPrintContext *ctx, gpointer data)
   run->begun = 1;
   run->choice = PlatPrintChoice{0, 1, 1, 1, 1};
   GtkPrintSettings *s = gtk_print_operation_get_print_settings(op);
+  if (s) { /* the next dialog offers the same printer, file and paper */
+    if (gtkLast) g_object_unref(gtkLast);
+    gtkLast = gtk_print_settings_copy(s);
+  }
   if (s && gtk_print_settings_get_print_pages(s) == GTK_PRINT_PAGES_RANGES) {
     gint n = 0;
     GtkPageRange *r = gtk_print_settings_get_page_ranges(s, &n);
@@ -278,9 +283,13 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
   gtk_print_operation_set_job_name(run->op, "Mirvak");
   gtk_print_operation_set_use_full_page(run->op, FALSE);
   gtk_print_operation_set_allow_async(run->op, TRUE);
-  /* the dialog opens with collation on and one copy */
-  GtkPrintSettings *settings = gtkPreset ? gtk_print_settings_copy(gtkPreset) : gtk_print_settings_new();
+  /* the dialog opens with the printer, file and paper chosen last time,
+  ** every page, collation on and one copy */
+  GtkPrintSettings *settings = gtkPreset ? gtk_print_settings_copy(gtkPreset)
+                               : gtkLast ? gtk_print_settings_copy(gtkLast)
+                                         : gtk_print_settings_new();
   if (!gtkPreset) {
+    gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
     gtk_print_settings_set_collate(settings, TRUE);
     gtk_print_settings_set_n_copies(settings, 1);
   }

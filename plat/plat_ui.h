@@ -197,7 +197,7 @@ typedef struct PlatPrintJob PlatPrintJob;
 /* The first printer the system lists: MV_OK, or MV_ERR_PRT_ENUM_ZERO. */
 MVStatus plat_printer_first(PlatPrinterInfo *out);
 /* The modal print dialog over owner, with collation on and one copy
-** offered: MV_OK with the choices and the printer (its paper as chosen),
+** offered (GTK: on the printer, file and paper chosen last): MV_OK with the choices and the printer (its paper as chosen),
 ** MV_ERR_CANCELED, or MV_ERR_PRT_START_DOC when the desktop could not run
 ** it. GTK: the dialog's printer, file, paper and copies go with the job the
 ** next plat_print_start begins (copies are the desktop's to make: the choice
