@@ -311,8 +311,20 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
     return MV_ERR_PRT_START_DOC;
   }
   if (err) g_error_free(err);
-  /* the dialog is up: wait for Print or for the end without printing */
-  while (!run->done && !(run->begun && !run->preview)) gtk_main_iteration_do(TRUE);
+  /* the dialog is up: wait for Print or for the end without printing; the
+  ** end of the session or a quit cancels it, as nobody is left to answer */
+  MVBool closed = 0;
+  while (!run->done && !(run->begun && !run->preview)) {
+    if (!closed && (plat_core_session_ending() || plat_core_quit_pending())) {
+      closed = 1;
+      GList *tops = gtk_window_list_toplevels();
+      for (GList *l = tops; l != nullptr; l = l->next)
+        if (GTK_IS_PRINT_UNIX_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+          gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+      g_list_free(tops);
+    }
+    gtk_main_iteration_do(TRUE);
+  }
   if (run->done) {
     MVStatus st = run->result == GTK_PRINT_OPERATION_RESULT_ERROR ? MV_ERR_PRT_START_DOC : MV_ERR_CANCELED;
     gtkLastError = run->error;
