@@ -485,16 +485,17 @@ plat_print_dialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *p
 PlatPrintJob *
 plat_print_start(const char *, const PlatPrinterInfo *printer)
 {
+  GtkRun *run = gtkPending; /* GTK: the operation the dialog began goes with this job, or ends */
+  gtkPending = nullptr;
   if (printer == nullptr || printer->printWidth <= 0 || printer->printHeight <= 0 || printer->dpiX <= 0 ||
-      printer->dpiY <= 0 || (i64)printer->printWidth * printer->printHeight > (i64)64 << 20)
+      printer->dpiY <= 0 || (i64)printer->printWidth * printer->printHeight > (i64)64 << 20) {
+    if (run) GtkRunAbandon(run);
     return nullptr;
-  if (!Headless() && gtkExport.empty() && gtkPending == nullptr) return nullptr; /* no dialog was accepted */
+  }
+  if (!Headless() && gtkExport.empty() && run == nullptr) return nullptr; /* no dialog was accepted */
   PlatPrintJob *job = new PlatPrintJob();
   job->printer = *printer;
-  if (!Headless()) {
-    job->run = gtkPending;
-    gtkPending = nullptr;
-  }
+  job->run = run;
   if (Headless() && !hlOutput.empty()) {
     double w = printer->physWidth * 72.0 / printer->dpiX, h = printer->physHeight * 72.0 / printer->dpiY;
     job->pdf = cairo_pdf_surface_create(hlOutput.c_str(), w, h);
