@@ -849,6 +849,13 @@ plat_test_window_title(PlatWindow *win)
   return plat_window_exists(win) && win->title ? win->title : "";
 }
 
+PlatCursor
+plat_test_shown_cursor(PlatWindow *win)
+{
+  if (!plat_window_exists(win)) return PLAT_CURSOR_COUNT;
+  return plat_backend() == PLAT_BACKEND_GTK ? plat_gtk_shown_cursor(win) : win->cursor;
+}
+
 MVStatus
 plat_window_get_client_rect(PlatWindow *win, MVRect *r)
 {
@@ -1093,12 +1100,13 @@ plat_set_cursor(PlatWindow *win, PlatCursor cursor)
   if (win == nullptr) { /* no window named: every window of ours */
     globalCursor = cursor;
     for (PlatWindow *w : windows) {
+      if (w->cursor == cursor) continue; /* the desktop is asked only for changes */
       w->cursor = cursor;
       ops->window_cursor(w, cursor);
     }
     return;
   }
-  if (!plat_window_exists(win)) return;
+  if (!plat_window_exists(win) || win->cursor == cursor) return;
   win->cursor = cursor;
   ops->window_cursor(win, cursor);
 }

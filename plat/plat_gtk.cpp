@@ -740,6 +740,16 @@ applyCursor(PlatWindow *win)
   gdk_window_set_cursor(gdkWin, cursors[c]); /* null (no such shape) is the parent's arrow */
 }
 
+PlatCursor
+plat_gtk_shown_cursor(PlatWindow *win)
+{
+  GdkWindow *gdkWin = live(win) ? gtk_widget_get_window(gw(win)->area) : nullptr;
+  GdkCursor *shown = gdkWin ? gdk_window_get_cursor(gdkWin) : nullptr;
+  for (int c = 0; shown != nullptr && c < PLAT_CURSOR_COUNT; c++)
+    if (cursors[c] == shown) return (PlatCursor)c;
+  return PLAT_CURSOR_COUNT;
+}
+
 static void
 onRealize(GtkWidget *a, gpointer data)
 {

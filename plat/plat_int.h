@@ -121,6 +121,9 @@ MVStatus plat_gtk_start(int *argc, char ***argv);
 int plat_gtk_fatal_dialog_early(const char *title, const char *message, const char *where,
                                 const char *button);
 
+/* The shape set on win's GdkWindow (plat_gtk.cpp), PLAT_CURSOR_COUNT for
+** none of ours (tests). */
+PlatCursor plat_gtk_shown_cursor(PlatWindow *win);
 /* The GtkWindow of owner, for a dialog's parent (plat_gtk.cpp), or null. */
 void *plat_gtk_parent_window(PlatWindow *owner);
 /* GTK's colour chooser (plat_gtk.cpp), modal over owner, with *rgbInOut

@@ -6,12 +6,14 @@
 ** Headless: a fake printer (none until a test gives one) answers scripted
 ** print dialogs and writes its pages into a PDF through cairo, each page
 ** the surface drawn, scaled from the printer's resolution to points.
-** GTK: the first printer GTK lists is measured at PLAT_GTK_PRINT_DPI; the
-** pages the program fills are kept (compressed) until the document ends and
-** are then handed to a GtkPrintOperation named "Mirvak" whose page count is
-** the number of pages filled, one copy, since the program ordered the pages
-** and copies itself. A test may have the operation export a PDF instead of
-** asking (plat_gtk_print_export_to).
+** GTK: a GtkPrintOperation named "Mirvak" shows its own dialog and goes on
+** with what the user chose there (printer, output file, paper, copies); the
+** pages of the chosen range that the program fills are kept (compressed, at
+** PLAT_GTK_PRINT_DPI on the chosen paper) until the document ends, and are
+** then handed to the operation, which makes the copies and prints or writes
+** the document (the section "GTK: one print operation" below). Pagination
+** measures the first printer GTK lists. A test may have an operation export
+** a PDF instead of asking (plat_gtk_print_export_to).
 **
 ** Also here: the page setup form and the modeless progress dialog of a job.
 ** While a job prints, plat_print_should_stop lets GTK handle its pending
@@ -32,6 +34,8 @@
 #include <string>
 #include <vector>
 
+struct GtkRun;
+
 struct PlatPrintJob {
   PlatPrinterInfo printer;
   std::vector<u32> pixels;   /* the page surface's pixels */
@@ -40,18 +44,27 @@ struct PlatPrintJob {
   cairo_surface_t *pdf;      /* headless output, or null when writing nowhere */
   int pagesEnded;
   std::vector<std::vector<unsigned char>> kept; /* GTK: each page's pixels, compressed */
+  GtkRun *run;               /* GTK: the operation the dialog began, null when exporting */
 };
 
 /* The resolution of GTK page surfaces: fine enough for print, small enough
 ** to keep a document's pages. */
 #define PLAT_GTK_PRINT_DPI 200
 static std::string gtkExport; /* a PDF the operation exports to, or "" */
-static std::string gtkPrinterName;
 
 void
 plat_gtk_print_export_to(const char *pdfPath)
 {
   gtkExport = pdfPath ? pdfPath : "";
+}
+
+static GtkPrintSettings *gtkPreset; /* a test's settings for the dialog, or null */
+
+void
+plat_gtk_print_preset(void *gtkPrintSettings)
+{
+  if (gtkPreset) g_object_unref(gtkPreset);
+  gtkPreset = gtkPrintSettings ? GTK_PRINT_SETTINGS(g_object_ref(gtkPrintSettings)) : nullptr;
 }
 
 static gboolean
@@ -76,7 +89,6 @@ GtkFirstPrinter(PlatPrinterInfo *out)
   double w = gtk_paper_size_get_width(paper, GTK_UNIT_POINTS), h = gtk_paper_size_get_height(paper, GTK_UNIT_POINTS);
   memset(out, 0, sizeof *out);
   snprintf(out->name, sizeof out->name, "%s", gtk_printer_get_name(printer));
-  gtkPrinterName = out->name;
   out->dpiX = out->dpiY = PLAT_GTK_PRINT_DPI;
   out->physWidth = (i32)(w * k);
   out->physHeight = (i32)(h * k);
@@ -89,52 +101,287 @@ GtkFirstPrinter(PlatPrinterInfo *out)
   return MV_OK;
 }
 
-/* GTK's print dialog: the range, copies and collation chosen. */
-static MVStatus
-GtkPrintDialog(PlatPrintChoice *choice)
+/* ---- GTK: one print operation from its dialog to the hand-over -----------
+**
+** The operation's own dialog is the print dialog: whatever the user chooses
+** there (a printer, "Print to File" with its file and format, paper, page
+** range, copies, pages per sheet) is the job's, since the operation goes on
+** from the dialog with the dialog's printer. (An operation run without its
+** dialog finds its printer again by name among the printers that are not
+** virtual, so a choice such as "Print to File" could not be handed to it.)
+**
+** The operation runs without blocking. Its "begin-print" says the user
+** pressed Print: the dialog's choices are read and the wait in the dialog
+** ends; the program then fills its pages while the operation answers each
+** "paginate" with "not yet". Once the document ends, the number of pages is
+** given and "paginate" answers "done"; GTK then asks for the pages it is to
+** print ("draw-page"), makes the copies, and hands the document to the
+** printer. Pages are numbered as in the document (page n is draw-page
+** n - 1), so the range GTK applies is the one the user typed; the program
+** draws only the pages of that range, once. */
+typedef struct GtkRun {
+  GtkPrintOperation *op;
+  MVBool begun;          /* "begin-print": the user pressed Print */
+  PlatPrintChoice choice; /* the dialog's page range (copies: GTK's) */
+  PlatPrinterInfo paper; /* the chosen paper, measured at PLAT_GTK_PRINT_DPI */
+  MVBool ready;          /* every page is kept: paginate may end */
+  gint nPages;           /* the document's pages up to the last one kept */
+  PlatPrintJob *job;     /* the kept pages, null once nobody waits */
+  MVBool done;           /* "done" was emitted */
+  GtkPrintOperationResult result;
+  std::string error;     /* GTK's explanation of a failure */
+  MVBool preview;        /* Print Preview was chosen: the operation ends cancelled */
+  MVBool abandoned;      /* nobody waits any more: "done" frees the record */
+} GtkRun;
+
+static GtkRun *gtkPending; /* accepted in the dialog, not yet taken by a job */
+static GtkPrintSettings *gtkLast; /* the last accepted choices, for the next dialog, or null */
+static std::string gtkLastError;
+
+/* Whether the hand-over of a document to the back end is to be given up: the
+** progress dialog's Cancel was pressed, the session is ending or the
+** program quits. Nobody then waits for the back end, whatever it does. */
+static MVBool HandOverAbandoned(void);
+
+static void
+GtkRunFree(GtkRun *run)
 {
-  *choice = PlatPrintChoice{0, 1, 1, 1, 1};
-  if (!gtkExport.empty()) return MV_OK; /* exporting: every page, once */
-  GtkWidget *dlg = gtk_print_unix_dialog_new("Print", nullptr);
-  GtkPrintSettings *settings = gtk_print_settings_new();
-  gtk_print_settings_set_collate(settings, TRUE);
-  gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dlg), settings);
-  g_object_unref(settings);
-  gtk_print_unix_dialog_set_manual_capabilities(GTK_PRINT_UNIX_DIALOG(dlg),
-      (GtkPrintCapabilities)(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE));
-  int answer = gtk_dialog_run(GTK_DIALOG(dlg));
-  MVStatus st = MV_ERR_CANCELED;
-  if (answer == GTK_RESPONSE_OK) {
-    GtkPrintSettings *got = gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(dlg));
-    GtkPrinter *printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dlg));
-    if (printer) gtkPrinterName = gtk_printer_get_name(printer);
-    choice->copies = (u32)std::max(1, gtk_print_settings_get_n_copies(got));
-    choice->collate = gtk_print_settings_get_collate(got);
-    if (gtk_print_settings_get_print_pages(got) == GTK_PRINT_PAGES_RANGES) {
-      gint n = 0;
-      GtkPageRange *r = gtk_print_settings_get_page_ranges(got, &n);
-      if (n > 0) {
-        choice->pagesChosen = 1;
-        choice->firstPage = (u32)r[0].start + 1;
-        choice->lastPage = (u32)r[n - 1].end + 1;
-      }
-      g_free(r);
-    }
-    g_object_unref(got);
-    st = MV_OK;
+  g_signal_handlers_disconnect_by_data(run->op, run);
+  g_object_unref(run->op);
+  delete run;
+}
+
+/* Gives the operation up: it is cancelled and ends on its own, and its
+** record goes with its "done" (at once when that came already). */
+static void
+GtkRunAbandon(GtkRun *run)
+{
+  run->job = nullptr;
+  if (run->done) {
+    GtkRunFree(run);
+    return;
   }
-  gtk_widget_destroy(dlg);
+  run->abandoned = 1;
+  gtk_print_operation_cancel(run->op);
+}
+
+static void
+GtkRunBegin(GtkPrintOperation *op, GtkPrintContext *ctx, gpointer data)
+{
+  GtkRun *run = (GtkRun *)data;
+  run->begun = 1;
+  run->choice = PlatPrintChoice{0, 1, 1, 1, 1};
+  GtkPrintSettings *s = gtk_print_operation_get_print_settings(op);
+  if (s) { /* the next dialog offers the same printer, file and paper */
+    if (gtkLast) g_object_unref(gtkLast);
+    gtkLast = gtk_print_settings_copy(s);
+  }
+  if (s && gtk_print_settings_get_print_pages(s) == GTK_PRINT_PAGES_RANGES) {
+    gint n = 0;
+    GtkPageRange *r = gtk_print_settings_get_page_ranges(s, &n);
+    if (n > 0) { /* from the lowest page asked for to the highest */
+      gint lo = r[0].start, hi = r[0].end;
+      for (gint i = 1; i < n; i++) {
+        lo = std::min(lo, r[i].start);
+        hi = std::max(hi, r[i].end);
+      }
+      run->choice.pagesChosen = 1;
+      run->choice.firstPage = (u32)std::max(0, lo) + 1;
+      run->choice.lastPage = (u32)std::max(lo, hi) + 1;
+    }
+    g_free(r);
+  }
+  /* the printable area of the paper chosen, where draw-page's origin lies */
+  GtkPageSetup *ps = gtk_print_context_get_page_setup(ctx);
+  const double k = PLAT_GTK_PRINT_DPI / 72.0;
+  PlatPrinterInfo *p = &run->paper;
+  memset(p, 0, sizeof *p);
+  const char *name = s ? gtk_print_settings_get_printer(s) : nullptr;
+  snprintf(p->name, sizeof p->name, "%s", name ? name : "");
+  p->dpiX = p->dpiY = PLAT_GTK_PRINT_DPI;
+  p->physWidth = (i32)(gtk_page_setup_get_paper_width(ps, GTK_UNIT_POINTS) * k);
+  p->physHeight = (i32)(gtk_page_setup_get_paper_height(ps, GTK_UNIT_POINTS) * k);
+  p->offsetX = (i32)(gtk_page_setup_get_left_margin(ps, GTK_UNIT_POINTS) * k);
+  p->offsetY = (i32)(gtk_page_setup_get_top_margin(ps, GTK_UNIT_POINTS) * k);
+  p->printWidth = (i32)(gtk_page_setup_get_page_width(ps, GTK_UNIT_POINTS) * k);
+  p->printHeight = (i32)(gtk_page_setup_get_page_height(ps, GTK_UNIT_POINTS) * k);
+}
+
+static gboolean
+GtkRunPaginate(GtkPrintOperation *op, GtkPrintContext *, gpointer data)
+{
+  GtkRun *run = (GtkRun *)data;
+  if (!run->ready) return FALSE; /* the program is still filling its pages */
+  gtk_print_operation_set_n_pages(op, std::max(1, run->nPages));
+  return TRUE;
+}
+
+static void
+GtkRunDone(GtkPrintOperation *op, GtkPrintOperationResult result, gpointer data)
+{
+  GtkRun *run = (GtkRun *)data;
+  run->done = 1;
+  run->result = result;
+  if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+    GError *err = nullptr;
+    gtk_print_operation_get_error(op, &err);
+    run->error = err && err->message ? err->message : "";
+    if (err) g_error_free(err);
+  }
+  if (run->abandoned) GtkRunFree(run);
+}
+
+/* Print Preview, were it offered (GtkRunDialogMade takes it away): the
+** operation ends as cancelled, before GTK's previewer starts. */
+static gboolean
+GtkRunPreview(GtkPrintOperation *op, GtkPrintOperationPreview *, GtkPrintContext *, GtkWindow *, gpointer data)
+{
+  ((GtkRun *)data)->preview = 1;
+  gtk_print_operation_cancel(op);
+  return FALSE; /* GTK's handler sets the preview up, which the cancel then ends */
+}
+
+/* The dialog offers no Print Preview: the pages shown would be the ones the
+** program is about to fill, and a preview ends without telling the
+** operation's owner. The dialog is the one toplevel that the operation has
+** just made and not shown yet. */
+static GObject *
+GtkRunDialogMade(GtkPrintOperation *, gpointer)
+{
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next)
+    if (GTK_IS_PRINT_UNIX_DIALOG(l->data) && !gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      gtk_print_unix_dialog_set_manual_capabilities(
+          GTK_PRINT_UNIX_DIALOG(l->data),
+          (GtkPrintCapabilities)(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                 GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                 GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                                 GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+  g_list_free(tops);
+  return nullptr; /* no tab of our own */
+}
+
+static void GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpointer data);
+
+/* GTK's print dialog, over owner: MV_OK with the range chosen and the paper
+** measured, the operation kept for the job (gtkPending); MV_ERR_CANCELED,
+** or MV_ERR_PRT_START_DOC with GTK's reason when the operation failed. */
+static MVStatus
+GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *printer)
+{
+  if (!gtkExport.empty()) { /* exporting: every page, once, on the first printer's paper */
+    *choice = PlatPrintChoice{0, 1, 1, 1, 1};
+    return GtkFirstPrinter(printer);
+  }
+  if (gtkPending) { /* a job never started: its operation goes */
+    GtkRunAbandon(gtkPending);
+    gtkPending = nullptr;
+  }
+  gtkLastError.clear();
+  GtkRun *run = new GtkRun();
+  run->op = gtk_print_operation_new();
+  gtk_print_operation_set_job_name(run->op, "Mirvak");
+  gtk_print_operation_set_use_full_page(run->op, FALSE);
+  gtk_print_operation_set_allow_async(run->op, TRUE);
+  /* the dialog opens with the printer, file and paper chosen last time,
+  ** every page, collation on and one copy */
+  GtkPrintSettings *settings = gtkPreset ? gtk_print_settings_copy(gtkPreset)
+                               : gtkLast ? gtk_print_settings_copy(gtkLast)
+                                         : gtk_print_settings_new();
+  if (!gtkPreset) {
+    gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+    gtk_print_settings_set_collate(settings, TRUE);
+    gtk_print_settings_set_n_copies(settings, 1);
+  }
+  gtk_print_operation_set_print_settings(run->op, settings);
+  g_object_unref(settings);
+  g_signal_connect(run->op, "create-custom-widget", G_CALLBACK(GtkRunDialogMade), run);
+  g_signal_connect(run->op, "begin-print", G_CALLBACK(GtkRunBegin), run);
+  g_signal_connect(run->op, "paginate", G_CALLBACK(GtkRunPaginate), run);
+  g_signal_connect(run->op, "draw-page", G_CALLBACK(GtkDrawPage), run);
+  g_signal_connect(run->op, "preview", G_CALLBACK(GtkRunPreview), run);
+  g_signal_connect(run->op, "done", G_CALLBACK(GtkRunDone), run);
+  GError *err = nullptr;
+  GtkWindow *parent = (GtkWindow *)plat_gtk_parent_window(plat_window_exists(owner) ? owner : nullptr);
+  GtkPrintOperationResult r = gtk_print_operation_run(run->op, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, &err);
+  if (r == GTK_PRINT_OPERATION_RESULT_ERROR) {
+    gtkLastError = err && err->message ? err->message : "";
+    if (err) g_error_free(err);
+    GtkRunFree(run);
+    return MV_ERR_PRT_START_DOC;
+  }
+  if (err) g_error_free(err);
+  /* the dialog is up: wait for Print or for the end without printing; the
+  ** end of the session or a quit cancels it, as nobody is left to answer */
+  MVBool closed = 0;
+  while (!run->done && !(run->begun && !run->preview)) {
+    if (!closed && (plat_core_session_ending() || plat_core_quit_pending())) {
+      closed = 1;
+      GList *tops = gtk_window_list_toplevels();
+      for (GList *l = tops; l != nullptr; l = l->next)
+        if (GTK_IS_PRINT_UNIX_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+          gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+      g_list_free(tops);
+    }
+    gtk_main_iteration_do(TRUE);
+  }
+  if (run->done) {
+    MVStatus st = run->result == GTK_PRINT_OPERATION_RESULT_ERROR ? MV_ERR_PRT_START_DOC : MV_ERR_CANCELED;
+    gtkLastError = run->error;
+    GtkRunFree(run);
+    return st;
+  }
+  *choice = run->choice;
+  *printer = run->paper;
+  gtkPending = run;
+  return MV_OK;
+}
+
+/* Waits for the operation to hand the document over: "done", and then, for
+** a printer that writes the document itself (the file printer), the end of
+** the writing, whose failure is the job's. Cancel, the end of the session
+** and a quit end the wait at once: the operation is cancelled and left to
+** end on its own. */
+static MVStatus
+GtkRunHandOver(GtkRun *run)
+{
+  while (!run->done && !HandOverAbandoned()) gtk_main_iteration_do(TRUE);
+  while (run->done && run->result == GTK_PRINT_OPERATION_RESULT_APPLY &&
+         gtk_print_operation_get_status(run->op) == GTK_PRINT_STATUS_SENDING_DATA && !HandOverAbandoned())
+    gtk_main_iteration_do(TRUE);
+  if (!run->done || gtk_print_operation_get_status(run->op) == GTK_PRINT_STATUS_SENDING_DATA) {
+    GtkRunAbandon(run);
+    return MV_ERR_CANCELED;
+  }
+  MVStatus st = MV_OK;
+  if (run->result == GTK_PRINT_OPERATION_RESULT_CANCEL) st = MV_ERR_CANCELED;
+  else if (run->result == GTK_PRINT_OPERATION_RESULT_ERROR) st = MV_ERR_PRT_END_PAGE;
+  else if (gtk_print_operation_get_status(run->op) == GTK_PRINT_STATUS_FINISHED_ABORTED) {
+    st = MV_ERR_PRT_END_PAGE;
+    gchar *why = nullptr;
+    g_object_get(run->op, "status-string", &why, nullptr);
+    run->error = why ? why : "";
+    g_free(why);
+  }
+  gtkLastError = run->error;
+  GtkRunFree(run);
   return st;
 }
 
 static void
 GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpointer data)
 {
-  PlatPrintJob *job = (PlatPrintJob *)data;
-  if (n < 0 || (size_t)n >= job->kept.size()) return;
+  GtkRun *run = (GtkRun *)data;
+  PlatPrintJob *job = run->job;
+  if (job == nullptr) return;
+  /* draw-page n is the document's page n + 1; the job keeps its pages
+  ** from the first page of the range on */
+  i64 at = (i64)n + 1 - (i64)run->choice.firstPage;
+  if (!run->choice.pagesChosen) at = n;
+  if (at < 0 || (size_t)at >= job->kept.size()) return;
   std::vector<u32> px((size_t)job->printer.printWidth * (size_t)job->printer.printHeight);
   uLongf len = (uLongf)(px.size() * 4);
-  if (uncompress((Bytef *)px.data(), &len, job->kept[(size_t)n].data(), (uLong)job->kept[(size_t)n].size()) != Z_OK)
+  if (uncompress((Bytef *)px.data(), &len, job->kept[(size_t)at].data(), (uLong)job->kept[(size_t)at].size()) != Z_OK)
     return;
   cairo_surface_t *img = cairo_image_surface_create_for_data((unsigned char *)px.data(), CAIRO_FORMAT_RGB24,
                                                              job->printer.printWidth, job->printer.printHeight,
@@ -149,69 +396,27 @@ GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpointer data)
   cairo_surface_destroy(img);
 }
 
-/* Whether the hand-over of a document to the back end is to be given up: the
-** progress dialog's Cancel was pressed, the session is ending or the
-** program quits. Nobody then waits for the back end, whatever it does. */
-static MVBool HandOverAbandoned(void);
-
-/* A GtkPrintOperation run without blocking; the record outlives our wait
-** when the operation is abandoned, and goes when GTK says it is done. */
-typedef struct GtkOpWait {
-  MVBool done;                    /* "done" was emitted */
-  GtkPrintOperationResult result; /* its result */
-  MVBool abandoned;               /* nobody waits any more: the handler frees the record */
-} GtkOpWait;
-
+/* The test's export: an operation without a dialog writes every kept page
+** into a PDF on the first printer's paper. */
 static void
-GtkOperationDone(GtkPrintOperation *op, GtkPrintOperationResult result, gpointer data)
+GtkExportPage(GtkPrintOperation *op, GtkPrintContext *ctx, gint n, gpointer data)
 {
-  GtkOpWait *w = (GtkOpWait *)data;
-  w->done = 1;
-  w->result = result;
-  if (!w->abandoned) return;
-  delete w;
-  g_object_unref(op); /* the reference kept for the back end's own end */
+  GtkRun run{};
+  run.job = (PlatPrintJob *)data;
+  GtkDrawPage(op, ctx, n, &run);
 }
 
-/* Hands the kept pages to a GtkPrintOperation and waits for it in GTK's
-** loop, answering Cancel, the end of the session and a quit at once: an
-** operation that stalls (a print back end waiting on its spooler) is then
-** abandoned, cancelled and left to end on its own. */
 static MVStatus
-GtkRunOperation(PlatPrintJob *job)
+GtkExport(PlatPrintJob *job)
 {
   GtkPrintOperation *op = gtk_print_operation_new();
   gtk_print_operation_set_job_name(op, "Mirvak");
   gtk_print_operation_set_n_pages(op, (gint)job->kept.size());
   gtk_print_operation_set_use_full_page(op, FALSE);
-  gtk_print_operation_set_allow_async(op, TRUE);
-  GtkPrintSettings *settings = gtk_print_settings_new();
-  if (!gtkPrinterName.empty()) gtk_print_settings_set_printer(settings, gtkPrinterName.c_str());
-  gtk_print_operation_set_print_settings(op, settings);
-  g_object_unref(settings);
-  g_signal_connect(op, "draw-page", G_CALLBACK(GtkDrawPage), job);
-  GtkOpWait *w = new GtkOpWait{0, GTK_PRINT_OPERATION_RESULT_ERROR, 0};
-  g_signal_connect(op, "done", G_CALLBACK(GtkOperationDone), w);
-  GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT;
-  if (!gtkExport.empty()) {
-    gtk_print_operation_set_export_filename(op, gtkExport.c_str());
-    action = GTK_PRINT_OPERATION_ACTION_EXPORT;
-  }
-  GtkPrintOperationResult r = gtk_print_operation_run(op, action, nullptr, nullptr);
-  if (r == GTK_PRINT_OPERATION_RESULT_IN_PROGRESS) {
-    while (!w->done && !HandOverAbandoned()) gtk_main_iteration_do(TRUE);
-    if (!w->done) { /* given up: the pages go with the job, the operation ends alone */
-      g_signal_handlers_disconnect_by_data(op, job);
-      w->abandoned = 1;
-      gtk_print_operation_cancel(op);
-      return MV_ERR_CANCELED;
-    }
-    r = w->result;
-  }
-  g_signal_handlers_disconnect_by_data(op, w);
-  delete w;
+  gtk_print_operation_set_export_filename(op, gtkExport.c_str());
+  g_signal_connect(op, "draw-page", G_CALLBACK(GtkExportPage), job);
+  GtkPrintOperationResult r = gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, nullptr);
   g_object_unref(op);
-  if (r == GTK_PRINT_OPERATION_RESULT_CANCEL) return MV_ERR_CANCELED;
   return r == GTK_PRINT_OPERATION_RESULT_ERROR ? MV_ERR_PRT_END_PAGE : MV_OK;
 }
 
@@ -260,11 +465,11 @@ plat_printer_first(PlatPrinterInfo *out)
 }
 
 MVStatus
-plat_print_dialog(PlatWindow *, PlatPrintChoice *choice, PlatPrinterInfo *printer)
+plat_print_dialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *printer)
 {
+  if (!Headless()) return GtkPrintDialog(owner, choice, printer);
   MVStatus st = plat_printer_first(printer);
   if (st != MV_OK) return st;
-  if (!Headless()) return GtkPrintDialog(choice);
   /* unscripted: the dialog's defaults, pages 1 to 1 not chosen, one copy */
   std::pair<MVBool, PlatPrintChoice> a(1, PlatPrintChoice{0, 1, 1, 1, 1});
   if (!hlAnswers.empty()) {
@@ -280,11 +485,17 @@ plat_print_dialog(PlatWindow *, PlatPrintChoice *choice, PlatPrinterInfo *printe
 PlatPrintJob *
 plat_print_start(const char *, const PlatPrinterInfo *printer)
 {
+  GtkRun *run = gtkPending; /* GTK: the operation the dialog began goes with this job, or ends */
+  gtkPending = nullptr;
   if (printer == nullptr || printer->printWidth <= 0 || printer->printHeight <= 0 || printer->dpiX <= 0 ||
-      printer->dpiY <= 0 || (i64)printer->printWidth * printer->printHeight > (i64)64 << 20)
+      printer->dpiY <= 0 || (i64)printer->printWidth * printer->printHeight > (i64)64 << 20) {
+    if (run) GtkRunAbandon(run);
     return nullptr;
+  }
+  if (!Headless() && gtkExport.empty() && run == nullptr) return nullptr; /* no dialog was accepted */
   PlatPrintJob *job = new PlatPrintJob();
   job->printer = *printer;
+  job->run = run;
   if (Headless() && !hlOutput.empty()) {
     double w = printer->physWidth * 72.0 / printer->dpiX, h = printer->physHeight * 72.0 / printer->dpiY;
     job->pdf = cairo_pdf_surface_create(hlOutput.c_str(), w, h);
@@ -578,7 +789,17 @@ plat_print_end(PlatPrintJob *job)
 {
   if (job == nullptr) return MV_ERR_PARAM;
   MVStatus st = MV_OK;
-  if (!Headless() && !job->kept.empty()) st = GtkRunOperation(job);
+  if (job->run && job->kept.empty()) {
+    GtkRunAbandon(job->run); /* nothing to print */
+  } else if (job->run) {
+    GtkRun *run = job->run;
+    run->nPages = (gint)((run->choice.pagesChosen ? run->choice.firstPage - 1 : 0) + job->kept.size());
+    run->job = job;
+    run->ready = 1;
+    st = GtkRunHandOver(run); /* the record goes there */
+  } else if (!Headless() && !job->kept.empty()) {
+    st = GtkExport(job);
+  }
   if (Headless() && hlStall != 0) st = HeadlessStalledHandOver();
   if (job->pdf) {
     cairo_surface_finish(job->pdf);
@@ -589,10 +810,17 @@ plat_print_end(PlatPrintJob *job)
   return st;
 }
 
+const char *
+plat_print_error_text(void)
+{
+  return gtkLastError.c_str();
+}
+
 void
 plat_print_abort(PlatPrintJob *job)
 {
   if (job == nullptr) return;
+  if (job->run) GtkRunAbandon(job->run);
   /* an abandoned document leaves no file behind */
   if (job->pdf) {
     cairo_surface_finish(job->pdf);

@@ -54,6 +54,10 @@ MVStatus plat_headless_type(PlatWindow *win, const char *utf8);
 void plat_headless_clipboard_foreign(const PlatClipItem *items, int n);
 /* The title the program last gave win ("" for no window). */
 const char *plat_test_window_title(PlatWindow *win);
+/* The cursor shape the user sees over win: on GTK the one set on its real
+** GdkWindow (PLAT_CURSOR_COUNT when none of ours is, or the window is not
+** realized), headless the one last set. */
+PlatCursor plat_test_shown_cursor(PlatWindow *win);
 /* What the program last offered as the primary selection (both back ends),
 ** NUL-terminated into buf; its length. */
 size_t plat_test_primary(char *buf, size_t bufSize);
@@ -107,6 +111,10 @@ void plat_headless_print_progress(PlatPrintProgressState *out);
 /* GTK: the print dialog is skipped (every page, once) and the print
 ** operation exports this PDF instead of printing ("" or null: print). */
 void plat_gtk_print_export_to(const char *pdfPath);
+/* GTK: the print dialog opens with these settings (a GtkPrintSettings *,
+** referenced until replaced; null: the program's own), as a user's earlier
+** choices would preset it: a printer, an output file, a page range. */
+void plat_gtk_print_preset(void *gtkPrintSettings);
 /* ---- Headless back end: menus, form dialog, file choosers ---------------- */
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */

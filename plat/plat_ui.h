@@ -196,8 +196,12 @@ typedef struct PlatPrintJob PlatPrintJob;
 
 /* The first printer the system lists: MV_OK, or MV_ERR_PRT_ENUM_ZERO. */
 MVStatus plat_printer_first(PlatPrinterInfo *out);
-/* The modal print dialog over owner, with collation on and pages 1 to 1
-** offered: MV_OK with the choices and the printer, MV_ERR_CANCELED. */
+/* The modal print dialog over owner, with collation on and one copy
+** offered (GTK: on the printer, file and paper chosen last): MV_OK with the choices and the printer (its paper as chosen),
+** MV_ERR_CANCELED, or MV_ERR_PRT_START_DOC when the desktop could not run
+** it. GTK: the dialog's printer, file, paper and copies go with the job the
+** next plat_print_start begins (copies are the desktop's to make: the choice
+** asks for one); start that job, or none is printed. */
 MVStatus plat_print_dialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *printer);
 /* Starts a document named docName on the printer; null when it cannot. */
 PlatPrintJob *plat_print_start(const char *docName, const PlatPrinterInfo *printer);
@@ -215,6 +219,9 @@ MVBool plat_print_should_stop(PlatPrintJob *job);
 ** whatever the back end does) or abandons it; either frees the job. */
 MVStatus plat_print_end(PlatPrintJob *job);
 void plat_print_abort(PlatPrintJob *job);
+/* The desktop's own words on why the last print dialog or job failed (a
+** file that could not be written, say), "" when it gave none. */
+const char *plat_print_error_text(void);
 
 /* The page setup form "Mirvak Page Setup": four margins as typed, the unit
 ** and three check boxes. */

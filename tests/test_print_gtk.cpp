@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include <gtk/gtkunixprint.h>
+
 #include "shell/ch_print.h"
 #include "gtk_testutil.h"
 #include "windows_testutil.h"
@@ -54,6 +56,76 @@ AnswerPageSetup(gpointer data)
   return again;
 }
 
+/* A user at the desktop's print dialog: once the dialog shows the printer
+** wanted (chosen by the settings the dialog was preset with) it presses
+** Print; a message box is read and acknowledged. Driven by the widgets'
+** "map" signal and the dialog's own notifications, never by a clock. */
+struct DesktopUser {
+  std::string printer;           /* the printer to print on */
+  int printPressed = 0;          /* times Print was pressed */
+  std::vector<std::string> boxes; /* the texts of the message boxes shown */
+  gulong hook = 0;
+};
+
+gboolean
+Respond(gpointer data)
+{
+  GtkDialog *d = GTK_DIALOG(data);
+  gtk_dialog_response(d, GTK_RESPONSE_OK);
+  g_object_unref(d);
+  return G_SOURCE_REMOVE;
+}
+
+void
+PressPrintIfReady(GtkPrintUnixDialog *d, DesktopUser *u)
+{
+  GtkPrinter *p = gtk_print_unix_dialog_get_selected_printer(d);
+  if (p == nullptr || u->printer != gtk_printer_get_name(p) || g_object_get_data(G_OBJECT(d), "pressed")) return;
+  g_object_set_data(G_OBJECT(d), "pressed", d);
+  u->printPressed++;
+  g_idle_add(Respond, g_object_ref(d));
+}
+
+void
+PrinterChosen(GObject *d, GParamSpec *, gpointer data)
+{
+  PressPrintIfReady(GTK_PRINT_UNIX_DIALOG(d), (DesktopUser *)data);
+}
+
+gboolean
+WidgetMapped(GSignalInvocationHint *, guint, const GValue *params, gpointer data)
+{
+  DesktopUser *u = (DesktopUser *)data;
+  GObject *w = (GObject *)g_value_get_object(&params[0]);
+  if (GTK_IS_PRINT_UNIX_DIALOG(w)) {
+    g_signal_connect(w, "notify::selected-printer", G_CALLBACK(PrinterChosen), u);
+    PressPrintIfReady(GTK_PRINT_UNIX_DIALOG(w), u);
+  } else if (GTK_IS_MESSAGE_DIALOG(w) && !g_object_get_data(w, "read")) { /* a box may map twice */
+    g_object_set_data(w, "read", w);
+    gchar *text = nullptr;
+    g_object_get(w, "text", &text, nullptr);
+    u->boxes.push_back(text ? text : "");
+    g_free(text);
+    g_idle_add(Respond, g_object_ref(w));
+  }
+  return TRUE; /* stay for the next one */
+}
+
+/* Page count of a PDF as pdfinfo reads it; -1 when it cannot. */
+int
+PdfPages(const std::string &pdf)
+{
+  std::string info;
+  FILE *p = popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[2048];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) info.append(buf, n);
+  pclose(p);
+  size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : atoi(info.c_str() + at + 6);
+}
+
 class PrintGtk : public WindowsTest {
 protected:
   MVBool WantHeadless() override
@@ -64,7 +136,39 @@ protected:
   void TearDown() override
   {
     plat_gtk_print_export_to(nullptr);
+    plat_gtk_print_preset(nullptr);
+    if (user.hook) g_signal_remove_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), user.hook);
     WindowsTest::TearDown();
+  }
+  DesktopUser user;
+  /* A document of about `pages` pages (rows numbered) in a new window; null
+  ** when GTK lists no printer. */
+  Vindo *DocumentOfPages(int pages)
+  {
+    Vindo *v = Open(0, "");
+    u32 lines = 0;
+    if (v == nullptr || GetLinesPerPageForPagination(v, &lines) != MV_OK || lines < 3) return nullptr;
+    std::string text;
+    for (u32 i = 0; i < (u32)pages * lines; i++) text += "row " + std::to_string(i) + "\n";
+    WjAppendStr(VVWenjian(v), text.c_str());
+    WjGoToTop(VVWenjian(v));
+    return v;
+  }
+  /* The user chooses "Print to File" with this output and pages first to
+  ** last in the dialog, and presses Print. */
+  void ChoosePrintToFile(const std::string &uri, int first, int last)
+  {
+    GtkPrintSettings *s = gtk_print_settings_new();
+    gtk_print_settings_set_printer(s, "Print to File");
+    gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+    gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set_print_pages(s, GTK_PRINT_PAGES_RANGES);
+    GtkPageRange r{first - 1, last - 1};
+    gtk_print_settings_set_page_ranges(s, &r, 1);
+    plat_gtk_print_preset(s);
+    g_object_unref(s);
+    user.printer = "Print to File";
+    user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
   }
 };
 
@@ -95,6 +199,38 @@ TEST_F(PrintGtk, ExportedPdfHasThePagesPaginateAnnounced)
   ASSERT_NE(at, std::string::npos) << info;
   /* 2 x lines + 1 rows, the last one empty after the final newline: 3 pages */
   EXPECT_EQ(atoi(info.c_str() + at + 6), 3);
+}
+
+/* The print dialog's own choices reach the job: its printer ("Print to
+** File", the desktop's file printer, whatever other printers there are), its
+** output file and its page range. A job that cannot write its output is
+** reported to the user. */
+TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  /* the file printer alone: no printing system needs to answer */
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  Vindo *v = DocumentOfPages(5);
+  ASSERT_NE(v, nullptr) << "GTK lists no printer";
+  std::string pdf = dir + "/chosen name.pdf";
+  gchar *uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 2, 3);
+  g_free(uri);
+  EXPECT_EQ(PrintOnPaper(v), MV_OK);
+  EXPECT_EQ(user.printPressed, 1);
+  EXPECT_TRUE(user.boxes.empty()) << user.boxes[0];
+  EXPECT_EQ(PdfPages(pdf), 2) << "pages 2 and 3 of five, in " << pdf;
+
+  /* a folder that does not exist: nothing is written, and the user is told */
+  std::string lost = dir + "/no such folder/out.pdf";
+  uri = g_filename_to_uri(lost.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 1, 1);
+  g_free(uri);
+  MVStatus st = PrintOnPaper(v);
+  EXPECT_NE(st, MV_OK);
+  EXPECT_NE(st, MV_ERR_CANCELED);
+  ASSERT_EQ(user.boxes.size(), 1u) << user.boxes[0] << "\n" << user.boxes[1];
+  EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
 }
 
 TEST_F(PrintGtk, PageSetupFormTakesWhatWasTyped)

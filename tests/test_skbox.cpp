@@ -272,6 +272,7 @@ TEST_F(Skbox, PracticeStrokesScaleIntoTheWritingAreaAndHalveAtThreeHundred)
 {
   Open();
   Mouse(PM_LBUTTONDOWN, 9, 100);
+  EXPECT_EQ(plat_test_shown_cursor(StrokingBoxWindow()), PLAT_CURSOR_BRUSH) << "the box shows the brush while writing";
   Mouse(PM_MOUSEMOVE, 208, 100);
   Mouse(PM_MOUSEMOVE, 500, 100); /* beyond the area: 1 */
   Mouse(PM_LBUTTONUP, 500, 100);

@@ -604,6 +604,8 @@ CVTWndProc(PlatWindow *win, PlatMsg *msg)
       HandleMsWinCvtKeyEvent(msg->key, win, msg);
     return 0;
   case PM_MOUSEMOVE:
+    /* the bar shows the arrow, whatever shape the documents' tools chose */
+    plat_set_cursor(win, PLAT_CURSOR_ARROW);
     if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
     if (e.what == MV_EV_MOUSE_DRAGGED) MirvakUpdateWaitingMouse(&e);
     else HandleConversionBarEvent(&e);

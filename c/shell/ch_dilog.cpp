@@ -36,6 +36,7 @@
 #include "shell/ch_pull.h"
 #include "shell/ch_vis.h"
 #include "shell/ch_feat.h"
+#include "shell/ch_mouse.h"
 #include "shell/ch_trid.h"
 #include "text/ch_high.h"
 #include "text/ch_sedit.h"
@@ -1123,7 +1124,12 @@ HandleDialogEvent(MirvakEvent *e)
       e->key = dog->buttons->db[i].key;
     }
   } else if (e->what == MV_EV_MOUSE_MOVED) {
-    plat_set_cursor(dog->osWin, PLAT_CURSOR_ARROW);
+    /* the I-beam over an edit box, the arrow elsewhere */
+    MVBool inBox = 0;
+    for (SEInfo *se : {dog->dogSEInfo, dog->findSEInfo, dog->repSEInfo})
+      inBox |= DialogHasEditControl() && se != nullptr && SEInBox(se, e->x, e->y);
+    if (inBox) MouseIBeamShape();
+    else MouseArrowShape();
     ShellFeatures()->invalidateInstantLookup(); /* the pane glosses the edit box's text */
     return;
   }

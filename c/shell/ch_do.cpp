@@ -568,8 +568,10 @@ QiangMouseMoved(MirvakEvent *e, Qiang *q, MVXY x, MVXY y)
     MouseGrabberShape();
     return;
   }
-  if (DialogExists()) {
-    MouseArrowShape();
+  if (DialogExists() && !InToolbar(D, x, y)) {
+    /* a dialog with a field takes characters clicked in the documents */
+    if (DialogHasEditControl()) MouseGrabberShape();
+    else MouseArrowShape();
     return;
   }
   MVRow row = YRow(D, y);
@@ -584,6 +586,30 @@ QiangMouseMoved(MirvakEvent *e, Qiang *q, MVXY x, MVXY y)
     return;
   }
   MouseArrowShape();
+}
+
+void
+MouseDownWhileDialogOpen(MirvakEvent *e)
+{
+  PlatWindow *win = WEGetOSWin(e);
+  Qiang *q = GetQiangFromOSWin(win);
+  Disco *D = q ? QiangDisco(q) : nullptr;
+  if (D == nullptr) {
+    SorryGenericError("GetQiangFromOSWin == NULL in WndProc");
+    return;
+  }
+  MVXY x = e->x, y = e->y;
+  if (InToolbar(D, x, y)) {
+    ToolbarDoMouseLimited(e, D, TOOLBAR_BRUSH);
+  } else if (InMirvakWindow(D, x, y)) {
+    GrabWithMouse(e, D, x, y);
+    QiangMouseMoved(e, q, x, y);
+  } else {
+    return;
+  }
+  /* the dialog keeps the keyboard */
+  PlatWindow *dialog = MirvakDialogWindow();
+  if (dialog && plat_active_window() == win) plat_window_activate(dialog);
 }
 
 void

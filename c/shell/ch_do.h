@@ -14,6 +14,12 @@ MVStatus HandleMouseRightDown(MirvakEvent *e);
 MVStatus DoLocal(MirvakEvent *e, MVKey key);
 MVStatus DoGlobal(MirvakEvent *e, MVKey key);
 void QiangMouseMoved(MirvakEvent *e, Qiang *q, MVXY x, MVXY y);
+/* A left press (or double click) in a main window while an own dialog is
+** open: on the toolbar only the brush tool is taken; in the text the
+** pressed characters are grabbed and typed into the dialog (GrabWithMouse);
+** elsewhere nothing. The dialog is activated again when the press had
+** activated the main window. */
+void MouseDownWhileDialogOpen(MirvakEvent *e);
 void PretendMouseMoved(void);
 MVStatus StartTheGrabber(void);
 void FixTheGrabber(void);

@@ -586,14 +586,27 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
 /* While an own dialog is open only sizing, painting, closing and a second
 ** start's hand-over reach the main window (the hand-over was acknowledged to
 ** the second start, so it cancels the dialog and is acted on); menu commands
-** and typed characters go on to the dialog, and the rest is dropped (so no
+** and typed characters go on to the dialog. A left press grabs characters
+** into the dialog (MouseDownWhileDialogOpen); the drags, the release and a
+** lost capture that end such a grab go on as usual, and so do plain moves,
+** which show the grabber over the documents. The rest is dropped (so no
 ** timer work is done). */
 static MVBool
 HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
 {
   if (!DialogExists()) return 0;
   switch (msg->kind) {
+  case PM_LBUTTONDOWN:
+  case PM_LBUTTONDBLCLK: {
+    MirvakEvent e;
+    if (GetOSWinShowState(win) != PLAT_SHOW_MINIMIZED && TranslateWindowsMessageIntoMirvakEvent(&e, msg) == MV_OK)
+      MouseDownWhileDialogOpen(&e);
+    return 1;
+  }
   case PM_CLOSE: return DialogDeferCloseRequest(win); /* kept until the question is answered */
+  case PM_LBUTTONUP:
+  case PM_MOUSEMOVE:
+  case PM_CAPTURELOST:
   case PM_SIZE:
   case PM_PAINT:
   case PM_DESTROY:

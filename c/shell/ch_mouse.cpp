@@ -5,7 +5,10 @@
 ** (text/ch_track); the shell feeds it the events.
 **
 ** Cursors: the desktop's grab hand for the grabber and pointing hand for
-** the hand; the brush and the mouth are drawn by the platform layer.
+** the hand; the brush and the mouth are drawn by the platform layer. A shape
+** is set as the pointer's, for every window of the program (main windows,
+** dialogs, the stroking box, the handwriting window): whichever window the
+** pointer is over shows it until that window chooses again on the next move.
 **
 ** A press on a rectangle drawn as a button is tracked the same way; its
 ** owner draws it pressed or not from TrackRectState when it repaints.
@@ -61,8 +64,7 @@ static void
 SetShape(PlatCursor c)
 {
   shape = c;
-  for (size_t i = 0, n = EventMainWindowCount(); i < n; i++)
-    if (PlatWindow *w = EventMainWindow(i)) plat_set_cursor(w, c);
+  plat_set_cursor(nullptr, c); /* every window of ours */
   need = 0;
 }
 

@@ -241,7 +241,8 @@ static struct {
   int origAtom, leftAtom, rightAtom;
   MVBool onRow;
   MVBool codesHidden; /* the row is a document's text shown without its codes */
-  Vindo *vDestination;
+  MVBool intoDialog;  /* an own dialog with a field was open at the press: it takes the text */
+  Vindo *vDestination; /* else the window current at the press */
 } PGDat;
 
 /* What a grab of exactly one tag types while codes are hidden: an enlarged
@@ -307,8 +308,12 @@ PointGrabCallback(MirvakEvent *e, void *)
   }
   std::string grabbed = PGDat.atoms.text.substr(s, (size_t)(t - s));
   if (PGDat.codesHidden) grabbed = GrabbedTagValue(grabbed);
-  /* typed as keys: control characters are left out (FillKeyQueueWithUTF8) */
-  if (PGDat.vDestination && VVExists(PGDat.vDestination)) FillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
+  /* typed as keys (control characters are left out, FillKeyQueueWithUTF8):
+  ** into the field of the dialog open at the press, or the window current
+  ** then; a dialog of buttons takes nothing (a grabbed letter would answer
+  ** its question) */
+  MVBool destined = PGDat.intoDialog ? DialogHasEditControl() : PGDat.vDestination && VVExists(PGDat.vDestination);
+  if (destined) FillKeyQueueWithUTF8(grabbed.c_str(), grabbed.size());
   return 0;
 }
 
@@ -325,6 +330,7 @@ GrabWithMouse(MirvakEvent *e, Disco *D, MVXY x, MVXY y)
   PGDat.rowY = RowY(D, PGDat.row);
   PGDat.rowHi = D->rowhi;
   PGDat.origAtom = PGDat.leftAtom = PGDat.rightAtom = XAtom(x, ra.xs, ra.n);
+  PGDat.intoDialog = DialogHasEditControl();
   PGDat.vDestination = DialogExists() ? nullptr : VVCurrent();
   PGDat.onRow = 1;
   MirvakWaitForMouseUp(e, PointGrabCallback, D->osWin, nullptr);

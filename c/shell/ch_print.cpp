@@ -321,8 +321,10 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   u32 first = choice.pagesChosen ? choice.firstPage : 1, last = choice.pagesChosen ? choice.lastPage : 9999;
   if (first < 1) first = 1;
   pi->dev = printer;
-  st = MirvakPrintSetup(pi);
-  if (st == MV_OK && (pi->job = plat_print_start("Mirvak", &printer)) == nullptr) st = MV_ERR_PRT_START_DOC;
+  /* the document is begun first: a job the dialog prepared is then ended
+  ** by the same abort as any other when the page geometry fails */
+  if ((pi->job = plat_print_start("Mirvak", &printer)) == nullptr) st = MV_ERR_PRT_START_DOC;
+  if (st == MV_OK) st = MirvakPrintSetup(pi);
   if (st == MV_OK) st = PrintRangeAndCopies(pi, first, last, choice.copies, choice.collate);
   if (pi->job) {
     MVStatus endSt = MV_OK;
@@ -365,8 +367,10 @@ PrintOnPaper(Vindo *v)
     snprintf(msg, sizeof msg, "The last page number is %lu.", (unsigned long)pi.lastValidPage);
     PrintAcknowledge(msg, nullptr);
   } else {
+    /* the desktop's reason, when it gave one, on a second line */
     snprintf(msg, sizeof msg, "Print error (%s)", MVStatusMessage(st));
-    PrintAcknowledge(msg, nullptr);
+    const char *why = plat_print_error_text();
+    PrintAcknowledge(msg, why[0] ? why : nullptr);
   }
   return st;
 }

@@ -1,0 +1,165 @@
+/* The pointer on a real X display (xdotool moves and clicks it as a user
+** would): a character clicked in a document while the flashcards' "add
+** characters" dialog is open goes into the dialog's field, and every window
+** of the program shows the cursor shape chosen for it: the grabber over the
+** documents while that dialog waits, the brush over the handwriting
+** window's writing square, the I-beam over the dialog's edit box. */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/ch_evrec.h"
+#include "base/ch_hook.h"
+#include "cards/ch_learn.h"
+#include "shell/ch_dilog.h"
+#include "text/ch_point.h"
+#include "zdl/ch_zz.h"
+#include "gtk_testutil.h"
+#include "windows_testutil.h"
+
+namespace {
+
+class GrabGtk : public WindowsTest {
+protected:
+  MVBool WantHeadless() override
+  {
+    unsetenv("MIRVAK_PLATFORM"); /* the tests' default is the headless back end */
+    return 0;
+  }
+  void TearDown() override
+  {
+    if (DialogExists()) DialogRestore();
+    SplashClose();
+    DestroyRecogWindow();
+    WindowsTest::TearDown();
+  }
+  /* The main window on the screen showing a document. */
+  Vindo *Shown(const char *text)
+  {
+    Vindo *v = Open(0, text);
+    PlatWindow *win = QiangOSWin(q);
+    plat_window_invalidate(win, nullptr);
+    GdkPixbuf *shot = WaitUntilScreenShowsSurface(win, 0, 0, nullptr);
+    if (shot == nullptr) return nullptr;
+    g_object_unref(shot);
+    return v;
+  }
+  /* Where the main window shows the character z (client pixels). */
+  bool Find(ZiNum z, MVXY *xOut, MVXY *yOut)
+  {
+    MVRect r{};
+    plat_window_get_client_rect(QiangOSWin(q), &r);
+    for (MVXY y = 0; y < r.h; y += 2)
+      for (MVXY x = 0; x < r.w; x += 2)
+        if (ZiNumberAtXY(D, x, y) == z) {
+          *xOut = x + 3; /* inside the character, not on its edge */
+          *yOut = y + D->rowhi / 2;
+          return ZiNumberAtXY(D, *xOut, *yOut) == z;
+        }
+    return false;
+  }
+  /* The user moves the pointer to (x, y) of win's client area, and clicks
+  ** there when asked. */
+  static void Pointer(PlatWindow *win, MVXY x, MVXY y, bool click = false)
+  {
+    MVRect r{};
+    plat_window_get_client_rect(win, &r);
+    char cmd[160];
+    /* --sync waits for the pointer to move, so a click where it already is
+    ** goes without it: the server takes the events in order anyway */
+    snprintf(cmd, sizeof cmd, "xdotool mousemove %s%d %d%s", click ? "" : "--sync ", (int)(r.x + x), (int)(r.y + y),
+             click ? " click 1" : "");
+    ASSERT_EQ(system(cmd), 0) << cmd;
+  }
+  static std::string Field()
+  {
+    char buf[256] = "";
+    size_t offset = 0;
+    if (DialogGetSelectionForInstantLookup(buf, sizeof buf, &offset) != MV_OK) return "";
+    return buf;
+  }
+  /* Pumps until win shows the cursor c; the cursor it shows. */
+  static PlatCursor WaitForCursor(PlatWindow *win, PlatCursor c)
+  {
+    PumpUntil([&] { return plat_test_shown_cursor(win) == c; });
+    return plat_test_shown_cursor(win);
+  }
+};
+
+TEST_F(GrabGtk, ClickedCharacterGoesIntoTheAddCharactersDialog)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  /* a document above, the learner's flashcard page below it */
+  Vindo *cards = Open(5, "");
+  ASSERT_NE(cards, nullptr);
+  ASSERT_EQ(SplashCreateFile(VVWenjian(cards), "Li", "points", (dir + "/Li").c_str()), MV_OK);
+  ASSERT_NE(Shown("天地人\n"), nullptr);
+  MVXY x = 0, y = 0;
+  ASSERT_TRUE(Find(0x5730, &x, &y)) << "地 is not on the screen";
+  ASSERT_EQ(Splashomatic(VVWenjian(cards), "a"), MV_OK);
+  ASSERT_TRUE(DialogHasEditControl()) << "the add characters dialog";
+  /* the dialog stands aside, so that the document's characters show */
+  MVRect main{};
+  plat_window_get_client_rect(QiangOSWin(q), &main);
+  MVRect box{};
+  plat_window_get_client_rect(MirvakDialogWindow(), &box);
+  plat_window_move(MirvakDialogWindow(), main.x + main.w + 20, main.y, box.w, box.h, 1);
+  PumpAndUpdate(MirvakDialogWindow());
+
+  Pointer(QiangOSWin(q), x, y);
+  EXPECT_EQ(WaitForCursor(QiangOSWin(q), PLAT_CURSOR_GRAB), PLAT_CURSOR_GRAB)
+      << "the documents offer their characters to the dialog";
+  Pointer(QiangOSWin(q), x, y, true);
+  EXPECT_TRUE(PumpUntil([] { return Field().find("地") != std::string::npos; })) << "the field holds " << Field();
+  EXPECT_EQ(Field(), "地");
+  EXPECT_TRUE(DialogExists()) << "the dialog stays open for more";
+}
+
+TEST_F(GrabGtk, PopUpWindowsShowTheirOwnCursors)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_NE(Shown("天地人\n"), nullptr);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  RecogBegin(&e);
+  PlatWindow *brush = RecogWindow();
+  ASSERT_NE(brush, nullptr);
+  PumpAndUpdate(brush);
+  /* the writing square starts at (24, 16); the buttons are right of it */
+  Pointer(brush, 60, 60);
+  EXPECT_EQ(WaitForCursor(brush, PLAT_CURSOR_BRUSH), PLAT_CURSOR_BRUSH) << "over the writing square";
+  MVRect r{};
+  plat_window_get_client_rect(brush, &r);
+  Pointer(brush, r.w - 20, 30);
+  EXPECT_EQ(WaitForCursor(brush, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "over the buttons";
+  DestroyRecogWindow();
+
+  /* an own dialog: the I-beam over its edit box, the arrow elsewhere */
+  RoverDialog line = {};
+  line.prompt = "Name:";
+  line.defaultValue = "Mirvak Mirvak";
+  HookAskLine(&line);
+  PlatWindow *dialog = MirvakDialogWindow();
+  ASSERT_NE(dialog, nullptr);
+  PumpAndUpdate(dialog);
+  plat_window_get_client_rect(dialog, &r);
+  MVXY bx = -1, by = -1;
+  char buf[64];
+  size_t offset;
+  for (MVXY yy = 0; yy < r.h && bx < 0; yy += 2)
+    for (MVXY xx = 0; xx < r.w && bx < 0; xx += 2)
+      if (DialogGetTextForInstantLookup(xx, yy, buf, sizeof buf, &offset) == MV_OK) {
+        bx = xx + 4;
+        by = yy + 4;
+      }
+  ASSERT_GE(bx, 0) << "no edit box";
+  Pointer(dialog, bx, by);
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "over the edit box";
+  Pointer(dialog, 2, 2);
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "beside it";
+}
+
+} // namespace
