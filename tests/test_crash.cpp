@@ -714,19 +714,22 @@ writerHook(int op, int, uint64_t, size_t)
   return 0;
 }
 
-/* A reader says 'W' each time it finds a lock held and begins to wait. */
-int readerSays = -1;
+/* A reader says 'W' each time it finds a lock held and begins to wait; the
+** first readerGivesUp waits end at once, as when the engine's wait of some
+** seconds ran out. */
+int readerSays = -1, readerGivesUp = 0;
 
 int
 readerHook(int op, int, uint64_t, size_t)
 {
   char c = 'W';
-  if (op == CBIO_LOCKWAIT && write(readerSays, &c, 1) != 1) _exit(5);
-  return 0;
+  if (op != CBIO_LOCKWAIT) return 0;
+  if (write(readerSays, &c, 1) != 1) _exit(5);
+  return readerGivesUp-- > 0 ? EWOULDBLOCK : 0;
 }
 
-/* The messages of a reader's identity check, one a line. */
-std::string readerMessages;
+/* The reports of a reader's identity check and its notes, one a line. */
+std::string readerMessages, readerNotes;
 
 /* One byte from fd, or 0 at its end. */
 char
@@ -740,8 +743,9 @@ ReadEvent(int fd)
 
 /* A put (the database tools' own code) that pauses at one of its io
 ** operations while a reader process opens the pair the way the program does
-** (its record file's open, then the start's identity check of the folder),
-** and is killed at a later one. The reader may never touch the live
+** (its record file's open, then the start's identity check of the folder,
+** which waits for the writer's commit past the engine's usual wait, saying
+** so), and is killed at a later one. The reader may never touch the live
 ** writer's journal: the pair is afterwards sound and holds exactly the texts
 ** of before or after the put, and the reader saw no mismatch and did not go
 ** on without the dictionary. Pauses and kills are counted operations, and
@@ -749,7 +753,7 @@ ReadEvent(int fd)
 TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
 {
   std::string folder = dir + "/", db = dir + "/cidian.mirvakdb", tree = dir + "/cidian.mirvaktree";
-  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  ASSERT_EQ(cmdCreate(db, tree), 0);
   std::string first, second;
   for (int i = 0; i < 120; i++) first += "k" + std::to_string(1000 + i) + "\tthe first text of entry " + std::to_string(i) + "\n";
   ASSERT_EQ(Run({"mvdb", "put", db, tree}, first), 0);
@@ -774,9 +778,11 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
     }
   };
   /* the whole put, counted */
+  int p2wParent = -1; /* the parent's end of the pipe to the writer, closed in the writer */
   auto runWriter = [&](int pauseAt, int dieAt, int sig, int toParent, int fromParent) {
     pid_t pid = fork();
     if (pid == 0) {
+      close(p2wParent);
       writerPlan = WriterPlan();
       writerPlan.pauseAt = pauseAt;
       writerPlan.dieAt = dieAt;
@@ -821,15 +827,24 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
     int w2p[2], p2w[2], r2p[2];
     ASSERT_EQ(pipe(w2p), 0);
     ASSERT_EQ(pipe(p2w), 0);
-    ASSERT_EQ(pipe(r2p), 0);
+    p2wParent = p2w[1];
     pid_t w = runWriter(pauseAt, dieAt, sig, w2p[1], p2w[0]);
     close(w2p[1]);
     close(p2w[0]);
     ASSERT_EQ(ReadEvent(w2p[0]), 'P');
+    /* made now, so that only the reader holds its writing end: its end is
+    ** the reader's end */
+    ASSERT_EQ(pipe(r2p), 0);
+    /* every third reader finds the writer still at work when three waits
+    ** of the engine's length have run out: the record file's two opens, and
+    ** the identity check's first open of the index */
+    int givesUp = r % 3 == 2 ? 3 : 0;
     pid_t rd = fork();
     if (rd == 0) {
       signal(SIGPIPE, SIG_IGN);
       readerSays = r2p[1];
+      readerGivesUp = givesUp;
+      MirvakTreeSetNoteHandler([](const char *m) { readerNotes += std::string(m) + "\n"; });
       close(r2p[0]);
       cbsetiofault(readerHook);
       FILE *f = OpenDataFile(db.c_str(), "rb");
@@ -839,11 +854,14 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
       readerMessages.clear();
       DictCheckLocation(&loc, [](const char *m) { readerMessages += std::string(m) + "\n"; });
       MvTestWriteFile(folder + "reader-said", readerMessages);
+      MvTestWriteFile(folder + "reader-noted", readerNotes);
       _exit(0);
     }
     close(r2p[1]);
-    /* the reader waits for a lock the writer holds, or is done */
-    ReadEvent(r2p[0]);
+    /* the reader waits for a lock the writer holds (after giving up as
+    ** many times as planned), or is done */
+    for (int waits = 0; waits <= givesUp && ReadEvent(r2p[0]) == 'W'; waits++) {
+    }
     char go = 'G';
     ASSERT_EQ(write(p2w[1], &go, 1), 1);
     int status = 0;
@@ -855,6 +873,9 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
     for (int fd : {w2p[0], p2w[1], r2p[0]}) close(fd);
     std::string said = MvTestReadFile(folder + "reader-said");
     EXPECT_EQ(said.find("cidian"), std::string::npos) << said;
+    if (givesUp > 0)
+      EXPECT_NE(MvTestReadFile(folder + "reader-noted").find("cidian.mirvaktree is being changed by another program"),
+                std::string::npos);
     EXPECT_FALSE(exists(db + "-journal.bad"));
     Pair p = ReadPair(db, tree);
     bool whole = p.fault.empty() && (p.texts == after || (killed && p.texts == before.texts));
