@@ -16,7 +16,9 @@ replaced entry costing a synced save of what it overwrites).
 Then the pair must check sound (`mvdict check`) and hold exactly the texts
 of before the put (its files byte for byte as they were) or after it (every
 text of the change there); no reader may have said that the pair's stamps
-differ or gone on without the dictionary because the index was in use.
+differ, and no start may have gone on without the dictionary because the
+index was in use (`mvdict get`, a tool, is refused after its wait of five
+seconds, as every tool is: counted apart).
 """
 import argparse
 import os
@@ -98,7 +100,8 @@ def main():
         return True
 
     counts = {"rounds": 0, "killed": 0, "finished": 0, "unsound": 0, "changed": 0, "before": 0, "after": 0,
-              "reader runs": 0, "mismatch": 0, "in use": 0, "reader failures": 0, "waited": 0}
+              "reader runs": 0, "mismatch": 0, "in use": 0, "get refused after 5 s": 0, "reader failures": 0,
+              "waited": 0}
     lock = threading.Lock()
 
     def reader(kind, stop):
@@ -113,10 +116,12 @@ def main():
                 if "mismatch" in err:
                     counts["mismatch"] += 1
                 if "in use by another program" in err:
-                    counts["in use"] += 1
+                    # the start's check waits for the commit; a tool's own
+                    # open is refused after its wait of five seconds
+                    counts["in use" if kind == "convert" else "get refused after 5 s"] += 1
                 if "waiting for the change to finish" in err:
                     counts["waited"] += 1
-                if p.returncode != 0:
+                if p.returncode != 0 and not (kind == "get" and "in use by another program" in err):
                     counts["reader failures"] += 1
                     if counts["reader failures"] <= 5:
                         print("  reader %s: %d %s" % (kind, p.returncode, err.strip()[:300]))
@@ -161,7 +166,7 @@ def main():
             print("  " + "\n  ".join(l for l in out.splitlines() if "problem" in l or "unreadable" in l))
     print(", ".join("%s %d" % kv for kv in counts.items()))
     return 0 if counts["unsound"] == 0 and counts["changed"] == 0 and counts["mismatch"] == 0 and \
-        counts["in use"] == 0 else 1
+        counts["in use"] == 0 and counts["reader failures"] == 0 else 1
 
 
 if __name__ == "__main__":

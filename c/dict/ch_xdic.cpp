@@ -334,12 +334,13 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
 ** whole (or undone, should it die); the check waits for that, longer than an
 ** ordinary open does and saying so once, so that neither a start nor a tool
 ** goes on without the dictionary, or reads half a change, while the writer
-** is at work. Null with msg set when it will not open. */
+** is at work. Null with msg and *st set when it will not open. */
 static MirvakTree *
-openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg)
+openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, MVStatus *st)
 {
   enum { MSG_SIZE = 500 };
   char path[MV_PATH_BUF];
+  *st = MV_ERR_FNF;
   if (GetFullPathFromLocName(path, sizeof path, loc->path, name) != MV_OK) {
     snprintf(msg, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
     return nullptr;
@@ -360,6 +361,7 @@ openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg)
     char why[300];
     MirvakTreeOpenFailureText(path, why, sizeof why);
     snprintf(msg, MSG_SIZE, "Cannot read %s (%s): %s", name, loc->path, why);
+    *st = MV_ERR_READ;
   } else {
     snprintf(msg, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
   }
@@ -391,8 +393,8 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
   }
   if (st != MV_OK && st != MV_ERR_DBID) return st;
   names = loc->hasNewName[czy] ? dictNames[czy].current : dictNames[czy].older;
-  MirvakTree *held = openIndexForCheck(loc, names[1], msg);
-  if (held == nullptr) return MV_ERR_READ;
+  MirvakTree *held = openIndexForCheck(loc, names[1], msg, &st);
+  if (held == nullptr) return st;
   /* read again under the index's lock: the one before may have been taken
   ** while a change was under way */
   st = ReadDbID(&dbStamp, loc, names[0], 1, msg);
@@ -400,10 +402,9 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
   for (int i = 1; st == MV_OK && i < 3; i++) {
     if (names[i] == nullptr || (i == 2 && newZidian)) continue;
     st = i == 1 ? DbIdReadFromTree(&treeStamp, held) : ReadDbID(&treeStamp, loc, names[i], 3, msg);
-    if (st != MV_OK) {
-      if (i == 1) snprintf(msg, 500, "Error reading file: %s", names[i]);
-      break;
-    }
+    /* the same read again for the words of its failure */
+    if (st != MV_OK && i == 1) st = ReadDbID(&treeStamp, loc, names[i], 3, msg);
+    if (st != MV_OK) break;
     if (DbIdCompare(&dbStamp, &treeStamp) != 0) {
       snprintf(msg, 500, "%s and %s database I.D. mismatch", names[0], names[i]);
       st = MV_ERR_DB_MISMATCH;
