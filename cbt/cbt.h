@@ -254,11 +254,20 @@ int cbnote(char *buf, size_t size);
 #define CBIO_WRITE 1
 #define CBIO_SYNC 2
 #define CBIO_TRUNC 3
+/* A lock found held by another program, before the wait for it begins
+** (offset: 1 for an exclusive lock, 0 for a shared one); an errno from the
+** hook ends the wait at once, as a wait that lasted too long. */
+#define CBIO_LOCKWAIT 4
 typedef int (*CbtIoFault)(int op, int fd, uint64_t offset, size_t n); /* 0 or an errno */
 void cbsetiofault(CbtIoFault hook);
 int cbio_pwrite(int fd, const void *buf, size_t n, uint64_t offset);
 int cbio_fsync(int fd);
 int cbio_ftruncate(int fd, uint64_t size);
+/* Takes an advisory lock (flock) on fd, shared or exclusive, waiting for
+** another program's as the opens do (cbsetlockwait): 0, 1 when it waited
+** too long, -1 on another failure (cbsyserr). */
+int cbio_lock(int fd, int exclusive);
+void cbio_unlock(int fd);
 /* Syncs the folder holding path, so that a file made in it lasts. */
 int cbio_syncdir(const char *path);
 /* Renames a journal that must never be applied out of the way, to

@@ -135,6 +135,7 @@ B_lock(int fd, int exclusive)
   struct timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   useconds_t pause = 500;
+  bool told = false;
   for (;;) {
     if (flock(fd, op) == 0) return 0;
     if (errno == EINTR) continue;
@@ -142,6 +143,12 @@ B_lock(int fd, int exclusive)
       B_syserr = errno;
       return -1;
     }
+    /* the hook hears of the wait once, before it begins */
+    if (!told && fault(CBIO_LOCKWAIT, fd, (uint64_t)exclusive, 0) != 0) {
+      B_syserr = EWOULDBLOCK;
+      return 1;
+    }
+    told = true;
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waited >= lockWaitMs) {
@@ -157,4 +164,16 @@ void
 B_unlock(int fd)
 {
   if (fd >= 0) flock(fd, LOCK_UN);
+}
+
+int
+cbio_lock(int fd, int exclusive)
+{
+  return B_lock(fd, exclusive);
+}
+
+void
+cbio_unlock(int fd)
+{
+  B_unlock(fd);
 }

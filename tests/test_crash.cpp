@@ -34,8 +34,12 @@
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "cbt.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_xdic.h"
 #include "mvtest.h"
 #include "plat.h"
+
+#include "../tools/mvdb_pair.h"
 
 namespace {
 
@@ -684,6 +688,206 @@ TEST_F(Crash, MismatchedPairsAndOneNameForBoth)
     EXPECT_FALSE(exists(same));
     EXPECT_FALSE(exists(same + "-journal"));
   }
+}
+
+
+/* ---- A writer that dies beside readers ------------------------------------ */
+
+/* The writer's plan: its io operations (writes and syncs of the record file,
+** the index and their journals) are counted; at the pauseAt-th it says 'P'
+** and waits for the go, at the dieAt-th it ends by the signal. */
+struct WriterPlan {
+  int seen = 0, pauseAt = 0, dieAt = 0, sig = SIGKILL;
+  int toParent = -1, fromParent = -1;
+} writerPlan;
+
+int
+writerHook(int op, int, uint64_t, size_t)
+{
+  if (op != CBIO_WRITE && op != CBIO_SYNC && op != CBIO_TRUNC) return 0;
+  int n = ++writerPlan.seen;
+  if (n == writerPlan.pauseAt) {
+    char c = 'P';
+    if (write(writerPlan.toParent, &c, 1) != 1 || read(writerPlan.fromParent, &c, 1) != 1) _exit(4);
+  }
+  if (n == writerPlan.dieAt) kill(getpid(), writerPlan.sig);
+  return 0;
+}
+
+/* A reader says 'W' each time it finds a lock held and begins to wait; the
+** first readerGivesUp waits end at once, as when the engine's wait of some
+** seconds ran out. */
+int readerSays = -1, readerGivesUp = 0;
+
+int
+readerHook(int op, int, uint64_t, size_t)
+{
+  char c = 'W';
+  if (op != CBIO_LOCKWAIT) return 0;
+  if (write(readerSays, &c, 1) != 1) _exit(5);
+  return readerGivesUp-- > 0 ? EWOULDBLOCK : 0;
+}
+
+/* The reports of a reader's identity check and its notes, one a line. */
+std::string readerMessages, readerNotes;
+
+/* One byte from fd, or 0 at its end. */
+char
+ReadEvent(int fd)
+{
+  char c = 0;
+  while (read(fd, &c, 1) < 0 && errno == EINTR) {
+  }
+  return c;
+}
+
+/* A put (the database tools' own code) that pauses at one of its io
+** operations while a reader process opens the pair the way the program does
+** (its record file's open, then the start's identity check of the folder,
+** which waits for the writer's commit past the engine's usual wait, saying
+** so), and is killed at a later one. The reader may never touch the live
+** writer's journal: the pair is afterwards sound and holds exactly the texts
+** of before or after the put, and the reader saw no mismatch and did not go
+** on without the dictionary. Pauses and kills are counted operations, and
+** each step waits on the other process's word, never on time. */
+TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
+{
+  std::string folder = dir + "/", db = dir + "/cidian.mirvakdb", tree = dir + "/cidian.mirvaktree";
+  ASSERT_EQ(cmdCreate(db, tree), 0);
+  std::string first, second;
+  for (int i = 0; i < 120; i++) first += "k" + std::to_string(1000 + i) + "\tthe first text of entry " + std::to_string(i) + "\n";
+  ASSERT_EQ(Run({"mvdb", "put", db, tree}, first), 0);
+  std::vector<Entry> change;
+  for (int i = 60; i < 180; i++) {
+    Entry e;
+    e.key = "k" + std::to_string(1000 + i);
+    e.text = "a second, longer text of entry " + std::to_string(i) + std::string((size_t)(i % 7) * 9, '+');
+    change.push_back(e);
+  }
+  std::string dbBefore = MvTestReadFile(db), treeBefore = MvTestReadFile(tree);
+  Pair before = ReadPair(db, tree);
+  ASSERT_EQ(before.fault, "");
+  std::map<std::string, std::string> after = before.texts;
+  for (const Entry &e : change) after[e.key] = e.text;
+  auto restore = [&] {
+    MvTestWriteFile(db, dbBefore);
+    MvTestWriteFile(tree, treeBefore);
+    for (const char *j : {"-journal", "-journal.bad"}) {
+      unlink((db + j).c_str());
+      unlink((tree + j).c_str());
+    }
+  };
+  /* the whole put, counted */
+  int p2wParent = -1; /* the parent's end of the pipe to the writer, closed in the writer */
+  auto runWriter = [&](int pauseAt, int dieAt, int sig, int toParent, int fromParent) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(p2wParent);
+      writerPlan = WriterPlan();
+      writerPlan.pauseAt = pauseAt;
+      writerPlan.dieAt = dieAt;
+      writerPlan.sig = sig;
+      writerPlan.toParent = toParent;
+      writerPlan.fromParent = fromParent;
+      cbsetiofault(writerHook);
+      int rc = putEntries(db, tree, change, DBATTR_VALID);
+      /* the count of operations, for the plan of the rounds */
+      if (pauseAt == 0 && write(toParent, &writerPlan.seen, sizeof writerPlan.seen) != sizeof writerPlan.seen) _exit(6);
+      _exit(rc);
+    }
+    return pid;
+  };
+  int total = 0;
+  {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t w = runWriter(0, 0, 0, p[1], -1);
+    close(p[1]);
+    ASSERT_EQ(read(p[0], &total, sizeof total), (ssize_t)sizeof total);
+    close(p[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(w, &status, 0), w);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Pair done = ReadPair(db, tree);
+    ASSERT_EQ(done.fault, "");
+    ASSERT_TRUE(done.texts == after);
+  }
+  ASSERT_GT(total, 40);
+  int killedRounds = 0, finished = 0, unsound = 0;
+  for (int r = 0; r < 24; r++) {
+    /* pauses from the first operation (the journal's header, before the
+    ** stamp changes) on, kills from just after the pause to past the end
+    ** (the put then finishes) */
+    int pauseAt = r % 8 == 3 ? 1 : 1 + (r * 37) % (total - 1);
+    int dieAt = r % 4 == 3 ? total + 1 : pauseAt + 1 + (r * 53 + 11) % (total - pauseAt);
+    int sig = r % 2 == 0 ? SIGKILL : SIGTERM;
+    SCOPED_TRACE("pause at " + std::to_string(pauseAt) + ", die at " + std::to_string(dieAt) + " of " +
+                 std::to_string(total) + (sig == SIGKILL ? ", SIGKILL" : ", SIGTERM"));
+    restore();
+    int w2p[2], p2w[2], r2p[2];
+    ASSERT_EQ(pipe(w2p), 0);
+    ASSERT_EQ(pipe(p2w), 0);
+    p2wParent = p2w[1];
+    pid_t w = runWriter(pauseAt, dieAt, sig, w2p[1], p2w[0]);
+    close(w2p[1]);
+    close(p2w[0]);
+    ASSERT_EQ(ReadEvent(w2p[0]), 'P');
+    /* made now, so that only the reader holds its writing end: its end is
+    ** the reader's end */
+    ASSERT_EQ(pipe(r2p), 0);
+    /* every third reader finds the writer still at work when three waits
+    ** of the engine's length have run out: the record file's two opens, and
+    ** the identity check's first open of the index */
+    int givesUp = r % 3 == 2 ? 3 : 0;
+    pid_t rd = fork();
+    if (rd == 0) {
+      signal(SIGPIPE, SIG_IGN);
+      readerSays = r2p[1];
+      readerGivesUp = givesUp;
+      MirvakTreeSetNoteHandler([](const char *m) { readerNotes += std::string(m) + "\n"; });
+      close(r2p[0]);
+      cbsetiofault(readerHook);
+      FILE *f = OpenDataFile(db.c_str(), "rb");
+      if (f != nullptr) fclose(f);
+      MirDbLocation loc = {};
+      loc.path = folder.c_str();
+      readerMessages.clear();
+      DictCheckLocation(&loc, [](const char *m) { readerMessages += std::string(m) + "\n"; });
+      MvTestWriteFile(folder + "reader-said", readerMessages);
+      MvTestWriteFile(folder + "reader-noted", readerNotes);
+      _exit(0);
+    }
+    close(r2p[1]);
+    /* the reader waits for a lock the writer holds (after giving up as
+    ** many times as planned), or is done */
+    for (int waits = 0; waits <= givesUp && ReadEvent(r2p[0]) == 'W'; waits++) {
+    }
+    char go = 'G';
+    ASSERT_EQ(write(p2w[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(w, &status, 0), w);
+    bool killed = WIFSIGNALED(status) && WTERMSIG(status) == sig;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    ASSERT_EQ(waitpid(rd, &status, 0), rd);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {w2p[0], p2w[1], r2p[0]}) close(fd);
+    std::string said = MvTestReadFile(folder + "reader-said");
+    EXPECT_EQ(said.find("cidian"), std::string::npos) << said;
+    if (givesUp > 0)
+      EXPECT_NE(MvTestReadFile(folder + "reader-noted").find("cidian.mirvaktree is being changed by another program"),
+                std::string::npos);
+    EXPECT_FALSE(exists(db + "-journal.bad"));
+    Pair p = ReadPair(db, tree);
+    bool whole = p.fault.empty() && (p.texts == after || (killed && p.texts == before.texts));
+    EXPECT_TRUE(whole) << (p.fault.empty() ? "the pair is neither as before nor as after the put" : p.fault);
+    unsound += !whole;
+    killedRounds += killed;
+    finished += !killed;
+  }
+  printf("%d writers killed beside a reader, %d finished; %d rounds left the pair unsound or changed\n", killedRounds,
+         finished, unsound);
+  EXPECT_GT(killedRounds, 12);
+  EXPECT_GT(finished, 3);
 }
 
 } // namespace

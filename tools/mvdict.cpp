@@ -1692,10 +1692,19 @@ cmdGet(const std::string &folder, const std::string &kind, const std::string &te
   static const char *names[][2] = {{"cidian.mirvakdb", "cidian.mirvaktree"},
                                    {"zidian.mirvakdb", "zidian.mirvaktree"},
                                    {"yinghan.mirvakdb", "yinghan.mirvaktree"}};
-  FILE *db = DbRecFileOpen((folder + "/" + names[czy][0]).c_str(), "rb");
-  MirvakTree *tree = MirvakTreeOpenReadOnly((folder + "/" + names[czy][1]).c_str());
+  /* the index first: its lock (which waits for a writer's commit) keeps the
+  ** pair as committed while the records are read */
+  std::string treePath = folder + "/" + names[czy][1];
+  MirvakTree *tree = MirvakTreeOpenReadOnly(treePath.c_str());
+  FILE *db = tree != nullptr ? DbRecFileOpen((folder + "/" + names[czy][0]).c_str(), "rb") : nullptr;
   int count = 0, rc = 0;
-  if (db == nullptr || tree == nullptr) rc = failed(folder + ": the dictionary cannot be opened");
+  if (tree == nullptr) {
+    char why[300];
+    MirvakTreeOpenFailureText(treePath.c_str(), why, sizeof why);
+    rc = failed(treePath + ": " + why);
+  } else if (db == nullptr) {
+    rc = failed(folder + "/" + names[czy][0] + ": " + std::strerror(errno));
+  }
   MirvakItem item = 0;
   MVTreeStatus ts = rc == 0 ? MirvakTreeFind(tree, key, (MVTreeKeyLen)n, &item) : -1;
   /* every key that begins with the look-up's key, each record once */

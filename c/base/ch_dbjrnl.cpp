@@ -192,6 +192,10 @@ DbChangeBegin(FILE *db, const char *dbPath, MirvakTree *tree)
   if (MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) return MV_ERR_PARAM;
   std::string index = indexName(dbPath, MirvakTreePath(tree));
   if (index.empty() || index.size() > MAX_INDEX_NAME) return MV_ERR_PARAM;
+  /* held until the journal is gone: a recovery never takes a live change's
+  ** journal for a dead one's */
+  int lk = cbio_lock(fileno(db), 1);
+  if (lk != 0) return lk == 1 ? MV_ERR_FLCKD : MV_ERR_WRITE;
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   change.db = db;
@@ -211,6 +215,7 @@ static void
 endChange(void)
 {
   if (change.jfd >= 0) close(change.jfd);
+  cbio_unlock(change.fd);
   change.jfd = -1;
   change.db = nullptr;
   change.fd = -1;
@@ -360,13 +365,96 @@ indexPathFor(const char *dbPath, const JHeader &h)
   return std::string();
 }
 
+/* Whether fd is the file of the change this process has under way: its
+** journal is live, never a dead writer's. */
+static bool
+ownChange(int fd)
+{
+  struct stat a, b;
+  return change.db != nullptr && fstat(fd, &a) == 0 && fstat(change.fd, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+/* The index a journal names, read without any lock (only to know which
+** index to lock; everything is read again under the locks): as the header
+** names it, else the usual sibling name. */
+static std::string
+indexPathGuess(const char *dbPath, const std::string &j)
+{
+  JHeader h;
+  int jfd = open(j.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (jfd >= 0 && readHeader(jfd, &h) == HDR_OK) {
+    close(jfd);
+    return indexPathFor(dbPath, h);
+  }
+  if (jfd >= 0) close(jfd);
+  h.v1 = true; /* the sibling name */
+  return indexPathFor(dbPath, h);
+}
+
+/* The journal's work, under the locks: nothing else can change the pair. */
+static MVStatus recoverLocked(const char *dbPath, const std::string &j, int fd, MirvakTree *tree,
+                              const std::string *guess, bool *otherIndex);
+
 /* The recovery of the record file dbPath; tree is its open index, or null to
-** open the one the journal names. */
+** open the one the journal names.
+**
+** A writer holds its index's lock (exclusive) from before its change to
+** after it, and the record file's own lock (exclusive) from the change's
+** start until its journal is gone. Nothing of the journal is read, let alone
+** applied, removed or set aside, before both locks are had here: the index's
+** (shared, by opening it, which waits for a writer's commit) and then the
+** record file's (exclusive, only for the recovery). A journal read while
+** its writer lives is one it is still adding to; undone from what it said at
+** that moment, the writer's later writes would stay with no journal left to
+** undo them. When a live writer keeps either lock past the wait, nothing is
+** touched: MV_ERR_FLCKD. */
 static MVStatus
 recover(const char *dbPath, MirvakTree *tree)
 {
   std::string j = std::string(dbPath) + "-journal";
+  struct stat js;
+  for (int attempt = 0; attempt < 2; attempt++) {
+    if (lstat(j.c_str(), &js) != 0) return errno == ENOENT ? MV_OK : MV_ERR_READ;
+    MirvakTree *own = nullptr;
+    std::string t;
+    if (tree == nullptr) {
+      t = indexPathGuess(dbPath, j);
+      own = t.empty() ? nullptr : MirvakTreeOpenReadOnly(t.c_str());
+      /* a writer at work on the pair: its journal is live */
+      if (own == nullptr && MirvakTreeFileInUse()) return MV_ERR_FLCKD;
+    }
+    MirvakTree *use = tree != nullptr ? tree : own;
+    int fd = open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) fd = open(dbPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && ownChange(fd)) {
+      close(fd);
+      MirvakTreeClose(own);
+      return MV_OK;
+    }
+    int lk = fd >= 0 ? cbio_lock(fd, 1) : 0;
+    if (lk != 0) {
+      close(fd);
+      MirvakTreeClose(own);
+      return lk == 1 ? MV_ERR_FLCKD : MV_ERR_READ;
+    }
+    bool otherIndex = false;
+    MVStatus st = recoverLocked(dbPath, j, fd, use, tree == nullptr ? &t : nullptr, &otherIndex);
+    if (fd >= 0) close(fd); /* and with it the record file's lock */
+    MirvakTreeClose(own);
+    /* the header named an index other than the one guessed: once more,
+    ** locking that one */
+    if (!otherIndex || tree != nullptr) return st;
+  }
+  return MV_ERR_FLCKD;
+}
+
+static MVStatus
+recoverLocked(const char *dbPath, const std::string &j, int fd, MirvakTree *tree, const std::string *guess,
+              bool *otherIndex)
+{
   struct stat js, st;
+  /* looked at afresh: a writer may have finished before the locks were had */
   if (lstat(j.c_str(), &js) != 0) return errno == ENOENT ? MV_OK : MV_ERR_READ;
   if (!S_ISREG(js.st_mode)) {
     setAside(j, S_ISLNK(js.st_mode) ? "is a symbolic link, not a journal" : "is not a regular file");
@@ -377,11 +465,11 @@ recover(const char *dbPath, MirvakTree *tree)
   JHeader h;
   std::vector<JRec> recs;
   int hs = readHeader(jfd, &h);
-  int fd = hs == HDR_OK ? open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK) : -1;
-  if (hs == HDR_OK && fd < 0) fd = open(dbPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   const char *why = nullptr;
   if (hs == HDR_UNWRITTEN || hs == HDR_ENGINE) {
     close(jfd);
+    /* cut off while it was made, by a writer now gone: nothing was written
+    ** over yet */
     if (hs == HDR_UNWRITTEN) unlink(j.c_str());
     return MV_OK;
   }
@@ -391,27 +479,28 @@ recover(const char *dbPath, MirvakTree *tree)
   else if (h.v1 ? h.dev != (uint64_t)st.st_dev || h.ino != (u32)st.st_ino : !identMatches(jfd, fd, recs, h.ident))
     why = "belongs to another file, or to this one at another time";
   if (why != nullptr) {
-    if (fd >= 0) close(fd);
     close(jfd);
     setAside(j, why);
     return MV_OK;
   }
   MVStatus result = MV_OK;
-  MirvakTree *own = nullptr;
-  if (tree == nullptr) {
-    std::string t = indexPathFor(dbPath, h);
-    own = t.empty() ? nullptr : MirvakTreeOpenReadOnly(t.c_str());
-    tree = own;
-    if (tree == nullptr) result = MirvakTreeFileInUse() ? MV_ERR_FLCKD : MV_ERR_FNF;
+  if (guess != nullptr) {
+    /* the index locked is the one the header named when it was first looked
+    ** at; should it name another now, that one is locked instead */
+    std::string named = indexPathFor(dbPath, h);
+    char a[PATH_MAX], b[PATH_MAX];
+    if (!named.empty() && realpath(named.c_str(), a) != nullptr &&
+        (realpath(guess->c_str(), b) == nullptr || strcmp(a, b) != 0))
+      *otherIndex = true;
+    if (*otherIndex) result = MV_ERR_FLCKD;
+    else if (tree == nullptr) result = MV_ERR_FNF;
   }
   u32 counter = 0;
   if (result == MV_OK && MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) result = MV_ERR_PARAM;
   /* the index never committed the change: the record file goes back */
   if (result == MV_OK && counter == h.counter && applyRecords(jfd, fd, recs, h.origSize) != 0) result = MV_ERR_WRITE;
-  close(fd);
   close(jfd);
   if (result == MV_OK && unlink(j.c_str()) != 0 && errno != ENOENT) result = MV_ERR_WRITE;
-  MirvakTreeClose(own);
   return result;
 }
 

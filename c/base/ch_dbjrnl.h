@@ -26,8 +26,12 @@
 #include "mirvak.h"
 #include "base/ch_tree.h"
 
-/* Starts a change of the record file db (named dbPath) indexed by tree.
-** One change at a time. MV_OK, MV_ERR_PARAM, MV_ERR_WRITE. */
+/* Starts a change of the record file db (named dbPath) indexed by tree,
+** whose open for writing holds the index's lock; the record file's own lock
+** (flock, exclusive) is held from here until the change ends, so that no
+** other program's recovery touches the live journal. One change at a time.
+** MV_OK, MV_ERR_PARAM, MV_ERR_WRITE, MV_ERR_FLCKD (another program holds
+** the record file's lock past the wait). */
 MVStatus DbChangeBegin(FILE *db, const char *dbPath, MirvakTree *tree);
 /* Commits the record file with its index. On failure both are as they were
 ** at the start (MV_ERR_WRITE; the system's reason in *sysErr). */
@@ -35,15 +39,18 @@ MVStatus DbChangeCommit(MirvakTree *tree, int *sysErr);
 /* Puts both files back as they were at the start. */
 MVStatus DbChangeAbort(MirvakTree *tree);
 /* Finishes a change a stopped program left behind, on the pair's open index
-** (which the open rolled back already). The record file is opened for
+** (which the open rolled back already). The journal is looked at only under
+** the record file's lock, which a live change holds: MV_ERR_FLCKD when it is
+** still held after the wait, and nothing was touched. The record file is opened for
 ** writing for the time it takes. MV_OK when there was nothing to do or it is
 ** done (a journal that is not the file's own is set aside, never applied,
 ** and said through MirvakTreeNote); MV_ERR_WRITE or MV_ERR_READ when the
 ** file needs recovery and it cannot be made here. */
 MVStatus DbRecoverPair(const char *dbPath, MirvakTree *tree);
-/* The same, opening (read-only) the index the journal names; MV_ERR_FLCKD
-** when another program has that index (its change is under way), MV_ERR_FNF
-** when it cannot be opened. */
+/* The same, opening (read-only, which waits for a writer's commit) the index
+** the journal names first; MV_ERR_FLCKD when another program keeps that
+** index or the record file locked (its change is under way: its journal is
+** left alone), MV_ERR_FNF when the index cannot be opened. */
 MVStatus DbRecFileRecover(const char *dbPath);
 /* Every open of a record file: DbRecFileRecover (a failure other than the
 ** index being in use is said through MirvakTreeNote), then MVFileOpen. */

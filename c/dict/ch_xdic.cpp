@@ -325,7 +325,53 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
   return st;
 }
 
-/* Checks one dictionary of loc; MV_OK or the failure, with msg set. */
+/* How many of the engine's lock waits (five seconds each) the check waits
+** for another program that is changing a dictionary: two minutes. */
+#define WRITER_WAITS 24
+
+/* Opens a dictionary's main index read-only for the identity check. A
+** program changing the dictionary holds the index locked until its change is
+** whole (or undone, should it die); the check waits for that, longer than an
+** ordinary open does and saying so once, so that neither a start nor a tool
+** goes on without the dictionary, or reads half a change, while the writer
+** is at work. Null with msg and *st set when it will not open. */
+static MirvakTree *
+openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, MVStatus *st)
+{
+  enum { MSG_SIZE = 500 };
+  char path[MV_PATH_BUF];
+  *st = MV_ERR_FNF;
+  if (GetFullPathFromLocName(path, sizeof path, loc->path, name) != MV_OK) {
+    snprintf(msg, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
+    return nullptr;
+  }
+  MirvakTree *tree = MirvakTreeOpenReadOnly(path);
+  for (int i = 0; tree == nullptr && MirvakTreeFileInUse() && i < WRITER_WAITS; i++) {
+    if (i == 0) {
+      char note[MV_PATH_BUF + 200];
+      snprintf(note, sizeof note,
+               "%s is being changed by another program: waiting for the change to finish (at most two minutes)", path);
+      MirvakTreeNote(note);
+    }
+    tree = MirvakTreeOpenReadOnly(path);
+  }
+  if (tree != nullptr) return tree;
+  PlatFileInfo info;
+  if (plat_path_info(path, &info) == MV_OK && info.exists) {
+    char why[300];
+    MirvakTreeOpenFailureText(path, why, sizeof why);
+    snprintf(msg, MSG_SIZE, "Cannot read %s (%s): %s", name, loc->path, why);
+    *st = MV_ERR_READ;
+  } else {
+    snprintf(msg, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
+  }
+  return nullptr;
+}
+
+/* Checks one dictionary of loc; MV_OK or the failure, with msg set. The
+** record file's stamp and the main index's are read while the index is held
+** open (its shared lock): no change of the pair can be under way between the
+** two reads, so a writer at work never looks like a mismatch. */
 static MVStatus
 checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
 {
@@ -345,18 +391,27 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
   } else {
     loc->hasNewName[czy] = 1;
   }
-  if (st != MV_OK) return st;
+  if (st != MV_OK && st != MV_ERR_DBID) return st;
   names = loc->hasNewName[czy] ? dictNames[czy].current : dictNames[czy].older;
+  MirvakTree *held = openIndexForCheck(loc, names[1], msg, &st);
+  if (held == nullptr) return st;
+  /* read again under the index's lock: the one before may have been taken
+  ** while a change was under way */
+  st = ReadDbID(&dbStamp, loc, names[0], 1, msg);
   newZidian = czy == CHOOSE_DICT_ZIDIAN && DbIdVersionIsNewZidian(DbIdVersion(&dbStamp));
-  for (int i = 1; i < 3; i++) {
+  for (int i = 1; st == MV_OK && i < 3; i++) {
     if (names[i] == nullptr || (i == 2 && newZidian)) continue;
-    st = ReadDbID(&treeStamp, loc, names[i], 3, msg);
-    if (st != MV_OK) return st;
+    st = i == 1 ? DbIdReadFromTree(&treeStamp, held) : ReadDbID(&treeStamp, loc, names[i], 3, msg);
+    /* the same read again for the words of its failure */
+    if (st != MV_OK && i == 1) st = ReadDbID(&treeStamp, loc, names[i], 3, msg);
+    if (st != MV_OK) break;
     if (DbIdCompare(&dbStamp, &treeStamp) != 0) {
       snprintf(msg, 500, "%s and %s database I.D. mismatch", names[0], names[i]);
-      return MV_ERR_DB_MISMATCH;
+      st = MV_ERR_DB_MISMATCH;
     }
   }
+  MirvakTreeClose(held);
+  if (st != MV_OK) return st;
   MVBool hasCreator = DbIdCreatorVersion(&dbStamp)[0] != 0;
   if (czy == CHOOSE_DICT_YINGHAN) {
     loc->modernYinghan = DbIdVersionIsNewYinghan(DbIdVersion(&dbStamp));
