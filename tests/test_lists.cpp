@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -596,6 +597,52 @@ TEST_F(ListsOfAHundred, ExactlyAHundredThenOnlyTheSummary)
   EXPECT_EQ(std::set<std::string>(items.begin(), items.end()).size(), items.size()); /* none twice */
   EXPECT_EQ(Lines(w).back(), "End of list. Total 100 items.");
   EXPECT_TRUE(UUFull(WjUse(w), MV_ASK));
+}
+
+/* Two hundred words read yī, one key for all of them, so that the ends of
+** the 128-entry chunks of Words by Pinyin fall among words that share it. */
+class ListsSharingOneKey : public Lists {
+protected:
+  std::string ExtraWords() override
+  {
+    std::string s;
+    std::vector<ZiNum> run = FilteredRun(200, {kMa, kMaFull, kMother, kMotherFull, kQ, kQFull, kHemp});
+    for (size_t i = 0; i < run.size(); i++) {
+      std::string z = Utf8(run[i]);
+      s += ",[\"" + z + z + "\",\"" + z + z + "\",\"yi1 yi1\",\"yi word " + std::to_string(i) + "\",[],[]]";
+    }
+    return s;
+  }
+};
+
+TEST_F(ListsSharingOneKey, WordsByPinyinShowEachWordOnceAcrossChunks)
+{
+  Wenjian *w = Open(UU_PYCI, "a");
+  ASSERT_NE(w, nullptr);
+  /* three chunks hold every word; more appends would repeat words */
+  for (int i = 0; i < 4 && UUAppend(w) == MV_OK; i++) {
+  }
+  EXPECT_TRUE(UUFull(WjUse(w), MV_ASK)) << "the list reaches its end";
+  std::map<std::string, int> seen;
+  for (const std::string &l : Lines(w)) {
+    size_t at = l.find("yi word ");
+    if (at != std::string::npos) seen[l.substr(at)]++;
+  }
+  EXPECT_EQ(seen.size(), 200u) << "every word is shown";
+  for (auto &[gloss, n] : seen) EXPECT_EQ(n, 1) << gloss << " shown " << n << " times";
+
+  /* and from the end upwards */
+  w = Open(UU_PYCI, "zzz");
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 4 && UUToplessUp(w, nullptr) == MV_OK; i++) {
+  }
+  seen.clear();
+  for (const std::string &l : Lines(w)) {
+    size_t at = l.find("yi word ");
+    if (at != std::string::npos) seen[l.substr(at)]++;
+  }
+  EXPECT_EQ(seen.size(), 200u) << "every word is shown going up";
+  for (auto &[gloss, n] : seen) EXPECT_EQ(n, 1) << gloss << " shown " << n << " times going up";
 }
 
 } // namespace

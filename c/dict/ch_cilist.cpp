@@ -116,6 +116,7 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
     size_t len = AlphaStartKey(word, czy, key, sizeof key);
     if (len < 2) return MV_NOT_OK;
     SetUsageKey(u, key, len);
+    UUToplessSetKeyItem(w, 0, 0);
     WjWipe(w);
     u->full = 0;
   }
@@ -148,11 +149,32 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
       return MV_NOT_OK;
     }
     SetUsageKey(u, found, len);
+    UUToplessSetKeyItem(w, item, 0);
     past = 0;
   }
+  /* Several entries may share a key (one pinyin for several words): the
+  ** find stops at the first of them, and the usage key's own entry is
+  ** reached by going on through them. */
+  MVBool afterItem = 0;
+  MirvakItem keyItem = UUToplessKeyItem(w, &afterItem);
+  MVBool atKeyItem = 0;
+  if (!past && ts == MV_TREE_FOUND && keyItem != 0) {
+    MVTreeStatus ns = MV_TREE_DONE;
+    while (item != keyItem && ns == MV_TREE_DONE) {
+      ns = MirvakTreeNext(tree, &item);
+      size_t len = ns == MV_TREE_DONE ? CursorKey(tree, found) : 0;
+      if (ns == MV_TREE_DONE && (len != u->keyLen || memcmp(found, u->key, len) != 0)) break;
+    }
+    if (ns != MV_TREE_DONE) past = 1;
+    /* not found among them (the dictionary changed): the first entry after
+    ** the key stands for it, as if the chunk began there */
+    atKeyItem = ns == MV_TREE_DONE && item == keyItem;
+    if (!atKeyItem) afterItem = 0;
+  }
   if (whither == TOPLESS_INSERT || whither == TOPLESS_BOTTOM) {
-    /* 4. up to 128 entries before the key, in their order */
-    MVTreeStatus ps = past ? MirvakTreeTail(tree, &item) : MirvakTreePrev(tree, &item);
+    /* 4. up to 128 entries before the key (and the key's own entry, when
+    ** the chunk below begins after it), in their order */
+    MVTreeStatus ps = past ? MirvakTreeTail(tree, &item) : atKeyItem && afterItem ? MV_TREE_DONE : MirvakTreePrev(tree, &item);
     std::vector<MirvakItem> back;
     size_t firstLen = 0, lastLen = 0;
     unsigned char first[MV_TREE_MAX_KEY + 1], lastKey[MV_TREE_MAX_KEY + 1];
@@ -175,11 +197,12 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
       return MV_NOT_OK;
     }
     SetUsageKey(u, first, firstLen);
+    UUToplessSetKeyItem(w, back.back(), 0);
     items.assign(back.rbegin(), back.rend());
     MirvakTreeClose(tree);
     /* the bottom chunk ends at the entry before the start word; an append
     ** goes on after it */
-    if (whither == TOPLESS_BOTTOM) UUToplessSetEndKey(w, (MVTreeKeyLen)lastLen, lastKey);
+    if (whither == TOPLESS_BOTTOM) UUToplessSetEndKey(w, (MVTreeKeyLen)lastLen, lastKey, back.front());
     goto write;
   } else {
     /* 5. from the found entry, or the one after it */
@@ -188,7 +211,9 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
       u->full = 1;
       return MV_NOT_OK;
     }
-    if (whither == TOPLESS_RESTORE || hasText) {
+    /* an append goes on after the key's entry; without a known entry, the
+    ** first with the key */
+    if (atKeyItem ? afterItem : (whither == TOPLESS_RESTORE || hasText) && keyItem == 0) {
       if (MirvakTreeNext(tree, &item) != MV_TREE_DONE) {
         MirvakTreeClose(tree);
         u->full = 1;
@@ -200,6 +225,7 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
   {
     size_t lastLen = 0;
     unsigned char last[MV_TREE_MAX_KEY + 1];
+    MirvakItem lastItem = 0;
     MVBool more = 1;
     while (items.size() < ALPHA_LIST_CHUNK && more) {
       size_t len = CursorKey(tree, found);
@@ -211,6 +237,7 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
       items.push_back(item);
       memcpy(last, found, len);
       lastLen = len;
+      lastItem = item;
       more = MirvakTreeNext(tree, &item) == MV_TREE_DONE;
     }
     MirvakTreeClose(tree);
@@ -218,7 +245,7 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
       u->full = 1;
       if (items.empty()) return MV_NOT_OK;
     } else if (whither != TOPLESS_INSERT) {
-      UUToplessSetEndKey(w, (MVTreeKeyLen)lastLen, last);
+      UUToplessSetEndKey(w, (MVTreeKeyLen)lastLen, last, lastItem);
     }
   }
 write:

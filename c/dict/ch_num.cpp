@@ -160,7 +160,7 @@ UUAppendListNumbersTopless(Wenjian *w, int whither, double pos, const char *newA
       break;
     }
   }
-  if (whither != TOPLESS_INSERT) UUToplessSetEndKey(w, 4, u->key);
+  if (whither != TOPLESS_INSERT) UUToplessSetEndKey(w, 4, u->key, 0);
   return MV_OK;
 }
 

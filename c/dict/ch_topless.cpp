@@ -72,7 +72,45 @@ SetChunk(ToplessChunkInfo *c, WjPos size, MVTreeKeyLen keyLen, const unsigned ch
   c->size = size;
   c->keyLen = keyLen;
   if (keyLen) memmove(c->key, key, keyLen);
+  c->item = 0;
+  c->afterItem = 0;
   c->endKnown = 0;
+}
+
+/* A chunk built from the usage's key and its entry. */
+static void
+SetChunkFromKey(ToplessThing *tt, ToplessChunkInfo *c, WjPos size, UUsage *u)
+{
+  SetChunk(c, size, u->keyLen, u->key);
+  c->item = tt->keyItem;
+  c->afterItem = tt->keyAfterItem;
+}
+
+/* The usage's key and its entry become chunk c's. */
+static void
+UseChunkKey(ToplessThing *tt, UUsage *u, const ToplessChunkInfo *c)
+{
+  u->keyLen = c->keyLen;
+  memmove(u->key, c->key, u->keyLen);
+  tt->keyItem = c->item;
+  tt->keyAfterItem = c->afterItem;
+}
+
+void
+UUToplessSetKeyItem(Wenjian *w, MirvakItem item, MVBool after)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  if (tt == nullptr) return;
+  tt->keyItem = item;
+  tt->keyAfterItem = after;
+}
+
+MirvakItem
+UUToplessKeyItem(Wenjian *w, MVBool *after)
+{
+  ToplessThing *tt = UUToplessThing(w);
+  if (after) *after = tt ? tt->keyAfterItem : 0;
+  return tt ? tt->keyItem : 0;
 }
 
 /* Records on chunk c the end key its builder has just left. */
@@ -82,6 +120,7 @@ RememberEnd(ToplessThing *tt, ToplessChunkInfo *c)
   c->endKnown = 1;
   c->endKeyLen = tt->endChunk.keyLen;
   memmove(c->endKey, tt->endChunk.key, c->endKeyLen);
+  c->endItem = tt->endChunk.endItem;
 }
 
 void
@@ -91,17 +130,20 @@ ToplessRestartOneChunk(Wenjian *w)
   UUsage *u = UUOfWenjian(w);
   if (tt == nullptr) return;
   tt->count = 1;
-  SetChunk(&tt->chunk[0], WjNBytes(w), u->keyLen, u->key);
+  SetChunkFromKey(tt, &tt->chunk[0], WjNBytes(w), u);
   RememberEnd(tt, &tt->chunk[0]);
 }
 
 void
-UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key)
+UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key, MirvakItem item)
 {
   ToplessThing *tt = UUToplessThing(w);
   if (tt == nullptr || keyLen > UU_KEY_MAX) return;
   SetChunk(&tt->endChunk, 0, keyLen, key);
+  tt->endChunk.endItem = item;
 }
+
+
 
 /* The first item and the count of the next chunk of a numbered endless list
 ** (numbers lowest..last, the usage's 4-byte big-endian key the first number
@@ -158,6 +200,7 @@ MergeChunks(ToplessThing *tt, int i)
   tt->chunk[i].endKnown = tt->chunk[i + 1].endKnown; /* the end after both */
   tt->chunk[i].endKeyLen = tt->chunk[i + 1].endKeyLen;
   memmove(tt->chunk[i].endKey, tt->chunk[i + 1].endKey, tt->chunk[i].endKeyLen);
+  tt->chunk[i].endItem = tt->chunk[i + 1].endItem;
   for (int k = i + 1; k + 1 < tt->count; k++) tt->chunk[k] = tt->chunk[k + 1];
   tt->count--;
   gigantic = 1;
@@ -181,12 +224,15 @@ UUAppend(Wenjian *w)
   ToplessThing *tt = UUToplessThing(w);
   if (tt != nullptr) {
     if (tt->count >= TOPLESS_MAX_CHUNKS) MergeChunks(tt, 0);
+    /* the end key's entry is the endChunk's end item (UUToplessSetEndKey) */
     u->keyLen = tt->endChunk.keyLen;
     memmove(u->key, tt->endChunk.key, u->keyLen);
+    tt->keyItem = tt->endChunk.endItem;
+    tt->keyAfterItem = 1;
     WjPos before = WjNBytes(w);
     st = AppendOrInsertToplessChunk(w, TOPLESS_APPEND, 0, nullptr, NOT_DRAGGING_THUMB);
     if (st == MV_OK) {
-      SetChunk(&tt->chunk[tt->count], WjNBytes(w) - before, u->keyLen, u->key);
+      SetChunkFromKey(tt, &tt->chunk[tt->count], WjNBytes(w) - before, u);
       RememberEnd(tt, &tt->chunk[tt->count++]);
       if (tt->count >= TOPLESS_MAX_CHUNKS) gigantic = 1;
     }
@@ -207,8 +253,7 @@ UUToplessUp(Wenjian *w, size_t *addedP)
   if (tt == nullptr || tt->count == 0) return MV_NOT_OK;
   UUsage *u = WjUse(w);
   if (tt->count >= TOPLESS_MAX_CHUNKS) MergeChunks(tt, 1);
-  u->keyLen = tt->chunk[0].keyLen;
-  memmove(u->key, tt->chunk[0].key, u->keyLen);
+  UseChunkKey(tt, u, &tt->chunk[0]);
   Wenjian *tmp = WjTemp();
   if (tmp == nullptr) return MV_ERR_MEM_FULL;
   WjSetUse(tmp, u);
@@ -229,7 +274,7 @@ UUToplessUp(Wenjian *w, size_t *addedP)
   }
   for (int k = tt->count; k > 0; k--) tt->chunk[k] = tt->chunk[k - 1];
   tt->count++;
-  SetChunk(&tt->chunk[0], added, u->keyLen, u->key);
+  SetChunkFromKey(tt, &tt->chunk[0], added, u);
   WjSetHighlightRange(w, p0 + added, p1 + added);
   LASet(w, 0, added);
   LAUp(w);
@@ -244,6 +289,7 @@ UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, in
   if (UUToplessThing(w) == nullptr) return MV_NOT_OK;
   u->full = 0;
   u->keyLen = 0;
+  UUToplessSetKeyItem(w, 0, 0);
   MVStatus st = AppendOrInsertToplessChunk(w, whither, pos, newArg, when);
   MVBool fellBack = 0;
   if (st != MV_OK) {
@@ -301,6 +347,7 @@ EconomizeOne(Vindo *v)
     WjDelete(w, last->size);
     WjSetPos(w, keep < lastBegin ? keep : lastBegin);
     SetChunk(&tt->endChunk, 0, prev->endKeyLen, prev->endKey);
+    tt->endChunk.endItem = prev->endItem;
     tt->count--;
     WjUse(w)->full = 0; /* the dropped end can be built again */
   }
@@ -334,6 +381,8 @@ UUToplessSearchMemorize(Wenjian *w, ToplessSearchRecord *r)
   r->topRowPos = LAGet(w, 0);
   r->keyLen = tt->chunk[0].keyLen;
   memmove(r->key, tt->chunk[0].key, r->keyLen);
+  r->item = tt->chunk[0].item;
+  r->afterItem = tt->chunk[0].afterItem;
 }
 
 void
@@ -369,6 +418,8 @@ UUToplessSearchRestore(Wenjian *w, ToplessSearchRecord *r)
   u->full = 0;
   u->keyLen = r->keyLen;
   memmove(u->key, r->key, r->keyLen);
+  tt->keyItem = r->item;
+  tt->keyAfterItem = r->afterItem;
   AppendOrInsertToplessChunk(w, TOPLESS_RESTORE, 0, nullptr, NOT_DRAGGING_THUMB);
   ToplessRestartOneChunk(w);
   AppendUntil(w, r->end > r->topRowPos ? r->end : r->topRowPos);

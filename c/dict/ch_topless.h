@@ -29,9 +29,13 @@ typedef struct ToplessChunkInfo {
   WjPos size;                /* bytes of document text the chunk occupies */
   MVTreeKeyLen keyLen;
   unsigned char key[UU_KEY_MAX]; /* the key the chunk was built from (its first item) */
+  MirvakItem item;           /* the entry of key the chunk begins at (0: the first with key) ... */
+  MVBool afterItem;          /* ... or, when set, the entry it begins after */
   MVBool endKnown;           /* endKey holds the end key its builder left after it */
   MVTreeKeyLen endKeyLen;
   unsigned char endKey[UU_KEY_MAX]; /* an append from it builds the chunk that follows this one */
+  MirvakItem endItem;        /* the item of the last entry shown under endKey (0: unknown), which
+                             ** tells apart the entries of an index that share one key */
 } ToplessChunkInfo;
 
 #define TOPLESS_MAX_CHUNKS 3
@@ -41,7 +45,12 @@ typedef struct ToplessChunkInfo {
 typedef struct ToplessThing {
   u16 count;
   ToplessChunkInfo chunk[TOPLESS_MAX_CHUNKS];
-  ToplessChunkInfo endChunk; /* only the key: where the next append continues */
+  ToplessChunkInfo endChunk; /* only the key and its item (endItem): where the next append continues */
+  /* The entry of the usage's key for the builder at work: where its chunk
+  ** begins (at or after it), or where the one above it ends; the builders
+  ** set it with the key, the endless-list code when it sets the key. */
+  MirvakItem keyItem;
+  MVBool keyAfterItem;
 } ToplessThing;
 
 /* The document's endless-list record, or null. */
@@ -53,7 +62,15 @@ void ToplessRestartOneChunk(Wenjian *w);
 MVStatus UUToplessChunkStart(Wenjian *w, int whither, double pos, u32 lowest, u32 last, u32 chunk, u32 *start,
                              u32 *count);
 MVStatus AppendOrInsertToplessChunk(Wenjian *w, int whither, double pos, const char *newArg, int when);
-void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key);
+/* Where the next append continues: after the entry with key and item (item
+** 0 for lists whose keys are unique). */
+void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *key, MirvakItem item);
+/* The entry of the usage's key, for lists whose index holds several
+** entries under one key (one pinyin for several words): item (0: the first
+** entry with the key) and whether the chunk begins after it rather than at
+** it. A builder that sets the usage's key sets its entry too. */
+void UUToplessSetKeyItem(Wenjian *w, MirvakItem item, MVBool after);
+MirvakItem UUToplessKeyItem(Wenjian *w, MVBool *after);
 /* Tests: the chunk count (0 for a document that is no endless list) and the
 ** size of chunk i. */
 int UUToplessChunkCount(Wenjian *w);

@@ -351,7 +351,7 @@ UUAppendZiFreqTopless(Wenjian *w, int whither, double pos, const char *newArg)
     st = AppendZinList(w, ranks + start - 1, end - start + 1);
   }
   MirvakFree(ranks);
-  if (whither != TOPLESS_INSERT) UUToplessSetEndKey(w, 4, u->key);
+  if (whither != TOPLESS_INSERT) UUToplessSetEndKey(w, 4, u->key, 0);
   return st;
 }
 
@@ -489,7 +489,7 @@ UUAppendZinumTopless(Wenjian *w, int whither, double pos, const char *newArg)
     WjAppendStr(w, i % 4 == 3 || i + 1 == count ? "\n" : " \t");
   }
   if (u->full && WjNBytes(w) > 0 && !WjEndsInNewline(w)) WjAppendStr(w, "\n");
-  if (whither != TOPLESS_INSERT) UUToplessSetEndKey(w, 4, u->key);
+  if (whither != TOPLESS_INSERT) UUToplessSetEndKey(w, 4, u->key, 0);
   return MV_OK;
 }
 

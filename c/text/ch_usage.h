@@ -389,6 +389,8 @@ struct ToplessSearchRecord {
   WjPos topRowPos;               /* position of the top visible row */
   MVTreeKeyLen keyLen;
   unsigned char key[UU_KEY_MAX]; /* the first chunk's key */
+  MirvakItem item;               /* its entry among entries sharing the key (0: the first) */
+  MVBool afterItem;              /* the chunk begins after that entry rather than at it */
 };
 
 /* What the document, editing, link and find code ask of the code that runs
