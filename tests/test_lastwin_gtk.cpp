@@ -90,21 +90,9 @@ protected:
     std::string program = MvTestBin() + "/mirvak";
     pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("MIRVAK_DATA", (MvTestBin() + "/MirvakData").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-      setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-      unsetenv("MIRVAK_PLATFORM");
-      /* GTK keeps some allocations for the life of the process */
-      setenv("LSAN_OPTIONS", "suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
-      if (!freopen((dir + "/out").c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
-      std::vector<char *> argv{(char *)program.c_str()};
-      for (auto &a : args) argv.push_back((char *)a.c_str());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(122);
-    }
+    if (pid == 0)
+      ExecProgramInChild(program, MvTestBin() + "/MirvakData", dir, dir + "/out", err, args,
+                         MIRVAK_SOURCE_DIR "/tests/lsan.supp");
   }
 
   /* Waits for the program's window titled title to be on the screen. */

@@ -100,17 +100,9 @@ protected:
     std::string program = MvTestBin() + "/mirvak";
     pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("MIRVAK_DATA", (MvTestBin() + "/MirvakData").c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-      setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-      unsetenv("MIRVAK_PLATFORM");
-      setenv("LSAN_OPTIONS", "suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
-      if (!freopen((dir + "/out").c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
-      execl(program.c_str(), program.c_str(), (char *)nullptr);
-      _exit(122);
-    }
+    if (pid == 0)
+      ExecProgramInChild(program, MvTestBin() + "/MirvakData", dir, dir + "/out", err, {},
+                         MIRVAK_SOURCE_DIR "/tests/lsan.supp");
   }
 
   /* The program's main window (openbox puts it in a frame of its own). */

@@ -3,8 +3,12 @@
 #ifndef X11_TESTUTIL_H
 #define X11_TESTUTIL_H
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -57,6 +61,30 @@ MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, p
   }
   if (kids) XFree(kids);
   return found;
+}
+
+/* In a child just forked: becomes the program (program, with args) on the
+** real display, with its private, option and state folders under dir and
+** the prepared data folder beside the tests; its output goes to out and
+** err. Never returns. */
+[[noreturn]] static inline void
+ExecProgramInChild(const std::string &program, const std::string &dataFolder, const std::string &dir,
+                   const std::string &out, const std::string &err, const std::vector<std::string> &args,
+                   const char *lsanSuppressions)
+{
+  setenv("MIRVAK_DATA", dataFolder.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+  unsetenv("MIRVAK_PLATFORM");
+  /* GTK keeps some allocations for the life of the process */
+  setenv("LSAN_OPTIONS", (std::string("suppressions=") + lsanSuppressions + ":print_suppressions=0").c_str(), 1);
+  if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
+  std::vector<char *> argv{(char *)program.c_str()};
+  for (auto &a : args) argv.push_back((char *)a.c_str());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(122);
 }
 
 #endif
