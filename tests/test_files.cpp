@@ -544,24 +544,46 @@ TEST_F(FilesTest, SaveKilledBeforeItsRenameIsReportedNotRemoved)
   EXPECT_EQ(MvTestReadFile(kept), "the new text");
 }
 
-TEST_F(FilesTest, UnsavableCharactersAreWrittenAsCodesAndReported)
+/* A save in a format that cannot carry the text asks first, the first such
+** character selected: Cancel leaves the file as it was and the document
+** unsaved; UTF-8 or GB18030 save the whole text in that format. (Saving
+** with codes in the characters' place is the display test's.) */
+TEST_F(FilesTest, ASaveThatCannotCarryTheTextAsksFirst)
 {
-  std::string path = dir + "/latin.txt";
-  MvTestWriteFile(path, "x\n");
-  Wenjian *w = OpenFile(path + "\" \"charset=latin1");
-  ASSERT_NE(w, nullptr);
-  WjAppendStr(w, "\xE4\xB8\xAD\n");
-  /* the file is written, but it does not hold the text: not saved */
-  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
-  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
-  EXPECT_EQ(MvTestReadFile(path), "x\r\n[U+4E2D]\r\n");
-  char box[400] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_NE(strstr(box, "1 character could not be saved as"), nullptr) << box;
-  WjPos p0, p1;
-  WjGetHighlightRange(w, &p0, &p1);
-  EXPECT_EQ(p0, 2);
-  EXPECT_EQ(p1, 5);
+  std::string tables = MvTestDir("files-tables");
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);
+  FFInitializeFromFolder(tables.c_str());
+  ASSERT_TRUE(FFGBAvailable());
+  struct Case {
+    int answer;
+    MVStatus result;
+    const char *written;
+    MirvakFileFormat savedAs;
+  } cases[] = {
+      {PLAT_ID_CANCEL, MV_NOT_OK, "x\n", FF_LATIN1},
+      {PLAT_ID_YES, MV_OK, "x\r\n\xE4\xB8\xAD\r\n", FF_UTF8},
+      {PLAT_ID_NO, MV_OK, "x\r\n\xD6\xD0\r\n", FF_GB},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string path = dir + "/latin" + std::to_string(n++) + ".txt";
+    MvTestWriteFile(path, "x\n");
+    Wenjian *w = OpenFile(path + "\" \"charset=latin1");
+    ASSERT_NE(w, nullptr);
+    WjAppendStr(w, "\xE4\xB8\xAD\n");
+    plat_headless_script_answer(c.answer);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), c.result) << c.answer;
+    char box[400] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_EQ(std::string(box).rfind("1 character cannot be saved as Latin1.", 0), 0u) << box;
+    EXPECT_EQ(MvTestReadFile(path), c.written) << c.answer;
+    EXPECT_EQ(FileGetInfo(w)->writeFormat, c.savedAs) << c.answer;
+    WjPos p0, p1;
+    WjGetHighlightRange(w, &p0, &p1);
+    EXPECT_EQ(p0, 2) << c.answer;
+    EXPECT_EQ(p1, 5) << c.answer;
+  }
+  FFFinish();
 }
 
 TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)

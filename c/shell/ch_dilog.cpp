@@ -77,6 +77,11 @@ DialogButtonSet acknowledge = {1, {{0, 104, "Acknowledge", 13, 0}}};
 DialogButtonSet searchSuspend = {1, {{0, 72, "Suspend", 27, 0}}};
 DialogButtonSet progressStop = {1, {{0, 80, "  Stop  ", 27, 0}}};
 DialogButtonSet closeButton = {1, {{0, 72, " Close ", 13, 0}}};
+/* Text the chosen format cannot carry: saved in a format that holds it, with
+** codes in place of the characters, or not at all. */
+DialogButtonSet utf8GbCodesCancel = {
+    4, {{0, 72, " UTF-8 ", 13, 0}, {88, 88, " GB18030 ", 'g', 0}, {192, 152, " Save with codes ", 'c', 0},
+        {360, 80, " Cancel ", 27, 0}}};
 
 static const char stopReportingText[] = "Stop showing this type of message during this session";
 
@@ -386,11 +391,13 @@ DialogChoice(MirvakDialog *dog, Vindo *v)
     if (wc > width) width = wc;
     height += 30;
   }
+  /* the buttons fit with a margin of 16 pixels on each side */
+  const DialogButton *last = dog->buttons && dog->buttons->count > 0 ? &dog->buttons->db[dog->buttons->count - 1] : nullptr;
+  if (last != nullptr && last->x + last->width + 32 > width) width = last->x + last->width + 32;
   MVXYi screenW = WidthOfEntireScreen();
   if (width > screenW) width = screenW;
   dog->buttonX = 0;
-  if (dog->buttons && dog->buttons->count > 0) {
-    const DialogButton *last = &dog->buttons->db[dog->buttons->count - 1];
+  if (last != nullptr) {
     MVXYi span = last->x + last->width;
     dog->buttonX = span < width ? (width - span) / 2 : 0;
   }
@@ -499,6 +506,13 @@ MVKey
 DialogImportTestCancelLongPromptV(Vindo *v, const char *question, const char *q2)
 {
   MirvakDialog *dog = NewQuestion(question, q2, &importTestCancel);
+  return dog ? DialogChoice(dog, v) : 27;
+}
+
+MVKey
+DialogUnsavableLongPromptV(Vindo *v, const char *question, const char *q2)
+{
+  MirvakDialog *dog = NewQuestion(question, q2, &utf8GbCodesCancel);
   return dog ? DialogChoice(dog, v) : 27;
 }
 
