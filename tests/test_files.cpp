@@ -586,6 +586,55 @@ TEST_F(FilesTest, ASaveThatCannotCarryTheTextAsksFirst)
   FFFinish();
 }
 
+/* A file another program changed since it was read (or saved here) is not
+** overwritten unasked: Cancel leaves the other program's text, No chooses
+** another name, Yes overwrites. A file that did not change is saved without
+** a question, also after a save of its own. */
+TEST_F(FilesTest, SavingOverAFileChangedOnDiskAsksFirst)
+{
+  struct Case {
+    int answer;
+    MVStatus result;
+    const char *left;     /* in the file afterwards */
+    const char *elsewhere; /* the name chosen after No, or null */
+  } cases[] = {
+      {PLAT_ID_CANCEL, MV_NOT_OK, "theirs, longer\n", nullptr},
+      {PLAT_ID_NO, MV_OK, "theirs, longer\n", "mine.txt"},
+      {PLAT_ID_YES, MV_OK, "mine\r\nmore\r\n", nullptr},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string path = dir + "/shared" + std::to_string(n++) + ".txt";
+    MvTestWriteFile(path, "mine\n");
+    Wenjian *w = OpenFile(path);
+    ASSERT_NE(w, nullptr);
+    WjAppendStr(w, "more\n");
+    MvTestWriteFile(path, "theirs, longer\n"); /* another program saves it */
+    plat_headless_script_answer(c.answer);
+    if (c.elsewhere) plat_headless_script_file(1, (dir + "/" + c.elsewhere).c_str(), 1);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), c.result) << c.answer;
+    char box[400] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, "was changed on disk since it was opened or saved."), nullptr) << box;
+    EXPECT_EQ(MvTestReadFile(path), c.left) << c.answer;
+    if (c.elsewhere) {
+      EXPECT_EQ(MvTestReadFile(dir + "/" + c.elsewhere), "mine\r\nmore\r\n");
+      EXPECT_STREQ(FileGetFullPath(w), (dir + "/" + c.elsewhere).c_str());
+    }
+  }
+  /* unchanged on disk: saved twice, never asked */
+  std::string path = dir + "/alone.txt";
+  MvTestWriteFile(path, "mine\n");
+  Wenjian *w = OpenFile(path);
+  ASSERT_NE(w, nullptr);
+  WjAppendStr(w, "more\n");
+  plat_headless_script_answer(PLAT_ID_CANCEL); /* would refuse the save if asked */
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  WjAppendStr(w, "again\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_EQ(MvTestReadFile(path), "mine\r\nmore\r\nagain\r\n");
+}
+
 TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
 {
   Wenjian *u = OpenFile("Untitled");

@@ -97,6 +97,24 @@ FileSetFullPath(Wenjian *w, const char *path)
   return MV_OK;
 }
 
+void
+FileNoteDiskState(MirvakFileInfo *fi)
+{
+  PlatFileInfo pi;
+  fi->diskKnown = plat_path_info(fi->fullPath, &pi) == MV_OK && pi.exists && !pi.isDir;
+  fi->diskSize = fi->diskKnown ? pi.size : 0;
+  fi->diskMtimeSec = fi->diskKnown ? pi.mtimeSec : 0;
+  fi->diskMtimeNsec = fi->diskKnown ? pi.mtimeNsec : 0;
+}
+
+MVBool
+FileChangedOnDisk(const MirvakFileInfo *fi)
+{
+  PlatFileInfo pi;
+  if (fi == nullptr || !fi->diskKnown || plat_path_info(fi->fullPath, &pi) != MV_OK || !pi.exists) return 0;
+  return pi.size != fi->diskSize || pi.mtimeSec != fi->diskMtimeSec || pi.mtimeNsec != fi->diskMtimeNsec;
+}
+
 static MirvakFileInfo *
 newFileInfo(int site)
 {
@@ -398,6 +416,7 @@ DoUseFile(Wenjian *w)
   /* 5. canonical path and format */
   char canon[PATH_MAX];
   if (realpath(fi->fullPath, canon) != nullptr && strlen(canon) < sizeof fi->fullPath) strcpy(fi->fullPath, canon);
+  FileNoteDiskState(fi); /* before reading: a change made while it reads is a change */
   SaveReportUnfinished(fi->fullPath);
   int cur = 2;
   const char *a = UUArg(u, cur);

@@ -356,6 +356,18 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
       saveAs = 1; /* the user chooses again */
       continue;
     }
+    if (strcmp(name, fi->fullPath) == 0 && FileChangedOnDisk(fi)) {
+      /* another program wrote the file since it was read or saved here */
+      char line1[MV_FILE_PATH_MAX + 80];
+      snprintf(line1, sizeof line1, "%s was changed on disk since it was opened or saved.", NameAndExtensionOnly(name));
+      MVAnswer a = HookAsk(MV_QUESTION_YES_NO_CANCEL, WjVindo(w), line1,
+                           "Overwrite it with this text? (No: save under another name.)");
+      if (a == MV_ANSWER_CANCEL) return MV_NOT_OK;
+      if (a == MV_ANSWER_NO) {
+        saveAs = 1;
+        continue;
+      }
+    }
     if (FileSaveDiskRoom(w, name, ff) != MV_OK) return MV_NOT_OK;
     break;
   }
@@ -377,6 +389,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   /* 10. the document now belongs to the name */
   strcpy(fi->fullPath, name);
   fi->writeFormat = ff;
+  FileNoteDiskState(fi);
   WjSetTitle(w, NameAndExtensionOnly(name));
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   RememberRecentFileWhenClosing(w);
