@@ -540,8 +540,19 @@ TEST_F(FilesTest, SaveKilledBeforeItsRenameIsReportedNotRemoved)
   EXPECT_EQ(MvTestReadFile(kept), "the new text");
   WjAppendStr(w, "more\n");
   ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
-  EXPECT_NE(MvTestNextReport().find(kept), std::string::npos);
+  EXPECT_NE(MvTestNextReport().find(kept), std::string::npos); /* not opened: answered Cancel */
+  EXPECT_EQ(FindAndEnlargeFileWindow(kept.c_str(), 0), nullptr);
   EXPECT_EQ(MvTestReadFile(kept), "the new text");
+  /* the report offers to open the kept text: OK opens it in a window */
+  SaveReportUnfinished(path.c_str());
+  plat_headless_script_answer(PLAT_ID_OK);
+  ASSERT_TRUE(SayIfSorry());
+  char box[2048] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(strstr(box, "Open the kept text now?"), nullptr) << box;
+  Wenjian *k = FindAndEnlargeFileWindow(kept.c_str(), 0);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(Text(k), "the new text");
 }
 
 /* A save in a format that cannot carry the text asks first, the first such

@@ -77,6 +77,8 @@ static MVBool anything;
 static MVBool stopped[CAT_GENERIC_WARNING]; /* ram .. genericError */
 static MVBool warningsOn = 1;               /* TemporarilySetWarnings */
 static MVBool *warningStop;                 /* the last warning's call-site stop flag */
+static SorryOfferFn warningOffer;           /* a warning that offers to act: what OK runs */
+static char *warningOfferArg;               /* its argument (own copy) */
 static std::atomic<int> errorsRecorded;     /* reports other than warnings, since the start */
 
 /* Held numbers and texts. Own copies unless said otherwise. */
@@ -177,6 +179,8 @@ FreeHeldTexts(SorryCategory c)
   case CAT_GENERIC_WARNING:
     FreeHeld(&genericWarningMessage);
     FreeHeld(&genericWarningMessage2);
+    FreeHeld(&warningOfferArg);
+    warningOffer = nullptr;
     break;
   case CAT_IMAGE: FreeHeld(&imageErrorMessage); break;
   case CAT_CBT: cbtErrorMsg1 = cbtErrorMsg2 = nullptr; break;
@@ -320,6 +324,24 @@ ReallySorryGenericWarning2(const char *message1, const char *message2, MVBool *s
     return;
   }
   warningStop = stop;
+  MarkPending(CAT_GENERIC_WARNING); /* warnings are not logged */
+  SorryBeep();
+  EchoReport(CAT_GENERIC_WARNING);
+}
+
+void
+SorryWarningWithOffer(const char *message1, const char *message2, SorryOfferFn accept, const char *arg)
+{
+  if (!warningsOn || accept == nullptr) return;
+  if (!CanRecord(CAT_GENERIC_WARNING) || genericWarningMessage) return;
+  if (!HoldCopy(&genericWarningMessage, OrEmpty(message1)) || !HoldCopy(&genericWarningMessage2, message2) ||
+      !HoldCopy(&warningOfferArg, OrEmpty(arg))) {
+    FreeHeldTexts(CAT_GENERIC_WARNING);
+    SorryNoMemory(4854);
+    return;
+  }
+  warningStop = nullptr;
+  warningOffer = accept;
   MarkPending(CAT_GENERIC_WARNING); /* warnings are not logged */
   SorryBeep();
   EchoReport(CAT_GENERIC_WARNING);
@@ -556,6 +578,19 @@ SayIfSorry(void)
   }
   pending[c] = 0;
 
+  if (c == CAT_GENERIC_WARNING && warningOffer != nullptr) {
+    /* asked as a question; what OK does runs once the texts are let go,
+    ** since it may record reports of its own */
+    char unused[2];
+    const char *l1, *l2;
+    ReportLines(c, unused, sizeof unused, &l1, &l2);
+    SorryOfferFn accept = warningOffer;
+    std::string arg = OrEmpty(warningOfferArg);
+    MVBool yes = r->ask(MV_QUESTION_OK_CANCEL, nullptr, l1, l2) == MV_ANSWER_YES;
+    FreeHeldTexts(c);
+    if (yes) accept(arg.c_str());
+    return 1;
+  }
   if (c == CAT_GENERIC_WARNING) {
     MVBool *stop = warningStop;
     if (stop && !*stop) {

@@ -331,14 +331,52 @@ TextWidth(MirvakDialog *dog, const char *s)
   return s ? PixelsWide(dog->disco, s) : 0;
 }
 
+/* Appends line to lines, broken into pieces no wider than limit pixels: at
+** the last space that fits (which goes), else after the last '/' that fits
+** (a path breaks between its folders), else after the last whole character
+** that fits (at least one character a line). */
+static void
+WrapLine(MirvakDialog *dog, const std::string &line, MVXYi limit, std::vector<std::string> &lines)
+{
+  std::string rest = line;
+  while (!rest.empty() && TextWidth(dog, rest.c_str()) > limit) {
+    std::vector<size_t> ends; /* the byte end of each character */
+    for (size_t i = 1; i <= rest.size(); i++)
+      if (i == rest.size() || ((unsigned char)rest[i] & 0xC0) != 0x80) ends.push_back(i);
+    size_t lo = 0, hi = ends.size(); /* the characters that fit: the largest count with a narrow prefix */
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (TextWidth(dog, rest.substr(0, ends[mid - 1]).c_str()) <= limit) lo = mid;
+      else hi = mid - 1;
+    }
+    size_t fit = lo > 0 ? ends[lo - 1] : ends[0];
+    size_t space = rest.rfind(' ', fit), slash = rest.rfind('/', fit - 1);
+    if (space != std::string::npos && space > 0) {
+      lines.push_back(rest.substr(0, space));
+      rest.erase(0, space + 1);
+    } else if (slash != std::string::npos && slash > 0) {
+      lines.push_back(rest.substr(0, slash + 1));
+      rest.erase(0, slash + 1);
+    } else {
+      lines.push_back(rest.substr(0, fit));
+      rest.erase(0, fit);
+    }
+  }
+  lines.push_back(rest);
+}
+
 /* The lines a question or message shows: the first message's, then the
 ** second's. Either message may hold several lines separated by "\n" (a
 ** question built as one string); each becomes a line of its own, so none is
-** lost. A newline ending a message adds no empty line. */
+** lost. A newline ending a message adds no empty line. A line wider than the
+** screen allows is broken into several, so that none is cut off at the
+** screen's edge. */
 static std::vector<std::string>
-MessageLines(const MirvakDialog *dog)
+MessageLines(MirvakDialog *dog)
 {
   std::vector<std::string> lines;
+  MVXYi limit = WidthOfEntireScreen() - 32;
+  if (limit < 64) limit = 64;
   for (const char *m : {dog->msg, dog->msg2}) {
     if (m == nullptr) continue;
     const char *p = m;
@@ -346,7 +384,7 @@ MessageLines(const MirvakDialog *dog)
       const char *nl = strchr(p, '\n');
       size_t n = nl ? (size_t)(nl - p) : strlen(p);
       if (n > 0 && p[n - 1] == '\r') n--;
-      lines.emplace_back(p, n);
+      WrapLine(dog, std::string(p, n), limit, lines);
       p = nl ? nl + 1 : nullptr;
     } while (p != nullptr && *p != 0);
   }

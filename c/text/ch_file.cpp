@@ -156,6 +156,13 @@ WindowContainsUntitledFile(Wenjian *w)
 
 /* ---- Leftovers of an unfinished save ---------------------------------------- */
 
+/* The user chose to see the text a killed save was writing. */
+static void
+openKeptText(const char *tmpPath)
+{
+  OpenFileInNewWindow(nullptr, tmpPath);
+}
+
 static void
 reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
 {
@@ -169,9 +176,10 @@ reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
   if (text == nullptr) return;
   snprintf(text, n,
            "%s is as it was before a save that did not finish (%s). The text that save was writing, %lld "
-           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.",
+           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.\n"
+           "Open the kept text now?",
            path, when, (long long)size, tmpPath);
-  SorryGenericWarning2("An earlier save did not finish.", text);
+  SorryWarningWithOffer("An earlier save did not finish.", text, openKeptText, tmpPath);
   MirvakFree(text);
 }
 
