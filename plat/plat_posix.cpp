@@ -419,6 +419,34 @@ plat_path_info(const char *path, PlatFileInfo *info)
 }
 
 MVStatus
+plat_path_unreadable_reason(const char *path, char *reason, size_t reasonSize)
+{
+  if (path == nullptr || reason == nullptr || reasonSize == 0) return MV_ERR_PARAM;
+  reason[0] = 0;
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return MV_ERR_FNF;
+    snprintf(reason, reasonSize, "%s", strerror(errno));
+    return MV_OK;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    snprintf(reason, reasonSize, "%s", strerror(EISDIR));
+    return MV_OK;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    snprintf(reason, reasonSize, "Not a regular file");
+    return MV_OK;
+  }
+  int f = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (f < 0) {
+    snprintf(reason, reasonSize, "%s", strerror(errno));
+    return MV_OK;
+  }
+  close(f);
+  return MV_NOT_OK;
+}
+
+MVStatus
 plat_dir_list(const char *path, PlatDirFn fn, void *data)
 {
   DIR *d = opendir(path);
@@ -1027,6 +1055,7 @@ plat_user_name(char *buf, size_t bufSize)
 
 static int lockFd = -1;
 static int listenFd = -1;
+static std::string instanceError; /* why the lock could not be taken, naming the file */
 
 static MVStatus
 instancePaths(std::string *lockPath, std::string *sockPath)
@@ -1054,12 +1083,25 @@ plat_instance_lock(void)
 {
   if (lockFd >= 0) return 1;
   std::string lockPath, sockPath;
-  if (instancePaths(&lockPath, &sockPath) != MV_OK) return -1;
+  instanceError.clear();
+  if (instancePaths(&lockPath, &sockPath) != MV_OK) {
+    instanceError = "it cannot make its private folder";
+    return -1;
+  }
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    struct stat lst;
+    /* a link there is never followed: another user may have laid it */
+    if (errno == ELOOP && lstat(lockPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+      instanceError = "its lock file " + lockPath + " is a symbolic link, which it does not follow";
+    else
+      instanceError = "its lock file " + lockPath + " cannot be opened (" + strerror(errno) + ")";
+    return -1;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;
     close(fd);
+    if (e != EWOULDBLOCK) instanceError = "its lock file " + lockPath + " cannot be locked (" + strerror(e) + ")";
     return e == EWOULDBLOCK ? 0 : -1;
   }
   lockFd = fd;
@@ -1077,6 +1119,12 @@ plat_instance_lock(void)
     close(s); /* hand-overs will not reach us (second starts say so), but this copy runs */
   }
   return 1;
+}
+
+const char *
+plat_instance_error(void)
+{
+  return instanceError.c_str();
 }
 
 void

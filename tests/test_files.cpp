@@ -646,6 +646,33 @@ TEST_F(FilesTest, SavingOverAFileChangedOnDiskAsksFirst)
   EXPECT_EQ(MvTestReadFile(path), "mine\r\nmore\r\nagain\r\n");
 }
 
+/* What is there but cannot be opened as a file is not "File not found":
+** the report says what is wrong, in the OS's words; nothing blocks on a
+** FIFO. A name with nothing there is still "File not found:". */
+TEST_F(FilesTest, AnUnopenablePathSaysWhy)
+{
+  std::string fifo = dir + "/pipe", folder = dir + "/folder", loop = dir + "/loop", locked = dir + "/locked.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  MvTestWriteFile(locked, "secret\n");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  struct {
+    std::string path, first;
+  } cases[] = {
+      {fifo, "Cannot open file (Not a regular file):"},
+      {folder, "Cannot open file (Is a directory):"},
+      {loop, "Cannot open file (Too many levels of symbolic links):"},
+      {locked, "Cannot open file (Permission denied):"},
+      {dir + "/absent.txt", "File not found:"},
+  };
+  for (auto &c : cases) {
+    if (c.path == locked && geteuid() == 0) continue; /* root reads it */
+    EXPECT_EQ(OpenFile(c.path), nullptr) << c.path;
+    EXPECT_EQ(MvTestNextReport(), c.first + "\n" + c.path);
+  }
+}
+
 TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
 {
   Wenjian *u = OpenFile("Untitled");

@@ -84,6 +84,7 @@ static std::atomic<int> errorsRecorded;     /* reports other than warnings, sinc
 /* Held numbers and texts. Own copies unless said otherwise. */
 static int noMemoryWhere, diskFullWhere, badImageWhere;
 static char *unfoundFileName;
+static char unfoundReason[100]; /* why a file that is there could not be opened; "" when it is not there */
 static char *databaseFileErrorMessage;
 static char *genericErrorMessage, *genericErrorMessage2;
 static char *genericWarningMessage, *genericWarningMessage2;
@@ -277,6 +278,11 @@ void
 SorryFileNotFound(const char *fileName)
 {
   if (!RecordWithText(CAT_UNFOUND_FILE, &unfoundFileName, fileName, 4800)) return;
+  /* something at a full path that could not be opened: the OS says why */
+  unfoundReason[0] = 0;
+  if (fileName != nullptr && fileName[0] == '/' &&
+      plat_path_unreadable_reason(fileName, unfoundReason, sizeof unfoundReason) != MV_OK)
+    unfoundReason[0] = 0;
   AppendMessageToErrorLog("SorryFileNotFound", unfoundFileName);
   SorryBeep();
   EchoReport(CAT_UNFOUND_FILE);
@@ -508,7 +514,8 @@ ReportLines(SorryCategory c, char *line1, size_t line1Size, const char **first, 
     *second = "on the close box on the left side of its title-bar.";
     break;
   case CAT_UNFOUND_FILE:
-    *first = "File not found:";
+    if (unfoundReason[0] != 0) snprintf(line1, line1Size, "Cannot open file (%s):", unfoundReason);
+    else *first = "File not found:";
     *second = unfoundFileName;
     break;
   case CAT_DATABASE_FILE:
