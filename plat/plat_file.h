@@ -136,6 +136,11 @@ void plat_test_point(const char *name);
 /* Launches an address (http, https, mailto, file only) or a document with the
 ** desktop's handler; never runs executables; no shell. */
 MVStatus plat_launch(const char *uriOrPath);
+/* Told (on the GUI thread, from the message loop) when the helper a launch
+** started ends without success: what it was to open, and its exit status
+** (-1 when a signal ended it). Null: nobody is told. */
+typedef void (*PlatLaunchFailedFn)(const char *what, int exitStatus);
+void plat_set_launch_failed(PlatLaunchFailedFn fn);
 /* Runs argv[0] with an argument vector, stdin and stdout on the given files,
 ** no shell; waits unless *cancel becomes set (then kills it). */
 MVStatus plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,

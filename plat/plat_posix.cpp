@@ -825,20 +825,36 @@ static std::vector<std::string> launchesRecorded;
 
 int plat_headless_launches(char *lastOut, size_t lastSize) { return takeRecord(launchesRecorded, lastOut, lastSize); }
 
-/* Launched helpers that had not ended when plat_launch returned: each is
-** reaped when it ends (plat_posix_reap_launched, from the message loop), so
-** none stays behind as a zombie, whatever it takes (xdg-open may try every
-** browser it knows before it gives up). GUI thread only. */
-static std::vector<pid_t> launchedRunning;
+/* Launched helpers (xdg-open) that have not ended yet, with what each was
+** asked to open: each is reaped when it ends (plat_posix_reap_launched,
+** from the message loop), so none stays behind as a zombie, whatever it
+** takes (xdg-open may try every browser it knows before it gives up), and
+** one that ends without success is told to launchFailed. The interface
+** never waits for them. GUI thread only. */
+struct Launched {
+  pid_t pid;
+  std::string what;
+};
+static std::vector<Launched> launchedRunning;
+static PlatLaunchFailedFn launchFailed;
+
+void plat_set_launch_failed(PlatLaunchFailedFn fn) { launchFailed = fn; }
 
 void
 plat_posix_reap_launched(void)
 {
   for (size_t i = 0; i < launchedRunning.size();) {
-    int status;
-    pid_t w = waitpid(launchedRunning[i], &status, WNOHANG);
-    if (w == 0 || (w < 0 && errno == EINTR)) i++; /* still running */
-    else launchedRunning.erase(launchedRunning.begin() + (long)i);
+    int status = 0;
+    pid_t w = waitpid(launchedRunning[i].pid, &status, WNOHANG);
+    if (w == 0 || (w < 0 && errno == EINTR)) {
+      i++; /* still running */
+      continue;
+    }
+    Launched done = launchedRunning[i];
+    launchedRunning.erase(launchedRunning.begin() + (long)i);
+    /* -1: ended by a signal; an unknown end (w < 0) is no failure to tell */
+    int code = w != done.pid ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 0 && launchFailed != nullptr) launchFailed(done.what.c_str(), code);
   }
 }
 
@@ -877,16 +893,9 @@ plat_launch(const char *uriOrPath)
   int rc = posix_spawnp(&pid, "xdg-open", &fa, nullptr, (char *const *)argv, environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return MV_ERR_OPEN;
-  /* xdg-open hands over to the handler and ends quickly; reap it without
-  ** blocking the interface for long. */
-  for (int i = 0; i < 50; i++) {
-    int status;
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? MV_OK : MV_ERR_OPEN;
-    if (w < 0) return MV_OK;
-    usleep(20000);
-  }
-  launchedRunning.push_back(pid); /* still running: the handler is taking over; reaped later */
+  /* xdg-open hands over to the handler, or fails after trying; the loop
+  ** reaps it and tells of a failure, the interface never waits for it */
+  launchedRunning.push_back(Launched{pid, arg});
   return MV_OK;
 }
 
