@@ -113,6 +113,12 @@ FlaspRelease(Wenjian *w)
   }
 }
 
+void
+FlaspFinish(void)
+{
+  while (!infos.empty()) FlaspRelease(infos.back().first);
+}
+
 MirvakFlashInfo *
 FlaspAllocateNew(Wenjian *w)
 {
