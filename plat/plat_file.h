@@ -70,6 +70,12 @@ typedef struct PlatFileInfo {
   u32 mode;      /* permission bits */
 } PlatFileInfo;
 MVStatus plat_path_info(const char *path, PlatFileInfo *info); /* MV_OK even when absent */
+/* Why path cannot be opened as a file to read, in the OS's words ("Not a
+** regular file", "Permission denied", "Too many levels of symbolic links")
+** into reason: MV_OK with a reason; MV_ERR_FNF when nothing is there;
+** MV_NOT_OK when it can be read. Nothing but a regular file is opened to
+** find out, so a FIFO or a device is never touched. */
+MVStatus plat_path_unreadable_reason(const char *path, char *reason, size_t reasonSize);
 /* Calls fn for each entry of a folder (not "." or ".."); stops when fn
 ** returns 0. */
 typedef int (*PlatDirFn)(const char *name, MVBool isDir, void *data);
@@ -130,6 +136,11 @@ void plat_test_point(const char *name);
 /* Launches an address (http, https, mailto, file only) or a document with the
 ** desktop's handler; never runs executables; no shell. */
 MVStatus plat_launch(const char *uriOrPath);
+/* Told (on the GUI thread, from the message loop) when the helper a launch
+** started ends without success: what it was to open, and its exit status
+** (-1 when a signal ended it). Null: nobody is told. */
+typedef void (*PlatLaunchFailedFn)(const char *what, int exitStatus);
+void plat_set_launch_failed(PlatLaunchFailedFn fn);
 /* Runs argv[0] with an argument vector, stdin and stdout on the given files,
 ** no shell; waits unless *cancel becomes set (then kills it). */
 MVStatus plat_run_process(const char *const *argv, const char *stdinPath, const char *stdoutPath,
@@ -165,6 +176,9 @@ void plat_child_stop(PlatChild *child);
 ** error. */
 int plat_instance_lock(void);
 void plat_instance_unlock(void);
+/* After a lock that failed (-1): why, naming the file ("its lock file PATH
+** is a symbolic link, which it does not follow"); "" otherwise. */
+const char *plat_instance_error(void);
 /* One try at sending the argument (any length) to the running copy: MV_OK
 ** when it took it, MV_ERR_FNF when nobody listens, MV_ERR_WRITE when the
 ** peer went away before answering, MV_ERR_IO when it did not answer. */

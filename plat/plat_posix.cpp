@@ -419,6 +419,34 @@ plat_path_info(const char *path, PlatFileInfo *info)
 }
 
 MVStatus
+plat_path_unreadable_reason(const char *path, char *reason, size_t reasonSize)
+{
+  if (path == nullptr || reason == nullptr || reasonSize == 0) return MV_ERR_PARAM;
+  reason[0] = 0;
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return MV_ERR_FNF;
+    snprintf(reason, reasonSize, "%s", strerror(errno));
+    return MV_OK;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    snprintf(reason, reasonSize, "%s", strerror(EISDIR));
+    return MV_OK;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    snprintf(reason, reasonSize, "Not a regular file");
+    return MV_OK;
+  }
+  int f = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (f < 0) {
+    snprintf(reason, reasonSize, "%s", strerror(errno));
+    return MV_OK;
+  }
+  close(f);
+  return MV_NOT_OK;
+}
+
+MVStatus
 plat_dir_list(const char *path, PlatDirFn fn, void *data)
 {
   DIR *d = opendir(path);
@@ -797,20 +825,36 @@ static std::vector<std::string> launchesRecorded;
 
 int plat_headless_launches(char *lastOut, size_t lastSize) { return takeRecord(launchesRecorded, lastOut, lastSize); }
 
-/* Launched helpers that had not ended when plat_launch returned: each is
-** reaped when it ends (plat_posix_reap_launched, from the message loop), so
-** none stays behind as a zombie, whatever it takes (xdg-open may try every
-** browser it knows before it gives up). GUI thread only. */
-static std::vector<pid_t> launchedRunning;
+/* Launched helpers (xdg-open) that have not ended yet, with what each was
+** asked to open: each is reaped when it ends (plat_posix_reap_launched,
+** from the message loop), so none stays behind as a zombie, whatever it
+** takes (xdg-open may try every browser it knows before it gives up), and
+** one that ends without success is told to launchFailed. The interface
+** never waits for them. GUI thread only. */
+struct Launched {
+  pid_t pid;
+  std::string what;
+};
+static std::vector<Launched> launchedRunning;
+static PlatLaunchFailedFn launchFailed;
+
+void plat_set_launch_failed(PlatLaunchFailedFn fn) { launchFailed = fn; }
 
 void
 plat_posix_reap_launched(void)
 {
   for (size_t i = 0; i < launchedRunning.size();) {
-    int status;
-    pid_t w = waitpid(launchedRunning[i], &status, WNOHANG);
-    if (w == 0 || (w < 0 && errno == EINTR)) i++; /* still running */
-    else launchedRunning.erase(launchedRunning.begin() + (long)i);
+    int status = 0;
+    pid_t w = waitpid(launchedRunning[i].pid, &status, WNOHANG);
+    if (w == 0 || (w < 0 && errno == EINTR)) {
+      i++; /* still running */
+      continue;
+    }
+    Launched done = launchedRunning[i];
+    launchedRunning.erase(launchedRunning.begin() + (long)i);
+    /* -1: ended by a signal; an unknown end (w < 0) is no failure to tell */
+    int code = w != done.pid ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 0 && launchFailed != nullptr) launchFailed(done.what.c_str(), code);
   }
 }
 
@@ -849,16 +893,9 @@ plat_launch(const char *uriOrPath)
   int rc = posix_spawnp(&pid, "xdg-open", &fa, nullptr, (char *const *)argv, environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return MV_ERR_OPEN;
-  /* xdg-open hands over to the handler and ends quickly; reap it without
-  ** blocking the interface for long. */
-  for (int i = 0; i < 50; i++) {
-    int status;
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? MV_OK : MV_ERR_OPEN;
-    if (w < 0) return MV_OK;
-    usleep(20000);
-  }
-  launchedRunning.push_back(pid); /* still running: the handler is taking over; reaped later */
+  /* xdg-open hands over to the handler, or fails after trying; the loop
+  ** reaps it and tells of a failure, the interface never waits for it */
+  launchedRunning.push_back(Launched{pid, arg});
   return MV_OK;
 }
 
@@ -1027,6 +1064,7 @@ plat_user_name(char *buf, size_t bufSize)
 
 static int lockFd = -1;
 static int listenFd = -1;
+static std::string instanceError; /* why the lock could not be taken, naming the file */
 
 static MVStatus
 instancePaths(std::string *lockPath, std::string *sockPath)
@@ -1054,12 +1092,25 @@ plat_instance_lock(void)
 {
   if (lockFd >= 0) return 1;
   std::string lockPath, sockPath;
-  if (instancePaths(&lockPath, &sockPath) != MV_OK) return -1;
+  instanceError.clear();
+  if (instancePaths(&lockPath, &sockPath) != MV_OK) {
+    instanceError = "it cannot make its private folder";
+    return -1;
+  }
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    struct stat lst;
+    /* a link there is never followed: another user may have laid it */
+    if (errno == ELOOP && lstat(lockPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+      instanceError = "its lock file " + lockPath + " is a symbolic link, which it does not follow";
+    else
+      instanceError = "its lock file " + lockPath + " cannot be opened (" + strerror(errno) + ")";
+    return -1;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;
     close(fd);
+    if (e != EWOULDBLOCK) instanceError = "its lock file " + lockPath + " cannot be locked (" + strerror(e) + ")";
     return e == EWOULDBLOCK ? 0 : -1;
   }
   lockFd = fd;
@@ -1077,6 +1128,12 @@ plat_instance_lock(void)
     close(s); /* hand-overs will not reach us (second starts say so), but this copy runs */
   }
   return 1;
+}
+
+const char *
+plat_instance_error(void)
+{
+  return instanceError.c_str();
 }
 
 void

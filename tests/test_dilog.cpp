@@ -439,6 +439,20 @@ TEST_F(Dilog, MessagesAndPlacement)
   DialogGetGeometry(nullptr, nullptr, &wholeW, nullptr);
   DialogRestore();
   EXPECT_EQ(cutW, wholeW); /* 7 + 106 + 3 + 3 bytes: the second character would not fit whole */
+  /* a line wider than the screen allows is broken into lines that fit:
+  ** the dialog grows a row for each, and its text keeps a margin on the
+  ** screen */
+  Later([] {
+    MVXYi ww, hh;
+    DialogGetGeometry(nullptr, nullptr, &ww, &hh);
+    EXPECT_LE(ww, WidthOfEntireScreen());
+    EXPECT_GE(hh, 135 + 2 * 30); /* two lines and at least two more */
+    Key(PLAT_KEY_ESCAPE);
+  });
+  std::string path = "/home/someone/Documents/" + std::string(60, 'a') + "/" + std::string(60, 'b') + "/story.txt";
+  DialogOKCancelVLongPrompt(nullptr, "An earlier save did not finish.",
+                            (path + " is as it was before a save that did not finish. The text that save was "
+                                    "writing is kept in " + path + ".tmp: open it to compare.").c_str());
   /* a question wider than the screen is clamped and put at the left edge */
   plat_headless_set_screen(300, 400);
   Later([] {

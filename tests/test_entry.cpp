@@ -657,6 +657,22 @@ TEST_F(Entry, TheWindowKeepsItsPlaceOverFiveRestarts)
   XCloseDisplay(dpy);
 }
 
+/* A lock file that is a symbolic link is never followed, and the copy says
+** which file it refused (not its private folder, which is sound). */
+TEST_F(Entry, ALinkedLockFileIsRefusedByName)
+{
+  ASSERT_EQ(mkdir((run + "/mirvak").c_str(), 0700), 0);
+  std::string target = dir + "/elsewhere";
+  ASSERT_EQ(symlink(target.c_str(), (run + "/mirvak/instance.lock").c_str()), 0);
+  Child c = Start({"--headless"}, env, "", dir + "/out", dir + "/err");
+  EXPECT_NE(Wait(c, 30000), 0);
+  std::string err = MvTestReadFile(dir + "/err");
+  EXPECT_NE(err.find("its lock file " + run + "/mirvak/instance.lock is a symbolic link"), std::string::npos) << err;
+  EXPECT_EQ(err.find("private folder"), std::string::npos) << err;
+  struct stat st;
+  EXPECT_NE(lstat(target.c_str(), &st), 0); /* nothing made through the link */
+}
+
 /* A copy that finds the lock held by a holder that never answers says so
 ** and leaves with its own code: it never runs beside the holder. */
 TEST_F(Entry, HeldLockWithoutAnswerEndsWith211)

@@ -563,28 +563,137 @@ TEST_F(FilesTest, SaveKilledBeforeItsRenameIsReportedNotRemoved)
   EXPECT_EQ(MvTestReadFile(kept), "the new text");
   WjAppendStr(w, "more\n");
   ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
-  EXPECT_NE(MvTestNextReport().find(kept), std::string::npos);
+  EXPECT_NE(MvTestNextReport().find(kept), std::string::npos); /* not opened: answered Cancel */
+  EXPECT_EQ(FindAndEnlargeFileWindow(kept.c_str(), 0), nullptr);
   EXPECT_EQ(MvTestReadFile(kept), "the new text");
+  /* the report offers to open the kept text: OK opens it in a window */
+  SaveReportUnfinished(path.c_str());
+  plat_headless_script_answer(PLAT_ID_OK);
+  ASSERT_TRUE(SayIfSorry());
+  char box[2048] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(strstr(box, "Open the kept text now?"), nullptr) << box;
+  Wenjian *k = FindAndEnlargeFileWindow(kept.c_str(), 0);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(Text(k), "the new text");
 }
 
-TEST_F(FilesTest, UnsavableCharactersAreWrittenAsCodesAndReported)
+/* A save in a format that cannot carry the text asks first, the first such
+** character selected: Cancel leaves the file as it was and the document
+** unsaved; UTF-8 or GB18030 save the whole text in that format. (Saving
+** with codes in the characters' place is the display test's.) */
+TEST_F(FilesTest, ASaveThatCannotCarryTheTextAsksFirst)
 {
-  std::string path = dir + "/latin.txt";
-  MvTestWriteFile(path, "x\n");
-  Wenjian *w = OpenFile(path + "\" \"charset=latin1");
+  std::string tables = MvTestDir("files-tables");
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);
+  FFInitializeFromFolder(tables.c_str());
+  ASSERT_TRUE(FFGBAvailable());
+  struct Case {
+    int answer;
+    MVStatus result;
+    const char *written;
+    MirvakFileFormat savedAs;
+  } cases[] = {
+      {PLAT_ID_CANCEL, MV_NOT_OK, "x\n", FF_LATIN1},
+      {PLAT_ID_YES, MV_OK, "x\r\n\xE4\xB8\xAD\r\n", FF_UTF8},
+      {PLAT_ID_NO, MV_OK, "x\r\n\xD6\xD0\r\n", FF_GB},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string path = dir + "/latin" + std::to_string(n++) + ".txt";
+    MvTestWriteFile(path, "x\n");
+    Wenjian *w = OpenFile(path + "\" \"charset=latin1");
+    ASSERT_NE(w, nullptr);
+    WjAppendStr(w, "\xE4\xB8\xAD\n");
+    plat_headless_script_answer(c.answer);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), c.result) << c.answer;
+    char box[400] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_EQ(std::string(box).rfind("1 character cannot be saved as Latin1.", 0), 0u) << box;
+    EXPECT_EQ(MvTestReadFile(path), c.written) << c.answer;
+    EXPECT_EQ(FileGetInfo(w)->writeFormat, c.savedAs) << c.answer;
+    WjPos p0, p1;
+    WjGetHighlightRange(w, &p0, &p1);
+    EXPECT_EQ(p0, 2) << c.answer;
+    EXPECT_EQ(p1, 5) << c.answer;
+  }
+  FFFinish();
+}
+
+/* A file another program changed since it was read (or saved here) is not
+** overwritten unasked: Cancel leaves the other program's text, No chooses
+** another name, Yes overwrites. A file that did not change is saved without
+** a question, also after a save of its own. */
+TEST_F(FilesTest, SavingOverAFileChangedOnDiskAsksFirst)
+{
+  struct Case {
+    int answer;
+    MVStatus result;
+    const char *left;     /* in the file afterwards */
+    const char *elsewhere; /* the name chosen after No, or null */
+  } cases[] = {
+      {PLAT_ID_CANCEL, MV_NOT_OK, "theirs, longer\n", nullptr},
+      {PLAT_ID_NO, MV_OK, "theirs, longer\n", "mine.txt"},
+      {PLAT_ID_YES, MV_OK, "mine\r\nmore\r\n", nullptr},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string path = dir + "/shared" + std::to_string(n++) + ".txt";
+    MvTestWriteFile(path, "mine\n");
+    Wenjian *w = OpenFile(path);
+    ASSERT_NE(w, nullptr);
+    WjAppendStr(w, "more\n");
+    MvTestWriteFile(path, "theirs, longer\n"); /* another program saves it */
+    plat_headless_script_answer(c.answer);
+    if (c.elsewhere) plat_headless_script_file(1, (dir + "/" + c.elsewhere).c_str(), 1);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), c.result) << c.answer;
+    char box[400] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, "was changed on disk since it was opened or saved."), nullptr) << box;
+    EXPECT_EQ(MvTestReadFile(path), c.left) << c.answer;
+    if (c.elsewhere) {
+      EXPECT_EQ(MvTestReadFile(dir + "/" + c.elsewhere), "mine\r\nmore\r\n");
+      EXPECT_STREQ(FileGetFullPath(w), (dir + "/" + c.elsewhere).c_str());
+    }
+  }
+  /* unchanged on disk: saved twice, never asked */
+  std::string path = dir + "/alone.txt";
+  MvTestWriteFile(path, "mine\n");
+  Wenjian *w = OpenFile(path);
   ASSERT_NE(w, nullptr);
-  WjAppendStr(w, "\xE4\xB8\xAD\n");
-  /* the file is written, but it does not hold the text: not saved */
-  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
-  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
-  EXPECT_EQ(MvTestReadFile(path), "x\r\n[U+4E2D]\r\n");
-  char box[400] = "";
-  plat_headless_last_box(box, sizeof box);
-  EXPECT_NE(strstr(box, "1 character could not be saved as"), nullptr) << box;
-  WjPos p0, p1;
-  WjGetHighlightRange(w, &p0, &p1);
-  EXPECT_EQ(p0, 2);
-  EXPECT_EQ(p1, 5);
+  WjAppendStr(w, "more\n");
+  plat_headless_script_answer(PLAT_ID_CANCEL); /* would refuse the save if asked */
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  WjAppendStr(w, "again\n");
+  ASSERT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+  EXPECT_EQ(MvTestReadFile(path), "mine\r\nmore\r\nagain\r\n");
+}
+
+/* What is there but cannot be opened as a file is not "File not found":
+** the report says what is wrong, in the OS's words; nothing blocks on a
+** FIFO. A name with nothing there is still "File not found:". */
+TEST_F(FilesTest, AnUnopenablePathSaysWhy)
+{
+  std::string fifo = dir + "/pipe", folder = dir + "/folder", loop = dir + "/loop", locked = dir + "/locked.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  MvTestWriteFile(locked, "secret\n");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  struct {
+    std::string path, first;
+  } cases[] = {
+      {fifo, "Cannot open file (Not a regular file):"},
+      {folder, "Cannot open file (Is a directory):"},
+      {loop, "Cannot open file (Too many levels of symbolic links):"},
+      {locked, "Cannot open file (Permission denied):"},
+      {dir + "/absent.txt", "File not found:"},
+  };
+  for (auto &c : cases) {
+    if (c.path == locked && geteuid() == 0) continue; /* root reads it */
+    EXPECT_EQ(OpenFile(c.path), nullptr) << c.path;
+    EXPECT_EQ(MvTestNextReport(), c.first + "\n" + c.path);
+  }
 }
 
 TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)

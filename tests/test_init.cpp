@@ -16,6 +16,7 @@
 #include "base/ch_err.h"
 #include "app/ch_init.h"
 #include "app/ch_plug.h"
+#include "cards/ch_flasp.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_pic.h"
 #include "shell/ch_mainwin.h"
@@ -116,13 +117,32 @@ TEST_F(Init, StartAndFinishInTheirOrder)
                          "InitializePath;DictInitialize;FFInitialize;ShowInitialize;low space warning;"
                          "ClipFromOS;date and time;";
     const char *wantDown = "DeleteAutorecoveryFile;CfgSetWinMaximized;CfgFinish;DestroyRecogWindow;"
-                           "DestroyCvtWindow;DestroyStrokingBoxWindow;MirCurlCleanup;MirvakTreeFinish;"
+                           "DestroyCvtWindow;DestroyStrokingBoxWindow;FlaspFinish;MirCurlCleanup;MirvakTreeFinish;"
                            "BlwckFinish;ZZFinish;";
     if (up != wantUp || down != wantDown) {
       fprintf(stderr, "up: %s\ndown: %s\n", up.c_str(), down.c_str());
       return 1;
     }
     return MirvakFinished() ? 0 : 1;
+  };
+  EXPECT_IN_CHILD(run());
+}
+
+/* The end of the program (also through SIGTERM, which runs only
+** MirvakFinish) frees the flashcard stacks open in windows. */
+TEST_F(Init, FinishFreesTheFlashcardStacks)
+{
+  auto run = [] {
+    MirvakInitialize("/opt/mirvak/");
+    std::string path = MvTestDir("init-stack") + "/words.mirvakfx";
+    MvTestWriteFile(path, "<?xml version='1.0'?>\n<stack owner='Anonymous' reward='points'>\n<card type='qa'>\n"
+                          "\t<question>1</question>\n\t<answer>x</answer>\n</card>\n</stack>\n");
+    UUsage *use = UUNew();
+    Wenjian *win = WjNew(nullptr, use);
+    UUChangeNum(win, UU_FLASH_MFX);
+    if (DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")) != MV_OK || FlaspInfo(win) == nullptr) return 2;
+    MirvakFinish();
+    return FlaspInfo(win) == nullptr ? 0 : 1;
   };
   EXPECT_IN_CHILD(run());
 }

@@ -1,6 +1,7 @@
 /* What the user typed survives the keys of a real window (under an X server):
-** a save that could not write every character leaves the document marked
-** unsaved so that closing still asks, a copy keeps words in angle brackets
+** a save in a format that cannot carry every character asks first, and one
+** that writes codes in their place leaves the document marked unsaved so
+** that closing still asks, a copy keeps words in angle brackets
 ** that are the document's text, and Alt+Left goes back without first moving
 ** the insertion point. The keys are X key events sent to the main window;
 ** the program's own dialogs are answered as a user would, with their keys. */
@@ -103,22 +104,32 @@ protected:
   }
 };
 
-/* Save in a format that cannot carry a character of the text: the file holds
-** its "[U+XXXX]" code, the count is reported, and the document stays unsaved,
-** so Ctrl+W asks before it goes. A format that holds the text saves it. */
-TEST_F(KeepWorkGtk, ASaveThatDropsCharactersLeavesTheDocumentUnsaved)
+/* Save in a format that cannot carry a character of the text: the user is
+** asked first, with the first such character selected. "Save with codes"
+** ('c') writes its "[U+XXXX]" code and leaves the document unsaved, so Ctrl+W
+** asks before it goes; UTF-8 (Enter) and GB18030 ('g') save the text whole
+** in that format; Esc leaves the file as it was. A format that holds the
+** text saves it without a question. */
+TEST_F(KeepWorkGtk, ASaveThatCannotCarryTheTextAsksFirst)
 {
   struct Case {
     MirvakFileFormat ff;
+    MVKey answer;
     const char *text, *written, *said, *first;
     bool lossy;
+    MirvakFileFormat savedAs;
   } cases[] = {
-      {FF_BIG5, "\xE5\xAD\x97\xE8\x8A\x82\xE6\x95\xB0\n", "x\xA6\x72[U+8282][U+6570]\r\n", /* 字节数 */
-       "2 characters could not be saved as Big5+.", "First unsavable character is \xE8\x8A\x82 [U+8282].", true},
-      {FF_LATIN1, "caf\xC3\xA9 \xE4\xB8\xAD\n", "xcaf\xE9 [U+4E2D]\r\n", /* café 中 */
-       "1 character could not be saved as Latin1.", "First unsavable character is \xE4\xB8\xAD [U+4E2D].", true},
+      {FF_BIG5, 'c', "\xE5\xAD\x97\xE8\x8A\x82\xE6\x95\xB0\n", "x\xA6\x72[U+8282][U+6570]\r\n", /* 字节数 */
+       "2 characters cannot be saved as Big5+.", "First unsavable character is \xE8\x8A\x82 [U+8282].", true, FF_BIG5},
+      {FF_BIG5, 13, "\xE6\x88\x91\xE4\xBB\xAC\n", "x\xE6\x88\x91\xE4\xBB\xAC\r\n", /* 我们, as UTF-8 */
+       "1 character cannot be saved as Big5+.", "First unsavable character is \xE4\xBB\xAC [U+4EEC].", false, FF_UTF8},
+      {FF_LATIN1, 'g', "caf\xC3\xA9 \xE4\xB8\xAD\n", "xcaf\xA8\xA6 \xD6\xD0\r\n", /* café 中, as GB18030 */
+       "1 character cannot be saved as Latin1.", "First unsavable character is \xE4\xB8\xAD [U+4E2D].", false, FF_GB},
+      /* Esc: not saved, the file as it was */
+      {FF_LATIN1, 27, "caf\xC3\xA9 \xE4\xB8\xAD\n", "caf\xC3\xA9 \xE4\xB8\xAD\n",
+       "1 character cannot be saved as Latin1.", "First unsavable character is \xE4\xB8\xAD [U+4E2D].", true, FF_LATIN1},
       /* GB (GB18030) carries every character: saved as it is */
-      {FF_GB, "\xE5\xAD\x97\xE8\x8A\x82\xE6\x95\xB0\n", "x\xD7\xD6\xBD\xDA\xCA\xFD\r\n", "", "", false},
+      {FF_GB, 0, "\xE5\xAD\x97\xE8\x8A\x82\xE6\x95\xB0\n", "x\xD7\xD6\xBD\xDA\xCA\xFD\r\n", "", "", false, FF_GB},
   };
   std::string tables = MvTestDir("keepwork-tables");
   ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);
@@ -134,22 +145,36 @@ TEST_F(KeepWorkGtk, ASaveThatDropsCharactersLeavesTheDocumentUnsaved)
     /* the user types an x at the start */
     WjSetHighlightRange(w, 0, 0);
     ASSERT_TRUE(Key(GDK_KEY_x, 0, [](void *p) { return WjHasUnsavedChanges((Wenjian *)p, MV_ASK) != 0; }, w));
-    /* Ctrl+S; the report of unsavable characters is acknowledged */
-    Answer ack;
-    guint timer = g_timeout_add(10, AnswerOwnDialog, &ack);
+    /* Ctrl+S; the question is answered with the case's key */
+    Answer asked;
+    asked.key = c.answer;
+    guint timer = g_timeout_add(10, AnswerOwnDialog, &asked);
     std::string path = dir + "/" + name;
-    bool written = Key(GDK_KEY_s, GDK_CONTROL_MASK, [](void *p) {
-      return MvTestReadFile(*(std::string *)p).find('\r') != std::string::npos;
-    }, &path);
-    ASSERT_TRUE(written) << c.ff;
-    PumpUntil([&] { return !c.lossy || ack.seen > 0; });
+    struct Done {
+      std::string *path;
+      Answer *asked;
+      bool expectQuestion;
+    } done = {&path, &asked, c.answer != 0};
+    bool finished = Key(GDK_KEY_s, GDK_CONTROL_MASK, [](void *p) {
+      Done *d = (Done *)p;
+      return MvTestReadFile(*d->path).find('\r') != std::string::npos || (d->expectQuestion && d->asked->seen > 0);
+    }, &done);
+    ASSERT_TRUE(finished) << c.ff;
+    PumpUntil([&] { return c.answer == 27 || MvTestReadFile(path).find('\r') != std::string::npos; });
+    PumpAndUpdate(QiangOSWin(q));
     g_source_remove(timer);
     EXPECT_EQ(MvTestReadFile(path), c.written) << c.ff;
-    EXPECT_EQ(ack.seen, c.lossy ? 1 : 0) << c.ff;
-    EXPECT_EQ(ack.msg, c.said) << c.ff;
-    EXPECT_EQ(ack.msg2, c.first) << c.ff;
+    EXPECT_EQ(asked.seen, c.answer != 0 ? 1 : 0) << c.ff; /* asked once, and no report after */
+    EXPECT_EQ(asked.msg, c.said) << c.ff;
+    EXPECT_EQ(asked.msg2.substr(0, asked.msg2.find('\n')), c.first) << c.ff;
     EXPECT_EQ(WjHasUnsavedChanges(w, MV_ASK), c.lossy) << c.ff;
-    /* Ctrl+W: a lossy save is asked about (and the question cancelled) */
+    EXPECT_EQ(FileGetInfo(w)->writeFormat, c.savedAs) << c.ff;
+    if (c.answer != 0) { /* the first unsavable character is selected */
+      WjPos p0, p1;
+      WjGetHighlightRange(w, &p0, &p1);
+      EXPECT_EQ(p1 - p0, 3) << c.ff;
+    }
+    /* Ctrl+W: a document not saved whole is asked about (and the question cancelled) */
     Answer question;
     question.key = 27;
     timer = g_timeout_add(10, AnswerOwnDialog, &question);

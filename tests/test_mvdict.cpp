@@ -177,6 +177,26 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
   EXPECT_NE(g.find("<b>HSK 2</b> (1 word)\n\n\xE4\xBA\x8B  sh\xC3\xAC\n"), std::string::npos) << g;
 }
 
+/* A character's entry shows the frequent words holding it with their
+** glosses; a reference inside such a gloss ("see 中華|中华[Zhong1 hua2]")
+** shows its pinyin with tone marks, as the word entries do, not CC-CEDICT's
+** tone digits. */
+TEST_F(MvDict, ReferencesInACharactersGlossesHaveToneMarks)
+{
+  std::string js = kAllJs;
+  std::string plain = "\"Zhong1 guo2\",\"China\"";
+  size_t at = js.find(plain);
+  ASSERT_NE(at, std::string::npos);
+  js.replace(at, plain.size(), "\"Zhong1 guo2\",\"China, see \xE4\xB8\xAD\xE8\x8F\xAF|\xE4\xB8\xAD\xE5\x8D\x8E[Zhong1 hua2]\"");
+  MvTestWriteFile(cedict, js);
+  MvTestRunResult r = Build();
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  MvTestRunResult q = MvTestRunTool({"mvdict", "get", db, "zi", "\xE4\xB8\xAD"});
+  EXPECT_NE(q.out.find("China, see"), std::string::npos) << q.out;
+  EXPECT_EQ(q.out.find("Zhong1 hua2"), std::string::npos) << q.out;
+  EXPECT_NE(q.out.find("(Zh\xC5\x8Dnghu\xC3\xA1)"), std::string::npos) << q.out;
+}
+
 TEST_F(MvDict, KeysAsTheToolPrintsThem)
 {
   struct {

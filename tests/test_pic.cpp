@@ -428,6 +428,29 @@ TEST_F(PicDbFilled, PicturesWithoutExtensionComeFromTheDatabase)
   EXPECT_EQ(GetPictureDatabasePositionFromNameAndExtension(longName.c_str(), ".jpg"), -1);
 }
 
+/* A damaged picture database is not passed over in silence: the report
+** names the file and the damage (an index that cannot be read, a record
+** cut short). */
+TEST_F(PicDbFilled, ADamagedDatabaseIsReportedByName)
+{
+  ASSERT_EQ(Put("Logo", "logo.jpg", MakeJpeg(30, 40, false, Ramp)).exitCode, 0);
+  std::string dbBytes = MvTestReadFile(db), treeBytes = MvTestReadFile(tree);
+  /* the record file cut in the middle of the picture */
+  MvTestWriteFile(db, dbBytes.substr(0, dbBytes.size() - 100));
+  EXPECT_EQ(LoadPicture("Logo", 1, nullptr, nullptr, 0), nullptr);
+  std::string report = MvTestNextReport();
+  EXPECT_NE(report.find("The picture database " + db + " is damaged: the record of Logo.jpg"), std::string::npos)
+      << report;
+  SorryResetForTests();
+  FlushPics(); /* the failure above is remembered */
+  /* the index overwritten with other bytes */
+  MvTestWriteFile(db, dbBytes);
+  MvTestWriteFile(tree, std::string(treeBytes.size(), 'x'));
+  EXPECT_EQ(LoadPicture("Logo", 1, nullptr, nullptr, 0), nullptr);
+  report = MvTestNextReport();
+  EXPECT_NE(report.find("The index " + tree + " cannot be read"), std::string::npos) << report;
+}
+
 TEST_F(PicDbFilled, DescriptionsInUtf16AndUtf8ReadAlike)
 {
   const std::string text = "A sign \xE4\xB8\xAD.";

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "mvtest.h"
 #include "plat.h"
@@ -358,9 +359,14 @@ TEST(PlatLaunch, ALaunchedHelperThatEndsLateIsReaped)
   const char *path = getenv("PATH");
   std::string keepPath = path ? path : "";
   setenv("PATH", (bin + ":" + keepPath).c_str(), 1);
-  EXPECT_EQ(plat_launch((d + "/page.html").c_str()), MV_OK); /* still running after its grace */
+  EXPECT_EQ(plat_launch((d + "/page.html").c_str()), MV_OK); /* returns at once, the helper running */
   setenv("PATH", keepPath.c_str(), 1);
-  pid_t pid = (pid_t)atol(MvTestReadFile(started).c_str());
+  pid_t pid = 0;
+  for (int i = 0; i < MvTestPatience(1000) && pid <= 0; i++) {
+    pid = (pid_t)atol(MvTestReadFile(started).c_str());
+    if (pid <= 0) usleep(10 * 1000);
+  }
+  if (pid <= 0) MvTestWriteFile(go, ""); /* no helper left waiting */
   ASSERT_GT(pid, 0);
   MvTestWriteFile(go, "");
   char state = ProcessState(pid);
@@ -373,3 +379,45 @@ TEST(PlatLaunch, ALaunchedHelperThatEndsLateIsReaped)
   plat_peek_message(&m, 1, 0, 0);
   EXPECT_EQ(ProcessState(pid), 0) << "still a zombie after the loop ran";
 }
+
+/* A desktop opener that fails after its time (no browser: xdg-open tries
+** each it knows, then ends with status 3) is reported through the
+** program's reports once the loop reaps it; the launch itself returned at
+** once, without waiting for it. */
+TEST(PlatLaunch, AHelperThatFailsLateIsReported)
+{
+  std::string d = MvTestDir("launchfail");
+  std::string bin = d + "/bin", started = d + "/started", go = d + "/go";
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  MvTestWriteFile(bin + "/xdg-open", "#!/bin/sh\necho $$ > '" + started + "'\n"
+                                     "while [ ! -e '" + go + "' ]; do sleep 0.05; done\nexit 3\n");
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+  std::string page = d + "/guide.html";
+  MvTestWriteFile(page, "<html></html>");
+  const char *path = getenv("PATH");
+  std::string keepPath = path ? path : "";
+  setenv("PATH", (bin + ":" + keepPath).c_str(), 1);
+  SorryResetForTests();
+  EXPECT_EQ(OsLaunchFullPath(page.c_str()), MV_OK);
+  setenv("PATH", keepPath.c_str(), 1);
+  pid_t pid = 0;
+  for (int i = 0; i < MvTestPatience(1000) && pid <= 0; i++) {
+    pid = (pid_t)atol(MvTestReadFile(started).c_str());
+    if (pid <= 0) usleep(10 * 1000);
+  }
+  MvTestWriteFile(go, "");
+  ASSERT_GT(pid, 0);
+  char state = ProcessState(pid);
+  for (int i = 0; i < MvTestPatience(1000) && state != 'Z' && state != 0; i++) {
+    usleep(10 * 1000);
+    state = ProcessState(pid);
+  }
+  ASSERT_EQ(state, 'Z');
+  ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK); /* the report's box answers headless */
+  PlatMsg m;
+  plat_peek_message(&m, 1, 0, 0);
+  EXPECT_EQ(ProcessState(pid), 0);
+  EXPECT_EQ(MvTestNextReport(), "The desktop could not open this (no program for it was found):\n" + page);
+  plat_shutdown();
+}
+

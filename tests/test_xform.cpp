@@ -25,6 +25,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "text/ch_file.h"
 #include "plat.h"
 #include "plat_test.h"
 #include "windows_testutil.h"
@@ -1236,6 +1237,31 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   ASSERT_NE(copy, v);
   EXPECT_EQ(XportText(VVWenjian(copy)).rfind("\xE4\xB8\xAD", 0), 0u); /* a stack copy, not HTML */
   EXPECT_EQ(XportText(VVWenjian(copy)).find("<html>"), std::string::npos);
+  plat_window_destroy(answerer);
+  LoadCustomTransformVisibilities("+");
+}
+
+/* Cancelling at "Show segmentation first?" ends the transformation and
+** leaves no empty Untitled window behind. */
+TEST_F(XformWin, CancellingTheSegmentationQuestionLeavesNoEmptyWindow)
+{
+  Vindo *v = Open(0, "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\n"); /* 中文中文 */
+  ASSERT_NE(v, nullptr);
+  LoadCustomTransformVisibilities("+PINYIN_HANZI");
+  int row = FindTransformation("PINYIN_HANZI"), pos = 0;
+  for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+  PlatWindowSpec spec = {};
+  spec.title = "answerer";
+  spec.w = spec.h = 10;
+  spec.proc = AnswerProc;
+  answerer = plat_window_create(&spec);
+  answers = {PLAT_KEY_ESCAPE};
+  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
+  plat_headless_script_form(1, pos, 0);
+  MakeTransformedCopy(nullptr);
+  EXPECT_TRUE(answers.empty()); /* the question was asked and cancelled */
+  EXPECT_EQ(VVCurrent(), v);
+  EXPECT_EQ(FindAndEnlargeFileWindow(UntitledName(), 0), nullptr) << "an empty Untitled window was left";
   plat_window_destroy(answerer);
   LoadCustomTransformVisibilities("+");
 }

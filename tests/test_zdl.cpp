@@ -835,10 +835,30 @@ TEST(ZdlStartUp, LoadsTheStoreOrRefusesADamagedOne)
   EXPECT_TRUE(ZinVarExistsInBinZDL(0x4E00, 0));
   EXPECT_EQ(GetStrokeCountFromZinVar(0x4E00, 0), 1u);
   std::string bytes = MvTestReadFile(db);
-  MvTestWriteFile(db, bytes.substr(0, bytes.size() - 1));
-  EXPECT_EQ(ZZInitialize(), MV_ERR_READ);
-  EXPECT_EQ(GetTheBinZdl(), nullptr);
-  EXPECT_FALSE(ZinVarExistsInBinZDL(0x4E00, 0));
+  /* each damage refused, and the report names the file and what is wrong */
+  std::string wrongMagic = bytes;
+  wrongMagic[0] ^= 0x20;
+  struct {
+    std::string file;
+    std::string said;
+  } damaged[] = {
+      {bytes.substr(0, bytes.size() - 1), "its header gives " + std::to_string(bytes.size() - 32) +
+                                              " bytes of descriptions, the file holds " +
+                                              std::to_string(bytes.size() - 33)},
+      {bytes.substr(0, 5), "shorter than its 32-byte header"},
+      {wrongMagic, "its header does not begin as a description store's"},
+  };
+  SorryResetForTests(); /* no report of an earlier test waits */
+  ASSERT_EQ(plat_init(nullptr, nullptr, 1), MV_OK); /* the reports' boxes answer headless */
+  for (auto &d : damaged) {
+    MvTestWriteFile(db, d.file);
+    EXPECT_EQ(ZZInitialize(), MV_ERR_READ);
+    EXPECT_EQ(GetTheBinZdl(), nullptr);
+    EXPECT_FALSE(ZinVarExistsInBinZDL(0x4E00, 0));
+    std::string report = MvTestNextReport();
+    EXPECT_NE(report.find(db + " is damaged (" + d.said + ")"), std::string::npos) << report;
+  }
+  plat_shutdown();
   ZZFinish();
   SorryResetForTests();
   std::remove(db.c_str());

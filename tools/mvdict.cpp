@@ -801,7 +801,7 @@ workOutForms(std::map<ZiNum, Han> *hans, const Cedict &c, const mvforms::OpenCC 
     one.reading = mvforms::lowerPinyin(w.marked);
     one.proper = one.reading != w.marked;
     one.variant = variantEntry(w);
-    one.gloss = w.glosses.empty() ? "" : w.glosses[0];
+    one.gloss = w.glosses.empty() ? "" : markGlossReferences(w.glosses[0]); /* shown as the word entries show it */
     singles[s[0]].push_back(one);
     if (f[0] != s[0]) singles[f[0]].push_back(one);
   }
@@ -1374,7 +1374,7 @@ buildZidian(const std::string &folder, const Cedict &c, const std::map<ZiNum, Ha
     auto t = top.find(z);
     if (t != top.end())
       for (const Word *w : t->second) {
-        std::string gl = mvforms::safeGloss(w->glosses.empty() ? "" : w->glosses[0]);
+        std::string gl = mvforms::safeGloss(w->glosses.empty() ? "" : markGlossReferences(w->glosses[0]));
         line += " " + (w->simple == w->full || h.simple.empty() ? w->simple : w->full) + " " + w->marked +
                 (gl.empty() ? "" : " \u201C" + gl + "\u201D");
       }

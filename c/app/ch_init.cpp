@@ -11,6 +11,8 @@
 ** without ends the process through the fatal error (ch_err).
 */
 #include "app/ch_init.h"
+
+#include "cards/ch_flasp.h"
 #include "app/ch_plug.h"
 #include "text/ch_recent_stuff.h"
 
@@ -208,6 +210,8 @@ MirvakFinish(void)
   DestroyCvtWindow();
   Step("DestroyStrokingBoxWindow");
   DestroyStrokingBoxWindow();
+  Step("FlaspFinish");
+  FlaspFinish(); /* the stacks' documents live in the block store */
   Step("MirCurlCleanup");
   MirCurlCleanup();
   Step("MirvakTreeFinish");

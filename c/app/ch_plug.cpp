@@ -113,6 +113,10 @@ askQuestion(MVQuestion question, Vindo *v, const char *line1, const char *line2)
     MVKey key = DialogYesNoCancelLongPromptV(v, line1, line2);
     return key == 'y' ? MV_ANSWER_YES : key == 'n' ? MV_ANSWER_NO : MV_ANSWER_CANCEL;
   }
+  case MV_QUESTION_UNSAVABLE: {
+    MVKey key = DialogUnsavableLongPromptV(v, line1, line2);
+    return key == 13 ? MV_ANSWER_YES : key == 'g' ? MV_ANSWER_GB18030 : key == 'c' ? MV_ANSWER_CODES : MV_ANSWER_CANCEL;
+  }
   case MV_QUESTION_OK_CANCEL: break;
   }
   return DialogOKCancelVLongPrompt(v, line1, line2) == MV_OK ? MV_ANSWER_YES : MV_ANSWER_CANCEL;

@@ -77,11 +77,14 @@ static MVBool anything;
 static MVBool stopped[CAT_GENERIC_WARNING]; /* ram .. genericError */
 static MVBool warningsOn = 1;               /* TemporarilySetWarnings */
 static MVBool *warningStop;                 /* the last warning's call-site stop flag */
+static SorryOfferFn warningOffer;           /* a warning that offers to act: what OK runs */
+static char *warningOfferArg;               /* its argument (own copy) */
 static std::atomic<int> errorsRecorded;     /* reports other than warnings, since the start */
 
 /* Held numbers and texts. Own copies unless said otherwise. */
 static int noMemoryWhere, diskFullWhere, badImageWhere;
 static char *unfoundFileName;
+static char unfoundReason[100]; /* why a file that is there could not be opened; "" when it is not there */
 static char *databaseFileErrorMessage;
 static char *genericErrorMessage, *genericErrorMessage2;
 static char *genericWarningMessage, *genericWarningMessage2;
@@ -177,6 +180,8 @@ FreeHeldTexts(SorryCategory c)
   case CAT_GENERIC_WARNING:
     FreeHeld(&genericWarningMessage);
     FreeHeld(&genericWarningMessage2);
+    FreeHeld(&warningOfferArg);
+    warningOffer = nullptr;
     break;
   case CAT_IMAGE: FreeHeld(&imageErrorMessage); break;
   case CAT_CBT: cbtErrorMsg1 = cbtErrorMsg2 = nullptr; break;
@@ -273,6 +278,11 @@ void
 SorryFileNotFound(const char *fileName)
 {
   if (!RecordWithText(CAT_UNFOUND_FILE, &unfoundFileName, fileName, 4800)) return;
+  /* something at a full path that could not be opened: the OS says why */
+  unfoundReason[0] = 0;
+  if (fileName != nullptr && fileName[0] == '/' &&
+      plat_path_unreadable_reason(fileName, unfoundReason, sizeof unfoundReason) != MV_OK)
+    unfoundReason[0] = 0;
   AppendMessageToErrorLog("SorryFileNotFound", unfoundFileName);
   SorryBeep();
   EchoReport(CAT_UNFOUND_FILE);
@@ -320,6 +330,24 @@ ReallySorryGenericWarning2(const char *message1, const char *message2, MVBool *s
     return;
   }
   warningStop = stop;
+  MarkPending(CAT_GENERIC_WARNING); /* warnings are not logged */
+  SorryBeep();
+  EchoReport(CAT_GENERIC_WARNING);
+}
+
+void
+SorryWarningWithOffer(const char *message1, const char *message2, SorryOfferFn accept, const char *arg)
+{
+  if (!warningsOn || accept == nullptr) return;
+  if (!CanRecord(CAT_GENERIC_WARNING) || genericWarningMessage) return;
+  if (!HoldCopy(&genericWarningMessage, OrEmpty(message1)) || !HoldCopy(&genericWarningMessage2, message2) ||
+      !HoldCopy(&warningOfferArg, OrEmpty(arg))) {
+    FreeHeldTexts(CAT_GENERIC_WARNING);
+    SorryNoMemory(4854);
+    return;
+  }
+  warningStop = nullptr;
+  warningOffer = accept;
   MarkPending(CAT_GENERIC_WARNING); /* warnings are not logged */
   SorryBeep();
   EchoReport(CAT_GENERIC_WARNING);
@@ -486,7 +514,8 @@ ReportLines(SorryCategory c, char *line1, size_t line1Size, const char **first, 
     *second = "on the close box on the left side of its title-bar.";
     break;
   case CAT_UNFOUND_FILE:
-    *first = "File not found:";
+    if (unfoundReason[0] != 0) snprintf(line1, line1Size, "Cannot open file (%s):", unfoundReason);
+    else *first = "File not found:";
     *second = unfoundFileName;
     break;
   case CAT_DATABASE_FILE:
@@ -556,6 +585,19 @@ SayIfSorry(void)
   }
   pending[c] = 0;
 
+  if (c == CAT_GENERIC_WARNING && warningOffer != nullptr) {
+    /* asked as a question; what OK does runs once the texts are let go,
+    ** since it may record reports of its own */
+    char unused[2];
+    const char *l1, *l2;
+    ReportLines(c, unused, sizeof unused, &l1, &l2);
+    SorryOfferFn accept = warningOffer;
+    std::string arg = OrEmpty(warningOfferArg);
+    MVBool yes = r->ask(MV_QUESTION_OK_CANCEL, nullptr, l1, l2) == MV_ANSWER_YES;
+    FreeHeldTexts(c);
+    if (yes) accept(arg.c_str());
+    return 1;
+  }
   if (c == CAT_GENERIC_WARNING) {
     MVBool *stop = warningStop;
     if (stop && !*stop) {

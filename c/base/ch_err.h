@@ -40,6 +40,11 @@ void SorryGenericError(const char *message);
 void SorryGenericError2(const char *message1, const char *message2);
 void ReallySorryGenericWarning(const char *message, MVBool *stop);
 void ReallySorryGenericWarning2(const char *message1, const char *message2, MVBool *stop);
+/* A warning that offers to do something about it: shown (when its turn
+** comes) as an OK/Cancel question, message2 ending with what OK does; OK
+** calls accept with a copy of arg. Refused as another warning would be. */
+typedef void (*SorryOfferFn)(const char *arg);
+void SorryWarningWithOffer(const char *message1, const char *message2, SorryOfferFn accept, const char *arg);
 void SorryCBTError(const char *message1, const char *message2);
 void SorryMirvakTreeFpos(MirvakTree *tree, const char *context, int number, long fpos);
 void SorryMirvakTree(MirvakTree *tree, const char *context, int number);

@@ -55,11 +55,16 @@ enum MVQuestion : int32_t {
   MV_QUESTION_OK_CANCEL,     /* "OK" and "Cancel" */
   MV_QUESTION_OK_STOP,       /* "OK" and "Stop" */
   MV_QUESTION_YES_NO_CANCEL, /* "Yes", "No" and "Cancel" */
+  /* how to save text that the chosen format cannot carry: "UTF-8" (yes),
+  ** "GB18030", "Save with codes" and "Cancel" */
+  MV_QUESTION_UNSAVABLE,
 };
 enum MVAnswer : int32_t {
   MV_ANSWER_CANCEL,
   MV_ANSWER_YES,
   MV_ANSWER_NO,
+  MV_ANSWER_GB18030, /* MV_QUESTION_UNSAVABLE's "GB18030" */
+  MV_ANSWER_CODES,   /* MV_QUESTION_UNSAVABLE's "Save with codes" */
 };
 
 /* A choice of one of a few named things, shown in a small form, with a

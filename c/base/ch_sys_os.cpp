@@ -307,9 +307,29 @@ schemeOf(const char *s, char *scheme, size_t size)
   MirvakStrLwr(scheme);
 }
 
+/* The desktop's helper ended without opening what it was given: said
+** through the reports, with the helper's reason (xdg-open's exit status). */
+static void
+tellLaunchFailed(const char *what, int status)
+{
+  char why[80];
+  switch (status) {
+  case 1: snprintf(why, sizeof why, "it was not understood"); break;
+  case 2: snprintf(why, sizeof why, "it is not there"); break;
+  case 3: snprintf(why, sizeof why, "no program for it was found"); break;
+  case 4: snprintf(why, sizeof why, "the program for it failed"); break;
+  case -1: snprintf(why, sizeof why, "the helper was stopped"); break;
+  default: snprintf(why, sizeof why, "the helper ended with status %d", status); break;
+  }
+  char line1[160];
+  snprintf(line1, sizeof line1, "The desktop could not open this (%s):", why);
+  SorryGenericError2(line1, what);
+}
+
 MVStatus
 MirdowsShellExecute(const char *s)
 {
+  plat_set_launch_failed(tellLaunchFailed);
   char scheme[16];
   MVStatus st = MV_NOT_OK;
 

@@ -113,6 +113,12 @@ FlaspRelease(Wenjian *w)
   }
 }
 
+void
+FlaspFinish(void)
+{
+  while (!infos.empty()) FlaspRelease(infos.back().first);
+}
+
 MirvakFlashInfo *
 FlaspAllocateNew(Wenjian *w)
 {
@@ -1285,7 +1291,7 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
   }
   if (c == 'h') {
     char help[600];
-    if (GetMirvakFilePath(help, sizeof help, HELPPATH, "html/flashcards.html") == MV_OK) plat_launch(help);
+    if (GetMirvakFilePath(help, sizeof help, HELPPATH, "html/flashcards.html") == MV_OK) OsLaunchFullPath(help);
     return MV_OK;
   }
   if (info == nullptr && (info = FlaspAllocateNew(w)) == nullptr) return MV_ERR_MEM_FULL;

@@ -40,6 +40,9 @@ MirvakFlashInfo *FlaspInfo(Wenjian *w);
 MirvakFlashInfo *FlaspAllocateNew(Wenjian *w);
 /* Frees the window's study record and its stack document. */
 void FlaspRelease(Wenjian *w);
+/* Frees every window's study record and stack document (the end of the
+** program, which may come without the windows being closed). */
+void FlaspFinish(void);
 /* Runs an "mfx" command (a leading "mfx" and one character are skipped). */
 MVStatus ExtendedFlashomatic(Wenjian *w, const char *command);
 MVStatus DoUseFlash(Wenjian *w);

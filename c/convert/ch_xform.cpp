@@ -692,6 +692,13 @@ MakeChosenTransformedCopy(u16 popupIndex, MVBool)
     WjEditingIsEnabled(dst, MV_SET_TRUE);
   }
   ReallyMakeTransformedCopy(src, dst, xf);
+  if (!inPlace && dst != nullptr && IsEmptyUntitledFileWindow(dst)) {
+    /* nothing came (a question cancelled, a job stopped): no empty window is left */
+    Vindo *dv = WjVindo(dst);
+    if (dv) VVCloseNoSave(dv, 0, 0);
+    dst = nullptr;
+    if (VVExists(v)) VVSetCurrent(v);
+  }
   if (inPlace && dst != nullptr) {
     WjPos dstSelStart = 0, dstSelEnd = 0;
     WjGetHighlightRange(dst, &dstSelStart, &dstSelEnd);

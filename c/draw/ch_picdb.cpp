@@ -10,12 +10,16 @@
 */
 #include "draw/ch_picdb.h"
 
-#include <cstring>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "mirvak_bytes.h"
 #include "base/ch_dbrec.h"
+#include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 
@@ -51,7 +55,9 @@ GetPictureDatabasePosition(const uc *key, size_t len)
   char path[MV_PATH_BUF];
   if (len == 0 || len > PICDB_KEY_MAX) return -1;
   if (GetMirvakFilePath(path, sizeof path, BINPATH, PICDB_TREE_NAME) != MV_OK) return -1;
-  MirvakTree *tree = MirvakTreeOpenReadOnly(path);
+  /* an index that is there but cannot be read is reported (once), a
+  ** missing one is no database */
+  MirvakTree *tree = TreeOpenFullPath(path, 'r', 0);
   if (tree == nullptr) return -1;
   MirvakItem item = 0;
   MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)len, &item);
@@ -84,15 +90,39 @@ PicDbSeekBody(FILE *f, MVFpos fpos, u32 *len)
   return MV_OK;
 }
 
+/* A record file that does not hold the record its index names is damaged:
+** said once a session (pictures are looked for at every paint). */
+static void
+reportDamagedRecord(const char *path, const char *key, MVFpos at, const char *what)
+{
+  static MVBool said;
+  if (said) return;
+  said = 1;
+  char msg[MV_PATH_BUF + 200];
+  snprintf(msg, sizeof msg, "The picture database %s is damaged: the record of %s at byte %lld %s.", path, key,
+           (long long)at, what);
+  SorryDatabaseFileError(msg);
+}
+
 /* The record file open at the body of name + ext, or null. */
 static FILE *
 OpenBody(const char *name, const char *ext, u32 *len)
 {
   MVFpos at = GetPictureDatabasePositionFromNameAndExtension(name, ext);
   if (at < 0) return nullptr;
-  FILE *f = OpenMirvakFile(BINPATH, PICDB_DB_NAME, "rb", nullptr, 0);
+  char path[MV_PATH_BUF] = PICDB_DB_NAME;
+  FILE *f = OpenMirvakFile(BINPATH, PICDB_DB_NAME, "rb", path, sizeof path);
   if (f == nullptr) return nullptr;
-  if (PicDbSeekBody(f, at, len) != MV_OK) {
+  std::string key = std::string(name) + ext;
+  MVStatus st = PicDbSeekBody(f, at, len);
+  if (st != MV_OK) {
+    reportDamagedRecord(path, key.c_str(), at, "cannot be read whole");
+    fclose(f);
+    return nullptr;
+  }
+  MVFpos body = (MVFpos)ftello(f);
+  if (body < 0 || (MVFpos)*len > FileSize(f) - body) {
+    reportDamagedRecord(path, key.c_str(), at, "says it holds more bytes than the file has");
     fclose(f);
     return nullptr;
   }

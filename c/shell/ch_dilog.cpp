@@ -78,6 +78,11 @@ DialogButtonSet acknowledge = {1, {{0, 104, "Acknowledge", 13, 0}}};
 DialogButtonSet searchSuspend = {1, {{0, 72, "Suspend", 27, 0}}};
 DialogButtonSet progressStop = {1, {{0, 80, "  Stop  ", 27, 0}}};
 DialogButtonSet closeButton = {1, {{0, 72, " Close ", 13, 0}}};
+/* Text the chosen format cannot carry: saved in a format that holds it, with
+** codes in place of the characters, or not at all. */
+DialogButtonSet utf8GbCodesCancel = {
+    4, {{0, 72, " UTF-8 ", 13, 0}, {88, 88, " GB18030 ", 'g', 0}, {192, 152, " Save with codes ", 'c', 0},
+        {360, 80, " Cancel ", 27, 0}}};
 
 static const char stopReportingText[] = "Stop showing this type of message during this session";
 
@@ -327,14 +332,52 @@ TextWidth(MirvakDialog *dog, const char *s)
   return s ? PixelsWide(dog->disco, s) : 0;
 }
 
+/* Appends line to lines, broken into pieces no wider than limit pixels: at
+** the last space that fits (which goes), else after the last '/' that fits
+** (a path breaks between its folders), else after the last whole character
+** that fits (at least one character a line). */
+static void
+WrapLine(MirvakDialog *dog, const std::string &line, MVXYi limit, std::vector<std::string> &lines)
+{
+  std::string rest = line;
+  while (!rest.empty() && TextWidth(dog, rest.c_str()) > limit) {
+    std::vector<size_t> ends; /* the byte end of each character */
+    for (size_t i = 1; i <= rest.size(); i++)
+      if (i == rest.size() || ((unsigned char)rest[i] & 0xC0) != 0x80) ends.push_back(i);
+    size_t lo = 0, hi = ends.size(); /* the characters that fit: the largest count with a narrow prefix */
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (TextWidth(dog, rest.substr(0, ends[mid - 1]).c_str()) <= limit) lo = mid;
+      else hi = mid - 1;
+    }
+    size_t fit = lo > 0 ? ends[lo - 1] : ends[0];
+    size_t space = rest.rfind(' ', fit), slash = rest.rfind('/', fit - 1);
+    if (space != std::string::npos && space > 0) {
+      lines.push_back(rest.substr(0, space));
+      rest.erase(0, space + 1);
+    } else if (slash != std::string::npos && slash > 0) {
+      lines.push_back(rest.substr(0, slash + 1));
+      rest.erase(0, slash + 1);
+    } else {
+      lines.push_back(rest.substr(0, fit));
+      rest.erase(0, fit);
+    }
+  }
+  lines.push_back(rest);
+}
+
 /* The lines a question or message shows: the first message's, then the
 ** second's. Either message may hold several lines separated by "\n" (a
 ** question built as one string); each becomes a line of its own, so none is
-** lost. A newline ending a message adds no empty line. */
+** lost. A newline ending a message adds no empty line. A line wider than the
+** screen allows is broken into several, so that none is cut off at the
+** screen's edge. */
 static std::vector<std::string>
-MessageLines(const MirvakDialog *dog)
+MessageLines(MirvakDialog *dog)
 {
   std::vector<std::string> lines;
+  MVXYi limit = WidthOfEntireScreen() - 32;
+  if (limit < 64) limit = 64;
   for (const char *m : {dog->msg, dog->msg2}) {
     if (m == nullptr) continue;
     const char *p = m;
@@ -342,7 +385,7 @@ MessageLines(const MirvakDialog *dog)
       const char *nl = strchr(p, '\n');
       size_t n = nl ? (size_t)(nl - p) : strlen(p);
       if (n > 0 && p[n - 1] == '\r') n--;
-      lines.emplace_back(p, n);
+      WrapLine(dog, std::string(p, n), limit, lines);
       p = nl ? nl + 1 : nullptr;
     } while (p != nullptr && *p != 0);
   }
@@ -387,11 +430,13 @@ DialogChoice(MirvakDialog *dog, Vindo *v)
     if (wc > width) width = wc;
     height += 30;
   }
+  /* the buttons fit with a margin of 16 pixels on each side */
+  const DialogButton *last = dog->buttons && dog->buttons->count > 0 ? &dog->buttons->db[dog->buttons->count - 1] : nullptr;
+  if (last != nullptr && last->x + last->width + 32 > width) width = last->x + last->width + 32;
   MVXYi screenW = WidthOfEntireScreen();
   if (width > screenW) width = screenW;
   dog->buttonX = 0;
-  if (dog->buttons && dog->buttons->count > 0) {
-    const DialogButton *last = &dog->buttons->db[dog->buttons->count - 1];
+  if (last != nullptr) {
     MVXYi span = last->x + last->width;
     dog->buttonX = span < width ? (width - span) / 2 : 0;
   }
@@ -500,6 +545,13 @@ MVKey
 DialogImportTestCancelLongPromptV(Vindo *v, const char *question, const char *q2)
 {
   MirvakDialog *dog = NewQuestion(question, q2, &importTestCancel);
+  return dog ? DialogChoice(dog, v) : 27;
+}
+
+MVKey
+DialogUnsavableLongPromptV(Vindo *v, const char *question, const char *q2)
+{
+  MirvakDialog *dog = NewQuestion(question, q2, &utf8GbCodesCancel);
   return dog ? DialogChoice(dog, v) : 27;
 }
 

@@ -47,7 +47,7 @@ typedef struct DialogButtonSet {
 } DialogButtonSet;
 
 extern DialogButtonSet okCancel, okStop, okConvertCancel, okConvertCancelHelp, okCancelHelp, yesNoCancel,
-    saveDiscardCancel, importTestCancel, acknowledge, searchSuspend, progressStop, closeButton;
+    saveDiscardCancel, importTestCancel, acknowledge, searchSuspend, progressStop, closeButton, utf8GbCodesCancel;
 
 /* What the pinyin popup shows next to the mouse. */
 typedef struct DialogPinyinInfo {
@@ -118,6 +118,9 @@ MVKey DialogYesNoCancelLongPromptV(Vindo *v, const char *question, const char *q
 MVKey DialogYesNoCancelV(Vindo *v, const char *question);
 MVKey DialogYesNoCancel(const char *question);
 MVKey DialogImportTestCancelLongPromptV(Vindo *v, const char *question, const char *q2);
+/* How to save text the chosen format cannot carry: Enter (13) for UTF-8,
+** 'g' for GB18030, 'c' to save with "[U+XXXX]" codes, or 27 to cancel. */
+MVKey DialogUnsavableLongPromptV(Vindo *v, const char *question, const char *q2);
 /* A message without buttons, shown at once; the caller closes it. */
 void DialogMsgV(Vindo *v, const char *msg);
 void DialogMsg(const char *msg);

@@ -831,9 +831,9 @@ MirvakMain(int argc, char **argv)
   PlatInstance inst = plat_instance_start(arg.c_str(), INSTANCE_WAIT_MS);
   if (inst == PLAT_INSTANCE_HANDED_OVER) return MIRVAK_EXIT_HANDED_OVER;
   if (inst != PLAT_INSTANCE_FIRST) {
-    MirdowsBox(inst == PLAT_INSTANCE_ERROR
-                   ? "Mirvak cannot make its private folder, so it cannot tell whether it is already running."
-                   : "Mirvak is already running but did not answer, so this copy ends.");
+    std::string why = std::string("Mirvak cannot tell whether it is already running: ") +
+                      (*plat_instance_error() ? plat_instance_error() : "it cannot make its private folder") + ".";
+    MirdowsBox(inst == PLAT_INSTANCE_ERROR ? why.c_str() : "Mirvak is already running but did not answer, so this copy ends.");
     return MIRVAK_EXIT_NOT_ANSWERED;
   }
 

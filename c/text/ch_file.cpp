@@ -98,6 +98,24 @@ FileSetFullPath(Wenjian *w, const char *path)
   return MV_OK;
 }
 
+void
+FileNoteDiskState(MirvakFileInfo *fi)
+{
+  PlatFileInfo pi;
+  fi->diskKnown = plat_path_info(fi->fullPath, &pi) == MV_OK && pi.exists && !pi.isDir;
+  fi->diskSize = fi->diskKnown ? pi.size : 0;
+  fi->diskMtimeSec = fi->diskKnown ? pi.mtimeSec : 0;
+  fi->diskMtimeNsec = fi->diskKnown ? pi.mtimeNsec : 0;
+}
+
+MVBool
+FileChangedOnDisk(const MirvakFileInfo *fi)
+{
+  PlatFileInfo pi;
+  if (fi == nullptr || !fi->diskKnown || plat_path_info(fi->fullPath, &pi) != MV_OK || !pi.exists) return 0;
+  return pi.size != fi->diskSize || pi.mtimeSec != fi->diskMtimeSec || pi.mtimeNsec != fi->diskMtimeNsec;
+}
+
 static MirvakFileInfo *
 newFileInfo(int site)
 {
@@ -139,6 +157,13 @@ WindowContainsUntitledFile(Wenjian *w)
 
 /* ---- Leftovers of an unfinished save ---------------------------------------- */
 
+/* The user chose to see the text a killed save was writing. */
+static void
+openKeptText(const char *tmpPath)
+{
+  OpenFileInNewWindow(nullptr, tmpPath);
+}
+
 static void
 reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
 {
@@ -152,9 +177,10 @@ reportOneUnfinished(const char *tmpPath, i64 size, i64 mtimeSec, void *data)
   if (text == nullptr) return;
   snprintf(text, n,
            "%s is as it was before a save that did not finish (%s). The text that save was writing, %lld "
-           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.",
+           "bytes, is kept in %s: open it to compare, and delete it when it is no longer needed.\n"
+           "Open the kept text now?",
            path, when, (long long)size, tmpPath);
-  SorryGenericWarning2("An earlier save did not finish.", text);
+  SorryWarningWithOffer("An earlier save did not finish.", text, openKeptText, tmpPath);
   MirvakFree(text);
 }
 
@@ -399,6 +425,7 @@ DoUseFile(Wenjian *w)
   /* 5. canonical path and format */
   char canon[PATH_MAX];
   if (realpath(fi->fullPath, canon) != nullptr && strlen(canon) < sizeof fi->fullPath) strcpy(fi->fullPath, canon);
+  FileNoteDiskState(fi); /* before reading: a change made while it reads is a change */
   SaveReportUnfinished(fi->fullPath);
   int cur = 2;
   const char *a = UUArg(u, cur);

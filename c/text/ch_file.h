@@ -16,6 +16,11 @@ typedef struct MirvakFileInfo {
   char fullPath[MV_FILE_PATH_MAX]; /* full path, terminated; "Untitled" for a new document */
   MirvakFileFormat readFormat;     /* the format the file was read in */
   MirvakFileFormat writeFormat;    /* the format it will be saved in; 0: readFormat */
+  /* the file as it was when last read or saved, so that a save sees a change
+  ** another program made meanwhile; diskKnown 0: not noted */
+  MVBool diskKnown;
+  i64 diskSize;                    /* bytes */
+  i64 diskMtimeSec, diskMtimeNsec; /* modification time */
   MVStructReady ready;
 } MirvakFileInfo;
 
@@ -27,6 +32,12 @@ MVBool IsFileFormatWindow(Wenjian *w);            /* w asks for the format of a 
 MVBool IsEmptyUntitledFileWindow(Wenjian *w);     /* w is a new file window nothing was typed into yet */
 const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
 MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
+/* Notes the size and modification time of fi's file as it is now (after a
+** read or a save). */
+void FileNoteDiskState(MirvakFileInfo *fi);
+/* Whether fi's file changed on disk since it was noted: its size or its
+** modification time differ. A file never noted, or gone, has not changed. */
+MVBool FileChangedOnDisk(const MirvakFileInfo *fi);
 MVStatus ChangeUseToFile(Wenjian *w);             /* a new record with an empty path */
 void ChangeFilenameToUntitled(Wenjian *w);
 MVBool WindowContainsUntitledFile(Wenjian *w);

@@ -148,6 +148,10 @@ MVStatus FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo);
 ** written. A null pei writes as FFWrite does. */
 MVStatus FFWriteJob(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo, ProgressEventInfo *pei,
                     WjPos *done);
+/* Counts into booboo (zeroed first) the characters of w that format ff
+** cannot carry, writing nothing: the count FFWrite would make. MV_OK, or
+** FFWrite's failure for a format it cannot write. */
+MVStatus FFCountUnsavable(Wenjian *w, MirvakFileFormat ff, FFBooBoo *booboo);
 /* The character's bytes in UTF-8, Big5 or GB (else its "[U+XXXX]" text)
 ** into buf (room for 13 bytes); their count. */
 int FFZinToMBC(ZiNum zin, char *buf, MirvakFileFormat ff);

@@ -1020,6 +1020,27 @@ FFWrite(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo)
   return FFWriteJob(w, file, ff, booboo, nullptr, nullptr);
 }
 
+/* A stream that takes every byte and keeps none. */
+static ssize_t
+discardBytes(void *, const char *, size_t n)
+{
+  return (ssize_t)n;
+}
+
+MVStatus
+FFCountUnsavable(Wenjian *w, MirvakFileFormat ff, FFBooBoo *booboo)
+{
+  if (booboo == nullptr) return MV_ERR_PARAM;
+  memset(booboo, 0, sizeof *booboo);
+  if (FFormatIsUnicode(ff) || ff == FF_FLASH) return MV_OK; /* every character fits */
+  cookie_io_functions_t io = {nullptr, discardBytes, nullptr, nullptr};
+  FILE *sink = fopencookie(nullptr, "wb", io);
+  if (sink == nullptr) return MV_ERR_MEM_FULL;
+  MVStatus st = FFWrite(w, sink, ff, booboo);
+  fclose(sink);
+  return st;
+}
+
 MVStatus
 FFWriteJob(Wenjian *w, FILE *file, MirvakFileFormat ff, FFBooBoo *booboo, ProgressEventInfo *pei, WjPos *done)
 {

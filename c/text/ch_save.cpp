@@ -305,6 +305,36 @@ ackFailure(MVStatus st, const char *path)
   HookAck(msg, path);
 }
 
+/* Before a save in a format that cannot carry every character of w: the
+** first such character is selected and the user chooses UTF-8 or GB18030,
+** which hold every character (*ff changes), saving with "[U+XXXX]" codes in
+** their place (*withCodes set), or not saving (MV_NOT_OK, nothing written).
+** MV_OK at once when the format holds the whole text. */
+static MVStatus
+askUnsavable(Wenjian *w, MirvakFileFormat *ff, MVBool *withCodes)
+{
+  FFBooBoo pre;
+  *withCodes = 0;
+  if (FFCountUnsavable(w, *ff, &pre) != MV_OK || pre.count == 0) return MV_OK; /* the write tells of a failure */
+  WjSetHighlightRange(w, pre.pos, pre.pos + MBCLenWouldBe(pre.first));
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
+  char mbc[8] = "", code[16] = "", line1[200], line2[400];
+  ZinToMBCZero(pre.first, mbc);
+  ZinToASCII(pre.first, code);
+  snprintf(line1, sizeof line1, "%lu character%s cannot be saved as %s.", (unsigned long)pre.count,
+           pre.count == 1 ? "" : "s", FFDescriptionString(*ff, FF_CONTEXT_MINIMAL));
+  snprintf(line2, sizeof line2,
+           "First unsavable character is %s %s.\nSave in UTF-8 or GB18030, which hold it, or with codes like %s "
+           "in its place?",
+           mbc, code, code);
+  switch (HookAsk(MV_QUESTION_UNSAVABLE, WjVindo(w), line1, line2)) {
+  case MV_ANSWER_YES: *ff = FF_UTF8; return MV_OK;
+  case MV_ANSWER_GB18030: *ff = FF_GB; return MV_OK;
+  case MV_ANSWER_CODES: *withCodes = 1; return MV_OK;
+  default: return MV_NOT_OK;
+  }
+}
+
 MVStatus
 MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
 {
@@ -326,9 +356,23 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
       saveAs = 1; /* the user chooses again */
       continue;
     }
+    if (strcmp(name, fi->fullPath) == 0 && FileChangedOnDisk(fi)) {
+      /* another program wrote the file since it was read or saved here */
+      char line1[MV_FILE_PATH_MAX + 80];
+      snprintf(line1, sizeof line1, "%s was changed on disk since it was opened or saved.", NameAndExtensionOnly(name));
+      MVAnswer a = HookAsk(MV_QUESTION_YES_NO_CANCEL, WjVindo(w), line1,
+                           "Overwrite it with this text? (No: save under another name.)");
+      if (a == MV_ANSWER_CANCEL) return MV_NOT_OK;
+      if (a == MV_ANSWER_NO) {
+        saveAs = 1;
+        continue;
+      }
+    }
     if (FileSaveDiskRoom(w, name, ff) != MV_OK) return MV_NOT_OK;
     break;
   }
+  MVBool withCodes = 0;
+  if (askUnsavable(w, &ff, &withCodes) != MV_OK) return MV_NOT_OK;
   saveDialogs.showSaving(WjVindo(w), strlen(name) > 40 ? NameAndExtensionOnly(name) : name);
   /* 3-9. write, back up and rename */
   FFBooBoo booboo;
@@ -339,10 +383,13 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
     if (st != MV_ERR_CANCELED) ackFailure(st, name); /* a Stop is the user's own */
     return MV_NOT_OK;
   }
-  ComplainAboutWriteBooboos(w, ff, &booboo);
+  /* the user who chose codes knows; this tells of codes written unasked
+  ** (the count before the write could not be made) */
+  if (!withCodes) ComplainAboutWriteBooboos(w, ff, &booboo);
   /* 10. the document now belongs to the name */
   strcpy(fi->fullPath, name);
   fi->writeFormat = ff;
+  FileNoteDiskState(fi);
   WjSetTitle(w, NameAndExtensionOnly(name));
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   RememberRecentFileWhenClosing(w);

@@ -221,6 +221,10 @@ size_t MakeKeyFromZinVar(ZiNum zin, VarSel var, uc *key, size_t keySize);
 /* Decodes a key from at most avail bytes; its length, 0 when not a key. */
 size_t GetZinVarFromKey(const uc *p, size_t avail, ZiNum *zin, VarSel *var);
 BinZDL *LoadBinZdlFile(FILE *file, uc *data, u32 dataSize);
+/* What was wrong with the file the last LoadBinZdlFile refused ("shorter
+** than its 32-byte header", ...); "" after a load that worked or failed for
+** want of memory. */
+const char *BinZdlLoadDamage(void);
 MVStatus SaveBinZdlFile(BinZDL *store, FILE *file);
 /* Writes the store to path through a temporary file, fsync and rename. */
 MVStatus SaveBinZdlFilePath(BinZDL *store, const char *path);

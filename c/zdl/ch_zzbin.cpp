@@ -31,7 +31,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 /* The scramble constants: chosen once, here, for reading and writing alike. */
@@ -148,9 +150,19 @@ ConstructBinZdlIndex(BinZDL *s)
 /* Builds a store from an open file, or over the caller's bytes (not owned),
 ** or empty. Null after a report for want of memory, or without one for a file
 ** that is not a store or is damaged. */
+/* What was wrong with the last file LoadBinZdlFile refused, for its report. */
+static char loadDamage[120];
+
+const char *
+BinZdlLoadDamage(void)
+{
+  return loadDamage;
+}
+
 BinZDL *
 LoadBinZdlFile(FILE *file, uc *data, u32 dataSize)
 {
+  loadDamage[0] = 0;
   BinZDL *s = (BinZDL *)MirvakAlloc(sizeof(BinZDL));
   if (s == nullptr) {
     SorryNoMemory(5501);
@@ -165,19 +177,31 @@ LoadBinZdlFile(FILE *file, uc *data, u32 dataSize)
   if (file != nullptr) {
     MVFpos fileSize = FileSize(file);
     std::rewind(file);
-    if (std::fread(s->header, 1, BINZDL_HEADER, file) != BINZDL_HEADER ||
-        std::memcmp(s->header, ZDL_MAGIC, sizeof ZDL_MAGIC) != 0)
+    if (std::fread(s->header, 1, BINZDL_HEADER, file) != BINZDL_HEADER) {
+      snprintf(loadDamage, sizeof loadDamage, "shorter than its %u-byte header", BINZDL_HEADER);
       goto fail;
+    }
+    if (std::memcmp(s->header, ZDL_MAGIC, sizeof ZDL_MAGIC) != 0) {
+      snprintf(loadDamage, sizeof loadDamage, "its header does not begin as a description store's");
+      goto fail;
+    }
     u32 len = GetU32BE(s->header + 16) ^ ZDL_LENGTH_MASK;
     /* the length is outside input: never allocate more than the file holds */
-    if (fileSize < (MVFpos)BINZDL_HEADER || (MVFpos)len > fileSize - (MVFpos)BINZDL_HEADER) goto fail;
+    if (fileSize < (MVFpos)BINZDL_HEADER || (MVFpos)len > fileSize - (MVFpos)BINZDL_HEADER) {
+      snprintf(loadDamage, sizeof loadDamage, "its header gives %lu bytes of descriptions, the file holds %lld",
+               (unsigned long)len, (long long)(fileSize - (MVFpos)BINZDL_HEADER));
+      goto fail;
+    }
     s->data = (uc *)MirvakAlloc(len > 0 ? len : 1);
     if (s->data == nullptr) {
       SorryNoMemory(5503);
       goto fail;
     }
     s->allocatedSize = len > 0 ? len : 1;
-    if (std::fread(s->data, 1, len, file) != len) goto fail;
+    if (std::fread(s->data, 1, len, file) != len) {
+      snprintf(loadDamage, sizeof loadDamage, "its descriptions could not be read whole");
+      goto fail;
+    }
     s->dataSize = len;
     MassageBinZdlData(s->data, len, 0);
   } else if (data != nullptr) {
@@ -192,7 +216,10 @@ LoadBinZdlFile(FILE *file, uc *data, u32 dataSize)
     }
     s->allocatedSize = 1;
   }
-  if (ConstructBinZdlIndex(s) != MV_OK) goto fail;
+  if (ConstructBinZdlIndex(s) != MV_OK) {
+    snprintf(loadDamage, sizeof loadDamage, "a description record is damaged");
+    goto fail;
+  }
   return s;
 fail:
   FreeBinZDL(s);
@@ -466,8 +493,9 @@ ZZInitialize(void)
   RecogRegisterOptions(); /* the windows' options, whether or not the store loads */
   SkboxRegisterOptions();
   SetTheBinZdl(nullptr);
-  FILE *f = OpenMirvakFile(BINPATH, "zdl.mirvakbin", "rb", nullptr, 0);
-  if (f == nullptr) f = OpenMirvakFile(BINPATH, "zdlbinary", "rb", nullptr, 0);
+  char path[MV_PATH_BUF] = "zdl.mirvakbin";
+  FILE *f = OpenMirvakFile(BINPATH, "zdl.mirvakbin", "rb", path, sizeof path);
+  if (f == nullptr) f = OpenMirvakFile(BINPATH, "zdlbinary", "rb", path, sizeof path);
   if (f == nullptr) {
     RunWithoutDataComplain("zdl.mirvakbin");
     return MV_ERR_FNF;
@@ -475,7 +503,12 @@ ZZInitialize(void)
   BinZDL *s = LoadBinZdlFile(f, nullptr, 0);
   std::fclose(f);
   if (s == nullptr) {
-    SorryDatabaseFileError("Can't load BinZDL");
+    /* a refusal for want of memory was reported already */
+    if (BinZdlLoadDamage()[0] != 0) {
+      std::string msg = std::string("Can't load the character descriptions: ") + path + " is damaged (" +
+                        BinZdlLoadDamage() + ").";
+      SorryDatabaseFileError(msg.c_str());
+    }
     return MV_ERR_READ;
   }
   theBinZdl = s;
