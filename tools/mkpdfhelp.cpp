@@ -129,6 +129,46 @@ drawBlocks(cairo_t *cr, const std::vector<Block> &blocks)
   g_object_unref(layout);
 }
 
+/* The end of the default font map, which may come in another thread:
+** Pango's own thread that reads fontconfig's configuration holds the map
+** until it has finished, and may let go of it only after our last use. The
+** map's data are let go at the very end of its finalisation, after its fonts
+** and fontconfig patterns. */
+GMutex mapLock;
+GCond mapEnded;
+bool mapGone;
+
+void
+fontMapGone(gpointer)
+{
+  g_mutex_lock(&mapLock);
+  mapGone = true;
+  g_cond_signal(&mapEnded);
+  g_mutex_unlock(&mapLock);
+}
+
+/* Lets the font caches go, so that a leak checker sees nothing left. cairo's
+** static data and fontconfig's caches may only be reset once nothing holds a
+** cairo font or a fontconfig pattern any more: resetting them under one still
+** alive aborts the program. So the default font map, which holds them, is
+** let go and the end of its finalisation awaited; should it not end (a
+** holder that never lets go), the caches stay as they are. */
+void
+releaseFontCaches(void)
+{
+  g_object_set_data_full(G_OBJECT(pango_cairo_font_map_get_default()), "mkpdfhelp-end", &mapGone, fontMapGone);
+  pango_cairo_font_map_set_default(nullptr);
+  gint64 limit = g_get_monotonic_time() + 60 * G_TIME_SPAN_SECOND;
+  g_mutex_lock(&mapLock);
+  while (!mapGone && g_cond_wait_until(&mapEnded, &mapLock, limit)) {}
+  bool gone = mapGone;
+  g_mutex_unlock(&mapLock);
+  if (gone) {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+}
+
 } // namespace
 
 int
@@ -166,10 +206,7 @@ main(int argc, char **argv)
   cairo_surface_finish(surface);
   cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  /* the font caches let go, so that a leak checker sees nothing left */
-  pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
-  FcFini();
+  releaseFontCaches();
   std::string why = status == CAIRO_STATUS_SUCCESS ? ToolWriteFile(argv[2], pdf.data(), pdf.size())
                                                    : std::string(cairo_status_to_string(status));
   if (!why.empty()) {
