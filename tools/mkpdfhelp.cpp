@@ -15,6 +15,7 @@
 ** leaves OUTPUT as it was.
 */
 #include <cairo-pdf.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
@@ -129,22 +130,19 @@ drawBlocks(cairo_t *cr, const std::vector<Block> &blocks)
   g_object_unref(layout);
 }
 
-/* The end of the default font map, which may come in another thread:
-** Pango's own thread that reads fontconfig's configuration holds the map
-** until it has finished, and may let go of it only after our last use. The
-** map's data are let go at the very end of its finalisation, after its fonts
-** and fontconfig patterns. */
-GMutex mapLock;
-GCond mapEnded;
-bool mapGone;
+/* The end of the default font map. Pango sets fontconfig up for the map on
+** a thread of its own, which holds the map until it has finished and its
+** completion has run: the end may come in that thread or in a dispatch of
+** this thread's main context, after our last use of the map. The map's data
+** are let go at the very end of its finalisation, after its fonts and
+** fontconfig patterns. */
+std::atomic<bool> mapGone;
 
 void
 fontMapGone(gpointer)
 {
-  g_mutex_lock(&mapLock);
   mapGone = true;
-  g_cond_signal(&mapEnded);
-  g_mutex_unlock(&mapLock);
+  g_main_context_wakeup(nullptr);
 }
 
 /* Lets the font caches go, so that a leak checker sees nothing left. cairo's
@@ -156,14 +154,14 @@ fontMapGone(gpointer)
 void
 releaseFontCaches(void)
 {
+  /* (a null datum would set nothing: the datum is only a mark) */
   g_object_set_data_full(G_OBJECT(pango_cairo_font_map_get_default()), "mkpdfhelp-end", &mapGone, fontMapGone);
   pango_cairo_font_map_set_default(nullptr);
-  gint64 limit = g_get_monotonic_time() + 60 * G_TIME_SPAN_SECOND;
-  g_mutex_lock(&mapLock);
-  while (!mapGone && g_cond_wait_until(&mapEnded, &mapLock, limit)) {}
-  bool gone = mapGone;
-  g_mutex_unlock(&mapLock);
-  if (gone) {
+  bool late = false;
+  guint timer = g_timeout_add_seconds(60, [](gpointer p) -> gboolean { return *(bool *)p = true, G_SOURCE_REMOVE; }, &late);
+  while (!mapGone && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(timer);
+  if (mapGone) {
     cairo_debug_reset_static_data();
     FcFini();
   }
