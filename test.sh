@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Set-up, then three builds and what each of them tests:
-#   build       optimised, the build users run: every test, on the data
-#               folder its tools prepare, and the benchmarks, each run
-#               briefly (a second or two of work) so that they keep working
+#   build       optimised, the build users run: the program, the tools,
+#               which prepare the data folder, the display tests (every
+#               test with MIRVAK_OPTIMISED_TESTS=all), and the benchmarks,
+#               each run briefly (a second or two of work) so that they
+#               keep working
 #   build-tsan  ThreadSanitizer: the suites whose cases start worker threads
 #   build-asan  AddressSanitizer and UBSan: every test, on a copy of the
 #               data folder the optimised tools prepared
@@ -18,7 +20,10 @@
 # fails if there is one. The output of the builds and of the work beside the
 # ASan tests goes to logs (build*/test.log), shown when a step of it fails.
 # MIRVAK_JOBS sets how many compilers and tests run at once (default: one
-# per processor).
+# per processor). The optimised build compiles the display tests only:
+# every test there more than doubles its compile (on two processors the
+# whole run took half as long again); MIRVAK_OPTIMISED_TESTS=all builds and
+# runs them all.
 set -uo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh test || exit 1
@@ -80,6 +85,11 @@ opt_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVAK_SANITIZE=OFF -DMIRVAK_TS
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 asan_options=(-DCMAKE_BUILD_TYPE=Debug -DMIRVAK_SANITIZE=ON -DMIRVAK_TSAN=OFF -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}")
 tsan_options=(-DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}")
+if [ "${MIRVAK_OPTIMISED_TESTS:-}" = all ]; then
+  opt_targets=(all) opt_tests=(-LE bench)
+else
+  opt_targets=(program benchmarks display_suites) opt_tests=(-L display)
+fi
 for dir in build build-asan build-tsan; do mkdir -p "$dir" && : >"$dir/test.log"; done
 
 # The three configurations side by side: each mostly waits on the small
@@ -100,7 +110,7 @@ wait "$tsan_configure_pid" && tsan_configured=1
 # processors they get). The data folder, made by the optimised tools, is
 # prepared beside the sanitizer builds.
 if [ -n "${opt_configured:-}" ] &&
-  step "optimised build" logged build/test.log cmake --build build -j "$jobs"; then
+  step "optimised build" logged build/test.log cmake --build build -j "$jobs" --target "${opt_targets[@]}"; then
   opt_ready=1
   step "data folder" logged build/test.log ./tools/prepare_data.sh build &
   data_pid=$!
@@ -120,7 +130,7 @@ fi
 # logs, shown when a step fails.
 if [ -n "${opt_ready:-}" ]; then
   step "tests in the optimised build" logged build/test.log \
-    ctest --test-dir build -LE bench --output-on-failure -j "$(((jobs + 1) / 2))" --timeout 900 &
+    ctest --test-dir build "${opt_tests[@]}" --output-on-failure -j "$(((jobs + 1) / 2))" --timeout 900 &
   opt_tests_pid=$!
 fi
 if [ -n "${opt_ready:-}" ]; then
