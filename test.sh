@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Set-up, then three builds and what each of them tests:
-#   build       optimised: the program, the tools, which prepare the data
-#               folder, and the benchmarks, each run briefly so that they
+#   build       optimised, the build users run: the program, the tools,
+#               which prepare the data folder, the display tests (every
+#               test with MIRVAK_OPTIMISED_TESTS=all), and the benchmarks,
+#               each run briefly (a second or two of work) so that they
 #               keep working
 #   build-tsan  ThreadSanitizer: the suites whose cases start worker threads
 #   build-asan  AddressSanitizer and UBSan: every test, on a copy of the
 #               data folder the optimised tools prepared
 # The builds run one after another, each with every processor (the data
 # folder is prepared beside the sanitizer builds); then the ASan tests run,
-# with the benchmarks and the ThreadSanitizer suites beside them at a lower
+# with the optimised build's tests beside them (on half as many processors),
+# and the benchmarks and the ThreadSanitizer suites beside them at a lower
 # priority. Every build keeps line tables only (-g1), and the sanitizer
 # builds make programs that are not position-independent, which start
 # faster (see CMakeLists.txt).
@@ -17,7 +20,10 @@
 # fails if there is one. The output of the builds and of the work beside the
 # ASan tests goes to logs (build*/test.log), shown when a step of it fails.
 # MIRVAK_JOBS sets how many compilers and tests run at once (default: one
-# per processor).
+# per processor). The optimised build compiles the display tests only:
+# every test there more than doubles its compile (on two processors the
+# whole run took half as long again); MIRVAK_OPTIMISED_TESTS=all builds and
+# runs them all.
 set -uo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh test || exit 1
@@ -79,6 +85,11 @@ opt_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVAK_SANITIZE=OFF -DMIRVAK_TS
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 asan_options=(-DCMAKE_BUILD_TYPE=Debug -DMIRVAK_SANITIZE=ON -DMIRVAK_TSAN=OFF -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}")
 tsan_options=(-DCMAKE_BUILD_TYPE=Debug -DMIRVAK_TSAN=ON -DMIRVAK_SANITIZE=OFF -DMIRVAK_BENCH=OFF "${sanitizer_cc[@]}")
+if [ "${MIRVAK_OPTIMISED_TESTS:-}" = all ]; then
+  opt_targets=(all) opt_tests=(-LE bench)
+else
+  opt_targets=(program benchmarks display_suites) opt_tests=(-L display)
+fi
 for dir in build build-asan build-tsan; do mkdir -p "$dir" && : >"$dir/test.log"; done
 
 # The three configurations side by side: each mostly waits on the small
@@ -99,7 +110,7 @@ wait "$tsan_configure_pid" && tsan_configured=1
 # processors they get). The data folder, made by the optimised tools, is
 # prepared beside the sanitizer builds.
 if [ -n "${opt_configured:-}" ] &&
-  step "optimised build" logged build/test.log cmake --build build -j "$jobs" --target program benchmarks; then
+  step "optimised build" logged build/test.log cmake --build build -j "$jobs" --target "${opt_targets[@]}"; then
   opt_ready=1
   step "data folder" logged build/test.log ./tools/prepare_data.sh build &
   data_pid=$!
@@ -111,10 +122,17 @@ fi
   tsan_ready=1
 [ -n "${data_pid:-}" ] && wait "$data_pid" && data_ready=1
 
-# The tests. Beside the ASan tests, at a lower priority so that they take the
-# processors those leave idle: the benchmarks, briefly (their times mean
-# nothing here), and the worker-thread suites under ThreadSanitizer. Their
-# output goes to logs, shown when a step fails.
+# The tests. Beside the ASan tests: the optimised build's tests, at the same
+# priority (the display tests wait for GTK's events, which a starved program
+# sends late), and at a lower priority, so that they take the processors the
+# others leave idle, the benchmarks, briefly (their times mean nothing here),
+# and the worker-thread suites under ThreadSanitizer. Their output goes to
+# logs, shown when a step fails.
+if [ -n "${opt_ready:-}" ]; then
+  step "tests in the optimised build" logged build/test.log \
+    ctest --test-dir build "${opt_tests[@]}" --output-on-failure -j "$(((jobs + 1) / 2))" --timeout 900 &
+  opt_tests_pid=$!
+fi
 if [ -n "${opt_ready:-}" ]; then
   echo "test.sh: benchmarks, briefly, beside the tests (build/benchmarks.log)"
   nice -n 10 ctest --test-dir build -L bench --output-on-failure -j 2 >build/benchmarks.log 2>&1 &
@@ -137,6 +155,7 @@ if [ -n "${asan_ready:-}" ]; then
   step "tests under AddressSanitizer" ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
 fi
 [ -n "${tsan_pid:-}" ] && wait "$tsan_pid"
+[ -n "${opt_tests_pid:-}" ] && wait "$opt_tests_pid"
 
 if [ -n "${bench_pid:-}" ]; then
   if wait "$bench_pid"; then

@@ -49,7 +49,7 @@
 ** LMDB with its default durability (a sync at each commit).
 **
 ** Run from a Release build: ./bench_cbt; MIRVAK_BENCH_N sets the number of
-** keys (default 1,000,000); MIRVAK_BENCH_DIR the folder for the files
+** keys (default 1,000,000, in a brief run 2,000); MIRVAK_BENCH_DIR the folder for the files
 ** (default ./bench_cbt.tmp, removed afterwards). A summary of nanoseconds per
 ** operation and the ratios follows the benchmark table.
 */
@@ -76,12 +76,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it, with 2,000 keys) keeps
-** every phase and every check on the same kind of keys, with 2,000 look-ups
+/* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) keeps every phase and
+** every check on the same kind of keys, 2,000 of them, with 2,000 look-ups
 ** in the cycles (200 where each opens a whole database) and 2,000 durable
 ** modifications, still committed every 1,000. */
 const bool kBrief = getenv("MIRVAK_BENCH_BRIEF") != nullptr;
-size_t gN = 1000000;      /* keys */
+size_t gN = kBrief ? 2000 : 1000000; /* keys */
 const size_t kCycles = kBrief ? 2000 : 100000;   /* open, find, close look-ups */
 const size_t kSlowCycles = kBrief ? 200 : 10000; /* the same, where each costs a whole database open */
 std::vector<std::string> gKeys;       /* in insertion order; item i belongs to gKeys[i] */

@@ -18,8 +18,9 @@ meanwhile) is shared out among them.
 Usage: bench_longline_gtk.py PROGRAM [--sizes 1,4,16] [--idle 5] [--keys 20]
        [--cap 60] [--data FOLDER]
 Needs DISPLAY (tests/xserver.sh gives one) and xdotool. MIRVAK_BENCH_BRIEF
-(as ctest runs it) takes lines of 64 and 256 KB, one second of idling and
-five keys."""
+(as ctest runs it) takes one line of 64 KB, half a second of idling and
+three keys: one start of the program, which only shows that every step
+still works."""
 
 import argparse
 import os
@@ -134,9 +135,9 @@ def main():
     brief = os.environ.get("MIRVAK_BENCH_BRIEF") is not None
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
-    ap.add_argument("--sizes", default="64k,256k" if brief else "1,4,16", help="MB, or KB with k")
-    ap.add_argument("--idle", type=float, default=1 if brief else 5)
-    ap.add_argument("--keys", type=int, default=5 if brief else 20)
+    ap.add_argument("--sizes", default="64k" if brief else "1,4,16", help="MB, or KB with k")
+    ap.add_argument("--idle", type=float, default=0.5 if brief else 5)
+    ap.add_argument("--keys", type=int, default=3 if brief else 20)
     ap.add_argument("--cap", type=float, default=60)
     ap.add_argument("--data", default=os.environ.get("MIRVAK_DATA"))
     a = ap.parse_args()

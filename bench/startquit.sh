@@ -14,11 +14,14 @@
 # user's do, on the data folder $MIRVAK_DATA (default BUILD_DIR/MirvakData).
 # Prints min / median / max of each and the ratios of the medians. With
 # MIRVAK_BEFORE naming another build of the program, that one runs in each
-# round too (an older build, measured beside the new one).
+# round too (an older build, measured beside the new one). A brief run
+# (MIRVAK_BENCH_BRIEF, as ctest runs it) has one round and no warming round:
+# four starts, which only show that every part still works.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-runs=${2:-20}
+brief=${MIRVAK_BENCH_BRIEF:+1}
+runs=${2:-$([ -n "$brief" ] && echo 1 || echo 20)}
 settle=${SETTLE_MS:-1500}
 watch=$build/bench_startquit_watch
 plain=$build/bench_plain_gtk_window
@@ -55,7 +58,9 @@ measure() {
   fi
   [ "${2:-}" = warm ] || echo "$line" >>"$tmp/$1"
 }
-for n in "${names[@]}"; do measure "$n" warm; done
+if [ -z "$brief" ]; then
+  for n in "${names[@]}"; do measure "$n" warm; done
+fi
 for ((r = 0; r < runs; r++)); do
   for n in "${names[@]}"; do measure "$n"; done
 done

@@ -66,6 +66,15 @@ MainGdkWindow(void)
   return found;
 }
 
+/* The open window showing the document of that title, or null. */
+Vindo *
+ShowingTitle(const char *title)
+{
+  for (Vindo *v = VVFirstGlobal(); v != nullptr; v = VVNextGlobal(v))
+    if (strcmp(WjTitle(VVWenjian(v)), title) == 0) return v;
+  return nullptr;
+}
+
 class KeepWorkGtk : public WindowsTest {
 protected:
   MVBool WantHeadless() override { return 0; }
@@ -174,24 +183,28 @@ TEST_F(KeepWorkGtk, ASaveThatCannotCarryTheTextAsksFirst)
       WjGetHighlightRange(w, &p0, &p1);
       EXPECT_EQ(p1 - p0, 3) << c.ff;
     }
-    /* Ctrl+W: a document not saved whole is asked about (and the question cancelled) */
+    /* Ctrl+W: a document not saved whole is asked about (and the question
+    ** cancelled). The window that goes is known by the document it shows:
+    ** closing the last one opens an empty window in its place, which the
+    ** allocator may put at the freed window's address. */
     Answer question;
     question.key = 27;
     timer = g_timeout_add(10, AnswerOwnDialog, &question);
     Vindo *v = WjVindo(w);
+    std::string title = WjTitle(w);
     struct Gone {
-      Vindo *v;
+      const char *title;
       Answer *q;
-    } gone = {v, &question};
+    } gone = {title.c_str(), &question};
     EXPECT_TRUE(Key(GDK_KEY_w, GDK_CONTROL_MASK, [](void *p) {
       Gone *g = (Gone *)p;
-      return g->q->seen > 0 || !VVExists(g->v);
+      return g->q->seen > 0 || ShowingTitle(g->title) == nullptr;
     }, &gone)) << c.ff;
     g_source_remove(timer);
     EXPECT_EQ(question.seen, c.lossy ? 1 : 0) << c.ff;
     if (c.lossy) {
       EXPECT_EQ(question.msg, "Unsaved changes. Save now?");
-      ASSERT_TRUE(VVExists(v)) << c.ff;
+      ASSERT_EQ(ShowingTitle(title.c_str()), v) << c.ff;
       VVCloseNoSave(v, 0, 0);
     }
   }

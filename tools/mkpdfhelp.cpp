@@ -15,6 +15,7 @@
 ** leaves OUTPUT as it was.
 */
 #include <cairo-pdf.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
@@ -129,6 +130,43 @@ drawBlocks(cairo_t *cr, const std::vector<Block> &blocks)
   g_object_unref(layout);
 }
 
+/* The end of the default font map. Pango sets fontconfig up for the map on
+** a thread of its own, which holds the map until it has finished and its
+** completion has run: the end may come in that thread or in a dispatch of
+** this thread's main context, after our last use of the map. The map's data
+** are let go at the very end of its finalisation, after its fonts and
+** fontconfig patterns. */
+std::atomic<bool> mapGone;
+
+void
+fontMapGone(gpointer)
+{
+  mapGone = true;
+  g_main_context_wakeup(nullptr);
+}
+
+/* Lets the font caches go, so that a leak checker sees nothing left. cairo's
+** static data and fontconfig's caches may only be reset once nothing holds a
+** cairo font or a fontconfig pattern any more: resetting them under one still
+** alive aborts the program. So the default font map, which holds them, is
+** let go and the end of its finalisation awaited; should it not end (a
+** holder that never lets go), the caches stay as they are. */
+void
+releaseFontCaches(void)
+{
+  /* (a null datum would set nothing: the datum is only a mark) */
+  g_object_set_data_full(G_OBJECT(pango_cairo_font_map_get_default()), "mkpdfhelp-end", &mapGone, fontMapGone);
+  pango_cairo_font_map_set_default(nullptr);
+  bool late = false;
+  guint timer = g_timeout_add_seconds(60, [](gpointer p) -> gboolean { return *(bool *)p = true, G_SOURCE_REMOVE; }, &late);
+  while (!mapGone && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(timer);
+  if (mapGone) {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+}
+
 } // namespace
 
 int
@@ -166,10 +204,7 @@ main(int argc, char **argv)
   cairo_surface_finish(surface);
   cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  /* the font caches let go, so that a leak checker sees nothing left */
-  pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
-  FcFini();
+  releaseFontCaches();
   std::string why = status == CAIRO_STATUS_SUCCESS ? ToolWriteFile(argv[2], pdf.data(), pdf.size())
                                                    : std::string(cairo_status_to_string(status));
   if (!why.empty()) {
