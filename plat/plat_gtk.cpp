@@ -27,6 +27,7 @@
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <fontconfig/fontconfig.h>
 #include <glib-unix.h>
 
@@ -57,6 +58,8 @@ typedef struct GtkWin {
                      ** shown, until the program destroys it */
   gint frame[4];     /* the window manager's frame around the top-level window:
                      ** left, top, right, bottom, pixels (0 without a manager) */
+  MVBool placed;     /* placement holds the window's placement as last read */
+  MVRect placement;  /* while it was framed (gtkWindowGetPlacement) */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -905,18 +908,80 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
   gtk_window_resize(gwin, w + extraW, h + extraH);
 }
 
-/* GTK's own position and size of the top-level window: gtk_window_move and
-** gtk_window_resize take back exactly what these give, whatever frame the
-** window manager adds and however high the menu bar is. */
+/* Whether a window manager runs on the display of gdkWin (it owns the
+** screen's WM_S0 selection), and, when it does, the left and top of the
+** frame it announces on the shown top-level window gdkWin
+** (_NET_FRAME_EXTENTS: left, right, top, bottom). A manager that has not
+** framed the window yet (just shown) has announced no frame: false. */
+static MVBool
+announcedFrame(GdkWindow *gdkWin, MVBool *manager, gint *left, gint *top)
+{
+  *manager = 0;
+  *left = *top = 0;
+  GdkDisplay *d = gdk_window_get_display(gdkWin);
+  if (!GDK_IS_X11_DISPLAY(d)) return 0;
+  Display *dpy = GDK_DISPLAY_XDISPLAY(d);
+  char selection[32];
+  snprintf(selection, sizeof selection, "WM_S%d", gdk_x11_screen_get_screen_number(gdk_window_get_screen(gdkWin)));
+  *manager = XGetSelectionOwner(dpy, gdk_x11_get_xatom_by_name_for_display(d, selection)) != None;
+  if (!*manager) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char *data = nullptr;
+  gdk_x11_display_error_trap_push(d);
+  int st = XGetWindowProperty(dpy, GDK_WINDOW_XID(gdkWin), gdk_x11_get_xatom_by_name_for_display(d, "_NET_FRAME_EXTENTS"),
+                              0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(d);
+  MVBool ok = st == Success && data != nullptr && type == XA_CARDINAL && format == 32 && n == 4;
+  /* a manager announces no frame at all (0, 0, 0, 0) for a window it is
+  ** still taking on, before it has placed it: not framed yet */
+  if (ok) {
+    const unsigned long *v = (const unsigned long *)data;
+    ok = v[0] || v[1] || v[2] || v[3];
+  }
+  if (ok) {
+    const unsigned long *v = (const unsigned long *)data;
+    *left = (gint)v[0];
+    *top = (gint)v[2];
+  }
+  if (data) XFree(data);
+  return ok;
+}
+
+/* The position and size of the top-level window that gtk_window_move and
+** gtk_window_resize take back exactly, whatever frame the window manager
+** adds and however high the menu bar is: the frame's top-left corner and
+** GTK's size. Under a window manager the corner is the window's own origin
+** (one request, right at any time) less the frame the manager announces;
+** while the manager has not framed a window just shown, the window stands
+** where neither reading means the same, and the placement read last stands
+** for it. GTK's own gtk_window_get_position walks the window's parents to
+** find the frame, which gives the window's origin at such a moment, so a
+** place kept then crept by the frame's size at each start. */
 static MVBool
 gtkWindowGetPlacement(PlatWindow *win, MVRect *r)
 {
   if (live(win) == nullptr) return 0;
-  GtkWindow *gwin = GTK_WINDOW(gw(win)->window);
-  gint x = 0, y = 0, w = 0, h = 0;
-  gtk_window_get_position(gwin, &x, &y);
+  GtkWin *g = gw(win);
+  GtkWindow *gwin = GTK_WINDOW(g->window);
+  GdkWindow *gdkWin = gtk_widget_get_window(g->window);
+  gint x = 0, y = 0, w = 0, h = 0, left = 0, top = 0;
+  MVBool manager = 0;
   gtk_window_get_size(gwin, &w, &h);
-  *r = MVRect{x, y, w, h};
+  if (gdkWin != nullptr && gdk_window_is_visible(gdkWin) && announcedFrame(gdkWin, &manager, &left, &top)) {
+    gdk_window_get_origin(gdkWin, &x, &y);
+    g->placement = MVRect{x - left, y - top, w, h};
+    g->placed = 1;
+  } else if (manager && g->placed) {
+    g->placement.w = w;
+    g->placement.h = h;
+  } else {
+    gtk_window_get_position(gwin, &x, &y);
+    *r = MVRect{x, y, w, h};
+    return 1;
+  }
+  *r = g->placement;
   return 1;
 }
 

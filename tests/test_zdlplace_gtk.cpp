@@ -19,6 +19,7 @@
 #include <gdk/gdkx.h>
 
 #include "gtk_testutil.h"
+#include "x11_testutil.h"
 #include "shell/ch_event.h"
 #include "windows_testutil.h"
 #include "zdl/ch_skbox_int.h"
@@ -100,6 +101,52 @@ protected:
     SetTheBinZdl(nullptr);
     WindowsTest::TearDown();
   }
+  /* Whether every shown top-level window of this process sits in a frame
+  ** of the window manager (reparented, and the frame announced): a window
+  ** shown again after a hide keeps its old frame sizes in the program
+  ** until the manager has framed it anew. */
+  static bool OursFramed(Display *dpy)
+  {
+    /* windows of other clients come and go while they are looked at */
+    GdkDisplay *gd = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gd);
+    bool framed = OursFramedTrapped(dpy);
+    gdk_x11_display_error_trap_pop_ignored(gd);
+    return framed;
+  }
+  static bool OursFramedTrapped(Display *dpy)
+  {
+    Window root = DefaultRootWindow(dpy), r, up, *tops = nullptr;
+    unsigned int n = 0;
+    bool any = false, all = true;
+    if (!XQueryTree(dpy, root, &r, &up, &tops, &n)) return false;
+    for (unsigned int i = 0; i < n; i++) {
+      Window *kids = nullptr, cands[64];
+      unsigned int k = 0, nc = 0;
+      cands[nc++] = tops[i];
+      if (XQueryTree(dpy, tops[i], &r, &up, &kids, &k))
+        for (unsigned int j = 0; j < k && nc < 64; j++) cands[nc++] = kids[j];
+      if (kids) XFree(kids);
+      for (unsigned int j = 0; j < nc; j++) {
+        XWindowAttributes a;
+        if (WindowPid(dpy, cands[j]) != getpid() || !XGetWindowAttributes(dpy, cands[j], &a) || a.map_state != IsViewable)
+          continue;
+        any = true;
+        Atom type;
+        int format;
+        unsigned long got = 0, after;
+        unsigned char *data = nullptr;
+        bool framed = cands[j] != tops[i] &&
+                      XGetWindowProperty(dpy, cands[j], XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                                         XA_CARDINAL, &type, &format, &got, &after, &data) == Success &&
+                      data != nullptr && got == 4 && ((unsigned long *)data)[2] > 0;
+        if (data) XFree(data);
+        all = all && framed;
+      }
+    }
+    if (tops) XFree(tops);
+    return any && all;
+  }
   /* Runs the loop until win is shown in its frame and every event the
   ** window manager sent about it has been handled: its client rectangle,
   ** or a zero rectangle when it never got its frame. */
@@ -108,8 +155,8 @@ protected:
     Display *dpy = gdk_x11_get_default_xdisplay();
     auto framed = [&] {
       MVRect c{}, f{};
-      return plat_window_get_client_rect(win, &c) == MV_OK && plat_window_get_frame_rect(win, &f) == MV_OK &&
-             c.y > f.y;
+      return OursFramed(dpy) && plat_window_get_client_rect(win, &c) == MV_OK &&
+             plat_window_get_frame_rect(win, &f) == MV_OK && c.y > f.y;
     };
     if (!PumpUntil(framed)) return MVRect{};
     for (int round = 0; round < 3; round++) { /* what the manager sends after the frame: handled too */
@@ -175,7 +222,11 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
   for (int again = 1; again <= 3; again++) {
     RecogFinish();
     PumpUntil([] { return !gtk_events_pending(); });
-    EXPECT_EQ(Show(OpenBrush()), Show(first)) << "opened again " << again << " times";
+    ASSERT_GT(OpenBrush().w, 0) << "opened again " << again << " times";
+    /* the manager may take a moment more to put the frame back where it was */
+    MVRect shown{};
+    PumpUntil([&] { return plat_window_get_client_rect(RecogWindow(), &shown) == MV_OK && Show(shown) == Show(first); });
+    EXPECT_EQ(Show(shown), Show(first)) << "opened again " << again << " times";
   }
   MVRect kept{};
   ASSERT_EQ(BrushGetXYWHForCfg(&kept), MV_OK);
