@@ -12,6 +12,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_event.h"
+#include "app/ch_cfgwin.h"
 #include "app/ch_menu.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_pull.h"
@@ -859,6 +860,32 @@ TEST_F(ToolbarTest, PressesOnTheBarReachTheTools)
   HandleMouseRightDown(&right);
   EXPECT_EQ(plat_headless_popups(), popups + 1);
   EXPECT_STREQ(ToolbarGetDecoration(), "solid");
+}
+
+/* ---- Option windows ------------------------------------------------------ */
+
+/* The transformation and toolbar choices have no menu item of their own: the
+** Advanced Options window, which the Options menu opens, carries a button for
+** each, and pressing it opens that window. */
+TEST_F(MenusTest, AdvancedOptionsOpensTheTransformationAndToolbarWindows)
+{
+  UUInitialize();
+  DoMenuCommand(nullptr, MV_CMD_ADVANCED_OPTIONS);
+  ASSERT_NE(VVCurrent(), nullptr);
+  Wenjian *adv = VVWenjian(VVCurrent());
+  ASSERT_STREQ(WjTitle(adv), ADVANCED_OPTIONS_TITLE);
+  const std::string t = All(adv);
+  const struct {
+    const char *command, *title;
+  } windows[] = {{"xforms", TRANSFORMATION_OPTIONS_TITLE}, {"tbar", TOOLBAR_OPTIONS_TITLE}};
+  for (const auto &wanted : windows) {
+    SCOPED_TRACE(wanted.command);
+    EXPECT_NE(t.find(std::string("cmd='") + wanted.command + "'"), std::string::npos);
+    EXPECT_EQ(UUProcessButton(nullptr, adv, wanted.command, 0, 0), MV_OK);
+    ASSERT_NE(VVCurrent(), nullptr);
+    EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), wanted.title);
+  }
+  EXPECT_EQ(SayIfSorry(), 0);
 }
 
 } // namespace

@@ -128,14 +128,15 @@ openOptionsWindow(const char *title, UUsageNum usage, MVStatus (*fill)(Wenjian *
   InvalidateVindo(w);
 }
 
-/* Writes intro, then one checkbox line per id 0..n-1 with the command cmd. */
+/* Writes intro (none: nothing), then one checkbox line per id 0..n-1 with
+** the command cmd. */
 static MVStatus
 fillCheckboxes(Wenjian *w, const char *intro, const char *cmd, int n, MVBool (*checked)(int id),
                const char *(*description)(int id))
 {
-  MVStatus st;
+  MVStatus st = MV_OK;
   if (!MV_CHECK_READY(w, "ch_cfgwin")) return MV_ERR_BOGUS_STRUCT;
-  st = WjAppendWithNewline(w, intro);
+  if (intro != nullptr) st = WjAppendWithNewline(w, intro);
   for (int id = 0; id < n && st == MV_OK; id++) st = WriteCheckboxOpt(w, cmd, id, checked(id), description(id));
   rememberOptionDoc(w);
   return st;
@@ -281,11 +282,24 @@ static const struct {
 static MVBool advancedChecked(int id) { return advancedOptions[id].flag(MV_ASK) != 0; }
 static const char *advancedDescription(int id) { return advancedOptions[id].description; }
 
+/* The boxes follow a line of buttons for the two choices that have windows
+** of their own and no menu item: which transformations "Make Transformed
+** Copy..." offers, and which tools the toolbar shows. */
 MVStatus
 FillAdvancedOptionsWindow(Wenjian *w)
 {
-  return fillCheckboxes(w, "Options checked below are on. Click a box to switch its option on or off.", "advopt",
-                        N_ADVANCED, advancedChecked, advancedDescription);
+  MVStatus st;
+  if (!MV_CHECK_READY(w, "ch_cfgwin")) return MV_ERR_BOGUS_STRUCT;
+  st = WjAppendWithNewline(w, "Options checked below are on. Click a box to switch its option on or off.");
+  if (st == MV_OK &&
+      WjPrintF("N", w,
+               "<wow cmd='%s' />choose the transformations of \xE2\x80\x9CMake Transformed Copy...\xE2\x80\x9D   "
+               "<wow cmd='%s' />choose the tools of the toolbar",
+               "xforms", "tbar") == 0)
+    st = MV_ERR_WRITE;
+  if (st == MV_OK) st = WjAppendHorizontalRule(w);
+  if (st == MV_OK) st = fillCheckboxes(w, nullptr, "advopt", N_ADVANCED, advancedChecked, advancedDescription);
+  return st;
 }
 
 void
