@@ -1292,9 +1292,23 @@ plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nB
   return st;
 }
 
+/* The generic families the chooser lists first ("Sans", "Serif",
+** "Monospace" ...): no font file carries these names, and fontconfig's match
+** for one is the desktop's own font of that kind rather than a substitute. */
+static MVBool
+isGenericFamily(const char *name)
+{
+  static const char *const generic[] = {"sans", "sans-serif", "serif", "monospace", "mono", "system-ui",
+                                        "cursive", "fantasy", "emoji", "math"};
+  for (const char *g : generic)
+    if (g_ascii_strcasecmp(name, g) == 0) return 1;
+  return 0;
+}
+
 /* The file of the installed font that fontconfig gives for family, with the
 ** family's name as the font file spells it; MV_ERR_CANCELED when no font of
-** that family is installed (fontconfig would offer a substitute). */
+** that family is installed (fontconfig would offer a substitute). A generic
+** family gives the font fontconfig chooses for it, under that font's name. */
 static MVStatus
 fontFileOfFamily(const char *wanted, char *path, size_t pathSize, char *family, size_t familySize)
 {
@@ -1308,7 +1322,7 @@ fontFileOfFamily(const char *wanted, char *path, size_t pathSize, char *family, 
   FcPattern *match = FcFontMatch(nullptr, pat, &res);
   FcChar8 *file = nullptr, *fam = nullptr;
   if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    MVBool same = 0;
+    MVBool same = isGenericFamily(wanted);
     for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch; i++)
       same = g_ascii_strcasecmp((const char *)fam, wanted) == 0;
     if (same && FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) {

@@ -1,6 +1,7 @@
 /* The pointer on a real X display (xdotool moves and clicks it as a user
 ** would): a character clicked in a document while the flashcards' "add
-** characters" dialog is open goes into the dialog's field, and every window
+** characters" dialog is open goes into the dialog's field, Ctrl+B stays armed
+** while the pointer travels to the word it is to grab, and every window
 ** of the program shows the cursor shape chosen for it: the grabber over the
 ** documents while that dialog waits, the brush over the handwriting
 ** window's writing square, the I-beam over the dialog's edit box. */
@@ -13,10 +14,13 @@
 #include "base/ch_hook.h"
 #include "cards/ch_learn.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_do.h"
 #include "text/ch_point.h"
 #include "zdl/ch_zz.h"
 #include "gtk_testutil.h"
+#include "plat_int.h"
 #include "windows_testutil.h"
+#include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
 
 namespace {
 
@@ -115,6 +119,39 @@ TEST_F(GrabGtk, ClickedCharacterGoesIntoTheAddCharactersDialog)
   EXPECT_TRUE(PumpUntil([] { return Field().find("地") != std::string::npos; })) << "the field holds " << Field();
   EXPECT_EQ(Field(), "地");
   EXPECT_TRUE(DialogExists()) << "the dialog stays open for more";
+}
+
+TEST_F(GrabGtk, CtrlBThenAPressOnAWordGrabsItAfterThePointerMoves)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  Vindo *v = Shown("天地人\n");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  MVXY x = 0, y = 0;
+  ASSERT_TRUE(Find(0x5730, &x, &y)) << "地 is not on the screen";
+  PlatWindow *win = QiangOSWin(q);
+  /* the pointer rests on the text, away from 地, when the key is typed */
+  Pointer(win, 4, y);
+  GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(win));
+  std::string keys =
+      "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " key ctrl+b";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([] { return GrabMode() == 1; })) << "Ctrl+B arms the grab";
+  /* the user moves to the word in a few steps and presses on it */
+  Pointer(win, x / 2, y);
+  Pointer(win, x, y);
+  EXPECT_EQ(WaitForCursor(win, PLAT_CURSOR_GRAB), PLAT_CURSOR_GRAB) << "the grab still waits for its press";
+  Pointer(win, x, y, true);
+  auto count = [&] {
+    std::string t = DocText(w);
+    int n = 0;
+    for (size_t at = t.find("地"); at != std::string::npos; at = t.find("地", at + 1)) n++;
+    return n;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return count() == 2; })) << "the document holds " << DocText(w);
+  EXPECT_EQ(GrabMode(), 0) << "one press, one grab";
 }
 
 TEST_F(GrabGtk, PopUpWindowsShowTheirOwnCursors)

@@ -169,8 +169,9 @@ protected:
     *GetMirvakPrintSettings() = saved;
     WindowsTest::TearDown();
   }
-  /* A sub-window holding pages pages of short lines, each line naming its page. */
-  Vindo *OpenPages(int pages)
+  /* A sub-window holding pages pages of short lines, each line naming its
+  ** page; the last line ends with a newline when asked. */
+  Vindo *OpenPages(int pages, bool finalNewline = false)
   {
     Vindo *v = Open(0, "");
     EXPECT_NE(v, nullptr);
@@ -179,7 +180,7 @@ protected:
     std::string text;
     for (int p = 1; p <= pages; p++)
       for (u32 i = 0; i < lines; i++) text += "p" + std::to_string(p) + (p == 1 ? "" : std::string(p, '#')) + "\n";
-    text.pop_back();
+    if (!finalNewline) text.pop_back();
     Wenjian *w = VVWenjian(v);
     WjAppendStr(w, text.c_str());
     WjGoToTop(w);
@@ -249,6 +250,28 @@ TEST_F(PrintJob, RangesBeyondTheDocument)
   strcpy(text, "");
   EXPECT_EQ(PrintOnPaper(v), MV_OK);
   EXPECT_EQ(PdfPages(), 2);
+}
+
+TEST_F(PrintJob, AFinalNewlineAfterAFullPageStartsNoBlankPage)
+{
+  /* a text file's last line ends with a newline; after a full last page
+  ** the empty row behind it is no page of its own */
+  Vindo *v = OpenPages(3, true);
+  struct {
+    u32 first, last, copies;
+    MVBool collate;
+    int pages;
+  } cases[] = {{1, 9999, 1, 1, 3}, {2, 9, 2, 0, 4}, {2, 9, 2, 1, 4}};
+  for (auto &c : cases) {
+    Choose(c.first, c.last, c.copies, c.collate);
+    EXPECT_EQ(PrintOnPaper(v), MV_OK);
+    EXPECT_EQ(PdfPages(), c.pages) << c.first << "-" << c.last << " x" << c.copies << (c.collate ? " collated" : "");
+  }
+  Choose(4, 9, 1, 1);
+  EXPECT_EQ(PrintOnPaper(v), MV_ERR_PRT_PAGE_NUM);
+  char text[400] = "";
+  plat_headless_last_box(text, sizeof text);
+  EXPECT_STREQ(text, "The last page number is 3.");
 }
 
 TEST_F(PrintJob, CancelAfterTheFirstPageReportsNothing)

@@ -594,6 +594,30 @@ TEST_F(BigStore, TheCharacterFillsItsOwnSquareFromTheMargin)
   EXPECT_EQ(box[2], -1);
 }
 
+TEST(Big, ATriangleButtonDrawnAsACharacterIsTheTriangle)
+{
+  /* with plain strokes and on a printer a button is drawn as a character; a
+  ** button without a shape is the right-pointing triangle, never a missing
+  ** character's box */
+  for (bool printer : {false, true}) {
+    SetMirvakFontSettingHanzi(printer ? 's' : 'p');
+    Row plain(40, 30, 30), triangle(40, 30, 30);
+    plain.D->isPrinter = printer;
+    triangle.D->isPrinter = printer;
+    DrawTriangleButton(plain.D, 27, nullptr);
+    DrawTriangleButton(triangle.D, 27, "<wow shape=3>");
+    int differ = 0, ink = 0;
+    for (int y = 0; y < 30; y++)
+      for (int x = 0; x < 27; x++) {
+        differ += plain.ts.At(x, y) != triangle.ts.At(x, y);
+        ink += plain.ts.At(x, y) != TestSurface::kWhite;
+      }
+    EXPECT_GT(ink, 0) << (printer ? "printer" : "plain strokes");
+    EXPECT_EQ(differ, 0) << (printer ? "printer" : "plain strokes");
+  }
+  SetMirvakFontSettingHanzi('f');
+}
+
 TEST(Big, EveryShapeButtonShowsInkEvenWhenTiny)
 {
   for (int shape = 0; shape <= 9; shape++) {

@@ -721,7 +721,11 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   MirvakEvent e;
   if (TranslateWindowsMessageIntoMirvakEvent(&e, msg) != MV_OK) return 0;
   DispatchEvent(win, &e);
-  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP) FixTheGrabber();
+  /* The one-shot grab is armed by the message after the one that started it
+  ** and ends after the next one; pointer moves do not count, or the grab
+  ** would end on the way to the word it is meant to take. */
+  MVBool pointerMove = e.what == MV_EV_MOUSE_MOVED || e.what == MV_EV_MOUSE_DRAGGED;
+  if (e.what != MV_EV_DRAW && msg->kind != PM_KEYUP && !pointerMove) FixTheGrabber();
   return 0;
 }
 

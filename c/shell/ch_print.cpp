@@ -269,7 +269,13 @@ PrintOneCopy(MirvakPrintInfo *pi, u32 first, u32 last)
 {
   MVStatus st = MoveLineArrayToStartOfFirstPage(pi, first);
   if (st != MV_OK) return st;
+  WjPos end = TwxtSeekEnd(WjText(pi->w));
   for (pi->page = first; pi->page <= last; pi->page++) {
+    /* as when moving to the first page: a page that would begin at the
+    ** document's end (the empty row after a final newline, behind a full
+    ** page) is no page, and printing it would give a blank sheet */
+    WjPos p0 = LineArrayGet(pi->printLA, pi->w, 0);
+    if (pi->page > first && (p0 == LA_NONE || (p0 >= end && end > 0))) break;
     PlatSurface *s = plat_print_page_begin(pi->job);
     if (s == nullptr) return MV_ERR_PRT_START_PAGE;
     DiscoSetSurface(pi->D, s);
