@@ -83,6 +83,12 @@ menuOffers(const PlatMenuItem *items, u32 command)
 u32
 plat_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBool post)
 {
+  return plat_menu_popup_wide(owner, items, x, y, post, 0);
+}
+
+u32
+plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBool post, i32 width)
+{
   if (items == nullptr || !plat_window_exists(owner)) return 0;
   PlatMsg open = {};
   open.kind = PM_MENUOPEN;
@@ -90,7 +96,7 @@ plat_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBo
   plat_send_message(owner, &open);
   u32 chosen = 0;
   if (plat_backend() == PLAT_BACKEND_GTK) {
-    chosen = plat_gtk_menu_popup(owner, items, x, y);
+    chosen = plat_gtk_menu_popup(owner, items, x, y, width);
   } else {
     popupsOpened++;
     if (!scriptedMenus.empty()) {

@@ -1587,12 +1587,13 @@ menuFor(const PlatMenuItem *items, MenuWait *w)
 }
 
 u32
-plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y)
+plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, i32 width)
 {
   GtkWin *g = live(owner);
   if (g == nullptr || gtk_widget_get_window(g->area) == nullptr) return 0;
   MenuWait w = {0, 0};
   GtkWidget *menu = menuFor(items, &w);
+  if (width > 0) gtk_widget_set_size_request(menu, width, -1);
   g_signal_connect(menu, "deactivate", G_CALLBACK(onMenuDone), &w);
   GdkRectangle at = {x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(g->area), &at, GDK_GRAVITY_NORTH_WEST,

@@ -120,6 +120,9 @@ typedef struct PlatMenuItem {
 ** owner is sent PM_MENUOPEN with wparam -1 (a popup). Headless: the next
 ** scripted choice (plat_headless_script_menu), else none. */
 u32 plat_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBool post);
+/* The same, the menu at least width pixels wide (0: as wide as its items),
+** so that it lines up with the box it drops from. */
+u32 plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, MVBool post, i32 width);
 
 /* ---- Menu bars (plat_menu.cpp) ------------------------------------------- */
 

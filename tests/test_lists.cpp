@@ -21,6 +21,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "shell/ch_show.h"
+#include "shell/ch_tool.h"
 #include "text/ch_filfo.h"
 #include "text/ch_point.h"
 #include "text/ch_w.h"
@@ -937,6 +938,43 @@ TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
   InvalidateInstantLookupIfNecessary();
   EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_TEXT);
   InstantLookupIsInhibited(MV_SET_FALSE);
+}
+
+/* The pointer over the toolbar: the pane says what the tool under it does,
+** what the grip is for, or what the bar's empty part offers. */
+TEST_F(LookUp, PaneDescribesTheToolbarUnderThePointer)
+{
+  WindowsTest::Open(0, "x");
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  ASSERT_TRUE(QiangToolbarIsVisible(q, MV_ASK));
+  QiangSetToolbarSide(q, TOOLBAR_TOP); /* room after the tools */
+  ShowInitializeDimensions(D);
+  MVRect big{};
+  ASSERT_EQ(GetToolRect(q, TOOLBAR_BIGGER, &big), MV_OK);
+  MVRect *bar = QiangToolbarRect(q);
+  struct Case {
+    MVXY x, y;
+    const char *said;
+  } cases[] = {
+      {big.x + big.w / 2, big.y + big.h / 2, "make text bigger"},
+      {QiangToolbarX(q) + 8, bar->y + bar->h / 2, "To move tools left or right, drag on handle"},
+      {bar->x + bar->w - 4, bar->y + bar->h / 2, "Toolbar"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.said);
+    PlatMsg m = {};
+    m.win = QiangOSWin(q);
+    m.kind = PM_MOUSEMOVE;
+    m.x = c.x;
+    m.y = c.y;
+    plat_headless_input(&m);
+    plat_headless_pump();
+    ASSERT_TRUE(InToolbar(D, c.x, c.y));
+    InstantLookupSetCurrentString("x"); /* something else shown: the check looks again */
+    InvalidateInstantLookupIfNecessary();
+    Paint();
+    EXPECT_NE(std::string(InstantLookupGloss()).find(c.said), std::string::npos) << InstantLookupGloss();
+  }
 }
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_show.h"
+#include "shell/ch_tool.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
@@ -643,7 +644,13 @@ FillInstantLookupWithMouse(void)
   if (D == nullptr) return MV_NOT_OK;
   MVXY x, y;
   LaoshuXY(win, &x, &y);
-  if (InToolbar(D, x, y)) return MV_NOT_OK; /* tools describe themselves once the toolbar has them */
+  if (InToolbar(D, x, y)) {
+    /* what the tool, grip or bare bar under the pointer does */
+    const char *hint = ToolbarGetDescription(D, x, y);
+    if (hint == nullptr || *hint == 0) return MV_NOT_OK;
+    ShowFixed(hint);
+    return MV_OK;
+  }
   MVRow row = YRow(D, y);
   if (row > MaxTitlebarRow(D) && QiangInstantLookupIsOn(q, MV_ASK)) {
     const char *hint = ShowPointingToInstantLookup(D);

@@ -583,9 +583,12 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   }
 }
 
-/* While an own dialog is open only sizing, painting, closing and a second
-** start's hand-over reach the main window (the hand-over was acknowledged to
-** the second start, so it cancels the dialog and is acted on); menu commands
+/* While an own dialog is open only sizing, painting, closing, activation and
+** a second start's hand-over reach the main window (the hand-over was
+** acknowledged to the second start, so it cancels the dialog and is acted
+** on; the focus that comes or goes while a dialog is open, even one not shown
+** yet, must still mark the window active or inactive, since no second
+** notice comes once the dialog is gone); menu commands
 ** and typed characters go on to the dialog. A left press grabs characters
 ** into the dialog (MouseDownWhileDialogOpen); the drags, the release and a
 ** lost capture that end such a grab go on as usual, and so do plain moves,
@@ -609,6 +612,7 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
   case PM_CAPTURELOST:
   case PM_SIZE:
   case PM_PAINT:
+  case PM_ACTIVATE:
   case PM_DESTROY:
   case PM_CREATE:
   case PM_ENDSESSION:

@@ -285,7 +285,8 @@ ShowFindReplaceHistory(MirvakDialog *dog, MVXYi x, MVXYi y)
     items[n++] = {"Clear Menu", 0, PLAT_MENU_GRAYED, nullptr};
   }
   items[n] = {nullptr, 0, 0, nullptr};
-  plat_menu_popup(dog->osWin, items, x, y, 1);
+  /* as wide as the edit box it drops from */
+  plat_menu_popup_wide(dog->osWin, items, x, y, 1, dog->edWidth);
 }
 
 /* ---- Events ------------------------------------------------------------------------- */
