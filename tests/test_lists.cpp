@@ -977,6 +977,49 @@ TEST_F(LookUp, PaneDescribesTheToolbarUnderThePointer)
   }
 }
 
+/* A document that always shows its stacks (the welcome page, a pinyin copy)
+** shows them whatever the program-wide option says: the word of a stack is
+** glossed, under the mouse and in the selection, not its "{". */
+TEST_F(LookUp, AStackShownByItsDocumentGlossesItsWord)
+{
+  ASSERT_FALSE(CfgOptionHPAsStacks(MV_ASK));
+  const std::string stack = "{" + kZhong + kGuo + "|Zh\xC5\x8Dnggu\xC3\xB3}";
+  Vindo *v = WindowsTest::Open(0, ("x\n" + stack + "\n").c_str());
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  WjShowsStacksAlways(w, MV_SET_TRUE);
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  ASSERT_TRUE(InstantLookupIsOn());
+  Paint();
+  /* the stack selected */
+  WjSetHighlightRange(w, 2, 2 + (WjPos)stack.size());
+  InstantLookupSetCurrentString("x");
+  InvalidateInstantLookupIfNecessary();
+  Paint(); /* the pane is filled as it is drawn */
+  EXPECT_NE(std::string(InstantLookupGloss()).find("China"), std::string::npos) << InstantLookupGloss();
+  /* the mouse over the stack's characters */
+  MVXY stackY = -1;
+  for (MVRow row = VVTopRow(v); row < VVTopRow(v) + 6 && stackY < 0; row++) {
+    std::string text;
+    MVXY y = RowY(D, row) + D->rowhi / 2;
+    if (ReadOneRowFromScreen(D, D->textLeftX + 4, y, &text, nullptr) == MV_OK && text[0] == '{') stackY = y;
+  }
+  ASSERT_GE(stackY, 0);
+  WjSetHighlightRange(w, 0, 0);
+  InstantLookupSetCurrentString("x");
+  PlatMsg m = {};
+  m.win = QiangOSWin(q);
+  m.kind = PM_MOUSEMOVE;
+  m.x = D->textLeftX + 4;
+  m.y = stackY;
+  ASSERT_EQ(plat_headless_input(&m), MV_OK);
+  plat_headless_pump();
+  InvalidateInstantLookupIfNecessary();
+  Paint();
+  EXPECT_NE(std::string(InstantLookupGloss()).find("China"), std::string::npos) << InstantLookupGloss();
+  VVCloseNoSave(v, 0, 0);
+}
+
 } // namespace
 
 /* ---- Recent words ------------------------------------------------------------------- */

@@ -75,6 +75,29 @@ static Wenjian *instantLookupRedirectToWenjian;
 static MVBool forceCidian;
 static InsLookProbeFn probeObserver;
 
+/* The document whose row or line is being glossed, while it is: a document
+** may show its stacks (the welcome page, a pinyin copy) while the option to
+** show every document's stacks is off. */
+static Wenjian *lookupSource;
+
+/* Whether the text being glossed shows "{hanzi|pinyin}" as stacks. */
+static MVBool
+StacksShownWhereLookingUp(void)
+{
+  return lookupSource ? WjStacksAreShown(lookupSource) : CfgOptionHPAsStacks(MV_ASK);
+}
+
+/* InsLook on a row or line of the document w. */
+static MVStatus
+InsLookInDocument(Wenjian *w, Disco *pointingDisco, MVXY y, const char *s, WjPos pos, MVBool isFromKeyboard)
+{
+  Wenjian *keep = lookupSource;
+  lookupSource = w;
+  MVStatus st = InsLook(nullptr, pointingDisco, y, s, pos, isFromKeyboard);
+  lookupSource = keep;
+  return st;
+}
+
 void InsLookSetProbeObserver(InsLookProbeFn fn) { probeObserver = fn; }
 
 static const char wowButtonName[] = "Button";
@@ -580,7 +603,7 @@ InsLook(ILGlossReceiver *receiver, Disco *pointingDisco, MVXY y, const char *s, 
     st = MV_NOT_OK;
   } else if (z == '<' && MatchTag(s + p, "") > 0) {
     st = LookupTag(receiver, pointingDisco, y, s + p);
-  } else if (z == '{' && CfgOptionHPAsStacks(MV_ASK)) {
+  } else if (z == '{' && StacksShownWhereLookingUp()) {
     const char *bar = strchr(s + p, '|'), *close = strchr(s + p, '}');
     if (bar != nullptr && (close == nullptr || bar < close)) InsLook(receiver, nullptr, -1, s + p + 1, 0, 0);
   } else if (CtrlKeyDownButNotShift()) {
@@ -671,7 +694,7 @@ FillInstantLookupWithMouse(void)
   std::string text;
   WjPos pos = 0;
   if (ReadOneRowFromScreen(D, x, y, &text, &pos) != MV_OK) return MV_NOT_OK;
-  return InsLook(nullptr, D, y, text.c_str(), pos, 0);
+  return InsLookInDocument(VVWenjian(v), D, y, text.c_str(), pos, 0);
 }
 
 static MVStatus
@@ -706,7 +729,7 @@ FillInstantLookupWithSelection(void)
   WjSetPos(w, keep);
   s.resize(LegalizeUTF8Termination(&s[0], s.size()));
   if (at > (WjPos)s.size()) at = (WjPos)s.size();
-  return InsLook(nullptr, nullptr, -1, s.c_str(), at, 1);
+  return InsLookInDocument(w, nullptr, -1, s.c_str(), at, 1);
 }
 
 /* ---- Checking and drawing ---------------------------------------------------------------------- */
