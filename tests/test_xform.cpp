@@ -726,6 +726,19 @@ TEST_F(Xform, QuickPinyinOverHanzi)
   EXPECT_NE(yige.substr(yige.rfind('|')), other.substr(other.rfind('|'))) << yige << " / " << other;
 }
 
+/* A stack at the start of the text, as the user typed or corrected it,
+** keeps the space after it: the segmentation's leading "|" no longer
+** swallows it, so the next word does not run into the stack. */
+TEST_F(Xform, ASpaceAfterAnExistingStackIsKept)
+{
+  BuildCidian({WO MEN " " WO MEN " wo3 men5", YI " " YI " yi1", GE " " GE " ge4"});
+  const char *same[] = {"{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" YI "|y\xC4\xAB}  {" GE "|g\xC3\xA8} x"};
+  /* as the segmentation hands the text on: a "|" first */
+  for (const char *t : same) EXPECT_EQ(Run(MTC_PINYIN_HANZI, std::string("|") + t), t);
+  EXPECT_EQ(Run(MTC_PINYIN_HANZI, "|{" YI "|y\xC4\xAB} " WO MEN), "{" YI "|y\xC4\xAB} {" WO MEN "|w\xC7\x92men}");
+  EXPECT_EQ(Run(MTC_PINYIN_TRANSC, "|{" YI "|y\xC4\xAB} " WO MEN), "{" YI "|y\xC4\xAB} w\xC7\x92men");
+}
+
 #define JIE "\xE7\xBB\x93"
 #define GUO3 "\xE6\x9E\x9C"
 #define DONG "\xE4\xB8\x9C"
