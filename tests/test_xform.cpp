@@ -139,6 +139,24 @@ TEST_F(Xform, ToolRunsOneTransformation)
   EXPECT_NE(r.out.find("1\tMTC_SIMPLE_FORM\tSimple form characters\n"), std::string::npos) << r.out;
 }
 
+/* The tool's CJK-LaTeX reads the code tables as the program does: a
+** character only one script's table has goes into the other font's macro
+** (it was written bare, and LaTeX showed nothing for it); without the
+** tables the output is said to be incomplete. */
+TEST_F(Xform, ToolsCJKLaTeXKnowsWhichScriptACharacterBelongsTo)
+{
+  const std::string text = "\xE5\x9B\xBD\xE5\x9C\x8B\n"; /* 国 (GB only) 國 (Big5 only) */
+  MvTestRunResult r = MvTestRunTool({"mvconvert", "10"}, text);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.err.find("incomplete"), std::string::npos) << r.err;
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", dir + "/M4DB"}).exitCode, 0);
+  r = MvTestRunTool({"mvconvert", "10"}, text);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  bool macro = r.out.find("\\mirvakFanti{\xE5\x9C\x8B}") != std::string::npos ||
+               r.out.find("\\mirvakJianti{\xE5\x9B\xBD}") != std::string::npos;
+  EXPECT_TRUE(macro) << r.out;
+}
+
 /* ---- Lines ------------------------------------------------------------------------------------------ */
 
 TEST_F(Xform, SortingLines)
