@@ -234,4 +234,33 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowStaysOnTopWhenTheMainWindowTakesTheFocus)
   EXPECT_TRUE(KeptAbove(brush));
 }
 
+/* The user goes to another program and comes back by clicking the main
+** window: the brush window is kept above only while the program has the
+** focus, and is above again once it has it back (it stayed down until the
+** user clicked the brush window itself). */
+TEST_F(ZdlPlaceGtk, TheBrushWindowFollowsTheProgramsFocus)
+{
+  ASSERT_GT(OpenBrush().w, 0) << "the brush window never got its frame";
+  PlatWindow *brush = RecogWindow(), *main = QiangOSWin(q);
+  FocusAsTheUserDoes(main);
+  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == main; }));
+  /* another program's window, made with Xlib, takes the focus */
+  Display *dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 200, 100, 0, 0, 0);
+  XSelectInput(dpy, other, StructureNotifyMask);
+  XMapWindow(dpy, other);
+  XEvent ev;
+  do XNextEvent(dpy, &ev); while (ev.type != MapNotify);
+  XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+  EXPECT_TRUE(PumpUntil([&] { return plat_active_window() == nullptr && !(brush->flags & PLAT_WIN_TOPMOST); }))
+      << "still above another program's windows";
+  FocusAsTheUserDoes(main);
+  EXPECT_TRUE(PumpUntil([&] { return plat_active_window() == main && (brush->flags & PLAT_WIN_TOPMOST); }))
+      << "not above again";
+  XDestroyWindow(dpy, other);
+  XCloseDisplay(dpy);
+}
+
 } // namespace
