@@ -503,6 +503,25 @@ onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer)
   return GDK_FILTER_CONTINUE;
 }
 
+/* The window that lost the focus, while it is not yet known whether another
+** window of the program takes it. The server reports the focus leaving one
+** window before it reports the next one getting it: taken at its word, the
+** program would seem to lose the focus between two of its own windows, and
+** the brush window, kept above the others only while the program has the
+** focus, would drop behind the window the user clicked. */
+static PlatWindow *focusLeaving = nullptr;
+static guint focusLeavingIdle = 0;
+
+static gboolean
+focusLeftProgram(gpointer)
+{
+  focusLeavingIdle = 0;
+  PlatWindow *win = focusLeaving;
+  focusLeaving = nullptr;
+  if (win != nullptr && plat_active_window() == win) plat_core_set_active(nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 static gboolean
 onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
 {
@@ -516,11 +535,16 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
     /* a window the program has hidden is not active, whatever focus change
     ** the server still reports for it */
     if (win->showState == PLAT_SHOW_HIDE) return FALSE;
-    plat_core_set_active(win);
+    if (focusLeavingIdle != 0) g_source_remove(focusLeavingIdle);
+    focusLeavingIdle = 0;
+    focusLeaving = nullptr;
+    plat_core_set_active(win); /* straight from the window that had it */
     /* keys pressed or released while another window had the focus */
     syncHeldKeys(w);
   } else if (plat_active_window() == win) {
-    plat_core_set_active(nullptr);
+    /* the events that follow tell whether another window of ours takes it */
+    focusLeaving = win;
+    if (focusLeavingIdle == 0) focusLeavingIdle = g_idle_add(focusLeftProgram, nullptr);
   }
   return FALSE;
 }
@@ -835,6 +859,7 @@ gtkWindowDestroy(PlatWindow *win)
 {
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
+  if (focusLeaving == win) focusLeaving = nullptr;
   if (displayLost) { /* the widgets stay: tearing them down would talk to the display */
     free(g);
     win->native = nullptr;

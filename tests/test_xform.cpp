@@ -140,6 +140,24 @@ TEST_F(Xform, ToolRunsOneTransformation)
   EXPECT_NE(r.out.find("1\tMTC_SIMPLE_FORM\tSimple form characters\n"), std::string::npos) << r.out;
 }
 
+/* The tool's CJK-LaTeX reads the code tables as the program does: a
+** character only one script's table has goes into the other font's macro
+** (it was written bare, and LaTeX showed nothing for it); without the
+** tables the output is said to be incomplete. */
+TEST_F(Xform, ToolsCJKLaTeXKnowsWhichScriptACharacterBelongsTo)
+{
+  const std::string text = "\xE5\x9B\xBD\xE5\x9C\x8B\n"; /* 国 (GB only) 國 (Big5 only) */
+  MvTestRunResult r = MvTestRunTool({"mvconvert", "10"}, text);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.err.find("incomplete"), std::string::npos) << r.err;
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", dir + "/M4DB"}).exitCode, 0);
+  r = MvTestRunTool({"mvconvert", "10"}, text);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  bool macro = r.out.find("\\mirvakFanti{\xE5\x9C\x8B}") != std::string::npos ||
+               r.out.find("\\mirvakJianti{\xE5\x9B\xBD}") != std::string::npos;
+  EXPECT_TRUE(macro) << r.out;
+}
+
 /* ---- Lines ------------------------------------------------------------------------------------------ */
 
 TEST_F(Xform, SortingLines)
@@ -725,6 +743,19 @@ TEST_F(Xform, QuickPinyinOverHanzi)
   std::string yige = Run(MTC_PINYIN_QUICKSTACKS, YI GE);
   std::string other = Run(MTC_PINYIN_QUICKSTACKS, GE);
   EXPECT_NE(yige.substr(yige.rfind('|')), other.substr(other.rfind('|'))) << yige << " / " << other;
+}
+
+/* A stack at the start of the text, as the user typed or corrected it,
+** keeps the space after it: the segmentation's leading "|" no longer
+** swallows it, so the next word does not run into the stack. */
+TEST_F(Xform, ASpaceAfterAnExistingStackIsKept)
+{
+  BuildCidian({WO MEN " " WO MEN " wo3 men5", YI " " YI " yi1", GE " " GE " ge4"});
+  const char *same[] = {"{" YI "|y\xC4\xAB} {" GE "|g\xC3\xA8}", "{" YI "|y\xC4\xAB}  {" GE "|g\xC3\xA8} x"};
+  /* as the segmentation hands the text on: a "|" first */
+  for (const char *t : same) EXPECT_EQ(Run(MTC_PINYIN_HANZI, std::string("|") + t), t);
+  EXPECT_EQ(Run(MTC_PINYIN_HANZI, "|{" YI "|y\xC4\xAB} " WO MEN), "{" YI "|y\xC4\xAB} {" WO MEN "|w\xC7\x92men}");
+  EXPECT_EQ(Run(MTC_PINYIN_TRANSC, "|{" YI "|y\xC4\xAB} " WO MEN), "{" YI "|y\xC4\xAB} w\xC7\x92men");
 }
 
 #define JIE "\xE7\xBB\x93"

@@ -4,7 +4,9 @@
 ** window comes back where it was and as large as it was, when it is opened
 ** again and at the next start (its rectangle kept in the options), however
 ** often; a frame's extents added at each start made the box creep right
-** and down, and the brush window shrank by a pixel at each opening.
+** and down, and the brush window shrank by a pixel at each opening. The
+** brush window stays above the program's other windows while the user
+** moves between them.
 */
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include <gdk/gdkx.h>
 
 #include "gtk_testutil.h"
+#include "plat_int.h"
+#include "text/ch_qiang.h"
 #include "x11_testutil.h"
 #include "shell/ch_event.h"
 #include "windows_testutil.h"
@@ -233,6 +237,81 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
   DestroyRecogWindow();
   BrushSetXYWHFromCfg(kept.x, kept.y, kept.w, kept.h);
   EXPECT_EQ(Show(OpenBrush()), Show(first)) << "at the next start";
+}
+
+GdkWindow *
+TopGdkWindow(PlatWindow *win)
+{
+  GtkWidget *top = (GtkWidget *)plat_gtk_parent_window(win);
+  return top ? gtk_widget_get_window(top) : nullptr;
+}
+
+/* Whether the window manager keeps win above other windows. */
+bool
+KeptAbove(PlatWindow *win)
+{
+  GdkWindow *g = TopGdkWindow(win);
+  return g != nullptr && (gdk_window_get_state(g) & GDK_WINDOW_STATE_ABOVE) != 0;
+}
+
+/* The keyboard focus moves to win as a click of the user's moves it: the
+** server tells the window that had it first, then win. */
+void
+FocusAsTheUserDoes(PlatWindow *win)
+{
+  Display *dpy = gdk_x11_get_default_xdisplay();
+  XSetInputFocus(dpy, GDK_WINDOW_XID(TopGdkWindow(win)), RevertToParent, CurrentTime);
+  XSync(dpy, False);
+}
+
+/* The user writes in the brush window, then clicks into the main window:
+** the focus passes from one window of the program to another, and the
+** brush window stays on top (it was dropped to the bottom, as though the
+** program had lost the focus, and vanished behind the main window). */
+TEST_F(ZdlPlaceGtk, TheBrushWindowStaysOnTopWhenTheMainWindowTakesTheFocus)
+{
+  ASSERT_GT(OpenBrush().w, 0) << "the brush window never got its frame";
+  PlatWindow *brush = RecogWindow(), *main = QiangOSWin(q);
+  FocusAsTheUserDoes(brush);
+  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == brush && KeptAbove(brush); }));
+  FocusAsTheUserDoes(main);
+  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == main; }));
+  Display *dpy = gdk_x11_get_default_xdisplay();
+  for (int round = 0; round < 3; round++) { /* what the manager sends after the change: handled too */
+    XSync(dpy, False);
+    PumpUntil([] { return !gtk_events_pending(); });
+  }
+  EXPECT_TRUE(brush->flags & PLAT_WIN_TOPMOST) << "the program asked for the brush window to go down";
+  EXPECT_TRUE(KeptAbove(brush));
+}
+
+/* The user goes to another program and comes back by clicking the main
+** window: the brush window is kept above only while the program has the
+** focus, and is above again once it has it back (it stayed down until the
+** user clicked the brush window itself). */
+TEST_F(ZdlPlaceGtk, TheBrushWindowFollowsTheProgramsFocus)
+{
+  ASSERT_GT(OpenBrush().w, 0) << "the brush window never got its frame";
+  PlatWindow *brush = RecogWindow(), *main = QiangOSWin(q);
+  FocusAsTheUserDoes(main);
+  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == main; }));
+  /* another program's window, made with Xlib, takes the focus */
+  Display *dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 200, 100, 0, 0, 0);
+  XSelectInput(dpy, other, StructureNotifyMask);
+  XMapWindow(dpy, other);
+  XEvent ev;
+  do XNextEvent(dpy, &ev); while (ev.type != MapNotify);
+  XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+  EXPECT_TRUE(PumpUntil([&] { return plat_active_window() == nullptr && !(brush->flags & PLAT_WIN_TOPMOST); }))
+      << "still above another program's windows";
+  FocusAsTheUserDoes(main);
+  EXPECT_TRUE(PumpUntil([&] { return plat_active_window() == main && (brush->flags & PLAT_WIN_TOPMOST); }))
+      << "not above again";
+  XDestroyWindow(dpy, other);
+  XCloseDisplay(dpy);
 }
 
 } // namespace

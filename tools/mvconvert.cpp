@@ -34,6 +34,7 @@
 #include "dict/ch_dict.h"
 #include "plat.h"
 #include "shell/ch_prog.h"
+#include "text/ch_filfo.h"
 #include "text/ch_text.h"
 #include "text/ch_w.h"
 
@@ -77,6 +78,11 @@ main(int argc, char **argv)
     fputs("mvconvert: the block store cannot be opened\n", stderr);
     return 1;
   }
+  /* the Big5 and GB tables, as the program reads them at start-up: the
+  ** CJK-LaTeX writer puts a character that only the other script's table
+  ** has into that script's font */
+  bool wantsTables = TransformCode(row) == MTC_PINYIN_TEX;
+  if (wantsTables) FFInitialize();
   /* what is wrong with the data folder matters when the work reads it */
   int folderErrors = SorryErrorCount();
   u32 opensBefore = MirvakTreeOpenAttempts();
@@ -117,6 +123,10 @@ main(int argc, char **argv)
   /* a report (an unreadable dictionary, stamps that do not match) means
   ** the copy lacks what the data would have given it */
   bool readData = MirvakTreeOpenAttempts() != opensBefore;
+  if (rc == 0 && wantsTables && !(FFGBAvailable() && FFBig5Available())) {
+    fputs("mvconvert: the output is incomplete: the Big5 and GB code tables could not be read\n", stderr);
+    rc = 1;
+  }
   if (rc == 0 && (SorryErrorCount() > folderErrors || (readData && folderErrors > 0))) {
     fputs("mvconvert: the output is incomplete: the data folder's files could not all be read (see above)\n", stderr);
     rc = 1;

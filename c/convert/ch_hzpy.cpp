@@ -1440,6 +1440,9 @@ pinyinInner(ProgressEventInfo *pei)
     if (c == '{' && (n = XfStackLength(t, i)) > 0) {
       XfPut(&out, t.data() + i, n);
       hi->capitalize = 0;
+      /* a separator before the stack owes nothing after it: the space that
+      ** follows is the text's own */
+      f.skipSpace = 0;
       i += n;
       afterChunk = 0;
       continue;

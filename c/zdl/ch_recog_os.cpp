@@ -51,6 +51,7 @@
 static MVBool recogActive;
 static RecogData *recDat;
 static PlatWindow *recogWindow;
+static MVBool recogKeptAbove = 1; /* the window is kept above the others, as it is made */
 static Disco *recogDisco;
 static long recZin = -1;
 static RecogInkBox recCharRect = {30000, 30000, 0, 0};
@@ -258,6 +259,7 @@ RecogBegin(MirvakEvent *)
     }
     LayOut();
     recogWindow = CreateRecogWindow(x, y, a + 134, a + 40);
+    recogKeptAbove = 1; /* made above the others */
     if (recogWindow == nullptr) {
       SorryGenericWarning("Can't create brush tool window");
       return;
@@ -273,9 +275,26 @@ RecogBegin(MirvakEvent *)
   RecogClear();
 }
 
+/* Whether the brush window is kept above the others now: it is while the
+** program has the focus, whichever of its windows has it, and not while
+** another program has it. Checked when a window of the brush is activated
+** or deactivated and at every tick of the timers, since the focus moving
+** between two other windows of the program, or from another program to
+** one of them, tells the brush window nothing. */
+static void
+RecogFollowProgramFocus(void)
+{
+  if (recogWindow == nullptr || !plat_window_exists(recogWindow)) return;
+  MVBool programActive = plat_active_window() != nullptr;
+  if (programActive == recogKeptAbove) return;
+  recogKeptAbove = programActive;
+  plat_window_set_topmost(recogWindow, programActive);
+}
+
 void
 RecogCheckTimeForAutoOK(void)
 {
+  RecogFollowProgramFocus();
   if (recogTimer == 0) return;
   if (recDat == nullptr || !HasInk() || !optOKWhenPause || recOptionMode) {
     recogTimer = 0;
@@ -294,6 +313,7 @@ DestroyRecogWindow(void)
   ZdlPlaceKeep(&recWinPlace, recogWindow);
   if (recogWindow && plat_window_exists(recogWindow)) plat_window_destroy(recogWindow);
   recogWindow = nullptr;
+  recogKeptAbove = 1; /* the next window is made above the others */
   if (recogDisco) FreeDisco(recogDisco);
   recogDisco = nullptr;
   delete recDat;
@@ -651,7 +671,7 @@ RecogWndProc(PlatWindow *win, PlatMsg *msg)
     return 0;
   case PM_CLOSE: RecogFinish(); return 0;
   case PM_ACTIVATE: /* lowered only when the focus leaves the program */
-    plat_window_set_topmost(win, msg->wparam != 0 || msg->lparam != 0);
+    RecogFollowProgramFocus();
     return 0;
   case PM_SIZE: {
     if (msg->wparam == PLAT_SHOW_MINIMIZED || msg->w <= 0 || msg->h <= 0) return 0;
