@@ -3,6 +3,7 @@
 #include "windows_testutil.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_evrec.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_pic.h"
@@ -11,6 +12,7 @@
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_link.h"
+#include "text/ch_mov.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
@@ -378,6 +380,37 @@ TEST_F(FilesTest, AFormatChosenInTheChooserReplacesIt)
   char title[600];
   QiangOSWinTitleText(q, title, sizeof title);
   EXPECT_EQ(std::string(title).find("Open File"), std::string::npos) << title;
+}
+
+/* Enter on a format's line of the chooser presses its link from the
+** keyboard: the chooser gives way to the file, and the key's handling does
+** not go on with the chooser's freed window. */
+TEST_F(FilesTest, EnterOnAChooserLinkOpensTheFileInItsPlace)
+{
+  std::string path = dir + "/latin.txt";
+  MvTestWriteFile(path, "caf\xE9\n");
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  DoReopen();
+  Vindo *v = VVCurrent();
+  Wenjian *chooser = VVWenjian(v);
+  ASSERT_EQ(UUNumber(chooser), UU_IMPORT_FILE);
+  std::string t = Text(chooser);
+  size_t latin = t.find("charset='latin1'");
+  ASSERT_NE(latin, std::string::npos) << t;
+  WjPos line = (WjPos)t.rfind("<a ", latin);
+  WjSetHighlightRange(chooser, line, line);
+  int withChooser = VVCount(q);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_KEY_PRESSED;
+  e.key = 13;
+  EXPECT_EQ(LocalMotion(v, &e), MV_OK);
+  EXPECT_EQ(VVCount(q), withChooser);
+  Wenjian *opened = VVWenjian(VVCurrent());
+  EXPECT_NE(UUNumber(opened), UU_IMPORT_FILE);
+  EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
 }
 TEST_F(FilesTest, RecentListsSurviveARestart)
 {

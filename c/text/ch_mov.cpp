@@ -656,7 +656,14 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   case MV_KEY_PAGE_DOWN: MovePage(&m, 1); break;
   case MV_KEY_BACK:
   case MV_KEY_FORWARD: VVGoToRememberedPos(v, (int)(key - MV_K)); break;
-  case 13: EnterKey(w); break;
+  case 13:
+    EnterKey(w);
+    /* a pressed button may have closed this window (a format chosen in the
+    ** "Open File" chooser replaces it, and a new window may take its
+    ** place in memory): the motion record is taken afresh from what the
+    ** window shows now, or nothing is left to update */
+    if (!VVExists(v) || VVWenjian(v) != w || MovePrep(w, &m, shift) != MV_OK) return MV_OK;
+    break;
   case ' ':
     if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
     if (UUOps(UUNumber(w))->spaceIsOwn) return MV_NOT_OK;
