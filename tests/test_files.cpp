@@ -629,6 +629,16 @@ TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
   Wenjian *scratch = WjTemp();
   EXPECT_EQ(MirvakFileSaveChanges(scratch, 0), MV_ERR_BOGUS_STRUCT);
   WjFree(scratch);
+
+  /* the name Untitled chosen again is refused in every format, Unicode
+  ** ones too (which would otherwise give a name without a dot ".mirvak") */
+  for (int fileType : {0, 1, 6}) {
+    plat_headless_script_file(1, (dir + "/Untitled").c_str(), fileType);
+    EXPECT_EQ(MirvakFileSaveChanges(u, 1), MV_NOT_OK) << fileType;
+    EXPECT_NE(access((dir + "/Untitled.mirvak").c_str(), F_OK), 0) << fileType;
+    EXPECT_NE(access((dir + "/Untitled").c_str(), F_OK), 0) << fileType;
+    EXPECT_TRUE(WindowContainsUntitledFile(u));
+  }
 }
 
 /* The program's own pages in the data folder, the welcome page and the help
