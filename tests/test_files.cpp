@@ -8,6 +8,7 @@
 #include "dict/ch_uses.h"
 #include "draw/ch_pic.h"
 #include "plat_test.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
@@ -411,6 +412,35 @@ TEST_F(FilesTest, EnterOnAChooserLinkOpensTheFileInItsPlace)
   Wenjian *opened = VVWenjian(VVCurrent());
   EXPECT_NE(UUNumber(opened), UU_IMPORT_FILE);
   EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
+}
+
+/* Cut, paste and the pinyin and tag keys mark a document changed only when
+** they changed its text: refused (editing off and not enabled), or with
+** nothing to cut, the document stays unchanged and is not asked about when
+** it closes; a paste that happened marks it. */
+TEST_F(FilesTest, EditKeysThatChangeNothingLeaveTheDocumentUnchanged)
+{
+  std::string path = dir + "/plain.txt";
+  MvTestWriteFile(path, "abc\n");
+  Wenjian *w = OpenFile(path + "\" \"charset=utf8");
+  ASSERT_NE(w, nullptr);
+  CfgOptionUnderlineColorize(1);
+  WjSetHighlightRange(w, 0, 1);
+  ClipCopyWenjianSelection(w);
+  for (MVKey key : {MV_KEY_PASTE, MV_KEY_CUT, MV_KEY_ADD_PINYIN, MV_KEY_BOLD}) {
+    plat_headless_script_answer(PLAT_ID_CANCEL); /* "Enable editing in this window?" */
+    EXPECT_EQ(DoEdit(w, key), MV_OK) << key;
+    EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK)) << key;
+    EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK)) << key;
+  }
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  WjSetHighlightRange(w, 2, 2);
+  DoEdit(w, MV_KEY_CUT); /* nothing selected */
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+  EXPECT_EQ(Text(w), "abc\n");
+  DoEdit(w, MV_KEY_PASTE);
+  EXPECT_EQ(Text(w), "abac\n");
+  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
 }
 TEST_F(FilesTest, RecentListsSurviveARestart)
 {
