@@ -3,14 +3,17 @@
 #include "windows_testutil.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_evrec.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_pic.h"
 #include "plat_test.h"
+#include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_link.h"
+#include "text/ch_mov.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
@@ -379,6 +382,66 @@ TEST_F(FilesTest, AFormatChosenInTheChooserReplacesIt)
   QiangOSWinTitleText(q, title, sizeof title);
   EXPECT_EQ(std::string(title).find("Open File"), std::string::npos) << title;
 }
+
+/* Enter on a format's line of the chooser presses its link from the
+** keyboard: the chooser gives way to the file, and the key's handling does
+** not go on with the chooser's freed window. */
+TEST_F(FilesTest, EnterOnAChooserLinkOpensTheFileInItsPlace)
+{
+  std::string path = dir + "/latin.txt";
+  MvTestWriteFile(path, "caf\xE9\n");
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  DoReopen();
+  Vindo *v = VVCurrent();
+  Wenjian *chooser = VVWenjian(v);
+  ASSERT_EQ(UUNumber(chooser), UU_IMPORT_FILE);
+  std::string t = Text(chooser);
+  size_t latin = t.find("charset='latin1'");
+  ASSERT_NE(latin, std::string::npos) << t;
+  WjPos line = (WjPos)t.rfind("<a ", latin);
+  WjSetHighlightRange(chooser, line, line);
+  int withChooser = VVCount(q);
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_KEY_PRESSED;
+  e.key = 13;
+  EXPECT_EQ(LocalMotion(v, &e), MV_OK);
+  EXPECT_EQ(VVCount(q), withChooser);
+  Wenjian *opened = VVWenjian(VVCurrent());
+  EXPECT_NE(UUNumber(opened), UU_IMPORT_FILE);
+  EXPECT_EQ(Text(opened), "caf\xC3\xA9\n");
+}
+
+/* Cut, paste and the pinyin and tag keys mark a document changed only when
+** they changed its text: refused (editing off and not enabled), or with
+** nothing to cut, the document stays unchanged and is not asked about when
+** it closes; a paste that happened marks it. */
+TEST_F(FilesTest, EditKeysThatChangeNothingLeaveTheDocumentUnchanged)
+{
+  std::string path = dir + "/plain.txt";
+  MvTestWriteFile(path, "abc\n");
+  Wenjian *w = OpenFile(path + "\" \"charset=utf8");
+  ASSERT_NE(w, nullptr);
+  CfgOptionUnderlineColorize(1);
+  WjSetHighlightRange(w, 0, 1);
+  ClipCopyWenjianSelection(w);
+  for (MVKey key : {MV_KEY_PASTE, MV_KEY_CUT, MV_KEY_ADD_PINYIN, MV_KEY_BOLD}) {
+    plat_headless_script_answer(PLAT_ID_CANCEL); /* "Enable editing in this window?" */
+    EXPECT_EQ(DoEdit(w, key), MV_OK) << key;
+    EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK)) << key;
+    EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK)) << key;
+  }
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  WjSetHighlightRange(w, 2, 2);
+  DoEdit(w, MV_KEY_CUT); /* nothing selected */
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+  EXPECT_EQ(Text(w), "abc\n");
+  DoEdit(w, MV_KEY_PASTE);
+  EXPECT_EQ(Text(w), "abac\n");
+  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
+}
 TEST_F(FilesTest, RecentListsSurviveARestart)
 {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
@@ -705,6 +768,16 @@ TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
   Wenjian *scratch = WjTemp();
   EXPECT_EQ(MirvakFileSaveChanges(scratch, 0), MV_ERR_BOGUS_STRUCT);
   WjFree(scratch);
+
+  /* the name Untitled chosen again is refused in every format, Unicode
+  ** ones too (which would otherwise give a name without a dot ".mirvak") */
+  for (int fileType : {0, 1, 6}) {
+    plat_headless_script_file(1, (dir + "/Untitled").c_str(), fileType);
+    EXPECT_EQ(MirvakFileSaveChanges(u, 1), MV_NOT_OK) << fileType;
+    EXPECT_NE(access((dir + "/Untitled.mirvak").c_str(), F_OK), 0) << fileType;
+    EXPECT_NE(access((dir + "/Untitled").c_str(), F_OK), 0) << fileType;
+    EXPECT_TRUE(WindowContainsUntitledFile(u));
+  }
 }
 
 /* The program's own pages in the data folder, the welcome page and the help

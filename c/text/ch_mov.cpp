@@ -656,7 +656,14 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   case MV_KEY_PAGE_DOWN: MovePage(&m, 1); break;
   case MV_KEY_BACK:
   case MV_KEY_FORWARD: VVGoToRememberedPos(v, (int)(key - MV_K)); break;
-  case 13: EnterKey(w); break;
+  case 13:
+    EnterKey(w);
+    /* a pressed button may have closed this window (a format chosen in the
+    ** "Open File" chooser replaces it, and a new window may take its
+    ** place in memory): the motion record is taken afresh from what the
+    ** window shows now, or nothing is left to update */
+    if (!VVExists(v) || VVWenjian(v) != w || MovePrep(w, &m, shift) != MV_OK) return MV_OK;
+    break;
   case ' ':
     if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
     if (UUOps(UUNumber(w))->spaceIsOwn) return MV_NOT_OK;
@@ -851,7 +858,9 @@ DeleteKey(Wenjian *w, MVKey key)
 
 /* ---- Quotes and tags ------------------------------------------------------------ */
 
-static MVStatus
+/* Puts the key's quotes or tags around the selection, or takes them away;
+** whether the text was changed. */
+static MVBool
 EditAddTags(Wenjian *w, MVKey key)
 {
   const char *verb, *open, *close = nullptr;
@@ -871,19 +880,19 @@ EditAddTags(Wenjian *w, MVKey key)
     /* the colour goes inside a quoted attribute: refuse what would end it */
     if (color == nullptr || strpbrk(color, "'\"<>") != nullptr) {
       SorryGenericError("The colour name cannot be used in a tag.");
-      return MV_OK;
+      return 0;
     }
     if ((size_t)snprintf(colorTag, sizeof colorTag, "<font color='%s'>", color) >= sizeof colorTag) {
       SorryGenericError("The colour name is too long.");
-      return MV_OK;
+      return 0;
     }
     open = colorTag;
     close = "</font>";
     break;
   }
-  default: SorryGenericError("EditAddTags unknown key."); return MV_NOT_OK;
+  default: SorryGenericError("EditAddTags unknown key."); return 0;
   }
-  if (!CanEdit(w, verb, key)) return MV_OK;
+  if (!CanEdit(w, verb, key)) return 0;
   Twxt *t = WjText(w);
   WjPos s, e;
   WjGetHighlightRange(w, &s, &e);
@@ -891,7 +900,7 @@ EditAddTags(Wenjian *w, MVKey key)
     char msg[200];
     snprintf(msg, sizeof msg, "Please select some text to %s", verb);
     HookAck(msg, nullptr);
-    return MV_OK;
+    return 0;
   }
   WjPos lo = (WjPos)strlen(open), lc = (WjPos)strlen(close);
   UndoSetText(t, TXT_REPLACE, s, e - s);
@@ -945,7 +954,7 @@ EditAddTags(Wenjian *w, MVKey key)
   UndoSetRange(1, s, e);
   UndoSetRange(0, ns, ne);
   WjSetHighlightRange(w, ns, ne);
-  return MV_OK;
+  return 1;
 }
 
 /* ---- Converting through the conversion bar ---------------------------------------- */
@@ -1149,12 +1158,13 @@ EditTone(Wenjian *w, int tone)
 /* ---- Pinyin gloss ------------------------------------------------------------------- */
 
 /* Adds the pinyin of the selection (or of the characters just before the
-** insertion point) after it, separated by a space. */
-static MVStatus
+** insertion point) after it, separated by a space; whether the text was
+** changed (or may have been, by a copy that failed part of the way). */
+static MVBool
 EditAddPinyin(Wenjian *w)
 {
   static MVBool stopEmpty, stopFailed;
-  if (!CanEdit(w, "add pinyin", MV_KEY_ADD_PINYIN)) return MV_OK;
+  if (!CanEdit(w, "add pinyin", MV_KEY_ADD_PINYIN)) return 0;
   Twxt *t = WjText(w);
   WjPos s0, e0;
   WjGetHighlightRange(w, &s0, &e0);
@@ -1169,7 +1179,7 @@ EditAddPinyin(Wenjian *w)
     }
     if (p == e) {
       HookAck("Please select (or move after) some Hanzi first", nullptr);
-      return MV_OK;
+      return 0;
     }
     s = p;
     WjSetHighlightRange(w, s, e);
@@ -1180,7 +1190,7 @@ EditAddPinyin(Wenjian *w)
     else ReallySorryGenericWarning("Pinyin gloss is empty", &stopEmpty);
     if (py) WjFree(py);
     WjSetHighlightRange(w, s0, e0);
-    return MV_OK;
+    return 0;
   }
   UndoSetText(t, TXT_REPLACE, s, e - s);
   WjPos at = e;
@@ -1199,36 +1209,41 @@ EditAddPinyin(Wenjian *w)
   WjFree(py);
   if (st != MV_OK) { /* the text is whatever the failed copy left: no undo of it */
     UndoCannot(t);
-    return st;
+    return 1;
   }
   UndoSetStatusSource(UNDO_PINYIN, t);
   UndoSetRange(1, s0, e0);
   UndoSetRange(0, s, at + n);
   if (s0 != e0) WjSetHighlightRange(w, s, at + n);
   else WjSetHighlightRange(w, at + n, at + n);
-  return MV_OK;
+  return 1;
 }
 
 /* ---- Cut and paste ------------------------------------------------------------------ */
 
-/* Cut (K+31) or paste (K+33) through the clipboard, recorded for undo. */
-static MVStatus
+/* Cut (K+31) or paste (K+33) through the clipboard, recorded for undo;
+** whether the text was changed (or may have been, by a failure part of the
+** way). */
+static MVBool
 EditClip(Wenjian *w, MVKey key)
 {
   MVBool cut = key == MV_KEY_CUT;
-  if (!CanEdit(w, cut ? "cut" : "paste", key)) return MV_OK;
+  if (!CanEdit(w, cut ? "cut" : "paste", key)) return 0;
   Twxt *t = WjText(w);
   WjPos s, e;
   WjGetHighlightRange(w, &s, &e);
   MVStatus st = cut ? ClipCut(t) : ClipPaste(t);
   if (st != MV_OK) {
-    if (st == MV_NOT_OK && !CfgOptionQuiet(MV_ASK)) plat_beep(); /* nothing selected, or nothing to paste */
-    else UndoCannot(t);
-    return MV_OK;
+    if (st == MV_NOT_OK) { /* nothing selected, or nothing to paste */
+      if (!CfgOptionQuiet(MV_ASK)) plat_beep();
+      return 0;
+    }
+    UndoCannot(t); /* a failure part of the way: the text may have changed */
+    return 1;
   }
   UndoSetStatusSource(cut ? UNDO_CUT : UNDO_PASTE, t);
   WjSetTargetX(w, -1);
-  return MV_OK;
+  return 1;
 }
 
 MVStatus
@@ -1254,16 +1269,15 @@ DoEdit(Wenjian *w, MVKey key)
     /* fall through */
   case MV_KEY_CUT:
   case MV_KEY_ADD_PINYIN:
-    if (key == MV_KEY_ADD_PINYIN) EditAddPinyin(w);
-    else EditClip(w, key);
-    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    /* a command refused, or with nothing to do, leaves the document as
+    ** it was: not marked changed */
+    if (key == MV_KEY_ADD_PINYIN ? EditAddPinyin(w) : EditClip(w, key)) WjHasUnsavedChanges(w, MV_SET_TRUE);
     BeHereNowShow(w);
     return MV_OK;
   case MV_KEY_CURLY_SINGLE_QUOTES: case MV_KEY_CURLY_DOUBLE_QUOTES: case MV_KEY_STRAIGHT_SINGLE_QUOTES: case MV_KEY_STRAIGHT_DOUBLE_QUOTES:
   case MV_KEY_BOLD: case MV_KEY_UNDERLINE: case MV_KEY_COLORIZE:
     if (!CfgOptionUnderlineColorize(MV_ASK)) return MV_NOT_OK;
-    EditAddTags(w, key);
-    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    if (EditAddTags(w, key)) WjHasUnsavedChanges(w, MV_SET_TRUE);
     BeHereNowShow(w);
     return MV_OK;
   default: return MV_NOT_OK;

@@ -237,7 +237,9 @@ MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(fileName, buf);
   if (ff != nullptr && n > 0) *ff = formats[fi];
-  if (ff != nullptr) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
+  /* the name Untitled stays as chosen, so that the save refuses it rather
+  ** than writing "Untitled.mirvak" */
+  if (ff != nullptr && !IsUntitledName(fileName)) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
   return MV_OK;
 }
 
