@@ -468,6 +468,14 @@ TEST_F(MenusTest, MakerLinkWithoutAWebSiteWarnsAndLaunchesNothing)
   EXPECT_NE(MvTestNextReport().find("No web site is configured"), std::string::npos);
 }
 
+/* List > Shuowen Seal Radicals: the data folder holds no seal-script
+** radical table, and the menu row says so instead of doing nothing. */
+TEST_F(MenusTest, SealRadicalsSayTheyAreNotAvailable)
+{
+  DoMenuCommand(nullptr, 106);
+  EXPECT_NE(MvTestNextReport().find("The Shuowen seal radicals list is not available"), std::string::npos);
+}
+
 TEST_F(MenusTest, UnknownCommandWarnsWithItsNumber)
 {
   DoMenuCommand(nullptr, 200);

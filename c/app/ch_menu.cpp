@@ -531,7 +531,10 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case MV_CMD_ZOZ_HELP: DoPdfHelp("zoz.pdf"); break;
   case MV_CMD_ABBREVIATIONS: DoHelp("abbrev.mirvak", HELPPATH, 0); break;
   case MV_CMD_CUT: DoLocal(e, MV_KEY_CUT); break;
-  case MV_CMD_LIST_SEAL_RADICALS: NewWindowFor(UU_BUSHOU_SEAL, nullptr, e); break;
+  case MV_CMD_LIST_SEAL_RADICALS: /* the data folder holds no seal-script radical table */
+    SorryGenericWarning2("The Shuowen seal radicals list is not available:",
+                         "the data folder has no table of the seal-script radicals.");
+    break;
   case MV_CMD_SAMPLE_TEXTS: DoHelp("sample.mirvak", TEXTPATH, 0); break;
   case MV_CMD_RECENT_PINYIN_FONT:
     OpenRecentFont(e, param, 0);
