@@ -752,6 +752,16 @@ TEST_F(FilesTest, AnUnopenablePathSaysWhy)
       {locked, "Cannot open file (Permission denied):"},
       {dir + "/absent.txt", "File not found:"},
   };
+  /* a name longer than a path may be is said, never cut short */
+  std::string deep = dir;
+  for (char c : {'a', 'b', 'c'}) {
+    deep += "/" + std::string(200, c);
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  }
+  deep += "/notes.txt";
+  MvTestWriteFile(deep, "deep\n");
+  EXPECT_EQ(OpenFile(deep), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "Cannot open file (name longer than 511 bytes):\n" + deep);
   for (auto &c : cases) {
     if (c.path == locked && geteuid() == 0) continue; /* root reads it */
     EXPECT_EQ(OpenFile(c.path), nullptr) << c.path;

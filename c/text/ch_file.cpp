@@ -37,6 +37,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
@@ -408,7 +409,13 @@ DoUseFile(Wenjian *w)
     snprintf(anchor, sizeof anchor, "%.*s", (int)(n - (size_t)(hash - arg) - 1), hash + 1);
     n = (size_t)(hash - arg);
   }
-  if (n >= sizeof fi->fullPath) return MV_NOT_OK;
+  if (n >= sizeof fi->fullPath) { /* never cut short: said, and not opened */
+    char why[64], name[1024];
+    snprintf(why, sizeof why, "Cannot open file (name longer than %zu bytes):", sizeof fi->fullPath - 1);
+    snprintf(name, sizeof name, "%.*s%s", (int)std::min(n, sizeof name - 8), arg, n > sizeof name - 8 ? "..." : "");
+    SorryGenericWarning2(why, name);
+    return MV_NOT_OK;
+  }
   memcpy(fi->fullPath, arg, n);
   fi->fullPath[n] = 0;
   /* 3. untitled: an empty document */
@@ -608,7 +615,12 @@ OpenPostponedFile(void)
   MVStatus st = ShiftRecentStuff(postponedFileStuff, name, sizeof name, &md);
   if (st == MV_OK) openInNewWindow(nullptr, name, (MirvakFileFormat)md.alpha, (long)(i32)md.beta);
   else if (st == MV_ERR_BOGUS_STRUCT) SorryGenericWarning("A queued file name was lost.");
-  else if (st == MV_ERR_BUF_TOO_SMALL) ClearOneRecentStuffItem(postponedFileStuff, 1); /* never fits: dropped */
+  else if (st == MV_ERR_BUF_TOO_SMALL) { /* never fits: said, and dropped */
+    ClearOneRecentStuffItem(postponedFileStuff, 1);
+    char why[80];
+    snprintf(why, sizeof why, "Cannot open a file: its name is longer than %d bytes.", MV_FILE_PATH_MAX - 1);
+    SorryGenericWarning(why);
+  }
   openingPostponed = 0;
 }
 
