@@ -689,4 +689,30 @@ TEST_F(Entry, HeldLockWithoutAnswerEndsWith211)
   close(fd);
 }
 
+/* A copy refused at the start, on a display, says so in a box there too:
+** someone who started it from a menu never sees its standard error. */
+TEST_F(Entry, ARefusedStartSaysSoOnTheDisplay)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  ASSERT_EQ(mkdir((run + "/mirvak").c_str(), 0700), 0);
+  int fd = open((run + "/mirvak/instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  std::vector<std::string> onDisplay = env;
+  onDisplay.push_back("MIRVAK_PLATFORM");
+  onDisplay.push_back(std::string("DISPLAY=") + display);
+  onDisplay.push_back("MIRVAK_INSTANCE_ACK_MS=200"); /* the holder never answers */
+  Child c = Start({}, onDisplay, "", dir + "/out", dir + "/err");
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(IgnoreXError);
+  EXPECT_NE(WaitForWindow(dpy, "Mirvak", c.pid, 30000), (Window)None) << MvTestReadFile(dir + "/err");
+  XCloseDisplay(dpy);
+  kill(c.pid, SIGTERM);
+  Wait(c, 30000);
+  EXPECT_NE(MvTestReadFile(dir + "/err").find("Mirvak is already running but did not answer"), std::string::npos);
+  close(fd);
+}
+
 } // namespace

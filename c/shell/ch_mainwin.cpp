@@ -838,18 +838,22 @@ MirvakMain(int argc, char **argv)
   std::string arg = DecideArgument(argc, argv);
   PlatInstance inst = plat_instance_start(arg.c_str(), INSTANCE_WAIT_MS);
   if (inst == PLAT_INSTANCE_HANDED_OVER) return MIRVAK_EXIT_HANDED_OVER;
+  MVBool wantHeadless = 0;
+  for (int i = 1; i < argc; i++)
+    if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
   if (inst != PLAT_INSTANCE_FIRST) {
     std::string why = std::string("Mirvak cannot tell whether it is already running: ") +
                       (*plat_instance_error() ? plat_instance_error() : "it cannot make its private folder") + ".";
-    MirdowsBox(inst == PLAT_INSTANCE_ERROR ? why.c_str() : "Mirvak is already running but did not answer, so this copy ends.");
+    const char *text = inst == PLAT_INSTANCE_ERROR ? why.c_str() : "Mirvak is already running but did not answer, so this copy ends.";
+    /* said on standard error, and in a box when there is a display: a copy
+    ** started from a desktop menu has no terminal */
+    fprintf(stderr, "Mirvak: %s\n", text);
+    if (!wantHeadless && plat_init(&argc, &argv, 0) == MV_OK) MirdowsBox(text);
     return MIRVAK_EXIT_NOT_ANSWERED;
   }
 
   plat_set_log(AppendMessageToErrorLog); /* what the platform handles quietly is still logged */
   plat_set_menu_keys(KeyIsLeftToMenus);  /* Alt+letter and F10 open the menus */
-  MVBool wantHeadless = 0;
-  for (int i = 1; i < argc; i++)
-    if (strcmp(argv[i], "--headless") == 0) wantHeadless = 1;
   if (plat_init(&argc, &argv, wantHeadless) != MV_OK) {
     fputs("mirvak: cannot open the display; to run without one, start \"mirvak --headless\".\n", stderr);
     plat_instance_unlock();
