@@ -186,6 +186,31 @@ Show(const MVRect &r)
   return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
 }
 
+GdkWindow *
+TopGdkWindow(PlatWindow *win)
+{
+  GtkWidget *top = (GtkWidget *)plat_gtk_parent_window(win);
+  return top ? gtk_widget_get_window(top) : nullptr;
+}
+
+/* Whether the window manager has let go of win after the program hid it:
+** the window is off the screen and back on the root window. A user opens
+** it again only after that; the manager would take a window shown again
+** before it had finished with the hiding for a new one. */
+bool
+LetGo(PlatWindow *win)
+{
+  Display *dpy = gdk_x11_get_default_xdisplay();
+  GdkWindow *g = TopGdkWindow(win);
+  if (g == nullptr) return true;
+  Window xw = GDK_WINDOW_XID(g), root, parent, *kids = nullptr;
+  unsigned int n = 0;
+  XWindowAttributes a;
+  if (!XQueryTree(dpy, xw, &root, &parent, &kids, &n)) return true;
+  if (kids) XFree(kids);
+  return parent == root && XGetWindowAttributes(dpy, xw, &a) && a.map_state != IsViewable;
+}
+
 /* Three starts, the box open at each and its rectangle kept in the options
 ** in between (once while it is shown, once after it was closed), and a
 ** reopening within one start: the same client rectangle every time. */
@@ -225,7 +250,7 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
   ASSERT_GT(first.w, 0) << "the brush window never got its frame";
   for (int again = 1; again <= 3; again++) {
     RecogFinish();
-    PumpUntil([] { return !gtk_events_pending(); });
+    PumpUntil([] { return !gtk_events_pending() && LetGo(RecogWindow()); });
     ASSERT_GT(OpenBrush().w, 0) << "opened again " << again << " times";
     /* the manager may take a moment more to put the frame back where it was */
     MVRect shown{};
@@ -237,13 +262,6 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
   DestroyRecogWindow();
   BrushSetXYWHFromCfg(kept.x, kept.y, kept.w, kept.h);
   EXPECT_EQ(Show(OpenBrush()), Show(first)) << "at the next start";
-}
-
-GdkWindow *
-TopGdkWindow(PlatWindow *win)
-{
-  GtkWidget *top = (GtkWidget *)plat_gtk_parent_window(win);
-  return top ? gtk_widget_get_window(top) : nullptr;
 }
 
 /* Whether the window manager keeps win above other windows. */
@@ -260,8 +278,18 @@ void
 FocusAsTheUserDoes(PlatWindow *win)
 {
   Display *dpy = gdk_x11_get_default_xdisplay();
-  XSetInputFocus(dpy, GDK_WINDOW_XID(TopGdkWindow(win)), RevertToParent, CurrentTime);
+  Window xw = GDK_WINDOW_XID(TopGdkWindow(win));
+  /* the user clicks only a window that is on the screen: the window manager
+  ** maps a window it takes on a moment after the program shows it */
+  PumpUntil([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, xw, &a) && a.map_state == IsViewable;
+  });
+  GdkDisplay *gd = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gd); /* a window unmapped meanwhile refuses the focus */
+  XSetInputFocus(dpy, xw, RevertToParent, CurrentTime);
   XSync(dpy, False);
+  gdk_x11_display_error_trap_pop_ignored(gd);
 }
 
 /* The user writes in the brush window, then clicks into the main window:
