@@ -14,21 +14,13 @@
 
 namespace {
 
-class ActivateGtk : public WindowsTest {
+class ActivateGtk : public GtkWindowsTest {
 protected:
-  MVBool WantHeadless() override { return 0; }
-  void SetUp() override
-  {
-    if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == 0) GTEST_SKIP() << "no X display";
-    unsetenv("MIRVAK_PLATFORM");
-    WindowsTest::SetUp();
-    ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  }
   void TearDown() override
   {
     if (IsSkipped()) return;
     DialogRestore();
-    WindowsTest::TearDown();
+    GtkWindowsTest::TearDown();
   }
   /* The focus arriving at or leaving the main window's top level, as the X
   ** server reports it through GDK. */

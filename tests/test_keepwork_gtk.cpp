@@ -75,21 +75,18 @@ ShowingTitle(const char *title)
   return nullptr;
 }
 
-class KeepWorkGtk : public WindowsTest {
+class KeepWorkGtk : public GtkWindowsTest {
 protected:
-  MVBool WantHeadless() override { return 0; }
   void SetUp() override
   {
-    if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == 0) GTEST_SKIP() << "no X display";
-    unsetenv("MIRVAK_PLATFORM");
-    WindowsTest::SetUp();
-    ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+    GtkWindowsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     plat_window_activate(QiangOSWin(q));
   }
   void TearDown() override
   {
     if (IsSkipped()) return;
-    WindowsTest::TearDown();
+    GtkWindowsTest::TearDown();
     FFFinish();
   }
   /* A plain text file holding text, opened in a window of its own. */

@@ -41,21 +41,13 @@ MeasureMenu(gpointer data)
   return m->width < 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-class RoverGtk : public WindowsTest {
+class RoverGtk : public GtkWindowsTest {
 protected:
-  MVBool WantHeadless() override { return 0; }
-  void SetUp() override
-  {
-    if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == 0) GTEST_SKIP() << "no X display";
-    unsetenv("MIRVAK_PLATFORM");
-    WindowsTest::SetUp();
-    ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  }
   void TearDown() override
   {
     if (IsSkipped()) return;
     DialogRestore();
-    WindowsTest::TearDown();
+    GtkWindowsTest::TearDown();
   }
 };
 

@@ -437,6 +437,19 @@ AnswerProc(PlatWindow *, PlatMsg *msg)
   return 0;
 }
 
+/* Makes the answering window and starts it on keys. */
+void
+StartAnswering(std::vector<u32> keys)
+{
+  PlatWindowSpec spec = {};
+  spec.title = "answerer";
+  spec.w = spec.h = 10;
+  spec.proc = AnswerProc;
+  answerer = plat_window_create(&spec);
+  answers = std::move(keys);
+  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
+}
+
 /* A window of the test's own: a posted PM_USER presses Esc from the GUI
 ** thread, inside the progress loop. */
 intptr_t
@@ -1252,14 +1265,8 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   LoadCustomTransformVisibilities("+PINYIN_HTML");
   int row = FindTransformation("PINYIN_HTML"), pos = 0;
   for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
-  PlatWindowSpec spec = {};
-  spec.title = "answerer";
-  spec.w = spec.h = 10;
-  spec.proc = AnswerProc;
-  answerer = plat_window_create(&spec);
   /* Yes to the stack copy, No to showing the segmentation, then the message */
-  answers = {'y', 'n', PLAT_KEY_RETURN};
-  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
+  StartAnswering({'y', 'n', PLAT_KEY_RETURN});
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
   EXPECT_TRUE(answers.empty());
@@ -1281,13 +1288,7 @@ TEST_F(XformWin, CancellingTheSegmentationQuestionLeavesNoEmptyWindow)
   LoadCustomTransformVisibilities("+PINYIN_HANZI");
   int row = FindTransformation("PINYIN_HANZI"), pos = 0;
   for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
-  PlatWindowSpec spec = {};
-  spec.title = "answerer";
-  spec.w = spec.h = 10;
-  spec.proc = AnswerProc;
-  answerer = plat_window_create(&spec);
-  answers = {PLAT_KEY_ESCAPE};
-  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
+  StartAnswering({PLAT_KEY_ESCAPE});
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
   EXPECT_TRUE(answers.empty()); /* the question was asked and cancelled */

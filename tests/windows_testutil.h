@@ -108,4 +108,17 @@ protected:
   }
 };
 
+/* The same on the real display, through GTK: skipped when there is none. */
+class GtkWindowsTest : public WindowsTest {
+protected:
+  MVBool WantHeadless() override { return 0; }
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == 0) GTEST_SKIP() << "no X display";
+    unsetenv("MIRVAK_PLATFORM"); /* the tests' default is the headless back end */
+    WindowsTest::SetUp();
+    ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  }
+};
+
 #endif
