@@ -1124,7 +1124,8 @@ TEST_F(EndlessMotion, DraggingTheThumbRebuildsTheListWhereItIsDropped)
   Send(PM_LBUTTONUP, 0, 0, x, hi + 2 + 40);
   EXPECT_FALSE(MirvakIsWaitingForMouseUp());
   /* the list's end shows, and the document holds its last chunk only */
-  EXPECT_EQ(LARow(w, WjNBytes(w), VVCountRows(v)) >= 0, 1);
+  MVRow rows = VVCountRows(v), endRow = LARow(w, WjNBytes(w), rows);
+  EXPECT_EQ(endRow, rows - 2) << rows; /* the window full of the list's last rows */
   EXPECT_NE(Text(w).find("10FFFF:"), std::string::npos);
   EXPECT_EQ(UUToplessChunkCount(w), 1);
   EXPECT_LT(LARowsLaidOut() - before, 400u); /* a few windows of rows, where the list has 2,048 */
