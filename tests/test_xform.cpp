@@ -959,6 +959,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"都有为其优化的程序", "dōuyǒuwèiqíyōuhuàdechéngxù"},
       {"愿意为大家服务", "yuànyìwèidàjiāfúwù"},
       {"包含了为解析库声明的信息", "bāohánlewèijiěxīkùshēngmíngdexìnxī"}, /* the verb is done */
+      {"我認爲他", "wǒrènwéitā"},             /* the word written with the variant 爲 */
       {"遗我双鲤鱼", "wèiwǒshuānglǐyú"},      /* to give */
       {"遗忘", "yíwàng"},
       {"冯虚御风", "píngxūyùfēng"},           /* to ride on */
