@@ -28,6 +28,7 @@
 #include <zlib.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -132,6 +133,7 @@ typedef struct GtkRun {
   std::string error;     /* GTK's explanation of a failure */
   MVBool preview;        /* Print Preview was chosen: the operation ends cancelled */
   MVBool abandoned;      /* nobody waits any more: "done" frees the record */
+  std::string refused;   /* why the chosen output file cannot be written, or "" */
 } GtkRun;
 
 static GtkRun *gtkPending; /* accepted in the dialog, not yet taken by a job */
@@ -165,6 +167,30 @@ GtkRunAbandon(GtkRun *run)
   gtk_print_operation_cancel(run->op);
 }
 
+/* Why the file a file printer is to write cannot be its output, or "" when
+** it can (it is a regular file or is not there yet). The printer opens the
+** file for writing as the document ends, with the program waiting: a named
+** pipe nobody reads would hold that open, and the program, for ever, and a
+** device or a folder is no place for a document either. stat never opens
+** what it looks at, so it cannot wait on the file. */
+static std::string
+OutputRefusal(GtkPrintSettings *s)
+{
+  const char *uri = s ? gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+  if (uri == nullptr || *uri == 0) return ""; /* a printer, not a file */
+  gchar *path = g_filename_from_uri(uri, nullptr, nullptr);
+  if (path == nullptr) return ""; /* not a local file: GTK says what it cannot do */
+  std::string why;
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    gchar *shown = g_filename_display_name(path);
+    why = std::string("Not a regular file: ") + shown;
+    g_free(shown);
+  }
+  g_free(path);
+  return why;
+}
+
 static void
 GtkRunBegin(GtkPrintOperation *op, GtkPrintContext *ctx, gpointer data)
 {
@@ -172,6 +198,7 @@ GtkRunBegin(GtkPrintOperation *op, GtkPrintContext *ctx, gpointer data)
   run->begun = 1;
   run->choice = PlatPrintChoice{0, 1, 1, 1, 1};
   GtkPrintSettings *s = gtk_print_operation_get_print_settings(op);
+  run->refused = OutputRefusal(s);
   if (s) { /* the next dialog offers the same printer, file and paper */
     if (gtkLast) g_object_unref(gtkLast);
     gtkLast = gtk_print_settings_copy(s);
@@ -330,6 +357,11 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
     gtkLastError = run->error;
     GtkRunFree(run);
     return st;
+  }
+  if (!run->refused.empty()) { /* the operation ends before anything opens the file */
+    gtkLastError = run->refused;
+    GtkRunAbandon(run);
+    return MV_ERR_PRT_START_DOC;
   }
   *choice = run->choice;
   *printer = run->paper;
