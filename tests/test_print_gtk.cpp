@@ -72,20 +72,13 @@ struct DesktopUser {
   gulong hook = 0;
 };
 
+/* Answers a dialog with the response set as its "answer", else OK. */
 gboolean
 Respond(gpointer data)
 {
   GtkDialog *d = GTK_DIALOG(data);
-  gtk_dialog_response(d, GTK_RESPONSE_OK);
-  g_object_unref(d);
-  return G_SOURCE_REMOVE;
-}
-
-gboolean
-PressReplace(gpointer data)
-{
-  GtkDialog *d = GTK_DIALOG(data);
-  gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
+  gint answer = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), "answer"));
+  gtk_dialog_response(d, answer != 0 ? answer : GTK_RESPONSE_OK);
   g_object_unref(d);
   return G_SOURCE_REMOVE;
 }
@@ -122,12 +115,12 @@ WidgetMapped(GSignalInvocationHint *, guint, const GValue *params, gpointer data
     GtkWidget *replace = gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
     if (replace != nullptr) {
       u->replaced++;
-      g_idle_add(PressReplace, g_object_ref(w));
+      g_object_set_data(w, "answer", GINT_TO_POINTER(GTK_RESPONSE_ACCEPT));
     } else {
       u->boxes.push_back(text ? text : "");
-      g_idle_add(Respond, g_object_ref(w));
     }
     g_free(text);
+    g_idle_add(Respond, g_object_ref(w));
   }
   return TRUE; /* stay for the next one */
 }
@@ -312,6 +305,7 @@ TEST_F(PrintGtk, PrintToFileRefusesATargetThatIsNotARegularFile)
   EXPECT_EQ(PdfPages(pdf), 2);
   reader.Release();
   EXPECT_FALSE(reader.openedByWriter) << "the pipe was opened for writing";
+  EXPECT_EQ(user.replaced, 1) << "the dialog asks before replacing what is there";
   struct stat sb;
   ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
   EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << "the pipe is left as it was";
