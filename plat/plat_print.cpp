@@ -133,7 +133,6 @@ typedef struct GtkRun {
   std::string error;     /* GTK's explanation of a failure */
   MVBool preview;        /* Print Preview was chosen: the operation ends cancelled */
   MVBool abandoned;      /* nobody waits any more: "done" frees the record */
-  std::string refused;   /* why the chosen output file cannot be written, or "" */
 } GtkRun;
 
 static GtkRun *gtkPending; /* accepted in the dialog, not yet taken by a job */
@@ -167,15 +166,18 @@ GtkRunAbandon(GtkRun *run)
   gtk_print_operation_cancel(run->op);
 }
 
-/* Why the file a file printer is to write cannot be its output, or "" when
-** it can (it is a regular file or is not there yet). The printer opens the
-** file for writing as the document ends, with the program waiting: a named
-** pipe nobody reads would hold that open, and the program, for ever, and a
-** device or a folder is no place for a document either. stat never opens
-** what it looks at, so it cannot wait on the file. */
+/* Why the file the operation's file printer is to write cannot be its
+** output, or "" when it can (it is a regular file or is not there yet). The
+** printer opens the file for writing as the document is handed over, with
+** the program waiting: a named pipe nobody reads would hold that open, and
+** the program, for ever, and a device or a folder is no place for a
+** document either. stat never opens what it looks at, so it cannot wait on
+** the file. Asked when the user presses Print and again just before the
+** hand-over, as the file may change while the pages are made. */
 static std::string
-OutputRefusal(GtkPrintSettings *s)
+OutputRefusal(GtkPrintOperation *op)
 {
+  GtkPrintSettings *s = gtk_print_operation_get_print_settings(op);
   const char *uri = s ? gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
   if (uri == nullptr || *uri == 0) return ""; /* a printer, not a file */
   gchar *path = g_filename_from_uri(uri, nullptr, nullptr);
@@ -198,7 +200,6 @@ GtkRunBegin(GtkPrintOperation *op, GtkPrintContext *ctx, gpointer data)
   run->begun = 1;
   run->choice = PlatPrintChoice{0, 1, 1, 1, 1};
   GtkPrintSettings *s = gtk_print_operation_get_print_settings(op);
-  run->refused = OutputRefusal(s);
   if (s) { /* the next dialog offers the same printer, file and paper */
     if (gtkLast) g_object_unref(gtkLast);
     gtkLast = gtk_print_settings_copy(s);
@@ -358,8 +359,9 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
     GtkRunFree(run);
     return st;
   }
-  if (!run->refused.empty()) { /* the operation ends before anything opens the file */
-    gtkLastError = run->refused;
+  std::string refused = OutputRefusal(run->op);
+  if (!refused.empty()) { /* the operation ends before anything opens the file */
+    gtkLastError = refused;
     GtkRunAbandon(run);
     return MV_ERR_PRT_START_DOC;
   }
@@ -825,10 +827,17 @@ plat_print_end(PlatPrintJob *job)
     GtkRunAbandon(job->run); /* nothing to print */
   } else if (job->run) {
     GtkRun *run = job->run;
-    run->nPages = (gint)((run->choice.pagesChosen ? run->choice.firstPage - 1 : 0) + job->kept.size());
-    run->job = job;
-    run->ready = 1;
-    st = GtkRunHandOver(run); /* the record goes there */
+    std::string refused = OutputRefusal(run->op);
+    if (!refused.empty()) { /* the output file became something else meanwhile */
+      gtkLastError = refused;
+      GtkRunAbandon(run);
+      st = MV_ERR_PRT_END_PAGE;
+    } else {
+      run->nPages = (gint)((run->choice.pagesChosen ? run->choice.firstPage - 1 : 0) + job->kept.size());
+      run->job = job;
+      run->ready = 1;
+      st = GtkRunHandOver(run); /* the record goes there */
+    }
   } else if (!Headless() && !job->kept.empty()) {
     st = GtkExport(job);
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -60,6 +61,33 @@ AnswerPageSetup(gpointer data)
   return again;
 }
 
+/* A reader of a named pipe: notes whether anybody opened the pipe for
+** writing and drains what was written. Release() lets it go when nobody did. */
+struct PipeReader {
+  std::string path;
+  std::atomic<bool> releasing{false}, openedByWriter{false};
+  std::thread thread;
+  explicit PipeReader(const std::string &p) : path(p)
+  {
+    thread = std::thread([this] {
+      int fd = open(path.c_str(), O_RDONLY); /* returns once a writer comes */
+      if (fd < 0) return;
+      if (!releasing) openedByWriter = true;
+      char buf[4096];
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
+      close(fd);
+    });
+  }
+  void Release()
+  {
+    releasing = true;
+    int fd = open(path.c_str(), O_RDWR); /* a writer: the reader's open returns */
+    if (fd >= 0) close(fd);
+    thread.join();
+  }
+};
+
 /* A user at the desktop's print dialog: once the dialog shows the printer
 ** wanted (chosen by the settings the dialog was preset with) it presses
 ** Print; a message box is read and acknowledged. Driven by the widgets'
@@ -69,6 +97,10 @@ struct DesktopUser {
   int printPressed = 0;          /* times Print was pressed */
   std::vector<std::string> boxes; /* the texts of the message boxes shown */
   int replaced = 0;              /* times "Replace" was pressed for a file that exists */
+  /* a file that another program makes a named pipe while the pages are
+  ** printed (when the progress dialog shows), and that pipe's reader */
+  std::string pipeWhilePrinting;
+  std::unique_ptr<PipeReader> lateReader;
   gulong hook = 0;
 };
 
@@ -107,6 +139,11 @@ WidgetMapped(GSignalInvocationHint *, guint, const GValue *params, gpointer data
   if (GTK_IS_PRINT_UNIX_DIALOG(w)) {
     g_signal_connect(w, "notify::selected-printer", G_CALLBACK(PrinterChosen), u);
     PressPrintIfReady(GTK_PRINT_UNIX_DIALOG(w), u);
+  } else if (GTK_IS_WINDOW(w) && !u->pipeWhilePrinting.empty() && !u->lateReader &&
+             g_strcmp0(gtk_window_get_title(GTK_WINDOW(w)), "Mirvak print status") == 0) {
+    unlink(u->pipeWhilePrinting.c_str());
+    if (mkfifo(u->pipeWhilePrinting.c_str(), 0600) == 0)
+      u->lateReader = std::make_unique<PipeReader>(u->pipeWhilePrinting);
   } else if (GTK_IS_MESSAGE_DIALOG(w) && !g_object_get_data(w, "read")) { /* a box may map twice */
     g_object_set_data(w, "read", w);
     gchar *text = nullptr;
@@ -248,36 +285,10 @@ TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
   EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
 }
 
-/* A reader of a named pipe: notes whether anybody opened the pipe for
-** writing and drains what was written. Release() lets it go when nobody did. */
-struct PipeReader {
-  std::string path;
-  std::atomic<bool> releasing{false}, openedByWriter{false};
-  std::thread thread;
-  explicit PipeReader(const std::string &p) : path(p)
-  {
-    thread = std::thread([this] {
-      int fd = open(path.c_str(), O_RDONLY); /* returns once a writer comes */
-      if (fd < 0) return;
-      if (!releasing) openedByWriter = true;
-      char buf[4096];
-      while (read(fd, buf, sizeof buf) > 0) {
-      }
-      close(fd);
-    });
-  }
-  void Release()
-  {
-    releasing = true;
-    int fd = open(path.c_str(), O_RDWR); /* a writer: the reader's open returns */
-    if (fd >= 0) close(fd);
-    thread.join();
-  }
-};
-
 /* Print to File naming a named pipe is refused with a report before
 ** anything opens the pipe: opening it for writing would wait for a reader,
-** and the program would hang. The next job prints as ever. */
+** and the program would hang. So is a file that becomes a pipe while the
+** pages are made. The next job prints as ever. */
 TEST_F(PrintGtk, PrintToFileRefusesATargetThatIsNotARegularFile)
 {
   if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
@@ -297,6 +308,20 @@ TEST_F(PrintGtk, PrintToFileRefusesATargetThatIsNotARegularFile)
   EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
   EXPECT_NE(user.boxes[0].find("\nNot a regular file: " + fifo), std::string::npos) << user.boxes[0];
 
+  std::string later = dir + "/later.pdf";
+  MvTestWriteFile(later, "an older copy");
+  uri = g_filename_to_uri(later.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 1, 2);
+  g_free(uri);
+  user.pipeWhilePrinting = later;
+  st = PrintOnPaper(v);
+  EXPECT_NE(st, MV_OK);
+  EXPECT_NE(st, MV_ERR_CANCELED);
+  ASSERT_NE(user.lateReader, nullptr) << "the file was not made a pipe while printing";
+  ASSERT_EQ(user.boxes.size(), 2u);
+  EXPECT_NE(user.boxes[1].find("\nNot a regular file: " + later), std::string::npos) << user.boxes[1];
+  user.pipeWhilePrinting.clear();
+
   std::string pdf = dir + "/after.pdf";
   uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
   ChoosePrintToFile(uri, 1, 2);
@@ -304,8 +329,10 @@ TEST_F(PrintGtk, PrintToFileRefusesATargetThatIsNotARegularFile)
   EXPECT_EQ(PrintOnPaper(v), MV_OK);
   EXPECT_EQ(PdfPages(pdf), 2);
   reader.Release();
+  user.lateReader->Release();
   EXPECT_FALSE(reader.openedByWriter) << "the pipe was opened for writing";
-  EXPECT_EQ(user.replaced, 1) << "the dialog asks before replacing what is there";
+  EXPECT_FALSE(user.lateReader->openedByWriter) << "the pipe made while printing was opened for writing";
+  EXPECT_EQ(user.replaced, 2) << "the dialog asks before replacing what is there";
   struct stat sb;
   ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
   EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << "the pipe is left as it was";
