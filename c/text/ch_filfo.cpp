@@ -507,7 +507,7 @@ FFRegisterOptions(void)
 /* ---- Choosers ------------------------------------------------------------------------- */
 
 static void
-NewlineChosen(u16 index, MVBool)
+NewlineChosen(u16 index, MVBool, MirvakEvent *)
 {
   if (index < 5) newlineFormat = formatArray[index];
 }
