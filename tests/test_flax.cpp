@@ -204,6 +204,43 @@ TEST_F(Flax, AnswerAddsOneEventAndKeepsOlderOnesAndCdata)
   FlaspFreeCardWenjian(&card);
 }
 
+/* A history is written score, trials, recent: after a wrong answer that
+** leaves the score at 0 as after any other, and a file that holds them in
+** another order reads the same and comes back in that one order. */
+TEST_F(Flax, HistoryAttributesKeepOneOrderAfterAWrongAnswer)
+{
+  struct {
+    const char *stored, *loaded, *afterWrong;
+    u32 score, trials;
+  } cases[] = {
+      {"<history score='0' trials='0' recent=''>", "<history score='0' trials='0' recent=''>",
+       "<history score='0' trials='1' recent='n'>", 0, 0},
+      {"<history trials='2' recent='yn' score='1' by='hand'>", "<history score='1' trials='2' recent='yn' by='hand'>",
+       "<history score='1' trials='3' recent='ynn' by='hand'>", 1, 2},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ(Load(std::string("<stack>\n<card type='qa'>\n\t<question>q</question>\n\t<answer>a</answer>\n\t") +
+                   c.stored + "\n\t\t<event when='2026-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n"),
+              MV_OK);
+    EXPECT_NE(Text().find(c.loaded), std::string::npos) << Text();
+    FlaxCardData card{};
+    ASSERT_EQ(FlaxGetCardDataFromXML(stack, first, &card), MV_OK);
+    EXPECT_EQ(card.score, c.score) << c.stored;
+    EXPECT_EQ(card.trials, c.trials) << c.stored;
+    card.trials++;
+    strcat(card.recentHistory, "n");
+    strcpy(card.date, "2026-12-12T18:00:00Z");
+    card.eventWhat = "n";
+    CleanUpFieldXML(card.questionW);
+    CleanUpFieldXML(card.answerW);
+    Wenjian *out = WjTemp();
+    ASSERT_EQ(FlaxUpdateCard(stack, first, out, &card), MV_OK);
+    EXPECT_NE(Text(out).find(c.afterWrong), std::string::npos) << Text(out);
+    WjFree(out);
+    FlaspFreeCardWenjian(&card);
+  }
+}
+
 TEST_F(Flax, CardWithoutHistoryGainsOne)
 {
   ASSERT_EQ(Load("<stack><card type='d'><question>apple</question></card></stack>"), MV_OK);
