@@ -4,6 +4,7 @@
 ** keyboard, the owner and reward dialogs, saving when the window closes,
 ** and word cards answered from the dictionaries that mvdict builds here.
 */
+#include "base/ch_cfg.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_tree.h"
@@ -283,6 +284,57 @@ TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)
   plat_headless_script_answer(PLAT_ID_NO);
   EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), nullptr);
   EXPECT_EQ(LastBox(), "This flashcard file is only for its owner,\nWang-Li");
+}
+
+/* A flexible stack and a classic file opened, closed and kept in Open
+** Recent through the options of the next start open as a stack and as a
+** classic file again, not as text. */
+TEST_F(FlaspWindow, OpenRecentOpensStacksAsStacksAfterARestart)
+{
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  CfgInitialize();
+  RecentListsInitialize();
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentFiles();
+  std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
+  MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
+  Wenjian *start = StartPage();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(SplashCreateFile(start, "Wu", "points", classic.c_str()), MV_OK);
+  RecentFileData rfd; /* as the start page records the file it creates */
+  FillRecentFileData(&rfd, start, classic.c_str(), FF_SPLASH);
+  InsertRecentFile(&rfd, 0);
+  VVCloseAllNoSave(q);
+  SplashClose();
+  Wenjian *w = OpenFileInNewWindow(nullptr, flexible.c_str());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(UUNumber(w), UU_FLASH_MFX);
+  VVCloseAllNoSave(q);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentFiles();
+  CfgInitialize(); /* the next start */
+  struct {
+    const std::string &path;
+    int usage;
+  } opens[] = {{flexible, UU_FLASH_MFX}, {classic, UU_SPLASH}};
+  for (auto &o : opens) {
+    int i = 1;
+    while (GetRecentFileName(i, nullptr) != nullptr && o.path != GetRecentFileName(i, nullptr)) i++;
+    ASSERT_NE(GetRecentFileName(i, nullptr), nullptr) << o.path << " is not in Open Recent";
+    DoOpenRecentFile(nullptr, i);
+    ASSERT_NE(Current(), nullptr) << o.path;
+    EXPECT_EQ(UUNumber(Current()), o.usage) << o.path << " opened as\n" << Screen(Current());
+    VVCloseAllNoSave(q);
+    SplashClose();
+  }
+  /* an entry that an older list wrote down as UTF-8 text */
+  RecentFileData old;
+  FillRecentFileData(&old, nullptr, flexible.c_str(), FF_UTF8);
+  InsertRecentFile(&old, 0);
+  DoOpenRecentFile(nullptr, 1);
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_EQ(UUNumber(Current()), UU_FLASH_MFX);
 }
 
 TEST_F(FlaspWindow, WordCardsAreAnsweredFromTheDictionaries)

@@ -9,6 +9,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
@@ -1282,6 +1283,47 @@ TEST_F(XformWin, ReplacingInPlaceIsOneUndo)
   EXPECT_EQ(VVCurrent(), v);
   DoUndo(WjText(w));
   EXPECT_EQ(XportText(w), "b\na\nc\n");
+  CfgOptionTransformToSameDoc(MV_SET_FALSE);
+}
+
+/* The Shift that counts is the one held when the transformation is chosen
+** (OK in the chooser), not the one of the key that opened the chooser:
+** Ctrl+Shift+M and the Edit menu give the same result for the same choice. */
+TEST_F(XformWin, ShiftHeldAtTheChoiceDecidesNotTheKeyThatOpenedIt)
+{
+  UndoResetForTests();
+  CfgOptionTransformToSameDoc(MV_SET_TRUE);
+  LoadCustomTransformVisibilities("+");
+  struct {
+    const char *row, *text;
+    MVBool openedWithShift;
+    u32 chosenWith;
+    const char *result;
+  } cases[] = {
+      {"SORT_LINES", "b\nA\na\nB\n", 1, 0, "A\nB\na\nb\n"},
+      {"SORT_LINES", "b\nA\na\nB\n", 0, 0, "A\nB\na\nb\n"},
+      {"SORT_LINES", "b\nA\na\nB\n", 0, PLAT_MOD_SHIFT, "A\na\nb\nB\n"},
+      {"ENCODE_UPLUS", "abc \xE4\xB8\xAD", 1, 0, "abc [U+4E2D]"},
+      {"ENCODE_UPLUS", "ab", 0, PLAT_MOD_SHIFT, "[U+0061][U+0062]"},
+  };
+  for (auto &c : cases) {
+    Vindo *v = Open(0, c.text);
+    ASSERT_NE(v, nullptr);
+    Wenjian *w = VVWenjian(v);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    int row = FindTransformation(c.row), pos = 0;
+    for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+    MirvakEvent opened;
+    InitializeMirvakEvent(&opened);
+    opened.what = MV_EV_KEY_PRESSED;
+    opened.shift = c.openedWithShift;
+    opened.ctrl = 1;
+    plat_headless_script_form_mods(1, pos, 0, c.chosenWith);
+    MakeTransformedCopy(&opened);
+    EXPECT_EQ(XportText(w), c.result) << c.row << " opened " << (c.openedWithShift ? "with" : "without")
+                                      << " Shift, chosen " << (c.chosenWith ? "with" : "without") << " Shift";
+    VVCloseNoSave(v, 0, 0);
+  }
   CfgOptionTransformToSameDoc(MV_SET_FALSE);
 }
 

@@ -639,12 +639,20 @@ ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *va
   dog->checkboxValue = checkboxOn;
   int v = *value;
   MVBool box = checkboxOn;
+  u32 mods = 0;
   MVStatus st = plat_form_choose(GetMirvakWindow(), prompt ? prompt : "", names, count, &v,
-                                 checkboxPrompt, checkboxPrompt ? &box : nullptr);
+                                 checkboxPrompt, checkboxPrompt ? &box : nullptr, &mods);
   DialogRestore();
   if (st != MV_OK) return; /* cancelled: the callback is not called */
   *value = (u16)v;
-  if (callback) callback((u16)v, box);
+  /* the answer as the Enter that accepts it, with the keys held at the choice */
+  MirvakEvent accepted;
+  InitializeMirvakEvent(&accepted);
+  accepted.what = MV_EV_KEY_PRESSED;
+  accepted.key = 13; /* Enter */
+  accepted.shift = (mods & PLAT_MOD_SHIFT) != 0;
+  accepted.ctrl = (mods & PLAT_MOD_CTRL) != 0;
+  if (callback) callback((u16)v, box, &accepted);
 }
 
 void
