@@ -238,6 +238,46 @@ TEST_F(Dilog, AClickOnAButtonAnswers)
   EXPECT_EQ(DialogOKCancel("Really?"), MV_OK);
 }
 
+/* A button held down comes up when the pointer is dragged off it and goes
+** down again when it comes back; released off it, it answers nothing. */
+TEST_F(Dilog, AHeldButtonFollowsThePointer)
+{
+  using Face = std::vector<u32>;
+  Face up, down, off, back;
+  /* the Cancel button of okCancel, as the click test places it */
+  auto Look = [](Face *out) {
+    PlatWindow *d = MirvakDialogWindow();
+    plat_window_update(d);
+    PlatSurface *s = plat_window_surface(d);
+    out->clear();
+    for (int y = 53; y < 53 + 26; y++)
+      for (int x = 56 + 168; x < 56 + 168 + 70; x++) out->push_back(s->pixels[(size_t)y * s->stride + x]);
+  };
+  Later([&] {
+    PlatWindow *d = MirvakDialogWindow();
+    Look(&up);
+    Input(d, PM_LBUTTONDOWN, 0, 0, 56 + 178, 58);
+    Later([&, d] {
+      Look(&down);
+      Input(d, PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, 56 + 178, 58 + 200); /* dragged 200 px down */
+      Later([&, d] {
+        Look(&off);
+        Input(d, PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, 56 + 180, 60);
+        Later([&, d] {
+          Look(&back);
+          Input(d, PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, 56 + 178, 58 + 200);
+          Input(d, PM_LBUTTONUP, 0, 0, 56 + 178, 58 + 200); /* released off it: nothing */
+          Later([] { Key(PLAT_KEY_RETURN); });
+        });
+      });
+    });
+  });
+  EXPECT_EQ(DialogOKCancel("Really?"), MV_OK);
+  EXPECT_NE(down, up) << "pressed";
+  EXPECT_EQ(off, up) << "dragged off, the button comes up";
+  EXPECT_EQ(back, down) << "back over it, the button goes down again";
+}
+
 TEST_F(Dilog, ADialogOpenedInsideAQuestionEndsItWithEsc)
 {
   MVStatus inner = nullptr;
