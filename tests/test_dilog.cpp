@@ -4,6 +4,7 @@
 #include "base/ch_sys.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_tool.h"
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
@@ -328,6 +329,37 @@ TEST_F(Dilog, InputQueuedForTheOwnerWhileAQuestionIsUpIsDropped)
   });
   DialogOKCancel("Again?");
   EXPECT_TRUE(disabledDuring);
+}
+
+/* While a question is up nothing in the main window can be grabbed or
+** pressed: the pointer shows the arrow there, the one it showed before
+** (the hand over a document) included, and the hand comes back with the
+** first move after the answer. */
+TEST_F(Dilog, TheArrowShowsOverTheOwnerWhileAQuestionIsUp)
+{
+  ASSERT_NE(Open(0, "abc def ghi\nabc def ghi\n"), nullptr);
+  ToolbarSetCurrentTool(TOOLBAR_HAND);
+  Paint();
+  PlatWindow *main = GetMirvakWindow();
+  MVXY x = D->frameLeftX + 40, y = D->rowhi + D->rowhi / 2; /* on the first row of text */
+  Input(main, PM_MOUSEMOVE, 0, 0, x, y);
+  plat_headless_pump();
+  ASSERT_EQ(plat_test_shown_cursor(main), PLAT_CURSOR_HAND);
+  PlatCursor atOpen = PLAT_CURSOR_COUNT, afterMove = PLAT_CURSOR_COUNT;
+  Later([&] {
+    atOpen = plat_test_shown_cursor(main);
+    Input(main, PM_MOUSEMOVE, 0, 0, x + 20, y); /* still over the text */
+    Later([&] {
+      afterMove = plat_test_shown_cursor(main);
+      Key(PLAT_KEY_ESCAPE);
+    });
+  });
+  DialogOKCancel("Remove histories and scores for all cards?");
+  EXPECT_EQ(atOpen, PLAT_CURSOR_ARROW);
+  EXPECT_EQ(afterMove, PLAT_CURSOR_ARROW);
+  Input(main, PM_MOUSEMOVE, 0, 0, x, y);
+  plat_headless_pump();
+  EXPECT_EQ(plat_test_shown_cursor(main), PLAT_CURSOR_HAND);
 }
 
 /* A second start's argument arrives while a report waits for its OK (as
