@@ -564,15 +564,7 @@ TEST_F(Windows, ATitlebarBoxHeldDownFollowsThePointer)
       for (MVXY x = ts.closeX; x < ts.closeX + ts.buttonWid; x++) f.push_back(Pixel(x, y));
     return f;
   };
-  auto Mouse = [&](u32 kind, u32 mods, MVXY x, MVXY y) {
-    PlatMsg m = {};
-    m.win = QiangOSWin(q);
-    m.kind = kind;
-    m.mods = mods;
-    m.x = x;
-    m.y = y;
-    plat_headless_input(&m);
-  };
+  auto Mouse = [&](u32 kind, u32 mods, MVXY x, MVXY y) { UserInput(kind, 0, mods, x, y); };
   std::vector<u32> up = Face();
   Mouse(PM_LBUTTONDOWN, 0, cx, cy);
   std::vector<u32> down = Face();

@@ -149,6 +149,20 @@ protected:
     PlatSurface *s = plat_window_surface(QiangOSWin(which ? which : q));
     return s->pixels[(size_t)y * s->stride + (size_t)x];
   }
+  /* Input to the main window as the user gives it (a key, or the mouse at
+  ** x, y), then every message it brings handled. */
+  void UserInput(u32 kind, u32 key, u32 mods = 0, MVXY x = 0, MVXY y = 0)
+  {
+    PlatMsg m = {};
+    m.win = QiangOSWin(q);
+    m.kind = kind;
+    m.key = key;
+    m.mods = mods;
+    m.x = x;
+    m.y = y;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+    plat_headless_pump();
+  }
   /* Paints the main window as a draw event does. */
   void Paint(Qiang *which = nullptr)
   {
