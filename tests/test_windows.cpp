@@ -577,6 +577,14 @@ TEST_F(Windows, ATitlebarBoxHeldDownFollowsThePointer)
   Mouse(PM_LBUTTONUP, 0, cx, cy + 200);
   EXPECT_EQ(Face(), up);
   EXPECT_TRUE(VVExists(b)) << "released off the box";
+  /* a press whose tracking ends without a release (the capture taken away)
+  ** leaves the box up, and the sub-window */
+  UserInput(PM_LBUTTONDOWN, 0, 0, cx, cy);
+  ASSERT_EQ(Face(), down);
+  plat_release_capture();
+  UserInput(PM_CAPTURELOST, 0);
+  EXPECT_EQ(Face(), up) << "left pressed";
+  EXPECT_TRUE(VVExists(b));
 }
 
 TEST_F(Windows, WelcomeDocumentOpensReadOnlyOnce)
