@@ -905,6 +905,33 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"以天下为家", "yǐtiānxiàwéijiā"},
       {"以自己的方式为大家服务", "yǐzìjǐdefāngshìwèidàjiāfúwù"}, /* too far from 以: for */
       {"他以为你走了", "tāyǐwéinǐzǒule"},
+      {"把文件系统挂载为共享的", "bǎwénjiànxìtǒngguàzàiwéigòngxiǎngde"}, /* after a verb: as */
+      {"将大写字符转换为小写", "jiāngdàxiězìfúzhuǎnhuànwéixiǎoxiě"},
+      {"路由目标为主机。", "lùyóumùbiāowéizhǔjī。"}, /* no verb follows: to be */
+      {"如果值为 0，则", "rúguǒzhíwéi0，zé"},
+      {"域名可以为空", "yùmíngkěyǐwéikōng"},
+      {"霓为衣兮风为马", "níwéiyīxīfēngwéimǎ"},
+      {"自尔为佳节。", "zìěrwéijiājié。"},
+      {"金石刻画臣能为。", "jīnshíkèhuàchénnéngwéi。"}, /* ending the clause */
+      {"为世人所笑", "wéishìrénsuǒxiào"},     /* 为…所: by */
+      {"为人民服务", "wèirénmínfúwù"},        /* for */
+      {"因为下雨", "yīnwèixiàyǔ"},
+      {"为什么", "wèishénme"},
+      {"为接口设定长度", "wèijiēkǒushèdìngchángdù"}, /* a verb follows: for */
+      {"允许你为不同的机器设置", "yǔnxǔnǐwèibùtóngdejīqìshèzhì"},
+      {"为我一挥手", "wèiwǒyìhuīshǒu"},       /* before a person */
+      {"天地为之久低昂", "tiāndìwèizhījiǔdīáng"},
+      {"都有为其优化的程序", "dōuyǒuwèiqíyōuhuàdechéngxù"},
+      {"愿意为大家服务", "yuànyìwèidàjiāfúwù"},
+      {"包含了为解析库声明的信息", "bāohánlewèijiěxīkùshēngmíngdexìnxī"}, /* the verb is done */
+      {"我認爲他", "wǒrènwéitā"},             /* the word written with the variant 爲 */
+      {"遗我双鲤鱼", "wèiwǒshuānglǐyú"},      /* to give */
+      {"遗忘", "yíwàng"},
+      {"冯虚御风", "píngxūyùfēng"},           /* to ride on */
+      {"冯先生", "féngxiānsheng"},
+      {"帝重华", "dìchónghuá"},               /* Shun */
+      {"重华丽", "zhònghuálì"},
+      {"两卷胶卷", "liǎngjuǎnjiāojuǎn"},      /* rolls */
       {"变成为", "biànchéngwéi"},
       {"把它称作为", "bǎtāchēngzuòwéi"},
       {"泪始干，", "lèishǐgān，"},              /* dry, at a clause's end */
