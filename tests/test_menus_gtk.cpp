@@ -259,15 +259,15 @@ TEST(MenusGtk, AltLetterAndF10OpenTheMenusAndTheProgramKeepsItsOwnKeys)
   plat_shutdown();
 }
 
-/* The first shown pop-up menu of the program, or null. */
+/* The program's pop-up menu (GTK makes its window with it), or null. */
 GtkWidget *
-ShownPopup(void)
+Popup(void)
 {
   GtkWidget *found = nullptr;
   GList *all = gtk_window_list_toplevels();
   for (GList *l = all; l && !found; l = l->next) {
-    GtkWidget *kid = gtk_bin_get_child(GTK_BIN(l->data));
-    if (kid && GTK_IS_MENU(kid) && gtk_widget_get_mapped(kid)) found = kid;
+    GtkWidget *kid = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+    if (kid && GTK_IS_MENU(kid)) found = kid;
   }
   g_list_free(all);
   return found;
@@ -283,14 +283,14 @@ intptr_t
 LookWhileTheMenuIsOpen(PlatWindow *, PlatMsg *m)
 {
   if (m->kind != PM_USER) return 0;
-  GtkWidget *menu = nullptr;
-  PumpUntil([&] { return (menu = ShownPopup()) != nullptr; });
-  /* everything the server says about the menu's grab, handled */
+  GtkWidget *menu = Popup();
+  if (menu == nullptr) return 0; /* the menu is made before it pops up */
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(menu); })) << "the menu never showed";
+  /* everything the server says about the menu's hold on the keyboard, handled */
   gdk_display_sync(gdk_display_get_default());
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  PumpUntil([] { return !gtk_events_pending(); });
   activeWhileOpen = plat_active_window() == active;
-  if (menu) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
   return 0;
 }
 
