@@ -511,6 +511,11 @@ onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer)
 ** focus, would drop behind the window the user clicked. */
 static PlatWindow *focusLeaving = nullptr;
 static guint focusLeavingIdle = 0;
+/* The window whose pop-up menu is open: the menu holds the keyboard, which
+** the server reports as the focus leaving the window, but the program keeps
+** it (the desktop still shows the window active, and it is again when the
+** menu closes). */
+static PlatWindow *popupOwner = nullptr;
 
 static gboolean
 focusLeftProgram(gpointer)
@@ -541,7 +546,7 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
     plat_core_set_active(win); /* straight from the window that had it */
     /* keys pressed or released while another window had the focus */
     syncHeldKeys(w);
-  } else if (plat_active_window() == win) {
+  } else if (plat_active_window() == win && popupOwner == nullptr) {
     /* the events that follow tell whether another window of ours takes it */
     focusLeaving = win;
     if (focusLeavingIdle == 0) focusLeavingIdle = g_idle_add(focusLeftProgram, nullptr);
@@ -1623,7 +1628,10 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, 
   GdkRectangle at = {x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(g->area), &at, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
+  PlatWindow *outer = popupOwner;
+  popupOwner = owner;
   runQueueUntil(&w.done);
+  popupOwner = outer;
   /* "activate" comes after "deactivate": let GTK deliver it */
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(menu);

@@ -639,6 +639,15 @@ plat_print_progress_open(PlatWindow *owner)
   gtk_container_add(GTK_CONTAINER(win), box);
   g_signal_connect(cancel, "clicked", G_CALLBACK(ProgressCancelled), nullptr);
   g_signal_connect(win, "delete-event", G_CALLBACK(ProgressDeleted), nullptr);
+  /* wide enough for its title beside the frame's buttons; over the owner,
+  ** kept by GTK on the owner's screen (left alone, a manager may put it
+  ** below the screen's edge or at its corner) */
+  PangoLayout *title = gtk_widget_create_pango_layout(win, "Mirvak print status");
+  int titleWidth = 0;
+  pango_layout_get_pixel_size(title, &titleWidth, nullptr);
+  g_object_unref(title);
+  gtk_window_set_default_size(GTK_WINDOW(win), std::max(320, titleWidth + 160), -1);
+  gtk_window_set_position(GTK_WINDOW(win), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   gtk_widget_show_all(win);
   progress.window = win;
 }

@@ -337,6 +337,41 @@ TEST_F(FlaspWindow, OpenRecentOpensStacksAsStacksAfterARestart)
   EXPECT_EQ(UUNumber(Current()), UU_FLASH_MFX);
 }
 
+/* The owner's question is asked as every other question is, so its keys
+** answer it: n refuses the file, Esc cancels, y opens it. */
+TEST_F(FlaspWindow, TheOwnerQuestionIsAnsweredByItsKeys)
+{
+  std::string path = dir + "/Flashcards/his.mirvakfx";
+  MvTestWriteFile(path, Stack(Card("qa", "1"), "Wang"));
+  struct {
+    u32 key;
+    bool opens;
+    const char *box;
+  } cases[] = {{'n', false, "This flashcard file is only for its owner,\nWang"},
+               {PLAT_KEY_ESCAPE, false, nullptr},
+               {'y', true, nullptr}};
+  for (auto &c : cases) {
+    DialogAck("-"); /* the box shown last is known */
+    StartAnswering({c.key});
+    Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+    EXPECT_TRUE(DialogAnswersLeft().empty()) << c.key << ": no question of the program's own was asked";
+    StopAnswering();
+    EXPECT_EQ(w != nullptr, c.opens) << c.key;
+    EXPECT_EQ(LastBox(), c.box ? c.box : "-") << c.key;
+    if (w) EXPECT_NE(Screen(w).find("1"), std::string::npos) << Screen(w);
+  }
+  /* and so is the classic file's */
+  Vindo *v = Open(0);
+  ASSERT_NE(v, nullptr);
+  std::string classic = dir + "/Li.mirvakfc";
+  ASSERT_EQ(SplashCreateFile(VVWenjian(v), "Li", "points", classic.c_str()), MV_OK);
+  SplashClose();
+  StartAnswering({'y'});
+  EXPECT_EQ(DoSplashcardFile(VVWenjian(v), nullptr, classic.c_str()), MV_OK);
+  EXPECT_TRUE(DialogAnswersLeft().empty()) << "no question of the program's own was asked";
+  StopAnswering();
+}
+
 TEST_F(FlaspWindow, WordCardsAreAnsweredFromTheDictionaries)
 {
   /* a word dictionary and an English one, built from a few entries */

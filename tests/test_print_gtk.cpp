@@ -257,6 +257,49 @@ TEST_F(PrintGtk, ExportedPdfHasThePagesPaginateAnnounced)
 ** File", the desktop's file printer, whatever other printers there are), its
 ** output file and its page range. A job that cannot write its output is
 ** reported to the user. */
+/* The print status dialog shows over its owner and whole on the screen,
+** the owner reaching below the screen's bottom or not, and wide enough
+** for its title beside the frame's buttons. */
+TEST_F(PrintGtk, TheStatusDialogShowsOverItsOwnerOnTheScreen)
+{
+  PlatWindow *win = QiangOSWin(q);
+  i32 sw = 0, sh = 0;
+  plat_screen_size(&sw, &sh);
+  const MVRect owners[] = {{10, 10, 600, 400}, {300, sh - 150, 600, 400}};
+  for (const MVRect &o : owners) {
+    plat_window_move(win, o.x, o.y, o.w, o.h, 1);
+    MVRect client{};
+    ASSERT_TRUE(PumpUntil([&] {
+      plat_window_get_client_rect(win, &client);
+      return client.y >= o.y && client.w == o.w;
+    }));
+    plat_print_progress_open(win);
+    GtkWidget *box = nullptr;
+    GList *tops = gtk_window_list_toplevels();
+    for (GList *l = tops; l != nullptr; l = l->next)
+      if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Mirvak print status") == 0) box = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(box); }));
+    GdkRectangle fr{};
+    ASSERT_TRUE(PumpUntil([&] {
+      gdk_window_get_frame_extents(gtk_widget_get_window(box), &fr);
+      return fr.width > 1;
+    }));
+    EXPECT_GE(fr.x, 0) << o.y;
+    EXPECT_GE(fr.y, 0) << o.y;
+    EXPECT_LE(fr.x + fr.width, sw) << o.y;
+    EXPECT_LE(fr.y + fr.height, sh) << o.y << ": below the screen";
+    EXPECT_NEAR(fr.x + fr.width / 2, client.x + client.w / 2, 2) << o.y << ": not over its owner";
+    PangoLayout *title = gtk_widget_create_pango_layout(box, "Mirvak print status");
+    int tw = 0;
+    pango_layout_get_pixel_size(title, &tw, nullptr);
+    g_object_unref(title);
+    EXPECT_GE(fr.width, tw + 100) << "the title is cut";
+    plat_print_progress_close();
+  }
+}
+
 TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
 {
   if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";

@@ -416,41 +416,6 @@ RecordingBody(ProgressEventInfo *pei)
   }
 }
 
-/* Answers for the own dialogs of a command, one key each, typed from the
-** GUI thread when the next dialog's loop runs (a posted PM_USER). */
-std::vector<u32> answers;
-PlatWindow *answerer;
-
-intptr_t
-AnswerProc(PlatWindow *, PlatMsg *msg)
-{
-  if (msg->kind != PM_USER || answers.empty() || MirvakDialogWindow() == nullptr) return 0;
-  u32 key = answers.front();
-  answers.erase(answers.begin());
-  for (u32 kind : {PM_KEYDOWN, PM_CHAR}) {
-    PlatMsg m = {};
-    m.win = MirvakDialogWindow();
-    m.kind = kind;
-    m.key = key;
-    plat_headless_input(&m);
-  }
-  if (!answers.empty()) plat_post_message(answerer, PM_USER, 0, 0, nullptr);
-  return 0;
-}
-
-/* Makes the answering window and starts it on keys. */
-void
-StartAnswering(std::vector<u32> keys)
-{
-  PlatWindowSpec spec = {};
-  spec.title = "answerer";
-  spec.w = spec.h = 10;
-  spec.proc = AnswerProc;
-  answerer = plat_window_create(&spec);
-  answers = std::move(keys);
-  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
-}
-
 /* A window of the test's own: a posted PM_USER presses Esc from the GUI
 ** thread, inside the progress loop. */
 intptr_t
@@ -1338,13 +1303,13 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   StartAnswering({'y', 'n', PLAT_KEY_RETURN});
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
-  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(DialogAnswersLeft().empty());
   EXPECT_STREQ(GetCurrentTransform(), "{hanzi|pinyin} to HTML"); /* still the export */
   Vindo *copy = VVCurrent();
   ASSERT_NE(copy, v);
   EXPECT_EQ(XportText(VVWenjian(copy)).rfind("\xE4\xB8\xAD", 0), 0u); /* a stack copy, not HTML */
   EXPECT_EQ(XportText(VVWenjian(copy)).find("<html>"), std::string::npos);
-  plat_window_destroy(answerer);
+  StopAnswering();
   LoadCustomTransformVisibilities("+");
 }
 
@@ -1360,10 +1325,10 @@ TEST_F(XformWin, CancellingTheSegmentationQuestionLeavesNoEmptyWindow)
   StartAnswering({PLAT_KEY_ESCAPE});
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
-  EXPECT_TRUE(answers.empty()); /* the question was asked and cancelled */
+  EXPECT_TRUE(DialogAnswersLeft().empty()); /* the question was asked and cancelled */
   EXPECT_EQ(VVCurrent(), v);
   EXPECT_EQ(FindAndEnlargeFileWindow(UntitledName(), 0), nullptr) << "an empty Untitled window was left";
-  plat_window_destroy(answerer);
+  StopAnswering();
   LoadCustomTransformVisibilities("+");
 }
 

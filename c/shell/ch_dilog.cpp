@@ -1183,6 +1183,16 @@ HandleDialogEvent(MirvakEvent *e)
       e->what = MV_EV_KEY_PRESSED;
       e->key = dog->buttons->db[i].key;
     }
+  } else if (e->what == MV_EV_MOUSE_DRAGGED && dog->buttons != nullptr && dog->mouseORamaButtonNumber >= 0 &&
+             dog->mouseORamaButtonNumber < dog->buttons->count) {
+    /* a held button is drawn pressed only while the pointer is over it */
+    DialogButton *b = &dog->buttons->db[dog->mouseORamaButtonNumber];
+    MVBool over = b->key != 0 && ButtonAt(dog, e->x, e->y) == dog->mouseORamaButtonNumber;
+    if (b->pressed != over) {
+      b->pressed = over;
+      DialogInvalidateWindow();
+    }
+    return;
   } else if (e->what == MV_EV_MOUSE_MOVED) {
     /* the I-beam over an edit box, the arrow elsewhere */
     MVBool inBox = 0;

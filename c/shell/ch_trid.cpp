@@ -222,6 +222,14 @@ MooseSquirrelCallback(MirvakEvent *e, void *data)
     if (t->exFn) t->exFn(e, wasPressed, t->data);
     break;
   }
+  case MV_EV_WAIT_MOUSE_FREE:
+    /* the tracking ended without a release (the capture was taken away):
+    ** the button comes up and nothing is reported */
+    if (b->isPressed) {
+      MVButtonPressed(b, MV_SET_FALSE);
+      RepaintButtonWindow(b);
+    }
+    break;
   default:
     if (e->what == MV_EV_MOUSE_DRAGGED && inside != b->isPressed) {
       MVButtonPressed(b, inside ? MV_SET_TRUE : MV_SET_FALSE);
