@@ -387,6 +387,13 @@ TEST_F(Entries, SeeReferenceTildeGradeAndCircles)
   Wenjian *w = Doc();
   AppendSeeBand(w, &diop, 0, &b, 0);
   EXPECT_EQ(Text(w), "<wow cmd=\"ci AB12\" shape='6' />See \xC2\xB2sh\xC3\xAC");
+  /* the word referred to, written with its full form in brackets before
+  ** the serial: the button takes the serial, the text keeps the word */
+  WjWipe(w);
+  strcpy(buf, "see   zhu\xC4\x81n \xE7\xA0\x96[\xE7\x94\x8E] [7EB6F4A9E36541D6]"); /* 砖[甎] */
+  ASSERT_EQ(ParseBand(&b, CI_BANDS, 1), MV_OK);
+  AppendSeeBand(w, &diop, 0, &b, 0);
+  EXPECT_EQ(Text(w), "<wow cmd=\"ci 7EB6F4A9E36541D6\" shape='6' />See zhu\xC4\x81n \xE7\xA0\x96[\xE7\x94\x8E]");
   WjWipe(w);
   strcpy(buf, "seealso   y\xC4\xAB");
   ASSERT_EQ(ParseBand(&b, CI_BANDS, 1), MV_OK);
