@@ -58,9 +58,13 @@ TEST_F(Mvdb, ReplacingATextReusesTheSpace)
 {
   ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(100, 'x') + "\nb\tbee\n").exitCode, 0);
   size_t size = MvTestReadFile(db).size();
-  /* a shorter text goes at the end; the old one becomes a hole ... */
+  /* a text that fits the old record is written over it ... */
   ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(50, 'y') + "\n").exitCode, 0);
   EXPECT_EQ(get("a"), std::string(50, 'y') + "\n");
+  EXPECT_EQ(MvTestReadFile(db).size(), size);
+  /* ... a longer one goes at the end, and the old one becomes a hole ... */
+  ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(120, 'z') + "\n").exitCode, 0);
+  EXPECT_EQ(get("a"), std::string(120, 'z') + "\n");
   size_t grown = MvTestReadFile(db).size();
   EXPECT_GT(grown, size);
   /* ... which the next record takes */
