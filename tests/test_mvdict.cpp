@@ -25,6 +25,7 @@
 
 #include "base/ch_dbrec.h"
 #include "base/ch_err.h"
+#include "base/ch_hole.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "dict/ch_lb.h"
@@ -298,6 +299,70 @@ TEST_F(MvDict, PutsAndDeletesThroughOneKeyKeepEveryKeyOfTheEntry)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(": not found; nothing was changed"), std::string::npos) << r.err;
   }
+}
+
+/* The check names each key that names a freed record (a record given back
+** as a hole while the key still named it), a place inside a record (one
+** written over it), or the record of another entry (a freed one's place
+** taken by the next record written). */
+TEST_F(MvDict, CheckNamesKeysNamingAFreedOrOverwrittenRecord)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  MirvakTreeInitialize();
+  auto hex = [](const std::string &k) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < k.size(); i++) {
+      snprintf(b, sizeof b, i ? " %02X" : "%02X", (unsigned char)k[i]);
+      s += b;
+    }
+    return s;
+  };
+  /* the key of a dictionary beginning with lead whose record holds has */
+  auto find = [&](const char *name, unsigned char lead, const char *has) {
+    for (auto &e : IndexEntries(db + "/" + name + ".mirvaktree"))
+      if ((unsigned char)e.first[0] == lead && RecordText(db + "/" + name + ".mirvakdb", e.second).find(has) != std::string::npos)
+        return e;
+    ADD_FAILURE() << name << ": no key for " << has;
+    return std::pair<std::string, MirvakItem>();
+  };
+  auto word = find("cidian", 6, "df   China\n"), ch = find("zidian", 1, "central; center");
+  auto china = find("yinghan", 6, "hw   China\n"), country = find("yinghan", 6, "hw   country\n");
+  {
+    /* the word's record freed under its keys */
+    MirvakTree *t = MirvakTreeOpen((db + "/cidian.mirvaktree").c_str());
+    FILE *f = fopen((db + "/cidian.mirvakdb").c_str(), "r+b");
+    ASSERT_TRUE(t != nullptr && f != nullptr);
+    i32 len = 0;
+    ASSERT_EQ(fseeko(f, (off_t)word.second, SEEK_SET), 0);
+    ASSERT_EQ(ReadDbRecLength(f, &len), MV_OK);
+    ASSERT_EQ(H_add_hole(t, f, (Rec_Ptr)word.second, len), 1);
+    fclose(f);
+    MirvakTreeClose(t);
+  }
+  struct {
+    const char *name;
+    std::string key;
+    MirvakItem from, to;
+  } moves[] = {{"zidian", ch.first, ch.second, ch.second + 3}, {"yinghan", china.first, china.second, country.second}};
+  for (auto &m : moves) {
+    MirvakTree *t = MirvakTreeOpen((db + "/" + m.name + ".mirvaktree").c_str());
+    ASSERT_NE(t, nullptr);
+    MVTreeKeyLen n = (MVTreeKeyLen)m.key.size();
+    EXPECT_EQ(MirvakTreeModify(t, m.key.data(), n, m.from, m.key.data(), n, m.to, 0), MV_TREE_DONE);
+    MirvakTreeClose(t);
+  }
+  MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 1);
+  for (std::string want :
+       {"cidian.mirvakdb: key " + hex(word.first) + " names a freed record (the hole at byte " + std::to_string(word.second) + ")",
+        "zidian.mirvakdb: key 01 E4 B8 AD names byte " + std::to_string(ch.second + 3) + ", inside the record at byte " +
+            std::to_string(ch.second) + ": a place written over",
+        "yinghan.mirvakdb: key " + hex(china.first) + " names the record at byte " + std::to_string(country.second) +
+            ", another entry's (hw   country)",
+        std::string("cidian.mirvakdb: 62 keys naming records, 9 unreadable; 9 naming a freed record, 0 a place written over"),
+        std::string("yinghan.mirvakdb: 16 keys naming records, 0 unreadable; 0 naming a freed record, 0 a place written over, 1 another entry's record")})
+    EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
 }
 
 /* A character's entry shows the frequent words holding it with their
