@@ -1809,14 +1809,22 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
       if (!indexHas(tree, ci.ser.key, ci.ser.len, at)) fail(at, "its serial key is not in the index");
       std::vector<std::string> &mine = (*own)[(u32)at];
       mine.push_back(std::string((const char *)ci.ser.key, ci.ser.len));
-      if (ci.abcLen > 0 && ci.abc[0] == 3) {
-        mine.push_back(std::string((const char *)ci.abc, ci.abcLen));
+      /* the pinyin key as the gatherer reads the headword (a leading
+      ** number is a homophone number) and as the builder keyed it */
+      char head[1024] = "";
+      unsigned char built[200];
+      WjGoToTop(w);
+      WjReadChompLine(w, head, sizeof head);
+      size_t builtLen = MakeCompressedZOZPinyinKey(head, 0, built, sizeof built);
+      for (auto [abc, abcLen] : {std::pair<const unsigned char *, size_t>(ci.abc, ci.abcLen), {built, builtLen}}) {
+        if (abcLen == 0 || abc[0] != 3) continue;
+        mine.push_back(std::string((const char *)abc, abcLen));
         /* 05, the frequency, the pinyin after its type byte */
-        if (ci.freq != 0xFFFF && ci.abcLen + 2 <= sizeof k) {
+        if (ci.freq != 0xFFFF && abcLen + 2 <= sizeof k) {
           k[0] = 5;
           PutU16BE(k + 1, ci.freq);
-          std::memcpy(k + 3, ci.abc + 1, ci.abcLen - 1);
-          mine.push_back(std::string((const char *)k, ci.abcLen + 2));
+          std::memcpy(k + 3, abc + 1, abcLen - 1);
+          mine.push_back(std::string((const char *)k, abcLen + 2));
         }
       }
       for (int v = 0; v < ci.ciVarCount; v++) {
@@ -1932,7 +1940,7 @@ cmdCheck(const std::string &folder)
     if (!walk.empty()) problems.push_back(db + ": " + walk);
     MirvakItem item = 0;
     long keys = 0, bad = 0, freed = 0, over = 0, named = 0;
-    const long MAX_NAMED = 50; /* keys named one by one, for each dictionary */
+    const long MAX_NAMED = 500; /* keys named one by one, for each dictionary */
     auto name = [&](const unsigned char *key, size_t n, const std::string &what) {
       if (named++ < MAX_NAMED) problems.push_back(db + ": key " + keyHex(key, n) + " " + what);
     };
@@ -1962,18 +1970,11 @@ cmdCheck(const std::string &folder)
     OwnKeys own;
     checkEntries(czy, tree, f, db, problems, &own);
     /* a key naming the start of a record that belongs to another entry: the
-    ** record was freed and another one took its place. Told by a second key
-    ** of a kind beside the entry's own one, so that an entry the gatherer
-    ** reads otherwise than the builder keyed it (a pinyin that begins with
-    ** a digit) is no fault. */
+    ** record was freed and another one took its place */
     long other = 0;
-    std::set<std::pair<std::string, MirvakItem>> keyed(ownKeyed.begin(), ownKeyed.end());
     for (auto &[key, at] : ownKeyed) {
       auto it = own.find((u32)at);
       if (it == own.end() || std::find(it->second.begin(), it->second.end(), key) != it->second.end()) continue;
-      bool ownThere = false;
-      for (const std::string &mine : it->second) ownThere = ownThere || (mine[0] == key[0] && keyed.count({mine, at}));
-      if (!ownThere) continue;
       char first[80] = "";
       DbRecordReadOneLine(f, (MVFpos)at, first, sizeof first);
       other++;
