@@ -16,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <sys/stat.h>
@@ -103,26 +102,6 @@ encodeEntry(const Entry &e, MirvakDbAttribute attr, size_t recLen, std::vector<u
   return true;
 }
 
-/* Which keys of the pair's index name records: every key but the stamp
-** (0x00) and the keys of the holes (0xFE, 0xFF). The character dictionary
-** is the exception: only its character keys (0x01) name records; its other
-** keys carry character items, numbers that may equal a record's offset. */
-bool
-keyNamesRecord(bool charDict, const std::string &key)
-{
-  uc b = key.empty() ? 0 : (uc)key[0];
-  return b != 0 && b < HOLE_OFFSET_KEY && (!charDict || b == 1);
-}
-
-/* Whether the record file is the character dictionary's, by its name. */
-bool
-isCharDict(const std::string &dbPath)
-{
-  size_t slash = dbPath.rfind('/');
-  std::string name = slash == std::string::npos ? dbPath : dbPath.substr(slash + 1);
-  return name == "zidian.mirvakdb" || strcasecmp(name.c_str(), "zidian.db") == 0;
-}
-
 /* A record is often named by several keys (a word by its characters, its
 ** pinyin and its serial number), so a record that moves or goes must take
 ** every key naming it along: none may be left naming the hole it leaves,
@@ -131,7 +110,7 @@ isCharDict(const std::string &dbPath)
 ** the first time a record has to move or go, and kept up to date by the
 ** run's own changes from then on. */
 struct Names {
-  bool charDict = false;
+  MVBool charIndex = 0; /* H_is_char_index */
   bool gathered = false;
   std::unordered_map<u32, std::vector<std::string>> at; /* record offset -> every key naming it */
   std::unordered_set<std::string> removed;              /* keys whose entry this run deleted */
@@ -149,7 +128,7 @@ gatherNames(MirvakTree *tree, const std::unordered_set<u32> &offsets, Names *nam
     MVTreeKeyLen len = TreeKeyLength(tree);
     if (MirvakTreeKey(tree, k, sizeof k) != MV_TREE_DONE) break;
     std::string key((const char *)k, (size_t)len);
-    if (keyNamesRecord(names->charDict, key)) names->at[(u32)item].push_back(key);
+    if (H_key_names_record(names->charIndex, k, len)) names->at[(u32)item].push_back(key);
   }
   if (ts != MV_TREE_PAST) {
     char msg[200];
@@ -373,7 +352,7 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
     MVStatus st;
     if ((st = DbIdTouchDbFile(&d, db)) != MV_OK) why = dbPath + ": " + MVStatusMessage(st);
     Names names;
-    names.charDict = isCharDict(dbPath);
+    names.charIndex = H_is_char_index(tree);
     for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
     if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp";
     int err = 0;

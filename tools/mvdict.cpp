@@ -1950,9 +1950,9 @@ cmdCheck(const std::string &folder)
       if (MirvakTreeKey(tree, k, sizeof k) != MV_TREE_DONE) break;
       /* the stamp, holes and the character items of the character index
       ** name no record */
-      if (k[0] == 0 || k[0] >= HOLE_OFFSET_KEY || (czy == CHOOSE_DICT_ZIDIAN && k[0] != 1)) continue;
-      keys++;
       size_t klen = TreeKeyLength(tree);
+      if (!H_key_names_record(czy == CHOOSE_DICT_ZIDIAN, k, (MVTreeKeyLen)klen)) continue;
+      keys++;
       std::string where = walk.empty() ? whereKeyPoints(spans, item) : "";
       if (!where.empty()) {
         (where.find("freed") != std::string::npos ? freed : over)++;
