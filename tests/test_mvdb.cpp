@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ch_tree.h"
 #include "mvtest.h"
 
 namespace {
@@ -36,7 +37,56 @@ protected:
   }
 };
 
+/* The items of key in an index, in order. */
+std::vector<MirvakItem>
+ItemsOf(const std::string &tree, const std::string &key)
+{
+  std::vector<MirvakItem> items;
+  MirvakTree *t = MirvakTreeOpenReadOnly(tree.c_str());
+  EXPECT_NE(t, nullptr);
+  MirvakItem item = 0;
+  unsigned char k[MV_TREE_MAX_KEY + 1];
+  MVTreeStatus ts = t != nullptr ? MirvakTreeFind(t, key.data(), (MVTreeKeyLen)key.size(), &item) : MV_TREE_ERROR;
+  for (; ts == MV_TREE_FOUND || ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) {
+    if (TreeKeyLength(t) != key.size() || MirvakTreeKey(t, k, sizeof k) != MV_TREE_DONE || key.compare(0, key.size(), (char *)k, key.size()) != 0) break;
+    items.push_back(item);
+  }
+  if (t != nullptr) MirvakTreeClose(t);
+  return items;
+}
+
 } // namespace
+
+/* A key naming the same record as the one put through goes with the
+** record when it moves or goes; in the character dictionary only character
+** keys (0x01) name records, and a character item that equals the record's
+** offset stays as it is. */
+TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
+{
+  MirvakTreeInitialize();
+  const std::string zi = "\x01\xE4\xB8\xAD", py = "\x03zhong";
+  for (const char *name : {"words", "zidian"}) {
+    SCOPED_TRACE(name);
+    bool charIndex = std::string(name) == "zidian";
+    std::string d = dir + "/" + name + "2.mirvakdb", t = dir + "/" + name + "2.mirvaktree";
+    if (charIndex) d = dir + "/zidian.mirvakdb", t = dir + "/zidian.mirvaktree";
+    ASSERT_EQ(mvdb({"create", d, t}).exitCode, 0);
+    ASSERT_EQ(mvdb({"put", d, t}, zi + "\tshort\n").exitCode, 0);
+    MirvakItem at = ItemsOf(t, zi).at(0);
+    MirvakTree *w = MirvakTreeOpen(t.c_str());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), at, 0), MV_TREE_DONE);
+    MirvakTreeClose(w);
+    ASSERT_EQ(mvdb({"put", d, t}, zi + "\ta longer text that moves the record\n").exitCode, 0);
+    MirvakItem moved = ItemsOf(t, zi).at(0);
+    EXPECT_NE(moved, at);
+    EXPECT_EQ(ItemsOf(t, py), std::vector<MirvakItem>{charIndex ? at : moved});
+    MvTestRunResult r = mvdb({"delete", d, t}, zi + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ItemsOf(t, zi).empty());
+    EXPECT_EQ(ItemsOf(t, py), charIndex ? std::vector<MirvakItem>{at} : std::vector<MirvakItem>{});
+  }
+}
 
 TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)
 {
