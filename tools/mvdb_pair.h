@@ -82,16 +82,11 @@ encodeEntry(const Entry &e, MirvakDbAttribute attr, size_t recLen, std::vector<u
     size_t need = 1 + e.text.size();
     if (recLen == 0) recLen = need;
     if (recLen < need || recLen > DBREC_MAX_LENGTH) return false;
-    int field = DbRecLengthFieldSize((i32)recLen);
-    out->assign((size_t)field + recLen, 0);
-    if (field == 2) {
-      (*out)[0] = (uc)(recLen >> 8);
-      (*out)[1] = (uc)recLen;
-    } else {
-      for (int i = 0; i < 4; i++) (*out)[2 + i] = (uc)(recLen >> (24 - 8 * i));
-    }
-    (*out)[(size_t)field] = DBATTR_VALID;
-    std::memcpy(out->data() + field + 1, e.text.data(), e.text.size());
+    out->assign(2 + recLen, 0); /* at most 30,000: a 2-byte length field */
+    (*out)[0] = (uc)(recLen >> 8);
+    (*out)[1] = (uc)recLen;
+    (*out)[2] = DBATTR_VALID;
+    std::memcpy(out->data() + 3, e.text.data(), e.text.size());
     return true;
   }
   MirvakDbRecMetadata md = {attr, {0, 0, 0, 0, 0}};
