@@ -361,7 +361,8 @@ TEST_F(MvDict, CheckNamesKeysNamingAFreedOrOverwrittenRecord)
         "yinghan.mirvakdb: key " + hex(china.first) + " names the record at byte " + std::to_string(country.second) +
             ", another entry's (hw   country)",
         std::string("cidian.mirvakdb: 62 keys naming records, 9 unreadable; 9 naming a freed record, 0 a place written over"),
-        std::string("yinghan.mirvakdb: 16 keys naming records, 0 unreadable; 0 naming a freed record, 0 a place written over, 1 another entry's record")})
+        std::string("yinghan.mirvakdb: 16 keys naming records, 0 unreadable; 0 naming a freed record, 0 a place written over\n"),
+        std::string("yinghan.mirvakdb: 7 entries gathered, 0 with problems; 1 keys naming another entry's record")})
     EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
 }
 

@@ -1761,10 +1761,11 @@ ownKind(ChooseDictCZY czy, unsigned char lead)
 
 /* Every entry of the dictionary through its gatherer, the keys gathered
 ** looked up in the index with the entry's position; own gets the keys of
-** the ownKind kinds each entry makes. */
+** the ownKind kinds each entry makes, *gathered the entries and
+** *withProblems those that failed. */
 void
 checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db, std::vector<std::string> &problems,
-             OwnKeys *own)
+             OwnKeys *own, size_t *gathered, long *withProblems)
 {
   std::vector<MirvakItem> items;
   MirvakItem item = 0;
@@ -1848,7 +1849,8 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
     }
   }
   WjFree(w);
-  std::printf("%s: %zu entries gathered, %ld with problems\n", db.c_str(), items.size(), bad);
+  *gathered = items.size();
+  *withProblems = bad;
 }
 
 /* A record or hole of a record file: where it begins and the bytes it
@@ -1967,8 +1969,12 @@ cmdCheck(const std::string &folder)
         ownKeyed.push_back({std::string((const char *)k, klen), item});
       }
     }
+    std::printf("%s: %ld keys naming records, %ld unreadable; %ld naming a freed record, %ld a place written over\n",
+                db.c_str(), keys, bad, freed, over);
     OwnKeys own;
-    checkEntries(czy, tree, f, db, problems, &own);
+    size_t gathered = 0;
+    long withProblems = 0;
+    checkEntries(czy, tree, f, db, problems, &own, &gathered, &withProblems);
     /* a key naming the start of a record that belongs to another entry: the
     ** record was freed and another one took its place */
     long other = 0;
@@ -1981,9 +1987,8 @@ cmdCheck(const std::string &folder)
       name((const unsigned char *)key.data(), key.size(),
            "names the record at byte " + std::to_string(at) + ", another entry's (" + first + ")");
     }
-    std::printf("%s: %ld keys naming records, %ld unreadable; %ld naming a freed record, %ld a place written over, "
-                "%ld another entry's record\n",
-                db.c_str(), keys, bad, freed, over, other);
+    std::printf("%s: %zu entries gathered, %ld with problems; %ld keys naming another entry's record\n", db.c_str(),
+                gathered, withProblems, other);
     if (named > MAX_NAMED)
       problems.push_back(db + ": " + std::to_string(named - MAX_NAMED) + " more keys naming freed or overwritten records");
     MirvakTreeClose(tree);
