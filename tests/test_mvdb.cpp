@@ -58,33 +58,45 @@ ItemsOf(const std::string &tree, const std::string &key)
 } // namespace
 
 /* A key naming the same record as the one put through goes with the
-** record when it moves or goes; in the character dictionary only character
-** keys (0x01) name records, and a character item that equals the record's
-** offset stays as it is. */
+** record when it moves or goes, also when the same key names many other
+** records (a pinyin shared by many words, whose entries fill several blocks
+** of the index); in the character dictionary only character keys (0x01)
+** name records, and a character item that equals the record's offset stays
+** as it is. */
 TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
 {
   MirvakTreeInitialize();
   const std::string zi = "\x01\xE4\xB8\xAD", py = "\x03zhong";
+  const int others = 1500;
   for (const char *name : {"words", "zidian"}) {
     SCOPED_TRACE(name);
     bool charIndex = std::string(name) == "zidian";
     std::string d = dir + "/" + name + "2.mirvakdb", t = dir + "/" + name + "2.mirvaktree";
     if (charIndex) d = dir + "/zidian.mirvakdb", t = dir + "/zidian.mirvaktree";
     ASSERT_EQ(mvdb({"create", d, t}).exitCode, 0);
-    ASSERT_EQ(mvdb({"put", d, t}, zi + "\tshort\n").exitCode, 0);
+    std::string lines = zi + "\tshort\n";
+    for (int i = 0; i < others; i++) lines += "\x01w" + std::to_string(1000 + i) + "\tanother word\n";
+    ASSERT_EQ(mvdb({"put", d, t}, lines).exitCode, 0);
     MirvakItem at = ItemsOf(t, zi).at(0);
+    std::vector<MirvakItem> rest;
+    for (int i = 0; i < others; i++) rest.push_back(ItemsOf(t, "\x01w" + std::to_string(1000 + i)).at(0));
     MirvakTree *w = MirvakTreeOpen(t.c_str());
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), at, 0), MV_TREE_DONE);
+    ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), at, 1), MV_TREE_DONE);
+    for (MirvakItem i : rest) ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), i, 1), MV_TREE_DONE);
     MirvakTreeClose(w);
-    ASSERT_EQ(mvdb({"put", d, t}, zi + "\ta longer text that moves the record\n").exitCode, 0);
+    MvTestRunResult r = mvdb({"put", d, t}, zi + "\ta longer text that moves the record\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     MirvakItem moved = ItemsOf(t, zi).at(0);
-    EXPECT_NE(moved, at);
-    EXPECT_EQ(ItemsOf(t, py), std::vector<MirvakItem>{charIndex ? at : moved});
-    MvTestRunResult r = mvdb({"delete", d, t}, zi + "\n");
+    std::vector<MirvakItem> want = rest;
+    want.insert(charIndex ? want.begin() : want.end(), charIndex ? at : moved);
+    EXPECT_TRUE(ItemsOf(t, py) == want);
+    r = mvdb({"delete", d, t}, zi + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(ItemsOf(t, zi).empty());
-    EXPECT_EQ(ItemsOf(t, py), charIndex ? std::vector<MirvakItem>{at} : std::vector<MirvakItem>{});
+    if (!charIndex) want.pop_back();
+    EXPECT_TRUE(ItemsOf(t, py) == want);
+    EXPECT_EQ(mvdb({"get", d, t, "\x01w1000"}).out, "another word\n");
   }
 }
 

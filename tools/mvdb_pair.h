@@ -215,9 +215,11 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     std::vector<std::string> keys = std::move(names->at[(u32)old]);
     names->at.erase((u32)old);
     if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
+    /* a key may name other records too (a pinyin several words share):
+    ** it keeps its other entries */
     for (const std::string &k : keys)
       if (MirvakTreeModify(tree, k.data(), (MVTreeKeyLen)k.size(), old, k.data(), (MVTreeKeyLen)k.size(),
-                           (MirvakItem)at, 0) != 1)
+                           (MirvakItem)at, 1) != 1)
         return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
     names->at[(u32)at] = std::move(keys);
   }
