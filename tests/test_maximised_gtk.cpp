@@ -77,7 +77,7 @@ protected:
     err = dir + "/err";
     options = dir + "/config/mirvak/options.mirvak";
     for (const char *sub : {"/run", "/config", "/config/mirvak"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
-    dpy = XOpenDisplay(display);
+    dpy = OpenDisplayWhenReady(display);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
     netState = XInternAtom(dpy, "_NET_WM_STATE", False);

@@ -68,7 +68,7 @@ struct WindowManager : ::testing::Environment {
     setenv("XDG_CACHE_HOME", home.c_str(), 1);
     char *argv[] = {(char *)OPENBOX, (char *)"--sm-disable", nullptr};
     ASSERT_EQ(posix_spawn(&pid, OPENBOX, nullptr, nullptr, argv, environ), 0);
-    Display *dpy = XOpenDisplay(nullptr);
+    Display *dpy = OpenDisplayWhenReady(nullptr);
     ASSERT_NE(dpy, nullptr);
     Atom selection = XInternAtom(dpy, "WM_S0", False);
     running = WaitPlain([&] { return XGetSelectionOwner(dpy, selection) != None; });
@@ -324,7 +324,7 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowFollowsTheProgramsFocus)
   FocusAsTheUserDoes(main);
   ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == main; }));
   /* another program's window, made with Xlib, takes the focus */
-  Display *dpy = XOpenDisplay(nullptr);
+  Display *dpy = OpenDisplayWhenReady(nullptr);
   ASSERT_NE(dpy, nullptr);
   Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 200, 100, 0, 0, 0);
   XSelectInput(dpy, other, StructureNotifyMask);

@@ -13,12 +13,29 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "mvtest.h"
+
 /* Other tests' windows come and go while the tree is walked: a request
 ** about one that has just gone fails, and the walk goes on. */
 static inline int
 IgnoreXError(Display *, XErrorEvent *)
 {
   return 0;
+}
+
+/* A connection to the X display name (null: $DISPLAY). A server may refuse
+** connections for a moment (one started without -noreset resets itself when
+** its last client leaves), so a refusal is tried again until the server
+** accepts or the test's patience runs out; null only then. */
+static inline Display *
+OpenDisplayWhenReady(const char *name)
+{
+  Display *dpy = XOpenDisplay(name);
+  for (int waited = 0; dpy == nullptr && waited < MvTestPatience(20000); waited += 20) {
+    usleep(20 * 1000);
+    dpy = XOpenDisplay(name);
+  }
+  return dpy;
 }
 
 /* The process that made window w (GTK sets _NET_WM_PID), or 0. */
