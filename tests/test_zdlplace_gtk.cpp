@@ -56,7 +56,8 @@ WaitPlain(Done done)
 }
 
 /* openbox, once for the whole program (the display outlives each test's
-** windows), with its own default settings, once it owns the screen. */
+** windows), with its own default settings, once it owns the screen and
+** frames windows. */
 struct WindowManager : ::testing::Environment {
   pid_t pid = 0;
   bool running = false;
@@ -71,7 +72,7 @@ struct WindowManager : ::testing::Environment {
     Display *dpy = OpenDisplayWhenReady(nullptr);
     ASSERT_NE(dpy, nullptr);
     Atom selection = XInternAtom(dpy, "WM_S0", False);
-    running = WaitPlain([&] { return XGetSelectionOwner(dpy, selection) != None; });
+    running = WaitPlain([&] { return XGetSelectionOwner(dpy, selection) != None; }) && WaitForWindowManager(dpy);
     XCloseDisplay(dpy);
     ASSERT_TRUE(running) << "openbox did not take the screen";
   }
