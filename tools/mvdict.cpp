@@ -780,6 +780,71 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
   for (auto &l : shown) std::printf("  %s\n", l.c_str());
 }
 
+/* The full writings OpenCC gives a word beside the one the build keeps,
+** kept as more written forms of it (the index finds the word by them, and a
+** full-form copy leaves text in them as it is):
+**   - OpenCC's own full writing of the word's simple form, where it differs
+**     from the word's only in the Taiwan standard's variants (認爲 beside
+**     認為, 啓動 beside 啟動, 裏面 beside 裡面): OpenCC's full-form copies
+**     write text so;
+**   - a full writing of OpenCC's phrase table to simple forms whose simple
+**     writing is the word's, where every word of that simple writing has the
+**     same full writing and the two differ only in full characters (項鍊
+**     beside 項鏈 for 项链, 拉鍊 for 拉链): the table says it is written so
+**     too.
+** Each kind is counted and a few are shown. */
+void
+keyOpenCCWritings(Cedict *c, const mvforms::OpenCC &o)
+{
+  if (!o.have) return;
+  auto twOf = [&](ZiNum x) {
+    auto t = o.tw.find(x);
+    return t == o.tw.end() ? x : t->second;
+  };
+  long added[2] = {0, 0};
+  std::vector<std::string> shown;
+  std::unordered_map<std::string, std::vector<size_t>> bySimple;
+  for (size_t i = 0; i < c->words.size(); i++) bySimple[c->words[i].simple].push_back(i);
+  for (Word &w : c->words) {
+    std::vector<ZiNum> s = zins(w.simple), f = zins(w.full);
+    if (s.size() != f.size() || s.empty()) continue;
+    std::vector<bool> byPhrase;
+    std::vector<ZiNum> theirs = mvforms::openccWriting(s, o.stPhrase, o.st, &byPhrase);
+    if (theirs.size() != f.size() || theirs == f) continue;
+    bool variantsOnly = true;
+    for (size_t i = 0; variantsOnly && i < f.size(); i++) variantsOnly = theirs[i] == f[i] || twOf(theirs[i]) == f[i];
+    if (!variantsOnly) continue;
+    std::string x;
+    for (ZiNum z : theirs) x += utf8(z);
+    size_t before = w.otherFull.size();
+    if (x != w.simple) addOtherForm(&w, x, true);
+    if (w.otherFull.size() > before && ++added[0] <= 4) shown.push_back(w.full + " " + x);
+  }
+  for (auto &kv : o.tsPhrase) {
+    auto it = bySimple.find(kv.second);
+    if (it == bySimple.end()) continue;
+    std::set<std::string> fulls;
+    for (size_t i : it->second) fulls.insert(c->words[i].full);
+    std::vector<ZiNum> F = zins(kv.first), f = zins(*fulls.begin());
+    if (fulls.size() != 1 || F == f || F.size() != f.size()) continue;
+    /* only full characters where the writings differ (not the table's 宫商角徵羽 beside 宮商角徵羽) */
+    bool full = true;
+    for (size_t i = 0; full && i < F.size(); i++) full = F[i] == f[i] || o.ts.count(F[i]) > 0;
+    if (!full) continue;
+    for (size_t i : it->second) {
+      Word &w = c->words[i];
+      size_t before = w.otherFull.size();
+      addOtherForm(&w, kv.first, true);
+      if (w.otherFull.size() > before && ++added[1] <= 4) shown.push_back(w.full + " " + kv.first);
+    }
+  }
+  std::printf("word forms: %ld words keyed by OpenCC's own full writing, %ld by a full writing of its phrase table "
+              "to simple forms, among them:",
+              added[0], added[1]);
+  for (auto &l : shown) std::printf(" %s", l.c_str());
+  std::printf("\n");
+}
+
 /* Every character's simple and full forms (mvdict_forms.h), with the
 ** characters of its leading marks in h.simple and h.full. */
 void
@@ -1605,6 +1670,7 @@ cmdBuild(const std::string &cedictPath, const std::string &unihanDir, const std:
   keptReadings(&hans);
   workOutForms(&hans, c, occ); /* by CC-CEDICT's own writings: OpenCC's phrases name the rarer form in words */
   mendWordForms(&c, hans, occ);
+  keyOpenCCWritings(&c, occ);
   std::unordered_map<ZiNum, u16> rank;
   std::vector<ZiNum> order;
   /* built aside under the folder's lock and swapped in as one change */
