@@ -68,6 +68,15 @@ ScreenPixel(i32 x, i32 y)
   return rgb;
 }
 
+/* A window made from spec and shown; null when none was made. */
+PlatWindow *
+Shown(PlatWindowSpec spec)
+{
+  PlatWindow *win = plat_window_create(&spec);
+  if (win != nullptr) plat_window_show(win, PLAT_SHOW_NORMAL);
+  return win;
+}
+
 GdkWindow *
 GdkWindowTitled(const char *title)
 {
@@ -381,15 +390,11 @@ TEST(PlatGtk, AKeyReleasedWhileAWindowWentAwayIsNotHeldAtTheNextKey)
   if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   unsetenv("MIRVAK_PLATFORM");
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
-  PlatWindowSpec mainSpec = {"Mirvak held-key main", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr};
-  PlatWindow *mainWin = plat_window_create(&mainSpec);
+  PlatWindow *mainWin = Shown({"Mirvak held-key main", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr});
   ASSERT_NE(mainWin, nullptr);
-  plat_window_show(mainWin, PLAT_SHOW_NORMAL);
   plat_window_activate(mainWin);
-  PlatWindowSpec popSpec = {"Mirvak held-key progress", 80, 80, 120, 60, mainWin, 0, GtkProc, nullptr};
-  PlatWindow *pop = plat_window_create(&popSpec);
+  PlatWindow *pop = Shown({"Mirvak held-key progress", 80, 80, 120, 60, mainWin, 0, GtkProc, nullptr});
   ASSERT_NE(pop, nullptr);
-  plat_window_show(pop, PLAT_SHOW_NORMAL);
   plat_window_activate(pop);
   ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == pop; }));
   ASSERT_EQ(system("xdotool keydown Escape"), 0);
@@ -419,10 +424,8 @@ TEST(PlatGtk, AWindowDestroyedByAnotherClientIsFoundGoneWithoutAFatalError)
   if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   unsetenv("MIRVAK_PLATFORM");
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
-  PlatWindowSpec spec = {"Mirvak destroyed elsewhere", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr};
-  PlatWindow *win = plat_window_create(&spec);
+  PlatWindow *win = Shown({"Mirvak destroyed elsewhere", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr});
   ASSERT_NE(win, nullptr);
-  plat_window_show(win, PLAT_SHOW_NORMAL);
   GdkWindow *top = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
     GdkWindow *area = GdkWindowTitled("Mirvak destroyed elsewhere");
