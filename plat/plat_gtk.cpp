@@ -121,20 +121,28 @@ static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
 ** whose handler serves its error traps and ends the process on a real
 ** fault.
 **
-** The errors are looked at through an extension's error hook, which Xlib
-** asks about every error before it calls the error handler: GDK sets its
-** handler afresh around each of its traps, and an error of an earlier
-** request that comes in under a trap would otherwise reach it there. */
+** The errors are looked at where Xlib turns an error from the wire into its
+** record (one procedure for each error code that can name such a resource),
+** which happens for every error before the error handler is called: GDK
+** sets its handler afresh around each of its traps, and an error of an
+** earlier request that comes in under a trap would otherwise reach it
+** there. An extension's error hook would not do: Xlib asks it only about
+** the errors it reads while it waits for a reply, and an error the loop
+** reads among the events (a property set on the window just before the
+** news of its end came) would go straight to GDK, which ends the process. */
+static MVBool
+namesAResource(u32 errorCode)
+{
+  switch (errorCode) {
+  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: return 1;
+  default: return errorCode >= FirstExtensionError; /* an extension's: RENDER's BadPicture, ... */
+  }
+}
+
 static MVBool
 aboutOurGoneResource(Display *dpy, const xError *e)
 {
-  switch (e->errorCode) {
-  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: break;
-  default:
-    if (e->errorCode < FirstExtensionError) return 0; /* an extension's: RENDER's BadPicture, ... */
-    break;
-  }
-  return (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
+  return namesAResource(e->errorCode) && (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
 }
 
 static const char *
@@ -149,10 +157,17 @@ errorName(u32 code)
   }
 }
 
-static int
-onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
+typedef Bool (*WireToError)(Display *, XErrorEvent *, xError *);
+static WireToError earlierWireToError[256]; /* what each code's procedure was before ours */
+
+/* Returns False for an error to drop, as Xlib asks of these procedures. */
+static Bool
+onXError(Display *dpy, XErrorEvent *out, xError *e)
 {
-  if (!aboutOurGoneResource(dpy, e)) return False; /* GDK's */
+  if (!aboutOurGoneResource(dpy, e)) { /* GDK's */
+    WireToError earlier = earlierWireToError[e->errorCode];
+    return earlier != nullptr ? earlier(dpy, out, e) : True;
+  }
   if (goneWindowErrors++ == 0) {
     char detail[160];
     snprintf(detail, sizeof detail, "%s %u about X resource 0x%lx (request %u); later ones are not logged",
@@ -160,8 +175,7 @@ onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
              (unsigned)e->majorCode);
     plat_core_log("Ignored an X error about a window of ours that is already gone:", detail);
   }
-  *retCode = 0;
-  return True;
+  return False;
 }
 
 /* The connection to the X server broke (the server ended, or another client
@@ -193,8 +207,8 @@ static void
 installXErrorHandlers(GdkDisplay *display)
 {
   Display *dpy = GDK_DISPLAY_XDISPLAY(display);
-  XExtCodes *codes = XAddExtension(dpy); /* a record of our own, never sent to the server */
-  if (codes != nullptr) XESetError(dpy, codes->extension, onXError);
+  for (int code = 1; code <= LastExtensionError; code++)
+    if (namesAResource((u32)code)) earlierWireToError[code] = XESetWireToError(dpy, code, onXError);
   XSetIOErrorHandler(onXIOError);
   XSetIOErrorExitHandler(dpy, onXIOErrorExit, nullptr);
 }
