@@ -225,3 +225,41 @@ TEST_F(Rover, AWideTextStaysWithinItsAtoms)
   SEFree(se);
   FreeDisco(d);
 }
+
+/* A double click in the editor selects as it does in documents: a Latin
+** word with its inner apostrophe or underscore, one Chinese character or
+** punctuation mark alone; and it starts no drag. */
+TEST_F(Rover, DoubleClicksSelectWordsAsInDocuments)
+{
+  Disco *d = NewDisco(BodyColor(), 30);
+  /* 你好，世界 don't a_b */
+  const char *text = "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C don't a_b";
+  SEInfo *se = SENew(d, text, 1024, 1000, NoRepaint);
+  ASSERT_NE(se, nullptr);
+  struct {
+    WjPos atom; /* the atom double-clicked in its middle */
+    WjPos s, e;
+  } cases[] = {
+      {3, 3, 6},    /* 好 alone */
+      {6, 6, 9},    /* the full-width comma alone */
+      {17, 16, 21}, /* the n of don't: the whole of don't */
+      {20, 16, 21}, /* the t after the apostrophe */
+      {24, 22, 25}, /* the b of a_b */
+  };
+  for (auto &c : cases) {
+    SEParse(se);
+    int i = 0;
+    while (i < se->nAtoms && se->offset[i] != c.atom) i++;
+    ASSERT_LT(i, se->nAtoms) << c.atom;
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    SESelect(&e, se, (se->x[i] + se->x[i + 1]) / 2, 0, 2);
+    WjPos s0, s1;
+    TwxtGetHighlightRange(se->text, &s0, &s1);
+    EXPECT_EQ(s0, c.s) << c.atom;
+    EXPECT_EQ(s1, c.e) << c.atom;
+    EXPECT_FALSE(SEDragging(se)) << c.atom;
+  }
+  SEFree(se);
+  FreeDisco(d);
+}

@@ -29,9 +29,9 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_zi.h"
 #include "text/ch_high.h"
+#include "text/ch_point.h"
 #include "text/ch_text.h"
 
-#include <cctype>
 #include <cstring>
 
 #define SE_TAG "../c/ch_sedit"
@@ -492,16 +492,25 @@ SESelect(MirvakEvent *e, SEInfo *se, MVXY x, MVBool shift, int32_t clickCount)
   else if (c > s0) TwxtSetHighlightRange(se->text, s0, c);
   else TwxtSetHighlightRange(se->text, c, s1);
   if (clickCount >= 2) {
-    /* the whole word around the range: letters and digits of the same kind */
-    char buf[SEDIT_BUFSIZE];
-    size_t n = CopyText(se, buf, sizeof buf);
+    /* the atom under the pointer widened to its word as in documents: a
+    ** Chinese character or a punctuation mark stays alone */
     TwxtGetHighlightRange(se->text, &s0, &s1);
-    WjPos a = s0, b = s1;
-    auto wordByte = [&](size_t i) { return (buf[i] & 0x80) != 0 || isalnum((unsigned char)buf[i]); };
-    while (a > 0 && wordByte(a - 1)) a--;
-    while (b < n && wordByte(b)) b++;
-    a = (WjPos)LegalizeUTF8Position(buf, a, -1);
-    TwxtSetHighlightRange(se->text, a, b);
+    if (s0 == s1) {
+      int i = 0;
+      while (i < se->nAtoms && se->x[i + 1] <= x) i++;
+      if (i < se->nAtoms) {
+        s0 = se->offset[i];
+        s1 = se->offset[i + 1];
+      }
+    }
+    char buf[SEDIT_BUFSIZE];
+    CopyText(se, buf, sizeof buf);
+    AtomOfs a = (AtomOfs)s0, b = (AtomOfs)s1;
+    if (HighlightWholeWord(buf, se->nAtoms, se->offset, &a, &b, 0) == MV_OK) {
+      s0 = a;
+      s1 = b;
+    }
+    TwxtSetHighlightRange(se->text, s0, s1);
     Changed(se);
     return;
   }
