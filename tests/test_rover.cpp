@@ -4,6 +4,8 @@
 #include "draw/ch_color.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "plat_test.h"
+#include "text/ch_clip.h"
 #include "text/ch_sedit.h"
 #include "text/ch_text.h"
 #include "windows_testutil.h"
@@ -260,6 +262,45 @@ TEST_F(Rover, DoubleClicksSelectWordsAsInDocuments)
     EXPECT_EQ(s1, c.e) << c.atom;
     EXPECT_FALSE(SEDragging(se)) << c.atom;
   }
+  SEFree(se);
+  FreeDisco(d);
+}
+
+/* A paste is refused with a beep when the text it would make is too long
+** or too wide for the box, whatever the pasted piece alone measures. */
+TEST_F(Rover, PasteStopsWhereTypingStops)
+{
+  Disco *d = NewDisco(BodyColor(), 30);
+  SEInfo *se = SENew(d, "", 1024, 200, NoRepaint);
+  ASSERT_NE(se, nullptr);
+  for (int i = 0; i < 200; i++) SEDoKey(se, 'a', 0); /* typing stops at the box's width */
+  char typed[1100];
+  SETextToBuffer(se, typed, sizeof typed);
+  ASSERT_GT(strlen(typed), 4u);
+  ASSERT_LT(strlen(typed), 200u);
+  struct {
+    std::string clip;
+  } cases[] = {{"bb"}, {std::string(5000, 'c')}};
+  for (auto &c : cases) {
+    Twxt *clip = ClipGetText();
+    TwxtWipe(clip);
+    TwxtAppend(clip, c.clip.data(), (WjPos)c.clip.size());
+    int beeps = plat_headless_beeps();
+    SEDoKey(se, MV_KEY(33), 0);
+    char buf[1100];
+    SETextToBuffer(se, buf, sizeof buf);
+    EXPECT_STREQ(buf, typed) << c.clip.size();
+    EXPECT_EQ(plat_headless_beeps(), beeps + 1) << c.clip.size();
+  }
+  /* with the whole text selected the paste replaces it */
+  SEDoKey(se, MV_KEY(60), 0);
+  Twxt *clip = ClipGetText();
+  TwxtWipe(clip);
+  TwxtAppend(clip, "bb", 2);
+  SEDoKey(se, MV_KEY(33), 0);
+  char buf[64];
+  SETextToBuffer(se, buf, sizeof buf);
+  EXPECT_STREQ(buf, "bb");
   SEFree(se);
   FreeDisco(d);
 }

@@ -664,19 +664,29 @@ SEOtherHomophone(SEInfo *se)
   return r != CVT_CANCELLED ? MV_OK : MV_NOT_OK;
 }
 
-/* The clipboard's text into buf (terminated): its length, 0 when it is empty
-** or does not fit (a paste is never cut short). */
+/* The clipboard's text into buf (terminated): its length; 0 when it is
+** empty; bufSize when it does not fit (a paste is never cut short). */
 static size_t
 ClipTextInto(char *buf, size_t bufSize)
 {
   buf[0] = 0;
   WjPos size = ClipSize();
   Twxt *t = ClipGetText();
-  if (t == nullptr || size == 0 || (size_t)size >= bufSize) return 0;
+  if (t == nullptr || size == 0) return 0;
+  if ((size_t)size >= bufSize) return bufSize;
   TwxtSeekStart(t);
   WjPos n = TwxtRead(t, buf, size, (WjPos)(bufSize - 1));
   buf[n] = 0;
   return (size_t)n;
+}
+
+/* The drawn width of s summed character by character. */
+static MVXYi
+WidthOf(Disco *D, const char *s)
+{
+  MVXYi width = 0;
+  while (*s) width += PwidChar(D, ZiNumberAdvance(&s));
+  return width;
 }
 
 void
@@ -687,11 +697,24 @@ SEPaste(SEInfo *se)
   size_t n = ClipTextInto(clip, sizeof clip);
   if (n == 0) return;
   WjPos len = TwxtNBytes(se->text) - TwxtGetHighlightLength(se->text);
-  MVXYi width = 0;
-  for (const char *p = clip; *p && se->disco;) width += PwidChar(se->disco, ZiNumberAdvance(&p));
-  if (len + n >= se->bufSize || width >= se->maxWid - 3) {
+  if (n >= sizeof clip || len + n >= se->bufSize) {
     Beep();
     return;
+  }
+  if (se->disco) {
+    /* the width of the text the paste makes: what stays of the old text
+    ** around the selection and the pasted piece */
+    char now[SEDIT_BUFSIZE];
+    CopyText(se, now, sizeof now);
+    WjPos s0, s1;
+    TwxtGetHighlightRange(se->text, &s0, &s1);
+    MVXYi width = WidthOf(se->disco, now + s1) + WidthOf(se->disco, clip);
+    now[s0] = 0;
+    width += WidthOf(se->disco, now);
+    if (width >= se->maxWid - 3) {
+      Beep();
+      return;
+    }
   }
   ForgetUndo(se);
   SaveForUndo(se, 13);
