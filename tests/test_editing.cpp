@@ -224,6 +224,27 @@ TEST_F(Editing, MotionByAtomsAndWords)
   EXPECT_EQ(e, 7);
 }
 
+/* Ctrl+Left and Ctrl+Right take words as a double click does: an
+** apostrophe between letters stays inside the word. */
+TEST_F(Editing, CtrlArrowsTakeWordsWithInnerApostrophes)
+{
+  struct {
+    WjPos from;
+    u32 key;
+    WjPos want;
+  } cases[] = {
+      {0, PLAT_KEY_RIGHT, 6}, {6, PLAT_KEY_LEFT, 0}, {2, PLAT_KEY_LEFT, 0},
+      {16, PLAT_KEY_LEFT, 11}, {11, PLAT_KEY_RIGHT, 18}, {7, PLAT_KEY_RIGHT, 11},
+  };
+  Wenjian *w = Doc("don't stop o'clock");
+  for (auto &c : cases) {
+    WjSetHighlightRange(w, c.from, c.from);
+    KeyDown(c.key, PLAT_MOD_CTRL);
+    WjPos e;
+    EXPECT_EQ(Sel(w, &e), c.want) << c.from << (c.key == PLAT_KEY_LEFT ? " left" : " right");
+  }
+}
+
 TEST_F(Editing, HighlightAnchorAndFreeEnd)
 {
   Twxt *t = TwxtNew();
