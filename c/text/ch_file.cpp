@@ -17,6 +17,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -630,7 +631,7 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   RecentFileData rfd;
   const char *name = GetRecentFileName(index, &rfd);
   if (name == nullptr) return;
-  MVBool shift = plat_key_down(PLAT_KEY_SHIFT);
+  MVBool shift = e != nullptr ? WEGetShift(e) : plat_key_down(PLAT_KEY_SHIFT);
   if (shift || !FileExists(name)) {
     ClearOneRecentFileItem(index, name, shift);
     return;
