@@ -1477,6 +1477,19 @@ gtkWindowMoveDrag(PlatWindow *win)
   gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
 }
 
+/* GTK keeps the length of a whole blink cycle (shown and hidden); the
+** program wants the time of one phase. */
+static u32
+gtkCaretBlinkMs(void)
+{
+  GtkSettings *settings = gtk_settings_get_default();
+  if (settings == nullptr) return 600;
+  gboolean blink = TRUE;
+  gint cycle = 1200;
+  g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycle, nullptr);
+  return blink && cycle > 0 ? (u32)cycle / 2 : 0;
+}
+
 static void
 gtkShutdown(void)
 {
@@ -1519,6 +1532,7 @@ const PlatOps plat_gtk_ops = {
     .window_move_drag = gtkWindowMoveDrag,
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,
+    .caret_blink_ms = gtkCaretBlinkMs,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */

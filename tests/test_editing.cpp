@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -281,6 +282,37 @@ TEST_F(Editing, HighlightAnchorAndFreeEnd)
 
   EXPECT_EQ(IPBlinkPeriod(530), 500u);
   EXPECT_EQ(IPBlinkPeriod(640), 750u);
+}
+
+/* The insertion point blinks at the desktop's caret blink time, taken to a
+** multiple of 250 ms, and stays steady when the desktop says not to blink. */
+TEST_F(Editing, TheInsertionPointBlinksAtTheDesktopsRate)
+{
+  Doc("text");
+  IPSet(D);
+  struct {
+    u32 desktopMs, period;
+  } cases[] = {{530, 500}, {900, 1000}, {0, 0}};
+  for (auto &c : cases) {
+    plat_headless_set_caret_blink_ms(c.desktopMs);
+    IPSolid();
+    std::vector<MVCLOCK> toggles;
+    IPState last = IPGetState();
+    for (int ms = 0; ms < 4000 && toggles.size() < 3; ms++) {
+      plat_headless_advance(1);
+      IPBlink(D);
+      if (IPGetState() != last) toggles.push_back(plat_tick_ms());
+      last = IPGetState();
+    }
+    if (c.period == 0) {
+      EXPECT_TRUE(toggles.empty()) << "a steady insertion point blinked";
+      EXPECT_EQ(IPGetState(), IP_STATE_VISIBLE);
+      continue;
+    }
+    ASSERT_EQ(toggles.size(), 3u) << c.desktopMs;
+    EXPECT_EQ(toggles[2] - toggles[1], c.period) << c.desktopMs;
+    EXPECT_EQ(toggles[1] - toggles[0], c.period) << c.desktopMs;
+  }
 }
 
 TEST_F(Editing, BackspacesAndDeletesMakeOneRecordEach)
