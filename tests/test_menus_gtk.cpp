@@ -254,37 +254,10 @@ TEST(MenusGtk, AltLetterAndF10OpenTheMenusAndTheProgramKeepsItsOwnKeys)
   EXPECT_FALSE(gtk_widget_get_mapped(file) || gtk_widget_get_mapped(help));
   EXPECT_EQ(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menubar)), nullptr);
 
-  plat_set_menu_keys(nullptr);
-  plat_window_destroy(win);
-  plat_shutdown();
-}
-
-/* A choice made with Shift held carries Shift, also when Shift went down
-** while the open menu held the keyboard, so that no key event of it came to
-** the window (an Open Recent entry offers its removal then). */
-TEST(MenusGtk, AChoiceCarriesTheShiftHeldWhileTheMenuWasOpen)
-{
-  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-  unsetenv("MIRVAK_PLATFORM");
-  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
-  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  plat_set_menu_keys(KeyIsLeftToMenus);
-  const char *title = "Mirvak menu shift";
-  PlatWindowSpec spec = {title, 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
-  PlatWindow *win = plat_window_create(&spec);
-  ASSERT_NE(win, nullptr);
-  ASSERT_EQ(plat_menubar_set(win, bar), MV_OK);
-  plat_window_show(win, PLAT_SHOW_NORMAL);
-  GtkWidget *menubar = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    menubar = MenuBarOf(title);
-    return menubar && gtk_widget_get_mapped(menubar) && gtk_widget_get_allocated_height(menubar) > 1;
-  }));
-  GdkWindow *gdkWin = gtk_widget_get_window(gtk_widget_get_toplevel(menubar));
-  GtkWidget *file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(NthChild(menubar, 0)));
-  std::string xid = std::to_string(gdk_x11_window_get_xid(gdkWin));
-  ASSERT_EQ(system(("xdotool windowfocus --sync " + xid + " key alt+f").c_str()), 0);
+  /* a choice made with Shift held carries Shift, also when Shift went down
+  ** while the open menu held the keyboard, so that no key event of it came
+  ** to the window (an Open Recent entry then offers its removal) */
+  press("alt+f");
   ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(file); })) << "Alt+F opened no menu";
   got.clear();
   ASSERT_EQ(system("xdotool keydown shift"), 0);
@@ -301,7 +274,8 @@ TEST(MenusGtk, AChoiceCarriesTheShiftHeldWhileTheMenuWasOpen)
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->command, 1u);
   EXPECT_TRUE(chosen->mods & PLAT_MOD_SHIFT) << "the choice lost the Shift held";
-  gtk_menu_shell_deactivate(GTK_MENU_SHELL(menubar));
+  close();
+
   plat_set_menu_keys(nullptr);
   plat_window_destroy(win);
   plat_shutdown();
