@@ -244,6 +244,13 @@ TEST_F(Editing, CtrlArrowsTakeWordsWithInnerApostrophes)
     WjPos e;
     EXPECT_EQ(Sel(w, &e), c.want) << c.from << (c.key == PLAT_KEY_LEFT ? " left" : " right");
   }
+  /* moving over pinyin leaves the next look-up's expectations alone */
+  Wenjian *p = Doc("n\xC7\x90h\xC7\x8Eo ma");
+  UUPinyinIsExpected(MV_SET_FALSE);
+  KeyDown(PLAT_KEY_RIGHT, PLAT_MOD_CTRL);
+  WjPos e;
+  EXPECT_EQ(Sel(p, &e), 8);
+  EXPECT_FALSE(UUPinyinIsExpected(MV_ASK));
 }
 
 TEST_F(Editing, HighlightAnchorAndFreeEnd)

@@ -256,7 +256,11 @@ WordAtoms(AtomOfs n, AtomOfs i, AtomOfs *lo, AtomOfs *hi)
   *lo = i;
   *hi = i + 1;
   AtomOfs s = ofsArray[i], e = ofsArray[i + 1];
-  if (HighlightWholeWord(rowText.c_str(), n, ofsArray, &s, &e, 0) != MV_OK) return;
+  /* a motion is no look-up: what the next look-up expects stays as it was */
+  MVBool pinyinExpected = UUPinyinIsExpected(MV_ASK);
+  MVStatus st = HighlightWholeWord(rowText.c_str(), n, ofsArray, &s, &e, 0);
+  UUPinyinIsExpected(pinyinExpected ? MV_SET_TRUE : MV_SET_FALSE);
+  if (st != MV_OK) return;
   *lo = WhichAtom(ofsArray, n, s);
   *hi = WhichAtom(ofsArray, n, e);
 }
