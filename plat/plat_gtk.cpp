@@ -1491,6 +1491,19 @@ gtkWindowMoveDrag(PlatWindow *win)
   gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
 }
 
+/* GTK keeps the length of a whole blink cycle (shown and hidden); the
+** program wants the time of one phase. */
+static u32
+gtkCaretBlinkMs(void)
+{
+  GtkSettings *settings = gtk_settings_get_default();
+  if (settings == nullptr) return 600;
+  gboolean blink = TRUE;
+  gint cycle = 1200;
+  g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycle, nullptr);
+  return blink && cycle > 0 ? (u32)cycle / 2 : 0;
+}
+
 static void
 gtkShutdown(void)
 {
@@ -1533,6 +1546,7 @@ const PlatOps plat_gtk_ops = {
     .window_move_drag = gtkWindowMoveDrag,
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,
+    .caret_blink_ms = gtkCaretBlinkMs,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */
@@ -1659,6 +1673,14 @@ onBarItem(GtkMenuItem *item, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win)) return;
+  /* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile
+  ** came to no window of ours. The choice goes with the modifiers of the
+  ** click or key that made it, else with what the keyboard holds now. */
+  syncHeldKeys(GTK_WIDGET(item));
+  GdkModifierType state;
+  if (gtk_get_current_event_state(&state))
+    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
+                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }
 

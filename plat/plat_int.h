@@ -109,6 +109,7 @@ typedef struct PlatOps {
   ** system confirms it. */
   MVBool (*window_get_placement)(PlatWindow *win, MVRect *r);
   void (*window_set_placement)(PlatWindow *win, const MVRect *r, MVRect *clientOut);
+  u32 (*caret_blink_ms)(void); /* null: the core's, which tests set */
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */

@@ -373,6 +373,14 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
   if (!menuCase.closed) g_source_remove(src);
   ExpectHeld(menuCase, "the pop-up menu");
 
+  /* the caret blinks at the desktop's rate: GTK gives a whole cycle */
+  GtkSettings *settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 1000, nullptr);
+  EXPECT_EQ(plat_caret_blink_ms(), 500u);
+  g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+  EXPECT_EQ(plat_caret_blink_ms(), 0u);
+  g_object_set(settings, "gtk-cursor-blink", TRUE, nullptr);
+
   plat_window_destroy(win);
   EXPECT_FALSE(plat_window_exists(win));
   CheckBoxes();
