@@ -1428,6 +1428,17 @@ plat_fatal_dialog(const char *title, const char *message, const char *where, con
   return ops->fatal_dialog(title, message, where, button);
 }
 
+/* Windows' built-in caret blink time, for a back end without a desktop. */
+static u32 caretBlinkMs = 530;
+
+u32
+plat_caret_blink_ms(void)
+{
+  return ops != nullptr && ops->caret_blink_ms != nullptr ? ops->caret_blink_ms() : caretBlinkMs;
+}
+
+void plat_headless_set_caret_blink_ms(u32 ms) { caretBlinkMs = ms; }
+
 void
 plat_beep(void)
 {

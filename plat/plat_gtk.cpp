@@ -121,20 +121,28 @@ static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
 ** whose handler serves its error traps and ends the process on a real
 ** fault.
 **
-** The errors are looked at through an extension's error hook, which Xlib
-** asks about every error before it calls the error handler: GDK sets its
-** handler afresh around each of its traps, and an error of an earlier
-** request that comes in under a trap would otherwise reach it there. */
+** The errors are looked at where Xlib turns an error from the wire into its
+** record (one procedure for each error code that can name such a resource),
+** which happens for every error before the error handler is called: GDK
+** sets its handler afresh around each of its traps, and an error of an
+** earlier request that comes in under a trap would otherwise reach it
+** there. An extension's error hook would not do: Xlib asks it only about
+** the errors it reads while it waits for a reply, and an error the loop
+** reads among the events (a property set on the window just before the
+** news of its end came) would go straight to GDK, which ends the process. */
+static MVBool
+namesAResource(u32 errorCode)
+{
+  switch (errorCode) {
+  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: return 1;
+  default: return errorCode >= FirstExtensionError; /* an extension's: RENDER's BadPicture, ... */
+  }
+}
+
 static MVBool
 aboutOurGoneResource(Display *dpy, const xError *e)
 {
-  switch (e->errorCode) {
-  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: break;
-  default:
-    if (e->errorCode < FirstExtensionError) return 0; /* an extension's: RENDER's BadPicture, ... */
-    break;
-  }
-  return (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
+  return namesAResource(e->errorCode) && (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
 }
 
 static const char *
@@ -149,10 +157,17 @@ errorName(u32 code)
   }
 }
 
-static int
-onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
+typedef Bool (*WireToError)(Display *, XErrorEvent *, xError *);
+static WireToError earlierWireToError[256]; /* what each code's procedure was before ours */
+
+/* Returns False for an error to drop, as Xlib asks of these procedures. */
+static Bool
+onXError(Display *dpy, XErrorEvent *out, xError *e)
 {
-  if (!aboutOurGoneResource(dpy, e)) return False; /* GDK's */
+  if (!aboutOurGoneResource(dpy, e)) { /* GDK's */
+    WireToError earlier = earlierWireToError[e->errorCode];
+    return earlier != nullptr ? earlier(dpy, out, e) : True;
+  }
   if (goneWindowErrors++ == 0) {
     char detail[160];
     snprintf(detail, sizeof detail, "%s %u about X resource 0x%lx (request %u); later ones are not logged",
@@ -160,8 +175,7 @@ onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
              (unsigned)e->majorCode);
     plat_core_log("Ignored an X error about a window of ours that is already gone:", detail);
   }
-  *retCode = 0;
-  return True;
+  return False;
 }
 
 /* The connection to the X server broke (the server ended, or another client
@@ -193,8 +207,8 @@ static void
 installXErrorHandlers(GdkDisplay *display)
 {
   Display *dpy = GDK_DISPLAY_XDISPLAY(display);
-  XExtCodes *codes = XAddExtension(dpy); /* a record of our own, never sent to the server */
-  if (codes != nullptr) XESetError(dpy, codes->extension, onXError);
+  for (int code = 1; code <= LastExtensionError; code++)
+    if (namesAResource((u32)code)) earlierWireToError[code] = XESetWireToError(dpy, code, onXError);
   XSetIOErrorHandler(onXIOError);
   XSetIOErrorExitHandler(dpy, onXIOErrorExit, nullptr);
 }
@@ -511,6 +525,11 @@ onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer)
 ** focus, would drop behind the window the user clicked. */
 static PlatWindow *focusLeaving = nullptr;
 static guint focusLeavingIdle = 0;
+/* The window whose pop-up menu is open: the menu holds the keyboard, which
+** the server reports as the focus leaving the window, but the program keeps
+** it (the desktop still shows the window active, and it is again when the
+** menu closes). */
+static PlatWindow *popupOwner = nullptr;
 
 static gboolean
 focusLeftProgram(gpointer)
@@ -541,7 +560,7 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
     plat_core_set_active(win); /* straight from the window that had it */
     /* keys pressed or released while another window had the focus */
     syncHeldKeys(w);
-  } else if (plat_active_window() == win) {
+  } else if (plat_active_window() == win && popupOwner == nullptr) {
     /* the events that follow tell whether another window of ours takes it */
     focusLeaving = win;
     if (focusLeavingIdle == 0) focusLeavingIdle = g_idle_add(focusLeftProgram, nullptr);
@@ -1496,6 +1515,19 @@ gtkWindowMoveDrag(PlatWindow *win)
   gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
 }
 
+/* GTK keeps the length of a whole blink cycle (shown and hidden); the
+** program wants the time of one phase. */
+static u32
+gtkCaretBlinkMs(void)
+{
+  GtkSettings *settings = gtk_settings_get_default();
+  if (settings == nullptr) return 600;
+  gboolean blink = TRUE;
+  gint cycle = 1200;
+  g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycle, nullptr);
+  return blink && cycle > 0 ? (u32)cycle / 2 : 0;
+}
+
 static void
 gtkShutdown(void)
 {
@@ -1539,6 +1571,7 @@ const PlatOps plat_gtk_ops = {
     .window_move_drag = gtkWindowMoveDrag,
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,
+    .caret_blink_ms = gtkCaretBlinkMs,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */
@@ -1648,7 +1681,10 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, 
   GdkRectangle at = {x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(g->area), &at, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
+  PlatWindow *outer = popupOwner;
+  popupOwner = owner;
   runQueueUntil(&w.done);
+  popupOwner = outer;
   /* "activate" comes after "deactivate": let GTK deliver it */
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(menu);
@@ -1662,6 +1698,14 @@ onBarItem(GtkMenuItem *item, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win)) return;
+  /* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile
+  ** came to no window of ours. The choice goes with the modifiers of the
+  ** click or key that made it, else with what the keyboard holds now. */
+  syncHeldKeys(GTK_WIDGET(item));
+  GdkModifierType state;
+  if (gtk_get_current_event_state(&state))
+    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
+                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }
 
@@ -1760,9 +1804,40 @@ plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node)
 }
 
 
+/* The modifier keys of the press that answers a form: its event's state
+** (the click on OK, the Return key), else the keyboard's state then. */
+static void
+onFormResponse(GtkDialog *, gint, gpointer data)
+{
+  GdkModifierType state = (GdkModifierType)0;
+  if (!gtk_get_current_event_state(&state)) {
+    GdkKeymap *km = gdk_keymap_get_for_display(gdk_display_get_default());
+    state = km ? (GdkModifierType)gdk_keymap_get_modifier_state(km) : (GdkModifierType)0;
+  }
+  u32 *mods = (u32 *)data;
+  *mods = ((state & GDK_SHIFT_MASK) ? PLAT_MOD_SHIFT : 0) | ((state & GDK_CONTROL_MASK) ? PLAT_MOD_CTRL : 0) |
+          ((state & GDK_MOD1_MASK) ? PLAT_MOD_ALT : 0);
+}
+
+/* Return and Enter accept the form, as Enter does in the program's own
+** dialogs: from the list (which would otherwise open its menu) and with any
+** modifier held, so that Shift+Return is a choice made with Shift. On the
+** Cancel button they are that button's. */
+static gboolean
+onFormKey(GtkWidget *d, GdkEventKey *e, gpointer)
+{
+  if (e->keyval != GDK_KEY_Return && e->keyval != GDK_KEY_KP_Enter && e->keyval != GDK_KEY_ISO_Enter) return FALSE;
+  GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(d));
+  if (focus != nullptr && GTK_IS_BUTTON(focus) &&
+      gtk_dialog_get_response_for_widget(GTK_DIALOG(d), focus) == GTK_RESPONSE_CANCEL)
+    return FALSE;
+  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+  return TRUE;
+}
+
 int
 plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                     const char *checkboxLabel, MVBool *checkbox)
+                     const char *checkboxLabel, MVBool *checkbox, u32 *mods)
 {
   if (displayLost) return 0;
   gchar *t = validUtf8(title);
@@ -1788,9 +1863,13 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
     gtk_box_pack_start(GTK_BOX(area), check, FALSE, FALSE, 6);
   }
   gtk_widget_show_all(d);
+  u32 answeredWith = 0;
+  g_signal_connect(d, "response", G_CALLBACK(onFormResponse), &answeredWith);
+  g_signal_connect(d, "key-press-event", G_CALLBACK(onFormKey), nullptr);
   gint r = runBox(GTK_DIALOG(d));
   int accepted = r == GTK_RESPONSE_OK;
   if (accepted) {
+    *mods = answeredWith;
     *value = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
     if (*value < 0) *value = 0;
     if (check) *checkbox = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;

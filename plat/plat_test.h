@@ -22,6 +22,7 @@ void plat_headless_set_time(MVCLOCK t);
 void plat_headless_script_answer(int answer);   /* next box or dialog answer (queue) */
 int plat_headless_last_box(char *textOut, size_t textSize); /* last box shown: its answer */
 void plat_headless_set_screen(i32 w, i32 h);
+void plat_headless_set_caret_blink_ms(u32 ms); /* the desktop's, 0: steady */
 void plat_headless_set_free_space(i64 bytes);   /* -1: the real figure */
 i64 plat_headless_free_space_override(void);    /* the figure set, or -1 */
 int plat_headless_beeps(void);                  /* beeps so far */
@@ -123,6 +124,8 @@ size_t plat_gtk_toplevels_left_to_exit(void);
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */
 void plat_headless_script_form(MVBool accept, int value, MVBool checkbox);
+/* The same, accepted with the modifier keys mods (PLAT_MOD_SHIFT ...) held. */
+void plat_headless_script_form_mods(MVBool accept, int value, MVBool checkbox, u32 mods);
 void plat_headless_script_file(MVBool accept, const char *path, int filterIndex);
 /* The last file chooser asked for: its mode and the initial path it was
 ** given (into initial); how many were opened so far. */

@@ -90,6 +90,10 @@ int plat_message_box(PlatWindow *owner, const char *title, const char *text, int
 ** shown. Never returns into the caller's message loop. */
 int plat_fatal_dialog(const char *title, const char *message, const char *where, const char *button);
 void plat_beep(void);
+/* The desktop's caret blink time: milliseconds from one phase of a
+** blinking text cursor to the next (shown, hidden); 0 when the desktop wants
+** the cursor steady. */
+u32 plat_caret_blink_ms(void);
 /* The program's own modal dialog waits and nothing queued can answer it.
 ** With a user to wait for (GTK) this answers 0 and the loop goes on waiting;
 ** headless, the dialog is answered as a message box of that text and those
@@ -153,10 +157,12 @@ MVBool plat_menu_item_at(PlatWindow *win, u32 menuId, int i, u32 *command, u32 *
 /* A small modal form: a drop-down list of count names with *value
 ** preselected, and, when checkboxLabel is not null, a checkbox showing
 ** *checkbox. MV_OK with *value (and *checkbox) set when accepted (OK or a
-** double click), MV_ERR_CANCELED otherwise, both unchanged. Headless: the
-** next scripted answer (plat_headless_script_form), else cancel. */
+** double click), MV_ERR_CANCELED otherwise, both unchanged. mods (may be
+** null) receives the modifier keys (PLAT_MOD_SHIFT ...) held in the press
+** that accepted. Headless: the next scripted answer
+** (plat_headless_script_form), else cancel. */
 MVStatus plat_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                          const char *checkboxLabel, MVBool *checkbox);
+                          const char *checkboxLabel, MVBool *checkbox, u32 *mods);
 
 typedef enum PlatFileMode { PLAT_FILE_OPEN = 0, PLAT_FILE_SAVE, PLAT_FILE_FOLDER } PlatFileMode;
 typedef struct PlatFileFilter {

@@ -30,6 +30,7 @@
 #include <cstring>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,18 +54,7 @@ protected:
     WjSetHighlightRange(w, pos, pos);
     return w;
   }
-  void Send(u32 kind, u32 key, u32 mods = 0, i32 x = 0, i32 y = 0)
-  {
-    PlatMsg m = {};
-    m.win = QiangOSWin(q);
-    m.kind = kind;
-    m.key = key;
-    m.mods = mods;
-    m.x = x;
-    m.y = y;
-    ASSERT_EQ(plat_headless_input(&m), MV_OK);
-    plat_headless_pump();
-  }
+  void Send(u32 kind, u32 key, u32 mods = 0, i32 x = 0, i32 y = 0) { UserInput(kind, key, mods, x, y); }
   void Char(u32 c) { Send(PM_CHAR, c); }
   void KeyDown(u32 key, u32 mods = 0) { Send(PM_KEYDOWN, key, mods); }
   static std::string Text(Wenjian *w)
@@ -237,6 +227,34 @@ TEST_F(Editing, MotionByAtomsAndWords)
   EXPECT_EQ(e, 7);
 }
 
+/* Ctrl+Left and Ctrl+Right take words as a double click does: an
+** apostrophe between letters stays inside the word. */
+TEST_F(Editing, CtrlArrowsTakeWordsWithInnerApostrophes)
+{
+  struct {
+    WjPos from;
+    u32 key;
+    WjPos want;
+  } cases[] = {
+      {0, PLAT_KEY_RIGHT, 6}, {6, PLAT_KEY_LEFT, 0}, {2, PLAT_KEY_LEFT, 0},
+      {16, PLAT_KEY_LEFT, 11}, {11, PLAT_KEY_RIGHT, 18}, {7, PLAT_KEY_RIGHT, 11},
+  };
+  Wenjian *w = Doc("don't stop o'clock");
+  for (auto &c : cases) {
+    WjSetHighlightRange(w, c.from, c.from);
+    KeyDown(c.key, PLAT_MOD_CTRL);
+    WjPos e;
+    EXPECT_EQ(Sel(w, &e), c.want) << c.from << (c.key == PLAT_KEY_LEFT ? " left" : " right");
+  }
+  /* moving over pinyin leaves the next look-up's expectations alone */
+  Wenjian *p = Doc("n\xC7\x90h\xC7\x8Eo ma");
+  UUPinyinIsExpected(MV_SET_FALSE);
+  KeyDown(PLAT_KEY_RIGHT, PLAT_MOD_CTRL);
+  WjPos e;
+  EXPECT_EQ(Sel(p, &e), 8);
+  EXPECT_FALSE(UUPinyinIsExpected(MV_ASK));
+}
+
 TEST_F(Editing, HighlightAnchorAndFreeEnd)
 {
   Twxt *t = TwxtNew();
@@ -273,6 +291,37 @@ TEST_F(Editing, HighlightAnchorAndFreeEnd)
 
   EXPECT_EQ(IPBlinkPeriod(530), 500u);
   EXPECT_EQ(IPBlinkPeriod(640), 750u);
+}
+
+/* The insertion point blinks at the desktop's caret blink time, taken to a
+** multiple of 250 ms, and stays steady when the desktop says not to blink. */
+TEST_F(Editing, TheInsertionPointBlinksAtTheDesktopsRate)
+{
+  Doc("text");
+  IPSet(D);
+  struct {
+    u32 desktopMs, period;
+  } cases[] = {{530, 500}, {900, 1000}, {0, 0}};
+  for (auto &c : cases) {
+    plat_headless_set_caret_blink_ms(c.desktopMs);
+    IPSolid();
+    std::vector<MVCLOCK> toggles;
+    IPState last = IPGetState();
+    for (int ms = 0; ms < 4000 && toggles.size() < 3; ms++) {
+      plat_headless_advance(1);
+      IPBlink(D);
+      if (IPGetState() != last) toggles.push_back(plat_tick_ms());
+      last = IPGetState();
+    }
+    if (c.period == 0) {
+      EXPECT_TRUE(toggles.empty()) << "a steady insertion point blinked";
+      EXPECT_EQ(IPGetState(), IP_STATE_VISIBLE);
+      continue;
+    }
+    ASSERT_EQ(toggles.size(), 3u) << c.desktopMs;
+    EXPECT_EQ(toggles[2] - toggles[1], c.period) << c.desktopMs;
+    EXPECT_EQ(toggles[1] - toggles[0], c.period) << c.desktopMs;
+  }
 }
 
 TEST_F(Editing, BackspacesAndDeletesMakeOneRecordEach)
