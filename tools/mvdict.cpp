@@ -1825,7 +1825,7 @@ cmdCheck(const std::string &folder)
     /* a journal a stopped writer left, which cannot be dealt with here (a
     ** read-only folder): what it means for the file, and why */
     MVStatus rs = DbRecFileRecover(db.c_str());
-    if (rs != MV_OK && rs != MV_ERR_FLCKD && rs != MV_ERR_FNF) {
+    if (rs != MV_OK && rs != MV_ERR_FLCKD) {
       char why[8192];
       if (DbRecoverFailureText(db.c_str(), rs, why, sizeof why)) problems.push_back(why);
       else std::printf("note: %s\n", why);

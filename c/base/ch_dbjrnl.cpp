@@ -77,6 +77,7 @@ static DbChange change = {nullptr, -1, std::string(), std::string(), -1, 0, 0, 0
 ** and only its journal could not go). */
 static int recoverErr;
 static bool recoverCommitted;
+static std::string recoverIndexWhy; /* the index that would not open, and why */
 
 static u32
 recordCrc(u32 nonce, const uc *head, const uc *bytes, size_t n)
@@ -430,6 +431,12 @@ recover(const char *dbPath, MirvakTree *tree)
       own = t.empty() ? nullptr : MirvakTreeOpenReadOnly(t.c_str());
       /* a writer at work on the pair: its journal is live */
       if (own == nullptr && MirvakTreeFileInUse()) return MV_ERR_FLCKD;
+      recoverIndexWhy.clear();
+      if (own == nullptr && !t.empty()) {
+        char why[300];
+        MirvakTreeOpenFailureText(t.c_str(), why, sizeof why);
+        recoverIndexWhy = "its index " + t + " cannot be opened: " + why;
+      }
     }
     MirvakTree *use = tree != nullptr ? tree : own;
     int fd = open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK);
@@ -603,7 +610,8 @@ DbRecoverFailureText(const char *dbPath, MVStatus st, char *text, size_t size)
   MVBool unfinished = !(st == MV_ERR_WRITE && recoverCommitted);
   if (text == nullptr || size == 0) return unfinished;
   int e = recoverErr;
-  std::string why = e == EROFS                  ? "the folder is on a read-only file system"
+  std::string why = st == MV_ERR_FNF && !recoverIndexWhy.empty() ? recoverIndexWhy
+                    : e == EROFS                  ? "the folder is on a read-only file system"
                     : e == EACCES || e == EPERM ? std::string("this user may not write there: ") + strerror(e)
                     : e != 0                    ? std::string(MVStatusMessage(st)) + ": " + strerror(e)
                                                 : std::string(MVStatusMessage(st));
