@@ -718,35 +718,6 @@ TEST_F(Entry, ARefusedStartSaysSoOnTheDisplay)
 
 } // namespace
 
-/* A mapped window of process pid whose title holds part; None when none. */
-Window
-MappedWindowHolding(Display *dpy, Window parent, const std::string &part, pid_t pid, int depth)
-{
-  Window root, up, *kids = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(dpy, parent, &root, &up, &kids, &n)) return None;
-  Window found = None;
-  for (unsigned int i = 0; i < n && found == None; i++) {
-    XWindowAttributes attrs;
-    /* the title as UTF-8 (_NET_WM_NAME): a word's title is no Latin-1 text */
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char *name = nullptr;
-    if (XGetWindowProperty(dpy, kids[i], XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after, &name) == Success &&
-        name != nullptr) {
-      if (strstr((const char *)name, part.c_str()) != nullptr && XGetWindowAttributes(dpy, kids[i], &attrs) &&
-          attrs.map_state == IsViewable && WindowPid(dpy, kids[i]) == pid)
-        found = kids[i];
-      XFree(name);
-    }
-    if (found == None && depth > 0) found = MappedWindowHolding(dpy, kids[i], part, pid, depth - 1);
-  }
-  if (kids) XFree(kids);
-  return found;
-}
-
 /* Waits for a mapped window of pid whose title holds part. */
 bool
 WaitForTitleHolding(Display *dpy, const std::string &part, pid_t pid, int ms)
@@ -754,7 +725,7 @@ WaitForTitleHolding(Display *dpy, const std::string &part, pid_t pid, int ms)
   XSetErrorHandler(IgnoreXError);
   ms = MvTestPatience(ms);
   for (int waited = 0; waited <= ms; waited += 20) {
-    if (MappedWindowHolding(dpy, DefaultRootWindow(dpy), part, pid, 2) != None) return true;
+    if (MappedWindow(dpy, DefaultRootWindow(dpy), part, 2, pid, true) != None) return true;
     usleep(20 * 1000);
   }
   return false;
