@@ -19,6 +19,7 @@ struct ScriptedForm {
   MVBool accept;
   int value;
   MVBool checkbox;
+  u32 mods;
 };
 struct ScriptedFile {
   MVBool accept;
@@ -36,7 +37,12 @@ static int lastFileFilterShown;                  /* the one preselected */
 static void (*whileFileChooser)(void);           /* a test's call while one is up */
 
 void plat_headless_script_menu(u32 command) { scriptedMenus.push_back(command); }
-void plat_headless_script_form(MVBool accept, int value, MVBool checkbox) { scriptedForms.push_back({accept, value, checkbox}); }
+void plat_headless_script_form(MVBool accept, int value, MVBool checkbox) { scriptedForms.push_back({accept, value, checkbox, 0}); }
+void
+plat_headless_script_form_mods(MVBool accept, int value, MVBool checkbox, u32 mods)
+{
+  scriptedForms.push_back({accept, value, checkbox, mods});
+}
 void plat_headless_script_file(MVBool accept, const char *path, int filterIndex)
 {
   scriptedFiles.push_back({accept, path ? path : "", filterIndex});
@@ -116,25 +122,28 @@ plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y,
 
 MVStatus
 plat_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                 const char *checkboxLabel, MVBool *checkbox)
+                 const char *checkboxLabel, MVBool *checkbox, u32 *mods)
 {
   if (names == nullptr || count <= 0 || value == nullptr || (checkboxLabel && checkbox == nullptr)) return MV_ERR_PARAM;
   if (!plat_window_exists(owner)) owner = nullptr;
   int v = *value < 0 || *value >= count ? 0 : *value;
   MVBool c = checkbox ? *checkbox : 0;
   MVBool accepted = 0;
+  u32 m = 0;
   if (plat_backend() == PLAT_BACKEND_GTK) {
-    accepted = plat_gtk_form_choose(owner, title ? title : "", names, count, &v, checkboxLabel, &c);
+    accepted = plat_gtk_form_choose(owner, title ? title : "", names, count, &v, checkboxLabel, &c, &m);
   } else if (!scriptedForms.empty()) {
     ScriptedForm a = scriptedForms.front();
     scriptedForms.pop_front();
     accepted = a.accept && a.value >= 0 && a.value < count;
     v = a.value;
     c = a.checkbox;
+    m = a.mods;
   }
   if (!accepted) return MV_ERR_CANCELED;
   *value = v;
   if (checkboxLabel) *checkbox = c;
+  if (mods) *mods = m;
   return MV_OK;
 }
 

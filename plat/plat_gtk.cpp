@@ -511,6 +511,11 @@ onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer)
 ** focus, would drop behind the window the user clicked. */
 static PlatWindow *focusLeaving = nullptr;
 static guint focusLeavingIdle = 0;
+/* The window whose pop-up menu is open: the menu holds the keyboard, which
+** the server reports as the focus leaving the window, but the program keeps
+** it (the desktop still shows the window active, and it is again when the
+** menu closes). */
+static PlatWindow *popupOwner = nullptr;
 
 static gboolean
 focusLeftProgram(gpointer)
@@ -541,7 +546,7 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
     plat_core_set_active(win); /* straight from the window that had it */
     /* keys pressed or released while another window had the focus */
     syncHeldKeys(w);
-  } else if (plat_active_window() == win) {
+  } else if (plat_active_window() == win && popupOwner == nullptr) {
     /* the events that follow tell whether another window of ours takes it */
     focusLeaving = win;
     if (focusLeavingIdle == 0) focusLeavingIdle = g_idle_add(focusLeftProgram, nullptr);
@@ -1623,7 +1628,10 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, 
   GdkRectangle at = {x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(g->area), &at, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
+  PlatWindow *outer = popupOwner;
+  popupOwner = owner;
   runQueueUntil(&w.done);
+  popupOwner = outer;
   /* "activate" comes after "deactivate": let GTK deliver it */
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(menu);
@@ -1735,9 +1743,40 @@ plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node)
 }
 
 
+/* The modifier keys of the press that answers a form: its event's state
+** (the click on OK, the Return key), else the keyboard's state then. */
+static void
+onFormResponse(GtkDialog *, gint, gpointer data)
+{
+  GdkModifierType state = (GdkModifierType)0;
+  if (!gtk_get_current_event_state(&state)) {
+    GdkKeymap *km = gdk_keymap_get_for_display(gdk_display_get_default());
+    state = km ? (GdkModifierType)gdk_keymap_get_modifier_state(km) : (GdkModifierType)0;
+  }
+  u32 *mods = (u32 *)data;
+  *mods = ((state & GDK_SHIFT_MASK) ? PLAT_MOD_SHIFT : 0) | ((state & GDK_CONTROL_MASK) ? PLAT_MOD_CTRL : 0) |
+          ((state & GDK_MOD1_MASK) ? PLAT_MOD_ALT : 0);
+}
+
+/* Return and Enter accept the form, as Enter does in the program's own
+** dialogs: from the list (which would otherwise open its menu) and with any
+** modifier held, so that Shift+Return is a choice made with Shift. On the
+** Cancel button they are that button's. */
+static gboolean
+onFormKey(GtkWidget *d, GdkEventKey *e, gpointer)
+{
+  if (e->keyval != GDK_KEY_Return && e->keyval != GDK_KEY_KP_Enter && e->keyval != GDK_KEY_ISO_Enter) return FALSE;
+  GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(d));
+  if (focus != nullptr && GTK_IS_BUTTON(focus) &&
+      gtk_dialog_get_response_for_widget(GTK_DIALOG(d), focus) == GTK_RESPONSE_CANCEL)
+    return FALSE;
+  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+  return TRUE;
+}
+
 int
 plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                     const char *checkboxLabel, MVBool *checkbox)
+                     const char *checkboxLabel, MVBool *checkbox, u32 *mods)
 {
   if (displayLost) return 0;
   gchar *t = validUtf8(title);
@@ -1763,9 +1802,13 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
     gtk_box_pack_start(GTK_BOX(area), check, FALSE, FALSE, 6);
   }
   gtk_widget_show_all(d);
+  u32 answeredWith = 0;
+  g_signal_connect(d, "response", G_CALLBACK(onFormResponse), &answeredWith);
+  g_signal_connect(d, "key-press-event", G_CALLBACK(onFormKey), nullptr);
   gint r = runBox(GTK_DIALOG(d));
   int accepted = r == GTK_RESPONSE_OK;
   if (accepted) {
+    *mods = answeredWith;
     *value = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
     if (*value < 0) *value = 0;
     if (check) *checkbox = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;

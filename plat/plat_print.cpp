@@ -28,6 +28,7 @@
 #include <zlib.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -163,6 +164,33 @@ GtkRunAbandon(GtkRun *run)
   }
   run->abandoned = 1;
   gtk_print_operation_cancel(run->op);
+}
+
+/* Why the file the operation's file printer is to write cannot be its
+** output, or "" when it can (it is a regular file or is not there yet). The
+** printer opens the file for writing as the document is handed over, with
+** the program waiting: a named pipe nobody reads would hold that open, and
+** the program, for ever, and a device or a folder is no place for a
+** document either. stat never opens what it looks at, so it cannot wait on
+** the file. Asked when the user presses Print and again just before the
+** hand-over, as the file may change while the pages are made. */
+static std::string
+OutputRefusal(GtkPrintOperation *op)
+{
+  GtkPrintSettings *s = gtk_print_operation_get_print_settings(op);
+  const char *uri = s ? gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+  if (uri == nullptr || *uri == 0) return ""; /* a printer, not a file */
+  gchar *path = g_filename_from_uri(uri, nullptr, nullptr);
+  if (path == nullptr) return ""; /* not a local file: GTK says what it cannot do */
+  std::string why;
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    gchar *shown = g_filename_display_name(path);
+    why = std::string("Not a regular file: ") + shown;
+    g_free(shown);
+  }
+  g_free(path);
+  return why;
 }
 
 static void
@@ -330,6 +358,12 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
     gtkLastError = run->error;
     GtkRunFree(run);
     return st;
+  }
+  std::string refused = OutputRefusal(run->op);
+  if (!refused.empty()) { /* the operation ends before anything opens the file */
+    gtkLastError = refused;
+    GtkRunAbandon(run);
+    return MV_ERR_PRT_START_DOC;
   }
   *choice = run->choice;
   *printer = run->paper;
@@ -605,6 +639,15 @@ plat_print_progress_open(PlatWindow *owner)
   gtk_container_add(GTK_CONTAINER(win), box);
   g_signal_connect(cancel, "clicked", G_CALLBACK(ProgressCancelled), nullptr);
   g_signal_connect(win, "delete-event", G_CALLBACK(ProgressDeleted), nullptr);
+  /* wide enough for its title beside the frame's buttons; over the owner,
+  ** kept by GTK on the owner's screen (left alone, a manager may put it
+  ** below the screen's edge or at its corner) */
+  PangoLayout *title = gtk_widget_create_pango_layout(win, "Mirvak print status");
+  int titleWidth = 0;
+  pango_layout_get_pixel_size(title, &titleWidth, nullptr);
+  g_object_unref(title);
+  gtk_window_set_default_size(GTK_WINDOW(win), std::max(320, titleWidth + 160), -1);
+  gtk_window_set_position(GTK_WINDOW(win), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   gtk_widget_show_all(win);
   progress.window = win;
 }
@@ -793,10 +836,17 @@ plat_print_end(PlatPrintJob *job)
     GtkRunAbandon(job->run); /* nothing to print */
   } else if (job->run) {
     GtkRun *run = job->run;
-    run->nPages = (gint)((run->choice.pagesChosen ? run->choice.firstPage - 1 : 0) + job->kept.size());
-    run->job = job;
-    run->ready = 1;
-    st = GtkRunHandOver(run); /* the record goes there */
+    std::string refused = OutputRefusal(run->op);
+    if (!refused.empty()) { /* the output file became something else meanwhile */
+      gtkLastError = refused;
+      GtkRunAbandon(run);
+      st = MV_ERR_PRT_END_PAGE;
+    } else {
+      run->nPages = (gint)((run->choice.pagesChosen ? run->choice.firstPage - 1 : 0) + job->kept.size());
+      run->job = job;
+      run->ready = 1;
+      st = GtkRunHandOver(run); /* the record goes there */
+    }
   } else if (!Headless() && !job->kept.empty()) {
     st = GtkExport(job);
   }

@@ -119,6 +119,8 @@ void plat_gtk_print_preset(void *gtkPrintSettings);
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */
 void plat_headless_script_form(MVBool accept, int value, MVBool checkbox);
+/* The same, accepted with the modifier keys mods (PLAT_MOD_SHIFT ...) held. */
+void plat_headless_script_form_mods(MVBool accept, int value, MVBool checkbox, u32 mods);
 void plat_headless_script_file(MVBool accept, const char *path, int filterIndex);
 /* The last file chooser asked for: its mode and the initial path it was
 ** given (into initial); how many were opened so far. */

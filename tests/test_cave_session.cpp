@@ -11,6 +11,7 @@
 #include "shell/ch_tool.h"
 #include "text/ch_edit.h"
 #include "text/ch_file.h"
+#include "text/ch_la.h"
 #include "text/ch_mov.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
@@ -93,6 +94,11 @@ TEST_F(CaveSession, PlaySaveReopenAndResume)
   EXPECT_EQ(CaveWindow(), w);
   EXPECT_EQ(Current(), w);
 
+  /* a transcript longer than the window: the view follows the play down */
+  for (int i = 0; i < 6; i++) Type("look");
+  ASSERT_NE(LAGet(w, 0), 0) << "the view is not down the transcript";
+  turns = CaveAsk(CAVE_Q_TURNS, 0);
+
   /* saving suspends the game into the file, under its button */
   std::string file = dir + "/warren.mirvak";
   plat_headless_script_file(1, file.c_str(), 0);
@@ -104,6 +110,7 @@ TEST_F(CaveSession, PlaySaveReopenAndResume)
   EXPECT_EQ(saved.compare(41, 3, "52\n"), 0);
   EXPECT_NE(saved.find("(Suspended)"), std::string::npos);
   EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+  EXPECT_EQ(LAGet(w, 0), 0) << "the view goes up to the record and its Resume button";
 
   /* the window goes; the file opened again resumes from its button */
   VVCloseAllNoSave(q);

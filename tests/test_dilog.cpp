@@ -4,6 +4,7 @@
 #include "base/ch_sys.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_tool.h"
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
@@ -238,6 +239,46 @@ TEST_F(Dilog, AClickOnAButtonAnswers)
   EXPECT_EQ(DialogOKCancel("Really?"), MV_OK);
 }
 
+/* A button held down comes up when the pointer is dragged off it and goes
+** down again when it comes back; released off it, it answers nothing. */
+TEST_F(Dilog, AHeldButtonFollowsThePointer)
+{
+  using Face = std::vector<u32>;
+  Face up, down, off, back;
+  /* the Cancel button of okCancel, as the click test places it */
+  auto Look = [](Face *out) {
+    PlatWindow *d = MirvakDialogWindow();
+    plat_window_update(d);
+    PlatSurface *s = plat_window_surface(d);
+    out->clear();
+    for (int y = 53; y < 53 + 26; y++)
+      for (int x = 56 + 168; x < 56 + 168 + 70; x++) out->push_back(s->pixels[(size_t)y * s->stride + x]);
+  };
+  Later([&] {
+    PlatWindow *d = MirvakDialogWindow();
+    Look(&up);
+    Input(d, PM_LBUTTONDOWN, 0, 0, 56 + 178, 58);
+    Later([&, d] {
+      Look(&down);
+      Input(d, PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, 56 + 178, 58 + 200); /* dragged 200 px down */
+      Later([&, d] {
+        Look(&off);
+        Input(d, PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, 56 + 180, 60);
+        Later([&, d] {
+          Look(&back);
+          Input(d, PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, 56 + 178, 58 + 200);
+          Input(d, PM_LBUTTONUP, 0, 0, 56 + 178, 58 + 200); /* released off it: nothing */
+          Later([] { Key(PLAT_KEY_RETURN); });
+        });
+      });
+    });
+  });
+  EXPECT_EQ(DialogOKCancel("Really?"), MV_OK);
+  EXPECT_NE(down, up) << "pressed";
+  EXPECT_EQ(off, up) << "dragged off, the button comes up";
+  EXPECT_EQ(back, down) << "back over it, the button goes down again";
+}
+
 TEST_F(Dilog, ADialogOpenedInsideAQuestionEndsItWithEsc)
 {
   MVStatus inner = nullptr;
@@ -288,6 +329,37 @@ TEST_F(Dilog, InputQueuedForTheOwnerWhileAQuestionIsUpIsDropped)
   });
   DialogOKCancel("Again?");
   EXPECT_TRUE(disabledDuring);
+}
+
+/* While a question is up nothing in the main window can be grabbed or
+** pressed: the pointer shows the arrow there, the one it showed before
+** (the hand over a document) included, and the hand comes back with the
+** first move after the answer. */
+TEST_F(Dilog, TheArrowShowsOverTheOwnerWhileAQuestionIsUp)
+{
+  ASSERT_NE(Open(0, "abc def ghi\nabc def ghi\n"), nullptr);
+  ToolbarSetCurrentTool(TOOLBAR_HAND);
+  Paint();
+  PlatWindow *main = GetMirvakWindow();
+  MVXY x = D->frameLeftX + 40, y = D->rowhi + D->rowhi / 2; /* on the first row of text */
+  Input(main, PM_MOUSEMOVE, 0, 0, x, y);
+  plat_headless_pump();
+  ASSERT_EQ(plat_test_shown_cursor(main), PLAT_CURSOR_HAND);
+  PlatCursor atOpen = PLAT_CURSOR_COUNT, afterMove = PLAT_CURSOR_COUNT;
+  Later([&] {
+    atOpen = plat_test_shown_cursor(main);
+    Input(main, PM_MOUSEMOVE, 0, 0, x + 20, y); /* still over the text */
+    Later([&] {
+      afterMove = plat_test_shown_cursor(main);
+      Key(PLAT_KEY_ESCAPE);
+    });
+  });
+  DialogOKCancel("Remove histories and scores for all cards?");
+  EXPECT_EQ(atOpen, PLAT_CURSOR_ARROW);
+  EXPECT_EQ(afterMove, PLAT_CURSOR_ARROW);
+  Input(main, PM_MOUSEMOVE, 0, 0, x, y);
+  plat_headless_pump();
+  EXPECT_EQ(plat_test_shown_cursor(main), PLAT_CURSOR_HAND);
 }
 
 /* A second start's argument arrives while a report waits for its OK (as
@@ -647,10 +719,10 @@ TEST_F(Dilog, PopupMenusAndTheForm)
   const char *names[] = {"Big5", "GB", "UTF-8"};
   int value = 1;
   MVBool box = 0;
-  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_ERR_CANCELED);
+  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box, nullptr), MV_ERR_CANCELED);
   EXPECT_EQ(value, 1);
   plat_headless_script_form(1, 2, 1);
-  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box), MV_OK);
+  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box, nullptr), MV_OK);
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(box);
 }

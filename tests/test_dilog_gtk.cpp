@@ -56,14 +56,14 @@ OnStructuredLog(GLogLevelFlags level, const GLogField *fields, gsize n, gpointer
 }
 
 /* A user who finds the window titled title, gives it the focus and presses
-** Esc, until answered is set. The window can carry its title before it is
-** viewable, and a focus asked then fails (BadMatch): like a user, the thread
-** tries again until the window has gone. */
+** keys (Esc unless told), until answered is set. The window can carry its
+** title before it is viewable, and a focus asked then fails (BadMatch): like
+** a user, the thread tries again until the window has gone. */
 std::thread
-PressEscOn(const char *title, std::atomic<bool> *answered)
+PressEscOn(const char *title, std::atomic<bool> *answered, const char *keys = "Escape")
 {
   std::string cmd = std::string("xdotool search --onlyvisible --name '^") + title +
-                    "$' windowfocus --sync key Escape 2>/dev/null";
+                    "$' windowfocus --sync key --clearmodifiers " + keys + " 2>/dev/null";
   return std::thread([cmd, answered] {
     while (!*answered) {
       int rc = system(cmd.c_str());
@@ -107,6 +107,35 @@ TEST(DilogGtk, BoxesClosedByEscAreCancelledAndDestroyedOnce)
 
   std::lock_guard<std::mutex> hold(logged_mutex);
   for (const std::string &m : logged) ADD_FAILURE() << "logged: " << m;
+  plat_shutdown();
+}
+
+/* The form tells which modifier keys were held in the press that accepted
+** it: Shift+Return is a choice made with Shift, Return one without. */
+TEST(DilogGtk, TheFormTellsTheShiftHeldAsItIsAccepted)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  const char *names[] = {"Sort lines", "Encode [U+]"};
+  struct {
+    const char *keys;
+    u32 mods;
+  } presses[] = {{"shift+Return", PLAT_MOD_SHIFT}, {"Return", 0}};
+  for (auto &p : presses) {
+    std::atomic<bool> answered{false};
+    std::thread user = PressEscOn("Make transformed copy:", &answered, p.keys);
+    int value = 1;
+    u32 mods = 99;
+    EXPECT_EQ(plat_form_choose(nullptr, "Make transformed copy:", names, 2, &value, nullptr, nullptr, &mods), MV_OK)
+        << p.keys;
+    answered = true;
+    user.join();
+    EXPECT_EQ(value, 1) << p.keys;
+    EXPECT_EQ(mods, p.mods) << p.keys;
+  }
   plat_shutdown();
 }
 

@@ -51,18 +51,7 @@ protected:
     WjSetHighlightRange(w, pos, pos);
     return w;
   }
-  void Send(u32 kind, u32 key, u32 mods = 0, i32 x = 0, i32 y = 0)
-  {
-    PlatMsg m = {};
-    m.win = QiangOSWin(q);
-    m.kind = kind;
-    m.key = key;
-    m.mods = mods;
-    m.x = x;
-    m.y = y;
-    ASSERT_EQ(plat_headless_input(&m), MV_OK);
-    plat_headless_pump();
-  }
+  void Send(u32 kind, u32 key, u32 mods = 0, i32 x = 0, i32 y = 0) { UserInput(kind, key, mods, x, y); }
   void Char(u32 c) { Send(PM_CHAR, c); }
   void KeyDown(u32 key, u32 mods = 0) { Send(PM_KEYDOWN, key, mods); }
   static std::string Text(Wenjian *w)

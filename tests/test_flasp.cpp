@@ -247,7 +247,7 @@ TEST_F(Flasp, EditedScoreZeroIsStoredAsZero)
   CardsDocSetText(win, form);
   ExtendedFlashomatic(win, "or");
   std::string s = Stack();
-  EXPECT_NE(s.find("<history score='0' recent='yyy' trials='0'>"), std::string::npos) << s;
+  EXPECT_NE(s.find("<history score='0' trials='0' recent='yyy'>"), std::string::npos) << s;
   EXPECT_NE(s.find("what='edit'/>"), std::string::npos);
   EXPECT_EQ(info->totalScore, 0u);
   EXPECT_EQ(info->cardScoreCount[3], 0u);

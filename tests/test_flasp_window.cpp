@@ -4,6 +4,7 @@
 ** keyboard, the owner and reward dialogs, saving when the window closes,
 ** and word cards answered from the dictionaries that mvdict builds here.
 */
+#include "base/ch_cfg.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
 #include "base/ch_tree.h"
@@ -283,6 +284,92 @@ TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)
   plat_headless_script_answer(PLAT_ID_NO);
   EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), nullptr);
   EXPECT_EQ(LastBox(), "This flashcard file is only for its owner,\nWang-Li");
+}
+
+/* A flexible stack and a classic file opened, closed and kept in Open
+** Recent through the options of the next start open as a stack and as a
+** classic file again, not as text. */
+TEST_F(FlaspWindow, OpenRecentOpensStacksAsStacksAfterARestart)
+{
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  CfgInitialize();
+  RecentListsInitialize();
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentFiles();
+  std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
+  MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
+  Wenjian *start = StartPage();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(SplashCreateFile(start, "Wu", "points", classic.c_str()), MV_OK);
+  RecentFileData rfd; /* as the start page records the file it creates */
+  FillRecentFileData(&rfd, start, classic.c_str(), FF_SPLASH);
+  InsertRecentFile(&rfd, 0);
+  VVCloseAllNoSave(q);
+  SplashClose();
+  Wenjian *w = OpenFileInNewWindow(nullptr, flexible.c_str());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(UUNumber(w), UU_FLASH_MFX);
+  VVCloseAllNoSave(q);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentFiles();
+  CfgInitialize(); /* the next start */
+  struct {
+    const std::string &path;
+    int usage;
+  } opens[] = {{flexible, UU_FLASH_MFX}, {classic, UU_SPLASH}};
+  for (auto &o : opens) {
+    int i = 1;
+    while (GetRecentFileName(i, nullptr) != nullptr && o.path != GetRecentFileName(i, nullptr)) i++;
+    ASSERT_NE(GetRecentFileName(i, nullptr), nullptr) << o.path << " is not in Open Recent";
+    DoOpenRecentFile(nullptr, i);
+    ASSERT_NE(Current(), nullptr) << o.path;
+    EXPECT_EQ(UUNumber(Current()), o.usage) << o.path << " opened as\n" << Screen(Current());
+    VVCloseAllNoSave(q);
+    SplashClose();
+  }
+  /* an entry that an older list wrote down as UTF-8 text */
+  RecentFileData old;
+  FillRecentFileData(&old, nullptr, flexible.c_str(), FF_UTF8);
+  InsertRecentFile(&old, 0);
+  DoOpenRecentFile(nullptr, 1);
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_EQ(UUNumber(Current()), UU_FLASH_MFX);
+}
+
+/* The owner's question is asked as every other question is, so its keys
+** answer it: n refuses the file, Esc cancels, y opens it. */
+TEST_F(FlaspWindow, TheOwnerQuestionIsAnsweredByItsKeys)
+{
+  std::string path = dir + "/Flashcards/his.mirvakfx";
+  MvTestWriteFile(path, Stack(Card("qa", "1"), "Wang"));
+  struct {
+    u32 key;
+    bool opens;
+    const char *box;
+  } cases[] = {{'n', false, "This flashcard file is only for its owner,\nWang"},
+               {PLAT_KEY_ESCAPE, false, nullptr},
+               {'y', true, nullptr}};
+  for (auto &c : cases) {
+    DialogAck("-"); /* the box shown last is known */
+    StartAnswering({c.key});
+    Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+    EXPECT_TRUE(DialogAnswersLeft().empty()) << c.key << ": no question of the program's own was asked";
+    StopAnswering();
+    EXPECT_EQ(w != nullptr, c.opens) << c.key;
+    EXPECT_EQ(LastBox(), c.box ? c.box : "-") << c.key;
+    if (w) EXPECT_NE(Screen(w).find("1"), std::string::npos) << Screen(w);
+  }
+  /* and so is the classic file's */
+  Vindo *v = Open(0);
+  ASSERT_NE(v, nullptr);
+  std::string classic = dir + "/Li.mirvakfc";
+  ASSERT_EQ(SplashCreateFile(VVWenjian(v), "Li", "points", classic.c_str()), MV_OK);
+  SplashClose();
+  StartAnswering({'y'});
+  EXPECT_EQ(DoSplashcardFile(VVWenjian(v), nullptr, classic.c_str()), MV_OK);
+  EXPECT_TRUE(DialogAnswersLeft().empty()) << "no question of the program's own was asked";
+  StopAnswering();
 }
 
 TEST_F(FlaspWindow, WordCardsAreAnsweredFromTheDictionaries)

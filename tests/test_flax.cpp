@@ -63,6 +63,21 @@ protected:
     return st;
   }
   std::string Text(Wenjian *w = nullptr) { return CardsDocBytes(w ? w : stack); }
+  /* The first card rewritten after one more answer, "y" or "n", at a fixed
+  ** time. */
+  std::string AnsweredText(FlaxCardData *card, const char *letter)
+  {
+    card->trials++;
+    strcat(card->recentHistory, letter);
+    strcpy(card->date, "2026-12-12T18:00:00Z");
+    card->eventWhat = letter;
+    for (Wenjian *f : {card->questionW, card->answerW})
+      if (f) CleanUpFieldXML(f);
+    Wenjian *out = WjTemp();
+    std::string text = FlaxUpdateCard(stack, first, out, card) == MV_OK ? Text(out) : "(not rewritten)";
+    WjFree(out);
+    return text;
+  }
   /* Reads the card at pos, rewrites it with the event, replaces it in place. */
   void Answer(WjPos pos, const char *what, const char *when)
   {
@@ -187,21 +202,42 @@ TEST_F(Flax, AnswerAddsOneEventAndKeepsOlderOnesAndCdata)
   ASSERT_EQ(FlaxGetCardDataFromXML(stack, first, &card), MV_OK);
   EXPECT_EQ(Text(card.questionW), "a<b & c");
   card.score++;
-  card.trials++;
-  strcat(card.recentHistory, "y");
-  strcpy(card.date, "2026-12-12T18:00:00Z");
-  card.eventWhat = "y";
-  CleanUpFieldXML(card.questionW);
-  CleanUpFieldXML(card.answerW);
-  Wenjian *out = WjTemp();
-  ASSERT_EQ(FlaxUpdateCard(stack, first, out, &card), MV_OK);
+  std::string answered = AnsweredText(&card, "y");
   EXPECT_EQ(card.oldScore, 2u);
-  EXPECT_EQ(Text(out), "<card type='qa'>\n\t<question><![CDATA[a<b & c]]></question>\n\t<answer>x</answer>\n"
-                       "\t<history score='3' trials='4' recent='nyy'>\n"
-                       "\t\t<event when='2026-01-01T00:00:00Z' what='create'/>\n"
-                       "\t\t<event when='2026-12-12T18:00:00Z' what='y'/>\n\t</history>\n</card>\n");
-  WjFree(out);
+  EXPECT_EQ(answered, "<card type='qa'>\n\t<question><![CDATA[a<b & c]]></question>\n\t<answer>x</answer>\n"
+                      "\t<history score='3' trials='4' recent='nyy'>\n"
+                      "\t\t<event when='2026-01-01T00:00:00Z' what='create'/>\n"
+                      "\t\t<event when='2026-12-12T18:00:00Z' what='y'/>\n\t</history>\n</card>\n");
   FlaspFreeCardWenjian(&card);
+}
+
+/* A history is written score, trials, recent: after a wrong answer that
+** leaves the score at 0 as after any other, and a file that holds them in
+** another order reads the same and comes back in that one order. */
+TEST_F(Flax, HistoryAttributesKeepOneOrderAfterAWrongAnswer)
+{
+  struct {
+    const char *stored, *loaded, *afterWrong;
+    u32 score, trials;
+  } cases[] = {
+      {"<history score='0' trials='0' recent=''>", "<history score='0' trials='0' recent=''>",
+       "<history score='0' trials='1' recent='n'>", 0, 0},
+      {"<history trials='2' recent='yn' score='1' by='hand'>", "<history score='1' trials='2' recent='yn' by='hand'>",
+       "<history score='1' trials='3' recent='ynn' by='hand'>", 1, 2},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ(Load(std::string("<stack>\n<card type='qa'>\n\t<question>q</question>\n\t<answer>a</answer>\n\t") +
+                   c.stored + "\n\t\t<event when='2026-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n"),
+              MV_OK);
+    EXPECT_NE(Text().find(c.loaded), std::string::npos) << Text();
+    FlaxCardData card{};
+    ASSERT_EQ(FlaxGetCardDataFromXML(stack, first, &card), MV_OK);
+    EXPECT_EQ(card.score, c.score) << c.stored;
+    EXPECT_EQ(card.trials, c.trials) << c.stored;
+    std::string answered = AnsweredText(&card, "n");
+    EXPECT_NE(answered.find(c.afterWrong), std::string::npos) << answered;
+    FlaspFreeCardWenjian(&card);
+  }
 }
 
 TEST_F(Flax, CardWithoutHistoryGainsOne)

@@ -115,7 +115,8 @@ const char *const kReadings[][2] = {
     {"复", "fù"}, {"盖", "gài"}, {"蓋", "gài"}, {"嚐", "cháng"}, {"尝", "cháng"}, {"着", "zhe zháo"},
     {"著", "zhù zhe"}, {"志", "zhì"}, {"誌", "zhì"}, {"杂", "zá"}, {"雜", "zá"}, {"板", "bǎn"}, {"闆", "bǎn"},
     {"国", "guó"}, {"國", "guó"}, {"買", "mǎi"}, {"买", "mǎi"}, {"線", "xiàn"}, {"线", "xiàn"}, {"缐", "xiàn"},
-    {"路", "lù"}, {"县", "xiàn"}, {"縣", "xiàn"},
+    {"路", "lù"}, {"县", "xiàn"}, {"縣", "xiàn"}, {"认", "rèn"}, {"認", "rèn"}, {"为", "wèi wéi"}, {"為", "wèi wéi"},
+    {"爲", "wèi wéi"}, {"项", "xiàng"}, {"項", "xiàng"}, {"链", "liàn"}, {"鏈", "liàn"}, {"鍊", "liàn"},
 };
 
 /* OpenCC's tables for the same characters, as opencc_dict writes them. */
@@ -123,16 +124,17 @@ const char kST[] = "这\t這\n个\t個 箇\n时\t時\n们\t們\n单\t單\n独\t�
                    "出\t出 齣\n系\t系 係 繫\n统\t統\n导\t導\n致\t致 緻\n采\t採 采 寀\n详\t詳\n尽\t盡 儘\n"
                    "头\t頭\n发\t發 髮\n干\t幹 乾 干\n净\t淨\n台\t臺 檯 颱 台\n风\t風\n湾\t灣\n周\t周 週 賙\n"
                    "围\t圍\n里\t裏 里\n戏\t戲\n盖\t蓋\n尝\t嘗 嚐\n复\t復 複 覆\n志\t志 誌\n杂\t雜\n"
-                   "板\t板 闆\n国\t國\n买\t買\n线\t線\n县\t縣\n";
+                   "板\t板 闆\n国\t國\n买\t買\n线\t線\n县\t縣\n认\t認\n为\t爲\n项\t項\n链\t鏈 鍊\n";
 const char kTS[] = "這\t这\n個\t个\n箇\t个\n時\t时\n們\t们\n單\t单\n獨\t独\n來\t来\n當\t当\n噹\t当\n瞭\t瞭 了\n"
                    "齣\t出\n係\t系\n繫\t系\n統\t统\n導\t导\n緻\t致\n採\t采\n詳\t详\n盡\t尽\n儘\t尽\n頭\t头\n"
                    "發\t发\n髮\t发\n幹\t干\n乾\t干 乾\n淨\t净\n臺\t台\n檯\t台\n颱\t台\n風\t风\n灣\t湾\n週\t周\n"
                    "圍\t围\n裡\t里\n裏\t里\n戲\t戏\n蓋\t盖\n嚐\t尝\n嘗\t尝\n復\t复\n複\t复\n覆\t覆 复\n誌\t志\n雜\t杂\n"
-                   "闆\t板\n國\t国\n買\t买 \xF0\xA7\xB9\x92\n線\t线 缐\n縣\t县\n"; /* 𧹒: Extension B */
+                   "闆\t板\n國\t国\n買\t买 \xF0\xA7\xB9\x92\n線\t线 缐\n縣\t县\n認\t认\n為\t为\n爲\t为\n項\t项\n"
+                   "鏈\t链\n鍊\t炼 链\n"; /* 𧹒: Extension B */
 /* OpenCC's phrases where CC-CEDICT writes the word otherwise */
 const char kSTPhrases[] = "得志\t得志\n老板\t老闆\n个中\t箇中\n三台县\t三臺縣\n";
-const char kTSPhrases[] = "回覆\t回复\n";
-const char kTW[] = "着\t著\n裏\t裡\n";
+const char kTSPhrases[] = "回覆\t回复\n項鍊\t项链\n";
+const char kTW[] = "着\t著\n裏\t裡\n爲\t為\n";
 
 /* CC-CEDICT entries: full, simple, pinyin, gloss; and the film-subtitle
 ** counts of the simple forms. */
@@ -173,7 +175,8 @@ const char *const kEntries[][4] = {
     {"一個", "一个", "yi1 ge4", "one"}, {"中國", "中国", "Zhong1 guo2", "China"}, {"箇中", "个中", "ge4 zhong1", "therein"},
     {"一個中國政策", "一个中国政策", "yi1 ge4 Zhong1 guo2 zheng4 ce4", "One-China policy"},
     {"買", "买", "mai3", "to buy"}, {"線", "线", "xian4", "thread"}, {"路線", "路线", "lu4 xian4", "route"},
-    {"三台縣", "三台县", "San1 tai2 Xian4", "Santai county"},
+    {"三台縣", "三台县", "San1 tai2 Xian4", "Santai county"}, {"認為", "认为", "ren4 wei2", "to believe"},
+    {"項鏈", "项链", "xiang4 lian4", "necklace"},
 };
 const char kCounts[] = "这个\t1000\n时候\t500\n我们\t2000\n单独\t50\n当然\t300\n好了\t300\n了解\t100\n明了\t10\n"
                        "打印\t50\n出来\t400\n一出戏\t5\n系统\t200\n导致\t100\n采用\t100\n详尽\t10\n尽管\t100\n"
@@ -434,6 +437,8 @@ TEST_F(Forms, WordsAreFoundByEveryWritingTheirSourcesGive)
       {"三臺縣", "三台县"}, /* OpenCC's */
       {"得誌", "得志"},
       {"回覆", "回复"},
+      {"認爲", "认为"}, /* OpenCC's own full writing, 爲 where the word has 為 */
+      {"項鍊", "项链"}, /* a full writing of OpenCC's phrases to simple forms */
   };
   for (auto &c : cases) {
     MirvakItem items[4], want[4];
@@ -445,6 +450,9 @@ TEST_F(Forms, WordsAreFoundByEveryWritingTheirSourcesGive)
   EXPECT_EQ(Full("三台县"), "三臺縣");
   EXPECT_EQ(Full("三台縣"), "三台縣");
   EXPECT_EQ(Simple("三台縣"), "三台县");
+  EXPECT_EQ(Simple("我認爲"), "我认为");
+  EXPECT_EQ(Full("我認爲"), "我認爲"); /* full already */
+  EXPECT_EQ(Full("认为"), "認為");
 }
 
 /* Copies made with the prepared data folder, each case as a careful reader
@@ -571,6 +579,19 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"姜文", "姜文"},                 /* the surname */
       {"云何", "云何"},                 /* to say */
       {"白云何处", "白雲何處"},
+      {"孰云网恢恢", "孰云網恢恢"},     /* who says */
+      {"我想吃面", "我想吃麵"},         /* noodles */
+      {"一碗面", "一碗麵"},
+      {"前面", "前面"},
+      {"你只须发送", "你只須發送"},     /* must, not 须发 (beard and hair) */
+      {"胡须", "鬍鬚"},
+      {"余将老", "余將老"},             /* the classical I */
+      {"与余问答", "與余問答"},
+      {"余亦能高咏", "余亦能高詠"},
+      {"雾露余，", "霧露餘，"},         /* the rest */
+      {"其余", "其餘"},
+      {"天网恢恢\n复用", "天網恢恢\n複用"}, /* not 恢复 across the line's end */
+      {"我認爲", "我認爲"},             /* OpenCC's own full writing stays */
   };
   for (auto &c : full) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
   /* where no neighbour decides, the reader still chooses: 征 summoned or on
@@ -596,6 +617,16 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"乾隆", "乾隆"},
       {"他乾了一杯", "他干了一杯"},
       {"覆蓋", "覆盖"},
+      {"金項鍊", "金项链"},             /* a chain */
+      {"拉鍊", "拉链"},
+      {"鐵鍊", "铁链"},
+      {"鍊子", "链子"},
+      {"鍛鍊", "锻炼"},                 /* to train */
+      {"乾卦", "乾卦"},                 /* the trigram */
+      {"乾元", "乾元"},
+      {"顯著地提高", "显著地提高"},     /* notably, not 著地 (to land) */
+      {"著地", "着地"},
+      {"我認爲", "我认为"},
   };
   for (auto &c : simple) EXPECT_EQ(Simple(c[0]), c[1]) << c[0];
   /* a character alone still offers its everyday forms, and never an

@@ -259,4 +259,71 @@ TEST(MenusGtk, AltLetterAndF10OpenTheMenusAndTheProgramKeepsItsOwnKeys)
   plat_shutdown();
 }
 
+/* The program's pop-up menu (GTK makes its window with it), or null. */
+GtkWidget *
+Popup(void)
+{
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l && !found; l = l->next) {
+    GtkWidget *kid = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+    if (kid && GTK_IS_MENU(kid)) found = kid;
+  }
+  g_list_free(all);
+  return found;
+}
+
+/* While the program's own pop-up menu is open, the window it belongs to
+** stays the active one: the menu's hold on the keyboard is not the focus
+** leaving the program, so the window is not drawn inactive behind it. */
+PlatWindow *active;
+bool activeWhileOpen;
+
+intptr_t
+LookWhileTheMenuIsOpen(PlatWindow *, PlatMsg *m)
+{
+  if (m->kind != PM_USER) return 0;
+  GtkWidget *menu = Popup();
+  if (menu == nullptr) return 0; /* the menu is made before it pops up */
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(menu); })) << "the menu never showed";
+  /* everything the server says about the menu's hold on the keyboard, handled */
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  activeWhileOpen = plat_active_window() == active;
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+  return 0;
+}
+
+TEST(MenusGtk, APopupMenuLeavesItsWindowActive)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  PlatWindowSpec spec = {"Mirvak popup", 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  active = plat_window_create(&spec);
+  ASSERT_NE(active, nullptr);
+  plat_window_show(active, PLAT_SHOW_NORMAL);
+  GtkWidget *area = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    area = ChildOf("Mirvak popup", GTK_TYPE_DRAWING_AREA);
+    return area && gtk_widget_get_mapped(area);
+  }));
+  std::string focus = "xdotool windowfocus --sync " +
+                      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(area))));
+  ASSERT_EQ(system(focus.c_str()), 0);
+  ASSERT_TRUE(PumpUntil([] { return plat_active_window() == active; }));
+  PlatWindowSpec lookSpec = {"looker", 0, 0, 10, 10, nullptr, 0, LookWhileTheMenuIsOpen, nullptr};
+  PlatWindow *looker = plat_window_create(&lookSpec);
+  plat_post_message(looker, PM_USER, 0, 0, nullptr);
+  activeWhileOpen = false;
+  EXPECT_EQ(plat_menu_popup(active, fileItems, 20, 20, 0), 0u);
+  EXPECT_TRUE(activeWhileOpen) << "the menu made its window inactive";
+  EXPECT_TRUE(PumpUntil([] { return plat_active_window() == active; })) << "and after it";
+  plat_window_destroy(looker);
+  plat_window_destroy(active);
+  plat_shutdown();
+}
+
 } // namespace

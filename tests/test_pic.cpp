@@ -285,6 +285,79 @@ TEST_F(Pic, BadPictureIsReportedOnceThenARule)
   EXPECT_TRUE(ink) << "the rule stands in the picture's place";
 }
 
+/* Two documents on screen, redrawn again and again: the first shows a
+** picture in three rows and then a picture that cannot be read; the second,
+** opened after the first was drawn, the same picture in one row. Each redraw
+** asks the cache for the three, and the failure stays remembered: it is
+** reported once, and the pictures that were read are not read again. */
+TEST_F(Pic, AFailureIsReportedOnceWhileOtherPicturesAreRedrawn)
+{
+  Write("tall.jpg", MakeJpeg(20, 60, false, Ramp));
+  Write("rgb.bmp", MakeBmp(4, 4, 24));
+  std::vector<std::string> reports;
+  PictureInfo *three = nullptr, *one = nullptr;
+  for (int redraw = 0; redraw < 7; redraw++) {
+    for (int row = 0; row < 3; row++) {
+      PictureInfo *p = LoadPicture("tall.jpg", 3, nullptr, nullptr, 0);
+      ASSERT_NE(p, nullptr);
+      if (three == nullptr) three = p;
+      EXPECT_EQ(p, three) << "redraw " << redraw;
+    }
+    EXPECT_EQ(LoadPicture("rgb.bmp", 1, nullptr, nullptr, 0), nullptr);
+    if (redraw == 0) continue; /* the second document is not open yet */
+    PictureInfo *p = LoadPicture("tall.jpg", 1, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    if (one == nullptr) one = p;
+    EXPECT_EQ(p, one) << "redraw " << redraw;
+    for (std::string r; !(r = MvTestNextReport()).empty();) reports.push_back(r);
+  }
+  ASSERT_EQ(reports.size(), 1u) << reports[1];
+  EXPECT_EQ(reports[0], "Image error (200):\nBad picture: rgb.bmp (not OK)");
+}
+
+/* A miss takes the oldest entry by position, never one just found: after
+** the cache is full, the picture loaded first goes, and the entry after a
+** picture found last stays. */
+TEST_F(Pic, TheCacheReusesItsOldestEntry)
+{
+  for (int i = 0; i <= PIC_CACHE_SIZE; i++) Write("p" + std::to_string(i) + ".bmp", MakeBmp(4, 4));
+  for (int i = 0; i < PIC_CACHE_SIZE; i++)
+    ASSERT_NE(LoadPicture(("p" + std::to_string(i) + ".bmp").c_str(), 1, nullptr, nullptr, 0), nullptr) << i;
+  ASSERT_NE(LoadPicture("p50.bmp", 1, nullptr, nullptr, 0), nullptr);
+  ASSERT_NE(LoadPicture(("p" + std::to_string(PIC_CACHE_SIZE) + ".bmp").c_str(), 1, nullptr, nullptr, 0), nullptr);
+  /* what is still cached is found without its file */
+  for (int i : {0, 51, 1})
+    ASSERT_EQ(remove((pics + "p" + std::to_string(i) + ".bmp").c_str()), 0);
+  EXPECT_NE(LoadPicture("p51.bmp", 1, nullptr, nullptr, 0), nullptr) << "a picture just used pushed out the next one";
+  EXPECT_NE(LoadPicture("p1.bmp", 1, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "");
+  EXPECT_EQ(LoadPicture("p0.bmp", 1, nullptr, nullptr, 0), nullptr) << "the oldest entry was reused";
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: p0.bmp");
+}
+
+/* A name that is no picture file (another extension), the document's own
+** file among them, is reported as a bad picture, once, and leaves a rule. */
+TEST_F(Pic, ANameThatIsNoPictureFileIsReported)
+{
+  std::string docDir = MvTestDir("pic-self");
+  static std::string docPath;
+  docPath = docDir + "/self.txt";
+  MvTestWriteFile(docPath, "<img src='" + docPath + "' row='1/1'>\n");
+  MvTestWriteFile(docDir + "/notes.png", "not read");
+  PicDocumentPathFn plugged = PicSetDocumentPathFn([](Wenjian *) -> const char * { return docPath.c_str(); });
+  Wenjian *doc = (Wenjian *)&docPath; /* only handed to the hook */
+  TestSurface ts(60, 20);
+  TestDisco td(ts, 20);
+  for (const std::string &name : {docPath, std::string("self.txt"), std::string("notes.png")}) {
+    std::string tag = "<img src='" + name + "' row='1/1'>";
+    EXPECT_EQ(PicWid(td.D, doc, tag.c_str()), 50) << name;
+    EXPECT_EQ(MvTestNextReport(), "Image error (200):\nBad picture: " + name + " (parameter error)");
+    DrawPic(td.D, doc, tag.c_str(), 50);
+    EXPECT_EQ(MvTestNextReport(), "") << name << ": reported once";
+  }
+  PicSetDocumentPathFn(plugged);
+}
+
 TEST_F(Pic, MissingPictures)
 {
   TestSurface ts(60, 20);
@@ -426,6 +499,19 @@ TEST_F(PicDbFilled, PicturesWithoutExtensionComeFromTheDatabase)
   EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: absent");
   std::string longName(600, 'a');
   EXPECT_EQ(GetPictureDatabasePositionFromNameAndExtension(longName.c_str(), ".jpg"), -1);
+}
+
+/* A picture put again under its name reads back as stored, smaller or
+** larger than the one it replaces. */
+TEST_F(PicDbFilled, AReplacedPictureReadsBackAsStored)
+{
+  for (int size : {40, 20, 60}) {
+    std::string jpg = MakeJpeg(size, size, false, Ramp);
+    ASSERT_EQ(Put("Logo", "logo.jpg", jpg).exitCode, 0);
+    MvTestRunResult got = MvTestRunTool({"mvpicdb", "get", db, tree, "logo.jpg"});
+    EXPECT_EQ(got.exitCode, 0);
+    EXPECT_TRUE(got.out == jpg) << size << ": " << got.out.size() << " bytes, not " << jpg.size();
+  }
 }
 
 /* A damaged picture database is not passed over in silence: the report

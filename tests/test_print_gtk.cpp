@@ -1,10 +1,15 @@
 /* Printing on the GTK back end (under xvfb-run): the print operation
 ** exports a PDF with as many pages as Paginate announces. */
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <string>
-
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtk/gtkunixprint.h>
@@ -56,6 +61,33 @@ AnswerPageSetup(gpointer data)
   return again;
 }
 
+/* A reader of a named pipe: notes whether anybody opened the pipe for
+** writing and drains what was written. Release() lets it go when nobody did. */
+struct PipeReader {
+  std::string path;
+  std::atomic<bool> releasing{false}, openedByWriter{false};
+  std::thread thread;
+  explicit PipeReader(const std::string &p) : path(p)
+  {
+    thread = std::thread([this] {
+      int fd = open(path.c_str(), O_RDONLY); /* returns once a writer comes */
+      if (fd < 0) return;
+      if (!releasing) openedByWriter = true;
+      char buf[4096];
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
+      close(fd);
+    });
+  }
+  void Release()
+  {
+    releasing = true;
+    int fd = open(path.c_str(), O_RDWR); /* a writer: the reader's open returns */
+    if (fd >= 0) close(fd);
+    thread.join();
+  }
+};
+
 /* A user at the desktop's print dialog: once the dialog shows the printer
 ** wanted (chosen by the settings the dialog was preset with) it presses
 ** Print; a message box is read and acknowledged. Driven by the widgets'
@@ -64,14 +96,21 @@ struct DesktopUser {
   std::string printer;           /* the printer to print on */
   int printPressed = 0;          /* times Print was pressed */
   std::vector<std::string> boxes; /* the texts of the message boxes shown */
+  int replaced = 0;              /* times "Replace" was pressed for a file that exists */
+  /* a file that another program makes a named pipe while the pages are
+  ** printed (when the progress dialog shows), and that pipe's reader */
+  std::string pipeWhilePrinting;
+  std::unique_ptr<PipeReader> lateReader;
   gulong hook = 0;
 };
 
+/* Answers a dialog with the response set as its "answer", else OK. */
 gboolean
 Respond(gpointer data)
 {
   GtkDialog *d = GTK_DIALOG(data);
-  gtk_dialog_response(d, GTK_RESPONSE_OK);
+  gint answer = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), "answer"));
+  gtk_dialog_response(d, answer != 0 ? answer : GTK_RESPONSE_OK);
   g_object_unref(d);
   return G_SOURCE_REMOVE;
 }
@@ -100,11 +139,23 @@ WidgetMapped(GSignalInvocationHint *, guint, const GValue *params, gpointer data
   if (GTK_IS_PRINT_UNIX_DIALOG(w)) {
     g_signal_connect(w, "notify::selected-printer", G_CALLBACK(PrinterChosen), u);
     PressPrintIfReady(GTK_PRINT_UNIX_DIALOG(w), u);
+  } else if (GTK_IS_WINDOW(w) && !u->pipeWhilePrinting.empty() && !u->lateReader &&
+             g_strcmp0(gtk_window_get_title(GTK_WINDOW(w)), "Mirvak print status") == 0) {
+    unlink(u->pipeWhilePrinting.c_str());
+    if (mkfifo(u->pipeWhilePrinting.c_str(), 0600) == 0)
+      u->lateReader = std::make_unique<PipeReader>(u->pipeWhilePrinting);
   } else if (GTK_IS_MESSAGE_DIALOG(w) && !g_object_get_data(w, "read")) { /* a box may map twice */
     g_object_set_data(w, "read", w);
     gchar *text = nullptr;
     g_object_get(w, "text", &text, nullptr);
-    u->boxes.push_back(text ? text : "");
+    /* the print dialog's question about a file that exists: Replace */
+    GtkWidget *replace = gtk_dialog_get_widget_for_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+    if (replace != nullptr) {
+      u->replaced++;
+      g_object_set_data(w, "answer", GINT_TO_POINTER(GTK_RESPONSE_ACCEPT));
+    } else {
+      u->boxes.push_back(text ? text : "");
+    }
     g_free(text);
     g_idle_add(Respond, g_object_ref(w));
   }
@@ -168,7 +219,8 @@ protected:
     plat_gtk_print_preset(s);
     g_object_unref(s);
     user.printer = "Print to File";
-    user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
+    if (user.hook == 0) /* one watcher for the test, removed as it ends */
+      user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
   }
 };
 
@@ -205,6 +257,49 @@ TEST_F(PrintGtk, ExportedPdfHasThePagesPaginateAnnounced)
 ** File", the desktop's file printer, whatever other printers there are), its
 ** output file and its page range. A job that cannot write its output is
 ** reported to the user. */
+/* The print status dialog shows over its owner and whole on the screen,
+** the owner reaching below the screen's bottom or not, and wide enough
+** for its title beside the frame's buttons. */
+TEST_F(PrintGtk, TheStatusDialogShowsOverItsOwnerOnTheScreen)
+{
+  PlatWindow *win = QiangOSWin(q);
+  i32 sw = 0, sh = 0;
+  plat_screen_size(&sw, &sh);
+  const MVRect owners[] = {{10, 10, 600, 400}, {300, sh - 150, 600, 400}};
+  for (const MVRect &o : owners) {
+    plat_window_move(win, o.x, o.y, o.w, o.h, 1);
+    MVRect client{};
+    ASSERT_TRUE(PumpUntil([&] {
+      plat_window_get_client_rect(win, &client);
+      return client.y >= o.y && client.w == o.w;
+    }));
+    plat_print_progress_open(win);
+    GtkWidget *box = nullptr;
+    GList *tops = gtk_window_list_toplevels();
+    for (GList *l = tops; l != nullptr; l = l->next)
+      if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Mirvak print status") == 0) box = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(box); }));
+    GdkRectangle fr{};
+    ASSERT_TRUE(PumpUntil([&] {
+      gdk_window_get_frame_extents(gtk_widget_get_window(box), &fr);
+      return fr.width > 1;
+    }));
+    EXPECT_GE(fr.x, 0) << o.y;
+    EXPECT_GE(fr.y, 0) << o.y;
+    EXPECT_LE(fr.x + fr.width, sw) << o.y;
+    EXPECT_LE(fr.y + fr.height, sh) << o.y << ": below the screen";
+    EXPECT_NEAR(fr.x + fr.width / 2, client.x + client.w / 2, 2) << o.y << ": not over its owner";
+    PangoLayout *title = gtk_widget_create_pango_layout(box, "Mirvak print status");
+    int tw = 0;
+    pango_layout_get_pixel_size(title, &tw, nullptr);
+    g_object_unref(title);
+    EXPECT_GE(fr.width, tw + 100) << "the title is cut";
+    plat_print_progress_close();
+  }
+}
+
 TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
 {
   if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
@@ -231,6 +326,59 @@ TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
   EXPECT_NE(st, MV_ERR_CANCELED);
   ASSERT_EQ(user.boxes.size(), 1u) << user.boxes[0] << "\n" << user.boxes[1];
   EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
+}
+
+/* Print to File naming a named pipe is refused with a report before
+** anything opens the pipe: opening it for writing would wait for a reader,
+** and the program would hang. So is a file that becomes a pipe while the
+** pages are made. The next job prints as ever. */
+TEST_F(PrintGtk, PrintToFileRefusesATargetThatIsNotARegularFile)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  Vindo *v = DocumentOfPages(2);
+  ASSERT_NE(v, nullptr) << "GTK lists no printer";
+  std::string fifo = dir + "/pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PipeReader reader(fifo);
+  gchar *uri = g_filename_to_uri(fifo.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 1, 2);
+  g_free(uri);
+  MVStatus st = PrintOnPaper(v);
+  EXPECT_NE(st, MV_OK);
+  EXPECT_NE(st, MV_ERR_CANCELED);
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
+  EXPECT_NE(user.boxes[0].find("\nNot a regular file: " + fifo), std::string::npos) << user.boxes[0];
+
+  std::string later = dir + "/later.pdf";
+  MvTestWriteFile(later, "an older copy");
+  uri = g_filename_to_uri(later.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 1, 2);
+  g_free(uri);
+  user.pipeWhilePrinting = later;
+  st = PrintOnPaper(v);
+  EXPECT_NE(st, MV_OK);
+  EXPECT_NE(st, MV_ERR_CANCELED);
+  ASSERT_NE(user.lateReader, nullptr) << "the file was not made a pipe while printing";
+  ASSERT_EQ(user.boxes.size(), 2u);
+  EXPECT_NE(user.boxes[1].find("\nNot a regular file: " + later), std::string::npos) << user.boxes[1];
+  user.pipeWhilePrinting.clear();
+
+  std::string pdf = dir + "/after.pdf";
+  uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 1, 2);
+  g_free(uri);
+  EXPECT_EQ(PrintOnPaper(v), MV_OK);
+  EXPECT_EQ(PdfPages(pdf), 2);
+  reader.Release();
+  user.lateReader->Release();
+  EXPECT_FALSE(reader.openedByWriter) << "the pipe was opened for writing";
+  EXPECT_FALSE(user.lateReader->openedByWriter) << "the pipe made while printing was opened for writing";
+  EXPECT_EQ(user.replaced, 2) << "the dialog asks before replacing what is there";
+  struct stat sb;
+  ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << "the pipe is left as it was";
 }
 
 TEST_F(PrintGtk, PageSetupFormTakesWhatWasTyped)

@@ -8,6 +8,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -312,6 +313,80 @@ TEST_F(Skbox, HoldingTheThickerControlRepeatsAfterHalfASecond)
   }
   Mouse(PM_LBUTTONUP, f + 120, 140);
   EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+}
+
+/* Where the pixels of one colour lie inside a control, a few pixels in from
+** its frame: the extent of the face drawn on it and its widest row. */
+struct Ink {
+  int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, widestRow = -1;
+};
+static Ink
+InkIn(const MVRect &r, u32 rgb)
+{
+  PlatSurface *sf = plat_window_surface(StrokingBoxWindow());
+  Ink ink;
+  int widest = 0;
+  for (int y = r.y + 2; y < r.y + r.h - 2; y++) {
+    int n = 0;
+    for (int x = r.x + 3; x < r.x + r.w - 3; x++) {
+      if (sf->pixels[(size_t)y * sf->stride + (size_t)x] != rgb) continue;
+      n++;
+      ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+    }
+    if (n > widest) widest = n, ink.widestRow = y;
+  }
+  return ink;
+}
+
+/* The arrow buttons' triangles are centred on the button's middle row, half
+** as high as the button less a tenth of its width each way, and begin a
+** quarter of the width in; the thickness controls' triangles are centred in
+** their buttons, grey while disabled and moved one pixel while held. */
+TEST_F(Skbox, ArrowAndThicknessFacesSitInsideTheirButtons)
+{
+  Use3DShading(MV_SET_TRUE);
+  SkboxOptionStrokePlain(MV_SET_TRUE);
+  Open();
+  MVXY f = skData->frameWidth;
+  const u32 text = plat_rgb_from_colorref(ButtonTextColor()[0]);
+  const u32 grey = plat_rgb_from_colorref(ButtonMediumShadow()[0]);
+  struct {
+    const char *name;
+    MVXY x;
+  } arrows[] = {{"clear", 14}, {"previous", 60}, {"next", 106}, {"all", 152}};
+  for (auto &a : arrows) {
+    MVRect r = {f + a.x, 34, 40, 26};
+    Ink ink = InkIn(r, text);
+    const int middle = 34 + 13, half = 13 - 4;
+    EXPECT_EQ(ink.widestRow, middle) << a.name;
+    EXPECT_EQ(ink.top, middle - half) << a.name;
+    EXPECT_EQ(ink.bottom, middle + half) << a.name;
+    EXPECT_EQ(ink.left, r.x + 10) << a.name;
+  }
+  const MVRect thicker = {f + 115, 134, 26, 26}, thinner = {f + 115, 164, 26, 26};
+  for (const MVRect &r : {thicker, thinner}) {
+    Ink ink = InkIn(r, text);
+    EXPECT_GT(ink.left, r.x + 2) << r.y;
+    EXPECT_LT(ink.right, r.x + r.w - 3) << r.y;
+    EXPECT_EQ(ink.left + ink.right, 2 * (r.x + 13)) << r.y << ": " << ink.left << ".." << ink.right;
+    EXPECT_LE(std::abs(ink.top + ink.bottom - 2 * (r.y + 13)), 1) << r.y << ": " << ink.top << ".." << ink.bottom;
+  }
+  /* at the last thickness the thicker control is grey */
+  SetStrokingThickness(14);
+  InvalidateStrokingBoxWindow();
+  Pump();
+  Ink disabled = InkIn(thicker, text), shown = InkIn(thinner, text);
+  EXPECT_EQ(disabled.right, -1) << "the disabled control's triangle is drawn in the text colour";
+  Ink greyInk = InkIn(thicker, grey);
+  EXPECT_EQ(greyInk.left + greyInk.right, 2 * (thicker.x + 13));
+  /* held, the thinner control's triangle moves one pixel right and down */
+  Mouse(PM_LBUTTONDOWN, thinner.x + 13, thinner.y + 13);
+  Ink held = InkIn(thinner, text);
+  EXPECT_EQ(held.left, shown.left + 1);
+  EXPECT_EQ(held.top, shown.top + 1);
+  Mouse(PM_LBUTTONUP, thinner.x + 13, thinner.y + 13);
+  EXPECT_EQ(GetStrokingThickness(), 13);
 }
 
 TEST_F(Skbox, SpeedDialAndOptionsFollowPresses)

@@ -545,6 +545,48 @@ TEST_F(Windows, ButtonsAndCheckboxes)
   EXPECT_EQ(Pixel(100 + 2, 10 + 8), Surface(ButtonTextColor())); /* the tick */
 }
 
+/* A titlebar box held down is drawn pressed while the pointer is over it:
+** it comes up when the pointer is dragged off and goes down again when it
+** comes back; released off it, the sub-window stays. */
+TEST_F(Windows, ATitlebarBoxHeldDownFollowsThePointer)
+{
+  Use3DShading(MV_SET_TRUE);
+  Vindo *a = Open(0), *b = Open(ROW_ANY);
+  ASSERT_TRUE(a && b);
+  Paint();
+  TitlebarStuff ts;
+  GetTitlebarStuff(b, &ts);
+  MVXY cx = ts.closeX + ts.buttonWid / 2, cy = ts.buttonY + ts.buttonWid / 2;
+  auto Face = [&] {
+    plat_headless_pump();
+    std::vector<u32> f;
+    for (MVXY y = ts.buttonY; y < ts.buttonY + ts.buttonWid; y++)
+      for (MVXY x = ts.closeX; x < ts.closeX + ts.buttonWid; x++) f.push_back(Pixel(x, y));
+    return f;
+  };
+  auto Mouse = [&](u32 kind, u32 mods, MVXY x, MVXY y) { UserInput(kind, 0, mods, x, y); };
+  std::vector<u32> up = Face();
+  Mouse(PM_LBUTTONDOWN, 0, cx, cy);
+  std::vector<u32> down = Face();
+  EXPECT_NE(down, up) << "pressed";
+  Mouse(PM_MOUSEMOVE, PLAT_MOD_LBUTTON, cx, cy + 200);
+  EXPECT_EQ(Face(), up) << "dragged off";
+  Mouse(PM_MOUSEMOVE, PLAT_MOD_LBUTTON, cx + 1, cy);
+  EXPECT_EQ(Face(), down) << "back over it";
+  Mouse(PM_MOUSEMOVE, PLAT_MOD_LBUTTON, cx, cy + 200);
+  Mouse(PM_LBUTTONUP, 0, cx, cy + 200);
+  EXPECT_EQ(Face(), up);
+  EXPECT_TRUE(VVExists(b)) << "released off the box";
+  /* a press whose tracking ends without a release (the capture taken away)
+  ** leaves the box up, and the sub-window */
+  UserInput(PM_LBUTTONDOWN, 0, 0, cx, cy);
+  ASSERT_EQ(Face(), down);
+  plat_release_capture();
+  UserInput(PM_CAPTURELOST, 0);
+  EXPECT_EQ(Face(), up) << "left pressed";
+  EXPECT_TRUE(VVExists(b));
+}
+
 TEST_F(Windows, WelcomeDocumentOpensReadOnlyOnce)
 {
   MvTestWriteFile(dir + "/welcome.mirvak", MvTestReadFile(std::string(MIRVAK_SOURCE_DIR) + "/data/welcome.mirvak"));

@@ -9,6 +9,7 @@
 #include "base/ch_b.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
@@ -413,41 +414,6 @@ RecordingBody(ProgressEventInfo *pei)
     if (i == bodyLog.stopAfter) pei->cancel.store(1); /* as the Stop button does */
     if (GenericProgressShouldStop(pei)) break;
   }
-}
-
-/* Answers for the own dialogs of a command, one key each, typed from the
-** GUI thread when the next dialog's loop runs (a posted PM_USER). */
-std::vector<u32> answers;
-PlatWindow *answerer;
-
-intptr_t
-AnswerProc(PlatWindow *, PlatMsg *msg)
-{
-  if (msg->kind != PM_USER || answers.empty() || MirvakDialogWindow() == nullptr) return 0;
-  u32 key = answers.front();
-  answers.erase(answers.begin());
-  for (u32 kind : {PM_KEYDOWN, PM_CHAR}) {
-    PlatMsg m = {};
-    m.win = MirvakDialogWindow();
-    m.kind = kind;
-    m.key = key;
-    plat_headless_input(&m);
-  }
-  if (!answers.empty()) plat_post_message(answerer, PM_USER, 0, 0, nullptr);
-  return 0;
-}
-
-/* Makes the answering window and starts it on keys. */
-void
-StartAnswering(std::vector<u32> keys)
-{
-  PlatWindowSpec spec = {};
-  spec.title = "answerer";
-  spec.w = spec.h = 10;
-  spec.proc = AnswerProc;
-  answerer = plat_window_create(&spec);
-  answers = std::move(keys);
-  plat_post_message(answerer, PM_USER, 0, 0, nullptr);
 }
 
 /* A window of the test's own: a posted PM_USER presses Esc from the GUI
@@ -940,6 +906,33 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"以天下为家", "yǐtiānxiàwéijiā"},
       {"以自己的方式为大家服务", "yǐzìjǐdefāngshìwèidàjiāfúwù"}, /* too far from 以: for */
       {"他以为你走了", "tāyǐwéinǐzǒule"},
+      {"把文件系统挂载为共享的", "bǎwénjiànxìtǒngguàzàiwéigòngxiǎngde"}, /* after a verb: as */
+      {"将大写字符转换为小写", "jiāngdàxiězìfúzhuǎnhuànwéixiǎoxiě"},
+      {"路由目标为主机。", "lùyóumùbiāowéizhǔjī。"}, /* no verb follows: to be */
+      {"如果值为 0，则", "rúguǒzhíwéi0，zé"},
+      {"域名可以为空", "yùmíngkěyǐwéikōng"},
+      {"霓为衣兮风为马", "níwéiyīxīfēngwéimǎ"},
+      {"自尔为佳节。", "zìěrwéijiājié。"},
+      {"金石刻画臣能为。", "jīnshíkèhuàchénnéngwéi。"}, /* ending the clause */
+      {"为世人所笑", "wéishìrénsuǒxiào"},     /* 为…所: by */
+      {"为人民服务", "wèirénmínfúwù"},        /* for */
+      {"因为下雨", "yīnwèixiàyǔ"},
+      {"为什么", "wèishénme"},
+      {"为接口设定长度", "wèijiēkǒushèdìngchángdù"}, /* a verb follows: for */
+      {"允许你为不同的机器设置", "yǔnxǔnǐwèibùtóngdejīqìshèzhì"},
+      {"为我一挥手", "wèiwǒyìhuīshǒu"},       /* before a person */
+      {"天地为之久低昂", "tiāndìwèizhījiǔdīáng"},
+      {"都有为其优化的程序", "dōuyǒuwèiqíyōuhuàdechéngxù"},
+      {"愿意为大家服务", "yuànyìwèidàjiāfúwù"},
+      {"包含了为解析库声明的信息", "bāohánlewèijiěxīkùshēngmíngdexìnxī"}, /* the verb is done */
+      {"我認爲他", "wǒrènwéitā"},             /* the word written with the variant 爲 */
+      {"遗我双鲤鱼", "wèiwǒshuānglǐyú"},      /* to give */
+      {"遗忘", "yíwàng"},
+      {"冯虚御风", "píngxūyùfēng"},           /* to ride on */
+      {"冯先生", "féngxiānsheng"},
+      {"帝重华", "dìchónghuá"},               /* Shun */
+      {"重华丽", "zhònghuálì"},
+      {"两卷胶卷", "liǎngjuǎnjiāojuǎn"},      /* rolls */
       {"变成为", "biànchéngwéi"},
       {"把它称作为", "bǎtāchēngzuòwéi"},
       {"泪始干，", "lèishǐgān，"},              /* dry, at a clause's end */
@@ -1258,6 +1251,47 @@ TEST_F(XformWin, ReplacingInPlaceIsOneUndo)
   CfgOptionTransformToSameDoc(MV_SET_FALSE);
 }
 
+/* The Shift that counts is the one held when the transformation is chosen
+** (OK in the chooser), not the one of the key that opened the chooser:
+** Ctrl+Shift+M and the Edit menu give the same result for the same choice. */
+TEST_F(XformWin, ShiftHeldAtTheChoiceDecidesNotTheKeyThatOpenedIt)
+{
+  UndoResetForTests();
+  CfgOptionTransformToSameDoc(MV_SET_TRUE);
+  LoadCustomTransformVisibilities("+");
+  struct {
+    const char *row, *text;
+    MVBool openedWithShift;
+    u32 chosenWith;
+    const char *result;
+  } cases[] = {
+      {"SORT_LINES", "b\nA\na\nB\n", 1, 0, "A\nB\na\nb\n"},
+      {"SORT_LINES", "b\nA\na\nB\n", 0, 0, "A\nB\na\nb\n"},
+      {"SORT_LINES", "b\nA\na\nB\n", 0, PLAT_MOD_SHIFT, "A\na\nb\nB\n"},
+      {"ENCODE_UPLUS", "abc \xE4\xB8\xAD", 1, 0, "abc [U+4E2D]"},
+      {"ENCODE_UPLUS", "ab", 0, PLAT_MOD_SHIFT, "[U+0061][U+0062]"},
+  };
+  for (auto &c : cases) {
+    Vindo *v = Open(0, c.text);
+    ASSERT_NE(v, nullptr);
+    Wenjian *w = VVWenjian(v);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    int row = FindTransformation(c.row), pos = 0;
+    for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+    MirvakEvent opened;
+    InitializeMirvakEvent(&opened);
+    opened.what = MV_EV_KEY_PRESSED;
+    opened.shift = c.openedWithShift;
+    opened.ctrl = 1;
+    plat_headless_script_form_mods(1, pos, 0, c.chosenWith);
+    MakeTransformedCopy(&opened);
+    EXPECT_EQ(XportText(w), c.result) << c.row << " opened " << (c.openedWithShift ? "with" : "without")
+                                      << " Shift, chosen " << (c.chosenWith ? "with" : "without") << " Shift";
+    VVCloseNoSave(v, 0, 0);
+  }
+  CfgOptionTransformToSameDoc(MV_SET_FALSE);
+}
+
 TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
 {
   Vindo *v = Open(0, "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6"); /* 16 bytes */
@@ -1269,13 +1303,13 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   StartAnswering({'y', 'n', PLAT_KEY_RETURN});
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
-  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(DialogAnswersLeft().empty());
   EXPECT_STREQ(GetCurrentTransform(), "{hanzi|pinyin} to HTML"); /* still the export */
   Vindo *copy = VVCurrent();
   ASSERT_NE(copy, v);
   EXPECT_EQ(XportText(VVWenjian(copy)).rfind("\xE4\xB8\xAD", 0), 0u); /* a stack copy, not HTML */
   EXPECT_EQ(XportText(VVWenjian(copy)).find("<html>"), std::string::npos);
-  plat_window_destroy(answerer);
+  StopAnswering();
   LoadCustomTransformVisibilities("+");
 }
 
@@ -1291,10 +1325,10 @@ TEST_F(XformWin, CancellingTheSegmentationQuestionLeavesNoEmptyWindow)
   StartAnswering({PLAT_KEY_ESCAPE});
   plat_headless_script_form(1, pos, 0);
   MakeTransformedCopy(nullptr);
-  EXPECT_TRUE(answers.empty()); /* the question was asked and cancelled */
+  EXPECT_TRUE(DialogAnswersLeft().empty()); /* the question was asked and cancelled */
   EXPECT_EQ(VVCurrent(), v);
   EXPECT_EQ(FindAndEnlargeFileWindow(UntitledName(), 0), nullptr) << "an empty Untitled window was left";
-  plat_window_destroy(answerer);
+  StopAnswering();
   LoadCustomTransformVisibilities("+");
 }
 

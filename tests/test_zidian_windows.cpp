@@ -21,17 +21,7 @@ namespace {
 
 class ZiOrder : public WindowsTest {
 protected:
-  void Send(u32 kind, i32 x, i32 y, u32 mods)
-  {
-    PlatMsg m = {};
-    m.win = QiangOSWin(q);
-    m.kind = kind;
-    m.mods = mods;
-    m.x = x;
-    m.y = y;
-    ASSERT_EQ(plat_headless_input(&m), MV_OK);
-    plat_headless_pump();
-  }
+  void Send(u32 kind, i32 x, i32 y, u32 mods) { UserInput(kind, 0, mods, x, y); }
   /* The y of the screen row showing "(c)", -1 when none does. */
   MVXY RowOf(char c)
   {

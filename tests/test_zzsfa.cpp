@@ -663,7 +663,13 @@ TEST_F(EngineFixture, DiagramsShowOneMoreStrokePerCell)
   struct {
     const char *tag;
     int strokes;
-  } cases[] = {{"<skdig zi='\xE6\x9C\xA8'/>", 4}, {"<skdig zi='\xE4\xB8\x89'/>", 12}};
+  } cases[] = {{"<skdig zi='\xE6\x9C\xA8'/>", 4},
+               {"<skdig zi='\xE4\xB8\x89'/>", 12},
+               /* the tag's attribute written in the other ways markup allows */
+               {"<skdig zi=\xE6\x9C\xA8>", 4},
+               {"<skdig zi=\xE6\x9C\xA8/>", 4},
+               {"<skdig zi = '\xE6\x9C\xA8'/>", 4},
+               {"<SKDIG ZI=\"\xE4\xB8\x89\">", 12}};
   for (auto &c : cases) {
     TestSurface ts(1400, 48);
     TestDisco td(ts, 48);

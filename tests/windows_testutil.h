@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "base/ch_b.h"
@@ -20,6 +22,7 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
@@ -37,6 +40,53 @@ DocText(Wenjian *d)
   for (int b; s.size() < (size_t)WjNBytes(d) && (b = WjGetUTF8Byte(d)) > 0;) s += (char)b;
   WjSetPos(d, keep);
   return s;
+}
+
+/* Answers for the own dialogs a command asks, one key each, typed from the
+** GUI thread when the next dialog's loop runs (a PM_USER posted to a window
+** of the test's own). */
+inline std::vector<u32> dialogAnswers;
+inline PlatWindow *dialogAnswerer;
+
+static inline intptr_t
+DialogAnswerProc(PlatWindow *, PlatMsg *msg)
+{
+  if (msg->kind != PM_USER || dialogAnswers.empty() || MirvakDialogWindow() == nullptr) return 0;
+  u32 key = dialogAnswers.front();
+  dialogAnswers.erase(dialogAnswers.begin());
+  for (u32 kind : {PM_KEYDOWN, PM_CHAR}) {
+    PlatMsg m = {};
+    m.win = MirvakDialogWindow();
+    m.kind = kind;
+    m.key = key;
+    plat_headless_input(&m);
+  }
+  if (!dialogAnswers.empty()) plat_post_message(dialogAnswerer, PM_USER, 0, 0, nullptr);
+  return 0;
+}
+
+/* Makes the answering window and starts it on keys. */
+static inline void
+StartAnswering(std::vector<u32> keys)
+{
+  PlatWindowSpec spec = {};
+  spec.title = "answerer";
+  spec.w = spec.h = 10;
+  spec.proc = DialogAnswerProc;
+  dialogAnswerer = plat_window_create(&spec);
+  dialogAnswers = std::move(keys);
+  plat_post_message(dialogAnswerer, PM_USER, 0, 0, nullptr);
+}
+
+/* The keys no dialog came for. */
+static inline const std::vector<u32> &DialogAnswersLeft(void) { return dialogAnswers; }
+
+static inline void
+StopAnswering(void)
+{
+  plat_window_destroy(dialogAnswerer);
+  dialogAnswerer = nullptr;
+  dialogAnswers.clear();
 }
 
 class WindowsTest : public ::testing::Test {
@@ -98,6 +148,20 @@ protected:
   {
     PlatSurface *s = plat_window_surface(QiangOSWin(which ? which : q));
     return s->pixels[(size_t)y * s->stride + (size_t)x];
+  }
+  /* Input to the main window as the user gives it (a key, or the mouse at
+  ** x, y), then every message it brings handled. */
+  void UserInput(u32 kind, u32 key, u32 mods = 0, MVXY x = 0, MVXY y = 0)
+  {
+    PlatMsg m = {};
+    m.win = QiangOSWin(q);
+    m.kind = kind;
+    m.key = key;
+    m.mods = mods;
+    m.x = x;
+    m.y = y;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+    plat_headless_pump();
   }
   /* Paints the main window as a draw event does. */
   void Paint(Qiang *which = nullptr)

@@ -69,8 +69,9 @@ enum MVAnswer : int32_t {
 
 /* A choice of one of a few named things, shown in a small form, with a
 ** checkbox when checkboxPrompt is not null. chosen runs only when the user
-** accepts, at most once, with the index chosen and the checkbox's state. */
-typedef void (*MVChosenFn)(u16 index, MVBool checkbox);
+** accepts, at most once, with the index chosen, the checkbox's state and the
+** event that accepted (its shift and ctrl: the keys held at the choice). */
+typedef void (*MVChosenFn)(u16 index, MVBool checkbox, MirvakEvent *e);
 typedef struct MVChoice {
   const char *prompt;
   int count;                /* of names */

@@ -1055,9 +1055,9 @@ DoFlashcardFile(Wenjian *w, const char *path, FILE *f)
   } else if (strcmp(info->owner, "Anonymous") != 0) {
     char q[180];
     snprintf(q, sizeof q, "Are you %s?", info->owner);
-    int answer = plat_message_box(GetMirvakWindow(), "Mirvak", q, PLAT_MB_YESNOCANCEL);
-    if (answer != PLAT_ID_YES) {
-      if (answer == PLAT_ID_NO) DialogAck2("This flashcard file is only for its owner,", info->owner);
+    MVKey answer = DialogYesNoCancel(q);
+    if (answer != 'y') {
+      if (answer == 'n') DialogAck2("This flashcard file is only for its owner,", info->owner);
       FlaspRelease(w);
       return MV_NOT_OK;
     }

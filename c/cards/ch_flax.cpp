@@ -168,6 +168,34 @@ FindAtt(const XML_Char **atts, const char *name)
   return nullptr;
 }
 
+/* The history tag's attributes in their one order, score, trials, recent,
+** then any others as the old tag had them. Each of the three comes from the
+** card when it gives one (every one with all), else from the old tag (which
+** may be null). */
+static void
+AppendHistoryAtts(std::string &out, const FlaxCardData *card, bool all, const XML_Char **old)
+{
+  static const char *const names[3] = {"score", "trials", "recent"};
+  char score[16], trials[16];
+  const char *given[3] = {nullptr, nullptr, nullptr};
+  if (card != nullptr) {
+    snprintf(score, sizeof score, "%u", card->score);
+    snprintf(trials, sizeof trials, "%u", card->trials);
+    if (all || card->score != 0 || card->scoreIsSet) given[0] = score;
+    if (all || card->trials != 0) given[1] = trials;
+    if (all || card->recentHistory[0] != '\0') given[2] = card->recentHistory;
+  }
+  for (int k = 0; k < 3; k++) {
+    const char *v = given[k] ? given[k] : old ? FindAtt(old, names[k]) : nullptr;
+    if (v != nullptr) AppendAtt(out, names[k], v);
+  }
+  for (int i = 0; old && old[i]; i += 2) {
+    int k = 0;
+    while (k < 3 && strcmp(old[i], names[k]) != 0) k++;
+    if (k == 3) AppendAtt(out, old[i], old[i + 1]);
+  }
+}
+
 static u32
 ReadUnsigned(const char *s)
 {
@@ -427,6 +455,12 @@ NormStart(void *ud, const XML_Char *name, const XML_Char **atts)
   }
   if (strcmp(name, "card") == 0 && atts[0] == nullptr) {
     out += "<card >"; /* every card line begins with "<card " */
+    return;
+  }
+  if (strcmp(name, "history") == 0) { /* its attributes in their one order */
+    out += "<history";
+    AppendHistoryAtts(out, nullptr, false, atts);
+    out += empty && !AlwaysPaired(name) ? "/>" : ">";
     return;
   }
   WriteStartTag(out, name, atts, empty && !AlwaysPaired(name));
@@ -710,13 +744,8 @@ AppendEvent(std::string &out, const FlaxCardData *card)
 static void
 AppendHistory(std::string &out, const FlaxCardData *card)
 {
-  char num[16];
   out += "\t<history";
-  snprintf(num, sizeof num, "%u", card->score);
-  AppendAtt(out, "score", num);
-  snprintf(num, sizeof num, "%u", card->trials);
-  AppendAtt(out, "trials", num);
-  AppendAtt(out, "recent", card->recentHistory);
+  AppendHistoryAtts(out, card, true, nullptr);
   out += ">\n\t\t";
   AppendEvent(out, card);
   out += "\t</history>\n";
@@ -763,30 +792,10 @@ UpdStart(void *ud, const XML_Char *name, const XML_Char **atts)
       if (!wroteType || strcmp(atts[i], "type") != 0) AppendAtt(out, atts[i], atts[i + 1]);
     out += ">";
   } else if (strcmp(name, "history") == 0) {
-    char num[16];
-    bool wrote[3] = {false, false, false};
+    const char *stored = FindAtt(atts, "score");
+    if (stored != nullptr) card->oldScore = ReadUnsigned(stored);
     out += "<history";
-    if (card->score != 0 || card->scoreIsSet) {
-      snprintf(num, sizeof num, "%u", card->score);
-      AppendAtt(out, "score", num);
-      wrote[0] = true;
-    }
-    if (card->trials != 0) {
-      snprintf(num, sizeof num, "%u", card->trials);
-      AppendAtt(out, "trials", num);
-      wrote[1] = true;
-    }
-    if (card->recentHistory[0] != '\0') {
-      AppendAtt(out, "recent", card->recentHistory);
-      wrote[2] = true;
-    }
-    static const char *const names[3] = {"score", "trials", "recent"};
-    for (int i = 0; atts[i]; i += 2) {
-      int k = 0;
-      while (k < 3 && strcmp(atts[i], names[k]) != 0) k++;
-      if (k == 0) card->oldScore = ReadUnsigned(atts[i + 1]);
-      if (k == 3 || !wrote[k]) AppendAtt(out, atts[i], atts[i + 1]);
-    }
+    AppendHistoryAtts(out, card, false, atts);
     out += ">";
     d->wroteHistory = true;
   } else if ((strcmp(name, "question") == 0 && card->questionW) || (strcmp(name, "answer") == 0 && card->answerW)) {

@@ -699,9 +699,9 @@ FinishOpeningSplashFile(int context)
   if (context != 1 && strcmp(headdd.studentName, "Anonymous") != 0) {
     char q[120];
     snprintf(q, sizeof q, "Are you %s?", headdd.studentName);
-    int answer = plat_message_box(GetMirvakWindow(), "Mirvak", q, PLAT_MB_YESNOCANCEL);
-    if (answer != PLAT_ID_YES) {
-      if (answer == PLAT_ID_NO) DialogAck2("This flashcard file is only for its owner,", headdd.studentName);
+    MVKey answer = DialogYesNoCancel(q);
+    if (answer != 'y') {
+      if (answer == 'n') DialogAck2("This flashcard file is only for its owner,", headdd.studentName);
       SplashClose();
       return MV_NOT_OK;
     }

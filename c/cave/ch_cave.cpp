@@ -21,6 +21,7 @@
 #include "dict/ch_feathook.h"
 #include "shell/ch_vis.h"
 #include "text/ch_file.h"
+#include "text/ch_la.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
 
@@ -148,8 +149,10 @@ CaveSuspendWriteNumber(Plongh number, int count, void *data)
   int n = snprintf(buf, sizeof buf, "%ld\n", (long)number);
   WjInsert(w, buf, (WjPos)n);
   if (count == -1) {
+    /* the view goes up with the caret, so the Resume button shows */
     WjSetHighlightRange(w, 0, 0);
     WjGoToTop(w);
+    LAFlushTop(w);
     InvalidateVindo(w);
   }
 }

@@ -113,7 +113,7 @@ MVBool IsTransformationHidden(int index, int value);
 char *CustomTransformVisibilities(void); /* caller frees; null when none differs */
 void LoadCustomTransformVisibilities(const char *text);
 void MakeTransformedCopy(MirvakEvent *e);
-void MakeChosenTransformedCopy(u16 popupIndex, MVBool checkbox); /* the popup's callback */
+void MakeChosenTransformedCopy(u16 popupIndex, MVBool checkbox, MirvakEvent *e); /* the popup's callback */
 /* Runs the current transformation on wSrc's selection (all when none) into wDst. */
 void ReallyMakeTransformedCopy(Wenjian *wSrc, Wenjian *wDst, XformOptions *xf);
 Wenjian *QuickPinyinGlossToTempWenjian(void);

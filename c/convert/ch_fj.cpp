@@ -564,7 +564,11 @@ fanIsSurname(ZiNum before, ZiNum after)
 ** it begins a name; 征, 系 and 干 by their neighbours; 只 the measure (隻)
 ** after a number and in 只影; 后 the sovereign before a ruler's name; 吁 a
 ** sigh beside an exclamation; 姜 ginger (薑) beside what is cooked with it;
-** 斗 the measure in 斗酒 and after a numeral. vars holds c's n full forms. */
+** 斗 the measure in 斗酒 and after a numeral; 面 noodles after what eats or
+** cooks them (吃面, 一碗面); 余 the classical I before what it does (余亦,
+** 余将老), after what is done to it (与余, 况余) and heading a clause (余
+** 公孙大娘, 余七岁时) unless what is left over follows (余花, 余情), not
+** after a number (百余里). vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
@@ -618,9 +622,11 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     return StringZin(lacking, before) ? 0x617E : 0;
   }
   if (c == 0x4E91) { /* 云 */
-    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云) */
-    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF, 0x7D93,
-                                   0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46, 0x6240, 0};
+    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云), and who says: 孰
+    ** 谁 誰 (孰云网恢恢), 自 皆 */
+    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF,
+                                   0x7D93, 0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46,
+                                   0x6240, 0x5B70, 0x8C01, 0x8AB0, 0x81EA, 0x7686, 0};
     /* ： : “ 「 『, 尔 爾 of the closing 云尔, and the question words of 云何, 云胡, 云谁:
     ** 何 胡 谁 誰 曷 奚 孰 */
     static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0x4F55,
@@ -659,6 +665,36 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
                                          0x8525, 0x849C, 0x5207, 0};
     return hasZin(vars, n, 0x8591) && (StringZin(cookedAfter, after) || StringZin(cookedBefore, before)) ? 0x8591 : 0;
   }
+  case 0x9762: { /* 面 noodles (麵) after what eats, cooks or holds them: 吃 煮 碗 擀 拌 炒 泡 卖 賣 */
+    static const ZiNum eaten[] = {0x5403, 0x716E, 0x7897, 0x64C0, 0x62CC, 0x7092, 0x6CE1, 0x5356, 0x8CE3, 0};
+    return hasZin(vars, n, 0x9EB5) && StringZin(eaten, before) ? 0x9EB5 : 0;
+  }
+  case 0x4F59: { /* 余 I, me (余) in classical text; else the rest (餘) */
+    /* before what I do or am: 亦 尚 将 將 独 獨 闻 聞 尝 嘗 曰 谓 謂 乃 既 欲 方 始 虽 雖 每
+    ** 则 則 少 幼 左 未 且 又 今 昔 居 见 見 观 觀 读 讀 问 問 游 遊 来 來 归 歸 心 之 */
+    static const ZiNum doing[] = {0x4EA6, 0x5C1A, 0x5C06, 0x5C07, 0x72EC, 0x7368, 0x95FB, 0x805E, 0x5C1D, 0x5617,
+                                  0x66F0, 0x8C13, 0x8B02, 0x4E43, 0x65E2, 0x6B32, 0x65B9, 0x59CB, 0x867D, 0x96D6,
+                                  0x6BCF, 0x5219, 0x5247, 0x5C11, 0x5E7C, 0x5DE6, 0x672A, 0x4E14, 0x53C8, 0x4ECA,
+                                  0x6614, 0x5C45, 0x89C1, 0x898B, 0x89C2, 0x89C0, 0x8BFB, 0x8B80, 0x95EE, 0x554F,
+                                  0x6E38, 0x904A, 0x6765, 0x4F86, 0x5F52, 0x6B78, 0x5FC3, 0x4E4B, 0};
+    /* after what is said, given or done to me: 况 況 与 與 嗟 识 識 使 令 告 语 語 视 視 顾 顧
+    ** 示 为 為 怜 憐 赠 贈 遗 遺 谓 謂 */
+    static const ZiNum toMe[] = {0x51B5, 0x6CC1, 0x4E0E, 0x8207, 0x55DF, 0x8BC6, 0x8B58, 0x4F7F, 0x4EE4,
+                                 0x544A, 0x8BED, 0x8A9E, 0x89C6, 0x8996, 0x987E, 0x9867, 0x793A, 0x4E3A,
+                                 0x70BA, 0x601C, 0x6190, 0x8D60, 0x8D08, 0x9057, 0x907A, 0x8C13, 0x8B02, 0};
+    /* what is left over, heading a clause all the same (余花, 余情, 余子): 花 情 子 音 香 波 光
+    ** 晖 暉 霞 生 年 力 粮 糧 钱 錢 味 韵 韻 温 溫 热 熱 威 勇 烬 燼 兴 興 事 业 業 孽 辉 輝 寒
+    ** 春 芳 醉 梦 夢 响 響 地 数 數 款 额 額 量 下 */
+    static const ZiNum leftOver[] = {0x82B1, 0x60C5, 0x5B50, 0x97F3, 0x9999, 0x6CE2, 0x5149, 0x6656, 0x6689, 0x971E,
+                                     0x751F, 0x5E74, 0x529B, 0x7CAE, 0x7CE7, 0x94B1, 0x9322, 0x5473, 0x97F5, 0x97FB,
+                                     0x6E29, 0x6EAB, 0x70ED, 0x71B1, 0x5A01, 0x52C7, 0x70EC, 0x71FC, 0x5174, 0x8208,
+                                     0x4E8B, 0x4E1A, 0x696D, 0x5B7D, 0x8F89, 0x8F1D, 0x5BD2, 0x6625, 0x82B3, 0x9189,
+                                     0x68A6, 0x5922, 0x54CD, 0x97FF, 0x5730, 0x6570, 0x6578, 0x6B3E, 0x989D, 0x984D,
+                                     0x91CF, 0x4E0B, 0};
+    if (numeralBefore(fi, 1)) return 0;
+    MVBool heads = !fjIsCJK(before) && fjIsCJK(after) && !StringZin(leftOver, after);
+    return StringZin(toMe, before) || (fjIsCJK(after) && StringZin(doing, after)) || heads ? c : 0;
+  }
   case 0x6597: /* 斗 before 酒 or after a numeral */
     return after == 0x9152 || StringZin(numerals, before) ? c : 0;
   default: return 0;
@@ -667,11 +703,17 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 
 /* The simple form that the characters around c decide where no word does,
 ** or 0: 著 after 所 is to write (某某所著), not the particle 着 that it
-** mostly is elsewhere. vars holds c's n simple forms. */
+** mostly is elsewhere; 乾 the trigram stays 乾 (乾卦, 乾元). vars holds c's
+** n simple forms. */
 static ZiNum
 simpleContextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
   if (c == 0x8457 && hasZin(vars, n, c) && fi->array[FJ_CUR - 1] == 0x6240) return c; /* 所著 */
+  /* 乾 the trigram and heaven before 卦 元 坤 象 道 纲 綱 宅 陵 嘉 清 (乾卦, 乾元, 乾清宫),
+  ** as OpenCC's phrases keep it */
+  static const ZiNum heaven[] = {0x5366, 0x5143, 0x5764, 0x8C61, 0x9053, 0x7EB2, 0x7DB1,
+                                 0x5B85, 0x9675, 0x5609, 0x6E05, 0};
+  if (c == 0x4E7E && hasZin(vars, n, c) && StringZin(heaven, fi->array[FJ_CUR + 1])) return c;
   return 0;
 }
 
@@ -679,7 +721,9 @@ simpleContextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 ** dictionary finds, or 0: 征人 is the traveller or soldier of verse, where
 ** the word's 徵人 (to recruit) holds only before 启事 or 广告; 被发 is
 ** loosened hair (被髮) in its set phrases (被发左衽, 被发入山, 被发佯狂,
-** 被发文身) and at a clause's end, where the word 发文 would claim it. */
+** 被发文身) and at a clause's end, where the word 发文 would claim it; 须
+** after an adverb is must (只须发送, 必须知道: 須), where 须发 (beard and
+** hair) or 须知 would claim it. */
 static ZiNum
 formOverWord(FanJianInfo *fi, ZiNum c)
 {
@@ -688,6 +732,13 @@ formOverWord(FanJianInfo *fi, ZiNum c)
     /* 启 啟 广 廣 告 事 */
     static const ZiNum recruiting[] = {0x542F, 0x555F, 0x5E7F, 0x5EE3, 0x544A, 0x4E8B, 0};
     return StringZin(recruiting, after2) ? 0 : c;
+  }
+  if (c == 0x987B) { /* 须 must (須) after an adverb, where 须发 or 须知 would claim it: 只须, 必须, 无须, 务须 */
+    /* 只 必 无 無 毋 务 務 亦 也 还 還 莫 何 但 自 终 終 仍 应 應 均 皆 俱 都 尚 当 當 犹 猶 */
+    static const ZiNum adverbs[] = {0x53EA, 0x5FC5, 0x65E0, 0x7121, 0x6BCB, 0x52A1, 0x52D9, 0x4EA6, 0x4E5F, 0x8FD8,
+                                    0x9084, 0x83AB, 0x4F55, 0x4F46, 0x81EA, 0x7EC8, 0x7D42, 0x4ECD, 0x5E94, 0x61C9,
+                                    0x5747, 0x7686, 0x4FF1, 0x90FD, 0x5C1A, 0x5F53, 0x7576, 0x72B9, 0x7336, 0};
+    return StringZin(adverbs, before) ? 0x9808 : 0;
   }
   if (c == 0x53D1 && before == 0x88AB) { /* 被发 */
     /* 左 入 佯 阳 陽 缨 纓 */
@@ -815,8 +866,30 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
   return answer;
 }
 
+/* Whether some Cidian word of more than len characters in w[lo..hi]
+** overlaps w[s..s+len) without holding the current character: then the
+** characters it shares with w[s..s+len) most likely belong to it (天网恢恢 |
+** 复用 claims the second 恢 from 恢复). */
+static MVBool
+claimedByLongerWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len)
+{
+  int e = s + len - 1;
+  for (int a = lo; a <= hi; a++)
+    for (int b = a + len; b <= hi && b - a + 1 <= 8; b++) {
+      if (a <= FJ_CUR && b >= FJ_CUR) continue;                /* holds the current character */
+      if (b < s || a > e || (a <= s && b >= e)) continue;       /* no overlap, or covers the word */
+      MirvakItem items[FJ_WORD_ENTRIES];
+      if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) > 0) return 1;
+    }
+  return 0;
+}
+
 /* The longest word of the window that holds the current character decides
-** it; between words of one length, the more used. A start whose first
+** it. Between words of one length that overlap it differently, a word that
+** a longer word of the window claims part of gives way (恢恢 | 复用 after
+** 天网: not 恢复), a word ending in 的 or 地 gives way to one that ends just
+** before it, as the particle mostly stands by itself (显著 | 地, not 著地;
+** 前面 | 的, not 面的), and else the more used wins. A start whose first
 ** characters begin no word at all is passed over after one question, and no
 ** candidate longer than the longest prefix of some word is asked. */
 static ZiNum
@@ -835,21 +908,32 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
     MirvakItem items[FJ_WINDOW];
     int count = 0;
     MVBool differ = 0;
+    int starts[FJ_WINDOW];
     for (int s = lo; s <= FJ_CUR; s++) {
       int e = s + len - 1;
       if (e < FJ_CUR || e > reach[s]) continue;
       ZiNum a = wordAnswer(fi, w, s, (size_t)len, &items[count]);
       if (a == (ZiNum)-1) continue;
       differ |= count > 0 && a != answers[0];
+      starts[count] = s;
       answers[count++] = a;
     }
     if (count == 0) continue;
     int best = 0;
     if (differ) {
-      i32 bestFreq = wordFreq(fi, items[0]);
-      for (int k = 1; k < count; k++) {
+      auto particleEnds = [&](int k) {
+        ZiNum last = w[starts[k] + len - 1];
+        if (last != 0x7684 && last != 0x5730) return false; /* 的 地 */
+        for (int j = 0; j < count; j++)
+          if (starts[j] + len == starts[k] + len - 1) return true; /* another word ends just before it */
+        return false;
+      };
+      int bestRank = 3;
+      i32 bestFreq = -2;
+      for (int k = 0; k < count; k++) {
+        int rank = (claimedByLongerWord(fi, w, lo, hi, starts[k], len) ? 2 : 0) + (particleEnds(k) ? 1 : 0);
         i32 f = wordFreq(fi, items[k]);
-        if (f > bestFreq) best = k, bestFreq = f;
+        if (rank < bestRank || (rank == bestRank && f > bestFreq)) best = k, bestRank = rank, bestFreq = f;
       }
     }
     return answers[best];

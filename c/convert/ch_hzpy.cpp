@@ -244,6 +244,7 @@ typedef struct HanziToPinyinInfo {
   std::vector<signed char> *charScripts; /* by character, -1 not yet asked; the basic plane's, and the rest in one */
   std::unordered_map<ZiNum, std::vector<struct LoneEntry>> *loneEntries;
   std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
+  std::unordered_map<std::u32string, int> *verbs; /* verbSenses' answers, by word */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -425,6 +426,71 @@ boundGloss(const std::string &g)
   return any;
 }
 
+/* The characters band and the first gloss of the Cidian entry at item
+** (either "" when the entry has none); false when it cannot be read. */
+static MVBool
+entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::string *gloss)
+{
+  std::string rec(DBREC_MAX_TEXT + 1, '\0');
+  size_t len = 0;
+  band->clear();
+  gloss->clear();
+  if (hi->dbFile == nullptr) hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
+  if (hi->dbFile == nullptr || DbRecordReadBuf(hi->dbFile, item, &rec[0], rec.size(), &len, nullptr) != MV_OK)
+    return 0;
+  for (size_t at = 0; at < len;) {
+    size_t end = rec.find('\n', at);
+    if (end == std::string::npos || end > len) end = len;
+    std::string line = rec.substr(at, end - at);
+    at = end + 1;
+    size_t sp = line.find_first_of(" \t"), body = line.find_first_not_of(" \t", sp);
+    if (sp == std::string::npos || body == std::string::npos) continue;
+    if (line.compare(0, sp, "char") == 0 && band->empty()) *band = line.substr(body);
+    else if (line.compare(0, sp, "df") == 0 && gloss->empty()) *gloss = line.substr(body);
+  }
+  return 1;
+}
+
+/* How the word z[0..n) is a verb by its senses, as the gloss of its first
+** entry that is not a name gives them: VERB_FIRST when its first sense is
+** a verb, VERB_SOME when some sense is ("to mount (a storage device)",
+** "preparation; to prepare"); a label in parentheses before a sense is
+** passed over ("(literary) to give"). A word the Cidian lacks is no verb. */
+#define VERB_FIRST 1
+#define VERB_SOME 2
+static int
+verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
+{
+  std::u32string key(z, z + n);
+  auto it = hi->verbs->find(key);
+  if (it != hi->verbs->end()) return it->second;
+  MirvakItem items[READINGS_MAX];
+  size_t ne = ciEntries(hi, z, n, items);
+  int verb = 0;
+  for (size_t k = 0; k < ne; k++) {
+    const std::string &py = ciReadingOf(hi, items[k]);
+    std::string band, gloss;
+    if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty())
+      continue;
+    for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
+      size_t end = gloss.find(';', at);
+      if (end == std::string::npos) end = gloss.size();
+      size_t b = gloss.find_first_not_of(' ', at);
+      while (b < end && gloss[b] == '(') {
+        size_t close = gloss.find(')', b);
+        if (close == std::string::npos || close > end) break;
+        b = gloss.find_first_not_of(' ', close + 1);
+      }
+      if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
+      at = end + 1;
+    }
+    break;
+  }
+  if (hi->verbs->size() >= PY_CACHE_MAX) hi->verbs->clear();
+  hi->verbs->emplace(key, verb);
+  return verb;
+}
+
 /* The one-character Cidian entries of c with what the ranking needs. */
 static const std::vector<LoneEntry> &
 loneEntriesOf(HanziToPinyinInfo *hi, ZiNum c)
@@ -434,25 +500,11 @@ loneEntriesOf(HanziToPinyinInfo *hi, ZiNum c)
   std::vector<LoneEntry> v;
   MirvakItem items[READINGS_MAX];
   size_t n = ciEntries(hi, &c, 1, items);
-  std::string rec(DBREC_MAX_TEXT + 1, '\0');
   for (size_t k = 0; k < n; k++) {
     const std::string &py = ciReadingOf(hi, items[k]);
-    size_t len = 0;
-    if (py.empty() || hi->dbFile == nullptr ||
-        DbRecordReadBuf(hi->dbFile, items[k], &rec[0], rec.size(), &len, nullptr) != MV_OK)
-      continue;
-    LoneEntry e = {PySpy(py.c_str()), 0, IsAlreadyCapital(py.c_str()), 0, 0};
     std::string band, gloss;
-    for (size_t at = 0; at < len;) {
-      size_t end = rec.find('\n', at);
-      if (end == std::string::npos || end > len) end = len;
-      std::string line = rec.substr(at, end - at);
-      at = end + 1;
-      size_t sp = line.find_first_of(" \t"), body = line.find_first_not_of(" \t", sp);
-      if (sp == std::string::npos || body == std::string::npos) continue;
-      if (line.compare(0, sp, "char") == 0 && band.empty()) band = line.substr(body);
-      else if (line.compare(0, sp, "df") == 0 && gloss.empty()) gloss = line.substr(body);
-    }
+    if (py.empty() || !entryBands(hi, items[k], &band, &gloss)) continue;
+    LoneEntry e = {PySpy(py.c_str()), 0, IsAlreadyCapital(py.c_str()), 0, 0};
     e.bound = boundGloss(gloss);
     e.rare = e.rare || gloss.compare(0, 10, "(literary)") == 0 || gloss.compare(0, 9, "(archaic)") == 0 ||
              gloss.compare(0, 5, "(old)") == 0 || gloss.compare(0, 11, "(classical)") == 0;
@@ -606,7 +658,8 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
     return (S && inSet(L, degree)) || L == 0x4E48 || L == 0x9EBC ? PySpy("chang2") : 0;
   }
   case 0x4E3A:
-  case 0x70BA: { /* 为 為 */
+  case 0x70BA:
+  case 0x7232: { /* 为 為 爲 */
     /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为 */
     static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49,
                                    0x53D8, 0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4,
@@ -645,12 +698,150 @@ typedef struct PyCopyState {
   ZiNum prevFirst = 0; /* the previous word's first character, when it was more than one */
   MVBool clauseEnds = 0; /* punctuation follows the chunk */
   MVBool verseEnds = 0;  /* and ends a line of verse: five or seven hanzi, the next clause as long */
+  std::u32string prevWord = {}; /* the previous word, while prevLast is set */
+  MVBool prevAdjacent = 0;   /* nothing but blanks and separators between it and the word being read */
+  const std::string *text = nullptr; /* the range's text */
+  size_t textAfter = 0;              /* where the chunk being read ends in it */
+  const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
+  size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
 } PyCopyState;
+
+/* What follows a lone 为 in its clause (weiAhead). */
+enum { AHEAD_VERB, AHEAD_PLAIN, AHEAD_NOTHING, AHEAD_PERSON, AHEAD_PASSIVE };
+
+/* Whether x (with next after it) ends a clause for weiAhead: an empty
+** line, the text's end and punctuation other than quotation marks, brackets of a placeholder and the characters of
+** names, numbers and options (%s, <文件>, --size=N, 1.5, a_b). A line's
+** end alone does not: lines are wrapped mid-sentence. */
+static MVBool
+endsWeiClause(ZiNum x, ZiNum next)
+{
+  if ((x == '\n' && (next == '\n' || next == 0)) || x == ',' || x == ';' || x == '!' || x == '?' || x == '(' || x == ')' || x == '[' || x == ']')
+    return 1;
+  if (x == ':' || x == '.') return next == 0 || next == ' ' || next == '\n' || next >= 0x3000;
+  if (x >= 0x3000 && x <= 0x303F) return x != 0x3005 && x != 0x3008 && x != 0x3009 && x != 0x300C && x != 0x300D;
+  return (x >= 0xFF01 && x <= 0xFF0F && x != 0xFF02 && x != 0xFF07) || (x >= 0xFF1A && x <= 0xFF1F) ||
+         x == 0xFF3B || x == 0xFF3D;
+}
+
+/* What follows the lone 为 at ps->at in its clause: the words of the rest
+** of its chunk and of the text after it up to the clause's end, each hanzi
+** run read by its longest Cidian words. AHEAD_PERSON when a pronoun or a
+** person comes first (为我, 为大家, 为之: for), AHEAD_PASSIVE when a lone 所
+** comes within four words (为人所知: by), AHEAD_VERB when a verb comes
+** (为数组赋值, 为不同的机器设置; the word right after 的 is a noun it
+** qualifies, whatever its sense: 为默认的设置) or 而 comes (为…而: for the
+** sake of), AHEAD_NOTHING when the clause ends at
+** once, else AHEAD_PLAIN (为空, 为 TRUE, 为主机). */
+static int
+weiAhead(const PyCopyState *ps)
+{
+  HanziToPinyinInfo *hi = ps->hi;
+  /* the hanzi runs, in order, each ended by a 0 */
+  std::vector<ZiNum> seq;
+  MVBool any = 0, latinFirst = 0;
+  for (size_t k = ps->at + 1; k < ps->chunkLen; k++) seq.push_back(ps->chunk[k]);
+  if (!seq.empty()) seq.push_back(0);
+  const std::string &t = *ps->text;
+  for (size_t j = ps->textAfter; j < t.size() && seq.size() < 60;) {
+    int len = 0, l2 = 0;
+    ZiNum x = XfZinAt(t, j, &len);
+    ZiNum next = j + (size_t)len < t.size() ? XfZinAt(t, j + (size_t)len, &l2) : 0;
+    if (endsWeiClause(x, next)) break;
+    if (ZinIsCJK(x)) {
+      seq.push_back(x);
+    } else {
+      if (!seq.empty() && seq.back() != 0) seq.push_back(0);
+      if (x != ' ' && x != '|' && x != '\n' && x != '\t' && x != '\r') {
+        if (seq.empty()) latinFirst = 1;
+        any = 1;
+      }
+    }
+    j += (size_t)(len > 0 ? len : 1);
+  }
+  if (!seq.empty() && seq.back() != 0) seq.push_back(0);
+  /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿; 我们 你们 他们 她们 它们 咱们
+  ** and their full forms, 大家, 自己, 别人, 他人, 人们 */
+  static const ZiNum persons[] = {0x6211, 0x4F60, 0x60A8, 0x4ED6, 0x5979, 0x5B83, 0x541B, 0x6C5D, 0x5C14,
+                                  0x723E, 0x8C01, 0x8AB0, 0x4E4B, 0x5176, 0x543E, 0x5F7C, 0x537F, 0};
+  static const ZiNum plural[] = {0x4EEC, 0x5011, 0};
+  size_t words = 0;
+  MVBool afterDe = 0; /* the word after 的 is what it qualifies: 为不同的设置 names a setting */
+  for (size_t k = 0; k < seq.size();) {
+    if (seq[k] == 0) {
+      k++;
+      continue;
+    }
+    size_t runEnd = k;
+    while (seq[runEnd] != 0) runEnd++;
+    size_t n = std::min<size_t>(runEnd - k, 6);
+    MirvakItem items[READINGS_MAX];
+    while (n > 1 && ciEntries(hi, &seq[k], n, items) == 0) n--;
+    const ZiNum *w = &seq[k];
+    any = 1;
+    if (words == 0 && !latinFirst) {
+      MVBool person = (n == 1 && inSet(w[0], persons)) || (n == 2 && inSet(w[0], persons) && inSet(w[1], plural));
+      /* 大家 自己 别人 別人 他人 人们 人們 */
+      static const ZiNum people[][2] = {{0x5927, 0x5BB6}, {0x81EA, 0x5DF1}, {0x522B, 0x4EBA}, {0x5225, 0x4EBA},
+                                        {0x4ED6, 0x4EBA}, {0x4EBA, 0x4EEC}, {0x4EBA, 0x5011}};
+      for (auto &p : people) person |= n == 2 && w[0] == p[0] && w[1] == p[1];
+      if (person) return AHEAD_PERSON;
+    }
+    if (n == 1 && w[0] == 0x6240 && words < 4) return AHEAD_PASSIVE; /* 所 */
+    if (!afterDe && ((n == 1 && w[0] == 0x800C) || (verbSenses(hi, w, n) & VERB_SOME))) return AHEAD_VERB; /* 而 */
+    afterDe = n == 1 && w[0] == 0x7684; /* 的 */
+    words++;
+    k += n;
+  }
+  return any ? AHEAD_PLAIN : AHEAD_NOTHING;
+}
+
+/* Whether a lone 为 (為 爲) reads wéi, "to be, to act as, to become": one or
+** two words after a lone 以 (以人为本); else wèi, "for, because of", before
+** a person (为我吹, 为之, 为大家, 都有为其优化的); else wéi right after a verb
+** that took no particle (挂载为, 替换为, 化为, 委身为: V as), unless the verb
+** wills, begins or brings what is done for someone (愿意为, 继续为, 负责为,
+** 来为, 请为, 是为了); before a lone 所 (为人所知); at a clause's end after
+** some word (臣能为); and where the rest of its clause holds no verb (X为Y:
+** 目标为主机, 为空, 默认值为 1, 霓为衣). Before a verb it stays wèi
+** (为数组赋值, 为感君王). A verb before it is known by its first sense, one
+** after it by any. */
+static MVBool
+weiIsWei2(const PyCopyState *ps)
+{
+  if (ps->sinceYi >= 1 && ps->sinceYi <= 3) return 1;
+  int ahead = weiAhead(ps);
+  if (ahead == AHEAD_PERSON) return 0; /* 都有为其优化的: for it */
+  MVBool intent = 0;
+  if (ps->prevLast != 0 && ps->prevAdjacent && !ps->prevWord.empty()) {
+    /* 愿 愿意 願 願意 希望 想 要 肯 敢 请 請 来 來 去 继续 繼續 开始 開始 负责 負責 准备
+    ** 準備 打算 决定 決定 努力 致力 用来 用來 用于 用於 需要 必须 必須 值得 乐意 樂意 专门
+    ** 專門 在, and 是, whose 为 is for what follows (是为了, 是为控制台调入) */
+    static const std::u32string intents[] = {
+        {0x613F},         {0x613F, 0x610F}, {0x9858},         {0x9858, 0x610F}, {0x5E0C, 0x671B}, {0x60F3},
+        {0x8981},         {0x80AF},         {0x6562},         {0x8BF7},         {0x8ACB},         {0x6765},
+        {0x4F86},         {0x53BB},         {0x7EE7, 0x7EED}, {0x7E7C, 0x7E8C}, {0x5F00, 0x59CB}, {0x958B, 0x59CB},
+        {0x8D1F, 0x8D23}, {0x8CA0, 0x8CAC}, {0x51C6, 0x5907}, {0x6E96, 0x5099}, {0x6253, 0x7B97}, {0x51B3, 0x5B9A},
+        {0x6C7A, 0x5B9A}, {0x52AA, 0x529B}, {0x81F4, 0x529B}, {0x7528, 0x6765}, {0x7528, 0x4F86}, {0x7528, 0x4E8E},
+        {0x7528, 0x65BC}, {0x9700, 0x8981}, {0x5FC5, 0x987B}, {0x5FC5, 0x9808}, {0x503C, 0x5F97}, {0x4E50, 0x610F},
+        {0x6A02, 0x610F}, {0x4E13, 0x95E8}, {0x5C08, 0x9580}, {0x5728},         {0x662F}};
+    intent = std::find(std::begin(intents), std::end(intents), ps->prevWord) != std::end(intents);
+    std::vector<ZiNum> w(ps->prevWord.begin(), ps->prevWord.end());
+    if (!intent && (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) return 1;
+  }
+  switch (ahead) {
+  case AHEAD_PASSIVE:
+  case AHEAD_PLAIN: return 1;
+  case AHEAD_NOTHING: return ps->prevLast != 0 && !intent;
+  default: return 0;
+  }
+}
 
 /* The reading the clause puts first for a lone c (next: the character
 ** after it, 0 when none follows at once), or 0:
-**   为  wéi in 以…为, one or two words after a lone 以 (以天下为己任,
-**       以人为本: to take … as); 以为 itself is a word
+**   为  wéi (to be, to act as, to become) as weiIsWei2 finds it: in 以…为
+**       (以天下为己任, 以人为本: to take … as; 以为 itself is a word), after a
+**       verb, before 所, where the clause holds no verb
 **   干  gān (dry) at a clause's end (泪始干, 衣干), unless a doer, a
 **       negation or a modal comes before it (不干, 谁干, 要干: to do)
 **   地  dì at the end of a line of verse (征战地，): in prose a clause
@@ -672,6 +863,7 @@ typedef struct PyCopyState {
 **       档案卷设置, 逻辑卷管理器), unless the word is wind or waves; and at
 **       a clause's end after its place in a set (上卷). A verb rolls what
 **       follows it (美人卷珠帘, 翻江卷巨澜) or stands beside another (舒卷)
+**   重  chóng before a lone 华 (重华: the name of Shun)
 **   著  in simple text, where the particle and zháo are written 着: zhuó
 **       (to wear, to put, to attach) before what is worn or put (著罗衣,
 **       著脚, 著个); zhù (to make plain, to write) at a clause's end or
@@ -679,6 +871,32 @@ typedef struct PyCopyState {
 **   载  zǎi (to record) where writing records: after a book, a history,
 **       a record (史载, 书载, 志载), after 所 with nothing or 者 after it
 **       (所载者: what is recorded), before 于 (载于史册) */
+/* The word after the one at ps->at: the longest Cidian word that begins
+** the rest of its chunk, else the next run of hanzi past blanks and
+** separators; empty when something else comes first. */
+static std::vector<ZiNum>
+nextWord(const PyCopyState *ps)
+{
+  std::vector<ZiNum> w;
+  if (ps->chunk != nullptr && ps->at + 1 < ps->chunkLen) { /* within a chunk: its longest word there */
+    const ZiNum *z = ps->chunk + ps->at + 1;
+    size_t n = std::min<size_t>(ps->chunkLen - ps->at - 1, WORD_MAX);
+    MirvakItem items[READINGS_MAX];
+    while (n > 1 && ciEntries(ps->hi, z, n, items) == 0) n--;
+    return std::vector<ZiNum>(z, z + n);
+  }
+  if (ps->text == nullptr) return w;
+  const std::string &t = *ps->text;
+  size_t j = ps->textAfter;
+  while (j < t.size() && (t[j] == ' ' || t[j] == '|')) j++;
+  for (int len = 0; j < t.size(); j += (size_t)(len > 0 ? len : 1)) {
+    ZiNum x = XfZinAt(t, j, &len);
+    if (!ZinIsCJK(x)) break;
+    w.push_back(x);
+  }
+  return w;
+}
+
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -686,7 +904,8 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
   MVBool afterLone = ps->prevSingle && ps->prevLast != 0;
   switch (c) {
   case 0x4E3A:
-  case 0x70BA: /* 为 為 */ return ps->sinceYi >= 1 && ps->sinceYi <= 3 ? PySpy("wei2") : 0;
+  case 0x70BA:
+  case 0x7232: /* 为 為 爲 */ return ps->text != nullptr && weiIsWei2(ps) ? PySpy("wei2") : 0;
   case 0x5E72: { /* 干 */
     static const ZiNum doers[] = {0x4E0D, 0x6CA1, 0x6C92, 0x522B, 0x5225, 0x8981, 0x60F3, 0x80AF, 0x6562, 0x80FD,
                                   0x4F1A, 0x6703, 0x90FD, 0x4E5F, 0x8FD8, 0x9084, 0x5C31, 0x518D, 0x624D, 0x53C8,
@@ -703,6 +922,10 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
     return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
   }
   case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
+  case 0x91CD: { /* 重 chóng before a lone 华: 重华, the name of Shun (twice splendid); not 重 | 华丽 */
+    std::vector<ZiNum> w = nextWord(ps);
+    return w.size() == 1 && (w[0] == 0x534E || w[0] == 0x83EF) ? PySpy("chong2") : 0;
+  }
   case 0x585E: /* 塞: not 出塞, 入塞 (to cross the frontier) */
     return ps->sinceBa >= 0 && ps->sinceBa <= 4 && !(afterLone && (ps->prevLast == 0x51FA || ps->prevLast == 0x5165))
                ? PySpy("sai1")
@@ -948,7 +1171,11 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 ** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
 ** before what is dry (干净, 干杯) gān, 行
 ** before a line's parts (行首, 行尾) háng, 卷 before what counts or names
-** volumes (卷号, 卷数, 卷标, 卷名) juàn, 粘 before what is sticky (粘性, 粘液) nián. */
+** volumes (卷号, 卷数, 卷标, 卷名) juàn and before what comes in rolls
+** (两卷胶卷) juǎn, 粘 before what is sticky (粘性, 粘液) nián, and in classical
+** text 遗 before whom it gives to (遗我) wèi, 冯 before what it leans on
+** (冯虚, 冯轩) píng; a reading the dictionaries leave out (遗 wèi) is
+** taken all the same. */
 static PySyl
 readingBefore(ZiNum c, ZiNum next)
 {
@@ -976,6 +1203,19 @@ readingBefore(ZiNum c, ZiNum next)
   /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
   static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
   if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
+  /* what comes in rolls after a number (两卷胶卷, 三卷纸): film, tape,
+  ** paper, cloth, rope, thread: 胶 膠 磁 纸 紙 卫 衛 毯 布 绳 繩 线 線 带 帶 */
+  static const ZiNum rolled[] = {0x80F6, 0x81A0, 0x78C1, 0x7EB8, 0x7D19, 0x536B, 0x885B, 0x6BEF,
+                                 0x5E03, 0x7EF3, 0x7E69, 0x7EBF, 0x7DDA, 0x5E26, 0x5E36, 0};
+  if (c == 0x5377 && inSet(next, rolled)) return PySpy("juan3");
+  /* 遗 遺 wèi, to give, before whom it is given to (遗我双鲤鱼, 遗之): 我 你 君 汝 尔
+  ** 爾 之 其 吾 他 */
+  static const ZiNum givenTo[] = {0x6211, 0x4F60, 0x541B, 0x6C5D, 0x5C14, 0x723E, 0x4E4B, 0x5176, 0x543E, 0x4ED6, 0};
+  if ((c == 0x9057 || c == 0x907A) && inSet(next, givenTo)) return PySpy("wei4");
+  /* 冯 馮 píng, to lean on or to ride (冯虚御风, 冯轩, 冯几, 冯陵): 虚 虛 轩 軒 栏 欄 几
+  ** 陵; else the surname Féng */
+  static const ZiNum leanedOn[] = {0x865A, 0x865B, 0x8F69, 0x8ED2, 0x680F, 0x6B04, 0x51E0, 0x9675, 0};
+  if ((c == 0x51AF || c == 0x99AE) && inSet(next, leanedOn)) return PySpy("ping2");
   /* a line's head, tail, end and number: 行首, 行尾, 行末, 行号码 */
   if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B || next == 0x53F7)) return PySpy("hang2");
   return 0;
@@ -1063,7 +1303,10 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                      [](PySyl x) { return x; });
   moveReadingToFront(v, clauseReading(ps, c, next), [](PySyl x) { return x; });
-  moveReadingToFront(v, readingBefore(c, next), [](PySyl x) { return x; });
+  PySyl before = readingBefore(c, next);
+  if (before != 0 && std::none_of(v.begin(), v.end(), [&](PySyl x) { return sameReading(x, before); }))
+    v.insert(v.begin(), before);
+  moveReadingToFront(v, before, [](PySyl x) { return x; });
   return v;
 }
 
@@ -1253,8 +1496,11 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
   HanziToPinyinInfo *hi = ps->hi;
   MVBool oneReading = !hi->showReadings;
   *usedLookahead = 0;
+  ps->chunk = z;
+  ps->chunkLen = n;
   for (size_t i = 0; i < n;) {
     if (i > 0) XfPut(ps->out, " ", 1);
+    ps->at = i;
     size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
     MVBool apart = 0; /* a two-character word is read as two lone characters: a particle may join the first */
     for (;; len--) {
@@ -1341,6 +1587,9 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       }
     done:
       ps->afterDigit = 0;
+      /* a verb that took a particle is done with (包含了为解析库声明的) */
+      if (ps->prevLast == z[i + len - 1]) ps->prevWord.assign(z + i, z + i + (particle ? 0 : len));
+      ps->prevAdjacent = 1;
       if (len == 1 && c == 0x4EE5) ps->sinceYi = 0;
       else if (ps->sinceYi >= 0) ps->sinceYi += (int)len + (particle != 0);
       if (len == 1 && inSet(c, handlingMarks)) ps->sinceBa = 0;
@@ -1410,6 +1659,7 @@ pinyinInner(ProgressEventInfo *pei)
   ZiNum prevChar = 0;
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
   size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
+  size_t lastChunkEnd = std::string::npos; /* where the last chunk ended */
   for (size_t i = 0; i < t.size();) {
     while (line < lineScripts.size() && i >= lineScripts[line].first) line++;
     if (line < lineScripts.size()) hi->script = lineScripts[line].second;
@@ -1459,7 +1709,13 @@ pinyinInner(ProgressEventInfo *pei)
         ps.prevLast = 0;
         ps.prevProper = 0;
       }
+      /* the word before this chunk is its neighbour when only blanks and
+      ** separators stand between them */
+      ps.prevAdjacent = lastChunkEnd != std::string::npos && lastChunkEnd <= i &&
+                        t.find_first_not_of(" |", lastChunkEnd) >= i;
       size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
+      ps.text = &t;
+      ps.textAfter = i;
       /* look-ahead for a particle in the next chunk */
       size_t la = 0, laEnd = i;
       ps.nextFirst = 0;
@@ -1523,6 +1779,7 @@ pinyinInner(ProgressEventInfo *pei)
       ps.afterDigit = f.afterDigit;
       convertChunk(&ps, z, k, la, &used);
       if (used > 0) i = laEnd;
+      lastChunkEnd = i;
       f = PyFlags{};
       afterChunk = 1;
       prevChar = z[k - 1];
@@ -1637,6 +1894,8 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::vector<signed char> charScripts(0x10001, -1);
   std::unordered_map<ZiNum, std::vector<LoneEntry>> loneEntries;
   std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
+  std::unordered_map<std::u32string, int> verbs;
+  hi.verbs = &verbs;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;

@@ -578,12 +578,13 @@ ReallyMakeTransformedCopy(Wenjian *wSrc, Wenjian *wDst, XformOptions *xf)
 
 /* ---- The menu command and the popup --------------------------------------------------------- */
 
-static MVBool popupShift; /* Shift was held when the menu command came */
 static int popupRows[64]; /* popup position -> row */
 static int popupCount;
 
+/* The key that opens the chooser does not count: the Shift held as the
+** transformation is chosen does (MakeChosenTransformedCopy). */
 void
-MakeTransformedCopy(MirvakEvent *e)
+MakeTransformedCopy(MirvakEvent *)
 {
   connectOptions();
   Vindo *v = VVCurrent();
@@ -594,7 +595,6 @@ MakeTransformedCopy(MirvakEvent *e)
     DialogAck("Some text is needed to transform.");
     return;
   }
-  popupShift = e ? e->shift : 0;
   const char *names[64];
   u16 value = 0;
   popupCount = 0;
@@ -646,7 +646,7 @@ readsStacks(TransformationCode c)
 }
 
 void
-MakeChosenTransformedCopy(u16 popupIndex, MVBool)
+MakeChosenTransformedCopy(u16 popupIndex, MVBool, MirvakEvent *e)
 {
   Vindo *v = VVCurrent();
   if (v == nullptr) return;
@@ -656,7 +656,7 @@ MakeChosenTransformedCopy(u16 popupIndex, MVBool)
     MirvakFree(xf);
     return;
   }
-  xf->shift = popupShift;
+  xf->shift = e ? e->shift : 0; /* Shift as the transformation was chosen */
   xf->doProgress = 1;
   if (popupIndex < popupCount) currentTransformIndex = (unsigned)popupRows[popupIndex];
   unsigned remembered = currentTransformIndex;

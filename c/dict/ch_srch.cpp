@@ -922,7 +922,7 @@ SearchFileList(TxtSrchInfo *info)
 static const MirvakFileFormat *defaultFFChoices;
 
 static void
-SearchDefaultChosen(u16 index, MVBool)
+SearchDefaultChosen(u16 index, MVBool, MirvakEvent *)
 {
   SearchFilesSetDefaultFormat(defaultFFChoices[index]);
 }

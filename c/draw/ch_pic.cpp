@@ -38,7 +38,8 @@
 #define PIC_MAX_FILE ((u64)64 << 20)
 
 static PictureInfo PINF[PIC_CACHE_SIZE];
-static int currentPicture;
+static int currentPicture; /* the entry found or filled last: searches start there */
+static int lastFilled;     /* the entry filled last: a miss takes the one after it */
 static PicDocumentPathFn documentPathFn;
 
 PicDocumentPathFn
@@ -486,7 +487,10 @@ GetNewBitmap(PictureInfo *p, Wenjian *w)
   int type = PicFileType(p->name);
   FILE *f = nullptr;
   char dbType = 0;
-  if (type < 0) return MV_ERR_PARAM;
+  if (type < 0) { /* no picture file by its name: said like any picture that cannot be read */
+    SorryBadPicture(p->name, MV_ERR_PARAM);
+    return MV_ERR_PARAM;
+  }
   if (!p->ownFile && !PicNameIsSafe(p->name)) {
     SorryBadPicture(p->name, MV_ERR_NAME);
     return MV_ERR_NAME;
@@ -568,7 +572,13 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
     currentPicture = (int)(p - PINF);
     return p;
   }
-  int slot = (currentPicture + 1) % PIC_CACHE_SIZE;
+  /* A miss takes the oldest entry by position: the one after the entry
+  ** filled last. Were it the one after the entry found last, two pictures
+  ** drawn in turn after the same hit would take the same entry from each
+  ** other, and a remembered failure between them would be forgotten and
+  ** reported again at every redraw. */
+  int slot = (lastFilled + 1) % PIC_CACHE_SIZE;
+  lastFilled = slot;
   PictureInfo *p = &PINF[slot];
   ClearEntry(p);
   if ((p->name = MirvakStrDup(name)) == nullptr) {
@@ -598,7 +608,7 @@ void
 FlushPics(void)
 {
   for (int k = 0; k < PIC_CACHE_SIZE; k++) ClearEntry(&PINF[k]);
-  currentPicture = 0;
+  currentPicture = lastFilled = 0;
 }
 
 /* ---- Drawing ------------------------------------------------------------------ */

@@ -639,12 +639,20 @@ ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *va
   dog->checkboxValue = checkboxOn;
   int v = *value;
   MVBool box = checkboxOn;
+  u32 mods = 0;
   MVStatus st = plat_form_choose(GetMirvakWindow(), prompt ? prompt : "", names, count, &v,
-                                 checkboxPrompt, checkboxPrompt ? &box : nullptr);
+                                 checkboxPrompt, checkboxPrompt ? &box : nullptr, &mods);
   DialogRestore();
   if (st != MV_OK) return; /* cancelled: the callback is not called */
   *value = (u16)v;
-  if (callback) callback((u16)v, box);
+  /* the answer as the Enter that accepts it, with the keys held at the choice */
+  MirvakEvent accepted;
+  InitializeMirvakEvent(&accepted);
+  accepted.what = MV_EV_KEY_PRESSED;
+  accepted.key = 13; /* Enter */
+  accepted.shift = (mods & PLAT_MOD_SHIFT) != 0;
+  accepted.ctrl = (mods & PLAT_MOD_CTRL) != 0;
+  if (callback) callback((u16)v, box, &accepted);
 }
 
 void
@@ -1175,6 +1183,16 @@ HandleDialogEvent(MirvakEvent *e)
       e->what = MV_EV_KEY_PRESSED;
       e->key = dog->buttons->db[i].key;
     }
+  } else if (e->what == MV_EV_MOUSE_DRAGGED && dog->buttons != nullptr && dog->mouseORamaButtonNumber >= 0 &&
+             dog->mouseORamaButtonNumber < dog->buttons->count) {
+    /* a held button is drawn pressed only while the pointer is over it */
+    DialogButton *b = &dog->buttons->db[dog->mouseORamaButtonNumber];
+    MVBool over = b->key != 0 && ButtonAt(dog, e->x, e->y) == dog->mouseORamaButtonNumber;
+    if (b->pressed != over) {
+      b->pressed = over;
+      DialogInvalidateWindow();
+    }
+    return;
   } else if (e->what == MV_EV_MOUSE_MOVED) {
     /* the I-beam over an edit box, the arrow elsewhere */
     MVBool inBox = 0;

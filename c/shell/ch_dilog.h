@@ -134,9 +134,10 @@ void ChooseColorScheme(void);
 ** with the colours as they are now. */
 void ShowAllQiangsWithNewColors(void);
 /* The popup choice: names[0..count-1], *value preselected, in the desktop's
-** small form dialog; the callback gets the chosen index (and the checkbox)
-** only when the user accepts, at most once. */
-typedef void (*PopupCallback)(u16 index, MVBool checkbox);
+** small form dialog; the callback gets the chosen index, the checkbox and
+** the accepting event (Return, with the modifier keys held as the user
+** accepted) only when the user accepts, at most once. */
+typedef void (*PopupCallback)(u16 index, MVBool checkbox, MirvakEvent *e);
 void DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                             PopupCallback callback);
 void DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback);

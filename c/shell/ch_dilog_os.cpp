@@ -16,6 +16,7 @@
 
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
+#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "shell/ch_pull.h"
 #include "shell/ch_vis.h"
@@ -211,6 +212,10 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   ** meanwhile is dropped when it would be delivered */
   MVBool ownerWasEnabled = owner ? plat_window_is_enabled(owner) : 0;
   if (owner) plat_window_enable(owner, 0);
+  /* no move reaches the disabled owner, so its cursor is chosen now: the
+  ** arrow, as nothing there can be grabbed or pressed while the question
+  ** is up; the first move after the answer chooses again */
+  PretendMouseMoved();
   DisableMirvakMenu();
   modalDepth++;
   PlatMsg msg = {};
@@ -234,6 +239,7 @@ DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin)
   modalDepth--;
   RestoreMirvakMenu();
   if (owner && ownerWasEnabled && plat_window_exists(owner)) plat_window_enable(owner, 1);
+  MouseMayNeedRedrawing(MV_SET_TRUE);
   if (modalDepth == 0 && !plat_session_ending()) {
     for (PlatWindow *w : deferredCloses)
       if (plat_window_exists(w)) plat_post_message(w, PM_CLOSE, 0, 0, nullptr);

@@ -194,30 +194,6 @@ DownArrowRect(const ScrollbarPos *sp)
   return MVRect{sp->left, sp->bottom - sp->arrowHeight, sp->width, sp->arrowHeight};
 }
 
-typedef struct ArrowFace {
-  MVBool up;
-  MVBool disabled;
-} ArrowFace;
-
-static void
-DrawUpDownButtonGraphic(MVButton *b)
-{
-  ArrowFace *f = (ArrowFace *)b->funcData;
-  MVRect *r = b->r;
-  int p = b->isPressed ? 1 : 0;
-  MVXY size = r->h / 2 - 4;
-  if (size < 1) size = 1;
-  Disco *D = b->disco;
-  Yanse keep = D->color;
-  DiscoSetColor(D, f->disabled ? ButtonMediumShadow() : ButtonTextColor());
-  MVXY cx = r->x + r->w / 2 + p, cy = r->y + r->h / 2 - size / 2 + p;
-  if (f->up)
-    DiscoFillUpPointingTriangle(D, cx, cy, size);
-  else
-    DiscoFillDownPointingTriangle(D, cx, cy, size);
-  DiscoSetColor(D, keep);
-}
-
 static void
 DrawArrow(ScrollbarPos *sp, MVBool up)
 {
@@ -225,12 +201,11 @@ DrawArrow(ScrollbarPos *sp, MVBool up)
   MVRect r = up ? UpArrowRect(sp) : DownArrowRect(sp);
   MVBool pressed = (up ? upPressed : downPressed) && pressedButtonVindo == sp->v;
   if (sp->use3d) {
-    ArrowFace face = {up, sp->allThumb};
     MVButton b;
     InitializeMVButton(&b, D);
     b.r = &r;
     b.func = DrawUpDownButtonGraphic;
-    b.funcData = &face;
+    b.funcData = up ? ButtonFaceUp() : nullptr;
     b.disabled = sp->allThumb;
     b.isPressed = pressed;
     DrawMVButton(&b);

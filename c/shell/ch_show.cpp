@@ -811,6 +811,15 @@ Draw3DSeparateboxGraphic(MVButton *b)
   DrawSeparateboxIcon(b->disco, r->x + r->w / 2 + p, r->y + r->h / 2 + p, r->w / 4, ButtonTextColor());
 }
 
+/* The titlebar box being held down with 3-D shading: its sub-window, which
+** box, and whether it is drawn pressed now (the tracked button's own flag,
+** kept up to date by the tracking while the pointer goes off and back). */
+static struct {
+  Vindo *v;
+  int box;
+  MVBool down;
+} heldBox;
+
 static void
 DrawOneBox(TitlebarStuff *ts, int box, MVXYi x)
 {
@@ -821,6 +830,7 @@ DrawOneBox(TitlebarStuff *ts, int box, MVXYi x)
     MVButton b;
     InitializeMVButton(&b, D);
     b.r = &r;
+    b.isPressed = heldBox.down && heldBox.v == ts->v && heldBox.box == box;
     b.func = box == BOX_CLOSE ? (ts->active ? Draw3DCloseboxGraphicRed : Draw3DCloseboxGraphic)
              : box == BOX_ZOOM ? Draw3DZoomboxGraphic
                                : Draw3DSeparateboxGraphic;
@@ -972,6 +982,9 @@ MouseDownVVTitlebar(MirvakEvent *e, Vindo *v, Disco *D, MVXY x, MVXY y, MVRow ro
     rect = MVRect{bx, ts.buttonY, ts.buttonWid, ts.buttonWid};
     InitializeMVButton(&button, D);
     button.r = &rect;
+    heldBox.v = v;
+    heldBox.box = box;
+    button.ownerPressed = &heldBox.down; /* the repaints draw the box as the tracking has it */
     button.func = box == BOX_CLOSE ? Draw3DCloseboxGraphicRed : box == BOX_ZOOM ? Draw3DZoomboxGraphic : Draw3DSeparateboxGraphic;
     TrackMouseInMVButtonWaitMouseUpEx(e, &button, ExBoxCallback, &press);
   } else {

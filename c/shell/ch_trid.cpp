@@ -137,6 +137,32 @@ DrawMVButton(MVButton *b)
   DrawLabelAndFace(b);
 }
 
+void *
+ButtonFaceUp(void)
+{
+  static char up;
+  return &up;
+}
+
+void
+DrawUpDownButtonGraphic(MVButton *b)
+{
+  if (b == nullptr || b->disco == nullptr || b->r == nullptr) return;
+  const MVRect *r = b->r;
+  int p = b->isPressed ? 1 : 0;
+  MVXY size = r->h / 2 - 4;
+  if (size < 1) size = 1;
+  Disco *D = b->disco;
+  Yanse keep = D->color;
+  DiscoSetColor(D, b->disabled ? ButtonMediumShadow() : ButtonTextColor());
+  MVXY cx = r->x + r->w / 2 + p, cy = r->y + r->h / 2 - size / 2 + p;
+  if (b->funcData == ButtonFaceUp())
+    DiscoFillUpPointingTriangle(D, cx, cy, size);
+  else
+    DiscoFillDownPointingTriangle(D, cx, cy, size);
+  DiscoSetColor(D, keep);
+}
+
 void
 DrawButtonThisColor(MVButton *b, Yanse color)
 {
@@ -196,6 +222,14 @@ MooseSquirrelCallback(MirvakEvent *e, void *data)
     if (t->exFn) t->exFn(e, wasPressed, t->data);
     break;
   }
+  case MV_EV_WAIT_MOUSE_FREE:
+    /* the tracking ended without a release (the capture was taken away):
+    ** the button comes up and nothing is reported */
+    if (b->isPressed) {
+      MVButtonPressed(b, MV_SET_FALSE);
+      RepaintButtonWindow(b);
+    }
+    break;
   default:
     if (e->what == MV_EV_MOUSE_DRAGGED && inside != b->isPressed) {
       MVButtonPressed(b, inside ? MV_SET_TRUE : MV_SET_FALSE);

@@ -33,6 +33,12 @@ void DrawMVButton(MVButton *b);
 void DrawMVButtonText(MVButton *b);
 void Draw3DOutline(Disco *D, const MVRect *r, MVBool concave);
 void DrawButtonThisColor(MVButton *b, Yanse color);
+/* The face of an arrow button: a filled triangle centred in the button, of
+** size half its height less 4, pointing up when funcData is ButtonFaceUp()
+** and down otherwise; in the button text colour, the medium shadow while
+** disabled, one pixel right and down while pressed. */
+void DrawUpDownButtonGraphic(MVButton *b);
+void *ButtonFaceUp(void);
 void DrawCheckbox(Disco *D, MVXY x, MVXY y, MVBool checked);
 void TrackMouseInMVButtonWaitMouseUp(MirvakEvent *e, MVButton *b, MVButtonFn fn, void *data);
 void TrackMouseInMVButtonWaitMouseUpEx(MirvakEvent *e, MVButton *b, MVButtonExFn fn, void *data);

@@ -696,7 +696,7 @@ IndexIn(const MirvakFileFormat *list, MirvakFileFormat ff)
 }
 
 static void
-ClipboardChosen(u16 index, MVBool checkbox)
+ClipboardChosen(u16 index, MVBool checkbox, MirvakEvent *)
 {
   SetMirvakClipboardFormatAndDisableUnicode(chooserList[index], checkbox);
 }

@@ -640,7 +640,13 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   if (strlen(name) >= sizeof path) return;
   strcpy(path, name);
   WjPos s0 = rfd.highlightStart, s1 = rfd.highlightEnd;
-  Wenjian *w = openInNewWindow(e, path, rfd.ff, rfd.topRowPos >= 0 ? (long)rfd.topRowPos : -1);
+  /* a flashcard stack that an older list recorded as text opens as a stack */
+  MirvakFileFormat ff = rfd.ff;
+  if (FILE *f = MVFileOpen(path, "rb")) {
+    if (FFOwnedFormat(f, path) != FF_UNKNOWN) ff = FF_UNKNOWN;
+    fclose(f);
+  }
+  Wenjian *w = openInNewWindow(e, path, ff, rfd.topRowPos >= 0 ? (long)rfd.topRowPos : -1);
   if (w == nullptr) {
     ShellMakeSureMirvakHasAWindow();
     return;

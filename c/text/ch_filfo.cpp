@@ -274,6 +274,15 @@ IsFileOfFormat(MirvakFileFormat ff, FILE *file, const char *fileName)
 }
 
 MirvakFileFormat
+FFOwnedFormat(FILE *file, const char *fileName)
+{
+  if (file == nullptr) return FF_UNKNOWN;
+  for (MirvakFileFormat ff : {FF_FLASH, FF_SPLASH})
+    if (IsFileOfFormat(ff, file, fileName)) return ff;
+  return FF_UNKNOWN;
+}
+
+MirvakFileFormat
 FFAnalyze(FILE *file, const char *fileName)
 {
   ffHzMode = 0;
@@ -507,7 +516,7 @@ FFRegisterOptions(void)
 /* ---- Choosers ------------------------------------------------------------------------- */
 
 static void
-NewlineChosen(u16 index, MVBool)
+NewlineChosen(u16 index, MVBool, MirvakEvent *)
 {
   if (index < 5) newlineFormat = formatArray[index];
 }

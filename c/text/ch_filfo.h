@@ -64,6 +64,9 @@ const MirvakFileFormat *FFListForSearchDefault(void);
 /* The format of an open file named fileName; resets the HZ state. Never
 ** fails: the worst answer is FF_UNKNOWN. */
 MirvakFileFormat FFAnalyze(FILE *file, const char *fileName);
+/* The format of a file that a usage shows as its own (a flashcard stack),
+** else FF_UNKNOWN. */
+MirvakFileFormat FFOwnedFormat(FILE *file, const char *fileName);
 MirvakFileFormat FFormatFromSignature(FILE *file);        /* 0 when undecided */
 MirvakFileFormat FFormatUnicodeFromSignature(FILE *file); /* 1, 2 or 3 from two bytes; rewound */
 MirvakFileFormat FFormatFromFileName(const char *fileName, MVBool checkingNameConsistent);

@@ -335,8 +335,12 @@ writeRecentFiles(CfgStorage *cs, const char *key)
   RecentFileData rfd;
   int written = 0;
   for (int i = 1; i <= 35 && GetRecentFileName(i, &rfd) != nullptr; i++) {
+    /* a format without a text short name (a flashcard stack, a picture, none
+    ** known) is written by its own name, which reads back as no format: the
+    ** file is looked at again when it is opened */
     const char *name = FFShortName(rfd.ff);
-    std::string v = "[" + std::string(name && *name ? name : "utf8") + ";" + std::to_string((long)rfd.topRowPos) +
+    if (name == nullptr) name = FFDescriptionString(rfd.ff, FF_CONTEXT_MINIMAL);
+    std::string v = "[" + std::string(name) + ";" + std::to_string((long)rfd.topRowPos) +
                     ";" + std::to_string((long)rfd.highlightStart) + ";" + std::to_string((long)rfd.highlightEnd) +
                     "]" + rfd.fullPath;
     CfgPrintSlot(cs, key, i, v.c_str());

@@ -273,6 +273,16 @@ ControlDisabled(int id)
 
 /* ---- Painting -------------------------------------------------------------------- */
 
+/* A held thickness control: the control, when its next repeat is due, and
+** whether the first step was made. */
+typedef struct ThickData {
+  SkControl ctl;
+  MVCLOCK then;
+  int startCount;
+  MVBool pressed;
+} ThickData;
+static ThickData skThick;
+
 static void
 ButtonFace(MVButton *b)
 {
@@ -285,7 +295,8 @@ ButtonFace(MVButton *b)
     DiscoFillXYWH(D, r->x + 4, r->y + 4, r->w - 8, r->h - 8, c);
     return;
   }
-  MVXY half = r->h / 2 - r->w / 10, x = r->x + r->w / 4 + shift, y = r->y + r->h / 2 - half + shift;
+  /* the triangle calls take the middle row of a sideways triangle */
+  MVXY half = r->h / 2 - r->w / 10, x = r->x + r->w / 4 + shift, y = r->y + r->h / 2 + shift;
   DiscoSetColor(D, ButtonTextColor());
   switch (i) {
   case 0:
@@ -371,16 +382,19 @@ DrawPanel(StrokeBoxData *d)
     b.r = &ctl[i].r;
     b.text = ctl[i].id == SKBOX_CTL_RESET ? "Reset" : nullptr;
     b.disabled = ControlDisabled(ctl[i].id);
+    b.isPressed = skThick.pressed && skThick.ctl.id == ctl[i].id;
+    if (ctl[i].id == SKBOX_CTL_THICKER || ctl[i].id == SKBOX_CTL_THINNER) {
+      b.func = DrawUpDownButtonGraphic;
+      b.funcData = ctl[i].id == SKBOX_CTL_THICKER ? ButtonFaceUp() : nullptr;
+    }
     DrawMVButton(&b);
     const MVRect &r = ctl[i].r;
-    DiscoSetColor(skDisco, ButtonTextColor());
+    MVXY p = b.isPressed ? 1 : 0;
     switch (ctl[i].id) {
-    case SKBOX_CTL_THICKER: DiscoFillUpPointingTriangle(skDisco, r.x + 6, r.y + 8, 8); break;
-    case SKBOX_CTL_THINNER: DiscoFillDownPointingTriangle(skDisco, r.x + 6, r.y + 8, 8); break;
-    case SKBOX_CTL_BAR0_UP: DiscoFillXYWH(skDisco, r.x + 4, r.y + 11, 18, 4, &ButtonTextColor()[0]); break;
-    case SKBOX_CTL_BAR0_DOWN: DiscoFillXYWH(skDisco, r.x + 4, r.y + 12, 18, 1, &ButtonTextColor()[0]); break;
-    case SKBOX_CTL_BAR1_UP: DiscoFillXYWH(skDisco, r.x + 11, r.y + 4, 4, 18, &ButtonTextColor()[0]); break;
-    case SKBOX_CTL_BAR1_DOWN: DiscoFillXYWH(skDisco, r.x + 12, r.y + 4, 1, 18, &ButtonTextColor()[0]); break;
+    case SKBOX_CTL_BAR0_UP: DiscoFillXYWH(skDisco, r.x + 4 + p, r.y + 11 + p, 18, 4, &ButtonTextColor()[0]); break;
+    case SKBOX_CTL_BAR0_DOWN: DiscoFillXYWH(skDisco, r.x + 4 + p, r.y + 12 + p, 18, 1, &ButtonTextColor()[0]); break;
+    case SKBOX_CTL_BAR1_UP: DiscoFillXYWH(skDisco, r.x + 11 + p, r.y + 4 + p, 4, 18, &ButtonTextColor()[0]); break;
+    case SKBOX_CTL_BAR1_DOWN: DiscoFillXYWH(skDisco, r.x + 12 + p, r.y + 4 + p, 1, 18, &ButtonTextColor()[0]); break;
     default: break;
     }
   }
@@ -535,15 +549,6 @@ UserWriteCallback(MirvakEvent *e, void *)
   return 0;
 }
 
-/* A held thickness control: the control, when its next repeat is due, and
-** whether the first step was made. */
-typedef struct ThickData {
-  SkControl ctl;
-  MVCLOCK then;
-  int startCount;
-  MVBool pressed;
-} ThickData;
-static ThickData skThick;
 
 static void
 ThicknessStep(void)
@@ -585,8 +590,11 @@ ThicknessCallback(MirvakEvent *e, void *)
     skThick.startCount = 0;
     skThick.pressed = 1;
     if (skWindow) plat_set_timer(skWindow, SKBOX_HOLD_TIMER_ID, 25);
+    InvalidateStrokingBoxWindow(); /* shown pressed */
   } else if (e->what == MV_EV_MOUSE_DRAGGED) {
-    skThick.pressed = In(&skThick.ctl.r, e->x, e->y);
+    MVBool inside = In(&skThick.ctl.r, e->x, e->y);
+    if (inside != skThick.pressed) InvalidateStrokingBoxWindow();
+    skThick.pressed = inside;
   }
   skHoldShift = e->shift;
   if (!skThick.pressed) return 0;

@@ -1,7 +1,7 @@
 /*
 ** ch_skdig.cpp: stroke-order diagrams, the "skdig" tag.
 **
-** A document's <skdig zi='X'/> shows as a row of cells, one per stroke of X,
+** A document's <skdig zi='X'/> (or zi=X) shows as a row of cells, one per stroke of X,
 ** cell k holding strokes 1 to k. The renderer asks StrokeDiagramWid for the
 ** item's width while laying out a line and DrawStrokeDiagram to paint it at
 ** the pen. One bitmap of one cell is drawn into cell after cell without being
@@ -11,6 +11,7 @@
 #include "zdl/ch_zz.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "draw/ch_bitmap.h"
 #include "draw/ch_disco.h"
@@ -19,20 +20,17 @@
 
 #include <cstring>
 
-/* The character and variant of the tag's "zi" attribute; 0 when none. */
+/* The character and variant of the tag's "zi" attribute, read by the markup's
+** common rules (any quotes or none, blanks around "="); 0 when none. */
 static ZiNum
 tagZinVar(const char *tag, VarSel *var)
 {
   *var = 0;
-  const char *p = std::strstr(tag, "zi=");
-  if (p == nullptr) return 0;
-  p += 3;
-  char quote = *p;
-  if (quote != '\'' && quote != '"') return 0;
-  p++;
-  if (*p == quote || *p == 0) return 0;
+  char value[16]; /* a character and a variant character */
+  if (CopyTagAttributeEquals(tag, "zi", value, sizeof value) == 0) return 0;
+  const char *p = value;
   ZiNum zin = ZiNumberAdvance(&p);
-  if (*p != quote && *p != 0) {
+  if (*p != 0) {
     ZiNum next = ZiNumberAdvance(&p);
     if (next >= VARSEL_ZIN_BASE && next <= VARSEL_ZIN_BASE + VARSEL_MAX_IN_TEXT) *var = next - VARSEL_ZIN_BASE;
   }
