@@ -473,14 +473,20 @@ DictCheckAgain(ChooseDictCZY czy)
 void
 DictInitialize(void)
 {
+  DictCheckLocation(theLocation, RunWithoutDataComplain);
+  RecentVocabInitialize(); /* the saved recent words come back with the options */
+}
+
+void
+DictInitializeBehindWindow(void)
+{
   /* the record file's opens (which look at a journal beside it under the
   ** index's lock) do not wait either */
   int wait = MirvakTreeSetLockWait(0);
   checkWithoutWaiting = 1;
-  DictCheckLocation(theLocation, RunWithoutDataComplain);
+  DictInitialize();
   checkWithoutWaiting = 0;
   MirvakTreeSetLockWait(wait);
-  RecentVocabInitialize(); /* the saved recent words come back with the options */
 }
 
 /* ---- The document of a dictionary data file ------------------------------ */
