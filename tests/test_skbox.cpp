@@ -154,6 +154,25 @@ TEST_F(Skbox, CloseIsOfferedWhileTheBoxIsOpen)
   EXPECT_FALSE(StrokingBoxIsActive());
 }
 
+/* With no place remembered, the box opens 50 pixels right of and below the
+** main window's client corner, wherever the main window stands. */
+TEST_F(Skbox, TheFirstBoxOpensInsideTheMainWindow)
+{
+  DestroyStrokingBoxWindow();
+  SkBoxForgetPlace();
+  plat_window_move(QiangOSWin(q), 300, 200, 600, 400, 0);
+  plat_headless_pump();
+  MVRect mainClient, frame, client;
+  ASSERT_EQ(plat_window_get_client_rect(QiangOSWin(q), &mainClient), MV_OK);
+  Open();
+  ASSERT_EQ(plat_window_get_frame_rect(StrokingBoxWindow(), &frame), MV_OK);
+  ASSERT_EQ(plat_window_get_client_rect(StrokingBoxWindow(), &client), MV_OK);
+  EXPECT_EQ(frame.x, mainClient.x + 50);
+  EXPECT_EQ(frame.y, mainClient.y + 50);
+  EXPECT_EQ(client.w, 612);
+  EXPECT_EQ(client.h, 419);
+}
+
 TEST_F(Skbox, NextAndPreviousPassThroughTheEmptyState)
 {
   Open();
