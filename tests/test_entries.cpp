@@ -160,7 +160,13 @@ TEST_F(Entries, SaveStampsChecksTheLengthAndLeavesTheFileAloneWhenRefused)
     ASSERT_EQ(DictAppendFlatDbRec(back, f, at, &md), MV_OK);
     EXPECT_EQ(Text(back), text);
     EXPECT_EQ(md.timestamp[2] != 0, c.stamped);
-    /* the space goes back to the holes */
+    /* the space goes back to the holes once no key names the record */
+    ASSERT_EQ(MirvakTreeInsert(tree, "\x06" "AB12", 5, (MirvakItem)at, 0), MV_TREE_DONE);
+    EXPECT_EQ(DictDeleteRecord(f, tree, at), MV_NOT_OK);
+    Wenjian *still = Doc();
+    EXPECT_EQ(DictAppendFlatDbRec(still, f, at, nullptr), MV_OK);
+    EXPECT_EQ(Text(still), text);
+    ASSERT_EQ(MirvakTreeDelete(tree, "\x06" "AB12", 5, (MirvakItem)at), MV_TREE_DONE);
     EXPECT_EQ(DictDeleteRecord(f, tree, at), MV_OK);
   }
   MirvakTreeClose(tree);
@@ -387,6 +393,13 @@ TEST_F(Entries, SeeReferenceTildeGradeAndCircles)
   Wenjian *w = Doc();
   AppendSeeBand(w, &diop, 0, &b, 0);
   EXPECT_EQ(Text(w), "<wow cmd=\"ci AB12\" shape='6' />See \xC2\xB2sh\xC3\xAC");
+  /* the word referred to, written with its full form in brackets before
+  ** the serial: the button takes the serial, the text keeps the word */
+  WjWipe(w);
+  strcpy(buf, "see   zhu\xC4\x81n \xE7\xA0\x96[\xE7\x94\x8E] [7EB6F4A9E36541D6]"); /* 砖[甎] */
+  ASSERT_EQ(ParseBand(&b, CI_BANDS, 1), MV_OK);
+  AppendSeeBand(w, &diop, 0, &b, 0);
+  EXPECT_EQ(Text(w), "<wow cmd=\"ci 7EB6F4A9E36541D6\" shape='6' />See zhu\xC4\x81n \xE7\xA0\x96[\xE7\x94\x8E]");
   WjWipe(w);
   strcpy(buf, "seealso   y\xC4\xAB");
   ASSERT_EQ(ParseBand(&b, CI_BANDS, 1), MV_OK);

@@ -2,6 +2,7 @@
 ** dictionary that mvdict writes into each test's data folder. */
 #include "windows_testutil.h"
 
+#include "base/ch_evrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -260,6 +261,45 @@ TEST_F(Lists, PronunciationTakesTheReadingsOfCharacters)
   EXPECT_EQ(e[0].zin, kHemp);
   EXPECT_TRUE(e[2].toneChanged);
   StopPronouncingString();
+}
+
+/* The pinyin popup stands beside the pointer whether the pronunciation was
+** asked by a click there, by a menu choice (whose event carries no
+** position) or without an event. The window is moved off the screen's
+** corner so that screen and window pixels differ. */
+TEST_F(Lists, PronunciationPopupStandsBesideThePointer)
+{
+  plat_window_move(QiangOSWin(q), 140, 90, 600, 400, 0);
+  plat_headless_pump();
+  const MVXY px = D->textLeftX + 40, py = 3 * D->rowhi;
+  PlatMsg m = {};
+  m.win = QiangOSWin(q);
+  m.kind = PM_MOUSEMOVE;
+  m.x = px;
+  m.y = py;
+  ASSERT_EQ(plat_headless_input(&m), MV_OK);
+  plat_headless_pump();
+
+  auto popupAt = [&](MirvakEvent *e) {
+    PronounceString(e, Utf8(kMa).c_str());
+    MVXYi l = -1, t = -1, w = 0, h = 0;
+    if (DialogType() == DIALOG_TYPE_PINYIN) DialogGetGeometry(&l, &t, &w, &h);
+    StopPronouncingString();
+    return std::make_pair(l, t);
+  };
+  MirvakEvent click;
+  InitializeMirvakEvent(&click);
+  WESetWhat(&click, MV_EV_MOUSE_DOWN);
+  WESetXY(&click, px, py);
+  const auto byClick = popupAt(&click);
+  ASSERT_GT(byClick.first, px); /* beside it, in window pixels */
+  ASSERT_GT(byClick.second, py);
+
+  MirvakEvent menu;
+  InitializeMirvakEvent(&menu);
+  WESetWhat(&menu, MV_EV_COMMAND);
+  EXPECT_EQ(popupAt(&menu), byClick);
+  EXPECT_EQ(popupAt(nullptr), byClick);
 }
 
 TEST_F(Lists, LongSyllableComesInChunksThenItsSummary)
