@@ -974,6 +974,18 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
   }
   gtk_window_move(gwin, x, y);
   gtk_window_resize(gwin, w + extraW, h + extraH);
+  /* GTK asks the X server only for a size other than the one it asked for
+  ** last: made smaller from outside (by the user through the window
+  ** manager) and then given that same size back, the window would stay as
+  ** small as it was made, while every correction's move brings another
+  ** configure event and so another correction. The shown window is told
+  ** its size itself when it differs. */
+  GdkWindow *gdkWin = gtk_widget_get_window(g->window);
+  const GdkWindowState whole = (GdkWindowState)(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                                 GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+  if (gdkWin != nullptr && gtk_widget_get_visible(g->window) && (gdk_window_get_state(gdkWin) & whole) == 0 &&
+      (gdk_window_get_width(gdkWin) != w + extraW || gdk_window_get_height(gdkWin) != h + extraH))
+    gdk_window_resize(gdkWin, w + extraW, h + extraH);
 }
 
 /* Whether a window manager runs on the display of gdkWin (it owns the
