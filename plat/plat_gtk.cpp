@@ -1855,9 +1855,16 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
   gchar *t = validUtf8(title);
   GtkWidget *d = gtk_dialog_new_with_buttons(t, parentOf(owner), GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK,
                                              "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
-  g_free(t);
   gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
   GtkWidget *area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+  /* the question is the title, but the window manager cuts a title wider
+  ** than this small dialog: it is written above the choices as well */
+  if (*t) {
+    GtkWidget *question = gtk_label_new(t);
+    gtk_label_set_xalign(GTK_LABEL(question), 0.0f);
+    gtk_box_pack_start(GTK_BOX(area), question, FALSE, FALSE, 6);
+  }
+  g_free(t);
   GtkWidget *combo = gtk_combo_box_text_new();
   for (int i = 0; i < count; i++) {
     gchar *n = validUtf8(names[i]);

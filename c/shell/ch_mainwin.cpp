@@ -716,6 +716,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_CLOSE: DoClose(win); return 0;
   case PM_TIMER:
     if (msg->timerId == APP_TIMER_ID) DoAppTimerTick();
+    else MirvakTrackingTimer(win, msg->timerId);
     return 0;
   case PM_CAPTURELOST: MirvakMouseCaptureLost(); return 0;
   case PM_DROPFILES: DoDropFiles(win, msg->text); return 0;
