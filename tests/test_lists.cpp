@@ -3,6 +3,9 @@
 #include "windows_testutil.h"
 
 #include "base/ch_evrec.h"
+#include "base/ch_tree.h"
+#include "cbt.h"
+#include "dict/ch_dictwait.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -28,7 +31,13 @@
 #include "text/ch_w.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include <string>
@@ -978,6 +987,64 @@ TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
   InvalidateInstantLookupIfNecessary();
   EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_TEXT);
   InstantLookupIsInhibited(MV_SET_FALSE);
+}
+
+/* Another program changing the word dictionary (a process holding its
+** index's lock, as a writer's open does): the pane says so at once, since
+** the GUI thread's opens never wait for that lock, and the word is looked up
+** again once the writer lets go. The engine's hook hears of every wait and
+** ends one that would last, so that the test itself never waits. */
+TEST_F(LookUp, AWriterHoldingTheDictionaryIsSaidInThePaneWithoutAWait)
+{
+  static int waits, longWaits;
+  waits = longWaits = 0;
+  cbsetiofault([](int op, int, uint64_t, size_t) -> int {
+    if (op != CBIO_LOCKWAIT) return 0;
+    int ms = cbsetlockwait(0);
+    cbsetlockwait(ms);
+    waits++;
+    if (ms == 0) return 0;
+    longWaits++;
+    return EWOULDBLOCK;
+  });
+  int wait = MirvakTreeSetLockWait(5000);
+  DictInitializeBehindWindow(); /* the program's start, on this thread */
+  int told[2], go[2];
+  ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    close(told[0]);
+    close(go[1]);
+    int fd = open((dir + "/M4DB/cidian.mirvaktree").c_str(), O_RDWR);
+    char c = 'H';
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
+    while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
+    _exit(0);
+  }
+  ASSERT_GT(writer, 0);
+  close(told[1]);
+  close(go[0]);
+  char c = 0;
+  while (read(told[0], &c, 1) < 0 && errno == EINTR) {}
+  close(told[0]);
+  ASSERT_EQ(c, 'H');
+
+  std::string g = Gloss(kZhong + kGuo, 0);
+  EXPECT_NE(g.find("in use by another program"), std::string::npos) << g;
+  EXPECT_GT(waits, 0);
+  EXPECT_EQ(longWaits, 0) << "an open on the GUI thread waited for the writer";
+  EXPECT_EQ(Gloss(kZhong + kGuo, 0), g); /* tried again, still in use */
+
+  close(go[1]); /* the writer's change is over */
+  waitpid(writer, nullptr, 0);
+  while (DictWaitPending()) sched_yield(); /* the waiting thread takes the lock */
+  DictWaitUpdate();
+  EXPECT_EQ(InstantLookupGetIdentity(), (ILIdentity)IL_ID_AGAIN); /* the pane looks again */
+  g = Gloss(kZhong + kGuo, 0);
+  EXPECT_NE(g.find("China"), std::string::npos) << g;
+  cbsetiofault(nullptr);
+  MirvakTreeSetLockWait(wait);
 }
 
 /* The pointer right of a row's last character points at nothing: the pane

@@ -173,6 +173,22 @@ adopt(MirvakTree *tree, Cbtree *cbt)
 }
 
 static u32 openAttempts; /* opens asked for, made or not */
+static u32 inUseRefusals;        /* opens refused because another program held the file */
+static std::string lastInUsePath; /* the last of them */
+static MVBool inUseQuietly;
+
+u32 MirvakTreeInUseRefusals(void) { return inUseRefusals; }
+const char *MirvakTreeLastInUsePath(void) { return lastInUsePath.c_str(); }
+MVBool MirvakTreeInUseQuietly(MVBoolOp op) { return GetSetOrToggle(&inUseQuietly, op); }
+
+/* Counts an open of path that failed because another program held it. */
+static void
+countInUse(const MirvakTree *tree, const char *path)
+{
+  if (tree != nullptr || cberrcode() != CBE_BUSY) return;
+  inUseRefusals++;
+  lastInUsePath = path != nullptr ? path : "";
+}
 
 u32
 MirvakTreeOpenAttempts(void)
@@ -186,7 +202,9 @@ MirvakTreeOpen(const char *fullPath)
   openAttempts++;
   MirvakTree *tree = newHandle(5822);
   if (tree == nullptr) return nullptr;
-  return adopt(tree, cbopen(fullPath, nullptr));
+  tree = adopt(tree, cbopen(fullPath, nullptr));
+  countInUse(tree, fullPath);
+  return tree;
 }
 
 MirvakTree *
@@ -195,7 +213,9 @@ MirvakTreeOpenReadOnly(const char *fullPath)
   openAttempts++;
   MirvakTree *tree = newHandle(5823);
   if (tree == nullptr) return nullptr;
-  return adopt(tree, cbopen_rdonly(fullPath, nullptr));
+  tree = adopt(tree, cbopen_rdonly(fullPath, nullptr));
+  countInUse(tree, fullPath);
+  return tree;
 }
 
 MirvakTree *
@@ -249,6 +269,7 @@ TreeOpenFullPath(const char *fullPath, char mode, MVBool warn)
   case 'c': tree = MirvakTreeCreateDefaultType(fullPath); break;
   default: SorryDatabaseFileError("TO"); return nullptr;
   }
+  if (tree == nullptr && mode != 'c' && inUseQuietly && MirvakTreeFileInUse()) return nullptr;
   if (tree == nullptr && mode != 'c' && !warn) reportUnopenable(fullPath);
   if (tree == nullptr && warn) {
     /* the whole path, however long: a path is never cut short */
