@@ -1017,6 +1017,11 @@ protected:
     cbsetiofault(HearWait);
     wasWait = MirvakTreeSetLockWait(5000);
     DictInitializeBehindWindow();
+    Hold();
+  }
+  /* Starts the writer's change. */
+  void Hold()
+  {
     int told[2], goPipe[2];
     ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(goPipe, O_CLOEXEC), 0);
@@ -1099,13 +1104,22 @@ TEST_F(LookUpBesideAWriter, ListsComeBackAtOnceAndListAfter)
     UUsageNum u;
     const char *arg;
   } cases[] = {{UU_ZC, "\xE4\xB8\xAD"}, {UU_ZC_STARTING, "\xE4\xB8\xAD"}, {UU_PYCI, "a"}};
+  int reports = SorryErrorCount();
   for (auto &k : cases) Open(k.u, k.arg);
   EXPECT_GT(waits, 0);
   EXPECT_EQ(longWaits, 0) << "a list on the GUI thread waited for the writer";
+  /* said in use once for the change, not once for each list */
+  EXPECT_EQ(SorryErrorCount(), reports + 1);
   Release();
   Wenjian *w = Open(UU_ZC, "\xE4\xB8\xAD");
   ASSERT_NE(w, nullptr);
   EXPECT_NE(Text(w).find(kZhong + kGuo), std::string::npos) << Text(w);
+  /* the next change is said again: a list never fails in silence */
+  SorryResetForTests(); /* the report made was shown */
+  Hold();
+  reports = SorryErrorCount();
+  Open(UU_ZC_ENDING, "\xE4\xB8\xAD");
+  EXPECT_EQ(SorryErrorCount(), reports + 1);
 }
 
 /* The pointer right of a row's last character points at nothing: the pane
