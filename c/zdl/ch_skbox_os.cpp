@@ -601,7 +601,8 @@ ThicknessCallback(MirvakEvent *e, void *)
     if (inside != skThick.pressed) InvalidateStrokingBoxWindow();
     skThick.pressed = inside;
   }
-  skHoldShift = e->shift;
+  /* a tick carries no keys: Shift is read as it is held now */
+  skHoldShift = e->what == MV_EV_TIMER ? plat_key_down(PLAT_KEY_SHIFT) : e->shift;
   if (!skThick.pressed) return 0;
   if (skThick.startCount) {
     if (!MirvakTickTocked(skThick.then)) return 0;
