@@ -1556,10 +1556,25 @@ typedef struct MenuWait {
   MVBool done; /* the menu closed */
 } MenuWait;
 
+/* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile came
+** to no window of ours, and one let go since the menu opened is still down
+** for the core. A choice goes with the modifiers of the click or key that
+** made it, else with what the keyboard holds now. */
+static void
+takeChoiceKeys(GtkWidget *item)
+{
+  syncHeldKeys(item);
+  GdkModifierType state;
+  if (gtk_get_current_event_state(&state))
+    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
+                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
+}
+
 static void
 onMenuItem(GtkMenuItem *item, gpointer data)
 {
   MenuWait *w = (MenuWait *)data;
+  takeChoiceKeys(GTK_WIDGET(item));
   w->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command"));
 }
 
@@ -1673,14 +1688,7 @@ onBarItem(GtkMenuItem *item, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win)) return;
-  /* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile
-  ** came to no window of ours. The choice goes with the modifiers of the
-  ** click or key that made it, else with what the keyboard holds now. */
-  syncHeldKeys(GTK_WIDGET(item));
-  GdkModifierType state;
-  if (gtk_get_current_event_state(&state))
-    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
-                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
+  takeChoiceKeys(GTK_WIDGET(item));
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }
 
