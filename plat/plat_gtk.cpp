@@ -32,6 +32,7 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -1818,6 +1819,29 @@ onFormKey(GtkWidget *d, GdkEventKey *e, gpointer)
   return TRUE;
 }
 
+/* The glob pattern with each ASCII letter taking either case ("*.gb" as
+** "*.[gG][bB]"): GTK matches patterns by case, while the names the filters
+** offer ("GB files (*.GB)") stand for files whatever their case. */
+static std::string
+caseFreeGlob(const std::string &pattern)
+{
+  std::string out;
+  bool inSet = false;
+  for (char c : pattern) {
+    if (!inSet && isalpha((unsigned char)c) && (unsigned char)c < 0x80) {
+      out += '[';
+      out += (char)tolower((unsigned char)c);
+      out += (char)toupper((unsigned char)c);
+      out += ']';
+      continue;
+    }
+    if (c == '[') inSet = true;
+    else if (c == ']') inSet = false;
+    out += c;
+  }
+  return out;
+}
+
 int
 plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
                      const char *checkboxLabel, MVBool *checkbox, u32 *mods)
@@ -1886,7 +1910,7 @@ plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, co
     gtk_file_filter_set_name(f, n);
     g_free(n);
     std::string pat = filters[i].pattern ? filters[i].pattern : "*";
-    gtk_file_filter_add_pattern(f, pat == "*.*" ? "*" : pat.c_str());
+    gtk_file_filter_add_pattern(f, pat == "*.*" ? "*" : caseFreeGlob(pat).c_str());
     gtk_file_chooser_add_filter(fc, f);
     made.push_back(f);
   }
