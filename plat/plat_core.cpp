@@ -299,6 +299,7 @@ plat_shutdown(void)
 {
   if (ops == nullptr) return;
   while (!windows.empty()) plat_window_destroy(windows.back());
+  plat_windows_end_with_process(0);
   for (PlatTimer *t : timers) {
     ops->timer_stop(t);
     free(t);
@@ -714,6 +715,12 @@ plat_window_create(const PlatWindowSpec *spec)
   if (!plat_window_exists(win)) return nullptr;
   sendSimple(win, PM_SIZE, PLAT_SHOW_NORMAL, 0, 0, 0, win->client.w, win->client.h);
   return plat_window_exists(win) ? win : nullptr;
+}
+
+void
+plat_windows_end_with_process(MVBool on)
+{
+  if (ops != nullptr && ops->windows_end_with_process != nullptr) ops->windows_end_with_process(on);
 }
 
 void

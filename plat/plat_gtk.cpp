@@ -874,6 +874,24 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   return 1;
 }
 
+/* Top levels left to the end of the process (plat_windows_end_with_process),
+** and the count of those torn down. */
+static MVBool endingWithProcess;
+static std::vector<GtkWidget *> leftToExit;
+static size_t tornDown;
+
+size_t plat_gtk_toplevels_torn_down(void) { return tornDown; }
+size_t plat_gtk_toplevels_left_to_exit(void) { return leftToExit.size(); }
+
+static void
+gtkWindowsEndWithProcess(MVBool on)
+{
+  endingWithProcess = on;
+  if (on) return;
+  for (GtkWidget *w : leftToExit) gtk_widget_destroy(w);
+  leftToExit.clear();
+}
+
 static void
 gtkWindowDestroy(PlatWindow *win)
 {
@@ -894,7 +912,13 @@ gtkWindowDestroy(PlatWindow *win)
   if (!g->gone) {
     g_signal_handlers_disconnect_by_data(g->area, win);
     g_signal_handlers_disconnect_by_data(g->window, win);
-    gtk_widget_destroy(g->window);
+    if (endingWithProcess) {
+      gtk_widget_hide(g->window);
+      leftToExit.push_back(g->window);
+    } else {
+      gtk_widget_destroy(g->window);
+      tornDown++;
+    }
   }
   free(g);
   win->native = nullptr;
@@ -1522,6 +1546,7 @@ const PlatOps plat_gtk_ops = {
     .shutdown = gtkShutdown,
     .window_create = gtkWindowCreate,
     .window_destroy = gtkWindowDestroy,
+    .windows_end_with_process = gtkWindowsEndWithProcess,
     .window_show = gtkWindowShow,
     .window_title = gtkWindowTitle,
     .window_move = gtkWindowMove,

@@ -116,6 +116,10 @@ void plat_gtk_print_export_to(const char *pdfPath);
 ** referenced until replaced; null: the program's own), as a user's earlier
 ** choices would preset it: a printer, an output file, a page range. */
 void plat_gtk_print_preset(void *gtkPrintSettings);
+/* GTK: top-level windows whose widgets were torn down so far, and those left
+** (hidden) to the end of the process. */
+size_t plat_gtk_toplevels_torn_down(void);
+size_t plat_gtk_toplevels_left_to_exit(void);
 /* ---- Headless back end: menus, form dialog, file choosers ---------------- */
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */

@@ -15,6 +15,8 @@
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
+#include "text/ch_la.h"
+#include "shell/ch_sbar.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
 #include "text/ch_qiang.h"
@@ -1141,6 +1143,41 @@ TEST_F(EndlessMotion, TypedDigitsMoveTheListThere)
   EXPECT_EQ(UUToplessChunkCount(w), 1);
   KeyDown(PLAT_KEY_BACKSPACE);
   EXPECT_EQ(LineAt(w, 0).rfind("0035:", 0), 0u);
+}
+
+/* The scrollbar's thumb of an endless list dragged to the middle and on to
+** the bottom: the list is rebuilt around each place, and only the rows on
+** the way are laid out, never every row of the list in between. */
+TEST_F(EndlessMotion, DraggingTheThumbRebuildsTheListWhereItIsDropped)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_ZINUM, "10E000", nullptr);
+  ASSERT_NE(w, nullptr);
+  Vindo *v = WjVindo(w);
+  VVSetCurrent(v);
+  ScrollbarPos sp;
+  GatherScrollbarInfo(v, &sp);
+  ASSERT_TRUE(sp.hasThumb);
+  ASSERT_FALSE(sp.allThumb);
+  MVXY x = sp.left + sp.width / 2, grab = sp.thumbPosition + 2;
+  MVXY lo = sp.top + sp.arrowHeight, hi = sp.bottom - sp.arrowHeight - sp.thumbHeight;
+  u64 before = LARowsLaidOut();
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, grab);
+  ASSERT_TRUE(MirvakIsWaitingForMouseUp());
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, (lo + hi) / 2 + 2);
+  /* about halfway through the code points */
+  std::string mid = LineAt(w, LAGet(w, 0));
+  unsigned long cp = strtoul(mid.c_str(), nullptr, 16);
+  EXPECT_GT(cp, 0x60000ul) << mid;
+  EXPECT_LT(cp, 0xB0000ul) << mid;
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, hi + 2 + 40);
+  Send(PM_LBUTTONUP, 0, 0, x, hi + 2 + 40);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  /* the list's end shows, and the document holds its last chunk only */
+  MVRow rows = VVCountRows(v), endRow = LARow(w, WjNBytes(w), rows);
+  EXPECT_EQ(endRow, rows - 2) << rows; /* the window full of the list's last rows */
+  EXPECT_NE(Text(w).find("10FFFF:"), std::string::npos);
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+  EXPECT_LT(LARowsLaidOut() - before, 400u); /* a few windows of rows, where the list has 2,048 */
 }
 } // namespace
 

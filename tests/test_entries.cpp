@@ -921,6 +921,33 @@ TEST_F(Words, EnglishEntriesAndTheirKeys)
   EXPECT_EQ(std::string((char *)a, na), std::string((char *)b, nb));
 }
 
+/* A definition that gives a word's simple and full forms shows the one the
+** options ask for; a full form is not shown twice when simple forms are off. */
+TEST_F(Words, EnglishDefinitionsShowEachFormOnce)
+{
+  Build();
+  const std::string yingyu = "\xE8\x8B\xB1\xE8\xAF\xAD", yingyuFull = "\xE8\x8B\xB1\xE8\xAA\x9E";
+  const std::string men = "\xE9\x97\xA8", menFull = "\xE9\x96\x80";
+  const std::string rec = "hw   English\nser   E1\ndf   Y\xC4\xABngy\xC7\x94 [" + yingyu + "|" + yingyuFull +
+                          "]\ndf   m\xC3\xA9n [" + men + "|" + menFull + "]\ndf   Y\xC4\xABngw\xC3\xA9n [\xE8\x8B\xB1\xE6\x96\x87]\n";
+  struct {
+    const char *name;
+    DictOpt diop;
+    std::string shown;
+  } cases[] = {
+      {"full forms", {}, "Y\xC4\xABngy\xC7\x94 " + yingyuFull + " m\xC3\xA9n " + menFull + " Y\xC4\xABngw\xC3\xA9n \xE8\x8B\xB1\xE6\x96\x87"},
+      {"simple forms", {.preferSimple = 1}, "Y\xC4\xABngy\xC7\x94 " + yingyu + "|" + yingyuFull + " m\xC3\xA9n " + men + "|" + menFull},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Wenjian *out = Doc();
+    ASSERT_EQ(EnglishBandToDisplayFormat(RecordDoc(Doc(), rec.c_str()), out, nullptr, 0, nullptr, 0, BOF_MODERN, &c.diop),
+              MV_OK);
+    std::string t = Text(out);
+    EXPECT_NE(t.find(c.shown), std::string::npos) << t;
+  }
+}
+
 /* An English headword that is also the pinyin of a word offers the word
 ** look-up by that pinyin; other headwords do not. */
 TEST_F(Words, PinyinHeadwordsOfferTheWordLookUp)
