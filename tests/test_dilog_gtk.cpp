@@ -14,6 +14,7 @@
 
 #include <gtk/gtk.h>
 
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -150,11 +151,7 @@ gboolean
 LookAtTheFilter(gpointer data)
 {
   FilterLook *look = (FilterLook *)data;
-  GtkWidget *chooser = nullptr;
-  GList *all = gtk_window_list_toplevels();
-  for (GList *l = all; l && !chooser; l = l->next)
-    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data)) chooser = GTK_WIDGET(l->data);
-  g_list_free(all);
+  GtkWidget *chooser = MappedToplevelOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
   if (chooser == nullptr) return G_SOURCE_CONTINUE;
   GtkFileFilter *filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
   for (const char *name : {"a.GB", "b.gb", "c.Gb", "d.gbk", "e.b5", "gb"}) {

@@ -295,6 +295,29 @@ Popup(void)
   return found;
 }
 
+/* A window titled title, shown and given the X focus, or null. */
+PlatWindow *
+ShowFocused(const char *title)
+{
+  PlatWindowSpec spec = {title, 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  if (win == nullptr) return nullptr;
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  GtkWidget *area = nullptr;
+  bool shown = PumpUntil([&] {
+    area = ChildOf(title, GTK_TYPE_DRAWING_AREA);
+    return area && gtk_widget_get_mapped(area);
+  });
+  std::string focus = shown ? "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(
+                                                                  gtk_widget_get_window(gtk_widget_get_toplevel(area))))
+                            : "";
+  if (!shown || system(focus.c_str()) != 0 || !PumpUntil([&] { return plat_active_window() == win; })) {
+    plat_window_destroy(win);
+    return nullptr;
+  }
+  return win;
+}
+
 /* While the program's own pop-up menu is open, the window it belongs to
 ** stays the active one: the menu's hold on the keyboard is not the focus
 ** leaving the program, so the window is not drawn inactive behind it. */
@@ -323,19 +346,8 @@ TEST(MenusGtk, APopupMenuLeavesItsWindowActive)
   unsetenv("MIRVAK_PLATFORM");
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
   ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  PlatWindowSpec spec = {"Mirvak popup", 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
-  active = plat_window_create(&spec);
+  active = ShowFocused("Mirvak popup");
   ASSERT_NE(active, nullptr);
-  plat_window_show(active, PLAT_SHOW_NORMAL);
-  GtkWidget *area = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    area = ChildOf("Mirvak popup", GTK_TYPE_DRAWING_AREA);
-    return area && gtk_widget_get_mapped(area);
-  }));
-  std::string focus = "xdotool windowfocus --sync " +
-                      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(area))));
-  ASSERT_EQ(system(focus.c_str()), 0);
-  ASSERT_TRUE(PumpUntil([] { return plat_active_window() == active; }));
   PlatWindowSpec lookSpec = {"looker", 0, 0, 10, 10, nullptr, 0, LookWhileTheMenuIsOpen, nullptr};
   PlatWindow *looker = plat_window_create(&lookSpec);
   plat_post_message(looker, PM_USER, 0, 0, nullptr);
@@ -386,19 +398,8 @@ TEST(MenusGtk, APopupChoiceCarriesTheModifiersHeldAsItIsMade)
   unsetenv("MIRVAK_PLATFORM");
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
   ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  PlatWindowSpec spec = {"Mirvak popup keys", 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
-  PlatWindow *win = plat_window_create(&spec);
+  PlatWindow *win = ShowFocused("Mirvak popup keys");
   ASSERT_NE(win, nullptr);
-  plat_window_show(win, PLAT_SHOW_NORMAL);
-  GtkWidget *area = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    area = ChildOf("Mirvak popup keys", GTK_TYPE_DRAWING_AREA);
-    return area && gtk_widget_get_mapped(area);
-  }));
-  std::string focus = "xdotool windowfocus --sync " +
-                      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(area))));
-  ASSERT_EQ(system(focus.c_str()), 0);
-  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == win; }));
   PlatWindowSpec chooserSpec = {"chooser", 0, 0, 10, 10, nullptr, 0, ChooseWithKeys, nullptr};
   PlatWindow *chooser = plat_window_create(&chooserSpec);
   const ChoiceKeys cases[] = {{"", "shift", PLAT_MOD_SHIFT}, {"", "ctrl", PLAT_MOD_CTRL}, {"shift", "", 0}};
