@@ -975,6 +975,18 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
   }
   gtk_window_move(gwin, x, y);
   gtk_window_resize(gwin, w + extraW, h + extraH);
+  /* GTK asks the X server only for a size other than the one it asked for
+  ** last: made smaller from outside (by the user through the window
+  ** manager) and then given that same size back, the window would stay as
+  ** small as it was made, while every correction's move brings another
+  ** configure event and so another correction. The shown window is told
+  ** its size itself when it differs. */
+  GdkWindow *gdkWin = gtk_widget_get_window(g->window);
+  const GdkWindowState whole = (GdkWindowState)(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                                 GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+  if (gdkWin != nullptr && gtk_widget_get_visible(g->window) && (gdk_window_get_state(gdkWin) & whole) == 0 &&
+      (gdk_window_get_width(gdkWin) != w + extraW || gdk_window_get_height(gdkWin) != h + extraH))
+    gdk_window_resize(gdkWin, w + extraW, h + extraH);
 }
 
 /* Whether a window manager runs on the display of gdkWin (it owns the
@@ -1875,9 +1887,16 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
   gchar *t = validUtf8(title);
   GtkWidget *d = gtk_dialog_new_with_buttons(t, parentOf(owner), GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK,
                                              "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
-  g_free(t);
   gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
   GtkWidget *area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+  /* the question is the title, but the window manager cuts a title wider
+  ** than this small dialog: it is written above the choices as well */
+  if (*t) {
+    GtkWidget *question = gtk_label_new(t);
+    gtk_label_set_xalign(GTK_LABEL(question), 0.0f);
+    gtk_box_pack_start(GTK_BOX(area), question, FALSE, FALSE, 6);
+  }
+  g_free(t);
   GtkWidget *combo = gtk_combo_box_text_new();
   for (int i = 0; i < count; i++) {
     gchar *n = validUtf8(names[i]);

@@ -184,4 +184,54 @@ TEST(DilogGtk, TheChoosersFiltersTakeNamesWhateverTheirCase)
   plat_shutdown();
 }
 
+/* The window manager cuts a title that is wider than the dialog, and the
+** form is narrow: the question is also written inside it, where it is read
+** whole. */
+TEST(DilogGtk, TheFormShowsItsQuestionInsideTheDialog)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  static const char *const question = "How to write newlines when saving files:";
+  struct Seen {
+    bool dialog = false, label = false;
+  } seen;
+  /* once the form is up (the first idle moment of its loop), look through it and cancel it */
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        Seen *s = (Seen *)data;
+        GList *tops = gtk_window_list_toplevels();
+        for (GList *l = tops; l; l = l->next) {
+          GtkWidget *w = GTK_WIDGET(l->data);
+          if (!GTK_IS_DIALOG(w) || g_strcmp0(gtk_window_get_title(GTK_WINDOW(w)), question) != 0) continue;
+          if (!gtk_widget_get_mapped(w)) break;
+          s->dialog = true;
+          std::vector<GtkWidget *> todo = {w};
+          while (!todo.empty()) {
+            GtkWidget *c = todo.back();
+            todo.pop_back();
+            if (GTK_IS_LABEL(c) && g_strcmp0(gtk_label_get_text(GTK_LABEL(c)), question) == 0 &&
+                gtk_widget_get_mapped(c))
+              s->label = true;
+            if (GTK_IS_CONTAINER(c)) {
+              GList *kids = gtk_container_get_children(GTK_CONTAINER(c));
+              for (GList *k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
+              g_list_free(kids);
+            }
+          }
+          gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(tops);
+        return s->dialog ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      &seen);
+  const char *names[] = {"Carriage return (Mac Classic, U+000D)", "Line feed (Mac OS X or Unix, U+000A)"};
+  int value = 0;
+  EXPECT_EQ(plat_form_choose(nullptr, question, names, 2, &value, nullptr, nullptr, nullptr), MV_ERR_CANCELED);
+  EXPECT_TRUE(seen.dialog);
+  EXPECT_TRUE(seen.label) << "the question is only in the title";
+  plat_shutdown();
+}
+
 } // namespace
