@@ -757,6 +757,23 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
   std::string first, second;
   for (int i = 0; i < 120; i++) first += "k" + std::to_string(1000 + i) + "\tthe first text of entry " + std::to_string(i) + "\n";
   ASSERT_EQ(Run({"mvdb", "put", db, tree}, first), 0);
+  /* records named by more than one key, as a word's are: the put below
+  ** moves some of them, and turns their other keys with them */
+  {
+    MirvakTree *t = MirvakTreeOpen(tree.c_str());
+    ASSERT_NE(t, nullptr);
+    for (int i = 40; i < 100; i += 3) {
+      std::string k = "k" + std::to_string(1000 + i);
+      MirvakItem item = 0;
+      ASSERT_EQ(MirvakTreeFind(t, k.data(), (MVTreeKeyLen)k.size(), &item), MV_TREE_FOUND);
+      for (const char *also : {"py", "zi"}) {
+        std::string a = also + std::to_string(1000 + i);
+        ASSERT_EQ(MirvakTreeInsert(t, a.data(), (MVTreeKeyLen)a.size(), item, 0), MV_TREE_DONE);
+      }
+    }
+    ASSERT_EQ(MirvakTreeFlush(t), MV_TREE_DONE);
+    MirvakTreeClose(t);
+  }
   std::vector<Entry> change;
   for (int i = 60; i < 180; i++) {
     Entry e;
@@ -768,7 +785,11 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
   Pair before = ReadPair(db, tree);
   ASSERT_EQ(before.fault, "");
   std::map<std::string, std::string> after = before.texts;
-  for (const Entry &e : change) after[e.key] = e.text;
+  for (const Entry &e : change) {
+    after[e.key] = e.text;
+    for (const char *also : {"py", "zi"})
+      if (after.count(also + e.key.substr(1))) after[also + e.key.substr(1)] = e.text;
+  }
   auto restore = [&] {
     MvTestWriteFile(db, dbBefore);
     MvTestWriteFile(tree, treeBefore);

@@ -160,7 +160,13 @@ TEST_F(Entries, SaveStampsChecksTheLengthAndLeavesTheFileAloneWhenRefused)
     ASSERT_EQ(DictAppendFlatDbRec(back, f, at, &md), MV_OK);
     EXPECT_EQ(Text(back), text);
     EXPECT_EQ(md.timestamp[2] != 0, c.stamped);
-    /* the space goes back to the holes */
+    /* the space goes back to the holes once no key names the record */
+    ASSERT_EQ(MirvakTreeInsert(tree, "\x06" "AB12", 5, (MirvakItem)at, 0), MV_TREE_DONE);
+    EXPECT_EQ(DictDeleteRecord(f, tree, at), MV_NOT_OK);
+    Wenjian *still = Doc();
+    EXPECT_EQ(DictAppendFlatDbRec(still, f, at, nullptr), MV_OK);
+    EXPECT_EQ(Text(still), text);
+    ASSERT_EQ(MirvakTreeDelete(tree, "\x06" "AB12", 5, (MirvakItem)at), MV_TREE_DONE);
     EXPECT_EQ(DictDeleteRecord(f, tree, at), MV_OK);
   }
   MirvakTreeClose(tree);

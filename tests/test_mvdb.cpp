@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ch_tree.h"
 #include "mvtest.h"
 
 namespace {
@@ -36,7 +37,68 @@ protected:
   }
 };
 
+/* The items of key in an index, in order. */
+std::vector<MirvakItem>
+ItemsOf(const std::string &tree, const std::string &key)
+{
+  std::vector<MirvakItem> items;
+  MirvakTree *t = MirvakTreeOpenReadOnly(tree.c_str());
+  EXPECT_NE(t, nullptr);
+  MirvakItem item = 0;
+  unsigned char k[MV_TREE_MAX_KEY + 1];
+  MVTreeStatus ts = t != nullptr ? MirvakTreeFind(t, key.data(), (MVTreeKeyLen)key.size(), &item) : MV_TREE_ERROR;
+  for (; ts == MV_TREE_FOUND || ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) {
+    if (TreeKeyLength(t) != key.size() || MirvakTreeKey(t, k, sizeof k) != MV_TREE_DONE || key.compare(0, key.size(), (char *)k, key.size()) != 0) break;
+    items.push_back(item);
+  }
+  if (t != nullptr) MirvakTreeClose(t);
+  return items;
+}
+
 } // namespace
+
+/* A key naming the same record as the one put through goes with the
+** record when it moves or goes, also when the same key names many other
+** records (a pinyin shared by many words, whose entries fill several blocks
+** of the index); in the character dictionary only character keys (0x01)
+** name records, and a character item that equals the record's offset stays
+** as it is. */
+TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
+{
+  MirvakTreeInitialize();
+  const std::string zi = "\x01\xE4\xB8\xAD", py = "\x03zhong";
+  const int others = 1500;
+  for (const char *name : {"words", "zidian"}) {
+    SCOPED_TRACE(name);
+    bool charIndex = std::string(name) == "zidian";
+    std::string d = dir + "/" + name + "2.mirvakdb", t = dir + "/" + name + "2.mirvaktree";
+    if (charIndex) d = dir + "/zidian.mirvakdb", t = dir + "/zidian.mirvaktree";
+    ASSERT_EQ(mvdb({"create", d, t}).exitCode, 0);
+    std::string lines = zi + "\tshort\n";
+    for (int i = 0; i < others; i++) lines += "\x01w" + std::to_string(1000 + i) + "\tanother word\n";
+    ASSERT_EQ(mvdb({"put", d, t}, lines).exitCode, 0);
+    MirvakItem at = ItemsOf(t, zi).at(0);
+    std::vector<MirvakItem> rest;
+    for (int i = 0; i < others; i++) rest.push_back(ItemsOf(t, "\x01w" + std::to_string(1000 + i)).at(0));
+    MirvakTree *w = MirvakTreeOpen(t.c_str());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), at, 1), MV_TREE_DONE);
+    for (MirvakItem i : rest) ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), i, 1), MV_TREE_DONE);
+    MirvakTreeClose(w);
+    MvTestRunResult r = mvdb({"put", d, t}, zi + "\ta longer text that moves the record\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    MirvakItem moved = ItemsOf(t, zi).at(0);
+    std::vector<MirvakItem> want = rest;
+    want.insert(charIndex ? want.begin() : want.end(), charIndex ? at : moved);
+    EXPECT_TRUE(ItemsOf(t, py) == want);
+    r = mvdb({"delete", d, t}, zi + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ItemsOf(t, zi).empty());
+    if (!charIndex) want.pop_back();
+    EXPECT_TRUE(ItemsOf(t, py) == want);
+    EXPECT_EQ(mvdb({"get", d, t, "\x01w1000"}).out, "another word\n");
+  }
+}
 
 TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)
 {
@@ -58,9 +120,13 @@ TEST_F(Mvdb, ReplacingATextReusesTheSpace)
 {
   ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(100, 'x') + "\nb\tbee\n").exitCode, 0);
   size_t size = MvTestReadFile(db).size();
-  /* a shorter text goes at the end; the old one becomes a hole ... */
+  /* a text that fits the old record is written over it ... */
   ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(50, 'y') + "\n").exitCode, 0);
   EXPECT_EQ(get("a"), std::string(50, 'y') + "\n");
+  EXPECT_EQ(MvTestReadFile(db).size(), size);
+  /* ... a longer one goes at the end, and the old one becomes a hole ... */
+  ASSERT_EQ(mvdb({"put", db, tree}, "a\t" + std::string(120, 'z') + "\n").exitCode, 0);
+  EXPECT_EQ(get("a"), std::string(120, 'z') + "\n");
   size_t grown = MvTestReadFile(db).size();
   EXPECT_GT(grown, size);
   /* ... which the next record takes */

@@ -18,7 +18,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "base/ch_dbrec.h"
 #include "base/ch_err.h"
+#include "base/ch_hole.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
 #include "dict/ch_lb.h"
@@ -42,6 +49,55 @@ const char kAllJs[] =
     "17"
     "],\"variantLookup\":[[\"\xE4\xBA\x8B\",\"\xE4\xBA\x8B\",\"shi4\"]],"
     "\"classifierLookup\":[[\"\xE5\x80\x8B\",\"\xE4\xB8\xAA\",\"ge4\"]]};\n";
+
+/* Every key of an index with its item, in key order. */
+std::vector<std::pair<std::string, MirvakItem>>
+IndexEntries(const std::string &treePath)
+{
+  std::vector<std::pair<std::string, MirvakItem>> out;
+  MirvakTree *t = MirvakTreeOpenReadOnly(treePath.c_str());
+  EXPECT_NE(t, nullptr) << treePath;
+  MirvakItem item = 0;
+  unsigned char k[MV_TREE_MAX_KEY + 1];
+  for (MVTreeStatus ts = t ? MirvakTreeHead(t, &item) : MV_TREE_PAST; ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item))
+    if (MirvakTreeKey(t, k, sizeof k) == MV_TREE_DONE) out.push_back({std::string((char *)k, TreeKeyLength(t)), item});
+  if (t != nullptr) MirvakTreeClose(t);
+  return out;
+}
+
+/* The text of the record at an offset ("" when it does not read). */
+std::string
+RecordText(const std::string &dbPath, MirvakItem at)
+{
+  static char buf[DBREC_MAX_TEXT + 1];
+  size_t len = 0;
+  FILE *f = std::fopen(dbPath.c_str(), "rb");
+  MVStatus st = f != nullptr ? DbRecordReadBuf(f, (MVFpos)at, buf, sizeof buf, &len, nullptr) : MV_ERR_FNF;
+  if (f != nullptr) std::fclose(f);
+  return st == MV_OK ? std::string(buf, len) : "";
+}
+
+/* The keys of a dictionary's index that name the record at an offset: in
+** the character dictionary only the character keys (0x01) name records. */
+std::set<std::string>
+KeysNaming(const std::vector<std::pair<std::string, MirvakItem>> &entries, MirvakItem at, bool charDict)
+{
+  std::set<std::string> keys;
+  for (auto &e : entries) {
+    unsigned char b = (unsigned char)e.first[0];
+    if (e.second == at && b != 0 && b < 0xFE && (!charDict || b == 1)) keys.insert(e.first);
+  }
+  return keys;
+}
+
+/* A line of mvdb put's input. */
+std::string
+PutLine(const std::string &key, const std::string &text)
+{
+  std::string line = key + "\t";
+  for (char c : text) line += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return line + "\n";
+}
 
 class MvDict : public ::testing::Test {
 protected:
@@ -175,6 +231,139 @@ TEST_F(MvDict, BuildOfSmallSourcesPassesTheChecksAndReadsBack)
   std::string g = MvTestReadFile(dir + "/Grades/Graded Word Lists.mirvak");
   EXPECT_NE(g.find("<b>HSK 1</b> (1 word)\n\n\xE4\xB8\xAD\xE5\x9B\xBD  Zh\xC5\x8Dnggu\xC3\xB3\n"), std::string::npos) << g;
   EXPECT_NE(g.find("<b>HSK 2</b> (1 word)\n\n\xE4\xBA\x8B  sh\xC3\xAC\n"), std::string::npos) << g;
+}
+
+/* An entry's record is named by several keys: a word's by its written
+** forms, pinyin and serial number, an English headword's by its words and
+** serial number, a character's by its character. Putting the entry's text
+** back through one key (unchanged, longer, shorter) leaves every key that
+** found the entry finding its new text, and no key naming a freed record,
+** which a later record would take; a delete takes every key along. */
+TEST_F(MvDict, PutsAndDeletesThroughOneKeyKeepEveryKeyOfTheEntry)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  MirvakTreeInitialize();
+  struct {
+    const char *name;
+    unsigned char lead; /* the key put through */
+    const char *has, *more;
+  } dicts[] = {{"cidian", 6, "df   China", ", the Middle Kingdom"},
+               {"yinghan", 6, "hw   China\nser", ""},
+               {"zidian", 1, "central; center", ", middle"}};
+  for (auto &d : dicts) {
+    SCOPED_TRACE(d.name);
+    bool charDict = std::string(d.name) == "zidian";
+    std::string dbf = db + "/" + d.name + ".mirvakdb", tr = db + "/" + d.name + ".mirvaktree";
+    auto entries = IndexEntries(tr);
+    std::string key, text;
+    MirvakItem at = 0;
+    for (auto &e : entries)
+      if ((unsigned char)e.first[0] == d.lead && (text = RecordText(dbf, e.second)).find(d.has) != std::string::npos) {
+        key = e.first;
+        at = e.second;
+        break;
+      }
+    ASSERT_FALSE(key.empty());
+    std::set<std::string> keys = KeysNaming(entries, at, charDict);
+    EXPECT_GE(keys.size(), charDict ? 1u : 2u);
+    std::string longer = text;
+    if (*d.more) longer.insert(longer.find(d.has) + strlen(d.has), d.more);
+    else longer += "df   zh\xC5\x8Dnggu\xC3\xB3 [\xE4\xB8\xAD\xE5\x9B\xBD]\n";
+    std::string steps[][2] = {{"unchanged", text}, {"longer", longer}, {"shorter", text}};
+    for (auto &step : steps) {
+      SCOPED_TRACE(step[0]);
+      MvTestRunResult r = MvTestRunTool({"mvdb", "put", "--coded", dbf, tr}, PutLine(key, step[1]));
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      auto now = IndexEntries(tr);
+      auto it = std::find_if(now.begin(), now.end(), [&](auto &e) { return e.first == key; });
+      ASSERT_NE(it, now.end());
+      EXPECT_EQ(KeysNaming(now, it->second, charDict), keys);
+      EXPECT_EQ(RecordText(dbf, it->second), step[1]);
+      MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+      EXPECT_EQ(c.exitCode, 0) << c.out;
+      at = it->second;
+    }
+    auto ordinary = [](const std::vector<std::pair<std::string, MirvakItem>> &es) {
+      return std::count_if(es.begin(), es.end(), [](auto &e) { return e.first[0] != 0 && (unsigned char)e.first[0] < 0xFE; });
+    };
+    long before = ordinary(IndexEntries(tr));
+    MvTestRunResult r = MvTestRunTool({"mvdb", "delete", dbf, tr}, key + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto now = IndexEntries(tr);
+    for (auto &e : now) EXPECT_FALSE(keys.count(e.first) && e.second == at) << "a key of the deleted entry is left";
+    EXPECT_EQ(ordinary(now), before - (long)keys.size()); /* no other key went */
+    MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+    EXPECT_EQ(c.exitCode, 0) << c.out;
+    /* a key that names no entry changes nothing */
+    r = MvTestRunTool({"mvdb", "delete", dbf, tr}, key + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(": not found; nothing was changed"), std::string::npos) << r.err;
+  }
+}
+
+/* The check names each key that names a freed record (a record given back
+** as a hole while the key still named it), a place inside a record (one
+** written over it), or the record of another entry (a freed one's place
+** taken by the next record written). */
+TEST_F(MvDict, CheckNamesKeysNamingAFreedOrOverwrittenRecord)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  MirvakTreeInitialize();
+  auto hex = [](const std::string &k) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < k.size(); i++) {
+      snprintf(b, sizeof b, i ? " %02X" : "%02X", (unsigned char)k[i]);
+      s += b;
+    }
+    return s;
+  };
+  /* the key of a dictionary beginning with lead whose record holds has */
+  auto find = [&](const char *name, unsigned char lead, const char *has) {
+    for (auto &e : IndexEntries(db + "/" + name + ".mirvaktree"))
+      if ((unsigned char)e.first[0] == lead && RecordText(db + "/" + name + ".mirvakdb", e.second).find(has) != std::string::npos)
+        return e;
+    ADD_FAILURE() << name << ": no key for " << has;
+    return std::pair<std::string, MirvakItem>();
+  };
+  auto word = find("cidian", 6, "df   China\n"), ch = find("zidian", 1, "central; center");
+  auto china = find("yinghan", 6, "hw   China\n"), country = find("yinghan", 6, "hw   country\n");
+  {
+    /* the word's record freed under its keys */
+    MirvakTree *t = MirvakTreeOpen((db + "/cidian.mirvaktree").c_str());
+    FILE *f = fopen((db + "/cidian.mirvakdb").c_str(), "r+b");
+    ASSERT_TRUE(t != nullptr && f != nullptr);
+    i32 len = 0;
+    ASSERT_EQ(fseeko(f, (off_t)word.second, SEEK_SET), 0);
+    ASSERT_EQ(ReadDbRecLength(f, &len), MV_OK);
+    ASSERT_EQ(H_add_hole(t, f, (Rec_Ptr)word.second, len), 1);
+    fclose(f);
+    MirvakTreeClose(t);
+  }
+  struct {
+    const char *name;
+    std::string key;
+    MirvakItem from, to;
+  } moves[] = {{"zidian", ch.first, ch.second, ch.second + 3}, {"yinghan", china.first, china.second, country.second}};
+  for (auto &m : moves) {
+    MirvakTree *t = MirvakTreeOpen((db + "/" + m.name + ".mirvaktree").c_str());
+    ASSERT_NE(t, nullptr);
+    MVTreeKeyLen n = (MVTreeKeyLen)m.key.size();
+    EXPECT_EQ(MirvakTreeModify(t, m.key.data(), n, m.from, m.key.data(), n, m.to, 0), MV_TREE_DONE);
+    MirvakTreeClose(t);
+  }
+  MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 1);
+  for (std::string want :
+       {"cidian.mirvakdb: key " + hex(word.first) + " names a freed record (the hole at byte " + std::to_string(word.second) + ")",
+        "zidian.mirvakdb: key 01 E4 B8 AD names byte " + std::to_string(ch.second + 3) + ", inside the record at byte " +
+            std::to_string(ch.second) + ": a place written over",
+        "yinghan.mirvakdb: key " + hex(china.first) + " names the record at byte " + std::to_string(country.second) +
+            ", another entry's (hw   country)",
+        std::string("cidian.mirvakdb: 62 keys naming records, 9 unreadable; 9 naming a freed record, 0 a place written over"),
+        std::string("yinghan.mirvakdb: 16 keys naming records, 0 unreadable; 0 naming a freed record, 0 a place written over\n"),
+        std::string("yinghan.mirvakdb: 7 entries gathered, 0 with problems; 1 keys naming another entry's record")})
+    EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
 }
 
 /* A character's entry shows the frequent words holding it with their

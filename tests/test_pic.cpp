@@ -501,6 +501,19 @@ TEST_F(PicDbFilled, PicturesWithoutExtensionComeFromTheDatabase)
   EXPECT_EQ(GetPictureDatabasePositionFromNameAndExtension(longName.c_str(), ".jpg"), -1);
 }
 
+/* A picture put again under its name reads back as stored, smaller or
+** larger than the one it replaces. */
+TEST_F(PicDbFilled, AReplacedPictureReadsBackAsStored)
+{
+  for (int size : {40, 20, 60}) {
+    std::string jpg = MakeJpeg(size, size, false, Ramp);
+    ASSERT_EQ(Put("Logo", "logo.jpg", jpg).exitCode, 0);
+    MvTestRunResult got = MvTestRunTool({"mvpicdb", "get", db, tree, "logo.jpg"});
+    EXPECT_EQ(got.exitCode, 0);
+    EXPECT_TRUE(got.out == jpg) << size << ": " << got.out.size() << " bytes, not " << jpg.size();
+  }
+}
+
 /* A damaged picture database is not passed over in silence: the report
 ** names the file and the damage (an index that cannot be read, a record
 ** cut short). */

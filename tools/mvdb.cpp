@@ -6,7 +6,12 @@
 **   mvdb put [--coded] DBFILE TREEFILE reads "key<TAB>text" lines on standard
 **                                      input; each text becomes a record (coded
 **                                      with --coded) indexed by its key; a key
-**                                      already present gets the new text
+**                                      already present gets the new text,
+**                                      which every key naming its record
+**                                      then finds
+**   mvdb delete DBFILE TREEFILE        reads keys, one a line, on standard
+**                                      input; the entry each names goes,
+**                                      with every key naming its record
 **   mvdb get DBFILE TREEFILE KEY       prints the text of KEY's record
 **   mvdb stamp DBFILE                  prints the record file's stamp
 **
@@ -50,6 +55,7 @@ const size_t MAX_LINE = 1u << 20;
 const char *USAGE =
     "usage: mvdb create DBFILE TREEFILE\n"
     "       mvdb put [--coded] DBFILE TREEFILE   < lines of key<TAB>text\n"
+    "       mvdb delete DBFILE TREEFILE          < lines of keys\n"
     "       mvdb get DBFILE TREEFILE KEY\n"
     "       mvdb stamp DBFILE\n";
 
@@ -150,6 +156,39 @@ cmdPut(bool coded, const std::string &dbPath, const std::string &treePath)
   return putEntries(dbPath, treePath, entries, attr);
 }
 
+/* Reads the keys to delete, one a line; every one must name an entry (or
+** one deleted by an earlier line), or nothing is changed. */
+int
+cmdDelete(const std::string &dbPath, const std::string &treePath)
+{
+  std::vector<Entry> entries;
+  std::string line;
+  long lineNo = 0;
+  int errors = 0;
+  for (int c = 0; c != EOF && errors < 20;) {
+    line.clear();
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+      if (line.size() <= MAX_KEY) line += (char)c;
+    if (c == EOF && line.empty()) break;
+    lineNo++;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const char *why = line.size() > MAX_KEY ? "key longer than 512 bytes" : !isUtf8(line) ? "key is not UTF-8" : nullptr;
+    if (why != nullptr) {
+      std::fprintf(stderr, "mvdb: standard input:%ld: %s\n", lineNo, why);
+      errors++;
+      continue;
+    }
+    Entry e;
+    e.key = line;
+    e.remove = true;
+    entries.push_back(e);
+  }
+  if (std::ferror(stdin)) return failed("cannot read standard input");
+  if (errors > 0) return 1;
+  return putEntries(dbPath, treePath, entries, DBATTR_VALID);
+}
+
 int
 cmdGet(const std::string &dbPath, const std::string &treePath, const std::string &key)
 {
@@ -208,6 +247,7 @@ main(int argc, char **argv)
   }
   std::string cmd = a.empty() ? "" : a[0];
   bool ok = (cmd == "create" && a.size() == 3) || (cmd == "put" && a.size() == 3) ||
+            (cmd == "delete" && a.size() == 3) ||
             (cmd == "get" && a.size() == 4) || (cmd == "stamp" && a.size() == 2);
   if (!ok) {
     std::fputs(USAGE, stderr);
@@ -215,7 +255,10 @@ main(int argc, char **argv)
   }
   if (cmd == "stamp") return cmdStamp(a[1]);
   MirvakTreeInitialize();
-  int rc = cmd == "create" ? cmdCreate(a[1], a[2]) : cmd == "put" ? cmdPut(coded, a[1], a[2]) : cmdGet(a[1], a[2], a[3]);
+  int rc = cmd == "create"   ? cmdCreate(a[1], a[2])
+           : cmd == "put"    ? cmdPut(coded, a[1], a[2])
+           : cmd == "delete" ? cmdDelete(a[1], a[2])
+                             : cmdGet(a[1], a[2], a[3]);
   MirvakTreeFinish();
   return rc;
 }

@@ -8,6 +8,7 @@
 #ifndef MVDB_PAIR_H
 #define MVDB_PAIR_H
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,23 +64,168 @@ failedTree(const std::string &what, MirvakTree *tree)
   return failed(what + (msg[0] ? std::string(": ") + msg : std::string()));
 }
 /* One record to put: its key and its text, or with raw its bytes as they
-** are (zeros included: a picture), stored uncoded. */
+** are (zeros included: a picture), stored uncoded; with remove, the entry
+** the key names is deleted instead (text unused). */
 struct Entry {
   std::string key, text;
   bool raw = false;
+  bool remove = false;
 };
 
-/* Writes the uncoded record of bytes at at, len bytes long with its
-** attribute byte, zero-padded; through the journal like every write. */
-std::string
-putRawRecord(FILE *db, Rec_Ptr at, Rec_Len len, const std::string &bytes)
+/* The whole record of an entry (length field, attribute byte, body) into
+** out, recLen bytes long after its length field (0: as long as it needs);
+** false when it does not fit that length. */
+bool
+encodeEntry(const Entry &e, MirvakDbAttribute attr, size_t recLen, std::vector<uc> *out)
 {
-  std::vector<unsigned char> rec((size_t)len - 1, 0);
-  std::memcpy(rec.data(), bytes.data(), bytes.size());
-  unsigned char attr = DBATTR_VALID;
-  if (fseeko(db, (off_t)at, SEEK_SET) != 0 || WriteDbRecLength(db, (i32)len) != MV_OK ||
-      DbFileWrite(db, &attr, 1) != MV_OK || DbFileWrite(db, rec.data(), rec.size()) != MV_OK)
-    return std::string("writing the record: ") + std::strerror(errno ? errno : EIO);
+  if (e.raw) { /* a picture's bytes, zero-padded, uncoded */
+    size_t need = 1 + e.text.size();
+    if (recLen == 0) recLen = need;
+    if (recLen < need || recLen > DBREC_MAX_LENGTH) return false;
+    out->assign(2 + recLen, 0); /* at most 30,000: a 2-byte length field */
+    (*out)[0] = (uc)(recLen >> 8);
+    (*out)[1] = (uc)recLen;
+    (*out)[2] = DBATTR_VALID;
+    std::memcpy(out->data() + 3, e.text.data(), e.text.size());
+    return true;
+  }
+  MirvakDbRecMetadata md = {attr, {0, 0, 0, 0, 0}};
+  size_t k = 0;
+  out->resize(DBREC_MAX_LENGTH + 6);
+  if (DbRecordEncode(e.text.data(), e.text.size(), recLen, &md, out->data(), out->size(), &k) != MV_OK) return false;
+  out->resize(k);
+  return true;
+}
+
+/* A record is often named by several keys (a word by its characters, its
+** pinyin and its serial number), so a record that moves or goes must take
+** every key naming it along: none may be left naming the hole it leaves,
+** which a later record takes. The index maps keys to offsets only, so the
+** keys naming the records a run touches are gathered in one pass over it,
+** the first time a record has to move or go, and kept up to date by the
+** run's own changes from then on. */
+struct Names {
+  MVBool charIndex = 0; /* H_is_char_index */
+  bool gathered = false;
+  std::unordered_map<u32, std::vector<std::string>> at; /* record offset -> every key naming it */
+  std::unordered_set<std::string> removed;              /* keys whose entry this run deleted */
+};
+
+/* One pass over the index: every key naming one of the offsets. */
+std::string
+gatherNames(MirvakTree *tree, const std::unordered_set<u32> &offsets, Names *names)
+{
+  MirvakItem item = 0;
+  uc k[MV_TREE_MAX_KEY + 1];
+  MVTreeStatus ts;
+  for (ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
+    if (offsets.count((u32)item) == 0) continue;
+    MVTreeKeyLen len = TreeKeyLength(tree);
+    if (MirvakTreeKey(tree, k, sizeof k) != MV_TREE_DONE) break;
+    std::string key((const char *)k, (size_t)len);
+    if (H_key_names_record(names->charIndex, k, len)) names->at[(u32)item].push_back(key);
+  }
+  if (ts != MV_TREE_PAST) {
+    char msg[200];
+    MirvakTreeGetErrorMessage(tree, msg, sizeof msg);
+    return std::string("reading the index: ") + msg;
+  }
+  return "";
+}
+
+/* Gathers, once per run, the keys naming the records the entries' keys
+** name now; a record still unknown afterwards (named by a key this run
+** added) is known already: the run adds its keys to the map itself. */
+std::string
+needNames(MirvakTree *tree, const std::vector<Entry> &entries, Names *names)
+{
+  if (names->gathered) return "";
+  std::unordered_set<u32> offsets;
+  for (const Entry &e : entries) {
+    MirvakItem item = 0;
+    if (MirvakTreeFind(tree, e.key.data(), (MVTreeKeyLen)e.key.size(), &item) == MV_TREE_FOUND)
+      offsets.insert((u32)item);
+  }
+  names->gathered = true;
+  return gatherNames(tree, offsets, names);
+}
+
+/* Writes one entry. A text that fits the record its key names is written
+** over it (an unchanged one not at all), so every key naming the record
+** finds the new text; a longer one goes where ch_hole says, every key naming
+** the old record is turned to it, and only then does the old record become
+** free space. A new key gets a record of its own. "" or what went wrong. */
+std::string
+putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const Entry &e, MirvakDbAttribute attr,
+         Names *names)
+{
+  const uc *key = (const uc *)e.key.data();
+  MVTreeKeyLen keyLen = (MVTreeKeyLen)e.key.size();
+  MirvakItem old = 0;
+  i32 oldLen = 0;
+  char msg[200];
+  std::vector<uc> rec;
+  MVTreeStatus found = MirvakTreeFind(tree, key, keyLen, &old);
+  if (found == -1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": " + msg;
+  if (found == 2) {
+    if (fseeko(db, (off_t)old, SEEK_SET) != 0 || ReadDbRecLength(db, &oldLen) != MV_OK || oldLen <= 0 ||
+        oldLen > DBREC_MAX_LENGTH)
+      return "key " + e.key + ": the record it names is damaged";
+  } else if (e.remove) { /* unless its entry went with another of its keys earlier in this run */
+    return names->removed.count(e.key) ? "" : "key " + e.key + ": not found";
+  }
+  errno = 0;
+  if (found == 2 && e.remove) { /* the entry goes: every key naming it, then its record */
+    std::string why = needNames(tree, entries, names);
+    if (!why.empty()) return why;
+    std::vector<std::string> &keys = names->at[(u32)old];
+    if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
+    for (const std::string &k : keys) {
+      if (MirvakTreeDelete(tree, k.data(), (MVTreeKeyLen)k.size(), old) != 1)
+        return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": removing its keys: " + msg;
+      names->removed.insert(k);
+    }
+    names->at.erase((u32)old);
+  } else if (found == 2 && encodeEntry(e, attr, (size_t)oldLen, &rec)) { /* it fits: over the old record */
+    std::vector<uc> now(rec.size());
+    if (fseeko(db, (off_t)old, SEEK_SET) == 0 && std::fread(now.data(), 1, now.size(), db) == now.size() && now == rec)
+      return ""; /* unchanged */
+    if (fseeko(db, (off_t)old, SEEK_SET) != 0 || DbFileWrite(db, rec.data(), rec.size()) != MV_OK)
+      return "key " + e.key + ": writing the record: " + std::strerror(errno ? errno : EIO);
+    return "";
+  } else {
+    Rec_Len len = (Rec_Len)(e.raw ? 1 + e.text.size() : DbRecordLengthFor(e.text.data(), e.text.size(), attr));
+    Rec_Ptr at = H_emptyrec(tree, db, &len);
+    if (at == 0)
+      return "key " + e.key + ": no place for the record (free-space error " + std::to_string(H_error_number(tree)) +
+             ")" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    errno = 0;
+    /* a whole hole taken makes the record longer: zero padding */
+    if (!encodeEntry(e, attr, (size_t)len, &rec)) return "key " + e.key + ": the record does not fit its place";
+    if (fseeko(db, (off_t)at, SEEK_SET) != 0 || DbFileWrite(db, rec.data(), rec.size()) != MV_OK)
+      return "key " + e.key + ": writing the record: " + std::strerror(errno ? errno : EIO);
+    if (found != 2) {
+      if (MirvakTreeInsert(tree, key, keyLen, (MirvakItem)at, 0) != 1)
+        return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
+      if (names->gathered) names->at[(u32)at].push_back(e.key);
+      return "";
+    }
+    std::string why = needNames(tree, entries, names);
+    if (!why.empty()) return why;
+    std::vector<std::string> keys = std::move(names->at[(u32)old]);
+    names->at.erase((u32)old);
+    if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
+    /* a key may name other records too (a pinyin several words share):
+    ** it keeps its other entries */
+    for (const std::string &k : keys)
+      if (MirvakTreeModify(tree, k.data(), (MVTreeKeyLen)k.size(), old, k.data(), (MVTreeKeyLen)k.size(),
+                           (MirvakItem)at, 1) != 1)
+        return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
+    names->at[(u32)at] = std::move(keys);
+  }
+  if (H_add_hole(tree, db, (Rec_Ptr)old, oldLen) != 1)
+    return "key " + e.key + ": freeing the old record (free-space error " + std::to_string(H_error_number(tree)) + ")" +
+           (errno ? std::string(": ") + std::strerror(errno) : std::string());
   return "";
 }
 
@@ -93,48 +241,6 @@ checkPair(FILE *db, MirvakTree *tree, const std::string &dbPath, DBID *d)
     return failed("the stamps of the record file and the index differ: they do not belong together, or an "
                   "earlier change failed half-way and the pair must be rebuilt");
   return 0;
-}
-
-/* Writes one entry: the record, then its key; a record it replaces becomes
-** free space last. "" or what went wrong. */
-std::string
-putEntry(FILE *db, MirvakTree *tree, const Entry &e, MirvakDbAttribute attr)
-{
-  MirvakDbRecMetadata md = {attr, {0, 0, 0, 0, 0}};
-  const uc *key = (const uc *)e.key.data();
-  MVTreeKeyLen keyLen = (MVTreeKeyLen)e.key.size();
-  Rec_Len len = (Rec_Len)(e.raw ? 1 + e.text.size() : DbRecordLengthFor(e.text.data(), e.text.size(), attr));
-  MirvakItem old = 0;
-  i32 oldLen = 0;
-  char msg[200];
-  MVTreeStatus found = MirvakTreeFind(tree, key, keyLen, &old);
-  if (found == -1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": " + msg;
-  if (found == 2) {
-    if (fseeko(db, (off_t)old, SEEK_SET) != 0 || ReadDbRecLength(db, &oldLen) != MV_OK || oldLen <= 0 ||
-        oldLen > DBREC_MAX_LENGTH)
-      return "key " + e.key + ": the record it names is damaged";
-  }
-  errno = 0;
-  Rec_Ptr at = H_emptyrec(tree, db, &len);
-  if (at == 0)
-    return "key " + e.key + ": no place for the record (free-space error " + std::to_string(H_error_number(tree)) +
-           ")" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
-  errno = 0;
-  if (e.raw) {
-    std::string why = putRawRecord(db, at, len, e.text);
-    if (!why.empty()) return "key " + e.key + ": " + why;
-  }
-  MVStatus st = e.raw ? MV_OK : DbRecordWriteBytes(e.text.data(), e.text.size(), db, at, (size_t)len, &md);
-  if (st != MV_OK)
-    return "key " + e.key + ": writing the record: " +
-           (errno ? std::string(std::strerror(errno)) : std::string(MVStatusMessage(st)));
-  MVTreeStatus ts = found == 2 ? MirvakTreeModify(tree, key, keyLen, old, key, keyLen, (MirvakItem)at, 0)
-                               : MirvakTreeInsert(tree, key, keyLen, (MirvakItem)at, 0);
-  if (ts != 1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
-  if (found == 2 && H_add_hole(tree, db, (Rec_Ptr)old, oldLen) != 1)
-    return "key " + e.key + ": freeing the old record (free-space error " + std::to_string(H_error_number(tree)) + ")" +
-           (errno ? std::string(": ") + std::strerror(errno) : std::string());
-  return "";
 }
 
 /* The folder part of a path, made absolute, and the name in it: two paths
@@ -242,7 +348,9 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
     std::string why;
     MVStatus st;
     if ((st = DbIdTouchDbFile(&d, db)) != MV_OK) why = dbPath + ": " + MVStatusMessage(st);
-    for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries[i], attr);
+    Names names;
+    names.charIndex = H_is_char_index(tree);
+    for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
     if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp";
     int err = 0;
     if (!why.empty()) DbChangeAbort(tree);

@@ -20,8 +20,9 @@
 **   mvdict key zi|ci|py|eng|ser TEXT          prints the key in hex
 **   mvdict check FOLDER                       stamps, index structure,
 **       every item a readable record, and every entry through its gatherer
-**       with the keys gathered found in its index; exit 0 only when all is
-**       sound
+**       with the keys gathered found in its index; names each key that
+**       names a freed record, a place written over or another entry's
+**       record; exit 0 only when all is sound
 **   mvdict collation                          ICU's collation version, which
 **       build records in yinghan.collation (a change calls for a rebuild)
 **
@@ -1808,10 +1809,29 @@ indexHas(MirvakTree *tree, const unsigned char *key, size_t keyLen, MirvakItem i
          std::memcmp(k, key, keyLen) == 0;
 }
 
+/* The keys an entry's gatherer makes exactly as the builder keyed them, by
+** the entry's record offset: a word's serial number, pinyin and pinyin by
+** frequency, an English headword's serial number and words, a character's
+** character. Its other keys (a word's written forms, some of which the
+** builder keys without the entry showing them) are not compared. */
+typedef std::unordered_map<u32, std::vector<std::string>> OwnKeys;
+
+/* Whether a key is of a kind OwnKeys holds for the dictionary. */
+bool
+ownKind(ChooseDictCZY czy, unsigned char lead)
+{
+  if (czy == CHOOSE_DICT_ZIDIAN) return lead == 1;
+  if (czy == CHOOSE_DICT_YINGHAN) return lead == 6 || lead == 3;
+  return lead == 6 || lead == 5 || lead == 3;
+}
+
 /* Every entry of the dictionary through its gatherer, the keys gathered
-** looked up in the index with the entry's position. */
+** looked up in the index with the entry's position; own gets the keys of
+** the ownKind kinds each entry makes, *gathered the entries and
+** *withProblems those that failed. */
 void
-checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db, std::vector<std::string> &problems)
+checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db, std::vector<std::string> &problems,
+             OwnKeys *own, size_t *gathered, long *withProblems)
 {
   std::vector<MirvakItem> items;
   MirvakItem item = 0;
@@ -1844,6 +1864,7 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
       }
       size_t n = MakeZiKey(k, sizeof k, zi.zinum);
       if (!indexHas(tree, k, n, at)) fail(at, "its character key is not in the index");
+      (*own)[(u32)at].push_back(std::string((const char *)k, n));
     } else if (czy == CHOOSE_DICT_CIDIAN) {
       GenericSaveInfo gsi = {};
       gsi.dictBands = CI_BANDS;
@@ -1853,6 +1874,26 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
         continue;
       }
       if (!indexHas(tree, ci.ser.key, ci.ser.len, at)) fail(at, "its serial key is not in the index");
+      std::vector<std::string> &mine = (*own)[(u32)at];
+      mine.push_back(std::string((const char *)ci.ser.key, ci.ser.len));
+      /* the pinyin key as the gatherer reads the headword (a leading
+      ** number is a homophone number) and as the builder keyed it */
+      char head[1024] = "";
+      unsigned char built[200];
+      WjGoToTop(w);
+      WjReadChompLine(w, head, sizeof head);
+      size_t builtLen = MakeCompressedZOZPinyinKey(head, 0, built, sizeof built);
+      for (auto [abc, abcLen] : {std::pair<const unsigned char *, size_t>(ci.abc, ci.abcLen), {built, builtLen}}) {
+        if (abcLen == 0 || abc[0] != 3) continue;
+        mine.push_back(std::string((const char *)abc, abcLen));
+        /* 05, the frequency, the pinyin after its type byte */
+        if (ci.freq != 0xFFFF && abcLen + 2 <= sizeof k) {
+          k[0] = 5;
+          PutU16BE(k + 1, ci.freq);
+          std::memcpy(k + 3, abc + 1, abcLen - 1);
+          mine.push_back(std::string((const char *)k, abcLen + 2));
+        }
+      }
       for (int v = 0; v < ci.ciVarCount; v++) {
         size_t nz = 0;
         while (ci.ciVarArray[v][nz]) nz++;
@@ -1870,10 +1911,72 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
       }
       if (!indexHas(tree, yh.ser.key, yh.ser.len, at)) fail(at, "its serial key is not in the index");
       if (!indexHas(tree, yh.abc, yh.abcLen, at)) fail(at, "its English key is not in the index");
+      (*own)[(u32)at] = {std::string((const char *)yh.ser.key, yh.ser.len), std::string((const char *)yh.abc, yh.abcLen)};
     }
   }
   WjFree(w);
-  std::printf("%s: %zu entries gathered, %ld with problems\n", db.c_str(), items.size(), bad);
+  *gathered = items.size();
+  *withProblems = bad;
+}
+
+/* A record or hole of a record file: where it begins and the bytes it
+** takes with its length field. */
+struct Span {
+  u32 at, extent;
+  bool hole;
+};
+
+/* Walks a record file from its first record to its end, records and holes
+** one after another as writers leave them. "" or where the walk stopped. */
+std::string
+walkRecords(const std::string &path, std::vector<Span> *spans)
+{
+  std::string b;
+  if (!readWholeFile(path, &b)) return std::string("cannot be read: ") + std::strerror(errno);
+  if (b.size() < 2) return "is shorter than its header";
+  size_t at = (size_t)GetU16BE((const uc *)b.data()) + 4;
+  while (at < b.size()) {
+    const uc *p = (const uc *)b.data() + at;
+    size_t left = b.size() - at, field = 2;
+    i32 len = left >= 2 ? (i16)GetU16BE(p) : 0;
+    if (len == 0 && left >= 6) {
+      len = (i32)GetU32BE(p + 2);
+      field = 6;
+    }
+    u64 extent = field + (u64)(len < 0 ? -(i64)len : len);
+    if (len == 0 || extent > left || at + extent > 0xFFFFFFFFu)
+      return "holds no record or hole at byte " + std::to_string(at) + ", where the one before it ends";
+    spans->push_back({(u32)at, (u32)extent, len < 0});
+    at += (size_t)extent;
+  }
+  return "";
+}
+
+/* What a key naming byte item finds in the walked file: "" for the start
+** of a record, else the fault in words. */
+std::string
+whereKeyPoints(const std::vector<Span> &spans, MirvakItem item)
+{
+  auto it = std::upper_bound(spans.begin(), spans.end(), (u32)item, [](u32 v, const Span &s) { return v < s.at; });
+  if (it == spans.begin()) return "names byte " + std::to_string(item) + ", before the first record";
+  --it;
+  if ((u64)item >= (u64)it->at + it->extent) return "names byte " + std::to_string(item) + ", past the file's end";
+  if (it->at == (u32)item) return it->hole ? "names a freed record (the hole at byte " + std::to_string(item) + ")" : "";
+  return "names byte " + std::to_string(item) + ", inside the " + (it->hole ? "hole" : "record") + " at byte " +
+         std::to_string(it->at) + ": a place written over";
+}
+
+/* A key as "06 41 42". */
+std::string
+keyHex(const unsigned char *k, size_t n)
+{
+  std::string s;
+  char b[4];
+  for (size_t i = 0; i < n; i++) {
+    std::snprintf(b, sizeof b, i ? " %02X" : "%02X", k[i]);
+    s += b;
+  }
+  return s;
 }
 
 int
@@ -1897,22 +2000,63 @@ cmdCheck(const std::string &folder)
     }
     char msg[300];
     if (MirvakTreeCheck(tree, msg, sizeof msg) != MV_TREE_DONE) problems.push_back(tr + ": " + msg);
+    /* every key must name the start of a record: not a hole (a record freed
+    ** while the key still named it) nor a place inside a record or hole (a
+    ** record written over it) */
+    std::vector<Span> spans;
+    std::string walk = walkRecords(db, &spans);
+    if (!walk.empty()) problems.push_back(db + ": " + walk);
     MirvakItem item = 0;
-    long keys = 0, bad = 0;
+    long keys = 0, bad = 0, freed = 0, over = 0, named = 0;
+    const long MAX_NAMED = 500; /* keys named one by one, for each dictionary */
+    auto name = [&](const unsigned char *key, size_t n, const std::string &what) {
+      if (named++ < MAX_NAMED) problems.push_back(db + ": key " + keyHex(key, n) + " " + what);
+    };
+    std::vector<std::pair<std::string, MirvakItem>> ownKeyed; /* keys OwnKeys can tell the entry of */
     unsigned char k[MV_TREE_MAX_KEY + 1];
     for (MVTreeStatus ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
       if (MirvakTreeKey(tree, k, sizeof k) != MV_TREE_DONE) break;
       /* the stamp, holes and the character items of the character index
       ** name no record */
-      if (k[0] == 0 || k[0] >= HOLE_OFFSET_KEY || (czy == CHOOSE_DICT_ZIDIAN && k[0] != 1)) continue;
+      size_t klen = TreeKeyLength(tree);
+      if (!H_key_names_record(czy == CHOOSE_DICT_ZIDIAN, k, (MVTreeKeyLen)klen)) continue;
       keys++;
+      std::string where = walk.empty() ? whereKeyPoints(spans, item) : "";
+      if (!where.empty()) {
+        (where.find("freed") != std::string::npos ? freed : over)++;
+        name(k, klen, where);
+      }
       static char rec[DBREC_MAX_TEXT + 1];
       size_t len = 0;
-      if (DbRecordReadBuf(f, (MVFpos)item, rec, sizeof rec, &len, nullptr) != MV_OK && bad++ < 5)
-        problems.push_back(db + ": the record at " + std::to_string(item) + " cannot be read");
+      if (DbRecordReadBuf(f, (MVFpos)item, rec, sizeof rec, &len, nullptr) != MV_OK) {
+        if (bad++ < 5 && where.empty())
+          problems.push_back(db + ": the record at " + std::to_string(item) + " cannot be read");
+      } else if (ownKind(czy, k[0])) {
+        ownKeyed.push_back({std::string((const char *)k, klen), item});
+      }
     }
-    std::printf("%s: %ld keys naming records, %ld unreadable\n", db.c_str(), keys, bad);
-    checkEntries(czy, tree, f, db, problems);
+    std::printf("%s: %ld keys naming records, %ld unreadable; %ld naming a freed record, %ld a place written over\n",
+                db.c_str(), keys, bad, freed, over);
+    OwnKeys own;
+    size_t gathered = 0;
+    long withProblems = 0;
+    checkEntries(czy, tree, f, db, problems, &own, &gathered, &withProblems);
+    /* a key naming the start of a record that belongs to another entry: the
+    ** record was freed and another one took its place */
+    long other = 0;
+    for (auto &[key, at] : ownKeyed) {
+      auto it = own.find((u32)at);
+      if (it == own.end() || std::find(it->second.begin(), it->second.end(), key) != it->second.end()) continue;
+      char first[80] = "";
+      DbRecordReadOneLine(f, (MVFpos)at, first, sizeof first);
+      other++;
+      name((const unsigned char *)key.data(), key.size(),
+           "names the record at byte " + std::to_string(at) + ", another entry's (" + first + ")");
+    }
+    std::printf("%s: %zu entries gathered, %ld with problems; %ld keys naming another entry's record\n", db.c_str(),
+                gathered, withProblems, other);
+    if (named > MAX_NAMED)
+      problems.push_back(db + ": " + std::to_string(named - MAX_NAMED) + " more keys naming freed or overwritten records");
     MirvakTreeClose(tree);
     std::fclose(f);
   }

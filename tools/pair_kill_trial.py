@@ -12,7 +12,10 @@ of the dictionaries, then its look-ups) and `mvdict get` (the record file's
 open, then the index). The put is killed at a random moment of its run,
 SIGKILL and SIGTERM by turns (a put that ends first counts as finished).
 --entries sets the size of the change (500: a put of some seconds, each
-replaced entry costing a synced save of what it overwrites).
+replaced entry costing a synced save of what it overwrites). --words N puts
+N of the pair's own entries back through their serial keys with a longer
+gloss as well: their records move, and every other key naming each (a
+word's written forms and pinyin) must turn with it in the same change.
 Then the pair must check sound (`mvdict check`) and hold exactly the texts
 of before the put (its files byte for byte as they were) or after it (every
 text of the change there); no reader may have said that the pair's stamps
@@ -51,6 +54,7 @@ def main():
     ap.add_argument("--pair", default="cidian")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--entries", type=int, default=500)
+    ap.add_argument("--words", type=int, default=0)
     a = ap.parse_args()
     N = a.entries
     rnd = random.Random(a.seed)
@@ -73,6 +77,23 @@ def main():
         sys.exit("the first put failed: " + r.stderr.decode())
     pristine = {p: open(p, "rb").read() for p in (db, tree)}
     change = put_text(False)
+    words = []  # (serial key, text after the change)
+    if a.words:
+        dump = run([tool("mvtree"), "dump", tree]).stdout.split(b"\n")
+        serials = [l.rsplit(b"\t", 1)[0] for l in dump if l.startswith(b"\x06")]
+        for key in rnd.sample(serials, min(a.words, len(serials))):
+            got = run([tool("mvdb"), "get", db, tree, key])
+            if got.returncode != 0:
+                sys.exit("reading a word failed: " + got.stderr.decode())
+            lines = got.stdout.decode()[:-1].split("\n")
+            at = [i for i, l in enumerate(lines) if l.startswith("df   ")]
+            if at:
+                lines[at[-1]] += " (trial)"
+            else:
+                lines.insert(len(lines) - 1, "df   (trial)")
+            text = "\n".join(lines)
+            words.append((key, text.encode()))
+            change += key + b"\t" + text.replace("\\", "\\\\").replace("\n", "\\n").encode() + b"\n"
     started = time.monotonic()
     r = run([tool("mvdb"), "put", db, tree], change)
     length = time.monotonic() - started
@@ -96,6 +117,10 @@ def main():
             want = change.split(b"\n")[i].split(b"\t", 1)[1]
             got = run([tool("mvdb"), "get", db, tree, key])
             if got.returncode != 0 or got.stdout.rstrip(b"\n") != want:
+                return False
+        for key, text in words[:1] + words[-1:]:
+            got = run([tool("mvdb"), "get", db, tree, key])
+            if got.returncode != 0 or got.stdout[:-1] != text:
                 return False
         return True
 

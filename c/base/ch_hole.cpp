@@ -4,7 +4,8 @@
 ** Dictionary editing replaces and deletes records; the space they leave is
 ** kept as holes so that a later record can use it again. This module chooses
 ** where a new record goes (H_emptyrec) and gives a record's space back
-** (H_add_hole), merging it with the holes right before and after it. It
+** (H_add_hole, or H_free_record, which first makes sure that no key still
+** names the record), merging it with the holes right before and after it. It
 ** leans on ch_dbrec for length fields and on ch_tree for the index.
 **
 ** A hole of S bytes at offset P:
@@ -28,6 +29,7 @@
 #include "base/ch_hole.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "mirvak_bytes.h"
 #include "base/ch_dbrec.h"
@@ -358,6 +360,40 @@ H_add_hole(MirvakTree *tree, FILE *file, Rec_Ptr newPtr, Rec_Len newLen)
   }
   if (H_putlen(file, newPtr, newLen) != 1) return -1;
   return H_index_hole(tree, newLen, newPtr);
+}
+
+MVBool
+H_is_char_index(MirvakTree *tree)
+{
+  const char *path = tree != nullptr ? MirvakTreePath(tree) : nullptr;
+  if (path == nullptr) return 0;
+  const char *name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  return std::strcmp(name, "zidian.mirvaktree") == 0 || strcasecmp(name, "zidian.tre") == 0;
+}
+
+MVBool
+H_key_names_record(MVBool charIndex, const uc *key, MVTreeKeyLen keyLen)
+{
+  if (key == nullptr || keyLen == 0) return 0;
+  return key[0] != 0 && key[0] < HOLE_OFFSET_KEY && (!charIndex || key[0] == 1);
+}
+
+int
+H_free_record(MirvakTree *tree, FILE *file, Rec_Ptr ptr, Rec_Len len)
+{
+  if (tree == nullptr || file == nullptr || ptr <= 0 || len <= 0) return fail(HOLE_ERR_PARAM);
+  MVBool charIndex = H_is_char_index(tree);
+  MirvakItem item = 0;
+  uc key[MV_TREE_MAX_KEY + 1];
+  MVTreeStatus ts;
+  for (ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
+    if (item != (MirvakItem)ptr) continue;
+    if (MirvakTreeKey(tree, key, sizeof key) != MV_TREE_DONE) return fail(HOLE_ERR_PARAM);
+    if (H_key_names_record(charIndex, key, TreeKeyLength(tree))) return fail(HOLE_ERR_NAMED);
+  }
+  if (ts != MV_TREE_PAST) return fail(HOLE_ERR_PARAM);
+  return H_add_hole(tree, file, ptr, len);
 }
 
 int

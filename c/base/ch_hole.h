@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "mirvak.h"
+#include "base/ch_tree.h"
 
 typedef struct MirvakTree MirvakTree;
 
@@ -33,6 +34,7 @@ typedef i32 Rec_Len; /* a record's or hole's length, without its length field */
 #define HOLE_ERR_SEEK 4   /* a seek failed */
 #define HOLE_ERR_READ 5   /* a length field could not be read */
 #define HOLE_ERR_WRITE 6  /* a length field or its zero bytes could not be written */
+#define HOLE_ERR_NAMED 7  /* a key still names the record to be freed */
 
 /* Where a record of *length bytes is to be written: the front of the largest
 ** hole when it is big enough (taking the whole hole makes *length the hole's
@@ -44,6 +46,19 @@ Rec_Ptr H_emptyrec(MirvakTree *tree, FILE *file, Rec_Len *length);
 ** caller) into free space, merged with the holes right before and after it.
 ** 1, or -1 on failure. */
 int H_add_hole(MirvakTree *tree, FILE *file, Rec_Ptr newPtr, Rec_Len newLen);
+/* Whether the index is the character dictionary's (by its file name,
+** "zidian"): its keys other than the character keys (0x01) carry character
+** items, numbers that may equal a record's offset. */
+MVBool H_is_char_index(MirvakTree *tree);
+/* Whether a key of such an index names a record: neither the stamp (0x00)
+** nor a hole's key, and in a character index only a character key. */
+MVBool H_key_names_record(MVBool charIndex, const uc *key, MVTreeKeyLen keyLen);
+/* H_add_hole for a record no key may name any more. A record is often
+** named by several keys (a word by its characters, its pinyin and its serial
+** number): one of them still naming it would name free space, and later
+** another record. One pass over the index looks; -1 with HOLE_ERR_NAMED,
+** nothing changed, when a key still names ptr. */
+int H_free_record(MirvakTree *tree, FILE *file, Rec_Ptr ptr, Rec_Len len);
 /* Adds both keys of a hole of len bytes that is already in the file at ptr.
 ** 1, or -1 (nothing added). */
 int H_index_hole(MirvakTree *tree, Rec_Len len, Rec_Ptr ptr);

@@ -351,8 +351,11 @@ DictDeleteRecord(FILE *file, MirvakTree *htree, MVFpos fpos)
     SorryDatabaseFileError("dd len <= 0");
     return MV_NOT_OK;
   }
-  if (H_add_hole(htree, file, (Rec_Ptr)fpos, len) != 1) {
-    SorryMirvakTree(htree, "ddr", 0);
+  /* only a record no key names any more: a key left naming it would name
+  ** free space, and later another entry's record */
+  if (H_free_record(htree, file, (Rec_Ptr)fpos, len) != 1) {
+    if (H_error_number(htree) == HOLE_ERR_NAMED) SorryDatabaseFileError("dd a key still names the record");
+    else SorryMirvakTree(htree, "ddr", 0);
     return MV_NOT_OK;
   }
   return MV_OK;
