@@ -1,6 +1,7 @@
 /* A main window showing a 100 MB document: paging down at several depths
 ** (the time of a page must not grow with the position), a pass from the top
-** to the bottom, and jumps to random positions; every page and jump is
+** to the bottom, and jumps to random positions; then the scrollbar's thumb
+** of an endless list dragged to its ends; every page and jump is
 ** painted into the window's surface as a draw event paints it. Each
 ** benchmark also reports its slowest step by the wall clock (max_ms) and by
 ** this thread's CPU time (max_cpu_ms), to hold against the 16 ms of one
@@ -21,12 +22,15 @@
 
 #include "base/ch_b.h"
 #include "app/ch_init.h"
+#include "dict/ch_dict.h"
+#include "dict/ch_uses.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
 #include "plat.h"
 #include "plat_test.h"
 #include "shell/ch_mainwin.h"
+#include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
@@ -180,6 +184,62 @@ BM_JumpToRandomPosition(benchmark::State &state)
 }
 BENCHMARK(BM_JumpToRandomPosition)->Iterations(500)->Unit(benchmark::kMillisecond);
 
+void
+Mouse(u32 kind, MVXY x, MVXY y)
+{
+  PlatMsg m = {};
+  m.win = QiangOSWin(gQ);
+  m.kind = kind;
+  m.mods = kind == PM_LBUTTONUP ? 0 : PLAT_MOD_LBUTTON;
+  m.x = x;
+  m.y = y;
+  plat_headless_input(&m);
+  plat_headless_pump();
+}
+
+/* The thumb of the code-point list (1,114,112 entries, from U+4E00) dragged
+** to the middle, to the bottom and back to the top; each drag is painted.
+** Only the rows in view are laid out: a drag must answer within a frame or
+** two, wherever it goes (max_ms, max_cpu_ms: the slowest drag). */
+void
+BM_DragThumbOfAnEndlessList(benchmark::State &state)
+{
+  Wenjian *list = UUNewWindowForUnparsedCommand(gD, ROW_ANY, UU_ZINUM, "4E00", nullptr);
+  if (list == nullptr) {
+    state.SkipWithError("no list");
+    return;
+  }
+  Vindo *v = WjVindo(list);
+  VVSetCurrent(v);
+  Paint();
+  double worst = 0, worstCpu = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuMs();
+    ScrollbarPos sp;
+    GatherScrollbarInfo(v, &sp);
+    MVXY x = sp.left + sp.width / 2, lo = sp.top + sp.arrowHeight, hi = sp.bottom - sp.arrowHeight - sp.thumbHeight;
+    Mouse(PM_LBUTTONDOWN, x, sp.thumbPosition + 2);
+    Mouse(PM_MOUSEMOVE, x, (lo + hi) / 2 + 2);
+    Paint();
+    Mouse(PM_MOUSEMOVE, x, hi + 40);
+    Mouse(PM_LBUTTONUP, x, hi + 40);
+    Paint();
+    GatherScrollbarInfo(v, &sp);
+    Mouse(PM_LBUTTONDOWN, x, sp.thumbPosition + 2);
+    Mouse(PM_MOUSEMOVE, x, sp.top - 40);
+    Mouse(PM_LBUTTONUP, x, sp.top - 40);
+    Paint();
+    worst = std::max(worst, Ms(t0, std::chrono::steady_clock::now()));
+    worstCpu = std::max(worstCpu, CpuMs() - c0);
+  }
+  state.counters["max_ms"] = worst;
+  state.counters["max_cpu_ms"] = worstCpu;
+  VVCloseNoSave(v, 0, 0);
+  VVSetCurrent(gV);
+}
+BENCHMARK(BM_DragThumbOfAnEndlessList)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int
@@ -190,6 +250,8 @@ main(int argc, char **argv)
   mkdir(run.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   if (MirvakStartCore(CORE_STORE | CORE_LINES) != MV_OK) return 1;
+  UURegisterFeatures(); /* the endless list's window, as at start-up */
+  UUInitialize();
   plat_headless_set_screen(1280, 1024);
   /* Debian's AR PL UMing for hanzi and Gentium Plus for pinyin, as the
   ** renderer's tests pin them; without them characters draw as boxes */

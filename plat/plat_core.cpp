@@ -299,6 +299,7 @@ plat_shutdown(void)
 {
   if (ops == nullptr) return;
   while (!windows.empty()) plat_window_destroy(windows.back());
+  plat_windows_end_with_process(0);
   for (PlatTimer *t : timers) {
     ops->timer_stop(t);
     free(t);
@@ -714,6 +715,12 @@ plat_window_create(const PlatWindowSpec *spec)
   if (!plat_window_exists(win)) return nullptr;
   sendSimple(win, PM_SIZE, PLAT_SHOW_NORMAL, 0, 0, 0, win->client.w, win->client.h);
   return plat_window_exists(win) ? win : nullptr;
+}
+
+void
+plat_windows_end_with_process(MVBool on)
+{
+  if (ops != nullptr && ops->windows_end_with_process != nullptr) ops->windows_end_with_process(on);
 }
 
 void
@@ -1420,6 +1427,17 @@ plat_fatal_dialog(const char *title, const char *message, const char *where, con
   plat_release_capture();
   return ops->fatal_dialog(title, message, where, button);
 }
+
+/* Windows' built-in caret blink time, for a back end without a desktop. */
+static u32 caretBlinkMs = 530;
+
+u32
+plat_caret_blink_ms(void)
+{
+  return ops != nullptr && ops->caret_blink_ms != nullptr ? ops->caret_blink_ms() : caretBlinkMs;
+}
+
+void plat_headless_set_caret_blink_ms(u32 ms) { caretBlinkMs = ms; }
 
 void
 plat_beep(void)

@@ -121,20 +121,28 @@ static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
 ** whose handler serves its error traps and ends the process on a real
 ** fault.
 **
-** The errors are looked at through an extension's error hook, which Xlib
-** asks about every error before it calls the error handler: GDK sets its
-** handler afresh around each of its traps, and an error of an earlier
-** request that comes in under a trap would otherwise reach it there. */
+** The errors are looked at where Xlib turns an error from the wire into its
+** record (one procedure for each error code that can name such a resource),
+** which happens for every error before the error handler is called: GDK
+** sets its handler afresh around each of its traps, and an error of an
+** earlier request that comes in under a trap would otherwise reach it
+** there. An extension's error hook would not do: Xlib asks it only about
+** the errors it reads while it waits for a reply, and an error the loop
+** reads among the events (a property set on the window just before the
+** news of its end came) would go straight to GDK, which ends the process. */
+static MVBool
+namesAResource(u32 errorCode)
+{
+  switch (errorCode) {
+  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: return 1;
+  default: return errorCode >= FirstExtensionError; /* an extension's: RENDER's BadPicture, ... */
+  }
+}
+
 static MVBool
 aboutOurGoneResource(Display *dpy, const xError *e)
 {
-  switch (e->errorCode) {
-  case BadWindow: case BadPixmap: case BadCursor: case BadFont: case BadDrawable: case BadColor: case BadGC: break;
-  default:
-    if (e->errorCode < FirstExtensionError) return 0; /* an extension's: RENDER's BadPicture, ... */
-    break;
-  }
-  return (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
+  return namesAResource(e->errorCode) && (e->resourceID & ~dpy->resource_mask) == dpy->resource_base;
 }
 
 static const char *
@@ -149,10 +157,17 @@ errorName(u32 code)
   }
 }
 
-static int
-onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
+typedef Bool (*WireToError)(Display *, XErrorEvent *, xError *);
+static WireToError earlierWireToError[256]; /* what each code's procedure was before ours */
+
+/* Returns False for an error to drop, as Xlib asks of these procedures. */
+static Bool
+onXError(Display *dpy, XErrorEvent *out, xError *e)
 {
-  if (!aboutOurGoneResource(dpy, e)) return False; /* GDK's */
+  if (!aboutOurGoneResource(dpy, e)) { /* GDK's */
+    WireToError earlier = earlierWireToError[e->errorCode];
+    return earlier != nullptr ? earlier(dpy, out, e) : True;
+  }
   if (goneWindowErrors++ == 0) {
     char detail[160];
     snprintf(detail, sizeof detail, "%s %u about X resource 0x%lx (request %u); later ones are not logged",
@@ -160,8 +175,7 @@ onXError(Display *dpy, xError *e, XExtCodes *, int *retCode)
              (unsigned)e->majorCode);
     plat_core_log("Ignored an X error about a window of ours that is already gone:", detail);
   }
-  *retCode = 0;
-  return True;
+  return False;
 }
 
 /* The connection to the X server broke (the server ended, or another client
@@ -193,8 +207,8 @@ static void
 installXErrorHandlers(GdkDisplay *display)
 {
   Display *dpy = GDK_DISPLAY_XDISPLAY(display);
-  XExtCodes *codes = XAddExtension(dpy); /* a record of our own, never sent to the server */
-  if (codes != nullptr) XESetError(dpy, codes->extension, onXError);
+  for (int code = 1; code <= LastExtensionError; code++)
+    if (namesAResource((u32)code)) earlierWireToError[code] = XESetWireToError(dpy, code, onXError);
   XSetIOErrorHandler(onXIOError);
   XSetIOErrorExitHandler(dpy, onXIOErrorExit, nullptr);
 }
@@ -859,6 +873,24 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   return 1;
 }
 
+/* Top levels left to the end of the process (plat_windows_end_with_process),
+** and the count of those torn down. */
+static MVBool endingWithProcess;
+static std::vector<GtkWidget *> leftToExit;
+static size_t tornDown;
+
+size_t plat_gtk_toplevels_torn_down(void) { return tornDown; }
+size_t plat_gtk_toplevels_left_to_exit(void) { return leftToExit.size(); }
+
+static void
+gtkWindowsEndWithProcess(MVBool on)
+{
+  endingWithProcess = on;
+  if (on) return;
+  for (GtkWidget *w : leftToExit) gtk_widget_destroy(w);
+  leftToExit.clear();
+}
+
 static void
 gtkWindowDestroy(PlatWindow *win)
 {
@@ -879,7 +911,13 @@ gtkWindowDestroy(PlatWindow *win)
   if (!g->gone) {
     g_signal_handlers_disconnect_by_data(g->area, win);
     g_signal_handlers_disconnect_by_data(g->window, win);
-    gtk_widget_destroy(g->window);
+    if (endingWithProcess) {
+      gtk_widget_hide(g->window);
+      leftToExit.push_back(g->window);
+    } else {
+      gtk_widget_destroy(g->window);
+      tornDown++;
+    }
   }
   free(g);
   win->native = nullptr;
@@ -1477,6 +1515,19 @@ gtkWindowMoveDrag(PlatWindow *win)
   gtk_window_begin_move_drag(GTK_WINDOW(gw(win)->window), 1, x, y, gtk_get_current_event_time());
 }
 
+/* GTK keeps the length of a whole blink cycle (shown and hidden); the
+** program wants the time of one phase. */
+static u32
+gtkCaretBlinkMs(void)
+{
+  GtkSettings *settings = gtk_settings_get_default();
+  if (settings == nullptr) return 600;
+  gboolean blink = TRUE;
+  gint cycle = 1200;
+  g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycle, nullptr);
+  return blink && cycle > 0 ? (u32)cycle / 2 : 0;
+}
+
 static void
 gtkShutdown(void)
 {
@@ -1494,6 +1545,7 @@ const PlatOps plat_gtk_ops = {
     .shutdown = gtkShutdown,
     .window_create = gtkWindowCreate,
     .window_destroy = gtkWindowDestroy,
+    .windows_end_with_process = gtkWindowsEndWithProcess,
     .window_show = gtkWindowShow,
     .window_title = gtkWindowTitle,
     .window_move = gtkWindowMove,
@@ -1519,6 +1571,7 @@ const PlatOps plat_gtk_ops = {
     .window_move_drag = gtkWindowMoveDrag,
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,
+    .caret_blink_ms = gtkCaretBlinkMs,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */
@@ -1645,6 +1698,14 @@ onBarItem(GtkMenuItem *item, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win)) return;
+  /* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile
+  ** came to no window of ours. The choice goes with the modifiers of the
+  ** click or key that made it, else with what the keyboard holds now. */
+  syncHeldKeys(GTK_WIDGET(item));
+  GdkModifierType state;
+  if (gtk_get_current_event_state(&state))
+    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
+                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }
 

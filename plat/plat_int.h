@@ -75,6 +75,7 @@ typedef struct PlatOps {
   ** requested frame position or -1); sets the frame widths and client.x/y. */
   MVBool (*window_create)(PlatWindow *win, const PlatWindowSpec *spec);
   void (*window_destroy)(PlatWindow *win);
+  void (*windows_end_with_process)(MVBool on); /* may be null */
   /* Applies a show state; may guess the new client rectangle in *client
   ** (maximize, restore), which the core then takes as the geometry. */
   void (*window_show)(PlatWindow *win, int showState, MVRect *client);
@@ -109,6 +110,7 @@ typedef struct PlatOps {
   ** system confirms it. */
   MVBool (*window_get_placement)(PlatWindow *win, MVRect *r);
   void (*window_set_placement)(PlatWindow *win, const MVRect *r, MVRect *clientOut);
+  u32 (*caret_blink_ms)(void); /* null: the core's, which tests set */
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */

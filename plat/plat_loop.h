@@ -171,6 +171,12 @@ typedef struct PlatWindowSpec {
 
 PlatWindow *plat_window_create(const PlatWindowSpec *spec); /* null on failure */
 void plat_window_destroy(PlatWindow *win);
+/* The process is about to end (on): a window destroyed from now on is only
+** hidden, and its widgets go with the process, as the display's server takes
+** its windows with the connection; tearing down every main window's widgets
+** one after another costs more the more windows are open. plat_shutdown
+** takes the kept widgets down and turns this off. */
+void plat_windows_end_with_process(MVBool on);
 MVBool plat_window_exists(PlatWindow *win); /* still a live window of ours */
 void *plat_window_user(PlatWindow *win);
 void plat_window_set_user(PlatWindow *win, void *user);

@@ -194,7 +194,19 @@ plat_menu_chosen(PlatWindow *win, u32 command)
 {
   std::vector<PlatMenuNode> *bar = barOf(win);
   if (bar == nullptr || command == 0 || !choosable(*bar, command)) return 0;
-  return plat_post_message(win, PM_COMMAND, (intptr_t)command, 0, nullptr) == MV_OK;
+  /* the choice carries the modifiers held as it was made: Shift changes
+  ** what some commands do */
+  PlatMsg m;
+  memset(&m, 0, sizeof m);
+  m.win = win;
+  m.kind = PM_COMMAND;
+  m.wparam = (intptr_t)command;
+  m.command = command;
+  if (plat_key_down(PLAT_KEY_SHIFT)) m.mods |= PLAT_MOD_SHIFT;
+  if (plat_key_down(PLAT_KEY_CONTROL)) m.mods |= PLAT_MOD_CTRL;
+  if (plat_key_down(PLAT_KEY_ALT)) m.mods |= PLAT_MOD_ALT;
+  plat_core_enqueue(&m);
+  return 1;
 }
 
 int

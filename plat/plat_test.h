@@ -22,6 +22,7 @@ void plat_headless_set_time(MVCLOCK t);
 void plat_headless_script_answer(int answer);   /* next box or dialog answer (queue) */
 int plat_headless_last_box(char *textOut, size_t textSize); /* last box shown: its answer */
 void plat_headless_set_screen(i32 w, i32 h);
+void plat_headless_set_caret_blink_ms(u32 ms); /* the desktop's, 0: steady */
 void plat_headless_set_free_space(i64 bytes);   /* -1: the real figure */
 i64 plat_headless_free_space_override(void);    /* the figure set, or -1 */
 int plat_headless_beeps(void);                  /* beeps so far */
@@ -115,6 +116,10 @@ void plat_gtk_print_export_to(const char *pdfPath);
 ** referenced until replaced; null: the program's own), as a user's earlier
 ** choices would preset it: a printer, an output file, a page range. */
 void plat_gtk_print_preset(void *gtkPrintSettings);
+/* GTK: top-level windows whose widgets were torn down so far, and those left
+** (hidden) to the end of the process. */
+size_t plat_gtk_toplevels_torn_down(void);
+size_t plat_gtk_toplevels_left_to_exit(void);
 /* ---- Headless back end: menus, form dialog, file choosers ---------------- */
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */

@@ -90,6 +90,10 @@ int plat_message_box(PlatWindow *owner, const char *title, const char *text, int
 ** shown. Never returns into the caller's message loop. */
 int plat_fatal_dialog(const char *title, const char *message, const char *where, const char *button);
 void plat_beep(void);
+/* The desktop's caret blink time: milliseconds from one phase of a
+** blinking text cursor to the next (shown, hidden); 0 when the desktop wants
+** the cursor steady. */
+u32 plat_caret_blink_ms(void);
 /* The program's own modal dialog waits and nothing queued can answer it.
 ** With a user to wait for (GTK) this answers 0 and the loop goes on waiting;
 ** headless, the dialog is answered as a message box of that text and those

@@ -200,6 +200,13 @@ TEST_F(Cnvrt, PhrasesFallBackToShorterRunsThenToCharacters)
   EXPECT_EQ(c.ofs, 6u);
   EXPECT_EQ(CvtDealWithKey(13), CVT_DONE);
   EXPECT_EQ(c.Text(), "\xE4\xBD\xA0\xE5\xA5\xBD" "ma");
+  /* the convert key again, the caret where the first word ended: the rest
+  ** of the run converts, though it lies after the caret */
+  EXPECT_EQ(Convert("\xE4\xBD\xA0\xE5\xA5\xBD" "ma", 6), CVT_BAR_OPEN);
+  EXPECT_EQ(c.Text().substr(0, 6), "\xE4\xBD\xA0\xE5\xA5\xBD");
+  EXPECT_EQ(c.Text().find("ma"), std::string::npos) << c.Text();
+  EXPECT_EQ(c.ofs, c.len);
+  CvtDealWithKey(13);
 
   /* no word for "mani": the first syllable's characters */
   EXPECT_EQ(Convert("ma3ni"), CVT_BAR_OPEN);

@@ -15,6 +15,8 @@
 #include "text/ch_clip.h"
 #include "text/ch_edit.h"
 #include "text/ch_high.h"
+#include "text/ch_la.h"
+#include "shell/ch_sbar.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
 #include "text/ch_qiang.h"
@@ -28,6 +30,7 @@
 #include <cstring>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -224,6 +227,34 @@ TEST_F(Editing, MotionByAtomsAndWords)
   EXPECT_EQ(e, 7);
 }
 
+/* Ctrl+Left and Ctrl+Right take words as a double click does: an
+** apostrophe between letters stays inside the word. */
+TEST_F(Editing, CtrlArrowsTakeWordsWithInnerApostrophes)
+{
+  struct {
+    WjPos from;
+    u32 key;
+    WjPos want;
+  } cases[] = {
+      {0, PLAT_KEY_RIGHT, 6}, {6, PLAT_KEY_LEFT, 0}, {2, PLAT_KEY_LEFT, 0},
+      {16, PLAT_KEY_LEFT, 11}, {11, PLAT_KEY_RIGHT, 18}, {7, PLAT_KEY_RIGHT, 11},
+  };
+  Wenjian *w = Doc("don't stop o'clock");
+  for (auto &c : cases) {
+    WjSetHighlightRange(w, c.from, c.from);
+    KeyDown(c.key, PLAT_MOD_CTRL);
+    WjPos e;
+    EXPECT_EQ(Sel(w, &e), c.want) << c.from << (c.key == PLAT_KEY_LEFT ? " left" : " right");
+  }
+  /* moving over pinyin leaves the next look-up's expectations alone */
+  Wenjian *p = Doc("n\xC7\x90h\xC7\x8Eo ma");
+  UUPinyinIsExpected(MV_SET_FALSE);
+  KeyDown(PLAT_KEY_RIGHT, PLAT_MOD_CTRL);
+  WjPos e;
+  EXPECT_EQ(Sel(p, &e), 8);
+  EXPECT_FALSE(UUPinyinIsExpected(MV_ASK));
+}
+
 TEST_F(Editing, HighlightAnchorAndFreeEnd)
 {
   Twxt *t = TwxtNew();
@@ -260,6 +291,37 @@ TEST_F(Editing, HighlightAnchorAndFreeEnd)
 
   EXPECT_EQ(IPBlinkPeriod(530), 500u);
   EXPECT_EQ(IPBlinkPeriod(640), 750u);
+}
+
+/* The insertion point blinks at the desktop's caret blink time, taken to a
+** multiple of 250 ms, and stays steady when the desktop says not to blink. */
+TEST_F(Editing, TheInsertionPointBlinksAtTheDesktopsRate)
+{
+  Doc("text");
+  IPSet(D);
+  struct {
+    u32 desktopMs, period;
+  } cases[] = {{530, 500}, {900, 1000}, {0, 0}};
+  for (auto &c : cases) {
+    plat_headless_set_caret_blink_ms(c.desktopMs);
+    IPSolid();
+    std::vector<MVCLOCK> toggles;
+    IPState last = IPGetState();
+    for (int ms = 0; ms < 4000 && toggles.size() < 3; ms++) {
+      plat_headless_advance(1);
+      IPBlink(D);
+      if (IPGetState() != last) toggles.push_back(plat_tick_ms());
+      last = IPGetState();
+    }
+    if (c.period == 0) {
+      EXPECT_TRUE(toggles.empty()) << "a steady insertion point blinked";
+      EXPECT_EQ(IPGetState(), IP_STATE_VISIBLE);
+      continue;
+    }
+    ASSERT_EQ(toggles.size(), 3u) << c.desktopMs;
+    EXPECT_EQ(toggles[2] - toggles[1], c.period) << c.desktopMs;
+    EXPECT_EQ(toggles[1] - toggles[0], c.period) << c.desktopMs;
+  }
 }
 
 TEST_F(Editing, BackspacesAndDeletesMakeOneRecordEach)
@@ -1081,6 +1143,41 @@ TEST_F(EndlessMotion, TypedDigitsMoveTheListThere)
   EXPECT_EQ(UUToplessChunkCount(w), 1);
   KeyDown(PLAT_KEY_BACKSPACE);
   EXPECT_EQ(LineAt(w, 0).rfind("0035:", 0), 0u);
+}
+
+/* The scrollbar's thumb of an endless list dragged to the middle and on to
+** the bottom: the list is rebuilt around each place, and only the rows on
+** the way are laid out, never every row of the list in between. */
+TEST_F(EndlessMotion, DraggingTheThumbRebuildsTheListWhereItIsDropped)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_ZINUM, "10E000", nullptr);
+  ASSERT_NE(w, nullptr);
+  Vindo *v = WjVindo(w);
+  VVSetCurrent(v);
+  ScrollbarPos sp;
+  GatherScrollbarInfo(v, &sp);
+  ASSERT_TRUE(sp.hasThumb);
+  ASSERT_FALSE(sp.allThumb);
+  MVXY x = sp.left + sp.width / 2, grab = sp.thumbPosition + 2;
+  MVXY lo = sp.top + sp.arrowHeight, hi = sp.bottom - sp.arrowHeight - sp.thumbHeight;
+  u64 before = LARowsLaidOut();
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, grab);
+  ASSERT_TRUE(MirvakIsWaitingForMouseUp());
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, (lo + hi) / 2 + 2);
+  /* about halfway through the code points */
+  std::string mid = LineAt(w, LAGet(w, 0));
+  unsigned long cp = strtoul(mid.c_str(), nullptr, 16);
+  EXPECT_GT(cp, 0x60000ul) << mid;
+  EXPECT_LT(cp, 0xB0000ul) << mid;
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, hi + 2 + 40);
+  Send(PM_LBUTTONUP, 0, 0, x, hi + 2 + 40);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  /* the list's end shows, and the document holds its last chunk only */
+  MVRow rows = VVCountRows(v), endRow = LARow(w, WjNBytes(w), rows);
+  EXPECT_EQ(endRow, rows - 2) << rows; /* the window full of the list's last rows */
+  EXPECT_NE(Text(w).find("10FFFF:"), std::string::npos);
+  EXPECT_EQ(UUToplessChunkCount(w), 1);
+  EXPECT_LT(LARowsLaidOut() - before, 400u); /* a few windows of rows, where the list has 2,048 */
 }
 } // namespace
 

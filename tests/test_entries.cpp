@@ -393,6 +393,13 @@ TEST_F(Entries, SeeReferenceTildeGradeAndCircles)
   Wenjian *w = Doc();
   AppendSeeBand(w, &diop, 0, &b, 0);
   EXPECT_EQ(Text(w), "<wow cmd=\"ci AB12\" shape='6' />See \xC2\xB2sh\xC3\xAC");
+  /* the word referred to, written with its full form in brackets before
+  ** the serial: the button takes the serial, the text keeps the word */
+  WjWipe(w);
+  strcpy(buf, "see   zhu\xC4\x81n \xE7\xA0\x96[\xE7\x94\x8E] [7EB6F4A9E36541D6]"); /* 砖[甎] */
+  ASSERT_EQ(ParseBand(&b, CI_BANDS, 1), MV_OK);
+  AppendSeeBand(w, &diop, 0, &b, 0);
+  EXPECT_EQ(Text(w), "<wow cmd=\"ci 7EB6F4A9E36541D6\" shape='6' />See zhu\xC4\x81n \xE7\xA0\x96[\xE7\x94\x8E]");
   WjWipe(w);
   strcpy(buf, "seealso   y\xC4\xAB");
   ASSERT_EQ(ParseBand(&b, CI_BANDS, 1), MV_OK);
@@ -912,6 +919,33 @@ TEST_F(Words, EnglishEntriesAndTheirKeys)
   size_t na = MakeYinghanKey("2country", 8, a, sizeof a, 1);
   size_t nb = MakeZOZEnglishKeyWithPrefix("country", 7, 2, b, sizeof b);
   EXPECT_EQ(std::string((char *)a, na), std::string((char *)b, nb));
+}
+
+/* A definition that gives a word's simple and full forms shows the one the
+** options ask for; a full form is not shown twice when simple forms are off. */
+TEST_F(Words, EnglishDefinitionsShowEachFormOnce)
+{
+  Build();
+  const std::string yingyu = "\xE8\x8B\xB1\xE8\xAF\xAD", yingyuFull = "\xE8\x8B\xB1\xE8\xAA\x9E";
+  const std::string men = "\xE9\x97\xA8", menFull = "\xE9\x96\x80";
+  const std::string rec = "hw   English\nser   E1\ndf   Y\xC4\xABngy\xC7\x94 [" + yingyu + "|" + yingyuFull +
+                          "]\ndf   m\xC3\xA9n [" + men + "|" + menFull + "]\ndf   Y\xC4\xABngw\xC3\xA9n [\xE8\x8B\xB1\xE6\x96\x87]\n";
+  struct {
+    const char *name;
+    DictOpt diop;
+    std::string shown;
+  } cases[] = {
+      {"full forms", {}, "Y\xC4\xABngy\xC7\x94 " + yingyuFull + " m\xC3\xA9n " + menFull + " Y\xC4\xABngw\xC3\xA9n \xE8\x8B\xB1\xE6\x96\x87"},
+      {"simple forms", {.preferSimple = 1}, "Y\xC4\xABngy\xC7\x94 " + yingyu + "|" + yingyuFull + " m\xC3\xA9n " + men + "|" + menFull},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Wenjian *out = Doc();
+    ASSERT_EQ(EnglishBandToDisplayFormat(RecordDoc(Doc(), rec.c_str()), out, nullptr, 0, nullptr, 0, BOF_MODERN, &c.diop),
+              MV_OK);
+    std::string t = Text(out);
+    EXPECT_NE(t.find(c.shown), std::string::npos) << t;
+  }
 }
 
 /* An English headword that is also the pinyin of a word offers the word

@@ -295,7 +295,7 @@ TEST_F(Entry, MainWindowOnTheDisplayTakesTheHandOver)
   struct stat st;
   for (int i = 0; i < MvTestPatience(1000) && stat((run + "/mirvak/instance.sock").c_str(), &st) != 0; i++) usleep(20 * 1000);
 
-  Display *dpy = XOpenDisplay(display);
+  Display *dpy = OpenDisplayWhenReady(display);
   ASSERT_NE(dpy, nullptr);
   bool shown = false;
   for (int i = 0; i < MvTestPatience(500) && !shown; i++) {
@@ -328,7 +328,7 @@ TEST_F(Entry, HandOverWhileAReportIsOpenIsActedOn)
   env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
          "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM", "MIRVAK_TRACE_ARGUMENTS=1",
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
-  Display *dpy = XOpenDisplay(display);
+  Display *dpy = OpenDisplayWhenReady(display);
   ASSERT_NE(dpy, nullptr);
   Child first;
   EXPECT_NE(StartToAReport(dpy, &first, dir + "/out1", dir + "/err1"), None) << MvTestReadFile(dir + "/err1");
@@ -501,7 +501,7 @@ TEST_F(Entry, MainWindowDestroyedFromOutsideEndsAsOnQuit)
     e.push_back("XDG_CONFIG_HOME=" + dir + "/config" + tag);
     e.push_back("XDG_STATE_HOME=" + dir + "/state" + tag);
     Child child = Start({}, e, "", dir + "/out" + tag, dir + "/err" + tag);
-    Display *dpy = XOpenDisplay(display);
+    Display *dpy = OpenDisplayWhenReady(display);
     ASSERT_NE(dpy, nullptr);
     Window w = None;
     for (int i = 0; i < MvTestPatience(100) && w == None; i++) {
@@ -535,7 +535,7 @@ TEST_F(Entry, SessionEndWhileABoxIsOpenEndsTheProgram)
   env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
          "MIRVAK_PLATFORM",
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
-  Display *dpy = XOpenDisplay(display);
+  Display *dpy = OpenDisplayWhenReady(display);
   ASSERT_NE(dpy, nullptr);
   Child c;
   Window box = StartToAReport(dpy, &c, dir + "/out", dir + "/err");
@@ -556,7 +556,7 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
          "MIRVAK_PLATFORM",
          "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
-  Display *dpy = XOpenDisplay(display);
+  Display *dpy = OpenDisplayWhenReady(display);
   ASSERT_NE(dpy, nullptr);
   Child c;
   Window box = StartToAReport(dpy, &c, dir + "/out", dir + "/err");
@@ -634,7 +634,7 @@ TEST_F(Entry, TheWindowKeepsItsPlaceOverFiveRestarts)
   ASSERT_EQ(mkdir((dir + "/config").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir + "/config/mirvak").c_str(), 0700), 0);
   MvTestWriteFile(options, "windowXYWH=20 25 700 525\n");
-  Display *dpy = XOpenDisplay(display);
+  Display *dpy = OpenDisplayWhenReady(display);
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(IgnoreXError);
   Geometry want = {20, 25, 700, 525};
@@ -704,7 +704,7 @@ TEST_F(Entry, ARefusedStartSaysSoOnTheDisplay)
   onDisplay.push_back(std::string("DISPLAY=") + display);
   onDisplay.push_back("MIRVAK_INSTANCE_ACK_MS=200"); /* the holder never answers */
   Child c = Start({}, onDisplay, "", dir + "/out", dir + "/err");
-  Display *dpy = XOpenDisplay(display);
+  Display *dpy = OpenDisplayWhenReady(display);
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(IgnoreXError);
   EXPECT_NE(WaitForWindow(dpy, "Mirvak", c.pid, 30000), (Window)None) << MvTestReadFile(dir + "/err");

@@ -171,6 +171,28 @@ TEST_F(FilesTest, OpensTextUntitledAndRefusesMissingFiles)
   EXPECT_EQ(WjNBytes(b), (WjPos)big.size());
 }
 
+/* Bytes a file's format cannot have are counted and told of with the
+** format's name as the program shows it (UTF-8, ASCII), one warning a file. */
+TEST_F(FilesTest, FormatViolationsAreToldWithTheFormatsName)
+{
+  struct {
+    const char *name, *bytes, *arg, *told;
+  } cases[] = {
+      {"a.mirvak", "a\xC3" "b\xC3" "c\n", "",
+       "2 UTF-8-format violations.\nPossibly the file format is not really UTF-8."},
+      {"b.txt", "caf\xE9\n", "\" \"charset=ascii",
+       "1 ASCII-format violation.\nPossibly the file format is not really ASCII."},
+  };
+  for (auto &c : cases) {
+    MvTestWriteFile(dir + "/" + c.name, c.bytes);
+    ASSERT_NE(OpenFile(dir + "/" + c.name + c.arg), nullptr) << c.name;
+    EXPECT_TRUE(SayIfSorry()) << c.name;
+    char box[400] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_EQ(std::string(box).rfind(c.told, 0), 0u) << box;
+  }
+}
+
 /* A picture file opened by the user shows its picture: the page names it by
 ** its full path, which only that page may use. A document that names the
 ** same full path in its text is refused, even once the picture is loaded. */

@@ -19,6 +19,8 @@
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_link.h"
+#include "app/ch_quit.h"
+#include <vector>
 
 namespace {
 
@@ -269,4 +271,41 @@ TEST_F(KeepWorkGtk, AltLeftAfterALinkGoesBack)
   EXPECT_EQ(LAGet(w, 0), 0);
 }
 
+} // namespace
+
+namespace {
+class QuitGtk : public GtkWindowsTest {};
+
+/* A quit after long use finds many main windows open: each is only hidden
+** and left to the end of the process, so that the quit takes no longer the
+** more windows there are; none of their widgets is torn down one by one. */
+TEST_F(QuitGtk, MainWindowsAreLeftToTheEndOfTheProcess)
+{
+  if (IsSkipped()) return;
+  CfgOptionQuitConfirm(MV_SET_FALSE);
+  std::vector<Qiang *> all{q};
+  for (int i = 0; i < 4; i++) {
+    Qiang *more = QiangNew();
+    ASSERT_NE(more, nullptr);
+    all.push_back(more);
+  }
+  for (Qiang *each : all) {
+    QiangSetCurrent(each);
+    ASSERT_NE(Open(0, "text"), nullptr);
+    plat_window_show(QiangOSWin(each), PLAT_SHOW_NORMAL);
+  }
+  PumpAndUpdate(QiangOSWin(q));
+  size_t tornDown = plat_gtk_toplevels_torn_down(), left = plat_gtk_toplevels_left_to_exit();
+  ASSERT_TRUE(AppMayQuit());
+  EXPECT_EQ(QiangFirst(), nullptr);
+  EXPECT_EQ(plat_gtk_toplevels_torn_down(), tornDown);
+  EXPECT_GE(plat_gtk_toplevels_left_to_exit(), left + all.size() - 1); /* the last may stay as the spare */
+  /* none of them stays on the screen */
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next) {
+    const char *t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t != nullptr && strstr(t, "Mirvak") != nullptr) EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(l->data))) << t;
+  }
+  g_list_free(tops);
+}
 } // namespace

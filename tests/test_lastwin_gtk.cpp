@@ -72,7 +72,7 @@ protected:
     ASSERT_EQ(mkdir((dir + "/config/mirvak").c_str(), 0700), 0);
     /* files open with editing enabled, as the option offers */
     MvTestWriteFile(dir + "/config/mirvak/options.mirvak", "optOpenEdit=1\n");
-    dpy = XOpenDisplay(display);
+    dpy = OpenDisplayWhenReady(display);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
   }

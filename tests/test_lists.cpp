@@ -2,6 +2,7 @@
 ** dictionary that mvdict writes into each test's data folder. */
 #include "windows_testutil.h"
 
+#include "base/ch_evrec.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -260,6 +261,45 @@ TEST_F(Lists, PronunciationTakesTheReadingsOfCharacters)
   EXPECT_EQ(e[0].zin, kHemp);
   EXPECT_TRUE(e[2].toneChanged);
   StopPronouncingString();
+}
+
+/* The pinyin popup stands beside the pointer whether the pronunciation was
+** asked by a click there, by a menu choice (whose event carries no
+** position) or without an event. The window is moved off the screen's
+** corner so that screen and window pixels differ. */
+TEST_F(Lists, PronunciationPopupStandsBesideThePointer)
+{
+  plat_window_move(QiangOSWin(q), 140, 90, 600, 400, 0);
+  plat_headless_pump();
+  const MVXY px = D->textLeftX + 40, py = 3 * D->rowhi;
+  PlatMsg m = {};
+  m.win = QiangOSWin(q);
+  m.kind = PM_MOUSEMOVE;
+  m.x = px;
+  m.y = py;
+  ASSERT_EQ(plat_headless_input(&m), MV_OK);
+  plat_headless_pump();
+
+  auto popupAt = [&](MirvakEvent *e) {
+    PronounceString(e, Utf8(kMa).c_str());
+    MVXYi l = -1, t = -1, w = 0, h = 0;
+    if (DialogType() == DIALOG_TYPE_PINYIN) DialogGetGeometry(&l, &t, &w, &h);
+    StopPronouncingString();
+    return std::make_pair(l, t);
+  };
+  MirvakEvent click;
+  InitializeMirvakEvent(&click);
+  WESetWhat(&click, MV_EV_MOUSE_DOWN);
+  WESetXY(&click, px, py);
+  const auto byClick = popupAt(&click);
+  ASSERT_GT(byClick.first, px); /* beside it, in window pixels */
+  ASSERT_GT(byClick.second, py);
+
+  MirvakEvent menu;
+  InitializeMirvakEvent(&menu);
+  WESetWhat(&menu, MV_EV_COMMAND);
+  EXPECT_EQ(popupAt(&menu), byClick);
+  EXPECT_EQ(popupAt(nullptr), byClick);
 }
 
 TEST_F(Lists, LongSyllableComesInChunksThenItsSummary)
@@ -938,6 +978,60 @@ TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
   InvalidateInstantLookupIfNecessary();
   EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_TEXT);
   InstantLookupIsInhibited(MV_SET_FALSE);
+}
+
+/* The pointer right of a row's last character points at nothing: the pane
+** glosses what stands at the insertion point of the current window, whatever
+** row the pointer is beside and wherever the document was last read. */
+TEST_F(LookUp, BesideARowsEndThePaneGlossesTheInsertionPoint)
+{
+  const std::string zhongguoren = "\xE4\xB8\xAD\xE5\x9B\xBD" + kRen;
+  const std::string guowen = "\xE5\x9B\xBD\xE6\x96\x87";
+  const std::string text = "apple pie\n" + guowen + " x\n\nwater glass\n" + zhongguoren + " \xE5\xA5\xBD\n";
+  Vindo *v = WindowsTest::Open(0, text.c_str());
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  VVSetCurrent(v);
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  Paint();
+  MVXY lastY = -1;
+  for (MVRow row = VVTopRow(v); row < VVTopRow(v) + 8; row++) {
+    std::string rowText;
+    MVXY y = RowY(D, row) + D->rowhi / 2;
+    if (ReadOneRowFromScreen(D, D->textLeftX + 2, y, &rowText, nullptr) == MV_OK && rowText.rfind(zhongguoren, 0) == 0)
+      lastY = y;
+  }
+  ASSERT_GE(lastY, 0);
+  struct {
+    WjPos caret;
+    std::string line;
+    size_t at;
+  } cases[] = {
+      {10, guowen + " x", 0}, /* before the word on the second line */
+      {6, "apple pie", 6},    /* before "pie" */
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    MVStatus st = MV_OK;
+    std::string expected = Gloss(c.line, c.at, 1, &st);
+    if (st != MV_OK) expected.clear(); /* nothing to show: the pane is empty */
+    WjSetHighlightRange(w, c.caret, c.caret);
+    WjSetPos(w, WjNBytes(w) - 4); /* the document last read elsewhere */
+    PlatMsg m = {};
+    m.win = QiangOSWin(q);
+    m.kind = PM_MOUSEMOVE;
+    m.x = D->textRightX - 4;
+    m.y = lastY;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+    plat_headless_pump();
+    InstantLookupSetCurrentString("x"); /* something else shown: the check looks again */
+    InvalidateInstantLookupIfNecessary();
+    Paint();
+    EXPECT_EQ(std::string(InstantLookupGloss()), expected);
+    EXPECT_EQ(std::string(InstantLookupGloss()).find("water"), std::string::npos);
+  }
+  EXPECT_NE(Gloss(guowen + " x", 0, 1).find("national language"), std::string::npos);
+  VVCloseNoSave(v, 0, 0);
 }
 
 /* The pointer over the toolbar: the pane says what the tool under it does,

@@ -77,16 +77,18 @@ protected:
     err = dir + "/err";
     options = dir + "/config/mirvak/options.mirvak";
     for (const char *sub : {"/run", "/config", "/config/mirvak"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
-    dpy = XOpenDisplay(display);
+    dpy = OpenDisplayWhenReady(display);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
     netState = XInternAtom(dpy, "_NET_WM_STATE", False);
     maxV = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     maxH = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    /* the window manager runs once it owns the screen's selection */
+    /* the window manager runs once it owns the screen's selection and
+    ** frames windows */
     wm = Spawn({"openbox", "--sm-disable"}, dir + "/openbox.log");
     Atom wmS0 = XInternAtom(dpy, "WM_S0", False);
     ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(dpy, wmS0) != None; })) << MvTestReadFile(dir + "/openbox.log");
+    ASSERT_TRUE(WaitForWindowManager(dpy)) << MvTestReadFile(dir + "/openbox.log");
   }
   void TearDown() override
   {

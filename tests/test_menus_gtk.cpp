@@ -254,6 +254,28 @@ TEST(MenusGtk, AltLetterAndF10OpenTheMenusAndTheProgramKeepsItsOwnKeys)
   EXPECT_FALSE(gtk_widget_get_mapped(file) || gtk_widget_get_mapped(help));
   EXPECT_EQ(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menubar)), nullptr);
 
+  /* a choice made with Shift held carries Shift, also when Shift went down
+  ** while the open menu held the keyboard, so that no key event of it came
+  ** to the window (an Open Recent entry then offers its removal) */
+  press("alt+f");
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(file); })) << "Alt+F opened no menu";
+  got.clear();
+  ASSERT_EQ(system("xdotool keydown shift"), 0);
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  gtk_menu_item_activate(GTK_MENU_ITEM(NthChild(file, 0)));
+  const PlatMsg *chosen = nullptr;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (auto &m : got)
+      if (m.kind == PM_COMMAND) chosen = &m;
+    return chosen != nullptr;
+  }));
+  EXPECT_EQ(system("xdotool keyup shift"), 0);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->command, 1u);
+  EXPECT_TRUE(chosen->mods & PLAT_MOD_SHIFT) << "the choice lost the Shift held";
+  close();
+
   plat_set_menu_keys(nullptr);
   plat_window_destroy(win);
   plat_shutdown();

@@ -49,6 +49,18 @@ TEST(PinyinText, FindPinyinRuns)
   ASSERT_EQ(FindPinyin(s, strlen(s), &ofs, lens, spy), 2u);
   EXPECT_EQ(lens[0], 3u);
   EXPECT_EQ(ofs, 0u);
+  /* the run may begin at the offset and go on past it: the lengths read,
+  ** not the offsets, are bounded by len */
+  s = "\xE4\xBD\xA0\xE5\xA5\xBD" "mazhe";
+  ofs = 6;
+  ASSERT_EQ(FindPinyin(s, 6, &ofs, lens, spy), 2u);
+  EXPECT_EQ(ofs, 6u);
+  EXPECT_EQ(spy[1], PySpy("zhe"));
+  s = "nihaoma";
+  ofs = 5;
+  EXPECT_EQ(FindPinyin(s, 5, &ofs, lens, spy), 2u); /* from the start: up to the offset only */
+  ofs = 0;
+  EXPECT_EQ(FindPinyin(s, 0, &ofs, lens, spy), 0u);
   s = "12 中文";
   ofs = 1;
   EXPECT_EQ(FindPinyin(s, strlen(s), &ofs, lens, spy), 0u);

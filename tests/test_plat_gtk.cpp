@@ -2,13 +2,16 @@
 ** a display). */
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <poll.h>
 #include <cstring>
 #include <vector>
 
 #include "gtk_testutil.h"
+#include "x11_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -63,6 +66,15 @@ ScreenPixel(i32 x, i32 y)
   u32 rgb = (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
   g_object_unref(pb);
   return rgb;
+}
+
+/* A window made from spec and shown; null when none was made. */
+PlatWindow *
+Shown(PlatWindowSpec spec)
+{
+  PlatWindow *win = plat_window_create(&spec);
+  if (win != nullptr) plat_window_show(win, PLAT_SHOW_NORMAL);
+  return win;
 }
 
 GdkWindow *
@@ -361,6 +373,14 @@ TEST(PlatGtk, WindowsPaintPresentTakeInputAndBoxesAnswer)
   if (!menuCase.closed) g_source_remove(src);
   ExpectHeld(menuCase, "the pop-up menu");
 
+  /* the caret blinks at the desktop's rate: GTK gives a whole cycle */
+  GtkSettings *settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 1000, nullptr);
+  EXPECT_EQ(plat_caret_blink_ms(), 500u);
+  g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+  EXPECT_EQ(plat_caret_blink_ms(), 0u);
+  g_object_set(settings, "gtk-cursor-blink", TRUE, nullptr);
+
   plat_window_destroy(win);
   EXPECT_FALSE(plat_window_exists(win));
   CheckBoxes();
@@ -378,15 +398,11 @@ TEST(PlatGtk, AKeyReleasedWhileAWindowWentAwayIsNotHeldAtTheNextKey)
   if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   unsetenv("MIRVAK_PLATFORM");
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
-  PlatWindowSpec mainSpec = {"Mirvak held-key main", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr};
-  PlatWindow *mainWin = plat_window_create(&mainSpec);
+  PlatWindow *mainWin = Shown({"Mirvak held-key main", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr});
   ASSERT_NE(mainWin, nullptr);
-  plat_window_show(mainWin, PLAT_SHOW_NORMAL);
   plat_window_activate(mainWin);
-  PlatWindowSpec popSpec = {"Mirvak held-key progress", 80, 80, 120, 60, mainWin, 0, GtkProc, nullptr};
-  PlatWindow *pop = plat_window_create(&popSpec);
+  PlatWindow *pop = Shown({"Mirvak held-key progress", 80, 80, 120, 60, mainWin, 0, GtkProc, nullptr});
   ASSERT_NE(pop, nullptr);
-  plat_window_show(pop, PLAT_SHOW_NORMAL);
   plat_window_activate(pop);
   ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == pop; }));
   ASSERT_EQ(system("xdotool keydown Escape"), 0);
@@ -403,6 +419,56 @@ TEST(PlatGtk, AKeyReleasedWhileAWindowWentAwayIsNotHeldAtTheNextKey)
   ASSERT_TRUE(PumpUntil([] { return Count(PM_KEYDOWN) >= 1; }));
   EXPECT_FALSE(plat_key_down(PLAT_KEY_ESCAPE)) << "Esc still held after its release";
   plat_window_destroy(mainWin);
+  plat_shutdown();
+}
+
+/* Another client destroys a window of ours ("xdotool windowclose") while
+** the program, not yet told, still sets its title: the server answers with
+** BadWindow, which the loop reads among its events (no reply was awaited).
+** The error is dropped, the window is found gone (its procedure hears
+** PM_CLOSE) and the program runs on. */
+TEST(PlatGtk, AWindowDestroyedByAnotherClientIsFoundGoneWithoutAFatalError)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  PlatWindow *win = Shown({"Mirvak destroyed elsewhere", 40, 40, 200, 150, nullptr, 0, GtkProc, nullptr});
+  ASSERT_NE(win, nullptr);
+  GdkWindow *top = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    GdkWindow *area = GdkWindowTitled("Mirvak destroyed elsewhere");
+    top = area != nullptr ? gdk_window_get_toplevel(area) : nullptr;
+    return top != nullptr && gdk_window_is_viewable(top);
+  }));
+  Display *other = OpenDisplayWhenReady(nullptr);
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, GDK_WINDOW_XID(top));
+  XSync(other, False); /* gone on the server before the title is sent */
+  XCloseDisplay(other);
+  /* The title goes to the window before the news of its end reaches GDK;
+  ** a mark set on a window of the test's own follows it, and the
+  ** connection is read as GDK's loop reads it (no reply awaited) until the
+  ** mark's notice comes, so the server's answer to the title has come in
+  ** that way too. */
+  Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  Window mark = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, mark, PropertyChangeMask);
+  got.clear();
+  ASSERT_EQ(plat_window_set_title(win, "Mirvak renamed"), MV_OK);
+  XChangeProperty(dpy, mark, XA_WM_NAME, XA_STRING, 8, PropModeReplace, (const unsigned char *)"m", 1);
+  XFlush(dpy);
+  XEvent ev;
+  bool marked = false;
+  for (int waited = 0; !marked && waited < MvTestPatience(20000); waited += 20) {
+    marked = XCheckTypedWindowEvent(dpy, mark, PropertyNotify, &ev);
+    struct pollfd in = {ConnectionNumber(dpy), POLLIN, 0};
+    if (!marked) poll(&in, 1, 20);
+  }
+  ASSERT_TRUE(marked);
+  XDestroyWindow(dpy, mark);
+  ASSERT_TRUE(PumpUntil([&] { return plat_window_gone(win); }));
+  EXPECT_TRUE(PumpUntil([] { return Count(PM_CLOSE) >= 1; }));
+  plat_window_destroy(win);
   plat_shutdown();
 }
 

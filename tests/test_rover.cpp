@@ -4,6 +4,8 @@
 #include "draw/ch_color.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "plat_test.h"
+#include "text/ch_clip.h"
 #include "text/ch_sedit.h"
 #include "text/ch_text.h"
 #include "windows_testutil.h"
@@ -222,6 +224,83 @@ TEST_F(Rover, AWideTextStaysWithinItsAtoms)
   char buf[1024];
   size_t ofs = 0;
   EXPECT_EQ(SEGetSelectionForInstantLookup(se, buf, sizeof buf, &ofs), MV_OK);
+  SEFree(se);
+  FreeDisco(d);
+}
+
+/* A double click in the editor selects as it does in documents: a Latin
+** word with its inner apostrophe or underscore, one Chinese character or
+** punctuation mark alone; and it starts no drag. */
+TEST_F(Rover, DoubleClicksSelectWordsAsInDocuments)
+{
+  Disco *d = NewDisco(BodyColor(), 30);
+  /* 你好，世界 don't a_b */
+  const char *text = "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C don't a_b";
+  SEInfo *se = SENew(d, text, 1024, 1000, NoRepaint);
+  ASSERT_NE(se, nullptr);
+  struct {
+    WjPos atom; /* the atom double-clicked in its middle */
+    WjPos s, e;
+  } cases[] = {
+      {3, 3, 6},    /* 好 alone */
+      {6, 6, 9},    /* the full-width comma alone */
+      {17, 16, 21}, /* the n of don't: the whole of don't */
+      {20, 16, 21}, /* the t after the apostrophe */
+      {24, 22, 25}, /* the b of a_b */
+  };
+  for (auto &c : cases) {
+    SEParse(se);
+    int i = 0;
+    while (i < se->nAtoms && se->offset[i] != c.atom) i++;
+    ASSERT_LT(i, se->nAtoms) << c.atom;
+    MirvakEvent e;
+    InitializeMirvakEvent(&e);
+    SESelect(&e, se, (se->x[i] + se->x[i + 1]) / 2, 0, 2);
+    WjPos s0, s1;
+    TwxtGetHighlightRange(se->text, &s0, &s1);
+    EXPECT_EQ(s0, c.s) << c.atom;
+    EXPECT_EQ(s1, c.e) << c.atom;
+    EXPECT_FALSE(SEDragging(se)) << c.atom;
+  }
+  SEFree(se);
+  FreeDisco(d);
+}
+
+/* A paste is refused with a beep when the text it would make is too long
+** or too wide for the box, whatever the pasted piece alone measures. */
+TEST_F(Rover, PasteStopsWhereTypingStops)
+{
+  Disco *d = NewDisco(BodyColor(), 30);
+  SEInfo *se = SENew(d, "", 1024, 200, NoRepaint);
+  ASSERT_NE(se, nullptr);
+  for (int i = 0; i < 200; i++) SEDoKey(se, 'a', 0); /* typing stops at the box's width */
+  char typed[1100];
+  SETextToBuffer(se, typed, sizeof typed);
+  ASSERT_GT(strlen(typed), 4u);
+  ASSERT_LT(strlen(typed), 200u);
+  struct {
+    std::string clip;
+  } cases[] = {{"bb"}, {std::string(5000, 'c')}};
+  for (auto &c : cases) {
+    Twxt *clip = ClipGetText();
+    TwxtWipe(clip);
+    TwxtAppend(clip, c.clip.data(), (WjPos)c.clip.size());
+    int beeps = plat_headless_beeps();
+    SEDoKey(se, MV_KEY(33), 0);
+    char buf[1100];
+    SETextToBuffer(se, buf, sizeof buf);
+    EXPECT_STREQ(buf, typed) << c.clip.size();
+    EXPECT_EQ(plat_headless_beeps(), beeps + 1) << c.clip.size();
+  }
+  /* with the whole text selected the paste replaces it */
+  SEDoKey(se, MV_KEY(60), 0);
+  Twxt *clip = ClipGetText();
+  TwxtWipe(clip);
+  TwxtAppend(clip, "bb", 2);
+  SEDoKey(se, MV_KEY(33), 0);
+  char buf[64];
+  SETextToBuffer(se, buf, sizeof buf);
+  EXPECT_STREQ(buf, "bb");
   SEFree(se);
   FreeDisco(d);
 }

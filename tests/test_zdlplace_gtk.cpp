@@ -56,7 +56,8 @@ WaitPlain(Done done)
 }
 
 /* openbox, once for the whole program (the display outlives each test's
-** windows), with its own default settings, once it owns the screen. */
+** windows), with its own default settings, once it owns the screen and
+** frames windows. */
 struct WindowManager : ::testing::Environment {
   pid_t pid = 0;
   bool running = false;
@@ -68,10 +69,10 @@ struct WindowManager : ::testing::Environment {
     setenv("XDG_CACHE_HOME", home.c_str(), 1);
     char *argv[] = {(char *)OPENBOX, (char *)"--sm-disable", nullptr};
     ASSERT_EQ(posix_spawn(&pid, OPENBOX, nullptr, nullptr, argv, environ), 0);
-    Display *dpy = XOpenDisplay(nullptr);
+    Display *dpy = OpenDisplayWhenReady(nullptr);
     ASSERT_NE(dpy, nullptr);
     Atom selection = XInternAtom(dpy, "WM_S0", False);
-    running = WaitPlain([&] { return XGetSelectionOwner(dpy, selection) != None; });
+    running = WaitPlain([&] { return XGetSelectionOwner(dpy, selection) != None; }) && WaitForWindowManager(dpy);
     XCloseDisplay(dpy);
     ASSERT_TRUE(running) << "openbox did not take the screen";
   }
@@ -324,7 +325,7 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowFollowsTheProgramsFocus)
   FocusAsTheUserDoes(main);
   ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == main; }));
   /* another program's window, made with Xlib, takes the focus */
-  Display *dpy = XOpenDisplay(nullptr);
+  Display *dpy = OpenDisplayWhenReady(nullptr);
   ASSERT_NE(dpy, nullptr);
   Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 200, 100, 0, 0, 0);
   XSelectInput(dpy, other, StructureNotifyMask);

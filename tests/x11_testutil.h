@@ -13,12 +13,60 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "mvtest.h"
+
 /* Other tests' windows come and go while the tree is walked: a request
 ** about one that has just gone fails, and the walk goes on. */
 static inline int
 IgnoreXError(Display *, XErrorEvent *)
 {
   return 0;
+}
+
+/* A connection to the X display name (null: $DISPLAY). A server may refuse
+** connections for a moment (one started without -noreset resets itself when
+** its last client leaves), so a refusal is tried again until the server
+** accepts or the test's patience runs out; null only then. */
+static inline Display *
+OpenDisplayWhenReady(const char *name)
+{
+  Display *dpy = XOpenDisplay(name);
+  for (int waited = 0; dpy == nullptr && waited < MvTestPatience(20000); waited += 20) {
+    usleep(20 * 1000);
+    dpy = XOpenDisplay(name);
+  }
+  return dpy;
+}
+
+/* Waits until a window manager just started frames the windows mapped
+** from now on: it takes the screen (WM_S0) before it has read its settings
+** and begun to handle windows, and openbox drops a map asked for meanwhile
+** (the window stays unmapped and unframed for good). A small window of the
+** test's own is mapped, asked again every tenth of a second while it has
+** no frame, and destroyed once it has one; false when the manager never
+** framed it. */
+static inline bool
+WaitForWindowManager(Display *dpy)
+{
+  Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 16, 16, 0, 0, 0);
+  XMapWindow(dpy, probe);
+  XFlush(dpy);
+  bool framed = false;
+  for (int waited = 0; !framed && waited < MvTestPatience(20000); waited += 5) {
+    Window root, parent = None, *kids = nullptr;
+    unsigned int n = 0;
+    framed = XQueryTree(dpy, probe, &root, &parent, &kids, &n) && parent != root;
+    if (kids) XFree(kids);
+    if (framed) break;
+    usleep(5000);
+    if (waited % 100 == 95) {
+      XMapWindow(dpy, probe);
+      XFlush(dpy);
+    }
+  }
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
+  return framed;
 }
 
 /* The process that made window w (GTK sets _NET_WM_PID), or 0. */

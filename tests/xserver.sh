@@ -3,6 +3,10 @@
 # started with -displayfd so that the server itself takes a free display
 # number and any number of these can start at once without a lock. The
 # server ends with the command; the command's exit code is the script's.
+# It runs with -noreset: by default an X server resets itself each time its
+# last client leaves, and refuses connections meanwhile, and a test that
+# ends one copy of the program and starts the next one (or connects itself)
+# at that moment would fail.
 set -u
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "xserver.sh: Xvfb not found (package xvfb): running without an X server" >&2
@@ -10,7 +14,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/mirvak-x.XXXXXX") || exit 1
 mkfifo "$dir/ready" || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/ready" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/ready" >"$dir/log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 trap 'exit 143' TERM INT HUP

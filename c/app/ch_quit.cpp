@@ -17,6 +17,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_qiang.h"
 #include "zdl/ch_zz.h"
+#include "plat.h"
 
 /* The steps of the question; AppMayQuit keeps them from running twice at
 ** once. */
@@ -31,6 +32,10 @@ mayQuit(void)
   CloseStrokingBoxIfOpen();
   /* the placement the next start takes, while the window is still shown */
   QiangRememberMaximized(QiangCurrent());
+  /* The answers are in: the process ends, and the main windows closed now
+  ** are only hidden, their widgets left to the end of the process, since
+  ** tearing each down costs more the more windows a long session opened. */
+  plat_windows_end_with_process(1);
   /* closing a main window's last sub-window may close the main window too:
   ** the next one is taken first */
   for (Qiang *q = QiangFirst(), *next; q; q = next) {

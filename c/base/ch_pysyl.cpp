@@ -594,15 +594,18 @@ FindPinyin(const char *s, size_t len, size_t *pyofsp, size_t *pylenp, PySyl *spy
   }
   while (p < len && s[p] == '-') p++;
 
+  /* The syllables read may run past the offset (a run that starts at the
+  ** insertion point converts); it is their lengths together that len bounds.
+  ** s is terminated, so the reading stops at its end. */
   size_t n = 0, first = 0, l = 0;
-  while (n < FIND_PINYIN_MAX && p < len) {
+  while (n < FIND_PINYIN_MAX && s[p] != 0) {
     PySyl spy = PySpyLen(s + p, &l);
     if (spy == 0) {
       if (n > 0) break;
       if (++p > origin) return 0;
       continue;
     }
-    if (p + l > len) break;
+    if ((n > 0 ? p - first : 0) + l > len) break;
     if (n == 0) first = p;
     size_t sl = l;
     if (s[p + l] == '-') sl++;

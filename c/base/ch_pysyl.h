@@ -81,7 +81,8 @@ MVBool TwoTones(const PySyl *spyArray, size_t nReadings);
 
 #define FIND_PINYIN_MAX 20 /* syllables FindPinyin reports */
 
-/* The pinyin run around *pyofsp in the first len bytes of s: up to 20
+/* The pinyin run around *pyofsp in the terminated text s, its syllables
+** together at most len bytes long (a run may start at *pyofsp): up to 20
 ** syllables into spyp and their byte lengths into pylenp (an apostrophe or
 ** hyphen after a syllable counts in its length); *pyofsp becomes the offset
 ** of the first. Returns the count, 0 when none (*pyofsp unchanged). */

@@ -483,10 +483,12 @@ AppendGradeNotation(Wenjian *w, const char *content, MVBool space)
   WjPrintF("a", w, "<wow value='{%s}' band='gr' />", content);
 }
 
+/* The serial is the last bracketed group: the words before it may carry
+** brackets of their own (a full form, "砖[甎] [serial]"), which stay text. */
 char *
 ChopNumBrackets(char *buf, Wenjian *w, UUsageNum unum)
 {
-  char *open = strchr(buf, '[');
+  char *open = strrchr(buf, '[');
   if (open == nullptr) return nullptr;
   char *q = open;
   while (q > buf && (q[-1] == ' ' || q[-1] == '\t')) q--;

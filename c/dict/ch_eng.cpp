@@ -99,6 +99,38 @@ appendSub(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *diop, 
   fclose(f);
 }
 
+/* A definition with full forms: a bracketed "simple|full" pair names the
+** word's full form itself, which is shown as it stands (once); the rest of
+** the text is converted to full forms piece by piece. */
+void
+AppendDefinitionFullForms(Wenjian *wD, BandToken *b)
+{
+  const char *t = b->content;
+  std::string piece;
+  auto flush = [&]() {
+    if (piece.empty()) return;
+    BandToken part = *b;
+    part.content = &piece[0];
+    DictAppendFullForms(wD, &part, nullptr);
+    piece.clear();
+  };
+  while (*t) {
+    const char *open = strchr(t, '[');
+    const char *close = open ? strchr(open, ']') : nullptr;
+    const char *bar = close ? (const char *)memchr(open, '|', (size_t)(close - open)) : nullptr;
+    if (bar == nullptr) {
+      piece += open && close ? std::string(t, close + 1) : std::string(t);
+      t = open && close ? close + 1 : t + strlen(t);
+      continue;
+    }
+    piece.append(t, open);
+    flush();
+    WjAppendStr(wD, std::string(bar + 1, close).c_str());
+    t = close + 1;
+  }
+  flush();
+}
+
 /* One band; false when the walk ends. */
 bool
 appendEngBand(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *diop, const char *hw, char firstLetter,
@@ -127,7 +159,7 @@ appendEngBand(EngConv &c, BandToken *b, BandOptionFlags flags, const DictOpt *di
       } else if (diop->preferSimple) {
         AppendWithoutBrackets(wD, t);
       } else {
-        DictAppendFullForms(wD, b, nullptr);
+        AppendDefinitionFullForms(wD, b);
       }
     } else if (!diop->preferSimple) {
       const char *blank = strchr(t, ' ');

@@ -717,7 +717,7 @@ FillInstantLookupWithSelection(void)
     WjPos n = p1 - p0 < SELECTION_MAX ? p1 - p0 : SELECTION_MAX;
     for (int c; (WjPos)s.size() < n && (c = WjGetUTF8Byte(w)) >= 0 && c != '\n';) s += (char)c;
   } else {
-    WjPos ip = WjGetPos(w);
+    WjPos ip = p0; /* the insertion point, not where the document was last read */
     MVRow rows = VVCountRows(v);
     MVRow r = LARow(w, ip, rows);
     if (r < 0 || r >= rows) return MV_NOT_OK;

@@ -795,8 +795,12 @@ PronounceString(MirvakEvent *E, const char *p)
   }
   theSpi = spi;
   spi->dpi.disco = DefaultDiscoOrNULL();
-  if (E) WEGetXY(E, &spi->dpi.x, &spi->dpi.y);
-  else LaoshuXY(nullptr, &spi->dpi.x, &spi->dpi.y);
+  /* A menu choice or a key carries no position: the popup then goes beside
+  ** the pointer, in the pixels of the window it opens over. */
+  MVBool placed = E && (E->what == MV_EV_MOUSE_DOWN || E->what == MV_EV_MOUSE_RIGHT_DOWN ||
+                        E->what == MV_EV_MOUSE_UP || E->what == MV_EV_MOUSE_MOVED || E->what == MV_EV_MOUSE_DRAGGED);
+  if (placed) WEGetXY(E, &spi->dpi.x, &spi->dpi.y);
+  else LaoshuXY(spi->dpi.disco ? DiscoOSWindow(spi->dpi.disco) : nullptr, &spi->dpi.x, &spi->dpi.y);
   if (EscapeKeyIsDown()) {
     StopPronouncingString();
     return;

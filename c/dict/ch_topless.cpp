@@ -303,7 +303,15 @@ UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, in
   if (whither == TOPLESS_MOVE || whither == TOPLESS_BOTTOM) {
     Vindo *v = WjVindo(w);
     MVRow rows = v ? VVCountRows(v) : 0;
-    if (fellBack || whither == TOPLESS_BOTTOM) LAGoRow(w, WjNBytes(w), rows >= 2 ? rows - 2 : 0);
+    if (fellBack || whither == TOPLESS_BOTTOM) {
+      /* the rows known were those of the text replaced; laid out afresh, the
+      ** window fills with the rows before the end */
+      MVRow want = rows >= 2 ? rows - 2 : 0;
+      LAFlushTop(w);
+      LAGoRow(w, WjNBytes(w), want);
+      for (MVRow r; (r = LARow(w, WjNBytes(w), rows)) >= 0 && r < want && LAUp(w) == MV_OK;) {
+      }
+    }
     InvalidateVindo(w);
   }
   return MV_OK;

@@ -28,6 +28,7 @@
 #include "shell/ch_mouse.h"
 #include "shell/ch_trid.h"
 #include "shell/ch_vis.h"
+#include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_mov.h"
@@ -378,11 +379,40 @@ typedef struct DragThumbData {
 
 /* Moves the document so that its thumb comes as near the dragged y as the
 ** search by halving finds (within 2 pixels). */
+/* An endless list is never laid out row by row to find a place: its usage
+** rebuilds the document around the list position that the thumb stands for,
+** and only the rows in view are laid out. */
+static void
+DragThumbDisplayEndless(DragThumbData *d, Wenjian *w, MVXY thumbY, MVBool dragging)
+{
+  int when = dragging ? DRAGGING_THUMB : NOT_DRAGGING_THUMB;
+  if (thumbY <= d->lo) {
+    if (UUDispatcher()->moveThither(w, TOPLESS_TOP, 0, nullptr, when) == MV_OK) LAFlushTop(w);
+  } else if (thumbY >= d->hi) {
+    UUDispatcher()->moveThither(w, TOPLESS_BOTTOM, 1, nullptr, when);
+  } else if (thumbY != d->thumbAtPress || !dragging) {
+    ScrollbarPos sp;
+    GatherScrollbarInfo(d->v, &sp);
+    i64 room = AbovePlusBelow(&sp);
+    double f = room > 0 ? (double)(thumbY - sp.top - (sp.arrowsTogether ? 0 : sp.arrowHeight)) / (double)room : -1;
+    if (!(f >= 0 && f <= 1)) {
+      SorryGenericWarning("GoWhereDragged pos");
+      f = 0;
+    }
+    if (UUDispatcher()->moveThither(w, TOPLESS_MOVE, f, nullptr, when) == MV_OK) LAFlushTop(w);
+  }
+  InvalidateVindo(w);
+}
+
 static void
 DragThumbDisplay(DragThumbData *d, MVXY thumbY, MVBool dragging)
 {
   Vindo *v = d->v;
   Wenjian *w = VVWenjian(v);
+  if (UUIsTopless(w)) {
+    DragThumbDisplayEndless(d, w, thumbY, dragging);
+    return;
+  }
   if (thumbY <= d->lo) {
     LAFlushTop(w);
   } else if (thumbY >= d->hi) {

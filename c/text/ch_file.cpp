@@ -17,6 +17,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_evrec.h"
 #include "base/ch_hook.h"
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
@@ -324,7 +325,8 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
   }
   if (targetStart >= 0 && targetEnd >= targetStart) WjSetHighlightRange(w, targetStart, targetEnd);
   if (booboo.count > 0) {
-    const char *name = FFShortName(fi->readFormat) ? FFShortName(fi->readFormat) : "?";
+    /* the format as the program names it to the user (UTF-8, Big5+) */
+    const char *name = FFDescriptionString(fi->readFormat, FF_CONTEXT_MINIMAL);
     char m1[120], m2[120];
     WjSetPos(w, 0);
     snprintf(m1, sizeof m1, "%lu %s-format violation%s.", (unsigned long)booboo.count, name,
@@ -630,7 +632,7 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   RecentFileData rfd;
   const char *name = GetRecentFileName(index, &rfd);
   if (name == nullptr) return;
-  MVBool shift = plat_key_down(PLAT_KEY_SHIFT);
+  MVBool shift = e != nullptr ? WEGetShift(e) : plat_key_down(PLAT_KEY_SHIFT);
   if (shift || !FileExists(name)) {
     ClearOneRecentFileItem(index, name, shift);
     return;

@@ -20,7 +20,6 @@
 #include "text/ch_text.h"
 
 /* The caret blink time GTK uses unless the desktop says otherwise. */
-#define CARET_BLINK_MS 1200u
 
 WjPos
 HighlightPrepare(HighlightInfo *hi, Twxt *text, MVBool shift)
@@ -138,6 +137,12 @@ IPBlink(Disco *D)
     ipState = IP_STATE_RESET;
     return;
   }
+  u32 blinkMs = plat_caret_blink_ms();
+  if (blinkMs == 0) { /* the desktop wants it steady */
+    if (ipState == IP_STATE_INVISIBLE) IPInvalidate(D);
+    ipState = IP_STATE_VISIBLE;
+    return;
+  }
   if (!MirvakTickTocked(ipWhen)) return;
   if (ipState == IP_STATE_RESET) {
     ipState = IP_STATE_VISIBLE;
@@ -145,7 +150,8 @@ IPBlink(Disco *D)
     IPInvalidate(D);
     ipState = ipState == IP_STATE_VISIBLE ? IP_STATE_INVISIBLE : IP_STATE_VISIBLE;
   }
-  MVCLOCK now = plat_tick_ms(), period = IPBlinkPeriod(CARET_BLINK_MS);
+  MVCLOCK now = plat_tick_ms(), period = IPBlinkPeriod(blinkMs);
+  if (period == 0) period = 250; /* never faster than a phase of 250 ms */
   if (now < ipWhen + period) ipWhen += period; /* the rhythm holds */
   else ipWhen = now + period;
 }

@@ -240,9 +240,18 @@ ReadRowText(Wenjian *w, WjPos p, RowText *rt)
 ** (LA_NONE when not known): *next is where the row after it starts (p again
 ** for the upper row of a stacked pair). *endsLine (when asked) tells whether
 ** the row took its line's newline. 0 when there is no row at p. */
+static u64 rowsLaidOut;
+
+u64
+LARowsLaidOut(void)
+{
+  return rowsLaidOut;
+}
+
 static MVBool
 LayOutRow(Disco *D, Wenjian *w, WjPos p, WjPos q, WjPos *next, MVBool *endsLine = nullptr)
 {
+  rowsLaidOut++;
   if (WjSetPos(w, p) != MV_OK) return 0;
   RowText rt;
   if (!ReadRowText(w, p, &rt)) {

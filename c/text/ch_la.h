@@ -38,6 +38,9 @@ void LASizeAdjust(Wenjian *w);
 /* Forgets the rows found far into long lines and the page starts: an option
 ** changed how rows are laid out. */
 void LAForgetRows(Wenjian *w);
+/* Rows laid out since the start, in every document: the work that scrolling
+** and jumping cost, for tests and benchmarks. */
+u64 LARowsLaidOut(void);
 /* The window row (0 to nrows - 1) that shows pos, or -2. */
 MVRow LARow(Wenjian *w, WjPos pos, MVRow nrows);
 void LAGoAnyRow(Wenjian *w, WjPos pos, MVRow nrows);

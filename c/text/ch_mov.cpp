@@ -247,12 +247,22 @@ AtomZin(AtomOfs i)
   return ZiNumberLen(p, &len);
 }
 
-static MVBool
-AtomIsWordChar(AtomOfs i)
+/* The atoms [*lo, *hi) of the word that holds atom i of the row's n atoms,
+** as a double click takes it (an apostrophe between letters inside it);
+** just atom i when it is no word character or a word of its own. */
+static void
+WordAtoms(AtomOfs n, AtomOfs i, AtomOfs *lo, AtomOfs *hi)
 {
-  MVBool py = 0;
-  size_t len = (size_t)(ofsArray[i + 1] - ofsArray[i]);
-  return IsAlphaOrPinyin(rowText.c_str() + ofsArray[i], len, &py, 0);
+  *lo = i;
+  *hi = i + 1;
+  AtomOfs s = ofsArray[i], e = ofsArray[i + 1];
+  /* a motion is no look-up: what the next look-up expects stays as it was */
+  MVBool pinyinExpected = UUPinyinIsExpected(MV_ASK);
+  MVStatus st = HighlightWholeWord(rowText.c_str(), n, ofsArray, &s, &e, 0);
+  UUPinyinIsExpected(pinyinExpected ? MV_SET_TRUE : MV_SET_FALSE);
+  if (st != MV_OK) return;
+  *lo = WhichAtom(ofsArray, n, s);
+  *hi = WhichAtom(ofsArray, n, e);
 }
 
 static void
@@ -298,10 +308,9 @@ MoveLeft(MoveInfo *m, MVBool ctrl)
     AtomOfs i = WhichAtom(ofsArray, n, (AtomOfs)(f - m->rowStart));
     nf = i > 0 ? m->rowStart + ofsArray[i - 1] : m->rowStart;
     if (ctrl && i > 0) { /* to the start of the word */
-      AtomOfs k = i - 1;
+      AtomOfs k = i - 1, hi;
       while (k > 0 && ZinIsBetweenWords(AtomZin(k))) k--;
-      if (AtomIsWordChar(k))
-        while (k > 0 && AtomIsWordChar(k - 1)) k--;
+      WordAtoms(n, k, &k, &hi);
       nf = m->rowStart + ofsArray[k];
     }
   }
@@ -322,11 +331,8 @@ MoveRight(MoveInfo *m, MVBool ctrl)
   if (i < n && (i + 1 < n || next == LA_NONE || next != m->rowStart + ofsArray[n] || next >= WjNBytes(m->w))) {
     nf = m->rowStart + ofsArray[i + 1];
     if (ctrl) { /* to the start of the next word */
-      AtomOfs k = i;
-      if (AtomIsWordChar(k))
-        while (k < n && AtomIsWordChar(k)) k++;
-      else
-        k++;
+      AtomOfs lo, k;
+      WordAtoms(n, i, &lo, &k);
       while (k < n && ZinIsBetweenWords(AtomZin(k))) k++;
       nf = m->rowStart + ofsArray[k];
     }

@@ -29,9 +29,9 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_zi.h"
 #include "text/ch_high.h"
+#include "text/ch_point.h"
 #include "text/ch_text.h"
 
-#include <cctype>
 #include <cstring>
 
 #define SE_TAG "../c/ch_sedit"
@@ -492,16 +492,25 @@ SESelect(MirvakEvent *e, SEInfo *se, MVXY x, MVBool shift, int32_t clickCount)
   else if (c > s0) TwxtSetHighlightRange(se->text, s0, c);
   else TwxtSetHighlightRange(se->text, c, s1);
   if (clickCount >= 2) {
-    /* the whole word around the range: letters and digits of the same kind */
-    char buf[SEDIT_BUFSIZE];
-    size_t n = CopyText(se, buf, sizeof buf);
+    /* the atom under the pointer widened to its word as in documents: a
+    ** Chinese character or a punctuation mark stays alone */
     TwxtGetHighlightRange(se->text, &s0, &s1);
-    WjPos a = s0, b = s1;
-    auto wordByte = [&](size_t i) { return (buf[i] & 0x80) != 0 || isalnum((unsigned char)buf[i]); };
-    while (a > 0 && wordByte(a - 1)) a--;
-    while (b < n && wordByte(b)) b++;
-    a = (WjPos)LegalizeUTF8Position(buf, a, -1);
-    TwxtSetHighlightRange(se->text, a, b);
+    if (s0 == s1) {
+      int i = 0;
+      while (i < se->nAtoms && se->x[i + 1] <= x) i++;
+      if (i < se->nAtoms) {
+        s0 = se->offset[i];
+        s1 = se->offset[i + 1];
+      }
+    }
+    char buf[SEDIT_BUFSIZE];
+    CopyText(se, buf, sizeof buf);
+    AtomOfs a = (AtomOfs)s0, b = (AtomOfs)s1;
+    if (HighlightWholeWord(buf, se->nAtoms, se->offset, &a, &b, 0) == MV_OK) {
+      s0 = a;
+      s1 = b;
+    }
+    TwxtSetHighlightRange(se->text, s0, s1);
     Changed(se);
     return;
   }
@@ -655,19 +664,29 @@ SEOtherHomophone(SEInfo *se)
   return r != CVT_CANCELLED ? MV_OK : MV_NOT_OK;
 }
 
-/* The clipboard's text into buf (terminated): its length, 0 when it is empty
-** or does not fit (a paste is never cut short). */
+/* The clipboard's text into buf (terminated): its length; 0 when it is
+** empty; bufSize when it does not fit (a paste is never cut short). */
 static size_t
 ClipTextInto(char *buf, size_t bufSize)
 {
   buf[0] = 0;
   WjPos size = ClipSize();
   Twxt *t = ClipGetText();
-  if (t == nullptr || size == 0 || (size_t)size >= bufSize) return 0;
+  if (t == nullptr || size == 0) return 0;
+  if ((size_t)size >= bufSize) return bufSize;
   TwxtSeekStart(t);
   WjPos n = TwxtRead(t, buf, size, (WjPos)(bufSize - 1));
   buf[n] = 0;
   return (size_t)n;
+}
+
+/* The drawn width of s summed character by character. */
+static MVXYi
+WidthOf(Disco *D, const char *s)
+{
+  MVXYi width = 0;
+  while (*s) width += PwidChar(D, ZiNumberAdvance(&s));
+  return width;
 }
 
 void
@@ -678,11 +697,24 @@ SEPaste(SEInfo *se)
   size_t n = ClipTextInto(clip, sizeof clip);
   if (n == 0) return;
   WjPos len = TwxtNBytes(se->text) - TwxtGetHighlightLength(se->text);
-  MVXYi width = 0;
-  for (const char *p = clip; *p && se->disco;) width += PwidChar(se->disco, ZiNumberAdvance(&p));
-  if (len + n >= se->bufSize || width >= se->maxWid - 3) {
+  if (n >= sizeof clip || len + n >= se->bufSize) {
     Beep();
     return;
+  }
+  if (se->disco) {
+    /* the width of the text the paste makes: what stays of the old text
+    ** around the selection and the pasted piece */
+    char now[SEDIT_BUFSIZE];
+    CopyText(se, now, sizeof now);
+    WjPos s0, s1;
+    TwxtGetHighlightRange(se->text, &s0, &s1);
+    MVXYi width = WidthOf(se->disco, now + s1) + WidthOf(se->disco, clip);
+    now[s0] = 0;
+    width += WidthOf(se->disco, now);
+    if (width >= se->maxWid - 3) {
+      Beep();
+      return;
+    }
   }
   ForgetUndo(se);
   SaveForUndo(se, 13);
