@@ -236,8 +236,9 @@ const char *cbconmsg(int n);
 /* ---- Durability and locks ---------------------------------------------- */
 
 /* Opens wait at most ms milliseconds (default 5,000) for another program's
-** lock before failing with error 23. */
-void cbsetlockwait(int ms);
+** lock before failing with error 23; 0 tries once. Returns the wait that
+** was set before. */
+int cbsetlockwait(int ms);
 /* 0 turns the journal and the syncs off (benchmarks): a crash can then
 ** leave a damaged file. On by default. */
 void cbsetjournal(int on);

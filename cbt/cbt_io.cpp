@@ -26,10 +26,12 @@ cbsetiofault(CbtIoFault hook)
   ioFault = hook;
 }
 
-void
+int
 cbsetlockwait(int ms)
 {
+  int was = lockWaitMs;
   lockWaitMs = ms < 0 ? 0 : ms;
+  return was;
 }
 
 void

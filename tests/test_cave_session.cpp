@@ -125,6 +125,9 @@ TEST_F(CaveSession, PlaySaveReopenAndResume)
   EXPECT_EQ(CaveAsk(CAVE_Q_TURNS, 0), turns);
   EXPECT_EQ(CaveAsk(CAVE_Q_SCORE, 0), score - 5) << "suspending costs five points";
   EXPECT_EQ(Text(again).find("<wow cmd='recave'/>"), std::string::npos) << "the record is gone";
+  ASSERT_NE(WjVindo(again), nullptr);
+  EXPECT_GE(LARow(again, WjNBytes(again), VVCountRows(WjVindo(again))), 0)
+      << "the view goes down to the resumed game's last line and the caret";
 
   /* and play goes on by the keyboard in the reopened window */
   Type("score");

@@ -629,6 +629,102 @@ TEST_F(Crash, ProgramsOpenOfARecordFileFinishesADeadPut)
   EXPECT_TRUE(MvTestReadFile(db) == dbBefore);
 }
 
+/* A child that begins a change of the record file (its stamp, as every put
+** does first) and dies before anything reaches the index: the record file's
+** journal stays, and the index never committed the change. */
+void
+DieBeforeTheIndexChanges(const std::string &tree, const std::string &db)
+{
+  pid_t pid = fork();
+  if (pid == 0) {
+    MirvakTree *t = MirvakTreeOpen(tree.c_str());
+    FILE *f = t == nullptr ? nullptr : fopen(db.c_str(), "r+b");
+    DBID d;
+    if (f == nullptr || DbIdRead(&d, f, 1) != MV_OK || DbChangeBegin(f, db.c_str(), t) != MV_OK ||
+        DbIdTouchDbFile(&d, f) != MV_OK || fflush(f) != 0)
+      _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(exists(db + "-journal"));
+}
+
+/* Every write fails as on a read-only file system. */
+int
+readOnlyDisk(int op, int, uint64_t, size_t)
+{
+  return op == CBIO_WRITE || op == CBIO_TRUNC ? EROFS : 0;
+}
+
+/* A dead writer's journal in a folder that cannot be written: however often
+** the record file is opened (each look-up opens it), the recovery that
+** cannot be made is said once, with the real reason, and the file is left
+** as it is; once the folder can be written the next open makes it. The
+** dictionary check says what it found, and why. */
+TEST_F(Crash, ARecoveryThatCannotBeMadeIsSaidOnceWithItsReason)
+{
+  struct {
+    const char *name;
+    void (*die)(const std::string &tree, const std::string &db);
+    const char *why; /* what the one note says after the file's name */
+  } cases[] = {
+      {"dead before the index changed", DieBeforeTheIndexChanges,
+       " needs recovery: a change left unfinished cannot be undone (the folder is on a read-only file system)"},
+      {"dead at the index's commit", [](const std::string &t, const std::string &d) { DieInTheMiddle(t, d); },
+       " needs recovery: a change left unfinished cannot be undone (its index "},
+  };
+  static std::vector<std::string> notes;
+  MirvakTreeSetNoteHandler([](const char *m) { notes.push_back(m); });
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = dir + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string db = folder + "/cidian.mirvakdb", tree = folder + "/cidian.mirvaktree";
+    ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+    ASSERT_EQ(Run({"mvdb", "put", db, tree}, "early\tthe first text\n"), 0);
+    std::string dbBefore = MvTestReadFile(db);
+    c.die(tree, db);
+    std::string left = MvTestReadFile(db);
+    ASSERT_FALSE(left == dbBefore);
+
+    notes.clear();
+    cbsetiofault(readOnlyDisk);
+    for (int i = 0; i < 5; i++) {
+      FILE *f = OpenDataFile(db.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      fclose(f);
+    }
+    cbsetiofault(nullptr);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind(db + c.why, 0), 0u) << notes[0];
+    EXPECT_TRUE(MvTestReadFile(db) == left);
+    EXPECT_TRUE(exists(db + "-journal"));
+
+    /* the check, run where the folder is read-only (a mount of its own,
+    ** when this user may make one) */
+    std::string ro = folder + "-ro", check = folder + "-check.out";
+    ASSERT_EQ(mkdir(ro.c_str(), 0700), 0);
+    std::string script = "mount --bind '" + folder + "' '" + ro + "' && mount -o remount,ro,bind '" + ro + "' && '" +
+                         MvTestBin() + "/mvdict' check '" + ro + "' > '" + check + "' 2>&1";
+    if (system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str()) != -1 && exists(check)) {
+      std::string out = MvTestReadFile(check);
+      EXPECT_NE(out.find("problem: " + ro + "/cidian.mirvakdb" + c.why), std::string::npos) << out;
+      EXPECT_NE(out.find("NOT sound"), std::string::npos) << out;
+    } else {
+      printf("no mount of its own for this user: the check on a read-only folder is not tried\n");
+    }
+
+    /* writable again: the next open undoes the change */
+    FILE *f = OpenDataFile(db.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(MvTestReadFile(db) == dbBefore);
+    EXPECT_FALSE(exists(db + "-journal"));
+  }
+}
+
 /* A tool stopped just before it puts an output file in place, and killed
 ** there, leaves the old file whole and its temporary beside it; the tool's
 ** next run removes the temporary and writes the file. */

@@ -465,6 +465,39 @@ TEST_F(Editing, DraggingSelectsAndTicksOnlyFeedTheTracking)
   EXPECT_NE(MirvakTimerLastStep(), 1);
 }
 
+/* A drag held still below the text scrolls a row every 125 ms of the virtual
+** clock, with the application timer ticking every 250 ms beside it; the
+** scrolling stops when the pointer comes back into the text and at the
+** release. */
+TEST_F(Editing, ADragHeldBelowTheTextScrollsEveryEighthOfASecond)
+{
+  std::string text;
+  for (int i = 0; i < 200; i++) text += "row\n"; /* four bytes a row */
+  Wenjian *w = Doc(text.c_str());
+  Vindo *v = WjVindo(w);
+  MVXY x = XInside(w, 0), inside = RowMid(w);
+  MVXY below = RowY(D, VVBottomRow(v) + 1) + 5;
+  /* rows scrolled while the clock runs ms further, the pointer held still */
+  auto scrolledOver = [&](u32 ms) {
+    WjPos top = LAGet(w, 0);
+    for (u32 t = 0; t < ms; t += 5) {
+      plat_headless_advance(5);
+      plat_headless_pump();
+      if (plat_tick_ms() % 250 < 5) MirvakDoTimerAction(); /* the application timer */
+    }
+    return (LAGet(w, 0) - top) / 4;
+  };
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, inside);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, below);
+  EXPECT_EQ(scrolledOver(1000), 8);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, inside);
+  EXPECT_EQ(scrolledOver(1000), 0);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, below);
+  EXPECT_EQ(scrolledOver(500), 4);
+  Send(PM_LBUTTONUP, 0, 0, x, below);
+  EXPECT_EQ(scrolledOver(1000), 0);
+}
+
 TEST_F(Editing, ASecondTrackingFreesTheFirst)
 {
   static int frees, ups;

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -716,3 +717,103 @@ TEST_F(Entry, ARefusedStartSaysSoOnTheDisplay)
 }
 
 } // namespace
+
+/* Waits for a mapped window of pid whose title holds part. */
+bool
+WaitForTitleHolding(Display *dpy, const std::string &part, pid_t pid, int ms)
+{
+  XSetErrorHandler(IgnoreXError);
+  ms = MvTestPatience(ms);
+  for (int waited = 0; waited <= ms; waited += 20) {
+    if (MappedWindow(dpy, DefaultRootWindow(dpy), part, 2, pid, true) != None) return true;
+    usleep(20 * 1000);
+  }
+  return false;
+}
+
+/* A stand-in for a dictionary tool's change: a process that holds path's
+** lock (exclusive, as a writer's open does) from when it says 'H' until the
+** pipe it reads is closed. */
+struct Holder {
+  pid_t pid = -1;
+  int go = -1; /* closing it ends the change */
+};
+
+Holder
+HoldLock(const std::string &path)
+{
+  int told[2], go[2];
+  Holder h;
+  if (pipe2(told, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0) return h;
+  h.pid = fork();
+  if (h.pid == 0) {
+    close(told[0]);
+    close(go[1]);
+    int fd = open(path.c_str(), O_RDWR);
+    char c = 'H';
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
+    while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
+    _exit(0);
+  }
+  started.push_back(h.pid);
+  close(told[1]);
+  close(go[0]);
+  char c = 0;
+  while (read(told[0], &c, 1) < 0 && errno == EINTR) {}
+  close(told[0]);
+  h.go = go[1];
+  if (c != 'H') h.pid = -1;
+  return h;
+}
+
+/* Ends the holder's change and waits for it to be gone. */
+void
+Release(Holder &h)
+{
+  close(h.go);
+  waitpid(h.pid, nullptr, 0);
+}
+
+/* "/L word" while another program holds the word dictionary (a change under
+** way, or a writer stopped half-way): the main window shows at once with a
+** note of what the program waits for, and the look-up is made when the
+** change is over; with changes one after another, when the last is over.
+** It is never dropped as "in use". */
+TEST_F(Entry, ALookUpAtTheStartWaitsForAWriterBehindItsWindow)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  MvTestDictSources src;
+  src.entries = "[\"\xE5\x8C\x97\xE4\xBA\xAC\",\"\xE5\x8C\x97\xE4\xBA\xAC\",\"Bei3 jing1\",\"Beijing\",[],[]]";
+  ASSERT_EQ(MvTestBuildDictionaries(dir, src, data + "/M4DB").exitCode, 0);
+  std::string index = data + "/M4DB/cidian.mirvaktree", word = "\xE5\x8C\x97\xE4\xBA\xAC";
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  for (int writers : {1, 3}) {
+    std::string tag = std::to_string(writers);
+    SCOPED_TRACE(tag + " writers one after another");
+    std::vector<std::string> e = env;
+    e.push_back("XDG_CONFIG_HOME=" + dir + "/config" + tag);
+    e.push_back("XDG_STATE_HOME=" + dir + "/state" + tag);
+    Holder h = HoldLock(index);
+    ASSERT_GT(h.pid, 0);
+    Child child = Start({"/L", word}, e, "", dir + "/out" + tag, dir + "/err" + tag);
+    Display *dpy = XOpenDisplay(display);
+    ASSERT_NE(dpy, nullptr);
+    EXPECT_TRUE(WaitForTitleHolding(dpy, "Waiting for a dictionary", child.pid, 20000))
+        << MvTestReadFile(dir + "/err" + tag);
+    for (int i = 1; i < writers; i++) {
+      /* the next change starts as the last ends */
+      Release(h);
+      h = HoldLock(index);
+      ASSERT_GT(h.pid, 0);
+    }
+    Release(h);
+    EXPECT_TRUE(WaitForTitleHolding(dpy, word, child.pid, 20000)) << MvTestReadFile(dir + "/err" + tag);
+    XCloseDisplay(dpy);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(Wait(child, 60000), 0) << MvTestReadFile(dir + "/err" + tag);
+    std::string log = MvTestReadFile(dir + "/state" + tag + "/mirvak/error_log.mirvak");
+    EXPECT_EQ(log.find("in use"), std::string::npos) << log;
+  }
+}

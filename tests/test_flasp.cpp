@@ -398,6 +398,8 @@ TEST_F(Flasp, MoreAndFewerWrongAnswerFields)
   };
   auto hasFewer = [this]() { return Screen().find("mfx b2'/>fewer wrong answers") != std::string::npos; };
   EXPECT_EQ(count(), 3);
+  /* the line of these buttons belongs to the form, before its end and the save buttons */
+  EXPECT_LT(Screen().find("mfx b1'/>more wrong answers"), Screen().find("<!-- endflashform -->")) << Screen();
   ExtendedFlashomatic(win, "b2");
   ExtendedFlashomatic(win, "b2");
   EXPECT_EQ(count(), 1);

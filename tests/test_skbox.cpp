@@ -24,6 +24,7 @@
 #include "shell/ch_pull.h"
 #include "shell/ch_mouse.h"
 #include "windows_testutil.h"
+#include "x11_testutil.h"
 #include "zdl_testutil.h"
 #include "text/ch_qiang.h"
 #include "text/ch_track.h"
@@ -152,6 +153,25 @@ TEST_F(Skbox, CloseIsOfferedWhileTheBoxIsOpen)
   e.osWin = win;
   DoMenuCommand(&e, 3);
   EXPECT_FALSE(StrokingBoxIsActive());
+}
+
+/* With no place remembered, the box opens 50 pixels right of and below the
+** main window's client corner, wherever the main window stands. */
+TEST_F(Skbox, TheFirstBoxOpensInsideTheMainWindow)
+{
+  DestroyStrokingBoxWindow();
+  SkBoxForgetPlace();
+  plat_window_move(QiangOSWin(q), 300, 200, 600, 400, 0);
+  plat_headless_pump();
+  MVRect mainClient, frame, client;
+  ASSERT_EQ(plat_window_get_client_rect(QiangOSWin(q), &mainClient), MV_OK);
+  Open();
+  ASSERT_EQ(plat_window_get_frame_rect(StrokingBoxWindow(), &frame), MV_OK);
+  ASSERT_EQ(plat_window_get_client_rect(StrokingBoxWindow(), &client), MV_OK);
+  EXPECT_EQ(frame.x, mainClient.x + 50);
+  EXPECT_EQ(frame.y, mainClient.y + 50);
+  EXPECT_EQ(client.w, 612);
+  EXPECT_EQ(client.h, 419);
 }
 
 TEST_F(Skbox, NextAndPreviousPassThroughTheEmptyState)
@@ -496,6 +516,55 @@ TEST_F(SkboxGtk, TheBoxReachesTheScreen)
     gdk_pixbuf_save(shot, copy.c_str(), "png", nullptr, nullptr);
   }
   g_object_unref(shot);
+}
+
+/* The box keeps its smallest size however often it is made smaller from
+** outside: the second time, the size asked for is the one asked for the
+** first time, and it must still be asked for (it once was not, and under a
+** window manager the box then spun in an endless round of corrections). */
+TEST_F(SkboxGtk, MadeTooSmallTwiceItComesBackToItsSmallestSize)
+{
+  Open();
+  Display *dpy = XOpenDisplay(getenv("DISPLAY"));
+  ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(IgnoreXError);
+  Window w = None;
+  auto find = [&]() { /* the box's top-level window, by the start of its title */
+    Window root, up, *kids = nullptr;
+    unsigned int n = 0;
+    w = None;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &up, &kids, &n))
+      for (unsigned int i = 0; i < n && w == None; i++) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char *name = nullptr;
+        if (XGetWindowProperty(dpy, kids[i], XInternAtom(dpy, "_NET_WM_NAME", False), 0, 64, False, AnyPropertyType,
+                               &type, &format, &count, &after, &name) == Success &&
+            name != nullptr && strncmp((const char *)name, "Stroking Box", 12) == 0)
+          w = kids[i];
+        if (name) XFree(name);
+      }
+    if (kids) XFree(kids);
+    return w != None;
+  };
+  ASSERT_TRUE(PumpUntil(find));
+  auto size = [&](int *cw, int *ch) {
+    MVRect r;
+    plat_window_get_client_rect(StrokingBoxWindow(), &r);
+    *cw = r.w, *ch = r.h;
+  };
+  for (int round = 1; round <= 2; round++) {
+    XResizeWindow(dpy, w, 300, 200);
+    XFlush(dpy);
+    int cw = 0, ch = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      XWindowAttributes a;
+      size(&cw, &ch);
+      return XGetWindowAttributes(dpy, w, &a) && a.width == 512 && a.height == 319 && cw == 512 && ch == 319;
+    })) << "round " << round << ": the box is " << cw << " x " << ch;
+  }
+  XCloseDisplay(dpy);
 }
 
 } // namespace

@@ -86,11 +86,35 @@ WindowPid(Display *dpy, Window w)
   return pid;
 }
 
-/* The mapped top-level window of the X display whose title is title (made
-** by process pid, when pid is not 0), or None; searched depth levels down,
-** since a window manager may reparent. */
+/* The title of window w as UTF-8 (_NET_WM_NAME, which GTK sets; else the
+** Latin-1 WM_NAME); empty when it has none. */
+static inline std::string
+WindowTitle(Display *dpy, Window w)
+{
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char *data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &n, &after, &data) == Success &&
+      data != nullptr && format == 8) {
+    title.assign((const char *)data, n);
+  } else {
+    char *name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) title = name;
+    if (name) XFree(name);
+  }
+  if (data) XFree(data);
+  return title;
+}
+
+/* The mapped top-level window of the X display whose title is title (or,
+** with holding, holds it), made by process pid when pid is not 0; None when
+** there is none. Searched depth levels down, since a window manager may
+** reparent. */
 static inline Window
-MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, pid_t pid = 0)
+MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, pid_t pid = 0, bool holding = false)
 {
   Window root, up, *kids = nullptr;
   unsigned int n = 0;
@@ -98,14 +122,12 @@ MappedWindow(Display *dpy, Window parent, const std::string &title, int depth, p
   Window found = None;
   for (unsigned int i = 0; i < n && found == None; i++) {
     XWindowAttributes attrs;
-    char *name = nullptr;
-    if (XFetchName(dpy, kids[i], &name) && name) {
-      if (title == name && XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable &&
-          (pid == 0 || WindowPid(dpy, kids[i]) == pid))
-        found = kids[i];
-      XFree(name);
-    }
-    if (found == None && depth > 0) found = MappedWindow(dpy, kids[i], title, depth - 1, pid);
+    std::string name = WindowTitle(dpy, kids[i]);
+    if ((holding ? !name.empty() && name.find(title) != std::string::npos : title == name) &&
+        XGetWindowAttributes(dpy, kids[i], &attrs) && attrs.map_state == IsViewable &&
+        (pid == 0 || WindowPid(dpy, kids[i]) == pid))
+      found = kids[i];
+    if (found == None && depth > 0) found = MappedWindow(dpy, kids[i], title, depth - 1, pid, holding);
   }
   if (kids) XFree(kids);
   return found;

@@ -1991,6 +1991,14 @@ cmdCheck(const std::string &folder)
   DictCheckLocation(&loc, [](const char *m) { sink->push_back(m); });
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
     std::string db = path + CZYDatabaseNameForLoc(czy, &loc), tr = path + CZYTreeNameForLoc(czy, &loc);
+    /* a journal a stopped writer left, which cannot be dealt with here (a
+    ** read-only folder): what it means for the file, and why */
+    MVStatus rs = DbRecFileRecover(db.c_str());
+    if (rs != MV_OK && rs != MV_ERR_FLCKD) {
+      char why[8192];
+      if (DbRecoverFailureText(db.c_str(), rs, why, sizeof why)) problems.push_back(why);
+      else std::printf("note: %s\n", why);
+    }
     MirvakTree *tree = MirvakTreeOpenReadOnly(tr.c_str());
     FILE *f = DbRecFileOpen(db.c_str(), "rb");
     if (tree == nullptr || f == nullptr) {

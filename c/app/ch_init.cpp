@@ -149,7 +149,9 @@ MirvakInitialize(const char *appPath)
   InitializePath(appPath);
   ErrorLogWriteHeld(); /* reports made before the data folder was known */
   Step("DictInitialize");
-  DictInitialize();
+  /* a dictionary another program is changing is waited for once the
+  ** window shows, never before */
+  DictInitializeBehindWindow();
   Step("FFInitialize");
   FFInitialize();
   Step("ShowInitialize");

@@ -34,6 +34,7 @@
 #include "dict/ch_bihua.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_dictwait.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_inslook.h"
@@ -171,7 +172,8 @@ plugShellFeatures(void)
     .refreshZidianCustomization = RefreshZidianCustomizationWindowGlobal,
     .dragForZidianCustomization = DragForZidianCustomization,
     .listRecentVocabulary = ListRecentVocabulary,
-    .lookupVocab = UULookupVocab,
+    .lookupVocab = DictLookupVocabOrWait,
+    .dictionaryWaitUpdate = DictWaitUpdate,
     .newWindowForUnparsedCommand = UUNewWindowForUnparsedCommand,
     .newWindowForParsedCommand = UUNewWindowForParsedCommand,
     .openHelpWindow = UUOpenHelpWindow,

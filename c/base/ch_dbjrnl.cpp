@@ -32,6 +32,7 @@
 */
 #include "base/ch_dbjrnl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -70,6 +71,13 @@ typedef struct DbChange {
 } DbChange;
 
 static DbChange change = {nullptr, -1, std::string(), std::string(), -1, 0, 0, 0, 0, 0};
+
+/* Why the last recovery could not be made: the system's error number, and
+** whether the index had committed the change (then the record file is whole
+** and only its journal could not go). */
+static int recoverErr;
+static bool recoverCommitted;
+static std::string recoverIndexWhy; /* the index that would not open, and why */
 
 static u32
 recordCrc(u32 nonce, const uc *head, const uc *bytes, size_t n)
@@ -423,9 +431,18 @@ recover(const char *dbPath, MirvakTree *tree)
       own = t.empty() ? nullptr : MirvakTreeOpenReadOnly(t.c_str());
       /* a writer at work on the pair: its journal is live */
       if (own == nullptr && MirvakTreeFileInUse()) return MV_ERR_FLCKD;
+      recoverIndexWhy.clear();
+      if (own == nullptr && !t.empty()) {
+        char why[300];
+        MirvakTreeOpenFailureText(t.c_str(), why, sizeof why);
+        recoverIndexWhy = "its index " + t + " cannot be opened: " + why;
+      }
     }
     MirvakTree *use = tree != nullptr ? tree : own;
     int fd = open(dbPath, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    /* a file that cannot be written (a read-only folder): looked at all the
+    ** same, and that is why a recovery it needs fails */
+    int rwErr = fd < 0 ? errno : 0;
     if (fd < 0) fd = open(dbPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0 && ownChange(fd)) {
       close(fd);
@@ -439,7 +456,11 @@ recover(const char *dbPath, MirvakTree *tree)
       return lk == 1 ? MV_ERR_FLCKD : MV_ERR_READ;
     }
     bool otherIndex = false;
+    recoverErr = 0;
+    recoverCommitted = false;
     MVStatus st = recoverLocked(dbPath, j, fd, use, tree == nullptr ? &t : nullptr, &otherIndex);
+    if (st == MV_ERR_WRITE && rwErr != 0 && recoverErr != rwErr && (recoverErr == EBADF || recoverErr == 0))
+      recoverErr = rwErr;
     if (fd >= 0) close(fd); /* and with it the record file's lock */
     MirvakTreeClose(own);
     /* the header named an index other than the one guessed: once more,
@@ -498,9 +519,16 @@ recoverLocked(const char *dbPath, const std::string &j, int fd, MirvakTree *tree
   u32 counter = 0;
   if (result == MV_OK && MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) result = MV_ERR_PARAM;
   /* the index never committed the change: the record file goes back */
-  if (result == MV_OK && counter == h.counter && applyRecords(jfd, fd, recs, h.origSize) != 0) result = MV_ERR_WRITE;
+  recoverCommitted = counter != h.counter;
+  if (result == MV_OK && counter == h.counter && applyRecords(jfd, fd, recs, h.origSize) != 0) {
+    recoverErr = errno;
+    result = MV_ERR_WRITE;
+  }
   close(jfd);
-  if (result == MV_OK && unlink(j.c_str()) != 0 && errno != ENOENT) result = MV_ERR_WRITE;
+  if (result == MV_OK && unlink(j.c_str()) != 0 && errno != ENOENT) {
+    recoverErr = errno;
+    result = MV_ERR_WRITE;
+  }
   return result;
 }
 
@@ -576,15 +604,38 @@ DbRecFileRecover(const char *dbPath)
   return recover(dbPath, nullptr);
 }
 
+MVBool
+DbRecoverFailureText(const char *dbPath, MVStatus st, char *text, size_t size)
+{
+  MVBool unfinished = !(st == MV_ERR_WRITE && recoverCommitted);
+  if (text == nullptr || size == 0) return unfinished;
+  int e = recoverErr;
+  std::string why = st == MV_ERR_FNF && !recoverIndexWhy.empty() ? recoverIndexWhy
+                    : e == EROFS                  ? "the folder is on a read-only file system"
+                    : e == EACCES || e == EPERM ? std::string("this user may not write there: ") + strerror(e)
+                    : e != 0                    ? std::string(MVStatusMessage(st)) + ": " + strerror(e)
+                                                : std::string(MVStatusMessage(st));
+  if (!unfinished)
+    snprintf(text, size, "%s-journal is left by a change that was finished; it cannot be removed (%s); the file is whole",
+             dbPath ? dbPath : "", why.c_str());
+  else
+    snprintf(text, size, "%s needs recovery: a change left unfinished cannot be undone (%s)", dbPath ? dbPath : "",
+             why.c_str());
+  return unfinished;
+}
+
 FILE *
 DbRecFileOpen(const char *dbPath, const char *mode)
 {
+  /* said once a run for each file: every open finds the same journal */
+  static std::vector<std::string> said;
   if (dbPath == nullptr || mode == nullptr) return nullptr;
   MVStatus st = recover(dbPath, nullptr);
-  if (st != MV_OK && st != MV_ERR_FLCKD) {
-    std::string why = std::string(dbPath) + " needs recovery: a change left unfinished cannot be undone (" +
-                      MVStatusMessage(st) + ")";
-    MirvakTreeNote(why.c_str());
+  if (st != MV_OK && st != MV_ERR_FLCKD && std::find(said.begin(), said.end(), dbPath) == said.end()) {
+    if (said.size() < 64) said.push_back(dbPath);
+    char why[MAX_INDEX_NAME + 400];
+    DbRecoverFailureText(dbPath, st, why, sizeof why);
+    MirvakTreeNote(why);
   }
   return MVFileOpen(dbPath, mode);
 }

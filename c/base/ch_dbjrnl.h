@@ -53,7 +53,14 @@ MVStatus DbRecoverPair(const char *dbPath, MirvakTree *tree);
 ** left alone), MV_ERR_FNF when the index cannot be opened. */
 MVStatus DbRecFileRecover(const char *dbPath);
 /* Every open of a record file: DbRecFileRecover (a failure other than the
-** index being in use is said through MirvakTreeNote), then MVFileOpen. */
+** index being in use is said through MirvakTreeNote, once a run for each
+** file), then MVFileOpen. */
 FILE *DbRecFileOpen(const char *dbPath, const char *mode);
+/* What the last recovery that failed with st (DbRecoverPair,
+** DbRecFileRecover) left, in words, with the reason (a read-only folder, no
+** permission, the system's error): the change still to be undone, or a
+** finished change whose journal could not go. 1 when the file still holds
+** the unfinished change, 0 when it is whole. */
+MVBool DbRecoverFailureText(const char *dbPath, MVStatus st, char *text, size_t size);
 
 #endif /* CH_DBJRNL_H */

@@ -310,6 +310,12 @@ MirvakTreeFileInUse(void)
   return cberrcode() == CBE_BUSY;
 }
 
+int
+MirvakTreeSetLockWait(int ms)
+{
+  return cbsetlockwait(ms);
+}
+
 void
 MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
 {

@@ -81,6 +81,9 @@ void MirvakTreeNote(const char *text);
 ** another program holding the file. */
 int MirvakTreeSysError(void);
 MVBool MirvakTreeFileInUse(void);
+/* How long an open waits for another program's lock, in milliseconds
+** (5,000 unless set; 0 tries once); returns the wait set before. */
+int MirvakTreeSetLockWait(int ms);
 /* Why the last open or create of path failed, in words: the system's reason
 ** (missing, a folder, no permission), "the file is empty", "the file is in
 ** use by another program", or the engine's error. */

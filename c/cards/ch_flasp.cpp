@@ -603,8 +603,8 @@ FlaspMakeCardForm(MirvakFlashInfo *info, FlaxCardData *card, AddOrEdit how)
     for (auto &x : wrong) AppendField(w, formLabelWrongAnswer, x);
     fields = 3;
     if (edit) AppendField(w, formLabelScore, score);
-    FlaspFormButtons(w, false);
     WjAppendWithNewline(w, MoreFewerButtons((int)wrong.size()).c_str());
+    FlaspFormButtons(w, false);
     WjEditingIsEnabled(w, MV_SET_TRUE);
     InvalidateVindo(w);
     return;

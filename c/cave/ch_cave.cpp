@@ -23,6 +23,7 @@
 #include "text/ch_file.h"
 #include "text/ch_la.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
 #include <cerrno>
@@ -238,6 +239,11 @@ PlayInDocument(Wenjian *w, MVBool resuming)
   WatchCaveWenjian(w);
   MVStatus st = LocalStartCaveAdventure(resuming);
   if (st != MV_OK && resuming) CaveWriteLine("Cannot resume.");
+  if (resuming) { /* the view comes down from the record's button to the game's last line */
+    Vindo *v = WjVindo(w);
+    if (v != nullptr && VVCountRows(v) > 0) LAGoAnyRow(w, WjNBytes(w), VVCountRows(v));
+    InvalidateVindo(w);
+  }
   if (st != MV_OK || !CaveIsRunning()) caveWenjian = nullptr;
   return st;
 }

@@ -53,6 +53,10 @@ extern const MVStatusStruct vocabStatusFound_struct;
 
 /* ---- Dictionaries and databases ---------------------------------------- */
 void DictInitialize(void);
+/* The program's start, before its window shows: DictInitialize, except that
+** a dictionary another program is changing is not waited for here but
+** behind the window (ch_dictwait). Tools wait, as DictInitialize does. */
+void DictInitializeBehindWindow(void);
 void InitializeXdic(void);
 const char *CZYDatabaseName(int whichDict);
 const char *CZYTreeName(int whichDict);

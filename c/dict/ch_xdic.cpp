@@ -24,6 +24,7 @@
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
 #include "dict/ch_dictbuild.h"
+#include "dict/ch_dictwait.h"
 #include "dict/ch_recent_vocab.h"
 #include "text/ch_w.h"
 #include "plat.h"
@@ -329,6 +330,11 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
 ** for another program that is changing a dictionary: two minutes. */
 #define WRITER_WAITS 24
 
+/* The program's start checks before its window shows, so it never waits
+** there for another program's change: a dictionary found in use is left to
+** ch_dictwait, which checks it again once the change is over. */
+static MVBool checkWithoutWaiting;
+
 /* Opens a dictionary's main index read-only for the identity check. A
 ** program changing the dictionary holds the index locked until its change is
 ** whole (or undone, should it die); the check waits for that, longer than an
@@ -346,6 +352,11 @@ openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, MVStatu
     return nullptr;
   }
   MirvakTree *tree = MirvakTreeOpenReadOnly(path);
+  if (tree == nullptr && checkWithoutWaiting && MirvakTreeFileInUse()) {
+    snprintf(msg, MSG_SIZE, "%s", path); /* the index to wait for */
+    *st = MV_ERR_FLCKD;
+    return nullptr;
+  }
   for (int i = 0; tree == nullptr && MirvakTreeFileInUse() && i < WRITER_WAITS; i++) {
     if (i == 0) {
       char note[MV_PATH_BUF + 200];
@@ -424,6 +435,9 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
   return MV_OK;
 }
 
+/* A dictionary whose index another program holds is, when the check does
+** not wait (the program's start), handed to the waiter instead of being
+** reported. */
 int
 DictCheckLocation(MirDbLocation *loc, DictReportFn report)
 {
@@ -436,7 +450,10 @@ DictCheckLocation(MirDbLocation *loc, DictReportFn report)
     if (report != nullptr) report(msg);
   }
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
-    if (checkOneDictionary(loc, czy, msg) != MV_OK) {
+    MVStatus st = checkOneDictionary(loc, czy, msg);
+    if (st == MV_ERR_FLCKD && checkWithoutWaiting) {
+      DictWaitForWriter(czy, msg);
+    } else if (st != MV_OK) {
       failed++;
       if (report != nullptr) report(msg);
     }
@@ -444,11 +461,32 @@ DictCheckLocation(MirDbLocation *loc, DictReportFn report)
   return failed;
 }
 
+MVStatus
+DictCheckAgain(ChooseDictCZY czy)
+{
+  char msg[500];
+  MVStatus st = checkOneDictionary(theLocation, czy, msg);
+  if (st != MV_OK) RunWithoutDataComplain(msg);
+  return st;
+}
+
 void
 DictInitialize(void)
 {
   DictCheckLocation(theLocation, RunWithoutDataComplain);
   RecentVocabInitialize(); /* the saved recent words come back with the options */
+}
+
+void
+DictInitializeBehindWindow(void)
+{
+  /* the record file's opens (which look at a journal beside it under the
+  ** index's lock) do not wait either */
+  int wait = MirvakTreeSetLockWait(0);
+  checkWithoutWaiting = 1;
+  DictInitialize();
+  checkWithoutWaiting = 0;
+  MirvakTreeSetLockWait(wait);
 }
 
 /* ---- The document of a dictionary data file ------------------------------ */

@@ -59,6 +59,10 @@ MVStatus ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind,
 ** number of dictionaries that failed. */
 typedef void (*DictReportFn)(const char *msg);
 int DictCheckLocation(MirDbLocation *loc, DictReportFn report);
+/* The check of one dictionary of the run's location made again (after the
+** program changing it at the start has finished); a failure is reported as
+** at the start. */
+MVStatus DictCheckAgain(ChooseDictCZY czy);
 /* Forgets the location (tests and a restart of the start-up only). */
 void XdicForget(void);
 

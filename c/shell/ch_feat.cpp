@@ -24,6 +24,7 @@ ShellFeaturesFirstUnplugged(void)
   HOOK_NEEDS("ShellSetFeatureHooks", inUse, none, invalidateInstantLookup, drawInstantLookup,
              setInstantLookupString, instantLookupGloss, redoDictionaryWindows,
              refreshZidianCustomization, dragForZidianCustomization, listRecentVocabulary, lookupVocab,
+             dictionaryWaitUpdate,
              newWindowForUnparsedCommand, newWindowForParsedCommand, openHelpWindow, openGlossWindow, describeWowBand,
              processButton, isWord, isDictionaryFile, getExpandedTitle, toplessMoveToString,
              toplessEconomize, pronounce, stopPronouncing, continuePronouncing,

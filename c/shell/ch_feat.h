@@ -33,6 +33,9 @@ struct MVShellFeatureHooks {
   void (*listRecentVocabulary)(void);
   /* the window opened, or null */
   Wenjian *(*lookupVocab)(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict);
+  /* a dictionary another program was changing at the start may be free
+  ** now (MV_MSG_DICT_WAIT came): what waited for it is done */
+  void (*dictionaryWaitUpdate)(void);
   Wenjian *(*newWindowForUnparsedCommand)(Disco *d, MVRow row, UUsageNum u, const char *param, MirvakEvent *e);
   Wenjian *(*newWindowForParsedCommand)(Disco *d, MVRow row, MirvakCommand *c);
   Wenjian *(*openHelpWindow)(MirvakCommand *c);

@@ -628,6 +628,7 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
   case PM_CREATE:
   case PM_ENDSESSION:
   case PM_QUERYENDSESSION:
+  case MV_MSG_DICT_WAIT:
   case MV_MSG_HANDOVER: return 0;
   case PM_COMMAND:
   case PM_CHAR: {
@@ -726,10 +727,12 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_CLOSE: DoClose(win); return 0;
   case PM_TIMER:
     if (msg->timerId == APP_TIMER_ID) DoAppTimerTick();
+    else MirvakTrackingTimer(win, msg->timerId);
     return 0;
   case PM_CAPTURELOST: MirvakMouseCaptureLost(); return 0;
   case PM_DROPFILES: DoDropFiles(win, msg->text); return 0;
   case MV_MSG_HANDOVER: DoHandover(win, msg->text); return 0;
+  case MV_MSG_DICT_WAIT: ShellFeatures()->dictionaryWaitUpdate(); return 0;
   default: break;
   }
 
@@ -792,6 +795,7 @@ AddressToMainWindow(PlatMsg *msg)
 {
   switch (msg->kind) {
   case PM_TIMER:
+  case MV_MSG_DICT_WAIT:
   case MV_MSG_HANDOVER: MakeSureMirvakHasAWindow(); break;
   case PM_ENDSESSION:
   case PM_CLOSE: break;

@@ -26,6 +26,7 @@
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
 #include "text/ch_oswin.h"
+#include "text/ch_qiang.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -232,8 +233,11 @@ StartStrokingBox(ZiNum zin, VarSel var)
     if (SkboxGetXYWHForCfg(&r) == MV_OK) {
       skWindow = CreateSkBoxWindow(r.x, r.y, r.w, r.h);
       if (skWindow) plat_window_set_placement(skWindow, &r, 0); /* the window as it was kept */
-    } else {
-      skWindow = CreateSkBoxWindow(50, 50, 612, 419);
+    } else { /* 50, 50 into the main window's client area */
+      MVRect m = {};
+      PlatWindow *main = GetMirvakWindow();
+      if (main == nullptr || plat_window_get_client_rect(main, &m) != MV_OK) m = MVRect{};
+      skWindow = CreateSkBoxWindow(m.x + 50, m.y + 50, 612, 419);
     }
     if (skWindow == nullptr) {
       FreeStrokeData();

@@ -88,6 +88,8 @@ void StrokingBoxTimerAction(PlatWindow *win);
 void ReallyCloseStrokingBox(void);
 /* Remembers the window's placement while it is shown (before it is hidden or destroyed). */
 void SkBoxKeepPlace(void);
+/* Forgets the kept place, so that the next box opens at its first place. */
+void SkBoxForgetPlace(void);
 void FreeStrokeData(void);
 void ClearUserWrite(void);
 void SkDrawStrokes(void);          /* the stroke part of a paint */

@@ -144,6 +144,7 @@ SkboxSetTimer(PlatWindow *win, MVCLOCK lapse)
 void SkboxSetXYWHFromCfg(MVXY x, MVXY y, MVXY w, MVXY h) { ZdlPlaceSet(&skPlace, x, y, w, h); }
 MVStatus SkboxGetXYWHForCfg(MVRect *r) { return ZdlPlaceGet(&skPlace, skWindow, r); }
 void SkBoxKeepPlace(void) { ZdlPlaceKeep(&skPlace, skWindow); }
+void SkBoxForgetPlace(void) { skPlace = ZdlWindowPlace{}; }
 static void ReadXYWH(const char *value, int) { ZdlPlaceRead(&skPlace, value); }
 static void WriteXYWH(CfgStorage *cs, const char *key) { ZdlPlaceWrite(&skPlace, skWindow, cs, key); }
 

@@ -1,0 +1,221 @@
+/*
+** ch_dictwait.cpp: waiting, after the window shows, for another program's
+** change of a dictionary (see ch_dictwait.h).
+**
+** One slot per dictionary. A slot's thread opens the index and waits in the
+** system's lock call for a shared lock: the kernel hands it over the moment
+** the writer lets go, before a writer run again in a loop can start, which a
+** wait that tries and sleeps cannot promise. The thread then stores the
+** descriptor, marks the slot and posts; it touches nothing else, so a
+** thread still waiting when the program ends holds nothing that matters.
+** The GUI thread reads the slot only once it is marked (the mark is an
+** atomic, stored after the descriptor). The shared lock is kept until the
+** kept look-ups are made; only an index left with a dead writer's journal,
+** whose undoing needs the lock alone, is let go before the check.
+**
+**   state: SLOT_IDLE -> SLOT_WAITING (DictWaitForWriter) -> SLOT_GRANTED or
+**   SLOT_FAILED (the thread) -> SLOT_DONE (DictWaitUpdate)
+*/
+#include "dict/ch_dictwait.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "base/ch_cfg.h"
+#include "base/ch_err.h"
+#include "base/ch_path.h"
+#include "dict/ch_xdic.h"
+#include "shell/ch_event.h"
+#include "shell/ch_vis.h"
+#include "text/ch_file.h"
+#include "text/ch_vindo.h"
+#include "text/ch_w.h"
+#include "plat.h"
+
+enum { SLOT_IDLE, SLOT_WAITING, SLOT_GRANTED, SLOT_FAILED, SLOT_DONE };
+
+typedef struct WaitSlot {
+  std::atomic<int> state; /* SLOT_*; the thread's results are read after it */
+  char path[MV_PATH_BUF]; /* the index waited for; set before the thread starts */
+  int fd;                 /* the thread's descriptor, holding the shared lock; -1 */
+  int err;                /* errno of a wait that failed */
+} WaitSlot;
+
+static WaitSlot slots[N_CHOOSE_DICT];
+
+/* A look-up asked for while a dictionary was awaited. */
+typedef struct KeptLookup {
+  std::string text;
+  int whichDict;
+  MVRow row;
+  MVBool adjacent; /* the look-up-adjacent option when it was asked for */
+} KeptLookup;
+
+static std::vector<KeptLookup> kept;
+static Vindo *noteVindo; /* the note's sub-window while it may still be open */
+static MVBool noteShown; /* shown once: a note the user closed stays closed */
+
+/* The thread: waits for the lock, then tells the GUI thread. */
+static void
+waitForLock(WaitSlot *s)
+{
+  int fd = open(s->path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int err = fd < 0 ? errno : 0;
+  while (fd >= 0 && flock(fd, LOCK_SH) != 0) {
+    if (errno == EINTR) continue;
+    err = errno;
+    close(fd);
+    fd = -1;
+  }
+  s->fd = fd;
+  s->err = err;
+  s->state.store(fd >= 0 ? SLOT_GRANTED : SLOT_FAILED, std::memory_order_release);
+  plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+}
+
+void
+DictWaitForWriter(ChooseDictCZY czy, const char *indexPath)
+{
+  if (czy < 0 || czy >= N_CHOOSE_DICT || indexPath == nullptr) return;
+  WaitSlot *s = &slots[czy];
+  if (s->state.load() == SLOT_WAITING || strlen(indexPath) >= sizeof s->path) return;
+  snprintf(s->path, sizeof s->path, "%s", indexPath);
+  s->fd = -1;
+  s->err = 0;
+  s->state.store(SLOT_WAITING);
+  try {
+    std::thread(waitForLock, s).detach();
+  } catch (...) {
+    /* no thread: the check is made again at once, waiting as a tool's does */
+    s->state.store(SLOT_GRANTED);
+  }
+  /* the note, once the loop runs and the window shows */
+  plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+}
+
+MVBool
+DictWaitPending(void)
+{
+  for (WaitSlot &s : slots)
+    if (s.state.load(std::memory_order_acquire) == SLOT_WAITING) return 1;
+  return 0;
+}
+
+/* ---- The note ------------------------------------------------------------- */
+
+static void
+writeNote(Wenjian *w)
+{
+  WjPrintF("N", w, "Mirvak is waiting for another program to finish changing a dictionary.");
+  for (WaitSlot &s : slots)
+    if (s.state.load(std::memory_order_acquire) == SLOT_WAITING)
+      WjPrintF("N", w, "\t%s is being changed by another program: waiting for the change to finish.", s.path);
+  WjPrintF("N", w, "The dictionary is read once the change is finished; this window then closes.");
+  for (const KeptLookup &k : kept) WjPrintF("N", w, "Waiting to look up: %s", k.text.c_str());
+}
+
+/* The note's document when its window is still open, else null. */
+static Wenjian *
+noteDocument(void)
+{
+  return noteVindo != nullptr && VVExists(noteVindo) ? VVWenjian(noteVindo) : nullptr;
+}
+
+static void
+showNote(void)
+{
+  if (noteShown) return;
+  noteShown = 1;
+  Wenjian *w = OpenUntitledFileWindow();
+  if (w == nullptr) return;
+  noteVindo = VVCurrent();
+  WjSetTitle(w, "Waiting for a dictionary");
+  writeNote(w);
+  WjHasUnsavedChanges(w, MV_SET_FALSE);
+  WjSetPos(w, 0);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
+  InvalidateVindo(w);
+}
+
+static void
+closeNote(void)
+{
+  if (noteDocument() != nullptr) VVCloseNoSave(noteVindo, 1, 0);
+  noteVindo = nullptr;
+}
+
+/* ---- Look-ups and the end of the wait -------------------------------------- */
+
+Wenjian *
+DictLookupVocabOrWait(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict)
+{
+  if (!DictWaitPending() || text == nullptr) return UULookupVocab(e, d, row, text, whichDict);
+  KeptLookup k = {text, whichDict, row, CfgOptionLookupAdjacent(MV_ASK)};
+  kept.push_back(k);
+  Wenjian *note = noteDocument();
+  if (note != nullptr) {
+    WjGoToBottom(note);
+    WjPrintF("N", note, "Waiting to look up: %s", text);
+    WjHasUnsavedChanges(note, MV_SET_FALSE);
+    WjAnnounceChange(note, WJ_CHANGED_ROWS);
+    InvalidateVindo(note);
+  }
+  return nullptr;
+}
+
+static MVBool
+exists(const std::string &path)
+{
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void
+DictWaitUpdate(void)
+{
+  for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
+    WaitSlot *s = &slots[czy];
+    int state = s->state.load(std::memory_order_acquire);
+    if (state == SLOT_FAILED) {
+      std::string why = std::string(s->path) + " cannot be waited for: " + strerror(s->err);
+      RunWithoutDataComplain(why.c_str());
+      s->state.store(SLOT_DONE);
+    } else if (state == SLOT_GRANTED) {
+      s->state.store(SLOT_DONE);
+      /* a writer that died left the index's journal, which the open undoes
+      ** under an exclusive lock: the wait's own lock must not stand in its way */
+      if (s->fd >= 0 && exists(std::string(s->path) + "-journal")) {
+        close(s->fd);
+        s->fd = -1;
+      }
+      DictCheckAgain(czy);
+    }
+  }
+  if (DictWaitPending()) {
+    showNote();
+    return;
+  }
+  std::vector<KeptLookup> todo;
+  todo.swap(kept);
+  for (const KeptLookup &k : todo) {
+    MVBool adjacent = CfgOptionLookupAdjacent(MV_ASK);
+    CfgOptionLookupAdjacent(k.adjacent ? MV_SET_TRUE : MV_SET_FALSE);
+    UULookupVocab(nullptr, nullptr, k.row, k.text.c_str(), k.whichDict);
+    CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
+  }
+  closeNote();
+  for (WaitSlot &s : slots) {
+    if (s.state.load() != SLOT_DONE || s.fd < 0) continue;
+    close(s.fd);
+    s.fd = -1;
+  }
+}
