@@ -314,7 +314,8 @@ TEST_F(Forms, OneToManyCharactersByWordFrequencyOrChoice)
   for (const char *s : {"头x发", "中x发", "中,发", "发x中"})
     EXPECT_EQ(FixAlternatives(Full(s)), std::vector<std::set<std::string>>{Chars("發髮")}) << s << " gave " << Full(s);
   EXPECT_EQ(Full("头 发"), "頭 髮");
-  EXPECT_EQ(Full("中GTK发"), "中GTK發"); /* a name is running text */
+  EXPECT_EQ(Full("中GTK发"), "中GTK發"); /* a name or a number is running text */
+  EXPECT_EQ(Full("打了3发"), "打了3發");
   /* without fix notation (a band's conversion, the benchmark) each gets one form */
   Wenjian *src = WjTemp(), *dst = WjTemp();
   WjAppendStr(src, "的发。的干吗");

@@ -792,10 +792,19 @@ isLatinWordZin(ZiNum z)
   return (z >= '0' && z <= '9') || (z >= 'a' && z <= 'z') || (z >= 'A' && z <= 'Z');
 }
 
+/* Whether the neighbour a (with b beyond it) is text the character belongs
+** with: a number, however short (3发), or a Latin word or name of two or
+** more letters (在GTK3里); a lone letter or a mark is no such text. */
+static MVBool
+belongsWith(ZiNum a, ZiNum b)
+{
+  return (a >= '0' && a <= '9') || (isLatinWordZin(a) && isLatinWordZin(b));
+}
+
 /* Whether no Chinese character stands beside the current one (white space
-** aside) and what does is a lone mark or letter (中x发, 头,发), not a name
-** or a number the character belongs with (在GTK3里): like a range of one
-** character, it is no running text. */
+** aside) and what does is a lone mark or letter (中x发, 头,发), not a number
+** or a name it belongs with: like a range of one character, it is no
+** running text. */
 static MVBool
 standsAlone(const FanJianInfo *fi)
 {
@@ -803,8 +812,7 @@ standsAlone(const FanJianInfo *fi)
   int lo, hi;
   phraseRun(fi, w, &lo, &hi);
   if (lo != FJ_CUR || hi != FJ_CUR) return 0;
-  return !(isLatinWordZin(w[FJ_CUR - 1]) && isLatinWordZin(w[FJ_CUR - 2])) &&
-         !(isLatinWordZin(w[FJ_CUR + 1]) && isLatinWordZin(w[FJ_CUR + 2]));
+  return !belongsWith(w[FJ_CUR - 1], w[FJ_CUR - 2]) && !belongsWith(w[FJ_CUR + 1], w[FJ_CUR + 2]);
 }
 
 /* The word look-ups of GetZiVarFromPhrase over the run w[lo..hi]. */
