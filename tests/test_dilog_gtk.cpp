@@ -14,6 +14,7 @@
 
 #include <gtk/gtk.h>
 
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -136,6 +137,50 @@ TEST(DilogGtk, TheFormTellsTheShiftHeldAsItIsAccepted)
     EXPECT_EQ(value, 1) << p.keys;
     EXPECT_EQ(mods, p.mods) << p.keys;
   }
+  plat_shutdown();
+}
+
+/* The chooser's filters take names whatever the case of their letters, as
+** the labels promise: "GB files (*.GB)" shows "a.GB" as well as "b.gb". */
+struct FilterLook {
+  bool looked;
+  std::vector<std::string> shown;
+};
+
+gboolean
+LookAtTheFilter(gpointer data)
+{
+  FilterLook *look = (FilterLook *)data;
+  GtkWidget *chooser = MappedToplevelOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  if (chooser == nullptr) return G_SOURCE_CONTINUE;
+  GtkFileFilter *filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+  for (const char *name : {"a.GB", "b.gb", "c.Gb", "d.gbk", "e.b5", "gb"}) {
+    GtkFileFilterInfo info = {};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    if (filter && gtk_file_filter_filter(filter, &info)) look->shown.push_back(name);
+  }
+  look->looked = true;
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  return G_SOURCE_REMOVE;
+}
+
+TEST(DilogGtk, TheChoosersFiltersTakeNamesWhateverTheirCase)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  PlatFileFilter filters[] = {{"All files (*.*)", "*.*"}, {"GB files (*.GB)", "*.gb"}};
+  int fi = 1;
+  char path[512] = "/tmp/";
+  FilterLook look = {false, {}};
+  g_idle_add(LookAtTheFilter, &look);
+  EXPECT_EQ(plat_choose_file(nullptr, PLAT_FILE_OPEN, "Open a GB file", filters, 2, &fi, nullptr, path, sizeof path),
+            MV_ERR_CANCELED);
+  ASSERT_TRUE(look.looked);
+  EXPECT_EQ(look.shown, (std::vector<std::string>{"a.GB", "b.gb", "c.Gb"}));
   plat_shutdown();
 }
 
