@@ -171,7 +171,10 @@ B_unlock(int fd)
 int
 cbio_lock(int fd, int exclusive)
 {
-  return B_lock(fd, exclusive);
+  int r = B_lock(fd, exclusive);
+  /* said as an open refused for the same reason is (cberrcode) */
+  if (r == 1) B_errcode = CBE_BUSY;
+  return r;
 }
 
 void

@@ -3,7 +3,9 @@
 #include "app/ch_plug.h"
 #include "base/ch_cont.h"
 #include "base/ch_err.h"
+#include "base/ch_dbrec.h"
 #include "base/ch_path.h"
+#include "base/ch_tree.h"
 #include "plat.h"
 #include "plat_test.h"
 #include "text/ch_w.h"
@@ -21,6 +23,8 @@
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -301,4 +305,56 @@ MvTestTakeMessages(MessageList &m)
   WjFree(m.w);
   m.w = nullptr;
   return s;
+}
+
+int
+MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go)
+{
+  std::set<MirvakItem> items; /* several keys may name one record */
+  MirvakTree *t = MirvakTreeOpenReadOnly(indexFile.c_str());
+  if (t == nullptr) return -1;
+  MirvakItem item = 0;
+  for (MVTreeStatus ts = MirvakTreeHead(t, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) items.insert(item);
+  MirvakTreeClose(t);
+  int told[2], goPipe[2];
+  if (items.empty() || pipe2(told, O_CLOEXEC) != 0) return -1;
+  if (pipe2(goPipe, O_CLOEXEC) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(told[0]);
+    close(goPipe[1]);
+    FILE *f = std::fopen(recordFile.c_str(), "r+b");
+    if (f == nullptr || flock(fileno(f), LOCK_EX) != 0) _exit(3);
+    std::vector<std::pair<MirvakItem, std::string>> was;
+    for (MirvakItem at : items) {
+      i32 len = 0;
+      if (fseeko(f, (off_t)at, SEEK_SET) != 0 || ReadDbRecLength(f, &len) != MV_OK || len < 2) _exit(3);
+      std::string old((size_t)(DbRecLengthFieldSize(len) + len), 0);
+      if (pread(fileno(f), old.data(), old.size(), (off_t)at) != (ssize_t)old.size()) _exit(3);
+      was.push_back({at, old});
+      MirvakDbRecMetadata m = {DBATTR_VALID, {0, 0, 0, 0, 0}};
+      std::string mine((size_t)len - 1, '~');
+      if (DbRecordWriteBytes(mine.data(), mine.size(), f, (MVFpos)at, (size_t)len, &m) != MV_OK) _exit(3);
+    }
+    if (std::fflush(f) != 0 || write(told[1], "H", 1) != 1) _exit(3);
+    char c;
+    while (read(goPipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    for (auto &w : was)
+      if (pwrite(fileno(f), w.second.data(), w.second.size(), (off_t)w.first) != (ssize_t)w.second.size()) _exit(3);
+    _exit(0);
+  }
+  close(told[1]);
+  close(goPipe[0]);
+  char c = 0;
+  while (pid > 0 && read(told[0], &c, 1) < 0 && errno == EINTR) {
+  }
+  close(told[0]);
+  if (pid <= 0 || c != 'H') {
+    close(goPipe[1]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  *go = goPipe[1];
+  return pid;
 }

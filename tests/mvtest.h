@@ -100,6 +100,13 @@ int MvTestWaitTool(int pid);
 /* Leaves beside path what a safe replace killed before its rename leaves:
 ** its temporary, holding text, its writer gone. True when it did. */
 bool MvTestLeaveKilledReplace(const std::string &path, const std::string &text);
+/* Forks a writer halfway through a change of a dictionary: it holds the
+** record file's lock (exclusive, as a change does) and has overwritten every
+** record its index names with a record of '~' of the same length. Returns
+** its process id once it has (-1 when it could not); closing *go makes it
+** put the records back and exit, and the caller then waits for it. The
+** index is read here, before the fork, and is left unlocked. */
+int MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go);
 /* The lines of a message list as one string; the list's document is freed.
 ** A list that counted lines it could not show says how many. */
 std::string MvTestTakeMessages(MessageList &m);

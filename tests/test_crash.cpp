@@ -952,10 +952,11 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
     /* made now, so that only the reader holds its writing end: its end is
     ** the reader's end */
     ASSERT_EQ(pipe(r2p), 0);
-    /* every third reader finds the writer still at work when three waits
-    ** of the engine's length have run out: the record file's two opens, and
-    ** the identity check's first open of the index */
-    int givesUp = r % 3 == 2 ? 3 : 0;
+    /* every third reader finds the writer still at work when five waits
+    ** of the engine's length have run out: the record file's two opens (each
+    ** for the index's lock, then the record file's), and the identity
+    ** check's first open of the index */
+    int givesUp = r % 3 == 2 ? 5 : 0;
     pid_t rd = fork();
     if (rd == 0) {
       signal(SIGPIPE, SIG_IGN);

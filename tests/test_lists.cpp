@@ -1000,6 +1000,9 @@ protected:
   pid_t writer = -1;
   int go = -1; /* closing it ends the change */
   int wasWait = 0;
+  /* the writer holds the record file's lock instead, its records half
+  ** written (the index free) */
+  bool halfWritten = false;
   static int HearWait(int op, int, uint64_t, size_t)
   {
     if (op != CBIO_LOCKWAIT) return 0;
@@ -1022,6 +1025,11 @@ protected:
   /* Starts the writer's change. */
   void Hold()
   {
+    if (halfWritten) {
+      writer = MvTestHalfWriteRecords(dir + "/M4DB/cidian.mirvakdb", dir + "/M4DB/cidian.mirvaktree", &go);
+      ASSERT_GT(writer, 0);
+      return;
+    }
     int told[2], goPipe[2];
     ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(goPipe, O_CLOEXEC), 0);
@@ -1120,6 +1128,31 @@ TEST_F(LookUpBesideAWriter, ListsComeBackAtOnceAndListAfter)
   reports = SorryErrorCount();
   Open(UU_ZC_ENDING, "\xE4\xB8\xAD");
   EXPECT_EQ(SorryErrorCount(), reports + 1);
+}
+
+/* Another program halfway through writing the word dictionary's records,
+** holding the record file's lock as a change does (its index is free): no
+** list shows those records; on the GUI thread it is said in use at once. */
+class ListsBesideARecordWriter : public LookUpBesideAWriter {
+protected:
+  ListsBesideARecordWriter() { halfWritten = true; }
+};
+
+TEST_F(ListsBesideARecordWriter, NoListReadsTheHalfWrittenRecords)
+{
+  int reports = SorryErrorCount();
+  for (UUsageNum u : {UU_CIFREQ, UU_ZC, UU_ZC_ENDING}) {
+    Wenjian *w = Open(u, u == UU_CIFREQ ? nullptr : "\xE4\xB8\xAD");
+    std::string t = w != nullptr ? Text(w) : "";
+    EXPECT_TRUE(t.empty() || t == "Empty List\n" || t == "Zero entries\n") << "a list read a writer's records: " << t;
+  }
+  EXPECT_EQ(longWaits, 0) << "a list on the GUI thread waited for the writer";
+  /* said in use once for the change; never a damaged file */
+  EXPECT_EQ(SorryErrorCount(), reports + 1);
+  Release();
+  Wenjian *w = Open(UU_CIFREQ, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(ShowsWords(w, {kZhong + kGuo, kZhong + kWen, kZuo}));
 }
 
 /* The pointer right of a row's last character points at nothing: the pane

@@ -576,6 +576,39 @@ TEST_F(MvDict, ConvertFailsWhenItsDictionariesCannotBeRead)
   unsetenv("MIRVAK_DATA");
 }
 
+/* Another program halfway through a change of the word dictionary: it holds
+** the record file's lock, as a change does, with every record the index
+** names overwritten by a record of its own ("~~~"), and puts them back when
+** told through the pipe. mvdict get and mvconvert wait for it and give up
+** saying the file is in use, never showing those records. */
+TEST_F(MvDict, ReadersNeverShowRecordsAWriterIsHalfwayThrough)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  MirvakTreeInitialize();
+  int go = -1;
+  pid_t writer = MvTestHalfWriteRecords(db + "/cidian.mirvakdb", db + "/cidian.mirvaktree", &go);
+  ASSERT_GT(writer, 0);
+
+  MvTestRunResult q = MvTestRunTool({"mvdict", "get", db, "ci", "\xE4\xB8\xAD\xE5\x9B\xBD"});
+  EXPECT_NE(q.exitCode, 0);
+  EXPECT_EQ(q.out.find("~~"), std::string::npos) << q.out;
+  EXPECT_NE(q.err.find("in use by another program"), std::string::npos) << q.err;
+  setenv("MIRVAK_DATA", dir.c_str(), 1);
+  MvTestRunResult t = MvTestRunTool({"mvconvert", "7"}, "\xE4\xB8\xAD\xE5\x9B\xBD\n");
+  EXPECT_EQ(t.out.find("~~"), std::string::npos) << t.out;
+  EXPECT_NE(t.exitCode, 0);
+
+  close(go);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  q = MvTestRunTool({"mvdict", "get", db, "ci", "\xE4\xB8\xAD\xE5\x9B\xBD"});
+  EXPECT_EQ(q.exitCode, 0) << q.err;
+  EXPECT_NE(q.out.find("df   China"), std::string::npos) << q.out;
+  EXPECT_EQ(MvTestRunTool({"mvconvert", "7"}, "\xE4\xB8\xAD\xE5\x9B\xBD\n").exitCode, 0);
+  unsetenv("MIRVAK_DATA");
+}
+
 /* The dictionaries prepare_data.sh built from the real packages. */
 TEST(MvDictRealData, PreparedFolderIsSoundAndAnswers)
 {

@@ -1770,7 +1770,10 @@ cmdGet(const std::string &folder, const std::string &kind, const std::string &te
     MirvakTreeOpenFailureText(treePath.c_str(), why, sizeof why);
     rc = failed(treePath + ": " + why);
   } else if (db == nullptr) {
-    rc = failed(folder + "/" + names[czy][0] + ": " + std::strerror(errno));
+    /* another program's change of the records is under way past the wait */
+    rc = failed(folder + "/" + names[czy][0] + ": " +
+                (errno == EWOULDBLOCK && MirvakTreeFileInUse() ? "the file is in use by another program"
+                                                               : std::strerror(errno)));
   }
   MirvakItem item = 0;
   MVTreeStatus ts = rc == 0 ? MirvakTreeFind(tree, key, (MVTreeKeyLen)n, &item) : -1;

@@ -624,18 +624,49 @@ DbRecoverFailureText(const char *dbPath, MVStatus st, char *text, size_t size)
   return unfinished;
 }
 
+/* A mode that only reads ("r" without "+"). */
+static bool
+readOnlyMode(const char *mode)
+{
+  return mode[0] == 'r' && strchr(mode, '+') == nullptr;
+}
+
 FILE *
 DbRecFileOpen(const char *dbPath, const char *mode)
 {
   /* said once a run for each file: every open finds the same journal */
   static std::vector<std::string> said;
   if (dbPath == nullptr || mode == nullptr) return nullptr;
-  MVStatus st = recover(dbPath, nullptr);
-  if (st != MV_OK && st != MV_ERR_FLCKD && std::find(said.begin(), said.end(), dbPath) == said.end()) {
-    if (said.size() < 64) said.push_back(dbPath);
-    char why[MAX_INDEX_NAME + 400];
-    DbRecoverFailureText(dbPath, st, why, sizeof why);
-    MirvakTreeNote(why);
+  std::string j = std::string(dbPath) + "-journal";
+  for (int attempt = 0;; attempt++) {
+    MVStatus st = recover(dbPath, nullptr);
+    if (st != MV_OK && st != MV_ERR_FLCKD && std::find(said.begin(), said.end(), dbPath) == said.end()) {
+      if (said.size() < 64) said.push_back(dbPath);
+      char why[MAX_INDEX_NAME + 400];
+      DbRecoverFailureText(dbPath, st, why, sizeof why);
+      MirvakTreeNote(why);
+    }
+    FILE *f = MVFileOpen(dbPath, mode);
+    if (f == nullptr || !readOnlyMode(mode) || ownChange(fileno(f))) return f;
+    /* A reader holds the record file's lock (shared) for as long as the file
+    ** is open: a writer's change holds it exclusively from its start to its
+    ** commit, so no record is read while it is half written. The wait is the
+    ** calling thread's own (none on the GUI thread). */
+    int lk = cbio_lock(fileno(f), 0);
+    if (lk != 0) {
+      int e = lk == 1 ? EWOULDBLOCK : MirvakTreeSysError();
+      std::fclose(f);
+      if (lk == 1) MirvakTreeCountInUse(dbPath, 1);
+      errno = e;
+      return nullptr;
+    }
+    /* a journal beside the file while no writer holds it is a dead writer's,
+    ** found after the recovery above gave way to it: recovered first */
+    struct stat js;
+    if (attempt > 0 || lstat(j.c_str(), &js) != 0) {
+      MirvakTreeCountInUse(dbPath, 0);
+      return f;
+    }
+    std::fclose(f);
   }
-  return MVFileOpen(dbPath, mode);
 }

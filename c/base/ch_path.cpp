@@ -29,6 +29,7 @@
 #include "base/ch_hook.h"
 #include "plat.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -372,6 +373,12 @@ OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, M
     loc = dictionaryLocation(name, u);
     if (loc != nullptr) f = HookDictionaries()->open(loc, name, mode);
     else if (GetMirvakFilePath(path, sizeof path, BINPATH, name) == MV_OK) f = OpenDataFile(path, mode);
+  }
+  if (f == nullptr && errno == EWOULDBLOCK && MirvakTreeFileInUse()) {
+    /* another program's change of the file is under way: said as an index
+    ** found in use is, unless the caller says so itself */
+    if (warning && !MirvakTreeInUseQuietly(MV_ASK)) MirvakTreeSayInUse(MirvakTreeLastInUsePath());
+    return nullptr;
   }
   if (f == nullptr && warning) {
     char msg[MV_PATH_BUF + 64];

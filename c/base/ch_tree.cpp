@@ -197,6 +197,27 @@ countInUse(const MirvakTree *tree, const char *path)
   lastInUsePath = path != nullptr ? path : "";
 }
 
+void
+MirvakTreeCountInUse(const char *path, MVBool inUse)
+{
+  if (!inUse) {
+    if (!inUseSaid.empty() && path != nullptr)
+      inUseSaid.erase(std::remove(inUseSaid.begin(), inUseSaid.end(), std::string(path)), inUseSaid.end());
+    return;
+  }
+  inUseRefusals++;
+  lastInUsePath = path != nullptr ? path : "";
+}
+
+void
+MirvakTreeSayInUse(const char *path)
+{
+  if (path == nullptr || std::find(inUseSaid.begin(), inUseSaid.end(), path) != inUseSaid.end()) return;
+  if (inUseSaid.size() < 64) inUseSaid.push_back(path);
+  std::string text = std::string("The file ") + path + " cannot be read: " + cberrmsg(CBE_BUSY);
+  SorryDatabaseFileError(text.c_str());
+}
+
 u32
 MirvakTreeOpenAttempts(void)
 {

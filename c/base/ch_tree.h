@@ -90,6 +90,13 @@ int MirvakTreeSetLockWait(int ms);
 ** its work met a file in use. */
 u32 MirvakTreeInUseRefusals(void);
 const char *MirvakTreeLastInUsePath(void);
+/* For a file other than an index (a record file): counts it found in use by
+** another program (inUse 1) as a refused open of an index is counted, or
+** forgets that it was said to be in use once it opened (0). */
+void MirvakTreeCountInUse(const char *path, MVBool inUse);
+/* Says that file is in use by another program, once for each change of that
+** program, as the index opens do. */
+void MirvakTreeSayInUse(const char *path);
 /* While on, an open refused because another program holds the file is not
 ** reported by the opens that report failures (TreeOpenFullPath): the caller
 ** says so itself (instant look-up, in its pane). */

@@ -532,8 +532,9 @@ AppendCiStuff(Wenjian *w)
     ww->file = OpenDatabaseCZYSetLoc(CHOOSE_DICT_CIDIAN, "rb", u);
     ww->wTmp = ww->file ? WjTemp() : nullptr;
     if (ww->file == nullptr || ww->wTmp == nullptr) {
-      if (ww->file == nullptr) SorryDatabaseFileError("WordsWithAlloc(2): MV_ERR_OPEN");
-      else fclose(ww->file);
+      if (ww->file != nullptr) fclose(ww->file);
+      /* a file in use was said by its open */
+      else if (!MirvakTreeFileInUse()) SorryDatabaseFileError("WordsWithAlloc(2): MV_ERR_OPEN");
       MirvakFree(ww);
       MirvakTreeClose(tree);
       return MV_NOT_OK;

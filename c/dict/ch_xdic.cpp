@@ -15,6 +15,7 @@
 */
 #include "dict/ch_xdic.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -302,7 +303,8 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
   } else {
     FILE *f = OpenDataFile(path, "rb");
     if (f == nullptr) {
-      st = MV_ERR_FNF;
+      /* another program's change of the records is under way */
+      st = errno == EWOULDBLOCK && MirvakTreeFileInUse() ? MV_ERR_FLCKD : MV_ERR_FNF;
     } else {
       st = DbIdRead(d, f, kind);
       fclose(f);
@@ -317,7 +319,11 @@ ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind, char *ms
     snprintf(msgBuf, MSG_SIZE, "Cannot read %s (%s): %s", name, loc->path, why);
     return MV_ERR_READ;
   }
-  if (st == MV_ERR_FNF) snprintf(msgBuf, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
+  if (st == MV_ERR_FLCKD) {
+    char why[300];
+    MirvakTreeOpenFailureText(path, why, sizeof why);
+    snprintf(msgBuf, MSG_SIZE, "Cannot read %s (%s): %s", name, loc->path, why);
+  } else if (st == MV_ERR_FNF) snprintf(msgBuf, MSG_SIZE, "File not found: %s (%s)", name, loc->path);
   else if (st == MV_ERR_SEEK || st == MV_ERR_READ) snprintf(msgBuf, MSG_SIZE, "Error reading file: %s", name);
   else if (st == MV_ERR_DBID)
     snprintf(msgBuf, MSG_SIZE, "The database id is unrecognized or incompatible: %s", name);
@@ -402,7 +408,8 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
   } else {
     loc->hasNewName[czy] = 1;
   }
-  if (st != MV_OK && st != MV_ERR_DBID) return st;
+  /* records in use by a writer: read once its change is over, below */
+  if (st != MV_OK && st != MV_ERR_DBID && st != MV_ERR_FLCKD) return st;
   names = loc->hasNewName[czy] ? dictNames[czy].current : dictNames[czy].older;
   MirvakTree *held = openIndexForCheck(loc, names[1], msg, &st);
   if (held == nullptr) return st;
