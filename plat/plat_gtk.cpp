@@ -943,6 +943,10 @@ gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
   case PLAT_SHOW_MAXIMIZED:
     gtk_window_maximize(w); /* the size arrives with the configure event */
     gtk_widget_show(GTK_WIDGET(w));
+    /* shown again after hiding, the window asks at mapping for its size of
+    ** before, and a window manager takes that as leaving the maximised
+    ** state: asked once more, now that it is mapped, it keeps it */
+    if (win->showState == PLAT_SHOW_HIDE) gtk_window_maximize(w);
     break;
   default: break;
   }
