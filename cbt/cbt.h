@@ -235,9 +235,9 @@ const char *cbconmsg(int n);
 
 /* ---- Durability and locks ---------------------------------------------- */
 
-/* Opens wait at most ms milliseconds (default 5,000) for another program's
-** lock before failing with error 23; 0 tries once. Returns the wait that
-** was set before. */
+/* Opens made by the calling thread wait at most ms milliseconds (default
+** 5,000 in every thread) for another program's lock before failing with
+** error 23; 0 tries once. Returns the thread's wait that was set before. */
 int cbsetlockwait(int ms);
 /* 0 turns the journal and the syncs off (benchmarks): a crash can then
 ** leave a damaged file. On by default. */

@@ -16,7 +16,7 @@
 #include "cbt_int.h"
 
 static CbtIoFault ioFault;
-static int lockWaitMs = 5000;
+static thread_local int lockWaitMs = 5000; /* each thread's own: a GUI thread may choose not to wait */
 int B_journal_on = 1;
 int B_syserr;
 

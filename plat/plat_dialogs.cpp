@@ -112,7 +112,7 @@ plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y,
   }
   if (chosen != 0 && !menuOffers(items, chosen)) chosen = 0; /* grayed or absent: no choice */
   if (chosen != 0 && post) {
-    plat_post_message(owner, PM_COMMAND, (intptr_t)chosen, 0, nullptr);
+    plat_post_choice(owner, chosen);
     return 0;
   }
   return chosen;

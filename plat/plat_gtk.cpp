@@ -32,6 +32,7 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -1593,10 +1594,25 @@ typedef struct MenuWait {
   MVBool done; /* the menu closed */
 } MenuWait;
 
+/* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile came
+** to no window of ours, and one let go since the menu opened is still down
+** for the core. A choice goes with the modifiers of the click or key that
+** made it, else with what the keyboard holds now. */
+static void
+takeChoiceKeys(GtkWidget *item)
+{
+  syncHeldKeys(item);
+  GdkModifierType state;
+  if (gtk_get_current_event_state(&state))
+    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
+                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
+}
+
 static void
 onMenuItem(GtkMenuItem *item, gpointer data)
 {
   MenuWait *w = (MenuWait *)data;
+  takeChoiceKeys(GTK_WIDGET(item));
   w->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command"));
 }
 
@@ -1710,14 +1726,7 @@ onBarItem(GtkMenuItem *item, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win)) return;
-  /* The open menu held the keyboard: a Shift or Ctrl pressed meanwhile
-  ** came to no window of ours. The choice goes with the modifiers of the
-  ** click or key that made it, else with what the keyboard holds now. */
-  syncHeldKeys(GTK_WIDGET(item));
-  GdkModifierType state;
-  if (gtk_get_current_event_state(&state))
-    plat_core_keys_now(plat_key_down(PLAT_KEY_ESCAPE), (state & GDK_SHIFT_MASK) != 0,
-                       (state & GDK_CONTROL_MASK) != 0, (state & GDK_MOD1_MASK) != 0);
+  takeChoiceKeys(GTK_WIDGET(item));
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }
 
@@ -1847,6 +1856,29 @@ onFormKey(GtkWidget *d, GdkEventKey *e, gpointer)
   return TRUE;
 }
 
+/* The glob pattern with each ASCII letter taking either case ("*.gb" as
+** "*.[gG][bB]"): GTK matches patterns by case, while the names the filters
+** offer ("GB files (*.GB)") stand for files whatever their case. */
+static std::string
+caseFreeGlob(const std::string &pattern)
+{
+  std::string out;
+  bool inSet = false;
+  for (char c : pattern) {
+    if (!inSet && isalpha((unsigned char)c) && (unsigned char)c < 0x80) {
+      out += '[';
+      out += (char)tolower((unsigned char)c);
+      out += (char)toupper((unsigned char)c);
+      out += ']';
+      continue;
+    }
+    if (c == '[') inSet = true;
+    else if (c == ']') inSet = false;
+    out += c;
+  }
+  return out;
+}
+
 int
 plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
                      const char *checkboxLabel, MVBool *checkbox, u32 *mods)
@@ -1855,9 +1887,16 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
   gchar *t = validUtf8(title);
   GtkWidget *d = gtk_dialog_new_with_buttons(t, parentOf(owner), GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK,
                                              "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
-  g_free(t);
   gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
   GtkWidget *area = gtk_dialog_get_content_area(GTK_DIALOG(d));
+  /* the question is the title, but the window manager cuts a title wider
+  ** than this small dialog: it is written above the choices as well */
+  if (*t) {
+    GtkWidget *question = gtk_label_new(t);
+    gtk_label_set_xalign(GTK_LABEL(question), 0.0f);
+    gtk_box_pack_start(GTK_BOX(area), question, FALSE, FALSE, 6);
+  }
+  g_free(t);
   GtkWidget *combo = gtk_combo_box_text_new();
   for (int i = 0; i < count; i++) {
     gchar *n = validUtf8(names[i]);
@@ -1915,7 +1954,7 @@ plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, co
     gtk_file_filter_set_name(f, n);
     g_free(n);
     std::string pat = filters[i].pattern ? filters[i].pattern : "*";
-    gtk_file_filter_add_pattern(f, pat == "*.*" ? "*" : pat.c_str());
+    gtk_file_filter_add_pattern(f, pat == "*.*" ? "*" : caseFreeGlob(pat).c_str());
     gtk_file_chooser_add_filter(fc, f);
     made.push_back(f);
   }

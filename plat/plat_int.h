@@ -240,6 +240,8 @@ typedef struct PlatMenuNode {
 ** (1 when it was posted), a window going. */
 void plat_menu_opening(PlatWindow *win, u32 menuId);
 MVBool plat_menu_chosen(PlatWindow *win, u32 command);
+/* Posts the menu command chosen to win, with the Shift, Ctrl and Alt held now. */
+void plat_post_choice(PlatWindow *win, u32 command);
 void plat_menu_forget(PlatWindow *win);
 /* GTK's mirror of the model. */
 void plat_gtk_menubar_build(PlatWindow *win, std::vector<PlatMenuNode> &bar);

@@ -194,6 +194,13 @@ plat_menu_chosen(PlatWindow *win, u32 command)
 {
   std::vector<PlatMenuNode> *bar = barOf(win);
   if (bar == nullptr || command == 0 || !choosable(*bar, command)) return 0;
+  plat_post_choice(win, command);
+  return 1;
+}
+
+void
+plat_post_choice(PlatWindow *win, u32 command)
+{
   /* the choice carries the modifiers held as it was made: Shift changes
   ** what some commands do */
   PlatMsg m;
@@ -206,7 +213,6 @@ plat_menu_chosen(PlatWindow *win, u32 command)
   if (plat_key_down(PLAT_KEY_CONTROL)) m.mods |= PLAT_MOD_CTRL;
   if (plat_key_down(PLAT_KEY_ALT)) m.mods |= PLAT_MOD_ALT;
   plat_core_enqueue(&m);
-  return 1;
 }
 
 int

@@ -77,4 +77,18 @@ WaitUntilScreenShowsSurface(PlatWindow *win, int w, int h, bool (*ready)(void))
   return nullptr;
 }
 
+/* The first toplevel window of the given type (a GtkFileChooserDialog, say)
+** that is on the screen, or null. */
+static inline GtkWidget *
+MappedToplevelOf(GType type)
+{
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l && !found; l = l->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
 #endif

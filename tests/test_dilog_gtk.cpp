@@ -14,6 +14,7 @@
 
 #include <gtk/gtk.h>
 
+#include "gtk_testutil.h"
 #include "plat.h"
 
 namespace {
@@ -136,6 +137,100 @@ TEST(DilogGtk, TheFormTellsTheShiftHeldAsItIsAccepted)
     EXPECT_EQ(value, 1) << p.keys;
     EXPECT_EQ(mods, p.mods) << p.keys;
   }
+  plat_shutdown();
+}
+
+/* The chooser's filters take names whatever the case of their letters, as
+** the labels promise: "GB files (*.GB)" shows "a.GB" as well as "b.gb". */
+struct FilterLook {
+  bool looked;
+  std::vector<std::string> shown;
+};
+
+gboolean
+LookAtTheFilter(gpointer data)
+{
+  FilterLook *look = (FilterLook *)data;
+  GtkWidget *chooser = MappedToplevelOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  if (chooser == nullptr) return G_SOURCE_CONTINUE;
+  GtkFileFilter *filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+  for (const char *name : {"a.GB", "b.gb", "c.Gb", "d.gbk", "e.b5", "gb"}) {
+    GtkFileFilterInfo info = {};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    if (filter && gtk_file_filter_filter(filter, &info)) look->shown.push_back(name);
+  }
+  look->looked = true;
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  return G_SOURCE_REMOVE;
+}
+
+TEST(DilogGtk, TheChoosersFiltersTakeNamesWhateverTheirCase)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  PlatFileFilter filters[] = {{"All files (*.*)", "*.*"}, {"GB files (*.GB)", "*.gb"}};
+  int fi = 1;
+  char path[512] = "/tmp/";
+  FilterLook look = {false, {}};
+  g_idle_add(LookAtTheFilter, &look);
+  EXPECT_EQ(plat_choose_file(nullptr, PLAT_FILE_OPEN, "Open a GB file", filters, 2, &fi, nullptr, path, sizeof path),
+            MV_ERR_CANCELED);
+  ASSERT_TRUE(look.looked);
+  EXPECT_EQ(look.shown, (std::vector<std::string>{"a.GB", "b.gb", "c.Gb"}));
+  plat_shutdown();
+}
+
+/* The window manager cuts a title that is wider than the dialog, and the
+** form is narrow: the question is also written inside it, where it is read
+** whole. */
+TEST(DilogGtk, TheFormShowsItsQuestionInsideTheDialog)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  static const char *const question = "How to write newlines when saving files:";
+  struct Seen {
+    bool dialog = false, label = false;
+  } seen;
+  /* once the form is up (the first idle moment of its loop), look through it and cancel it */
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        Seen *s = (Seen *)data;
+        GList *tops = gtk_window_list_toplevels();
+        for (GList *l = tops; l; l = l->next) {
+          GtkWidget *w = GTK_WIDGET(l->data);
+          if (!GTK_IS_DIALOG(w) || g_strcmp0(gtk_window_get_title(GTK_WINDOW(w)), question) != 0) continue;
+          if (!gtk_widget_get_mapped(w)) break;
+          s->dialog = true;
+          std::vector<GtkWidget *> todo = {w};
+          while (!todo.empty()) {
+            GtkWidget *c = todo.back();
+            todo.pop_back();
+            if (GTK_IS_LABEL(c) && g_strcmp0(gtk_label_get_text(GTK_LABEL(c)), question) == 0 &&
+                gtk_widget_get_mapped(c))
+              s->label = true;
+            if (GTK_IS_CONTAINER(c)) {
+              GList *kids = gtk_container_get_children(GTK_CONTAINER(c));
+              for (GList *k = kids; k; k = k->next) todo.push_back(GTK_WIDGET(k->data));
+              g_list_free(kids);
+            }
+          }
+          gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(tops);
+        return s->dialog ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      &seen);
+  const char *names[] = {"Carriage return (Mac Classic, U+000D)", "Line feed (Mac OS X or Unix, U+000A)"};
+  int value = 0;
+  EXPECT_EQ(plat_form_choose(nullptr, question, names, 2, &value, nullptr, nullptr, nullptr), MV_ERR_CANCELED);
+  EXPECT_TRUE(seen.dialog);
+  EXPECT_TRUE(seen.label) << "the question is only in the title";
   plat_shutdown();
 }
 

@@ -465,6 +465,92 @@ TEST_F(Editing, DraggingSelectsAndTicksOnlyFeedTheTracking)
   EXPECT_NE(MirvakTimerLastStep(), 1);
 }
 
+/* A drag held still below the text scrolls a row every 125 ms of the virtual
+** clock, with the application timer ticking every 250 ms beside it; the
+** scrolling stops when the pointer comes back into the text and at the
+** release. */
+TEST_F(Editing, ADragHeldBelowTheTextScrollsEveryEighthOfASecond)
+{
+  std::string text;
+  for (int i = 0; i < 200; i++) text += "row\n"; /* four bytes a row */
+  Wenjian *w = Doc(text.c_str());
+  Vindo *v = WjVindo(w);
+  MVXY x = XInside(w, 0), inside = RowMid(w);
+  MVXY below = RowY(D, VVBottomRow(v) + 1) + 5;
+  /* rows scrolled while the clock runs ms further, the pointer held still */
+  auto scrolledOver = [&](u32 ms) {
+    WjPos top = LAGet(w, 0);
+    RunClock(ms);
+    return (LAGet(w, 0) - top) / 4;
+  };
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, inside);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, below);
+  EXPECT_EQ(scrolledOver(1000), 8);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, inside);
+  EXPECT_EQ(scrolledOver(1000), 0);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, below);
+  EXPECT_EQ(scrolledOver(500), 4);
+  Send(PM_LBUTTONUP, 0, 0, x, below);
+  EXPECT_EQ(scrolledOver(1000), 0);
+}
+
+/* A held scrollbar arrow scrolls a row at the press, the next 500 ms later
+** and then one every 100 ms; off the arrow it waits, and the release ends it.
+** A press in the track turns a page at once, again 750 ms later and then
+** every 250 ms. The presses fall between two ticks of the application timer,
+** which runs every 250 ms beside the tracking. */
+TEST_F(Editing, HeldScrollbarArrowsAndTrackRepeatAtTheirOwnPace)
+{
+  std::string text;
+  for (int i = 0; i < 2000; i++) text += "row\n"; /* four bytes a row */
+  Wenjian *w = Doc(text.c_str());
+  Vindo *v = WjVindo(w);
+  ScrollbarPos sp;
+  GatherScrollbarInfo(v, &sp);
+  ASSERT_TRUE(sp.hasThumb);
+  ASSERT_FALSE(sp.arrowsTogether);
+  MVXY x = sp.left + sp.width / 2, onDown = sp.bottom - sp.arrowHeight / 2;
+  WjPos top = LAGet(w, 0);
+  auto rowsMoved = [&]() {
+    WjPos was = top;
+    top = LAGet(w, 0);
+    return (top - was) / 4;
+  };
+  auto rowsOver = [&](u32 ms) {
+    rowsMoved();
+    RunClock(ms);
+    return rowsMoved();
+  };
+
+  plat_headless_set_time(10130);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, onDown);
+  EXPECT_EQ(rowsMoved(), 1);
+  EXPECT_EQ(rowsOver(495), 0);
+  EXPECT_EQ(rowsOver(505), 6); /* at 500, 600, ... 1,000 ms */
+  EXPECT_EQ(rowsOver(1000), 10);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, sp.top + sp.arrowHeight + 2);
+  EXPECT_EQ(rowsOver(1000), 0);
+  Send(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, x, onDown);
+  EXPECT_EQ(rowsOver(500), 5);
+  Send(PM_LBUTTONUP, 0, 0, x, onDown);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  EXPECT_EQ(rowsOver(1000), 0);
+
+  GatherScrollbarInfo(v, &sp);
+  MVXY inTrack = sp.bottom - sp.arrowHeight - 3;
+  ASSERT_GT(inTrack, sp.thumbPosition + sp.thumbHeight);
+  int page = VVCountRows(v) - 1;
+  ASSERT_GT(page, 1);
+  plat_headless_set_time(20100);
+  Send(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, x, inTrack);
+  EXPECT_EQ(rowsMoved(), page);
+  EXPECT_EQ(rowsOver(745), 0);
+  EXPECT_EQ(rowsOver(5), page);      /* 750 ms after the press */
+  EXPECT_EQ(rowsOver(1000), 4 * page); /* then every 250 ms */
+  Send(PM_LBUTTONUP, 0, 0, x, inTrack);
+  EXPECT_EQ(rowsOver(1000), 0);
+}
+
 TEST_F(Editing, ASecondTrackingFreesTheFirst)
 {
   static int frees, ups;

@@ -64,18 +64,6 @@ FileText(const std::string &path)
   return s.str();
 }
 
-/* The file chooser now on the screen, or null. */
-GtkWidget *
-MappedChooser(void)
-{
-  GtkWidget *found = nullptr;
-  GList *all = gtk_window_list_toplevels();
-  for (GList *l = all; l && !found; l = l->next)
-    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-  g_list_free(all);
-  return found;
-}
-
 /* A user at the Save As chooser: once it shows, what happens behind it (a
 ** key in the main window, or a window closed by the program itself), then
 ** the chooser answered with a name. Run by a GLib timer inside the
@@ -92,7 +80,7 @@ gboolean
 SaveAsUserStep(gpointer data)
 {
   SaveAsUser *u = (SaveAsUser *)data;
-  GtkWidget *chooser = MappedChooser();
+  GtkWidget *chooser = MappedToplevelOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
   if (chooser == nullptr) return G_SOURCE_CONTINUE;
   if (u->step == 0) {
     if (u->closeMeanwhile) {

@@ -129,6 +129,20 @@ TEST_F(Font, AFailedOpeningKeepsThePreviousFace)
   plat_headless_last_box(box, sizeof box);
   EXPECT_NE(strstr(box, "Font file not found:"), nullptr) << box;
   EXPECT_NE(strstr(box, "none.ttf"), nullptr) << box;
+  /* a bitmap-only font exists and has a Unicode map, but cannot be scaled:
+  ** that is what the user is told, not that the file is missing */
+  std::string bitmapFont = data + "/Fonts/bitmap.bdf";
+  MvTestWriteFile(bitmapFont, "STARTFONT 2.1\nFONT -misc-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                              "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\n"
+                              "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 8\n"
+                              "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                              "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n7E\n42\n42\n42\n00\n"
+                              "ENDCHAR\nENDFONT\n");
+  EXPECT_EQ(OpenMirvakFT(&pyFTInfo, bitmapFont.c_str(), 1, 1), 6);
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_NE(strstr(box, "Font is not scalable"), nullptr) << box;
+  EXPECT_EQ(strstr(box, "not found"), nullptr) << box;
+  EXPECT_EQ(pyFTInfo.face, before);
 }
 
 TEST_F(Font, ACollectionOpensTheFaceOfTheChosenFamily)

@@ -44,11 +44,7 @@ gboolean
 ChooserUserStep(gpointer data)
 {
   ChooserUser *u = (ChooserUser *)data;
-  GtkWidget *chooser = nullptr;
-  GList *all = gtk_window_list_toplevels();
-  for (GList *l = all; l && !chooser; l = l->next)
-    if (GTK_IS_FONT_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) chooser = GTK_WIDGET(l->data);
-  g_list_free(all);
+  GtkWidget *chooser = MappedToplevelOf(GTK_TYPE_FONT_CHOOSER_DIALOG);
   if (chooser == nullptr) return G_SOURCE_CONTINUE;
   if (u->font) gtk_font_chooser_set_font(GTK_FONT_CHOOSER(chooser), u->font);
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_OK);

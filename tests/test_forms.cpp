@@ -309,6 +309,13 @@ TEST_F(Forms, OneToManyCharactersByWordFrequencyOrChoice)
   /* running text: 发 and 了 have a form most uses take; 干's are even */
   EXPECT_EQ(Full("的发。了吗"), "的發。了吗");
   EXPECT_EQ(FixAlternatives(Full("的干吗")), std::vector<std::set<std::string>>{Chars("幹乾干")});
+  /* a character that other text keeps apart from any Chinese character
+  ** stands alone, though the range holds more (white space still joins) */
+  for (const char *s : {"头x发", "中x发", "中,发", "发x中"})
+    EXPECT_EQ(FixAlternatives(Full(s)), std::vector<std::set<std::string>>{Chars("發髮")}) << s << " gave " << Full(s);
+  EXPECT_EQ(Full("头 发"), "頭 髮");
+  EXPECT_EQ(Full("中GTK发"), "中GTK發"); /* a name or a number is running text */
+  EXPECT_EQ(Full("打了3发"), "打了3發");
   /* without fix notation (a band's conversion, the benchmark) each gets one form */
   Wenjian *src = WjTemp(), *dst = WjTemp();
   WjAppendStr(src, "的发。的干吗");

@@ -3,6 +3,9 @@
 #include "windows_testutil.h"
 
 #include "base/ch_evrec.h"
+#include "base/ch_tree.h"
+#include "cbt.h"
+#include "dict/ch_dictwait.h"
 #include "base/ch_sys.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
@@ -28,7 +31,13 @@
 #include "text/ch_w.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include <string>
@@ -978,6 +987,139 @@ TEST_F(LookUp, PaneFollowsTheSelectionAndTheInhibition)
   InvalidateInstantLookupIfNecessary();
   EXPECT_EQ(IL_KIND(InstantLookupGetIdentity()), IL_KIND_TEXT);
   InstantLookupIsInhibited(MV_SET_FALSE);
+}
+
+/* Another program changing the word dictionary: a process holds its index's
+** lock, as a writer's open does, from the set-up until Release. The program's
+** start has run on this thread, so its opens are the GUI thread's. The
+** engine's hook hears of every wait for a lock and ends one that would last
+** at once, counting it, so that no test here ever waits for the writer. */
+class LookUpBesideAWriter : public LookUp {
+protected:
+  static int waits, longWaits;
+  pid_t writer = -1;
+  int go = -1; /* closing it ends the change */
+  int wasWait = 0;
+  static int HearWait(int op, int, uint64_t, size_t)
+  {
+    if (op != CBIO_LOCKWAIT) return 0;
+    int ms = cbsetlockwait(0);
+    cbsetlockwait(ms);
+    waits++;
+    if (ms == 0) return 0;
+    longWaits++;
+    return EWOULDBLOCK;
+  }
+  void SetUp() override
+  {
+    LookUp::SetUp();
+    waits = longWaits = 0;
+    cbsetiofault(HearWait);
+    wasWait = MirvakTreeSetLockWait(5000);
+    DictInitializeBehindWindow();
+    Hold();
+  }
+  /* Starts the writer's change. */
+  void Hold()
+  {
+    int told[2], goPipe[2];
+    ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(goPipe, O_CLOEXEC), 0);
+    writer = fork();
+    if (writer == 0) {
+      close(told[0]);
+      close(goPipe[1]);
+      int fd = open((dir + "/M4DB/cidian.mirvaktree").c_str(), O_RDWR);
+      char c = 'H';
+      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
+      while (read(goPipe[0], &c, 1) < 0 && errno == EINTR) {}
+      _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    close(told[1]);
+    close(goPipe[0]);
+    go = goPipe[1];
+    char c = 0;
+    while (read(told[0], &c, 1) < 0 && errno == EINTR) {}
+    close(told[0]);
+    ASSERT_EQ(c, 'H');
+  }
+  /* Ends the writer's change and lets the waiting thread's news in. */
+  void Release()
+  {
+    if (writer <= 0) return;
+    close(go);
+    waitpid(writer, nullptr, 0);
+    writer = -1;
+    while (DictWaitPending()) sched_yield(); /* the waiting thread takes the lock */
+    DictWaitUpdate();
+  }
+  void TearDown() override
+  {
+    Release();
+    cbsetiofault(nullptr);
+    MirvakTreeSetLockWait(wasWait);
+    LookUp::TearDown();
+  }
+};
+int LookUpBesideAWriter::waits, LookUpBesideAWriter::longWaits;
+
+/* The pane says the dictionary is in use at once, each time it looks, and
+** looks again once the writer lets go. */
+TEST_F(LookUpBesideAWriter, ThePaneSaysSoWithoutAWaitAndLooksAgainAfter)
+{
+  std::string g = Gloss(kZhong + kGuo, 0);
+  EXPECT_NE(g.find("in use by another program"), std::string::npos) << g;
+  EXPECT_GT(waits, 0);
+  EXPECT_EQ(longWaits, 0) << "an open on the GUI thread waited for the writer";
+  EXPECT_EQ(Gloss(kZhong + kGuo, 0), g); /* tried again, still in use */
+  Release();
+  EXPECT_EQ(InstantLookupGetIdentity(), (ILIdentity)IL_ID_AGAIN); /* the pane looks again */
+  g = Gloss(kZhong + kGuo, 0);
+  EXPECT_NE(g.find("China"), std::string::npos) << g;
+}
+
+/* A look-up asked for (a link, the look-up dialog) is kept behind a note
+** instead of waiting or failing, and made when the writer lets go. */
+TEST_F(LookUpBesideAWriter, AnAskedLookUpIsKeptAndMadeAfter)
+{
+  EXPECT_EQ(DictLookupVocabOrWait(nullptr, nullptr, ROW_ANY, (kZhong + kGuo).c_str(), -1), nullptr);
+  EXPECT_EQ(longWaits, 0) << "an open on the GUI thread waited for the writer";
+  ASSERT_NE(VVCurrent(), nullptr);
+  std::string note = DocText(VVWenjian(VVCurrent()));
+  EXPECT_NE(note.find("Waiting to look up: " + kZhong + kGuo), std::string::npos) << note;
+  Release();
+  ASSERT_NE(VVCurrent(), nullptr);
+  std::string entry = DocText(VVWenjian(VVCurrent()));
+  EXPECT_NE(entry.find("China"), std::string::npos) << entry;
+  EXPECT_EQ(entry.find("Waiting"), std::string::npos) << entry;
+  EXPECT_EQ(longWaits, 0);
+}
+
+/* Lists of the word dictionary come back at once (said in use, never
+** waited for) and list it again once the writer lets go. */
+TEST_F(LookUpBesideAWriter, ListsComeBackAtOnceAndListAfter)
+{
+  struct {
+    UUsageNum u;
+    const char *arg;
+  } cases[] = {{UU_ZC, "\xE4\xB8\xAD"}, {UU_ZC_STARTING, "\xE4\xB8\xAD"}, {UU_PYCI, "a"}};
+  int reports = SorryErrorCount();
+  for (auto &k : cases) Open(k.u, k.arg);
+  EXPECT_GT(waits, 0);
+  EXPECT_EQ(longWaits, 0) << "a list on the GUI thread waited for the writer";
+  /* said in use once for the change, not once for each list */
+  EXPECT_EQ(SorryErrorCount(), reports + 1);
+  Release();
+  Wenjian *w = Open(UU_ZC, "\xE4\xB8\xAD");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(Text(w).find(kZhong + kGuo), std::string::npos) << Text(w);
+  /* the next change is said again: a list never fails in silence */
+  SorryResetForTests(); /* the report made was shown */
+  Hold();
+  reports = SorryErrorCount();
+  Open(UU_ZC_ENDING, "\xE4\xB8\xAD");
+  EXPECT_EQ(SorryErrorCount(), reports + 1);
 }
 
 /* The pointer right of a row's last character points at nothing: the pane

@@ -178,4 +178,32 @@ TEST_F(Maximised, QuittingMaximisedStartsTheNextRunMaximised)
   }
 }
 
+/* A document opened in a main window of its own (the option "Separate New
+** Windows") gets a window as large as the one before it: not larger by the
+** frame the window manager has not yet put around the new window, and not
+** the size the new window had for a moment before it was placed. */
+TEST_F(Maximised, ASeparateMainWindowIsAsLargeAsTheOneBefore)
+{
+  std::string saved = "optSeparateWindow=1\nwindowXYWH=60 50 700 520\n";
+  FILE *f = fopen(options.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(saved.c_str(), f);
+  fclose(f);
+  Start();
+  Window main = WaitForMain();
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  std::string keys = "xdotool windowfocus --sync " + std::to_string(main) + " key ctrl+n";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  Window second = None;
+  ASSERT_TRUE(WaitUntil([&] {
+    return (second = MappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2, pid)) != None;
+  })) << MvTestReadFile(err);
+  XWindowAttributes a{}, b{};
+  /* the size settles once the manager has framed the window */
+  EXPECT_TRUE(WaitUntil([&] {
+    return XGetWindowAttributes(dpy, main, &a) && XGetWindowAttributes(dpy, second, &b) && a.width == b.width &&
+           a.height == b.height;
+  })) << "first " << a.width << "x" << a.height << ", second " << b.width << "x" << b.height;
+}
+
 } // namespace

@@ -704,6 +704,37 @@ TEST_F(ToolbarTest, HoldingTheBigToolRepeatsAfter250ThenEvery125)
   MirvakUpdateWaitingMouse(&up);
 }
 
+/* Held in the window with the application timer ticking every 250 ms beside
+** it, the big tool keeps its own pace: a step at the press, the next 250 ms
+** later, then one every 125 ms; out of the cell it waits, and the release
+** ends it. The press falls between two application ticks. */
+TEST_F(ToolbarTest, AHeldSizeToolKeepsItsPaceBetweenApplicationTicks)
+{
+  Side(TOOLBAR_TOP, 900, 800);
+  ShowSizeAdjust(nullptr, 0);
+  MVRect r;
+  ASSERT_EQ(GetToolRect(q, TOOLBAR_BIGGER, &r), MV_OK);
+  int size = GetRowHeightIndex(D);
+  auto stepsOver = [&](u32 ms) {
+    int was = size;
+    RunClock(ms);
+    size = GetRowHeightIndex(D);
+    return size - was;
+  };
+  plat_headless_set_time(10130);
+  UserInput(PM_LBUTTONDOWN, 0, PLAT_MOD_LBUTTON, r.x + 5, r.y + 5);
+  ASSERT_TRUE(MirvakIsWaitingForMouseUp());
+  EXPECT_EQ(stepsOver(0), 1); /* at the press */
+  EXPECT_EQ(stepsOver(245), 0);
+  EXPECT_EQ(stepsOver(5), 1);    /* 250 ms after it */
+  EXPECT_EQ(stepsOver(1000), 8); /* then every 125 ms */
+  UserInput(PM_MOUSEMOVE, 0, PLAT_MOD_LBUTTON, r.x + 5, r.y + 300);
+  EXPECT_EQ(stepsOver(1000), 0);
+  UserInput(PM_LBUTTONUP, 0, 0, r.x + 5, r.y + 300);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+  EXPECT_EQ(stepsOver(1000), 0);
+}
+
 TEST_F(ToolbarTest, HandIconIsDrawnAtItsCellOnATopBar)
 {
   Side(TOOLBAR_TOP, 801, 400);

@@ -295,6 +295,29 @@ Popup(void)
   return found;
 }
 
+/* A window titled title, shown and given the X focus, or null. */
+PlatWindow *
+ShowFocused(const char *title)
+{
+  PlatWindowSpec spec = {title, 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  if (win == nullptr) return nullptr;
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  GtkWidget *area = nullptr;
+  bool shown = PumpUntil([&] {
+    area = ChildOf(title, GTK_TYPE_DRAWING_AREA);
+    return area && gtk_widget_get_mapped(area);
+  });
+  std::string focus = shown ? "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(
+                                                                  gtk_widget_get_window(gtk_widget_get_toplevel(area))))
+                            : "";
+  if (!shown || system(focus.c_str()) != 0 || !PumpUntil([&] { return plat_active_window() == win; })) {
+    plat_window_destroy(win);
+    return nullptr;
+  }
+  return win;
+}
+
 /* While the program's own pop-up menu is open, the window it belongs to
 ** stays the active one: the menu's hold on the keyboard is not the focus
 ** leaving the program, so the window is not drawn inactive behind it. */
@@ -323,19 +346,8 @@ TEST(MenusGtk, APopupMenuLeavesItsWindowActive)
   unsetenv("MIRVAK_PLATFORM");
   ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
   ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
-  PlatWindowSpec spec = {"Mirvak popup", 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
-  active = plat_window_create(&spec);
+  active = ShowFocused("Mirvak popup");
   ASSERT_NE(active, nullptr);
-  plat_window_show(active, PLAT_SHOW_NORMAL);
-  GtkWidget *area = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    area = ChildOf("Mirvak popup", GTK_TYPE_DRAWING_AREA);
-    return area && gtk_widget_get_mapped(area);
-  }));
-  std::string focus = "xdotool windowfocus --sync " +
-                      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(area))));
-  ASSERT_EQ(system(focus.c_str()), 0);
-  ASSERT_TRUE(PumpUntil([] { return plat_active_window() == active; }));
   PlatWindowSpec lookSpec = {"looker", 0, 0, 10, 10, nullptr, 0, LookWhileTheMenuIsOpen, nullptr};
   PlatWindow *looker = plat_window_create(&lookSpec);
   plat_post_message(looker, PM_USER, 0, 0, nullptr);
@@ -345,6 +357,75 @@ TEST(MenusGtk, APopupMenuLeavesItsWindowActive)
   EXPECT_TRUE(PumpUntil([] { return plat_active_window() == active; })) << "and after it";
   plat_window_destroy(looker);
   plat_window_destroy(active);
+  plat_shutdown();
+}
+
+/* A choice from a pop-up menu carries the modifiers held as it is made, not
+** those of the click that opened the menu: the keys go to the open menu,
+** which holds the keyboard, and none of their events comes to the window. */
+struct ChoiceKeys {
+  const char *atOpen;   /* held as the menu opens, let go before the choice */
+  const char *atChoice; /* pressed while the menu is open */
+  u32 mods;             /* what the choice must carry */
+};
+const ChoiceKeys *choiceKeys;
+
+intptr_t
+ChooseWithKeys(PlatWindow *, PlatMsg *m)
+{
+  if (m->kind != PM_USER) return 0;
+  GtkWidget *menu = Popup();
+  if (menu == nullptr) return 0;
+  GtkWidget *item = NthChild(menu, 0);
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(item) && gtk_widget_get_allocated_height(item) > 1; }));
+  if (choiceKeys->atOpen[0]) EXPECT_EQ(system((std::string("xdotool keyup ") + choiceKeys->atOpen).c_str()), 0);
+  if (choiceKeys->atChoice[0]) EXPECT_EQ(system((std::string("xdotool keydown ") + choiceKeys->atChoice).c_str()), 0);
+  gdk_display_sync(gdk_display_get_default());
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  GtkWidget *top = gtk_widget_get_toplevel(item);
+  int x = 0, y = 0, ox = 0, oy = 0;
+  gtk_widget_translate_coordinates(item, top, 8, gtk_widget_get_allocated_height(item) / 2, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  std::string click = "xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) + " click 1";
+  EXPECT_EQ(system(click.c_str()), 0);
+  return 0;
+}
+
+TEST(MenusGtk, APopupChoiceCarriesTheModifiersHeldAsItIsMade)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  ASSERT_EQ(plat_backend(), PLAT_BACKEND_GTK);
+  PlatWindow *win = ShowFocused("Mirvak popup keys");
+  ASSERT_NE(win, nullptr);
+  PlatWindowSpec chooserSpec = {"chooser", 0, 0, 10, 10, nullptr, 0, ChooseWithKeys, nullptr};
+  PlatWindow *chooser = plat_window_create(&chooserSpec);
+  const ChoiceKeys cases[] = {{"", "shift", PLAT_MOD_SHIFT}, {"", "ctrl", PLAT_MOD_CTRL}, {"shift", "", 0}};
+  for (const ChoiceKeys &c : cases) {
+    SCOPED_TRACE(std::string("held at the opening: '") + c.atOpen + "', at the choice: '" + c.atChoice + "'");
+    choiceKeys = &c;
+    if (c.atOpen[0]) { /* the opening click comes with the key held: the window knows it */
+      ASSERT_EQ(system((std::string("xdotool keydown ") + c.atOpen).c_str()), 0);
+      ASSERT_TRUE(PumpUntil([] { return plat_key_down(PLAT_KEY_SHIFT); }));
+    }
+    got.clear();
+    plat_post_message(chooser, PM_USER, 0, 0, nullptr);
+    EXPECT_EQ(plat_menu_popup(win, fileItems, 20, 20, 1), 0u); /* the choice is posted */
+    const PlatMsg *chosen = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (auto &m : got)
+        if (m.kind == PM_COMMAND) chosen = &m;
+      return chosen != nullptr;
+    })) << "no choice arrived";
+    if (c.atChoice[0]) EXPECT_EQ(system((std::string("xdotool keyup ") + c.atChoice).c_str()), 0);
+    if (chosen == nullptr) continue;
+    EXPECT_EQ(chosen->command, 1u);
+    EXPECT_EQ(chosen->mods & (PLAT_MOD_SHIFT | PLAT_MOD_CTRL | PLAT_MOD_ALT), c.mods);
+  }
+  plat_window_destroy(chooser);
+  plat_window_destroy(win);
   plat_shutdown();
 }
 

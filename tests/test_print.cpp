@@ -328,6 +328,17 @@ TEST_F(PrintJob, PaginateWithoutPrinter)
   plat_headless_last_box(text, sizeof text);
   EXPECT_EQ(std::string(text).substr(0, 7), "Page 1 ");
   EXPECT_NE(std::string(text).find("Printing " + std::to_string(lines) + " lines per page."), std::string::npos);
+  /* the acknowledgements are the program's own dialogs, answered by their
+  ** keys like every other one, not a box of the desktop's */
+  StartAnswering({13});
+  EXPECT_EQ(DoPaginate(v), MV_OK);
+  EXPECT_TRUE(DialogAnswersLeft().empty()) << "the page count came in no dialog of the program's own";
+  StopAnswering();
+  StartAnswering({27});
+  Choose(5, 9, 1, 1);
+  EXPECT_EQ(PrintOnPaper(v), MV_ERR_PRT_PAGE_NUM);
+  EXPECT_TRUE(DialogAnswersLeft().empty()) << "the last page number came in no dialog of the program's own";
+  StopAnswering();
 }
 
 /* The share of dark pixels in rows y0..y1 of a binary PGM (P5). */

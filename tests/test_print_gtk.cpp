@@ -14,6 +14,7 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include "shell/ch_dilog_int.h"
 #include "shell/ch_print.h"
 #include "gtk_testutil.h"
 #include "windows_testutil.h"
@@ -90,7 +91,8 @@ struct PipeReader {
 
 /* A user at the desktop's print dialog: once the dialog shows the printer
 ** wanted (chosen by the settings the dialog was preset with) it presses
-** Print; a message box is read and acknowledged. Driven by the widgets'
+** Print; a message box, or the program's own acknowledgement, is read and
+** acknowledged. Driven by the widgets'
 ** "map" signal and the dialog's own notifications, never by a clock. */
 struct DesktopUser {
   std::string printer;           /* the printer to print on */
@@ -112,6 +114,14 @@ Respond(gpointer data)
   gint answer = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), "answer"));
   gtk_dialog_response(d, answer != 0 ? answer : GTK_RESPONSE_OK);
   g_object_unref(d);
+  return G_SOURCE_REMOVE;
+}
+
+/* Answers the program's own dialog with Enter, as its Acknowledge button does. */
+gboolean
+AcknowledgeOwnDialog(gpointer)
+{
+  DialogSimulateKey(13);
   return G_SOURCE_REMOVE;
 }
 
@@ -144,6 +154,14 @@ WidgetMapped(GSignalInvocationHint *, guint, const GValue *params, gpointer data
     unlink(u->pipeWhilePrinting.c_str());
     if (mkfifo(u->pipeWhilePrinting.c_str(), 0600) == 0)
       u->lateReader = std::make_unique<PipeReader>(u->pipeWhilePrinting);
+  } else if (GTK_IS_WINDOW(w) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(w)), "Mirvak Dialog") == 0 &&
+             theOnlyMirvakDialog.msg != nullptr && !g_object_get_data(w, "read")) {
+    /* the program's own acknowledgement: its lines, then Enter */
+    g_object_set_data(w, "read", w);
+    std::string text = theOnlyMirvakDialog.msg;
+    if (theOnlyMirvakDialog.msg2 && *theOnlyMirvakDialog.msg2) text += std::string("\n") + theOnlyMirvakDialog.msg2;
+    u->boxes.push_back(text);
+    g_idle_add(AcknowledgeOwnDialog, nullptr);
   } else if (GTK_IS_MESSAGE_DIALOG(w) && !g_object_get_data(w, "read")) { /* a box may map twice */
     g_object_set_data(w, "read", w);
     gchar *text = nullptr;

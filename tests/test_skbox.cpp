@@ -335,6 +335,40 @@ TEST_F(Skbox, HoldingTheThickerControlRepeatsAfterHalfASecond)
   EXPECT_FALSE(MirvakIsWaitingForMouseUp());
 }
 
+/* Shift held with an outline bar's control makes every step three, the
+** repeats that come while the mouse stays still included; letting Shift go
+** goes back to steps of one. */
+TEST_F(Skbox, ShiftHeldStepsAnOutlineBarByThreeOnEveryRepeat)
+{
+  SkboxOptionStrokePlain(MV_SET_FALSE);
+  Open();
+  MVXY f = skData->frameWidth;
+  int before = skOutline.radiusFactor[1];
+  auto shift = [](u32 kind) {
+    PlatMsg m = {};
+    m.win = StrokingBoxWindow();
+    m.kind = kind;
+    m.key = PLAT_KEY_SHIFT;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+  };
+  shift(PM_KEYDOWN);
+  Pump();
+  Mouse(PM_LBUTTONDOWN, f + 130, 170, PLAT_MOD_LBUTTON | PLAT_MOD_SHIFT); /* the second bar's down control */
+  EXPECT_EQ(skOutline.radiusFactor[1], before - 3);
+  plat_headless_advance(500);
+  Pump();
+  EXPECT_EQ(skOutline.radiusFactor[1], before - 6);
+  plat_headless_advance(125);
+  Pump();
+  EXPECT_EQ(skOutline.radiusFactor[1], before - 9);
+  shift(PM_KEYUP);
+  plat_headless_advance(125);
+  Pump();
+  EXPECT_EQ(skOutline.radiusFactor[1], before - 10);
+  Mouse(PM_LBUTTONUP, f + 130, 170);
+  EXPECT_FALSE(MirvakIsWaitingForMouseUp());
+}
+
 /* Where the pixels of one colour lie inside a control, a few pixels in from
 ** its frame: the extent of the face drawn on it and its widest row. */
 struct Ink {

@@ -1332,6 +1332,32 @@ TEST_F(XformWin, CancellingTheSegmentationQuestionLeavesNoEmptyWindow)
   LoadCustomTransformVisibilities("+");
 }
 
+/* With separate main windows, a copy that brings nothing (the segmentation
+** question cancelled after Yes to a stack copy first) closes the main window
+** it opened, and the follow-up note on the stack copy does not come. */
+TEST_F(XformWin, ACancelledCopyInASeparateWindowLeavesNoWindowAndNoNote)
+{
+  Vindo *v = Open(0, "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6"); /* 16 bytes */
+  ASSERT_NE(v, nullptr);
+  CfgOptionSeparateWin(MV_SET_TRUE);
+  LoadCustomTransformVisibilities("+PINYIN_HTML");
+  int row = FindTransformation("PINYIN_HTML"), pos = 0;
+  for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+  int mainWindows = QiangCount();
+  /* Yes to the stack copy, Esc at "Show segmentation first?"; Return is
+  ** left over unless a note comes afterwards */
+  StartAnswering({'y', PLAT_KEY_ESCAPE, PLAT_KEY_RETURN});
+  plat_headless_script_form(1, pos, 0);
+  MakeTransformedCopy(nullptr);
+  EXPECT_EQ(DialogAnswersLeft().size(), 1u) << "a note came after the cancel";
+  EXPECT_EQ(QiangCount(), mainWindows) << "an empty main window was left";
+  EXPECT_EQ(VVCurrent(), v);
+  EXPECT_STREQ(GetCurrentTransform(), "{hanzi|pinyin} to HTML");
+  StopAnswering();
+  CfgOptionSeparateWin(MV_SET_FALSE);
+  LoadCustomTransformVisibilities("+");
+}
+
 /* Stop (Esc) during a long export: the .odt file export leaves the old file
 ** byte for byte, no temporary and nothing opened, and tells nothing; an
 ** export into a window stops short with "--Interrupted!" at its end. */

@@ -25,6 +25,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
+#include "shell/ch_timer.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_qiang.h"
@@ -162,6 +163,17 @@ protected:
     m.y = y;
     ASSERT_EQ(plat_headless_input(&m), MV_OK);
     plat_headless_pump();
+  }
+  /* Runs the virtual clock ms further in 5 ms steps with the mouse held
+  ** still: the windows' timers are handled as they come due, and the
+  ** application timer ticks on each whole 250 ms beside them. */
+  void RunClock(u32 ms)
+  {
+    for (u32 t = 0; t < ms; t += 5) {
+      plat_headless_advance(5);
+      plat_headless_pump();
+      if (plat_tick_ms() % 250 < 5) MirvakDoTimerAction();
+    }
   }
   /* Paints the main window as a draw event does. */
   void Paint(Qiang *which = nullptr)

@@ -173,6 +173,29 @@ adopt(MirvakTree *tree, Cbtree *cbt)
 }
 
 static u32 openAttempts; /* opens asked for, made or not */
+static u32 inUseRefusals;        /* opens refused because another program held the file */
+static std::string lastInUsePath; /* the last of them */
+static MVBool inUseQuietly;
+
+u32 MirvakTreeInUseRefusals(void) { return inUseRefusals; }
+const char *MirvakTreeLastInUsePath(void) { return lastInUsePath.c_str(); }
+MVBool MirvakTreeInUseQuietly(MVBoolOp op) { return GetSetOrToggle(&inUseQuietly, op); }
+
+/* Indexes said to be in use since they last opened: said once for each
+** change of another program, not once for every open meanwhile. */
+static std::vector<std::string> inUseSaid;
+
+/* Counts an open of path that failed because another program held it; an
+** open made forgets that it was said to be in use. */
+static void
+countInUse(const MirvakTree *tree, const char *path)
+{
+  if (tree != nullptr && !inUseSaid.empty() && path != nullptr)
+    inUseSaid.erase(std::remove(inUseSaid.begin(), inUseSaid.end(), std::string(path)), inUseSaid.end());
+  if (tree != nullptr || cberrcode() != CBE_BUSY) return;
+  inUseRefusals++;
+  lastInUsePath = path != nullptr ? path : "";
+}
 
 u32
 MirvakTreeOpenAttempts(void)
@@ -186,7 +209,9 @@ MirvakTreeOpen(const char *fullPath)
   openAttempts++;
   MirvakTree *tree = newHandle(5822);
   if (tree == nullptr) return nullptr;
-  return adopt(tree, cbopen(fullPath, nullptr));
+  tree = adopt(tree, cbopen(fullPath, nullptr));
+  countInUse(tree, fullPath);
+  return tree;
 }
 
 MirvakTree *
@@ -195,7 +220,9 @@ MirvakTreeOpenReadOnly(const char *fullPath)
   openAttempts++;
   MirvakTree *tree = newHandle(5823);
   if (tree == nullptr) return nullptr;
-  return adopt(tree, cbopen_rdonly(fullPath, nullptr));
+  tree = adopt(tree, cbopen_rdonly(fullPath, nullptr));
+  countInUse(tree, fullPath);
+  return tree;
 }
 
 MirvakTree *
@@ -249,6 +276,7 @@ TreeOpenFullPath(const char *fullPath, char mode, MVBool warn)
   case 'c': tree = MirvakTreeCreateDefaultType(fullPath); break;
   default: SorryDatabaseFileError("TO"); return nullptr;
   }
+  if (tree == nullptr && mode != 'c' && inUseQuietly && MirvakTreeFileInUse()) return nullptr;
   if (tree == nullptr && mode != 'c' && !warn) reportUnopenable(fullPath);
   if (tree == nullptr && warn) {
     /* the whole path, however long: a path is never cut short */
@@ -346,8 +374,11 @@ reportUnopenable(const char *path)
   static std::vector<std::string> said;
   struct stat st;
   if (path == nullptr || lstat(path, &st) != 0) return;
-  if (std::find(said.begin(), said.end(), path) != said.end()) return;
-  if (said.size() < 64) said.push_back(path);
+  /* a file in use is said again once another program's change has come
+  ** between, since it opens again afterwards */
+  std::vector<std::string> &list = MirvakTreeFileInUse() ? inUseSaid : said;
+  if (std::find(list.begin(), list.end(), path) != list.end()) return;
+  if (list.size() < 64) list.push_back(path);
   char why[300];
   MirvakTreeOpenFailureText(path, why, sizeof why);
   std::string text = std::string("The index ") + path + " cannot be read: " + why;

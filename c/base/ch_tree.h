@@ -81,9 +81,19 @@ void MirvakTreeNote(const char *text);
 ** another program holding the file. */
 int MirvakTreeSysError(void);
 MVBool MirvakTreeFileInUse(void);
-/* How long an open waits for another program's lock, in milliseconds
-** (5,000 unless set; 0 tries once); returns the wait set before. */
+/* How long an open made by the calling thread waits for another program's
+** lock, in milliseconds (5,000 unless set; 0 tries once); returns the wait
+** set before. */
 int MirvakTreeSetLockWait(int ms);
+/* Opens refused so far because another program held the file, and the path
+** of the last one (empty before any): a caller tells by the count whether
+** its work met a file in use. */
+u32 MirvakTreeInUseRefusals(void);
+const char *MirvakTreeLastInUsePath(void);
+/* While on, an open refused because another program holds the file is not
+** reported by the opens that report failures (TreeOpenFullPath): the caller
+** says so itself (instant look-up, in its pane). */
+MVBool MirvakTreeInUseQuietly(MVBoolOp op);
 /* Why the last open or create of path failed, in words: the system's reason
 ** (missing, a folder, no permission), "the file is empty", "the file is in
 ** use by another program", or the engine's error. */

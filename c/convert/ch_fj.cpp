@@ -750,13 +750,13 @@ formOverWord(FanJianInfo *fi, ZiNum c)
 
 static ZiNum phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi);
 
-/* The form of the window's current character inside the longest Cidian word
-** around it; -1 (as ZiNum) when no word decides. */
-static ZiNum
-GetZiVarFromPhrase(FanJianInfo *fi)
+/* The window with the white space next to the current character squeezed
+** out, in w, and the run of Chinese characters around the current one,
+** w[*lo..*hi]. */
+static void
+phraseRun(const FanJianInfo *fi, ZiNum *w, int *lo, int *hi)
 {
-  ZiNum w[FJ_WINDOW];
-  memcpy(w, fi->array, sizeof w);
+  memcpy(w, fi->array, FJ_WINDOW * sizeof(ZiNum));
   /* squeeze out white space next to the current character */
   for (int k = FJ_CUR + 1; k < FJ_WINDOW; k++)
     if (w[k] == ' ' || w[k] == '\n') {
@@ -770,10 +770,49 @@ GetZiVarFromPhrase(FanJianInfo *fi)
       w[0] = (ZiNum)-1;
       break;
     }
-  int lo = FJ_CUR, hi = FJ_CUR;
-  while (lo > 0 && fjIsCJK(w[lo - 1])) lo--;
-  while (hi < FJ_WINDOW - 1 && fjIsCJK(w[hi + 1])) hi++;
+  *lo = *hi = FJ_CUR;
+  while (*lo > 0 && fjIsCJK(w[*lo - 1])) (*lo)--;
+  while (*hi < FJ_WINDOW - 1 && fjIsCJK(w[*hi + 1])) (*hi)++;
+}
+
+/* The form of the window's current character inside the longest Cidian word
+** around it; -1 (as ZiNum) when no word decides. */
+static ZiNum
+GetZiVarFromPhrase(FanJianInfo *fi)
+{
+  ZiNum w[FJ_WINDOW];
+  int lo, hi;
+  phraseRun(fi, w, &lo, &hi);
   return phraseLookup(fi, w, lo, hi);
+}
+
+static MVBool
+isLatinWordZin(ZiNum z)
+{
+  return (z >= '0' && z <= '9') || (z >= 'a' && z <= 'z') || (z >= 'A' && z <= 'Z');
+}
+
+/* Whether the neighbour a (with b beyond it) is text the character belongs
+** with: a number, however short (3发), or a Latin word or name of two or
+** more letters (在GTK3里); a lone letter or a mark is no such text. */
+static MVBool
+belongsWith(ZiNum a, ZiNum b)
+{
+  return (a >= '0' && a <= '9') || (isLatinWordZin(a) && isLatinWordZin(b));
+}
+
+/* Whether no Chinese character stands beside the current one (white space
+** aside) and what does is a lone mark or letter (中x发, 头,发), not a number
+** or a name it belongs with: like a range of one character, it is no
+** running text. */
+static MVBool
+standsAlone(const FanJianInfo *fi)
+{
+  ZiNum w[FJ_WINDOW];
+  int lo, hi;
+  phraseRun(fi, w, &lo, &hi);
+  if (lo != FJ_CUR || hi != FJ_CUR) return 0;
+  return !belongsWith(w[FJ_CUR - 1], w[FJ_CUR - 2]) && !belongsWith(w[FJ_CUR + 1], w[FJ_CUR + 2]);
 }
 
 /* The word look-ups of GetZiVarFromPhrase over the run w[lo..hi]. */
@@ -1121,7 +1160,7 @@ fanJianInner(ProgressEventInfo *pei)
         } else if (judged && (near = fi->simplify ? simpleContextForm(fi, c, fi->zinVariants, n)
                                                   : contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
-        } else if (preferred != 0 && judged) {
+        } else if (preferred != 0 && judged && !standsAlone(fi)) {
           fjWrite(fi, &out, c, preferred, &changed);
         } else if (fi->showAmbig) {
           char buf[200];

@@ -691,21 +691,24 @@ MakeChosenTransformedCopy(u16 popupIndex, MVBool, MirvakEvent *e)
     }
     WjEditingIsEnabled(dst, MV_SET_TRUE);
   }
+  Qiang *srcQiang = VVQiang(v);
   ReallyMakeTransformedCopy(src, dst, xf);
+  /* nothing came when a question on the way was cancelled */
+  MVBool received = dst == nullptr || WjNBytes(dst) > 0;
   if (!inPlace && dst != nullptr && IsEmptyUntitledFileWindow(dst)) {
-    /* nothing came (a question cancelled, a job stopped): no empty window is left */
+    /* nothing came (a question cancelled, a job stopped): no empty window is
+    ** left, nor the main window opened for it */
     Vindo *dv = WjVindo(dst);
-    if (dv) VVCloseNoSave(dv, 0, 0);
+    if (dv) VVCloseNoSave(dv, 0, VVQiang(dv) != srcQiang);
     dst = nullptr;
     if (VVExists(v)) VVSetCurrent(v);
   }
   if (inPlace && dst != nullptr) {
     WjPos dstSelStart = 0, dstSelEnd = 0;
     WjGetHighlightRange(dst, &dstSelStart, &dstSelEnd);
-    MVBool received = WjNBytes(dst) > 0;
     replaceInPlace(src, dst, start, end, hadSelection);
     Vindo *dv = WjVindo(dst);
-    if (dv) VVCloseNoSave(dv, 0, 0);
+    if (dv) VVCloseNoSave(dv, 0, VVQiang(dv) != srcQiang);
     if (VVExists(v)) {
       VVSetCurrent(v);
       if (VVCountRows(v) == 0) MaximizeSubWindow(v);
@@ -719,11 +722,11 @@ MakeChosenTransformedCopy(u16 popupIndex, MVBool, MirvakEvent *e)
       ReallySorryGenericWarning2("Reveal Codes has been turned off", "to make the stacks visible", &stopRevealWarning);
     }
   }
-  if (switched) {
+  if (switched && received) {
     DialogAck2("After making any changes you like to the {hanzi|pinyin}",
                "you may repeat the command to get the final format.");
-    currentTransformIndex = remembered;
   }
+  if (switched) currentTransformIndex = remembered;
   MirvakFree(xf);
 }
 

@@ -55,7 +55,9 @@ extern const MVStatusStruct vocabStatusFound_struct;
 void DictInitialize(void);
 /* The program's start, before its window shows: DictInitialize, except that
 ** a dictionary another program is changing is not waited for here but
-** behind the window (ch_dictwait). Tools wait, as DictInitialize does. */
+** behind the window (ch_dictwait); and the calling (GUI) thread's opens
+** never wait for another program's lock from here on. Tools wait, as
+** DictInitialize does. */
 void DictInitializeBehindWindow(void);
 void InitializeXdic(void);
 const char *CZYDatabaseName(int whichDict);

@@ -33,6 +33,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "dict/ch_inslook.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_event.h"
 #include "shell/ch_vis.h"
@@ -48,6 +49,7 @@ typedef struct WaitSlot {
   char path[MV_PATH_BUF]; /* the index waited for; set before the thread starts */
   int fd;                 /* the thread's descriptor, holding the shared lock; -1 */
   int err;                /* errno of a wait that failed */
+  MVBool quiet;           /* asked for by instant look-up: no note of its own */
 } WaitSlot;
 
 static WaitSlot slots[N_CHOOSE_DICT];
@@ -82,15 +84,22 @@ waitForLock(WaitSlot *s)
   plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
 }
 
-void
-DictWaitForWriter(ChooseDictCZY czy, const char *indexPath)
+static void
+startWaiting(ChooseDictCZY czy, const char *indexPath, MVBool quiet)
 {
   if (czy < 0 || czy >= N_CHOOSE_DICT || indexPath == nullptr) return;
   WaitSlot *s = &slots[czy];
-  if (s->state.load() == SLOT_WAITING || strlen(indexPath) >= sizeof s->path) return;
+  int state = s->state.load();
+  if (state == SLOT_WAITING || state == SLOT_GRANTED || state == SLOT_FAILED) {
+    if (!quiet) s->quiet = 0; /* a kept look-up waits for it too: the note shows */
+    return;
+  }
+  if (strlen(indexPath) >= sizeof s->path) return;
   snprintf(s->path, sizeof s->path, "%s", indexPath);
+  if (s->fd >= 0) close(s->fd); /* a lock kept from the last wait */
   s->fd = -1;
   s->err = 0;
+  s->quiet = quiet;
   s->state.store(SLOT_WAITING);
   try {
     std::thread(waitForLock, s).detach();
@@ -100,6 +109,41 @@ DictWaitForWriter(ChooseDictCZY czy, const char *indexPath)
   }
   /* the note, once the loop runs and the window shows */
   plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+}
+
+void
+DictWaitForWriter(ChooseDictCZY czy, const char *indexPath)
+{
+  startWaiting(czy, indexPath, 0);
+}
+
+/* The index path of dictionary czy in the run's data folder ("" if none). */
+static std::string
+indexPathOf(ChooseDictCZY czy)
+{
+  char path[MV_PATH_BUF];
+  return DictionaryFilePath(CZYTreeName(czy), nullptr, path, sizeof path) == MV_OK ? path : "";
+}
+
+void
+DictWaitForWriterQuietly(const char *indexPath)
+{
+  for (ChooseDictCZY czy = 0; indexPath != nullptr && czy < N_CHOOSE_DICT; czy++)
+    if (indexPathOf(czy) == indexPath) startWaiting(czy, indexPath, 1);
+}
+
+/* Whether another program holds the index at path (a writer's change under
+** way): a lock asked for without waiting is refused. */
+static MVBool
+heldByAnotherProgram(const std::string &path)
+{
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  int r;
+  while ((r = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+  MVBool held = r != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
 }
 
 MVBool
@@ -158,7 +202,16 @@ closeNote(void)
 Wenjian *
 DictLookupVocabOrWait(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict)
 {
-  if (!DictWaitPending() || text == nullptr) return UULookupVocab(e, d, row, text, whichDict);
+  if (text == nullptr) return UULookupVocab(e, d, row, text, whichDict);
+  /* the look-up's opens would be refused at once as "in use": it is kept
+  ** for when the writer is done instead */
+  for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
+    std::string path = indexPathOf(czy);
+    if (heldByAnotherProgram(path)) DictWaitForWriter(czy, path.c_str());
+  }
+  if (!DictWaitPending()) return UULookupVocab(e, d, row, text, whichDict);
+  for (WaitSlot &s : slots) s.quiet = 0; /* the note says what the look-up waits for */
+  showNote();
   KeptLookup k = {text, whichDict, row, CfgOptionLookupAdjacent(MV_ASK)};
   kept.push_back(k);
   Wenjian *note = noteDocument();
@@ -191,6 +244,7 @@ DictWaitUpdate(void)
       s->state.store(SLOT_DONE);
     } else if (state == SLOT_GRANTED) {
       s->state.store(SLOT_DONE);
+      if (s->quiet) InstantLookupLookAgain();
       /* a writer that died left the index's journal, which the open undoes
       ** under an exclusive lock: the wait's own lock must not stand in its way */
       if (s->fd >= 0 && exists(std::string(s->path) + "-journal")) {
@@ -201,7 +255,10 @@ DictWaitUpdate(void)
     }
   }
   if (DictWaitPending()) {
-    showNote();
+    MVBool loud = !kept.empty();
+    for (WaitSlot &s : slots)
+      if (s.state.load() == SLOT_WAITING && !s.quiet) loud = 1;
+    if (loud) showNote();
     return;
   }
   std::vector<KeptLookup> todo;
@@ -213,6 +270,7 @@ DictWaitUpdate(void)
     CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
   }
   closeNote();
+  noteShown = 0; /* a later wait shows its own note */
   for (WaitSlot &s : slots) {
     if (s.state.load() != SLOT_DONE || s.fd < 0) continue;
     close(s.fd);

@@ -22,10 +22,15 @@
 /* Starts waiting for the program that holds the index at indexPath (the
 ** index of dictionary czy). GUI thread, once per dictionary. */
 void DictWaitForWriter(ChooseDictCZY czy, const char *indexPath);
+/* The same for an index that a look-up found in use later (path: any of the
+** three dictionaries' indexes; another is not waited for): no note unless a
+** look-up is kept meanwhile; its end makes instant look-up look again. */
+void DictWaitForWriterQuietly(const char *indexPath);
 /* Whether a dictionary is still awaited. */
 MVBool DictWaitPending(void);
-/* The shell's look-up (UULookupVocab): kept while a dictionary is awaited
-** (null then), made at once otherwise. */
+/* The shell's look-up (UULookupVocab): kept while a dictionary is awaited,
+** or when one is found in use by another program (null then: it is made
+** when that program is done), made at once otherwise. */
 Wenjian *DictLookupVocabOrWait(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict);
 /* On the GUI thread for MV_MSG_DICT_WAIT: shows the note while a dictionary
 ** is awaited; once none is, checks what was awaited, makes the kept

@@ -24,11 +24,13 @@
 #include "base/ch_cfg.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
+#include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_abbrev.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dbsvc.h"
+#include "dict/ch_dictwait.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_icu.h"
 #include "dict/ch_lb.h"
@@ -105,6 +107,7 @@ static const char triangleButtonName[] = "Triangle button";
 static const char imageTagName[] = "Image tag";
 static const char mailText[] = "click to send email";
 static const char webText[] = "click to visit the website";
+static const char inUseText[] = "The dictionary is in use by another program: looked up again when its change is over";
 
 MVBool InslookForceCidianNotZidian(MVBoolOp op) { return GetSetOrToggle(&forceCidian, op); }
 ILIdentity InstantLookupGetIdentity(void) { return goodThingAlreadyShown; }
@@ -574,8 +577,43 @@ LookupTag(ILGlossReceiver *receiver, Disco *D, MVXY y, const char *tag)
 
 /* ---- The look-up -------------------------------------------------------------------------- */
 
+static MVStatus InsLookOnce(ILGlossReceiver *receiver, Disco *pointingDisco, MVXY y, const char *s, WjPos pos,
+                            MVBool isFromKeyboard);
+
+/* The look-up never waits for another program changing a dictionary (the
+** GUI thread's opens try once): an index found in use gives the note in the
+** pane instead of a gloss without it, and the look-up is made again when
+** that program is done (the wait's end asks for it) or the mouse moves. */
 MVStatus
 InsLook(ILGlossReceiver *receiver, Disco *pointingDisco, MVXY y, const char *s, WjPos pos, MVBool isFromKeyboard)
+{
+  u32 refused = MirvakTreeInUseRefusals();
+  MVBool quiet = MirvakTreeInUseQuietly(MV_ASK);
+  MirvakTreeInUseQuietly(MV_SET_TRUE);
+  MVStatus st = InsLookOnce(receiver, pointingDisco, y, s, pos, isFromKeyboard);
+  MirvakTreeInUseQuietly(quiet ? MV_SET_TRUE : MV_SET_FALSE);
+  if (MirvakTreeInUseRefusals() != refused) {
+    ILGlossReceiver *keepReceiver = currentReceiver;
+    currentReceiver = receiver;
+    ShowFixed(inUseText);
+    currentReceiver = keepReceiver;
+    if (instantLookupRedirectToWenjian == nullptr) DictWaitForWriterQuietly(MirvakTreeLastInUsePath());
+    st = MV_OK;
+  }
+  return st;
+}
+
+void
+InstantLookupLookAgain(void)
+{
+  goodThingAlreadyShown = IL_ID_AGAIN;
+  theILGlossReceiver.gloss[0] = 0;
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
+    if (QiangInstantLookupIsOn(q, MV_ASK)) OSWinInvalidateRect(QiangOSWin(q), QiangInstantLookupRect(q));
+}
+
+static MVStatus
+InsLookOnce(ILGlossReceiver *receiver, Disco *pointingDisco, MVXY y, const char *s, WjPos pos, MVBool isFromKeyboard)
 {
   if (s == nullptr || pos < 0) return MV_NOT_OK;
   ILGlossReceiver *keepReceiver = currentReceiver;

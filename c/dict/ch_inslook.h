@@ -44,6 +44,9 @@ MVBool InslookForceCidianNotZidian(MVBoolOp op);
 /* After a mouse move or a key: refills from the mouse or the selection and
 ** repaints the panes when what is shown changed. */
 void InvalidateInstantLookupIfNecessary(void);
+/* Looks up again at the next repaint of the pane (a dictionary that was in
+** use is free again). */
+void InstantLookupLookAgain(void);
 void DrawInstantLookup(Disco *glossDisco);
 
 /* The look-up of s at byte offset pos into receiver (null: the redirect

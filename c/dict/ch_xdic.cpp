@@ -481,12 +481,14 @@ void
 DictInitializeBehindWindow(void)
 {
   /* the record file's opens (which look at a journal beside it under the
-  ** index's lock) do not wait either */
-  int wait = MirvakTreeSetLockWait(0);
+  ** index's lock) do not wait either; nor does any later open on this, the
+  ** GUI thread: a look-up, a list or the conversion bar that meets another
+  ** program's change is told "in use" at once instead of freezing the
+  ** window for the wait (the worker thread's jobs still wait) */
+  MirvakTreeSetLockWait(0);
   checkWithoutWaiting = 1;
   DictInitialize();
   checkWithoutWaiting = 0;
-  MirvakTreeSetLockWait(wait);
 }
 
 /* ---- The document of a dictionary data file ------------------------------ */

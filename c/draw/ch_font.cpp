@@ -316,10 +316,15 @@ tell(const char *line1, const char *line2)
   HookAck(line1, line2);
 }
 
+/* notScalable tells the two failures numbered 6 apart. */
 static void
-tellOpenFailure(int err, const char *path)
+tellOpenFailure(int err, MVBool notScalable, const char *path)
 {
   char msg[160];
+  if (notScalable) {
+    tell("Font is not scalable", path);
+    return;
+  }
   switch (err) {
   case FTERR_NOT_FOUND: snprintf(msg, sizeof msg, "Font file not found:"); break;
   case FTERR_NO_ENGINE: snprintf(msg, sizeof msg, "Cannot initialize FreeType"); break;
@@ -338,16 +343,20 @@ OpenMirvakFTFamily(MirvakFreetypeInfo *fi, const char *path, const char *family,
   MVBool mapped = 0;
   FT_Face face = nullptr;
   int err = 0;
+  MVBool notScalable = 0;
   if (fi == nullptr || path == nullptr || path[0] == 0 || !FileExists(path)) err = FTERR_NOT_FOUND;
   if (err == 0 && (ensureCache() != MV_OK || GetMirvakFreeTypeEngine(nullptr) != MV_OK)) err = FTERR_NO_ENGINE;
   if (err == 0) err = loadWholeFile(path, &buf, &size, &mapped);
   if (err == 0) err = openFaceOf(buf, size, family, recordWants(fi), &face);
   if (err == 0 && !faceHasUnicodeMap(face)) err = FTERR_NO_UNICODE;
-  if (err == 0 && !FT_IS_SCALABLE(face)) err = FTERR_NOT_SCALABLE;
+  if (err == 0 && !FT_IS_SCALABLE(face)) {
+    err = FTERR_NOT_SCALABLE;
+    notScalable = 1;
+  }
   if (err != 0) {
     if (face) FT_Done_Face(face);
     releaseWholeFile(buf, size, mapped);
-    if (verbose) tellOpenFailure(err, path ? path : "");
+    if (verbose) tellOpenFailure(err, notScalable, path ? path : "");
     return err;
   }
   /* only now does the previous face go */

@@ -123,19 +123,28 @@ PlaceNewQiangOSWin(PlatWindow *win, PlatWindow *prev)
   WindowWidthHeightMinusClient(win, &ncW, &ncH);
 
   if (prev) {
-    MVRect prevFrame = {};
+    MVRect prevFrame = {}, prevOwn = {}, prevClient = {};
     MVXY prevNcW = 0, prevNcH = 0;
-    if (plat_window_get_frame_rect(prev, &prevFrame) != MV_OK) return;
+    if (plat_window_get_frame_rect(prev, &prevFrame) != MV_OK || plat_window_get_placement(prev, &prevOwn) != MV_OK ||
+        plat_window_get_client_rect(prev, &prevClient) != MV_OK)
+      return;
     WindowWidthHeightMinusClient(prev, &prevNcW, &prevNcH);
-    MVXY outerW = prevNcW + xywhRestored[2], outerH = prevNcH + xywhRestored[3];
-    if (xywhRestored[2] <= 0 || xywhRestored[3] <= 0) {
-      outerW = prevFrame.w;
-      outerH = prevFrame.h;
+    MVXY clientW = xywhRestored[2], clientH = xywhRestored[3];
+    if (clientW <= 0 || clientH <= 0) {
+      clientW = prevClient.w;
+      clientH = prevClient.h;
     }
-    MVXY x = prevFrame.x, y = prevFrame.y;
-    if (x + outerW + NEW_WINDOW_OFFSET < screenW) x += NEW_WINDOW_OFFSET;
-    if (y + outerH + NEW_WINDOW_OFFSET < screenH) y += NEW_WINDOW_OFFSET;
-    plat_window_move(win, x, y, outerW - ncW, outerH - ncH, 0);
+    MVXY outerW = prevNcW + clientW, outerH = prevNcH + clientH;
+    MVXY dx = 0, dy = 0;
+    if (prevFrame.x + outerW + NEW_WINDOW_OFFSET < screenW) dx = NEW_WINDOW_OFFSET;
+    if (prevFrame.y + outerH + NEW_WINDOW_OFFSET < screenH) dy = NEW_WINDOW_OFFSET;
+    /* The new window's menu bar and frame are not known until it is laid
+    ** out and framed, so it is given the predecessor's own placement
+    ** (menu bar included, frame left out) moved and resized: its client
+    ** area then becomes the remembered one once they are known. */
+    MVRect r = {prevOwn.x + dx, prevOwn.y + dy, clientW + std::max<MVXY>(0, prevOwn.w - prevClient.w),
+                clientH + std::max<MVXY>(0, prevOwn.h - prevClient.h)};
+    plat_window_set_placement(win, &r, 0);
     return;
   }
 
@@ -508,8 +517,10 @@ static void
 DoSize(PlatWindow *win, PlatMsg *msg)
 {
   Qiang *q = GetQiangFromOSWin(win);
-  if (msg->wparam == PLAT_SHOW_NORMAL) {
-    if (q && QiangResizedBefore(q)) RememberUserChosenQiangXYWH(win);
+  /* a window being made is not a main window yet: the size it has before it
+  ** is placed is no size a main window was given */
+  if (q && msg->wparam == PLAT_SHOW_NORMAL) {
+    if (QiangResizedBefore(q)) RememberUserChosenQiangXYWH(win);
     OSWinGetXYWH(win, xywhRestored);
   }
   if (q) {
@@ -716,6 +727,7 @@ WndProc(PlatWindow *win, PlatMsg *msg)
   case PM_CLOSE: DoClose(win); return 0;
   case PM_TIMER:
     if (msg->timerId == APP_TIMER_ID) DoAppTimerTick();
+    else MirvakTrackingTimer(win, msg->timerId);
     return 0;
   case PM_CAPTURELOST: MirvakMouseCaptureLost(); return 0;
   case PM_DROPFILES: DoDropFiles(win, msg->text); return 0;

@@ -155,9 +155,12 @@ PointSelectCallback(MirvakEvent *e, void *)
         WjSetHighlightRange(PSDat.w, PSDat.anchorLeft, PSDat.anchorLeft);
         PSDat.oldpos = PSDat.anchorLeft;
         InvalidateVindo(PSDat.w);
+        MirvakTrackingTicks(0);
         return 0;
       }
     }
+    /* the application timer ticks every 250 ms: scrolling asks for its own */
+    MirvakTrackingTicks(y < PSDat.minY || y >= PSDat.maxY ? AUTOSCROLL_MS : 0);
     if (y < PSDat.minY || y >= PSDat.maxY) {
       if (plat_tick_ms() >= PSDat.then) {
         if (y < PSDat.minY) MoveUp(PSDat.w);

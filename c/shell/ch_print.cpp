@@ -21,6 +21,7 @@
 #include "draw/ch_disco.h"
 #include "draw/ch_south.h"
 #include "plat.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_qiang.h"
@@ -348,13 +349,12 @@ ReallyPrintOnPaper(MirvakPrintInfo *pi)
   return st;
 }
 
-/* An acknowledgement of one or two lines. */
+/* An acknowledgement of one or two lines: the program's own dialog, as every
+** other message of the program. */
 static void
 PrintAcknowledge(const char *line1, const char *line2)
 {
-  char text[400];
-  snprintf(text, sizeof text, "%s%s%s", line1, line2 ? "\n" : "", line2 ? line2 : "");
-  plat_message_box(GetMirvakWindow(), "Mirvak", text, PLAT_MB_OK);
+  DialogAck2(line1, line2);
 }
 
 MVStatus

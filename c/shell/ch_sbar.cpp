@@ -309,6 +309,15 @@ PageRows(Vindo *v)
   return n > 0 ? n : 1;
 }
 
+/* A held arrow repeats 500 ms after the press, then every 100 ms; a held
+** track 750 ms after it, then every 250 ms. The tracking ticks at the repeat
+** period from the press on, so that each repeat comes when it is due rather
+** than at the next tick of the 250 ms application timer. */
+#define ARROW_FIRST_MS 500
+#define ARROW_REPEAT_MS 100
+#define PAGE_FIRST_MS 750
+#define PAGE_REPEAT_MS 250
+
 /* A held arrow or track: the sub-window, the direction, when the next
 ** repeat is due, and the arrow's rectangle (unused for the track). */
 typedef struct UpDownData {
@@ -331,7 +340,8 @@ UpDownCallback(MirvakEvent *e, void *data)
     pressedButtonVindo = d->v;
     InvalidateScrollbar(d->v);
     ScrollRows(d->v, d->up ? -1 : 1);
-    d->nextRepeat = now + 500;
+    d->nextRepeat = now + ARROW_FIRST_MS;
+    MirvakTrackingTicks(ARROW_REPEAT_MS);
     break;
   case MV_EV_MOUSE_UP:
     upPressed = downPressed = 0;
@@ -348,7 +358,7 @@ UpDownCallback(MirvakEvent *e, void *data)
       }
     }
     if (now >= d->nextRepeat) {
-      d->nextRepeat = now + 100;
+      d->nextRepeat = now + ARROW_REPEAT_MS;
       if (*flag) ScrollRows(d->v, d->up ? -1 : 1);
     }
     break;
@@ -364,10 +374,11 @@ PageUpDownCallback(MirvakEvent *e, void *data)
   MVCLOCK now = plat_tick_ms();
   if (e->what == MV_EV_MOUSE_DOWN) {
     ScrollRows(d->v, d->up ? -PageRows(d->v) : PageRows(d->v));
-    d->nextRepeat = now + 750;
+    d->nextRepeat = now + PAGE_FIRST_MS;
+    MirvakTrackingTicks(PAGE_REPEAT_MS);
   } else if (e->what != MV_EV_MOUSE_UP && now >= d->nextRepeat) {
     ScrollRows(d->v, d->up ? -PageRows(d->v) : PageRows(d->v));
-    d->nextRepeat = now + 250;
+    d->nextRepeat = now + PAGE_REPEAT_MS;
   }
   return 0;
 }

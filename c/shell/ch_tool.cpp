@@ -663,7 +663,11 @@ SizeStep(void)
 }
 
 /* The size tools act at the press, then repeat while held in the cell:
-** after 250 ms, then every 125 ms. */
+** after 250 ms, then every 125 ms. The tracking ticks every 125 ms from the
+** press on, so that each step comes when it is due. */
+#define SIZE_FIRST_MS 250
+#define SIZE_REPEAT_MS 125
+
 static int32_t
 BiggerSmallerCallback(MirvakEvent *e, void *)
 {
@@ -673,7 +677,8 @@ BiggerSmallerCallback(MirvakEvent *e, void *)
   case MV_EV_MOUSE_DOWN:
     ShowPressed(1);
     SizeStep();
-    press.nextRepeat = now + 250;
+    press.nextRepeat = now + SIZE_FIRST_MS;
+    MirvakTrackingTicks(SIZE_REPEAT_MS); /* the application timer's 250 ms would be too slow */
     break;
   case MV_EV_MOUSE_DRAGGED:
     if (InRect(&press.cell, e->x, e->y) != press.inside) {
@@ -684,7 +689,7 @@ BiggerSmallerCallback(MirvakEvent *e, void *)
   case MV_EV_TIMER:
     if (press.inside && now >= press.nextRepeat) {
       SizeStep();
-      press.nextRepeat = now + 125;
+      press.nextRepeat = now + SIZE_REPEAT_MS;
     }
     break;
   case MV_EV_MOUSE_UP:

@@ -21,9 +21,21 @@ static MirvakMouseWaitFn theWaitMouseFunc;
 static void *theWaitMouseData;
 static MVBool mouseIsCaptured;
 static MVBool releasingCapture; /* our own release: its capture-lost is no loss */
+static PlatWindow *trackWin;    /* the window the tracking started in */
+static u32 tickPeriod;          /* its extra ticks run: their period */
+
+static void
+StopTicks(void)
+{
+  if (tickPeriod != 0 && plat_window_exists(trackWin)) plat_kill_timer(trackWin, MIRVAK_TRACK_TIMER_ID);
+  tickPeriod = 0;
+}
+
 static void
 EndTracking(void)
 {
+  StopTicks();
+  trackWin = nullptr;
   theWaitMouseFunc = nullptr;
   theWaitMouseData = nullptr;
   if (mouseIsCaptured) {
@@ -60,6 +72,7 @@ MirvakWaitForMouseUp(MirvakEvent *e, MirvakMouseWaitFn fn, PlatWindow *osWin, vo
   }
   theWaitMouseFunc = fn;
   theWaitMouseData = data;
+  trackWin = osWin;
   return fn ? fn(e, data) : 0;
 }
 
@@ -97,4 +110,28 @@ MirvakCheckCapture(void)
   /* the platform dropped the capture without a word (a grab broken while
   ** the program was busy): the tracking ends as on a lost capture */
   if (theWaitMouseFunc && mouseIsCaptured && plat_get_capture() == nullptr) MirvakMouseCaptureLost();
+}
+
+void
+MirvakTrackingTicks(u32 periodMs)
+{
+  if (periodMs == tickPeriod) return;
+  StopTicks();
+  if (periodMs == 0 || theWaitMouseFunc == nullptr || trackWin == nullptr) return;
+  if (plat_set_timer(trackWin, MIRVAK_TRACK_TIMER_ID, periodMs) == MV_OK) tickPeriod = periodMs;
+}
+
+MVBool
+MirvakTrackingTimer(PlatWindow *win, u32 timerId)
+{
+  if (timerId != MIRVAK_TRACK_TIMER_ID) return 0;
+  if (tickPeriod == 0 || win != trackWin) {
+    plat_kill_timer(win, timerId); /* a tick left over from an ended tracking */
+    return 1;
+  }
+  MirvakEvent e;
+  InitializeMirvakEvent(&e);
+  e.what = MV_EV_TIMER;
+  MirvakUpdateWaitingMouse(&e);
+  return 1;
 }

@@ -21,5 +21,12 @@ void MirvakStopWaitingForMouseUp(void); /* ends it without telling the callback 
 void MirvakMouseCaptureLost(void);
 /* Ends the tracking when the capture is gone though nothing said so. */
 void MirvakCheckCapture(void);
+/* Extra ticks for the running tracking, every periodMs from a timer of its
+** window, besides the application timer's (0 stops them); they stop with
+** the tracking. MirvakTrackingTimer hands one to the callback when win's
+** timer timerId is that timer, and says whether it was. */
+#define MIRVAK_TRACK_TIMER_ID 6u
+void MirvakTrackingTicks(u32 periodMs);
+MVBool MirvakTrackingTimer(PlatWindow *win, u32 timerId);
 
 #endif /* CH_TRACK_H */

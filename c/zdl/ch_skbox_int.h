@@ -17,7 +17,6 @@
 #include "zdl/ch_zz.h"
 
 #define SKBOX_TIMER_ID 4
-#define SKBOX_HOLD_TIMER_ID 5       /* ticks a held thickness control */
 #define SKBOX_N_BUTTONS 7
 #define SKBOX_BITMAP_ORIGIN 9       /* the stroke bitmap's origin in the window, both axes */
 #define SKBOX_MAX_PRACTICE_POINTS STROKE_DETAIL_MAX

@@ -578,33 +578,38 @@ ThicknessStep(void)
   InvalidateStrokingBoxWindow();
 }
 
+/* A held thickness control steps at the press, again 500 ms later, then
+** every 125 ms; the tracking ticks at that pace from the press on. */
+#define THICK_FIRST_MS 500
+#define THICK_REPEAT_MS 125
+
 static int32_t
 ThicknessCallback(MirvakEvent *e, void *)
 {
   if (e->what == MV_EV_MOUSE_UP || e->what == MV_EV_WAIT_MOUSE_FREE) {
     skThick.pressed = 0;
-    if (skWindow) plat_kill_timer(skWindow, SKBOX_HOLD_TIMER_ID);
     InvalidateStrokingBoxWindow();
     return 0;
   }
   if (e->what == MV_EV_MOUSE_DOWN) {
     skThick.startCount = 0;
     skThick.pressed = 1;
-    if (skWindow) plat_set_timer(skWindow, SKBOX_HOLD_TIMER_ID, 25);
+    MirvakTrackingTicks(THICK_REPEAT_MS); /* the application timer's 250 ms would be too slow */
     InvalidateStrokingBoxWindow(); /* shown pressed */
   } else if (e->what == MV_EV_MOUSE_DRAGGED) {
     MVBool inside = In(&skThick.ctl.r, e->x, e->y);
     if (inside != skThick.pressed) InvalidateStrokingBoxWindow();
     skThick.pressed = inside;
   }
-  skHoldShift = e->shift;
+  /* a tick carries no keys: Shift is read as it is held now */
+  skHoldShift = e->what == MV_EV_TIMER ? plat_key_down(PLAT_KEY_SHIFT) : e->shift;
   if (!skThick.pressed) return 0;
   if (skThick.startCount) {
     if (!MirvakTickTocked(skThick.then)) return 0;
-    skThick.then = MirvakFutureTick(125);
+    skThick.then = MirvakFutureTick(THICK_REPEAT_MS);
   } else {
     skThick.startCount = 1;
-    skThick.then = MirvakFutureTick(500);
+    skThick.then = MirvakFutureTick(THICK_FIRST_MS);
   }
   if (ControlDisabled(skThick.ctl.id)) return 0;
   ThicknessStep();
@@ -698,12 +703,10 @@ SkStartPracticeTracking(MirvakEvent *e)
 static intptr_t
 SkBoxWndProc(PlatWindow *win, PlatMsg *msg)
 {
-  MirvakEvent e;
   switch (msg->kind) {
   case PM_CREATE: return 0;
   case PM_DESTROY:
     plat_kill_timer(win, SKBOX_TIMER_ID);
-    plat_kill_timer(win, SKBOX_HOLD_TIMER_ID);
     return 0;
   case PM_SIZE:
     if (msg->wparam == PLAT_SHOW_MINIMIZED || msg->w <= 0 || msg->h <= 0) return 0;
@@ -728,11 +731,8 @@ SkBoxWndProc(PlatWindow *win, PlatMsg *msg)
     if (msg->timerId == SKBOX_TIMER_ID) {
       plat_kill_timer(win, SKBOX_TIMER_ID);
       StrokingBoxTimerAction(win);
-    } else if (msg->timerId == SKBOX_HOLD_TIMER_ID && MirvakIsWaitingForMouseUp()) {
-      InitializeMirvakEvent(&e);
-      e.what = MV_EV_TIMER;
-      e.osWin = win;
-      MirvakUpdateWaitingMouse(&e);
+    } else {
+      MirvakTrackingTimer(win, msg->timerId);
     }
     return 0;
   default: {
