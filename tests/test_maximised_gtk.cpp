@@ -133,22 +133,6 @@ protected:
     return v && h;
   }
 
-  /* Asks the window manager what its maximise button and close box ask. */
-  void SendToWindowManager(Window w, const char *message, long a, long b, long c)
-  {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, message, False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = a;
-    ev.xclient.data.l[1] = b;
-    ev.xclient.data.l[2] = c;
-    ev.xclient.data.l[3] = 2; /* from the user */
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(dpy);
-  }
-
   int WaitExit()
   {
     int code = -1;
@@ -174,10 +158,10 @@ TEST_F(Maximised, QuittingMaximisedStartsTheNextRunMaximised)
     Window main = WaitForMain();
     ASSERT_NE(main, None) << MvTestReadFile(err);
     ASSERT_FALSE(IsMaximised(main));
-    SendToWindowManager(main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+    SendToWindowManager(dpy, main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
     ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
     if (closeBox) {
-      SendToWindowManager(main, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
+      SendToWindowManager(dpy, main, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
     } else {
       std::string keys = "xdotool windowfocus --sync " + std::to_string(main) + " key ctrl+q";
       ASSERT_EQ(system(keys.c_str()), 0);
