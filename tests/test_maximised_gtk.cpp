@@ -194,6 +194,28 @@ TEST_F(Maximised, QuittingMaximisedStartsTheNextRunMaximised)
   }
 }
 
+/* Close All hides the last main window and shows it again at once with a
+** new untitled document: a maximised window comes back maximised, as the
+** user left it, not at its size of before. */
+TEST_F(Maximised, AMaximisedWindowStaysMaximisedThroughCloseAll)
+{
+  unlink(options.c_str());
+  Start();
+  Window main = WaitForMain();
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  SendToWindowManager(main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+  ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
+  /* File > Close All from the keyboard: the ninth item of the first menu */
+  std::string keys = "xdotool windowfocus --sync " + std::to_string(main) +
+                     " key F10 Down Down Down Down Down Down Down Down Down Return";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  Window again = None;
+  ASSERT_TRUE(WaitUntil([&] {
+    return (again = MappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2, pid)) != None;
+  })) << MvTestReadFile(err);
+  EXPECT_TRUE(WaitUntil([&] { return IsMaximised(again); })) << "shown again, the window was no longer maximised";
+}
+
 /* A document opened in a main window of its own (the option "Separate New
 ** Windows") gets a window as large as the one before it: not larger by the
 ** frame the window manager has not yet put around the new window, and not
