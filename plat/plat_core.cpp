@@ -162,6 +162,18 @@ surfaceResize(PlatSurface *s, i32 w, i32 h)
 #define PM_CORE_INVALIDATE (PM_USER - 1)
 
 
+/* Wakes the GUI thread's wait for events. Other threads call it too (a
+** worker's message, a waiter that got a dictionary's lock), possibly while
+** the GUI thread is shutting the back end down or a test is starting the
+** next one: they read the back end atomically, and the start and the
+** shut-down set it the same way. */
+static void
+wakeGui(void)
+{
+  const PlatOps *o = __atomic_load_n(&ops, __ATOMIC_ACQUIRE);
+  if (o != nullptr && o->wakeup != nullptr) o->wakeup();
+}
+
 static void
 enqueueAt(PlatMsg *msg, MVCLOCK when)
 {
@@ -171,7 +183,7 @@ enqueueAt(PlatMsg *msg, MVCLOCK when)
     queue.push_back(*msg);
   }
   memset(msg, 0, sizeof *msg); /* the queue owns the text now */
-  if (ops != nullptr && ops->wakeup != nullptr) ops->wakeup();
+  wakeGui();
 }
 
 void
@@ -278,12 +290,12 @@ plat_init(int *argc, char ***argv, MVBool wantHeadless)
   guiThread = std::this_thread::get_id();
   if (headless) {
     st = plat_headless_start();
-    if (st == MV_OK) ops = &plat_headless_ops;
+    if (st == MV_OK) __atomic_store_n(&ops, &plat_headless_ops, __ATOMIC_RELEASE);
   } else if (plat_gtk_start == nullptr) {
     st = MV_ERROR; /* this program was linked without a display back end */
   } else {
     st = plat_gtk_start(argc, argv);
-    if (st == MV_OK) ops = &plat_gtk_ops;
+    if (st == MV_OK) __atomic_store_n(&ops, &plat_gtk_ops, __ATOMIC_RELEASE);
   }
   return st;
 }
@@ -320,7 +332,7 @@ plat_shutdown(void)
   memset(keyHeld, 0, sizeof keyHeld);
   globalCursor = PLAT_CURSOR_ARROW;
   ops->shutdown();
-  ops = nullptr;
+  __atomic_store_n(&ops, nullptr, __ATOMIC_RELEASE);
 }
 
 /* ---- Messages ------------------------------------------------------------- */
@@ -422,7 +434,7 @@ plat_post_quit(int exitCode)
 {
   quitCode = exitCode; /* before the flag: a loop that sees the flag reads this code */
   quitPending = 1;
-  if (ops != nullptr && ops->wakeup != nullptr) ops->wakeup();
+  wakeGui();
 }
 
 int
@@ -1445,7 +1457,7 @@ plat_beep(void)
   if (ops == nullptr) return;
   if (!plat_core_on_gui_thread()) { /* the desktop belongs to the GUI thread: it beeps there */
     beepsAsked++;
-    if (ops->wakeup != nullptr) ops->wakeup();
+    wakeGui();
     return;
   }
   ops->beep();

@@ -943,6 +943,10 @@ gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
   case PLAT_SHOW_MAXIMIZED:
     gtk_window_maximize(w); /* the size arrives with the configure event */
     gtk_widget_show(GTK_WIDGET(w));
+    /* shown again after hiding, the window asks at mapping for its size of
+    ** before, and a window manager takes that as leaving the maximised
+    ** state: asked once more, now that it is mapped, it keeps it */
+    if (win->showState == PLAT_SHOW_HIDE) gtk_window_maximize(w);
     break;
   default: break;
   }
@@ -1726,6 +1730,14 @@ onBarItem(GtkMenuItem *item, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   if (!plat_window_exists(win)) return;
+  /* GTK has flipped a check item's mark on its own; the mark is the
+  ** program's to set (at the next opening), since the choice may be refused */
+  if (GTK_IS_CHECK_MENU_ITEM(item)) {
+    GtkCheckMenuItem *check = GTK_CHECK_MENU_ITEM(item);
+    g_signal_handlers_block_by_func(item, (gpointer)onBarItem, win);
+    gtk_check_menu_item_set_active(check, !gtk_check_menu_item_get_active(check));
+    g_signal_handlers_unblock_by_func(item, (gpointer)onBarItem, win);
+  }
   takeChoiceKeys(GTK_WIDGET(item));
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }

@@ -133,22 +133,6 @@ protected:
     return v && h;
   }
 
-  /* Asks the window manager what its maximise button and close box ask. */
-  void SendToWindowManager(Window w, const char *message, long a, long b, long c)
-  {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(dpy, message, False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = a;
-    ev.xclient.data.l[1] = b;
-    ev.xclient.data.l[2] = c;
-    ev.xclient.data.l[3] = 2; /* from the user */
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(dpy);
-  }
-
   int WaitExit()
   {
     int code = -1;
@@ -174,10 +158,10 @@ TEST_F(Maximised, QuittingMaximisedStartsTheNextRunMaximised)
     Window main = WaitForMain();
     ASSERT_NE(main, None) << MvTestReadFile(err);
     ASSERT_FALSE(IsMaximised(main));
-    SendToWindowManager(main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+    SendToWindowManager(dpy, main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
     ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
     if (closeBox) {
-      SendToWindowManager(main, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
+      SendToWindowManager(dpy, main, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0);
     } else {
       std::string keys = "xdotool windowfocus --sync " + std::to_string(main) + " key ctrl+q";
       ASSERT_EQ(system(keys.c_str()), 0);
@@ -192,6 +176,28 @@ TEST_F(Maximised, QuittingMaximisedStartsTheNextRunMaximised)
     EXPECT_TRUE(WaitUntil([&] { return IsMaximised(main); })) << "the next run did not start maximised";
     Stop(&pid);
   }
+}
+
+/* Close All hides the last main window and shows it again at once with a
+** new untitled document: a maximised window comes back maximised, as the
+** user left it, not at its size of before. */
+TEST_F(Maximised, AMaximisedWindowStaysMaximisedThroughCloseAll)
+{
+  unlink(options.c_str());
+  Start();
+  Window main = WaitForMain();
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  SendToWindowManager(main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+  ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
+  /* File > Close All from the keyboard: the ninth item of the first menu */
+  std::string keys = "xdotool windowfocus --sync " + std::to_string(main) +
+                     " key F10 Down Down Down Down Down Down Down Down Down Return";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  Window again = None;
+  ASSERT_TRUE(WaitUntil([&] {
+    return (again = MappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2, pid)) != None;
+  })) << MvTestReadFile(err);
+  EXPECT_TRUE(WaitUntil([&] { return IsMaximised(again); })) << "shown again, the window was no longer maximised";
 }
 
 /* A document opened in a main window of its own (the option "Separate New

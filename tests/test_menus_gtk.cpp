@@ -152,6 +152,44 @@ TEST(MenusGtk, BarAboveTheClientAreaFollowsTheModelAndPostsChoices)
   plat_shutdown();
 }
 
+/* A check item chosen keeps the mark the program gives it: GTK flips a
+** check item's mark by itself when it is chosen, but the choice may be
+** refused (a question cancelled), and the next refresh, which finds the
+** model unchanged, must not leave the flipped mark showing. */
+TEST(MenusGtk, AChosenCheckItemShowsTheProgramsMarkNotItsOwnFlip)
+{
+  if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  unsetenv("MIRVAK_PLATFORM");
+  ASSERT_EQ(plat_init(nullptr, nullptr, 0), MV_OK);
+  PlatWindowSpec spec = {"Mirvak check test", 40, 40, 240, 160, nullptr, 0, Proc, nullptr};
+  PlatWindow *win = plat_window_create(&spec);
+  ASSERT_NE(win, nullptr);
+  ASSERT_EQ(plat_menubar_set(win, bar), MV_OK);
+  plat_window_show(win, PLAT_SHOW_NORMAL);
+  GtkWidget *menubar = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (menubar = MenuBarOf("Mirvak check test")) != nullptr; }));
+  GtkWidget *notes = NthChild(gtk_menu_item_get_submenu(GTK_MENU_ITEM(NthChild(menubar, 0))), 2);
+  ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(notes));
+  for (MVBool mark : {0, 1}) {
+    plat_menu_check(win, 2, mark);
+    got.clear();
+    gtk_menu_item_activate(GTK_MENU_ITEM(notes));
+    ASSERT_TRUE(PumpUntil([&] {
+      for (auto &m : got)
+        if (m.kind == PM_COMMAND && m.command == 2) return true;
+      return false;
+    }));
+    /* the program leaves its mark as it was: so does the widget */
+    plat_menu_check(win, 2, mark);
+    EXPECT_EQ(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(notes)), mark ? TRUE : FALSE) << "mark " << mark;
+    /* and a change the program makes still shows */
+    plat_menu_check(win, 2, !mark);
+    EXPECT_EQ(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(notes)), mark ? FALSE : TRUE) << "mark " << mark;
+  }
+  plat_window_destroy(win);
+  plat_shutdown();
+}
+
 /* Shown and never moved, with no window manager to send a configure event
 ** (as under Xvfb), the client area is the drawing area below the bar from
 ** the first show: its place and its height, not the whole window's. A

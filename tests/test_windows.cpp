@@ -286,6 +286,26 @@ TEST_F(Windows, LastWindowClosedBecomesTheSpareAndComesBack)
   EXPECT_EQ(QiangCount(), 0);
 }
 
+/* The spare comes back as it was hidden: a maximised window stays
+** maximised, a normal one normal. */
+TEST_F(Windows, TheSpareComesBackInTheStateItWasHiddenIn)
+{
+  PlatWindow *win = QiangOSWin(q);
+  for (int state : {PLAT_SHOW_MAXIMIZED, PLAT_SHOW_NORMAL}) {
+    Vindo *v = Open(0, "text");
+    plat_window_show(win, state);
+    VVCloseNoSave(v, 0, 1);
+    ASSERT_EQ(QiangHidden(), q);
+    ASSERT_EQ(plat_window_show_state(win), PLAT_SHOW_HIDE);
+    MakeSureMirvakHasAWindow(); /* as after Close All */
+    EXPECT_EQ(QiangCurrent(), q);
+    EXPECT_EQ(plat_window_show_state(win), state) << "hidden in state " << state;
+    VVCloseAllNoSave(q);
+    EXPECT_EQ(QiangNew(), q);
+    EXPECT_EQ(plat_window_show_state(win), state) << "hidden in state " << state;
+  }
+}
+
 TEST_F(Windows, SecondMainWindowCopiesTheCurrentOne)
 {
   QiangSetToolbarY(q, 40);

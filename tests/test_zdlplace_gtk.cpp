@@ -212,6 +212,20 @@ LetGo(PlatWindow *win)
   return parent == root && XGetWindowAttributes(dpy, xw, &a) && a.map_state != IsViewable;
 }
 
+/* Whether win stands right on the root window, in no frame of the window
+** manager's. */
+bool
+OnTheRoot(PlatWindow *win)
+{
+  Display *dpy = gdk_x11_get_default_xdisplay();
+  GdkWindow *g = TopGdkWindow(win);
+  Window root, parent = None, *kids = nullptr;
+  unsigned int n = 0;
+  if (g == nullptr || !XQueryTree(dpy, GDK_WINDOW_XID(g), &root, &parent, &kids, &n)) return false;
+  if (kids) XFree(kids);
+  return parent == root;
+}
+
 /* Three starts, the box open at each and its rectangle kept in the options
 ** in between (once while it is shown, once after it was closed), and a
 ** reopening within one start: the same client rectangle every time. */
@@ -256,7 +270,8 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
     /* the manager may take a moment more to put the frame back where it was */
     MVRect shown{};
     PumpUntil([&] { return plat_window_get_client_rect(RecogWindow(), &shown) == MV_OK && Show(shown) == Show(first); });
-    EXPECT_EQ(Show(shown), Show(first)) << "opened again " << again << " times";
+    EXPECT_EQ(Show(shown), Show(first)) << "opened again " << again << " times"
+                                        << (OnTheRoot(RecogWindow()) ? ", shown on the root window without a frame" : "");
   }
   MVRect kept{};
   ASSERT_EQ(BrushGetXYWHForCfg(&kept), MV_OK);
@@ -274,7 +289,12 @@ KeptAbove(PlatWindow *win)
 }
 
 /* The keyboard focus moves to win as a click of the user's moves it: the
-** server tells the window that had it first, then win. */
+** window manager, which takes the click, gives win the focus, and the
+** server tells the window that had it first, then win. Asked of the
+** manager, the change comes after whatever the manager still had to do for
+** the windows shown before (giving a window just opened the focus), as a
+** click does; the focus set on the window directly could be taken back by
+** such a late focus a moment later. */
 void
 FocusAsTheUserDoes(PlatWindow *win)
 {
@@ -286,11 +306,8 @@ FocusAsTheUserDoes(PlatWindow *win)
     XWindowAttributes a;
     return XGetWindowAttributes(dpy, xw, &a) && a.map_state == IsViewable;
   });
-  GdkDisplay *gd = gdk_display_get_default();
-  gdk_x11_display_error_trap_push(gd); /* a window unmapped meanwhile refuses the focus */
-  XSetInputFocus(dpy, xw, RevertToParent, CurrentTime);
+  SendToWindowManager(dpy, xw, "_NET_ACTIVE_WINDOW", 2 /* from the user */, CurrentTime, 0);
   XSync(dpy, False);
-  gdk_x11_display_error_trap_pop_ignored(gd);
 }
 
 /* The user writes in the brush window, then clicks into the main window:

@@ -117,13 +117,13 @@ protected:
   }
   /* The character dictionary: mvdict's from one reading, then our records
   ** ("character<TAB>record" lines, "\n" between record lines). */
-  void Build(const std::string &records)
+  void Build(const std::string &records, const std::string &moreJunda = "")
   {
     MvTestDictSources src;
     src.entries = "[\"\xE4\xB8\xAD\",\"\xE4\xB8\xAD\",\"zhong1\",\"middle\",[],[]]";
     src.readings = "U+4E2D\tkMandarin\tzh\xC5\x8Dng\n";
     src.wordCounts = "\xE4\xB8\xAD\t3\t1";
-    src.junda = "1\t\xE4\xB8\xAD\t10\t1\tzhong1\tm";
+    src.junda = "1\t\xE4\xB8\xAD\t10\t1\tzhong1\tm" + moreJunda;
     MvTestRunResult r = MvTestBuildDictionaries(dir, src, db);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::string lines;
@@ -514,6 +514,30 @@ TEST_F(Zidian, EntryOfACharacterWithPicturesReferencesAndOrder)
   ZiNum vars[ZI_MAX_VARIANTS];
   ASSERT_EQ(GetAllZiVariants(0x8BF4, vars), 2u);
   EXPECT_EQ(vars[0], 0x8AAAu);
+}
+
+/* A list line's frequency column is the record's, whatever display options
+** then do to the line: a full form ranks just after its simple form. */
+TEST_F(Zidian, ListColumnsDoNotDependOnDisplayOptions)
+{
+  Build("\xE8\xAF\xB4\t\xE8\xAF\xB4(F\xE8\xAA\xAA) [shu\xC5\x8D] to speak\\n#c \xE8\xAE\xA0\n"
+        "\xE8\xAA\xAA\t\xE8\xAA\xAA(S\xE8\xAF\xB4) [shu\xC5\x8D]\\n#s\\n#c \xE8\xA8\x80",
+        "\n2\t\xE8\xAF\xB4\t8\t1\tshuo1\tv");
+  const ZiNum full = 0x8AAA;
+  std::string plain;
+  for (int hide = 0; hide < 3; hide++) {
+    CfgOptionDictHideSFEquiv(hide == 1 ? MV_SET_TRUE : MV_SET_FALSE);
+    CfgOptionDictHideHanzi(hide == 2 ? MV_SET_TRUE : MV_SET_FALSE);
+    Wenjian *w = ZiDoc("\xE8\xAA\xAA");
+    ASSERT_EQ(AppendZinList(w, &full, 1), MV_OK);
+    std::string t = Text(w);
+    if (hide == 0) plain = t;
+    else EXPECT_EQ(t.substr(0, 5), plain.substr(0, 5)) << hide << " " << t << " / " << plain;
+  }
+  CfgOptionDictHideSFEquiv(MV_SET_FALSE);
+  CfgOptionDictHideHanzi(MV_SET_FALSE);
+  EXPECT_EQ(plain.find("(S\xE8\xAF\xB4)"), 8u) << plain;
+  EXPECT_NE(plain.substr(0, 4), "----") << plain;
 }
 
 /* ---- The order of items ------------------------------------------------------------------ */

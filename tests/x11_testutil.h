@@ -38,6 +38,24 @@ OpenDisplayWhenReady(const char *name)
   return dpy;
 }
 
+/* Asks the window manager what a pager or the user asks about window w:
+** the EWMH client message named message, with its first three values. */
+static inline void
+SendToWindowManager(Display *dpy, Window w, const char *message, long a, long b, long c)
+{
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(dpy, message, False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = a;
+  ev.xclient.data.l[1] = b;
+  ev.xclient.data.l[2] = c;
+  ev.xclient.data.l[3] = 2; /* from the user */
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(dpy);
+}
+
 /* Waits until a window manager just started frames the windows mapped
 ** from now on: it takes the screen (WM_S0) before it has read its settings
 ** and begun to handle windows, and openbox drops a map asked for meanwhile

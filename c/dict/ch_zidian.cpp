@@ -1067,8 +1067,10 @@ AppendZinListOneItem(Wenjian *w, ZiNum zin, FILE *file, MVFpos fpos, const DictO
   } else if (st == MV_OK) {
     st = DictReadRecordLine(file, fpos, line.data() + 5, ZI_LINE_MAX + 1);
     if (st == MV_OK) {
-      HideZiTopLineStuff(line.data() + 5, diop);
+      /* the column comes from the line as stored: hiding a full form's
+      ** simple-form mark or its characters must not change its rank */
       std::string col = includeFreq ? freqColumn(zin, line.data() + 5) : "";
+      HideZiTopLineStuff(line.data() + 5, diop);
       WjPrintF("N", w, "%s%s", col.c_str(), line.data() + 5);
     }
   }

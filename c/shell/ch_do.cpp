@@ -127,8 +127,11 @@ void
 MakeSureMirvakHasAWindow(void)
 {
   if (QiangCurrent() == nullptr) {
+    /* the spare comes back as it was (placement, maximised state, layout);
+    ** only a window made afresh is set up as at start-up */
+    MVBool spare = QiangHidden() != nullptr;
     if (QiangNew() == nullptr) return;
-    ShowInitialize();
+    if (!spare) ShowInitialize();
   }
   MakeSureQiangHasAVindo(QiangCurrent());
 }

@@ -50,6 +50,7 @@ struct Qiang {
 static Qiang *qiangFirst;
 static Qiang *qiangCurrent;
 static Qiang *qiangHidden;
+static MVBool spareWasMaximized; /* the spare was hidden maximised */
 
 /* A live record, reported when it is not; a null one is reported only when
 ** loud is set. */
@@ -142,6 +143,9 @@ QiangTakeSpare(void)
   qiangFirst = q;
   q->next = nullptr;
   qiangCurrent = q;
+  /* hiding forgets the maximised state: the window comes back as it went */
+  if (spareWasMaximized) plat_window_show(QiangOSWin(q), PLAT_SHOW_MAXIMIZED);
+  spareWasMaximized = 0;
   return q;
 }
 
@@ -165,6 +169,7 @@ QiangClose(Qiang *q)
   }
   qiangHidden = q;
   qiangCurrent = nullptr;
+  spareWasMaximized = plat_window_show_state(QiangOSWin(q)) == PLAT_SHOW_MAXIMIZED;
   plat_window_show(QiangOSWin(q), PLAT_SHOW_HIDE);
 }
 
@@ -373,5 +378,6 @@ QiangFreeSpare(void)
     q->ready = MV_FREED;
     MirvakFree(q);
   }
+  spareWasMaximized = 0;
   qiangCurrent = nullptr;
 }

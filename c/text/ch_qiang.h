@@ -23,8 +23,8 @@
 ** and which points back to it; QiangList appends it and makes it current,
 ** with the pane and toolbar settings of the main window current before;
 ** QiangDiscard frees a record never listed, with its drawing context.
-** QiangTakeSpare lists the spare again, alone and current, or gives null
-** when there is none. */
+** QiangTakeSpare lists the spare again, alone and current (maximised again
+** when it was hidden maximised), or gives null when there is none. */
 Qiang *QiangMake(void);
 void QiangAdopt(Qiang *q, Disco *D);
 void QiangList(Qiang *q);
