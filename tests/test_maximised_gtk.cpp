@@ -187,7 +187,7 @@ TEST_F(Maximised, AMaximisedWindowStaysMaximisedThroughCloseAll)
   Start();
   Window main = WaitForMain();
   ASSERT_NE(main, None) << MvTestReadFile(err);
-  SendToWindowManager(main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+  SendToWindowManager(dpy, main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
   ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
   /* File > Close All from the keyboard: the ninth item of the first menu */
   std::string keys = "xdotool windowfocus --sync " + std::to_string(main) +
