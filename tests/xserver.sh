@@ -26,6 +26,25 @@ if [ -z "$number" ]; then
   cat "$dir/log" >&2
   exit 1
 fi
-DISPLAY=":$number" "$@"
+# The program's output is also kept to be read after it ends: the leak checker's
+# tracer can crash at the program's exit while a thread of GTK or GLib is
+# ending at the same moment ("LeakSanitizer has encountered a fatal error",
+# exit code 1). When that is the only word from the sanitizers and no test
+# case failed, the 1 is the checker's, not the tests': it counts as 0, as it
+# does for the programs the tests start themselves (MvTestExitCode).
+# (through tee, so that it still shows as it comes).
+mkfifo "$dir/outpipe" "$dir/errpipe" || exit 1
+tee "$dir/out" <"$dir/outpipe" &
+outtee=$!
+tee "$dir/err" <"$dir/errpipe" >&2 &
+errtee=$!
+DISPLAY=":$number" "$@" >"$dir/outpipe" 2>"$dir/errpipe"
 status=$?
+wait "$outtee" "$errtee"
+if [ "$status" = 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$dir/err" &&
+  ! grep -q -e "ERROR: AddressSanitizer" -e "ERROR: LeakSanitizer" -e "runtime error:" "$dir/err" &&
+  ! grep -q "^\[  FAILED  \]" "$dir/out" && grep -q "^\[  PASSED  \]" "$dir/out"; then
+  echo "note: the leak checker crashed at the program's exit; its exit code 1 is the checker's" >&2
+  status=0
+fi
 exit "$status"
