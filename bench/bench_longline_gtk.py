@@ -96,10 +96,18 @@ def one_size(program, data, kbytes, idle, keys, cap):
         xdo("mousemove", "2000", "2000")  # off the window: no look-ups under the pointer
         proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            # the main window, whose title names the file
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid),
-                                    "--name", os.path.basename(path)], capture_output=True, text=True, timeout=60)
-            win = found.stdout.split()[0] if found.stdout.strip() else None
+            # the main window, whose title names the file; xdotool gives up at
+            # once when a window it looks at goes away meanwhile (the program
+            # makes and drops windows while it starts), so it is asked again
+            # until the window shows, the program ends or a minute has passed
+            win = None
+            deadline = time.monotonic() + 60
+            while win is None and proc.poll() is None and time.monotonic() < deadline:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid),
+                                        "--name", os.path.basename(path)], capture_output=True, text=True, timeout=60)
+                win = found.stdout.split()[0] if found.stdout.strip() else None
+                if win is None:
+                    time.sleep(0.05)
             if win is None:
                 raise RuntimeError("no window")
             settle(proc.pid, 60)

@@ -33,7 +33,9 @@ export MIRVAK_DATA=${MIRVAK_DATA:-$build/MirvakData}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/startquit.XXXXXX")
 mkfifo "$tmp/ready"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/ready" >"$tmp/xlog" 2>&1 &
+# -noreset: a server that resets when its last client leaves refuses the
+# next start meanwhile
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/ready" >"$tmp/xlog" 2>&1 &
 xs=$!
 trap 'kill "$xs" 2>/dev/null; wait "$xs" 2>/dev/null; rm -rf "$tmp"' EXIT
 read -r number <"$tmp/ready" || { echo "startquit.sh: Xvfb did not start" >&2; cat "$tmp/xlog" >&2; exit 1; }
