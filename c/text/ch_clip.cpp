@@ -553,6 +553,14 @@ ClipCopy(Twxt *t, MVBool keepWow, MVBool keepOther)
     clipUndo.kind = keepWow ? 6 : keepOther ? 5 : 4;
   }
   TwxtSetPos(t, keep);
+  if (st != MV_OK) {
+    /* The store could not take the whole selection (a full disk): no
+    ** cut-short copy is kept or offered to the desktop; the clipboard goes
+    ** back to what it held, which fits in the blocks the part freed. */
+    TwxtCopyAll(clip, undo);
+    SorryDiskFull(3410);
+    return MV_ERR_DISK_FULL;
+  }
   clipUndo.r0a = clipUndo.r1a = a;
   clipUndo.r0b = clipUndo.r1b = b;
   ClipToOS();
@@ -586,13 +594,32 @@ ClipPaste(Twxt *t)
   TwxtGetHighlightRange(t, &a, &b);
   TwxtWipe(undo);
   TwxtSetPos(t, a);
+  /* The store may be unable to take the text (a full disk): the selection
+  ** is kept aside first, and a paste that cannot be whole is taken out
+  ** again with the selection put back, so that the text is never left with
+  ** part of the clipboard in it. */
+  if (b > a && TwxtCopy(undo, t, b - a) != MV_OK) {
+    TwxtWipe(undo);
+    SorryDiskFull(3411);
+    return MV_ERR_DISK_FULL;
+  }
   if (b > a) {
-    TwxtCopy(undo, t, b - a);
     TwxtSetPos(t, a);
     TwxtDelete(t, b - a);
   }
+  WjPos without = TwxtNBytes(t);
   TwxtSeekStart(clip);
   MVStatus st = TwxtCopy(t, clip, n);
+  if (st != MV_OK) {
+    TwxtSetPos(t, a);
+    TwxtDelete(t, TwxtNBytes(t) - without);
+    TwxtSeekStart(undo);
+    MVStatus back = b > a ? TwxtCopy(t, undo, b - a) : MV_OK;
+    TwxtSetHighlightRange(t, a, b);
+    TwxtSetPos(t, a);
+    SorryDiskFull(3412);
+    return back == MV_OK ? MV_ERR_DISK_FULL : MV_ERR_WRITE;
+  }
   clipUndo = {3, a, a + n, a, b};
   TwxtSetHighlightRange(t, a + n, a + n);
   TwxtSetPos(t, a + n);
