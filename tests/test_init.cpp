@@ -15,6 +15,7 @@
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "app/ch_init.h"
 #include "app/ch_plug.h"
 #include "cards/ch_flasp.h"
@@ -176,6 +177,25 @@ TEST_F(Init, OptionsThatCannotBeWrittenAtTheEndAreSaid)
     EXPECT_EQ(MvTestReadFile(config + "/mirvak/options.mirvak"), "optQuiet=0\n");
     EXPECT_NE(Log().find("The options could not be saved"), std::string::npos);
   }
+}
+
+/* Reports the error log cannot take by the end (its disk full, as when the
+** auto-recovery copy could not be kept at the end of the session) go to
+** standard error, the one trace left, instead of going with the process. */
+TEST_F(Init, ReportsTheErrorLogCannotTakeGoToStandardErrorAtTheEnd)
+{
+  MvTestWriteFile(data + "/state-file", "");
+  setenv("XDG_STATE_HOME", (data + "/state-file").c_str(), 1); /* a file: no log folder under it */
+  EXPECT_EXIT(
+      {
+        PathForget(); /* the state folder is sought again */
+        MirvakInitialize("/opt/mirvak/");
+        AppendMessageToErrorLog("Cannot create auto-recovery file", "/nowhere/mirvak_autorecovery.mirvak");
+        MirvakFinish();
+        fflush(nullptr);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Cannot create auto-recovery file\n/nowhere/mirvak_autorecovery.mirvak");
 }
 
 /* The end of the program (also through SIGTERM, which runs only

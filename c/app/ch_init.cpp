@@ -229,4 +229,6 @@ MirvakFinish(void)
   BlwckFinish();
   Step("ZZFinish");
   ZZFinish();
+  /* last, so that the reports of every step above are in */
+  ErrorLogFinish();
 }
