@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -268,29 +264,6 @@ TEST_F(Mvdb, APutThatTheDiskCannotHoldSaysWhyAndChangesNothing)
   EXPECT_EQ(get("first"), "one\n");
 }
 
-/* Runs body in a child process of its own mount namespace with a small
-** tmpfs (kb kilobytes) mounted at folder, gone with the child; body's
-** result, or 77 when this system does not let the test mount one. */
-static int
-InSmallFileSystem(const std::string &folder, int kb, const std::function<int()> &body)
-{
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::string size = "size=" + std::to_string(kb) + "k";
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ||
-        mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
-      _exit(77);
-    int rc = body();
-    fflush(nullptr);
-    _exit(rc);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 /* On a really full disk, at every amount of room left, a put either
 ** succeeds or fails saying "No space left on device" with both files as
 ** they were and the index sound, whichever write met the end of the room:
@@ -302,21 +275,14 @@ TEST_F(Mvdb, PutsOnAFullDiskSayWhyAndChangeNothing)
   for (int i = 0; i < 600; i++)
     input += "key" + std::to_string(i) + std::string(60, 'k') + "\t" + std::string(100 + i % 50, 'x') + "\n";
   std::string small = dir + "/small";
-  int rc = InSmallFileSystem(small, 1024, [&] {
+  int rc = MvTestInSmallFileSystem(small, 1024, [&] {
     int failures = 0;
     for (long room = 0; room <= 160 * 1024; room += 8 * 1024) {
       std::string cdb = small + "/w.mirvakdb", ctree = small + "/w.mirvaktree", filler = small + "/filler";
       unlink(filler.c_str());
       MvTestWriteFile(cdb, MvTestReadFile(db));
       MvTestWriteFile(ctree, MvTestReadFile(tree));
-      struct statvfs sv;
-      if (statvfs(small.c_str(), &sv) != 0) return 2;
-      long long avail = (long long)sv.f_bavail * (long long)sv.f_frsize;
-      FILE *f = fopen(filler.c_str(), "wb");
-      std::string block(4096, '\0');
-      for (long long left = avail - room; f != nullptr && left > 0; left -= (long long)block.size())
-        if (fwrite(block.data(), 1, block.size(), f) != block.size()) break;
-      if (f != nullptr) fclose(f);
+      if (!MvTestFillLeaving(small, filler, room)) return 2;
       MvTestRunResult r = mvdb({"put", cdb, ctree}, input);
       if (r.exitCode == 0) continue;
       failures++;
