@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,11 +86,18 @@ protected:
     if (dpy) XCloseDisplay(dpy);
   }
 
-  void Start(const std::vector<std::string> &args)
+  /* Starts the program; with cap, no file it writes may grow past cap bytes
+  ** (its block store then cannot grow, as on a full disk). */
+  void Start(const std::vector<std::string> &args, long cap = 0)
   {
     std::string program = MvTestBin() + "/mirvak";
     pid = fork();
     ASSERT_GE(pid, 0);
+    if (pid == 0 && cap > 0) {
+      struct rlimit lim = {(rlim_t)cap, (rlim_t)cap};
+      signal(SIGXFSZ, SIG_IGN); /* a write past the cap fails instead of ending the program */
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+    }
     if (pid == 0)
       ExecProgramInChild(program, MvTestBin() + "/MirvakData", dir, dir + "/out", err, args,
                          MIRVAK_SOURCE_DIR "/tests/lsan.supp");
@@ -228,6 +236,25 @@ TEST_F(LastWindow, MainWindowDestroyedFromOutsideAndCloseCancelledShowsTheDocume
   Answer(1);
   EXPECT_EQ(WaitExit(), 0) << "the quit did not ask, or did not end the program\n" << MvTestReadFile(err);
   EXPECT_EQ(MvTestReadFile(notes), "notes\n");
+}
+
+/* A block store that cannot grow (a full disk; here a cap on the size of
+** the files the program writes, just what the store holds at the start)
+** while the instant look-up glosses the characters at the caret: the entry
+** that cannot be read into the store is "Not enough room on disk", never a
+** damaged dictionary the user is told to build again. */
+TEST_F(LastWindow, AStoreThatCannotGrowIsNoDamagedDictionary)
+{
+  notes = dir + "/notes.mirvak";
+  MvTestWriteFile(notes, "欢迎\n");
+  Xdo("mousemove 0 0"); /* the gloss follows the caret, not the pointer */
+  Start({notes}, 8192);
+  ASSERT_NE(WaitFor("notes.mirvak - Mirvak").win, None) << MvTestReadFile(err);
+  /* the look-up is over once its report is shown */
+  ASSERT_NE(WaitFor("Mirvak Dialog").win, None) << "no report came\n" << MvTestReadFile(log);
+  std::string errors = MvTestReadFile(log);
+  EXPECT_EQ(errors.find("SorryDatabaseFileError"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("SorryDiskFull"), std::string::npos) << errors;
 }
 
 } // namespace

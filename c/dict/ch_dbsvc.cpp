@@ -41,13 +41,19 @@
 ** damaged (cut short, or written over): said through the reports, naming the
 ** file, once for each file in a run, so that a damaged dictionary is never
 ** taken for one that lacks the entry (a tool's output is then degraded).
-** What only the caller's buffer or memory stopped is no damage. */
+** What only the caller's buffer or memory stopped is no damage, and neither
+** is a block store that could not take the entry (a full disk): that is said
+** as "Not enough room on disk", and a later read of the file may still find
+** it damaged and say so. */
 static void
 recordUnreadable(FILE *file, MVFpos fpos, MVStatus st)
 {
   static std::mutex lock;
   static std::set<std::string> said;
-  if (st == MV_OK || st == MV_ERR_PARAM || st == MV_ERR_MEM_FULL || st == MV_ERR_EOL || st == MV_ERR_EOB) return;
+  if (st == MV_ERR_DISK_FULL) SorryDiskFull(3414);
+  if (st == MV_OK || st == MV_ERR_PARAM || st == MV_ERR_MEM_FULL || st == MV_ERR_EOL || st == MV_ERR_EOB ||
+      st == MV_ERR_DISK_FULL)
+    return;
   int fd = file != nullptr ? fileno(file) : -1;
   if (fd < 0) return; /* a stream in memory, not a dictionary's file */
   char link[40], path[1024];
