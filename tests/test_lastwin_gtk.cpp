@@ -257,4 +257,33 @@ TEST_F(LastWindow, AStoreThatCannotGrowIsNoDamagedDictionary)
   EXPECT_NE(errors.find("SorryDiskFull"), std::string::npos) << errors;
 }
 
+/* The same look-up, run again at every tick and at every event of the
+** report's box, says once that there is no room: acknowledging the report
+** does not bring another, and the program quits at once, with the one
+** report in the error log. Once, the key that acknowledged a report made
+** the next, and the boxes came back for as long as the disk was full. */
+TEST_F(LastWindow, AGlossWithoutRoomIsSaidOnce)
+{
+  notes = dir + "/notes.mirvak";
+  MvTestWriteFile(notes, "欢迎\n");
+  Xdo("mousemove 0 0");
+  Start({notes}, 8192);
+  Shown main = WaitFor("notes.mirvak - Mirvak");
+  ASSERT_NE(main.win, None) << MvTestReadFile(err);
+  Shown box = WaitFor("Mirvak Dialog");
+  ASSERT_NE(box.win, None) << "no report came\n" << MvTestReadFile(log);
+  Xdo("windowfocus --sync " + std::to_string(box.win) + " key Return");
+  XWindowAttributes a;
+  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
+    if (!XGetWindowAttributes(dpy, box.win, &a) || a.map_state != IsViewable) break;
+    usleep(20 * 1000);
+  }
+  Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+q");
+  EXPECT_EQ(WaitExit(), 0) << "the program did not quit: another report stood in the way\n" << MvTestReadFile(err);
+  std::string errors = MvTestReadFile(log);
+  size_t first = errors.find("SorryDiskFull");
+  ASSERT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find("SorryDiskFull", first + 1), std::string::npos) << errors;
+}
+
 } // namespace

@@ -253,10 +253,26 @@ SorryNoMemory(int where)
   EchoReport(CAT_RAM);
 }
 
+static std::atomic<bool> diskFullHushed;  /* SorryHushDiskFull */
+static std::atomic<int> diskFullReports; /* SorryDiskFullCount */
+
+MVBool
+SorryHushDiskFull(MVBool hush)
+{
+  return diskFullHushed.exchange(hush != 0) ? 1 : 0;
+}
+
+int
+SorryDiskFullCount(void)
+{
+  return diskFullReports;
+}
+
 void
 SorryDiskFull(int where)
 {
-  if (!CanRecord(CAT_DISK)) return;
+  diskFullReports++;
+  if (diskFullHushed || !CanRecord(CAT_DISK)) return;
   diskFullWhere = where;
   MarkPending(CAT_DISK);
   char num[24];

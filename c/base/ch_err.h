@@ -33,6 +33,13 @@ const char *SorryFirstUnplugged(void); /* the first source left unplugged, or nu
 /* Recording reports. None of these fail outwards or show anything at once. */
 void SorryNoMemory(int where);
 void SorryDiskFull(int where);
+/* While hushed, disk-full reports are counted but neither shown nor logged:
+** for work the user did not ask for that runs again at every tick (the
+** instant look-up), which would bring the report back as soon as it is
+** acknowledged. Returns the previous setting. */
+MVBool SorryHushDiskFull(MVBool hush);
+/* Disk-full reports made since the start, hushed ones too. */
+int SorryDiskFullCount(void);
 void SorryTooManyWindows(void);
 void SorryFileNotFound(const char *fileName);
 void SorryDatabaseFileError(const char *message);

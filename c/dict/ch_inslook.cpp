@@ -22,6 +22,7 @@
 #include "dict/ch_ziinfo.h"
 
 #include "base/ch_cfg.h"
+#include "base/ch_err.h"
 #include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_tree.h"
@@ -772,14 +773,34 @@ FillInstantLookupWithSelection(void)
 
 /* ---- Checking and drawing ---------------------------------------------------------------------- */
 
+/* The gloss of what is under the mouse, or else at the caret or in the
+** selection. A gloss the block store cannot take (a full disk) is said
+** once in a session: the look-up runs again at every tick and at every
+** event of a dialog, and each failure would otherwise bring the report back
+** the moment it is acknowledged, so that the user could not get out of the
+** boxes. The glosses come back by themselves once there is room, and what
+** the user does (typing, pasting, opening) still says when it lacks room. */
+static MVStatus
+FillGloss(void)
+{
+  static MVBool saidOnce;
+  int before = SorryDiskFullCount();
+  MVBool was = SorryHushDiskFull(1);
+  SorryHushDiskFull(was || saidOnce);
+  MVStatus st = FillInstantLookupWithMouse();
+  if (st != MV_OK) st = FillInstantLookupWithSelection();
+  SorryHushDiskFull(was);
+  if (SorryDiskFullCount() != before) saidOnce = 1;
+  return st;
+}
+
 void
 InvalidateInstantLookupIfNecessary(void)
 {
   if (!InstantLookupIsOn()) return;
   ILIdentity before = goodThingAlreadyShown;
   if (before != IL_ID_AGAIN && !InstantLookupIsInhibited(MV_ASK)) {
-    if (FillInstantLookupWithMouse() != MV_OK && FillInstantLookupWithSelection() != MV_OK)
-      goodThingAlreadyShown = IL_ID_NOTHING;
+    if (FillGloss() != MV_OK) goodThingAlreadyShown = IL_ID_NOTHING;
   }
   if (goodThingAlreadyShown == before) return;
   theILGlossReceiver.gloss[0] = 0;
@@ -803,7 +824,7 @@ DrawInstantLookup(Disco *glossDisco)
   }
   if (goodThingAlreadyShown == IL_ID_AGAIN || theILGlossReceiver.gloss[0] == 0) {
     theILGlossReceiver.gloss[0] = 0;
-    if (FillInstantLookupWithMouse() != MV_OK) FillInstantLookupWithSelection();
+    FillGloss();
   }
   if (theILGlossReceiver.gloss[0] != 0) {
     ShowDrawInstantLookup(glossDisco, theILGlossReceiver.gloss);
