@@ -202,5 +202,9 @@ PlatInstance plat_instance_start(const char *arg, u32 waitMs);
 ** when set) is dropped. */
 #define PLAT_HANDOVER_DEADLINE_MS 2000
 MVStatus plat_instance_listen(PlatWindow *win);
+/* In the running copy once it is ending: takes no more hand-overs (those
+** not yet answered are dropped). The lock stays held to the end of the
+** process, so that a second start waits for it and then runs itself. */
+void plat_instance_stop_listening(void);
 
 #endif /* PLAT_FILE_H */

@@ -1137,14 +1137,19 @@ plat_instance_error(void)
 }
 
 void
-plat_instance_unlock(void)
+plat_posix_instance_close(void)
 {
   std::string lockPath, sockPath;
-  if (listenFd >= 0) {
-    close(listenFd);
-    listenFd = -1;
-    if (instancePaths(&lockPath, &sockPath) == MV_OK) unlink(sockPath.c_str());
-  }
+  if (listenFd < 0) return;
+  close(listenFd);
+  listenFd = -1;
+  if (instancePaths(&lockPath, &sockPath) == MV_OK) unlink(sockPath.c_str());
+}
+
+void
+plat_instance_unlock(void)
+{
+  plat_posix_instance_close();
   if (lockFd >= 0) {
     close(lockFd); /* closing releases the flock */
     lockFd = -1;

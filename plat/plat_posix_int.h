@@ -18,6 +18,8 @@ int plat_posix_signal_take(void);
 /* The running copy's listening socket (non-blocking), -1 when this copy does
 ** not hold the instance lock. */
 int plat_posix_instance_fd(void);
+/* Closes the listening socket and removes its name; the lock stays held. */
+void plat_posix_instance_close(void);
 /* Accepts one pending hand-over connection from a peer running as our user
 ** (others are closed at once); returns its descriptor, non-blocking, or -1
 ** when none is pending. plat_session.cpp reads it. */

@@ -275,6 +275,15 @@ plat_instance_listen(PlatWindow *win)
 }
 
 void
+plat_instance_stop_listening(void)
+{
+  int fd = plat_posix_instance_fd();
+  if (fd >= 0) plat_core_unwatch_fd(fd);
+  while (!conns.empty()) dropConn(conns.size() - 1);
+  plat_posix_instance_close();
+}
+
+void
 plat_session_shutdown(void)
 {
   while (!conns.empty()) dropConn(conns.size() - 1);

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <string>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -284,6 +288,61 @@ TEST_F(LastWindow, AGlossWithoutRoomIsSaidOnce)
   size_t first = errors.find("SorryDiskFull");
   ASSERT_NE(first, std::string::npos) << errors;
   EXPECT_EQ(errors.find("SorryDiskFull", first + 1), std::string::npos) << errors;
+}
+
+/* A second start while the quitting copy says in a box that the options
+** could not be written (its options file cannot be replaced: here a folder
+** stands in its place) finds nobody to hand its argument to, and so waits
+** for the lock and runs itself. Once, the ending copy took the argument,
+** opened the file during the finish (with the dictionaries it looked the
+** text up in closed under it) and then went without it, the second start
+** told it was taken. The test is that second start: it knocks as one does. */
+TEST_F(LastWindow, TheQuitsLastBoxTakesNoSecondStart)
+{
+  std::string options = dir + "/config/mirvak/options.mirvak";
+  ASSERT_EQ(unlink(options.c_str()), 0);
+  ASSERT_EQ(mkdir(options.c_str(), 0700), 0);
+  MvTestWriteFile(options + "/kept", "");
+  Start({});
+  Shown main = WaitFor("welcome.mirvak - Mirvak");
+  ASSERT_NE(main.win, None) << MvTestReadFile(err);
+  Shown box = WaitFor("Mirvak Dialog"); /* the options could not be read */
+  ASSERT_NE(box.win, None) << MvTestReadFile(log);
+  Xdo("windowfocus --sync " + std::to_string(box.win) + " key Return");
+  XWindowAttributes a;
+  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
+    if (!XGetWindowAttributes(dpy, box.win, &a) || a.map_state != IsViewable) break;
+    usleep(20 * 1000);
+  }
+  Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+q");
+  Shown last = WaitFor("Mirvak Dialog"); /* the options could not be saved */
+  ASSERT_NE(last.win, None) << MvTestReadFile(log);
+  /* a second start's knock: the argument's length (8 bytes, big-endian),
+  ** the argument, then the running copy's answer, one byte */
+  std::string arg = dir + "/notes.txt";
+  MvTestWriteFile(arg, "notes\n");
+  struct sockaddr_un sa = {};
+  sa.sun_family = AF_UNIX;
+  std::string sock = dir + "/run/mirvak/instance.sock";
+  ASSERT_LT(sock.size(), sizeof sa.sun_path);
+  memcpy(sa.sun_path, sock.c_str(), sock.size());
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  char answer = 0;
+  if (connect(s, (struct sockaddr *)&sa, sizeof sa) == 0) {
+    unsigned char head[8] = {};
+    for (int i = 0; i < 8; i++) head[7 - i] = (unsigned char)((unsigned long long)arg.size() >> (8 * i));
+    if (send(s, head, 8, MSG_NOSIGNAL) == 8 && send(s, arg.data(), arg.size(), MSG_NOSIGNAL) == (ssize_t)arg.size()) {
+      struct pollfd p = {s, POLLIN, 0};
+      if (poll(&p, 1, MvTestPatience(20000)) == 1 && recv(s, &answer, 1, 0) != 1) answer = 0;
+    }
+  }
+  close(s);
+  EXPECT_NE(answer, '1') << "the ending copy took a second start's argument";
+  Xdo("windowfocus --sync " + std::to_string(last.win) + " key Return");
+  EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+  std::string errors = MvTestReadFile(log);
+  EXPECT_EQ(errors.find("cannot be read"), std::string::npos) << errors;
 }
 
 } // namespace

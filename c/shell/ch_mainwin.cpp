@@ -437,11 +437,27 @@ StopAppTimer(void)
   appTimerRunning = 0;
 }
 
+/* While the finish runs: its last box (options that could not be written)
+** runs a loop, in which a second start would otherwise be taken and its
+** file opened in a copy that is ending. */
+static MVBool finishing;
+
+/* The finish, once no more hand-overs are taken: a second start then waits
+** for the lock, and runs itself once this copy has ended. */
+static void
+FinishTakingNoHandovers(void)
+{
+  plat_instance_stop_listening();
+  finishing = 1;
+  programFinish();
+  finishing = 0;
+}
+
 void
 ReallyQuitMirvak(void)
 {
   StopAppTimer();
-  programFinish();
+  FinishTakingNoHandovers();
   plat_post_quit(0);
 }
 
@@ -456,10 +472,12 @@ EndOfSession(MVBool later)
   sessionEnding = 1;
   StopAppTimer();
   KeepAutorecoveryForNextStart();
-  if (later)
+  if (later) {
+    plat_instance_stop_listening();
     finishAfterLoop = 1;
-  else
-    programFinish(); /* once for the whole process */
+  } else {
+    FinishTakingNoHandovers(); /* once for the whole process */
+  }
 }
 
 /* The display went away: the platform calls this from wherever it learned
@@ -488,6 +506,7 @@ DoAppTimerTick(void)
 static void
 DoHandover(PlatWindow *win, const char *text)
 {
+  if (finishing) return; /* taken just before the finish began: nobody can act on it now */
   OSWinBringToFront(win);
   if (text && *text) {
     if (DialogExists()) DialogRestore(); /* cancels an open dialog as Esc does */
