@@ -154,12 +154,25 @@ protected:
     Xdo("mousemove --window " + std::to_string(q.win) + " " + std::to_string((q.w - 288) / 2 + centre[button]) + " " +
         std::to_string(q.h - 39) + " click 1");
     /* answered once the question has gone (a next one is another window) */
+    EXPECT_TRUE(WaitGone(q.win)) << "the question stayed";
+  }
+
+  /* Waits for window w to leave the screen; false when it stays. */
+  bool WaitGone(Window w)
+  {
     XWindowAttributes a;
     for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
-      if (!XGetWindowAttributes(dpy, q.win, &a) || a.map_state != IsViewable) return;
+      if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return true;
       usleep(20 * 1000);
     }
-    ADD_FAILURE() << "the question stayed";
+    return false;
+  }
+
+  /* Acknowledges a report with its key, as a user at the keyboard does. */
+  void Acknowledge(const Shown &box)
+  {
+    Xdo("windowfocus --sync " + std::to_string(box.win) + " key Return");
+    EXPECT_TRUE(WaitGone(box.win)) << "the report stayed";
   }
 
   /* Starts the program on notes.txt ("notes"), gives its window the xdotool
@@ -276,12 +289,7 @@ TEST_F(LastWindow, AGlossWithoutRoomIsSaidOnce)
   ASSERT_NE(main.win, None) << MvTestReadFile(err);
   Shown box = WaitFor("Mirvak Dialog");
   ASSERT_NE(box.win, None) << "no report came\n" << MvTestReadFile(log);
-  Xdo("windowfocus --sync " + std::to_string(box.win) + " key Return");
-  XWindowAttributes a;
-  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
-    if (!XGetWindowAttributes(dpy, box.win, &a) || a.map_state != IsViewable) break;
-    usleep(20 * 1000);
-  }
+  Acknowledge(box);
   Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+q");
   EXPECT_EQ(WaitExit(), 0) << "the program did not quit: another report stood in the way\n" << MvTestReadFile(err);
   std::string errors = MvTestReadFile(log);
@@ -308,12 +316,7 @@ TEST_F(LastWindow, TheQuitsLastBoxTakesNoSecondStart)
   ASSERT_NE(main.win, None) << MvTestReadFile(err);
   Shown box = WaitFor("Mirvak Dialog"); /* the options could not be read */
   ASSERT_NE(box.win, None) << MvTestReadFile(log);
-  Xdo("windowfocus --sync " + std::to_string(box.win) + " key Return");
-  XWindowAttributes a;
-  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
-    if (!XGetWindowAttributes(dpy, box.win, &a) || a.map_state != IsViewable) break;
-    usleep(20 * 1000);
-  }
+  Acknowledge(box);
   Xdo("windowfocus --sync " + std::to_string(main.win) + " key ctrl+q");
   Shown last = WaitFor("Mirvak Dialog"); /* the options could not be saved */
   ASSERT_NE(last.win, None) << MvTestReadFile(log);
