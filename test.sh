@@ -92,6 +92,15 @@ else
 fi
 for dir in build build-asan build-tsan; do mkdir -p "$dir" && : >"$dir/test.log"; done
 
+# A fresh run takes about 6 GB here (the ASan build's programs most of it). A
+# disk that fills up fails builds and tests with "No space left on device",
+# which looks like the code's fault: say so before and after.
+free_mb() { df -Pm . 2>/dev/null | awk 'NR == 2 { print $4 }'; }
+need_mb=8000
+if [ "$(free_mb)" -lt "$need_mb" ] 2>/dev/null; then
+  echo "test.sh: warning: only $(free_mb) MB free on the disk of the build folders; a full run needs about $need_mb MB"
+fi
+
 # The three configurations side by side: each mostly waits on the small
 # programs it starts one after another.
 step "optimised configuration" configure build "${opt_options[@]}" &
@@ -167,6 +176,10 @@ if [ -n "${bench_pid:-}" ]; then
 fi
 
 if [ -s "$failures" ]; then
+  if [ "$(free_mb)" -lt 200 ] 2>/dev/null ||
+    grep -qs "No space left on device" build/test.log build-asan/test.log build-tsan/test.log build/benchmarks.log; then
+    echo "test.sh: the disk filled up during the run ($(free_mb) MB free now): the failures below may be that"
+  fi
   echo "test.sh: failed: $(sort -u "$failures" | tr '\n' ';' | sed 's/;/; /g')"
   exit 1
 fi

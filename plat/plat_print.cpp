@@ -30,6 +30,7 @@
 #include <cairo.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -133,6 +134,7 @@ typedef struct GtkRun {
   std::string error;     /* GTK's explanation of a failure */
   MVBool preview;        /* Print Preview was chosen: the operation ends cancelled */
   MVBool abandoned;      /* nobody waits any more: "done" frees the record */
+  struct GtkAside *aside; /* the temporary the file printer writes, or null */
 } GtkRun;
 
 static GtkRun *gtkPending; /* accepted in the dialog, not yet taken by a job */
@@ -143,6 +145,125 @@ static std::string gtkLastError;
 ** progress dialog's Cancel was pressed, the session is ending or the
 ** program quits. Nobody then waits for the back end, whatever it does. */
 static MVBool HandOverAbandoned(void);
+
+/* ---- Print to File: the document goes to a temporary beside the file ----
+**
+** GTK's file printer writes the output file the dialog names, and puts what
+** it wrote there even when it could not write it whole: on a full disk the
+** user's old file would give way to a cut-short document. So, just before
+** the printer writes, the job's output is turned to a temporary beside the
+** file (the program's one replace path, which keeps the old file's mode and
+** writes through a symlink); the temporary takes the file's place only when
+** the job finished without error, and is removed otherwise. The dialog
+** still names, and asks about, the file itself.
+**
+** The job is GTK's own record, made from the dialog's choices when Print is
+** pressed; it is reached through its "status-changed", which it emits as it
+** begins to send the document, before the printer reads where to write. */
+typedef struct GtkAside {
+  PlatReplace replace;   /* the temporary and the file it replaces */
+  std::string fileUri;   /* the output the dialog named */
+  std::string tempUri;   /* the temporary, as the job is to name it */
+  MVBool turned;         /* the job writes the temporary */
+} GtkAside;
+
+static GtkAside *gtkTurning;              /* the aside of the job about to send, or null */
+static std::vector<GtkAside *> gtkAsidesLeft; /* of abandoned jobs still writing */
+
+static const char *
+JobOutputUri(GtkPrintJob *job)
+{
+  GtkPrintSettings *s = gtk_print_job_get_settings(job);
+  return s ? gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+}
+
+/* Every print job's status changes: the job about to send the document to
+** the file is turned to the temporary; an abandoned job that has ended
+** takes its temporary with it. */
+static gboolean
+GtkJobStatusSeen(GSignalInvocationHint *, guint, const GValue *params, gpointer)
+{
+  GtkPrintJob *job = GTK_PRINT_JOB(g_value_get_object(&params[0]));
+  const char *uri = JobOutputUri(job);
+  GtkPrintStatus status = gtk_print_job_get_status(job);
+  if (uri == nullptr) return TRUE;
+  GtkAside *a = gtkTurning;
+  if (a != nullptr && !a->turned && a->fileUri == uri && status <= GTK_PRINT_STATUS_SENDING_DATA) {
+    gtk_print_settings_set(gtk_print_job_get_settings(job), GTK_PRINT_SETTINGS_OUTPUT_URI, a->tempUri.c_str());
+    a->turned = 1;
+  }
+  if (status != GTK_PRINT_STATUS_FINISHED && status != GTK_PRINT_STATUS_FINISHED_ABORTED) return TRUE;
+  for (size_t i = 0; i < gtkAsidesLeft.size(); i++)
+    if (gtkAsidesLeft[i]->tempUri == uri) {
+      plat_replace_abort(&gtkAsidesLeft[i]->replace);
+      delete gtkAsidesLeft[i];
+      gtkAsidesLeft.erase(gtkAsidesLeft.begin() + (long)i);
+      break;
+    }
+  return TRUE;
+}
+
+/* Makes the temporary for an operation printing to a local file, to be
+** written instead of the file. Without one (a printer, a file that is not
+** local, no temporary can be made), the printer writes as it would. */
+static void
+GtkAsideBegin(GtkRun *run)
+{
+  static gulong hook;
+  GtkPrintSettings *s = gtk_print_operation_get_print_settings(run->op);
+  const char *uri = s ? gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI) : nullptr;
+  gchar *path = uri && *uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+  if (path == nullptr) return;
+  GtkAside *a = new GtkAside();
+  gchar *temp = nullptr;
+  if (plat_replace_begin(path, -1, &a->replace) == MV_OK &&
+      (temp = g_filename_to_uri(a->replace.tmpPath, nullptr, nullptr)) != nullptr) {
+    /* the printer may write a file of its own and give it the mode of the
+    ** one it replaces: the mode the document is to have */
+    (void)!fchmod(a->replace.fd, (mode_t)a->replace.mode);
+    a->fileUri = uri;
+    a->tempUri = temp;
+    run->aside = gtkTurning = a;
+    if (hook == 0) {
+      g_type_class_ref(GTK_TYPE_PRINT_JOB); /* its signals are made with its class, kept for good */
+      hook = g_signal_add_emission_hook(g_signal_lookup("status-changed", GTK_TYPE_PRINT_JOB), 0, GtkJobStatusSeen,
+                                        nullptr, nullptr);
+    }
+  } else {
+    plat_replace_abort(&a->replace);
+    delete a;
+  }
+  g_free(temp);
+  g_free(path);
+}
+
+/* Ends the run's temporary: with the job's status st MV_OK, it takes the
+** file's place (a failure to do so is the job's); otherwise it goes and the
+** file stays as it was. Returns the job's status. An abandoned job may
+** still be writing: its temporary goes when it ends. */
+static MVStatus
+GtkAsideEnd(GtkRun *run, MVStatus st, MVBool abandoned)
+{
+  GtkAside *a = run->aside;
+  if (a == nullptr) return st;
+  run->aside = nullptr;
+  if (gtkTurning == a) gtkTurning = nullptr;
+  struct stat sb;
+  if (abandoned && a->turned) {
+    gtkAsidesLeft.push_back(a);
+    return st;
+  }
+  if (st == MV_OK && a->turned && stat(a->replace.tmpPath, &sb) == 0 && sb.st_size > 0) {
+    if (plat_replace_commit(&a->replace, nullptr) != MV_OK) {
+      st = MV_ERR_PRT_END_PAGE;
+      run->error = a->replace.sysErr != 0 ? strerror(a->replace.sysErr) : "";
+    }
+  } else {
+    plat_replace_abort(&a->replace);
+  }
+  delete a;
+  return st;
+}
 
 static void
 GtkRunFree(GtkRun *run)
@@ -158,6 +279,7 @@ static void
 GtkRunAbandon(GtkRun *run)
 {
   run->job = nullptr;
+  GtkAsideEnd(run, MV_ERR_CANCELED, 1);
   if (run->done) {
     GtkRunFree(run);
     return;
@@ -397,6 +519,7 @@ GtkRunHandOver(GtkRun *run)
     run->error = why ? why : "";
     g_free(why);
   }
+  st = GtkAsideEnd(run, st, 0);
   gtkLastError = run->error;
   GtkRunFree(run);
   return st;
@@ -845,6 +968,7 @@ plat_print_end(PlatPrintJob *job)
       run->nPages = (gint)((run->choice.pagesChosen ? run->choice.firstPage - 1 : 0) + job->kept.size());
       run->job = job;
       run->ready = 1;
+      GtkAsideBegin(run);
       st = GtkRunHandOver(run); /* the record goes there */
     }
   } else if (!Headless() && !job->kept.empty()) {

@@ -22,11 +22,14 @@
 #include <fcntl.h>
 #include <cerrno>
 #include <csignal>
+#include <sched.h>
 #include <spawn.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,4 +360,38 @@ MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFi
   }
   *go = goPipe[1];
   return pid;
+}
+
+int
+MvTestInSmallFileSystem(const std::string &folder, int kb, const std::function<int()> &body)
+{
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string size = "size=" + std::to_string(kb) + "k";
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
+      _exit(77);
+    int rc = body();
+    fflush(nullptr);
+    _exit(rc);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool
+MvTestFillLeaving(const std::string &folder, const std::string &filler, long long room)
+{
+  struct statvfs sv;
+  if (statvfs(folder.c_str(), &sv) != 0) return false;
+  long long avail = (long long)sv.f_bavail * (long long)sv.f_frsize;
+  FILE *f = fopen(filler.c_str(), "wb");
+  std::string block(4096, '\0');
+  for (long long left = avail - room; f != nullptr && left > 0; left -= (long long)block.size())
+    if (fwrite(block.data(), 1, block.size(), f) != block.size()) break;
+  if (f != nullptr) fclose(f);
+  return f != nullptr;
 }

@@ -6,6 +6,7 @@
 #define MVTEST_H
 
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,13 @@ MvTestRunResult MvTestBuildDictionaries(const std::string &dir, const MvTestDict
 ** that many bytes, as a full disk would (writes past it fail). */
 int MvTestStartTool(const std::vector<std::string> &args, const std::string &inPath, const std::string &outPath,
                     const std::string &errPath, long long fileSizeLimit = 0);
+/* Runs body in a child process of its own mount namespace with a small
+** tmpfs (kb kilobytes) mounted at folder, gone with the child; body's
+** result, or 77 when this system does not let the test mount one. */
+int MvTestInSmallFileSystem(const std::string &folder, int kb, const std::function<int()> &body);
+/* Writes the file filler so that only about room bytes stay free on the
+** file system holding folder; false when it cannot tell the free space. */
+bool MvTestFillLeaving(const std::string &folder, const std::string &filler, long long room);
 /* Waits for a started tool: its exit code, or 128 + the signal that ended it. */
 int MvTestWaitTool(int pid);
 /* Leaves beside path what a safe replace killed before its rename leaves:

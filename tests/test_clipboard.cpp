@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -173,6 +176,69 @@ TEST_F(ClipTest, PasteCutAndTheirUndo)
   TwxtWipe(ClipGetText());
   ClipboardMayNeedRefreshing(MV_SET_FALSE);
   EXPECT_EQ(ClipPaste(t), MV_NOT_OK);
+}
+
+/* When the block store cannot grow (a full disk; here a cap on the size of
+** the files the test process writes, set in a child process just above what
+** the store holds), a copy, a cut, a paste of another program's text and a
+** paste of our own either do the whole of it or say so and change nothing
+** half: the document stays as it was and the desktop gets no cut-short
+** copy. */
+TEST_F(ClipTest, ANoRoomFailureIsSaidAndChangesNothingHalf)
+{
+  std::string big;
+  for (int i = 0; i < 4000; i++) big += "line " + std::to_string(i) + " of a long text\n";
+  const std::string doc = "hello world";
+  struct Case {
+    const char *what;
+    std::function<void()> setUp;
+    std::function<MVStatus()> step;
+    std::string before, after; /* the document */
+  } cases[] = {
+      {"copy", [&] { SetText(big, 0, (WjPos)big.size()); }, [&] { return ClipCopy(t, 1, 1); }, big, big},
+      {"cut", [&] { SetText(big, 0, (WjPos)big.size()); }, [&] { return ClipCut(t); }, big, ""},
+      {"paste from another program",
+       [&] {
+         SetText(doc, 6, 11);
+         Foreign("UTF8_STRING", big);
+       },
+       [&] { return ClipPaste(t); }, doc, "hello " + big},
+      {"paste of our own",
+       [&] {
+         SetText(big, 0, (WjPos)big.size());
+         ClipCopy(t, 1, 1);
+         SetText(doc + big, 6, 11); /* the store keeps as many blocks as before: the paste must grow it */
+       },
+       [&] { return ClipPaste(t); }, doc + big, "hello " + big + big},
+  };
+  for (const Case &c : cases) {
+    for (int room = 0; room <= 6; room += 3) { /* blocks the store may still grow by */
+      SCOPED_TRACE(std::string(c.what) + ", room for " + std::to_string(room) + " blocks");
+      auto run = [&] {
+        SetText("before", 0, 6);
+        if (ClipCopy(t, 1, 1) != MV_OK) return 9;
+        c.setUp();
+        /* the store's own blocks, not the file's size: the test's children share the file */
+        struct rlimit lim = {((rlim_t)BlwckHighBlock() + (rlim_t)room) * BLWCK_SIZE, RLIM_INFINITY};
+        signal(SIGXFSZ, SIG_IGN); /* a write past the cap fails instead of ending the process */
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 9;
+        MVStatus st = c.step();
+        std::string desktop = Target("UTF8_STRING"), said = MvTestNextReport();
+        if (desktop != "before" && desktop != big) fprintf(stderr, "the desktop got %zu bytes\n", desktop.size());
+        else if (st == MV_OK && (All(t) != c.after || All(ClipGetText()) != big))
+          fprintf(stderr, "done, but the document has %zu bytes, the clipboard %zu\n", All(t).size(),
+                  All(ClipGetText()).size());
+        else if (st != MV_OK && said.find("Not enough room on disk") == std::string::npos)
+          fprintf(stderr, "failed, saying \"%s\"\n", said.c_str());
+        else if (st != MV_OK && All(t) != c.before)
+          fprintf(stderr, "failed, the document changed to %zu bytes\n", All(t).size());
+        else
+          return 0;
+        return 1;
+      };
+      EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
+    }
+  }
 }
 
 TEST_F(ClipTest, ReadsOtherProgramsTextByItsLength)

@@ -964,9 +964,9 @@ TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
   plat_fault_set(PLAT_FAULT_WRITE, 0);
   EXPECT_EQ(MvTestReadFile(ar), text);
   EXPECT_TRUE(WjAnyChangedSinceAutorecoverySave(MV_ASK));
-  /* it is reported once: a failure after every pause would take the keys
-  ** typed meanwhile; the next success lifts the silence */
-  EXPECT_TRUE(SayIfSorry());
+  /* it is reported once, with where and why: a failure after every pause
+  ** would take the keys typed meanwhile; the next success lifts the silence */
+  EXPECT_NE(MvTestNextReport().find("Cannot create auto-recovery file\n" + ar + "\nwrite error"), std::string::npos);
   for (int i = 0; i < 2; i++) {
     plat_headless_advance(AUTORECOVERY_INTERVAL_MS);
     plat_fault_set(PLAT_FAULT_WRITE, 1);

@@ -211,6 +211,8 @@ TEST_F(Filfo, FailingDocumentStoreEndsTheReadWithAnError)
   std::string got = Text();
   EXPECT_LT(got.size(), bytes.size());
   EXPECT_EQ(got, bytes.substr(0, got.size())); /* what was read is whole */
+  /* and the reason is said: the store, not the file, failed (a full disk) */
+  EXPECT_NE(MvTestNextReport().find("Not enough room on disk"), std::string::npos);
 }
 
 /* Esc pressed on the GUI thread while the worker reads (a timer due at the

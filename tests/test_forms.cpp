@@ -597,6 +597,12 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"余亦能高咏", "余亦能高詠"},
       {"雾露余，", "霧露餘，"},         /* the rest */
       {"其余", "其餘"},
+      {"余江县消灭了血吸虫。", "餘江縣消滅了血吸蟲。"}, /* places */
+      {"余江人", "餘江人"},
+      {"与余江县", "與餘江縣"},
+      {"余杭", "餘杭"},
+      {"余姚人", "餘姚人"},
+      {"余归乡", "余歸鄉"},
       {"天网恢恢\n复用", "天網恢恢\n複用"}, /* not 恢复 across the line's end */
       {"我認爲", "我認爲"},             /* OpenCC's own full writing stays */
   };

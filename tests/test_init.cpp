@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ch_cfg.h"
 #include "base/ch_err.h"
+#include "base/ch_path.h"
 #include "app/ch_init.h"
 #include "app/ch_plug.h"
 #include "cards/ch_flasp.h"
@@ -21,6 +23,7 @@
 #include "draw/ch_pic.h"
 #include "shell/ch_mainwin.h"
 #include "text/ch_above.h"
+#include "text/ch_qiang.h"
 #include "text/ch_save.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
@@ -126,6 +129,73 @@ TEST_F(Init, StartAndFinishInTheirOrder)
     return MirvakFinished() ? 0 : 1;
   };
   EXPECT_IN_CHILD(run());
+}
+
+/* Options that cannot be written at the end (a full disk) are said in a box
+** when the user quits, who would otherwise lose them, and the recent files
+** kept with them, without a word; at the end of the session nobody is there
+** to answer, so the error log alone has it. Either way the old file stays. */
+TEST_F(Init, OptionsThatCannotBeWrittenAtTheEndAreSaid)
+{
+  struct Case {
+    const char *name;
+    bool sessionEnds;
+  } cases[] = {{"the user quits", false}, {"the session ends", true}};
+  std::string config = data + "/config";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((config + "/mirvak").c_str(), 0700), 0);
+  MvTestWriteFile(config + "/mirvak/options.mirvak", "optQuiet=0\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MvTestWriteFile(log, "");
+    auto run = [&] {
+      MirvakInitialize("/opt/mirvak/");
+      CfgOptionQuiet(1); /* a change, so the file must be written */
+      plat_headless_script_answer(1);
+      char box[512] = "";
+      plat_headless_last_box(box, sizeof box);
+      std::string before = box;
+      plat_fault_set(PLAT_FAULT_SYNC, 1);
+      if (c.sessionEnds) {
+        PlatMsg end = {};
+        end.win = GetMirvakWindow();
+        end.kind = PM_ENDSESSION;
+        WndProc(end.win, &end);
+      } else {
+        MirvakFinish();
+      }
+      plat_headless_last_box(box, sizeof box);
+      bool said = std::string(box).find("The options could not be saved") != std::string::npos;
+      if (!MirvakFinished() || said == c.sessionEnds || before.find("options") != std::string::npos) {
+        fprintf(stderr, "last box: %s\n", box);
+        return 1;
+      }
+      return 0;
+    };
+    EXPECT_IN_CHILD(run());
+    EXPECT_EQ(MvTestReadFile(config + "/mirvak/options.mirvak"), "optQuiet=0\n");
+    EXPECT_NE(Log().find("The options could not be saved"), std::string::npos);
+  }
+}
+
+/* Reports the error log cannot take by the end (its disk full, as when the
+** auto-recovery copy could not be kept at the end of the session) go to
+** standard error, the one trace left, instead of going with the process. */
+TEST_F(Init, ReportsTheErrorLogCannotTakeGoToStandardErrorAtTheEnd)
+{
+  MvTestWriteFile(data + "/state-file", "");
+  setenv("XDG_STATE_HOME", (data + "/state-file").c_str(), 1); /* a file: no log folder under it */
+  EXPECT_EXIT(
+      {
+        PathForget(); /* the state folder is sought again */
+        MirvakInitialize("/opt/mirvak/");
+        AppendMessageToErrorLog("Cannot create auto-recovery file", "/nowhere/mirvak_autorecovery.mirvak");
+        MirvakFinish();
+        fflush(nullptr);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Cannot create auto-recovery file\n/nowhere/mirvak_autorecovery.mirvak");
 }
 
 /* The end of the program (also through SIGTERM, which runs only

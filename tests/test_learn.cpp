@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -310,6 +312,37 @@ TEST_F(Learn, HoldScoreAndSoon)
   ASSERT_EQ(FillStudyInfo(rec, 0x9F99, 0), MV_OK);
   EXPECT_NE(CardsDocBytes(rec).find("study 龙 soon"), std::string::npos);
   WjFree(rec);
+}
+
+/* Characters to add that cannot be written, the file unable to grow (a full
+** disk; here a cap on the file's size, in a child process), are kept for the
+** next cycle instead of being dropped, with one box saying so; the cards
+** already there and the file stay sound, and the next cycle with room adds
+** them. */
+TEST_F(Learn, CharactersThatCannotBeAddedWaitForTheNextCycle)
+{
+  CreateWithEight();
+  SplashAddNewCharactersDialogCallback("九十");
+  ASSERT_EQ(SplashHeader()->nAdded, 2);
+  auto run = [&] {
+    struct rlimit lim;
+    getrlimit(RLIMIT_FSIZE, &lim);
+    struct rlimit capped = {(rlim_t)MvTestReadFile(path).size(), lim.rlim_max};
+    signal(SIGXFSZ, SIG_IGN); /* a write past the cap fails instead of ending the process */
+    if (setrlimit(RLIMIT_FSIZE, &capped) != 0) return 9;
+    Splashomatic(win, "b");
+    std::string box = LastBox();
+    if (SplashHeader()->nZi != 8 || SplashHeader()->nAdded != 2 || box.find("could not be added") == std::string::npos) {
+      fprintf(stderr, "nZi %d nAdded %d box: %s\n", (int)SplashHeader()->nZi, (int)SplashHeader()->nAdded, box.c_str());
+      return 1;
+    }
+    if (Reopen() != MV_OK || SplashHeader()->nZi != 8 || SplashHeader()->nAdded != 2) return 2;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    Splashomatic(win, "b");
+    if (SplashHeader()->nZi != 10 || SplashHeader()->nAdded != 0 || GetSplashRecNum(0x4E5D) == 0) return 3;
+    return 0;
+  };
+  EXPECT_EXIT({ fflush(nullptr); _exit(run()); }, ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Learn, ScorePageBandsAndLists)

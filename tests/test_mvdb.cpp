@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/ch_tree.h"
@@ -223,4 +226,78 @@ TEST_F(Mvdb, ToolSaysWhatHappened)
     EXPECT_EQ(MvTestWaitTool(MvTestStartTool(args, in, "/dev/full", err)), 1) << args[1];
     EXPECT_NE(MvTestReadFile(err).find("writing to standard output"), std::string::npos) << args[1];
   }
+}
+
+/* A put that the disk cannot hold (here a cap on the size of every file the
+** tool writes) fails with the system's reason, whether the record file or
+** the index is the one that cannot grow, and leaves both files as they were,
+** the index sound. */
+TEST_F(Mvdb, APutThatTheDiskCannotHoldSaysWhyAndChangesNothing)
+{
+  ASSERT_EQ(mvdb({"put", db, tree}, "first\tone\n").exitCode, 0);
+  const std::string oldDb = MvTestReadFile(db), oldTree = MvTestReadFile(tree);
+  std::string longKeys, longTexts, keysOnly;
+  for (int i = 0; i < 3000; i++) {
+    longKeys += "key" + std::to_string(i) + std::string(120, 'k') + "\tt\n";
+    longTexts += "k" + std::to_string(i) + "\t" + std::string(200, 'x') + "\n";
+  }
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    const std::string &input;
+  } cases[] = {
+      {"the index cannot grow", {"mvdb", "put", db, tree}, longKeys},
+      {"the record file cannot grow", {"mvdb", "put", db, tree}, longTexts},
+  };
+  std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    MvTestWriteFile(in, c.input);
+    EXPECT_EQ(MvTestWaitTool(MvTestStartTool(c.args, in, out, err, 64 * 1024)), 1);
+    std::string said = MvTestReadFile(err);
+    EXPECT_NE(said.find("File too large; nothing was changed, both files are as they were"), std::string::npos) << said;
+    EXPECT_EQ(MvTestReadFile(db), oldDb);
+    EXPECT_EQ(MvTestReadFile(tree), oldTree);
+    MvTestRunResult check = MvTestRunTool({"mvtree", "check", tree});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  }
+  EXPECT_EQ(get("first"), "one\n");
+}
+
+/* On a really full disk, at every amount of room left, a put either
+** succeeds or fails saying "No space left on device" with both files as
+** they were and the index sound, whichever write met the end of the room:
+** the record, the index, a stamp or the journal. */
+TEST_F(Mvdb, PutsOnAFullDiskSayWhyAndChangeNothing)
+{
+  ASSERT_EQ(mvdb({"put", db, tree}, "first\tone\n").exitCode, 0);
+  std::string input;
+  for (int i = 0; i < 600; i++)
+    input += "key" + std::to_string(i) + std::string(60, 'k') + "\t" + std::string(100 + i % 50, 'x') + "\n";
+  std::string small = dir + "/small";
+  int rc = MvTestInSmallFileSystem(small, 1024, [&] {
+    int failures = 0;
+    for (long room = 0; room <= 160 * 1024; room += 8 * 1024) {
+      std::string cdb = small + "/w.mirvakdb", ctree = small + "/w.mirvaktree", filler = small + "/filler";
+      unlink(filler.c_str());
+      MvTestWriteFile(cdb, MvTestReadFile(db));
+      MvTestWriteFile(ctree, MvTestReadFile(tree));
+      if (!MvTestFillLeaving(small, filler, room)) return 2;
+      MvTestRunResult r = mvdb({"put", cdb, ctree}, input);
+      if (r.exitCode == 0) continue;
+      failures++;
+      bool said = r.err.find("No space left on device; nothing was changed, both files are as they were") !=
+                  std::string::npos;
+      bool same = MvTestReadFile(cdb) == MvTestReadFile(db) && MvTestReadFile(ctree) == MvTestReadFile(tree);
+      MvTestRunResult check = MvTestRunTool({"mvtree", "check", ctree});
+      if (r.exitCode != 1 || !said || !same || check.exitCode != 0) {
+        fprintf(stderr, "room %ld: exit %d, %s, index %s: %s\n", room, r.exitCode, same ? "unchanged" : "CHANGED",
+                check.exitCode == 0 ? "sound" : "NOT sound", r.err.c_str());
+        return 1;
+      }
+    }
+    return failures > 0 ? 0 : 3;
+  });
+  if (rc == 77) GTEST_SKIP() << "this system does not let the test mount a small file system";
+  EXPECT_EQ(rc, 0);
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -496,6 +497,55 @@ TEST_F(MvDict, FullDiskSaysWhyAndKeepsTheDictionaries)
       << err;
   for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(MvTestReadFile(db + "/" + kBuilt[i]) == before[i]) << kBuilt[i];
   EXPECT_FALSE(Exists(db + "/.mvdict-build"));
+}
+
+/* On a really full disk, at every amount of room left, a rebuild either
+** puts the new dictionaries in whole or fails saying "No space left on
+** device" with the dictionaries as they were; the folder is sound either
+** way and no staging folder stays to take room. */
+TEST_F(MvDict, RebuildsOnAFullDiskSayWhyAndKeepTheDictionaries)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  std::vector<std::string> before;
+  for (const char *n : kBuilt) before.push_back(MvTestReadFile(db + "/" + n));
+  std::string more = kAllJs; /* the rebuild has one word more */
+  more.insert(more.find("[") + 1, "[\"\xE5\xA5\xBD\",\"\xE5\xA5\xBD\",\"hao3\",\"good\",[],[]],");
+  MvTestWriteFile(cedict, more);
+  std::string small = dir + "/small";
+  int rc = MvTestInSmallFileSystem(small, 1024, [&] {
+    int failures = 0, successes = 0;
+    std::string sdb = small + "/M4DB", filler = small + "/filler";
+    for (long long room = 0; room <= 200 * 1024; room += 8192) {
+      std::error_code ec;
+      std::filesystem::remove_all(small + "/M4DB", ec);
+      std::filesystem::remove_all(small + "/Text", ec);
+      std::filesystem::remove_all(small + "/Grades", ec);
+      unlink(filler.c_str());
+      for (std::string d : {sdb, small + "/Text", small + "/Grades"}) mkdir(d.c_str(), 0700);
+      for (size_t i = 0; i < before.size(); i++) MvTestWriteFile(sdb + "/" + kBuilt[i], before[i]);
+      if (!MvTestFillLeaving(small, filler, room)) return 2;
+      MvTestRunResult r = MvTestRunTool({"mvdict", "build", "--cedict", cedict, "--unihan", unihan, "--freq", freq, sdb});
+      bool kept = true;
+      for (size_t i = 0; i < before.size(); i++) kept = kept && MvTestReadFile(sdb + "/" + kBuilt[i]) == before[i];
+      unlink(filler.c_str()); /* room for the check */
+      MvTestRunResult check = MvTestRunTool({"mvdict", "check", sdb});
+      bool staged = Exists(sdb + "/.mvdict-build");
+      bool said = r.err.find("No space left on device") != std::string::npos &&
+                  r.err.find("nothing was built: the dictionaries in " + sdb + " are kept as they were") !=
+                      std::string::npos;
+      r.exitCode == 0 ? successes++ : failures++;
+      if ((r.exitCode == 0 && kept) || (r.exitCode != 0 && (r.exitCode != 1 || !said || !kept)) ||
+          check.exitCode != 0 || staged) {
+        fprintf(stderr, "room %lld: exit %d, dictionaries %s, check %d%s: %s%s\n", room, r.exitCode,
+                kept ? "kept" : "changed", check.exitCode, staged ? ", staging folder left" : "", r.err.c_str(),
+                check.out.c_str());
+        return 1;
+      }
+    }
+    return failures > 0 && successes > 0 ? 0 : 3;
+  });
+  if (rc == 77) GTEST_SKIP() << "this system does not let the test mount a small file system";
+  EXPECT_EQ(rc, 0);
 }
 
 /* A build killed before its swap leaves only its staging folder, which the

@@ -1,5 +1,6 @@
 /* Printing on the GTK back end (under xvfb-run): the print operation
 ** exports a PDF with as many pages as Paginate announces. */
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -397,6 +401,84 @@ TEST_F(PrintGtk, PrintToFileRefusesATargetThatIsNotARegularFile)
   struct stat sb;
   ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
   EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << "the pipe is left as it was";
+}
+
+/* Caps the size of every file the process writes once a print operation
+** starts sending its document to the printer (the file printer writing its
+** output): the pages are made by then, and the output cannot grow, as on a
+** full disk. */
+gboolean
+CapWritesWhenSending(GSignalInvocationHint *, guint, const GValue *params, gpointer)
+{
+  GtkPrintOperation *op = GTK_PRINT_OPERATION(g_value_get_object(&params[0]));
+  if (gtk_print_operation_get_status(op) == GTK_PRINT_STATUS_SENDING_DATA) {
+    struct rlimit lim;
+    getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = 2048;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  return TRUE;
+}
+
+/* The names in a folder, sorted. */
+std::vector<std::string>
+FolderNames(const std::string &folder)
+{
+  std::vector<std::string> names;
+  DIR *d = opendir(folder.c_str());
+  for (struct dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  if (d) closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/* Print to File over a file that is there, the user agreeing to replace it,
+** when the new document cannot be written whole (the disk fills up): the
+** user is told, and the old file stays as it was, with nothing else left
+** beside it. A print that can be written then replaces the file, which
+** keeps its mode. */
+TEST_F(PrintGtk, PrintToFileThatCannotBeWrittenWholeKeepsTheOldFile)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  Vindo *v = DocumentOfPages(2);
+  ASSERT_NE(v, nullptr) << "GTK lists no printer";
+  std::string out = dir + "/out";
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  std::string pdf = out + "/kept.pdf";
+  MvTestWriteFile(pdf, "the user's old copy");
+  ASSERT_EQ(chmod(pdf.c_str(), 0640), 0);
+  gchar *uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+  ChoosePrintToFile(uri, 1, 2);
+  struct rlimit lim;
+  getrlimit(RLIMIT_FSIZE, &lim);
+  void (*wasXfsz)(int) = signal(SIGXFSZ, SIG_IGN); /* a write past the cap fails instead of ending the test */
+  gpointer opClass = g_type_class_ref(GTK_TYPE_PRINT_OPERATION); /* its signals are made with the class */
+  guint sig = g_signal_lookup("status-changed", GTK_TYPE_PRINT_OPERATION);
+  gulong cap = g_signal_add_emission_hook(sig, 0, CapWritesWhenSending, nullptr, nullptr);
+  MVStatus st = PrintOnPaper(v);
+  g_signal_remove_emission_hook(sig, cap);
+  g_type_class_unref(opClass);
+  setrlimit(RLIMIT_FSIZE, &lim);
+  signal(SIGXFSZ, wasXfsz);
+  EXPECT_NE(st, MV_OK);
+  EXPECT_NE(st, MV_ERR_CANCELED);
+  EXPECT_EQ(user.replaced, 1) << "the dialog asks before replacing what is there";
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
+  EXPECT_EQ(MvTestReadFile(pdf), "the user's old copy");
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{"kept.pdf"});
+
+  ChoosePrintToFile(uri, 1, 2);
+  g_free(uri);
+  EXPECT_EQ(PrintOnPaper(v), MV_OK);
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_EQ(FolderNames(out), std::vector<std::string>{"kept.pdf"});
+  EXPECT_EQ(user.boxes.size(), 1u);
+  struct stat sb;
+  ASSERT_EQ(stat(pdf.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0640u);
 }
 
 TEST_F(PrintGtk, PageSetupFormTakesWhatWasTyped)

@@ -924,6 +924,17 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"天地为之久低昂", "tiāndìwèizhījiǔdīáng"},
       {"都有为其优化的程序", "dōuyǒuwèiqíyōuhuàdechéngxù"},
       {"愿意为大家服务", "yuànyìwèidàjiāfúwù"},
+      {"想要为元信息文件添加", "xiǎngyàowèiyuánxìnxīwénjiàntiānjiā"}, /* wanting, trying, doing: for */
+      {"正在为笔记本电脑寻找", "zhèngzàiwèibǐjìběndiànnǎoxúnzhǎo"},
+      {"尝试为新分支名匹配", "chángshìwèixīnfēnzhīmíngpǐpèi"},
+      {"大小总是为 94", "dàxiǎozǒngshìwéi94"},
+      {"乾坤事了，为先生寿。", "qiánkūnshìle，wèixiānshengshòu。"}, /* to toast, to hide: verbs the glosses miss */
+      {"君为臣隐，", "jūnwèichényǐn，"},
+      {"君为臣纲，", "jūnwéichéngāng，"},
+      {"人不风流只为贫。", "rénbùfēngliúzhǐwèipín。"}, /* only because of */
+      {"伤怀岂止为蛾眉！", "shānghuáiqǐzhǐwèiéméi！"},
+      {"人生只为欲字所累，", "rénshēngzhǐwéiyùzìsuǒlèi，"},
+      {"春风尔来为阿谁，", "chūnfēngěrláiwèiāshuí，"},
       {"包含了为解析库声明的信息", "bāohánlewèijiěxīkùshēngmíngdexìnxī"}, /* the verb is done */
       {"我認爲他", "wǒrènwéitā"},             /* the word written with the variant 爲 */
       {"遗我双鲤鱼", "wèiwǒshuānglǐyú"},      /* to give */

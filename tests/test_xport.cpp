@@ -257,7 +257,7 @@ TEST_F(Xport, OdtIsSavedWholeOrNotAtAll)
   plat_fault_set(PLAT_FAULT_WRITE, 1);
   Run(MTC_PINYIN_OPENOFFICE, "other");
   plat_fault_set(PLAT_FAULT_WRITE, 0);
-  EXPECT_NE(MvTestNextReport().find("Unable to create file."), std::string::npos);
+  EXPECT_NE(MvTestNextReport().find("Unable to create file.\nwrite error"), std::string::npos) << "with the reason";
   TemporarilySetWarnings(0);
   EXPECT_EQ(MvTestReadFile(path), zip);
 

@@ -56,6 +56,19 @@ printNote(const char *text)
   std::fprintf(stderr, "%s: %s\n", toolName, text);
 }
 
+/* The index engine's words for a change of the index that failed, with the
+** system's reason when a write failed (a full disk: "No space left on
+** device"); errno is cleared before the change, so a reason is never an
+** earlier call's. */
+std::string
+treeChangeFailure(MirvakTree *tree)
+{
+  int err = errno;
+  char msg[200];
+  MirvakTreeGetErrorMessage(tree, msg, sizeof msg);
+  return std::string(msg) + (err != 0 ? std::string(": ") + std::strerror(err) : std::string());
+}
+
 int
 failedTree(const std::string &what, MirvakTree *tree)
 {
@@ -182,7 +195,7 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
     for (const std::string &k : keys) {
       if (MirvakTreeDelete(tree, k.data(), (MVTreeKeyLen)k.size(), old) != 1)
-        return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": removing its keys: " + msg;
+        return "key " + e.key + ": removing its keys: " + treeChangeFailure(tree);
       names->removed.insert(k);
     }
     names->at.erase((u32)old);
@@ -205,8 +218,9 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     if (fseeko(db, (off_t)at, SEEK_SET) != 0 || DbFileWrite(db, rec.data(), rec.size()) != MV_OK)
       return "key " + e.key + ": writing the record: " + std::strerror(errno ? errno : EIO);
     if (found != 2) {
+      errno = 0;
       if (MirvakTreeInsert(tree, key, keyLen, (MirvakItem)at, 0) != 1)
-        return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
+        return "key " + e.key + ": indexing: " + treeChangeFailure(tree);
       if (names->gathered) names->at[(u32)at].push_back(e.key);
       return "";
     }
@@ -217,10 +231,11 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
     /* a key may name other records too (a pinyin several words share):
     ** it keeps its other entries */
+    errno = 0;
     for (const std::string &k : keys)
       if (MirvakTreeModify(tree, k.data(), (MVTreeKeyLen)k.size(), old, k.data(), (MVTreeKeyLen)k.size(),
                            (MirvakItem)at, 1) != 1)
-        return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": indexing: " + msg;
+        return "key " + e.key + ": indexing: " + treeChangeFailure(tree);
     names->at[(u32)at] = std::move(keys);
   }
   if (H_add_hole(tree, db, (Rec_Ptr)old, oldLen) != 1)
@@ -347,11 +362,14 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
   if (rc == 0) {
     std::string why;
     MVStatus st;
-    if ((st = DbIdTouchDbFile(&d, db)) != MV_OK) why = dbPath + ": " + MVStatusMessage(st);
+    errno = 0;
+    if ((st = DbIdTouchDbFile(&d, db)) != MV_OK)
+      why = dbPath + ": writing the stamp: " + (errno != 0 ? std::strerror(errno) : MVStatusMessage(st));
     Names names;
     names.charIndex = H_is_char_index(tree);
     for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
-    if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp";
+    errno = 0;
+    if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp: " + treeChangeFailure(tree);
     int err = 0;
     if (!why.empty()) DbChangeAbort(tree);
     else if (DbChangeCommit(tree, &err) != MV_OK)

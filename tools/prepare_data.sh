@@ -167,7 +167,11 @@ mkdir -p "$unihan"
 for f in /usr/share/unicode/Unihan_*.txt.bz2; do
   [ -f "$f" ] || { echo "prepare_data: no Unihan files (package unicode-data): no character entries"; break; }
   t="$unihan/$(basename "$f" .bz2)"
-  if [ ! -f "$t" ] || [ "$f" -nt "$t" ]; then bzcat "$f" > "$t.new" && mv "$t.new" "$t"; fi
+  if [ ! -f "$t" ] || [ "$f" -nt "$t" ]; then
+    # a table cut short (a full disk) is no source: the build stops, saying so
+    bzcat "$f" > "$t.new" && mv "$t.new" "$t" ||
+      { rm -f "$t.new"; echo "prepare_data: $t could not be written: the dictionaries were not built" >&2; exit 1; }
+  fi
 done
 # OpenCC's character and phrase tables (package opencc, Apache-2.0), written
 # out as text by its opencc_dict for mvdict to read as data; again when a
@@ -179,7 +183,9 @@ if command -v opencc_dict >/dev/null 2>&1 && [ -f /usr/share/opencc/STCharacters
   for t in STCharacters STPhrases TSCharacters TSPhrases TWVariants; do
     if [ ! -f "$opencc_dir/$t.txt" ] || [ "/usr/share/opencc/$t.ocd2" -nt "$opencc_dir/$t.txt" ]; then
       opencc_dict -i "/usr/share/opencc/$t.ocd2" -o "$opencc_dir/$t.txt.new" -f ocd2 -t text &&
-        mv "$opencc_dir/$t.txt.new" "$opencc_dir/$t.txt"
+        mv "$opencc_dir/$t.txt.new" "$opencc_dir/$t.txt" ||
+        { rm -f "$opencc_dir/$t.txt.new"
+          echo "prepare_data: $opencc_dir/$t.txt could not be written: the dictionaries were not built" >&2; exit 1; }
     fi
   done
   opencc_arg=(--opencc "$opencc_dir")

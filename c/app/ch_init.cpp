@@ -205,7 +205,13 @@ MirvakFinish(void)
   Step("CfgFinish");
   /* an end that comes before the options were read (the display lost during
   ** start-up) must not write the built-in values over the user's */
-  if (optionsRead) CfgFinish();
+  if (optionsRead) {
+    /* Options (and the recent files kept with them) that cannot be written,
+    ** as on a full disk, are said to a user who quits, who would lose them
+    ** without a word otherwise; the old file stays as it was. */
+    MVStatus st = CfgFinish();
+    if (st != MV_OK && !ShellSessionEnding()) DialogAck2(CFG_NOT_SAVED, MVStatusMessage(st));
+  }
   Step("DestroyRecogWindow");
   DestroyRecogWindow();
   Step("DestroyCvtWindow");
@@ -223,4 +229,6 @@ MirvakFinish(void)
   BlwckFinish();
   Step("ZZFinish");
   ZZFinish();
+  /* last, so that the reports of every step above are in */
+  ErrorLogFinish();
 }

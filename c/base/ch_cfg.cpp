@@ -883,9 +883,10 @@ CfgInitialize(void)
   LoadSavedOptions();
 }
 
-void
+MVStatus
 CfgFinish(void)
 {
   MVStatus st = CfgSaveOptions();
-  if (st != MV_OK) AppendMessageToErrorLog("The options could not be saved:", MVStatusMessage(st));
+  if (st != MV_OK) AppendMessageToErrorLog(CFG_NOT_SAVED, MVStatusMessage(st));
+  return st;
 }

@@ -29,8 +29,10 @@ typedef struct CfgStorage CfgStorage;
 ** reads the options file. Calling it again (a second start within one
 ** process) first returns every option to its built-in value. */
 void CfgInitialize(void);
-/* Shutdown: writes every option to the options file. */
-void CfgFinish(void);
+/* Shutdown: writes every option to the options file; a failure also goes
+** to the error log, and its status is returned for the caller to say. */
+MVStatus CfgFinish(void);
+#define CFG_NOT_SAVED "The options could not be saved:"
 /* The two halves, with their result: reading (MV_OK also when there is no
 ** file yet) and writing (a temporary file renamed over the old one). */
 MVStatus LoadSavedOptions(void);

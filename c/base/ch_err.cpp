@@ -485,6 +485,15 @@ ErrorLogWriteHeld(void)
 }
 
 void
+ErrorLogFinish(void)
+{
+  ErrorLogWriteHeld();
+  if (heldLogEntries.empty()) return;
+  fprintf(stderr, "mirvak: the error log could not be written; its entries follow.\n%s", heldLogEntries.c_str());
+  heldLogEntries.clear();
+}
+
+void
 AppendMessageToErrorLog(const char *msg1, const char *msg2)
 {
   char stamp[32];

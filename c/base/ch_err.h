@@ -73,6 +73,9 @@ void AppendMessageToErrorLog(const char *msg1, const char *msg2);
 /* Writes the entries held while no log folder was known; start-up calls it
 ** once the data folder is found. */
 void ErrorLogWriteHeld(void);
+/* The end of the run: entries the log still cannot take (its disk full, no
+** folder for it) are written to standard error, the one trace left. */
+void ErrorLogFinish(void);
 
 /* Shows at most one pending report; 1 when one was pending, else 0. */
 MVBool SayIfSorry(void);

@@ -183,8 +183,9 @@ ReadSplashRecord(SplashRecord *rec, SplashRecNum n)
   return MV_OK;
 }
 
-MVStatus
-WriteSplashRecord(const SplashRecord *rec, SplashRecNum n)
+/* Writes record n; false when it could not be written (errno says why). */
+static bool
+WriteRecordQuiet(const SplashRecord *rec, SplashRecNum n)
 {
   uc b[REC_SIZE];
   PutU32BE(b, rec->date);
@@ -194,7 +195,13 @@ WriteSplashRecord(const SplashRecord *rec, SplashRecNum n)
   b[9] = rec->alpha;
   b[10] = rec->beta;
   b[11] = rec->gamma;
-  if (!SeekSplashRecord(n) || fwrite(b, 1, REC_SIZE, splashFile) != REC_SIZE || fflush(splashFile) != 0) {
+  return SeekSplashRecord(n) && fwrite(b, 1, REC_SIZE, splashFile) == REC_SIZE && fflush(splashFile) == 0;
+}
+
+MVStatus
+WriteSplashRecord(const SplashRecord *rec, SplashRecNum n)
+{
+  if (!WriteRecordQuiet(rec, n)) {
     DialogAck("Error writing flashcard record!");
     return MV_NOT_OK;
   }
@@ -516,24 +523,48 @@ ReallyAddNew(void)
   nextArray.resize((size_t)headdd.nZi + headdd.nAdded + 1, 0);
   bool haveSoon = headdd.nSoon > 0;
   if (haveSoon && ReadSoonList(soon) != MV_OK) return MV_NOT_OK;
+  /* A card is added by growing the file (its record at the end); when that
+  ** fails, as on a full disk, the first failure stops the adding, and the
+  ** characters not added stay in the list for the next cycle. */
+  int kept = 0, why = 0;
   for (int i = 0; i < headdd.nAdded; i++) {
     ZiNum zin = headdd.addedZi[i];
+    if (why != 0) {
+      headdd.addedZi[kept++] = (u16)zin;
+      continue;
+    }
     if (zin < SPLASH_FIRST_ZI || zin > SPLASH_LAST_ZI || GetSplashRecNum(zin) != 0) continue;
     SplashRecNum n = (SplashRecNum)(headdd.nZi + 1);
     SplashRecord r = {(u32)MirvakTimeNow(), (u16)zin, headdd.pileTop[0], 0, 0, 0, 0};
-    if (WriteSplashRecord(&r, n) != MV_OK || WriteSplashIndex(zin, n) != MV_OK) continue;
-    headdd.nZi++;
-    if (WriteCardChunkSize() != MV_OK) {
-      headdd.nZi--;
-      WriteSplashIndex(zin, 0);
+    errno = 0;
+    bool written = WriteRecordQuiet(&r, n) && WriteSplashIndex(zin, n) == MV_OK;
+    if (written) {
+      headdd.nZi++;
+      if (WriteCardChunkSize() != MV_OK) {
+        headdd.nZi--;
+        WriteSplashIndex(zin, 0);
+        written = false;
+      }
+    }
+    if (!written) {
+      why = errno != 0 ? errno : EIO;
+      headdd.addedZi[kept++] = (u16)zin;
       continue;
     }
     nextArray[n] = r.next;
     headdd.pileTop[0] = n;
     if (haveSoon) RemoveFromSoonArray(soon, zin);
   }
+  headdd.nAdded = (uc)kept;
   if (haveSoon && headdd.nSoon > 0) WriteSoonList(soon);
   fflush(splashFile);
+  if (why != 0) {
+    char msg[160];
+    snprintf(msg, sizeof msg, "%d character%s could not be added to the flashcards (%s).", kept, Plural((long)kept),
+             strerror(why));
+    DialogAck2(msg, "They will be added at the next cycle.");
+    return MV_NOT_OK;
+  }
   return MV_OK;
 }
 
@@ -1202,10 +1233,7 @@ SplashAddNewCharactersDialogCallback(const char *text)
 static void
 SplashBeginCycle(void)
 {
-  if (headdd.nAdded > 0) {
-    ReallyAddNew();
-    headdd.nAdded = 0;
-  }
+  if (headdd.nAdded > 0) ReallyAddNew(); /* leaves what it could not add */
   headdd.cycle++;
   headdd.situation = 1;
   headdd.pile = 0;

@@ -81,6 +81,8 @@ void SplashRight(void);
 void SplashWrong(void);
 void SplashQuestion(void);
 void IntroduceNewCycle(void);
+/* Adds the characters of the added list as new cards; those it cannot write
+** (the file cannot grow) stay in the list, said in one box: MV_NOT_OK. */
 MVStatus ReallyAddNew(void);
 /* Dialog callbacks (the text typed, null when cancelled). */
 void SplashAddNewCharactersDialogCallback(const char *text);

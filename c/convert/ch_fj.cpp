@@ -568,7 +568,8 @@ fanIsSurname(ZiNum before, ZiNum after)
 ** cooks them (吃面, 一碗面); 余 the classical I before what it does (余亦,
 ** 余将老), after what is done to it (与余, 况余) and heading a clause (余
 ** 公孙大娘, 余七岁时) unless what is left over follows (余花, 余情), not
-** after a number (百余里). vars holds c's n full forms. */
+** after a number (百余里) and not beginning a place's name (余江县, 余江人).
+** vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
@@ -691,9 +692,24 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
                                      0x4E8B, 0x4E1A, 0x696D, 0x5B7D, 0x8F89, 0x8F1D, 0x5BD2, 0x6625, 0x82B3, 0x9189,
                                      0x68A6, 0x5922, 0x54CD, 0x97FF, 0x5730, 0x6570, 0x6578, 0x6B3E, 0x989D, 0x984D,
                                      0x91CF, 0x4E0B, 0};
+    /* what ends a place's name: 县 縣 市 镇 鎮 区 區 村 乡 鄉 州 郡 城 */
+    static const ZiNum placeEnds[] = {0x53BF, 0x7E23, 0x5E02, 0x9547, 0x93AE, 0x533A, 0x5340, 0x6751,
+                                      0x4E61, 0x9109, 0x5DDE, 0x90E1, 0x57CE, 0};
     if (numeralBefore(fi, 1)) return 0;
+    if (fjIsCJK(after) && StringZin(doing, after)) return c;
+    /* the first character of a place's name (余江县, 余江人; 余杭, 余姚 and 余干 are
+    ** words): another hanzi and a place's ending after it, or 江 beginning no word */
+    ZiNum afterNext = fi->array[FJ_CUR + 2];
+    /* but I go to, stay in or govern a place: 至 到 过 過 入 出 登 抵 返 还 還 往 宿 住 离 離 经
+    ** 經 赴 在 于 於 守 治 任 宰 (余至县, 余入城) */
+    static const ZiNum goes[] = {0x81F3, 0x5230, 0x8FC7, 0x904E, 0x5165, 0x51FA, 0x767B, 0x62B5, 0x8FD4,
+                                 0x8FD8, 0x9084, 0x5F80, 0x5BBF, 0x4F4F, 0x79BB, 0x96E2, 0x7ECF, 0x7D93,
+                                 0x8D74, 0x5728, 0x4E8E, 0x65BC, 0x5B88, 0x6CBB, 0x4EFB, 0x5BB0, 0};
+    if (fjIsCJK(after) && fi->array[FJ_CUR + 1] == after && StringZin(placeEnds, afterNext) && !StringZin(goes, after))
+      return 0;
+    if (after == 0x6C5F && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1)) return 0;
     MVBool heads = !fjIsCJK(before) && fjIsCJK(after) && !StringZin(leftOver, after);
-    return StringZin(toMe, before) || (fjIsCJK(after) && StringZin(doing, after)) || heads ? c : 0;
+    return StringZin(toMe, before) || heads ? c : 0;
   }
   case 0x6597: /* 斗 before 酒 or after a numeral */
     return after == 0x9152 || StringZin(numerals, before) ? c : 0;

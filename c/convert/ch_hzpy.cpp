@@ -707,7 +707,7 @@ typedef struct PyCopyState {
 } PyCopyState;
 
 /* What follows a lone 为 in its clause (weiAhead). */
-enum { AHEAD_VERB, AHEAD_PLAIN, AHEAD_NOTHING, AHEAD_PERSON, AHEAD_PASSIVE };
+enum { AHEAD_VERB, AHEAD_PLAIN, AHEAD_VALUE, AHEAD_NOTHING, AHEAD_PERSON, AHEAD_PASSIVE };
 
 /* Whether x (with next after it) ends a clause for weiAhead: an empty
 ** line, the text's end and punctuation other than quotation marks, brackets of a placeholder and the characters of
@@ -731,8 +731,12 @@ endsWeiClause(ZiNum x, ZiNum next)
 ** comes within four words (为人所知: by), AHEAD_VERB when a verb comes
 ** (为数组赋值, 为不同的机器设置; the word right after 的 is a noun it
 ** qualifies, whatever its sense: 为默认的设置) or 而 comes (为…而: for the
-** sake of), AHEAD_NOTHING when the clause ends at
-** once, else AHEAD_PLAIN (为空, 为 TRUE, 为主机). */
+** sake of), AHEAD_NOTHING when the clause ends at once, AHEAD_VALUE when
+** what follows opens with other than hanzi (为 TRUE, 为 0), else
+** AHEAD_PLAIN (为空, 为主机). A classical verb that the glosses give only
+** as a noun or a quality counts as a verb where it ends the clause after
+** what it is done for: 寿 to drink to one's long life (为先生寿), 隐 to
+** hide a fault (君为臣隐); 为寿 and 君为臣纲 stay as they are. */
 static int
 weiAhead(const PyCopyState *ps)
 {
@@ -761,7 +765,7 @@ weiAhead(const PyCopyState *ps)
   }
   if (!seq.empty() && seq.back() != 0) seq.push_back(0);
   /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿; 我们 你们 他们 她们 它们 咱们
-  ** and their full forms, 大家, 自己, 别人, 他人, 人们 */
+  ** and their full forms, 大家, 自己, 别人, 他人, 人们, 阿谁 */
   static const ZiNum persons[] = {0x6211, 0x4F60, 0x60A8, 0x4ED6, 0x5979, 0x5B83, 0x541B, 0x6C5D, 0x5C14,
                                   0x723E, 0x8C01, 0x8AB0, 0x4E4B, 0x5176, 0x543E, 0x5F7C, 0x537F, 0};
   static const ZiNum plural[] = {0x4EEC, 0x5011, 0};
@@ -783,17 +787,22 @@ weiAhead(const PyCopyState *ps)
       MVBool person = (n == 1 && inSet(w[0], persons)) || (n == 2 && inSet(w[0], persons) && inSet(w[1], plural));
       /* 大家 自己 别人 別人 他人 人们 人們 */
       static const ZiNum people[][2] = {{0x5927, 0x5BB6}, {0x81EA, 0x5DF1}, {0x522B, 0x4EBA}, {0x5225, 0x4EBA},
-                                        {0x4ED6, 0x4EBA}, {0x4EBA, 0x4EEC}, {0x4EBA, 0x5011}};
+                                        {0x4ED6, 0x4EBA}, {0x4EBA, 0x4EEC}, {0x4EBA, 0x5011}, {0x963F, 0x8C01},
+                                        {0x963F, 0x8AB0}};
       for (auto &p : people) person |= n == 2 && w[0] == p[0] && w[1] == p[1];
       if (person) return AHEAD_PERSON;
     }
     if (n == 1 && w[0] == 0x6240 && words < 4) return AHEAD_PASSIVE; /* 所 */
     if (!afterDe && ((n == 1 && w[0] == 0x800C) || (verbSenses(hi, w, n) & VERB_SOME))) return AHEAD_VERB; /* 而 */
+    /* 寿 壽 隐 隱, the last word of the clause and not the first */
+    static const ZiNum classicalVerbs[] = {0x5BFF, 0x58FD, 0x9690, 0x96B1, 0};
+    if (n == 1 && words > 0 && inSet(w[0], classicalVerbs) && k + 2 == seq.size()) return AHEAD_VERB;
     afterDe = n == 1 && w[0] == 0x7684; /* 的 */
     words++;
     k += n;
   }
-  return any ? AHEAD_PLAIN : AHEAD_NOTHING;
+  if (!any) return AHEAD_NOTHING;
+  return latinFirst ? AHEAD_VALUE : AHEAD_PLAIN;
 }
 
 /* Whether a lone 为 (為 爲) reads wéi, "to be, to act as, to become": one or
@@ -801,7 +810,8 @@ weiAhead(const PyCopyState *ps)
 ** a person (为我吹, 为之, 为大家, 都有为其优化的); else wéi right after a verb
 ** that took no particle (挂载为, 替换为, 化为, 委身为: V as), unless the verb
 ** wills, begins or brings what is done for someone (愿意为, 继续为, 负责为,
-** 来为, 请为, 是为了); before a lone 所 (为人所知); at a clause's end after
+** 来为, 请为, 是为了, 想要为, 正在为); wèi after "only" (只为贫, 岂止为),
+** unless 所 or a value follows; wéi before a lone 所 (为人所知); at a clause's end after
 ** some word (臣能为); and where the rest of its clause holds no verb (X为Y:
 ** 目标为主机, 为空, 默认值为 1, 霓为衣). Before a verb it stays wèi
 ** (为数组赋值, 为感君王). A verb before it is known by its first sense, one
@@ -816,7 +826,8 @@ weiIsWei2(const PyCopyState *ps)
   if (ps->prevLast != 0 && ps->prevAdjacent && !ps->prevWord.empty()) {
     /* 愿 愿意 願 願意 希望 想 要 肯 敢 请 請 来 來 去 继续 繼續 开始 開始 负责 負責 准备
     ** 準備 打算 决定 決定 努力 致力 用来 用來 用于 用於 需要 必须 必須 值得 乐意 樂意 专门
-    ** 專門 在, and 是, whose 为 is for what follows (是为了, 是为控制台调入) */
+    ** 專門 在, 想要 尝试 嘗試 正在 能够 能夠, and 是, whose 为 is for what follows
+    ** (是为了, 是为控制台调入) */
     static const std::u32string intents[] = {
         {0x613F},         {0x613F, 0x610F}, {0x9858},         {0x9858, 0x610F}, {0x5E0C, 0x671B}, {0x60F3},
         {0x8981},         {0x80AF},         {0x6562},         {0x8BF7},         {0x8ACB},         {0x6765},
@@ -824,13 +835,22 @@ weiIsWei2(const PyCopyState *ps)
         {0x8D1F, 0x8D23}, {0x8CA0, 0x8CAC}, {0x51C6, 0x5907}, {0x6E96, 0x5099}, {0x6253, 0x7B97}, {0x51B3, 0x5B9A},
         {0x6C7A, 0x5B9A}, {0x52AA, 0x529B}, {0x81F4, 0x529B}, {0x7528, 0x6765}, {0x7528, 0x4F86}, {0x7528, 0x4E8E},
         {0x7528, 0x65BC}, {0x9700, 0x8981}, {0x5FC5, 0x987B}, {0x5FC5, 0x9808}, {0x503C, 0x5F97}, {0x4E50, 0x610F},
-        {0x6A02, 0x610F}, {0x4E13, 0x95E8}, {0x5C08, 0x9580}, {0x5728},         {0x662F}};
+        {0x6A02, 0x610F}, {0x4E13, 0x95E8}, {0x5C08, 0x9580}, {0x5728},         {0x662F},         {0x60F3, 0x8981},
+        {0x5C1D, 0x8BD5}, {0x5617, 0x8A66}, {0x6B63, 0x5728}, {0x80FD, 0x591F}, {0x80FD, 0x5920}};
+    /* only, just: 只 祇 衹 正 岂止 豈止 不止; what follows is what 为 is for or
+    ** because of (只为贫, 岂止为蛾眉), unless it does something to the subject
+    ** (只为欲字所累) or is a value (正为 0) */
+    static const std::u32string onlyFor[] = {{0x53EA},         {0x7947},         {0x8879},        {0x6B63},
+                                             {0x5C82, 0x6B62}, {0x8C48, 0x6B62}, {0x4E0D, 0x6B62}};
+    if (std::find(std::begin(onlyFor), std::end(onlyFor), ps->prevWord) != std::end(onlyFor))
+      return ahead == AHEAD_PASSIVE || ahead == AHEAD_VALUE;
     intent = std::find(std::begin(intents), std::end(intents), ps->prevWord) != std::end(intents);
     std::vector<ZiNum> w(ps->prevWord.begin(), ps->prevWord.end());
     if (!intent && (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) return 1;
   }
   switch (ahead) {
   case AHEAD_PASSIVE:
+  case AHEAD_VALUE:
   case AHEAD_PLAIN: return 1;
   case AHEAD_NOTHING: return ps->prevLast != 0 && !intent;
   default: return 0;

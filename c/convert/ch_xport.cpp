@@ -1660,7 +1660,8 @@ WriteOpenOfficeODT(XformOptions *xf)
   else if (out.tmpPath != nullptr) plat_replace_abort(&out);
   if (r.st == MV_ERR_CANCELED) return;
   if (r.st != MV_OK) {
-    SorryGenericWarning("Unable to create file.");
+    /* with the reason: a full disk is the user's to mend */
+    SorryGenericWarning2("Unable to create file.", MVStatusMessage(r.st));
     return;
   }
   launchSaved(name.c_str(), ".odt");

@@ -133,7 +133,9 @@ SaveEverySoOftenForAutorecovery(void)
         st = plat_file_replace_mode(path, out.data(), out.size(), 0600);
         if (st != MV_OK && !failureReported) {
           failureReported = 1;
-          SorryGenericWarning2("Cannot create auto-recovery file", path);
+          /* where, and why: a full disk is the user's to mend */
+          std::string where = std::string(path) + "\n" + MVStatusMessage(st);
+          SorryGenericWarning2("Cannot create auto-recovery file", where.c_str());
         } else if (st == MV_OK)
           plat_replace_leftovers(path, 1, nullptr, nullptr); /* older than this copy: a killed write's */
       } else {

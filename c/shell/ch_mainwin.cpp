@@ -422,6 +422,13 @@ programFinish(void)
 /* The session ended while a question's loop ran: the program finishes once
 ** the outermost loop has returned. */
 static MVBool finishAfterLoop;
+static MVBool sessionEnding; /* set for good by EndOfSession */
+
+MVBool
+ShellSessionEnding(void)
+{
+  return sessionEnding;
+}
 
 static void
 StopAppTimer(void)
@@ -446,6 +453,7 @@ ReallyQuitMirvak(void)
 static void
 EndOfSession(MVBool later)
 {
+  sessionEnding = 1;
   StopAppTimer();
   KeepAutorecoveryForNextStart();
   if (later)

@@ -48,6 +48,9 @@ void PasteInNewWindow(void);
 void DoLookupWord(const char *utf8Word);
 /* Opens each dropped path (one per line) in a new sub-window. */
 void DoDropFiles(PlatWindow *win, const char *paths);
+/* True once the session is ending (SIGTERM, SIGHUP, the display gone): the
+** finish then asks nothing and shows no box, as nobody is there to answer. */
+MVBool ShellSessionEnding(void);
 /* Kills the application timer, runs MirvakFinish and posts the quit message. */
 void ReallyQuitMirvak(void);
 

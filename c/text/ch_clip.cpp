@@ -540,19 +540,30 @@ ClipCopy(Twxt *t, MVBool keepWow, MVBool keepOther)
   WjPos a, b;
   Twxt *clip = ClipGetText(), *undo = UndoText();
   if (t == nullptr || clip == nullptr || undo == nullptr || TwxtGetHighlightRange(t, &a, &b) <= 0) return MV_NOT_OK;
-  TwxtCopyAll(undo, clip);
+  /* The store may be unable to take the text (a full disk): the clipboard
+  ** is kept aside whole first, and a copy that cannot be whole puts it
+  ** back, so that no cut-short copy is kept or offered to the desktop. */
+  if (TwxtCopyAll(undo, clip) != MV_OK) {
+    TwxtWipe(undo);
+    SorryDiskFull(3410);
+    return MV_ERR_DISK_FULL;
+  }
   TwxtWipe(clip);
   WjPos keep = TwxtGetPos(t);
   TwxtSetPos(t, a);
   MVStatus st;
-  if (keepWow && keepOther) {
-    st = TwxtCopy(clip, t, b - a);
-    clipUndo.kind = 7;
-  } else {
-    st = StripMarkupCodes(clip, t, b - a, keepWow, keepOther);
-    clipUndo.kind = keepWow ? 6 : keepOther ? 5 : 4;
-  }
+  int kind = keepWow && keepOther ? 7 : keepWow ? 6 : keepOther ? 5 : 4;
+  if (kind == 7) st = TwxtCopy(clip, t, b - a);
+  else st = StripMarkupCodes(clip, t, b - a, keepWow, keepOther);
   TwxtSetPos(t, keep);
+  if (st != MV_OK) {
+    /* the old text fits in the blocks the part freed; were it not to, an
+    ** empty clipboard is still better than a cut-short one */
+    if (TwxtCopyAll(clip, undo) != MV_OK) TwxtWipe(clip);
+    SorryDiskFull(3410);
+    return MV_ERR_DISK_FULL;
+  }
+  clipUndo.kind = kind;
   clipUndo.r0a = clipUndo.r1a = a;
   clipUndo.r0b = clipUndo.r1b = b;
   ClipToOS();
@@ -586,13 +597,32 @@ ClipPaste(Twxt *t)
   TwxtGetHighlightRange(t, &a, &b);
   TwxtWipe(undo);
   TwxtSetPos(t, a);
+  /* The store may be unable to take the text (a full disk): the selection
+  ** is kept aside first, and a paste that cannot be whole is taken out
+  ** again with the selection put back, so that the text is never left with
+  ** part of the clipboard in it. */
+  if (b > a && TwxtCopy(undo, t, b - a) != MV_OK) {
+    TwxtWipe(undo);
+    SorryDiskFull(3411);
+    return MV_ERR_DISK_FULL;
+  }
   if (b > a) {
-    TwxtCopy(undo, t, b - a);
     TwxtSetPos(t, a);
     TwxtDelete(t, b - a);
   }
+  WjPos without = TwxtNBytes(t);
   TwxtSeekStart(clip);
   MVStatus st = TwxtCopy(t, clip, n);
+  if (st != MV_OK) {
+    TwxtSetPos(t, a);
+    TwxtDelete(t, TwxtNBytes(t) - without);
+    TwxtSeekStart(undo);
+    MVStatus back = b > a ? TwxtCopy(t, undo, b - a) : MV_OK;
+    TwxtSetHighlightRange(t, a, b);
+    TwxtSetPos(t, a);
+    SorryDiskFull(3412);
+    return back == MV_OK ? MV_ERR_DISK_FULL : MV_ERR_WRITE;
+  }
   clipUndo = {3, a, a + n, a, b};
   TwxtSetHighlightRange(t, a + n, a + n);
   TwxtSetPos(t, a + n);

@@ -11,6 +11,7 @@
 */
 #include "text/ch_clip.h"
 #include "base/ch_cfg.h"
+#include "base/ch_err.h"
 #include "base/ch_zinum.h"
 #include "text/ch_filfo.h"
 #include "text/ch_text.h"
@@ -134,8 +135,9 @@ ClipFromOS(void)
   size_t len = 0;
   if (plat_clipboard_get(target, &data, &len) != MV_OK) return;
   TwxtWipe(clip);
+  MVStatus st = MV_OK;
   if (target == rtfTarget) {
-    GetRtfClip(clip, data, len);
+    st = GetRtfClip(clip, data, len);
   } else {
     std::string out;
     const unsigned char *s = (const unsigned char *)data;
@@ -154,9 +156,16 @@ ClipFromOS(void)
         i += (size_t)k;
       }
     }
-    TwxtAppend(clip, out.data(), (WjPos)out.size());
+    st = TwxtAppend(clip, out.data(), (WjPos)out.size());
   }
   free(data);
+  if (st != MV_OK && st != MV_ERR_PARAM) {
+    /* The store could not take the whole text (a full disk): no cut-short
+    ** copy is pasted; the next paste reads the desktop's text again. */
+    TwxtWipe(clip);
+    refresh = 1;
+    SorryDiskFull(3413);
+  }
 }
 
 MirvakFileFormat GetMirvakClipboardFormat(void) { return clipFormat; }

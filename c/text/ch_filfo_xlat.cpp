@@ -485,6 +485,7 @@ typedef struct FFReadInfo {
   MVFpos stopFpos;   /* 0: none */
   FFBooBoo *booboo;  /* may be null */
   FFReadStatus result;
+  MVBool noRoom;     /* the document store could not take the text (a full disk) */
 } FFReadInfo;
 
 #define FFREAD_CHUNK 65536
@@ -625,7 +626,10 @@ static MVBool
 FlushOut(FFReadInfo *ri, char *out, size_t *outLen)
 {
   if (*outLen == 0) return 1;
-  if (TwxtAppend(ri->t, out, (WjPos)*outLen) != MV_OK) return 0;
+  if (TwxtAppend(ri->t, out, (WjPos)*outLen) != MV_OK) {
+    ri->noRoom = 1; /* said on the GUI thread when the job has ended */
+    return 0;
+  }
   ri->bytesGotten += (WjPos)*outLen;
   *outLen = 0;
   return 1;
@@ -753,6 +757,8 @@ FFRead(Wenjian *w, FILE *file, MirvakFileFormat ff, WjPos bytesWanted, MVFpos st
   if (ri.startPos < 0) return FFREAD_ERROR;
   ShellGenericProgressWrapper(&ri, ri.doProgress, "Reading...", WjVindo(w), FFReadWorker, FFReadPercentage,
                          FFReadCancel, nullptr, nullptr);
+  /* the reason beside the caller's own "cannot read": the file was fine */
+  if (ri.noRoom && ri.result == FFREAD_ERROR) SorryDiskFull(3902);
   return ri.result;
 }
 
