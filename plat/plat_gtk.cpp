@@ -924,13 +924,44 @@ gtkWindowDestroy(PlatWindow *win)
   win->native = nullptr;
 }
 
+static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
+
+/* Hides the top-level window and gives it a new X window, never shown, in
+** place of the one the window manager has framed, at the same placement:
+** the next show maps a window the manager has never seen. Hiding sends the
+** manager two notices (the unmapping, and the unmap event every client
+** sends the root window on withdrawing a window), and a manager that meets
+** the second one only after the same window was shown again takes it for
+** a new withdrawal: it lets go of the window it has just framed, left on
+** the root window without its frame, or no longer maps it. A busy manager
+** can meet notices that late when the window is closed and opened again
+** quickly; about a new window it has none. */
+static void
+hideAsNewWindow(PlatWindow *win)
+{
+  GtkWin *g = gw(win);
+  GtkWidget *w = g->window;
+  MVRect r{};
+  MVBool placed = gtk_widget_get_realized(w) && gtkWindowGetPlacement(win, &r);
+  gtk_widget_hide(w);
+  if (!gtk_widget_get_realized(w)) return;
+  if (g->im) gtk_im_context_set_client_window(g->im, nullptr); /* its window goes with the old one */
+  gtk_widget_unrealize(w);
+  gtk_widget_realize(w);
+  /* a new X window starts from GTK's default place and size */
+  if (placed && r.w > 0 && r.h > 0) {
+    gtk_window_move(GTK_WINDOW(w), r.x, r.y);
+    gtk_window_resize(GTK_WINDOW(w), r.w, r.h);
+  }
+}
+
 static void
 gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
 {
   if (live(win) == nullptr) return;
   GtkWindow *w = GTK_WINDOW(gw(win)->window);
   switch (showState) {
-  case PLAT_SHOW_HIDE: gtk_widget_hide(GTK_WIDGET(w)); break;
+  case PLAT_SHOW_HIDE: hideAsNewWindow(win); break;
   case PLAT_SHOW_NORMAL:
     if (win->showState == PLAT_SHOW_MINIMIZED) gtk_window_deiconify(w);
     if (win->showState == PLAT_SHOW_MAXIMIZED) gtk_window_unmaximize(w);

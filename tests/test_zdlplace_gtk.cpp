@@ -280,6 +280,67 @@ TEST_F(ZdlPlaceGtk, TheBrushWindowComesBackWhereItWas)
   EXPECT_EQ(Show(OpenBrush()), Show(first)) << "at the next start";
 }
 
+/* The notice a client sends the root window when it withdraws window w
+** (the second of the two the window manager gets about a hiding), sent
+** now, and the manager's handling of it awaited: it frames a window mapped
+** after it. */
+void
+ManagerMeetsWithdrawalLate(Window w)
+{
+  Display *dpy = OpenDisplayWhenReady(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XEvent e{};
+  e.xunmap.type = UnmapNotify;
+  e.xunmap.event = DefaultRootWindow(dpy);
+  e.xunmap.window = w;
+  e.xunmap.from_configure = False;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  EXPECT_TRUE(WaitForWindowManager(dpy)) << "the window manager stopped framing windows";
+  XCloseDisplay(dpy);
+}
+
+/* Each tool window closed and opened again at once, and the window manager,
+** busy, handling the closing's notice to the root window only after the
+** window is back: the window stays in its frame where it was (the manager
+** took the notice for a new closing of the window it had just framed, and
+** left it on the root window without its frame). */
+TEST_F(ZdlPlaceGtk, AToolWindowReopenedBeforeTheManagerFinishedItsClosingKeepsItsFrame)
+{
+  struct Case {
+    const char *name;
+    void (*open)();
+    void (*close)();
+    PlatWindow *(*window)();
+  } cases[] = {
+      {"brush window",
+       [] {
+         MirvakEvent e;
+         InitializeMirvakEvent(&e);
+         RecogBegin(&e);
+       },
+       RecogFinish, RecogWindow},
+      {"stroking box", [] { StartStrokingBox(0x6C38, 0); }, ReallyCloseStrokingBox, StrokingBoxWindow},
+  };
+  SkboxSetXYWHFromCfg(200, 150, 612, 419);
+  for (const Case &c : cases) {
+    c.open();
+    ASSERT_NE(c.window(), nullptr) << c.name;
+    MVRect first = Settled(c.window());
+    ASSERT_GT(first.w, 0) << c.name << " never got its frame";
+    Window closed = GDK_WINDOW_XID(TopGdkWindow(c.window()));
+    c.close();
+    PumpUntil([&] { return !gtk_events_pending() && LetGo(c.window()); });
+    c.open();
+    ASSERT_GT(Settled(c.window()).w, 0) << c.name << " never got its frame back";
+    ManagerMeetsWithdrawalLate(closed);
+    MVRect shown = Settled(c.window());
+    EXPECT_EQ(Show(shown), Show(first)) << c.name
+                                        << (OnTheRoot(c.window()) ? ", shown on the root window without a frame" : "");
+    c.close();
+    PumpUntil([] { return !gtk_events_pending(); });
+  }
+}
+
 /* Whether the window manager keeps win above other windows. */
 bool
 KeptAbove(PlatWindow *win)
