@@ -565,6 +565,10 @@ plat_core_input(PlatMsg *msg)
       msg->win = target = captureWin;
     }
   }
+  /* a close, or a command key (Ctrl+Q, Ctrl+W...), waits for a print job
+  ** to end: its box comes to the front to say what the program waits for */
+  if (kind == PM_CLOSE || (kind == PM_KEYDOWN && (msg->mods & PLAT_MOD_CTRL) && heldIndex(msg->key) < 0))
+    plat_print_progress_to_front(1);
   if (!plat_window_exists(target) || !target->enabled) {
     plat_msg_clear(msg);
     return;
@@ -618,6 +622,7 @@ plat_core_set_active(PlatWindow *win)
   if (win == nullptr) memset(keyHeld, 0, sizeof keyHeld);
   if (old != nullptr) sendSimple(old, PM_ACTIVATE, 0, (intptr_t)win, 0, 0, 0, 0);
   if (win != nullptr && activeWin == win) sendSimple(win, PM_ACTIVATE, 1, (intptr_t)old, 0, 0, 0, 0);
+  if (win != nullptr) plat_print_progress_to_front(0); /* a job's box stays in sight */
 }
 
 void

@@ -199,6 +199,10 @@ void plat_core_unwatch_fd(int fd);
 ** its default answer, later ones are not shown. */
 void plat_core_end_session(void);
 MVBool plat_core_session_ending(void);
+/* Brings the print status box, while it is up, over the program's main
+** windows (plat_print.cpp): with the focus when the user asked for
+** something that waits for the job, else raised only. */
+void plat_print_progress_to_front(MVBool focus);
 /* The display went away (plat_gtk.cpp): runs the program's end (see
 ** plat_session_on_display_lost) and ends the process. Never returns. */
 void plat_session_display_lost(void);

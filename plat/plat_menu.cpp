@@ -212,6 +212,7 @@ plat_post_choice(PlatWindow *win, u32 command)
   if (plat_key_down(PLAT_KEY_SHIFT)) m.mods |= PLAT_MOD_SHIFT;
   if (plat_key_down(PLAT_KEY_CONTROL)) m.mods |= PLAT_MOD_CTRL;
   if (plat_key_down(PLAT_KEY_ALT)) m.mods |= PLAT_MOD_ALT;
+  plat_print_progress_to_front(1); /* a choice waits for a print job to end */
   plat_core_enqueue(&m);
 }
 

@@ -806,6 +806,18 @@ plat_print_progress_close(void)
   }
 }
 
+/* The box is transient for the window that printed, which keeps it over
+** that one only: another main window coming to the front would hide it, and
+** the program, which takes no input until the job ends, would then seem to
+** ignore the user without a word. */
+void
+plat_print_progress_to_front(MVBool focus)
+{
+  if (!progress.open || progress.window == nullptr) return;
+  if (focus) gtk_window_present(GTK_WINDOW(progress.window));
+  else gdk_window_raise(gtk_widget_get_window(progress.window));
+}
+
 void
 plat_headless_print_progress(PlatPrintProgressState *out)
 {

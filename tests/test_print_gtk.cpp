@@ -16,11 +16,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtkunixprint.h>
 
+#include "base/ch_cmd.h"
 #include "shell/ch_dilog_int.h"
 #include "shell/ch_print.h"
 #include "gtk_testutil.h"
+#include "plat_int.h"
 #include "windows_testutil.h"
 
 namespace {
@@ -320,6 +323,129 @@ TEST_F(PrintGtk, TheStatusDialogShowsOverItsOwnerOnTheScreen)
     EXPECT_GE(fr.width, tw + 100) << "the title is cut";
     plat_print_progress_close();
   }
+}
+
+/* Whether top-level window a is stacked above b on the X display (no
+** window manager: the toplevels are the root's children, bottom first). */
+bool
+StackedAbove(GtkWidget *a, GtkWidget *b)
+{
+  Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  ::Window xa = GDK_WINDOW_XID(gtk_widget_get_window(a)), xb = GDK_WINDOW_XID(gtk_widget_get_window(b));
+  ::Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
+  int ia = -1, ib = -1;
+  for (unsigned i = 0; i < n; i++) {
+    if (kids[i] == xa) ia = (int)i;
+    if (kids[i] == xb) ib = (int)i;
+  }
+  XFree(kids);
+  return ia >= 0 && ib >= 0 && ia > ib;
+}
+
+/* The top-level window titled title, once GTK has it, or null. */
+GtkWidget *
+ToplevelTitled(const char *title)
+{
+  GtkWidget *found = nullptr;
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next)
+    if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0) found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+/* Runs GTK's events alone, as the print job's loop does between pages (the
+** program's messages wait in the queue), until done() or about three
+** seconds (times the patience factor) have passed. */
+template <typename Done>
+bool
+PumpGtkUntil(Done done)
+{
+  MVCLOCK start = plat_tick_ms();
+  while (!done()) {
+    if (plat_tick_ms() - start > (MVCLOCK)MvTestPatience(3000)) return false;
+    if (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    else plat_sleep_ms(5);
+  }
+  return true;
+}
+
+/* The user's attempts to close or quit while the job prints. */
+void
+CloseFromFrame(GtkWidget *top, u32)
+{
+  gtk_window_close(GTK_WINDOW(top));
+}
+
+void
+PressCtrlKey(GtkWidget *top, u32 keyval)
+{
+  GdkEvent *e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.window = (GdkWindow *)g_object_ref(gtk_widget_get_window(top));
+  e->key.keyval = keyval;
+  e->key.state = GDK_CONTROL_MASK;
+  e->key.send_event = TRUE;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gdk_event_put(e);
+  gdk_event_free(e);
+}
+
+/* While the print status box is up, it stays over the program's main
+** windows: another main window coming to the front does not hide it, and a
+** close or a quit, which waits for the job, brings it to the front. */
+TEST_F(PrintGtk, TheStatusBoxStaysOverTheMainWindowsWhilePrinting)
+{
+  PlatWindow *owner = QiangOSWin(q);
+  Qiang *q2 = QiangNew();
+  ASSERT_NE(q2, nullptr);
+  Size(600, 400, q2);
+  PlatWindow *other = QiangOSWin(q2);
+  GtkWidget *ownerTop = (GtkWidget *)plat_gtk_parent_window(owner);
+  GtkWidget *otherTop = (GtkWidget *)plat_gtk_parent_window(other);
+  ASSERT_TRUE(ownerTop && otherTop);
+  ASSERT_TRUE(PumpGtkUntil([&] { return gtk_widget_get_mapped(ownerTop) && gtk_widget_get_mapped(otherTop); }));
+  plat_window_activate(owner);
+  plat_window_enable(owner, 0); /* as the job does */
+  plat_print_progress_open(owner);
+  GtkWidget *box = ToplevelTitled("Mirvak print status");
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(PumpGtkUntil([&] { return gtk_widget_get_mapped(box) && StackedAbove(box, ownerTop); }));
+  /* the user switches to the other main window */
+  plat_window_activate(other);
+  EXPECT_TRUE(PumpGtkUntil([&] { return StackedAbove(otherTop, ownerTop) && StackedAbove(box, otherTop); }))
+      << "the other main window hides the status box";
+  struct Attempt {
+    const char *what;
+    void (*act)(GtkWidget *, u32);
+    bool onOther;
+    u32 keyval;
+  };
+  const Attempt attempts[] = {
+      {"close of the printing window", CloseFromFrame, false, 0},
+      {"close of the other window", CloseFromFrame, true, 0},
+      {"Ctrl+Q in the other window", PressCtrlKey, true, GDK_KEY_q},
+      {"Ctrl+W in the printing window", PressCtrlKey, false, GDK_KEY_w},
+  };
+  for (const Attempt &a : attempts) {
+    /* the box has gone below both, as a desktop may put it */
+    gdk_window_lower(gtk_widget_get_window(box));
+    ASSERT_TRUE(PumpGtkUntil([&] { return StackedAbove(ownerTop, box) && StackedAbove(otherTop, box); })) << a.what;
+    a.act(a.onOther ? otherTop : ownerTop, a.keyval);
+    EXPECT_TRUE(PumpGtkUntil([&] { return StackedAbove(box, ownerTop) && StackedAbove(box, otherTop); }))
+        << a.what << ": the status box stays hidden";
+  }
+  /* the choice from a menu waits for the job too */
+  gdk_window_lower(gtk_widget_get_window(box));
+  ASSERT_TRUE(PumpGtkUntil([&] { return StackedAbove(otherTop, box); }));
+  plat_post_choice(other, MV_CMD_QUIT);
+  EXPECT_TRUE(PumpGtkUntil([&] { return StackedAbove(box, otherTop); })) << "Exit from the menu";
+  plat_print_progress_close();
+  plat_window_enable(owner, 1);
+  /* what waited for the job is not carried out here */
+  PlatMsg m;
+  while (plat_peek_message(&m, 1, 0, 0)) plat_msg_clear(&m);
 }
 
 TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
