@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
+/* before the X headers, whose None and Bool macros clash with its names */
+#include <gtest/gtest.h>
+
 #include <gdk/gdkx.h>
 #include <gtk/gtkunixprint.h>
 
