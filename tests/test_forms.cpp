@@ -316,6 +316,17 @@ TEST_F(Forms, OneToManyCharactersByWordFrequencyOrChoice)
   EXPECT_EQ(Full("头 发"), "頭 髮");
   EXPECT_EQ(Full("中GTK发"), "中GTK發"); /* a name or a number is running text */
   EXPECT_EQ(Full("打了3发"), "打了3發");
+  /* quotation marks, brackets and placeholders set off a word within the
+  ** sentence, a table's rule or a line's end stands between sentences, and
+  ** Chinese punctuation is running text's own: none makes the character
+  ** stand alone, nor does a no-break space before a number */
+  const char *const running[][2] = {
+      {"中\"发\"中", "中\"發\"中"},     {"中 <x> 发 \"-\"", "中 <x> 發 \"-\""}, {"发\"$u\"中", "發\"$u\"中"},
+      {"(发)中", "(發)中"},             {"中%d 发.\n中", "中%d 發.\n中"},       {"中.\n发", "中.\n發"},
+      {"中，发", "中，發"},             {"│发│中", "│發│中"},                 {"中|发|中", "中|發|中"},
+      {"中。  发\u00A01.1.", "中。  發\u00A01.1."},
+  };
+  for (auto &c : running) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
   /* without fix notation (a band's conversion, the benchmark) each gets one form */
   Wenjian *src = WjTemp(), *dst = WjTemp();
   WjAppendStr(src, "的发。的干吗");
@@ -640,6 +651,8 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"顯著地提高", "显著地提高"},     /* notably, not 著地 (to land) */
       {"著地", "着地"},
       {"我認爲", "我认为"},
+      {"夢寐覩神女", "梦寐覩神女"},     /* not 𬢎, which few fonts show */
+      {"鰊魚", "鰊鱼"},                 /* nor 𬶠 */
   };
   for (auto &c : simple) EXPECT_EQ(Simple(c[0]), c[1]) << c[0];
   /* a character alone still offers its everyday forms, and never an

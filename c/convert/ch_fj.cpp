@@ -331,13 +331,23 @@ hasZin(const ZiNum *v, size_t n, ZiNum z)
   return std::find(v, v + n, z) != v + n;
 }
 
+/* Whether x is white space between words: a blank, a tab, a line's end,
+** the no-break and ideographic spaces and the typographic spaces (a caption
+** "表\u00A01.1" is set with a no-break space). */
+static MVBool
+isBlank(ZiNum x)
+{
+  return x == ' ' || x == '\t' || x == '\n' || x == '\r' || x == 0xA0 || x == 0x3000 || (x >= 0x2000 && x <= 0x200B) ||
+         x == 0x202F;
+}
+
 /* The nearest characters before and after the window's current one, past
 ** one blank; -1 when there is none. */
 static ZiNum
 neighbour(const FanJianInfo *fi, int dir)
 {
   int k = FJ_CUR + dir;
-  if (k >= 0 && k < FJ_WINDOW && fi->array[k] == ' ') k += dir;
+  if (k >= 0 && k < FJ_WINDOW && fi->array[k] != '\n' && isBlank(fi->array[k])) k += dir;
   return k >= 0 && k < FJ_WINDOW ? fi->array[k] : (ZiNum)-1;
 }
 
@@ -775,13 +785,13 @@ phraseRun(const FanJianInfo *fi, ZiNum *w, int *lo, int *hi)
   memcpy(w, fi->array, FJ_WINDOW * sizeof(ZiNum));
   /* squeeze out white space next to the current character */
   for (int k = FJ_CUR + 1; k < FJ_WINDOW; k++)
-    if (w[k] == ' ' || w[k] == '\n') {
+    if (isBlank(w[k])) {
       memmove(&w[k], &w[k + 1], (size_t)(FJ_WINDOW - 1 - k) * sizeof(ZiNum));
       w[FJ_WINDOW - 1] = (ZiNum)-1;
       break;
     }
   for (int k = FJ_CUR - 1; k >= 0; k--)
-    if (w[k] == ' ' || w[k] == '\n') {
+    if (isBlank(w[k])) {
       memmove(&w[1], &w[0], (size_t)k * sizeof(ZiNum));
       w[0] = (ZiNum)-1;
       break;
@@ -802,25 +812,29 @@ GetZiVarFromPhrase(FanJianInfo *fi)
   return phraseLookup(fi, w, lo, hi);
 }
 
+/* Whether x, standing between the current character and another Chinese
+** one, is a lone mark or letter that keeps them apart, as in a list (中x发,
+** 头,发): an ASCII letter or mark. A number belongs with the character
+** (打了3发); quotation marks and brackets set off a word or a placeholder
+** within the sentence (选择"日语"并"添加"), "|" divides the words of
+** segmented text, and the Chinese punctuation of running text ends or
+** divides a clause, not a list (障碍，它): none of these makes the
+** character stand alone. */
 static MVBool
-isLatinWordZin(ZiNum z)
+keepsApart(ZiNum x)
 {
-  return (z >= '0' && z <= '9') || (z >= 'a' && z <= 'z') || (z >= 'A' && z <= 'Z');
-}
-
-/* Whether the neighbour a (with b beyond it) is text the character belongs
-** with: a number, however short (3发), or a Latin word or name of two or
-** more letters (在GTK3里); a lone letter or a mark is no such text. */
-static MVBool
-belongsWith(ZiNum a, ZiNum b)
-{
-  return (a >= '0' && a <= '9') || (isLatinWordZin(a) && isLatinWordZin(b));
+  /* " ' ` ( ) [ ] { } < > % $ | */
+  static const ZiNum setsOff[] = {'"', '\'', '`', '(', ')', '[', ']', '{', '}', '<', '>', '%', '$', '|', 0};
+  if (x <= ' ' || x > '~' || (x >= '0' && x <= '9')) return 0;
+  return StringZin(setsOff, x) == nullptr;
 }
 
 /* Whether no Chinese character stands beside the current one (white space
-** aside) and what does is a lone mark or letter (中x发, 头,发), not a number
-** or a name it belongs with: like a range of one character, it is no
-** running text. */
+** aside) and a lone mark or letter keeps it apart from the Chinese text
+** next to it (中x发, 头,发): like a range of one character, it is no
+** running text. A character among other text, at a line's edge or between
+** quotation marks, brackets, placeholders, names and numbers is running
+** text all the same. */
 static MVBool
 standsAlone(const FanJianInfo *fi)
 {
@@ -828,7 +842,15 @@ standsAlone(const FanJianInfo *fi)
   int lo, hi;
   phraseRun(fi, w, &lo, &hi);
   if (lo != FJ_CUR || hi != FJ_CUR) return 0;
-  return !belongsWith(w[FJ_CUR - 1], w[FJ_CUR - 2]) && !belongsWith(w[FJ_CUR + 1], w[FJ_CUR + 2]);
+  /* the mark and the Chinese character beyond it on one line, past a blank
+  ** next to the current character (约束.\n当 ends a sentence: not apart) */
+  for (int dir = -1; dir <= 1; dir += 2) {
+    int k = FJ_CUR + dir;
+    if (fi->array[k] != '\n' && isBlank(fi->array[k])) k += dir;
+    int beyond = k + dir;
+    if (beyond >= 0 && beyond < FJ_WINDOW && keepsApart(fi->array[k]) && fjIsCJK(fi->array[beyond])) return 1;
+  }
+  return 0;
 }
 
 /* The word look-ups of GetZiVarFromPhrase over the run w[lo..hi]. */
@@ -1054,6 +1076,23 @@ ZinStandardForm(ZiNum zin)
   return zin;
 }
 
+/* Drops from the n simple forms v of c those beyond the Basic Multilingual
+** Plane while c is within it (覩's 𬢎, 鰊's 𬶠): few fonts show them, so
+** the reader would see an empty box where the full form showed; a
+** character left without forms keeps itself. A preferred form dropped
+** leaves no preference. Returns the count left. */
+static size_t
+dropUnshownForms(ZiNum c, ZiNum *v, size_t n, ZiNum *preferred)
+{
+  if (c > 0xFFFF) return n;
+  size_t k = 0;
+  for (size_t i = 0; i < n; i++)
+    if (v[i] <= 0xFFFF) v[k++] = v[i];
+  if (*preferred > 0xFFFF) *preferred = 0;
+  if (k == 0 && n > 0) v[k++] = c;
+  return k;
+}
+
 static void
 fjWrite(FanJianInfo *fi, XfOut *out, ZiNum c, ZiNum z, MVBool *changed)
 {
@@ -1152,6 +1191,7 @@ fanJianInner(ProgressEventInfo *pei)
       else if (!fi->simplify && tz == 0x3749) single = 0x5B81, n = 1;
       else {
         n = varZi(tz, fi->zinVariants, fi->simplify, &preferred);
+        if (fi->simplify) n = dropUnshownForms(c, fi->zinVariants, n, &preferred);
         single = n ? fi->zinVariants[0] : tz;
       }
       if (n <= 1) {
