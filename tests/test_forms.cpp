@@ -614,6 +614,12 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"余杭", "餘杭"},
       {"余姚人", "餘姚人"},
       {"余归乡", "余歸鄉"},
+      {"仆夫悲余马怀兮，", "僕夫悲余馬懷兮，"}, /* I in a line of the Songs of Chu */
+      {"苟余情其信姱以练要兮，长顑颔亦何伤。", "苟余情其信姱以練要兮，長顑頷亦何傷。"},
+      {"余情付湖水湖烟。", "餘情付湖水湖煙。"},       /* lingering feeling */
+      {"唯余昔时泪，", "唯餘昔時淚，"},               /* only remains */
+      {"此地空余黄鹤楼。", "此地空餘黃鶴樓。"},
+      {"余亦能高咏，", "余亦能高詠，"},
       {"天网恢恢\n复用", "天網恢恢\n複用"}, /* not 恢复 across the line's end */
       {"我認爲", "我認爲"},             /* OpenCC's own full writing stays */
   };

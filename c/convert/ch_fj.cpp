@@ -213,6 +213,8 @@ typedef struct FanJianInfo {
   ** it by: the reader chooses among its forms, even where frequency would */
   MVBool alone;
   MVBool resolveYitizi;
+  const std::string *text; /* the range's text, and where the current character starts in it */
+  size_t at;
 } FanJianInfo;
 
 static u32 lastChangeCount, lastAmbigCount;
@@ -458,6 +460,22 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
     if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
   }
   return 1;
+}
+
+/* Whether the line of the current character holds x elsewhere. */
+static MVBool
+lineHolds(const FanJianInfo *fi, ZiNum x)
+{
+  if (fi->text == nullptr) return 0;
+  const std::string &t = *fi->text;
+  size_t from = t.rfind('\n', fi->at), to = t.find('\n', fi->at);
+  from = from == std::string::npos ? 0 : from + 1;
+  if (to == std::string::npos) to = t.size();
+  char u[8];
+  int n = ZinToMBC(x, u);
+  if (n <= 0) return 0;
+  size_t at = t.find(std::string(u, (size_t)n), from);
+  return at != std::string::npos && at < to;
 }
 
 /* The full form of 征 where no word decides it, or 0: 征 to march or travel
@@ -706,6 +724,11 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     static const ZiNum placeEnds[] = {0x53BF, 0x7E23, 0x5E02, 0x9547, 0x93AE, 0x533A, 0x5340, 0x6751,
                                       0x4E61, 0x9109, 0x5DDE, 0x90E1, 0x57CE, 0};
     if (numeralBefore(fi, 1)) return 0;
+    /* what is left after "only", "in vain", "still" (唯余昔时泪, 空余黄鹤楼, 犹余):
+    ** 唯 惟 只 但 空 犹 猶 尚 徒 仅 僅 */
+    static const ZiNum remains[] = {0x552F, 0x60DF, 0x53EA, 0x4F46, 0x7A7A, 0x72B9, 0x7336, 0x5C1A,
+                                    0x5F92, 0x4EC5, 0x50C5, 0};
+    if (StringZin(remains, before) && hasZin(vars, n, 0x9918)) return 0x9918;
     if (fjIsCJK(after) && StringZin(doing, after)) return c;
     /* the first character of a place's name (余江县, 余江人; 余杭, 余姚 and 余干 are
     ** words): another hanzi and a place's ending after it, or 江 beginning no word */
@@ -749,7 +772,8 @@ simpleContextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 ** loosened hair (被髮) in its set phrases (被发左衽, 被发入山, 被发佯狂,
 ** 被发文身) and at a clause's end, where the word 发文 would claim it; 须
 ** after an adverb is must (只须发送, 必须知道: 須), where 须发 (beard and
-** hair) or 须知 would claim it. */
+** hair) or 须知 would claim it; 余 in a line of the Songs of Chu is I
+** (余情, 余马). */
 static ZiNum
 formOverWord(FanJianInfo *fi, ZiNum c)
 {
@@ -765,6 +789,14 @@ formOverWord(FanJianInfo *fi, ZiNum c)
                                     0x9084, 0x83AB, 0x4F55, 0x4F46, 0x81EA, 0x7EC8, 0x7D42, 0x4ECD, 0x5E94, 0x61C9,
                                     0x5747, 0x7686, 0x4FF1, 0x90FD, 0x5C1A, 0x5F53, 0x7576, 0x72B9, 0x7336, 0};
     return StringZin(adverbs, before) ? 0x9808 : 0;
+  }
+  /* 余 is I in a line of the Songs of Chu, whose lines hold 兮 (苟余情其信姱以练要兮,
+  ** 饮余马于咸池兮), over a word it begins (余情); not after a number or
+  ** ending a word (百余, 其余) */
+  if (c == 0x4F59 && lineHolds(fi, 0x516E) && !numeralBefore(fi, 1)) {
+    MirvakItem items[FJ_WORD_ENTRIES];
+    ZiNum pair[2] = {before, c};
+    if (!fjIsCJK(before) || CiaAskIndexMultipleKeepOpen(pair, 2, items, FJ_WORD_ENTRIES, &fi->tree) == 0) return c;
   }
   if (c == 0x53D1 && before == 0x88AB) { /* 被发 */
     /* 左 入 佯 阳 陽 缨 纓 */
@@ -832,9 +864,9 @@ keepsApart(ZiNum x)
 /* Whether no Chinese character stands beside the current one (white space
 ** aside) and a lone mark or letter keeps it apart from the Chinese text
 ** next to it (中x发, 头,发): like a range of one character, it is no
-** running text. A character among other text, at a line's edge or between
-** quotation marks, brackets, placeholders, names and numbers is running
-** text all the same. */
+** running text. A character beside a number or a name it belongs with (3发,
+** BY 表.列), or among other text, at a line's edge or between quotation
+** marks, brackets and placeholders, is running text all the same. */
 static MVBool
 standsAlone(const FanJianInfo *fi)
 {
@@ -842,6 +874,11 @@ standsAlone(const FanJianInfo *fi)
   int lo, hi;
   phraseRun(fi, w, &lo, &hi);
   if (lo != FJ_CUR || hi != FJ_CUR) return 0;
+  /* a number or a name it belongs with on either side (BY 表.列, 3发) */
+  auto latin = [](ZiNum z) { return (z >= '0' && z <= '9') || (z >= 'a' && z <= 'z') || (z >= 'A' && z <= 'Z'); };
+  if ((w[FJ_CUR - 1] >= '0' && w[FJ_CUR - 1] <= '9') || (w[FJ_CUR + 1] >= '0' && w[FJ_CUR + 1] <= '9') ||
+      (latin(w[FJ_CUR - 1]) && latin(w[FJ_CUR - 2])) || (latin(w[FJ_CUR + 1]) && latin(w[FJ_CUR + 2])))
+    return 0;
   /* the mark and the Chinese character beyond it on one line, past a blank
   ** next to the current character (约束.\n当 ends a sentence: not apart) */
   for (int dir = -1; dir <= 1; dir += 2) {
@@ -1140,6 +1177,8 @@ fanJianInner(ProgressEventInfo *pei)
     size_t srcOfs = rd;
     for (int k = FJ_CUR; k < FJ_WINDOW; k++) srcOfs -= lens[k];
     xf->pos = xf->start + (WjPos)srcOfs;
+    fi->text = &t;
+    fi->at = srcOfs;
     MVBool changed = 0;
     if (c == 0x3010 && fi->array[FJ_CUR + 1] == 0x25CE) {
       /* an existing fix notation passes through whole */

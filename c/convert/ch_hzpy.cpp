@@ -771,6 +771,11 @@ weiAhead(const PyCopyState *ps)
   static const ZiNum plural[] = {0x4EEC, 0x5011, 0};
   size_t words = 0;
   MVBool afterDe = 0; /* the word after 的 is what it qualifies: 为不同的设置 names a setting */
+  /* so is a lone character after a lone word of place: 为内朝 names the
+  ** inner court, 为东门 the east gate. 内 外 东 東 西 南 北 中 前 后 後 左 右 */
+  static const ZiNum placeWords[] = {0x5185, 0x5916, 0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317, 0x4E2D,
+                                     0x524D, 0x540E, 0x5F8C, 0x5DE6, 0x53F3, 0};
+  MVBool afterPlace = 0;
   for (size_t k = 0; k < seq.size();) {
     if (seq[k] == 0) {
       k++;
@@ -783,6 +788,18 @@ weiAhead(const PyCopyState *ps)
     while (n > 1 && ciEntries(hi, &seq[k], n, items) == 0) n--;
     const ZiNum *w = &seq[k];
     any = 1;
+    if (words == 0 && !latinFirst && n == 1 && w[0] == 0x4E4B) { /* 之 */
+      /* 之 is what is done where the clause ends after it or asks what is
+      ** to be done with it (勉而为之, 为之奈何: wéi); else what it is done
+      ** for (为之动容, 为之久低昂: wèi). 奈何 如何 若何 */
+      static const ZiNum howQuestions[][2] = {{0x5948, 0x4F55}, {0x5982, 0x4F55}, {0x82E5, 0x4F55}};
+      size_t j = k + 1;
+      while (j < seq.size() && seq[j] == 0) j++;
+      if (j == seq.size()) return AHEAD_NOTHING;
+      for (auto &q : howQuestions)
+        if (j + 1 < seq.size() && seq[j] == q[0] && seq[j + 1] == q[1]) return AHEAD_PLAIN;
+      return AHEAD_PERSON;
+    }
     if (words == 0 && !latinFirst) {
       MVBool person = (n == 1 && inSet(w[0], persons)) || (n == 2 && inSet(w[0], persons) && inSet(w[1], plural));
       /* 大家 自己 别人 別人 他人 人们 人們 */
@@ -793,11 +810,13 @@ weiAhead(const PyCopyState *ps)
       if (person) return AHEAD_PERSON;
     }
     if (n == 1 && w[0] == 0x6240 && words < 4) return AHEAD_PASSIVE; /* 所 */
-    if (!afterDe && ((n == 1 && w[0] == 0x800C) || (verbSenses(hi, w, n) & VERB_SOME))) return AHEAD_VERB; /* 而 */
+    if (!afterDe && !(afterPlace && n == 1) && ((n == 1 && w[0] == 0x800C) || (verbSenses(hi, w, n) & VERB_SOME)))
+      return AHEAD_VERB; /* 而 */
     /* 寿 壽 隐 隱, the last word of the clause and not the first */
     static const ZiNum classicalVerbs[] = {0x5BFF, 0x58FD, 0x9690, 0x96B1, 0};
     if (n == 1 && words > 0 && inSet(w[0], classicalVerbs) && k + 2 == seq.size()) return AHEAD_VERB;
     afterDe = n == 1 && w[0] == 0x7684; /* 的 */
+    afterPlace = n == 1 && inSet(w[0], placeWords);
     words++;
     k += n;
   }
@@ -1508,6 +1527,13 @@ readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, si
   return pw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * pw;
 }
 
+/* Whether c is 为 or a full form of it. */
+static MVBool
+isWei(ZiNum c)
+{
+  return c == 0x4E3A || c == 0x70BA || c == 0x7232;
+}
+
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
 ** them); *usedLookahead gets the look-ahead characters consumed. */
 static void
@@ -1556,6 +1582,13 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         if (ne > 0) {
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
           if (len == 2) readLoadingWordZai(z + i, cr);
+          if (len == 2 && isWei(z[i]) && z[i + 1] == 0x4EBA && cr.size() > 1) { /* 为人 */
+            PyCopyState after = *ps;
+            after.at = i + 1;
+            std::vector<ZiNum> w = nextWord(&after);
+            if (w.empty() || !(verbSenses(hi, w.data(), w.size()) & VERB_FIRST))
+              putWordReadingFirst(cr, "w\xC3\xA9ir\xC3\xA9n");
+          }
           if (len == 1 && cr.size() > 1) {
             rankLoneReadings(hi, c, cr, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
