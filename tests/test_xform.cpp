@@ -935,6 +935,20 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"伤怀岂止为蛾眉！", "shānghuáiqǐzhǐwèiéméi！"},
       {"人生只为欲字所累，", "rénshēngzhǐwéiyùzìsuǒlèi，"},
       {"春风尔来为阿谁，", "chūnfēngěrláiwèiāshuí，"},
+      {"他为人很好。", "tāwéirénhěnhǎo。"},   /* one's character */
+      {"其为人也孝弟，", "qíwéirényěxiàodì，"},
+      {"为人作嫁。", "wèirénzuòjià。"},       /* for others: a verb follows */
+      {"为之奈何？", "wéizhīnàihé？"},         /* to do about it */
+      {"将欲取天下而为之，", "jiāngyùqǔtiānxiàérwéizhī，"},
+      {"为之动容。", "wèizhīdòngróng。"},     /* moved for it */
+      {"路门之内为内朝。", "lùménzhīnèiwéinèicháo。"}, /* 朝 named by its place: no verb */
+      {"情欲意识为内贼，", "qíngyùyìshíwéinèizéi，"},
+      {"僕誠以著此書，", "púchéngyǐzhùcǐshū，"}, /* to write, after a word of grammar */
+      {"乃著於世。", "nǎizhùyúshì。"},
+      {"看著我。", "kànzhewǒ。"},
+      {"更慚徵詔起。", "gèngcánzhēngzhàoqǐ。"}, /* summoned; zhǐ only as a note */
+      {"蜀主徵吳", "shǔzhǔzhēngwú"},
+      {"變徵之聲", "biànzhǐzhīshēng"},
       {"包含了为解析库声明的信息", "bāohánlewèijiěxīkùshēngmíngdexìnxī"}, /* the verb is done */
       {"我認爲他", "wǒrènwéitā"},             /* the word written with the variant 爲 */
       {"遗我双鲤鱼", "wèiwǒshuānglǐyú"},      /* to give */
@@ -1031,6 +1045,10 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
   };
   for (auto &c : cases)
     EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
+  /* the segmentation keeps a longer word whole across the words both
+  ** matchings agree on (并 | 重命名, not 并重 | 命名) */
+  EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, "移到新位置并重命名为 bar")),
+            "yídàoxīnwèizhibìngchóngmìngmíngwéibar");
 }
 
 #define FU "\xE7\xA6\x8F"   /* 福 */

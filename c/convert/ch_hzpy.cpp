@@ -583,6 +583,12 @@ inSet(ZiNum c, const ZiNum *set)
   return StringZin(set, c) != nullptr;
 }
 
+/* Words of classical grammar that no aspect particle follows, before which
+** 著 is to write or to make plain (以著此書, 而著, 所著, 乃著, 遂著): 以 而 所 之 其
+** 乃 则 則 遂 亦 且 */
+static const ZiNum grammarWords[] = {0x4EE5, 0x800C, 0x6240, 0x4E4B, 0x5176, 0x4E43,
+                                     0x5219, 0x5247, 0x9042, 0x4EA6, 0x4E14, 0};
+
 static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
                                        0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
 /* the markers of what is handled or where it goes: 把, 被, 往, 給 and 给 */
@@ -771,10 +777,11 @@ weiAhead(const PyCopyState *ps)
   static const ZiNum plural[] = {0x4EEC, 0x5011, 0};
   size_t words = 0;
   MVBool afterDe = 0; /* the word after 的 is what it qualifies: 为不同的设置 names a setting */
-  /* so is a lone character after a lone word of place: 为内朝 names the
-  ** inner court, 为东门 the east gate. 内 外 东 東 西 南 北 中 前 后 後 左 右 */
-  static const ZiNum placeWords[] = {0x5185, 0x5916, 0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317, 0x4E2D,
-                                     0x524D, 0x540E, 0x5F8C, 0x5DE6, 0x53F3, 0};
+  /* so is a lone character after a lone word of place right after 为:
+  ** 为内朝 names the inner court, 为东门 the east gate. 内 內 外 东 東 西 南 北 中 前 后 後
+  ** 左 右 */
+  static const ZiNum placeWords[] = {0x5185, 0x5167, 0x5916, 0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317,
+                                     0x4E2D, 0x524D, 0x540E, 0x5F8C, 0x5DE6, 0x53F3, 0};
   MVBool afterPlace = 0;
   for (size_t k = 0; k < seq.size();) {
     if (seq[k] == 0) {
@@ -816,7 +823,7 @@ weiAhead(const PyCopyState *ps)
     static const ZiNum classicalVerbs[] = {0x5BFF, 0x58FD, 0x9690, 0x96B1, 0};
     if (n == 1 && words > 0 && inSet(w[0], classicalVerbs) && k + 2 == seq.size()) return AHEAD_VERB;
     afterDe = n == 1 && w[0] == 0x7684; /* 的 */
-    afterPlace = n == 1 && inSet(w[0], placeWords);
+    afterPlace = words == 0 && n == 1 && inSet(w[0], placeWords);
     words++;
     k += n;
   }
@@ -987,7 +994,15 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
     /* 以 于 於 乎 也 矣 者 之 而 焉 哉 兮 有 */
     static const ZiNum particles[] = {0x4EE5, 0x4E8E, 0x65BC, 0x4E4E, 0x4E5F, 0x77E3, 0x8005, 0x4E4B, 0x800C,
                                       0x7109, 0x54C9, 0x516E, 0x6709, 0};
+    if (afterLone && inSet(ps->prevLast, grammarWords)) return PySpy("zhu4");
     return ps->hi->script < 0 && next != 0 && !inSet(next, particles) ? PySpy("zhuo2") : 0;
+  }
+  case 0x5FB5: { /* 徵 */
+    /* the note zhǐ among the five notes or named as a note: 宫 宮 商 角 羽 变 變
+    ** before it (变徵), 音 调 調 声 聲 after it (徵音) */
+    static const ZiNum notes[] = {0x5BAB, 0x5BAE, 0x5546, 0x89D2, 0x7FBD, 0x53D8, 0x8B8A, 0};
+    static const ZiNum named[] = {0x97F3, 0x8C03, 0x8ABF, 0x58F0, 0x8072, 0x7FBD, 0};
+    return (afterLone && inSet(ps->prevLast, notes)) || inSet(next, named) ? PySpy("zhi3") : 0;
   }
   case 0x5377: { /* 卷 */
     /* a volume's place in its set: 上 下 全 首 末 前 后 後 */
@@ -1299,6 +1314,7 @@ loneReading(ZiNum c)
       {0x4F5B, "fo2"},                        /* 佛: fú only in 仿佛 */
       {0x56BC, "jiao2"},                      /* 嚼: jué only in 咀嚼 */
       {0x9F88, "yin2"},                       /* 龈 the gums: kěn is an old writing of 啃 */
+      {0x5FB5, "zheng1"},                     /* 徵 to summon, levy, show: zhǐ only as a note */
       /* the 2013 table's one reading */
       {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
       {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
@@ -1389,6 +1405,8 @@ particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *a
   ZiNum x = after[0], y = k > 1 ? after[1] : 0;
   /* simple text writes the particle 着: its 著 is zhù (而不著, 故重著) */
   if (x == 0x8457 && ps->hi->script < 0) return 0;
+  /* the particle follows what is done, never a word of grammar (以著此書: zhù) */
+  if (x == 0x8457 && candLen == 1 && inSet(cand[0], grammarWords)) return 0;
   if (x == 0x7740 || x == 0x8457 || x == 0x4EEC || x == 0x5011) return 1;
   if (x == 0x4E86) {
     if (k == 1) return fromLookahead;

@@ -316,14 +316,15 @@ writeDivision(XfOut *o, const ZiNum *z, const unsigned char *div, size_t w, size
 
 /* Writes the stretch z[w..i] between two agreed junctions: one word, or,
 ** where the matchings disagree (or agree on a word without a frequency that
-** divides more probably), the preferred division alone (hidden) or fix
+** divides more probably, or on words that a longer word crosses: crossed),
+** the preferred division alone (hidden) or fix
 ** notation of the preferred division, then the forward and the backward
 ** one, each once (visible). */
 static void
 writeStretch(SegInfo *si, XfOut *o, const ZiNum *z, const unsigned char *maxLen, const unsigned char *j, size_t w,
-             size_t i, MVBool disagree)
+             size_t i, MVBool disagree, MVBool crossed)
 {
-  if (!disagree && (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN)) {
+  if (!disagree && !crossed && (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN)) {
     writeDivision(o, z, j, w, i, 0);
     return;
   }
@@ -349,6 +350,23 @@ writeStretch(SegInfo *si, XfOut *o, const ZiNum *z, const unsigned char *maxLen,
   XfPutStr(o, FIX_CLOSE);
 }
 
+/* Whether a word of the Cidian crosses the junction after z[i] that both
+** matchings agree on, longer than either word they put beside it (并重 |
+** 命名 under 重命名): the two words are then weighed against it as an
+** ambiguity is. j holds the matchings' junctions. */
+static MVBool
+longerWordCrosses(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLen, const unsigned char *j, size_t i)
+{
+  size_t left = 1, right = 1; /* the forward words ending at i and beginning after it */
+  while (left <= i && !(j[i - left] & DIV_FORWARD)) left++;
+  while (i + right < n - 1 && !(j[i + right] & DIV_FORWARD)) right++;
+  size_t longer = std::max(left, right) + 1;
+  for (size_t s = i + 1; s-- > 0 && i - s + 2 <= WORD_MAX;)
+    for (size_t len = std::max(longer, i - s + 2); len <= maxLen[s]; len++)
+      if (isWord(si, z, s, len)) return 1;
+  return 0;
+}
+
 static void
 segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
 {
@@ -363,14 +381,18 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
   j[n - 1] = 3;
   if (si->hiddenSegmentation) hiddenRules(si, z, n, j);
   size_t w = 0;
-  MVBool disagree = 0;
+  MVBool disagree = 0, crossed = 0;
   for (size_t i = 0; i < n; i++) {
     if (j[i] == 1 || j[i] == 2) disagree = 1;
     if (j[i] != 3) continue;
-    writeStretch(si, o, z, maxLen, j, w, i, disagree);
+    if (i + 1 < n && longerWordCrosses(si, z, n, maxLen, j, i)) {
+      crossed = 1;
+      continue;
+    }
+    writeStretch(si, o, z, maxLen, j, w, i, disagree, crossed);
     if (i + 1 < n) XfPutStr(o, SEPARATOR);
     w = i + 1;
-    disagree = 0;
+    disagree = crossed = 0;
   }
 }
 
