@@ -324,7 +324,8 @@ TEST_F(Forms, OneToManyCharactersByWordFrequencyOrChoice)
       {"中\"发\"中", "中\"發\"中"},     {"中 <x> 发 \"-\"", "中 <x> 發 \"-\""}, {"发\"$u\"中", "發\"$u\"中"},
       {"(发)中", "(發)中"},             {"中%d 发.\n中", "中%d 發.\n中"},       {"中.\n发", "中.\n發"},
       {"中，发", "中，發"},             {"│发│中", "│發│中"},                 {"中|发|中", "中|發|中"},
-      {"中。  发\u00A01.1.", "中。  發\u00A01.1."},
+      {"中。  发\u00A01.1.", "中。  發\u00A01.1."}, {"中.发", "中.發"}, {"中x 发", "中x 發"},
+      {"中X.发", "中X.發"},             {"BY 发,中", "BY 發,中"},
   };
   for (auto &c : running) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
   /* without fix notation (a band's conversion, the benchmark) each gets one form */

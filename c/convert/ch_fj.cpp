@@ -849,14 +849,15 @@ GetZiVarFromPhrase(FanJianInfo *fi)
 ** 头,发): an ASCII letter or mark. A number belongs with the character
 ** (打了3发); quotation marks and brackets set off a word or a placeholder
 ** within the sentence (选择"日语"并"添加"), "|" divides the words of
-** segmented text, and the Chinese punctuation of running text ends or
-** divides a clause, not a list (障碍，它): none of these makes the
-** character stand alone. */
+** segmented text, and the marks that end a sentence or a clause and the
+** Chinese punctuation of running text do so there too, not divide a list
+** (过程中.并, 障碍，它): none of these makes the character stand alone. */
 static MVBool
 keepsApart(ZiNum x)
 {
-  /* " ' ` ( ) [ ] { } < > % $ | */
-  static const ZiNum setsOff[] = {'"', '\'', '`', '(', ')', '[', ']', '{', '}', '<', '>', '%', '$', '|', 0};
+  /* " ' ` ( ) [ ] { } < > % $ |, and . ; : ! ? that end a sentence or a clause */
+  static const ZiNum setsOff[] = {'"', '\'', '`', '(', ')', '[', ']', '{', '}', '<', '>', '%',
+                                  '$', '|', '.', ';', ':', '!', '?', 0};
   if (x <= ' ' || x > '~' || (x >= '0' && x <= '9')) return 0;
   return StringZin(setsOff, x) == nullptr;
 }
@@ -879,11 +880,10 @@ standsAlone(const FanJianInfo *fi)
   if ((w[FJ_CUR - 1] >= '0' && w[FJ_CUR - 1] <= '9') || (w[FJ_CUR + 1] >= '0' && w[FJ_CUR + 1] <= '9') ||
       (latin(w[FJ_CUR - 1]) && latin(w[FJ_CUR - 2])) || (latin(w[FJ_CUR + 1]) && latin(w[FJ_CUR + 2])))
     return 0;
-  /* the mark and the Chinese character beyond it on one line, past a blank
-  ** next to the current character (约束.\n当 ends a sentence: not apart) */
+  /* the mark right beside the current character and a Chinese character
+  ** beyond it; a mark past a blank goes with the text beyond (文件F 为) */
   for (int dir = -1; dir <= 1; dir += 2) {
     int k = FJ_CUR + dir;
-    if (fi->array[k] != '\n' && isBlank(fi->array[k])) k += dir;
     int beyond = k + dir;
     if (beyond >= 0 && beyond < FJ_WINDOW && keepsApart(fi->array[k]) && fjIsCJK(fi->array[beyond])) return 1;
   }
