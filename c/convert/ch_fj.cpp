@@ -462,20 +462,31 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
   return 1;
 }
 
-/* Whether the line of the current character holds x elsewhere. */
+/* Whether the line of the current character holds x, within LINE_REACH
+** bytes either side (a line of verse is short; a document of one long line
+** is not read whole for every character). */
+#define LINE_REACH 600
 static MVBool
 lineHolds(const FanJianInfo *fi, ZiNum x)
 {
   if (fi->text == nullptr) return 0;
   const std::string &t = *fi->text;
-  size_t from = t.rfind('\n', fi->at), to = t.find('\n', fi->at);
-  from = from == std::string::npos ? 0 : from + 1;
-  if (to == std::string::npos) to = t.size();
+  size_t lo = fi->at > LINE_REACH ? fi->at - LINE_REACH : 0, hi = std::min(t.size(), fi->at + LINE_REACH);
+  size_t from = lo, to = hi;
+  for (size_t k = fi->at; k > lo; k--)
+    if (t[k - 1] == '\n') {
+      from = k;
+      break;
+    }
+  for (size_t k = fi->at; k < hi; k++)
+    if (t[k] == '\n') {
+      to = k;
+      break;
+    }
   char u[8];
   int n = ZinToMBC(x, u);
   if (n <= 0) return 0;
-  size_t at = t.find(std::string(u, (size_t)n), from);
-  return at != std::string::npos && at < to;
+  return std::search(t.begin() + (long)from, t.begin() + (long)to, u, u + n) != t.begin() + (long)to;
 }
 
 /* The full form of 征 where no word decides it, or 0: 征 to march or travel
