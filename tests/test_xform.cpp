@@ -938,6 +938,9 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"他为人很好。", "tāwéirénhěnhǎo。"},   /* one's character */
       {"其为人也孝弟，", "qíwéirényěxiàodì，"},
       {"为人作嫁。", "wèirénzuòjià。"},       /* for others: a verb follows */
+      {"今之学者为人。", "jīnzhīxuézhěwèirén。"}, /* or the clause ends */
+      {"他的为人。", "tādewéirén。"},
+      {"人不为己，", "rénbúwèijǐ，"},         /* for oneself */
       {"为之奈何？", "wéizhīnàihé？"},         /* to do about it */
       {"将欲取天下而为之，", "jiāngyùqǔtiānxiàérwéizhī，"},
       {"为之动容。", "wèizhīdòngróng。"},     /* moved for it */

@@ -770,10 +770,10 @@ weiAhead(const PyCopyState *ps)
     j += (size_t)(len > 0 ? len : 1);
   }
   if (!seq.empty() && seq.back() != 0) seq.push_back(0);
-  /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿; 我们 你们 他们 她们 它们 咱们
+  /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿 己; 我们 你们 他们 她们 它们 咱们
   ** and their full forms, 大家, 自己, 别人, 他人, 人们, 阿谁 */
-  static const ZiNum persons[] = {0x6211, 0x4F60, 0x60A8, 0x4ED6, 0x5979, 0x5B83, 0x541B, 0x6C5D, 0x5C14,
-                                  0x723E, 0x8C01, 0x8AB0, 0x4E4B, 0x5176, 0x543E, 0x5F7C, 0x537F, 0};
+  static const ZiNum persons[] = {0x6211, 0x4F60, 0x60A8, 0x4ED6, 0x5979, 0x5B83, 0x541B, 0x6C5D, 0x5C14, 0x723E,
+                                  0x8C01, 0x8AB0, 0x4E4B, 0x5176, 0x543E, 0x5F7C, 0x537F, 0x5DF1, 0};
   static const ZiNum plural[] = {0x4EEC, 0x5011, 0};
   size_t words = 0;
   MVBool afterDe = 0; /* the word after 的 is what it qualifies: 为不同的设置 names a setting */
@@ -1601,10 +1601,15 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
           if (len == 2) readLoadingWordZai(z + i, cr);
           if (len == 2 && isWei(z[i]) && z[i + 1] == 0x4EBA && cr.size() > 1) { /* 为人 */
+            /* one's character, to conduct oneself (其为人也, 为人很好, 他的为人。),
+            ** unless a verb follows (为人作嫁) or it ends the clause after
+            ** other than 的, 其 or 之 (今之学者为人。: for others) */
             PyCopyState after = *ps;
             after.at = i + 1;
             std::vector<ZiNum> w = nextWord(&after);
-            if (w.empty() || !(verbSenses(hi, w.data(), w.size()) & VERB_FIRST))
+            static const ZiNum whose[] = {0x7684, 0x5176, 0x4E4B, 0};
+            MVBool endsForOthers = i + 2 == n && ps->clauseEnds && !(ps->prevSingle && inSet(ps->prevLast, whose));
+            if (w.empty() ? !endsForOthers : !(verbSenses(hi, w.data(), w.size()) & VERB_FIRST))
               putWordReadingFirst(cr, "w\xC3\xA9ir\xC3\xA9n");
           }
           if (len == 1 && cr.size() > 1) {
