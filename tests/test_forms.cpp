@@ -617,6 +617,8 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"余归乡", "余歸鄉"},
       {"仆夫悲余马怀兮，", "僕夫悲余馬懷兮，"}, /* I in a line of the Songs of Chu */
       {"苟余情其信姱以练要兮，长顑颔亦何伤。", "苟余情其信姱以練要兮，長顑頷亦何傷。"},
+      {"悯余声之寂寞。", "憫余聲之寂寞。"},           /* felt for me */
+      {"仆夫悲余马怀", "僕夫悲余馬懷"},
       {"余情付湖水湖烟。", "餘情付湖水湖煙。"},       /* lingering feeling */
       {"唯余昔时泪，", "唯餘昔時淚，"},               /* only remains */
       {"此地空余黄鹤楼。", "此地空餘黃鶴樓。"},
