@@ -335,8 +335,40 @@ TEST_F(Pic, TheCacheReusesItsOldestEntry)
   EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: p0.bmp");
 }
 
-/* A name that is no picture file (another extension), the document's own
-** file among them, is reported as a bad picture, once, and leaves a rule. */
+/* A document showing more pictures than the cache holds, one of them
+** missing: every redraw passes all of them through the cache, and the
+** missing one is still reported once, as its failure is remembered apart
+** from the entries the good pictures take in turn. */
+TEST_F(Pic, AFailureStaysRememberedWhileMorePicturesThanTheCacheHoldsPass)
+{
+  for (int extra : {-1, 0, 1, 60}) {
+    FlushPics();
+    int good = PIC_CACHE_SIZE + extra;
+    for (int i = 1; i <= good; i++) Write("p" + std::to_string(i) + ".bmp", MakeBmp(4, 4));
+    TestSurface ts(60, 20);
+    TestDisco td(ts, 20);
+    int reports = 0;
+    for (int redraw = 0; redraw < 5; redraw++) {
+      for (int i = 0; i <= good; i++) {
+        std::string tag = i == 0 ? "<img src=nosuch.bmp row=1/1>" : "<img src=p" + std::to_string(i) + ".bmp row=1/1>";
+        EXPECT_EQ(PicWid(td.D, nullptr, tag.c_str()) == 50, i == 0) << tag;
+      }
+      for (std::string r; !(r = MvTestNextReport()).empty();) {
+        EXPECT_EQ(r, "Image error (100):\nNot found: nosuch.bmp");
+        reports++;
+      }
+    }
+    EXPECT_EQ(reports, 1) << good << " good pictures";
+  }
+  /* a flush forgets the failure: the picture is looked for again */
+  FlushPics();
+  EXPECT_EQ(LoadPicture("nosuch.bmp", 1, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: nosuch.bmp");
+}
+
+/* A name that is no picture file (another extension) is reported as a bad
+** picture, once, and leaves a rule; so is the document's own file, named by
+** its full path or beside it, with the report saying it is the document. */
 TEST_F(Pic, ANameThatIsNoPictureFileIsReported)
 {
   std::string docDir = MvTestDir("pic-self");
@@ -348,10 +380,11 @@ TEST_F(Pic, ANameThatIsNoPictureFileIsReported)
   Wenjian *doc = (Wenjian *)&docPath; /* only handed to the hook */
   TestSurface ts(60, 20);
   TestDisco td(ts, 20);
-  for (const std::string &name : {docPath, std::string("self.txt"), std::string("notes.png")}) {
+  for (const std::string &name : {docPath, std::string("self.txt"), std::string("./self.txt"), std::string("notes.png")}) {
     std::string tag = "<img src='" + name + "' row='1/1'>";
     EXPECT_EQ(PicWid(td.D, doc, tag.c_str()), 50) << name;
-    EXPECT_EQ(MvTestNextReport(), "Image error (200):\nBad picture: " + name + " (parameter error)");
+    std::string why = name == "notes.png" ? "parameter error" : "the document itself, not a picture";
+    EXPECT_EQ(MvTestNextReport(), "Image error (200):\nBad picture: " + name + " (" + why + ")");
     DrawPic(td.D, doc, tag.c_str(), 50);
     EXPECT_EQ(MvTestNextReport(), "") << name << ": reported once";
   }
