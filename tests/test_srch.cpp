@@ -122,7 +122,7 @@ TEST_F(Srch, HzContextIsReadInTheStateOfItsBreadcrumb)
   const std::string zw = "\xE4\xB8\xAD\xE6\x96\x87"; /* 中文 */
   File("hz/h.hz", "HZ test ~{VPND~} end ~{VPND~}\n");
   std::string ones;
-  for (int i = 0; i < 150; i++) ones += "R;"; /* 一 */
+  for (int i = 0; i < 250; i++) ones += "R;"; /* 一: the breadcrumb lies inside the run */
   File("hz/long.hz", "~{" + ones + "~} end\n");
   const std::string line = "HZ test " + zw + " end " + zw + "\n";
   for (std::string text : {zw, std::string("end")}) {
@@ -139,7 +139,7 @@ TEST_F(Srch, HzContextIsReadInTheStateOfItsBreadcrumb)
       continue;
     }
     /* the breadcrumb lies inside the run, the match after it */
-    std::string head = "long.hz\" [451-454]:\n";
+    std::string head = "long.hz\" [751-754]:\n";
     size_t at = t.find(head);
     ASSERT_NE(at, std::string::npos) << t;
     std::string context = t.substr(at + head.size(), t.find('\n', at + head.size()) - at - head.size());
