@@ -408,18 +408,34 @@ TEST_F(Pic, MissingPictures)
   }
 }
 
+/* A picture is looked for beside its document first; two documents in two
+** folders, each beside a picture of the same name, show each its own, and
+** a picture missing beside one of them is still found beside the other. */
 TEST_F(Pic, DocumentFolderIsTriedFirst)
 {
-  std::string docDir = MvTestDir("pic-doc");
-  MvTestWriteFile(docDir + "/near.bmp", MakeBmp(6, 3));
-  static std::string docPath;
-  docPath = docDir + "/doc.txt";
-  PicDocumentPathFn plugged = PicSetDocumentPathFn([](Wenjian *) -> const char * { return docPath.c_str(); });
-  Wenjian *fake = (Wenjian *)&docPath; /* only handed to the hook */
-  PictureInfo *p = LoadPicture("near.bmp", 1, nullptr, fake, 0);
+  static std::string docPath[2];
+  int widths[2] = {6, 8};
+  for (int i = 0; i < 2; i++) {
+    std::string docDir = MvTestDir("pic-doc" + std::to_string(i));
+    MvTestWriteFile(docDir + "/near.bmp", MakeBmp(widths[i], 3));
+    if (i == 1) MvTestWriteFile(docDir + "/only.bmp", MakeBmp(5, 3));
+    docPath[i] = docDir + "/doc.txt";
+  }
+  PicDocumentPathFn plugged =
+      PicSetDocumentPathFn([](Wenjian *w) -> const char * { return ((std::string *)w)->c_str(); });
+  Wenjian *docs[2] = {(Wenjian *)&docPath[0], (Wenjian *)&docPath[1]}; /* only handed to the hook */
+  for (int round = 0; round < 2; round++)
+    for (int i = 0; i < 2; i++) {
+      PictureInfo *p = LoadPicture("near.bmp", 1, nullptr, docs[i], 0);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->width, widths[i]) << "document " << i << ", round " << round;
+    }
+  EXPECT_EQ(LoadPicture("only.bmp", 1, nullptr, docs[0], 0), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: only.bmp");
+  PictureInfo *p = LoadPicture("only.bmp", 1, nullptr, docs[1], 0);
+  ASSERT_NE(p, nullptr) << "the failure beside the other document is not this one's";
+  EXPECT_EQ(p->width, 5);
   PicSetDocumentPathFn(plugged);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->width, 6);
 }
 
 TEST_F(Pic, DamagedFilesGiveReportsNeverACrash)

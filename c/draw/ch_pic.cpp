@@ -53,11 +53,11 @@ static PicDocumentPathFn documentPathFn;
 static std::unordered_set<std::string> failedPictures;
 
 static std::string
-FailureKey(const char *name, MVRow rows, MVXYi rowhi, MVXYi textWid, MVBool own)
+FailureKey(const char *name, MVRow rows, MVXYi rowhi, MVXYi textWid, MVBool own, const std::string &folder)
 {
   char head[64];
   snprintf(head, sizeof head, "%ld/%ld/%ld/%d:", (long)rows, (long)rowhi, (long)textWid, own ? 1 : 0);
-  return std::string(head) + name;
+  return std::string(head) + folder + '\0' + name;
 }
 
 PicDocumentPathFn
@@ -591,10 +591,21 @@ RotatePicture(PictureInfo *p)
   p->bufSize = (u32)(newRowBytes * (u64)p->width);
 }
 
+/* The folder of w's file, ending in '/', where a picture it names is looked
+** for first; empty when there is none. */
+static std::string
+DocumentFolder(Wenjian *w)
+{
+  const char *doc = w != nullptr && documentPathFn != nullptr ? documentPathFn(w) : nullptr;
+  const char *slash = doc != nullptr ? strrchr(doc, '/') : nullptr;
+  return slash != nullptr ? std::string(doc, (size_t)(slash + 1 - doc)) : std::string();
+}
+
 static void
 ClearEntry(PictureInfo *p)
 {
   MirvakFreeIfNotNull(p->name);
+  MirvakFreeIfNotNull(p->folder);
   MirvakFreeIfNotNull(p->baseAddr);
   memset(p, 0, sizeof *p);
 }
@@ -609,10 +620,11 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   /* the page's own picture and a document's use of the same name are kept
   ** apart: a refusal is not the page's, nor the page's picture the document's */
   MVBool own = PicIsDocumentsOwnFile(name, w);
+  std::string folder = own ? std::string() : DocumentFolder(w);
   for (int k = 0; k < PIC_CACHE_SIZE; k++) {
     PictureInfo *p = &PINF[(currentPicture + k) % PIC_CACHE_SIZE];
     if (!p->inUse || strcmp(p->name, name) || p->nRows != rows || p->maxWidth != textWid || p->rowhi != rowhi ||
-        p->ownFile != own)
+        p->ownFile != own || folder != (p->folder ? p->folder : ""))
       continue;
     /* rotation applies to RGB pictures only, so others match either way */
     if (p->rotated != rotate && (p->rotated || p->rgb)) continue;
@@ -620,7 +632,7 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
     currentPicture = (int)(p - PINF);
     return p;
   }
-  std::string failureKey = FailureKey(name, rows, rowhi, textWid, own);
+  std::string failureKey = FailureKey(name, rows, rowhi, textWid, own, folder);
   if (failedPictures.count(failureKey)) return nullptr;
   /* A miss takes the oldest entry by position: the one after the entry
   ** filled last. Were it the one after the entry found last, two pictures
@@ -631,7 +643,9 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   lastFilled = slot;
   PictureInfo *p = &PINF[slot];
   ClearEntry(p);
-  if ((p->name = MirvakStrDup(name)) == nullptr) {
+  if ((p->name = MirvakStrDup(name)) == nullptr ||
+      (!folder.empty() && (p->folder = MirvakStrDup(folder.c_str())) == nullptr)) {
+    ClearEntry(p);
     SorryNoMemory(2103);
     return nullptr;
   }
