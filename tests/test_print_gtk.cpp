@@ -251,6 +251,22 @@ protected:
     if (user.hook == 0) /* one watcher for the test, removed as it ends */
       user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
   }
+  /* Prints v to the file path, pages first to last, where the job is to
+  ** fail: the one box the user was shown, a print error ("" when none). */
+  std::string PrintToFileFails(Vindo *v, const std::string &path, int first, int last)
+  {
+    gchar *uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    ChoosePrintToFile(uri, first, last);
+    g_free(uri);
+    size_t before = user.boxes.size();
+    MVStatus st = PrintOnPaper(v);
+    EXPECT_NE(st, MV_OK);
+    EXPECT_NE(st, MV_ERR_CANCELED);
+    EXPECT_EQ(user.boxes.size(), before + 1);
+    if (user.boxes.size() != before + 1) return "";
+    EXPECT_EQ(user.boxes.back().rfind("Print error (", 0), 0u) << user.boxes.back();
+    return user.boxes.back();
+  }
 };
 
 TEST_F(PrintGtk, ExportedPdfHasThePagesPaginateAnnounced)
@@ -469,15 +485,7 @@ TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
   EXPECT_EQ(PdfPages(pdf), 2) << "pages 2 and 3 of five, in " << pdf;
 
   /* a folder that does not exist: nothing is written, and the user is told */
-  std::string lost = dir + "/no such folder/out.pdf";
-  uri = g_filename_to_uri(lost.c_str(), nullptr, nullptr);
-  ChoosePrintToFile(uri, 1, 1);
-  g_free(uri);
-  MVStatus st = PrintOnPaper(v);
-  EXPECT_NE(st, MV_OK);
-  EXPECT_NE(st, MV_ERR_CANCELED);
-  ASSERT_EQ(user.boxes.size(), 1u) << user.boxes[0] << "\n" << user.boxes[1];
-  EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
+  EXPECT_NE(PrintToFileFails(v, dir + "/no such folder/out.pdf", 1, 1), "");
 }
 
 /* Print to File naming a named pipe is refused with a report before
@@ -650,15 +658,8 @@ TEST_F(PrintGtk, PrintToFileOnAFullDiskSaysTheDiskIsFull)
   std::string pdf = std::string(small) + "/kept.pdf";
   MvTestWriteFile(pdf, "the user's old copy");
   ASSERT_TRUE(MvTestFillLeaving(small, std::string(small) + "/filler", 0));
-  gchar *uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
-  ChoosePrintToFile(uri, 1, 2);
-  g_free(uri);
-  MVStatus st = PrintOnPaper(v);
-  EXPECT_NE(st, MV_OK);
-  EXPECT_NE(st, MV_ERR_CANCELED);
-  ASSERT_EQ(user.boxes.size(), 1u) << user.boxes[0] << "\n" << user.boxes[1];
-  EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
-  EXPECT_NE(user.boxes[0].find("\n" + std::string(strerror(ENOSPC)) + ": " + pdf), std::string::npos) << user.boxes[0];
+  std::string box = PrintToFileFails(v, pdf, 1, 2);
+  EXPECT_NE(box.find("\n" + std::string(strerror(ENOSPC)) + ": " + pdf), std::string::npos) << box;
   EXPECT_EQ(MvTestReadFile(pdf), "the user's old copy");
   EXPECT_EQ(FolderNames(small), (std::vector<std::string>{"filler", "kept.pdf"}));
 }
