@@ -4,10 +4,12 @@
 ** The markup renderer asks PicWid for a picture's width and DrawPic for one
 ** row-high slice of it; the toolbar tiles its background with
 ** TileRectWithPicture. Every picture passes through LoadPicture and the cache
-** PINF of PIC_CACHE_SIZE entries, keyed by name, rows, row height, text width
-** and rotation: scaling happens once, at load time, so a slice is a plain
-** bitmap copy. A failure is cached too (a name without pixels), so a missing
-** or damaged picture is reported once per size and width.
+** PINF of PIC_CACHE_SIZE entries, keyed by name, rows, row height, text width,
+** rotation and the folder of the document it was looked for beside: scaling
+** happens once, at load time, so a slice is a plain bitmap copy. A failure is
+** cached too (a name without pixels), and kept in a set of its own that no
+** number of other pictures pushes out, so a missing or damaged picture is
+** reported once per size and width until the cache is flushed.
 **
 ** Picture files are outside input: every header field is checked before it
 ** sizes a buffer or indexes one, sizes are computed in 64 bits, and a JPEG is

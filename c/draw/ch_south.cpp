@@ -315,7 +315,8 @@ ClockAttributeMessage(const char *tag)
   int h, m;
   if (TagValue(tag, "total", &v, 50) && (v.find(':') == std::string::npos || !ClockSeconds(v, 0, &secs)))
     return "total=m:s";
-  if (TagValue(tag, "finish", &v, 50) && (v.find(':') == std::string::npos || sscanf(v.c_str(), "%d:%d", &h, &m) != 2))
+  if (TagValue(tag, "finish", &v, 50) &&
+      (v.find(':') == std::string::npos || sscanf(v.c_str(), "%d:%d", &h, &m) != 2))
     return "finish=h:m";
   if (TagValue(tag, "value", &v, 50) && !ClockSeconds(v, 0, &secs)) return "val=m:s or x/y";
   return nullptr;
