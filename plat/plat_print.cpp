@@ -493,6 +493,33 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
   return MV_OK;
 }
 
+/* Why a job that was handed over ended with an error. The printer's own
+** error says what went wrong when it gave one (a file printer that could
+** not write its file: the system's reason); a full disk is said as the
+** system says it, with the file, as the program's other writers say it.
+** Without one, the job's status text ("Finished with error"). */
+static std::string
+AbortedJobReason(GtkRun *run)
+{
+  std::string why;
+  GError *err = nullptr;
+  gtk_print_operation_get_error(run->op, &err);
+  if (err != nullptr && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_NO_SPACE)) {
+    gchar *path = run->aside ? g_filename_from_uri(run->aside->fileUri.c_str(), nullptr, nullptr) : nullptr;
+    why = std::string(strerror(ENOSPC)) + (path ? std::string(": ") + path : std::string());
+    g_free(path);
+  } else if (err != nullptr && err->message != nullptr && *err->message) {
+    why = err->message;
+  } else {
+    gchar *status = nullptr;
+    g_object_get(run->op, "status-string", &status, nullptr);
+    why = status ? status : "";
+    g_free(status);
+  }
+  if (err != nullptr) g_error_free(err);
+  return why;
+}
+
 /* Waits for the operation to hand the document over: "done", and then, for
 ** a printer that writes the document itself (the file printer), the end of
 ** the writing, whose failure is the job's. Cancel, the end of the session
@@ -514,10 +541,7 @@ GtkRunHandOver(GtkRun *run)
   else if (run->result == GTK_PRINT_OPERATION_RESULT_ERROR) st = MV_ERR_PRT_END_PAGE;
   else if (gtk_print_operation_get_status(run->op) == GTK_PRINT_STATUS_FINISHED_ABORTED) {
     st = MV_ERR_PRT_END_PAGE;
-    gchar *why = nullptr;
-    g_object_get(run->op, "status-string", &why, nullptr);
-    run->error = why ? why : "";
-    g_free(why);
+    run->error = AbortedJobReason(run);
   }
   st = GtkAsideEnd(run, st, 0);
   gtkLastError = run->error;

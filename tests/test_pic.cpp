@@ -335,8 +335,40 @@ TEST_F(Pic, TheCacheReusesItsOldestEntry)
   EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: p0.bmp");
 }
 
-/* A name that is no picture file (another extension), the document's own
-** file among them, is reported as a bad picture, once, and leaves a rule. */
+/* A document showing more pictures than the cache holds, one of them
+** missing: every redraw passes all of them through the cache, and the
+** missing one is still reported once, as its failure is remembered apart
+** from the entries the good pictures take in turn. */
+TEST_F(Pic, AFailureStaysRememberedWhileMorePicturesThanTheCacheHoldsPass)
+{
+  for (int extra : {-1, 0, 1, 60}) {
+    FlushPics();
+    int good = PIC_CACHE_SIZE + extra;
+    for (int i = 1; i <= good; i++) Write("p" + std::to_string(i) + ".bmp", MakeBmp(4, 4));
+    TestSurface ts(60, 20);
+    TestDisco td(ts, 20);
+    int reports = 0;
+    for (int redraw = 0; redraw < 5; redraw++) {
+      for (int i = 0; i <= good; i++) {
+        std::string tag = i == 0 ? "<img src=nosuch.bmp row=1/1>" : "<img src=p" + std::to_string(i) + ".bmp row=1/1>";
+        EXPECT_EQ(PicWid(td.D, nullptr, tag.c_str()) == 50, i == 0) << tag;
+      }
+      for (std::string r; !(r = MvTestNextReport()).empty();) {
+        EXPECT_EQ(r, "Image error (100):\nNot found: nosuch.bmp");
+        reports++;
+      }
+    }
+    EXPECT_EQ(reports, 1) << good << " good pictures";
+  }
+  /* a flush forgets the failure: the picture is looked for again */
+  FlushPics();
+  EXPECT_EQ(LoadPicture("nosuch.bmp", 1, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: nosuch.bmp");
+}
+
+/* A name that is no picture file (another extension) is reported as a bad
+** picture, once, and leaves a rule; so is the document's own file, named by
+** its full path or beside it, with the report saying it is the document. */
 TEST_F(Pic, ANameThatIsNoPictureFileIsReported)
 {
   std::string docDir = MvTestDir("pic-self");
@@ -348,10 +380,11 @@ TEST_F(Pic, ANameThatIsNoPictureFileIsReported)
   Wenjian *doc = (Wenjian *)&docPath; /* only handed to the hook */
   TestSurface ts(60, 20);
   TestDisco td(ts, 20);
-  for (const std::string &name : {docPath, std::string("self.txt"), std::string("notes.png")}) {
+  for (const std::string &name : {docPath, std::string("self.txt"), std::string("./self.txt"), std::string("notes.png")}) {
     std::string tag = "<img src='" + name + "' row='1/1'>";
     EXPECT_EQ(PicWid(td.D, doc, tag.c_str()), 50) << name;
-    EXPECT_EQ(MvTestNextReport(), "Image error (200):\nBad picture: " + name + " (parameter error)");
+    std::string why = name == "notes.png" ? "parameter error" : "the document itself, not a picture";
+    EXPECT_EQ(MvTestNextReport(), "Image error (200):\nBad picture: " + name + " (" + why + ")");
     DrawPic(td.D, doc, tag.c_str(), 50);
     EXPECT_EQ(MvTestNextReport(), "") << name << ": reported once";
   }
@@ -375,18 +408,34 @@ TEST_F(Pic, MissingPictures)
   }
 }
 
+/* A picture is looked for beside its document first; two documents in two
+** folders, each beside a picture of the same name, show each its own, and
+** a picture missing beside one of them is still found beside the other. */
 TEST_F(Pic, DocumentFolderIsTriedFirst)
 {
-  std::string docDir = MvTestDir("pic-doc");
-  MvTestWriteFile(docDir + "/near.bmp", MakeBmp(6, 3));
-  static std::string docPath;
-  docPath = docDir + "/doc.txt";
-  PicDocumentPathFn plugged = PicSetDocumentPathFn([](Wenjian *) -> const char * { return docPath.c_str(); });
-  Wenjian *fake = (Wenjian *)&docPath; /* only handed to the hook */
-  PictureInfo *p = LoadPicture("near.bmp", 1, nullptr, fake, 0);
+  static std::string docPath[2];
+  int widths[2] = {6, 8};
+  for (int i = 0; i < 2; i++) {
+    std::string docDir = MvTestDir("pic-doc" + std::to_string(i));
+    MvTestWriteFile(docDir + "/near.bmp", MakeBmp(widths[i], 3));
+    if (i == 1) MvTestWriteFile(docDir + "/only.bmp", MakeBmp(5, 3));
+    docPath[i] = docDir + "/doc.txt";
+  }
+  PicDocumentPathFn plugged =
+      PicSetDocumentPathFn([](Wenjian *w) -> const char * { return ((std::string *)w)->c_str(); });
+  Wenjian *docs[2] = {(Wenjian *)&docPath[0], (Wenjian *)&docPath[1]}; /* only handed to the hook */
+  for (int round = 0; round < 2; round++)
+    for (int i = 0; i < 2; i++) {
+      PictureInfo *p = LoadPicture("near.bmp", 1, nullptr, docs[i], 0);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->width, widths[i]) << "document " << i << ", round " << round;
+    }
+  EXPECT_EQ(LoadPicture("only.bmp", 1, nullptr, docs[0], 0), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "Image error (100):\nNot found: only.bmp");
+  PictureInfo *p = LoadPicture("only.bmp", 1, nullptr, docs[1], 0);
+  ASSERT_NE(p, nullptr) << "the failure beside the other document is not this one's";
+  EXPECT_EQ(p->width, 5);
   PicSetDocumentPathFn(plugged);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->width, 6);
 }
 
 TEST_F(Pic, DamagedFilesGiveReportsNeverACrash)

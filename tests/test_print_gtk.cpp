@@ -2,6 +2,7 @@
 ** exports a PDF with as many pages as Paginate announces. */
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,22 @@ protected:
     if (user.hook == 0) /* one watcher for the test, removed as it ends */
       user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
   }
+  /* Prints v to the file path, pages first to last, where the job is to
+  ** fail: the one box the user was shown, a print error ("" when none). */
+  std::string PrintToFileFails(Vindo *v, const std::string &path, int first, int last)
+  {
+    gchar *uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    ChoosePrintToFile(uri, first, last);
+    g_free(uri);
+    size_t before = user.boxes.size();
+    MVStatus st = PrintOnPaper(v);
+    EXPECT_NE(st, MV_OK);
+    EXPECT_NE(st, MV_ERR_CANCELED);
+    EXPECT_EQ(user.boxes.size(), before + 1);
+    if (user.boxes.size() != before + 1) return "";
+    EXPECT_EQ(user.boxes.back().rfind("Print error (", 0), 0u) << user.boxes.back();
+    return user.boxes.back();
+  }
 };
 
 TEST_F(PrintGtk, ExportedPdfHasThePagesPaginateAnnounced)
@@ -468,15 +485,7 @@ TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
   EXPECT_EQ(PdfPages(pdf), 2) << "pages 2 and 3 of five, in " << pdf;
 
   /* a folder that does not exist: nothing is written, and the user is told */
-  std::string lost = dir + "/no such folder/out.pdf";
-  uri = g_filename_to_uri(lost.c_str(), nullptr, nullptr);
-  ChoosePrintToFile(uri, 1, 1);
-  g_free(uri);
-  MVStatus st = PrintOnPaper(v);
-  EXPECT_NE(st, MV_OK);
-  EXPECT_NE(st, MV_ERR_CANCELED);
-  ASSERT_EQ(user.boxes.size(), 1u) << user.boxes[0] << "\n" << user.boxes[1];
-  EXPECT_EQ(user.boxes[0].rfind("Print error (", 0), 0u) << user.boxes[0];
+  EXPECT_NE(PrintToFileFails(v, dir + "/no such folder/out.pdf", 1, 1), "");
 }
 
 /* Print to File naming a named pipe is refused with a report before
@@ -608,6 +617,51 @@ TEST_F(PrintGtk, PrintToFileThatCannotBeWrittenWholeKeepsTheOldFile)
   struct stat sb;
   ASSERT_EQ(stat(pdf.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 07777, 0640u);
+}
+
+/* Print to File on a full disk: the user is told that the disk is full,
+** in the system's words, and the old file stays as it was. The job runs in
+** a program of its own (this test, started again) inside a small file
+** system that is full but for a few bytes: the program has no room there
+** but what the test leaves it. */
+const char kFullDiskFolder[] = "MIRVAK_TEST_FULL_DISK";
+
+TEST_F(PrintGtk, PrintToFileOnAFullDiskSaysTheDiskIsFull)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  const char *small = getenv(kFullDiskFolder);
+  if (small == nullptr) {
+    std::string folder = dir + "/small";
+    std::string log = dir + "/inner.log";
+    int rc = MvTestInSmallFileSystem(folder, 256, [&] {
+      setenv(kFullDiskFolder, folder.c_str(), 1);
+      unsetenv("GTEST_TOTAL_SHARDS"); /* the one case runs, whatever shard this is */
+      unsetenv("GTEST_SHARD_INDEX");
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0) return 2;
+      dup2(out, 1);
+      dup2(out, 2);
+      std::string filter = "--gtest_filter=PrintGtk.PrintToFileOnAFullDiskSaysTheDiskIsFull";
+      execl("/proc/self/exe", "test_print_gtk", filter.c_str(), (char *)nullptr);
+      return 3;
+    });
+    if (rc == 77) GTEST_SKIP() << "this system does not let the test mount a small file system";
+    std::string said = MvTestReadFile(log);
+    if (said.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << said;
+    EXPECT_EQ(rc, 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    return;
+  }
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  Vindo *v = DocumentOfPages(2);
+  ASSERT_NE(v, nullptr) << "GTK lists no printer";
+  std::string pdf = std::string(small) + "/kept.pdf";
+  MvTestWriteFile(pdf, "the user's old copy");
+  ASSERT_TRUE(MvTestFillLeaving(small, std::string(small) + "/filler", 0));
+  std::string box = PrintToFileFails(v, pdf, 1, 2);
+  EXPECT_NE(box.find("\n" + std::string(strerror(ENOSPC)) + ": " + pdf), std::string::npos) << box;
+  EXPECT_EQ(MvTestReadFile(pdf), "the user's old copy");
+  EXPECT_EQ(FolderNames(small), (std::vector<std::string>{"filler", "kept.pdf"}));
 }
 
 TEST_F(PrintGtk, PageSetupFormTakesWhatWasTyped)

@@ -240,6 +240,16 @@ TEST(SouthAtoms, WidthsOfTags)
   EXPECT_EQ(ClockTagWidth(r.D, "<clock value=12:00>"), PixelsWide(r.D, "10:88"));
   EXPECT_EQ(ClockTagWidth(r.D, "<clock value=5:00>"), PixelsWide(r.D, "0:88"));
   EXPECT_EQ(ClockTagWidth(r.D, "<clock>"), PixelsWide(r.D, "88:88:88"));
+  /* a clock that shows a message is as wide as the message; x/y counts the
+  ** tag's own total */
+  struct {
+    const char *tag, *shown;
+  } clocks[] = {
+      {"<clock value=bad>", "val=m:s or x/y"}, {"<clock value=12>", "val=m:s or x/y"},
+      {"<clock total=5>", "total=m:s"},       {"<clock value=1:00 finish=9>", "finish=h:m"},
+      {"<clock value=1/2 total=20:00>", "10:88"},
+  };
+  for (auto &c : clocks) EXPECT_EQ(ClockTagWidth(r.D, c.tag), PixelsWide(r.D, c.shown)) << c.tag;
   /* the centring blank leaves the rest of the line in the middle */
   MVXY rest = PixelsWide(r.D, "ab");
   r.Parse("<center>ab");
@@ -401,6 +411,14 @@ TEST(SouthDraw, ClocksShowTheirStateInTheirColours)
     DisplayString(r.D, c.tag);
     EXPECT_EQ(r.ts.At(1, 1), c.back) << c.tag;
   }
+  /* a message is drawn whole, and what follows the clock after it */
+  Row r(400, 40, 30);
+  SouthSetClockStateForTests(0, 600);
+  r.D->x = r.D->y = 0;
+  DisplayString(r.D, "<clock value=bad>X");
+  MVXY end = PixelsWide(r.D, "val=m:s or x/y");
+  EXPECT_EQ(r.ts.At((int)end - 1, 1), 0xFF0000u) << "the message's red reaches its end";
+  EXPECT_NE(r.ts.At((int)end + 1, 1), 0xFF0000u) << "the next atom starts after it";
   SouthSetClockStateForTests(0, 600);
 }
 

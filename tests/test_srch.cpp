@@ -109,6 +109,45 @@ TEST_F(Srch, CriteriaThenAWalkThatSkipsAndListsOccurrences)
   EXPECT_EQ(Text(w), t);
 }
 
+/* An HZ file's context lines are read again from their breadcrumbs in the
+** HZ state each breadcrumb had, and the search reads on in the state it
+** had before: GB2312 inside "~{" and "~}", ASCII outside. */
+TEST_F(Srch, HzContextIsReadInTheStateOfItsBreadcrumb)
+{
+  /* the GB table, and the rule that names .hz files HZ */
+  ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", dir + "/M4DB"}).exitCode, 0);
+  FFInitialize();
+  File("M4DB/formats.mirvak", "charset=hz\n*.hz*\n");
+  Folder("hz");
+  const std::string zw = "\xE4\xB8\xAD\xE6\x96\x87"; /* 中文 */
+  File("hz/h.hz", "HZ test ~{VPND~} end ~{VPND~}\n");
+  std::string ones;
+  for (int i = 0; i < 250; i++) ones += "R;"; /* 一: the breadcrumb lies inside the run */
+  File("hz/long.hz", "~{" + ones + "~} end\n");
+  const std::string line = "HZ test " + zw + " end " + zw + "\n";
+  for (std::string text : {zw, std::string("end")}) {
+    Wenjian *w = Window(UU_SEARCH_FILES, text.c_str());
+    ASSERT_NE(w, nullptr);
+    plat_headless_script_file(1, (dir + "/hz").c_str(), 0);
+    ASSERT_EQ(SearchFilomatic("cf", w), MV_OK);
+    ASSERT_EQ(SearchFilomatic("rf", w), MV_OK);
+    std::string t = Text(w);
+    if (text == zw) {
+      EXPECT_NE(t.find("h.hz\" [8-14]:\n" + line), std::string::npos) << t;
+      /* the search reads on in the state it had before the context was read */
+      EXPECT_NE(t.find("h.hz\" [19-25]:\n" + line), std::string::npos) << t;
+      continue;
+    }
+    /* the breadcrumb lies inside the run, the match after it */
+    std::string head = "long.hz\" [751-754]:\n";
+    size_t at = t.find(head);
+    ASSERT_NE(at, std::string::npos) << t;
+    std::string context = t.substr(at + head.size(), t.find('\n', at + head.size()) - at - head.size());
+    EXPECT_NE(context.find("\xE4\xB8\x80 end"), std::string::npos) << context;
+    EXPECT_EQ(context.find("R;"), std::string::npos) << context;
+  }
+}
+
 TEST_F(Srch, FourHitsListedWhenThreeIsNotEnoughAndFarMatchesGetNoContext)
 {
   File("four.txt", "hit hit hit hit\n");

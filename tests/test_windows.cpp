@@ -4,6 +4,7 @@
 #include "base/ch_zinum.h"
 #include "dict/ch_dict.h"
 #include "draw/ch_color.h"
+#include "draw/ch_pic.h"
 #include "draw/ch_south.h"
 #include "shell/ch_do.h"
 #include "shell/ch_mainwin.h"
@@ -407,6 +408,37 @@ TEST_F(Windows, TextSizeIsNotChangedWhileMinimised)
   Size(600, 400);
   EXPECT_EQ(ShowSizeAdjust(nullptr, 12), MV_OK);
   EXPECT_EQ(GetRowHeightIndex(D), 12);
+}
+
+/* A picture that could not be had is looked for again after a change of
+** text size and after an options import, which empty the picture cache:
+** one put in place meanwhile then shows. */
+TEST_F(Windows, PicturesAreLookedForAgainAfterASizeChangeOrAnOptionsImport)
+{
+  Open(0, "some text\n");
+  Size(600, 400);
+  ASSERT_EQ(mkdir((dir + "/Pictures").c_str(), 0700), 0);
+  std::string bmp(62 + 4, '\0'); /* a 1 x 1 picture */
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  bmp[10] = 62;
+  bmp[14] = 40;
+  bmp[18] = bmp[22] = bmp[26] = bmp[28] = 1;
+  struct {
+    const char *name;
+    void (*change)();
+  } cases[] = {
+      {"late1.bmp", [] { ShowSizeAdjust(nullptr, GetRowHeightIndex(QiangDisco(QiangCurrent())) == 12 ? 11 : 12); }},
+      {"late2.bmp", [] { ShowCfgImport(nullptr); }},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(LoadPicture(c.name, 1, nullptr, nullptr, 0), nullptr);
+    MvTestWriteFile(dir + "/Pictures/" + c.name, bmp);
+    EXPECT_EQ(LoadPicture(c.name, 1, nullptr, nullptr, 0), nullptr) << "the failure is remembered";
+    c.change();
+    EXPECT_NE(LoadPicture(c.name, 1, nullptr, nullptr, 0), nullptr) << c.name;
+  }
+  SorryResetForTests();
 }
 
 TEST_F(Windows, ScrollbarThumb)

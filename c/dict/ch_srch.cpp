@@ -109,6 +109,7 @@ struct TxtSrchInfo {
   std::string fname;          /* its name relative to the root */
   ul nFiles, alreadyFiles, yesFiles, count;
   MVFpos crumbF, nextCrumbF;  /* file (or entry) positions of the breadcrumbs */
+  MVBool crumbHZ, nextCrumbHZ; /* the HZ reading state there (between "~{" and "~}") */
   WjPos crumbW, nextCrumbW;   /* the same points as offsets in the UTF-8 text read */
   u16 crumbCount;             /* characters since the last breadcrumb */
   MVBool startedSearchFiles;
@@ -431,6 +432,22 @@ SourcePos(const SearchSource *src)
   return src->file ? (MVFpos)ftello(src->file) : (MVFpos)WjGetPos(src->w);
 }
 
+/* The codec's HZ state where the source stands: a file read through the
+** codec and taken back to a breadcrumb must read on in the state it had
+** there, or an HZ file's context would be decoded as GB2312 where it is
+** ASCII, or the other way round. */
+static MVBool
+SourceHZ(const SearchSource *src)
+{
+  return src->file && !src->buf && src->ff == FF_HZ ? FFHZState() : 0;
+}
+
+static void
+SourceSetHZ(const SearchSource *src, MVBool hz)
+{
+  if (src->file && !src->buf && src->ff == FF_HZ) FFSetHZState(hz);
+}
+
 static void
 SourceSeek(SearchSource *src, MVFpos pos)
 {
@@ -531,6 +548,7 @@ ResetCrumbs(TxtSrchInfo *info, SearchSource *src)
   info->readPos = 0;
   info->crumbCount = 0;
   info->crumbF = info->nextCrumbF = SourcePos(src);
+  info->crumbHZ = info->nextCrumbHZ = SourceHZ(src);
   info->crumbW = info->nextCrumbW = 0;
 }
 
@@ -556,8 +574,10 @@ NormalFindNextOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
     if (info->crumbCount++ >= CRUMB_CHARS) {
       info->crumbCount = 1;
       info->crumbF = info->nextCrumbF;
+      info->crumbHZ = info->nextCrumbHZ;
       info->crumbW = info->nextCrumbW;
       info->nextCrumbF = SourcePos(src);
+      info->nextCrumbHZ = SourceHZ(src);
       info->nextCrumbW = info->readPos;
     }
     int32_t c = SourceGetZin(src);
@@ -587,6 +607,7 @@ RegexFindNextOccurrenceMore(TxtSrchInfo *info, SearchSource *src, WjPos *matchLe
   int ov[33];
   for (;;) {
     MVFpos lineF = SourcePos(src);
+    MVBool lineHZ = SourceHZ(src);
     WjPos lineW = info->readPos;
     size_t len;
     if (src->file) {
@@ -612,6 +633,7 @@ RegexFindNextOccurrenceMore(TxtSrchInfo *info, SearchSource *src, WjPos *matchLe
     size_t s = LegalizeUTF8Position(buf, (size_t)ov[0], -1), e = LegalizeUTF8Position(buf, (size_t)ov[1], 1);
     if (e < s) return -1;
     info->crumbF = lineF;
+    info->crumbHZ = lineHZ;
     info->crumbW = lineW;
     *matchLen = (WjPos)(e - s);
     return lineW + (WjPos)e;
@@ -645,7 +667,9 @@ static void
 AppendContext(TxtSrchInfo *info, SearchSource *src, WjPos matchEnd, WjPos matchLen)
 {
   MVFpos keep = SourcePos(src);
+  MVBool keepHZ = SourceHZ(src);
   SourceSeek(src, info->crumbF);
+  SourceSetHZ(src, info->crumbHZ);
   std::string buf;
   while (buf.size() <= CONTEXT_BYTES) {
     int32_t c = SourceGetZin(src);
@@ -655,6 +679,7 @@ AppendContext(TxtSrchInfo *info, SearchSource *src, WjPos matchEnd, WjPos matchL
     if (n > 0) buf.append(mbc, (size_t)n);
   }
   SourceSeek(src, keep);
+  SourceSetHZ(src, keepHZ);
   WjPos ms = matchEnd - matchLen - info->crumbW, me = matchEnd - info->crumbW;
   if (ms < 0 || me > (WjPos)buf.size()) {
     WjAppendWithNewline(info->resultW, "?");

@@ -4,10 +4,12 @@
 ** The markup renderer asks PicWid for a picture's width and DrawPic for one
 ** row-high slice of it; the toolbar tiles its background with
 ** TileRectWithPicture. Every picture passes through LoadPicture and the cache
-** PINF of PIC_CACHE_SIZE entries, keyed by name, rows, row height, text width
-** and rotation: scaling happens once, at load time, so a slice is a plain
-** bitmap copy. A failure is cached too (a name without pixels), so a missing
-** or damaged picture is reported once per size and width.
+** PINF of PIC_CACHE_SIZE entries, keyed by name, rows, row height, text width,
+** rotation and the folder of the document it was looked for beside: scaling
+** happens once, at load time, so a slice is a plain bitmap copy. A failure is
+** cached too (a name without pixels), and kept in a set of its own that no
+** number of other pictures pushes out, so a missing or damaged picture is
+** reported once per size and width until the cache is flushed.
 **
 ** Picture files are outside input: every header field is checked before it
 ** sizes a buffer or indexes one, sizes are computed in 64 bits, and a JPEG is
@@ -19,6 +21,9 @@
 #include <csetjmp>
 #include <cstring>
 #include <jpeglib.h>
+#include <string>
+#include <sys/stat.h>
+#include <unordered_set>
 
 #include "mirvak_bytes.h"
 #include "base/ch_err.h"
@@ -41,6 +46,21 @@ static PictureInfo PINF[PIC_CACHE_SIZE];
 static int currentPicture; /* the entry found or filled last: searches start there */
 static int lastFilled;     /* the entry filled last: a miss takes the one after it */
 static PicDocumentPathFn documentPathFn;
+
+/* Every picture that could not be had since the last flush, by the cache's
+** key. The entry a failure took in the cache goes when a hundred other
+** pictures have come after it; a document showing more pictures than that
+** would then report its failure at every redraw. Kept here, it is reported
+** once however many pictures pass through the cache. */
+static std::unordered_set<std::string> failedPictures;
+
+static std::string
+FailureKey(const char *name, MVRow rows, MVXYi rowhi, MVXYi textWid, MVBool own, const std::string &folder)
+{
+  char head[64];
+  snprintf(head, sizeof head, "%ld/%ld/%ld/%d:", (long)rows, (long)rowhi, (long)textWid, own ? 1 : 0);
+  return std::string(head) + folder + '\0' + name;
+}
 
 PicDocumentPathFn
 PicSetDocumentPathFn(PicDocumentPathFn fn)
@@ -124,6 +144,23 @@ PicIsDocumentsOwnFile(const char *name, Wenjian *w)
 {
   const char *doc = name[0] == '/' && w != nullptr && documentPathFn != nullptr ? documentPathFn(w) : nullptr;
   return doc != nullptr && strcmp(doc, name) == 0;
+}
+
+/* Whether name, as a document writes it, is the document's own file: its
+** full path, or a name beside it that leads to the same file. */
+static MVBool
+PicNamesTheDocumentItself(const char *name, Wenjian *w)
+{
+  const char *doc = w != nullptr && documentPathFn != nullptr ? documentPathFn(w) : nullptr;
+  if (doc == nullptr) return 0;
+  if (strcmp(doc, name) == 0) return 1;
+  const char *slash = strrchr(doc, '/');
+  if (name[0] == '/' || slash == nullptr) return 0;
+  char path[MV_PATH_BUF];
+  int n = snprintf(path, sizeof path, "%.*s%s", (int)(slash + 1 - doc), doc, name);
+  struct stat a, b;
+  return n > 0 && (size_t)n < sizeof path && stat(path, &a) == 0 && stat(doc, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 /* A name a document may use: relative and staying inside its folder. */
@@ -473,11 +510,17 @@ NameIsSilentWhenMissing(const char *name)
 }
 
 static void
-SorryBadPicture(const char *name, MVStatus st)
+SorryBadPictureBecause(const char *name, const char *why)
 {
   char msg[600];
-  snprintf(msg, sizeof msg, "Bad picture: %s (%s)", name, MVStatusMessage(st));
+  snprintf(msg, sizeof msg, "Bad picture: %s (%s)", name, why);
   SorryImageError(msg, 200);
+}
+
+static void
+SorryBadPicture(const char *name, MVStatus st)
+{
+  SorryBadPictureBecause(name, MVStatusMessage(st));
 }
 
 /* Reads the entry's picture and fits it to its rows and width. */
@@ -487,6 +530,13 @@ GetNewBitmap(PictureInfo *p, Wenjian *w)
   int type = PicFileType(p->name);
   FILE *f = nullptr;
   char dbType = 0;
+  /* A document naming its own file shows no picture: said so, rather than
+  ** blamed on the name's type. (The page of a picture file names itself,
+  ** and is read.) */
+  if (type <= 0 && PicNamesTheDocumentItself(p->name, w)) {
+    SorryBadPictureBecause(p->name, "the document itself, not a picture");
+    return MV_ERR_PARAM;
+  }
   if (type < 0) { /* no picture file by its name: said like any picture that cannot be read */
     SorryBadPicture(p->name, MV_ERR_PARAM);
     return MV_ERR_PARAM;
@@ -543,10 +593,21 @@ RotatePicture(PictureInfo *p)
   p->bufSize = (u32)(newRowBytes * (u64)p->width);
 }
 
+/* The folder of w's file, ending in '/', where a picture it names is looked
+** for first; empty when there is none. */
+static std::string
+DocumentFolder(Wenjian *w)
+{
+  const char *doc = w != nullptr && documentPathFn != nullptr ? documentPathFn(w) : nullptr;
+  const char *slash = doc != nullptr ? strrchr(doc, '/') : nullptr;
+  return slash != nullptr ? std::string(doc, (size_t)(slash + 1 - doc)) : std::string();
+}
+
 static void
 ClearEntry(PictureInfo *p)
 {
   MirvakFreeIfNotNull(p->name);
+  MirvakFreeIfNotNull(p->folder);
   MirvakFreeIfNotNull(p->baseAddr);
   memset(p, 0, sizeof *p);
 }
@@ -561,10 +622,11 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   /* the page's own picture and a document's use of the same name are kept
   ** apart: a refusal is not the page's, nor the page's picture the document's */
   MVBool own = PicIsDocumentsOwnFile(name, w);
+  std::string folder = own ? std::string() : DocumentFolder(w);
   for (int k = 0; k < PIC_CACHE_SIZE; k++) {
     PictureInfo *p = &PINF[(currentPicture + k) % PIC_CACHE_SIZE];
     if (!p->inUse || strcmp(p->name, name) || p->nRows != rows || p->maxWidth != textWid || p->rowhi != rowhi ||
-        p->ownFile != own)
+        p->ownFile != own || folder != (p->folder ? p->folder : ""))
       continue;
     /* rotation applies to RGB pictures only, so others match either way */
     if (p->rotated != rotate && (p->rotated || p->rgb)) continue;
@@ -572,6 +634,8 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
     currentPicture = (int)(p - PINF);
     return p;
   }
+  std::string failureKey = FailureKey(name, rows, rowhi, textWid, own, folder);
+  if (failedPictures.count(failureKey)) return nullptr;
   /* A miss takes the oldest entry by position: the one after the entry
   ** filled last. Were it the one after the entry found last, two pictures
   ** drawn in turn after the same hit would take the same entry from each
@@ -581,7 +645,9 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   lastFilled = slot;
   PictureInfo *p = &PINF[slot];
   ClearEntry(p);
-  if ((p->name = MirvakStrDup(name)) == nullptr) {
+  if ((p->name = MirvakStrDup(name)) == nullptr ||
+      (!folder.empty() && (p->folder = MirvakStrDup(folder.c_str())) == nullptr)) {
+    ClearEntry(p);
     SorryNoMemory(2103);
     return nullptr;
   }
@@ -594,6 +660,7 @@ LoadPicture(const char *name, MVRow rows, Disco *D, Wenjian *w, MVBool rotate)
   if (GetNewBitmap(p, w) != MV_OK || p->baseAddr == nullptr) {
     MirvakFreeIfNotNull(p->baseAddr);
     p->baseAddr = nullptr;
+    failedPictures.insert(failureKey);
     return nullptr;
   }
   if (rotate && p->rgb) {
@@ -608,6 +675,7 @@ void
 FlushPics(void)
 {
   for (int k = 0; k < PIC_CACHE_SIZE; k++) ClearEntry(&PINF[k]);
+  failedPictures.clear();
   currentPicture = lastFilled = 0;
 }
 

@@ -35,6 +35,9 @@ typedef struct PictureInfo {
   MVBool ownFile;   /* name is the full path of the document's own file (the
                     ** page of a picture file): read from there, never a
                     ** document's name for it */
+  char *folder;     /* heap copy of the folder of the document it was looked
+                    ** for beside (ending in '/'), or null: the same name
+                    ** beside another document is another picture */
 } PictureInfo;
 
 /* The picture type by extension ("pcc", "pcx" 'P'; "bmp" 'B'; "jpg" 'J'),

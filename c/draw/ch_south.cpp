@@ -283,8 +283,9 @@ static MVBool clocksRunning;
 /* "m:s" gives m x 60 + s; "x/y" gives x x total / y (y 0 counts as 1). With
 ** anyNumber a plain number counts as seconds. False for any other form. */
 static MVBool
-ClockSeconds(const std::string &v, MVBool anyNumber, i64 *secs)
+ClockSeconds(const std::string &v, MVBool anyNumber, i64 *secs, i64 total = -1)
 {
+  if (total < 0) total = totalSecs;
   char *end;
   long a = strtol(v.c_str(), &end, 10);
   if (end == v.c_str()) return 0;
@@ -296,7 +297,7 @@ ClockSeconds(const std::string &v, MVBool anyNumber, i64 *secs)
     a = std::clamp(a, -1000000L, 1000000L);
     b = std::clamp(b, -1000000L, 1000000L);
     if (sep == ':') *secs = (i64)a * 60 + b;
-    else *secs = (i64)a * totalSecs / (b == 0 ? 1 : b);
+    else *secs = (i64)a * total / (b == 0 ? 1 : b);
     return 1;
   }
   if (!anyNumber) return 0;
@@ -304,12 +305,34 @@ ClockSeconds(const std::string &v, MVBool anyNumber, i64 *secs)
   return 1;
 }
 
+/* The message a clock shows in place of its time when an attribute is not
+** in its form, or null. */
+static const char *
+ClockAttributeMessage(const char *tag)
+{
+  std::string v;
+  i64 secs;
+  int h, m;
+  if (TagValue(tag, "total", &v, 50) && (v.find(':') == std::string::npos || !ClockSeconds(v, 0, &secs)))
+    return "total=m:s";
+  if (TagValue(tag, "finish", &v, 50) &&
+      (v.find(':') == std::string::npos || sscanf(v.c_str(), "%d:%d", &h, &m) != 2))
+    return "finish=h:m";
+  if (TagValue(tag, "value", &v, 50) && !ClockSeconds(v, 0, &secs)) return "val=m:s or x/y";
+  return nullptr;
+}
+
 MVXY
 ClockTagWidth(Disco *D, const char *tag)
 {
   std::string v;
   i64 secs;
-  if (!TagValue(tag, "value", &v) || !ClockSeconds(v, 1, &secs)) return PixelsWide(D, "88:88:88");
+  /* a message takes the room it needs, not the room of the time */
+  if (const char *message = ClockAttributeMessage(tag)) return PixelsWide(D, message);
+  /* x/y of the tag's own total, which its drawing sets before it shows the time */
+  i64 total = -1;
+  if (TagValue(tag, "total", &v, 50) && ClockSeconds(v, 0, &secs)) total = std::clamp<i64>(secs, 0, INT32_MAX);
+  if (!TagValue(tag, "value", &v) || !ClockSeconds(v, 1, &secs, total)) return PixelsWide(D, "88:88:88");
   char minutes[24];
   snprintf(minutes, sizeof minutes, "%lld", (long long)std::max<i64>(secs, 0) / 60);
   /* every digit after the first becomes 0; a one-digit minute is 0 */

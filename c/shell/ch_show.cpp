@@ -40,6 +40,7 @@
 #include "draw/ch_color.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
+#include "draw/ch_pic.h"
 #include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
@@ -422,6 +423,7 @@ ShowSizeAdjust(MirvakEvent *e, int sizeIndex)
   }
   ReduceInstantLookupRowsIfMust(D);
   InvalidateBlankRowCount();
+  FlushPics(); /* the pictures scaled for the old size go; a missing one is looked for again */
   Relayout(q);
   return MV_OK;
 }
@@ -1448,6 +1450,7 @@ ShowCfgImport(Wenjian *w)
     return;
   }
   ClearFreetypeCache();
+  FlushPics();
   InvalidateAllQiangs();
   ShellFeatures()->redoDictionaryWindows();
   ShellFeatures()->refreshZidianCustomization();

@@ -169,6 +169,11 @@ void FFBooBooMessage(const FFBooBoo *booboo, MirvakFileFormat ff, char *line1, s
                      size_t size2);
 /* Resets the HZ reading and writing state ("~{" not yet seen). */
 void FFResetHZ(void);
+/* The HZ reading state (between "~{" and "~}"), and setting it back: a
+** reader that returns to a position it passed reads on in the state it had
+** there. */
+MVBool FFHZState(void);
+void FFSetHZState(MVBool inHZ);
 
 /* ---- Chinese code tables --------------------------------------------------- */
 

@@ -36,6 +36,8 @@
 MVBool ffHzMode;
 
 void FFResetHZ(void) { ffHzMode = 0; }
+MVBool FFHZState(void) { return ffHzMode; }
+void FFSetHZState(MVBool inHZ) { ffHzMode = inHZ ? 1 : 0; }
 
 /* ---- Single-byte tables ------------------------------------------------------- */
 
