@@ -100,6 +100,25 @@ FileSetFullPath(Wenjian *w, const char *path)
   return MV_OK;
 }
 
+const char *
+FileLastPlace(Wenjian *w)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr) return nullptr;
+  if (fi->fullPath[0] == '/') return fi->fullPath;
+  return IsUntitledName(fi->fullPath) && fi->offeredPath[0] == '/' ? fi->offeredPath : nullptr;
+}
+
+MVStatus
+FileSetOfferedPath(Wenjian *w, const char *path)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr || path == nullptr) return MV_NOT_OK;
+  if (strlen(path) >= sizeof fi->offeredPath) return MV_ERR_BUF_TOO_SMALL; /* never cut a path */
+  strcpy(fi->offeredPath, path);
+  return MV_OK;
+}
+
 void
 FileNoteDiskState(MirvakFileInfo *fi)
 {
