@@ -71,7 +71,10 @@ check "and named as kept" grep -q "^  welcome.mirvak$" <<<"$out"
 check "a file no longer shipped stays" holds "$data/Text/Unihan 1.txt" "unihan"
 check "no temporary is left behind" test -z "$(find "$data" -name '*.install-*')"
 
-# 3. nothing changed: nothing is copied
+# 3. nothing changed, or only written again with the same bytes (as
+# prepare_data.sh copies the committed documents on every run): nothing is
+# copied
+touch -d '+3 minutes' "$from/Text/sample.mirvak"
 out="$("$install" "$from")"
 check "a run with nothing new copies nothing" grep -q ": 0 files added, 0 refreshed," <<<"$out"
 check "and still keeps the user's change" holds "$data/welcome.mirvak" "my own welcome"

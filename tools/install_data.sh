@@ -72,7 +72,9 @@ for rel in "${names[@]}"; do
     if put "$rel"; then ours["$rel"]="$s"; added=$((added + 1)); fi
   elif [ -n "${oldDst[$rel]+set}" ] && [ "${dst[$rel]-}" = "${oldDst[$rel]}" ]; then
     # our copy, as we left it
-    if [ "$s" = "${oldSrc[$rel]}" ]; then
+    if [ "$s" = "${oldSrc[$rel]}" ] || { [ "${s%:*}" = "${oldSrc[$rel]%:*}" ] && [ "${s%%:*}" = f ] &&
+                                        cmp -s "$from/$rel" "$to/$rel"; }; then
+      # the same, or written again with the same bytes (a new time only)
       ours["$rel"]="$s"
       current=$((current + 1))
     elif put "$rel"; then
