@@ -123,6 +123,16 @@ protected:
   {
     return UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_FILE, arg.c_str(), nullptr);
   }
+  /* A file window on arg with text added to it, not saved. */
+  Wenjian *OpenAndChange(const std::string &arg, const char *text)
+  {
+    Wenjian *w = OpenFile(arg);
+    if (w != nullptr) {
+      WjAppendStr(w, text);
+      w->changed = 1;
+    }
+    return w;
+  }
   static std::string Text(Wenjian *w)
   {
     std::string s;
@@ -1147,14 +1157,8 @@ TEST_F(FilesTest, ARecoveredDocumentOffersToSaveWhereItCameFrom)
   std::string folder = dir + "/letters", diary = folder + "/diary.txt";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   MvTestWriteFile(diary, "old text\n");
-  Wenjian *w = OpenFile(diary);
-  ASSERT_NE(w, nullptr);
-  WjAppendStr(w, "new line\n");
-  w->changed = 1;
-  Wenjian *scratch = OpenFile("Untitled");
-  ASSERT_NE(scratch, nullptr);
-  WjAppendStr(scratch, "scratch");
-  scratch->changed = 1;
+  ASSERT_NE(OpenAndChange(diary, "new line\n"), nullptr);
+  ASSERT_NE(OpenAndChange("Untitled", "scratch"), nullptr);
   Wenjian *recovered = nullptr, *untitled = nullptr;
   for (int start = 1; start <= 2; start++) {
     AutorecoveryResetForTests();
