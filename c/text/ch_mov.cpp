@@ -1265,12 +1265,13 @@ DoEdit(Wenjian *w, MVKey key)
     return MV_OK;
   case MV_KEY_CONVERT:
   case MV_KEY_CONVERT_SYLLABLE:
-  case MV_KEY_OTHER_HOMOPHONE:
+  case MV_KEY_OTHER_HOMOPHONE: {
     /* With nothing before the insertion point to convert (a space typed
     ** after the pinyin, say) the key is not taken, so that the main window
     ** beeps for it as for any key nothing takes. */
-    return EditConvertOrOther(w, key == MV_KEY_CONVERT_SYLLABLE, key == MV_KEY_OTHER_HOMOPHONE) == MV_NOT_OK ? MV_NOT_OK
-                                                                                                             : MV_OK;
+    MVStatus st = EditConvertOrOther(w, key == MV_KEY_CONVERT_SYLLABLE, key == MV_KEY_OTHER_HOMOPHONE);
+    return st == MV_NOT_OK ? MV_NOT_OK : MV_OK;
+  }
   case MV_KEY_PASTE:
     /* with editing off, paste may go to a new window instead (DoGlobal) */
     if (CfgOptionAutoPasteNewWindow(MV_ASK) && !WjEditingIsEnabled(w, MV_ASK)) return MV_NOT_OK;
