@@ -19,7 +19,9 @@
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_mov.h"
 #include "text/ch_track.h"
+#include "text/ch_undo.h"
 
 namespace {
 
@@ -725,4 +727,55 @@ TEST_F(Cnvrt, PinyinInTheBarTakesTheDocumentsAdvances)
   FreeDisco(doc);
   Key(27);
   FontResetForTests();
+}
+
+/* Ctrl+T in a document, as the user presses it: pinyin just before the
+** insertion point opens the bar; where nothing before the insertion point
+** can be converted (a space typed after the pinyin, an empty document) the
+** key leaves the text alone and beeps, as a key nothing takes does, where it
+** once did nothing at all; a space after a character, at the insertion
+** point, is deleted without a beep. */
+TEST_F(Cnvrt, CtrlTWithNothingToConvertBeeps)
+{
+  BuildDictionary();
+  UndoResetForTests();
+  UndoInitialize();
+  MovInitialize();
+  struct KeyCase {
+    const char *text;
+    WjPos caret;
+    bool bar;
+    int beeps;
+    const char *after;
+  } cases[] = {
+      {"nihao", 5, true, 0, "\xE4\xBD\xA0\xE5\xA5\xBD"},
+      {"nihao ", 6, false, 1, "nihao "},
+      {"nihao  ", 7, false, 1, "nihao  "},
+      {"", 0, false, 1, ""},
+      {"\xE4\xBD\xA0 ", 3, false, 0, "\xE4\xBD\xA0"},
+  };
+  for (const KeyCase &k : cases) {
+    Vindo *v = Open(RowZero(), k.text);
+    ASSERT_NE(v, nullptr);
+    Wenjian *w = VVWenjian(v);
+    UUChangeNum(w, UU_FILE);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    WjSetHighlightRange(w, k.caret, k.caret);
+    int beeps = plat_headless_beeps();
+    UserInput(PM_KEYDOWN, 't', PLAT_MOD_CTRL);
+    EXPECT_EQ(ConversionBarIsActive(), (MVBool)k.bar) << k.text;
+    if (k.bar) { /* Enter in the bar takes the first candidate */
+      PlatMsg m = {};
+      m.win = CvtWindow();
+      m.kind = PM_KEYDOWN;
+      m.key = PLAT_KEY_RETURN;
+      ASSERT_EQ(plat_headless_input(&m), MV_OK);
+      plat_headless_pump();
+      EXPECT_FALSE(ConversionBarIsActive());
+    }
+    EXPECT_EQ(plat_headless_beeps() - beeps, k.beeps) << k.text;
+    EXPECT_EQ(DocText(w), k.after) << k.text;
+    w->changed = 0;
+    VVClose(v, 0, 0);
+  }
 }

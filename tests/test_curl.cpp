@@ -238,6 +238,7 @@ protected:
 
 const char cantReach[] = "Unable to access the internet server to check for updates.";
 const char notFound[] = "A newer version appears to exist but the URL was not found.";
+const char noAddress[] = "Checking for updates is not available: this copy of Mirvak has no update address.";
 
 TEST_F(CurlTest, UpdateCheckReadsTheReply)
 {
@@ -278,9 +279,10 @@ TEST_F(CurlTest, UpdateCheckReadsTheReply)
 
 TEST_F(CurlTest, UpdateCheckFailsSafely)
 {
-  /* no service configured: nothing is sent */
+  /* no service configured (a build without the maker's web host): nothing
+  ** is sent, and the box says why */
   unsetenv("MIRVAK_UPDATE_URL");
-  EXPECT_EQ(Check().first, cantReach);
+  EXPECT_EQ(Check(), std::make_pair(std::string(noAddress), 0));
   /* a server whose certificate no trusted CA signed */
   Cert stranger;
   TlsServer server(stranger);

@@ -123,6 +123,16 @@ protected:
   {
     return UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_FILE, arg.c_str(), nullptr);
   }
+  /* A file window on arg with text added to it, not saved. */
+  Wenjian *OpenAndChange(const std::string &arg, const char *text)
+  {
+    Wenjian *w = OpenFile(arg);
+    if (w != nullptr) {
+      WjAppendStr(w, text);
+      w->changed = 1;
+    }
+    return w;
+  }
   static std::string Text(Wenjian *w)
   {
     std::string s;
@@ -1128,6 +1138,74 @@ TEST_F(FilesTest, RecoveringAfterACrashGivesBackTheDocumentsAlone)
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(Text(whole), "just some words\n");
   EXPECT_STREQ(WjTitle(whole), "Untitled");
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
+
+/* A file edited, then the program ended (SIGTERM) and started again, twice:
+** the recovered document keeps its file's name and folder, and Ctrl+S
+** offers them in the Save dialog, where it would otherwise offer
+** "Untitled" in the dialog's own folder. Cancelled, the old file stays as
+** it was; chosen, the text goes there and the old text to its backup. A
+** document that never had a file still offers "Untitled". */
+TEST_F(FilesTest, ARecoveredDocumentOffersToSaveWhereItCameFrom)
+{
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+  mkdir((dir + "/ar").c_str(), 0700);
+  PathForget();
+  InitializePath(nullptr);
+  std::string folder = dir + "/letters", diary = folder + "/diary.txt";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  MvTestWriteFile(diary, "old text\n");
+  ASSERT_NE(OpenAndChange(diary, "new line\n"), nullptr);
+  ASSERT_NE(OpenAndChange("Untitled", "scratch"), nullptr);
+  Wenjian *recovered = nullptr, *untitled = nullptr;
+  for (int start = 1; start <= 2; start++) {
+    AutorecoveryResetForTests();
+    KeepAutorecoveryForNextStart(); /* what the end of the session does */
+    while (VVFirstGlobal() != nullptr) {
+      VVWenjian(VVFirstGlobal())->changed = 0;
+      VVClose(VVFirstGlobal(), 0, 0);
+    }
+    ASSERT_NE(OpenLeftoverAutorecoveryFile(), nullptr);
+    recovered = untitled = nullptr;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
+      Wenjian *d = VVWenjian(v);
+      if (strcmp(WjTitle(d), "diary.txt") == 0) recovered = d;
+      else if (WjNBytes(d) > 0) untitled = d;
+    }
+    ASSERT_NE(recovered, nullptr) << "start " << start;
+    ASSERT_NE(untitled, nullptr) << "start " << start;
+    EXPECT_TRUE(WindowContainsUntitledFile(recovered)); /* no save writes the old file unasked */
+  }
+  struct Case {
+    Wenjian *doc;
+    std::string offered;
+  } cases[] = {{recovered, diary}, {untitled, "Untitled"}};
+  for (const Case &c : cases) {
+    VVSetCurrent(WjVindo(c.doc));
+    int before = plat_headless_file_choosers(nullptr, nullptr, 0);
+    plat_headless_script_file(0, nullptr, 0); /* Cancel */
+    UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+    PlatFileMode mode = PLAT_FILE_OPEN;
+    char initial[600] = "";
+    ASSERT_EQ(plat_headless_file_choosers(&mode, initial, sizeof initial), before + 1) << c.offered;
+    EXPECT_EQ(mode, PLAT_FILE_SAVE);
+    EXPECT_EQ(std::string(initial), c.offered);
+  }
+  EXPECT_EQ(MvTestReadFile(diary), "old text\n");
+  /* the user keeps the name offered */
+  VVSetCurrent(WjVindo(recovered));
+  plat_headless_script_file(1, diary.c_str(), -1); /* the file type offered */
+  MVBool utf8 = CfgOptionSaveAsUTF8(MV_ASK);
+  CfgOptionSaveAsUTF8(MV_SET_TRUE);
+  UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+  CfgOptionSaveAsUTF8(utf8 ? MV_SET_TRUE : MV_SET_FALSE);
+  EXPECT_NE(MvTestReadFile(diary).find("new line"), std::string::npos);
+  EXPECT_EQ(MvTestReadFile(folder + "/Backup1/diary.txt"), "old text\n");
+  EXPECT_STREQ(FileGetFullPath(recovered), diary.c_str());
+  EXPECT_FALSE(WjHasUnsavedChanges(recovered, MV_ASK));
+  untitled->changed = 0;
   DeleteAutorecoveryFile();
   unsetenv("MIRVAK_AUTORECOVERY");
 }

@@ -1,7 +1,9 @@
 /* File windows on a real X display, driven as a user would with xdotool:
 ** Save As keeps the windows behind it from taking input and writes the
-** document it was opened for, and a click on a format of the "Open File"
-** chooser, which replaces the chooser, goes on with nothing of it. */
+** document it was opened for, a document recovered after the program ended
+** opens Save As in its file's folder with its name, and a click on a format
+** of the "Open File" chooser, which replaces the chooser, goes on with
+** nothing of it. */
 #include "windows_testutil.h"
 
 #include <gtk/gtk.h>
@@ -13,6 +15,8 @@
 
 #include "gtk_testutil.h"
 #include "plat_int.h"
+#include "base/ch_path.h"
+#include "shell/ch_autorec.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_mouse.h"
@@ -143,6 +147,67 @@ TEST_F(FilesGtk, SaveAsTakesNoInputBehindItAndWritesItsOwnDocument)
   EXPECT_EQ(closing.step, 1);
   EXPECT_FALSE(FileExists((dir + "/other.txt").c_str()));
   SetMirvakNewlineFormatName(newlines.c_str());
+}
+
+/* What the Save As chooser shows once it is up: its folder and name; then
+** it is cancelled. */
+struct ChooserSeen {
+  bool seen;
+  std::string folder, name;
+};
+
+gboolean
+ReadChooserThenCancel(gpointer data)
+{
+  ChooserSeen *c = (ChooserSeen *)data;
+  GtkWidget *chooser = MappedToplevelOf(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  if (chooser == nullptr) return G_SOURCE_CONTINUE;
+  gchar *folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+  if (folder == nullptr) return G_SOURCE_CONTINUE; /* not set yet */
+  gchar *name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+  c->seen = true;
+  c->folder = folder;
+  c->name = name ? name : "";
+  g_free(folder);
+  g_free(name);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  return G_SOURCE_REMOVE;
+}
+
+/* A file edited, the session ended with it unsaved, the program started
+** again: Ctrl+S on the recovered document opens GTK's Save As in the file's
+** folder with its name, where it once showed "Untitled" in the chooser's
+** own folder; cancelled, the file is as it was. */
+TEST_F(FilesGtk, SaveAsOfARecoveredDocumentOpensInItsFilesFolder)
+{
+  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+  ASSERT_EQ(mkdir((dir + "/ar").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/letters").c_str(), 0700), 0);
+  PathForget();
+  InitializePath(nullptr);
+  Wenjian *w = OpenText("letters/diary.txt", "old text\n");
+  ASSERT_NE(w, nullptr);
+  WjAppendStr(w, "new line\n");
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  AutorecoveryResetForTests();
+  KeepAutorecoveryForNextStart(); /* the end of the session */
+  WjHasUnsavedChanges(w, MV_SET_FALSE);
+  VVCloseAllNoSave(q);
+  Wenjian *r = OpenLeftoverAutorecoveryFile();
+  ASSERT_NE(r, nullptr);
+  ASSERT_STREQ(WjTitle(r), "diary.txt");
+  VVSetCurrent(WjVindo(r));
+  ChooserSeen seen = {false, "", ""};
+  guint src = g_timeout_add(20, ReadChooserThenCancel, &seen);
+  DoSave(0);
+  if (!seen.seen) g_source_remove(src);
+  ASSERT_TRUE(seen.seen) << "Save As never came";
+  EXPECT_EQ(seen.folder, dir + "/letters");
+  EXPECT_EQ(seen.name, "diary.txt");
+  EXPECT_EQ(FileText(dir + "/letters/diary.txt"), "old text\n");
+  WjHasUnsavedChanges(r, MV_SET_FALSE);
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
 }
 
 /* The middle of the atom drawn for the link of the chooser in v whose tag

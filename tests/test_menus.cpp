@@ -535,7 +535,9 @@ TEST_F(MenusTest, CheckForUpdatesWithoutAServiceSendsNothingAndSaysSo)
   DoMenuCommand(nullptr, 122);
   char text[200] = "";
   plat_headless_last_box(text, sizeof text);
-  EXPECT_STREQ(text, "Unable to access the internet server to check for updates.");
+  /* a build without the maker's web host has no address to ask: the box
+  ** says so, not that a server could not be reached */
+  EXPECT_STREQ(text, "Checking for updates is not available: this copy of Mirvak has no update address.");
   EXPECT_EQ(plat_headless_launches(nullptr, 0), launches);
 }
 

@@ -46,6 +46,7 @@
 #include "dict/ch_uses.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zz.h"
+#include "plat_ui.h"
 
 #include <cctype>
 #include <cstdio>
@@ -450,7 +451,10 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
     break;
   case MV_CMD_CLEAR: DoLocal(nullptr, 8); break;
   case MV_CMD_SELECT_ALL: DoLocal(e, MV_KEY_SELECT_ALL); break;
-  case MV_CMD_CONVERT: DoLocal(e, MV_KEY_CONVERT); break;
+  case MV_CMD_CONVERT:
+    /* nothing to convert: a beep, as for the key */
+    if (DoLocal(e, MV_KEY_CONVERT) != MV_OK) plat_beep();
+    break;
   case MV_CMD_GRAB: StartTheGrabber(); break;
   case MV_CMD_FIND: DoLocal(e, MV_KEY_FIND); break;
   case MV_CMD_FIND_AGAIN: DoLocal(e, MV_KEY_FIND_AGAIN); break;

@@ -5,6 +5,8 @@
 ** document, "mirvak_autorecovery.mirvak". The entry point opens each document
 ** of a leftover file as a changed untitled document of its own (the file's
 ** header and closing line left out); the shutdown order deletes the file.
+** A document's title block also names the file it was last saved to, which
+** the recovered document's Save As then offers.
 **
 ** The file is written whole in memory and put in place through the one safe
 ** replace of plat/ (temporary file, fsync, rename, folder fsync) with mode
@@ -61,13 +63,26 @@ skipped(Wenjian *w)
   return UUOps(UUNumber(w))->notRecovered || (h && h->notRecovered) || !WjNeedsToBeSaved(w);
 }
 
+/* Begins the line of a title block that names the document's file. */
+static const char fileLinePrefix[] = "File: ";
+
 /* One document's section; its size goes to *total when its text was read. */
 static MVStatus
 appendSection(std::string &out, Wenjian *w, u32 *total)
 {
   out += "<hr />\n<center>";
   out += WjTitle(w);
-  out += "</center>\n<hr />\n";
+  out += "</center>\n";
+  /* the file the text was last saved to, so that a save after recovery can
+  ** offer its place again (a name with a line break would break the block) */
+  const char *place = FileLastPlace(w);
+  if (place != nullptr && strchr(place, '\n') == nullptr) {
+    out += "<center>";
+    out += fileLinePrefix;
+    out += place;
+    out += "</center>\n";
+  }
+  out += "<hr />\n";
   WjPos n = WjNBytes(w);
   if ((u32)n > AUTORECOVERY_DOC_LIMIT) {
     char note[200];
@@ -180,19 +195,59 @@ wholeText(Wenjian *w)
   return s;
 }
 
-/* One document of a leftover file: its title and its text. */
+/* One document of a leftover file: its title, the file it was last saved
+** to (empty: none) and its text. */
 struct RecoveredSection {
-  std::string title, text;
+  std::string title, path, text;
 };
 
+/* The line at offset at of t, before offset end, that reads
+** "<center>BODY</center>": its body into *body and the offset after the
+** line; npos when the line is not laid out so. */
+static size_t
+centerLineAt(const std::string &t, size_t at, size_t end, std::string *body)
+{
+  static const char open[] = "<center>", close[] = "</center>";
+  const size_t no = sizeof open - 1, nc = sizeof close - 1;
+  if (at >= end || t.compare(at, no, open) != 0) return std::string::npos;
+  size_t nl = t.find('\n', at);
+  if (nl == std::string::npos || nl >= end || nl < at + no + nc || t.compare(nl - nc, nc, close) != 0)
+    return std::string::npos;
+  *body = t.substr(at + no, nl - nc - (at + no));
+  return nl + 1;
+}
+
+/* The title block at offset at of t, before offset end: "<hr />", the
+** title line, the line naming the document's file (when it had one),
+** "<hr />". Its title and file into *s, and the offset of the text after
+** it; npos when no title block starts there. */
+static size_t
+titleBlockAt(const std::string &t, size_t at, size_t end, RecoveredSection *s)
+{
+  static const char hr[] = "<hr />\n";
+  const size_t nh = sizeof hr - 1;
+  if (at >= end || t.compare(at, nh, hr) != 0) return std::string::npos;
+  std::string title, file;
+  size_t p = centerLineAt(t, at + nh, end, &title);
+  if (p == std::string::npos || p >= end) return std::string::npos;
+  if (t.compare(p, nh, hr) != 0) {
+    p = centerLineAt(t, p, end, &file);
+    if (p == std::string::npos || p >= end || file.rfind(fileLinePrefix, 0) != 0 || t.compare(p, nh, hr) != 0)
+      return std::string::npos;
+    file.erase(0, sizeof fileLinePrefix - 1);
+  }
+  s->title = title;
+  s->path = file;
+  return p + nh;
+}
+
 /* Splits the text of an auto-recovery file into the documents it holds:
-** the two header lines, then per document its title between "<hr />"
-** lines and its text, and the closing "Duration:" line. 0 when the text
-** is not laid out so (damaged, or written by someone else). */
+** the two header lines, then per document its title block and its text,
+** and the closing "Duration:" line. 0 when the text is not laid out so
+** (damaged, or written by someone else). */
 static MVBool
 splitRecoveryText(const std::string &t, std::vector<RecoveredSection> *out)
 {
-  static const char open[] = "<hr />\n<center>", close[] = "</center>\n<hr />\n";
   size_t line2 = t.find('\n');
   if (t.rfind("Mirvak text auto-saved on ", 0) != 0 || line2 == std::string::npos ||
       t.compare(line2 + 1, 10, "Saved as: ") != 0)
@@ -205,27 +260,23 @@ splitRecoveryText(const std::string &t, std::vector<RecoveredSection> *out)
   if (last < body || t.compare(last, 10, "Duration: ") != 0) return 0;
   size_t at = body;
   while (at < last) {
-    if (t.compare(at, sizeof open - 1, open) != 0) return 0;
-    size_t titleEnd = t.find(close, at);
-    if (titleEnd == std::string::npos || titleEnd >= last || t.find('\n', at + sizeof open - 1) < titleEnd) return 0;
-    RecoveredSection s;
-    s.title = t.substr(at + sizeof open - 1, titleEnd - at - (sizeof open - 1));
-    size_t textStart = titleEnd + sizeof close - 1, next = textStart;
+    RecoveredSection s, next;
+    size_t textStart = titleBlockAt(t, at, last, &s);
+    if (textStart == std::string::npos) return 0;
     /* the text runs to the next title block that starts a line, or to the end */
+    size_t end = textStart;
     for (;;) {
-      next = t.find(open, next);
-      if (next == std::string::npos || next >= last) {
-        next = last;
+      end = t.find("<hr />\n<center>", end);
+      if (end == std::string::npos || end >= last) {
+        end = last;
         break;
       }
-      if (t[next - 1] == '\n' && t.find(close, next) < last &&
-          t.find('\n', next + sizeof open - 1) > t.find(close, next))
-        break;
-      next++;
+      if (t[end - 1] == '\n' && titleBlockAt(t, end, last, &next) != std::string::npos) break;
+      end++;
     }
-    s.text = t.substr(textStart, next - textStart);
+    s.text = t.substr(textStart, end - textStart);
     out->push_back(s);
-    at = next;
+    at = end;
   }
   return !out->empty();
 }
@@ -263,6 +314,8 @@ OpenLeftoverAutorecoveryFile(void)
     WjAppend(w, s.text.data(), (WjPos)s.text.size());
     WjGoToTop(w);
     if (s.title != UntitledName()) WjSetTitle(w, s.title.c_str());
+    /* a save offers the file it was last saved to, never writing it unasked */
+    if (s.path.size() > 1 && s.path[0] == '/') FileSetOfferedPath(w, s.path.c_str());
     markRecovered(w);
     if (first == nullptr) first = w;
   }

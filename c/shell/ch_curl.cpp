@@ -401,6 +401,16 @@ MirvakUpdateBase(char *buf, size_t bufSize)
 namespace {
 
 const char cantReach[] = "Unable to access the internet server to check for updates.";
+const char noAddress[] = "Checking for updates is not available: this copy of Mirvak has no update address.";
+
+/* Whether the build or the environment gives the update service an address
+** at all (a build without the maker's web host has none). */
+bool
+UpdateAddressGiven(void)
+{
+  const char *env = getenv("MIRVAK_UPDATE_URL");
+  return (env && *env) || MIRVAK_MAKER_HOST[0];
+}
 
 /* The "host[:port]" of an https address, lower-cased; empty when the address
 ** is not https. */
@@ -470,8 +480,9 @@ CheckWebForMirvakUpdatesWj(Wenjian *w)
 {
   char base[600];
   if (!MirvakUpdateBase(base, sizeof base)) {
-    /* no service is configured: nothing is sent */
-    DialogAck(cantReach);
+    /* no service is configured: nothing is sent, and the user is told why
+    ** rather than that a server could not be reached */
+    DialogAck(UpdateAddressGiven() ? cantReach : noAddress);
     return;
   }
   char sys[300];

@@ -90,14 +90,29 @@ FileGetFullPath(Wenjian *w)
   return fi ? fi->fullPath : nullptr;
 }
 
-MVStatus
-FileSetFullPath(Wenjian *w, const char *path)
+/* Copies path into the file record's own path (offered 0) or the path its
+** Save As offers (1). */
+static MVStatus
+setFilePath(Wenjian *w, const char *path, MVBool offered)
 {
   MirvakFileInfo *fi = FileGetInfo(w);
   if (fi == nullptr || path == nullptr) return MV_NOT_OK;
-  if (strlen(path) >= sizeof fi->fullPath) return MV_ERR_BUF_TOO_SMALL; /* never cut a path */
-  strcpy(fi->fullPath, path);
+  char *field = offered ? fi->offeredPath : fi->fullPath;
+  if (strlen(path) >= MV_FILE_PATH_MAX) return MV_ERR_BUF_TOO_SMALL; /* never cut a path */
+  strcpy(field, path);
   return MV_OK;
+}
+
+MVStatus FileSetFullPath(Wenjian *w, const char *path) { return setFilePath(w, path, 0); }
+MVStatus FileSetOfferedPath(Wenjian *w, const char *path) { return setFilePath(w, path, 1); }
+
+const char *
+FileLastPlace(Wenjian *w)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr) return nullptr;
+  if (fi->fullPath[0] == '/') return fi->fullPath;
+  return IsUntitledName(fi->fullPath) && fi->offeredPath[0] == '/' ? fi->offeredPath : nullptr;
 }
 
 void

@@ -21,6 +21,9 @@ typedef struct MirvakFileInfo {
   MVBool diskKnown;
   i64 diskSize;                    /* bytes */
   i64 diskMtimeSec, diskMtimeNsec; /* modification time */
+  /* the file a Save As proposes while fullPath is untitled: the one a
+  ** recovered document was last saved to; empty: none */
+  char offeredPath[MV_FILE_PATH_MAX];
   MVStructReady ready;
 } MirvakFileInfo;
 
@@ -32,6 +35,11 @@ MVBool IsFileFormatWindow(Wenjian *w);            /* w asks for the format of a 
 MVBool IsEmptyUntitledFileWindow(Wenjian *w);     /* w is a new file window nothing was typed into yet */
 const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
 MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
+/* The file w's text was last saved to, a full path: its own file, or, for an
+** untitled document, the one a Save As proposes (see offeredPath); null
+** when there is none. */
+const char *FileLastPlace(Wenjian *w);
+MVStatus FileSetOfferedPath(Wenjian *w, const char *path); /* as FileSetFullPath */
 /* Notes the size and modification time of fi's file as it is now (after a
 ** read or a save). */
 void FileNoteDiskState(MirvakFileInfo *fi);

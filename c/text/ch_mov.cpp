@@ -1084,11 +1084,12 @@ EdCvtCallback(void *data, CvtResult result)
 
 /* Pinyin to characters (otherZi 0) or characters to others of the same
 ** sound (1) on the context; MV_NOT_OK when the bar ended at once without
-** converting anything. */
+** converting anything, MV_ERR_CANCELED when editing was refused (the user
+** was told why). */
 static MVStatus
 EditConvertOrOther(Wenjian *w, MVBool singleSyllable, MVBool otherZi)
 {
-  if (!CanEdit(w, "convert", otherZi ? MV_KEY_OTHER_HOMOPHONE : MV_KEY_CONVERT)) return MV_NOT_OK;
+  if (!CanEdit(w, "convert", otherZi ? MV_KEY_OTHER_HOMOPHONE : MV_KEY_CONVERT)) return MV_ERR_CANCELED;
   if (edCvtData != nullptr) {
     SorryGenericError("EdCvtPrep");
     edCvtData->ready = MV_FREED;
@@ -1264,11 +1265,13 @@ DoEdit(Wenjian *w, MVKey key)
     return MV_OK;
   case MV_KEY_CONVERT:
   case MV_KEY_CONVERT_SYLLABLE:
-    EditConvertOrOther(w, key == MV_KEY_CONVERT_SYLLABLE, 0);
-    return MV_OK;
-  case MV_KEY_OTHER_HOMOPHONE:
-    EditConvertOrOther(w, 0, 1);
-    return MV_OK;
+  case MV_KEY_OTHER_HOMOPHONE: {
+    /* With nothing before the insertion point to convert (a space typed
+    ** after the pinyin, say) the key is not taken, so that the main window
+    ** beeps for it as for any key nothing takes. */
+    MVStatus st = EditConvertOrOther(w, key == MV_KEY_CONVERT_SYLLABLE, key == MV_KEY_OTHER_HOMOPHONE);
+    return st == MV_NOT_OK ? MV_NOT_OK : MV_OK;
+  }
   case MV_KEY_PASTE:
     /* with editing off, paste may go to a new window instead (DoGlobal) */
     if (CfgOptionAutoPasteNewWindow(MV_ASK) && !WjEditingIsEnabled(w, MV_ASK)) return MV_NOT_OK;

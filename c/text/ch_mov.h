@@ -35,6 +35,8 @@ MVStatus ReplaceSelectedText(Wenjian *w, const char *newText, WjPos len, MVBool 
 void InsertTypingKey(Wenjian *w, MVKey key);
 MVStatus DoEdit(Wenjian *w, MVKey key); /* MV_NOT_OK for keys it does not take */
 MVStatus EditTone(Wenjian *w, int tone);
+/* MV_NOT_OK when nothing before the insertion point could be converted,
+** MV_ERR_CANCELED when editing was refused (and the user told why). */
 MVStatus EditConvert(Wenjian *w, MVBool singleSyllable);
 MVBool HiddenCodesCanBeDeleted(Wenjian *w);
 /* Whether the selection covers only hidden codes: its ends at one x on its row. */

@@ -346,6 +346,10 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   if (fi->fullPath[0] == 0 || IsUntitledName(fi->fullPath) || WindowContainsGeneratedFileForSaveAs(w)) saveAs = 1;
   char name[MV_FILE_PATH_MAX];
   strcpy(name, fi->fullPath);
+  /* an untitled document that was last saved somewhere (one recovered after
+  ** a crash) offers that name and folder; the Save dialog asks before it
+  ** replaces the file, and the old file goes to its backup */
+  if (saveAs && IsUntitledName(name) && fi->offeredPath[0] != 0) strcpy(name, fi->offeredPath);
   MirvakFileFormat ff = fi->writeFormat ? fi->writeFormat : fi->readFormat;
   if (ff == FF_UNKNOWN) ff = FFormatDefaultForSaving();
   /* 2. name, format and room */
@@ -390,6 +394,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
   if (!withCodes) ComplainAboutWriteBooboos(w, ff, &booboo);
   /* 10. the document now belongs to the name */
   strcpy(fi->fullPath, name);
+  fi->offeredPath[0] = 0;
   fi->writeFormat = ff;
   FileNoteDiskState(fi);
   WjSetTitle(w, NameAndExtensionOnly(name));
