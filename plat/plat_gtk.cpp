@@ -61,6 +61,8 @@ typedef struct GtkWin {
                      ** left, top, right, bottom, pixels (0 without a manager) */
   MVBool placed;     /* placement holds the window's placement as last read */
   MVRect placement;  /* while it was framed (gtkWindowGetPlacement) */
+  MVBool normalKnown; /* normal holds the placement the window last had */
+  MVRect normal;      /* while shown neither maximised nor minimised */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -109,6 +111,7 @@ validUtf8(const char *s)
 }
 
 static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
+static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
 
 /* ---- X errors ------------------------------------------------------------- */
 
@@ -638,6 +641,17 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   takeFrame(gw(win), gdkWin, top);
   setClientFrame(win, top, r);
   plat_core_geometry(win, &r, win->showState);
+  /* the size the window goes back to from the maximised state: the window
+  ** manager keeps it, but forgets it with the X window (hideAsNewWindow) */
+  const GdkWindowState whole = (GdkWindowState)(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                                 GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+  GtkWin *g = live(win);
+  MVRect normal{};
+  if (g != nullptr && win->showState == PLAT_SHOW_NORMAL && (gdk_window_get_state(gdkWin) & whole) == 0 &&
+      gtkWindowGetPlacement(win, &normal) && normal.w > 0 && normal.h > 0) {
+    g->normal = normal;
+    g->normalKnown = 1;
+  }
   return FALSE;
 }
 
@@ -924,8 +938,6 @@ gtkWindowDestroy(PlatWindow *win)
   win->native = nullptr;
 }
 
-static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
-
 /* Hides the top-level window and gives it a new X window, never shown, in
 ** place of the one the window manager has framed, at the same placement:
 ** the next show maps a window the manager has never seen. Hiding sends the
@@ -935,7 +947,10 @@ static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
 ** a new withdrawal: it lets go of the window it has just framed, left on
 ** the root window without its frame, or no longer maps it. A busy manager
 ** can meet notices that late when the window is closed and opened again
-** quickly; about a new window it has none. */
+** quickly; about a new window it has none.
+** A maximised window is given the placement it had before it was maximised:
+** shown maximised again, it goes back to that when restored, since the
+** manager, which kept it, forgets it with the old X window. */
 static void
 hideAsNewWindow(PlatWindow *win)
 {
@@ -943,16 +958,24 @@ hideAsNewWindow(PlatWindow *win)
   GtkWidget *w = g->window;
   MVRect r{};
   MVBool placed = gtk_widget_get_realized(w) && gtkWindowGetPlacement(win, &r);
+  GdkWindow *gdkWin = gtk_widget_get_window(w);
+  MVBool maximised = win->showState == PLAT_SHOW_MAXIMIZED ||
+                     (gdkWin != nullptr && (gdk_window_get_state(gdkWin) & GDK_WINDOW_STATE_MAXIMIZED));
+  if (maximised && g->normalKnown) {
+    r = g->normal;
+    placed = 1;
+  }
   gtk_widget_hide(w);
   if (!gtk_widget_get_realized(w)) return;
   if (g->im) gtk_im_context_set_client_window(g->im, nullptr); /* its window goes with the old one */
   gtk_widget_unrealize(w);
-  gtk_widget_realize(w);
-  /* a new X window starts from GTK's default place and size */
+  /* a new X window starts from GTK's default place and size, and is laid
+  ** out at it while hidden: asked first, it is made at the one it had */
   if (placed && r.w > 0 && r.h > 0) {
     gtk_window_move(GTK_WINDOW(w), r.x, r.y);
     gtk_window_resize(GTK_WINDOW(w), r.w, r.h);
   }
+  gtk_widget_realize(w);
 }
 
 static void
