@@ -63,6 +63,7 @@ typedef struct GtkWin {
   MVRect placement;  /* while it was framed (gtkWindowGetPlacement) */
   MVBool normalKnown; /* normal holds the placement the window last had */
   MVRect normal;      /* while shown neither maximised nor minimised */
+  guint minIdle;      /* the source that applies win->minW, minH; 0 when none waits */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -912,6 +913,8 @@ gtkWindowDestroy(PlatWindow *win)
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
   if (focusLeaving == win) focusLeaving = nullptr;
+  if (g->minIdle != 0) g_source_remove(g->minIdle);
+  g->minIdle = 0;
   if (displayLost) { /* the widgets stay: tearing them down would talk to the display */
     free(g);
     win->native = nullptr;
@@ -1141,6 +1144,29 @@ gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
     extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
   }
   *clientOut = MVRect{r->x + ax, r->y + ay, r->w - extraW, r->h - extraH};
+}
+
+/* The drawing area asks for at least the smallest client area: the window's
+** own minimum, which GTK hands to the window manager, is then that below the
+** menu bar. Applied once the main loop is idle, since the request may come
+** while GTK is laying the window out. */
+static gboolean
+applyMinSize(gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (!plat_window_exists(win) || gw(win) == nullptr) return G_SOURCE_REMOVE;
+  gw(win)->minIdle = 0;
+  GtkWin *g = live(win);
+  if (g == nullptr) return G_SOURCE_REMOVE;
+  gtk_widget_set_size_request(g->area, win->minW > 0 ? win->minW : -1, win->minH > 0 ? win->minH : -1);
+  return G_SOURCE_REMOVE;
+}
+
+static void
+gtkWindowMinSize(PlatWindow *win, i32, i32)
+{
+  GtkWin *g = live(win);
+  if (g != nullptr && g->minIdle == 0) g->minIdle = g_idle_add(applyMinSize, win);
 }
 
 static void
@@ -1643,6 +1669,7 @@ const PlatOps plat_gtk_ops = {
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,
     .caret_blink_ms = gtkCaretBlinkMs,
+    .window_min_size = gtkWindowMinSize,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */

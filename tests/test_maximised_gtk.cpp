@@ -270,6 +270,30 @@ TEST_F(Maximised, WindowsRestoredAfterCloseAllComeBackAtTheirSize)
   EXPECT_NE(saved.substr(at, saved.find('\n', at) + 1 - at).find(kept), std::string::npos) << saved;
 }
 
+/* Sized from the frame as small as the window manager allows, a main window
+** keeps a row for each sub-window and the look-up pane's two rows (38 pixels
+** each at the first text size, and the line below them). Once it could be
+** made a bare menu bar, and the keys typed there were lost. */
+TEST_F(Maximised, AMainWindowIsNeverSizedSmallerThanItsRows)
+{
+  Start();
+  Window main = WaitForMain();
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  std::string keys = "xdotool windowfocus --sync " + std::to_string(main) + " key ctrl+n";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    return MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak; Untitled - Mirvak", 2, pid) != None;
+  })) << MvTestReadFile(err);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(dpy, main, &a));
+  int before = a.height;
+  const int rows = 2 + 2, rowHeight = 38;
+  XResizeWindow(dpy, main, 300, 30);
+  XFlush(dpy);
+  ASSERT_TRUE(WaitUntil([&] { return XGetWindowAttributes(dpy, main, &a) && a.height != before; }));
+  EXPECT_GT(a.height, rows * rowHeight) << "sized to " << a.width << "x" << a.height;
+}
+
 /* A document opened in a main window of its own (the option "Separate New
 ** Windows") gets a window as large as the one before it: not larger by the
 ** frame the window manager has not yet put around the new window, and not
