@@ -18,6 +18,8 @@
 #include "mvtest.h"
 #include "x11_testutil.h"
 
+#include <X11/Xutil.h>
+
 namespace {
 
 /* Waits, up to the test's patience, until done() answers true. */
@@ -284,10 +286,17 @@ TEST_F(Maximised, AMainWindowIsNeverSizedSmallerThanItsRows)
   ASSERT_TRUE(WaitUntil([&] {
     return MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak; Untitled - Mirvak", 2, pid) != None;
   })) << MvTestReadFile(err);
+  const int rows = 2 + 2, rowHeight = 38;
+  /* the smallest size goes to the window manager once the program is idle */
+  XSizeHints hints{};
+  long supplied = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    return XGetWMNormalHints(dpy, main, &hints, &supplied) && (hints.flags & PMinSize) &&
+           hints.min_height > rows * rowHeight;
+  })) << "smallest size asked for: " << hints.min_width << "x" << hints.min_height;
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(dpy, main, &a));
   int before = a.height;
-  const int rows = 2 + 2, rowHeight = 38;
   XResizeWindow(dpy, main, 300, 30);
   XFlush(dpy);
   ASSERT_TRUE(WaitUntil([&] { return XGetWindowAttributes(dpy, main, &a) && a.height != before; }));
