@@ -939,6 +939,18 @@ plat_window_set_placement(PlatWindow *win, const MVRect *r, MVBool repaint)
 }
 
 void
+plat_window_set_min_client_size(PlatWindow *win, i32 w, i32 h)
+{
+  if (!plat_window_exists(win)) return;
+  w = std::clamp(w, 0, SURFACE_MAX_SIDE);
+  h = std::clamp(h, 0, SURFACE_MAX_SIDE);
+  if (w == win->minW && h == win->minH) return;
+  win->minW = w;
+  win->minH = h;
+  if (ops->window_min_size != nullptr) ops->window_min_size(win, w, h);
+}
+
+void
 plat_window_enable(PlatWindow *win, MVBool enable)
 {
   if (plat_window_exists(win)) win->enabled = enable ? 1 : 0;

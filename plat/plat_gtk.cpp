@@ -61,6 +61,9 @@ typedef struct GtkWin {
                      ** left, top, right, bottom, pixels (0 without a manager) */
   MVBool placed;     /* placement holds the window's placement as last read */
   MVRect placement;  /* while it was framed (gtkWindowGetPlacement) */
+  MVBool normalKnown; /* normal holds the placement the window last had */
+  MVRect normal;      /* while shown neither maximised nor minimised */
+  guint minIdle;      /* the source that applies win->minW, minH; 0 when none waits */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -109,6 +112,7 @@ validUtf8(const char *s)
 }
 
 static GdkFilterReturn onXEvent(GdkXEvent *xevent, GdkEvent *, gpointer);
+static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
 
 /* ---- X errors ------------------------------------------------------------- */
 
@@ -638,6 +642,17 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   takeFrame(gw(win), gdkWin, top);
   setClientFrame(win, top, r);
   plat_core_geometry(win, &r, win->showState);
+  /* the size the window goes back to from the maximised state: the window
+  ** manager keeps it, but forgets it with the X window (hideAsNewWindow) */
+  const GdkWindowState whole = (GdkWindowState)(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                                 GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+  GtkWin *g = live(win);
+  MVRect normal{};
+  if (g != nullptr && win->showState == PLAT_SHOW_NORMAL && (gdk_window_get_state(gdkWin) & whole) == 0 &&
+      gtkWindowGetPlacement(win, &normal) && normal.w > 0 && normal.h > 0) {
+    g->normal = normal;
+    g->normalKnown = 1;
+  }
   return FALSE;
 }
 
@@ -898,6 +913,8 @@ gtkWindowDestroy(PlatWindow *win)
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
   if (focusLeaving == win) focusLeaving = nullptr;
+  if (g->minIdle != 0) g_source_remove(g->minIdle);
+  g->minIdle = 0;
   if (displayLost) { /* the widgets stay: tearing them down would talk to the display */
     free(g);
     win->native = nullptr;
@@ -924,8 +941,6 @@ gtkWindowDestroy(PlatWindow *win)
   win->native = nullptr;
 }
 
-static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
-
 /* Hides the top-level window and gives it a new X window, never shown, in
 ** place of the one the window manager has framed, at the same placement:
 ** the next show maps a window the manager has never seen. Hiding sends the
@@ -935,7 +950,10 @@ static MVBool gtkWindowGetPlacement(PlatWindow *win, MVRect *r);
 ** a new withdrawal: it lets go of the window it has just framed, left on
 ** the root window without its frame, or no longer maps it. A busy manager
 ** can meet notices that late when the window is closed and opened again
-** quickly; about a new window it has none. */
+** quickly; about a new window it has none.
+** A maximised window is given the placement it had before it was maximised:
+** shown maximised again, it goes back to that when restored, since the
+** manager, which kept it, forgets it with the old X window. */
 static void
 hideAsNewWindow(PlatWindow *win)
 {
@@ -943,16 +961,24 @@ hideAsNewWindow(PlatWindow *win)
   GtkWidget *w = g->window;
   MVRect r{};
   MVBool placed = gtk_widget_get_realized(w) && gtkWindowGetPlacement(win, &r);
+  GdkWindow *gdkWin = gtk_widget_get_window(w);
+  MVBool maximised = win->showState == PLAT_SHOW_MAXIMIZED ||
+                     (gdkWin != nullptr && (gdk_window_get_state(gdkWin) & GDK_WINDOW_STATE_MAXIMIZED));
+  if (maximised && g->normalKnown) {
+    r = g->normal;
+    placed = 1;
+  }
   gtk_widget_hide(w);
   if (!gtk_widget_get_realized(w)) return;
   if (g->im) gtk_im_context_set_client_window(g->im, nullptr); /* its window goes with the old one */
   gtk_widget_unrealize(w);
-  gtk_widget_realize(w);
-  /* a new X window starts from GTK's default place and size */
+  /* a new X window starts from GTK's default place and size, and is laid
+  ** out at it while hidden: asked first, it is made at the one it had */
   if (placed && r.w > 0 && r.h > 0) {
     gtk_window_move(GTK_WINDOW(w), r.x, r.y);
     gtk_window_resize(GTK_WINDOW(w), r.w, r.h);
   }
+  gtk_widget_realize(w);
 }
 
 static void
@@ -1118,6 +1144,29 @@ gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
     extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
   }
   *clientOut = MVRect{r->x + ax, r->y + ay, r->w - extraW, r->h - extraH};
+}
+
+/* The drawing area asks for at least the smallest client area: the window's
+** own minimum, which GTK hands to the window manager, is then that below the
+** menu bar. Applied once the main loop is idle, since the request may come
+** while GTK is laying the window out. */
+static gboolean
+applyMinSize(gpointer data)
+{
+  PlatWindow *win = (PlatWindow *)data;
+  if (!plat_window_exists(win) || gw(win) == nullptr) return G_SOURCE_REMOVE;
+  gw(win)->minIdle = 0;
+  GtkWin *g = live(win);
+  if (g == nullptr) return G_SOURCE_REMOVE;
+  gtk_widget_set_size_request(g->area, win->minW > 0 ? win->minW : -1, win->minH > 0 ? win->minH : -1);
+  return G_SOURCE_REMOVE;
+}
+
+static void
+gtkWindowMinSize(PlatWindow *win, i32, i32)
+{
+  GtkWin *g = live(win);
+  if (g != nullptr && g->minIdle == 0) g->minIdle = g_idle_add(applyMinSize, win);
 }
 
 static void
@@ -1620,6 +1669,7 @@ const PlatOps plat_gtk_ops = {
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,
     .caret_blink_ms = gtkCaretBlinkMs,
+    .window_min_size = gtkWindowMinSize,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */

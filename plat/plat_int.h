@@ -43,6 +43,7 @@ struct PlatWindow {
   MVRect dirtyRect;       /* client pixels, clipped to the surface */
   MVBool paintQueued;     /* one PM_PAINT for this window is in the queue */
   PlatCursor cursor;      /* the shape shown over the window */
+  i32 minW, minH;         /* the smallest client area the user may size it to (0: none) */
   void *native;           /* the back end's own record */
   MVStructReady ready;    /* MV_READY while the window lives */
 };
@@ -111,6 +112,9 @@ typedef struct PlatOps {
   MVBool (*window_get_placement)(PlatWindow *win, MVRect *r);
   void (*window_set_placement)(PlatWindow *win, const MVRect *r, MVRect *clientOut);
   u32 (*caret_blink_ms)(void); /* null: the core's, which tests set */
+  /* The smallest client area the window manager lets the user give the
+  ** window (0: no limit of the program's own); may be null. */
+  void (*window_min_size)(PlatWindow *win, i32 w, i32 h);
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */

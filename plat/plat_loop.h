@@ -202,6 +202,10 @@ MVStatus plat_window_move(PlatWindow *win, i32 x, i32 y, i32 clientW, i32 client
 ** it is what a program saves between runs. */
 MVStatus plat_window_get_placement(PlatWindow *win, MVRect *r);
 MVStatus plat_window_set_placement(PlatWindow *win, const MVRect *r, MVBool repaint);
+/* The smallest client area the user may give the window by sizing it from
+** its frame (0: no limit of the program's own); told to the window system
+** only when it changes. */
+void plat_window_set_min_client_size(PlatWindow *win, i32 w, i32 h);
 void plat_window_enable(PlatWindow *win, MVBool enable);
 MVBool plat_window_is_enabled(PlatWindow *win);
 void plat_window_activate(PlatWindow *win);  /* bring to the front and take the focus */

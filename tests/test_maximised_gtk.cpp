@@ -18,6 +18,8 @@
 #include "mvtest.h"
 #include "x11_testutil.h"
 
+#include <X11/Xutil.h>
+
 namespace {
 
 /* Waits, up to the test's patience, until done() answers true. */
@@ -198,6 +200,107 @@ TEST_F(Maximised, AMaximisedWindowStaysMaximisedThroughCloseAll)
     return (again = MappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2, pid)) != None;
   })) << MvTestReadFile(err);
   EXPECT_TRUE(WaitUntil([&] { return IsMaximised(again); })) << "shown again, the window was no longer maximised";
+}
+
+/* Close All on a maximised window hides it and shows it again (a new X
+** window, which the window manager has never seen restored). Restored from
+** its frame, it comes back at the size it had before it was maximised, and so
+** does a window opened beside it while it is maximised; the pane keeps its
+** rows and the size kept for the next start is that one. Once, the hidden
+** window took its smallest size for a moment (the menu bar's width, no
+** client area): it was kept as the size of a restored window, so the next
+** window came back as a menu bar alone, the look-up pane shrank to one row,
+** and the first window came back as large as the screen. */
+TEST_F(Maximised, WindowsRestoredAfterCloseAllComeBackAtTheirSize)
+{
+  FILE *f = fopen(options.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("optSeparateWindow=1\n", f);
+  fclose(f);
+  Start();
+  Window main = WaitForMain();
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  XWindowAttributes before{};
+  ASSERT_TRUE(XGetWindowAttributes(dpy, main, &before));
+  SendToWindowManager(dpy, main, "_NET_WM_STATE", 1 /* add */, (long)maxV, (long)maxH);
+  ASSERT_TRUE(WaitUntil([&] { return IsMaximised(main); }));
+  /* File > Close All, the ninth item of the first menu */
+  std::string keys = "xdotool windowfocus --sync " + std::to_string(main) +
+                     " key F10 Down Down Down Down Down Down Down Down Down Return";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  Window first = None;
+  ASSERT_TRUE(WaitUntil([&] {
+    return (first = MappedWindow(dpy, DefaultRootWindow(dpy), "Untitled - Mirvak", 2, pid)) != None &&
+           IsMaximised(first);
+  })) << MvTestReadFile(err);
+  keys = "xdotool windowfocus --sync " + std::to_string(first) + " key ctrl+n";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  Window second = None;
+  ASSERT_TRUE(WaitUntil([&] {
+    second = None;
+    Window root = DefaultRootWindow(dpy);
+    /* the other untitled window: the first one's frame is searched past */
+    Window top, parent, *kids = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, root, &top, &parent, &kids, &n))
+      for (unsigned int i = 0; i < n && second == None; i++) {
+        Window w = MappedWindow(dpy, kids[i], "Untitled - Mirvak", 1, pid);
+        if (w != None && w != first) second = w;
+      }
+    if (kids) XFree(kids);
+    return second != None && IsMaximised(second);
+  })) << MvTestReadFile(err);
+
+  XWindowAttributes a{};
+  for (Window w : {second, first}) {
+    SCOPED_TRACE(w == second ? "the window opened beside it" : "the window shown again");
+    SendToWindowManager(dpy, w, "_NET_WM_STATE", 0 /* remove */, (long)maxV, (long)maxH);
+    EXPECT_TRUE(WaitUntil([&] {
+      return !IsMaximised(w) && XGetWindowAttributes(dpy, w, &a) && a.width == before.width &&
+             a.height == before.height;
+    })) << "restored " << a.width << "x" << a.height << ", before it was maximised " << before.width << "x"
+        << before.height;
+  }
+  keys = "xdotool windowfocus --sync " + std::to_string(first) + " key ctrl+q";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  ASSERT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+  std::string saved = MvTestReadFile(options);
+  EXPECT_NE(saved.find("instantLookupHeight=2\n"), std::string::npos) << saved;
+  std::string kept = " " + std::to_string(before.width) + " " + std::to_string(before.height) + "\n";
+  size_t at = saved.find("windowXYWH=");
+  ASSERT_NE(at, std::string::npos) << saved;
+  EXPECT_NE(saved.substr(at, saved.find('\n', at) + 1 - at).find(kept), std::string::npos) << saved;
+}
+
+/* Sized from the frame as small as the window manager allows, a main window
+** keeps a row for each sub-window and the look-up pane's two rows (38 pixels
+** each at the first text size, and the line below them). Once it could be
+** made a bare menu bar, and the keys typed there were lost. */
+TEST_F(Maximised, AMainWindowIsNeverSizedSmallerThanItsRows)
+{
+  Start();
+  Window main = WaitForMain();
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  std::string keys = "xdotool windowfocus --sync " + std::to_string(main) + " key ctrl+n";
+  ASSERT_EQ(system(keys.c_str()), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    return MappedWindow(dpy, DefaultRootWindow(dpy), "welcome.mirvak; Untitled - Mirvak", 2, pid) != None;
+  })) << MvTestReadFile(err);
+  const int rows = 2 + 2, rowHeight = 38;
+  /* the smallest size goes to the window manager once the program is idle */
+  XSizeHints hints{};
+  long supplied = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    return XGetWMNormalHints(dpy, main, &hints, &supplied) && (hints.flags & PMinSize) &&
+           hints.min_height > rows * rowHeight;
+  })) << "smallest size asked for: " << hints.min_width << "x" << hints.min_height;
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(dpy, main, &a));
+  int before = a.height;
+  XResizeWindow(dpy, main, 300, 30);
+  XFlush(dpy);
+  ASSERT_TRUE(WaitUntil([&] { return XGetWindowAttributes(dpy, main, &a) && a.height != before; }));
+  EXPECT_GT(a.height, rows * rowHeight) << "sized to " << a.width << "x" << a.height;
 }
 
 /* A document opened in a main window of its own (the option "Separate New

@@ -706,8 +706,36 @@ DoActivate(PlatWindow *win, MVBool activated)
   plat_window_invalidate(win, nullptr);
 }
 
+/* The smallest size the user may give a main window from its frame: 64
+** pixels wide, and tall enough for a row for each sub-window and the look-up
+** pane's rows (never more than the screen holds below the window's frame).
+** Smaller, the sub-windows would be squeezed out of it, and the keys typed
+** there would go nowhere. Kept after each message, since documents opened or
+** closed, the pane and the text size change it. */
+static void
+KeepMinimumSize(PlatWindow *win)
+{
+  Qiang *q = GetQiangFromOSWin(win);
+  if (q == nullptr || QiangDisco(q) == nullptr) return;
+  MVXY ncW = 0, ncH = 0;
+  WindowWidthHeightMinusClient(win, &ncW, &ncH);
+  MVXY h = MirvakCurrentRequiredHeight(QiangDisco(q)), most = HeightOfEntireScreen() - ncH;
+  if (most > 0 && h > most) h = most;
+  plat_window_set_min_client_size(win, 64, h);
+}
+
+static intptr_t WndProcMessage(PlatWindow *win, PlatMsg *msg);
+
 intptr_t
 WndProc(PlatWindow *win, PlatMsg *msg)
+{
+  intptr_t answer = WndProcMessage(win, msg);
+  if (msg->kind != PM_PAINT && msg->kind != PM_DESTROY) KeepMinimumSize(win);
+  return answer;
+}
+
+static intptr_t
+WndProcMessage(PlatWindow *win, PlatMsg *msg)
 {
   if (HeldBackByDialog(win, msg) || HeldBackByFileChooser(msg)) return 0;
   switch (msg->kind) {
