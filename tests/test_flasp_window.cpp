@@ -185,12 +185,14 @@ TEST_F(FlaspWindow, TheStartPageCreatesAStackThroughTheSaveChooser)
   EXPECT_STREQ(WjTitle(start), "Flashcards");
   EXPECT_NE(Screen(start).find("<wow cmd='mfx c'/>create a new flexible flashcard file (*.mirvakfx)"), std::string::npos);
 
-  /* cancelled: the start page stays, with no stack */
+  /* cancelled: the start page stays, with no stack and nothing to save, so
+  ** that it closes without a question */
   plat_headless_script_file(0, "", 0);
   EXPECT_EQ(Button(start, "mfx c"), MV_OK);
   EXPECT_EQ(UUNumber(start), UU_FLASH_NEW);
   EXPECT_EQ(FlaspInfo(start), nullptr);
   EXPECT_NE(Screen(start).find("open an existing flashcard file"), std::string::npos);
+  EXPECT_FALSE(WjHasUnsavedChanges(start, MV_ASK)) << "a cancelled create marked the start page changed";
   PlatFileMode mode;
   char initial[600] = "";
   int choosers = plat_headless_file_choosers(&mode, initial, sizeof initial);
@@ -284,6 +286,49 @@ TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)
   plat_headless_script_answer(PLAT_ID_NO);
   EXPECT_EQ(OpenFileInNewWindow(nullptr, path.c_str()), nullptr);
   EXPECT_EQ(LastBox(), "This flashcard file is only for its owner,\nWang-Li");
+}
+
+/* Opening a classic file puts it at the top of Open Recent, whether it is
+** opened by its name (a second start, File > Open) or from Open Recent, as
+** a flexible stack's opening does. */
+TEST_F(FlaspWindow, OpeningAClassicFilePutsItAtTheTopOfTheRecentFiles)
+{
+  plat_headless_script_answer(PLAT_ID_OK);
+  ClearRecentFiles();
+  std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
+  MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
+  Wenjian *start = StartPage();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(SplashCreateFile(start, "Anonymous", "points", classic.c_str()), MV_OK);
+  VVCloseAllNoSave(q);
+  SplashClose();
+  auto top = [](MirvakFileFormat *ff) {
+    RecentFileData rfd{};
+    const char *p = GetRecentFileName(1, &rfd);
+    *ff = rfd.ff;
+    return std::string(p ? p : "");
+  };
+  MirvakFileFormat ff = FF_UNKNOWN;
+  for (int how = 0; how < 2; how++) {
+    /* the stack first, so that the classic file has to come back up */
+    ASSERT_NE(OpenFileInNewWindow(nullptr, flexible.c_str()), nullptr);
+    EXPECT_EQ(top(&ff), flexible);
+    VVCloseAllNoSave(q);
+    if (how == 0) {
+      ASSERT_NE(OpenFileInNewWindow(nullptr, classic.c_str()), nullptr);
+    } else {
+      int i = 1;
+      while (GetRecentFileName(i, nullptr) != nullptr && classic != GetRecentFileName(i, nullptr)) i++;
+      ASSERT_NE(GetRecentFileName(i, nullptr), nullptr) << "the classic file is not in Open Recent";
+      DoOpenRecentFile(nullptr, i);
+    }
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(UUNumber(Current()), UU_SPLASH);
+    EXPECT_EQ(top(&ff), classic) << (how == 0 ? "opened by its name" : "opened from Open Recent");
+    EXPECT_EQ(ff, FF_SPLASH);
+    VVCloseAllNoSave(q);
+    SplashClose();
+  }
 }
 
 /* A flexible stack and a classic file opened, closed and kept in Open

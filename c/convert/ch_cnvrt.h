@@ -95,6 +95,7 @@ typedef struct XformOptions {
   MVBool shift;   /* Shift was held when chosen */
   MVBool doProgress;      /* 1: a long range runs on the worker behind a dialog */
   TransformationCode num; /* the code of the run */
+  MVBool dstDone;         /* the run has saved and opened what it wrote: the destination's window closes */
 } XformOptions;
 
 /* The table of transformations and the popup's choices. */
