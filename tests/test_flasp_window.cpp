@@ -165,6 +165,19 @@ protected:
   }
   static std::string Screen(Wenjian *w) { return CardsDocBytes(w); }
   static std::string StackText(Wenjian *w) { return CardsDocBytes(FlaspInfo(w)->xmlW); }
+  /* An empty Open Recent, then a stack of two cards and a classic file of
+  ** owner's created from the start page, both in the flashcards folder:
+  ** their paths. */
+  std::pair<std::string, std::string> StackAndClassicFile(const char *owner)
+  {
+    plat_headless_script_answer(PLAT_ID_OK);
+    ClearRecentFiles();
+    std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
+    MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
+    Wenjian *start = StartPage();
+    if (start != nullptr) EXPECT_EQ(SplashCreateFile(start, owner, "points", classic.c_str()), MV_OK);
+    return {flexible, classic};
+  }
   /* Writes a stack file and opens it from the start page's "g" button. */
   Wenjian *OpenFromStartPage(const std::string &name, const std::string &text)
   {
@@ -293,13 +306,8 @@ TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)
 ** a flexible stack's opening does. */
 TEST_F(FlaspWindow, OpeningAClassicFilePutsItAtTheTopOfTheRecentFiles)
 {
-  plat_headless_script_answer(PLAT_ID_OK);
-  ClearRecentFiles();
-  std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
-  MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
-  Wenjian *start = StartPage();
-  ASSERT_NE(start, nullptr);
-  ASSERT_EQ(SplashCreateFile(start, "Anonymous", "points", classic.c_str()), MV_OK);
+  auto [flexible, classic] = StackAndClassicFile("Anonymous");
+  ASSERT_NE(SplashWindow(), nullptr);
   VVCloseAllNoSave(q);
   SplashClose();
   auto top = [](MirvakFileFormat *ff) {
@@ -339,16 +347,8 @@ TEST_F(FlaspWindow, OpenRecentOpensStacksAsStacksAfterARestart)
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   CfgInitialize();
   RecentListsInitialize();
-  plat_headless_script_answer(PLAT_ID_OK);
-  ClearRecentFiles();
-  std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
-  MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
-  Wenjian *start = StartPage();
-  ASSERT_NE(start, nullptr);
-  ASSERT_EQ(SplashCreateFile(start, "Wu", "points", classic.c_str()), MV_OK);
-  RecentFileData rfd; /* as the start page records the file it creates */
-  FillRecentFileData(&rfd, start, classic.c_str(), FF_SPLASH);
-  InsertRecentFile(&rfd, 0);
+  auto [flexible, classic] = StackAndClassicFile("Wu"); /* created: in Open Recent */
+  ASSERT_NE(SplashWindow(), nullptr);
   VVCloseAllNoSave(q);
   SplashClose();
   Wenjian *w = OpenFileInNewWindow(nullptr, flexible.c_str());
