@@ -87,7 +87,8 @@ enum {
 ** the first six get 0 for them. */
 typedef struct XformOptions {
   Wenjian *wSrc;  /* the source document */
-  Wenjian *wDst;  /* the destination document, written at its end */
+  Wenjian *wDst;  /* the destination document, written at its end; null after
+                  ** a run that saved and opened it elsewhere (LyX): its window closes */
   WjPos start;    /* the source range, bytes: start inclusive */
   WjPos end;      /* end exclusive */
   WjPos pos;      /* progress: the source position reached */
@@ -95,7 +96,6 @@ typedef struct XformOptions {
   MVBool shift;   /* Shift was held when chosen */
   MVBool doProgress;      /* 1: a long range runs on the worker behind a dialog */
   TransformationCode num; /* the code of the run */
-  MVBool dstDone;         /* the run has saved and opened what it wrote: the destination's window closes */
 } XformOptions;
 
 /* The table of transformations and the popup's choices. */

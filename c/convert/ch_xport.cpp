@@ -1801,7 +1801,7 @@ LyX(XformOptions *xf)
   SetMirvakNewlineFormatName(nl.c_str());
   if (st != MV_OK) return; /* refused or failed: the LyX text stays in its window */
   launchSaved(path, ".lyx");
-  xf->dstDone = 1;
+  xf->wDst = nullptr; /* done with: the command closes its window */
 }
 
 /* ---- Lilypond ------------------------------------------------------------------------------------ */
