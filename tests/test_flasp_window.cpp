@@ -227,6 +227,19 @@ TEST_F(FlaspWindow, TheStartPageCreatesAStackThroughTheSaveChooser)
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(std::string(recent), path);
   EXPECT_EQ(rfd.ff, FF_FLASH);
+
+  /* the same name again from a new start page: the stack, which the name
+  ** completed with the extension is, stays unless the user replaces it */
+  std::string stack = MvTestReadFile(path);
+  Wenjian *again = StartPage();
+  ASSERT_NE(again, nullptr);
+  plat_headless_script_file(1, (dir + "/Flashcards/mine").c_str(), 0);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(Button(again, "mfx c"), MV_OK);
+  EXPECT_EQ(LastBox(), "mine.mirvakfx already exists.\nReplace it?");
+  EXPECT_EQ(MvTestReadFile(path), stack);
+  EXPECT_EQ(UUNumber(again), UU_FLASH_NEW);
+  EXPECT_FALSE(WjHasUnsavedChanges(again, MV_ASK));
 }
 
 TEST_F(FlaspWindow, OpenStudyByKeysAndSaveWhenTheWindowCloses)
@@ -456,14 +469,25 @@ TEST_F(FlaspWindow, AClassicFileIsCreatedFromTheStartPageThroughItsDialogs)
   EXPECT_FALSE(DialogExists());
   EXPECT_EQ(SplashWindow(), nullptr);
 
-  /* name, reward word ("points" offered), then the file's name */
-  ASSERT_EQ(Button(start, "splash c"), MV_OK);
-  Keys("Wang\n", MirvakDialogWindow());
-  ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT) << "the reward word is asked next";
+  /* name, reward word ("points" offered), then the file's name; the name
+  ** completed with the extension is a student's file: it is replaced only
+  ** when the user says so */
   std::string path = dir + "/Flashcards/wang";
-  plat_headless_script_file(1, path.c_str(), 0);
-  Keys("\n", MirvakDialogWindow());
-  EXPECT_FALSE(DialogExists());
+  MvTestWriteFile(path + ".mirvakfc", "a student's cards");
+  for (u32 answer : {PLAT_ID_CANCEL, PLAT_ID_OK}) {
+    ASSERT_EQ(Button(start, "splash c"), MV_OK);
+    Keys("Wang\n", MirvakDialogWindow());
+    ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT) << "the reward word is asked next";
+    plat_headless_script_file(1, path.c_str(), 0);
+    plat_headless_script_answer(answer);
+    Keys("\n", MirvakDialogWindow());
+    EXPECT_FALSE(DialogExists());
+    EXPECT_EQ(LastBox(), "wang.mirvakfc already exists.\nReplace it?");
+    if (answer == PLAT_ID_CANCEL) {
+      EXPECT_EQ(MvTestReadFile(path + ".mirvakfc"), "a student's cards");
+      EXPECT_EQ(SplashWindow(), nullptr);
+    }
+  }
   PlatFileMode mode;
   char initial[600] = "";
   plat_headless_file_choosers(&mode, initial, sizeof initial);
