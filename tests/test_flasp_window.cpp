@@ -175,7 +175,8 @@ protected:
     std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
     MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
     Wenjian *start = StartPage();
-    if (start != nullptr) EXPECT_EQ(SplashCreateFile(start, owner, "points", classic.c_str()), MV_OK);
+    EXPECT_NE(start, nullptr);
+    EXPECT_EQ(start ? SplashCreateFile(start, owner, "points", classic.c_str()) : MV_NOT_OK, MV_OK);
     return {flexible, classic};
   }
   /* Writes a stack file and opens it from the start page's "g" button. */
