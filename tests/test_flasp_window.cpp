@@ -165,6 +165,20 @@ protected:
   }
   static std::string Screen(Wenjian *w) { return CardsDocBytes(w); }
   static std::string StackText(Wenjian *w) { return CardsDocBytes(FlaspInfo(w)->xmlW); }
+  /* An empty Open Recent, then a stack of two cards and a classic file of
+  ** owner's created from the start page, both in the flashcards folder:
+  ** their paths. */
+  std::pair<std::string, std::string> StackAndClassicFile(const char *owner)
+  {
+    plat_headless_script_answer(PLAT_ID_OK);
+    ClearRecentFiles();
+    std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
+    MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
+    Wenjian *start = StartPage();
+    EXPECT_NE(start, nullptr);
+    EXPECT_EQ(start ? SplashCreateFile(start, owner, "points", classic.c_str()) : MV_NOT_OK, MV_OK);
+    return {flexible, classic};
+  }
   /* Writes a stack file and opens it from the start page's "g" button. */
   Wenjian *OpenFromStartPage(const std::string &name, const std::string &text)
   {
@@ -185,12 +199,14 @@ TEST_F(FlaspWindow, TheStartPageCreatesAStackThroughTheSaveChooser)
   EXPECT_STREQ(WjTitle(start), "Flashcards");
   EXPECT_NE(Screen(start).find("<wow cmd='mfx c'/>create a new flexible flashcard file (*.mirvakfx)"), std::string::npos);
 
-  /* cancelled: the start page stays, with no stack */
+  /* cancelled: the start page stays, with no stack and nothing to save, so
+  ** that it closes without a question */
   plat_headless_script_file(0, "", 0);
   EXPECT_EQ(Button(start, "mfx c"), MV_OK);
   EXPECT_EQ(UUNumber(start), UU_FLASH_NEW);
   EXPECT_EQ(FlaspInfo(start), nullptr);
   EXPECT_NE(Screen(start).find("open an existing flashcard file"), std::string::npos);
+  EXPECT_FALSE(WjHasUnsavedChanges(start, MV_ASK)) << "a cancelled create marked the start page changed";
   PlatFileMode mode;
   char initial[600] = "";
   int choosers = plat_headless_file_choosers(&mode, initial, sizeof initial);
@@ -212,6 +228,19 @@ TEST_F(FlaspWindow, TheStartPageCreatesAStackThroughTheSaveChooser)
   ASSERT_NE(recent, nullptr);
   EXPECT_EQ(std::string(recent), path);
   EXPECT_EQ(rfd.ff, FF_FLASH);
+
+  /* the same name again from a new start page: the stack, which the name
+  ** completed with the extension is, stays unless the user replaces it */
+  std::string stack = MvTestReadFile(path);
+  Wenjian *again = StartPage();
+  ASSERT_NE(again, nullptr);
+  plat_headless_script_file(1, (dir + "/Flashcards/mine").c_str(), 0);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  EXPECT_EQ(Button(again, "mfx c"), MV_OK);
+  EXPECT_EQ(LastBox(), "mine.mirvakfx already exists.\nReplace it?");
+  EXPECT_EQ(MvTestReadFile(path), stack);
+  EXPECT_EQ(UUNumber(again), UU_FLASH_NEW);
+  EXPECT_FALSE(WjHasUnsavedChanges(again, MV_ASK));
 }
 
 TEST_F(FlaspWindow, OpenStudyByKeysAndSaveWhenTheWindowCloses)
@@ -286,6 +315,44 @@ TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)
   EXPECT_EQ(LastBox(), "This flashcard file is only for its owner,\nWang-Li");
 }
 
+/* Opening a classic file puts it at the top of Open Recent, whether it is
+** opened by its name (a second start, File > Open) or from Open Recent, as
+** a flexible stack's opening does. */
+TEST_F(FlaspWindow, OpeningAClassicFilePutsItAtTheTopOfTheRecentFiles)
+{
+  auto [flexible, classic] = StackAndClassicFile("Anonymous");
+  ASSERT_NE(SplashWindow(), nullptr);
+  VVCloseAllNoSave(q);
+  SplashClose();
+  auto top = [](MirvakFileFormat *ff) {
+    RecentFileData rfd{};
+    const char *p = GetRecentFileName(1, &rfd);
+    *ff = rfd.ff;
+    return std::string(p ? p : "");
+  };
+  MirvakFileFormat ff = FF_UNKNOWN;
+  for (int how = 0; how < 2; how++) {
+    /* the stack first, so that the classic file has to come back up */
+    ASSERT_NE(OpenFileInNewWindow(nullptr, flexible.c_str()), nullptr);
+    EXPECT_EQ(top(&ff), flexible);
+    VVCloseAllNoSave(q);
+    if (how == 0) {
+      ASSERT_NE(OpenFileInNewWindow(nullptr, classic.c_str()), nullptr);
+    } else {
+      int i = 1;
+      while (GetRecentFileName(i, nullptr) != nullptr && classic != GetRecentFileName(i, nullptr)) i++;
+      ASSERT_NE(GetRecentFileName(i, nullptr), nullptr) << "the classic file is not in Open Recent";
+      DoOpenRecentFile(nullptr, i);
+    }
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(UUNumber(Current()), UU_SPLASH);
+    EXPECT_EQ(top(&ff), classic) << (how == 0 ? "opened by its name" : "opened from Open Recent");
+    EXPECT_EQ(ff, FF_SPLASH);
+    VVCloseAllNoSave(q);
+    SplashClose();
+  }
+}
+
 /* A flexible stack and a classic file opened, closed and kept in Open
 ** Recent through the options of the next start open as a stack and as a
 ** classic file again, not as text. */
@@ -294,16 +361,8 @@ TEST_F(FlaspWindow, OpenRecentOpensStacksAsStacksAfterARestart)
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   CfgInitialize();
   RecentListsInitialize();
-  plat_headless_script_answer(PLAT_ID_OK);
-  ClearRecentFiles();
-  std::string flexible = dir + "/Flashcards/numbers.mirvakfx", classic = dir + "/Flashcards/wu.mirvakfc";
-  MvTestWriteFile(flexible, Stack(Card("qa", "one") + Card("qa", "two")));
-  Wenjian *start = StartPage();
-  ASSERT_NE(start, nullptr);
-  ASSERT_EQ(SplashCreateFile(start, "Wu", "points", classic.c_str()), MV_OK);
-  RecentFileData rfd; /* as the start page records the file it creates */
-  FillRecentFileData(&rfd, start, classic.c_str(), FF_SPLASH);
-  InsertRecentFile(&rfd, 0);
+  auto [flexible, classic] = StackAndClassicFile("Wu"); /* created: in Open Recent */
+  ASSERT_NE(SplashWindow(), nullptr);
   VVCloseAllNoSave(q);
   SplashClose();
   Wenjian *w = OpenFileInNewWindow(nullptr, flexible.c_str());
@@ -411,14 +470,25 @@ TEST_F(FlaspWindow, AClassicFileIsCreatedFromTheStartPageThroughItsDialogs)
   EXPECT_FALSE(DialogExists());
   EXPECT_EQ(SplashWindow(), nullptr);
 
-  /* name, reward word ("points" offered), then the file's name */
-  ASSERT_EQ(Button(start, "splash c"), MV_OK);
-  Keys("Wang\n", MirvakDialogWindow());
-  ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT) << "the reward word is asked next";
+  /* name, reward word ("points" offered), then the file's name; the name
+  ** completed with the extension is a student's file: it is replaced only
+  ** when the user says so */
   std::string path = dir + "/Flashcards/wang";
-  plat_headless_script_file(1, path.c_str(), 0);
-  Keys("\n", MirvakDialogWindow());
-  EXPECT_FALSE(DialogExists());
+  MvTestWriteFile(path + ".mirvakfc", "a student's cards");
+  for (u32 answer : {PLAT_ID_CANCEL, PLAT_ID_OK}) {
+    ASSERT_EQ(Button(start, "splash c"), MV_OK);
+    Keys("Wang\n", MirvakDialogWindow());
+    ASSERT_EQ(DialogStatus(), DIALOG_STATUS_EDIT) << "the reward word is asked next";
+    plat_headless_script_file(1, path.c_str(), 0);
+    plat_headless_script_answer(answer);
+    Keys("\n", MirvakDialogWindow());
+    EXPECT_FALSE(DialogExists());
+    EXPECT_EQ(LastBox(), "wang.mirvakfc already exists.\nReplace it?");
+    if (answer == PLAT_ID_CANCEL) {
+      EXPECT_EQ(MvTestReadFile(path + ".mirvakfc"), "a student's cards");
+      EXPECT_EQ(SplashWindow(), nullptr);
+    }
+  }
   PlatFileMode mode;
   char initial[600] = "";
   plat_headless_file_choosers(&mode, initial, sizeof initial);

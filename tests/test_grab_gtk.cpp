@@ -4,7 +4,9 @@
 ** while the pointer travels to the word it is to grab, and every window
 ** of the program shows the cursor shape chosen for it: the grabber over the
 ** documents while that dialog waits, the brush over the handwriting
-** window's writing square, the I-beam over the dialog's edit box. */
+** window's writing square, the I-beam over the dialog's edit box; and the
+** look-up pane's gloss reaches the screen when a press moves the insertion
+** point. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +15,12 @@
 #include "base/ch_evrec.h"
 #include "base/ch_hook.h"
 #include "cards/ch_learn.h"
+#include "dict/ch_inslook.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
+#include "shell/ch_tool.h"
 #include "text/ch_point.h"
+#include "text/ch_track.h"
 #include "zdl/ch_zz.h"
 #include "gtk_testutil.h"
 #include "plat_int.h"
@@ -197,6 +202,61 @@ TEST_F(GrabGtk, PopUpWindowsShowTheirOwnCursors)
   EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "over the edit box";
   Pointer(dialog, 2, 2);
   EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "beside it";
+}
+
+/* A press just left of a row's first letter, where nothing is glossed,
+** moves the insertion point, and the pane's gloss with it; the repaint that
+** brings the drag's selection to the screen also brings the new gloss, not
+** only the rows of the selection: the screen's pane never keeps the old
+** gloss while the window's picture holds the new one. */
+TEST_F(GrabGtk, APressLeftOfARowsFirstLetterBringsTheNewGlossToTheScreen)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  ToolbarSetCurrentTool(TOOLBAR_IBEAM);
+  Vindo *v = Shown("天地\n人山水\n");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  MVRect sub{};
+  ASSERT_EQ(VVRect(v, &sub), MV_OK);
+  ASSERT_LE(sub.y + sub.h, QiangInstantLookupRect(q)->y) << "the pane lies below the sub-window";
+  WjSetHighlightRange(w, 0, 0); /* the insertion point before 天 */
+  MVXY rx = 0, y = 0;
+  ASSERT_TRUE(Find(0x4EBA, &rx, &y)) << "人 is not on the screen";
+  MVXY start = D->textLeftX - 2;
+  ASSERT_EQ(ZiNumberAtXY(D, start, y), ZI_NONE) << "the press must begin beside the letter";
+  ASSERT_EQ(ZiNumberAtXY(D, start + 3, y), 0x4EBAu) << "and just beside it";
+  PlatWindow *win = QiangOSWin(q);
+  static const char *wanted;
+  auto glossed = [] { return strstr(InstantLookupGloss(), wanted) != nullptr; };
+  /* beside the row: the insertion point's 天, on the screen */
+  Pointer(win, start, y);
+  wanted = "5929";
+  GdkPixbuf *shot = WaitUntilScreenShowsSurface(win, 0, 0, glossed);
+  ASSERT_NE(shot, nullptr) << "the pane shows " << InstantLookupGloss();
+  g_object_unref(shot);
+  /* the press moves the insertion point to 人, and the pane follows */
+  ASSERT_EQ(system("xdotool mousedown 1"), 0);
+  ASSERT_TRUE(PumpUntil([] { return MirvakIsWaitingForMouseUp(); }));
+  wanted = "4EBA";
+  shot = WaitUntilScreenShowsSurface(win, 0, 0, glossed);
+  EXPECT_NE(shot, nullptr) << "the screen's pane differs from the window's picture, which shows "
+                           << InstantLookupGloss();
+  if (shot) g_object_unref(shot);
+  /* across 人: the selection grows, and the screen shows it with its gloss */
+  Pointer(win, rx + D->rowhi / 2, y);
+  shot = WaitUntilScreenShowsSurface(win, 0, 0, [] {
+    return strstr(InstantLookupGloss(), wanted) != nullptr && WjGetHighlightLength(VVWenjian(VVCurrent())) > 0;
+  });
+  EXPECT_NE(shot, nullptr) << InstantLookupGloss();
+  if (shot) g_object_unref(shot);
+  ASSERT_EQ(system("xdotool mouseup 1"), 0);
+  EXPECT_TRUE(PumpUntil([] { return !MirvakIsWaitingForMouseUp(); }));
+  WjPos a = 0, b = 0;
+  WjGetHighlightRange(w, &a, &b);
+  EXPECT_EQ(a, 7) << "the selection begins at 人";
+  EXPECT_EQ(b, 10) << "and ends after it";
 }
 
 } // namespace

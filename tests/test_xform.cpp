@@ -1390,6 +1390,42 @@ TEST_F(XformWin, ACancelledCopyInASeparateWindowLeavesNoWindowAndNoNote)
   LoadCustomTransformVisibilities("+");
 }
 
+/* The LyX export saves its file, opens it with the OS and closes the window
+** that held the LyX text: the user is left where the command was given,
+** also with separate main windows. A cancelled save keeps the window. */
+TEST_F(XformWin, TheLyxExportClosesItsWindowOnceSavedAndOpened)
+{
+  LoadCustomTransformVisibilities("+PINYIN_LYX");
+  int row = FindTransformation("PINYIN_LYX"), pos = 0;
+  for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+  for (MVBool separate : {0, 1}) {
+    CfgOptionSeparateWin(separate ? MV_SET_TRUE : MV_SET_FALSE);
+    Vindo *v = Open(0, "{\xE4\xB8\xAD\xE5\x9B\xBD|Zh\xC5\x8Dnggu\xC3\xB3} {\xE4\xBD\xA0\xE5\xA5\xBD|n\xC7\x90h\xC7\x8Eo}");
+    ASSERT_NE(v, nullptr);
+    int mainWindows = QiangCount(), launches = plat_headless_launches(nullptr, 0);
+    std::string path = dir + "/song" + std::to_string(separate) + ".lyx";
+    plat_headless_script_file(1, path.c_str(), 0);
+    plat_headless_script_form(1, pos, 0);
+    MakeTransformedCopy(nullptr);
+    EXPECT_NE(MvTestReadFile(path).find("\\lyxformat 413"), std::string::npos);
+    EXPECT_EQ(plat_headless_launches(nullptr, 0), launches + 1);
+    EXPECT_EQ(VVCurrent(), v) << "the LyX window was left open";
+    EXPECT_EQ(QiangCount(), mainWindows);
+    EXPECT_EQ(FindAndEnlargeFileWindow(path.c_str(), 0), nullptr);
+
+    /* the save cancelled: the LyX text stays on the screen */
+    plat_headless_script_file(0, "", 0);
+    plat_headless_script_form(1, pos, 0);
+    MakeTransformedCopy(nullptr);
+    ASSERT_NE(VVCurrent(), v);
+    EXPECT_NE(XportText(VVWenjian(VVCurrent())).find("\\lyxformat 413"), std::string::npos);
+    EXPECT_EQ(plat_headless_launches(nullptr, 0), launches + 1);
+    VVCloseAllNoSave(q);
+  }
+  CfgOptionSeparateWin(MV_SET_FALSE);
+  LoadCustomTransformVisibilities("+");
+}
+
 /* Stop (Esc) during a long export: the .odt file export leaves the old file
 ** byte for byte, no temporary and nothing opened, and tells nothing; an
 ** export into a window stops short with "--Interrupted!" at its end. */

@@ -351,4 +351,15 @@ TEST_F(Xport, LyxIsSavedAndOpened)
   char last[4096] = "";
   EXPECT_EQ(plat_headless_launches(last, sizeof last), launches + 1);
   EXPECT_EQ(std::string(last), path);
+
+  /* the name given without ".lyx" completes to that file: kept unless the
+  ** user replaces it */
+  plat_headless_script_file(1, (dir + "/song").c_str(), 0);
+  plat_headless_script_answer(PLAT_ID_CANCEL);
+  Run(MTC_PINYIN_LYX, "{" HAO "|h\xC7\x8Eo}");
+  char box[200] = "";
+  plat_headless_last_box(box, sizeof box);
+  EXPECT_STREQ(box, "song.lyx already exists.\nReplace it?");
+  EXPECT_EQ(MvTestReadFile(path), saved);
+  EXPECT_EQ(plat_headless_launches(nullptr, 0), launches + 1);
 }

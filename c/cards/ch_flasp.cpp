@@ -1305,9 +1305,11 @@ ExtendedFlashomatic(Wenjian *w, const char *command)
     if (info->xmlW) info->currentCardPosition = FlaxWriteXMLHeader(info->xmlW, 0, info->owner, info->reward);
     if (info->xmlW == nullptr) SorryNoMemory(5210);
     if (info->xmlW == nullptr || FlaspSave(w, 1, 0) != MV_OK) {
-      /* the start page stays, and a later try starts from a fresh stack */
+      /* the start page stays, unchanged (it holds nothing to save), and a
+      ** later try starts from a fresh stack */
       FlaspRelease(w);
       UUChangeNum(w, UU_FLASH_NEW);
+      WjHasUnsavedChanges(w, MV_SET_FALSE);
       return MV_OK;
     }
     UUChangeNum(w, UU_FLASH_MFX);

@@ -740,6 +740,11 @@ FinishOpeningSplashFile(int context)
   if (headdd.situation == 1) SplashQuestion();
   else IntroduceNewCycle();
   DebugOrphans(10);
+  /* however it was opened (by its name, from Open Recent) or created, the
+  ** file goes to the top of Open Recent */
+  RecentFileData rfd;
+  FillRecentFileData(&rfd, splashWenjian, splashFullPath, FF_SPLASH);
+  InsertRecentFile(&rfd, 0);
   return MV_OK;
 }
 
@@ -1636,9 +1641,6 @@ CreateNamedFile(Wenjian *w, const char *currency)
   if (st != MV_OK || path[0] == '\0') return;
   if (SplashCreateFile(w, asking.name, currency, path) != MV_OK) return;
   UUChangeNum(w, UU_SPLASH);
-  RecentFileData rfd;
-  FillRecentFileData(&rfd, w, splashFullPath, FF_SPLASH);
-  InsertRecentFile(&rfd, 0);
 }
 
 static void AskLine(SplashAsking what, Wenjian *w, const char *prompt, const char *longPrompt, const char *text);

@@ -87,7 +87,8 @@ enum {
 ** the first six get 0 for them. */
 typedef struct XformOptions {
   Wenjian *wSrc;  /* the source document */
-  Wenjian *wDst;  /* the destination document, written at its end */
+  Wenjian *wDst;  /* the destination document, written at its end; null after
+                  ** a run that saved and opened it elsewhere (LyX): its window closes */
   WjPos start;    /* the source range, bytes: start inclusive */
   WjPos end;      /* end exclusive */
   WjPos pos;      /* progress: the source position reached */

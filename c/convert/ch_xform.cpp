@@ -695,9 +695,10 @@ MakeChosenTransformedCopy(u16 popupIndex, MVBool, MirvakEvent *e)
   ReallyMakeTransformedCopy(src, dst, xf);
   /* nothing came when a question on the way was cancelled */
   MVBool received = dst == nullptr || WjNBytes(dst) > 0;
-  if (!inPlace && dst != nullptr && IsEmptyUntitledFileWindow(dst)) {
-    /* nothing came (a question cancelled, a job stopped): no empty window is
-    ** left, nor the main window opened for it */
+  if (!inPlace && dst != nullptr && (IsEmptyUntitledFileWindow(dst) || xf->wDst == nullptr)) {
+    /* nothing came (a question cancelled, a job stopped), or the export is
+    ** saved and opened elsewhere (LyX): no window is left for it, nor the
+    ** main window opened for it */
     Vindo *dv = WjVindo(dst);
     if (dv) VVCloseNoSave(dv, 0, VVQiang(dv) != srcQiang);
     dst = nullptr;

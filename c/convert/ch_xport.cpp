@@ -1799,8 +1799,9 @@ LyX(XformOptions *xf)
   SetMirvakNewlineFormatName("x");
   MVStatus st = GenericFileSaveChanges(&info);
   SetMirvakNewlineFormatName(nl.c_str());
-  if (st != MV_OK) return;
+  if (st != MV_OK) return; /* refused or failed: the LyX text stays in its window */
   launchSaved(path, ".lyx");
+  xf->wDst = nullptr; /* done with: the command closes its window */
 }
 
 /* ---- Lilypond ------------------------------------------------------------------------------------ */

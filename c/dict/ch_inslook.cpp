@@ -604,13 +604,14 @@ InsLook(ILGlossReceiver *receiver, Disco *pointingDisco, MVXY y, const char *s, 
   return st;
 }
 
+static void InvalidatePanes(void);
+
 void
 InstantLookupLookAgain(void)
 {
   goodThingAlreadyShown = IL_ID_AGAIN;
   theILGlossReceiver.gloss[0] = 0;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
-    if (QiangInstantLookupIsOn(q, MV_ASK)) OSWinInvalidateRect(QiangOSWin(q), QiangInstantLookupRect(q));
+  InvalidatePanes();
 }
 
 static MVStatus
@@ -794,6 +795,37 @@ FillGloss(void)
   return st;
 }
 
+/* The text the panes were last drawn with, and whether they have been
+** invalidated since. A repaint of part of a main window (the rows a press
+** or a drag selects) draws the whole window, pane and all, into its
+** picture, but brings to the screen only the part that was invalidated: a
+** gloss that the drawing found changed (the insertion point moved under a
+** pointer that glosses nothing) would stay off the screen. */
+static std::string paneDrawnText;
+static MVBool panesInvalidated;
+
+static void
+InvalidatePanes(void)
+{
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
+    if (QiangInstantLookupIsOn(q, MV_ASK)) OSWinInvalidateRect(QiangOSWin(q), QiangInstantLookupRect(q));
+  panesInvalidated = 1;
+}
+
+/* After a pane is drawn with text: a text that changed in a drawing the
+** panes were not invalidated for is drawn once more, on the screen. */
+static void
+PaneDrawn(const char *text)
+{
+  if (paneDrawnText == text) {
+    panesInvalidated = 0;
+    return;
+  }
+  paneDrawnText = text;
+  if (panesInvalidated) panesInvalidated = 0;
+  else InvalidatePanes();
+}
+
 void
 InvalidateInstantLookupIfNecessary(void)
 {
@@ -804,8 +836,7 @@ InvalidateInstantLookupIfNecessary(void)
   }
   if (goodThingAlreadyShown == before) return;
   theILGlossReceiver.gloss[0] = 0;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
-    if (QiangInstantLookupIsOn(q, MV_ASK)) OSWinInvalidateRect(QiangOSWin(q), QiangInstantLookupRect(q));
+  InvalidatePanes();
 }
 
 void
@@ -813,6 +844,7 @@ DrawInstantLookup(Disco *glossDisco)
 {
   if (InstantLookupIsInhibited(MV_ASK)) {
     ShowDrawInstantLookupNothing(glossDisco);
+    PaneDrawn("");
     return;
   }
   if (DiscoQiang(glossDisco) == nullptr) return;
@@ -828,8 +860,10 @@ DrawInstantLookup(Disco *glossDisco)
   }
   if (theILGlossReceiver.gloss[0] != 0) {
     ShowDrawInstantLookup(glossDisco, theILGlossReceiver.gloss);
+    PaneDrawn(theILGlossReceiver.gloss);
     return;
   }
   ShowDrawInstantLookupNothing(glossDisco);
+  PaneDrawn("");
   goodThingAlreadyShown = IL_ID_NOTHING;
 }

@@ -34,10 +34,21 @@ MVStatus
 MirdowsChooseFile(PlatFileMode mode, const char *title, const PlatFileFilter *filters, int n, int *fi, const char *defExt,
            char *path, size_t pathSize)
 {
+  /* A Save chooser confirms replacing only the name the user gave; the
+  ** extension is added here, and a file that only the completed name names
+  ** is replaced only when the user says so. */
+  MVBool completing = mode == PLAT_FILE_SAVE && defExt != nullptr && *defExt != 0;
   MirdowsInFileDialog(MV_SET_TRUE);
-  MVStatus st = plat_choose_file(GetMirvakWindow(), mode, title, filters, n, fi, defExt, path, pathSize);
+  MVStatus st = plat_choose_file(GetMirvakWindow(), mode, title, filters, n, fi, completing ? nullptr : defExt, path,
+                                 pathSize);
   MirdowsInFileDialog(MV_SET_FALSE);
-  return st;
+  const char *slash = strrchr(path, '/');
+  const char *name = slash ? slash + 1 : path;
+  if (st != MV_OK || !completing || *name == 0 || strchr(name, '.') != nullptr) return st;
+  if (strlen(path) + 1 + strlen(defExt) + 1 > pathSize) return MV_ERR_BUF_TOO_SMALL;
+  strcat(path, ".");
+  strcat(path, defExt);
+  return ReplacingAddedNameIsAllowed(nullptr, path) ? MV_OK : MV_ERR_CANCELED;
 }
 
 MVStatus

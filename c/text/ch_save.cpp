@@ -426,6 +426,15 @@ settleExtension(char *path, size_t pathSize, const char *ext)
   return MV_OK;
 }
 
+MVBool
+ReplacingAddedNameIsAllowed(Vindo *v, const char *path)
+{
+  if (!FileExists(path)) return 1;
+  char line1[MV_FILE_PATH_MAX + 40];
+  snprintf(line1, sizeof line1, "%s already exists.", NameAndExtensionOnly(path));
+  return HookAsk(MV_QUESTION_OK_CANCEL, v, line1, "Replace it?") == MV_ANSWER_YES;
+}
+
 MVStatus
 GenericFileSaveChanges(GenericFileSaveInfo *info)
 {
@@ -444,10 +453,14 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   if (info->justGetName) return MV_OK;
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */
+  char chosen[MV_FILE_PATH_MAX];
+  snprintf(chosen, sizeof chosen, "%s", path);
   if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
     HookAck("Name error. Couldn't Save.", path);
     return MV_NOT_OK;
   }
+  if (saveAs && strcmp(chosen, path) != 0 && !ReplacingAddedNameIsAllowed(info->w ? WjVindo(info->w) : nullptr, path))
+    return MV_NOT_OK;
   if (FileSaveDiskRoom(info->dataW, path, info->ff) != MV_OK) return MV_NOT_OK;
   if (!info->inhibitSavingMessage)
     saveDialogs.showSaving(info->w ? WjVindo(info->w) : nullptr, strlen(path) > 50 ? NameAndExtensionOnly(path) : path);

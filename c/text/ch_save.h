@@ -44,6 +44,11 @@ typedef struct GenericFileSaveInfo {
 ** MV_OK, or MV_NOT_OK after telling the user why (nothing is told after a
 ** Stop). */
 MVStatus GenericFileSaveChanges(GenericFileSaveInfo *info);
+/* The file chooser confirmed the name the user chose, when a file of that
+** name existed; a name the program completed with an extension was never
+** confirmed: whether the file at path may be replaced (it does not exist,
+** or the user says so when asked). */
+MVBool ReplacingAddedNameIsAllowed(Vindo *v, const char *path);
 
 /* Save As for a document: fileName (512 bytes) in and out, the untitled
 ** name offered when it has none; the export formats are offered as file
