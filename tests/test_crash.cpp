@@ -519,6 +519,64 @@ DieInTheMiddle(const std::string &tree, const std::string &db)
   if (!db.empty()) ASSERT_TRUE(exists(db + "-journal"));
 }
 
+/* The syncs of the record file's journal a put makes (the hook counts
+** them by the file's path). */
+std::string syncsOf;
+int syncs;
+
+int
+countSyncs(int op, int fd, uint64_t, size_t)
+{
+  if (op != CBIO_SYNC) return 0;
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n > 0 && std::string(target, (size_t)n) == syncsOf) syncs++;
+  return 0;
+}
+
+/* A put that moves many records (each freed place written over, merged
+** with its neighbours and taken by later records) journals what it writes
+** over ahead with one sync, not one a write; one that fails after all its
+** moves still leaves both files as they were, byte for byte. */
+TEST_F(Crash, APutOfManyMovesSyncsItsJournalOnceAndStillRollsBack)
+{
+  std::string db = dir + "/moves.mirvakdb", tree = dir + "/moves.mirvaktree";
+  ASSERT_EQ(cmdCreate(db, tree), 0);
+  const int n = 300;
+  std::vector<Entry> first(n), longer(n);
+  for (int i = 0; i < n; i++) {
+    first[i].key = longer[i].key = "\x06S" + std::to_string(1000 + i);
+    first[i].text = "text " + std::to_string(i);
+    longer[i].text = first[i].text + " made longer" + std::string((size_t)(i % 40), '+');
+  }
+  ASSERT_EQ(putEntries(db, tree, first, DBATTR_VALID), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+  syncsOf = std::string(real) + "/moves.mirvakdb-journal";
+  const std::string beforeDb = MvTestReadFile(db), beforeTree = MvTestReadFile(tree);
+  std::vector<Entry> failing = longer;
+  Entry missing;
+  missing.key = "\x06missing";
+  missing.remove = true;
+  failing.push_back(missing); /* "not found" after every move */
+  syncs = 0;
+  cbsetiofault(countSyncs);
+  EXPECT_EQ(putEntries(db, tree, failing, DBATTR_VALID), 1);
+  cbsetiofault(nullptr);
+  EXPECT_LE(syncs, 2);
+  EXPECT_EQ(MvTestReadFile(db), beforeDb);
+  EXPECT_EQ(MvTestReadFile(tree), beforeTree);
+  syncs = 0;
+  cbsetiofault(countSyncs);
+  EXPECT_EQ(putEntries(db, tree, longer, DBATTR_VALID), 0);
+  cbsetiofault(nullptr);
+  EXPECT_LE(syncs, 2);
+  Pair p = ReadPair(db, tree);
+  EXPECT_EQ(p.fault, "");
+  for (const Entry &e : longer) EXPECT_EQ(p.texts[e.key], e.text);
+}
+
 /* What a dead program left half-done is undone by each tool's open. */
 TEST_F(Crash, EachToolRollsBackAHotJournal)
 {

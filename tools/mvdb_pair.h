@@ -415,6 +415,28 @@ openPair(const std::string &dbPath, const std::string &treePath, bool forWriting
   return 0;
 }
 
+/* Journals, with one sync, what the change is going to write over: the
+** stamp, and the record each entry's key names now, which the entry
+** rewrites, moves or deletes (its place becomes free space, which later
+** records of the change take). Each write would otherwise sync a save of
+** its own. */
+bool
+journalAhead(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries)
+{
+  std::vector<uint64_t> at = {0}, len = {DBREC_STAMP_OFFSET + 64};
+  for (const Entry &e : entries) {
+    MirvakItem item = 0;
+    i32 recLen = 0;
+    if (MirvakTreeFind(tree, e.key.data(), (MVTreeKeyLen)e.key.size(), &item) != MV_TREE_FOUND) continue;
+    if (fseeko(db, (off_t)item, SEEK_SET) != 0 || ReadDbRecLength(db, &recLen) != MV_OK || recLen <= 0 ||
+        recLen > DBREC_MAX_LENGTH)
+      continue;
+    at.push_back(item);
+    len.push_back((uint64_t)DbRecLengthFieldSize(recLen) + (uint64_t)recLen);
+  }
+  return DbChangeSaveAhead(db, at.data(), len.data(), at.size()) == MV_OK;
+}
+
 /* Puts the entries into the pair as one change; 0 or 1 after a printed
 ** failure (then neither file has changed). */
 int
@@ -432,7 +454,10 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
     std::string why;
     MVStatus st;
     errno = 0;
-    if ((st = DbIdTouchDbFile(&d, db)) != MV_OK)
+    if (!journalAhead(db, tree, entries))
+      why = dbPath + ": saving what the change writes over: " + std::strerror(errno ? errno : EIO);
+    errno = 0;
+    if (why.empty() && (st = DbIdTouchDbFile(&d, db)) != MV_OK)
       why = dbPath + ": writing the stamp: " + (errno != 0 ? std::strerror(errno) : MVStatusMessage(st));
     Names names;
     for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
