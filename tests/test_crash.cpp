@@ -577,6 +577,64 @@ TEST_F(Crash, APutOfManyMovesSyncsItsJournalOnceAndStillRollsBack)
   for (const Entry &e : longer) EXPECT_EQ(p.texts[e.key], e.text);
 }
 
+/* The write that makes an index grow, and the program's death at the next
+** write or sync after it. */
+std::string growOf;
+uint64_t growFrom;
+bool grew;
+
+int
+dieAfterGrowing(int op, int fd, uint64_t offset, size_t)
+{
+  if (grew) _exit(0);
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (op == CBIO_WRITE && n > 0 && std::string(target, (size_t)n) == growOf && offset >= growFrom) grew = true;
+  return 0;
+}
+
+/* A change that dies right after the index has grown by a new block, before
+** it wrote over any block the file had, leaves the file as it was: its size
+** too, with no empty block at its end. */
+TEST_F(Crash, AChangeKilledAsTheIndexGrowsLeavesItsSize)
+{
+  std::string tree = dir + "/grow.mirvaktree";
+  MirvakTree *t = MirvakTreeCreateNew(tree.c_str(), 0);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 50; i++) {
+    std::string k = "early" + std::to_string(i);
+    ASSERT_EQ(MirvakTreeInsert(t, k.data(), (MVTreeKeyLen)k.size(), (MirvakItem)i, 0), MV_TREE_DONE);
+  }
+  MirvakTreeClose(t);
+  const std::string before = MvTestReadFile(tree);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char real[PATH_MAX];
+    if (realpath(tree.c_str(), real) == nullptr) _exit(2);
+    growOf = real;
+    growFrom = before.size();
+    cbsetiofault(dieAfterGrowing);
+    MirvakTree *w = MirvakTreeOpen(tree.c_str());
+    if (w == nullptr) _exit(2);
+    for (int i = 0; i < 5000; i++) {
+      std::string k = "late" + std::to_string(i) + std::string(100, 'k');
+      MirvakTreeInsert(w, k.data(), (MVTreeKeyLen)k.size(), (MirvakItem)i, 0);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Contents c = ReadIndex(tree); /* its open undoes what the dead change left */
+  EXPECT_TRUE(c.sound) << c.fault;
+  EXPECT_EQ(c.entries.size(), 50u);
+  const std::string after = MvTestReadFile(tree);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == before);
+  EXPECT_FALSE(exists(tree + "-journal"));
+}
+
 /* What a dead program left half-done is undone by each tool's open. */
 TEST_F(Crash, EachToolRollsBackAHotJournal)
 {
