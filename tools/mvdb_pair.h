@@ -170,8 +170,11 @@ gatherNames(MirvakTree *tree, const std::unordered_set<u32> &offsets, Names *nam
   }
   names->kind = H_kind_of(&tally);
   if (names->kind == H_KIND_UNTOLD)
-    return std::string("the index's keys do not tell which of them name records: it is ") +
-           H_kind_text(names->kind) + ", so no record of it is changed";
+    return std::string("the index's keys do not tell which of them name records: ") +
+           (tally.oneChar > 0 ? "it holds " + std::to_string(tally.oneChar) +
+                                    " character keys (0x01) of one character, as the character dictionary has, and " +
+                                    std::to_string(tally.otherChar) + " of another form, as the word dictionary has"
+                              : std::string("it holds keys 0x02 to 0x04 but no key 0x01 or 0x06 to tell whose they are"));
   for (auto &[at, key] : naming)
     if (H_key_names_record(names->kind, (const uc *)key.data(), (MVTreeKeyLen)key.size()))
       names->at[at].push_back(key);

@@ -424,8 +424,8 @@ H_kind_text(HIndexKind kind)
     case H_KIND_CHARS: return "the character dictionary's, whose keys 0x02 to 0x04 hold characters";
     case H_KIND_RECORDS: return "one whose keys all name records";
     case H_KIND_UNTOLD:
-      return "of no kind its keys tell: character keys (0x01) of both the character and the word "
-             "dictionary's form, or keys 0x02 to 0x04 without any 0x01 or 0x06 keys";
+      return "of no kind they tell (character keys 0x01 both of one character and of other forms, or keys "
+             "0x02 to 0x04 without any key 0x01 or 0x06)";
     default: return "unreadable";
   }
 }
