@@ -416,6 +416,15 @@ TEST_F(MvDict, CheckFindsKeysHoldingARecordsOffsetInsteadOfACharacter)
                                " holds 0x156FD, the character \xE5\x9B\xBD, whose entry makes no such key\n",
                            std::string("holding characters, 2 holding no character their entries give")})
     EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
+  /* a word dictionary given a character key of the character dictionary's
+  ** form no longer tells which of its keys name records */
+  t = MirvakTreeOpen((db + "/cidian.mirvaktree").c_str());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(MirvakTreeInsert(t, "\x01\xE4\xB8\xAD", 4, guo.second, 1), MV_TREE_DONE);
+  MirvakTreeClose(t);
+  c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_NE(c.out.find("cidian.mirvaktree: its keys are of no kind they tell"), std::string::npos) << c.out;
 }
 
 /* The check gathers the character entries with the frequencies of the
