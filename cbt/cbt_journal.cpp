@@ -2,7 +2,9 @@
 ** cbt_journal.cpp: the rollback journal that makes a file's changes atomic.
 **
 ** Between two commit points the file may only be overwritten where the
-** journal already holds, synced, what was there at the last commit. The
+** journal already holds, synced, what was there at the last commit, and
+** may only grow once the journal, whose header gives the size to cut back
+** to, is synced. The
 ** journal "<file>-journal" starts with a header naming the file by what it
 ** was at the last commit (its block 0, which holds the control record and
 ** the change counter, as a CRC-32), its block size and size then, and a
@@ -209,7 +211,18 @@ save_block(BlkFile *bf, uint32_t n, uint8_t *scratch)
 int
 jrnl_before_write(BlkFile *bf, uint16_t n)
 {
-  if (!B_journal_on || bf->rdonly || !needs_saving(bf, n)) return 0;
+  if (!B_journal_on || bf->rdonly) return 0;
+  if ((uint64_t)n * (uint64_t)bf->blksize >= bf->origSize) {
+    /* the file grows (a new block is written at once): a journal naming
+    ** the size to cut back to must exist first, synced, or a change that
+    ** dies before it writes over any block leaves the new ones behind */
+    if (bf->jfd >= 0) return 0;
+    if (journal_start(bf) != 0 || cbio_fsync(bf->jfd) != 0) return -1;
+    if ((bf->jdirty & 2) && cbio_syncdir(bf->path) != 0) return -1;
+    bf->jdirty = 0;
+    return 0;
+  }
+  if (!needs_saving(bf, n)) return 0;
   if (bf->jfd < 0 && journal_start(bf) != 0) return -1;
   uint8_t *scratch = (uint8_t *)malloc((size_t)bf->blksize + 8);
   if (scratch == nullptr) return B_syserr = ENOMEM, -1;

@@ -519,6 +519,122 @@ DieInTheMiddle(const std::string &tree, const std::string &db)
   if (!db.empty()) ASSERT_TRUE(exists(db + "-journal"));
 }
 
+/* The syncs of the record file's journal a put makes (the hook counts
+** them by the file's path). */
+std::string syncsOf;
+int syncs;
+
+int
+countSyncs(int op, int fd, uint64_t, size_t)
+{
+  if (op != CBIO_SYNC) return 0;
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n > 0 && std::string(target, (size_t)n) == syncsOf) syncs++;
+  return 0;
+}
+
+/* A put that moves many records (each freed place written over, merged
+** with its neighbours and taken by later records) journals what it writes
+** over ahead with one sync, not one a write; one that fails after all its
+** moves still leaves both files as they were, byte for byte. */
+TEST_F(Crash, APutOfManyMovesSyncsItsJournalOnceAndStillRollsBack)
+{
+  std::string db = dir + "/moves.mirvakdb", tree = dir + "/moves.mirvaktree";
+  ASSERT_EQ(cmdCreate(db, tree), 0);
+  const int n = 300;
+  std::vector<Entry> first(n), longer(n);
+  for (int i = 0; i < n; i++) {
+    first[i].key = longer[i].key = "\x06S" + std::to_string(1000 + i);
+    first[i].text = "text " + std::to_string(i);
+    longer[i].text = first[i].text + " made longer" + std::string((size_t)(i % 40), '+');
+  }
+  ASSERT_EQ(putEntries(db, tree, first, DBATTR_VALID), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+  syncsOf = std::string(real) + "/moves.mirvakdb-journal";
+  const std::string beforeDb = MvTestReadFile(db), beforeTree = MvTestReadFile(tree);
+  std::vector<Entry> failing = longer;
+  Entry missing;
+  missing.key = "\x06missing";
+  missing.remove = true;
+  failing.push_back(missing); /* "not found" after every move */
+  syncs = 0;
+  cbsetiofault(countSyncs);
+  EXPECT_EQ(putEntries(db, tree, failing, DBATTR_VALID), 1);
+  cbsetiofault(nullptr);
+  EXPECT_LE(syncs, 2);
+  EXPECT_EQ(MvTestReadFile(db), beforeDb);
+  EXPECT_EQ(MvTestReadFile(tree), beforeTree);
+  syncs = 0;
+  cbsetiofault(countSyncs);
+  EXPECT_EQ(putEntries(db, tree, longer, DBATTR_VALID), 0);
+  cbsetiofault(nullptr);
+  EXPECT_LE(syncs, 2);
+  Pair p = ReadPair(db, tree);
+  EXPECT_EQ(p.fault, "");
+  for (const Entry &e : longer) EXPECT_EQ(p.texts[e.key], e.text);
+}
+
+/* The write that makes an index grow, and the program's death at the next
+** write or sync after it. */
+std::string growOf;
+uint64_t growFrom;
+bool grew;
+
+int
+dieAfterGrowing(int op, int fd, uint64_t offset, size_t)
+{
+  if (grew) _exit(0);
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (op == CBIO_WRITE && n > 0 && std::string(target, (size_t)n) == growOf && offset >= growFrom) grew = true;
+  return 0;
+}
+
+/* A change that dies right after the index has grown by a new block, before
+** it wrote over any block the file had, leaves the file as it was: its size
+** too, with no empty block at its end. */
+TEST_F(Crash, AChangeKilledAsTheIndexGrowsLeavesItsSize)
+{
+  std::string tree = dir + "/grow.mirvaktree";
+  MirvakTree *t = MirvakTreeCreateNew(tree.c_str(), 0);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 50; i++) {
+    std::string k = "early" + std::to_string(i);
+    ASSERT_EQ(MirvakTreeInsert(t, k.data(), (MVTreeKeyLen)k.size(), (MirvakItem)i, 0), MV_TREE_DONE);
+  }
+  MirvakTreeClose(t);
+  const std::string before = MvTestReadFile(tree);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char real[PATH_MAX];
+    if (realpath(tree.c_str(), real) == nullptr) _exit(2);
+    growOf = real;
+    growFrom = before.size();
+    cbsetiofault(dieAfterGrowing);
+    MirvakTree *w = MirvakTreeOpen(tree.c_str());
+    if (w == nullptr) _exit(2);
+    for (int i = 0; i < 5000; i++) {
+      std::string k = "late" + std::to_string(i) + std::string(100, 'k');
+      MirvakTreeInsert(w, k.data(), (MVTreeKeyLen)k.size(), (MirvakItem)i, 0);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Contents c = ReadIndex(tree); /* its open undoes what the dead change left */
+  EXPECT_TRUE(c.sound) << c.fault;
+  EXPECT_EQ(c.entries.size(), 50u);
+  const std::string after = MvTestReadFile(tree);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == before);
+  EXPECT_FALSE(exists(tree + "-journal"));
+}
+
 /* What a dead program left half-done is undone by each tool's open. */
 TEST_F(Crash, EachToolRollsBackAHotJournal)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,29 +61,43 @@ ItemsOf(const std::string &tree, const std::string &key)
 
 } // namespace
 
+/* The character key of U+4E00 + i. */
+std::string
+CharKey(int i)
+{
+  char32_t z = 0x4E00 + (char32_t)i;
+  std::string k = "\x01";
+  k += (char)(0xE0 | (z >> 12));
+  k += (char)(0x80 | ((z >> 6) & 0x3F));
+  k += (char)(0x80 | (z & 0x3F));
+  return k;
+}
+
 /* A key naming the same record as the one put through goes with the
 ** record when it moves or goes, also when the same key names many other
 ** records (a pinyin shared by many words, whose entries fill several blocks
-** of the index); in the character dictionary only character keys (0x01)
-** name records, and a character item that equals the record's offset stays
-** as it is. */
+** of the index). In the character dictionary only character keys (0x01 and
+** one character) name records, and a character item that equals the
+** record's offset stays as it is, whatever the pair's files are called: the
+** index's keys tell its kind. */
 TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
 {
   MirvakTreeInitialize();
-  const std::string zi = "\x01\xE4\xB8\xAD", py = "\x03zhong";
+  const std::string py = "\x03zhong";
   const int others = 1500;
-  for (const char *name : {"words", "zidian"}) {
+  for (const char *name : {"cidian", "zidian", "zcopy"}) {
     SCOPED_TRACE(name);
-    bool charIndex = std::string(name) == "zidian";
-    std::string d = dir + "/" + name + "2.mirvakdb", t = dir + "/" + name + "2.mirvaktree";
-    if (charIndex) d = dir + "/zidian.mirvakdb", t = dir + "/zidian.mirvaktree";
+    bool charIndex = std::string(name) != "cidian";
+    std::string d = dir + "/" + name + ".mirvakdb", t = dir + "/" + name + ".mirvaktree";
+    auto key = [&](int i) { return charIndex ? CharKey(i) : "\x01w" + std::to_string(1000 + i); };
+    const std::string zi = key(others);
     ASSERT_EQ(mvdb({"create", d, t}).exitCode, 0);
     std::string lines = zi + "\tshort\n";
-    for (int i = 0; i < others; i++) lines += "\x01w" + std::to_string(1000 + i) + "\tanother word\n";
+    for (int i = 0; i < others; i++) lines += key(i) + "\tanother entry\n";
     ASSERT_EQ(mvdb({"put", d, t}, lines).exitCode, 0);
     MirvakItem at = ItemsOf(t, zi).at(0);
     std::vector<MirvakItem> rest;
-    for (int i = 0; i < others; i++) rest.push_back(ItemsOf(t, "\x01w" + std::to_string(1000 + i)).at(0));
+    for (int i = 0; i < others; i++) rest.push_back(ItemsOf(t, key(i)).at(0));
     MirvakTree *w = MirvakTreeOpen(t.c_str());
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), at, 1), MV_TREE_DONE);
@@ -99,8 +114,78 @@ TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
     EXPECT_TRUE(ItemsOf(t, zi).empty());
     if (!charIndex) want.pop_back();
     EXPECT_TRUE(ItemsOf(t, py) == want);
-    EXPECT_EQ(mvdb({"get", d, t, "\x01w1000"}).out, "another word\n");
+    EXPECT_EQ(mvdb({"get", d, t, key(0)}).out, "another entry\n");
   }
+}
+
+/* A put into a pair whose keys do not tell which of them name records, or
+** through a key that names none, is refused with the reason, and changes
+** nothing. */
+TEST_F(Mvdb, APutThatCannotTellWhichKeysNameRecordsIsRefused)
+{
+  MirvakTreeInitialize();
+  const std::string zhong = CharKey(0x2D); /* U+4E2D */
+  struct Case {
+    const char *what;
+    std::string made;     /* lines of the pair before */
+    bool itemKey;         /* and a pinyin key holding a character, made through the index */
+    std::string put, said;
+  } cases[] = {
+      {"character keys of both forms", zhong + "\tmiddle\n\x01w1000\tword\n", false,
+       zhong + "\ta much longer text than before\n", "do not tell which of them name records"},
+      {"character items without characters", "", true, zhong + "\tmiddle\n", "do not tell which of them name records"},
+      {"a character item put through", zhong + "\tmiddle\n", true, "\x02N-\x01\x02\tcomponent\n",
+       "keys of types 0x02 to 0x04 hold characters, not records"},
+      {"a word key in the character dictionary", zhong + "\tmiddle\n", true, "\x01w1000\tword\n",
+       "a character key of the character dictionary holds one character"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string d = dir + "/p" + std::to_string(n) + ".mirvakdb", t = dir + "/p" + std::to_string(n) + ".mirvaktree";
+    n++;
+    ASSERT_EQ(mvdb({"create", d, t}).exitCode, 0);
+    if (!c.made.empty()) ASSERT_EQ(mvdb({"put", d, t}, c.made).exitCode, 0);
+    if (c.itemKey) {
+      MirvakTree *w = MirvakTreeOpen(t.c_str());
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(MirvakTreeInsert(w, "\x03\x01\x02\x00\x10", 5, 0x14E2D, 1), MV_TREE_DONE);
+      MirvakTreeClose(w);
+    }
+    const std::string beforeDb = MvTestReadFile(d), beforeTree = MvTestReadFile(t);
+    MvTestRunResult r = mvdb({"put", d, t}, c.put);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(MvTestReadFile(d), beforeDb);
+    EXPECT_EQ(MvTestReadFile(t), beforeTree);
+  }
+}
+
+/* A move that finds a key naming the record's new place already (an index
+** out of step with its record file) says so in the user's words. */
+TEST_F(Mvdb, AMoveIntoAPlaceAKeyNamesAlreadySaysTheIndexIsOutOfStep)
+{
+  MirvakTreeInitialize();
+  const std::string word = "\x01w1000", py = "\x03py";
+  ASSERT_EQ(mvdb({"put", db, tree}, word + "\tshort\n").exitCode, 0);
+  MirvakItem at = ItemsOf(tree, word).at(0);
+  size_t end = MvTestReadFile(db).size(); /* where a longer record goes */
+  MirvakTree *w = MirvakTreeOpen(tree.c_str());
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), at, 1), MV_TREE_DONE);
+  ASSERT_EQ(MirvakTreeInsert(w, py.data(), (MVTreeKeyLen)py.size(), (MirvakItem)end, 1), MV_TREE_DONE);
+  MirvakTreeClose(w);
+  const std::string before = MvTestReadFile(db);
+  MvTestRunResult r = mvdb({"put", db, tree}, word + "\ta longer text that moves the record\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the key \\x03py names the record's new place (byte " + std::to_string(end) +
+                       ") already: the index does not match its record file"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("cbmodify"), std::string::npos) << r.err;
+  EXPECT_EQ(MvTestReadFile(db), before);
+  EXPECT_EQ(get(word), "short\n");
 }
 
 TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)

@@ -110,39 +110,74 @@ encodeEntry(const Entry &e, MirvakDbAttribute attr, size_t recLen, std::vector<u
   return true;
 }
 
+/* A key as the messages show it: bytes below 0x20 (the type byte of a
+** dictionary's keys) as "\x01". */
+std::string
+shownKey(const std::string &key)
+{
+  std::string s;
+  char b[8];
+  for (unsigned char c : key) {
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      s += b;
+    } else {
+      s += (char)c;
+    }
+  }
+  return s;
+}
+
 /* A record is often named by several keys (a word by its characters, its
 ** pinyin and its serial number), so a record that moves or goes must take
 ** every key naming it along: none may be left naming the hole it leaves,
-** which a later record takes. The index maps keys to offsets only, so the
-** keys naming the records a run touches are gathered in one pass over it,
-** the first time a record has to move or go, and kept up to date by the
-** run's own changes from then on. */
+** which a later record takes. Which keys name records is told from the
+** index's keys (ch_hole: in the character dictionary only the character
+** keys do; its other keys hold characters, which may equal a record's
+** offset and must stay as they are). The index maps keys to offsets only,
+** so the keys naming the records a run touches are gathered in one pass over
+** it, which tells the index's kind too, the first time a record has to move
+** or go or a key's kind matters, and kept up to date by the run's own
+** changes from then on. */
 struct Names {
-  MVBool charIndex = 0; /* H_is_char_index */
+  HIndexKind kind = H_KIND_ERROR; /* told by the pass */
   bool gathered = false;
   std::unordered_map<u32, std::vector<std::string>> at; /* record offset -> every key naming it */
   std::unordered_set<std::string> removed;              /* keys whose entry this run deleted */
 };
 
-/* One pass over the index: every key naming one of the offsets. */
+/* One pass over the index: its kind, and every key naming one of the
+** offsets. */
 std::string
 gatherNames(MirvakTree *tree, const std::unordered_set<u32> &offsets, Names *names)
 {
   MirvakItem item = 0;
   uc k[MV_TREE_MAX_KEY + 1];
   MVTreeStatus ts;
+  HKindTally tally = {0, 0, 0, 0};
+  std::vector<std::pair<u32, std::string>> naming; /* keys naming the offsets, whatever the kind */
   for (ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
-    if (offsets.count((u32)item) == 0) continue;
     MVTreeKeyLen len = TreeKeyLength(tree);
     if (MirvakTreeKey(tree, k, sizeof k) != MV_TREE_DONE) break;
-    std::string key((const char *)k, (size_t)len);
-    if (H_key_names_record(names->charIndex, k, len)) names->at[(u32)item].push_back(key);
+    H_kind_note(&tally, k, len);
+    if (offsets.count((u32)item) != 0 && H_key_names_record(H_KIND_RECORDS, k, len))
+      naming.push_back({(u32)item, std::string((const char *)k, (size_t)len)});
   }
   if (ts != MV_TREE_PAST) {
     char msg[200];
     MirvakTreeGetErrorMessage(tree, msg, sizeof msg);
     return std::string("reading the index: ") + msg;
   }
+  names->kind = H_kind_of(&tally);
+  if (names->kind == H_KIND_UNTOLD)
+    return std::string("the index's keys do not tell which of them name records: ") +
+           (tally.oneChar > 0 ? "it holds " + std::to_string(tally.oneChar) +
+                                    " character keys (0x01) of one character, as the character dictionary has, and " +
+                                    std::to_string(tally.otherChar) + " of another form, as the word dictionary has"
+                              : std::string("it holds keys 0x02 to 0x04 but no key 0x01 or 0x06 to tell whose they are"));
+  for (auto &[at, key] : naming)
+    if (H_key_names_record(names->kind, (const uc *)key.data(), (MVTreeKeyLen)key.size()))
+      names->at[at].push_back(key);
   return "";
 }
 
@@ -163,6 +198,41 @@ needNames(MirvakTree *tree, const std::vector<Entry> &entries, Names *names)
   return gatherNames(tree, offsets, names);
 }
 
+/* Why a key cannot name a record in this index, or "": in the character
+** dictionary only a character key (0x01 and one character) does. The
+** index's kind matters for keys of types 0x01 to 0x04 only. */
+std::string
+keyRefused(MirvakTree *tree, const std::vector<Entry> &entries, const Entry &e, Names *names)
+{
+  const uc lead = (uc)e.key[0];
+  if (lead < 1 || lead > 4) return "";
+  std::string why = needNames(tree, entries, names);
+  if (!why.empty()) return why;
+  if (names->kind != H_KIND_CHARS) return "";
+  HKindTally t = {0, 0, 0, 0};
+  H_kind_note(&t, (const uc *)e.key.data(), (MVTreeKeyLen)e.key.size());
+  if (lead != 1)
+    return "key " + shownKey(e.key) +
+           ": in the character dictionary the keys of types 0x02 to 0x04 hold characters, not records; "
+           "its entries are put and deleted through their character keys (0x01 and the character)";
+  if (t.oneChar == 0)
+    return "key " + shownKey(e.key) + ": a character key of the character dictionary holds one character";
+  return "";
+}
+
+/* The index engine's words for a key change of a move that failed: the
+** pair a key was to be turned into being there already means that another
+** entry of that key names the record's new place, which only an index out
+** of step with its record file has. */
+std::string
+moveFailure(MirvakTree *tree, const std::string &key, Rec_Ptr at)
+{
+  if (cberrcode() == CBE_DUPPAIR)
+    return "the key " + shownKey(key) + " names the record's new place (byte " + std::to_string(at) +
+           ") already: the index does not match its record file (mvdict check names the keys at fault)";
+  return treeChangeFailure(tree);
+}
+
 /* Writes one entry. A text that fits the record its key names is written
 ** over it (an unchanged one not at all), so every key naming the record
 ** finds the new text; a longer one goes where ch_hole says, every key naming
@@ -178,14 +248,16 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
   i32 oldLen = 0;
   char msg[200];
   std::vector<uc> rec;
+  std::string refused = keyRefused(tree, entries, e, names);
+  if (!refused.empty()) return refused;
   MVTreeStatus found = MirvakTreeFind(tree, key, keyLen, &old);
-  if (found == -1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + e.key + ": " + msg;
+  if (found == -1) return MirvakTreeGetErrorMessage(tree, msg, sizeof msg), "key " + shownKey(e.key) + ": " + msg;
   if (found == 2) {
     if (fseeko(db, (off_t)old, SEEK_SET) != 0 || ReadDbRecLength(db, &oldLen) != MV_OK || oldLen <= 0 ||
         oldLen > DBREC_MAX_LENGTH)
-      return "key " + e.key + ": the record it names is damaged";
+      return "key " + shownKey(e.key) + ": the record it names is damaged";
   } else if (e.remove) { /* unless its entry went with another of its keys earlier in this run */
-    return names->removed.count(e.key) ? "" : "key " + e.key + ": not found";
+    return names->removed.count(e.key) ? "" : "key " + shownKey(e.key) + ": not found";
   }
   errno = 0;
   if (found == 2 && e.remove) { /* the entry goes: every key naming it, then its record */
@@ -195,7 +267,7 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
     for (const std::string &k : keys) {
       if (MirvakTreeDelete(tree, k.data(), (MVTreeKeyLen)k.size(), old) != 1)
-        return "key " + e.key + ": removing its keys: " + treeChangeFailure(tree);
+        return "key " + shownKey(e.key) + ": removing its keys: " + treeChangeFailure(tree);
       names->removed.insert(k);
     }
     names->at.erase((u32)old);
@@ -204,23 +276,23 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     if (fseeko(db, (off_t)old, SEEK_SET) == 0 && std::fread(now.data(), 1, now.size(), db) == now.size() && now == rec)
       return ""; /* unchanged */
     if (fseeko(db, (off_t)old, SEEK_SET) != 0 || DbFileWrite(db, rec.data(), rec.size()) != MV_OK)
-      return "key " + e.key + ": writing the record: " + std::strerror(errno ? errno : EIO);
+      return "key " + shownKey(e.key) + ": writing the record: " + std::strerror(errno ? errno : EIO);
     return "";
   } else {
     Rec_Len len = (Rec_Len)(e.raw ? 1 + e.text.size() : DbRecordLengthFor(e.text.data(), e.text.size(), attr));
     Rec_Ptr at = H_emptyrec(tree, db, &len);
     if (at == 0)
-      return "key " + e.key + ": no place for the record (free-space error " + std::to_string(H_error_number(tree)) +
+      return "key " + shownKey(e.key) + ": no place for the record (free-space error " + std::to_string(H_error_number(tree)) +
              ")" + (errno ? std::string(": ") + std::strerror(errno) : std::string());
     errno = 0;
     /* a whole hole taken makes the record longer: zero padding */
-    if (!encodeEntry(e, attr, (size_t)len, &rec)) return "key " + e.key + ": the record does not fit its place";
+    if (!encodeEntry(e, attr, (size_t)len, &rec)) return "key " + shownKey(e.key) + ": the record does not fit its place";
     if (fseeko(db, (off_t)at, SEEK_SET) != 0 || DbFileWrite(db, rec.data(), rec.size()) != MV_OK)
-      return "key " + e.key + ": writing the record: " + std::strerror(errno ? errno : EIO);
+      return "key " + shownKey(e.key) + ": writing the record: " + std::strerror(errno ? errno : EIO);
     if (found != 2) {
       errno = 0;
       if (MirvakTreeInsert(tree, key, keyLen, (MirvakItem)at, 0) != 1)
-        return "key " + e.key + ": indexing: " + treeChangeFailure(tree);
+        return "key " + shownKey(e.key) + ": indexing: " + treeChangeFailure(tree);
       if (names->gathered) names->at[(u32)at].push_back(e.key);
       return "";
     }
@@ -235,11 +307,11 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
     for (const std::string &k : keys)
       if (MirvakTreeModify(tree, k.data(), (MVTreeKeyLen)k.size(), old, k.data(), (MVTreeKeyLen)k.size(),
                            (MirvakItem)at, 1) != 1)
-        return "key " + e.key + ": indexing: " + treeChangeFailure(tree);
+        return "key " + shownKey(e.key) + ": indexing: " + moveFailure(tree, k, at);
     names->at[(u32)at] = std::move(keys);
   }
   if (H_add_hole(tree, db, (Rec_Ptr)old, oldLen) != 1)
-    return "key " + e.key + ": freeing the old record (free-space error " + std::to_string(H_error_number(tree)) + ")" +
+    return "key " + shownKey(e.key) + ": freeing the old record (free-space error " + std::to_string(H_error_number(tree)) + ")" +
            (errno ? std::string(": ") + std::strerror(errno) : std::string());
   return "";
 }
@@ -346,6 +418,28 @@ openPair(const std::string &dbPath, const std::string &treePath, bool forWriting
   return 0;
 }
 
+/* Journals, with one sync, what the change is going to write over: the
+** stamp, and the record each entry's key names now, which the entry
+** rewrites, moves or deletes (its place becomes free space, which later
+** records of the change take). Each write would otherwise sync a save of
+** its own. */
+bool
+journalAhead(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries)
+{
+  std::vector<uint64_t> at = {0}, len = {DBREC_STAMP_OFFSET + 64};
+  for (const Entry &e : entries) {
+    MirvakItem item = 0;
+    i32 recLen = 0;
+    if (MirvakTreeFind(tree, e.key.data(), (MVTreeKeyLen)e.key.size(), &item) != MV_TREE_FOUND) continue;
+    if (fseeko(db, (off_t)item, SEEK_SET) != 0 || ReadDbRecLength(db, &recLen) != MV_OK || recLen <= 0 ||
+        recLen > DBREC_MAX_LENGTH)
+      continue;
+    at.push_back(item);
+    len.push_back((uint64_t)DbRecLengthFieldSize(recLen) + (uint64_t)recLen);
+  }
+  return DbChangeSaveAhead(db, at.data(), len.data(), at.size()) == MV_OK;
+}
+
 /* Puts the entries into the pair as one change; 0 or 1 after a printed
 ** failure (then neither file has changed). */
 int
@@ -363,10 +457,12 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
     std::string why;
     MVStatus st;
     errno = 0;
-    if ((st = DbIdTouchDbFile(&d, db)) != MV_OK)
+    if (!journalAhead(db, tree, entries))
+      why = dbPath + ": saving what the change writes over: " + std::strerror(errno ? errno : EIO);
+    errno = 0;
+    if (why.empty() && (st = DbIdTouchDbFile(&d, db)) != MV_OK)
       why = dbPath + ": writing the stamp: " + (errno != 0 ? std::strerror(errno) : MVStatusMessage(st));
     Names names;
-    names.charIndex = H_is_char_index(tree);
     for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
     errno = 0;
     if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp: " + treeChangeFailure(tree);

@@ -52,6 +52,7 @@
 #include "base/ch_dbid.h"
 #include "base/ch_dbjrnl.h"
 #include "base/ch_dbrec.h"
+#include "base/ch_err.h"
 #include "base/ch_hole.h"
 #include "base/ch_sys.h"
 #include "base/ch_tree.h"
@@ -1828,13 +1829,23 @@ ownKind(ChooseDictCZY czy, unsigned char lead)
   return lead == 6 || lead == 5 || lead == 3;
 }
 
-/* Every entry of the dictionary through its gatherer, the keys gathered
-** looked up in the index with the entry's position; own gets the keys of
-** the ownKind kinds each entry makes, *gathered the entries and
-** *withProblems those that failed. */
+/* The keys of the character dictionary that hold a character (0x02 to
+** 0x04), as the character entries make them: key -> the characters whose
+** entries make it; and the characters that have entries. */
+struct ItemKeys {
+  std::unordered_map<std::string, std::vector<ZiNum>> made;
+  std::unordered_set<ZiNum> chars;
+};
+
+/* Every entry of the dictionary through its gatherer (character frequencies
+** from freqFile), the keys gathered looked up in the index with the entry's
+** position; own gets the keys of the ownKind kinds each entry makes,
+** itemKeys the keys holding a character each character entry makes,
+** *gathered the entries and *withProblems those that failed. */
 void
-checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db, std::vector<std::string> &problems,
-             OwnKeys *own, size_t *gathered, long *withProblems)
+checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, FILE *freqFile, const std::string &db,
+             std::vector<std::string> &problems, OwnKeys *own, ItemKeys *itemKeys, size_t *gathered,
+             long *withProblems)
 {
   std::vector<MirvakItem> items;
   MirvakItem item = 0;
@@ -1861,13 +1872,22 @@ checkEntries(ChooseDictCZY czy, MirvakTree *tree, FILE *f, const std::string &db
     if (DictAppendFlatDbRec(w, f, at, nullptr) != MV_OK) continue; /* counted as unreadable above */
     if (czy == CHOOSE_DICT_ZIDIAN) {
       ZiIndexInfo zi;
-      if (ZiGatherIndexInfo(w, nullptr, &zi) != MV_OK) {
+      if (ZiGatherIndexInfo(w, freqFile, &zi) != MV_OK) {
         fail(at, LBBadMessage() ? LBBadMessage() : "not gathered");
         continue;
       }
       size_t n = MakeZiKey(k, sizeof k, zi.zinum);
       if (!indexHas(tree, k, n, at)) fail(at, "its character key is not in the index");
       (*own)[(u32)at].push_back(std::string((const char *)k, n));
+      itemKeys->chars.insert(zi.zinum);
+      auto makes = [&](size_t len) {
+        if (len != 0) itemKeys->made[std::string((const char *)k, len)].push_back(zi.zinum);
+      };
+      for (size_t i = 0; i < zi.nspys; i++) {
+        makes(MakeZiPyKey(k, sizeof k, zi.spys[i], zi.freq));
+        makes(MakeZiPyZeroKey(k, sizeof k, zi.spys[i], zi.freq));
+      }
+      for (size_t i = 0; i < zi.nparts; i++) makes(MakeBZKey(k, sizeof k, zi.parts[i], zi.freq));
     } else if (czy == CHOOSE_DICT_CIDIAN) {
       GenericSaveInfo gsi = {};
       gsi.dictBands = CI_BANDS;
@@ -1992,6 +2012,19 @@ cmdCheck(const std::string &folder)
   static std::vector<std::string> *sink;
   sink = &problems;
   DictCheckLocation(&loc, [](const char *m) { sink->push_back(m); });
+  /* the character frequency table, which the builds write beside them: the
+  ** character entries are gathered with the folder's own frequencies */
+  FILE *zf = std::fopen((path + "zifreq.mirvakbin").c_str(), "rb");
+  char why[200];
+  if (zf == nullptr) problems.push_back(path + "zifreq.mirvakbin: " + std::strerror(errno));
+  else if (ZiFreqCheckFile(zf, 1, why, sizeof why) != MV_OK) {
+    problems.push_back(path + "zifreq.mirvakbin: " + why);
+    std::fclose(zf);
+    zf = nullptr;
+  }
+  /* a report the program's code makes while the entries are gathered (a
+  ** file it cannot read) is a problem of the folder too */
+  int reportsBefore = SorryErrorCount();
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
     std::string db = path + CZYDatabaseNameForLoc(czy, &loc), tr = path + CZYTreeNameForLoc(czy, &loc);
     /* a journal a stopped writer left, which cannot be dealt with here (a
@@ -2011,6 +2044,11 @@ cmdCheck(const std::string &folder)
     }
     char msg[300];
     if (MirvakTreeCheck(tree, msg, sizeof msg) != MV_TREE_DONE) problems.push_back(tr + ": " + msg);
+    /* the kind the index's keys tell must be the dictionary's: put and
+    ** delete decide by it which keys follow a record */
+    HIndexKind kind = czy == CHOOSE_DICT_ZIDIAN ? H_KIND_CHARS : H_KIND_RECORDS, told = H_index_kind(tree);
+    if (told != kind && told != H_KIND_ERROR)
+      problems.push_back(tr + ": its keys are " + H_kind_text(told) + ", not " + H_kind_text(kind));
     /* every key must name the start of a record: not a hole (a record freed
     ** while the key still named it) nor a place inside a record or hole (a
     ** record written over it) */
@@ -2024,13 +2062,17 @@ cmdCheck(const std::string &folder)
       if (named++ < MAX_NAMED) problems.push_back(db + ": key " + keyHex(key, n) + " " + what);
     };
     std::vector<std::pair<std::string, MirvakItem>> ownKeyed; /* keys OwnKeys can tell the entry of */
+    std::vector<std::pair<std::string, MirvakItem>> itemKeyed; /* keys holding a character */
     unsigned char k[MV_TREE_MAX_KEY + 1];
     for (MVTreeStatus ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
       if (MirvakTreeKey(tree, k, sizeof k) != MV_TREE_DONE) break;
       /* the stamp, holes and the character items of the character index
       ** name no record */
       size_t klen = TreeKeyLength(tree);
-      if (!H_key_names_record(czy == CHOOSE_DICT_ZIDIAN, k, (MVTreeKeyLen)klen)) continue;
+      if (!H_key_names_record(kind, k, (MVTreeKeyLen)klen)) {
+        if (kind == H_KIND_CHARS && k[0] >= 2 && k[0] <= 4) itemKeyed.push_back({std::string((const char *)k, klen), item});
+        continue;
+      }
       keys++;
       std::string where = walk.empty() ? whereKeyPoints(spans, item) : "";
       if (!where.empty()) {
@@ -2049,9 +2091,41 @@ cmdCheck(const std::string &folder)
     std::printf("%s: %ld keys naming records, %ld unreadable; %ld naming a freed record, %ld a place written over\n",
                 db.c_str(), keys, bad, freed, over);
     OwnKeys own;
+    ItemKeys itemKeys;
     size_t gathered = 0;
     long withProblems = 0;
-    checkEntries(czy, tree, f, db, problems, &own, &gathered, &withProblems);
+    checkEntries(czy, tree, f, zf, db, problems, &own, &itemKeys, &gathered, &withProblems);
+    /* a key holding a character must hold one whose entry makes that key: a
+    ** record's offset in its place is a character turned by a put that took
+    ** it for a key naming a record */
+    long turned = 0, entryless = 0;
+    for (auto &[key, item] : itemKeyed) {
+      ZiNum z = GetZinFromZidianItem(item);
+      bool formed = MakeZidianItem(z, item) == item;
+      bool record = walk.empty() && whereKeyPoints(spans, item).empty();
+      auto it = itemKeys.made.find(key);
+      if (formed && it != itemKeys.made.end() && std::find(it->second.begin(), it->second.end(), z) != it->second.end())
+        continue;
+      /* the keys of a character whose entry went (mvdb delete takes only
+      ** the keys naming its record) are left over, not wrong */
+      if (formed && !record && itemKeys.chars.count(z) == 0) {
+        entryless++;
+        continue;
+      }
+      turned++;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%X", (unsigned)item);
+      std::string what = std::string("holds ") + hex + ", " +
+                         (!formed ? std::string("which is no character")
+                          : itemKeys.chars.count(z) ? "the character " + utf8(z) + ", whose entry makes no such key"
+                                                    : "the character " + utf8(z) + ", which has no entry");
+      if (record) what += ", but the place of a record: a character turned into a record's offset";
+      name((const unsigned char *)key.data(), key.size(), what);
+    }
+    if (kind == H_KIND_CHARS)
+      std::printf("%s: %zu keys holding characters, %ld holding no character their entries give, %ld one without "
+                  "an entry\n",
+                  db.c_str(), itemKeyed.size(), turned, entryless);
     /* a key naming the start of a record that belongs to another entry: the
     ** record was freed and another one took its place */
     long other = 0;
@@ -2067,16 +2141,15 @@ cmdCheck(const std::string &folder)
     std::printf("%s: %zu entries gathered, %ld with problems; %ld keys naming another entry's record\n", db.c_str(),
                 gathered, withProblems, other);
     if (named > MAX_NAMED)
-      problems.push_back(db + ": " + std::to_string(named - MAX_NAMED) + " more keys naming freed or overwritten records");
+      problems.push_back(db + ": " + std::to_string(named - MAX_NAMED) + " more keys at fault");
     MirvakTreeClose(tree);
     std::fclose(f);
   }
-  /* the character frequency table, which the builds write beside them */
-  FILE *zf = std::fopen((path + "zifreq.mirvakbin").c_str(), "rb");
-  char why[200];
-  if (zf == nullptr) problems.push_back(path + "zifreq.mirvakbin: " + std::strerror(errno));
-  else if (ZiFreqCheckFile(zf, 1, why, sizeof why) != MV_OK) problems.push_back(path + "zifreq.mirvakbin: " + why);
   if (zf != nullptr) std::fclose(zf);
+  int reports = SorryErrorCount() - reportsBefore;
+  if (reports > 0)
+    problems.push_back(std::to_string(reports) + " error report" + (reports == 1 ? "" : "s") +
+                       " while the entries were read (said above)");
   for (auto &p : problems) std::printf("problem: %s\n", p.c_str());
   std::printf(problems.empty() ? "sound\n" : "NOT sound\n");
   return problems.empty() ? 0 : 1;

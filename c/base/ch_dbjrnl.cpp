@@ -39,6 +39,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,11 @@ typedef struct DbChange {
 } DbChange;
 
 static DbChange change = {nullptr, -1, std::string(), std::string(), -1, 0, 0, 0, 0, 0};
+
+/* The ranges of the record file the change's journal holds already, start
+** -> end, none touching another: their first saved bytes are those of the
+** start, so writing over them again needs no further save, nor a sync. */
+static std::map<uint64_t, uint64_t> saved;
 
 /* Why the last recovery could not be made: the system's error number, and
 ** whether the index had committed the change (then the record file is whole
@@ -147,12 +153,10 @@ makeHeader(void)
   return h;
 }
 
-/* Saves the bytes at [at, at + n) that lie inside the start's size. */
+/* Appends the bytes at [at, at + n) to the journal, unsynced; 0 or -1. */
 static int
-saveRange(uint64_t at, size_t n)
+appendRecord(uint64_t at, size_t n)
 {
-  if (at >= change.origSize || n == 0) return 0;
-  if (at + n > change.origSize) n = (size_t)(change.origSize - at);
   if (change.jfd < 0) {
     change.jfd = open(change.jpath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (change.jfd < 0) return -1;
@@ -173,7 +177,68 @@ saveRange(uint64_t at, size_t n)
   PutU32BE(rec.data() + 12, recordCrc(change.nonce, rec.data(), rec.data() + 16, n));
   if (cbio_pwrite(change.jfd, rec.data(), rec.size(), change.jsize) != 0) return -1;
   change.jsize += rec.size();
-  return cbio_fsync(change.jfd);
+  return 0;
+}
+
+/* Journals the parts of [at, at + n) inside the start's size that the
+** journal does not hold yet, unsynced; *added tells whether any were. */
+static int
+saveUnsynced(uint64_t at, uint64_t n, bool *added)
+{
+  if (at >= change.origSize || n == 0) return 0;
+  uint64_t end = at + n > change.origSize ? change.origSize : at + n;
+  /* the first saved range ending after at, and on */
+  auto it = saved.upper_bound(at);
+  if (it != saved.begin() && std::prev(it)->second > at) --it;
+  uint64_t from = at;
+  while (from < end) {
+    uint64_t gapEnd = it != saved.end() && it->first < end ? it->first : end;
+    if (gapEnd > from) {
+      /* a journal record holds at most 1 MB */
+      for (uint64_t p = from; p < gapEnd;) {
+        size_t len = (size_t)std::min<uint64_t>(gapEnd - p, 1u << 20);
+        if (appendRecord(p, len) != 0) return -1;
+        p += len;
+      }
+      *added = true;
+    }
+    if (it == saved.end() || it->first >= end) break;
+    from = std::max(from, it->second);
+    ++it;
+  }
+  /* the range joins the saved ones, merged with those it touches */
+  uint64_t lo = at, hi = end;
+  auto m = saved.upper_bound(at);
+  if (m != saved.begin() && std::prev(m)->second >= at) --m;
+  while (m != saved.end() && m->first <= hi) {
+    lo = std::min(lo, m->first);
+    hi = std::max(hi, m->second);
+    m = saved.erase(m);
+  }
+  saved[lo] = hi;
+  return 0;
+}
+
+/* Saves the bytes at [at, at + n) that lie inside the start's size, synced
+** before the caller writes over them; bytes the journal holds already cost
+** nothing. */
+static int
+saveRange(uint64_t at, size_t n)
+{
+  bool added = false;
+  if (saveUnsynced(at, n, &added) != 0) return -1;
+  return added ? cbio_fsync(change.jfd) : 0;
+}
+
+MVStatus
+DbChangeSaveAhead(FILE *db, const uint64_t *at, const uint64_t *len, size_t count)
+{
+  bool added = false;
+  if (db == nullptr || db != change.db || (count > 0 && (at == nullptr || len == nullptr))) return MV_ERR_PARAM;
+  for (size_t i = 0; i < count; i++)
+    if (saveUnsynced(at[i], len[i], &added) != 0) return MV_ERR_WRITE;
+  if (added && cbio_fsync(change.jfd) != 0) return MV_ERR_WRITE;
+  return MV_OK;
 }
 
 MVStatus
@@ -216,6 +281,7 @@ DbChangeBegin(FILE *db, const char *dbPath, MirvakTree *tree)
   change.counter = counter;
   change.nonce = (u32)ts.tv_nsec ^ ((u32)getpid() << 12) ^ (u32)ts.tv_sec;
   change.ident = ident;
+  saved.clear();
   return MV_OK;
 }
 
@@ -227,6 +293,7 @@ endChange(void)
   change.jfd = -1;
   change.db = nullptr;
   change.fd = -1;
+  saved.clear();
 }
 
 /* ---- Reading a journal ---------------------------------------------------- */

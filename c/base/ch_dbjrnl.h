@@ -33,6 +33,14 @@
 ** MV_OK, MV_ERR_PARAM, MV_ERR_WRITE, MV_ERR_FLCKD (another program holds
 ** the record file's lock past the wait). */
 MVStatus DbChangeBegin(FILE *db, const char *dbPath, MirvakTree *tree);
+/* Journals ahead, with one sync, the ranges [at[i], at[i] + len[i]) of the
+** change's record file db that the change is going to write over (records
+** it rewrites, moves or frees): each write through DbFileWrite saves and
+** syncs what it writes over first, unless the journal holds those bytes
+** already, so a change that names its ranges ahead costs one sync where it
+** would cost one a write. MV_OK, MV_ERR_PARAM (db is not the change's),
+** MV_ERR_WRITE. */
+MVStatus DbChangeSaveAhead(FILE *db, const uint64_t *at, const uint64_t *len, size_t count);
 /* Commits the record file with its index. On failure both are as they were
 ** at the start (MV_ERR_WRITE; the system's reason in *sysErr). */
 MVStatus DbChangeCommit(MirvakTree *tree, int *sysErr);

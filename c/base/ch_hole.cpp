@@ -29,7 +29,6 @@
 #include "base/ch_hole.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "mirvak_bytes.h"
 #include "base/ch_dbrec.h"
@@ -362,37 +361,103 @@ H_add_hole(MirvakTree *tree, FILE *file, Rec_Ptr newPtr, Rec_Len newLen)
   return H_index_hole(tree, newLen, newPtr);
 }
 
-MVBool
-H_is_char_index(MirvakTree *tree)
+/* Whether bytes p[0..n) are exactly one character in UTF-8 (shortest form,
+** no surrogate, at most U+10FFFF). */
+static bool
+oneUtf8Char(const uc *p, size_t n)
 {
-  const char *path = tree != nullptr ? MirvakTreePath(tree) : nullptr;
-  if (path == nullptr) return 0;
-  const char *name = std::strrchr(path, '/');
-  name = name != nullptr ? name + 1 : path;
-  return std::strcmp(name, "zidian.mirvaktree") == 0 || strcasecmp(name, "zidian.tre") == 0;
+  if (n == 0 || n > 4) return false;
+  uc c = p[0];
+  size_t want = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (want != n) return false;
+  for (size_t i = 1; i < n; i++)
+    if ((p[i] & 0xC0) != 0x80) return false;
+  if (n == 3 && ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))) return false;
+  if (n == 4 && ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))) return false;
+  return true;
+}
+
+void
+H_kind_note(HKindTally *t, const uc *key, MVTreeKeyLen keyLen)
+{
+  if (t == nullptr || key == nullptr || keyLen == 0) return;
+  switch (key[0]) {
+    case 1: (oneUtf8Char(key + 1, (size_t)keyLen - 1) ? t->oneChar : t->otherChar)++; break;
+    case 2:
+    case 3:
+    case 4: t->itemKeys++; break;
+    case 6: t->serials++; break;
+    default: break;
+  }
+}
+
+HIndexKind
+H_kind_of(const HKindTally *t)
+{
+  if (t->oneChar > 0 && t->otherChar > 0) return H_KIND_UNTOLD;
+  if (t->oneChar > 0) return H_KIND_CHARS;
+  if (t->otherChar > 0) return H_KIND_RECORDS;
+  /* no 0x01 keys: keys 0x02..0x04 are a character dictionary's without its
+  ** characters, unless serial numbers show a dictionary of words or English */
+  return t->itemKeys == 0 || t->serials > 0 ? H_KIND_RECORDS : H_KIND_UNTOLD;
+}
+
+HIndexKind
+H_index_kind(MirvakTree *tree)
+{
+  HKindTally t = {0, 0, 0, 0};
+  MirvakItem item = 0;
+  uc key[MV_TREE_MAX_KEY + 1];
+  MVTreeStatus ts;
+  if (tree == nullptr) return H_KIND_ERROR;
+  for (ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
+    if (MirvakTreeKey(tree, key, sizeof key) != MV_TREE_DONE) return H_KIND_ERROR;
+    H_kind_note(&t, key, TreeKeyLength(tree));
+  }
+  return ts == MV_TREE_PAST ? H_kind_of(&t) : H_KIND_ERROR;
+}
+
+const char *
+H_kind_text(HIndexKind kind)
+{
+  switch (kind) {
+    case H_KIND_CHARS: return "the character dictionary's, whose keys 0x02 to 0x04 hold characters";
+    case H_KIND_RECORDS: return "one whose keys all name records";
+    case H_KIND_UNTOLD:
+      return "of no kind they tell (character keys 0x01 both of one character and of other forms, or keys "
+             "0x02 to 0x04 without any key 0x01 or 0x06)";
+    default: return "unreadable";
+  }
 }
 
 MVBool
-H_key_names_record(MVBool charIndex, const uc *key, MVTreeKeyLen keyLen)
+H_key_names_record(HIndexKind kind, const uc *key, MVTreeKeyLen keyLen)
 {
-  if (key == nullptr || keyLen == 0) return 0;
-  return key[0] != 0 && key[0] < HOLE_OFFSET_KEY && (!charIndex || key[0] == 1);
+  if (key == nullptr || keyLen == 0 || kind < H_KIND_RECORDS) return 0;
+  return key[0] != 0 && key[0] < HOLE_OFFSET_KEY && (kind != H_KIND_CHARS || key[0] == 1);
 }
 
 int
 H_free_record(MirvakTree *tree, FILE *file, Rec_Ptr ptr, Rec_Len len)
 {
   if (tree == nullptr || file == nullptr || ptr <= 0 || len <= 0) return fail(HOLE_ERR_PARAM);
-  MVBool charIndex = H_is_char_index(tree);
+  HKindTally t = {0, 0, 0, 0};
   MirvakItem item = 0;
   uc key[MV_TREE_MAX_KEY + 1];
   MVTreeStatus ts;
+  /* the first bytes of the keys naming ptr, whose meaning the kind decides */
+  bool charKey = false, otherKey = false;
   for (ts = MirvakTreeHead(tree, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(tree, &item)) {
-    if (item != (MirvakItem)ptr) continue;
     if (MirvakTreeKey(tree, key, sizeof key) != MV_TREE_DONE) return fail(HOLE_ERR_PARAM);
-    if (H_key_names_record(charIndex, key, TreeKeyLength(tree))) return fail(HOLE_ERR_NAMED);
+    MVTreeKeyLen n = TreeKeyLength(tree);
+    H_kind_note(&t, key, n);
+    if (item != (MirvakItem)ptr || !H_key_names_record(H_KIND_RECORDS, key, n)) continue;
+    (key[0] == 1 ? charKey : otherKey) = true;
   }
   if (ts != MV_TREE_PAST) return fail(HOLE_ERR_PARAM);
+  HIndexKind kind = H_kind_of(&t);
+  if (kind == H_KIND_UNTOLD) return fail(HOLE_ERR_KIND);
+  if (charKey || (otherKey && kind == H_KIND_RECORDS)) return fail(HOLE_ERR_NAMED);
   return H_add_hole(tree, file, ptr, len);
 }
 

@@ -35,6 +35,7 @@ typedef i32 Rec_Len; /* a record's or hole's length, without its length field */
 #define HOLE_ERR_READ 5   /* a length field could not be read */
 #define HOLE_ERR_WRITE 6  /* a length field or its zero bytes could not be written */
 #define HOLE_ERR_NAMED 7  /* a key still names the record to be freed */
+#define HOLE_ERR_KIND 8   /* the index's keys do not tell which of them name records */
 
 /* Where a record of *length bytes is to be written: the front of the largest
 ** hole when it is big enough (taking the whole hole makes *length the hole's
@@ -46,18 +47,46 @@ Rec_Ptr H_emptyrec(MirvakTree *tree, FILE *file, Rec_Len *length);
 ** caller) into free space, merged with the holes right before and after it.
 ** 1, or -1 on failure. */
 int H_add_hole(MirvakTree *tree, FILE *file, Rec_Ptr newPtr, Rec_Len newLen);
-/* Whether the index is the character dictionary's (by its file name,
-** "zidian"): its keys other than the character keys (0x01) carry character
-** items, numbers that may equal a record's offset. */
-MVBool H_is_char_index(MirvakTree *tree);
-/* Whether a key of such an index names a record: neither the stamp (0x00)
-** nor a hole's key, and in a character index only a character key. */
-MVBool H_key_names_record(MVBool charIndex, const uc *key, MVTreeKeyLen keyLen);
+/* What the keys of an index name, told from the keys themselves (never
+** from the file's name, which a copy changes). In the character
+** dictionary's index only the character keys (0x01 and one character in
+** UTF-8) name records; its keys 0x02..0x04 carry character items, numbers
+** that may equal a record's offset and must never follow a record. In every
+** other index (words, whose 0x01 keys hold UTF-16 characters, a frequency
+** and more; English; pictures) every key but the stamp and the holes' names
+** a record. An index whose 0x01 keys are of both shapes, or that has keys
+** 0x02..0x04 without 0x01 keys or serial-number keys (0x06) to tell it by,
+** cannot be told, and no record of it may move or go. */
+typedef enum HIndexKind {
+  H_KIND_ERROR = -2,   /* the index could not be read */
+  H_KIND_UNTOLD = -1,  /* the keys do not say */
+  H_KIND_RECORDS = 0,  /* every ordinary key names a record */
+  H_KIND_CHARS = 1,    /* the character dictionary's: only 0x01 keys name records */
+} HIndexKind;
+/* The counts the kind is told from, key by key (H_kind_note) over a whole
+** index, then H_kind_of. */
+typedef struct HKindTally {
+  long oneChar;   /* 0x01 keys holding one character in UTF-8 */
+  long otherChar; /* other 0x01 keys */
+  long itemKeys;  /* keys 0x02..0x04 */
+  long serials;   /* keys 0x06 */
+} HKindTally;
+void H_kind_note(HKindTally *t, const uc *key, MVTreeKeyLen keyLen);
+HIndexKind H_kind_of(const HKindTally *t);
+/* One pass over the index. */
+HIndexKind H_index_kind(MirvakTree *tree);
+/* What a kind means, for messages ("the character dictionary's", ...). */
+const char *H_kind_text(HIndexKind kind);
+/* Whether a key of an index of that kind names a record: neither the stamp
+** (0x00) nor a hole's key, and in a character index only a character key.
+** H_KIND_UNTOLD and H_KIND_ERROR name nothing. */
+MVBool H_key_names_record(HIndexKind kind, const uc *key, MVTreeKeyLen keyLen);
 /* H_add_hole for a record no key may name any more. A record is often
 ** named by several keys (a word by its characters, its pinyin and its serial
 ** number): one of them still naming it would name free space, and later
-** another record. One pass over the index looks; -1 with HOLE_ERR_NAMED,
-** nothing changed, when a key still names ptr. */
+** another record. One pass over the index looks, and tells the index's kind
+** on the way; -1 with HOLE_ERR_NAMED, nothing changed, when a key still names
+** ptr, with HOLE_ERR_KIND when the kind cannot be told. */
 int H_free_record(MirvakTree *tree, FILE *file, Rec_Ptr ptr, Rec_Len len);
 /* Adds both keys of a hole of len bytes that is already in the file at ptr.
 ** 1, or -1 (nothing added). */

@@ -361,6 +361,7 @@ DictDeleteRecord(FILE *file, MirvakTree *htree, MVFpos fpos)
   ** free space, and later another entry's record */
   if (H_free_record(htree, file, (Rec_Ptr)fpos, len) != 1) {
     if (H_error_number(htree) == HOLE_ERR_NAMED) SorryDatabaseFileError("dd a key still names the record");
+    else if (H_error_number(htree) == HOLE_ERR_KIND) SorryDatabaseFileError("dd the index's keys do not tell which of them name records");
     else SorryMirvakTree(htree, "ddr", 0);
     return MV_NOT_OK;
   }
