@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cbt.h"
@@ -214,7 +216,9 @@ MirvakTreeSayInUse(const char *path)
 {
   if (path == nullptr || std::find(inUseSaid.begin(), inUseSaid.end(), path) != inUseSaid.end()) return;
   if (inUseSaid.size() < 64) inUseSaid.push_back(path);
-  std::string text = std::string("The file ") + path + " cannot be read: " + cberrmsg(CBE_BUSY);
+  char holder[40];
+  MirvakTreeLockHolderText(path, holder, sizeof holder);
+  std::string text = std::string("The file ") + path + " cannot be read: " + cberrmsg(CBE_BUSY) + holder;
   SorryDatabaseFileError(text.c_str());
 }
 
@@ -371,9 +375,11 @@ MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
   if (msg == nullptr || msgSize == 0) return;
   struct stat st;
   int err = cbsyserr();
-  if (cberrcode() == CBE_BUSY)
-    snprintf(msg, msgSize, "%s", cberrmsg(CBE_BUSY));
-  else if (cberrcode() == CBE_RECOVER)
+  if (cberrcode() == CBE_BUSY) {
+    char holder[40];
+    MirvakTreeLockHolderText(path, holder, sizeof holder);
+    snprintf(msg, msgSize, "%s%s", cberrmsg(CBE_BUSY), holder);
+  } else if (cberrcode() == CBE_RECOVER)
     snprintf(msg, msgSize, "%s%s%s", cberrmsg(CBE_RECOVER), err ? ": " : "", err ? strerror(err) : "");
   else if (err != 0)
     snprintf(msg, msgSize, "%s", strerror(err));
@@ -383,6 +389,34 @@ MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
     snprintf(msg, msgSize, "the file is damaged (%s)", cberrmsg(cberrcode()));
   else
     engineErrorText(msg, msgSize);
+}
+
+void
+MirvakTreeLockHolderText(const char *path, char *text, size_t size)
+{
+  struct stat st;
+  if (text == nullptr || size == 0) return;
+  text[0] = 0;
+  if (path == nullptr || stat(path, &st) != 0) return;
+  FILE *f = fopen("/proc/locks", "re");
+  if (f == nullptr) return;
+  char line[256];
+  long holder = 0;
+  /* "1: FLOCK  ADVISORY  WRITE 1234 08:02:5678 0 EOF"; a line with "->"
+  ** is a process waiting for that lock, not holding it */
+  while (holder == 0 && fgets(line, sizeof line, f) != nullptr) {
+    char kind[16], how[16], mode[16];
+    long pid = 0;
+    unsigned int major = 0, minor = 0;
+    unsigned long long ino = 0;
+    if (strstr(line, "->") != nullptr ||
+        sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, how, mode, &pid, &major, &minor, &ino) != 7)
+      continue;
+    if (ino == (unsigned long long)st.st_ino && makedev(major, minor) == st.st_dev && pid > 0 && pid != (long)getpid())
+      holder = pid;
+  }
+  fclose(f);
+  if (holder > 0) snprintf(text, size, " (process %ld)", holder);
 }
 
 /* An index that is there but cannot be opened is said, once a session for

@@ -103,8 +103,13 @@ void MirvakTreeSayInUse(const char *path);
 MVBool MirvakTreeInUseQuietly(MVBoolOp op);
 /* Why the last open or create of path failed, in words: the system's reason
 ** (missing, a folder, no permission), "the file is empty", "the file is in
-** use by another program", or the engine's error. */
+** use by another program" (with " (process N)" when the system names the
+** process holding its lock), or the engine's error. */
 void MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize);
+/* " (process N)" into text: the process other than this one that holds a
+** lock on the file at path, as the system lists its locks; "" when none can
+** be told. */
+void MirvakTreeLockHolderText(const char *path, char *text, size_t size);
 /* Closes and frees the handle; null is ignored. */
 void MirvakTreeClose(MirvakTree *tree);
 /* An open that finds a journal beside the file which it must not apply (of
