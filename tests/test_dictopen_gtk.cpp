@@ -127,12 +127,12 @@ protected:
   std::string Tree(const Entry &e) { return dir + "/M4DB/" + e.dict + ".mirvaktree"; }
 
   /* Moves the pointer over the first character of row row of the main
-  ** window, as the user does. */
-  void PointAt(MVRow row)
+  ** window (dx pixels further right), as the user does. */
+  void PointAt(MVRow row, int dx = 0)
   {
     MVRect client{};
     plat_window_get_client_rect(QiangOSWin(q), &client);
-    int x = client.x + D->textLeftX + 4, y = client.y + RowY(D, row) + D->rowhi / 2;
+    int x = client.x + D->textLeftX + 4 + dx, y = client.y + RowY(D, row) + D->rowhi / 2;
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
   }
   /* Points at row (then elsewhere first, so that the pane looks afresh) and
@@ -182,9 +182,14 @@ TEST_F(DictionariesOpenToWriters, AChangeWhileTheProgramIsIdleIsDoneAndShown)
   for (int i = 0; i < 3; i++) {
     const Entry &e = kEntries[i];
     std::string changed = Changed(e);
+    PointAt(top + i); /* the word under the pointer while it changes */
+    EXPECT_TRUE(PumpUntil([&] { return std::string(InstantLookupGloss()).find(e.shows) != std::string::npos; }));
     int code = MvTestWaitTool(StartPut(e, changed, e.dict));
     EXPECT_EQ(code, 0) << e.dict << ": " << MvTestReadFile(dir + "/" + e.dict + ".err");
-    EXPECT_TRUE(Glosses(top + i, away, Mark(e.dict))) << e.word << ": " << InstantLookupGloss();
+    /* the next look-up, the pointer nudged over the same word, shows the change */
+    PointAt(top + i, 1);
+    EXPECT_TRUE(PumpUntil([&] { return std::string(InstantLookupGloss()).find(Mark(e.dict)) != std::string::npos; }))
+        << e.word << ": " << InstantLookupGloss();
   }
   EXPECT_EQ(SorryErrorCount(), reports);
 }

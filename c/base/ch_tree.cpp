@@ -17,8 +17,10 @@
 #include "base/ch_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -187,11 +189,23 @@ MVBool MirvakTreeInUseQuietly(MVBoolOp op) { return GetSetOrToggle(&inUseQuietly
 ** change of another program, not once for every open meanwhile. */
 static std::vector<std::string> inUseSaid;
 
+/* The change counter each index had at its last open here, by path, and
+** how often an open found it moved on since (a commit, of this program or
+** another): what was read from a dictionary before may have changed. */
+static std::mutex countersLock;
+static std::vector<std::pair<std::string, u32>> countersSeen;
+static std::atomic<u32> changesSeen;
+
+u32 MirvakTreeChangesSeen(void) { return changesSeen.load(std::memory_order_relaxed); }
+
+static void noteChangeCounter(MirvakTree *tree, const char *path);
+
 /* Counts an open of path that failed because another program held it; an
 ** open made forgets that it was said to be in use. */
 static void
-countInUse(const MirvakTree *tree, const char *path)
+countInUse(MirvakTree *tree, const char *path)
 {
+  noteChangeCounter(tree, path);
   if (tree != nullptr && !inUseSaid.empty() && path != nullptr)
     inUseSaid.erase(std::remove(inUseSaid.begin(), inUseSaid.end(), std::string(path)), inUseSaid.end());
   if (tree != nullptr || cberrcode() != CBE_BUSY) return;
@@ -226,6 +240,21 @@ u32
 MirvakTreeOpenAttempts(void)
 {
   return openAttempts;
+}
+
+static void
+noteChangeCounter(MirvakTree *tree, const char *path)
+{
+  u32 counter = 0;
+  if (tree == nullptr || path == nullptr || MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) return;
+  std::lock_guard<std::mutex> hold(countersLock);
+  for (auto &seen : countersSeen)
+    if (seen.first == path) {
+      if (seen.second != counter) changesSeen++;
+      seen.second = counter;
+      return;
+    }
+  if (countersSeen.size() < 64) countersSeen.emplace_back(path, counter);
 }
 
 MirvakTree *

@@ -90,6 +90,10 @@ int MirvakTreeSetLockWait(int ms);
 ** its work met a file in use. */
 u32 MirvakTreeInUseRefusals(void);
 const char *MirvakTreeLastInUsePath(void);
+/* How often an open of an index found its change counter moved on since
+** its last open here: a caller that keeps what it read from a dictionary
+** (instant look-up's pane) reads again when this has changed. */
+u32 MirvakTreeChangesSeen(void);
 /* For a file other than an index (a record file): counts it found in use by
 ** another program (inUse 1) as a refused open of an index is counted, or
 ** forgets that it was said to be in use once it opened (0). */
