@@ -1189,6 +1189,15 @@ protected:
 
 TEST_P(LookUpBesideACharacterWriter, ThePaneSaysSoAndNothingElse)
 {
+  /* descriptor 0 holds a file of the test's own: the waits close only
+  ** their own descriptors (once, the first wait closed descriptor 0, which
+  ** an index kept open had taken, and the index then failed) */
+  int saved = dup(0), mine = open((dir + "/zero").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(mine, 0);
+  ASSERT_EQ(dup2(mine, 0), 0);
+  close(mine);
+  struct stat zero, now;
+  ASSERT_EQ(fstat(0, &zero), 0);
   int reports = SorryErrorCount();
   MVRow rows = ShowInstantLookupNRows();
   ShowSetInstantLookupNRows(2); /* a word's gloss with its characters' lines */
@@ -1204,6 +1213,11 @@ TEST_P(LookUpBesideACharacterWriter, ThePaneSaysSoAndNothingElse)
   EXPECT_EQ(Gloss(kZhong, 0).find("in use by another program"), std::string::npos);
   EXPECT_EQ(SorryErrorCount(), reports);
   ShowSetInstantLookupNRows(rows);
+  EXPECT_TRUE(fstat(0, &now) == 0 && now.st_ino == zero.st_ino) << "a wait closed a descriptor it had not opened";
+  if (saved >= 0) {
+    dup2(saved, 0);
+    close(saved);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexOrRecords, LookUpBesideACharacterWriter, ::testing::Values(false, true));

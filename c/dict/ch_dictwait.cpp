@@ -96,7 +96,9 @@ startWaiting(ChooseDictCZY czy, const char *indexPath, MVBool quiet)
   }
   if (strlen(indexPath) >= sizeof s->path) return;
   snprintf(s->path, sizeof s->path, "%s", indexPath);
-  if (s->fd >= 0) close(s->fd); /* a lock kept from the last wait */
+  /* a lock kept from the last wait; a slot that never waited has no
+  ** descriptor of its own (its field is 0, which is another file's) */
+  if (state == SLOT_DONE && s->fd >= 0) close(s->fd);
   s->fd = -1;
   s->err = 0;
   s->quiet = quiet;
