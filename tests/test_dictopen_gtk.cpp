@@ -38,17 +38,17 @@ Mark(const char *dict)
   return std::string("Zorblat") + dict;
 }
 
-/* One entry to change: the dictionary's files, a key naming the entry's
-** record (its serial number: plain text), the word as a document holds it,
-** and what the pane shows of the entry before the change. */
+/* One entry to change: the dictionary's files, how mvdict names it, the
+** word as a document holds it, and what the pane shows of the entry before
+** the change. */
 struct Entry {
-  const char *dict, *key, *word, *shows;
+  const char *dict, *kind, *word, *shows;
 };
 
 const Entry kEntries[] = {
-    {"cidian", "\x06" "A92B25738355820E", "\xE5\x8C\x97\xE4\xBA\xAC", "Beijing"},  /* 北京 */
-    {"zidian", "\x01\xE4\xB8\xAD", "\xE4\xB8\xAD", "central"},                     /* 中 */
-    {"yinghan", "\x06" "846CF083BFD454DF", "dictionary", "\xE5\xAD\x97\xE5\x85\xB8"}, /* 字典 */
+    {"cidian", "ci", "\xE5\x8C\x97\xE4\xBA\xAC", "Beijing"},          /* 北京 */
+    {"zidian", "zi", "\xE4\xB8\xAD", "central"},                      /* 中 */
+    {"yinghan", "eng", "dictionary", "\xE5\xAD\x97\xE5\x85\xB8"}, /* 字典 */
 };
 
 bool
@@ -124,6 +124,19 @@ protected:
   }
 
   std::string Db(const Entry &e) { return dir + "/M4DB/" + e.dict + ".mirvakdb"; }
+  /* A key naming the entry's record that mvdb takes as text: a character's
+  ** own key (type 1 and the character), or the serial number key (type 6)
+  ** of a word or an English headword, as its entry says ("ser   ..."). */
+  std::string Key(const Entry &e)
+  {
+    if (std::string(e.dict) == "zidian") return std::string("\x01") + e.word;
+    MvTestRunResult g = MvTestRunTool({"mvdict", "get", dir + "/M4DB", e.kind, e.word});
+    size_t at = g.out.find("ser   ");
+    EXPECT_NE(at, std::string::npos) << g.out << g.err;
+    if (at == std::string::npos) return "";
+    size_t end = g.out.find('\n', at);
+    return "\x06" + g.out.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+  }
   std::string Tree(const Entry &e) { return dir + "/M4DB/" + e.dict + ".mirvaktree"; }
 
   /* Moves the pointer over the first character of row row of the main
@@ -148,7 +161,7 @@ protected:
   ** the pane shows of it. */
   std::string Changed(const Entry &e)
   {
-    MvTestRunResult g = MvTestRunTool({"mvdb", "get", Db(e), Tree(e), e.key});
+    MvTestRunResult g = MvTestRunTool({"mvdb", "get", Db(e), Tree(e), Key(e)});
     EXPECT_EQ(g.exitCode, 0) << g.err;
     std::string text = g.out.substr(0, g.out.size() - 1); /* its line feed */
     size_t at = text.find(e.shows);
@@ -160,7 +173,7 @@ protected:
   int StartPut(const Entry &e, const std::string &text, const std::string &name)
   {
     std::string base = dir + "/" + name;
-    MvTestWriteFile(base + ".in", std::string(e.key) + "\t" + Escaped(text) + "\n");
+    MvTestWriteFile(base + ".in", Key(e) + "\t" + Escaped(text) + "\n");
     return MvTestStartTool({"mvdb", "put", Db(e), Tree(e)}, base + ".in", base + ".out", base + ".err");
   }
 };
