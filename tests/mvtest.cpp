@@ -311,13 +311,17 @@ MvTestTakeMessages(MessageList &m)
 }
 
 int
-MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go)
+MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go, int keyType)
 {
   std::set<MirvakItem> items; /* several keys may name one record */
   MirvakTree *t = MirvakTreeOpenReadOnly(indexFile.c_str());
   if (t == nullptr) return -1;
   MirvakItem item = 0;
-  for (MVTreeStatus ts = MirvakTreeHead(t, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) items.insert(item);
+  for (MVTreeStatus ts = MirvakTreeHead(t, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) {
+    uc key[MV_TREE_MAX_KEY + 1] = {};
+    if (keyType >= 0 && (MirvakTreeKey(t, key, sizeof key) != MV_TREE_DONE || key[0] != (uc)keyType)) continue;
+    items.insert(item);
+  }
   MirvakTreeClose(t);
   int told[2], goPipe[2];
   if (items.empty() || pipe2(told, O_CLOEXEC) != 0) return -1;

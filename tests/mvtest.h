@@ -113,8 +113,10 @@ bool MvTestLeaveKilledReplace(const std::string &path, const std::string &text);
 ** record its index names with a record of '~' of the same length. Returns
 ** its process id once it has (-1 when it could not); closing *go makes it
 ** put the records back and exit, and the caller then waits for it. The
-** index is read here, before the fork, and is left unlocked. */
-int MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go);
+** index is read here, before the fork, and is left unlocked. With keyType,
+** only the items of keys of that type byte are records (the character
+** dictionary's other keys hold characters). */
+int MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go, int keyType = -1);
 /* The lines of a message list as one string; the list's document is freed.
 ** A list that counted lines it could not show says how many. */
 std::string MvTestTakeMessages(MessageList &m);

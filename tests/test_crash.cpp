@@ -1124,4 +1124,48 @@ TEST_F(Crash, AReaderNeverTouchesALiveWritersJournal)
   EXPECT_GT(finished, 3);
 }
 
+/* The program reads a record the way a look-up does (index, then the
+** record file, read, both closed) and goes idle: the record file is no
+** longer held, so another program's put goes through, and the next read
+** shows its text, in place or moved to the grown end of the file. A reader
+** that still has the file open holds its lock: the put gives up naming that
+** reader's process, having changed nothing. */
+TEST_F(Crash, APutGoesThroughOnceAReaderHasClosedTheRecordFile)
+{
+  std::string db = dir + "/cidian.mirvakdb", tree = dir + "/cidian.mirvaktree";
+  ASSERT_EQ(Run({"mvdb", "create", db, tree}, ""), 0);
+  ASSERT_EQ(Run({"mvdb", "put", db, tree}, "word\tthe first text\nother\tanother entry\n"), 0);
+  auto lookUp = [&](const std::string &key) {
+    MirvakTree *t = MirvakTreeOpenReadOnly(tree.c_str());
+    FILE *f = DbRecFileOpen(db.c_str(), "rb");
+    MirvakItem item = 0;
+    static char text[DBREC_MAX_TEXT + 1];
+    size_t n = 0;
+    std::string got = "(not read)";
+    if (t != nullptr && f != nullptr && MirvakTreeFind(t, key.data(), (MVTreeKeyLen)key.size(), &item) == 2 &&
+        DbRecordReadBuf(f, (MVFpos)item, text, sizeof text, &n, nullptr) == MV_OK)
+      got.assign(text, n);
+    if (f != nullptr) fclose(f);
+    MirvakTreeClose(t);
+    return got;
+  };
+  EXPECT_EQ(lookUp("word"), "the first text");
+  std::string err;
+  for (const char *text : {"the next text", "a text too long for the record the word had, so it moves to the end"}) {
+    EXPECT_EQ(Run({"mvdb", "put", db, tree}, std::string("word\t") + text + "\n", &err), 0) << err;
+    EXPECT_EQ(lookUp("word"), text);
+    EXPECT_EQ(lookUp("other"), "another entry");
+  }
+  FILE *open = DbRecFileOpen(db.c_str(), "rb");
+  ASSERT_NE(open, nullptr);
+  std::string before = MvTestReadFile(db);
+  EXPECT_EQ(Run({"mvdb", "put", db, tree}, "word\tnot now\n", &err), 1);
+  EXPECT_NE(err.find(db + ": the file is in use by another program (process " + std::to_string(getpid()) + ")"),
+            std::string::npos)
+      << err;
+  fclose(open);
+  EXPECT_TRUE(MvTestReadFile(db) == before);
+  EXPECT_EQ(lookUp("word"), "a text too long for the record the word had, so it moves to the end");
+}
+
 } // namespace

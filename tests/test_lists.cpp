@@ -1003,6 +1003,8 @@ protected:
   /* the writer holds the record file's lock instead, its records half
   ** written (the index free) */
   bool halfWritten = false;
+  /* the dictionary it changes: "cidian" (words) or "zidian" (characters) */
+  std::string changed = "cidian";
   static int HearWait(int op, int, uint64_t, size_t)
   {
     if (op != CBIO_LOCKWAIT) return 0;
@@ -1026,7 +1028,9 @@ protected:
   void Hold()
   {
     if (halfWritten) {
-      writer = MvTestHalfWriteRecords(dir + "/M4DB/cidian.mirvakdb", dir + "/M4DB/cidian.mirvaktree", &go);
+      /* the character dictionary's records are named by its keys of type 1 */
+      writer = MvTestHalfWriteRecords(dir + "/M4DB/" + changed + ".mirvakdb", dir + "/M4DB/" + changed + ".mirvaktree",
+                                      &go, changed == "zidian" ? 1 : -1);
       ASSERT_GT(writer, 0);
       return;
     }
@@ -1037,7 +1041,7 @@ protected:
     if (writer == 0) {
       close(told[0]);
       close(goPipe[1]);
-      int fd = open((dir + "/M4DB/cidian.mirvaktree").c_str(), O_RDWR);
+      int fd = open((dir + "/M4DB/" + changed + ".mirvaktree").c_str(), O_RDWR);
       char c = 'H';
       if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
       while (read(goPipe[0], &c, 1) < 0 && errno == EINTR) {}
@@ -1154,6 +1158,69 @@ TEST_F(ListsBesideARecordWriter, NoListReadsTheHalfWrittenRecords)
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(ShowsWords(w, {kZhong + kGuo, kZhong + kWen, kZuo}));
 }
+
+/* The pane met the records in use (the index free): it says so, and looks
+** again by itself once the writer is done, as for an index in use. */
+TEST_F(ListsBesideARecordWriter, ThePaneLooksAgainOnceTheRecordsAreWhole)
+{
+  std::string g = Gloss(kZhong + kGuo, 0);
+  EXPECT_NE(g.find("in use by another program"), std::string::npos) << g;
+  EXPECT_EQ(g.find("~~"), std::string::npos) << g;
+  EXPECT_TRUE(DictWaitPending()) << "nothing waits for the writer's end";
+  Release();
+  EXPECT_EQ(InstantLookupGetIdentity(), (ILIdentity)IL_ID_AGAIN); /* the pane looks again */
+  g = Gloss(kZhong + kGuo, 0);
+  EXPECT_NE(g.find("China"), std::string::npos) << g;
+}
+
+/* Another program changing the character dictionary, its index or its
+** records: a look-up that meets it is no damaged dictionary. The pane says
+** the dictionary is in use, no report is made, and the pane looks again
+** once the writer is done. */
+class LookUpBesideACharacterWriter : public LookUpBesideAWriter,
+                                     public ::testing::WithParamInterface<bool> {
+protected:
+  LookUpBesideACharacterWriter()
+  {
+    changed = "zidian";
+    halfWritten = GetParam();
+  }
+};
+
+TEST_P(LookUpBesideACharacterWriter, ThePaneSaysSoAndNothingElse)
+{
+  /* descriptor 0 holds a file of the test's own: the waits close only
+  ** their own descriptors (once, the first wait closed descriptor 0, which
+  ** an index kept open had taken, and the index then failed) */
+  int saved = dup(0), mine = open((dir + "/zero").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(mine, 0);
+  ASSERT_EQ(dup2(mine, 0), 0);
+  close(mine);
+  struct stat zero, now;
+  ASSERT_EQ(fstat(0, &zero), 0);
+  int reports = SorryErrorCount();
+  MVRow rows = ShowInstantLookupNRows();
+  ShowSetInstantLookupNRows(2); /* a word's gloss with its characters' lines */
+  for (const std::string &s : {kZhong + kGuo, kZhong, kRen}) {
+    std::string g = Gloss(s, 0);
+    EXPECT_NE(g.find("in use by another program"), std::string::npos) << g;
+    EXPECT_EQ(g.find("~~"), std::string::npos) << g;
+  }
+  EXPECT_EQ(SorryErrorCount(), reports) << "a look-up beside a writer was reported as an error";
+  EXPECT_EQ(longWaits, 0) << "an open on the GUI thread waited for the writer";
+  Release();
+  EXPECT_EQ(InstantLookupGetIdentity(), (ILIdentity)IL_ID_AGAIN);
+  EXPECT_EQ(Gloss(kZhong, 0).find("in use by another program"), std::string::npos);
+  EXPECT_EQ(SorryErrorCount(), reports);
+  ShowSetInstantLookupNRows(rows);
+  EXPECT_TRUE(fstat(0, &now) == 0 && now.st_ino == zero.st_ino) << "a wait closed a descriptor it had not opened";
+  if (saved >= 0) {
+    dup2(saved, 0);
+    close(saved);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexOrRecords, LookUpBesideACharacterWriter, ::testing::Values(false, true));
 
 /* The pointer right of a row's last character points at nothing: the pane
 ** glosses what stands at the insertion point of the current window, whatever

@@ -452,7 +452,14 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
   FILE *db = nullptr;
   int rc = openPair(dbPath, treePath, true, &tree, &db);
   if (rc == 0) rc = checkPair(db, tree, dbPath, &d);
-  if (rc == 0 && DbChangeBegin(db, dbPath.c_str(), tree) != MV_OK) rc = failed(dbPath + ": cannot start the change");
+  MVStatus begun = rc == 0 ? DbChangeBegin(db, dbPath.c_str(), tree) : MV_OK;
+  if (begun == MV_ERR_FLCKD) { /* a reader or another writer holds the record file past the wait */
+    char holder[40];
+    MirvakTreeLockHolderText(dbPath.c_str(), holder, sizeof holder);
+    rc = failed(dbPath + ": " + cberrmsg(CBE_BUSY) + holder + "; nothing was changed");
+  } else if (begun != MV_OK) {
+    rc = failed(dbPath + ": cannot start the change");
+  }
   if (rc == 0) {
     std::string why;
     MVStatus st;

@@ -31,7 +31,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <stdio_ext.h>
 #include <sys/mman.h>
@@ -681,7 +683,15 @@ copyPlainBody(const uc *body, size_t n, size_t avail, TextBuf *tb)
 ** bounds every copy, so a file cut short reads short (a damaged record),
 ** never past its end. A file that grew is mapped again. Up to MAP_SLOTS
 ** files stay mapped, the least recently used giving way (a deleted file's
-** space comes free when its mapping gives way). */
+** space comes free when its mapping gives way).
+**
+** A mapping holds the open file description it was made through, and with
+** it every flock taken through that description, until it is unmapped: a
+** reader's shared lock on a record file (DbRecFileOpen) would outlive the
+** reader's close for as long as the mapping stays, and no writer could
+** change the dictionary while the program runs. So a file is mapped through
+** a description of its own, opened afresh from the descriptor and closed at
+** once, which never holds a lock. */
 #define MAP_SLOTS 4
 
 typedef struct FileMap {
@@ -695,6 +705,25 @@ typedef struct FileMap {
 static std::mutex mapLock;
 static FileMap maps[MAP_SLOTS];
 static u64 useClock;
+
+/* A shared read-only mapping of size bytes of the file fd has open (st
+** describes it), made through a description of its own (above);
+** MAP_FAILED when it cannot be made. */
+static void *
+mapWithoutLocks(int fd, const struct stat *st, size_t size)
+{
+  char name[40];
+  std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+  int own = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (own < 0) return MAP_FAILED;
+  struct stat os;
+  void *p = MAP_FAILED;
+  /* the same file, or none: then it is read by pread */
+  if (fstat(own, &os) == 0 && os.st_dev == st->st_dev && os.st_ino == st->st_ino)
+    p = mmap(nullptr, size, PROT_READ, MAP_SHARED, own, 0);
+  close(own);
+  return p;
+}
 
 /* The mapping of the file st describes, at least size bytes long, made or
 ** renewed as needed; null when the file cannot be mapped. Called with
@@ -718,7 +747,7 @@ mapFor(int fd, const struct stat *st)
     slot->base = nullptr;
   }
   if (slot->base == nullptr) {
-    void *p = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    void *p = size > 0 ? mapWithoutLocks(fd, st, size) : MAP_FAILED;
     if (p == MAP_FAILED) return nullptr;
     *slot = {st->st_dev, st->st_ino, (const uc *)p, size, 0};
   }

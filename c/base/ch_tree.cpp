@@ -17,10 +17,14 @@
 #include "base/ch_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cbt.h"
@@ -185,11 +189,23 @@ MVBool MirvakTreeInUseQuietly(MVBoolOp op) { return GetSetOrToggle(&inUseQuietly
 ** change of another program, not once for every open meanwhile. */
 static std::vector<std::string> inUseSaid;
 
+/* The change counter each index had at its last open here, by path, and
+** how often an open found it moved on since (a commit, of this program or
+** another): what was read from a dictionary before may have changed. */
+static std::mutex countersLock;
+static std::vector<std::pair<std::string, u32>> countersSeen;
+static std::atomic<u32> changesSeen;
+
+u32 MirvakTreeChangesSeen(void) { return changesSeen.load(std::memory_order_relaxed); }
+
+static void noteChangeCounter(MirvakTree *tree, const char *path);
+
 /* Counts an open of path that failed because another program held it; an
 ** open made forgets that it was said to be in use. */
 static void
-countInUse(const MirvakTree *tree, const char *path)
+countInUse(MirvakTree *tree, const char *path)
 {
+  noteChangeCounter(tree, path);
   if (tree != nullptr && !inUseSaid.empty() && path != nullptr)
     inUseSaid.erase(std::remove(inUseSaid.begin(), inUseSaid.end(), std::string(path)), inUseSaid.end());
   if (tree != nullptr || cberrcode() != CBE_BUSY) return;
@@ -214,7 +230,9 @@ MirvakTreeSayInUse(const char *path)
 {
   if (path == nullptr || std::find(inUseSaid.begin(), inUseSaid.end(), path) != inUseSaid.end()) return;
   if (inUseSaid.size() < 64) inUseSaid.push_back(path);
-  std::string text = std::string("The file ") + path + " cannot be read: " + cberrmsg(CBE_BUSY);
+  char holder[40];
+  MirvakTreeLockHolderText(path, holder, sizeof holder);
+  std::string text = std::string("The file ") + path + " cannot be read: " + cberrmsg(CBE_BUSY) + holder;
   SorryDatabaseFileError(text.c_str());
 }
 
@@ -222,6 +240,21 @@ u32
 MirvakTreeOpenAttempts(void)
 {
   return openAttempts;
+}
+
+static void
+noteChangeCounter(MirvakTree *tree, const char *path)
+{
+  u32 counter = 0;
+  if (tree == nullptr || path == nullptr || MirvakTreeChangeCounter(tree, &counter) != MV_TREE_DONE) return;
+  std::lock_guard<std::mutex> hold(countersLock);
+  for (auto &seen : countersSeen)
+    if (seen.first == path) {
+      if (seen.second != counter) changesSeen++;
+      seen.second = counter;
+      return;
+    }
+  if (countersSeen.size() < 64) countersSeen.emplace_back(path, counter);
 }
 
 MirvakTree *
@@ -371,9 +404,11 @@ MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
   if (msg == nullptr || msgSize == 0) return;
   struct stat st;
   int err = cbsyserr();
-  if (cberrcode() == CBE_BUSY)
-    snprintf(msg, msgSize, "%s", cberrmsg(CBE_BUSY));
-  else if (cberrcode() == CBE_RECOVER)
+  if (cberrcode() == CBE_BUSY) {
+    char holder[40];
+    MirvakTreeLockHolderText(path, holder, sizeof holder);
+    snprintf(msg, msgSize, "%s%s", cberrmsg(CBE_BUSY), holder);
+  } else if (cberrcode() == CBE_RECOVER)
     snprintf(msg, msgSize, "%s%s%s", cberrmsg(CBE_RECOVER), err ? ": " : "", err ? strerror(err) : "");
   else if (err != 0)
     snprintf(msg, msgSize, "%s", strerror(err));
@@ -383,6 +418,34 @@ MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize)
     snprintf(msg, msgSize, "the file is damaged (%s)", cberrmsg(cberrcode()));
   else
     engineErrorText(msg, msgSize);
+}
+
+void
+MirvakTreeLockHolderText(const char *path, char *text, size_t size)
+{
+  struct stat st;
+  if (text == nullptr || size == 0) return;
+  text[0] = 0;
+  if (path == nullptr || stat(path, &st) != 0) return;
+  FILE *f = fopen("/proc/locks", "re");
+  if (f == nullptr) return;
+  char line[256];
+  long holder = 0;
+  /* "1: FLOCK  ADVISORY  WRITE 1234 08:02:5678 0 EOF"; a line with "->"
+  ** is a process waiting for that lock, not holding it */
+  while (holder == 0 && fgets(line, sizeof line, f) != nullptr) {
+    char kind[16], how[16], mode[16];
+    long pid = 0;
+    unsigned int major = 0, minor = 0;
+    unsigned long long ino = 0;
+    if (strstr(line, "->") != nullptr ||
+        sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, how, mode, &pid, &major, &minor, &ino) != 7)
+      continue;
+    if (ino == (unsigned long long)st.st_ino && makedev(major, minor) == st.st_dev && pid > 0 && pid != (long)getpid())
+      holder = pid;
+  }
+  fclose(f);
+  if (holder > 0) snprintf(text, size, " (process %ld)", holder);
 }
 
 /* An index that is there but cannot be opened is said, once a session for

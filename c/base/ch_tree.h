@@ -90,6 +90,10 @@ int MirvakTreeSetLockWait(int ms);
 ** its work met a file in use. */
 u32 MirvakTreeInUseRefusals(void);
 const char *MirvakTreeLastInUsePath(void);
+/* How often an open of an index found its change counter moved on since
+** its last open here: a caller that keeps what it read from a dictionary
+** (instant look-up's pane) reads again when this has changed. */
+u32 MirvakTreeChangesSeen(void);
 /* For a file other than an index (a record file): counts it found in use by
 ** another program (inUse 1) as a refused open of an index is counted, or
 ** forgets that it was said to be in use once it opened (0). */
@@ -103,8 +107,13 @@ void MirvakTreeSayInUse(const char *path);
 MVBool MirvakTreeInUseQuietly(MVBoolOp op);
 /* Why the last open or create of path failed, in words: the system's reason
 ** (missing, a folder, no permission), "the file is empty", "the file is in
-** use by another program", or the engine's error. */
+** use by another program" (with " (process N)" when the system names the
+** process holding its lock), or the engine's error. */
 void MirvakTreeOpenFailureText(const char *path, char *msg, size_t msgSize);
+/* " (process N)" into text: the process other than this one that holds a
+** lock on the file at path, as the system lists its locks; "" when none can
+** be told. */
+void MirvakTreeLockHolderText(const char *path, char *text, size_t size);
 /* Closes and frees the handle; null is ignored. */
 void MirvakTreeClose(MirvakTree *tree);
 /* An open that finds a journal beside the file which it must not apply (of

@@ -96,7 +96,9 @@ startWaiting(ChooseDictCZY czy, const char *indexPath, MVBool quiet)
   }
   if (strlen(indexPath) >= sizeof s->path) return;
   snprintf(s->path, sizeof s->path, "%s", indexPath);
-  if (s->fd >= 0) close(s->fd); /* a lock kept from the last wait */
+  /* a lock kept from the last wait; a slot that never waited has no
+  ** descriptor of its own (its field is 0, which is another file's) */
+  if (state == SLOT_DONE && s->fd >= 0) close(s->fd);
   s->fd = -1;
   s->err = 0;
   s->quiet = quiet;
@@ -125,11 +127,36 @@ indexPathOf(ChooseDictCZY czy)
   return DictionaryFilePath(CZYTreeName(czy), nullptr, path, sizeof path) == MV_OK ? path : "";
 }
 
-void
-DictWaitForWriterQuietly(const char *indexPath)
+/* The record file path of dictionary czy in the run's data folder ("" if
+** none). */
+static std::string
+recordPathOf(ChooseDictCZY czy)
 {
-  for (ChooseDictCZY czy = 0; indexPath != nullptr && czy < N_CHOOSE_DICT; czy++)
-    if (indexPathOf(czy) == indexPath) startWaiting(czy, indexPath, 1);
+  char path[MV_PATH_BUF];
+  return DictionaryFilePath(CZYDatabaseName(czy), nullptr, path, sizeof path) == MV_OK ? path : "";
+}
+
+/* Whether the paths a and b name one file. */
+static MVBool
+sameFile(const std::string &a, const char *b)
+{
+  struct stat sa, sb;
+  if (a.empty()) return 0;
+  if (a == b) return 1;
+  return stat(a.c_str(), &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void
+DictWaitForWriterQuietly(const char *path)
+{
+  /* the file found in use is the one waited for: an index, whose lock a
+  ** writer holds for its whole run, or a record file, whose lock it holds
+  ** from the change's start to its commit while the index may be free */
+  for (ChooseDictCZY czy = 0; path != nullptr && czy < N_CHOOSE_DICT; czy++)
+    if (sameFile(indexPathOf(czy), path) || sameFile(recordPathOf(czy), path)) {
+      startWaiting(czy, path, 1);
+      return;
+    }
 }
 
 /* Whether another program holds the index at path (a writer's change under

@@ -22,10 +22,11 @@
 /* Starts waiting for the program that holds the index at indexPath (the
 ** index of dictionary czy). GUI thread, once per dictionary. */
 void DictWaitForWriter(ChooseDictCZY czy, const char *indexPath);
-/* The same for an index that a look-up found in use later (path: any of the
-** three dictionaries' indexes; another is not waited for): no note unless a
-** look-up is kept meanwhile; its end makes instant look-up look again. */
-void DictWaitForWriterQuietly(const char *indexPath);
+/* The same for a file that a look-up found in use later (path: the index or
+** the record file of any of the three dictionaries; another is not waited
+** for): no note unless a look-up is kept meanwhile; its end makes instant
+** look-up look again. */
+void DictWaitForWriterQuietly(const char *path);
 /* Whether a dictionary is still awaited. */
 MVBool DictWaitPending(void);
 /* The shell's look-up (UULookupVocab): kept while a dictionary is awaited,

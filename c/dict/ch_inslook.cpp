@@ -125,7 +125,14 @@ InstantLookupSetCurrentString(const char *p)
 /* The look-up's receiver, or null while glosses go to the redirect document. */
 static ILGlossReceiver *currentReceiver;
 
-/* Shows text as what id names: nothing when it is shown already. */
+/* The dictionaries' changes seen when the pane's text was shown (an entry
+** is named by its record's place, which a change of another program may
+** write anew), and how many texts have been shown. */
+static u32 shownAtChanges;
+static u32 shownTexts;
+
+/* Shows text as what id names: nothing when it is shown already and no
+** dictionary has changed since. */
 static void
 Show(ILIdentity id, const std::string &text)
 {
@@ -144,8 +151,10 @@ Show(ILIdentity id, const std::string &text)
     WjAppendStr(instantLookupRedirectToWenjian, out.c_str());
     return;
   }
-  if (id == goodThingAlreadyShown && IL_KIND(id) != IL_KIND_ALWAYS) return;
+  if (id == goodThingAlreadyShown && IL_KIND(id) != IL_KIND_ALWAYS && shownAtChanges == MirvakTreeChangesSeen()) return;
   goodThingAlreadyShown = id;
+  shownAtChanges = MirvakTreeChangesSeen();
+  shownTexts++;
   ILGlossReceiver *r = currentReceiver ? currentReceiver : &theILGlossReceiver;
   size_t n = text.size() < IL_GLOSS_SIZE - 1 ? text.size() : IL_GLOSS_SIZE - 1;
   n = LegalizeUTF8Position(text.c_str(), n, -1);
@@ -424,7 +433,8 @@ LookupEnglishModern(const char *word, size_t len)
   }
   if (n == 0) return MV_NOT_OK;
   ILIdentity id = IL_ID(IL_KIND_ENG, items[0]);
-  if (id == goodThingAlreadyShown && instantLookupRedirectToWenjian == nullptr) return MV_OK;
+  if (id == goodThingAlreadyShown && instantLookupRedirectToWenjian == nullptr && shownAtChanges == MirvakTreeChangesSeen())
+    return MV_OK;
   char buf[IL_GLOSS_SIZE];
   GetMultipleCiOrYinghanLines(CHOOSE_DICT_YINGHAN, items, n, buf, sizeof buf, 1280);
   std::string s = buf;
@@ -831,10 +841,12 @@ InvalidateInstantLookupIfNecessary(void)
 {
   if (!InstantLookupIsOn()) return;
   ILIdentity before = goodThingAlreadyShown;
+  u32 textsBefore = shownTexts;
   if (before != IL_ID_AGAIN && !InstantLookupIsInhibited(MV_ASK)) {
     if (FillGloss() != MV_OK) goodThingAlreadyShown = IL_ID_NOTHING;
   }
-  if (goodThingAlreadyShown == before) return;
+  /* the same entry shows its new text when its dictionary changed */
+  if (goodThingAlreadyShown == before && shownTexts == textsBefore) return;
   theILGlossReceiver.gloss[0] = 0;
   InvalidatePanes();
 }

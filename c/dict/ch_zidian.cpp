@@ -168,6 +168,15 @@ openZiTree(void)
   return TreeOpenSetLocW(CZYTreeName(CHOOSE_DICT_ZIDIAN), 'r', nullptr, 0);
 }
 
+/* Why the index did not open: MV_ERR_FLCKD while another program changes
+** the dictionary (said by the open, or by instant look-up in its pane: no
+** damaged dictionary to report), else MV_ERROR. */
+MVStatus
+openFailure(void)
+{
+  return MirvakTreeFileInUse() ? MV_ERR_FLCKD : MV_ERROR;
+}
+
 } // namespace
 
 MVBool
@@ -217,11 +226,11 @@ ZiAskIndex(ZiNum zin, MVStatus *statusP)
     st = MV_NOT_OK;
   } else if (keepOpen) {
     if (keptTree == nullptr) keptTree = openZiTree();
-    if (keptTree == nullptr) st = MV_ERROR;
+    if (keptTree == nullptr) st = openFailure();
     else pos = ZiAskModernIndexWithTree(keptTree, zin, &st);
   } else {
     MirvakTree *tree = openZiTree();
-    if (tree == nullptr) st = MV_ERROR;
+    if (tree == nullptr) st = openFailure();
     else pos = ZiAskModernIndexWithTree(tree, zin, &st);
     MirvakTreeClose(tree);
   }
@@ -247,6 +256,7 @@ GetZiLineNoFreq(ZiNum zin, char *buf, size_t bufSize)
   MVStatus st = MV_OK;
   MVFpos pos = ZiAskIndex(zin, &st);
   if (pos >= 0) return readTopLine(pos, buf, bufSize);
+  if (st == MV_ERR_FLCKD) return MV_NOT_OK;
   if (st == MV_ERROR) {
     SorryDatabaseFileError("error getting Zidian file position (C)");
     return MV_NOT_OK;
@@ -548,6 +558,7 @@ GetZidianEntryWithComps(Wenjian *w, Wenjian *wTmp, ZiNum zin, ZiEntryStuff *zes)
   MVStatus st = MV_OK;
   MVFpos pos = ZiAskIndex(zin, &st);
   bool complete = false;
+  if (pos < 0 && st == MV_ERR_FLCKD) return MV_ERROR; /* in use by another program: said by the open */
   if (pos < 0 && st == MV_ERROR) {
     SorryDatabaseFileError("error getting Zidian file position (B)");
     return MV_ERROR;
@@ -824,7 +835,7 @@ appendSimpleFormExplanation(Wenjian *w, ZiNum simp)
   MVStatus st = MV_OK;
   MVFpos pos = ZiAskIndex(simp, &st);
   if (pos < 0) {
-    if (st != MV_OK) SorryDatabaseFileError("appending explanation from Simple form entry");
+    if (st != MV_OK && st != MV_ERR_FLCKD) SorryDatabaseFileError("appending explanation from Simple form entry");
     return;
   }
   Wenjian *rec = DictReadRecordForUsage(CHOOSE_DICT_ZIDIAN, WjUse(w), pos, nullptr);

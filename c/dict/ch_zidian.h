@@ -43,8 +43,10 @@ typedef struct ZiEntryStuff {
 MVStatus DoUseZi(Wenjian *w);
 
 /* The record position of a character, -1 for none; *statusP (may be null)
-** MV_OK found or simply absent, MV_NOT_OK a seal glyph, MV_ERROR a zero
-** character or an index that cannot be opened or searched. */
+** MV_OK found or simply absent, MV_NOT_OK a seal glyph, MV_ERR_FLCKD an
+** index another program is changing (its open said so, or was told to be
+** quiet), MV_ERROR a zero character or an index that cannot be opened or
+** searched. */
 MVFpos ZiAskIndex(ZiNum zin, MVStatus *statusP);
 MVFpos ZiAskModernIndexWithTree(MirvakTree *tree, ZiNum zin, MVStatus *statusP);
 /* The kept-open index: while the flag is on the first look-up opens the
