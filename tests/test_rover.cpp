@@ -11,6 +11,7 @@
 #include "windows_testutil.h"
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -303,4 +304,40 @@ TEST_F(Rover, PasteStopsWhereTypingStops)
   EXPECT_STREQ(buf, "bb");
   SEFree(se);
   FreeDisco(d);
+}
+
+/* The look-up dialog's checkbox switches the look-up option and shows its
+** new state; a press in it released elsewhere changes nothing. */
+TEST_F(Rover, TheLookUpCheckboxSwitchesItsOption)
+{
+  LookupLatinIsPinyin(MV_SET_FALSE);
+  r.lookup = 1;
+  RoverEdit(&r);
+  ASSERT_EQ(DialogType(), DIALOG_TYPE_LOOKUP);
+  MVBool shown = 1;
+  ASSERT_NE(DialogGetCheckboxStringAndValue(&shown), nullptr);
+  EXPECT_FALSE(shown);
+  const int y = 155 - 42 - 31; /* the row above the buttons */
+  auto press = [](int x0, int y0, int x1, int y1) {
+    for (auto [kind, x, y] : {std::tuple{PM_LBUTTONDOWN, x0, y0}, std::tuple{PM_MOUSEMOVE, x1, y1},
+                              std::tuple{PM_LBUTTONUP, x1, y1}}) {
+      PlatMsg m = {};
+      m.win = MirvakDialogWindow();
+      m.kind = kind;
+      m.x = x;
+      m.y = y;
+      m.mods = kind == PM_MOUSEMOVE ? PLAT_MOD_LBUTTON : 0;
+      plat_headless_input(&m);
+      plat_headless_pump();
+    }
+  };
+  press(30, y + 7, 31, y + 8);
+  EXPECT_TRUE(LookupLatinIsPinyin(MV_ASK));
+  DialogGetCheckboxStringAndValue(&shown);
+  EXPECT_TRUE(shown);
+  press(30, y + 7, 30, y + 40); /* released below the box */
+  EXPECT_TRUE(LookupLatinIsPinyin(MV_ASK));
+  press(30, y + 7, 30, y + 7);
+  EXPECT_FALSE(LookupLatinIsPinyin(MV_ASK));
+  EXPECT_TRUE(DialogHasEditControl());
 }
