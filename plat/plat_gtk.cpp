@@ -1898,6 +1898,15 @@ plat_gtk_menubar_build(PlatWindow *win, std::vector<PlatMenuNode> &bar)
   barFillMenu(win, g->menubar, bar);
   gtk_box_pack_start(GTK_BOX(g->box), g->menubar, FALSE, FALSE, 0);
   gtk_widget_show(g->menubar);
+  if (win->flags & PLAT_WIN_MENU_OUTSIDE) {
+    /* the window is made taller by the bar, so that the drawing area below
+    ** it keeps the client size asked */
+    gint natural = 0;
+    gtk_widget_get_preferred_height(g->menubar, nullptr, &natural);
+    GtkWindow *gwin = GTK_WINDOW(g->window);
+    gtk_window_set_default_size(gwin, win->client.w, win->client.h + natural);
+    if (gtk_widget_get_visible(g->window)) gtk_window_resize(gwin, win->client.w, win->client.h + natural);
+  }
 }
 
 void

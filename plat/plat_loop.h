@@ -153,6 +153,8 @@ typedef intptr_t (*PlatWndProc)(PlatWindow *win, PlatMsg *msg);
 #define PLAT_WIN_NODECOR 4u     /* no title bar or border */
 #define PLAT_WIN_ACCEPT_DROPS 8u
 #define PLAT_WIN_MODAL 16u      /* disables its owner while shown */
+#define PLAT_WIN_MENU_OUTSIDE 32u /* a menu bar given to it adds to the window: the
+                                  ** client area keeps the size asked */
 
 typedef struct PlatWindowSpec {
   const char *title;  /* UTF-8 */

@@ -137,7 +137,8 @@ u32 plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i3
 ** lparam its identifier; a choice is posted as PM_COMMAND, only when the item
 ** and the menus above it are enabled. The table is copied; a second call
 ** replaces the bar. GTK: a GtkMenuBar above the client area, which stays the
-** drawing area alone. */
+** drawing area alone; a window made with PLAT_WIN_MENU_OUTSIDE grows by the
+** bar, so that its client area keeps its size. */
 MVStatus plat_menubar_set(PlatWindow *win, const PlatMenuItem *bar);
 MVBool plat_menubar_exists(PlatWindow *win);
 /* Changes of the first item carrying command (depth first); 0 when the

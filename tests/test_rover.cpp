@@ -4,6 +4,8 @@
 #include "draw/ch_color.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_pull.h"
+#include "base/ch_cmd.h"
 #include "plat_test.h"
 #include "text/ch_clip.h"
 #include "text/ch_sedit.h"
@@ -11,6 +13,7 @@
 #include "windows_testutil.h"
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -303,4 +306,80 @@ TEST_F(Rover, PasteStopsWhereTypingStops)
   EXPECT_STREQ(buf, "bb");
   SEFree(se);
   FreeDisco(d);
+}
+
+/* The look-up dialog's checkbox switches the look-up option and shows its
+** new state; a press in it released elsewhere changes nothing. */
+TEST_F(Rover, TheLookUpCheckboxSwitchesItsOption)
+{
+  LookupLatinIsPinyin(MV_SET_FALSE);
+  r.lookup = 1;
+  RoverEdit(&r);
+  ASSERT_EQ(DialogType(), DIALOG_TYPE_LOOKUP);
+  MVBool shown = 1;
+  ASSERT_NE(DialogGetCheckboxStringAndValue(&shown), nullptr);
+  EXPECT_FALSE(shown);
+  const int y = 155 - 42 - 31; /* the row above the buttons */
+  auto press = [](int x0, int y0, int x1, int y1) {
+    for (auto [kind, x, y] : {std::tuple{PM_LBUTTONDOWN, x0, y0}, std::tuple{PM_MOUSEMOVE, x1, y1},
+                              std::tuple{PM_LBUTTONUP, x1, y1}}) {
+      PlatMsg m = {};
+      m.win = MirvakDialogWindow();
+      m.kind = kind;
+      m.x = x;
+      m.y = y;
+      m.mods = kind == PM_MOUSEMOVE ? PLAT_MOD_LBUTTON : 0;
+      plat_headless_input(&m);
+      plat_headless_pump();
+    }
+  };
+  press(30, y + 7, 31, y + 8);
+  EXPECT_TRUE(LookupLatinIsPinyin(MV_ASK));
+  DialogGetCheckboxStringAndValue(&shown);
+  EXPECT_TRUE(shown);
+  press(30, y + 7, 30, y + 40); /* released below the box */
+  EXPECT_TRUE(LookupLatinIsPinyin(MV_ASK));
+  press(30, y + 7, 30, y + 7);
+  EXPECT_FALSE(LookupLatinIsPinyin(MV_ASK));
+  EXPECT_TRUE(DialogHasEditControl());
+}
+
+/* The dialog's menu bar: the Edit menu offers Undo exactly when the box has
+** something to undo (its own undo, as Ctrl+Z), and its commands reach the
+** box; the Options menu shows the options' checks as it opens. */
+TEST_F(Rover, TheDialogMenuBarActsOnTheEditBox)
+{
+  r.defaultValue = "ni";
+  RoverEdit(&r);
+  PlatWindow *win = MirvakDialogWindow();
+  ASSERT_TRUE(plat_menubar_exists(win));
+  auto enabled = [win](u32 command) {
+    u32 flags = PLAT_MENU_GRAYED;
+    plat_menu_item(win, command, &flags, nullptr, 0);
+    return (flags & PLAT_MENU_GRAYED) == 0;
+  };
+  ASSERT_GT(plat_headless_menu_open(win, PULL_MENU_DIALOG_EDIT), 0);
+  EXPECT_FALSE(enabled(MV_CMD_UNDO)) << "nothing typed yet";
+  EXPECT_TRUE(enabled(MV_CMD_CUT)) << "the default starts selected";
+  Key(PLAT_KEY_END);
+  plat_headless_type(win, "hao");
+  plat_headless_pump();
+  ASSERT_GT(plat_headless_menu_open(win, PULL_MENU_DIALOG_EDIT), 0);
+  EXPECT_TRUE(enabled(MV_CMD_UNDO)) << "the typing can be undone";
+  EXPECT_FALSE(enabled(MV_CMD_CUT)) << "nothing selected";
+  ASSERT_TRUE(plat_headless_menu_choose(win, MV_CMD_UNDO));
+  plat_headless_pump();
+  char buf[64] = "";
+  SETextToBuffer(DialogActiveEditor(), buf, sizeof buf);
+  EXPECT_STREQ(buf, "ni");
+
+  CfgOptionDigitTone(MV_SET_TRUE);
+  ASSERT_EQ(plat_headless_menu_open(win, PULL_MENU_DIALOG_OPTIONS), 3);
+  u32 flags = 0;
+  ASSERT_TRUE(plat_menu_item(win, MV_CMD_OPT_DIGIT_TONE, &flags, nullptr, 0));
+  EXPECT_TRUE(flags & PLAT_MENU_CHECKED);
+  ASSERT_TRUE(plat_headless_menu_choose(win, MV_CMD_OPT_DIGIT_TONE));
+  plat_headless_pump();
+  EXPECT_FALSE(CfgOptionDigitTone(MV_ASK));
+  CfgOptionDigitTone(MV_SET_TRUE);
 }

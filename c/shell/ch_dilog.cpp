@@ -38,8 +38,10 @@
 #include "shell/ch_feat.h"
 #include "shell/ch_mouse.h"
 #include "shell/ch_trid.h"
+#include "text/ch_find.h"
 #include "text/ch_high.h"
 #include "text/ch_sedit.h"
+#include "text/ch_track.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -267,6 +269,15 @@ DialogGetSelectionForInstantLookup(char *buf, size_t bufSize, size_t *offset)
 Disco *DialogDisco(void) { return theOnlyMirvakDialog.disco; }
 PlatWindow *MirvakDialogWindow(void) { return theOnlyMirvakDialog.osWin; }
 MVKey DialogAnswerKey(void) { return theOnlyMirvakDialog.equivKey; }
+
+const char *
+DialogGetCheckboxStringAndValue(MVBool *value)
+{
+  if (value) *value = theOnlyMirvakDialog.checkboxValue;
+  return theOnlyMirvakDialog.checkboxString;
+}
+
+void DialogSetCheckboxValue(MVBool value) { theOnlyMirvakDialog.checkboxValue = value; }
 MVDialogType DialogType(void) { return theOnlyMirvakDialog.type; }
 MVBool DialogIsStillHiding(void) { return theOnlyMirvakDialog.isStillHiding; }
 int32_t DialogRememberedPercentage(void) { return rememberedPercentage; }
@@ -947,6 +958,27 @@ DrawButtons(MirvakDialog *dog)
 
 static MVXYi CheckboxY(MirvakDialog *dog) { return dog->type == DIALOG_TYPE_COLORS ? 180 : dog->buttonY - 31; }
 
+/* The find/replace and search-text dialogs show the two search options as
+** checkboxes: inclusive at the left, regular expression right of the
+** middle. */
+static MVBool
+HasSearchCheckboxes(const MirvakDialog *dog)
+{
+  return dog->status == DIALOG_STATUS_EDIT && (dog->findOrReplace || dog->type == DIALOG_TYPE_SEARCH_TEXT);
+}
+
+#define CHECKBOX_X 23
+#define CHECKBOX_SIDE 15
+static MVXYi RegexCheckboxX(const MirvakDialog *dog) { return dog->width / 2 + 53; }
+
+/* A 15 x 15 checkbox at (x, y), its label 22 pixels right of it and 7 higher. */
+static void
+DrawLabelledCheckbox(Disco *D, MVXYi x, MVXYi y, MVBool on, const char *label)
+{
+  DrawCheckbox(D, x, y, on);
+  DrawTextAt(D, x + 22, y - 7, label);
+}
+
 static void
 DrawPinyin(MirvakDialog *dog)
 {
@@ -1018,11 +1050,12 @@ DrawDialogWindow(void)
     }
     break;
   }
-  if (dog->checkboxString) {
+  if (HasSearchCheckboxes(dog)) {
     MVXYi cy = CheckboxY(dog);
-    DrawCheckbox(D, 23, cy, dog->checkboxValue);
-    DrawTextAt(D, 23 + 22, cy - 7, dog->checkboxString);
+    DrawLabelledCheckbox(D, CHECKBOX_X, cy, CfgOptionSearchInclusive(MV_ASK), SearchInclusiveLabelString());
+    DrawLabelledCheckbox(D, RegexCheckboxX(dog), cy, CfgOptionSearchRegex(MV_ASK), SearchRegexLabelString());
   }
+  if (dog->checkboxString) DrawLabelledCheckbox(D, CHECKBOX_X, CheckboxY(dog), dog->checkboxValue, dog->checkboxString);
   DrawButtons(dog);
   if (dog->type == DIALOG_TYPE_PROGRESS) DrawProgressBar(dog);
   if (dog->type == DIALOG_TYPE_PINYIN) DrawPinyin(dog);
@@ -1117,21 +1150,53 @@ AnswerForKey(const DialogButtonSet *set, MVKey key)
   return 0;
 }
 
-/* A press on the own checkbox: toggled at once (the release is not tracked
-** until mouse tracking exists). */
-static MVBool
-CheckboxHit(MirvakDialog *dog, MVXY x, MVXY y)
+/* The checkboxes a press can start on. */
+enum DialogCheckbox { CHECKBOX_OWN, CHECKBOX_LOOKUP, CHECKBOX_INCLUSIVE, CHECKBOX_REGEX };
+
+/* The release of a tracked press over the checkbox it went down on: the box
+** changes, and what it stands for with it. */
+static void
+CheckboxReleased(MirvakEvent *, void *data)
 {
-  if (dog->checkboxString == nullptr || dog->type == DIALOG_TYPE_LOOKUP) return 0;
-  MVXYi cy = CheckboxY(dog);
-  if (x < 23 || x >= 23 + 15 || y < cy || y >= cy + 15) return 0;
-  dog->checkboxValue = !dog->checkboxValue;
-  DialogInvalidateWindow();
-  if (dog->type == DIALOG_TYPE_COLORS) {
-    Use3DShading(dog->checkboxValue ? MV_SET_TRUE : MV_SET_FALSE);
-    ShowAllQiangsWithNewColors();
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->status == DIALOG_STATUS_NONE) return; /* the dialog went meanwhile */
+  switch ((DialogCheckbox)(intptr_t)data) {
+  case CHECKBOX_OWN:
+    dog->checkboxValue = !dog->checkboxValue;
+    if (dog->type == DIALOG_TYPE_COLORS) {
+      Use3DShading(dog->checkboxValue ? MV_SET_TRUE : MV_SET_FALSE);
+      ShowAllQiangsWithNewColors();
+    }
+    break;
+  case CHECKBOX_LOOKUP: dog->checkboxValue = LookupLatinIsPinyin(MV_TOGGLE); break;
+  case CHECKBOX_INCLUSIVE: CfgOptionSearchInclusive(MV_TOGGLE); break;
+  case CHECKBOX_REGEX: CfgOptionSearchRegex(MV_TOGGLE); break; /* the inclusive label changes with it */
   }
-  return 1;
+  DialogInvalidateWindow();
+}
+
+/* A press inside one of the dialog's checkboxes is tracked to its release,
+** which acts only inside the same box; 1 when the press was on one. */
+static MVBool
+CheckboxPress(MirvakDialog *dog, MirvakEvent *e)
+{
+  struct {
+    MVBool shown;
+    MVXYi x;
+    DialogCheckbox which;
+  } boxes[] = {
+      {dog->checkboxString != nullptr, CHECKBOX_X, dog->type == DIALOG_TYPE_LOOKUP ? CHECKBOX_LOOKUP : CHECKBOX_OWN},
+      {HasSearchCheckboxes(dog), CHECKBOX_X, CHECKBOX_INCLUSIVE},
+      {HasSearchCheckboxes(dog), RegexCheckboxX(dog), CHECKBOX_REGEX},
+  };
+  MVXYi cy = CheckboxY(dog);
+  for (const auto &b : boxes) {
+    if (!b.shown || e->x < b.x || e->x >= b.x + CHECKBOX_SIDE || e->y < cy || e->y >= cy + CHECKBOX_SIDE) continue;
+    TrackRectWaitMouseUp(e, dog->disco, b.x, cy, CHECKBOX_SIDE, CHECKBOX_SIDE, CheckboxReleased,
+                         (void *)(intptr_t)b.which);
+    return 1;
+  }
+  return 0;
 }
 
 static void
@@ -1155,7 +1220,7 @@ HandleDialogEvent(MirvakEvent *e)
   if (dog->status == DIALOG_STATUS_NONE || e == nullptr) return;
   if (e->what == MV_EV_KEY_PRESSED && e->key == MV_KEY_CLOSE) e->key = 27; /* Ctrl+W closes as Esc */
   if (e->what == MV_EV_MOUSE_DOWN) {
-    if (CheckboxHit(dog, e->x, e->y)) return;
+    if (CheckboxPress(dog, e)) return;
     if (dog->type == DIALOG_TYPE_COLORS && ColorButtonAt(e->x, e->y) >= 0) {
       dogColorButtonIsPressed = 1;
       dogColorButtonPressedId = ColorButtonAt(e->x, e->y);

@@ -85,6 +85,10 @@ PlatWindow *MirvakDialogWindow(void); /* null while no dialog window exists */
 void BringDialogWindowToFront(void);
 void DialogInvalidateWindow(void);
 void DialogInvalidateEditBox(void); /* after a change in the active edit box */
+/* The dialog's own checkbox: its label (null without one) with its state
+** into *value (may be null); and setting that state. */
+const char *DialogGetCheckboxStringAndValue(MVBool *value);
+void DialogSetCheckboxValue(MVBool value);
 MVKey DialogAnswerKey(void);
 void DialogSetStatusAndAnswer(MVDialogStatus status, MVKey answer);
 /* The geometry of the open dialog (tests and the drawing code). */

@@ -76,12 +76,13 @@ CreateDialogOSWindow(MVXYi x, MVXYi y, MVXYi width, MVXYi height, MVBool movable
   return MakeDialogWindow(x, y, width, height, movable ? 0 : PLAT_WIN_NODECOR);
 }
 
-/* The edit dialog's menus open as a popup on the right button (ch_rover): a
-** bar would take its height from the dialog's own drawn area. Its keys work
-** as the menu's would. */
+/* The one-line edit dialogs' Edit and Options menus: a bar above the drawn
+** area, which keeps the dialog's size (the window grows by the bar), and the
+** same items as a popup on the right button. */
 void
-DialogAttachMenuBar(PlatWindow *)
+DialogAttachMenuBar(PlatWindow *osWin)
 {
+  PullAttachDialogMenu(osWin);
 }
 
 void
@@ -93,7 +94,7 @@ DialogShowMenuAsPopup(PlatWindow *osWin, MVXYi x, MVXYi y)
 PlatWindow *
 CreateDialogOSWindowWithMenu(MVXYi x, MVXYi y, MVXYi width, MVXYi height)
 {
-  PlatWindow *w = MakeDialogWindow(x, y, width, height, 0);
+  PlatWindow *w = MakeDialogWindow(x, y, width, height, PLAT_WIN_MENU_OUTSIDE);
   if (w) {
     DialogAttachMenuBar(w);
     plat_window_show(w, PLAT_SHOW_NORMAL);
@@ -139,6 +140,11 @@ DialogWndProc(PlatWindow *osWin, PlatMsg *msg)
   case PM_TIMER: DialogTick(osWin); return 0;
   case PM_CLOSE: DialogSimulateEscKey(); return 0; /* the close box acts as Cancel */
   case PM_KEYUP: KeyPressedFlagForLookup(MV_SET_TRUE); return 0;
+  case PM_MENUOPEN:
+    /* a bar's menu (a popup, position -1, is set by whoever opens it) */
+    plat_set_cursor(osWin, PLAT_CURSOR_ARROW);
+    if (msg->wparam >= 0) MirvakRefreshMenu(osWin, (u32)msg->lparam, (int)msg->wparam);
+    return 0;
   case PM_LBUTTONUP: {
     MirvakEvent e;
     InitializeMirvakEvent(&e);
@@ -146,8 +152,9 @@ DialogWndProc(PlatWindow *osWin, PlatMsg *msg)
     e.osWin = osWin;
     e.x = msg->x;
     e.y = msg->y;
-    MirvakUpdateWaitingMouse(&e);
-    HandleDialogEvent(&e);
+    /* a tracked press (a checkbox) ends here; the buttons and the edit box
+    ** take their own releases */
+    if (MirvakUpdateWaitingMouse(&e) != MV_OK) HandleDialogEvent(&e);
     return 0;
   }
   default: break;
@@ -158,7 +165,8 @@ DialogWndProc(PlatWindow *osWin, PlatMsg *msg)
       e.what = MV_EV_MOUSE_DOWN;
       e.clickCount = 2;
     }
-    HandleDialogEvent(&e);
+    if (e.what == MV_EV_MOUSE_DRAGGED && MirvakIsWaitingForMouseUp()) MirvakUpdateWaitingMouse(&e);
+    else HandleDialogEvent(&e);
   }
   return 0;
 }

@@ -42,6 +42,7 @@
 #include "text/ch_point.h"
 #include "text/ch_qiang.h"
 #include "text/ch_recent_stuff.h"
+#include "text/ch_sedit.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
 #include "text/ch_usage.h"
@@ -518,13 +519,16 @@ RefreshEdit(void)
   RefreshConvertTexts();
 }
 
-/* The Edit menu of a one-line dialog, for its editor text. */
+/* The Edit menu of a one-line dialog, for its editor text. Undo is the
+** editor's own (what Ctrl+Z undoes there), not the documents' record. */
 static void
 RefreshDialogEdit(void)
 {
   Twxt *t = dialogText;
   MVBool sel = t && TwxtGetHighlightLength(t) > 0;
-  RefreshUndo(t);
+  SEInfo *se = DialogActiveEditor();
+  MSWinEnabDisabItem(MV_CMD_UNDO, se != nullptr && se->text == t && se->undoText != nullptr);
+  MSWinSetMenuItemText(MV_CMD_UNDO, "&Undo\tCtrl+Z");
   MSWinEnabDisabItem(MV_CMD_CUT, sel);
   MSWinEnabDisabItem(MV_CMD_COPY, sel);
   MSWinEnabDisabItem(MV_CMD_CLEAR, sel);
