@@ -460,16 +460,24 @@ TEST_F(Crash, ParallelWritersFinishWholeOrAreRefused)
   }
 }
 
+/* The path of an open descriptor, as the fault hooks below match files by
+** their path ("" when it cannot be read). */
+static std::string
+PathOfFd(int fd)
+{
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, (size_t)n) : std::string();
+}
+
 /* The fault hook of a child that dies at the sync of one file. */
 std::string dieAtSyncOf;
 int
 dieAtSync(int op, int fd, uint64_t, size_t)
 {
   if (op != CBIO_SYNC) return 0;
-  char link[64], target[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, target, sizeof target - 1);
-  if (n > 0 && std::string(target, (size_t)n) == dieAtSyncOf) _exit(0);
+  if (PathOfFd(fd) == dieAtSyncOf) _exit(0);
   return 0;
 }
 
@@ -528,10 +536,7 @@ int
 countSyncs(int op, int fd, uint64_t, size_t)
 {
   if (op != CBIO_SYNC) return 0;
-  char link[64], target[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, target, sizeof target - 1);
-  if (n > 0 && std::string(target, (size_t)n) == syncsOf) syncs++;
+  if (PathOfFd(fd) == syncsOf) syncs++;
   return 0;
 }
 
@@ -587,10 +592,7 @@ int
 dieAfterGrowing(int op, int fd, uint64_t offset, size_t)
 {
   if (grew) _exit(0);
-  char link[64], target[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, target, sizeof target - 1);
-  if (op == CBIO_WRITE && n > 0 && std::string(target, (size_t)n) == growOf && offset >= growFrom) grew = true;
+  if (op == CBIO_WRITE && offset >= growFrom && PathOfFd(fd) == growOf) grew = true;
   return 0;
 }
 

@@ -302,6 +302,19 @@ TEST_F(MvDict, PutsAndDeletesThroughOneKeyKeepEveryKeyOfTheEntry)
   }
 }
 
+/* A key as the check names it: its bytes in hex, one space between. */
+static std::string
+hex(const std::string &k)
+{
+  std::string s;
+  char b[4];
+  for (size_t i = 0; i < k.size(); i++) {
+    snprintf(b, sizeof b, i ? " %02X" : "%02X", (unsigned char)k[i]);
+    s += b;
+  }
+  return s;
+}
+
 /* The check names each key that names a freed record (a record given back
 ** as a hole while the key still named it), a place inside a record (one
 ** written over it), or the record of another entry (a freed one's place
@@ -310,15 +323,6 @@ TEST_F(MvDict, CheckNamesKeysNamingAFreedOrOverwrittenRecord)
 {
   ASSERT_EQ(Build().exitCode, 0);
   MirvakTreeInitialize();
-  auto hex = [](const std::string &k) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < k.size(); i++) {
-      snprintf(b, sizeof b, i ? " %02X" : "%02X", (unsigned char)k[i]);
-      s += b;
-    }
-    return s;
-  };
   /* the key of a dictionary beginning with lead whose record holds has */
   auto find = [&](const char *name, unsigned char lead, const char *has) {
     for (auto &e : IndexEntries(db + "/" + name + ".mirvaktree"))
@@ -397,15 +401,6 @@ TEST_F(MvDict, CheckFindsKeysHoldingARecordsOffsetInsteadOfACharacter)
   turn(reading, guo.second);
   turn(component, 0x156FD); /* 国, whose entry makes no component key */
   MirvakTreeClose(t);
-  auto hex = [](const std::string &k) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < k.size(); i++) {
-      snprintf(b, sizeof b, i ? " %02X" : "%02X", (unsigned char)k[i]);
-      s += b;
-    }
-    return s;
-  };
   c = MvTestRunTool({"mvdict", "check", db});
   EXPECT_EQ(c.exitCode, 1);
   char item[16];
