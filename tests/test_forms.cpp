@@ -617,7 +617,7 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
       {"余归乡", "余歸鄉"},
       {"仆夫悲余马怀兮，", "僕夫悲余馬懷兮，"}, /* I in a line of the Songs of Chu */
       {"苟余情其信姱以练要兮，长顑颔亦何伤。", "苟余情其信姱以練要兮，長顑頷亦何傷。"},
-      {"悯余声之寂寞。", "憫余聲之寂寞。"},           /* felt for me */
+      {"悯余声之寂寞。", "憫餘聲之寂寞。"},           /* the lingering voice */
       {"仆夫悲余马怀", "僕夫悲余馬懷"},
       {"余情付湖水湖烟。", "餘情付湖水湖煙。"},       /* lingering feeling */
       {"唯余昔时泪，", "唯餘昔時淚，"},               /* only remains */
@@ -668,6 +668,68 @@ TEST_F(Forms, CopiesWithThePreparedDataFolder)
   ** Extension form or one no word holds */
   EXPECT_EQ(FixAlternatives(Simple("於")), std::vector<std::set<std::string>>{Chars("于於")});
   for (const char *c : {"買", "開", "劃", "線"}) EXPECT_TRUE(FixAlternatives(Simple(c)).empty()) << c << " gave " << Simple(c);
+}
+
+/* The commonest words of everyday speech, where a character has several
+** full forms: the sense modern text mostly means, told by the word, by what
+** the word dictionary says of its neighbours (the measure words a noun
+** takes, the words beside it) and by the neighbours themselves, with no
+** fix notation where the neighbouring word decides. */
+TEST_F(Forms, EverydayWordsTakeTheFormTheirSenseWants)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  const char *const full[][2] = {
+      /* 只 the measure before a noun it counts, after a demonstrative or a numeral */
+      {"这只手", "這隻手"},
+      {"那只猫很可爱。", "那隻貓很可愛。"},
+      {"另一只手", "另一隻手"},
+      {"有一只兽人", "有一隻獸人"},
+      {"干掉那只邪恶的生物", "幹掉那隻邪惡的生物"},
+      {"这只是开始", "這只是開始"},     /* only */
+      {"这只会削弱我们", "這只會削弱我們"},
+      {"那只可能是矮人", "那只可能是矮人"},
+      {"我们只抓到了两只", "我們只抓到了兩隻"},
+      /* the usual writing of a word over a variant writing that the text happens to share */
+      {"老板说了算。", "老闆說了算。"},
+      {"这个家伙", "這個傢伙"},
+      {"证明了你的能力", "證明了你的能力"}, /* 明了 is no word here */
+      /* between two words of one length, the one that leaves its neighbours words */
+      {"环境限制造成的", "環境限制造成的"},
+      {"相关系统调用", "相關系統調用"},
+      {"按下面的公式", "按下面的公式"},
+      /* the neighbours */
+      {"喂，是我。", "喂，是我。"},     /* hello */
+      {"喂喂", "喂喂"},
+      {"喂猫", "餵貓"},                 /* to feed */
+      {"系讲师的范小姐", "系講師的范小姐"}, /* the surname and the department */
+      {"范小姐", "范小姐"},
+      {"跟范说", "跟范說"},
+      {"范围", "範圍"},
+      {"型范", "型範"},
+      {"一头乱发", "一頭亂髮"},
+      {"乱发脾气", "亂發脾氣"},
+      {"即食面", "即食麵"},
+      {"复选", "複選"},
+      {"冲水", "沖水"},
+      {"冲过去", "衝過去"},
+      {"悯余声之寂寞", "憫餘聲之寂寞"},
+      {"政治系", "政治系"},
+      {"他哄我", "他哄我"},
+      {"干一杯", "乾一杯"},
+      {"干杯", "乾杯"},
+      {"我一个人干这活儿", "我一個人幹這活兒"},
+      {"干得好", "幹得好"},
+      {"劫掠者干的好事", "劫掠者幹的好事"},
+      {"泪干了", "淚乾了"},
+      {"汇钱给我", "匯錢給我"},
+      {"词汇", "詞彙"},
+      {"长得真丑", "長得真醜"},
+      {"小丑", "小丑"},
+  };
+  for (auto &c : full) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
 }
 
 /* The 3,000 most used characters of the prepared data folder against

@@ -206,6 +206,8 @@ typedef struct FanJianInfo {
   std::unordered_map<ZiNum, std::vector<ZiNum>> *ambigVars;
   std::unordered_map<MirvakItem, std::u32string> *forms;
   std::unordered_map<MirvakItem, i32> *freqs; /* the frequencies of the words read, by record */
+  std::unordered_map<MirvakItem, MVBool> *points; /* entryPoints' answers, by record */
+  Wenjian *scratch; /* where the bands of word entries are read */
   std::unordered_map<ZiNum, signed char> *scripts; /* scriptOf's answers, by character */
   u32 ambigCount, changeCount;
   WjPos changePos;
@@ -435,8 +437,8 @@ beginsWord(FanJianInfo *fi, int k)
 ** number that a measure follows (三十里, 两只, 第一只, 10 里): with digits,
 ** ASCII digits not ending a name (X11, GTK3); else a numeral that does not
 ** end a word of other characters (参数, 优先数, 其余, 统一: there 里 is
-** inside and 只 only), unless the word is an ordinal or a demonstrative
-** with its numeral (第一, 这一). Without the word index a numeral always
+** inside and 只 only), unless the word is an ordinal, a demonstrative or
+** "there is" with its numeral (第一, 这一, 另一, 有一). Without the word index a numeral always
 ** counts. */
 static MVBool
 numeralBefore(FanJianInfo *fi, MVBool digits)
@@ -451,8 +453,8 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
     return !((p >= 'A' && p <= 'Z') || (p >= 'a' && p <= 'z') || p == '_');
   }
   if (!StringZin(numerals, x)) return 0;
-  /* 第 这 這 那 哪 每 某 */
-  static const ZiNum countLeads[] = {0x7B2C, 0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0};
+  /* 第 这 這 那 哪 每 某 另 有 (另一只, 有一只) */
+  static const ZiNum countLeads[] = {0x7B2C, 0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0x53E6, 0x6709, 0};
   ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
   if (!fjIsCJK(p) || StringZin(numerals, p) || StringZin(countLeads, p) || fi->noCidian) return 1;
   for (int len = 2; len <= 3 && k - len + 1 >= 0; len++) {
@@ -460,6 +462,39 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
     if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
   }
   return 1;
+}
+
+/* Whether the word that begins at window index k takes c as its measure
+** word: the longest Cidian word there (or its character alone) lists c,
+** or one of c's full forms, among its classifiers (猫 and 手 take 只; 是,
+** 能 and 好 take none); or that word, of two or more characters, describes
+** what follows its 的 (这只可爱的猫, 那只邪恶的生物). Without the word index
+** nothing does. */
+static MVBool
+takesMeasure(FanJianInfo *fi, int k, ZiNum c, const ZiNum *vars, size_t n)
+{
+  if (k >= FJ_WINDOW || !fjIsCJK(fi->array[k])) return 0;
+  int e = k;
+  while (e + 1 < FJ_WINDOW && e - k < 6 && fjIsCJK(fi->array[e + 1]) && ciPrefixExists(fi, &fi->array[k], (size_t)(e + 2 - k)))
+    e++;
+  if (fi->noCidian) return 0;
+  for (int len = e - k + 1; len >= 1; len--) {
+    MirvakItem items[FJ_WORD_ENTRIES];
+    size_t found = CiaAskIndexMultipleKeepOpen(&fi->array[k], (size_t)len, items, FJ_WORD_ENTRIES, &fi->tree);
+    if (found == 0) continue;
+    if (len >= 2 && k + len < FJ_WINDOW && fi->array[k + len] == 0x7684) return 1; /* 的 */
+    for (size_t i = 0; i < found; i++) {
+      char mw[600];
+      if (!GetCiBandWithScratch(fi->scratch, items[i], &fi->dbFile, B_MW, mw, sizeof mw)) continue;
+      /* "zhī [只], gè [个]": the measure words between the brackets */
+      for (const char *p = mw; *p;) {
+        ZiNum z = ZiNumberAdvance(&p);
+        if (z == c || (z != 0 && hasZin(vars, n, z))) return 1;
+      }
+    }
+    return 0; /* the longest word decides */
+  }
+  return 0;
 }
 
 /* Whether the line of the current character holds x, within LINE_REACH
@@ -549,10 +584,11 @@ xiForm(ZiNum before, ZiNum after)
 /* The full form of 干 where no word decides it, or 0: 干 in the place name
 ** 长干 (长干里, 长干行) and to reach or seek before 云, 霄, 禄, 谒 (干云霄,
 ** 干禄); 乾 dry at a clause's end after what dries or has not yet (泪始干，
-** 露未干， 泪不干。); 幹 to do before 过 (干过). before2 is the character before
-** before. */
+** 露未干， 泪不干。) or before 了 (泪干了), and to drain a cup (干一杯); 幹 to do
+** before what follows a verb (干过, 干了, 干的好事, 干得好). before2 is the
+** character before before, after2 the one after after. */
 static ZiNum
-ganForm(ZiNum before2, ZiNum before, ZiNum after)
+ganForm(ZiNum before2, ZiNum before, ZiNum after, ZiNum after2)
 {
   /* 里 裡 行 曲 人 巷 寺 */
   static const ZiNum placeAfter[] = {0x91CC, 0x88E1, 0x884C, 0x66F2, 0x4EBA, 0x5DF7, 0x5BFA, 0};
@@ -573,7 +609,15 @@ ganForm(ZiNum before2, ZiNum before, ZiNum after)
   if (endsClause(after) &&
       (StringZin(dryBefore, before) || (StringZin(notYet, before) && StringZin(wet, before2))))
     return 0x4E7E;
-  if (after == 0x8FC7 || after == 0x904E) return 0x5E79; /* 过 過 */
+  /* 乾 to drain a cup (干一杯, 干杯 is a word) */
+  if (after == 0x676F || (after == 0x4E00 && after2 == 0x676F)) return 0x4E7E;
+  /* dried after what is wet (泪干了) */
+  if (after == 0x4E86 && (StringZin(wet, before) || StringZin(dryBefore, before))) return 0x4E7E;
+  /* 幹 to do before what follows a verb or what is done: 过 過 了 着 著 的 得 完 掉 出 起 啥 嘛 活
+  ** 这 這 那 (干这活儿) */
+  static const ZiNum doneAfter[] = {0x8FC7, 0x904E, 0x4E86, 0x7740, 0x8457, 0x7684, 0x5F97, 0x5B8C, 0x6389,
+                                    0x51FA, 0x8D77, 0x5565, 0x561B, 0x6D3B, 0x8FD9, 0x9019, 0x90A3, 0};
+  if (StringZin(doneAfter, after)) return 0x5E79;
   return 0;
 }
 
@@ -590,6 +634,35 @@ fanIsSurname(ZiNum before, ZiNum after)
   static const ZiNum titleAfter[] = {0x5148, 0x516C, 0x6C0F, 0x67D0, 0x592A, 0x592B, 0x541B, 0x8001,
                                      0x59D3, 0x5BB6, 0x53D4, 0x4F2F, 0x59D0, 0x54E5, 0x5144, 0};
   return StringZin(surnameBefore, before) || StringZin(titleAfter, after) || (!fjIsCJK(before) && fjIsCJK(after));
+}
+
+/* The full form that the characters around c decide where no word does,
+** for a character that is none of its own full forms, or 0: 汇 to remit or
+** converge (匯) where no word makes it 彙 (词汇, 汇编); 冲 to rinse (沖)
+** beside water; 复 multiple (複) in 复选; 发 hair (髮) after what describes
+** it at a clause's end (一头乱发，满头白发). */
+static ZiNum
+changedForm(ZiNum c, const ZiNum *vars, size_t n, ZiNum before, ZiNum after)
+{
+  switch (c) {
+  case 0x6C47: /* 汇 to remit, to converge (匯); 彙 to gather comes in its words (词汇, 汇编, 汇总) */
+    return hasZin(vars, n, 0x532F) ? 0x532F : 0;
+  case 0x51B2: { /* 冲 to rinse or flush (沖) beside water: 冲水, 水冲, 冲凉; else by its words */
+    /* 水 洗 凉 涼 澡 茶 奶 淡 */
+    static const ZiNum water[] = {0x6C34, 0x6D17, 0x51C9, 0x6DBC, 0x6FA1, 0x8336, 0x5976, 0x6DE1, 0};
+    return hasZin(vars, n, 0x6C96) && (StringZin(water, after) || before == 0x6C34) ? 0x6C96 : 0;
+  }
+  case 0x590D: /* 复 multiple (複) in 复选; else 復 again, by its words */
+    return hasZin(vars, n, 0x8907) && (after == 0x9009 || after == 0x9078) ? 0x8907 : 0;
+  case 0x53D1: { /* 发 */
+    /* 乱 亂 蓬 披 散 白 黑 金 卷 捲 银 銀 秀 */
+    static const ZiNum looks[] = {0x4E71, 0x4E82, 0x84EC, 0x62AB, 0x6563, 0x767D, 0x9ED1, 0x91D1,
+                                  0x5377, 0x6372, 0x94F6, 0x9280, 0x79C0, 0};
+    MVBool ends = !fjIsCJK(after) || after == 0x7684; /* 的 */
+    return hasZin(vars, n, 0x9AEE) && StringZin(looks, before) && ends ? 0x9AEE : 0;
+  }
+  default: return 0;
+  }
 }
 
 /* The full form that the characters around c decide where no word does,
@@ -612,9 +685,9 @@ fanIsSurname(ZiNum before, ZiNum after)
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
-  if (!hasZin(vars, n, c)) return 0;
-  if (windowIsFull(fi)) return c;
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
+  if (!hasZin(vars, n, c)) return changedForm(c, vars, n, before, after);
+  if (windowIsFull(fi)) return c;
   if (c == 0x91CC) { /* 里 */
     if (numeralBefore(fi, 1)) return c;
     if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
@@ -674,15 +747,50 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
   }
   switch (c) {
-  case 0x8303: return fanIsSurname(before, after) ? c : 0; /* 范 */
+  case 0x8303: /* 范 */ {
+    /* a mould or model standing by itself follows what is cast in it (型范,
+    ** 铸范, 陶范); any other 范 that no word claims (範 comes in 范围, 模范,
+    ** 规范 ...) is the surname: 的范小姐, 跟范说: 型 铸 鑄 陶 */
+    static const ZiNum cast[] = {0x578B, 0x94F8, 0x9444, 0x9676, 0};
+    if (fanIsSurname(before, after)) return c;
+    return StringZin(cast, before) ? 0 : c;
+  }
+  case 0x5582: /* 喂 hello where it stands as a call (喂，是我。 喂喂): 餵 to feed takes an object */
+    return endsClause(after) || after == c || after == '\n' || after == (ZiNum)-1 || after == ' ' ? c : 0;
+  case 0x54C4: /* 哄 to coax (哄我, 哄孩子); 鬨 an uproar comes in its words (起哄, 一哄而散) */
+    return c;
+  case 0x4E11: { /* 丑 ugly (醜) after a degree adverb or a complement's 得 (真丑, 长得丑) */
+    /* 真 很 太 好 多 挺 最 更 不 得 又 那 么 麼 这 這 */
+    static const ZiNum degree[] = {0x771F, 0x5F88, 0x592A, 0x597D, 0x591A, 0x633A, 0x6700, 0x66F4, 0x4E0D,
+                                   0x5F97, 0x53C8, 0x90A3, 0x4E48, 0x9EBC, 0x8FD9, 0x9019, 0};
+    return hasZin(vars, n, 0x919C) && StringZin(degree, before) ? 0x919C : 0;
+  }
   case 0x5F81: return zhengForm(before, after); /* 征 */
-  case 0x7CFB: return xiForm(before, after);    /* 系 */
-  case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after); /* 干 */
+  case 0x7CFB: { /* 系 */
+    ZiNum x = xiForm(before, after);
+    if (x != 0) return x;
+    /* a university's department (系) after the field it teaches, a word of
+    ** its own (政治系, 中文系), or before its staff and students: 讲 講 主 教 学 學 办 辦 里 裡 友 花 */
+    static const ZiNum staff[] = {0x8BB2, 0x8B1B, 0x4E3B, 0x6559, 0x5B66, 0x5B78, 0x529E, 0x8FA6,
+                                  0x91CC, 0x88E1, 0x53CB, 0x82B1, 0};
+    MirvakItem items[FJ_WORD_ENTRIES];
+    MVBool field = !fi->noCidian && fjIsCJK(fi->array[FJ_CUR - 2]) && fjIsCJK(fi->array[FJ_CUR - 1]) &&
+                   CiaAskIndexMultipleKeepOpen(&fi->array[FJ_CUR - 2], 2, items, FJ_WORD_ENTRIES, &fi->tree) > 0;
+    return field || StringZin(staff, after) ? c : 0;
+  }
+  case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after, fi->array[FJ_CUR + 2]); /* 干 */
   case 0x53EA: /* 只 the measure after a numeral (三只眼, 两只手), though not after digits or 数 and 余,
                  where it is mostly only (3.1 只支持, 优先数只), or before 影 that begins no word (只影, not
                  只影响): 数 數 余 餘 */
     if (numeralBefore(fi, 0) && before != 0x6570 && before != 0x6578 && before != 0x4F59 && before != 0x9918)
       return 0x96BB;
+    {
+      /* after a demonstrative or a numeral, before a noun counted with 只
+      ** (这只手, 那只猫, 另一只手; not 这只是, 那只能): 这 這 那 哪 每 某 另 整 */
+      static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0x53E6, 0x6574, 0};
+      if ((StringZin(pointing, before) || StringZin(numerals, before)) && takesMeasure(fi, FJ_CUR + 1, c, vars, n))
+        return 0x96BB;
+    }
     return after == 0x5F71 && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1) ? 0x96BB : 0;
   case 0x540E: /* 后 the sovereign before a ruler's name or title (后辛, 后皇, 后帝): 辛 皇 帝 */
     return after == 0x8F9B || after == 0x7687 || after == 0x5E1D ? c : 0;
@@ -705,8 +813,8 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
                                          0x8525, 0x849C, 0x5207, 0};
     return hasZin(vars, n, 0x8591) && (StringZin(cookedAfter, after) || StringZin(cookedBefore, before)) ? 0x8591 : 0;
   }
-  case 0x9762: { /* 面 noodles (麵) after what eats, cooks or holds them: 吃 煮 碗 擀 拌 炒 泡 卖 賣 */
-    static const ZiNum eaten[] = {0x5403, 0x716E, 0x7897, 0x64C0, 0x62CC, 0x7092, 0x6CE1, 0x5356, 0x8CE3, 0};
+  case 0x9762: { /* 面 noodles (麵) after what eats, cooks or holds them: 吃 煮 碗 擀 拌 炒 泡 卖 賣 食 (即食面) */
+    static const ZiNum eaten[] = {0x5403, 0x716E, 0x7897, 0x64C0, 0x62CC, 0x7092, 0x6CE1, 0x5356, 0x8CE3, 0x98DF, 0};
     return hasZin(vars, n, 0x9EB5) && StringZin(eaten, before) ? 0x9EB5 : 0;
   }
   case 0x4F59: { /* 余 I, me (余) in classical text; else the rest (餘) */
@@ -725,13 +833,13 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
                                  0x54C0, 0};
     /* what is left over, heading a clause all the same (余花, 余情, 余子): 花 情 子 音 香 波 光
     ** 晖 暉 霞 生 年 力 粮 糧 钱 錢 味 韵 韻 温 溫 热 熱 威 勇 烬 燼 兴 興 事 业 業 孽 辉 輝 寒
-    ** 春 芳 醉 梦 夢 响 響 地 数 數 款 额 額 量 下 */
+    ** 春 芳 醉 梦 夢 响 響 地 数 數 款 额 額 量 下 声 聲 */
     static const ZiNum leftOver[] = {0x82B1, 0x60C5, 0x5B50, 0x97F3, 0x9999, 0x6CE2, 0x5149, 0x6656, 0x6689, 0x971E,
                                      0x751F, 0x5E74, 0x529B, 0x7CAE, 0x7CE7, 0x94B1, 0x9322, 0x5473, 0x97F5, 0x97FB,
                                      0x6E29, 0x6EAB, 0x70ED, 0x71B1, 0x5A01, 0x52C7, 0x70EC, 0x71FC, 0x5174, 0x8208,
                                      0x4E8B, 0x4E1A, 0x696D, 0x5B7D, 0x8F89, 0x8F1D, 0x5BD2, 0x6625, 0x82B3, 0x9189,
                                      0x68A6, 0x5922, 0x54CD, 0x97FF, 0x5730, 0x6570, 0x6578, 0x6B3E, 0x989D, 0x984D,
-                                     0x91CF, 0x4E0B, 0};
+                                     0x91CF, 0x4E0B, 0x58F0, 0x8072, 0};
     /* what ends a place's name: 县 縣 市 镇 鎮 区 區 村 乡 鄉 州 郡 城 */
     static const ZiNum placeEnds[] = {0x53BF, 0x7E23, 0x5E02, 0x9547, 0x93AE, 0x533A, 0x5340, 0x6751,
                                       0x4E61, 0x9109, 0x5DDE, 0x90E1, 0x57CE, 0};
@@ -753,7 +861,9 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     if (fjIsCJK(after) && fi->array[FJ_CUR + 1] == after && StringZin(placeEnds, afterNext) && !StringZin(goes, after))
       return 0;
     if (after == 0x6C5F && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1)) return 0;
-    MVBool heads = !fjIsCJK(before) && fjIsCJK(after) && !StringZin(leftOver, after);
+    /* what is left over outweighs what is done to me (悯余声之寂寞: the lingering voice) */
+    if (fjIsCJK(after) && StringZin(leftOver, after)) return 0;
+    MVBool heads = !fjIsCJK(before) && fjIsCJK(after);
     return StringZin(toMe, before) || heads ? c : 0;
   }
   case 0x6597: /* 斗 before 酒 or after a numeral */
@@ -953,19 +1063,38 @@ wordForm(FanJianInfo *fi, MirvakItem item, size_t n, std::u32string *out)
   return !out->empty();
 }
 
-/* How often the word at item is used (its frequency band; -1 without one),
-** kept beside its form. */
+/* What read(item) says of the word entry at item, kept in the map m (when
+** there is one) so that each entry is read once; a full map starts afresh. */
+template <class V, class Read>
+static V
+byItem(std::unordered_map<MirvakItem, V> *m, MirvakItem item, Read read)
+{
+  if (m) {
+    auto it = m->find(item);
+    if (it != m->end()) return it->second;
+    if (m->size() >= FJ_WORDS_MAX) m->clear();
+  }
+  V v = read();
+  if (m) (*m)[item] = v;
+  return v;
+}
+
+/* How often the word at item is used (its frequency band; -1 without one). */
 static i32
 wordFreq(FanJianInfo *fi, MirvakItem item)
 {
-  if (fi->freqs) {
-    auto it = fi->freqs->find(item);
-    if (it != fi->freqs->end()) return it->second;
-    if (fi->freqs->size() >= FJ_WORDS_MAX) fi->freqs->clear();
-  }
-  i32 f = GetCiFreqFromFpos(item, &fi->dbFile, nullptr);
-  if (fi->freqs) (*fi->freqs)[item] = f;
-  return f;
+  return byItem(fi->freqs, item, [&] { return GetCiFreqFromFpos(item, &fi->dbFile, nullptr); });
+}
+
+/* Whether the word entry at item only points at another writing of its
+** word ("variant of", with a "see" band). */
+static MVBool
+entryPoints(FanJianInfo *fi, MirvakItem item)
+{
+  return byItem(fi->points, item, [&] {
+    char see[200];
+    return GetCiBandWithScratch(fi->scratch, item, &fi->dbFile, B_SEE, see, sizeof see);
+  });
 }
 
 /* The answer of the word w[s..s+n) for the current character: the
@@ -973,18 +1102,26 @@ wordFreq(FanJianInfo *fi, MirvakItem item)
 ** script just as the text does (the text is in that script already), else
 ** its first entry's form (the word dictionary puts the usual writing
 ** first); -1 when the word is not in the dictionary or its forms cannot be
-** read. *item receives the first entry. */
+** read. An entry that only points at another writing keeps no character
+** (老板 as a variant of 老闆), and when the usual writing is itself such an
+** entry (傢伙, a variant of 家伙 that the full-form standard writes), no
+** other entry keeps one: then the text's writing is the less usual one.
+** *item receives the first entry. */
 static ZiNum
 wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 {
   MirvakItem items[FJ_WORD_ENTRIES];
   size_t found = CiaAskIndexMultipleKeepOpen(&w[s], n, items, FJ_WORD_ENTRIES, &fi->tree);
   ZiNum answer = (ZiNum)-1;
+  int firstPoints = -1; /* whether the first entry only points; asked once */
   for (size_t k = 0; k < found; k++) {
     std::u32string forms;
     if (!wordForm(fi, items[k], n, &forms)) continue;
     for (size_t at = 0; at < forms.size(); at += n)
-      if (std::equal(forms.begin() + (long)at, forms.begin() + (long)(at + n), &w[s])) answer = w[FJ_CUR];
+      if (std::equal(forms.begin() + (long)at, forms.begin() + (long)(at + n), &w[s])) {
+        if (firstPoints < 0) firstPoints = entryPoints(fi, items[0]);
+        if (!(k > 0 && firstPoints) && !entryPoints(fi, items[k])) answer = w[FJ_CUR];
+      }
     if (answer == (ZiNum)-1) answer = (ZiNum)forms[(size_t)(FJ_CUR - s)];
     if (answer == w[FJ_CUR]) break;
   }
@@ -992,16 +1129,16 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
   return answer;
 }
 
-/* Whether some Cidian word of more than len characters in w[lo..hi]
+/* Whether some Cidian word of at least minLen characters in w[lo..hi]
 ** overlaps w[s..s+len) without holding the current character: then the
 ** characters it shares with w[s..s+len) most likely belong to it (天网恢恢 |
-** 复用 claims the second 恢 from 恢复). */
+** 复用 claims the second 恢 from 恢复; 限制 | 造成 claims 造 from 制造). */
 static MVBool
-claimedByLongerWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len)
+claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen)
 {
   int e = s + len - 1;
   for (int a = lo; a <= hi; a++)
-    for (int b = a + len; b <= hi && b - a + 1 <= 8; b++) {
+    for (int b = a + minLen - 1; b <= hi && b - a + 1 <= 8; b++) {
       if (a <= FJ_CUR && b >= FJ_CUR) continue;                /* holds the current character */
       if (b < s || a > e || (a <= s && b >= e)) continue;       /* no overlap, or covers the word */
       MirvakItem items[FJ_WORD_ENTRIES];
@@ -1015,7 +1152,8 @@ claimedByLongerWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int 
 ** a longer word of the window claims part of gives way (恢恢 | 复用 after
 ** 天网: not 恢复), a word ending in 的 or 地 gives way to one that ends just
 ** before it, as the particle mostly stands by itself (显著 | 地, not 著地;
-** 前面 | 的, not 面的), and else the more used wins. A start whose first
+** 前面 | 的, not 面的), then a word that a word of its own length claims
+** part of gives way (限制 | 造成: not 制造), and else the more used wins. A start whose first
 ** characters begin no word at all is passed over after one question, and no
 ** candidate longer than the longest prefix of some word is asked. */
 static ZiNum
@@ -1054,10 +1192,11 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
           if (starts[j] + len == starts[k] + len - 1) return true; /* another word ends just before it */
         return false;
       };
-      int bestRank = 3;
+      int bestRank = 8;
       i32 bestFreq = -2;
       for (int k = 0; k < count; k++) {
-        int rank = (claimedByLongerWord(fi, w, lo, hi, starts[k], len) ? 2 : 0) + (particleEnds(k) ? 1 : 0);
+        int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
+        if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len)) rank = 1;
         i32 f = wordFreq(fi, items[k]);
         if (rank < bestRank || (rank == bestRank && f > bestFreq)) best = k, bestRank = rank, bestFreq = f;
       }
@@ -1304,6 +1443,7 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   std::unordered_map<ZiNum, std::vector<ZiNum>> ambigVars;
   std::unordered_map<MirvakItem, std::u32string> forms;
   std::unordered_map<MirvakItem, i32> freqs;
+  std::unordered_map<MirvakItem, MVBool> points;
   std::unordered_map<ZiNum, signed char> scripts;
   if (xf->end - xf->start > 100) {
     fi.scripts = &scripts;
@@ -1311,8 +1451,10 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
     fi.ambigVars = &ambigVars;
     fi.forms = &forms;
     fi.freqs = &freqs;
+    fi.points = &points;
   }
   fi.zinTable = cache.empty() ? nullptr : cache.data();
+  fi.scratch = WjTemp();
   char msg[100];
   snprintf(msg, sizeof msg, "Making %s form copy... %s", simplify ? "simple" : "full", fi.zinTable ? "" : "  (slow)");
   void *oldFoo = xf->foo;
@@ -1321,6 +1463,7 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   xf->foo = oldFoo;
   if (fi.tree) MirvakTreeClose(fi.tree);
   if (fi.dbFile) fclose(fi.dbFile);
+  if (fi.scratch) WjFree(fi.scratch);
   lastChangeCount = fi.changeCount;
   lastAmbigCount = fi.ambigCount;
   if (b != nullptr) return; /* a band's conversion says nothing */

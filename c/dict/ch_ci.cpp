@@ -836,6 +836,24 @@ GetCiFreqWithScratch(Wenjian *scratch, MVFpos fpos, FILE **file, MVBool *hasStar
   return (i32)strtol(b.content, nullptr, 10);
 }
 
+MVBool
+GetCiBandWithScratch(Wenjian *scratch, MVFpos fpos, FILE **file, BandWhat type, char *buf, size_t bufSize)
+{
+  if (bufSize == 0) return 0;
+  buf[0] = 0;
+  if (scratch == nullptr) return 0;
+  if (*file == nullptr && (*file = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb")) == nullptr) return 0;
+  WjWipe(scratch);
+  if (DictAppendFlatDbRec(scratch, *file, fpos, nullptr) != MV_OK) return 0;
+  char line[LINE_SIZE];
+  BandToken b;
+  InitializeBandToken(&b, line, sizeof line);
+  WjGoToTop(scratch);
+  if (FindEntryBand(scratch, &b, CI_BANDS, type, 1) != MV_OK || b.content == nullptr) return 0;
+  MirvakStrCpy(buf, b.content, bufSize);
+  return 1;
+}
+
 size_t
 CiaAskIndexMultipleKeepOpen(const ZiNum *cia, size_t nZi, MirvakItem *itemArray, size_t maxCount, MirvakTree **tree)
 {

@@ -11,6 +11,7 @@
 #include "mirvak.h"
 #include "base/ch_cfg.h"
 #include "base/ch_tree.h"
+#include "dict/ch_band.h"
 #include "dict/ch_dict.h"
 
 /* The answer of a word look-up: one of three markers compared by identity. */
@@ -71,6 +72,10 @@ MVStatus GetCiLineBySerialIntoWenjian(Wenjian *w, const char *serialNumber, Band
                                       const DictOpt *diop);
 MVStatus GetCiCharBandAsZin(MVFpos fpos, ZiNum *cia, size_t ciaDimension, FILE **filePtr);
 MVStatus GetCiAndPlainPinyin(MVFpos fpos, char *ciBuf, size_t ciBufSize, char *pyBuf, size_t pyBufSize);
+/* The content of the first band of the given type in the word entry at fpos
+** (the record file kept open in *file), cut to bufSize, read through the
+** caller's scratch document (wiped first); false without one. */
+MVBool GetCiBandWithScratch(Wenjian *scratch, MVFpos fpos, FILE **file, BandWhat type, char *buf, size_t bufSize);
 i32 GetCiFreqFromFpos(MVFpos fpos, FILE **file, MVBool *hasStar);
 /* The same, read through the caller's scratch document (wiped first), for a
 ** caller that reads many and outlives no block store. */
