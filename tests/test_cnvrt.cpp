@@ -779,3 +779,65 @@ TEST_F(Cnvrt, CtrlTWithNothingToConvertBeeps)
     VVClose(v, 0, 0);
   }
 }
+
+/* A learner types a whole sentence in pinyin into a document and takes the
+** first candidate at each step: Ctrl+T, Enter in the bar, and Ctrl+T again
+** while pinyin follows the insertion point. Each press converts the rest of
+** the run as a phrase, so that the words come out whole; once, every press
+** after the first converted one syllable (xi gave 洗, not 喜欢), since only
+** the pinyin before the insertion point was read. The steps are written as
+** the text with "|" at the insertion point. */
+TEST_F(Cnvrt, ASentenceConvertsWordByWordTakingFirstCandidates)
+{
+  MvTestDictSources src;
+  src.entries = "[\"\xE6\x88\x91\",\"\xE6\x88\x91\",\"wo3\",\"I\",[],[]],"                          /* 我 */
+                "[\"\xE5\x96\x9C\xE6\xAD\xA1\",\"\xE5\x96\x9C\xE6\xAC\xA2\",\"xi3 huan5\",\"to like\",[],[]]," /* 喜欢 */
+                "[\"\xE5\xAD\xB8\xE7\xBF\x92\",\"\xE5\xAD\xA6\xE4\xB9\xA0\",\"xue2 xi2\",\"to learn\",[],[]]," /* 学习 */
+                "[\"\xE6\xB4\x97\",\"\xE6\xB4\x97\",\"xi3\",\"to wash\",[],[]],"                      /* 洗 */
+                "[\"\xE9\x82\x84\",\"\xE8\xBF\x98\",\"huan2\",\"to return\",[],[]],"                 /* 还 */
+                "[\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"ni3 hao3\",\"hello\",[],[]]," /* 你好 */
+                "[\"\xE5\x97\x8E\",\"\xE5\x90\x97\",\"ma5\",\"question particle\",[],[]]";          /* 吗 */
+  src.readings = "U+6211\tkMandarin\tw\xC7\x92\nU+6D17\tkMandarin\tx\xC7\x90\nU+5417\tkMandarin\tma\n";
+  BuildDictionaryFrom(src);
+  UndoResetForTests();
+  UndoInitialize();
+  MovInitialize();
+  const char *wo = "\xE6\x88\x91", *xihuan = "\xE5\x96\x9C\xE6\xAC\xA2", *xuexi = "\xE5\xAD\xA6\xE4\xB9\xA0",
+             *nihao = "\xE4\xBD\xA0\xE5\xA5\xBD", *ma = "\xE5\x90\x97";
+  struct Sentence {
+    const char *typed;
+    std::vector<std::string> steps;
+  } sentences[] = {
+      {"woxihuanxuexi",
+       {std::string(wo) + "|xihuanxuexi", std::string(wo) + xihuan + "|xuexi", std::string(wo) + xihuan + xuexi + "|"}},
+      {"xihuanxuexi", {std::string(xihuan) + "|xuexi", std::string(xihuan) + xuexi + "|"}},
+      {"nihaoma", {std::string(nihao) + "|ma", std::string(nihao) + ma + "|"}},
+  };
+  for (const Sentence &k : sentences) {
+    Vindo *v = Open(RowZero(), k.typed);
+    ASSERT_NE(v, nullptr);
+    Wenjian *w = VVWenjian(v);
+    UUChangeNum(w, UU_FILE);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    WjSetHighlightRange(w, (WjPos)strlen(k.typed), (WjPos)strlen(k.typed));
+    std::vector<std::string> steps;
+    for (int i = 0; i < 5; i++) {
+      UserInput(PM_KEYDOWN, 't', PLAT_MOD_CTRL);
+      if (!ConversionBarIsActive()) break;
+      PlatMsg m = {};
+      m.win = CvtWindow();
+      m.kind = PM_KEYDOWN;
+      m.key = PLAT_KEY_RETURN;
+      ASSERT_EQ(plat_headless_input(&m), MV_OK);
+      plat_headless_pump();
+      WjPos p0 = 0, p1 = 0;
+      WjGetHighlightRange(w, &p0, &p1);
+      std::string text = DocText(w);
+      steps.push_back(text.substr(0, (size_t)p1) + "|" + text.substr((size_t)p1));
+      if (p1 == (WjPos)text.size()) break; /* nothing more after the insertion point */
+    }
+    EXPECT_EQ(steps, k.steps) << k.typed;
+    w->changed = 0;
+    VVClose(v, 0, 0);
+  }
+}
