@@ -66,6 +66,7 @@ static std::atomic<MVBool> sessionEnding; /* SIGTERM or SIGHUP came: no box wait
 static std::atomic<int> beepsAsked; /* beeps a worker asked for, sounded by the GUI thread */
 static MVBool keyHeld[4]; /* Esc, Shift, Ctrl, Alt */
 static i32 pointerX, pointerY; /* screen pixels, from the last mouse input */
+static PlatWindow *pointerWin;  /* the window that input was for (before capture) */
 static PlatCursor globalCursor;
 static std::thread::id guiThread; /* the thread that started the back end */
 
@@ -557,6 +558,7 @@ plat_core_input(PlatMsg *msg)
   if (isMouseKind(kind) && plat_window_exists(target)) {
     pointerX = target->client.x + msg->x;
     pointerY = target->client.y + msg->y;
+    pointerWin = target;
     /* While a window holds the capture, all mouse input is its own, in its
     ** own client coordinates. */
     if (captureWin != nullptr && captureWin != target && plat_window_exists(captureWin)) {
@@ -1201,6 +1203,36 @@ plat_pointer_position(i32 *x, i32 *y)
   if (ops != nullptr && ops->pointer_position != nullptr) ops->pointer_position(&px, &py);
   if (x != nullptr) *x = px;
   if (y != nullptr) *y = py;
+}
+
+static MVBool
+showsPoint(const PlatWindow *win, i32 x, i32 y)
+{
+  const MVRect &r = win->client;
+  return !win->gone && win->showState != PLAT_SHOW_HIDE && win->showState != PLAT_SHOW_MINIMIZED && x >= r.x &&
+         y >= r.y && (i64)x < (i64)r.x + r.w && (i64)y < (i64)r.y + r.h;
+}
+
+/* Without the display's answer: the window the last mouse input came to,
+** while the pointer is still on it; else a pop-up (the newest first), which
+** stays in front of the window it belongs to; else the oldest other window
+** there. */
+PlatWindow *
+plat_window_at_pointer(void)
+{
+  if (ops != nullptr && ops->window_at_pointer != nullptr) {
+    MVBool known = 0;
+    PlatWindow *win = ops->window_at_pointer(&known);
+    if (known) return plat_window_exists(win) ? win : nullptr;
+  }
+  i32 x = 0, y = 0;
+  plat_pointer_position(&x, &y);
+  if (plat_window_exists(pointerWin) && showsPoint(pointerWin, x, y)) return pointerWin;
+  for (size_t i = windows.size(); i-- > 0;)
+    if (windows[i]->owner != nullptr && showsPoint(windows[i], x, y)) return windows[i];
+  for (PlatWindow *win : windows)
+    if (win->owner == nullptr && showsPoint(win, x, y)) return win;
+  return nullptr;
 }
 
 /* ---- Time and timers -------------------------------------------------------- */

@@ -1589,6 +1589,28 @@ gtkPointerPosition(i32 *x, i32 *y)
   *y = py;
 }
 
+/* The window of ours that the X server shows under the pointer: the
+** top-level window holding the deepest window there that GDK knows. A window
+** of another program, or a frame the window manager draws, is none of ours. */
+static PlatWindow *
+gtkWindowAtPointer(MVBool *known)
+{
+  if (displayLost) return nullptr;
+  GdkDisplay *d = gdk_display_get_default();
+  GdkSeat *seat = d != nullptr ? gdk_display_get_default_seat(d) : nullptr;
+  GdkDevice *p = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (p == nullptr) return nullptr;
+  *known = 1;
+  GdkWindow *at = gdk_device_get_window_at_position(p, nullptr, nullptr);
+  GdkWindow *top = at != nullptr ? gdk_window_get_toplevel(at) : nullptr;
+  if (top == nullptr) return nullptr;
+  for (size_t i = 0, n = plat_core_window_count(); i < n; i++) {
+    PlatWindow *win = plat_core_window_at(i);
+    if (live(win) != nullptr && gtk_widget_get_window(gw(win)->window) == top) return win;
+  }
+  return nullptr;
+}
+
 /* The window manager's own move, as a press on the title bar starts it. The
 ** press reaches us through the program's queue, so a quick click may be
 ** over before we act on it: a move begun then would follow the pointer
@@ -1665,6 +1687,7 @@ const PlatOps plat_gtk_ops = {
     .beep = gtkBeep,
     .screen_size = gtkScreenSize,
     .pointer_position = gtkPointerPosition,
+    .window_at_pointer = gtkWindowAtPointer,
     .window_move_drag = gtkWindowMoveDrag,
     .window_get_placement = gtkWindowGetPlacement,
     .window_set_placement = gtkWindowSetPlacement,

@@ -104,6 +104,9 @@ typedef struct PlatOps {
   void (*beep)(void);
   void (*screen_size)(i32 *w, i32 *h);
   void (*pointer_position)(i32 *x, i32 *y); /* null: the core's last known position */
+  /* The window the display shows under the pointer (*known set), or *known
+  ** left 0 when the back end cannot tell; null: the core's answer. */
+  PlatWindow *(*window_at_pointer)(MVBool *known);
   void (*window_move_drag)(PlatWindow *win); /* the desktop's move under the pointer */
   /* The window's own placement as the window system keeps it (null: the
   ** client rectangle is the window's own). Setting one gives the client

@@ -274,6 +274,10 @@ PlatWindow *plat_get_capture(void);
 MVBool plat_key_down(u32 key);
 /* The pointer in screen coordinates. */
 void plat_pointer_position(i32 *x, i32 *y);
+/* The window of ours under the pointer: where windows overlap, the one in
+** front (a pop-up over the window it belongs to); null when the pointer is
+** over none of ours, or over another program's window that covers ours. */
+PlatWindow *plat_window_at_pointer(void);
 
 /* ---- Time and timers --------------------------------------------------- */
 

@@ -34,6 +34,41 @@ struct Client {
   std::string Text() const { return std::string(buf, len); }
 };
 
+/* A learner's small dictionary: the words of a few sentences typed in
+** pinyin (wo xihuan xuexi, ni hao ma), characters that share their
+** syllables (洗 xi, 还 huan), and three characters read hao whose glosses
+** differ (好 good, 号 number, 濠 moat). */
+static inline MvTestDictSources
+LearnerDictionary(void)
+{
+  MvTestDictSources src;
+  src.entries = "[\"\xE6\x88\x91\",\"\xE6\x88\x91\",\"wo3\",\"I\",[],[]],"                        /* 我 */
+                "[\"\xE5\x96\x9C\xE6\xAD\xA1\",\"\xE5\x96\x9C\xE6\xAC\xA2\",\"xi3 huan5\",\"to like\",[],[]]," /* 喜欢 */
+                "[\"\xE5\xAD\xB8\xE7\xBF\x92\",\"\xE5\xAD\xA6\xE4\xB9\xA0\",\"xue2 xi2\",\"to learn\",[],[]]," /* 学习 */
+                "[\"\xE6\xB4\x97\",\"\xE6\xB4\x97\",\"xi3\",\"to wash\",[],[]],"                    /* 洗 */
+                "[\"\xE9\x82\x84\",\"\xE8\xBF\x98\",\"huan2\",\"to return\",[],[]],"               /* 还 */
+                "[\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"ni3 hao3\",\"hello\",[],[]]," /* 你好 */
+                "[\"\xE5\x97\x8E\",\"\xE5\x90\x97\",\"ma5\",\"question particle\",[],[]],"        /* 吗 */
+                "[\"\xE5\xA5\xBD\",\"\xE5\xA5\xBD\",\"hao3\",\"good\",[],[]],"                     /* 好 */
+                "[\"\xE8\x99\x9F\",\"\xE5\x8F\xB7\",\"hao4\",\"number\",[],[]],"                   /* 号 */
+                "[\"\xE6\xBF\xA0\",\"\xE6\xBF\xA0\",\"hao2\",\"moat\",[],[]]";                     /* 濠 */
+  src.readings = "U+6211\tkMandarin\tw\xC7\x92\nU+6D17\tkMandarin\tx\xC7\x90\nU+5417\tkMandarin\tma\n"
+                 "U+597D\tkMandarin\th\xC7\x8Eo\nU+597D\tkDefinition\tgood, well\n"
+                 "U+53F7\tkMandarin\th\xC3\xA0o\nU+53F7\tkDefinition\tmark, sign; number\n"
+                 "U+6FE0\tkMandarin\th\xC3\xA1o\nU+6FE0\tkDefinition\tmoat, trench\n";
+  return src;
+}
+
+/* A document's text with "|" at its insertion point. */
+static inline std::string
+TextWithCaret(Wenjian *w)
+{
+  WjPos p0 = 0, p1 = 0;
+  WjGetHighlightRange(w, &p0, &p1);
+  std::string text = DocText(w);
+  return text.substr(0, (size_t)p1) + "|" + text.substr((size_t)p1);
+}
+
 static inline void
 ClientCallback(void *data, CvtResult r)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -14,14 +15,17 @@
 #include "base/ch_zinum.h"
 #include "cnvrt_testutil.h"
 #include "convert/ch_cnvrt_int.h"
+#include "dict/ch_inslook.h"
 #include "draw/ch_font.h"
 #include "draw/ch_south.h"
 #include "draw/ch_zi.h"
 #include "shell/ch_event.h"
 #include "shell/ch_mouse.h"
+#include "text/ch_file.h"
 #include "text/ch_mov.h"
 #include "text/ch_track.h"
 #include "text/ch_undo.h"
+#include "text/ch_vindo.h"
 
 namespace {
 
@@ -765,12 +769,7 @@ TEST_F(Cnvrt, CtrlTWithNothingToConvertBeeps)
     UserInput(PM_KEYDOWN, 't', PLAT_MOD_CTRL);
     EXPECT_EQ(ConversionBarIsActive(), (MVBool)k.bar) << k.text;
     if (k.bar) { /* Enter in the bar takes the first candidate */
-      PlatMsg m = {};
-      m.win = CvtWindow();
-      m.kind = PM_KEYDOWN;
-      m.key = PLAT_KEY_RETURN;
-      ASSERT_EQ(plat_headless_input(&m), MV_OK);
-      plat_headless_pump();
+      UserInput(PM_KEYDOWN, PLAT_KEY_RETURN, 0, 0, 0, CvtWindow());
       EXPECT_FALSE(ConversionBarIsActive());
     }
     EXPECT_EQ(plat_headless_beeps() - beeps, k.beeps) << k.text;
@@ -778,4 +777,87 @@ TEST_F(Cnvrt, CtrlTWithNothingToConvertBeeps)
     w->changed = 0;
     VVClose(v, 0, 0);
   }
+}
+
+/* A learner types a whole sentence in pinyin into a document and takes the
+** first candidate at each step: Ctrl+T, Enter in the bar, and Ctrl+T again
+** while pinyin follows the insertion point. Each press converts the rest of
+** the run as a phrase, so that the words come out whole; once, every press
+** after the first converted one syllable (xi gave 洗, not 喜欢), since only
+** the pinyin before the insertion point was read. The steps are written as
+** the text with "|" at the insertion point. */
+TEST_F(Cnvrt, ASentenceConvertsWordByWordTakingFirstCandidates)
+{
+  BuildDictionaryFrom(LearnerDictionary());
+  UndoResetForTests();
+  UndoInitialize();
+  MovInitialize();
+  const char *wo = "\xE6\x88\x91", *xihuan = "\xE5\x96\x9C\xE6\xAC\xA2", *xuexi = "\xE5\xAD\xA6\xE4\xB9\xA0",
+             *nihao = "\xE4\xBD\xA0\xE5\xA5\xBD", *ma = "\xE5\x90\x97";
+  struct Sentence {
+    const char *typed;
+    std::vector<std::string> steps;
+  } sentences[] = {
+      {"woxihuanxuexi",
+       {std::string(wo) + "|xihuanxuexi", std::string(wo) + xihuan + "|xuexi", std::string(wo) + xihuan + xuexi + "|"}},
+      {"xihuanxuexi", {std::string(xihuan) + "|xuexi", std::string(xihuan) + xuexi + "|"}},
+      {"nihaoma", {std::string(nihao) + "|ma", std::string(nihao) + ma + "|"}},
+  };
+  for (const Sentence &k : sentences) {
+    Vindo *v = Open(RowZero(), k.typed);
+    ASSERT_NE(v, nullptr);
+    Wenjian *w = VVWenjian(v);
+    UUChangeNum(w, UU_FILE);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    WjSetHighlightRange(w, (WjPos)strlen(k.typed), (WjPos)strlen(k.typed));
+    std::vector<std::string> steps;
+    for (int i = 0; i < 5; i++) {
+      UserInput(PM_KEYDOWN, 't', PLAT_MOD_CTRL);
+      if (!ConversionBarIsActive()) break;
+      UserInput(PM_KEYDOWN, PLAT_KEY_RETURN, 0, 0, 0, CvtWindow());
+      steps.push_back(TextWithCaret(w));
+      if (steps.back().back() == '|') break; /* nothing more after the insertion point */
+    }
+    EXPECT_EQ(steps, k.steps) << k.typed;
+    w->changed = 0;
+    VVClose(v, 0, 0);
+  }
+}
+
+/* The pointer resting on a candidate glosses that candidate, not the one
+** chosen, and on the main window again the main window's text; the bar may
+** lie over the main window, and the window in front is the one pointed at.
+** Once, only main windows were found under the pointer, and the pane kept
+** the chosen candidate's line. */
+TEST_F(Cnvrt, TheCandidateUnderThePointerIsGlossed)
+{
+  BuildDictionaryFrom(LearnerDictionary());
+  ShowChangeInstantLookup(MV_SET_TRUE);
+  InstantLookupIsInhibited(MV_SET_FALSE);
+  Vindo *v = Open(RowZero(), "\n\n\n\n\n\xE6\xB4\x97\n"); /* 洗 on the sixth row, below the bar */
+  ASSERT_NE(v, nullptr);
+  Paint();
+  ASSERT_EQ(Convert("hao"), CVT_BAR_OPEN);
+  ASSERT_EQ(mD->totalCount, 3u);
+  PlatWindow *bar = CvtWindow(), *main = QiangOSWin(q);
+  MVRect b{}, m{};
+  ASSERT_EQ(plat_window_get_client_rect(bar, &b), MV_OK);
+  ASSERT_EQ(plat_window_get_client_rect(main, &m), MV_OK);
+  const char *shows[] = {"good", "number", "moat"};
+  std::map<ZiNum, const char *> gloss = {{0x597D, shows[0]}, {0x53F7, shows[1]}, {0x6FE0, shows[2]}};
+  for (size_t i : {1, 2, 0}) {
+    ASSERT_EQ(gloss.count(mD->zinArray[i]), 1u) << i;
+    UserInput(PM_MOUSEMOVE, 0, 0, 46 + 44 * (MVXY)i + 22, 30, bar);
+    EXPECT_NE(std::string(InstantLookupGloss()).find(gloss[mD->zinArray[i]]), std::string::npos)
+        << "the pointer on candidate " << i + 1 << ", the pane shows: " << InstantLookupGloss();
+  }
+  /* on 洗 in the main window, below the bar, which covers its top */
+  MVXY x = D->textLeftX + 4, y = RowY(D, VVTopRow(v) + 5) + D->rowhi / 2;
+  ASSERT_GT(b.y + b.h, m.y) << "the bar covers the main window's top";
+  ASSERT_LE(b.y + b.h, m.y + y) << "the bar covers the text";
+  UserInput(PM_MOUSEMOVE, 0, 0, x, y);
+  EXPECT_NE(std::string(InstantLookupGloss()).find("wash"), std::string::npos) << InstantLookupGloss();
+  char first[8] = "";
+  ZinToMBCZero(mD->zinArray[0], first);
+  EXPECT_EQ(c.Text(), first); /* pointing chose nothing */
 }

@@ -1,17 +1,30 @@
 /* The conversion bar on a real X display: a page of phrase candidates
 ** reaches the screen as the bar drew it, and its picture is kept as
 ** cnvrt-phrase-page.png in the test's folder (MIRVAK_SHOT_DIR, when set,
-** receives a copy). */
+** receives a copy). On a desktop with a window manager (openbox), driven as
+** the user drives it (xdotool types and moves the pointer): a sentence typed
+** in pinyin converts word by word, and the pane glosses the candidate under
+** the pointer. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/ch_zinum.h"
 #include "cnvrt_testutil.h"
+#include "convert/ch_cnvrt_int.h"
+#include "dict/ch_inslook.h"
 #include "draw/ch_color.h"
 #include "draw/ch_font.h"
 #include "gtk_testutil.h"
+#include "plat_int.h"
 #include "shell/ch_event.h"
+#include "shell/ch_vis.h"
+#include "text/ch_file.h"
+#include "text/ch_mov.h"
+#include "text/ch_undo.h"
+#include "x11_testutil.h"
+#include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
 
 namespace {
 
@@ -55,6 +68,114 @@ TEST_F(CnvrtGtk, APhrasePageReachesTheScreen)
   EXPECT_EQ(CvtDealWithKey(MV_KEY(703)), CVT_BAR_OPEN);
   EXPECT_NE(c.Text(), first);
   EXPECT_EQ(CvtDealWithKey(13), CVT_DONE);
+}
+
+/* The program's loop runs as it would while xdotool, a process of its own,
+** gives the X server the user's keys and pointer. */
+class CnvrtOnDesktop : public CnvrtGtk {
+protected:
+  Display *dpy = nullptr;
+  pid_t wm = -1;
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    if (system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openbox";
+    dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(IgnoreXError);
+    wm = StartOpenbox(dpy, MvTestDir("cnvrt-openbox") + "/openbox.log");
+    ASSERT_GT(wm, 0) << "openbox did not take the screen";
+    CnvrtGtk::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    BuildDictionaryFrom(LearnerDictionary());
+    UndoResetForTests();
+    UndoInitialize();
+    MovInitialize();
+    ShowChangeInstantLookup(MV_SET_TRUE);
+    InstantLookupIsInhibited(MV_SET_FALSE);
+  }
+  void TearDown() override
+  {
+    CnvrtGtk::TearDown();
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      waitpid(wm, nullptr, 0);
+    }
+    if (dpy) XCloseDisplay(dpy);
+  }
+  static bool Xdo(const std::string &args) { return system(("xdotool " + args).c_str()) == 0; }
+  static std::string Xid(PlatWindow *win)
+  {
+    return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(plat_gtk_parent_window(win)))));
+  }
+};
+
+/* Typed into a document, Ctrl+T, Enter in the bar, and Ctrl+T again while
+** pinyin follows the insertion point: each press converts the rest of the
+** sentence as a phrase. The bar takes the keys while it is open and hands
+** them back to the main window when it closes. Steps are the text with "|"
+** at the insertion point. */
+TEST_F(CnvrtOnDesktop, ASentenceTypedInPinyinConvertsWordByWord)
+{
+  Vindo *v = Open(RowZero(), "");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  UUChangeNum(w, UU_FILE);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  PlatWindow *main = QiangOSWin(q);
+  Paint();
+  ASSERT_TRUE(Xdo("windowactivate --sync " + Xid(main) + " type --delay 20 woxihuanxuexi"));
+  ASSERT_TRUE(PumpUntil([&] { return DocText(w) == "woxihuanxuexi"; })) << DocText(w);
+  std::vector<std::string> steps;
+  for (int i = 0; i < 5; i++) {
+    ASSERT_TRUE(Xdo("key ctrl+t"));
+    ASSERT_TRUE(PumpUntil([&] { return ConversionBarIsActive() && plat_active_window() == CvtWindow(); }))
+        << "the bar has the keys: " << DocText(w);
+    ASSERT_TRUE(Xdo("key Return"));
+    ASSERT_TRUE(PumpUntil([&] { return !ConversionBarIsActive() && plat_active_window() == main; }))
+        << "the main window has the keys again: " << DocText(w);
+    steps.push_back(TextWithCaret(w));
+    if (steps.back().back() == '|') break;
+  }
+  const char *wo = "\xE6\x88\x91", *xihuan = "\xE5\x96\x9C\xE6\xAC\xA2", *xuexi = "\xE5\xAD\xA6\xE4\xB9\xA0";
+  EXPECT_EQ(steps, (std::vector<std::string>{std::string(wo) + "|xihuanxuexi", std::string(wo) + xihuan + "|xuexi",
+                                             std::string(wo) + xihuan + xuexi + "|"}));
+  w->changed = 0;
+}
+
+/* The pointer resting on a candidate of the bar glosses that candidate,
+** not the one chosen: the pane follows the pointer over the three
+** candidates of hao (好, 号, 濠), the second and third first. */
+TEST_F(CnvrtOnDesktop, TheCandidateUnderThePointerIsGlossed)
+{
+  ASSERT_EQ(Convert("hao"), CVT_BAR_OPEN);
+  PlatWindow *bar = CvtWindow();
+  ASSERT_NE(bar, nullptr);
+  GdkPixbuf *shot = WaitUntilScreenShowsSurface(bar, 0, 0, nullptr);
+  ASSERT_NE(shot, nullptr) << "the bar never showed its surface";
+  g_object_unref(shot);
+  struct Gloss {
+    ZiNum zi;
+    const char *shows;
+  } glosses[] = {{0x597D, "good"}, {0x53F7, "number"}, {0x6FE0, "moat"}};
+  ASSERT_EQ(mD->totalCount, 3u);
+  MVRect r{};
+  ASSERT_EQ(plat_window_get_client_rect(bar, &r), MV_OK);
+  for (size_t i : {1, 2, 0}) {
+    const Gloss *g = nullptr;
+    for (const Gloss &k : glosses)
+      if (k.zi == mD->zinArray[i]) g = &k;
+    ASSERT_NE(g, nullptr) << "candidate " << i << " is U+" << std::hex << mD->zinArray[i];
+    int x = r.x + 46 + 44 * (int)i + 22, y = r.y + 30;
+    ASSERT_TRUE(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+    EXPECT_TRUE(PumpUntil([&] { return std::string(InstantLookupGloss()).find(g->shows) != std::string::npos; }))
+        << "the pointer on candidate " << i + 1 << ", the pane shows: " << InstantLookupGloss();
+  }
+  char first[8] = "";
+  ZinToMBCZero(mD->zinArray[0], first);
+  EXPECT_EQ(c.Text(), first); /* pointing chooses nothing */
+  EXPECT_TRUE(ConversionBarIsActive());
 }
 
 } // namespace

@@ -150,12 +150,12 @@ protected:
     PlatSurface *s = plat_window_surface(QiangOSWin(which ? which : q));
     return s->pixels[(size_t)y * s->stride + (size_t)x];
   }
-  /* Input to the main window as the user gives it (a key, or the mouse at
-  ** x, y), then every message it brings handled. */
-  void UserInput(u32 kind, u32 key, u32 mods = 0, MVXY x = 0, MVXY y = 0)
+  /* Input to the main window (or to win) as the user gives it (a key, or
+  ** the mouse at x, y), then every message it brings handled. */
+  void UserInput(u32 kind, u32 key, u32 mods = 0, MVXY x = 0, MVXY y = 0, PlatWindow *win = nullptr)
   {
     PlatMsg m = {};
-    m.win = QiangOSWin(q);
+    m.win = win ? win : QiangOSWin(q);
     m.kind = kind;
     m.key = key;
     m.mods = mods;

@@ -3,10 +3,12 @@
 #ifndef X11_TESTUTIL_H
 #define X11_TESTUTIL_H
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +87,28 @@ WaitForWindowManager(Display *dpy)
   XDestroyWindow(dpy, probe);
   XSync(dpy, False);
   return framed;
+}
+
+/* Starts openbox on dpy's screen, its output into log, and waits until it
+** owns the screen and frames the windows mapped from now on; its process,
+** or -1 when it never did (it is stopped then). */
+static inline pid_t
+StartOpenbox(Display *dpy, const std::string &log)
+{
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(121);
+    execlp("openbox", "openbox", "--sm-disable", (char *)nullptr);
+    _exit(122);
+  }
+  Atom wmS0 = XInternAtom(dpy, "WM_S0", False);
+  for (int waited = 0; XGetSelectionOwner(dpy, wmS0) == None && waited < MvTestPatience(20000); waited += 20)
+    usleep(20 * 1000);
+  if (XGetSelectionOwner(dpy, wmS0) != None && WaitForWindowManager(dpy)) return pid;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }
 
 /* The process that made window w (GTK sets _NET_WM_PID), or 0. */

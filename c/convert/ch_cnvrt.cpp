@@ -916,9 +916,13 @@ ReallyConvert(MVBool singleSyllable)
     mD->strokeCount = strokes;
     seqStart = sp;
   } else {
+    /* The whole run around the insertion point, also the part after it: a
+    ** sentence converted word by word leaves the insertion point after the
+    ** word taken, before the rest of the run, and the next press converts
+    ** that rest as a phrase again, not only its first syllable. */
     size_t pyofs = ins, pylen[FIND_PINYIN_MAX];
     PySyl spys[FIND_PINYIN_MAX];
-    size_t n = FindPinyin(s, ins, &pyofs, pylen, spys);
+    size_t n = FindPinyin(s, *cs->lenp, &pyofs, pylen, spys);
     if (n == 0) return MV_NOT_OK;
     mD->nSyls = singleSyllable ? 1 : n;
     MirvakItem items[CVT_MAX_ITEMS];

@@ -105,19 +105,3 @@ EventFocusWindow(void)
   if (win == nullptr && QiangCurrent() != nullptr) win = QiangOSWin(QiangCurrent());
   return win;
 }
-
-size_t
-EventMainWindowCount(void)
-{
-  size_t n = 0;
-  for (Qiang *q = QiangFirst(); q; q = QiangNext(q)) n++;
-  return n;
-}
-
-PlatWindow *
-EventMainWindow(size_t i)
-{
-  Qiang *q = QiangFirst();
-  while (q != nullptr && i-- > 0) q = QiangNext(q);
-  return q != nullptr ? QiangOSWin(q) : nullptr;
-}

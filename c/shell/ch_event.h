@@ -50,11 +50,8 @@ void FillKeyQueueWithUTF8(const char *s, size_t len);
 void FillKeyQueueWithZin(const ZiNum *z, size_t count);
 
 /* ---- The program's windows ------------------------------------------------ */
-/* The windows the event and mouse code reach: the key queue's target (the
-** open own dialog's window, else the current main window's), and the main
-** windows in their order (0-based; null for one without an OS window). */
+/* The key queue's target: the open own dialog's window, else the current
+** main window's. */
 PlatWindow *EventFocusWindow(void);
-size_t EventMainWindowCount(void);
-PlatWindow *EventMainWindow(size_t i);
 
 #endif /* CH_EVENT_H */

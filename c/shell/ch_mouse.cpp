@@ -45,19 +45,13 @@ LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp)
   }
 }
 
+/* Any window of the program's: a main window, an own dialog, the
+** conversion bar, the stroking box or the handwriting window; the caller
+** tells them apart by their category. */
 PlatWindow *
 LaoshuOSWin(void)
 {
-  MVXY x, y;
-  LaoshuGlobalXY(&x, &y);
-  for (size_t i = 0, n = EventMainWindowCount(); i < n; i++) {
-    MVRect r;
-    PlatWindow *w = EventMainWindow(i);
-    if (w && plat_window_get_client_rect(w, &r) == MV_OK && x >= r.x && y >= r.y && x < r.x + r.w &&
-        y < r.y + r.h)
-      return w;
-  }
-  return nullptr;
+  return plat_window_at_pointer();
 }
 
 static void

@@ -12,7 +12,7 @@ MVBool MouseMayNeedRedrawing(MVBoolOp op);
 
 void LaoshuXY(PlatWindow *win, MVXY *xp, MVXY *yp); /* the pointer in win's client area */
 void LaoshuGlobalXY(MVXY *xp, MVXY *yp);
-PlatWindow *LaoshuOSWin(void);
+PlatWindow *LaoshuOSWin(void); /* the window of ours under the pointer, or null */
 
 void MouseArrowShape(void);
 void MouseIBeamShape(void);
