@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -461,13 +462,17 @@ onMotion(GtkWidget *, GdkEventMotion *ev, gpointer data)
   return TRUE;
 }
 
+/* A wheel's click is a notch (120); a touchpad, or a wheel that turns
+** finely, sends smooth deltas, 1.0 a notch, which pass on as their share of
+** one (the window adds them up). */
 static gboolean
 onScroll(GtkWidget *, GdkEventScroll *ev, gpointer data)
 {
   i32 wheel = 0;
   if (ev->direction == GDK_SCROLL_UP) wheel = 120;
   else if (ev->direction == GDK_SCROLL_DOWN) wheel = -120;
-  else if (ev->direction == GDK_SCROLL_SMOOTH) wheel = (i32)(-ev->delta_y * 120.0);
+  else if (ev->direction == GDK_SCROLL_SMOOTH && std::isfinite(ev->delta_y))
+    wheel = (i32)std::clamp(-ev->delta_y * 120.0, -1e6, 1e6);
   if (wheel == 0) return FALSE;
   pointerInput((PlatWindow *)data, PM_MOUSEWHEEL, ev->x, ev->y, ev->state, wheel);
   return TRUE;
@@ -864,7 +869,7 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
 
   GtkWidget *a = g->area = gtk_drawing_area_new();
   gtk_widget_add_events(a, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                               GDK_SCROLL_MASK);
+                               GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(a, "draw", G_CALLBACK(onDraw), win);
   g_signal_connect(a, "button-press-event", G_CALLBACK(onButton), win);
   g_signal_connect(a, "button-release-event", G_CALLBACK(onButton), win);

@@ -6,7 +6,11 @@
 ** documents while that dialog waits, the brush over the handwriting
 ** window's writing square, the I-beam over the dialog's edit box; and the
 ** look-up pane's gloss reaches the screen when a press moves the insertion
-** point. */
+** point. The keyboard's context-menu key opens the right-click menu where
+** the insertion point stands; a wheel notch scrolls three rows, none with
+** Shift or Ctrl held, and a touchpad's fractions of a notch (GTK's smooth
+** scroll events) add up to notches instead of each scrolling rows of its
+** own. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_tool.h"
+#include "text/ch_high.h"
 #include "text/ch_point.h"
 #include "text/ch_track.h"
 #include "zdl/ch_zz.h"
@@ -81,6 +86,15 @@ protected:
              click ? " click 1" : "");
     ASSERT_EQ(system(cmd), 0) << cmd;
   }
+  /* The user types keys (xdotool's words: "key ctrl+b", "type 'a b'") into
+  ** the main window. */
+  void Keys(const std::string &keys)
+  {
+    GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(QiangOSWin(q)));
+    std::string cmd =
+        "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " " + keys;
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
   static std::string Field()
   {
     char buf[256] = "";
@@ -139,10 +153,7 @@ TEST_F(GrabGtk, CtrlBThenAPressOnAWordGrabsItAfterThePointerMoves)
   PlatWindow *win = QiangOSWin(q);
   /* the pointer rests on the text, away from 地, when the key is typed */
   Pointer(win, 4, y);
-  GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(win));
-  std::string keys =
-      "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " key ctrl+b";
-  ASSERT_EQ(system(keys.c_str()), 0);
+  Keys("key ctrl+b");
   ASSERT_TRUE(PumpUntil([] { return GrabMode() == 1; })) << "Ctrl+B arms the grab";
   /* the user moves to the word in a few steps and presses on it */
   Pointer(win, x / 2, y);
@@ -257,6 +268,137 @@ TEST_F(GrabGtk, APressLeftOfARowsFirstLetterBringsTheNewGlossToTheScreen)
   WjGetHighlightRange(w, &a, &b);
   EXPECT_EQ(a, 7) << "the selection begins at 人";
   EXPECT_EQ(b, 10) << "and ends after it";
+}
+
+/* The drawing area under widget, or null. */
+GtkWidget *
+DrawingArea(GtkWidget *widget)
+{
+  if (GTK_IS_DRAWING_AREA(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget *found = nullptr;
+  for (GList *k = kids; k && !found; k = k->next) found = DrawingArea(GTK_WIDGET(k->data));
+  g_list_free(kids);
+  return found;
+}
+
+/* What the pop-up menu showed: where, and whether Copy and Paste were offered. */
+struct Seen {
+  bool open;
+  int x, y;
+  bool copy, paste;
+};
+
+/* Runs inside the menu's own wait: once a pop-up menu is on the screen, notes
+** what it shows and closes it. */
+gboolean
+WatchForPopup(gpointer data)
+{
+  Seen *seen = (Seen *)data;
+  GList *all = gtk_window_list_toplevels();
+  GtkWidget *menu = nullptr;
+  for (GList *l = all; l && !menu; l = l->next) {
+    GtkWidget *kid = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+    if (kid && GTK_IS_MENU(kid) && gtk_widget_get_mapped(kid) && gtk_widget_get_allocated_height(kid) > 1) menu = kid;
+  }
+  g_list_free(all);
+  if (menu == nullptr) return G_SOURCE_CONTINUE;
+  gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(menu)), &seen->x, &seen->y);
+  GList *items = gtk_container_get_children(GTK_CONTAINER(menu)); /* Cut, Copy, Paste, ... */
+  seen->copy = gtk_widget_get_sensitive(GTK_WIDGET(g_list_nth_data(items, 1)));
+  seen->paste = gtk_widget_get_sensitive(GTK_WIDGET(g_list_nth_data(items, 2)));
+  g_list_free(items);
+  seen->open = true;
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(GrabGtk, ContextMenuKeyOpensTheRightClickMenuAtTheInsertionPoint)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  Vindo *v = Shown("");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  Keys("type 'a b'");
+  ASSERT_TRUE(PumpUntil([&] { return DocText(w) == "a b"; })) << "the document holds " << DocText(w);
+  MVXY ipX = 0, ipY = 0;
+  ASSERT_TRUE(PumpUntil([&] { return IPGetXY(&ipX, &ipY) > 0 && ipX > D->textLeftX; }))
+      << "the insertion point never stood after the text";
+  MVRect client{};
+  plat_window_get_client_rect(QiangOSWin(q), &client);
+
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "with a selection" : "without a selection");
+    if (selected) {
+      Keys("key ctrl+a");
+      ASSERT_TRUE(PumpUntil([&] { return WjGetHighlightLength(w) == 3; }));
+    }
+    Seen seen = {};
+    guint watch = g_timeout_add(10, WatchForPopup, &seen);
+    Keys("key Menu");
+    bool opened = PumpUntil([&] { return seen.open; });
+    if (!opened) g_source_remove(watch);
+    ASSERT_TRUE(opened) << "the context-menu key opened no menu";
+    EXPECT_NEAR(seen.x, client.x + ipX, 2) << "the menu stands at the insertion point";
+    EXPECT_NEAR(seen.y, client.y + ipY, 2) << "the menu stands at the insertion point";
+    EXPECT_EQ(seen.copy, selected);
+    EXPECT_TRUE(seen.paste);
+  }
+  EXPECT_EQ(DocText(w), "a b") << "the key typed nothing";
+}
+
+TEST_F(GrabGtk, WheelNotchesScrollThreeRowsAndNoneWithShiftOrCtrl)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  std::string text;
+  for (int i = 0; i < 300; i++) {
+    char line[8];
+    snprintf(line, sizeof line, "%03d\n", i);
+    text += line;
+  }
+  Vindo *v = Shown(text.c_str());
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  auto top = [&] { return LAGet(w, 0) / 4; };
+  Pointer(QiangOSWin(q), D->textLeftX + 20, RowY(D, VVTitlebarRow(v) + 2) + 4);
+  ASSERT_EQ(system("xdotool click 5"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return top() == 3; })) << "a notch towards the user scrolled to row " << top();
+  /* with Shift, then with Ctrl, nothing; then a plain notch away from the
+  ** user: back to the top, and only there if the others did nothing */
+  ASSERT_EQ(system("xdotool keydown shift click 5 keyup shift keydown ctrl click 5 keyup ctrl click 4"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return top() != 3; }));
+  EXPECT_EQ(top(), 0) << "a turn with Shift or Ctrl held scrolled";
+
+  /* a touchpad's quarter notches: nothing until the fourth */
+  GtkWidget *area = DrawingArea(GTK_WIDGET(plat_gtk_parent_window(QiangOSWin(q))));
+  ASSERT_NE(area, nullptr);
+  GdkDevice *pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(area)));
+  auto quarter = [&] {
+    GdkEvent *ev = gdk_event_new(GDK_SCROLL);
+    ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+    ev->scroll.send_event = TRUE;
+    ev->scroll.time = GDK_CURRENT_TIME;
+    ev->scroll.x = D->textLeftX + 20;
+    ev->scroll.y = RowY(D, VVTitlebarRow(v) + 2) + 4;
+    ev->scroll.direction = GDK_SCROLL_SMOOTH;
+    ev->scroll.delta_y = 0.25; /* towards the user */
+    gdk_event_set_device(ev, pointer);
+    gdk_event_put(ev);
+    gdk_event_free(ev);
+    /* GTK hands the event to the window, which queues it; then it is handled */
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    PumpAndUpdate(QiangOSWin(q));
+  };
+  for (int i = 1; i <= 3; i++) {
+    quarter();
+    EXPECT_EQ(top(), 0) << i << " quarter notches";
+  }
+  quarter();
+  EXPECT_EQ(top(), 3) << "four quarter notches";
 }
 
 } // namespace

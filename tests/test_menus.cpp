@@ -18,6 +18,7 @@
 #include "shell/ch_pull.h"
 #include "shell/ch_tool.h"
 #include "text/ch_file.h"
+#include "text/ch_high.h"
 #include "text/ch_recent_stuff.h"
 #include "text/ch_track.h"
 
@@ -378,6 +379,54 @@ TEST_F(MenusTest, RightPressOnAStackSelectsItsHanziAndOffersTheFullMenu)
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 7); /* the two hanzi, without the braces and the pinyin */
   EXPECT_EQ(TakePosted(), 12u);
+}
+
+/* The context-menu key is a right press where the insertion point stands:
+** the right-click menu opens there, grayed but for Paste without a
+** selection, whole with one. */
+TEST_F(MenusTest, ContextMenuKeyPressesRightAtTheInsertionPoint)
+{
+  Vindo *v = Open(0, "");
+  ASSERT_NE(v, nullptr);
+  Wenjian *w = VVWenjian(v);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  ASSERT_EQ(plat_headless_type(Win(), "a b"), MV_OK);
+  Paint();
+  ASSERT_EQ(DocText(w), "a b");
+  MVXY ipX = -1, ipY = -1;
+  ASSERT_GT(IPGetXY(&ipX, &ipY), 0) << "the insertion point was drawn";
+  EXPECT_EQ(YRow(D, ipY), VVTitlebarRow(v) + 1);
+  EXPECT_GT(ipX, D->textLeftX) << "after the typed text";
+
+  PlatMsg key = {};
+  key.win = Win();
+  key.kind = PM_KEYDOWN;
+  key.key = PLAT_KEY_MENU;
+  MirvakEvent e;
+  EXPECT_EQ(TranslateWindowsMessageIntoMirvakEvent(&e, &key), MV_OK);
+  EXPECT_EQ(e.what, MV_EV_MOUSE_RIGHT_DOWN);
+  EXPECT_EQ(e.clickCount, 1);
+  EXPECT_EQ(e.x, ipX);
+  EXPECT_EQ(e.y, ipY);
+
+  struct {
+    bool selected;
+    u32 choice, posted;
+  } cases[] = {{false, 12, 0}, {false, 13, 13}, {true, 12, 12}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::string(c.selected ? "with" : "without") + " a selection, choosing " + std::to_string(c.choice));
+    WjSetHighlightRange(w, c.selected ? 0 : 3, 3);
+    int popups = plat_headless_popups();
+    plat_headless_script_menu(c.choice);
+    ASSERT_EQ(plat_headless_input(&key), MV_OK);
+    PlatMsg m = {};
+    while (plat_peek_message(&m, 1, PM_KEYDOWN, PM_KEYDOWN)) { /* the key alone: the choice stays queued */
+      plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    }
+    EXPECT_EQ(plat_headless_popups(), popups + 1) << "the key opened no menu";
+    EXPECT_EQ(TakePosted(), c.posted);
+  }
 }
 
 /* ---- Commands ---------------------------------------------------------------------- */

@@ -1038,10 +1038,16 @@ TEST_F(RadicalPagesTest, CharactersByStrokeCount)
   EXPECT_NE(t.find("\xE3\x80\x94\xE4\xB8\x80\xE4\xB8\xB6\xE3\x80\x95:  \xE4\xBA\x8C"), std::string::npos) << t;
   EXPECT_NE(t.find("Total 2 characters with 2 strokes."), std::string::npos) << t;
 
-  w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "35", nullptr);
-  ASSERT_NE(w, nullptr);
-  EXPECT_STREQ(WjTitle(w), "Characters with 30+ strokes");
-  EXPECT_NE(Text(w).find("\xE4\xB8\x80\xE4\xB8\x89\n"), std::string::npos); /* 一三, no groups */
+  /* every count above 29, even one no character reaches, lists 30 and more */
+  for (const char *count : {"35", "99", "100", "1000"}) {
+    w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, count, nullptr);
+    ASSERT_NE(w, nullptr) << count;
+    EXPECT_STREQ(WjTitle(w), "Characters with 30+ strokes") << count;
+    std::string t = Text(w);
+    EXPECT_NE(t.find("\xE4\xB8\x80\xE4\xB8\x89\n"), std::string::npos) << count << ": " << t; /* 一三, no groups */
+    EXPECT_NE(t.find("Total 2 characters with 30+ strokes."), std::string::npos) << count << ": " << t;
+    VVCloseNoSave(WjVindo(w), 0, 0);
+  }
   EXPECT_EQ(UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "0", nullptr), nullptr);
 }
 

@@ -471,6 +471,78 @@ TEST_F(Windows, ScrollbarThumb)
   EXPECT_EQ(LAGet(VVWenjian(b), 0), 0);
 }
 
+/* The wheel scrolls the sub-window under the pointer three rows a notch
+** (120); a turn with Shift or Ctrl held scrolls nothing; turns smaller than a
+** notch add up, what a scroll leaves over is kept, and all of it is lost when
+** the wheel turns over another sub-window; a sub-window of two rows scrolls
+** one a notch. */
+TEST_F(Windows, WheelNotchesScrollTheSubWindowUnderThePointer)
+{
+  std::string text;
+  for (int i = 0; i < 300; i++) {
+    char line[8];
+    snprintf(line, sizeof line, "%03d\n", i);
+    text += line;
+  }
+  Size(600, 800); /* more than seven rows each: a turn scrolls at most all but one */
+  Vindo *a = Open(0, text.c_str(), "a");
+  Vindo *b = Open(MaxTitlebarRow(D) / 2, text.c_str(), "b");
+  ASSERT_NE(b, nullptr);
+  ASSERT_GE(VVCountRows(a), 7);
+  ASSERT_GE(VVCountRows(b), 7);
+  VVSetCurrent(b); /* the pointer, not the current sub-window, decides */
+  auto top = [](Vindo *v) { return LAGet(VVWenjian(v), 0) / 4; };
+  auto turn = [&](Vindo *v, i32 wheel, u32 mods) {
+    PlatMsg m = {};
+    m.win = QiangOSWin(q);
+    m.kind = PM_MOUSEWHEEL;
+    m.wheel = wheel;
+    m.mods = mods;
+    m.x = D->textLeftX + 10;
+    m.y = RowY(D, VVTitlebarRow(v) + 1) + 2;
+    ASSERT_EQ(plat_headless_input(&m), MV_OK);
+    plat_headless_pump();
+  };
+  const u32 SHIFT = PLAT_MOD_SHIFT, CTRL = PLAT_MOD_CTRL;
+  struct {
+    Vindo *over;
+    i32 wheel;
+    u32 mods;
+    int topA, topB;
+    const char *what;
+  } steps[] = {
+      {a, -120, 0, 3, 0, "a notch towards the user: three rows down"},
+      {a, -120, SHIFT, 3, 0, "with Shift: nothing"},
+      {a, -120, CTRL, 3, 0, "with Ctrl: nothing"},
+      {a, -120, SHIFT | CTRL, 3, 0, "with both: nothing"},
+      {a, -30, 0, 3, 0, "a quarter notch: nothing yet"},
+      {a, -30, 0, 3, 0, "two quarters"},
+      {a, -30, 0, 3, 0, "three quarters"},
+      {a, -30, 0, 6, 0, "the fourth quarter makes the notch"},
+      {a, -200, 0, 9, 0, "a notch and 80: the notch, the 80 kept"},
+      {a, -40, 0, 12, 0, "the 80 kept and 40 make a notch"},
+      {a, -60, 0, 12, 0, "half a notch over a"},
+      {b, -60, 0, 12, 0, "half a notch over b: a's half is lost"},
+      {a, -60, 0, 12, 0, "half a notch over a again: b's half is lost"},
+      {a, 360, 0, 6, 0, "the 60 kept and three notches away from the user: two notches up"},
+      {a, 60, 0, 3, 0, "the -60 kept and half a notch up: a notch up"},
+      {b, 240, 0, 3, 0, "two notches up over b, at its top: nothing to scroll"},
+      {b, -240, 0, 3, 6, "two notches down over b: six rows"},
+  };
+  for (auto &s : steps) {
+    turn(s.over, s.wheel, s.mods);
+    EXPECT_EQ(top(a), s.topA) << s.what;
+    EXPECT_EQ(top(b), s.topB) << s.what;
+  }
+  while (VVCountRows(b) > 2 && MoveTitlebarDown(b) == MV_OK) {
+  }
+  ASSERT_EQ(VVCountRows(b), 2);
+  int before = top(b);
+  turn(b, -120, 0);
+  EXPECT_EQ(top(b), before + 1) << "two rows: one row a notch";
+  EXPECT_EQ(top(a), 3);
+}
+
 TEST_F(Windows, PaintingMarginsTitlebarsAndPageBreaks)
 {
   Size(600, 800);

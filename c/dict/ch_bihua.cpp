@@ -853,9 +853,12 @@ DoUseBiHua(Wenjian *w)
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr) return MV_ERR_PARAM;
   long count = numberArg(UUArg(u, 1));
-  if (count <= 0 || count > BIHUA_MAX_STROKES) return MV_NOT_OK;
-  int shown = count > 29 ? 30 : (int)count;
-  const char *plus = count > 29 ? "+" : "", *plural = shown == 1 ? "" : "s";
+  if (count <= 0) return MV_NOT_OK;
+  /* every count above 29, however large, lists the characters of 30 strokes
+  ** and more */
+  if (count > 29) count = 30;
+  int shown = (int)count;
+  const char *plus = shown >= 30 ? "+" : "", *plural = shown == 1 ? "" : "s";
   char title[100];
   BiHuaTitle((int)count, title, sizeof title);
   WjSetTitle(w, title);

@@ -13,6 +13,7 @@
 
 #include "base/ch_cmd.h"
 #include "base/ch_err.h"
+#include "text/ch_high.h"
 
 MVKey
 TranslateWindowsKey(u32 platKey, u32 mods)
@@ -94,6 +95,14 @@ TranslateWindowsMessageIntoMirvakEvent(MirvakEvent *e, PlatMsg *msg)
     e->key = MV_KEY_CLOSE;
     return MV_OK;
   case PM_KEYDOWN: {
+    /* The context-menu key is a right press where the insertion point
+    ** stands (last drawn), which opens the right-click menu there. */
+    if (msg->key == PLAT_KEY_MENU && !(msg->mods & PLAT_MOD_ALT)) {
+      IPGetXY(&e->x, &e->y);
+      e->what = MV_EV_MOUSE_RIGHT_DOWN;
+      e->clickCount = 1;
+      return MV_OK;
+    }
     KeyPressedFlagForLookup(MV_SET_TRUE);
     /* A key pressed with Alt (without Ctrl) is a system key: the desktop's
     ** menus take Alt+letter, and Alt+Left and Alt+Right act on their release

@@ -621,6 +621,47 @@ DispatchEvent(PlatWindow *win, MirvakEvent *e)
   }
 }
 
+/* ---- The wheel ------------------------------------------------------ */
+
+#define WHEEL_NOTCH 120              /* a turn of one notch */
+#define WHEEL_ROWS_PER_NOTCH 3       /* the desktop keeps no setting of its own */
+#define WHEEL_MOST (WHEEL_NOTCH * 1000) /* a turn, and what is kept, counted at most as this */
+
+static i32 wheelDelta; /* what the turns over vPrev left over, opposite to their sign */
+static Vindo *vPrev;   /* the sub-window the last turn scrolled; only compared */
+
+/* A wheel turn scrolls the sub-window under the pointer (else the current
+** one) a notch's rows for each whole notch, towards the start for a turn
+** away from the user. Turns smaller than a notch (a touchpad's, a fine
+** wheel's) add up until they make one, and what a scroll leaves over is
+** kept for the next turn over the same sub-window; a turn over another one
+** starts afresh. A turn with Shift or Ctrl held is not the program's: it
+** scrolls nothing. */
+static void
+DoMouseWheel(PlatWindow *win, const PlatMsg *msg)
+{
+  if (msg->mods & (PLAT_MOD_SHIFT | PLAT_MOD_CTRL)) return;
+  Qiang *q = GetQiangFromOSWin(win);
+  Disco *D = q ? QiangDisco(q) : nullptr;
+  if (D == nullptr) return;
+  Vindo *v = nullptr;
+  MVRow row = YRow(D, msg->y);
+  if (msg->x >= 0 && msg->x <= D->frameRightX && msg->y >= 0 && row <= MaxTitlebarRow(D)) v = VVRowOwner(D, row);
+  if (v == nullptr) v = VVCurrent();
+  if (v == nullptr) return;
+  if (v != vPrev) {
+    wheelDelta = 0;
+    vPrev = v;
+  }
+  wheelDelta = std::clamp(wheelDelta - std::clamp(msg->wheel, -WHEEL_MOST, WHEEL_MOST), -WHEEL_MOST, WHEEL_MOST);
+  if (wheelDelta > -WHEEL_NOTCH && wheelDelta < WHEEL_NOTCH) return;
+  MVRow rows = VVCountRows(v);
+  if (rows <= 0) return;
+  int perNotch = std::clamp(WHEEL_ROWS_PER_NOTCH, 1, std::max(1, (int)rows - 1));
+  WheelMouseUpDown(v, wheelDelta / WHEEL_NOTCH * perNotch);
+  wheelDelta %= WHEEL_NOTCH;
+}
+
 /* While an own dialog is open only sizing, painting, closing, activation and
 ** a second start's hand-over reach the main window (the hand-over was
 ** acknowledged to the second start, so it cancels the dialog and is acted
@@ -763,14 +804,7 @@ WndProcMessage(PlatWindow *win, PlatMsg *msg)
     OfferSelection(); /* a drag or a double click selects */
     return 0;
   }
-  case PM_MOUSEWHEEL: {
-    /* the sub-window under the pointer scrolls three rows a notch */
-    Disco *D = QiangDisco(GetQiangFromOSWin(win));
-    Vindo *v = D ? VVRowOwner(D, YRow(D, msg->y)) : nullptr;
-    if (v == nullptr) v = VVCurrent();
-    if (v && msg->wheel != 0) WheelMouseUpDown(v, msg->wheel > 0 ? -3 : 3);
-    return 0;
-  }
+  case PM_MOUSEWHEEL: DoMouseWheel(win, msg); return 0;
   case PM_MOVE: {
     Qiang *q = GetQiangFromOSWin(win);
     /* as for a size: only the placement of a normal window is the user's
