@@ -1175,9 +1175,13 @@ TEST_F(FilesTest, RecoveryTellsTitleBlocksFromTextLaidOutLikeThem)
   ** counts as one */
   ASSERT_NE(ChangedUntitled("Minutes\r\n" + minutes.substr(strlen("Minutes\n")), "minutes.txt"), nullptr);
   ASSERT_NE(ChangedUntitled(rules), nullptr);
+  /* lines that carriage returns alone end (read back as line feeds) */
+  const std::string tasks = "Tasks\n" + rules + "done\n";
+  ASSERT_NE(ChangedUntitled("Tasks\r<hr />\r<center>Agenda</center>\r<hr />\rdone", "tasks.txt"), nullptr);
   for (int crash = 1; crash <= 2; crash++) {
     SaveForRecoveryNow();
-    EXPECT_EQ(recovered(), (Docs{{"minutes.txt", minutes}, {"Untitled", rules}})) << "after crash " << crash;
+    EXPECT_EQ(recovered(), (Docs{{"minutes.txt", minutes}, {"Untitled", rules}, {"tasks.txt", tasks}}))
+        << "after crash " << crash;
   }
   std::string saved = MvTestReadFile(ar);
 

@@ -86,8 +86,9 @@ holdsRuleLine(const std::string &text)
 
 /* text with its line breaks as the file will be read back: the text codec
 ** reads a carriage return, a carriage return and line feed, U+2028 and
-** U+2029 each as one line feed, and a size given in the title block must
-** count the text the reader will have. */
+** U+2029 each as one line feed. The lines the reader will see decide
+** whether a title block needs the text's size, and that size counts the
+** text the reader will have. */
 static std::string
 withLineFeeds(const std::string &text)
 {
@@ -132,6 +133,7 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
       done += got;
     }
     TwxtSetPos(t, saved);
+    body = withLineFeeds(body); /* so that the check below sees the lines the reader will */
     if (done > 0 && body.back() != '\n') body += '\n';
     if (done < n) st = MV_NOT_OK;
     else *total += (u32)n;
@@ -150,7 +152,6 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
     out += "</center>\n";
   }
   if (holdsRuleLine(body)) {
-    body = withLineFeeds(body);
     char size[80];
     snprintf(size, sizeof size, "<center>%s%lu%s</center>\n", sizeLinePrefix, (unsigned long)body.size(),
              sizeLineSuffix);
