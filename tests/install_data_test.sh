@@ -99,6 +99,27 @@ if "$install" "$work/empty" "$work/elsewhere" 2>/dev/null; then refused=1; else 
 check "a folder without M4DB is refused" test "$refused" = 0
 check "and nothing is made for it" test ! -e "$work/elsewhere"
 
+# 6. links planted where the installer makes its temporaries: with the
+# installer's process id known beforehand (exec keeps it), a link in place
+# of the temporary of a refreshed file and of the list must not carry a
+# write outside the data folder, nor end up in place of the file
+planted="$work/planted"
+mkdir -p "$planted"
+echo "precious" > "$planted/target"
+echo "precious list" > "$planted/list"
+echo "dictionary 4, planted" > "$from/M4DB/cidian.mirvakdb"
+touch -d '+4 minutes' "$from/M4DB/cidian.mirvakdb"
+# shellcheck disable=SC2016 # $$ is the inner shell's, which exec hands on
+bash -c 'ln -s "$1/target" "$2/M4DB/.cidian.mirvakdb.install-$$"
+         ln -s "$1/list" "$2/M4DB/shipped-files.txt.install-$$"
+         exec "$3" "$4" "$2"' planter "$planted" "$data" "$install" "$from" >/dev/null 2>&1 || true
+check "a planted link's target is not written" holds "$planted/target" "precious"
+check "a planted link's target is not taken for the list" holds "$planted/list" "precious list"
+check "the refreshed file is a file in the data folder" test ! -L "$data/M4DB/cidian.mirvakdb"
+check "and holds the shipped text" holds "$data/M4DB/cidian.mirvakdb" "dictionary 4, planted"
+check "the list is a file in the data folder" test ! -L "$data/M4DB/shipped-files.txt"
+check "and names the refreshed file" grep -q "^M4DB/cidian.mirvakdb	" "$data/M4DB/shipped-files.txt"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures checks failed"
   exit 1

@@ -141,6 +141,38 @@ protected:
     while (WjReadLineAndMove(w, buf, sizeof buf) > 0) s += buf;
     return s;
   }
+  /* Puts the auto-recovery file in a folder of the test's own; its path. */
+  std::string UseAutorecoveryFolder()
+  {
+    setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
+    mkdir((dir + "/ar").c_str(), 0700);
+    PathForget();
+    InitializePath(nullptr);
+    return dir + "/ar/mirvak_autorecovery.mirvak";
+  }
+  /* An untitled window holding text as unsaved changes, titled when a
+  ** title is given. */
+  Wenjian *ChangedUntitled(const std::string &text, const char *title = nullptr)
+  {
+    Wenjian *w = OpenAndChange("Untitled", text.c_str());
+    if (w != nullptr && title != nullptr) WjSetTitle(w, title);
+    return w;
+  }
+  /* The auto-recovery file written now, as the timer would. */
+  static void SaveForRecoveryNow()
+  {
+    AutorecoveryResetForTests();
+    WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
+    SaveEverySoOftenForAutorecovery();
+  }
+  /* A crash, as the next start sees it: every window gone, nothing saved. */
+  static void CloseEveryWindowUnsaved()
+  {
+    while (VVFirstGlobal() != nullptr) {
+      VVWenjian(VVFirstGlobal())->changed = 0;
+      VVClose(VVFirstGlobal(), 0, 0);
+    }
+  }
   /* Names in folder other than the ones given. */
   static std::vector<std::string> Leftovers(const std::string &folder)
   {
@@ -929,12 +961,8 @@ TEST(SaveNames, MirvakExtensionOnlyForUnicodeNamesWithoutADot)
 
 TEST_F(FilesTest, AutorecoveryKeepsUnsavedWorkPrivately)
 {
-  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
-  mkdir((dir + "/ar").c_str(), 0700);
-  PathForget();
-  InitializePath(nullptr);
+  std::string ar = UseAutorecoveryFolder();
   AutorecoveryResetForTests();
-  std::string ar = dir + "/ar/mirvak_autorecovery.mirvak";
 
   Wenjian *a = OpenFile("Untitled");
   ASSERT_NE(a, nullptr);
@@ -1091,31 +1119,14 @@ TEST_F(FilesTest, ASaveTakesTheUnsavedMarkFromEveryTitle)
 ** still opens whole, as one document. */
 TEST_F(FilesTest, RecoveringAfterACrashGivesBackTheDocumentsAlone)
 {
-  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
-  mkdir((dir + "/ar").c_str(), 0700);
-  PathForget();
-  InitializePath(nullptr);
-  std::string ar = dir + "/ar/mirvak_autorecovery.mirvak";
+  std::string ar = UseAutorecoveryFolder();
   const std::string letter = "Dear friend,\n<hr />\n<center>not a title</center>\nsee you\n", notes = "\xE4\xB8\xAD\xE6\x96\x87 notes";
-  Wenjian *a = OpenFile("Untitled");
-  ASSERT_NE(a, nullptr);
-  WjSetTitle(a, "letter.txt");
-  WjAppendStr(a, letter.c_str());
-  a->changed = 1;
-  Wenjian *b = OpenFile("Untitled");
-  WjAppendStr(b, notes.c_str());
-  b->changed = 1;
+  ASSERT_NE(ChangedUntitled(letter, "letter.txt"), nullptr);
+  ASSERT_NE(ChangedUntitled(notes), nullptr);
   for (int crash = 1; crash <= 3; crash++) {
-    AutorecoveryResetForTests();
-    WjAnyChangedSinceAutorecoverySave(MV_SET_TRUE);
-    SaveEverySoOftenForAutorecovery();
+    SaveForRecoveryNow();
     ASSERT_TRUE(FileExists(ar.c_str()));
-    /* the crash: every window gone, the file left behind */
-    while (VVFirstGlobal() != nullptr) {
-      Wenjian *w = VVWenjian(VVFirstGlobal());
-      w->changed = 0;
-      VVClose(VVFirstGlobal(), 0, 0);
-    }
+    CloseEveryWindowUnsaved(); /* the crash: the file is left behind */
     Wenjian *first = OpenLeftoverAutorecoveryFile();
     ASSERT_NE(first, nullptr);
     std::vector<std::pair<std::string, std::string>> docs;
@@ -1129,15 +1140,74 @@ TEST_F(FilesTest, RecoveringAfterACrashGivesBackTheDocumentsAlone)
     }
   }
   /* someone else's text under the file's name */
-  while (VVFirstGlobal() != nullptr) {
-    VVWenjian(VVFirstGlobal())->changed = 0;
-    VVClose(VVFirstGlobal(), 0, 0);
-  }
+  CloseEveryWindowUnsaved();
   MvTestWriteFile(ar, "just some words\n");
   Wenjian *whole = OpenLeftoverAutorecoveryFile();
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(Text(whole), "just some words\n");
   EXPECT_STREQ(WjTitle(whole), "Untitled");
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
+
+/* A document whose text holds lines laid out as a title block (a title, the
+** line naming a file, the rules around them) comes back whole, however often
+** it is saved and recovered, beside the document after it. A file as the
+** program wrote it before a title block could give its document's size is
+** still taken apart into its documents; one whose sizes do not fit its text
+** (damaged, or edited by hand) opens whole, losing nothing. */
+TEST_F(FilesTest, RecoveryTellsTitleBlocksFromTextLaidOutLikeThem)
+{
+  std::string ar = UseAutorecoveryFolder();
+  typedef std::vector<std::pair<std::string, std::string>> Docs;
+  auto recovered = [&]() -> Docs {
+    CloseEveryWindowUnsaved();
+    Docs docs;
+    if (OpenLeftoverAutorecoveryFile() == nullptr) return docs;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+      if (WjNBytes(VVWenjian(v)) > 0) docs.push_back({WjTitle(VVWenjian(v)), Text(VVWenjian(v))});
+    return docs;
+  };
+  const std::string minutes = "Minutes\n<hr />\n<center>notes.txt</center>\n<center>File: /home/me/notes.txt</center>\n"
+                              "<hr />\nitem one\n",
+                    rules = "<hr />\n<center>Agenda</center>\n<hr />\n";
+  /* a line break that reads back as a line feed (the text codec's way)
+  ** counts as one */
+  ASSERT_NE(ChangedUntitled("Minutes\r\n" + minutes.substr(strlen("Minutes\n")), "minutes.txt"), nullptr);
+  ASSERT_NE(ChangedUntitled(rules), nullptr);
+  /* lines that carriage returns alone end (read back as line feeds) */
+  const std::string tasks = "Tasks\n" + rules + "done\n";
+  ASSERT_NE(ChangedUntitled("Tasks\r<hr />\r<center>Agenda</center>\r<hr />\rdone", "tasks.txt"), nullptr);
+  for (int crash = 1; crash <= 2; crash++) {
+    SaveForRecoveryNow();
+    EXPECT_EQ(recovered(), (Docs{{"minutes.txt", minutes}, {"Untitled", rules}, {"tasks.txt", tasks}}))
+        << "after crash " << crash;
+  }
+  std::string saved = MvTestReadFile(ar);
+
+  /* written by the program before */
+  const std::string before = "Mirvak text auto-saved on 2026-12-01T10:00:00Z\nSaved as: " + ar +
+                             "\n<hr />\n<center>a.txt</center>\n<center>File: /tmp/a.txt</center>\n<hr />\none\n"
+                             "<hr />\n<center>Untitled</center>\n<hr />\ntwo\nDuration: 0.0 seconds. 8 bytes\n";
+  MvTestWriteFile(ar, before);
+  EXPECT_EQ(recovered(), (Docs{{"a.txt", "one\n"}, {"Untitled", "two\n"}}));
+  Vindo *first = VVFirstGlobal();
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(FileLastPlace(VVWenjian(first)), "/tmp/a.txt");
+
+  /* a size that runs past the text, or stops short of the next block */
+  for (const char *from : {" bytes</center>", "</center>\n<hr />\nMinutes"}) {
+    std::string damaged = saved;
+    size_t at = damaged.find(from);
+    ASSERT_NE(at, std::string::npos) << saved;
+    if (from[0] == ' ') damaged.insert(at, "0"); /* ten times the size */
+    else damaged.insert(at + strlen(from) - strlen("Minutes"), "x");
+    MvTestWriteFile(ar, damaged);
+    Docs whole = recovered();
+    ASSERT_EQ(whole.size(), 1u) << damaged;
+    EXPECT_EQ(whole[0].second, damaged);
+  }
+  CloseEveryWindowUnsaved();
   DeleteAutorecoveryFile();
   unsetenv("MIRVAK_AUTORECOVERY");
 }
@@ -1150,10 +1220,7 @@ TEST_F(FilesTest, RecoveringAfterACrashGivesBackTheDocumentsAlone)
 ** document that never had a file still offers "Untitled". */
 TEST_F(FilesTest, ARecoveredDocumentOffersToSaveWhereItCameFrom)
 {
-  setenv("MIRVAK_AUTORECOVERY", (dir + "/ar").c_str(), 1);
-  mkdir((dir + "/ar").c_str(), 0700);
-  PathForget();
-  InitializePath(nullptr);
+  UseAutorecoveryFolder();
   std::string folder = dir + "/letters", diary = folder + "/diary.txt";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   MvTestWriteFile(diary, "old text\n");
@@ -1163,10 +1230,7 @@ TEST_F(FilesTest, ARecoveredDocumentOffersToSaveWhereItCameFrom)
   for (int start = 1; start <= 2; start++) {
     AutorecoveryResetForTests();
     KeepAutorecoveryForNextStart(); /* what the end of the session does */
-    while (VVFirstGlobal() != nullptr) {
-      VVWenjian(VVFirstGlobal())->changed = 0;
-      VVClose(VVFirstGlobal(), 0, 0);
-    }
+    CloseEveryWindowUnsaved();
     ASSERT_NE(OpenLeftoverAutorecoveryFile(), nullptr);
     recovered = untitled = nullptr;
     for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {

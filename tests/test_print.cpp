@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,6 +109,39 @@ TEST_F(PrintSettings, GeometryWithoutRoomIsRefused)
     pi.screenRowhi = c.rowhi;
     pi.screenTextWidth = c.textWidth;
     EXPECT_EQ(GetScreenDependentDimensions(&pi), MV_ERR_PRT_DIMENSIONS) << c.rowhi << " " << c.textWidth;
+  }
+}
+
+/* Everything a page holds lies inside what the printer prints (the page
+** surface, from the printable area's corner): the rows, and the page number
+** on the line after them, whatever the margins. A margin wider than the
+** paper's own edge leaves the geometry as it was. */
+TEST_F(PrintSettings, ThePageStaysInsideThePrintableArea)
+{
+  struct {
+    const char *margins;
+    MVBool folios;
+    u32 lines; /* 0: only the bounds are checked */
+  } cases[] = {
+      {"1 1 1 1 in", 1, 27}, {"1 1 1 1 in", 0, 27},  {"1 1 1 0.1 in", 1, 0},
+      {"1 1 1 0.1 in", 0, 0}, {"1 1 1 0 in", 1, 0},   {"1 0 1 0.1 in", 1, 0},
+      {"0 0 0 0 in", 1, 0},   {"1 1 0.1 0.1 in", 1, 0},
+  };
+  for (auto &c : cases) {
+    SetPrintMarginsFromConfig(c.margins);
+    FoliosArePrinted(c.folios ? MV_SET_TRUE : MV_SET_FALSE);
+    MirvakPrintInfo pi = Letter600();
+    ASSERT_EQ(GetPaperDimensions(&pi), MV_OK) << c.margins;
+    pi.screenRowhi = 20;
+    pi.screenTextWidth = 390;
+    ASSERT_EQ(GetScreenDependentDimensions(&pi), MV_OK) << c.margins;
+    if (c.lines) EXPECT_EQ(pi.linesPerPage, c.lines) << c.margins;
+    EXPECT_LE(pi.leftX + pi.prWid, pi.dev.printWidth) << c.margins;
+    i32 bottom = pi.topY + pi.rowhi * (i32)(pi.linesPerPage + (c.folios ? 1 : 0));
+    EXPECT_LE(bottom, pi.dev.printHeight) << c.margins << (c.folios ? ", page number" : "");
+    /* no more than a row is given up for the number */
+    i32 oneMore = pi.topY + pi.rowhi * (i32)(pi.linesPerPage + (c.folios ? 2 : 1));
+    EXPECT_GT(oneMore, std::min(pi.dev.printHeight, pi.topY + pi.prHi)) << c.margins;
   }
 }
 

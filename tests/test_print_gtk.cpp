@@ -488,6 +488,65 @@ TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
   EXPECT_NE(PrintToFileFails(v, dir + "/no such folder/out.pdf", 1, 1), "");
 }
 
+/* The box around the dark pixels of the first page of pdf between the
+** fractions x0 and x1 of its width, at 72 dpi: {left, top, right, bottom},
+** or all -1 when there are none (or the page cannot be read). */
+std::vector<int>
+InkBox(const std::string &pdf, const std::string &stem, double x0, double x1)
+{
+  std::vector<int> box{-1, -1, -1, -1};
+  std::string cmd = "pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "' 2>/dev/null";
+  if (system(cmd.c_str()) != 0) return box;
+  std::string pgm = MvTestReadFile(stem + ".pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0) return box;
+  size_t at = (size_t)used + 1;
+  if (pgm.size() < at + (size_t)w * h) return box;
+  for (int y = 0; y < h; y++)
+    for (int x = (int)(w * x0); x < (int)(w * x1); x++) {
+      if ((unsigned char)pgm[at + (size_t)y * w + x] >= 128) continue;
+      if (box[0] < 0 || x < box[0]) box[0] = x;
+      if (box[1] < 0) box[1] = y;
+      if (x > box[2]) box[2] = x;
+      box[3] = y;
+    }
+  return box;
+}
+
+/* The page number sits on the line after a page's last row, inside what
+** the paper lets a printer print: with a bottom margin smaller than the
+** paper's own unprintable edge it is printed whole, as with a wide margin
+** (the page holds a row fewer where that line would not be printable). */
+TEST_F(PrintGtk, ThePageNumberIsPrintedWholeWhateverTheBottomMargin)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  MirvakPrintSettings saved = *GetMirvakPrintSettings();
+  FoliosArePrinted(MV_SET_TRUE);
+  SetPrintMarginsFromConfig("1 1 1 1 in");
+  PrintForgetPrinterForTests();
+  Vindo *v = DocumentOfPages(3);
+  ASSERT_NE(v, nullptr) << "GTK lists no printer";
+  std::vector<std::vector<int>> folios;
+  for (const char *margins : {"1 1 1 1 in", "1 1 1 0.05 in"}) {
+    SetPrintMarginsFromConfig(margins);
+    PrintForgetPrinterForTests();
+    std::string pdf = dir + "/folio " + std::to_string(folios.size()) + ".pdf";
+    gchar *uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    ChoosePrintToFile(uri, 1, 1);
+    g_free(uri);
+    EXPECT_EQ(PrintOnPaper(v), MV_OK) << margins;
+    EXPECT_EQ(PdfPages(pdf), 1) << margins;
+    /* the rows stand at the left; the middle of the page holds the number */
+    folios.push_back(InkBox(pdf, dir + "/folio" + std::to_string(folios.size()), 0.4, 0.6));
+    EXPECT_GE(folios.back()[1], 0) << margins << ": no page number";
+  }
+  EXPECT_EQ(folios[1][3] - folios[1][1], folios[0][3] - folios[0][1]) << "the page number is cut";
+  EXPECT_EQ(folios[1][2] - folios[1][0], folios[0][2] - folios[0][0]) << "the page number is cut";
+  *GetMirvakPrintSettings() = saved;
+  PrintForgetPrinterForTests();
+}
+
 /* Print to File naming a named pipe is refused with a report before
 ** anything opens the pipe: opening it for writing would wait for a reader,
 ** and the program would hang. So is a file that becomes a pipe while the

@@ -26,6 +26,7 @@
 #include "shell/ch_vis.h"
 #include "text/ch_w.h"
 #include "mvtest.h"
+#include "text/ch_edit.h"
 #include "text/ch_file.h"
 #include "plat.h"
 #include "plat_test.h"
@@ -1423,6 +1424,50 @@ TEST_F(XformWin, TheLyxExportClosesItsWindowOnceSavedAndOpened)
     VVCloseAllNoSave(q);
   }
   CfgOptionSeparateWin(MV_SET_FALSE);
+  LoadCustomTransformVisibilities("+");
+}
+
+/* An export whose text declares its encoding (the web page's charset, the
+** CJK-LaTeX environment's UTF8) is saved in it: a save of the new window
+** offers UTF-8 and writes it without asking, whatever the program's default
+** for new documents and whether or not a rule maps the name's extension. */
+TEST_F(XformWin, AnExportIsSavedInTheEncodingItsTextDeclares)
+{
+  struct {
+    const char *row, *name, *starts;
+  } cases[] = {
+      {"PINYIN_HTML", "diary.html", "<html><head>"},
+      {"PINYIN_TEX", "lesson.tex", "% You may need"},
+  };
+  MVBool utf8 = CfgOptionSaveAsUTF8(MV_ASK);
+  CfgOptionSaveAsUTF8(MV_SET_FALSE); /* new documents: UTF-16 */
+  for (auto &c : cases) {
+    LoadCustomTransformVisibilities((std::string("+") + c.row).c_str());
+    int row = FindTransformation(c.row), pos = 0;
+    for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+    Vindo *v = Open(0, "{\xE4\xBD\xA0\xE5\xA5\xBD|n\xC7\x90h\xC7\x8Eo}\n");
+    ASSERT_NE(v, nullptr);
+    plat_headless_script_form(1, pos, 0);
+    MakeTransformedCopy(nullptr);
+    Vindo *page = VVCurrent();
+    ASSERT_NE(page, v) << c.row;
+    std::string path = dir + "/" + c.name;
+    plat_headless_script_file(1, path.c_str(), -1); /* the file type offered */
+    StartAnswering({'n'}); /* No to a question on the format, were one asked */
+    EXPECT_EQ(SaveChanges(VVWenjian(page), 0), MV_OK) << c.name;
+    EXPECT_EQ(DialogAnswersLeft().size(), 1u) << c.name << ": a question was asked";
+    StopAnswering();
+    int preselected = -1;
+    char offered[100] = "";
+    plat_headless_file_filters(0, nullptr, 0, &preselected);
+    plat_headless_file_filters(preselected, offered, sizeof offered, nullptr);
+    EXPECT_STREQ(offered, FFDescriptionString(FF_UTF8, FF_CONTEXT_SAVE_AS)) << c.name;
+    std::string bytes = MvTestReadFile(path);
+    EXPECT_EQ(bytes.rfind(c.starts, 0), 0u) << c.name << ": " << bytes.substr(0, 12);
+    EXPECT_NE(bytes.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos) << c.name; /* 你好 in UTF-8 */
+    VVCloseAllNoSave(q);
+  }
+  CfgOptionSaveAsUTF8(utf8 ? MV_SET_TRUE : MV_SET_FALSE);
   LoadCustomTransformVisibilities("+");
 }
 

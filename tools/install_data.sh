@@ -49,13 +49,32 @@ while IFS= read -r -d '' rel; do
     echo "install_data: $to/$rel could not be made: the files meant for it were not put in" >&2
 done < <(find "$from" -mindepth 1 -type d -printf '%P\0')
 
+# Temporaries are made in a folder of our own, made by mktemp beside the
+# file's place (a name nobody can foresee, mode 0700): whoever else may write
+# in the data folder can plant no link where a copy is written. The folder
+# is removed when the copy is in place, and at exit after a failure.
+scratch=""
+trap '[ -z "$scratch" ] || rm -rf -- "$scratch"' EXIT
+scratch_in() { # scratch_in FOLDER: a new private folder there, in $scratch
+  scratch="$(mktemp -d "$1/.install-XXXXXXXX" 2>/dev/null)" || { scratch=""; return 1; }
+}
+scratch_done() {
+  rm -rf -- "$scratch"
+  scratch=""
+}
+
 # Copies one file or link through a temporary beside its place, so that a
 # running copy of the program never reads half a file.
 put() {
   local rel="$1" tmp
-  tmp="$(dirname "$to/$rel")/.$(basename "$rel").install-$$"
-  if cp -P -p "$from/$rel" "$tmp" 2>/dev/null && mv -f -T "$tmp" "$to/$rel" 2>/dev/null; then return 0; fi
-  rm -f "$tmp"
+  if scratch_in "$(dirname "$to/$rel")"; then
+    tmp="$scratch/$(basename "$rel")"
+    if cp -P -p "$from/$rel" "$tmp" 2>/dev/null && mv -f -T "$tmp" "$to/$rel" 2>/dev/null; then
+      scratch_done
+      return 0
+    fi
+    scratch_done
+  fi
   echo "install_data: $to/$rel could not be written" >&2
   return 1
 }
@@ -94,11 +113,13 @@ done
 # The list, with the state of each copy in TO as it is now.
 declare -A now=()
 scan now "$to"
-tmp="$list.install-$$"
+scratch_in "$to/M4DB" || { echo "install_data: $list could not be written" >&2; exit 1; }
+tmp="$scratch/shipped-files.txt"
 for rel in "${!ours[@]}"; do
   if [ -n "${now[$rel]+set}" ]; then printf '%s\t%s\t%s\n' "$rel" "${ours[$rel]}" "${now[$rel]}"; fi
 done | sort > "$tmp"
-mv -f "$tmp" "$list"
+mv -f -T "$tmp" "$list"
+scratch_done
 
 echo "install_data: data folder $to: $added files added, $refreshed refreshed, $current up to date"
 if [ "${#kept[@]}" -gt 0 ]; then

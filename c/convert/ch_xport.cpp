@@ -34,6 +34,7 @@
 #include "dict/ch_pin.h"
 #include "dict/ch_py.h"
 #include "draw/ch_printset.h"
+#include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_find.h"
 #include "shell/ch_mainwin.h"
@@ -401,6 +402,18 @@ writerWork(XportRun *r)
   xportPut(r, o);
 }
 
+/* The exports whose text names its own encoding, UTF-8 (the web page's
+** charset, the CJK-LaTeX environment), are saved in it: their new window
+** would otherwise be saved in the default for new documents (UTF-16 unless
+** the option says UTF-8), and a browser or TeX would read the file in the
+** encoding it declares. The Save dialog then offers UTF-8 first. */
+static void
+savedAsDeclared(XformOptions *xf)
+{
+  MirvakFileInfo *fi = xf->wDst ? FileGetInfo(xf->wDst) : nullptr;
+  if (fi != nullptr && WindowContainsUntitledFile(xf->wDst)) fi->writeFormat = FF_UTF8;
+}
+
 /* Runs a writer of whole strings over the range into the destination;
 ** reveal shows the markup codes the output holds as text. */
 static void
@@ -420,7 +433,12 @@ htmlWithOption(const std::string &t, std::string *o)
   HanziPinyinToHtmlText(t, CfgOptionHTMLPopups(MV_ASK), o);
 }
 
-void HanziPinyinToHtml(XformOptions *xf) { runWriter(xf, htmlWithOption, 1); }
+void
+HanziPinyinToHtml(XformOptions *xf)
+{
+  runWriter(xf, htmlWithOption, 1);
+  if (xf != nullptr) savedAsDeclared(xf);
+}
 
 /* ---- Column -------------------------------------------------------------------------------------- */
 
@@ -1284,6 +1302,7 @@ HanziPinyinToTeX(XformOptions *xf)
   if (xf == nullptr || xf->wSrc == nullptr || xf->wDst == nullptr) return;
   XportRun r = {};
   MVBool whole = xportRunJob(xf, &r, texWork);
+  savedAsDeclared(xf);
   InvalidateVindo(xf->wDst);
   if (whole && r.replaced > 0) {
     char b[80];

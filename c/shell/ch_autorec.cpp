@@ -6,7 +6,12 @@
 ** of a leftover file as a changed untitled document of its own (the file's
 ** header and closing line left out); the shutdown order deletes the file.
 ** A document's title block also names the file it was last saved to, which
-** the recovered document's Save As then offers.
+** the recovered document's Save As then offers, and, when the document's own
+** text holds a line that begins like a title block, the size of the text
+** that follows it, so that the reader takes exactly those bytes and never
+** mistakes the user's lines for the start of another document. (A file
+** written before sizes were given is taken apart as ever: a document ends
+** at the next title block that starts a line.)
 **
 ** The file is written whole in memory and put in place through the one safe
 ** replace of plat/ (temporary file, fsync, rename, folder fsync) with mode
@@ -63,14 +68,78 @@ skipped(Wenjian *w)
   return UUOps(UUNumber(w))->notRecovered || (h && h->notRecovered) || !WjNeedsToBeSaved(w);
 }
 
-/* Begins the line of a title block that names the document's file. */
+/* The lines of a title block: the rules around it, and the openings of the
+** lines after the title that name the document's file and give the size of
+** its text (bytes, as written in the file). */
+static const char blockRule[] = "<hr />\n";
 static const char fileLinePrefix[] = "File: ";
+static const char sizeLinePrefix[] = "Size: ", sizeLineSuffix[] = " bytes";
+
+/* Whether a line of text begins like a title block: the reader would take
+** such a line for the start of the next document without the text's size. */
+static MVBool
+holdsRuleLine(const std::string &text)
+{
+  static const char rule[] = "<hr />";
+  return text.rfind(rule, 0) == 0 || text.find(std::string("\n") + rule) != std::string::npos;
+}
+
+/* text with its line breaks as the file will be read back: the text codec
+** reads a carriage return, a carriage return and line feed, U+2028 and
+** U+2029 each as one line feed. The lines the reader will see decide
+** whether a title block needs the text's size, and that size counts the
+** text the reader will have. */
+static std::string
+withLineFeeds(const std::string &text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') i++;
+    } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      out += '\n';
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 /* One document's section; its size goes to *total when its text was read. */
 static MVStatus
 appendSection(std::string &out, Wenjian *w, u32 *total)
 {
-  out += "<hr />\n<center>";
+  /* the text first, as it goes into the file: the block may need its size */
+  std::string body;
+  MVStatus st = MV_OK;
+  WjPos n = WjNBytes(w);
+  if ((u32)n > AUTORECOVERY_DOC_LIMIT) {
+    char note[200];
+    snprintf(note, sizeof note,
+             "This document was too large (%lu bytes, limit %lu bytes) to be saved for auto-recovery.\n",
+             (unsigned long)n, (unsigned long)AUTORECOVERY_DOC_LIMIT);
+    body = note;
+  } else {
+    Twxt *t = WjText(w);
+    WjPos saved = TwxtGetPos(t);
+    TwxtSeekStart(t);
+    char buf[512];
+    WjPos done = 0, got = 0;
+    while (done < n && (got = TwxtRead(t, buf, sizeof buf - 1, sizeof buf)) > 0) {
+      body.append(buf, (size_t)got);
+      done += got;
+    }
+    TwxtSetPos(t, saved);
+    body = withLineFeeds(body); /* so that the check below sees the lines the reader will */
+    if (done > 0 && body.back() != '\n') body += '\n';
+    if (done < n) st = MV_NOT_OK;
+    else *total += (u32)n;
+  }
+  out += blockRule;
+  out += "<center>";
   out += WjTitle(w);
   out += "</center>\n";
   /* the file the text was last saved to, so that a save after recovery can
@@ -82,30 +151,15 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
     out += place;
     out += "</center>\n";
   }
-  out += "<hr />\n";
-  WjPos n = WjNBytes(w);
-  if ((u32)n > AUTORECOVERY_DOC_LIMIT) {
-    char note[200];
-    snprintf(note, sizeof note,
-             "This document was too large (%lu bytes, limit %lu bytes) to be saved for auto-recovery.\n",
-             (unsigned long)n, (unsigned long)AUTORECOVERY_DOC_LIMIT);
-    out += note;
-    return MV_OK;
+  if (holdsRuleLine(body)) {
+    char size[80];
+    snprintf(size, sizeof size, "<center>%s%lu%s</center>\n", sizeLinePrefix, (unsigned long)body.size(),
+             sizeLineSuffix);
+    out += size;
   }
-  Twxt *t = WjText(w);
-  WjPos saved = TwxtGetPos(t);
-  TwxtSeekStart(t);
-  char buf[512];
-  WjPos done = 0, got = 0;
-  while (done < n && (got = TwxtRead(t, buf, sizeof buf - 1, sizeof buf)) > 0) {
-    out.append(buf, (size_t)got);
-    done += got;
-  }
-  TwxtSetPos(t, saved);
-  if (done > 0 && out.back() != '\n') out += '\n';
-  if (done < n) return MV_NOT_OK;
-  *total += (u32)n;
-  return MV_OK;
+  out += blockRule;
+  out += body;
+  return st;
 }
 
 void
@@ -196,10 +250,31 @@ wholeText(Wenjian *w)
 }
 
 /* One document of a leftover file: its title, the file it was last saved
-** to (empty: none) and its text. */
+** to (empty: none), the size of its text when the title block gives it
+** (npos: not given) and its text. */
 struct RecoveredSection {
-  std::string title, path, text;
+  std::string title, path;
+  size_t size = std::string::npos;
+  std::string text;
 };
+
+/* The number of "Size: N bytes", or npos when body is not laid out so or
+** the number is larger than limit. */
+static size_t
+sizeFromLine(const std::string &body, size_t limit)
+{
+  const size_t np = sizeof sizeLinePrefix - 1, ns = sizeof sizeLineSuffix - 1;
+  if (body.size() <= np + ns || body.compare(0, np, sizeLinePrefix) != 0 ||
+      body.compare(body.size() - ns, ns, sizeLineSuffix) != 0)
+    return std::string::npos;
+  size_t n = 0;
+  for (size_t i = np; i < body.size() - ns; i++) {
+    if (body[i] < '0' || body[i] > '9') return std::string::npos;
+    n = n * 10 + (size_t)(body[i] - '0');
+    if (n > limit) return std::string::npos;
+  }
+  return n;
+}
 
 /* The line at offset at of t, before offset end, that reads
 ** "<center>BODY</center>": its body into *body and the offset after the
@@ -218,27 +293,44 @@ centerLineAt(const std::string &t, size_t at, size_t end, std::string *body)
 }
 
 /* The title block at offset at of t, before offset end: "<hr />", the
-** title line, the line naming the document's file (when it had one),
-** "<hr />". Its title and file into *s, and the offset of the text after
-** it; npos when no title block starts there. */
+** title line, the line naming the document's file (when it had one), the
+** line giving the size of its text (when the writer gave it), "<hr />".
+** Its title, file and size into *s, and the offset of the text after it;
+** npos when no title block starts there. */
 static size_t
 titleBlockAt(const std::string &t, size_t at, size_t end, RecoveredSection *s)
 {
-  static const char hr[] = "<hr />\n";
-  const size_t nh = sizeof hr - 1;
-  if (at >= end || t.compare(at, nh, hr) != 0) return std::string::npos;
-  std::string title, file;
-  size_t p = centerLineAt(t, at + nh, end, &title);
-  if (p == std::string::npos || p >= end) return std::string::npos;
-  if (t.compare(p, nh, hr) != 0) {
-    p = centerLineAt(t, p, end, &file);
-    if (p == std::string::npos || p >= end || file.rfind(fileLinePrefix, 0) != 0 || t.compare(p, nh, hr) != 0)
-      return std::string::npos;
-    file.erase(0, sizeof fileLinePrefix - 1);
+  const size_t nh = sizeof blockRule - 1, npos = std::string::npos;
+  if (at >= end || t.compare(at, nh, blockRule) != 0) return npos;
+  std::string title, file, line;
+  size_t size = npos;
+  size_t p = centerLineAt(t, at + nh, end, &title), q;
+  if (p == npos) return npos;
+  /* the lines that may follow the title, in this order */
+  if ((q = centerLineAt(t, p, end, &line)) != npos && line.rfind(fileLinePrefix, 0) == 0) {
+    file = line.substr(sizeof fileLinePrefix - 1);
+    p = q;
   }
+  if ((q = centerLineAt(t, p, end, &line)) != npos && (size = sizeFromLine(line, end)) != npos) p = q;
+  if (p >= end || t.compare(p, nh, blockRule) != 0) return npos;
   s->title = title;
   s->path = file;
+  s->size = size;
   return p + nh;
+}
+
+/* Where the text of a document whose title block gives no size ends: at
+** the next title block that starts a line, from offset from of t, or at
+** offset last (the closing line). */
+static size_t
+nextTitleBlock(const std::string &t, size_t from, size_t last)
+{
+  RecoveredSection next;
+  for (size_t at = from;; at++) {
+    at = t.find("<hr />\n<center>", at);
+    if (at == std::string::npos || at >= last) return last;
+    if (t[at - 1] == '\n' && titleBlockAt(t, at, last, &next) != std::string::npos) return at;
+  }
 }
 
 /* Splits the text of an auto-recovery file into the documents it holds:
@@ -263,16 +355,15 @@ splitRecoveryText(const std::string &t, std::vector<RecoveredSection> *out)
     RecoveredSection s, next;
     size_t textStart = titleBlockAt(t, at, last, &s);
     if (textStart == std::string::npos) return 0;
-    /* the text runs to the next title block that starts a line, or to the end */
-    size_t end = textStart;
-    for (;;) {
-      end = t.find("<hr />\n<center>", end);
-      if (end == std::string::npos || end >= last) {
-        end = last;
-        break;
-      }
-      if (t[end - 1] == '\n' && titleBlockAt(t, end, last, &next) != std::string::npos) break;
-      end++;
+    size_t end;
+    if (s.size != std::string::npos) {
+      /* a text of the size given, followed by the next block or the end: a
+      ** size that does not fit says the file is not as it was written */
+      if (s.size > last - textStart) return 0;
+      end = textStart + s.size;
+      if (end < last && titleBlockAt(t, end, last, &next) == std::string::npos) return 0;
+    } else {
+      end = nextTitleBlock(t, textStart, last);
     }
     s.text = t.substr(textStart, end - textStart);
     out->push_back(s);

@@ -28,7 +28,7 @@
 #include "text/ch_w.h"
 
 static MirvakPrintSettings &WPS = *GetMirvakPrintSettings(); /* the settings, kept in draw/ch_printset */
-static i32 cachePrinterWid, cachePrinterHi;
+static i32 cachePrinterWid, cachePrinterHi, cachePrinterRoomHi;
 
 /* ---- Geometry ------------------------------------------------------------ */
 
@@ -43,6 +43,12 @@ OSGetPaperDimensions(MirvakPrintInfo *pi, const float margins[4])
   pi->prHi = d->printHeight < h ? d->printHeight : h;
   pi->leftX = d->offsetX > L ? 0 : L - d->offsetX;
   pi->topY = d->offsetY > T ? 0 : T - d->offsetY;
+  /* Nothing beyond the printable area reaches the paper: a right or bottom
+  ** margin smaller than the paper's own unprintable edge would leave the
+  ** ends of the rows, the last row or the page number below it cut off. */
+  pi->roomHi = d->printHeight - pi->topY;
+  if (pi->prWid > d->printWidth - pi->leftX) pi->prWid = d->printWidth - pi->leftX;
+  if (pi->prHi > pi->roomHi) pi->prHi = pi->roomHi;
   return MV_OK;
 }
 
@@ -53,6 +59,7 @@ GetPaperDimensions(MirvakPrintInfo *pi)
   if (pi->prWid <= 10 || pi->prHi <= 10) return MV_ERR_PRT_DIMENSIONS;
   cachePrinterWid = pi->prWid;
   cachePrinterHi = pi->prHi;
+  cachePrinterRoomHi = pi->roomHi;
   return MV_OK;
 }
 
@@ -65,6 +72,10 @@ GetScreenDependentDimensions(MirvakPrintInfo *pi)
   if (rowhi < 5 || rowhi > 30000) return MV_ERR_PRT_DIMENSIONS;
   pi->rowhi = (i32)rowhi;
   pi->linesPerPage = (u32)(pi->prHi > 0 ? pi->prHi / pi->rowhi : 0);
+  /* the page number goes on the line after the last row: that line must be
+  ** printed too, or the number comes out cut short or not at all */
+  if (WPS.printFolios && pi->roomHi > 0 && (i64)(pi->linesPerPage + 1) * pi->rowhi > pi->roomHi)
+    pi->linesPerPage = (u32)(pi->roomHi / pi->rowhi > 0 ? pi->roomHi / pi->rowhi - 1 : 0);
   return pi->linesPerPage == 0 ? MV_ERR_PRT_DIMENSIONS : MV_OK;
 }
 
@@ -111,6 +122,7 @@ GetLinesPerPageQuickly(Vindo *v)
   if (cachePrinterWid > 0 && cachePrinterHi > 0) {
     pi.prWid = cachePrinterWid;
     pi.prHi = cachePrinterHi;
+    pi.roomHi = cachePrinterRoomHi;
     if (GetScreenDependentDimensions(&pi) != MV_OK) return 0;
     quickFailed = 0;
     return pi.linesPerPage;
@@ -127,7 +139,7 @@ GetLinesPerPageQuickly(Vindo *v)
 void
 PrintForgetPrinterForTests(void)
 {
-  cachePrinterWid = cachePrinterHi = 0;
+  cachePrinterWid = cachePrinterHi = cachePrinterRoomHi = 0;
   quickFailed = 0;
 }
 

@@ -29,17 +29,20 @@ typedef struct MirvakPrintInfo {
   u32 page;                 /* the page being printed */
   u32 lastValidPage;        /* the document's last page when one asked lies beyond */
   i32 leftX, topY;          /* top-left of the printable area, device pixels */
+  i32 roomHi;               /* from topY to the bottom of what the printer prints */
 } MirvakPrintInfo;
 
 
 
-/* The printable area for the current margins (always MV_OK). */
+/* The printable area for the current margins, kept inside what the printer
+** prints (always MV_OK). */
 MVStatus OSGetPaperDimensions(MirvakPrintInfo *pi, const float margins[4]);
 /* The same, then MV_ERR_PRT_DIMENSIONS for a width or height of 10 pixels or
 ** less; on success both are remembered for quick page counts. */
 MVStatus GetPaperDimensions(MirvakPrintInfo *pi);
 /* Printer row height and lines per page from the screen's row height and
-** text width; MV_ERR_PRT_DIMENSIONS for a text width of 0 or less, a row
+** text width, a row fewer where the page number's line below them would not
+** be printed; MV_ERR_PRT_DIMENSIONS for a text width of 0 or less, a row
 ** height outside 5 to 30,000 or no whole line on a page. */
 MVStatus GetScreenDependentDimensions(MirvakPrintInfo *pi);
 
