@@ -1485,6 +1485,14 @@ CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key, const char
   return "";
 }
 
+void
+CardsReadyWindowForKey(Wenjian *w)
+{
+  WjGoToTop(w);
+  WjHighlightZero(w);
+  if (WjVindo(w) != nullptr) VVSetCurrent(WjVindo(w));
+}
+
 MVStatus
 HandleExtendedFlashKey(Wenjian *w, MVKey key)
 {
@@ -1498,8 +1506,7 @@ HandleExtendedFlashKey(Wenjian *w, MVKey key)
   for (Wenjian *x : order) {
     std::string cmd = CardsKeyButton(x, "mfx", 10, key, "qNYae");
     if (cmd.empty()) continue;
-    WjGoToTop(x);
-    WjHighlightZero(x);
+    CardsReadyWindowForKey(x);
     ExtendedFlashomatic(x, cmd.c_str());
     return MV_OK;
   }
