@@ -13,6 +13,7 @@
 #include "cards/ch_flasp.h"
 #include "cards/ch_flax.h"
 #include "dict/ch_dict.h"
+#include "text/ch_edit.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
 #include "cards_testutil.h"
@@ -309,6 +310,32 @@ TEST_F(Flasp, FailedSaveKeepsTheOldFileAndTheChangedMark)
   EXPECT_EQ(FlaspSave(win, 0, 0), MV_OK);
   EXPECT_FALSE(WjHasUnsavedChanges(win, MV_ASK));
   EXPECT_EQ(MvTestReadFile(path), Stack());
+}
+
+/* A Save As cancelled in the file chooser, or one whose write fails, leaves
+** the stack as it was: an unchanged stack stays unchanged (no star, no
+** question on closing), a changed one stays changed. */
+TEST_F(Flasp, CancelledSaveAsKeepsTheChangedMarkAsItWas)
+{
+  ASSERT_EQ(Open(Card("qa", "1") + Card("qa", "2") + Card("qa", "3")), MV_OK);
+  std::string before = MvTestReadFile(path);
+  ASSERT_FALSE(WjHasUnsavedChanges(win, MV_ASK));
+  plat_headless_script_file(0, nullptr, 0);
+  EXPECT_NE(SaveChanges(win, 1), MV_OK);
+  EXPECT_FALSE(WjHasUnsavedChanges(win, MV_ASK)) << "a cancelled Save As marked an unchanged stack";
+  /* nor does a Save As whose write fails: the stack's file still holds it */
+  plat_headless_script_file(1, (dir + "/copy.mirvakfx").c_str(), 0);
+  plat_fault_set(PLAT_FAULT_RENAME, 1);
+  EXPECT_NE(SaveChanges(win, 1), MV_OK);
+  plat_fault_set(PLAT_FAULT_RENAME, 0);
+  EXPECT_FALSE(WjHasUnsavedChanges(win, MV_ASK)) << "a failed Save As marked an unchanged stack";
+  CfgOptionMfxAutoSave(MV_SET_FALSE);
+  ExtendedFlashomatic(win, "y");
+  ASSERT_TRUE(WjHasUnsavedChanges(win, MV_ASK));
+  plat_headless_script_file(0, nullptr, 0);
+  EXPECT_NE(SaveChanges(win, 1), MV_OK);
+  EXPECT_TRUE(WjHasUnsavedChanges(win, MV_ASK));
+  EXPECT_EQ(MvTestReadFile(path), before);
 }
 
 TEST_F(Flasp, OwnerIsAskedAndSanitised)

@@ -569,6 +569,53 @@ TEST_F(FlaspWindow, ClassicNameRewardNewCharactersAndScoreDialogs)
   UUSetBuilderForTests(UU_ZI, nullptr);
 }
 
+/* A key typed in another window that does not take it runs the button of a
+** flashcard window, which first becomes the current window: the learner
+** sees the card the key answered, whether the two windows share a main
+** window or each has its own (which then comes to the front). */
+TEST_F(FlaspWindow, AKeyTypedInAnotherWindowAnswersInTheFlashcardWindowMadeCurrent)
+{
+  Wenjian *w = OpenFromStartPage("numbers.mirvakfx", Stack(Card("qa", "one", "\t<answer>1</answer>\n") +
+                                                             Card("qa", "two") + Card("qa", "three")));
+  ASSERT_NE(w, nullptr);
+  std::string classic = dir + "/Flashcards/li.mirvakfc";
+  Wenjian *start = StartPage();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(SplashCreateFile(start, "Li", "points", classic.c_str()), MV_OK);
+  ASSERT_EQ(SplashWindow(), start);
+  struct Case {
+    bool separate, classic;
+  } const cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.separate ? "separate main windows" : "one main window") +
+                 (c.classic ? ", classic" : ", flexible"));
+    Wenjian *cards = c.classic ? start : w;
+    Qiang *there = q;
+    if (c.separate) {
+      there = QiangNew();
+      ASSERT_NE(there, nullptr);
+      Size(600, 400, there);
+    }
+    Vindo *learner = Open(ROW_ANY, "I am a learner.\n", "learner.txt");
+    ASSERT_NE(learner, nullptr);
+    ASSERT_EQ(learner->qiang, there);
+    ASSERT_EQ(VVCurrent(), learner);
+    std::string before = Screen(cards);
+    /* the first flashcard button shown, and a key it takes */
+    size_t at = before.find(c.classic ? "splash " : "mfx ");
+    ASSERT_NE(at, std::string::npos) << before;
+    char key = before[at + (c.classic ? 7 : 4)];
+    if (strchr(c.classic ? "deq" : "qNYae", key)) key = ' ';
+    Keys(std::string(1, key).c_str(), QiangOSWin(there));
+    /* the classic window's first button asks for characters in a dialog */
+    EXPECT_TRUE(c.classic ? DialogExists() : Screen(cards) != before) << "the key ran no flashcard button";
+    if (DialogExists()) Keys("\x1B", MirvakDialogWindow());
+    EXPECT_EQ(VVCurrent(), WjVindo(cards)) << "the flashcard window was left behind " << WjTitle(VVWenjian(VVCurrent()));
+    EXPECT_EQ(QiangCurrent(), WjVindo(cards)->qiang);
+    VVCloseNoSave(learner, 0, 1);
+  }
+}
+
 TEST_F(FlaspWindow, FlashcardButtonsInOtherWindowsDoNothing)
 {
   Vindo *v = Open(0, "notes\n<wow cmd='mfx fa'/>add new card\n", "notes.mirvak");

@@ -22,43 +22,6 @@
 
 namespace {
 
-/* Waits, up to the test's patience, until done() answers true. */
-template <typename Done>
-bool
-WaitUntil(Done done)
-{
-  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
-    if (done()) return true;
-    usleep(20 * 1000);
-  }
-  return done();
-}
-
-pid_t
-Spawn(const std::vector<std::string> &args, const std::string &out)
-{
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr)) _exit(121);
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back((char *)a.c_str());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(122);
-  }
-  return pid;
-}
-
-void
-Stop(pid_t *pid)
-{
-  if (*pid > 0 && waitpid(*pid, nullptr, WNOHANG) == 0) {
-    kill(*pid, SIGKILL);
-    waitpid(*pid, nullptr, 0);
-  }
-  *pid = -1;
-}
-
 class Maximised : public ::testing::Test {
 protected:
   std::string dir, err, options;
@@ -68,29 +31,20 @@ protected:
 
   void SetUp() override
   {
-    const char *display = getenv("DISPLAY");
-    if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    if (system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openbox";
-    struct stat st;
-    if (stat((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), &st) != 0)
-      GTEST_SKIP() << "no prepared data folder in " << MvTestBin() << ": run tools/prepare_data.sh";
+    std::string why = WhyNoProgramUnderWindowManager();
+    if (!why.empty()) GTEST_SKIP() << why;
     dir = MvTestDir("maximised");
     err = dir + "/err";
     options = dir + "/config/mirvak/options.mirvak";
     for (const char *sub : {"/run", "/config", "/config/mirvak"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0);
-    dpy = OpenDisplayWhenReady(display);
+    dpy = OpenDisplayWhenReady(nullptr);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
     netState = XInternAtom(dpy, "_NET_WM_STATE", False);
     maxV = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     maxH = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    /* the window manager runs once it owns the screen's selection and
-    ** frames windows */
-    wm = Spawn({"openbox", "--sm-disable"}, dir + "/openbox.log");
-    Atom wmS0 = XInternAtom(dpy, "WM_S0", False);
-    ASSERT_TRUE(WaitUntil([&] { return XGetSelectionOwner(dpy, wmS0) != None; })) << MvTestReadFile(dir + "/openbox.log");
-    ASSERT_TRUE(WaitForWindowManager(dpy)) << MvTestReadFile(dir + "/openbox.log");
+    wm = StartOpenbox(dpy, dir + "/openbox.log");
+    ASSERT_GT(wm, 0) << MvTestReadFile(dir + "/openbox.log");
   }
   void TearDown() override
   {

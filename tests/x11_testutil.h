@@ -1,5 +1,6 @@
-/* Looking at another process's windows on the X display, for the tests that
-** start the program and watch what it shows. */
+/* Looking at another process's windows on the X display, and starting and
+** ending processes, for the tests that start the program (or a window
+** manager) and watch what it shows. */
 #ifndef X11_TESTUTIL_H
 #define X11_TESTUTIL_H
 
@@ -38,6 +39,46 @@ OpenDisplayWhenReady(const char *name)
     dpy = XOpenDisplay(name);
   }
   return dpy;
+}
+
+/* Waits, up to the test's patience, until done() answers true. */
+template <typename Done>
+bool
+WaitUntil(Done done)
+{
+  for (int waited = 0; waited <= MvTestPatience(20000); waited += 20) {
+    if (done()) return true;
+    usleep(20 * 1000);
+  }
+  return done();
+}
+
+/* Starts the program args[0] (searched on the PATH) with its output,
+** standard and error, in the file out; its process id. */
+static inline pid_t
+Spawn(const std::vector<std::string> &args, const std::string &out)
+{
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr)) _exit(121);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(122);
+  }
+  return pid;
+}
+
+/* Ends the process *pid when it still runs, and forgets it. */
+static inline void
+Stop(pid_t *pid)
+{
+  if (*pid > 0 && waitpid(*pid, nullptr, WNOHANG) == 0) {
+    kill(*pid, SIGKILL);
+    waitpid(*pid, nullptr, 0);
+  }
+  *pid = -1;
 }
 
 /* Asks the window manager what a pager or the user asks about window w:
@@ -89,26 +130,32 @@ WaitForWindowManager(Display *dpy)
   return framed;
 }
 
-/* Starts openbox on dpy's screen, its output into log, and waits until it
-** owns the screen and frames the windows mapped from now on; its process,
-** or -1 when it never did (it is stopped then). */
+/* Why a test that runs the program under a window manager cannot run here
+** (no X display, no xdotool, no openbox, no prepared data folder beside the
+** tests, with which the program starts without reports), or "" when it
+** can. */
+static inline std::string
+WhyNoProgramUnderWindowManager(void)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) return "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) return "no xdotool";
+  if (system("command -v openbox >/dev/null 2>&1") != 0) return "no openbox";
+  if (access((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), R_OK) != 0)
+    return "no prepared data folder in " + MvTestBin() + ": run tools/prepare_data.sh";
+  return "";
+}
+
+/* Starts openbox on the display, its output in log, and waits until it
+** owns the screen and frames windows; its process id, or -1 (the process
+** stopped) when it never did. */
 static inline pid_t
 StartOpenbox(Display *dpy, const std::string &log)
 {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(121);
-    execlp("openbox", "openbox", "--sm-disable", (char *)nullptr);
-    _exit(122);
-  }
+  pid_t wm = Spawn({"openbox", "--sm-disable"}, log);
   Atom wmS0 = XInternAtom(dpy, "WM_S0", False);
-  for (int waited = 0; XGetSelectionOwner(dpy, wmS0) == None && waited < MvTestPatience(20000); waited += 20)
-    usleep(20 * 1000);
-  if (XGetSelectionOwner(dpy, wmS0) != None && WaitForWindowManager(dpy)) return pid;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+  if (!WaitUntil([&] { return XGetSelectionOwner(dpy, wmS0) != None; }) || !WaitForWindowManager(dpy)) Stop(&wm);
+  return wm;
 }
 
 /* The process that made window w (GTK sets _NET_WM_PID), or 0. */

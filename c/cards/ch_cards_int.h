@@ -25,6 +25,11 @@ Wenjian *CardsDocFromString(const std::string &s);
 ** tag, others their own letter or, for the letters in spaceRuns, the space
 ** bar. "" when the key runs nothing. */
 std::string CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key, const char *spaceRuns);
+/* Readies a flashcard window for the button a key runs in it: shown from
+** its top, without a selection, and made the current window (its main
+** window brought to the front), since the key may have been typed in
+** another window and the learner must see the card it answers. */
+void CardsReadyWindowForKey(Wenjian *w);
 /* Closes the entry window of zin directly below w's sub-window (within
 ** four rows of its titlebar), opened there by a phase-2 answer page;
 ** MV_NOT_OK when there is none. */

@@ -953,8 +953,11 @@ FlaspSave(Wenjian *w, MVBool saveAs, MVBool autoSaving)
   if (info == nullptr || info->xmlW == nullptr) return MV_NOT_OK;
   char path[sizeof info->flashFullPath];
   snprintf(path, sizeof path, "%s", info->flashFullPath);
+  /* A save that writes nothing (cancelled, refused or failed) leaves the
+  ** stack as changed as it was, since the file it came from still holds it;
+  ** only the save after a command stands for changes now on no disk. */
   if ((saveAs || path[0] == '\0') && ChooseStackName(info->flashFullPath, path, sizeof path) != MV_OK) {
-    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    if (autoSaving) WjHasUnsavedChanges(w, MV_SET_TRUE);
     return MV_NOT_OK;
   }
   /* the generic save: temporary file, sync and rename; ".mirvakfx" added
@@ -968,7 +971,7 @@ FlaspSave(Wenjian *w, MVBool saveAs, MVBool autoSaving)
   gi.requiredExtension = ".mirvakfx";
   gi.inhibitSavingMessage = autoSaving;
   if (GenericFileSaveChanges(&gi) != MV_OK) {
-    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    if (autoSaving) WjHasUnsavedChanges(w, MV_SET_TRUE);
     return MV_NOT_OK;
   }
   snprintf(info->flashFullPath, sizeof info->flashFullPath, "%s", path);
@@ -1482,6 +1485,14 @@ CardsKeyButton(Wenjian *w, const char *name, int maxLines, MVKey key, const char
   return "";
 }
 
+void
+CardsReadyWindowForKey(Wenjian *w)
+{
+  WjGoToTop(w);
+  WjHighlightZero(w);
+  if (WjVindo(w) != nullptr) VVSetCurrent(WjVindo(w));
+}
+
 MVStatus
 HandleExtendedFlashKey(Wenjian *w, MVKey key)
 {
@@ -1495,8 +1506,7 @@ HandleExtendedFlashKey(Wenjian *w, MVKey key)
   for (Wenjian *x : order) {
     std::string cmd = CardsKeyButton(x, "mfx", 10, key, "qNYae");
     if (cmd.empty()) continue;
-    WjGoToTop(x);
-    WjHighlightZero(x);
+    CardsReadyWindowForKey(x);
     ExtendedFlashomatic(x, cmd.c_str());
     return MV_OK;
   }

@@ -1833,8 +1833,7 @@ HandleSplashKey(MVKey key)
     SorryGenericWarning("HandleSplashKey failure");
     return MV_NOT_OK;
   }
-  WjGoToTop(splashWenjian);
-  WjHighlightZero(splashWenjian);
+  CardsReadyWindowForKey(splashWenjian);
   Splashomatic(splashWenjian, cmd.c_str() + 7);
   return MV_OK;
 }
