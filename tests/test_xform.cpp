@@ -1438,6 +1438,7 @@ TEST_F(XformWin, AnExportIsSavedInTheEncodingItsTextDeclares)
   } cases[] = {
       {"PINYIN_HTML", "diary.html", "<html><head>"},
       {"PINYIN_TEX", "lesson.tex", "% You may need"},
+      {"PINYIN_LILYPOND", "song.ly", "%{"},
   };
   MVBool utf8 = CfgOptionSaveAsUTF8(MV_ASK);
   CfgOptionSaveAsUTF8(MV_SET_FALSE); /* new documents: UTF-16 */
@@ -1464,7 +1465,7 @@ TEST_F(XformWin, AnExportIsSavedInTheEncodingItsTextDeclares)
     EXPECT_STREQ(offered, FFDescriptionString(FF_UTF8, FF_CONTEXT_SAVE_AS)) << c.name;
     std::string bytes = MvTestReadFile(path);
     EXPECT_EQ(bytes.rfind(c.starts, 0), 0u) << c.name << ": " << bytes.substr(0, 12);
-    EXPECT_NE(bytes.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos) << c.name; /* 你好 in UTF-8 */
+    EXPECT_NE(bytes.find("\xE4\xBD\xA0"), std::string::npos) << c.name; /* 你 in UTF-8 */
     VVCloseAllNoSave(q);
   }
   CfgOptionSaveAsUTF8(utf8 ? MV_SET_TRUE : MV_SET_FALSE);

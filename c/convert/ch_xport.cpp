@@ -406,7 +406,8 @@ writerWork(XportRun *r)
 ** charset, the CJK-LaTeX environment), are saved in it: their new window
 ** would otherwise be saved in the default for new documents (UTF-16 unless
 ** the option says UTF-8), and a browser or TeX would read the file in the
-** encoding it declares. The Save dialog then offers UTF-8 first. */
+** encoding it declares. Lilypond reads its input as UTF-8 and nothing else,
+** so its lyrics are saved so too. The Save dialog then offers UTF-8 first. */
 static void
 savedAsDeclared(XformOptions *xf)
 {
@@ -1947,7 +1948,10 @@ XformStackWriter(XformOptions *xf, TransformationCode code)
   case MTC_PINYIN_TEX: HanziPinyinToTeX(xf); break;
   case MTC_PINYIN_OPENOFFICE: WriteOpenOfficeODT(xf); break;
   case MTC_PINYIN_LYX: LyX(xf); break;
-  case MTC_PINYIN_LILYPOND: runWriter(xf, lilypondWithOption, 1); break;
+  case MTC_PINYIN_LILYPOND:
+    runWriter(xf, lilypondWithOption, 1);
+    savedAsDeclared(xf);
+    break;
   case MTC_TITLE_CASE: TitleCase(xf); break;
   case MTC_HANZI_PINYIN_FLATTEN:
     if (xf != nullptr && xf->wSrc != nullptr) {
