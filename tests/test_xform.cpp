@@ -741,6 +741,8 @@ TEST_F(Xform, ASpaceAfterAnExistingStackIsKept)
 #define GUO3 "\xE6\x9E\x9C"
 #define DONG "\xE4\xB8\x9C"
 #define XI "\xE8\xA5\xBF"
+#define BIAN "\xE4\xBE\xBF" /* 便 */
+#define YI2 "\xE5\xAE\x9C"   /* 宜 */
 #define BU "\xE4\xB8\x8D"
 #define SHI "\xE6\x98\xAF"
 #define GUO4 "\xE8\xBF\x87"
@@ -754,8 +756,11 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
   BuildCidian({JIE GUO3 " " JIE GUO3 " jie1 guo3", JIE GUO3 " " JIE GUO3 " jie2 guo3",
                DONG XI " " DONG XI " dong1 xi1", DONG XI " " DONG XI " dong1 xi5",
                BU SHI " " BU SHI " bu4 shi5", BU SHI " " BU SHI " bu4 shi4",
-               GUO4 " " GUO4 " Guo1", GUO4 " " GUO4 " guo4", GUO4 " " GUO4 " guo5"},
+               GUO4 " " GUO4 " Guo1", GUO4 " " GUO4 " guo4", GUO4 " " GUO4 " guo5",
+               BIAN YI2 " " BIAN YI2 " bian4 yi2", BIAN YI2 " " BIAN YI2 " pian2 yi5"},
               "U+7ED3\tkHanyuPinlu\tji\xC3\xA9(1419) ji\xC4\x93(91)\n"
+              "U+4FBF\tkHanyuPinlu\tbi\xC3\xA0n(1235) pi\xC3\xA1n(58)\n"
+              "U+5B9C\tkHanyuPinlu\tyi(58) y\xC3\xAD(38)\n"
               "U+897F\tkHanyuPinlu\tx\xC4\xAB(738) xi(902)\n"
               "U+662F\tkHanyuPinlu\tsh\xC3\xAC(27098) shi(1032)\n"
               "U+8FC7\tkHanyuPinlu\tgu\xC3\xB2(5174) guo(1222)\n");
@@ -766,6 +771,9 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
       {DONG XI, "{" DONG XI "|d\xC5\x8Dngxi}"},          /* dōngxi, thing: a neutral tone */
       {BU SHI, "{" BU SHI "|b\xC3\xB9sh\xC3\xAC}"},      /* bùshì, not bùshi (blame) */
       {GUO4, "{" GUO4 "|gu\xC3\xB2}"},                   /* guò, not the surname Guō */
+      /* piányi, cheap: its rarest syllable is met more often than the yí
+      ** of biànyí, though biàn is far commoner than pián */
+      {BIAN YI2, "{" BIAN YI2 "|pi\xC3\xA1nyi}"},
   };
   for (auto &c : cases) EXPECT_EQ(Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.word), std::string("x ") + c.stack);
   /* with the readings shown, all of them, the likeliest first */
