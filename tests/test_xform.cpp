@@ -1062,6 +1062,45 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
             "yídàoxīnwèizhibìngchóngmìngmíngwéibar");
 }
 
+/* Words and characters of several readings take the one modern speech
+** gives them most: a word's entry whose rarest syllable the reading-tagged
+** counts meet most often (便宜 piányi "cheap"), the other script's word
+** last (合着 beside 合著 in simple text), a measure word after a
+** demonstrative, a lone character's own use beside the words that hold its
+** other reading (哄 hǒng, 咳 ké), and the neighbours that call for the
+** other (干一杯, 粘痰, 塞鼻子). Their neighbours' readings stay. */
+TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  const char *const cases[][2] = {
+      {"这件衣服很便宜。", "zhèjiànyīfuhěnpiányi。"}, /* cheap */
+      {"他便宜行事。", "tābiànyíxíngshì。"},           /* at one's discretion */
+      {"这样做有许多好处。", "zhèyàngzuòyǒuxǔduōhǎochu。"},
+      {"我们相处得很好", "wǒmenxiāngchǔdehěnhǎo"},
+      {"两人合著一本书", "liǎngrénhézhùyìběnshū"},
+      {"这只猫很可爱", "zhèzhīmāohěnkěài"},             /* a measure word after a demonstrative */
+      {"那只狗", "nàzhīgǒu"},
+      {"另一只手", "lìngyìzhīshǒu"},
+      {"只有他来了", "zhǐyǒutāláile"},
+      {"这只是开始", "zhèzhǐshìkāishǐ"},
+      {"只怕哄父亲", "zhǐpàhǒngfùqīn"},
+      {"哄堂大笑", "hōngtángdàxiào"},
+      {"大家干一杯！", "dàjiāgānyìbēi！"},              /* a toast */
+      {"他在干活", "tāzàigànhuó"},
+      {"衣服很干净", "yīfuhěngānjìng"},
+      {"他咳不出来", "tākébùchūlái"},
+      {"一口粘痰", "yìkǒuniántán"},
+      {"两国互为邻邦", "liǎngguóhùwéilínbāng"},
+      {"塞鼻子", "sāibízi"},
+      {"出塞", "chūsài"},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
+}
+
 #define FU "\xE7\xA6\x8F"   /* 福 */
 #define JIA "\xE5\xAE\xB6"  /* 家 */
 #define WANG "\xE7\x8E\x8B" /* 王 */
@@ -1157,6 +1196,29 @@ LowerPinyin(const std::string &py)
   return out;
 }
 
+/* The pinyin copy of text with every reading in doubt shown, as the
+** command makes it when the segmentation is not shown first. */
+static std::string
+CopyShowingReadings(const std::string &text)
+{
+  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
+  CfgOptionHideAmbiguities(MV_SET_FALSE);
+  ProgressRunInline(MV_SET_TRUE);
+  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
+  WjAppend(src, text.data(), (WjPos)text.size());
+  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+  MakeSegmentedCopy(&sx, 1, 0);
+  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_TRANSC};
+  ReallyMakePinyinCopy(&px, 0, 1);
+  std::string copy = XportText(dst);
+  WjFree(src);
+  WjFree(seg);
+  WjFree(dst);
+  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
+  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
+  return copy;
+}
+
 /* Thirty lines of an ordinary text, the manual page of ls from Debian's
 ** Chinese manual pages, through the prepared data folder's dictionaries,
 ** with every reading shown: no question offers readings that differ only
@@ -1170,23 +1232,7 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   if (text.empty()) GTEST_SKIP() << "Debian's Chinese manual pages are not installed";
   MvTestUseDataFolder(data);
   DictInitialize();
-  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
-  CfgOptionHideAmbiguities(MV_SET_FALSE);
-  ProgressRunInline(MV_SET_TRUE);
-  /* as the command makes it when the segmentation is not shown first */
-  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
-  WjAppend(src, text.data(), (WjPos)text.size());
-  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
-  MakeSegmentedCopy(&sx, 1, 0);
-  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_TRANSC};
-  ReallyMakePinyinCopy(&px, 0, 1);
-  std::string copy = XportText(dst);
-  WjFree(src);
-  WjFree(seg);
-  WjFree(dst);
-  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
-  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
-  std::vector<std::vector<std::string>> q = Questions(copy);
+  std::vector<std::vector<std::string>> q = Questions(CopyShowingReadings(text));
   size_t capitalsOnly = 0;
   for (auto &a : q) {
     std::vector<std::string> low;
@@ -1200,6 +1246,42 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   }
   printf("pinyin copy of 30 lines of ls(1): %zu questions, %zu on capitals alone\n", q.size(), capitalsOnly);
   EXPECT_GT(q.size(), 0u); /* real ambiguities are still asked */
+}
+
+/* The copy that shows readings asks only where the rules leave a word in
+** doubt: a word the context reads (a measure word, a particle, 为 by its
+** clause, 只 by its neighbour), a word whose other readings are names,
+** variants, literary or the other script's, and readings differing only
+** in a neutral tone ask nothing; a word whose readings are both common and
+** that no rule reads is still asked, its likeliest reading first. */
+TEST_F(Xform, TheCopyShowingReadingsAsksOnlyWhereTheRulesLeaveDoubt)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  struct {
+    const char *text, *first; /* the first reading of the one question, or nullptr for none */
+  } cases[] = {
+      {"这只猫很可爱。", nullptr},
+      {"我们走了。", nullptr},
+      {"一个人。", nullptr},
+      {"这样做有许多好处。", nullptr},
+      {"两人合著一本书。", nullptr},
+      {"文件名为空时，使用默认值。", nullptr},
+      {"删除到行尾。", nullptr},
+      {"这件衣服很便宜。", "piányi"}, /* and biànyí, at one's discretion */
+  };
+  for (auto &c : cases) {
+    std::string copy = CopyShowingReadings(c.text);
+    std::vector<std::vector<std::string>> q = Questions(copy);
+    if (c.first == nullptr) {
+      EXPECT_EQ(q.size(), 0u) << c.text << ": " << copy;
+    } else {
+      ASSERT_EQ(q.size(), 1u) << c.text << ": " << copy;
+      EXPECT_EQ(LowerPinyin(q[0][0]), c.first) << copy;
+    }
+  }
 }
 
 #define NINE "\xE4\xB9\x9D" /* 九 */
