@@ -1096,9 +1096,21 @@ TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
       {"两国互为邻邦", "liǎngguóhùwéilínbāng"},
       {"塞鼻子", "sāibízi"},
       {"出塞", "chūsài"},
+      {"她还给自己买了一件衣服", "tāháigěizìjǐmǎileyíjiànyīfu"}, /* also, for herself */
+      {"把书还给我", "bǎshūhuángěiwǒ"},                          /* to give back */
+      {"他是我的同行", "tāshìwǒdetóngháng"},                     /* a colleague */
+      {"同行们都来了", "tónghángmendōuláile"},
+      {"我们一路同行", "wǒmenyílùtóngxíng"},                     /* to travel together */
+      {"这张卷子很难", "zhèzhāngjuànzihěnnán"},                  /* an exam paper */
+      {"他在家里当听差", "tāzàijiālǐdāngtīngchāi"},
+      {"屋里太闷了", "wūlǐtàimēnle"},                            /* stuffy */
+      {"他叫李兴", "tājiàolǐxīng"},                              /* a given name */
+      {"所贵于天下之士者，为人排患", "suǒguìyútiānxiàzhīshìzhě，wèirénpáihuàn"}, /* for others: a verb follows */
   };
   for (auto &c : cases)
     EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
+  /* full forms: 合著 is the full form of 合着 "so, after all" too, a word of dialect */
+  EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, "|兩人合著一本書")), "liǎngrénhézhùyìběnshū");
 }
 
 #define FU "\xE7\xA6\x8F"   /* 福 */

@@ -523,14 +523,24 @@ otherScriptEntry(HanziToPinyinInfo *hi, MirvakItem item, const ZiNum *z, size_t 
   return hi->script < 0 ? simple != word && full == word : full != word && simple == word;
 }
 
+/* Whether the Cidian entry at item is a word of dialect: its gloss begins
+** "(dialect)" (合著 hézhe "so, after all" beside hézhù "to co-author"). */
+static MVBool
+dialectEntry(HanziToPinyinInfo *hi, MirvakItem item)
+{
+  std::string band, gloss;
+  return entryBands(hi, item, &band, &gloss) && gloss.compare(0, 9, "(dialect)") == 0;
+}
+
 /* Puts the entries of the word z[0..n) that write it in the other script
-** only after the others; whether any moved. */
+** only, or that are words of dialect, after the others; whether any moved. */
 static MVBool
 entriesInScriptFirst(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem *items, size_t count)
 {
-  if (count < 2 || hi->script == 0) return 0;
+  if (count < 2) return 0;
   std::vector<MirvakItem> mine, other;
-  for (size_t k = 0; k < count; k++) (otherScriptEntry(hi, items[k], z, n) ? other : mine).push_back(items[k]);
+  for (size_t k = 0; k < count; k++)
+    (otherScriptEntry(hi, items[k], z, n) || dialectEntry(hi, items[k]) ? other : mine).push_back(items[k]);
   if (other.empty() || mine.empty()) return 0;
   MVBool moved = !(std::equal(mine.begin(), mine.end(), items));
   std::copy(mine.begin(), mine.end(), items);
@@ -546,6 +556,25 @@ entriesInScriptFirst(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem
 #define VERB_FIRST 1
 #define VERB_SOME 2
 static int
+glossVerbSenses(const std::string &gloss)
+{
+  int verb = 0;
+  for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
+    size_t end = gloss.find(';', at);
+    if (end == std::string::npos) end = gloss.size();
+    size_t b = gloss.find_first_not_of(' ', at);
+    while (b < end && gloss[b] == '(') {
+      size_t close = gloss.find(')', b);
+      if (close == std::string::npos || close > end) break;
+      b = gloss.find_first_not_of(' ', close + 1);
+    }
+    if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
+    at = end + 1;
+  }
+  return verb;
+}
+
+static int
 verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
 {
   std::u32string key(z, z + n);
@@ -559,23 +588,32 @@ verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
     std::string band, gloss;
     if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty())
       continue;
-    for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
-      size_t end = gloss.find(';', at);
-      if (end == std::string::npos) end = gloss.size();
-      size_t b = gloss.find_first_not_of(' ', at);
-      while (b < end && gloss[b] == '(') {
-        size_t close = gloss.find(')', b);
-        if (close == std::string::npos || close > end) break;
-        b = gloss.find_first_not_of(' ', close + 1);
-      }
-      if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
-      at = end + 1;
-    }
+    verb = glossVerbSenses(gloss);
     break;
   }
   if (hi->verbs->size() >= PY_CACHE_MAX) hi->verbs->clear();
   hi->verbs->emplace(key, verb);
   return verb;
+}
+
+/* Puts first, of the entries of a word standing where a noun stands, the
+** first that is not a name and whose first sense is not a verb (的同行, 同行们:
+** tóngháng "a colleague" before tóngxíng "to travel together"); whether
+** one moved. */
+static MVBool
+nounEntryFirst(HanziToPinyinInfo *hi, MirvakItem *items, size_t count)
+{
+  std::string band, gloss;
+  if (count < 2 || !entryBands(hi, items[0], &band, &gloss) || !(glossVerbSenses(gloss) & VERB_FIRST)) return 0;
+  for (size_t k = 1; k < count; k++) {
+    const std::string &py = ciReadingOf(hi, items[k]);
+    if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty() ||
+        (glossVerbSenses(gloss) & VERB_FIRST))
+      continue;
+    std::rotate(items, items + k, items + k + 1);
+    return 1;
+  }
+  return 0;
 }
 
 /* The one-character Cidian entries of c with what the ranking needs. */
@@ -702,6 +740,9 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **   行  the measure word háng (a line) after a lone number, 每 or digits
 **   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
+**   差  chāi (an errand) after a lone 听 (听差)
+**   闷  mēn (stuffy) after a lone 太, 好 or 真
+**   兴  xīng, a given name, after a lone common surname (李兴)
 **   载  zǎi (a year) after a number (三十载)
 **   卷  the measure word juàn (a volume) after a number (万卷), and the
 **       noun after a determiner or what names a storage volume (该卷,
@@ -744,6 +785,20 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   }
   case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
+  case 0x5DEE: /* 差: an errand after 听 (听差, a servant) */ return S && (L == 0x542C || L == 0x807D) ? PySpy("chai1") : 0;
+  case 0x95F7:
+  case 0x60B6: { /* 闷 悶: stuffy after a word of degree said of the air (太闷, 好闷, 真闷) */
+    static const ZiNum degree[] = {0x592A, 0x597D, 0x771F, 0};
+    return S && inSet(L, degree) ? PySpy("men1") : 0;
+  }
+  case 0x5174:
+  case 0x8208: { /* 兴 興: a given name after a lone common surname (李兴, 王兴) */
+    static const ZiNum surnames[] = {0x738B, 0x674E, 0x5F20, 0x5F35, 0x5218, 0x5289, 0x9648, 0x9673, 0x6768,
+                                     0x694A, 0x8D75, 0x8D99, 0x9EC4, 0x5468, 0x5434, 0x5433, 0x5F90, 0x5B59,
+                                     0x5B6B, 0x80E1, 0x6731, 0x6797, 0x90ED, 0x7F57, 0x7F85, 0x6881, 0x5B8B,
+                                     0x90D1, 0x912D, 0x8C22, 0x8B1D, 0x97E9, 0x97D3, 0x5510, 0x51AF, 0x99AE, 0};
+    return S && inSet(L, surnames) ? PySpy("xing1") : 0;
+  }
   case 0x8F7D:
   case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
   case 0x5377: { /* 卷 */
@@ -806,6 +861,7 @@ typedef struct PyCopyState {
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
   MVBool ruled = 0; /* a rule of the context chose the reading of the word being read */
+  MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
 } PyCopyState;
 
 /* What follows a lone 为 in its clause (weiAhead). */
@@ -1496,6 +1552,7 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   if (v.empty()) return v;
   PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
         clause = clauseReading(ps, c, next), before = readingBefore(c, next);
+  if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
   ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
   moveReadingToFront(v, lone, [](PySyl x) { return x; });
   moveReadingToFront(v, context, [](PySyl x) { return x; });
@@ -1772,6 +1829,30 @@ readingsInDoubt(PyCopyState *ps, const ZiNum *z, size_t n, const MirvakItem *ite
   return out;
 }
 
+/* Whether the 还给 at z[i] of the chunk is 还 hái "also, still" and the
+** preposition 给 "for": a person and a verb follow it (还给自己买了, 还给他
+** 打电话), where 还给 "to give back" takes the person and the thing given
+** (还给我一本书, 还给他。). */
+static MVBool
+stillGivesFor(const PyCopyState *ps, size_t i)
+{
+  PyCopyState after = *ps;
+  after.at = i + 1;
+  std::vector<ZiNum> w = hanziAhead(&after, 5);
+  /* 自己 我们 你们 他们 她们 咱们 大家 人家 before 我 你 您 他 她 它 */
+  static const char32_t *const people[] = {U"自己", U"我们", U"我們", U"你们", U"你們", U"他们", U"他們", U"她们",
+                                           U"她們", U"咱们", U"咱們", U"大家", U"人家", U"我",  U"你",  U"您",
+                                           U"他",  U"她",  U"它"};
+  for (const char32_t *p : people) {
+    size_t len = std::char_traits<char32_t>::length(p);
+    if (w.size() <= len || !std::equal(p, p + len, w.begin())) continue;
+    for (size_t m = std::min<size_t>(w.size() - len, 3); m >= 1; m--)
+      if (verbSenses(ps->hi, w.data() + len, m) & (m == 1 ? VERB_SOME : VERB_FIRST)) return 1; /* 打 "dozen; to beat" */
+    return 0;
+  }
+  return 0;
+}
+
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
 ** them); *usedLookahead gets the look-ahead characters consumed. */
 static void
@@ -1788,6 +1869,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
   for (size_t i = 0; i < n;) {
     if (i > 0) XfPut(ps->out, " ", 1);
     ps->at = i;
+    ps->stillFor = 0;
     size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
     MVBool apart = 0; /* a two-character word is read as two lone characters: a particle may join the first */
     for (;; len--) {
@@ -1820,11 +1902,24 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           apart = 1;
           continue;
         }
+        if (ne > 0 && len == 2 && (z[i] == 0x8FD8 || z[i] == 0x9084) && (z[i + 1] == 0x7ED9 || z[i + 1] == 0x7D66) &&
+            stillGivesFor(ps, i)) { /* 还 | 给自己买 */
+          apart = 1;
+          ps->stillFor = 1;
+          continue;
+        }
         if (ne > 0) {
           ps->ruled = len > 1 && entriesInScriptFirst(hi, z + i, len, items, ne);
+          /* where a noun stands: after 的 or a measure of people, before 们 */
+          static const ZiNum nounBefore[] = {0x7684, 0x4F4D, 0x4E2A, 0x500B, 0x4E9B, 0};
+          ZiNum follow = i + len < n ? z[i + len] : ps->nextFirst;
+          if (len > 1 && ((ps->prevSingle && inSet(ps->prevLast, nounBefore)) || follow == 0x4EEC || follow == 0x5011))
+            ps->ruled |= nounEntryFirst(hi, items, ne);
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
           std::string given = cr.empty() ? std::string() : cr[0].py;
           if (len == 2) readLoadingWordZai(z + i, cr);
+          if (len == 2 && z[i] == 0x5377 && z[i + 1] == 0x5B50) /* 卷子: an exam paper; the steamed roll is rarer */
+            putWordReadingFirst(cr, "ju\xC3\xA0nzi");
           if (len == 2 && isWei(z[i]) && z[i + 1] == 0x4EBA && cr.size() > 1) { /* 为人 */
             /* one's character, to conduct oneself (其为人也, 为人很好, 他的为人。),
             ** unless a verb follows (为人作嫁) or it ends the clause after
@@ -1834,7 +1929,10 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             std::vector<ZiNum> w = nextWord(&after);
             static const ZiNum whose[] = {0x7684, 0x5176, 0x4E4B, 0};
             MVBool endsForOthers = i + 2 == n && ps->clauseEnds && !(ps->prevSingle && inSet(ps->prevLast, whose));
-            if (w.empty() ? !endsForOthers : !(verbSenses(hi, w.data(), w.size()) & VERB_FIRST))
+            /* a lone character with more after it is a verb by any of its senses
+            ** (为人排患释难: 排 "a row; ... to eliminate") */
+            int verb = w.size() == 1 && hanziAhead(&after, 2).size() > 1 ? VERB_SOME : VERB_FIRST;
+            if (w.empty() ? !endsForOthers : !(verbSenses(hi, w.data(), w.size()) & verb))
               putWordReadingFirst(cr, "w\xC3\xA9ir\xC3\xA9n");
           }
           if (len == 1 && cr.size() > 1) {
