@@ -1086,6 +1086,8 @@ TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
       {"另一只手", "lìngyìzhīshǒu"},
       {"只有他来了", "zhǐyǒutāláile"},
       {"这只是开始", "zhèzhǐshìkāishǐ"},
+      {"这只会让我更难", "zhèzhǐhuìràngwǒgèngnán"},             /* only, before a verb */
+      {"我可以把这只也变成骷髅", "wǒkěyǐbǎzhèzhīyěbiànchéngkūlóu"},
       {"只怕哄父亲", "zhǐpàhǒngfùqīn"},
       {"哄堂大笑", "hōngtángdàxiào"},
       {"大家干一杯！", "dàjiāgānyìbēi！"},              /* a toast */

@@ -1155,6 +1155,16 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
     return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
   }
   case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
+  case 0x53EA: { /* 只: zhǐ "only" after a demonstrative when a verb or a word of
+    ** mood follows (这只会让我: this will only), not the measure word of 这只猫 */
+    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
+    /* 会 會 是 能 要 有 好 想 得 怕 需 够 夠 不 */
+    static const ZiNum mood[] = {0x4F1A, 0x6703, 0x662F, 0x80FD, 0x8981, 0x6709, 0x597D, 0x60F3,
+                                 0x5F97, 0x6015, 0x9700, 0x591F, 0x5920, 0x4E0D, 0};
+    if (!afterLone || !inSet(ps->prevLast, pointing)) return 0;
+    std::vector<ZiNum> w = nextWord(ps);
+    return !w.empty() && (inSet(w[0], mood) || (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) ? PySpy("zhi3") : 0;
+  }
   case 0x54B3: /* 咳: the sigh hāi stands as a clause of its own (咳，你呀); else to cough */
     return atEnd && ps->prevLast == 0 ? PySpy("hai1") : 0;
   case 0x91CD: { /* 重 chóng before a lone 华: 重华, the name of Shun (twice splendid); not 重 | 华丽 */
