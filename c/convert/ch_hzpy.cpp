@@ -246,6 +246,7 @@ typedef struct HanziToPinyinInfo {
   std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
   std::unordered_map<std::u32string, int> *verbs; /* verbSenses' answers, by word */
   std::unordered_map<ZiNum, std::vector<PySyl>> *topWordSpys; /* topWordReadings' answers */
+  std::unordered_map<MirvakItem, std::pair<std::string, std::string>> *bands; /* entryBands' answers */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -484,6 +485,14 @@ boundGloss(const std::string &g)
 static MVBool
 entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::string *gloss)
 {
+  if (hi->bands != nullptr) {
+    auto it = hi->bands->find(item);
+    if (it != hi->bands->end()) {
+      *band = it->second.first;
+      *gloss = it->second.second;
+      return 1;
+    }
+  }
   std::string rec(DBREC_MAX_TEXT + 1, '\0');
   size_t len = 0;
   band->clear();
@@ -500,6 +509,10 @@ entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::strin
     if (sp == std::string::npos || body == std::string::npos) continue;
     if (line.compare(0, sp, "char") == 0 && band->empty()) *band = line.substr(body);
     else if (line.compare(0, sp, "df") == 0 && gloss->empty()) *gloss = line.substr(body);
+  }
+  if (hi->bands != nullptr) {
+    if (hi->bands->size() >= PY_CACHE_MAX) hi->bands->clear();
+    hi->bands->emplace(item, std::make_pair(*band, *gloss));
   }
   return 1;
 }
@@ -2312,8 +2325,10 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   std::unordered_map<std::u32string, int> verbs;
   std::unordered_map<ZiNum, std::vector<PySyl>> topWordSpys;
+  std::unordered_map<MirvakItem, std::pair<std::string, std::string>> bands;
   hi.verbs = &verbs;
   hi.topWordSpys = &topWordSpys;
+  hi.bands = &bands;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;
