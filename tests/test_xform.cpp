@@ -742,6 +742,8 @@ TEST_F(Xform, ASpaceAfterAnExistingStackIsKept)
 #define GUO3 "\xE6\x9E\x9C"
 #define DONG "\xE4\xB8\x9C"
 #define XI "\xE8\xA5\xBF"
+#define BIAN "\xE4\xBE\xBF" /* 便 */
+#define YI2 "\xE5\xAE\x9C"   /* 宜 */
 #define BU "\xE4\xB8\x8D"
 #define SHI "\xE6\x98\xAF"
 #define GUO4 "\xE8\xBF\x87"
@@ -755,8 +757,11 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
   BuildCidian({JIE GUO3 " " JIE GUO3 " jie1 guo3", JIE GUO3 " " JIE GUO3 " jie2 guo3",
                DONG XI " " DONG XI " dong1 xi1", DONG XI " " DONG XI " dong1 xi5",
                BU SHI " " BU SHI " bu4 shi5", BU SHI " " BU SHI " bu4 shi4",
-               GUO4 " " GUO4 " Guo1", GUO4 " " GUO4 " guo4", GUO4 " " GUO4 " guo5"},
+               GUO4 " " GUO4 " Guo1", GUO4 " " GUO4 " guo4", GUO4 " " GUO4 " guo5",
+               BIAN YI2 " " BIAN YI2 " bian4 yi2", BIAN YI2 " " BIAN YI2 " pian2 yi5"},
               "U+7ED3\tkHanyuPinlu\tji\xC3\xA9(1419) ji\xC4\x93(91)\n"
+              "U+4FBF\tkHanyuPinlu\tbi\xC3\xA0n(1235) pi\xC3\xA1n(58)\n"
+              "U+5B9C\tkHanyuPinlu\tyi(58) y\xC3\xAD(38)\n"
               "U+897F\tkHanyuPinlu\tx\xC4\xAB(738) xi(902)\n"
               "U+662F\tkHanyuPinlu\tsh\xC3\xAC(27098) shi(1032)\n"
               "U+8FC7\tkHanyuPinlu\tgu\xC3\xB2(5174) guo(1222)\n");
@@ -767,6 +772,9 @@ TEST_F(Xform, QuickPinyinTakesTheLikeliestReading)
       {DONG XI, "{" DONG XI "|d\xC5\x8Dngxi}"},          /* dōngxi, thing: a neutral tone */
       {BU SHI, "{" BU SHI "|b\xC3\xB9sh\xC3\xAC}"},      /* bùshì, not bùshi (blame) */
       {GUO4, "{" GUO4 "|gu\xC3\xB2}"},                   /* guò, not the surname Guō */
+      /* piányi, cheap: its rarest syllable is met more often than the yí
+      ** of biànyí, though biàn is far commoner than pián */
+      {BIAN YI2, "{" BIAN YI2 "|pi\xC3\xA1nyi}"},
   };
   for (auto &c : cases) EXPECT_EQ(Run(MTC_PINYIN_QUICKSTACKS, std::string("x") + c.word), std::string("x ") + c.stack);
   /* with the readings shown, all of them, the likeliest first */
@@ -1055,6 +1063,59 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
             "yídàoxīnwèizhibìngchóngmìngmíngwéibar");
 }
 
+/* Words and characters of several readings take the one modern speech
+** gives them most: a word's entry whose rarest syllable the reading-tagged
+** counts meet most often (便宜 piányi "cheap"), the other script's word
+** last (合着 beside 合著 in simple text), a measure word after a
+** demonstrative, a lone character's own use beside the words that hold its
+** other reading (哄 hǒng, 咳 ké), and the neighbours that call for the
+** other (干一杯, 粘痰, 塞鼻子). Their neighbours' readings stay. */
+TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  const char *const cases[][2] = {
+      {"这件衣服很便宜。", "zhèjiànyīfuhěnpiányi。"}, /* cheap */
+      {"他便宜行事。", "tābiànyíxíngshì。"},           /* at one's discretion */
+      {"这样做有许多好处。", "zhèyàngzuòyǒuxǔduōhǎochu。"},
+      {"我们相处得很好", "wǒmenxiāngchǔdehěnhǎo"},
+      {"两人合著一本书", "liǎngrénhézhùyìběnshū"},
+      {"这只猫很可爱", "zhèzhīmāohěnkěài"},             /* a measure word after a demonstrative */
+      {"那只狗", "nàzhīgǒu"},
+      {"另一只手", "lìngyìzhīshǒu"},
+      {"只有他来了", "zhǐyǒutāláile"},
+      {"这只是开始", "zhèzhǐshìkāishǐ"},
+      {"这只会让我更难", "zhèzhǐhuìràngwǒgèngnán"},             /* only, before a verb */
+      {"我可以把这只也变成骷髅", "wǒkěyǐbǎzhèzhīyěbiànchéngkūlóu"},
+      {"只怕哄父亲", "zhǐpàhǒngfùqīn"},
+      {"哄堂大笑", "hōngtángdàxiào"},
+      {"大家干一杯！", "dàjiāgānyìbēi！"},              /* a toast */
+      {"他在干活", "tāzàigànhuó"},
+      {"衣服很干净", "yīfuhěngānjìng"},
+      {"他咳不出来", "tākébùchūlái"},
+      {"一口粘痰", "yìkǒuniántán"},
+      {"两国互为邻邦", "liǎngguóhùwéilínbāng"},
+      {"塞鼻子", "sāibízi"},
+      {"出塞", "chūsài"},
+      {"她还给自己买了一件衣服", "tāháigěizìjǐmǎileyíjiànyīfu"}, /* also, for herself */
+      {"把书还给我", "bǎshūhuángěiwǒ"},                          /* to give back */
+      {"他是我的同行", "tāshìwǒdetóngháng"},                     /* a colleague */
+      {"同行们都来了", "tónghángmendōuláile"},
+      {"我们一路同行", "wǒmenyílùtóngxíng"},                     /* to travel together */
+      {"这张卷子很难", "zhèzhāngjuànzihěnnán"},                  /* an exam paper */
+      {"他在家里当听差", "tāzàijiālǐdāngtīngchāi"},
+      {"屋里太闷了", "wūlǐtàimēnle"},                            /* stuffy */
+      {"他叫李兴", "tājiàolǐxīng"},                              /* a given name */
+      {"所贵于天下之士者，为人排患", "suǒguìyútiānxiàzhīshìzhě，wèirénpáihuàn"}, /* for others: a verb follows */
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
+  /* full forms: 合著 is the full form of 合着 "so, after all" too, a word of dialect */
+  EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, "|兩人合著一本書")), "liǎngrénhézhùyìběnshū");
+}
+
 #define FU "\xE7\xA6\x8F"   /* 福 */
 #define JIA "\xE5\xAE\xB6"  /* 家 */
 #define WANG "\xE7\x8E\x8B" /* 王 */
@@ -1150,6 +1211,29 @@ LowerPinyin(const std::string &py)
   return out;
 }
 
+/* The pinyin copy of text with every reading in doubt shown, as the
+** command makes it when the segmentation is not shown first. */
+static std::string
+CopyShowingReadings(const std::string &text)
+{
+  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
+  CfgOptionHideAmbiguities(MV_SET_FALSE);
+  ProgressRunInline(MV_SET_TRUE);
+  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
+  WjAppend(src, text.data(), (WjPos)text.size());
+  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+  MakeSegmentedCopy(&sx, 1, 0);
+  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_TRANSC};
+  ReallyMakePinyinCopy(&px, 0, 1);
+  std::string copy = XportText(dst);
+  WjFree(src);
+  WjFree(seg);
+  WjFree(dst);
+  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
+  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
+  return copy;
+}
+
 /* Thirty lines of an ordinary text, the manual page of ls from Debian's
 ** Chinese manual pages, through the prepared data folder's dictionaries,
 ** with every reading shown: no question offers readings that differ only
@@ -1163,23 +1247,7 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   if (text.empty()) GTEST_SKIP() << "Debian's Chinese manual pages are not installed";
   MvTestUseDataFolder(data);
   DictInitialize();
-  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
-  CfgOptionHideAmbiguities(MV_SET_FALSE);
-  ProgressRunInline(MV_SET_TRUE);
-  /* as the command makes it when the segmentation is not shown first */
-  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
-  WjAppend(src, text.data(), (WjPos)text.size());
-  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
-  MakeSegmentedCopy(&sx, 1, 0);
-  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_TRANSC};
-  ReallyMakePinyinCopy(&px, 0, 1);
-  std::string copy = XportText(dst);
-  WjFree(src);
-  WjFree(seg);
-  WjFree(dst);
-  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
-  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
-  std::vector<std::vector<std::string>> q = Questions(copy);
+  std::vector<std::vector<std::string>> q = Questions(CopyShowingReadings(text));
   size_t capitalsOnly = 0;
   for (auto &a : q) {
     std::vector<std::string> low;
@@ -1193,6 +1261,42 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   }
   printf("pinyin copy of 30 lines of ls(1): %zu questions, %zu on capitals alone\n", q.size(), capitalsOnly);
   EXPECT_GT(q.size(), 0u); /* real ambiguities are still asked */
+}
+
+/* The copy that shows readings asks only where the rules leave a word in
+** doubt: a word the context reads (a measure word, a particle, 为 by its
+** clause, 只 by its neighbour), a word whose other readings are names,
+** variants, literary or the other script's, and readings differing only
+** in a neutral tone ask nothing; a word whose readings are both common and
+** that no rule reads is still asked, its likeliest reading first. */
+TEST_F(Xform, TheCopyShowingReadingsAsksOnlyWhereTheRulesLeaveDoubt)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  struct {
+    const char *text, *first; /* the first reading of the one question, or nullptr for none */
+  } cases[] = {
+      {"这只猫很可爱。", nullptr},
+      {"我们走了。", nullptr},
+      {"一个人。", nullptr},
+      {"这样做有许多好处。", nullptr},
+      {"两人合著一本书。", nullptr},
+      {"文件名为空时，使用默认值。", nullptr},
+      {"删除到行尾。", nullptr},
+      {"这件衣服很便宜。", "piányi"}, /* and biànyí, at one's discretion */
+  };
+  for (auto &c : cases) {
+    std::string copy = CopyShowingReadings(c.text);
+    std::vector<std::vector<std::string>> q = Questions(copy);
+    if (c.first == nullptr) {
+      EXPECT_EQ(q.size(), 0u) << c.text << ": " << copy;
+    } else {
+      ASSERT_EQ(q.size(), 1u) << c.text << ": " << copy;
+      EXPECT_EQ(LowerPinyin(q[0][0]), c.first) << copy;
+    }
+  }
 }
 
 #define NINE "\xE4\xB9\x9D" /* 九 */

@@ -11,6 +11,9 @@
 **                         fix notation), as a pinyin copy segments
 **   mvconvert --yibu 8    a pinyin copy (7 or 8) with the tone change of yi
 **                         and bu, as the program makes it with that option on
+**   mvconvert --ask 8     a pinyin copy (7 or 8) that shows the readings in
+**                         doubt in fix notation, as the program makes it when
+**                         the segmentation is not shown first
 **
 ** The exports of {hanzi|pinyin} text write their text (HTML 9, CJK-LaTeX
 ** 10, column 11, Lilypond 20, LyX 32, Title Case 48, flat 52); the office
@@ -43,15 +46,16 @@
 #include <cstring>
 #include <string>
 
-static const char USAGE[] = "usage: mvconvert [--best] [--yibu] CODE < in > out\n       mvconvert --list\n";
+static const char USAGE[] = "usage: mvconvert [--best] [--yibu] [--ask] CODE < in > out\n       mvconvert --list\n";
 
 int
 main(int argc, char **argv)
 {
-  MVBool best = 0, yibu = 0;
+  MVBool best = 0, yibu = 0, ask = 0;
   for (; argc > 2 && strncmp(argv[1], "--", 2) == 0; argv++, argc--) {
     if (strcmp(argv[1], "--best") == 0) best = 1;
     else if (strcmp(argv[1], "--yibu") == 0) yibu = 1;
+    else if (strcmp(argv[1], "--ask") == 0) ask = 1;
     else break;
   }
   if (argc != 2) {
@@ -106,6 +110,20 @@ main(int argc, char **argv)
       std::string content;
       OpenOfficeContentText(in, &content);
       OpenOfficeContainer(content, &odt); /* binary: written as it is, below */
+    } else if (ask && (TransformCode(row) == MTC_PINYIN_TRANSC || TransformCode(row) == MTC_PINYIN_HANZI)) {
+      /* the hidden segmentation into a scratch copy, then the copy with
+      ** the readings shown */
+      Wenjian *seg = WjTemp();
+      MVBool hide = CfgOptionHideAmbiguities(MV_ASK);
+      CfgOptionHideAmbiguities(MV_SET_FALSE);
+      SetQuickPinyinAutoMode(0);
+      XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
+      if (seg != nullptr) MakeSegmentedCopy(&sx, 1, 0);
+      XformOptions px = {seg, dst, 0, seg != nullptr ? WjNBytes(seg) : 0, 0, nullptr, 0, 0, (TransformationCode)TransformCode(row)};
+      MVBool keep = TransformCode(row) == MTC_PINYIN_HANZI;
+      if (seg != nullptr) ReallyMakePinyinCopy(&px, keep, !keep);
+      CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
+      if (seg) WjFree(seg);
     } else if (best && TransformCode(row) == MTC_SEGMENT_HANZI) {
       XformOptions sx = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
       MakeSegmentedCopy(&sx, 1, 0);

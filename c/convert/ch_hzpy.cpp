@@ -245,6 +245,8 @@ typedef struct HanziToPinyinInfo {
   std::unordered_map<ZiNum, std::vector<struct LoneEntry>> *loneEntries;
   std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
   std::unordered_map<std::u32string, int> *verbs; /* verbSenses' answers, by word */
+  std::unordered_map<ZiNum, std::vector<PySyl>> *topWordSpys; /* topWordReadings' answers */
+  std::unordered_map<MirvakItem, std::pair<std::string, std::string>> *bands; /* entryBands' answers */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -288,6 +290,16 @@ ciReadingOf(HanziToPinyinInfo *hi, MirvakItem item)
   return hi->readings->emplace(item, std::string(tmp)).first->second;
 }
 
+/* The first line of c's Zidian entry into line; false when the character
+** has no entry or the Zidian cannot be read. */
+static MVBool
+ziEntryLine(HanziToPinyinInfo *hi, ZiNum c, char *line, size_t size)
+{
+  MVFpos pos = ZiAskIndex(c, nullptr);
+  if (pos >= 0 && hi->ziFile == nullptr) hi->ziFile = OpenDatabaseCZY(CHOOSE_DICT_ZIDIAN, "rb");
+  return pos >= 0 && hi->ziFile != nullptr && DictReadRecordLine(hi->ziFile, pos, line, size) == MV_OK;
+}
+
 /* The Zidian's readings of c, each once, most frequent first; empty when
 ** the character has no entry or the Zidian cannot be read. */
 static const std::vector<PySyl> &
@@ -296,10 +308,8 @@ ziSpysOf(HanziToPinyinInfo *hi, ZiNum c)
   auto it = hi->ziSpys->find(c);
   if (it != hi->ziSpys->end()) return it->second;
   std::vector<PySyl> v;
-  MVFpos pos = ZiAskIndex(c, nullptr);
-  if (pos >= 0 && hi->ziFile == nullptr) hi->ziFile = OpenDatabaseCZY(CHOOSE_DICT_ZIDIAN, "rb");
   char line[3000];
-  if (pos >= 0 && hi->ziFile != nullptr && DictReadRecordLine(hi->ziFile, pos, line, sizeof line) == MV_OK) {
+  if (ziEntryLine(hi, c, line, sizeof line)) {
     PySyl spy[READINGS_MAX];
     size_t n = GetZiSpy(line, READINGS_MAX, spy);
     for (size_t i = 0; i < n; i++)
@@ -307,6 +317,50 @@ ziSpysOf(HanziToPinyinInfo *hi, ZiNum c)
   }
   if (hi->ziSpys->size() >= PY_CACHE_MAX) hi->ziSpys->clear();
   return hi->ziSpys->emplace(c, std::move(v)).first->second;
+}
+
+/* The readings of c in the commonest words that hold it, as its Zidian
+** entry lists them after its readings and gloss ("行 ... 银行 yínháng
+** “bank” 进行 jìnxíng ..."): the readings modern text meets c in most. */
+static const std::vector<PySyl> &
+topWordReadings(HanziToPinyinInfo *hi, ZiNum c)
+{
+  auto it = hi->topWordSpys->find(c);
+  if (it != hi->topWordSpys->end()) return it->second;
+  std::vector<PySyl> v;
+  char line[3000];
+  if (ziEntryLine(hi, c, line, sizeof line)) {
+    /* blank-separated parts, quoted glosses passed over */
+    std::vector<std::string> parts;
+    std::string cur;
+    int quoted = 0;
+    for (const char *q = line; *q && *q != '\n';) {
+      const char *at = q;
+      ZiNum z = ZiNumberAdvance(&q);
+      if (z == 0x2018 || z == 0x201C) quoted++;
+      else if ((z == 0x2019 || z == 0x201D) && quoted > 0) quoted--;
+      else if (quoted == 0 && z == ' ') {
+        if (!cur.empty()) parts.push_back(cur);
+        cur.clear();
+      } else if (quoted == 0) cur.append(at, (size_t)(q - at));
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    for (size_t k = 1; k + 1 < parts.size(); k++) {
+      std::vector<ZiNum> w;
+      MVBool hanzi = 1;
+      for (const char *q = parts[k].c_str(); *q;) {
+        ZiNum z = ZiNumberAdvance(&q);
+        hanzi &= ZinIsCJK(z);
+        w.push_back(z);
+      }
+      size_t at = (size_t)(std::find(w.begin(), w.end(), c) - w.begin());
+      if (!hanzi || w.size() < 2 || at == w.size()) continue;
+      std::vector<XfSyl> syl = XfSyllablesOf(parts[k + 1]);
+      if (syl.size() == w.size()) v.push_back(syl[at].spy);
+    }
+  }
+  if (hi->topWordSpys->size() >= PY_CACHE_MAX) hi->topWordSpys->clear();
+  return hi->topWordSpys->emplace(c, std::move(v)).first->second;
 }
 
 /* Whether the syllable is written without a tone: the neutral tone, which
@@ -431,6 +485,14 @@ boundGloss(const std::string &g)
 static MVBool
 entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::string *gloss)
 {
+  if (hi->bands != nullptr) {
+    auto it = hi->bands->find(item);
+    if (it != hi->bands->end()) {
+      *band = it->second.first;
+      *gloss = it->second.second;
+      return 1;
+    }
+  }
   std::string rec(DBREC_MAX_TEXT + 1, '\0');
   size_t len = 0;
   band->clear();
@@ -448,7 +510,55 @@ entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::strin
     if (line.compare(0, sp, "char") == 0 && band->empty()) *band = line.substr(body);
     else if (line.compare(0, sp, "df") == 0 && gloss->empty()) *gloss = line.substr(body);
   }
+  if (hi->bands != nullptr) {
+    if (hi->bands->size() >= PY_CACHE_MAX) hi->bands->clear();
+    hi->bands->emplace(item, std::make_pair(*band, *gloss));
+  }
   return 1;
+}
+
+/* Whether the Cidian entry at item writes the word z[0..n) in the other
+** script only: its characters band "合着[合著]" names the text's characters
+** as the full form and another simple form, in simple text (script -1), or
+** the other way round in full text (1). Such an entry is another word of
+** the other script (合着 "so, after all" beside 合著 "to co-author"). */
+static MVBool
+otherScriptEntry(HanziToPinyinInfo *hi, MirvakItem item, const ZiNum *z, size_t n)
+{
+  if (hi->script == 0) return 0;
+  std::string band, gloss;
+  if (!entryBands(hi, item, &band, &gloss)) return 0;
+  std::vector<ZiNum> zs;
+  for (const char *q = band.c_str(); *q;) zs.push_back(ZiNumberAdvance(&q));
+  size_t bra = (size_t)(std::find(zs.begin(), zs.end(), (ZiNum)'[') - zs.begin());
+  if (bra != n || zs.size() != 2 * n + 2 || zs.back() != (ZiNum)']') return 0; /* no other form, or a band of alternatives */
+  std::u32string word(z, z + n), simple(zs.begin(), zs.begin() + (long)n), full(zs.begin() + (long)n + 1, zs.end() - 1);
+  return hi->script < 0 ? simple != word && full == word : full != word && simple == word;
+}
+
+/* Whether the Cidian entry at item is a word of dialect: its gloss begins
+** "(dialect)" (合著 hézhe "so, after all" beside hézhù "to co-author"). */
+static MVBool
+dialectEntry(HanziToPinyinInfo *hi, MirvakItem item)
+{
+  std::string band, gloss;
+  return entryBands(hi, item, &band, &gloss) && gloss.compare(0, 9, "(dialect)") == 0;
+}
+
+/* Puts the entries of the word z[0..n) that write it in the other script
+** only, or that are words of dialect, after the others; whether any moved. */
+static MVBool
+entriesInScriptFirst(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem *items, size_t count)
+{
+  if (count < 2) return 0;
+  std::vector<MirvakItem> mine, other;
+  for (size_t k = 0; k < count; k++)
+    (otherScriptEntry(hi, items[k], z, n) || dialectEntry(hi, items[k]) ? other : mine).push_back(items[k]);
+  if (other.empty() || mine.empty()) return 0;
+  MVBool moved = !(std::equal(mine.begin(), mine.end(), items));
+  std::copy(mine.begin(), mine.end(), items);
+  std::copy(other.begin(), other.end(), items + mine.size());
+  return moved;
 }
 
 /* How the word z[0..n) is a verb by its senses, as the gloss of its first
@@ -458,6 +568,25 @@ entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::strin
 ** passed over ("(literary) to give"). A word the Cidian lacks is no verb. */
 #define VERB_FIRST 1
 #define VERB_SOME 2
+static int
+glossVerbSenses(const std::string &gloss)
+{
+  int verb = 0;
+  for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
+    size_t end = gloss.find(';', at);
+    if (end == std::string::npos) end = gloss.size();
+    size_t b = gloss.find_first_not_of(' ', at);
+    while (b < end && gloss[b] == '(') {
+      size_t close = gloss.find(')', b);
+      if (close == std::string::npos || close > end) break;
+      b = gloss.find_first_not_of(' ', close + 1);
+    }
+    if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
+    at = end + 1;
+  }
+  return verb;
+}
+
 static int
 verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
 {
@@ -472,23 +601,32 @@ verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
     std::string band, gloss;
     if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty())
       continue;
-    for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
-      size_t end = gloss.find(';', at);
-      if (end == std::string::npos) end = gloss.size();
-      size_t b = gloss.find_first_not_of(' ', at);
-      while (b < end && gloss[b] == '(') {
-        size_t close = gloss.find(')', b);
-        if (close == std::string::npos || close > end) break;
-        b = gloss.find_first_not_of(' ', close + 1);
-      }
-      if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
-      at = end + 1;
-    }
+    verb = glossVerbSenses(gloss);
     break;
   }
   if (hi->verbs->size() >= PY_CACHE_MAX) hi->verbs->clear();
   hi->verbs->emplace(key, verb);
   return verb;
+}
+
+/* Puts first, of the entries of a word standing where a noun stands, the
+** first that is not a name and whose first sense is not a verb (的同行, 同行们:
+** tóngháng "a colleague" before tóngxíng "to travel together"); whether
+** one moved. */
+static MVBool
+nounEntryFirst(HanziToPinyinInfo *hi, MirvakItem *items, size_t count)
+{
+  std::string band, gloss;
+  if (count < 2 || !entryBands(hi, items[0], &band, &gloss) || !(glossVerbSenses(gloss) & VERB_FIRST)) return 0;
+  for (size_t k = 1; k < count; k++) {
+    const std::string &py = ciReadingOf(hi, items[k]);
+    if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty() ||
+        (glossVerbSenses(gloss) & VERB_FIRST))
+      continue;
+    std::rotate(items, items + k, items + k + 1);
+    return 1;
+  }
+  return 0;
 }
 
 /* The one-character Cidian entries of c with what the ranking needs. */
@@ -609,10 +747,15 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **       pronoun or 还 (你得走); otherwise the complement de (跑得快)
 **   个  gè after a lone number or 打, or after digits; otherwise the
 **       neutral ge where the dictionary has it
-**   只  the measure word zhī after a lone number or digits; otherwise zhǐ
+**   只  the measure word zhī after a lone number, a lone demonstrative
+**       (这只猫, 那只, 哪只, 每只, 另只, 某只, 该只, 此只, 各只) or digits;
+**       otherwise zhǐ (只有 and 只是 are words of their own)
 **   行  the measure word háng (a line) after a lone number, 每 or digits
 **   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
+**   差  chāi (an errand) after a lone 听 (听差)
+**   闷  mēn (stuffy) after a lone 太, 好 or 真
+**   兴  xīng, a given name, after a lone common surname (李兴)
 **   载  zǎi (a year) after a number (三十载)
 **   卷  the measure word juàn (a volume) after a number (万卷), and the
 **       noun after a determiner or what names a storage volume (该卷,
@@ -647,9 +790,28 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x4E2A:
   case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
   case 0x53EA:
-  case 0x96BB: /* 只 隻 */ return PySpy(number ? "zhi1" : "zhi3");
+  case 0x96BB: { /* 只 隻 */
+    /* 这 這 那 哪 每 另 某 该 該 此 各 */
+    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
+    /* a numeral ending a word counts too: 另一只, 第一只, 每一只 */
+    return PySpy(number || (S && inSet(L, pointing)) || inSet(L, numerals) ? "zhi1" : "zhi3");
+  }
   case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
+  case 0x5DEE: /* 差: an errand after 听 (听差, a servant) */ return S && (L == 0x542C || L == 0x807D) ? PySpy("chai1") : 0;
+  case 0x95F7:
+  case 0x60B6: { /* 闷 悶: stuffy after a word of degree said of the air (太闷, 好闷, 真闷) */
+    static const ZiNum degree[] = {0x592A, 0x597D, 0x771F, 0};
+    return S && inSet(L, degree) ? PySpy("men1") : 0;
+  }
+  case 0x5174:
+  case 0x8208: { /* 兴 興: a given name after a lone common surname (李兴, 王兴) */
+    static const ZiNum surnames[] = {0x738B, 0x674E, 0x5F20, 0x5F35, 0x5218, 0x5289, 0x9648, 0x9673, 0x6768,
+                                     0x694A, 0x8D75, 0x8D99, 0x9EC4, 0x5468, 0x5434, 0x5433, 0x5F90, 0x5B59,
+                                     0x5B6B, 0x80E1, 0x6731, 0x6797, 0x90ED, 0x7F57, 0x7F85, 0x6881, 0x5B8B,
+                                     0x90D1, 0x912D, 0x8C22, 0x8B1D, 0x97E9, 0x97D3, 0x5510, 0x51AF, 0x99AE, 0};
+    return S && inSet(L, surnames) ? PySpy("xing1") : 0;
+  }
   case 0x8F7D:
   case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
   case 0x5377: { /* 卷 */
@@ -666,10 +828,11 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x4E3A:
   case 0x70BA:
   case 0x7232: { /* 为 為 爲 */
-    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为 */
+    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为; each
+    ** other's: 互为 */
     static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49,
                                    0x53D8, 0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4,
-                                   0x8A8D, 0x6210, 0x4F5C, 0x79F0, 0x7A31, 0};
+                                   0x8A8D, 0x6210, 0x4F5C, 0x79F0, 0x7A31, 0x4E92, 0};
     return inSet(L, turned) ? PySpy("wei2") : 0;
   }
   default: return 0;
@@ -710,6 +873,8 @@ typedef struct PyCopyState {
   size_t textAfter = 0;              /* where the chunk being read ends in it */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
+  MVBool ruled = 0; /* a rule of the context chose the reading of the word being read */
+  MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
 } PyCopyState;
 
 /* What follows a lone 为 in its clause (weiAhead). */
@@ -943,6 +1108,31 @@ nextWord(const PyCopyState *ps)
   return w;
 }
 
+/* Up to max hanzi after the word at ps->at: the rest of its chunk, then
+** the runs of hanzi after it past blanks and separators; fewer when
+** something else comes first. */
+static std::vector<ZiNum>
+hanziAhead(const PyCopyState *ps, size_t max)
+{
+  std::vector<ZiNum> w;
+  if (ps->chunk != nullptr)
+    for (size_t k = ps->at + 1; k < ps->chunkLen && w.size() < max; k++) w.push_back(ps->chunk[k]);
+  if (ps->text == nullptr || (ps->chunk != nullptr && ps->at + 1 < ps->chunkLen && w.size() >= max)) return w;
+  const std::string &t = *ps->text;
+  for (size_t j = ps->textAfter; j < t.size() && w.size() < max;) {
+    if (t[j] == ' ' || t[j] == '|') {
+      j++;
+      continue;
+    }
+    int len = 0;
+    ZiNum x = XfZinAt(t, j, &len);
+    if (!ZinIsCJK(x)) break;
+    w.push_back(x);
+    j += (size_t)(len > 0 ? len : 1);
+  }
+  return w;
+}
+
 static PySyl
 clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -965,17 +1155,41 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
     if (afterLone && inSet(ps->prevLast, names)) return 0;
     if (afterLone && ps->prevLast == 0x4E00 && inSet(next, party)) return PySpy("gan1");
     if (afterLone && (ps->prevLast == 0x957F || ps->prevLast == 0x9577)) return PySpy("gan1"); /* 长干 */
+    /* a toast: 干一杯, 干这杯, 干了这杯: a cup counted or pointed at after it
+    ** (一 两 兩 这 這 那 此 了 and 杯 盅 碗) */
+    {
+      static const ZiNum counted[] = {0x4E00, 0x4E24, 0x5169, 0x8FD9, 0x9019, 0x90A3, 0x6B64, 0x4E86, 0};
+      static const ZiNum cups[] = {0x676F, 0x76C5, 0x7897, 0};
+      std::vector<ZiNum> z = hanziAhead(ps, 3);
+      size_t j = 0;
+      while (j < z.size() && j < 2 && inSet(z[j], counted)) j++;
+      if (j > 0 && j < z.size() && inSet(z[j], cups)) return PySpy("gan1");
+    }
     return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
   }
   case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
+  case 0x53EA: { /* 只: zhǐ "only" after a demonstrative when a verb or a word of
+    ** mood follows (这只会让我: this will only), not the measure word of 这只猫 */
+    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
+    /* 会 會 是 能 要 有 好 想 得 怕 需 够 夠 不 */
+    static const ZiNum mood[] = {0x4F1A, 0x6703, 0x662F, 0x80FD, 0x8981, 0x6709, 0x597D, 0x60F3,
+                                 0x5F97, 0x6015, 0x9700, 0x591F, 0x5920, 0x4E0D, 0};
+    if (!afterLone || !inSet(ps->prevLast, pointing)) return 0;
+    std::vector<ZiNum> w = nextWord(ps);
+    return !w.empty() && (inSet(w[0], mood) || (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) ? PySpy("zhi3") : 0;
+  }
+  case 0x54B3: /* 咳: the sigh hāi stands as a clause of its own (咳，你呀); else to cough */
+    return atEnd && ps->prevLast == 0 ? PySpy("hai1") : 0;
   case 0x91CD: { /* 重 chóng before a lone 华: 重华, the name of Shun (twice splendid); not 重 | 华丽 */
     std::vector<ZiNum> w = nextWord(ps);
     return w.size() == 1 && (w[0] == 0x534E || w[0] == 0x83EF) ? PySpy("chong2") : 0;
   }
-  case 0x585E: /* 塞: not 出塞, 入塞 (to cross the frontier) */
-    return ps->sinceBa >= 0 && ps->sinceBa <= 4 && !(afterLone && (ps->prevLast == 0x51FA || ps->prevLast == 0x5165))
-               ? PySpy("sai1")
-               : 0;
+  case 0x585E: { /* 塞: not 出塞, 入塞 (to cross the frontier) */
+    if (afterLone && (ps->prevLast == 0x51FA || ps->prevLast == 0x5165)) return 0;
+    /* what is stuffed, a word of its own after it in prose (塞鼻子, 塞耳朵) */
+    MVBool object = !ps->verseEnds && nextWord(ps).size() >= 2;
+    return (ps->sinceBa >= 0 && ps->sinceBa <= 4) || object ? PySpy("sai1") : 0;
+  }
   case 0x5012: /* 倒 */
     return (atEnd && ps->prevLast != 0) || (afterLone && ps->prevLast == 0x6B32) ? PySpy("dao3") : 0;
   case 0x884C: { /* 行 */
@@ -1254,8 +1468,9 @@ readingBefore(ZiNum c, ZiNum next)
   static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0x6807,
                                   0x6A19, 0x540D, 0x7EC4, 0x7D44, 0x7F16, 0x7DE8, 0x8DEF, 0x5C5E, 0x5C6C, 0};
   if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
-  /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合 */
-  static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408, 0};
+  /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合, 粘痰, 粘米 */
+  static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408,
+                                 0x75F0, 0x7C73, 0};
   if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
   /* what comes in rolls after a number (两卷胶卷, 三卷纸): film, tape,
   ** paper, cloth, rope, thread: 胶 膠 磁 纸 紙 卫 衛 毯 布 绳 繩 线 線 带 帶 */
@@ -1315,6 +1530,8 @@ loneReading(ZiNum c)
       {0x56BC, "jiao2"},                      /* 嚼: jué only in 咀嚼 */
       {0x9F88, "yin2"},                       /* 龈 the gums: kěn is an old writing of 啃 */
       {0x5FB5, "zheng1"},                     /* 徵 to summon, levy, show: zhǐ only as a note */
+      {0x54C4, "hong3"},                      /* 哄 to coax: hōng in 哄堂, 哄笑, 乱哄哄 */
+      {0x54B3, "ke2"},                        /* 咳 to cough: hāi a sigh standing as a clause of its own */
       /* the 2013 table's one reading */
       {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
       {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
@@ -1333,6 +1550,8 @@ loneReading(ZiNum c)
 
 /* The Zidian readings of the lone character c, the one its use alone and
 ** its neighbours give first; empty when the Zidian has none. */
+static MVBool isWei(ZiNum c);
+
 static std::vector<PySyl>
 orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -1354,26 +1573,59 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   }
   std::vector<PySyl> v = it->second;
   if (v.empty()) return v;
-  moveReadingToFront(v, loneReading(c), [](PySyl x) { return x; });
-  moveReadingToFront(v, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-                     [](PySyl x) { return x; });
-  moveReadingToFront(v, clauseReading(ps, c, next), [](PySyl x) { return x; });
-  PySyl before = readingBefore(c, next);
+  PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
+        clause = clauseReading(ps, c, next), before = readingBefore(c, next);
+  if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
+  ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
+  moveReadingToFront(v, lone, [](PySyl x) { return x; });
+  moveReadingToFront(v, context, [](PySyl x) { return x; });
+  moveReadingToFront(v, clause, [](PySyl x) { return x; });
   if (before != 0 && std::none_of(v.begin(), v.end(), [&](PySyl x) { return sameReading(x, before); }))
     v.insert(v.begin(), before);
   moveReadingToFront(v, before, [](PySyl x) { return x; });
   return v;
 }
 
+/* Whether a lone c read spy is in doubt beside the reading first chosen:
+** modern text meets c read so often (one of the commonest words holding c
+** reads it so: 行 in 银行 beside 进行), a one-character entry of c gives it
+** as a word of its own (not bound to other words nor a variant's note, not
+** a name nor literary) in the text's script, and it differs from first in
+** more than a neutral tone. A reading of the character dictionary alone is
+** no rival: the word dictionary gives none of the character's common uses
+** that reading; nor is a reading no common word has (还 huán beside the
+** hái of 还是, 还有, 还要), where the Zidian names the common words. */
+static MVBool
+loneReadingInDoubt(HanziToPinyinInfo *hi, ZiNum c, PySyl spy, PySyl first)
+{
+  if (sameReading(spy, first) ||
+      (SpySetTone(spy, 0) == SpySetTone(first, 0) && (isNeutral(spy) || isNeutral(first))))
+    return 0;
+  const std::vector<PySyl> &common = topWordReadings(hi, c);
+  if (!common.empty() && std::none_of(common.begin(), common.end(), [&](PySyl x) { return sameReading(x, spy); }))
+    return 0;
+  for (const LoneEntry &e : loneEntriesOf(hi, c))
+    if (sameReading(e.spy, spy) && !e.bound && !e.rare &&
+        (hi->script < 0 ? e.simple : hi->script > 0 ? e.full : e.simple || e.full))
+      return 1;
+  return 0;
+}
+
 /* The Zidian readings of the lone character c as written, the one the
-** context gives first; all of them or the first alone. */
+** context gives first; with inDoubt, the first and after it those that
+** stay in doubt (loneReadingInDoubt) when no rule of the context chose,
+** else the first alone. */
 static std::vector<std::string>
-ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
+ziReadings(PyCopyState *ps, ZiNum c, MVBool inDoubt, ZiNum next)
 {
   std::vector<PySyl> v = orderedZiSpys(ps, c, next);
   std::vector<std::string> r;
   if (v.empty()) return r;
-  if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
+  if (!inDoubt || ps->ruled || inSet(c, useFirstCiOnly)) v.resize(1);
+  else
+    v.erase(std::remove_if(v.begin() + 1, v.end(),
+                           [&](PySyl x) { return !loneReadingInDoubt(ps->hi, c, x, v[0]); }),
+            v.end());
   for (PySyl s : v) {
     char b[40];
     if (SpyPy(b, s) != MV_OK) continue;
@@ -1552,33 +1804,109 @@ isWei(ZiNum c)
   return c == 0x4E3A || c == 0x70BA || c == 0x7232;
 }
 
+/* Whether the readings a and b of one word differ in more than neutral
+** tones and capitals (hǎochu beside hǎochù is one reading). */
+static MVBool
+readingsDiffer(const std::string &a, const std::string &b)
+{
+  std::vector<XfSyl> x = XfSyllablesOf(a), y = XfSyllablesOf(b);
+  if (x.size() != y.size() || x.empty()) return a != b;
+  for (size_t k = 0; k < x.size(); k++) {
+    PySyl p = SpySetTone(x[k].spy, 0), q = SpySetTone(y[k].spy, 0);
+    if (p != q) return 1;
+    if (!sameReading(x[k].spy, y[k].spy) && !isNeutral(x[k].spy) && !isNeutral(y[k].spy)) return 1;
+  }
+  return 0;
+}
+
+/* The readings cr of the word z[0..n) (entries items) that stay in doubt:
+** the first, and after it those of other entries that are a common word in
+** the text's script: not a name, nor a note that the entry is a variant,
+** bound, literary, archaic or dialect, nor another script's word, and
+** differing from the first in more than a neutral tone. A lone
+** character's readings are weighed by loneReadingInDoubt. */
+static std::vector<CiReading>
+readingsInDoubt(PyCopyState *ps, const ZiNum *z, size_t n, const MirvakItem *items, size_t count,
+                const std::vector<CiReading> &cr)
+{
+  HanziToPinyinInfo *hi = ps->hi;
+  std::vector<CiReading> out = {cr[0]};
+  for (size_t k = 1; k < cr.size(); k++) {
+    if (cr[k].proper || !readingsDiffer(cr[k].py, cr[0].py)) continue;
+    if (n == 1) {
+      if (loneReadingInDoubt(hi, z[0], PySpy(cr[k].py.c_str()), PySpy(cr[0].py.c_str()))) out.push_back(cr[k]);
+      continue;
+    }
+    MVBool common = 0;
+    for (size_t e = 0; e < count && !common; e++) {
+      if (ciReadingOf(hi, items[e]) != cr[k].py || otherScriptEntry(hi, items[e], z, n)) continue;
+      std::string band, gloss;
+      if (!entryBands(hi, items[e], &band, &gloss)) continue;
+      static const char *const notes[] = {"(literary)", "(archaic)", "(old)", "(classical)", "(dialect)", "erhua variant"};
+      MVBool note = boundGloss(gloss);
+      for (const char *p : notes) note |= gloss.compare(0, strlen(p), p) == 0;
+      common = !note;
+    }
+    if (common) out.push_back(cr[k]);
+  }
+  return out;
+}
+
+/* Whether the 还给 at z[i] of the chunk is 还 hái "also, still" and the
+** preposition 给 "for": a person and a verb follow it (还给自己买了, 还给他
+** 打电话), where 还给 "to give back" takes the person and the thing given
+** (还给我一本书, 还给他。). */
+static MVBool
+stillGivesFor(const PyCopyState *ps, size_t i)
+{
+  PyCopyState after = *ps;
+  after.at = i + 1;
+  std::vector<ZiNum> w = hanziAhead(&after, 5);
+  /* 自己 我们 你们 他们 她们 咱们 大家 人家 before 我 你 您 他 她 它 */
+  static const char32_t *const people[] = {U"自己", U"我们", U"我們", U"你们", U"你們", U"他们", U"他們", U"她们",
+                                           U"她們", U"咱们", U"咱們", U"大家", U"人家", U"我",  U"你",  U"您",
+                                           U"他",  U"她",  U"它"};
+  for (const char32_t *p : people) {
+    size_t len = std::char_traits<char32_t>::length(p);
+    if (w.size() <= len || !std::equal(p, p + len, w.begin())) continue;
+    for (size_t m = std::min<size_t>(w.size() - len, 3); m >= 1; m--)
+      if (verbSenses(ps->hi, w.data() + len, m) & (m == 1 ? VERB_SOME : VERB_FIRST)) return 1; /* 打 "dozen; to beat" */
+    return 0;
+  }
+  return 0;
+}
+
 /* Converts one chunk z[0..n) (with look-ahead characters after it, la of
 ** them); *usedLookahead gets the look-ahead characters consumed. */
 static void
 convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahead)
 {
   HanziToPinyinInfo *hi = ps->hi;
-  MVBool oneReading = !hi->showReadings;
+  /* The copy that shows readings in doubt reads each word as the quick copy
+  ** does, particles and all, and offers the other readings only where the
+  ** rules leave the word in doubt. */
+  MVBool inDoubt = hi->showReadings;
   *usedLookahead = 0;
   ps->chunk = z;
   ps->chunkLen = n;
   for (size_t i = 0; i < n;) {
     if (i > 0) XfPut(ps->out, " ", 1);
     ps->at = i;
+    ps->stillFor = 0;
     size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
     MVBool apart = 0; /* a two-character word is read as two lone characters: a particle may join the first */
     for (;; len--) {
       ZiNum particle = 0;
       size_t avail = n + la - (i + len);
-      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n || apart))
+      if (avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n || apart))
         particle = z[i + len];
       ZiNum c = z[i];
       if (len == 1 && c == 0x3005 && writeIterationMark(ps, particle)) {
         hi->capitalize = 0;
         goto done;
       }
-      if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
-        std::vector<std::string> r = ziReadings(ps, c, 0, i + 1 < n ? z[i + 1] : ps->nextFirst);
+      if (len == 1 && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
+        std::vector<std::string> r = ziReadings(ps, c, inDoubt, i + 1 < n ? z[i + 1] : ps->nextFirst);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -1593,13 +1921,28 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
         ZiNum after = i + 2 < n ? z[i + 2] : ps->nextFirst;
-        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, after)) {
+        if (ne > 0 && len == 2 && readApartIsLikelier(ps, z + i, items, ne, after)) {
           apart = 1;
           continue;
         }
+        if (ne > 0 && len == 2 && (z[i] == 0x8FD8 || z[i] == 0x9084) && (z[i + 1] == 0x7ED9 || z[i + 1] == 0x7D66) &&
+            stillGivesFor(ps, i)) { /* 还 | 给自己买 */
+          apart = 1;
+          ps->stillFor = 1;
+          continue;
+        }
         if (ne > 0) {
+          ps->ruled = len > 1 && entriesInScriptFirst(hi, z + i, len, items, ne);
+          /* where a noun stands: after 的 or a measure of people, before 们 */
+          static const ZiNum nounBefore[] = {0x7684, 0x4F4D, 0x4E2A, 0x500B, 0x4E9B, 0};
+          ZiNum follow = i + len < n ? z[i + len] : ps->nextFirst;
+          if (len > 1 && ((ps->prevSingle && inSet(ps->prevLast, nounBefore)) || follow == 0x4EEC || follow == 0x5011))
+            ps->ruled |= nounEntryFirst(hi, items, ne);
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
+          std::string given = cr.empty() ? std::string() : cr[0].py;
           if (len == 2) readLoadingWordZai(z + i, cr);
+          if (len == 2 && z[i] == 0x5377 && z[i + 1] == 0x5B50) /* 卷子: an exam paper; the steamed roll is rarer */
+            putWordReadingFirst(cr, "ju\xC3\xA0nzi");
           if (len == 2 && isWei(z[i]) && z[i + 1] == 0x4EBA && cr.size() > 1) { /* 为人 */
             /* one's character, to conduct oneself (其为人也, 为人很好, 他的为人。),
             ** unless a verb follows (为人作嫁) or it ends the clause after
@@ -1609,21 +1952,31 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             std::vector<ZiNum> w = nextWord(&after);
             static const ZiNum whose[] = {0x7684, 0x5176, 0x4E4B, 0};
             MVBool endsForOthers = i + 2 == n && ps->clauseEnds && !(ps->prevSingle && inSet(ps->prevLast, whose));
-            if (w.empty() ? !endsForOthers : !(verbSenses(hi, w.data(), w.size()) & VERB_FIRST))
+            /* a lone character with more after it is a verb by any of its senses
+            ** (为人排患释难: 排 "a row; ... to eliminate") */
+            int verb = w.size() == 1 && hanziAhead(&after, 2).size() > 1 ? VERB_SOME : VERB_FIRST;
+            if (w.empty() ? !endsForOthers : !(verbSenses(hi, w.data(), w.size()) & verb))
               putWordReadingFirst(cr, "w\xC3\xA9ir\xC3\xA9n");
           }
           if (len == 1 && cr.size() > 1) {
             rankLoneReadings(hi, c, cr, [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            moveReadingToFront(cr, loneReading(c), [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            moveReadingToFront(cr, contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-                               [](const CiReading &e) { return PySpy(e.py.c_str()); });
             ZiNum next = i + 1 < n ? z[i + 1] : ps->nextFirst;
-            moveReadingToFront(cr, clauseReading(ps, c, next), [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            moveReadingToFront(cr, readingBefore(c, next), [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            PySyl lone = loneReading(c),
+                  context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
+                  clause = clauseReading(ps, c, next), before = readingBefore(c, next);
+            ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
+            moveReadingToFront(cr, lone, [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            moveReadingToFront(cr, context, [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            moveReadingToFront(cr, clause, [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            moveReadingToFront(cr, before, [](const CiReading &e) { return PySpy(e.py.c_str()); });
           }
           if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
             putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
-          if (!cr.empty() && ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading)) cr.resize(1);
+          if (len > 1 && !cr.empty() && cr[0].py != given) ps->ruled = 1;
+          if (!cr.empty() && (!inDoubt || ps->ruled || (len == 1 && inSet(c, useFirstCiOnly))))
+            cr.resize(1);
+          else if (!cr.empty())
+            cr = readingsInDoubt(ps, z + i, len, items, ne, cr);
           MVBool proper = 0;
           std::vector<std::string> r = writtenReadings(ps, cr, &proper);
           if (proper) particle = 0;
@@ -1647,7 +2000,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         std::vector<std::string> r;
         if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E)
-          r = ziReadings(ps, c, hi->showReadings, i + 1 < n ? z[i + 1] : ps->nextFirst);
+          r = ziReadings(ps, c, inDoubt, i + 1 < n ? z[i + 1] : ps->nextFirst);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -1795,7 +2148,7 @@ pinyinInner(ProgressEventInfo *pei)
       /* look-ahead for a particle in the next chunk */
       size_t la = 0, laEnd = i;
       ps.nextFirst = 0;
-      if (!hi->showReadings) {
+      {
         size_t j = i;
         if (j < t.size() && t[j] == ' ') j++;
         if (j < t.size() && t[j] == '|') {
@@ -1971,7 +2324,11 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<ZiNum, std::vector<LoneEntry>> loneEntries;
   std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   std::unordered_map<std::u32string, int> verbs;
+  std::unordered_map<ZiNum, std::vector<PySyl>> topWordSpys;
+  std::unordered_map<MirvakItem, std::pair<std::string, std::string>> bands;
   hi.verbs = &verbs;
+  hi.topWordSpys = &topWordSpys;
+  hi.bands = &bands;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;
