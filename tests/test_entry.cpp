@@ -876,3 +876,45 @@ TEST_F(Entry, ALookUpAtTheStartWaitsForAWriterBehindItsWindow)
     EXPECT_EQ(log.find("in use"), std::string::npos) << log;
   }
 }
+
+/* A start on a Chinese document while another program holds only a
+** dictionary's record file (its change under way, the index free): the
+** program waits for it as for an index in use, behind its window with the
+** note, and reads the dictionary once the holder is done, reporting
+** nothing. Once, the wait was asked for the text of the failure instead of
+** the file, and a box said that the file "cannot be waited for". */
+TEST_F(Entry, ARecordFileInUseAtTheStartIsWaitedFor)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  MvTestDictSources src;
+  src.entries = "[\"\xE5\x8C\x97\xE4\xBA\xAC\",\"\xE5\x8C\x97\xE4\xBA\xAC\",\"Bei3 jing1\",\"Beijing\",[],[]]";
+  src.readings = "U+5317\tkMandarin\tb\xC4\x9Bi\n";
+  ASSERT_EQ(MvTestBuildDictionaries(dir, src, data + "/M4DB").exitCode, 0);
+  std::string doc = dir + "/zh.txt";
+  MvTestWriteFile(doc, "\xE5\x8C\x97\xE4\xBA\xAC\n");
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  for (const std::string dict : {"zidian", "cidian"}) {
+    SCOPED_TRACE(dict + ".mirvakdb held");
+    std::vector<std::string> e = env;
+    e.push_back("XDG_CONFIG_HOME=" + dir + "/config-" + dict);
+    e.push_back("XDG_STATE_HOME=" + dir + "/state-" + dict);
+    std::string err = dir + "/err-" + dict;
+    Holder h = HoldLock(data + "/M4DB/" + dict + ".mirvakdb");
+    ASSERT_GT(h.pid, 0);
+    Child child = Start({doc}, e, "", dir + "/out-" + dict, err);
+    EXPECT_TRUE(WaitForTitleHolding(dpy, "Waiting for a dictionary", child.pid, 20000)) << MvTestReadFile(err);
+    Release(h);
+    /* the note closes once the dictionary is read */
+    EXPECT_NE(WaitForWindow(dpy, "zh.txt - Mirvak", child.pid, 20000), (Window)None) << MvTestReadFile(err);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(Wait(child, 60000), 0) << MvTestReadFile(err);
+    /* (the folder has no code tables, which is reported) */
+    std::string log = MvTestReadFile(dir + "/state-" + dict + "/mirvak/error_log.mirvak");
+    EXPECT_EQ(log.find(dict + ".mirvakdb"), std::string::npos) << log;
+  }
+  XCloseDisplay(dpy);
+}
