@@ -313,4 +313,31 @@ TEST_F(DictionariesOpenToWriters, AListThatMeetsAWriterReadsOnAfterIt)
   EXPECT_EQ(DocText(w), DocText(whole));
 }
 
+/* A search through words by pinyin that were moved to typed text ("bei")
+** wanders down the list and finds nothing: the list comes back with the
+** words, the view and the selection it had. Once, the list was rebuilt
+** from one word too far on, so everything stood one word lower. */
+TEST_F(DictionariesOpenToWriters, AFailedSearchBringsTheMovedListBackAsItWas)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "a", nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(UUToplessMoveToString(w, "bei"), MV_OK);
+  Paint();
+  std::string before = DocText(w);
+  size_t line3 = before.find('\n', before.find('\n') + 1) + 1;
+  WjSetHighlightRange(w, (WjPos)line3, (WjPos)line3 + 3);
+  LASet(w, 0, (WjPos)line3);
+  ToplessSearchRecord r{};
+  UUToplessSearchMemorize(w, &r);
+  for (int i = 0; i < 4; i++) ASSERT_EQ(UUAppend(w), MV_OK);
+  UUToplessSearchEconomize(w);
+  UUToplessSearchRestore(w, &r);
+  EXPECT_EQ(DocText(w).substr(0, before.size()), before);
+  EXPECT_EQ(LAGet(w, 0), (WjPos)line3);
+  WjPos s0, s1;
+  WjGetHighlightRange(w, &s0, &s1);
+  EXPECT_EQ(s0, (WjPos)line3);
+  EXPECT_EQ(s1, (WjPos)line3 + 3);
+}
+
 } // namespace
