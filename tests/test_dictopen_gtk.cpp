@@ -8,7 +8,10 @@
 ** long as the program ran: every change waited and was refused. */
 #include "windows_testutil.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -18,11 +21,13 @@
 
 #include "base/ch_tree.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_dictwait.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
 #include "gtk_testutil.h"
 #include "mvtest.h"
+#include "shell/ch_event.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
 #include "text/ch_vindo.h"
@@ -241,6 +246,98 @@ TEST_F(DictionariesOpenToWriters, AChangeBesideTheInstantLookUpIsDoneAndShown)
     EXPECT_TRUE(Glosses(top + i, top + i + 1, Mark(e.dict))) << e.word << ": " << InstantLookupGloss();
   }
   EXPECT_EQ(SorryErrorCount(), reports);
+}
+
+/* Words by pinyin read on past their first chunk while another program
+** holds the word dictionary's record file (a change under way): the list
+** pauses where it was, and once the holder is done it reads on from there,
+** as the pane looks again. Once, such a list was taken as ended for good:
+** it stopped at its 128th word, and the words after it never came. */
+TEST_F(DictionariesOpenToWriters, AListThatMeetsAWriterReadsOnAfterIt)
+{
+  DictWaitUpdate(); /* the waits of the changes of a test before are over */
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "a", nullptr);
+  ASSERT_NE(w, nullptr);
+  Paint();
+  std::string first = DocText(w);
+  /* the holder: the record file's lock, taken as a change takes it */
+  int told[2], go[2];
+  ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(told[0]);
+    close(go[1]);
+    int fd = open((dir + "/M4DB/cidian.mirvakdb").c_str(), O_RDWR);
+    char c = 'H';
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
+    while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
+    _exit(0);
+  }
+  close(told[1]);
+  close(go[0]);
+  char c = 0;
+  while (read(told[0], &c, 1) < 0 && errno == EINTR) {}
+  close(told[0]);
+  ASSERT_EQ(c, 'H');
+  /* the reader passes the list's end (PageDown at its last row) */
+  EXPECT_NE(UUAppend(w), MV_OK);
+  EXPECT_EQ(DocText(w), first);
+  close(go[1]);
+  waitpid(holder, nullptr, 0);
+  /* the wait's news reaches the main window as the program's loop hands
+  ** it over */
+  bool heard = false;
+  for (MVCLOCK start = plat_tick_ms(); !heard && plat_tick_ms() - start < (MVCLOCK)MvTestPatience(10000);) {
+    PlatMsg m{};
+    if (!plat_peek_message(&m, 1, 0, 0)) {
+      plat_sleep_ms(5);
+      continue;
+    }
+    if (m.kind == MV_MSG_DICT_WAIT && !DictWaitPending()) {
+      DictWaitUpdate();
+      heard = true;
+    } else if (m.kind != MV_MSG_DICT_WAIT) {
+      plat_dispatch_message(&m);
+    }
+    plat_msg_clear(&m);
+  }
+  EXPECT_TRUE(heard);
+  ASSERT_EQ(UUAppend(w), MV_OK);
+  /* the same words as a list read whole without a writer */
+  Wenjian *whole = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "a", nullptr);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_EQ(UUAppend(whole), MV_OK);
+  EXPECT_GT(DocText(w).size(), first.size());
+  EXPECT_EQ(DocText(w), DocText(whole));
+}
+
+/* A search through words by pinyin that were moved to typed text ("bei")
+** wanders down the list and finds nothing: the list comes back with the
+** words, the view and the selection it had. Once, the list was rebuilt
+** from one word too far on, so everything stood one word lower. */
+TEST_F(DictionariesOpenToWriters, AFailedSearchBringsTheMovedListBackAsItWas)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "a", nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(UUToplessMoveToString(w, "bei"), MV_OK);
+  Paint();
+  std::string before = DocText(w);
+  size_t line3 = before.find('\n', before.find('\n') + 1) + 1;
+  WjSetHighlightRange(w, (WjPos)line3, (WjPos)line3 + 3);
+  LASet(w, 0, (WjPos)line3);
+  ToplessSearchRecord r{};
+  UUToplessSearchMemorize(w, &r);
+  for (int i = 0; i < 4; i++) ASSERT_EQ(UUAppend(w), MV_OK);
+  UUToplessSearchEconomize(w);
+  UUToplessSearchRestore(w, &r);
+  EXPECT_EQ(DocText(w).substr(0, before.size()), before);
+  EXPECT_EQ(LAGet(w, 0), (WjPos)line3);
+  WjPos s0, s1;
+  WjGetHighlightRange(w, &s0, &s1);
+  EXPECT_EQ(s0, (WjPos)line3);
+  EXPECT_EQ(s1, (WjPos)line3 + 3);
 }
 
 } // namespace

@@ -121,6 +121,25 @@ WaitForWindow(Display *dpy, const std::string &title, pid_t pid, int ms)
   return w;
 }
 
+/* Clicks the one button of the report box (its row 52 pixels above the
+** bottom, centred) as a user does, pressed and released over it; whether
+** the box of process pid went within the patience. */
+bool
+ClickAcknowledge(Display *dpy, Window box, pid_t pid)
+{
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, box, &a)) return false;
+  char cmd[256];
+  snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1", (unsigned long)box, a.width / 2,
+           a.height - 52 + 13);
+  if (system(cmd) != 0) return false;
+  for (int i = 0; i < MvTestPatience(100); i++) {
+    if (MappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Dialog", 2, pid) == None) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
 class Entry : public ::testing::Test {
 protected:
   std::string dir, data, run;
@@ -562,23 +581,63 @@ TEST_F(Entry, AReportsQuestionIsAnsweredByAClick)
   Child c;
   Window box = StartToAReport(dpy, &c, dir + "/out", dir + "/err");
   ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
-  XWindowAttributes a;
-  ASSERT_TRUE(XGetWindowAttributes(dpy, box, &a));
-  /* the button row is 52 pixels above the bottom, centred */
-  char cmd[256];
-  snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1", (unsigned long)box, a.width / 2,
-           a.height - 52 + 13);
-  ASSERT_EQ(system(cmd), 0);
-  bool gone = false;
-  for (int i = 0; i < MvTestPatience(100) && !gone; i++) {
-    gone = !FindMappedWindow(dpy, DefaultRootWindow(dpy), "Mirvak Dialog", 2);
-    if (!gone) usleep(50 * 1000);
-  }
+  bool gone = ClickAcknowledge(dpy, box, c.pid);
   XCloseDisplay(dpy);
   EXPECT_TRUE(gone);
   EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0); /* still running */
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c, 60000), 0) << MvTestReadFile(dir + "/err");
+}
+
+/* Without a data folder, on a document and a fresh profile (the look-up
+** pane on): the one report is the explanation, and acknowledging it brings
+** no other. Once, every look-up of the pane (one at each repaint, and one
+** when the pointer moves over the text) reported "TreeOpenSetLocW" as a
+** database file error: that box came first and came back after each
+** Acknowledge, and the explanation showed only once those were stopped. */
+TEST_F(Entry, WithoutADataFolderTheStartSaysSoOnceOnly)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  env = {"MIRVAK_DATA=" + dir + "/nowhere", "XDG_RUNTIME_DIR=" + run, "XDG_CONFIG_HOME=" + dir + "/config",
+         "XDG_STATE_HOME=" + dir + "/state", "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  MvTestWriteFile(dir + "/words.txt", "hello words\n");
+  const std::string log = dir + "/state/mirvak/error_log.mirvak";
+  /* the log's entries without their times */
+  auto entries = [&] {
+    std::string text = MvTestReadFile(log), out;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\n\n", at);
+      std::string entry = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      size_t blank = entry.find(' ');
+      out += (blank == std::string::npos ? entry : entry.substr(blank + 1)) + "\n";
+      at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return out;
+  };
+  const std::string explanation = "GenericError\nNo data folder was found, so Mirvak runs without dictionaries.\n"
+                                  "GenericError\nMIRVAK_DATA names no folder holding an \"M4DB\" folder.\n";
+  Display *dpy = OpenDisplayWhenReady(display);
+  ASSERT_NE(dpy, nullptr);
+  Child c = Start({dir + "/words.txt"}, env, "", dir + "/out", dir + "/err");
+  Window box = WaitForWindow(dpy, "Mirvak Dialog", c.pid, 20000);
+  ASSERT_NE(box, None) << MvTestReadFile(dir + "/err");
+  /* the main window has shown and its pane has looked at the text by now */
+  EXPECT_EQ(entries(), explanation);
+  EXPECT_TRUE(ClickAcknowledge(dpy, box, c.pid));
+  /* the pointer over the text: the pane looks the words up */
+  Window main = WaitForWindow(dpy, "words.txt - Mirvak", c.pid, 20000);
+  ASSERT_NE(main, None);
+  char cmd[256];
+  snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu 50 95 sleep 0.2 mousemove --window %lu 110 95",
+           (unsigned long)main, (unsigned long)main);
+  EXPECT_EQ(system(cmd), 0);
+  XCloseDisplay(dpy);
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 60000), 0) << MvTestReadFile(dir + "/err");
+  EXPECT_EQ(entries(), explanation);
 }
 
 /* The top-level window's place and size on the screen. */
@@ -816,4 +875,46 @@ TEST_F(Entry, ALookUpAtTheStartWaitsForAWriterBehindItsWindow)
     std::string log = MvTestReadFile(dir + "/state" + tag + "/mirvak/error_log.mirvak");
     EXPECT_EQ(log.find("in use"), std::string::npos) << log;
   }
+}
+
+/* A start on a Chinese document while another program holds only a
+** dictionary's record file (its change under way, the index free): the
+** program waits for it as for an index in use, behind its window with the
+** note, and reads the dictionary once the holder is done, reporting
+** nothing. Once, the wait was asked for the text of the failure instead of
+** the file, and a box said that the file "cannot be waited for". */
+TEST_F(Entry, ARecordFileInUseAtTheStartIsWaitedFor)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
+  MvTestDictSources src;
+  src.entries = "[\"\xE5\x8C\x97\xE4\xBA\xAC\",\"\xE5\x8C\x97\xE4\xBA\xAC\",\"Bei3 jing1\",\"Beijing\",[],[]]";
+  src.readings = "U+5317\tkMandarin\tb\xC4\x9Bi\n";
+  ASSERT_EQ(MvTestBuildDictionaries(dir, src, data + "/M4DB").exitCode, 0);
+  std::string doc = dir + "/zh.txt";
+  MvTestWriteFile(doc, "\xE5\x8C\x97\xE4\xBA\xAC\n");
+  env = {"MIRVAK_DATA=" + data, "XDG_RUNTIME_DIR=" + run, "MIRVAK_PLATFORM",
+         "LSAN_OPTIONS=suppressions=" MIRVAK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"};
+  Display *dpy = XOpenDisplay(display);
+  ASSERT_NE(dpy, nullptr);
+  for (const std::string dict : {"zidian", "cidian"}) {
+    SCOPED_TRACE(dict + ".mirvakdb held");
+    std::vector<std::string> e = env;
+    e.push_back("XDG_CONFIG_HOME=" + dir + "/config-" + dict);
+    e.push_back("XDG_STATE_HOME=" + dir + "/state-" + dict);
+    std::string err = dir + "/err-" + dict;
+    Holder h = HoldLock(data + "/M4DB/" + dict + ".mirvakdb");
+    ASSERT_GT(h.pid, 0);
+    Child child = Start({doc}, e, "", dir + "/out-" + dict, err);
+    EXPECT_TRUE(WaitForTitleHolding(dpy, "Waiting for a dictionary", child.pid, 20000)) << MvTestReadFile(err);
+    Release(h);
+    /* the note closes once the dictionary is read */
+    EXPECT_NE(WaitForWindow(dpy, "zh.txt - Mirvak", child.pid, 20000), (Window)None) << MvTestReadFile(err);
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(Wait(child, 60000), 0) << MvTestReadFile(err);
+    /* (the folder has no code tables, which is reported) */
+    std::string log = MvTestReadFile(dir + "/state-" + dict + "/mirvak/error_log.mirvak");
+    EXPECT_EQ(log.find(dict + ".mirvakdb"), std::string::npos) << log;
+  }
+  XCloseDisplay(dpy);
 }

@@ -225,13 +225,16 @@ TEST_F(PathTest, IndexFilesOpenByName)
   EXPECT_NE(report().find("TreeOpenSetLocW"), std::string::npos);
   EXPECT_FALSE(fs::exists(data + "escaped.mirvaktree"));
 
-  /* no data folder: no index file at all */
+  /* no data folder: no index file at all, and nothing said of it beyond
+  ** what the start said once */
   PathForget();
   unsetenv("MIRVAK_DATA");
   InitializePath(nullptr);
-  report();
+  EXPECT_NE(report().find("No data folder"), std::string::npos);
   EXPECT_EQ(TreeOpenNoWarning("words.mirvaktree", 'r'), nullptr);
-  EXPECT_NE(report().find("TreeOpenSetLocW"), std::string::npos);
+  EXPECT_EQ(TreeOpen("words.mirvaktree", 'r'), nullptr);
+  EXPECT_EQ(OpenDatabaseFile("words.mirvakdb", "rb"), nullptr);
+  EXPECT_EQ(report(), "");
   MirvakTreeFinish();
 }
 

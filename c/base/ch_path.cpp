@@ -380,7 +380,8 @@ OpenDictionaryFileSetLocMayWarn(const char *name, const char *mode, UUsage *u, M
     if (warning && !MirvakTreeInUseQuietly(MV_ASK)) MirvakTreeSayInUse(MirvakTreeLastInUsePath());
     return nullptr;
   }
-  if (f == nullptr && warning) {
+  /* without a data folder there is no file to open: said once at the start */
+  if (f == nullptr && warning && !missingZiravevor) {
     char msg[MV_PATH_BUF + 64];
     /* the last number: 1 when the location is read-only or there is none */
     snprintf(msg, sizeof msg, "%s %s %d", name ? name : "", mode ? mode : "",
@@ -423,7 +424,9 @@ TreeOpenSetLocW(const char *name, char mode, UUsage *u, MVBool warn)
   /* no folder to open it in (or a name that does not stay in it, or a path
   ** too long to hold): said whatever warn asks, since no open was tried */
   if (DictionaryFilePath(name, u, path, sizeof path) != MV_OK) {
-    SorryDatabaseFileError("TreeOpenSetLocW");
+    /* without a data folder every look-up lands here (the pane looks again
+    ** at each repaint): the start said once that there is none */
+    if (!missingZiravevor) SorryDatabaseFileError("TreeOpenSetLocW");
     return nullptr;
   }
   return TreeOpenFullPath(path, mode, warn);

@@ -212,8 +212,10 @@ AppendCidianOrYinghanAlphabetically(Wenjian *w, int whither, double pos, const c
       return MV_NOT_OK;
     }
     /* an append goes on after the key's entry; without a known entry, the
-    ** first with the key */
-    if (atKeyItem ? afterItem : (whither == TOPLESS_RESTORE || hasText) && keyItem == 0) {
+    ** first with the key. A chunk restored without a known entry is one
+    ** that a jump or the list's top began at its key (a chunk that began
+    ** after an entry knows that entry): it begins at the key again. */
+    if (atKeyItem ? afterItem : hasText && keyItem == 0) {
       if (MirvakTreeNext(tree, &item) != MV_TREE_DONE) {
         MirvakTreeClose(tree);
         u->full = 1;

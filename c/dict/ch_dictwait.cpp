@@ -34,6 +34,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "dict/ch_inslook.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_event.h"
 #include "shell/ch_vis.h"
@@ -262,9 +263,11 @@ exists(const std::string &path)
 void
 DictWaitUpdate(void)
 {
+  MVBool ended = 0;
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
     WaitSlot *s = &slots[czy];
     int state = s->state.load(std::memory_order_acquire);
+    if (state == SLOT_FAILED || state == SLOT_GRANTED) ended = 1;
     if (state == SLOT_FAILED) {
       std::string why = std::string(s->path) + " cannot be waited for: " + strerror(s->err);
       RunWithoutDataComplain(why.c_str());
@@ -281,6 +284,8 @@ DictWaitUpdate(void)
       DictCheckAgain(czy);
     }
   }
+  /* lists that paused for the change read on */
+  if (ended) UUListsTakeUpAgain();
   if (DictWaitPending()) {
     MVBool loud = !kept.empty();
     for (WaitSlot &s : slots)

@@ -25,7 +25,7 @@ void DictWaitForWriter(ChooseDictCZY czy, const char *indexPath);
 /* The same for a file that a look-up found in use later (path: the index or
 ** the record file of any of the three dictionaries; another is not waited
 ** for): no note unless a look-up is kept meanwhile; its end makes instant
-** look-up look again. */
+** look-up look again and the lists that paused for it read on. */
 void DictWaitForWriterQuietly(const char *path);
 /* Whether a dictionary is still awaited. */
 MVBool DictWaitPending(void);

@@ -19,6 +19,8 @@
 #include "dict/ch_topless.h"
 
 #include "base/ch_err.h"
+#include "base/ch_tree.h"
+#include "dict/ch_dictwait.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
@@ -206,6 +208,52 @@ MergeChunks(ToplessThing *tt, int i)
   gigantic = 1;
 }
 
+/* What an append may change of a list besides appending: the usage's place
+** in the index and the endless list's chunk table. */
+typedef struct ListState {
+  WjPos nBytes;
+  MVTreeKeyLen keyLen, keyMatchLen;
+  unsigned char key[UU_KEY_MAX];
+  int64_t fpos;
+  MVBool topless;
+  ToplessThing tt;
+} ListState;
+
+static void
+SaveListState(Wenjian *w, ListState *s)
+{
+  UUsage *u = WjUse(w);
+  ToplessThing *tt = UUToplessThing(w);
+  s->nBytes = WjNBytes(w);
+  s->keyLen = u->keyLen;
+  s->keyMatchLen = u->keyMatchLen;
+  memcpy(s->key, u->key, u->keyLen);
+  s->fpos = u->fpos;
+  s->topless = tt != nullptr;
+  if (tt != nullptr) s->tt = *tt;
+}
+
+/* Puts the list back as SaveListState found it, text included: a builder
+** that failed may have moved its place on, or written part of a chunk. */
+static void
+RestoreListState(Wenjian *w, const ListState *s)
+{
+  UUsage *u = WjUse(w);
+  ToplessThing *tt = UUToplessThing(w);
+  if (WjNBytes(w) > s->nBytes) {
+    WjPos keep = WjGetPos(w);
+    WjSetPos(w, s->nBytes);
+    WjDelete(w, WjNBytes(w) - s->nBytes);
+    WjSetPos(w, keep < s->nBytes ? keep : s->nBytes);
+  }
+  u->keyLen = s->keyLen;
+  u->keyMatchLen = s->keyMatchLen;
+  memcpy(u->key, s->key, s->keyLen);
+  u->fpos = s->fpos;
+  u->full = 0;
+  if (tt != nullptr && s->topless) *tt = s->tt;
+}
+
 MVStatus
 UUAppend(Wenjian *w)
 {
@@ -222,6 +270,9 @@ UUAppend(Wenjian *w)
   appendRunning = 1;
   MVStatus st;
   ToplessThing *tt = UUToplessThing(w);
+  ListState before;
+  SaveListState(w, &before);
+  u32 refused = MirvakTreeInUseRefusals();
   if (tt != nullptr) {
     if (tt->count >= TOPLESS_MAX_CHUNKS) MergeChunks(tt, 0);
     /* the end key's entry is the endChunk's end item (UUToplessSetEndKey) */
@@ -241,9 +292,30 @@ UUAppend(Wenjian *w)
     st = ops->grow ? ops->grow(w) : MV_NOT_OK;
   }
   if (appendObserver) appendObserver(w);
-  if (st != MV_OK) u->full = 1;
+  if (st != MV_OK && MirvakTreeInUseRefusals() != refused) {
+    /* another program is changing a dictionary the list reads: no end of the
+    ** list, only a pause. The list is left as it was, so that it takes up
+    ** where it stopped once the change is over, when the wait for that
+    ** program asks its window to be read again (UUListsTakeUpAgain). */
+    RestoreListState(w, &before);
+    DictWaitForWriterQuietly(MirvakTreeLastInUsePath());
+  } else if (st != MV_OK) {
+    u->full = 1;
+  }
   appendRunning = 0;
   return st;
+}
+
+void
+UUListsTakeUpAgain(void)
+{
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
+    Wenjian *w = VVWenjian(v);
+    UUsage *u = w != nullptr ? WjUse(w) : nullptr;
+    /* a list that ended stays ended; one that paused reads on when its
+    ** window is read again */
+    if (u != nullptr && !u->full && (u->topless || listOpsOf(w)->grow != nullptr)) InvalidateVindo(w);
+  }
 }
 
 MVStatus

@@ -71,6 +71,11 @@ void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *ke
 ** it. A builder that sets the usage's key sets its entry too. */
 void UUToplessSetKeyItem(Wenjian *w, MirvakItem item, MVBool after);
 MirvakItem UUToplessKeyItem(Wenjian *w, MVBool *after);
+/* Every list that paused because another program was changing a dictionary
+** it reads (its append met a file in use: the list was left as it was, not
+** ended) has its window read again, which appends what follows. Called when
+** the wait for that program is over. */
+void UUListsTakeUpAgain(void);
 /* Tests: the chunk count (0 for a document that is no endless list) and the
 ** size of chunk i. */
 int UUToplessChunkCount(Wenjian *w);

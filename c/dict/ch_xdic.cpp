@@ -348,7 +348,7 @@ static MVBool checkWithoutWaiting;
 ** goes on without the dictionary, or reads half a change, while the writer
 ** is at work. Null with msg and *st set when it will not open. */
 static MirvakTree *
-openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, MVStatus *st)
+openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, char *waitPath, MVStatus *st)
 {
   enum { MSG_SIZE = 500 };
   char path[MV_PATH_BUF];
@@ -359,7 +359,9 @@ openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, MVStatu
   }
   MirvakTree *tree = MirvakTreeOpenReadOnly(path);
   if (tree == nullptr && checkWithoutWaiting && MirvakTreeFileInUse()) {
-    snprintf(msg, MSG_SIZE, "%s", path); /* the index to wait for */
+    /* the index to wait for */
+    snprintf(msg, MSG_SIZE, "%s", path);
+    snprintf(waitPath, MV_PATH_BUF, "%s", path);
     *st = MV_ERR_FLCKD;
     return nullptr;
   }
@@ -388,15 +390,18 @@ openIndexForCheck(const MirDbLocation *loc, const char *name, char *msg, MVStatu
 /* Checks one dictionary of loc; MV_OK or the failure, with msg set. The
 ** record file's stamp and the main index's are read while the index is held
 ** open (its shared lock): no change of the pair can be under way between the
-** two reads, so a writer at work never looks like a mismatch. */
+** two reads, so a writer at work never looks like a mismatch. MV_ERR_FLCKD
+** when another program's change holds the index or the record file, whose
+** path is then in waitPath (MV_PATH_BUF bytes). */
 static MVStatus
-checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
+checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg, char *waitPath)
 {
   DBID dbStamp, treeStamp;
   const char *const *names;
   MVStatus st;
   MVBool newZidian;
   msg[0] = 0;
+  waitPath[0] = 0;
   if (loc == nullptr || loc->path == nullptr) {
     snprintf(msg, 500, "ConfirmDictionaryIsUsable loc");
     return MV_ERR_PARAM;
@@ -411,11 +416,15 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
   /* records in use by a writer: read once its change is over, below */
   if (st != MV_OK && st != MV_ERR_DBID && st != MV_ERR_FLCKD) return st;
   names = loc->hasNewName[czy] ? dictNames[czy].current : dictNames[czy].older;
-  MirvakTree *held = openIndexForCheck(loc, names[1], msg, &st);
+  MirvakTree *held = openIndexForCheck(loc, names[1], msg, waitPath, &st);
   if (held == nullptr) return st;
   /* read again under the index's lock: the one before may have been taken
   ** while a change was under way */
   st = ReadDbID(&dbStamp, loc, names[0], 1, msg);
+  /* a change holds the records alone (its index free): the record file is
+  ** what to wait for */
+  if (st == MV_ERR_FLCKD && GetFullPathFromLocName(waitPath, MV_PATH_BUF, loc->path, names[0]) != MV_OK)
+    waitPath[0] = 0;
   newZidian = czy == CHOOSE_DICT_ZIDIAN && DbIdVersionIsNewZidian(DbIdVersion(&dbStamp));
   for (int i = 1; st == MV_OK && i < 3; i++) {
     if (names[i] == nullptr || (i == 2 && newZidian)) continue;
@@ -448,7 +457,7 @@ checkOneDictionary(MirDbLocation *loc, ChooseDictCZY czy, char *msg)
 int
 DictCheckLocation(MirDbLocation *loc, DictReportFn report)
 {
-  char msg[500];
+  char msg[500], waitPath[MV_PATH_BUF];
   int failed = 0;
   /* a build that stopped half-way is finished (or its leavings removed)
   ** before anything of the folder is read */
@@ -457,9 +466,9 @@ DictCheckLocation(MirDbLocation *loc, DictReportFn report)
     if (report != nullptr) report(msg);
   }
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
-    MVStatus st = checkOneDictionary(loc, czy, msg);
-    if (st == MV_ERR_FLCKD && checkWithoutWaiting) {
-      DictWaitForWriter(czy, msg);
+    MVStatus st = checkOneDictionary(loc, czy, msg, waitPath);
+    if (st == MV_ERR_FLCKD && checkWithoutWaiting && waitPath[0] != 0) {
+      DictWaitForWriter(czy, waitPath);
     } else if (st != MV_OK) {
       failed++;
       if (report != nullptr) report(msg);
@@ -471,8 +480,8 @@ DictCheckLocation(MirDbLocation *loc, DictReportFn report)
 MVStatus
 DictCheckAgain(ChooseDictCZY czy)
 {
-  char msg[500];
-  MVStatus st = checkOneDictionary(theLocation, czy, msg);
+  char msg[500], waitPath[MV_PATH_BUF];
+  MVStatus st = checkOneDictionary(theLocation, czy, msg, waitPath);
   if (st != MV_OK) RunWithoutDataComplain(msg);
   return st;
 }
