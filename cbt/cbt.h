@@ -269,6 +269,14 @@ int cbio_ftruncate(int fd, uint64_t size);
 ** too long, -1 on another failure (cbsyserr). */
 int cbio_lock(int fd, int exclusive);
 void cbio_unlock(int fd);
+/* Copies n bytes from src, inside a shared mapping of a file that starts at
+** map and is mapLen bytes long, to dst, under the guard the engine's own
+** mapped reads run under: another program may cut the file short at any
+** time, and a read of a page past its new end then faults (SIGBUS). Such a
+** page is replaced by zeros in the mapping and the copy goes on; the result
+** is then -1, and the mapping no longer shows the file (unmap it). 0 when
+** every byte came from the file. Safe on any thread. */
+int cbio_mapcopy(void *dst, const void *src, size_t n, const void *map, size_t mapLen);
 /* Syncs the folder holding path, so that a file made in it lasts. */
 int cbio_syncdir(const char *path);
 /* Renames a journal that must never be applied out of the way, to

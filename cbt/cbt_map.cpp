@@ -21,8 +21,11 @@
 ** a fault inside the guarded mapping puts a page of zeros in the lost page's
 ** place and lets the read go on, and the call then fails with error 20 and
 ** marks the file so that every later read fails at once.
-** Faults anywhere else go to the handler that was there before.
+** Faults anywhere else go to the handler that was there before. The record
+** files' reader copies out of its own mappings under the same guard
+** (cbio_mapcopy), so the process has one handler for both.
 */
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -301,4 +304,23 @@ B_map_fault(MapGuard *g, int ctx)
     }
   bufpool_err = BP_DAMAGED;
   return B_fail(CBE_CORRUPT, ctx);
+}
+
+int
+cbio_mapcopy(void *dst, const void *src, size_t n, const void *map, size_t mapLen)
+{
+  if (!B_busHandlerSet) B_set_bus_handler();
+  GuardState *g = &B_guard;
+  GuardState outer = *g;
+  g->lo = (const uint8_t *)map;
+  g->hi = g->lo + mapLen;
+  g->fault = 0;
+  /* the handler sets the flag between these fences: neither the copy nor
+  ** the look at the flag may move across them */
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  memcpy(dst, src, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  int fault = g->fault;
+  *g = outer;
+  return fault ? -1 : 0;
 }

@@ -207,6 +207,61 @@ TEST(DbRecRead, TheFileChangedAfterAReadIsReadAsItNowIs)
   fclose(m);
 }
 
+/* Another program (truncate, or a cp over the file in place) cuts the file
+** short between the reader's look at its size and its copy out of the
+** mapping: the pages past the new end fault. The read fails as a damaged
+** record does and the reader lives on; the next read sees the file as it
+** now is, and once the file is whole again its records read as before. Cut
+** before the first copy of a record, or before the second copy of a record
+** longer than one copy. */
+std::string cutPath;
+int cutAtCopy, copies;
+
+void
+CutTheFileShort(int)
+{
+  if (++copies == cutAtCopy) (void)!truncate(cutPath.c_str(), 4096);
+}
+
+TEST(DbRecRead, AFileCutShortDuringACopyIsADamagedRecordNotACrash)
+{
+  std::string filler(3 * 4096, 'x');
+  std::string shortText = "a record on the fourth page", longText(2000, 'y');
+  std::string head("\x00\x00", 2), whole;
+  whole = head + filler.substr(2);
+  MVFpos shortAt = (MVFpos)whole.size();
+  whole += std::string(1, (char)0) + (char)(1 + shortText.size()) + "\x40" + shortText;
+  MVFpos longAt = (MVFpos)whole.size();
+  whole += std::string(1, (char)((1 + longText.size()) >> 8)) + (char)((1 + longText.size()) & 0xFF) + "\x40" + longText;
+  whole += std::string(8 * 4096, 'z'); /* pages enough past the record for a fault */
+  struct { MVFpos at; int cutAt; std::string text; } cases[] = {{shortAt, 1, shortText}, {longAt, 2, longText}};
+  int i = 0;
+  for (auto &c : cases) {
+    SCOPED_TRACE(i);
+    RecFile rf(whole, "cut" + std::to_string(i++));
+    cutPath = rf.path;
+    MVStatus st;
+    ASSERT_EQ(readAll(rf.f, c.at, &st), c.text); /* mapped whole */
+    EXPECT_EXIT(
+        {
+          copies = 0;
+          cutAtCopy = c.cutAt;
+          DbRecSetMapCopyHookForTests(CutTheFileShort);
+          MVStatus got;
+          readAll(rf.f, c.at, &got);
+          DbRecSetMapCopyHookForTests(nullptr);
+          int rc = got == MV_ERR_READ ? 0 : 1;
+          readAll(rf.f, c.at, &got); /* the file as it now is */
+          if (got != MV_ERR_READ) rc |= 2;
+          MvTestWriteFile(rf.path, whole); /* whole again, in place */
+          if (readAll(rf.f, c.at, &got) != c.text || got != MV_OK) rc |= 4;
+          fflush(nullptr);
+          _exit(rc);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(DbRecRead, OneLineStopsAtLineFeedOrBufferEnd)
 {
   RecFile rf(std::string("\x00\x08\x40" "abcdefg" "\x00\x0A\x40" "ab\ncdefg", 20), "line");

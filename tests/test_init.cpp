@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -20,6 +23,10 @@
 #include "app/ch_plug.h"
 #include "cards/ch_flasp.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_dictwait.h"
+#include "base/ch_tree.h"
+#include "shell/ch_event.h"
+#include "text/ch_qiang.h"
 #include "draw/ch_pic.h"
 #include "shell/ch_mainwin.h"
 #include "text/ch_above.h"
@@ -213,6 +220,40 @@ TEST_F(Init, FinishFreesTheFlashcardStacks)
     if (DoFlashcardFile(win, path.c_str(), fopen(path.c_str(), "rb")) != MV_OK || FlaspInfo(win) == nullptr) return 2;
     MirvakFinish();
     return FlaspInfo(win) == nullptr ? 0 : 1;
+  };
+  EXPECT_IN_CHILD(run());
+}
+
+/* The session ends (SIGTERM: the platform's end-of-session message) while
+** the start still waits for another program's change of the word
+** dictionary, and that change ends right after: the news of it, queued
+** behind the end, must not check the dictionary again or make a kept
+** look-up, now that the index engine is gone. No index is asked for after
+** the end, and nothing is reported. */
+TEST_F(Init, NoIndexOpensAfterTheEndOfTheSession)
+{
+  std::string index = data + "/M4DB/cidian.mirvaktree";
+  auto run = [&] {
+    int writer = open(index.c_str(), O_RDWR | O_CLOEXEC); /* the other program's change */
+    if (writer < 0 || flock(writer, LOCK_EX) != 0) return 2;
+    MirvakInitialize("/opt/mirvak/");
+    if (!DictWaitPending()) return 3;
+    plat_headless_pump(); /* the start's own news: still waiting */
+    if (plat_post_message(GetMirvakWindow(), PM_ENDSESSION, 0, 0, nullptr) != MV_OK) return 4;
+    close(writer); /* the change ends: the waiting thread's news follows the end */
+    PlatMsg m;
+    while (DictWaitPending() || !plat_peek_message(&m, 0, MV_MSG_DICT_WAIT, MV_MSG_DICT_WAIT)) sched_yield();
+    plat_msg_clear(&m);
+    u32 asked = MirvakTreeOpenAttempts();
+    int errors = SorryErrorCount();
+    MirvakRunMessageLoop();
+    if (!MirvakFinished()) return 5;
+    if (MirvakTreeOpenAttempts() != asked || SorryErrorCount() != errors) {
+      fprintf(stderr, "opens asked after the end: %u, reports: %d\n", MirvakTreeOpenAttempts() - asked,
+              SorryErrorCount() - errors);
+      return 1;
+    }
+    return 0;
   };
   EXPECT_IN_CHILD(run());
 }

@@ -118,26 +118,43 @@ TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
   }
 }
 
-/* A put into a pair whose keys do not tell which of them name records, or
-** through a key that names none, is refused with the reason, and changes
-** nothing. */
-TEST_F(Mvdb, APutThatCannotTellWhichKeysNameRecordsIsRefused)
+/* A change of a pair whose keys do not tell which of them name records
+** (made so through the index itself), or through a key that names none, is
+** refused with the reason, and changes nothing. So is a change whose keys
+** would leave the index so (a one-character key 0x01 beside the word
+** dictionary's keys 0x01, keys 0x02 to 0x04 with nothing to tell whose they
+** are, the last character of a character dictionary deleted beside its
+** pinyin key), which would close it to every later change: the pair still
+** takes the changes it took before. */
+TEST_F(Mvdb, AChangeThatCannotTellWhichKeysNameRecordsIsRefused)
 {
   MirvakTreeInitialize();
-  const std::string zhong = CharKey(0x2D); /* U+4E2D */
+  const std::string zhong = CharKey(0x2D), word = "\x01w1000"; /* U+4E2D, a word's key */
+  const std::string pinyin("\x03\x01\x02\x00\x10", 5);      /* a pinyin key holding U+4E2D */
+  const std::string untold = "do not tell which of them name records",
+                    wouldBe = "would leave the index's keys unable to tell which of them name records",
+                    longer = "\ta much longer text than before, which moves the record\n";
   struct Case {
     const char *what;
-    std::string made;     /* lines of the pair before */
-    bool itemKey;         /* and a pinyin key holding a character, made through the index */
-    std::string put, said;
+    std::string made;   /* lines of the pair before */
+    std::string direct; /* and a key made through the index, or "" */
+    const char *cmd;    /* "put" or "delete" */
+    std::string input, said;
+    std::string after;  /* a put the pair must still take afterwards, or "" */
   } cases[] = {
-      {"character keys of both forms", zhong + "\tmiddle\n\x01w1000\tword\n", false,
-       zhong + "\ta much longer text than before\n", "do not tell which of them name records"},
-      {"character items without characters", "", true, zhong + "\tmiddle\n", "do not tell which of them name records"},
-      {"a character item put through", zhong + "\tmiddle\n", true, "\x02N-\x01\x02\tcomponent\n",
-       "keys of types 0x02 to 0x04 hold characters, not records"},
-      {"a word key in the character dictionary", zhong + "\tmiddle\n", true, "\x01w1000\tword\n",
-       "a character key of the character dictionary holds one character"},
+      {"character keys of both forms", zhong + "\tmiddle\n", word, "put", zhong + longer, untold, ""},
+      {"character items without characters", "", pinyin, "put", zhong + "\tmiddle\n", untold, ""},
+      {"a character item put through", zhong + "\tmiddle\n", pinyin, "put", "\x02N-\x01\x02\tcomponent\n",
+       "keys of types 0x02 to 0x04 hold characters, not records", ""},
+      {"a word key in the character dictionary", zhong + "\tmiddle\n", pinyin, "put", word + "\tword\n",
+       "a character key of the character dictionary holds one character", ""},
+      {"a character key put into the word dictionary", word + "\tword\n", "", "put", zhong + "\tmiddle\n", wouldBe,
+       word + longer},
+      {"a character key and another word", word + "\tword\n", "", "put", "\x01w1001\tanother\n" + zhong + "\tmiddle\n",
+       wouldBe, word + longer},
+      {"a pinyin key alone into an empty pair", "", "", "put", "\x03zhong\tpinyin\n", wouldBe, word + "\tword\n"},
+      {"the last character deleted beside its pinyin key", zhong + "\tmiddle\n", pinyin, "delete", zhong + "\n",
+       wouldBe, zhong + longer},
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -146,20 +163,37 @@ TEST_F(Mvdb, APutThatCannotTellWhichKeysNameRecordsIsRefused)
     n++;
     ASSERT_EQ(mvdb({"create", d, t}).exitCode, 0);
     if (!c.made.empty()) ASSERT_EQ(mvdb({"put", d, t}, c.made).exitCode, 0);
-    if (c.itemKey) {
+    if (!c.direct.empty()) {
       MirvakTree *w = MirvakTreeOpen(t.c_str());
       ASSERT_NE(w, nullptr);
-      ASSERT_EQ(MirvakTreeInsert(w, "\x03\x01\x02\x00\x10", 5, 0x14E2D, 1), MV_TREE_DONE);
+      ASSERT_EQ(MirvakTreeInsert(w, c.direct.data(), (MVTreeKeyLen)c.direct.size(), 0x14E2D, 1), MV_TREE_DONE);
       MirvakTreeClose(w);
     }
     const std::string beforeDb = MvTestReadFile(d), beforeTree = MvTestReadFile(t);
-    MvTestRunResult r = mvdb({"put", d, t}, c.put);
+    MvTestRunResult r = mvdb({c.cmd, d, t}, c.input);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
-    EXPECT_EQ(MvTestReadFile(d), beforeDb);
-    EXPECT_EQ(MvTestReadFile(t), beforeTree);
+    EXPECT_TRUE(MvTestReadFile(d) == beforeDb) << "the record file changed";
+    EXPECT_TRUE(MvTestReadFile(t) == beforeTree) << "the index changed";
+    if (c.after.empty()) continue;
+    r = mvdb({"put", d, t}, c.after);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
   }
+}
+
+/* Whether a change leaves the index's kind told is judged by what the whole
+** run leaves: a pinyin key put before the word key that tells whose it is
+** is taken, and the pair takes later changes. */
+TEST_F(Mvdb, KeysThatTellTheIndexsKindByTheRunsEndAreTaken)
+{
+  MirvakTreeInitialize();
+  const std::string word = "\x01w1000";
+  MvTestRunResult r = mvdb({"put", db, tree}, "\x03zhong\tpinyin\n" + word + "\tword\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = mvdb({"put", db, tree}, word + "\ta much longer text than before, which moves the record\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(get(word), "a much longer text than before, which moves the record\n");
 }
 
 /* A move that finds a key naming the record's new place already (an index

@@ -277,6 +277,30 @@ LookUp(const std::string &path, const char *key)
   return r;
 }
 
+/* Once the engine has stopped at the program's end, no index opens, in any
+** mode, and a look-up that tries (one the end caught under way) ends
+** quietly: nothing is reported, the engine is not asked. Started again (as
+** the tests do), the engine opens files as before. */
+TEST_F(Tree, NothingOpensOnceTheEngineHasStopped)
+{
+  std::string p = Path("stopped.mirvaktree");
+  Make(p, {{"one", 1}});
+  MirvakTreeFinish();
+  u32 asked = MirvakTreeOpenAttempts();
+  int errors = SorryErrorCount();
+  EXPECT_EQ(MirvakTreeOpenReadOnly(p.c_str()), nullptr);
+  EXPECT_EQ(MirvakTreeOpen(p.c_str()), nullptr);
+  EXPECT_EQ(MirvakTreeCreateDefaultType(Path("new-after-the-end.mirvaktree").c_str()), nullptr);
+  for (char mode : {'r', 'w', 'c'})
+    for (MVBool warn : {0, 1}) EXPECT_EQ(TreeOpenFullPath(p.c_str(), mode, warn), nullptr) << mode << warn;
+  EXPECT_EQ(NextReport(), "");
+  EXPECT_EQ(SorryErrorCount(), errors);
+  EXPECT_EQ(MirvakTreeOpenAttempts(), asked);
+  EXPECT_NE(access(Path("new-after-the-end.mirvaktree").c_str(), F_OK), 0);
+  MirvakTreeInitialize();
+  EXPECT_EQ(LookUp(p, "one"), 1);
+}
+
 /* The dictionaries' look-up cycle: once a file's blocks are cached, opening
 ** it again while it is unchanged reads nothing from disk. */
 TEST_F(Tree, ReopeningAnUnchangedFileReadsNothing)

@@ -138,13 +138,58 @@ shownKey(const std::string &key)
 ** so the keys naming the records a run touches are gathered in one pass over
 ** it, which tells the index's kind too, the first time a record has to move
 ** or go or a key's kind matters, and kept up to date by the run's own
-** changes from then on. */
+** changes from then on. The counts the kind is told from follow the run's
+** keys too: a run may not leave an index whose kind its keys no longer tell
+** (kindLeftUntold), which would close it to every later change. */
 struct Names {
   HIndexKind kind = H_KIND_ERROR; /* told by the pass */
   bool gathered = false;
   std::unordered_map<u32, std::vector<std::string>> at; /* record offset -> every key naming it */
   std::unordered_set<std::string> removed;              /* keys whose entry this run deleted */
+  HKindTally tally = {0, 0, 0, 0};          /* the index's keys as the run leaves them, once gathered */
+  std::vector<std::string> added, deleted; /* keys of the run that moved the tally, in order */
 };
+
+/* Why keys of the tally cannot tell which of them name records, after
+** "it holds" or "it would hold". */
+std::string
+untoldReason(const HKindTally &t, const char *holds)
+{
+  if (t.oneChar > 0 && t.otherChar > 0)
+    return std::string(holds) + " " + std::to_string(t.oneChar) +
+           " character keys (0x01) of one character, as the character dictionary has, and " +
+           std::to_string(t.otherChar) + " of another form, as the word dictionary has";
+  return std::string(holds) + " keys 0x02 to 0x04 but no key 0x01 or 0x06 to tell whose they are";
+}
+
+/* Notes a key the run added to the index, or (gone) one it deleted, in the
+** tally; a key added before the pass is counted by the pass itself. */
+void
+noteKeyChange(Names *names, const std::string &key, bool gone)
+{
+  if (!names->gathered) return;
+  HKindTally before = names->tally;
+  if (gone) H_kind_forget(&names->tally, (const uc *)key.data(), (MVTreeKeyLen)key.size());
+  else H_kind_note(&names->tally, (const uc *)key.data(), (MVTreeKeyLen)key.size());
+  if (std::memcmp(&before, &names->tally, sizeof before) != 0) (gone ? names->deleted : names->added).push_back(key);
+}
+
+/* "" when the index the run leaves still tells which of its keys name
+** records; otherwise what the run did that would stop it. Told from what
+** the whole run leaves, so that the order of its lines does not matter. */
+std::string
+kindLeftUntold(const Names &names)
+{
+  if (!names.gathered || H_kind_of(&names.tally) != H_KIND_UNTOLD) return "";
+  const std::vector<std::string> &keys = names.added.empty() ? names.deleted : names.added;
+  std::string which;
+  for (size_t i = 0; i < keys.size() && i < 3; i++) which += (i > 0 ? ", " : "") + shownKey(keys[i]);
+  if (keys.size() > 3) which += " and " + std::to_string(keys.size() - 3) + " more";
+  std::string what = names.added.empty() ? std::string(keys.size() == 1 ? "deleting the entry of " : "deleting the entries of ")
+                                         : std::string(keys.size() == 1 ? "adding the key " : "adding the keys ");
+  return what + which + " would leave the index's keys unable to tell which of them name records: " +
+         untoldReason(names.tally, "it would hold");
+}
 
 /* One pass over the index: its kind, and every key naming one of the
 ** offsets. */
@@ -169,12 +214,9 @@ gatherNames(MirvakTree *tree, const std::unordered_set<u32> &offsets, Names *nam
     return std::string("reading the index: ") + msg;
   }
   names->kind = H_kind_of(&tally);
+  names->tally = tally;
   if (names->kind == H_KIND_UNTOLD)
-    return std::string("the index's keys do not tell which of them name records: ") +
-           (tally.oneChar > 0 ? "it holds " + std::to_string(tally.oneChar) +
-                                    " character keys (0x01) of one character, as the character dictionary has, and " +
-                                    std::to_string(tally.otherChar) + " of another form, as the word dictionary has"
-                              : std::string("it holds keys 0x02 to 0x04 but no key 0x01 or 0x06 to tell whose they are"));
+    return std::string("the index's keys do not tell which of them name records: ") + untoldReason(tally, "it holds");
   for (auto &[at, key] : naming)
     if (H_key_names_record(names->kind, (const uc *)key.data(), (MVTreeKeyLen)key.size()))
       names->at[at].push_back(key);
@@ -269,6 +311,7 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
       if (MirvakTreeDelete(tree, k.data(), (MVTreeKeyLen)k.size(), old) != 1)
         return "key " + shownKey(e.key) + ": removing its keys: " + treeChangeFailure(tree);
       names->removed.insert(k);
+      noteKeyChange(names, k, true);
     }
     names->at.erase((u32)old);
   } else if (found == 2 && encodeEntry(e, attr, (size_t)oldLen, &rec)) { /* it fits: over the old record */
@@ -294,6 +337,7 @@ putEntry(FILE *db, MirvakTree *tree, const std::vector<Entry> &entries, const En
       if (MirvakTreeInsert(tree, key, keyLen, (MirvakItem)at, 0) != 1)
         return "key " + shownKey(e.key) + ": indexing: " + treeChangeFailure(tree);
       if (names->gathered) names->at[(u32)at].push_back(e.key);
+      noteKeyChange(names, e.key, false);
       return "";
     }
     std::string why = needNames(tree, entries, names);
@@ -471,6 +515,7 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
       why = dbPath + ": writing the stamp: " + (errno != 0 ? std::strerror(errno) : MVStatusMessage(st));
     Names names;
     for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
+    if (why.empty()) why = kindLeftUntold(names);
     errno = 0;
     if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp: " + treeChangeFailure(tree);
     int err = 0;

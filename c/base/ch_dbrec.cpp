@@ -5,12 +5,13 @@
 ** (".mirvakdb"); an index file (ch_tree) maps keys to record offsets. This
 ** module reads a record at an offset into a text buffer or a character
 ** buffer, writes new records (over a hole chosen by ch_hole or at the end of
-** the file), and rewrites a record's attribute byte. It leans on nothing but
-** the C runtime's files and the OS's mappings; callers open and close the
-** files. Whole records are read from a shared read-only mapping of the file
-** (or by pread on its descriptor when it cannot be mapped; fetchAt), fields
-** at the file's position through stdio; every write goes through
-** DbFileWrite.
+** the file), and rewrites a record's attribute byte. It leans on the C
+** runtime's files, the OS's mappings and the index engine's guard of mapped
+** reads; callers open and close the files. Whole records are read from a
+** shared read-only mapping of the file (or by pread on its descriptor when
+** it cannot be mapped; fetchAt; a file cut short under the mapping reads as
+** a damaged record), fields at the file's position through stdio; every
+** write goes through DbFileWrite.
 **
 ** File layout, all numbers big-endian:
 **   0    u16 header length L (60); the first record begins at L + 4 = 64
@@ -41,6 +42,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cbt.h"
 #include "mirvak_bytes.h"
 #include "base/ch_hook.h"
 
@@ -755,29 +757,59 @@ mapFor(int fd, const struct stat *st)
   return slot;
 }
 
+static void (*mapCopyHook)(int fd); /* tests: between sizing and copying */
+
+void
+DbRecSetMapCopyHookForTests(void (*fn)(int fd))
+{
+  mapCopyHook = fn;
+}
+
+/* What copyFromMap did. */
+enum { MAP_UNMAPPABLE, MAP_COPIED, MAP_FILE_CUT };
+
 /* Copies up to n bytes from fpos out of the file's mapping, no further than
-** the record's end when a record starts at fpos; false when the file cannot
-** be mapped. */
-static bool
+** the record's end when a record starts at fpos: MAP_COPIED with *got set;
+** MAP_UNMAPPABLE when the file cannot be mapped; MAP_FILE_CUT when the file
+** was cut short during the copy.
+**
+** The size fstat gives bounds the copy, but another program may cut the
+** file short right after it (truncate, or a cp over the file in place: no
+** lock of ours stops them), and a page past the new end then faults. Every
+** byte therefore comes out of the mapping under the index engine's fault
+** guard (cbio_mapcopy), which puts zeros where a lost page was; such a
+** mapping no longer shows the file and is dropped, and the read fails as a
+** record cut short does. */
+static int
 copyFromMap(int fd, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *got)
 {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if ((u64)fpos >= (u64)st.st_size) return true; /* past the end: nothing */
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return MAP_UNMAPPABLE;
+  if ((u64)fpos >= (u64)st.st_size) return MAP_COPIED; /* past the end: nothing */
   std::lock_guard<std::mutex> hold(mapLock);
   FileMap *m = mapFor(fd, &st);
-  if (m == nullptr) return false;
+  if (m == nullptr) return MAP_UNMAPPABLE;
   size_t left = (size_t)((u64)st.st_size - (u64)fpos);
   const uc *at = m->base + fpos;
   if (n > left) n = left;
-  if (recordStart && n >= 2) { /* only the record's own bytes: the rest costs cache misses */
-    u32 len = GetU16BE(at);
-    if (len == 0 && n >= 6) len = GetU32BE(at + 2) + 4;
+  if (mapCopyHook != nullptr) mapCopyHook(fd);
+  /* a record's length field first: only the record's own bytes are copied,
+  ** the rest costs cache misses */
+  size_t head = recordStart && n >= 2 ? (n < 6 ? n : 6) : 0;
+  int cut = head > 0 ? cbio_mapcopy(buf, at, head, m->base, m->len) : 0;
+  if (cut == 0 && head > 0) {
+    u32 len = GetU16BE(buf);
+    if (len == 0 && head >= 6) len = GetU32BE(buf + 2) + 4;
     if (len > 0 && len < 0x8000 && n > len + 2) n = len + 2;
   }
-  std::memcpy(buf, at, n);
+  if (cut == 0 && n > head) cut = cbio_mapcopy(buf + head, at + head, n - head, m->base, m->len);
+  if (cut != 0) {
+    munmap((void *)m->base, m->len);
+    m->base = nullptr;
+    return MAP_FILE_CUT;
+  }
   *got = n;
-  return true;
+  return MAP_COPIED;
 }
 
 /* Fills buf with up to n bytes of the file from fpos (no further than the
@@ -786,7 +818,8 @@ copyFromMap(int fd, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *go
 ** through the same stream reads back; then the bytes come from the file's
 ** mapping, or by pread when it cannot be mapped: either way the stream's
 ** own buffer and position are left alone. A stream without a descriptor (a
-** memory stream) is read through stdio. */
+** memory stream) is read through stdio. MV_ERR_READ when the file was cut
+** short under the copy. */
 static MVStatus
 fetchAt(FILE *file, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *got)
 {
@@ -799,7 +832,9 @@ fetchAt(FILE *file, MVFpos fpos, bool recordStart, uc *buf, size_t n, size_t *go
     return MV_OK;
   }
   if (__fpending(file) > 0 && std::fflush(file) != 0) return MV_ERR_READ;
-  if (copyFromMap(fd, fpos, recordStart, buf, n, got)) return MV_OK;
+  int copied = copyFromMap(fd, fpos, recordStart, buf, n, got);
+  if (copied == MAP_FILE_CUT) return MV_ERR_READ;
+  if (copied == MAP_COPIED) return MV_OK;
   while (*got < n) {
     ssize_t r = pread(fd, buf + *got, n - *got, (off_t)(fpos + (MVFpos)*got));
     if (r < 0 && errno == EINTR) continue;

@@ -55,6 +55,10 @@ MVStatus DbRecordReadBuf(FILE *file, MVFpos fpos, char *buf, size_t bufSize, siz
 /* The record's first line (up to the first line feed, at most bufSize - 1
 ** bytes) into buf, terminated; MV_OK also when the line was cut. */
 MVStatus DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize);
+/* Tests only: fn is called with the file's descriptor after a whole-record
+** read has sized the file and before it copies from the file's mapping,
+** where another program may cut the file short; null: none. */
+void DbRecSetMapCopyHookForTests(void (*fn)(int fd));
 
 /* Writes a record of recordLength bytes (attribute byte, time and body)
 ** holding the text of t at fpos (0: the current position). MV_ERR_PARAM for a

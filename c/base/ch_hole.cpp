@@ -377,18 +377,31 @@ oneUtf8Char(const uc *p, size_t n)
   return true;
 }
 
-void
-H_kind_note(HKindTally *t, const uc *key, MVTreeKeyLen keyLen)
+/* Adds by (1 or -1) to the count the key belongs to. */
+static void
+kindCount(HKindTally *t, const uc *key, MVTreeKeyLen keyLen, long by)
 {
   if (t == nullptr || key == nullptr || keyLen == 0) return;
   switch (key[0]) {
-    case 1: (oneUtf8Char(key + 1, (size_t)keyLen - 1) ? t->oneChar : t->otherChar)++; break;
+    case 1: (oneUtf8Char(key + 1, (size_t)keyLen - 1) ? t->oneChar : t->otherChar) += by; break;
     case 2:
     case 3:
-    case 4: t->itemKeys++; break;
-    case 6: t->serials++; break;
+    case 4: t->itemKeys += by; break;
+    case 6: t->serials += by; break;
     default: break;
   }
+}
+
+void
+H_kind_note(HKindTally *t, const uc *key, MVTreeKeyLen keyLen)
+{
+  kindCount(t, key, keyLen, 1);
+}
+
+void
+H_kind_forget(HKindTally *t, const uc *key, MVTreeKeyLen keyLen)
+{
+  kindCount(t, key, keyLen, -1);
 }
 
 HIndexKind

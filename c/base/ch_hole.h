@@ -72,6 +72,8 @@ typedef struct HKindTally {
   long serials;   /* keys 0x06 */
 } HKindTally;
 void H_kind_note(HKindTally *t, const uc *key, MVTreeKeyLen keyLen);
+/* Takes back the note of a key that leaves the index (its entry deleted). */
+void H_kind_forget(HKindTally *t, const uc *key, MVTreeKeyLen keyLen);
 HIndexKind H_kind_of(const HKindTally *t);
 /* One pass over the index. */
 HIndexKind H_index_kind(MirvakTree *tree);

@@ -41,6 +41,11 @@ struct MirvakTree {
 
 static CbtPool *mirvakPool;  /* the engine's pool, from MirvakTreeInitialize to MirvakTreeFinish */
 static i16 mirvakPoolSize;   /* its buffer count, 8 to 64 */
+/* MirvakTreeFinish ran: the program is ending, and until the engine starts
+** again no index opens. What still runs then (news queued behind the end,
+** a look-up the end caught under way) finds nothing and says nothing: an
+** open the engine could only refuse ("no buffer pool") is not asked for. */
+static MVBool engineStopped;
 
 /* ---- Start-up and shutdown ----------------------------------------------- */
 
@@ -72,6 +77,7 @@ MirvakTreeInitialize(void)
   }
   mirvakPool = pool;
   mirvakPoolSize = count;
+  engineStopped = 0;
 }
 
 void
@@ -86,6 +92,7 @@ MirvakTreeFinish(void)
   free_pool(mirvakPool);
   mirvakPool = nullptr;
   mirvakPoolSize = 0;
+  engineStopped = 1;
 }
 
 void
@@ -260,6 +267,7 @@ noteChangeCounter(MirvakTree *tree, const char *path)
 MirvakTree *
 MirvakTreeOpen(const char *fullPath)
 {
+  if (engineStopped) return nullptr;
   openAttempts++;
   MirvakTree *tree = newHandle(5822);
   if (tree == nullptr) return nullptr;
@@ -271,6 +279,7 @@ MirvakTreeOpen(const char *fullPath)
 MirvakTree *
 MirvakTreeOpenReadOnly(const char *fullPath)
 {
+  if (engineStopped) return nullptr;
   openAttempts++;
   MirvakTree *tree = newHandle(5823);
   if (tree == nullptr) return nullptr;
@@ -282,6 +291,7 @@ MirvakTreeOpenReadOnly(const char *fullPath)
 MirvakTree *
 MirvakTreeCreateBlockSize(const char *fullPath, int blockSize)
 {
+  if (engineStopped) return nullptr;
   MirvakTree *tree = newHandle(5821);
   if (tree == nullptr) return nullptr;
   /* Sizes outside what a block size word can say are left to the engine's
@@ -293,6 +303,7 @@ MirvakTreeCreateBlockSize(const char *fullPath, int blockSize)
 MirvakTree *
 MirvakTreeCreateNew(const char *fullPath, int blockSize)
 {
+  if (engineStopped) return nullptr;
   MirvakTree *tree = newHandle(5821);
   if (tree == nullptr) return nullptr;
   if (blockSize == 0) blockSize = MV_TREE_BLOCK_SIZE;
@@ -324,6 +335,7 @@ MirvakTree *
 TreeOpenFullPath(const char *fullPath, char mode, MVBool warn)
 {
   MirvakTree *tree;
+  if (engineStopped) return nullptr; /* quietly, whatever warn asks */
   switch (mode) {
   case 'r': tree = MirvakTreeOpenReadOnly(fullPath); break;
   case 'w': tree = MirvakTreeOpen(fullPath); break;

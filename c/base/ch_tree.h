@@ -34,7 +34,9 @@ typedef int MVTreeStatus;
 
 /* Start-up and shutdown: the pool of 8 (required) to 64 buffers handed to the
 ** engine, and the engine stopped (closing whatever is still open) before the
-** pool is freed. Failures are fatal. Initialising twice does nothing. */
+** pool is freed. Failures are fatal. Initialising twice does nothing. Once
+** the engine has stopped, every open and create gives null at once, with
+** nothing reported, until it is initialised again. */
 void MirvakTreeInitialize(void);
 void MirvakTreeFinish(void);
 

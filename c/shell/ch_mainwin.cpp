@@ -441,6 +441,9 @@ StopAppTimer(void)
 ** runs a loop, in which a second start would otherwise be taken and its
 ** file opened in a copy that is ending. */
 static MVBool finishing;
+/* The finish has run: the index engine, the block store and the documents
+** in it are gone, and what is still queued is dropped unanswered. */
+static MVBool finished;
 
 /* The finish, once no more hand-overs are taken: a second start then waits
 ** for the lock, and runs itself once this copy has ended. */
@@ -451,6 +454,7 @@ FinishTakingNoHandovers(void)
   finishing = 1;
   programFinish();
   finishing = 0;
+  finished = 1;
 }
 
 void
@@ -903,6 +907,15 @@ MirvakRunMessageLoop(void)
 {
   PlatMsg msg = {};
   while (plat_get_message(&msg)) {
+    /* The end of the session or a quit finishes the program inside the
+    ** loop, and the loop then empties the queue before it sees the quit:
+    ** a message queued behind the end (news of a dictionary another
+    ** program let go, a timer, input) would work on what the finish took
+    ** down, and is dropped. */
+    if (finished) {
+      plat_msg_clear(&msg);
+      continue;
+    }
     if (msg.win == nullptr) AddressToMainWindow(&msg);
     if (msg.win && MirvakTranslateAccelerator(&msg) != MV_OK) plat_dispatch_message(&msg);
     plat_msg_clear(&msg);
