@@ -23,6 +23,10 @@ build=$(cd "${1:-$here/build}" && pwd)
 brief=${MIRVAK_BENCH_BRIEF:+1}
 runs=${2:-$([ -n "$brief" ] && echo 1 || echo 20)}
 settle=${SETTLE_MS:-1500}
+# A brief run only shows that every part works, on a machine that may be
+# busy with other work: a first start of GTK there (its caches cold) has
+# taken over 30 s, the watcher's own limit, so it waits far longer.
+limit=$([ -n "$brief" ] && echo 600 || echo 30)
 watch=$build/bench_startquit_watch
 plain=$build/bench_plain_gtk_window
 for p in "$watch" "$plain" "$build/mirvak"; do
@@ -53,7 +57,7 @@ fi
 measure() {
   local line
   # shellcheck disable=SC2086
-  if ! line=$("$watch" --settle "$settle" -- ${cmd[$1]} 2>>"$tmp/errors"); then
+  if ! line=$("$watch" --settle "$settle" --timeout "$limit" -- ${cmd[$1]} 2>>"$tmp/errors"); then
     echo "startquit.sh: $1 failed:" >&2
     cat "$tmp/errors" >&2
     exit 1
