@@ -244,6 +244,35 @@ TEST_F(Mvdb, AMoveIntoAPlaceAKeyNamesAlreadySaysTheIndexIsOutOfStep)
   EXPECT_EQ(get(word), "short\n");
 }
 
+/* A record file cut short by another program (a truncate) is said as the
+** program says it: the file named, where it ends, and "it was cut short",
+** before the entry asked for or inside it. */
+TEST_F(Mvdb, ARecordFileCutShortIsSaidAsTheProgramSaysIt)
+{
+  MirvakTreeInitialize();
+  ASSERT_EQ(mvdb({"put", db, tree}, "first\tthe first text\nsecond\tthe second text\n").exitCode, 0);
+  MirvakItem first = ItemsOf(tree, "first").at(0), second = ItemsOf(tree, "second").at(0);
+  ASSERT_LT(first, second);
+  struct {
+    off_t size;
+    const char *key;
+    std::string said;
+  } cases[] = {
+      {(off_t)second, "second",
+       "mvdb: " + db + ": the file ends at byte " + std::to_string(second) + ", before the entry its index names at byte " +
+           std::to_string(second) + ": it was cut short\n"},
+      {(off_t)first + 5, "first",
+       "mvdb: " + db + ": the file ends at byte " + std::to_string(first + 5) + ", inside the entry its index names at byte " +
+           std::to_string(first) + ": it was cut short\n"},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ(truncate(db.c_str(), c.size), 0);
+    MvTestRunResult r = mvdb({"get", db, tree, c.key});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.said);
+  }
+}
+
 TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)
 {
   MvTestRunResult r = mvdb({"put", db, tree}, "ni3hao3\t你好 hello\nxie4xie5\tthanks\\nsecond line\n\nzai4jian4\ttab\\there\\\\\r\n");
