@@ -556,7 +556,8 @@ TEST_F(Recog, OptionLabelsAreDrawnWhole)
   ASSERT_EQ(OpenMirvakFT(&pyFTInfo, gentium, 0, 1), 0);
   const char *labels[4] = {"List characters to choose", "Ignore stroke order", "Close automatically",
                            "Auto OK when pause"};
-  Disco *words = NewDisco(ButtonTextColor(), 26); /* a label's row: 25 pixels asked, 26 drawn */
+  Disco *words = NewDisco(ButtonTextColor(), 25); /* as the window's: ASCII in 8-pixel cells */
+  DiscoFixAsciiWidth(words, 8);
   for (MVXY side : {156, 106}) {
     SCOPED_TRACE(side);
     DestroyRecogWindow();
@@ -580,7 +581,7 @@ TEST_F(Recog, OptionLabelsAreDrawnWhole)
             if (first < 0 || x < first) first = x;
             last = std::max(last, x);
           }
-      MVXY natural = PixelsWide(words, labels[k]);
+      MVXY natural = LabelWidthThisHigh(words, labels[k], 25);
       EXPECT_LE(x0 + natural, client.w) << labels[k] << ": past the window's edge";
       ASSERT_GE(first, x0) << labels[k] << ": nothing drawn";
       EXPECT_LE(first, x0 + 3) << labels[k];
