@@ -125,7 +125,13 @@ TEST_F(Mvdb, KeysNamingAMovedRecordFollowItButNotCharacterItems)
 ** dictionary's keys 0x01, keys 0x02 to 0x04 with nothing to tell whose they
 ** are, the last character of a character dictionary deleted beside its
 ** pinyin key), which would close it to every later change: the pair still
-** takes the changes it took before. */
+** takes the changes it took before. A change that turns the index into one
+** of another kind is judged by the kind it leaves: a key 0x02 put beside the
+** first one-character key 0x01 (in either order) would be a character
+** dictionary's, which holds a character and could be neither changed nor
+** deleted, and keys 0x02 to 0x04 already there would change their meaning
+** (an English dictionary's headwords read as characters, a character
+** dictionary's pinyin keys as records' places). */
 TEST_F(Mvdb, AChangeThatCannotTellWhichKeysNameRecordsIsRefused)
 {
   MirvakTreeInitialize();
@@ -133,7 +139,9 @@ TEST_F(Mvdb, AChangeThatCannotTellWhichKeysNameRecordsIsRefused)
   const std::string pinyin("\x03\x01\x02\x00\x10", 5);      /* a pinyin key holding U+4E2D */
   const std::string untold = "do not tell which of them name records",
                     wouldBe = "would leave the index's keys unable to tell which of them name records",
-                    longer = "\ta much longer text than before, which moves the record\n";
+                    longer = "\ta much longer text than before, which moves the record\n",
+                    component = "key \\x02zhong: in the character dictionary the keys of types 0x02 to 0x04 hold "
+                                "characters, not records";
   struct Case {
     const char *what;
     std::string made;   /* lines of the pair before */
@@ -155,6 +163,20 @@ TEST_F(Mvdb, AChangeThatCannotTellWhichKeysNameRecordsIsRefused)
       {"a pinyin key alone into an empty pair", "", "", "put", "\x03zhong\tpinyin\n", wouldBe, word + "\tword\n"},
       {"the last character deleted beside its pinyin key", zhong + "\tmiddle\n", pinyin, "delete", zhong + "\n",
        wouldBe, zhong + longer},
+      {"a character key, then a component key, into an empty pair", "", "", "put",
+       zhong + "\tmiddle\n\x02zhong\tcomponent\n", component, zhong + "\tmiddle\n"},
+      {"a component key, then a character key, into an empty pair", "", "", "put",
+       "\x02zhong\tcomponent\n" + zhong + "\tmiddle\n", component, zhong + "\tmiddle\n"},
+      {"a character key put beside an English dictionary's keys", "\x03hello\tgreeting\n\x06S1\tserial\n", "", "put",
+       zhong + "\tmiddle\n",
+       "adding the key \\x01\xE4\xB8\xAD would make the index the character dictionary's, whose keys 0x02 to 0x04 hold "
+       "characters, but 1 key of types 0x02 to 0x04 in it names a record",
+       "\x03hello" + longer},
+      {"the last character deleted beside a serial key and its pinyin key", zhong + "\tmiddle\n\x06Z1\tserial\n", pinyin,
+       "delete", zhong + "\n",
+       "deleting the entry of \\x01\xE4\xB8\xAD would make the index one whose keys all name records, but 1 key of "
+       "types 0x02 to 0x04 in it holds a character",
+       zhong + longer},
   };
   int n = 0;
   for (const Case &c : cases) {
@@ -220,6 +242,35 @@ TEST_F(Mvdb, AMoveIntoAPlaceAKeyNamesAlreadySaysTheIndexIsOutOfStep)
   EXPECT_EQ(r.err.find("cbmodify"), std::string::npos) << r.err;
   EXPECT_EQ(MvTestReadFile(db), before);
   EXPECT_EQ(get(word), "short\n");
+}
+
+/* A record file cut short by another program (a truncate) is said as the
+** program says it: the file named, where it ends, and "it was cut short",
+** before the entry asked for or inside it. */
+TEST_F(Mvdb, ARecordFileCutShortIsSaidAsTheProgramSaysIt)
+{
+  MirvakTreeInitialize();
+  ASSERT_EQ(mvdb({"put", db, tree}, "first\tthe first text\nsecond\tthe second text\n").exitCode, 0);
+  MirvakItem first = ItemsOf(tree, "first").at(0), second = ItemsOf(tree, "second").at(0);
+  ASSERT_LT(first, second);
+  struct {
+    off_t size;
+    const char *key;
+    std::string said;
+  } cases[] = {
+      {(off_t)second, "second",
+       "mvdb: " + db + ": the file ends at byte " + std::to_string(second) + ", before the entry its index names at byte " +
+           std::to_string(second) + ": it was cut short\n"},
+      {(off_t)first + 5, "first",
+       "mvdb: " + db + ": the file ends at byte " + std::to_string(first + 5) + ", inside the entry its index names at byte " +
+           std::to_string(first) + ": it was cut short\n"},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ(truncate(db.c_str(), c.size), 0);
+    MvTestRunResult r = mvdb({"get", db, tree, c.key});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.said);
+  }
 }
 
 TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)

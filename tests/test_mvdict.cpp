@@ -697,6 +697,13 @@ TEST_F(MvDict, ConvertFailsWhenItsDictionariesCannotBeRead)
             std::string::npos)
       << bad.err;
   EXPECT_NE(bad.err.find("mvconvert: the output is incomplete"), std::string::npos) << bad.err;
+  /* mvdict says it in the same words */
+  size_t said = bad.err.find("cidian.mirvakdb: the file ends at byte ");
+  ASSERT_NE(said, std::string::npos) << bad.err;
+  std::string why = bad.err.substr(said, bad.err.find(": it was cut short", said) + 18 - said);
+  MvTestRunResult get = MvTestRunTool({"mvdict", "get", db, "ci", "\xE4\xB8\xAD\xE5\x9B\xBD"});
+  EXPECT_EQ(get.exitCode, 1);
+  EXPECT_NE(get.err.find(why), std::string::npos) << why << "\n" << get.err;
   unsetenv("MIRVAK_DATA");
 }
 

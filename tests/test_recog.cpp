@@ -14,9 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/ch_zinum.h"
+#include "draw/ch_color.h"
+#include "draw/ch_font.h"
+#include "draw/ch_south.h"
 #include "shell/ch_event.h"
 #include "windows_testutil.h"
 #include "zdl_testutil.h"
@@ -539,6 +543,54 @@ TEST_F(Recog, ARememberedRectangleIsKeptOnlyWhenItIsTheWindowsShape)
       EXPECT_EQ(f.y, std::max(0, py - 39));
     }
   }
+}
+
+/* The options' labels are words, each drawn whole: every letter at its own
+** advance in the font it is drawn in, never cut to the fixed cells the
+** stroke count's digits keep ("Close autonatically", "Auto CK"), and the
+** whole label inside the window, at its smallest as at its start. */
+TEST_F(Recog, OptionLabelsAreDrawnWhole)
+{
+  const char *gentium = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  if (access(gentium, R_OK) != 0) GTEST_SKIP() << "Gentium Plus is not installed";
+  ASSERT_EQ(OpenMirvakFT(&pyFTInfo, gentium, 0, 1), 0);
+  const char *labels[4] = {"List characters to choose", "Ignore stroke order", "Close automatically",
+                           "Auto OK when pause"};
+  Disco *words = NewDisco(ButtonTextColor(), 25); /* as the window's: ASCII in 8-pixel cells */
+  DiscoFixAsciiWidth(words, 8);
+  for (MVXY side : {156, 106}) {
+    SCOPED_TRACE(side);
+    DestroyRecogWindow();
+    BrushSetXYWHFromCfg(300, 200, side + 134, side + 40);
+    Open();
+    MVRect sq, ok, clear, close, options, client;
+    RecogLayout(side, &sq, &ok, &clear, &close, &options);
+    Mouse(PM_LBUTTONDOWN, options.x + options.w / 2, options.y + options.h / 2);
+    Mouse(PM_LBUTTONUP, options.x + options.w / 2, options.y + options.h / 2);
+    Pump();
+    ASSERT_EQ(plat_window_get_client_rect(RecogWindow(), &client), MV_OK);
+    ASSERT_EQ(client.w, side + 134);
+    PlatSurface *sf = plat_window_surface(RecogWindow());
+    for (int k = 0; k < 4; k++) {
+      MVXY x0 = options.x + options.w - 224 + 23, top = options.y - 99 + 25 * k - 5;
+      u32 bg = sf->pixels[(size_t)(top + 13) * sf->stride + (size_t)(x0 - 2)];
+      MVXY first = -1, last = -1;
+      for (MVXY y = std::max<MVXY>(top + 1, 0); y < top + 25; y++)
+        for (MVXY x = x0; x < client.w; x++)
+          if (sf->pixels[(size_t)y * sf->stride + (size_t)x] != bg) {
+            if (first < 0 || x < first) first = x;
+            last = std::max(last, x);
+          }
+      MVXY natural = LabelWidthThisHigh(words, labels[k], 25);
+      EXPECT_LE(x0 + natural, client.w) << labels[k] << ": past the window's edge";
+      ASSERT_GE(first, x0) << labels[k] << ": nothing drawn";
+      EXPECT_LE(first, x0 + 3) << labels[k];
+      EXPECT_LE(last - x0 + 1, natural + 1) << labels[k] << " spreads over " << last - x0 + 1 << " pixels, not " << natural;
+      EXPECT_GE(last - x0 + 1, natural - 4) << labels[k] << " takes " << last - x0 + 1 << " pixels, not " << natural;
+    }
+  }
+  FreeDisco(words);
+  FontResetForTests();
 }
 
 TEST_F(Recog, StrokeFromLowerRightToUpperLeftIsABackspace)

@@ -61,26 +61,67 @@ protected:
   }
 };
 
+/* What a Python script (python3, the system's) prints on reading page,
+** which is written to dir for it; "(the script failed)" when it fails. */
+std::string
+ReadPageWith(const std::string &dir, const std::string &script, const std::string &page)
+{
+  MvTestWriteFile(dir + "/page.html", page);
+  MvTestWriteFile(dir + "/read.py", script);
+  std::string cmd = "/usr/bin/python3 " + dir + "/read.py " + dir + "/page.html > " + dir + "/read.txt";
+  if (system(cmd.c_str()) != 0) return "(the script failed)";
+  return MvTestReadFile(dir + "/read.txt");
+}
+
 /* What an HTML5 parser makes of page: one line per element, "name|title|text". */
 std::string
 ParseHtml(const std::string &dir, const std::string &page)
 {
-  MvTestWriteFile(dir + "/page.html", page);
-  MvTestWriteFile(dir + "/parse.py",
-                  "import sys, html5lib\n"
-                  "doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)\n"
-                  "for e in doc.iter():\n"
-                  "    if not isinstance(e.tag, str) or e.tag in ('html', 'head', 'body', 'meta', 'style', 'script'): continue\n"
-                  "    sys.stdout.write('%s|%s|%s\\n' % (e.tag, e.get('title', '').replace('\\n', ' '), ''.join(e.itertext())))\n");
-  std::string cmd = "/usr/bin/python3 " + dir + "/parse.py " + dir + "/page.html > " + dir + "/parsed.txt";
-  if (system(cmd.c_str()) != 0) return "(parser failed)";
-  return MvTestReadFile(dir + "/parsed.txt");
+  return ReadPageWith(dir,
+                      "import sys, html5lib\n"
+                      "doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)\n"
+                      "for e in doc.iter():\n"
+                      "    if not isinstance(e.tag, str) or e.tag in ('html', 'head', 'body', 'meta', 'style', 'script'): continue\n"
+                      "    sys.stdout.write('%s|%s|%s\\n' % (e.tag, e.get('title', '').replace('\\n', ' '), ''.join(e.itertext())))\n",
+                      page);
 }
 
 bool
 HaveHtml5lib()
 {
   return system("/usr/bin/python3 -c 'import html5lib' 2>/dev/null") == 0;
+}
+
+/* What a CSS reader finds wrong in the style sheets of page, as an HTML5
+** parser takes them out of it: their count, then one line a fault (a rule
+** or declaration it cannot read, a declaration without a value, a block the
+** source leaves open, which the reader closes itself at the sheet's end). */
+std::string
+CheckStyleSheets(const std::string &dir, const std::string &page)
+{
+  return ReadPageWith(
+      dir,
+      "import sys, html5lib, tinycss2\n"
+      "doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)\n"
+      "sheets = [''.join(e.itertext()) for e in doc.iter() if e.tag == 'style']\n"
+      "print('%d style sheets' % len(sheets))\n"
+      "for css in sheets:\n"
+      "    rules = tinycss2.parse_stylesheet(css)\n"
+      "    if tinycss2.serialize(rules) != css: print('not read as written: ' + css)\n"
+      "    for r in rules:\n"
+      "        if r.type == 'error': print('error: ' + r.message)\n"
+      "        elif r.type == 'qualified-rule':\n"
+      "            for d in tinycss2.parse_declaration_list(r.content, skip_whitespace=True, skip_comments=True):\n"
+      "                if d.type == 'error': print('error: ' + d.message)\n"
+      "                elif not [t for t in d.value if t.type not in ('whitespace', 'comment')]: print('no value: ' + d.name)\n"
+      "        elif r.type not in ('whitespace', 'comment'): print('unexpected ' + r.type)\n",
+      page);
+}
+
+bool
+HaveCssReader()
+{
+  return HaveHtml5lib() && system("/usr/bin/python3 -c 'import tinycss2' 2>/dev/null") == 0;
 }
 
 } // namespace
@@ -128,6 +169,16 @@ TEST_F(Xport, HtmlParsesAsRubyOnly)
   if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
   std::string out = Run(MTC_PINYIN_HTML, "{" NI HAO "|" NIHAO_PY "}");
   EXPECT_EQ(ParseHtml(dir, out), "ruby||" NI HAO NIHAO_PY "\nrb||" NI HAO "\nrt||" NIHAO_PY "\n");
+}
+
+/* The page's style sheets, the ruby layout and the font list of the
+** pinyin, are whole CSS: every rule a CSS reader takes as written, each
+** block closed. */
+TEST_F(Xport, HtmlStyleSheetsAreWholeCss)
+{
+  if (!HaveCssReader()) GTEST_SKIP() << "python3-html5lib or python3-tinycss2 is not installed";
+  std::string out = Run(MTC_PINYIN_HTML, "{" NI HAO "|" NIHAO_PY "}");
+  EXPECT_EQ(CheckStyleSheets(dir, out), "2 style sheets\n");
 }
 
 TEST_F(Xport, FlatColumnAndTitleCase)

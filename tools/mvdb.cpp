@@ -189,6 +189,16 @@ cmdDelete(const std::string &dbPath, const std::string &treePath)
   return putEntries(dbPath, treePath, entries, DBATTR_VALID);
 }
 
+/* A record of the file that would not read, in the words the program
+** uses for it ("...: it was cut short"). */
+int
+failedRecord(const std::string &dbPath, FILE *db, MVFpos at, MVStatus st)
+{
+  char why[200];
+  DbRecordReadFailureText(db, at, st, why, sizeof why);
+  return failed(dbPath + ": " + why);
+}
+
 int
 cmdGet(const std::string &dbPath, const std::string &treePath, const std::string &key)
 {
@@ -207,7 +217,7 @@ cmdGet(const std::string &dbPath, const std::string &treePath, const std::string
     static char text[DBREC_MAX_TEXT + 1];
     size_t len = 0;
     MVStatus st = DbRecordReadBuf(db, (MVFpos)item, text, sizeof text, &len, nullptr);
-    if (st != MV_OK) rc = failedStatus(key + ": record at " + std::to_string(item), st);
+    if (st != MV_OK) rc = failedRecord(dbPath, db, (MVFpos)item, st);
     else if (std::fwrite(text, 1, len, stdout) != len || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
       rc = failed(std::string("writing to standard output: ") + std::strerror(errno));
   }

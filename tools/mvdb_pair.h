@@ -139,15 +139,20 @@ shownKey(const std::string &key)
 ** it, which tells the index's kind too, the first time a record has to move
 ** or go or a key's kind matters, and kept up to date by the run's own
 ** changes from then on. The counts the kind is told from follow the run's
-** keys too: a run may not leave an index whose kind its keys no longer tell
-** (kindLeftUntold), which would close it to every later change. */
+** keys too, and the index the run leaves is judged as the next run will
+** judge it (kindLeftWrong): its kind must still be told, and where the run
+** changes it, every key 0x02 to 0x04 must still mean what it meant when it
+** was written. Otherwise the index would be closed to later changes (a key
+** 0x02 put beside a first character key could be neither changed nor
+** deleted), or a character taken for a record's place. */
 struct Names {
-  HIndexKind kind = H_KIND_ERROR; /* told by the pass */
+  HIndexKind kind = H_KIND_ERROR; /* told by the pass, from the keys the index had before the run */
   bool gathered = false;
   std::unordered_map<u32, std::vector<std::string>> at; /* record offset -> every key naming it */
   std::unordered_set<std::string> removed;              /* keys whose entry this run deleted */
   HKindTally tally = {0, 0, 0, 0};          /* the index's keys as the run leaves them, once gathered */
   std::vector<std::string> added, deleted; /* keys of the run that moved the tally, in order */
+  std::vector<std::string> early;          /* keys the run added before the pass, which the pass counts */
 };
 
 /* Why keys of the tally cannot tell which of them name records, after
@@ -163,32 +168,83 @@ untoldReason(const HKindTally &t, const char *holds)
 }
 
 /* Notes a key the run added to the index, or (gone) one it deleted, in the
-** tally; a key added before the pass is counted by the pass itself. */
+** tally; a key added before the pass is counted by the pass itself, which
+** takes it back out of the kind the index had before the run. */
 void
 noteKeyChange(Names *names, const std::string &key, bool gone)
 {
-  if (!names->gathered) return;
+  if (!names->gathered) {
+    if (!gone) names->early.push_back(key);
+    return;
+  }
   HKindTally before = names->tally;
   if (gone) H_kind_forget(&names->tally, (const uc *)key.data(), (MVTreeKeyLen)key.size());
   else H_kind_note(&names->tally, (const uc *)key.data(), (MVTreeKeyLen)key.size());
   if (std::memcmp(&before, &names->tally, sizeof before) != 0) (gone ? names->deleted : names->added).push_back(key);
 }
 
-/* "" when the index the run leaves still tells which of its keys name
-** records; otherwise what the run did that would stop it. Told from what
-** the whole run leaves, so that the order of its lines does not matter. */
+/* What the run did to the keys that moved the tally ("adding the key
+** \x01中"), for the messages that refuse it. */
 std::string
-kindLeftUntold(const Names &names)
+runChange(const Names &names)
 {
-  if (!names.gathered || H_kind_of(&names.tally) != H_KIND_UNTOLD) return "";
   const std::vector<std::string> &keys = names.added.empty() ? names.deleted : names.added;
   std::string which;
   for (size_t i = 0; i < keys.size() && i < 3; i++) which += (i > 0 ? ", " : "") + shownKey(keys[i]);
   if (keys.size() > 3) which += " and " + std::to_string(keys.size() - 3) + " more";
   std::string what = names.added.empty() ? std::string(keys.size() == 1 ? "deleting the entry of " : "deleting the entries of ")
                                          : std::string(keys.size() == 1 ? "adding the key " : "adding the keys ");
-  return what + which + " would leave the index's keys unable to tell which of them name records: " +
-         untoldReason(names.tally, "it would hold");
+  return what + which;
+}
+
+/* Why a key cannot name a record in an index of that kind, or "": in the
+** character dictionary only a character key (0x01 and one character) does.
+** The kind matters for keys of types 0x01 to 0x04 only. */
+std::string
+keyRefusedIn(HIndexKind kind, const std::string &key)
+{
+  const uc lead = (uc)key[0];
+  if (kind != H_KIND_CHARS || lead < 1 || lead > 4) return "";
+  HKindTally t = {0, 0, 0, 0};
+  H_kind_note(&t, (const uc *)key.data(), (MVTreeKeyLen)key.size());
+  if (lead != 1)
+    return "key " + shownKey(key) +
+           ": in the character dictionary the keys of types 0x02 to 0x04 hold characters, not records; "
+           "its entries are put and deleted through their character keys (0x01 and the character)";
+  if (t.oneChar == 0)
+    return "key " + shownKey(key) + ": a character key of the character dictionary holds one character";
+  return "";
+}
+
+/* "" when the index the run leaves is one the next run can change: its keys
+** still tell its kind, and every key keeps its meaning under that kind;
+** otherwise what the run did that would stop it. Told from what the whole
+** run leaves, so that the order of its lines does not matter. A run that
+** changes the kind is judged key by key under the kind it leaves (a key
+** 0x02 put beside the first one-character key 0x01 is a character
+** dictionary's key 0x02, which holds a character, not the record the run
+** gave it), and the keys 0x02 to 0x04 it found in the index would change
+** their meaning with it. */
+std::string
+kindLeftWrong(const Names &names)
+{
+  if (!names.gathered) return "";
+  HIndexKind left = H_kind_of(&names.tally);
+  if (left == H_KIND_UNTOLD)
+    return runChange(names) + " would leave the index's keys unable to tell which of them name records: " +
+           untoldReason(names.tally, "it would hold");
+  if (left == names.kind) return "";
+  long found = names.tally.itemKeys; /* keys 0x02 to 0x04 the run did not add */
+  for (const std::string &key : names.added) {
+    std::string why = keyRefusedIn(left, key);
+    if (!why.empty()) return why;
+    if ((uc)key[0] >= 2 && (uc)key[0] <= 4) found--;
+  }
+  if (found <= 0) return "";
+  return runChange(names) + " would make the index " + H_kind_text(left) + ", but " + std::to_string(found) +
+         (found == 1 ? " key" : " keys") + " of types 0x02 to 0x04 in it " +
+         (names.kind == H_KIND_CHARS ? (found == 1 ? "holds a character" : "hold characters")
+                                     : (found == 1 ? "names a record" : "name records"));
 }
 
 /* One pass over the index: its kind, and every key naming one of the
@@ -213,10 +269,12 @@ gatherNames(MirvakTree *tree, const std::unordered_set<u32> &offsets, Names *nam
     MirvakTreeGetErrorMessage(tree, msg, sizeof msg);
     return std::string("reading the index: ") + msg;
   }
-  names->kind = H_kind_of(&tally);
+  HKindTally before = tally; /* less the keys the run added already */
+  for (const std::string &key : names->early) H_kind_forget(&before, (const uc *)key.data(), (MVTreeKeyLen)key.size());
+  names->kind = H_kind_of(&before);
   names->tally = tally;
   if (names->kind == H_KIND_UNTOLD)
-    return std::string("the index's keys do not tell which of them name records: ") + untoldReason(tally, "it holds");
+    return std::string("the index's keys do not tell which of them name records: ") + untoldReason(before, "it holds");
   for (auto &[at, key] : naming)
     if (H_key_names_record(names->kind, (const uc *)key.data(), (MVTreeKeyLen)key.size()))
       names->at[at].push_back(key);
@@ -240,9 +298,7 @@ needNames(MirvakTree *tree, const std::vector<Entry> &entries, Names *names)
   return gatherNames(tree, offsets, names);
 }
 
-/* Why a key cannot name a record in this index, or "": in the character
-** dictionary only a character key (0x01 and one character) does. The
-** index's kind matters for keys of types 0x01 to 0x04 only. */
+/* Why a key cannot name a record in this index, or "" (keyRefusedIn). */
 std::string
 keyRefused(MirvakTree *tree, const std::vector<Entry> &entries, const Entry &e, Names *names)
 {
@@ -250,16 +306,7 @@ keyRefused(MirvakTree *tree, const std::vector<Entry> &entries, const Entry &e, 
   if (lead < 1 || lead > 4) return "";
   std::string why = needNames(tree, entries, names);
   if (!why.empty()) return why;
-  if (names->kind != H_KIND_CHARS) return "";
-  HKindTally t = {0, 0, 0, 0};
-  H_kind_note(&t, (const uc *)e.key.data(), (MVTreeKeyLen)e.key.size());
-  if (lead != 1)
-    return "key " + shownKey(e.key) +
-           ": in the character dictionary the keys of types 0x02 to 0x04 hold characters, not records; "
-           "its entries are put and deleted through their character keys (0x01 and the character)";
-  if (t.oneChar == 0)
-    return "key " + shownKey(e.key) + ": a character key of the character dictionary holds one character";
-  return "";
+  return keyRefusedIn(names->kind, e.key);
 }
 
 /* The index engine's words for a key change of a move that failed: the
@@ -515,7 +562,7 @@ putEntries(const std::string &dbPath, const std::string &treePath, const std::ve
       why = dbPath + ": writing the stamp: " + (errno != 0 ? std::strerror(errno) : MVStatusMessage(st));
     Names names;
     for (size_t i = 0; why.empty() && i < entries.size(); i++) why = putEntry(db, tree, entries, entries[i], attr, &names);
-    if (why.empty()) why = kindLeftUntold(names);
+    if (why.empty()) why = kindLeftWrong(names);
     errno = 0;
     if (why.empty() && DbIdWriteToTree(&d, tree) != MV_OK) why = treePath + ": writing the stamp: " + treeChangeFailure(tree);
     int err = 0;

@@ -86,6 +86,16 @@ failed(const std::string &what)
   return 1;
 }
 
+/* A record of dbPath that would not read, in the words the program uses
+** for it ("...: it was cut short"). */
+int
+failedRecord(const std::string &dbPath, FILE *db, MVFpos at, MVStatus st)
+{
+  char why[200];
+  DbRecordReadFailureText(db, at, st, why, sizeof why);
+  return failed(dbPath + ": " + why);
+}
+
 /* Why a write failed: the system's reason when it gave one. */
 std::string
 writeFailure(MVStatus st)
@@ -1845,7 +1855,7 @@ cmdGet(const std::string &folder, const std::string &kind, const std::string &te
       static char rec[DBREC_MAX_TEXT + 1];
       size_t recLen = 0;
       MVStatus st = DbRecordReadBuf(db, (MVFpos)item, rec, sizeof rec, &recLen, nullptr);
-      if (st != MV_OK) rc = failed("record at " + std::to_string(item) + ": " + MVStatusMessage(st));
+      if (st != MV_OK) rc = failedRecord(folder + "/" + names[czy][0], db, (MVFpos)item, st);
       else std::printf("%s%.*s\n", count ? "----\n" : "", (int)recLen, rec);
       count++;
     }
@@ -2137,9 +2147,11 @@ cmdCheck(const std::string &folder)
       }
       static char rec[DBREC_MAX_TEXT + 1];
       size_t len = 0;
-      if (DbRecordReadBuf(f, (MVFpos)item, rec, sizeof rec, &len, nullptr) != MV_OK) {
-        if (bad++ < 5 && where.empty())
-          problems.push_back(db + ": the record at " + std::to_string(item) + " cannot be read");
+      MVStatus st = DbRecordReadBuf(f, (MVFpos)item, rec, sizeof rec, &len, nullptr);
+      if (st != MV_OK) {
+        char why[200];
+        DbRecordReadFailureText(f, (MVFpos)item, st, why, sizeof why);
+        if (bad++ < 5 && where.empty()) problems.push_back(db + ": " + why);
       } else if (ownKind(czy, k[0])) {
         ownKeyed.push_back({std::string((const char *)k, klen), item});
       }

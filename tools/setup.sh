@@ -37,14 +37,15 @@ run_packages=(
 # llvm-symbolizer, which puts file and line in their reports), LLVM's
 # linker (faster links of the sanitizer builds), and
 # the programs that
-# read the exports: LibreOffice (.odt to PDF, read back by pdftotext),
+# read the exports: an HTML5 parser and a CSS reader (python3-html5lib,
+# python3-tinycss2) for the web page, LibreOffice (.odt to PDF, read back by pdftotext),
 # pdflatex with CJK-LaTeX and the Arphic fonts, lilypond, and LyX with
 # xelatex, xeCJK and the font its files name.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev llvm lld
   libsqlite3-dev liblmdb-dev libpinyin15-dev libpinyin-data libopencc-dev
   libzinnia-dev tegaki-zinnia-simplified-chinese python3-jieba manpages-zh
-  xvfb xauth xdotool xclip x11-utils openbox imagemagick poppler-utils python3-html5lib python3-kanjidraw
+  xvfb xauth xdotool xclip x11-utils openbox imagemagick poppler-utils python3-html5lib python3-tinycss2 python3-kanjidraw
   libreoffice-writer-nogui
   texlive-latex-base texlive-latex-recommended texlive-plain-generic
   latex-cjk-chinese latex-cjk-chinese-arphic-gbsn00lp latex-cjk-chinese-arphic-bsmi00lp

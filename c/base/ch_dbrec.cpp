@@ -948,6 +948,61 @@ DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize)
   return st;
 }
 
+/* ---- A record that will not read ----------------------------------------------- */
+
+MVBool
+DbRecordReadIsDamage(MVStatus st)
+{
+  return st != MV_OK && st != MV_ERR_PARAM && st != MV_ERR_MEM_FULL && st != MV_ERR_EOL && st != MV_ERR_EOB &&
+         st != MV_ERR_DISK_FULL;
+}
+
+/* Where the record at fpos ends by its length field, or 0 when the field
+** reads as no record's (a hole, 0, beyond the longest record); *cut when the
+** file ends inside the field itself. */
+static long long
+recordEndAt(int fd, MVFpos fpos, bool *cut)
+{
+  uc f[6];
+  ssize_t r;
+  *cut = false;
+  do r = pread(fd, f, sizeof f, (off_t)fpos);
+  while (r < 0 && errno == EINTR);
+  if (r >= 0 && r < 2) return *cut = true, 0;
+  if (r < 2) return 0;
+  i32 len = (i16)GetU16BE(f);
+  long long field = 2;
+  if (len == 0) {
+    if (r < 6) return *cut = true, 0;
+    len = (i32)GetU32BE(f + 2);
+    field = 6;
+  }
+  return len > 0 && len <= DBREC_MAX_LENGTH ? (long long)fpos + field + len : 0;
+}
+
+size_t
+DbRecordReadFailureText(FILE *file, MVFpos fpos, MVStatus st, char *buf, size_t bufSize)
+{
+  int fd = file != nullptr ? fileno(file) : -1;
+  struct stat sb;
+  int n;
+  if (buf == nullptr || bufSize == 0) return 0;
+  long long size = fd >= 0 && fstat(fd, &sb) == 0 ? (long long)sb.st_size : -1, at = (long long)fpos;
+  bool fieldCut = false;
+  long long end = size >= 0 && at < size ? recordEndAt(fd, fpos, &fieldCut) : 0;
+  if (!DbRecordReadIsDamage(st))
+    n = std::snprintf(buf, bufSize, "%s", MVStatusMessage(st));
+  else if (size >= 0 && at >= size)
+    n = std::snprintf(buf, bufSize, "the file ends at byte %lld, before the entry its index names at byte %lld: it was cut short",
+                      size, at);
+  else if (size >= 0 && (fieldCut || end > size))
+    n = std::snprintf(buf, bufSize, "the file ends at byte %lld, inside the entry its index names at byte %lld: it was cut short",
+                      size, at);
+  else
+    n = std::snprintf(buf, bufSize, "the entry its index names at byte %lld is not a whole entry", at);
+  return n < 0 ? 0 : (size_t)n < bufSize ? (size_t)n : bufSize - 1;
+}
+
 /* ---- Writing ------------------------------------------------------------------ */
 
 /* Length of the text up to textLen or its first 0 byte. */

@@ -55,6 +55,18 @@ MVStatus DbRecordReadBuf(FILE *file, MVFpos fpos, char *buf, size_t bufSize, siz
 /* The record's first line (up to the first line feed, at most bufSize - 1
 ** bytes) into buf, terminated; MV_OK also when the line was cut. */
 MVStatus DbRecordReadOneLine(FILE *file, MVFpos fpos, char *buf, size_t bufSize);
+/* Whether a read of a record that ended with st found the file damaged
+** (cut short, or written over), rather than stopped by the caller's buffer,
+** memory or a full disk. */
+MVBool DbRecordReadIsDamage(MVStatus st);
+/* Why the read of the record at fpos ended with st, in the words every
+** reader of a record file shows, the program and the tools alike: for
+** damage, "the file ends at byte N, before the entry its index names at
+** byte M: it was cut short" (or "inside the entry", when the file ends
+** within the record), else "the entry its index names at byte M is not a
+** whole entry"; otherwise the status's own message. Into buf (terminated);
+** the bytes written. */
+size_t DbRecordReadFailureText(FILE *file, MVFpos fpos, MVStatus st, char *buf, size_t bufSize);
 /* Tests only: fn is called with the file's descriptor after a whole-record
 ** read has sized the file and before it copies from the file's mapping,
 ** where another program may cut the file short; null: none. */

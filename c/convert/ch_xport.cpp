@@ -256,7 +256,7 @@ static const char htmlRubyHead[] =
     "text-indent:0; text-align:center; white-space: nowrap; vertical-align: top; } rb { display: "
     "table-row-group; font-size: 100%; } rt { display: table-header-group; font-size: 100%; line-height: "
     "1.1; }</style><!--[if !IE]>--><style>rt { font-family: Gandhari, DejaVu Sans, Lucida Sans Unicode, "
-    "Times New Roman, serif;</style><!--<![endif]-->";
+    "Times New Roman, serif; }</style><!--<![endif]-->";
 static const char htmlPlainHead[] =
     "<html><head><meta name=\"viewport\" content=\"width=device-width\"><meta http-equiv=\"Content-type\" "
     "content=\"text/html; charset=utf-8\"></head><body>";

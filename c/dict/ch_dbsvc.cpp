@@ -20,7 +20,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mirvak_bytes.h"
@@ -51,9 +50,7 @@ recordUnreadable(FILE *file, MVFpos fpos, MVStatus st)
   static std::mutex lock;
   static std::set<std::string> said;
   if (st == MV_ERR_DISK_FULL) SorryDiskFull(3414);
-  if (st == MV_OK || st == MV_ERR_PARAM || st == MV_ERR_MEM_FULL || st == MV_ERR_EOL || st == MV_ERR_EOB ||
-      st == MV_ERR_DISK_FULL)
-    return;
+  if (!DbRecordReadIsDamage(st)) return;
   int fd = file != nullptr ? fileno(file) : -1;
   if (fd < 0) return; /* a stream in memory, not a dictionary's file */
   char link[40], path[1024];
@@ -65,13 +62,8 @@ recordUnreadable(FILE *file, MVFpos fpos, MVStatus st)
     std::lock_guard<std::mutex> hold(lock);
     if (!said.insert(name).second) return;
   }
-  struct stat sb;
-  std::string why;
-  if (fstat(fd, &sb) == 0 && fpos >= (MVFpos)sb.st_size)
-    why = "the file ends at byte " + std::to_string((long long)sb.st_size) + ", before the entry its index names at byte " +
-          std::to_string((long long)fpos) + ": it was cut short";
-  else
-    why = "the entry its index names at byte " + std::to_string((long long)fpos) + " is not a whole entry";
+  char why[200];
+  DbRecordReadFailureText(file, fpos, st, why, sizeof why);
   std::string msg = name + ": " + why + ". Build the dictionaries again, or restore the data folder.";
   SorryDatabaseFileError(msg.c_str());
 }

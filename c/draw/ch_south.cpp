@@ -1356,6 +1356,29 @@ DrawStrThisHigh(Disco *D, const char *s, MVXYi height)
   D->rowhi = rowhi0;
 }
 
+void
+DrawLabelThisHigh(Disco *D, const char *s, MVXYi height)
+{
+  if (D == nullptr) return;
+  MVXYi keepAscii = D->asciiFixedWidth;
+  D->asciiFixedWidth = 0;
+  DrawStrThisHigh(D, s, height);
+  D->asciiFixedWidth = keepAscii;
+}
+
+MVXY
+LabelWidthThisHigh(Disco *D, const char *s, MVXYi height)
+{
+  if (D == nullptr || s == nullptr) return 0;
+  MVXYi keepAscii = D->asciiFixedWidth, keepRow = D->rowhi;
+  D->asciiFixedWidth = 0;
+  D->rowhi = height <= 25 ? 26 : height; /* the row DrawStrThisHigh draws in */
+  MVXY w = PixelsWide(D, s);
+  D->asciiFixedWidth = keepAscii;
+  D->rowhi = keepRow;
+  return w;
+}
+
 AtomOfs
 DisplayStringForEditDialog(Disco *D, const char *s, const WjPos *highOfs, AtomOfs *ofsArray, MVXY *xArray)
 {

@@ -86,6 +86,12 @@ size_t DisplayStringTruncate(Disco *D, const char *s);
 /* Draws s vertically centred in a row of height; pen y and row height are
 ** restored. */
 void DrawStrThisHigh(Disco *D, const char *s, MVXYi height);
+/* A label: DrawStrThisHigh with every letter at its own advance, as
+** buttons and documents draw words, whatever fixed ASCII cells the context
+** keeps (for digits in columns), which would cut a wide letter ("m" read
+** as "n"). LabelWidthThisHigh is the width it takes so. */
+void DrawLabelThisHigh(Disco *D, const char *s, MVXYi height);
+MVXY LabelWidthThisHigh(Disco *D, const char *s, MVXYi height);
 AtomOfs DisplayStringForEditDialog(Disco *D, const char *s, const WjPos *highOfs, AtomOfs *ofsArray,
                                    MVXY *xArray);
 AtomOfs ParseStringForEditDialog(Disco *D, const char *s, const WjPos *highOfs, AtomOfs *ofsArray,

@@ -599,7 +599,7 @@ DrawRecogWin(void)
       DrawCheckbox(D, r.x, r.y, values[k]);
       DiscoSetColor(D, ButtonTextColor());
       DiscoSetXY(D, r.x + 23, r.y - 5);
-      DrawStrThisHigh(D, labels[k], 25);
+      DrawLabelThisHigh(D, labels[k], 25); /* words, not the fixed cells of the stroke count's digits */
     }
     DrawOneButton(&optionButRect, "Resume", 1, RECOG_ID_RESUME);
     return;

@@ -341,15 +341,14 @@ DrawText(MVXY x, MVXY y, const char *s, MVXYi rowhi)
 }
 
 /* A label (a checkbox's, the speed dial's ends): letters at their own
-** advance, as buttons and documents draw words, not in the context's fixed
-** ASCII cells that keep the stroke counter's digits in columns. */
+** advance, not in the context's fixed ASCII cells that keep the stroke
+** counter's digits in columns. */
 static void
 DrawLabel(MVXY x, MVXY y, const char *s, MVXYi rowhi)
 {
-  MVXYi keepAscii = skDisco->asciiFixedWidth;
-  DiscoFixAsciiWidth(skDisco, 0);
-  DrawText(x, y, s, rowhi);
-  DiscoFixAsciiWidth(skDisco, keepAscii);
+  DiscoSetColor(skDisco, ButtonTextColor());
+  DiscoSetXY(skDisco, x, y);
+  DrawLabelThisHigh(skDisco, s, rowhi);
 }
 
 static void
