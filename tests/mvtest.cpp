@@ -226,6 +226,26 @@ MvTestPreparedDataFolder(void)
   return both ? data : std::string();
 }
 
+bool
+MvTestLinkPreparedDataFolder(const std::string &dir)
+{
+  namespace fs = std::filesystem;
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) return false;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(data, ec)) {
+    std::string name = e.path().filename();
+    if (name == "M4DB" || name == "Text") {
+      fs::create_directories(dir + "/" + name, ec);
+      for (const auto &f : fs::directory_iterator(e.path(), ec))
+        fs::create_symlink(f.path(), dir + "/" + name + "/" + f.path().filename().string(), ec);
+    } else {
+      fs::create_symlink(e.path(), dir + "/" + name, ec);
+    }
+  }
+  return true;
+}
+
 std::string
 MvTestUseStateFolder(const std::string &dir)
 {

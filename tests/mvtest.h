@@ -45,6 +45,11 @@ void MvTestUseDataFolder(const std::string &dir);
 ** tools/prepare_data.sh makes it) when it holds both dictionaries; "" when
 ** not, for tests that need the real data to skip. */
 std::string MvTestPreparedDataFolder(void);
+/* Makes dir a data folder that reads the prepared one's files through
+** links, with M4DB and Text folders of its own (their files linked too) so
+** that a test may put files there without touching the prepared folder;
+** false when there is no prepared folder. */
+bool MvTestLinkPreparedDataFolder(const std::string &dir);
 /* Gives the program a state folder of the test's own (XDG_STATE_HOME =
 ** dir/state; call before PathForget) and returns its error log's path. */
 std::string MvTestUseStateFolder(const std::string &dir);

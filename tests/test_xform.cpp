@@ -20,6 +20,7 @@
 #include "dict/ch_py.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_dilog_int.h"
 #include "shell/ch_prog.h"
 #include "text/ch_text.h"
 #include "text/ch_undo.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -1211,7 +1213,7 @@ LowerPinyin(const std::string &py)
   return out;
 }
 
-/* The pinyin copy of text with every reading in doubt shown, as the
+/* The pinyin copy of text with every reading shown, as the
 ** command makes it when the segmentation is not shown first. */
 static std::string
 CopyShowingReadings(const std::string &text)
@@ -1261,42 +1263,6 @@ TEST_F(Xform, APinyinCopyOfRealTextAsksNothingForACapitalAlone)
   }
   printf("pinyin copy of 30 lines of ls(1): %zu questions, %zu on capitals alone\n", q.size(), capitalsOnly);
   EXPECT_GT(q.size(), 0u); /* real ambiguities are still asked */
-}
-
-/* The copy that shows readings asks only where the rules leave a word in
-** doubt: a word the context reads (a measure word, a particle, 为 by its
-** clause, 只 by its neighbour), a word whose other readings are names,
-** variants, literary or the other script's, and readings differing only
-** in a neutral tone ask nothing; a word whose readings are both common and
-** that no rule reads is still asked, its likeliest reading first. */
-TEST_F(Xform, TheCopyShowingReadingsAsksOnlyWhereTheRulesLeaveDoubt)
-{
-  std::string data = MvTestPreparedDataFolder();
-  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
-  MvTestUseDataFolder(data);
-  DictInitialize();
-  struct {
-    const char *text, *first; /* the first reading of the one question, or nullptr for none */
-  } cases[] = {
-      {"这只猫很可爱。", nullptr},
-      {"我们走了。", nullptr},
-      {"一个人。", nullptr},
-      {"这样做有许多好处。", nullptr},
-      {"两人合著一本书。", nullptr},
-      {"文件名为空时，使用默认值。", nullptr},
-      {"删除到行尾。", nullptr},
-      {"这件衣服很便宜。", "piányi"}, /* and biànyí, at one's discretion */
-  };
-  for (auto &c : cases) {
-    std::string copy = CopyShowingReadings(c.text);
-    std::vector<std::vector<std::string>> q = Questions(copy);
-    if (c.first == nullptr) {
-      EXPECT_EQ(q.size(), 0u) << c.text << ": " << copy;
-    } else {
-      ASSERT_EQ(q.size(), 1u) << c.text << ": " << copy;
-      EXPECT_EQ(LowerPinyin(q[0][0]), c.first) << copy;
-    }
-  }
 }
 
 #define NINE "\xE4\xB9\x9D" /* 九 */
@@ -1448,6 +1414,114 @@ TEST_F(XformWin, AnExportOfPlainHanziOffersAStackCopyFirst)
   EXPECT_EQ(XportText(VVWenjian(copy)).find("<html>"), std::string::npos);
   StopAnswering();
   LoadCustomTransformVisibilities("+");
+}
+
+namespace {
+
+/* The messages of the own dialogs answered by RecordingAnswerProc. */
+std::vector<std::string> answeredMessages;
+
+/* Answers the own dialogs as DialogAnswerProc does, noting each one's
+** message first. */
+intptr_t
+RecordingAnswerProc(PlatWindow *win, PlatMsg *msg)
+{
+  if (msg->kind == PM_USER && !dialogAnswers.empty() && MirvakDialogWindow() != nullptr) {
+    std::string m = theOnlyMirvakDialog.msg ? theOnlyMirvakDialog.msg : "";
+    if (theOnlyMirvakDialog.msg2) m += std::string(" / ") + theOnlyMirvakDialog.msg2;
+    answeredMessages.push_back(m);
+  }
+  return DialogAnswerProc(win, msg);
+}
+
+} // namespace
+
+#define FIXH "\xE3\x80\x90\xE2\x97\x8E" "Fix:\xE2\x97\x8E" /* 【◎Fix:◎ */
+#define FIXN ";\xE2\x97\x8E"                                 /* ;◎ */
+#define FIXE "\xE3\x80\x91"                                  /* 】 */
+#define AMBIG(n) #n " ambiguities need fixing (can be suppressed in Advanced Options)"
+
+/* The copy that shows the readings, made as the user makes it (the menu's
+** popup, No to the segmentation question, the message acknowledged), with
+** the prepared data folder's dictionaries: every word of several readings
+** is written with all of them in fix notation, the rules of the context
+** choosing only which stands first (这只 zhī); no particle joins the word
+** before it; a lone character takes all the word dictionary's readings;
+** the message counts the words so written, and a word the user knows,
+** written as its hanzi alone, is no question. With the option that hides
+** them, one reading a word as before. */
+TEST_F(XformWin, TheCopyShowingReadingsWritesEveryReadingOfAWord)
+{
+  if (!MvTestLinkPreparedDataFolder(dir)) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  std::filesystem::remove(dir + "/Text/known-hanzi.mirvak");
+  MvTestWriteFile(dir + "/Text/known-hanzi.mirvak", "我 们 走 了\n");
+  MirvakTreeInitialize();
+  MvTestUseDataFolder(dir);
+  DictInitialize();
+  LoadCustomTransformVisibilities("+PINYIN_HANZI");
+  struct {
+    const char *text;
+    int code;                    /* 7 or 8 */
+    const char *options;         /* h: hide ambiguities, k: known hanzi, y: the tone change of yi and bu */
+    const char *copy, *message;  /* the message, or nullptr for none */
+  } cases[] = {
+      {"长", 8, "", "{长|" FIXH "Cháng" FIXN "Zhǎng" FIXE "}", AMBIG(1)},
+      {"长", 7, "", FIXH "Cháng" FIXN "Zhǎng" FIXE, AMBIG(1)},
+      {"我们走了。", 8, "", "{我们|Wǒmen} {走|zǒu} {了|" FIXH "le" FIXN "liǎo" FIXN "liào" FIXE "}。", AMBIG(1)},
+      {"我们走了。", 7, "", "Wǒmen zǒu " FIXH "le" FIXN "liǎo" FIXN "liào" FIXE ".", AMBIG(1)},
+      /* one reading: no notation, no message */
+      {"图书馆", 8, "", "{图书馆|Túshūguǎn}", nullptr},
+      /* a proper noun keeps its capital and takes no particle */
+      {"他们去北京了。", 8, "",
+       "{他们|Tāmen} {去|qù} {北京|Běijīng} {了|" FIXH "le" FIXN "liǎo" FIXN "liào" FIXE "}。", AMBIG(1)},
+      /* the rules choose which reading stands first */
+      {"这只猫很可爱。", 8, "",
+       "{这|Zhè} {只|" FIXH "zhī" FIXN "zhǐ" FIXE "} {猫|" FIXH "māo" FIXN "máo" FIXE "} {很|hěn} {可爱|kě'ài}。",
+       AMBIG(2)},
+      /* the copy the tone change of yi and bu reads */
+      {"我们走了，不是吗？", 8, "y",
+       "{我们|Wǒmen} {走|zǒu} {了|" FIXH "le" FIXN "liǎo" FIXN "liào" FIXE "}， {不是吗|búshìma}？", AMBIG(1)},
+      /* known words as their hanzi, no question about them */
+      {"我们走了。", 8, "k", "我们 走 了。", nullptr},
+      /* the option that hides them: one reading a word, particles joined */
+      {"我们走了。", 8, "h", "{我们|Wǒmen} {走了|zǒule}。", nullptr},
+      {"长", 8, "h", "{长|Cháng}", nullptr},
+  };
+  for (auto &c : cases) {
+    std::string o = c.options;
+    CfgOptionHideAmbiguities(o.find('h') != std::string::npos ? MV_SET_TRUE : MV_SET_FALSE);
+    CfgOptionSubstituteKnownHanzi(o.find('k') != std::string::npos ? MV_SET_TRUE : MV_SET_FALSE);
+    CfgOptionYibuSandhi(o.find('y') != std::string::npos ? MV_SET_TRUE : MV_SET_FALSE);
+    Vindo *v = Open(0, c.text);
+    ASSERT_NE(v, nullptr);
+    int row = FindTransformation(c.code == 8 ? "PINYIN_HANZI" : "PINYIN_TRANSC"), pos = 0;
+    for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+    /* No to the segmentation question (not asked of one character), then
+    ** the message acknowledged: a message that should not come is answered
+    ** and noted too */
+    std::vector<u32> keys;
+    if (strlen(c.text) > 3) keys.push_back('n');
+    keys.push_back(PLAT_KEY_RETURN);
+    answeredMessages.clear();
+    StartAnswering(keys, RecordingAnswerProc);
+    plat_headless_script_form(1, pos, 0);
+    MakeTransformedCopy(nullptr);
+    Vindo *copy = VVCurrent();
+    ASSERT_NE(copy, v) << c.text;
+    EXPECT_EQ(XportText(VVWenjian(copy)), c.copy) << c.text << " (" << c.code << ", options \"" << o << "\")";
+    std::vector<std::string> want;
+    if (strlen(c.text) > 3) want.push_back("Show segmentation first? ('Yes' is recommended.)");
+    if (c.message) want.push_back(c.message);
+    EXPECT_EQ(answeredMessages, want) << c.text << " (" << c.code << ", options \"" << o << "\")";
+    StopAnswering();
+    VVCloseNoSave(copy, 0, 0);
+    VVCloseNoSave(v, 0, 0);
+  }
+  CfgOptionHideAmbiguities(MV_SET_FALSE);
+  CfgOptionSubstituteKnownHanzi(MV_SET_FALSE);
+  CfgOptionYibuSandhi(MV_SET_FALSE);
+  LoadCustomTransformVisibilities("+");
+  XdicForget();
 }
 
 /* Cancelling at "Show segmentation first?" ends the transformation and

@@ -66,14 +66,15 @@ DialogAnswerProc(PlatWindow *, PlatMsg *msg)
   return 0;
 }
 
-/* Makes the answering window and starts it on keys. */
+/* Makes the answering window and starts it on keys; proc answers (a test
+** may note what each dialog showed before it calls DialogAnswerProc). */
 static inline void
-StartAnswering(std::vector<u32> keys)
+StartAnswering(std::vector<u32> keys, intptr_t (*proc)(PlatWindow *, PlatMsg *) = DialogAnswerProc)
 {
   PlatWindowSpec spec = {};
   spec.title = "answerer";
   spec.w = spec.h = 10;
-  spec.proc = DialogAnswerProc;
+  spec.proc = proc;
   dialogAnswerer = plat_window_create(&spec);
   dialogAnswers = std::move(keys);
   plat_post_message(dialogAnswerer, PM_USER, 0, 0, nullptr);

@@ -11,9 +11,9 @@
 **                         fix notation), as a pinyin copy segments
 **   mvconvert --yibu 8    a pinyin copy (7 or 8) with the tone change of yi
 **                         and bu, as the program makes it with that option on
-**   mvconvert --ask 8     a pinyin copy (7 or 8) that shows the readings in
-**                         doubt in fix notation, as the program makes it when
-**                         the segmentation is not shown first
+**   mvconvert --ask 8     a pinyin copy (7 or 8) that shows every reading of
+**                         a word in fix notation, as the program makes it
+**                         when the segmentation is not shown first
 **
 ** The exports of {hanzi|pinyin} text write their text (HTML 9, CJK-LaTeX
 ** 10, column 11, Lilypond 20, LyX 32, Title Case 48, flat 52); the office
@@ -32,6 +32,7 @@
 #include "base/ch_err.h"
 #include "base/ch_path.h"
 #include "base/ch_tree.h"
+#include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xport.h"
 #include "dict/ch_dict.h"
@@ -112,13 +113,18 @@ main(int argc, char **argv)
       OpenOfficeContainer(content, &odt); /* binary: written as it is, below */
     } else if (ask && (TransformCode(row) == MTC_PINYIN_TRANSC || TransformCode(row) == MTC_PINYIN_HANZI)) {
       /* the hidden segmentation into a scratch copy, then the copy with
-      ** the readings shown */
+      ** the readings shown; a text already segmented (it begins with "|")
+      ** or of one character is read as it is, as the program reads it */
+      int firstLen = 0;
+      if (!in.empty()) ZiNumberLen(in.c_str(), &firstLen);
+      MVBool asItIs = !in.empty() && (in[0] == '|' || in.size() <= (size_t)(firstLen > 0 ? firstLen : 1) + 2);
       Wenjian *seg = WjTemp();
       MVBool hide = CfgOptionHideAmbiguities(MV_ASK);
       CfgOptionHideAmbiguities(MV_SET_FALSE);
       SetQuickPinyinAutoMode(0);
       XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
-      if (seg != nullptr) MakeSegmentedCopy(&sx, 1, 0);
+      if (seg != nullptr && asItIs) WjAppend(seg, in.data(), (WjPos)in.size());
+      else if (seg != nullptr) MakeSegmentedCopy(&sx, 1, 0);
       XformOptions px = {seg, dst, 0, seg != nullptr ? WjNBytes(seg) : 0, 0, nullptr, 0, 0, (TransformationCode)TransformCode(row)};
       MVBool keep = TransformCode(row) == MTC_PINYIN_HANZI;
       if (seg != nullptr) ReallyMakePinyinCopy(&px, keep, !keep);

@@ -6,23 +6,27 @@
 ** unless the range already begins with "|"), then writes each word's
 ** reading: the Cidian's entries for the longest word at each place, the
 ** Zidian's readings for a lone character. With readings shown, a word of
-** several readings is written in fix notation (readings that differ only
-** in capitals, a word and a surname, count as one, in lower case);
-** otherwise the first alone is taken. The dictionaries list the likeliest
-** first (a form's word entries by their readings' frequencies, 结果 jiéguǒ
-** before jiēguǒ; a character's readings most frequent first, words
-** included). A character standing alone takes its commonest reading alone
-** (loneReading: 长 cháng, though 长大 and 校长 make zhǎng the more
-** frequent); its one-character words rank its readings first (loneRank: a
-** reading only used in words or as a variant, 漂 piào of 漂亮, goes last;
-** in a line written in simple forms a reading only the full form has, 著
-** zhe, goes after the character's own), and context rules then settle
-** lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi) or
-** the character after them (还钱 huán). A rare two-character word whose reading its characters
-** would not have alone gives way to them where the counts say so
-** (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
+** several readings is written with all of them in fix notation, the rules
+** below choosing only which stands first (readings that differ only in
+** capitals, a word and a surname, count as one, in lower case), and a lone
+** character takes the Zidian's readings only where the Cidian lacks it;
+** otherwise the first alone is taken, the Zidian's before the Cidian's.
+** The dictionaries list the likeliest first (a form's word entries by their
+** readings' frequencies, 结果 jiéguǒ before jiēguǒ; a character's readings
+** most frequent first, words included). A character standing alone takes
+** its commonest reading alone (loneReading: 长 cháng, though 长大 and 校长
+** make zhǎng the more frequent); its one-character words rank its readings
+** first (loneRank: a reading only used in words or as a variant, 漂 piào of
+** 漂亮, goes last; in a line written in simple forms a reading only the
+** full form has, 著 zhe, goes after the character's own), and context
+** rules then settle lone polyphones by the word before them (一个 gè, 走得
+** de, 你得 děi) or the character after them (还钱 huán). Where one reading
+** a word is written, a rare two-character word whose reading its
+** characters would not have alone gives way to them where the counts say
+** so (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
 ** Sentences begin with a capital, particles (了 们 着 过) join the word
-** before them, and the spacing and punctuation follow Latin habits.
+** before them where one reading a word is written, and the spacing and
+** punctuation follow Latin habits.
 **
 ** A run opens each dictionary once: the Cidian's index and record file and
 ** the Zidian's record file stay open for the run, and what it has asked
@@ -245,7 +249,6 @@ typedef struct HanziToPinyinInfo {
   std::unordered_map<ZiNum, std::vector<struct LoneEntry>> *loneEntries;
   std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
   std::unordered_map<std::u32string, int> *verbs; /* verbSenses' answers, by word */
-  std::unordered_map<ZiNum, std::vector<PySyl>> *topWordSpys; /* topWordReadings' answers */
   std::unordered_map<MirvakItem, std::pair<std::string, std::string>> *bands; /* entryBands' answers */
 } HanziToPinyinInfo;
 
@@ -317,50 +320,6 @@ ziSpysOf(HanziToPinyinInfo *hi, ZiNum c)
   }
   if (hi->ziSpys->size() >= PY_CACHE_MAX) hi->ziSpys->clear();
   return hi->ziSpys->emplace(c, std::move(v)).first->second;
-}
-
-/* The readings of c in the commonest words that hold it, as its Zidian
-** entry lists them after its readings and gloss ("行 ... 银行 yínháng
-** “bank” 进行 jìnxíng ..."): the readings modern text meets c in most. */
-static const std::vector<PySyl> &
-topWordReadings(HanziToPinyinInfo *hi, ZiNum c)
-{
-  auto it = hi->topWordSpys->find(c);
-  if (it != hi->topWordSpys->end()) return it->second;
-  std::vector<PySyl> v;
-  char line[3000];
-  if (ziEntryLine(hi, c, line, sizeof line)) {
-    /* blank-separated parts, quoted glosses passed over */
-    std::vector<std::string> parts;
-    std::string cur;
-    int quoted = 0;
-    for (const char *q = line; *q && *q != '\n';) {
-      const char *at = q;
-      ZiNum z = ZiNumberAdvance(&q);
-      if (z == 0x2018 || z == 0x201C) quoted++;
-      else if ((z == 0x2019 || z == 0x201D) && quoted > 0) quoted--;
-      else if (quoted == 0 && z == ' ') {
-        if (!cur.empty()) parts.push_back(cur);
-        cur.clear();
-      } else if (quoted == 0) cur.append(at, (size_t)(q - at));
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    for (size_t k = 1; k + 1 < parts.size(); k++) {
-      std::vector<ZiNum> w;
-      MVBool hanzi = 1;
-      for (const char *q = parts[k].c_str(); *q;) {
-        ZiNum z = ZiNumberAdvance(&q);
-        hanzi &= ZinIsCJK(z);
-        w.push_back(z);
-      }
-      size_t at = (size_t)(std::find(w.begin(), w.end(), c) - w.begin());
-      if (!hanzi || w.size() < 2 || at == w.size()) continue;
-      std::vector<XfSyl> syl = XfSyllablesOf(parts[k + 1]);
-      if (syl.size() == w.size()) v.push_back(syl[at].spy);
-    }
-  }
-  if (hi->topWordSpys->size() >= PY_CACHE_MAX) hi->topWordSpys->clear();
-  return hi->topWordSpys->emplace(c, std::move(v)).first->second;
 }
 
 /* Whether the syllable is written without a tone: the neutral tone, which
@@ -873,7 +832,6 @@ typedef struct PyCopyState {
   size_t textAfter = 0;              /* where the chunk being read ends in it */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
-  MVBool ruled = 0; /* a rule of the context chose the reading of the word being read */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
 } PyCopyState;
 
@@ -1257,7 +1215,9 @@ particlePinyin(ZiNum p)
   }
 }
 
-/* Writes one word with its readings; the number of readings written. */
+/* Writes one word with its readings; the number of readings written (none
+** for a word the user knows, written as its hanzi alone: nothing there is
+** left to settle). */
 static size_t
 appendWord(PyCopyState *ps, const std::vector<std::string> &readings, const ZiNum *zins, size_t n, ZiNum particle,
            MVBool fromCidian)
@@ -1270,7 +1230,7 @@ appendWord(PyCopyState *ps, const std::vector<std::string> &readings, const ZiNu
     if (particle) all.push_back(particle);
     if (StudiedAllBefore(all.data(), all.size())) {
       for (ZiNum z : all) XfPutZin(o, z);
-      return readings.size();
+      return 0;
     }
   }
   if (hi->keepHanzi && n >= 5 && readings.size() == 1 && fromCidian) {
@@ -1550,8 +1510,6 @@ loneReading(ZiNum c)
 
 /* The Zidian readings of the lone character c, the one its use alone and
 ** its neighbours give first; empty when the Zidian has none. */
-static MVBool isWei(ZiNum c);
-
 static std::vector<PySyl>
 orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
 {
@@ -1576,7 +1534,6 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
         clause = clauseReading(ps, c, next), before = readingBefore(c, next);
   if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
-  ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
   moveReadingToFront(v, lone, [](PySyl x) { return x; });
   moveReadingToFront(v, context, [](PySyl x) { return x; });
   moveReadingToFront(v, clause, [](PySyl x) { return x; });
@@ -1586,46 +1543,15 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   return v;
 }
 
-/* Whether a lone c read spy is in doubt beside the reading first chosen:
-** modern text meets c read so often (one of the commonest words holding c
-** reads it so: 行 in 银行 beside 进行), a one-character entry of c gives it
-** as a word of its own (not bound to other words nor a variant's note, not
-** a name nor literary) in the text's script, and it differs from first in
-** more than a neutral tone. A reading of the character dictionary alone is
-** no rival: the word dictionary gives none of the character's common uses
-** that reading; nor is a reading no common word has (还 huán beside the
-** hái of 还是, 还有, 还要), where the Zidian names the common words. */
-static MVBool
-loneReadingInDoubt(HanziToPinyinInfo *hi, ZiNum c, PySyl spy, PySyl first)
-{
-  if (sameReading(spy, first) ||
-      (SpySetTone(spy, 0) == SpySetTone(first, 0) && (isNeutral(spy) || isNeutral(first))))
-    return 0;
-  const std::vector<PySyl> &common = topWordReadings(hi, c);
-  if (!common.empty() && std::none_of(common.begin(), common.end(), [&](PySyl x) { return sameReading(x, spy); }))
-    return 0;
-  for (const LoneEntry &e : loneEntriesOf(hi, c))
-    if (sameReading(e.spy, spy) && !e.bound && !e.rare &&
-        (hi->script < 0 ? e.simple : hi->script > 0 ? e.full : e.simple || e.full))
-      return 1;
-  return 0;
-}
-
 /* The Zidian readings of the lone character c as written, the one the
-** context gives first; with inDoubt, the first and after it those that
-** stay in doubt (loneReadingInDoubt) when no rule of the context chose,
-** else the first alone. */
+** context gives first; all of them or the first alone. */
 static std::vector<std::string>
-ziReadings(PyCopyState *ps, ZiNum c, MVBool inDoubt, ZiNum next)
+ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
 {
   std::vector<PySyl> v = orderedZiSpys(ps, c, next);
   std::vector<std::string> r;
   if (v.empty()) return r;
-  if (!inDoubt || ps->ruled || inSet(c, useFirstCiOnly)) v.resize(1);
-  else
-    v.erase(std::remove_if(v.begin() + 1, v.end(),
-                           [&](PySyl x) { return !loneReadingInDoubt(ps->hi, c, x, v[0]); }),
-            v.end());
+  if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
   for (PySyl s : v) {
     char b[40];
     if (SpyPy(b, s) != MV_OK) continue;
@@ -1804,54 +1730,6 @@ isWei(ZiNum c)
   return c == 0x4E3A || c == 0x70BA || c == 0x7232;
 }
 
-/* Whether the readings a and b of one word differ in more than neutral
-** tones and capitals (hǎochu beside hǎochù is one reading). */
-static MVBool
-readingsDiffer(const std::string &a, const std::string &b)
-{
-  std::vector<XfSyl> x = XfSyllablesOf(a), y = XfSyllablesOf(b);
-  if (x.size() != y.size() || x.empty()) return a != b;
-  for (size_t k = 0; k < x.size(); k++) {
-    PySyl p = SpySetTone(x[k].spy, 0), q = SpySetTone(y[k].spy, 0);
-    if (p != q) return 1;
-    if (!sameReading(x[k].spy, y[k].spy) && !isNeutral(x[k].spy) && !isNeutral(y[k].spy)) return 1;
-  }
-  return 0;
-}
-
-/* The readings cr of the word z[0..n) (entries items) that stay in doubt:
-** the first, and after it those of other entries that are a common word in
-** the text's script: not a name, nor a note that the entry is a variant,
-** bound, literary, archaic or dialect, nor another script's word, and
-** differing from the first in more than a neutral tone. A lone
-** character's readings are weighed by loneReadingInDoubt. */
-static std::vector<CiReading>
-readingsInDoubt(PyCopyState *ps, const ZiNum *z, size_t n, const MirvakItem *items, size_t count,
-                const std::vector<CiReading> &cr)
-{
-  HanziToPinyinInfo *hi = ps->hi;
-  std::vector<CiReading> out = {cr[0]};
-  for (size_t k = 1; k < cr.size(); k++) {
-    if (cr[k].proper || !readingsDiffer(cr[k].py, cr[0].py)) continue;
-    if (n == 1) {
-      if (loneReadingInDoubt(hi, z[0], PySpy(cr[k].py.c_str()), PySpy(cr[0].py.c_str()))) out.push_back(cr[k]);
-      continue;
-    }
-    MVBool common = 0;
-    for (size_t e = 0; e < count && !common; e++) {
-      if (ciReadingOf(hi, items[e]) != cr[k].py || otherScriptEntry(hi, items[e], z, n)) continue;
-      std::string band, gloss;
-      if (!entryBands(hi, items[e], &band, &gloss)) continue;
-      static const char *const notes[] = {"(literary)", "(archaic)", "(old)", "(classical)", "(dialect)", "erhua variant"};
-      MVBool note = boundGloss(gloss);
-      for (const char *p : notes) note |= gloss.compare(0, strlen(p), p) == 0;
-      common = !note;
-    }
-    if (common) out.push_back(cr[k]);
-  }
-  return out;
-}
-
 /* Whether the 还给 at z[i] of the chunk is 还 hái "also, still" and the
 ** preposition 给 "for": a person and a verb follow it (还给自己买了, 还给他
 ** 打电话), where 还给 "to give back" takes the person and the thing given
@@ -1882,10 +1760,12 @@ static void
 convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahead)
 {
   HanziToPinyinInfo *hi = ps->hi;
-  /* The copy that shows readings in doubt reads each word as the quick copy
-  ** does, particles and all, and offers the other readings only where the
-  ** rules leave the word in doubt. */
-  MVBool inDoubt = hi->showReadings;
+  /* With the readings shown, every reading of a word is written for the
+  ** user to settle, the rules choosing only which stands first. Joining
+  ** particles, taking the Zidian's likeliest reading before the Cidian's
+  ** entries and reading a dictionary word as its characters serve only the
+  ** copy that writes one reading a word. */
+  MVBool oneReading = !hi->showReadings;
   *usedLookahead = 0;
   ps->chunk = z;
   ps->chunkLen = n;
@@ -1898,15 +1778,15 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
     for (;; len--) {
       ZiNum particle = 0;
       size_t avail = n + la - (i + len);
-      if (avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n || apart))
+      if (oneReading && avail > 0 && particleJoins(ps, z + i, len, z + i + len, avail, i + len >= n || apart))
         particle = z[i + len];
       ZiNum c = z[i];
       if (len == 1 && c == 0x3005 && writeIterationMark(ps, particle)) {
         hi->capitalize = 0;
         goto done;
       }
-      if (len == 1 && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
-        std::vector<std::string> r = ziReadings(ps, c, inDoubt, i + 1 < n ? z[i + 1] : ps->nextFirst);
+      if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
+        std::vector<std::string> r = ziReadings(ps, c, 0, i + 1 < n ? z[i + 1] : ps->nextFirst);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -1921,25 +1801,24 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
         ZiNum after = i + 2 < n ? z[i + 2] : ps->nextFirst;
-        if (ne > 0 && len == 2 && readApartIsLikelier(ps, z + i, items, ne, after)) {
+        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, after)) {
           apart = 1;
           continue;
         }
-        if (ne > 0 && len == 2 && (z[i] == 0x8FD8 || z[i] == 0x9084) && (z[i + 1] == 0x7ED9 || z[i + 1] == 0x7D66) &&
-            stillGivesFor(ps, i)) { /* 还 | 给自己买 */
+        if (ne > 0 && len == 2 && oneReading && (z[i] == 0x8FD8 || z[i] == 0x9084) &&
+            (z[i + 1] == 0x7ED9 || z[i + 1] == 0x7D66) && stillGivesFor(ps, i)) { /* 还 | 给自己买 */
           apart = 1;
           ps->stillFor = 1;
           continue;
         }
         if (ne > 0) {
-          ps->ruled = len > 1 && entriesInScriptFirst(hi, z + i, len, items, ne);
+          if (len > 1) entriesInScriptFirst(hi, z + i, len, items, ne);
           /* where a noun stands: after 的 or a measure of people, before 们 */
           static const ZiNum nounBefore[] = {0x7684, 0x4F4D, 0x4E2A, 0x500B, 0x4E9B, 0};
           ZiNum follow = i + len < n ? z[i + len] : ps->nextFirst;
           if (len > 1 && ((ps->prevSingle && inSet(ps->prevLast, nounBefore)) || follow == 0x4EEC || follow == 0x5011))
-            ps->ruled |= nounEntryFirst(hi, items, ne);
+            nounEntryFirst(hi, items, ne);
           std::vector<CiReading> cr = ciReadings(ps, items, ne);
-          std::string given = cr.empty() ? std::string() : cr[0].py;
           if (len == 2) readLoadingWordZai(z + i, cr);
           if (len == 2 && z[i] == 0x5377 && z[i + 1] == 0x5B50) /* 卷子: an exam paper; the steamed roll is rarer */
             putWordReadingFirst(cr, "ju\xC3\xA0nzi");
@@ -1964,7 +1843,6 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             PySyl lone = loneReading(c),
                   context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                   clause = clauseReading(ps, c, next), before = readingBefore(c, next);
-            ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
             moveReadingToFront(cr, lone, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, context, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, clause, [](const CiReading &e) { return PySpy(e.py.c_str()); });
@@ -1972,11 +1850,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           }
           if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
             putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
-          if (len > 1 && !cr.empty() && cr[0].py != given) ps->ruled = 1;
-          if (!cr.empty() && (!inDoubt || ps->ruled || (len == 1 && inSet(c, useFirstCiOnly))))
-            cr.resize(1);
-          else if (!cr.empty())
-            cr = readingsInDoubt(ps, z + i, len, items, ne, cr);
+          if (!cr.empty() && ((len == 1 && inSet(c, useFirstCiOnly)) || oneReading)) cr.resize(1);
           MVBool proper = 0;
           std::vector<std::string> r = writtenReadings(ps, cr, &proper);
           if (proper) particle = 0;
@@ -2000,7 +1874,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         std::vector<std::string> r;
         if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E)
-          r = ziReadings(ps, c, inDoubt, i + 1 < n ? z[i + 1] : ps->nextFirst);
+          r = ziReadings(ps, c, hi->showReadings, i + 1 < n ? z[i + 1] : ps->nextFirst);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -2159,9 +2033,10 @@ pinyinInner(ProgressEventInfo *pei)
           size_t after = j + (size_t)l3;
           if (p && ZinIsCJK(p)) ps.nextFirst = p;
           int l4;
+          /* a particle joins only where one reading a word is written */
           MVBool alone = p && ZinIsCJK(p) && !(after < t.size() && ZinIsCJK(XfZinAt(t, after, &l4)));
-          if (alone && (p == 0x7740 || p == 0x8457 || p == 0x4EEC || p == 0x5011 || p == 0x4E86 || p == 0x8FC7 ||
-                        p == 0x904E)) {
+          if (!hi->showReadings && alone &&
+              (p == 0x7740 || p == 0x8457 || p == 0x4EEC || p == 0x5011 || p == 0x4E86 || p == 0x8FC7 || p == 0x904E)) {
             z[k + la++] = p;
             laEnd = after;
             if (p == 0x4E86 || p == 0x8FC7 || p == 0x904E) {
@@ -2324,10 +2199,8 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<ZiNum, std::vector<LoneEntry>> loneEntries;
   std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   std::unordered_map<std::u32string, int> verbs;
-  std::unordered_map<ZiNum, std::vector<PySyl>> topWordSpys;
   std::unordered_map<MirvakItem, std::pair<std::string, std::string>> bands;
   hi.verbs = &verbs;
-  hi.topWordSpys = &topWordSpys;
   hi.bands = &bands;
   hi.entries = &entries;
   hi.readings = &readings;
