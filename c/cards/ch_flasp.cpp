@@ -865,10 +865,14 @@ FlaspSaveWordList(MirvakFlashInfo *info)
   return MV_OK;
 }
 
+/* The menu of card kinds. It is no form: after a form saved with "save and
+** add another card" the window takes no typing again until a form shows,
+** so that keys study the card once the menu's "cancel" shows it. */
 static void
 FlaspMenuAddNewCard(MirvakFlashInfo *info)
 {
   Wenjian *w = info->screenW;
+  WjEditingIsEnabled(w, MV_SET_FALSE);
   WjWipe(w);
   WjAppendWithNewline(w, "Which kind of card would you like to add?");
   FlaspAppendButton(w, "dd", "vocabulary item (use dictionary for answer)");
