@@ -66,9 +66,8 @@ protected:
 
   void SetUp() override
   {
-    if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == 0) GTEST_SKIP() << "no X display";
-    if (!Shell("command -v xdotool >/dev/null 2>&1")) GTEST_SKIP() << "no xdotool";
-    if (!Shell("command -v openbox >/dev/null 2>&1")) GTEST_SKIP() << "no openbox";
+    std::string why = WhyNoWindowManager();
+    if (!why.empty()) GTEST_SKIP() << why;
     dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
