@@ -12,7 +12,9 @@
 ** PLAT_GTK_PRINT_DPI on the chosen paper) until the document ends, and are
 ** then handed to the operation, which makes the copies and prints or writes
 ** the document (the section "GTK: one print operation" below). Pagination
-** measures the first printer GTK lists. A test may have an operation export
+** measures the page a job would start on: the page setup of the last job,
+** else the paper of the printer the dialog opens with, each with the margins
+** it leaves unprinted (PaperOfPageSetup). A test may have an operation export
 ** a PDF instead of asking (plat_gtk_print_export_to).
 **
 ** Also here: the page setup form and the modeless progress dialog of a job.
@@ -69,38 +71,108 @@ plat_gtk_print_preset(void *gtkPrintSettings)
   gtkPreset = gtkPrintSettings ? GTK_PRINT_SETTINGS(g_object_ref(gtkPrintSettings)) : nullptr;
 }
 
-static gboolean
-TakeFirstPrinter(GtkPrinter *printer, gpointer data)
+/* The page a GTK job prints on, measured at PLAT_GTK_PRINT_DPI: the sheet
+** of its page setup, and inside it the area within the page setup's margins,
+** where the origin of what the job draws lies (the operation does not use
+** the full page). The one measurement both of a job's pages and of the
+** page counts made before it (Paginate, the page breaks on the screen), so
+** that those counts are the rows a printed page holds. */
+static void
+PaperOfPageSetup(GtkPageSetup *ps, const char *printerName, PlatPrinterInfo *p)
 {
-  GtkPrinter **first = (GtkPrinter **)data;
-  if (*first == nullptr) *first = (GtkPrinter *)g_object_ref(printer);
-  return TRUE; /* the first one is enough */
+  const double k = PLAT_GTK_PRINT_DPI / 72.0;
+  memset(p, 0, sizeof *p);
+  snprintf(p->name, sizeof p->name, "%s", printerName ? printerName : "");
+  p->dpiX = p->dpiY = PLAT_GTK_PRINT_DPI;
+  p->physWidth = (i32)(gtk_page_setup_get_paper_width(ps, GTK_UNIT_POINTS) * k);
+  p->physHeight = (i32)(gtk_page_setup_get_paper_height(ps, GTK_UNIT_POINTS) * k);
+  p->offsetX = (i32)(gtk_page_setup_get_left_margin(ps, GTK_UNIT_POINTS) * k);
+  p->offsetY = (i32)(gtk_page_setup_get_top_margin(ps, GTK_UNIT_POINTS) * k);
+  p->printWidth = (i32)(gtk_page_setup_get_page_width(ps, GTK_UNIT_POINTS) * k);
+  p->printHeight = (i32)(gtk_page_setup_get_page_height(ps, GTK_UNIT_POINTS) * k);
 }
 
-/* The first printer GTK lists, measured on its default paper. */
-static MVStatus
-GtkFirstPrinter(PlatPrinterInfo *out)
+static GtkPrintSettings *gtkLast; /* the last accepted choices, for the next dialog, or null */
+/* The page setup (paper, orientation, the margins the printing system
+** leaves) of the last job, or null before the first: the next dialog opens
+** on it, and the page counts made meanwhile measure it. */
+static GtkPageSetup *gtkLastPageSetup;
+
+/* The printers GTK lists: the one named (the printer chosen last), the
+** system's default one and the first one. */
+typedef struct PrinterPick {
+  const char *wanted;
+  GtkPrinter *named, *byDefault, *first;
+} PrinterPick;
+
+static gboolean
+PickPrinter(GtkPrinter *printer, gpointer data)
 {
-  GtkPrinter *printer = nullptr;
-  gtk_enumerate_printers(TakeFirstPrinter, &printer, nullptr, TRUE);
-  if (printer == nullptr) return MV_ERR_PRT_ENUM_ZERO;
-  GtkPaperSize *paper = gtk_paper_size_new(nullptr);
-  double top = 0, bottom = 0, left = 0, right = 0; /* points */
-  if (!gtk_printer_get_hard_margins(printer, &top, &bottom, &left, &right)) top = bottom = left = right = 0;
-  const double k = PLAT_GTK_PRINT_DPI / 72.0;
-  double w = gtk_paper_size_get_width(paper, GTK_UNIT_POINTS), h = gtk_paper_size_get_height(paper, GTK_UNIT_POINTS);
-  memset(out, 0, sizeof *out);
-  snprintf(out->name, sizeof out->name, "%s", gtk_printer_get_name(printer));
-  out->dpiX = out->dpiY = PLAT_GTK_PRINT_DPI;
-  out->physWidth = (i32)(w * k);
-  out->physHeight = (i32)(h * k);
-  out->offsetX = (i32)(left * k);
-  out->offsetY = (i32)(top * k);
-  out->printWidth = (i32)((w - left - right) * k);
-  out->printHeight = (i32)((h - top - bottom) * k);
-  gtk_paper_size_free(paper);
-  g_object_unref(printer);
-  return MV_OK;
+  PrinterPick *p = (PrinterPick *)data;
+  if (p->first == nullptr) p->first = (GtkPrinter *)g_object_ref(printer);
+  if (p->byDefault == nullptr && gtk_printer_is_default(printer)) p->byDefault = (GtkPrinter *)g_object_ref(printer);
+  if (p->named == nullptr && p->wanted && g_strcmp0(gtk_printer_get_name(printer), p->wanted) == 0)
+    p->named = (GtkPrinter *)g_object_ref(printer);
+  return FALSE; /* all of them */
+}
+
+static void
+DetailsCame(GtkPrinter *, gboolean, gpointer data)
+{
+  *(gboolean *)data = TRUE;
+}
+
+static gboolean
+DetailsTooLate(gpointer data)
+{
+  *(gboolean *)data = TRUE;
+  return G_SOURCE_REMOVE;
+}
+
+/* The page setup the print dialog starts a job on for printer: the last
+** job's, else the printer's own paper (its details asked for first, as the
+** dialog asks for them; a printer that does not answer within a few
+** seconds is taken without them), else GTK's default paper with its
+** default margins. A new reference. */
+static GtkPageSetup *
+PageSetupOfNextJob(GtkPrinter *printer)
+{
+  if (gtkLastPageSetup) return gtk_page_setup_copy(gtkLastPageSetup);
+  if (printer && !gtk_printer_has_details(printer)) {
+    gboolean came = FALSE, late = FALSE;
+    gulong h = g_signal_connect(printer, "details-acquired", G_CALLBACK(DetailsCame), &came);
+    guint guard = g_timeout_add(5000, DetailsTooLate, &late);
+    gtk_printer_request_details(printer);
+    while (!came && !late && !gtk_printer_has_details(printer)) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(guard);
+    g_signal_handler_disconnect(printer, h);
+  }
+  GtkPageSetup *ps = printer ? gtk_printer_get_default_page_size(printer) : nullptr;
+  return ps ? ps : gtk_page_setup_new();
+}
+
+/* The printer the print dialog opens with (the one chosen last, else the
+** system's default one, else the first GTK lists), measured on the page
+** setup its job starts on; that page setup in *setup when asked for (a new
+** reference). */
+static MVStatus
+GtkFirstPrinter(PlatPrinterInfo *out, GtkPageSetup **setup = nullptr)
+{
+  GtkPrintSettings *s = gtkPreset ? gtkPreset : gtkLast;
+  PrinterPick pick{s ? gtk_print_settings_get_printer(s) : nullptr, nullptr, nullptr, nullptr};
+  gtk_enumerate_printers(PickPrinter, &pick, nullptr, TRUE);
+  GtkPrinter *printer = pick.named ? pick.named : pick.byDefault ? pick.byDefault : pick.first;
+  MVStatus st = MV_ERR_PRT_ENUM_ZERO;
+  if (printer != nullptr) {
+    GtkPageSetup *ps = PageSetupOfNextJob(printer);
+    PaperOfPageSetup(ps, gtk_printer_get_name(printer), out);
+    if (setup) *setup = ps;
+    else g_object_unref(ps);
+    st = MV_OK;
+  }
+  for (GtkPrinter *p : {pick.named, pick.byDefault, pick.first})
+    if (p) g_object_unref(p);
+  return st;
 }
 
 /* ---- GTK: one print operation from its dialog to the hand-over -----------
@@ -138,7 +210,6 @@ typedef struct GtkRun {
 } GtkRun;
 
 static GtkRun *gtkPending; /* accepted in the dialog, not yet taken by a job */
-static GtkPrintSettings *gtkLast; /* the last accepted choices, for the next dialog, or null */
 static std::string gtkLastError;
 
 /* Whether the hand-over of a document to the back end is to be given up: the
@@ -341,20 +412,14 @@ GtkRunBegin(GtkPrintOperation *op, GtkPrintContext *ctx, gpointer data)
     }
     g_free(r);
   }
-  /* the printable area of the paper chosen, where draw-page's origin lies */
+  /* the printable area of the paper chosen, where draw-page's origin lies;
+  ** the next dialog starts on the same page setup */
   GtkPageSetup *ps = gtk_print_context_get_page_setup(ctx);
-  const double k = PLAT_GTK_PRINT_DPI / 72.0;
-  PlatPrinterInfo *p = &run->paper;
-  memset(p, 0, sizeof *p);
   const char *name = s ? gtk_print_settings_get_printer(s) : nullptr;
-  snprintf(p->name, sizeof p->name, "%s", name ? name : "");
-  p->dpiX = p->dpiY = PLAT_GTK_PRINT_DPI;
-  p->physWidth = (i32)(gtk_page_setup_get_paper_width(ps, GTK_UNIT_POINTS) * k);
-  p->physHeight = (i32)(gtk_page_setup_get_paper_height(ps, GTK_UNIT_POINTS) * k);
-  p->offsetX = (i32)(gtk_page_setup_get_left_margin(ps, GTK_UNIT_POINTS) * k);
-  p->offsetY = (i32)(gtk_page_setup_get_top_margin(ps, GTK_UNIT_POINTS) * k);
-  p->printWidth = (i32)(gtk_page_setup_get_page_width(ps, GTK_UNIT_POINTS) * k);
-  p->printHeight = (i32)(gtk_page_setup_get_page_height(ps, GTK_UNIT_POINTS) * k);
+  PaperOfPageSetup(ps, name, &run->paper);
+  GtkPageSetup *kept = gtk_page_setup_copy(ps);
+  if (gtkLastPageSetup) g_object_unref(gtkLastPageSetup);
+  gtkLastPageSetup = kept;
 }
 
 static gboolean
@@ -419,9 +484,15 @@ static void GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpoin
 static MVStatus
 GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *printer)
 {
-  if (!gtkExport.empty()) { /* exporting: every page, once, on the first printer's paper */
+  if (!gtkExport.empty()) { /* exporting: every page, once, on the page setup a dialog would start on */
     *choice = PlatPrintChoice{0, 1, 1, 1, 1};
-    return GtkFirstPrinter(printer);
+    GtkPageSetup *ps = nullptr;
+    MVStatus st = GtkFirstPrinter(printer, &ps);
+    if (ps) {
+      if (gtkLastPageSetup) g_object_unref(gtkLastPageSetup);
+      gtkLastPageSetup = ps;
+    }
+    return st;
   }
   if (gtkPending) { /* a job never started: its operation goes */
     GtkRunAbandon(gtkPending);
@@ -433,6 +504,9 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
   gtk_print_operation_set_job_name(run->op, "Mirvak");
   gtk_print_operation_set_use_full_page(run->op, FALSE);
   gtk_print_operation_set_allow_async(run->op, TRUE);
+  /* the paper and margins of the last job, which the page counts measure
+  ** meanwhile (before the first job, the chosen printer's own) */
+  if (gtkLastPageSetup) gtk_print_operation_set_default_page_setup(run->op, gtkLastPageSetup);
   /* the dialog opens with the printer, file and paper chosen last time,
   ** every page, collation on and one copy */
   GtkPrintSettings *settings = gtkPreset ? gtk_print_settings_copy(gtkPreset)
@@ -578,7 +652,7 @@ GtkDrawPage(GtkPrintOperation *, GtkPrintContext *ctx, gint n, gpointer data)
 }
 
 /* The test's export: an operation without a dialog writes every kept page
-** into a PDF on the first printer's paper. */
+** into a PDF on the page setup pagination measures. */
 static void
 GtkExportPage(GtkPrintOperation *op, GtkPrintContext *ctx, gint n, gpointer data)
 {
@@ -594,6 +668,7 @@ GtkExport(PlatPrintJob *job)
   gtk_print_operation_set_job_name(op, "Mirvak");
   gtk_print_operation_set_n_pages(op, (gint)job->kept.size());
   gtk_print_operation_set_use_full_page(op, FALSE);
+  if (gtkLastPageSetup) gtk_print_operation_set_default_page_setup(op, gtkLastPageSetup);
   gtk_print_operation_set_export_filename(op, gtkExport.c_str());
   g_signal_connect(op, "draw-page", G_CALLBACK(GtkExportPage), job);
   GtkPrintOperationResult r = gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, nullptr);

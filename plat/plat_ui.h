@@ -204,7 +204,10 @@ typedef struct PlatPrintChoice {
 
 typedef struct PlatPrintJob PlatPrintJob;
 
-/* The first printer the system lists: MV_OK, or MV_ERR_PRT_ENUM_ZERO. */
+/* The printer a print starts on, measured on the page its job would print
+** (GTK: the printer chosen last, else the default or first one, on the page
+** setup of the last job or else its own paper): MV_OK, or
+** MV_ERR_PRT_ENUM_ZERO when the system lists none. */
 MVStatus plat_printer_first(PlatPrinterInfo *out);
 /* The modal print dialog over owner, with collation on and one copy
 ** offered (GTK: on the printer, file and paper chosen last): MV_OK with the choices and the printer (its paper as chosen),

@@ -413,6 +413,46 @@ TEST_F(Flasp, FormGuardsKeepTypingInsideTheFields)
   EXPECT_EQ(p0, q) << "and back to the first";
 }
 
+/* Every form opens with the insertion point at the end of its first line:
+** after the first line of the first field's text, so that typing goes on
+** from it and TAB selects the next field; the word list's right after its
+** tag. */
+TEST_F(Flasp, FormsOpenWithTheInsertionPointAtTheEndOfTheFirstLine)
+{
+  const std::string menu = "\t<menu>\n\t\t<right>r</right>\n\t\t<wrong>w</wrong>\n\t</menu>\n";
+  struct {
+    std::string first;    /* the current card */
+    const char *cmds;     /* the commands that open the form, one letter pair each */
+    const char *label;    /* its first field */
+    const char *before;   /* the field's text before the insertion point */
+    const char *next;     /* the field TAB then selects (null: the first again) */
+  } cases[] = {
+      {Card("qa", "4 (four)\nline two", "", 0, "\t<answer>si</answer>\n"), "fe", "QUESTION: ", "4 (four)", "ANSWER: "},
+      {Card("d", "word"), "fe", "WORD: ", "word", "SCORE: "},
+      {Card("mc", "pick", "", 0, menu), "fe", "QUESTION: ", "pick", "RIGHT ANSWER: "},
+      {Card("qa", "1"), "dq", "QUESTION: ", "", "ANSWER: "},
+      {Card("qa", "1"), "dm", "QUESTION: ", "", "RIGHT ANSWER: "},
+      {Card("qa", "1"), "dmb1", "QUESTION: ", "", "RIGHT ANSWER: "},
+      {Card("qa", "1"), "dmb2", "QUESTION: ", "", "RIGHT ANSWER: "},
+      {Card("qa", "1"), "dd", "WORD LIST: ", "", nullptr},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ(Open(c.first + Card("qa", "2") + Card("qa", "3")), MV_OK) << c.cmds;
+    for (const char *cmd = c.cmds; *cmd; cmd += 2) ASSERT_EQ(ExtendedFlashomatic(win, std::string(cmd, 2).c_str()), MV_OK);
+    std::string form = Screen(), tag = std::string("value='") + c.label + "'/>";
+    size_t field = form.find(tag);
+    ASSERT_NE(field, std::string::npos) << c.cmds << "\n" << form;
+    WjPos p0 = -1, p1 = -1;
+    WjGetHighlightRange(win, &p0, &p1);
+    EXPECT_EQ(p1, p0) << c.cmds;
+    EXPECT_EQ(p0, (WjPos)(field + tag.size() + strlen(c.before))) << c.cmds << "\n" << form;
+    ASSERT_EQ(DoFormTabMFX(win), MV_OK);
+    WjGetHighlightRange(win, &p0, &p1);
+    std::string next = std::string("value='") + (c.next ? c.next : c.label) + "'/>";
+    EXPECT_EQ(p0, (WjPos)(form.find(next) + next.size())) << c.cmds << ": TAB";
+  }
+}
+
 TEST_F(Flasp, MoreAndFewerWrongAnswerFields)
 {
   ASSERT_EQ(Open(Card("qa", "1") + Card("qa", "2") + Card("qa", "3")), MV_OK);

@@ -616,6 +616,37 @@ TEST_F(FlaspWindow, AKeyTypedInAnotherWindowAnswersInTheFlashcardWindowMadeCurre
   }
 }
 
+/* A form saved with "save and add another card" gives way to the menu of
+** card kinds, and its "cancel" to the question: neither is a form, so
+** neither takes typing; the keys study the card shown. Once the window
+** stayed editable after the form, and a space went into the question's
+** page instead of showing the answer. */
+TEST_F(FlaspWindow, AfterAFormTheMenuAndTheQuestionTakeNoTyping)
+{
+  Wenjian *w = OpenFromStartPage("numbers.mirvakfx", Stack(Card("qa", "one", "\t<answer>1</answer>\n") +
+                                                             Card("qa", "two") + Card("qa", "three")));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(Button(w, "mfx dq"), MV_OK);
+  EXPECT_TRUE(WjEditingIsEnabled(w, MV_ASK)) << "the form takes typing";
+  Keys("new");
+  std::string form = Screen(w);
+  size_t a = form.find("value='ANSWER: '/>");
+  ASSERT_NE(a, std::string::npos) << form;
+  CardsDocSetText(w, form.insert(a + 18, "nu"));
+  ASSERT_EQ(Button(w, "mfx oa"), MV_OK);
+  ASSERT_NE(Screen(w).find("Which kind of card would you like to add?"), std::string::npos) << Screen(w);
+  EXPECT_NE(StackText(w).find("<question>new</question>"), std::string::npos) << StackText(w);
+  EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK)) << "the menu of card kinds is editable";
+  std::string menu = Screen(w);
+  Keys("x");
+  EXPECT_EQ(Screen(w), menu) << "a key typed into the menu";
+  ASSERT_EQ(Button(w, "mfx dc"), MV_OK);
+  EXPECT_FALSE(WjEditingIsEnabled(w, MV_ASK)) << "the question after the menu's cancel is editable";
+  Keys(" ");
+  EXPECT_NE(Screen(w).find("Did you answer correctly?"), std::string::npos) << "space did not show the answer\n"
+                                                                               << Screen(w);
+}
+
 TEST_F(FlaspWindow, FlashcardButtonsInOtherWindowsDoNothing)
 {
   Vindo *v = Open(0, "notes\n<wow cmd='mfx fa'/>add new card\n", "notes.mirvak");

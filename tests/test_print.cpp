@@ -462,6 +462,27 @@ TEST_F(PrintJob, QuickPageCountsMeasureOnceAndKeepTheSize)
   EXPECT_GT(GetLinesPerPageQuickly(v), 0u);
 }
 
+/* New margins from the page setup change the page breaks on the screen at
+** once: the printable size kept for them is measured again inside the new
+** margins, as a print or Paginate would measure it. */
+TEST_F(PrintJob, QuickPageCountsFollowTheMarginsOfThePageSetup)
+{
+  Vindo *v = OpenPages(1);
+  SetPrintMarginsFromConfig("1 1 1 1 in");
+  ASSERT_EQ(DoPaginate(v), MV_OK);
+  ASSERT_EQ(GetLinesPerPageQuickly(v), lines);
+  PlatPageSetup a{};
+  for (auto &m : a.margin) snprintf(m, sizeof m, "%s", "2");
+  a.folios = FoliosArePrinted(MV_ASK);
+  a.pageBreaks = 1;
+  plat_headless_script_page_setup(1, &a);
+  DoPageSetup();
+  u32 now = 0;
+  ASSERT_EQ(GetLinesPerPageForPagination(v, &now), MV_OK);
+  EXPECT_NE(now, lines);
+  EXPECT_EQ(GetLinesPerPageQuickly(v), now) << "the screen's breaks kept the old margins";
+}
+
 TEST_F(PrintJob, PageSetupShowsAndTakesTheSettings)
 {
   auto form = [](const char *l, const char *r, const char *t, const char *b, MVBool cm) {

@@ -25,7 +25,9 @@
 
 #include "base/ch_cmd.h"
 #include "shell/ch_dilog_int.h"
+#include "draw/ch_color.h"
 #include "shell/ch_print.h"
+#include "shell/ch_show.h"
 #include "gtk_testutil.h"
 #include "plat_int.h"
 #include "windows_testutil.h"
@@ -250,6 +252,36 @@ protected:
     user.printer = "Print to File";
     if (user.hook == 0) /* one watcher for the test, removed as it ends */
       user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
+  }
+  /* Runs Paginate on v: the lines per page its acknowledgement announces
+  ** (0 when it announced none). */
+  u32 PaginateSays(Vindo *v)
+  {
+    if (user.hook == 0)
+      user.hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, WidgetMapped, &user, nullptr);
+    size_t before = user.boxes.size();
+    DoPaginate(v);
+    EXPECT_EQ(user.boxes.size(), before + 1) << "Paginate acknowledges";
+    if (user.boxes.size() != before + 1) return 0;
+    size_t at = user.boxes.back().find("\nPrinting ");
+    EXPECT_NE(at, std::string::npos) << user.boxes.back();
+    return at == std::string::npos ? 0 : (u32)atoi(user.boxes.back().c_str() + at + 10);
+  }
+  /* The screen's page break near line `near` of v's document (lines
+  ** counted from 1): the line the dotted line is drawn under, with the
+  ** window's top a few lines above it; 0 when none shows there. */
+  u32 ScreenBreakAfter(Vindo *v, u32 near)
+  {
+    Wenjian *w = VVWenjian(v);
+    VVSetCurrent(v);
+    u32 top = LAGoNthLine(w, near > 3 ? near - 3 : 0);
+    QiangIsActiveOSWin(q, MV_SET_TRUE);
+    plat_window_invalidate(QiangOSWin(q), nullptr);
+    PumpAndUpdate(QiangOSWin(q));
+    u32 dot = plat_rgb_from_colorref(HighlightColor()[1]); /* the line under the dots */
+    for (MVRow r = VVTopRow(v); r <= VVBottomRow(v); r++)
+      if (Pixel(D->textLeftX + 100, RowY(D, r) + D->rowhi - 1) == dot) return top + (u32)(r - VVTopRow(v)) + 1;
+    return 0;
   }
   /* Prints v to the file path, pages first to last, where the job is to
   ** fail: the one box the user was shown, a print error ("" when none). */
@@ -488,6 +520,33 @@ TEST_F(PrintGtk, PrintToFileWritesTheChosenPagesOrSaysWhyNot)
   EXPECT_NE(PrintToFileFails(v, dir + "/no such folder/out.pdf", 1, 1), "");
 }
 
+/* Page page (from 1) of pdf as an 8-bit grey picture at 72 dpi, stem the
+** name of the file it is written to: its width, height and pixels, row by
+** row; an empty picture when the page cannot be read. */
+struct Grey {
+  int w = 0, h = 0;
+  std::string px;
+  bool Dark(int x, int y) const { return (unsigned char)px[(size_t)y * w + x] < 128; }
+};
+
+Grey
+PdfPageGrey(const std::string &pdf, const std::string &stem, int page)
+{
+  Grey g;
+  std::string cmd = "pdftoppm -r 72 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                    " -singlefile '" + pdf + "' '" + stem + "' 2>/dev/null";
+  if (system(cmd.c_str()) != 0) return g;
+  std::string pgm = MvTestReadFile(stem + ".pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0) return g;
+  size_t at = (size_t)used + 1;
+  if (pgm.size() < at + (size_t)w * h) return g;
+  g.w = w;
+  g.h = h;
+  g.px = pgm.substr(at, (size_t)w * h);
+  return g;
+}
+
 /* The box around the dark pixels of the first page of pdf between the
 ** fractions x0 and x1 of its width, at 72 dpi: {left, top, right, bottom},
 ** or all -1 when there are none (or the page cannot be read). */
@@ -495,22 +554,39 @@ std::vector<int>
 InkBox(const std::string &pdf, const std::string &stem, double x0, double x1)
 {
   std::vector<int> box{-1, -1, -1, -1};
-  std::string cmd = "pdftoppm -r 72 -gray -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "' 2>/dev/null";
-  if (system(cmd.c_str()) != 0) return box;
-  std::string pgm = MvTestReadFile(stem + ".pgm");
-  int w = 0, h = 0, max = 0, used = 0;
-  if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0) return box;
-  size_t at = (size_t)used + 1;
-  if (pgm.size() < at + (size_t)w * h) return box;
-  for (int y = 0; y < h; y++)
-    for (int x = (int)(w * x0); x < (int)(w * x1); x++) {
-      if ((unsigned char)pgm[at + (size_t)y * w + x] >= 128) continue;
+  Grey g = PdfPageGrey(pdf, stem, 1);
+  for (int y = 0; y < g.h; y++)
+    for (int x = (int)(g.w * x0); x < (int)(g.w * x1); x++) {
+      if (!g.Dark(x, y)) continue;
       if (box[0] < 0 || x < box[0]) box[0] = x;
       if (box[1] < 0) box[1] = y;
       if (x > box[2]) box[2] = x;
       box[3] = y;
     }
   return box;
+}
+
+/* The lines of text on each page of pdf: the runs of pixel rows with dark
+** pixels in the left 45% of the page (where short rows of text stand; a
+** page number stands in the middle), a run broken by fewer than four light
+** rows being one line (a digit's stroke can leave one light row at 72 dpi;
+** the space between two lines of text is several times that). */
+std::vector<int>
+TextLinesPerPage(const std::string &pdf, const std::string &stem)
+{
+  std::vector<int> lines;
+  for (int page = 1, n = PdfPages(pdf); page <= n; page++) {
+    Grey g = PdfPageGrey(pdf, stem + std::to_string(page), page);
+    int count = 0, light = 4;
+    for (int y = 0; y < g.h; y++) {
+      bool dark = false;
+      for (int x = 0; x < g.w * 45 / 100 && !dark; x++) dark = g.Dark(x, y);
+      if (dark && light >= 4) count++;
+      light = dark ? 0 : light + 1;
+    }
+    lines.push_back(count);
+  }
+  return lines;
 }
 
 /* The page number sits on the line after a page's last row, inside what
@@ -543,6 +619,48 @@ TEST_F(PrintGtk, ThePageNumberIsPrintedWholeWhateverTheBottomMargin)
   }
   EXPECT_EQ(folios[1][3] - folios[1][1], folios[0][3] - folios[0][1]) << "the page number is cut";
   EXPECT_EQ(folios[1][2] - folios[1][0], folios[0][2] - folios[0][0]) << "the page number is cut";
+  *GetMirvakPrintSettings() = saved;
+  PrintForgetPrinterForTests();
+}
+
+/* What Paginate announces is what each printed page holds, and what the
+** screen's page breaks show, before a print and after it: all three count
+** rows on the page setup the print job has, also where the margins are
+** smaller than the edges the paper leaves unprinted (on A4 GTK prints
+** nothing within 0.25 in of the sides and the top and 0.56 in of the
+** bottom). Once Paginate counted on the whole sheet: 41 rows where the page
+** held 40, and the screen broke after 40 only after a print. */
+TEST_F(PrintGtk, PaginateCountsTheRowsEachPrintedPageHolds)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+  MirvakPrintSettings saved = *GetMirvakPrintSettings();
+  FoliosArePrinted(MV_SET_TRUE);
+  ShowPageBreaks(MV_SET_TRUE);
+  Size(800, 600);
+  int round = 0;
+  for (const char *margins : {"5.080000 1.000000 2.540000 1.270000 cm", "0.1 0.1 0.1 0.1 in", "1 1 1 1 in"}) {
+    SCOPED_TRACE(margins);
+    SetPrintMarginsFromConfig(margins);
+    PrintForgetPrinterForTests();
+    Vindo *v = DocumentOfPages(3);
+    ASSERT_NE(v, nullptr) << "GTK lists no printer";
+    u32 announced = PaginateSays(v);
+    ASSERT_GT(announced, 3u);
+    EXPECT_EQ(ScreenBreakAfter(v, announced), announced) << "the screen's break before the print";
+
+    std::string pdf = dir + "/rows " + std::to_string(++round) + ".pdf";
+    gchar *uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    ChoosePrintToFile(uri, 1, 2);
+    g_free(uri);
+    ASSERT_EQ(PrintOnPaper(v), MV_OK);
+    std::vector<int> printed = TextLinesPerPage(pdf, dir + "/rows" + std::to_string(round) + "-");
+    EXPECT_EQ(printed, (std::vector<int>{(int)announced, (int)announced})) << "lines on pages 1 and 2 of " << pdf;
+
+    EXPECT_EQ(ScreenBreakAfter(v, announced), announced) << "the screen's break after the print";
+    EXPECT_EQ(PaginateSays(v), announced) << "Paginate after the print";
+    EXPECT_EQ(ScreenBreakAfter(v, announced), announced) << "the screen's break after Paginate";
+  }
   *GetMirvakPrintSettings() = saved;
   PrintForgetPrinterForTests();
 }

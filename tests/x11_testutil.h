@@ -130,17 +130,27 @@ WaitForWindowManager(Display *dpy)
   return framed;
 }
 
-/* Why a test that runs the program under a window manager cannot run here
-** (no X display, no xdotool, no openbox, no prepared data folder beside the
-** tests, with which the program starts without reports), or "" when it
+/* Why a test that drives windows under a window manager with xdotool
+** cannot run here (no X display, no xdotool, no openbox), or "" when it
 ** can. */
 static inline std::string
-WhyNoProgramUnderWindowManager(void)
+WhyNoWindowManager(void)
 {
   const char *display = getenv("DISPLAY");
   if (display == nullptr || *display == 0) return "no X display";
   if (system("command -v xdotool >/dev/null 2>&1") != 0) return "no xdotool";
   if (system("command -v openbox >/dev/null 2>&1") != 0) return "no openbox";
+  return "";
+}
+
+/* Why a test that runs the program under a window manager cannot run here
+** (as WhyNoWindowManager, or no prepared data folder beside the tests, with
+** which the program starts without reports), or "" when it can. */
+static inline std::string
+WhyNoProgramUnderWindowManager(void)
+{
+  std::string why = WhyNoWindowManager();
+  if (!why.empty()) return why;
   if (access((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), R_OK) != 0)
     return "no prepared data folder in " + MvTestBin() + ": run tools/prepare_data.sh";
   return "";

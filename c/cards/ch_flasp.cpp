@@ -563,6 +563,17 @@ FlaspFormButtons(Wenjian *w, bool oneField)
   FlaspAppendButton(w, "oc", "cancel");
 }
 
+/* Puts the insertion point at the end of the form's first line: after the
+** first field's first line, where typing goes on from what it holds. */
+static void
+FlaspMoveIPToEndOfFirstLine(Wenjian *w)
+{
+  std::string s = CardsDocBytes(w);
+  size_t nl = s.find('\n');
+  WjPos at = (WjPos)(nl == std::string::npos ? s.size() : nl);
+  WjSetHighlightRange(w, at, at);
+}
+
 static void
 FlaspMakeCardForm(MirvakFlashInfo *info, FlaxCardData *card, AddOrEdit how)
 {
@@ -572,7 +583,7 @@ FlaspMakeCardForm(MirvakFlashInfo *info, FlaxCardData *card, AddOrEdit how)
   std::string q = card->questionW ? CardsDocBytes(card->questionW) : "";
   char score[16];
   snprintf(score, sizeof score, "%lu", (unsigned long)card->score);
-  bool edit = how == FLASH_EDIT_OLD_CARD;
+  bool edit = how == FLASH_EDIT_OLD_CARD, multipleChoice = false;
   int fields = 0;
   if (strcmp(card->type, "qa") == 0) {
     AppendField(w, formLabelQuestion, q);
@@ -582,6 +593,7 @@ FlaspMakeCardForm(MirvakFlashInfo *info, FlaxCardData *card, AddOrEdit how)
     AppendField(w, formLabelWord, q);
     fields = 1;
   } else {
+    multipleChoice = true;
     AppendField(w, formLabelQuestion, q);
     std::vector<std::string> right, wrong;
     std::string m = card->menuW ? CardsDocBytes(card->menuW) : "";
@@ -601,19 +613,17 @@ FlaspMakeCardForm(MirvakFlashInfo *info, FlaxCardData *card, AddOrEdit how)
     if (wrong.empty()) wrong.push_back("");
     for (auto &r : right) AppendField(w, formLabelCorrectAnswer, r);
     for (auto &x : wrong) AppendField(w, formLabelWrongAnswer, x);
-    fields = 3;
+    fields = 1 + (int)(right.size() + wrong.size());
+    /* the score before the line of more and fewer buttons */
     if (edit) AppendField(w, formLabelScore, score);
     WjAppendWithNewline(w, MoreFewerButtons((int)wrong.size()).c_str());
-    FlaspFormButtons(w, false);
-    WjEditingIsEnabled(w, MV_SET_TRUE);
-    InvalidateVindo(w);
-    return;
   }
-  if (edit) {
+  if (edit && !multipleChoice) {
     AppendField(w, formLabelScore, score);
     fields++;
   }
   FlaspFormButtons(w, fields == 1);
+  FlaspMoveIPToEndOfFirstLine(w);
   WjEditingIsEnabled(w, MV_SET_TRUE);
   InvalidateVindo(w);
 }
@@ -785,6 +795,10 @@ FlaspMakeWordListForm(MirvakFlashInfo *info)
   WjAppendWithNewline(w, FORM_END);
   FlaspAppendButton(w, "ov", "save and resume");
   FlaspAppendButton(w, "oc", "cancel");
+  /* the insertion point right after the field's tag, where the words go */
+  std::vector<FormField> fields;
+  if (FlaspFindFormFields(CardsDocBytes(w), &fields, true) && !fields.empty())
+    WjSetHighlightRange(w, (WjPos)fields[0].start, (WjPos)fields[0].start);
   WjEditingIsEnabled(w, MV_SET_TRUE);
   InvalidateVindo(w);
 }
@@ -851,10 +865,14 @@ FlaspSaveWordList(MirvakFlashInfo *info)
   return MV_OK;
 }
 
+/* The menu of card kinds. It is no form: after a form saved with "save and
+** add another card" the window takes no typing again until a form shows,
+** so that keys study the card once the menu's "cancel" shows it. */
 static void
 FlaspMenuAddNewCard(MirvakFlashInfo *info)
 {
   Wenjian *w = info->screenW;
+  WjEditingIsEnabled(w, MV_SET_FALSE);
   WjWipe(w);
   WjAppendWithNewline(w, "Which kind of card would you like to add?");
   FlaspAppendButton(w, "dd", "vocabulary item (use dictionary for answer)");
@@ -915,8 +933,7 @@ FlaspMoreFewerWrongAnswers(MirvakFlashInfo *info, bool more)
     if (n == 2) buttons(2, 1);
   }
   CardsDocSetText(w, s);
-  size_t nl = s.find('\n');
-  WjSetHighlightRange(w, (WjPos)(nl == std::string::npos ? s.size() : nl), (WjPos)(nl == std::string::npos ? s.size() : nl));
+  FlaspMoveIPToEndOfFirstLine(w);
   InvalidateVindo(w);
   return MV_OK;
 }

@@ -30,6 +30,7 @@
 #include "text/ch_above.h"
 #include "text/ch_mov.h"
 #include "text/ch_point.h"
+#include "text/ch_text.h"
 #include "text/ch_track.h"
 #include "text/ch_w.h"
 
@@ -127,12 +128,17 @@ InsertionPointAtXY(MVXY x, MVXY y)
 
 /* An I-beam click on a button presses it as a hand-tool click would: the
 ** button is selected and acted on; then, unless that changed the document
-** under the row, the insertion point goes to the button. */
+** under the row, the insertion point goes to the button. A button that
+** rewrote its own document's text (a card form put in place of the card,
+** with its own insertion point) changed it as much as one that put another
+** document there: the point no longer shows the button. */
 static void
 PressButtonAtXY(MirvakEvent *e)
 {
+  u64 textBefore = WjText(PSDat.w)->changeSerial;
   if (PointSelectMinimal(PSDat.v, e->x, e->y) > 1) PSDat.finish(e, TOOLBAR_HAND);
-  if (PSDat.w != nullptr && VVExists(PSDat.v) && StillShows(e->y)) InsertionPointAtXY(e->x, e->y);
+  if (PSDat.w != nullptr && VVExists(PSDat.v) && StillShows(e->y) && WjText(PSDat.w)->changeSerial == textBefore)
+    InsertionPointAtXY(e->x, e->y);
 }
 
 static int32_t

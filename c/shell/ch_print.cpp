@@ -22,6 +22,7 @@
 #include "draw/ch_south.h"
 #include "plat.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
 #include "text/ch_qiang.h"
@@ -438,9 +439,22 @@ DoPageSetup(void)
   if (plat_page_setup_dialog(GetMirvakWindow(), &form) != MV_OK) return;
   /* the unit first: the margins typed are read in the unit chosen */
   WPS.centimeters = form.centimeters ? 1 : 0;
+  float was[4];
+  memcpy(was, WPS.printMargin, sizeof was);
   for (int i = 0; i < 4; i++)
     if (form.margin[i][0] != 0) GetPrintMarginFromString(form.margin[i], &WPS.printMargin[i]);
   WPS.printFolios = form.folios ? 1 : 0;
   WPS.showPageBreaks = form.pageBreaks ? 1 : 0;
   WPS.printWithColor = form.color ? 1 : 0;
+  /* the printable size kept for the page breaks on the screen was measured
+  ** inside the old margins: measured again, the breaks show the pages a
+  ** print now makes */
+  if (memcmp(was, WPS.printMargin, sizeof was) != 0) {
+    MirvakPrintInfo pi{};
+    if (GetPrinterAndPaperDimensions(&pi) != MV_OK) {
+      cachePrinterWid = cachePrinterHi = cachePrinterRoomHi = 0;
+      quickFailed = 1;
+    }
+  }
+  InvalidateAllQiangs();
 }

@@ -48,9 +48,10 @@ MVStatus GetScreenDependentDimensions(MirvakPrintInfo *pi);
 
 /* ---- Measuring and printing ------------------------------------------------ */
 
-/* Measures the first printer the system lists (MV_ERR_PRT_ENUM_ZERO: none). */
+/* Measures the printer and page a print starts on, as the print job will
+** measure them (MV_ERR_PRT_ENUM_ZERO: no printer). */
 MVStatus GetPrinterAndPaperDimensions(MirvakPrintInfo *pi);
-/* Lines per page of the sub-window on the first printer; *lines 0 on failure. */
+/* Lines per page of the sub-window on that printer; *lines 0 on failure. */
 MVStatus GetLinesPerPageForPagination(Vindo *v, u32 *lines);
 /* Paper and screen-dependent dimensions, the printer Disco and the print
 ** line array; MV_ERR_MEM_FULL after the out-of-memory report 2350. */
