@@ -812,20 +812,17 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   return MV_OK;
 }
 
+/* The drop goes to the window the user sees under the pointer: where main
+** windows overlap, the one in front. */
 void
 ReleaseSeparateboxGlobally(Vindo *v, MirvakEvent *e)
 {
   if (v == nullptr || e == nullptr) return;
-  i32 sx = 0, sy = 0;
-  plat_pointer_position(&sx, &sy);
-  Qiang *q = nullptr;
-  MVRect client = {};
-  for (Qiang *x = QiangFirst(); x && q == nullptr; x = QiangNext(x))
-    if (plat_window_get_client_rect(QiangOSWin(x), &client) == MV_OK && sx >= client.x && sx < client.x + client.w &&
-        sy >= client.y && sy < client.y + client.h)
-      q = x;
+  PlatWindow *win = LaoshuOSWin();
+  Qiang *q = win ? GetQiangFromOSWin(win) : nullptr;
   if (q == nullptr) return; /* not over a main window */
-  MVXY y = sy - client.y;
+  MVXY x = 0, y = 0;
+  LaoshuXY(win, &x, &y);
   if (q == v->qiang)
     VVMoveInSameQiang(v, y);
   else

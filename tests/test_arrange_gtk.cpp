@@ -1,0 +1,164 @@
+/* Sub-windows on a real X display with a window manager (openbox), driven
+** as the user drives them (xdotool moves, drags and clicks): a sub-window
+** dropped by its ☲ box goes to the main window shown in front under the
+** pointer, not to another one behind it. */
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "gtk_testutil.h"
+#include "plat_int.h"
+#include "shell/ch_dilog_int.h"
+#include "shell/ch_do.h"
+#include "shell/ch_show.h"
+#include "shell/ch_vis.h"
+#include "text/ch_find.h"
+#include "text/ch_track.h"
+#include "windows_testutil.h"
+#include "x11_testutil.h"
+#include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
+
+namespace {
+
+class ArrangeOnDesktop : public GtkWindowsTest {
+protected:
+  Display *dpy = nullptr;
+  pid_t wm = -1;
+  void SetUp() override
+  {
+    if (getenv("DISPLAY") == nullptr || *getenv("DISPLAY") == 0) GTEST_SKIP() << "no X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    if (system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openbox";
+    dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(IgnoreXError);
+    wm = StartOpenbox(dpy, MvTestDir("arrange-openbox") + "/openbox.log");
+    ASSERT_GT(wm, 0) << "openbox did not take the screen";
+    GtkWindowsTest::SetUp();
+  }
+  void TearDown() override
+  {
+    if (!IsSkipped()) {
+      if (DialogExists()) DialogRestore();
+      GtkWindowsTest::TearDown();
+    }
+    Stop(&wm);
+    if (dpy) XCloseDisplay(dpy);
+  }
+  static bool Xdo(const std::string &args) { return system(("xdotool " + args).c_str()) == 0; }
+  static std::string Xid(PlatWindow *win)
+  {
+    return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(plat_gtk_parent_window(win)))));
+  }
+  static MVRect Client(PlatWindow *win)
+  {
+    MVRect r{};
+    plat_window_get_client_rect(win, &r);
+    return r;
+  }
+  /* Whether the program's idea of win's client area is where the screen
+  ** shows its drawing area. */
+  static bool ClientKnown(PlatWindow *win)
+  {
+    GtkWidget *area = DrawingArea(GTK_WIDGET(plat_gtk_parent_window(win)));
+    GdkWindow *g = area ? gtk_widget_get_window(area) : nullptr;
+    if (g == nullptr) return false;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(g, &x, &y);
+    MVRect r = Client(win);
+    return r.x == x && r.y == y && r.w == gtk_widget_get_allocated_width(area) &&
+           r.h == gtk_widget_get_allocated_height(area);
+  }
+  /* Puts the main window's frame at (x, y) with a client area of about w x h
+  ** (the window manager has the last word), and waits until the window knows
+  ** where it is and has rows to show. */
+  static bool Place(Qiang *which, int x, int y, int w, int h)
+  {
+    PlatWindow *win = QiangOSWin(which);
+    plat_window_move(win, x, y, w, h, 1);
+    return PumpUntil([&] { return ClientKnown(win) && MaxTitlebarRow(QiangDisco(which)) > 3; });
+  }
+  /* The pointer to (x, y) of the screen: --sync waits until it is there. */
+  static bool PointerTo(int x, int y)
+  {
+    return Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+  }
+  /* Pumps until the window under the pointer, as the X server tells it, is win. */
+  static bool UnderPointer(PlatWindow *win)
+  {
+    return PumpUntil([&] { return plat_window_at_pointer() == win; });
+  }
+  /* The user drags the ☲ box of v to (x, y) of the screen and lets go
+  ** there; true once the program has handled the release. */
+  static bool DragSeparatebox(Vindo *v, int x, int y)
+  {
+    TitlebarStuff ts;
+    GetTitlebarStuff(v, &ts);
+    MVRect c = Client(QiangOSWin(VVQiang(v)));
+    int bx = c.x + ts.liX + ts.buttonWid / 2, by = c.y + ts.buttonY + ts.buttonWid / 2;
+    if (!PointerTo(bx, by)) return false;
+    std::string to = std::to_string(x) + " " + std::to_string(y);
+    std::string half = std::to_string((bx + x) / 2) + " " + std::to_string((by + y) / 2);
+    if (!Xdo("mousedown 1 mousemove --sync " + half + " mousemove --sync " + to + " mouseup 1")) return false;
+    /* the press starts a tracking, the release ends it: the messages in
+    ** between (the moves) let the first be seen before the second */
+    bool pressed = false;
+    return PumpUntil([&] {
+      pressed = pressed || MirvakIsWaitingForMouseUp();
+      return pressed && !MirvakIsWaitingForMouseUp();
+    });
+  }
+  /* Pumps until win shows the cursor c; the cursor it shows. */
+  static PlatCursor WaitForCursor(PlatWindow *win, PlatCursor c)
+  {
+    PumpUntil([&] { return plat_test_shown_cursor(win) == c; });
+    return plat_test_shown_cursor(win);
+  }
+};
+
+/* Two main windows overlap, the newer one in front. Its only sub-window,
+** dragged by its ☲ box and let go over its own text where that text also
+** covers the older window, stays where it is; let go over the older window
+** where that one is in front, it moves there and its own main window closes. */
+TEST_F(ArrangeOnDesktop, ADroppedSubWindowGoesToTheMainWindowInFrontUnderThePointer)
+{
+  CfgOptionSeparateWin(MV_SET_TRUE);
+  Vindo *a = Open(0, "first\n", "first");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(Place(q, 40, 60, 500, 400));
+  Vindo *b = Open(ROW_ANY, "second\n", "second"); /* separate windows: a main window of its own */
+  ASSERT_NE(b, nullptr);
+  Qiang *q2 = VVQiang(b);
+  ASSERT_NE(q2, q);
+  ASSERT_TRUE(Place(q2, 300, 260, 500, 400));
+  plat_window_activate(QiangOSWin(q2));
+  MVRect c1 = Client(QiangOSWin(q)), c2 = Client(QiangOSWin(q2));
+  Disco *D2 = QiangDisco(q2);
+
+  /* a point of the second window's text that also lies over the first */
+  int x = c2.x + 60, y = c2.y + RowY(D2, VVTopRow(b) + 1) + D2->rowhi / 2;
+  ASSERT_LT(x, c1.x + c1.w);
+  ASSERT_LT(y, c1.y + c1.h);
+  ASSERT_EQ(VVRowOwner(D2, YRow(D2, y - c2.y)), b);
+  ASSERT_TRUE(PointerTo(x, y));
+  ASSERT_TRUE(UnderPointer(QiangOSWin(q2))) << "the second window is not in front there";
+  ASSERT_TRUE(DragSeparatebox(b, x, y));
+  EXPECT_EQ(VVQiang(b), q2) << "the sub-window went to the main window behind the pointer's";
+  EXPECT_TRUE(QiangExists(q2));
+  EXPECT_EQ(QiangCount(), 2);
+  EXPECT_EQ(VVCount(q), 1);
+
+  /* over the first window's text where nothing covers it: it moves there */
+  x = c1.x + 60;
+  y = c1.y + RowY(D, VVTopRow(a) + 1) + D->rowhi / 2;
+  ASSERT_LT(x, c2.x);
+  ASSERT_TRUE(PointerTo(x, y));
+  ASSERT_TRUE(UnderPointer(QiangOSWin(q)));
+  ASSERT_TRUE(DragSeparatebox(b, x, y));
+  EXPECT_EQ(VVQiang(b), q);
+  EXPECT_EQ(VVTitlebarRow(b), VVTopRow(a) + 1) << "at the row it was let go over";
+  EXPECT_EQ(QiangCount(), 1) << "the emptied main window closes";
+  EXPECT_FALSE(QiangExists(q2));
+}
+
+} // namespace
