@@ -1,7 +1,8 @@
-/* Sub-windows on a real X display with a window manager (openbox), driven
-** as the user drives them (xdotool moves, drags and clicks): a sub-window
-** dropped by its ☲ box goes to the main window shown in front under the
-** pointer, not to another one behind it. */
+/* Sub-windows and own dialogs on a real X display with a window manager
+** (openbox), driven as the user drives them (xdotool moves, drags, clicks and
+** types): a sub-window dropped by its ☲ box goes to the main window shown in
+** front under the pointer, not to another one behind it; and the find dialog
+** shows the text cursor only over the edit box that takes the text. */
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -159,6 +160,49 @@ TEST_F(ArrangeOnDesktop, ADroppedSubWindowGoesToTheMainWindowInFrontUnderThePoin
   EXPECT_EQ(VVTitlebarRow(b), VVTopRow(a) + 1) << "at the row it was let go over";
   EXPECT_EQ(QiangCount(), 1) << "the emptied main window closes";
   EXPECT_FALSE(QiangExists(q2));
+}
+
+/* The find dialog's two edit boxes: the I-beam over the one that takes the
+** text, the arrow over the other, which takes a click only as the switch to
+** it; the cursor follows the switch (a click there, Tab) even where the
+** pointer rests. */
+TEST_F(ArrangeOnDesktop, TheFindDialogShowsTheTextCursorOnlyOverTheActiveBox)
+{
+  Vindo *v = Open(0, "find me\n");
+  ASSERT_NE(v, nullptr);
+  SearchFind(VVWenjian(v));
+  PlatWindow *dialog = MirvakDialogWindow();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(DialogHasEditControl());
+  PumpAndUpdate(dialog);
+  ASSERT_TRUE(PumpUntil([&] { return Client(dialog).w > 200 && ClientKnown(dialog); }));
+  MVRect r = Client(dialog);
+  /* "Find:" has its box at y 28 to 57, "Replace with:" at 88 to 117 */
+  int x = r.x + 60, findY = r.y + 42, replaceY = r.y + 102;
+  /* the active box's top: 28 for Find, 88 for Replace with */
+  auto active = [] { return theOnlyMirvakDialog.edY; };
+  ASSERT_EQ(active(), 28) << "the Find box starts active";
+
+  ASSERT_TRUE(PointerTo(x, findY));
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "over the active Find box";
+  ASSERT_TRUE(PointerTo(x, replaceY));
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "over the inactive Replace with box";
+
+  /* a click on the Replace with box makes it the active one */
+  ASSERT_TRUE(Xdo("click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return active() == 88; })) << "the click did not switch the boxes";
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "resting on the box just made active";
+  ASSERT_TRUE(PointerTo(x + 10, findY));
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "over the inactive Find box";
+  ASSERT_TRUE(PointerTo(x + 10, replaceY));
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "over the active Replace with box";
+
+  /* Tab goes back to Find while the pointer rests on Replace with */
+  ASSERT_TRUE(Xdo("windowfocus --sync " + Xid(dialog) + " key Tab"));
+  ASSERT_TRUE(PumpUntil([&] { return active() == 28; })) << "Tab did not switch the boxes";
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "resting on the box Tab left";
+  ASSERT_TRUE(PointerTo(x, findY));
+  EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "over the active Find box again";
 }
 
 } // namespace

@@ -300,6 +300,7 @@ SwitchEditors(MirvakDialog *dog)
   dog->type = toFind ? DIALOG_TYPE_FIND : DIALOG_TYPE_REPLACE;
   PullSetDialogText(dog->dogSEInfo->text);
   DialogInvalidateWindow();
+  DialogChooseCursorAtPointer();
 }
 
 static void
@@ -357,7 +358,7 @@ RoverHandleEvent(MirvakDialog *dog, MirvakEvent *e)
       ShowFindReplaceHistory(dog, 16, dog->edY + 30);
       return;
     }
-    if (e->x >= dog->edX && e->x < dog->edX + dog->edWidth && e->y >= dog->edY && e->y <= dog->edY + 29) {
+    if (DialogInEditBox(e->x, e->y)) {
       SESelect(e, se, e->x, e->shift, e->clickCount);
       SEMoveIP(se);
     }
