@@ -1,8 +1,11 @@
 /* Sub-windows and own dialogs on a real X display with a window manager
 ** (openbox), driven as the user drives them (xdotool moves, drags, clicks and
 ** types): a sub-window dropped by its ☲ box goes to the main window shown in
-** front under the pointer, not to another one behind it; and the find dialog
-** shows the text cursor only over the edit box that takes the text. */
+** front under the pointer, not to another one behind it; the find dialog
+** shows the text cursor only over the edit box that takes the text; and in
+** a maximised window crowded with sub-windows a new document opens in a main
+** window of its own, with rows to show it, when no sub-window has a row to
+** give it. */
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -203,6 +206,55 @@ TEST_F(ArrangeOnDesktop, TheFindDialogShowsTheTextCursorOnlyOverTheActiveBox)
   EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_ARROW), PLAT_CURSOR_ARROW) << "resting on the box Tab left";
   ASSERT_TRUE(PointerTo(x, findY));
   EXPECT_EQ(WaitForCursor(dialog, PLAT_CURSOR_IBEAM), PLAT_CURSOR_IBEAM) << "over the active Find box again";
+}
+
+/* The content rows of the largest sub-window of which. */
+MVRow
+LargestRows(Qiang *which)
+{
+  MVRow n = 0;
+  for (Vindo *v = QiangVFirst(which); v; v = VVNextLocal(v)) n = std::max(n, VVCountRows(v));
+  return n;
+}
+
+/* A maximised window is filled with new documents (the command of Ctrl+N,
+** then the application timer's check that the current one has a row) until
+** its largest sub-window has one content row; Ctrl+N then opens the new
+** document in a main window of its own, maximised too, where it is current,
+** has rows and takes what the user types. */
+TEST_F(ArrangeOnDesktop, ACrowdedWindowSendsTheNextDocumentToANewMainWindow)
+{
+  plat_window_show(QiangOSWin(q), PLAT_SHOW_MAXIMIZED);
+  ASSERT_TRUE(PumpUntil([&] { return Client(QiangOSWin(q)).h > 800 && ClientKnown(QiangOSWin(q)); }))
+      << "the window was not maximised";
+  ShowInitializeDimensions(D);
+  int opened = 0;
+  while (LargestRows(q) != 1 || VVCount(q) < 2) {
+    ASSERT_NE(DoNew(), nullptr);
+    MakeWinBigEnough();
+    ASSERT_EQ(QiangCount(), 1) << "a new main window after " << opened << " documents";
+    ASSERT_LT(++opened, 60) << "the window never filled up";
+  }
+  ASSERT_EQ(QiangCurrent(), q);
+  int count = VVCount(q);
+
+  ASSERT_TRUE(Xdo("windowfocus --sync " + Xid(QiangOSWin(q)) + " key ctrl+n"));
+  ASSERT_TRUE(PumpUntil([&] { return QiangCount() == 2 || VVCount(q) > count; })) << "Ctrl+N opened nothing";
+  MakeWinBigEnough();
+  Vindo *v = VVCurrent();
+  ASSERT_NE(v, nullptr);
+  EXPECT_NE(VVQiang(v), q) << "the new document went into the crowded window, with " << VVCountRows(v)
+                           << " content rows of its own";
+  EXPECT_EQ(QiangCount(), 2);
+  EXPECT_EQ(VVCount(q), count) << "the crowded window is left as it was";
+  EXPECT_GT(VVCountRows(v), 0);
+  PlatWindow *win = QiangOSWin(VVQiang(v));
+  EXPECT_TRUE(PumpUntil([&] { return plat_window_show_state(win) == PLAT_SHOW_MAXIMIZED; }))
+      << "shown as its predecessor is";
+  /* what the user types reaches the document on the screen */
+  ASSERT_TRUE(PumpUntil([&] { return plat_active_window() == win; })) << "the new window has not the focus";
+  ASSERT_TRUE(Xdo("type --delay 20 seen"));
+  EXPECT_TRUE(PumpUntil([&] { return DocText(VVWenjian(v)) == "seen"; })) << DocText(VVWenjian(v));
 }
 
 } // namespace

@@ -109,19 +109,52 @@ TEST_F(Windows, NewSubWindowsSplitTheLargest)
   VDebugNextPrev(q);
 }
 
-TEST_F(Windows, WithNoContentRowsLeftANewMainWindowIsMade)
+/* Two sub-windows, titlebars at rows 0 and 1, the second owning every row
+** below; then a new one, asked for at row zero (taken: its usual place) or
+** at the second one's first content row (as a button there asks). When no
+** sub-window has more than one content row, a split would leave the new one
+** a bare titlebar with no row to be lent later: it gets a main window of its
+** own. */
+TEST_F(Windows, WithNoContentRowToSpareANewMainWindowIsMade)
 {
   QiangInstantLookupIsOn(q, MV_SET_FALSE);
-  Size(600, 100); /* titlebars fit at rows 0 and 1 only */
-  ASSERT_EQ(MaxTitlebarRow(D), 1);
-  Vindo *a = Open(0), *b = Open(ROW_ANY);
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(VVTitlebarRow(b), 1);
-  ASSERT_EQ(VVCountRows(a) + VVCountRows(b), 0);
-  Vindo *c = Open(0);
-  ASSERT_NE(c, nullptr);
-  EXPECT_NE(VVQiang(c), q);
-  EXPECT_EQ(QiangCount(), 2);
+  struct {
+    int height;       /* of the client area; rows of 38 */
+    MVRow maxRow;     /* the lowest titlebar row it gives */
+    bool atContent;   /* asked for at the second one's content row */
+    bool ownMainWindow;
+  } cases[] = {
+      {100, 1, false, true},  /* no content row at all */
+      {140, 2, false, true},  /* the largest has one content row */
+      {140, 2, true, true},
+      {180, 3, false, false}, /* two: the new one takes the lower one */
+      {180, 3, true, false},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "client height " << c.height << (c.atContent ? ", at a content row" : ""));
+    QiangSetCurrent(q);
+    Size(600, 260); /* room for both; then the window shrinks */
+    Vindo *a = Open(0), *b = Open(ROW_ANY);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(VVTitlebarRow(b), 1);
+    Size(600, c.height);
+    ASSERT_EQ(MaxTitlebarRow(D), c.maxRow);
+    ASSERT_EQ(VVCountRows(b), c.maxRow - 1);
+    Vindo *n = Open(c.atContent ? VVTopRow(b) : 0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(VVQiang(n) != q, c.ownMainWindow);
+    EXPECT_EQ(QiangCount(), c.ownMainWindow ? 2 : 1);
+    if (!c.ownMainWindow) {
+      EXPECT_EQ(VVTitlebarRow(n), 2);
+      EXPECT_EQ(VVCountRows(n), 1);
+    }
+    for (Qiang *other = QiangFirst(); other;) {
+      Qiang *next = QiangNext(other);
+      if (other != q) VVCloseAllNoSave(other);
+      other = next;
+    }
+    while (QiangVFirst(q)) VVCloseNoSave(QiangVFirst(q), 0, 0);
+  }
 }
 
 TEST_F(Windows, MovingTitlebars)
@@ -182,9 +215,14 @@ TEST_F(Windows, ToolbarOnTopKeepsEveryTitlebarInTheWindow)
 TEST_F(Windows, LargestTextSizeForThreeSubWindows)
 {
   Size(600, 200);
+  /* without the pane the three have rows to share; with it the third would
+  ** find no row to spare and take a main window of its own */
+  QiangInstantLookupIsOn(q, MV_SET_FALSE);
+  ShowInitializeDimensions(D);
   Open(0);
   Open(ROW_ANY);
   Open(ROW_ANY);
+  ASSERT_EQ(VVCount(q), 3);
   EXPECT_EQ(RowHeightMaxIndex(D), SizeIndexFromRowHeight(66));
   EXPECT_EQ(RowHeightMaxIndex(D), 22);
 }
