@@ -109,6 +109,35 @@ TEST_F(Windows, NewSubWindowsSplitTheLargest)
   VDebugNextPrev(q);
 }
 
+/* One sub-window at row zero with n content rows; a new one splits it below
+** its titlebar, further down the more rows it has; with the top row hidden
+** (the first titlebar at row -1) and 3 to 5 rows, at row 1, so that the
+** first keeps a row on the screen. */
+TEST_F(Windows, WhereANewSubWindowSplitsTheOnlyOne)
+{
+  QiangInstantLookupIsOn(q, MV_SET_FALSE);
+  SetRowHeightIndex(D, 0); /* rows of 22 */
+  struct {
+    bool hidden;
+    MVRow n, row;
+  } cases[] = {{false, 5, 1}, {false, 6, 2}, {false, 10, 2}, {false, 11, 3}, {false, 15, 3}, {false, 16, 4},
+               {true, 2, 0},  {true, 3, 1},  {true, 5, 1}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " rows" << (c.hidden ? ", top row hidden" : ""));
+    CfgOptionHideTopRow(c.hidden ? MV_SET_TRUE : MV_SET_FALSE);
+    Size(600, (c.n + (c.hidden ? 0 : 1)) * 22 + 1);
+    Vindo *a = Open(RowZero());
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(VVCountRows(a), c.n);
+    Vindo *b = Open(ROW_ANY);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(VVQiang(b), q);
+    EXPECT_EQ(VVTitlebarRow(b), c.row);
+    while (QiangVFirst(q)) VVCloseNoSave(QiangVFirst(q), 0, 0);
+  }
+  CfgOptionHideTopRow(MV_SET_FALSE);
+}
+
 /* Two sub-windows, titlebars at rows 0 and 1, the second owning every row
 ** below; then a new one, asked for at row zero (taken: its usual place) or
 ** at the second one's first content row (as a button there asks). When no
