@@ -78,6 +78,15 @@ protected:
     DialogRestore();
     WindowsTest::TearDown();
   }
+  /* Opens the find dialog on "find", its Replace with box on rep (1,024
+  ** bytes). */
+  void OpenFind(char *rep)
+  {
+    r.findReplace = 1;
+    r.replaceBuf = rep;
+    r.defaultValue = "find";
+    RoverEdit(&r);
+  }
 };
 
 } // namespace
@@ -147,10 +156,7 @@ TEST_F(Rover, TheCallbackRunsOnceWhenTheDialogCannotOpenOrIsReplaced)
 TEST_F(Rover, FindAndReplaceCopiesBothTexts)
 {
   char rep[1024] = "old";
-  r.findReplace = 1;
-  r.replaceBuf = rep;
-  r.defaultValue = "find";
-  RoverEdit(&r);
+  OpenFind(rep);
   MVXYi h = 0;
   DialogGetGeometry(nullptr, nullptr, nullptr, &h);
   EXPECT_EQ(h, 200);
@@ -170,10 +176,7 @@ TEST_F(Rover, FindAndReplaceCopiesBothTexts)
 TEST_F(Rover, ClicksOnTheFindDialogsBoxesAndTriangles)
 {
   char rep[1024] = "";
-  r.findReplace = 1;
-  r.replaceBuf = rep;
-  r.defaultValue = "find";
-  RoverEdit(&r);
+  OpenFind(rep);
   MVXYi w = 0;
   DialogGetGeometry(nullptr, nullptr, &w, nullptr);
   const MVXY findY = 40, replaceY = 100, triangle = w - 26;
