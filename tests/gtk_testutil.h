@@ -91,4 +91,17 @@ MappedToplevelOf(GType type)
   return found;
 }
 
+/* The drawing area under widget (a window's top level), or null. */
+static inline GtkWidget *
+DrawingArea(GtkWidget *widget)
+{
+  if (GTK_IS_DRAWING_AREA(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget *found = nullptr;
+  for (GList *k = kids; k && !found; k = k->next) found = DrawingArea(GTK_WIDGET(k->data));
+  g_list_free(kids);
+  return found;
+}
+
 #endif

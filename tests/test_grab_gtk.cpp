@@ -270,19 +270,6 @@ TEST_F(GrabGtk, APressLeftOfARowsFirstLetterBringsTheNewGlossToTheScreen)
   EXPECT_EQ(b, 10) << "and ends after it";
 }
 
-/* The drawing area under widget, or null. */
-GtkWidget *
-DrawingArea(GtkWidget *widget)
-{
-  if (GTK_IS_DRAWING_AREA(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList *kids = gtk_container_get_children(GTK_CONTAINER(widget));
-  GtkWidget *found = nullptr;
-  for (GList *k = kids; k && !found; k = k->next) found = DrawingArea(GTK_WIDGET(k->data));
-  g_list_free(kids);
-  return found;
-}
-
 /* What the pop-up menu showed: where, and whether Copy and Paste were offered. */
 struct Seen {
   bool open;

@@ -46,6 +46,21 @@ Key(u32 key)
   plat_headless_pump();
 }
 
+/* A click at (x, y) of the dialog's client area. */
+void
+Click(MVXY x, MVXY y)
+{
+  for (u32 kind : {PM_LBUTTONDOWN, PM_LBUTTONUP}) {
+    PlatMsg m = {};
+    m.win = MirvakDialogWindow();
+    m.kind = kind;
+    m.x = x;
+    m.y = y;
+    plat_headless_input(&m);
+    plat_headless_pump();
+  }
+}
+
 class Rover : public WindowsTest {
 protected:
   Outcome out;
@@ -62,6 +77,15 @@ protected:
   {
     DialogRestore();
     WindowsTest::TearDown();
+  }
+  /* Opens the find dialog on "find", its Replace with box on rep (1,024
+  ** bytes). */
+  void OpenFind(char *rep)
+  {
+    r.findReplace = 1;
+    r.replaceBuf = rep;
+    r.defaultValue = "find";
+    RoverEdit(&r);
   }
 };
 
@@ -132,10 +156,7 @@ TEST_F(Rover, TheCallbackRunsOnceWhenTheDialogCannotOpenOrIsReplaced)
 TEST_F(Rover, FindAndReplaceCopiesBothTexts)
 {
   char rep[1024] = "old";
-  r.findReplace = 1;
-  r.replaceBuf = rep;
-  r.defaultValue = "find";
-  RoverEdit(&r);
+  OpenFind(rep);
   MVXYi h = 0;
   DialogGetGeometry(nullptr, nullptr, nullptr, &h);
   EXPECT_EQ(h, 200);
@@ -147,6 +168,38 @@ TEST_F(Rover, FindAndReplaceCopiesBothTexts)
   EXPECT_EQ(out.status, MV_OK);
   EXPECT_EQ(out.text, "find");
   EXPECT_STREQ(rep, "older");
+}
+
+/* The find dialog's box that is not active takes a click as the switch to
+** it, and a click on its triangle as the switch and then its recent
+** searches; the active box's triangle opens them at once. */
+TEST_F(Rover, ClicksOnTheFindDialogsBoxesAndTriangles)
+{
+  char rep[1024] = "";
+  OpenFind(rep);
+  MVXYi w = 0;
+  DialogGetGeometry(nullptr, nullptr, &w, nullptr);
+  const MVXY findY = 40, replaceY = 100, triangle = w - 26;
+  struct {
+    MVXY x, y;
+    bool findActive; /* afterwards */
+    int menus;       /* recent-searches menus it opened */
+  } steps[] = {
+      {60, replaceY, false, 0},       /* the inactive Replace with box */
+      {60, replaceY, false, 0},       /* now active: the insertion point moves */
+      {triangle, findY, true, 1},     /* the inactive Find box's triangle */
+      {triangle, findY, true, 1},     /* the active one's */
+      {triangle, replaceY, false, 1}, /* and back */
+  };
+  for (auto &s : steps) {
+    SCOPED_TRACE(testing::Message() << "click at " << s.x << ", " << s.y);
+    int before = plat_headless_popups();
+    Click(s.x, s.y);
+    EXPECT_EQ(DialogInEditBox(60, findY), s.findActive);
+    EXPECT_EQ(DialogInEditBox(60, replaceY), !s.findActive);
+    EXPECT_EQ(plat_headless_popups() - before, s.menus);
+  }
+  Key(PLAT_KEY_ESCAPE);
 }
 
 TEST_F(Rover, TheEditorStopsTypingAt1022Bytes)

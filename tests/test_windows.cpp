@@ -109,19 +109,81 @@ TEST_F(Windows, NewSubWindowsSplitTheLargest)
   VDebugNextPrev(q);
 }
 
-TEST_F(Windows, WithNoContentRowsLeftANewMainWindowIsMade)
+/* One sub-window at row zero with n content rows; a new one splits it below
+** its titlebar, further down the more rows it has; with the top row hidden
+** (the first titlebar at row -1) and 3 to 5 rows, at row 1, so that the
+** first keeps a row on the screen. */
+TEST_F(Windows, WhereANewSubWindowSplitsTheOnlyOne)
 {
   QiangInstantLookupIsOn(q, MV_SET_FALSE);
-  Size(600, 100); /* titlebars fit at rows 0 and 1 only */
-  ASSERT_EQ(MaxTitlebarRow(D), 1);
-  Vindo *a = Open(0), *b = Open(ROW_ANY);
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(VVTitlebarRow(b), 1);
-  ASSERT_EQ(VVCountRows(a) + VVCountRows(b), 0);
-  Vindo *c = Open(0);
-  ASSERT_NE(c, nullptr);
-  EXPECT_NE(VVQiang(c), q);
-  EXPECT_EQ(QiangCount(), 2);
+  SetRowHeightIndex(D, 0); /* rows of 22 */
+  struct {
+    bool hidden;
+    MVRow n, row;
+  } cases[] = {{false, 5, 1}, {false, 6, 2}, {false, 10, 2}, {false, 11, 3}, {false, 15, 3}, {false, 16, 4},
+               {true, 2, 0},  {true, 3, 1},  {true, 5, 1}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " rows" << (c.hidden ? ", top row hidden" : ""));
+    CfgOptionHideTopRow(c.hidden ? MV_SET_TRUE : MV_SET_FALSE);
+    Size(600, (c.n + (c.hidden ? 0 : 1)) * 22 + 1);
+    Vindo *a = Open(RowZero());
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(VVCountRows(a), c.n);
+    Vindo *b = Open(ROW_ANY);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(VVQiang(b), q);
+    EXPECT_EQ(VVTitlebarRow(b), c.row);
+    while (QiangVFirst(q)) VVCloseNoSave(QiangVFirst(q), 0, 0);
+  }
+  CfgOptionHideTopRow(MV_SET_FALSE);
+}
+
+/* Two sub-windows, titlebars at rows 0 and 1, the second owning every row
+** below; then a new one, asked for at row zero (taken: its usual place) or
+** at the second one's first content row (as a button there asks). When no
+** sub-window has more than one content row, a split would leave the new one
+** a bare titlebar with no row to be lent later: it gets a main window of its
+** own. */
+TEST_F(Windows, WithNoContentRowToSpareANewMainWindowIsMade)
+{
+  QiangInstantLookupIsOn(q, MV_SET_FALSE);
+  struct {
+    int height;       /* of the client area; rows of 38 */
+    MVRow maxRow;     /* the lowest titlebar row it gives */
+    bool atContent;   /* asked for at the second one's content row */
+    bool ownMainWindow;
+  } cases[] = {
+      {100, 1, false, true},  /* no content row at all */
+      {140, 2, false, true},  /* the largest has one content row */
+      {140, 2, true, true},
+      {180, 3, false, false}, /* two: the new one takes the lower one */
+      {180, 3, true, false},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "client height " << c.height << (c.atContent ? ", at a content row" : ""));
+    QiangSetCurrent(q);
+    Size(600, 260); /* room for both; then the window shrinks */
+    Vindo *a = Open(0), *b = Open(ROW_ANY);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(VVTitlebarRow(b), 1);
+    Size(600, c.height);
+    ASSERT_EQ(MaxTitlebarRow(D), c.maxRow);
+    ASSERT_EQ(VVCountRows(b), c.maxRow - 1);
+    Vindo *n = Open(c.atContent ? VVTopRow(b) : 0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(VVQiang(n) != q, c.ownMainWindow);
+    EXPECT_EQ(QiangCount(), c.ownMainWindow ? 2 : 1);
+    if (!c.ownMainWindow) {
+      EXPECT_EQ(VVTitlebarRow(n), 2);
+      EXPECT_EQ(VVCountRows(n), 1);
+    }
+    for (Qiang *other = QiangFirst(); other;) {
+      Qiang *next = QiangNext(other);
+      if (other != q) VVCloseAllNoSave(other);
+      other = next;
+    }
+    while (QiangVFirst(q)) VVCloseNoSave(QiangVFirst(q), 0, 0);
+  }
 }
 
 TEST_F(Windows, MovingTitlebars)
@@ -182,9 +244,14 @@ TEST_F(Windows, ToolbarOnTopKeepsEveryTitlebarInTheWindow)
 TEST_F(Windows, LargestTextSizeForThreeSubWindows)
 {
   Size(600, 200);
+  /* without the pane the three have rows to share; with it the third would
+  ** find no row to spare and take a main window of its own */
+  QiangInstantLookupIsOn(q, MV_SET_FALSE);
+  ShowInitializeDimensions(D);
   Open(0);
   Open(ROW_ANY);
   Open(ROW_ANY);
+  ASSERT_EQ(VVCount(q), 3);
   EXPECT_EQ(RowHeightMaxIndex(D), SizeIndexFromRowHeight(66));
   EXPECT_EQ(RowHeightMaxIndex(D), 22);
 }

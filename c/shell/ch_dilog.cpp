@@ -251,6 +251,36 @@ MVDialogStatus DialogStatus(void) { return theOnlyMirvakDialog.status; }
 MVBool DialogExists(void) { return theOnlyMirvakDialog.status != DIALOG_STATUS_NONE; }
 MVBool DialogHasEditControl(void) { return theOnlyMirvakDialog.status == DIALOG_STATUS_EDIT; }
 
+MVBool
+DialogInEditBox(MVXY x, MVXY y)
+{
+  const MirvakDialog *dog = &theOnlyMirvakDialog;
+  return DialogHasEditControl() && x >= dog->edX && x < dog->edX + dog->edWidth && y >= dog->edY &&
+         y <= dog->edY + 29;
+}
+
+/* The I-beam over the active edit box (text goes only there: the find
+** dialog's other box takes a click as the switch to it), the arrow
+** elsewhere. */
+static void
+ChooseCursor(MVXY x, MVXY y)
+{
+  if (DialogInEditBox(x, y))
+    MouseIBeamShape();
+  else
+    MouseArrowShape();
+}
+
+void
+DialogChooseCursorAtPointer(void)
+{
+  PlatWindow *win = theOnlyMirvakDialog.osWin;
+  if (win == nullptr || LaoshuOSWin() != win) return;
+  MVXY x = 0, y = 0;
+  LaoshuXY(win, &x, &y);
+  ChooseCursor(x, y);
+}
+
 MVStatus
 DialogGetTextForInstantLookup(MVXY x, MVXY y, char *buf, size_t bufSize, size_t *offset)
 {
@@ -1259,12 +1289,7 @@ HandleDialogEvent(MirvakEvent *e)
     }
     return;
   } else if (e->what == MV_EV_MOUSE_MOVED) {
-    /* the I-beam over an edit box, the arrow elsewhere */
-    MVBool inBox = 0;
-    for (SEInfo *se : {dog->dogSEInfo, dog->findSEInfo, dog->repSEInfo})
-      inBox |= DialogHasEditControl() && se != nullptr && SEInBox(se, e->x, e->y);
-    if (inBox) MouseIBeamShape();
-    else MouseArrowShape();
+    ChooseCursor(e->x, e->y);
     ShellFeatures()->invalidateInstantLookup(); /* the pane glosses the edit box's text */
     return;
   }

@@ -75,6 +75,8 @@ void DialogRestoreEx(MVBool fromRover);
 MVDialogStatus DialogStatus(void);
 MVBool DialogExists(void);
 MVBool DialogHasEditControl(void);
+/* (x, y) of the dialog's client area lies in the active edit box. */
+MVBool DialogInEditBox(MVXY x, MVXY y);
 /* For instant look-up: the edit box's text (at most bufSize - 1 bytes) and
 ** the offset under the point (x, y) of the dialog's client area, or its
 ** selection; MV_NOT_OK when the dialog has no edit box there. */

@@ -63,6 +63,9 @@ void DialogSetStatus(MirvakDialog *dog, MVDialogStatus status);
 void RoverHandleEvent(MirvakDialog *dog, MirvakEvent *e);
 void RoverDraw(MirvakDialog *dog);
 void RoverBlinkWhileIdle(void);
+/* The cursor for where the pointer rests in the dialog, chosen again when
+** the active edit box changes under a pointer that has not moved. */
+void DialogChooseCursorAtPointer(void);
 /* The edit menu bar of one-line edit dialogs. */
 void DialogAttachMenuBar(PlatWindow *osWin);
 /* The edit dialog's Edit and Options menus as a popup at (x, y). */

@@ -300,6 +300,7 @@ SwitchEditors(MirvakDialog *dog)
   dog->type = toFind ? DIALOG_TYPE_FIND : DIALOG_TYPE_REPLACE;
   PullSetDialogText(dog->dogSEInfo->text);
   DialogInvalidateWindow();
+  DialogChooseCursorAtPointer();
 }
 
 static void
@@ -345,10 +346,13 @@ RoverHandleEvent(MirvakDialog *dog, MirvakEvent *e)
   case MV_EV_COMMAND: SEDoMenuCommand(e, se, e->pullCommand); break;
   case MV_EV_KEY_PRESSED: RoverKey(dog, e); break;
   case MV_EV_MOUSE_DOWN: {
-    if (dog->findOrReplace && e->x > 15 && e->x < dog->width - 36) {
+    /* the box that is not active takes a click only as the switch to it;
+    ** on its triangle the switch comes first, then that box's menu */
+    if (dog->findOrReplace && e->x > 15 && e->x < dog->width - 16) {
       MVBool onInactive = dog->dogSEInfo == dog->repSEInfo ? (e->y >= 28 && e->y <= 57) : (e->y >= 88 && e->y <= 117);
       if (onInactive) {
         SwitchEditors(dog);
+        if (e->x >= dog->width - 36) ShowFindReplaceHistory(dog, 16, dog->edY + 30);
         return;
       }
     }
@@ -357,7 +361,7 @@ RoverHandleEvent(MirvakDialog *dog, MirvakEvent *e)
       ShowFindReplaceHistory(dog, 16, dog->edY + 30);
       return;
     }
-    if (e->x >= dog->edX && e->x < dog->edX + dog->edWidth && e->y >= dog->edY && e->y <= dog->edY + 29) {
+    if (DialogInEditBox(e->x, e->y)) {
       SESelect(e, se, e->x, e->shift, e->clickCount);
       SEMoveIP(se);
     }

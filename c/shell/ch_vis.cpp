@@ -211,6 +211,36 @@ VVSwap(void)
 
 /* ---- Creation -------------------------------------------------------------- */
 
+/* The sub-window of q with the most content rows (the later one on a tie),
+** or null when none has any; its row count in *n. */
+static Vindo *
+Largest(Qiang *q, MVRow *n)
+{
+  Vindo *largest = nullptr;
+  *n = 0;
+  for (Vindo *v = QiangVFirst(q); v; v = v->next) {
+    MVRow c = VVCountRows(v);
+    if (c > 0 && c >= *n) {
+      *n = c;
+      largest = v;
+    }
+  }
+  return largest;
+}
+
+/* No sub-window of q can give a new one a content row: the first titlebar
+** stands at the top and none has more than one content row, so a split
+** leaves the new sub-window (the current one) a bare titlebar, and none
+** has a row to lend it afterwards. */
+static MVBool
+NoRowToSpare(Qiang *q)
+{
+  Vindo *first = QiangVFirst(q);
+  MVRow n = 0;
+  Largest(q, &n);
+  return first != nullptr && first->row <= 1 && n <= 1;
+}
+
 /* The usual place of a new sub-window in q, or ROW_NO_ROOM when a new main
 ** window must take it. */
 static MVRow
@@ -219,18 +249,11 @@ FindPlace(Qiang *q)
   Vindo *first = QiangVFirst(q);
   MVRow zero = RowZero();
   if (first == nullptr) return zero;
-  Vindo *largest = nullptr;
   MVRow n = 0;
-  for (Vindo *v = first; v; v = v->next) {
-    MVRow c = VVCountRows(v);
-    if (c > 0 && c >= n) {
-      n = c;
-      largest = v;
-    }
-  }
+  Vindo *largest = Largest(q, &n);
   MVRow r = first->row;
   if (r >= 2 && r - 1 >= n) return zero;
-  if (r <= 1 && n == 0) return ROW_NO_ROOM;
+  if (NoRowToSpare(q)) return ROW_NO_ROOM;
   MVRow t = largest->row;
   MVRow split;
   if (n <= 5)
@@ -268,7 +291,9 @@ VVNew(MVRow row)
     }
     row = ROW_ANY;
   }
-  if (row == ROW_ANY || row == ROW_NO_ROOM || TitlebarAt(q, row)) {
+  /* a row asked for inside a crowded window would leave the new one no row
+  ** of its own either: it goes where FindPlace puts it */
+  if (row == ROW_ANY || row == ROW_NO_ROOM || TitlebarAt(q, row) || NoRowToSpare(q)) {
     row = FindPlace(q);
     if (row == ROW_NO_ROOM) {
       q = QiangNew();
@@ -812,20 +837,17 @@ VVMoveToOtherQiang(Vindo *v, Qiang *q, MVXY y)
   return MV_OK;
 }
 
+/* The drop goes to the window the user sees under the pointer: where main
+** windows overlap, the one in front. */
 void
 ReleaseSeparateboxGlobally(Vindo *v, MirvakEvent *e)
 {
   if (v == nullptr || e == nullptr) return;
-  i32 sx = 0, sy = 0;
-  plat_pointer_position(&sx, &sy);
-  Qiang *q = nullptr;
-  MVRect client = {};
-  for (Qiang *x = QiangFirst(); x && q == nullptr; x = QiangNext(x))
-    if (plat_window_get_client_rect(QiangOSWin(x), &client) == MV_OK && sx >= client.x && sx < client.x + client.w &&
-        sy >= client.y && sy < client.y + client.h)
-      q = x;
+  PlatWindow *win = LaoshuOSWin();
+  Qiang *q = win ? GetQiangFromOSWin(win) : nullptr;
   if (q == nullptr) return; /* not over a main window */
-  MVXY y = sy - client.y;
+  MVXY x = 0, y = 0;
+  LaoshuXY(win, &x, &y);
   if (q == v->qiang)
     VVMoveInSameQiang(v, y);
   else

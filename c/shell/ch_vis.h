@@ -44,6 +44,10 @@ MVStatus VVSwitchDown(void);
 void VVSwap(void);
 
 /* ---- Creation and removal ------------------------------------------------------ */
+/* A new sub-window of the current main window at row (ROW_ANY: its usual
+** place, splitting the largest one), or of a new main window when the
+** option asks for separate windows or no sub-window has a row to give it
+** (none has more than one content row); null when none could be made. */
 Vindo *VVNew(MVRow row);
 void VInsert(Vindo *v);
 void RemoveFromQiang(Vindo *v);
