@@ -24,6 +24,7 @@
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
+#include "convert/ch_sense.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -464,39 +465,6 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
   return 1;
 }
 
-/* Whether the word that begins at window index k takes c as its measure
-** word: the longest Cidian word there (or its character alone) lists c,
-** or one of c's full forms, among its classifiers (猫 and 手 take 只; 是,
-** 能 and 好 take none); or that word, of two or more characters, describes
-** what follows its 的 (这只可爱的猫, 那只邪恶的生物). Without the word index
-** nothing does. */
-static MVBool
-takesMeasure(FanJianInfo *fi, int k, ZiNum c, const ZiNum *vars, size_t n)
-{
-  if (k >= FJ_WINDOW || !fjIsCJK(fi->array[k])) return 0;
-  int e = k;
-  while (e + 1 < FJ_WINDOW && e - k < 6 && fjIsCJK(fi->array[e + 1]) && ciPrefixExists(fi, &fi->array[k], (size_t)(e + 2 - k)))
-    e++;
-  if (fi->noCidian) return 0;
-  for (int len = e - k + 1; len >= 1; len--) {
-    MirvakItem items[FJ_WORD_ENTRIES];
-    size_t found = CiaAskIndexMultipleKeepOpen(&fi->array[k], (size_t)len, items, FJ_WORD_ENTRIES, &fi->tree);
-    if (found == 0) continue;
-    if (len >= 2 && k + len < FJ_WINDOW && fi->array[k + len] == 0x7684) return 1; /* 的 */
-    for (size_t i = 0; i < found; i++) {
-      char mw[600];
-      if (!GetCiBandWithScratch(fi->scratch, items[i], &fi->dbFile, B_MW, mw, sizeof mw)) continue;
-      /* "zhī [只], gè [个]": the measure words between the brackets */
-      for (const char *p = mw; *p;) {
-        ZiNum z = ZiNumberAdvance(&p);
-        if (z == c || (z != 0 && hasZin(vars, n, z))) return 1;
-      }
-    }
-    return 0; /* the longest word decides */
-  }
-  return 0;
-}
-
 /* Whether the line of the current character holds x, within LINE_REACH
 ** bytes either side (a line of verse is short; a document of one long line
 ** is not read whole for every character). */
@@ -554,93 +522,10 @@ zhengForm(ZiNum before, ZiNum after)
   return 0;
 }
 
-/* The full form of 系 where no word decides it, or 0: 繫 to tie or hang on
-** before what is tied or where (系马, 系舟, 系之, 系于, 系在) or after what
-** ties or is tied (所系, 门系, 难系, 牵系); 係 to be after 实, 确, 纯, 乃, 即, 均,
-** 皆, 原 (确系, 纯系). */
-static ZiNum
-xiForm(ZiNum before, ZiNum after)
-{
-  /* 马 馬 舟 船 缆 纜 绳 繩 颈 頸 腰 臂 足 之 于 於 此 住 着 著 在 心 念 恋 戀 铃 鈴 鞍 缰 韁 舸
-  ** 棹 艇 帛 囚 狱 獄 累 秋 (系秋千) */
-  static const ZiNum tiedAfter[] = {
-      0x9A6C, 0x99AC, 0x821F, 0x8239, 0x7F06, 0x7E9C, 0x7EF3, 0x7E69, 0x9888, 0x9838, 0x8170, 0x81C2,
-      0x8DB3, 0x4E4B, 0x4E8E, 0x65BC, 0x6B64, 0x4F4F, 0x7740, 0x8457, 0x5728, 0x5FC3, 0x5FF5, 0x604B,
-      0x6200, 0x94C3, 0x9234, 0x978D, 0x7F30, 0x97C1, 0x8238, 0x68F9, 0x8247, 0x5E1B, 0x56DA, 0x72F1,
-      0x7344, 0x7D2F, 0x79CB, 0};
-  /* 所 相 空 难 難 谁 誰 未 犹 猶 常 维 維 牵 牽 门 門 只 祇 不 绊 絆 紧 緊 拴 缠 纏 萦 縈 */
-  static const ZiNum tiedBefore[] = {0x6240, 0x76F8, 0x7A7A, 0x96BE, 0x96E3, 0x8C01, 0x8AB0, 0x672A,
-                                     0x72B9, 0x7336, 0x5E38, 0x7EF4, 0x7DAD, 0x7275, 0x727D, 0x95E8,
-                                     0x9580, 0x53EA, 0x7947, 0x4E0D, 0x7ECA, 0x7D46, 0x7D27, 0x7DCA,
-                                     0x62F4, 0x7F20, 0x7E8F, 0x8426, 0x7E08, 0};
-  /* 实 實 确 確 纯 純 乃 即 均 皆 原 */
-  static const ZiNum beingBefore[] = {0x5B9E, 0x5BE6, 0x786E, 0x78BA, 0x7EAF, 0x7D14,
-                                      0x4E43, 0x5373, 0x5747, 0x7686, 0x539F, 0};
-  if (StringZin(beingBefore, before)) return 0x4FC2;
-  if (StringZin(tiedAfter, after) || StringZin(tiedBefore, before)) return 0x7E6B;
-  return 0;
-}
-
-/* The full form of 干 where no word decides it, or 0: 干 in the place name
-** 长干 (长干里, 长干行) and to reach or seek before 云, 霄, 禄, 谒 (干云霄,
-** 干禄); 乾 dry at a clause's end after what dries or has not yet (泪始干，
-** 露未干， 泪不干。) or before 了 (泪干了), and to drain a cup (干一杯); 幹 to do
-** before what follows a verb (干过, 干了, 干的好事, 干得好). before2 is the
-** character before before, after2 the one after after. */
-static ZiNum
-ganForm(ZiNum before2, ZiNum before, ZiNum after, ZiNum after2)
-{
-  /* 里 裡 行 曲 人 巷 寺 */
-  static const ZiNum placeAfter[] = {0x91CC, 0x88E1, 0x884C, 0x66F2, 0x4EBA, 0x5DF7, 0x5BFA, 0};
-  /* 云 雲 霄 禄 祿 谒 謁 */
-  static const ZiNum reachAfter[] = {0x4E91, 0x96F2, 0x9704, 0x7984, 0x797F, 0x8C12, 0x8B01, 0};
-  /* 未 始 已 渐 漸 晒 曬 吹 泪 淚 露 血 痕 墨 枯 半 晾 烤 烘 犹 猶 将 將 */
-  static const ZiNum dryBefore[] = {0x672A, 0x59CB, 0x5DF2, 0x6E10, 0x6F38, 0x6652, 0x66EC, 0x5439,
-                                    0x6CEA, 0x6DDA, 0x9732, 0x8840, 0x75D5, 0x58A8, 0x67AF, 0x534A,
-                                    0x667E, 0x70E4, 0x70D8, 0x72B9, 0x7336, 0x5C06, 0x5C07, 0};
-  /* 不 没 沒 难 難 欲: 泪不干 but 我不干 */
-  static const ZiNum notYet[] = {0x4E0D, 0x6CA1, 0x6C92, 0x96BE, 0x96E3, 0x6B32, 0};
-  /* 泪 淚 露 血 痕 墨 衣 雨 汗 泥 土 池 井 河 海 水 眼 唇 舌 口 漆 */
-  static const ZiNum wet[] = {0x6CEA, 0x6DDA, 0x9732, 0x8840, 0x75D5, 0x58A8, 0x8863, 0x96E8,
-                              0x6C57, 0x6CE5, 0x571F, 0x6C60, 0x4E95, 0x6CB3, 0x6D77, 0x6C34,
-                              0x773C, 0x5507, 0x820C, 0x53E3, 0x6F06, 0};
-  if ((before == 0x957F || before == 0x9577) && StringZin(placeAfter, after)) return 0x5E72;
-  if (StringZin(reachAfter, after)) return 0x5E72;
-  if (endsClause(after) &&
-      (StringZin(dryBefore, before) || (StringZin(notYet, before) && StringZin(wet, before2))))
-    return 0x4E7E;
-  /* 乾 to drain a cup (干一杯, 干杯 is a word) */
-  if (after == 0x676F || (after == 0x4E00 && after2 == 0x676F)) return 0x4E7E;
-  /* dried after what is wet (泪干了) */
-  if (after == 0x4E86 && (StringZin(wet, before) || StringZin(dryBefore, before))) return 0x4E7E;
-  /* 幹 to do before what follows a verb or what is done: 过 過 了 着 著 的 得 完 掉 出 起 啥 嘛 活
-  ** 这 這 那 (干这活儿) */
-  static const ZiNum doneAfter[] = {0x8FC7, 0x904E, 0x4E86, 0x7740, 0x8457, 0x7684, 0x5F97, 0x5B8C, 0x6389,
-                                    0x51FA, 0x8D77, 0x5565, 0x561B, 0x6D3B, 0x8FD9, 0x9019, 0x90A3, 0};
-  if (StringZin(doneAfter, after)) return 0x5E79;
-  return 0;
-}
-
-/* Whether 范, which no word claims, begins a name (the surname 范; 範 a
-** model or mould comes in words, 范围, 模范, and after them, 型范): after 姓,
-** 老, 小, 阿, before a title or kinship word (范先生, 范公, 范氏, 范叔), or
-** heading a clause before more hanzi (范增，作者：范成大). */
-static MVBool
-fanIsSurname(ZiNum before, ZiNum after)
-{
-  /* 姓 老 小 阿 */
-  static const ZiNum surnameBefore[] = {0x59D3, 0x8001, 0x5C0F, 0x963F, 0};
-  /* 先 公 氏 某 太 夫 君 老 姓 家 叔 伯 姐 哥 兄 */
-  static const ZiNum titleAfter[] = {0x5148, 0x516C, 0x6C0F, 0x67D0, 0x592A, 0x592B, 0x541B, 0x8001,
-                                     0x59D3, 0x5BB6, 0x53D4, 0x4F2F, 0x59D0, 0x54E5, 0x5144, 0};
-  return StringZin(surnameBefore, before) || StringZin(titleAfter, after) || (!fjIsCJK(before) && fjIsCJK(after));
-}
-
 /* The full form that the characters around c decide where no word does,
 ** for a character that is none of its own full forms, or 0: 汇 to remit or
 ** converge (匯) where no word makes it 彙 (词汇, 汇编); 冲 to rinse (沖)
-** beside water; 复 multiple (複) in 复选; 发 hair (髮) after what describes
-** it at a clause's end (一头乱发，满头白发). */
+** beside water; 复 multiple (複) in 复选. */
 static ZiNum
 changedForm(ZiNum c, const ZiNum *vars, size_t n, ZiNum before, ZiNum after)
 {
@@ -654,27 +539,68 @@ changedForm(ZiNum c, const ZiNum *vars, size_t n, ZiNum before, ZiNum after)
   }
   case 0x590D: /* 复 multiple (複) in 复选; else 復 again, by its words */
     return hasZin(vars, n, 0x8907) && (after == 0x9009 || after == 0x9078) ? 0x8907 : 0;
-  case 0x53D1: { /* 发 */
-    /* 乱 亂 蓬 披 散 白 黑 金 卷 捲 银 銀 秀 */
-    static const ZiNum looks[] = {0x4E71, 0x4E82, 0x84EC, 0x62AB, 0x6563, 0x767D, 0x9ED1, 0x91D1,
-                                  0x5377, 0x6372, 0x94F6, 0x9280, 0x79C0, 0};
-    MVBool ends = !fjIsCJK(after) || after == 0x7684; /* 的 */
-    return hasZin(vars, n, 0x9AEE) && StringZin(looks, before) && ends ? 0x9AEE : 0;
-  }
   default: return 0;
   }
 }
 
+/* The sense table's questions, answered from the word dictionary. */
+static MVBool
+senseIsWord(void *ask, const ZiNum *w, size_t n)
+{
+  FanJianInfo *fi = (FanJianInfo *)ask;
+  MirvakItem items[FJ_WORD_ENTRIES];
+  return !fi->noCidian && CiaAskIndexMultipleKeepOpen(w, n, items, FJ_WORD_ENTRIES, &fi->tree) > 0;
+}
+
+/* Whether the longest word at w[0..n) (at most four characters) is a verb
+** by the first sense of its first entry that has a gloss. */
+static MVBool
+senseActsFirst(void *ask, const ZiNum *w, size_t n)
+{
+  FanJianInfo *fi = (FanJianInfo *)ask;
+  if (fi->noCidian) return 0;
+  for (size_t len = std::min<size_t>(n, 4); len >= 1; len--) {
+    MirvakItem items[FJ_WORD_ENTRIES];
+    size_t found = CiaAskIndexMultipleKeepOpen(w, len, items, FJ_WORD_ENTRIES, &fi->tree);
+    for (size_t k = 0; k < found; k++) {
+      char gloss[600];
+      if (GetCiBandWithScratch(fi->scratch, items[k], &fi->dbFile, B_DF, gloss, sizeof gloss) && gloss[0])
+        return (SenseGlossVerbs(gloss) & SENSE_VERB_FIRST) != 0;
+    }
+    if (found > 0) return 0;
+  }
+  return 0;
+}
+
+/* The full form of c that the sense table gives it here (ch_sense), of at
+** least the given strength, when it is one of c's forms (vars, n); else 0. */
+static ZiNum
+senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
+{
+  if (fi->text == nullptr) return 0;
+  SenseView v = {};
+  v.word = &c;
+  v.len = 1;
+  int len = 0;
+  XfZinAt(*fi->text, fi->at, &len);
+  SenseViewFromText(&v, *fi->text, fi->at, fi->at + (size_t)std::max(len, 1));
+  v.ask = fi;
+  v.isWord = senseIsWord;
+  v.actsFirst = senseActsFirst;
+  ZiNum z = SenseFormAt(SenseOf(&v, strength), 0);
+  return z != 0 && (z == c || hasZin(vars, n, z)) ? z : 0;
+}
+
 /* The full form that the characters around c decide where no word does,
-** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
+** or 0: c itself inside text already in full forms (載沈載浮); the sense
+** the sense table gives it (ch_sense: 干, 发, 只, 系, 喂, 范 ...); 里 as the
 ** distance after a number (三十里, 百余里, but not 参数里 or X11 里), between
 ** the syllables of a foreign name (特里尼达) or ending one (阿克里，) and in
 ** 长干里; 托 beside such a syllable; 松 as loose (鬆) after a degree adverb,
 ** before 了, or doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or
 ** 寡; 云 as "to say" after the words that bring a quotation (又云, 诗云),
-** before one or before the question it asks (云何); 范 as the surname where
-** it begins a name; 征, 系 and 干 by their neighbours; 只 the measure (隻)
-** after a number and in 只影; 后 the sovereign before a ruler's name; 吁 a
+** before one or before the question it asks (云何); 征 by its neighbours;
+** 后 the sovereign before a ruler's name; 吁 a
 ** sigh beside an exclamation; 姜 ginger (薑) beside what is cooked with it;
 ** 斗 the measure in 斗酒 and after a numeral; 面 noodles after what eats or
 ** cooks them (吃面, 一碗面); 余 the classical I before what it does (余亦,
@@ -686,8 +612,13 @@ static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
-  if (!hasZin(vars, n, c)) return changedForm(c, vars, n, before, after);
+  if (!hasZin(vars, n, c)) {
+    ZiNum z = senseForm(fi, c, vars, n, SENSE_SURE);
+    return z != 0 ? z : changedForm(c, vars, n, before, after);
+  }
   if (windowIsFull(fi)) return c;
+  ZiNum sensed = senseForm(fi, c, vars, n, SENSE_SURE);
+  if (sensed != 0) return sensed;
   if (c == 0x91CC) { /* 里 */
     if (numeralBefore(fi, 1)) return c;
     if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
@@ -747,16 +678,6 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
   }
   switch (c) {
-  case 0x8303: /* 范 */ {
-    /* a mould or model standing by itself follows what is cast in it (型范,
-    ** 铸范, 陶范); any other 范 that no word claims (範 comes in 范围, 模范,
-    ** 规范 ...) is the surname: 的范小姐, 跟范说: 型 铸 鑄 陶 */
-    static const ZiNum cast[] = {0x578B, 0x94F8, 0x9444, 0x9676, 0};
-    if (fanIsSurname(before, after)) return c;
-    return StringZin(cast, before) ? 0 : c;
-  }
-  case 0x5582: /* 喂 hello where it stands as a call (喂，是我。 喂喂): 餵 to feed takes an object */
-    return endsClause(after) || after == c || after == '\n' || after == (ZiNum)-1 || after == ' ' ? c : 0;
   case 0x54C4: /* 哄 to coax (哄我, 哄孩子); 鬨 an uproar comes in its words (起哄, 一哄而散) */
     return c;
   case 0x4E11: { /* 丑 ugly (醜) after a degree adverb or a complement's 得 (真丑, 长得丑) */
@@ -766,32 +687,6 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     return hasZin(vars, n, 0x919C) && StringZin(degree, before) ? 0x919C : 0;
   }
   case 0x5F81: return zhengForm(before, after); /* 征 */
-  case 0x7CFB: { /* 系 */
-    ZiNum x = xiForm(before, after);
-    if (x != 0) return x;
-    /* a university's department (系) after the field it teaches, a word of
-    ** its own (政治系, 中文系), or before its staff and students: 讲 講 主 教 学 學 办 辦 里 裡 友 花 */
-    static const ZiNum staff[] = {0x8BB2, 0x8B1B, 0x4E3B, 0x6559, 0x5B66, 0x5B78, 0x529E, 0x8FA6,
-                                  0x91CC, 0x88E1, 0x53CB, 0x82B1, 0};
-    MirvakItem items[FJ_WORD_ENTRIES];
-    MVBool field = !fi->noCidian && fjIsCJK(fi->array[FJ_CUR - 2]) && fjIsCJK(fi->array[FJ_CUR - 1]) &&
-                   CiaAskIndexMultipleKeepOpen(&fi->array[FJ_CUR - 2], 2, items, FJ_WORD_ENTRIES, &fi->tree) > 0;
-    return field || StringZin(staff, after) ? c : 0;
-  }
-  case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after, fi->array[FJ_CUR + 2]); /* 干 */
-  case 0x53EA: /* 只 the measure after a numeral (三只眼, 两只手), though not after digits or 数 and 余,
-                 where it is mostly only (3.1 只支持, 优先数只), or before 影 that begins no word (只影, not
-                 只影响): 数 數 余 餘 */
-    if (numeralBefore(fi, 0) && before != 0x6570 && before != 0x6578 && before != 0x4F59 && before != 0x9918)
-      return 0x96BB;
-    {
-      /* after a demonstrative or a numeral, before a noun counted with 只
-      ** (这只手, 那只猫, 另一只手; not 这只是, 那只能): 这 這 那 哪 每 某 另 整 */
-      static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0x53E6, 0x6574, 0};
-      if ((StringZin(pointing, before) || StringZin(numerals, before)) && takesMeasure(fi, FJ_CUR + 1, c, vars, n))
-        return 0x96BB;
-    }
-    return after == 0x5F71 && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1) ? 0x96BB : 0;
   case 0x540E: /* 后 the sovereign before a ruler's name or title (后辛, 后皇, 后帝): 辛 皇 帝 */
     return after == 0x8F9B || after == 0x7687 || after == 0x5E1D ? c : 0;
   case 0x5401: { /* 吁 a sigh beside an exclamation (吁嗟, 长吁, 吁！): else, by itself, 籲 to appeal */
@@ -1399,6 +1294,8 @@ fanJianInner(ProgressEventInfo *pei)
         ** then the neighbours, then the form frequency prefers */
         MVBool judged = !(fi->alone && fi->showAmbig) && fi->b == nullptr;
         ZiNum z = judged && !fi->simplify ? formOverWord(fi, c) : 0;
+        if (z == 0 && judged && !fi->simplify && !(hasZin(fi->zinVariants, n, c) && windowIsFull(fi)))
+          z = senseForm(fi, c, fi->zinVariants, n, SENSE_OVER);
         if (z == 0) z = GetZiVarFromPhrase(fi);
         ZiNum near = 0;
         if (z != (ZiNum)-1 && z != 0) {

@@ -38,6 +38,7 @@
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
+#include "convert/ch_sense.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_sys.h"
@@ -562,31 +563,10 @@ entriesInScriptFirst(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem
 }
 
 /* How the word z[0..n) is a verb by its senses, as the gloss of its first
-** entry that is not a name gives them: VERB_FIRST when its first sense is
-** a verb, VERB_SOME when some sense is ("to mount (a storage device)",
-** "preparation; to prepare"); a label in parentheses before a sense is
-** passed over ("(literary) to give"). A word the Cidian lacks is no verb. */
-#define VERB_FIRST 1
-#define VERB_SOME 2
-static int
-glossVerbSenses(const std::string &gloss)
-{
-  int verb = 0;
-  for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
-    size_t end = gloss.find(';', at);
-    if (end == std::string::npos) end = gloss.size();
-    size_t b = gloss.find_first_not_of(' ', at);
-    while (b < end && gloss[b] == '(') {
-      size_t close = gloss.find(')', b);
-      if (close == std::string::npos || close > end) break;
-      b = gloss.find_first_not_of(' ', close + 1);
-    }
-    if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
-    at = end + 1;
-  }
-  return verb;
-}
-
+** entry that is not a name gives them (SenseGlossVerbs). A word the Cidian
+** lacks is no verb. */
+#define VERB_FIRST SENSE_VERB_FIRST
+#define VERB_SOME SENSE_VERB_SOME
 static int
 verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
 {
@@ -601,7 +581,7 @@ verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
     std::string band, gloss;
     if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty())
       continue;
-    verb = glossVerbSenses(gloss);
+    verb = SenseGlossVerbs(gloss);
     break;
   }
   if (hi->verbs->size() >= PY_CACHE_MAX) hi->verbs->clear();
@@ -617,11 +597,11 @@ static MVBool
 nounEntryFirst(HanziToPinyinInfo *hi, MirvakItem *items, size_t count)
 {
   std::string band, gloss;
-  if (count < 2 || !entryBands(hi, items[0], &band, &gloss) || !(glossVerbSenses(gloss) & VERB_FIRST)) return 0;
+  if (count < 2 || !entryBands(hi, items[0], &band, &gloss) || !(SenseGlossVerbs(gloss) & VERB_FIRST)) return 0;
   for (size_t k = 1; k < count; k++) {
     const std::string &py = ciReadingOf(hi, items[k]);
     if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty() ||
-        (glossVerbSenses(gloss) & VERB_FIRST))
+        (SenseGlossVerbs(gloss) & VERB_FIRST))
       continue;
     std::rotate(items, items + k, items + k + 1);
     return 1;
@@ -747,9 +727,6 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **       pronoun or 还 (你得走); otherwise the complement de (跑得快)
 **   个  gè after a lone number or 打, or after digits; otherwise the
 **       neutral ge where the dictionary has it
-**   只  the measure word zhī after a lone number, a lone demonstrative
-**       (这只猫, 那只, 哪只, 每只, 另只, 某只, 该只, 此只, 各只) or digits;
-**       otherwise zhǐ (只有 and 只是 are words of their own)
 **   行  the measure word háng (a line) after a lone number, 每 or digits
 **   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
@@ -789,13 +766,6 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   }
   case 0x4E2A:
   case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
-  case 0x53EA:
-  case 0x96BB: { /* 只 隻 */
-    /* 这 這 那 哪 每 另 某 该 該 此 各 */
-    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
-    /* a numeral ending a word counts too: 另一只, 第一只, 每一只 */
-    return PySpy(number || (S && inSet(L, pointing)) || inSet(L, numerals) ? "zhi1" : "zhi3");
-  }
   case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
   case 0x5DEE: /* 差: an errand after 听 (听差, a servant) */ return S && (L == 0x542C || L == 0x807D) ? PySpy("chai1") : 0;
@@ -873,6 +843,7 @@ typedef struct PyCopyState {
   size_t textAfter = 0;              /* where the chunk being read ends in it */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
+  size_t chunkFrom = 0;              /* where the chunk begins in the text */
   MVBool ruled = 0; /* a rule of the context chose the reading of the word being read */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
 } PyCopyState;
@@ -1142,51 +1113,15 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
   case 0x4E3A:
   case 0x70BA:
   case 0x7232: /* 为 為 爲 */ return ps->text != nullptr && weiIsWei2(ps) ? PySpy("wei2") : 0;
-  case 0x5E72: { /* 干 */
-    static const ZiNum doers[] = {0x4E0D, 0x6CA1, 0x6C92, 0x522B, 0x5225, 0x8981, 0x60F3, 0x80AF, 0x6562, 0x80FD,
-                                  0x4F1A, 0x6703, 0x90FD, 0x4E5F, 0x8FD8, 0x9084, 0x5C31, 0x518D, 0x624D, 0x53C8,
-                                  0x53BB, 0x6765, 0x4F86, 0x8C01, 0x8AB0, 0x4E48, 0x9EBC, 0x6837, 0x6A23, 0x6211,
-                                  0x4F60, 0x4ED6, 0x5979, 0x5B83, 0x4EEC, 0x5011, 0x60A8, 0x54B1, 0x597D, 0x82E6,
-                                  0x86EE, 0x883B, 0x786C, 0x5B9E, 0x5BE6, 0x50BB, 0x778E, 0x4E71, 0x4E82, 0x7740,
-                                  0x8457, 0x5F97, 0x5728, 0x5FEB, 0x5148, 0x81EA, 0x5927, 0x6B7B, 0x662F, 0};
-    /* a party of people: 一干人, 一干人等, 一干众人 */
-    static const ZiNum party[] = {0x4EBA, 0x4F17, 0x773E, 0x7B49, 0};
-    static const ZiNum names[] = {0x5F90, 0x97E9, 0x97D3, 0}; /* 徐 韩 韓 */
-    if (afterLone && inSet(ps->prevLast, names)) return 0;
-    if (afterLone && ps->prevLast == 0x4E00 && inSet(next, party)) return PySpy("gan1");
-    if (afterLone && (ps->prevLast == 0x957F || ps->prevLast == 0x9577)) return PySpy("gan1"); /* 长干 */
-    /* a toast: 干一杯, 干这杯, 干了这杯: a cup counted or pointed at after it
-    ** (一 两 兩 这 這 那 此 了 and 杯 盅 碗) */
-    {
-      static const ZiNum counted[] = {0x4E00, 0x4E24, 0x5169, 0x8FD9, 0x9019, 0x90A3, 0x6B64, 0x4E86, 0};
-      static const ZiNum cups[] = {0x676F, 0x76C5, 0x7897, 0};
-      std::vector<ZiNum> z = hanziAhead(ps, 3);
-      size_t j = 0;
-      while (j < z.size() && j < 2 && inSet(z[j], counted)) j++;
-      if (j > 0 && j < z.size() && inSet(z[j], cups)) return PySpy("gan1");
-    }
-    return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
-  }
   case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
-  case 0x53EA: { /* 只: zhǐ "only" after a demonstrative when a verb or a word of
-    ** mood follows (这只会让我: this will only), not the measure word of 这只猫 */
-    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
-    /* 会 會 是 能 要 有 好 想 得 怕 需 够 夠 不 */
-    static const ZiNum mood[] = {0x4F1A, 0x6703, 0x662F, 0x80FD, 0x8981, 0x6709, 0x597D, 0x60F3,
-                                 0x5F97, 0x6015, 0x9700, 0x591F, 0x5920, 0x4E0D, 0};
-    if (!afterLone || !inSet(ps->prevLast, pointing)) return 0;
-    std::vector<ZiNum> w = nextWord(ps);
-    return !w.empty() && (inSet(w[0], mood) || (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) ? PySpy("zhi3") : 0;
-  }
   case 0x54B3: /* 咳: the sigh hāi stands as a clause of its own (咳，你呀); else to cough */
     return atEnd && ps->prevLast == 0 ? PySpy("hai1") : 0;
   case 0x91CD: { /* 重 chóng before a lone 华: 重华, the name of Shun (twice splendid); not 重 | 华丽 */
     std::vector<ZiNum> w = nextWord(ps);
     return w.size() == 1 && (w[0] == 0x534E || w[0] == 0x83EF) ? PySpy("chong2") : 0;
   }
-  case 0x585E: { /* 塞: not 出塞, 入塞 (to cross the frontier) */
-    if (afterLone && (ps->prevLast == 0x51FA || ps->prevLast == 0x5165)) return 0;
-    /* what is stuffed, a word of its own after it in prose (塞鼻子, 塞耳朵) */
+  case 0x585E: { /* 塞 (the frontier where it is a place: the sense table)
+    ** what is stuffed, a word of its own after it in prose (塞鼻子, 塞耳朵) */
     MVBool object = !ps->verseEnds && nextWord(ps).size() >= 2;
     return (ps->sinceBa >= 0 && ps->sinceBa <= 4) || object ? PySpy("sai1") : 0;
   }
@@ -1436,9 +1371,7 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
 
 /* The reading the next character puts first for a lone c, or 0: 还 before
 ** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
-** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
-** before what is dry (干净, 干杯) gān, 行
-** before a line's parts (行首, 行尾) háng, 卷 before what counts or names
+** (长得, 长出) zhǎng, 行 before a line's parts (行首, 行尾) háng, 卷 before what counts or names
 ** volumes (卷号, 卷数, 卷标, 卷名) juàn and before what comes in rolls
 ** (两卷胶卷) juǎn, 粘 before what is sticky (粘性, 粘液) nián, and in classical
 ** text 遗 before whom it gives to (遗我) wèi, 冯 before what it leans on
@@ -1450,18 +1383,9 @@ readingBefore(ZiNum c, ZiNum next)
   static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
   /* what grows: 长得, 长出, 长满, 长成 */
   static const ZiNum grown[] = {0x5F97, 0x51FA, 0x6EE1, 0x6EFF, 0x6210, 0};
-  /* what is stuffed in: 塞进, 塞满, 塞住, 塞入, 塞给, 塞到, 塞了, 塞着, 塞在, 塞回 */
-  static const ZiNum stuffed[] = {0x8FDB, 0x9032, 0x6EE1, 0x6EFF, 0x4F4F, 0x5165, 0x7ED9, 0x7D66, 0x5230,
-                                  0x4E86, 0x7740, 0x8457, 0x5728, 0x56DE, 0};
-  /* what is dry: 干净, 干燥, 干杯 */
-  static const ZiNum dry[] = {0x51C0, 0x6DE8, 0x71E5, 0x676F, 0};
   if (next == 0) return 0;
   if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
   if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
-  if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
-  if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
-  /* reaching the sky: 干云, 干霄 */
-  if (c == 0x5E72 && (next == 0x4E91 || next == 0x96F2 || next == 0x9704)) return PySpy("gan1");
   /* a volume's number, count, kind, set, label, name, group, path and
   ** properties: 卷号, 卷数, 卷类型, 卷册, 卷宗, 卷标, 卷名, 卷组, 卷编号,
   ** 卷路径, 卷属性 */
@@ -1548,6 +1472,63 @@ loneReading(ZiNum c)
   return 0;
 }
 
+/* The sense table's questions, answered from the word dictionary. */
+static MVBool
+senseIsWord(void *ask, const ZiNum *w, size_t n)
+{
+  MirvakItem items[READINGS_MAX];
+  return ciEntries((HanziToPinyinInfo *)ask, w, n, items) > 0;
+}
+
+static MVBool
+senseActsFirst(void *ask, const ZiNum *w, size_t n)
+{
+  HanziToPinyinInfo *hi = (HanziToPinyinInfo *)ask;
+  for (size_t len = std::min<size_t>(n, WORD_MAX); len >= 1; len--) {
+    MirvakItem items[READINGS_MAX];
+    if (ciEntries(hi, w, len, items) > 0) return (verbSenses(hi, w, len) & VERB_FIRST) != 0;
+  }
+  return 0;
+}
+
+/* The rule of the sense table (ch_sense) that decides the word of len
+** characters at ps->at of the chunk, of at least the given strength; null
+** when none does. */
+static const SenseRule *
+senseHere(const PyCopyState *ps, size_t len, int strength)
+{
+  if (ps->text == nullptr || ps->chunk == nullptr || ps->at + len > ps->chunkLen) return nullptr;
+  const std::string &t = *ps->text;
+  size_t from = ps->chunkFrom;
+  int l = 0;
+  for (size_t k = 0; k < ps->at && from < t.size(); k++, from += (size_t)(l > 0 ? l : 1)) XfZinAt(t, from, &l);
+  size_t to = from;
+  for (size_t k = 0; k < len && to < t.size(); k++, to += (size_t)(l > 0 ? l : 1)) XfZinAt(t, to, &l);
+  SenseView v = {};
+  v.word = ps->chunk + ps->at;
+  v.len = len;
+  SenseViewFromText(&v, t, from, to);
+  v.ask = ps->hi;
+  v.isWord = senseIsWord;
+  v.actsFirst = senseActsFirst;
+  return SenseOf(&v, strength);
+}
+
+/* The reading of the rule r for its whole word as the word's readings are
+** compared: lower case, tone marks, no blanks (dàfū). */
+static std::string
+senseWordReading(const SenseRule *r, size_t len)
+{
+  std::string py;
+  for (size_t k = 0; k < len; k++) {
+    char b[40];
+    PySyl spy = SenseSpyAt(r, k);
+    if (spy == 0 || SpyPy(b, spy) != MV_OK) return std::string();
+    py += b;
+  }
+  return py;
+}
+
 /* The Zidian readings of the lone character c, the one its use alone and
 ** its neighbours give first; empty when the Zidian has none. */
 static MVBool isWei(ZiNum c);
@@ -1576,6 +1557,10 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
         clause = clauseReading(ps, c, next), before = readingBefore(c, next);
   if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
+  /* the sense the table gives the character here outranks the other rules */
+  PySyl sensed = c == (ps->chunk && ps->at < ps->chunkLen ? ps->chunk[ps->at] : 0)
+                     ? SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0) : 0;
+  if (sensed != 0) before = sensed;
   ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
   moveReadingToFront(v, lone, [](PySyl x) { return x; });
   moveReadingToFront(v, context, [](PySyl x) { return x; });
@@ -1787,6 +1772,7 @@ readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, si
   second.prevSingle = 1;
   second.prevProper = 0;
   second.afterDigit = 0;
+  second.at = ps->at + 1;
   std::vector<PySyl> a1 = orderedZiSpys(&second, z[1], next);
   if (a0.empty() || a1.empty()) return 0;
   if (sameReading(word[0].spy, a0[0]) && sameReading(word[1].spy, a1[0])) return 0; /* read alike either way */
@@ -1964,11 +1950,17 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             PySyl lone = loneReading(c),
                   context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
                   clause = clauseReading(ps, c, next), before = readingBefore(c, next);
+            PySyl sensed = SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0);
+            if (sensed != 0) before = sensed;
             ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
             moveReadingToFront(cr, lone, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, context, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, clause, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, before, [](const CiReading &e) { return PySpy(e.py.c_str()); });
+          }
+          if (len > 1 && cr.size() > 1) { /* a word of several senses that its neighbours decide (卿大夫) */
+            std::string want = senseWordReading(senseHere(ps, len, SENSE_GUESS), len);
+            if (!want.empty()) putWordReadingFirst(cr, want.c_str());
           }
           if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
             putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
@@ -2142,6 +2134,7 @@ pinyinInner(ProgressEventInfo *pei)
       ** separators stand between them */
       ps.prevAdjacent = lastChunkEnd != std::string::npos && lastChunkEnd <= i &&
                         t.find_first_not_of(" |", lastChunkEnd) >= i;
+      ps.chunkFrom = i;
       size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
       ps.text = &t;
       ps.textAfter = i;
