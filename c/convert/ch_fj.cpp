@@ -1027,7 +1027,11 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 /* Whether some Cidian word of at least minLen characters in w[lo..hi]
 ** overlaps w[s..s+len) without holding the current character: then the
 ** characters it shares with w[s..s+len) most likely belong to it (天网恢恢 |
-** 复用 claims the second 恢 from 恢复; 限制 | 造成 claims 造 from 制造). */
+** 复用 claims the second 恢 from 恢复; 限制 | 造成 claims 造 from 制造). A
+** word as long as w[s..s+len) claims only when the counts meet it more than
+** RARE_CLAIM times in a million words: 把头 (a gangmaster, met once) does not
+** take 头 from 头发 in 他把头发给剪了. */
+#define RARE_CLAIM 1
 static MVBool
 claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen)
 {
@@ -1037,7 +1041,9 @@ claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, i
       if (a <= FJ_CUR && b >= FJ_CUR) continue;                /* holds the current character */
       if (b < s || a > e || (a <= s && b >= e)) continue;       /* no overlap, or covers the word */
       MirvakItem items[FJ_WORD_ENTRIES];
-      if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) > 0) return 1;
+      if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) == 0) continue;
+      i32 f = b - a + 1 > len ? 0x7FFF : wordFreq(fi, items[0]);
+      if (f < 0 || f > RARE_CLAIM) return 1; /* a word the counts never met claims as before */
     }
   return 0;
 }

@@ -351,16 +351,16 @@ writeStretch(SegInfo *si, XfOut *o, const ZiNum *z, const unsigned char *maxLen,
 }
 
 /* Whether a word of the Cidian crosses the junction after z[i] that both
-** matchings agree on, longer than either word they put beside it (并重 |
-** 命名 under 重命名): the two words are then weighed against it as an
-** ambiguity is. j holds the matchings' junctions. */
+** matchings agree on, at least as long as either word they put beside it
+** (并重 | 命名 under 重命名, 把头 | 发给 under 头发): the two words are then
+** weighed against it as an ambiguity is. j holds the matchings' junctions. */
 static MVBool
 longerWordCrosses(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLen, const unsigned char *j, size_t i)
 {
   size_t left = 1, right = 1; /* the forward words ending at i and beginning after it */
   while (left <= i && !(j[i - left] & DIV_FORWARD)) left++;
   while (i + right < n - 1 && !(j[i + right] & DIV_FORWARD)) right++;
-  size_t longer = std::max(left, right) + 1;
+  size_t longer = std::max(left, right);
   for (size_t s = i + 1; s-- > 0 && i - s + 2 <= WORD_MAX;)
     for (size_t len = std::max(longer, i - s + 2); len <= maxLen[s]; len++)
       if (isWord(si, z, s, len)) return 1;
