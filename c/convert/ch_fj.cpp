@@ -1028,12 +1028,13 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 ** overlaps w[s..s+len) without holding the current character: then the
 ** characters it shares with w[s..s+len) most likely belong to it (天网恢恢 |
 ** 复用 claims the second 恢 from 恢复; 限制 | 造成 claims 造 from 制造). A
-** word as long as w[s..s+len) claims only when the counts meet it more than
-** RARE_CLAIM times in a million words: 把头 (a gangmaster, met once) does not
-** take 头 from 头发 in 他把头发给剪了. */
+** word as long as w[s..s+len) does not claim when the counts meet it at
+** most RARE_CLAIM times in a million words and less often than that word
+** (freq): 把头 (a gangmaster, met once) does not take 头 from 头发 in
+** 他把头发给剪了. */
 #define RARE_CLAIM 1
 static MVBool
-claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen)
+claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen, i32 freq)
 {
   int e = s + len - 1;
   for (int a = lo; a <= hi; a++)
@@ -1043,7 +1044,7 @@ claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, i
       MirvakItem items[FJ_WORD_ENTRIES];
       if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) == 0) continue;
       i32 f = b - a + 1 > len ? 0x7FFF : wordFreq(fi, items[0]);
-      if (f < 0 || f > RARE_CLAIM) return 1; /* a word the counts never met claims as before */
+      if (f < 0 || f > RARE_CLAIM || f >= freq) return 1; /* a word the counts never met claims */
     }
   return 0;
 }
@@ -1096,9 +1097,9 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
       int bestRank = 8;
       i32 bestFreq = -2;
       for (int k = 0; k < count; k++) {
-        int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
-        if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len)) rank = 1;
         i32 f = wordFreq(fi, items[k]);
+        int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1, f) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
+        if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len, f)) rank = 1;
         if (rank < bestRank || (rank == bestRank && f > bestFreq)) best = k, bestRank = rank, bestFreq = f;
       }
     }

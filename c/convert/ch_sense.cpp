@@ -16,7 +16,7 @@
 ** last item of a "before" alternative stands right before the word, the
 ** first of an "after" alternative right after it). An item is a character,
 ** a class "[...]" of characters, "@" any hanzi, "^" no hanzi (what begins a
-** clause: punctuation, a line's start), "$" the end of a clause (its
+** clause: punctuation, a line's start), "$" the end of a clause (any
 ** punctuation, a line's end or the text's), or one of the questions the
 ** copy answers from the word dictionary, each an alternative by itself:
 **   #num   before: a numeral that counts what follows (三只, 第一只, 数百里;
@@ -63,8 +63,11 @@ static const SenseRule senseTable[] = {
   /* dried, said of what was wet or is drying (泪干了, 晒干了) */
   {"干", "[" WET DRYING "]", "了", "", "", "", "gan1", "乾", SENSE_SURE},
   /* to do, before what follows a verb or what is done (干过, 干着, 干得好, 干完,
-  ** 干的好事, 干活, 干这活儿); not before 了, which follows drying as well */
-  {"干", "", "[过過着著的得完掉出起啥嘛活这這那]", "", "", "", "gan4", "幹", SENSE_SURE},
+  ** 干的好事, 干活, 干这活儿, 干了啥, 干了些什么); not before 了 alone, which follows
+  ** drying as well */
+  {"干", "", "[过過着著的得完掉出起啥嘛活这這那] 了[啥些什这這那]", "", "", "", "gan4", "幹", SENSE_SURE},
+  /* and after how it is done (这么干, 怎么干, 这样干) */
+  {"干", "[么麼样樣]", "", "", "", "", "gan4", "幹", SENSE_SURE},
   /* at a clause's end after what dries rather than who does (衣服晒在外面，还没干。 is
   ** judged by the rule above): likelier dry than done, though the form copy asks */
   {"干", "@", "$", "[不没沒别別要想肯敢能会會都也还還就再才又去来來谁誰么麼样樣我你他她它们們您咱好苦蛮蠻硬实實傻瞎乱亂着著得在快先自大死是徐韩韓]",
@@ -77,7 +80,10 @@ static const SenseRule senseTable[] = {
   /* hair after what describes it, ending its clause or before 的 (乱发，) */
   {"发", "[乱亂蓬白黑金卷捲银銀秀]", "$ 的", "", "", "", "fa4", "髮", SENSE_SURE},
 
-  /* 只: only, after digits or a demonstrative, before a verb or a word of mood
+  /* 只: the measure word after a demonstrative, before what describes the noun it
+  ** counts (那只下蛋的母鸡, 那只可爱的猫) */
+  {"只", "[" POINTING "]", "@的 @@的 @@@的", "", "[" MOOD "]", "", "zhi1", "隻", SENSE_SURE},
+  /* only, after digits or a demonstrative, before a verb or a word of mood
   ** (3.1 只支持, 这只是, 那只可能) */
   {"只", "[0123456789] [" POINTING "]", "#verb [" MOOD "]", "", "", "", "zhi3", "只", SENSE_SURE},
   /* the measure word after a numeral or digits (三只眼, 另一只手, 3只猫); not after 数 and
@@ -90,12 +96,16 @@ static const SenseRule senseTable[] = {
 
   /* 系: to be, after 实, 确, 纯, 乃, 即, 均, 皆, 原 (确系, 纯系) */
   {"系", "[实實确確纯純乃即均皆原]", "", "", "", "", "xi4", "係", SENSE_SURE},
-  /* to tie or hang on, before what is tied or where (系马, 系舟, 系于, 系在, 系秋千,
-  ** 系结) */
-  {"系", "", "[马馬舟船缆纜绳繩颈頸腰臂足之于於此住着著在心念恋戀铃鈴鞍缰韁舸棹艇帛囚狱獄累秋结結]",
-   "", "", "", "ji4", "繫", SENSE_SURE},
-  /* or after what ties or is tied (所系, 门系, 难系, 牵系) */
-  {"系", "[所相空难難谁誰未犹猶常维維牵牽门門只祇不绊絆紧緊拴缠纏萦縈]", "", "", "", "", "ji4", "繫", SENSE_SURE},
+  /* to tie, fasten or moor (jì), before what is tied or where (系马, 系舟, 系在腰上,
+  ** 系秋千, 系结) */
+  {"系", "", "[马馬舟船缆纜绳繩颈頸腰臂足住着著在铃鈴鞍缰韁舸棹艇帛囚狱獄秋结結]", "", "", "", "ji4", "繫", SENSE_SURE},
+  /* to bind or hang on in the figurative sense (xì), before what it depends on or
+  ** is bound to (系于, 系之, 系心, 不系于职司) */
+  {"系", "", "[之于於此心念恋戀累]", "", "", "", "xi4", "繫", SENSE_SURE},
+  /* jì again after who ties it or where (门系, 只系, 难系, 谁系) and xì after what binds
+  ** (所系, 维系, 牵系) */
+  {"系", "[空难難谁誰未犹猶常门門只祇不绊絆紧緊拴缠纏]", "", "", "", "", "ji4", "繫", SENSE_SURE},
+  {"系", "[所相维維牵牽萦縈]", "", "", "", "", "xi4", "繫", SENSE_SURE},
   /* a university's department after the field it teaches (政治系) or before its staff */
   {"系", "#word", "", "", "", "", "xi4", "系", SENSE_SURE},
   {"系", "", "[讲講主教学學办辦里裡友花]", "", "", "", "xi4", "系", SENSE_SURE},
@@ -115,6 +125,9 @@ static const SenseRule senseTable[] = {
   {"范", "", "先生 小姐 [公氏某太夫君老姓家叔伯姐哥兄] [说說道问問笑讲講答]", "", "", "", "fan4", "范", SENSE_SURE},
   /* heading a clause before more hanzi: a name (范增，作者：范成大) */
   {"范", "^", "@", "", "", "", "fan4", "范", SENSE_SURE},
+  /* and wherever else no word claims it, as 範 comes in its words (范围, 模范,
+  ** 规范, 典范): the surname (送范倅, 一范一韩, 居鄛人范增) */
+  {"范", "", "", "", "", "", "fan4", "范", SENSE_SURE},
 
   /* 里: the distance after a number, over the word 里外 (数百里外, 十里外) */
   {"里", "#num", "外", "", "", "", "li3", "里", SENSE_OVER},
@@ -190,13 +203,15 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
   v->at = from;
 }
 
-/* Whether x ends a clause for "$": its punctuation, a line's end, nothing. */
+/* Whether x ends a clause for "$": punctuation (neither a hanzi, a letter
+** nor a digit), a line's end, nothing. */
 static MVBool
 endsClause(ZiNum x)
 {
-  static const ZiNum marks[] = {0xFF0C, 0x3002, 0xFF01, 0xFF1F, 0xFF1B, 0xFF1A, 0x3001, ',', '.', '!', '?', ';',
-                                ':', 0x201D, 0x300D, 0x300F, 0xFF09, ')', 0x300B, '\n', 0};
-  return x == 0 || StringZin(marks, x) != nullptr;
+  if (x == 0 || x == '\n') return 1;
+  if (ZinIsCJK(x) || x <= ' ' || (x >= '0' && x <= '9') || (x >= 'A' && x <= 'Z') || (x >= 'a' && x <= 'z'))
+    return 0;
+  return x < 0x80 || (x >= 0x2000 && x <= 0x206F) || (x >= 0x3000 && x <= 0x303F) || (x >= 0xFF00 && x <= 0xFF65);
 }
 
 /* The next item of an alternative at *p: its first character (or '[' with
