@@ -492,57 +492,6 @@ lineHolds(const FanJianInfo *fi, ZiNum x)
   return std::search(t.begin() + (long)from, t.begin() + (long)to, u, u + n) != t.begin() + (long)to;
 }
 
-/* The full form of 征 where no word decides it, or 0: 征 to march or travel
-** after a direction or a distance (东征, 出征, 万里征) or before what goes on
-** the march (征战, 征帆, 征鸿, 征吴); 徵 to summon, levy or show after 被, 应,
-** 见, 受 and 足, 可, 无 (杞不足征, 无征不信) or before what is called in (征求,
-** 征兵, 征召). Elsewhere (博士征, the note 徵) the reader chooses. */
-static ZiNum
-zhengForm(ZiNum before, ZiNum after)
-{
-  /* 东 東 西 南 北 远 遠 出 长 長 亲 親 里 */
-  static const ZiNum travelBefore[] = {0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317, 0x8FDC, 0x9060,
-                                       0x51FA, 0x957F, 0x9577, 0x4EB2, 0x89AA, 0x91CC, 0};
-  /* 战 戰 伐 讨 討 诛 誅 夫 帆 尘 塵 鸿 鴻 雁 鞍 蓬 旆 戍 途 程 衣 袍 马 馬 骑 騎 棹 客 吴 吳
-  ** 蛮 蠻 辽 遼 胡 虏 虜 南 西 北 东 東 轮 輪 辔 轡 鼓 */
-  static const ZiNum travelAfter[] = {
-      0x6218, 0x6230, 0x4F10, 0x8BA8, 0x8A0E, 0x8BDB, 0x8A85, 0x592B, 0x5E06, 0x5C18, 0x5875, 0x9E3F,
-      0x9D3B, 0x96C1, 0x978D, 0x84EC, 0x65C6, 0x620D, 0x9014, 0x7A0B, 0x8863, 0x888D, 0x9A6C, 0x99AC,
-      0x9A91, 0x9A0E, 0x68F9, 0x5BA2, 0x5434, 0x5433, 0x86EE, 0x883B, 0x8FBD, 0x907C, 0x80E1, 0x864F,
-      0x865C, 0x5357, 0x897F, 0x5317, 0x4E1C, 0x6771, 0x8F6E, 0x8F2A, 0x8F94, 0x8F61, 0x9F13, 0};
-  /* 被 应 應 见 見 受 足 可 无 無 */
-  static const ZiNum summonBefore[] = {0x88AB, 0x5E94, 0x61C9, 0x89C1, 0x898B, 0x53D7,
-                                       0x8DB3, 0x53EF, 0x65E0, 0x7121, 0};
-  /* 求 收 税 稅 召 兵 辟 聘 询 詢 集 引 兆 象 验 驗 信 稿 候 粮 糧 调 調 */
-  static const ZiNum summonAfter[] = {0x6C42, 0x6536, 0x7A0E, 0x7A05, 0x53EC, 0x5175, 0x8F9F, 0x8058,
-                                      0x8BE2, 0x8A62, 0x96C6, 0x5F15, 0x5146, 0x8C61, 0x9A8C, 0x9A57,
-                                      0x4FE1, 0x7A3F, 0x5019, 0x7CAE, 0x7CE7, 0x8C03, 0x8ABF, 0};
-  if (StringZin(travelBefore, before) || StringZin(travelAfter, after)) return 0x5F81;
-  if (StringZin(summonBefore, before) || StringZin(summonAfter, after)) return 0x5FB5;
-  return 0;
-}
-
-/* The full form that the characters around c decide where no word does,
-** for a character that is none of its own full forms, or 0: 汇 to remit or
-** converge (匯) where no word makes it 彙 (词汇, 汇编); 冲 to rinse (沖)
-** beside water; 复 multiple (複) in 复选. */
-static ZiNum
-changedForm(ZiNum c, const ZiNum *vars, size_t n, ZiNum before, ZiNum after)
-{
-  switch (c) {
-  case 0x6C47: /* 汇 to remit, to converge (匯); 彙 to gather comes in its words (词汇, 汇编, 汇总) */
-    return hasZin(vars, n, 0x532F) ? 0x532F : 0;
-  case 0x51B2: { /* 冲 to rinse or flush (沖) beside water: 冲水, 水冲, 冲凉; else by its words */
-    /* 水 洗 凉 涼 澡 茶 奶 淡 */
-    static const ZiNum water[] = {0x6C34, 0x6D17, 0x51C9, 0x6DBC, 0x6FA1, 0x8336, 0x5976, 0x6DE1, 0};
-    return hasZin(vars, n, 0x6C96) && (StringZin(water, after) || before == 0x6C34) ? 0x6C96 : 0;
-  }
-  case 0x590D: /* 复 multiple (複) in 复选; else 復 again, by its words */
-    return hasZin(vars, n, 0x8907) && (after == 0x9009 || after == 0x9078) ? 0x8907 : 0;
-  default: return 0;
-  }
-}
-
 /* The sense table's questions, answered from the word dictionary. */
 static MVBool
 senseIsWord(void *ask, const ZiNum *w, size_t n)
@@ -593,29 +542,20 @@ senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
 
 /* The full form that the characters around c decide where no word does,
 ** or 0: c itself inside text already in full forms (載沈載浮); the sense
-** the sense table gives it (ch_sense: 干, 发, 只, 系, 喂, 范 ...); 里 as the
-** distance after a number (三十里, 百余里, but not 参数里 or X11 里), between
-** the syllables of a foreign name (特里尼达) or ending one (阿克里，) and in
-** 长干里; 托 beside such a syllable; 松 as loose (鬆) after a degree adverb,
-** before 了, or doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or
-** 寡; 云 as "to say" after the words that bring a quotation (又云, 诗云),
-** before one or before the question it asks (云何); 征 by its neighbours;
-** 后 the sovereign before a ruler's name; 吁 a
-** sigh beside an exclamation; 姜 ginger (薑) beside what is cooked with it;
-** 斗 the measure in 斗酒 and after a numeral; 面 noodles after what eats or
-** cooks them (吃面, 一碗面); 余 the classical I before what it does (余亦,
-** 余将老), after what is done to it (与余, 况余) and heading a clause (余
-** 公孙大娘, 余七岁时) unless what is left over follows (余花, 余情), not
-** after a number (百余里) and not beginning a place's name (余江县, 余江人).
+** the sense table gives it (ch_sense: 干, 发, 只, 系, 征, 松, 云 ...); and
+** two whose evidence reaches further than the table's: 里 as the distance
+** after a number or digits (三十里, 百余里, 10 里, but not 参数里 or X11 里),
+** between the syllables of a foreign name (特里尼达) or ending one (阿克里，)
+** and in 长干里; 余 the classical I before what it does (余亦, 余将老),
+** after what is done to it (与余, 况余) and heading a clause (余公孙大娘,
+** 余七岁时) unless what is left over follows (余花, 余情), not after a
+** number (百余里) and not beginning a place's name (余江县, 余江人).
 ** vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
-  if (!hasZin(vars, n, c)) {
-    ZiNum z = senseForm(fi, c, vars, n, SENSE_SURE);
-    return z != 0 ? z : changedForm(c, vars, n, before, after);
-  }
+  if (!hasZin(vars, n, c)) return senseForm(fi, c, vars, n, SENSE_SURE);
   if (windowIsFull(fi)) return c;
   ZiNum sensed = senseForm(fi, c, vars, n, SENSE_SURE);
   if (sensed != 0) return sensed;
@@ -639,79 +579,7 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
         (endsClause(after) || after == '\n' || after == (ZiNum)-1 || StringZin(nameFollowers, after)))
       return c;
   }
-  /* 托 beside a syllable of a foreign name (斯托曼, 托马斯, 安那托利亚); else,
-  ** standing by itself, mostly 託 to entrust */
-  if (c == 0x6258 && (StringZin(nameSyllables, before) || StringZin(nameSyllables, after))) return c;
-  if (c == 0x677E && hasZin(vars, n, 0x9B06)) { /* 松: loose (鬆) where it is said of something, else a pine */
-    /* a degree adverb, a negation or a complement's 得 before it: 很松 太松
-    ** 有点松 不松 绑得松 (很 太 挺 更 最 较 較 真 蛮 蠻 越 愈 极 極 稍 略 不
-    ** 别 別 得 些 点 點 么 麼); 过 and 好 are left out, as 过松林 and 好松竹
-    ** are about pines */
-    static const ZiNum degree[] = {0x5F88, 0x592A, 0x633A, 0x66F4, 0x6700, 0x8F83, 0x8F03, 0x771F, 0x86EE,
-                                   0x883B, 0x8D8A, 0x6108, 0x6781, 0x6975, 0x7A0D, 0x7565, 0x4E0D, 0x522B,
-                                   0x5225, 0x5F97, 0x4E9B, 0x70B9, 0x9EDE, 0x4E48, 0x9EBC, 0};
-    /* 了 些 点 點 after it: 松了 松些 松点 */
-    static const ZiNum following[] = {0x4E86, 0x4E9B, 0x70B9, 0x9EDE, 0};
-    const ZiNum song = 0x677E, yi = 0x4E00;
-    MVBool doubled = before == song || after == song ||                        /* 松松垮垮 */
-                     (before == yi && fi->array[FJ_CUR - 2] == song) ||        /* 松一松 */
-                     (after == yi && fi->array[FJ_CUR + 2] == song);
-    if (StringZin(degree, before) || StringZin(following, after) || doubled) return 0x9B06;
-    return 0;
-  }
-  /* 欲 as desire (慾) after 无 無 寡 绝 絕 少: 无欲 寡欲 绝欲 少欲; else, by
-  ** itself, to wish */
-  if (c == 0x6B32 && hasZin(vars, n, 0x617E)) {
-    static const ZiNum lacking[] = {0x65E0, 0x7121, 0x5BE1, 0x7EDD, 0x7D55, 0x5C11, 0};
-    return StringZin(lacking, before) ? 0x617E : 0;
-  }
-  if (c == 0x4E91) { /* 云 */
-    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云), and who says: 孰
-    ** 谁 誰 (孰云网恢恢), 自 皆 */
-    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF,
-                                   0x7D93, 0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46,
-                                   0x6240, 0x5B70, 0x8C01, 0x8AB0, 0x81EA, 0x7686, 0};
-    /* ： : “ 「 『, 尔 爾 of the closing 云尔, and the question words of 云何, 云胡, 云谁:
-    ** 何 胡 谁 誰 曷 奚 孰 */
-    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0x4F55,
-                                   0x80E1, 0x8C01, 0x8AB0, 0x66F7, 0x595A, 0x5B70, 0};
-    if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
-  }
   switch (c) {
-  case 0x54C4: /* 哄 to coax (哄我, 哄孩子); 鬨 an uproar comes in its words (起哄, 一哄而散) */
-    return c;
-  case 0x4E11: { /* 丑 ugly (醜) after a degree adverb or a complement's 得 (真丑, 长得丑) */
-    /* 真 很 太 好 多 挺 最 更 不 得 又 那 么 麼 这 這 */
-    static const ZiNum degree[] = {0x771F, 0x5F88, 0x592A, 0x597D, 0x591A, 0x633A, 0x6700, 0x66F4, 0x4E0D,
-                                   0x5F97, 0x53C8, 0x90A3, 0x4E48, 0x9EBC, 0x8FD9, 0x9019, 0};
-    return hasZin(vars, n, 0x919C) && StringZin(degree, before) ? 0x919C : 0;
-  }
-  case 0x5F81: return zhengForm(before, after); /* 征 */
-  case 0x540E: /* 后 the sovereign before a ruler's name or title (后辛, 后皇, 后帝): 辛 皇 帝 */
-    return after == 0x8F9B || after == 0x7687 || after == 0x5E1D ? c : 0;
-  case 0x5401: { /* 吁 a sigh beside an exclamation (吁嗟, 长吁, 吁！): else, by itself, 籲 to appeal */
-    /* 嗟 嘻 兮 哉 乎 矣 叹 嘆 气 氣 嘘 噓 吁 ！ ! */
-    static const ZiNum sighAfter[] = {0x55DF, 0x563B, 0x516E, 0x54C9, 0x4E4E, 0x77E3, 0x53F9, 0x5606,
-                                      0x6C14, 0x6C23, 0x5618, 0x5653, 0x5401, 0xFF01, '!', 0};
-    /* 长 長 嗟 呜 嗚 噫 吁 */
-    static const ZiNum sighBefore[] = {0x957F, 0x9577, 0x55DF, 0x545C, 0x55DA, 0x566B, 0x5401, 0};
-    if (StringZin(sighAfter, after) || StringZin(sighBefore, before)) return c;
-    return !fjIsCJK(before) && endsClause(after) ? c : 0;
-  }
-  case 0x59DC: { /* 姜 ginger (薑) beside what is made or cooked with it; else the surname */
-    /* 汤 湯 茶 汁 丝 絲 片 末 糖 粉 黄 黃 蒜 葱 蔥 醋 饼 餅 块 塊 芽 枣 棗 */
-    static const ZiNum cookedAfter[] = {0x6C64, 0x6E6F, 0x8336, 0x6C41, 0x4E1D, 0x7D72, 0x7247, 0x672B,
-                                        0x7CD6, 0x7C89, 0x9EC4, 0x9EC3, 0x849C, 0x8471, 0x8525, 0x918B,
-                                        0x997C, 0x9905, 0x5757, 0x584A, 0x82BD, 0x67A3, 0x68D7, 0};
-    /* 生 嫩 干 乾 鲜 鮮 葱 蔥 蒜 切 */
-    static const ZiNum cookedBefore[] = {0x751F, 0x5AE9, 0x5E72, 0x4E7E, 0x9C9C, 0x9BAE, 0x8471,
-                                         0x8525, 0x849C, 0x5207, 0};
-    return hasZin(vars, n, 0x8591) && (StringZin(cookedAfter, after) || StringZin(cookedBefore, before)) ? 0x8591 : 0;
-  }
-  case 0x9762: { /* 面 noodles (麵) after what eats, cooks or holds them: 吃 煮 碗 擀 拌 炒 泡 卖 賣 食 (即食面) */
-    static const ZiNum eaten[] = {0x5403, 0x716E, 0x7897, 0x64C0, 0x62CC, 0x7092, 0x6CE1, 0x5356, 0x8CE3, 0x98DF, 0};
-    return hasZin(vars, n, 0x9EB5) && StringZin(eaten, before) ? 0x9EB5 : 0;
-  }
   case 0x4F59: { /* 余 I, me (余) in classical text; else the rest (餘) */
     /* before what I do or am: 亦 尚 将 將 独 獨 闻 聞 尝 嘗 曰 谓 謂 乃 既 欲 方 始 虽 雖 每
     ** 则 則 少 幼 左 未 且 又 今 昔 居 见 見 观 觀 读 讀 问 問 游 遊 来 來 归 歸 心 之 */
@@ -761,52 +629,18 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     MVBool heads = !fjIsCJK(before) && fjIsCJK(after);
     return StringZin(toMe, before) || heads ? c : 0;
   }
-  case 0x6597: /* 斗 before 酒 or after a numeral */
-    return after == 0x9152 || StringZin(numerals, before) ? c : 0;
   default: return 0;
   }
 }
 
-/* The simple form that the characters around c decide where no word does,
-** or 0: 著 after 所 is to write (某某所著), not the particle 着 that it
-** mostly is elsewhere; 乾 the trigram stays 乾 (乾卦, 乾元). vars holds c's
-** n simple forms. */
-static ZiNum
-simpleContextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
-{
-  if (c == 0x8457 && hasZin(vars, n, c) && fi->array[FJ_CUR - 1] == 0x6240) return c; /* 所著 */
-  /* 乾 the trigram and heaven before 卦 元 坤 象 道 纲 綱 宅 陵 嘉 清 (乾卦, 乾元, 乾清宫),
-  ** as OpenCC's phrases keep it */
-  static const ZiNum heaven[] = {0x5366, 0x5143, 0x5764, 0x8C61, 0x9053, 0x7EB2, 0x7DB1,
-                                 0x5B85, 0x9675, 0x5609, 0x6E05, 0};
-  if (c == 0x4E7E && hasZin(vars, n, c) && StringZin(heaven, fi->array[FJ_CUR + 1])) return c;
-  return 0;
-}
-
 /* The full form that the characters around c decide against the word the
-** dictionary finds, or 0: 征人 is the traveller or soldier of verse, where
-** the word's 徵人 (to recruit) holds only before 启事 or 广告; 被发 is
-** loosened hair (被髮) in its set phrases (被发左衽, 被发入山, 被发佯狂,
-** 被发文身) and at a clause's end, where the word 发文 would claim it; 须
-** after an adverb is must (只须发送, 必须知道: 須), where 须发 (beard and
-** hair) or 须知 would claim it; 余 in a line of the Songs of Chu is I
+** dictionary finds, or 0, besides the sense table's rules that outweigh a
+** word (征人, 被发, 只须发送, 数百里外): 余 in a line of the Songs of Chu is I
 ** (余情, 余马). */
 static ZiNum
 formOverWord(FanJianInfo *fi, ZiNum c)
 {
-  ZiNum before = fi->array[FJ_CUR - 1], after = fi->array[FJ_CUR + 1], after2 = fi->array[FJ_CUR + 2];
-  if (c == 0x5F81 && after == 0x4EBA) { /* 征人 */
-    /* 启 啟 广 廣 告 事 */
-    static const ZiNum recruiting[] = {0x542F, 0x555F, 0x5E7F, 0x5EE3, 0x544A, 0x4E8B, 0};
-    return StringZin(recruiting, after2) ? 0 : c;
-  }
-  if (c == 0x987B) { /* 须 must (須) after an adverb, where 须发 or 须知 would claim it: 只须, 必须, 无须, 务须 */
-    /* 只 必 无 無 毋 务 務 亦 也 还 還 莫 何 但 自 终 終 仍 应 應 均 皆 俱 都 尚 当 當 犹 猶 */
-    static const ZiNum adverbs[] = {0x53EA, 0x5FC5, 0x65E0, 0x7121, 0x6BCB, 0x52A1, 0x52D9, 0x4EA6, 0x4E5F, 0x8FD8,
-                                    0x9084, 0x83AB, 0x4F55, 0x4F46, 0x81EA, 0x7EC8, 0x7D42, 0x4ECD, 0x5E94, 0x61C9,
-                                    0x5747, 0x7686, 0x4FF1, 0x90FD, 0x5C1A, 0x5F53, 0x7576, 0x72B9, 0x7336, 0};
-    return StringZin(adverbs, before) ? 0x9808 : 0;
-  }
+  ZiNum before = fi->array[FJ_CUR - 1];
   /* 余 is I in a line of the Songs of Chu, whose lines hold 兮 (苟余情其信姱以练要兮,
   ** 饮余马于咸池兮), over a word it begins (余情); not after a number or
   ** ending a word (百余, 其余) */
@@ -814,11 +648,6 @@ formOverWord(FanJianInfo *fi, ZiNum c)
     MirvakItem items[FJ_WORD_ENTRIES];
     ZiNum pair[2] = {before, c};
     if (!fjIsCJK(before) || CiaAskIndexMultipleKeepOpen(pair, 2, items, FJ_WORD_ENTRIES, &fi->tree) == 0) return c;
-  }
-  if (c == 0x53D1 && before == 0x88AB) { /* 被发 */
-    /* 左 入 佯 阳 陽 缨 纓 */
-    static const ZiNum hairAfter[] = {0x5DE6, 0x5165, 0x4F6F, 0x9633, 0x967D, 0x7F28, 0x7E93, 0};
-    if (StringZin(hairAfter, after) || (after == 0x6587 && after2 == 0x8EAB) || endsClause(after)) return 0x9AEE;
   }
   return 0;
 }
@@ -1307,7 +1136,7 @@ fanJianInner(ProgressEventInfo *pei)
         ZiNum near = 0;
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
-        } else if (judged && (near = fi->simplify ? simpleContextForm(fi, c, fi->zinVariants, n)
+        } else if (judged && (near = fi->simplify ? senseForm(fi, c, fi->zinVariants, n, SENSE_SURE)
                                                   : contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
         } else if (preferred != 0 && judged && !standsAlone(fi)) {

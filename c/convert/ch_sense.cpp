@@ -42,6 +42,8 @@
 #define DRYING "未始已渐漸晒曬吹泪淚露血痕墨枯半晾烤烘犹猶将將"
 #define POINTING "这這那哪每某另该該此各整"
 #define MOOD "会會是能要有好想得怕需够夠不可在对對用就"
+/* syllables of transcribed names (not 兹, "this" in classical text: 赖兹托) */
+#define NAME_SYLLABLES "[特尼达達斯克亚亞格哈马馬德奥奧利拉布弗卡萨薩佩埃瓦伊基莫普纳納诺諾罗羅洛巴加兰蘭贝貝吉塔米索维維费費阿尔爾坦科帕曼哥鲁魯蒂姆莱萊赫霍伯]"
 
 /* clang-format off */
 static const SenseRule senseTable[] = {
@@ -75,6 +77,9 @@ static const SenseRule senseTable[] = {
 
   /* 发: to send or hand out after a modal and 乱 (不能乱发, 别乱发) */
   {"发", "[不能别別要会會没沒可就又再][乱亂]", "", "", "", "", "fa1", "發", SENSE_SURE},
+  /* loosened hair (被发) in its set phrases and at a clause's end, over the word 发文
+  ** (被发左衽, 被发入山, 被发佯狂, 被发文身) */
+  {"发", "被", "[左入佯阳陽缨纓] 文身 $", "", "", "", "fa4", "髮", SENSE_OVER},
   /* hair, counted by the head it covers (一头乱发, 满头白发, 一头金发) */
   {"发", "[头頭][乱亂蓬白黑金卷捲银銀秀散披短长長红紅棕灰]", "", "", "", "", "fa4", "髮", SENSE_SURE},
   /* hair after what describes it, ending its clause or before 的 (乱发，) */
@@ -128,6 +133,78 @@ static const SenseRule senseTable[] = {
   /* and wherever else no word claims it, as 範 comes in its words (范围, 模范,
   ** 规范, 典范): the surname (送范倅, 一范一韩, 居鄛人范增) */
   {"范", "", "", "", "", "", "fan4", "范", SENSE_SURE},
+
+  /* 征: the traveller or soldier of verse (征人) over the word 征人 "to recruit", which
+  ** holds only before 启事 or 广告 */
+  {"征", "", "人", "", "人[启啟广廣告事]", "", "zheng1", "征", SENSE_OVER},
+  /* to march or travel after a direction or a distance (东征, 出征, 万里征) or
+  ** before what goes on the march (征战, 征帆, 征鸿, 征途, 征马) */
+  {"征", "[东東西南北远遠出长長亲親里]", "", "", "", "", "zheng1", "征", SENSE_SURE},
+  {"征", "", "[战戰伐讨討诛誅夫帆尘塵鸿鴻雁鞍蓬旆戍途程衣袍马馬骑騎棹客吴吳蛮蠻辽遼胡虏虜南西北东東轮輪辔轡鼓]",
+   "", "", "", "zheng1", "征", SENSE_SURE},
+  /* to summon or levy after 被, 应, 见, 受, 足, 可, 无 (杞不足征, 无征不信) or before
+  ** what is called in (征求, 征兵, 征召) */
+  {"征", "[被应應见見受足可无無]", "", "", "", "", "zheng1", "徵", SENSE_SURE},
+  {"征", "", "[求收税稅召兵辟聘询詢集引兆象验驗信稿候粮糧调調]", "", "", "", "zheng1", "徵", SENSE_SURE},
+
+  /* 后: the sovereign before a ruler's name or title (后辛, 后皇, 后帝) */
+  {"后", "", "[辛皇帝]", "", "", "", "hou4", "后", SENSE_SURE},
+
+  /* 吁: a sigh beside an exclamation (吁嗟, 长吁, 吁！) or standing as a clause of its own */
+  {"吁", "", "[嗟嘻兮哉乎矣叹嘆气氣嘘噓吁！!]", "", "", "", "xu1", "吁", SENSE_SURE},
+  {"吁", "[长長嗟呜嗚噫吁]", "", "", "", "", "xu1", "吁", SENSE_SURE},
+  {"吁", "^", "[，。！？；：、,.!?;:”」』）)》]", "", "", "", "xu1", "吁", SENSE_SURE},
+
+  /* 姜: ginger beside what is made or cooked with it (姜汤, 姜丝, 生姜, 切姜) */
+  {"姜", "", "[汤湯茶汁丝絲片末糖粉黄黃蒜葱蔥醋饼餅块塊芽枣棗]", "", "", "", "jiang1", "薑", SENSE_SURE},
+  {"姜", "[生嫩干乾鲜鮮葱蔥蒜切]", "", "", "", "", "jiang1", "薑", SENSE_SURE},
+
+  /* 面: noodles after what eats, cooks or holds them (吃面, 一碗面, 即食面) */
+  {"面", "[吃煮碗擀拌炒泡卖賣食]", "", "", "", "", "mian4", "麵", SENSE_SURE},
+
+  /* 斗: the measure or the dipper before 酒 or after a numeral (斗酒, 一斗) */
+  {"斗", "", "酒", "", "", "", "dou3", "斗", SENSE_SURE},
+  {"斗", "[一二三四五六七八九十百千万萬两兩几幾零半数數余餘]", "", "", "", "", "dou3", "斗", SENSE_SURE},
+
+  /* 欲: desire after 无, 寡, 绝, 少 (无欲, 寡欲) */
+  {"欲", "[无無寡绝絕少]", "", "", "", "", "yu4", "慾", SENSE_SURE},
+
+  /* 云: to say, after the words that bring a quotation (又云, 诗云, 子云, 所云, 孰云)
+  ** or before one or the question it asks (云：, 云何, 云尔) */
+  {"云", "[又诗詩子书書传傳经經记記曰或亦古卜但所孰谁誰自皆]", "", "", "", "", "yun2", "云", SENSE_SURE},
+  {"云", "", "[：:“「『尔爾何胡谁誰曷奚孰]", "", "", "", "yun2", "云", SENSE_SURE},
+
+  /* 松: loose where it is said of something: after a degree adverb, a negation or a
+  ** complement's 得 (很松, 有点松, 绑得松), before 了, 些, 点, or doubled (松松垮垮, 松一松);
+  ** 过 and 好 are left out, as 过松林 and 好松竹 are about pines */
+  {"松", "[很太挺更最较較真蛮蠻越愈极極稍略不别別得些点點么麼] 松 松一", "", "", "", "", "song1", "鬆", SENSE_SURE},
+  {"松", "", "[了些点點] 松 一松", "", "", "", "song1", "鬆", SENSE_SURE},
+
+  /* 丑: ugly after a degree adverb or a complement's 得 (真丑, 长得丑) */
+  {"丑", "[真很太好多挺最更不得又那么麼这這]", "", "", "", "", "chou3", "醜", SENSE_SURE},
+
+  /* 哄: to coax (哄我, 哄孩子); the uproar 鬨 comes in its words (起哄, 一哄而散) */
+  {"哄", "", "", "", "", "", "hong3", "哄", SENSE_SURE},
+
+  /* 托: a syllable of a foreign name beside another (斯托曼, 托马斯, 安那托利亚) */
+  {"托", NAME_SYLLABLES, "", "", "", "", "tuo1", "托", SENSE_SURE},
+  {"托", "", NAME_SYLLABLES, "", "", "", "tuo1", "托", SENSE_SURE},
+
+  /* 汇: to remit or converge; 彙 to gather comes in its words (词汇, 汇编, 汇总) */
+  {"汇", "", "", "", "", "", "hui4", "匯", SENSE_SURE},
+  /* 冲: to rinse or flush beside water (冲水, 水冲, 冲凉) */
+  {"冲", "", "[水洗凉涼澡茶奶淡]", "", "", "", "chong1", "沖", SENSE_SURE},
+  {"冲", "水", "", "", "", "", "chong1", "沖", SENSE_SURE},
+  /* 复: multiple in 复选 */
+  {"复", "", "[选選]", "", "", "", "fu4", "複", SENSE_SURE},
+
+  /* in simple-form copies of full-form text: 著 to write after 所 (某某所著); 乾 the
+  ** trigram and heaven before 卦, 元, 坤 ... (乾卦, 乾元, 乾清宫), as it stays */
+  {"著", "所", "", "", "", "", "zhu4", "著", SENSE_SURE},
+  {"乾", "", "[卦元坤象道纲綱宅陵嘉清]", "", "", "", "qian2", "乾", SENSE_SURE},
+
+  /* 须: must after an adverb, over 须发 (beard and hair) or 须知 (只须发送, 必须知道) */
+  {"须", "[只必无無毋务務亦也还還莫何但自终終仍应應均皆俱都尚当當犹猶]", "", "", "", "", "xu1", "須", SENSE_OVER},
 
   /* 里: the distance after a number, over the word 里外 (数百里外, 十里外) */
   {"里", "#num", "外", "", "", "", "li3", "里", SENSE_OVER},
