@@ -1369,51 +1369,6 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
   return out;
 }
 
-/* The reading the next character puts first for a lone c, or 0: 还 before
-** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
-** (长得, 长出) zhǎng, 行 before a line's parts (行首, 行尾) háng, 卷 before what counts or names
-** volumes (卷号, 卷数, 卷标, 卷名) juàn and before what comes in rolls
-** (两卷胶卷) juǎn, 粘 before what is sticky (粘性, 粘液) nián, and in classical
-** text 遗 before whom it gives to (遗我) wèi, 冯 before what it leans on
-** (冯虚, 冯轩) píng; a reading the dictionaries leave out (遗 wèi) is
-** taken all the same. */
-static PySyl
-readingBefore(ZiNum c, ZiNum next)
-{
-  static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
-  /* what grows: 长得, 长出, 长满, 长成 */
-  static const ZiNum grown[] = {0x5F97, 0x51FA, 0x6EE1, 0x6EFF, 0x6210, 0};
-  if (next == 0) return 0;
-  if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
-  if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
-  /* a volume's number, count, kind, set, label, name, group, path and
-  ** properties: 卷号, 卷数, 卷类型, 卷册, 卷宗, 卷标, 卷名, 卷组, 卷编号,
-  ** 卷路径, 卷属性 */
-  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0x6807,
-                                  0x6A19, 0x540D, 0x7EC4, 0x7D44, 0x7F16, 0x7DE8, 0x8DEF, 0x5C5E, 0x5C6C, 0};
-  if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
-  /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合, 粘痰, 粘米 */
-  static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408,
-                                 0x75F0, 0x7C73, 0};
-  if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
-  /* what comes in rolls after a number (两卷胶卷, 三卷纸): film, tape,
-  ** paper, cloth, rope, thread: 胶 膠 磁 纸 紙 卫 衛 毯 布 绳 繩 线 線 带 帶 */
-  static const ZiNum rolled[] = {0x80F6, 0x81A0, 0x78C1, 0x7EB8, 0x7D19, 0x536B, 0x885B, 0x6BEF,
-                                 0x5E03, 0x7EF3, 0x7E69, 0x7EBF, 0x7DDA, 0x5E26, 0x5E36, 0};
-  if (c == 0x5377 && inSet(next, rolled)) return PySpy("juan3");
-  /* 遗 遺 wèi, to give, before whom it is given to (遗我双鲤鱼, 遗之): 我 你 君 汝 尔
-  ** 爾 之 其 吾 他 */
-  static const ZiNum givenTo[] = {0x6211, 0x4F60, 0x541B, 0x6C5D, 0x5C14, 0x723E, 0x4E4B, 0x5176, 0x543E, 0x4ED6, 0};
-  if ((c == 0x9057 || c == 0x907A) && inSet(next, givenTo)) return PySpy("wei4");
-  /* 冯 馮 píng, to lean on or to ride (冯虚御风, 冯轩, 冯几, 冯陵): 虚 虛 轩 軒 栏 欄 几
-  ** 陵; else the surname Féng */
-  static const ZiNum leanedOn[] = {0x865A, 0x865B, 0x8F69, 0x8ED2, 0x680F, 0x6B04, 0x51E0, 0x9675, 0};
-  if ((c == 0x51AF || c == 0x99AE) && inSet(next, leanedOn)) return PySpy("ping2");
-  /* a line's head, tail, end and number: 行首, 行尾, 行末, 行号码 */
-  if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B || next == 0x53F7)) return PySpy("hang2");
-  return 0;
-}
-
 /* Characters whose reading standing by themselves is not the one their
 ** words make most frequent. The Zidian lists a character's readings by
 ** their counts in running text, words included: 长 counts 长大, 校长 and
@@ -1554,13 +1509,13 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   }
   std::vector<PySyl> v = it->second;
   if (v.empty()) return v;
+  /* the sense the table gives the character here outranks the other rules,
+  ** but for 还 hái before the preposition 给 (stillGivesFor) */
   PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-        clause = clauseReading(ps, c, next), before = readingBefore(c, next);
-  if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
-  /* the sense the table gives the character here outranks the other rules */
-  PySyl sensed = c == (ps->chunk && ps->at < ps->chunkLen ? ps->chunk[ps->at] : 0)
+        clause = clauseReading(ps, c, next);
+  PySyl before = c == (ps->chunk && ps->at < ps->chunkLen ? ps->chunk[ps->at] : 0)
                      ? SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0) : 0;
-  if (sensed != 0) before = sensed;
+  if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
   ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
   moveReadingToFront(v, lone, [](PySyl x) { return x; });
   moveReadingToFront(v, context, [](PySyl x) { return x; });
@@ -1949,9 +1904,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             ZiNum next = i + 1 < n ? z[i + 1] : ps->nextFirst;
             PySyl lone = loneReading(c),
                   context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-                  clause = clauseReading(ps, c, next), before = readingBefore(c, next);
-            PySyl sensed = SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0);
-            if (sensed != 0) before = sensed;
+                  clause = clauseReading(ps, c, next), before = SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0);
             ps->ruled = lone != 0 || context != 0 || clause != 0 || before != 0 || (isWei(c) && ps->text != nullptr);
             moveReadingToFront(cr, lone, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, context, [](const CiReading &e) { return PySpy(e.py.c_str()); });

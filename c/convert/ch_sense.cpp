@@ -206,6 +206,27 @@ static const SenseRule senseTable[] = {
   /* 须: must after an adverb, over 须发 (beard and hair) or 须知 (只须发送, 必须知道) */
   {"须", "[只必无無毋务務亦也还還莫何但自终終仍应應均皆俱都尚当當犹猶]", "", "", "", "", "xu1", "須", SENSE_OVER},
 
+  /* readings that the next character decides where the form is one: 还 huán before
+  ** what is given back (还钱, 还书, 还给), 长 zhǎng before what grows (长得, 长出) */
+  {"还", "", "[钱錢书書债債给給]", "", "", "", "huan2", "還", SENSE_SURE},
+  {"還", "", "[钱錢书書债債给給]", "", "", "", "huan2", "還", SENSE_SURE},
+  {"长", "", "[得出满滿成]", "", "", "", "zhang3", "長", SENSE_SURE},
+  {"長", "", "[得出满滿成]", "", "", "", "zhang3", "長", SENSE_SURE},
+  /* 卷 juàn before what counts or names volumes (卷号, 卷数, 卷标, 卷名, 卷组, 卷属性),
+  ** juǎn before what comes in rolls (两卷胶卷, 三卷纸) */
+  {"卷", "", "[号號数數类類册冊宗标標名组組编編路属屬]", "", "", "", "juan4", "卷", SENSE_SURE},
+  {"卷", "", "[胶膠磁纸紙卫衛毯布绳繩线線带帶]", "", "", "", "juan3", "卷", SENSE_SURE}, /* the measure keeps 卷 */
+  /* 粘 nián before what is sticky (粘性, 粘液, 粘土, 粘痰) */
+  {"粘", "", "[性滞滯液度稠膜土糊合痰米]", "", "", "", "nian2", "粘", SENSE_SURE},
+  /* in classical text 遗 wèi, to give, before whom it is given to (遗我双鲤鱼, 遗之), and
+  ** 冯 píng, to lean on or ride, before what it leans on (冯虚御风, 冯轩) */
+  {"遗", "", "[我你君汝尔爾之其吾他]", "", "", "", "wei4", "遺", SENSE_SURE},
+  {"遺", "", "[我你君汝尔爾之其吾他]", "", "", "", "wei4", "遺", SENSE_SURE},
+  {"冯", "", "[虚虛轩軒栏欄几陵]", "", "", "", "ping2", "馮", SENSE_SURE},
+  {"馮", "", "[虚虛轩軒栏欄几陵]", "", "", "", "ping2", "馮", SENSE_SURE},
+  /* 行 háng, a line, before its head, tail, end and number (行首, 行尾, 行末, 行号) */
+  {"行", "", "[首尾末号]", "", "", "", "hang2", "行", SENSE_SURE},
+
   /* 里: the distance after a number, over the word 里外 (数百里外, 十里外) */
   {"里", "#num", "外", "", "", "", "li3", "里", SENSE_OVER},
 
