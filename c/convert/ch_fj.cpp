@@ -8,8 +8,10 @@
 ** its readings for the whole character or after each reading for that
 ** reading); one counterpart is written at once. Several are decided by the
 ** longest Cidian word around the character (between words of one length,
-** the more used; a few neighbours outweigh it, formOverWord), then by the
-** neighbours (contextForm, simpleContextForm), then by the form frequency
+** the more used; a few neighbours outweigh it: the sense table's SENSE_OVER
+** rules and formOverWord), then by the neighbours (the sense table of
+** ch_sense, which the pinyin copy asks too, and contextForm's 里 and 余),
+** then by the form frequency
 ** prefers, in both directions (the mark the
 ** top line puts before the readings), and only then written as fix notation
 ** (or, without it, by fixed defaults). A character that is the whole range

@@ -17,8 +17,11 @@
 ** reading only used in words or as a variant, 漂 piào of 漂亮, goes last;
 ** in a line written in simple forms a reading only the full form has, 著
 ** zhe, goes after the character's own), and context rules then settle
-** lone polyphones by the word before them (一个 gè, 走得 de, 你得 děi) or
-** the character after them (还钱 huán). A rare two-character word whose reading its characters
+** lone polyphones by the segmented word before them (一个 gè, 走得 de, 你得
+** děi: contextReading, clauseReading). The sense table that the full-form
+** copy shares (ch_sense) outranks them all, for lone characters and for
+** words of several readings alike (还钱 huán, 干一杯 gān, 卿大夫 dàfū), so
+** both copies take one sense of a word. A rare two-character word whose reading its characters
 ** would not have alone gives way to them where the counts say so
 ** (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
 ** Sentences begin with a capital, particles (了 们 着 过) join the word

@@ -26,8 +26,10 @@
 **   #verb  after: the word after is a verb by its first sense (只支持)
 ** "line" names characters one of which the word's line must hold.
 **
-** Callers: ch_fj (contextForm, senseOverWord) and ch_hzpy (orderedZiSpys,
-** convertChunk). Leans on nothing but base's character and syllable code.
+** Callers: ch_fj (senseForm, for contextForm and before the word look-up
+** for SENSE_OVER) and ch_hzpy (senseHere, for orderedZiSpys and
+** convertChunk). Leans on nothing but base's character and syllable code;
+** the dictionary questions come back to the caller through the view.
 */
 #include "convert/ch_sense.h"
 
