@@ -273,6 +273,16 @@ tableB(ZiNum c, ZiNum first)
   return first;
 }
 
+/* The first of the characters s (a U"" list) that is z, or null; the lists
+** below are written as characters. */
+static const char32_t *
+inChars(const char32_t *s, ZiNum z)
+{
+  for (; *s; s++)
+    if ((ZiNum)*s == z) return s;
+  return nullptr;
+}
+
 static MVBool
 contentHas(BandToken *b, const char *s)
 {
@@ -322,9 +332,8 @@ fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first, ZiNum preferred)
     if (li && li - b->content >= 3) {
       int len;
       ZiNum before = PreviousZin(b->content, (size_t)(li - b->content), &len);
-      static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
-                                       0x516B, 0x4E5D, 0x5341, 0x767E, 0x5343, 0x4E07, 0};
-      if (StringZin(numerals, before)) return 0x91CC;
+      static const char32_t numerals[] = U"一二三四五六七八九十百千万";
+      if (inChars(numerals, before)) return 0x91CC;
     }
     return 0x88E1;
   }
@@ -398,19 +407,11 @@ windowIsFull(FanJianInfo *fi)
 ** 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维 费 阿
 ** 尔 坦 科 帕 曼 哥 鲁 蒂 姆 莱 赫 霍 伯 and their full forms (not 兹, "this" in
 ** classical text: 赖兹托). */
-static const ZiNum nameSyllables[] = {
-    0x7279, 0x5C3C, 0x8FBE, 0x9054, 0x65AF, 0x514B, 0x4E9A, 0x4E9E, 0x683C, 0x54C8, 0x9A6C, 0x99AC, 0x5FB7,
-    0x5965, 0x5967, 0x5229, 0x62C9, 0x5E03, 0x5F17, 0x5361, 0x8428, 0x85A9, 0x4F69, 0x57C3, 0x74E6, 0x4F0A,
-    0x57FA, 0x83AB, 0x666E, 0x7EB3, 0x7D0D, 0x8BFA, 0x8AFE, 0x7F57, 0x7F85, 0x6D1B, 0x5DF4, 0x52A0, 0x5170,
-    0x862D, 0x8D1D, 0x8C9D, 0x5409, 0x5854, 0x7C73, 0x7D22, 0x7EF4, 0x7DAD, 0x8D39, 0x8CBB, 0x963F, 0x5C14,
-    0x723E, 0x5766, 0x79D1, 0x5E15, 0x66FC, 0x54E5, 0x9C81, 0x9B6F, 0x8482, 0x59C6, 0x83B1, 0x840A,
-    0x8D6B, 0x970D, 0x4F2F, 0};
+static const char32_t nameSyllables[] = U"特尼达達斯克亚亞格哈马馬德奥奧利拉布弗卡萨薩佩埃瓦伊基莫普纳納诺諾罗羅洛巴加兰蘭贝貝吉塔米索维維费費阿尔爾坦科帕曼哥鲁魯蒂姆莱萊赫霍伯";
 
 /* Numerals, for a measure after them: 一…十 百 千 万 萬 两 兩 几 幾 零 半 数 數 余 餘 (三十里,
 ** 百余里, 一斗). */
-static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B,
-                                 0x4E5D, 0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169,
-                                 0x51E0, 0x5E7E, 0x96F6, 0x534A, 0x6570, 0x6578, 0x4F59, 0x9918, 0};
+static const char32_t numerals[] = U"一二三四五六七八九十百千万萬两兩几幾零半数數余餘";
 
 /* Whether x is punctuation that ends a clause (，。！？；：、 and their ASCII
 ** forms, a closing quotation mark or bracket). Neither a line's end nor the
@@ -455,11 +456,11 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
     ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
     return !((p >= 'A' && p <= 'Z') || (p >= 'a' && p <= 'z') || p == '_');
   }
-  if (!StringZin(numerals, x)) return 0;
+  if (!inChars(numerals, x)) return 0;
   /* 第 这 這 那 哪 每 某 另 有 (另一只, 有一只) */
-  static const ZiNum countLeads[] = {0x7B2C, 0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0x53E6, 0x6709, 0};
+  static const char32_t countLeads[] = U"第这這那哪每某另有";
   ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
-  if (!fjIsCJK(p) || StringZin(numerals, p) || StringZin(countLeads, p) || fi->noCidian) return 1;
+  if (!fjIsCJK(p) || inChars(numerals, p) || inChars(countLeads, p) || fi->noCidian) return 1;
   for (int len = 2; len <= 3 && k - len + 1 >= 0; len++) {
     if (!fjIsCJK(fi->array[k - len + 1])) break;
     if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
@@ -563,7 +564,7 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
   if (sensed != 0) return sensed;
   if (c == 0x91CC) { /* 里 */
     if (numeralBefore(fi, 1)) return c;
-    if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
+    if (inChars(nameSyllables, before) && inChars(nameSyllables, after)) return c;
     /* the lane of the place name 长干里 */
     if (before == 0x5E72 && (fi->array[FJ_CUR - 2] == 0x957F || fi->array[FJ_CUR - 2] == 0x9577)) return c;
     /* a name's last syllable: two syllables of transcription before it, then
@@ -572,64 +573,44 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     ** language is named with (阿克里州, 格拉哥里语): 的 说 說 和 与 與 是 也 曰 道
     ** 问 問 答 对 對 又 就 便 却 卻 呢 吗 嗎, 语 語 文 字 人 族 州 省 市 岛 島 城 港 山
     ** 河 湖 湾 灣 */
-    static const ZiNum nameFollowers[] = {
-        0x7684, 0x8BF4, 0x8AAA, 0x548C, 0x4E0E, 0x8207, 0x662F, 0x4E5F, 0x66F0, 0x9053, 0x95EE, 0x554F,
-        0x7B54, 0x5BF9, 0x5C0D, 0x53C8, 0x5C31, 0x4FBF, 0x5374, 0x537B, 0x5462, 0x5417, 0x55CE, 0x8BED,
-        0x8A9E, 0x6587, 0x5B57, 0x4EBA, 0x65CF, 0x5DDE, 0x7701, 0x5E02, 0x5C9B, 0x5CF6, 0x57CE, 0x6E2F,
-        0x5C71, 0x6CB3, 0x6E56, 0x6E7E, 0x7063, 0};
-    if (StringZin(nameSyllables, fi->array[FJ_CUR - 2]) && StringZin(nameSyllables, fi->array[FJ_CUR - 1]) &&
-        (endsClause(after) || after == '\n' || after == (ZiNum)-1 || StringZin(nameFollowers, after)))
+    static const char32_t nameFollowers[] = U"的说說和与與是也曰道问問答对對又就便却卻呢吗嗎语語文字人族州省市岛島城港山河湖湾灣";
+    if (inChars(nameSyllables, fi->array[FJ_CUR - 2]) && inChars(nameSyllables, fi->array[FJ_CUR - 1]) &&
+        (endsClause(after) || after == '\n' || after == (ZiNum)-1 || inChars(nameFollowers, after)))
       return c;
   }
   switch (c) {
   case 0x4F59: { /* 余 I, me (余) in classical text; else the rest (餘) */
     /* before what I do or am: 亦 尚 将 將 独 獨 闻 聞 尝 嘗 曰 谓 謂 乃 既 欲 方 始 虽 雖 每
     ** 则 則 少 幼 左 未 且 又 今 昔 居 见 見 观 觀 读 讀 问 問 游 遊 来 來 归 歸 心 之 */
-    static const ZiNum doing[] = {0x4EA6, 0x5C1A, 0x5C06, 0x5C07, 0x72EC, 0x7368, 0x95FB, 0x805E, 0x5C1D, 0x5617,
-                                  0x66F0, 0x8C13, 0x8B02, 0x4E43, 0x65E2, 0x6B32, 0x65B9, 0x59CB, 0x867D, 0x96D6,
-                                  0x6BCF, 0x5219, 0x5247, 0x5C11, 0x5E7C, 0x5DE6, 0x672A, 0x4E14, 0x53C8, 0x4ECA,
-                                  0x6614, 0x5C45, 0x89C1, 0x898B, 0x89C2, 0x89C0, 0x8BFB, 0x8B80, 0x95EE, 0x554F,
-                                  0x6E38, 0x904A, 0x6765, 0x4F86, 0x5F52, 0x6B78, 0x5FC3, 0x4E4B, 0};
+    static const char32_t doing[] = U"亦尚将將独獨闻聞尝嘗曰谓謂乃既欲方始虽雖每则則少幼左未且又今昔居见見观觀读讀问問游遊来來归歸心之";
     /* after what is said, given or done to me, or felt for me: 况 況 与 與 嗟 识 識 使 令 告 语
     ** 語 视 視 顾 顧 示 为 為 怜 憐 赠 贈 遗 遺 谓 謂 悯 憫 悲 哀 */
-    static const ZiNum toMe[] = {0x51B5, 0x6CC1, 0x4E0E, 0x8207, 0x55DF, 0x8BC6, 0x8B58, 0x4F7F, 0x4EE4, 0x544A,
-                                 0x8BED, 0x8A9E, 0x89C6, 0x8996, 0x987E, 0x9867, 0x793A, 0x4E3A, 0x70BA, 0x601C,
-                                 0x6190, 0x8D60, 0x8D08, 0x9057, 0x907A, 0x8C13, 0x8B02, 0x60AF, 0x61AB, 0x60B2,
-                                 0x54C0, 0};
+    static const char32_t toMe[] = U"况況与與嗟识識使令告语語视視顾顧示为為怜憐赠贈遗遺谓謂悯憫悲哀";
     /* what is left over, heading a clause all the same (余花, 余情, 余子): 花 情 子 音 香 波 光
     ** 晖 暉 霞 生 年 力 粮 糧 钱 錢 味 韵 韻 温 溫 热 熱 威 勇 烬 燼 兴 興 事 业 業 孽 辉 輝 寒
     ** 春 芳 醉 梦 夢 响 響 地 数 數 款 额 額 量 下 声 聲 */
-    static const ZiNum leftOver[] = {0x82B1, 0x60C5, 0x5B50, 0x97F3, 0x9999, 0x6CE2, 0x5149, 0x6656, 0x6689, 0x971E,
-                                     0x751F, 0x5E74, 0x529B, 0x7CAE, 0x7CE7, 0x94B1, 0x9322, 0x5473, 0x97F5, 0x97FB,
-                                     0x6E29, 0x6EAB, 0x70ED, 0x71B1, 0x5A01, 0x52C7, 0x70EC, 0x71FC, 0x5174, 0x8208,
-                                     0x4E8B, 0x4E1A, 0x696D, 0x5B7D, 0x8F89, 0x8F1D, 0x5BD2, 0x6625, 0x82B3, 0x9189,
-                                     0x68A6, 0x5922, 0x54CD, 0x97FF, 0x5730, 0x6570, 0x6578, 0x6B3E, 0x989D, 0x984D,
-                                     0x91CF, 0x4E0B, 0x58F0, 0x8072, 0};
+    static const char32_t leftOver[] = U"花情子音香波光晖暉霞生年力粮糧钱錢味韵韻温溫热熱威勇烬燼兴興事业業孽辉輝寒春芳醉梦夢响響地数數款额額量下声聲";
     /* what ends a place's name: 县 縣 市 镇 鎮 区 區 村 乡 鄉 州 郡 城 */
-    static const ZiNum placeEnds[] = {0x53BF, 0x7E23, 0x5E02, 0x9547, 0x93AE, 0x533A, 0x5340, 0x6751,
-                                      0x4E61, 0x9109, 0x5DDE, 0x90E1, 0x57CE, 0};
+    static const char32_t placeEnds[] = U"县縣市镇鎮区區村乡鄉州郡城";
     if (numeralBefore(fi, 1)) return 0;
     /* what is left after "only", "in vain", "still" (唯余昔时泪, 空余黄鹤楼, 犹余):
     ** 唯 惟 只 但 空 犹 猶 尚 徒 仅 僅 */
-    static const ZiNum remains[] = {0x552F, 0x60DF, 0x53EA, 0x4F46, 0x7A7A, 0x72B9, 0x7336, 0x5C1A,
-                                    0x5F92, 0x4EC5, 0x50C5, 0};
-    if (StringZin(remains, before) && hasZin(vars, n, 0x9918)) return 0x9918;
-    if (fjIsCJK(after) && StringZin(doing, after)) return c;
+    static const char32_t remains[] = U"唯惟只但空犹猶尚徒仅僅";
+    if (inChars(remains, before) && hasZin(vars, n, 0x9918)) return 0x9918;
+    if (fjIsCJK(after) && inChars(doing, after)) return c;
     /* the first character of a place's name (余江县, 余江人; 余杭, 余姚 and 余干 are
     ** words): another hanzi and a place's ending after it, or 江 beginning no word */
     ZiNum afterNext = fi->array[FJ_CUR + 2];
     /* but I go to, stay in or govern a place: 至 到 过 過 入 出 登 抵 返 还 還 往 宿 住 离 離 经
     ** 經 赴 在 于 於 守 治 任 宰 (余至县, 余入城) */
-    static const ZiNum goes[] = {0x81F3, 0x5230, 0x8FC7, 0x904E, 0x5165, 0x51FA, 0x767B, 0x62B5, 0x8FD4,
-                                 0x8FD8, 0x9084, 0x5F80, 0x5BBF, 0x4F4F, 0x79BB, 0x96E2, 0x7ECF, 0x7D93,
-                                 0x8D74, 0x5728, 0x4E8E, 0x65BC, 0x5B88, 0x6CBB, 0x4EFB, 0x5BB0, 0};
-    if (fjIsCJK(after) && fi->array[FJ_CUR + 1] == after && StringZin(placeEnds, afterNext) && !StringZin(goes, after))
+    static const char32_t goes[] = U"至到过過入出登抵返还還往宿住离離经經赴在于於守治任宰";
+    if (fjIsCJK(after) && fi->array[FJ_CUR + 1] == after && inChars(placeEnds, afterNext) && !inChars(goes, after))
       return 0;
     if (after == 0x6C5F && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1)) return 0;
     /* what is left over outweighs what is done to me (悯余声之寂寞: the lingering voice) */
-    if (fjIsCJK(after) && StringZin(leftOver, after)) return 0;
+    if (fjIsCJK(after) && inChars(leftOver, after)) return 0;
     MVBool heads = !fjIsCJK(before) && fjIsCJK(after);
-    return StringZin(toMe, before) || heads ? c : 0;
+    return inChars(toMe, before) || heads ? c : 0;
   }
   default: return 0;
   }
