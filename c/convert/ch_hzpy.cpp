@@ -838,9 +838,9 @@ typedef struct PyCopyState {
   MVBool prevAdjacent = 0;   /* nothing but blanks and separators between it and the word being read */
   const std::string *text = nullptr; /* the range's text */
   size_t textAfter = 0;              /* where the chunk being read ends in it */
+  size_t chunkFrom = 0;              /* and where it begins */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
-  size_t chunkFrom = 0;              /* where the chunk begins in the text */
   MVBool ruled = 0; /* a rule of the context chose the reading of the word being read */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
 } PyCopyState;
