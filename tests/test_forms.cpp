@@ -728,8 +728,31 @@ TEST_F(Forms, EverydayWordsTakeTheFormTheirSenseWants)
       {"词汇", "詞彙"},
       {"长得真丑", "長得真醜"},
       {"小丑", "小丑"},
+      /* only where the neighbours truly decide the sense, and the word around a
+      ** character before them */
+      {"他干了一杯", "他乾了一杯"},     /* to drain a cup */
+      {"你们都干了些什么？", "你們都幹了些什麼？"},
+      {"别这么干了！", "別這麼幹了！"},
+      {"他把头发给剪了", "他把頭髮給剪了"}, /* 头发 over 把头 | 发给 */
+      {"你只须发送", "你只須發送"},
+      {"传单不能乱发", "傳單不能亂發"}, /* to hand out */
+      {"喂喂猫", "餵餵貓"},             /* to feed, said twice */
+      {"喂喂", "喂喂"},
+      {"修改按键系结", "修改按鍵繫結"}, /* to tie */
+      {"系马", "繫馬"},
+      {"确系", "確係"},
+      {"书名叫洪范。", "書名叫洪範。"}, /* a model: the chapter of the Book of Documents */
+      {"居鄛人范增", "居鄛人范增"},     /* the surname */
+      {"数百里外", "數百里外"},         /* the distance, over the word 里外 */
+      {"这只钟很旧", "這隻鐘很舊"},     /* the measure word, as its reading zhī says */
+      {"那只下蛋的母鸡", "那隻下蛋的母雞"},
+      {"那只可能是矮人", "那只可能是矮人"}, /* only */
+      {"这只对子命令有效", "這只對子命令有效"},
   };
   for (auto &c : full) EXPECT_EQ(Full(c[0]), c[1]) << c[0];
+  /* where no neighbour decides, the reader chooses: drying and doing both end in 了 */
+  for (const char *s : {"衣服干了", "毛巾已经干了"})
+    EXPECT_EQ(FixAlternatives(Full(s)), std::vector<std::set<std::string>>{Chars("幹乾干")}) << s << " gave " << Full(s);
 }
 
 /* The 3,000 most used characters of the prepared data folder against

@@ -15,6 +15,7 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
+#include "convert/ch_sense.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_py.h"
@@ -1111,11 +1112,125 @@ TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
       {"屋里太闷了", "wūlǐtàimēnle"},                            /* stuffy */
       {"他叫李兴", "tājiàolǐxīng"},                              /* a given name */
       {"所贵于天下之士者，为人排患", "suǒguìyútiānxiàzhīshìzhě，wèirénpáihuàn"}, /* for others: a verb follows */
+      /* the word's reading by how common it is gives way to the sense its neighbours decide */
+      {"王以他为大夫", "wángyǐtāwéidàfū"},    /* the official rank */
+      {"鲁国的大夫", "lǔguódedàfū"},
+      {"卿大夫", "qīngdàfū"},
+      {"御史大夫", "yùshǐdàfū"},
+      {"子曰：以吾从大夫之后", "zǐyuē：yǐwúcóngdàfūzhīhòu"},
+      {"我去看大夫", "wǒqùkàndàifu"},          /* a doctor */
+      {"不用大夫瞧", "búyòngdàifuqiáo"},
+      {"军队退到塞之内", "jūnduìtuìdàosàizhīnèi"}, /* a frontier pass */
+      {"出了北塞就是草原", "chūleběisàijiùshìcǎoyuán"},
+      {"边塞", "biānsài"},
+      {"要塞", "yàosài"},
+      {"把瓶子塞住", "bǎpíngzisāizhù"},
+      {"一头乱发", "yìtóuluànfà"},             /* hair */
+      {"传单不能乱发", "chuándānbùnéngluànfā"}, /* to hand out */
+      {"修改按键系结", "xiūgǎiànjiànjìjié"},   /* to tie */
+      {"这只钟很旧", "zhèzhīzhōnghěnjiù"},
+      {"那只下蛋的母鸡", "nàzhīxiàdàndemǔjī"},
+      {"那只可能是矮人", "nàzhǐkěnéngshìǎirén"},
+      {"学干禄", "xuégānlù"},                  /* to seek */
   };
   for (auto &c : cases)
     EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
   /* full forms: 合著 is the full form of 合着 "so, after all" too, a word of dialect */
   EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, "|兩人合著一本書")), "liǎngrénhézhùyìběnshū");
+}
+
+static std::vector<ZiNum>
+Zins(const std::string &s)
+{
+  std::vector<ZiNum> out;
+  for (const char *p = s.c_str(); *p;) out.push_back(ZiNumberAdvance(&p));
+  return out;
+}
+
+static std::string
+U8(ZiNum z)
+{
+  char b[8] = "";
+  ZinToMBCZero(z, b);
+  return b;
+}
+
+/* The reading a quick {hanzi|pinyin} copy gives each hanzi of text, in
+** order, lower case (a stack's syllables shared out over its hanzi). */
+static std::vector<std::string>
+ReadingsOfHanzi(const std::string &stacks)
+{
+  std::vector<std::string> out;
+  for (size_t at = stacks.find('{'); at != std::string::npos; at = stacks.find('{', at + 1)) {
+    size_t bar = stacks.find('|', at), end = stacks.find('}', at);
+    if (bar == std::string::npos || end == std::string::npos || bar > end) break;
+    size_t hanzi = Zins(stacks.substr(at + 1, bar - at - 1)).size(), k = 0;
+    const char *p = stacks.c_str() + bar + 1, *stop = stacks.c_str() + end;
+    for (; k < hanzi && p < stop; k++) {
+      size_t len = 0;
+      PySyl spy = PySpyLen(p, &len);
+      char py[16] = "";
+      if (spy == 0 || len == 0 || SpyPy(py, spy) != MV_OK) break;
+      out.push_back(py);
+      p += len;
+      while (p < stop && (*p == ' ' || *p == '\'' || *p == '-')) p++;
+    }
+    for (; k < hanzi; k++) out.push_back("?");
+  }
+  return out;
+}
+
+/* Where the neighbours decide a word's sense, the full-form copy and the
+** pinyin copy take that one sense: the form of the one is the form of the
+** reading of the other. Every rule of the sense table gives each character
+** of its word one syllable and a form its character dictionary entry
+** offers. */
+TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  struct {
+    const char *text;
+    size_t at;                  /* the character's place in text, in hanzi */
+    const char *form, *reading; /* the sense both copies take */
+  } cases[] = {
+      {"他干了一杯", 1, "乾", "gān"},        {"你们都干了些什么", 3, "幹", "gàn"},
+      {"别这么干了", 3, "幹", "gàn"},        {"泪干了", 1, "乾", "gān"},
+      {"干得好", 0, "幹", "gàn"},            {"大家干一杯", 2, "乾", "gān"},
+      {"一头乱发", 3, "髮", "fà"},           {"传单不能乱发", 5, "發", "fā"},
+      {"这只钟很旧", 1, "隻", "zhī"},        {"那只下蛋的母鸡", 1, "隻", "zhī"},
+      {"这只是开始", 1, "只", "zhǐ"},        {"那只可能是矮人", 1, "只", "zhǐ"},
+      {"另一只手", 2, "隻", "zhī"},          {"修改按键系结", 4, "繫", "jì"},
+      {"垂杨系马", 2, "繫", "jì"},           {"确系", 1, "係", "xì"},
+      {"喂喂猫", 0, "餵", "wèi"},            {"喂，是我。", 0, "喂", "wèi"},
+      {"他把头发给剪了", 3, "髮", "fa"},
+  };
+  for (auto &c : cases) {
+    std::string full = Run(MTC_FULL_FORM, c.text);
+    std::vector<ZiNum> fz = Zins(full);
+    std::vector<std::string> py = ReadingsOfHanzi(Run(MTC_PINYIN_QUICKSTACKS, c.text));
+    ASSERT_LT(c.at, fz.size()) << c.text;
+    EXPECT_EQ(U8(fz[c.at]), c.form) << c.text << " gave " << full;
+    ASSERT_LT(c.at, py.size()) << c.text;
+    EXPECT_EQ(py[c.at], c.reading) << c.text;
+  }
+  size_t count = 0;
+  const SenseRule *table = SenseTable(&count);
+  ASSERT_GT(count, 0u);
+  for (size_t r = 0; r < count; r++) {
+    std::vector<ZiNum> word = Zins(table[r].word), form = Zins(table[r].form);
+    ASSERT_EQ(form.size(), word.size()) << table[r].word;
+    for (size_t k = 0; k < word.size(); k++) {
+      EXPECT_NE(SenseSpyAt(&table[r], k), 0) << table[r].word << " " << table[r].reading;
+      ZiNum v[12];
+      size_t n = GetVarZi(word[k], v, 0);
+      EXPECT_TRUE(form[k] == word[k] || std::find(v, v + n, form[k]) != v + n)
+          << table[r].word << " gives " << table[r].form;
+    }
+    EXPECT_EQ(SenseSpyAt(&table[r], word.size()), 0) << table[r].word << " " << table[r].reading;
+  }
 }
 
 #define FU "\xE7\xA6\x8F"   /* 福 */

@@ -8,8 +8,10 @@
 ** its readings for the whole character or after each reading for that
 ** reading); one counterpart is written at once. Several are decided by the
 ** longest Cidian word around the character (between words of one length,
-** the more used; a few neighbours outweigh it, formOverWord), then by the
-** neighbours (contextForm, simpleContextForm), then by the form frequency
+** the more used; a few neighbours outweigh it: the sense table's SENSE_OVER
+** rules and formOverWord), then by the neighbours (the sense table of
+** ch_sense, which the pinyin copy asks too, and contextForm's 里 and 余),
+** then by the form frequency
 ** prefers, in both directions (the mark the
 ** top line puts before the readings), and only then written as fix notation
 ** (or, without it, by fixed defaults). A character that is the whole range
@@ -24,6 +26,7 @@
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
+#include "convert/ch_sense.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
@@ -270,6 +273,16 @@ tableB(ZiNum c, ZiNum first)
   return first;
 }
 
+/* The first of the characters s (a U"" list) that is z, or null; the lists
+** below are written as characters. */
+static const char32_t *
+inChars(const char32_t *s, ZiNum z)
+{
+  for (; *s; s++)
+    if ((ZiNum)*s == z) return s;
+  return nullptr;
+}
+
 static MVBool
 contentHas(BandToken *b, const char *s)
 {
@@ -319,9 +332,8 @@ fullFormDefault(FanJianInfo *fi, ZiNum c, ZiNum first, ZiNum preferred)
     if (li && li - b->content >= 3) {
       int len;
       ZiNum before = PreviousZin(b->content, (size_t)(li - b->content), &len);
-      static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
-                                       0x516B, 0x4E5D, 0x5341, 0x767E, 0x5343, 0x4E07, 0};
-      if (StringZin(numerals, before)) return 0x91CC;
+      static const char32_t numerals[] = U"一二三四五六七八九十百千万";
+      if (inChars(numerals, before)) return 0x91CC;
     }
     return 0x88E1;
   }
@@ -395,19 +407,11 @@ windowIsFull(FanJianInfo *fi)
 ** 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维 费 阿
 ** 尔 坦 科 帕 曼 哥 鲁 蒂 姆 莱 赫 霍 伯 and their full forms (not 兹, "this" in
 ** classical text: 赖兹托). */
-static const ZiNum nameSyllables[] = {
-    0x7279, 0x5C3C, 0x8FBE, 0x9054, 0x65AF, 0x514B, 0x4E9A, 0x4E9E, 0x683C, 0x54C8, 0x9A6C, 0x99AC, 0x5FB7,
-    0x5965, 0x5967, 0x5229, 0x62C9, 0x5E03, 0x5F17, 0x5361, 0x8428, 0x85A9, 0x4F69, 0x57C3, 0x74E6, 0x4F0A,
-    0x57FA, 0x83AB, 0x666E, 0x7EB3, 0x7D0D, 0x8BFA, 0x8AFE, 0x7F57, 0x7F85, 0x6D1B, 0x5DF4, 0x52A0, 0x5170,
-    0x862D, 0x8D1D, 0x8C9D, 0x5409, 0x5854, 0x7C73, 0x7D22, 0x7EF4, 0x7DAD, 0x8D39, 0x8CBB, 0x963F, 0x5C14,
-    0x723E, 0x5766, 0x79D1, 0x5E15, 0x66FC, 0x54E5, 0x9C81, 0x9B6F, 0x8482, 0x59C6, 0x83B1, 0x840A,
-    0x8D6B, 0x970D, 0x4F2F, 0};
+static const char32_t nameSyllables[] = U"特尼达達斯克亚亞格哈马馬德奥奧利拉布弗卡萨薩佩埃瓦伊基莫普纳納诺諾罗羅洛巴加兰蘭贝貝吉塔米索维維费費阿尔爾坦科帕曼哥鲁魯蒂姆莱萊赫霍伯";
 
 /* Numerals, for a measure after them: 一…十 百 千 万 萬 两 兩 几 幾 零 半 数 數 余 餘 (三十里,
 ** 百余里, 一斗). */
-static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B,
-                                 0x4E5D, 0x5341, 0x767E, 0x5343, 0x4E07, 0x842C, 0x4E24, 0x5169,
-                                 0x51E0, 0x5E7E, 0x96F6, 0x534A, 0x6570, 0x6578, 0x4F59, 0x9918, 0};
+static const char32_t numerals[] = U"一二三四五六七八九十百千万萬两兩几幾零半数數余餘";
 
 /* Whether x is punctuation that ends a clause (，。！？；：、 and their ASCII
 ** forms, a closing quotation mark or bracket). Neither a line's end nor the
@@ -452,49 +456,16 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
     ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
     return !((p >= 'A' && p <= 'Z') || (p >= 'a' && p <= 'z') || p == '_');
   }
-  if (!StringZin(numerals, x)) return 0;
+  if (!inChars(numerals, x)) return 0;
   /* 第 这 這 那 哪 每 某 另 有 (另一只, 有一只) */
-  static const ZiNum countLeads[] = {0x7B2C, 0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0x53E6, 0x6709, 0};
+  static const char32_t countLeads[] = U"第这這那哪每某另有";
   ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
-  if (!fjIsCJK(p) || StringZin(numerals, p) || StringZin(countLeads, p) || fi->noCidian) return 1;
+  if (!fjIsCJK(p) || inChars(numerals, p) || inChars(countLeads, p) || fi->noCidian) return 1;
   for (int len = 2; len <= 3 && k - len + 1 >= 0; len++) {
     if (!fjIsCJK(fi->array[k - len + 1])) break;
     if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
   }
   return 1;
-}
-
-/* Whether the word that begins at window index k takes c as its measure
-** word: the longest Cidian word there (or its character alone) lists c,
-** or one of c's full forms, among its classifiers (猫 and 手 take 只; 是,
-** 能 and 好 take none); or that word, of two or more characters, describes
-** what follows its 的 (这只可爱的猫, 那只邪恶的生物). Without the word index
-** nothing does. */
-static MVBool
-takesMeasure(FanJianInfo *fi, int k, ZiNum c, const ZiNum *vars, size_t n)
-{
-  if (k >= FJ_WINDOW || !fjIsCJK(fi->array[k])) return 0;
-  int e = k;
-  while (e + 1 < FJ_WINDOW && e - k < 6 && fjIsCJK(fi->array[e + 1]) && ciPrefixExists(fi, &fi->array[k], (size_t)(e + 2 - k)))
-    e++;
-  if (fi->noCidian) return 0;
-  for (int len = e - k + 1; len >= 1; len--) {
-    MirvakItem items[FJ_WORD_ENTRIES];
-    size_t found = CiaAskIndexMultipleKeepOpen(&fi->array[k], (size_t)len, items, FJ_WORD_ENTRIES, &fi->tree);
-    if (found == 0) continue;
-    if (len >= 2 && k + len < FJ_WINDOW && fi->array[k + len] == 0x7684) return 1; /* 的 */
-    for (size_t i = 0; i < found; i++) {
-      char mw[600];
-      if (!GetCiBandWithScratch(fi->scratch, items[i], &fi->dbFile, B_MW, mw, sizeof mw)) continue;
-      /* "zhī [只], gè [个]": the measure words between the brackets */
-      for (const char *p = mw; *p;) {
-        ZiNum z = ZiNumberAdvance(&p);
-        if (z == c || (z != 0 && hasZin(vars, n, z))) return 1;
-      }
-    }
-    return 0; /* the longest word decides */
-  }
-  return 0;
 }
 
 /* Whether the line of the current character holds x, within LINE_REACH
@@ -524,173 +495,76 @@ lineHolds(const FanJianInfo *fi, ZiNum x)
   return std::search(t.begin() + (long)from, t.begin() + (long)to, u, u + n) != t.begin() + (long)to;
 }
 
-/* The full form of 征 where no word decides it, or 0: 征 to march or travel
-** after a direction or a distance (东征, 出征, 万里征) or before what goes on
-** the march (征战, 征帆, 征鸿, 征吴); 徵 to summon, levy or show after 被, 应,
-** 见, 受 and 足, 可, 无 (杞不足征, 无征不信) or before what is called in (征求,
-** 征兵, 征召). Elsewhere (博士征, the note 徵) the reader chooses. */
-static ZiNum
-zhengForm(ZiNum before, ZiNum after)
-{
-  /* 东 東 西 南 北 远 遠 出 长 長 亲 親 里 */
-  static const ZiNum travelBefore[] = {0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317, 0x8FDC, 0x9060,
-                                       0x51FA, 0x957F, 0x9577, 0x4EB2, 0x89AA, 0x91CC, 0};
-  /* 战 戰 伐 讨 討 诛 誅 夫 帆 尘 塵 鸿 鴻 雁 鞍 蓬 旆 戍 途 程 衣 袍 马 馬 骑 騎 棹 客 吴 吳
-  ** 蛮 蠻 辽 遼 胡 虏 虜 南 西 北 东 東 轮 輪 辔 轡 鼓 */
-  static const ZiNum travelAfter[] = {
-      0x6218, 0x6230, 0x4F10, 0x8BA8, 0x8A0E, 0x8BDB, 0x8A85, 0x592B, 0x5E06, 0x5C18, 0x5875, 0x9E3F,
-      0x9D3B, 0x96C1, 0x978D, 0x84EC, 0x65C6, 0x620D, 0x9014, 0x7A0B, 0x8863, 0x888D, 0x9A6C, 0x99AC,
-      0x9A91, 0x9A0E, 0x68F9, 0x5BA2, 0x5434, 0x5433, 0x86EE, 0x883B, 0x8FBD, 0x907C, 0x80E1, 0x864F,
-      0x865C, 0x5357, 0x897F, 0x5317, 0x4E1C, 0x6771, 0x8F6E, 0x8F2A, 0x8F94, 0x8F61, 0x9F13, 0};
-  /* 被 应 應 见 見 受 足 可 无 無 */
-  static const ZiNum summonBefore[] = {0x88AB, 0x5E94, 0x61C9, 0x89C1, 0x898B, 0x53D7,
-                                       0x8DB3, 0x53EF, 0x65E0, 0x7121, 0};
-  /* 求 收 税 稅 召 兵 辟 聘 询 詢 集 引 兆 象 验 驗 信 稿 候 粮 糧 调 調 */
-  static const ZiNum summonAfter[] = {0x6C42, 0x6536, 0x7A0E, 0x7A05, 0x53EC, 0x5175, 0x8F9F, 0x8058,
-                                      0x8BE2, 0x8A62, 0x96C6, 0x5F15, 0x5146, 0x8C61, 0x9A8C, 0x9A57,
-                                      0x4FE1, 0x7A3F, 0x5019, 0x7CAE, 0x7CE7, 0x8C03, 0x8ABF, 0};
-  if (StringZin(travelBefore, before) || StringZin(travelAfter, after)) return 0x5F81;
-  if (StringZin(summonBefore, before) || StringZin(summonAfter, after)) return 0x5FB5;
-  return 0;
-}
-
-/* The full form of 系 where no word decides it, or 0: 繫 to tie or hang on
-** before what is tied or where (系马, 系舟, 系之, 系于, 系在) or after what
-** ties or is tied (所系, 门系, 难系, 牵系); 係 to be after 实, 确, 纯, 乃, 即, 均,
-** 皆, 原 (确系, 纯系). */
-static ZiNum
-xiForm(ZiNum before, ZiNum after)
-{
-  /* 马 馬 舟 船 缆 纜 绳 繩 颈 頸 腰 臂 足 之 于 於 此 住 着 著 在 心 念 恋 戀 铃 鈴 鞍 缰 韁 舸
-  ** 棹 艇 帛 囚 狱 獄 累 秋 (系秋千) */
-  static const ZiNum tiedAfter[] = {
-      0x9A6C, 0x99AC, 0x821F, 0x8239, 0x7F06, 0x7E9C, 0x7EF3, 0x7E69, 0x9888, 0x9838, 0x8170, 0x81C2,
-      0x8DB3, 0x4E4B, 0x4E8E, 0x65BC, 0x6B64, 0x4F4F, 0x7740, 0x8457, 0x5728, 0x5FC3, 0x5FF5, 0x604B,
-      0x6200, 0x94C3, 0x9234, 0x978D, 0x7F30, 0x97C1, 0x8238, 0x68F9, 0x8247, 0x5E1B, 0x56DA, 0x72F1,
-      0x7344, 0x7D2F, 0x79CB, 0};
-  /* 所 相 空 难 難 谁 誰 未 犹 猶 常 维 維 牵 牽 门 門 只 祇 不 绊 絆 紧 緊 拴 缠 纏 萦 縈 */
-  static const ZiNum tiedBefore[] = {0x6240, 0x76F8, 0x7A7A, 0x96BE, 0x96E3, 0x8C01, 0x8AB0, 0x672A,
-                                     0x72B9, 0x7336, 0x5E38, 0x7EF4, 0x7DAD, 0x7275, 0x727D, 0x95E8,
-                                     0x9580, 0x53EA, 0x7947, 0x4E0D, 0x7ECA, 0x7D46, 0x7D27, 0x7DCA,
-                                     0x62F4, 0x7F20, 0x7E8F, 0x8426, 0x7E08, 0};
-  /* 实 實 确 確 纯 純 乃 即 均 皆 原 */
-  static const ZiNum beingBefore[] = {0x5B9E, 0x5BE6, 0x786E, 0x78BA, 0x7EAF, 0x7D14,
-                                      0x4E43, 0x5373, 0x5747, 0x7686, 0x539F, 0};
-  if (StringZin(beingBefore, before)) return 0x4FC2;
-  if (StringZin(tiedAfter, after) || StringZin(tiedBefore, before)) return 0x7E6B;
-  return 0;
-}
-
-/* The full form of 干 where no word decides it, or 0: 干 in the place name
-** 长干 (长干里, 长干行) and to reach or seek before 云, 霄, 禄, 谒 (干云霄,
-** 干禄); 乾 dry at a clause's end after what dries or has not yet (泪始干，
-** 露未干， 泪不干。) or before 了 (泪干了), and to drain a cup (干一杯); 幹 to do
-** before what follows a verb (干过, 干了, 干的好事, 干得好). before2 is the
-** character before before, after2 the one after after. */
-static ZiNum
-ganForm(ZiNum before2, ZiNum before, ZiNum after, ZiNum after2)
-{
-  /* 里 裡 行 曲 人 巷 寺 */
-  static const ZiNum placeAfter[] = {0x91CC, 0x88E1, 0x884C, 0x66F2, 0x4EBA, 0x5DF7, 0x5BFA, 0};
-  /* 云 雲 霄 禄 祿 谒 謁 */
-  static const ZiNum reachAfter[] = {0x4E91, 0x96F2, 0x9704, 0x7984, 0x797F, 0x8C12, 0x8B01, 0};
-  /* 未 始 已 渐 漸 晒 曬 吹 泪 淚 露 血 痕 墨 枯 半 晾 烤 烘 犹 猶 将 將 */
-  static const ZiNum dryBefore[] = {0x672A, 0x59CB, 0x5DF2, 0x6E10, 0x6F38, 0x6652, 0x66EC, 0x5439,
-                                    0x6CEA, 0x6DDA, 0x9732, 0x8840, 0x75D5, 0x58A8, 0x67AF, 0x534A,
-                                    0x667E, 0x70E4, 0x70D8, 0x72B9, 0x7336, 0x5C06, 0x5C07, 0};
-  /* 不 没 沒 难 難 欲: 泪不干 but 我不干 */
-  static const ZiNum notYet[] = {0x4E0D, 0x6CA1, 0x6C92, 0x96BE, 0x96E3, 0x6B32, 0};
-  /* 泪 淚 露 血 痕 墨 衣 雨 汗 泥 土 池 井 河 海 水 眼 唇 舌 口 漆 */
-  static const ZiNum wet[] = {0x6CEA, 0x6DDA, 0x9732, 0x8840, 0x75D5, 0x58A8, 0x8863, 0x96E8,
-                              0x6C57, 0x6CE5, 0x571F, 0x6C60, 0x4E95, 0x6CB3, 0x6D77, 0x6C34,
-                              0x773C, 0x5507, 0x820C, 0x53E3, 0x6F06, 0};
-  if ((before == 0x957F || before == 0x9577) && StringZin(placeAfter, after)) return 0x5E72;
-  if (StringZin(reachAfter, after)) return 0x5E72;
-  if (endsClause(after) &&
-      (StringZin(dryBefore, before) || (StringZin(notYet, before) && StringZin(wet, before2))))
-    return 0x4E7E;
-  /* 乾 to drain a cup (干一杯, 干杯 is a word) */
-  if (after == 0x676F || (after == 0x4E00 && after2 == 0x676F)) return 0x4E7E;
-  /* dried after what is wet (泪干了) */
-  if (after == 0x4E86 && (StringZin(wet, before) || StringZin(dryBefore, before))) return 0x4E7E;
-  /* 幹 to do before what follows a verb or what is done: 过 過 了 着 著 的 得 完 掉 出 起 啥 嘛 活
-  ** 这 這 那 (干这活儿) */
-  static const ZiNum doneAfter[] = {0x8FC7, 0x904E, 0x4E86, 0x7740, 0x8457, 0x7684, 0x5F97, 0x5B8C, 0x6389,
-                                    0x51FA, 0x8D77, 0x5565, 0x561B, 0x6D3B, 0x8FD9, 0x9019, 0x90A3, 0};
-  if (StringZin(doneAfter, after)) return 0x5E79;
-  return 0;
-}
-
-/* Whether 范, which no word claims, begins a name (the surname 范; 範 a
-** model or mould comes in words, 范围, 模范, and after them, 型范): after 姓,
-** 老, 小, 阿, before a title or kinship word (范先生, 范公, 范氏, 范叔), or
-** heading a clause before more hanzi (范增，作者：范成大). */
+/* The sense table's questions, answered from the word dictionary. */
 static MVBool
-fanIsSurname(ZiNum before, ZiNum after)
+senseIsWord(void *ask, const ZiNum *w, size_t n)
 {
-  /* 姓 老 小 阿 */
-  static const ZiNum surnameBefore[] = {0x59D3, 0x8001, 0x5C0F, 0x963F, 0};
-  /* 先 公 氏 某 太 夫 君 老 姓 家 叔 伯 姐 哥 兄 */
-  static const ZiNum titleAfter[] = {0x5148, 0x516C, 0x6C0F, 0x67D0, 0x592A, 0x592B, 0x541B, 0x8001,
-                                     0x59D3, 0x5BB6, 0x53D4, 0x4F2F, 0x59D0, 0x54E5, 0x5144, 0};
-  return StringZin(surnameBefore, before) || StringZin(titleAfter, after) || (!fjIsCJK(before) && fjIsCJK(after));
+  FanJianInfo *fi = (FanJianInfo *)ask;
+  MirvakItem items[FJ_WORD_ENTRIES];
+  return !fi->noCidian && CiaAskIndexMultipleKeepOpen(w, n, items, FJ_WORD_ENTRIES, &fi->tree) > 0;
 }
 
-/* The full form that the characters around c decide where no word does,
-** for a character that is none of its own full forms, or 0: 汇 to remit or
-** converge (匯) where no word makes it 彙 (词汇, 汇编); 冲 to rinse (沖)
-** beside water; 复 multiple (複) in 复选; 发 hair (髮) after what describes
-** it at a clause's end (一头乱发，满头白发). */
+/* Whether the longest word at w[0..n) (at most four characters) is a verb
+** by the first sense of its first entry that has a gloss. */
+static MVBool
+senseActsFirst(void *ask, const ZiNum *w, size_t n)
+{
+  FanJianInfo *fi = (FanJianInfo *)ask;
+  if (fi->noCidian) return 0;
+  for (size_t len = std::min<size_t>(n, 4); len >= 1; len--) {
+    MirvakItem items[FJ_WORD_ENTRIES];
+    size_t found = CiaAskIndexMultipleKeepOpen(w, len, items, FJ_WORD_ENTRIES, &fi->tree);
+    for (size_t k = 0; k < found; k++) {
+      char gloss[600];
+      if (GetCiBandWithScratch(fi->scratch, items[k], &fi->dbFile, B_DF, gloss, sizeof gloss) && gloss[0])
+        return (SenseGlossVerbs(gloss) & SENSE_VERB_FIRST) != 0;
+    }
+    if (found > 0) return 0;
+  }
+  return 0;
+}
+
+/* The full form of c that the sense table gives it here (ch_sense), of at
+** least the given strength, when it is one of c's forms (vars, n); else 0. */
 static ZiNum
-changedForm(ZiNum c, const ZiNum *vars, size_t n, ZiNum before, ZiNum after)
+senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
 {
-  switch (c) {
-  case 0x6C47: /* 汇 to remit, to converge (匯); 彙 to gather comes in its words (词汇, 汇编, 汇总) */
-    return hasZin(vars, n, 0x532F) ? 0x532F : 0;
-  case 0x51B2: { /* 冲 to rinse or flush (沖) beside water: 冲水, 水冲, 冲凉; else by its words */
-    /* 水 洗 凉 涼 澡 茶 奶 淡 */
-    static const ZiNum water[] = {0x6C34, 0x6D17, 0x51C9, 0x6DBC, 0x6FA1, 0x8336, 0x5976, 0x6DE1, 0};
-    return hasZin(vars, n, 0x6C96) && (StringZin(water, after) || before == 0x6C34) ? 0x6C96 : 0;
-  }
-  case 0x590D: /* 复 multiple (複) in 复选; else 復 again, by its words */
-    return hasZin(vars, n, 0x8907) && (after == 0x9009 || after == 0x9078) ? 0x8907 : 0;
-  case 0x53D1: { /* 发 */
-    /* 乱 亂 蓬 披 散 白 黑 金 卷 捲 银 銀 秀 */
-    static const ZiNum looks[] = {0x4E71, 0x4E82, 0x84EC, 0x62AB, 0x6563, 0x767D, 0x9ED1, 0x91D1,
-                                  0x5377, 0x6372, 0x94F6, 0x9280, 0x79C0, 0};
-    MVBool ends = !fjIsCJK(after) || after == 0x7684; /* 的 */
-    return hasZin(vars, n, 0x9AEE) && StringZin(looks, before) && ends ? 0x9AEE : 0;
-  }
-  default: return 0;
-  }
+  if (fi->text == nullptr) return 0;
+  SenseView v = {};
+  v.word = &c;
+  v.len = 1;
+  int len = 0;
+  XfZinAt(*fi->text, fi->at, &len);
+  SenseViewFromText(&v, *fi->text, fi->at, fi->at + (size_t)std::max(len, 1));
+  v.ask = fi;
+  v.isWord = senseIsWord;
+  v.actsFirst = senseActsFirst;
+  ZiNum z = SenseFormAt(SenseOf(&v, strength), 0);
+  return z != 0 && (z == c || hasZin(vars, n, z)) ? z : 0;
 }
 
 /* The full form that the characters around c decide where no word does,
-** or 0: c itself inside text already in full forms (載沈載浮); 里 as the
-** distance after a number (三十里, 百余里, but not 参数里 or X11 里), between
-** the syllables of a foreign name (特里尼达) or ending one (阿克里，) and in
-** 长干里; 托 beside such a syllable; 松 as loose (鬆) after a degree adverb,
-** before 了, or doubled (他很松, 松了, 松松垮垮); 欲 as desire (慾) after 无 or
-** 寡; 云 as "to say" after the words that bring a quotation (又云, 诗云),
-** before one or before the question it asks (云何); 范 as the surname where
-** it begins a name; 征, 系 and 干 by their neighbours; 只 the measure (隻)
-** after a number and in 只影; 后 the sovereign before a ruler's name; 吁 a
-** sigh beside an exclamation; 姜 ginger (薑) beside what is cooked with it;
-** 斗 the measure in 斗酒 and after a numeral; 面 noodles after what eats or
-** cooks them (吃面, 一碗面); 余 the classical I before what it does (余亦,
-** 余将老), after what is done to it (与余, 况余) and heading a clause (余
-** 公孙大娘, 余七岁时) unless what is left over follows (余花, 余情), not
-** after a number (百余里) and not beginning a place's name (余江县, 余江人).
+** or 0: c itself inside text already in full forms (載沈載浮); the sense
+** the sense table gives it (ch_sense: 干, 发, 只, 系, 征, 松, 云 ...); and
+** two whose evidence reaches further than the table's: 里 as the distance
+** after a number or digits (三十里, 百余里, 10 里, but not 参数里 or X11 里),
+** between the syllables of a foreign name (特里尼达) or ending one (阿克里，)
+** and in 长干里; 余 the classical I before what it does (余亦, 余将老),
+** after what is done to it (与余, 况余) and heading a clause (余公孙大娘,
+** 余七岁时) unless what is left over follows (余花, 余情), not after a
+** number (百余里) and not beginning a place's name (余江县, 余江人).
 ** vars holds c's n full forms. */
 static ZiNum
 contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
 {
   ZiNum before = neighbour(fi, -1), after = neighbour(fi, 1);
-  if (!hasZin(vars, n, c)) return changedForm(c, vars, n, before, after);
+  if (!hasZin(vars, n, c)) return senseForm(fi, c, vars, n, SENSE_SURE);
   if (windowIsFull(fi)) return c;
+  ZiNum sensed = senseForm(fi, c, vars, n, SENSE_SURE);
+  if (sensed != 0) return sensed;
   if (c == 0x91CC) { /* 里 */
     if (numeralBefore(fi, 1)) return c;
-    if (StringZin(nameSyllables, before) && StringZin(nameSyllables, after)) return c;
+    if (inChars(nameSyllables, before) && inChars(nameSyllables, after)) return c;
     /* the lane of the place name 长干里 */
     if (before == 0x5E72 && (fi->array[FJ_CUR - 2] == 0x957F || fi->array[FJ_CUR - 2] == 0x9577)) return c;
     /* a name's last syllable: two syllables of transcription before it, then
@@ -699,219 +573,57 @@ contextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
     ** language is named with (阿克里州, 格拉哥里语): 的 说 說 和 与 與 是 也 曰 道
     ** 问 問 答 对 對 又 就 便 却 卻 呢 吗 嗎, 语 語 文 字 人 族 州 省 市 岛 島 城 港 山
     ** 河 湖 湾 灣 */
-    static const ZiNum nameFollowers[] = {
-        0x7684, 0x8BF4, 0x8AAA, 0x548C, 0x4E0E, 0x8207, 0x662F, 0x4E5F, 0x66F0, 0x9053, 0x95EE, 0x554F,
-        0x7B54, 0x5BF9, 0x5C0D, 0x53C8, 0x5C31, 0x4FBF, 0x5374, 0x537B, 0x5462, 0x5417, 0x55CE, 0x8BED,
-        0x8A9E, 0x6587, 0x5B57, 0x4EBA, 0x65CF, 0x5DDE, 0x7701, 0x5E02, 0x5C9B, 0x5CF6, 0x57CE, 0x6E2F,
-        0x5C71, 0x6CB3, 0x6E56, 0x6E7E, 0x7063, 0};
-    if (StringZin(nameSyllables, fi->array[FJ_CUR - 2]) && StringZin(nameSyllables, fi->array[FJ_CUR - 1]) &&
-        (endsClause(after) || after == '\n' || after == (ZiNum)-1 || StringZin(nameFollowers, after)))
+    static const char32_t nameFollowers[] = U"的说說和与與是也曰道问問答对對又就便却卻呢吗嗎语語文字人族州省市岛島城港山河湖湾灣";
+    if (inChars(nameSyllables, fi->array[FJ_CUR - 2]) && inChars(nameSyllables, fi->array[FJ_CUR - 1]) &&
+        (endsClause(after) || after == '\n' || after == (ZiNum)-1 || inChars(nameFollowers, after)))
       return c;
   }
-  /* 托 beside a syllable of a foreign name (斯托曼, 托马斯, 安那托利亚); else,
-  ** standing by itself, mostly 託 to entrust */
-  if (c == 0x6258 && (StringZin(nameSyllables, before) || StringZin(nameSyllables, after))) return c;
-  if (c == 0x677E && hasZin(vars, n, 0x9B06)) { /* 松: loose (鬆) where it is said of something, else a pine */
-    /* a degree adverb, a negation or a complement's 得 before it: 很松 太松
-    ** 有点松 不松 绑得松 (很 太 挺 更 最 较 較 真 蛮 蠻 越 愈 极 極 稍 略 不
-    ** 别 別 得 些 点 點 么 麼); 过 and 好 are left out, as 过松林 and 好松竹
-    ** are about pines */
-    static const ZiNum degree[] = {0x5F88, 0x592A, 0x633A, 0x66F4, 0x6700, 0x8F83, 0x8F03, 0x771F, 0x86EE,
-                                   0x883B, 0x8D8A, 0x6108, 0x6781, 0x6975, 0x7A0D, 0x7565, 0x4E0D, 0x522B,
-                                   0x5225, 0x5F97, 0x4E9B, 0x70B9, 0x9EDE, 0x4E48, 0x9EBC, 0};
-    /* 了 些 点 點 after it: 松了 松些 松点 */
-    static const ZiNum following[] = {0x4E86, 0x4E9B, 0x70B9, 0x9EDE, 0};
-    const ZiNum song = 0x677E, yi = 0x4E00;
-    MVBool doubled = before == song || after == song ||                        /* 松松垮垮 */
-                     (before == yi && fi->array[FJ_CUR - 2] == song) ||        /* 松一松 */
-                     (after == yi && fi->array[FJ_CUR + 2] == song);
-    if (StringZin(degree, before) || StringZin(following, after) || doubled) return 0x9B06;
-    return 0;
-  }
-  /* 欲 as desire (慾) after 无 無 寡 绝 絕 少: 无欲 寡欲 绝欲 少欲; else, by
-  ** itself, to wish */
-  if (c == 0x6B32 && hasZin(vars, n, 0x617E)) {
-    static const ZiNum lacking[] = {0x65E0, 0x7121, 0x5BE1, 0x7EDD, 0x7D55, 0x5C11, 0};
-    return StringZin(lacking, before) ? 0x617E : 0;
-  }
-  if (c == 0x4E91) { /* 云 */
-    /* 又 诗 詩 子 书 書 传 傳 经 經 记 記 曰 或 亦 古 卜 但 所 (但云, 所云), and who says: 孰
-    ** 谁 誰 (孰云网恢恢), 自 皆 */
-    static const ZiNum sayers[] = {0x53C8, 0x8BD7, 0x8A69, 0x5B50, 0x4E66, 0x66F8, 0x4F20, 0x50B3, 0x7ECF,
-                                   0x7D93, 0x8BB0, 0x8A18, 0x66F0, 0x6216, 0x4EA6, 0x53E4, 0x535C, 0x4F46,
-                                   0x6240, 0x5B70, 0x8C01, 0x8AB0, 0x81EA, 0x7686, 0};
-    /* ： : “ 「 『, 尔 爾 of the closing 云尔, and the question words of 云何, 云胡, 云谁:
-    ** 何 胡 谁 誰 曷 奚 孰 */
-    static const ZiNum quotes[] = {0xFF1A, ':', 0x201C, 0x300C, 0x300E, 0x5C14, 0x723E, 0x4F55,
-                                   0x80E1, 0x8C01, 0x8AB0, 0x66F7, 0x595A, 0x5B70, 0};
-    if (StringZin(sayers, before) || StringZin(quotes, after)) return c;
-  }
   switch (c) {
-  case 0x8303: /* 范 */ {
-    /* a mould or model standing by itself follows what is cast in it (型范,
-    ** 铸范, 陶范); any other 范 that no word claims (範 comes in 范围, 模范,
-    ** 规范 ...) is the surname: 的范小姐, 跟范说: 型 铸 鑄 陶 */
-    static const ZiNum cast[] = {0x578B, 0x94F8, 0x9444, 0x9676, 0};
-    if (fanIsSurname(before, after)) return c;
-    return StringZin(cast, before) ? 0 : c;
-  }
-  case 0x5582: /* 喂 hello where it stands as a call (喂，是我。 喂喂): 餵 to feed takes an object */
-    return endsClause(after) || after == c || after == '\n' || after == (ZiNum)-1 || after == ' ' ? c : 0;
-  case 0x54C4: /* 哄 to coax (哄我, 哄孩子); 鬨 an uproar comes in its words (起哄, 一哄而散) */
-    return c;
-  case 0x4E11: { /* 丑 ugly (醜) after a degree adverb or a complement's 得 (真丑, 长得丑) */
-    /* 真 很 太 好 多 挺 最 更 不 得 又 那 么 麼 这 這 */
-    static const ZiNum degree[] = {0x771F, 0x5F88, 0x592A, 0x597D, 0x591A, 0x633A, 0x6700, 0x66F4, 0x4E0D,
-                                   0x5F97, 0x53C8, 0x90A3, 0x4E48, 0x9EBC, 0x8FD9, 0x9019, 0};
-    return hasZin(vars, n, 0x919C) && StringZin(degree, before) ? 0x919C : 0;
-  }
-  case 0x5F81: return zhengForm(before, after); /* 征 */
-  case 0x7CFB: { /* 系 */
-    ZiNum x = xiForm(before, after);
-    if (x != 0) return x;
-    /* a university's department (系) after the field it teaches, a word of
-    ** its own (政治系, 中文系), or before its staff and students: 讲 講 主 教 学 學 办 辦 里 裡 友 花 */
-    static const ZiNum staff[] = {0x8BB2, 0x8B1B, 0x4E3B, 0x6559, 0x5B66, 0x5B78, 0x529E, 0x8FA6,
-                                  0x91CC, 0x88E1, 0x53CB, 0x82B1, 0};
-    MirvakItem items[FJ_WORD_ENTRIES];
-    MVBool field = !fi->noCidian && fjIsCJK(fi->array[FJ_CUR - 2]) && fjIsCJK(fi->array[FJ_CUR - 1]) &&
-                   CiaAskIndexMultipleKeepOpen(&fi->array[FJ_CUR - 2], 2, items, FJ_WORD_ENTRIES, &fi->tree) > 0;
-    return field || StringZin(staff, after) ? c : 0;
-  }
-  case 0x5E72: return ganForm(fi->array[FJ_CUR - 2], before, after, fi->array[FJ_CUR + 2]); /* 干 */
-  case 0x53EA: /* 只 the measure after a numeral (三只眼, 两只手), though not after digits or 数 and 余,
-                 where it is mostly only (3.1 只支持, 优先数只), or before 影 that begins no word (只影, not
-                 只影响): 数 數 余 餘 */
-    if (numeralBefore(fi, 0) && before != 0x6570 && before != 0x6578 && before != 0x4F59 && before != 0x9918)
-      return 0x96BB;
-    {
-      /* after a demonstrative or a numeral, before a noun counted with 只
-      ** (这只手, 那只猫, 另一只手; not 这只是, 那只能): 这 這 那 哪 每 某 另 整 */
-      static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x67D0, 0x53E6, 0x6574, 0};
-      if ((StringZin(pointing, before) || StringZin(numerals, before)) && takesMeasure(fi, FJ_CUR + 1, c, vars, n))
-        return 0x96BB;
-    }
-    return after == 0x5F71 && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1) ? 0x96BB : 0;
-  case 0x540E: /* 后 the sovereign before a ruler's name or title (后辛, 后皇, 后帝): 辛 皇 帝 */
-    return after == 0x8F9B || after == 0x7687 || after == 0x5E1D ? c : 0;
-  case 0x5401: { /* 吁 a sigh beside an exclamation (吁嗟, 长吁, 吁！): else, by itself, 籲 to appeal */
-    /* 嗟 嘻 兮 哉 乎 矣 叹 嘆 气 氣 嘘 噓 吁 ！ ! */
-    static const ZiNum sighAfter[] = {0x55DF, 0x563B, 0x516E, 0x54C9, 0x4E4E, 0x77E3, 0x53F9, 0x5606,
-                                      0x6C14, 0x6C23, 0x5618, 0x5653, 0x5401, 0xFF01, '!', 0};
-    /* 长 長 嗟 呜 嗚 噫 吁 */
-    static const ZiNum sighBefore[] = {0x957F, 0x9577, 0x55DF, 0x545C, 0x55DA, 0x566B, 0x5401, 0};
-    if (StringZin(sighAfter, after) || StringZin(sighBefore, before)) return c;
-    return !fjIsCJK(before) && endsClause(after) ? c : 0;
-  }
-  case 0x59DC: { /* 姜 ginger (薑) beside what is made or cooked with it; else the surname */
-    /* 汤 湯 茶 汁 丝 絲 片 末 糖 粉 黄 黃 蒜 葱 蔥 醋 饼 餅 块 塊 芽 枣 棗 */
-    static const ZiNum cookedAfter[] = {0x6C64, 0x6E6F, 0x8336, 0x6C41, 0x4E1D, 0x7D72, 0x7247, 0x672B,
-                                        0x7CD6, 0x7C89, 0x9EC4, 0x9EC3, 0x849C, 0x8471, 0x8525, 0x918B,
-                                        0x997C, 0x9905, 0x5757, 0x584A, 0x82BD, 0x67A3, 0x68D7, 0};
-    /* 生 嫩 干 乾 鲜 鮮 葱 蔥 蒜 切 */
-    static const ZiNum cookedBefore[] = {0x751F, 0x5AE9, 0x5E72, 0x4E7E, 0x9C9C, 0x9BAE, 0x8471,
-                                         0x8525, 0x849C, 0x5207, 0};
-    return hasZin(vars, n, 0x8591) && (StringZin(cookedAfter, after) || StringZin(cookedBefore, before)) ? 0x8591 : 0;
-  }
-  case 0x9762: { /* 面 noodles (麵) after what eats, cooks or holds them: 吃 煮 碗 擀 拌 炒 泡 卖 賣 食 (即食面) */
-    static const ZiNum eaten[] = {0x5403, 0x716E, 0x7897, 0x64C0, 0x62CC, 0x7092, 0x6CE1, 0x5356, 0x8CE3, 0x98DF, 0};
-    return hasZin(vars, n, 0x9EB5) && StringZin(eaten, before) ? 0x9EB5 : 0;
-  }
   case 0x4F59: { /* 余 I, me (余) in classical text; else the rest (餘) */
     /* before what I do or am: 亦 尚 将 將 独 獨 闻 聞 尝 嘗 曰 谓 謂 乃 既 欲 方 始 虽 雖 每
     ** 则 則 少 幼 左 未 且 又 今 昔 居 见 見 观 觀 读 讀 问 問 游 遊 来 來 归 歸 心 之 */
-    static const ZiNum doing[] = {0x4EA6, 0x5C1A, 0x5C06, 0x5C07, 0x72EC, 0x7368, 0x95FB, 0x805E, 0x5C1D, 0x5617,
-                                  0x66F0, 0x8C13, 0x8B02, 0x4E43, 0x65E2, 0x6B32, 0x65B9, 0x59CB, 0x867D, 0x96D6,
-                                  0x6BCF, 0x5219, 0x5247, 0x5C11, 0x5E7C, 0x5DE6, 0x672A, 0x4E14, 0x53C8, 0x4ECA,
-                                  0x6614, 0x5C45, 0x89C1, 0x898B, 0x89C2, 0x89C0, 0x8BFB, 0x8B80, 0x95EE, 0x554F,
-                                  0x6E38, 0x904A, 0x6765, 0x4F86, 0x5F52, 0x6B78, 0x5FC3, 0x4E4B, 0};
+    static const char32_t doing[] = U"亦尚将將独獨闻聞尝嘗曰谓謂乃既欲方始虽雖每则則少幼左未且又今昔居见見观觀读讀问問游遊来來归歸心之";
     /* after what is said, given or done to me, or felt for me: 况 況 与 與 嗟 识 識 使 令 告 语
     ** 語 视 視 顾 顧 示 为 為 怜 憐 赠 贈 遗 遺 谓 謂 悯 憫 悲 哀 */
-    static const ZiNum toMe[] = {0x51B5, 0x6CC1, 0x4E0E, 0x8207, 0x55DF, 0x8BC6, 0x8B58, 0x4F7F, 0x4EE4, 0x544A,
-                                 0x8BED, 0x8A9E, 0x89C6, 0x8996, 0x987E, 0x9867, 0x793A, 0x4E3A, 0x70BA, 0x601C,
-                                 0x6190, 0x8D60, 0x8D08, 0x9057, 0x907A, 0x8C13, 0x8B02, 0x60AF, 0x61AB, 0x60B2,
-                                 0x54C0, 0};
+    static const char32_t toMe[] = U"况況与與嗟识識使令告语語视視顾顧示为為怜憐赠贈遗遺谓謂悯憫悲哀";
     /* what is left over, heading a clause all the same (余花, 余情, 余子): 花 情 子 音 香 波 光
     ** 晖 暉 霞 生 年 力 粮 糧 钱 錢 味 韵 韻 温 溫 热 熱 威 勇 烬 燼 兴 興 事 业 業 孽 辉 輝 寒
     ** 春 芳 醉 梦 夢 响 響 地 数 數 款 额 額 量 下 声 聲 */
-    static const ZiNum leftOver[] = {0x82B1, 0x60C5, 0x5B50, 0x97F3, 0x9999, 0x6CE2, 0x5149, 0x6656, 0x6689, 0x971E,
-                                     0x751F, 0x5E74, 0x529B, 0x7CAE, 0x7CE7, 0x94B1, 0x9322, 0x5473, 0x97F5, 0x97FB,
-                                     0x6E29, 0x6EAB, 0x70ED, 0x71B1, 0x5A01, 0x52C7, 0x70EC, 0x71FC, 0x5174, 0x8208,
-                                     0x4E8B, 0x4E1A, 0x696D, 0x5B7D, 0x8F89, 0x8F1D, 0x5BD2, 0x6625, 0x82B3, 0x9189,
-                                     0x68A6, 0x5922, 0x54CD, 0x97FF, 0x5730, 0x6570, 0x6578, 0x6B3E, 0x989D, 0x984D,
-                                     0x91CF, 0x4E0B, 0x58F0, 0x8072, 0};
+    static const char32_t leftOver[] = U"花情子音香波光晖暉霞生年力粮糧钱錢味韵韻温溫热熱威勇烬燼兴興事业業孽辉輝寒春芳醉梦夢响響地数數款额額量下声聲";
     /* what ends a place's name: 县 縣 市 镇 鎮 区 區 村 乡 鄉 州 郡 城 */
-    static const ZiNum placeEnds[] = {0x53BF, 0x7E23, 0x5E02, 0x9547, 0x93AE, 0x533A, 0x5340, 0x6751,
-                                      0x4E61, 0x9109, 0x5DDE, 0x90E1, 0x57CE, 0};
+    static const char32_t placeEnds[] = U"县縣市镇鎮区區村乡鄉州郡城";
     if (numeralBefore(fi, 1)) return 0;
     /* what is left after "only", "in vain", "still" (唯余昔时泪, 空余黄鹤楼, 犹余):
     ** 唯 惟 只 但 空 犹 猶 尚 徒 仅 僅 */
-    static const ZiNum remains[] = {0x552F, 0x60DF, 0x53EA, 0x4F46, 0x7A7A, 0x72B9, 0x7336, 0x5C1A,
-                                    0x5F92, 0x4EC5, 0x50C5, 0};
-    if (StringZin(remains, before) && hasZin(vars, n, 0x9918)) return 0x9918;
-    if (fjIsCJK(after) && StringZin(doing, after)) return c;
+    static const char32_t remains[] = U"唯惟只但空犹猶尚徒仅僅";
+    if (inChars(remains, before) && hasZin(vars, n, 0x9918)) return 0x9918;
+    if (fjIsCJK(after) && inChars(doing, after)) return c;
     /* the first character of a place's name (余江县, 余江人; 余杭, 余姚 and 余干 are
     ** words): another hanzi and a place's ending after it, or 江 beginning no word */
     ZiNum afterNext = fi->array[FJ_CUR + 2];
     /* but I go to, stay in or govern a place: 至 到 过 過 入 出 登 抵 返 还 還 往 宿 住 离 離 经
     ** 經 赴 在 于 於 守 治 任 宰 (余至县, 余入城) */
-    static const ZiNum goes[] = {0x81F3, 0x5230, 0x8FC7, 0x904E, 0x5165, 0x51FA, 0x767B, 0x62B5, 0x8FD4,
-                                 0x8FD8, 0x9084, 0x5F80, 0x5BBF, 0x4F4F, 0x79BB, 0x96E2, 0x7ECF, 0x7D93,
-                                 0x8D74, 0x5728, 0x4E8E, 0x65BC, 0x5B88, 0x6CBB, 0x4EFB, 0x5BB0, 0};
-    if (fjIsCJK(after) && fi->array[FJ_CUR + 1] == after && StringZin(placeEnds, afterNext) && !StringZin(goes, after))
+    static const char32_t goes[] = U"至到过過入出登抵返还還往宿住离離经經赴在于於守治任宰";
+    if (fjIsCJK(after) && fi->array[FJ_CUR + 1] == after && inChars(placeEnds, afterNext) && !inChars(goes, after))
       return 0;
     if (after == 0x6C5F && fi->array[FJ_CUR + 1] == after && !beginsWord(fi, FJ_CUR + 1)) return 0;
     /* what is left over outweighs what is done to me (悯余声之寂寞: the lingering voice) */
-    if (fjIsCJK(after) && StringZin(leftOver, after)) return 0;
+    if (fjIsCJK(after) && inChars(leftOver, after)) return 0;
     MVBool heads = !fjIsCJK(before) && fjIsCJK(after);
-    return StringZin(toMe, before) || heads ? c : 0;
+    return inChars(toMe, before) || heads ? c : 0;
   }
-  case 0x6597: /* 斗 before 酒 or after a numeral */
-    return after == 0x9152 || StringZin(numerals, before) ? c : 0;
   default: return 0;
   }
 }
 
-/* The simple form that the characters around c decide where no word does,
-** or 0: 著 after 所 is to write (某某所著), not the particle 着 that it
-** mostly is elsewhere; 乾 the trigram stays 乾 (乾卦, 乾元). vars holds c's
-** n simple forms. */
-static ZiNum
-simpleContextForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n)
-{
-  if (c == 0x8457 && hasZin(vars, n, c) && fi->array[FJ_CUR - 1] == 0x6240) return c; /* 所著 */
-  /* 乾 the trigram and heaven before 卦 元 坤 象 道 纲 綱 宅 陵 嘉 清 (乾卦, 乾元, 乾清宫),
-  ** as OpenCC's phrases keep it */
-  static const ZiNum heaven[] = {0x5366, 0x5143, 0x5764, 0x8C61, 0x9053, 0x7EB2, 0x7DB1,
-                                 0x5B85, 0x9675, 0x5609, 0x6E05, 0};
-  if (c == 0x4E7E && hasZin(vars, n, c) && StringZin(heaven, fi->array[FJ_CUR + 1])) return c;
-  return 0;
-}
-
 /* The full form that the characters around c decide against the word the
-** dictionary finds, or 0: 征人 is the traveller or soldier of verse, where
-** the word's 徵人 (to recruit) holds only before 启事 or 广告; 被发 is
-** loosened hair (被髮) in its set phrases (被发左衽, 被发入山, 被发佯狂,
-** 被发文身) and at a clause's end, where the word 发文 would claim it; 须
-** after an adverb is must (只须发送, 必须知道: 須), where 须发 (beard and
-** hair) or 须知 would claim it; 余 in a line of the Songs of Chu is I
+** dictionary finds, or 0, besides the sense table's rules that outweigh a
+** word (征人, 被发, 只须发送, 数百里外): 余 in a line of the Songs of Chu is I
 ** (余情, 余马). */
 static ZiNum
 formOverWord(FanJianInfo *fi, ZiNum c)
 {
-  ZiNum before = fi->array[FJ_CUR - 1], after = fi->array[FJ_CUR + 1], after2 = fi->array[FJ_CUR + 2];
-  if (c == 0x5F81 && after == 0x4EBA) { /* 征人 */
-    /* 启 啟 广 廣 告 事 */
-    static const ZiNum recruiting[] = {0x542F, 0x555F, 0x5E7F, 0x5EE3, 0x544A, 0x4E8B, 0};
-    return StringZin(recruiting, after2) ? 0 : c;
-  }
-  if (c == 0x987B) { /* 须 must (須) after an adverb, where 须发 or 须知 would claim it: 只须, 必须, 无须, 务须 */
-    /* 只 必 无 無 毋 务 務 亦 也 还 還 莫 何 但 自 终 終 仍 应 應 均 皆 俱 都 尚 当 當 犹 猶 */
-    static const ZiNum adverbs[] = {0x53EA, 0x5FC5, 0x65E0, 0x7121, 0x6BCB, 0x52A1, 0x52D9, 0x4EA6, 0x4E5F, 0x8FD8,
-                                    0x9084, 0x83AB, 0x4F55, 0x4F46, 0x81EA, 0x7EC8, 0x7D42, 0x4ECD, 0x5E94, 0x61C9,
-                                    0x5747, 0x7686, 0x4FF1, 0x90FD, 0x5C1A, 0x5F53, 0x7576, 0x72B9, 0x7336, 0};
-    return StringZin(adverbs, before) ? 0x9808 : 0;
-  }
+  ZiNum before = fi->array[FJ_CUR - 1];
   /* 余 is I in a line of the Songs of Chu, whose lines hold 兮 (苟余情其信姱以练要兮,
   ** 饮余马于咸池兮), over a word it begins (余情); not after a number or
   ** ending a word (百余, 其余) */
@@ -919,11 +631,6 @@ formOverWord(FanJianInfo *fi, ZiNum c)
     MirvakItem items[FJ_WORD_ENTRIES];
     ZiNum pair[2] = {before, c};
     if (!fjIsCJK(before) || CiaAskIndexMultipleKeepOpen(pair, 2, items, FJ_WORD_ENTRIES, &fi->tree) == 0) return c;
-  }
-  if (c == 0x53D1 && before == 0x88AB) { /* 被发 */
-    /* 左 入 佯 阳 陽 缨 纓 */
-    static const ZiNum hairAfter[] = {0x5DE6, 0x5165, 0x4F6F, 0x9633, 0x967D, 0x7F28, 0x7E93, 0};
-    if (StringZin(hairAfter, after) || (after == 0x6587 && after2 == 0x8EAB) || endsClause(after)) return 0x9AEE;
   }
   return 0;
 }
@@ -1132,9 +839,14 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 /* Whether some Cidian word of at least minLen characters in w[lo..hi]
 ** overlaps w[s..s+len) without holding the current character: then the
 ** characters it shares with w[s..s+len) most likely belong to it (天网恢恢 |
-** 复用 claims the second 恢 from 恢复; 限制 | 造成 claims 造 from 制造). */
+** 复用 claims the second 恢 from 恢复; 限制 | 造成 claims 造 from 制造). A
+** word as long as w[s..s+len) does not claim when the counts meet it at
+** most RARE_CLAIM times in a million words and less often than that word
+** (freq): 把头 (a gangmaster, met once) does not take 头 from 头发 in
+** 他把头发给剪了. */
+#define RARE_CLAIM 1
 static MVBool
-claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen)
+claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen, i32 freq)
 {
   int e = s + len - 1;
   for (int a = lo; a <= hi; a++)
@@ -1142,7 +854,9 @@ claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, i
       if (a <= FJ_CUR && b >= FJ_CUR) continue;                /* holds the current character */
       if (b < s || a > e || (a <= s && b >= e)) continue;       /* no overlap, or covers the word */
       MirvakItem items[FJ_WORD_ENTRIES];
-      if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) > 0) return 1;
+      if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) == 0) continue;
+      i32 f = b - a + 1 > len ? 0x7FFF : wordFreq(fi, items[0]);
+      if (f < 0 || f > RARE_CLAIM || f >= freq) return 1; /* a word the counts never met claims */
     }
   return 0;
 }
@@ -1195,9 +909,9 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
       int bestRank = 8;
       i32 bestFreq = -2;
       for (int k = 0; k < count; k++) {
-        int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
-        if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len)) rank = 1;
         i32 f = wordFreq(fi, items[k]);
+        int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1, f) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
+        if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len, f)) rank = 1;
         if (rank < bestRank || (rank == bestRank && f > bestFreq)) best = k, bestRank = rank, bestFreq = f;
       }
     }
@@ -1399,11 +1113,13 @@ fanJianInner(ProgressEventInfo *pei)
         ** then the neighbours, then the form frequency prefers */
         MVBool judged = !(fi->alone && fi->showAmbig) && fi->b == nullptr;
         ZiNum z = judged && !fi->simplify ? formOverWord(fi, c) : 0;
+        if (z == 0 && judged && !fi->simplify && !(hasZin(fi->zinVariants, n, c) && windowIsFull(fi)))
+          z = senseForm(fi, c, fi->zinVariants, n, SENSE_OVER);
         if (z == 0) z = GetZiVarFromPhrase(fi);
         ZiNum near = 0;
         if (z != (ZiNum)-1 && z != 0) {
           fjWrite(fi, &out, c, z, &changed);
-        } else if (judged && (near = fi->simplify ? simpleContextForm(fi, c, fi->zinVariants, n)
+        } else if (judged && (near = fi->simplify ? senseForm(fi, c, fi->zinVariants, n, SENSE_SURE)
                                                   : contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
         } else if (preferred != 0 && judged && !standsAlone(fi)) {

@@ -42,6 +42,7 @@
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
+#include "convert/ch_sense.h"
 
 #include "base/ch_cfg.h"
 #include "base/ch_sys.h"
@@ -521,31 +522,10 @@ entriesInScriptFirst(HanziToPinyinInfo *hi, const ZiNum *z, size_t n, MirvakItem
 }
 
 /* How the word z[0..n) is a verb by its senses, as the gloss of its first
-** entry that is not a name gives them: VERB_FIRST when its first sense is
-** a verb, VERB_SOME when some sense is ("to mount (a storage device)",
-** "preparation; to prepare"); a label in parentheses before a sense is
-** passed over ("(literary) to give"). A word the Cidian lacks is no verb. */
-#define VERB_FIRST 1
-#define VERB_SOME 2
-static int
-glossVerbSenses(const std::string &gloss)
-{
-  int verb = 0;
-  for (size_t at = 0, sense = 0; at < gloss.size(); sense++) {
-    size_t end = gloss.find(';', at);
-    if (end == std::string::npos) end = gloss.size();
-    size_t b = gloss.find_first_not_of(' ', at);
-    while (b < end && gloss[b] == '(') {
-      size_t close = gloss.find(')', b);
-      if (close == std::string::npos || close > end) break;
-      b = gloss.find_first_not_of(' ', close + 1);
-    }
-    if (b < end && gloss.compare(b, 3, "to ") == 0) verb |= sense == 0 ? VERB_FIRST | VERB_SOME : VERB_SOME;
-    at = end + 1;
-  }
-  return verb;
-}
-
+** entry that is not a name gives them (SenseGlossVerbs). A word the Cidian
+** lacks is no verb. */
+#define VERB_FIRST SENSE_VERB_FIRST
+#define VERB_SOME SENSE_VERB_SOME
 static int
 verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
 {
@@ -560,7 +540,7 @@ verbSenses(HanziToPinyinInfo *hi, const ZiNum *z, size_t n)
     std::string band, gloss;
     if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty())
       continue;
-    verb = glossVerbSenses(gloss);
+    verb = SenseGlossVerbs(gloss);
     break;
   }
   if (hi->verbs->size() >= PY_CACHE_MAX) hi->verbs->clear();
@@ -576,11 +556,11 @@ static MVBool
 nounEntryFirst(HanziToPinyinInfo *hi, MirvakItem *items, size_t count)
 {
   std::string band, gloss;
-  if (count < 2 || !entryBands(hi, items[0], &band, &gloss) || !(glossVerbSenses(gloss) & VERB_FIRST)) return 0;
+  if (count < 2 || !entryBands(hi, items[0], &band, &gloss) || !(SenseGlossVerbs(gloss) & VERB_FIRST)) return 0;
   for (size_t k = 1; k < count; k++) {
     const std::string &py = ciReadingOf(hi, items[k]);
     if (py.empty() || IsAlreadyCapital(py.c_str()) || !entryBands(hi, items[k], &band, &gloss) || gloss.empty() ||
-        (glossVerbSenses(gloss) & VERB_FIRST))
+        (SenseGlossVerbs(gloss) & VERB_FIRST))
       continue;
     std::rotate(items, items + k, items + k + 1);
     return 1;
@@ -680,20 +660,25 @@ inSet(ZiNum c, const ZiNum *set)
   return StringZin(set, c) != nullptr;
 }
 
+/* The same for a set written as characters (U"以而所"). */
+static MVBool
+inSet(ZiNum c, const char32_t *set)
+{
+  for (; *set; set++)
+    if ((ZiNum)*set == c) return 1;
+  return 0;
+}
+
 /* Words of classical grammar that no aspect particle follows, before which
 ** 著 is to write or to make plain (以著此書, 而著, 所著, 乃著, 遂著): 以 而 所 之 其
 ** 乃 则 則 遂 亦 且 */
-static const ZiNum grammarWords[] = {0x4EE5, 0x800C, 0x6240, 0x4E4B, 0x5176, 0x4E43,
-                                     0x5219, 0x5247, 0x9042, 0x4EA6, 0x4E14, 0};
+static const char32_t grammarWords[] = U"以而所之其乃则則遂亦且";
 
-static const ZiNum useFirstCiOnly[] = {0x7684, 0x8FD9, 0x9019, 0x90A3, 0x90FD, 0x8AB0, 0x8C01, 0x5417,
-                                       0x55CE, 0x6709, 0x548C, 0x4ECE, 0x5403, 0};
+static const char32_t useFirstCiOnly[] = U"的这這那都誰谁吗嗎有和从吃";
 /* the markers of what is handled or where it goes: 把, 被, 往, 給 and 给 */
-static const ZiNum handlingMarks[] = {0x628A, 0x88AB, 0x5F80, 0x7ED9, 0x7D66, 0};
-static const ZiNum numerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03,
-                                 0x516B, 0x4E5D, 0x5341, 0x4E24, 0x5169, 0};
-static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
-                                       0x5341, 0x4E24, 0x51E0, 0x5E7E, 0x4E07, 0x54EA, 0x90A3, 0};
+static const char32_t handlingMarks[] = U"把被往给給";
+static const char32_t numerals[] = U"一二三四五六七八九十两兩";
+static const char32_t measureNumbers[] = U"一二三四五六七八九十两几幾万哪那";
 
 /* The reading the context puts first for a one-character word c, or 0 for
 ** none: L is the previous word's last character (0 when forgotten), S
@@ -706,9 +691,6 @@ static const ZiNum measureNumbers[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0
 **       pronoun or 还 (你得走); otherwise the complement de (跑得快)
 **   个  gè after a lone number or 打, or after digits; otherwise the
 **       neutral ge where the dictionary has it
-**   只  the measure word zhī after a lone number, a lone demonstrative
-**       (这只猫, 那只, 哪只, 每只, 另只, 某只, 该只, 此只, 各只) or digits;
-**       otherwise zhǐ (只有 and 只是 are words of their own)
 **   行  the measure word háng (a line) after a lone number, 每 or digits
 **   行  háng also after a word ending in a numeral (第一行)
 **   重  the measure word chóng (a layer) after a lone number (九重)
@@ -731,57 +713,44 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   MVBool number = (S && inSet(L, measureNumbers)) || afterDigit;
   switch (c) {
   case 0x5730: { /* 地 */
-    static const ZiNum after[] = {0x4E86, 0x5169, 0x4E24, 0x584A, 0x5757, 0x8FD9, 0x9019, 0};
+    static const char32_t after[] = U"了兩两塊块这這";
     /* adjectives that stand alone before the adverbial de (很好地, 快地) */
-    static const ZiNum manner[] = {0x597D, 0x5FEB, 0x6162, 0x65E9, 0x591A, 0x5C11, 0x7D27, 0x7DCA, 0x7A33,
-                                   0x7A69, 0x7EC6, 0x7D30, 0x72E0, 0x731B, 0x8F7B, 0x8F15, 0x9759, 0x975C,
-                                   0x6697, 0x5077, 0x9ED8, 0x7A7A, 0x767D, 0x6E10, 0x6F38, 0};
+    static const char32_t manner[] = U"好快慢早多少紧緊稳穩细細狠猛轻輕静靜暗偷默空白渐漸";
     MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0 || (S && !inSet(L, manner));
     return PySpy(di ? "di4" : "de");
   }
   case 0x5F97: { /* 得 */
-    static const ZiNum a[] = {0x60F3, 0x800C, 0x540C, 0};
-    static const ZiNum b[] = {0x4F60, 0x4ED6, 0x5979, 0x60A8, 0x6211, 0x8FD8, 0x9084, 0};
+    static const char32_t a[] = U"想而同";
+    static const char32_t b[] = U"你他她您我还還";
     if (L == 0 || de || (S && inSet(L, a))) return PySpy("de2");
     if (L == 0x4EEC || L == 0x5011 || (S && inSet(L, b))) return PySpy("dei3");
     return PySpy("de");
   }
   case 0x4E2A:
   case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
-  case 0x53EA:
-  case 0x96BB: { /* 只 隻 */
-    /* 这 這 那 哪 每 另 某 该 該 此 各 */
-    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
-    /* a numeral ending a word counts too: 另一只, 第一只, 每一只 */
-    return PySpy(number || (S && inSet(L, pointing)) || inSet(L, numerals) ? "zhi1" : "zhi3");
-  }
   case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
   case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
   case 0x5DEE: /* 差: an errand after 听 (听差, a servant) */ return S && (L == 0x542C || L == 0x807D) ? PySpy("chai1") : 0;
   case 0x95F7:
   case 0x60B6: { /* 闷 悶: stuffy after a word of degree said of the air (太闷, 好闷, 真闷) */
-    static const ZiNum degree[] = {0x592A, 0x597D, 0x771F, 0};
+    static const char32_t degree[] = U"太好真";
     return S && inSet(L, degree) ? PySpy("men1") : 0;
   }
   case 0x5174:
   case 0x8208: { /* 兴 興: a given name after a lone common surname (李兴, 王兴) */
-    static const ZiNum surnames[] = {0x738B, 0x674E, 0x5F20, 0x5F35, 0x5218, 0x5289, 0x9648, 0x9673, 0x6768,
-                                     0x694A, 0x8D75, 0x8D99, 0x9EC4, 0x5468, 0x5434, 0x5433, 0x5F90, 0x5B59,
-                                     0x5B6B, 0x80E1, 0x6731, 0x6797, 0x90ED, 0x7F57, 0x7F85, 0x6881, 0x5B8B,
-                                     0x90D1, 0x912D, 0x8C22, 0x8B1D, 0x97E9, 0x97D3, 0x5510, 0x51AF, 0x99AE, 0};
+    static const char32_t surnames[] = U"王李张張刘劉陈陳杨楊赵趙黄周吴吳徐孙孫胡朱林郭罗羅梁宋郑鄭谢謝韩韓唐冯馮";
     return S && inSet(L, surnames) ? PySpy("xing1") : 0;
   }
   case 0x8F7D:
   case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
   case 0x5377: { /* 卷 */
     /* 载 載 藏 统 統 的 该 該 此 每 */
-    static const ZiNum volume[] = {0x8F7D, 0x8F09, 0x85CF, 0x7EDF, 0x7D71, 0x7684, 0x8BE5, 0x8A72, 0x6B64, 0x6BCF, 0};
+    static const char32_t volume[] = U"载載藏统統的该該此每";
     return number || inSet(L, numerals) || inSet(L, volume) ? PySpy("juan4") : 0;
   }
   case 0x957F:
   case 0x9577: { /* 长 長 */
-    static const ZiNum degree[] = {0x5F88, 0x592A, 0x6700, 0x66F4, 0x8F83, 0x8F03, 0x8D8A, 0x591A,
-                                   0x633A, 0x591F, 0x5920, 0x4E0D, 0x771F, 0};
+    static const char32_t degree[] = U"很太最更较較越多挺够夠不真";
     return (S && inSet(L, degree)) || L == 0x4E48 || L == 0x9EBC ? PySpy("chang2") : 0;
   }
   case 0x4E3A:
@@ -789,9 +758,7 @@ contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
   case 0x7232: { /* 为 為 爲 */
     /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为; each
     ** other's: 互为 */
-    static const ZiNum turned[] = {0x5316, 0x6539, 0x8BBE, 0x8A2D, 0x5206, 0x8BD1, 0x8B6F, 0x8F6C, 0x8F49,
-                                   0x53D8, 0x8B8A, 0x5B9A, 0x7F6E, 0x5217, 0x89C6, 0x8996, 0x66F4, 0x8BA4,
-                                   0x8A8D, 0x6210, 0x4F5C, 0x79F0, 0x7A31, 0x4E92, 0};
+    static const char32_t turned[] = U"化改设設分译譯转轉变變定置列视視更认認成作称稱互";
     return inSet(L, turned) ? PySpy("wei2") : 0;
   }
   default: return 0;
@@ -830,6 +797,7 @@ typedef struct PyCopyState {
   MVBool prevAdjacent = 0;   /* nothing but blanks and separators between it and the word being read */
   const std::string *text = nullptr; /* the range's text */
   size_t textAfter = 0;              /* where the chunk being read ends in it */
+  size_t chunkFrom = 0;              /* and where it begins */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
@@ -895,16 +863,14 @@ weiAhead(const PyCopyState *ps)
   if (!seq.empty() && seq.back() != 0) seq.push_back(0);
   /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿 己; 我们 你们 他们 她们 它们 咱们
   ** and their full forms, 大家, 自己, 别人, 他人, 人们, 阿谁 */
-  static const ZiNum persons[] = {0x6211, 0x4F60, 0x60A8, 0x4ED6, 0x5979, 0x5B83, 0x541B, 0x6C5D, 0x5C14, 0x723E,
-                                  0x8C01, 0x8AB0, 0x4E4B, 0x5176, 0x543E, 0x5F7C, 0x537F, 0x5DF1, 0};
-  static const ZiNum plural[] = {0x4EEC, 0x5011, 0};
+  static const char32_t persons[] = U"我你您他她它君汝尔爾谁誰之其吾彼卿己";
+  static const char32_t plural[] = U"们們";
   size_t words = 0;
   MVBool afterDe = 0; /* the word after 的 is what it qualifies: 为不同的设置 names a setting */
   /* so is a lone character after a lone word of place right after 为:
   ** 为内朝 names the inner court, 为东门 the east gate. 内 內 外 东 東 西 南 北 中 前 后 後
   ** 左 右 */
-  static const ZiNum placeWords[] = {0x5185, 0x5167, 0x5916, 0x4E1C, 0x6771, 0x897F, 0x5357, 0x5317,
-                                     0x4E2D, 0x524D, 0x540E, 0x5F8C, 0x5DE6, 0x53F3, 0};
+  static const char32_t placeWords[] = U"内內外东東西南北中前后後左右";
   MVBool afterPlace = 0;
   for (size_t k = 0; k < seq.size();) {
     if (seq[k] == 0) {
@@ -943,7 +909,7 @@ weiAhead(const PyCopyState *ps)
     if (!afterDe && !(afterPlace && n == 1) && ((n == 1 && w[0] == 0x800C) || (verbSenses(hi, w, n) & VERB_SOME)))
       return AHEAD_VERB; /* 而 */
     /* 寿 壽 隐 隱, the last word of the clause and not the first */
-    static const ZiNum classicalVerbs[] = {0x5BFF, 0x58FD, 0x9690, 0x96B1, 0};
+    static const char32_t classicalVerbs[] = U"寿壽隐隱";
     if (n == 1 && words > 0 && inSet(w[0], classicalVerbs) && k + 2 == seq.size()) return AHEAD_VERB;
     afterDe = n == 1 && w[0] == 0x7684; /* 的 */
     afterPlace = words == 0 && n == 1 && inSet(w[0], placeWords);
@@ -1100,51 +1066,15 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
   case 0x4E3A:
   case 0x70BA:
   case 0x7232: /* 为 為 爲 */ return ps->text != nullptr && weiIsWei2(ps) ? PySpy("wei2") : 0;
-  case 0x5E72: { /* 干 */
-    static const ZiNum doers[] = {0x4E0D, 0x6CA1, 0x6C92, 0x522B, 0x5225, 0x8981, 0x60F3, 0x80AF, 0x6562, 0x80FD,
-                                  0x4F1A, 0x6703, 0x90FD, 0x4E5F, 0x8FD8, 0x9084, 0x5C31, 0x518D, 0x624D, 0x53C8,
-                                  0x53BB, 0x6765, 0x4F86, 0x8C01, 0x8AB0, 0x4E48, 0x9EBC, 0x6837, 0x6A23, 0x6211,
-                                  0x4F60, 0x4ED6, 0x5979, 0x5B83, 0x4EEC, 0x5011, 0x60A8, 0x54B1, 0x597D, 0x82E6,
-                                  0x86EE, 0x883B, 0x786C, 0x5B9E, 0x5BE6, 0x50BB, 0x778E, 0x4E71, 0x4E82, 0x7740,
-                                  0x8457, 0x5F97, 0x5728, 0x5FEB, 0x5148, 0x81EA, 0x5927, 0x6B7B, 0x662F, 0};
-    /* a party of people: 一干人, 一干人等, 一干众人 */
-    static const ZiNum party[] = {0x4EBA, 0x4F17, 0x773E, 0x7B49, 0};
-    static const ZiNum names[] = {0x5F90, 0x97E9, 0x97D3, 0}; /* 徐 韩 韓 */
-    if (afterLone && inSet(ps->prevLast, names)) return 0;
-    if (afterLone && ps->prevLast == 0x4E00 && inSet(next, party)) return PySpy("gan1");
-    if (afterLone && (ps->prevLast == 0x957F || ps->prevLast == 0x9577)) return PySpy("gan1"); /* 长干 */
-    /* a toast: 干一杯, 干这杯, 干了这杯: a cup counted or pointed at after it
-    ** (一 两 兩 这 這 那 此 了 and 杯 盅 碗) */
-    {
-      static const ZiNum counted[] = {0x4E00, 0x4E24, 0x5169, 0x8FD9, 0x9019, 0x90A3, 0x6B64, 0x4E86, 0};
-      static const ZiNum cups[] = {0x676F, 0x76C5, 0x7897, 0};
-      std::vector<ZiNum> z = hanziAhead(ps, 3);
-      size_t j = 0;
-      while (j < z.size() && j < 2 && inSet(z[j], counted)) j++;
-      if (j > 0 && j < z.size() && inSet(z[j], cups)) return PySpy("gan1");
-    }
-    return atEnd && ps->prevLast != 0 && !inSet(ps->prevLast, doers) ? PySpy("gan1") : 0;
-  }
   case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
-  case 0x53EA: { /* 只: zhǐ "only" after a demonstrative when a verb or a word of
-    ** mood follows (这只会让我: this will only), not the measure word of 这只猫 */
-    static const ZiNum pointing[] = {0x8FD9, 0x9019, 0x90A3, 0x54EA, 0x6BCF, 0x53E6, 0x67D0, 0x8BE5, 0x8A72, 0x6B64, 0x5404, 0};
-    /* 会 會 是 能 要 有 好 想 得 怕 需 够 夠 不 */
-    static const ZiNum mood[] = {0x4F1A, 0x6703, 0x662F, 0x80FD, 0x8981, 0x6709, 0x597D, 0x60F3,
-                                 0x5F97, 0x6015, 0x9700, 0x591F, 0x5920, 0x4E0D, 0};
-    if (!afterLone || !inSet(ps->prevLast, pointing)) return 0;
-    std::vector<ZiNum> w = nextWord(ps);
-    return !w.empty() && (inSet(w[0], mood) || (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) ? PySpy("zhi3") : 0;
-  }
   case 0x54B3: /* 咳: the sigh hāi stands as a clause of its own (咳，你呀); else to cough */
     return atEnd && ps->prevLast == 0 ? PySpy("hai1") : 0;
   case 0x91CD: { /* 重 chóng before a lone 华: 重华, the name of Shun (twice splendid); not 重 | 华丽 */
     std::vector<ZiNum> w = nextWord(ps);
     return w.size() == 1 && (w[0] == 0x534E || w[0] == 0x83EF) ? PySpy("chong2") : 0;
   }
-  case 0x585E: { /* 塞: not 出塞, 入塞 (to cross the frontier) */
-    if (afterLone && (ps->prevLast == 0x51FA || ps->prevLast == 0x5165)) return 0;
-    /* what is stuffed, a word of its own after it in prose (塞鼻子, 塞耳朵) */
+  case 0x585E: { /* 塞 (the frontier where it is a place: the sense table)
+    ** what is stuffed, a word of its own after it in prose (塞鼻子, 塞耳朵) */
     MVBool object = !ps->verseEnds && nextWord(ps).size() >= 2;
     return (ps->sinceBa >= 0 && ps->sinceBa <= 4) || object ? PySpy("sai1") : 0;
   }
@@ -1157,32 +1087,30 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
   }
   case 0x4E58: { /* 乘 */
     /* 一 二 三 四 五 六 七 八 九 十 两 兩 百 千 万 萬 */
-    static const ZiNum counts[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D,
-                                   0x5341, 0x4E24, 0x5169, 0x767E, 0x5343, 0x4E07, 0x842C, 0};
+    static const char32_t counts[] = U"一二三四五六七八九十两兩百千万萬";
     MVBool multiplied = inSet(next, counts) || next == 0x4EE5;
     return afterLone && inSet(ps->prevLast, counts) && !multiplied ? PySpy("sheng4") : 0;
   }
   case 0x8457: { /* 著 */
     /* 以 于 於 乎 也 矣 者 之 而 焉 哉 兮 有 */
-    static const ZiNum particles[] = {0x4EE5, 0x4E8E, 0x65BC, 0x4E4E, 0x4E5F, 0x77E3, 0x8005, 0x4E4B, 0x800C,
-                                      0x7109, 0x54C9, 0x516E, 0x6709, 0};
+    static const char32_t particles[] = U"以于於乎也矣者之而焉哉兮有";
     if (afterLone && inSet(ps->prevLast, grammarWords)) return PySpy("zhu4");
     return ps->hi->script < 0 && next != 0 && !inSet(next, particles) ? PySpy("zhuo2") : 0;
   }
   case 0x5FB5: { /* 徵 */
     /* the note zhǐ among the five notes or named as a note: 宫 宮 商 角 羽 变 變
     ** before it (变徵), 音 调 調 声 聲 after it (徵音) */
-    static const ZiNum notes[] = {0x5BAB, 0x5BAE, 0x5546, 0x89D2, 0x7FBD, 0x53D8, 0x8B8A, 0};
-    static const ZiNum named[] = {0x97F3, 0x8C03, 0x8ABF, 0x58F0, 0x8072, 0x7FBD, 0};
+    static const char32_t notes[] = U"宫宮商角羽变變";
+    static const char32_t named[] = U"音调調声聲羽";
     return (afterLone && inSet(ps->prevLast, notes)) || inSet(next, named) ? PySpy("zhi3") : 0;
   }
   case 0x5377: { /* 卷 */
     /* a volume's place in its set: 上 下 全 首 末 前 后 後 */
-    static const ZiNum places[] = {0x4E0A, 0x4E0B, 0x5168, 0x9996, 0x672B, 0x524D, 0x540E, 0x5F8C, 0};
+    static const char32_t places[] = U"上下全首末前后後";
     /* what rolls things up: 风 風 浪 潮 (北风卷地, 巨浪卷走) */
-    static const ZiNum rollers[] = {0x98CE, 0x98A8, 0x6D6A, 0x6F6E, 0};
+    static const char32_t rollers[] = U"风風浪潮";
     /* what a volume has or is given: 的 设 設 管 (卷的名称, 卷设置, 卷管理) */
-    static const ZiNum itsOwn[] = {0x7684, 0x8BBE, 0x8A2D, 0x7BA1, 0};
+    static const char32_t itsOwn[] = U"的设設管";
     MVBool named = !ps->prevSingle && ps->prevLast != 0 && !inSet(ps->prevLast, rollers) &&
                    (next == 0 || inSet(next, itsOwn));
     return named || (afterLone && inSet(ps->prevLast, places) && next == 0) ? PySpy("juan4") : 0;
@@ -1190,9 +1118,7 @@ clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
   case 0x8F7D:
   case 0x8F09: { /* 载 載 */
     /* 书 書 史 志 传 傳 经 經 籍 册 冊 典 报 報 刊 篇 章 谱 譜 录 錄 记 記 */
-    static const ZiNum writings[] = {0x4E66, 0x66F8, 0x53F2, 0x5FD7, 0x4F20, 0x50B3, 0x7ECF, 0x7D93, 0x7C4D,
-                                     0x518C, 0x518A, 0x5178, 0x62A5, 0x5831, 0x520A, 0x7BC7, 0x7AE0, 0x8C31,
-                                     0x8B5C, 0x5F55, 0x9304, 0x8BB0, 0x8A18, 0};
+    static const char32_t writings[] = U"书書史志传傳经經籍册冊典报報刊篇章谱譜录錄记記";
     MVBool recorded = afterLone && ps->prevLast == 0x6240 && (next == 0 || next == 0x8005);
     return inSet(ps->prevLast, writings) || recorded || next == 0x4E8E || next == 0x65BC ? PySpy("zai3") : 0;
   }
@@ -1394,62 +1320,6 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
   return out;
 }
 
-/* The reading the next character puts first for a lone c, or 0: 还 before
-** what is given back (还钱, 还书, 还给) is huán, 长 before what grows
-** (长得, 长出) zhǎng, 塞 before what is stuffed in (塞进, 塞满) sāi, 干
-** before what is dry (干净, 干杯) gān, 行
-** before a line's parts (行首, 行尾) háng, 卷 before what counts or names
-** volumes (卷号, 卷数, 卷标, 卷名) juàn and before what comes in rolls
-** (两卷胶卷) juǎn, 粘 before what is sticky (粘性, 粘液) nián, and in classical
-** text 遗 before whom it gives to (遗我) wèi, 冯 before what it leans on
-** (冯虚, 冯轩) píng; a reading the dictionaries leave out (遗 wèi) is
-** taken all the same. */
-static PySyl
-readingBefore(ZiNum c, ZiNum next)
-{
-  static const ZiNum givenBack[] = {0x94B1, 0x9322, 0x4E66, 0x66F8, 0x503A, 0x50B5, 0x7ED9, 0x7D66, 0};
-  /* what grows: 长得, 长出, 长满, 长成 */
-  static const ZiNum grown[] = {0x5F97, 0x51FA, 0x6EE1, 0x6EFF, 0x6210, 0};
-  /* what is stuffed in: 塞进, 塞满, 塞住, 塞入, 塞给, 塞到, 塞了, 塞着, 塞在, 塞回 */
-  static const ZiNum stuffed[] = {0x8FDB, 0x9032, 0x6EE1, 0x6EFF, 0x4F4F, 0x5165, 0x7ED9, 0x7D66, 0x5230,
-                                  0x4E86, 0x7740, 0x8457, 0x5728, 0x56DE, 0};
-  /* what is dry: 干净, 干燥, 干杯 */
-  static const ZiNum dry[] = {0x51C0, 0x6DE8, 0x71E5, 0x676F, 0};
-  if (next == 0) return 0;
-  if ((c == 0x8FD8 || c == 0x9084) && inSet(next, givenBack)) return PySpy("huan2");
-  if ((c == 0x957F || c == 0x9577) && inSet(next, grown)) return PySpy("zhang3");
-  if (c == 0x585E && inSet(next, stuffed)) return PySpy("sai1");
-  if (c == 0x5E72 && inSet(next, dry)) return PySpy("gan1");
-  /* reaching the sky: 干云, 干霄 */
-  if (c == 0x5E72 && (next == 0x4E91 || next == 0x96F2 || next == 0x9704)) return PySpy("gan1");
-  /* a volume's number, count, kind, set, label, name, group, path and
-  ** properties: 卷号, 卷数, 卷类型, 卷册, 卷宗, 卷标, 卷名, 卷组, 卷编号,
-  ** 卷路径, 卷属性 */
-  static const ZiNum volumes[] = {0x53F7, 0x865F, 0x6570, 0x6578, 0x7C7B, 0x985E, 0x518C, 0x518A, 0x5B97, 0x6807,
-                                  0x6A19, 0x540D, 0x7EC4, 0x7D44, 0x7F16, 0x7DE8, 0x8DEF, 0x5C5E, 0x5C6C, 0};
-  if (c == 0x5377 && inSet(next, volumes)) return PySpy("juan4");
-  /* sticky: 粘性, 粘滞, 粘液, 粘度, 粘稠, 粘膜, 粘土, 粘糊, 粘合, 粘痰, 粘米 */
-  static const ZiNum sticky[] = {0x6027, 0x6EDE, 0x6EEF, 0x6DB2, 0x5EA6, 0x7A20, 0x819C, 0x571F, 0x7CCA, 0x5408,
-                                 0x75F0, 0x7C73, 0};
-  if (c == 0x7C98 && inSet(next, sticky)) return PySpy("nian2");
-  /* what comes in rolls after a number (两卷胶卷, 三卷纸): film, tape,
-  ** paper, cloth, rope, thread: 胶 膠 磁 纸 紙 卫 衛 毯 布 绳 繩 线 線 带 帶 */
-  static const ZiNum rolled[] = {0x80F6, 0x81A0, 0x78C1, 0x7EB8, 0x7D19, 0x536B, 0x885B, 0x6BEF,
-                                 0x5E03, 0x7EF3, 0x7E69, 0x7EBF, 0x7DDA, 0x5E26, 0x5E36, 0};
-  if (c == 0x5377 && inSet(next, rolled)) return PySpy("juan3");
-  /* 遗 遺 wèi, to give, before whom it is given to (遗我双鲤鱼, 遗之): 我 你 君 汝 尔
-  ** 爾 之 其 吾 他 */
-  static const ZiNum givenTo[] = {0x6211, 0x4F60, 0x541B, 0x6C5D, 0x5C14, 0x723E, 0x4E4B, 0x5176, 0x543E, 0x4ED6, 0};
-  if ((c == 0x9057 || c == 0x907A) && inSet(next, givenTo)) return PySpy("wei4");
-  /* 冯 馮 píng, to lean on or to ride (冯虚御风, 冯轩, 冯几, 冯陵): 虚 虛 轩 軒 栏 欄 几
-  ** 陵; else the surname Féng */
-  static const ZiNum leanedOn[] = {0x865A, 0x865B, 0x8F69, 0x8ED2, 0x680F, 0x6B04, 0x51E0, 0x9675, 0};
-  if ((c == 0x51AF || c == 0x99AE) && inSet(next, leanedOn)) return PySpy("ping2");
-  /* a line's head, tail, end and number: 行首, 行尾, 行末, 行号码 */
-  if (c == 0x884C && (next == 0x9996 || next == 0x5C3E || next == 0x672B || next == 0x53F7)) return PySpy("hang2");
-  return 0;
-}
-
 /* Characters whose reading standing by themselves is not the one their
 ** words make most frequent. The Zidian lists a character's readings by
 ** their counts in running text, words included: 长 counts 长大, 校长 and
@@ -1508,6 +1378,67 @@ loneReading(ZiNum c)
   return 0;
 }
 
+/* The sense table's questions, answered from the word dictionary. */
+static MVBool
+senseIsWord(void *ask, const ZiNum *w, size_t n)
+{
+  MirvakItem items[READINGS_MAX];
+  return ciEntries((HanziToPinyinInfo *)ask, w, n, items) > 0;
+}
+
+static MVBool
+senseActsFirst(void *ask, const ZiNum *w, size_t n)
+{
+  HanziToPinyinInfo *hi = (HanziToPinyinInfo *)ask;
+  for (size_t len = std::min<size_t>(n, WORD_MAX); len >= 1; len--) {
+    MirvakItem items[READINGS_MAX];
+    if (ciEntries(hi, w, len, items) > 0) return (verbSenses(hi, w, len) & VERB_FIRST) != 0;
+  }
+  return 0;
+}
+
+/* The rule of the sense table (ch_sense) that decides the word of len
+** characters at ps->at of the chunk, of at least the given strength; null
+** when none does. The full-form copy asks the same table, so both copies
+** take one sense of a word; its rules outrank the context rules here (the
+** readings the next character decides, 还钱 huán, are all its own), for
+** lone characters and for words of several readings alike (干一杯 gān,
+** 卿大夫 dàfū). */
+static const SenseRule *
+senseHere(const PyCopyState *ps, size_t len, int strength)
+{
+  if (ps->text == nullptr || ps->chunk == nullptr || ps->at + len > ps->chunkLen) return nullptr;
+  const std::string &t = *ps->text;
+  size_t from = ps->chunkFrom;
+  int l = 0;
+  for (size_t k = 0; k < ps->at && from < t.size(); k++, from += (size_t)(l > 0 ? l : 1)) XfZinAt(t, from, &l);
+  size_t to = from;
+  for (size_t k = 0; k < len && to < t.size(); k++, to += (size_t)(l > 0 ? l : 1)) XfZinAt(t, to, &l);
+  SenseView v = {};
+  v.word = ps->chunk + ps->at;
+  v.len = len;
+  SenseViewFromText(&v, t, from, to);
+  v.ask = ps->hi;
+  v.isWord = senseIsWord;
+  v.actsFirst = senseActsFirst;
+  return SenseOf(&v, strength);
+}
+
+/* The reading of the rule r for its whole word as the word's readings are
+** compared: lower case, tone marks, no blanks (dàfū). */
+static std::string
+senseWordReading(const SenseRule *r, size_t len)
+{
+  std::string py;
+  for (size_t k = 0; k < len; k++) {
+    char b[40];
+    PySyl spy = SenseSpyAt(r, k);
+    if (spy == 0 || SpyPy(b, spy) != MV_OK) return std::string();
+    py += b;
+  }
+  return py;
+}
+
 /* The Zidian readings of the lone character c, the one its use alone and
 ** its neighbours give first; empty when the Zidian has none. */
 static std::vector<PySyl>
@@ -1531,8 +1462,12 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   }
   std::vector<PySyl> v = it->second;
   if (v.empty()) return v;
+  /* the sense the table gives the character here outranks the other rules,
+  ** but for 还 hái before the preposition 给 (stillGivesFor) */
   PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-        clause = clauseReading(ps, c, next), before = readingBefore(c, next);
+        clause = clauseReading(ps, c, next);
+  PySyl before = c == (ps->chunk && ps->at < ps->chunkLen ? ps->chunk[ps->at] : 0)
+                     ? SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0) : 0;
   if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
   moveReadingToFront(v, lone, [](PySyl x) { return x; });
   moveReadingToFront(v, context, [](PySyl x) { return x; });
@@ -1660,9 +1595,8 @@ writeIterationMark(PyCopyState *ps, ZiNum particle)
 static void
 readLoadingWordZai(const ZiNum *z, std::vector<CiReading> &cr)
 {
-  static const ZiNum loading[] = {0x4E0B, 0x4E0A, 0x5165, 0x88C5, 0x88DD, 0x52A0, 0x5378, 0x6302, 0x639B, 0x627F,
-                                  0x6EE1, 0x6EFF, 0x8FD0, 0x904B, 0x8D1F, 0x8CA0, 0x8D85, 0x8FC7, 0x904E, 0};
-  static const ZiNum zai[] = {0x8F7D, 0x8F09, 0};
+  static const char32_t loading[] = U"下上入装裝加卸挂掛承满滿运運负負超过過";
+  static const char32_t zai[] = U"载載";
   size_t at = inSet(z[0], zai) ? 0 : inSet(z[1], zai) ? 1 : 2;
   if (at == 2 || !inSet(z[1 - at], loading)) return;
   for (CiReading &e : cr) {
@@ -1713,10 +1647,11 @@ readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, si
   second.prevSingle = 1;
   second.prevProper = 0;
   second.afterDigit = 0;
+  second.at = ps->at + 1;
   std::vector<PySyl> a1 = orderedZiSpys(&second, z[1], next);
   if (a0.empty() || a1.empty()) return 0;
   if (sameReading(word[0].spy, a0[0]) && sameReading(word[1].spy, a1[0])) return 0; /* read alike either way */
-  static const ZiNum negations[] = {0x4E0D, 0x6CA1, 0x6C92, 0x672A, 0};
+  static const char32_t negations[] = U"不没沒未";
   double pw = fw == 0 || fw == 0xFFFF ? UNCOUNTED_WORD : (double)fw;
   if (z[1] == 0x4E86 && sameReading(word[1].spy, PySpy("liao3")) && !inSet(z[0], negations))
     return (double)f0 > APART_RATIO * pw;
@@ -1829,7 +1764,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             PyCopyState after = *ps;
             after.at = i + 1;
             std::vector<ZiNum> w = nextWord(&after);
-            static const ZiNum whose[] = {0x7684, 0x5176, 0x4E4B, 0};
+            static const char32_t whose[] = U"的其之";
             MVBool endsForOthers = i + 2 == n && ps->clauseEnds && !(ps->prevSingle && inSet(ps->prevLast, whose));
             /* a lone character with more after it is a verb by any of its senses
             ** (为人排患释难: 排 "a row; ... to eliminate") */
@@ -1842,11 +1777,15 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
             ZiNum next = i + 1 < n ? z[i + 1] : ps->nextFirst;
             PySyl lone = loneReading(c),
                   context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-                  clause = clauseReading(ps, c, next), before = readingBefore(c, next);
+                  clause = clauseReading(ps, c, next), before = SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0);
             moveReadingToFront(cr, lone, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, context, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, clause, [](const CiReading &e) { return PySpy(e.py.c_str()); });
             moveReadingToFront(cr, before, [](const CiReading &e) { return PySpy(e.py.c_str()); });
+          }
+          if (len > 1 && cr.size() > 1) { /* a word of several senses that its neighbours decide (卿大夫) */
+            std::string want = senseWordReading(senseHere(ps, len, SENSE_GUESS), len);
+            if (!want.empty()) putWordReadingFirst(cr, want.c_str());
           }
           if (len == 2 && z[i] == 0x4E0D && z[i + 1] == 0x4E86 && ps->prevSingle && ps->prevLast != 0)
             putWordReadingFirst(cr, "b\xC3\xB9li\xC7\x8Eo"); /* 走不了: cannot, the complement liǎo */
@@ -2016,6 +1955,7 @@ pinyinInner(ProgressEventInfo *pei)
       ** separators stand between them */
       ps.prevAdjacent = lastChunkEnd != std::string::npos && lastChunkEnd <= i &&
                         t.find_first_not_of(" |", lastChunkEnd) >= i;
+      ps.chunkFrom = i;
       size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
       ps.text = &t;
       ps.textAfter = i;
@@ -2419,9 +2359,8 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
       PySyl spy = s[m].spy, changed = 0;
       if (hz == 0x4E00 && SpyTone(spy) == 1 && !afterNumber) {
         /* not before 一 书 書 月 十, nor before a digit (一九四九年 is read digit by digit) */
-        static const ZiNum stop[] = {0x4E00, 0x4E66, 0x66F8, 0x6708, 0x5341, 0x3007, 0x96F6, 0x4E8C, 0x4E09, 0x56DB,
-                                     0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D, 0};
-        if (!(nextHz && StringZin(stop, nextHz)) && nextSpy != 0 && (!skipped || spaceOrDash || single)) {
+        static const char32_t stop[] = U"一书書月十〇零二三四五六七八九";
+        if (!(nextHz && inSet(nextHz, stop)) && nextSpy != 0 && (!skipped || spaceOrDash || single)) {
           PySyl ge = PySpy("ge");
           /* ge in the neutral tone, or written without a tone */
           MVBool geNeutral = SpySetTone(nextSpy, 0) == SpySetTone(ge, 0) && isNeutral(nextSpy);
@@ -2443,9 +2382,8 @@ HanziPinyinYiBuSandhi(Wenjian *wSrc, Wenjian *wDst, MVBool keepHanzi)
         XfPutStr(&out, orig.c_str());
       }
       /* 一 after 十, 第 or a digit is a number read as written (十一, 第一, 一九四九) */
-      static const ZiNum numberBefore[] = {0x5341, 0x7B2C, 0x4E00, 0x3007, 0x96F6, 0x4E8C, 0x4E09, 0x56DB,
-                                           0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D, 0};
-      afterNumber = hz != 0 && StringZin(numberBefore, hz) != nullptr;
+      static const char32_t numberBefore[] = U"十第一〇零二三四五六七八九";
+      afterNumber = hz != 0 && inSet(hz, numberBefore);
       spaceOrDash = 0;
       done = s[m].ofs + s[m].len;
     }

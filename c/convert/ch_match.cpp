@@ -367,6 +367,40 @@ longerWordCrosses(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *ma
   return 0;
 }
 
+/* Moves the agreed junction after z[i] to the ends of a common word that
+** crosses it, where the two words of several characters beside it are
+** rarer than that word and the division through it is the more probable
+** (把头 | 发给 becomes 把 | 头发 | 给: 头发 is met 118 times in a million
+** words, 把头 once, 发给 12 times). What is left of the two words on either
+** side must be a character or a word of its own. Whether it moved. */
+static MVBool
+commonWordCrosses(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j, size_t i)
+{
+  size_t left = 1, right = 1; /* the agreed words ending at i and beginning after it */
+  while (left <= i && j[i - left] != 3) left++;
+  while (i + right < n - 1 && j[i + right] != 3) right++;
+  if (left < 2 || right < 2) return 0;
+  size_t a = i + 1 - left, e = i + right; /* the two words are z[a..e] */
+  u32 fl = GetCidianFreq(si, z, a, i), fr = GetCidianFreq(si, z, i + 1, e);
+  if (fl == FREQ_UNKNOWN || fr == FREQ_UNKNOWN) return 0;
+  double agreed = wordWeight(si, z, a, left) + wordWeight(si, z, i + 1, right);
+  for (size_t s = a + 1; s <= i; s++)
+    for (size_t l = i + 2 - s; s + l <= e; l++) { /* neither word's whole length */
+      if (!isWord(si, z, s, l)) continue;
+      u32 f = GetCidianFreq(si, z, s, s + l - 1);
+      if (f == FREQ_UNKNOWN || f <= fl || f <= fr) continue;
+      size_t rl = e + 1 - (s + l);
+      if ((s - a > 1 && !isWord(si, z, a, s - a)) || (rl > 1 && !isWord(si, z, s + l, rl))) continue;
+      double through = wordWeight(si, z, s, l) + wordWeight(si, z, a, s - a) + (rl ? wordWeight(si, z, s + l, rl) : 0);
+      if (through <= agreed) continue;
+      j[i] = 0;
+      j[s - 1] = 3;
+      if (rl) j[s + l - 1] = 3;
+      return 1;
+    }
+  return 0;
+}
+
 static void
 segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
 {
@@ -380,6 +414,8 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
   matchBackwards(si, z, n, maxLen, j);
   j[n - 1] = 3;
   if (si->hiddenSegmentation) hiddenRules(si, z, n, j);
+  for (size_t i = 0; i + 1 < n; i++)
+    if (j[i] == 3) commonWordCrosses(si, z, n, j, i);
   size_t w = 0;
   MVBool disagree = 0, crossed = 0;
   for (size_t i = 0; i < n; i++) {

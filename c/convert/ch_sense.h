@@ -1,0 +1,80 @@
+/*
+** ch_sense.h: the sense of a word that its neighbours decide, asked by the
+** full-form copy (ch_fj) and the pinyin copy (ch_hzpy) alike, so that both
+** take one sense of a word: its reading and its full form come together.
+*/
+#ifndef CH_SENSE_H
+#define CH_SENSE_H
+
+#include "mirvak.h"
+#include "base/ch_pysyl.h"
+
+#include <cstddef>
+#include <string>
+
+#define SENSE_REACH 6 /* characters a view holds on each side of its word */
+
+/* How far a rule's evidence reaches. */
+enum {
+  SENSE_GUESS = 1, /* the likelier reading only: the quick pinyin copy takes it, the form copy still asks */
+  SENSE_SURE = 2,  /* decides both copies, where no dictionary word around the word decides */
+  SENSE_OVER = 3   /* decides both copies even over a word of the same length (百里 | 外 under 里外) */
+};
+
+/* A word in its text, as a copy sees it. The characters around it skip
+** blanks and the " | " of segmented text; a line's end is kept (it stops
+** the evidence), 0 stands past the text. The copy answers the dictionary
+** questions; a null question answers no. */
+typedef struct SenseView {
+  const ZiNum *word; /* the word, len characters */
+  size_t len;
+  ZiNum before[SENSE_REACH]; /* before[0] right before the word, before[1] before that ... */
+  ZiNum after[SENSE_REACH];  /* after[0] right after the word ... */
+  const std::string *text;   /* the text, for evidence on the word's line; null for none */
+  size_t at;                 /* the word's byte offset in text */
+  void *ask;                 /* handed to the questions */
+  /* whether the Cidian has a word w[0..n) */
+  MVBool (*isWord)(void *ask, const ZiNum *w, size_t n);
+  /* whether the word that begins at w (at most n hanzi there) is a verb by its first sense */
+  MVBool (*actsFirst)(void *ask, const ZiNum *w, size_t n);
+} SenseView;
+
+/* One rule of the sense table (ch_sense.cpp says how evidence is written). */
+typedef struct SenseRule {
+  const char *word;      /* the word or character, UTF-8 */
+  const char *before;    /* what must stand before it: alternatives; "" for anything */
+  const char *after;     /* what must stand after it */
+  const char *notBefore; /* what must not stand before it; "" for nothing */
+  const char *notAfter;  /* what must not stand after it */
+  const char *line;      /* characters one of which its line must hold; "" for any line */
+  const char *reading;   /* the sense's reading, one syllable a character with tone numbers: "da4 fu1" */
+  const char *form;      /* the sense's full form, UTF-8, as long as word */
+  int strength;          /* SENSE_GUESS, SENSE_SURE or SENSE_OVER */
+} SenseRule;
+
+/* Fills v's characters around the word at text[from, to) (blanks and the
+** segmentation's "|" skipped); word and len are the caller's. */
+void SenseViewFromText(SenseView *v, const std::string &text, size_t from, size_t to);
+
+/* The first rule of the table for v's word whose evidence holds, of at
+** least the given strength; null when none does. */
+const SenseRule *SenseOf(const SenseView *v, int strength);
+
+/* The full form the rule gives the word's k-th character, 0 when it gives none. */
+ZiNum SenseFormAt(const SenseRule *r, size_t k);
+
+/* The rule's reading of the word's k-th character, 0 when it has none. */
+PySyl SenseSpyAt(const SenseRule *r, size_t k);
+
+/* How a word is a verb by the senses of its gloss: SENSE_VERB_FIRST when
+** its first sense is a verb, SENSE_VERB_SOME when some sense is ("to mount
+** (a storage device)", "preparation; to prepare"); a label in parentheses
+** before a sense is passed over ("(literary) to give"). */
+#define SENSE_VERB_FIRST 1
+#define SENSE_VERB_SOME 2
+int SenseGlossVerbs(const std::string &gloss);
+
+/* The whole table and its size, for the tests. */
+const SenseRule *SenseTable(size_t *count);
+
+#endif
