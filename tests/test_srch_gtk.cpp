@@ -1,7 +1,8 @@
 /* Search Files on a real X display, behind its real dialogs and worker: the
 ** context line of every occurrence is the row a window shows of the file,
 ** whether it was found before the window behind the dialog last painted or
-** after. */
+** after; and a result opened from the results window shows its match on
+** the new window's top row. */
 #include "windows_testutil.h"
 
 #include <gtk/gtk.h>
@@ -278,6 +279,65 @@ TEST_F(SrchGtk, EveryContextLineIsTheRowTheWindowShowsWhenEverItWasFound)
   EXPECT_LT(before, files);
   EXPECT_EQ(wrong, 0) << wrong << " of " << seen << " context lines are not the row the window shows; first: "
                       << firstWrong;
+}
+
+/* The middle of the first triangle button drawn in v's rows, in client
+** pixels; false when none is on the screen. */
+bool
+FindTriangle(Disco *D, Vindo *v, MVXY *x, MVXY *y)
+{
+  for (MVRow row = VVTopRow(v); row <= VVBottomRow(v); row++) {
+    RowAtoms ra;
+    MVXY rowY = RowY(D, row) + D->rowhi / 2;
+    if (ReadRowAtomsFromScreen(D, D->textLeftX + 1, rowY, &ra) != MV_OK) continue;
+    for (AtomOfs i = 0; i < ra.n; i++)
+      if (ra.text.compare(ra.ofs[i], 3, "\xEE\xBF\xBF") == 0) {
+        *x = (ra.xs[i] + ra.xs[i + 1]) / 2;
+        *y = rowY;
+        return true;
+      }
+  }
+  return false;
+}
+
+/* A result clicked in the results window: its file opens with the match
+** selected and the match's row on the new window's top row, on the screen
+** (the match lies on line 200, far below the file's first rows). */
+TEST_F(SrchGtk, AClickedResultOpensItsFileWithTheMatchOnTheTopRow)
+{
+  const std::string folder = dir + "/long";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::string text;
+  size_t lineStart = 0;
+  for (int i = 1; i <= 300; i++) {
+    if (i == 200) lineStart = text.size();
+    text += "line " + std::to_string(i) + (i == 200 ? " 中文" : "") + "\n";
+  }
+  const size_t s = lineStart + strlen("line 200 ");
+  MvTestWriteFile(folder + "/long.txt", text);
+  Wenjian *w = SearchWindow("中文", folder + "/");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(SearchFilomatic("rf", w), MV_OK);
+  VVSetCurrent(WjVindo(w));
+  ShowOnScreen();
+  MVXY x = 0, y = 0;
+  ASSERT_TRUE(FindTriangle(D, WjVindo(w), &x, &y)) << DocText(w, 0, WjNBytes(w));
+  ASSERT_TRUE(Click(x, y, [] {
+    Vindo *v = VVCurrent();
+    return v && UUNumber(VVWenjian(v)) == UU_FILE && strcmp(WjTitle(VVWenjian(v)), "long.txt") == 0;
+  })) << "the click opened no window of the file";
+  Vindo *v = VVCurrent();
+  Wenjian *f = VVWenjian(v);
+  WjPos a = -1, b = -1;
+  WjGetHighlightRange(f, &a, &b);
+  EXPECT_EQ(a, (WjPos)s);
+  EXPECT_EQ(b, (WjPos)s + 6);
+  EXPECT_EQ(LAGet(f, 0), (WjPos)lineStart) << "the window's top row starts at " << LAGet(f, 0);
+  ShowOnScreen();
+  RowAtoms ra;
+  ASSERT_EQ(ReadRowAtomsFromScreen(D, D->textLeftX + 1, RowY(D, VVTopRow(v)) + D->rowhi / 2, &ra), MV_OK);
+  EXPECT_EQ(ra.start, (WjPos)lineStart);
+  EXPECT_EQ(ra.text.rfind("line 200 中文", 0), 0u) << "the top row on the screen reads: " << ra.text;
 }
 
 } // namespace

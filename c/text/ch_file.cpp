@@ -338,7 +338,11 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
     SorryGenericWarning2("Unable to read file.", fi->fullPath);
     return MV_NOT_OK;
   }
-  if (targetStart >= 0 && targetEnd >= targetStart) WjSetHighlightRange(w, targetStart, targetEnd);
+  if (targetStart >= 0 && targetEnd >= targetStart) {
+    /* the target is selected and its first row shown at the window's top */
+    WjSetHighlightRangeAndLegalizeUTF8(w, targetStart, targetEnd);
+    if (WjVindo(w) != nullptr) LAGoRow(w, WjLegalizeUTF8Position(w, targetStart), 0);
+  }
   if (booboo.count > 0) {
     /* the format as the program names it to the user (UTF-8, Big5+) */
     const char *name = FFDescriptionString(fi->readFormat, FF_CONTEXT_MINIMAL);
