@@ -575,6 +575,38 @@ TEST_F(FilesTest, MarkupFilesShowTheirCodes)
   }
 }
 
+/* A file opened at an anchor or at a target range shows the row that holds
+** it at the window's top, from the row's start, also where the anchor or
+** the target lies inside a line. */
+TEST_F(FilesTest, AnAnchorOrATargetShowsItsRowAtTheTop)
+{
+  std::string text;
+  for (int i = 1; i <= 150; i++) text += "para " + std::to_string(i) + "\n";
+  const WjPos row = (WjPos)text.size();
+  text += "mid text <a name='here'/>anchored line\n";
+  for (int i = 1; i <= 150; i++) text += "after " + std::to_string(i) + "\n";
+  MvTestWriteFile(dir + "/anchors.mirvak", text);
+  const WjPos mid = row + (WjPos)strlen("mid text <a name='here'/>");
+  struct Case {
+    std::string arg;
+    WjPos selStart, selEnd;
+  } cases[] = {
+      {dir + "/anchors.mirvak#here", row + (WjPos)strlen("mid text "), row + (WjPos)strlen("mid text ")},
+      {dir + "/anchors.mirvak [" + std::to_string(mid) + "-" + std::to_string(mid + 8) + "]", mid, mid + 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arg);
+    Wenjian *w = OpenFile(c.arg);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(LAGet(w, 0), row);
+    WjPos a = -1, b = -1;
+    WjGetHighlightRange(w, &a, &b);
+    EXPECT_EQ(a, c.selStart);
+    EXPECT_EQ(b, c.selEnd);
+    VVCloseNoSave(WjVindo(w), 0, 0);
+  }
+}
+
 TEST_F(FilesTest, SaveKeepsBackupsAndTheFileMode)
 {
   std::string path = dir + "/doc.txt";

@@ -528,7 +528,7 @@ DoUseFile(Wenjian *w)
   if (anchor[0] != 0) {
     WjPos at = WjGoToAnchor(w, anchor);
     if (at < 0) SorryGenericWarning2("Anchor not found:", anchor);
-    else LASet(w, 0, at);
+    else LAGoRow(w, at, 0); /* the row holding the anchor, from its start */
   } else if (topRow >= 0) {
     LASet(w, 0, (WjPos)topRow);
   }
