@@ -17,6 +17,7 @@
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
+#include "shell/ch_tool.h"
 #include "base/ch_sys.h"
 
 #include <cstring>
@@ -604,6 +605,21 @@ TEST_F(FilesTest, AnAnchorOrATargetShowsItsRowAtTheTop)
     EXPECT_EQ(a, c.selStart);
     EXPECT_EQ(b, c.selEnd);
     VVCloseNoSave(WjVindo(w), 0, 0);
+  }
+}
+
+/* The proverbs file is read with the toolbar's back and forward tools: they
+** show once it opens, and another file leaves them hidden. */
+TEST_F(FilesTest, TheProverbsFileShowsTheNavigationTools)
+{
+  for (MVToolId t : {TOOLBAR_ARROW_LEFT, TOOLBAR_ARROW_RIGHT}) IsToolHidden(t, MV_SET_TRUE);
+  for (const char *name : {"yanyu.txt", "old-yanyu.mirvak", "yanyu.mirvak"}) {
+    SCOPED_TRACE(name);
+    MvTestWriteFile(dir + "/" + name, "\xE4\xBA\xBA\xE5\xBF\x83\n");
+    ASSERT_NE(OpenFile(dir + "/" + name), nullptr);
+    bool shown = strcmp(name, "yanyu.mirvak") == 0;
+    EXPECT_EQ(!IsToolHidden(TOOLBAR_ARROW_LEFT, MV_ASK), shown);
+    EXPECT_EQ(!IsToolHidden(TOOLBAR_ARROW_RIGHT, MV_ASK), shown);
   }
 }
 

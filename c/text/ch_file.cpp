@@ -524,6 +524,8 @@ DoUseFile(Wenjian *w)
   }
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   if (appendFile(w, f, fi, targetStart, targetEnd) != MV_OK) return MV_NOT_OK;
+  /* the proverbs file is read with the toolbar's back and forward tools */
+  if (strcmp(NameAndExtensionOnly(fi->fullPath), "yanyu.mirvak") == 0) ShellShowNavigationTools();
   revealCodesForMarkup(w);
   if (anchor[0] != 0) {
     WjPos at = WjGoToAnchor(w, anchor);
