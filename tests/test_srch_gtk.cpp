@@ -3,14 +3,10 @@
 ** whether it was found before the window behind the dialog last painted or
 ** after; and a result opened from the results window shows its match on
 ** the new window's top row. */
-#include "windows_testutil.h"
+#include "windows_gtk_testutil.h"
 
 #include <gtk/gtk.h>
 
-#include <atomic>
-#include <thread>
-
-#include "gtk_testutil.h"
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "dict/ch_srch.h"
@@ -21,37 +17,28 @@
 #include "shell/ch_prog.h"
 #include "shell/ch_tool.h"
 #include "text/ch_point.h"
-#include "text/ch_track.h"
 #include "text/ch_usage.h"
 #include "text/ch_vindo.h"
 
 namespace {
 
-class SrchGtk : public WindowsTest {
+class SrchGtk : public WindowsGtkTest {
 protected:
-  MVBool WantHeadless() override
-  {
-    unsetenv("MIRVAK_PLATFORM"); /* the tests' default is the headless back end */
-    setenv("GSETTINGS_BACKEND", "memory", 1); /* the chooser's settings stay with the test */
-    return 0;
-  }
   void SetUp() override
   {
-    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    WindowsTest::SetUp();
-    if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
+    WindowsGtkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     CfgOptionSearchRegex(MV_SET_FALSE);
     CfgOptionSearchInclusive(MV_SET_FALSE);
     ProgressRunInline(MV_SET_FALSE);
     SearchSuspendAtCheckForTests(0);
     SearchForgetFoldersForTests();
     ToolbarSetCurrentTool(TOOLBAR_HAND);
-    ASSERT_NE(WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr), nullptr) << "the main window never showed";
   }
   void TearDown() override
   {
     SearchSuspendAtCheckForTests(0);
-    WindowsTest::TearDown();
+    WindowsGtkTest::TearDown();
   }
   /* A Search Files window for text whose folder is chosen in GTK's folder
   ** chooser, as a user does with "folder to search". */
@@ -64,25 +51,6 @@ protected:
     GdkPixbuf *shot = WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr);
     ASSERT_NE(shot, nullptr) << "the main window never reached the screen";
     g_object_unref(shot);
-  }
-  /* A click of the left button at client point (x, y), made with xdotool
-  ** as a user's; pumps until the press and release are through and
-  ** done() (when given) answers true. */
-  template <typename Done>
-  bool Click(MVXY x, MVXY y, Done done)
-  {
-    MVRect cr;
-    plat_window_get_client_rect(QiangOSWin(q), &cr);
-    std::atomic<bool> clicked{false};
-    std::thread user([&] {
-      char cmd[120];
-      snprintf(cmd, sizeof cmd, "xdotool mousemove %d %d click 1", cr.x + x, cr.y + y);
-      EXPECT_EQ(system(cmd), 0);
-      clicked = true;
-    });
-    bool through = PumpUntil([&] { return clicked && !MirvakIsWaitingForMouseUp() && done(); });
-    user.join();
-    return through;
   }
 };
 
