@@ -17,6 +17,7 @@
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
+#include "shell/ch_tool.h"
 #include "base/ch_sys.h"
 
 #include <cstring>
@@ -572,6 +573,53 @@ TEST_F(FilesTest, MarkupFilesShowTheirCodes)
     Wenjian *w = OpenFile(path);
     ASSERT_NE(w, nullptr) << k.text;
     EXPECT_EQ(w->revealCodes != 0, k.reveal) << k.text;
+  }
+}
+
+/* A file opened at an anchor or at a target range shows the row that holds
+** it at the window's top, from the row's start, also where the anchor or
+** the target lies inside a line. */
+TEST_F(FilesTest, AnAnchorOrATargetShowsItsRowAtTheTop)
+{
+  std::string text;
+  for (int i = 1; i <= 150; i++) text += "para " + std::to_string(i) + "\n";
+  const WjPos row = (WjPos)text.size();
+  text += "mid text <a name='here'/>anchored line\n";
+  for (int i = 1; i <= 150; i++) text += "after " + std::to_string(i) + "\n";
+  MvTestWriteFile(dir + "/anchors.mirvak", text);
+  const WjPos mid = row + (WjPos)strlen("mid text <a name='here'/>");
+  struct Case {
+    std::string arg;
+    WjPos selStart, selEnd;
+  } cases[] = {
+      {dir + "/anchors.mirvak#here", row + (WjPos)strlen("mid text "), row + (WjPos)strlen("mid text ")},
+      {dir + "/anchors.mirvak [" + std::to_string(mid) + "-" + std::to_string(mid + 8) + "]", mid, mid + 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arg);
+    Wenjian *w = OpenFile(c.arg);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(LAGet(w, 0), row);
+    WjPos a = -1, b = -1;
+    WjGetHighlightRange(w, &a, &b);
+    EXPECT_EQ(a, c.selStart);
+    EXPECT_EQ(b, c.selEnd);
+    VVCloseNoSave(WjVindo(w), 0, 0);
+  }
+}
+
+/* The proverbs file is read with the toolbar's back and forward tools: they
+** show once it opens, and another file leaves them hidden. */
+TEST_F(FilesTest, TheProverbsFileShowsTheNavigationTools)
+{
+  for (MVToolId t : {TOOLBAR_ARROW_LEFT, TOOLBAR_ARROW_RIGHT}) IsToolHidden(t, MV_SET_TRUE);
+  for (const char *name : {"yanyu.txt", "old-yanyu.mirvak", "yanyu.mirvak"}) {
+    SCOPED_TRACE(name);
+    MvTestWriteFile(dir + "/" + name, "\xE4\xBA\xBA\xE5\xBF\x83\n");
+    ASSERT_NE(OpenFile(dir + "/" + name), nullptr);
+    bool shown = strcmp(name, "yanyu.mirvak") == 0;
+    EXPECT_EQ(!IsToolHidden(TOOLBAR_ARROW_LEFT, MV_ASK), shown);
+    EXPECT_EQ(!IsToolHidden(TOOLBAR_ARROW_RIGHT, MV_ASK), shown);
   }
 }
 

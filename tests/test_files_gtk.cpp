@@ -4,16 +4,13 @@
 ** opens Save As in its file's folder with its name, and a click on a format
 ** of the "Open File" chooser, which replaces the chooser, goes on with
 ** nothing of it. */
-#include "windows_testutil.h"
+#include "windows_gtk_testutil.h"
 
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
-#include "gtk_testutil.h"
 #include "plat_int.h"
 #include "base/ch_path.h"
 #include "shell/ch_autorec.h"
@@ -33,21 +30,8 @@
 
 namespace {
 
-class FilesGtk : public WindowsTest {
+class FilesGtk : public WindowsGtkTest {
 protected:
-  MVBool WantHeadless() override
-  {
-    unsetenv("MIRVAK_PLATFORM"); /* the tests' default is the headless back end */
-    setenv("GSETTINGS_BACKEND", "memory", 1); /* the chooser's settings stay with the test */
-    return 0;
-  }
-  void SetUp() override
-  {
-    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    WindowsTest::SetUp();
-    if (plat_backend() != PLAT_BACKEND_GTK) GTEST_SKIP() << "the GTK back end is not available";
-    ASSERT_NE(WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr), nullptr) << "the main window never showed";
-  }
   /* Opens a file of text in a new window, made current. */
   Wenjian *OpenText(const char *name, const char *text)
   {
@@ -251,23 +235,12 @@ TEST_F(FilesGtk, AFormatClickedInTheChooserOpensTheFileWithoutAnError)
     g_object_unref(shot);
     MVXY x = 0, y = 0;
     ASSERT_TRUE(FindLinkButton(D, chooser, c.format, &x, &y));
-    MVRect cr;
-    plat_window_get_client_rect(QiangOSWin(q), &cr);
     int errors = SorryErrorCount();
-    std::atomic<bool> clicked{false};
-    std::thread user([&] {
-      char cmd[120];
-      snprintf(cmd, sizeof cmd, "xdotool mousemove %d %d click 1", cr.x + x, cr.y + y);
-      EXPECT_EQ(system(cmd), 0);
-      clicked = true;
-    });
-    bool replaced = PumpUntil([&] {
-      if (!clicked || MirvakIsWaitingForMouseUp()) return false;
+    bool replaced = Click(x, y, [&] {
       for (Vindo *v = QiangVFirst(q); v; v = VVNextLocal(v))
         if (UUNumber(VVWenjian(v)) == UU_IMPORT_FILE) return false;
       return true;
     });
-    user.join();
     EXPECT_TRUE(replaced) << "the chooser is still there";
     EXPECT_EQ(SorryErrorCount(), errors) << "an error was reported";
     Wenjian *opened = VVWenjian(VVCurrent());

@@ -133,6 +133,7 @@ plugTextHooks(void)
     .maximizeSubWindow = MaximizeSubWindow,
     .moveTitlebarDown = MoveTitlebarDown,
     .vvSetCurrent = VVSetCurrent,
+    .showNavigationTools = ShowNavigationTools,
   };
   TextSetViewHooks(&view);
   static const MVTextJobHooks job = {

@@ -47,6 +47,7 @@
 #include "text/ch_above.h"
 #include "text/ch_file.h"
 #include "text/ch_find.h"
+#include "text/ch_la.h"
 #include "text/ch_w.h"
 #include "plat.h"
 
@@ -703,24 +704,36 @@ AppendContext(TxtSrchInfo *info, SearchSource *src, WjPos matchEnd, WjPos matchL
   std::string line((size_t)WjNBytes(tmp), 0);
   WjGoToTop(tmp);
   for (size_t i = 0; i < line.size(); i++) line[i] = (char)WjGetUTF8Byte(tmp);
-  WjFree(tmp);
+  WjHangIndent(tmp, WjHangIndent(info->resultW, MV_ASK) ? MV_SET_TRUE : MV_SET_FALSE);
   Disco *D = info->vindo && VVExists(info->vindo) ? VVDisco(info->vindo) : nullptr;
   size_t rowStart = 0, rowEnd = line.size();
   if (D != nullptr) {
+    /* Each row is measured from where the window starts that row, as its
+    ** line array does: the pen is wherever the last paint left it. The
+    ** context's pen and font state are the window's again afterwards. */
+    MVXY keepX = D->x;
+    SaveFontInfo(D);
+    auto rowLen = [&](size_t at) {
+      DiscoSetX(D, DiscoTextLeftXMaybeHang(D, tmp, (WjPos)at));
+      return DisplayableLen(D, info->resultW, line.c_str() + at);
+    };
     while (rowStart < line.size()) {
-      size_t n = DisplayableLen(D, info->resultW, line.c_str() + rowStart);
+      size_t n = rowLen(rowStart);
       if (n == 0) n = line.size() - rowStart;
       if (inertMs < rowStart + n || rowStart + n >= line.size()) {
         rowEnd = rowStart + n;
         if (inertMe > rowEnd && rowEnd < line.size()) {
-          size_t n2 = DisplayableLen(D, info->resultW, line.c_str() + rowEnd);
+          size_t n2 = rowLen(rowEnd);
           rowEnd = n2 == 0 ? line.size() : std::min(line.size(), rowEnd + n2);
         }
         break;
       }
       rowStart += n;
     }
+    RestoreFontInfo(D);
+    DiscoSetX(D, keepX);
   }
+  WjFree(tmp);
   std::string row = line.substr(rowStart, rowEnd - rowStart);
   while (!row.empty() && row.back() == '\n') row.pop_back();
   WjAppendWithNewline(info->resultW, row.c_str());

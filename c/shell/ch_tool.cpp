@@ -212,8 +212,13 @@ CustomizeToolbarFromCfg(const char *text)
 void
 ShowNavigationTools(void)
 {
+  if (!IsToolHidden(TOOLBAR_ARROW_LEFT, MV_ASK) && !IsToolHidden(TOOLBAR_ARROW_RIGHT, MV_ASK)) return;
   IsToolHidden(TOOLBAR_ARROW_LEFT, MV_SET_FALSE);
   IsToolHidden(TOOLBAR_ARROW_RIGHT, MV_SET_FALSE);
+  /* the bar holds two tools more: laid out again and repainted */
+  for (Qiang *q = QiangFirst(); q; q = QiangNext(q))
+    if (QiangDisco(q)) SetToolbarDimensions(QiangDisco(q));
+  ShowAllToolbars();
 }
 
 void

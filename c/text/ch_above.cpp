@@ -27,6 +27,7 @@ ShellMoveTitlebarDown(Vindo *v)
   return viewHooks.moveTitlebarDown(v);
 }
 void ShellVVSetCurrent(Vindo *v) { viewHooks.vvSetCurrent(v); }
+void ShellShowNavigationTools(void) { viewHooks.showNavigationTools(); }
 static MVTextJobHooks jobHooks;
 void TextSetJobHooks(const MVTextJobHooks *hooks) { jobHooks = hooks ? *hooks : MVTextJobHooks{}; }
 
@@ -77,7 +78,8 @@ TextFirstUnplugged(void)
   static const MVTextInputHooks noInput = {};
   static const MVTextFeatureHooks noFeature = {};
   static const MVConversionService noConversion = {};
-  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent);
+  HOOK_NEEDS("TextSetViewHooks", viewHooks, noView, showGetTitleX, maximizeSubWindow, moveTitlebarDown, vvSetCurrent,
+             showNavigationTools);
   HOOK_NEEDS("TextSetJobHooks", jobHooks, noJob, genericProgressWrapper);
   HOOK_NEEDS("TextSetInputHooks", inputHooks, noInput, makeSureMirvakHasAWindow, lookupSelection);
   HOOK_NEEDS("TextSetFeatureHooks", featureHooks, noFeature, describeMirvakDataFile);

@@ -54,19 +54,23 @@ typedef struct ZiMapTable {
 /* ---- The hooks ------------------------------------------------------------ */
 
 /* The view: what the shell does to sub-windows (make one current, move
-** titlebars) and where it draws a titlebar's text. Walking the
-** sub-windows, their rows and histories are text's own (ch_vindo.h). */
+** titlebars), where it draws a titlebar's text, and the toolbar's
+** navigation tools shown (for the document that is navigated with them).
+** Walking the sub-windows, their rows and histories are text's own
+** (ch_vindo.h). */
 struct MVTextViewHooks {
   MVXYi (*showGetTitleX)(Wenjian *w, char *buf, size_t size);
   MVStatus (*maximizeSubWindow)(Vindo *v);
   MVStatus (*moveTitlebarDown)(Vindo *v);
   void (*vvSetCurrent)(Vindo *v);
+  void (*showNavigationTools)(void);
 };
 void TextSetViewHooks(const MVTextViewHooks *hooks);
 MVXYi ShellShowGetTitleX(Wenjian *w, char *buf, size_t size);
 MVStatus ShellMaximizeSubWindow(Vindo *v);
 MVStatus ShellMoveTitlebarDown(Vindo *v);
 void ShellVVSetCurrent(Vindo *v);
+void ShellShowNavigationTools(void);
 
 /* Starting a long job: on a worker behind the shell's progress dialog, or
 ** inline. The job's record, its lock and the worker's check are text's own

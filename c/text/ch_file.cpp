@@ -338,7 +338,11 @@ appendFile(Wenjian *w, FILE *f, MirvakFileInfo *fi, WjPos targetStart, WjPos tar
     SorryGenericWarning2("Unable to read file.", fi->fullPath);
     return MV_NOT_OK;
   }
-  if (targetStart >= 0 && targetEnd >= targetStart) WjSetHighlightRange(w, targetStart, targetEnd);
+  if (targetStart >= 0 && targetEnd >= targetStart) {
+    /* the target is selected and its first row shown at the window's top */
+    WjSetHighlightRangeAndLegalizeUTF8(w, targetStart, targetEnd);
+    if (WjVindo(w) != nullptr) LAGoRow(w, WjLegalizeUTF8Position(w, targetStart), 0);
+  }
   if (booboo.count > 0) {
     /* the format as the program names it to the user (UTF-8, Big5+) */
     const char *name = FFDescriptionString(fi->readFormat, FF_CONTEXT_MINIMAL);
@@ -520,11 +524,13 @@ DoUseFile(Wenjian *w)
   }
   WjAnnounceChange(w, WJ_CHANGED_ROWS);
   if (appendFile(w, f, fi, targetStart, targetEnd) != MV_OK) return MV_NOT_OK;
+  /* the proverbs file is read with the toolbar's back and forward tools */
+  if (strcmp(NameAndExtensionOnly(fi->fullPath), "yanyu.mirvak") == 0) ShellShowNavigationTools();
   revealCodesForMarkup(w);
   if (anchor[0] != 0) {
     WjPos at = WjGoToAnchor(w, anchor);
     if (at < 0) SorryGenericWarning2("Anchor not found:", anchor);
-    else LASet(w, 0, at);
+    else LAGoRow(w, at, 0); /* the row holding the anchor, from its start */
   } else if (topRow >= 0) {
     LASet(w, 0, (WjPos)topRow);
   }
