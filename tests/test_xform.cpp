@@ -1097,6 +1097,9 @@ TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
       {"大家干一杯！", "dàjiāgānyìbēi！"},              /* a toast */
       {"他在干活", "tāzàigànhuó"},
       {"衣服很干净", "yīfuhěngānjìng"},
+      {"衣服干了。", "yīfugānle。"},                   /* dry, likelier than done where nothing decides */
+      {"毛巾已经干了。", "máojīnyǐjīnggānle。"},
+      {"他干了。", "tāgànle。"},                       /* done by someone */
       {"他咳不出来", "tākébùchūlái"},
       {"一口粘痰", "yìkǒuniántán"},
       {"两国互为邻邦", "liǎngguóhùwéilínbāng"},
@@ -1206,6 +1209,7 @@ TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
       {"垂杨系马", 2, "繫", "jì"},           {"确系", 1, "係", "xì"},
       {"喂喂猫", 0, "餵", "wèi"},            {"喂，是我。", 0, "喂", "wèi"},
       {"他把头发给剪了", 3, "髮", "fa"},
+      {"天气很干。", 3, "乾", "gān"},         {"嘴唇太干了", 3, "乾", "gān"},
   };
   for (auto &c : cases) {
     std::string full = Run(MTC_FULL_FORM, c.text);

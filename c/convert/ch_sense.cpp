@@ -72,9 +72,13 @@ static const SenseRule senseTable[] = {
   {"干", "", "[过過着著的得完掉出起啥嘛活这這那] 了[啥些什这這那]", "", "", "", "gan4", "幹", SENSE_SURE},
   /* and after how it is done (这么干, 怎么干, 这样干) */
   {"干", "[么麼样樣]", "", "", "", "", "gan4", "幹", SENSE_SURE},
-  /* at a clause's end after what dries rather than who does (衣服晒在外面，还没干。 is
-  ** judged by the rule above): likelier dry than done, though the form copy asks */
-  {"干", "@", "$", "[不没沒别別要想肯敢能会會都也还還就再才又去来來谁誰么麼样樣我你他她它们們您咱好苦蛮蠻硬实實傻瞎乱亂着著得在快先自大死是徐韩韓]",
+  /* dry after a degree adverb, ending its clause (天气很干。 嘴唇太干了。 有点干); 好干 is
+  ** easy to do and 真干 doing it in earnest, so neither is here */
+  {"干", "[很太挺更最较較] 特别 特別 有点 有點 非常 十分", "$ 了$", "", "", "", "gan1", "乾", SENSE_SURE},
+  /* at a clause's end, or before a 了 that ends it, after what dries rather than who
+  ** does (衣服干了。 毛巾已经干了。; 衣服晒在外面，还没干。 is judged by the rule above):
+  ** likelier dry than done, though the form copy asks */
+  {"干", "@", "$ 了$", "[不没沒别別要想肯敢能会會都也还還就再才又去来來谁誰么麼样樣我你他她它们們您咱好苦蛮蠻硬实實傻瞎乱亂着著得在快先自大死是徐韩韓]",
    "", "", "gan1", "乾", SENSE_GUESS},
 
   /* 发: to send or hand out after a modal and 乱 (不能乱发, 别乱发) */
