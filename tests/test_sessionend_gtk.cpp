@@ -73,13 +73,9 @@ protected:
 
   void SetUp() override
   {
-    const char *display = getenv("DISPLAY");
-    if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    struct stat st;
-    if (stat((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), &st) != 0)
-      GTEST_SKIP() << "no prepared data folder in " << MvTestBin() << ": run tools/prepare_data.sh";
-    dpy = OpenDisplayWhenReady(display);
+    std::string why = WhyNoProgramOnDisplay();
+    if (!why.empty()) GTEST_SKIP() << why;
+    dpy = OpenDisplayWhenReady(nullptr);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
   }

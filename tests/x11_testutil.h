@@ -130,20 +130,28 @@ WaitForWindowManager(Display *dpy)
   return framed;
 }
 
-/* Why a test that runs the program under a window manager cannot run here
-** (no X display, no xdotool, no openbox, no prepared data folder beside the
-** tests, with which the program starts without reports), or "" when it
-** can. */
+/* Why a test that runs the program on the X display and drives it with
+** xdotool cannot run here (no X display, no xdotool, no prepared data
+** folder beside the tests, with which the program starts without reports),
+** or "" when it can. */
 static inline std::string
-WhyNoProgramUnderWindowManager(void)
+WhyNoProgramOnDisplay(void)
 {
   const char *display = getenv("DISPLAY");
   if (display == nullptr || *display == 0) return "no X display";
   if (system("command -v xdotool >/dev/null 2>&1") != 0) return "no xdotool";
-  if (system("command -v openbox >/dev/null 2>&1") != 0) return "no openbox";
   if (access((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), R_OK) != 0)
     return "no prepared data folder in " + MvTestBin() + ": run tools/prepare_data.sh";
   return "";
+}
+
+/* The same for a test that runs it under a window manager (openbox). */
+static inline std::string
+WhyNoProgramUnderWindowManager(void)
+{
+  std::string why = WhyNoProgramOnDisplay();
+  if (why.empty() && system("command -v openbox >/dev/null 2>&1") != 0) why = "no openbox";
+  return why;
 }
 
 /* Starts openbox on the display, its output in log, and waits until it
