@@ -511,6 +511,7 @@ HandledInsideALoop(void)
 static void
 FinishAfterTheLoops(void)
 {
+  if (finished) return; /* the end came during a quit's own finish */
   KeepAutorecoveryForNextStart();
   programFinish();
   finished = 1;
