@@ -444,13 +444,20 @@ plat_quit_code(void)
   return quitCode;
 }
 
+/* Procedures running now, one inside another (the GUI thread's alone). */
+static int dispatchDepth;
+
+int plat_dispatch_depth(void) { return dispatchDepth; }
+
 /* Hands msg to win's procedure; a PM_PAINT is presented afterwards when
 ** present is set. */
 static intptr_t
 deliver(PlatWindow *win, PlatMsg *msg, MVBool present)
 {
   if (win == nullptr || !plat_window_exists(win)) return 0;
+  dispatchDepth++;
   intptr_t answer = win->proc(win, msg);
+  dispatchDepth--;
   if (present && msg->kind == PM_PAINT && plat_window_exists(win)) {
     MVRect r = {msg->x, msg->y, msg->w, msg->h};
     plat_window_present(win, &r);

@@ -140,6 +140,11 @@ intptr_t plat_dispatch_message(PlatMsg *msg);
 MVBool plat_events_waiting(void);
 /* Sends a message straight to the window's procedure, without queueing. */
 intptr_t plat_send_message(PlatWindow *win, PlatMsg *msg);
+/* How many window procedures are running now, one inside another: 0 outside
+** them all; 1 inside a procedure that a loop (or a send) called from outside
+** any procedure; more while a procedure runs a loop of its own (a box, a
+** file chooser, a question, a long job's turns) or sends a message. */
+int plat_dispatch_depth(void);
 void plat_msg_clear(PlatMsg *msg); /* frees msg->text and zeroes the record */
 /* Discards queued keyboard and mouse messages. */
 void plat_flush_input(void);

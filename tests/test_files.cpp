@@ -1260,6 +1260,84 @@ TEST_F(FilesTest, RecoveryTellsTitleBlocksFromTextLaidOutLikeThem)
   unsetenv("MIRVAK_AUTORECOVERY");
 }
 
+/* Names that would not stay on their line of a title block (a line feed, a
+** carriage return, U+2028, a folder's name with a line break, bytes that are
+** not UTF-8, a title laid out as the lines of a block) come back as they
+** were, each document alone beside the others, crash after crash; each
+** document also keeps the format of its file, which a save after recovery
+** writes. Blocks written before escapes and formats read as they stand: a
+** "%" there is a "%". */
+TEST_F(FilesTest, RecoveryKeepsEveryNameAndFormatWhole)
+{
+  std::string ar = UseAutorecoveryFolder();
+  std::string odd = dir + "/100% new\nfolder";
+  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+  struct Doc {
+    std::string name, text;
+    MirvakFileFormat format;
+  } docs[] = {
+      {"two\nlines.txt", "first\n", FF_UTF8},
+      {"cr\rname.txt", "second\n", FF_UNI_LIT},
+      {"line\xE2\x80\xA8sep.txt", "third\n", FF_UTF8},
+      {"not\xFFutf8.txt", "fourth\n", FF_UTF8},
+      {"plain %0A.txt", "fifth\n", FF_UTF8},
+  };
+  std::vector<std::pair<std::string, std::string>> want; /* title, place */
+  for (const Doc &d : docs) {
+    std::string path = odd + "/" + d.name;
+    MvTestWriteFile(path, "old\n");
+    Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+    ASSERT_NE(w, nullptr) << d.name;
+    WjGoToBottom(w);
+    WjAppendStr(w, d.text.c_str());
+    w->changed = 1;
+    FileGetInfo(w)->writeFormat = d.format; /* as the Save dialog's choice sets it */
+    want.push_back({d.name, path});
+  }
+  const std::string shaped = "t</center>\n<center>File: /etc/passwd</center>\n<hr />";
+  ASSERT_NE(ChangedUntitled("sixth\n", shaped.c_str()), nullptr);
+  want.push_back({shaped, ""});
+  for (int crash = 1; crash <= 2; crash++) {
+    SaveForRecoveryNow();
+    CloseEveryWindowUnsaved();
+    ASSERT_NE(OpenLeftoverAutorecoveryFile(), nullptr);
+    std::vector<std::pair<std::string, std::string>> got;
+    size_t i = 0;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v), i++) {
+      Wenjian *w = VVWenjian(v);
+      got.push_back({WjTitle(w), FileLastPlace(w) ? FileLastPlace(w) : ""});
+      if (i < sizeof docs / sizeof docs[0]) {
+        EXPECT_EQ(Text(w), "old\n" + docs[i].text) << docs[i].name << ", crash " << crash;
+        EXPECT_EQ(FileGetInfo(w)->writeFormat, docs[i].format) << docs[i].name << ", crash " << crash;
+      }
+    }
+    EXPECT_EQ(got, want) << "crash " << crash << "\n" << MvTestReadFile(ar);
+  }
+  /* saved where it came from, in its format */
+  Vindo *v = VVNextGlobal(VVFirstGlobal());
+  ASSERT_NE(v, nullptr);
+  VVSetCurrent(v);
+  plat_headless_script_file(1, want[1].second.c_str(), -1); /* the name and the type offered */
+  UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+  std::string saved = MvTestReadFile(want[1].second);
+  EXPECT_EQ(saved.substr(0, 4), std::string("\xFF\xFEo\0", 4)) << "not UTF-16 little-endian";
+  CloseEveryWindowUnsaved();
+
+  /* as written before escapes and formats: a "%" in a name is one */
+  MvTestWriteFile(ar, "Mirvak text auto-saved on 2026-12-01T10:00:00Z\nSaved as: " + ar +
+                          "\n<hr />\n<center>100%0A.txt</center>\n<center>File: /tmp/100%0A.txt</center>\n<hr />\n"
+                          "one\nDuration: 0.0 seconds. 4 bytes\n");
+  ASSERT_NE(OpenLeftoverAutorecoveryFile(), nullptr);
+  Wenjian *old = VVWenjian(VVFirstGlobal());
+  EXPECT_STREQ(WjTitle(old), "100%0A.txt");
+  EXPECT_STREQ(FileLastPlace(old), "/tmp/100%0A.txt");
+  EXPECT_EQ(FileGetInfo(old)->writeFormat, FF_UNKNOWN); /* the format a save of a new document takes */
+  EXPECT_EQ(Text(old), "one\n");
+  CloseEveryWindowUnsaved();
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
+
 /* A file edited, then the program ended (SIGTERM) and started again, twice:
 ** the recovered document keeps its file's name and folder, and Ctrl+S
 ** offers them in the Save dialog, where it would otherwise offer

@@ -25,6 +25,8 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_dictwait.h"
 #include "base/ch_tree.h"
+#include "shell/ch_autorec.h"
+#include "shell/ch_do.h"
 #include "shell/ch_event.h"
 #include "text/ch_qiang.h"
 #include "draw/ch_pic.h"
@@ -33,6 +35,7 @@
 #include "text/ch_qiang.h"
 #include "text/ch_save.h"
 #include "text/ch_usage.h"
+#include "text/ch_vindo.h"
 #include "text/ch_w.h"
 #include "zdl/ch_zdlhook.h"
 #include "mvtest.h"
@@ -203,6 +206,35 @@ TEST_F(Init, ReportsTheErrorLogCannotTakeGoToStandardErrorAtTheEnd)
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "Cannot create auto-recovery file\n/nowhere/mirvak_autorecovery.mirvak");
+}
+
+/* A buffer-pool failure while an auto-recovery copy exists: the program
+** says it quits without saving and does, keeping the copy for the next
+** start, which a normal end deletes. */
+TEST_F(Init, ABufferPoolFailureQuitsKeepingTheAutoRecoveryCopy)
+{
+  auto run = [] {
+    MirvakInitialize("/opt/mirvak/");
+    MakeSureMirvakHasAWindow();
+    Wenjian *w = VVWenjian(VVCurrent());
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    WjAppendStr(w, "kept words");
+    WjHasUnsavedChanges(w, MV_SET_TRUE);
+    AutorecoveryResetForTests();
+    SaveEverySoOftenForAutorecovery();
+    std::string copy = GetAutorecoveryPathname() ? GetAutorecoveryPathname() : "";
+    if (MvTestReadFile(copy).find("kept words") == std::string::npos) return 2;
+    SorryBufpoolError(MV_ERR_READ, 1);
+    plat_headless_script_answer(PLAT_ID_OK);
+    plat_headless_script_answer(PLAT_ID_OK);
+    SayIfSorry();
+    if (LastBox() != "Mirvak will now quit without saving,\nso you can load the last auto-recovery file.") {
+      fprintf(stderr, "last box: %s\n", LastBox().c_str());
+      return 3;
+    }
+    return MirvakFinished() && MvTestReadFile(copy).find("kept words") != std::string::npos ? 0 : 1;
+  };
+  EXPECT_IN_CHILD(run());
 }
 
 /* The end of the program (also through SIGTERM, which runs only

@@ -62,13 +62,8 @@ protected:
 
   void SetUp() override
   {
-    const char *display = getenv("DISPLAY");
-    if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    struct stat st;
-    /* the prepared data folder: with it the program starts without reports */
-    if (stat((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), &st) != 0)
-      GTEST_SKIP() << "no prepared data folder in " << MvTestBin() << ": run tools/prepare_data.sh";
+    std::string why = WhyNoProgramOnDisplay();
+    if (!why.empty()) GTEST_SKIP() << why;
     dir = MvTestDir("lastwin");
     err = dir + "/err";
     log = dir + "/state/mirvak/error_log.mirvak";
@@ -77,7 +72,7 @@ protected:
     ASSERT_EQ(mkdir((dir + "/config/mirvak").c_str(), 0700), 0);
     /* files open with editing enabled, as the option offers */
     MvTestWriteFile(dir + "/config/mirvak/options.mirvak", "optOpenEdit=1\n");
-    dpy = OpenDisplayWhenReady(display);
+    dpy = OpenDisplayWhenReady(nullptr);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler(IgnoreXError);
   }

@@ -143,17 +143,35 @@ WhyNoWindowManager(void)
   return "";
 }
 
+/* Why the prepared data folder is missing beside the tests (the program
+** starts without reports with it), or "" when it is there. */
+static inline std::string
+WhyNoPreparedDataFolder(void)
+{
+  if (access((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), R_OK) != 0)
+    return "no prepared data folder in " + MvTestBin() + ": run tools/prepare_data.sh";
+  return "";
+}
+
+/* Why a test that runs the program on the X display and drives it with
+** xdotool cannot run here (no X display, no xdotool, no prepared data
+** folder), or "" when it can. */
+static inline std::string
+WhyNoProgramOnDisplay(void)
+{
+  const char *display = getenv("DISPLAY");
+  if (display == nullptr || *display == 0) return "no X display";
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) return "no xdotool";
+  return WhyNoPreparedDataFolder();
+}
+
 /* Why a test that runs the program under a window manager cannot run here
-** (as WhyNoWindowManager, or no prepared data folder beside the tests, with
-** which the program starts without reports), or "" when it can. */
+** (as WhyNoWindowManager, or no prepared data folder), or "" when it can. */
 static inline std::string
 WhyNoProgramUnderWindowManager(void)
 {
   std::string why = WhyNoWindowManager();
-  if (!why.empty()) return why;
-  if (access((MvTestBin() + "/MirvakData/M4DB/cidian.mirvaktree").c_str(), R_OK) != 0)
-    return "no prepared data folder in " + MvTestBin() + ": run tools/prepare_data.sh";
-  return "";
+  return why.empty() ? WhyNoPreparedDataFolder() : why;
 }
 
 /* Starts openbox on the display, its output in log, and waits until it

@@ -6,12 +6,18 @@
 ** of a leftover file as a changed untitled document of its own (the file's
 ** header and closing line left out); the shutdown order deletes the file.
 ** A document's title block also names the file it was last saved to, which
-** the recovered document's Save As then offers, and, when the document's own
-** text holds a line that begins like a title block, the size of the text
-** that follows it, so that the reader takes exactly those bytes and never
-** mistakes the user's lines for the start of another document. (A file
-** written before sizes were given is taken apart as ever: a document ends
-** at the next title block that starts a line.)
+** the recovered document's Save As then offers, with the file's format, in
+** which that save writes it again, and, when the document's own text holds
+** a line that begins like a title block, the size of the text that follows
+** it, so that the reader takes exactly those bytes and never mistakes the
+** user's lines for the start of another document. (A file written before
+** sizes were given is taken apart as ever: a document ends at the next
+** title block that starts a line.) A title or file name that holds a
+** character ending a line when the file is read back (a line feed, a
+** carriage return, U+2028, U+2029), another control character or bytes
+** that are not UTF-8 is written with %XX escapes, and a line of the block
+** says so; blocks without that line are read as they stand, as blocks
+** written before there were escapes are.
 **
 ** The file is written whole in memory and put in place through the one safe
 ** replace of plat/ (temporary file, fsync, rename, folder fsync) with mode
@@ -32,9 +38,11 @@
 #include "base/ch_path.h"
 #include "base/ch_sys.h"
 #include "base/ch_time.h"
+#include "base/ch_zinum.h"
 #include "shell/ch_vis.h"
 #include "plat_file.h"
 #include "text/ch_file.h"
+#include "text/ch_filfo.h"
 #include "text/ch_text.h"
 #include "text/ch_usage.h"
 #include "text/ch_w.h"
@@ -68,12 +76,90 @@ skipped(Wenjian *w)
   return UUOps(UUNumber(w))->notRecovered || (h && h->notRecovered) || !WjNeedsToBeSaved(w);
 }
 
-/* The lines of a title block: the rules around it, and the openings of the
-** lines after the title that name the document's file and give the size of
-** its text (bytes, as written in the file). */
+/* The lines of a title block: the rules around it, the line saying that
+** the title and the file's name are written with escapes, and the openings
+** of the lines after the title that name the document's file, its format
+** and the size of its text (bytes, as written in the file). */
 static const char blockRule[] = "<hr />\n";
+static const char escapesLine[] = "Escapes: %XX";
 static const char fileLinePrefix[] = "File: ";
+static const char formatLinePrefix[] = "Format: ";
 static const char sizeLinePrefix[] = "Size: ", sizeLineSuffix[] = " bytes";
+
+/* Whether a character of a name (ZI_BAD: bytes that are not UTF-8) cannot
+** stand as it is on a line of the block as the file is read back: a control
+** character (line feed and carriage return among them), U+2028 and U+2029
+** end lines too, and the reader turns other bytes into other characters. */
+static MVBool
+mustEscape(ZiNum z)
+{
+  return z == ZI_BAD || z < 0x20 || z == 0x7F || (z >= 0x80 && z < 0xA0) || z == 0x2028 || z == 0x2029;
+}
+
+/* Whether name holds a character that must be escaped. */
+static MVBool
+nameNeedsEscapes(const std::string &name)
+{
+  for (size_t i = 0; i < name.size();) {
+    int len = 1;
+    if (mustEscape(ZiNumberLen(name.c_str() + i, &len))) return 1;
+    i += (size_t)len;
+  }
+  return 0;
+}
+
+/* name with "%" and the bytes of every character that must be escaped as
+** "%XX" (two capital hexadecimal digits). */
+static std::string
+escapedName(const std::string &name)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    int len = 1;
+    ZiNum z = ZiNumberLen(name.c_str() + i, &len);
+    MVBool escape = mustEscape(z) || z == '%';
+    for (int k = 0; k < len; k++) {
+      uc c = (uc)name[i + (size_t)k];
+      if (escape) {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else {
+        out += (char)c;
+      }
+    }
+    i += (size_t)len;
+  }
+  return out;
+}
+
+/* The name escapedName wrote; false when text is not laid out so (a "%"
+** without two hexadecimal digits, or a byte escapes were needed for). */
+static bool
+unescapedName(const std::string &text, std::string *name)
+{
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    uc c = (uc)text[i];
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c != '%') {
+      out += (char)c;
+      continue;
+    }
+    int v = 0;
+    for (int k = 1; k <= 2; k++) {
+      char h = i + (size_t)k < text.size() ? text[i + (size_t)k] : 0;
+      int d = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    out += (char)v;
+    i += 2;
+  }
+  *name = out;
+  return true;
+}
 
 /* Whether a line of text begins like a title block: the reader would take
 ** such a line for the start of the next document without the text's size. */
@@ -138,17 +224,32 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
     if (done < n) st = MV_NOT_OK;
     else *total += (u32)n;
   }
+  /* the file the text was last saved to, so that a save after recovery can
+  ** offer its place again, and the format it was saved in, which that save
+  ** keeps; a name that would not stay on its line is written escaped */
+  std::string title = WjTitle(w), place = FileLastPlace(w) ? FileLastPlace(w) : "";
+  MVBool escapes = nameNeedsEscapes(title) || nameNeedsEscapes(place);
   out += blockRule;
   out += "<center>";
-  out += WjTitle(w);
+  out += escapes ? escapedName(title) : title;
   out += "</center>\n";
-  /* the file the text was last saved to, so that a save after recovery can
-  ** offer its place again (a name with a line break would break the block) */
-  const char *place = FileLastPlace(w);
-  if (place != nullptr && strchr(place, '\n') == nullptr) {
+  if (escapes) {
+    out += "<center>";
+    out += escapesLine;
+    out += "</center>\n";
+  }
+  if (!place.empty()) {
     out += "<center>";
     out += fileLinePrefix;
-    out += place;
+    out += escapes ? escapedName(place) : place;
+    out += "</center>\n";
+  }
+  const MirvakFileInfo *fi = FileGetInfo(w);
+  const char *format = fi ? FFShortName(fi->writeFormat ? fi->writeFormat : fi->readFormat) : nullptr;
+  if (format != nullptr) {
+    out += "<center>";
+    out += formatLinePrefix;
+    out += format;
     out += "</center>\n";
   }
   if (holdsRuleLine(body)) {
@@ -250,10 +351,11 @@ wholeText(Wenjian *w)
 }
 
 /* One document of a leftover file: its title, the file it was last saved
-** to (empty: none), the size of its text when the title block gives it
-** (npos: not given) and its text. */
+** to (empty: none), that file's format (FF_UNKNOWN: not given), the size of
+** its text when the title block gives it (npos: not given) and its text. */
 struct RecoveredSection {
   std::string title, path;
+  MirvakFileFormat format = FF_UNKNOWN;
   size_t size = std::string::npos;
   std::string text;
 };
@@ -293,28 +395,44 @@ centerLineAt(const std::string &t, size_t at, size_t end, std::string *body)
 }
 
 /* The title block at offset at of t, before offset end: "<hr />", the
-** title line, the line naming the document's file (when it had one), the
-** line giving the size of its text (when the writer gave it), "<hr />".
-** Its title, file and size into *s, and the offset of the text after it;
-** npos when no title block starts there. */
+** title line, the line saying that names are escaped (when they are), the
+** line naming the document's file (when it had one), the line naming that
+** file's format (when it has a name), the line giving the size of its text
+** (when the writer gave it), "<hr />". Its title, file, format and size
+** into *s, and the offset of the text after it; npos when no title block
+** starts there. */
 static size_t
 titleBlockAt(const std::string &t, size_t at, size_t end, RecoveredSection *s)
 {
   const size_t nh = sizeof blockRule - 1, npos = std::string::npos;
   if (at >= end || t.compare(at, nh, blockRule) != 0) return npos;
   std::string title, file, line;
+  MirvakFileFormat format = FF_UNKNOWN;
+  MVBool escapes = 0;
   size_t size = npos;
   size_t p = centerLineAt(t, at + nh, end, &title), q;
   if (p == npos) return npos;
   /* the lines that may follow the title, in this order */
+  if ((q = centerLineAt(t, p, end, &line)) != npos && line == escapesLine) {
+    escapes = 1;
+    p = q;
+  }
   if ((q = centerLineAt(t, p, end, &line)) != npos && line.rfind(fileLinePrefix, 0) == 0) {
     file = line.substr(sizeof fileLinePrefix - 1);
     p = q;
   }
+  if ((q = centerLineAt(t, p, end, &line)) != npos && line.rfind(formatLinePrefix, 0) == 0) {
+    std::string name = line.substr(sizeof formatLinePrefix - 1);
+    format = FFormatFromShortName(name.data(), name.size());
+    if (format == FF_UNKNOWN) return npos; /* not as the writer wrote it */
+    p = q;
+  }
   if ((q = centerLineAt(t, p, end, &line)) != npos && (size = sizeFromLine(line, end)) != npos) p = q;
   if (p >= end || t.compare(p, nh, blockRule) != 0) return npos;
+  if (escapes && (!unescapedName(title, &title) || !unescapedName(file, &file))) return npos;
   s->title = title;
   s->path = file;
+  s->format = format;
   s->size = size;
   return p + nh;
 }
@@ -405,8 +523,11 @@ OpenLeftoverAutorecoveryFile(void)
     WjAppend(w, s.text.data(), (WjPos)s.text.size());
     WjGoToTop(w);
     if (s.title != UntitledName()) WjSetTitle(w, s.title.c_str());
-    /* a save offers the file it was last saved to, never writing it unasked */
+    /* a save offers the file it was last saved to, never writing it unasked,
+    ** and writes it in the format it had */
     if (s.path.size() > 1 && s.path[0] == '/') FileSetOfferedPath(w, s.path.c_str());
+    MirvakFileInfo *fi = FileGetInfo(w);
+    if (fi != nullptr && s.format != FF_UNKNOWN) fi->writeFormat = s.format;
     markRecovered(w);
     if (first == nullptr) first = w;
   }

@@ -189,8 +189,6 @@ void DialogKillTimer(PlatWindow *osWin);
 intptr_t DialogWndProc(PlatWindow *osWin, PlatMsg *msg);
 void DialogDoEventLoopForDialogGetChoice(PlatWindow *osWin);
 void DialogGetOneEventForStopOrSuspend(void);
-/* How many modal dialog loops are running now (0: none). */
-int DialogModalLoopDepth(void);
 /* A main window's close request that came during a modal loop: kept and
 ** posted again once the outermost loop has ended. 1 when it was kept. */
 MVBool DialogDeferCloseRequest(PlatWindow *win);

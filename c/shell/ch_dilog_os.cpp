@@ -35,8 +35,6 @@
 static int modalDepth;
 static std::vector<PlatWindow *> deferredCloses;
 
-int DialogModalLoopDepth(void) { return modalDepth; }
-
 MVBool
 DialogDeferCloseRequest(PlatWindow *win)
 {

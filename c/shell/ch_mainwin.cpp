@@ -20,8 +20,14 @@
 ** Session end: the platform turns SIGTERM and SIGHUP into PM_ENDSESSION
 ** (one that comes during start-up waits for the main window, and boxes open
 ** meanwhile end unanswered); MirvakFinish then runs once and the loop ends
-** with exit code 0. A main window destroyed from outside is closed as by
-** the user, so the last one gone ends the program through the same quit.
+** with exit code 0. When the news comes through a loop that runs inside the
+** handling of another message (a box, a file chooser, a question, the turns
+** of a long job), every loop ends first, each running job stopped and its
+** worker joined, and the finish runs once the program's own loop has
+** returned: the code that ran those loops goes on after them, on documents,
+** indexes and a block store that must still be there. A main window
+** destroyed from outside is closed as by the user, so the last one gone ends
+** the program through the same quit.
 */
 #include "shell/ch_mainwin.h"
 
@@ -419,9 +425,12 @@ programFinish(void)
 
 /* ---- Quitting ------------------------------------------------------- */
 
-/* The session ended while a question's loop ran: the program finishes once
-** the outermost loop has returned. */
+/* The session ended while a loop inside the handling of a message ran (a
+** question's, a chooser's, a job's): the program finishes once the
+** program's own loop has returned. */
 static MVBool finishAfterLoop;
+/* The program's own loop is handing a message to its procedure. */
+static MVBool mainLoopDispatching;
 static MVBool sessionEnding; /* set for good by EndOfSession */
 
 MVBool
@@ -468,8 +477,9 @@ ReallyQuitMirvak(void)
 /* The end of the session (SIGTERM, SIGHUP, the display gone): nobody is
 ** there to answer a question, so unsaved work goes into the auto-recovery
 ** copy, written now and kept for the next start, before the finish. With
-** later set, the finish itself waits for the outermost loop (a question's
-** loop still stands on the state it would take down). */
+** later set, the finish itself waits for the program's own loop (a loop of
+** a box, a chooser, a question or a job still stands on the state it would
+** take down), and the copy is written again then. */
 static void
 EndOfSession(MVBool later)
 {
@@ -482,6 +492,29 @@ EndOfSession(MVBool later)
   } else {
     FinishTakingNoHandovers(); /* once for the whole process */
   }
+}
+
+/* Whether the message being handled came through a loop that runs inside
+** the handling of another message (a box's, a chooser's, a question's, a
+** long job's turns), or through one of the start-up, before the program's
+** own loop runs: whoever ran that loop goes on once it has ended. */
+static MVBool
+HandledInsideALoop(void)
+{
+  return plat_dispatch_depth() > (mainLoopDispatching ? 1 : 0);
+}
+
+/* The finish of an end of the session that came inside a loop, once the
+** program's own loop has returned: what the code after those loops did
+** (a save it went on with, the text a stopped job left, a leftover copy
+** opened during the start-up) goes into the copy kept for the next start. */
+static void
+FinishAfterTheLoops(void)
+{
+  if (finished) return; /* the end came during a quit's own finish */
+  KeepAutorecoveryForNextStart();
+  programFinish();
+  finished = 1;
 }
 
 /* The display went away: the platform calls this from wherever it learned
@@ -793,7 +826,7 @@ WndProcMessage(PlatWindow *win, PlatMsg *msg)
     return VVSaveAllNoClose(GetQiangFromOSWin(win)) == MV_OK ? 1 : 0;
   case PM_ENDSESSION:
     plat_post_quit(0); /* ends every loop, the nested ones first */
-    EndOfSession(DialogModalLoopDepth() > 0);
+    EndOfSession(HandledInsideALoop());
     return 0;
   case PM_LBUTTONUP: {
     MirvakEvent e;
@@ -911,13 +944,16 @@ MirvakRunMessageLoop(void)
     ** loop, and the loop then empties the queue before it sees the quit:
     ** a message queued behind the end (news of a dictionary another
     ** program let go, a timer, input) would work on what the finish took
-    ** down, and is dropped. */
-    if (finished) {
+    ** down, and is dropped; so is one queued behind an end whose finish
+    ** waits for this loop to return, which nobody is there to act on. */
+    if (finished || finishAfterLoop) {
       plat_msg_clear(&msg);
       continue;
     }
     if (msg.win == nullptr) AddressToMainWindow(&msg);
+    mainLoopDispatching = 1;
     if (msg.win && MirvakTranslateAccelerator(&msg) != MV_OK) plat_dispatch_message(&msg);
+    mainLoopDispatching = 0;
     plat_msg_clear(&msg);
   }
   plat_msg_clear(&msg);
@@ -998,7 +1034,7 @@ MirvakMain(int argc, char **argv)
 
   int code = MirvakRunMessageLoop();
   StopAppTimer();
-  if (finishAfterLoop) programFinish();
+  if (finishAfterLoop) FinishAfterTheLoops();
   plat_instance_unlock();
   /* The process ends here, and the X server takes its windows with the
   ** connection: they are not taken down one by one (every menu item and its

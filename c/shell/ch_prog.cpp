@@ -11,7 +11,9 @@
 ** Each pass of the GUI loop takes one turn under the lock (the protocol is
 ** in text/ch_job.cpp): it updates the dialog, handles at most one message
 ** (Stop, Suspend or Esc cancel the job) and sleeps. A quit posted meanwhile
-** stays pending until the job's GUI loop has ended.
+** stays pending until the job's GUI loop has ended. The end of the session
+** stops the job as Stop does: the worker ends and is joined before the
+** program's finish closes the stores it writes into.
 */
 #include "shell/ch_prog.h"
 
@@ -68,7 +70,8 @@ ProgressEventGuiLoop(ProgressEventInfo *pei)
       pei->latestPercentage = pei->percentage;
       DialogProgressUpdate(pei->percentage);
     }
-    MVBool stop = ProgressDialogWasStoppedOrSuspended() || EscapeKeyIsDown();
+    /* nobody is left to wait for the job at the end of the session */
+    MVBool stop = ProgressDialogWasStoppedOrSuspended() || EscapeKeyIsDown() || plat_session_ending();
     MirvakPaintIsInhibited(MV_SET_TRUE);
     ProgressTimerHasTicked(MV_SET_FALSE);
     MirvakMutexUnlockGui(pei->mutex);

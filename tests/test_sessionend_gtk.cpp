@@ -1,0 +1,360 @@
+/* The end of the session and a crash, with the program run as users run it
+** on a real display and driven with xdotool.
+**
+** SIGTERM while GTK's Save As or Open chooser is up, or while a long
+** transformed copy runs on its worker, ends the program only once the
+** chooser's loop and the worker have ended: nothing is written from a
+** closed block store (once, Save All went on after the chooser to write the
+** next file from it, leaving that file empty) and nothing reaches the error
+** log. And a document recovered after kill -9 is saved where it came from
+** in its file's format, also when its file's name holds a line break,
+** which once split the recovery copy's title block so that everything came
+** back as one untitled document. */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "mvtest.h"
+#include "x11_testutil.h"
+
+namespace {
+
+void
+Xdo(const std::string &args)
+{
+  std::string cmd = "xdotool " + args;
+  ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+}
+
+/* text with each line feed written as the newline style 'w' writes it */
+std::string
+WithCrLf(const std::string &text)
+{
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+/* bytes as C would write them, for a failure's message */
+std::string
+Escaped(const std::string &bytes)
+{
+  std::string out;
+  char hex[8];
+  for (unsigned char c : bytes) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c >= 0x20 && c < 0x7F && c != '\\') out += (char)c;
+    else {
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+class SessionEnd : public ::testing::Test {
+protected:
+  std::string dir, err, log, copy;
+  pid_t pid = -1;
+  Display *dpy = nullptr;
+
+  void SetUp() override
+  {
+    std::string why = WhyNoProgramOnDisplay();
+    if (!why.empty()) GTEST_SKIP() << why;
+    dpy = OpenDisplayWhenReady(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(IgnoreXError);
+  }
+  void TearDown() override
+  {
+    Stop(&pid);
+    if (dpy) XCloseDisplay(dpy);
+  }
+
+  /* A fresh folder for one run of the program and the starts after it;
+  ** the options file holds the lines given, with files opened editable. */
+  void Fresh(const std::string &name, const std::string &options = "")
+  {
+    Stop(&pid);
+    dir = MvTestDir("sessionend-" + name);
+    err = dir + "/err";
+    log = dir + "/state/mirvak/error_log.mirvak";
+    copy = dir + "/state/mirvak/mirvak_autorecovery.mirvak";
+    ASSERT_EQ(mkdir((dir + "/run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/config/mirvak").c_str(), 0700), 0);
+    MvTestWriteFile(dir + "/config/mirvak/options.mirvak", "optOpenEdit=1\n" + options);
+  }
+
+  /* Starts a copy of the program, its errors in the file errors; its
+  ** process id. */
+  pid_t Start(const std::vector<std::string> &args, const std::string &errors)
+  {
+    pid_t p = fork();
+    if (p == 0)
+      ExecProgramInChild(MvTestBin() + "/mirvak", MvTestBin() + "/MirvakData", dir, dir + "/out", errors, args,
+                         MIRVAK_SOURCE_DIR "/tests/lsan.supp");
+    return p;
+  }
+  void StartRunning(const std::vector<std::string> &args)
+  {
+    pid = Start(args, err);
+    ASSERT_GT(pid, 0);
+  }
+
+  /* A second start handing path to the running copy: its exit code. */
+  int HandOver(const std::string &path)
+  {
+    pid_t p = Start({path}, dir + "/err-handover");
+    int status = 0;
+    if (p <= 0 || waitpid(p, &status, 0) != p) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  /* The running copy's mapped window titled title (or, with holding, whose
+  ** title holds it), once it is there; None when it never came. */
+  Window WaitFor(const std::string &title, bool holding = false)
+  {
+    Window w = None;
+    WaitUntil([&] { return (w = MappedWindow(dpy, DefaultRootWindow(dpy), title, 0, pid, holding)) != None; });
+    return w;
+  }
+
+  /* A mapped window of the running copy that is none of those given (a
+  ** question GTK asks over its chooser), once there is one. */
+  Window WaitForAnotherWindow(const std::vector<Window> &known)
+  {
+    Window found = None;
+    WaitUntil([&] {
+      Window root, up, *kids = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &up, &kids, &n)) return false;
+      for (unsigned int i = 0; i < n && found == None; i++) {
+        XWindowAttributes a;
+        bool mine = XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable &&
+                    WindowPid(dpy, kids[i]) == pid && a.width > 1 && a.height > 1;
+        for (Window k : known) mine = mine && kids[i] != k;
+        if (mine) found = kids[i];
+      }
+      if (kids) XFree(kids);
+      return found != None;
+    });
+    return found;
+  }
+
+  /* The running copy's exit code; -1 when it did not end in time. */
+  int WaitExit()
+  {
+    int code = -1;
+    WaitUntil([&] {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) != pid) return false;
+      code = WIFEXITED(status) ? MvTestExitCode(WEXITSTATUS(status), MvTestReadFile(err)) : 128 + WTERMSIG(status);
+      pid = -1;
+      return true;
+    });
+    return code;
+  }
+
+  /* The threads of the running copy that carry the program's own name: its
+  ** GUI thread, and a long job's worker while one runs (GLib's threads are
+  ** named after what they do). */
+  int ProgramThreads()
+  {
+    int n = 0;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *d = opendir(tasks.c_str());
+    if (d == nullptr) return 0;
+    while (struct dirent *e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string comm = MvTestReadFile(tasks + "/" + e->d_name + "/comm");
+      if (comm == "mirvak\n") n++;
+    }
+    closedir(d);
+    return n;
+  }
+
+  /* Ends the running copy with kill -9 once the auto-recovery copy holds
+  ** text, as a crash would. */
+  void CrashOnceCopied(const std::string &text)
+  {
+    ASSERT_TRUE(MvTestWaitForText(copy, text, 20000)) << "no auto-recovery copy came\n" << MvTestReadFile(copy);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+
+  /* Ctrl+S in the main window main, the Save dialog's name kept, Replace:
+  ** the file at path then holds want. */
+  void SaveAndReplace(Window main, const std::string &path, const std::string &want)
+  {
+    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+s");
+    Window chooser = WaitFor("Save As");
+    ASSERT_NE(chooser, None) << "no Save dialog came";
+    Xdo("windowfocus --sync " + std::to_string(chooser) + " key Return");
+    Window replace = WaitForAnotherWindow({main, chooser});
+    ASSERT_NE(replace, None) << "the Save dialog did not ask before it replaced the file";
+    Xdo("windowfocus --sync " + std::to_string(replace) + " key Return");
+    EXPECT_TRUE(WaitUntil([&] { return MvTestReadFile(path) == want; })) << "saved as " << Escaped(MvTestReadFile(path));
+  }
+};
+
+/* The session ends while a file chooser is up: Save All's Save As for an
+** untitled document, with a changed file of two blocks after it, and Open.
+** The chooser goes, Save All saves that file whole, the unsaved text is in
+** the copy kept for the next start, and the error log gets nothing. Once
+** the program finished inside the chooser's loop: Save All then wrote the
+** file from the closed block store (empty) and logged "SorryBufpoolError". */
+TEST_F(SessionEnd, AFileChooserUpAtTheEndOfTheSessionEndsFirst)
+{
+  for (bool saveAll : {true, false}) {
+    SCOPED_TRACE(saveAll ? "Save All" : "Open");
+    ASSERT_NO_FATAL_FAILURE(Fresh(saveAll ? "saveall" : "open"));
+    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
+    Window main = WaitFor("welcome.mirvak - Mirvak");
+    ASSERT_NE(main, None) << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+n");
+    ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak"), None);
+    Xdo("type --delay 20 'untitled words'");
+    /* typed in, before anything else is opened */
+    ASSERT_TRUE(MvTestWaitForText(copy, "untitled words", 20000)) << MvTestReadFile(copy);
+    std::string notes = dir + "/notes.txt", text;
+    for (int i = 0; i < 188; i++) text += "line " + std::to_string(100000 + i) + " of the notes, two blocks of them\n";
+    if (saveAll) {
+      MvTestWriteFile(notes, text);
+      ASSERT_EQ(HandOver(notes), 210);
+      ASSERT_NE(WaitFor("welcome.mirvak; Untitled; notes.txt - Mirvak"), None);
+      Xdo("key ctrl+End type --delay 20 more");
+      /* File > Save All: the untitled document asks for a name first */
+      Xdo("mousemove --window " + std::to_string(main) + " 18 12 click 1");
+      ASSERT_NE(WaitFor("mirvak"), None) << "the File menu did not open";
+      Xdo("key Down Down Down Down Down Down Down Down Down Down Down Down Return");
+      ASSERT_NE(WaitFor("Save As"), None) << "no Save dialog came";
+    } else {
+      Xdo("key ctrl+o");
+      ASSERT_NE(WaitFor("Open"), None) << "no Open dialog came";
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+    EXPECT_EQ(MvTestReadFile(log), "");
+    EXPECT_NE(MvTestReadFile(copy).find("untitled words"), std::string::npos) << MvTestReadFile(copy);
+    if (saveAll) {
+      std::string saved = MvTestReadFile(notes);
+      EXPECT_TRUE(saved == text || saved == WithCrLf(text) + "more") << "notes.txt holds " << saved.size() << " bytes";
+    }
+  }
+}
+
+/* The session ends while a transformed copy of a long text runs on its
+** worker: the job stops, its worker is joined, and only then do the stores
+** it writes into close; the error log gets nothing. Once the worker went on
+** after the finish and logged "SorryBufpoolError", "SorryDiskFull" and
+** "cbclose:invalid tree pointer". */
+TEST_F(SessionEnd, ALongTransformedCopyStopsBeforeTheStoresClose)
+{
+  ASSERT_NO_FATAL_FAILURE(Fresh("xform", "editTransform=MTC_FULL_FORM\n"));
+  std::string big = dir + "/long.mirvak", line = "我们走了。中文的书很好看，他把头发给剪了。这只钟很旧。\n", text;
+  while (text.size() < 1000000) text += line;
+  MvTestWriteFile(big, text);
+  ASSERT_NO_FATAL_FAILURE(StartRunning({big}));
+  Window main = WaitFor("long.mirvak - Mirvak");
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  /* Make Transformed Copy; its chooser comes once the file is read whole
+  ** (keys that come while the rest is read are not taken) */
+  Window form = None;
+  WaitUntil([&] {
+    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+shift+m");
+    for (int i = 0; i < 50 && form == None; i++) {
+      form = MappedWindow(dpy, DefaultRootWindow(dpy), "Make transformed copy:", 0, pid);
+      if (form == None) usleep(20 * 1000);
+    }
+    return form != None;
+  });
+  ASSERT_NE(form, None) << "the transformations were never offered";
+  ASSERT_EQ(ProgramThreads(), 1);
+  Xdo("windowfocus --sync " + std::to_string(form) + " key Return");
+  ASSERT_TRUE(WaitUntil([&] { return ProgramThreads() == 2; })) << "no worker ran the copy";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+  EXPECT_EQ(MvTestReadFile(log), "");
+}
+
+/* A file edited, the auto-recovery copy written, kill -9, a new start, and
+** Ctrl+S with Replace: the file is written in its own format, UTF-8 or GB,
+** with the line ends of the newline option (CR LF by default), as a save
+** before the crash would have written it. Once, every recovered document
+** was saved as UTF-16 big-endian. */
+TEST_F(SessionEnd, ARecoveredDocumentIsSavedInItsFilesFormat)
+{
+  struct Case {
+    const char *name, *options;
+    std::string bytes, firstLine, saved;
+  } cases[] = {
+      {"letter.txt", "", "\xE4\xBD\xA0\xE5\xA5\xBD\nworld\n", "X\xE4\xBD\xA0\xE5\xA5\xBD",
+       "X\xE4\xBD\xA0\xE5\xA5\xBD\r\nworld\r\n"},
+      /* 你好 中文 in GB18030, saved with line feeds */
+      {"notes.gb", "optNewlines=x\n", "\xC4\xE3\xBA\xC3\n\xD6\xD0\xCE\xC4\n", "X\xE4\xBD\xA0\xE5\xA5\xBD",
+       "X\xC4\xE3\xBA\xC3\n\xD6\xD0\xCE\xC4\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Fresh(std::string("format-") + c.name, c.options));
+    std::string path = dir + "/" + c.name;
+    MvTestWriteFile(path, c.bytes);
+    ASSERT_NO_FATAL_FAILURE(StartRunning({path}));
+    Window main = WaitFor(std::string(c.name) + " - Mirvak");
+    ASSERT_NE(main, None) << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+Home type X");
+    ASSERT_NO_FATAL_FAILURE(CrashOnceCopied(c.firstLine));
+    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
+    main = WaitFor(std::string("welcome.mirvak; ") + c.name + " - Mirvak");
+    ASSERT_NE(main, None) << "the document did not come back under its name\n" << MvTestReadFile(err);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReplace(main, path, c.saved));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+  }
+}
+
+/* A file whose name holds a line break, a carriage return, or lines laid
+** out as those of the recovery copy's title block comes back after kill -9
+** alone and under its own name, and Ctrl+S with Replace writes its text to
+** it. Once the name's line break split the title block, and the next start
+** opened the whole copy, headers and all, as one untitled document. */
+TEST_F(SessionEnd, ARecoveredDocumentKeepsANameHoldingALineBreak)
+{
+  const char *names[] = {"two\nlines.txt", "carriage\rreturn.txt", "<center>Escapes: %XX\n<center>Format: gb.txt"};
+  int n = 0;
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(Fresh("name" + std::to_string(n++)));
+    std::string path = dir + "/" + name;
+    MvTestWriteFile(path, "first line\n");
+    ASSERT_NO_FATAL_FAILURE(StartRunning({path}));
+    Window main = WaitFor(std::string(name) + " - Mirvak");
+    ASSERT_NE(main, None) << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+Home type X");
+    ASSERT_NO_FATAL_FAILURE(CrashOnceCopied("Xfirst line"));
+    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
+    main = WaitFor(std::string("welcome.mirvak; ") + name + " - Mirvak");
+    ASSERT_NE(main, None) << "the document did not come back alone under its name\n" << MvTestReadFile(copy);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReplace(main, path, "Xfirst line\r\n"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+  }
+}
+
+} // namespace
