@@ -13,6 +13,10 @@
 ** kept look-ups are made; only an index left with a dead writer's journal,
 ** whose undoing needs the lock alone, is let go before the check.
 **
+** The thread touches the message queue only under the gate: the process's
+** exit takes the queue down, and a wait that ends after the exit has begun
+** (the exit handler closes the gate first) posts nothing.
+**
 **   state: SLOT_IDLE -> SLOT_WAITING (DictWaitForWriter) -> SLOT_GRANTED or
 **   SLOT_FAILED (the thread) -> SLOT_DONE (DictWaitUpdate)
 */
@@ -22,7 +26,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -67,6 +73,26 @@ static std::vector<KeptLookup> kept;
 static Vindo *noteVindo; /* the note's sub-window while it may still be open */
 static MVBool noteShown; /* shown once: a note the user closed stays closed */
 
+/* The gate between the threads and the process's end: a plain mutex, never
+** destroyed, so that a thread that comes out of its wait during the exit
+** finds it whole. */
+static pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
+static MVBool gateClosed;             /* the exit has begun: no thread posts any more */
+static MVBool exitHandlerSet;         /* under the gate */
+static std::atomic<u32> threadsEnded; /* DictWaitThreadsEnded */
+
+u32 DictWaitThreadsEnded(void) { return threadsEnded.load(); }
+
+/* At the process's exit, before its objects go (the queue among them): the
+** threads still waiting post nothing any more. */
+static void
+closeGate(void)
+{
+  pthread_mutex_lock(&gate);
+  gateClosed = 1;
+  pthread_mutex_unlock(&gate);
+}
+
 /* The thread: waits for the lock, then tells the GUI thread. */
 static void
 waitForLock(WaitSlot *s)
@@ -79,10 +105,17 @@ waitForLock(WaitSlot *s)
     close(fd);
     fd = -1;
   }
-  s->fd = fd;
-  s->err = err;
-  s->state.store(fd >= 0 ? SLOT_GRANTED : SLOT_FAILED, std::memory_order_release);
-  plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+  pthread_mutex_lock(&gate);
+  if (!gateClosed) {
+    s->fd = fd;
+    s->err = err;
+    s->state.store(fd >= 0 ? SLOT_GRANTED : SLOT_FAILED, std::memory_order_release);
+    plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  pthread_mutex_unlock(&gate);
+  threadsEnded++;
 }
 
 static void
@@ -96,6 +129,11 @@ startWaiting(ChooseDictCZY czy, const char *indexPath, MVBool quiet)
     return;
   }
   if (strlen(indexPath) >= sizeof s->path) return;
+  pthread_mutex_lock(&gate);
+  MVBool closed = gateClosed;
+  if (!exitHandlerSet) exitHandlerSet = atexit(closeGate) == 0;
+  pthread_mutex_unlock(&gate);
+  if (closed || !exitHandlerSet) return; /* the program is ending, or its end could not be told */
   snprintf(s->path, sizeof s->path, "%s", indexPath);
   /* a lock kept from the last wait; a slot that never waited has no
   ** descriptor of its own (its field is 0, which is another file's) */

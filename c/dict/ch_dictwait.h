@@ -37,5 +37,9 @@ Wenjian *DictLookupVocabOrWait(MirvakEvent *e, Disco *d, MVRow row, const char *
 ** is awaited; once none is, checks what was awaited, makes the kept
 ** look-ups, closes the note and lets the locks go. */
 void DictWaitUpdate(void);
+/* Tests: how many waiting threads have come to their end. A thread's wait
+** that ends after the program's end (its exit handlers have run) does
+** nothing: it posts into no queue of a program that has gone. */
+u32 DictWaitThreadsEnded(void);
 
 #endif /* CH_DICTWAIT_H */
