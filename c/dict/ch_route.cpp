@@ -291,8 +291,9 @@ ReconstructTopless(Wenjian *w, UUsage *u, ToplessThing *tt)
   return MV_OK;
 }
 
-MVStatus
-UUReconstruct(Wenjian *w)
+/* The page or list w written again from its usage (UUReconstruct). */
+static MVStatus
+Reconstruct(Wenjian *w, void *)
 {
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr) return MV_ERR_PARAM;
@@ -357,6 +358,24 @@ UUReconstruct(Wenjian *w)
   MVStatus st = UUDoCommand(w, &c);
   RestoreView(w, start, end, top, u->num != UU_ZI);
   return st;
+}
+
+static void
+ReconstructAgain(Wenjian *w, const UUPausedAction *)
+{
+  UUReconstruct(w);
+  InvalidateVindo(w);
+}
+
+/* A rebuild that meets a dictionary another program is changing leaves the
+** window as it was, and is made once that change is over. */
+MVStatus
+UUReconstruct(Wenjian *w)
+{
+  if (UUOfWenjian(w) == nullptr) return MV_ERR_PARAM;
+  UUPausedAction again = {};
+  again.run = ReconstructAgain;
+  return UUListChangeOrPause(w, Reconstruct, nullptr, &again);
 }
 
 void
