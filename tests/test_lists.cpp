@@ -620,6 +620,35 @@ TEST_F(Lists, CharactersContainingComponents)
   EXPECT_EQ(std::set<ZiNum>(list, list + 2), (std::set<ZiNum>{ZiNumber(qFull.c_str()), ZiNumber(q.c_str())}));
 }
 
+/* The graded word lists open once: asked again, their window comes forward,
+** also when the data folder is reached through a link (the window keeps the
+** file's resolved path). Once, every time opened one more window there. */
+TEST_F(Lists, GradedWordListsOpenOnce)
+{
+  ASSERT_EQ(mkdir((dir + "/Grades").c_str(), 0700), 0);
+  MvTestWriteFile(dir + "/Grades/Graded Word Lists.mirvak", "Graded word lists\n");
+  std::string link = dir + "-link";
+  ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
+  MvTestUseDataFolder(link);
+  Vindo *other = WindowsTest::Open(0, "other");
+  ASSERT_NE(other, nullptr);
+  auto shown = [] {
+    int n = 0;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+      n += strcmp(WjTitle(VVWenjian(v)), "Graded Word Lists.mirvak") == 0;
+    return n;
+  };
+  ListGradedWordLists();
+  EXPECT_EQ(shown(), 1);
+  VVSetCurrent(other);
+  ListGradedWordLists();
+  EXPECT_EQ(shown(), 1);
+  ASSERT_NE(VVCurrent(), nullptr);
+  EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), "Graded Word Lists.mirvak");
+  MvTestUseDataFolder(dir);
+  unlink(link.c_str());
+}
+
 class ListsOfAHundred : public Lists {
 protected:
   /* 中 followed by 100 other characters: exactly 100 words contain 中

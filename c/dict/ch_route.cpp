@@ -36,6 +36,7 @@
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_la.h"
+#include "text/ch_link.h"
 #include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
@@ -464,13 +465,11 @@ ListGradedWordLists(void)
     SorryFileNotFound(name);
     return;
   }
-  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
-    const char *p = UUFileName(VVWenjian(v));
-    if (p != nullptr && strcmp(p, path) == 0) {
-      VVSetCurrent(v);
-      MaximizeSubWindow(v);
-      return;
-    }
+  Wenjian *shown = FindFileWindow(path);
+  if (shown != nullptr) {
+    VVSetCurrent(WjVindo(shown));
+    MaximizeSubWindow(WjVindo(shown));
+    return;
   }
   MVBool was = CfgOptionOpenEdit(MV_ASK);
   CfgOptionOpenEdit(MV_SET_FALSE);
