@@ -330,45 +330,24 @@ MvTestTakeMessages(MessageList &m)
   return s;
 }
 
-int
-MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go, int keyType)
+/* Forks a process that runs body(told, goRead): it writes 'H' to told once
+** it holds what it is to hold, then waits until goRead reads nothing (the
+** caller closed *go) and exits. Its process id once it holds, else -1. */
+static int
+ForkHolder(const std::function<void(int told, int goRead)> &body, int *go)
 {
-  std::set<MirvakItem> items; /* several keys may name one record */
-  MirvakTree *t = MirvakTreeOpenReadOnly(indexFile.c_str());
-  if (t == nullptr) return -1;
-  MirvakItem item = 0;
-  for (MVTreeStatus ts = MirvakTreeHead(t, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) {
-    uc key[MV_TREE_MAX_KEY + 1] = {};
-    if (keyType >= 0 && (MirvakTreeKey(t, key, sizeof key) != MV_TREE_DONE || key[0] != (uc)keyType)) continue;
-    items.insert(item);
-  }
-  MirvakTreeClose(t);
   int told[2], goPipe[2];
-  if (items.empty() || pipe2(told, O_CLOEXEC) != 0) return -1;
-  if (pipe2(goPipe, O_CLOEXEC) != 0) return -1;
+  if (pipe2(told, O_CLOEXEC) != 0) return -1;
+  if (pipe2(goPipe, O_CLOEXEC) != 0) {
+    close(told[0]);
+    close(told[1]);
+    return -1;
+  }
   pid_t pid = fork();
   if (pid == 0) {
     close(told[0]);
     close(goPipe[1]);
-    FILE *f = std::fopen(recordFile.c_str(), "r+b");
-    if (f == nullptr || flock(fileno(f), LOCK_EX) != 0) _exit(3);
-    std::vector<std::pair<MirvakItem, std::string>> was;
-    for (MirvakItem at : items) {
-      i32 len = 0;
-      if (fseeko(f, (off_t)at, SEEK_SET) != 0 || ReadDbRecLength(f, &len) != MV_OK || len < 2) _exit(3);
-      std::string old((size_t)(DbRecLengthFieldSize(len) + len), 0);
-      if (pread(fileno(f), old.data(), old.size(), (off_t)at) != (ssize_t)old.size()) _exit(3);
-      was.push_back({at, old});
-      MirvakDbRecMetadata m = {DBATTR_VALID, {0, 0, 0, 0, 0}};
-      std::string mine((size_t)len - 1, '~');
-      if (DbRecordWriteBytes(mine.data(), mine.size(), f, (MVFpos)at, (size_t)len, &m) != MV_OK) _exit(3);
-    }
-    if (std::fflush(f) != 0 || write(told[1], "H", 1) != 1) _exit(3);
-    char c;
-    while (read(goPipe[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    for (auto &w : was)
-      if (pwrite(fileno(f), w.second.data(), w.second.size(), (off_t)w.first) != (ssize_t)w.second.size()) _exit(3);
+    body(told[1], goPipe[0]);
     _exit(0);
   }
   close(told[1]);
@@ -384,6 +363,66 @@ MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFi
   }
   *go = goPipe[1];
   return pid;
+}
+
+/* In a holder: says it holds, then waits for the caller's go. */
+static void
+HoldUntilGo(int told, int goRead)
+{
+  char c = 'H';
+  if (write(told, &c, 1) != 1) _exit(3);
+  while (read(goRead, &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+int
+MvTestHoldLock(const std::string &path, int *go)
+{
+  return ForkHolder(
+      [&](int told, int goRead) {
+        int fd = open(path.c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(3);
+        HoldUntilGo(told, goRead);
+      },
+      go);
+}
+
+int
+MvTestHalfWriteRecords(const std::string &recordFile, const std::string &indexFile, int *go, int keyType)
+{
+  std::set<MirvakItem> items; /* several keys may name one record */
+  MirvakTree *t = MirvakTreeOpenReadOnly(indexFile.c_str());
+  if (t == nullptr) return -1;
+  MirvakItem item = 0;
+  for (MVTreeStatus ts = MirvakTreeHead(t, &item); ts == MV_TREE_DONE; ts = MirvakTreeNext(t, &item)) {
+    uc key[MV_TREE_MAX_KEY + 1] = {};
+    if (keyType >= 0 && (MirvakTreeKey(t, key, sizeof key) != MV_TREE_DONE || key[0] != (uc)keyType)) continue;
+    items.insert(item);
+  }
+  MirvakTreeClose(t);
+  if (items.empty()) return -1;
+  return ForkHolder(
+      [&](int told, int goRead) {
+        FILE *f = std::fopen(recordFile.c_str(), "r+b");
+        if (f == nullptr || flock(fileno(f), LOCK_EX) != 0) _exit(3);
+        std::vector<std::pair<MirvakItem, std::string>> was;
+        for (MirvakItem at : items) {
+          i32 len = 0;
+          if (fseeko(f, (off_t)at, SEEK_SET) != 0 || ReadDbRecLength(f, &len) != MV_OK || len < 2) _exit(3);
+          std::string old((size_t)(DbRecLengthFieldSize(len) + len), 0);
+          if (pread(fileno(f), old.data(), old.size(), (off_t)at) != (ssize_t)old.size()) _exit(3);
+          was.push_back({at, old});
+          MirvakDbRecMetadata m = {DBATTR_VALID, {0, 0, 0, 0, 0}};
+          std::string mine((size_t)len - 1, '~');
+          if (DbRecordWriteBytes(mine.data(), mine.size(), f, (MVFpos)at, (size_t)len, &m) != MV_OK) _exit(3);
+        }
+        if (std::fflush(f) != 0) _exit(3);
+        HoldUntilGo(told, goRead);
+        for (auto &w : was)
+          if (pwrite(fileno(f), w.second.data(), w.second.size(), (off_t)w.first) != (ssize_t)w.second.size())
+            _exit(3);
+      },
+      go);
 }
 
 int

@@ -113,6 +113,11 @@ int MvTestWaitTool(int pid);
 /* Leaves beside path what a safe replace killed before its rename leaves:
 ** its temporary, holding text, its writer gone. True when it did. */
 bool MvTestLeaveKilledReplace(const std::string &path, const std::string &text);
+/* Forks another program that holds path's lock (exclusive, flock, as a
+** writer's change holds it). Returns its process id once it has (-1 when it
+** could not); closing *go makes it let go and exit, and the caller then
+** waits for it. */
+int MvTestHoldLock(const std::string &path, int *go);
 /* Forks a writer halfway through a change of a dictionary: it holds the
 ** record file's lock (exclusive, as a change does) and has overwritten every
 ** record its index names with a record of '~' of the same length. Returns

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/ch_tree.h"
+#include "dict/ch_cilist.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_dictwait.h"
 #include "dict/ch_inslook.h"
@@ -27,11 +28,16 @@
 #include "dict/ch_xdic.h"
 #include "gtk_testutil.h"
 #include "mvtest.h"
+#include "shell/ch_dilog.h"
 #include "shell/ch_event.h"
+#include "shell/ch_sbar.h"
 #include "shell/ch_show.h"
 #include "text/ch_file.h"
+#include "text/ch_track.h"
 #include "text/ch_vindo.h"
 #include "x11_testutil.h"
+#include "plat_int.h"
+#include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
 
 namespace {
 
@@ -261,30 +267,13 @@ TEST_F(DictionariesOpenToWriters, AListThatMeetsAWriterReadsOnAfterIt)
   Paint();
   std::string first = DocText(w);
   /* the holder: the record file's lock, taken as a change takes it */
-  int told[2], go[2];
-  ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
-  pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    close(told[0]);
-    close(go[1]);
-    int fd = open((dir + "/M4DB/cidian.mirvakdb").c_str(), O_RDWR);
-    char c = 'H';
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
-    while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
-    _exit(0);
-  }
-  close(told[1]);
-  close(go[0]);
-  char c = 0;
-  while (read(told[0], &c, 1) < 0 && errno == EINTR) {}
-  close(told[0]);
-  ASSERT_EQ(c, 'H');
+  int go = -1;
+  pid_t holder = MvTestHoldLock(dir + "/M4DB/cidian.mirvakdb", &go);
+  ASSERT_GT(holder, 0);
   /* the reader passes the list's end (PageDown at its last row) */
   EXPECT_NE(UUAppend(w), MV_OK);
   EXPECT_EQ(DocText(w), first);
-  close(go[1]);
+  close(go);
   waitpid(holder, nullptr, 0);
   /* the wait's news reaches the main window as the program's loop hands
   ** it over */
@@ -338,6 +327,341 @@ TEST_F(DictionariesOpenToWriters, AFailedSearchBringsTheMovedListBackAsItWas)
   WjGetHighlightRange(w, &s0, &s1);
   EXPECT_EQ(s0, (WjPos)line3);
   EXPECT_EQ(s1, (WjPos)line3 + 3);
+}
+
+/* Lists beside another program that holds a dictionary's record file or its
+** index (a process holding "flock -x" on it stands for a writer's change):
+** whatever the reader asks of a list meanwhile (a key, the scrollbar's
+** thumb, typed text, an option that rebuilds the windows, a list opened)
+** lands, once that program is done, where it lands with no holder; the list
+** waits quietly meanwhile (no report), and the program holds no lock on the
+** dictionary while it waits for its user. */
+class ListsBesideAHolder : public DictionariesOpenToWriters {
+protected:
+  pid_t holder = -1;
+  int go = -1; /* closing it ends the hold */
+  MVBool simpleForm = 1;
+
+  void SetUp() override
+  {
+    DictionariesOpenToWriters::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    simpleForm = CfgOptionSimpleForm(MV_ASK);
+    /* the keys go to the main window, whose sub-windows are what it shows */
+    plat_window_move(QiangOSWin(q), 20, 20, 900, 600, 0);
+    PumpAndUpdate(QiangOSWin(q));
+  }
+  void TearDown() override
+  {
+    EndHold();
+    if (dpy != nullptr && !IsSkipped()) CfgOptionSimpleForm(simpleForm ? MV_SET_TRUE : MV_SET_FALSE);
+    DictionariesOpenToWriters::TearDown();
+  }
+  /* Another program takes the file's lock for a change (M4DB/name). */
+  void Hold(const std::string &name)
+  {
+    holder = MvTestHoldLock(dir + "/M4DB/" + name, &go);
+    ASSERT_GT(holder, 0) << name;
+  }
+public:
+  /* The other program ends its change. */
+  void EndHold()
+  {
+    if (holder <= 0) return;
+    close(go);
+    waitpid(holder, nullptr, 0);
+    holder = -1;
+  }
+
+protected:
+  /* The program's loop: each message handled, the news of a wait (which
+  ** has no window of its own) by the main window, as the program's loop
+  ** addresses it. */
+  void Pump()
+  {
+    PlatMsg m{};
+    while (plat_peek_message(&m, 1, 0, 0)) {
+      if (m.win == nullptr && m.kind == MV_MSG_DICT_WAIT) m.win = QiangOSWin(q);
+      plat_dispatch_message(&m);
+      plat_msg_clear(&m);
+    }
+    plat_window_update(QiangOSWin(q));
+  }
+  /* Runs the loop until done() or about three seconds (times the tests'
+  ** patience) have passed; whether done() came. */
+  template <typename Done> bool Until(Done done)
+  {
+    MVCLOCK start = plat_tick_ms();
+    while (!done()) {
+      if (plat_tick_ms() - start > (MVCLOCK)MvTestPatience(3000)) return false;
+      Pump();
+      plat_sleep_ms(5);
+    }
+    return true;
+  }
+  /* The other program is done: the loop runs until the program has heard
+  ** it, then the windows are drawn until they stand still. */
+  void EndHoldAndSettle(Wenjian *w)
+  {
+    EndHold();
+    EXPECT_TRUE(Until([] {
+      PlatMsg m{};
+      bool queued = plat_peek_message(&m, 0, MV_MSG_DICT_WAIT, MV_MSG_DICT_WAIT);
+      if (queued) plat_msg_clear(&m);
+      return !DictWaitPending() && !queued;
+    }));
+    Settle(w);
+  }
+  /* Draws the main window until w's text and view no longer change. */
+  void Settle(Wenjian *w)
+  {
+    std::string last;
+    WjPos lastTop = -2;
+    for (int i = 0; i < 20; i++) {
+      plat_window_invalidate(QiangOSWin(q), nullptr);
+      Pump();
+      if (w == nullptr) return;
+      std::string now = DocText(w);
+      if (now == last && LAGet(w, 0) == lastTop) return;
+      last = now;
+      lastTop = LAGet(w, 0);
+    }
+  }
+  void CloseAll()
+  {
+    while (VVFirstGlobal() != nullptr) VVCloseNoSave(VVFirstGlobal(), 0, 0);
+  }
+  /* The list window alone in the main window. */
+  Wenjian *OpenList(UUsageNum u, const char *arg)
+  {
+    CloseAll();
+    Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, u, arg, nullptr);
+    if (w != nullptr) MaximizeSubWindow(WjVindo(w));
+    Settle(w);
+    return w;
+  }
+  /* The user types keys (xdotool's words) into the main window. */
+  void Keys(const std::string &keys)
+  {
+    GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(QiangOSWin(q)));
+    std::string cmd =
+        "xdotool windowfocus --sync " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " " + keys;
+    ASSERT_TRUE(Shell(cmd)) << cmd;
+  }
+  /* Every key and pointer event the X server holds for the program is
+  ** handled (a round trip brings them in first). */
+  void DrainInput()
+  {
+    gdk_display_sync(gdk_display_get_default());
+    for (int i = 0; i < 50; i++) {
+      Pump();
+      if (!gtk_events_pending()) break;
+    }
+  }
+  /* The user drags w's scrollbar thumb to the middle of its track. */
+  void DragThumbToTheMiddle(Wenjian *w)
+  {
+    ScrollbarPos sp{};
+    GatherScrollbarInfo(WjVindo(w), &sp);
+    ASSERT_TRUE(sp.hasThumb);
+    MVRect c{};
+    plat_window_get_client_rect(QiangOSWin(q), &c);
+    int x = c.x + sp.left + sp.width / 2, y = c.y + sp.thumbPosition + sp.thumbHeight / 2;
+    int to = c.y + sp.backTop + sp.backHeight / 2;
+    auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    ASSERT_TRUE(Shell("xdotool mousemove --sync " + at(x, y) + " mousedown 1"));
+    ASSERT_TRUE(Until([] { return MirvakIsWaitingForMouseUp(); })) << "the press took no thumb";
+    ASSERT_TRUE(Shell("xdotool mousemove --sync " + at(x, (y + to) / 2) + " mousemove --sync " + at(x, to) +
+                      " mouseup 1"));
+    EXPECT_TRUE(Until([] { return !MirvakIsWaitingForMouseUp(); }));
+  }
+
+  /* What the reader sees of a list: its text, its top row and selection. */
+  struct Seen {
+    std::string text;
+    WjPos top = -1, start = -1, end = -1;
+  };
+  static Seen SeenIn(Wenjian *w)
+  {
+    Seen s;
+    if (w == nullptr) return s;
+    s.text = DocText(w);
+    s.top = LAGet(w, 0);
+    WjGetHighlightRange(w, &s.start, &s.end);
+    return s;
+  }
+  static std::string FirstLine(const std::string &t) { return t.substr(0, t.find('\n')); }
+
+  enum Act { CTRL_END, CTRL_HOME, THUMB, TYPED, UP, SIMPLE_FORM };
+  struct Case {
+    const char *what;
+    UUsageNum u;
+    const char *arg;
+    const char *start; /* typed text the list is first moved to, or null */
+    Act act;
+  };
+  /* Opens the case's list, then does what the reader asks, with the file
+  ** held by another program or with none: what the list shows at the end. */
+  Seen Run(const Case &c, const char *held)
+  {
+    CfgOptionSimpleForm(simpleForm ? MV_SET_TRUE : MV_SET_FALSE);
+    Wenjian *w = OpenList(c.u, c.arg);
+    EXPECT_NE(w, nullptr) << c.what;
+    if (w == nullptr) return Seen();
+    if (c.start != nullptr) {
+      EXPECT_EQ(UUToplessMoveToString(w, c.start), MV_OK) << c.what;
+      WjSetHighlightRange(w, 0, 0);
+      LAGoRow(w, 0, 0);
+      Settle(w);
+    }
+    if (c.act == TYPED) {
+      /* typed text goes on from what was typed less than a second before
+      ** (the case before): taken back, the list then moves from its top */
+      Keys("key BackSpace BackSpace BackSpace");
+      DrainInput();
+      Settle(w);
+    }
+    Seen before = SeenIn(w);
+    int reports = SorryErrorCount();
+    if (held != nullptr) Hold(held);
+    switch (c.act) {
+    case CTRL_END: Keys("key ctrl+End"); break;
+    case CTRL_HOME: Keys("key ctrl+Home"); break;
+    case UP: Keys("key Up"); break;
+    case TYPED: Keys("type bei"); break;
+    case THUMB: DragThumbToTheMiddle(w); break;
+    case SIMPLE_FORM: ShowChangeSimpleFormOption(MV_TOGGLE); break; /* the menu's check item */
+    }
+    if (held != nullptr) {
+      /* the list waits for the holder (the keys it was sent are handled
+      ** when it does) */
+      DrainInput();
+      EXPECT_TRUE(Until([] { return DictWaitPending(); })) << c.what << ": nothing waits for " << held;
+      Settle(w);
+      EXPECT_EQ(SorryErrorCount(), reports) << c.what << ": a list beside " << held << " made a report";
+      /* the pane says why the list does not move */
+      EXPECT_NE(std::string(InstantLookupGloss()).find("in use by another program"), std::string::npos)
+          << c.what << ": the pane shows " << InstantLookupGloss();
+      EndHoldAndSettle(w);
+    } else {
+      EXPECT_TRUE(Until([&] { return SeenIn(w).text != before.text || SeenIn(w).top != before.top; }))
+          << c.what << ": the list did not move";
+      Settle(w);
+    }
+    EXPECT_EQ(SorryErrorCount(), reports) << c.what;
+    return SeenIn(w);
+  }
+};
+
+TEST_F(ListsBesideAHolder, WhatIsAskedOfAListWhileItIsHeldLandsWhereItLandsWithoutAHolder)
+{
+  const Case cases[] = {
+      {"words by pinyin, Ctrl+End", UU_PYCI, "a", nullptr, CTRL_END},
+      {"words by pinyin, the thumb dragged", UU_PYCI, "a", nullptr, THUMB},
+      {"words by pinyin, typed text", UU_PYCI, "a", nullptr, TYPED},
+      {"words by pinyin from bei, Up on the first row", UU_PYCI, "a", "bei", UP},
+      {"words by pinyin from bei, Ctrl+Home", UU_PYCI, "a", "bei", CTRL_HOME},
+      {"words by pinyin from bei, the simple form option", UU_PYCI, "a", "bei", SIMPLE_FORM},
+      {"characters by frequency, Ctrl+End", UU_ZIFREQ, "1", nullptr, CTRL_END},
+      {"English words, Ctrl+End", UU_ENGABC, "a", nullptr, CTRL_END},
+  };
+  for (const Case &c : cases) {
+    std::string dict = c.u == UU_ZIFREQ ? "zidian" : c.u == UU_ENGABC ? "yinghan" : "cidian";
+    Seen alone = Run(c, nullptr);
+    ASSERT_FALSE(alone.text.empty()) << c.what;
+    for (const char *ext : {".mirvakdb", ".mirvaktree"}) {
+      std::string held = dict + ext;
+      Seen beside = Run(c, held.c_str());
+      EXPECT_EQ(FirstLine(beside.text), FirstLine(alone.text)) << c.what << ", " << held << " held";
+      EXPECT_TRUE(beside.text == alone.text) << c.what << ", " << held << " held: " << beside.text.size()
+                                             << " bytes against " << alone.text.size();
+      EXPECT_EQ(beside.top, alone.top) << c.what << ", " << held << " held";
+      EXPECT_EQ(beside.start, alone.start) << c.what << ", " << held << " held";
+      EXPECT_EQ(beside.end, alone.end) << c.what << ", " << held << " held";
+    }
+  }
+}
+
+/* Opening words by pinyin while the word dictionary is held opens nothing
+** and says nothing in a box: the list opens once the holder is done, as a
+** look-up asked for meanwhile is made. */
+TEST_F(ListsBesideAHolder, AListOpenedWhileHeldOpensOnceTheHolderIsDone)
+{
+  for (const char *held : {"cidian.mirvaktree", "cidian.mirvakdb"}) {
+    CloseAll();
+    Settle(nullptr);
+    int reports = SorryErrorCount();
+    Hold(held);
+    CiPinyinDialogCallback(MV_OK, "a"); /* the "Words by Pinyin" dialog's OK */
+    Settle(nullptr);
+    EXPECT_EQ(SorryErrorCount(), reports) << held << ": a report";
+    auto list = [] {
+      for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+        if (UUNumber(VVWenjian(v)) == UU_PYCI) return VVWenjian(v);
+      return (Wenjian *)nullptr;
+    };
+    EndHoldAndSettle(nullptr);
+    Wenjian *w = list();
+    ASSERT_NE(w, nullptr) << held << ": no list opened once the holder was done";
+    ASSERT_NE(VVCurrent(), nullptr);
+    EXPECT_EQ(VVWenjian(VVCurrent()), w) << held << ": the list opened is not the current window";
+    Settle(w);
+    std::string opened = DocText(w);
+    Wenjian *alone = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_PYCI, "a", nullptr);
+    ASSERT_NE(alone, nullptr);
+    Settle(alone);
+    EXPECT_EQ(FirstLine(opened), FirstLine(DocText(alone))) << held;
+    EXPECT_EQ(SorryErrorCount(), reports) << held;
+  }
+}
+
+/* While the program waits for its user (a question stands), the holder
+** ends: the program holds no lock on the dictionary meanwhile, so that
+** another program's change can be made. Once, the wait kept the index's
+** shared lock for as long as the question stood. */
+struct LockProbe {
+  ListsBesideAHolder *test = nullptr;
+  std::string index;
+  int stage = 0;
+  bool lockTaken = false;
+};
+
+TEST_F(ListsBesideAHolder, NoLockIsKeptWhileTheProgramWaitsForItsUser)
+{
+  Wenjian *w = OpenList(UU_PYCI, "a");
+  ASSERT_NE(w, nullptr);
+  Hold("cidian.mirvaktree");
+  Keys("key ctrl+End");
+  ASSERT_TRUE(Until([] { return DictWaitPending(); })) << "nothing waits for the holder";
+  static LockProbe probe;
+  probe = LockProbe();
+  probe.test = this;
+  probe.index = dir + "/M4DB/cidian.mirvaktree";
+  /* inside the question's loop: the holder ends; once the wait has seen it
+  ** end, another program asks for the index's lock; then the question is
+  ** answered */
+  g_timeout_add(5, [](gpointer) -> gboolean {
+    PlatWindow *box = MirvakDialogWindow();
+    if (box == nullptr) return G_SOURCE_CONTINUE;
+    if (probe.stage == 0) {
+      probe.test->EndHold();
+      probe.stage = 1;
+    }
+    if (probe.stage == 1 && DictWaitPending()) return G_SOURCE_CONTINUE;
+    int fd = open(probe.index.c_str(), O_RDONLY | O_CLOEXEC);
+    probe.lockTaken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    /* the user answers: Return into the question */
+    GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(box));
+    std::string answer = "xdotool windowfocus --sync " +
+                         std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " key Return";
+    EXPECT_EQ(system(answer.c_str()), 0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  DialogAck("The program waits for its user.");
+  EXPECT_EQ(probe.stage, 1) << "the question was answered before the holder ended";
+  EXPECT_TRUE(probe.lockTaken) << "another program could not lock the index while the question stood";
+  EndHoldAndSettle(w);
 }
 
 } // namespace

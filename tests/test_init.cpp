@@ -290,6 +290,46 @@ TEST_F(Init, NoIndexOpensAfterTheEndOfTheSession)
   EXPECT_IN_CHILD(run());
 }
 
+/* Made before every other object of the program and so gone after all of
+** them when the process exits: the test ends another program's change of a
+** dictionary from here, when nothing of the program may be touched any
+** more, and waits until the thread that waited for that change has ended. */
+struct AfterTheExit {
+  int writer = -1; /* the other program's lock, let go at the exit */
+  ~AfterTheExit()
+  {
+    if (writer < 0) return;
+    u32 ended = DictWaitThreadsEnded();
+    close(writer);
+    while (DictWaitThreadsEnded() == ended) sched_yield();
+  }
+};
+AfterTheExit afterTheExit __attribute__((init_priority(101)));
+
+/* The session ends (SIGTERM: the finish, then the process's exit) while the
+** start waits for another program's change of the word dictionary, and that
+** change ends only once the exit has taken the program down (its message
+** queue among the rest): the thread that waited touches nothing of it. Once,
+** it posted its news into the freed queue. */
+TEST_F(Init, AWaitThatEndsAfterTheExitTouchesNothing)
+{
+  std::string index = data + "/M4DB/cidian.mirvaktree";
+  EXPECT_EXIT(
+      {
+        afterTheExit.writer = open(index.c_str(), O_RDWR | O_CLOEXEC);
+        if (afterTheExit.writer < 0 || flock(afterTheExit.writer, LOCK_EX) != 0) _exit(2);
+        MirvakInitialize("/opt/mirvak/");
+        if (!DictWaitPending()) _exit(3);
+        plat_headless_pump();
+        if (plat_post_message(GetMirvakWindow(), PM_ENDSESSION, 0, 0, nullptr) != MV_OK) _exit(4);
+        MirvakRunMessageLoop();
+        if (!MirvakFinished()) _exit(5);
+        fflush(nullptr);
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Init, DiskFullIsFatalAt99999)
 {
   plat_headless_set_free_space(99999);

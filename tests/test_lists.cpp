@@ -620,6 +620,35 @@ TEST_F(Lists, CharactersContainingComponents)
   EXPECT_EQ(std::set<ZiNum>(list, list + 2), (std::set<ZiNum>{ZiNumber(qFull.c_str()), ZiNumber(q.c_str())}));
 }
 
+/* The graded word lists open once: asked again, their window comes forward,
+** also when the data folder is reached through a link (the window keeps the
+** file's resolved path). Once, every time opened one more window there. */
+TEST_F(Lists, GradedWordListsOpenOnce)
+{
+  ASSERT_EQ(mkdir((dir + "/Grades").c_str(), 0700), 0);
+  MvTestWriteFile(dir + "/Grades/Graded Word Lists.mirvak", "Graded word lists\n");
+  std::string link = dir + "-link";
+  ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
+  MvTestUseDataFolder(link);
+  Vindo *other = WindowsTest::Open(0, "other");
+  ASSERT_NE(other, nullptr);
+  auto shown = [] {
+    int n = 0;
+    for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+      n += strcmp(WjTitle(VVWenjian(v)), "Graded Word Lists.mirvak") == 0;
+    return n;
+  };
+  ListGradedWordLists();
+  EXPECT_EQ(shown(), 1);
+  VVSetCurrent(other);
+  ListGradedWordLists();
+  EXPECT_EQ(shown(), 1);
+  ASSERT_NE(VVCurrent(), nullptr);
+  EXPECT_STREQ(WjTitle(VVWenjian(VVCurrent())), "Graded Word Lists.mirvak");
+  MvTestUseDataFolder(dir);
+  unlink(link.c_str());
+}
+
 class ListsOfAHundred : public Lists {
 protected:
   /* 中 followed by 100 other characters: exactly 100 words contain 中
@@ -1034,27 +1063,8 @@ protected:
       ASSERT_GT(writer, 0);
       return;
     }
-    int told[2], goPipe[2];
-    ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(goPipe, O_CLOEXEC), 0);
-    writer = fork();
-    if (writer == 0) {
-      close(told[0]);
-      close(goPipe[1]);
-      int fd = open((dir + "/M4DB/" + changed + ".mirvaktree").c_str(), O_RDWR);
-      char c = 'H';
-      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(told[1], &c, 1) != 1) _exit(3);
-      while (read(goPipe[0], &c, 1) < 0 && errno == EINTR) {}
-      _exit(0);
-    }
+    writer = MvTestHoldLock(dir + "/M4DB/" + changed + ".mirvaktree", &go);
     ASSERT_GT(writer, 0);
-    close(told[1]);
-    close(goPipe[0]);
-    go = goPipe[1];
-    char c = 0;
-    while (read(told[0], &c, 1) < 0 && errno == EINTR) {}
-    close(told[0]);
-    ASSERT_EQ(c, 'H');
   }
   /* Ends the writer's change and lets the waiting thread's news in. */
   void Release()
@@ -1063,7 +1073,7 @@ protected:
     close(go);
     waitpid(writer, nullptr, 0);
     writer = -1;
-    while (DictWaitPending()) sched_yield(); /* the waiting thread takes the lock */
+    while (DictWaitPending()) sched_yield(); /* the waiting thread sees the writer done */
     DictWaitUpdate();
   }
   void TearDown() override
@@ -1108,35 +1118,78 @@ TEST_F(LookUpBesideAWriter, AnAskedLookUpIsKeptAndMadeAfter)
   EXPECT_EQ(longWaits, 0);
 }
 
-/* Lists of the word dictionary come back at once (said in use, never
-** waited for) and list it again once the writer lets go. */
-TEST_F(LookUpBesideAWriter, ListsComeBackAtOnceAndListAfter)
+/* The windows of usage u, newest last. */
+std::vector<Wenjian *>
+WindowsOf(UUsageNum u)
+{
+  std::vector<Wenjian *> found;
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+    if (UUNumber(VVWenjian(v)) == u) found.push_back(VVWenjian(v));
+  return found;
+}
+
+/* Lists of the word dictionary opened while it is changed come back at
+** once (never waited for, never said in a box, no window half-built): each
+** is kept, as the note says, and opened once the writer lets go. */
+TEST_F(LookUpBesideAWriter, ListsOpenedBesideAWriterAreKeptAndOpenedAfter)
 {
   struct {
     UUsageNum u;
     const char *arg;
   } cases[] = {{UU_ZC, "\xE4\xB8\xAD"}, {UU_ZC_STARTING, "\xE4\xB8\xAD"}, {UU_PYCI, "a"}};
   int reports = SorryErrorCount();
-  for (auto &k : cases) Open(k.u, k.arg);
+  for (auto &k : cases) {
+    EXPECT_EQ(Open(k.u, k.arg), nullptr) << "a list opened beside the writer";
+    EXPECT_TRUE(WindowsOf(k.u).empty());
+  }
   EXPECT_GT(waits, 0);
   EXPECT_EQ(longWaits, 0) << "a list on the GUI thread waited for the writer";
-  /* said in use once for the change, not once for each list */
-  EXPECT_EQ(SorryErrorCount(), reports + 1);
+  EXPECT_EQ(SorryErrorCount(), reports) << "a list beside the writer made a report";
+  ASSERT_NE(VVCurrent(), nullptr);
+  std::string note = Text(VVWenjian(VVCurrent()));
+  EXPECT_NE(note.find("Waiting to open: Words by Pinyin a"), std::string::npos) << note;
+  Release();
+  for (auto &k : cases) EXPECT_EQ(WindowsOf(k.u).size(), 1u) << k.u;
+  std::vector<Wenjian *> zc = WindowsOf(UU_ZC);
+  ASSERT_FALSE(zc.empty());
+  EXPECT_NE(Text(zc[0]).find(kZhong + kGuo), std::string::npos) << Text(zc[0]);
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+    EXPECT_EQ(Text(VVWenjian(v)).find("Waiting"), std::string::npos) << "the note stays";
+  /* the next change: kept again, and opened after it */
+  Hold();
+  EXPECT_EQ(Open(UU_ZC_ENDING, "\xE4\xB8\xAD"), nullptr);
+  EXPECT_EQ(SorryErrorCount(), reports);
+  Release();
+  EXPECT_EQ(WindowsOf(UU_ZC_ENDING).size(), 1u);
+}
+
+/* The windows rebuilt for a changed option while the word dictionary is
+** changed stay as they were, without a report, and are rebuilt once the
+** writer lets go, as they are with no writer. */
+TEST_F(LookUpBesideAWriter, AWindowRebuiltBesideAWriterIsRebuiltAfter)
+{
   Release();
   Wenjian *w = Open(UU_ZC, "\xE4\xB8\xAD");
   ASSERT_NE(w, nullptr);
-  EXPECT_NE(Text(w).find(kZhong + kGuo), std::string::npos) << Text(w);
-  /* the next change is said again: a list never fails in silence */
-  SorryResetForTests(); /* the report made was shown */
+  std::string before = Text(w);
   Hold();
-  reports = SorryErrorCount();
-  Open(UU_ZC_ENDING, "\xE4\xB8\xAD");
-  EXPECT_EQ(SorryErrorCount(), reports + 1);
+  int reports = SorryErrorCount();
+  CfgOptionSimpleForm(MV_SET_FALSE);
+  RedoDictionaryWindows();
+  EXPECT_EQ(Text(w), before) << "the window was rebuilt beside the writer";
+  EXPECT_EQ(SorryErrorCount(), reports);
+  Release();
+  Wenjian *alone = Open(UU_ZC, "\xE4\xB8\xAD");
+  ASSERT_NE(alone, nullptr);
+  EXPECT_NE(Text(alone), before) << "the option changes nothing the test can see";
+  EXPECT_EQ(Text(w), Text(alone));
+  EXPECT_EQ(SorryErrorCount(), reports);
 }
 
 /* Another program halfway through writing the word dictionary's records,
 ** holding the record file's lock as a change does (its index is free): no
-** list shows those records; on the GUI thread it is said in use at once. */
+** list shows those records; each is kept, without a report, and opened
+** whole once the writer is done. */
 class ListsBesideARecordWriter : public LookUpBesideAWriter {
 protected:
   ListsBesideARecordWriter() { halfWritten = true; }
@@ -1148,15 +1201,15 @@ TEST_F(ListsBesideARecordWriter, NoListReadsTheHalfWrittenRecords)
   for (UUsageNum u : {UU_CIFREQ, UU_ZC, UU_ZC_ENDING}) {
     Wenjian *w = Open(u, u == UU_CIFREQ ? nullptr : "\xE4\xB8\xAD");
     std::string t = w != nullptr ? Text(w) : "";
-    EXPECT_TRUE(t.empty() || t == "Empty List\n" || t == "Zero entries\n") << "a list read a writer's records: " << t;
+    EXPECT_TRUE(t.empty()) << "a list read a writer's records: " << t;
   }
   EXPECT_EQ(longWaits, 0) << "a list on the GUI thread waited for the writer";
-  /* said in use once for the change; never a damaged file */
-  EXPECT_EQ(SorryErrorCount(), reports + 1);
+  /* never a damaged file, nor a box */
+  EXPECT_EQ(SorryErrorCount(), reports);
   Release();
-  Wenjian *w = Open(UU_CIFREQ, nullptr);
-  ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(ShowsWords(w, {kZhong + kGuo, kZhong + kWen, kZuo}));
+  std::vector<Wenjian *> freq = WindowsOf(UU_CIFREQ);
+  ASSERT_EQ(freq.size(), 1u);
+  EXPECT_TRUE(ShowsWords(freq[0], {kZhong + kGuo, kZhong + kWen, kZuo}));
 }
 
 /* The pane met the records in use (the index free): it says so, and looks

@@ -22,6 +22,7 @@
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_dictwait.h"
 #include "draw/ch_disco.h"
 #include "draw/ch_font.h"
 #include "shell/ch_curl.h"
@@ -98,8 +99,9 @@ LookupWordDialogCallback(MVStatus status, const char *text, void *)
 {
   if (!Answered(status, text)) return;
   if (LookupLatinIsPinyin(MV_ASK)) UUPinyinIsExpected(MV_SET_TRUE);
-  /* any dictionary: pinyin, characters and English are routed alike */
-  UULookupVocab(nullptr, nullptr, ROW_ANY, text, CHOOSE_DICT_UNKNOWN);
+  /* any dictionary: pinyin, characters and English are routed alike; kept
+  ** while another program changes a dictionary */
+  DictLookupVocabOrWait(nullptr, nullptr, ROW_ANY, text, CHOOSE_DICT_UNKNOWN);
 }
 
 void

@@ -2,19 +2,25 @@
 ** ch_dictwait.cpp: waiting, after the window shows, for another program's
 ** change of a dictionary (see ch_dictwait.h).
 **
-** One slot per dictionary. A slot's thread opens the index and waits in the
+** One slot per dictionary. A slot's thread opens the file and waits in the
 ** system's lock call for a shared lock: the kernel hands it over the moment
-** the writer lets go, before a writer run again in a loop can start, which a
-** wait that tries and sleeps cannot promise. The thread then stores the
-** descriptor, marks the slot and posts; it touches nothing else, so a
-** thread still waiting when the program ends holds nothing that matters.
-** The GUI thread reads the slot only once it is marked (the mark is an
-** atomic, stored after the descriptor). The shared lock is kept until the
-** kept look-ups are made; only an index left with a dead writer's journal,
-** whose undoing needs the lock alone, is let go before the check.
+** the writer lets go, which a wait that tries and sleeps cannot promise. The
+** thread lets the lock go at once (the program keeps no lock while its user
+** may be answering a question, or choosing a file, with the news queued
+** behind), marks the slot and posts. On the GUI thread DictWaitUpdate takes
+** the lock again, without waiting, for as long as it checks the dictionary
+** and lets the paused lists go on, so that a writer run again cannot come
+** between its reads; a writer that has come back already is waited for
+** again. Only an index left with a dead writer's journal, whose undoing
+** needs the lock alone, is read without it.
 **
-**   state: SLOT_IDLE -> SLOT_WAITING (DictWaitForWriter) -> SLOT_GRANTED or
-**   SLOT_FAILED (the thread) -> SLOT_DONE (DictWaitUpdate)
+** The thread touches its slot, and the message queue only under the gate:
+** the process's exit takes the queue down, and a wait that ends after the
+** exit has begun (the exit handler closes the gate first) posts nothing.
+**
+**   state: SLOT_IDLE -> SLOT_WAITING (startWaiting) -> SLOT_GRANTED or
+**   SLOT_FAILED (the thread) -> SLOT_DONE (DictWaitUpdate), or back to
+**   SLOT_WAITING when the writer has come back
 */
 #include "dict/ch_dictwait.h"
 
@@ -22,7 +28,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,8 +41,10 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_tree.h"
 #include "dict/ch_inslook.h"
 #include "dict/ch_topless.h"
+#include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_event.h"
 #include "shell/ch_vis.h"
@@ -47,27 +57,50 @@ enum { SLOT_IDLE, SLOT_WAITING, SLOT_GRANTED, SLOT_FAILED, SLOT_DONE };
 
 typedef struct WaitSlot {
   std::atomic<int> state; /* SLOT_*; the thread's results are read after it */
-  char path[MV_PATH_BUF]; /* the index waited for; set before the thread starts */
-  int fd;                 /* the thread's descriptor, holding the shared lock; -1 */
+  char path[MV_PATH_BUF]; /* the file waited for; set before the thread starts */
   int err;                /* errno of a wait that failed */
-  MVBool quiet;           /* asked for by instant look-up: no note of its own */
+  MVBool quiet;           /* asked for by instant look-up or a list: no note of its own */
 } WaitSlot;
 
 static WaitSlot slots[N_CHOOSE_DICT];
 
-/* A look-up asked for while a dictionary was awaited. */
+/* A look-up, or a window's command, asked for while a dictionary was
+** awaited or found in use: made once none is awaited. */
 typedef struct KeptLookup {
-  std::string text;
+  std::string text;              /* the look-up's text, or what the window shows */
   int whichDict;
   MVRow row;
-  MVBool adjacent; /* the look-up-adjacent option when it was asked for */
+  MVBool adjacent;               /* the look-up-adjacent option when it was asked for */
+  MVBool isCommand;              /* a window's command rather than a look-up */
+  UUsageNum useNumber;           /* the command's usage ... */
+  std::vector<std::string> args; /* ... and its arguments */
 } KeptLookup;
 
 static std::vector<KeptLookup> kept;
 static Vindo *noteVindo; /* the note's sub-window while it may still be open */
 static MVBool noteShown; /* shown once: a note the user closed stays closed */
 
-/* The thread: waits for the lock, then tells the GUI thread. */
+/* The gate between the threads and the process's end: a plain mutex, never
+** destroyed, so that a thread that comes out of its wait during the exit
+** finds it whole. */
+static pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
+static MVBool gateClosed;            /* the exit has begun: no thread posts any more */
+static MVBool exitHandlerSet;        /* under the gate */
+static std::atomic<u32> threadsEnded; /* DictWaitThreadsEnded */
+
+u32 DictWaitThreadsEnded(void) { return threadsEnded.load(); }
+
+/* At the process's exit, before its objects go (the queue among them): the
+** threads still waiting post nothing any more. */
+static void
+closeGate(void)
+{
+  pthread_mutex_lock(&gate);
+  gateClosed = 1;
+  pthread_mutex_unlock(&gate);
+}
+
+/* The thread: waits for the lock, lets it go, then tells the GUI thread. */
 static void
 waitForLock(WaitSlot *s)
 {
@@ -79,39 +112,49 @@ waitForLock(WaitSlot *s)
     close(fd);
     fd = -1;
   }
-  s->fd = fd;
-  s->err = err;
-  s->state.store(fd >= 0 ? SLOT_GRANTED : SLOT_FAILED, std::memory_order_release);
-  plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+  if (fd >= 0) close(fd);
+  pthread_mutex_lock(&gate);
+  if (!gateClosed) {
+    s->err = err;
+    s->state.store(err == 0 ? SLOT_GRANTED : SLOT_FAILED, std::memory_order_release);
+    plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+  }
+  pthread_mutex_unlock(&gate);
+  threadsEnded++;
 }
 
-static void
-startWaiting(ChooseDictCZY czy, const char *indexPath, MVBool quiet)
+/* Starts the wait of slot czy for the file at path; whether it waits (it
+** may be waiting already). */
+static MVBool
+startWaiting(ChooseDictCZY czy, const char *path, MVBool quiet)
 {
-  if (czy < 0 || czy >= N_CHOOSE_DICT || indexPath == nullptr) return;
+  if (czy < 0 || czy >= N_CHOOSE_DICT || path == nullptr) return 0;
   WaitSlot *s = &slots[czy];
   int state = s->state.load();
   if (state == SLOT_WAITING || state == SLOT_GRANTED || state == SLOT_FAILED) {
     if (!quiet) s->quiet = 0; /* a kept look-up waits for it too: the note shows */
-    return;
+    return 1;
   }
-  if (strlen(indexPath) >= sizeof s->path) return;
-  snprintf(s->path, sizeof s->path, "%s", indexPath);
-  /* a lock kept from the last wait; a slot that never waited has no
-  ** descriptor of its own (its field is 0, which is another file's) */
-  if (state == SLOT_DONE && s->fd >= 0) close(s->fd);
-  s->fd = -1;
+  if (strlen(path) >= sizeof s->path) return 0;
+  pthread_mutex_lock(&gate);
+  MVBool closed = gateClosed;
+  if (!exitHandlerSet) exitHandlerSet = atexit(closeGate) == 0;
+  pthread_mutex_unlock(&gate);
+  if (closed || !exitHandlerSet) return 0; /* the program is ending, or its end could not be told */
+  snprintf(s->path, sizeof s->path, "%s", path);
   s->err = 0;
   s->quiet = quiet;
   s->state.store(SLOT_WAITING);
   try {
     std::thread(waitForLock, s).detach();
   } catch (...) {
-    /* no thread: the check is made again at once, waiting as a tool's does */
-    s->state.store(SLOT_GRANTED);
+    /* no thread: the file cannot be waited for, which is said */
+    s->err = EAGAIN;
+    s->state.store(SLOT_FAILED);
   }
   /* the note, once the loop runs and the window shows */
   plat_post_message(nullptr, MV_MSG_DICT_WAIT, 0, 0, nullptr);
+  return 1;
 }
 
 void
@@ -147,17 +190,30 @@ sameFile(const std::string &a, const char *b)
   return stat(a.c_str(), &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void
+MVBool
 DictWaitForWriterQuietly(const char *path)
 {
   /* the file found in use is the one waited for: an index, whose lock a
   ** writer holds for its whole run, or a record file, whose lock it holds
   ** from the change's start to its commit while the index may be free */
   for (ChooseDictCZY czy = 0; path != nullptr && czy < N_CHOOSE_DICT; czy++)
-    if (sameFile(indexPathOf(czy), path) || sameFile(recordPathOf(czy), path)) {
-      startWaiting(czy, path, 1);
-      return;
-    }
+    if (sameFile(indexPathOf(czy), path) || sameFile(recordPathOf(czy), path)) return startWaiting(czy, path, 1);
+  return 0;
+}
+
+void
+DictInUseWatchBegin(DictInUseWatch *iw)
+{
+  iw->refused = MirvakTreeInUseRefusals();
+  iw->quiet = MirvakTreeInUseQuietly(MV_ASK);
+  MirvakTreeInUseQuietly(MV_SET_TRUE);
+}
+
+MVBool
+DictInUseWatchEnd(DictInUseWatch *iw)
+{
+  MirvakTreeInUseQuietly(iw->quiet ? MV_SET_TRUE : MV_SET_FALSE);
+  return MirvakTreeInUseRefusals() != iw->refused;
 }
 
 /* Whether another program holds the index at path (a writer's change under
@@ -184,6 +240,13 @@ DictWaitPending(void)
 
 /* ---- The note ------------------------------------------------------------- */
 
+/* How the note names what is kept. */
+static const char *
+keptLine(const KeptLookup &k)
+{
+  return k.isCommand ? "Waiting to open: " : "Waiting to look up: ";
+}
+
 static void
 writeNote(Wenjian *w)
 {
@@ -192,7 +255,7 @@ writeNote(Wenjian *w)
     if (s.state.load(std::memory_order_acquire) == SLOT_WAITING)
       WjPrintF("N", w, "\t%s is being changed by another program: waiting for the change to finish.", s.path);
   WjPrintF("N", w, "The dictionary is read once the change is finished; this window then closes.");
-  for (const KeptLookup &k : kept) WjPrintF("N", w, "Waiting to look up: %s", k.text.c_str());
+  for (const KeptLookup &k : kept) WjPrintF("N", w, "%s%s", keptLine(k), k.text.c_str());
 }
 
 /* The note's document when its window is still open, else null. */
@@ -227,6 +290,23 @@ closeNote(void)
 
 /* ---- Look-ups and the end of the wait -------------------------------------- */
 
+/* Keeps k until no dictionary is awaited, and says so in the note. */
+static void
+keep(const KeptLookup &k)
+{
+  for (WaitSlot &s : slots) s.quiet = 0; /* the note says what is kept waits for */
+  showNote();
+  kept.push_back(k);
+  Wenjian *note = noteDocument();
+  if (note != nullptr) {
+    WjGoToBottom(note);
+    WjPrintF("N", note, "%s%s", keptLine(k), k.text.c_str());
+    WjHasUnsavedChanges(note, MV_SET_FALSE);
+    WjAnnounceChange(note, WJ_CHANGED_ROWS);
+    InvalidateVindo(note);
+  }
+}
+
 Wenjian *
 DictLookupVocabOrWait(MirvakEvent *e, Disco *d, MVRow row, const char *text, int whichDict)
 {
@@ -238,19 +318,37 @@ DictLookupVocabOrWait(MirvakEvent *e, Disco *d, MVRow row, const char *text, int
     if (heldByAnotherProgram(path)) DictWaitForWriter(czy, path.c_str());
   }
   if (!DictWaitPending()) return UULookupVocab(e, d, row, text, whichDict);
-  for (WaitSlot &s : slots) s.quiet = 0; /* the note says what the look-up waits for */
-  showNote();
-  KeptLookup k = {text, whichDict, row, CfgOptionLookupAdjacent(MV_ASK)};
-  kept.push_back(k);
-  Wenjian *note = noteDocument();
-  if (note != nullptr) {
-    WjGoToBottom(note);
-    WjPrintF("N", note, "Waiting to look up: %s", text);
-    WjHasUnsavedChanges(note, MV_SET_FALSE);
-    WjAnnounceChange(note, WJ_CHANGED_ROWS);
-    InvalidateVindo(note);
-  }
+  KeptLookup k = {};
+  k.text = text;
+  k.whichDict = whichDict;
+  k.row = row;
+  k.adjacent = CfgOptionLookupAdjacent(MV_ASK);
+  keep(k);
   return nullptr;
+}
+
+MVBool
+DictKeepCommand(const MirvakCommand *c, MVRow row, const char *what)
+{
+  if (c == nullptr || !DictWaitForWriterQuietly(MirvakTreeLastInUsePath())) return 0;
+  KeptLookup k = {};
+  k.text = what != nullptr ? what : "";
+  k.row = row;
+  k.isCommand = 1;
+  k.useNumber = c->useNumber;
+  for (int i = 0; i < c->argC; i++) k.args.push_back(c->argV[i] != nullptr ? c->argV[i] : "");
+  keep(k);
+  return 1;
+}
+
+/* Runs a kept command in a new window, as it was asked for. */
+static void
+openKept(const KeptLookup &k)
+{
+  MirvakCommand c;
+  InitializeMirvakCommand(&c, k.useNumber);
+  for (const std::string &a : k.args) AddMirvakCommandArg(&c, a.c_str()); /* kept by reference: k outlives c */
+  UUNewWindowForParsedCommand(nullptr, k.row, &c);
 }
 
 static MVBool
@@ -260,52 +358,76 @@ exists(const std::string &path)
   return lstat(path.c_str(), &st) == 0;
 }
 
+/* The GUI thread's own shared lock on path while it reads what the wait
+** was for: -1 when it has none (no lock is needed: a dead writer's journal
+** lies beside the index, which its undoing needs the lock alone to undo),
+** -2 when another program holds the file again. */
+static int
+lockAgain(const char *path)
+{
+  if (exists(std::string(path) + "-journal")) return -1;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int r;
+  while ((r = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+  if (r == 0) return fd;
+  int e = errno;
+  close(fd);
+  return e == EWOULDBLOCK ? -2 : -1;
+}
+
 void
 DictWaitUpdate(void)
 {
   MVBool ended = 0;
+  std::vector<int> locks; /* held until the work below is done */
   for (ChooseDictCZY czy = 0; czy < N_CHOOSE_DICT; czy++) {
     WaitSlot *s = &slots[czy];
     int state = s->state.load(std::memory_order_acquire);
-    if (state == SLOT_FAILED || state == SLOT_GRANTED) ended = 1;
     if (state == SLOT_FAILED) {
+      ended = 1;
       std::string why = std::string(s->path) + " cannot be waited for: " + strerror(s->err);
       RunWithoutDataComplain(why.c_str());
       s->state.store(SLOT_DONE);
     } else if (state == SLOT_GRANTED) {
+      int fd = lockAgain(s->path);
       s->state.store(SLOT_DONE);
-      if (s->quiet) InstantLookupLookAgain();
-      /* a writer that died left the index's journal, which the open undoes
-      ** under an exclusive lock: the wait's own lock must not stand in its way */
-      if (s->fd >= 0 && exists(std::string(s->path) + "-journal")) {
-        close(s->fd);
-        s->fd = -1;
+      if (fd == -2) {
+        /* the writer is back before the program could read: waited for again */
+        std::string path = s->path;
+        startWaiting(czy, path.c_str(), s->quiet);
+        continue;
       }
+      ended = 1;
+      if (fd >= 0) locks.push_back(fd);
+      if (s->quiet) InstantLookupLookAgain();
       DictCheckAgain(czy);
     }
   }
-  /* lists that paused for the change read on */
+  /* lists that paused for the change go on */
   if (ended) UUListsTakeUpAgain();
   if (DictWaitPending()) {
     MVBool loud = !kept.empty();
     for (WaitSlot &s : slots)
       if (s.state.load() == SLOT_WAITING && !s.quiet) loud = 1;
     if (loud) showNote();
-    return;
+  } else {
+    /* the note goes first, so that what is made is current as it would
+    ** have been; a look-up that meets another change shows a note again */
+    closeNote();
+    noteShown = 0;
+    std::vector<KeptLookup> todo;
+    todo.swap(kept);
+    for (const KeptLookup &k : todo) {
+      if (k.isCommand) {
+        openKept(k);
+        continue;
+      }
+      MVBool adjacent = CfgOptionLookupAdjacent(MV_ASK);
+      CfgOptionLookupAdjacent(k.adjacent ? MV_SET_TRUE : MV_SET_FALSE);
+      UULookupVocab(nullptr, nullptr, k.row, k.text.c_str(), k.whichDict);
+      CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
+    }
   }
-  std::vector<KeptLookup> todo;
-  todo.swap(kept);
-  for (const KeptLookup &k : todo) {
-    MVBool adjacent = CfgOptionLookupAdjacent(MV_ASK);
-    CfgOptionLookupAdjacent(k.adjacent ? MV_SET_TRUE : MV_SET_FALSE);
-    UULookupVocab(nullptr, nullptr, k.row, k.text.c_str(), k.whichDict);
-    CfgOptionLookupAdjacent(adjacent ? MV_SET_TRUE : MV_SET_FALSE);
-  }
-  closeNote();
-  noteShown = 0; /* a later wait shows its own note */
-  for (WaitSlot &s : slots) {
-    if (s.state.load() != SLOT_DONE || s.fd < 0) continue;
-    close(s.fd);
-    s.fd = -1;
-  }
+  for (int fd : locks) close(fd);
 }

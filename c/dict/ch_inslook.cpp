@@ -51,6 +51,7 @@
 #include "text/ch_oswin.h"
 #include "text/ch_point.h"
 #include "text/ch_qiang.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <unicode/uchar.h>
@@ -109,6 +110,7 @@ static const char imageTagName[] = "Image tag";
 static const char mailText[] = "click to send email";
 static const char webText[] = "click to visit the website";
 static const char inUseText[] = "The dictionary is in use by another program: looked up again when its change is over";
+static const char listWaitsText[] = "The dictionary is in use by another program: the list goes on when its change is over";
 
 MVBool InslookForceCidianNotZidian(MVBoolOp op) { return GetSetOrToggle(&forceCidian, op); }
 ILIdentity InstantLookupGetIdentity(void) { return goodThingAlreadyShown; }
@@ -759,6 +761,12 @@ FillInstantLookupWithSelection(void)
   Vindo *v = VVCurrent();
   Wenjian *w = v ? VVWenjian(v) : nullptr;
   if (w == nullptr) return MV_NOT_OK;
+  /* a list that waits for another program's change of its dictionary says
+  ** so, as a look-up that meets it does */
+  if (UUListWaits(w)) {
+    ShowFixed(listWaitsText);
+    return MV_OK;
+  }
   WjPos p0 = 0, p1 = 0, keep = WjGetPos(w);
   std::string s;
   WjPos at = 0;

@@ -36,6 +36,7 @@
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
 #include "text/ch_la.h"
+#include "text/ch_link.h"
 #include "text/ch_qiang.h"
 #include "text/ch_w.h"
 
@@ -291,8 +292,9 @@ ReconstructTopless(Wenjian *w, UUsage *u, ToplessThing *tt)
   return MV_OK;
 }
 
-MVStatus
-UUReconstruct(Wenjian *w)
+/* The page or list w written again from its usage (UUReconstruct). */
+static MVStatus
+Reconstruct(Wenjian *w, void *)
 {
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr) return MV_ERR_PARAM;
@@ -357,6 +359,24 @@ UUReconstruct(Wenjian *w)
   MVStatus st = UUDoCommand(w, &c);
   RestoreView(w, start, end, top, u->num != UU_ZI);
   return st;
+}
+
+static void
+ReconstructAgain(Wenjian *w, const UUPausedAction *)
+{
+  UUReconstruct(w);
+  InvalidateVindo(w);
+}
+
+/* A rebuild that meets a dictionary another program is changing leaves the
+** window as it was, and is made once that change is over. */
+MVStatus
+UUReconstruct(Wenjian *w)
+{
+  if (UUOfWenjian(w) == nullptr) return MV_ERR_PARAM;
+  UUPausedAction again = {};
+  again.run = ReconstructAgain;
+  return UUListChangeOrPause(w, Reconstruct, nullptr, &again);
 }
 
 void
@@ -445,13 +465,11 @@ ListGradedWordLists(void)
     SorryFileNotFound(name);
     return;
   }
-  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
-    const char *p = UUFileName(VVWenjian(v));
-    if (p != nullptr && strcmp(p, path) == 0) {
-      VVSetCurrent(v);
-      MaximizeSubWindow(v);
-      return;
-    }
+  Wenjian *shown = FindFileWindow(path);
+  if (shown != nullptr) {
+    VVSetCurrent(WjVindo(shown));
+    MaximizeSubWindow(WjVindo(shown));
+    return;
   }
   MVBool was = CfgOptionOpenEdit(MV_ASK);
   CfgOptionOpenEdit(MV_SET_FALSE);

@@ -14,6 +14,14 @@
 ** gives the builder of its chunks and its scrollbar position; a list
 ** that is not endless (words with a character, long character lists)
 ** gives how it grows when the reader reaches its end.
+**
+** A list whose chunk meets a dictionary that another program is changing
+** (an open refused: the file is in use) pauses instead of failing: it is
+** put back as it was, says nothing in a box (the pane says the dictionary
+** is in use), waits for that program (ch_dictwait) and keeps what was asked
+** of it (ch_usage's UUPausedAction). When the change is over,
+** UUListsTakeUpAgain does the request again: an append reads on, a jump,
+** a chunk put above or a rebuild is made as it was asked.
 */
 #include "mirvak_bytes.h"
 #include "dict/ch_topless.h"
@@ -21,6 +29,7 @@
 #include "base/ch_err.h"
 #include "base/ch_tree.h"
 #include "dict/ch_dictwait.h"
+#include "dict/ch_inslook.h"
 #include "shell/ch_show.h"
 #include "shell/ch_vis.h"
 #include "text/ch_la.h"
@@ -28,6 +37,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 static MVBool gigantic;       /* some list reached three chunks: trim at the next tick */
 static MVBool appendRunning;  /* UUAppend's re-entry guard */
@@ -215,6 +225,7 @@ typedef struct ListState {
   MVTreeKeyLen keyLen, keyMatchLen;
   unsigned char key[UU_KEY_MAX];
   int64_t fpos;
+  MirDbLocation *dbLoc;
   MVBool topless;
   ToplessThing tt;
 } ListState;
@@ -229,6 +240,7 @@ SaveListState(Wenjian *w, ListState *s)
   s->keyMatchLen = u->keyMatchLen;
   memcpy(s->key, u->key, u->keyLen);
   s->fpos = u->fpos;
+  s->dbLoc = u->dbLoc;
   s->topless = tt != nullptr;
   if (tt != nullptr) s->tt = *tt;
 }
@@ -250,8 +262,92 @@ RestoreListState(Wenjian *w, const ListState *s)
   u->keyMatchLen = s->keyMatchLen;
   memcpy(u->key, s->key, s->keyLen);
   u->fpos = s->fpos;
+  u->dbLoc = s->dbLoc;
   u->full = 0;
   if (tt != nullptr && s->topless) *tt = s->tt;
+}
+
+/* ---- Pausing for a dictionary in use ------------------------------------------------- */
+
+/* A list as it stood before a change that may pause it: its place (the
+** ListState), its text and its view. */
+typedef struct ListSnapshot {
+  ListState state;
+  Wenjian *text; /* a copy of the document's text; null when none could be made */
+  WjPos start, end, top;
+} ListSnapshot;
+
+static void
+TakeSnapshot(Wenjian *w, ListSnapshot *s)
+{
+  SaveListState(w, &s->state);
+  WjGetHighlightRange(w, &s->start, &s->end);
+  s->top = LAGet(w, 0);
+  s->text = WjTemp();
+  if (s->text != nullptr && WjCopyAll(s->text, w) != MV_OK) WjFreeAndNullify(&s->text);
+}
+
+/* Puts w back as the snapshot found it. */
+static void
+PutBack(Wenjian *w, ListSnapshot *s)
+{
+  /* the text is put back whole, without reading on at its end */
+  MVBool inhibited = UUAppendingIsInhibited(MV_SET_TRUE);
+  if (s->text != nullptr) {
+    WjWipe(w);
+    WjCopyAll(w, s->text);
+  }
+  s->state.nBytes = WjNBytes(w);
+  RestoreListState(w, &s->state);
+  WjPos n = WjNBytes(w);
+  WjSetHighlightRange(w, s->start < n ? s->start : n, s->end < n ? s->end : n);
+  if (s->top != LA_NONE) LAGoRow(w, s->top < n ? s->top : n, 0);
+  UUAppendingIsInhibited(inhibited ? MV_SET_TRUE : MV_SET_FALSE);
+  WjAnnounceChange(w, WJ_CHANGED_ROWS);
+  InvalidateVindo(w);
+}
+
+static void
+DropSnapshot(ListSnapshot *s)
+{
+  if (s->text != nullptr) WjFreeAndNullify(&s->text);
+}
+
+/* w, left as it was, met a file another program holds: it waits for that
+** program, quietly (the pane looks again and says the dictionary is in
+** use), with again (null: only to read on). MV_ERR_FLCKD; MV_NOT_OK when
+** the file is none that can be waited for, which is then said as any file
+** in use is. */
+static MVStatus
+PauseList(Wenjian *w, const UUPausedAction *again)
+{
+  const char *path = MirvakTreeLastInUsePath();
+  if (!DictWaitForWriterQuietly(path)) {
+    MirvakTreeSayInUse(path);
+    return MV_NOT_OK;
+  }
+  UUPauseList(w, again);
+  InstantLookupLookAgain();
+  return MV_ERR_FLCKD;
+}
+
+MVStatus
+UUListChangeOrPause(Wenjian *w, MVStatus (*change)(Wenjian *w, void *data), void *data, const UUPausedAction *again)
+{
+  ListSnapshot snap;
+  TakeSnapshot(w, &snap);
+  DictInUseWatch iw;
+  DictInUseWatchBegin(&iw);
+  MVStatus st = change(w, data);
+  if (DictInUseWatchEnd(&iw)) {
+    /* a chunk of it could not be read: the whole change waits */
+    PutBack(w, &snap);
+    st = PauseList(w, again);
+  } else if (st == MV_OK) {
+    UUListGoesOn(w); /* what it waited with before is overtaken */
+  }
+  DropSnapshot(&snap);
+  return st;
 }
 
 MVStatus
@@ -260,7 +356,7 @@ UUAppend(Wenjian *w)
   if (w == nullptr || WjUse(w) == nullptr) return MV_ERR_PARAM;
   UUsage *u = WjUse(w);
   if (!MV_CHECK_READY(u, "ch_uses")) return MV_ERR_BOGUS_STRUCT;
-  if (UUAppendingIsInhibited(MV_ASK) || u->full) return MV_NOT_OK;
+  if (UUAppendingIsInhibited(MV_ASK) || u->full || u->waits) return MV_NOT_OK;
   if (appendRunning) {
     char msg[200];
     snprintf(msg, sizeof msg, "UUAppend; num=%d, title=%s", (int)u->num, WjTitle(w));
@@ -272,7 +368,8 @@ UUAppend(Wenjian *w)
   ToplessThing *tt = UUToplessThing(w);
   ListState before;
   SaveListState(w, &before);
-  u32 refused = MirvakTreeInUseRefusals();
+  DictInUseWatch iw;
+  DictInUseWatchBegin(&iw);
   if (tt != nullptr) {
     if (tt->count >= TOPLESS_MAX_CHUNKS) MergeChunks(tt, 0);
     /* the end key's entry is the endChunk's end item (UUToplessSetEndKey) */
@@ -292,13 +389,13 @@ UUAppend(Wenjian *w)
     st = ops->grow ? ops->grow(w) : MV_NOT_OK;
   }
   if (appendObserver) appendObserver(w);
-  if (st != MV_OK && MirvakTreeInUseRefusals() != refused) {
+  MVBool inUse = DictInUseWatchEnd(&iw);
+  if (st != MV_OK && inUse) {
     /* another program is changing a dictionary the list reads: no end of the
     ** list, only a pause. The list is left as it was, so that it takes up
-    ** where it stopped once the change is over, when the wait for that
-    ** program asks its window to be read again (UUListsTakeUpAgain). */
+    ** where it stopped once the change is over (UUListsTakeUpAgain). */
     RestoreListState(w, &before);
-    DictWaitForWriterQuietly(MirvakTreeLastInUsePath());
+    if (PauseList(w, nullptr) != MV_ERR_FLCKD) u->full = 1;
   } else if (st != MV_OK) {
     u->full = 1;
   }
@@ -309,17 +406,21 @@ UUAppend(Wenjian *w)
 void
 UUListsTakeUpAgain(void)
 {
-  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v)) {
-    Wenjian *w = VVWenjian(v);
-    UUsage *u = w != nullptr ? WjUse(w) : nullptr;
-    /* a list that ended stays ended; one that paused reads on when its
-    ** window is read again */
-    if (u != nullptr && !u->full && (u->topless || listOpsOf(w)->grow != nullptr)) InvalidateVindo(w);
+  std::vector<Vindo *> waiting;
+  for (Vindo *v = VVFirstGlobal(); v; v = VVNextGlobal(v))
+    if (UUListWaits(VVWenjian(v))) waiting.push_back(v);
+  for (Vindo *v : waiting) {
+    if (!VVExists(v)) continue;
+    /* what was asked of the list is done again (it may pause again); one
+    ** that only waited reads on when its window is read again */
+    UUTakeUpPausedList(VVWenjian(v));
+    if (VVExists(v)) InvalidateVindo(VVWenjian(v));
   }
 }
 
-MVStatus
-UUToplessUp(Wenjian *w, size_t *addedP)
+/* The chunk before the list's first, put above it (UUToplessUp). */
+static MVStatus
+GrowUp(Wenjian *w, void *addedP)
 {
   ToplessThing *tt = UUToplessThing(w);
   if (tt == nullptr || tt->count == 0) return MV_NOT_OK;
@@ -350,15 +451,41 @@ UUToplessUp(Wenjian *w, size_t *addedP)
   WjSetHighlightRange(w, p0 + added, p1 + added);
   LASet(w, 0, added);
   LAUp(w);
-  if (addedP) *addedP = (size_t)added;
+  if (addedP) *(size_t *)addedP = (size_t)added;
   return MV_OK;
 }
 
-MVStatus
-UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, int when)
+static void
+GrowUpAgain(Wenjian *w, const UUPausedAction *)
 {
-  UUsage *u = UUOfWenjian(w);
+  UUToplessUp(w, nullptr);
+}
+
+MVStatus
+UUToplessUp(Wenjian *w, size_t *addedP)
+{
   if (UUToplessThing(w) == nullptr) return MV_NOT_OK;
+  UUPausedAction again = {};
+  again.run = GrowUpAgain;
+  return UUListChangeOrPause(w, GrowUp, addedP, &again);
+}
+
+/* Where a list is moved to (UUToplessMoveThither). */
+typedef struct Destination {
+  int whither;
+  double pos;
+  const char *newArg;
+  int when;
+} Destination;
+
+static MVStatus
+MoveThither(Wenjian *w, void *data)
+{
+  const Destination *d = (const Destination *)data;
+  int whither = d->whither, when = d->when;
+  double pos = d->pos;
+  const char *newArg = d->newArg;
+  UUsage *u = UUOfWenjian(w);
   u->full = 0;
   u->keyLen = 0;
   UUToplessSetKeyItem(w, 0, 0);
@@ -387,6 +514,28 @@ UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, in
     InvalidateVindo(w);
   }
   return MV_OK;
+}
+
+static void
+MoveThitherAgain(Wenjian *w, const UUPausedAction *a)
+{
+  UUToplessMoveThither(w, a->whither, a->pos, a->text[0] ? a->text : nullptr, a->when);
+}
+
+MVStatus
+UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, int when)
+{
+  if (UUToplessThing(w) == nullptr) return MV_NOT_OK;
+  Destination d = {whither, pos, newArg, when};
+  UUPausedAction again = {};
+  again.run = MoveThitherAgain;
+  again.whither = whither;
+  again.pos = pos;
+  again.when = when;
+  /* a text too long to keep (none that is typed) is gone to from the top */
+  if (newArg != nullptr && strlen(newArg) < sizeof again.text) snprintf(again.text, sizeof again.text, "%s", newArg);
+  else if (newArg != nullptr) again.whither = TOPLESS_TOP;
+  return UUListChangeOrPause(w, MoveThither, &d, &again);
 }
 
 /* Typing letters or digits into an endless list moves it to the typed text:

@@ -72,10 +72,18 @@ void UUToplessSetEndKey(Wenjian *w, MVTreeKeyLen keyLen, const unsigned char *ke
 void UUToplessSetKeyItem(Wenjian *w, MirvakItem item, MVBool after);
 MirvakItem UUToplessKeyItem(Wenjian *w, MVBool *after);
 /* Every list that paused because another program was changing a dictionary
-** it reads (its append met a file in use: the list was left as it was, not
-** ended) has its window read again, which appends what follows. Called when
-** the wait for that program is over. */
+** it reads (a chunk met a file in use: the list was left as it was, not
+** ended) does again what was asked of it then, and has its window read
+** again, which appends what follows. Called when the wait for that program
+** is over. */
 void UUListsTakeUpAgain(void);
+/* Makes change (with data) on the list or page w, watching for dictionaries
+** in use: when an open was refused meanwhile, w is put back as it was
+** (text, view, place) and waits for that program with again (see
+** UUPausedAction in text/ch_usage.h); the result is then MV_ERR_FLCKD.
+** Otherwise change's result, and a wait w had is over. */
+MVStatus UUListChangeOrPause(Wenjian *w, MVStatus (*change)(Wenjian *w, void *data), void *data,
+                             const UUPausedAction *again);
 /* Tests: the chunk count (0 for a document that is no endless list) and the
 ** size of chunk i. */
 int UUToplessChunkCount(Wenjian *w);

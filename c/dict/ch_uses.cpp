@@ -21,6 +21,7 @@
 */
 #include "dict/ch_abbrev.h"
 #include "dict/ch_dbsvc.h"
+#include "dict/ch_dictwait.h"
 #include "dict/ch_eng.h"
 #include "dict/ch_feathook.h"
 #include "dict/ch_pin.h"
@@ -32,6 +33,7 @@
 #include "base/ch_cfg.h"
 #include "base/ch_err.h"
 #include "base/ch_path.h"
+#include "base/ch_tree.h"
 #include "dict/ch_cilist.h"
 #include "dict/ch_zidian.h"
 #include "dict/ch_ziinfo.h"
@@ -468,7 +470,26 @@ UUNewWindowForParsedCommandGetStatus(Disco *d, MVRow row, MirvakCommand *c, MVSt
   Wenjian *w = VVWenjian(v);
   UUSetVAncestor(WjUse(w), vPrev);
   VVSetCurrent(v);
+  /* A builder that met a dictionary another program is changing (an open
+  ** refused: the file is in use) gives no half-built window and no report:
+  ** the window closes and the command is kept, and made once that change is
+  ** over, as a look-up asked for meanwhile is. */
+  DictInUseWatch iw;
+  DictInUseWatchBegin(&iw);
   st = UUDoCommand(w, c);
+  MVBool inUse = DictInUseWatchEnd(&iw);
+  std::string what;
+  if (inUse && VVExists(v)) {
+    /* what the note says it waits to open: the window's title, else the
+    ** command's name, and the arguments the title does not hold */
+    const char *name = UURecord(c->useNumber)->command;
+    what = WjTitle(w)[0] != 0 && strcmp(WjTitle(w), UntitledName()) != 0 ? WjTitle(w) : name ? name : "";
+    for (int i = 0; i < c->argC; i++)
+      if (c->argV[i] != nullptr && what.find(c->argV[i]) == std::string::npos) what += std::string(" ") + c->argV[i];
+    st = MV_ERR_FLCKD;
+  } else if (inUse) {
+    MirvakTreeSayInUse(MirvakTreeLastInUsePath());
+  }
   if (st != MV_OK || !VVExists(v)) {
     Qiang *vq = VVExists(v) ? VVQiang(v) : nullptr;
     if (vPrev && VVExists(vPrev)) VVSetCurrent(vPrev);
@@ -477,6 +498,7 @@ UUNewWindowForParsedCommandGetStatus(Disco *d, MVRow row, MirvakCommand *c, MVSt
       if (QiangExists(q)) InvalidateQiang(QiangDisco(q));
       if (removedUntitled) ReopenUntitled(q, untitledRow);
     }
+    if (st == MV_ERR_FLCKD && !DictKeepCommand(c, row, what.c_str())) MirvakTreeSayInUse(MirvakTreeLastInUsePath());
   } else {
     VVEnlargeNewWindow(v);
     UpdateQiangOSWinTitle(VVQiang(v));

@@ -291,14 +291,33 @@ InvalidateScrollbar(Vindo *v)
 /* Scrolls the sub-window's document n rows (positive: down), as the
 ** keyboard's scrolling does: above the top of an endless list the chunk
 ** before it is loaded. */
+static void ScrollRows(Vindo *v, int n);
+
+/* The rows left to scroll when an endless list met a dictionary in use. */
+static void
+ScrollRowsAgain(Wenjian *w, const UUPausedAction *a)
+{
+  Vindo *v = WjVindo(w);
+  if (v != nullptr) ScrollRows(v, a->whither);
+}
+
 static void
 ScrollRows(Vindo *v, int n)
 {
   Wenjian *w = VVWenjian(v);
+  u32 pauses = UUListPauses(w);
   for (; n > 0; n--)
     if (MoveDown(w) != MV_OK) break;
   for (; n < 0; n++)
     if (MoveUp(w) != MV_OK) break;
+  if (n != 0 && UUListPauses(w) != pauses && UUListWaits(w)) {
+    /* the list waits for another program's change of its dictionary: the
+    ** rows left are scrolled once that change is over */
+    UUPausedAction again = {};
+    again.run = ScrollRowsAgain;
+    again.whither = n;
+    UUPauseList(w, &again);
+  }
   InvalidateVindo(w);
 }
 
@@ -393,14 +412,34 @@ typedef struct DragThumbData {
 /* An endless list is never laid out row by row to find a place: its usage
 ** rebuilds the document around the list position that the thumb stands for,
 ** and only the rows in view are laid out. */
+/* Moves the endless list w to where its thumb was dropped. */
+static void
+MoveEndless(Wenjian *w, int whither, double pos, int when)
+{
+  if (UUDispatcher()->moveThither(w, whither, pos, nullptr, when) == MV_OK && whither != TOPLESS_BOTTOM)
+    LAFlushTop(w);
+}
+
+/* A drop that met a dictionary in use, made again once its change is over. */
+static void
+MoveEndlessAgain(Wenjian *w, const UUPausedAction *a)
+{
+  MoveEndless(w, a->whither, a->pos, a->when);
+  InvalidateVindo(w);
+}
+
 static void
 DragThumbDisplayEndless(DragThumbData *d, Wenjian *w, MVXY thumbY, MVBool dragging)
 {
   int when = dragging ? DRAGGING_THUMB : NOT_DRAGGING_THUMB;
+  u32 pauses = UUListPauses(w);
+  UUPausedAction again = {};
+  again.run = MoveEndlessAgain;
+  again.when = NOT_DRAGGING_THUMB; /* made once the drag is over */
   if (thumbY <= d->lo) {
-    if (UUDispatcher()->moveThither(w, TOPLESS_TOP, 0, nullptr, when) == MV_OK) LAFlushTop(w);
+    MoveEndless(w, again.whither = TOPLESS_TOP, again.pos = 0, when);
   } else if (thumbY >= d->hi) {
-    UUDispatcher()->moveThither(w, TOPLESS_BOTTOM, 1, nullptr, when);
+    MoveEndless(w, again.whither = TOPLESS_BOTTOM, again.pos = 1, when);
   } else if (thumbY != d->thumbAtPress || !dragging) {
     ScrollbarPos sp;
     GatherScrollbarInfo(d->v, &sp);
@@ -410,8 +449,11 @@ DragThumbDisplayEndless(DragThumbData *d, Wenjian *w, MVXY thumbY, MVBool draggi
       SorryGenericWarning("GoWhereDragged pos");
       f = 0;
     }
-    if (UUDispatcher()->moveThither(w, TOPLESS_MOVE, f, nullptr, when) == MV_OK) LAFlushTop(w);
+    MoveEndless(w, again.whither = TOPLESS_MOVE, again.pos = f, when);
   }
+  /* the list waits for another program's change of its dictionary: the
+  ** thumb's last place is gone to once that change is over */
+  if (UUListPauses(w) != pauses && UUListWaits(w)) UUPauseList(w, &again);
   InvalidateVindo(w);
 }
 

@@ -25,6 +25,7 @@
 #include "text/ch_w.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,10 @@ IsWindowOfFile(Wenjian *w, void *arg)
 Wenjian *
 FindFileWindow(const char *fullPath)
 {
+  /* a window keeps its file's path with the links on the way resolved
+  ** (a data folder reached through a link among them): so is the path asked */
+  char canon[PATH_MAX];
+  if (fullPath != nullptr && realpath(fullPath, canon) != nullptr) fullPath = canon;
   FindFile f = {fullPath, nullptr};
   DoAllWenjian(IsWindowOfFile, &f, 1);
   return f.found;

@@ -628,6 +628,16 @@ EnterKey(Wenjian *w)
   return MV_OK;
 }
 
+/* A key whose motion met a dictionary in use: pressed again once that
+** change is over. */
+static void
+PressAgain(Wenjian *w, const UUPausedAction *a)
+{
+  Vindo *v = WjVindo(w);
+  MirvakEvent e = a->event;
+  if (v != nullptr) LocalMotion(v, &e);
+}
+
 MVStatus
 LocalMotion(Vindo *v, MirvakEvent *e)
 {
@@ -636,6 +646,11 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
   MoveInfo m;
   if (w == nullptr || MovePrep(w, &m, shift) != MV_OK) return MV_NOT_OK;
+  /* An endless list that was to grow or move on the way may have met a
+  ** dictionary another program is changing: it then waits, as it was, and
+  ** the whole key is pressed again once that change is over, so that the
+  ** motion lands where it would have. */
+  u32 pauses = UUListPauses(w);
   MVBool editing = WjEditingIsEnabled(w, MV_ASK);
   if (!editing && CfgOptionAdvancedNavigation(MV_ASK) && (key == 'm' || key == 'x' || key == 'z'))
     return BookmarkKey(w, key);
@@ -676,6 +691,12 @@ LocalMotion(Vindo *v, MirvakEvent *e)
     MovePage(&m, 1);
     break;
   default: return MV_NOT_OK;
+  }
+  if (VVExists(v) && VVWenjian(v) == w && UUListPauses(w) != pauses && UUListWaits(w)) {
+    UUPausedAction again = {};
+    again.run = PressAgain;
+    again.event = *e;
+    UUPauseList(w, &again);
   }
   {
     WjPos s0, e0;

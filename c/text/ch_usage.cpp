@@ -354,6 +354,53 @@ UUVAncestor(UUsage *u)
 }
 
 MVBool UUAppendingIsInhibited(MVBoolOp op) { return GetSetOrToggle(&appendingInhibited, op); }
+
+void
+UUPauseList(Wenjian *w, const UUPausedAction *a)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u == nullptr) return;
+  u->waits = 1;
+  u->pauses++;
+  u->paused = a != nullptr ? *a : UUPausedAction{};
+  u->paused.text[sizeof u->paused.text - 1] = 0;
+}
+
+MVBool
+UUListWaits(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  return u != nullptr && u->waits;
+}
+
+u32
+UUListPauses(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  return u != nullptr ? u->pauses : 0;
+}
+
+MVBool
+UUTakeUpPausedList(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u == nullptr || !u->waits) return 0;
+  /* the request runs as a copy: it may pause the list again */
+  UUPausedAction a = u->paused;
+  u->waits = 0;
+  u->paused = UUPausedAction{};
+  if (a.run != nullptr) a.run(w, &a);
+  return 1;
+}
+
+void
+UUListGoesOn(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  if (u == nullptr) return;
+  u->waits = 0;
+  u->paused = UUPausedAction{};
+}
 MVBool UUPinyinIsExpected(MVBoolOp op) { return GetSetOrToggle(&pinyinExpected, op); }
 
 MirvakCommand *

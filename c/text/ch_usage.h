@@ -21,6 +21,7 @@
 #define CH_USAGE_H
 
 #include "mirvak.h"
+#include "base/ch_evrec.h"
 #include "base/ch_tree.h"
 
 #include <cstdio>
@@ -139,6 +140,27 @@ typedef struct MirDbLocation MirDbLocation; /* a dictionary folder (the dictiona
 
 #define UU_KEY_MAX 512
 
+/* What was asked of a list (an endless list or one that grows as it is
+** read) when it met a dictionary that another program was changing: an
+** open refused because that program held the file. The list was left as it
+** was and waits for that program; meanwhile nothing is appended to it, and
+** once the change is over the dictionaries' code does the request again
+** (UUTakeUpPausedList), so that it lands where it would have landed. The
+** code that asked knows best how it asks: the dictionaries' code keeps its
+** own call, and a key, the scrollbar or a typed text put theirs in its
+** place (UUPauseList again, after the call). A list asked again while it
+** waits keeps only the newer request. */
+typedef struct UUPausedAction UUPausedAction;
+typedef void (*UUPausedFn)(Wenjian *w, const UUPausedAction *a);
+struct UUPausedAction {
+  UUPausedFn run;    /* what to do again; null: the list only waits to read on */
+  int whither;       /* a move's destination (TOPLESS_ of ch_above.h), or rows to scroll */
+  double pos;        /* the move's relative position, 0..1 */
+  int when;          /* DRAGGING_THUMB or NOT_DRAGGING_THUMB */
+  char text[128];    /* a text the list moves to; "" for none */
+  MirvakEvent event; /* a key's event, pressed again */
+};
+
 /* One per document; made with the document (UUNew), freed with it (UUFree).
 ** The fields are the usage code's and the dictionaries' list code's; other
 ** modules go through the accessors below. */
@@ -155,6 +177,9 @@ struct UUsage {
   MirDbLocation *dbLoc;      /* where the entry or list was read from; never on UU_FILE */
   Vindo *vAncestor;          /* current sub-window when this one was opened; may be gone */
   void *thing;               /* per-usage object, owned; freed by its usage (FreeThing) */
+  MVBool waits;              /* the list waits for a dictionary in use: paused is its request */
+  u32 pauses;                /* how often the list has paused so far */
+  UUPausedAction paused;
   MVStructReady ready;
 };
 
@@ -191,6 +216,19 @@ const char *UUArg(UUsage *u, int n);
 Vindo *UUVAncestor(UUsage *u);
 MVBool UUAppendingIsInhibited(MVBoolOp op);
 MVBool UUPinyinIsExpected(MVBoolOp op);
+
+/* Lists waiting for a dictionary in use (UUPausedAction above). w waits
+** with a (null: only to read on again at its end), in place of anything it
+** waited with before. */
+void UUPauseList(Wenjian *w, const UUPausedAction *a);
+MVBool UUListWaits(Wenjian *w);
+/* How often w has paused: whoever asks something of a list tells by it
+** whether the list paused on the way. */
+u32 UUListPauses(Wenjian *w);
+/* Ends w's wait: UUTakeUpPausedList does what it waited with (and answers
+** whether it waited), UUListGoesOn forgets it (the list moved on since). */
+MVBool UUTakeUpPausedList(Wenjian *w);
+void UUListGoesOn(Wenjian *w);
 
 MirvakCommand *InitializeMirvakCommand(MirvakCommand *c, UUsageNum u);
 void AddMirvakCommandArg(MirvakCommand *c, const char *arg); /* a 13th is ignored */
