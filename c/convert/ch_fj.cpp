@@ -403,15 +403,10 @@ windowIsFull(FanJianInfo *fi)
   return full;
 }
 
-/* Syllables of transliterated names: 特 尼 达 斯 克 亚 格 哈 马 德 奥 利 拉
-** 布 弗 卡 萨 佩 埃 瓦 伊 基 莫 普 纳 诺 罗 洛 巴 加 兰 贝 吉 塔 米 索 维 费 阿
-** 尔 坦 科 帕 曼 哥 鲁 蒂 姆 莱 赫 霍 伯 and their full forms (not 兹, "this" in
-** classical text: 赖兹托). */
-static const char32_t nameSyllables[] = U"特尼达達斯克亚亞格哈马馬德奥奧利拉布弗卡萨薩佩埃瓦伊基莫普纳納诺諾罗羅洛巴加兰蘭贝貝吉塔米索维維费費阿尔爾坦科帕曼哥鲁魯蒂姆莱萊赫霍伯";
-
-/* Numerals, for a measure after them: 一…十 百 千 万 萬 两 兩 几 幾 零 半 数 數 余 餘 (三十里,
-** 百余里, 一斗). */
-static const char32_t numerals[] = U"一二三四五六七八九十百千万萬两兩几幾零半数數余餘";
+/* Syllables of transliterated names and numerals, for a measure after them
+** (三十里, 百余里, 一斗): the sense table's. */
+static const char32_t nameSyllables[] = U"" SENSE_NAME_SYLLABLES;
+static const char32_t numerals[] = U"" SENSE_NUMERALS;
 
 /* Whether x is punctuation that ends a clause (，。！？；：、 and their ASCII
 ** forms, a closing quotation mark or bracket). Neither a line's end nor the
@@ -458,7 +453,7 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
   }
   if (!inChars(numerals, x)) return 0;
   /* 第 这 這 那 哪 每 某 另 有 (另一只, 有一只) */
-  static const char32_t countLeads[] = U"第这這那哪每某另有";
+  static const char32_t countLeads[] = U"" SENSE_COUNT_LEADS;
   ZiNum p = k > 0 ? fi->array[k - 1] : (ZiNum)-1;
   if (!fjIsCJK(p) || inChars(numerals, p) || inChars(countLeads, p) || fi->noCidian) return 1;
   for (int len = 2; len <= 3 && k - len + 1 >= 0; len++) {
@@ -466,33 +461,6 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
     if (ciPrefixExists(fi, &fi->array[k - len + 1], (size_t)len)) return 0;
   }
   return 1;
-}
-
-/* Whether the line of the current character holds x, within LINE_REACH
-** bytes either side (a line of verse is short; a document of one long line
-** is not read whole for every character). */
-#define LINE_REACH 600
-static MVBool
-lineHolds(const FanJianInfo *fi, ZiNum x)
-{
-  if (fi->text == nullptr) return 0;
-  const std::string &t = *fi->text;
-  size_t lo = fi->at > LINE_REACH ? fi->at - LINE_REACH : 0, hi = std::min(t.size(), fi->at + LINE_REACH);
-  size_t from = lo, to = hi;
-  for (size_t k = fi->at; k > lo; k--)
-    if (t[k - 1] == '\n') {
-      from = k;
-      break;
-    }
-  for (size_t k = fi->at; k < hi; k++)
-    if (t[k] == '\n') {
-      to = k;
-      break;
-    }
-  char u[8];
-  int n = ZinToMBC(x, u);
-  if (n <= 0) return 0;
-  return std::search(t.begin() + (long)from, t.begin() + (long)to, u, u + n) != t.begin() + (long)to;
 }
 
 /* The sense table's questions, answered from the word dictionary. */
@@ -627,7 +595,7 @@ formOverWord(FanJianInfo *fi, ZiNum c)
   /* 余 is I in a line of the Songs of Chu, whose lines hold 兮 (苟余情其信姱以练要兮,
   ** 饮余马于咸池兮), over a word it begins (余情); not after a number or
   ** ending a word (百余, 其余) */
-  if (c == 0x4F59 && lineHolds(fi, 0x516E) && !numeralBefore(fi, 1)) {
+  if (c == 0x4F59 && fi->text != nullptr && SenseLineHolds(*fi->text, fi->at, "兮") && !numeralBefore(fi, 1)) {
     MirvakItem items[FJ_WORD_ENTRIES];
     ZiNum pair[2] = {before, c};
     if (!fjIsCJK(before) || CiaAskIndexMultipleKeepOpen(pair, 2, items, FJ_WORD_ENTRIES, &fi->tree) == 0) return c;

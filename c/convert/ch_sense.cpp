@@ -37,15 +37,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 /* Characters of a kind used by several rules, spelled once. */
 #define WET "泪淚露血痕墨衣雨汗泥土池井河海水眼唇舌口漆"
 #define DRYING "未始已渐漸晒曬吹泪淚露血痕墨枯半晾烤烘犹猶将將"
 #define POINTING "这這那哪每某另该該此各整"
 #define MOOD "会會是能要有好想得怕需够夠不可在对對用就"
-/* syllables of transcribed names (not 兹, "this" in classical text: 赖兹托) */
-#define NAME_SYLLABLES "[特尼达達斯克亚亞格哈马馬德奥奧利拉布弗卡萨薩佩埃瓦伊基莫普纳納诺諾罗羅洛巴加兰蘭贝貝吉塔米索维維费費阿尔爾坦科帕曼哥鲁魯蒂姆莱萊赫霍伯]"
+#define NAME_SYLLABLES "[" SENSE_NAME_SYLLABLES "]"
 
 /* clang-format off */
 static const SenseRule senseTable[] = {
@@ -418,48 +416,42 @@ evidenceHolds(const SenseView *v, const char *ev, MVBool before, MVBool emptyHol
   return 0;
 }
 
-/* Numerals that count what follows them, and the leads that make a word
-** ending in a numeral count all the same (第一, 这一, 另一, 有一). */
-#define NUMERALS "一二三四五六七八九十百千万萬两兩几幾零半数數余餘"
-#define COUNT_LEADS "第这這那哪每某另有"
+/* Whether x is one of the characters of the UTF-8 string set. */
+static MVBool
+inString(const char *set, ZiNum x)
+{
+  for (const char *p = set; *p;)
+    if (ZiNumberAdvance(&p) == x) return x != 0;
+  return 0;
+}
 
 static MVBool
 numeralCounts(const SenseView *v)
 {
-  static std::vector<ZiNum> numerals, leads;
-  if (numerals.empty()) {
-    for (const char *p = NUMERALS; *p;) numerals.push_back(ZiNumberAdvance(&p));
-    for (const char *p = COUNT_LEADS; *p;) leads.push_back(ZiNumberAdvance(&p));
-  }
-  auto in = [](const std::vector<ZiNum> &s, ZiNum x) { return std::find(s.begin(), s.end(), x) != s.end(); };
   ZiNum x = v->before[0], p = v->before[1];
-  if (!in(numerals, x)) return 0;
-  if (!ZinIsCJK(p) || in(numerals, p) || in(leads, p) || v->isWord == nullptr) return 1;
+  if (!inString(SENSE_NUMERALS, x)) return 0;
+  if (!ZinIsCJK(p) || inString(SENSE_NUMERALS, p) || inString(SENSE_COUNT_LEADS, p) || v->isWord == nullptr) return 1;
   /* a word of two or three characters ending in the numeral (统一, 唯一, 参数) */
   ZiNum w[3] = {v->before[2], p, x};
   if (v->isWord(v->ask, w + 1, 2)) return 0;
   return !(ZinIsCJK(w[0]) && v->isWord(v->ask, w, 3));
 }
 
-/* Whether the word's line (within LINE_REACH bytes either side) holds one
-** of the characters of set. */
 #define LINE_REACH 600
-static MVBool
-lineHoldsOneOf(const SenseView *v, const char *set)
+MVBool
+SenseLineHolds(const std::string &t, size_t at, const char *set)
 {
-  if (v->text == nullptr) return 0;
-  const std::string &t = *v->text;
-  size_t lo = v->at > LINE_REACH ? v->at - LINE_REACH : 0, hi = std::min(t.size(), v->at + LINE_REACH);
-  size_t from = t.rfind('\n', v->at == 0 ? 0 : v->at - 1);
+  size_t lo = at > LINE_REACH ? at - LINE_REACH : 0, hi = std::min(t.size(), at + LINE_REACH);
+  size_t from = t.rfind('\n', at == 0 ? 0 : at - 1);
   from = from == std::string::npos || from < lo ? lo : from + 1;
-  size_t to = t.find('\n', v->at);
+  size_t to = t.find('\n', at);
   to = to == std::string::npos || to > hi ? hi : to;
   for (const char *p = set; *p;) {
     const char *q = p;
     ZiNumberAdvance(&q);
     std::string one(p, q);
-    size_t at = t.find(one, from);
-    if (at != std::string::npos && at + one.size() <= to) return 1;
+    size_t found = t.find(one, from);
+    if (found != std::string::npos && found + one.size() <= to) return 1;
     p = q;
   }
   return 0;
@@ -482,7 +474,7 @@ SenseOf(const SenseView *v, int strength)
     if (r.strength < strength || !sameWord(&r, v)) continue;
     if (!evidenceHolds(v, r.before, 1, 1) || !evidenceHolds(v, r.after, 0, 1)) continue;
     if (evidenceHolds(v, r.notBefore, 1, 0) || evidenceHolds(v, r.notAfter, 0, 0)) continue;
-    if (*r.line && !lineHoldsOneOf(v, r.line)) continue;
+    if (*r.line && !(v->text != nullptr && SenseLineHolds(*v->text, v->at, r.line))) continue;
     return &r;
   }
   return nullptr;

@@ -14,6 +14,15 @@
 
 #define SENSE_REACH 6 /* characters a view holds on each side of its word */
 
+/* Characters of a kind that the copies' own rules use too, spelled once:
+** numerals that count what follows them, the leads that make a word ending
+** in a numeral count all the same (第一, 这一, 另一, 有一), and syllables of
+** transcribed names (not 兹, "this" in classical text: 赖兹托). */
+#define SENSE_NUMERALS "一二三四五六七八九十百千万萬两兩几幾零半数數余餘"
+#define SENSE_COUNT_LEADS "第这這那哪每某另有"
+#define SENSE_NAME_SYLLABLES                                                                                           \
+  "特尼达達斯克亚亞格哈马馬德奥奧利拉布弗卡萨薩佩埃瓦伊基莫普纳納诺諾罗羅洛巴加兰蘭贝貝吉塔米索维維费費阿尔爾坦科帕曼哥鲁魯蒂姆莱萊赫霍伯"
+
 /* How far a rule's evidence reaches. */
 enum {
   SENSE_GUESS = 1, /* the likelier reading only: the quick pinyin copy takes it, the form copy still asks */
@@ -73,6 +82,11 @@ PySyl SenseSpyAt(const SenseRule *r, size_t k);
 #define SENSE_VERB_FIRST 1
 #define SENSE_VERB_SOME 2
 int SenseGlossVerbs(const std::string &gloss);
+
+/* Whether the line of text holding the byte at (within 600 bytes either
+** side: a line of verse is short, a document of one long line is not read
+** whole for every character) holds one of the characters of set (UTF-8). */
+MVBool SenseLineHolds(const std::string &text, size_t at, const char *set);
 
 /* The whole table and its size, for the tests. */
 const SenseRule *SenseTable(size_t *count);
