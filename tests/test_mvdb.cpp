@@ -246,7 +246,8 @@ TEST_F(Mvdb, AMoveIntoAPlaceAKeyNamesAlreadySaysTheIndexIsOutOfStep)
 
 /* A record file cut short by another program (a truncate) is said as the
 ** program says it: the file named, where it ends, and "it was cut short",
-** before the entry asked for or inside it. */
+** before the entry asked for or inside it, or inside or before the stamp
+** that ties it to its index. */
 TEST_F(Mvdb, ARecordFileCutShortIsSaidAsTheProgramSaysIt)
 {
   MirvakTreeInitialize();
@@ -264,6 +265,8 @@ TEST_F(Mvdb, ARecordFileCutShortIsSaidAsTheProgramSaysIt)
       {(off_t)first + 5, "first",
        "mvdb: " + db + ": the file ends at byte " + std::to_string(first + 5) + ", inside the entry its index names at byte " +
            std::to_string(first) + ": it was cut short\n"},
+      {20, "first", "mvdb: " + db + ": the file ends at byte 20, inside its identity stamp at byte 16: it was cut short\n"},
+      {0, "first", "mvdb: " + db + ": the file ends at byte 0, before its identity stamp at byte 16: it was cut short\n"},
   };
   for (auto &c : cases) {
     ASSERT_EQ(truncate(db.c_str(), c.size), 0);
@@ -271,6 +274,9 @@ TEST_F(Mvdb, ARecordFileCutShortIsSaidAsTheProgramSaysIt)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, c.said);
   }
+  MvTestRunResult r = mvdb({"stamp", db});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, cases[3].said);
 }
 
 TEST_F(Mvdb, PutAndGetPlainAndCodedTexts)

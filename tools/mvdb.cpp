@@ -236,8 +236,10 @@ cmdStamp(const std::string &dbPath)
   FILE *db = DbRecFileOpen(dbPath.c_str(), "rbe");
   if (db == nullptr) return failed("opening " + dbPath + " for reading: " + std::strerror(errno));
   MVStatus st = DbIdRead(&d, db, 1);
+  char why[200];
+  if (st != MV_OK) DbIdReadFailureText(db, 1, st, why, sizeof why);
   std::fclose(db);
-  if (st != MV_OK) return failedStatus(dbPath, st);
+  if (st != MV_OK) return failed(dbPath + ": " + why);
   DbIdString(&d, line, sizeof line);
   if (std::printf("%s\n", line) < 0 || std::fflush(stdout) != 0)
     return failed(std::string("writing to standard output: ") + std::strerror(errno));

@@ -42,12 +42,6 @@ failed(const std::string &what)
   return 1;
 }
 
-int
-failedStatus(const std::string &what, MVStatus st)
-{
-  return failed(what + ": " + MVStatusMessage(st));
-}
-
 /* What an open did with a journal it would not apply, printed as the
 ** tool's own line (MirvakTreeSetNoteHandler). */
 void
@@ -413,7 +407,11 @@ checkPair(FILE *db, MirvakTree *tree, const std::string &dbPath, DBID *d)
 {
   DBID t;
   MVStatus st = DbIdRead(d, db, 1);
-  if (st != MV_OK) return failedStatus(dbPath, st);
+  if (st != MV_OK) {
+    char why[200];
+    DbIdReadFailureText(db, 1, st, why, sizeof why);
+    return failed(dbPath + ": " + why);
+  }
   if (DbIdReadFromTree(&t, tree) != MV_OK) return failed("the index has no identity stamp");
   if (DbIdCompare(d, &t) != 0)
     return failed("the stamps of the record file and the index differ: they do not belong together, or an "

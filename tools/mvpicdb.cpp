@@ -105,7 +105,7 @@ cmdGet(const std::string &dbPath, const std::string &treePath, const std::string
   if (rc == 0 && ts != 2) rc = ts == -1 ? failedTree(treePath, tree) : failed(keyName + ": not found");
   u32 len = 0;
   MVStatus st;
-  if (rc == 0 && (st = PicDbSeekBody(db, (MVFpos)item, &len)) != MV_OK) rc = failedStatus(keyName, st);
+  if (rc == 0 && (st = PicDbSeekBody(db, (MVFpos)item, &len)) != MV_OK) rc = failed(keyName + ": " + MVStatusMessage(st));
   for (u32 done = 0; rc == 0 && done < len;) {
     char buf[8192];
     size_t want = len - done < sizeof buf ? len - done : sizeof buf;

@@ -24,6 +24,8 @@
 #include "base/ch_dbid.h"
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "mirvak_bytes.h"
 #include "base/ch_dbrec.h"
@@ -137,6 +139,31 @@ DbIdRead(DBID *d, FILE *file, int ftype)
   if (std::fread(b + 4, 1, size - 4, file) != (size_t)(size - 4)) return MV_ERR_READ;
   DbIdFromBinary(d, b, size);
   return dbidCheck(d);
+}
+
+size_t
+DbIdReadFailureText(FILE *file, int ftype, MVStatus st, char *buf, size_t bufSize)
+{
+  int fd = file != nullptr ? fileno(file) : -1;
+  struct stat sb;
+  long at = stampOffset(ftype);
+  int n;
+  if (buf == nullptr || bufSize == 0) return 0;
+  long long size = fd >= 0 && fstat(fd, &sb) == 0 ? (long long)sb.st_size : -1;
+  /* where the stamp ends, by its version; unknown while its first four bytes are missing */
+  long long end = -1;
+  uc head[4];
+  if (at >= 0 && size >= at + 4 && pread(fd, head, 4, (off_t)at) == 4)
+    end = at + (isShortForm(GetU16BE(head + 2)) ? DBID_SHORT_SIZE : DBID_LONG_SIZE);
+  if (st != MV_ERR_READ || at < 0 || size < 0 || (end >= 0 && size >= end))
+    n = std::snprintf(buf, bufSize, "%s", MVStatusMessage(st));
+  else if (size <= at)
+    n = std::snprintf(buf, bufSize, "the file ends at byte %lld, before its identity stamp at byte %ld: it was cut short",
+                      size, at);
+  else
+    n = std::snprintf(buf, bufSize, "the file ends at byte %lld, inside its identity stamp at byte %ld: it was cut short",
+                      size, at);
+  return n < 0 ? 0 : (size_t)n < bufSize ? (size_t)n : bufSize - 1;
 }
 
 MVStatus

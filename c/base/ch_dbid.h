@@ -38,6 +38,12 @@ void DbIdInitialize(DBID *d);
 ** offset 64. MV_ERR_PARAM, MV_ERR_SEEK, MV_ERR_READ; MV_ERR_DBID for a stamp
 ** of no known version, MV_ERR_DBID_FIELD for a field-test stamp. */
 MVStatus DbIdRead(DBID *d, FILE *file, int ftype);
+/* Why DbIdRead failed with st, in the words every reader of a record file
+** uses: for a file that ends before the stamp's end, "the file ends at byte
+** N, before its identity stamp at byte 16: it was cut short" (or "inside its
+** identity stamp"); otherwise the status's own message. Into buf
+** (terminated); the bytes written. */
+size_t DbIdReadFailureText(FILE *file, int ftype, MVStatus st, char *buf, size_t bufSize);
 /* Writes the stamp into a record file (short form for versions before "40").
 ** MV_ERR_PARAM for a bad magic or file type, MV_ERR_SEEK, MV_ERR_WRITE. */
 MVStatus DbIdWrite(const DBID *d, FILE *file, int ftype);
