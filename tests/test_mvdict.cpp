@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "base/ch_dbrec.h"
@@ -371,6 +372,23 @@ TEST_F(MvDict, CheckNamesKeysNamingAFreedOrOverwrittenRecord)
     EXPECT_NE(c.out.find(want), std::string::npos) << want << "\n" << c.out;
 }
 
+/* The check of a folder whose English record file was cut to nothing says
+** so, and the reports the program's code makes while it reads the entries
+** carry the tool's own name, as its other lines do. */
+TEST_F(MvDict, CheckOfARecordFileCutToNothingSpeaksInItsOwnName)
+{
+  ASSERT_EQ(Build().exitCode, 0);
+  ASSERT_EQ(truncate((db + "/yinghan.mirvakdb").c_str(), 0), 0);
+  MvTestRunResult c = MvTestRunTool({"mvdict", "check", db});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_NE(c.out.find("yinghan.mirvakdb: the file ends at byte 0, before the entry its index names at byte "),
+            std::string::npos)
+      << c.out;
+  EXPECT_NE(c.err.find("mvdict: Database file error: "), std::string::npos) << c.err;
+  std::istringstream lines(c.err);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.compare(0, 8, "mvdict: "), 0) << line;
+}
+
 /* The character dictionary's keys 0x02 to 0x04 hold characters: the check
 ** finds one that holds the offset of a record instead (as a put that took
 ** it for a key naming the record left it) and one holding a character whose
@@ -697,6 +715,7 @@ TEST_F(MvDict, ConvertFailsWhenItsDictionariesCannotBeRead)
             std::string::npos)
       << bad.err;
   EXPECT_NE(bad.err.find("mvconvert: the output is incomplete"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("mvconvert: Database file error: "), std::string::npos) << bad.err; /* in its own name */
   /* mvdict says it in the same words */
   size_t said = bad.err.find("cidian.mirvakdb: the file ends at byte ");
   ASSERT_NE(said, std::string::npos) << bad.err;

@@ -75,6 +75,7 @@ main(int argc, char **argv)
     return 2;
   }
   setenv("MIRVAK_PLATFORM", "headless", 0);
+  SorrySetEchoName("mvconvert");
   if (MirvakStartCore(0) != MV_OK) {
     fputs("mvconvert: the platform cannot start\n", stderr);
     return 1;

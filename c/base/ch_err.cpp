@@ -218,8 +218,16 @@ ErrorLogPath(char *path, size_t pathSize)
 }
 
 /* Headless runs have no one to show a report to: each report taken is also
-** printed to standard error, as its dialog would show it. */
+** printed to standard error, as its dialog would show it, after the name of
+** the program or tool that took it. */
 static void ReportLines(SorryCategory c, char *line1, size_t line1Size, const char **first, const char **second);
+static const char *echoName = "mirvak";
+
+void
+SorrySetEchoName(const char *name)
+{
+  echoName = name != nullptr && *name ? name : "mirvak";
+}
 
 static void
 EchoReport(SorryCategory c)
@@ -229,7 +237,7 @@ EchoReport(SorryCategory c)
   const char *first, *second;
   ReportLines(c, line1, c == CAT_BUFPOOL ? 256 : 128, &first, &second);
   if (c == CAT_REGEX) first = "The search pattern is not a valid regular expression.";
-  fprintf(stderr, "mirvak: %s%s%s\n", first, second ? " " : "", second ? second : "");
+  fprintf(stderr, "%s: %s%s%s\n", echoName, first, second ? " " : "", second ? second : "");
 }
 
 int
@@ -505,7 +513,7 @@ ErrorLogFinish(void)
 {
   ErrorLogWriteHeld();
   if (heldLogEntries.empty()) return;
-  fprintf(stderr, "mirvak: the error log could not be written; its entries follow.\n%s", heldLogEntries.c_str());
+  fprintf(stderr, "%s: the error log could not be written; its entries follow.\n%s", echoName, heldLogEntries.c_str());
   heldLogEntries.clear();
 }
 

@@ -89,6 +89,9 @@ MVBool SayIfSorry(void);
 /* How many reports other than warnings were recorded since the start (a
 ** tool's output is degraded when any was). */
 int SorryErrorCount(void);
+/* The name before each report echoed to standard error ("mirvak", the
+** default): a tool that runs the program's code names itself. */
+void SorrySetEchoName(const char *name);
 
 /* Tests only: forgets every pending report, held text and stop choice, as at
 ** the start of a session. */
