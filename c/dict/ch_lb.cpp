@@ -15,6 +15,7 @@
 */
 #include "dict/ch_lb.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -817,14 +818,29 @@ GetCiWithHomNumsFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, c
   return GetCiEtcFromPy(py, itemArray, maxCount, 1, homNumArray, nullptr);
 }
 
-size_t
-GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u)
+const char *
+EnglishWithoutLeadWord(const char *s)
+{
+  static const char *const lead[] = {"to", "a", "an", "the"};
+  if (s == nullptr) return s;
+  for (const char *w : lead) {
+    size_t n = strlen(w);
+    if (MirvakStrNICmp(s, w, n) != 0 || (s[n] != ' ' && s[n] != '\t')) continue;
+    const char *rest = s + n;
+    while (*rest == ' ' || *rest == '\t') rest++;
+    /* a leading digit would be read as a homophone number ("the 1970s") */
+    return *rest != 0 && !(*rest >= '0' && *rest <= '9') ? rest : s;
+  }
+  return s;
+}
+
+/* The entries whose headword equals hw at the primary level. */
+static size_t
+matchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u)
 {
   unsigned char key[MV_TREE_MAX_KEY], found[MV_TREE_MAX_KEY + 1];
   size_t count = 0, n, primary;
   MirvakItem item = 0;
-  if (hw == nullptr || itemArray == nullptr || maxCount == 0) return 0;
-  GetHomophoneNumber(&hw);
   n = MakeZOZEnglishKeyWithPrefix(hw, strlen(hw), 0, key, sizeof key);
   const unsigned char *one = n > 1 ? (const unsigned char *)memchr(key + 1, 1, n - 1) : nullptr;
   if (one == nullptr) return 0;
@@ -841,4 +857,22 @@ GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount,
   }
   MirvakTreeClose(tree);
   return count;
+}
+
+/* Blanks and punctuation do not count at the primary level, so a gloss typed
+** with its "to" or article may meet another headword as it stands ("a
+** mine", "amine"; "to go", "Togo"): the entries of the rest follow those. */
+size_t
+GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u)
+{
+  if (hw == nullptr || itemArray == nullptr || maxCount == 0) return 0;
+  GetHomophoneNumber(&hw);
+  size_t n = matchingYinghan(hw, itemArray, maxCount, u);
+  const char *rest = EnglishWithoutLeadWord(hw);
+  if (rest == hw || n == maxCount) return n;
+  std::vector<MirvakItem> more(maxCount - n);
+  size_t m = matchingYinghan(rest, more.data(), more.size(), u);
+  for (size_t i = 0; i < m; i++)
+    if (std::find(itemArray, itemArray + n, more[i]) == itemArray + n) itemArray[n++] = more[i];
+  return n;
 }

@@ -80,8 +80,16 @@ size_t GetCiEtcFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MV
 size_t GetCiFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, MVBool asteriskFirst, UUsage *u);
 size_t GetCiWithHomNumsFromPy(const char *py, MirvakItem *itemArray, size_t maxCount, char *homNumArray);
 /* English-Chinese entries whose headword equals hw at the primary level
-** (case and accents aside). */
+** (case, accents, blanks and punctuation aside); when hw begins with "to" or
+** an article, then also those whose headword equals the rest
+** (EnglishWithoutLeadWord), as the dictionary keys a gloss without them. */
 size_t GetListOfMatchingYinghan(const char *hw, MirvakItem *itemArray, size_t maxCount, UUsage *u);
+/* The text after a leading "to", "a", "an" or "the" (any case) and the
+** blanks after it, when more follows that does not begin with a digit (a
+** homophone number's place); else s itself. The English-Chinese dictionary
+** keys a gloss ("to take a walk", "the sky") without this word, and a
+** look-up of the gloss as written drops it. */
+const char *EnglishWithoutLeadWord(const char *s);
 
 /* ---- Character frequencies --------------------------------------------- */
 #define ZIFREQ_UNRANKED 0xF000 /* stored values from here up: no rank */
