@@ -642,6 +642,32 @@ TEST_F(MvDict, EveryEntryIsFoundUnderEachOfItsGlossesAsALearnerTypesThem)
   XdicForget();
 }
 
+/* Two entries that OpenCC's phrases write alike (回復 to recover and 回覆 to
+** reply, both 回覆 回复 then) become one word: the glosses of the one left
+** out that say more stay with it, in the word's entry and in the English
+** index, and those it shares are not said twice. */
+TEST_F(MvDict, AnEntryLeftOutAsACopyOfAnotherKeepsWhatItsGlossesSay)
+{
+  MvTestDictSources src;
+  src.entries = "[\"回復\",\"回复\",\"hui2 fu4\",[\"to recover\",\"variant of 回覆[hui2 fu4]\"],[],[]],"
+                "[\"回覆\",\"回覆\",\"hui2 fu4\",[\"to reply (by letter, email etc)\",\"reply; answer\",\"to recover\"],[],[]]";
+  src.readings = "U+56DE\tkMandarin\thuí\nU+590D\tkMandarin\tfù\nU+5FA9\tkMandarin\tfù\nU+8986\tkMandarin\tfù\n";
+  src.variants = "U+590D\tkTraditionalVariant\tU+5FA9 U+8986\nU+5FA9\tkSimplifiedVariant\tU+590D\n"
+                 "U+8986\tkSimplifiedVariant\tU+590D\n";
+  src.opencc = {{"STCharacters.txt", "复\t復 複 覆\n"}, {"TSCharacters.txt", "復\t复\n覆\t覆 复\n"}, {"TWVariants.txt", ""},
+                {"STPhrases.txt", "回复\t回覆\n"},      {"TSPhrases.txt", "回覆\t回复\n"}};
+  MvTestRunResult r = MvTestBuildDictionaries(dir, src, db);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  ASSERT_NE(r.out.find("(1 entries the same as another then left out)"), std::string::npos) << r.out;
+  MvTestRunResult word = MvTestRunTool({"mvdict", "get", db, "ci", "回复"});
+  EXPECT_NE(word.out.find("df   to recover; variant of 回覆 [huífù]; to reply (by letter, email etc); reply; answer\n"),
+            std::string::npos)
+      << word.out;
+  for (const char *gloss : {"reply", "answer", "to recover"})
+    EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "eng", gloss}).out.find("df   huífù [回复|回覆]"), std::string::npos) << gloss;
+  EXPECT_EQ(MvTestRunTool({"mvdict", "check", db}).exitCode, 0);
+}
+
 /* A build killed between two of the renames that swap its files in has
 ** left files of two builds; the next comer (here "mvdict check", as also the
 ** program's start-up) finishes the swap, so the folder holds the new build

@@ -886,7 +886,10 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
     }
   }
   /* an entry that became a copy of another (藉由 藉由 beside 藉由 借由) goes;
-  ** the writings it had stay forms of the one kept */
+  ** the writings it had stay forms of the one kept, and so do its glosses
+  ** that say what the kept one's do not (回覆's "to reply" beside 回復's "to
+  ** recover", both now 回覆 回复): a gloss that gives an English headword
+  ** the kept entry lacks */
   std::map<std::string, size_t> seen;
   std::vector<Word> kept;
   for (Word &w : c->words) {
@@ -894,8 +897,17 @@ mendWordForms(Cedict *c, const std::map<ZiNum, Han> &hans, const mvforms::OpenCC
     auto at = seen.find(key);
     if (at != seen.end() && mendedKeys.count(key)) {
       dropped++;
-      for (auto &f : w.otherFull) addOtherForm(&kept[at->second], f, true);
-      for (auto &f : w.otherSimple) addOtherForm(&kept[at->second], f, false);
+      Word &k = kept[at->second];
+      for (auto &f : w.otherFull) addOtherForm(&k, f, true);
+      for (auto &f : w.otherSimple) addOtherForm(&k, f, false);
+      std::set<std::string> heads;
+      for (auto &g : k.glosses)
+        for (auto &h : headwordsFromGloss(g)) heads.insert(h);
+      for (auto &g : w.glosses) {
+        bool says = false;
+        for (auto &h : headwordsFromGloss(g)) says = heads.insert(h).second || says;
+        if (says) k.glosses.push_back(g);
+      }
       continue;
     }
     seen.emplace(key, kept.size());
