@@ -575,7 +575,9 @@ TEST_F(MvDict, EveryEntryIsFoundUnderEachOfItsGlossesAsALearnerTypesThem)
                   "[\"舢板\",\"舢板\",\"shan1 ban3\",[\"sampan\",\"also written 舢舨\"],[],[]],"
                   "[\"去\",\"去\",\"qu4\",[\"to go\",\"to leave\"],[],[]],"
                   "[\"多哥\",\"多哥\",\"Duo1 ge1\",\"Togo\",[],[]],"
-                  "[\"七十年代\",\"七十年代\",\"qi1 shi2 nian2 dai4\",\"the 1970s\",[],[]]"
+                  "[\"七十年代\",\"七十年代\",\"qi1 shi2 nian2 dai4\",\"the 1970s\",[],[]],"
+                  "[\"雞犬升天\",\"鸡犬升天\",\"ji1 quan3 sheng1 tian1\",\"fig. (when somebody attains a position of "
+                  "power), their relatives and friends also benefit\",[],[]]"
                   "]};\n");
   MvTestRunResult r = Build();
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -612,6 +614,7 @@ TEST_F(MvDict, EveryEntryIsFoundUnderEachOfItsGlossesAsALearnerTypesThem)
       {"to go", "[去] [多哥]", nullptr}, /* blanks aside, "to go" is Togo too */
       {"TOGO", "[多哥]", "[去]"},
       {"the 1970s", "[七十年代]", nullptr}, /* "1970s" would read as homophone 1970 of "s" */
+      {"their relatives and friends also benefit", "[鸡犬升天|雞犬升天]", nullptr},
   };
   auto has = [](const std::string &text, const char *list) {
     std::string missing;

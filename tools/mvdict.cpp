@@ -750,6 +750,8 @@ headwordsFromGloss(const std::string &g)
       if (s.compare(0, strlen(label), label) == 0) s.erase(0, strlen(label));
     s = EnglishWithoutLeadWord(s.c_str());
     trim(s);
+    /* no blank where a remark stood before a comma ("Wakin Chau (1960-), singer") */
+    for (size_t at; (at = s.find(" ,")) != std::string::npos;) s.erase(at, 1);
     bool han = false;
     for (ZiNum z : zins(s)) han = han || isHan(z);
     if (s.empty() || han || s.find_first_of("[]") != std::string::npos || s.find("variant of") != std::string::npos ||
