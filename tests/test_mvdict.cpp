@@ -576,6 +576,7 @@ TEST_F(MvDict, EveryEntryIsFoundUnderEachOfItsGlossesAsALearnerTypesThem)
                   "[\"去\",\"去\",\"qu4\",[\"to go\",\"to leave\"],[],[]],"
                   "[\"多哥\",\"多哥\",\"Duo1 ge1\",\"Togo\",[],[]],"
                   "[\"七十年代\",\"七十年代\",\"qi1 shi2 nian2 dai4\",\"the 1970s\",[],[]],"
+                  "[\"米兔\",\"米兔\",\"Mi3 tu4\",\"#MeToo\",[],[]],"
                   "[\"雞犬升天\",\"鸡犬升天\",\"ji1 quan3 sheng1 tian1\",\"fig. (when somebody attains a position of "
                   "power), their relatives and friends also benefit\",[],[]]"
                   "]};\n");
@@ -642,6 +643,8 @@ TEST_F(MvDict, EveryEntryIsFoundUnderEachOfItsGlossesAsALearnerTypesThem)
   /* no headword is made of a remark, a reference or a gloss's pieces run together */
   for (const char *word : {"dialect", "also written 舢舨", "he; him; his", "scandal"})
     EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "eng", word}).exitCode, 0) << word;
+  /* nor one that would key as its text, uncollated */
+  for (auto &e : IndexEntries(db + "/yinghan.mirvaktree")) EXPECT_NE(e.first.compare(0, 2, "\x03#"), 0) << e.first;
   XdicForget();
 }
 

@@ -723,7 +723,8 @@ withoutRemarks(const std::string &g)
 ** parenthesised remarks, a "lit." or "fig." label, and a leading "to" or
 ** article (EnglishWithoutLeadWord, which the look-up drops from what is
 ** typed too). A part that refers to other words (a bracketed reading,
-** Chinese characters) or names a variant or a surname gives none. */
+** Chinese characters) or names a variant or a surname gives none, nor does
+** one beginning with "#", which would key as its text, uncollated. */
 std::vector<std::string>
 headwordsFromGloss(const std::string &g)
 {
@@ -754,8 +755,8 @@ headwordsFromGloss(const std::string &g)
     for (size_t at; (at = s.find(" ,")) != std::string::npos;) s.erase(at, 1);
     bool han = false;
     for (ZiNum z : zins(s)) han = han || isHan(z);
-    if (s.empty() || han || s.find_first_of("[]") != std::string::npos || s.find("variant of") != std::string::npos ||
-        s.find("surname") != std::string::npos)
+    if (s.empty() || s[0] == '#' || han || s.find_first_of("[]") != std::string::npos ||
+        s.find("variant of") != std::string::npos || s.find("surname") != std::string::npos)
       continue;
     if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
   }
