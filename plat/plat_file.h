@@ -51,6 +51,10 @@ MVStatus plat_file_truncate(PlatFile fd, i64 size);
 MVStatus plat_file_sync(PlatFile fd);
 MVStatus plat_file_close(PlatFile fd); /* checked: a failing close is an error */
 MVStatus plat_file_lock(PlatFile fd, MVBool exclusive, MVBool wait);
+/* Whether path (not followed when it is a link) names the very file fd
+** holds: false once another program has removed that file or put another
+** in its place. */
+MVBool plat_file_is_at(PlatFile fd, const char *path);
 
 MVStatus plat_path_rename(const char *from, const char *to);
 MVStatus plat_path_unlink(const char *path);

@@ -352,6 +352,14 @@ plat_file_lock(PlatFile fd, MVBool exclusive, MVBool wait)
   return MV_OK;
 }
 
+MVBool
+plat_file_is_at(PlatFile fd, const char *path)
+{
+  struct stat mine, named;
+  if (path == nullptr || fstat(fd, &mine) != 0 || lstat(path, &named) != 0) return 0;
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
 /* ---- Paths and folders ------------------------------------------------ */
 
 MVStatus

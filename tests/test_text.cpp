@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -219,6 +221,35 @@ TEST_F(StoreTest, LockedFileOfAnotherCopyIsSkippedAndLeftoverIsReplaced)
   EXPECT_EQ(MvTestReadFile(folder + "mirvak01.tmp"), std::string(1, '\0'));
   EXPECT_EQ(MvTestReadFile(folder + "mirvak00.tmp"), "");
   plat_file_close(held);
+}
+
+/* Another start that made its block file but has not yet locked it: this
+** one takes the file for a leftover, removes it and makes its own under the
+** name. The other must give up the file it made rather than open the name,
+** which is now this one's file (it would write its text there and remove the
+** file at its end). */
+TEST_F(StoreTest, AStartWhoseNewFileWasTakenForALeftoverLeavesTheNameToItsNewOwner)
+{
+  BlwckFinish();
+  std::string in = dir + "/in.txt", out = dir + "/out.txt", err = dir + "/err.txt";
+  MvTestWriteFile(in, "10\n9\n");
+  setenv("MIRVAK_STOP_AT", "block-file-made", 1);
+  int pid = MvTestStartTool({"mvconvert", "34"}, in, out, err);
+  unsetenv("MIRVAK_STOP_AT");
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the other start ended before it made its file: " << MvTestReadFile(err);
+  ASSERT_EQ(BlwckOpenStore(), MV_OK);
+  std::string mine = GetBlockFileName();
+  struct stat before, after;
+  ASSERT_EQ(stat(mine.c_str(), &before), 0);
+  kill(pid, SIGCONT);
+  EXPECT_EQ(MvTestWaitTool(pid), 0) << MvTestReadFile(err);
+  EXPECT_EQ(MvTestReadFile(out), "9\n10\n");
+  ASSERT_EQ(stat(mine.c_str(), &after), 0) << "the other start removed this one's block file at its end";
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size) << "the other start wrote into this one's block file";
 }
 
 /* A private folder whose path is exactly len bytes long (runtime folder plus

@@ -13,8 +13,9 @@
 ** private folder, created exclusively with mode 0600 and held under an
 ** exclusive lock for the life of the process, so that a later start can tell
 ** a leftover of a crashed run (unlocked: deleted and reused) from the file of
-** a running copy (locked: skipped). It is deleted at finish and by the fatal
-** path.
+** a running copy (locked: skipped); a start keeps the file it made only if
+** the name still leads to it once it holds the lock (BlwckCreateFile). It is
+** deleted at finish and by the fatal path.
 **
 ** Invariants:
 **   - the file always holds highBlock whole blocks (a new block is written at
@@ -77,7 +78,12 @@ BlwckCreateFile(char *path, size_t pathSize, PlatFile *fd)
     MVStatus s = plat_file_open(path, PLAT_O_READ | PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, fd);
     if (s == MV_ERR_CREATE) continue; /* another start took the name in between */
     if (s != MV_OK) return MV_ERR_CREATE; /* the folder refuses new files: no name will do */
-    if (plat_file_lock(*fd, 1, 0) != MV_OK) {
+    plat_test_point("block-file-made");
+    /* Until it is locked the new file looks like a leftover to another
+    ** start, which may remove it and make its own under the name: a file
+    ** that no longer bears the name once locked is given up, or both
+    ** programs would write their texts into one file. */
+    if (plat_file_lock(*fd, 1, 0) != MV_OK || !plat_file_is_at(*fd, path)) {
       plat_file_close(*fd);
       *fd = -1;
       continue;
