@@ -844,7 +844,8 @@ weiAhead(const PyCopyState *ps)
   for (size_t k = ps->at + 1; k < ps->chunkLen; k++) seq.push_back(ps->chunk[k]);
   if (!seq.empty()) seq.push_back(0);
   const std::string &t = *ps->text;
-  for (size_t j = ps->textAfter; j < t.size() && seq.size() < 60;) {
+  size_t j = ps->textAfter;
+  for (; j < t.size() && seq.size() < 60;) {
     int len = 0, l2 = 0;
     ZiNum x = XfZinAt(t, j, &len);
     ZiNum next = j + (size_t)len < t.size() ? XfZinAt(t, j + (size_t)len, &l2) : 0;
@@ -860,6 +861,7 @@ weiAhead(const PyCopyState *ps)
     }
     j += (size_t)(len > 0 ? len : 1);
   }
+  XfLooked(j - ps->textAfter);
   if (!seq.empty() && seq.back() != 0) seq.push_back(0);
   /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿 己; 我们 你们 他们 她们 它们 咱们
   ** and their full forms, 大家, 自己, 别人, 他人, 人们, 阿谁 */
@@ -1008,7 +1010,11 @@ weiIsWei2(const PyCopyState *ps)
 **       (所载者: what is recorded), before 于 (载于史册) */
 /* The word after the one at ps->at: the longest Cidian word that begins
 ** the rest of its chunk, else the next run of hanzi past blanks and
-** separators; empty when something else comes first. */
+** separators; empty when something else comes first. A run is read up to
+** NEXT_RUN_MAX hanzi, more than a key of the word index can hold: a longer
+** run is no word all the same, and a long run of unsegmented text is not
+** read again to its end at every chunk. */
+#define NEXT_RUN_MAX 64
 static std::vector<ZiNum>
 nextWord(const PyCopyState *ps)
 {
@@ -1024,11 +1030,12 @@ nextWord(const PyCopyState *ps)
   const std::string &t = *ps->text;
   size_t j = ps->textAfter;
   while (j < t.size() && (t[j] == ' ' || t[j] == '|')) j++;
-  for (int len = 0; j < t.size(); j += (size_t)(len > 0 ? len : 1)) {
+  for (int len = 0; j < t.size() && w.size() < NEXT_RUN_MAX; j += (size_t)(len > 0 ? len : 1)) {
     ZiNum x = XfZinAt(t, j, &len);
     if (!ZinIsCJK(x)) break;
     w.push_back(x);
   }
+  XfLooked(j - ps->textAfter);
   return w;
 }
 
@@ -1043,7 +1050,8 @@ hanziAhead(const PyCopyState *ps, size_t max)
     for (size_t k = ps->at + 1; k < ps->chunkLen && w.size() < max; k++) w.push_back(ps->chunk[k]);
   if (ps->text == nullptr || (ps->chunk != nullptr && ps->at + 1 < ps->chunkLen && w.size() >= max)) return w;
   const std::string &t = *ps->text;
-  for (size_t j = ps->textAfter; j < t.size() && w.size() < max;) {
+  size_t j = ps->textAfter;
+  for (; j < t.size() && w.size() < max;) {
     if (t[j] == ' ' || t[j] == '|') {
       j++;
       continue;
@@ -1054,6 +1062,7 @@ hanziAhead(const PyCopyState *ps, size_t max)
     w.push_back(x);
     j += (size_t)(len > 0 ? len : 1);
   }
+  XfLooked(j - ps->textAfter);
   return w;
 }
 
@@ -1414,6 +1423,7 @@ senseHere(const PyCopyState *ps, size_t len, int strength)
   for (size_t k = 0; k < ps->at && from < t.size(); k++, from += (size_t)(l > 0 ? l : 1)) XfZinAt(t, from, &l);
   size_t to = from;
   for (size_t k = 0; k < len && to < t.size(); k++, to += (size_t)(l > 0 ? l : 1)) XfZinAt(t, to, &l);
+  XfLooked(to - ps->chunkFrom);
   SenseView v = {};
   v.word = ps->chunk + ps->at;
   v.len = len;
@@ -2008,13 +2018,15 @@ pinyinInner(ProgressEventInfo *pei)
         ps.verseEnds = 0;
         size_t lineLen = clauseHanzi + k;
         if (ps.clauseEnds && (lineLen == 5 || lineLen == 7)) {
-          size_t nextLen = 0;
-          for (j += (size_t)l5; j < t.size();) {
+          /* the next clause, as far as it can still be as long */
+          size_t nextLen = 0, scan = j;
+          for (j += (size_t)l5; j < t.size() && nextLen <= lineLen;) {
             ZiNum w = XfZinAt(t, j, &l5);
             if (ZinIsCJK(w)) nextLen++;
             else if (w != ' ' && w != '|') break;
             j += (size_t)l5;
           }
+          XfLooked(j - scan);
           ps.verseEnds = nextLen == lineLen;
         }
       }

@@ -34,9 +34,11 @@
 #include "convert/ch_sense.h"
 
 #include "base/ch_zinum.h"
+#include "convert/ch_xform_int.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 /* Characters of a kind used by several rules, spelled once. */
 #define WET "泪淚露血痕墨衣雨汗泥土池井河海水眼唇舌口漆"
@@ -281,8 +283,8 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
 {
   std::fill(v->before, v->before + SENSE_REACH, 0);
   std::fill(v->after, v->after + SENSE_REACH, 0);
-  size_t k = 0;
-  for (size_t j = from; j > 0 && k < SENSE_REACH;) {
+  size_t k = 0, j = from;
+  for (; j > 0 && k < SENSE_REACH;) {
     size_t s = j - 1;
     while (s > 0 && ((unsigned char)t[s] & 0xC0) == 0x80) s--;
     int len;
@@ -292,8 +294,9 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
     v->before[k++] = x;
     if (x == '\n') break;
   }
+  XfLooked(from - j);
   k = 0;
-  for (size_t j = to; j < t.size() && k < SENSE_REACH;) {
+  for (j = to; j < t.size() && k < SENSE_REACH;) {
     int len;
     ZiNum x = charAt(t, j, &len);
     j += (size_t)len;
@@ -301,6 +304,7 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
     v->after[k++] = x;
     if (x == '\n') break;
   }
+  XfLooked(j - to);
   v->text = &t;
   v->at = from;
 }
@@ -441,17 +445,20 @@ numeralCounts(const SenseView *v)
 MVBool
 SenseLineHolds(const std::string &t, size_t at, const char *set)
 {
+  if (at > t.size()) return 0;
   size_t lo = at > LINE_REACH ? at - LINE_REACH : 0, hi = std::min(t.size(), at + LINE_REACH);
-  size_t from = t.rfind('\n', at == 0 ? 0 : at - 1);
-  from = from == std::string::npos || from < lo ? lo : from + 1;
-  size_t to = t.find('\n', at);
-  to = to == std::string::npos || to > hi ? hi : to;
+  /* the line's ends, looked for within the reach only */
+  const char *base = t.data();
+  const char *before = (const char *)memrchr(base + lo, '\n', at - lo);
+  const char *after = (const char *)memchr(base + at, '\n', hi - at);
+  size_t from = before ? (size_t)(before - base) + 1 : lo, to = after ? (size_t)(after - base) : hi;
+  XfLooked((after ? to + 1 : hi) - (before ? from - 1 : lo));
+  std::string_view line(base + from, to - from);
   for (const char *p = set; *p;) {
     const char *q = p;
     ZiNumberAdvance(&q);
-    std::string one(p, q);
-    size_t found = t.find(one, from);
-    if (found != std::string::npos && found + one.size() <= to) return 1;
+    XfLooked(line.size());
+    if (line.find(std::string_view(p, (size_t)(q - p))) != std::string_view::npos) return 1;
     p = q;
   }
   return 0;

@@ -45,6 +45,7 @@
 #include "text/ch_undo.h"
 #include "text/ch_w.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -150,6 +151,20 @@ XfZinAt(const std::string &s, size_t i, int *len)
     return c;
   }
   return z;
+}
+
+static std::atomic<unsigned long long> bytesLooked;
+
+void
+XfLooked(size_t bytes)
+{
+  bytesLooked.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+unsigned long long
+XfBytesLooked(void)
+{
+  return bytesLooked.load(std::memory_order_relaxed);
 }
 
 size_t

@@ -50,6 +50,14 @@ size_t XfStackLength(const std::string &t, size_t i);
 ** compatibility mapping) into z, moving *i past them; their count. */
 size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max);
 
+/* Bytes of text that the copies' looks around a word (the sense module's
+** view and line, the pinyin copy's look at what follows a chunk) have read
+** since the program started, added by each look as it ends: the tests
+** check with it that a copy reads each byte of its text a bounded number of
+** times, however long the text or its lines. Any thread may add to it. */
+void XfLooked(size_t bytes);
+unsigned long long XfBytesLooked(void);
+
 /* Whether some word of the Cidian begins with w[0..n) (one index question;
 ** opens the index into *tree when it is not open; false without one). */
 MVBool XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n);
