@@ -1280,6 +1280,26 @@ TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
   }
 }
 
+/* The sense table is asked only for its own words: a word no row names has
+** no view made around it (nothing looked at), and SenseMayDecide answers
+** for every row's word at its strength. */
+TEST_F(Xform, OnlyTheSenseTablesWordsAreLookedAround)
+{
+  size_t count = 0;
+  const SenseRule *table = SenseTable(&count);
+  for (size_t r = 0; r < count; r++) {
+    std::vector<ZiNum> w = Zins(table[r].word);
+    EXPECT_TRUE(SenseMayDecide(w.data(), w.size(), table[r].strength)) << table[r].word;
+    EXPECT_FALSE(SenseMayDecide(w.data(), w.size(), SENSE_OVER + 1)) << table[r].word;
+  }
+  const ZiNum zou = 0x8D70; /* 走 */
+  EXPECT_FALSE(SenseMayDecide(&zou, 1, SENSE_GUESS));
+  BuildCidian({"我们 我们 wo3 men5", "走 走 zou3"}, "U+8D70\tkMandarin\tzǒu\n");
+  unsigned long long before = XfBytesLooked();
+  EXPECT_EQ(Run(MTC_PINYIN_QUICKSTACKS, "走，我们走"), "{走|Zǒu}， {我们|wǒmen} {走|zǒu}");
+  EXPECT_EQ(XfBytesLooked() - before, 0u);
+}
+
 #define FU "\xE7\xA6\x8F"   /* 福 */
 #define JIA "\xE5\xAE\xB6"  /* 家 */
 #define WANG "\xE7\x8E\x8B" /* 王 */

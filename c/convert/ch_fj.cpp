@@ -497,7 +497,7 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
 static ZiNum
 senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
 {
-  if (fi->text == nullptr) return 0;
+  if (fi->text == nullptr || !SenseMayDecide(&c, 1, strength)) return 0;
   SenseView v = {};
   v.word = &c;
   v.len = 1;
@@ -1081,7 +1081,8 @@ fanJianInner(ProgressEventInfo *pei)
         ** then the neighbours, then the form frequency prefers */
         MVBool judged = !(fi->alone && fi->showAmbig) && fi->b == nullptr;
         ZiNum z = judged && !fi->simplify ? formOverWord(fi, c) : 0;
-        if (z == 0 && judged && !fi->simplify && !(hasZin(fi->zinVariants, n, c) && windowIsFull(fi)))
+        if (z == 0 && judged && !fi->simplify && SenseMayDecide(&c, 1, SENSE_OVER) &&
+            !(hasZin(fi->zinVariants, n, c) && windowIsFull(fi)))
           z = senseForm(fi, c, fi->zinVariants, n, SENSE_OVER);
         if (z == 0) z = GetZiVarFromPhrase(fi);
         ZiNum near = 0;

@@ -797,7 +797,7 @@ typedef struct PyCopyState {
   MVBool prevAdjacent = 0;   /* nothing but blanks and separators between it and the word being read */
   const std::string *text = nullptr; /* the range's text */
   size_t textAfter = 0;              /* where the chunk being read ends in it */
-  size_t chunkFrom = 0;              /* and where it begins */
+  const size_t *chunkOfs = nullptr;  /* where each hanzi of the chunk begins in it, and where the last ends */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
@@ -1416,18 +1416,13 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
 static const SenseRule *
 senseHere(const PyCopyState *ps, size_t len, int strength)
 {
-  if (ps->text == nullptr || ps->chunk == nullptr || ps->at + len > ps->chunkLen) return nullptr;
-  const std::string &t = *ps->text;
-  size_t from = ps->chunkFrom;
-  int l = 0;
-  for (size_t k = 0; k < ps->at && from < t.size(); k++, from += (size_t)(l > 0 ? l : 1)) XfZinAt(t, from, &l);
-  size_t to = from;
-  for (size_t k = 0; k < len && to < t.size(); k++, to += (size_t)(l > 0 ? l : 1)) XfZinAt(t, to, &l);
-  XfLooked(to - ps->chunkFrom);
+  if (ps->text == nullptr || ps->chunk == nullptr || ps->chunkOfs == nullptr || ps->at + len > ps->chunkLen) return nullptr;
+  /* most words have no rule: no view is made for them */
+  if (!SenseMayDecide(ps->chunk + ps->at, len, strength)) return nullptr;
   SenseView v = {};
   v.word = ps->chunk + ps->at;
   v.len = len;
-  SenseViewFromText(&v, t, from, to);
+  SenseViewFromText(&v, *ps->text, ps->chunkOfs[ps->at], ps->chunkOfs[ps->at + len]);
   v.ask = ps->hi;
   v.isWord = senseIsWord;
   v.actsFirst = senseActsFirst;
@@ -1910,6 +1905,7 @@ pinyinInner(ProgressEventInfo *pei)
   MVBool parenCapital = 0, afterChunk = 0;
   ZiNum prevChar = 0;
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
+  size_t zOfs[CHUNK_MAX + 1]; /* where each hanzi of the chunk begins in t */
   size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
   size_t lastChunkEnd = std::string::npos; /* where the last chunk ended */
   for (size_t i = 0; i < t.size();) {
@@ -1965,8 +1961,8 @@ pinyinInner(ProgressEventInfo *pei)
       ** separators stand between them */
       ps.prevAdjacent = lastChunkEnd != std::string::npos && lastChunkEnd <= i &&
                         t.find_first_not_of(" |", lastChunkEnd) >= i;
-      ps.chunkFrom = i;
-      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX, zOfs);
+      ps.chunkOfs = zOfs;
       ps.text = &t;
       ps.textAfter = i;
       /* look-ahead for a particle in the next chunk */

@@ -459,7 +459,7 @@ segmentInner(ProgressEventInfo *pei)
       i += n;
     } else if (ZinIsCJK(c)) {
       if (chunkWasFull) XfPutStr(&out, SEPARATOR);
-      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX, nullptr);
       segmentChunk(si, &out, z, k);
       int l2;
       chunkWasFull = k == CHUNK_MAX && i < t.size() && ZinIsCJK(XfZinAt(t, i, &l2));

@@ -190,16 +190,18 @@ XfStackLength(const std::string &t, size_t i)
 }
 
 size_t
-XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max)
+XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max, size_t *ofs)
 {
   size_t k = 0;
   while (k < max && *i < t.size()) {
     int len;
     ZiNum y = XfZinAt(t, *i, &len);
     if (!ZinIsCJK(y)) break;
+    if (ofs) ofs[k] = *i;
     z[k++] = FFXlatCompatible(y);
     *i += (size_t)len;
   }
+  if (ofs) ofs[k] = *i;
   return k;
 }
 

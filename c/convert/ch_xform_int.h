@@ -47,8 +47,10 @@ size_t XfTagLength(const std::string &t, size_t i);
 size_t XfStackLength(const std::string &t, size_t i);
 
 /* Reads the CJK characters from t[*i] (at most max, each through the
-** compatibility mapping) into z, moving *i past them; their count. */
-size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max);
+** compatibility mapping) into z, moving *i past them; their count. With
+** ofs, ofs[k] gets where z[k] begins in t and ofs[count] where the last
+** one ends (room for max + 1). */
+size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max, size_t *ofs);
 
 /* Bytes of text that the copies' looks around a word (the sense module's
 ** view and line, the pinyin copy's look at what follows a chunk) have read
