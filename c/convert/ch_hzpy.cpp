@@ -70,6 +70,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -251,6 +252,7 @@ typedef struct HanziToPinyinInfo {
   std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
   std::unordered_map<std::u32string, int> *verbs; /* verbSenses' answers, by word */
   std::unordered_map<MirvakItem, std::pair<std::string, std::string>> *bands; /* entryBands' answers */
+  std::vector<char> *record; /* where entryBands reads a record, made once for the run */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -453,17 +455,22 @@ entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::strin
       return 1;
     }
   }
-  std::string rec(DBREC_MAX_TEXT + 1, '\0');
+  /* a record of the longest size is read into a buffer made once: filling
+  ** one afresh for every entry cost more than reading the entry */
+  std::vector<char> own;
+  std::vector<char> &buf = hi->record != nullptr ? *hi->record : own;
+  if (buf.size() < DBREC_MAX_TEXT + 1) buf.assign(DBREC_MAX_TEXT + 1, 0);
   size_t len = 0;
   band->clear();
   gloss->clear();
   if (hi->dbFile == nullptr) hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
-  if (hi->dbFile == nullptr || DbRecordReadBuf(hi->dbFile, item, &rec[0], rec.size(), &len, nullptr) != MV_OK)
+  if (hi->dbFile == nullptr || DbRecordReadBuf(hi->dbFile, item, buf.data(), buf.size(), &len, nullptr) != MV_OK)
     return 0;
+  std::string_view rec(buf.data(), std::min(len, buf.size()));
   for (size_t at = 0; at < len;) {
     size_t end = rec.find('\n', at);
-    if (end == std::string::npos || end > len) end = len;
-    std::string line = rec.substr(at, end - at);
+    if (end == std::string_view::npos || end > len) end = len;
+    std::string line(rec.substr(at, end - at));
     at = end + 1;
     size_t sp = line.find_first_of(" \t"), body = line.find_first_not_of(" \t", sp);
     if (sp == std::string::npos || body == std::string::npos) continue;
@@ -2148,8 +2155,10 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   std::unordered_map<std::u32string, int> verbs;
   std::unordered_map<MirvakItem, std::pair<std::string, std::string>> bands;
+  std::vector<char> record;
   hi.verbs = &verbs;
   hi.bands = &bands;
+  hi.record = &record;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;
