@@ -20,20 +20,14 @@
 */
 #include <benchmark/benchmark.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "app/ch_init.h"
 #include "base/ch_zinum.h"
+#include "bench_copies.h"
 #include "bench_manpages.h"
-#include "convert/ch_cnvrt.h"
 #include "convert/ch_sense.h"
-#include "shell/ch_prog.h"
-#include "text/ch_text.h"
-#include "text/ch_w.h"
 
 /* A brief run (MIRVAK_BENCH_BRIEF, as ctest runs it) copies 10 KB and
 ** 100 KB once each. */
@@ -90,49 +84,13 @@ denseText(size_t bytes)
   return text + paragraph;
 }
 
-/* Starts what the copies need once; false when no prepared data folder is found. */
-static bool
-ready(void)
-{
-  static int ok = -1;
-  if (ok >= 0) return ok;
-  if (getenv("MIRVAK_DATA") == nullptr) {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, (size_t)n) : std::string();
-    setenv("MIRVAK_DATA", (dir.substr(0, dir.rfind('/') + 1) + "MirvakData").c_str(), 1);
-  }
-  std::string db = std::string(getenv("MIRVAK_DATA")) + "/M4DB/cidian.mirvakdb";
-  setenv("MIRVAK_PLATFORM", "headless", 0);
-  ok = access(db.c_str(), R_OK) == 0 && MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE | CORE_DICT) == MV_OK;
-  if (ok) ProgressRunInline(MV_SET_TRUE);
-  return ok;
-}
-
-/* The copy of text by code, as mvconvert makes it: its length. */
-static size_t
-copyOf(const std::string &text, TransformationCode code)
-{
-  Wenjian *src = WjTemp(), *dst = WjTemp();
-  WjAppend(src, text.data(), (WjPos)text.size());
-  SetCurrentTransformByNumber(code);
-  SetQuickPinyinAutoMode(1);
-  XformOptions xf = {};
-  ReallyMakeTransformedCopy(src, dst, &xf);
-  SetQuickPinyinAutoMode(0);
-  size_t n = (size_t)WjNBytes(dst);
-  WjFree(src);
-  WjFree(dst);
-  return n;
-}
-
 static void
 runCopy(benchmark::State &state, TransformationCode code)
 {
-  if (!ready()) return state.SkipWithError("no prepared data folder: set MIRVAK_DATA");
+  if (!BenchCopiesReady()) return state.SkipWithError("no prepared data folder: set MIRVAK_DATA");
   std::string text = denseText((size_t)state.range(0));
   if (text.empty()) return state.SkipWithError("manpages-zh is not installed");
-  for (auto _ : state) benchmark::DoNotOptimize(copyOf(text, code));
+  for (auto _ : state) benchmark::DoNotOptimize(BenchCopy(text, code).size());
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
   state.counters["time/KB"] = benchmark::Counter((double)text.size() / 1024 * (double)state.iterations(),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
