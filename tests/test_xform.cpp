@@ -1253,7 +1253,8 @@ TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
   unsigned long long before = XfBytesLooked();
   EXPECT_FALSE(SenseLineHolds(line, line.size() / 2, "兮矣"));
   EXPECT_LE(XfBytesLooked() - before, 4u * 1200u) << "one look along a line of 1 MB";
-  BuildCidian({"大夫 大夫 da4 fu1", "大夫 大夫 dai4 fu5", "我们 我们 wo3 men5"}, "U+91CD\tkMandarin\tzhòng chóng\n");
+  BuildCidian({"大夫 大夫 da4 fu1", "大夫 大夫 dai4 fu5", "我们 我们 wo3 men5"},
+              "U+91CD\tkMandarin\tzhòng chóng\n");
   std::string chunk; /* 300 hanzi, as the pinyin copy reads a run */
   for (int i = 0; i < 149; i++) chunk += "我们";
   chunk += "重重";

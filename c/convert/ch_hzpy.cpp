@@ -1423,7 +1423,8 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
 static const SenseRule *
 senseHere(const PyCopyState *ps, size_t len, int strength)
 {
-  if (ps->text == nullptr || ps->chunk == nullptr || ps->chunkOfs == nullptr || ps->at + len > ps->chunkLen) return nullptr;
+  if (ps->text == nullptr || ps->chunk == nullptr || ps->chunkOfs == nullptr || ps->at + len > ps->chunkLen)
+    return nullptr;
   /* most words have no rule: no view is made for them */
   if (!SenseMayDecide(ps->chunk + ps->at, len, strength)) return nullptr;
   SenseView v = {};

@@ -91,10 +91,9 @@ typedef struct SegInfo {
   ** real text repeats its words, and an index search costs far more than a
   ** hash look-up. Bounded by SEEN_MAX keys; emptied when full. The search
   ** that answers whether some word begins with the characters also answers
-  ** whether they are a word, which most such prefixes are asked next. */
+  ** whether they are a word, the question most such prefixes are asked next. */
   XfWordMap<SeenWord> seen;
 } SegInfo;
-
 
 #define SEEN_MAX 200000
 

@@ -407,23 +407,8 @@ ciaKeyFreq(const unsigned char *key, size_t len)
   return v == 0xFFFF ? 0xFFFFu : 63487u - v;
 }
 
-static size_t findCiaKeyInStandardForms(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key,
-                                        size_t keySize);
-
-/* Puts the tree's cursor on the first (most frequent) key of the word cia:
-** its written form, else, when variants are resolved, its characters'
-** standard forms. The key's length, 0 when the word has none. */
-static size_t
-findCiaKey(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
-{
-  size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, cia, nZi, 0);
-  if (tree == nullptr || len < 5) return 0;
-  if (ciaKeyAt(tree, key, len)) return len;
-  return findCiaKeyInStandardForms(tree, cia, nZi, key, keySize);
-}
-
-/* findCiaKey's second search, for a word its written form did not find:
-** in its characters' standard forms, when variants are resolved. */
+/* The second search of findCiaKey, for a word its written form did not
+** find: in its characters' standard forms, when variants are resolved. */
 static size_t
 findCiaKeyInStandardForms(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
 {
@@ -438,6 +423,18 @@ findCiaKeyInStandardForms(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsign
   if (!changed) return 0;
   size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, std, nZi, 0);
   return len >= 5 && ciaKeyAt(tree, key, len) ? len : 0;
+}
+
+/* Puts the tree's cursor on the first (most frequent) key of the word cia:
+** its written form, else, when variants are resolved, its characters'
+** standard forms. The key's length, 0 when the word has none. */
+static size_t
+findCiaKey(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
+{
+  size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, cia, nZi, 0);
+  if (tree == nullptr || len < 5) return 0;
+  if (ciaKeyAt(tree, key, len)) return len;
+  return findCiaKeyInStandardForms(tree, cia, nZi, key, keySize);
 }
 
 size_t
