@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../tests/cedict_pinyin.h"
+#include "bench_copies.h"
 #include "base/ch_b.h"
 #include "app/ch_init.h"
 #include "base/ch_path.h"
@@ -261,57 +262,10 @@ manText(void)
   return text;
 }
 
-/* Starts what a pinyin copy needs once; false when no prepared data folder
-** is found. */
-static MVBool
-copyReady(void)
-{
-  static int ready = -1;
-  if (ready >= 0) return ready;
-  if (getenv("MIRVAK_DATA") == nullptr) {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, (size_t)n) : std::string();
-    dir = dir.substr(0, dir.rfind('/') + 1) + "MirvakData";
-    setenv("MIRVAK_DATA", dir.c_str(), 1);
-  }
-  std::string db = std::string(getenv("MIRVAK_DATA")) + "/M4DB/cidian.mirvakdb";
-  setenv("MIRVAK_PLATFORM", "headless", 0);
-  ready = access(db.c_str(), R_OK) == 0 && MirvakStartCore(CORE_PATH | CORE_TREE | CORE_STORE | CORE_DICT) == MV_OK;
-  if (ready) ProgressRunInline(MV_SET_TRUE);
-  return ready;
-}
-
-/* The quick transformation code of text, as mvconvert makes it (for
-** segmentation, the preferred division alone, as a pinyin copy divides):
-** the result's text. */
-static std::string
-transform(const std::string &text, TransformationCode code)
-{
-  Wenjian *src = WjTemp(), *dst = WjTemp();
-  WjAppend(src, text.data(), (WjPos)text.size());
-  SetCurrentTransformByNumber(code);
-  SetQuickPinyinAutoMode(1);
-  XformOptions xf = {};
-  if (code == MTC_SEGMENT_HANZI) {
-    xf = {src, dst, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
-    MakeSegmentedCopy(&xf, 1, 0);
-  } else {
-    ReallyMakeTransformedCopy(src, dst, &xf);
-  }
-  SetQuickPinyinAutoMode(0);
-  std::string out((size_t)WjNBytes(dst) + 1, '\0');
-  WjGoToTop(dst);
-  out.resize((size_t)TwxtRead(WjText(dst), out.data(), WjNBytes(dst), WjNBytes(dst) + 1));
-  WjFree(src);
-  WjFree(dst);
-  return out;
-}
-
 static void
 runCopy(benchmark::State &state, MVBool segmentedFirst)
 {
-  if (!copyReady()) {
+  if (!BenchCopiesReady()) {
     state.SkipWithError("no prepared data folder: set MIRVAK_DATA");
     return;
   }
@@ -320,11 +274,11 @@ runCopy(benchmark::State &state, MVBool segmentedFirst)
     state.SkipWithError("manpages-zh is not installed");
     return;
   }
-  static const std::string segmented = transform(text, MTC_SEGMENT_HANZI);
+  static const std::string segmented = BenchCopy(text, MTC_SEGMENT_HANZI);
   const std::string &in = segmentedFirst ? segmented : text;
   size_t chars = 0;
   for (const char *p = text.c_str(); *p; chars++) ZiNumberAdvance(&p);
-  for (auto _ : state) benchmark::DoNotOptimize(transform(in, MTC_PINYIN_TRANSC).size());
+  for (auto _ : state) benchmark::DoNotOptimize(BenchCopy(in, MTC_PINYIN_TRANSC).size());
   state.counters["characters/s"] =
       benchmark::Counter((double)chars * (double)state.iterations(), benchmark::Counter::kIsRate);
 }

@@ -210,5 +210,20 @@ TEST_F(Segment, WordFrequencyFromTheIndexKey)
   EXPECT_EQ(f, 65535u);
   EXPECT_TRUE(GetCiFreqFromCia(tree, full, 2, nullptr));
   EXPECT_FALSE(GetCiFreqFromCia(tree, yibian, 2, &f));
+  /* the one search that also says whether some word begins with the
+  ** characters gives the same answer as the word's own search */
+  struct {
+    std::u32string chars;
+    MVBool prefix;
+  } cases[] = {{U"第一", 1}, {U"客户", 1}, {U"客户端", 1}, {U"客", 1}, {U"编译", 1}, {U"編譯", 1},
+               {U"译编", 0}, {U"客户端的", 0}, {U"齐齐", 0}, {U"齐", 1}};
+  for (auto &c : cases) {
+    const ZiNum *z = (const ZiNum *)c.chars.data();
+    u32 want = 1, got = 2;
+    MVBool prefix = 9, isWord = GetCiFreqFromCia(tree, z, c.chars.size(), &want);
+    EXPECT_EQ(GetCiFreqAndPrefixFromCia(tree, z, c.chars.size(), &got, &prefix), isWord);
+    if (isWord) EXPECT_EQ(got, want);
+    EXPECT_EQ(prefix, c.prefix);
+  }
   MirvakTreeClose(tree);
 }

@@ -16,6 +16,7 @@
 #include "base/ch_zinum.h"
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_sense.h"
+#include "convert/ch_xform_int.h"
 #include "dict/ch_ci.h"
 #include "dict/ch_dict.h"
 #include "dict/ch_py.h"
@@ -539,6 +540,7 @@ FixtureTopLine(ZiNum zin, char *buf, size_t size)
       {0x5CEF, "\xE5\xB3\xAF (=\xE5\xB3\xB0) [f\xC4\x93ng]"},                          /* 峯 = 峰 */
       {0x5CF0, "\xE5\xB3\xB0 [f\xC4\x93ng]"},                                            /* 峰 */
       {0x982D, "\xE9\xA0\xAD (S\xE5\xA4\xB4) [t\xC3\xB3u]"},                            /* 頭 */
+      {0x4F59, "余 [yú](F餘)[yú] I, me"},                                                /* 余 */
   };
   auto it = lines.find(zin);
   if (it == lines.end()) return MV_NOT_OK;
@@ -1235,6 +1237,68 @@ TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
     }
     EXPECT_EQ(SenseSpyAt(&table[r], word.size()), 0) << table[r].word << " " << table[r].reading;
   }
+}
+
+/* Each look of a copy around a word reads a stretch bounded by what it means
+** to read, never the rest of the text: the word's line (600 bytes either
+** side of the word at most), the next word. A text four times as long is
+** then read four times as much, where a look to the text's end read it
+** sixteen times as much: 大夫 in a line of classical prose (the pinyin
+** copy), 余 in a line of the Songs of Chu (the full-form copy), and 重,
+** whose reading asks for the word after it (重华), at the end of each chunk
+** of a long run of hanzi. */
+TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
+{
+  std::string line(1 << 20, 'a');
+  unsigned long long before = XfBytesLooked();
+  EXPECT_FALSE(SenseLineHolds(line, line.size() / 2, "兮矣"));
+  EXPECT_LE(XfBytesLooked() - before, 4u * 1200u) << "one look along a line of 1 MB";
+  BuildCidian({"大夫 大夫 da4 fu1", "大夫 大夫 dai4 fu5", "我们 我们 wo3 men5"},
+              "U+91CD\tkMandarin\tzhòng chóng\n");
+  std::string chunk; /* 300 hanzi, as the pinyin copy reads a run */
+  for (int i = 0; i < 149; i++) chunk += "我们";
+  chunk += "重重";
+  FanJianSetTopLineReader(FixtureTopLine);
+  struct {
+    TransformationCode code;
+    const char *head, *unit;
+  } cases[] = {
+      {MTC_PINYIN_QUICKSTACKS, "", "大夫"},
+      {MTC_FULL_FORM, "", "余"},
+      {MTC_PINYIN_QUICKSTACKS, "|", chunk.c_str()}, /* already segmented: one run of hanzi */
+  };
+  for (auto &c : cases) {
+    unsigned long long read[2];
+    for (int k = 0; k < 2; k++) {
+      std::string in = c.head;
+      for (size_t bytes = 0; bytes < (k ? 4 : 1) * 9000u; bytes += strlen(c.unit)) in += c.unit;
+      before = XfBytesLooked();
+      Run(c.code, in);
+      read[k] = XfBytesLooked() - before;
+    }
+    EXPECT_LE(read[1], 5 * read[0]) << std::string(c.unit).substr(0, 6) << ": " << read[0]
+                                    << " bytes looked at, and " << read[1] << " in a text four times as long";
+  }
+}
+
+/* The sense table is asked only for its own words: a word no row names has
+** no view made around it (nothing looked at), and SenseMayDecide answers
+** for every row's word at its strength. */
+TEST_F(Xform, OnlyTheSenseTablesWordsAreLookedAround)
+{
+  size_t count = 0;
+  const SenseRule *table = SenseTable(&count);
+  for (size_t r = 0; r < count; r++) {
+    std::vector<ZiNum> w = Zins(table[r].word);
+    EXPECT_TRUE(SenseMayDecide(w.data(), w.size(), table[r].strength)) << table[r].word;
+    EXPECT_FALSE(SenseMayDecide(w.data(), w.size(), SENSE_OVER + 1)) << table[r].word;
+  }
+  const ZiNum zou = 0x8D70; /* 走 */
+  EXPECT_FALSE(SenseMayDecide(&zou, 1, SENSE_GUESS));
+  BuildCidian({"我们 我们 wo3 men5", "走 走 zou3"}, "U+8D70\tkMandarin\tzǒu\n");
+  unsigned long long before = XfBytesLooked();
+  EXPECT_EQ(Run(MTC_PINYIN_QUICKSTACKS, "走，我们走"), "{走|Zǒu}， {我们|wǒmen} {走|zǒu}");
+  EXPECT_EQ(XfBytesLooked() - before, 0u);
 }
 
 #define FU "\xE7\xA6\x8F"   /* 福 */

@@ -212,6 +212,9 @@ typedef struct FanJianInfo {
   std::unordered_map<MirvakItem, MVBool> *points; /* entryPoints' answers, by record */
   Wenjian *scratch; /* where the bands of word entries are read */
   std::unordered_map<ZiNum, signed char> *scripts; /* scriptOf's answers, by character */
+  /* with the cache: the word index's answers, by the characters asked */
+  XfWordMap<MVBool> *prefixes;                 /* ciPrefixExists' */
+  XfWordMap<std::vector<MirvakItem>> *entries; /* ciWords' */
   u32 ambigCount, changeCount;
   WjPos changePos;
   /* the range holds one character to convert and nothing else to judge
@@ -463,13 +466,37 @@ numeralBefore(FanJianInfo *fi, MVBool digits)
   return 1;
 }
 
+/* The Cidian entries of the word w[0..n) into items (at most
+** FJ_WORD_ENTRIES; items[0] is -1 when there is none), as
+** CiaAskIndexMultipleKeepOpen gives them, each word asked once a run. */
+static size_t
+ciWords(FanJianInfo *fi, const ZiNum *w, size_t n, MirvakItem *items)
+{
+  XfWordKey k;
+  MVBool keep = fi->entries != nullptr && XfWordKeyOf(&k, w, n);
+  if (keep) {
+    auto it = fi->entries->find(k);
+    if (it != fi->entries->end()) {
+      std::copy(it->second.begin(), it->second.end(), items);
+      if (it->second.empty()) items[0] = (MirvakItem)-1;
+      return it->second.size();
+    }
+  }
+  size_t found = CiaAskIndexMultipleKeepOpen(w, n, items, FJ_WORD_ENTRIES, &fi->tree);
+  if (keep && fi->tree != nullptr) { /* an index that did not open is asked again */
+    if (fi->entries->size() >= FJ_WORDS_MAX) fi->entries->clear();
+    fi->entries->emplace(k, std::vector<MirvakItem>(items, items + found));
+  }
+  return found;
+}
+
 /* The sense table's questions, answered from the word dictionary. */
 static MVBool
 senseIsWord(void *ask, const ZiNum *w, size_t n)
 {
   FanJianInfo *fi = (FanJianInfo *)ask;
   MirvakItem items[FJ_WORD_ENTRIES];
-  return !fi->noCidian && CiaAskIndexMultipleKeepOpen(w, n, items, FJ_WORD_ENTRIES, &fi->tree) > 0;
+  return !fi->noCidian && ciWords(fi, w, n, items) > 0;
 }
 
 /* Whether the longest word at w[0..n) (at most four characters) is a verb
@@ -481,7 +508,7 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
   if (fi->noCidian) return 0;
   for (size_t len = std::min<size_t>(n, 4); len >= 1; len--) {
     MirvakItem items[FJ_WORD_ENTRIES];
-    size_t found = CiaAskIndexMultipleKeepOpen(w, len, items, FJ_WORD_ENTRIES, &fi->tree);
+    size_t found = ciWords(fi, w, len, items);
     for (size_t k = 0; k < found; k++) {
       char gloss[600];
       if (GetCiBandWithScratch(fi->scratch, items[k], &fi->dbFile, B_DF, gloss, sizeof gloss) && gloss[0])
@@ -497,7 +524,7 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
 static ZiNum
 senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
 {
-  if (fi->text == nullptr) return 0;
+  if (fi->text == nullptr || !SenseMayDecide(&c, 1, strength)) return 0;
   SenseView v = {};
   v.word = &c;
   v.len = 1;
@@ -598,7 +625,7 @@ formOverWord(FanJianInfo *fi, ZiNum c)
   if (c == 0x4F59 && fi->text != nullptr && SenseLineHolds(*fi->text, fi->at, "兮") && !numeralBefore(fi, 1)) {
     MirvakItem items[FJ_WORD_ENTRIES];
     ZiNum pair[2] = {before, c};
-    if (!fjIsCJK(before) || CiaAskIndexMultipleKeepOpen(pair, 2, items, FJ_WORD_ENTRIES, &fi->tree) == 0) return c;
+    if (!fjIsCJK(before) || ciWords(fi, pair, 2, items) == 0) return c;
   }
   return 0;
 }
@@ -693,8 +720,18 @@ standsAlone(const FanJianInfo *fi)
 static MVBool
 ciPrefixExists(FanJianInfo *fi, const ZiNum *w, size_t n)
 {
+  XfWordKey k;
+  MVBool keep = fi->prefixes != nullptr && XfWordKeyOf(&k, w, n);
+  if (keep) {
+    auto it = fi->prefixes->find(k);
+    if (it != fi->prefixes->end()) return it->second;
+  }
   MVBool exists = XfCiPrefixExists(&fi->tree, w, n);
   if (fi->tree == nullptr) fi->noCidian = 1; /* asked once: not again for every character */
+  if (keep && fi->tree != nullptr) {
+    if (fi->prefixes->size() >= FJ_WORDS_MAX) fi->prefixes->clear();
+    fi->prefixes->emplace(k, exists);
+  }
   return exists;
 }
 
@@ -786,7 +823,7 @@ static ZiNum
 wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 {
   MirvakItem items[FJ_WORD_ENTRIES];
-  size_t found = CiaAskIndexMultipleKeepOpen(&w[s], n, items, FJ_WORD_ENTRIES, &fi->tree);
+  size_t found = ciWords(fi, &w[s], n, items);
   ZiNum answer = (ZiNum)-1;
   int firstPoints = -1; /* whether the first entry only points; asked once */
   for (size_t k = 0; k < found; k++) {
@@ -822,7 +859,7 @@ claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, i
       if (a <= FJ_CUR && b >= FJ_CUR) continue;                /* holds the current character */
       if (b < s || a > e || (a <= s && b >= e)) continue;       /* no overlap, or covers the word */
       MirvakItem items[FJ_WORD_ENTRIES];
-      if (CiaAskIndexMultipleKeepOpen(&w[a], (size_t)(b - a + 1), items, FJ_WORD_ENTRIES, &fi->tree) == 0) continue;
+      if (ciWords(fi, &w[a], (size_t)(b - a + 1), items) == 0) continue;
       i32 f = b - a + 1 > len ? 0x7FFF : wordFreq(fi, items[0]);
       if (f < 0 || f > RARE_CLAIM || f >= freq) return 1; /* a word the counts never met claims */
     }
@@ -1081,7 +1118,8 @@ fanJianInner(ProgressEventInfo *pei)
         ** then the neighbours, then the form frequency prefers */
         MVBool judged = !(fi->alone && fi->showAmbig) && fi->b == nullptr;
         ZiNum z = judged && !fi->simplify ? formOverWord(fi, c) : 0;
-        if (z == 0 && judged && !fi->simplify && !(hasZin(fi->zinVariants, n, c) && windowIsFull(fi)))
+        if (z == 0 && judged && !fi->simplify && SenseMayDecide(&c, 1, SENSE_OVER) &&
+            !(hasZin(fi->zinVariants, n, c) && windowIsFull(fi)))
           z = senseForm(fi, c, fi->zinVariants, n, SENSE_OVER);
         if (z == 0) z = GetZiVarFromPhrase(fi);
         ZiNum near = 0;
@@ -1129,8 +1167,12 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   std::unordered_map<MirvakItem, i32> freqs;
   std::unordered_map<MirvakItem, MVBool> points;
   std::unordered_map<ZiNum, signed char> scripts;
+  XfWordMap<MVBool> prefixes;
+  XfWordMap<std::vector<MirvakItem>> entries;
   if (xf->end - xf->start > 100) {
     fi.scripts = &scripts;
+    fi.prefixes = &prefixes;
+    fi.entries = &entries;
     cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
     fi.ambigVars = &ambigVars;
     fi.forms = &forms;

@@ -70,6 +70,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -251,6 +252,7 @@ typedef struct HanziToPinyinInfo {
   std::unordered_map<ZiNum, std::vector<PySyl>> *rankedSpys; /* by character << 2 | script + 1 */
   std::unordered_map<std::u32string, int> *verbs; /* verbSenses' answers, by word */
   std::unordered_map<MirvakItem, std::pair<std::string, std::string>> *bands; /* entryBands' answers */
+  std::vector<char> *record; /* where entryBands reads a record, made once for the run */
 } HanziToPinyinInfo;
 
 #define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
@@ -453,17 +455,22 @@ entryBands(HanziToPinyinInfo *hi, MirvakItem item, std::string *band, std::strin
       return 1;
     }
   }
-  std::string rec(DBREC_MAX_TEXT + 1, '\0');
+  /* a record of the longest size is read into a buffer made once: filling
+  ** one afresh for every entry cost more than reading the entry */
+  std::vector<char> own;
+  std::vector<char> &buf = hi->record != nullptr ? *hi->record : own;
+  if (buf.size() < DBREC_MAX_TEXT + 1) buf.assign(DBREC_MAX_TEXT + 1, 0);
   size_t len = 0;
   band->clear();
   gloss->clear();
   if (hi->dbFile == nullptr) hi->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
-  if (hi->dbFile == nullptr || DbRecordReadBuf(hi->dbFile, item, &rec[0], rec.size(), &len, nullptr) != MV_OK)
+  if (hi->dbFile == nullptr || DbRecordReadBuf(hi->dbFile, item, buf.data(), buf.size(), &len, nullptr) != MV_OK)
     return 0;
+  std::string_view rec(buf.data(), std::min(len, buf.size()));
   for (size_t at = 0; at < len;) {
     size_t end = rec.find('\n', at);
-    if (end == std::string::npos || end > len) end = len;
-    std::string line = rec.substr(at, end - at);
+    if (end == std::string_view::npos || end > len) end = len;
+    std::string line(rec.substr(at, end - at));
     at = end + 1;
     size_t sp = line.find_first_of(" \t"), body = line.find_first_not_of(" \t", sp);
     if (sp == std::string::npos || body == std::string::npos) continue;
@@ -797,7 +804,7 @@ typedef struct PyCopyState {
   MVBool prevAdjacent = 0;   /* nothing but blanks and separators between it and the word being read */
   const std::string *text = nullptr; /* the range's text */
   size_t textAfter = 0;              /* where the chunk being read ends in it */
-  size_t chunkFrom = 0;              /* and where it begins */
+  const size_t *chunkOfs = nullptr;  /* where each hanzi of the chunk begins in it, and where the last ends */
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
@@ -844,7 +851,8 @@ weiAhead(const PyCopyState *ps)
   for (size_t k = ps->at + 1; k < ps->chunkLen; k++) seq.push_back(ps->chunk[k]);
   if (!seq.empty()) seq.push_back(0);
   const std::string &t = *ps->text;
-  for (size_t j = ps->textAfter; j < t.size() && seq.size() < 60;) {
+  size_t j = ps->textAfter;
+  for (; j < t.size() && seq.size() < 60;) {
     int len = 0, l2 = 0;
     ZiNum x = XfZinAt(t, j, &len);
     ZiNum next = j + (size_t)len < t.size() ? XfZinAt(t, j + (size_t)len, &l2) : 0;
@@ -860,6 +868,7 @@ weiAhead(const PyCopyState *ps)
     }
     j += (size_t)(len > 0 ? len : 1);
   }
+  XfLooked(j - ps->textAfter);
   if (!seq.empty() && seq.back() != 0) seq.push_back(0);
   /* 我 你 您 他 她 它 君 汝 尔 爾 谁 誰 之 其 吾 彼 卿 己; 我们 你们 他们 她们 它们 咱们
   ** and their full forms, 大家, 自己, 别人, 他人, 人们, 阿谁 */
@@ -1008,7 +1017,11 @@ weiIsWei2(const PyCopyState *ps)
 **       (所载者: what is recorded), before 于 (载于史册) */
 /* The word after the one at ps->at: the longest Cidian word that begins
 ** the rest of its chunk, else the next run of hanzi past blanks and
-** separators; empty when something else comes first. */
+** separators; empty when something else comes first. A run is read up to
+** NEXT_RUN_MAX hanzi, more than a key of the word index can hold: a longer
+** run is no word all the same, and a long run of unsegmented text is not
+** read again to its end at every chunk. */
+#define NEXT_RUN_MAX 64
 static std::vector<ZiNum>
 nextWord(const PyCopyState *ps)
 {
@@ -1024,11 +1037,12 @@ nextWord(const PyCopyState *ps)
   const std::string &t = *ps->text;
   size_t j = ps->textAfter;
   while (j < t.size() && (t[j] == ' ' || t[j] == '|')) j++;
-  for (int len = 0; j < t.size(); j += (size_t)(len > 0 ? len : 1)) {
+  for (int len = 0; j < t.size() && w.size() < NEXT_RUN_MAX; j += (size_t)(len > 0 ? len : 1)) {
     ZiNum x = XfZinAt(t, j, &len);
     if (!ZinIsCJK(x)) break;
     w.push_back(x);
   }
+  XfLooked(j - ps->textAfter);
   return w;
 }
 
@@ -1043,7 +1057,8 @@ hanziAhead(const PyCopyState *ps, size_t max)
     for (size_t k = ps->at + 1; k < ps->chunkLen && w.size() < max; k++) w.push_back(ps->chunk[k]);
   if (ps->text == nullptr || (ps->chunk != nullptr && ps->at + 1 < ps->chunkLen && w.size() >= max)) return w;
   const std::string &t = *ps->text;
-  for (size_t j = ps->textAfter; j < t.size() && w.size() < max;) {
+  size_t j = ps->textAfter;
+  for (; j < t.size() && w.size() < max;) {
     if (t[j] == ' ' || t[j] == '|') {
       j++;
       continue;
@@ -1054,6 +1069,7 @@ hanziAhead(const PyCopyState *ps, size_t max)
     w.push_back(x);
     j += (size_t)(len > 0 ? len : 1);
   }
+  XfLooked(j - ps->textAfter);
   return w;
 }
 
@@ -1407,17 +1423,14 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
 static const SenseRule *
 senseHere(const PyCopyState *ps, size_t len, int strength)
 {
-  if (ps->text == nullptr || ps->chunk == nullptr || ps->at + len > ps->chunkLen) return nullptr;
-  const std::string &t = *ps->text;
-  size_t from = ps->chunkFrom;
-  int l = 0;
-  for (size_t k = 0; k < ps->at && from < t.size(); k++, from += (size_t)(l > 0 ? l : 1)) XfZinAt(t, from, &l);
-  size_t to = from;
-  for (size_t k = 0; k < len && to < t.size(); k++, to += (size_t)(l > 0 ? l : 1)) XfZinAt(t, to, &l);
+  if (ps->text == nullptr || ps->chunk == nullptr || ps->chunkOfs == nullptr || ps->at + len > ps->chunkLen)
+    return nullptr;
+  /* most words have no rule: no view is made for them */
+  if (!SenseMayDecide(ps->chunk + ps->at, len, strength)) return nullptr;
   SenseView v = {};
   v.word = ps->chunk + ps->at;
   v.len = len;
-  SenseViewFromText(&v, t, from, to);
+  SenseViewFromText(&v, *ps->text, ps->chunkOfs[ps->at], ps->chunkOfs[ps->at + len]);
   v.ask = ps->hi;
   v.isWord = senseIsWord;
   v.actsFirst = senseActsFirst;
@@ -1900,6 +1913,7 @@ pinyinInner(ProgressEventInfo *pei)
   MVBool parenCapital = 0, afterChunk = 0;
   ZiNum prevChar = 0;
   ZiNum z[CHUNK_MAX + WORD_MAX + 2];
+  size_t zOfs[CHUNK_MAX + 1]; /* where each hanzi of the chunk begins in t */
   size_t clauseHanzi = 0; /* hanzi since the last punctuation, in chunks before this one */
   size_t lastChunkEnd = std::string::npos; /* where the last chunk ended */
   for (size_t i = 0; i < t.size();) {
@@ -1955,8 +1969,8 @@ pinyinInner(ProgressEventInfo *pei)
       ** separators stand between them */
       ps.prevAdjacent = lastChunkEnd != std::string::npos && lastChunkEnd <= i &&
                         t.find_first_not_of(" |", lastChunkEnd) >= i;
-      ps.chunkFrom = i;
-      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX, zOfs);
+      ps.chunkOfs = zOfs;
       ps.text = &t;
       ps.textAfter = i;
       /* look-ahead for a particle in the next chunk */
@@ -2008,13 +2022,15 @@ pinyinInner(ProgressEventInfo *pei)
         ps.verseEnds = 0;
         size_t lineLen = clauseHanzi + k;
         if (ps.clauseEnds && (lineLen == 5 || lineLen == 7)) {
-          size_t nextLen = 0;
-          for (j += (size_t)l5; j < t.size();) {
+          /* the next clause, as far as it can still be as long */
+          size_t nextLen = 0, scan = j;
+          for (j += (size_t)l5; j < t.size() && nextLen <= lineLen;) {
             ZiNum w = XfZinAt(t, j, &l5);
             if (ZinIsCJK(w)) nextLen++;
             else if (w != ' ' && w != '|') break;
             j += (size_t)l5;
           }
+          XfLooked(j - scan);
           ps.verseEnds = nextLen == lineLen;
         }
       }
@@ -2140,8 +2156,10 @@ ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc)
   std::unordered_map<ZiNum, std::vector<PySyl>> rankedSpys;
   std::unordered_map<std::u32string, int> verbs;
   std::unordered_map<MirvakItem, std::pair<std::string, std::string>> bands;
+  std::vector<char> record;
   hi.verbs = &verbs;
   hi.bands = &bands;
+  hi.record = &record;
   hi.entries = &entries;
   hi.readings = &readings;
   hi.ziSpys = &ziSpys;

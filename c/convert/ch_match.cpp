@@ -64,13 +64,19 @@
 #define FREQ_UNKNOWN 65535u
 #define FREQ_FLOOR 0.2      /* counts per million of a word without a frequency */
 #define SINGLE_WEIGHT 1.4   /* weight of a single character's log probability */
-#define NOT_A_WORD 0xFFFFFFFFu
-#define NOT_ASKED 0xFFFFFFFEu
+#define NOT_A_WORD 0xFFFFFFFEu
+#define NOT_ASKED 0xFFFFFFFFu /* all bits set: a chunk's answers are cleared with memset */
 
 /* Bits of a stretch's division marks: where each division ends a word. */
 #define DIV_FORWARD 1
 #define DIV_BACKWARD 2
 #define DIV_PREFERRED 4
+
+/* What the run has asked the index of a key of characters. */
+typedef struct SeenWord {
+  u32 freq = NOT_ASKED;    /* wordFreq's answer */
+  signed char prefix = -1; /* prefixExists' answer, -1 not asked */
+} SeenWord;
 
 typedef struct SegInfo {
   MVBool hiddenSegmentation;
@@ -83,9 +89,10 @@ typedef struct SegInfo {
                             FREQ_UNKNOWN, NOT_A_WORD or NOT_ASKED */
   /* The run's memory of the index's answers, keyed by the characters asked:
   ** real text repeats its words, and an index search costs far more than a
-  ** hash look-up. Bounded by SEEN_MAX entries each; emptied when full. */
-  std::unordered_map<std::u32string, u32> seenFreq;    /* wordFreq's answers */
-  std::unordered_map<std::u32string, bool> seenPrefix; /* prefix answers */
+  ** hash look-up. Bounded by SEEN_MAX keys; emptied when full. The search
+  ** that answers whether some word begins with the characters also answers
+  ** whether they are a word, the question most such prefixes are asked next. */
+  XfWordMap<SeenWord> seen;
 } SegInfo;
 
 #define SEEN_MAX 200000
@@ -141,6 +148,14 @@ cidianOpen(SegInfo *si, const ZiNum *z)
   return si->tree != nullptr;
 }
 
+/* The memory's entry for the key k, made when there is none. */
+static SeenWord *
+remember(SegInfo *si, const XfWordKey &k)
+{
+  if (si->seen.size() >= SEEN_MAX) si->seen.clear();
+  return &si->seen.try_emplace(k).first->second;
+}
+
 /* The Cidian's frequency of the word of len characters from z[i] (counts
 ** per million, FREQ_UNKNOWN when its entry has none), or NOT_A_WORD; a
 ** single character that is not in the Cidian is FREQ_UNKNOWN. */
@@ -149,13 +164,13 @@ wordFreq(SegInfo *si, const ZiNum *z, size_t i, size_t len)
 {
   u32 *slot = &si->freq[i * WORD_MAX + len - 1];
   if (*slot == NOT_ASKED) {
-    std::u32string k((const char32_t *)(z + i), len);
-    auto seen = si->seenFreq.find(k);
-    if (seen != si->seenFreq.end()) return *slot = seen->second;
+    XfWordKey k;
+    MVBool keep = XfWordKeyOf(&k, z + i, len);
+    auto seen = keep ? si->seen.find(k) : si->seen.end();
+    if (seen != si->seen.end() && seen->second.freq != NOT_ASKED) return *slot = seen->second.freq;
     u32 f = FREQ_UNKNOWN;
     if (!cidianOpen(si, z + i) || !GetCiFreqFromCia(si->tree, z + i, len, &f)) f = len == 1 ? FREQ_UNKNOWN : NOT_A_WORD;
-    if (si->seenFreq.size() >= SEEN_MAX) si->seenFreq.clear();
-    si->seenFreq.emplace(std::move(k), f);
+    if (keep) remember(si, k)->freq = f;
     *slot = f;
   }
   return *slot;
@@ -196,12 +211,16 @@ GetCidianFreq(SegInfo *si, const ZiNum *z, size_t first, size_t last)
 static MVBool
 prefixExists(SegInfo *si, const ZiNum *z, size_t len)
 {
-  std::u32string k((const char32_t *)z, len);
-  auto seen = si->seenPrefix.find(k);
-  if (seen != si->seenPrefix.end()) return seen->second;
-  MVBool yes = XfCiPrefixExists(&si->tree, z, len);
-  if (si->seenPrefix.size() >= SEEN_MAX) si->seenPrefix.clear();
-  si->seenPrefix.emplace(std::move(k), yes != 0);
+  XfWordKey k;
+  if (si->tree == nullptr || !XfWordKeyOf(&k, z, len)) return XfCiPrefixExists(&si->tree, z, len);
+  auto seen = si->seen.find(k);
+  if (seen != si->seen.end() && seen->second.prefix >= 0) return seen->second.prefix;
+  MVBool yes = 0;
+  u32 f = FREQ_UNKNOWN;
+  if (!GetCiFreqAndPrefixFromCia(si->tree, z, len, &f, &yes)) f = len == 1 ? FREQ_UNKNOWN : NOT_A_WORD;
+  SeenWord *w = remember(si, k);
+  w->prefix = (signed char)(yes != 0);
+  w->freq = f;
   return yes;
 }
 
@@ -407,7 +426,7 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
   unsigned char j[CHUNK_MAX];
   unsigned char maxLen[CHUNK_MAX];
   if (n == 0 || n > CHUNK_MAX) return;
-  std::fill(si->freq.begin(), si->freq.begin() + (std::ptrdiff_t)(n * WORD_MAX), NOT_ASKED);
+  memset(si->freq.data(), 0xFF, n * WORD_MAX * sizeof(u32)); /* NOT_ASKED */
   memset(j, 0, n);
   prefixLengths(si, z, n, maxLen);
   matchForwards(si, z, n, maxLen, j);
@@ -459,7 +478,7 @@ segmentInner(ProgressEventInfo *pei)
       i += n;
     } else if (ZinIsCJK(c)) {
       if (chunkWasFull) XfPutStr(&out, SEPARATOR);
-      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX);
+      size_t k = XfReadHanzi(t, &i, z, CHUNK_MAX, nullptr);
       segmentChunk(si, &out, z, k);
       int l2;
       chunkWasFull = k == CHUNK_MAX && i < t.size() && ZinIsCJK(XfZinAt(t, i, &l2));
@@ -479,7 +498,7 @@ u32
 MakeSegmentedCopy(XformOptions *xf, MVBool hiddenSegmentation, MVBool calledFromPinyin)
 {
   if (xf == nullptr || xf->wDst == nullptr) return 0;
-  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, 0, {}, {}, {}};
+  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, 0, {}, {}};
   void *oldFoo = xf->foo;
   xf->foo = &si;
   XformWrapper(xf, hiddenSegmentation ? "Auto-segmenting..." : "Segmenting...", segmentInner);

@@ -26,17 +26,28 @@
 **   #verb  after: the word after is a verb by its first sense (只支持)
 ** "line" names characters one of which the word's line must hold.
 **
+** The rows are read once into a compiled form indexed by their word's
+** first character (senseIndex), so that a question looks at its word's
+** rows only and decodes nothing of the table; SenseMayDecide tells a
+** caller before it fills a view whether any row names its word at all, as
+** most words of a text have none.
+**
 ** Callers: ch_fj (senseForm, for contextForm and before the word look-up
 ** for SENSE_OVER) and ch_hzpy (senseHere, for orderedZiSpys and
-** convertChunk). Leans on nothing but base's character and syllable code;
-** the dictionary questions come back to the caller through the view.
+** convertChunk). Leans on base's character and syllable code and on the
+** transformations' shared helpers (the count of bytes looked at); the
+** dictionary questions come back to the caller through the view.
 */
 #include "convert/ch_sense.h"
 
 #include "base/ch_zinum.h"
+#include "convert/ch_xform_int.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 /* Characters of a kind used by several rules, spelled once. */
 #define WET "泪淚露血痕墨衣雨汗泥土池井河海水眼唇舌口漆"
@@ -281,8 +292,8 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
 {
   std::fill(v->before, v->before + SENSE_REACH, 0);
   std::fill(v->after, v->after + SENSE_REACH, 0);
-  size_t k = 0;
-  for (size_t j = from; j > 0 && k < SENSE_REACH;) {
+  size_t k = 0, j = from;
+  for (; j > 0 && k < SENSE_REACH;) {
     size_t s = j - 1;
     while (s > 0 && ((unsigned char)t[s] & 0xC0) == 0x80) s--;
     int len;
@@ -292,8 +303,9 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
     v->before[k++] = x;
     if (x == '\n') break;
   }
+  XfLooked(from - j);
   k = 0;
-  for (size_t j = to; j < t.size() && k < SENSE_REACH;) {
+  for (j = to; j < t.size() && k < SENSE_REACH;) {
     int len;
     ZiNum x = charAt(t, j, &len);
     j += (size_t)len;
@@ -301,6 +313,7 @@ SenseViewFromText(SenseView *v, const std::string &t, size_t from, size_t to)
     v->after[k++] = x;
     if (x == '\n') break;
   }
+  XfLooked(j - to);
   v->text = &t;
   v->at = from;
 }
@@ -315,6 +328,46 @@ endsClause(ZiNum x)
     return 0;
   return x < 0x80 || (x >= 0x2000 && x <= 0x206F) || (x >= 0x3000 && x <= 0x303F) || (x >= 0xFF00 && x <= 0xFF65);
 }
+
+/* ---- The table, read once --------------------------------------------------------------- */
+
+/* The rows are read into SenseCompiled records the first time the table is
+** asked (thread-safe: a function-local static), so that a question decodes
+** no UTF-8 of the table and looks only at the rows of its word: senseIndex
+** keeps the rows by their word's first character, in the table's order,
+** which is the order SenseOf tries them in. The compiled form says just
+** what the text says; the matchers below read it as the text reads. */
+
+/* An item of an alternative: a character, '@', '^', '$', or '[' with the
+** characters of its class. */
+typedef struct SenseItem {
+  ZiNum z;
+  std::vector<ZiNum> cls;
+} SenseItem;
+
+/* What an alternative asks: its items, or one of the dictionary questions. */
+enum { ALT_ITEMS, ALT_NUM, ALT_WORD, ALT_VERB };
+typedef struct SenseAlt {
+  int kind;
+  std::vector<SenseItem> items; /* ALT_ITEMS: at most SENSE_REACH, in the text's order */
+} SenseAlt;
+
+typedef struct SenseEvidence {
+  MVBool empty;               /* written as "": anything, or nothing, as the field means */
+  std::vector<SenseAlt> alts; /* the alternatives, in the text's order */
+} SenseEvidence;
+
+typedef struct SenseCompiled {
+  const SenseRule *rule;
+  std::vector<ZiNum> word;
+  SenseEvidence before, after, notBefore, notAfter;
+} SenseCompiled;
+
+typedef struct SenseIndex {
+  std::vector<SenseCompiled> rows;                         /* the table's rows, in order */
+  std::unordered_map<ZiNum, std::vector<size_t>> byFirst; /* rows by their word's first character */
+  std::vector<bool> basicFirst;                            /* byFirst's keys below U+10000, as a bitmap */
+} SenseIndex;
 
 /* The next item of an alternative at *p: its first character (or '[' with
 ** the class in [*cls, *clsEnd)); advances *p. */
@@ -331,49 +384,98 @@ nextItem(const char **p, const char **cls, const char **clsEnd)
   return z;
 }
 
-static MVBool
-itemMatches(ZiNum item, const char *cls, const char *clsEnd, ZiNum x)
+/* The alternative [a, e) of a rule's evidence. */
+static SenseAlt
+compileAlternative(const char *a, const char *e)
 {
-  switch (item) {
+  SenseAlt alt = {ALT_ITEMS, {}};
+  std::string text(a, e);
+  if (text == "#num") alt.kind = ALT_NUM;
+  else if (text == "#word") alt.kind = ALT_WORD;
+  else if (text == "#verb") alt.kind = ALT_VERB;
+  else
+    for (const char *p = a; p < e && alt.items.size() < SENSE_REACH;) {
+      const char *cls = nullptr, *clsEnd = nullptr;
+      SenseItem it = {nextItem(&p, &cls, &clsEnd), {}};
+      for (const char *q = cls; q && q < clsEnd;) it.cls.push_back(ZiNumberAdvance(&q));
+      alt.items.push_back(it);
+    }
+  return alt;
+}
+
+/* Evidence: alternatives separated by blanks (a blank inside a class
+** belongs to it). */
+static SenseEvidence
+compileEvidence(const char *ev)
+{
+  SenseEvidence out = {*ev == 0, {}};
+  for (const char *p = ev; *p;) {
+    while (*p == ' ') p++;
+    const char *e = p;
+    for (int depth = 0; *e && (depth > 0 || *e != ' '); e++) {
+      if (*e == '[') depth++;
+      else if (*e == ']') depth--;
+    }
+    if (e > p) out.alts.push_back(compileAlternative(p, e));
+    p = e;
+  }
+  return out;
+}
+
+static const SenseIndex &
+senseIndex(void)
+{
+  static const SenseIndex index = [] {
+    SenseIndex ix;
+    ix.basicFirst.assign(0x10000, false);
+    for (const SenseRule &r : senseTable) {
+      SenseCompiled c = {&r, {}, compileEvidence(r.before), compileEvidence(r.after), compileEvidence(r.notBefore),
+                         compileEvidence(r.notAfter)};
+      for (const char *p = r.word; *p;) c.word.push_back(ZiNumberAdvance(&p));
+      if (c.word.empty()) continue; /* a word of nothing is asked for by no one */
+      ix.byFirst[c.word[0]].push_back(ix.rows.size());
+      if (c.word[0] < 0x10000) ix.basicFirst[c.word[0]] = true;
+      ix.rows.push_back(std::move(c));
+    }
+    return ix;
+  }();
+  return index;
+}
+
+/* The rows whose word begins with z, in the table's order; null for none. */
+static const std::vector<size_t> *
+rowsOf(ZiNum z)
+{
+  const SenseIndex &ix = senseIndex();
+  if (z < 0x10000 && !ix.basicFirst[z]) return nullptr;
+  auto it = ix.byFirst.find(z);
+  return it == ix.byFirst.end() ? nullptr : &it->second;
+}
+
+/* ---- The evidence --------------------------------------------------------------------------- */
+
+static MVBool
+itemMatches(const SenseItem &item, ZiNum x)
+{
+  switch (item.z) {
   case '@': return ZinIsCJK(x);
   case '^': return !ZinIsCJK(x);
   case '$': return endsClause(x);
-  case '[':
-    for (const char *q = cls; q < clsEnd;)
-      if (ZiNumberAdvance(&q) == x) return x != 0;
-    return 0;
-  default: return item == x;
+  case '[': return x != 0 && std::find(item.cls.begin(), item.cls.end(), x) != item.cls.end();
+  default: return item.z == x;
   }
-}
-
-/* The items of the alternative [a, e) as characters (classes kept by their
-** place in the text). */
-typedef struct Item {
-  ZiNum z;
-  const char *cls, *clsEnd;
-} Item;
-
-static size_t
-itemsOf(const char *a, const char *e, Item *items, size_t max)
-{
-  size_t n = 0;
-  for (const char *p = a; p < e && n < max;) {
-    Item it = {0, nullptr, nullptr};
-    it.z = nextItem(&p, &it.cls, &it.clsEnd);
-    items[n++] = it;
-  }
-  return n;
 }
 
 static MVBool numeralCounts(const SenseView *v);
 
-/* Whether one alternative [a, e) holds on the side given (before: 1). */
+/* Whether one alternative holds on the side given (before: 1); the items
+** are read outward from the word. */
 static MVBool
-alternativeHolds(const SenseView *v, const char *a, const char *e, MVBool before)
+alternativeHolds(const SenseView *v, const SenseAlt &alt, MVBool before)
 {
-  std::string alt(a, e);
-  if (alt == "#num") return before && numeralCounts(v);
-  if (alt == "#word") {
+  switch (alt.kind) {
+  case ALT_NUM: return before && numeralCounts(v);
+  case ALT_WORD: {
     const ZiNum *side = before ? v->before : v->after;
     if (v->isWord == nullptr || !ZinIsCJK(side[0]) || !ZinIsCJK(side[1])) return 0;
     if (before) {
@@ -382,37 +484,27 @@ alternativeHolds(const SenseView *v, const char *a, const char *e, MVBool before
     }
     return v->isWord(v->ask, side, 2) || (ZinIsCJK(side[2]) && v->isWord(v->ask, side, 3));
   }
-  if (alt == "#verb") {
+  case ALT_VERB: {
     size_t n = 0;
     while (n < SENSE_REACH && ZinIsCJK(v->after[n])) n++;
     return !before && n > 0 && v->actsFirst != nullptr && v->actsFirst(v->ask, v->after, n);
   }
-  Item items[SENSE_REACH];
-  size_t n = itemsOf(a, e, items, SENSE_REACH);
-  for (size_t k = 0; k < n; k++) {
-    const Item &it = items[before ? n - 1 - k : k];
-    if (!itemMatches(it.z, it.cls, it.clsEnd, before ? v->before[k] : v->after[k])) return 0;
+  default: break;
   }
+  size_t n = alt.items.size();
+  for (size_t k = 0; k < n; k++)
+    if (!itemMatches(alt.items[before ? n - 1 - k : k], before ? v->before[k] : v->after[k])) return 0;
   return n > 0;
 }
 
 /* Whether some alternative of the evidence holds; "" holds always when
 ** empty means anything (want), never when it means nothing. */
 static MVBool
-evidenceHolds(const SenseView *v, const char *ev, MVBool before, MVBool emptyHolds)
+evidenceHolds(const SenseView *v, const SenseEvidence &ev, MVBool before, MVBool emptyHolds)
 {
-  if (*ev == 0) return emptyHolds;
-  for (const char *p = ev; *p;) {
-    while (*p == ' ') p++;
-    const char *e = p;
-    /* a blank inside a class belongs to it */
-    for (int depth = 0; *e && (depth > 0 || *e != ' '); e++) {
-      if (*e == '[') depth++;
-      else if (*e == ']') depth--;
-    }
-    if (e > p && alternativeHolds(v, p, e, before)) return 1;
-    p = e;
-  }
+  if (ev.empty) return emptyHolds;
+  for (const SenseAlt &alt : ev.alts)
+    if (alternativeHolds(v, alt, before)) return 1;
   return 0;
 }
 
@@ -441,39 +533,54 @@ numeralCounts(const SenseView *v)
 MVBool
 SenseLineHolds(const std::string &t, size_t at, const char *set)
 {
+  if (at > t.size()) return 0;
   size_t lo = at > LINE_REACH ? at - LINE_REACH : 0, hi = std::min(t.size(), at + LINE_REACH);
-  size_t from = t.rfind('\n', at == 0 ? 0 : at - 1);
-  from = from == std::string::npos || from < lo ? lo : from + 1;
-  size_t to = t.find('\n', at);
-  to = to == std::string::npos || to > hi ? hi : to;
+  /* the line's ends, looked for within the reach only */
+  const char *base = t.data();
+  const char *before = (const char *)memrchr(base + lo, '\n', at - lo);
+  const char *after = (const char *)memchr(base + at, '\n', hi - at);
+  size_t from = before ? (size_t)(before - base) + 1 : lo, to = after ? (size_t)(after - base) : hi;
+  XfLooked((after ? to + 1 : hi) - (before ? from - 1 : lo));
+  std::string_view line(base + from, to - from);
   for (const char *p = set; *p;) {
     const char *q = p;
     ZiNumberAdvance(&q);
-    std::string one(p, q);
-    size_t found = t.find(one, from);
-    if (found != std::string::npos && found + one.size() <= to) return 1;
+    XfLooked(line.size());
+    if (line.find(std::string_view(p, (size_t)(q - p))) != std::string_view::npos) return 1;
     p = q;
   }
   return 0;
 }
 
 static MVBool
-sameWord(const SenseRule *r, const SenseView *v)
+sameWord(const SenseCompiled &c, const ZiNum *word, size_t len)
 {
-  size_t k = 0;
-  for (const char *p = r->word; *p; k++)
-    if (k >= v->len || ZiNumberAdvance(&p) != v->word[k]) return 0;
-  return k == v->len;
+  return c.word.size() == len && std::equal(c.word.begin(), c.word.end(), word);
+}
+
+MVBool
+SenseMayDecide(const ZiNum *word, size_t len, int strength)
+{
+  const std::vector<size_t> *rows = word != nullptr && len > 0 ? rowsOf(word[0]) : nullptr;
+  if (rows == nullptr) return 0;
+  const SenseIndex &ix = senseIndex();
+  for (size_t k : *rows)
+    if (ix.rows[k].rule->strength >= strength && sameWord(ix.rows[k], word, len)) return 1;
+  return 0;
 }
 
 const SenseRule *
 SenseOf(const SenseView *v, int strength)
 {
   if (v == nullptr || v->word == nullptr || v->len == 0) return nullptr;
-  for (const SenseRule &r : senseTable) {
-    if (r.strength < strength || !sameWord(&r, v)) continue;
-    if (!evidenceHolds(v, r.before, 1, 1) || !evidenceHolds(v, r.after, 0, 1)) continue;
-    if (evidenceHolds(v, r.notBefore, 1, 0) || evidenceHolds(v, r.notAfter, 0, 0)) continue;
+  const std::vector<size_t> *rows = rowsOf(v->word[0]);
+  if (rows == nullptr) return nullptr;
+  for (size_t k : *rows) {
+    const SenseCompiled &c = senseIndex().rows[k];
+    const SenseRule &r = *c.rule;
+    if (r.strength < strength || !sameWord(c, v->word, v->len)) continue;
+    if (!evidenceHolds(v, c.before, 1, 1) || !evidenceHolds(v, c.after, 0, 1)) continue;
+    if (evidenceHolds(v, c.notBefore, 1, 0) || evidenceHolds(v, c.notAfter, 0, 0)) continue;
     if (*r.line && !(v->text != nullptr && SenseLineHolds(*v->text, v->at, r.line))) continue;
     return &r;
   }

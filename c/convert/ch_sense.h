@@ -69,6 +69,11 @@ void SenseViewFromText(SenseView *v, const std::string &text, size_t from, size_
 ** least the given strength; null when none does. */
 const SenseRule *SenseOf(const SenseView *v, int strength);
 
+/* Whether the table has a rule of at least the given strength for the word
+** w[0..len): where it has none, SenseOf answers null whatever the view, and
+** the caller need not fill one. */
+MVBool SenseMayDecide(const ZiNum *word, size_t len, int strength);
+
 /* The full form the rule gives the word's k-th character, 0 when it gives none. */
 ZiNum SenseFormAt(const SenseRule *r, size_t k);
 

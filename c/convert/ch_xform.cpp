@@ -45,6 +45,7 @@
 #include "text/ch_undo.h"
 #include "text/ch_w.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -139,6 +140,15 @@ XfZinAt(const std::string &s, size_t i, int *len)
     *len = 1;
     return c;
   }
+  /* the common case of Chinese text, three bytes whose second byte has
+  ** the whole continuation range (not after E0 or ED), read here */
+  if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 3 <= s.size()) {
+    unsigned char c1 = (unsigned char)s[i + 1], c2 = (unsigned char)s[i + 2];
+    if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80) {
+      *len = 3;
+      return (ZiNum)(c & 0x0F) << 12 | (ZiNum)(c1 & 0x3F) << 6 | (c2 & 0x3F);
+    }
+  }
   int n = MBCLenFromFirstByte(c);
   if (n <= 1 || i + (size_t)n > s.size()) {
     *len = 1;
@@ -150,6 +160,20 @@ XfZinAt(const std::string &s, size_t i, int *len)
     return c;
   }
   return z;
+}
+
+static std::atomic<unsigned long long> bytesLooked;
+
+void
+XfLooked(size_t bytes)
+{
+  bytesLooked.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+unsigned long long
+XfBytesLooked(void)
+{
+  return bytesLooked.load(std::memory_order_relaxed);
 }
 
 size_t
@@ -175,16 +199,18 @@ XfStackLength(const std::string &t, size_t i)
 }
 
 size_t
-XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max)
+XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max, size_t *ofs)
 {
   size_t k = 0;
   while (k < max && *i < t.size()) {
     int len;
     ZiNum y = XfZinAt(t, *i, &len);
     if (!ZinIsCJK(y)) break;
+    if (ofs) ofs[k] = *i;
     z[k++] = FFXlatCompatible(y);
     *i += (size_t)len;
   }
+  if (ofs) ofs[k] = *i;
   return k;
 }
 
@@ -196,16 +222,32 @@ XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n)
     CiaAskIndexKeepOpen(w, n, &item, tree); /* opens the index */
     if (*tree == nullptr) return 0;
   }
-  unsigned char key[90], found[MV_TREE_MAX_KEY + 1];
-  size_t len = MakeTongXingCiKeyFromCiArray(key, sizeof key, w, n, 0);
-  if (len < 5) return 0;
-  size_t prefix = len - 4; /* the type byte and the characters */
-  MirvakItem item;
-  MVTreeStatus ts = MirvakTreeFind(*tree, key, (MVTreeKeyLen)prefix, &item);
-  if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) return 0;
-  if (MirvakTreeCurrentItem(*tree, &item) != MV_TREE_DONE) return 0;
-  if (TreeKeyLength(*tree) < prefix || MirvakTreeKey(*tree, found, sizeof found) != MV_TREE_DONE) return 0;
-  return memcmp(found, key, prefix) == 0;
+  MVBool prefix = 0;
+  GetCiFreqAndPrefixFromCia(*tree, w, n, nullptr, &prefix);
+  return prefix;
+}
+
+MVBool
+XfWordKeyOf(XfWordKey *k, const ZiNum *w, size_t n)
+{
+  if (n == 0 || n > XF_KEY_ZI) return 0;
+  k->n = (u32)n;
+  memcpy(k->z, w, n * sizeof(ZiNum));
+  return 1;
+}
+
+size_t
+XfWordKeyHash::operator()(const XfWordKey &k) const
+{
+  unsigned long long h = 0x9E3779B97F4A7C15ull ^ k.n;
+  for (u32 i = 0; i < k.n; i++) h = (h ^ k.z[i]) * 0x100000001B3ull;
+  return (size_t)(h ^ (h >> 29));
+}
+
+bool
+XfWordKeyEq::operator()(const XfWordKey &a, const XfWordKey &b) const noexcept
+{
+  return a.n == b.n && memcmp(a.z, b.z, a.n * sizeof(ZiNum)) == 0;
 }
 
 /* ---- The table ------------------------------------------------------------------ */

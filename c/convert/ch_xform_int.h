@@ -15,6 +15,7 @@
 #include "convert/ch_cnvrt.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /* The source range [start, end) clamped to the document, as bytes; false
@@ -47,12 +48,42 @@ size_t XfTagLength(const std::string &t, size_t i);
 size_t XfStackLength(const std::string &t, size_t i);
 
 /* Reads the CJK characters from t[*i] (at most max, each through the
-** compatibility mapping) into z, moving *i past them; their count. */
-size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max);
+** compatibility mapping) into z, moving *i past them; their count. With
+** ofs, ofs[k] gets where z[k] begins in t and ofs[count] where the last
+** one ends (room for max + 1). */
+size_t XfReadHanzi(const std::string &t, size_t *i, ZiNum *z, size_t max, size_t *ofs);
+
+/* Bytes of text that the copies' looks around a word (the sense module's
+** view and line, the pinyin copy's look at what follows a chunk) have read
+** since the program started, added by each look as it ends: the tests
+** check with it that a copy reads each byte of its text a bounded number of
+** times, however long the text or its lines. Any thread may add to it. */
+void XfLooked(size_t bytes);
+unsigned long long XfBytesLooked(void);
 
 /* Whether some word of the Cidian begins with w[0..n) (one index question;
 ** opens the index into *tree when it is not open; false without one). */
 MVBool XfCiPrefixExists(MirvakTree **tree, const ZiNum *w, size_t n);
+
+/* The characters of a question to the word index as the key of a run's
+** memory of the answers (real text asks for the same words again and
+** again, and an index search costs far more than a look in a hash table):
+** up to XF_KEY_ZI characters, held in the key itself so that asking the
+** memory allocates nothing. XfWordKeyOf fills a key and says false for a
+** question too long to keep (asked afresh each time). */
+#define XF_KEY_ZI 20
+typedef struct XfWordKey {
+  u32 n;
+  ZiNum z[XF_KEY_ZI];
+} XfWordKey;
+MVBool XfWordKeyOf(XfWordKey *k, const ZiNum *w, size_t n);
+struct XfWordKeyHash { /* not noexcept: the table then keeps each key's hash beside it */
+  size_t operator()(const XfWordKey &k) const;
+};
+struct XfWordKeyEq {
+  bool operator()(const XfWordKey &a, const XfWordKey &b) const noexcept;
+};
+template <class V> using XfWordMap = std::unordered_map<XfWordKey, V, XfWordKeyHash, XfWordKeyEq>;
 
 /* Fix notation: U+3010 U+25CE "Fix:" then U+25CE alternative, ";" between,
 ** U+3011. */

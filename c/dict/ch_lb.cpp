@@ -398,15 +398,21 @@ ciaKeyAt(MirvakTree *tree, unsigned char *key, size_t len)
   return 1;
 }
 
-/* Puts the tree's cursor on the first (most frequent) key of the word cia:
-** its written form, else, when variants are resolved, its characters'
-** standard forms. The key's length, 0 when the word has none. */
-static size_t
-findCiaKey(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
+/* The frequency a word's key of len bytes holds: counts per million,
+** 65,535 when its entry has none (the key stores 63,487 less the count, so
+** that the most frequent comes first). */
+static u32
+ciaKeyFreq(const unsigned char *key, size_t len)
 {
-  size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, cia, nZi, 0);
-  if (tree == nullptr || len < 5) return 0;
-  if (ciaKeyAt(tree, key, len)) return len;
+  u16 v = GetU16BE(key + len - 2);
+  return v == 0xFFFF ? 0xFFFFu : 63487u - v;
+}
+
+/* The second search of findCiaKey, for a word its written form did not
+** find: in its characters' standard forms, when variants are resolved. */
+static size_t
+findCiaKeyInStandardForms(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
+{
   if (nZi < 2 || nZi > 20 || !CfgOptionResolveVars(MV_ASK)) return 0;
   /* a word written with variant characters: once more in standard forms */
   ZiNum std[20];
@@ -416,8 +422,20 @@ findCiaKey(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, s
     changed |= std[i] != cia[i];
   }
   if (!changed) return 0;
-  len = MakeTongXingCiKeyFromCiArray(key, keySize, std, nZi, 0);
+  size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, std, nZi, 0);
   return len >= 5 && ciaKeyAt(tree, key, len) ? len : 0;
+}
+
+/* Puts the tree's cursor on the first (most frequent) key of the word cia:
+** its written form, else, when variants are resolved, its characters'
+** standard forms. The key's length, 0 when the word has none. */
+static size_t
+findCiaKey(MirvakTree *tree, const ZiNum *cia, size_t nZi, unsigned char *key, size_t keySize)
+{
+  size_t len = MakeTongXingCiKeyFromCiArray(key, keySize, cia, nZi, 0);
+  if (tree == nullptr || len < 5) return 0;
+  if (ciaKeyAt(tree, key, len)) return len;
+  return findCiaKeyInStandardForms(tree, cia, nZi, key, keySize);
 }
 
 size_t
@@ -435,8 +453,37 @@ GetCiFreqFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq)
   unsigned char key[90];
   size_t len = findCiaKey(tree, cia, nZi, key, sizeof key);
   if (len == 0) return 0;
-  u16 v = GetU16BE(key + len - 2);
-  if (freq) *freq = v == 0xFFFF ? 0xFFFFu : 63487u - v;
+  if (freq) *freq = ciaKeyFreq(key, len);
+  return 1;
+}
+
+MVBool
+GetCiFreqAndPrefixFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq, MVBool *prefix)
+{
+  unsigned char key[90], found[MV_TREE_MAX_KEY + 1];
+  *prefix = 0;
+  size_t len = MakeTongXingCiKeyFromCiArray(key, sizeof key, cia, nZi, 0);
+  if (tree == nullptr || len < 5) return 0;
+  /* the search of ciaKeyAt, whose key (the type byte and the characters)
+  ** is the prefix: the key found is the first that begins with it, if any */
+  MirvakItem item;
+  MVBool direct = 0;
+  MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)(len - 4), &item);
+  if ((ts == MV_TREE_FOUND || ts == MV_TREE_NOT_FOUND) && MirvakTreeCurrentItem(tree, &item) == MV_TREE_DONE) {
+    size_t foundLen = TreeKeyLength(tree);
+    if (foundLen >= len - 4 && MirvakTreeKey(tree, found, sizeof found) == MV_TREE_DONE) {
+      *prefix = memcmp(found, key, len - 4) == 0;
+      direct = foundLen == len && memcmp(found, key, len - 2) == 0;
+    }
+  }
+  if (direct) {
+    if (freq) *freq = ciaKeyFreq(found, len);
+    return 1;
+  }
+  if (freq == nullptr) return 0;
+  len = findCiaKeyInStandardForms(tree, cia, nZi, key, sizeof key);
+  if (len == 0) return 0;
+  *freq = ciaKeyFreq(key, len);
   return 1;
 }
 

@@ -67,6 +67,11 @@ size_t GetCiItemArrayFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, Mir
 ** holds it: counts per million (the entry's "freq" band), 65,535 when the
 ** entry has none. One search of the index, no record read. */
 MVBool GetCiFreqFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq);
+/* GetCiFreqFromCia's answer for the characters cia, and in *prefix whether
+** some word begins with them, from the same search of the index. With freq
+** null only the prefix is wanted: the result then says whether they are a
+** word as written, and no second search is made in their standard forms. */
+MVBool GetCiFreqAndPrefixFromCia(MirvakTree *tree, const ZiNum *cia, size_t nZi, u32 *freq, MVBool *prefix);
 /* Entries written with the leading characters of text (CJK characters, U+2026,
 ** "," and ASCII letters, at most 20): GetCiItemArrayFromCia on them. */
 size_t GetCiItemArrayFromCiXing(MirvakTree *tree, const char *text, MirvakItem *itemArray, size_t maxCount);
