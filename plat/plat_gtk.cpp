@@ -1430,6 +1430,34 @@ runBox(GtkDialog *d)
   return GTK_RESPONSE_DELETE_EVENT;
 }
 
+/* The end of the session: nobody is left to answer a dialog. The program's
+** own loops see it and end (runBox, the print dialog's wait); GTK runs
+** loops of its own for some questions, which nothing else ends: the one a
+** file chooser or the print dialog asks before it replaces a file ("A file
+** named ... already exists"), and gtk_dialog_run's. Each dialog that no
+** other stands over is closed unanswered, as by its close button, so that
+** those loops return; a dialog under it (the chooser that asked) is then
+** left to the loop that runs it. The file is not replaced. */
+static void
+gtkSessionEnding(void)
+{
+  if (displayLost || !gtkStarted) return;
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next) g_object_ref(l->data); /* a response may destroy one */
+  std::vector<GtkDialog *> innermost;
+  for (GList *l = tops; l != nullptr; l = l->next) {
+    if (!GTK_IS_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    MVBool under = 0;
+    for (GList *m = tops; m != nullptr && !under; m = m->next)
+      under = GTK_IS_WINDOW(m->data) && gtk_widget_get_visible(GTK_WIDGET(m->data)) &&
+              gtk_window_get_transient_for(GTK_WINDOW(m->data)) == GTK_WINDOW(l->data);
+    if (!under) innermost.push_back(GTK_DIALOG(l->data));
+  }
+  for (GtkDialog *d : innermost)
+    if (gtk_widget_get_visible(GTK_WIDGET(d))) gtk_dialog_response(d, GTK_RESPONSE_DELETE_EVENT);
+  g_list_free_full(tops, g_object_unref);
+}
+
 static int
 gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
@@ -1749,6 +1777,7 @@ const PlatOps plat_gtk_ops = {
     .window_set_placement = gtkWindowSetPlacement,
     .caret_blink_ms = gtkCaretBlinkMs,
     .window_min_size = gtkWindowMinSize,
+    .session_ending = gtkSessionEnding,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */

@@ -118,6 +118,9 @@ typedef struct PlatOps {
   /* The smallest client area the window manager lets the user give the
   ** window (0: no limit of the program's own); may be null. */
   void (*window_min_size)(PlatWindow *win, i32 w, i32 h);
+  /* The session ends: dialogs that wait in loops of the back end's own,
+  ** which the program's loops cannot end, end unanswered; may be null. */
+  void (*session_ending)(void);
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */
