@@ -2090,8 +2090,9 @@ caseFreeGlob(const std::string &pattern)
 }
 
 int
-plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                     const char *checkboxLabel, MVBool *checkbox, u32 *mods)
+plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY, const char *title,
+                     const char *const *names, int count, int *value, const char *checkboxLabel, MVBool *checkbox,
+                     u32 *mods)
 {
   if (displayLost) return 0;
   gchar *t = validUtf8(title);
@@ -2123,6 +2124,7 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), *checkbox ? TRUE : FALSE);
     gtk_box_pack_start(GTK_BOX(area), check, FALSE, FALSE, 6);
   }
+  if (placed) gtk_window_move(GTK_WINDOW(d), screenX, screenY); /* its frame's corner, before it is shown */
   gtk_widget_show_all(d);
   u32 answeredWith = 0;
   g_signal_connect(d, "response", G_CALLBACK(onFormResponse), &answeredWith);

@@ -1,13 +1,15 @@
-/* Where the program's own questions stand on the screen, with the program
-** run as users run it under a window manager (openbox): over the main
-** window whose document they ask about.
+/* Where the program's own questions stand on the screen, under a window
+** manager (openbox): over the main window whose document they ask about.
 **
 ** With Separate New Windows on, a second start naming a flashcard stack of
 ** another owner opens the stack in a main window of its own and asks "Are
 ** you ...?" before the window manager has placed that window: the question
 ** once stood at the screen's corner, placed by where the new window's X
-** window was made rather than where it was going. */
-#include <gtest/gtest.h>
+** window was made rather than where it was going (the program run as users
+** run it). And a choice from a list about a sub-window stands over that
+** sub-window's titlebar, 64 pixels into its text, as the questions about a
+** sub-window do: it once stood wherever the desktop put it. */
+#include "windows_gtk_testutil.h"
 
 #include <cstdlib>
 #include <string>
@@ -125,6 +127,89 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheNewWindowOfItsStack)
   ASSERT_NE(question, None) << "no question about the owner came";
   std::string seen;
   EXPECT_TRUE(StandsOver(question, main, &seen)) << seen;
+}
+
+/* The program's main window on the display, under openbox. */
+class PopupPlaceGtk : public WindowsGtkTest {
+protected:
+  pid_t wm = -1;
+  Display *dpy = nullptr;
+
+  void SetUp() override
+  {
+    std::string why = WhyNoWindowManager();
+    if (!why.empty()) GTEST_SKIP() << why;
+    dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(IgnoreXError);
+    wm = StartOpenbox(dpy, MvTestDir("popupplace-openbox") + "/openbox.log");
+    ASSERT_GT(wm, 0);
+    WindowsGtkTest::SetUp();
+  }
+  void TearDown() override
+  {
+    if (dpy != nullptr && !IsSkipped()) WindowsGtkTest::TearDown();
+    Stop(&wm);
+    if (dpy) XCloseDisplay(dpy);
+  }
+};
+
+/* Where the form titled "Pick a format:" stood (its frame's top-left corner)
+** once the window manager had put it where it was wanted, or where it last
+** stood when it never came there; it is then cancelled. */
+struct FormSeen {
+  GdkRectangle want{}, at{};
+  int looks = 0, patience = 0;
+  bool shown = false;
+};
+
+gboolean
+LookAtForm(gpointer data)
+{
+  FormSeen *s = (FormSeen *)data;
+  GList *tops = gtk_window_list_toplevels();
+  GtkWidget *form = nullptr;
+  for (GList *l = tops; l != nullptr; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), "Pick a format:") == 0)
+      form = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  GdkWindow *gdkWin = form ? gtk_widget_get_window(form) : nullptr;
+  if (gdkWin == nullptr || !gdk_window_is_viewable(gdkWin)) return G_SOURCE_CONTINUE;
+  s->shown = true;
+  gdk_window_get_frame_extents(gdkWin, &s->at);
+  if ((s->at.x == s->want.x && s->at.y == s->want.y) || ++s->looks > s->patience) {
+    gtk_dialog_response(GTK_DIALOG(form), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void
+Chosen(u16, MVBool, MirvakEvent *)
+{
+}
+
+TEST_F(PopupPlaceGtk, AChoiceAboutASubWindowStandsOverItsTitlebar)
+{
+  Size(800, 600);
+  ASSERT_NE(Open(RowZero(), "first\n", "first"), nullptr);
+  Vindo *v = Open(6, "second\n", "second");
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr), nullptr);
+  MVRect client{};
+  plat_window_get_client_rect(QiangOSWin(q), &client);
+  /* a form taken as 100 pixels high, just above the titlebar at row 6 */
+  FormSeen seen;
+  seen.want.x = client.x + D->textLeftX + 64;
+  seen.want.y = client.y + RowY(D, VVTitlebarRow(v)) - 100;
+  seen.patience = MvTestPatience(3000) / 10;
+  g_timeout_add(10, LookAtForm, &seen);
+  static const char *const names[] = {"UTF-8", "GB18030"};
+  u16 value = 0;
+  DialogChooseFromPopupV(v, "Pick a format:", 2, names, &value, Chosen);
+  ASSERT_TRUE(seen.shown) << "the form never showed";
+  EXPECT_EQ(seen.at.x, seen.want.x);
+  EXPECT_EQ(seen.at.y, seen.want.y);
 }
 
 } // namespace
