@@ -40,17 +40,14 @@ protected:
   {
     std::string why = WhyNoProgramUnderWindowManager();
     if (!why.empty()) GTEST_SKIP() << why;
-    dpy = OpenDisplayWhenReady(nullptr);
+    dpy = DisplayUnderOpenbox(MvTestDir("dialogplace-openbox") + "/openbox.log", &wm);
     ASSERT_NE(dpy, nullptr);
-    XSetErrorHandler(IgnoreXError);
-    wm = StartOpenbox(dpy, MvTestDir("dialogplace-openbox") + "/openbox.log");
     ASSERT_GT(wm, 0);
   }
   void TearDown() override
   {
     Stop(&pid);
-    Stop(&wm);
-    if (dpy) XCloseDisplay(dpy);
+    EndOpenbox(&dpy, &wm);
   }
 
   /* A fresh folder for the program's private files, with the options given. */
@@ -139,18 +136,15 @@ protected:
   {
     std::string why = WhyNoWindowManager();
     if (!why.empty()) GTEST_SKIP() << why;
-    dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
+    dpy = DisplayUnderOpenbox(MvTestDir("popupplace-openbox") + "/openbox.log", &wm);
     ASSERT_NE(dpy, nullptr);
-    XSetErrorHandler(IgnoreXError);
-    wm = StartOpenbox(dpy, MvTestDir("popupplace-openbox") + "/openbox.log");
     ASSERT_GT(wm, 0);
     WindowsGtkTest::SetUp();
   }
   void TearDown() override
   {
     if (dpy != nullptr && !IsSkipped()) WindowsGtkTest::TearDown();
-    Stop(&wm);
-    if (dpy) XCloseDisplay(dpy);
+    EndOpenbox(&dpy, &wm);
   }
 };
 

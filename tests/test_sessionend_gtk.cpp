@@ -120,6 +120,20 @@ protected:
     ASSERT_GT(pid, 0);
   }
 
+  /* Starts the program with nothing to open and types "untitled words"
+  ** into a new untitled document, which the auto-recovery copy then holds;
+  ** *main is the main window. */
+  void StartWithUntitledWords(Window *main)
+  {
+    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
+    *main = WaitFor("welcome.mirvak - Mirvak");
+    ASSERT_NE(*main, None) << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(*main) + " key ctrl+n");
+    ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak"), None);
+    Xdo("type --delay 20 'untitled words'");
+    ASSERT_TRUE(MvTestWaitForText(copy, "untitled words", 20000)) << MvTestReadFile(copy);
+  }
+
   /* A second start handing path to the running copy: its exit code. */
   int HandOver(const std::string &path)
   {
@@ -231,14 +245,9 @@ TEST_F(SessionEnd, AFileChooserUpAtTheEndOfTheSessionEndsFirst)
   for (bool saveAll : {true, false}) {
     SCOPED_TRACE(saveAll ? "Save All" : "Open");
     ASSERT_NO_FATAL_FAILURE(Fresh(saveAll ? "saveall" : "open"));
-    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
-    Window main = WaitFor("welcome.mirvak - Mirvak");
-    ASSERT_NE(main, None) << MvTestReadFile(err);
-    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+n");
-    ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak"), None);
-    Xdo("type --delay 20 'untitled words'");
+    Window main = None;
     /* typed in, before anything else is opened */
-    ASSERT_TRUE(MvTestWaitForText(copy, "untitled words", 20000)) << MvTestReadFile(copy);
+    ASSERT_NO_FATAL_FAILURE(StartWithUntitledWords(&main));
     std::string notes = dir + "/notes.txt", text;
     for (int i = 0; i < 188; i++) text += "line " + std::to_string(100000 + i) + " of the notes, two blocks of them\n";
     if (saveAll) {
@@ -289,13 +298,8 @@ TEST_F(SessionEnd, TheDesktopsOwnQuestionsEndUnansweredAtTheEndOfTheSession)
     ASSERT_NO_FATAL_FAILURE(Fresh(std::string("asking-") + c.name));
     std::string file = c.file ? dir + "/" + c.file : "";
     if (c.file) MvTestWriteFile(file, "kept as it was\n");
-    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
-    Window main = WaitFor("welcome.mirvak - Mirvak");
-    ASSERT_NE(main, None) << MvTestReadFile(err);
-    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+n");
-    ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak"), None);
-    Xdo("type --delay 20 'untitled words'");
-    ASSERT_TRUE(MvTestWaitForText(copy, "untitled words", 20000)) << MvTestReadFile(copy);
+    Window main = None;
+    ASSERT_NO_FATAL_FAILURE(StartWithUntitledWords(&main));
     if (c.asking == PAGE_SETUP) {
       Xdo("key alt+f"); /* the File menu, its mnemonics live */
       ASSERT_NE(WaitFor("mirvak"), None) << "the File menu did not open";
