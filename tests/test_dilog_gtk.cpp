@@ -130,7 +130,8 @@ TEST(DilogGtk, TheFormTellsTheShiftHeldAsItIsAccepted)
     std::thread user = PressEscOn("Make transformed copy:", &answered, p.keys);
     int value = 1;
     u32 mods = 99;
-    EXPECT_EQ(plat_form_choose(nullptr, 0, 0, "Make transformed copy:", names, 2, &value, nullptr, nullptr, &mods), MV_OK)
+    EXPECT_EQ(plat_form_choose(nullptr, 0, 0, "Make transformed copy:", names, 2, &value, nullptr, nullptr, &mods),
+              MV_OK)
         << p.keys;
     answered = true;
     user.join();

@@ -310,7 +310,8 @@ TEST_F(SessionEnd, TheDesktopsOwnQuestionsEndUnansweredAtTheEndOfTheSession)
       Window chooser = WaitFor("Save As");
       ASSERT_NE(chooser, None) << "no Save dialog came";
       Xdo("windowfocus --sync " + std::to_string(chooser) + " key Return");
-      ASSERT_NE(WaitForAnotherWindow({main, chooser}), None) << "the Save dialog did not ask before it replaced the file";
+      ASSERT_NE(WaitForAnotherWindow({main, chooser}), None)
+          << "the Save dialog did not ask before it replaced the file";
     } else {
       Xdo("key ctrl+p");
       Window print = WaitFor("Print");
