@@ -1383,6 +1383,7 @@ void
 plat_core_end_session(void)
 {
   sessionEnding = 1;
+  if (ops != nullptr && ops->session_ending != nullptr) ops->session_ending();
 }
 
 MVBool

@@ -121,7 +121,7 @@ plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y,
 /* ---- The form dialog ----------------------------------------------------------- */
 
 MVStatus
-plat_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
+plat_form_choose(PlatWindow *owner, i32 x, i32 y, const char *title, const char *const *names, int count, int *value,
                  const char *checkboxLabel, MVBool *checkbox, u32 *mods)
 {
   if (names == nullptr || count <= 0 || value == nullptr || (checkboxLabel && checkbox == nullptr)) return MV_ERR_PARAM;
@@ -130,8 +130,11 @@ plat_form_choose(PlatWindow *owner, const char *title, const char *const *names,
   MVBool c = checkbox ? *checkbox : 0;
   MVBool accepted = 0;
   u32 m = 0;
+  MVRect client;
+  MVBool placed = owner != nullptr && y != 0 && plat_window_get_client_rect(owner, &client) == MV_OK;
   if (plat_backend() == PLAT_BACKEND_GTK) {
-    accepted = plat_gtk_form_choose(owner, title ? title : "", names, count, &v, checkboxLabel, &c, &m);
+    accepted = plat_gtk_form_choose(owner, placed, placed ? client.x + x : 0, placed ? client.y + y : 0,
+                                    title ? title : "", names, count, &v, checkboxLabel, &c, &m);
   } else if (!scriptedForms.empty()) {
     ScriptedForm a = scriptedForms.front();
     scriptedForms.pop_front();

@@ -60,6 +60,11 @@ typedef struct GtkWin {
                      ** shown, until the program destroys it */
   gint frame[4];     /* the window manager's frame around the top-level window:
                      ** left, top, right, bottom, pixels (0 without a manager) */
+  MVBool framed;     /* frame was read from the manager, not guessed */
+  MVBool expected;   /* expectX, expectY hold where the top-level is to stand */
+  gint expectX, expectY; /* its origin once the manager has placed (and framed) it
+                     ** where it was last asked to go: until then it is not
+                     ** viewable and its X origin is wherever it was made */
   MVBool placed;     /* placement holds the window's placement as last read */
   MVRect placement;  /* while it was framed (gtkWindowGetPlacement) */
   MVBool normalKnown; /* normal holds the placement the window last had */
@@ -597,6 +602,18 @@ areaInWindow(PlatWindow *win, gint *ax, gint *ay, gint *w, gint *h)
   return 1;
 }
 
+static gint lastFrame[4]; /* the frame of the last main window framed */
+static MVBool lastFrameKnown;
+
+/* A decorated window of the normal kind, as main windows are: the kind whose
+** frame the manager draws alike for each. */
+static MVBool
+framedAsMainWindows(GtkWin *g)
+{
+  GtkWindow *w = GTK_WINDOW(g->window);
+  return gtk_window_get_decorated(w) && gtk_window_get_type_hint(w) == GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
 /* Takes the window manager's frame around the top-level window, at top on
 ** the screen, from the frame extents GDK reads, when they enclose it. Each
 ** is a request of its own to the X server, so while the manager reparents
@@ -614,6 +631,24 @@ takeFrame(GtkWin *g, GdkWindow *gdkWin, const MVRect &top)
   g->frame[1] = top.y - fr.y;
   g->frame[2] = fr.x + fr.width - (top.x + top.w);
   g->frame[3] = fr.y + fr.height - (top.y + top.h);
+  if (!gdk_window_is_viewable(gdkWin)) return; /* not framed yet: no frame to go by */
+  g->framed = 1;
+  if (framedAsMainWindows(g)) {
+    memcpy(lastFrame, g->frame, sizeof lastFrame);
+    lastFrameKnown = 1;
+  }
+}
+
+/* The window is asked to stand with its frame's top-left corner at x, y:
+** its origin will be that plus the frame, which a window not framed yet is
+** taken to get as the last main window got it. */
+static void
+expectPlace(GtkWin *g, gint x, gint y)
+{
+  if (!g->framed && lastFrameKnown && framedAsMainWindows(g)) memcpy(g->frame, lastFrame, sizeof g->frame);
+  g->expectX = x + g->frame[0];
+  g->expectY = y + g->frame[1];
+  g->expected = 1;
 }
 
 /* The decorations around the client area r: the manager's frame around the
@@ -666,14 +701,25 @@ onAreaAllocate(GtkWidget *, GdkRectangle *, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
   gint ax = 0, ay = 0, aw = 0, ah = 0, ox = 0, oy = 0;
-  GtkWidget *topWidget = gw(win)->window;
+  GtkWin *g = gw(win);
+  GtkWidget *topWidget = g->window;
   GdkWindow *gdkWin = gtk_widget_get_window(topWidget);
   if (gdkWin == nullptr || !areaInWindow(win, &ax, &ay, &aw, &ah) || (aw == win->client.w && ah == win->client.h))
     return;
-  gdk_window_get_origin(gdkWin, &ox, &oy);
+  /* A window just shown is laid out before the manager has placed it: it
+  ** still stands where its X window was made (the screen's corner), and
+  ** code that runs before the manager's word (a question its document asks
+  ** as it opens, placed over it) must find it where it is going. */
+  MVBool placing = g->expected && !gdk_window_is_viewable(gdkWin);
+  if (placing) {
+    ox = g->expectX;
+    oy = g->expectY;
+  } else {
+    gdk_window_get_origin(gdkWin, &ox, &oy);
+  }
   MVRect top = {ox, oy, gtk_widget_get_allocated_width(topWidget), gtk_widget_get_allocated_height(topWidget)};
   MVRect r = {ox + ax, oy + ay, aw, ah};
-  takeFrame(gw(win), gdkWin, top);
+  if (!placing) takeFrame(g, gdkWin, top);
   setClientFrame(win, top, r);
   plat_core_geometry(win, &r, win->showState);
 }
@@ -982,6 +1028,7 @@ hideAsNewWindow(PlatWindow *win)
   if (placed && r.w > 0 && r.h > 0) {
     gtk_window_move(GTK_WINDOW(w), r.x, r.y);
     gtk_window_resize(GTK_WINDOW(w), r.w, r.h);
+    expectPlace(g, r.x, r.y);
   }
   gtk_widget_realize(w);
 }
@@ -1003,6 +1050,7 @@ gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
     gtk_window_iconify(w);
     break;
   case PLAT_SHOW_MAXIMIZED:
+    gw(win)->expected = 0; /* it goes where the manager puts it whole */
     gtk_window_maximize(w); /* the size arrives with the configure event */
     gtk_widget_show(GTK_WIDGET(w));
     /* shown again after hiding, the window asks at mapping for its size of
@@ -1041,6 +1089,7 @@ gtkWindowMove(PlatWindow *win, i32 x, i32 y, i32 w, i32 h)
   }
   gtk_window_move(gwin, x, y);
   gtk_window_resize(gwin, w + extraW, h + extraH);
+  expectPlace(g, x, y);
   /* GTK asks the X server only for a size other than the one it asked for
   ** last: made smaller from outside (by the user through the window
   ** manager) and then given that same size back, the window would stay as
@@ -1140,15 +1189,17 @@ gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
   GtkWindow *gwin = GTK_WINDOW(g->window);
   gtk_window_move(gwin, r->x, r->y);
   gtk_window_resize(gwin, r->w, r->h);
-  /* the client area's guess until the configure event tells: below what
-  ** the window holds above it, as large as what that leaves */
+  expectPlace(g, r->x, r->y);
+  /* the client area's guess until the configure event tells: inside the
+  ** frame, below what the window holds above it, as large as what that
+  ** leaves */
   gint ax = 0, ay = 0, extraW = 0, extraH = 0;
   if (gtk_widget_get_realized(g->area) && gtk_widget_get_allocated_width(g->area) > 1) {
     if (!gtk_widget_translate_coordinates(g->area, g->window, 0, 0, &ax, &ay)) ax = ay = 0;
     extraW = std::max(0, gtk_widget_get_allocated_width(g->window) - gtk_widget_get_allocated_width(g->area));
     extraH = std::max(0, gtk_widget_get_allocated_height(g->window) - gtk_widget_get_allocated_height(g->area));
   }
-  *clientOut = MVRect{r->x + ax, r->y + ay, r->w - extraW, r->h - extraH};
+  *clientOut = MVRect{g->expectX + ax, g->expectY + ay, r->w - extraW, r->h - extraH};
 }
 
 /* The drawing area asks for at least the smallest client area: the window's
@@ -1377,6 +1428,34 @@ runBox(GtkDialog *d)
   if (w.done) return w.response;
   if (quittingBefore && !plat_core_session_ending()) return gtk_dialog_run(d);
   return GTK_RESPONSE_DELETE_EVENT;
+}
+
+/* The end of the session: nobody is left to answer a dialog. The program's
+** own loops see it and end (runBox, the print dialog's wait); GTK runs
+** loops of its own for some questions, which nothing else ends: the one a
+** file chooser or the print dialog asks before it replaces a file ("A file
+** named ... already exists"), and gtk_dialog_run's. Each dialog that no
+** other stands over is closed unanswered, as by its close button, so that
+** those loops return; a dialog under it (the chooser that asked) is then
+** left to the loop that runs it. The file is not replaced. */
+static void
+gtkSessionEnding(void)
+{
+  if (displayLost || !gtkStarted) return;
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next) g_object_ref(l->data); /* a response may destroy one */
+  std::vector<GtkDialog *> innermost;
+  for (GList *l = tops; l != nullptr; l = l->next) {
+    if (!GTK_IS_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    MVBool under = 0;
+    for (GList *m = tops; m != nullptr && !under; m = m->next)
+      under = GTK_IS_WINDOW(m->data) && gtk_widget_get_visible(GTK_WIDGET(m->data)) &&
+              gtk_window_get_transient_for(GTK_WINDOW(m->data)) == GTK_WINDOW(l->data);
+    if (!under) innermost.push_back(GTK_DIALOG(l->data));
+  }
+  for (GtkDialog *d : innermost)
+    if (gtk_widget_get_visible(GTK_WIDGET(d))) gtk_dialog_response(d, GTK_RESPONSE_DELETE_EVENT);
+  g_list_free_full(tops, g_object_unref);
 }
 
 static int
@@ -1698,6 +1777,7 @@ const PlatOps plat_gtk_ops = {
     .window_set_placement = gtkWindowSetPlacement,
     .caret_blink_ms = gtkCaretBlinkMs,
     .window_min_size = gtkWindowMinSize,
+    .session_ending = gtkSessionEnding,
 };
 
 /* ---- Popup menus, the form dialog and the file chooser ------------------------ */
@@ -2010,8 +2090,9 @@ caseFreeGlob(const std::string &pattern)
 }
 
 int
-plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                     const char *checkboxLabel, MVBool *checkbox, u32 *mods)
+plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY, const char *title,
+                     const char *const *names, int count, int *value, const char *checkboxLabel, MVBool *checkbox,
+                     u32 *mods)
 {
   if (displayLost) return 0;
   gchar *t = validUtf8(title);
@@ -2043,6 +2124,7 @@ plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *na
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), *checkbox ? TRUE : FALSE);
     gtk_box_pack_start(GTK_BOX(area), check, FALSE, FALSE, 6);
   }
+  if (placed) gtk_window_move(GTK_WINDOW(d), screenX, screenY); /* its frame's corner, before it is shown */
   gtk_widget_show_all(d);
   u32 answeredWith = 0;
   g_signal_connect(d, "response", G_CALLBACK(onFormResponse), &answeredWith);

@@ -118,6 +118,9 @@ typedef struct PlatOps {
   /* The smallest client area the window manager lets the user give the
   ** window (0: no limit of the program's own); may be null. */
   void (*window_min_size)(PlatWindow *win, i32 w, i32 h);
+  /* The session ends: dialogs that wait in loops of the back end's own,
+  ** which the program's loops cannot end, end unanswered; may be null. */
+  void (*session_ending)(void);
 } PlatOps;
 
 /* The back ends' tables and starters (plat_headless.cpp, plat_gtk.cpp). */
@@ -261,7 +264,8 @@ void plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node);
 
 /* GTK's menus, form dialog and file chooser (plat_gtk.cpp). */
 u32 plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, i32 width);
-int plat_gtk_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
+int plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY, const char *title,
+                         const char *const *names, int count, int *value,
                          const char *checkboxLabel, MVBool *checkbox, u32 *mods);
 MVStatus plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const PlatFileFilter *filters,
                               int nFilters, int *filterIndex, char *path, size_t pathSize);

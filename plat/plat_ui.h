@@ -157,13 +157,14 @@ MVBool plat_menu_item_at(PlatWindow *win, u32 menuId, int i, u32 *command, u32 *
 
 /* A small modal form: a drop-down list of count names with *value
 ** preselected, and, when checkboxLabel is not null, a checkbox showing
-** *checkbox. MV_OK with *value (and *checkbox) set when accepted (OK or a
-** double click), MV_ERR_CANCELED otherwise, both unchanged. mods (may be
-** null) receives the modifier keys (PLAT_MOD_SHIFT ...) held in the press
-** that accepted. Headless: the next scripted answer
-** (plat_headless_script_form), else cancel. */
-MVStatus plat_form_choose(PlatWindow *owner, const char *title, const char *const *names, int count, int *value,
-                          const char *checkboxLabel, MVBool *checkbox, u32 *mods);
+** *checkbox. Its top-left corner goes to (x, y) of owner's client area;
+** with y 0 (or no owner) the desktop places it. MV_OK with *value (and
+** *checkbox) set when accepted (OK or a double click), MV_ERR_CANCELED
+** otherwise, both unchanged. mods (may be null) receives the modifier keys
+** (PLAT_MOD_SHIFT ...) held in the press that accepted. Headless: the next
+** scripted answer (plat_headless_script_form), else cancel. */
+MVStatus plat_form_choose(PlatWindow *owner, i32 x, i32 y, const char *title, const char *const *names, int count,
+                          int *value, const char *checkboxLabel, MVBool *checkbox, u32 *mods);
 
 typedef enum PlatFileMode { PLAT_FILE_OPEN = 0, PLAT_FILE_SAVE, PLAT_FILE_FOLDER } PlatFileMode;
 typedef struct PlatFileFilter {

@@ -719,10 +719,10 @@ TEST_F(Dilog, PopupMenusAndTheForm)
   const char *names[] = {"Big5", "GB", "UTF-8"};
   int value = 1;
   MVBool box = 0;
-  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box, nullptr), MV_ERR_CANCELED);
+  EXPECT_EQ(plat_form_choose(nullptr, 0, 0, "Code", names, 3, &value, "Always", &box, nullptr), MV_ERR_CANCELED);
   EXPECT_EQ(value, 1);
   plat_headless_script_form(1, 2, 1);
-  EXPECT_EQ(plat_form_choose(nullptr, "Code", names, 3, &value, "Always", &box, nullptr), MV_OK);
+  EXPECT_EQ(plat_form_choose(nullptr, 0, 0, "Code", names, 3, &value, "Always", &box, nullptr), MV_OK);
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(box);
 }

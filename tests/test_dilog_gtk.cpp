@@ -130,7 +130,8 @@ TEST(DilogGtk, TheFormTellsTheShiftHeldAsItIsAccepted)
     std::thread user = PressEscOn("Make transformed copy:", &answered, p.keys);
     int value = 1;
     u32 mods = 99;
-    EXPECT_EQ(plat_form_choose(nullptr, "Make transformed copy:", names, 2, &value, nullptr, nullptr, &mods), MV_OK)
+    EXPECT_EQ(plat_form_choose(nullptr, 0, 0, "Make transformed copy:", names, 2, &value, nullptr, nullptr, &mods),
+              MV_OK)
         << p.keys;
     answered = true;
     user.join();
@@ -228,7 +229,7 @@ TEST(DilogGtk, TheFormShowsItsQuestionInsideTheDialog)
       &seen);
   const char *names[] = {"Carriage return (Mac Classic, U+000D)", "Line feed (Mac OS X or Unix, U+000A)"};
   int value = 0;
-  EXPECT_EQ(plat_form_choose(nullptr, question, names, 2, &value, nullptr, nullptr, nullptr), MV_ERR_CANCELED);
+  EXPECT_EQ(plat_form_choose(nullptr, 0, 0, question, names, 2, &value, nullptr, nullptr, nullptr), MV_ERR_CANCELED);
   EXPECT_TRUE(seen.dialog);
   EXPECT_TRUE(seen.label) << "the question is only in the title";
   plat_shutdown();

@@ -68,10 +68,8 @@ protected:
   {
     std::string why = WhyNoWindowManager();
     if (!why.empty()) GTEST_SKIP() << why;
-    dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
+    dpy = DisplayUnderOpenbox(MvTestDir("flashform-openbox") + "/openbox.log", &wm);
     ASSERT_NE(dpy, nullptr);
-    XSetErrorHandler(IgnoreXError);
-    wm = StartOpenbox(dpy, MvTestDir("flashform-openbox") + "/openbox.log");
     ASSERT_GT(wm, 0);
     GtkWindowsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -90,8 +88,7 @@ protected:
   void TearDown() override
   {
     if (dpy != nullptr && !IsSkipped()) GtkWindowsTest::TearDown();
-    Stop(&wm);
-    if (dpy) XCloseDisplay(dpy);
+    EndOpenbox(&dpy, &wm);
   }
 
   /* The stack opened as a file is, in the main window, which the window

@@ -6,7 +6,10 @@
 ** chooser's loop and the worker have ended: nothing is written from a
 ** closed block store (once, Save All went on after the chooser to write the
 ** next file from it, leaving that file empty) and nothing reaches the error
-** log. And a document recovered after kill -9 is saved where it came from
+** log. SIGTERM while Page Setup is up, or while GTK asks whether to replace
+** a file inside Save As or Print to File, ends the program at once without
+** replacing it: once it waited for someone to answer. And a document
+** recovered after kill -9 is saved where it came from
 ** in its file's format, also when its file's name holds a line break,
 ** which once split the recovery copy's title block so that everything came
 ** back as one untitled document. */
@@ -100,11 +103,12 @@ protected:
     MvTestWriteFile(dir + "/config/mirvak/options.mirvak", "optOpenEdit=1\n" + options);
   }
 
-  /* Starts a copy of the program, its errors in the file errors; its
-  ** process id. */
+  /* Starts a copy of the program in dir (where the desktop's dialogs offer
+  ** to write), its errors in the file errors; its process id. */
   pid_t Start(const std::vector<std::string> &args, const std::string &errors)
   {
     pid_t p = fork();
+    if (p == 0 && chdir(dir.c_str()) != 0) _exit(123);
     if (p == 0)
       ExecProgramInChild(MvTestBin() + "/mirvak", MvTestBin() + "/MirvakData", dir, dir + "/out", errors, args,
                          MIRVAK_SOURCE_DIR "/tests/lsan.supp");
@@ -114,6 +118,20 @@ protected:
   {
     pid = Start(args, err);
     ASSERT_GT(pid, 0);
+  }
+
+  /* Starts the program with nothing to open and types "untitled words"
+  ** into a new untitled document, which the auto-recovery copy then holds;
+  ** *main is the main window. */
+  void StartWithUntitledWords(Window *main)
+  {
+    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
+    *main = WaitFor("welcome.mirvak - Mirvak");
+    ASSERT_NE(*main, None) << MvTestReadFile(err);
+    Xdo("windowfocus --sync " + std::to_string(*main) + " key ctrl+n");
+    ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak"), None);
+    Xdo("type --delay 20 'untitled words'");
+    ASSERT_TRUE(MvTestWaitForText(copy, "untitled words", 20000)) << MvTestReadFile(copy);
   }
 
   /* A second start handing path to the running copy: its exit code. */
@@ -135,24 +153,27 @@ protected:
   }
 
   /* A mapped window of the running copy that is none of those given (a
-  ** question GTK asks over its chooser), once there is one. */
+  ** question GTK asks over its dialog), or None when there is none now. */
+  Window AnotherWindow(const std::vector<Window> &known)
+  {
+    Window root, up, *kids = nullptr, found = None;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &up, &kids, &n)) return None;
+    for (unsigned int i = 0; i < n && found == None; i++) {
+      XWindowAttributes a;
+      bool mine = XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable &&
+                  WindowPid(dpy, kids[i]) == pid && a.width > 1 && a.height > 1;
+      for (Window k : known) mine = mine && kids[i] != k;
+      if (mine) found = kids[i];
+    }
+    if (kids) XFree(kids);
+    return found;
+  }
+  /* The same, once there is one. */
   Window WaitForAnotherWindow(const std::vector<Window> &known)
   {
     Window found = None;
-    WaitUntil([&] {
-      Window root, up, *kids = nullptr;
-      unsigned int n = 0;
-      if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &up, &kids, &n)) return false;
-      for (unsigned int i = 0; i < n && found == None; i++) {
-        XWindowAttributes a;
-        bool mine = XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable &&
-                    WindowPid(dpy, kids[i]) == pid && a.width > 1 && a.height > 1;
-        for (Window k : known) mine = mine && kids[i] != k;
-        if (mine) found = kids[i];
-      }
-      if (kids) XFree(kids);
-      return found != None;
-    });
+    WaitUntil([&] { return (found = AnotherWindow(known)) != None; });
     return found;
   }
 
@@ -224,14 +245,9 @@ TEST_F(SessionEnd, AFileChooserUpAtTheEndOfTheSessionEndsFirst)
   for (bool saveAll : {true, false}) {
     SCOPED_TRACE(saveAll ? "Save All" : "Open");
     ASSERT_NO_FATAL_FAILURE(Fresh(saveAll ? "saveall" : "open"));
-    ASSERT_NO_FATAL_FAILURE(StartRunning({}));
-    Window main = WaitFor("welcome.mirvak - Mirvak");
-    ASSERT_NE(main, None) << MvTestReadFile(err);
-    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+n");
-    ASSERT_NE(WaitFor("welcome.mirvak; Untitled - Mirvak"), None);
-    Xdo("type --delay 20 'untitled words'");
+    Window main = None;
     /* typed in, before anything else is opened */
-    ASSERT_TRUE(MvTestWaitForText(copy, "untitled words", 20000)) << MvTestReadFile(copy);
+    ASSERT_NO_FATAL_FAILURE(StartWithUntitledWords(&main));
     std::string notes = dir + "/notes.txt", text;
     for (int i = 0; i < 188; i++) text += "line " + std::to_string(100000 + i) + " of the notes, two blocks of them\n";
     if (saveAll) {
@@ -256,6 +272,64 @@ TEST_F(SessionEnd, AFileChooserUpAtTheEndOfTheSessionEndsFirst)
       std::string saved = MvTestReadFile(notes);
       EXPECT_TRUE(saved == text || saved == WithCrLf(text) + "more") << "notes.txt holds " << saved.size() << " bytes";
     }
+  }
+}
+
+/* The session ends while GTK waits in a loop of its own for an answer: the
+** Page Setup form, and the question "A file named ... already exists. Do
+** you want to replace it?" that Save As and Print to File ask. The program
+** ends at once with 0, the unsaved text kept for the next start, the file
+** as it was and nothing in the error log. Once it waited until someone
+** answered. */
+TEST_F(SessionEnd, TheDesktopsOwnQuestionsEndUnansweredAtTheEndOfTheSession)
+{
+  enum Asking { PAGE_SETUP, SAVE_AS, PRINT_TO_FILE };
+  struct Case {
+    const char *name;
+    Asking asking;
+    const char *file; /* the file asked about, made beforehand; null: none */
+  } cases[] = {
+      {"pagesetup", PAGE_SETUP, nullptr},
+      {"saveas", SAVE_AS, "Untitled"},          /* the name Save As offers an untitled document */
+      {"printtofile", PRINT_TO_FILE, "output.pdf"}, /* the file Print to File offers */
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Fresh(std::string("asking-") + c.name));
+    std::string file = c.file ? dir + "/" + c.file : "";
+    if (c.file) MvTestWriteFile(file, "kept as it was\n");
+    Window main = None;
+    ASSERT_NO_FATAL_FAILURE(StartWithUntitledWords(&main));
+    if (c.asking == PAGE_SETUP) {
+      Xdo("key alt+f"); /* the File menu, its mnemonics live */
+      ASSERT_NE(WaitFor("mirvak"), None) << "the File menu did not open";
+      Xdo("key g");
+      ASSERT_NE(WaitFor("Mirvak Page Setup"), None) << "no Page Setup came";
+    } else if (c.asking == SAVE_AS) {
+      Xdo("key ctrl+s");
+      Window chooser = WaitFor("Save As");
+      ASSERT_NE(chooser, None) << "no Save dialog came";
+      Xdo("windowfocus --sync " + std::to_string(chooser) + " key Return");
+      ASSERT_NE(WaitForAnotherWindow({main, chooser}), None)
+          << "the Save dialog did not ask before it replaced the file";
+    } else {
+      Xdo("key ctrl+p");
+      Window print = WaitFor("Print");
+      ASSERT_NE(print, None) << "no Print dialog came";
+      /* Print to File, the one printer, once the dialog lists it; then Print */
+      std::string keys = "xdotool windowfocus --sync " + std::to_string(print) + " key Down alt+p";
+      int checks = 0;
+      bool asked = WaitUntil([&] {
+        if (checks++ % 10 == 0 && system(keys.c_str()) != 0) return false;
+        return AnotherWindow({main, print}) != None;
+      });
+      ASSERT_TRUE(asked) << "Print to File did not ask before it replaced the file";
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+    EXPECT_EQ(MvTestReadFile(log), "");
+    EXPECT_NE(MvTestReadFile(copy).find("untitled words"), std::string::npos) << MvTestReadFile(copy);
+    if (c.file) EXPECT_EQ(MvTestReadFile(file), "kept as it was\n");
   }
 }
 

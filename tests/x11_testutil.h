@@ -186,6 +186,28 @@ StartOpenbox(Display *dpy, const std::string &log)
   return wm;
 }
 
+/* A connection to $DISPLAY with openbox started on it, for a test of the
+** program's windows under a window manager: the connection (null when the
+** display never answered) and in *wm openbox's process id (-1 when it never
+** framed windows), its output in log. EndOpenbox undoes it. */
+static inline Display *
+DisplayUnderOpenbox(const std::string &log, pid_t *wm)
+{
+  Display *dpy = OpenDisplayWhenReady(getenv("DISPLAY"));
+  if (dpy == nullptr) return nullptr;
+  XSetErrorHandler(IgnoreXError);
+  *wm = StartOpenbox(dpy, log);
+  return dpy;
+}
+
+static inline void
+EndOpenbox(Display **dpy, pid_t *wm)
+{
+  Stop(wm);
+  if (*dpy) XCloseDisplay(*dpy);
+  *dpy = nullptr;
+}
+
 /* The process that made window w (GTK sets _NET_WM_PID), or 0. */
 static inline pid_t
 WindowPid(Display *dpy, Window w)

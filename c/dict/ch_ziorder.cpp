@@ -318,10 +318,16 @@ ZidianCustomizationCallback(MirvakEvent *E, void *)
   if (E->what != MV_EV_MOUSE_UP) return 0;
   MVRow row = YRow(D, E->y + D->rowhi / 2);
   if (inColumns && VVRowOwner(D, YRow(D, E->y)) == zcd.v && row > VVTitlebarRow(zcd.v)) {
+    /* the drop lands on the boundary above row: between the item shown
+    ** there and the one shown above it */
     char d = ReadZidianCustomizationCode(D, E->x, E->y + D->rowhi / 2);
+    char above = row - 1 > VVTitlebarRow(zcd.v) ? ReadZidianCustomizationCode(D, E->x, RowY(D, row - 1) + 1) : 0;
     std::string before = GetZidianOrderString();
-    if (d != zcd.code) MoveCodeBeforeCode(zcd.code, d);
-    /* a drop just below its own row moves nothing either: nothing to rebuild */
+    /* On either boundary of its own row the item stays where it stands.
+    ** Moved before the item under it, it would pass the letters that have
+    ** no row (d, v) lying between the two, and the entries would change
+    ** their order while the window shows none. */
+    if (d != zcd.code && above != zcd.code) MoveCodeBeforeCode(zcd.code, d);
     if (before != GetZidianOrderString()) {
       FillCustomZidianWenjian(VVWenjian(zcd.v));
       UURedoAnyWindow(UU_ZI);

@@ -665,10 +665,12 @@ DialogPinyin(DialogPinyinInfo *dpi)
 /* ---- The popup choice ------------------------------------------------------------ */
 
 /* The choice is open as the own dialog (status choice, kind popup) while the
-** form is up, so the rest of the program holds back as for any dialog. */
+** form is up, so the rest of the program holds back as for any dialog. Asked
+** about the sub-window v, it stands over v's titlebar, 64 pixels into its
+** text (as questions do); without one the desktop places it. */
 static void
-ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, const char *checkboxPrompt,
-                MVBool checkboxOn, PopupCallback callback)
+ChooseFromPopup(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
+                const char *checkboxPrompt, MVBool checkboxOn, PopupCallback callback)
 {
   MirvakDialog *dog = NewMirvakDialog();
   if (dog == nullptr || names == nullptr || count <= 0 || value == nullptr) return;
@@ -678,14 +680,16 @@ ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *va
   dog->buttons = &okCancel;
   dog->checkboxString = checkboxPrompt;
   dog->checkboxValue = checkboxOn;
-  int v = *value;
+  int chosen = *value;
   MVBool box = checkboxOn;
   u32 mods = 0;
-  MVStatus st = plat_form_choose(GetMirvakWindow(), prompt ? prompt : "", names, count, &v,
+  Disco *D = v ? VVDisco(v) : nullptr;
+  MVXYi x = D ? D->textLeftX + 64 : 0, y = D ? BoxY(v, 100) : 0;
+  MVStatus st = plat_form_choose(GetMirvakWindow(), x, y, prompt ? prompt : "", names, count, &chosen,
                                  checkboxPrompt, checkboxPrompt ? &box : nullptr, &mods);
   DialogRestore();
   if (st != MV_OK) return; /* cancelled: the callback is not called */
-  *value = (u16)v;
+  *value = (u16)chosen;
   /* the answer as the Enter that accepts it, with the keys held at the choice */
   MirvakEvent accepted;
   InitializeMirvakEvent(&accepted);
@@ -693,27 +697,27 @@ ChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *va
   accepted.key = 13; /* Enter */
   accepted.shift = (mods & PLAT_MOD_SHIFT) != 0;
   accepted.ctrl = (mods & PLAT_MOD_CTRL) != 0;
-  if (callback) callback((u16)v, box, &accepted);
+  if (callback) callback((u16)chosen, box, &accepted);
 }
 
 void
-DialogChooseFromPopupV(Vindo *, const char *prompt, int count, const char *const *names, u16 *value,
+DialogChooseFromPopupV(Vindo *v, const char *prompt, int count, const char *const *names, u16 *value,
                        PopupCallback callback)
 {
-  ChooseFromPopup(prompt, count, names, value, nullptr, 0, callback);
+  ChooseFromPopup(v, prompt, count, names, value, nullptr, 0, callback);
 }
 
 void
 DialogChooseFromPopup(const char *prompt, int count, const char *const *names, u16 *value, PopupCallback callback)
 {
-  ChooseFromPopup(prompt, count, names, value, nullptr, 0, callback);
+  ChooseFromPopup(nullptr, prompt, count, names, value, nullptr, 0, callback);
 }
 
 void
 DialogChooseOneOf(const MVChoice *choice)
 {
   if (choice == nullptr) return;
-  ChooseFromPopup(choice->prompt, choice->count, choice->names, choice->value, choice->checkboxPrompt,
+  ChooseFromPopup(nullptr, choice->prompt, choice->count, choice->names, choice->value, choice->checkboxPrompt,
                   choice->checkboxOn, choice->chosen);
 }
 
