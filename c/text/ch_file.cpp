@@ -38,9 +38,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
@@ -250,6 +250,25 @@ RememberRecentFileWhenClosing(Wenjian *w)
 
 /* ---- DoUseFile ------------------------------------------------------------ */
 
+/* A path of this many bytes or more is shown by its start and its end, so
+** that the box stays on the screen and still names the file. */
+#define SHOWN_PATH_MAX 700
+
+void
+FileSayNameTooLong(const char *path)
+{
+  std::string name = path ? path : "";
+  char why[120];
+  snprintf(why, sizeof why, "Cannot open file (its name is %zu bytes long; Linux opens names of at most %d bytes):",
+           name.size(), MV_FILE_PATH_MAX - 1);
+  if (name.size() >= SHOWN_PATH_MAX) {
+    size_t head = LegalizeUTF8Position(name.c_str(), SHOWN_PATH_MAX / 2, -1);
+    size_t tail = LegalizeUTF8Position(name.c_str(), name.size() - SHOWN_PATH_MAX / 2, +1);
+    name = name.substr(0, head) + "\xE2\x80\xA6" + name.substr(tail); /* U+2026 where bytes are left out */
+  }
+  SorryGenericWarning2(why, name.c_str());
+}
+
 /* The value of a `key="value"` argument (quotes optional, up to the next
 ** quote) into buf; null when arg does not begin with key. */
 static const char *
@@ -431,10 +450,7 @@ DoUseFile(Wenjian *w)
     n = (size_t)(hash - arg);
   }
   if (n >= sizeof fi->fullPath) { /* never cut short: said, and not opened */
-    char why[64], name[1024];
-    snprintf(why, sizeof why, "Cannot open file (name longer than %zu bytes):", sizeof fi->fullPath - 1);
-    snprintf(name, sizeof name, "%.*s%s", (int)std::min(n, sizeof name - 8), arg, n > sizeof name - 8 ? "..." : "");
-    SorryGenericWarning2(why, name);
+    FileSayNameTooLong(std::string(arg, n).c_str());
     return MV_NOT_OK;
   }
   memcpy(fi->fullPath, arg, n);
@@ -639,10 +655,9 @@ OpenPostponedFile(void)
   if (st == MV_OK) openInNewWindow(nullptr, name, (MirvakFileFormat)md.alpha, (long)(i32)md.beta);
   else if (st == MV_ERR_BOGUS_STRUCT) SorryGenericWarning("A queued file name was lost.");
   else if (st == MV_ERR_BUF_TOO_SMALL) { /* never fits: said, and dropped */
+    const char *first = GetRecentStuffItemStr(postponedFileStuff, 1, nullptr);
+    FileSayNameTooLong(first ? first : "");
     ClearOneRecentStuffItem(postponedFileStuff, 1);
-    char why[80];
-    snprintf(why, sizeof why, "Cannot open a file: its name is longer than %d bytes.", MV_FILE_PATH_MAX - 1);
-    SorryGenericWarning(why);
   }
   openingPostponed = 0;
 }
@@ -660,7 +675,10 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   }
   /* the list entry may move while the file opens: keep what is needed */
   char path[MV_FILE_PATH_MAX];
-  if (strlen(name) >= sizeof path) return;
+  if (strlen(name) >= sizeof path) {
+    FileSayNameTooLong(name);
+    return;
+  }
   strcpy(path, name);
   WjPos s0 = rfd.highlightStart, s1 = rfd.highlightEnd;
   /* a flashcard stack that an older list recorded as text opens as a stack */

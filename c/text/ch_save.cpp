@@ -204,7 +204,6 @@ awaitDocuments(Wenjian *doc, Wenjian *data)
 
 /* ---- Choosing where to save ------------------------------------------- */
 
-#define FILE_NAME_BYTES 512 /* the chooser's names, as the callers' buffers */
 #define SAVE_FORMATS_MAX 16 /* file types of the Save As dialog; the export list has 8 */
 
 static MVSaveDialogs saveDialogs;
@@ -220,7 +219,7 @@ SaveFirstUnplugged(void)
 }
 
 MVStatus
-MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
+MirvakFileSaveChangesDialog(char *fileName, size_t fileNameSize, MirvakFileFormat *ff)
 {
   const MirvakFileFormat *formats = FFListForExport();
   PlatFileFilter filters[SAVE_FORMATS_MAX];
@@ -230,16 +229,20 @@ MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
     filters[n].pattern = "*.*";
     if (ff != nullptr && formats[n] == *ff) fi = n;
   }
-  char buf[FILE_NAME_BYTES];
+  char buf[MV_FILE_PATH_MAX];
   MVBool isUntitled = fileName[0] == 0 || IsUntitledName(fileName);
   snprintf(buf, sizeof buf, "%s", isUntitled ? UntitledName() : fileName);
   MVStatus st = saveDialogs.chooseWhere(filters, n, &fi, nullptr, buf, sizeof buf);
+  if (st == MV_ERR_BUF_TOO_SMALL || (st == MV_OK && strlen(buf) >= fileNameSize)) {
+    HookAck("The chosen name is longer than Linux allows a file's path to be.", nullptr);
+    return MV_NOT_OK;
+  }
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(fileName, buf);
   if (ff != nullptr && n > 0) *ff = formats[fi];
   /* the name Untitled stays as chosen, so that the save refuses it rather
   ** than writing "Untitled.mirvak" */
-  if (ff != nullptr && !IsUntitledName(fileName)) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
+  if (ff != nullptr && !IsUntitledName(fileName)) AddMirvakExtensionIfAppropriate(fileName, fileNameSize, *ff);
   return MV_OK;
 }
 
@@ -247,11 +250,16 @@ MVStatus
 GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
 {
   if (gfsi == nullptr || gfsi->fullPath == nullptr) return MV_ERR_PARAM;
-  char buf[FILE_NAME_BYTES];
+  char buf[GENERIC_SAVE_PATH_MAX];
   if (snprintf(buf, sizeof buf, "%s", gfsi->fullPath) >= (int)sizeof buf) buf[0] = 0; /* never a cut name */
   int n = gfsi->mswinFilter ? gfsi->mswinFilterCount : 0, fi = 0;
   const PlatFileFilter *filters = n > 0 ? gfsi->mswinFilter : nullptr;
   MVStatus st = saveDialogs.chooseWhere(filters, n, &fi, gfsi->mswinDefExt, buf, sizeof buf);
+  if (st == MV_ERR_BUF_TOO_SMALL) {
+    char why[100];
+    snprintf(why, sizeof why, "The chosen name is longer than %d bytes: it was not saved.", GENERIC_SAVE_PATH_MAX - 1);
+    HookAck(why, nullptr);
+  }
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(gfsi->fullPath, buf);
   return MV_OK;
@@ -276,11 +284,11 @@ awaitedAreThere(Wenjian *doc, Wenjian *data)
 static MVStatus
 askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
 {
-  char chosen[512]; /* the Save dialog's name buffer */
+  char chosen[MV_FILE_PATH_MAX]; /* the Save dialog's name buffer */
   if (snprintf(chosen, sizeof chosen, "%s", name) >= (int)sizeof chosen) chosen[0] = 0;
   void *file = UUThing(WjUse(w));
   awaitDocuments(w, nullptr);
-  MVStatus asked = MirvakFileSaveChangesDialog(chosen, ff);
+  MVStatus asked = MirvakFileSaveChangesDialog(chosen, sizeof chosen, ff);
   if (!awaitedAreThere(w, nullptr)) return MV_NOT_OK;
   if (!IsFileWindow(w) || UUThing(WjUse(w)) != file) {
     SorryGenericWarning(closedWhileAsked);
@@ -303,6 +311,9 @@ ackFailure(MVStatus st, const char *path)
   if (st == MV_ERR_MEM_FULL) snprintf(msg, sizeof msg, "Not enough memory! %s", couldntSave);
   else if (st == MV_ERR_NAME) snprintf(msg, sizeof msg, "Couldn't make backup. %s [%s]", couldntSave, path);
   else if (st == MV_ERR_CREATE || st == MV_ERR_OPEN) snprintf(msg, sizeof msg, "File creation error");
+  else if (st == MV_ERR_BUF_TOO_SMALL) /* the temporary copy beside a file whose path is near the limit */
+    snprintf(msg, sizeof msg, "The path is too long for a copy beside the file (Linux takes paths of at most %d "
+             "bytes). %s", MV_FILE_PATH_MAX - 1, couldntSave);
   else snprintf(msg, sizeof msg, "Write error (%s)! %s", MVStatusMessage(st), couldntSave);
   HookAck(msg, path);
 }
@@ -453,9 +464,9 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   if (info->justGetName) return MV_OK;
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */
-  char chosen[MV_FILE_PATH_MAX];
+  char chosen[GENERIC_SAVE_PATH_MAX];
   snprintf(chosen, sizeof chosen, "%s", path);
-  if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
+  if (settleExtension(path, GENERIC_SAVE_PATH_MAX, info->requiredExtension) != MV_OK) {
     HookAck("Name error. Couldn't Save.", path);
     return MV_NOT_OK;
   }
