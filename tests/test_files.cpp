@@ -1539,3 +1539,127 @@ TEST_F(FilesTest, ARecoveredDocumentOffersToSaveWhereItCameFrom)
   DeleteAutorecoveryFile();
   unsetenv("MIRVAK_AUTORECOVERY");
 }
+
+/* A changed document too large for the auto-recovery copy comes back after
+** a crash as a placeholder: its note, untitled, saying what it is, and
+** never saved over the file it stands for, by any save a user has (Ctrl+S,
+** Save As onto the file or a link to it, Save All, the quit question's
+** Save), nor after the end of the session and a second recovery. Once it
+** came back under the file's own name and folder, and Ctrl+S with Replace
+** wrote its one line over the file. A copy written before blocks named the
+** placeholder's file does the same; a document whose text is such a note
+** comes back as itself. */
+TEST_F(FilesTest, ARecoveredPlaceholderIsNeverSavedOverItsFile)
+{
+  std::string ar = UseAutorecoveryFolder();
+  std::string big = dir + "/big.txt", old;
+  while (old.size() < 1470000) old += "a line of the big document, as last saved\n";
+  MvTestWriteFile(big, old);
+  ASSERT_EQ(symlink(big.c_str(), (dir + "/link.txt").c_str()), 0);
+  int utf8Type = 0; /* Save As's file type for UTF-8 */
+  while (FFListForExport()[utf8Type] != FF_UTF8) utf8Type++;
+  /* as the copy was written before its block named the file the note
+  ** stands for */
+  const std::string note = "This document was too large (1470000 bytes, limit 1048576 bytes) to be saved for "
+                           "auto-recovery.\n";
+  const std::string before = "Mirvak text auto-saved on 2026-12-01T10:00:00Z\nSaved as: " + ar +
+                             "\n<hr />\n<center>big.txt</center>\n<center>File: " + big +
+                             "</center>\n<center>Format: utf8</center>\n<hr />\n" + note +
+                             "Duration: 0.0 seconds. 0 bytes\n";
+  auto placeholder = [&]() -> Wenjian * {
+    CloseEveryWindowUnsaved();
+    if (OpenLeftoverAutorecoveryFile() == nullptr) return nullptr;
+    Wenjian *w = VVWenjian(VVFirstGlobal());
+    VVSetCurrent(WjVindo(w));
+    return w;
+  };
+  auto refused = [&](const char *how) {
+    char box[600] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, "This window is not the text of big.txt"), nullptr) << how << ": " << box;
+    EXPECT_EQ(MvTestReadFile(big), old) << how;
+    plat_message_box(nullptr, "Mirvak", "none", PLAT_MB_OK); /* marks the last box */
+  };
+  for (bool written : {true, false}) {
+    SCOPED_TRACE(written ? "copy written now" : "copy written before");
+    if (written) {
+      Wenjian *w = OpenFile(big + "\" \"charset=utf8"); /* the test's data folder has no format rules */
+      ASSERT_NE(w, nullptr);
+      WjGoToBottom(w);
+      WjAppendStr(w, "an unsaved line\n");
+      w->changed = 1;
+      SaveForRecoveryNow();
+      std::string copy = MvTestReadFile(ar);
+      EXPECT_NE(copy.find("<center>Placeholder for: " + big + "</center>\n"), std::string::npos) << copy;
+      EXPECT_EQ(copy.find("File: "), std::string::npos) << copy; /* no file to save to */
+    } else {
+      MvTestWriteFile(ar, before);
+    }
+    Wenjian *w = placeholder();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(WjTitle(w), "big.txt (not recovered)");
+    EXPECT_TRUE(WindowContainsUntitledFile(w));
+    EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
+    std::string text = Text(w);
+    EXPECT_EQ(text.rfind("This document was too large (", 0), 0u) << text;
+    EXPECT_NE(text.find("this window is never saved over it:\n" + big + "\n"), std::string::npos) << text;
+
+    /* Ctrl+S: Save As offers no name of the file's, and the file chosen is refused */
+    int choosers = plat_headless_file_choosers(nullptr, nullptr, 0);
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+    PlatFileMode mode = PLAT_FILE_OPEN;
+    char initial[600] = "";
+    ASSERT_EQ(plat_headless_file_choosers(&mode, initial, sizeof initial), choosers + 1);
+    EXPECT_STREQ(initial, UntitledName());
+    refused("Ctrl+S");
+    /* Save As onto a link to the file */
+    plat_headless_script_file(1, (dir + "/link.txt").c_str(), utf8Type);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 1), MV_NOT_OK);
+    refused("a link");
+    /* Save All */
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    SaveAllChanges();
+    refused("Save All");
+    /* the quit question's Save */
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    StartAnswering({'s'});
+    EXPECT_FALSE(IsItOkayToQuitNow());
+    StopAnswering();
+    refused("the quit question");
+    ASSERT_EQ(VVWenjian(VVFirstGlobal()), w);
+    /* the end of the session, and another crash: still a placeholder */
+    AutorecoveryResetForTests();
+    KeepAutorecoveryForNextStart();
+    w = placeholder();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(WjTitle(w), "big.txt (not recovered)");
+    EXPECT_EQ(Text(w), text); /* no second line about the file */
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+    refused("Ctrl+S after a second recovery");
+    /* kept under another name, it is saved */
+    std::string kept = dir + "/note.txt";
+    plat_headless_script_file(1, kept.c_str(), utf8Type);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 1), MV_OK);
+    EXPECT_EQ(MvTestReadFile(kept).rfind("This document was too large (", 0), 0u);
+    EXPECT_EQ(MvTestReadFile(big), old);
+    CloseEveryWindowUnsaved();
+    DeleteAutorecoveryFile();
+  }
+  /* a document whose own text is such a note is not one */
+  std::string notes = dir + "/notes.txt";
+  MvTestWriteFile(notes, note);
+  Wenjian *w = OpenFile(notes + "\" \"charset=utf8");
+  ASSERT_NE(w, nullptr);
+  w->changed = 1;
+  SaveForRecoveryNow();
+  w = placeholder();
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "notes.txt");
+  EXPECT_STREQ(FileLastPlace(w), notes.c_str());
+  EXPECT_EQ(Text(w), note);
+  CloseEveryWindowUnsaved();
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
+}

@@ -90,21 +90,37 @@ FileGetFullPath(Wenjian *w)
   return fi ? fi->fullPath : nullptr;
 }
 
-/* Copies path into the file record's own path (offered 0) or the path its
-** Save As offers (1). */
+/* Which path of the file record setFilePath sets. */
+enum FilePathField { FILE_OWN_PATH, FILE_OFFERED_PATH, FILE_PLACEHOLDER_FOR };
+
 static MVStatus
-setFilePath(Wenjian *w, const char *path, MVBool offered)
+setFilePath(Wenjian *w, const char *path, FilePathField which)
 {
   MirvakFileInfo *fi = FileGetInfo(w);
   if (fi == nullptr || path == nullptr) return MV_NOT_OK;
-  char *field = offered ? fi->offeredPath : fi->fullPath;
+  char *field = which == FILE_OWN_PATH       ? fi->fullPath
+                : which == FILE_OFFERED_PATH ? fi->offeredPath
+                                             : fi->placeholderFor;
   if (strlen(path) >= MV_FILE_PATH_MAX) return MV_ERR_BUF_TOO_SMALL; /* never cut a path */
   strcpy(field, path);
   return MV_OK;
 }
 
-MVStatus FileSetFullPath(Wenjian *w, const char *path) { return setFilePath(w, path, 0); }
-MVStatus FileSetOfferedPath(Wenjian *w, const char *path) { return setFilePath(w, path, 1); }
+MVStatus FileSetFullPath(Wenjian *w, const char *path) { return setFilePath(w, path, FILE_OWN_PATH); }
+MVStatus FileSetOfferedPath(Wenjian *w, const char *path) { return setFilePath(w, path, FILE_OFFERED_PATH); }
+MVStatus FileSetPlaceholderFor(Wenjian *w, const char *path) { return setFilePath(w, path, FILE_PLACEHOLDER_FOR); }
+
+MVBool
+FileWouldReplacePlaceholdersFile(Wenjian *w, const char *path)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr || fi->placeholderFor[0] == 0 || path == nullptr) return 0;
+  if (strcmp(fi->placeholderFor, path) == 0) return 1;
+  /* a save writes through links to the file they name: so is it compared */
+  PlatFileInfo a, b;
+  return plat_path_info(fi->placeholderFor, &a) == MV_OK && a.exists && plat_path_info(path, &b) == MV_OK &&
+         b.exists && a.device == b.device && a.inode == b.inode;
+}
 
 const char *
 FileLastPlace(Wenjian *w)

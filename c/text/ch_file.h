@@ -28,6 +28,10 @@ typedef struct MirvakFileInfo {
   /* the file a Save As proposes while fullPath is untitled: the one a
   ** recovered document was last saved to; empty: none */
   char offeredPath[MV_FILE_PATH_MAX];
+  /* the file a recovered placeholder stands for (a document too large for
+  ** the auto-recovery copy, of which only a note came back): no save of
+  ** this window ever writes over it; empty: none */
+  char placeholderFor[MV_FILE_PATH_MAX];
   MVStructReady ready;
 } MirvakFileInfo;
 
@@ -47,6 +51,11 @@ MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL 
 ** when there is none. */
 const char *FileLastPlace(Wenjian *w);
 MVStatus FileSetOfferedPath(Wenjian *w, const char *path); /* as FileSetFullPath */
+MVStatus FileSetPlaceholderFor(Wenjian *w, const char *path); /* as FileSetFullPath */
+/* Whether saving w to path would write over the file w stands for as a
+** recovered placeholder: the same name, or the same file by another name
+** (a link, another spelling of its folder). */
+MVBool FileWouldReplacePlaceholdersFile(Wenjian *w, const char *path);
 /* Notes the size and modification time of fi's file as it is now (after a
 ** read or a save). */
 void FileNoteDiskState(MirvakFileInfo *fi);

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 
 static const char couldntSave[] = "Couldn't Save.";
@@ -138,10 +139,26 @@ saveJobPercentage(ProgressEventInfo *pei)
   return a + b;
 }
 
+/* A recovered placeholder is never written over the file it stands for:
+** true, after telling the user why, when w would be. */
+static MVBool
+refusedOverPlaceholdersFile(Wenjian *w, const char *path)
+{
+  if (!FileWouldReplacePlaceholdersFile(w, path)) return 0;
+  const char *file = FileGetInfo(w)->placeholderFor;
+  std::string line1 = std::string("This window is not the text of ") + NameAndExtensionOnly(file) +
+                      ": only the note that the document was too large for its auto-recovery copy.";
+  std::string line2 = std::string("It is never saved over that file, which holds the document as last saved:\n") +
+                      file + "\nTo keep the note, save it under another name.";
+  HookAck(line1.c_str(), line2.c_str());
+  return 1;
+}
+
 MVStatus
 SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo)
 {
   if (w == nullptr || path == nullptr || *path == 0) return MV_ERR_PARAM;
+  if (refusedOverPlaceholdersFile(w, path)) return MV_ERR_CANCELED; /* told: no other report */
   SaveReportUnfinished(path);
   PlatReplace r;
   MVStatus st = plat_replace_begin(path, -1, &r);
@@ -373,6 +390,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
       saveAs = 1; /* the user chooses again */
       continue;
     }
+    if (refusedOverPlaceholdersFile(w, name)) return MV_NOT_OK;
     if (strcmp(name, fi->fullPath) == 0 && FileChangedOnDisk(fi)) {
       /* another program wrote the file since it was read or saved here */
       char line1[MV_FILE_PATH_MAX + 80];

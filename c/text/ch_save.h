@@ -19,7 +19,9 @@ MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
 ** is set. The name always holds the old file or the whole new one. Unsavable
 ** characters are counted in booboo (may be null). A document of 1 MB or
 ** more is saved as a long job with Stop: MV_ERR_CANCELED after a Stop, the
-** old file then as it was and no temporary left. */
+** old file then as it was and no temporary left. MV_ERR_CANCELED too, after
+** a box saying why, when w is a recovered placeholder and path the file it
+** stands for: nothing is written. */
 MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo);
 /* Writes n bytes of data to r's temporary in steps of 256 KB, looking at the
 ** job's Stop between two (pei may be null: no job): MV_ERR_CANCELED when
