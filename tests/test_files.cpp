@@ -343,6 +343,16 @@ TEST_F(FilesTest, AFileAlreadyShownComesForward)
   EXPECT_EQ(VVCurrent(), WjVindo(w));
   EXPECT_NE(plat_window_show_state(QiangOSWin(q)), PLAT_SHOW_MINIMIZED);
   EXPECT_EQ(FindAndEnlargeFileWindow(path.c_str(), 0), w);
+  /* asked for by another spelling of its path (a second start's argument
+  ** as typed, a link to it): the same window, where a second one opened */
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(path.c_str(), (dir + "/link.txt").c_str()), 0);
+  for (const std::string &spelling : {dir + "/./once.txt", dir + "/sub/../once.txt", dir + "/link.txt"}) {
+    ASSERT_NE(OpenFileInNewWindow(nullptr, other.c_str()), nullptr);
+    EXPECT_EQ(OpenFileInNewWindow(nullptr, spelling.c_str()), w) << spelling;
+    EXPECT_EQ(VVCount(q), count) << spelling;
+    EXPECT_EQ(VVCurrent(), WjVindo(w)) << spelling;
+  }
   Wenjian *u = OpenUntitledFileWindow();
   ASSERT_NE(u, nullptr);
   EXPECT_TRUE(WindowContainsUntitledFile(u));

@@ -609,6 +609,18 @@ FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
   return nullptr;
 }
 
+/* The window already showing the file an absolute fileName names, made
+** current and maximised; null when none. A window keeps its file's path
+** with every link, "." and ".." resolved, and so is the name asked for
+** (typed by hand, or reached through a link) before the two are compared. */
+static Wenjian *
+bringShownFileForward(const char *fileName)
+{
+  char canon[PATH_MAX];
+  if (fileName[0] == '/' && realpath(fileName, canon) != nullptr) fileName = canon;
+  return FindAndEnlargeFileWindow(fileName, 1);
+}
+
 /* Opens fileName in a new window with format ff (0: detect) and top row
 ** topRow (-1: none); the document, or null (also when the open was queued). */
 static Wenjian *
@@ -623,10 +635,10 @@ openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long 
     return nullptr;
   }
   if (!untitled) {
-    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    Wenjian *shown = bringShownFileForward(fileName);
     if (shown != nullptr) {
       RecentFileData rfd;
-      FillRecentFileData(&rfd, nullptr, fileName, ff);
+      FillRecentFileData(&rfd, nullptr, FileGetFullPath(shown), ff);
       InsertRecentFile(&rfd, 0);
       return shown;
     }
@@ -720,7 +732,7 @@ OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVR
   if (fileName == nullptr || *fileName == 0) return nullptr;
   if (!IsUntitledName(fileName) && MirvakIsTooBusyToOpenFile()) return openInNewWindow(e, fileName, ff, -1);
   if (!IsUntitledName(fileName)) {
-    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    Wenjian *shown = bringShownFileForward(fileName);
     if (shown != nullptr) return shown;
   }
   MirvakCommand c;
