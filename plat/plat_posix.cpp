@@ -596,14 +596,16 @@ makeBackup(const std::string &target, const char *backupPath, mode_t mode)
 #define SAVE_PREFIX ".mirvak-save-"
 
 /* The name part of a replace's temporary: the target's name, so that what
-** a killed run left can be told to belong to it; empty when a name that
-** long would not fit the file system's limit. */
+** a killed run left can be told to belong to it; the prefix alone when a
+** name that long would not fit the file system's limit for a name, or the
+** temporary's whole path the limit for a path. */
 static std::string
 saveStem(const std::string &target)
 {
   size_t slash = target.rfind('/');
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.size() + sizeof SAVE_PREFIX + 24 > NAME_MAX) return SAVE_PREFIX;
+  if (base.size() + sizeof SAVE_PREFIX + 24 > NAME_MAX || target.size() + sizeof SAVE_PREFIX + 24 >= PATH_MAX)
+    return SAVE_PREFIX;
   return SAVE_PREFIX + base + ".";
 }
 

@@ -377,7 +377,7 @@ TEST_F(CfgTest, LengthLimitBothWays)
   EXPECT_STREQ(GetColorizeColor(), "blue");
   /* an over-long imported line is left out, with one warning */
   CfgOptionQuiet(0);
-  EXPECT_EQ(import(button + "optQuiet=1\nzidianOrder=" + std::string(4000, 'z') + "\n"), MV_OK);
+  EXPECT_EQ(import(button + "optQuiet=1\nzidianOrder=" + std::string(CFG_MAX_VALUE + 1, 'z') + "\n"), MV_OK);
   EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
   EXPECT_EQ(drainReports(), 1);
 }
@@ -590,7 +590,7 @@ TEST_F(CfgDocTest, ImportDocumentChecks)
   /* a line longer than any line buffer is refused whole: its tail is never
   ** read as an option line of its own */
   WjWipe(w);
-  std::string longLine = "zidianOrder=" + std::string(4096 - 12, 'z') + "optQuiet=1";
+  std::string longLine = "zidianOrder=" + std::string(CFG_MAX_LINE - 12, 'z') + "optQuiet=1";
   WjAppendStr(w, (button + longLine + "\noptBackup=0\n").c_str());
   EXPECT_EQ(CfgImport(w, nullptr), MV_OK);
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));

@@ -588,9 +588,9 @@ TEST_F(Dilog, FileAndFolderChoosers)
   /* Open answers MV_OK only with a name, and pauses the timer meanwhile */
   char fname[512] = "";
   plat_headless_script_file(1, "", 0);
-  EXPECT_EQ(MSWinGetFile(fname), MV_NOT_OK);
+  EXPECT_EQ(MSWinGetFile(fname, sizeof fname), MV_NOT_OK);
   plat_headless_script_file(1, "/data/a.u8", 2);
-  EXPECT_EQ(MSWinGetFile(fname), MV_OK);
+  EXPECT_EQ(MSWinGetFile(fname, sizeof fname), MV_OK);
   EXPECT_STREQ(fname, "/data/a.u8");
   EXPECT_FALSE(MirdowsInFileDialog(MV_ASK));
 
@@ -608,13 +608,13 @@ TEST_F(Dilog, FileAndFolderChoosers)
   char doc[512] = "";
   MirvakFileFormat ff = FF_GB;
   plat_headless_script_file(1, "/texts/poem.gb", -1);
-  EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_OK);
+  EXPECT_EQ(MirvakFileSaveChangesDialog(doc, sizeof doc, &ff), MV_OK);
   EXPECT_STREQ(doc, "/texts/poem.gb");
   EXPECT_EQ(ff, FF_GB);
   plat_headless_file_choosers(&mode, initial, sizeof initial);
   EXPECT_EQ(mode, PLAT_FILE_SAVE);
   EXPECT_STREQ(initial, UntitledName());
-  EXPECT_EQ(MirvakFileSaveChangesDialog(doc, &ff), MV_NOT_OK); /* cancelled */
+  EXPECT_EQ(MirvakFileSaveChangesDialog(doc, sizeof doc, &ff), MV_NOT_OK); /* cancelled */
   EXPECT_STREQ(doc, "/texts/poem.gb");
 
   /* the generic savers' Save As: their file types and default extension */

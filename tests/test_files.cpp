@@ -17,11 +17,15 @@
 #include "text/ch_recent_stuff.h"
 #include "text/ch_save.h"
 #include "shell/ch_autorec.h"
+#include "shell/ch_event.h"
+#include "shell/ch_look.h"
 #include "shell/ch_tool.h"
 #include "base/ch_sys.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,6 +343,16 @@ TEST_F(FilesTest, AFileAlreadyShownComesForward)
   EXPECT_EQ(VVCurrent(), WjVindo(w));
   EXPECT_NE(plat_window_show_state(QiangOSWin(q)), PLAT_SHOW_MINIMIZED);
   EXPECT_EQ(FindAndEnlargeFileWindow(path.c_str(), 0), w);
+  /* asked for by another spelling of its path (a second start's argument
+  ** as typed, a link to it): the same window, where a second one opened */
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(path.c_str(), (dir + "/link.txt").c_str()), 0);
+  for (const std::string &spelling : {dir + "/./once.txt", dir + "/sub/../once.txt", dir + "/link.txt"}) {
+    ASSERT_NE(OpenFileInNewWindow(nullptr, other.c_str()), nullptr);
+    EXPECT_EQ(OpenFileInNewWindow(nullptr, spelling.c_str()), w) << spelling;
+    EXPECT_EQ(VVCount(q), count) << spelling;
+    EXPECT_EQ(VVCurrent(), WjVindo(w)) << spelling;
+  }
   Wenjian *u = OpenUntitledFileWindow();
   ASSERT_NE(u, nullptr);
   EXPECT_TRUE(WindowContainsUntitledFile(u));
@@ -864,21 +878,157 @@ TEST_F(FilesTest, AnUnopenablePathSaysWhy)
       {locked, "Cannot open file (Permission denied):"},
       {dir + "/absent.txt", "File not found:"},
   };
-  /* a name longer than a path may be is said, never cut short */
-  std::string deep = dir;
-  for (char c : {'a', 'b', 'c'}) {
-    deep += "/" + std::string(200, c);
-    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
-  }
-  deep += "/notes.txt";
-  MvTestWriteFile(deep, "deep\n");
-  EXPECT_EQ(OpenFile(deep), nullptr);
-  EXPECT_EQ(MvTestNextReport(), "Cannot open file (name longer than 511 bytes):\n" + deep);
   for (auto &c : cases) {
     if (c.path == locked && geteuid() == 0) continue; /* root reads it */
     EXPECT_EQ(OpenFile(c.path), nullptr) << c.path;
     EXPECT_EQ(MvTestNextReport(), c.first + "\n" + c.path);
   }
+}
+
+/* A file named text at a path of exactly len bytes under base, made
+** through folder descriptors so that it may be longer than the OS takes
+** in one call; its path ("" when it cannot be made). */
+static std::string
+FileAtPathOfLength(const std::string &base, size_t len, const std::string &text)
+{
+  const std::string name = "notes.txt";
+  std::string path = base;
+  int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY);
+  /* folders of up to 200 bytes until the name fits exactly */
+  while (fd >= 0 && path.size() + 1 + name.size() < len) {
+    size_t rest = len - path.size() - 1 - name.size() - 1; /* this folder, its "/" */
+    std::string folder(std::min<size_t>(rest, 200), 'd');
+    if (rest - folder.size() == 1) folder.pop_back(); /* a folder of 1 byte cannot follow: leave 2 */
+    mkdirat(fd, folder.c_str(), 0700);
+    int next = openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    path += "/" + folder;
+  }
+  int f = fd >= 0 ? openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+  bool written = f >= 0 && write(f, text.data(), text.size()) == (ssize_t)text.size();
+  if (f >= 0) close(f);
+  if (fd >= 0) close(fd);
+  path += "/" + name;
+  return written && path.size() == len ? path : "";
+}
+
+/* A file whose path is as long as the OS takes opens every way a file is
+** opened: from a second start, the Open dialog, a link, a drop and Open
+** Recent (kept between runs), and saves beside itself with its backup (at
+** the very limit a box says there is no room beside it); Save As writes to
+** such a path. Once paths of more than 511 bytes were refused. A longer path
+** than the OS takes is refused with a box saying why. */
+TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
+{
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  CfgInitialize();
+  clearLists();
+  RecentListsInitialize();
+  auto shown = [](const std::string &path) { return FindAndEnlargeFileWindow(path.c_str(), 0); };
+  auto closeAll = [&] { VVCloseAllNoSave(q); };
+  int utf8Type = 0; /* Save As's file type for UTF-8 */
+  while (FFListForExport()[utf8Type] != FF_UTF8) utf8Type++;
+  for (size_t len : {530, 1000, 3000, 4000, 4095}) {
+    SCOPED_TRACE(len);
+    std::string base = dir + "/p" + std::to_string(len);
+    ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+    std::string path = FileAtPathOfLength(base, len, "deep\n");
+    ASSERT_EQ(path.size(), len);
+    /* a second start's argument */
+    plat_post_message(GetMirvakWindow(), MV_MSG_HANDOVER, 0, 0, path.c_str());
+    plat_headless_pump();
+    EXPECT_NE(shown(path), nullptr) << "handed over";
+    EXPECT_STREQ(GetRecentFileName(1, nullptr), path.c_str());
+    closeAll();
+    /* the Open dialog */
+    plat_headless_script_file(1, path.c_str(), 0);
+    DoOpen();
+    EXPECT_NE(shown(path), nullptr) << "Open";
+    closeAll();
+    /* a link clicked in a document: its tag is read whole */
+    Wenjian *page = OpenFile("Untitled");
+    ASSERT_NE(page, nullptr);
+    std::string tag = "<a href='" + path + "'/>";
+    WjAppendStr(page, (tag + "the notes\n").c_str());
+    VVSetCurrent(WjVindo(page));
+    WjSetHighlightRange(page, 0, (WjPos)tag.size());
+    LookupSelection(nullptr);
+    EXPECT_NE(shown(path), nullptr) << "link";
+    closeAll();
+    /* dropped */
+    DoDropFiles(QiangOSWin(q), path.c_str());
+    EXPECT_NE(shown(path), nullptr) << "dropped";
+    closeAll();
+    /* Open Recent, after a restart */
+    ASSERT_EQ(CfgSaveOptions(), MV_OK);
+    clearLists();
+    CfgInitialize();
+    ASSERT_NE(GetRecentFileName(1, nullptr), nullptr);
+    EXPECT_STREQ(GetRecentFileName(1, nullptr), path.c_str());
+    DoOpenRecentFile(nullptr, 1);
+    Wenjian *w = shown(path);
+    ASSERT_NE(w, nullptr) << "Open Recent";
+    /* saved beside itself, the old file kept as the backup; at the very
+    ** limit there is no room beside it for the copy, and a box says so */
+    WjGoToBottom(w);
+    WjAppendStr(w, "more\n");
+    w->changed = 1;
+    if (len == 4095) {
+      EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
+      char box[600] = "";
+      plat_headless_last_box(box, sizeof box);
+      EXPECT_EQ(std::string(box).rfind("The path is too long for a copy beside the file", 0), 0u) << box;
+      EXPECT_EQ(MvTestReadFile(path), "deep\n");
+      closeAll();
+      continue;
+    }
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+    EXPECT_EQ(MvTestReadFile(path), "deep\r\nmore\r\n");
+    std::string folder = path.substr(0, path.rfind('/'));
+    EXPECT_EQ(MvTestReadFile(folder + "/Backup1/notes.txt"), "deep\n");
+    closeAll();
+    /* Save As to such a path */
+    Wenjian *u = OpenAndChange("Untitled", "new\n");
+    ASSERT_NE(u, nullptr);
+    std::string other = folder + "/other.txt";
+    plat_headless_script_file(1, other.c_str(), utf8Type);
+    EXPECT_EQ(MirvakFileSaveChanges(u, 1), MV_OK);
+    EXPECT_EQ(MvTestReadFile(other), "new\r\n");
+    EXPECT_STREQ(FileGetFullPath(u), other.c_str());
+    closeAll();
+  }
+  /* longer than the OS takes: refused, saying why, from a second start too */
+  std::string base = dir + "/p5000";
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  std::string tooLong = FileAtPathOfLength(base, 5000, "deep\n");
+  ASSERT_EQ(tooLong.size(), 5000u);
+  std::string why = "Cannot open file (its name is 5000 bytes long; Linux opens names of at most 4095 bytes):\n";
+  EXPECT_EQ(OpenFileInNewWindow(nullptr, tooLong.c_str()), nullptr);
+  std::string report = MvTestNextReport();
+  EXPECT_EQ(report.substr(0, why.size()), why);
+  /* the path shown by its start and its end, the file's name among them */
+  EXPECT_NE(report.find(dir + "/p5000/ddd"), std::string::npos) << report;
+  EXPECT_NE(report.find("\xE2\x80\xA6"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.size() - 10), "/notes.txt") << report;
+  EXPECT_LT(report.size(), 1000u);
+  plat_post_message(GetMirvakWindow(), MV_MSG_HANDOVER, 0, 0, tooLong.c_str());
+  plat_headless_pump();
+  report = MvTestNextReport();
+  EXPECT_EQ(report.substr(0, why.size()), why);
+}
+
+/* A dropped file opens under its whole name, blanks and all: the name was
+** parsed as a command's text, which split it at its blanks. */
+TEST_F(FilesTest, ADroppedFileOpensUnderItsWholeName)
+{
+  std::string a = dir + "/my notes.txt", b = dir + "/two words.txt";
+  MvTestWriteFile(a, "a\n");
+  MvTestWriteFile(b, "b\n");
+  DoDropFiles(QiangOSWin(q), (a + "\n" + b).c_str());
+  EXPECT_NE(FindAndEnlargeFileWindow(a.c_str(), 0), nullptr);
+  EXPECT_NE(FindAndEnlargeFileWindow(b.c_str(), 0), nullptr);
+  EXPECT_EQ(MvTestNextReport(), "");
 }
 
 TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
@@ -1396,6 +1546,130 @@ TEST_F(FilesTest, ARecoveredDocumentOffersToSaveWhereItCameFrom)
   EXPECT_STREQ(FileGetFullPath(recovered), diary.c_str());
   EXPECT_FALSE(WjHasUnsavedChanges(recovered, MV_ASK));
   untitled->changed = 0;
+  DeleteAutorecoveryFile();
+  unsetenv("MIRVAK_AUTORECOVERY");
+}
+
+/* A changed document too large for the auto-recovery copy comes back after
+** a crash as a placeholder: its note, untitled, saying what it is, and
+** never saved over the file it stands for, by any save a user has (Ctrl+S,
+** Save As onto the file or a link to it, Save All, the quit question's
+** Save), nor after the end of the session and a second recovery. Once it
+** came back under the file's own name and folder, and Ctrl+S with Replace
+** wrote its one line over the file. A copy written before blocks named the
+** placeholder's file does the same; a document whose text is such a note
+** comes back as itself. */
+TEST_F(FilesTest, ARecoveredPlaceholderIsNeverSavedOverItsFile)
+{
+  std::string ar = UseAutorecoveryFolder();
+  std::string big = dir + "/big.txt", old;
+  while (old.size() < 1470000) old += "a line of the big document, as last saved\n";
+  MvTestWriteFile(big, old);
+  ASSERT_EQ(symlink(big.c_str(), (dir + "/link.txt").c_str()), 0);
+  int utf8Type = 0; /* Save As's file type for UTF-8 */
+  while (FFListForExport()[utf8Type] != FF_UTF8) utf8Type++;
+  /* as the copy was written before its block named the file the note
+  ** stands for */
+  const std::string note = "This document was too large (1470000 bytes, limit 1048576 bytes) to be saved for "
+                           "auto-recovery.\n";
+  const std::string before = "Mirvak text auto-saved on 2026-12-01T10:00:00Z\nSaved as: " + ar +
+                             "\n<hr />\n<center>big.txt</center>\n<center>File: " + big +
+                             "</center>\n<center>Format: utf8</center>\n<hr />\n" + note +
+                             "Duration: 0.0 seconds. 0 bytes\n";
+  auto placeholder = [&]() -> Wenjian * {
+    CloseEveryWindowUnsaved();
+    if (OpenLeftoverAutorecoveryFile() == nullptr) return nullptr;
+    Wenjian *w = VVWenjian(VVFirstGlobal());
+    VVSetCurrent(WjVindo(w));
+    return w;
+  };
+  auto refused = [&](const char *how) {
+    char box[600] = "";
+    plat_headless_last_box(box, sizeof box);
+    EXPECT_NE(strstr(box, "This window is not the text of big.txt"), nullptr) << how << ": " << box;
+    EXPECT_EQ(MvTestReadFile(big), old) << how;
+    plat_message_box(nullptr, "Mirvak", "none", PLAT_MB_OK); /* marks the last box */
+  };
+  for (bool written : {true, false}) {
+    SCOPED_TRACE(written ? "copy written now" : "copy written before");
+    if (written) {
+      Wenjian *w = OpenFile(big + "\" \"charset=utf8"); /* the test's data folder has no format rules */
+      ASSERT_NE(w, nullptr);
+      WjGoToBottom(w);
+      WjAppendStr(w, "an unsaved line\n");
+      w->changed = 1;
+      SaveForRecoveryNow();
+      std::string copy = MvTestReadFile(ar);
+      EXPECT_NE(copy.find("<center>Placeholder for: " + big + "</center>\n"), std::string::npos) << copy;
+      EXPECT_EQ(copy.find("File: "), std::string::npos) << copy; /* no file to save to */
+    } else {
+      MvTestWriteFile(ar, before);
+    }
+    Wenjian *w = placeholder();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(WjTitle(w), "big.txt (not recovered)");
+    EXPECT_TRUE(WindowContainsUntitledFile(w));
+    EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
+    std::string text = Text(w);
+    EXPECT_EQ(text.rfind("This document was too large (", 0), 0u) << text;
+    EXPECT_NE(text.find("this window is never saved over it:\n" + big + "\n"), std::string::npos) << text;
+
+    /* Ctrl+S: Save As offers no name of the file's, and the file chosen is refused */
+    int choosers = plat_headless_file_choosers(nullptr, nullptr, 0);
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+    PlatFileMode mode = PLAT_FILE_OPEN;
+    char initial[600] = "";
+    ASSERT_EQ(plat_headless_file_choosers(&mode, initial, sizeof initial), choosers + 1);
+    EXPECT_STREQ(initial, UntitledName());
+    refused("Ctrl+S");
+    /* Save As onto a link to the file */
+    plat_headless_script_file(1, (dir + "/link.txt").c_str(), utf8Type);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 1), MV_NOT_OK);
+    refused("a link");
+    /* Save All */
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    SaveAllChanges();
+    refused("Save All");
+    /* the quit question's Save */
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    StartAnswering({'s'});
+    EXPECT_FALSE(IsItOkayToQuitNow());
+    StopAnswering();
+    refused("the quit question");
+    ASSERT_EQ(VVWenjian(VVFirstGlobal()), w);
+    /* the end of the session, and another crash: still a placeholder */
+    AutorecoveryResetForTests();
+    KeepAutorecoveryForNextStart();
+    w = placeholder();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(WjTitle(w), "big.txt (not recovered)");
+    EXPECT_EQ(Text(w), text); /* no second line about the file */
+    plat_headless_script_file(1, big.c_str(), utf8Type);
+    UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL);
+    refused("Ctrl+S after a second recovery");
+    /* kept under another name, it is saved */
+    std::string kept = dir + "/note.txt";
+    plat_headless_script_file(1, kept.c_str(), utf8Type);
+    EXPECT_EQ(MirvakFileSaveChanges(w, 1), MV_OK);
+    EXPECT_EQ(MvTestReadFile(kept).rfind("This document was too large (", 0), 0u);
+    EXPECT_EQ(MvTestReadFile(big), old);
+    CloseEveryWindowUnsaved();
+    DeleteAutorecoveryFile();
+  }
+  /* a document whose own text is such a note is not one */
+  std::string notes = dir + "/notes.txt";
+  MvTestWriteFile(notes, note);
+  Wenjian *w = OpenFile(notes + "\" \"charset=utf8");
+  ASSERT_NE(w, nullptr);
+  w->changed = 1;
+  SaveForRecoveryNow();
+  w = placeholder();
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(WjTitle(w), "notes.txt");
+  EXPECT_STREQ(FileLastPlace(w), notes.c_str());
+  EXPECT_EQ(Text(w), note);
+  CloseEveryWindowUnsaved();
   DeleteAutorecoveryFile();
   unsetenv("MIRVAK_AUTORECOVERY");
 }

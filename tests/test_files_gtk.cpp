@@ -3,13 +3,15 @@
 ** document it was opened for, a document recovered after the program ended
 ** opens Save As in its file's folder with its name, and a click on a format
 ** of the "Open File" chooser, which replaces the chooser, goes on with
-** nothing of it. */
+** nothing of it; a titlebar shows a name holding a line break whole. */
 #include "windows_gtk_testutil.h"
 
 #include <gtk/gtk.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "plat_int.h"
 #include "base/ch_path.h"
@@ -17,6 +19,7 @@
 #include "shell/ch_dilog.h"
 #include "shell/ch_do.h"
 #include "shell/ch_mouse.h"
+#include "shell/ch_show.h"
 #include "shell/ch_tool.h"
 #include "text/ch_file.h"
 #include "text/ch_filfo.h"
@@ -248,6 +251,59 @@ TEST_F(FilesGtk, AFormatClickedInTheChooserOpensTheFileWithoutAnError)
     EXPECT_STREQ(WjTitle(opened), "gb.txt");
     VVCloseAllNoSave(q);
   }
+}
+
+/* The titlebar row of the main window's only sub-window as the screen shows
+** it, once the screen shows the window's surface; empty when it never did. */
+std::vector<u32>
+TitlebarOnScreen(Qiang *q)
+{
+  std::vector<u32> px;
+  Vindo *v = QiangVFirst(q);
+  Disco *D = QiangDisco(q);
+  plat_window_invalidate(QiangOSWin(q), nullptr);
+  GdkPixbuf *shot = WaitUntilScreenShowsSurface(QiangOSWin(q), 0, 0, nullptr);
+  if (shot == nullptr || v == nullptr) return px;
+  TitlebarStuff ts;
+  GetTitlebarStuff(v, &ts);
+  for (MVXY y = ts.y; y < ts.y + ts.rowhi; y++)
+    for (MVXY x = D->frameLeftX; x <= D->frameRightX; x++) px.push_back(PixbufPixel(shot, x, y));
+  g_object_unref(shot);
+  return px;
+}
+
+/* A file whose name holds a line break (a line feed, a carriage return and
+** a line feed, U+2028) shows its whole name in its titlebar, the break as
+** the mark U+21B5: its titlebar is drawn as that of a file whose name holds
+** the mark itself, and stays so once the file is saved. Once the titlebar
+** showed the name up to the break, and after a save only "Editing". */
+TEST_F(FilesGtk, ATitleHoldingALineBreakIsShownWhole)
+{
+  auto show = [&](const std::string &name, bool saved) {
+    VVCloseAllNoSave(q);
+    Wenjian *w = OpenText(name.c_str(), "first line\n");
+    if (w == nullptr) return std::vector<u32>();
+    if (saved) {
+      WjEditingIsEnabled(w, MV_SET_TRUE);
+      WjGoToBottom(w);
+      WjAppendStr(w, "more\n");
+      WjHasUnsavedChanges(w, MV_SET_TRUE);
+      DoSave(0);
+      EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK)) << "not saved";
+    }
+    return TitlebarOnScreen(q);
+  };
+  const std::string marked = "two\xE2\x86\xB5lines.txt";
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved" : "opened");
+    std::vector<u32> want = show(marked, saved);
+    ASSERT_FALSE(want.empty()) << "the titlebar never showed";
+    for (const char *name : {"two\nlines.txt", "two\r\nlines.txt", "two\xE2\x80\xA8lines.txt"}) {
+      if (saved && strcmp(name, "two\nlines.txt") != 0) continue;
+      EXPECT_TRUE(show(name, saved) == want) << "the titlebar of \"" << name << "\" differs";
+    }
+  }
+  VVCloseAllNoSave(q);
 }
 
 } // namespace

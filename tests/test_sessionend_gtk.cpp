@@ -12,7 +12,8 @@
 ** recovered after kill -9 is saved where it came from
 ** in its file's format, also when its file's name holds a line break,
 ** which once split the recovery copy's title block so that everything came
-** back as one untitled document. */
+** back as one untitled document; and what comes back of a document too
+** large for the copy is never saved over its file. */
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -153,7 +154,8 @@ protected:
   }
 
   /* A mapped window of the running copy that is none of those given (a
-  ** question GTK asks over its dialog), or None when there is none now. */
+  ** question GTK asks over its dialog), or None when there is none now. A popup
+  ** (the list a typed name's completions show in) is no such window. */
   Window AnotherWindow(const std::vector<Window> &known)
   {
     Window root, up, *kids = nullptr, found = None;
@@ -161,7 +163,7 @@ protected:
     if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &up, &kids, &n)) return None;
     for (unsigned int i = 0; i < n && found == None; i++) {
       XWindowAttributes a;
-      bool mine = XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable &&
+      bool mine = XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable && !a.override_redirect &&
                   WindowPid(dpy, kids[i]) == pid && a.width > 1 && a.height > 1;
       for (Window k : known) mine = mine && kids[i] != k;
       if (mine) found = kids[i];
@@ -429,6 +431,50 @@ TEST_F(SessionEnd, ARecoveredDocumentKeepsANameHoldingALineBreak)
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
   }
+}
+
+/* A changed document too large for the auto-recovery copy, kill -9 and a new
+** start: what comes back is the note that stood in its place, as a
+** placeholder titled so, and Ctrl+S, the file's own name typed into GTK's
+** Save dialog and Replace leave the file as it was, a box of the program's
+** saying why. Once the placeholder came back under the file's name and
+** folder, and the same keys wrote its one line over the file. */
+TEST_F(SessionEnd, ARecoveredPlaceholderIsNotSavedOverItsFile)
+{
+  ASSERT_NO_FATAL_FAILURE(Fresh("placeholder"));
+  /* the program's own kind of file: one this long is not looked into for its format */
+  std::string path = dir + "/big.mirvak", text;
+  while (text.size() < 1470000) text += "a line of the big document, as it was last saved\n";
+  MvTestWriteFile(path, text);
+  ASSERT_NO_FATAL_FAILURE(StartRunning({path}));
+  Window main = WaitFor("big.mirvak - Mirvak");
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  /* typed once the file is read whole (keys that come while the rest is
+  ** read are not taken) */
+  WaitUntil([&] {
+    Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+Home type X");
+    return MvTestWaitForText(copy, "This document was too large (", 500);
+  });
+  ASSERT_NO_FATAL_FAILURE(CrashOnceCopied("This document was too large ("));
+  ASSERT_NO_FATAL_FAILURE(StartRunning({}));
+  main = WaitFor("big.mirvak", true);
+  ASSERT_NE(main, None) << "nothing came back\n" << MvTestReadFile(err);
+  Xdo("windowfocus --sync " + std::to_string(main) + " key ctrl+s");
+  Window chooser = WaitFor("Save As");
+  ASSERT_NE(chooser, None) << "no Save dialog came";
+  Xdo("windowfocus --sync " + std::to_string(chooser) + " key ctrl+a type '" + path + "'");
+  Xdo("key Return");
+  Window replace = WaitForAnotherWindow({main, chooser});
+  ASSERT_NE(replace, None) << "the Save dialog did not ask before it replaced the file";
+  Xdo("windowfocus --sync " + std::to_string(replace) + " key Return");
+  Window box = WaitFor("Mirvak Dialog");
+  EXPECT_NE(box, None) << "no box said why nothing was saved";
+  EXPECT_EQ(MvTestReadFile(path), text) << "the file holds " << MvTestReadFile(path).size() << " bytes";
+  EXPECT_EQ(WindowTitle(dpy, main), "welcome.mirvak; big.mirvak (not recovered) - Mirvak");
+  if (box != None) Xdo("windowfocus --sync " + std::to_string(box) + " key Return");
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(), 0) << MvTestReadFile(err);
+  EXPECT_EQ(MvTestReadFile(path), text);
 }
 
 } // namespace

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#define CFG_MAX_FILE (4L * 1024 * 1024) /* bytes; far above 10,001 full lines */
+#define CFG_MAX_FILE (4L * 1024 * 1024) /* bytes; far above what the store writes */
 #define CFG_MAX_LINES 10001             /* option lines read from the file */
 
 struct CfgStorage {

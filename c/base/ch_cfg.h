@@ -14,11 +14,12 @@
 
 /* One length limit for options, in bytes, both when reading and writing: a
 ** longer key or value is never applied cut short, and one that cannot be
-** saved is logged. A whole line of a file or export document is at most
-** CFG_MAX_LINE bytes. */
+** saved is logged. A value holds an Open Recent entry whose path is as long
+** as the OS allows (4,095 bytes) after its format and positions. A whole
+** line of a file or export document is at most CFG_MAX_LINE bytes. */
 #define CFG_MAX_KEY 399
-#define CFG_MAX_VALUE 1499
-#define CFG_MAX_LINE 2999
+#define CFG_MAX_VALUE 4199
+#define CFG_MAX_LINE (CFG_MAX_KEY + 1 + CFG_MAX_VALUE)
 
 /* ---- The store ---------------------------------------------------------- */
 

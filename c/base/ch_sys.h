@@ -8,6 +8,7 @@
 #ifndef CH_SYS_H
 #define CH_SYS_H
 
+#include <climits>
 #include <cstdio>
 
 #include "mirvak.h"
@@ -116,7 +117,10 @@ const char *ChineseCheckbox(MVBool x); /* U+EE81 checked, U+EE80 unchecked */
 
 /* ---- OS file services (ch_sys_os.cpp) ---------------------------------- */
 
-#define MV_PATH_MAX 512 /* bytes of the usual path buffers */
+/* Bytes of a path buffer, terminator included: the longest path the OS
+** takes in one call (PATH_MAX), so that every file it can open fits. A
+** longer path is refused with an error, never cut short. */
+#define MV_PATH_MAX PATH_MAX
 
 /* Whether file names must go to the OS as narrow bytes; never on this
 ** system, whose file calls take UTF-8 names as they are. */

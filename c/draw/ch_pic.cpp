@@ -156,7 +156,7 @@ PicNamesTheDocumentItself(const char *name, Wenjian *w)
   if (strcmp(doc, name) == 0) return 1;
   const char *slash = strrchr(doc, '/');
   if (name[0] == '/' || slash == nullptr) return 0;
-  char path[MV_PATH_BUF];
+  char path[MV_PATH_MAX];
   int n = snprintf(path, sizeof path, "%.*s%s", (int)(slash + 1 - doc), doc, name);
   struct stat a, b;
   return n > 0 && (size_t)n < sizeof path && stat(path, &a) == 0 && stat(doc, &b) == 0 && a.st_dev == b.st_dev &&
@@ -491,7 +491,7 @@ OpenPictureFile(const char *name, Wenjian *w)
   if (doc != nullptr) {
     const char *slash = strrchr(doc, '/');
     if (slash != nullptr) {
-      char path[MV_PATH_BUF];
+      char path[MV_PATH_MAX];
       int n = snprintf(path, sizeof path, "%.*s%s", (int)(slash + 1 - doc), doc, name);
       if (n > 0 && (size_t)n < sizeof path) {
         FILE *f = MVFileOpen(path, "rb");
@@ -726,7 +726,7 @@ DrawAppropriateKindOfBitmap(Disco *D, const PictureInfo *p, MVXYi y0, MVXYi h)
 MVXYi
 PicWid(Disco *D, Wenjian *w, const char *tag)
 {
-  char name[512];
+  char name[MV_PATH_MAX];
   MVRow row, rows;
   if (DecodePicCode(tag, &row, &rows, name, sizeof name) != MV_OK) return 50;
   PictureInfo *p = LoadPicture(name, rows, D, w, 0);
@@ -736,7 +736,7 @@ PicWid(Disco *D, Wenjian *w, const char *tag)
 void
 DrawPic(Disco *D, Wenjian *w, const char *tag, MVXYi wid)
 {
-  char name[512];
+  char name[MV_PATH_MAX];
   MVRow row, rows;
   PictureInfo *p = nullptr;
   if (DecodePicCode(tag, &row, &rows, name, sizeof name) == MV_OK) p = LoadPicture(name, rows, D, w, 0);

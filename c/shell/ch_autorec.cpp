@@ -12,7 +12,18 @@
 ** it, so that the reader takes exactly those bytes and never mistakes the
 ** user's lines for the start of another document. (A file written before
 ** sizes were given is taken apart as ever: a document ends at the next
-** title block that starts a line.) A title or file name that holds a
+** title block that starts a line.)
+**
+** A document too large for the copy is written as a note of one line, and
+** its block names its file as the one the note stands for ("Placeholder
+** for:"), never as a file to save to. What comes back of it is a
+** placeholder: untitled, titled "(not recovered)", and never saved over
+** that file by any save (the saver refuses it, ch_save), also when it is
+** written into the copy again and comes back after another crash. Copies
+** written before there was such a line give the note alone, with the file
+** as a file to save to; the note, told by its exact words (a document whose
+** text is that line is written with its size, so it never is), makes a
+** placeholder of it as well. A title or file name that holds a
 ** character ending a line when the file is read back (a line feed, a
 ** carriage return, U+2028, U+2029), another control character or bytes
 ** that are not UTF-8 is written with %XX escapes, and a line of the block
@@ -84,6 +95,7 @@ static const char blockRule[] = "<hr />\n";
 static const char escapesLine[] = "Escapes: %XX";
 static const char fileLinePrefix[] = "File: ";
 static const char formatLinePrefix[] = "Format: ";
+static const char placeholderLinePrefix[] = "Placeholder for: ";
 static const char sizeLinePrefix[] = "Size: ", sizeLineSuffix[] = " bytes";
 
 /* Whether a character of a name (ZI_BAD: bytes that are not UTF-8) cannot
@@ -194,6 +206,26 @@ withLineFeeds(const std::string &text)
   return out;
 }
 
+/* The note a document of size bytes too large for the copy is written
+** as, limit being the largest the copy takes. */
+static std::string
+tooLargeNote(unsigned long size, unsigned long limit = AUTORECOVERY_DOC_LIMIT)
+{
+  char note[200];
+  snprintf(note, sizeof note,
+           "This document was too large (%lu bytes, limit %lu bytes) to be saved for auto-recovery.\n", size, limit);
+  return note;
+}
+
+/* Whether text is exactly such a note, whatever the numbers in it. */
+static MVBool
+isTooLargeNote(const std::string &text)
+{
+  unsigned long size = 0, limit = 0;
+  if (sscanf(text.c_str(), "This document was too large (%lu bytes, limit %lu bytes)", &size, &limit) != 2) return 0;
+  return text == tooLargeNote(size, limit); /* the numbers as written, and nothing more */
+}
+
 /* One document's section; its size goes to *total when its text was read. */
 static MVStatus
 appendSection(std::string &out, Wenjian *w, u32 *total)
@@ -202,12 +234,9 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
   std::string body;
   MVStatus st = MV_OK;
   WjPos n = WjNBytes(w);
-  if ((u32)n > AUTORECOVERY_DOC_LIMIT) {
-    char note[200];
-    snprintf(note, sizeof note,
-             "This document was too large (%lu bytes, limit %lu bytes) to be saved for auto-recovery.\n",
-             (unsigned long)n, (unsigned long)AUTORECOVERY_DOC_LIMIT);
-    body = note;
+  MVBool tooLarge = (u32)n > AUTORECOVERY_DOC_LIMIT;
+  if (tooLarge) {
+    body = tooLargeNote((unsigned long)n);
   } else {
     Twxt *t = WjText(w);
     WjPos saved = TwxtGetPos(t);
@@ -226,9 +255,15 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
   }
   /* the file the text was last saved to, so that a save after recovery can
   ** offer its place again, and the format it was saved in, which that save
-  ** keeps; a name that would not stay on its line is written escaped */
+  ** keeps; a name that would not stay on its line is written escaped. A
+  ** note in place of the text names that file as the one it stands for,
+  ** which no save after recovery may write over, and so does a placeholder
+  ** recovered before */
+  const MirvakFileInfo *fi = FileGetInfo(w);
   std::string title = WjTitle(w), place = FileLastPlace(w) ? FileLastPlace(w) : "";
-  MVBool escapes = nameNeedsEscapes(title) || nameNeedsEscapes(place);
+  std::string standsFor = fi && fi->placeholderFor[0] ? fi->placeholderFor : "";
+  if (tooLarge && standsFor.empty()) standsFor.swap(place);
+  MVBool escapes = nameNeedsEscapes(title) || nameNeedsEscapes(place) || nameNeedsEscapes(standsFor);
   out += blockRule;
   out += "<center>";
   out += escapes ? escapedName(title) : title;
@@ -244,7 +279,6 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
     out += escapes ? escapedName(place) : place;
     out += "</center>\n";
   }
-  const MirvakFileInfo *fi = FileGetInfo(w);
   const char *format = fi ? FFShortName(fi->writeFormat ? fi->writeFormat : fi->readFormat) : nullptr;
   if (format != nullptr) {
     out += "<center>";
@@ -252,7 +286,15 @@ appendSection(std::string &out, Wenjian *w, u32 *total)
     out += format;
     out += "</center>\n";
   }
-  if (holdsRuleLine(body)) {
+  if (!standsFor.empty()) {
+    out += "<center>";
+    out += placeholderLinePrefix;
+    out += escapes ? escapedName(standsFor) : standsFor;
+    out += "</center>\n";
+  }
+  /* the size also keeps a document whose text reads as a note from being
+  ** taken for one */
+  if (holdsRuleLine(body) || (!tooLarge && isTooLargeNote(body))) {
     char size[80];
     snprintf(size, sizeof size, "<center>%s%lu%s</center>\n", sizeLinePrefix, (unsigned long)body.size(),
              sizeLineSuffix);
@@ -351,11 +393,13 @@ wholeText(Wenjian *w)
 }
 
 /* One document of a leftover file: its title, the file it was last saved
-** to (empty: none), that file's format (FF_UNKNOWN: not given), the size of
-** its text when the title block gives it (npos: not given) and its text. */
+** to (empty: none), that file's format (FF_UNKNOWN: not given), the file it
+** stands for as a placeholder (empty: none given), the size of its text
+** when the title block gives it (npos: not given) and its text. */
 struct RecoveredSection {
   std::string title, path;
   MirvakFileFormat format = FF_UNKNOWN;
+  std::string placeholderFor;
   size_t size = std::string::npos;
   std::string text;
 };
@@ -397,16 +441,17 @@ centerLineAt(const std::string &t, size_t at, size_t end, std::string *body)
 /* The title block at offset at of t, before offset end: "<hr />", the
 ** title line, the line saying that names are escaped (when they are), the
 ** line naming the document's file (when it had one), the line naming that
-** file's format (when it has a name), the line giving the size of its text
-** (when the writer gave it), "<hr />". Its title, file, format and size
-** into *s, and the offset of the text after it; npos when no title block
-** starts there. */
+** file's format (when it has a name), the line naming the file a
+** placeholder stands for (when it is one), the line giving the size of its
+** text (when the writer gave it), "<hr />". Its title, file, format,
+** placeholder's file and size into *s, and the offset of the text after
+** it; npos when no title block starts there. */
 static size_t
 titleBlockAt(const std::string &t, size_t at, size_t end, RecoveredSection *s)
 {
   const size_t nh = sizeof blockRule - 1, npos = std::string::npos;
   if (at >= end || t.compare(at, nh, blockRule) != 0) return npos;
-  std::string title, file, line;
+  std::string title, file, standsFor, line;
   MirvakFileFormat format = FF_UNKNOWN;
   MVBool escapes = 0;
   size_t size = npos;
@@ -427,12 +472,19 @@ titleBlockAt(const std::string &t, size_t at, size_t end, RecoveredSection *s)
     if (format == FF_UNKNOWN) return npos; /* not as the writer wrote it */
     p = q;
   }
+  if ((q = centerLineAt(t, p, end, &line)) != npos && line.rfind(placeholderLinePrefix, 0) == 0) {
+    standsFor = line.substr(sizeof placeholderLinePrefix - 1);
+    p = q;
+  }
   if ((q = centerLineAt(t, p, end, &line)) != npos && (size = sizeFromLine(line, end)) != npos) p = q;
   if (p >= end || t.compare(p, nh, blockRule) != 0) return npos;
-  if (escapes && (!unescapedName(title, &title) || !unescapedName(file, &file))) return npos;
+  if (escapes &&
+      (!unescapedName(title, &title) || !unescapedName(file, &file) || !unescapedName(standsFor, &standsFor)))
+    return npos;
   s->title = title;
   s->path = file;
   s->format = format;
+  s->placeholderFor = standsFor;
   s->size = size;
   return p + nh;
 }
@@ -500,6 +552,50 @@ markRecovered(Wenjian *w)
   WjEditingIsEnabled(w, MV_SET_TRUE);
 }
 
+/* Whether s stands for a document whose text did not fit the copy, and
+** which file it stands for (empty: none) into *file: its block says so, or,
+** in a copy written before blocks said so, its text is the note alone
+** (without a size, which a document whose text is the note has) and its
+** file is the block's file. */
+static MVBool
+isPlaceholder(const RecoveredSection &s, std::string *file)
+{
+  if (!s.placeholderFor.empty()) {
+    *file = s.placeholderFor;
+    return 1;
+  }
+  if (s.size != std::string::npos || !isTooLargeNote(s.text)) return 0;
+  *file = s.path;
+  return 1;
+}
+
+/* A placeholder comes back untitled, saying what it is in its title and,
+** under the note, which file it stands for; it keeps that file so that no
+** save writes over it. Its title block's file is offered to Save As only
+** when that is another file (one it was saved to after it came back). */
+static void
+fillPlaceholder(Wenjian *w, const RecoveredSection &s, const std::string &standsFor)
+{
+  static const std::string suffix = " (not recovered)";
+  std::string title = s.title;
+  MVBool offered = s.path.size() > 1 && s.path[0] == '/' && s.path != standsFor;
+  MVBool said =
+      title.size() >= suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0;
+  if (!offered && !said) {
+    /* the words stay whole: a long name gives way */
+    if (title.size() + suffix.size() > WJ_TITLE_MAX)
+      title.resize(LegalizeUTF8Position(title.c_str(), WJ_TITLE_MAX - suffix.size(), -1));
+    title += suffix;
+  }
+  WjSetTitle(w, title.c_str());
+  if (offered) FileSetOfferedPath(w, s.path.c_str());
+  if (!standsFor.empty() && FileSetPlaceholderFor(w, standsFor.c_str()) == MV_OK && isTooLargeNote(s.text)) {
+    WjGoToBottom(w);
+    WjAppendWithNewline(w, "The file it stands for is as it was last saved, and this window is never saved over it:");
+    FFWriteInertLine(w, standsFor.c_str());
+  }
+}
+
 /* Each document the leftover file holds comes back in an untitled window of
 ** its own, with its own title and only its own text: the file's header,
 ** title blocks and "Duration:" line are the file's, not the user's, and
@@ -521,11 +617,16 @@ OpenLeftoverAutorecoveryFile(void)
     Wenjian *w = OpenUntitledFileWindow();
     if (w == nullptr) break;
     WjAppend(w, s.text.data(), (WjPos)s.text.size());
+    std::string standsFor;
+    if (isPlaceholder(s, &standsFor)) {
+      fillPlaceholder(w, s, standsFor);
+    } else {
+      if (s.title != UntitledName()) WjSetTitle(w, s.title.c_str());
+      /* a save offers the file it was last saved to, never writing it
+      ** unasked, and writes it in the format it had */
+      if (s.path.size() > 1 && s.path[0] == '/') FileSetOfferedPath(w, s.path.c_str());
+    }
     WjGoToTop(w);
-    if (s.title != UntitledName()) WjSetTitle(w, s.title.c_str());
-    /* a save offers the file it was last saved to, never writing it unasked,
-    ** and writes it in the format it had */
-    if (s.path.size() > 1 && s.path[0] == '/') FileSetOfferedPath(w, s.path.c_str());
     MirvakFileInfo *fi = FileGetInfo(w);
     if (fi != nullptr && s.format != FF_UNKNOWN) fi->writeFormat = s.format;
     markRecovered(w);

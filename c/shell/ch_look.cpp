@@ -9,6 +9,7 @@
 */
 #include "shell/ch_look.h"
 #include "base/ch_cfg.h"
+#include "base/ch_sys.h"
 #include "base/ch_tag.h"
 #include "base/ch_zinum.h"
 #include "text/ch_usage.h"
@@ -23,11 +24,13 @@
 #include "text/ch_la.h"
 #include "text/ch_w.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #define LOOK_TEXT_MAX 2990
+#define LOOK_TAG_MAX (MV_PATH_MAX + 4096) /* bytes of a tag: a link to any path and its other attributes */
 
 std::string
 StacksToLookupText(const char *text, MVBool *clone)
@@ -143,7 +146,9 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
   WjPos start = 0, end = 0;
   if (w == nullptr || WjGetHighlightRange(w, &start, &end) <= 0) return;
   WjPos len = end - start;
-  std::string text(3000, 0);
+  /* a tag selected whole is read whole (up to a bound), so that a link's
+  ** address may be as long as a file's path may be */
+  std::string text(std::clamp<size_t>((size_t)len + 1, 3000, LOOK_TAG_MAX), 0);
   WjPos keep = WjGetPos(w);
   if (WjSetPos(w, start) != MV_OK) return;
   int n = WjReadChompLine(w, text.data(), (int)text.size());
@@ -163,7 +168,7 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
     return;
   }
   if ((WjPos)text.size() > len) text.resize(len);
-  if (text.size() > LOOK_TEXT_MAX) {
+  if (text[0] != '<' && text.size() > LOOK_TEXT_MAX) {
     size_t cut = LOOK_TEXT_MAX;
     while (cut > 0 && ((unsigned char)text[cut] & 0xC0) == 0x80) cut--; /* a whole character */
     text.resize(cut);

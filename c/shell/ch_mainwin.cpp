@@ -56,6 +56,7 @@
 #include "text/ch_oswin.h"
 #include "text/ch_qiang.h"
 #include "text/ch_track.h"
+#include "text/ch_usage.h"
 #include "text/ch_w.h"
 
 #include <algorithm>
@@ -298,7 +299,15 @@ DoDropFiles(PlatWindow *win, const char *paths)
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     std::string one = all.substr(start, end - start);
-    if (!one.empty()) ShellFeatures()->newWindowForUnparsedCommand(nullptr, -3, UU_FILE, one.c_str(), nullptr);
+    if (!one.empty()) {
+      /* the name is the command's argument as it stands: parsed as a
+      ** command's text it would split at blanks and be cut at the text's
+      ** limit */
+      MirvakCommand c;
+      InitializeMirvakCommand(&c, UU_FILE);
+      AddMirvakCommandArg(&c, one.c_str());
+      ShellFeatures()->newWindowForParsedCommand(nullptr, -3, &c);
+    }
     start = end + 1;
   }
   plat_window_invalidate(win, nullptr);
@@ -318,6 +327,8 @@ StartsWithLookup(const char *arg)
 static std::string
 FindArgumentFile(const std::string &path)
 {
+  /* longer than the OS takes: no look can tell, and the opener says why */
+  if (path.size() >= MV_FILE_PATH_MAX) return path;
   PlatFileInfo info = {};
   if (plat_path_info(path.c_str(), &info) == MV_OK && info.exists) return path;
   std::string found;

@@ -63,15 +63,16 @@ Qiang *QiangNew(void);
 /* Tests: closes and frees every main window and the spare. */
 void QiangResetForTests(void);
 /* ---- The desktop's file and folder choosers (ch_mainwin_files.cpp) -------- */
-/* Open: fname (512 bytes) is the initial name and receives the choice; MV_OK
-** only with a non-empty name. */
+/* Open: fname (fnameSize bytes) is the initial name and receives the
+** choice; MV_OK only with a non-empty name that fits (a longer one is
+** refused with a box). */
 /* Runs one file chooser (plat_choose_file's arguments, owned by the current
 ** main window) with the in-file-dialog flag set around it, so the main
 ** windows take no input while it is up: every chooser of the program goes
 ** through here. */
 MVStatus MirdowsChooseFile(PlatFileMode mode, const char *title, const PlatFileFilter *filters, int n, int *fi,
                            const char *defExt, char *path, size_t pathSize);
-MVStatus MSWinGetFile(char *fname);
+MVStatus MSWinGetFile(char *fname, size_t fnameSize);
 void DoOpen(void);                              /* Open, then the file in a new window */
 void OpenFilesInThisFolder(const char *path);   /* the same, starting in path */
 MVStatus ChooseDictDialog(char *fullPath, size_t pathSize);

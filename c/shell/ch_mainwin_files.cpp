@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-#define FILE_NAME_BYTES 512
+#define FILE_NAME_BYTES MV_FILE_PATH_MAX /* any path the OS opens */
 
 static const PlatFileFilter openFilters[] = {
     {"All files (*.*)", "*.*"},       {"Mirvak files (*.mirvak)", "*.mirvak"}, {"UTF-8 files (*.u8)", "*.u8"},
@@ -52,7 +52,7 @@ MirdowsChooseFile(PlatFileMode mode, const char *title, const PlatFileFilter *fi
 }
 
 MVStatus
-MSWinGetFile(char *fname)
+MSWinGetFile(char *fname, size_t fnameSize)
 {
   if (GetMirvakWindow() == nullptr) {
     SorryGenericError("MSWinGetFile NULL");
@@ -62,7 +62,12 @@ MSWinGetFile(char *fname)
   snprintf(buf, sizeof buf, "%s", fname ? fname : "");
   int fi = 0;
   MVStatus st = MirdowsChooseFile(PLAT_FILE_OPEN, "Open", openFilters, 5, &fi, nullptr, buf, sizeof buf);
-  if (st == MV_ERR_BUF_TOO_SMALL) DialogAckVPrintF(nullptr, "The chosen file's name is too long.");
+  if (st == MV_ERR_BUF_TOO_SMALL || (st == MV_OK && strlen(buf) >= fnameSize)) {
+    char limit[80];
+    snprintf(limit, sizeof limit, "Linux opens paths of at most %d bytes.", MV_FILE_PATH_MAX - 1);
+    DialogAck2("The chosen file's name is too long:", limit);
+    return MV_NOT_OK;
+  }
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK; /* an answer without a name is no answer */
   strcpy(fname, buf);
   return MV_OK;
@@ -72,7 +77,7 @@ void
 DoOpen(void)
 {
   char fname[FILE_NAME_BYTES] = "";
-  if (MSWinGetFile(fname) == MV_OK) OpenFileInNewWindow(nullptr, fname);
+  if (MSWinGetFile(fname, sizeof fname) == MV_OK) OpenFileInNewWindow(nullptr, fname);
 }
 
 void
@@ -85,7 +90,7 @@ OpenFilesInThisFolder(const char *path)
     return;
   }
   snprintf(fname, sizeof fname, "%s%s*.*", path ? path : "", n > 0 && path[n - 1] != '/' ? "/" : "");
-  if (MSWinGetFile(fname) == MV_OK) OpenFileInNewWindow(nullptr, fname);
+  if (MSWinGetFile(fname, sizeof fname) == MV_OK) OpenFileInNewWindow(nullptr, fname);
 }
 
 MVStatus

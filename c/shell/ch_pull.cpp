@@ -376,6 +376,22 @@ EscapeMnemonics(const char *s)
 typedef const char *(*RecentNameFn)(int i);
 static const char *RecentFileName(int i) { return GetRecentFileName(i, nullptr); }
 
+/* A menu row's text for a name of any length: a long path would make the
+** menu wider than the screen, so its middle gives way to an ellipsis and
+** its start and its end (the file's own name) are shown. Only the label is
+** shortened: the row opens the entry by its number. */
+static std::string
+MenuLabelOf(const char *name)
+{
+  enum { HEAD = 40, TAIL = 70 }; /* characters kept at each end */
+  std::vector<size_t> starts;    /* byte offset of each character */
+  for (size_t i = 0; name[i]; i++)
+    if (((unsigned char)name[i] & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= HEAD + TAIL + 1) return name;
+  std::string s(name);
+  return s.substr(0, starts[HEAD]) + "\xE2\x80\xA6" + s.substr(starts[starts.size() - TAIL]);
+}
+
 static void
 RefreshGenericRecentMenu(PlatWindow *win, u32 menuId, RecentNameFn nameOf, MVMenuCommand itemCommand,
                          MVMenuCommand clearCommand)
@@ -384,7 +400,7 @@ RefreshGenericRecentMenu(PlatWindow *win, u32 menuId, RecentNameFn nameOf, MVMen
   for (int i = 1; i <= 255; i++) {
     const char *name = nameOf(i);
     if (name == nullptr) break;
-    texts.push_back(EscapeMnemonics(name));
+    texts.push_back(EscapeMnemonics(MenuLabelOf(name).c_str()));
   }
   std::vector<PlatMenuItem> items;
   for (size_t i = 0; i < texts.size(); i++)

@@ -692,11 +692,31 @@ InSeparatebox(Disco *D, MVXY x, MVXY y, MVRow row, MVBool hasClose, MVBool hasZo
   return InBox(D, x, y, row, SeparateboxX(D, CloseboxWidth(D->rowhi), hasClose, hasZoom));
 }
 
-/* The sub-window's title as the titlebar shows it. */
+/* The sub-window's title as the titlebar shows it, on its one row: a line
+** break in it (a file's name may hold one) would end the row there, and the
+** rest of the name would not be drawn, so each (a line feed, a carriage
+** return, the two together, U+2028, U+2029) shows as the mark U+21B5. A
+** blank in its place would show another name, one with a blank in it. */
 static void
 TitleOf(Wenjian *w, char *buf, size_t size)
 {
-  if (!ShellFeatures()->getExpandedTitle(w, buf, size)) snprintf(buf, size, "%s", WjTitle(w));
+  static const char mark[] = "\xE2\x86\xB5";
+  std::string raw(size, '\0');
+  if (!ShellFeatures()->getExpandedTitle(w, raw.data(), size)) snprintf(raw.data(), size, "%s", WjTitle(w));
+  raw.resize(strlen(raw.c_str()));
+  std::string shown;
+  for (size_t i = 0; i < raw.size(); i++) {
+    if (raw[i] == '\r' || raw[i] == '\n') {
+      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') i++;
+      shown += mark;
+    } else if (raw.compare(i, 3, "\xE2\x80\xA8") == 0 || raw.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      shown += mark;
+      i += 2;
+    } else {
+      shown += raw[i];
+    }
+  }
+  snprintf(buf, size, "%s", shown.c_str());
   buf[LegalizeUTF8Termination(buf, strlen(buf))] = 0;
 }
 

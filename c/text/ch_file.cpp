@@ -38,9 +38,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
@@ -90,21 +90,37 @@ FileGetFullPath(Wenjian *w)
   return fi ? fi->fullPath : nullptr;
 }
 
-/* Copies path into the file record's own path (offered 0) or the path its
-** Save As offers (1). */
+/* Which path of the file record setFilePath sets. */
+enum FilePathField { FILE_OWN_PATH, FILE_OFFERED_PATH, FILE_PLACEHOLDER_FOR };
+
 static MVStatus
-setFilePath(Wenjian *w, const char *path, MVBool offered)
+setFilePath(Wenjian *w, const char *path, FilePathField which)
 {
   MirvakFileInfo *fi = FileGetInfo(w);
   if (fi == nullptr || path == nullptr) return MV_NOT_OK;
-  char *field = offered ? fi->offeredPath : fi->fullPath;
+  char *field = which == FILE_OWN_PATH       ? fi->fullPath
+                : which == FILE_OFFERED_PATH ? fi->offeredPath
+                                             : fi->placeholderFor;
   if (strlen(path) >= MV_FILE_PATH_MAX) return MV_ERR_BUF_TOO_SMALL; /* never cut a path */
   strcpy(field, path);
   return MV_OK;
 }
 
-MVStatus FileSetFullPath(Wenjian *w, const char *path) { return setFilePath(w, path, 0); }
-MVStatus FileSetOfferedPath(Wenjian *w, const char *path) { return setFilePath(w, path, 1); }
+MVStatus FileSetFullPath(Wenjian *w, const char *path) { return setFilePath(w, path, FILE_OWN_PATH); }
+MVStatus FileSetOfferedPath(Wenjian *w, const char *path) { return setFilePath(w, path, FILE_OFFERED_PATH); }
+MVStatus FileSetPlaceholderFor(Wenjian *w, const char *path) { return setFilePath(w, path, FILE_PLACEHOLDER_FOR); }
+
+MVBool
+FileWouldReplacePlaceholdersFile(Wenjian *w, const char *path)
+{
+  MirvakFileInfo *fi = FileGetInfo(w);
+  if (fi == nullptr || fi->placeholderFor[0] == 0 || path == nullptr) return 0;
+  if (strcmp(fi->placeholderFor, path) == 0) return 1;
+  /* a save writes through links to the file they name: so is it compared */
+  PlatFileInfo a, b;
+  return plat_path_info(fi->placeholderFor, &a) == MV_OK && a.exists && plat_path_info(path, &b) == MV_OK &&
+         b.exists && a.device == b.device && a.inode == b.inode;
+}
 
 const char *
 FileLastPlace(Wenjian *w)
@@ -249,6 +265,25 @@ RememberRecentFileWhenClosing(Wenjian *w)
 }
 
 /* ---- DoUseFile ------------------------------------------------------------ */
+
+/* A path of this many bytes or more is shown by its start and its end, so
+** that the box stays on the screen and still names the file. */
+#define SHOWN_PATH_MAX 700
+
+void
+FileSayNameTooLong(const char *path)
+{
+  std::string name = path ? path : "";
+  char why[120];
+  snprintf(why, sizeof why, "Cannot open file (its name is %zu bytes long; Linux opens names of at most %d bytes):",
+           name.size(), MV_FILE_PATH_MAX - 1);
+  if (name.size() >= SHOWN_PATH_MAX) {
+    size_t head = LegalizeUTF8Position(name.c_str(), SHOWN_PATH_MAX / 2, -1);
+    size_t tail = LegalizeUTF8Position(name.c_str(), name.size() - SHOWN_PATH_MAX / 2, +1);
+    name = name.substr(0, head) + "\xE2\x80\xA6" + name.substr(tail); /* U+2026 where bytes are left out */
+  }
+  SorryGenericWarning2(why, name.c_str());
+}
 
 /* The value of a `key="value"` argument (quotes optional, up to the next
 ** quote) into buf; null when arg does not begin with key. */
@@ -431,10 +466,7 @@ DoUseFile(Wenjian *w)
     n = (size_t)(hash - arg);
   }
   if (n >= sizeof fi->fullPath) { /* never cut short: said, and not opened */
-    char why[64], name[1024];
-    snprintf(why, sizeof why, "Cannot open file (name longer than %zu bytes):", sizeof fi->fullPath - 1);
-    snprintf(name, sizeof name, "%.*s%s", (int)std::min(n, sizeof name - 8), arg, n > sizeof name - 8 ? "..." : "");
-    SorryGenericWarning2(why, name);
+    FileSayNameTooLong(std::string(arg, n).c_str());
     return MV_NOT_OK;
   }
   memcpy(fi->fullPath, arg, n);
@@ -577,6 +609,18 @@ FindAndEnlargeFileWindow(const char *path, MVBool enlarge)
   return nullptr;
 }
 
+/* The window already showing the file an absolute fileName names, made
+** current and maximised; null when none. A window keeps its file's path
+** with every link, "." and ".." resolved, and so is the name asked for
+** (typed by hand, or reached through a link) before the two are compared. */
+static Wenjian *
+bringShownFileForward(const char *fileName)
+{
+  char canon[PATH_MAX];
+  if (fileName[0] == '/' && realpath(fileName, canon) != nullptr) fileName = canon;
+  return FindAndEnlargeFileWindow(fileName, 1);
+}
+
 /* Opens fileName in a new window with format ff (0: detect) and top row
 ** topRow (-1: none); the document, or null (also when the open was queued). */
 static Wenjian *
@@ -591,10 +635,10 @@ openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long 
     return nullptr;
   }
   if (!untitled) {
-    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    Wenjian *shown = bringShownFileForward(fileName);
     if (shown != nullptr) {
       RecentFileData rfd;
-      FillRecentFileData(&rfd, nullptr, fileName, ff);
+      FillRecentFileData(&rfd, nullptr, FileGetFullPath(shown), ff);
       InsertRecentFile(&rfd, 0);
       return shown;
     }
@@ -639,10 +683,9 @@ OpenPostponedFile(void)
   if (st == MV_OK) openInNewWindow(nullptr, name, (MirvakFileFormat)md.alpha, (long)(i32)md.beta);
   else if (st == MV_ERR_BOGUS_STRUCT) SorryGenericWarning("A queued file name was lost.");
   else if (st == MV_ERR_BUF_TOO_SMALL) { /* never fits: said, and dropped */
+    const char *first = GetRecentStuffItemStr(postponedFileStuff, 1, nullptr);
+    FileSayNameTooLong(first ? first : "");
     ClearOneRecentStuffItem(postponedFileStuff, 1);
-    char why[80];
-    snprintf(why, sizeof why, "Cannot open a file: its name is longer than %d bytes.", MV_FILE_PATH_MAX - 1);
-    SorryGenericWarning(why);
   }
   openingPostponed = 0;
 }
@@ -660,7 +703,10 @@ DoOpenRecentFile(MirvakEvent *e, int index)
   }
   /* the list entry may move while the file opens: keep what is needed */
   char path[MV_FILE_PATH_MAX];
-  if (strlen(name) >= sizeof path) return;
+  if (strlen(name) >= sizeof path) {
+    FileSayNameTooLong(name);
+    return;
+  }
   strcpy(path, name);
   WjPos s0 = rfd.highlightStart, s1 = rfd.highlightEnd;
   /* a flashcard stack that an older list recorded as text opens as a stack */
@@ -686,7 +732,7 @@ OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVR
   if (fileName == nullptr || *fileName == 0) return nullptr;
   if (!IsUntitledName(fileName) && MirvakIsTooBusyToOpenFile()) return openInNewWindow(e, fileName, ff, -1);
   if (!IsUntitledName(fileName)) {
-    Wenjian *shown = FindAndEnlargeFileWindow(fileName, 1);
+    Wenjian *shown = bringShownFileForward(fileName);
     if (shown != nullptr) return shown;
   }
   MirvakCommand c;

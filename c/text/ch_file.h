@@ -10,7 +10,11 @@
 #include "text/ch_filfo.h"
 #include "text/ch_la.h"
 
-#define MV_FILE_PATH_MAX 512 /* bytes of MirvakFileInfo.fullPath, terminator included */
+#include <climits>
+
+/* Bytes of MirvakFileInfo.fullPath, terminator included: any path the OS
+** opens (PATH_MAX); a longer one is refused with a message. */
+#define MV_FILE_PATH_MAX PATH_MAX
 
 typedef struct MirvakFileInfo {
   char fullPath[MV_FILE_PATH_MAX]; /* full path, terminated; "Untitled" for a new document */
@@ -24,22 +28,34 @@ typedef struct MirvakFileInfo {
   /* the file a Save As proposes while fullPath is untitled: the one a
   ** recovered document was last saved to; empty: none */
   char offeredPath[MV_FILE_PATH_MAX];
+  /* the file a recovered placeholder stands for (a document too large for
+  ** the auto-recovery copy, of which only a note came back): no save of
+  ** this window ever writes over it; empty: none */
+  char placeholderFor[MV_FILE_PATH_MAX];
   MVStructReady ready;
 } MirvakFileInfo;
 
 MVStatus DoUseFile(Wenjian *w);                   /* the builder of UU_FILE windows */
+/* Says (a warning among the reports) that path is longer than the OS opens:
+** its length, the limit and the path, shortened in the middle when long. */
+void FileSayNameTooLong(const char *path);
 void FileFree(void *info);                        /* refuses a record that is not ready */
 MirvakFileInfo *FileGetInfo(Wenjian *w);          /* null: not a file window */
 MVBool IsFileWindow(Wenjian *w);                  /* w shows a file (the file usage) */
 MVBool IsFileFormatWindow(Wenjian *w);            /* w asks for the format of a file being opened */
 MVBool IsEmptyUntitledFileWindow(Wenjian *w);     /* w is a new file window nothing was typed into yet */
 const char *FileGetFullPath(Wenjian *w);          /* null: not a file window */
-MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over 511 bytes */
+MVStatus FileSetFullPath(Wenjian *w, const char *path); /* MV_ERR_BUF_TOO_SMALL over MV_FILE_PATH_MAX - 1 bytes */
 /* The file w's text was last saved to, a full path: its own file, or, for an
 ** untitled document, the one a Save As proposes (see offeredPath); null
 ** when there is none. */
 const char *FileLastPlace(Wenjian *w);
 MVStatus FileSetOfferedPath(Wenjian *w, const char *path); /* as FileSetFullPath */
+MVStatus FileSetPlaceholderFor(Wenjian *w, const char *path); /* as FileSetFullPath */
+/* Whether saving w to path would write over the file w stands for as a
+** recovered placeholder: the same name, or the same file by another name
+** (a link, another spelling of its folder). */
+MVBool FileWouldReplacePlaceholdersFile(Wenjian *w, const char *path);
 /* Notes the size and modification time of fi's file as it is now (after a
 ** read or a save). */
 void FileNoteDiskState(MirvakFileInfo *fi);

@@ -389,8 +389,13 @@ FFWritePicturePage(Wenjian *w, const char *fileName)
   MVBool apos = strchr(fileName, '\'') != nullptr, quote = strchr(fileName, '"') != nullptr;
   if (apos && quote) return MV_OK; /* no quoting can hold it */
   char q = apos ? '"' : '\'';
-  for (int row = 1; row <= 8; row++)
-    WjPrintF("N", w, "<center><img row=%c%d/8%c src=%c%s%c></center>", q, row, q, q, fileName, q);
+  /* built whole: a formatted line is cut at 2,999 bytes, and a long path
+  ** would lose the tag's end */
+  for (int row = 1; row <= 8; row++) {
+    std::string line = std::string("<center><img row=") + q + std::to_string(row) + "/8" + q + " src=" + q + fileName +
+                       q + "></center>";
+    if (WjAppendWithNewline(w, line.c_str()) != MV_OK) return MV_ERR_DISK_FULL;
+  }
   return MV_OK;
 }
 

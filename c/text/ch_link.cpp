@@ -162,7 +162,7 @@ LaunchUrlWithOsIfKnownScheme(MirvakEvent *, Wenjian *parent, const char *text)
       const char *own = parent && IsFileWindow(parent) ? UUFileName(parent) : nullptr;
       if (own == nullptr || strrchr(own, '/') == nullptr) return MV_OK;
       path = std::string(own, strrchr(own, '/') + 1) + path;
-      if (path.size() > 511 || !FileExists(path.c_str())) return MV_OK;
+      if (!FileExists(path.c_str())) return MV_OK;
     }
     return LaunchFileAfterAsking(path.c_str());
   }
@@ -263,8 +263,7 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   if (path[0] != '/') {
     const char *own = parent && IsFileWindow(parent) ? UUFileName(parent) : nullptr;
     if (own == nullptr || strrchr(own, '/') == nullptr) return nullptr;
-    path = std::string(own, strrchr(own, '/') + 1) + path;
-    if (path.size() > 511) return nullptr;
+    path = std::string(own, strrchr(own, '/') + 1) + path; /* any length: the opener says when too long */
   }
   struct stat st;
   bool isDir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -319,11 +318,16 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
 void
 OpenFileHREF(MirvakEvent *e, Wenjian *parent, MVRow row, const char *tag)
 {
-  char href[612];
-  size_t n = tag ? CopyTagAttributeEquals(tag, "href", href, sizeof href) : 0;
-  if (n == 0 || n > 611) return;
+  /* the address whole, however long: a file's path may be as long as the
+  ** OS allows, and the opener says when it is longer */
+  char first[2];
+  size_t n = tag ? CopyTagAttributeEquals(tag, "href", first, sizeof first) : 0;
+  if (n == 0) return;
+  std::string value(n + 1, '\0');
+  CopyTagAttributeEquals(tag, "href", value.data(), value.size());
+  const char *href = value.c_str();
   if (LaunchUrlWithOsIfKnownScheme(e, parent, href) == MV_OK) return;
-  char *hash = strrchr(href, '#');
+  const char *hash = strrchr(href, '#');
   char anchor[100] = "";
   std::string file = href;
   if (hash && strlen(hash + 1) >= 1 && strlen(hash + 1) <= 98) {

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 
 static const char couldntSave[] = "Couldn't Save.";
@@ -138,10 +139,26 @@ saveJobPercentage(ProgressEventInfo *pei)
   return a + b;
 }
 
+/* A recovered placeholder is never written over the file it stands for:
+** true, after telling the user why, when w would be. */
+static MVBool
+refusedOverPlaceholdersFile(Wenjian *w, const char *path)
+{
+  if (!FileWouldReplacePlaceholdersFile(w, path)) return 0;
+  const char *file = FileGetInfo(w)->placeholderFor;
+  std::string line1 = std::string("This window is not the text of ") + NameAndExtensionOnly(file) +
+                      ": only the note that the document was too large for its auto-recovery copy.";
+  std::string line2 = std::string("It is never saved over that file, which holds the document as last saved:\n") +
+                      file + "\nTo keep the note, save it under another name.";
+  HookAck(line1.c_str(), line2.c_str());
+  return 1;
+}
+
 MVStatus
 SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo)
 {
   if (w == nullptr || path == nullptr || *path == 0) return MV_ERR_PARAM;
+  if (refusedOverPlaceholdersFile(w, path)) return MV_ERR_CANCELED; /* told: no other report */
   SaveReportUnfinished(path);
   PlatReplace r;
   MVStatus st = plat_replace_begin(path, -1, &r);
@@ -204,7 +221,6 @@ awaitDocuments(Wenjian *doc, Wenjian *data)
 
 /* ---- Choosing where to save ------------------------------------------- */
 
-#define FILE_NAME_BYTES 512 /* the chooser's names, as the callers' buffers */
 #define SAVE_FORMATS_MAX 16 /* file types of the Save As dialog; the export list has 8 */
 
 static MVSaveDialogs saveDialogs;
@@ -220,7 +236,7 @@ SaveFirstUnplugged(void)
 }
 
 MVStatus
-MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
+MirvakFileSaveChangesDialog(char *fileName, size_t fileNameSize, MirvakFileFormat *ff)
 {
   const MirvakFileFormat *formats = FFListForExport();
   PlatFileFilter filters[SAVE_FORMATS_MAX];
@@ -230,16 +246,20 @@ MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff)
     filters[n].pattern = "*.*";
     if (ff != nullptr && formats[n] == *ff) fi = n;
   }
-  char buf[FILE_NAME_BYTES];
+  char buf[MV_FILE_PATH_MAX];
   MVBool isUntitled = fileName[0] == 0 || IsUntitledName(fileName);
   snprintf(buf, sizeof buf, "%s", isUntitled ? UntitledName() : fileName);
   MVStatus st = saveDialogs.chooseWhere(filters, n, &fi, nullptr, buf, sizeof buf);
+  if (st == MV_ERR_BUF_TOO_SMALL || (st == MV_OK && strlen(buf) >= fileNameSize)) {
+    HookAck("The chosen name is longer than Linux allows a file's path to be.", nullptr);
+    return MV_NOT_OK;
+  }
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(fileName, buf);
   if (ff != nullptr && n > 0) *ff = formats[fi];
   /* the name Untitled stays as chosen, so that the save refuses it rather
   ** than writing "Untitled.mirvak" */
-  if (ff != nullptr && !IsUntitledName(fileName)) AddMirvakExtensionIfAppropriate(fileName, FILE_NAME_BYTES, *ff);
+  if (ff != nullptr && !IsUntitledName(fileName)) AddMirvakExtensionIfAppropriate(fileName, fileNameSize, *ff);
   return MV_OK;
 }
 
@@ -247,11 +267,16 @@ MVStatus
 GenericFileSaveChangesDialog(GenericFileSaveInfo *gfsi)
 {
   if (gfsi == nullptr || gfsi->fullPath == nullptr) return MV_ERR_PARAM;
-  char buf[FILE_NAME_BYTES];
+  char buf[GENERIC_SAVE_PATH_MAX];
   if (snprintf(buf, sizeof buf, "%s", gfsi->fullPath) >= (int)sizeof buf) buf[0] = 0; /* never a cut name */
   int n = gfsi->mswinFilter ? gfsi->mswinFilterCount : 0, fi = 0;
   const PlatFileFilter *filters = n > 0 ? gfsi->mswinFilter : nullptr;
   MVStatus st = saveDialogs.chooseWhere(filters, n, &fi, gfsi->mswinDefExt, buf, sizeof buf);
+  if (st == MV_ERR_BUF_TOO_SMALL) {
+    char why[100];
+    snprintf(why, sizeof why, "The chosen name is longer than %d bytes: it was not saved.", GENERIC_SAVE_PATH_MAX - 1);
+    HookAck(why, nullptr);
+  }
   if (st != MV_OK || buf[0] == 0) return MV_NOT_OK;
   strcpy(gfsi->fullPath, buf);
   return MV_OK;
@@ -276,11 +301,11 @@ awaitedAreThere(Wenjian *doc, Wenjian *data)
 static MVStatus
 askForName(Wenjian *w, char *name, size_t nameSize, MirvakFileFormat *ff)
 {
-  char chosen[512]; /* the Save dialog's name buffer */
+  char chosen[MV_FILE_PATH_MAX]; /* the Save dialog's name buffer */
   if (snprintf(chosen, sizeof chosen, "%s", name) >= (int)sizeof chosen) chosen[0] = 0;
   void *file = UUThing(WjUse(w));
   awaitDocuments(w, nullptr);
-  MVStatus asked = MirvakFileSaveChangesDialog(chosen, ff);
+  MVStatus asked = MirvakFileSaveChangesDialog(chosen, sizeof chosen, ff);
   if (!awaitedAreThere(w, nullptr)) return MV_NOT_OK;
   if (!IsFileWindow(w) || UUThing(WjUse(w)) != file) {
     SorryGenericWarning(closedWhileAsked);
@@ -303,6 +328,9 @@ ackFailure(MVStatus st, const char *path)
   if (st == MV_ERR_MEM_FULL) snprintf(msg, sizeof msg, "Not enough memory! %s", couldntSave);
   else if (st == MV_ERR_NAME) snprintf(msg, sizeof msg, "Couldn't make backup. %s [%s]", couldntSave, path);
   else if (st == MV_ERR_CREATE || st == MV_ERR_OPEN) snprintf(msg, sizeof msg, "File creation error");
+  else if (st == MV_ERR_BUF_TOO_SMALL) /* the temporary copy beside a file whose path is near the limit */
+    snprintf(msg, sizeof msg, "The path is too long for a copy beside the file (Linux takes paths of at most %d "
+             "bytes). %s", MV_FILE_PATH_MAX - 1, couldntSave);
   else snprintf(msg, sizeof msg, "Write error (%s)! %s", MVStatusMessage(st), couldntSave);
   HookAck(msg, path);
 }
@@ -362,6 +390,7 @@ MirvakFileSaveChanges(Wenjian *w, MVBool saveAs)
       saveAs = 1; /* the user chooses again */
       continue;
     }
+    if (refusedOverPlaceholdersFile(w, name)) return MV_NOT_OK;
     if (strcmp(name, fi->fullPath) == 0 && FileChangedOnDisk(fi)) {
       /* another program wrote the file since it was read or saved here */
       char line1[MV_FILE_PATH_MAX + 80];
@@ -453,9 +482,9 @@ GenericFileSaveChanges(GenericFileSaveInfo *info)
   if (info->justGetName) return MV_OK;
   /* The extension is settled first, so the existence check and the backup
   ** concern the file that will really be replaced. */
-  char chosen[MV_FILE_PATH_MAX];
+  char chosen[GENERIC_SAVE_PATH_MAX];
   snprintf(chosen, sizeof chosen, "%s", path);
-  if (settleExtension(path, MV_FILE_PATH_MAX, info->requiredExtension) != MV_OK) {
+  if (settleExtension(path, GENERIC_SAVE_PATH_MAX, info->requiredExtension) != MV_OK) {
     HookAck("Name error. Couldn't Save.", path);
     return MV_NOT_OK;
   }

@@ -19,20 +19,24 @@ MVStatus MirvakFileSaveChanges(Wenjian *w, MVBool saveAs);
 ** is set. The name always holds the old file or the whole new one. Unsavable
 ** characters are counted in booboo (may be null). A document of 1 MB or
 ** more is saved as a long job with Stop: MV_ERR_CANCELED after a Stop, the
-** old file then as it was and no temporary left. */
+** old file then as it was and no temporary left. MV_ERR_CANCELED too, after
+** a box saying why, when w is a recovered placeholder and path the file it
+** stands for: nothing is written. */
 MVStatus SaveWenjianToPath(Wenjian *w, const char *path, MirvakFileFormat ff, MVBool backup, FFBooBoo *booboo);
 /* Writes n bytes of data to r's temporary in steps of 256 KB, looking at the
 ** job's Stop between two (pei may be null: no job): MV_ERR_CANCELED when
 ** stopped, else the write's status; *written (may be null) follows the
 ** bytes written. The caller then commits or aborts r. */
 MVStatus SaveWriteInSteps(PlatReplace *r, const void *data, size_t n, ProgressEventInfo *pei, size_t *written);
+/* Bytes of the path buffer a generic saver hands over, terminator included. */
+#define GENERIC_SAVE_PATH_MAX 512
 /* What GenericFileSaveChanges saves, filled by the caller. */
 typedef struct GenericFileSaveInfo {
   MVBool saveAs;                 /* ask for a name even when one is known */
   Wenjian *w;                    /* the window told of the save; gets the new title */
   Wenjian *dataW;                /* the document written */
   MirvakFileFormat ff;           /* the format written */
-  char *fullPath;                /* the caller's 512-byte path, updated with the name chosen */
+  char *fullPath;                /* the caller's path of GENERIC_SAVE_PATH_MAX bytes, updated with the name chosen */
   const char *requiredExtension; /* with its dot, or null */
   MVBool justGetName;            /* only choose the name */
   MVBool inhibitSavingMessage;   /* no saving dialog */
@@ -50,13 +54,13 @@ MVStatus GenericFileSaveChanges(GenericFileSaveInfo *info);
 ** or the user says so when asked). */
 MVBool ReplacingAddedNameIsAllowed(Vindo *v, const char *path);
 
-/* Save As for a document: fileName (512 bytes) in and out, the untitled
-** name offered when it has none; the export formats are offered as file
-** types, *ff (may be null) preselected and then the one chosen, and
+/* Save As for a document: fileName (fileNameSize bytes) in and out, the
+** untitled name offered when it has none; the export formats are offered as
+** file types, *ff (may be null) preselected and then the one chosen, and
 ** ".mirvak" added where AddMirvakExtensionIfAppropriate adds it. MV_OK only
-** with a non-empty name. */
-MVStatus MirvakFileSaveChangesDialog(char *fileName, MirvakFileFormat *ff);
-/* Save As for the generic savers: gfsi->fullPath (512 bytes) is the initial
+** with a non-empty name; a name that does not fit is refused with a box. */
+MVStatus MirvakFileSaveChangesDialog(char *fileName, size_t fileNameSize, MirvakFileFormat *ff);
+/* Save As for the generic savers: gfsi->fullPath (GENERIC_SAVE_PATH_MAX bytes) is the initial
 ** name and receives the choice; the dialog offers gfsi's file types and
 ** default extension. MV_OK only with a non-empty name; MV_NOT_OK when
 ** cancelled (fullPath unchanged); MV_ERR_PARAM without a path. */
