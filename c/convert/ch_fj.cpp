@@ -7,14 +7,16 @@
 ** counterparts come from its Zidian top line ("(F" and "(S" marks, before
 ** its readings for the whole character or after each reading for that
 ** reading); one counterpart is written at once. Several are decided by the
-** longest Cidian word around the character (between words of one length,
-** the more used; a few neighbours outweigh it: the sense table's SENSE_OVER
-** rules and formOverWord), then by the neighbours (the sense table of
-** ch_sense, which the pinyin copy asks too, and contextForm's 里 and 余),
-** then by the form frequency
-** prefers, in both directions (the mark the
-** top line puts before the readings), and only then written as fix notation
-** (or, without it, by fixed defaults). A character that is the whole range
+** longest Cidian word around the character (between overlapping words of
+** one length, the leftmost, unless a longer word claims part of it, it ends
+** in the particle 的 or 地 right after the other, or the counts hardly meet
+** it and meet the other far more often; a few neighbours outweigh any word:
+** the sense table's SENSE_OVER rules and formOverWord), then by the
+** neighbours (the sense table of ch_sense, which the pinyin copy asks too,
+** and contextForm's 里 and 余), then by the form frequency prefers, in both
+** directions (the mark the top line puts before the readings) unless the
+** sense table's guess there is another form, and only then written as fix
+** notation (or, without it, by fixed defaults). A character that is the whole range
 ** always gets fix notation when it has several forms: there is no text to
 ** judge it by. Results with a single answer are cached per character for
 ** long ranges.
@@ -499,10 +501,10 @@ senseIsWord(void *ask, const ZiNum *w, size_t n)
   return !fi->noCidian && ciWords(fi, w, n, items) > 0;
 }
 
-/* Whether the longest word at w[0..n) (at most four characters) is a verb
-** by the first sense of its first entry that has a gloss. */
-static MVBool
-senseActsFirst(void *ask, const ZiNum *w, size_t n)
+/* How the longest word at w[0..n) (at most four characters) is a verb by
+** the senses of its first entry that has a gloss (SenseGlossVerbs). */
+static int
+senseVerbs(void *ask, const ZiNum *w, size_t n)
 {
   FanJianInfo *fi = (FanJianInfo *)ask;
   if (fi->noCidian) return 0;
@@ -512,7 +514,7 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
     for (size_t k = 0; k < found; k++) {
       char gloss[600];
       if (GetCiBandWithScratch(fi->scratch, items[k], &fi->dbFile, B_DF, gloss, sizeof gloss) && gloss[0])
-        return (SenseGlossVerbs(gloss) & SENSE_VERB_FIRST) != 0;
+        return SenseGlossVerbs(gloss);
     }
     if (found > 0) return 0;
   }
@@ -533,9 +535,21 @@ senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
   SenseViewFromText(&v, *fi->text, fi->at, fi->at + (size_t)std::max(len, 1));
   v.ask = fi;
   v.isWord = senseIsWord;
-  v.actsFirst = senseActsFirst;
+  v.verbsOf = senseVerbs;
   ZiNum z = SenseFormAt(SenseOf(&v, strength), 0);
   return z != 0 && (z == c || hasZin(vars, n, z)) ? z : 0;
+}
+
+/* Whether the sense table's likelier but unsure sense of c here (a guess,
+** which the quick pinyin copy takes) is another form than preferred: then
+** the form frequency prefers does not decide either, and the reader is
+** asked, so that no copy writes one sense where the pinyin copy reads the
+** other unasked (那只下蛋的母鸡: 隻 zhī is likelier, 只 more frequent). */
+static MVBool
+guessedOther(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, ZiNum preferred)
+{
+  ZiNum z = senseForm(fi, c, vars, n, SENSE_GUESS);
+  return z != 0 && z != preferred;
 }
 
 /* The full form that the characters around c decide where no word does,
@@ -850,6 +864,8 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 ** (freq): 把头 (a gangmaster, met once) does not take 头 from 头发 in
 ** 他把头发给剪了. */
 #define RARE_CLAIM 1
+#define RARE_LEFT 2    /* counts per million up to which the leftmost word gives way to a far commoner one */
+#define RARE_LEFT_BY 3 /* how many times as often the commoner one must be met */
 static MVBool
 claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen, i32 freq)
 {
@@ -872,7 +888,10 @@ claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, i
 ** 天网: not 恢复), a word ending in 的 or 地 gives way to one that ends just
 ** before it, as the particle mostly stands by itself (显著 | 地, not 著地;
 ** 前面 | 的, not 面的), then a word that a word of its own length claims
-** part of gives way (限制 | 造成: not 制造), and else the more used wins. A start whose first
+** part of gives way (限制 | 造成: not 制造), and else the leftmost wins, as
+** the text is read (皇后 | 来了, not 后来; 标签 | 名, not 签名), unless the
+** counts meet it at most RARE_LEFT times in a million words and meet a
+** later one RARE_LEFT_BY times as often (不复 | 杂 gives way to 复杂). A start whose first
 ** characters begin no word at all is passed over after one question, and no
 ** candidate longer than the longest prefix of some word is asked. */
 static ZiNum
@@ -911,14 +930,24 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
           if (starts[j] + len == starts[k] + len - 1) return true; /* another word ends just before it */
         return false;
       };
-      int bestRank = 8;
-      i32 bestFreq = -2;
+      int bestRank = 8, ranks[FJ_WINDOW];
+      i32 freqs[FJ_WINDOW];
       for (int k = 0; k < count; k++) {
-        i32 f = wordFreq(fi, items[k]);
+        i32 f = freqs[k] = wordFreq(fi, items[k]);
         int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1, f) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
         if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len, f)) rank = 1;
-        if (rank < bestRank || (rank == bestRank && f > bestFreq)) best = k, bestRank = rank, bestFreq = f;
+        ranks[k] = rank;
+        if (rank < bestRank) best = k, bestRank = rank;
       }
+      /* the leftmost of the best, unless the counts hardly meet it and meet
+      ** another of them far more often (不复 | 杂 gives way to 复杂, 能干 | 净
+      ** to 干净; 皇后 | 来 stays, 后来 though more used) */
+      int common = best;
+      for (int k = best + 1; k < count; k++)
+        if (ranks[k] == bestRank && freqs[k] > freqs[common]) common = k;
+      if (freqs[best] <= RARE_LEFT && freqs[common] > RARE_LEFT &&
+          freqs[common] >= RARE_LEFT_BY * std::max<i32>(freqs[best], 1))
+        best = common;
     }
     return answers[best];
   }
@@ -1128,7 +1157,8 @@ fanJianInner(ProgressEventInfo *pei)
         } else if (judged && (near = fi->simplify ? senseForm(fi, c, fi->zinVariants, n, SENSE_SURE)
                                                   : contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
-        } else if (preferred != 0 && judged && !standsAlone(fi)) {
+        } else if (preferred != 0 && judged && !standsAlone(fi) &&
+                   !(fi->showAmbig && !fi->simplify && guessedOther(fi, c, fi->zinVariants, n, preferred))) {
           fjWrite(fi, &out, c, preferred, &changed);
         } else if (fi->showAmbig) {
           char buf[200];
