@@ -600,6 +600,32 @@ TEST_F(Xform, AWordAroundTheCharacterDecidesItsForm)
   }
 }
 
+/* Each top line the form copy reads, by character. */
+std::map<ZiNum, int> topLineReads;
+
+MVStatus
+CountedTopLine(ZiNum zin, char *buf, size_t size)
+{
+  topLineReads[zin]++;
+  return FixtureTopLine(zin, buf, size);
+}
+
+/* A long range reads a character's top line once, though the copy asks of
+** it for its own forms and, around a character that keeps its form among
+** others (余, 餘), for the script of the text; a character without a top
+** line is not asked again either. */
+TEST_F(Xform, AFormCopyReadsEachTopLineOnce)
+{
+  FanJianSetTopLineReader(CountedTopLine);
+  topLineReads.clear();
+  std::string in;
+  for (int i = 0; i < 20; i++) in += "頭余展\n";
+  ASSERT_GT(in.size(), 100u);
+  Run(MTC_FULL_FORM, in);
+  ASSERT_EQ(topLineReads.size(), 3u);
+  for (auto &r : topLineReads) EXPECT_EQ(r.second, 1) << "U+" << std::hex << r.first;
+}
+
 /* With the resolve-variants option, a word written with an equivalent
 ** variant (高峯) or in mixed forms (頭发) is found under its standard forms;
 ** without it only the written form is looked up. */

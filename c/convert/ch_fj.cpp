@@ -141,11 +141,9 @@ markAt(const char *p, char letter)
 **     script adds its character once; a reading followed by other text
 **     before any such mark keeps the character itself. */
 static size_t
-varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
+varZiOfLine(const char *line, ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
 {
-  char line[ZILINE_SIZE];
   *preferred = 0;
-  if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
   const char want = wantJianti ? 'S' : 'F';
   v[0] = zin;
   const char *p = line;
@@ -188,6 +186,16 @@ varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
   return k;
 }
 
+/* The same from the Zidian's top line of zin; 0 when it has none. */
+static size_t
+varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
+{
+  char line[ZILINE_SIZE];
+  *preferred = 0;
+  if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
+  return varZiOfLine(line, zin, v, wantJianti, preferred);
+}
+
 size_t
 GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
 {
@@ -214,6 +222,9 @@ typedef struct FanJianInfo {
   std::unordered_map<MirvakItem, MVBool> *points; /* entryPoints' answers, by record */
   Wenjian *scratch; /* where the bands of word entries are read */
   std::unordered_map<ZiNum, signed char> *scripts; /* scriptOf's answers, by character */
+  /* with the cache: varZi's answers, by character << 1 | wantJianti: the
+  ** preferred form (or 0), then the forms; empty for no top line */
+  std::unordered_map<ZiNum, std::vector<ZiNum>> *varsOf;
   /* with the cache: the word index's answers, by the characters asked */
   XfWordMap<MVBool> *prefixes;                 /* ciPrefixExists' */
   XfWordMap<std::vector<MirvakItem>> *entries; /* ciWords' */
@@ -234,6 +245,37 @@ FanJianLastCounts(u32 *changeCount, u32 *ambigCount)
 {
   if (changeCount) *changeCount = lastChangeCount;
   if (ambigCount) *ambigCount = lastAmbigCount;
+}
+
+/* varZi's answer for zin, each character's top line read once a run and
+** its counterparts in both scripts kept: the main pass and the script of
+** the window ask of the same characters, and a top line costs more to read
+** than to keep. */
+static size_t
+fjVarZi(FanJianInfo *fi, ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
+{
+  if (fi->varsOf == nullptr || zin > 0x10FFFF) return varZi(zin, v, wantJianti, preferred);
+  auto it = fi->varsOf->find(zin << 1 | (wantJianti ? 1 : 0));
+  if (it == fi->varsOf->end()) {
+    char line[ZILINE_SIZE];
+    MVBool read = readTopLine(zin, line, sizeof line) == MV_OK;
+    for (MVBool jianti : {0, 1}) {
+      ZiNum found[FJ_MAX_VARS], pref = 0;
+      size_t n = read ? varZiOfLine(line, zin, found, jianti, &pref) : 0;
+      std::vector<ZiNum> kept;
+      if (n > 0) {
+        kept.assign(1, pref);
+        kept.insert(kept.end(), found, found + n);
+      }
+      fi->varsOf->emplace(zin << 1 | (jianti ? 1 : 0), std::move(kept));
+    }
+    it = fi->varsOf->find(zin << 1 | (wantJianti ? 1 : 0));
+  }
+  const std::vector<ZiNum> &kept = it->second;
+  *preferred = kept.empty() ? 0 : kept[0];
+  if (kept.empty()) return 0;
+  std::copy(kept.begin() + 1, kept.end(), v);
+  return kept.size() - 1;
 }
 
 static MVBool
@@ -385,11 +427,11 @@ scriptOf(FanJianInfo *fi, ZiNum x)
     auto it = fi->scripts->find(x);
     if (it != fi->scripts->end()) return it->second;
   }
-  ZiNum v[FJ_MAX_VARS];
+  ZiNum v[FJ_MAX_VARS], preferred;
   signed char r = 0;
-  size_t n = GetVarZi(x, v, 0);
+  size_t n = fjVarZi(fi, x, v, 0, &preferred);
   if (n >= 1 && !hasZin(v, n, x)) r = -1;
-  else if (GetVarZi(x, v, 1) == 1 && v[0] != x) r = 1;
+  else if (fjVarZi(fi, x, v, 1, &preferred) == 1 && v[0] != x) r = 1;
   if (fi->scripts) (*fi->scripts)[x] = r;
   return r;
 }
@@ -1128,7 +1170,7 @@ fanJianInner(ProgressEventInfo *pei)
       } else if (!fi->simplify && tz == 0x5B81) single = 0x5BE7, n = 1;
       else if (!fi->simplify && tz == 0x3749) single = 0x5B81, n = 1;
       else {
-        n = varZi(tz, fi->zinVariants, fi->simplify, &preferred);
+        n = fjVarZi(fi, tz, fi->zinVariants, fi->simplify, &preferred);
         if (fi->simplify) n = dropUnshownForms(c, fi->zinVariants, n, &preferred);
         single = n ? fi->zinVariants[0] : tz;
       }
@@ -1197,10 +1239,12 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   std::unordered_map<MirvakItem, i32> freqs;
   std::unordered_map<MirvakItem, MVBool> points;
   std::unordered_map<ZiNum, signed char> scripts;
+  std::unordered_map<ZiNum, std::vector<ZiNum>> varsOf;
   XfWordMap<MVBool> prefixes;
   XfWordMap<std::vector<MirvakItem>> entries;
   if (xf->end - xf->start > 100) {
     fi.scripts = &scripts;
+    fi.varsOf = &varsOf;
     fi.prefixes = &prefixes;
     fi.entries = &entries;
     cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);
