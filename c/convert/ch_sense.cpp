@@ -557,8 +557,8 @@ endsClause(ZiNum x)
 /* The rows are read into SenseCompiled records the first time the table is
 ** asked (thread-safe: a function-local static), so that a question decodes
 ** no UTF-8 of the table and looks only at the rows of its word: senseIndex
-** keeps the rows by their word's first character, in the table's order,
-** which is the order SenseOf tries them in. The compiled form says just
+** keeps the rows by the first character of each word they name, in the
+** table's order, which is the order SenseOf tries them in. The compiled form says just
 ** what the text says; the matchers below read it as the text reads. */
 
 /* An item of an alternative: a character, '@', '^', '$', or '[' with the
