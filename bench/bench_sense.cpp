@@ -45,7 +45,8 @@ static const char *const kPhrases[] = {
     "长得", "卷号", "粘性", "遗我", "冯虚", "行首", "十里外", "塞进", "边塞", "为人", "以人为本", "为我",
 };
 
-/* Whether the line holds a character that begins a word of the table, or 余 or 为. */
+/* Whether the line holds a character that begins a word of the table (any
+** of the writings a row names), or 余 or 为. */
 static bool
 holdsTableWord(const std::string &line)
 {
@@ -53,10 +54,12 @@ holdsTableWord(const std::string &line)
     std::u32string f = U"余为";
     size_t n = 0;
     const SenseRule *t = SenseTable(&n);
-    for (size_t k = 0; k < n; k++) {
-      const char *p = t[k].word;
-      f += (char32_t)ZiNumberAdvance(&p);
-    }
+    for (size_t k = 0; k < n; k++)
+      for (const char *p = t[k].word; *p;) {
+        f += (char32_t)ZiNumberAdvance(&p);
+        while (*p && *p != ' ') ZiNumberAdvance(&p);
+        while (*p == ' ') p++;
+      }
     return f;
   }();
   for (const char *p = line.c_str(); *p;)

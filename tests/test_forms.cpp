@@ -745,7 +745,6 @@ TEST_F(Forms, EverydayWordsTakeTheFormTheirSenseWants)
       {"居鄛人范增", "居鄛人范增"},     /* the surname */
       {"数百里外", "數百里外"},         /* the distance, over the word 里外 */
       {"这只钟很旧", "這隻鐘很舊"},     /* the measure word, as its reading zhī says */
-      {"那只下蛋的母鸡", "那隻下蛋的母雞"},
       {"那只可能是矮人", "那只可能是矮人"}, /* only */
       {"这只对子命令有效", "這只對子命令有效"},
   };
@@ -753,6 +752,8 @@ TEST_F(Forms, EverydayWordsTakeTheFormTheirSenseWants)
   /* where no neighbour decides, the reader chooses: drying and doing both end in 了 */
   for (const char *s : {"衣服干了", "毛巾已经干了"})
     EXPECT_EQ(FixAlternatives(Full(s)), std::vector<std::set<std::string>>{Chars("幹乾干")}) << s << " gave " << Full(s);
+  /* nor a measure word before what describes its noun, which may be a verb (这只证明你的) */
+  EXPECT_EQ(FixAlternatives(Full("那只下蛋的母鸡")), std::vector<std::set<std::string>>{Chars("只祇隻")});
 }
 
 /* The 3,000 most used characters of the prepared data folder against

@@ -600,6 +600,32 @@ TEST_F(Xform, AWordAroundTheCharacterDecidesItsForm)
   }
 }
 
+/* Each top line the form copy reads, by character. */
+std::map<ZiNum, int> topLineReads;
+
+MVStatus
+CountedTopLine(ZiNum zin, char *buf, size_t size)
+{
+  topLineReads[zin]++;
+  return FixtureTopLine(zin, buf, size);
+}
+
+/* A long range reads a character's top line once, though the copy asks of
+** it for its own forms and, around a character that keeps its form among
+** others (余, 餘), for the script of the text; a character without a top
+** line is not asked again either. */
+TEST_F(Xform, AFormCopyReadsEachTopLineOnce)
+{
+  FanJianSetTopLineReader(CountedTopLine);
+  topLineReads.clear();
+  std::string in;
+  for (int i = 0; i < 20; i++) in += "頭余展\n";
+  ASSERT_GT(in.size(), 100u);
+  Run(MTC_FULL_FORM, in);
+  ASSERT_EQ(topLineReads.size(), 3u);
+  for (auto &r : topLineReads) EXPECT_EQ(r.second, 1) << "U+" << std::hex << r.first;
+}
+
 /* With the resolve-variants option, a word written with an equivalent
 ** variant (高峯) or in mixed forms (頭发) is found under its standard forms;
 ** without it only the written form is looked up. */
@@ -1137,6 +1163,9 @@ TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
       {"那只下蛋的母鸡", "nàzhīxiàdàndemǔjī"},
       {"那只可能是矮人", "nàzhǐkěnéngshìǎirén"},
       {"学干禄", "xuégānlù"},                  /* to seek */
+      {"我的大夫说我没事。", "wǒdedàifushuōwǒméishì。"}, /* my doctor: 的 alone names no rank */
+      {"把瓶口塞上。", "bǎpíngkǒusāishàng。"},         /* stuffed after 把, not the frontier 塞上 */
+      {"好大一只！", "hǎodàyīzhī！"},                  /* a measure word ending its phrase */
   };
   for (auto &c : cases)
     EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
@@ -1185,40 +1214,89 @@ ReadingsOfHanzi(const std::string &stacks)
   return out;
 }
 
+/* What a full-form copy wrote for each hanzi of its source, in order: the
+** character, or, where it asks, the alternatives of its fix notation
+** separated by "|". */
+static std::vector<std::string>
+FormsOfHanzi(const std::string &full)
+{
+  std::vector<std::string> out;
+  const std::string open = "\xE3\x80\x90\xE2\x97\x8E" "Fix:", bull = "\xE2\x97\x8E", close = "\xE3\x80\x91";
+  for (size_t i = 0; i < full.size();) {
+    if (full.compare(i, open.size(), open) == 0) {
+      size_t end = full.find(close, i);
+      if (end == std::string::npos) break;
+      std::string alts;
+      for (size_t a = full.find(bull, i + open.size()); a != std::string::npos && a < end; a = full.find(bull, a + 1)) {
+        size_t b = std::min(full.find(";" + bull, a + 1), end);
+        alts += (alts.empty() ? "" : "|") + full.substr(a + bull.size(), b - a - bull.size());
+      }
+      out.push_back(alts);
+      i = end + close.size();
+      continue;
+    }
+    const char *p = full.c_str() + i;
+    ZiNum z = ZiNumberAdvance(&p);
+    if (ZinIsCJK(z)) out.push_back(U8(z));
+    i = (size_t)(p - full.c_str());
+  }
+  return out;
+}
+
+/* Whether the copy wrote form for hanzi at, or asked with form among the
+** alternatives when asking is allowed. */
+static bool
+WroteOrAsked(const std::vector<std::string> &forms, size_t at, const std::string &form, bool mayAsk)
+{
+  if (at >= forms.size()) return false;
+  if (forms[at] == form) return true;
+  if (!mayAsk || forms[at].find('|') == std::string::npos) return false;
+  return ("|" + forms[at] + "|").find("|" + form + "|") != std::string::npos;
+}
+
+/* A sentence, and the sense a character of it has. */
+struct SenseCase {
+  const char *text;
+  size_t at;                  /* the character's place in text, in hanzi */
+  const char *form, *reading; /* its full form and reading; "" where not judged */
+  bool mayAsk = false;        /* the form copy may ask instead, listing form */
+};
+
 /* Where the neighbours decide a word's sense, the full-form copy and the
 ** pinyin copy take that one sense: the form of the one is the form of the
-** reading of the other. Every rule of the sense table gives each character
-** of its word one syllable and a form its character dictionary entry
-** offers. */
+** reading of the other, or the form copy asks, listing it, where the
+** evidence leaves the other sense possible (the quick pinyin copy must
+** still write one reading). Every rule of the sense table gives each
+** character of its word one syllable, and a form its character dictionary
+** entry offers unless the rule names a reading alone. */
 TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
 {
   std::string data = MvTestPreparedDataFolder();
   if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
   MvTestUseDataFolder(data);
   DictInitialize();
-  struct {
-    const char *text;
-    size_t at;                  /* the character's place in text, in hanzi */
-    const char *form, *reading; /* the sense both copies take */
-  } cases[] = {
+  SenseCase cases[] = {
       {"他干了一杯", 1, "乾", "gān"},        {"你们都干了些什么", 3, "幹", "gàn"},
       {"别这么干了", 3, "幹", "gàn"},        {"泪干了", 1, "乾", "gān"},
       {"干得好", 0, "幹", "gàn"},            {"大家干一杯", 2, "乾", "gān"},
       {"一头乱发", 3, "髮", "fà"},           {"传单不能乱发", 5, "發", "fā"},
-      {"这只钟很旧", 1, "隻", "zhī"},        {"那只下蛋的母鸡", 1, "隻", "zhī"},
+      {"这只钟很旧", 1, "隻", "zhī"},        {"那只下蛋的母鸡", 1, "隻", "zhī", true},
       {"这只是开始", 1, "只", "zhǐ"},        {"那只可能是矮人", 1, "只", "zhǐ"},
       {"另一只手", 2, "隻", "zhī"},          {"修改按键系结", 4, "繫", "jì"},
       {"垂杨系马", 2, "繫", "jì"},           {"确系", 1, "係", "xì"},
       {"喂喂猫", 0, "餵", "wèi"},            {"喂，是我。", 0, "喂", "wèi"},
       {"他把头发给剪了", 3, "髮", "fa"},
       {"天气很干。", 3, "乾", "gān"},         {"嘴唇太干了", 3, "乾", "gān"},
+      {"皇后来了", 1, "后", "hòu"},           {"我不想干了", 3, "幹", "gàn"}, /* the queen; to do */
+      {"别干了", 1, "幹", "gàn"},             {"好大一只！", 3, "隻", "zhī"},
+      {"把干的衣服收起来", 1, "乾", "gān"},   {"衣服干得很快", 2, "乾", "gān"}, /* dry */
+      {"我们系在三楼", 2, "系", "xì", true},  /* the department, or the form copy asks */
   };
   for (auto &c : cases) {
     std::string full = Run(MTC_FULL_FORM, c.text);
-    std::vector<ZiNum> fz = Zins(full);
+    std::vector<std::string> forms = FormsOfHanzi(full);
     std::vector<std::string> py = ReadingsOfHanzi(Run(MTC_PINYIN_QUICKSTACKS, c.text));
-    ASSERT_LT(c.at, fz.size()) << c.text;
-    EXPECT_EQ(U8(fz[c.at]), c.form) << c.text << " gave " << full;
+    EXPECT_TRUE(WroteOrAsked(forms, c.at, c.form, c.mayAsk)) << c.text << " gave " << full;
     ASSERT_LT(c.at, py.size()) << c.text;
     EXPECT_EQ(py[c.at], c.reading) << c.text;
   }
@@ -1226,16 +1304,227 @@ TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
   const SenseRule *table = SenseTable(&count);
   ASSERT_GT(count, 0u);
   for (size_t r = 0; r < count; r++) {
-    std::vector<ZiNum> word = Zins(table[r].word), form = Zins(table[r].form);
-    ASSERT_EQ(form.size(), word.size()) << table[r].word;
-    for (size_t k = 0; k < word.size(); k++) {
-      EXPECT_NE(SenseSpyAt(&table[r], k), 0) << table[r].word << " " << table[r].reading;
-      ZiNum v[12];
-      size_t n = GetVarZi(word[k], v, 0);
-      EXPECT_TRUE(form[k] == word[k] || std::find(v, v + n, form[k]) != v + n)
-          << table[r].word << " gives " << table[r].form;
+    std::string words = table[r].word;
+    EXPECT_TRUE(words.find(' ') == std::string::npos || !*table[r].form) << words << ": several writings give no form";
+    for (size_t at = 0; at < words.size();) { /* each writing the rule names */
+      size_t end = std::min(words.find(' ', at), words.size());
+      std::vector<ZiNum> word = Zins(words.substr(at, end - at)), form = Zins(table[r].form);
+      at = end + 1;
+      if (form.empty()) form = word; /* a reading alone */
+      ASSERT_EQ(form.size(), word.size()) << words;
+      for (size_t k = 0; k < word.size(); k++) {
+        EXPECT_NE(SenseSpyAt(&table[r], k), 0) << words << " " << table[r].reading;
+        ZiNum v[12];
+        size_t n = GetVarZi(word[k], v, 0);
+        EXPECT_TRUE(form[k] == word[k] || std::find(v, v + n, form[k]) != v + n) << words << " gives " << table[r].form;
+      }
+      EXPECT_EQ(SenseSpyAt(&table[r], word.size()), 0) << words << " " << table[r].reading;
     }
-    EXPECT_EQ(SenseSpyAt(&table[r], word.size()), 0) << table[r].word << " " << table[r].reading;
+  }
+}
+
+/* A rule of the sense table, and a way the full-form copy's word look-up
+** departs from the leftmost word, decides only where its evidence leaves no
+** other ordinary reading: ordinary sentences in which its evidence (or what
+** it once was) holds and the other sense is meant come out right, or the
+** full-form copy asks with the right form among the alternatives; the
+** quick pinyin copy, which must choose, reads them as given where a reading
+** is given. Each group tries one rule, and the sentences its rule is for. */
+TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
+{
+  std::string data = MvTestPreparedDataFolder();
+  if (data.empty()) GTEST_SKIP() << "no prepared data folder in " << MvTestBin();
+  MvTestUseDataFolder(data);
+  DictInitialize();
+  SenseCase cases[] = {
+      /* Word look-up: the leftmost word (for each start from the leftmost, longest first) */
+      {"皇后来了", 1, "后", "hòu"}, {"标签名不可重复", 1, "籤", "qiān"}, {"褒公鄂公毛发动", 5, "髮", ""},
+      /* Word look-up departure: a longer word holding the character outweighs a shorter one further left */
+      {"对表达式求值", 1, "表", ""}, {"已知的局限性", 3, "侷", ""}, {"一头发亮的长发", 2, "發", ""},
+      /* Word look-up departure: a word that a longer word of the window claims part of gives way (天网恢恢 | 复用) */
+      {"天网恢恢复用", 4, "", ""}, {"在此用尽量短的篇幅", 3, "", ""}, {"代码表示", 2, "表", ""},
+      /* Word look-up departure: a word ending in 的 or 地 gives way to one ending just before it (下面 | 的, not 面的) */
+      {"按下面的方式", 2, "面", ""}, {"请看前面的例子", 3, "面", ""}, {"如果补丁能干净地应用", 5, "乾", ""},
+      /* Word look-up departure: the leftmost word gives way where the counts meet it at most twice in a million words and the other at least three times as often */
+      {"包括不复杂的示例", 3, "複", ""}, {"而不复制文件", 2, "複", ""}, {"当当前数字", 1, "當", ""},
+      /* 干 gān 干: the lane 长干 (长干里, 长干行) */
+      {"他长干活了", 1, "", ""}, {"长干行", 1, "干", "gān"}, {"孩子长干瘦了", 3, "乾", "gān"},
+      /* 干 gān 干: a party of people (一干人等) */
+      {"他一干活就累", 2, "幹", "gàn"}, {"一干人等", 1, "干", "gān"}, {"一干就是三年", 1, "幹", "gàn"},
+      /* 干 gān 干: to reach or seek (干云霄, 干禄) */
+      {"他们去干云计算", 3, "幹", "gàn"}, {"学干禄", 1, "干", "gān"}, {"直上干云霄", 2, "干", "gān"},
+      /* 干 gān 乾: drain a cup (干杯, 干一杯, 干了这杯) */
+      {"他干了一碗", 1, "乾", "gān"}, {"大家干一杯", 2, "乾", "gān"}, {"他干这碗饭很多年了", 1, "", ""},
+      /* 干 gān 乾: dry right after 把 (把干的衣服收起来) */
+      {"把干的衣服收起来", 1, "乾", "gān"}, {"把干了的毛巾拿来", 1, "乾", "gān"}, {"把干活的人叫来", 1, "幹", "gàn"},
+      /* 干 gān 乾: drying clothes and towels (衣服干得很快) */
+      {"衣服干得很快", 2, "乾", "gān"}, {"洗衣服干了一下午", 3, "幹", ""}, {"他们穿着制服干得很卖力", 6, "", ""},
+      /* 干 gān 乾: dry at a clause's end after what dries (泪始干，) */
+      {"泪始干，", 2, "乾", "gān"}, {"墨未干。", 2, "乾", "gān"}, {"这事我已干。", 4, "", ""},
+      /* 干 gān 乾: dried, said of what was wet (泪干了, 晒干了) */
+      {"我们已干了一半", 3, "幹", "gàn"}, {"他们将干了这件事", 3, "", ""}, {"泪干了", 1, "乾", "gān"},
+      /* 干 gàn 幹: before what follows a verb or what is done (干过, 干完, 干啥, 干活, 干了啥) */
+      {"把干的衣服收起来", 1, "乾", "gān"}, {"衣服干得很快", 2, "乾", "gān"}, {"衣服一直干着", 4, "", ""}, {"衣服干起来很快", 2, "", ""}, {"衣服怎么干这么快", 4, "", ""}, {"墨迹干了些", 2, "", ""},
+      /* 干 gàn 幹: after how it is done (这么干下去, 就这么干吧, 别这么干, 你这么干) */
+      {"嘴唇怎么这么干", 6, "", ""}, {"天气这么干的话", 4, "", ""}, {"如果你这么干，", 5, "幹", "gàn"},
+      /* 干 gàn 幹: wanting or stopping, ending the clause (我不想干了, 别干了) */
+      {"我不想干了", 3, "幹", "gàn"}, {"别干了", 1, "幹", "gàn"}, {"衣服别干了再收", 3, "", ""},
+      /* 干 gàn 幹: well done heading a clause (干得好！) */
+      {"干得好", 0, "幹", "gàn"}, {"衣服干得好快", 2, "乾", "gān"}, {"干得漂亮！", 0, "幹", "gàn"},
+      /* 干 gàn 幹: doing nothing, the things done (什么都不干, 干的事情) */
+      {"他什么都不干", 5, "幹", "gàn"}, {"衣服怎么都不干", 6, "", ""}, {"劫掠者干的好事", 3, "幹", "gàn"},
+      /* 干 gàn 幹: done by a person (他干得很好) */
+      {"他干得很好", 1, "幹", "gàn"}, {"它干得很快", 1, "", ""}, {"我们干得不错", 2, "幹", "gàn"},
+      /* 干 gān 乾: dry after a degree adverb ending its clause (天气很干。) */
+      {"天气很干。", 3, "乾", "gān"}, {"嘴唇太干了", 3, "乾", "gān"}, {"这活他干得太干了", 3, "", ""},
+      /* 干 gān 乾 (guess): at a clause's end after what dries rather than who does (衣服干了。) */
+      {"衣服干了。", 2, "乾", "gān"}, {"毛巾已经干了。", 4, "乾", "gān"}, {"工作干了。", 2, "", ""},
+      /* 发 fā 發: to hand out after a modal and 乱 (不能乱发) */
+      {"传单不能乱发", 5, "發", "fā"}, {"她的头发又乱发了", 5, "", ""}, {"别乱发脾气", 2, "發", "fā"},
+      /* 发 fà 髮: loosened hair 被发 (被发左衽) */
+      {"邮件被发入垃圾箱", 3, "發", "fā"}, {"邮件已被发。", 4, "發", "fā"}, {"被发左衽", 1, "髮", "fà"},
+      /* 发 fà 髮: hair counted by the head (一头乱发) */
+      {"一头乱发", 3, "髮", "fà"}, {"他从头长发言", 4, "", ""}, {"满头白发", 3, "髮", "fà"},
+      /* 发 fà 髮: hair after what describes it, ending its clause or before 的 (白发，) */
+      {"他总是乱发，", 4, "發", "fā"}, {"这些是乱发的邮件", 4, "發", "fā"}, {"金发的姑娘", 1, "髮", "fà"},
+      /* 只 zhī 隻: the measure ending its phrase after a numeral (好大一只！) */
+      {"好大一只！", 3, "隻", "zhī"}, {"我买了三只。", 4, "隻", "zhī"}, {"乐只君子", 1, "只", "zhǐ"},
+      /* 只 zhī 隻 (guess): after a demonstrative before what describes the noun (那只下蛋的母鸡) */
+      {"这只证明你的想法", 1, "只", ""}, {"那只下蛋的母鸡", 1, "隻", "zhī"}, {"那只可爱的猫", 1, "隻", "zhī"},
+      /* 只 zhǐ 只 (guess): after digits or a demonstrative before a verb or mood (这只是) */
+      {"这只是开始", 1, "只", "zhǐ"}, {"这只跑得很快", 1, "", ""}, {"3只吃了草", 1, "", ""},
+      /* 只 zhī 隻: after a counting numeral (三只眼; by the word before it, as the copy was designed) */
+      {"另一只手", 2, "隻", "zhī"}, {"统一只用一种格式", 2, "只", "zhǐ"}, {"唯一只能做的", 2, "只", "zhǐ"},
+      /* 只 zhī 隻: after digits where no verb or mood follows (3只猫) */
+      {"版本2只支持文本", 2, "只", "zhǐ"}, {"3只猫", 0, "隻", "zhī"}, {"2只需要一个", 0, "只", "zhǐ"},
+      /* 只 zhī 隻: after a demonstrative (这只手) */
+      {"这只是开始", 1, "只", "zhǐ"}, {"那只有他知道", 1, "只", "zhǐ"}, {"这只适用于文本", 1, "只", "zhǐ"},
+      /* 只 zhī 隻: a lone shadow 只影 */
+      {"这只影响一个文件", 1, "只", "zhǐ"}, {"只影向谁去", 0, "隻", "zhī"}, {"它只影响显示", 1, "只", "zhǐ"},
+      /* 系 xì 係: to be (确系, 纯系) */
+      {"原系主任退休了", 1, "系", "xì"}, {"确系事实", 1, "係", "xì"}, {"纯系捏造", 1, "係", "xì"},
+      /* 系 jì 繫: to tie, before what is tied when that begins no word (系舟, 系颈) */
+      {"我们系足球队赢了", 2, "系", "xì"}, {"物理系结业典礼", 2, "系", "xì"}, {"系舟", 0, "繫", "jì"},
+      /* 系 xì 繫: to hang on, figuratively (系之, 系心) */
+      {"本系此次招生", 1, "系", "xì"}, {"我们系累死了", 2, "系", "xì"}, {"我们系心理咨询室", 2, "系", "xì"},
+      /* 系 xì 繫: depends on (此事不系于职司) */
+      {"物理系于1952年成立", 2, "系", "xì"}, {"本系于今年成立", 1, "系", "xì"}, {"此事不系于职司", 3, "繫", "xì"},
+      /* 系 jì 繫: after who ties it (难系, 谁系) */
+      {"热门系有哪些", 2, "系", "xì"}, {"谁系的鞋带", 1, "繫", "jì"}, {"紧系腰带", 1, "繫", "jì"},
+      /* 系 jì 繫: tied at a place, a horse tied, a swing (垂杨系马) */
+      {"我们系在三楼", 2, "系", "xì"}, {"数学系马老师", 2, "系", "xì"}, {"本系在哪里", 1, "系", "xì"},
+      /* 系 jì 繫: the door's mooring (门系钓鱼船) */
+      {"热门系", 2, "系", "xì"}, {"部门系统", 2, "", ""}, {"门系钓鱼船", 1, "繫", "jì"},
+      /* 系 xì 繫: what binds (所系, 维系) */
+      {"研究所系统", 2, "", ""}, {"心之所系", 3, "繫", "xì"}, {"维系关系", 1, "繫", "xì"},
+      /* 系 xì 系: a department after its field (政治系) */
+      {"把那匹马系在树上", 4, "繫", "jì"}, {"把鞋带系好", 3, "繫", "jì"}, {"将缰绳系于柱", 3, "繫", ""},
+      /* 系 xì 系: a department before its staff (系主任) */
+      {"系主任", 0, "系", "xì"}, {"系里开会", 0, "系", "xì"}, {"系友会", 0, "系", "xì"},
+      /* 大夫 dàfū: a rank after 为 之 a rank or an office, or a state's 的 (王以他为大夫) */
+      {"我的大夫说我没事", 2, "", "dài"}, {"她想成为大夫", 4, "", "dài"}, {"晚上大夫来了", 2, "", "dài"},
+      /* 大夫 dàfū: before what ranks beside it at court (大夫之后) */
+      {"大夫出诊去了", 0, "", "dài"}, {"大夫种的花", 0, "", "dài"}, {"子曰：以吾从大夫之后", 5, "", "dà"},
+      /* 大夫 dàfū: a line of classical prose */
+      {"他几乎每天去看大夫", 7, "", "dài"}, {"侯大夫来了", 1, "", "dài"}, {"他心不在焉地去看大夫", 8, "", "dài"},
+      /* 塞 sāi: to stuff, before 进满住入给到了着在回 (塞进) */
+      {"塞进去", 0, "", "sāi"}, {"把钱塞给他", 2, "", "sāi"}, {"塞在包里", 0, "", "sāi"},
+      /* 塞 sài: a frontier after a direction or a border (北塞, 出塞) */
+      {"把东西塞包里", 3, "", "sāi"}, {"出塞", 1, "", "sài"}, {"把酒出塞", 3, "", "sài"},
+      /* 塞 sài: a frontier before where it bounds (塞之内, 塞外, 塞鸿) */
+      {"把瓶口塞上", 3, "", "sāi"}, {"往嘴里塞草", 3, "", "sāi"}, {"把钱塞外套里", 2, "", "sāi"},
+      /* 塞 sāi (guess): after a lone 把 被 往 给 within four hanzi, or before a word of its own in prose */
+      {"往嘴里塞", 3, "", "sāi"}, {"塞鼻子", 0, "", "sāi"}, {"不与秦塞通人烟。", 3, "", "sài"},
+      /* 地 dì after a proper noun, a de, 在, a lone 了两块这, or first; else de */
+      {"在地上", 1, "", "dì"}, {"高兴地说", 2, "", "de"}, {"这地方", 1, "", ""},
+      /* 地 dì (guess): after a lone character other than a manner or an adverb's suffix 式 性 化 生 然 (满地) */
+      {"满地", 1, "", "dì"}, {"显式地删除", 2, "", "de"}, {"以图形化地显示", 4, "", "de"},
+      /* 得 dé/děi/de by the word before */
+      {"你得走", 1, "", "děi"}, {"跑得快", 1, "", "de"}, {"他得了奖", 1, "", ""},
+      /* 个 gè after a lone counting number, 打 or digits; else ge */
+      {"一个人", 1, "", "gè"}, {"三个", 1, "", "gè"}, {"这个", 1, "", ""},
+      /* 为 wéi (guess): after a change or naming, after a verb, in 以…为, before 所, where no verb follows */
+      {"为人民服务", 0, "", "wèi"}, {"为我一挥手", 0, "", "wèi"}, {"设置为空", 2, "", "wéi"},
+      /* 长 cháng (guess) alone and after degree; zhǎng (guess) before 得出满成 */
+      {"路长得看不到头", 1, "", ""}, {"头发长得快", 2, "", "zhǎng"}, {"路很长", 2, "", "cháng"},
+      /* 还 huán (guess) before 钱书债给 */
+      {"他还钱了", 1, "", "huán"}, {"把书还给我", 2, "", "huán"}, {"她还给自己买了一件衣服", 1, "", "hái"},
+      /* 托 tuō 托: beside a syllable of a foreign name (斯托曼, 科托) */
+      {"老马托人带信", 2, "託", ""}, {"托马斯", 0, "托", "tuō"}, {"乔克托语", 2, "托", "tuō"},
+      /* 斗 dǒu 斗: a dipper of wine (斗酒十千) */
+      {"两人斗酒", 2, "鬥", ""}, {"斗酒十千", 0, "斗", "dǒu"}, {"他们又斗酒", 3, "鬥", ""},
+      /* 斗 dǒu 斗: the measure after a numeral */
+      {"他们一斗就是三天", 3, "鬥", ""}, {"一斗米", 1, "斗", "dǒu"}, {"三斗", 1, "斗", "dǒu"},
+      /* 欲 yù 慾: desire after 无寡绝少 */
+      {"他无欲去", 2, "欲", "yù"}, {"无欲言", 1, "欲", "yù"}, {"不必绝欲以灰心", 3, "慾", "yù"},
+      /* 征 zhēng 征: the traveller of verse 征人, over the word */
+      {"急征人手", 1, "徵", ""}, {"公开征人。", 2, "徵", ""}, {"一夜征人尽望乡", 2, "征", ""},
+      /* 姜 jiāng 薑: ginger after 生嫩干鲜葱蒜切 */
+      {"一切姜家的事", 2, "姜", ""}, {"切姜丝", 1, "薑", ""}, {"生姜", 1, "薑", ""},
+      /* 冲 chōng 沖: rinse before water, bath, tea, milk */
+      {"洪水冲毁了桥", 2, "衝", ""}, {"冲茶", 0, "沖", ""}, {"冲奶粉", 0, "沖", ""},
+      /* 范 fàn 範: a model (以此为范, 就范) */
+      {"以此为范", 3, "範", ""}, {"他终于就范", 4, "範", ""}, {"范先生", 0, "范", ""},
+      /* 云 yún 云: to say after the words that bring a quotation (诗云, 自云) */
+      {"自云良家女", 1, "云", ""}, {"天子云集", 2, "雲", ""}, {"诗云", 1, "云", ""},
+      /* 喂 wèi 喂 (hello) where it stands as a call; 餵 (feed) said twice before what is fed */
+      {"喂，你喂猫了吗", 2, "餵", "wèi"}, {"喂喂，小猫", 1, "喂", "wèi"}, {"喂喂猫", 0, "餵", "wèi"},
+      /* 后 hòu 后: the sovereign before 辛 皇 帝 */
+      {"然后皇上来了", 1, "後", "hòu"}, {"最后皇帝退位", 1, "後", "hòu"}, {"以后帝国衰落", 1, "後", "hòu"},
+      /* 吁 xū 吁: a sigh beside an exclamation or standing as a clause */
+      {"大家呼吁和平", 3, "籲", "yù"}, {"他们吁请政府", 2, "籲", "yù"}, {"长吁一声", 1, "吁", "xū"},
+      /* 面 miàn 麵: noodles after what eats, cooks or holds them */
+      {"他吃面前的菜", 2, "面", "miàn"}, {"一碗面", 2, "麵", "miàn"}, {"泡面", 1, "麵", "miàn"},
+      /* 松 sōng 鬆: loose after degree, negation, 得, doubled, before 了 些 点 */
+      {"那些松树", 2, "松", "sōng"}, {"很松", 1, "鬆", "sōng"}, {"绑得松", 2, "鬆", "sōng"},
+      /* 丑 chǒu 醜: ugly after a degree adverb or 得 */
+      {"己丑年", 1, "丑", "chǒu"}, {"那丑角", 1, "丑", "chǒu"}, {"长得真丑", 3, "醜", "chǒu"},
+      /* 哄 hǒng 哄 (coax) wherever no word claims it */
+      {"大家起哄", 3, "鬨", "hòng"}, {"哄堂大笑", 0, "鬨", "hōng"}, {"他哄我", 1, "哄", "hǒng"},
+      /* 汇 huì 匯 wherever no word claims it */
+      {"词汇", 1, "彙", "huì"}, {"汇钱给我", 0, "匯", "huì"}, {"百川汇海", 2, "匯", "huì"},
+      /* 复 fù 複 before 选 */
+      {"恢复选项", 1, "復", "fù"}, {"回复选择", 1, "覆", "fù"}, {"复选框", 0, "複", "fù"},
+      /* 须 xū 須 after an adverb, over 须发 and 须知 */
+      {"他的须发皆白", 2, "鬚", "xū"}, {"你只须发送", 2, "須", "xū"}, {"必须知道", 1, "須", "xū"},
+      /* 里 lǐ 里: the distance after a number, over 里外 */
+      {"屋里外都是人", 1, "裡", "lǐ"}, {"数百里外", 2, "里", "lǐ"}, {"十里外", 1, "里", "lǐ"},
+      /* 卷 juàn/juǎn (guesses): volumes and rolls */
+      {"卷号", 0, "", "juàn"}, {"风卷残云", 1, "", "juǎn"}, {"美人卷珠帘", 2, "", "juǎn"},
+      /* 行 háng (guesses): a line after input, output, 整, 每, a number, 多 */
+      {"多行不义", 1, "", "xíng"}, {"整行动", 1, "", "xíng"}, {"每行", 1, "", "háng"},
+      /* 咳 hāi (guess) standing as a clause of its own; else ké */
+      {"他咳不出来", 1, "", "ké"}, {"咳嗽", 0, "", "ké"}, {"咳，你呀", 0, "", "hāi"},
+      /* 重 chóng (guesses): a measure after a number, before a lone 华 */
+      {"重华丽", 0, "", "zhòng"}, {"九重", 1, "", "chóng"}, {"帝重华", 1, "", "chóng"},
+      /* 倒 dǎo (guess) at a clause's end after a word, or after 欲 */
+      {"影动倒景", 2, "", "dào"}, {"拽碑倒，", 2, "", "dǎo"}, {"对此欲倒", 3, "", "dǎo"},
+      /* 乘 shèng (guess) after a lone number, unless a number or 以 follows */
+      {"二乘三", 1, "", "chéng"}, {"万乘之国", 1, "", "shèng"}, {"车千乘", 2, "", "shèng"},
+      /* 著 zhù/zhuó (guesses) after classical grammar words; zhuó in simple text before what is worn */
+      {"看著我", 1, "", "zhe"}, {"僕誠以著此書", 3, "", "zhù"}, {"不自著罗衣", 2, "", "zhuó"},
+      /* 徵 zhǐ (guess) as a note */
+      {"蜀主徵吳", 2, "", "zhēng"}, {"變徵之聲", 1, "", "zhǐ"}, {"更慚徵詔起", 2, "", "zhēng"},
+      /* 载 zǎi (guesses) where writing records, a year after a number */
+      {"所载的货物", 1, "", "zài"}, {"史载", 1, "", "zǎi"}, {"三十载", 2, "", "zǎi"},
+      /* 差 chāi, 闷 mēn, 兴 xīng (guesses) after 听, a degree, a surname */
+      {"他在家里当听差", 6, "", "chāi"}, {"屋里太闷了", 3, "", "mēn"}, {"他叫李兴", 3, "", "xīng"},
+      /* 粘 nián, 遗 wèi, 冯 píng (guesses) before what is sticky, given to, leaned on */
+      {"粘在一起", 0, "", "zhān"}, {"遗忘", 0, "", "yí"}, {"冯先生", 0, "", "féng"},
+      /* Readings standing alone (guesses): 长 cháng, 尽 jìn, 似 sì, 曲 qǔ, 弹 tán, 舍 shè, 泊 bó, 勒 lè, 罗 luó, 佛 fó, 嚼 jiáo, 龈 yín, 徵 zhēng, 哄 hǒng, 甚 shèn, 迹 jì ... */
+      {"头发长得快", 2, "", "zhǎng"}, {"尽管", 0, "", "jǐn"}, {"仿佛", 1, "", "fú"},
+  };
+  for (auto &c : cases) {
+    if (*c.form) {
+      std::string full = Run(MTC_FULL_FORM, c.text);
+      EXPECT_TRUE(WroteOrAsked(FormsOfHanzi(full), c.at, c.form, true)) << c.text << " gave " << full;
+    }
+    if (*c.reading) {
+      std::string stacks = Run(MTC_PINYIN_QUICKSTACKS, c.text);
+      std::vector<std::string> py = ReadingsOfHanzi(stacks);
+      ASSERT_LT(c.at, py.size()) << c.text << ": " << stacks;
+      EXPECT_EQ(py[c.at].compare(0, strlen(c.reading), c.reading), 0) << c.text << ": " << stacks;
+    }
   }
 }
 
@@ -1283,15 +1572,21 @@ TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
 
 /* The sense table is asked only for its own words: a word no row names has
 ** no view made around it (nothing looked at), and SenseMayDecide answers
-** for every row's word at its strength. */
+** for every row's word at its strength, each writing of a row that names
+** several ("为 為 爲") included. */
 TEST_F(Xform, OnlyTheSenseTablesWordsAreLookedAround)
 {
   size_t count = 0;
   const SenseRule *table = SenseTable(&count);
   for (size_t r = 0; r < count; r++) {
-    std::vector<ZiNum> w = Zins(table[r].word);
-    EXPECT_TRUE(SenseMayDecide(w.data(), w.size(), table[r].strength)) << table[r].word;
-    EXPECT_FALSE(SenseMayDecide(w.data(), w.size(), SENSE_OVER + 1)) << table[r].word;
+    std::string words = table[r].word;
+    for (size_t at = 0; at < words.size();) {
+      size_t end = std::min(words.find(' ', at), words.size());
+      std::vector<ZiNum> w = Zins(words.substr(at, end - at));
+      EXPECT_TRUE(SenseMayDecide(w.data(), w.size(), table[r].strength)) << table[r].word;
+      EXPECT_FALSE(SenseMayDecide(w.data(), w.size(), SENSE_OVER + 1)) << table[r].word;
+      at = end + 1;
+    }
   }
   const ZiNum zou = 0x8D70; /* 走 */
   EXPECT_FALSE(SenseMayDecide(&zou, 1, SENSE_GUESS));

@@ -7,14 +7,16 @@
 ** counterparts come from its Zidian top line ("(F" and "(S" marks, before
 ** its readings for the whole character or after each reading for that
 ** reading); one counterpart is written at once. Several are decided by the
-** longest Cidian word around the character (between words of one length,
-** the more used; a few neighbours outweigh it: the sense table's SENSE_OVER
-** rules and formOverWord), then by the neighbours (the sense table of
-** ch_sense, which the pinyin copy asks too, and contextForm's 里 and 余),
-** then by the form frequency
-** prefers, in both directions (the mark the
-** top line puts before the readings), and only then written as fix notation
-** (or, without it, by fixed defaults). A character that is the whole range
+** longest Cidian word around the character (between overlapping words of
+** one length, the leftmost, unless a longer word claims part of it, it ends
+** in the particle 的 or 地 right after the other, or the counts hardly meet
+** it and meet the other far more often; a few neighbours outweigh any word:
+** the sense table's SENSE_OVER rules and formOverWord), then by the
+** neighbours (the sense table of ch_sense, which the pinyin copy asks too,
+** and contextForm's 里 and 余), then by the form frequency prefers, in both
+** directions (the mark the top line puts before the readings) unless the
+** sense table's guess there is another form, and only then written as fix
+** notation (or, without it, by fixed defaults). A character that is the whole range
 ** always gets fix notation when it has several forms: there is no text to
 ** judge it by. Results with a single answer are cached per character for
 ** long ranges.
@@ -139,11 +141,9 @@ markAt(const char *p, char letter)
 **     script adds its character once; a reading followed by other text
 **     before any such mark keeps the character itself. */
 static size_t
-varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
+varZiOfLine(const char *line, ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
 {
-  char line[ZILINE_SIZE];
   *preferred = 0;
-  if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
   const char want = wantJianti ? 'S' : 'F';
   v[0] = zin;
   const char *p = line;
@@ -186,6 +186,16 @@ varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
   return k;
 }
 
+/* The same from the Zidian's top line of zin; 0 when it has none. */
+static size_t
+varZi(ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
+{
+  char line[ZILINE_SIZE];
+  *preferred = 0;
+  if (readTopLine(zin, line, sizeof line) != MV_OK) return 0;
+  return varZiOfLine(line, zin, v, wantJianti, preferred);
+}
+
 size_t
 GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
 {
@@ -212,6 +222,9 @@ typedef struct FanJianInfo {
   std::unordered_map<MirvakItem, MVBool> *points; /* entryPoints' answers, by record */
   Wenjian *scratch; /* where the bands of word entries are read */
   std::unordered_map<ZiNum, signed char> *scripts; /* scriptOf's answers, by character */
+  /* with the cache: varZi's answers, by character << 1 | wantJianti: the
+  ** preferred form (or 0), then the forms; empty for no top line */
+  std::unordered_map<ZiNum, std::vector<ZiNum>> *varsOf;
   /* with the cache: the word index's answers, by the characters asked */
   XfWordMap<MVBool> *prefixes;                 /* ciPrefixExists' */
   XfWordMap<std::vector<MirvakItem>> *entries; /* ciWords' */
@@ -232,6 +245,37 @@ FanJianLastCounts(u32 *changeCount, u32 *ambigCount)
 {
   if (changeCount) *changeCount = lastChangeCount;
   if (ambigCount) *ambigCount = lastAmbigCount;
+}
+
+/* varZi's answer for zin, each character's top line read once a run and
+** its counterparts in both scripts kept: the main pass and the script of
+** the window ask of the same characters, and a top line costs more to read
+** than to keep. */
+static size_t
+fjVarZi(FanJianInfo *fi, ZiNum zin, ZiNum *v, MVBool wantJianti, ZiNum *preferred)
+{
+  if (fi->varsOf == nullptr || zin > 0x10FFFF) return varZi(zin, v, wantJianti, preferred);
+  auto it = fi->varsOf->find(zin << 1 | (wantJianti ? 1 : 0));
+  if (it == fi->varsOf->end()) {
+    char line[ZILINE_SIZE];
+    MVBool read = readTopLine(zin, line, sizeof line) == MV_OK;
+    for (MVBool jianti : {0, 1}) {
+      ZiNum found[FJ_MAX_VARS], pref = 0;
+      size_t n = read ? varZiOfLine(line, zin, found, jianti, &pref) : 0;
+      std::vector<ZiNum> kept;
+      if (n > 0) {
+        kept.assign(1, pref);
+        kept.insert(kept.end(), found, found + n);
+      }
+      fi->varsOf->emplace(zin << 1 | (jianti ? 1 : 0), std::move(kept));
+    }
+    it = fi->varsOf->find(zin << 1 | (wantJianti ? 1 : 0));
+  }
+  const std::vector<ZiNum> &kept = it->second;
+  *preferred = kept.empty() ? 0 : kept[0];
+  if (kept.empty()) return 0;
+  std::copy(kept.begin() + 1, kept.end(), v);
+  return kept.size() - 1;
 }
 
 static MVBool
@@ -383,11 +427,11 @@ scriptOf(FanJianInfo *fi, ZiNum x)
     auto it = fi->scripts->find(x);
     if (it != fi->scripts->end()) return it->second;
   }
-  ZiNum v[FJ_MAX_VARS];
+  ZiNum v[FJ_MAX_VARS], preferred;
   signed char r = 0;
-  size_t n = GetVarZi(x, v, 0);
+  size_t n = fjVarZi(fi, x, v, 0, &preferred);
   if (n >= 1 && !hasZin(v, n, x)) r = -1;
-  else if (GetVarZi(x, v, 1) == 1 && v[0] != x) r = 1;
+  else if (fjVarZi(fi, x, v, 1, &preferred) == 1 && v[0] != x) r = 1;
   if (fi->scripts) (*fi->scripts)[x] = r;
   return r;
 }
@@ -499,10 +543,10 @@ senseIsWord(void *ask, const ZiNum *w, size_t n)
   return !fi->noCidian && ciWords(fi, w, n, items) > 0;
 }
 
-/* Whether the longest word at w[0..n) (at most four characters) is a verb
-** by the first sense of its first entry that has a gloss. */
-static MVBool
-senseActsFirst(void *ask, const ZiNum *w, size_t n)
+/* How the longest word at w[0..n) (at most four characters) is a verb by
+** the senses of its first entry that has a gloss (SenseGlossVerbs). */
+static int
+senseVerbs(void *ask, const ZiNum *w, size_t n)
 {
   FanJianInfo *fi = (FanJianInfo *)ask;
   if (fi->noCidian) return 0;
@@ -512,7 +556,7 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
     for (size_t k = 0; k < found; k++) {
       char gloss[600];
       if (GetCiBandWithScratch(fi->scratch, items[k], &fi->dbFile, B_DF, gloss, sizeof gloss) && gloss[0])
-        return (SenseGlossVerbs(gloss) & SENSE_VERB_FIRST) != 0;
+        return SenseGlossVerbs(gloss);
     }
     if (found > 0) return 0;
   }
@@ -533,9 +577,21 @@ senseForm(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, int strength)
   SenseViewFromText(&v, *fi->text, fi->at, fi->at + (size_t)std::max(len, 1));
   v.ask = fi;
   v.isWord = senseIsWord;
-  v.actsFirst = senseActsFirst;
+  v.verbsOf = senseVerbs;
   ZiNum z = SenseFormAt(SenseOf(&v, strength), 0);
   return z != 0 && (z == c || hasZin(vars, n, z)) ? z : 0;
+}
+
+/* Whether the sense table's likelier but unsure sense of c here (a guess,
+** which the quick pinyin copy takes) is another form than preferred: then
+** the form frequency prefers does not decide either, and the reader is
+** asked, so that no copy writes one sense where the pinyin copy reads the
+** other unasked (那只下蛋的母鸡: 隻 zhī is likelier, 只 more frequent). */
+static MVBool
+guessedOther(FanJianInfo *fi, ZiNum c, const ZiNum *vars, size_t n, ZiNum preferred)
+{
+  ZiNum z = senseForm(fi, c, vars, n, SENSE_GUESS);
+  return z != 0 && z != preferred;
 }
 
 /* The full form that the characters around c decide where no word does,
@@ -850,6 +906,8 @@ wordAnswer(FanJianInfo *fi, const ZiNum *w, int s, size_t n, MirvakItem *item)
 ** (freq): 把头 (a gangmaster, met once) does not take 头 from 头发 in
 ** 他把头发给剪了. */
 #define RARE_CLAIM 1
+#define RARE_LEFT 2    /* counts per million up to which the leftmost word gives way to a far commoner one */
+#define RARE_LEFT_BY 3 /* how many times as often the commoner one must be met */
 static MVBool
 claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, int minLen, i32 freq)
 {
@@ -872,7 +930,10 @@ claimedByWord(FanJianInfo *fi, const ZiNum *w, int lo, int hi, int s, int len, i
 ** 天网: not 恢复), a word ending in 的 or 地 gives way to one that ends just
 ** before it, as the particle mostly stands by itself (显著 | 地, not 著地;
 ** 前面 | 的, not 面的), then a word that a word of its own length claims
-** part of gives way (限制 | 造成: not 制造), and else the more used wins. A start whose first
+** part of gives way (限制 | 造成: not 制造), and else the leftmost wins, as
+** the text is read (皇后 | 来了, not 后来; 标签 | 名, not 签名), unless the
+** counts meet it at most RARE_LEFT times in a million words and meet a
+** later one RARE_LEFT_BY times as often (不复 | 杂 gives way to 复杂). A start whose first
 ** characters begin no word at all is passed over after one question, and no
 ** candidate longer than the longest prefix of some word is asked. */
 static ZiNum
@@ -911,14 +972,24 @@ phraseLookup(FanJianInfo *fi, const ZiNum *w, int lo, int hi)
           if (starts[j] + len == starts[k] + len - 1) return true; /* another word ends just before it */
         return false;
       };
-      int bestRank = 8;
-      i32 bestFreq = -2;
+      int bestRank = 8, ranks[FJ_WINDOW];
+      i32 freqs[FJ_WINDOW];
       for (int k = 0; k < count; k++) {
-        i32 f = wordFreq(fi, items[k]);
+        i32 f = freqs[k] = wordFreq(fi, items[k]);
         int rank = (claimedByWord(fi, w, lo, hi, starts[k], len, len + 1, f) ? 4 : 0) + (particleEnds(k) ? 2 : 0);
         if (rank == 0 && claimedByWord(fi, w, lo, hi, starts[k], len, len, f)) rank = 1;
-        if (rank < bestRank || (rank == bestRank && f > bestFreq)) best = k, bestRank = rank, bestFreq = f;
+        ranks[k] = rank;
+        if (rank < bestRank) best = k, bestRank = rank;
       }
+      /* the leftmost of the best, unless the counts hardly meet it and meet
+      ** another of them far more often (不复 | 杂 gives way to 复杂, 能干 | 净
+      ** to 干净; 皇后 | 来 stays, 后来 though more used) */
+      int common = best;
+      for (int k = best + 1; k < count; k++)
+        if (ranks[k] == bestRank && freqs[k] > freqs[common]) common = k;
+      if (freqs[best] <= RARE_LEFT && freqs[common] > RARE_LEFT &&
+          freqs[common] >= RARE_LEFT_BY * std::max<i32>(freqs[best], 1))
+        best = common;
     }
     return answers[best];
   }
@@ -1099,7 +1170,7 @@ fanJianInner(ProgressEventInfo *pei)
       } else if (!fi->simplify && tz == 0x5B81) single = 0x5BE7, n = 1;
       else if (!fi->simplify && tz == 0x3749) single = 0x5B81, n = 1;
       else {
-        n = varZi(tz, fi->zinVariants, fi->simplify, &preferred);
+        n = fjVarZi(fi, tz, fi->zinVariants, fi->simplify, &preferred);
         if (fi->simplify) n = dropUnshownForms(c, fi->zinVariants, n, &preferred);
         single = n ? fi->zinVariants[0] : tz;
       }
@@ -1128,7 +1199,8 @@ fanJianInner(ProgressEventInfo *pei)
         } else if (judged && (near = fi->simplify ? senseForm(fi, c, fi->zinVariants, n, SENSE_SURE)
                                                   : contextForm(fi, c, fi->zinVariants, n)) != 0) {
           fjWrite(fi, &out, c, near, &changed);
-        } else if (preferred != 0 && judged && !standsAlone(fi)) {
+        } else if (preferred != 0 && judged && !standsAlone(fi) &&
+                   !(fi->showAmbig && !fi->simplify && guessedOther(fi, c, fi->zinVariants, n, preferred))) {
           fjWrite(fi, &out, c, preferred, &changed);
         } else if (fi->showAmbig) {
           char buf[200];
@@ -1167,10 +1239,12 @@ FanJian(XformOptions *xf, MVBool simplify, MVBool showAmbig, BandToken *b)
   std::unordered_map<MirvakItem, i32> freqs;
   std::unordered_map<MirvakItem, MVBool> points;
   std::unordered_map<ZiNum, signed char> scripts;
+  std::unordered_map<ZiNum, std::vector<ZiNum>> varsOf;
   XfWordMap<MVBool> prefixes;
   XfWordMap<std::vector<MirvakItem>> entries;
   if (xf->end - xf->start > 100) {
     fi.scripts = &scripts;
+    fi.varsOf = &varsOf;
     fi.prefixes = &prefixes;
     fi.entries = &entries;
     cache.assign(FJ_CACHE_LAST - FJ_CACHE_FIRST + 1, 0);

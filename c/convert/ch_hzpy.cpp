@@ -13,14 +13,16 @@
 ** otherwise the first alone is taken, the Zidian's before the Cidian's.
 ** The dictionaries list the likeliest first (a form's word entries by their
 ** readings' frequencies, 结果 jiéguǒ before jiēguǒ; a character's readings
-** most frequent first, words included). A character standing alone takes
-** its commonest reading alone (loneReading: 长 cháng, though 长大 and 校长
-** make zhǎng the more frequent); its one-character words rank its readings
-** first (loneRank: a reading only used in words or as a variant, 漂 piào of
-** 漂亮, goes last; in a line written in simple forms a reading only the
-** full form has, 著 zhe, goes after the character's own), and context
-** rules then settle lone polyphones by the word before them (一个 gè, 走得
-** de, 你得 děi) or the character after them (还钱 huán). Where one reading
+** most frequent first, words included). A lone character's one-character
+** words rank its readings first (loneRank: a reading only used in words or
+** as a variant, 漂 piào of 漂亮, goes last; in a line written in simple
+** forms a reading only the full form has, 著 zhe, goes after the
+** character's own); then the sense table (ch_sense), which the full-form
+** copy asks too, puts first the reading its neighbours give it (一个 gè,
+** 走得 de, 你得 děi, 还钱 huán, 以人为本 wéi) or that it takes standing
+** alone (长 cháng, though 长大 and 校长 make zhǎng the more frequent); the
+** copy answers the table's questions about the words around (senseHere,
+** senseQuestion), as its segmentation divided them. Where one reading
 ** a word is written, a rare two-character word whose reading its
 ** characters would not have alone gives way to them where the counts say
 ** so (readApartIsLikelier: 都会去 dōu huì, not the metropolis dūhuì).
@@ -684,93 +686,6 @@ static const char32_t grammarWords[] = U"以而所之其乃则則遂亦且";
 static const char32_t useFirstCiOnly[] = U"的这這那都誰谁吗嗎有和从吃";
 /* the markers of what is handled or where it goes: 把, 被, 往, 給 and 给 */
 static const char32_t handlingMarks[] = U"把被往给給";
-static const char32_t numerals[] = U"一二三四五六七八九十两兩";
-static const char32_t measureNumbers[] = U"一二三四五六七八九十两几幾万哪那";
-
-/* The reading the context puts first for a one-character word c, or 0 for
-** none: L is the previous word's last character (0 when forgotten), S
-** whether that word was one character, P whether it was a proper noun,
-** afterDigit whether digits come right before c. The rules name readings,
-** not places in the dictionaries' lists, which differ between them.
-**   地  dì after a proper noun, a de, 在, a lone 了 两 块 这, or first;
-**       otherwise the adverbial de (慢慢地)
-**   得  dé first, after a de or a lone 想 而 同; děi after 们 or a lone
-**       pronoun or 还 (你得走); otherwise the complement de (跑得快)
-**   个  gè after a lone number or 打, or after digits; otherwise the
-**       neutral ge where the dictionary has it
-**   行  the measure word háng (a line) after a lone number, 每 or digits
-**   行  háng also after a word ending in a numeral (第一行)
-**   重  the measure word chóng (a layer) after a lone number (九重)
-**   差  chāi (an errand) after a lone 听 (听差)
-**   闷  mēn (stuffy) after a lone 太, 好 or 真
-**   兴  xīng, a given name, after a lone common surname (李兴)
-**   载  zǎi (a year) after a number (三十载)
-**   卷  the measure word juàn (a volume) after a number (万卷), and the
-**       noun after a determiner or what names a storage volume (该卷,
-**       此卷, 的卷, 系统卷, 隐藏卷, 挂载卷)
-**   长  the adjective cháng after a word of degree (很长, 最长, 这么长)
-**   地  the noun dì after a lone character other than a manner
-**       (满地, 动地; not 好地, 快地)
-**   为  wéi (to become, as) after a change or a naming (改为, 设为,
-**       转化为, 视为, 称为, 当作为); otherwise the dictionary's wèi */
-static PySyl
-contextReading(ZiNum c, ZiNum L, MVBool S, MVBool P, MVBool afterDigit)
-{
-  MVBool de = S && (L == 0x7684 || L == 0x4E4B);
-  MVBool number = (S && inSet(L, measureNumbers)) || afterDigit;
-  switch (c) {
-  case 0x5730: { /* 地 */
-    static const char32_t after[] = U"了兩两塊块这這";
-    /* adjectives that stand alone before the adverbial de (很好地, 快地) */
-    static const char32_t manner[] = U"好快慢早多少紧緊稳穩细細狠猛轻輕静靜暗偷默空白渐漸";
-    MVBool di = P || de || L == 0x5728 || (S && inSet(L, after)) || L == 0 || (S && !inSet(L, manner));
-    return PySpy(di ? "di4" : "de");
-  }
-  case 0x5F97: { /* 得 */
-    static const char32_t a[] = U"想而同";
-    static const char32_t b[] = U"你他她您我还還";
-    if (L == 0 || de || (S && inSet(L, a))) return PySpy("de2");
-    if (L == 0x4EEC || L == 0x5011 || (S && inSet(L, b))) return PySpy("dei3");
-    return PySpy("de");
-  }
-  case 0x4E2A:
-  case 0x500B: /* 个 個 */ return PySpy(number || (S && L == 0x6253) ? "ge4" : "ge");
-  case 0x884C: /* 行 */ return number || inSet(L, numerals) || (S && L == 0x6BCF) ? PySpy("hang2") : 0;
-  case 0x91CD: /* 重 */ return number ? PySpy("chong2") : 0;
-  case 0x5DEE: /* 差: an errand after 听 (听差, a servant) */ return S && (L == 0x542C || L == 0x807D) ? PySpy("chai1") : 0;
-  case 0x95F7:
-  case 0x60B6: { /* 闷 悶: stuffy after a word of degree said of the air (太闷, 好闷, 真闷) */
-    static const char32_t degree[] = U"太好真";
-    return S && inSet(L, degree) ? PySpy("men1") : 0;
-  }
-  case 0x5174:
-  case 0x8208: { /* 兴 興: a given name after a lone common surname (李兴, 王兴) */
-    static const char32_t surnames[] = U"王李张張刘劉陈陳杨楊赵趙黄周吴吳徐孙孫胡朱林郭罗羅梁宋郑鄭谢謝韩韓唐冯馮";
-    return S && inSet(L, surnames) ? PySpy("xing1") : 0;
-  }
-  case 0x8F7D:
-  case 0x8F09: /* 载 載 */ return number || inSet(L, numerals) ? PySpy("zai3") : 0;
-  case 0x5377: { /* 卷 */
-    /* 载 載 藏 统 統 的 该 該 此 每 */
-    static const char32_t volume[] = U"载載藏统統的该該此每";
-    return number || inSet(L, numerals) || inSet(L, volume) ? PySpy("juan4") : 0;
-  }
-  case 0x957F:
-  case 0x9577: { /* 长 長 */
-    static const char32_t degree[] = U"很太最更较較越多挺够夠不真";
-    return (S && inSet(L, degree)) || L == 0x4E48 || L == 0x9EBC ? PySpy("chang2") : 0;
-  }
-  case 0x4E3A:
-  case 0x70BA:
-  case 0x7232: { /* 为 為 爲 */
-    /* to become, to be taken as: 改为, 设为, 分为, 转化为, 变更为, 默认为; each
-    ** other's: 互为 */
-    static const char32_t turned[] = U"化改设設分译譯转轉变變定置列视視更认認成作称稱互";
-    return inSet(L, turned) ? PySpy("wei2") : 0;
-  }
-  default: return 0;
-  }
-}
 
 /* Moves the first element whose reading is want to the front, the others
 ** keeping their order. */
@@ -808,6 +723,9 @@ typedef struct PyCopyState {
   const ZiNum *chunk = nullptr;      /* the chunk being read, chunkLen hanzi */
   size_t chunkLen = 0, at = 0;       /* and the place of the word being read in it */
   MVBool stillFor = 0; /* the 还 being read is hái before the preposition 给 (stillGivesFor) */
+  std::u32string prevWhole = {}; /* the previous word whole, while prevLast is set (prevWord leaves out a verb that took a particle) */
+  size_t aheadAt = (size_t)-1;   /* where weiAhead's answer ahead was found; -1 for none */
+  int ahead = 0;
 } PyCopyState;
 
 /* What follows a lone 为 in its clause (weiAhead). */
@@ -929,92 +847,6 @@ weiAhead(const PyCopyState *ps)
   return latinFirst ? AHEAD_VALUE : AHEAD_PLAIN;
 }
 
-/* Whether a lone 为 (為 爲) reads wéi, "to be, to act as, to become": one or
-** two words after a lone 以 (以人为本); else wèi, "for, because of", before
-** a person (为我吹, 为之, 为大家, 都有为其优化的); else wéi right after a verb
-** that took no particle (挂载为, 替换为, 化为, 委身为: V as), unless the verb
-** wills, begins or brings what is done for someone (愿意为, 继续为, 负责为,
-** 来为, 请为, 是为了, 想要为, 正在为); wèi after "only" (只为贫, 岂止为),
-** unless 所 or a value follows; wéi before a lone 所 (为人所知); at a clause's end after
-** some word (臣能为); and where the rest of its clause holds no verb (X为Y:
-** 目标为主机, 为空, 默认值为 1, 霓为衣). Before a verb it stays wèi
-** (为数组赋值, 为感君王). A verb before it is known by its first sense, one
-** after it by any. */
-static MVBool
-weiIsWei2(const PyCopyState *ps)
-{
-  if (ps->sinceYi >= 1 && ps->sinceYi <= 3) return 1;
-  int ahead = weiAhead(ps);
-  if (ahead == AHEAD_PERSON) return 0; /* 都有为其优化的: for it */
-  MVBool intent = 0;
-  if (ps->prevLast != 0 && ps->prevAdjacent && !ps->prevWord.empty()) {
-    /* 愿 愿意 願 願意 希望 想 要 肯 敢 请 請 来 來 去 继续 繼續 开始 開始 负责 負責 准备
-    ** 準備 打算 决定 決定 努力 致力 用来 用來 用于 用於 需要 必须 必須 值得 乐意 樂意 专门
-    ** 專門 在, 想要 尝试 嘗試 正在 能够 能夠, and 是, whose 为 is for what follows
-    ** (是为了, 是为控制台调入) */
-    static const std::u32string intents[] = {
-        {0x613F},         {0x613F, 0x610F}, {0x9858},         {0x9858, 0x610F}, {0x5E0C, 0x671B}, {0x60F3},
-        {0x8981},         {0x80AF},         {0x6562},         {0x8BF7},         {0x8ACB},         {0x6765},
-        {0x4F86},         {0x53BB},         {0x7EE7, 0x7EED}, {0x7E7C, 0x7E8C}, {0x5F00, 0x59CB}, {0x958B, 0x59CB},
-        {0x8D1F, 0x8D23}, {0x8CA0, 0x8CAC}, {0x51C6, 0x5907}, {0x6E96, 0x5099}, {0x6253, 0x7B97}, {0x51B3, 0x5B9A},
-        {0x6C7A, 0x5B9A}, {0x52AA, 0x529B}, {0x81F4, 0x529B}, {0x7528, 0x6765}, {0x7528, 0x4F86}, {0x7528, 0x4E8E},
-        {0x7528, 0x65BC}, {0x9700, 0x8981}, {0x5FC5, 0x987B}, {0x5FC5, 0x9808}, {0x503C, 0x5F97}, {0x4E50, 0x610F},
-        {0x6A02, 0x610F}, {0x4E13, 0x95E8}, {0x5C08, 0x9580}, {0x5728},         {0x662F},         {0x60F3, 0x8981},
-        {0x5C1D, 0x8BD5}, {0x5617, 0x8A66}, {0x6B63, 0x5728}, {0x80FD, 0x591F}, {0x80FD, 0x5920}};
-    /* only, just: 只 祇 衹 正 岂止 豈止 不止; what follows is what 为 is for or
-    ** because of (只为贫, 岂止为蛾眉), unless it does something to the subject
-    ** (只为欲字所累) or is a value (正为 0) */
-    static const std::u32string onlyFor[] = {{0x53EA},         {0x7947},         {0x8879},        {0x6B63},
-                                             {0x5C82, 0x6B62}, {0x8C48, 0x6B62}, {0x4E0D, 0x6B62}};
-    if (std::find(std::begin(onlyFor), std::end(onlyFor), ps->prevWord) != std::end(onlyFor))
-      return ahead == AHEAD_PASSIVE || ahead == AHEAD_VALUE;
-    intent = std::find(std::begin(intents), std::end(intents), ps->prevWord) != std::end(intents);
-    std::vector<ZiNum> w(ps->prevWord.begin(), ps->prevWord.end());
-    if (!intent && (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST)) return 1;
-  }
-  switch (ahead) {
-  case AHEAD_PASSIVE:
-  case AHEAD_VALUE:
-  case AHEAD_PLAIN: return 1;
-  case AHEAD_NOTHING: return ps->prevLast != 0 && !intent;
-  default: return 0;
-  }
-}
-
-/* The reading the clause puts first for a lone c (next: the character
-** after it, 0 when none follows at once), or 0:
-**   为  wéi (to be, to act as, to become) as weiIsWei2 finds it: in 以…为
-**       (以天下为己任, 以人为本: to take … as; 以为 itself is a word), after a
-**       verb, before 所, where the clause holds no verb
-**   干  gān (dry) at a clause's end (泪始干, 衣干), unless a doer, a
-**       negation or a modal comes before it (不干, 谁干, 要干: to do)
-**   地  dì at the end of a line of verse (征战地，): in prose a clause
-**       may end with an adverb of de (类似地，特别地，)
-**   干  gān also in 一干人 (the whole lot), in the place 长干 and before
-**       云 and 霄 (干云霄: to reach the sky); the poet 徐干 and the painter
-**       韩干 are Gàn
-**   塞  sāi (to stuff) up to four hanzi after a lone 把, 被, 往 or 给
-**       (被塞, 往嘴里塞), but not after 出 or 入 (把酒出塞); 塞 alone is
-**       otherwise a frontier
-**   倒  dǎo (to fall) at a clause's end (拽碑倒，) or after 欲 (欲倒)
-**   行  háng after a lone 多 (多行: several lines), but not before 不
-**       (多行不义), after 输入 and 输出 (an input line) and after a lone
-**       整 (整行: a whole line)
-**   乘  the measure word shèng (chariots) after a lone number (万乘之国,
-**       千乘), unless a number or 以 follows: multiplied by (三乘四)
-**   卷  the noun juàn (a volume) after a word that names the volume,
-**       where nothing follows or what it has or is given (档案卷, 系统卷 2,
-**       档案卷设置, 逻辑卷管理器), unless the word is wind or waves; and at
-**       a clause's end after its place in a set (上卷). A verb rolls what
-**       follows it (美人卷珠帘, 翻江卷巨澜) or stands beside another (舒卷)
-**   重  chóng before a lone 华 (重华: the name of Shun)
-**   著  in simple text, where the particle and zháo are written 着: zhuó
-**       (to wear, to put, to attach) before what is worn or put (著罗衣,
-**       著脚, 著个); zhù (to make plain, to write) at a clause's end or
-**       before a particle (而不著, 故重著以自明, 名岂文章著, 著有)
-**   载  zǎi (to record) where writing records: after a book, a history,
-**       a record (史载, 书载, 志载), after 所 with nothing or 者 after it
-**       (所载者: what is recorded), before 于 (载于史册) */
 /* The word after the one at ps->at: the longest Cidian word that begins
 ** the rest of its chunk, else the next run of hanzi past blanks and
 ** separators; empty when something else comes first. A run is read up to
@@ -1071,75 +903,6 @@ hanziAhead(const PyCopyState *ps, size_t max)
   }
   XfLooked(j - ps->textAfter);
   return w;
-}
-
-static PySyl
-clauseReading(const PyCopyState *ps, ZiNum c, ZiNum next)
-{
-  MVBool atEnd = next == 0 && ps->clauseEnds;
-  MVBool afterLone = ps->prevSingle && ps->prevLast != 0;
-  switch (c) {
-  case 0x4E3A:
-  case 0x70BA:
-  case 0x7232: /* 为 為 爲 */ return ps->text != nullptr && weiIsWei2(ps) ? PySpy("wei2") : 0;
-  case 0x5730: /* 地 */ return next == 0 && ps->verseEnds ? PySpy("di4") : 0;
-  case 0x54B3: /* 咳: the sigh hāi stands as a clause of its own (咳，你呀); else to cough */
-    return atEnd && ps->prevLast == 0 ? PySpy("hai1") : 0;
-  case 0x91CD: { /* 重 chóng before a lone 华: 重华, the name of Shun (twice splendid); not 重 | 华丽 */
-    std::vector<ZiNum> w = nextWord(ps);
-    return w.size() == 1 && (w[0] == 0x534E || w[0] == 0x83EF) ? PySpy("chong2") : 0;
-  }
-  case 0x585E: { /* 塞 (the frontier where it is a place: the sense table)
-    ** what is stuffed, a word of its own after it in prose (塞鼻子, 塞耳朵) */
-    MVBool object = !ps->verseEnds && nextWord(ps).size() >= 2;
-    return (ps->sinceBa >= 0 && ps->sinceBa <= 4) || object ? PySpy("sai1") : 0;
-  }
-  case 0x5012: /* 倒 */
-    return (atEnd && ps->prevLast != 0) || (afterLone && ps->prevLast == 0x6B32) ? PySpy("dao3") : 0;
-  case 0x884C: { /* 行 */
-    MVBool put = !ps->prevSingle && ps->prevFirst == 0x8F93 && (ps->prevLast == 0x5165 || ps->prevLast == 0x51FA);
-    MVBool whole = afterLone && ps->prevLast == 0x6574; /* 整行: a whole line */
-    return put || whole || (afterLone && ps->prevLast == 0x591A && next != 0x4E0D) ? PySpy("hang2") : 0;
-  }
-  case 0x4E58: { /* 乘 */
-    /* 一 二 三 四 五 六 七 八 九 十 两 兩 百 千 万 萬 */
-    static const char32_t counts[] = U"一二三四五六七八九十两兩百千万萬";
-    MVBool multiplied = inSet(next, counts) || next == 0x4EE5;
-    return afterLone && inSet(ps->prevLast, counts) && !multiplied ? PySpy("sheng4") : 0;
-  }
-  case 0x8457: { /* 著 */
-    /* 以 于 於 乎 也 矣 者 之 而 焉 哉 兮 有 */
-    static const char32_t particles[] = U"以于於乎也矣者之而焉哉兮有";
-    if (afterLone && inSet(ps->prevLast, grammarWords)) return PySpy("zhu4");
-    return ps->hi->script < 0 && next != 0 && !inSet(next, particles) ? PySpy("zhuo2") : 0;
-  }
-  case 0x5FB5: { /* 徵 */
-    /* the note zhǐ among the five notes or named as a note: 宫 宮 商 角 羽 变 變
-    ** before it (变徵), 音 调 調 声 聲 after it (徵音) */
-    static const char32_t notes[] = U"宫宮商角羽变變";
-    static const char32_t named[] = U"音调調声聲羽";
-    return (afterLone && inSet(ps->prevLast, notes)) || inSet(next, named) ? PySpy("zhi3") : 0;
-  }
-  case 0x5377: { /* 卷 */
-    /* a volume's place in its set: 上 下 全 首 末 前 后 後 */
-    static const char32_t places[] = U"上下全首末前后後";
-    /* what rolls things up: 风 風 浪 潮 (北风卷地, 巨浪卷走) */
-    static const char32_t rollers[] = U"风風浪潮";
-    /* what a volume has or is given: 的 设 設 管 (卷的名称, 卷设置, 卷管理) */
-    static const char32_t itsOwn[] = U"的设設管";
-    MVBool named = !ps->prevSingle && ps->prevLast != 0 && !inSet(ps->prevLast, rollers) &&
-                   (next == 0 || inSet(next, itsOwn));
-    return named || (afterLone && inSet(ps->prevLast, places) && next == 0) ? PySpy("juan4") : 0;
-  }
-  case 0x8F7D:
-  case 0x8F09: { /* 载 載 */
-    /* 书 書 史 志 传 傳 经 經 籍 册 冊 典 报 報 刊 篇 章 谱 譜 录 錄 记 記 */
-    static const char32_t writings[] = U"书書史志传傳经經籍册冊典报報刊篇章谱譜录錄记記";
-    MVBool recorded = afterLone && ps->prevLast == 0x6240 && (next == 0 || next == 0x8005);
-    return inSet(ps->prevLast, writings) || recorded || next == 0x4E8E || next == 0x65BC ? PySpy("zai3") : 0;
-  }
-  default: return 0;
-  }
 }
 
 static const char *
@@ -1336,79 +1099,114 @@ writtenReadings(PyCopyState *ps, const std::vector<CiReading> &given, MVBool *pr
   return out;
 }
 
-/* Characters whose reading standing by themselves is not the one their
-** words make most frequent. The Zidian lists a character's readings by
-** their counts in running text, words included: 长 counts 长大, 校长 and
-** 增长 under zhǎng, 尽 counts 尽管 and 尽量 under jǐn, 似 counts 似的
-** under shì. Standing alone, as in poems and in most prose, the other
-** reading is the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a
-** song, 弹 to pluck, 舍 a house, 泊 to moor, 塞 a frontier, 勒 to carve,
-** 罗 a net, 佛 the Buddha, 嚼 to chew, 龈 the gums); the context rules
-** above still put the rarer one first where the neighbours call for it
-** (长得, 塞进).
-** Characters whose lone use follows their counts (觉 jué, 分 fēn, 只 zhǐ)
-** are not listed.
-**
-** The second group are characters that Unihan's kTGHZ2013 (the 2013 table
-** of standard characters) reads one way only, in another tone than the
-** older counts put first (甚 shèn "very", not the shén of 甚么; 迹 and 绩
-** jì, 框 kuàng, 帧 zhēn): those among the 4,000 most used characters (Jun
-** Da's ranks) that ordinary text uses alone; not sounds (喔, 哒), names
-** (焘) nor 桔, which stands for 橘 jú. */
-static PySyl
-loneReading(ZiNum c)
-{
-  static const struct {
-    ZiNum c;
-    const char *py;
-  } lone[] = {
-      {0x957F, "chang2"}, {0x9577, "chang2"}, /* 长 長 */
-      {0x5C3D, "jin4"},   {0x76E1, "jin4"},   /* 尽 盡 */
-      {0x4F3C, "si4"},                        /* 似 */
-      {0x66F2, "qu3"},                        /* 曲 */
-      {0x5F39, "tan2"},   {0x5F48, "tan2"},   /* 弹 彈 */
-      {0x820D, "she4"},                       /* 舍 */
-      {0x6CCA, "bo2"},                        /* 泊 */
-      {0x585E, "sai4"},                       /* 塞 */
-      {0x52D2, "le4"},                        /* 勒 */
-      {0x7F57, "luo2"},   {0x7F85, "luo2"},   /* 罗 羅 */
-      {0x4F5B, "fo2"},                        /* 佛: fú only in 仿佛 */
-      {0x56BC, "jiao2"},                      /* 嚼: jué only in 咀嚼 */
-      {0x9F88, "yin2"},                       /* 龈 the gums: kěn is an old writing of 啃 */
-      {0x5FB5, "zheng1"},                     /* 徵 to summon, levy, show: zhǐ only as a note */
-      {0x54C4, "hong3"},                      /* 哄 to coax: hōng in 哄堂, 哄笑, 乱哄哄 */
-      {0x54B3, "ke2"},                        /* 咳 to cough: hāi a sigh standing as a clause of its own */
-      /* the 2013 table's one reading */
-      {0x751A, "shen4"},  {0x8FF9, "ji4"},    {0x7EE9, "ji4"},    /* 甚 迹 绩 */
-      {0x5353, "zhuo2"},  {0x5565, "sha2"},   {0x6846, "kuang4"}, /* 卓 啥 框 */
-      {0x6014, "zheng4"}, {0x810A, "ji3"},    {0x690E, "zhui1"},  /* 怔 脊 椎 */
-      {0x7538, "dian4"},  {0x840E, "wei3"},   {0x9A6F, "xun4"},   /* 甸 萎 驯 */
-      {0x54EE, "xiao4"},  {0x6760, "gang4"},  {0x62FD, "zhuai4"}, /* 哮 杠 拽 */
-      {0x63BA, "chan1"},  {0x808B, "lei4"},   {0x8DC4, "qiang4"}, /* 掺 肋 跄 */
-      {0x8338, "rong2"},  {0x8BD8, "jie2"},   {0x6F8E, "peng2"},  /* 茸 诘 澎 */
-      {0x8F97, "zhan3"},  {0x5E27, "zhen1"},  {0x6452, "bing4"},  /* 辗 帧 摒 */
-      {0x8C29, "man4"},   {0x5475, "he1"},                        /* 谩 呵 */
-  };
-  for (const auto &e : lone)
-    if (e.c == c) return PySpy(e.py);
-  return 0;
-}
-
 /* The sense table's questions, answered from the word dictionary. */
 static MVBool
 senseIsWord(void *ask, const ZiNum *w, size_t n)
 {
   MirvakItem items[READINGS_MAX];
-  return ciEntries((HanziToPinyinInfo *)ask, w, n, items) > 0;
+  return ciEntries(((PyCopyState *)ask)->hi, w, n, items) > 0;
 }
 
-static MVBool
-senseActsFirst(void *ask, const ZiNum *w, size_t n)
+static int
+senseVerbs(void *ask, const ZiNum *w, size_t n)
 {
-  HanziToPinyinInfo *hi = (HanziToPinyinInfo *)ask;
+  HanziToPinyinInfo *hi = ((PyCopyState *)ask)->hi;
   for (size_t len = std::min<size_t>(n, WORD_MAX); len >= 1; len--) {
     MirvakItem items[READINGS_MAX];
-    if (ciEntries(hi, w, len, items) > 0) return (verbSenses(hi, w, len) & VERB_FIRST) != 0;
+    if (ciEntries(hi, w, len, items) > 0) return verbSenses(hi, w, len);
+  }
+  return 0;
+}
+
+/* The previous word when it stands right before the word being read (only
+** blanks and separators between), else empty. */
+static const std::u32string &
+adjacentWord(const PyCopyState *ps)
+{
+  static const std::u32string none;
+  return ps->prevLast != 0 && ps->prevAdjacent ? ps->prevWord : none;
+}
+
+/* What wills, begins or brings what is done for someone, before a lone 为
+** (愿意为, 继续为, 负责为, 来为): 为 is then "for" what follows; and 是, whose 为
+** is for what follows too (是为了, 是为控制台调入). */
+static const char32_t *const intents[] = {
+    U"愿",   U"愿意", U"願",   U"願意", U"希望", U"想",   U"要",   U"肯",   U"敢",   U"请",   U"請",   U"来",
+    U"來",   U"去",   U"继续", U"繼續", U"开始", U"開始", U"负责", U"負責", U"准备", U"準備", U"打算", U"决定",
+    U"決定", U"努力", U"致力", U"用来", U"用來", U"用于", U"用於", U"需要", U"必须", U"必須", U"值得", U"乐意",
+    U"樂意", U"专门", U"專門", U"在",   U"是",   U"想要", U"尝试", U"嘗試", U"正在", U"能够", U"能夠"};
+/* Only, just: what follows 为 is what it is for or because of (只为贫, 岂止为
+** 蛾眉), unless it does something to the subject (只为欲字所累) or is a value
+** (正为 0). */
+static const char32_t *const onlyFor[] = {U"只", U"祇", U"衹", U"正", U"岂止", U"豈止", U"不止"};
+
+/* Whether the word w is one of the n words of list. */
+static MVBool
+wordIn(const std::u32string &w, const char32_t *const *list, size_t n)
+{
+  return !w.empty() && std::any_of(list, list + n, [&](const char32_t *x) { return w == x; });
+}
+
+/* The pinyin copy's own questions of the sense table ("#name"; ch_sense):
+**   #handled   a lone 把, 被, 往 or 给 stands at most four hanzi before, in
+**              the clause (往嘴里塞)
+**   #verse     the chunk ends a line of verse (five or seven hanzi, the
+**              next clause as long); #verseend and the word ends it
+**   #simple    the line is written in simple forms
+**   #yi        a lone 以 stands one to three hanzi before (以人为本)
+**   #person #passive #value #plain #nothing
+**              what follows a lone 为 in its clause (weiAhead)
+**   #intent    the previous word wills, begins or brings what is done for
+**              someone (愿意, 继续, 负责, 来, 是; intents)
+**   #only      it is "only" (只, 岂止; onlyFor)
+**   #verbfirst it is a verb by its first sense and took no particle
+**   #nextword  the word after, as the segmentation divides it, has two
+**              hanzi or more (塞 | 鼻子, not 塞 | 通 | 人烟)
+**   #actnext   the word after is a verb: by its first sense, or by any when
+**              it is a lone character with more hanzi after it (为人排患) */
+static MVBool
+senseQuestion(void *ask, const char *name, const SenseView *v)
+{
+  PyCopyState *ps = (PyCopyState *)ask;
+  std::string q = name;
+  if (q == "handled") return ps->sinceBa >= 0 && ps->sinceBa <= 4;
+  if (q == "verse") return ps->verseEnds;
+  if (q == "verseend") return ps->verseEnds && ps->at + v->len >= ps->chunkLen && ps->nextFirst == 0;
+  if (q == "simple") return ps->hi->script < 0;
+  if (q == "yi") return ps->sinceYi >= 1 && ps->sinceYi <= 3;
+  if (q == "person" || q == "passive" || q == "value" || q == "plain" || q == "nothing") {
+    if (ps->text == nullptr) return 0;
+    if (ps->aheadAt != ps->chunkOfs[ps->at]) {
+      ps->ahead = weiAhead(ps);
+      ps->aheadAt = ps->chunkOfs[ps->at];
+    }
+    static const struct {
+      const char *name;
+      int ahead;
+    } aheads[] = {{"person", AHEAD_PERSON}, {"passive", AHEAD_PASSIVE}, {"value", AHEAD_VALUE},
+                  {"plain", AHEAD_PLAIN},   {"nothing", AHEAD_NOTHING}};
+    for (auto &a : aheads)
+      if (q == a.name) return ps->ahead == a.ahead;
+    return 0;
+  }
+  const std::u32string &prev = adjacentWord(ps);
+  if (q == "intent") return wordIn(prev, intents, std::size(intents));
+  if (q == "only") return wordIn(prev, onlyFor, std::size(onlyFor));
+  if (q == "verbfirst") {
+    std::vector<ZiNum> w(prev.begin(), prev.end());
+    return !w.empty() && (verbSenses(ps->hi, w.data(), w.size()) & VERB_FIRST) != 0;
+  }
+  if (q == "nextword") {
+    PyCopyState after = *ps;
+    after.at = ps->at + v->len - 1;
+    return nextWord(&after).size() >= 2;
+  }
+  if (q == "actnext") {
+    PyCopyState after = *ps;
+    after.at = ps->at + v->len - 1;
+    std::vector<ZiNum> w = nextWord(&after);
+    int verb = w.size() == 1 && hanziAhead(&after, 2).size() > 1 ? VERB_SOME : VERB_FIRST;
+    return !w.empty() && (verbSenses(ps->hi, w.data(), w.size()) & verb) != 0;
   }
   return 0;
 }
@@ -1416,12 +1214,12 @@ senseActsFirst(void *ask, const ZiNum *w, size_t n)
 /* The rule of the sense table (ch_sense) that decides the word of len
 ** characters at ps->at of the chunk, of at least the given strength; null
 ** when none does. The full-form copy asks the same table, so both copies
-** take one sense of a word; its rules outrank the context rules here (the
-** readings the next character decides, 还钱 huán, are all its own), for
-** lone characters and for words of several readings alike (干一杯 gān,
-** 卿大夫 dàfū). */
+** take one sense of a word; the table holds every rule that reads a word by
+** its neighbours, for lone characters and for words of several readings
+** alike (干一杯 gān, 卿大夫 dàfū, 你得走 děi), and the reading a character
+** takes standing alone. */
 static const SenseRule *
-senseHere(const PyCopyState *ps, size_t len, int strength)
+senseHere(PyCopyState *ps, size_t len, int strength)
 {
   if (ps->text == nullptr || ps->chunk == nullptr || ps->chunkOfs == nullptr || ps->at + len > ps->chunkLen)
     return nullptr;
@@ -1431,9 +1229,17 @@ senseHere(const PyCopyState *ps, size_t len, int strength)
   v.word = ps->chunk + ps->at;
   v.len = len;
   SenseViewFromText(&v, *ps->text, ps->chunkOfs[ps->at], ps->chunkOfs[ps->at + len]);
-  v.ask = ps->hi;
+  v.ask = ps;
   v.isWord = senseIsWord;
-  v.actsFirst = senseActsFirst;
+  v.verbsOf = senseVerbs;
+  v.prevKnown = 1;
+  if (ps->prevLast != 0 && !ps->prevWhole.empty()) {
+    v.prev = reinterpret_cast<const ZiNum *>(ps->prevWhole.data());
+    v.prevLen = ps->prevWhole.size();
+  }
+  v.prevProper = ps->prevProper;
+  v.afterDigit = ps->afterDigit;
+  v.question = senseQuestion;
   return SenseOf(&v, strength);
 }
 
@@ -1455,7 +1261,7 @@ senseWordReading(const SenseRule *r, size_t len)
 /* The Zidian readings of the lone character c, the one its use alone and
 ** its neighbours give first; empty when the Zidian has none. */
 static std::vector<PySyl>
-orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
+orderedZiSpys(PyCopyState *ps, ZiNum c)
 {
   HanziToPinyinInfo *hi = ps->hi;
   /* the ranked readings of c in the line's script, made once */
@@ -1475,17 +1281,14 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
   }
   std::vector<PySyl> v = it->second;
   if (v.empty()) return v;
-  /* the sense the table gives the character here outranks the other rules,
-  ** but for 还 hái before the preposition 给 (stillGivesFor) */
-  PySyl lone = loneReading(c), context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-        clause = clauseReading(ps, c, next);
+  /* the reading the sense table gives the character here, but for 还 hái
+  ** before the preposition 给 (stillGivesFor) */
   PySyl before = c == (ps->chunk && ps->at < ps->chunkLen ? ps->chunk[ps->at] : 0)
                      ? SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0) : 0;
   if (ps->stillFor && (c == 0x8FD8 || c == 0x9084)) before = PySpy("hai2");
-  moveReadingToFront(v, lone, [](PySyl x) { return x; });
-  moveReadingToFront(v, context, [](PySyl x) { return x; });
-  moveReadingToFront(v, clause, [](PySyl x) { return x; });
-  if (before != 0 && std::none_of(v.begin(), v.end(), [&](PySyl x) { return sameReading(x, before); }))
+  /* a reading the Zidian lacks comes in, unless it only differs in its tone
+  ** from one the Zidian gives (个 ge beside gè: the Zidian's tone stays) */
+  if (before != 0 && std::none_of(v.begin(), v.end(), [&](PySyl x) { return SpySetTone(x, 0) == SpySetTone(before, 0); }))
     v.insert(v.begin(), before);
   moveReadingToFront(v, before, [](PySyl x) { return x; });
   return v;
@@ -1494,9 +1297,9 @@ orderedZiSpys(PyCopyState *ps, ZiNum c, ZiNum next)
 /* The Zidian readings of the lone character c as written, the one the
 ** context gives first; all of them or the first alone. */
 static std::vector<std::string>
-ziReadings(PyCopyState *ps, ZiNum c, MVBool all, ZiNum next)
+ziReadings(PyCopyState *ps, ZiNum c, MVBool all)
 {
-  std::vector<PySyl> v = orderedZiSpys(ps, c, next);
+  std::vector<PySyl> v = orderedZiSpys(ps, c);
   std::vector<std::string> r;
   if (v.empty()) return r;
   if (!all || inSet(c, useFirstCiOnly)) v.resize(1);
@@ -1641,7 +1444,7 @@ readLoadingWordZai(const ZiNum *z, std::vector<CiReading> &cr)
 ** 服务端 | 的 "the server's", while 行长 and 难为, whose characters are
 ** rarer, keep their reading. */
 static MVBool
-readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count, ZiNum next)
+readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count)
 {
   HanziToPinyinInfo *hi = ps->hi;
   u32 fw = 0, f0 = 0, f1 = 0;
@@ -1654,14 +1457,16 @@ readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, si
   std::vector<XfSyl> word = XfSyllablesOf(cr[0].py);
   if (word.size() != 2) return 0;
   /* the lone readings, the second after the first as a lone word */
-  std::vector<PySyl> a0 = orderedZiSpys(ps, z[0], z[1]);
+  std::vector<PySyl> a0 = orderedZiSpys(ps, z[0]);
   PyCopyState second = *ps;
   second.prevLast = z[0];
   second.prevSingle = 1;
   second.prevProper = 0;
   second.afterDigit = 0;
+  second.prevWhole = second.prevWord = std::u32string(1, z[0]);
+  second.prevAdjacent = 1;
   second.at = ps->at + 1;
-  std::vector<PySyl> a1 = orderedZiSpys(&second, z[1], next);
+  std::vector<PySyl> a1 = orderedZiSpys(&second, z[1]);
   if (a0.empty() || a1.empty()) return 0;
   if (sameReading(word[0].spy, a0[0]) && sameReading(word[1].spy, a1[0])) return 0; /* read alike either way */
   static const char32_t negations[] = U"不没沒未";
@@ -1669,13 +1474,6 @@ readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, si
   if (z[1] == 0x4E86 && sameReading(word[1].spy, PySpy("liao3")) && !inSet(z[0], negations))
     return (double)f0 > APART_RATIO * pw;
   return pw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * pw;
-}
-
-/* Whether c is 为 or a full form of it. */
-static MVBool
-isWei(ZiNum c)
-{
-  return c == 0x4E3A || c == 0x70BA || c == 0x7232;
 }
 
 /* Whether the 还给 at z[i] of the chunk is 还 hái "also, still" and the
@@ -1734,7 +1532,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
         goto done;
       }
       if (len == 1 && oneReading && c != 0x8FC7 && c != 0x51E0 && c != 0x904E) {
-        std::vector<std::string> r = ziReadings(ps, c, 0, i + 1 < n ? z[i + 1] : ps->nextFirst);
+        std::vector<std::string> r = ziReadings(ps, c, 0);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, particle, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -1748,8 +1546,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, len, items);
-        ZiNum after = i + 2 < n ? z[i + 2] : ps->nextFirst;
-        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne, after)) {
+        if (ne > 0 && len == 2 && oneReading && readApartIsLikelier(ps, z + i, items, ne)) {
           apart = 1;
           continue;
         }
@@ -1770,30 +1567,9 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
           if (len == 2) readLoadingWordZai(z + i, cr);
           if (len == 2 && z[i] == 0x5377 && z[i + 1] == 0x5B50) /* 卷子: an exam paper; the steamed roll is rarer */
             putWordReadingFirst(cr, "ju\xC3\xA0nzi");
-          if (len == 2 && isWei(z[i]) && z[i + 1] == 0x4EBA && cr.size() > 1) { /* 为人 */
-            /* one's character, to conduct oneself (其为人也, 为人很好, 他的为人。),
-            ** unless a verb follows (为人作嫁) or it ends the clause after
-            ** other than 的, 其 or 之 (今之学者为人。: for others) */
-            PyCopyState after = *ps;
-            after.at = i + 1;
-            std::vector<ZiNum> w = nextWord(&after);
-            static const char32_t whose[] = U"的其之";
-            MVBool endsForOthers = i + 2 == n && ps->clauseEnds && !(ps->prevSingle && inSet(ps->prevLast, whose));
-            /* a lone character with more after it is a verb by any of its senses
-            ** (为人排患释难: 排 "a row; ... to eliminate") */
-            int verb = w.size() == 1 && hanziAhead(&after, 2).size() > 1 ? VERB_SOME : VERB_FIRST;
-            if (w.empty() ? !endsForOthers : !(verbSenses(hi, w.data(), w.size()) & verb))
-              putWordReadingFirst(cr, "w\xC3\xA9ir\xC3\xA9n");
-          }
           if (len == 1 && cr.size() > 1) {
             rankLoneReadings(hi, c, cr, [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            ZiNum next = i + 1 < n ? z[i + 1] : ps->nextFirst;
-            PySyl lone = loneReading(c),
-                  context = contextReading(c, ps->prevLast, ps->prevSingle, ps->prevProper, ps->afterDigit),
-                  clause = clauseReading(ps, c, next), before = SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0);
-            moveReadingToFront(cr, lone, [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            moveReadingToFront(cr, context, [](const CiReading &e) { return PySpy(e.py.c_str()); });
-            moveReadingToFront(cr, clause, [](const CiReading &e) { return PySpy(e.py.c_str()); });
+            PySyl before = SenseSpyAt(senseHere(ps, 1, SENSE_GUESS), 0);
             moveReadingToFront(cr, before, [](const CiReading &e) { return PySpy(e.py.c_str()); });
           }
           if (len > 1 && cr.size() > 1) { /* a word of several senses that its neighbours decide (卿大夫) */
@@ -1826,7 +1602,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       {
         std::vector<std::string> r;
         if (hi->showReadings || c == 0x51E0 || c == 0x8FC7 || c == 0x904E)
-          r = ziReadings(ps, c, hi->showReadings, i + 1 < n ? z[i + 1] : ps->nextFirst);
+          r = ziReadings(ps, c, hi->showReadings);
         if (!r.empty()) {
           if (appendWord(ps, r, z + i, 1, 0, 0) > 1) hi->ambigCount++;
           rememberLastSyllable(ps, r[0]);
@@ -1843,7 +1619,10 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
     done:
       ps->afterDigit = 0;
       /* a verb that took a particle is done with (包含了为解析库声明的) */
-      if (ps->prevLast == z[i + len - 1]) ps->prevWord.assign(z + i, z + i + (particle ? 0 : len));
+      if (ps->prevLast == z[i + len - 1]) {
+        ps->prevWord.assign(z + i, z + i + (particle ? 0 : len));
+        ps->prevWhole.assign(z + i, z + i + len);
+      }
       ps->prevAdjacent = 1;
       if (len == 1 && c == 0x4EE5) ps->sinceYi = 0;
       else if (ps->sinceYi >= 0) ps->sinceYi += (int)len + (particle != 0);

@@ -44,20 +44,31 @@ typedef struct SenseView {
   void *ask;                 /* handed to the questions */
   /* whether the Cidian has a word w[0..n) */
   MVBool (*isWord)(void *ask, const ZiNum *w, size_t n);
-  /* whether the word that begins at w (at most n hanzi there) is a verb by its first sense */
-  MVBool (*actsFirst)(void *ask, const ZiNum *w, size_t n);
+  /* how the word that begins at w (at most n hanzi there) is a verb:
+  ** SENSE_VERB_FIRST, SENSE_VERB_SOME and SENSE_VERB_PLAIN (SenseGlossVerbs), 0 for neither */
+  int (*verbsOf)(void *ask, const ZiNum *w, size_t n);
+  /* What the pinyin copy knows of the words around, its segmentation read
+  ** (the form copy knows none of it: prevKnown 0, question null). */
+  MVBool prevKnown;    /* prev and prevLen say the word before (prev null: forgotten after punctuation) */
+  const ZiNum *prev;   /* the previous word, prevLen characters */
+  size_t prevLen;
+  MVBool prevProper;   /* it was a proper noun */
+  MVBool afterDigit;   /* digits stand right before the word */
+  /* the copy's answer to a question "#name" of the table that the module
+  ** does not answer itself; null or false for no */
+  MVBool (*question)(void *ask, const char *name, const SenseView *v);
 } SenseView;
 
 /* One rule of the sense table (ch_sense.cpp says how evidence is written). */
 typedef struct SenseRule {
-  const char *word;      /* the word or character, UTF-8 */
+  const char *word;      /* the word or character, UTF-8; with form "", several writings separated by blanks */
   const char *before;    /* what must stand before it: alternatives; "" for anything */
   const char *after;     /* what must stand after it */
   const char *notBefore; /* what must not stand before it; "" for nothing */
   const char *notAfter;  /* what must not stand after it */
   const char *line;      /* characters one of which its line must hold; "" for any line */
   const char *reading;   /* the sense's reading, one syllable a character with tone numbers: "da4 fu1" */
-  const char *form;      /* the sense's full form, UTF-8, as long as word */
+  const char *form;      /* the sense's full form, UTF-8, as long as word; "" for a reading alone */
   int strength;          /* SENSE_GUESS, SENSE_SURE or SENSE_OVER */
 } SenseRule;
 
@@ -83,9 +94,11 @@ PySyl SenseSpyAt(const SenseRule *r, size_t k);
 /* How a word is a verb by the senses of its gloss: SENSE_VERB_FIRST when
 ** its first sense is a verb, SENSE_VERB_SOME when some sense is ("to mount
 ** (a storage device)", "preparation; to prepare"); a label in parentheses
-** before a sense is passed over ("(literary) to give"). */
+** before a sense is passed over ("(literary) to give"); SENSE_VERB_PLAIN
+** when some sense without such a label is. */
 #define SENSE_VERB_FIRST 1
 #define SENSE_VERB_SOME 2
+#define SENSE_VERB_PLAIN 4 /* some sense is a verb and no label marks it */
 int SenseGlossVerbs(const std::string &gloss);
 
 /* Whether the line of text holding the byte at (within 600 bytes either
