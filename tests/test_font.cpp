@@ -757,6 +757,57 @@ TEST_F(Font, MarksStackOverTheirBase)
   EXPECT_EQ(two, byHand);
 }
 
+/* With the monospace pinyin setting, a Latin letter the description store
+** lacks comes from the pinyin face, whole within its cell: a letter wider
+** than the cell ("m") is narrowed to it rather than cut off by the next
+** cell, so "gamma" does not read "ganna". */
+TEST_F(Font, MonospaceLettersFromThePinyinFaceStayWithinTheirCells)
+{
+  PinPinyin();
+  SetMirvakFontSettingPinyin('p');
+  for (bool smooth : {true, false}) {
+    CfgOptionSmoothText(smooth ? MV_SET_TRUE : MV_SET_FALSE);
+    for (MVXYi rowhi : {30, 48, 64}) {
+      const char *word = "gamma";
+      TestSurface ts(400, rowhi);
+      TestDisco td(ts, rowhi);
+      MVXYi wid = PwidChar(td.D, 'm');
+      ASSERT_EQ(wid, PwidAscii(td.D));
+      for (int i = 0; word[i]; i++) {
+        DiscoSetXY(td.D, 10 + i * wid, 0);
+        DrawC(td.D, (ZiNum)word[i], wid);
+      }
+      auto ink = [&](const TestSurface &s, int x, int y) { return (s.At(x, y) & 0xFF) < 128; };
+      /* the stems a cell's row three fifths down its ink crosses: three for
+      ** a whole "m" (below its arches, above its serifs) */
+      auto stems = [&](int cell) {
+        int x0 = 10 + cell * wid, top = -1, bottom = -1, runs = 0;
+        for (int y = 0; y < rowhi; y++)
+          for (int x = x0; x < x0 + wid; x++)
+            if (ink(ts, x, y)) bottom = y, top = top < 0 ? y : top;
+        int y = top + (bottom - top) * 3 / 5;
+        for (int x = x0; top >= 0 && x < x0 + wid; x++) runs += ink(ts, x, y) && (x == x0 || !ink(ts, x - 1, y));
+        return runs;
+      };
+      EXPECT_EQ(stems(2), 3) << "row height " << rowhi << (smooth ? ", smooth" : "");
+      EXPECT_EQ(stems(3), 3) << "row height " << rowhi << (smooth ? ", smooth" : "");
+      /* each letter alone inks its own cell only */
+      for (ZiNum c : {(ZiNum)'g', (ZiNum)'a', (ZiNum)'m', (ZiNum)'M', (ZiNum)'W', (ZiNum)'w', (ZiNum)'H'}) {
+        TestSurface one(3 * wid, rowhi);
+        TestDisco od(one, rowhi);
+        DiscoSetXY(od.D, wid, 0);
+        DrawC(od.D, c, wid);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < rowhi; y++)
+          for (int x = 0; x < 3 * wid; x++)
+            if (one.At(x, y) != TestSurface::kWhite) (x >= wid && x < 2 * wid ? inside : outside)++;
+        EXPECT_EQ(outside, 0) << (char)c << " at row height " << rowhi;
+        EXPECT_GT(inside, 0) << (char)c << " at row height " << rowhi;
+      }
+    }
+  }
+}
+
 } /* namespace */
 
 namespace {

@@ -88,23 +88,23 @@ TEST(Mvzdl, AHookedMedianIsNotFittedAsAPlainVertical)
 
 /* Two characters with their source outlines: fitted to the median points
 ** alone, the hook of the cover's second stroke leaves its narrow outline (62%
-** inside), and the radical drawing the cover as a component puts that stroke
-** further out (48%). The fit moves the points inside, drops the straying
-** component, and keeps the stroke types. */
+** inside), and the radical drawing the cover as a component put that stroke
+** further out (48%). The fit moves the points inside (and keeps the
+** component only where its strokes stay inside too), with the stroke types
+** kept. */
 TEST(Mvzdl, FittedStrokesStayInsideTheirOutlines)
 {
   std::string outlines = MvTestFixtures() + "/zdl/outlines";
   std::string store = MvTestDir("mvzdl-outlines") + "/zdl.mirvakbin";
   MvTestRunResult r = MvTestRunTool({"mvzdl", "build", outlines, store, "--unihan", unihan()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "fitted 2, not fitted 0, with components 0\n");
+  EXPECT_EQ(r.out.rfind("fitted 2, not fitted 0, with components ", 0), 0u) << r.out;
   const struct {
     const char *chr, *classes;
   } cases[] = {{"\xE5\x86\x96", "25"}, {"\xE2\xBA\xB3", "2534"}};
   for (auto &c : cases) {
     r = MvTestRunTool({"mvzdl", "show", store, c.chr});
     EXPECT_NE(r.out.find(std::string("classes ") + c.classes + "\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("<comp "), std::string::npos) << r.out;
   }
   r = MvTestRunTool({"mvzdl", "check", store, "--pixels", "--source", outlines});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -134,6 +134,51 @@ TEST(Mvzdl, ATurnIsNotFittedAsADotAndFall)
   r = MvTestRunTool({"mvzdl", "show", store, "\xE8\xAE\xBE"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("classes 453554\n"), std::string::npos) << r.out;
+}
+
+/* Five characters whose strokes, fitted to their medians alone, left the
+** brush when drawn in the outline style (tests/fixtures/zdl/shapes/README):
+** fitted to their outlines too, no stroke strays and no enclosure stays
+** open, and each keeps the classes of its strokes (弥's third now a turn,
+** as written, where the medians alone made it a hooked vertical). */
+TEST(Mvzdl, OutlineStyleShapesStayWithTheBrush)
+{
+  std::string shapes = MvTestFixtures() + "/zdl/shapes";
+  std::string store = MvTestDir("mvzdl-shapes") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", shapes, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "check", store, "--shapes", "--source", shapes});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("characters 5, strokes 30\nstraying strokes 0 in 0 characters"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("strokes with ink outside the box 0 in 0 characters\nopen enclosures 0 in 0 characters\n"),
+            std::string::npos)
+      << r.out;
+  const struct {
+    const char *chr, *classes;
+  } cases[] = {{"\xE5\x9B\xAD", "2511351"}, {"\xE5\xBF\x92", "1254454"}, {"\xE5\xBC\xA5", "51534234"},
+               {"\xE5\x9B\x9B", "25341"},   {"\xE5\x9B\x97", "251"}};
+  for (auto &c : cases) {
+    r = MvTestRunTool({"mvzdl", "show", store, c.chr});
+    EXPECT_NE(r.out.find(std::string("classes ") + c.classes + "\n"), std::string::npos) << r.out;
+  }
+}
+
+/* The shape check finds what the fit to the medians alone made of 园: its
+** second stroke's hook drawn as a hairline tail below the box and the
+** corner left open beside it, and draws the character for a look. */
+TEST(Mvzdl, ShapeCheckFindsAHairlineTailAndAnOpenCorner)
+{
+  std::string shapes = MvTestFixtures() + "/zdl/shapes";
+  std::string dir = MvTestDir("mvzdl-old-yuan");
+  ASSERT_EQ(MvTestRunTool({"mvzdl", "import", dir + "/s.mirvakbin", shapes + "/old-yuan.xml"}).exitCode, 0);
+  MvTestRunResult r =
+      MvTestRunTool({"mvzdl", "check", dir + "/s.mirvakbin", "--shapes", "--source", shapes, "--pictures", dir});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("characters 1, strokes 7\nstraying strokes 1 in 1 characters"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("open enclosures 1 in 1 characters\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\xE5\x9B\xAD U+56ED: 2 (stray "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" open enclosure at "), std::string::npos) << r.out;
+  EXPECT_EQ(MvTestReadFile(dir + "/56ED.ppm").rfind("P6\n320 320\n255\n", 0), 0u);
 }
 
 /* inkcompare draws each character from its description and from the

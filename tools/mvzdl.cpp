@@ -13,10 +13,20 @@
 **   mvzdl check STORE --pixels --source SRC
 **                                  geometry: every stroke drawn as a one-pixel
 **                                  centre line at 256 pixels lies at least 90%
-**                                  inside that stroke's source outline; lists
-**                                  the characters and strokes that do not, and
-**                                  fails when fewer than 95% of the characters
-**                                  pass
+**                                  inside the character's source outlines (its
+**                                  own, or where it runs into a stroke it
+**                                  joins, that one's); lists the characters
+**                                  and strokes that do not, and fails when
+**                                  fewer than 95% of the characters pass
+**   mvzdl check STORE --shapes --source SRC [--worst N] [--pictures DIR] [--only CHARS]
+**                                  shapes: every character drawn in the
+**                                  outline style against the source's outlines
+**                                  (mvzdl_shape.h): strokes that stray, strokes
+**                                  missing much of their outline, ink outside
+**                                  the box, enclosures left open; lists the
+**                                  worst N (20) with their faults (each as a
+**                                  PPM picture into DIR) and fails when any
+**                                  stroke strays or any enclosure is open
 **   mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]
 **                                  draws each CJK character of the text file
 **                                  CHARS (Text/mostused.mirvak: the 3,000 most
@@ -29,12 +39,15 @@
 **                                  those that differ grossly (each pair as a
 **                                  PGM into DIR; with --every, every pair)
 **                                  and fails when any does
-**   mvzdl build SRC STORE --unihan FILE [--xml OUT]
+**   mvzdl build SRC STORE --unihan FILE [--xml OUT] [--jobs N]
 **                                  builds the store from stroke medians (one
 **                                  JSON file per character in SRC), fitting
 **                                  each median to a stroke type and keeping
-**                                  its centre line inside the stroke's
-**                                  outline where the file has one (mvzdl_fit)
+**                                  its centre line, and the outline style's
+**                                  shape of it, inside the stroke's outline
+**                                  where the file has one (mvzdl_fit,
+**                                  mvzdl_shape), in N worker processes (one
+**                                  a processor, at most eight)
 **
 ** FILE is Unihan text with kTotalStrokes (and kRSUnicode) lines. The JSON is
 ** read as data only. Every description goes out as ZDL text and back in
@@ -51,6 +64,8 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +82,7 @@
 #include "mvtool_out.h"
 #include "mvzdl_fit.h"
 #include "mvzdl_ink.h"
+#include "mvzdl_shape.h"
 #include "base/ch_cfg.h"
 #include "base/ch_path.h"
 
@@ -77,8 +93,9 @@ const char *USAGE =
     "       mvzdl show STORE CHAR\n"
     "       mvzdl check STORE --unihan FILE [--source SRC]\n"
     "       mvzdl check STORE --pixels --source SRC\n"
+    "       mvzdl check STORE --shapes --source SRC [--worst N] [--pictures DIR] [--only CHARS]\n"
     "       mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]\n"
-    "       mvzdl build SRC STORE --unihan FILE [--xml OUT]\n"
+    "       mvzdl build SRC STORE --unihan FILE [--xml OUT] [--jobs N]\n"
     "       mvzdl radforms CJKRADICALS EQUIVALENTS OUT [--unihan FILE]\n"
     "       mvzdl bushou RADFORMS UNIHAN OUT\n"
     "       mvzdl strokeindex FOLDER\n";
@@ -374,6 +391,24 @@ cmdCheck(const std::string &storePath, const std::string &unihanPath, const std:
 
 /* ---- Pixel check ------------------------------------------------------------ */
 
+/* The store's description of z with its source read from file, when the
+** description has strokes, as many as the source's outlines and medians;
+** null otherwise. The caller frees it. */
+Miaomiao *
+describedAsSource(ZiNum z, const std::string &file, MvzdlSource *src, size_t *n)
+{
+  std::string json;
+  if (!ZinVarExistsInBinZDL(z, 0) || !readWhole(file, &json) || !MvzdlParseSource(json, src)) return nullptr;
+  Miaomiao *mm = NewMiaomiaoFromZinVar(z, 0);
+  if (mm == nullptr) return nullptr;
+  *n = GetStrokeCountFromMiaomiao(mm);
+  if (*n != 0 && *n == src->outlines.size() && *n == src->medians.size()) return mm;
+  FreeMiaomiao(mm);
+  return nullptr;
+}
+
+
+
 int
 cmdCheckPixels(const std::string &storePath, const std::string &source)
 {
@@ -388,22 +423,16 @@ cmdCheckPixels(const std::string &storePath, const std::string &source)
   MvzdlCover cover;
   for (auto &f : files) {
     ZiNum z = f.first;
-    std::string json;
     MvzdlSource src;
-    if (!ZinVarExistsInBinZDL(z, 0) || !readWhole(f.second, &json) || !MvzdlParseSource(json, &src)) continue;
-    Miaomiao *mm = NewMiaomiaoFromZinVar(z, 0);
+    size_t n;
+    Miaomiao *mm = describedAsSource(z, f.second, &src, &n);
     if (mm == nullptr) continue;
-    size_t n = GetStrokeCountFromMiaomiao(mm);
-    if (n == 0 || n != src.outlines.size()) {
-      FreeMiaomiao(mm);
-      continue;
-    }
     chars++;
     std::string bad;
+    bool filled = MvzdlFillUnion(lib, src.outlines, &cover);
     for (size_t i = 0; i < n; i++) {
       CoCo cc = MvzdlPenContext(&pen);
       MVStatus st = StrokeMiaomiaoAZ(mm, &cc, 0, i, i, 0);
-      bool filled = MvzdlFillOutline(lib, src.outlines[i], &cover);
       long ink, inside;
       MvzdlCountLine(&pen, cover, 0, MVZDL_PIXELS - 1, &ink, &inside);
       strokesChecked++;
@@ -425,6 +454,124 @@ cmdCheckPixels(const std::string &storePath, const std::string &source)
   std::printf("strokes %ld, inside %ld (%.1f%%)\n", strokesChecked, strokesPassed,
               strokesChecked ? 100.0 * strokesPassed / strokesChecked : 0.0);
   return chars > 0 && passed * 100 >= chars * 95 ? 0 : 1;
+}
+
+/* ---- Shapes against the source's outlines --------------------------------- */
+
+/* How bad a character's shape is, for the list of the worst: stray ink,
+** then open enclosures and strokes cut short. */
+double
+shapeBadness(const MvzdlCharShape &c)
+{
+  double b = (double)c.strayInk() + 150.0 * c.openEnclosures + 40.0 * (double)c.lacking();
+  return c.drawn ? b : 1e9;
+}
+
+std::string
+shapeLine(ZiNum z, const MvzdlCharShape &c)
+{
+  char buf[200];
+  std::string s = utf8(z);
+  std::snprintf(buf, sizeof buf, " U+%04lX:", (unsigned long)z);
+  s += buf;
+  if (!c.drawn) s += " not drawn";
+  for (size_t i = 0; i < c.strokes.size(); i++) {
+    const MvzdlStrokeShape &k = c.strokes[i];
+    if (!k.strays() && !k.lacks() && k.outside == 0) continue;
+    std::snprintf(buf, sizeof buf, " %zu (stray %ld px, %ld far, reach %.1f, missing %ld%%%s)", i + 1, k.stray, k.far,
+                  k.reach, k.source ? k.missing * 100 / k.source : 0L, k.outside ? ", outside the box" : "");
+    s += buf;
+  }
+  for (auto &at : c.openAt) {
+    std::snprintf(buf, sizeof buf, " open enclosure at %d,%d", at.first / 2, at.second / 2);
+    s += buf;
+  }
+  return s;
+}
+
+/* Draws every character of the store that the source describes with as many
+** strokes in the outline style and measures it against the source's
+** outlines (mvzdl_shape.h); lists the worst and, with pictures, writes each
+** listed character as a PPM into that folder. Fails when any character has a
+** straying stroke or an open enclosure. */
+int
+cmdCheckShapes(const std::string &storePath, const std::string &source, int worstCount, const std::string &pictures,
+               const std::string &only)
+{
+  BinZDL *s = openStore(storePath, true);
+  if (s == nullptr) return failed("Can't load BinZDL: " + storePath);
+  std::map<ZiNum, std::string> files;
+  if (!listSource(source, &files)) return failed("cannot read " + source);
+  std::unordered_set<ZiNum> wanted;
+  for (const char *p = only.c_str(); *p;) wanted.insert(ZiNumberAdvance(&p));
+  FT_Library lib;
+  if (GetMirvakFreeTypeEngine(&lib) != MV_OK) return failed("FreeType cannot start");
+  MvzdlShapePen pen;
+  if (!MvzdlShapePenOpen(&pen)) return failed("no memory");
+  long chars = 0, strokes = 0, straying = 0, strayChars = 0, lacking = 0, lackChars = 0, outside = 0,
+       outsideChars = 0, open = 0, openChars = 0, undrawn = 0, faulty = 0;
+  double reach = 0;
+  struct Listed {
+    double bad;
+    ZiNum z;
+    std::string line, picture;
+  };
+  std::vector<Listed> listed;
+  for (auto &f : files) {
+    ZiNum z = f.first;
+    if (!wanted.empty() && !wanted.count(z)) continue;
+    MvzdlSource src;
+    size_t n;
+    Miaomiao *mm = describedAsSource(z, f.second, &src, &n);
+    if (mm == nullptr) continue;
+    chars++;
+    strokes += (long)n;
+    MvzdlSourceShape shape;
+    MvzdlSourceShapeOf(lib, src, &shape);
+    MvzdlCharShape c = MvzdlMeasureChar(&pen, mm, shape);
+    straying += (long)c.straying();
+    strayChars += c.straying() > 0;
+    lacking += (long)c.lacking();
+    lackChars += c.lacking() > 0;
+    outside += (long)c.outsideBox();
+    outsideChars += c.outsideBox() > 0;
+    open += c.openEnclosures;
+    openChars += c.openEnclosures > 0;
+    undrawn += !c.drawn;
+    faulty += c.fault();
+    for (auto &k : c.strokes) reach = std::max(reach, k.reach);
+    double bad = shapeBadness(c);
+    if (bad > 0 && worstCount > 0 && (listed.size() < (size_t)worstCount || bad > listed.back().bad)) {
+      Listed l{bad, z, shapeLine(z, c), pictures.empty() ? "" : MvzdlShapePicture(shape.all, pen.bm.baseAddr, c.strayAt, c.leakAt)};
+      listed.insert(std::upper_bound(listed.begin(), listed.end(), l,
+                                     [](const Listed &a, const Listed &b) { return a.bad > b.bad; }),
+                    std::move(l));
+      if (listed.size() > (size_t)worstCount) listed.pop_back();
+    }
+    FreeMiaomiao(mm);
+  }
+  MvzdlShapePenClose(&pen);
+  std::printf("characters %ld, strokes %ld\n", chars, strokes);
+  std::printf("straying strokes %ld in %ld characters (ink more than %d px, %.1f grid units, beyond its outline and "
+              "the width allowed: more than %d px or a 32nd of the stroke; or more than %d px farther by %.1f)\n",
+              straying, strayChars, MVZDL_STRAY_PX, MVZDL_STRAY_PX / 2.0, MVZDL_STRAY_MOST, MVZDL_FAR_MOST,
+              MVZDL_FAR_PX / 2.0);
+  std::printf("farthest ink from its outline %.1f px\n", reach);
+  std::printf("strokes missing a fifth of their outline %ld in %ld characters\n", lacking, lackChars);
+  std::printf("strokes with ink outside the box %ld in %ld characters\n", outside, outsideChars);
+  std::printf("open enclosures %ld in %ld characters\n", open, openChars);
+  std::printf("not drawn %ld\n", undrawn);
+  std::printf("characters at fault %ld\n", faulty);
+  std::printf("worst %zu:\n", listed.size());
+  for (auto &l : listed) {
+    std::printf("%s\n", l.line.c_str());
+    if (pictures.empty()) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04lX.ppm", (unsigned long)l.z);
+    std::string why = ToolWriteFile(pictures + name, l.picture.data(), l.picture.size());
+    if (!why.empty()) return failed("cannot write " + pictures + name + ": " + why);
+  }
+  return chars > 0 && faulty == 0 ? 0 : 1;
 }
 
 /* ---- Descriptions against an outline font --------------------------------- */
@@ -512,50 +659,206 @@ cmdInkCompare(const std::string &data, const std::string &charsPath, const std::
 
 /* ---- Build ---------------------------------------------------------------- */
 
+/* What fitting a character needs: FreeType, the pens and the covers. */
+struct FitTools {
+  FT_Library lib;
+  MvzdlPen pen;
+  MvzdlShapePen shapePen;
+  MvzdlCover cover, allCover;
+};
+
+/* Fits one character's source file (see mvzdl_fit.h and mvzdl_shape.h):
+** 0 when it is fitted into c, 1 when a stroke fits no type, 2 when the file
+** cannot be read. */
+int
+fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c)
+{
+  std::string json;
+  MvzdlSource src;
+  if (!readWhole(file, &json) || !MvzdlParseSource(json, &src) || src.medians.empty()) return 2;
+  c->zin = z;
+  c->radStrokes = src.radStrokes;
+  c->strokes.clear();
+  MvzdlSourceShape shape;
+  bool outlined = MvzdlSourceShapeOf(t->lib, src, &shape);
+  size_t nStrokes = src.medians.size();
+  std::vector<std::vector<MvzdlStroke>> alternatives(nStrokes);
+  std::vector<double> least(nStrokes, 0.0);
+  /* the shape's moves keep the stroke's plain centre line inside the
+  ** character's outlines (its own, or the one of a stroke it joins), as
+  ** the pixel check counts: at least MVZDL_PLAIN_LEAST of it, or as much
+  ** as the fit had, or at least floor of it when floor is below 1 */
+  MvzdlFillUnion(t->lib, src.outlines, &t->allCover);
+  auto inside = [&](size_t i, StrokeType type, const std::vector<int> &q, double floor) {
+    double share = MvzdlShareInside(&t->pen, t->allCover, type, q);
+    return share >= std::min(floor, least[i]);
+  };
+  auto prepare = [&](size_t i, MvzdlStroke *alt, const std::vector<MvzdlPoint> *median) {
+    if (MvzdlFillOutline(t->lib, src.outlines[i], &t->cover))
+      MvzdlKeepInside(&t->pen, t->cover, alt->type, &alt->pts, median ? *median : src.medians[i], alt->first,
+                      alt->last);
+  };
+  for (size_t i = 0; i < nStrokes; i++) {
+    MvzdlStroke st;
+    if (!MvzdlFitMedian(src.medians[i], &st, 0, &alternatives[i])) return 1;
+    /* the median's points are then moved inside the outline the source
+    ** draws around them, when it has one: first the plain style's centre
+    ** line, then the outline style's shape */
+    if (outlined && MvzdlFillOutline(t->lib, src.outlines[i], &t->cover)) {
+      const std::vector<MvzdlPoint> &median = src.medians[i];
+      double share = MvzdlKeepInside(&t->pen, t->cover, st.type, &st.pts, median, st.first, st.last);
+      if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &st, share);
+      least[i] = std::min(MVZDL_PLAIN_LEAST, MvzdlShareInside(&t->pen, t->allCover, st.type, st.pts) - 1e-9);
+      MvzdlFitShape(
+          &t->shapePen, shape, i, &st, alternatives[i],
+          [&](MvzdlStroke *alt, const std::vector<MvzdlPoint> *part) { prepare(i, alt, part); },
+          [&](StrokeType type, const std::vector<int> &q, double floor) { return inside(i, type, q, floor); }, &median);
+    }
+    c->strokes.push_back(st);
+  }
+  if (outlined) MvzdlCloseEnclosures(&t->shapePen, shape, &c->strokes, &alternatives, prepare, inside);
+  return 0;
+}
+
+/* A fitted character as one line of text ("zin result radicals ; type head
+** tail x y .. ; ..."), as a worker hands it back, and read back; false when
+** the line is not one. */
+std::string
+fittedLine(const MvzdlChar &c, int result)
+{
+  std::string s = std::to_string(c.zin) + " " + std::to_string(result);
+  for (int r : c.radStrokes) s += " " + std::to_string(r);
+  for (const MvzdlStroke &st : c.strokes) {
+    s += " ; " + std::to_string(st.type) + " " + std::to_string(st.head) + " " + std::to_string(st.tail);
+    for (int v : st.pts) s += " " + std::to_string(v);
+  }
+  return s + "\n";
+}
+
+bool
+readFittedLine(const std::string &line, MvzdlChar *c, int *result)
+{
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= line.size();) {
+    size_t end = line.find(" ; ", at);
+    if (end == std::string::npos) end = line.size();
+    parts.push_back(line.substr(at, end - at));
+    at = end + 3;
+  }
+  auto numbers = [](const std::string &p, std::vector<long> *out) {
+    const char *q = p.c_str();
+    char *end;
+    for (;;) {
+      while (*q == ' ') q++;
+      if (*q == 0) return true;
+      long v = std::strtol(q, &end, 10);
+      if (end == q) return false;
+      out->push_back(v);
+      q = end;
+    }
+  };
+  std::vector<long> head;
+  if (parts.empty() || !numbers(parts[0], &head) || head.size() < 2) return false;
+  c->zin = (ZiNum)head[0];
+  *result = (int)head[1];
+  c->radStrokes.assign(head.begin() + 2, head.end());
+  c->strokes.clear();
+  for (size_t k = 1; k < parts.size(); k++) {
+    std::vector<long> v;
+    if (!numbers(parts[k], &v) || v.size() < 5 || v.size() % 2 == 0 || v[0] < 1 || v[0] >= ZDL_N_STROKE_TYPES ||
+        v[1] < 0 || v[1] > 1 || v[2] < 0 || v[2] > 1)
+      return false;
+    MvzdlStroke st;
+    st.type = (StrokeType)v[0];
+    st.head = (u16)v[1], st.tail = (u16)v[2];
+    st.pts.assign(v.begin() + 3, v.end());
+    c->strokes.push_back(st);
+  }
+  return true;
+}
+
+/* Fits every source file, in jobs worker processes when more than one
+** (each takes every jobs-th file and writes its characters into a file of
+** its own in dir, which are read back in the files' order, so the result
+** does not depend on the number of workers; a worker that fails has its
+** share fitted here). Fills chars and, by name, unfitted. */
+void
+fitAll(FitTools *t, const std::map<ZiNum, std::string> &files, int jobs, std::vector<MvzdlChar> *chars,
+       std::vector<std::string> *unfitted)
+{
+  std::vector<const std::pair<const ZiNum, std::string> *> list;
+  for (auto &f : files) list.push_back(&f);
+  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  std::vector<char> dir(tmp.begin(), tmp.end());
+  for (char ch : std::string("/mvzdl-fit-XXXXXX")) dir.push_back(ch);
+  dir.push_back(0);
+  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
+  std::vector<pid_t> workers;
+  for (int k = 0; jobs > 1 && k < jobs; k++) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string out;
+      for (size_t i = (size_t)k; i < list.size(); i += (size_t)jobs) {
+        MvzdlChar c;
+        int r = fitChar(t, list[i]->first, list[i]->second, &c);
+        if (r != 0) c.zin = list[i]->first, c.strokes.clear();
+        out += fittedLine(c, r);
+      }
+      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), out.data(), out.size());
+      _exit(why.empty() ? 0 : 1);
+    }
+    workers.push_back(pid);
+  }
+  std::vector<bool> done(list.size(), false);
+  std::vector<MvzdlChar> fitted(list.size());
+  std::vector<int> results(list.size(), 2);
+  for (size_t k = 0; k < workers.size(); k++) {
+    int status = 0;
+    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
+    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0 && readWhole(path, &text);
+    std::remove(path.c_str());
+    size_t i = k, at = 0;
+    while (ok && i < list.size() && at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) break;
+      MvzdlChar c;
+      int r;
+      if (!readFittedLine(text.substr(at, end - at), &c, &r) || c.zin != list[i]->first) break;
+      fitted[i] = c, results[i] = r, done[i] = true;
+      i += workers.size(), at = end + 1;
+    }
+  }
+  if (!workers.empty()) rmdir(dir.data());
+  for (size_t i = 0; i < list.size(); i++) {
+    if (!done[i]) results[i] = fitChar(t, list[i]->first, list[i]->second, &fitted[i]);
+    if (results[i] == 0) chars->push_back(fitted[i]);
+    else unfitted->push_back(utf8(list[i]->first) + (results[i] == 2 ? " (unreadable)" : ""));
+  }
+}
+
 int
 cmdBuild(const std::string &srcDir, const std::string &storePath, const std::string &unihanPath,
-         const std::string &xmlPath)
+         const std::string &xmlPath, int jobs)
 {
   std::map<ZiNum, std::string> files;
   if (!listSource(srcDir, &files) || files.empty()) return failed("no character files in " + srcDir);
   Unihan u;
   if (!readUnihan(unihanPath, &u)) return failed("no kTotalStrokes in " + unihanPath);
-  FT_Library lib;
-  MvzdlPen pen;
+  FitTools tools;
+  FT_Library &lib = tools.lib;
+  MvzdlPen &pen = tools.pen;
+  MvzdlCover &cover = tools.cover;
+  MvzdlShapePen &shapePen = tools.shapePen;
   if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
-  MvzdlCover cover;
+  if (!MvzdlShapePenOpen(&shapePen)) {
+    MvzdlPenClose(&pen);
+    return failed("no memory");
+  }
   std::vector<MvzdlChar> chars;
   std::vector<std::string> unfitted;
-  for (auto &f : files) {
-    std::string json;
-    MvzdlSource src;
-    if (!readWhole(f.second, &json) || !MvzdlParseSource(json, &src) || src.medians.empty()) {
-      unfitted.push_back(utf8(f.first) + " (unreadable)");
-      continue;
-    }
-    MvzdlChar c;
-    c.zin = f.first;
-    c.radStrokes = src.radStrokes;
-    bool ok = true, outlined = src.outlines.size() == src.medians.size();
-    for (size_t i = 0; i < src.medians.size(); i++) {
-      MvzdlStroke st;
-      if (!MvzdlFitMedian(src.medians[i], &st)) {
-        ok = false;
-        break;
-      }
-      /* the median's points are then moved inside the outline the source
-      ** draws around them, when it has one */
-      if (outlined && MvzdlFillOutline(lib, src.outlines[i], &cover)) {
-        double share = MvzdlKeepInside(&pen, cover, st.type, &st.pts, src.medians[i], st.first, st.last);
-        if (share * 10 < 9) MvzdlCutToInside(&pen, cover, src.medians[i], &st, share);
-      }
-      c.strokes.push_back(st);
-    }
-    if (ok)
-      chars.push_back(c);
-    else
-      unfitted.push_back(utf8(f.first));
-  }
+  fitAll(&tools, files, jobs, &chars, &unfitted);
   MvzdlFindComponents(&chars);
   /* the class glyphs: one stroke of each class */
   const struct {
@@ -571,6 +874,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   BinZDL *s = LoadBinZdlFile(nullptr, nullptr, 0);
   if (s == nullptr) {
     MvzdlPenClose(&pen);
+    MvzdlShapePenClose(&shapePen);
     return failed("out of memory");
   }
   SetTheBinZdl(s);
@@ -593,8 +897,10 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     if (!c.comps.empty()) {
       std::string json;
       MvzdlSource src;
-      if (readWhole(files[c.zin], &json) && MvzdlParseSource(json, &src))
+      if (readWhole(files[c.zin], &json) && MvzdlParseSource(json, &src)) {
         MvzdlKeepComponentsInside(lib, &pen, &cover, src, &c);
+        MvzdlKeepComponentsInShape(lib, &shapePen, src, &c);
+      }
       if (!c.comps.empty()) withComps++;
     }
     std::string text = MvzdlCharZdl(c);
@@ -608,6 +914,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     if (!xmlPath.empty()) xmlAll += text;
   }
   MvzdlPenClose(&pen);
+  MvzdlShapePenClose(&shapePen);
   plat_replace_leftovers(storePath.c_str(), 1, nullptr, nullptr); /* what a killed run left */
   errno = 0;
   MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
@@ -788,6 +1095,14 @@ cmdStrokeIndex(const std::string &folder)
   return st == MV_OK ? 0 : failed("stroke index not built");
 }
 
+/* Worker processes for the fit: one a processor, at most eight. */
+int
+defaultJobs(void)
+{
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : n > 8 ? 8 : (int)n;
+}
+
 }  // namespace
 
 int
@@ -812,11 +1127,15 @@ main(int argc, char **argv)
       }
     return false;
   };
-  bool pixels = flag("--pixels"), every = flag("--every");
+  bool pixels = flag("--pixels"), every = flag("--every"), shapes = flag("--shapes");
   option("--unihan", &unihan);
   option("--source", &source);
   option("--xml", &xml);
-  std::string font, rows, pairs;
+  std::string font, rows, pairs, worst, only, jobs;
+  option("--jobs", &jobs);
+  option("--worst", &worst);
+  option("--only", &only);
+  option("--pictures", &pairs);
   option("--font", &font);
   option("--rows", &rows);
   option("--pairs", &pairs);
@@ -825,12 +1144,14 @@ main(int argc, char **argv)
     rc = cmdImport(a[1], a[2]);
   else if (a.size() == 3 && a[0] == "show")
     rc = cmdShow(a[1], a[2]);
+  else if (a.size() == 2 && a[0] == "check" && shapes && !source.empty())
+    rc = cmdCheckShapes(a[1], source, worst.empty() ? 20 : std::atoi(worst.c_str()), pairs, only);
   else if (a.size() == 2 && a[0] == "check" && pixels && !source.empty())
     rc = cmdCheckPixels(a[1], source);
   else if (a.size() == 2 && a[0] == "check" && !unihan.empty())
     rc = cmdCheck(a[1], unihan, source);
   else if (a.size() == 3 && a[0] == "build" && !unihan.empty())
-    rc = cmdBuild(a[1], a[2], unihan, xml);
+    rc = cmdBuild(a[1], a[2], unihan, xml, jobs.empty() ? defaultJobs() : std::max(1, std::atoi(jobs.c_str())));
   else if (a.size() == 4 && a[0] == "radforms")
     rc = cmdRadforms(a[1], a[2], unihan, a[3]);
   else if (a.size() == 4 && a[0] == "bushou")

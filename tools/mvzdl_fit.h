@@ -24,15 +24,20 @@
 **     pixel check draws it and its points are moved until nearly all of the
 **     centre line lies inside that outline (MvzdlKeepInside); failing that,
 **     the same type is fitted to the median less a share of its ends
-**     (MvzdlCutToInside). The type never changes, so neither do the
-**     character's stroke classes.
+**     (MvzdlCutToInside);
+**   - then the outline style's shape of the stroke is fitted to the
+**     outline (mvzdl_shape.h), which may take another type of the class, or
+**     of another class where the chosen one's outline cannot keep to the
+**     brush.
 ** Components: a run of two or more strokes with the same types as another
 ** character, mapped onto that character's strokes by one box (x and y scaled
 ** and moved) within a residual of two grid units, becomes a component (a
 ** component's strokes are drawn where its box puts them, off the character's
 ** own brush when the residual is larger); one that draws a stroke outside
 ** the character's own outline, where the character's own fit does not, is
-** dropped again (MvzdlKeepComponentsInside). A component has
+** dropped again (MvzdlKeepComponentsInside), and so is one whose strokes'
+** outline style strays or leaves an enclosure open where the character's
+** own do not (MvzdlKeepComponentsInShape, mvzdl_shape.h). A component has
 ** fewer strokes than its user, so no description can contain itself.
 */
 #ifndef MVZDL_FIT_H
@@ -67,6 +72,7 @@ struct MvzdlStroke {
   StrokeType type = 0;
   std::vector<int> pts;                /* x, y pairs on the grid */
   size_t first = 0, last = 0;          /* the median points the stroke stands for */
+  u16 head = 0, tail = 0;              /* styles of its ends (Noodle's), 0 or 1 ("cut") */
 };
 
 struct MvzdlComp {
@@ -394,9 +400,13 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
 }
 
 /* Fits one median, to the type only when it is not 0; false when no type is
-** within the tolerance. */
+** within the tolerance (widened by the factor widen). With alternatives,
+** also every other type within the tolerance, fitted and refined the same
+** way, those of the chosen one's class first (the outline style's shape may
+** favour one of them). */
 inline bool
-MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeType only = 0)
+MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeType only = 0,
+               std::vector<MvzdlStroke> *alternatives = nullptr, double widen = 1.0)
 {
   /* the tolerance grows a little with the median's length: a long curve
   ** strays further from a plain walk than a short one */
@@ -466,7 +476,7 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeTy
     size_t end = n - 1;
     if (skipExit && dp[segs][n - 2] < dp[segs][n - 1]) end = n - 2;
     double cost = dp[segs][end];
-    if (cost > tolerance + lengthShare * total) continue;
+    if (cost > widen * (tolerance + lengthShare * total)) continue;
     Candidate c{t, cost, (u32)segs + 1, std::vector<size_t>(segs + 1, 0)};
     size_t at = end;
     for (size_t s = segs; s > 0; s--) {
@@ -498,17 +508,37 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeTy
     if (tight != nullptr) best = tight;
   }
   if (best == nullptr) return false;
-  out->type = best->type;
-  out->pts.clear();
-  for (size_t i : best->idx) {
-    out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
-    out->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
+  auto take = [&](const Candidate &c, MvzdlStroke *st) {
+    st->type = c.type;
+    st->pts.clear();
+    for (size_t i : c.idx) {
+      st->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].x)));
+      st->pts.push_back((int)ClampCoordinateToZdlGrid(std::lround(m[i].y)));
+    }
+    /* refined against the whole median: the thinned points' first and last
+    ** two are the median's own */
+    st->first = c.idx.front();
+    st->last = median.size() - (n - c.idx.back());
+    MvzdlRefine(c.type, &st->pts, median, st->first, st->last);
+  };
+  take(*best, out);
+  if (alternatives != nullptr) {
+    /* those of the chosen one's class first, each group as the choice
+    ** ranks them */
+    std::vector<const Candidate *> others;
+    for (auto &c : cands)
+      if (&c != best) others.push_back(&c);
+    auto fivetype = strokeInfo[best->type].fivetype;
+    std::stable_sort(others.begin(), others.end(), [&](const Candidate *a, const Candidate *b) {
+      bool sa = strokeInfo[a->type].fivetype == fivetype, sb = strokeInfo[b->type].fivetype == fivetype;
+      return sa != sb ? sa : better(a, b);
+    });
+    alternatives->clear();
+    for (const Candidate *c : others) {
+      alternatives->emplace_back();
+      take(*c, &alternatives->back());
+    }
   }
-  /* refined against the whole median: the thinned points' first and last
-  ** two are the median's own */
-  out->first = best->idx.front();
-  out->last = median.size() - (n - best->idx.back());
-  MvzdlRefine(best->type, &out->pts, median, out->first, out->last);
   return true;
 }
 
@@ -521,23 +551,32 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeTy
 ** style, so what it measures is what the check will find. */
 #define MVZDL_PIXELS 256
 
-/* One source outline filled at MVZDL_PIXELS. */
+/* One source outline filled at MVZDL_PIXELS, on a square canvas of side
+** pixels with the character's box pad pixels in from its top left corner
+** (a margin catches what lies outside the box). */
 struct MvzdlCover {
-  std::vector<uc> px = std::vector<uc>((size_t)MVZDL_PIXELS * MVZDL_PIXELS); /* coverage, top row first */
-  int top = 0, bottom = MVZDL_PIXELS - 1; /* rows that may hold coverage */
+  int side = MVZDL_PIXELS, pad = 0;
+  std::vector<uc> px = std::vector<uc>((size_t)side * side); /* coverage, top row first */
+  int top = 0, bottom = side - 1; /* rows that may hold coverage */
+  MvzdlCover() = default;
+  explicit MvzdlCover(int margin)
+      : side(MVZDL_PIXELS + 2 * margin), pad(margin), px((size_t)side * side), bottom(side - 1)
+  {
+  }
 };
 
 inline void
 MvzdlCoverSpans(int y, int count, const FT_Span *spans, void *user)
 {
   auto *cover = (MvzdlCover *)user;
-  if (y < 0 || y >= MVZDL_PIXELS) return;
-  int row = MVZDL_PIXELS - 1 - y;
+  int side = cover->side;
+  if (y < 0 || y >= side) return;
+  int row = side - 1 - y;
   cover->top = std::min(cover->top, row);
   cover->bottom = std::max(cover->bottom, row);
-  uc *p = cover->px.data() + (size_t)row * MVZDL_PIXELS;
+  uc *p = cover->px.data() + (size_t)row * side;
   for (int i = 0; i < count; i++)
-    for (int x = std::max(0, (int)spans[i].x); x < std::min(MVZDL_PIXELS, spans[i].x + spans[i].len); x++)
+    for (int x = std::max(0, (int)spans[i].x); x < std::min(side, spans[i].x + spans[i].len); x++)
       p[x] = (uc)std::max<int>(p[x], spans[i].coverage);
 }
 
@@ -547,10 +586,10 @@ MvzdlCoverSpans(int y, int count, const FT_Span *spans, void *user)
 inline bool
 MvzdlFillOutline(FT_Library lib, const std::string &path, MvzdlCover *cover)
 {
+  const int side = cover->side, pad = cover->pad;
   if (cover->top <= cover->bottom)
-    std::memset(cover->px.data() + (size_t)cover->top * MVZDL_PIXELS, 0,
-                (size_t)(cover->bottom - cover->top + 1) * MVZDL_PIXELS);
-  cover->top = MVZDL_PIXELS;
+    std::memset(cover->px.data() + (size_t)cover->top * side, 0, (size_t)(cover->bottom - cover->top + 1) * side);
+  cover->top = side;
   cover->bottom = -1;
   std::vector<FT_Vector> pts;
   std::vector<char> tags;
@@ -568,7 +607,7 @@ MvzdlFillOutline(FT_Library lib, const std::string &path, MvzdlCover *cover)
     for (int i = 0; i < n; i++) {
       long x, y;
       if (!num(&x) || !num(&y)) return false;
-      pts.push_back({x, y + (MVZDL_PIXELS * 64 - 900 * 16)});
+      pts.push_back({x + pad * 64, y + ((side - pad) * 64 - 900 * 16)});
       tags.push_back(i == n - 1 ? FT_CURVE_TAG_ON : tag);
     }
     return true;
@@ -606,10 +645,26 @@ MvzdlFillOutline(FT_Library lib, const std::string &path, MvzdlCover *cover)
   FT_Raster_Params params{};
   params.source = &ol;
   params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-  params.clip_box = {0, 0, MVZDL_PIXELS, MVZDL_PIXELS};
+  params.clip_box = {0, 0, side, side};
   params.gray_spans = MvzdlCoverSpans;
   params.user = cover;
   return FT_Outline_Render(lib, &ol, &params) == 0;
+}
+
+/* Fills the union of a character's source outlines into u (the largest
+** coverage of each pixel); false when one cannot be read. */
+inline bool
+MvzdlFillUnion(FT_Library lib, const std::vector<std::string> &outlines, MvzdlCover *u)
+{
+  MvzdlCover one;
+  std::fill(u->px.begin(), u->px.end(), 0);
+  u->top = 0, u->bottom = u->side - 1;
+  bool ok = true;
+  for (const std::string &path : outlines) {
+    ok = MvzdlFillOutline(lib, path, &one) && ok;
+    for (size_t k = 0; k < u->px.size(); k++) u->px[k] = std::max(u->px[k], one.px[k]);
+  }
+  return ok;
 }
 
 /* A one-pixel line bitmap of MVZDL_PIXELS square, clear between uses, and a
@@ -997,7 +1052,10 @@ MvzdlCharZdl(const MvzdlChar &c)
     s += std::string("\t<stroke type='") + MMStrokeName(st.type) + "' points='";
     for (size_t k = 0; k + 1 < st.pts.size(); k += 2)
       s += (k ? " " : "") + std::to_string(st.pts[k]) + "," + std::to_string(st.pts[k + 1]);
-    s += "'/>\n";
+    s += "'";
+    if (st.head == 1) s += " head='cut'";
+    if (st.tail == 1) s += " tail='cut'";
+    s += "/>\n";
   }
   return s + "</zdl>\n";
 }

@@ -8,14 +8,16 @@
 ** memory). A face is replaced only once its successor has opened: a failed
 ** opening leaves the previous face in use.
 **
-** Glyph cache: an MVCache (ch_cont) of BmapCacheData items, at most 4 MB and
-** 2,048 glyphs (a screenful), least recently used dropped first. Key alpha is the code
-** point; key beta is the row height in bits 0..23, bit 29 for the pinyin
-** face, bit 30 for the pinyin metric (the smaller pixel size Latin letters
-** are drawn at) and bit 31 for a smoothed glyph. A face's pixel size is set
-** for one (row height, metric) pair and reset whenever either changes, so a
-** glyph never depends on which character happened to be drawn first at a row
-** height. The cache does not know which font file a glyph came from: it is
+** Glyph cache: an MVCache (ch_cont) of BmapCacheData items, at most 4 MB
+** and 2,048 glyphs (a screenful), least recently used dropped first. Key
+** alpha is the code point (with, for a glyph narrowed to fit a monospace
+** cell, the width it was narrowed to above the code point's 21 bits); key
+** beta is the row height in bits 0..23, bit 29 for the pinyin face, bit 30
+** for the pinyin metric (the smaller pixel size Latin letters are drawn at)
+** and bit 31 for a smoothed glyph. A face's pixel size is set for one (row
+** height, metric) pair and reset whenever either changes, so a glyph never
+** depends on which character happened to be drawn first at a row height.
+** The cache does not know which font file a glyph came from: it is
 ** cleared whenever a face is opened.
 **
 ** Settings: the hanzi letter (f outline, s Song strokes, p plain strokes, b
@@ -49,6 +51,7 @@
 
 #include FT_TRUETYPE_IDS_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -413,17 +416,27 @@ setFaceSize(MirvakFreetypeInfo *fi, MVXYi rowhi, i32 kind)
   fi->oldSizeKind = kind;
 }
 
-/* Renders zin into a new record (the caller frees it with MirvakFree).
+/* Renders zin into a new record (the caller frees it with MirvakFree),
+** kept under the cache key alpha, beta; xScale (16.16) narrows it across.
 ** MV_ERR_FNF when the face lacks it; MV_ERROR when FreeType fails. */
 static MVStatus
-renderGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smooth, u32 beta,
-            BmapCacheData **out)
+renderGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smooth, u32 alpha, u32 beta,
+            FT_Fixed xScale, BmapCacheData **out)
 {
   FT_UInt idx = FT_Get_Char_Index(fi->face, zin);
   if (idx == 0) return MV_ERR_FNF;
   setFaceSize(fi, rowhi, kind);
   FT_Int32 flags = smooth ? (FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_FORCE_AUTOHINT)
                           : (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+  if (xScale != 0x10000) {
+    /* narrowed before hinting, so that its stems land on whole pixels; the
+    ** face's size is set again for the next glyph */
+    FT_Size_RequestRec req = {FT_SIZE_REQUEST_TYPE_NOMINAL, 0, 0, 0, 0};
+    req.height = (FT_Long)fi->face->size->metrics.y_ppem * 64;
+    req.width = (FT_Long)(((i64)req.height * xScale) >> 16);
+    FT_Request_Size(fi->face, &req);
+    fi->oldRowhi = 0;
+  }
   if (FT_Load_Glyph(fi->face, idx, flags) != 0) return MV_ERROR;
   FT_GlyphSlot slot = fi->face->glyph;
   const FT_Bitmap *src = &slot->bitmap;
@@ -437,7 +450,7 @@ renderGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smo
   BmapCacheData *g = (BmapCacheData *)MirvakAlloc(sizeof(BmapCacheData) + pixBytes);
   if (g == nullptr) return MV_ERR_MEM_FULL;
   g->h.size = (u32)(sizeof(BmapCacheData) + pixBytes);
-  g->h.alpha = zin;
+  g->h.alpha = alpha;
   g->h.beta = beta;
   g->bm.baseAddr = pixBytes ? (uc *)(g + 1) : nullptr;
   g->bm.rowBytes = rowBytes;
@@ -460,11 +473,11 @@ renderGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smo
 ** for the cache comes back in *owned for the caller to free. */
 static MVStatus
 findGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smooth, u32 beta,
-          BmapCacheData **glyph, BmapCacheData **owned)
+          BmapCacheData **glyph, BmapCacheData **owned, u32 alpha, FT_Fixed xScale)
 {
   *owned = nullptr;
   if (mvCache != nullptr) {
-    BmapCacheData *hit = (BmapCacheData *)MVCacheFind(mvCache, zin, beta);
+    BmapCacheData *hit = (BmapCacheData *)MVCacheFind(mvCache, alpha, beta);
     if (hit != nullptr) {
       cacheHits++;
       *glyph = hit;
@@ -472,7 +485,7 @@ findGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smoot
     }
   }
   BmapCacheData *g = nullptr;
-  MVStatus st = renderGlyph(fi, zin, rowhi, kind, smooth, beta, &g);
+  MVStatus st = renderGlyph(fi, zin, rowhi, kind, smooth, alpha, beta, xScale, &g);
   if (st != MV_OK) return st;
   BmapCacheData *kept = mvCache ? (BmapCacheData *)MVCacheAdd(mvCache, &g->h) : nullptr;
   if (kept != nullptr) {
@@ -501,9 +514,14 @@ faceFor(ZiNum zin)
 
 static MVBool isFallbackFace(const MirvakFreetypeInfo *fi);
 
+/* The glyph of zin from the face for the context's row height and
+** smoothing (cached; one too big for the cache comes back in *owned too, for
+** the caller to free). */
 static MVStatus
-drawGlyphFrom(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, MVXYi *widP)
+glyphFor(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, BmapCacheData **g, BmapCacheData **owned,
+         MVXYi narrowTo = 0, FT_Fixed xScale = 0x10000)
 {
+  *owned = nullptr;
   if (D == nullptr || D->rowhi <= 0 || D->rowhi > (MVXYi)KEY_ROWHI_MASK) return MV_ERR_PARAM;
   if (!fi->isOpen) return MV_ERR_FNF;
   if (zin >= 0x3400 && zin <= 0x4DB5 && !fi->hasCJKExtA) return MV_ERR_FNF;
@@ -511,8 +529,17 @@ drawGlyphFrom(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, MVXYi *widP)
   i32 kind = ZinUsesPinyinFont(zin) ? SIZE_KIND_PINYIN : SIZE_KIND_HANZI;
   u32 beta = (u32)D->rowhi | (smooth ? KEY_SMOOTH : 0) | (kind == SIZE_KIND_PINYIN ? KEY_PINYIN_METRIC : 0) |
              (fi == &pyFTInfo ? KEY_PINYIN_FACE : 0) | (isFallbackFace(fi) ? KEY_FALLBACK_FACE : 0);
+  /* a narrowed glyph is kept under its code point with the width it was
+  ** narrowed to above the code point's 21 bits */
+  u32 alpha = zin | ((u32)narrowTo << 21);
+  return findGlyph(fi, zin, D->rowhi, kind, smooth, beta, g, owned, alpha, xScale);
+}
+
+static MVStatus
+drawGlyphFrom(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, MVXYi *widP)
+{
   BmapCacheData *g = nullptr, *owned = nullptr;
-  MVStatus st = findGlyph(fi, zin, D->rowhi, kind, smooth, beta, &g, &owned);
+  MVStatus st = glyphFor(fi, D, zin, &g, &owned);
   if (st != MV_OK) return st;
   if (widP != nullptr) {
     *widP = g->advance;
@@ -543,6 +570,38 @@ MVStatus
 DrawGlyphWithPinyinFace(Disco *D, ZiNum zin, MVXYi *widP)
 {
   return drawGlyphFrom(&pyFTInfo, D, zin, widP);
+}
+
+MVStatus
+DrawPinyinGlyphWithin(Disco *D, ZiNum zin, MVXYi left, MVXYi width)
+{
+  if (width <= 0) return MV_ERR_PARAM;
+  BmapCacheData *g = nullptr, *owned = nullptr, *n = nullptr, *nOwned = nullptr;
+  MVStatus st = glyphFor(&pyFTInfo, D, zin, &g, &owned);
+  if (st == MV_OK && g->bm.width > width && width < 2048) {
+    /* rendered again from the outline squeezed across to the box's width,
+    ** so that its stems stay crisp */
+    FT_Fixed scale = (FT_Fixed)((i64)width * 0x10000 / g->bm.width);
+    if (glyphFor(&pyFTInfo, D, zin, &n, &nOwned, width, scale) != MV_OK) n = nullptr;
+  }
+  if (st == MV_OK) {
+    const BmapCacheData *d = n != nullptr ? n : g;
+    MVXY x = D->x, y = D->y;
+    /* whatever still stands past the box is cut at its edges */
+    MVRect box = {x + left, y, width, D->rowhi};
+    DiscoClipRegion clip;
+    DiscoSetClipRegion(D, &box, &clip);
+    if (d->bm.width > 0 && d->bm.height > 0) {
+      DiscoSetXY(D, x + left + (width - d->bm.width) / 2, y + d->y);
+      if (d->bm.depth == 8) DiscoDrawGrayscaleBitmap(D, &d->bm, alwaysOverlap);
+      else DiscoDrawBitMap(D, &d->bm);
+    }
+    DiscoRestoreClipRegion(D, &clip);
+    DiscoSetXY(D, x, y);
+  }
+  MirvakFreeIfNotNull(nOwned);
+  MirvakFreeIfNotNull(owned);
+  return st;
 }
 
 /* For the character drawer: the hanzi face (or the pinyin face when there is

@@ -515,18 +515,12 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
       return wid;
     }
     if (!stored) {
-      /* a letter the description store lacks: the pinyin face draws it in
-      ** the middle of its fixed cell rather than a missing-character box, so
-      ** that narrow letters do not leave a gap after them */
-      if (PinyinFaceHasZin(zin)) {
-        MVXY x = D->x; /* the caller moves the pen by the cell's width */
-        MVXYi adv = 0;
-        if (DrawGlyphWithPinyinFace(D, zin, &adv) == MV_OK && adv > 0 && adv < wid) D->x = x + (wid - adv) / 2;
-        DrawGlyphWithPinyinFace(D, zin, nullptr);
-        D->x = x;
-      } else {
-        drawUnstrokable(D, zin, wid, 1);
-      }
+      /* a letter the description store lacks: the pinyin face draws it
+      ** rather than a missing-character box, whole within the box a letter
+      ** drawn from strokes would take in the fixed cell (narrowed to it when
+      ** wider, as "m" and "W" are), so that the next cell cuts none of it */
+      narrowMetrics(D->rowhi, wid, 0);
+      if (DrawPinyinGlyphWithin(D, zin, narrow.left, narrow.width) != MV_OK) drawUnstrokable(D, zin, wid, 1);
       return wid;
     }
   }

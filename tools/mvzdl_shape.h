@@ -1,0 +1,1041 @@
+/*
+** mvzdl_shape.h: each stroke of a description drawn in the outline style, as
+** the stroking box and text rows draw it, measured against the outline the
+** source draws around that stroke, and the fit that moves the strokes until
+** they keep to it (included by mvzdl.cpp only).
+**
+** The plain style's centre line (the pixel check of mvzdl_fit.h) can lie
+** inside a stroke's outline while the outline style's shape of the same
+** points does not: a hook walked straight down becomes a hairline tail, a
+** turn's shoulder stands past a corner, a stroke the fit shortened leaves a
+** box open. So the description is drawn through the engine itself
+** (StrokeMiaomiaoAZ: the outline builders, FreeType's rasteriser, 256 grey
+** levels, the default radius factors for the character's stroke count) at
+** MVZDL_PIXELS, two pixels a grid unit, on a canvas with a margin of
+** MVZDL_SHAPE_PAD pixels around the character's box, and the source's
+** outlines are filled onto the same canvas. Ink is coverage of one half or
+** more. Per stroke:
+**   - stray: ink (faint ink too) farther than MVZDL_STRAY_PX from the
+**     source's outlines (from its own, or where it reaches into a stroke it
+**     meets, from that one's), beyond the width by which the outline style's
+**     stroke is wider than the source's (the two styles differ in thickness
+**     and in the shape of their ends; they should not differ in where a
+**     stroke goes); the tolerance is below;
+**   - reach: how far the farthest ink lies beyond the outlines;
+**   - missing: the share of the stroke's own outline farther than
+**     MVZDL_MISSING_PX from its ink (a horizontal of the outline style is
+**     thinner than the brush; an end cut short is missing);
+**   - outside: ink outside the character's box.
+** Per character, enclosures: every region of background that the source's
+** strokes close all round (at least MVZDL_HOLE_PX pixels) must stay closed
+** in the character drawn whole: a region that the outside reaches through
+** the drawn strokes is an open enclosure.
+**
+** The fit: MvzdlFitShape moves each stroke's points to lower the cost of its
+** shape (stray ink by its distance, missing outline, joins with the strokes
+** it meets left open, a horizontal's slant), trying other types, cut ends
+** and shortened medians for a stroke that still strays;
+** MvzdlCloseEnclosures moves the ends of the strokes beside an open
+** enclosure; MvzdlKeepComponentsInShape drops a component that draws worse
+** than the character's own strokes.
+*/
+#ifndef MVZDL_SHAPE_H
+#define MVZDL_SHAPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "draw/ch_bitmap.h"
+#include "zdl/ch_zz.h"
+
+#include "mvzdl_fit.h"
+
+#define MVZDL_SHAPE_PAD 32                                /* canvas margin, pixels */
+#define MVZDL_SHAPE_SIDE (MVZDL_PIXELS + 2 * MVZDL_SHAPE_PAD) /* canvas side, pixels */
+
+/* The tolerance: a stroke strays when more than MVZDL_STRAY_MOST pixels of
+** its ink (or a 32nd of its ink, when more), or more than MVZDL_FAR_MOST
+** pixels lying MVZDL_FAR_PX farther still, lie more than MVZDL_STRAY_PX
+** beyond the outlines and the width allowed; faint ink (a grey hairline)
+** counts there. */
+#define MVZDL_STRAY_PX 4    /* pixels: 2 grid units */
+#define MVZDL_STRAY_MOST 48 /* pixels: 12 square grid units */
+#define MVZDL_FAR_PX 4
+#define MVZDL_FAR_MOST 8
+#define MVZDL_FAINT 64      /* coverage of faint ink */
+#define MVZDL_MISSING_PX 6  /* outline farther than this across or down from the ink is missing */
+#define MVZDL_HOLE_PX 60    /* smallest enclosed region counted, pixels */
+#define MVZDL_LEAK_PX 4     /* an enclosure is open when this much of its core leaks */
+
+/* The shape's moves keep at least MVZDL_PLAIN_LEAST of a stroke's plain
+** centre line inside the character's outlines, as the pixel check asks (or
+** what the fit had when less). A stroke whose shape strays all the same is
+** moved on keeping less, each of MVZDL_PLAIN_LOOSE in turn until it strays
+** no more: the plain walk of a turn or a hook is not the outline style's
+** shape, and a corner the outline needs a unit lower can take the walk's
+** curve out of a thin brush. */
+#define MVZDL_PLAIN_LEAST 0.9
+static const double MVZDL_PLAIN_LOOSE[] = {0.8, 0.7, 0.6};
+#define MVZDL_JOIN_WEIGHT 2   /* the fit's cost of a join left open, per pixel, beside a missing one */
+#define MVZDL_SLANT_WEIGHT 40 /* the fit's cost of a horizontal's slant, per grid unit */
+
+/* A mask of the canvas: 1 where coverage is one half or more. */
+typedef std::vector<uc> MvzdlMask;
+
+inline void
+MvzdlMaskOfCoverage(const uc *cover, MvzdlMask *m)
+{
+  m->assign((size_t)MVZDL_SHAPE_SIDE * MVZDL_SHAPE_SIDE, 0);
+  for (size_t i = 0; i < m->size(); i++) (*m)[i] = cover[i] >= 128;
+}
+
+/* Distances (chamfer 3-4, in thirds of a pixel) from the nearest set pixel
+** of m, over the rectangle x0..x1, y0..y1 of the canvas (inclusive); pixels
+** outside it, and those farther than far, get far. Exact enough for the
+** few pixels the tolerances ask about. */
+#define MVZDL_FAR (3 * 64) /* thirds of a pixel: 64 pixels, far beyond every tolerance */
+inline void
+MvzdlDistanceIn(const uc *m, int x0, int y0, int x1, int y1, std::vector<u16> *out, u16 far = MVZDL_FAR)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  out->assign((size_t)S * S, far);
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, S - 1), y1 = std::min(y1, S - 1);
+  u16 *d = out->data();
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++)
+      if (m[(size_t)y * S + x]) d[(size_t)y * S + x] = 0;
+  auto relax = [&](int x, int y, int u, int v, u32 cost) {
+    if (u < x0 || v < y0 || u > x1 || v > y1) return;
+    u16 &here = d[(size_t)y * S + x];
+    u32 via = (u32)d[(size_t)v * S + u] + cost;
+    if (via < here) here = (u16)via;
+  };
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) {
+      relax(x, y, x - 1, y, 3);
+      relax(x, y, x, y - 1, 3);
+      relax(x, y, x - 1, y - 1, 4);
+      relax(x, y, x + 1, y - 1, 4);
+    }
+  for (int y = y1; y >= y0; y--)
+    for (int x = x1; x >= x0; x--) {
+      relax(x, y, x + 1, y, 3);
+      relax(x, y, x, y + 1, 3);
+      relax(x, y, x + 1, y + 1, 4);
+      relax(x, y, x - 1, y + 1, 4);
+    }
+}
+
+inline std::vector<u16>
+MvzdlDistanceFrom(const MvzdlMask &m)
+{
+  std::vector<u16> d;
+  MvzdlDistanceIn(m.data(), 0, 0, MVZDL_SHAPE_SIDE - 1, MVZDL_SHAPE_SIDE - 1, &d);
+  return d;
+}
+
+/* Scratch for finding what the outside of a drawing reaches. */
+struct MvzdlFlood {
+  std::vector<u32> seen; /* stamp where reached, within the box */
+  u32 stamp = 0;
+  int box[4] = {0, 0, -1, -1}; /* filled: left, top, right, bottom; all beyond it is reached */
+  std::vector<int> queue;
+  bool reached(int i) const
+  {
+    int x = i % MVZDL_SHAPE_SIDE, y = i / MVZDL_SHAPE_SIDE;
+    return x < box[0] || x > box[2] || y < box[1] || y > box[3] || seen[(size_t)i] == stamp;
+  }
+};
+
+/* Draws descriptions in the outline style onto the canvas; mm holds one
+** stroke for the fit to draw. */
+struct MvzdlShapePen {
+  MVBitmap bm{};
+  MVOutlineData od{};
+  Miaomiao *mm = nullptr;
+  int area[4] = {0, 0, MVZDL_SHAPE_SIDE - 1, MVZDL_SHAPE_SIDE - 1}; /* where the last drawing has ink */
+  MvzdlMask ink;             /* the last whole character's ink (MvzdlShapeDraw) */
+  std::vector<u64> rows;     /* scratch */
+  std::vector<u64> near;     /* scratch */
+  MvzdlFlood flood;          /* scratch */
+};
+
+inline void
+MvzdlShapePenClose(MvzdlShapePen *pen)
+{
+  BitmapFreePixels(&pen->bm);
+  if (pen->mm != nullptr) FreeMiaomiao(pen->mm);
+  pen->mm = nullptr;
+}
+
+inline bool
+MvzdlShapePenOpen(MvzdlShapePen *pen)
+{
+  BitmapInit(&pen->bm, 8, MVZDL_SHAPE_SIDE, MVZDL_SHAPE_SIDE);
+  bool ok = BitmapAllocatePixels(&pen->bm) == MV_OK && pen->bm.rowBytes == MVZDL_SHAPE_SIDE;
+  pen->mm = ok ? NewEmptyMiaomiao() : nullptr;
+  if (pen->mm != nullptr && AddNoodleToMiaomiao(pen->mm) != nullptr) return true;
+  MvzdlShapePenClose(pen);
+  return false;
+}
+
+/* Clears what the pen drew last. */
+inline void
+MvzdlShapeClear(MvzdlShapePen *pen)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  for (int y = pen->area[1]; y <= pen->area[3]; y++)
+    std::memset(pen->bm.baseAddr + (size_t)y * S + pen->area[0], 0, (size_t)(pen->area[2] - pen->area[0] + 1));
+}
+
+/* Draws strokes A..Z of mm (all when all is set) as the outline style draws
+** them for a character of nStrokes strokes, into the cleared canvas; the
+** engine's status. */
+inline MVStatus
+MvzdlShapeDrawAZ(MvzdlShapePen *pen, Miaomiao *mm, size_t nStrokes, MVBool all, size_t A, size_t Z,
+                 bool clear = true)
+{
+  if (clear) MvzdlShapeClear(pen);
+  pen->area[0] = pen->area[1] = 0;
+  pen->area[2] = pen->area[3] = MVZDL_SHAPE_SIDE - 1;
+  MMInitializeOutlineData(&pen->od, nStrokes, MVZDL_PIXELS, STROKE_STYLE_SONG, 1);
+  CoCo cc;
+  std::memset(&cc, 0, sizeof cc);
+  cc.bitmap = &pen->bm;
+  cc.c = {MVZDL_SHAPE_PAD, MVZDL_SHAPE_PAD, MVZDL_PIXELS, MVZDL_PIXELS};
+  cc.outlineData = &pen->od;
+  cc.style = STROKE_STYLE_SONG;
+  return StrokeMiaomiaoAZ(mm, &cc, all, A, Z, 0);
+}
+
+/* Draws the whole of mm and takes its ink. */
+inline MVStatus
+MvzdlShapeDraw(MvzdlShapePen *pen, Miaomiao *mm, size_t nStrokes)
+{
+  MVStatus st = MvzdlShapeDrawAZ(pen, mm, nStrokes, 1, 0, 0);
+  MvzdlMaskOfCoverage(pen->bm.baseAddr, &pen->ink);
+  return st;
+}
+
+/* Draws one stroke of a character of nStrokes strokes. Its ink lies within
+** the box of its points grown by MVZDL_REACH_R vertical radii (the farthest
+** any outline builder goes beyond a stroke's points: a hook kept three
+** radii to the left of its corner, a fall's end, a turn's shoulder), which
+** becomes the pen's area. */
+#define MVZDL_REACH_R 4
+inline MVStatus
+MvzdlShapeDrawStroke(MvzdlShapePen *pen, size_t nStrokes, StrokeType t, const std::vector<int> &pts, u16 head = 0,
+                     u16 tail = 0)
+{
+  Noodle *noo = &pen->mm->noo;
+  std::memset(noo, 0, sizeof *noo);
+  noo->isStroke = 1;
+  noo->strokeType = t;
+  noo->head = head;
+  noo->tail = tail;
+  noo->nPoints = (u32)std::min<size_t>(pts.size() / 2, ZDL_MAX_POINTS);
+  int box[4] = {128, 128, 0, 0};
+  for (u32 i = 0; i < noo->nPoints; i++) {
+    noo->xy[2 * i] = ClampCoordinateToZdlGrid(pts[2 * i]);
+    noo->xy[2 * i + 1] = ClampCoordinateToZdlGrid(pts[2 * i + 1]);
+    box[0] = std::min(box[0], (int)noo->xy[2 * i]), box[2] = std::max(box[2], (int)noo->xy[2 * i]);
+    box[1] = std::min(box[1], (int)noo->xy[2 * i + 1]), box[3] = std::max(box[3], (int)noo->xy[2 * i + 1]);
+  }
+  MVStatus st = MvzdlShapeDrawAZ(pen, pen->mm, nStrokes, 1, 0, 0);
+  const int S = MVZDL_SHAPE_SIDE, m = MVZDL_REACH_R * pen->od.radius[1] / 64 + 4;
+  pen->area[0] = std::max(0, MVZDL_SHAPE_PAD + 2 * box[0] - m) & ~7; /* whole words for the scan */
+  pen->area[1] = std::max(0, MVZDL_SHAPE_PAD + 2 * box[1] - m);
+  pen->area[2] = std::min(S - 1, (MVZDL_SHAPE_PAD + 2 * box[2] + m) | 7);
+  pen->area[3] = std::min(S - 1, MVZDL_SHAPE_PAD + 2 * box[3] + m);
+  return st;
+}
+
+/* One stroke's source outline on the canvas. */
+struct MvzdlTarget {
+  std::vector<int> pixels;     /* the outline's pixels */
+  int box[4] = {0, 0, -1, -1}; /* their left, top, right, bottom */
+  int halfWidth = 0;           /* mean half-width, thirds of a pixel */
+  std::vector<int> joins;      /* its pixels inside another stroke's outline */
+};
+
+/* Background regions (4-connected) of a mask: the label of each pixel, 0
+** for ink, 1 for the region that touches the canvas's edge. */
+inline std::vector<int>
+MvzdlRegions(const MvzdlMask &m, int *count)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  std::vector<int> label(m.size(), -1), stack;
+  int next = 1;
+  auto fill = [&](size_t start, int l) {
+    stack.assign(1, (int)start);
+    label[start] = l;
+    while (!stack.empty()) {
+      int i = stack.back();
+      stack.pop_back();
+      int x = i % S, y = i / S;
+      const int nb[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (auto &d : nb) {
+        int u = x + d[0], v = y + d[1];
+        if (u < 0 || v < 0 || u >= S || v >= S) continue;
+        size_t j = (size_t)v * S + u;
+        if (m[j] || label[j] >= 0) continue;
+        label[j] = l;
+        stack.push_back((int)j);
+      }
+    }
+  };
+  for (size_t i = 0; i < m.size(); i++) {
+    if (m[i]) label[i] = 0;
+    else if (label[i] < 0) fill(i, next++);
+  }
+  *count = next - 1;
+  return label;
+}
+
+/* A region of background that the source's strokes close all round. */
+struct MvzdlHole {
+  std::vector<int> pixels;
+  std::vector<int> core; /* those farther than two pixels from the strokes */
+  int x = 0, y = 0;      /* its centre */
+};
+
+/* A character's source outlines on the canvas, ready to measure drawn
+** shapes against: each stroke's, their union with the distance of every
+** pixel from it, and the holes the union encloses (of MVZDL_HOLE_PX or
+** more). */
+struct MvzdlSourceShape {
+  std::vector<MvzdlTarget> strokes;
+  MvzdlMask all;
+  std::vector<u16> dist;
+  std::vector<MvzdlHole> holes;
+};
+
+/* Fills the outline of path around median into t; false when it cannot
+** be read. */
+inline bool
+MvzdlTargetMake(FT_Library lib, MvzdlCover *cover, const std::string &path, const std::vector<MvzdlPoint> &median,
+                MvzdlTarget *t)
+{
+  bool ok = MvzdlFillOutline(lib, path, cover);
+  if (!ok) std::fill(cover->px.begin(), cover->px.end(), 0);
+  t->pixels.clear();
+  const int S = MVZDL_SHAPE_SIDE;
+  for (int i = 0; i < S * S; i++)
+    if (cover->px[(size_t)i] >= 128) {
+      int x = i % S, y = i / S;
+      if (t->pixels.empty()) t->box[0] = t->box[2] = x, t->box[1] = t->box[3] = y;
+      t->box[0] = std::min(t->box[0], x), t->box[2] = std::max(t->box[2], x);
+      t->box[1] = std::min(t->box[1], y), t->box[3] = std::max(t->box[3], y);
+      t->pixels.push_back(i);
+    }
+  /* the source stroke's mean half-width: its area over twice the length
+  ** of its median (grid units, two pixels each) */
+  double length = 0;
+  for (size_t i = 1; i < median.size(); i++)
+    length += 2 * std::hypot(median[i].x - median[i - 1].x, median[i].y - median[i - 1].y);
+  t->halfWidth = (int)(3.0 * (double)t->pixels.size() / (2.0 * std::max(length, 2.0)));
+  return ok;
+}
+
+/* The targets of every stroke of a source; false when an outline cannot be
+** read (its target is then empty) or the strokes have no outlines. */
+inline bool
+MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *out)
+{
+  MvzdlCover cover(MVZDL_SHAPE_PAD);
+  bool ok = source.outlines.size() == source.medians.size();
+  out->strokes.assign(ok ? source.outlines.size() : 0, MvzdlTarget());
+  out->all.assign((size_t)MVZDL_SHAPE_SIDE * MVZDL_SHAPE_SIDE, 0);
+  for (size_t i = 0; i < out->strokes.size() && ok; i++) {
+    ok = MvzdlTargetMake(lib, &cover, source.outlines[i], source.medians[i], &out->strokes[i]);
+    for (int k : out->strokes[i].pixels) out->all[(size_t)k] = 1;
+  }
+  /* where two outlines overlap the strokes join */
+  std::vector<uc> count(out->all.size(), 0);
+  for (auto &t : out->strokes)
+    for (int k : t.pixels) count[(size_t)k] = (uc)std::min(2, count[(size_t)k] + 1);
+  for (auto &t : out->strokes) {
+    t.joins.clear();
+    for (int k : t.pixels)
+      if (count[(size_t)k] > 1) t.joins.push_back(k);
+  }
+  out->dist = MvzdlDistanceFrom(out->all);
+  int nRegions = 0;
+  std::vector<int> label = MvzdlRegions(out->all, &nRegions);
+  std::vector<MvzdlHole> regions((size_t)nRegions + 1);
+  for (size_t i = 0; i < label.size(); i++) {
+    if (label[i] <= 1) continue;
+    MvzdlHole &h = regions[(size_t)label[i]];
+    h.pixels.push_back((int)i);
+    if (out->dist[i] > 3 * 2) h.core.push_back((int)i);
+  }
+  out->holes.clear();
+  for (MvzdlHole &h : regions) {
+    if (h.pixels.size() < MVZDL_HOLE_PX) continue;
+    long sx = 0, sy = 0;
+    for (int i : h.pixels) sx += i % MVZDL_SHAPE_SIDE, sy += i / MVZDL_SHAPE_SIDE;
+    h.x = (int)(sx / (long)h.pixels.size());
+    h.y = (int)(sy / (long)h.pixels.size());
+    out->holes.push_back(std::move(h));
+  }
+  return ok;
+}
+
+/* How one drawn stroke lies against its source outline. */
+struct MvzdlStrokeShape {
+  long ink = 0;       /* pixels of ink */
+  long stray = 0;     /* ink (faint ink too) farther than the tolerance from the outline */
+  long far = 0;       /* of that, ink farther still by MVZDL_FAR_PX */
+  double reach = 0;   /* farthest ink beyond the outline and the width allowed, pixels */
+  long source = 0;    /* pixels of the source outline */
+  long missing = 0;   /* outline farther than MVZDL_MISSING_PX from the ink */
+  long outside = 0;   /* ink outside the character's box */
+  long unjoined = 0;  /* pixels where the outline overlaps another's that the ink does not reach */
+  double cost = 0;    /* what the fit lowers: stray ink by its distance, and missing outline */
+  bool strays() const { return stray > std::max<long>(MVZDL_STRAY_MOST, ink / 32) || far > MVZDL_FAR_MOST; }
+  bool lacks() const { return source > 0 && missing * 5 > source; } /* a fifth of the outline */
+  bool fault() const { return strays() || lacks(); }
+};
+
+/* Whether some ink (coverage of one half or more) of the canvas's 8-bit
+** cover lies within r pixels across and r pixels down of each pixel of the
+** rows y0..y1: near gets a row of MVZDL_SHAPE_SIDE bits for each (bit x & 63
+** of word x >> 6). The ink of each row goes into bits, is widened by r to
+** each side, and each row of near is the union of the 2r + 1 rows around
+** it. */
+#define MVZDL_ROW_WORDS (MVZDL_SHAPE_SIDE / 64)
+static_assert(MVZDL_SHAPE_SIDE % 64 == 0, "the canvas rows are whole words of bits");
+inline void
+MvzdlNearInk(const uc *cover, int y0, int y1, int r, std::vector<u64> *rows, std::vector<u64> *near)
+{
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
+  int gy0 = std::max(0, y0 - r), gy1 = std::min(S - 1, y1 + r);
+  rows->assign((size_t)(gy1 - gy0 + 1) * W, 0);
+  for (int y = gy0; y <= gy1; y++) {
+    const uc *row = cover + (size_t)y * S;
+    u64 ink[W], *out = rows->data() + (size_t)(y - gy0) * W;
+    for (int w = 0; w < W; w++) {
+      u64 bits = 0;
+      for (int b = 0; b < 8; b++) {
+        u64 v;
+        std::memcpy(&v, row + w * 64 + b * 8, sizeof v);
+        v = (v & 0x8080808080808080ull) >> 7;              /* one bit in each byte */
+        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
+      }
+      ink[w] = out[w] = bits;
+    }
+    for (int k = 1; k <= r; k++)
+      for (int w = 0; w < W; w++) {
+        out[w] |= ink[w] << k | ink[w] >> k;
+        if (w > 0) out[w] |= ink[w - 1] >> (64 - k);
+        if (w + 1 < W) out[w] |= ink[w + 1] << (64 - k);
+      }
+  }
+  near->assign((size_t)(y1 - y0 + 1) * W, 0);
+  for (int y = y0; y <= y1; y++)
+    for (int v = std::max(gy0, y - r); v <= std::min(gy1, y + r); v++)
+      for (int w = 0; w < W; w++) (*near)[(size_t)(y - y0) * W + w] |= (*rows)[(size_t)(v - gy0) * W + w];
+}
+
+/* Measures the pen's drawing of a stroke against the source. Ink counts as
+** stray where it lies farther than MVZDL_STRAY_PX from every stroke's
+** outline (a stroke that reaches into the stroke it meets is where the
+** character has ink), plus what the drawn stroke's half-width (at its
+** widest, the vertical radius R, 1/64 pixel) exceeds its own source's: the
+** thickness of the outline style is its own. Missing is measured against
+** the stroke's own outline. With strayAt, marks the stray pixels there. */
+inline MvzdlStrokeShape
+MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke, MvzdlMask *strayAt = nullptr)
+{
+  const MvzdlTarget &t = src.strokes[stroke];
+  MvzdlStrokeShape s;
+  const int S = MVZDL_SHAPE_SIDE, lo = MVZDL_SHAPE_PAD, hi = MVZDL_SHAPE_PAD + MVZDL_PIXELS;
+  const int excess = std::max(0, 3 * pen->od.radius[1] / 64 - t.halfWidth);
+  const int tolerance = 3 * MVZDL_STRAY_PX + excess, inner = 3 + excess;
+  const uc *cover = pen->bm.baseAddr;
+  int worst = 0;
+  long strayCost = 0;
+  for (int y = pen->area[1]; y <= pen->area[3]; y++) {
+    const uc *row = cover + (size_t)y * S;
+    for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
+      u64 any;
+      std::memcpy(&any, row + x, sizeof any);
+      if ((any & 0xC0C0C0C0C0C0C0C0ull) == 0) continue; /* no byte of 64 or more */
+      for (int k = x; k < x + 8; k++) {
+        if (row[k] < MVZDL_FAINT) continue;
+        size_t i = (size_t)y * S + k;
+        int d = src.dist[i];
+        s.ink += row[k] >= 128;
+        worst = std::max(worst, d);
+        if (d > inner) strayCost += d - inner;
+        if (d > tolerance) {
+          s.stray++;
+          s.far += d > tolerance + 3 * MVZDL_FAR_PX;
+          if (strayAt) (*strayAt)[i] = 1;
+        }
+        if (k < lo || y < lo || k >= hi || y >= hi) s.outside++;
+      }
+    }
+  }
+  s.reach = std::max(0, worst - excess) / 3.0;
+  s.source = (long)t.pixels.size();
+  if (s.source > 0) {
+    MvzdlNearInk(cover, t.box[1], t.box[3], MVZDL_MISSING_PX, &pen->rows, &pen->near);
+    for (int i : t.pixels) {
+      int x = i % S, y = i / S;
+      s.missing += !((pen->near[(size_t)(y - t.box[1]) * MVZDL_ROW_WORDS + (size_t)(x >> 6)] >> (x & 63)) & 1);
+    }
+  }
+  /* a join the stroke does not reach (within a pixel) may leave a gap
+  ** between the two strokes */
+  for (int i : t.joins) {
+    int x = i % S, y = i / S;
+    bool near = false;
+    for (int v = std::max(0, y - 1); v <= std::min(S - 1, y + 1) && !near; v++)
+      for (int u = std::max(0, x - 1); u <= std::min(S - 1, x + 1) && !near; u++) near = cover[(size_t)v * S + u] >= 128;
+    s.unjoined += !near;
+  }
+  s.cost = (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined;
+  return s;
+}
+
+/* The box of a drawing's ink (coverage of one half or more): left, top,
+** right, bottom; false when it has none. */
+inline bool
+MvzdlInkBox(const uc *cover, int *box)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  box[0] = box[1] = S, box[2] = box[3] = -1;
+  for (int y = 0; y < S; y++)
+    for (int x = 0; x < S; x += 8) {
+      u64 v;
+      std::memcpy(&v, cover + (size_t)y * S + x, sizeof v);
+      if ((v & 0x8080808080808080ull) == 0) continue;
+      for (int k = x; k < x + 8; k++)
+        if (cover[(size_t)y * S + k] >= 128) box[0] = std::min(box[0], k), box[2] = std::max(box[2], k);
+      box[1] = std::min(box[1], y), box[3] = y;
+    }
+  return box[2] >= 0;
+}
+
+/* Marks the pixels of the canvas that the background outside a drawing
+** reaches: every pixel of coverage below one half connected (across and
+** down) to the canvas's edge gets a new stamp in f->seen. Only the box of
+** the drawing's ink (inkBox when the caller knows it) grown by a pixel is
+** filled, from its edge (all beyond it is background that reaches the
+** canvas's edge), and only its pixels are stamped: f->reached tells. A
+** scanline fill: each run of background is marked whole, and the runs
+** above and below it are queued by their first pixels. */
+inline void
+MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  if (f->seen.size() != (size_t)S * S || ++f->stamp == 0) f->seen.assign((size_t)S * S, 0), f->stamp = 1;
+  u32 *mark = f->seen.data(), stamp = f->stamp;
+  int b[4];
+  if (inkBox != nullptr) std::memcpy(b, inkBox, sizeof b);
+  else if (!MvzdlInkBox(cover, b)) b[0] = b[1] = 0, b[2] = b[3] = S - 1; /* no ink: all is outside */
+  int bx0 = std::max(0, b[0] - 1), by0 = std::max(0, b[1] - 1), bx1 = std::min(S - 1, b[2] + 1),
+      by1 = std::min(S - 1, b[3] + 1);
+  f->box[0] = bx0, f->box[1] = by0, f->box[2] = bx1, f->box[3] = by1;
+  std::vector<int> &queue = f->queue;
+  queue.clear();
+  auto open = [&](int i) { return cover[i] < 128 && mark[i] != stamp; };
+  for (int x = bx0; x <= bx1; x++) queue.push_back(by0 * S + x), queue.push_back(by1 * S + x);
+  for (int y = by0; y <= by1; y++) queue.push_back(y * S + bx0), queue.push_back(y * S + bx1);
+  /* queues the first pixel of each open run of row y within columns x0..x1 */
+  auto runsOf = [&](int y, int x0, int x1) {
+    const int row = y * S;
+    for (int x = x0; x <= x1; x++)
+      if (open(row + x) && (x == x0 || !open(row + x - 1))) queue.push_back(row + x);
+  };
+  while (!queue.empty()) {
+    int i = queue.back();
+    queue.pop_back();
+    if (!open(i)) continue;
+    int y = i / S, row = y * S, x0 = i % S, x1 = x0;
+    while (x0 > bx0 && open(row + x0 - 1)) x0--;
+    while (x1 < bx1 && open(row + x1 + 1)) x1++;
+    for (int x = x0; x <= x1; x++) mark[row + x] = stamp;
+    if (y > by0) runsOf(y - 1, x0, x1);
+    if (y < by1) runsOf(y + 1, x0, x1);
+  }
+}
+
+/* The enclosures of the source that a drawing (coverage) leaves open: each
+** hole whose core the outside reaches at MVZDL_LEAK_PX pixels or more. With
+** where, the centre of each, in box pixels; with leakAt, their pixels that
+** the outside reaches. */
+inline int
+MvzdlOpenEnclosures(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f,
+                    std::vector<std::pair<int, int>> *where = nullptr, MvzdlMask *leakAt = nullptr)
+{
+  if (src.holes.empty()) return 0;
+  MvzdlOutside(cover, f);
+  int open = 0;
+  for (const MvzdlHole &h : src.holes) {
+    long reached = 0;
+    for (int i : h.core) reached += f->reached(i);
+    if (reached < MVZDL_LEAK_PX) continue;
+    open++;
+    if (where) where->push_back({h.x - MVZDL_SHAPE_PAD, h.y - MVZDL_SHAPE_PAD});
+    if (leakAt)
+      for (int i : h.pixels)
+        if (f->reached(i)) (*leakAt)[(size_t)i] = 1;
+  }
+  return open;
+}
+
+/* The source's strokes (grey) under the drawn character (black, red where
+** a stroke strays), open enclosures blue, as a binary PPM of the canvas,
+** the box outlined. */
+inline std::string
+MvzdlShapePicture(const MvzdlMask &srcAll, const uc *inkCover, const MvzdlMask &strayAt, const MvzdlMask &leakAt)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  std::string ppm = "P6\n" + std::to_string(S) + " " + std::to_string(S) + "\n255\n";
+  for (int y = 0; y < S; y++)
+    for (int x = 0; x < S; x++) {
+      size_t i = (size_t)y * S + x;
+      bool box = x == MVZDL_SHAPE_PAD - 1 || y == MVZDL_SHAPE_PAD - 1 || x == MVZDL_SHAPE_PAD + MVZDL_PIXELS ||
+                 y == MVZDL_SHAPE_PAD + MVZDL_PIXELS;
+      int base = srcAll[i] ? 200 : box ? 160 : 255;
+      int c = inkCover[i];
+      int r = base - c * base / 255, g = r, b = r;
+      if (strayAt[i]) r = 220, g = 0, b = 0;
+      else if (leakAt[i]) r = 170, g = 190, b = 255;
+      ppm += (char)r;
+      ppm += (char)g;
+      ppm += (char)b;
+    }
+  return ppm;
+}
+
+/* One character's description measured against its source outlines. */
+struct MvzdlCharShape {
+  std::vector<MvzdlStrokeShape> strokes;
+  int openEnclosures = 0;
+  std::vector<std::pair<int, int>> openAt; /* centres of open enclosures, box pixels */
+  MvzdlMask strayAt;                       /* the canvas's pixels of stray ink */
+  MvzdlMask leakAt;                        /* the pixels of open enclosures */
+  bool drawn = true;                       /* the engine drew every stroke */
+  long strayInk() const
+  {
+    long n = 0;
+    for (auto &s : strokes) n += s.stray;
+    return n;
+  }
+  size_t straying() const
+  {
+    size_t n = 0;
+    for (auto &s : strokes) n += s.strays();
+    return n;
+  }
+  size_t lacking() const
+  {
+    size_t n = 0;
+    for (auto &s : strokes) n += s.lacks();
+    return n;
+  }
+  size_t outsideBox() const
+  {
+    size_t n = 0;
+    for (auto &s : strokes) n += s.outside > 0;
+    return n;
+  }
+  bool fault() const { return !drawn || straying() > 0 || openEnclosures > 0; }
+};
+
+/* Measures mm (one stroke for each of the source's) against the source.
+** The pen is left with the whole character's drawing. */
+inline MvzdlCharShape
+MvzdlMeasureChar(MvzdlShapePen *pen, Miaomiao *mm, const MvzdlSourceShape &src)
+{
+  MvzdlCharShape c;
+  size_t n = src.strokes.size();
+  c.strayAt.assign((size_t)MVZDL_SHAPE_SIDE * MVZDL_SHAPE_SIDE, 0);
+  for (size_t i = 0; i < n; i++) {
+    if (MvzdlShapeDrawAZ(pen, mm, n, 0, i, i) != MV_OK) c.drawn = false;
+    c.strokes.push_back(MvzdlMeasureStroke(pen, src, i, &c.strayAt));
+  }
+  if (MvzdlShapeDraw(pen, mm, n) != MV_OK) c.drawn = false;
+  c.leakAt.assign(c.strayAt.size(), 0);
+  c.openEnclosures = MvzdlOpenEnclosures(src, pen->bm.baseAddr, &pen->flood, &c.openAt, &c.leakAt);
+  return c;
+}
+
+/* ---- The fit ------------------------------------------------------------ */
+
+/* The shape of one candidate for the source's stroke number stroke. */
+inline MvzdlStrokeShape
+MvzdlScoreStroke(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, StrokeType type,
+                 const std::vector<int> &pts, u16 head = 0, u16 tail = 0)
+{
+  MvzdlStrokeShape s;
+  if (MvzdlShapeDrawStroke(pen, t.strokes.size(), type, pts, head, tail) != MV_OK) {
+    s.cost = 1e18;
+    return s;
+  }
+  s = MvzdlMeasureStroke(pen, t, stroke);
+  /* a horizontal slanting by a unit or two reads, in small text, as a grey
+  ** band across two rows of pixels (its thickness is then a pixel): level
+  ** ones are preferred where the brush allows */
+  if (type == 1 && pts.size() >= 4) s.cost += MVZDL_SLANT_WEIGHT * std::abs(pts[3] - pts[1]);
+  return s;
+}
+
+/* Moves a fitted stroke's points while that lowers the cost of its outline
+** style's shape against the source's outline (stray ink by its distance
+** beyond the outline, missing outline by its pixels, joins left open):
+** points one at a time, segments and the whole stroke, a grid unit at a
+** time in each of eight directions, a move that helps made again while it
+** does, no place tried twice. Each
+** segment keeps the direction its type requires (so the class stays), and
+** ok (the plain style's centre line inside the outlines, as much as the fit
+** had or at least floor of it when floor is below 1) must hold for every
+** move taken. Returns the shape reached. */
+template <typename Ok>
+inline MvzdlStrokeShape
+MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, StrokeType type, std::vector<int> *pts,
+                 Ok ok, double floor = 1.0, u16 head = 0, u16 tail = 0)
+{
+  const char *dirs = MvzdlDirections(type);
+  auto directionsOk = [&](const std::vector<int> &q) {
+    for (size_t s = 0; dirs[s] != 0 && s + 1 < q.size() / 2; s++)
+      if (!MvzdlDirectionOk(dirs[s], q[2 * s + 2] - q[2 * s], q[2 * s + 3] - q[2 * s + 1])) return false;
+    return true;
+  };
+  MvzdlStrokeShape cur = MvzdlScoreStroke(pen, t, stroke, type, *pts, head, tail);
+  const size_t np = pts->size() / 2;
+  /* the groups of points moved together: each point, each segment of a
+  ** stroke of more than one, the whole stroke */
+  std::vector<std::pair<size_t, size_t>> groups;
+  for (size_t i = 0; i < np; i++) groups.push_back({i, i});
+  for (size_t i = 0; np > 2 && i + 1 < np; i++) groups.push_back({i, i + 1});
+  if (np > 1) groups.push_back({0, np - 1});
+  std::set<std::vector<int>> seen = {*pts};
+  for (int round = 0; round < 10 && cur.cost > 0; round++) {
+    bool moved = false;
+    for (auto &g : groups)
+      for (int ddx = -1; ddx <= 1; ddx++)
+        for (int ddy = -1; ddy <= 1; ddy++) {
+          if (ddx == 0 && ddy == 0) continue;
+          /* a move that helps is made again while it helps */
+          for (bool again = true; again;) {
+            again = false;
+            std::vector<int> q = *pts;
+            for (size_t i = g.first; i <= g.second; i++) {
+              q[2 * i] = (int)ClampCoordinateToZdlGrid(q[2 * i] + ddx);
+              q[2 * i + 1] = (int)ClampCoordinateToZdlGrid(q[2 * i + 1] + ddy);
+            }
+            if (!seen.insert(q).second || !directionsOk(q)) continue;
+            MvzdlStrokeShape s = MvzdlScoreStroke(pen, t, stroke, type, q, head, tail);
+            if (s.cost < cur.cost - 1e-9 && ok(type, q, floor)) {
+              cur = s;
+              *pts = q;
+              moved = again = true;
+            }
+          }
+        }
+    if (!moved) break;
+  }
+  return cur;
+}
+
+/* Fits one stroke's shape to its source outline: its points are moved by
+** MvzdlShapeRefine, and while its shape is still at fault (straying from
+** the outline or leaving much of it uncovered), each alternative type
+** (fitted to the median as it was, then readied by prepare with the median
+** it was fitted to, null for the whole) is moved the
+** same way; one of the fitted type's class is kept when its cost is lower,
+** one of another class only when it ends a stray (the plain walk of a type
+** with fewer points stayed near the median, but its outline cannot follow
+** the brush: a vertical with a hook for the turns of the third stroke of
+** 弓); and, while it strays still, each type of its class fitted to the
+** median with twice the tolerance, and its type fitted to the median less
+** a share of its ends. Returns the shape kept, its ends' styles in st. */
+template <typename Prepare, typename Ok>
+inline MvzdlStrokeShape
+MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, MvzdlStroke *st,
+              std::vector<MvzdlStroke> alternatives, Prepare prepare, Ok ok,
+              const std::vector<MvzdlPoint> *median = nullptr)
+{
+  const auto fivetype = strokeInfo[st->type].fivetype;
+  /* moved keeping the plain centre line inside; and only when it still
+  ** strays, moved on with a cut head, a cut tail or both (a right-falling
+  ** stroke that starts thin, a hook that ends square), and then keeping less
+  ** of the centre line inside, until it strays no more; floor tells how
+  ** much had to be kept */
+  auto refine = [&](MvzdlStroke *c, double *floor) {
+    MvzdlStrokeShape s = MvzdlShapeRefine(pen, t, stroke, c->type, &c->pts, ok);
+    *floor = 1.0;
+    for (double level : {1.0, MVZDL_PLAIN_LOOSE[0], MVZDL_PLAIN_LOOSE[1], MVZDL_PLAIN_LOOSE[2]})
+      for (int ends = 0; ends < 4 && s.strays(); ends++) {
+        u16 head = ends & 1, tail = ends >> 1;
+        if (level >= 1.0 && ends == 0) continue;
+        std::vector<int> q = c->pts;
+        MvzdlStrokeShape l = MvzdlShapeRefine(pen, t, stroke, c->type, &q, ok, level, head, tail);
+        if (l.strays()) continue;
+        s = l;
+        c->pts = q;
+        c->head = head, c->tail = tail;
+        *floor = level;
+      }
+    return s;
+  };
+  double kept;
+  MvzdlStrokeShape best = refine(st, &kept);
+  for (MvzdlStroke &alt : alternatives) {
+    if (!best.fault()) break;
+    bool sameClass = strokeInfo[alt.type].fivetype == fivetype;
+    if (!sameClass && !best.strays()) continue;
+    prepare(&alt, nullptr);
+    double floor;
+    MvzdlStrokeShape s = refine(&alt, &floor);
+    /* one that strays no more, or keeps more of the centre line, or (of the
+    ** class) costs less where neither strays */
+    bool better = best.strays() ? !s.strays() || (sameClass && s.cost < best.cost - 1e-9)
+                                : sameClass && !s.strays() && floor >= kept && s.cost < best.cost - 1e-9;
+    if (better && ok(alt.type, alt.pts, floor)) {
+      best = s;
+      kept = floor;
+      *st = alt;
+    }
+  }
+  /* last, for a stroke that still strays: each type of its class fitted to
+  ** the median with twice the tolerance, then its own type fitted to the
+  ** median less a tenth or a fifth of its start or its end (a brush's entry
+  ** where the outline style's head is wider) */
+  for (StrokeType type = 1; best.strays() && median != nullptr && type < ZDL_N_STROKE_TYPES; type++) {
+    MvzdlStroke alt;
+    if (strokeInfo[type].fivetype != fivetype || !MvzdlFitMedian(*median, &alt, type, nullptr, 2.0)) continue;
+    prepare(&alt, nullptr);
+    double floor;
+    MvzdlStrokeShape s = refine(&alt, &floor);
+    if (!s.strays() && ok(alt.type, alt.pts, floor)) {
+      best = s;
+      *st = alt;
+    }
+  }
+  const double cuts[][2] = {{0.1, 0}, {0, 0.1}, {0.2, 0}, {0, 0.2}, {0.1, 0.1}, {0.2, 0.2}};
+  for (auto &cut : cuts) {
+    if (!best.strays() || median == nullptr) break;
+    std::vector<MvzdlPoint> part = MvzdlMedianPart(*median, cut[0], 1.0 - cut[1]);
+    MvzdlStroke alt;
+    if (part.size() < 2 || !MvzdlFitMedian(part, &alt, st->type, nullptr, 2.0)) continue;
+    prepare(&alt, &part);
+    double floor;
+    MvzdlStrokeShape s = refine(&alt, &floor);
+    if (!s.strays() && ok(alt.type, alt.pts, floor)) {
+      best = s;
+      *st = alt;
+    }
+  }
+  return best;
+}
+
+/* A description of the strokes alone (no components), as the fit has them;
+** null when memory runs out. */
+inline Miaomiao *
+MvzdlStrokesMiaomiao(const std::vector<MvzdlStroke> &strokes)
+{
+  Miaomiao *mm = NewEmptyMiaomiao();
+  for (size_t i = 0; mm != nullptr && i < strokes.size(); i++) {
+    Noodle *noo = AddNoodleToMiaomiao(mm);
+    if (noo == nullptr) {
+      FreeMiaomiao(mm);
+      return nullptr;
+    }
+    noo->isStroke = 1;
+    noo->strokeType = strokes[i].type;
+    noo->head = strokes[i].head;
+    noo->tail = strokes[i].tail;
+    noo->nPoints = (u32)std::min<size_t>(strokes[i].pts.size() / 2, ZDL_MAX_POINTS);
+    for (u32 k = 0; k < 2 * noo->nPoints; k++) noo->xy[k] = ClampCoordinateToZdlGrid(strokes[i].pts[k]);
+  }
+  return mm;
+}
+
+/* How far a drawing leaves the source's enclosures open: how many, then
+** how much of their cores the outside reaches. */
+struct MvzdlLeak {
+  int open = 0;
+  long reached = 0;
+};
+
+inline MvzdlLeak
+MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
+{
+  MvzdlLeak l;
+  if (src.holes.empty()) return l;
+  MvzdlOutside(cover, f, inkBox);
+  for (const MvzdlHole &h : src.holes) {
+    long reached = 0;
+    for (int i : h.core) reached += f->reached(i);
+    if (reached >= MVZDL_LEAK_PX) l.open++, l.reached += reached;
+  }
+  return l;
+}
+
+/* Closes what enclosures of the source the fitted strokes leave open, where
+** moving an end of a stroke beside the leak by up to three grid units, or
+** another type of the stroke's class (its alternatives, readied by prepare
+** and moved by MvzdlShapeRefine), closes more of them without the stroke
+** straying where it did not. Each stroke keeps its directions and ok (its
+** plain centre line inside its outline). Returns the enclosures left open. */
+template <typename Prepare, typename Ok>
+inline int
+MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vector<MvzdlStroke> *strokes,
+                     std::vector<std::vector<MvzdlStroke>> *alternatives, Prepare prepare, Ok ok)
+{
+  const int S = MVZDL_SHAPE_SIDE;
+  const size_t n = strokes->size();
+  if (src.holes.empty() || n != src.strokes.size()) return 0;
+  std::vector<uc> background((size_t)S * S), composite((size_t)S * S);
+  int bgBox[4];
+  auto drawAll = [&](size_t except) {
+    Miaomiao *mm = MvzdlStrokesMiaomiao(*strokes);
+    MvzdlShapeClear(pen);
+    if (mm != nullptr) {
+      if (except >= n) {
+        MvzdlShapeDrawAZ(pen, mm, n, 1, 0, 0, false);
+      } else {
+        if (except > 0) MvzdlShapeDrawAZ(pen, mm, n, 0, 0, except - 1, false);
+        if (except + 1 < n) MvzdlShapeDrawAZ(pen, mm, n, 0, except + 1, n - 1, false);
+      }
+      FreeMiaomiao(mm);
+    }
+    pen->area[0] = pen->area[1] = 0;
+    pen->area[2] = pen->area[3] = S - 1;
+    std::memcpy(background.data(), pen->bm.baseAddr, background.size());
+    composite = background;
+    if (!MvzdlInkBox(background.data(), bgBox)) bgBox[0] = bgBox[1] = S, bgBox[2] = bgBox[3] = -1;
+  };
+  /* the leak with stroke i drawn as the pen has it over the background */
+  auto leakWith = [&]() {
+    const int *a = pen->area;
+    int box[4] = {std::min(bgBox[0], a[0]), std::min(bgBox[1], a[1]), std::max(bgBox[2], a[2]),
+                  std::max(bgBox[3], a[3])};
+    for (int y = a[1]; y <= a[3]; y++)
+      for (int x = a[0]; x <= a[2]; x++) {
+        size_t k = (size_t)y * S + x;
+        composite[k] = (uc)std::min(255, background[k] + pen->bm.baseAddr[k]);
+      }
+    MvzdlLeak l = MvzdlLeakOf(src, composite.data(), &pen->flood, box);
+    for (int y = a[1]; y <= a[3]; y++)
+      std::memcpy(composite.data() + (size_t)y * S + a[0], background.data() + (size_t)y * S + a[0],
+                  (size_t)(a[2] - a[0] + 1));
+    return l;
+  };
+  drawAll(n);
+  MvzdlMask leakAt(background.size(), 0);
+  int open = MvzdlOpenEnclosures(src, background.data(), &pen->flood, nullptr, &leakAt);
+  for (int round = 0; round < 3 && open > 0; round++) {
+    /* the strokes whose outlines lie within four pixels of a leak */
+    std::vector<u16> fromLeak = MvzdlDistanceFrom(leakAt);
+    std::vector<std::pair<int, size_t>> near;
+    for (size_t i = 0; i < n; i++) {
+      int d = MVZDL_FAR;
+      for (int k : src.strokes[i].pixels) d = std::min(d, (int)fromLeak[(size_t)k]);
+      if (d <= 3 * 4) near.push_back({d, i});
+    }
+    std::sort(near.begin(), near.end());
+    bool changed = false;
+    for (auto &ni : near) {
+      size_t i = ni.second;
+      MvzdlStroke &st = (*strokes)[i];
+      drawAll(i);
+      MvzdlStrokeShape cur = MvzdlScoreStroke(pen, src, i, st.type, st.pts, st.head, st.tail);
+      MvzdlLeak curLeak = leakWith();
+      auto consider = [&](StrokeType t, const std::vector<int> &q, u16 head, u16 tail) {
+        MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail);
+        if (s.strays() && s.stray > cur.stray) return false;
+        MvzdlLeak l = leakWith();
+        if (l.open >= curLeak.open || !ok(i, t, q, 1.0)) return false;
+        cur = s;
+        curLeak = l;
+        st.type = t;
+        st.pts = q;
+        st.head = head, st.tail = tail;
+        return true;
+      };
+      const char *dirs = MvzdlDirections(st.type);
+      for (int step = 0; step < 4 && curLeak.open > 0; step++) {
+        bool moved = false;
+        size_t np = st.pts.size() / 2;
+        for (size_t end : {(size_t)0, np - 1})
+          for (int ddx = -3; ddx <= 3; ddx++)
+            for (int ddy = -3; ddy <= 3; ddy++) {
+              if (ddx == 0 && ddy == 0) continue;
+              std::vector<int> q = st.pts;
+              q[2 * end] = (int)ClampCoordinateToZdlGrid(q[2 * end] + ddx);
+              q[2 * end + 1] = (int)ClampCoordinateToZdlGrid(q[2 * end + 1] + ddy);
+              bool dirOk = true;
+              for (size_t g = 0; dirs[g] != 0 && g + 1 < np; g++)
+                dirOk = dirOk && MvzdlDirectionOk(dirs[g], q[2 * g + 2] - q[2 * g], q[2 * g + 3] - q[2 * g + 1]);
+              if (dirOk && q != st.pts) moved = consider(st.type, q, st.head, st.tail) || moved;
+            }
+        if (!moved) break;
+      }
+      for (MvzdlStroke &alt : (*alternatives)[i]) {
+        if (curLeak.open == 0) break;
+        if (strokeInfo[alt.type].fivetype != strokeInfo[st.type].fivetype) continue;
+        prepare(i, &alt, nullptr);
+        MvzdlShapeRefine(pen, src, i, alt.type, &alt.pts,
+                         [&](StrokeType t, const std::vector<int> &q, double floor) { return ok(i, t, q, floor); });
+        consider(alt.type, alt.pts, 0, 0);
+      }
+      drawAll(n);
+      std::fill(leakAt.begin(), leakAt.end(), 0);
+      int now = MvzdlOpenEnclosures(src, background.data(), &pen->flood, nullptr, &leakAt);
+      changed = changed || now < open;
+      open = now;
+      if (open == 0) break;
+    }
+    if (!changed) break;
+  }
+  return open;
+}
+
+/* Drops each component of c whose strokes, drawn from the component's own
+** description in the box it is placed in, make c's shape worse than c's own
+** strokes do: a stroke at fault (straying or short) that c's own is not, or
+** more of c's enclosures left open. A component within the residual can
+** still miss a join or cross a neighbour. The components' descriptions must
+** be in the loaded store. */
+inline void
+MvzdlKeepComponentsInShape(FT_Library lib, MvzdlShapePen *pen, const MvzdlSource &source, MvzdlChar *c)
+{
+  MvzdlSourceShape src;
+  if (c->comps.empty() || !MvzdlSourceShapeOf(lib, source, &src) || src.strokes.size() != c->strokes.size()) return;
+  auto measure = [&](const std::vector<MvzdlComp> &comps, MvzdlCharShape *out) {
+    MvzdlChar d = *c;
+    d.comps = comps;
+    Miaomiao *mm = NewEmptyMiaomiao();
+    bool ok = mm != nullptr && ConvertXmlStringToMiaomiao(MvzdlCharZdl(d).c_str(), mm) == MV_OK &&
+              GetStrokeCountFromMiaomiao(mm) == src.strokes.size();
+    if (ok) *out = MvzdlMeasureChar(pen, mm, src);
+    if (mm != nullptr) FreeMiaomiao(mm);
+    return ok && out->drawn;
+  };
+  MvzdlCharShape own, with;
+  if (!measure({}, &own)) return;
+  auto worse = [&](const MvzdlCharShape &w, size_t first, size_t count) {
+    if (w.openEnclosures > own.openEnclosures) return true;
+    for (size_t i = first; i < first + count; i++)
+      if ((w.strokes[i].strays() && !own.strokes[i].strays()) || (w.strokes[i].lacks() && !own.strokes[i].lacks()))
+        return true;
+    return false;
+  };
+  std::vector<MvzdlComp> kept;
+  for (const MvzdlComp &k : c->comps)
+    if (measure({k}, &with) && !worse(with, k.first, k.count)) kept.push_back(k);
+  if (kept.size() > 1 && (!measure(kept, &with) || worse(with, 0, c->strokes.size()))) kept.clear();
+  c->comps = kept;
+}
+
+#endif /* MVZDL_SHAPE_H */
