@@ -291,8 +291,10 @@ TakeSnapshot(Wenjian *w, ListSnapshot *s)
 static void
 PutBack(Wenjian *w, ListSnapshot *s)
 {
-  /* the text is put back whole, without reading on at its end */
-  MVBool inhibited = UUAppendingIsInhibited(MV_SET_TRUE);
+  /* the text is put back whole, without reading on at its end (the setting
+  ** asked first: setting it answers with the value set) */
+  MVBool inhibited = UUAppendingIsInhibited(MV_ASK);
+  UUAppendingIsInhibited(MV_SET_TRUE);
   if (s->text != nullptr) {
     WjWipe(w);
     WjCopyAll(w, s->text);
