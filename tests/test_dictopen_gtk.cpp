@@ -24,6 +24,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_dictwait.h"
 #include "dict/ch_inslook.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
 #include "gtk_testutil.h"
@@ -117,6 +118,11 @@ protected:
     MirvakTreeInitialize();
     MvTestUseDataFolder(dir);
     DictInitializeBehindWindow(); /* as the program's start: the GUI thread never waits */
+    /* a wait that a test before began (its writer gone, its news never
+    ** handled by that test's loop) is over before this test's begin */
+    for (MVCLOCK start = plat_tick_ms(); DictWaitPending() && plat_tick_ms() - start < (MVCLOCK)MvTestPatience(10000);)
+      plat_sleep_ms(5);
+    DictWaitUpdate();
     Size(900, 600);
     ShowChangeInstantLookup(MV_SET_TRUE);
     InstantLookupIsInhibited(MV_SET_FALSE);
@@ -487,12 +493,15 @@ protected:
     plat_window_get_client_rect(QiangOSWin(q), &c);
     int a = sp.arrowHeight;
     int x = c.x + sp.left + sp.width / 2, y = c.y + (sp.arrowsTogether ? sp.bottom - a - a / 2 : sp.top + a / 2);
-    ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+    /* no --sync: the pointer may rest there already (a click before),
+    ** and xdotool would wait for a motion that never comes; the click
+    ** follows the move on the same connection all the same */
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
     ASSERT_TRUE(Until([] { return !MirvakIsWaitingForMouseUp(); }));
   }
   /* The pointer rests outside the main window: the pane glosses what the
   ** keys and the lists ask of it, not a word under the pointer. */
-  void PointerAway() { ASSERT_TRUE(Shell("xdotool mousemove --sync 1270 1010")); }
+  void PointerAway() { ASSERT_TRUE(Shell("xdotool mousemove 1270 1010")); }
 
   /* What the reader sees of a list: its text, its top row and selection,
   ** and whether it has reached the list's end. */
@@ -638,6 +647,40 @@ TEST_F(ListsBesideAHolder, AJumpToTheBottomWhileHeldReachesTheEndOfTheList)
       {"English words, Ctrl+End twice", UU_ENGABC, "a", nullptr, CTRL_END, 2},
   };
   for (const Case &c : cases) EXPECT_TRUE(Compare(c).ended) << c.what << ": the list did not reach its end";
+}
+
+/* Every key and click the reader gives a list while it waits is kept and
+** done in its order once the holder is done, and a key that met the holder
+** on its way is done again from where it began. Once, a waiting list took
+** only its first key (twelve Page Downs went one page on), three clicks on
+** the up arrow went one row up, and a Page Down that needed the next chunk
+** was pressed again from where it had stopped, ending rows too far on. */
+TEST_F(ListsBesideAHolder, KeysAndClicksGivenAWaitingListAreDoneInTheirOrderAfter)
+{
+  /* how many Page Downs from the top of words by pinyin reach the end of
+  ** its first chunk, with this window's rows: the last of them needs the
+  ** next chunk */
+  Wenjian *w = OpenList(UU_PYCI, "a");
+  ASSERT_NE(w, nullptr);
+  PointerAway();
+  int reach = 0;
+  while (UUToplessChunkCount(w) < 2 && reach < 60) {
+    Keys("key Next");
+    DrainInput();
+    Settle(w);
+    reach++;
+  }
+  ASSERT_EQ(UUToplessChunkCount(w), 2) << "sixty Page Downs did not read past the first chunk";
+  std::string before;
+  for (int i = 1; i < reach; i++) before += " Next";
+  before = "key" + before;
+  const Case cases[] = {
+      {"words by pinyin, Page Downs past the first chunk", UU_PYCI, "a", nullptr, PAGE_DOWN, reach + 4},
+      {"words by pinyin from bei, three clicks on the up arrow", UU_PYCI, "a", "bei", UP_ARROW, 3},
+      {"words by pinyin, the Page Down that needs the next chunk", UU_PYCI, "a", nullptr, PAGE_DOWN, 1,
+       reach > 1 ? before.c_str() : nullptr},
+  };
+  for (const Case &c : cases) Compare(c);
 }
 
 /* Opening words by pinyin while the word dictionary is held opens nothing

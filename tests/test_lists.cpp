@@ -1126,7 +1126,7 @@ TEST_F(LookUpBesideAWriter, AnAskedLookUpIsKeptAndMadeAfter)
 ** journal beside the index was taken for a dead writer's: the program read
 ** the index beside the live writer and reported it as a file in use, with a
 ** note that it waited for two minutes and had not waited at all. */
-std::vector<std::string> treeNotes;
+static std::vector<std::string> treeNotes;
 
 TEST_F(LookUpBesideAWriter, AWriterBackWithItsJournalIsWaitedForAgainWithoutAWord)
 {
