@@ -749,18 +749,22 @@ TEST_F(ListsBesideAHolder, NoLockIsKeptWhileTheProgramWaitsForItsUser)
       probe.stage = 1;
     }
     if (probe.stage == 1 && DictWaitPending()) return G_SOURCE_CONTINUE;
-    int fd = open(probe.index.c_str(), O_RDONLY | O_CLOEXEC);
-    probe.lockTaken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) close(fd);
-    /* the user answers: Return into the question */
+    if (probe.stage == 1) {
+      int fd = open(probe.index.c_str(), O_RDONLY | O_CLOEXEC);
+      probe.lockTaken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (fd >= 0) close(fd);
+      probe.stage = 2;
+    }
+    /* the user answers: Return into the question; a box the window manager
+    ** has not shown yet takes no focus (xdotool fails), and is answered at
+    ** a later tick */
     GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(box));
     std::string answer = "xdotool windowfocus --sync " +
                          std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " key Return";
-    EXPECT_EQ(system(answer.c_str()), 0);
-    return G_SOURCE_REMOVE;
+    return system(answer.c_str()) == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
   }, nullptr);
   DialogAck("The program waits for its user.");
-  EXPECT_EQ(probe.stage, 1) << "the question was answered before the holder ended";
+  EXPECT_EQ(probe.stage, 2) << "the question was answered before the holder ended";
   EXPECT_TRUE(probe.lockTaken) << "another program could not lock the index while the question stood";
   EndHoldAndSettle(w);
 }
