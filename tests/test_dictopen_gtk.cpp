@@ -24,6 +24,7 @@
 #include "dict/ch_dict.h"
 #include "dict/ch_dictwait.h"
 #include "dict/ch_inslook.h"
+#include "dict/ch_topless.h"
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
 #include "gtk_testutil.h"
@@ -117,6 +118,11 @@ protected:
     MirvakTreeInitialize();
     MvTestUseDataFolder(dir);
     DictInitializeBehindWindow(); /* as the program's start: the GUI thread never waits */
+    /* a wait that a test before began (its writer gone, its news never
+    ** handled by that test's loop) is over before this test's begin */
+    for (MVCLOCK start = plat_tick_ms(); DictWaitPending() && plat_tick_ms() - start < (MVCLOCK)MvTestPatience(10000);)
+      plat_sleep_ms(5);
+    DictWaitUpdate();
     Size(900, 600);
     ShowChangeInstantLookup(MV_SET_TRUE);
     InstantLookupIsInhibited(MV_SET_FALSE);
@@ -458,8 +464,9 @@ protected:
       if (!gtk_events_pending()) break;
     }
   }
-  /* The user drags w's scrollbar thumb to the middle of its track. */
-  void DragThumbToTheMiddle(Wenjian *w)
+  /* The user drags w's scrollbar thumb to the middle of its track, or
+  ** (bottom) past its end. */
+  void DragThumb(Wenjian *w, bool bottom)
   {
     ScrollbarPos sp{};
     GatherScrollbarInfo(WjVindo(w), &sp);
@@ -467,7 +474,7 @@ protected:
     MVRect c{};
     plat_window_get_client_rect(QiangOSWin(q), &c);
     int x = c.x + sp.left + sp.width / 2, y = c.y + sp.thumbPosition + sp.thumbHeight / 2;
-    int to = c.y + sp.backTop + sp.backHeight / 2;
+    int to = c.y + (bottom ? sp.bottom + sp.thumbHeight : sp.backTop + sp.backHeight / 2);
     auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
     ASSERT_TRUE(Shell("xdotool mousemove --sync " + at(x, y) + " mousedown 1"));
     ASSERT_TRUE(Until([] { return MirvakIsWaitingForMouseUp(); })) << "the press took no thumb";
@@ -476,10 +483,32 @@ protected:
     EXPECT_TRUE(Until([] { return !MirvakIsWaitingForMouseUp(); }));
   }
 
-  /* What the reader sees of a list: its text, its top row and selection. */
+  /* The user clicks w's scrollbar's up arrow. */
+  void ClickUpArrow(Wenjian *w)
+  {
+    ScrollbarPos sp{};
+    GatherScrollbarInfo(WjVindo(w), &sp);
+    ASSERT_TRUE(sp.hasUp && !sp.arrowless);
+    MVRect c{};
+    plat_window_get_client_rect(QiangOSWin(q), &c);
+    int a = sp.arrowHeight;
+    int x = c.x + sp.left + sp.width / 2, y = c.y + (sp.arrowsTogether ? sp.bottom - a - a / 2 : sp.top + a / 2);
+    /* no --sync: the pointer may rest there already (a click before),
+    ** and xdotool would wait for a motion that never comes; the click
+    ** follows the move on the same connection all the same */
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+    ASSERT_TRUE(Until([] { return !MirvakIsWaitingForMouseUp(); }));
+  }
+  /* The pointer rests outside the main window: the pane glosses what the
+  ** keys and the lists ask of it, not a word under the pointer. */
+  void PointerAway() { ASSERT_TRUE(Shell("xdotool mousemove 1270 1010")); }
+
+  /* What the reader sees of a list: its text, its top row and selection,
+  ** and whether it has reached the list's end. */
   struct Seen {
     std::string text;
     WjPos top = -1, start = -1, end = -1;
+    MVBool ended = 0;
   };
   static Seen SeenIn(Wenjian *w)
   {
@@ -488,17 +517,20 @@ protected:
     s.text = DocText(w);
     s.top = LAGet(w, 0);
     WjGetHighlightRange(w, &s.start, &s.end);
+    s.ended = UUFull(WjUse(w), MV_ASK);
     return s;
   }
   static std::string FirstLine(const std::string &t) { return t.substr(0, t.find('\n')); }
 
-  enum Act { CTRL_END, CTRL_HOME, THUMB, TYPED, UP, SIMPLE_FORM };
+  enum Act { CTRL_END, CTRL_HOME, THUMB, TYPED, UP, SIMPLE_FORM, THUMB_BOTTOM, PAGE_DOWN, UP_ARROW };
   struct Case {
     const char *what;
     UUsageNum u;
     const char *arg;
     const char *start; /* typed text the list is first moved to, or null */
     Act act;
+    int times = 1;               /* the act done so many times over */
+    const char *first = nullptr; /* xdotool's keys pressed before the file is held */
   };
   /* Opens the case's list, then does what the reader asks, with the file
   ** held by another program or with none: what the list shows at the end. */
@@ -514,6 +546,11 @@ protected:
       LAGoRow(w, 0, 0);
       Settle(w);
     }
+    if (c.first != nullptr) {
+      Keys(c.first);
+      DrainInput();
+      Settle(w);
+    }
     if (c.act == TYPED) {
       /* typed text goes on from what was typed less than a second before
       ** (the case before): taken back, the list then moves from its top */
@@ -521,17 +558,24 @@ protected:
       DrainInput();
       Settle(w);
     }
+    PointerAway();
     Seen before = SeenIn(w);
     int reports = SorryErrorCount();
     if (held != nullptr) Hold(held);
-    switch (c.act) {
-    case CTRL_END: Keys("key ctrl+End"); break;
-    case CTRL_HOME: Keys("key ctrl+Home"); break;
-    case UP: Keys("key Up"); break;
-    case TYPED: Keys("type bei"); break;
-    case THUMB: DragThumbToTheMiddle(w); break;
-    case SIMPLE_FORM: ShowChangeSimpleFormOption(MV_TOGGLE); break; /* the menu's check item */
+    for (int i = 0; i < c.times; i++) {
+      switch (c.act) {
+      case CTRL_END: Keys("key ctrl+End"); break;
+      case CTRL_HOME: Keys("key ctrl+Home"); break;
+      case UP: Keys("key Up"); break;
+      case TYPED: Keys("type bei"); break;
+      case THUMB: DragThumb(w, false); break;
+      case THUMB_BOTTOM: DragThumb(w, true); break;
+      case SIMPLE_FORM: ShowChangeSimpleFormOption(MV_TOGGLE); break; /* the menu's check item */
+      case PAGE_DOWN: Keys("key Next"); break;
+      case UP_ARROW: ClickUpArrow(w); break;
+      }
     }
+    PointerAway(); /* from where the pointer dragged or clicked */
     if (held != nullptr) {
       /* the list waits for the holder (the keys it was sent are handled
       ** when it does) */
@@ -549,7 +593,29 @@ protected:
       Settle(w);
     }
     EXPECT_EQ(SorryErrorCount(), reports) << c.what;
+    EXPECT_FALSE(UUAppendingIsInhibited(MV_ASK)) << c.what << ": no list reads on at its end any more";
     return SeenIn(w);
+  }
+  /* Each case without a holder, then with each of the dictionary's files
+  ** held: the list lands where it lands with none. What it shows with none. */
+  Seen Compare(const Case &c)
+  {
+    std::string dict = c.u == UU_ZIFREQ ? "zidian" : c.u == UU_ENGABC ? "yinghan" : "cidian";
+    Seen alone = Run(c, nullptr);
+    EXPECT_FALSE(alone.text.empty()) << c.what;
+    if (alone.text.empty()) return alone;
+    for (const char *ext : {".mirvakdb", ".mirvaktree"}) {
+      std::string held = dict + ext;
+      Seen beside = Run(c, held.c_str());
+      EXPECT_EQ(FirstLine(beside.text), FirstLine(alone.text)) << c.what << ", " << held << " held";
+      EXPECT_TRUE(beside.text == alone.text) << c.what << ", " << held << " held: " << beside.text.size()
+                                             << " bytes against " << alone.text.size();
+      EXPECT_EQ(beside.top, alone.top) << c.what << ", " << held << " held";
+      EXPECT_EQ(beside.start, alone.start) << c.what << ", " << held << " held";
+      EXPECT_EQ(beside.end, alone.end) << c.what << ", " << held << " held";
+      EXPECT_EQ(beside.ended, alone.ended) << c.what << ", " << held << " held";
+    }
+    return alone;
   }
 };
 
@@ -563,23 +629,58 @@ TEST_F(ListsBesideAHolder, WhatIsAskedOfAListWhileItIsHeldLandsWhereItLandsWitho
       {"words by pinyin from bei, Ctrl+Home", UU_PYCI, "a", "bei", CTRL_HOME},
       {"words by pinyin from bei, the simple form option", UU_PYCI, "a", "bei", SIMPLE_FORM},
       {"characters by frequency, Ctrl+End", UU_ZIFREQ, "1", nullptr, CTRL_END},
-      {"English words, Ctrl+End", UU_ENGABC, "a", nullptr, CTRL_END},
   };
-  for (const Case &c : cases) {
-    std::string dict = c.u == UU_ZIFREQ ? "zidian" : c.u == UU_ENGABC ? "yinghan" : "cidian";
-    Seen alone = Run(c, nullptr);
-    ASSERT_FALSE(alone.text.empty()) << c.what;
-    for (const char *ext : {".mirvakdb", ".mirvaktree"}) {
-      std::string held = dict + ext;
-      Seen beside = Run(c, held.c_str());
-      EXPECT_EQ(FirstLine(beside.text), FirstLine(alone.text)) << c.what << ", " << held << " held";
-      EXPECT_TRUE(beside.text == alone.text) << c.what << ", " << held << " held: " << beside.text.size()
-                                             << " bytes against " << alone.text.size();
-      EXPECT_EQ(beside.top, alone.top) << c.what << ", " << held << " held";
-      EXPECT_EQ(beside.start, alone.start) << c.what << ", " << held << " held";
-      EXPECT_EQ(beside.end, alone.end) << c.what << ", " << held << " held";
-    }
+  for (const Case &c : cases) Compare(c);
+}
+
+/* A jump to the bottom of English words while the English dictionary is
+** held reaches the list's end once the holder is done: its last chunk and
+** the entries after it, which the reader's passing the end appends. Once,
+** the list that had waited was put back with appending left off for good:
+** every list then ended where its text ended, four entries short here, and
+** a second jump did not reach them either. */
+TEST_F(ListsBesideAHolder, AJumpToTheBottomWhileHeldReachesTheEndOfTheList)
+{
+  const Case cases[] = {
+      {"English words, Ctrl+End", UU_ENGABC, "a", nullptr, CTRL_END},
+      {"English words, the thumb dragged to the bottom", UU_ENGABC, "a", nullptr, THUMB_BOTTOM},
+      {"English words, Ctrl+End twice", UU_ENGABC, "a", nullptr, CTRL_END, 2},
+  };
+  for (const Case &c : cases) EXPECT_TRUE(Compare(c).ended) << c.what << ": the list did not reach its end";
+}
+
+/* Every key and click the reader gives a list while it waits is kept and
+** done in its order once the holder is done, and a key that met the holder
+** on its way is done again from where it began. Once, a waiting list took
+** only its first key (twelve Page Downs went one page on), three clicks on
+** the up arrow went one row up, and a Page Down that needed the next chunk
+** was pressed again from where it had stopped, ending rows too far on. */
+TEST_F(ListsBesideAHolder, KeysAndClicksGivenAWaitingListAreDoneInTheirOrderAfter)
+{
+  /* how many Page Downs from the top of words by pinyin reach the end of
+  ** its first chunk, with this window's rows: the last of them needs the
+  ** next chunk */
+  Wenjian *w = OpenList(UU_PYCI, "a");
+  ASSERT_NE(w, nullptr);
+  PointerAway();
+  int reach = 0;
+  while (UUToplessChunkCount(w) < 2 && reach < 60) {
+    Keys("key Next");
+    DrainInput();
+    Settle(w);
+    reach++;
   }
+  ASSERT_EQ(UUToplessChunkCount(w), 2) << "sixty Page Downs did not read past the first chunk";
+  std::string before;
+  for (int i = 1; i < reach; i++) before += " Next";
+  before = "key" + before;
+  const Case cases[] = {
+      {"words by pinyin, Page Downs past the first chunk", UU_PYCI, "a", nullptr, PAGE_DOWN, reach + 4},
+      {"words by pinyin from bei, three clicks on the up arrow", UU_PYCI, "a", "bei", UP_ARROW, 3},
+      {"words by pinyin, the Page Down that needs the next chunk", UU_PYCI, "a", nullptr, PAGE_DOWN, 1,
+       reach > 1 ? before.c_str() : nullptr},
+  };
+  for (const Case &c : cases) Compare(c);
 }
 
 /* Opening words by pinyin while the word dictionary is held opens nothing
@@ -648,18 +749,22 @@ TEST_F(ListsBesideAHolder, NoLockIsKeptWhileTheProgramWaitsForItsUser)
       probe.stage = 1;
     }
     if (probe.stage == 1 && DictWaitPending()) return G_SOURCE_CONTINUE;
-    int fd = open(probe.index.c_str(), O_RDONLY | O_CLOEXEC);
-    probe.lockTaken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) close(fd);
-    /* the user answers: Return into the question */
+    if (probe.stage == 1) {
+      int fd = open(probe.index.c_str(), O_RDONLY | O_CLOEXEC);
+      probe.lockTaken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (fd >= 0) close(fd);
+      probe.stage = 2;
+    }
+    /* the user answers: Return into the question; a box the window manager
+    ** has not shown yet takes no focus (xdotool fails), and is answered at
+    ** a later tick */
     GtkWidget *top = GTK_WIDGET(plat_gtk_parent_window(box));
     std::string answer = "xdotool windowfocus --sync " +
                          std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) + " key Return";
-    EXPECT_EQ(system(answer.c_str()), 0);
-    return G_SOURCE_REMOVE;
+    return system(answer.c_str()) == 0 ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
   }, nullptr);
   DialogAck("The program waits for its user.");
-  EXPECT_EQ(probe.stage, 1) << "the question was answered before the holder ended";
+  EXPECT_EQ(probe.stage, 2) << "the question was answered before the holder ended";
   EXPECT_TRUE(probe.lockTaken) << "another program could not lock the index while the question stood";
   EndHoldAndSettle(w);
 }

@@ -1118,6 +1118,50 @@ TEST_F(LookUpBesideAWriter, AnAskedLookUpIsKeptAndMadeAfter)
   EXPECT_EQ(longWaits, 0);
 }
 
+/* The writer lets go, and before the program has read the dictionary again
+** the next change has begun: its writer holds the index and has left its
+** journal beside it, as a live writer does while it works. The program tells
+** that journal from a dead writer's by the lock, waits again and says
+** nothing; once the change is over, the look-up kept is made. Once, any
+** journal beside the index was taken for a dead writer's: the program read
+** the index beside the live writer and reported it as a file in use, with a
+** note that it waited for two minutes and had not waited at all. */
+static std::vector<std::string> treeNotes;
+
+TEST_F(LookUpBesideAWriter, AWriterBackWithItsJournalIsWaitedForAgainWithoutAWord)
+{
+  treeNotes.clear();
+  MirvakTreeSetNoteHandler([](const char *text) { treeNotes.push_back(text); });
+  int reports = SorryErrorCount();
+  EXPECT_EQ(DictLookupVocabOrWait(nullptr, nullptr, ROW_ANY, (kZhong + kGuo).c_str(), -1), nullptr);
+  /* the first writer lets go, and the waiting thread has had the lock */
+  close(go);
+  waitpid(writer, nullptr, 0);
+  writer = -1;
+  while (DictWaitPending()) sched_yield();
+  /* the next change is under way when the program hears of the first */
+  const std::string journal = dir + "/M4DB/" + changed + ".mirvaktree-journal";
+  const std::string live = std::string("MVJRNL2\n") + std::string(56, '\x5A');
+  Hold();
+  MvTestWriteFile(journal, live);
+  DictWaitUpdate();
+  EXPECT_EQ(SorryErrorCount(), reports) << "the program read beside a live writer and reported it";
+  EXPECT_TRUE(treeNotes.empty()) << treeNotes.front();
+  EXPECT_TRUE(DictWaitPending()) << "the writer come back is not waited for";
+  EXPECT_EQ(MvTestReadFile(journal), live) << "the live writer's journal was touched";
+  ASSERT_NE(VVCurrent(), nullptr);
+  EXPECT_NE(DocText(VVWenjian(VVCurrent())).find("Waiting to look up: " + kZhong + kGuo), std::string::npos);
+  /* the change is committed: its journal goes, then its lock */
+  ASSERT_EQ(unlink(journal.c_str()), 0);
+  Release();
+  ASSERT_NE(VVCurrent(), nullptr);
+  std::string entry = DocText(VVWenjian(VVCurrent()));
+  EXPECT_NE(entry.find("China"), std::string::npos) << entry;
+  EXPECT_EQ(SorryErrorCount(), reports);
+  EXPECT_TRUE(treeNotes.empty()) << treeNotes.front();
+  MirvakTreeSetNoteHandler(nullptr);
+}
+
 /* The windows of usage u, newest last. */
 std::vector<Wenjian *>
 WindowsOf(UUsageNum u)

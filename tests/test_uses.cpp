@@ -800,6 +800,82 @@ TEST_F(UsesTest, CutsEndOnWholeCharacters)
   EXPECT_EQ(builtArg, "一二三四五六七八九十一二三四五六七八九十");
 }
 
+/* What a list is asked while it waits for another program's change of its
+** dictionary is kept in its order and made in that order when the wait
+** ends; a request that meets the change again keeps itself and the rest
+** behind it, unmade. A drop of the thumb takes the place of the one kept
+** just before it, rows of the scroll arrows add up, and a list keeps at
+** most UU_PAUSED_MAX requests (the next is refused, never lost quietly). */
+static std::vector<std::string> madeAsks;
+static bool askPausesAgain;
+
+/* The three kinds of request: a key (kept after), a thumb's drop (in the
+** place of one kept just before it) and arrow rows (added up). */
+static void
+MadeKey(Wenjian *w, const UUPausedAction *a)
+{
+  madeAsks.push_back(a->text);
+  if (askPausesAgain && std::string(a->text) == "b") {
+    askPausesAgain = false;
+    UUPauseList(w, a);
+  }
+}
+static void MadeThumb(Wenjian *, const UUPausedAction *a) { madeAsks.push_back(std::string("thumb ") + a->text); }
+static void MadeRows(Wenjian *, const UUPausedAction *a) { madeAsks.push_back("rows " + std::to_string(a->whither)); }
+
+static UUPausedAction
+Ask(UUPausedFn run, const char *text, int joins = UU_ASK_AFTER, int rows = 0)
+{
+  UUPausedAction a = {};
+  a.run = run;
+  snprintf(a.text, sizeof a.text, "%s", text);
+  a.joins = joins;
+  a.whither = rows;
+  return a;
+}
+
+TEST_F(UsesTest, AWaitingListMakesWhatItWasAskedInItsOrder)
+{
+  Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "0", nullptr);
+  ASSERT_NE(w, nullptr);
+  madeAsks.clear();
+  ASSERT_EQ(UUPauseList(w, nullptr), MV_OK); /* only to read on */
+  EXPECT_TRUE(UUListWaits(w));
+  EXPECT_EQ(UUListKeptCount(w), 0u);
+  const UUPausedAction asks[] = {Ask(MadeKey, "a"),
+                                 Ask(MadeKey, "b"),
+                                 Ask(MadeRows, "", UU_ASK_ADDS_ROWS, -1),
+                                 Ask(MadeRows, "", UU_ASK_ADDS_ROWS, -2),
+                                 Ask(MadeThumb, "0.2", UU_ASK_REPLACES),
+                                 Ask(MadeThumb, "0.7", UU_ASK_REPLACES),
+                                 Ask(MadeKey, "c")};
+  for (const UUPausedAction &a : asks) ASSERT_EQ(UUPauseList(w, &a), MV_OK);
+  EXPECT_EQ(UUListKeptCount(w), 5u);
+  /* "b" meets the change again: the rest wait behind it */
+  askPausesAgain = true;
+  EXPECT_TRUE(UUTakeUpPausedList(w));
+  EXPECT_EQ(madeAsks, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(UUListWaits(w));
+  EXPECT_EQ(UUListKeptCount(w), 4u);
+  madeAsks.clear();
+  EXPECT_TRUE(UUTakeUpPausedList(w));
+  EXPECT_EQ(madeAsks, (std::vector<std::string>{"b", "rows -3", "thumb 0.7", "c"}));
+  EXPECT_FALSE(UUListWaits(w));
+  EXPECT_FALSE(UUTakeUpPausedList(w));
+
+  /* keys typed ahead past the bound are refused, one by one */
+  for (int i = 0; i < UU_PAUSED_MAX; i++) ASSERT_EQ(UUPauseList(w, &asks[0]), MV_OK) << i;
+  EXPECT_NE(UUPauseList(w, &asks[1]), MV_OK);
+  EXPECT_EQ(UUListKeptCount(w), (u32)UU_PAUSED_MAX);
+  /* what the calls under an asker kept gives way to the asker's own */
+  UUPausedAction own = Ask(MadeKey, "own");
+  EXPECT_EQ(UUPauseListInstead(w, 2, &own), MV_OK);
+  EXPECT_EQ(UUListKeptCount(w), 3u);
+  UUListGoesOn(w);
+  EXPECT_FALSE(UUListWaits(w));
+  EXPECT_EQ(UUListKeptCount(w), 0u);
+}
+
 TEST_F(UsesTest, TheTimerTrimsListsAndSharedTexts)
 {
   Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_LISTNUM, "0", nullptr);

@@ -10,8 +10,10 @@
 ** behind), marks the slot and posts. On the GUI thread DictWaitUpdate takes
 ** the lock again, without waiting, for as long as it checks the dictionary
 ** and lets the paused lists go on, so that a writer run again cannot come
-** between its reads; a writer that has come back already is waited for
-** again. Only an index left with a dead writer's journal, whose undoing
+** between its reads; a writer that has come back already (its lock
+** refused, whatever lies beside the file) is waited for again, and so is
+** one met by those reads, with nothing said. Only a file left with a dead
+** writer's journal (found beside it while its lock was had), whose undoing
 ** needs the lock alone, is read without it.
 **
 ** The thread touches its slot, and the message queue only under the gate:
@@ -359,21 +361,30 @@ exists(const std::string &path)
 }
 
 /* The GUI thread's own shared lock on path while it reads what the wait
-** was for: -1 when it has none (no lock is needed: a dead writer's journal
-** lies beside the index, which its undoing needs the lock alone to undo),
-** -2 when another program holds the file again. */
+** was for: -1 when it has none, -2 when another program holds the file
+** again. The lock is asked for first: a writer holds its file's lock for as
+** long as its journal lies beside it, so a journal found while the lock is
+** refused is a live writer's, to be waited for like any change. Only a
+** journal found beside a file whose lock was had is a dead writer's; its
+** undoing needs the lock alone (the reads below take it exclusively for
+** that), so the lock is let go at once and the reads go without it. */
 static int
 lockAgain(const char *path)
 {
-  if (exists(std::string(path) + "-journal")) return -1;
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   int r;
   while ((r = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
-  if (r == 0) return fd;
-  int e = errno;
-  close(fd);
-  return e == EWOULDBLOCK ? -2 : -1;
+  if (r != 0) {
+    int e = errno;
+    close(fd);
+    return e == EWOULDBLOCK ? -2 : -1;
+  }
+  if (exists(std::string(path) + "-journal")) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void
@@ -392,16 +403,20 @@ DictWaitUpdate(void)
     } else if (state == SLOT_GRANTED) {
       int fd = lockAgain(s->path);
       s->state.store(SLOT_DONE);
-      if (fd == -2) {
-        /* the writer is back before the program could read: waited for again */
-        std::string path = s->path;
-        startWaiting(czy, path.c_str(), s->quiet);
+      /* the writer is back before the program could read (or came back
+      ** between the lock let go for a dead writer's journal and the reads):
+      ** waited for again, with nothing said */
+      char again[MV_PATH_BUF] = "";
+      if (fd == -2) snprintf(again, sizeof again, "%s", s->path);
+      else if (DictCheckAgain(czy, again) != MV_ERR_FLCKD) again[0] = 0;
+      if (again[0] != 0) {
+        if (fd >= 0) close(fd);
+        startWaiting(czy, again, s->quiet);
         continue;
       }
       ended = 1;
       if (fd >= 0) locks.push_back(fd);
       if (s->quiet) InstantLookupLookAgain();
-      DictCheckAgain(czy);
     }
   }
   /* lists that paused for the change go on */

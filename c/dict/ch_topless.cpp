@@ -19,9 +19,10 @@
 ** (an open refused: the file is in use) pauses instead of failing: it is
 ** put back as it was, says nothing in a box (the pane says the dictionary
 ** is in use), waits for that program (ch_dictwait) and keeps what was asked
-** of it (ch_usage's UUPausedAction). When the change is over,
-** UUListsTakeUpAgain does the request again: an append reads on, a jump,
-** a chunk put above or a rebuild is made as it was asked.
+** of it, and everything asked of it meanwhile, in order (ch_usage's
+** UUPausedAction). When the change is over, UUListsTakeUpAgain makes the
+** requests in that order: an append reads on, a jump, a chunk put above,
+** a rebuild, a key or the scrollbar's rows are made as they were asked.
 */
 #include "mirvak_bytes.h"
 #include "dict/ch_topless.h"
@@ -291,8 +292,10 @@ TakeSnapshot(Wenjian *w, ListSnapshot *s)
 static void
 PutBack(Wenjian *w, ListSnapshot *s)
 {
-  /* the text is put back whole, without reading on at its end */
-  MVBool inhibited = UUAppendingIsInhibited(MV_SET_TRUE);
+  /* the text is put back whole, without reading on at its end (the setting
+  ** asked first: setting it answers with the value set) */
+  MVBool inhibited = UUAppendingIsInhibited(MV_ASK);
+  UUAppendingIsInhibited(MV_SET_TRUE);
   if (s->text != nullptr) {
     WjWipe(w);
     WjCopyAll(w, s->text);
@@ -334,6 +337,9 @@ PauseList(Wenjian *w, const UUPausedAction *again)
 MVStatus
 UUListChangeOrPause(Wenjian *w, MVStatus (*change)(Wenjian *w, void *data), void *data, const UUPausedAction *again)
 {
+  /* a list that waits already keeps the change after what it keeps, to be
+  ** made in its turn */
+  if (UUListWaits(w)) return UUPauseList(w, again) == MV_OK ? MV_ERR_FLCKD : MV_NOT_OK;
   ListSnapshot snap;
   TakeSnapshot(w, &snap);
   DictInUseWatch iw;
@@ -529,6 +535,7 @@ UUToplessMoveThither(Wenjian *w, int whither, double pos, const char *newArg, in
   Destination d = {whither, pos, newArg, when};
   UUPausedAction again = {};
   again.run = MoveThitherAgain;
+  again.joins = UU_ASK_REPLACES; /* the list is rebuilt wherever it stood */
   again.whither = whither;
   again.pos = pos;
   again.when = when;

@@ -478,10 +478,20 @@ DictCheckLocation(MirDbLocation *loc, DictReportFn report)
 }
 
 MVStatus
-DictCheckAgain(ChooseDictCZY czy)
+DictCheckAgain(ChooseDictCZY czy, char *waitPath)
 {
-  char msg[500], waitPath[MV_PATH_BUF];
-  MVStatus st = checkOneDictionary(theLocation, czy, msg, waitPath);
+  char msg[500], path[MV_PATH_BUF];
+  /* as at the start, the check does not wait: a writer met again is
+  ** handed back to be waited for, not reported */
+  MVBool was = checkWithoutWaiting;
+  checkWithoutWaiting = 1;
+  MVStatus st = checkOneDictionary(theLocation, czy, msg, path);
+  checkWithoutWaiting = was;
+  if (waitPath != nullptr) waitPath[0] = 0;
+  if (st == MV_ERR_FLCKD && path[0] != 0 && waitPath != nullptr) {
+    snprintf(waitPath, MV_PATH_BUF, "%s", path);
+    return st;
+  }
   if (st != MV_OK) RunWithoutDataComplain(msg);
   return st;
 }

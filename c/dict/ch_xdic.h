@@ -60,9 +60,11 @@ MVStatus ReadDbID(DBID *d, const MirDbLocation *loc, const char *name, int kind,
 typedef void (*DictReportFn)(const char *msg);
 int DictCheckLocation(MirDbLocation *loc, DictReportFn report);
 /* The check of one dictionary of the run's location made again (after the
-** program changing it at the start has finished); a failure is reported as
-** at the start. */
-MVStatus DictCheckAgain(ChooseDictCZY czy);
+** program changing it has finished), without waiting; a failure is
+** reported as at the start, except that another program found changing the
+** dictionary again gives MV_ERR_FLCKD with the file it holds in waitPath
+** (MV_PATH_BUF bytes; "" otherwise), to be waited for. */
+MVStatus DictCheckAgain(ChooseDictCZY czy, char *waitPath);
 /* Forgets the location (tests and a restart of the start-up only). */
 void XdicForget(void);
 

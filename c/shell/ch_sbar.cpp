@@ -293,7 +293,8 @@ InvalidateScrollbar(Vindo *v)
 ** before it is loaded. */
 static void ScrollRows(Vindo *v, int n);
 
-/* The rows left to scroll when an endless list met a dictionary in use. */
+/* The rows left to scroll when an endless list met a dictionary in use,
+** or asked of it while it waited. */
 static void
 ScrollRowsAgain(Wenjian *w, const UUPausedAction *a)
 {
@@ -305,18 +306,28 @@ static void
 ScrollRows(Vindo *v, int n)
 {
   Wenjian *w = VVWenjian(v);
-  u32 pauses = UUListPauses(w);
+  UUPausedAction again = {};
+  again.run = ScrollRowsAgain;
+  again.joins = UU_ASK_ADDS_ROWS;
+  /* a list that waits for another program's change of its dictionary
+  ** keeps the rows, after what it keeps already: scrolled in their turn
+  ** once that change is over (each click on an arrow counts) */
+  if (UUListWaits(w)) {
+    again.whither = n;
+    UUPauseList(w, &again);
+    InvalidateVindo(w);
+    return;
+  }
+  u32 pauses = UUListPauses(w), kept = UUListKeptCount(w);
   for (; n > 0; n--)
     if (MoveDown(w) != MV_OK) break;
   for (; n < 0; n++)
     if (MoveUp(w) != MV_OK) break;
   if (n != 0 && UUListPauses(w) != pauses && UUListWaits(w)) {
-    /* the list waits for another program's change of its dictionary: the
-    ** rows left are scrolled once that change is over */
-    UUPausedAction again = {};
-    again.run = ScrollRowsAgain;
+    /* the list met such a change on the way: the rows left are scrolled
+    ** once it is over */
     again.whither = n;
-    UUPauseList(w, &again);
+    UUPauseListInstead(w, kept, &again);
   }
   InvalidateVindo(w);
 }
@@ -432,14 +443,16 @@ static void
 DragThumbDisplayEndless(DragThumbData *d, Wenjian *w, MVXY thumbY, MVBool dragging)
 {
   int when = dragging ? DRAGGING_THUMB : NOT_DRAGGING_THUMB;
-  u32 pauses = UUListPauses(w);
   UUPausedAction again = {};
   again.run = MoveEndlessAgain;
   again.when = NOT_DRAGGING_THUMB; /* made once the drag is over */
+  again.joins = UU_ASK_REPLACES;  /* only the thumb's last place counts */
   if (thumbY <= d->lo) {
-    MoveEndless(w, again.whither = TOPLESS_TOP, again.pos = 0, when);
+    again.whither = TOPLESS_TOP;
+    again.pos = 0;
   } else if (thumbY >= d->hi) {
-    MoveEndless(w, again.whither = TOPLESS_BOTTOM, again.pos = 1, when);
+    again.whither = TOPLESS_BOTTOM;
+    again.pos = 1;
   } else if (thumbY != d->thumbAtPress || !dragging) {
     ScrollbarPos sp;
     GatherScrollbarInfo(d->v, &sp);
@@ -449,11 +462,21 @@ DragThumbDisplayEndless(DragThumbData *d, Wenjian *w, MVXY thumbY, MVBool draggi
       SorryGenericWarning("GoWhereDragged pos");
       f = 0;
     }
-    MoveEndless(w, again.whither = TOPLESS_MOVE, again.pos = f, when);
+    again.whither = TOPLESS_MOVE;
+    again.pos = f;
+  } else {
+    return;
   }
-  /* the list waits for another program's change of its dictionary: the
-  ** thumb's last place is gone to once that change is over */
-  if (UUListPauses(w) != pauses && UUListWaits(w)) UUPauseList(w, &again);
+  if (UUListWaits(w)) {
+    /* the list waits for another program's change of its dictionary: the
+    ** thumb's place is gone to in its turn once that change is over */
+    UUPauseList(w, &again);
+  } else {
+    u32 pauses = UUListPauses(w), kept = UUListKeptCount(w);
+    MoveEndless(w, again.whither, again.pos, when);
+    /* the move met such a change: made again once it is over */
+    if (UUListPauses(w) != pauses && UUListWaits(w)) UUPauseListInstead(w, kept, &again);
+  }
   InvalidateVindo(w);
 }
 

@@ -628,14 +628,40 @@ EnterKey(Wenjian *w)
   return MV_OK;
 }
 
-/* A key whose motion met a dictionary in use: pressed again once that
-** change is over. */
+/* A key whose motion met a dictionary in use, or that came while its list
+** waited: pressed again once that change is over. */
 static void
 PressAgain(Wenjian *w, const UUPausedAction *a)
 {
   Vindo *v = WjVindo(w);
   MirvakEvent e = a->event;
   if (v != nullptr) LocalMotion(v, &e);
+}
+
+/* Whether LocalMotion takes key in w (editing on or off as given). */
+static MVBool
+TakesKey(Wenjian *w, MVKey key, MVBool editing)
+{
+  switch (key) {
+  case MV_KEY_LEFT: case MV_KEY_RIGHT: case MV_KEY_UP: case MV_KEY_DOWN: case MV_KEY_TOP: case MV_KEY_BOTTOM:
+  case MV_KEY_HOME: case MV_KEY_END: case MV_KEY_PAGE_UP: case MV_KEY_PAGE_DOWN: case MV_KEY_BACK:
+  case MV_KEY_FORWARD: case 13: return 1;
+  case ' ': return !editing && CfgOptionSpaceDoesPgDn(MV_ASK) && !UUOps(UUNumber(w))->spaceIsOwn;
+  case 'm': case 'x': case 'z': return !editing && CfgOptionAdvancedNavigation(MV_ASK);
+  default: return 0;
+  }
+}
+
+/* Keeps the key e of a list that waits for a dictionary in use, in place of
+** what the list kept from number from on (UU_PAUSED_MAX: after all it
+** keeps); a key refused because too many are kept beeps. */
+static void
+KeepKey(Wenjian *w, u32 from, const MirvakEvent *e)
+{
+  UUPausedAction again = {};
+  again.run = PressAgain;
+  again.event = *e;
+  if (UUPauseListInstead(w, from, &again) != MV_OK && !CfgOptionQuiet(MV_ASK)) plat_beep();
 }
 
 MVStatus
@@ -646,12 +672,25 @@ LocalMotion(Vindo *v, MirvakEvent *e)
   MVBool shift = WEGetShift(e), ctrl = WEGetCtrl(e);
   MoveInfo m;
   if (w == nullptr || MovePrep(w, &m, shift) != MV_OK) return MV_NOT_OK;
-  /* An endless list that was to grow or move on the way may have met a
-  ** dictionary another program is changing: it then waits, as it was, and
-  ** the whole key is pressed again once that change is over, so that the
-  ** motion lands where it would have. */
-  u32 pauses = UUListPauses(w);
   MVBool editing = WjEditingIsEnabled(w, MV_ASK);
+  if (!TakesKey(w, key, editing)) return MV_NOT_OK;
+  /* An endless list that waits for a dictionary another program is
+  ** changing keeps the key after those it keeps already: it is pressed in
+  ** its turn once that change is over, so that keys typed ahead are done in
+  ** their order and none is lost. */
+  if (UUListWaits(w)) {
+    KeepKey(w, UU_PAUSED_MAX, e);
+    return MV_OK;
+  }
+  /* A list that was to grow or move on the way may meet such a dictionary:
+  ** it then waits, as it was, and the caret and the view go back to where
+  ** they stood before the key, which is pressed again whole once the change
+  ** is over, so that the motion lands where it would have. */
+  u32 pauses = UUListPauses(w), kept = UUListKeptCount(w);
+  WjPos wasStart, wasEnd, wasTop = LAGet(w, 0);
+  WjGetHighlightRange(w, &wasStart, &wasEnd);
+  MVBool wasBackwards = TwxtHighlightIsBackwards(m.t, MV_ASK);
+  MVXY wasTargetX = WjTargetX(w);
   if (!editing && CfgOptionAdvancedNavigation(MV_ASK) && (key == 'm' || key == 'x' || key == 'z'))
     return BookmarkKey(w, key);
   switch (key) {
@@ -685,18 +724,18 @@ LocalMotion(Vindo *v, MirvakEvent *e)
     ** window shows now, or nothing is left to update */
     if (!VVExists(v) || VVWenjian(v) != w || MovePrep(w, &m, shift) != MV_OK) return MV_OK;
     break;
-  case ' ':
-    if (editing || !CfgOptionSpaceDoesPgDn(MV_ASK)) return MV_NOT_OK;
-    if (UUOps(UUNumber(w))->spaceIsOwn) return MV_NOT_OK;
+  default: /* the space key (TakesKey) */
     MovePage(&m, 1);
     break;
-  default: return MV_NOT_OK;
   }
   if (VVExists(v) && VVWenjian(v) == w && UUListPauses(w) != pauses && UUListWaits(w)) {
-    UUPausedAction again = {};
-    again.run = PressAgain;
-    again.event = *e;
-    UUPauseList(w, &again);
+    WjPos n = WjNBytes(w);
+    WjSetHighlightRange(w, wasStart < n ? wasStart : n, wasEnd < n ? wasEnd : n);
+    TwxtHighlightIsBackwards(m.t, wasBackwards ? MV_SET_TRUE : MV_SET_FALSE);
+    WjSetTargetX(w, wasTargetX);
+    if (wasTop != LA_NONE) LAGoRow(w, wasTop < n ? wasTop : n, 0);
+    KeepKey(w, kept, e);
+    if (MovePrep(w, &m, shift) != MV_OK) return MV_OK;
   }
   {
     WjPos s0, e0;

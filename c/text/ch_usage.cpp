@@ -31,6 +31,10 @@ static const MVUsageRecord *records[UU_TABLE_MAX];
 static const MVUsageRecord *clashFirst[UU_TABLE_MAX], *clashSecond[UU_TABLE_MAX];
 static std::vector<UUKeyHookFn> keyHooks;
 static std::vector<const MVWindowHooks *> windowHooks;
+/* The requests a waiting list keeps (UUPauseList). */
+struct UUPausedQueue {
+  std::vector<UUPausedAction> asks; /* oldest first */
+};
 
 MVStatus
 UURegisterUsage(const MVUsageRecord *r)
@@ -275,6 +279,7 @@ UUFree(UUsage *u)
 {
   if (u == nullptr || !Live(u)) return;
   FreeThing(u);
+  delete u->kept;
   u->ready = MV_FREED;
   MirvakFree(u);
 }
@@ -355,15 +360,50 @@ UUVAncestor(UUsage *u)
 
 MVBool UUAppendingIsInhibited(MVBoolOp op) { return GetSetOrToggle(&appendingInhibited, op); }
 
-void
-UUPauseList(Wenjian *w, const UUPausedAction *a)
+/* Keeps a at the end of u's requests, joined with the one kept just before
+** it as a asks; MV_NOT_OK when the list keeps UU_PAUSED_MAX already. */
+static MVStatus
+Keep(UUsage *u, const UUPausedAction *a)
+{
+  if (a == nullptr || a->run == nullptr) return MV_OK;
+  if (u->kept == nullptr) u->kept = new UUPausedQueue();
+  std::vector<UUPausedAction> &asks = u->kept->asks;
+  UUPausedAction *last = asks.empty() ? nullptr : &asks.back();
+  if (last != nullptr && last->run == a->run && a->joins == UU_ASK_REPLACES) {
+    *last = *a;
+  } else if (last != nullptr && last->run == a->run && a->joins == UU_ASK_ADDS_ROWS &&
+             (last->whither < 0) == (a->whither < 0)) {
+    last->whither += a->whither;
+  } else {
+    if (asks.size() >= UU_PAUSED_MAX) return MV_NOT_OK;
+    asks.push_back(*a);
+    asks.back().text[sizeof asks.back().text - 1] = 0;
+  }
+  return MV_OK;
+}
+
+static void
+Forget(UUsage *u)
+{
+  delete u->kept;
+  u->kept = nullptr;
+}
+
+MVStatus
+UUPauseListInstead(Wenjian *w, u32 from, const UUPausedAction *a)
 {
   UUsage *u = UUOfWenjian(w);
-  if (u == nullptr) return;
+  if (u == nullptr) return MV_ERR_PARAM;
   u->waits = 1;
   u->pauses++;
-  u->paused = a != nullptr ? *a : UUPausedAction{};
-  u->paused.text[sizeof u->paused.text - 1] = 0;
+  if (u->kept != nullptr && from < u->kept->asks.size()) u->kept->asks.resize(from);
+  return Keep(u, a);
+}
+
+MVStatus
+UUPauseList(Wenjian *w, const UUPausedAction *a)
+{
+  return UUPauseListInstead(w, UU_PAUSED_MAX, a);
 }
 
 MVBool
@@ -380,16 +420,32 @@ UUListPauses(Wenjian *w)
   return u != nullptr ? u->pauses : 0;
 }
 
+u32
+UUListKeptCount(Wenjian *w)
+{
+  UUsage *u = UUOfWenjian(w);
+  return u != nullptr && u->kept != nullptr ? (u32)u->kept->asks.size() : 0;
+}
+
 MVBool
 UUTakeUpPausedList(Wenjian *w)
 {
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr || !u->waits) return 0;
-  /* the request runs as a copy: it may pause the list again */
-  UUPausedAction a = u->paused;
+  /* the requests run from a copy: each may pause the list again, and keep
+  ** itself anew; the ones after it then join it, in their order, unmade */
+  std::vector<UUPausedAction> asks;
+  if (u->kept != nullptr) asks.swap(u->kept->asks);
+  Forget(u);
   u->waits = 0;
-  u->paused = UUPausedAction{};
-  if (a.run != nullptr) a.run(w, &a);
+  Vindo *v = WjVindo(w);
+  for (const UUPausedAction &a : asks) {
+    /* a request may have closed the list's window (a button pressed) */
+    if (v != nullptr && (!VVExists(v) || VVWenjian(v) != w)) break;
+    if ((u = UUOfWenjian(w)) == nullptr) break;
+    if (u->waits) Keep(u, &a);
+    else a.run(w, &a);
+  }
   return 1;
 }
 
@@ -399,7 +455,7 @@ UUListGoesOn(Wenjian *w)
   UUsage *u = UUOfWenjian(w);
   if (u == nullptr) return;
   u->waits = 0;
-  u->paused = UUPausedAction{};
+  Forget(u);
 }
 MVBool UUPinyinIsExpected(MVBoolOp op) { return GetSetOrToggle(&pinyinExpected, op); }
 

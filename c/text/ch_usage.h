@@ -144,14 +144,19 @@ typedef struct MirDbLocation MirDbLocation; /* a dictionary folder (the dictiona
 ** read) when it met a dictionary that another program was changing: an
 ** open refused because that program held the file. The list was left as it
 ** was and waits for that program; meanwhile nothing is appended to it, and
-** once the change is over the dictionaries' code does the request again
-** (UUTakeUpPausedList), so that it lands where it would have landed. The
-** code that asked knows best how it asks: the dictionaries' code keeps its
-** own call, and a key, the scrollbar or a typed text put theirs in its
-** place (UUPauseList again, after the call). A list asked again while it
-** waits keeps only the newer request. */
+** every request made of it (a key, the scrollbar, typed text, a rebuild) is
+** kept, after those kept before, instead of being made. Once the change is
+** over the dictionaries' code makes them again in their order
+** (UUTakeUpPausedList), so that the list lands where they would have taken
+** it with no other program. The code that asked knows best how it asks:
+** the dictionaries' code keeps its own call, and a key, the scrollbar or a
+** typed text put theirs in its place (UUPauseListInstead, after the call). */
 typedef struct UUPausedAction UUPausedAction;
 typedef void (*UUPausedFn)(Wenjian *w, const UUPausedAction *a);
+/* How a request joins one of the same kind (the same run) kept just before
+** it: kept after it, in its place (a move that rebuilds the list wherever
+** it stood makes the one before it needless), or added to its rows. */
+enum { UU_ASK_AFTER = 0, UU_ASK_REPLACES = 1, UU_ASK_ADDS_ROWS = 2 };
 struct UUPausedAction {
   UUPausedFn run;    /* what to do again; null: the list only waits to read on */
   int whither;       /* a move's destination (TOPLESS_ of ch_above.h), or rows to scroll */
@@ -159,7 +164,13 @@ struct UUPausedAction {
   int when;          /* DRAGGING_THUMB or NOT_DRAGGING_THUMB */
   char text[128];    /* a text the list moves to; "" for none */
   MirvakEvent event; /* a key's event, pressed again */
+  int joins;         /* UU_ASK_: how it joins a request of its kind kept just before it */
 };
+/* The requests a waiting list keeps, in their order (ch_usage.cpp). */
+typedef struct UUPausedQueue UUPausedQueue;
+/* At most this many requests are kept for one list: a key beyond them is
+** refused with a beep, as a full type-ahead buffer refuses one. */
+#define UU_PAUSED_MAX 1024
 
 /* One per document; made with the document (UUNew), freed with it (UUFree).
 ** The fields are the usage code's and the dictionaries' list code's; other
@@ -177,9 +188,9 @@ struct UUsage {
   MirDbLocation *dbLoc;      /* where the entry or list was read from; never on UU_FILE */
   Vindo *vAncestor;          /* current sub-window when this one was opened; may be gone */
   void *thing;               /* per-usage object, owned; freed by its usage (FreeThing) */
-  MVBool waits;              /* the list waits for a dictionary in use: paused is its request */
+  MVBool waits;              /* the list waits for a dictionary in use: kept holds its requests */
   u32 pauses;                /* how often the list has paused so far */
-  UUPausedAction paused;
+  UUPausedQueue *kept;       /* owned; null while none is kept */
   MVStructReady ready;
 };
 
@@ -217,16 +228,22 @@ Vindo *UUVAncestor(UUsage *u);
 MVBool UUAppendingIsInhibited(MVBoolOp op);
 MVBool UUPinyinIsExpected(MVBoolOp op);
 
-/* Lists waiting for a dictionary in use (UUPausedAction above). w waits
-** with a (null: only to read on again at its end), in place of anything it
-** waited with before. */
-void UUPauseList(Wenjian *w, const UUPausedAction *a);
+/* Lists waiting for a dictionary in use (UUPausedAction above). w waits,
+** and a (when it has something to do) is kept after the requests w keeps
+** already; MV_NOT_OK when that many are kept that a is refused. */
+MVStatus UUPauseList(Wenjian *w, const UUPausedAction *a);
+/* The same in place of the requests kept from number from on: those kept
+** by the calls under the one that asked, which asks again as a whole. */
+MVStatus UUPauseListInstead(Wenjian *w, u32 from, const UUPausedAction *a);
 MVBool UUListWaits(Wenjian *w);
-/* How often w has paused: whoever asks something of a list tells by it
-** whether the list paused on the way. */
+/* How often w has paused, and how many requests it keeps: whoever asks
+** something of a list tells by them whether the list paused on the way. */
 u32 UUListPauses(Wenjian *w);
-/* Ends w's wait: UUTakeUpPausedList does what it waited with (and answers
-** whether it waited), UUListGoesOn forgets it (the list moved on since). */
+u32 UUListKeptCount(Wenjian *w);
+/* Ends w's wait: UUTakeUpPausedList makes the requests kept, in their order
+** (one that pauses the list again keeps the rest behind its own), and
+** answers whether w waited; UUListGoesOn forgets them (the list moved on
+** since). */
 MVBool UUTakeUpPausedList(Wenjian *w);
 void UUListGoesOn(Wenjian *w);
 
