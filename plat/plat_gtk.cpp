@@ -1132,6 +1132,23 @@ gtkWindowGetPlacement(PlatWindow *win, MVRect *r)
   return 1;
 }
 
+MVBool
+plat_gtk_window_settled(PlatWindow *win)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) return 1;
+  GtkWin *g = plat_window_exists(win) ? live(win) : nullptr;
+  if (g == nullptr || win->showState == PLAT_SHOW_HIDE) return 0;
+  GdkWindow *gdkWin = gtk_widget_get_window(g->window);
+  if (gdkWin == nullptr || !gdk_window_is_viewable(gdkWin)) return 0;
+  MVBool manager = 0;
+  gint left = 0, top = 0, ox = 0, oy = 0, ax = 0, ay = 0, aw = 0, ah = 0;
+  if (!announcedFrame(gdkWin, &manager, &left, &top) && manager) return 0;
+  if (!areaInWindow(win, &ax, &ay, &aw, &ah)) return 0;
+  gdk_window_get_origin(gdkWin, &ox, &oy); /* asked of the server now */
+  const MVRect &c = win->client;
+  return c.x == ox + ax && c.y == oy + ay && c.w == aw && c.h == ah;
+}
+
 static void
 gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
 {
