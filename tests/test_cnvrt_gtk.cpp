@@ -108,6 +108,17 @@ protected:
     if (dpy) XCloseDisplay(dpy);
   }
   static bool Xdo(const std::string &args) { return system(("xdotool " + args).c_str()) == 0; }
+  /* An empty editable document in a window at the top, painted. */
+  Wenjian *EditableDocument()
+  {
+    Vindo *v = Open(RowZero(), "");
+    if (v == nullptr) return nullptr;
+    Wenjian *w = VVWenjian(v);
+    UUChangeNum(w, UU_FILE);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    Paint();
+    return w;
+  }
   static std::string Xid(PlatWindow *win)
   {
     return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(plat_gtk_parent_window(win)))));
@@ -121,13 +132,9 @@ protected:
 ** at the insertion point. */
 TEST_F(CnvrtOnDesktop, ASentenceTypedInPinyinConvertsWordByWord)
 {
-  Vindo *v = Open(RowZero(), "");
-  ASSERT_NE(v, nullptr);
-  Wenjian *w = VVWenjian(v);
-  UUChangeNum(w, UU_FILE);
-  WjEditingIsEnabled(w, MV_SET_TRUE);
+  Wenjian *w = EditableDocument();
+  ASSERT_NE(w, nullptr);
   PlatWindow *main = QiangOSWin(q);
-  Paint();
   ASSERT_TRUE(Xdo("windowactivate --sync " + Xid(main) + " type --delay 20 woxihuanxuexi"));
   ASSERT_TRUE(PumpUntil([&] { return DocText(w) == "woxihuanxuexi"; })) << DocText(w);
   std::vector<std::string> steps;
@@ -159,14 +166,10 @@ TEST_F(CnvrtOnDesktop, ASentenceTypedInPinyinConvertsWordByWord)
 ** manager stopped again, Return once the bar is open. */
 TEST_F(CnvrtOnDesktop, KeysTypedWhileTheBarOpensOrClosesGoWhereTheyWouldAtOnce)
 {
-  Vindo *v = Open(RowZero(), "");
-  ASSERT_NE(v, nullptr);
-  Wenjian *w = VVWenjian(v);
-  UUChangeNum(w, UU_FILE);
-  WjEditingIsEnabled(w, MV_SET_TRUE);
+  Wenjian *w = EditableDocument();
+  ASSERT_NE(w, nullptr);
   PlatWindow *main = QiangOSWin(q);
   GtkWindow *top = GTK_WINDOW(plat_gtk_parent_window(main));
-  Paint();
   auto press = [&](std::vector<KeySym> keys) {
     for (int down : {True, False})
       for (size_t i = 0; i < keys.size(); i++)

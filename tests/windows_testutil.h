@@ -139,12 +139,19 @@ protected:
     plat_headless_pump();
     if (plat_backend() == PLAT_BACKEND_GTK) {
       MVRect f{}, c{};
-      EXPECT_TRUE(PumpUntil([&] {
-        plat_window_get_frame_rect(win, &f);
-        plat_window_get_client_rect(win, &c);
-        return f.x == 10 && f.y == 10 && c.w == w && c.h == h && plat_gtk_window_settled(win);
-      })) << "the main window's frame stands at " << f.x << "," << f.y << " with a client area of " << c.w << "x"
-          << c.h << ", not at 10,10 with " << w << "x" << h;
+      auto placed = [&](bool sized) {
+        return PumpUntil([&] {
+          plat_window_get_frame_rect(win, &f);
+          plat_window_get_client_rect(win, &c);
+          return f.x == 10 && f.y == 10 && (!sized || (c.w == w && c.h == h)) && plat_gtk_window_settled(win);
+        });
+      };
+      /* a window not laid out yet is given the size without its menu bar,
+      ** which then takes its height from the client area: sized again once
+      ** the bar is known */
+      bool ok = placed(false) && ((c.w == w && c.h == h) || (plat_window_move(win, 10, 10, w, h, 0), placed(true)));
+      EXPECT_TRUE(ok) << "the main window's frame stands at " << f.x << "," << f.y << " with a client area of " << c.w
+                      << "x" << c.h << ", not at 10,10 with " << w << "x" << h;
     }
     ShowInitializeDimensions(QiangDisco(which));
   }
