@@ -635,6 +635,16 @@ plat_core_set_active(PlatWindow *win)
 }
 
 void
+plat_core_keys_to(PlatWindow *win)
+{
+  if (!plat_window_exists(win)) return;
+  std::lock_guard<std::mutex> g(queueLock);
+  for (PlatMsg &m : queue)
+    if ((m.kind == PM_KEYDOWN || m.kind == PM_KEYUP || m.kind == PM_CHAR) && m.win != win && plat_window_exists(m.win))
+      m.win = win;
+}
+
+void
 plat_core_keys_now(MVBool esc, MVBool shift, MVBool ctrl, MVBool alt)
 {
   keyHeld[0] = esc;

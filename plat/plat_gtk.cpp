@@ -364,11 +364,36 @@ syncHeldKeys(GtkWidget *w)
                      down(XK_Alt_L, XK_Alt_R));
 }
 
+/* The window the program made active whose focus has not come yet. The
+** program takes a window it activates for the active one at once, as the
+** desktop's own activation call does elsewhere, but the X server moves the
+** focus only once the window manager has done what was asked, later on a
+** slow machine: keys the user typed meanwhile, ahead of the manager (Return
+** at once after the key that opens the conversion bar), still come to the
+** window that had the focus, which would take them for its own (and close
+** the bar). Until the server says where the focus went, or the user clicks
+** another window of ours, they go to the window made active, where they
+** would have gone had the manager been quick. */
+static PlatWindow *focusAsked = nullptr;
+/* The window of ours the server last said has the focus, or null. GTK's own
+** mark of an active window stays on a window hidden with the focus. */
+static PlatWindow *focusHeld = nullptr;
+
+/* The window of ours that takes a key the server gave to win. */
+static PlatWindow *
+keyTarget(PlatWindow *win)
+{
+  PlatWindow *to = focusAsked;
+  if (to == nullptr || to == win || !plat_window_exists(to) || live(to) == nullptr || to->showState == PLAT_SHOW_HIDE)
+    return win;
+  return to;
+}
+
 static gboolean
 onKey(GtkWidget *w, GdkEventKey *ev, gpointer data)
 {
   if (ev->type == GDK_KEY_PRESS) syncHeldKeys(w);
-  PlatWindow *win = (PlatWindow *)data;
+  PlatWindow *win = keyTarget((PlatWindow *)data);
   GtkWin *g = gw(win);
   u32 key = keyFromKeyval(ev->keyval);
   u32 mods = modsFromState(ev->state);
@@ -408,6 +433,7 @@ onButton(GtkWidget *w, GdkEventButton *ev, gpointer data)
   PlatWindow *win = (PlatWindow *)data;
   if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE; /* GDK's own double clicks */
   if (ev->type == GDK_BUTTON_PRESS) syncHeldKeys(w);
+  if (ev->type == GDK_BUTTON_PRESS && win != focusAsked) focusAsked = nullptr; /* the user chose where to work */
   MVBool press = ev->type == GDK_BUTTON_PRESS;
   PlatMsg m = {};
   m.win = win;
@@ -572,13 +598,18 @@ onFocus(GtkWidget *w, GdkEventFocus *ev, gpointer data)
     if (focusLeavingIdle != 0) g_source_remove(focusLeavingIdle);
     focusLeavingIdle = 0;
     focusLeaving = nullptr;
+    focusAsked = nullptr; /* the server has said where the focus is */
+    focusHeld = win;
     plat_core_set_active(win); /* straight from the window that had it */
     /* keys pressed or released while another window had the focus */
     syncHeldKeys(w);
-  } else if (plat_active_window() == win && popupOwner == nullptr) {
-    /* the events that follow tell whether another window of ours takes it */
-    focusLeaving = win;
-    if (focusLeavingIdle == 0) focusLeavingIdle = g_idle_add(focusLeftProgram, nullptr);
+  } else {
+    if (focusHeld == win) focusHeld = nullptr;
+    if (plat_active_window() == win && popupOwner == nullptr) {
+      /* the events that follow tell whether another window of ours takes it */
+      focusLeaving = win;
+      if (focusLeavingIdle == 0) focusLeavingIdle = g_idle_add(focusLeftProgram, nullptr);
+    }
   }
   return FALSE;
 }
@@ -964,6 +995,8 @@ gtkWindowDestroy(PlatWindow *win)
   GtkWin *g = gw(win);
   if (lastPressWin == win) lastPressValid = 0;
   if (focusLeaving == win) focusLeaving = nullptr;
+  if (focusAsked == win) focusAsked = nullptr;
+  if (focusHeld == win) focusHeld = nullptr;
   if (g->minIdle != 0) g_source_remove(g->minIdle);
   g->minIdle = 0;
   if (displayLost) { /* the widgets stay: tearing them down would talk to the display */
@@ -1033,13 +1066,40 @@ hideAsNewWindow(PlatWindow *win)
   gtk_widget_realize(w);
 }
 
+/* Before win, which has the focus, is hidden: its owner, which the program
+** makes active as win goes, takes the focus now. Left to the window
+** manager, the focus would first fall to win's frame, until the manager
+** gives it to the owner: keys typed meanwhile (on at once after the Return
+** that closes the conversion bar) would come to no window of ours. The
+** program has the focus, so it may move it between its own windows. */
+static void
+focusToOwner(PlatWindow *win)
+{
+  PlatWindow *owner = win->owner;
+  GtkWin *o = plat_window_exists(owner) ? live(owner) : nullptr;
+  if (o == nullptr || owner->showState == PLAT_SHOW_HIDE || owner->showState == PLAT_SHOW_MINIMIZED) return;
+  GdkWindow *gdkOwner = gtk_widget_get_window(o->window);
+  GdkDisplay *d = gdkOwner ? gdk_window_get_display(gdkOwner) : nullptr;
+  if (d == nullptr || !GDK_IS_X11_DISPLAY(d) || !gdk_window_is_viewable(gdkOwner)) return;
+  gdk_x11_display_error_trap_push(d);
+  XSetInputFocus(GDK_DISPLAY_XDISPLAY(d), GDK_WINDOW_XID(gdkOwner), RevertToParent, CurrentTime);
+  gdk_x11_display_error_trap_pop_ignored(d);
+}
+
 static void
 gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
 {
   if (live(win) == nullptr) return;
   GtkWindow *w = GTK_WINDOW(gw(win)->window);
   switch (showState) {
-  case PLAT_SHOW_HIDE: hideAsNewWindow(win); break;
+  case PLAT_SHOW_HIDE:
+    if (focusAsked == win) focusAsked = nullptr;
+    if (focusHeld == win) {
+      focusHeld = nullptr;
+      focusToOwner(win);
+    }
+    hideAsNewWindow(win);
+    break;
   case PLAT_SHOW_NORMAL:
     if (win->showState == PLAT_SHOW_MINIMIZED) gtk_window_deiconify(w);
     if (win->showState == PLAT_SHOW_MAXIMIZED) gtk_window_unmaximize(w);
@@ -1181,6 +1241,23 @@ gtkWindowGetPlacement(PlatWindow *win, MVRect *r)
   return 1;
 }
 
+MVBool
+plat_gtk_window_settled(PlatWindow *win)
+{
+  if (plat_backend() != PLAT_BACKEND_GTK) return 1;
+  GtkWin *g = plat_window_exists(win) ? live(win) : nullptr;
+  if (g == nullptr || win->showState == PLAT_SHOW_HIDE) return 0;
+  GdkWindow *gdkWin = gtk_widget_get_window(g->window);
+  if (gdkWin == nullptr || !gdk_window_is_viewable(gdkWin)) return 0;
+  MVBool manager = 0;
+  gint left = 0, top = 0, ox = 0, oy = 0, ax = 0, ay = 0, aw = 0, ah = 0;
+  if (!announcedFrame(gdkWin, &manager, &left, &top) && manager) return 0;
+  if (!areaInWindow(win, &ax, &ay, &aw, &ah)) return 0;
+  gdk_window_get_origin(gdkWin, &ox, &oy); /* asked of the server now */
+  const MVRect &c = win->client;
+  return c.x == ox + ax && c.y == oy + ay && c.w == aw && c.h == ah;
+}
+
 static void
 gtkWindowSetPlacement(PlatWindow *win, const MVRect *r, MVRect *clientOut)
 {
@@ -1228,7 +1305,13 @@ gtkWindowMinSize(PlatWindow *win, i32, i32)
 static void
 gtkWindowActivate(PlatWindow *win)
 {
-  if (live(win) != nullptr && win->showState != PLAT_SHOW_HIDE) gtk_window_present(GTK_WINDOW(gw(win)->window));
+  if (live(win) == nullptr || win->showState == PLAT_SHOW_HIDE) return;
+  GtkWindow *w = GTK_WINDOW(gw(win)->window);
+  gtk_window_present(w);
+  /* keys wait for the focus only when it is elsewhere; those the program
+  ** has not handled yet are the window's already */
+  focusAsked = focusHeld == win ? nullptr : win;
+  if (focusAsked != nullptr) plat_core_keys_to(win);
 }
 
 static void

@@ -179,6 +179,11 @@ void plat_core_geometry(PlatWindow *win, const MVRect *client, int showState);
 void plat_core_window_gone(PlatWindow *win);
 /* The OS activated (win) or deactivated (null) one of our windows. */
 void plat_core_set_active(PlatWindow *win);
+/* The program made win active ahead of the OS's focus: the keyboard
+** messages waiting in the queue for our other windows, keys the user typed
+** before the program had read them, are win's, as they would be had the
+** focus moved at once. */
+void plat_core_keys_to(PlatWindow *win);
 /* The back end read which of the keys plat_key_down knows (Esc, Shift,
 ** Ctrl, Alt) are down now: this replaces what the key messages said, since
 ** a key-up is lost when the window that had the focus goes away between a

@@ -120,6 +120,12 @@ void plat_gtk_print_preset(void *gtkPrintSettings);
 ** (hidden) to the end of the process. */
 size_t plat_gtk_toplevels_torn_down(void);
 size_t plat_gtk_toplevels_left_to_exit(void);
+/* GTK: whether win is on the screen as the program holds it: shown, framed
+** by the window manager when one runs, and its client area where and as
+** large as the X server has it now (the configure events of a move or of
+** the framing handled). 1 on other back ends. */
+MVBool plat_gtk_window_settled(PlatWindow *win);
+
 /* ---- Headless back end: menus, form dialog, file choosers ---------------- */
 
 void plat_headless_script_menu(u32 command);            /* next popup's choice (0: none) */

@@ -6,6 +6,7 @@
 
 #include "mvtest.h"
 #include "plat.h"
+#include "pump_testutil.h"
 
 /* Dispatches every message waiting in the queue, then lets the window's
 ** surface reach the screen. */
@@ -18,27 +19,6 @@ PumpAndUpdate(PlatWindow *win)
     plat_msg_clear(&m);
   }
   plat_window_update(win);
-}
-
-/* Runs the loop until done() or about three seconds (times the test
-** patience factor, so a loaded machine only makes it wait longer) have
-** passed. */
-template <typename Done>
-static bool
-PumpUntil(Done done)
-{
-  MVCLOCK start = plat_tick_ms();
-  while (!done()) {
-    if (plat_tick_ms() - start > (MVCLOCK)MvTestPatience(3000)) return false;
-    PlatMsg m;
-    if (plat_peek_message(&m, 1, 0, 0)) {
-      plat_dispatch_message(&m);
-      plat_msg_clear(&m);
-    } else {
-      plat_sleep_ms(5);
-    }
-  }
-  return true;
 }
 
 /* A pixel of a screen picture as 0x00RRGGBB. */

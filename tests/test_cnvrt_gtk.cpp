@@ -3,8 +3,9 @@
 ** cnvrt-phrase-page.png in the test's folder (MIRVAK_SHOT_DIR, when set,
 ** receives a copy). On a desktop with a window manager (openbox), driven as
 ** the user drives it (xdotool types and moves the pointer): a sentence typed
-** in pinyin converts word by word, and the pane glosses the candidate under
-** the pointer. */
+** in pinyin converts word by word, keys typed faster than the window
+** manager moves the focus go where they would go at once, and the pane
+** glosses the candidate under the pointer. */
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +26,8 @@
 #include "text/ch_undo.h"
 #include "x11_testutil.h"
 #include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -105,6 +108,17 @@ protected:
     if (dpy) XCloseDisplay(dpy);
   }
   static bool Xdo(const std::string &args) { return system(("xdotool " + args).c_str()) == 0; }
+  /* An empty editable document in a window at the top, painted. */
+  Wenjian *EditableDocument()
+  {
+    Vindo *v = Open(RowZero(), "");
+    if (v == nullptr) return nullptr;
+    Wenjian *w = VVWenjian(v);
+    UUChangeNum(w, UU_FILE);
+    WjEditingIsEnabled(w, MV_SET_TRUE);
+    Paint();
+    return w;
+  }
   static std::string Xid(PlatWindow *win)
   {
     return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(plat_gtk_parent_window(win)))));
@@ -118,13 +132,9 @@ protected:
 ** at the insertion point. */
 TEST_F(CnvrtOnDesktop, ASentenceTypedInPinyinConvertsWordByWord)
 {
-  Vindo *v = Open(RowZero(), "");
-  ASSERT_NE(v, nullptr);
-  Wenjian *w = VVWenjian(v);
-  UUChangeNum(w, UU_FILE);
-  WjEditingIsEnabled(w, MV_SET_TRUE);
+  Wenjian *w = EditableDocument();
+  ASSERT_NE(w, nullptr);
   PlatWindow *main = QiangOSWin(q);
-  Paint();
   ASSERT_TRUE(Xdo("windowactivate --sync " + Xid(main) + " type --delay 20 woxihuanxuexi"));
   ASSERT_TRUE(PumpUntil([&] { return DocText(w) == "woxihuanxuexi"; })) << DocText(w);
   std::vector<std::string> steps;
@@ -141,6 +151,82 @@ TEST_F(CnvrtOnDesktop, ASentenceTypedInPinyinConvertsWordByWord)
   const char *wo = "\xE6\x88\x91", *xihuan = "\xE5\x96\x9C\xE6\xAC\xA2", *xuexi = "\xE5\xAD\xA6\xE4\xB9\xA0";
   EXPECT_EQ(steps, (std::vector<std::string>{std::string(wo) + "|xihuanxuexi", std::string(wo) + xihuan + "|xuexi",
                                              std::string(wo) + xihuan + xuexi + "|"}));
+  w->changed = 0;
+}
+
+/* Keys typed faster than the window manager moves the focus go where they
+** would go at once. A space typed at once after the Return that closes
+** the bar, which had the focus, goes into the document, not to the bar's
+** frame, where the focus would fall until the manager gives it back. Return
+** typed at once after Ctrl+T comes to the main window, which still has the
+** focus; it is the bar's: it takes the phrase, and no line break goes into
+** the document. Keys are pressed through XTEST, as the X server takes a
+** keyboard's: with the manager stopped, a space once the bar has closed;
+** then Ctrl+T and Return before the program has read either; then, with the
+** manager stopped again, Return once the bar is open. */
+TEST_F(CnvrtOnDesktop, KeysTypedWhileTheBarOpensOrClosesGoWhereTheyWouldAtOnce)
+{
+  Wenjian *w = EditableDocument();
+  ASSERT_NE(w, nullptr);
+  PlatWindow *main = QiangOSWin(q);
+  GtkWindow *top = GTK_WINDOW(plat_gtk_parent_window(main));
+  auto press = [&](std::vector<KeySym> keys) {
+    for (int down : {True, False})
+      for (size_t i = 0; i < keys.size(); i++)
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keys[down ? i : keys.size() - 1 - i]), down, CurrentTime);
+    XSync(dpy, False); /* the server has given them to the window with the focus */
+  };
+  /* pinyin typed into the document, which has the focus */
+  auto type = [&](const std::string &pinyin) {
+    std::string before = DocText(w);
+    return PumpUntil([&] { return gtk_window_is_active(top); }) && Xdo("type --delay 20 " + pinyin) &&
+           PumpUntil([&] { return DocText(w) == before + pinyin; });
+  };
+  const std::string wo = "\xE6\x88\x91", xuexi = "\xE5\xAD\xA6\xE4\xB9\xA0", nihao = "\xE4\xBD\xA0\xE5\xA5\xBD";
+  ASSERT_TRUE(Xdo("windowactivate --sync " + Xid(main)));
+  ASSERT_TRUE(type("wo")) << DocText(w);
+  press({XK_Control_L, XK_t});
+  /* the server's focus is on the bar, or on the window GTK keeps inside it for the focus */
+  ASSERT_TRUE(PumpUntil([&] {
+    Window focus = None, root = None, *kids = nullptr;
+    int revert = 0;
+    unsigned n = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    for (int up = 0; up < 2 && focus != None && focus != PointerRoot; up++) {
+      if (ConversionBarIsActive() && Xid(CvtWindow()) == std::to_string(focus)) return true;
+      if (!XQueryTree(dpy, focus, &root, &focus, &kids, &n)) break;
+      if (kids) XFree(kids);
+    }
+    return false;
+  })) << "the bar never had the focus";
+  ASSERT_EQ(kill(wm, SIGSTOP), 0); /* the manager moves no focus now */
+  press({XK_Return});
+  bool closed = PumpUntil([] { return !ConversionBarIsActive(); });
+  press({XK_space});
+  bool typed = closed && PumpUntil([&] { return DocText(w) == wo + " "; });
+  kill(wm, SIGCONT);
+  ASSERT_TRUE(closed) << "the bar never closed";
+  EXPECT_TRUE(typed) << "a space typed once the bar had closed: " << TextWithCaret(w);
+
+  std::string before = DocText(w);
+  ASSERT_TRUE(type("xuexi")) << DocText(w);
+  press({XK_Control_L, XK_t});
+  press({XK_Return});
+  ASSERT_TRUE(PumpUntil([&] { return DocText(w) != before + "xuexi" && !ConversionBarIsActive(); })) << DocText(w);
+  EXPECT_EQ(TextWithCaret(w), before + xuexi + "|") << "Ctrl+T and Return before the program read them";
+
+  before = DocText(w);
+  ASSERT_TRUE(type("nihao")) << DocText(w);
+  ASSERT_EQ(kill(wm, SIGSTOP), 0);
+  press({XK_Control_L, XK_t});
+  bool opened = PumpUntil([] { return ConversionBarIsActive(); });
+  press({XK_Return});
+  closed = opened && PumpUntil([] { return !ConversionBarIsActive(); });
+  kill(wm, SIGCONT);
+  ASSERT_TRUE(closed) << (opened ? "the bar never closed" : "the bar never opened");
+  EXPECT_EQ(TextWithCaret(w), before + nihao + "|") << "Return while the manager had not moved the focus";
+  EXPECT_TRUE(PumpUntil([&] { return plat_active_window() == main && gtk_window_is_active(top); }))
+      << "the main window has the keys again";
   w->changed = 0;
 }
 

@@ -28,6 +28,7 @@ protected:
     CfgOptionSearchInclusive(MV_SET_FALSE);
     ProgressRunInline(MV_SET_TRUE);
     SearchSuspendAtCheckForTests(0);
+    SearchWatchProgressForTests(nullptr);
     SearchForgetFoldersForTests(); /* a folder an earlier case chose */
     TemporarilySetWarnings(0);
   }
@@ -264,6 +265,40 @@ TEST_F(Srch, OnTheWorkerInAChosenFolder)
   EXPECT_NE(t.find("* 2 occurrences of \"hit\" in 2 out of 2 files\n"), std::string::npos) << t;
   EXPECT_EQ(t.find("other.txt"), std::string::npos) << t;
   EXPECT_FALSE(DialogExists());
+}
+
+/* Esc while the last file is searched, once its occurrence is listed, ends
+** a search that has nothing left to resume: the summary is the complete
+** one, and the window's record is gone. */
+TEST_F(Srch, EscInTheLastFileAfterItsMatchCompletesTheSearch)
+{
+  Folder("docs");
+  File("docs/a.txt", "no\n");
+  File("docs/b.txt", "none\n");
+  File("docs/c.txt", "hit\n" + std::string(20000, 'x') + "\n"); /* the worker reads on after the match */
+  Wenjian *w = Window(UU_SEARCH_FILES, "hit");
+  plat_headless_script_file(1, (dir + "/docs").c_str(), 0);
+  ASSERT_EQ(SearchFilomatic("cf", w), MV_OK);
+  ProgressRunInline(MV_SET_FALSE);
+  static PlatWindow *main;
+  main = QiangOSWin(q);
+  SearchWatchProgressForTests([](Wenjian *results) {
+    if (DocText(results).find("c.txt\" [0-3]:") == std::string::npos) return;
+    PlatMsg m = {};
+    m.win = MirvakDialogWindow() ? MirvakDialogWindow() : main;
+    m.kind = PM_KEYDOWN;
+    m.key = PLAT_KEY_ESCAPE;
+    plat_headless_input(&m);
+  });
+  ASSERT_EQ(SearchFilomatic("rf", w), MV_OK);
+  SearchWatchProgressForTests(nullptr);
+  UserInput(PM_KEYUP, PLAT_KEY_ESCAPE);
+  std::string t = Text(w);
+  EXPECT_EQ(t.find("Search suspended"), std::string::npos) << t;
+  EXPECT_EQ(t.find("files remain"), std::string::npos) << t;
+  EXPECT_NE(t.find("*\n* 1 occurrences of \"hit\" in 1 out of 3 files\n*\n"), std::string::npos) << t;
+  EXPECT_EQ(SearchFilomatic("rf", w), MV_OK); /* complete: the buttons do nothing */
+  EXPECT_EQ(Text(w), t);
 }
 
 /* ---- Search Dictionaries on a built fixture ------------------------------------- */

@@ -22,6 +22,7 @@
 #include "mvtest.h"
 #include "plat.h"
 #include "plat_test.h"
+#include "pump_testutil.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_mainwin.h"
 #include "shell/ch_show.h"
@@ -124,7 +125,11 @@ protected:
     BlwckFinish();
     plat_shutdown();
   }
-  /* Gives the main window a client area of w x h and lays it out. */
+  /* Gives the main window a client area of w x h and lays it out. On a
+  ** display, waits until the window stands there, framed when a window
+  ** manager runs: a test that clicked at a place on the screen read from
+  ** the window earlier would click where a manager still busy with the
+  ** window had not yet put it (the title bar's height too high). */
   void Size(int w, int h, Qiang *which = nullptr)
   {
     which = which ? which : q;
@@ -132,6 +137,22 @@ protected:
     plat_window_show(win, PLAT_SHOW_NORMAL);
     plat_window_move(win, 10, 10, w, h, 0);
     plat_headless_pump();
+    if (plat_backend() == PLAT_BACKEND_GTK) {
+      MVRect f{}, c{};
+      auto placed = [&](bool sized) {
+        return PumpUntil([&] {
+          plat_window_get_frame_rect(win, &f);
+          plat_window_get_client_rect(win, &c);
+          return f.x == 10 && f.y == 10 && (!sized || (c.w == w && c.h == h)) && plat_gtk_window_settled(win);
+        });
+      };
+      /* a window not laid out yet is given the size without its menu bar,
+      ** which then takes its height from the client area: sized again once
+      ** the bar is known */
+      bool ok = placed(false) && ((c.w == w && c.h == h) || (plat_window_move(win, 10, 10, w, h, 0), placed(true)));
+      EXPECT_TRUE(ok) << "the main window's frame stands at " << f.x << "," << f.y << " with a client area of " << c.w
+                      << "x" << c.h << ", not at 10,10 with " << w << "x" << h;
+    }
     ShowInitializeDimensions(QiangDisco(which));
   }
   /* A sub-window at row holding text. */

@@ -30,6 +30,7 @@ run_packages=(
 # (SQLite, LMDB, libpinyin, OpenCC's library, Zinnia and its model, jieba),
 # Debian's Chinese manual pages as real text, X tools for the display tests
 # (Xvfb, xdotool, xclip; xdpyinfo and ImageMagick for the xdotool scripts;
+# the XTEST library, through which a test presses keys itself;
 # openbox, the window manager of the tests that maximise, move or close a
 # window from its frame),
 # KanjiVG strokes (python3-kanjidraw) for the handwriting benchmark, clang and
@@ -45,7 +46,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev clang libclang-rt-14-dev llvm lld
   libsqlite3-dev liblmdb-dev libpinyin15-dev libpinyin-data libopencc-dev
   libzinnia-dev tegaki-zinnia-simplified-chinese python3-jieba manpages-zh
-  xvfb xauth xdotool xclip x11-utils openbox imagemagick poppler-utils python3-html5lib python3-tinycss2 python3-kanjidraw
+  xvfb xauth xdotool xclip x11-utils libxtst-dev openbox imagemagick poppler-utils python3-html5lib python3-tinycss2 python3-kanjidraw
   libreoffice-writer-nogui
   texlive-latex-base texlive-latex-recommended texlive-plain-generic
   latex-cjk-chinese latex-cjk-chinese-arphic-gbsn00lp latex-cjk-chinese-arphic-bsmi00lp

@@ -134,8 +134,10 @@ static MVBool threeMatchEnough = 1;
 static std::string prevSearchPath;   /* the folder of the last Search Files window */
 static std::string searchPath;       /* the folder chooser's last folder, with "*.*" */
 static long suspendAtCheck;          /* tests */
+static void (*progressWatch)(Wenjian *); /* tests */
 
 void SearchSuspendAtCheckForTests(long n) { suspendAtCheck = n; }
+void SearchWatchProgressForTests(void (*fn)(Wenjian *results)) { progressWatch = fn; }
 
 void
 SearchForgetFoldersForTests(void)
@@ -297,6 +299,7 @@ UpdateSearchProgressInfo(ProgressEventInfo *pei)
   if (info->searchMode == SEARCH_GET_FILE_LIST) n = info->nFiles;
   else if (info->searchMode == SEARCH_SEARCH_FILES) name = info->fname.c_str();
   else if (info->ds && info->ds->dbFileName) name = info->ds->dbFileName;
+  if (progressWatch) progressWatch(info->resultW);
   if (n == info->progressPrevCount && info->progressPrevName == name && pei->percentage == info->progressPrevPct)
     return;
   info->progressPrevCount = n;
@@ -363,7 +366,12 @@ RunSearchJob(TxtSrchInfo *info, void (*open)(Vindo *, const char *), void (*clos
   } else {
     ProgressEventGuiLoop(pei);
     MirvakThreadJoin(&worker, nullptr);
-    if (pei->cancel.load()) info->suspended = 1;
+    /* A stop the worker met has marked the search suspended. The file
+    ** search's worker alone knows whether anything is left: a stop met in
+    ** the last file, or one that came after the last file was done, ends a
+    ** complete search, which has nothing to resume. The listing and the
+    ** dictionaries stop at any stop. */
+    if (pei->cancel.load() && info->searchMode != SEARCH_SEARCH_FILES) info->suspended = 1;
     close();
   }
   FinishProgressEventInfo(pei);

@@ -40,6 +40,10 @@ ul SearchFilesInFolder(const char *folder, const char *text);
 /* Tests: the nth yield check from now suspends the search as the Suspend
 ** button would (0: never). */
 void SearchSuspendAtCheckForTests(long n);
+/* Tests: fn runs on the GUI thread at each turn of a search's job on the
+** worker, with the window's document as the worker has written it so far
+** (null: none). */
+void SearchWatchProgressForTests(void (*fn)(Wenjian *results));
 /* Tests: forgets the folders searched and chosen, as at the start of a run. */
 void SearchForgetFoldersForTests(void);
 
