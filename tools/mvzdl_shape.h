@@ -160,7 +160,6 @@ struct MvzdlShapePen {
   int area[4] = {0, 0, MVZDL_SHAPE_SIDE - 1, MVZDL_SHAPE_SIDE - 1}; /* where the last drawing has ink */
   MvzdlMask ink;             /* the last whole character's ink (MvzdlShapeDraw) */
   std::vector<u64> rows;     /* scratch */
-  std::vector<u64> near;     /* scratch */
   MvzdlFlood flood;          /* scratch */
 };
 
@@ -402,43 +401,74 @@ struct MvzdlStrokeShape {
 };
 
 /* Whether some ink (coverage of one half or more) of the canvas's 8-bit
-** cover lies within r pixels across and r pixels down of each pixel of the
-** rows y0..y1: near gets a row of MVZDL_SHAPE_SIDE bits for each (bit x & 63
-** of word x >> 6). The ink of each row goes into bits, is widened by r to
-** each side, and each row of near is the union of the 2r + 1 rows around
-** it. */
+** cover lies within r pixels across and r pixels down of a pixel, row by
+** row: the ink of each row goes into bits (bit x & 63 of word x >> 6), is
+** widened by r to each side, and a row of near is the union of the 2r + 1
+** widened rows around it. Only the words wl..wh of each row are made, and
+** the rows are made as they are asked for, top to bottom, so that a
+** measurement that has seen enough can stop early. */
 #define MVZDL_ROW_WORDS (MVZDL_SHAPE_SIDE / 64)
 static_assert(MVZDL_SHAPE_SIDE % 64 == 0, "the canvas rows are whole words of bits");
+struct MvzdlNearRows {
+  const uc *cover = nullptr;
+  int r = 0, wl = 0, wh = -1, gy0 = 0, gy1 = -1, made = 0; /* widened rows gy0 .. made - 1 are made */
+  std::vector<u64> *rows = nullptr;                          /* widened rows from gy0, MVZDL_ROW_WORDS each */
+  u64 near[MVZDL_ROW_WORDS] = {};
+  int nearY = -1; /* the row near holds */
+};
+
 inline void
-MvzdlNearInk(const uc *cover, int y0, int y1, int r, std::vector<u64> *rows, std::vector<u64> *near)
+MvzdlNearStart(MvzdlNearRows *n, const uc *cover, int y0, int y1, int x0, int x1, int r, std::vector<u64> *rows)
 {
   const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
-  int gy0 = std::max(0, y0 - r), gy1 = std::min(S - 1, y1 + r);
-  rows->assign((size_t)(gy1 - gy0 + 1) * W, 0);
-  for (int y = gy0; y <= gy1; y++) {
-    const uc *row = cover + (size_t)y * S;
-    u64 ink[W], *out = rows->data() + (size_t)(y - gy0) * W;
-    for (int w = 0; w < W; w++) {
+  n->cover = cover;
+  n->r = r;
+  n->wl = std::max(0, x0 - r) >> 6;
+  n->wh = std::min(S - 1, x1 + r) >> 6;
+  n->gy0 = std::max(0, y0 - r), n->gy1 = std::min(S - 1, y1 + r);
+  n->made = n->gy0;
+  n->rows = rows;
+  if (rows->size() < (size_t)(n->gy1 - n->gy0 + 1) * W) rows->resize((size_t)(n->gy1 - n->gy0 + 1) * W);
+  n->nearY = -1;
+}
+
+/* The near bits of row y (rows asked for from top to bottom). */
+inline const u64 *
+MvzdlNearRow(MvzdlNearRows *n, int y)
+{
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS, r = n->r;
+  if (y == n->nearY) return n->near;
+  const int cl = std::max(0, n->wl - 1), ch = std::min(W - 1, n->wh + 1);
+  for (int last = std::min(n->gy1, y + r); n->made <= last; n->made++) {
+    const uc *row = n->cover + (size_t)n->made * S;
+    u64 ink[W], *out = n->rows->data() + (size_t)(n->made - n->gy0) * W;
+    for (int w = cl; w <= ch; w++) {
       u64 bits = 0;
       for (int b = 0; b < 8; b++) {
         u64 v;
         std::memcpy(&v, row + w * 64 + b * 8, sizeof v);
-        v = (v & 0x8080808080808080ull) >> 7;              /* one bit in each byte */
+        v = (v & 0x8080808080808080ull) >> 7;                   /* one bit in each byte */
         bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
       }
-      ink[w] = out[w] = bits;
+      ink[w] = bits;
     }
-    for (int k = 1; k <= r; k++)
-      for (int w = 0; w < W; w++) {
-        out[w] |= ink[w] << k | ink[w] >> k;
-        if (w > 0) out[w] |= ink[w - 1] >> (64 - k);
-        if (w + 1 < W) out[w] |= ink[w + 1] << (64 - k);
+    for (int w = n->wl; w <= n->wh; w++) {
+      u64 o = ink[w];
+      for (int k = 1; k <= r; k++) {
+        o |= ink[w] << k | ink[w] >> k;
+        if (w > 0) o |= ink[w - 1] >> (64 - k);
+        if (w + 1 < W) o |= ink[w + 1] << (64 - k);
       }
+      out[w] = o;
+    }
   }
-  near->assign((size_t)(y1 - y0 + 1) * W, 0);
-  for (int y = y0; y <= y1; y++)
-    for (int v = std::max(gy0, y - r); v <= std::min(gy1, y + r); v++)
-      for (int w = 0; w < W; w++) (*near)[(size_t)(y - y0) * W + w] |= (*rows)[(size_t)(v - gy0) * W + w];
+  for (int w = n->wl; w <= n->wh; w++) n->near[w] = 0;
+  for (int v = std::max(n->gy0, y - r); v <= std::min(n->gy1, y + r); v++) {
+    const u64 *in = n->rows->data() + (size_t)(v - n->gy0) * W;
+    for (int w = n->wl; w <= n->wh; w++) n->near[w] |= in[w];
+  }
+  n->nearY = y;
+  return n->near;
 }
 
 /* Measures the pen's drawing of a stroke against the source. Ink counts as
@@ -447,9 +477,14 @@ MvzdlNearInk(const uc *cover, int y0, int y1, int r, std::vector<u64> *rows, std
 ** character has ink), plus what the drawn stroke's half-width (at its
 ** widest, the vertical radius R, 1/64 pixel) exceeds its own source's: the
 ** thickness of the outline style is its own. Missing is measured against
-** the stroke's own outline. With strayAt, marks the stray pixels there. */
+** the stroke's own outline. With strayAt, marks the stray pixels there.
+** A search that only takes a cost below limit stops measuring once the
+** cost, with extra added to it, reaches limit (the cost returned is then
+** at least limit and the rest is partial); strayOnly measures the ink and
+** its stray alone. */
 inline MvzdlStrokeShape
-MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke, MvzdlMask *strayAt = nullptr)
+MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke, MvzdlMask *strayAt = nullptr,
+                   double limit = HUGE_VAL, double extra = 0, bool strayOnly = false)
 {
   const MvzdlTarget &t = src.strokes[stroke];
   MvzdlStrokeShape s;
@@ -459,6 +494,10 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
   const uc *cover = pen->bm.baseAddr;
   int worst = 0;
   long strayCost = 0;
+  /* the cost so far: every part only grows, and so does the sum */
+  auto partial = [&]() {
+    return (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined + extra;
+  };
   for (int y = pen->area[1]; y <= pen->area[3]; y++) {
     const uc *row = cover + (size_t)y * S;
     for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
@@ -480,16 +519,14 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
         if (k < lo || y < lo || k >= hi || y >= hi) s.outside++;
       }
     }
+    if (partial() >= limit) {
+      s.cost = HUGE_VAL;
+      return s;
+    }
   }
   s.reach = std::max(0, worst - excess) / 3.0;
   s.source = (long)t.pixels.size();
-  if (s.source > 0) {
-    MvzdlNearInk(cover, t.box[1], t.box[3], MVZDL_MISSING_PX, &pen->rows, &pen->near);
-    for (int i : t.pixels) {
-      int x = i % S, y = i / S;
-      s.missing += !((pen->near[(size_t)(y - t.box[1]) * MVZDL_ROW_WORDS + (size_t)(x >> 6)] >> (x & 63)) & 1);
-    }
-  }
+  if (strayOnly) return s;
   /* a join the stroke does not reach (within a pixel) may leave a gap
   ** between the two strokes */
   for (int i : t.joins) {
@@ -498,6 +535,24 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
     for (int v = std::max(0, y - 1); v <= std::min(S - 1, y + 1) && !near; v++)
       for (int u = std::max(0, x - 1); u <= std::min(S - 1, x + 1) && !near; u++) near = cover[(size_t)v * S + u] >= 128;
     s.unjoined += !near;
+  }
+  if (s.source > 0) {
+    MvzdlNearRows nr;
+    MvzdlNearStart(&nr, cover, t.box[1], t.box[3], t.box[0], t.box[2], MVZDL_MISSING_PX, &pen->rows);
+    int rowOf = -1;
+    const u64 *near = nullptr;
+    for (int i : t.pixels) {
+      int x = i % S, y = i / S;
+      if (y != rowOf) {
+        if (partial() >= limit) {
+          s.cost = HUGE_VAL;
+          return s;
+        }
+        near = MvzdlNearRow(&nr, y);
+        rowOf = y;
+      }
+      s.missing += !((near[x >> 6] >> (x & 63)) & 1);
+    }
   }
   s.cost = (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined;
   return s;
@@ -670,21 +725,26 @@ MvzdlMeasureChar(MvzdlShapePen *pen, Miaomiao *mm, const MvzdlSourceShape &src)
 
 /* ---- The fit ------------------------------------------------------------ */
 
-/* The shape of one candidate for the source's stroke number stroke. */
+/* The shape of one candidate for the source's stroke number stroke; with
+** limit, measured only as far as telling whether its cost is below limit
+** (at or above it, the cost is HUGE_VAL); strayOnly measures its ink and
+** stray alone. */
 inline MvzdlStrokeShape
 MvzdlScoreStroke(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, StrokeType type,
-                 const std::vector<int> &pts, u16 head = 0, u16 tail = 0)
+                 const std::vector<int> &pts, u16 head = 0, u16 tail = 0, double limit = HUGE_VAL,
+                 bool strayOnly = false)
 {
   MvzdlStrokeShape s;
   if (MvzdlShapeDrawStroke(pen, t.strokes.size(), type, pts, head, tail) != MV_OK) {
     s.cost = 1e18;
     return s;
   }
-  s = MvzdlMeasureStroke(pen, t, stroke);
   /* a horizontal slanting by a unit or two reads, in small text, as a grey
   ** band across two rows of pixels (its thickness is then a pixel): level
   ** ones are preferred where the brush allows */
-  if (type == 1 && pts.size() >= 4) s.cost += MVZDL_SLANT_WEIGHT * std::abs(pts[3] - pts[1]);
+  int slant = type == 1 && pts.size() >= 4 ? MVZDL_SLANT_WEIGHT * std::abs(pts[3] - pts[1]) : 0;
+  s = MvzdlMeasureStroke(pen, t, stroke, nullptr, limit, (double)slant, strayOnly);
+  s.cost += slant;
   return s;
 }
 
@@ -733,7 +793,7 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
               q[2 * i + 1] = (int)ClampCoordinateToZdlGrid(q[2 * i + 1] + ddy);
             }
             if (!seen.insert(q).second || !directionsOk(q)) continue;
-            MvzdlStrokeShape s = MvzdlScoreStroke(pen, t, stroke, type, q, head, tail);
+            MvzdlStrokeShape s = MvzdlScoreStroke(pen, t, stroke, type, q, head, tail, cur.cost - 1e-9);
             if (s.cost < cur.cost - 1e-9 && ok(type, q, floor)) {
               cur = s;
               *pts = q;
@@ -949,10 +1009,11 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
       size_t i = ni.second;
       MvzdlStroke &st = (*strokes)[i];
       drawAll(i);
-      MvzdlStrokeShape cur = MvzdlScoreStroke(pen, src, i, st.type, st.pts, st.head, st.tail);
+      /* only the stray ink of these shapes is compared */
+      MvzdlStrokeShape cur = MvzdlScoreStroke(pen, src, i, st.type, st.pts, st.head, st.tail, HUGE_VAL, true);
       MvzdlLeak curLeak = leakWith();
       auto consider = [&](StrokeType t, const std::vector<int> &q, u16 head, u16 tail) {
-        MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail);
+        MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail, HUGE_VAL, true);
         if (s.strays() && s.stray > cur.stray) return false;
         MvzdlLeak l = leakWith();
         if (l.open >= curLeak.open || !ok(i, t, q, 1.0)) return false;
