@@ -138,16 +138,19 @@ MvzdlDistanceFrom(const MvzdlMask &m)
   return d;
 }
 
-/* Scratch for finding what the outside of a drawing reaches. */
+/* Scratch for finding what the outside of a drawing reaches: a bit for
+** each pixel of the canvas (bit x & 63 of word x >> 6 of its row), valid
+** within the box. */
 struct MvzdlFlood {
-  std::vector<u32> seen; /* stamp where reached, within the box */
-  u32 stamp = 0;
+  std::vector<u64> open;       /* background within the box */
+  std::vector<u64> seen;       /* reached, within the box */
   int box[4] = {0, 0, -1, -1}; /* filled: left, top, right, bottom; all beyond it is reached */
   std::vector<int> queue;
   bool reached(int i) const
   {
     int x = i % MVZDL_SHAPE_SIDE, y = i / MVZDL_SHAPE_SIDE;
-    return x < box[0] || x > box[2] || y < box[1] || y > box[3] || seen[(size_t)i] == stamp;
+    return x < box[0] || x > box[2] || y < box[1] || y > box[3] ||
+           ((seen[(size_t)y * (MVZDL_SHAPE_SIDE / 64) + (size_t)(x >> 6)] >> (x & 63)) & 1);
   }
 };
 
@@ -579,43 +582,97 @@ MvzdlInkBox(const uc *cover, int *box)
 
 /* Marks the pixels of the canvas that the background outside a drawing
 ** reaches: every pixel of coverage below one half connected (across and
-** down) to the canvas's edge gets a new stamp in f->seen. Only the box of
-** the drawing's ink (inkBox when the caller knows it) grown by a pixel is
-** filled, from its edge (all beyond it is background that reaches the
-** canvas's edge), and only its pixels are stamped: f->reached tells. A
-** scanline fill: each run of background is marked whole, and the runs
-** above and below it are queued by their first pixels. */
+** down) to the canvas's edge. Only the box of the drawing's ink (inkBox
+** when the caller knows it) grown by a pixel is filled, from its edge (all
+** beyond it is background that reaches the canvas's edge), and only its
+** pixels are marked: f->reached tells. A scanline fill on rows of bits:
+** each run of background is marked whole, and the runs above and below it
+** are queued by their first pixels. */
 inline void
 MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
 {
-  const int S = MVZDL_SHAPE_SIDE;
-  if (f->seen.size() != (size_t)S * S || ++f->stamp == 0) f->seen.assign((size_t)S * S, 0), f->stamp = 1;
-  u32 *mark = f->seen.data(), stamp = f->stamp;
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
+  f->open.resize((size_t)S * W);
+  f->seen.resize((size_t)S * W);
   int b[4];
   if (inkBox != nullptr) std::memcpy(b, inkBox, sizeof b);
   else if (!MvzdlInkBox(cover, b)) b[0] = b[1] = 0, b[2] = b[3] = S - 1; /* no ink: all is outside */
   int bx0 = std::max(0, b[0] - 1), by0 = std::max(0, b[1] - 1), bx1 = std::min(S - 1, b[2] + 1),
       by1 = std::min(S - 1, b[3] + 1);
   f->box[0] = bx0, f->box[1] = by0, f->box[2] = bx1, f->box[3] = by1;
+  const int wl = bx0 >> 6, wh = bx1 >> 6;
+  /* the bits x0..x1 of word w */
+  auto span = [](int w, int x0, int x1) {
+    int lo = std::max(x0 - w * 64, 0), hi = std::min(x1 - w * 64, 63);
+    if (lo > hi) return (u64)0;
+    u64 upTo = hi == 63 ? ~(u64)0 : ((u64)1 << (hi + 1)) - 1;
+    return upTo & ~(((u64)1 << lo) - 1);
+  };
+  for (int y = by0; y <= by1; y++) {
+    const uc *row = cover + (size_t)y * S;
+    u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
+    for (int w = wl; w <= wh; w++) {
+      u64 bits = 0;
+      for (int k = 0; k < 8; k++) {
+        u64 v;
+        std::memcpy(&v, row + w * 64 + k * 8, sizeof v);
+        v = (v & 0x8080808080808080ull) >> 7;
+        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * k);
+      }
+      open[w] = ~bits & span(w, bx0, bx1);
+      seen[w] = 0;
+    }
+  }
   std::vector<int> &queue = f->queue;
   queue.clear();
-  auto open = [&](int i) { return cover[i] < 128 && mark[i] != stamp; };
-  for (int x = bx0; x <= bx1; x++) queue.push_back(by0 * S + x), queue.push_back(by1 * S + x);
-  for (int y = by0; y <= by1; y++) queue.push_back(y * S + bx0), queue.push_back(y * S + bx1);
-  /* queues the first pixel of each open run of row y within columns x0..x1 */
+  /* queues the first pixel of each run of row y's background not yet
+  ** reached within columns x0..x1 */
   auto runsOf = [&](int y, int x0, int x1) {
-    const int row = y * S;
-    for (int x = x0; x <= x1; x++)
-      if (open(row + x) && (x == x0 || !open(row + x - 1))) queue.push_back(row + x);
+    const u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
+    u64 below = 0; /* the last bit of the word before */
+    for (int w = x0 >> 6; w <= x1 >> 6; w++) {
+      u64 c = open[w] & ~seen[w] & span(w, x0, x1);
+      u64 starts = c & ~(c << 1 | below);
+      below = c >> 63;
+      for (; starts != 0; starts &= starts - 1) queue.push_back(y * S + w * 64 + __builtin_ctzll(starts));
+    }
   };
+  runsOf(by0, bx0, bx1);
+  runsOf(by1, bx0, bx1);
+  for (int y = by0; y <= by1; y++) queue.push_back(y * S + bx0), queue.push_back(y * S + bx1);
   while (!queue.empty()) {
     int i = queue.back();
     queue.pop_back();
-    if (!open(i)) continue;
-    int y = i / S, row = y * S, x0 = i % S, x1 = x0;
-    while (x0 > bx0 && open(row + x0 - 1)) x0--;
-    while (x1 < bx1 && open(row + x1 + 1)) x1++;
-    for (int x = x0; x <= x1; x++) mark[row + x] = stamp;
+    int y = i / S, x = i % S;
+    const u64 *open = f->open.data() + (size_t)y * W;
+    u64 *seen = f->seen.data() + (size_t)y * W;
+    u64 bit = (u64)1 << (x & 63);
+    if (!(open[x >> 6] & bit) || (seen[x >> 6] & bit)) continue;
+    /* the run: down to the first closed pixel below x, up to the first above */
+    int x0 = x, x1 = x;
+    for (int w = x >> 6;; w--) {
+      u64 closed = ~open[w] & (w == x >> 6 ? (bit | (bit - 1)) : ~(u64)0);
+      if (closed != 0) {
+        x0 = w * 64 + 63 - __builtin_clzll(closed) + 1;
+        break;
+      }
+      if (w == wl) {
+        x0 = wl * 64;
+        break;
+      }
+    }
+    for (int w = x >> 6;; w++) {
+      u64 closed = ~open[w] & (w == x >> 6 ? ~(bit - 1) : ~(u64)0);
+      if (closed != 0) {
+        x1 = w * 64 + __builtin_ctzll(closed) - 1;
+        break;
+      }
+      if (w == wh) {
+        x1 = wh * 64 + 63;
+        break;
+      }
+    }
+    for (int w = x0 >> 6; w <= x1 >> 6; w++) seen[w] |= span(w, x0, x1);
     if (y > by0) runsOf(y - 1, x0, x1);
     if (y < by1) runsOf(y + 1, x0, x1);
   }
