@@ -262,6 +262,7 @@ struct MvzdlTarget {
   int box[4] = {0, 0, -1, -1}; /* their left, top, right, bottom */
   int halfWidth = 0;           /* mean half-width, thirds of a pixel */
   std::vector<int> joins;      /* its pixels inside another stroke's outline */
+  std::vector<u64> rowBits;    /* its pixels as rows of bits, box[1] .. box[3] (bit x & 63 of word x >> 6) */
 };
 
 /* Background regions (4-connected) of a mask: the label of each pixel, 0
@@ -312,6 +313,7 @@ struct MvzdlHole {
 struct MvzdlSourceShape {
   std::vector<MvzdlTarget> strokes;
   MvzdlMask all;
+  std::vector<u64> allBits; /* all as rows of bits (bit x & 63 of word x >> 6) */
   std::vector<u16> dist;
   std::vector<MvzdlHole> holes;
 };
@@ -340,6 +342,12 @@ MvzdlTargetMake(FT_Library lib, MvzdlCover *cover, const std::string &path, cons
   for (size_t i = 1; i < median.size(); i++)
     length += 2 * std::hypot(median[i].x - median[i - 1].x, median[i].y - median[i - 1].y);
   t->halfWidth = (int)(3.0 * (double)t->pixels.size() / (2.0 * std::max(length, 2.0)));
+  const int W = S / 64;
+  t->rowBits.assign(t->pixels.empty() ? 0 : (size_t)(t->box[3] - t->box[1] + 1) * W, 0);
+  for (int i : t->pixels) {
+    int x = i % S, y = i / S;
+    t->rowBits[(size_t)(y - t->box[1]) * W + (size_t)(x >> 6)] |= (u64)1 << (x & 63);
+  }
   return ok;
 }
 
@@ -365,6 +373,9 @@ MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *
     for (int k : t.pixels)
       if (count[(size_t)k] > 1) t.joins.push_back(k);
   }
+  out->allBits.assign(out->all.size() / 64, 0);
+  for (size_t i = 0; i < out->all.size(); i++)
+    if (out->all[i]) out->allBits[i >> 6] |= (u64)1 << (i & 63);
   out->dist = MvzdlDistanceFrom(out->all);
   int nRegions = 0;
   std::vector<int> label = MvzdlRegions(out->all, &nRegions);
@@ -501,17 +512,26 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
   auto partial = [&]() {
     return (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined + extra;
   };
+  /* ink within the source's outlines is at no distance from them: it is
+  ** only counted, eight pixels at a time; the rest is measured a pixel at
+  ** a time */
+  const int W = MVZDL_ROW_WORDS;
+  auto bitsOf = [](u64 v) { return (u32)((v * 0x0102040810204080ull) >> 56); }; /* the low bit of byte k to bit k */
   for (int y = pen->area[1]; y <= pen->area[3]; y++) {
     const uc *row = cover + (size_t)y * S;
+    const bool rowOutside = y < lo || y >= hi;
     for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
       u64 any;
       std::memcpy(&any, row + x, sizeof any);
       if ((any & 0xC0C0C0C0C0C0C0C0ull) == 0) continue; /* no byte of 64 or more */
-      for (int k = x; k < x + 8; k++) {
-        if (row[k] < MVZDL_FAINT) continue;
+      u32 faint = bitsOf(((any | any << 1) & 0x8080808080808080ull) >> 7);
+      s.ink += __builtin_popcount(bitsOf((any & 0x8080808080808080ull) >> 7));
+      if (rowOutside || x < lo || x >= hi) s.outside += __builtin_popcount(faint); /* lo and hi are whole chunks */
+      u32 rest = faint & ~(u32)((src.allBits[(size_t)y * W + (size_t)(x >> 6)] >> (x & 63)) & 0xFF);
+      for (; rest != 0; rest &= rest - 1) {
+        int k = x + __builtin_ctz(rest);
         size_t i = (size_t)y * S + k;
         int d = src.dist[i];
-        s.ink += row[k] >= 128;
         worst = std::max(worst, d);
         if (d > inner) strayCost += d - inner;
         if (d > tolerance) {
@@ -519,7 +539,6 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
           s.far += d > tolerance + 3 * MVZDL_FAR_PX;
           if (strayAt) (*strayAt)[i] = 1;
         }
-        if (k < lo || y < lo || k >= hi || y >= hi) s.outside++;
       }
     }
     if (partial() >= limit) {
@@ -542,19 +561,13 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
   if (s.source > 0) {
     MvzdlNearRows nr;
     MvzdlNearStart(&nr, cover, t.box[1], t.box[3], t.box[0], t.box[2], MVZDL_MISSING_PX, &pen->rows);
-    int rowOf = -1;
-    const u64 *near = nullptr;
-    for (int i : t.pixels) {
-      int x = i % S, y = i / S;
-      if (y != rowOf) {
-        if (partial() >= limit) {
-          s.cost = HUGE_VAL;
-          return s;
-        }
-        near = MvzdlNearRow(&nr, y);
-        rowOf = y;
+    for (int y = t.box[1]; y <= t.box[3]; y++) {
+      if (partial() >= limit) {
+        s.cost = HUGE_VAL;
+        return s;
       }
-      s.missing += !((near[x >> 6] >> (x & 63)) & 1);
+      const u64 *near = MvzdlNearRow(&nr, y), *own = t.rowBits.data() + (size_t)(y - t.box[1]) * W;
+      for (int w = t.box[0] >> 6; w <= t.box[2] >> 6; w++) s.missing += __builtin_popcountll(own[w] & ~near[w]);
     }
   }
   s.cost = (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined;
