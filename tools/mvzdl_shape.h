@@ -83,6 +83,17 @@ static const double MVZDL_PLAIN_LOOSE[] = {0.8, 0.7, 0.6};
 #define MVZDL_JOIN_WEIGHT 2   /* the fit's cost of a join left open, per pixel, beside a missing one */
 #define MVZDL_SLANT_WEIGHT 40 /* the fit's cost of a horizontal's slant, per grid unit */
 
+/* The set bits of v (the tools are built for any x86-64, without its
+** population count instruction). */
+inline int
+MvzdlBits(u64 v)
+{
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (int)((v * 0x0101010101010101ull) >> 56);
+}
+
 /* A mask of the canvas: 1 where coverage is one half or more. */
 typedef std::vector<uc> MvzdlMask;
 
@@ -328,7 +339,8 @@ MvzdlTargetMake(FT_Library lib, MvzdlCover *cover, const std::string &path, cons
   if (!ok) std::fill(cover->px.begin(), cover->px.end(), 0);
   t->pixels.clear();
   const int S = MVZDL_SHAPE_SIDE;
-  for (int i = 0; i < S * S; i++)
+  /* only the rows the fill reached hold coverage */
+  for (int i = ok ? std::max(0, cover->top) * S : 0; ok && i < (std::min(S - 1, cover->bottom) + 1) * S; i++)
     if (cover->px[(size_t)i] >= 128) {
       int x = i % S, y = i / S;
       if (t->pixels.empty()) t->box[0] = t->box[2] = x, t->box[1] = t->box[3] = y;
@@ -420,13 +432,16 @@ struct MvzdlStrokeShape {
 ** widened by r to each side, and a row of near is the union of the 2r + 1
 ** widened rows around it. Only the words wl..wh of each row are made, and
 ** the rows are made as they are asked for, top to bottom, so that a
-** measurement that has seen enough can stop early. */
+** measurement that has seen enough can stop early. The union of 2r + 1
+** rows comes from blocks of as many: the union of a block's rows from its
+** first down to each row (head) and from each row down to its last
+** (tail); every run of 2r + 1 rows is a tail and the next block's head. */
 #define MVZDL_ROW_WORDS (MVZDL_SHAPE_SIDE / 64)
 static_assert(MVZDL_SHAPE_SIDE % 64 == 0, "the canvas rows are whole words of bits");
 struct MvzdlNearRows {
   const uc *cover = nullptr;
   int r = 0, wl = 0, wh = -1, gy0 = 0, gy1 = -1, made = 0; /* widened rows gy0 .. made - 1 are made */
-  std::vector<u64> *rows = nullptr;                          /* widened rows from gy0, MVZDL_ROW_WORDS each */
+  std::vector<u64> *rows = nullptr; /* three rows of words for each row from gy0: widened, head, tail */
   u64 near[MVZDL_ROW_WORDS] = {};
   int nearY = -1; /* the row near holds */
 };
@@ -442,7 +457,7 @@ MvzdlNearStart(MvzdlNearRows *n, const uc *cover, int y0, int y1, int x0, int x1
   n->gy0 = std::max(0, y0 - r), n->gy1 = std::min(S - 1, y1 + r);
   n->made = n->gy0;
   n->rows = rows;
-  if (rows->size() < (size_t)(n->gy1 - n->gy0 + 1) * W) rows->resize((size_t)(n->gy1 - n->gy0 + 1) * W);
+  if (rows->size() < (size_t)(n->gy1 - n->gy0 + 1) * 3 * W) rows->resize((size_t)(n->gy1 - n->gy0 + 1) * 3 * W);
   n->nearY = -1;
 }
 
@@ -450,22 +465,25 @@ MvzdlNearStart(MvzdlNearRows *n, const uc *cover, int y0, int y1, int x0, int x1
 inline const u64 *
 MvzdlNearRow(MvzdlNearRows *n, int y)
 {
-  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS, r = n->r;
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS, r = n->r, B = 2 * r + 1;
   if (y == n->nearY) return n->near;
   const int cl = std::max(0, n->wl - 1), ch = std::min(W - 1, n->wh + 1);
+  auto at = [&](int v, int which) { return n->rows->data() + ((size_t)(v - n->gy0) * 3 + (size_t)which) * W; };
   for (int last = std::min(n->gy1, y + r); n->made <= last; n->made++) {
-    const uc *row = n->cover + (size_t)n->made * S;
-    u64 ink[W], *out = n->rows->data() + (size_t)(n->made - n->gy0) * W;
+    const int v = n->made;
+    const uc *row = n->cover + (size_t)v * S;
+    u64 ink[W], *out = at(v, 0), *head = at(v, 1);
     for (int w = cl; w <= ch; w++) {
       u64 bits = 0;
       for (int b = 0; b < 8; b++) {
-        u64 v;
-        std::memcpy(&v, row + w * 64 + b * 8, sizeof v);
-        v = (v & 0x8080808080808080ull) >> 7;                   /* one bit in each byte */
-        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
+        u64 c;
+        std::memcpy(&c, row + w * 64 + b * 8, sizeof c);
+        c = (c & 0x8080808080808080ull) >> 7;                   /* one bit in each byte */
+        bits |= ((c * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
       }
       ink[w] = bits;
     }
+    const bool first = (v - n->gy0) % B == 0;
     for (int w = n->wl; w <= n->wh; w++) {
       u64 o = ink[w];
       for (int k = 1; k <= r; k++) {
@@ -474,12 +492,21 @@ MvzdlNearRow(MvzdlNearRows *n, int y)
         if (w + 1 < W) o |= ink[w + 1] << (64 - k);
       }
       out[w] = o;
+      head[w] = first ? o : at(v - 1, 1)[w] | o;
+    }
+    /* a block made whole gets its tails */
+    if ((v - n->gy0) % B == B - 1 || v == n->gy1) {
+      int start = n->gy0 + (v - n->gy0) / B * B;
+      for (int u = v; u >= start; u--)
+        for (int w = n->wl; w <= n->wh; w++) at(u, 2)[w] = at(u, 0)[w] | (u < v ? at(u + 1, 2)[w] : 0);
     }
   }
-  for (int w = n->wl; w <= n->wh; w++) n->near[w] = 0;
-  for (int v = std::max(n->gy0, y - r); v <= std::min(n->gy1, y + r); v++) {
-    const u64 *in = n->rows->data() + (size_t)(v - n->gy0) * W;
-    for (int w = n->wl; w <= n->wh; w++) n->near[w] |= in[w];
+  const int a = std::max(n->gy0, y - r), c = std::min(n->gy1, y + r);
+  const bool oneBlock = (a - n->gy0) / B == (c - n->gy0) / B;
+  for (int w = n->wl; w <= n->wh; w++) {
+    if (!oneBlock) n->near[w] = at(a, 2)[w] | at(c, 1)[w];
+    else if ((a - n->gy0) % B == 0) n->near[w] = at(c, 1)[w]; /* from the block's first row */
+    else n->near[w] = at(a, 2)[w];                            /* to the block's last row, the last of all */
   }
   n->nearY = y;
   return n->near;
@@ -525,8 +552,8 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
       std::memcpy(&any, row + x, sizeof any);
       if ((any & 0xC0C0C0C0C0C0C0C0ull) == 0) continue; /* no byte of 64 or more */
       u32 faint = bitsOf(((any | any << 1) & 0x8080808080808080ull) >> 7);
-      s.ink += __builtin_popcount(bitsOf((any & 0x8080808080808080ull) >> 7));
-      if (rowOutside || x < lo || x >= hi) s.outside += __builtin_popcount(faint); /* lo and hi are whole chunks */
+      s.ink += MvzdlBits(bitsOf((any & 0x8080808080808080ull) >> 7));
+      if (rowOutside || x < lo || x >= hi) s.outside += MvzdlBits(faint); /* lo and hi are whole chunks */
       u32 rest = faint & ~(u32)((src.allBits[(size_t)y * W + (size_t)(x >> 6)] >> (x & 63)) & 0xFF);
       for (; rest != 0; rest &= rest - 1) {
         int k = x + __builtin_ctz(rest);
@@ -567,7 +594,7 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
         return s;
       }
       const u64 *near = MvzdlNearRow(&nr, y), *own = t.rowBits.data() + (size_t)(y - t.box[1]) * W;
-      for (int w = t.box[0] >> 6; w <= t.box[2] >> 6; w++) s.missing += __builtin_popcountll(own[w] & ~near[w]);
+      for (int w = t.box[0] >> 6; w <= t.box[2] >> 6; w++) s.missing += MvzdlBits(own[w] & ~near[w]);
     }
   }
   s.cost = (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined;
@@ -598,11 +625,14 @@ MvzdlInkBox(const uc *cover, int *box)
 ** down) to the canvas's edge. Only the box of the drawing's ink (inkBox
 ** when the caller knows it) grown by a pixel is filled, from its edge (all
 ** beyond it is background that reaches the canvas's edge), and only its
-** pixels are marked: f->reached tells. A scanline fill on rows of bits:
+** pixels are marked: f->reached tells. With over, the coverage of over
+** within overArea (left and right on whole eight pixels) is added to
+** cover's there, as drawn one on the other. A scanline fill on rows of bits:
 ** each run of background is marked whole, and the runs above and below it
 ** are queued by their first pixels. */
 inline void
-MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
+MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr, const uc *over = nullptr,
+             const int *overArea = nullptr)
 {
   const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
   f->open.resize((size_t)S * W);
@@ -622,13 +652,21 @@ MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
     return upTo & ~(((u64)1 << lo) - 1);
   };
   for (int y = by0; y <= by1; y++) {
-    const uc *row = cover + (size_t)y * S;
+    const uc *row = cover + (size_t)y * S, *overRow = over + (size_t)y * S;
+    const bool overHere = over != nullptr && y >= overArea[1] && y <= overArea[3];
     u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
     for (int w = wl; w <= wh; w++) {
       u64 bits = 0;
       for (int k = 0; k < 8; k++) {
         u64 v;
-        std::memcpy(&v, row + w * 64 + k * 8, sizeof v);
+        int x = w * 64 + k * 8;
+        std::memcpy(&v, row + x, sizeof v);
+        if (overHere && x >= overArea[0] && x <= overArea[2]) {
+          /* a sum of one half or more: either is, or their lower seven bits add up to it */
+          u64 o;
+          std::memcpy(&o, overRow + x, sizeof o);
+          v |= o | ((v & 0x7F7F7F7F7F7F7F7Full) + (o & 0x7F7F7F7F7F7F7F7Full));
+        }
         v = (v & 0x8080808080808080ull) >> 7;
         bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * k);
       }
@@ -998,11 +1036,12 @@ struct MvzdlLeak {
 };
 
 inline MvzdlLeak
-MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
+MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr,
+            const uc *over = nullptr, const int *overArea = nullptr)
 {
   MvzdlLeak l;
   if (src.holes.empty()) return l;
-  MvzdlOutside(cover, f, inkBox);
+  MvzdlOutside(cover, f, inkBox, over, overArea);
   for (const MvzdlHole &h : src.holes) {
     long reached = 0;
     for (int i : h.core) reached += f->reached(i);
@@ -1025,7 +1064,7 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
   const int S = MVZDL_SHAPE_SIDE;
   const size_t n = strokes->size();
   if (src.holes.empty() || n != src.strokes.size()) return 0;
-  std::vector<uc> background((size_t)S * S), composite((size_t)S * S);
+  std::vector<uc> background((size_t)S * S);
   int bgBox[4];
   auto drawAll = [&](size_t except) {
     Miaomiao *mm = MvzdlStrokesMiaomiao(*strokes);
@@ -1042,7 +1081,6 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
     pen->area[0] = pen->area[1] = 0;
     pen->area[2] = pen->area[3] = S - 1;
     std::memcpy(background.data(), pen->bm.baseAddr, background.size());
-    composite = background;
     if (!MvzdlInkBox(background.data(), bgBox)) bgBox[0] = bgBox[1] = S, bgBox[2] = bgBox[3] = -1;
   };
   /* the leak with stroke i drawn as the pen has it over the background */
@@ -1050,16 +1088,7 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
     const int *a = pen->area;
     int box[4] = {std::min(bgBox[0], a[0]), std::min(bgBox[1], a[1]), std::max(bgBox[2], a[2]),
                   std::max(bgBox[3], a[3])};
-    for (int y = a[1]; y <= a[3]; y++)
-      for (int x = a[0]; x <= a[2]; x++) {
-        size_t k = (size_t)y * S + x;
-        composite[k] = (uc)std::min(255, background[k] + pen->bm.baseAddr[k]);
-      }
-    MvzdlLeak l = MvzdlLeakOf(src, composite.data(), &pen->flood, box);
-    for (int y = a[1]; y <= a[3]; y++)
-      std::memcpy(composite.data() + (size_t)y * S + a[0], background.data() + (size_t)y * S + a[0],
-                  (size_t)(a[2] - a[0] + 1));
-    return l;
+    return MvzdlLeakOf(src, background.data(), &pen->flood, box, pen->bm.baseAddr, a);
   };
   drawAll(n);
   MvzdlMask leakAt(background.size(), 0);
