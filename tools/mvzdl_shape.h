@@ -119,26 +119,55 @@ MvzdlDistanceIn(const uc *m, int x0, int y0, int x1, int y1, std::vector<u16> *o
   for (int y = y0; y <= y1; y++)
     for (int x = x0; x <= x1; x++)
       if (m[(size_t)y * S + x]) d[(size_t)y * S + x] = 0;
-  auto relax = [&](int x, int y, int u, int v, u32 cost) {
-    if (u < x0 || v < y0 || u > x1 || v > y1) return;
-    u16 &here = d[(size_t)y * S + x];
-    u32 via = (u32)d[(size_t)v * S + u] + cost;
+  /* each pass takes the least of the pixel and its neighbours already
+  ** passed (plus their step), in the same order at the rectangle's edges
+  ** as inside it */
+  auto relax = [&](u16 &here, u16 there, u32 cost) {
+    u32 via = (u32)there + cost;
     if (via < here) here = (u16)via;
   };
-  for (int y = y0; y <= y1; y++)
-    for (int x = x0; x <= x1; x++) {
-      relax(x, y, x - 1, y, 3);
-      relax(x, y, x, y - 1, 3);
-      relax(x, y, x - 1, y - 1, 4);
-      relax(x, y, x + 1, y - 1, 4);
+  for (int y = y0; y <= y1; y++) {
+    u16 *row = d + (size_t)y * S;
+    if (y == y0) {
+      for (int x = x0 + 1; x <= x1; x++) relax(row[x], row[x - 1], 3);
+      continue;
     }
-  for (int y = y1; y >= y0; y--)
-    for (int x = x1; x >= x0; x--) {
-      relax(x, y, x + 1, y, 3);
-      relax(x, y, x, y + 1, 3);
-      relax(x, y, x + 1, y + 1, 4);
-      relax(x, y, x - 1, y + 1, 4);
+    const u16 *up = row - S;
+    relax(row[x0], up[x0], 3);
+    if (x0 < x1) relax(row[x0], up[x0 + 1], 4);
+    for (int x = x0 + 1; x < x1; x++) {
+      relax(row[x], row[x - 1], 3);
+      relax(row[x], up[x], 3);
+      relax(row[x], up[x - 1], 4);
+      relax(row[x], up[x + 1], 4);
     }
+    if (x0 < x1) {
+      relax(row[x1], row[x1 - 1], 3);
+      relax(row[x1], up[x1], 3);
+      relax(row[x1], up[x1 - 1], 4);
+    }
+  }
+  for (int y = y1; y >= y0; y--) {
+    u16 *row = d + (size_t)y * S;
+    if (y == y1) {
+      for (int x = x1 - 1; x >= x0; x--) relax(row[x], row[x + 1], 3);
+      continue;
+    }
+    const u16 *down = row + S;
+    relax(row[x1], down[x1], 3);
+    if (x0 < x1) relax(row[x1], down[x1 - 1], 4);
+    for (int x = x1 - 1; x > x0; x--) {
+      relax(row[x], row[x + 1], 3);
+      relax(row[x], down[x], 3);
+      relax(row[x], down[x + 1], 4);
+      relax(row[x], down[x - 1], 4);
+    }
+    if (x0 < x1) {
+      relax(row[x0], row[x0 + 1], 3);
+      relax(row[x0], down[x0], 3);
+      relax(row[x0], down[x0 + 1], 4);
+    }
+  }
 }
 
 inline std::vector<u16>
@@ -547,6 +576,13 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
   for (int y = pen->area[1]; y <= pen->area[3]; y++) {
     const uc *row = cover + (size_t)y * S;
     const bool rowOutside = y < lo || y >= hi;
+    u64 rowAny = 0; /* most rows of the area hold no ink: one look at them */
+    for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
+      u64 any;
+      std::memcpy(&any, row + x, sizeof any);
+      rowAny |= any;
+    }
+    if ((rowAny & 0xC0C0C0C0C0C0C0C0ull) == 0) continue;
     for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
       u64 any;
       std::memcpy(&any, row + x, sizeof any);
