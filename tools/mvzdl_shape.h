@@ -305,14 +305,32 @@ struct MvzdlTarget {
   std::vector<u64> rowBits;    /* its pixels as rows of bits, box[1] .. box[3] (bit x & 63 of word x >> 6) */
 };
 
+inline bool MvzdlInkBox(const uc *cover, int *box);
+inline void MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr, const uc *over = nullptr,
+                         const int *overArea = nullptr);
+
 /* Background regions (4-connected) of a mask: the label of each pixel, 0
-** for ink, 1 for the region that touches the canvas's edge. */
+** for ink, 1 for the region that touches the canvas's edge. That region
+** is most of the canvas: when the mask keeps off the canvas's edge it is
+** found by the fill of rows of bits, and only the rest a pixel at a time. */
 inline std::vector<int>
 MvzdlRegions(const MvzdlMask &m, int *count)
 {
   const int S = MVZDL_SHAPE_SIDE;
   std::vector<int> label(m.size(), -1), stack;
   int next = 1;
+  {
+    std::vector<uc> cover(m.size());
+    for (size_t i = 0; i < m.size(); i++) cover[i] = m[i] ? 255 : 0;
+    int box[4];
+    if (MvzdlInkBox(cover.data(), box) && box[0] >= 1 && box[1] >= 1 && box[2] <= S - 2 && box[3] <= S - 2) {
+      MvzdlFlood f;
+      MvzdlOutside(cover.data(), &f, box);
+      for (size_t i = 0; i < m.size(); i++)
+        if (!m[i] && f.reached((int)i)) label[i] = 1;
+      next = 2;
+    }
+  }
   auto fill = [&](size_t start, int l) {
     stack.assign(1, (int)start);
     label[start] = l;
@@ -667,8 +685,7 @@ MvzdlInkBox(const uc *cover, int *box)
 ** each run of background is marked whole, and the runs above and below it
 ** are queued by their first pixels. */
 inline void
-MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr, const uc *over = nullptr,
-             const int *overArea = nullptr)
+MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, const int *overArea)
 {
   const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
   f->open.resize((size_t)S * W);
