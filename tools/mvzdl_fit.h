@@ -350,7 +350,9 @@ inline double
 MvzdlStrokeCost(StrokeType t, const std::vector<int> &pts, const std::vector<MvzdlPoint> &m, size_t first,
                 size_t last)
 {
-  std::vector<MvzdlPoint> walk, seg;
+  /* kept from call to call: the fit asks this of thousands of candidates */
+  static thread_local std::vector<MvzdlPoint> walk, seg;
+  walk.clear();
   const char *letters = strokeInfo[t].segs;
   for (size_t s = 0; s + 1 < pts.size() / 2; s++) {
     MvzdlPoint a = {(double)pts[2 * s], (double)pts[2 * s + 1]}, b = {(double)pts[2 * s + 2], (double)pts[2 * s + 3]};
