@@ -186,6 +186,14 @@ struct MvzdlFlood {
   std::vector<u64> seen;       /* reached, within the box */
   int box[4] = {0, 0, -1, -1}; /* filled: left, top, right, bottom; all beyond it is reached */
   std::vector<int> queue;
+  /* with watch (rows of bits) and watchOf (the region of each watched
+  ** pixel), the fill stops once stopAt regions have MVZDL_LEAK_PX pixels
+  ** reached; stopped tells */
+  const u64 *watch = nullptr;
+  const short *watchOf = nullptr;
+  int stopAt = 0, full = 0;
+  std::vector<int> hits;
+  bool stopped = false;
   bool reached(int i) const
   {
     int x = i % MVZDL_SHAPE_SIDE, y = i / MVZDL_SHAPE_SIDE;
@@ -374,6 +382,8 @@ struct MvzdlSourceShape {
   std::vector<u64> allBits; /* all as rows of bits (bit x & 63 of word x >> 6) */
   std::vector<u16> dist;
   std::vector<MvzdlHole> holes;
+  std::vector<u64> coreBits; /* the holes' cores as rows of bits */
+  std::vector<short> coreOf; /* the hole of each core pixel */
 };
 
 /* Fills the outline of path around median into t; false when it cannot
@@ -454,6 +464,10 @@ MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *
     h.y = (int)(sy / (long)h.pixels.size());
     out->holes.push_back(std::move(h));
   }
+  out->coreBits.assign(out->all.size() / 64, 0);
+  out->coreOf.assign(out->all.size(), -1);
+  for (size_t k = 0; k < out->holes.size(); k++)
+    for (int i : out->holes[k].core) out->coreBits[(size_t)i >> 6] |= (u64)1 << (i & 63), out->coreOf[(size_t)i] = (short)k;
   return ok;
 }
 
@@ -704,6 +718,22 @@ MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, 
     u64 upTo = hi == 63 ? ~(u64)0 : ((u64)1 << (hi + 1)) - 1;
     return upTo & ~(((u64)1 << lo) - 1);
   };
+  /* counts watched pixels reached: true when the fill can stop */
+  f->stopped = false;
+  auto watched = [&](int y, u64 bits, int w) {
+    for (; bits != 0; bits &= bits - 1) {
+      int k = f->watchOf[(size_t)y * S + (size_t)(w * 64 + __builtin_ctzll(bits))];
+      if (++f->hits[(size_t)k] == MVZDL_LEAK_PX && ++f->full >= f->stopAt) return f->stopped = true;
+    }
+    return false;
+  };
+  /* the watched pixels beyond the box are reached already */
+  for (int y = 0; f->watch != nullptr && y < S; y++)
+    for (int w = 0; w < W; w++) {
+      u64 beyond = f->watch[(size_t)y * W + w];
+      if (beyond != 0 && y >= by0 && y <= by1) beyond &= ~span(w, bx0, bx1);
+      if (beyond != 0 && watched(y, beyond, w)) return;
+    }
   for (int y = by0; y <= by1; y++) {
     const uc *row = cover + (size_t)y * S, *overRow = over + (size_t)y * S;
     const bool overHere = over != nullptr && y >= overArea[1] && y <= overArea[3];
@@ -776,7 +806,12 @@ MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, 
         break;
       }
     }
-    for (int w = x0 >> 6; w <= x1 >> 6; w++) seen[w] |= span(w, x0, x1);
+    for (int w = x0 >> 6; w <= x1 >> 6; w++) {
+      u64 run = span(w, x0, x1);
+      seen[w] |= run;
+      if (f->watch != nullptr && (run & f->watch[(size_t)y * W + w]) != 0 && watched(y, run & f->watch[(size_t)y * W + w], w))
+        return;
+    }
     if (y > by0) runsOf(y - 1, x0, x1);
     if (y < by1) runsOf(y + 1, x0, x1);
   }
@@ -1088,13 +1123,25 @@ struct MvzdlLeak {
   long reached = 0;
 };
 
+/* With atMost, only whether fewer than atMost enclosures are open is
+** told: when as many are, open is atMost (and reached is 0). */
 inline MvzdlLeak
 MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr,
-            const uc *over = nullptr, const int *overArea = nullptr)
+            const uc *over = nullptr, const int *overArea = nullptr, int atMost = -1)
 {
   MvzdlLeak l;
   if (src.holes.empty()) return l;
+  if (atMost >= 0) {
+    f->watch = src.coreBits.data(), f->watchOf = src.coreOf.data();
+    f->stopAt = atMost, f->full = 0;
+    f->hits.assign(src.holes.size(), 0);
+  }
   MvzdlOutside(cover, f, inkBox, over, overArea);
+  f->watch = nullptr;
+  if (f->stopped) {
+    l.open = atMost;
+    return l;
+  }
   for (const MvzdlHole &h : src.holes) {
     long reached = 0;
     for (int i : h.core) reached += f->reached(i);
@@ -1137,11 +1184,11 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
     if (!MvzdlInkBox(background.data(), bgBox)) bgBox[0] = bgBox[1] = S, bgBox[2] = bgBox[3] = -1;
   };
   /* the leak with stroke i drawn as the pen has it over the background */
-  auto leakWith = [&]() {
+  auto leakWith = [&](int atMost = -1) {
     const int *a = pen->area;
     int box[4] = {std::min(bgBox[0], a[0]), std::min(bgBox[1], a[1]), std::max(bgBox[2], a[2]),
                   std::max(bgBox[3], a[3])};
-    return MvzdlLeakOf(src, background.data(), &pen->flood, box, pen->bm.baseAddr, a);
+    return MvzdlLeakOf(src, background.data(), &pen->flood, box, pen->bm.baseAddr, a, atMost);
   };
   drawAll(n);
   MvzdlMask leakAt(background.size(), 0);
@@ -1167,7 +1214,7 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
       auto consider = [&](StrokeType t, const std::vector<int> &q, u16 head, u16 tail) {
         MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail, HUGE_VAL, true);
         if (s.strays() && s.stray > cur.stray) return false;
-        MvzdlLeak l = leakWith();
+        MvzdlLeak l = leakWith(curLeak.open); /* it must leave fewer open */
         if (l.open >= curLeak.open || !ok(i, t, q, 1.0)) return false;
         cur = s;
         curLeak = l;
