@@ -735,8 +735,8 @@ MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, 
       if (beyond != 0 && watched(y, beyond, w)) return;
     }
   for (int y = by0; y <= by1; y++) {
-    const uc *row = cover + (size_t)y * S, *overRow = over + (size_t)y * S;
     const bool overHere = over != nullptr && y >= overArea[1] && y <= overArea[3];
+    const uc *row = cover + (size_t)y * S, *overRow = overHere ? over + (size_t)y * S : nullptr;
     u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
     for (int w = wl; w <= wh; w++) {
       u64 bits = 0;
