@@ -535,11 +535,12 @@ MvzdlNearRow(MvzdlNearRows *n, int y)
     const uc *row = n->cover + (size_t)v * S;
     u64 ink[W], *out = at(v, 0), *head = at(v, 1);
     for (int w = cl; w <= ch; w++) {
+      u64 chunk[8], all = 0;
+      std::memcpy(chunk, row + w * 64, sizeof chunk);
+      for (int b = 0; b < 8; b++) all |= chunk[b];
       u64 bits = 0;
-      for (int b = 0; b < 8; b++) {
-        u64 c;
-        std::memcpy(&c, row + w * 64 + b * 8, sizeof c);
-        c = (c & 0x8080808080808080ull) >> 7;                   /* one bit in each byte */
+      for (int b = 0; b < 8 && (all & 0x8080808080808080ull) != 0; b++) {
+        u64 c = (chunk[b] & 0x8080808080808080ull) >> 7;        /* one bit in each byte */
         bits |= ((c * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
       }
       ink[w] = bits;
@@ -547,11 +548,13 @@ MvzdlNearRow(MvzdlNearRows *n, int y)
     const bool first = (v - n->gy0) % B == 0;
     for (int w = n->wl; w <= n->wh; w++) {
       u64 o = ink[w];
-      for (int k = 1; k <= r; k++) {
-        o |= ink[w] << k | ink[w] >> k;
-        if (w > 0) o |= ink[w - 1] >> (64 - k);
-        if (w + 1 < W) o |= ink[w + 1] << (64 - k);
-      }
+      const u64 lower = w > cl ? ink[w - 1] : 0, upper = w < ch ? ink[w + 1] : 0;
+      if ((o | lower | upper) != 0)
+        for (int k = 1; k <= r; k++) {
+          o |= ink[w] << k | ink[w] >> k;
+          o |= lower >> (64 - k);
+          o |= upper << (64 - k);
+        }
       out[w] = o;
       head[w] = first ? o : at(v - 1, 1)[w] | o;
     }
