@@ -491,7 +491,8 @@ struct MvzdlStrokeShape {
 ** cover lies within r pixels across and r pixels down of a pixel, row by
 ** row: the ink of each row goes into bits (bit x & 63 of word x >> 6), is
 ** widened by r to each side, and a row of near is the union of the 2r + 1
-** widened rows around it. Only the words wl..wh of each row are made, and
+** widened rows around it. Only the words wl..wh of each row (those of the
+** columns x0..x1 asked about) are made, and
 ** the rows are made as they are asked for, top to bottom, so that a
 ** measurement that has seen enough can stop early. The union of 2r + 1
 ** rows comes from blocks of as many: the union of a block's rows from its
@@ -513,8 +514,8 @@ MvzdlNearStart(MvzdlNearRows *n, const uc *cover, int y0, int y1, int x0, int x1
   const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
   n->cover = cover;
   n->r = r;
-  n->wl = std::max(0, x0 - r) >> 6;
-  n->wh = std::min(S - 1, x1 + r) >> 6;
+  n->wl = std::max(0, x0) >> 6;
+  n->wh = std::min(S - 1, x1) >> 6;
   n->gy0 = std::max(0, y0 - r), n->gy1 = std::min(S - 1, y1 + r);
   n->made = n->gy0;
   n->rows = rows;
