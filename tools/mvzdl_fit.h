@@ -44,6 +44,7 @@
 #define MVZDL_FIT_H
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -381,6 +382,9 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
     return true;
   };
   double cost = MvzdlStrokeCost(t, *pts, m, first, last);
+  /* a round after a move tries again what the last one tried after it:
+  ** each candidate's cost is kept */
+  std::map<std::vector<int>, double> known;
   for (int round = 0; round < 8; round++) {
     bool moved = false;
     for (size_t i = 0; i < pts->size(); i += 2)
@@ -390,7 +394,8 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
           q[i] = (int)ClampCoordinateToZdlGrid(q[i] + ddx);
           q[i + 1] = (int)ClampCoordinateToZdlGrid(q[i + 1] + ddy);
           if (q == *pts || !directionsOk(q)) continue;
-          double c = MvzdlStrokeCost(t, q, m, first, last);
+          auto at = known.find(q);
+          double c = at != known.end() ? at->second : known[q] = MvzdlStrokeCost(t, q, m, first, last);
           if (c < cost - 1e-9) {
             cost = c;
             *pts = q;
