@@ -467,7 +467,10 @@ MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *
   out->coreBits.assign(out->all.size() / 64, 0);
   out->coreOf.assign(out->all.size(), -1);
   for (size_t k = 0; k < out->holes.size(); k++)
-    for (int i : out->holes[k].core) out->coreBits[(size_t)i >> 6] |= (u64)1 << (i & 63), out->coreOf[(size_t)i] = (short)k;
+    for (int i : out->holes[k].core) {
+      out->coreBits[(size_t)i >> 6] |= (u64)1 << (i & 63);
+      out->coreOf[(size_t)i] = (short)k;
+    }
   return ok;
 }
 
@@ -492,9 +495,9 @@ struct MvzdlStrokeShape {
 ** row: the ink of each row goes into bits (bit x & 63 of word x >> 6), is
 ** widened by r to each side, and a row of near is the union of the 2r + 1
 ** widened rows around it. Only the words wl..wh of each row (those of the
-** columns x0..x1 asked about) are made, and
-** the rows are made as they are asked for, top to bottom, so that a
-** measurement that has seen enough can stop early. The union of 2r + 1
+** columns x0..x1 asked about) are made, and the rows are made as they are
+** asked for, top to bottom, so that a measurement that has seen enough can
+** stop early. The union of 2r + 1
 ** rows comes from blocks of as many: the union of a block's rows from its
 ** first down to each row (head) and from each row down to its last
 ** (tail); every run of 2r + 1 rows is a tail and the next block's head. */
@@ -586,8 +589,8 @@ MvzdlNearRow(MvzdlNearRows *n, int y)
 ** the stroke's own outline. With strayAt, marks the stray pixels there.
 ** A search that only takes a cost below limit stops measuring once the
 ** cost, with extra added to it, reaches limit (the cost returned is then
-** at least limit and the rest is partial); strayOnly measures the ink and
-** its stray alone. */
+** HUGE_VAL and the rest is partial); strayOnly measures the ink and its
+** stray alone. */
 inline MvzdlStrokeShape
 MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke, MvzdlMask *strayAt = nullptr,
                    double limit = HUGE_VAL, double extra = 0, bool strayOnly = false)
@@ -813,8 +816,8 @@ MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, 
     for (int w = x0 >> 6; w <= x1 >> 6; w++) {
       u64 run = span(w, x0, x1);
       seen[w] |= run;
-      if (f->watch != nullptr && (run & f->watch[(size_t)y * W + w]) != 0 && watched(y, run & f->watch[(size_t)y * W + w], w))
-        return;
+      u64 hit = f->watch != nullptr ? run & f->watch[(size_t)y * W + w] : 0;
+      if (hit != 0 && watched(y, hit, w)) return;
     }
     if (y > by0) runsOf(y - 1, x0, x1);
     if (y < by1) runsOf(y + 1, x0, x1);
