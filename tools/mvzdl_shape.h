@@ -191,6 +191,7 @@ struct MvzdlFlood {
   ** reached; stopped tells */
   const u64 *watch = nullptr;
   const short *watchOf = nullptr;
+  const u64 *coverInk = nullptr; /* when set, the cover's ink as rows of bits, made once for many fills */
   int stopAt = 0, full = 0;
   std::vector<int> hits;
   bool stopped = false;
@@ -747,6 +748,12 @@ MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, 
     u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
     for (int w = wl; w <= wh; w++) {
       u64 bits = 0;
+      const bool overWord = overHere && w * 64 + 63 >= overArea[0] && w * 64 <= overArea[2];
+      if (f->coverInk != nullptr && !overWord) {
+        open[w] = ~f->coverInk[(size_t)y * W + w] & span(w, bx0, bx1);
+        seen[w] = 0;
+        continue;
+      }
       for (int k = 0; k < 8; k++) {
         u64 v;
         int x = w * 64 + k * 8;
@@ -1131,13 +1138,15 @@ struct MvzdlLeak {
 };
 
 /* With atMost, only whether fewer than atMost enclosures are open is
-** told: when as many are, open is atMost (and reached is 0). */
+** told: when as many are, open is atMost (and reached is 0). coverInk,
+** when given, is cover's ink as rows of bits. */
 inline MvzdlLeak
 MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr,
-            const uc *over = nullptr, const int *overArea = nullptr, int atMost = -1)
+            const uc *over = nullptr, const int *overArea = nullptr, int atMost = -1, const u64 *coverInk = nullptr)
 {
   MvzdlLeak l;
   if (src.holes.empty()) return l;
+  f->coverInk = coverInk;
   if (atMost >= 0) {
     f->watch = src.coreBits.data(), f->watchOf = src.coreOf.data();
     f->stopAt = atMost, f->full = 0;
@@ -1145,6 +1154,7 @@ MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const i
   }
   MvzdlOutside(cover, f, inkBox, over, overArea);
   f->watch = nullptr;
+  f->coverInk = nullptr;
   if (f->stopped) {
     l.open = atMost;
     return l;
@@ -1172,6 +1182,7 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
   const size_t n = strokes->size();
   if (src.holes.empty() || n != src.strokes.size()) return 0;
   std::vector<uc> background((size_t)S * S);
+  std::vector<u64> backgroundInk((size_t)S * MVZDL_ROW_WORDS); /* its ink as rows of bits */
   int bgBox[4];
   auto drawAll = [&](size_t except) {
     Miaomiao *mm = MvzdlStrokesMiaomiao(*strokes);
@@ -1188,6 +1199,16 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
     pen->area[0] = pen->area[1] = 0;
     pen->area[2] = pen->area[3] = S - 1;
     std::memcpy(background.data(), pen->bm.baseAddr, background.size());
+    for (size_t w = 0; w < backgroundInk.size(); w++) {
+      u64 bits = 0;
+      for (int k = 0; k < 8; k++) {
+        u64 v;
+        std::memcpy(&v, background.data() + w * 64 + (size_t)k * 8, sizeof v);
+        v = (v & 0x8080808080808080ull) >> 7;
+        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * k);
+      }
+      backgroundInk[w] = bits;
+    }
     if (!MvzdlInkBox(background.data(), bgBox)) bgBox[0] = bgBox[1] = S, bgBox[2] = bgBox[3] = -1;
   };
   /* the leak with stroke i drawn as the pen has it over the background */
@@ -1195,7 +1216,7 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
     const int *a = pen->area;
     int box[4] = {std::min(bgBox[0], a[0]), std::min(bgBox[1], a[1]), std::max(bgBox[2], a[2]),
                   std::max(bgBox[3], a[3])};
-    return MvzdlLeakOf(src, background.data(), &pen->flood, box, pen->bm.baseAddr, a, atMost);
+    return MvzdlLeakOf(src, background.data(), &pen->flood, box, pen->bm.baseAddr, a, atMost, backgroundInk.data());
   };
   drawAll(n);
   MvzdlMask leakAt(background.size(), 0);
