@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -350,7 +351,9 @@ inline double
 MvzdlStrokeCost(StrokeType t, const std::vector<int> &pts, const std::vector<MvzdlPoint> &m, size_t first,
                 size_t last)
 {
-  std::vector<MvzdlPoint> walk, seg;
+  /* kept from call to call: the fit asks this of thousands of candidates */
+  static thread_local std::vector<MvzdlPoint> walk, seg;
+  walk.clear();
   const char *letters = strokeInfo[t].segs;
   for (size_t s = 0; s + 1 < pts.size() / 2; s++) {
     MvzdlPoint a = {(double)pts[2 * s], (double)pts[2 * s + 1]}, b = {(double)pts[2 * s + 2], (double)pts[2 * s + 3]};
@@ -379,6 +382,9 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
     return true;
   };
   double cost = MvzdlStrokeCost(t, *pts, m, first, last);
+  /* a round after a move tries again what the last one tried after it:
+  ** each candidate's cost is kept */
+  std::map<std::vector<int>, double> known;
   for (int round = 0; round < 8; round++) {
     bool moved = false;
     for (size_t i = 0; i < pts->size(); i += 2)
@@ -388,7 +394,8 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
           q[i] = (int)ClampCoordinateToZdlGrid(q[i] + ddx);
           q[i + 1] = (int)ClampCoordinateToZdlGrid(q[i + 1] + ddy);
           if (q == *pts || !directionsOk(q)) continue;
-          double c = MvzdlStrokeCost(t, q, m, first, last);
+          auto at = known.find(q);
+          double c = at != known.end() ? at->second : known[q] = MvzdlStrokeCost(t, q, m, first, last);
           if (c < cost - 1e-9) {
             cost = c;
             *pts = q;

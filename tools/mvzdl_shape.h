@@ -83,6 +83,17 @@ static const double MVZDL_PLAIN_LOOSE[] = {0.8, 0.7, 0.6};
 #define MVZDL_JOIN_WEIGHT 2   /* the fit's cost of a join left open, per pixel, beside a missing one */
 #define MVZDL_SLANT_WEIGHT 40 /* the fit's cost of a horizontal's slant, per grid unit */
 
+/* The set bits of v (the tools are built for any x86-64, without its
+** population count instruction). */
+inline int
+MvzdlBits(u64 v)
+{
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (int)((v * 0x0101010101010101ull) >> 56);
+}
+
 /* A mask of the canvas: 1 where coverage is one half or more. */
 typedef std::vector<uc> MvzdlMask;
 
@@ -108,26 +119,55 @@ MvzdlDistanceIn(const uc *m, int x0, int y0, int x1, int y1, std::vector<u16> *o
   for (int y = y0; y <= y1; y++)
     for (int x = x0; x <= x1; x++)
       if (m[(size_t)y * S + x]) d[(size_t)y * S + x] = 0;
-  auto relax = [&](int x, int y, int u, int v, u32 cost) {
-    if (u < x0 || v < y0 || u > x1 || v > y1) return;
-    u16 &here = d[(size_t)y * S + x];
-    u32 via = (u32)d[(size_t)v * S + u] + cost;
+  /* each pass takes the least of the pixel and its neighbours already
+  ** passed (plus their step), in the same order at the rectangle's edges
+  ** as inside it */
+  auto relax = [&](u16 &here, u16 there, u32 cost) {
+    u32 via = (u32)there + cost;
     if (via < here) here = (u16)via;
   };
-  for (int y = y0; y <= y1; y++)
-    for (int x = x0; x <= x1; x++) {
-      relax(x, y, x - 1, y, 3);
-      relax(x, y, x, y - 1, 3);
-      relax(x, y, x - 1, y - 1, 4);
-      relax(x, y, x + 1, y - 1, 4);
+  for (int y = y0; y <= y1; y++) {
+    u16 *row = d + (size_t)y * S;
+    if (y == y0) {
+      for (int x = x0 + 1; x <= x1; x++) relax(row[x], row[x - 1], 3);
+      continue;
     }
-  for (int y = y1; y >= y0; y--)
-    for (int x = x1; x >= x0; x--) {
-      relax(x, y, x + 1, y, 3);
-      relax(x, y, x, y + 1, 3);
-      relax(x, y, x + 1, y + 1, 4);
-      relax(x, y, x - 1, y + 1, 4);
+    const u16 *up = row - S;
+    relax(row[x0], up[x0], 3);
+    if (x0 < x1) relax(row[x0], up[x0 + 1], 4);
+    for (int x = x0 + 1; x < x1; x++) {
+      relax(row[x], row[x - 1], 3);
+      relax(row[x], up[x], 3);
+      relax(row[x], up[x - 1], 4);
+      relax(row[x], up[x + 1], 4);
     }
+    if (x0 < x1) {
+      relax(row[x1], row[x1 - 1], 3);
+      relax(row[x1], up[x1], 3);
+      relax(row[x1], up[x1 - 1], 4);
+    }
+  }
+  for (int y = y1; y >= y0; y--) {
+    u16 *row = d + (size_t)y * S;
+    if (y == y1) {
+      for (int x = x1 - 1; x >= x0; x--) relax(row[x], row[x + 1], 3);
+      continue;
+    }
+    const u16 *down = row + S;
+    relax(row[x1], down[x1], 3);
+    if (x0 < x1) relax(row[x1], down[x1 - 1], 4);
+    for (int x = x1 - 1; x > x0; x--) {
+      relax(row[x], row[x + 1], 3);
+      relax(row[x], down[x], 3);
+      relax(row[x], down[x + 1], 4);
+      relax(row[x], down[x - 1], 4);
+    }
+    if (x0 < x1) {
+      relax(row[x0], row[x0 + 1], 3);
+      relax(row[x0], down[x0], 3);
+      relax(row[x0], down[x0 + 1], 4);
+    }
+  }
 }
 
 inline std::vector<u16>
@@ -138,16 +178,28 @@ MvzdlDistanceFrom(const MvzdlMask &m)
   return d;
 }
 
-/* Scratch for finding what the outside of a drawing reaches. */
+/* Scratch for finding what the outside of a drawing reaches: a bit for
+** each pixel of the canvas (bit x & 63 of word x >> 6 of its row), valid
+** within the box. */
 struct MvzdlFlood {
-  std::vector<u32> seen; /* stamp where reached, within the box */
-  u32 stamp = 0;
+  std::vector<u64> open;       /* background within the box */
+  std::vector<u64> seen;       /* reached, within the box */
   int box[4] = {0, 0, -1, -1}; /* filled: left, top, right, bottom; all beyond it is reached */
   std::vector<int> queue;
+  /* with watch (rows of bits) and watchOf (the region of each watched
+  ** pixel), the fill stops once stopAt regions have MVZDL_LEAK_PX pixels
+  ** reached; stopped tells */
+  const u64 *watch = nullptr;
+  const short *watchOf = nullptr;
+  const u64 *coverInk = nullptr; /* when set, the cover's ink as rows of bits, made once for many fills */
+  int stopAt = 0, full = 0;
+  std::vector<int> hits;
+  bool stopped = false;
   bool reached(int i) const
   {
     int x = i % MVZDL_SHAPE_SIDE, y = i / MVZDL_SHAPE_SIDE;
-    return x < box[0] || x > box[2] || y < box[1] || y > box[3] || seen[(size_t)i] == stamp;
+    return x < box[0] || x > box[2] || y < box[1] || y > box[3] ||
+           ((seen[(size_t)y * (MVZDL_SHAPE_SIDE / 64) + (size_t)(x >> 6)] >> (x & 63)) & 1);
   }
 };
 
@@ -160,7 +212,6 @@ struct MvzdlShapePen {
   int area[4] = {0, 0, MVZDL_SHAPE_SIDE - 1, MVZDL_SHAPE_SIDE - 1}; /* where the last drawing has ink */
   MvzdlMask ink;             /* the last whole character's ink (MvzdlShapeDraw) */
   std::vector<u64> rows;     /* scratch */
-  std::vector<u64> near;     /* scratch */
   MvzdlFlood flood;          /* scratch */
 };
 
@@ -260,16 +311,35 @@ struct MvzdlTarget {
   int box[4] = {0, 0, -1, -1}; /* their left, top, right, bottom */
   int halfWidth = 0;           /* mean half-width, thirds of a pixel */
   std::vector<int> joins;      /* its pixels inside another stroke's outline */
+  std::vector<u64> rowBits;    /* its pixels as rows of bits, box[1] .. box[3] (bit x & 63 of word x >> 6) */
 };
 
+inline bool MvzdlInkBox(const uc *cover, int *box);
+inline void MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr, const uc *over = nullptr,
+                         const int *overArea = nullptr);
+
 /* Background regions (4-connected) of a mask: the label of each pixel, 0
-** for ink, 1 for the region that touches the canvas's edge. */
+** for ink, 1 for the region that touches the canvas's edge. That region
+** is most of the canvas: when the mask keeps off the canvas's edge it is
+** found by the fill of rows of bits, and only the rest a pixel at a time. */
 inline std::vector<int>
 MvzdlRegions(const MvzdlMask &m, int *count)
 {
   const int S = MVZDL_SHAPE_SIDE;
   std::vector<int> label(m.size(), -1), stack;
   int next = 1;
+  {
+    std::vector<uc> cover(m.size());
+    for (size_t i = 0; i < m.size(); i++) cover[i] = m[i] ? 255 : 0;
+    int box[4];
+    if (MvzdlInkBox(cover.data(), box) && box[0] >= 1 && box[1] >= 1 && box[2] <= S - 2 && box[3] <= S - 2) {
+      MvzdlFlood f;
+      MvzdlOutside(cover.data(), &f, box);
+      for (size_t i = 0; i < m.size(); i++)
+        if (!m[i] && f.reached((int)i)) label[i] = 1;
+      next = 2;
+    }
+  }
   auto fill = [&](size_t start, int l) {
     stack.assign(1, (int)start);
     label[start] = l;
@@ -310,8 +380,11 @@ struct MvzdlHole {
 struct MvzdlSourceShape {
   std::vector<MvzdlTarget> strokes;
   MvzdlMask all;
+  std::vector<u64> allBits; /* all as rows of bits (bit x & 63 of word x >> 6) */
   std::vector<u16> dist;
   std::vector<MvzdlHole> holes;
+  std::vector<u64> coreBits; /* the holes' cores as rows of bits */
+  std::vector<short> coreOf; /* the hole of each core pixel */
 };
 
 /* Fills the outline of path around median into t; false when it cannot
@@ -324,7 +397,8 @@ MvzdlTargetMake(FT_Library lib, MvzdlCover *cover, const std::string &path, cons
   if (!ok) std::fill(cover->px.begin(), cover->px.end(), 0);
   t->pixels.clear();
   const int S = MVZDL_SHAPE_SIDE;
-  for (int i = 0; i < S * S; i++)
+  /* only the rows the fill reached hold coverage */
+  for (int i = ok ? std::max(0, cover->top) * S : 0; ok && i < (std::min(S - 1, cover->bottom) + 1) * S; i++)
     if (cover->px[(size_t)i] >= 128) {
       int x = i % S, y = i / S;
       if (t->pixels.empty()) t->box[0] = t->box[2] = x, t->box[1] = t->box[3] = y;
@@ -338,6 +412,12 @@ MvzdlTargetMake(FT_Library lib, MvzdlCover *cover, const std::string &path, cons
   for (size_t i = 1; i < median.size(); i++)
     length += 2 * std::hypot(median[i].x - median[i - 1].x, median[i].y - median[i - 1].y);
   t->halfWidth = (int)(3.0 * (double)t->pixels.size() / (2.0 * std::max(length, 2.0)));
+  const int W = S / 64;
+  t->rowBits.assign(t->pixels.empty() ? 0 : (size_t)(t->box[3] - t->box[1] + 1) * W, 0);
+  for (int i : t->pixels) {
+    int x = i % S, y = i / S;
+    t->rowBits[(size_t)(y - t->box[1]) * W + (size_t)(x >> 6)] |= (u64)1 << (x & 63);
+  }
   return ok;
 }
 
@@ -363,6 +443,9 @@ MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *
     for (int k : t.pixels)
       if (count[(size_t)k] > 1) t.joins.push_back(k);
   }
+  out->allBits.assign(out->all.size() / 64, 0);
+  for (size_t i = 0; i < out->all.size(); i++)
+    if (out->all[i]) out->allBits[i >> 6] |= (u64)1 << (i & 63);
   out->dist = MvzdlDistanceFrom(out->all);
   int nRegions = 0;
   std::vector<int> label = MvzdlRegions(out->all, &nRegions);
@@ -382,6 +465,13 @@ MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *
     h.y = (int)(sy / (long)h.pixels.size());
     out->holes.push_back(std::move(h));
   }
+  out->coreBits.assign(out->all.size() / 64, 0);
+  out->coreOf.assign(out->all.size(), -1);
+  for (size_t k = 0; k < out->holes.size(); k++)
+    for (int i : out->holes[k].core) {
+      out->coreBits[(size_t)i >> 6] |= (u64)1 << (i & 63);
+      out->coreOf[(size_t)i] = (short)k;
+    }
   return ok;
 }
 
@@ -402,43 +492,93 @@ struct MvzdlStrokeShape {
 };
 
 /* Whether some ink (coverage of one half or more) of the canvas's 8-bit
-** cover lies within r pixels across and r pixels down of each pixel of the
-** rows y0..y1: near gets a row of MVZDL_SHAPE_SIDE bits for each (bit x & 63
-** of word x >> 6). The ink of each row goes into bits, is widened by r to
-** each side, and each row of near is the union of the 2r + 1 rows around
-** it. */
+** cover lies within r pixels across and r pixels down of a pixel, row by
+** row: the ink of each row goes into bits (bit x & 63 of word x >> 6), is
+** widened by r to each side, and a row of near is the union of the 2r + 1
+** widened rows around it. Only the words wl..wh of each row (those of the
+** columns x0..x1 asked about) are made, and the rows are made as they are
+** asked for, top to bottom, so that a measurement that has seen enough can
+** stop early. The union of 2r + 1
+** rows comes from blocks of as many: the union of a block's rows from its
+** first down to each row (head) and from each row down to its last
+** (tail); every run of 2r + 1 rows is a tail and the next block's head. */
 #define MVZDL_ROW_WORDS (MVZDL_SHAPE_SIDE / 64)
 static_assert(MVZDL_SHAPE_SIDE % 64 == 0, "the canvas rows are whole words of bits");
+struct MvzdlNearRows {
+  const uc *cover = nullptr;
+  int r = 0, wl = 0, wh = -1, gy0 = 0, gy1 = -1, made = 0; /* widened rows gy0 .. made - 1 are made */
+  std::vector<u64> *rows = nullptr; /* three rows of words for each row from gy0: widened, head, tail */
+  u64 near[MVZDL_ROW_WORDS] = {};
+  int nearY = -1; /* the row near holds */
+};
+
 inline void
-MvzdlNearInk(const uc *cover, int y0, int y1, int r, std::vector<u64> *rows, std::vector<u64> *near)
+MvzdlNearStart(MvzdlNearRows *n, const uc *cover, int y0, int y1, int x0, int x1, int r, std::vector<u64> *rows)
 {
   const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
-  int gy0 = std::max(0, y0 - r), gy1 = std::min(S - 1, y1 + r);
-  rows->assign((size_t)(gy1 - gy0 + 1) * W, 0);
-  for (int y = gy0; y <= gy1; y++) {
-    const uc *row = cover + (size_t)y * S;
-    u64 ink[W], *out = rows->data() + (size_t)(y - gy0) * W;
-    for (int w = 0; w < W; w++) {
+  n->cover = cover;
+  n->r = r;
+  n->wl = std::max(0, x0) >> 6;
+  n->wh = std::min(S - 1, x1) >> 6;
+  n->gy0 = std::max(0, y0 - r), n->gy1 = std::min(S - 1, y1 + r);
+  n->made = n->gy0;
+  n->rows = rows;
+  if (rows->size() < (size_t)(n->gy1 - n->gy0 + 1) * 3 * W) rows->resize((size_t)(n->gy1 - n->gy0 + 1) * 3 * W);
+  n->nearY = -1;
+}
+
+/* The near bits of row y (rows asked for from top to bottom). */
+inline const u64 *
+MvzdlNearRow(MvzdlNearRows *n, int y)
+{
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS, r = n->r, B = 2 * r + 1;
+  if (y == n->nearY) return n->near;
+  const int cl = std::max(0, n->wl - 1), ch = std::min(W - 1, n->wh + 1);
+  auto at = [&](int v, int which) { return n->rows->data() + ((size_t)(v - n->gy0) * 3 + (size_t)which) * W; };
+  for (int last = std::min(n->gy1, y + r); n->made <= last; n->made++) {
+    const int v = n->made;
+    const uc *row = n->cover + (size_t)v * S;
+    u64 ink[W], *out = at(v, 0), *head = at(v, 1);
+    for (int w = cl; w <= ch; w++) {
+      u64 chunk[8], all = 0;
+      std::memcpy(chunk, row + w * 64, sizeof chunk);
+      for (int b = 0; b < 8; b++) all |= chunk[b];
       u64 bits = 0;
-      for (int b = 0; b < 8; b++) {
-        u64 v;
-        std::memcpy(&v, row + w * 64 + b * 8, sizeof v);
-        v = (v & 0x8080808080808080ull) >> 7;              /* one bit in each byte */
-        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
+      for (int b = 0; b < 8 && (all & 0x8080808080808080ull) != 0; b++) {
+        u64 c = (chunk[b] & 0x8080808080808080ull) >> 7;        /* one bit in each byte */
+        bits |= ((c * 0x0102040810204080ull) >> 56) << (8 * b); /* byte k to bit k */
       }
-      ink[w] = out[w] = bits;
+      ink[w] = bits;
     }
-    for (int k = 1; k <= r; k++)
-      for (int w = 0; w < W; w++) {
-        out[w] |= ink[w] << k | ink[w] >> k;
-        if (w > 0) out[w] |= ink[w - 1] >> (64 - k);
-        if (w + 1 < W) out[w] |= ink[w + 1] << (64 - k);
-      }
+    const bool first = (v - n->gy0) % B == 0;
+    for (int w = n->wl; w <= n->wh; w++) {
+      u64 o = ink[w];
+      const u64 lower = w > cl ? ink[w - 1] : 0, upper = w < ch ? ink[w + 1] : 0;
+      if ((o | lower | upper) != 0)
+        for (int k = 1; k <= r; k++) {
+          o |= ink[w] << k | ink[w] >> k;
+          o |= lower >> (64 - k);
+          o |= upper << (64 - k);
+        }
+      out[w] = o;
+      head[w] = first ? o : at(v - 1, 1)[w] | o;
+    }
+    /* a block made whole gets its tails */
+    if ((v - n->gy0) % B == B - 1 || v == n->gy1) {
+      int start = n->gy0 + (v - n->gy0) / B * B;
+      for (int u = v; u >= start; u--)
+        for (int w = n->wl; w <= n->wh; w++) at(u, 2)[w] = at(u, 0)[w] | (u < v ? at(u + 1, 2)[w] : 0);
+    }
   }
-  near->assign((size_t)(y1 - y0 + 1) * W, 0);
-  for (int y = y0; y <= y1; y++)
-    for (int v = std::max(gy0, y - r); v <= std::min(gy1, y + r); v++)
-      for (int w = 0; w < W; w++) (*near)[(size_t)(y - y0) * W + w] |= (*rows)[(size_t)(v - gy0) * W + w];
+  const int a = std::max(n->gy0, y - r), c = std::min(n->gy1, y + r);
+  const bool oneBlock = (a - n->gy0) / B == (c - n->gy0) / B;
+  for (int w = n->wl; w <= n->wh; w++) {
+    if (!oneBlock) n->near[w] = at(a, 2)[w] | at(c, 1)[w];
+    else if ((a - n->gy0) % B == 0) n->near[w] = at(c, 1)[w]; /* from the block's first row */
+    else n->near[w] = at(a, 2)[w];                            /* to the block's last row, the last of all */
+  }
+  n->nearY = y;
+  return n->near;
 }
 
 /* Measures the pen's drawing of a stroke against the source. Ink counts as
@@ -447,9 +587,14 @@ MvzdlNearInk(const uc *cover, int y0, int y1, int r, std::vector<u64> *rows, std
 ** character has ink), plus what the drawn stroke's half-width (at its
 ** widest, the vertical radius R, 1/64 pixel) exceeds its own source's: the
 ** thickness of the outline style is its own. Missing is measured against
-** the stroke's own outline. With strayAt, marks the stray pixels there. */
+** the stroke's own outline. With strayAt, marks the stray pixels there.
+** A search that only takes a cost below limit stops measuring once the
+** cost, with extra added to it, reaches limit (the cost returned is then
+** HUGE_VAL and the rest is partial); strayOnly measures the ink and its
+** stray alone. */
 inline MvzdlStrokeShape
-MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke, MvzdlMask *strayAt = nullptr)
+MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke, MvzdlMask *strayAt = nullptr,
+                   double limit = HUGE_VAL, double extra = 0, bool strayOnly = false)
 {
   const MvzdlTarget &t = src.strokes[stroke];
   MvzdlStrokeShape s;
@@ -459,17 +604,37 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
   const uc *cover = pen->bm.baseAddr;
   int worst = 0;
   long strayCost = 0;
+  /* the cost so far: every part only grows, and so does the sum */
+  auto partial = [&]() {
+    return (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined + extra;
+  };
+  /* ink within the source's outlines is at no distance from them: it is
+  ** only counted, eight pixels at a time; the rest is measured a pixel at
+  ** a time */
+  const int W = MVZDL_ROW_WORDS;
+  auto bitsOf = [](u64 v) { return (u32)((v * 0x0102040810204080ull) >> 56); }; /* the low bit of byte k to bit k */
   for (int y = pen->area[1]; y <= pen->area[3]; y++) {
     const uc *row = cover + (size_t)y * S;
+    const bool rowOutside = y < lo || y >= hi;
+    u64 rowAny = 0; /* most rows of the area hold no ink: one look at them */
+    for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
+      u64 any;
+      std::memcpy(&any, row + x, sizeof any);
+      rowAny |= any;
+    }
+    if ((rowAny & 0xC0C0C0C0C0C0C0C0ull) == 0) continue;
     for (int x = pen->area[0]; x <= pen->area[2]; x += 8) {
       u64 any;
       std::memcpy(&any, row + x, sizeof any);
       if ((any & 0xC0C0C0C0C0C0C0C0ull) == 0) continue; /* no byte of 64 or more */
-      for (int k = x; k < x + 8; k++) {
-        if (row[k] < MVZDL_FAINT) continue;
+      u32 faint = bitsOf(((any | any << 1) & 0x8080808080808080ull) >> 7);
+      s.ink += MvzdlBits(bitsOf((any & 0x8080808080808080ull) >> 7));
+      if (rowOutside || x < lo || x >= hi) s.outside += MvzdlBits(faint); /* lo and hi are whole chunks */
+      u32 rest = faint & ~(u32)((src.allBits[(size_t)y * W + (size_t)(x >> 6)] >> (x & 63)) & 0xFF);
+      for (; rest != 0; rest &= rest - 1) {
+        int k = x + __builtin_ctz(rest);
         size_t i = (size_t)y * S + k;
         int d = src.dist[i];
-        s.ink += row[k] >= 128;
         worst = std::max(worst, d);
         if (d > inner) strayCost += d - inner;
         if (d > tolerance) {
@@ -477,19 +642,16 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
           s.far += d > tolerance + 3 * MVZDL_FAR_PX;
           if (strayAt) (*strayAt)[i] = 1;
         }
-        if (k < lo || y < lo || k >= hi || y >= hi) s.outside++;
       }
+    }
+    if (partial() >= limit) {
+      s.cost = HUGE_VAL;
+      return s;
     }
   }
   s.reach = std::max(0, worst - excess) / 3.0;
   s.source = (long)t.pixels.size();
-  if (s.source > 0) {
-    MvzdlNearInk(cover, t.box[1], t.box[3], MVZDL_MISSING_PX, &pen->rows, &pen->near);
-    for (int i : t.pixels) {
-      int x = i % S, y = i / S;
-      s.missing += !((pen->near[(size_t)(y - t.box[1]) * MVZDL_ROW_WORDS + (size_t)(x >> 6)] >> (x & 63)) & 1);
-    }
-  }
+  if (strayOnly) return s;
   /* a join the stroke does not reach (within a pixel) may leave a gap
   ** between the two strokes */
   for (int i : t.joins) {
@@ -498,6 +660,18 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
     for (int v = std::max(0, y - 1); v <= std::min(S - 1, y + 1) && !near; v++)
       for (int u = std::max(0, x - 1); u <= std::min(S - 1, x + 1) && !near; u++) near = cover[(size_t)v * S + u] >= 128;
     s.unjoined += !near;
+  }
+  if (s.source > 0) {
+    MvzdlNearRows nr;
+    MvzdlNearStart(&nr, cover, t.box[1], t.box[3], t.box[0], t.box[2], MVZDL_MISSING_PX, &pen->rows);
+    for (int y = t.box[1]; y <= t.box[3]; y++) {
+      if (partial() >= limit) {
+        s.cost = HUGE_VAL;
+        return s;
+      }
+      const u64 *near = MvzdlNearRow(&nr, y), *own = t.rowBits.data() + (size_t)(y - t.box[1]) * W;
+      for (int w = t.box[0] >> 6; w <= t.box[2] >> 6; w++) s.missing += MvzdlBits(own[w] & ~near[w]);
+    }
   }
   s.cost = (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined;
   return s;
@@ -524,43 +698,134 @@ MvzdlInkBox(const uc *cover, int *box)
 
 /* Marks the pixels of the canvas that the background outside a drawing
 ** reaches: every pixel of coverage below one half connected (across and
-** down) to the canvas's edge gets a new stamp in f->seen. Only the box of
-** the drawing's ink (inkBox when the caller knows it) grown by a pixel is
-** filled, from its edge (all beyond it is background that reaches the
-** canvas's edge), and only its pixels are stamped: f->reached tells. A
-** scanline fill: each run of background is marked whole, and the runs
-** above and below it are queued by their first pixels. */
+** down) to the canvas's edge. Only the box of the drawing's ink (inkBox
+** when the caller knows it) grown by a pixel is filled, from its edge (all
+** beyond it is background that reaches the canvas's edge), and only its
+** pixels are marked: f->reached tells. With over, the coverage of over
+** within overArea (left and right on whole eight pixels) is added to
+** cover's there, as drawn one on the other. A scanline fill on rows of bits:
+** each run of background is marked whole, and the runs above and below it
+** are queued by their first pixels. */
 inline void
-MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
+MvzdlOutside(const uc *cover, MvzdlFlood *f, const int *inkBox, const uc *over, const int *overArea)
 {
-  const int S = MVZDL_SHAPE_SIDE;
-  if (f->seen.size() != (size_t)S * S || ++f->stamp == 0) f->seen.assign((size_t)S * S, 0), f->stamp = 1;
-  u32 *mark = f->seen.data(), stamp = f->stamp;
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
+  f->open.resize((size_t)S * W);
+  f->seen.resize((size_t)S * W);
   int b[4];
   if (inkBox != nullptr) std::memcpy(b, inkBox, sizeof b);
   else if (!MvzdlInkBox(cover, b)) b[0] = b[1] = 0, b[2] = b[3] = S - 1; /* no ink: all is outside */
   int bx0 = std::max(0, b[0] - 1), by0 = std::max(0, b[1] - 1), bx1 = std::min(S - 1, b[2] + 1),
       by1 = std::min(S - 1, b[3] + 1);
   f->box[0] = bx0, f->box[1] = by0, f->box[2] = bx1, f->box[3] = by1;
+  const int wl = bx0 >> 6, wh = bx1 >> 6;
+  /* the bits x0..x1 of word w */
+  auto span = [](int w, int x0, int x1) {
+    int lo = std::max(x0 - w * 64, 0), hi = std::min(x1 - w * 64, 63);
+    if (lo > hi) return (u64)0;
+    u64 upTo = hi == 63 ? ~(u64)0 : ((u64)1 << (hi + 1)) - 1;
+    return upTo & ~(((u64)1 << lo) - 1);
+  };
+  /* counts watched pixels reached: true when the fill can stop */
+  f->stopped = false;
+  auto watched = [&](int y, u64 bits, int w) {
+    for (; bits != 0; bits &= bits - 1) {
+      int k = f->watchOf[(size_t)y * S + (size_t)(w * 64 + __builtin_ctzll(bits))];
+      if (++f->hits[(size_t)k] == MVZDL_LEAK_PX && ++f->full >= f->stopAt) return f->stopped = true;
+    }
+    return false;
+  };
+  /* the watched pixels beyond the box are reached already */
+  for (int y = 0; f->watch != nullptr && y < S; y++)
+    for (int w = 0; w < W; w++) {
+      u64 beyond = f->watch[(size_t)y * W + w];
+      if (beyond != 0 && y >= by0 && y <= by1) beyond &= ~span(w, bx0, bx1);
+      if (beyond != 0 && watched(y, beyond, w)) return;
+    }
+  for (int y = by0; y <= by1; y++) {
+    const bool overHere = over != nullptr && y >= overArea[1] && y <= overArea[3];
+    const uc *row = cover + (size_t)y * S, *overRow = overHere ? over + (size_t)y * S : nullptr;
+    u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
+    for (int w = wl; w <= wh; w++) {
+      u64 bits = 0;
+      const bool overWord = overHere && w * 64 + 63 >= overArea[0] && w * 64 <= overArea[2];
+      if (f->coverInk != nullptr && !overWord) {
+        open[w] = ~f->coverInk[(size_t)y * W + w] & span(w, bx0, bx1);
+        seen[w] = 0;
+        continue;
+      }
+      for (int k = 0; k < 8; k++) {
+        u64 v;
+        int x = w * 64 + k * 8;
+        std::memcpy(&v, row + x, sizeof v);
+        if (overHere && x >= overArea[0] && x <= overArea[2]) {
+          /* a sum of one half or more: either is, or their lower seven bits add up to it */
+          u64 o;
+          std::memcpy(&o, overRow + x, sizeof o);
+          v |= o | ((v & 0x7F7F7F7F7F7F7F7Full) + (o & 0x7F7F7F7F7F7F7F7Full));
+        }
+        v = (v & 0x8080808080808080ull) >> 7;
+        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * k);
+      }
+      open[w] = ~bits & span(w, bx0, bx1);
+      seen[w] = 0;
+    }
+  }
   std::vector<int> &queue = f->queue;
   queue.clear();
-  auto open = [&](int i) { return cover[i] < 128 && mark[i] != stamp; };
-  for (int x = bx0; x <= bx1; x++) queue.push_back(by0 * S + x), queue.push_back(by1 * S + x);
-  for (int y = by0; y <= by1; y++) queue.push_back(y * S + bx0), queue.push_back(y * S + bx1);
-  /* queues the first pixel of each open run of row y within columns x0..x1 */
+  /* queues the first pixel of each run of row y's background not yet
+  ** reached within columns x0..x1 */
   auto runsOf = [&](int y, int x0, int x1) {
-    const int row = y * S;
-    for (int x = x0; x <= x1; x++)
-      if (open(row + x) && (x == x0 || !open(row + x - 1))) queue.push_back(row + x);
+    const u64 *open = f->open.data() + (size_t)y * W, *seen = f->seen.data() + (size_t)y * W;
+    u64 below = 0; /* the last bit of the word before */
+    for (int w = x0 >> 6; w <= x1 >> 6; w++) {
+      u64 c = open[w] & ~seen[w] & span(w, x0, x1);
+      u64 starts = c & ~(c << 1 | below);
+      below = c >> 63;
+      for (; starts != 0; starts &= starts - 1) queue.push_back(y * S + w * 64 + __builtin_ctzll(starts));
+    }
   };
+  runsOf(by0, bx0, bx1);
+  runsOf(by1, bx0, bx1);
+  for (int y = by0; y <= by1; y++) queue.push_back(y * S + bx0), queue.push_back(y * S + bx1);
   while (!queue.empty()) {
     int i = queue.back();
     queue.pop_back();
-    if (!open(i)) continue;
-    int y = i / S, row = y * S, x0 = i % S, x1 = x0;
-    while (x0 > bx0 && open(row + x0 - 1)) x0--;
-    while (x1 < bx1 && open(row + x1 + 1)) x1++;
-    for (int x = x0; x <= x1; x++) mark[row + x] = stamp;
+    int y = i / S, x = i % S;
+    const u64 *open = f->open.data() + (size_t)y * W;
+    u64 *seen = f->seen.data() + (size_t)y * W;
+    u64 bit = (u64)1 << (x & 63);
+    if (!(open[x >> 6] & bit) || (seen[x >> 6] & bit)) continue;
+    /* the run: down to the first closed pixel below x, up to the first above */
+    int x0 = x, x1 = x;
+    for (int w = x >> 6;; w--) {
+      u64 closed = ~open[w] & (w == x >> 6 ? (bit | (bit - 1)) : ~(u64)0);
+      if (closed != 0) {
+        x0 = w * 64 + 63 - __builtin_clzll(closed) + 1;
+        break;
+      }
+      if (w == wl) {
+        x0 = wl * 64;
+        break;
+      }
+    }
+    for (int w = x >> 6;; w++) {
+      u64 closed = ~open[w] & (w == x >> 6 ? ~(bit - 1) : ~(u64)0);
+      if (closed != 0) {
+        x1 = w * 64 + __builtin_ctzll(closed) - 1;
+        break;
+      }
+      if (w == wh) {
+        x1 = wh * 64 + 63;
+        break;
+      }
+    }
+    for (int w = x0 >> 6; w <= x1 >> 6; w++) {
+      u64 run = span(w, x0, x1);
+      seen[w] |= run;
+      u64 hit = f->watch != nullptr ? run & f->watch[(size_t)y * W + w] : 0;
+      if (hit != 0 && watched(y, hit, w)) return;
+    }
     if (y > by0) runsOf(y - 1, x0, x1);
     if (y < by1) runsOf(y + 1, x0, x1);
   }
@@ -670,21 +935,26 @@ MvzdlMeasureChar(MvzdlShapePen *pen, Miaomiao *mm, const MvzdlSourceShape &src)
 
 /* ---- The fit ------------------------------------------------------------ */
 
-/* The shape of one candidate for the source's stroke number stroke. */
+/* The shape of one candidate for the source's stroke number stroke; with
+** limit, measured only as far as telling whether its cost is below limit
+** (at or above it, the cost is HUGE_VAL); strayOnly measures its ink and
+** stray alone. */
 inline MvzdlStrokeShape
 MvzdlScoreStroke(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, StrokeType type,
-                 const std::vector<int> &pts, u16 head = 0, u16 tail = 0)
+                 const std::vector<int> &pts, u16 head = 0, u16 tail = 0, double limit = HUGE_VAL,
+                 bool strayOnly = false)
 {
   MvzdlStrokeShape s;
   if (MvzdlShapeDrawStroke(pen, t.strokes.size(), type, pts, head, tail) != MV_OK) {
     s.cost = 1e18;
     return s;
   }
-  s = MvzdlMeasureStroke(pen, t, stroke);
   /* a horizontal slanting by a unit or two reads, in small text, as a grey
   ** band across two rows of pixels (its thickness is then a pixel): level
   ** ones are preferred where the brush allows */
-  if (type == 1 && pts.size() >= 4) s.cost += MVZDL_SLANT_WEIGHT * std::abs(pts[3] - pts[1]);
+  int slant = type == 1 && pts.size() >= 4 ? MVZDL_SLANT_WEIGHT * std::abs(pts[3] - pts[1]) : 0;
+  s = MvzdlMeasureStroke(pen, t, stroke, nullptr, limit, (double)slant, strayOnly);
+  s.cost += slant;
   return s;
 }
 
@@ -733,7 +1003,7 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
               q[2 * i + 1] = (int)ClampCoordinateToZdlGrid(q[2 * i + 1] + ddy);
             }
             if (!seen.insert(q).second || !directionsOk(q)) continue;
-            MvzdlStrokeShape s = MvzdlScoreStroke(pen, t, stroke, type, q, head, tail);
+            MvzdlStrokeShape s = MvzdlScoreStroke(pen, t, stroke, type, q, head, tail, cur.cost - 1e-9);
             if (s.cost < cur.cost - 1e-9 && ok(type, q, floor)) {
               cur = s;
               *pts = q;
@@ -867,12 +1137,28 @@ struct MvzdlLeak {
   long reached = 0;
 };
 
+/* With atMost, only whether fewer than atMost enclosures are open is
+** told: when as many are, open is atMost (and reached is 0). coverInk,
+** when given, is cover's ink as rows of bits. */
 inline MvzdlLeak
-MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr)
+MvzdlLeakOf(const MvzdlSourceShape &src, const uc *cover, MvzdlFlood *f, const int *inkBox = nullptr,
+            const uc *over = nullptr, const int *overArea = nullptr, int atMost = -1, const u64 *coverInk = nullptr)
 {
   MvzdlLeak l;
   if (src.holes.empty()) return l;
-  MvzdlOutside(cover, f, inkBox);
+  f->coverInk = coverInk;
+  if (atMost >= 0) {
+    f->watch = src.coreBits.data(), f->watchOf = src.coreOf.data();
+    f->stopAt = atMost, f->full = 0;
+    f->hits.assign(src.holes.size(), 0);
+  }
+  MvzdlOutside(cover, f, inkBox, over, overArea);
+  f->watch = nullptr;
+  f->coverInk = nullptr;
+  if (f->stopped) {
+    l.open = atMost;
+    return l;
+  }
   for (const MvzdlHole &h : src.holes) {
     long reached = 0;
     for (int i : h.core) reached += f->reached(i);
@@ -895,7 +1181,8 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
   const int S = MVZDL_SHAPE_SIDE;
   const size_t n = strokes->size();
   if (src.holes.empty() || n != src.strokes.size()) return 0;
-  std::vector<uc> background((size_t)S * S), composite((size_t)S * S);
+  std::vector<uc> background((size_t)S * S);
+  std::vector<u64> backgroundInk((size_t)S * MVZDL_ROW_WORDS); /* its ink as rows of bits */
   int bgBox[4];
   auto drawAll = [&](size_t except) {
     Miaomiao *mm = MvzdlStrokesMiaomiao(*strokes);
@@ -912,24 +1199,24 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
     pen->area[0] = pen->area[1] = 0;
     pen->area[2] = pen->area[3] = S - 1;
     std::memcpy(background.data(), pen->bm.baseAddr, background.size());
-    composite = background;
+    for (size_t w = 0; w < backgroundInk.size(); w++) {
+      u64 bits = 0;
+      for (int k = 0; k < 8; k++) {
+        u64 v;
+        std::memcpy(&v, background.data() + w * 64 + (size_t)k * 8, sizeof v);
+        v = (v & 0x8080808080808080ull) >> 7;
+        bits |= ((v * 0x0102040810204080ull) >> 56) << (8 * k);
+      }
+      backgroundInk[w] = bits;
+    }
     if (!MvzdlInkBox(background.data(), bgBox)) bgBox[0] = bgBox[1] = S, bgBox[2] = bgBox[3] = -1;
   };
   /* the leak with stroke i drawn as the pen has it over the background */
-  auto leakWith = [&]() {
+  auto leakWith = [&](int atMost = -1) {
     const int *a = pen->area;
     int box[4] = {std::min(bgBox[0], a[0]), std::min(bgBox[1], a[1]), std::max(bgBox[2], a[2]),
                   std::max(bgBox[3], a[3])};
-    for (int y = a[1]; y <= a[3]; y++)
-      for (int x = a[0]; x <= a[2]; x++) {
-        size_t k = (size_t)y * S + x;
-        composite[k] = (uc)std::min(255, background[k] + pen->bm.baseAddr[k]);
-      }
-    MvzdlLeak l = MvzdlLeakOf(src, composite.data(), &pen->flood, box);
-    for (int y = a[1]; y <= a[3]; y++)
-      std::memcpy(composite.data() + (size_t)y * S + a[0], background.data() + (size_t)y * S + a[0],
-                  (size_t)(a[2] - a[0] + 1));
-    return l;
+    return MvzdlLeakOf(src, background.data(), &pen->flood, box, pen->bm.baseAddr, a, atMost, backgroundInk.data());
   };
   drawAll(n);
   MvzdlMask leakAt(background.size(), 0);
@@ -949,12 +1236,13 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
       size_t i = ni.second;
       MvzdlStroke &st = (*strokes)[i];
       drawAll(i);
-      MvzdlStrokeShape cur = MvzdlScoreStroke(pen, src, i, st.type, st.pts, st.head, st.tail);
+      /* only the stray ink of these shapes is compared */
+      MvzdlStrokeShape cur = MvzdlScoreStroke(pen, src, i, st.type, st.pts, st.head, st.tail, HUGE_VAL, true);
       MvzdlLeak curLeak = leakWith();
       auto consider = [&](StrokeType t, const std::vector<int> &q, u16 head, u16 tail) {
-        MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail);
+        MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail, HUGE_VAL, true);
         if (s.strays() && s.stray > cur.stray) return false;
-        MvzdlLeak l = leakWith();
+        MvzdlLeak l = leakWith(curLeak.open); /* it must leave fewer open */
         if (l.open >= curLeak.open || !ok(i, t, q, 1.0)) return false;
         cur = s;
         curLeak = l;
