@@ -925,7 +925,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"似", "sì"},
       {"一曲", "yìqǔ"},
       {"弹", "tán"},
-      {"舍", "shè"},
+      {"舍", "shě"},
       {"泊", "bó"},
       {"出塞", "chūsài"},
       {"塞进去", "sāijìnqù"},
@@ -1435,6 +1435,8 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       {"把瓶口塞上", 3, "", "sāi"}, {"往嘴里塞草", 3, "", "sāi"}, {"把钱塞外套里", 2, "", "sāi"},
       /* 塞 sāi (guess): after a lone 把 被 往 给 within four hanzi, or before a word of its own in prose */
       {"往嘴里塞", 3, "", "sāi"}, {"塞鼻子", 0, "", "sāi"}, {"不与秦塞通人烟。", 3, "", "sài"},
+      /* ... but not inside a transcribed name, after a hanzi or before a name's syllable */
+      {"塞萨尔", 0, "", "sài"}, {"耶塞尼采", 1, "", "sài"}, {"塞罗拉尔戈", 0, "", "sài"},
       /* 地 dì after a proper noun, a de, 在, a lone 了两块这, or first; else de */
       {"在地上", 1, "", "dì"}, {"高兴地说", 2, "", "de"}, {"这地方", 1, "", ""},
       /* 地 dì (guess): after a lone character other than a manner or an adverb's suffix 式 性 化 生 然 (满地) */
@@ -1445,6 +1447,9 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       {"一个人", 1, "", "gè"}, {"三个", 1, "", "gè"}, {"这个", 1, "", ""},
       /* 为 wéi (guess): after a change or naming, after a verb, in 以…为, before 所, where no verb follows */
       {"为人民服务", 0, "", "wèi"}, {"为我一挥手", 0, "", "wèi"}, {"设置为空", 2, "", "wéi"},
+      /* 为人 wèirén (guess) before a lone verb only: one's conduct, or "by others", before a word */
+      {"为人谋而不忠乎？", 0, "", "wèi"}, {"鸟惜羽毛虎惜皮，为人处世惜脸皮。", 7, "", "wéi"},
+      {"树木犹为人爱惜。", 3, "", "wéi"}, {"吃得苦中苦，方为人上人。", 6, "", "wéi"},
       /* 长 cháng (guess) alone and after degree; zhǎng (guess) before 得出满成 */
       {"路长得看不到头", 1, "", ""}, {"头发长得快", 2, "", "zhǎng"}, {"路很长", 2, "", "cháng"},
       /* 还 huán (guess) before 钱书债给 */
@@ -1491,6 +1496,8 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       {"屋里外都是人", 1, "裡", "lǐ"}, {"数百里外", 2, "里", "lǐ"}, {"十里外", 1, "里", "lǐ"},
       /* 卷 juàn/juǎn (guesses): volumes and rolls */
       {"卷号", 0, "", "juàn"}, {"风卷残云", 1, "", "juǎn"}, {"美人卷珠帘", 2, "", "juǎn"},
+      /* 卷 after its place in a set at a clause's end decides nothing: 上卷 also scrolls */
+      {"可以按u上卷，按d下卷，", 4, "", "juǎn"}, {"上卷", 1, "", "juǎn"}, {"小说的下卷，", 4, "", ""},
       /* 行 háng (guesses): a line after input, output, 整, 每, a number, 多 */
       {"多行不义", 1, "", "xíng"}, {"整行动", 1, "", "xíng"}, {"每行", 1, "", "háng"},
       /* 咳 hāi (guess) standing as a clause of its own; else ké */
@@ -1511,8 +1518,12 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       {"他在家里当听差", 6, "", "chāi"}, {"屋里太闷了", 3, "", "mēn"}, {"他叫李兴", 3, "", "xīng"},
       /* 粘 nián, 遗 wèi, 冯 píng (guesses) before what is sticky, given to, leaned on */
       {"粘在一起", 0, "", "zhān"}, {"遗忘", 0, "", "yí"}, {"冯先生", 0, "", "féng"},
-      /* Readings standing alone (guesses): 长 cháng, 尽 jìn, 似 sì, 曲 qǔ, 弹 tán, 舍 shè, 泊 bó, 勒 lè, 罗 luó, 佛 fó, 嚼 jiáo, 龈 yín, 徵 zhēng, 哄 hǒng, 甚 shèn, 迹 jì ... */
+      /* Readings standing alone (guesses): 长 cháng, 尽 jìn, 似 sì, 曲 qǔ, 弹 tán, 泊 bó, 勒 lè, 罗 luó, 佛 fó, 嚼 jiáo, 龈 yín, 徵 zhēng, 哄 hǒng, 甚 shèn, 迹 jì ... */
       {"头发长得快", 2, "", "zhǎng"}, {"尽管", 0, "", "jǐn"}, {"仿佛", 1, "", "fú"},
+      /* 舍 alone takes the character dictionary's first reading: shě, to give up, is the commoner */
+      {"向下舍入", 2, "", "shě"}, {"穷家难舍", 3, "", "shě"}, {"舍生取义", 0, "", "shě"},
+      /* 舍 shè (guess) after who lodges there */
+      {"客舍青青柳色新", 1, "", "shè"}, {"宿甘露寺僧舍", 5, "", "shè"}, {"小吏舍命相救", 2, "", "shě"},
   };
   for (auto &c : cases) {
     if (*c.form) {

@@ -323,10 +323,9 @@ static const SenseRule senseTable[] = {
   {"卷", "", "[号號数數类類册冊宗标標名组組编編路属屬]", "", "", "", "juan4", "", SENSE_GUESS},
   {"卷", "", "[胶膠磁纸紙卫衛毯布绳繩线線带帶]", "", "", "", "juan3", "", SENSE_GUESS},
   /* the noun juàn after a word that names the volume, where nothing follows or what
-  ** it has or is given (档案卷设置, 逻辑卷的名称), unless wind or waves roll it; at a
-  ** clause's end after its place in a set (上卷) */
+  ** it has or is given (档案卷设置, 逻辑卷的名称), unless wind or waves roll it. Not
+  ** after its place in a set at a clause's end: 上卷 also scrolls (按u上卷) */
   {"卷", "/*@@", "^ [的设設管]", "[风風浪潮]", "", "", "juan4", "", SENSE_GUESS},
-  {"卷", "/[上下全首末前后後]", "^", "", "", "", "juan4", "", SENSE_GUESS},
   /* the measure juàn after a number or a word that holds one (万卷, 第一卷), and the
   ** noun after a determiner or what names a storage volume (该卷, 系统卷, 挂载卷) */
   {"卷", "#digits /[" MEASURED "] /*[" NUMERALS "] /*[载載藏统統的该該此每]", "", "", "", "", "juan4", "", SENSE_GUESS},
@@ -364,9 +363,11 @@ static const SenseRule senseTable[] = {
   {"塞", "[边邊要关關北南东東西紫障出入]", "", "#word", "", "", "sai4", "", SENSE_SURE},
   {"塞", "", "之 [外北南垣鸿鴻雁云雲秋月尘塵烟煙]", "", "[外北南垣鸿鴻雁云雲秋月尘塵烟煙]@", "", "sai4", "", SENSE_SURE},
   /* stuffed up to four hanzi after a lone 把, 被, 往 or 给 (被塞, 往嘴里塞, 把瓶口塞上), or
-  ** before what is stuffed, a word of its own, in prose (塞鼻子, 塞耳朵) */
+  ** beginning its clause in prose before what is stuffed, a word of its own (塞鼻子,
+  ** 塞耳朵); not after a hanzi nor before a name's syllable, as in transcribed names
+  ** (塞萨尔, 耶塞尼采, 崔塞希尔) */
   {"塞", "#handled", "", "", "", "", "sai1", "", SENSE_GUESS},
-  {"塞", "", "#nextword", "#verse", "", "", "sai1", "", SENSE_GUESS},
+  {"塞", "", "#nextword", "#verse @", NAME_SYLLABLE, "", "sai1", "", SENSE_GUESS},
   /* alone a frontier */
   {"塞", "", "", "", "", "", "sai4", "", SENSE_GUESS},
 
@@ -410,9 +411,11 @@ static const SenseRule senseTable[] = {
   {"为 為 爲", "", "#nothing", "#first #intent #only", "", "", "wei2", "", SENSE_GUESS},
   /* after a change or a naming (改为, 设为, 转化为, 视为, 称为, 当作为, 互为) */
   {"为 為 爲", "/*[" TURNED "]", "", "", "", "", "wei2", "", SENSE_GUESS},
-  /* 为人 wéirén (one's character, to conduct oneself) unless a verb follows (为人作嫁)
-  ** or it ends its clause after other than 的, 其 or 之 (今之学者为人。: for others) */
-  {"为人 為人", "", "#actnext", "", "", "", "wei4 ren2", "", SENSE_GUESS},
+  /* 为人 wéirén (one's character, to conduct oneself) unless a lone verb follows
+  ** (为人作嫁, 为人谋而不忠: for others; not 为人处世, 为人爱惜, where it is one's
+  ** conduct or "by others", nor 为人上人) or it ends its clause after other than 的,
+  ** 其 or 之 (今之学者为人。: for others) */
+  {"为人 為人", "", "#actnext", "", "#word [上下]", "", "wei4 ren2", "", SENSE_GUESS},
   {"为人 為人", "@", "$", "/[的其之]", "", "", "wei4 ren2", "", SENSE_GUESS},
   {"为人 為人", "", "", "", "", "", "wei2 ren2", "", SENSE_GUESS},
 
@@ -450,12 +453,16 @@ static const SenseRule senseTable[] = {
   /* 长 cháng, long, after a lone word of degree or 么 (很长, 这么长) */
   {"长 長", "/[" DEGREE "] /*[么麼]", "", "", "", "", "chang2", "", SENSE_GUESS},
 
+  /* 舍 shè, a house or lodging, after who lodges there (客舍, 官舍, 僧舍, 精舍, 吏舍); alone
+  ** it is shě, to give up (舍入, 舍去, 难舍, 舍之则藏), the character dictionary's first */
+  {"舍", "[客官僧精吏茅田邻鄰]", "", "", "", "", "she4", "", SENSE_GUESS},
+
   /* ---- Readings of a character standing alone ----
   ** The Zidian lists a character's readings by their counts in running text,
   ** words included: 长 counts 长大, 校长 and 增长 under zhǎng, 尽 counts 尽管 and
   ** 尽量 under jǐn. Standing alone, as in poems and most prose, the other reading is
-  ** the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a song, 弹 to pluck, 舍
-  ** a house, 泊 to moor, 勒 to carve, 罗 a net, 佛 the Buddha, 嚼 to chew, 龈 the
+  ** the common one (长 long, 尽 to exhaust, 似 to resemble, 曲 a song, 弹 to pluck,
+  ** 泊 to moor, 勒 to carve, 罗 a net, 佛 the Buddha, 嚼 to chew, 龈 the
   ** gums, 徵 to summon, 哄 to coax). The second group are characters that Unihan's
   ** kTGHZ2013 (the 2013 table of standard characters) reads one way only, in another
   ** tone than the older counts put first (甚 shèn, 迹 and 绩 jì, 框 kuàng, 帧 zhēn).
@@ -464,7 +471,7 @@ static const SenseRule senseTable[] = {
   {"尽 盡", "", "", "", "", "", "jin4", "", SENSE_GUESS},
   {"似", "", "", "", "", "", "si4", "", SENSE_GUESS},     {"曲", "", "", "", "", "", "qu3", "", SENSE_GUESS},
   {"弹 彈", "", "", "", "", "", "tan2", "", SENSE_GUESS},
-  {"舍", "", "", "", "", "", "she4", "", SENSE_GUESS},    {"泊", "", "", "", "", "", "bo2", "", SENSE_GUESS},
+  {"泊", "", "", "", "", "", "bo2", "", SENSE_GUESS},
   {"勒", "", "", "", "", "", "le4", "", SENSE_GUESS},     {"罗 羅", "", "", "", "", "", "luo2", "", SENSE_GUESS},
   {"佛", "", "", "", "", "", "fo2", "", SENSE_GUESS},
   {"嚼", "", "", "", "", "", "jiao2", "", SENSE_GUESS},   {"龈", "", "", "", "", "", "yin2", "", SENSE_GUESS},
