@@ -114,6 +114,29 @@ TEST_F(Err, NothingPendingAnswersZero)
   EXPECT_EQ(SayIfSorry(), 0);
 }
 
+/* Keys typed before a report are dropped as its box shows, so that none acts
+** on the box; keys typed once the last box has closed are the user's next
+** work and stay, though the look that follows finds nothing to show. Once,
+** that look dropped them: Ctrl+Q typed at once after the Return that closed
+** a box was lost on a slow machine, where the look came after it. */
+TEST_F(Err, OnlyABoxAboutToShowDropsTheKeysTypedBeforeIt)
+{
+  auto keyWaits = [] {
+    PlatMsg m;
+    MVBool waits = plat_peek_message(&m, 1, PM_KEYDOWN, PM_KEYDOWN);
+    plat_msg_clear(&m);
+    return waits;
+  };
+  ASSERT_EQ(plat_post_message(nullptr, PM_KEYDOWN, 'x', 0, nullptr), MV_OK);
+  SorryTooManyWindows();
+  plat_headless_script_answer(PLAT_ID_NO);
+  EXPECT_EQ(SayIfSorry(), 1);
+  EXPECT_FALSE(keyWaits()) << "a key typed before the box was left to act";
+  ASSERT_EQ(plat_post_message(nullptr, PM_KEYDOWN, 'Q', 0, nullptr), MV_OK); /* Ctrl+Q, after the box */
+  EXPECT_EQ(SayIfSorry(), 0);
+  EXPECT_TRUE(keyWaits()) << "a look that showed nothing dropped the key typed after the last box";
+}
+
 TEST_F(Err, SecondReportKeepsTheFirstUntilShown)
 {
   SorryNoMemory(100);

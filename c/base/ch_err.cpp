@@ -603,7 +603,6 @@ SayIfSorry(void)
 {
   if (!anything) return 0;
   const MVReportHooks *r = HookReports();
-  r->flushInput(); /* keys typed before the report must not act on it */
 
   SorryCategory c = CAT_COUNT;
   for (SorryCategory k : showOrder)
@@ -617,6 +616,10 @@ SayIfSorry(void)
     return 0;
   }
   pending[c] = 0;
+  /* Keys typed before a report must not act on its box, so they are dropped
+  ** as a box is about to show, and only then: a look that finds nothing to
+  ** show, or a report no longer shown, keeps what the user typed after the
+  ** last box closed (Ctrl+Q at once after its Return, before the next tick). */
 
   if (c == CAT_GENERIC_WARNING && warningOffer != nullptr) {
     /* asked as a question; what OK does runs once the texts are let go,
@@ -626,6 +629,7 @@ SayIfSorry(void)
     ReportLines(c, unused, sizeof unused, &l1, &l2);
     SorryOfferFn accept = warningOffer;
     std::string arg = OrEmpty(warningOfferArg);
+    r->flushInput();
     MVBool yes = r->ask(MV_QUESTION_OK_CANCEL, nullptr, l1, l2) == MV_ANSWER_YES;
     FreeHeldTexts(c);
     if (yes) accept(arg.c_str());
@@ -637,9 +641,11 @@ SayIfSorry(void)
       char unused[2];
       const char *l1, *l2;
       ReportLines(c, unused, sizeof unused, &l1, &l2);
+      r->flushInput();
       r->ackAndStop(l1, l2, stop);
     }
   } else if (!stopped[c]) {
+    r->flushInput();
     if (c == CAT_REGEX) {
       r->showRegexError();
     } else {
