@@ -11,15 +11,7 @@ top="${1:?usage: prepare_zdl_test.sh SOURCE_TREE BUILD_FOLDER WORK_FOLDER}"
 built="${2:?usage: prepare_zdl_test.sh SOURCE_TREE BUILD_FOLDER WORK_FOLDER}"
 work="${3:?usage: prepare_zdl_test.sh SOURCE_TREE BUILD_FOLDER WORK_FOLDER}"
 prepare="$top/tools/prepare_zdl.sh"
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-failures=0
-check() { # check DESCRIPTION COMMAND...
-  local what="$1"
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$top/tests/shell_testutil.sh" "$work"
 says() { grep -q -- "$2" <<<"$1"; }
 silent() { [ -z "$1" ]; }
 cached() { ls "$MIRVAK_NPM_CACHE"/npm-hanzi-writer-data/fitted/zdl-*.mirvakbin 2>/dev/null | wc -l; }
@@ -82,8 +74,4 @@ check "an mvzdl older than its sources fits without the cache" says "$out" "olde
 check "and its store is not kept" test "$(cached)" = "$before"
 check "its store is made all the same" test -s d3/MirvakData/M4DB/zdl.mirvakbin
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks
