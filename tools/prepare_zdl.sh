@@ -11,7 +11,8 @@
 # and the decompositions it reads and the sources of the fitting program, and
 # copied from there while the key is the same. A store fitted by an mvzdl
 # older than those sources (a build folder not built since they changed) is
-# neither taken from nor put into the cache.
+# neither taken from nor put into the cache. MIRVAK_UNIHAN_IRG names another
+# Unihan_IRGSources.txt.bz2 (the tests' small one).
 # usage: tools/prepare_zdl.sh BUILD_FOLDER DATA_FOLDER
 set -euo pipefail
 build="${1:?usage: prepare_zdl.sh BUILD_FOLDER DATA_FOLDER}"
