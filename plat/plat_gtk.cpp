@@ -70,6 +70,8 @@ typedef struct GtkWin {
   MVBool normalKnown; /* normal holds the placement the window last had */
   MVRect normal;      /* while shown neither maximised nor minimised */
   guint minIdle;      /* the source that applies win->minW, minH; 0 when none waits */
+  MVBool followsOwner; /* placed over an owner the window manager had not placed
+                      ** yet: moves with it until it has */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -705,6 +707,32 @@ setClientFrame(PlatWindow *win, const MVRect &top, const MVRect &r)
   win->frameBottom = f[3] + std::max(0, top.y + top.h - (r.y + r.h));
 }
 
+/* A window placed over its owner (a question about the document the owner
+** opens) is placed from where the owner stands then; an owner just shown
+** may not have been placed by the window manager yet, and stands wherever
+** its X window was made until the manager has put it where it goes. Each
+** move of the owner until then moves such windows with it, so that they
+** stand over it whichever of the two the manager shows first. */
+MVBool plat_gtk_window_settled(PlatWindow *win);
+
+static void
+moveFollowers(PlatWindow *owner, const MVRect &before)
+{
+  if (!plat_window_exists(owner)) return;
+  i32 dx = owner->client.x - before.x, dy = owner->client.y - before.y;
+  MVBool settled = plat_gtk_window_settled(owner);
+  for (size_t i = 0; i < plat_core_window_count(); i++) {
+    PlatWindow *f = plat_core_window_at(i);
+    GtkWin *g = f != nullptr && f->owner == owner ? live(f) : nullptr;
+    if (g == nullptr || !g->followsOwner) continue;
+    if (settled) g->followsOwner = 0;
+    if (dx == 0 && dy == 0) continue;
+    MVRect fr{};
+    plat_window_get_frame_rect(f, &fr);
+    plat_window_move(f, fr.x + dx, fr.y + dy, f->client.w, f->client.h, 0);
+  }
+}
+
 static gboolean
 onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
 {
@@ -723,7 +751,9 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   if (areaInWindow(win, &ax, &ay, &aw, &ah) && aw == ev->width) r = MVRect{ox + ax, oy + ay, aw, ev->height - ay};
   takeFrame(gw(win), gdkWin, top);
   setClientFrame(win, top, r);
+  MVRect before = win->client;
   plat_core_geometry(win, &r, win->showState);
+  moveFollowers(win, before);
   /* the size the window goes back to from the maximised state: the window
   ** manager keeps it, but forgets it with the X window (hideAsNewWindow) */
   const GdkWindowState whole = (GdkWindowState)(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
@@ -763,7 +793,9 @@ onAreaAllocate(GtkWidget *, GdkRectangle *, gpointer data)
   MVRect r = {ox + ax, oy + ay, aw, ah};
   if (!placing) takeFrame(g, gdkWin, top);
   setClientFrame(win, top, r);
+  MVRect before = win->client;
   plat_core_geometry(win, &r, win->showState);
+  moveFollowers(win, before);
 }
 
 static gboolean
@@ -943,8 +975,14 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
     if (!modal) gtk_window_set_focus_on_map(gwin, FALSE);
   }
   gtk_window_set_default_size(gwin, win->client.w, win->client.h);
-  if (win->client.x >= 0 && win->client.y >= 0) gtk_window_move(gwin, win->client.x, win->client.y);
-  else win->client.x = win->client.y = 0; /* the window manager places it; configure tells where */
+  if (win->client.x >= 0 && win->client.y >= 0) {
+    gtk_window_move(gwin, win->client.x, win->client.y);
+    /* placed over an owner whose place is not known yet */
+    if ((spec->flags & PLAT_WIN_POPUP) && plat_window_exists(win->owner) && !plat_gtk_window_settled(win->owner))
+      g->followsOwner = 1;
+  } else {
+    win->client.x = win->client.y = 0; /* the window manager places it; configure tells where */
+  }
   gtk_widget_add_events(w, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), win);
   g_signal_connect(w, "destroy", G_CALLBACK(onDestroyed), win);
