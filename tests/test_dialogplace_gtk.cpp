@@ -67,6 +67,14 @@ protected:
                          MIRVAK_SOURCE_DIR "/tests/lsan.supp");
     return p;
   }
+  /* A flashcard stack of one card, owned by Wang-Li, at path. */
+  static void WriteStackOfWangLi(const std::string &path)
+  {
+    MvTestWriteFile(path, "<?xml version='1.0'?>\n<stack owner='Wang-Li' reward='points'>\n<card type='qa'>\n"
+                          "\t<question>\xE7\x81\xAB</question>\n\t<answer>fire</answer>\n"
+                          "\t<history score='0' trials='0' recent=''>\n"
+                          "\t\t<event when='2020-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n");
+  }
   /* A second start handing path to the running copy: its exit code. */
   int HandOver(const std::string &path)
   {
@@ -112,10 +120,7 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheNewWindowOfItsStack)
 {
   ASSERT_NO_FATAL_FAILURE(Fresh("owner", "optSeparateWindow=1\n"));
   std::string stack = dir + "/wang.mirvakfx";
-  MvTestWriteFile(stack, "<?xml version='1.0'?>\n<stack owner='Wang-Li' reward='points'>\n<card type='qa'>\n"
-                         "\t<question>\xE7\x81\xAB</question>\n\t<answer>fire</answer>\n"
-                         "\t<history score='0' trials='0' recent=''>\n"
-                         "\t\t<event when='2020-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n");
+  WriteStackOfWangLi(stack);
   pid = Start({}, err);
   ASSERT_GT(pid, 0);
   ASSERT_NE(WaitFor("welcome.mirvak - Mirvak"), None) << MvTestReadFile(err);
@@ -152,10 +157,7 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheFirstWindowPlacedAfterIt)
 {
   ASSERT_NO_FATAL_FAILURE(Fresh("first", ""));
   std::string stack = dir + "/wang.mirvakfx";
-  MvTestWriteFile(stack, "<?xml version='1.0'?>\n<stack owner='Wang-Li' reward='points'>\n<card type='qa'>\n"
-                         "\t<question>\xE7\x81\xAB</question>\n\t<answer>fire</answer>\n"
-                         "\t<history score='0' trials='0' recent=''>\n"
-                         "\t\t<event when='2020-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n");
+  WriteStackOfWangLi(stack);
   ASSERT_EQ(kill(wm, SIGSTOP), 0);
   pid = Start({stack}, err);
   ASSERT_GT(pid, 0);
