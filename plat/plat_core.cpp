@@ -553,6 +553,40 @@ heldIndex(u32 key)
   }
 }
 
+/* Set while the back end queues keys typed after a box was answered, for
+** the window behind it that the box still disables. */
+static MVBool inputAhead;
+
+void
+plat_core_input_ahead(MVBool on)
+{
+  inputAhead = on;
+}
+
+void
+plat_core_unget(PlatMsg *msg)
+{
+  {
+    std::lock_guard<std::mutex> g(queueLock);
+    queue.push_front(*msg);
+  }
+  memset(msg, 0, sizeof *msg); /* the queue owns the text again */
+}
+
+/* The shown, enabled window that owner owns, the active one first, else the
+** one made last; null when none. */
+static PlatWindow *
+enabledOwned(PlatWindow *owner)
+{
+  auto takes = [owner](const PlatWindow *w) {
+    return w->owner == owner && w->enabled && !w->destroying && !w->gone && w->showState != PLAT_SHOW_HIDE;
+  };
+  if (plat_window_exists(activeWin) && takes(activeWin)) return activeWin;
+  for (size_t i = windows.size(); i-- > 0;)
+    if (takes(windows[i])) return windows[i];
+  return nullptr;
+}
+
 void
 plat_core_input(PlatMsg *msg)
 {
@@ -578,7 +612,11 @@ plat_core_input(PlatMsg *msg)
   ** to end: its box comes to the front to say what the program waits for */
   if (kind == PM_CLOSE || (kind == PM_KEYDOWN && (msg->mods & PLAT_MOD_CTRL) && heldIndex(msg->key) < 0))
     plat_print_progress_to_front(1);
-  if (!plat_window_exists(target) || !target->enabled) {
+  /* keys that come to a window disabled by the box it owns (the focus not
+  ** yet on the box, or given back to the window by a click) are the box's */
+  if (plat_window_exists(target) && !target->enabled && isKeyKind(kind) && !inputAhead)
+    msg->win = target = enabledOwned(target);
+  if (!plat_window_exists(target) || (!target->enabled && !inputAhead)) {
     plat_msg_clear(msg);
     return;
   }
@@ -759,6 +797,33 @@ plat_windows_end_with_process(MVBool on)
   if (ops != nullptr && ops->windows_end_with_process != nullptr) ops->windows_end_with_process(on);
 }
 
+/* The window that takes the keyboard from win as win goes: the active one
+** when another is, else win's owner when it is shown; null when none. */
+static PlatWindow *
+keyHeir(PlatWindow *win)
+{
+  if (plat_window_exists(activeWin) && activeWin != win && !activeWin->destroying) return activeWin;
+  PlatWindow *owner = win->owner;
+  if (plat_window_exists(owner) && !owner->destroying && owner->showState != PLAT_SHOW_HIDE) return owner;
+  return nullptr;
+}
+
+/* The keys waiting for win, which is going: those the user typed after the
+** key that closed it (Ctrl+Q at once after the Return that answered a box)
+** are the next window's, as they would be had the program been quick
+** enough to close win before they came. Without such a window they go. */
+static void
+keysToHeir(PlatWindow *win)
+{
+  PlatWindow *heir = keyHeir(win);
+  if (heir != nullptr) {
+    std::lock_guard<std::mutex> g(queueLock);
+    for (PlatMsg &m : queue)
+      if (m.win == win && isKeyKind(m.kind)) m.win = heir;
+  }
+  purgeQueue([win](const PlatMsg &m) { return m.win == win; });
+}
+
 void
 plat_window_destroy(PlatWindow *win)
 {
@@ -787,13 +852,14 @@ plat_window_destroy(PlatWindow *win)
     for (PlatMsg &m : queue)
       if (m.win == win && m.kind == PLAT_MSG_HANDOVER) m.win = nullptr;
   }
-  purgeQueue([win](const PlatMsg &m) { return m.win == win; });
+  purgeQueue([win](const PlatMsg &m) { return m.win == win && !isKeyKind(m.kind); });
   if (win->ownerDisabled && plat_window_exists(win->owner)) win->owner->enabled = 1;
   if (activeWin == win) {
     PlatWindow *owner = win->owner;
     activeWin = nullptr;
     if (plat_window_exists(owner) && owner->showState != PLAT_SHOW_HIDE) plat_window_activate(owner);
   }
+  keysToHeir(win);
   ops->window_destroy(win);
   plat_menu_forget(win);
   windows.erase(std::find(windows.begin(), windows.end(), win));

@@ -70,6 +70,8 @@ typedef struct GtkWin {
   MVBool normalKnown; /* normal holds the placement the window last had */
   MVRect normal;      /* while shown neither maximised nor minimised */
   guint minIdle;      /* the source that applies win->minW, minH; 0 when none waits */
+  MVBool followsOwner; /* placed over an owner the window manager had not placed
+                      ** yet: moves with it until it has */
 } GtkWin;
 
 static MVBool gtkStarted;                 /* gtk_init_check succeeded; GTK cannot stop again */
@@ -427,6 +429,17 @@ onKey(GtkWidget *w, GdkEventKey *ev, gpointer data)
   return TRUE;
 }
 
+/* A key typed after the box that had the focus was answered, for the
+** window behind it: that window may still be disabled by the box, until the
+** box's loop has ended, and takes the key then. */
+static void
+onKeyAhead(GtkWidget *w, GdkEventKey *ev, PlatWindow *to)
+{
+  plat_core_input_ahead(1);
+  onKey(w, ev, to);
+  plat_core_input_ahead(0);
+}
+
 static gboolean
 onButton(GtkWidget *w, GdkEventButton *ev, gpointer data)
 {
@@ -694,6 +707,32 @@ setClientFrame(PlatWindow *win, const MVRect &top, const MVRect &r)
   win->frameBottom = f[3] + std::max(0, top.y + top.h - (r.y + r.h));
 }
 
+/* A window placed over its owner (a question about the document the owner
+** opens) is placed from where the owner stands then; an owner just shown
+** may not have been placed by the window manager yet, and stands wherever
+** its X window was made until the manager has put it where it goes. Each
+** move of the owner until then moves such windows with it, so that they
+** stand over it whichever of the two the manager shows first. */
+MVBool plat_gtk_window_settled(PlatWindow *win);
+
+static void
+moveFollowers(PlatWindow *owner, const MVRect &before)
+{
+  if (!plat_window_exists(owner)) return;
+  i32 dx = owner->client.x - before.x, dy = owner->client.y - before.y;
+  MVBool settled = plat_gtk_window_settled(owner);
+  for (size_t i = 0; i < plat_core_window_count(); i++) {
+    PlatWindow *f = plat_core_window_at(i);
+    GtkWin *g = f != nullptr && f->owner == owner ? live(f) : nullptr;
+    if (g == nullptr || !g->followsOwner) continue;
+    if (settled) g->followsOwner = 0;
+    if (dx == 0 && dy == 0) continue;
+    MVRect fr{};
+    plat_window_get_frame_rect(f, &fr);
+    plat_window_move(f, fr.x + dx, fr.y + dy, f->client.w, f->client.h, 0);
+  }
+}
+
 static gboolean
 onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
 {
@@ -712,7 +751,9 @@ onConfigure(GtkWidget *w, GdkEventConfigure *ev, gpointer data)
   if (areaInWindow(win, &ax, &ay, &aw, &ah) && aw == ev->width) r = MVRect{ox + ax, oy + ay, aw, ev->height - ay};
   takeFrame(gw(win), gdkWin, top);
   setClientFrame(win, top, r);
+  MVRect before = win->client;
   plat_core_geometry(win, &r, win->showState);
+  moveFollowers(win, before);
   /* the size the window goes back to from the maximised state: the window
   ** manager keeps it, but forgets it with the X window (hideAsNewWindow) */
   const GdkWindowState whole = (GdkWindowState)(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
@@ -752,7 +793,9 @@ onAreaAllocate(GtkWidget *, GdkRectangle *, gpointer data)
   MVRect r = {ox + ax, oy + ay, aw, ah};
   if (!placing) takeFrame(g, gdkWin, top);
   setClientFrame(win, top, r);
+  MVRect before = win->client;
   plat_core_geometry(win, &r, win->showState);
+  moveFollowers(win, before);
 }
 
 static gboolean
@@ -932,8 +975,14 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
     if (!modal) gtk_window_set_focus_on_map(gwin, FALSE);
   }
   gtk_window_set_default_size(gwin, win->client.w, win->client.h);
-  if (win->client.x >= 0 && win->client.y >= 0) gtk_window_move(gwin, win->client.x, win->client.y);
-  else win->client.x = win->client.y = 0; /* the window manager places it; configure tells where */
+  if (win->client.x >= 0 && win->client.y >= 0) {
+    gtk_window_move(gwin, win->client.x, win->client.y);
+    /* placed over an owner whose place is not known yet */
+    if ((spec->flags & PLAT_WIN_POPUP) && plat_window_exists(win->owner) && !plat_gtk_window_settled(win->owner))
+      g->followsOwner = 1;
+  } else {
+    win->client.x = win->client.y = 0; /* the window manager places it; configure tells where */
+  }
   gtk_widget_add_events(w, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
   g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), win);
   g_signal_connect(w, "destroy", G_CALLBACK(onDestroyed), win);
@@ -969,6 +1018,181 @@ gtkWindowCreate(PlatWindow *win, const PlatWindowSpec *spec)
   gtk_widget_show(g->box);
   gtk_widget_realize(w);
   return 1;
+}
+
+/* Moves the X focus to the window to, which must be shown; 1 when asked. */
+static MVBool
+focusTo(PlatWindow *to)
+{
+  GtkWin *o = plat_window_exists(to) ? live(to) : nullptr;
+  if (o == nullptr || to->showState == PLAT_SHOW_HIDE || to->showState == PLAT_SHOW_MINIMIZED) return 0;
+  GdkWindow *gdkTo = gtk_widget_get_window(o->window);
+  GdkDisplay *d = gdkTo ? gdk_window_get_display(gdkTo) : nullptr;
+  if (d == nullptr || !GDK_IS_X11_DISPLAY(d) || !gdk_window_is_viewable(gdkTo)) return 0;
+  gdk_x11_display_error_trap_push(d);
+  XSetInputFocus(GDK_DISPLAY_XDISPLAY(d), GDK_WINDOW_XID(gdkTo), RevertToParent, CurrentTime);
+  gdk_x11_display_error_trap_pop_ignored(d);
+  return 1;
+}
+
+/* ---- Keys that come after their window has gone ------------------------------ */
+
+/* A top-level window that goes while it has the focus (a box answered by a
+** Return) still gets the keys the user typed after that Return and before
+** the focus left it: the X server sent them to it, and GDK, which finds no
+** window for an event of a window destroyed, would drop them. So the focus
+** is moved first to the window that takes over, where every later key
+** comes; a round trip to the server then brings the keys sent before that
+** move into the program, and the window, hidden, lives until they have been
+** handled (an idle of low priority runs once GDK has handed out the events
+** waiting), passing each on to the window that took over. */
+static const char *const heirKey = "mirvak-key-heir";
+
+/* The window of ours that has the keyboard now, or null. */
+static PlatWindow *
+keyHolder(void)
+{
+  if (focusAsked != nullptr && live(focusAsked) != nullptr && focusAsked->showState != PLAT_SHOW_HIDE) return focusAsked;
+  if (focusHeld != nullptr && live(focusHeld) != nullptr) return focusHeld;
+  PlatWindow *active = plat_active_window();
+  return active != nullptr && live(active) != nullptr ? active : nullptr;
+}
+
+/* The keys a box holds back from the moment one of its buttons is pressed
+** from the keyboard until it has answered: GTK shows a button so pressed for
+** a quarter of a second before it acts (and a file chooser then checks the
+** name it saves to), while the keys typed meanwhile, which on a quick
+** machine would have come after the answer, are not the box's to act on
+** (they would be typed into the name being saved to). */
+typedef struct KeyHold {
+  MVBool holding;               /* a button was pressed; no answer yet */
+  std::vector<GdkEvent *> held; /* copies, in order */
+  guint settle;                 /* the source that looks whether the box has settled */
+  gint64 clickedAt;             /* when the button acted without an answer (0: not yet) */
+} KeyHold;
+static const char *const holdKey = "mirvak-key-hold";
+
+/* A key that came to a window already answered or gone: the window named
+** as its heir takes it while it lives, else the one with the keyboard. A
+** box holding keys keeps this one too. */
+static gboolean
+onKeyForHeir(GtkWidget *w, GdkEventKey *ev, gpointer)
+{
+  KeyHold *h = (KeyHold *)g_object_get_data(G_OBJECT(w), holdKey);
+  if (h != nullptr && h->holding && g_object_get_data(G_OBJECT(w), heirKey) == nullptr) {
+    h->held.push_back(gdk_event_copy((GdkEvent *)ev));
+    return TRUE;
+  }
+  if (g_object_get_data(G_OBJECT(w), heirKey) == nullptr) return FALSE; /* not answered yet: its own */
+  PlatWindow *heir = (PlatWindow *)g_object_get_data(G_OBJECT(w), heirKey);
+  PlatWindow *to = plat_window_exists(heir) && live(heir) != nullptr ? heir : keyHolder();
+  if (to != nullptr) onKeyAhead(w, ev, to);
+  return TRUE;
+}
+
+/* The keys that come to the window d once it has an heir are the heir's;
+** connected before GTK's own handling of them (a box's, which are its own
+** until it is answered). */
+static void
+passKeysOnceAnswered(GtkWidget *d)
+{
+  if (g_signal_handler_find(d, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, (gpointer)onKeyForHeir, nullptr)) return;
+  g_signal_connect(d, "key-press-event", G_CALLBACK(onKeyForHeir), nullptr);
+  g_signal_connect(d, "key-release-event", G_CALLBACK(onKeyForHeir), nullptr);
+}
+
+/* From now on the keys that come to w go to heir (null: to whichever window
+** of ours has the keyboard). */
+static void
+keysGoToHeir(GtkWidget *w, PlatWindow *heir)
+{
+  static char anyWindow;
+  g_object_set_data(G_OBJECT(w), heirKey, heir != nullptr ? (gpointer)heir : (gpointer)&anyWindow);
+}
+
+static gboolean
+destroyLater(gpointer data)
+{
+  GtkWidget *w = (GtkWidget *)data;
+  gtk_widget_destroy(w);
+  g_object_unref(w);
+  return G_SOURCE_REMOVE;
+}
+
+typedef struct RetiringWindow {
+  GtkWidget *w;     /* referenced */
+  PlatWindow *heir; /* the window given the focus */
+  gint64 since;     /* when, in GLib's monotonic microseconds */
+} RetiringWindow;
+
+static gboolean
+hideOnceFocusMoved(gpointer data)
+{
+  RetiringWindow *r = (RetiringWindow *)data;
+  MVBool moved = focusHeld == r->heir || !plat_window_exists(r->heir);
+  if (!moved && g_get_monotonic_time() - r->since < 250000) return G_SOURCE_CONTINUE;
+  gtk_widget_hide(r->w);
+  g_idle_add_full(G_PRIORITY_LOW, destroyLater, r->w, nullptr); /* takes the reference */
+  delete r;
+  return G_SOURCE_REMOVE;
+}
+
+/* Whether the X server has the focus on the top-level window top or on a
+** window inside it (GDK's own focus window, which a window manager that
+** asks GDK to take the focus gets it put on). */
+static MVBool
+holdsXFocus(Display *dpy, Window top)
+{
+  Window f = None;
+  int revert = 0;
+  XGetInputFocus(dpy, &f, &revert);
+  for (int depth = 0; f != None && f != PointerRoot && depth < 8; depth++) {
+    if (f == top) return 1;
+    Window root = None, parent = None, *kids = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, f, &root, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root) return 0;
+    f = parent;
+  }
+  return 0;
+}
+
+/* Takes the top-level window w away once the keys on their way to it have
+** come (see above); heir takes them, and the focus when w has it. */
+static void
+retireToplevel(GtkWidget *w, PlatWindow *heir)
+{
+  GdkWindow *gdkWin = gtk_widget_get_window(w);
+  GdkDisplay *d = gdkWin != nullptr ? gdk_window_get_display(gdkWin) : nullptr;
+  if (displayLost || d == nullptr || !GDK_IS_X11_DISPLAY(d)) {
+    gtk_widget_destroy(w);
+    return;
+  }
+  keysGoToHeir(w, heir);
+  passKeysOnceAnswered(w);
+  Display *dpy = GDK_DISPLAY_XDISPLAY(d);
+  MVBool focused = gtk_window_has_toplevel_focus(GTK_WINDOW(w));
+  if (!focused) { /* GDK may not have read it yet */
+    gdk_x11_display_error_trap_push(d);
+    focused = holdsXFocus(dpy, GDK_WINDOW_XID(gdkWin));
+    gdk_x11_display_error_trap_pop_ignored(d);
+  }
+  PlatWindow *to = heir;
+  if (focused && !focusTo(to)) focusTo(to = keyHolder());
+  XSync(dpy, False);
+  if (!focused || to == nullptr) {
+    gtk_widget_hide(w);
+    g_idle_add_full(G_PRIORITY_LOW, destroyLater, g_object_ref(w), nullptr);
+    return;
+  }
+  /* A window manager that has not yet seen the focus leave w takes its
+  ** unmapping for the loss of the focused window and puts the focus on a
+  ** window of its own for a moment, where keys typed then are lost: w stays
+  ** shown until the window that takes over has the focus (or, should the
+  ** manager refuse it, for a quarter of a second). */
+  RetiringWindow *r = new RetiringWindow{GTK_WIDGET(g_object_ref(w)), to, g_get_monotonic_time()};
+  g_timeout_add(5, hideOnceFocusMoved, r);
 }
 
 /* Top levels left to the end of the process (plat_windows_end_with_process),
@@ -1017,7 +1241,9 @@ gtkWindowDestroy(PlatWindow *win)
       gtk_widget_hide(g->window);
       leftToExit.push_back(g->window);
     } else {
-      gtk_widget_destroy(g->window);
+      /* the core has made the window that takes over active already */
+      PlatWindow *heir = plat_active_window();
+      retireToplevel(g->window, heir != win ? heir : nullptr);
       tornDown++;
     }
   }
@@ -1075,16 +1301,9 @@ hideAsNewWindow(PlatWindow *win)
 static void
 focusToOwner(PlatWindow *win)
 {
-  PlatWindow *owner = win->owner;
-  GtkWin *o = plat_window_exists(owner) ? live(owner) : nullptr;
-  if (o == nullptr || owner->showState == PLAT_SHOW_HIDE || owner->showState == PLAT_SHOW_MINIMIZED) return;
-  GdkWindow *gdkOwner = gtk_widget_get_window(o->window);
-  GdkDisplay *d = gdkOwner ? gdk_window_get_display(gdkOwner) : nullptr;
-  if (d == nullptr || !GDK_IS_X11_DISPLAY(d) || !gdk_window_is_viewable(gdkOwner)) return;
-  gdk_x11_display_error_trap_push(d);
-  XSetInputFocus(GDK_DISPLAY_XDISPLAY(d), GDK_WINDOW_XID(gdkOwner), RevertToParent, CurrentTime);
-  gdk_x11_display_error_trap_pop_ignored(d);
+  focusTo(win->owner);
 }
+
 
 static void
 gtkWindowShow(PlatWindow *win, int showState, MVRect *client)
@@ -1442,9 +1661,100 @@ gtkUnwatch(PlatWatch *w)
 /* ---- Boxes, beep, screen ---------------------------------------------------------- */
 
 typedef struct BoxWait {
-  gint response; /* the GtkResponseType given */
-  MVBool done;   /* a response came */
+  gint response;     /* the GtkResponseType given */
+  MVBool done;       /* a response came */
+  GtkWidget *box;    /* the box */
+  PlatWindow *owner; /* the window it stands over, which takes the keys after the answer */
+  KeyHold hold;      /* keys typed after a button was pressed, before the answer */
 } BoxWait;
+
+static void
+stopSettling(KeyHold *h)
+{
+  if (h->settle != 0) g_source_remove(h->settle);
+  h->settle = 0;
+}
+
+/* The held keys, in order, go where GTK sends keys now (a question the box
+** asks before it answers, such as whether to replace a file, or the box
+** itself when it stays); or, with to given, to that window of ours. */
+static void
+releaseHeld(BoxWait *w, PlatWindow *to)
+{
+  KeyHold *h = &w->hold;
+  stopSettling(h);
+  h->holding = 0;
+  std::vector<GdkEvent *> held;
+  held.swap(h->held);
+  for (GdkEvent *ev : held) {
+    if (to != nullptr) onKeyAhead(w->box, &ev->key, to);
+    else gtk_main_do_event(ev);
+    gdk_event_free(ev);
+  }
+}
+
+/* While keys are held: a box that asks a question of its own (a dialog
+** standing over it) or that stays without an answer gets them. */
+static gboolean
+lookWhetherSettled(gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  MVBool asking = 0;
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr && !asking; l = l->next)
+    asking = gtk_window_get_transient_for(GTK_WINDOW(l->data)) == GTK_WINDOW(w->box) &&
+             gtk_widget_get_mapped(GTK_WIDGET(l->data));
+  g_list_free(tops);
+  const gint64 stayMs = 500; /* a file chooser's look at the name it saves to takes far less */
+  if (asking || (w->hold.clickedAt != 0 && g_get_monotonic_time() - w->hold.clickedAt > stayMs * 1000)) {
+    w->hold.settle = 0;
+    releaseHeld(w, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+static void
+onButtonActivate(GtkButton *, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  if (w->done) return;
+  w->hold.holding = 1;
+  w->hold.clickedAt = 0;
+  if (w->hold.settle == 0) w->hold.settle = g_timeout_add(20, lookWhetherSettled, w);
+}
+
+static void
+onButtonClicked(GtkButton *, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  if (!w->done && w->hold.holding) w->hold.clickedAt = g_get_monotonic_time();
+}
+
+/* Every button of the box d that answers it. */
+static void
+watchAnswerButtons(GtkWidget *widget, BoxWait *w)
+{
+  if (GTK_IS_BUTTON(widget) &&
+      gtk_dialog_get_response_for_widget(GTK_DIALOG(w->box), widget) != GTK_RESPONSE_NONE) {
+    g_signal_connect_after(widget, "activate", G_CALLBACK(onButtonActivate), w);
+    g_signal_connect_after(widget, "clicked", G_CALLBACK(onButtonClicked), w);
+  }
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList *k = kids; k != nullptr; k = k->next) watchAnswerButtons(GTK_WIDGET(k->data), w);
+  g_list_free(kids);
+}
+
+static void
+unwatchAnswerButtons(GtkWidget *widget, BoxWait *w)
+{
+  if (GTK_IS_BUTTON(widget)) g_signal_handlers_disconnect_by_data(widget, w);
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList *kids = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList *k = kids; k != nullptr; k = k->next) unwatchAnswerButtons(GTK_WIDGET(k->data), w);
+  g_list_free(kids);
+}
 
 static void
 onBoxResponse(GtkDialog *, gint response, gpointer data)
@@ -1452,6 +1762,10 @@ onBoxResponse(GtkDialog *, gint response, gpointer data)
   BoxWait *w = (BoxWait *)data;
   w->response = response;
   w->done = 1;
+  /* keys the user typed after the answer, which GTK may hand out before the
+  ** box's loop ends, are the next window's */
+  keysGoToHeir(w->box, w->owner);
+  releaseHeld(w, w->owner != nullptr && plat_window_exists(w->owner) ? w->owner : keyHolder());
   plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
 }
 
@@ -1466,6 +1780,12 @@ onBoxDelete(GtkWidget *, GdkEvent *, gpointer data)
   return TRUE;
 }
 
+void
+plat_gtk_retire_box(void *dialog, PlatWindow *owner)
+{
+  retireToplevel(GTK_WIDGET(dialog), plat_window_exists(owner) ? owner : nullptr);
+}
+
 /* The program's queue, run until *done while one of our own boxes or pop-up
 ** menus is up. A message for no window (a second start's hand-over whose
 ** window closed meanwhile, a close from SIGINT) is for the program's own loop
@@ -1478,6 +1798,12 @@ runQueueUntil(const MVBool *done)
   std::vector<PlatMsg> held;
   PlatMsg m;
   while (!*done && !plat_core_session_ending() && plat_get_message(&m)) {
+    if (*done && plat_window_exists(m.win) && !plat_window_is_enabled(m.win)) {
+      /* answered while the message was fetched: input typed after the
+      ** answer waits for the box to end and its window to take it */
+      plat_core_unget(&m);
+      break;
+    }
     if (m.win != nullptr) {
       plat_dispatch_message(&m);
     } else if (m.kind != PM_NONE && m.kind != PM_TIMER) {
@@ -1498,16 +1824,22 @@ runQueueUntil(const MVBool *done)
 ** quit, or when the session ended, ends unanswered: nobody is left to
 ** answer it, and the program must not wait for it. */
 static gint
-runBox(GtkDialog *d)
+runBox(GtkDialog *d, PlatWindow *owner)
 {
   MVBool quittingBefore = plat_core_quit_pending();
-  BoxWait w = {GTK_RESPONSE_NONE, 0};
+  BoxWait w = {GTK_RESPONSE_NONE, 0, GTK_WIDGET(d), plat_window_exists(owner) ? owner : nullptr, {}};
+  passKeysOnceAnswered(GTK_WIDGET(d));
+  g_object_set_data(G_OBJECT(d), holdKey, &w.hold);
+  watchAnswerButtons(GTK_WIDGET(d), &w);
   gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
   gulong kept = g_signal_connect(d, "delete-event", G_CALLBACK(onBoxDelete), &w);
   gtk_window_present(GTK_WINDOW(d));
   runQueueUntil(&w.done);
   g_signal_handler_disconnect(d, id);
   g_signal_handler_disconnect(d, kept); /* GTK's own loop keeps the box itself */
+  unwatchAnswerButtons(GTK_WIDGET(d), &w);
+  g_object_set_data(G_OBJECT(d), holdKey, nullptr);
+  if (!w.done) releaseHeld(&w, nullptr); /* still the box's, if anyone's */
   if (w.done) return w.response;
   if (quittingBefore && !plat_core_session_ending()) return gtk_dialog_run(d);
   return GTK_RESPONSE_DELETE_EVENT;
@@ -1561,8 +1893,8 @@ gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int button
   g_free(tt);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
   if (defaultNo && buttons >= PLAT_MB_YESNO) gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_NO);
-  gint r = runBox(GTK_DIALOG(d));
-  gtk_widget_destroy(d);
+  gint r = runBox(GTK_DIALOG(d), owner);
+  plat_gtk_retire_box(d, owner);
   switch (r) {
   case GTK_RESPONSE_OK: return PLAT_ID_OK;
   case GTK_RESPONSE_YES: return PLAT_ID_YES;
@@ -1615,12 +1947,12 @@ plat_gtk_choose_color(PlatWindow *owner, u32 *rgbInOut, const u32 *basic, int nB
   GdkRGBA c = rgbaFromPixel(*rgbInOut);
   gtk_color_chooser_set_rgba(chooser, &c);
   gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
-  if (runBox(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
+  if (runBox(GTK_DIALOG(dlg), owner) == GTK_RESPONSE_OK) {
     gtk_color_chooser_get_rgba(chooser, &c);
     *rgbInOut = pixelFromRgba(&c);
     st = MV_OK;
   }
-  gtk_widget_destroy(dlg);
+  plat_gtk_retire_box(dlg, owner);
   return st;
 }
 
@@ -1680,12 +2012,12 @@ plat_gtk_choose_font_file(PlatWindow *owner, char *path, size_t pathSize, char *
   GtkWindow *parent = plat_window_exists(owner) ? GTK_WINDOW(gw(owner)->window) : nullptr;
   GtkWidget *dlg = gtk_font_chooser_dialog_new("Font", parent);
   gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
-  if (runBox(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK) {
+  if (runBox(GTK_DIALOG(dlg), owner) == GTK_RESPONSE_OK) {
     PangoFontFamily *fam = gtk_font_chooser_get_font_family(GTK_FONT_CHOOSER(dlg));
     const char *name = fam != nullptr ? pango_font_family_get_name(fam) : nullptr;
     if (name != nullptr) st = fontFileOfFamily(name, path, pathSize, family, familySize);
   }
-  gtk_widget_destroy(dlg);
+  plat_gtk_retire_box(dlg, owner);
   return st;
 }
 
@@ -2212,7 +2544,7 @@ plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY,
   u32 answeredWith = 0;
   g_signal_connect(d, "response", G_CALLBACK(onFormResponse), &answeredWith);
   g_signal_connect(d, "key-press-event", G_CALLBACK(onFormKey), nullptr);
-  gint r = runBox(GTK_DIALOG(d));
+  gint r = runBox(GTK_DIALOG(d), owner);
   int accepted = r == GTK_RESPONSE_OK;
   if (accepted) {
     *mods = answeredWith;
@@ -2220,7 +2552,7 @@ plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY,
     if (*value < 0) *value = 0;
     if (check) *checkbox = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
   }
-  gtk_widget_destroy(d);
+  plat_gtk_retire_box(d, owner);
   return accepted;
 }
 
@@ -2266,7 +2598,7 @@ plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, co
     } else
       gtk_file_chooser_set_filename(fc, p.c_str());
   }
-  gint r = runBox(GTK_DIALOG(d));
+  gint r = runBox(GTK_DIALOG(d), owner);
   MVStatus st = MV_ERR_CANCELED;
   if (r == GTK_RESPONSE_ACCEPT) {
     gchar *name = gtk_file_chooser_get_filename(fc);
@@ -2281,7 +2613,7 @@ plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, co
     }
     g_free(name);
   }
-  gtk_widget_destroy(d);
+  plat_gtk_retire_box(d, owner);
   return st;
 }
 

@@ -169,6 +169,12 @@ void plat_core_enqueue(PlatMsg *msg);
 ** messages to the capture holder, drops input for disabled windows, keeps
 ** the key state and the pointer position, merges consecutive moves. */
 void plat_core_input(PlatMsg *msg);
+/* While on, plat_core_input queues keys for a disabled window too: keys
+** typed after the answer of the box that disables it, which the window takes
+** once the box has ended (the loop of the box does not hand them out). */
+void plat_core_input_ahead(MVBool on);
+/* Puts a message taken from the queue back at its front. */
+void plat_core_unget(PlatMsg *msg);
 /* The back end learned a new client rectangle (screen pixels) or show
 ** state: resizes the surface and sends PM_SIZE / PM_MOVE as needed. */
 void plat_core_geometry(PlatWindow *win, const MVRect *client, int showState);
@@ -274,5 +280,8 @@ int plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 scre
                          const char *checkboxLabel, MVBool *checkbox, u32 *mods);
 MVStatus plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *title, const PlatFileFilter *filters,
                               int nFilters, int *filterIndex, char *path, size_t pathSize);
+/* Takes a dialog of GTK's (a GtkWidget) away once it has been answered: the
+** keys the user typed after the answer go to owner, as the focus does. */
+void plat_gtk_retire_box(void *dialog, PlatWindow *owner);
 
 #endif /* PLAT_INT_H */

@@ -1037,7 +1037,7 @@ GtkPageSetupForm(PlatWindow *owner, PlatPageSetup *form)
     form->pageBreaks = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(breaks)) ? 1 : 0;
     form->color = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(color)) ? 1 : 0;
   }
-  gtk_widget_destroy(d);
+  plat_gtk_retire_box(d, owner);
   return accepted;
 }
 

@@ -11,6 +11,7 @@
 ** sub-window do: it once stood wherever the desktop put it. */
 #include "windows_gtk_testutil.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -66,6 +67,14 @@ protected:
                          MIRVAK_SOURCE_DIR "/tests/lsan.supp");
     return p;
   }
+  /* A flashcard stack of one card, owned by Wang-Li, at path. */
+  static void WriteStackOfWangLi(const std::string &path)
+  {
+    MvTestWriteFile(path, "<?xml version='1.0'?>\n<stack owner='Wang-Li' reward='points'>\n<card type='qa'>\n"
+                          "\t<question>\xE7\x81\xAB</question>\n\t<answer>fire</answer>\n"
+                          "\t<history score='0' trials='0' recent=''>\n"
+                          "\t\t<event when='2020-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n");
+  }
   /* A second start handing path to the running copy: its exit code. */
   int HandOver(const std::string &path)
   {
@@ -111,10 +120,7 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheNewWindowOfItsStack)
 {
   ASSERT_NO_FATAL_FAILURE(Fresh("owner", "optSeparateWindow=1\n"));
   std::string stack = dir + "/wang.mirvakfx";
-  MvTestWriteFile(stack, "<?xml version='1.0'?>\n<stack owner='Wang-Li' reward='points'>\n<card type='qa'>\n"
-                         "\t<question>\xE7\x81\xAB</question>\n\t<answer>fire</answer>\n"
-                         "\t<history score='0' trials='0' recent=''>\n"
-                         "\t\t<event when='2020-01-01T00:00:00Z' what='create'/>\n\t</history>\n</card>\n</stack>\n");
+  WriteStackOfWangLi(stack);
   pid = Start({}, err);
   ASSERT_GT(pid, 0);
   ASSERT_NE(WaitFor("welcome.mirvak - Mirvak"), None) << MvTestReadFile(err);
@@ -122,6 +128,45 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheNewWindowOfItsStack)
   Window main = WaitFor("wang.mirvakfx - Mirvak"), question = WaitFor("Mirvak Dialog");
   ASSERT_NE(main, None) << "the stack opened no main window of its own\n" << MvTestReadFile(err);
   ASSERT_NE(question, None) << "no question about the owner came";
+  std::string seen;
+  EXPECT_TRUE(StandsOver(question, main, &seen)) << seen;
+}
+
+/* A window of process pid titled title, mapped or not (a window the manager
+** has not taken on yet is a child of the root window); None when none. */
+Window
+AnyWindowTitled(Display *dpy, const std::string &title, pid_t pid)
+{
+  Window root, up, *kids = nullptr, found = None;
+  unsigned int n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &up, &kids, &n)) return None;
+  for (unsigned int i = 0; i < n && found == None; i++)
+    if (WindowTitle(dpy, kids[i]) == title && WindowPid(dpy, kids[i]) == pid) found = kids[i];
+  if (kids) XFree(kids);
+  return found;
+}
+
+/* The first start naming a stack of another owner asks about the owner as
+** its main window opens, and the manager places that window where it likes
+** (no place was kept): the question, placed from where the window stood
+** then, must move with it. The manager is held (stopped) until the program
+** has made both windows, so that it places the main window after the
+** question was placed over it; the question once stayed where the main
+** window's X window was made, at the screen's corner. */
+TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheFirstWindowPlacedAfterIt)
+{
+  ASSERT_NO_FATAL_FAILURE(Fresh("first", ""));
+  std::string stack = dir + "/wang.mirvakfx";
+  WriteStackOfWangLi(stack);
+  ASSERT_EQ(kill(wm, SIGSTOP), 0);
+  pid = Start({stack}, err);
+  ASSERT_GT(pid, 0);
+  bool made = WaitUntil([&] { return AnyWindowTitled(dpy, "Mirvak Dialog", pid) != None; });
+  ASSERT_EQ(kill(wm, SIGCONT), 0);
+  ASSERT_TRUE(made) << "no question about the owner came\n" << MvTestReadFile(err);
+  Window main = WaitFor("wang.mirvakfx - Mirvak"), question = WaitFor("Mirvak Dialog");
+  ASSERT_NE(main, None) << MvTestReadFile(err);
+  ASSERT_NE(question, None);
   std::string seen;
   EXPECT_TRUE(StandsOver(question, main, &seen)) << seen;
 }
