@@ -913,12 +913,29 @@ FileAtPathOfLength(const std::string &base, size_t len, const std::string &text)
   return written && path.size() == len ? path : "";
 }
 
+/* The bytes of the file rel inside folder, read through the folder's
+** descriptor: folder + "/" + rel may be longer than the OS takes whole. */
+static std::string
+ReadFileIn(const std::string &folder, const std::string &rel)
+{
+  std::string bytes;
+  int d = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int f = d >= 0 ? openat(d, rel.c_str(), O_RDONLY) : -1;
+  char buf[4096];
+  for (ssize_t n; f >= 0 && (n = read(f, buf, sizeof buf)) > 0;) bytes.append(buf, (size_t)n);
+  if (f >= 0) close(f);
+  if (d >= 0) close(d);
+  return bytes;
+}
+
 /* A file whose path is as long as the OS takes opens every way a file is
 ** opened: from a second start, the Open dialog, a link, a drop and Open
-** Recent (kept between runs), and saves beside itself with its backup (at
-** the very limit a box says there is no room beside it); Save As writes to
-** such a path. Once paths of more than 511 bytes were refused. A longer path
-** than the OS takes is refused with a box saying why. */
+** Recent (kept between runs), and saves beside itself with its backup, even
+** where the temporary's or the backup's whole path is longer than the OS
+** takes (both are reached within the file's folder); Save As writes to such
+** a path. Once paths of more than 511 bytes were refused, and then those of
+** 4,088 bytes and more could be opened but not saved. A longer path than the
+** OS takes is refused with a box saying why. */
 TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
 {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
@@ -929,7 +946,7 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
   auto closeAll = [&] { VVCloseAllNoSave(q); };
   int utf8Type = 0; /* Save As's file type for UTF-8 */
   while (FFListForExport()[utf8Type] != FF_UTF8) utf8Type++;
-  for (size_t len : {530, 1000, 3000, 4000, 4095}) {
+  for (size_t len : {530, 1000, 3000, 4000, 4088, 4095}) {
     SCOPED_TRACE(len);
     std::string base = dir + "/p" + std::to_string(len);
     ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
@@ -969,24 +986,21 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
     DoOpenRecentFile(nullptr, 1);
     Wenjian *w = shown(path);
     ASSERT_NE(w, nullptr) << "Open Recent";
-    /* saved beside itself, the old file kept as the backup; at the very
-    ** limit there is no room beside it for the copy, and a box says so */
+    /* saved beside itself twice, the old file kept in both backups */
     WjGoToBottom(w);
     WjAppendStr(w, "more\n");
     w->changed = 1;
-    if (len == 4095) {
-      EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
-      char box[600] = "";
-      plat_headless_last_box(box, sizeof box);
-      EXPECT_EQ(std::string(box).rfind("The path is too long for a copy beside the file", 0), 0u) << box;
-      EXPECT_EQ(MvTestReadFile(path), "deep\n");
-      closeAll();
-      continue;
-    }
     EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
     EXPECT_EQ(MvTestReadFile(path), "deep\r\nmore\r\n");
+    WjAppendStr(w, "again\n");
+    w->changed = 1;
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+    EXPECT_EQ(MvTestReadFile(path), "deep\r\nmore\r\nagain\r\n");
+    EXPECT_EQ(MvTestNextReport(), "");
     std::string folder = path.substr(0, path.rfind('/'));
-    EXPECT_EQ(MvTestReadFile(folder + "/Backup1/notes.txt"), "deep\n");
+    EXPECT_EQ(ReadFileIn(folder, "Backup1/notes.txt"), "deep\n");
+    EXPECT_EQ(ReadFileIn(folder, "Backup2/notes.txt"), "deep\r\nmore\r\n");
+    EXPECT_TRUE(Leftovers(folder).empty());
     closeAll();
     /* Save As to such a path */
     Wenjian *u = OpenAndChange("Untitled", "new\n");

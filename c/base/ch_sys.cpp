@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 
 #include "base/ch_cfg.h"
@@ -286,28 +287,44 @@ CreateTmpFile(const char *futureName, char *tmpName, size_t tmpNameSize)
   return f;
 }
 
+/* The folder part of fname as a path of its own ("." when it has none). */
+static std::string
+folderPart(const char *fname)
+{
+  size_t dirLen;
+  const char *name;
+  splitPath(fname, &dirLen, &name);
+  if (dirLen == 0) return ".";
+  return dirLen == 1 ? "/" : std::string(fname, dirLen - 1);
+}
+
 MVStatus
 MakeBackupFileName(const char *fname, char *bname, size_t bnameSize)
 {
   size_t dirLen;
   const char *name;
-  char folder[MV_PATH_MAX + 16];
-
   splitPath(fname, &dirLen, &name);
-  /* "Backup1/" adds 8 bytes to the path; nothing is ever cut short */
-  if (strlen(fname) + 8 + 1 > bnameSize || dirLen + 8 > MV_PATH_MAX) {
-    SorryGenericWarning("strlen failure in MakeBackupFileName");
-    return MV_NOT_OK;
-  }
+  std::string folder = folderPart(fname);
+  /* A name in "Backup1" or "Backup2" is at most 8 bytes longer than the
+  ** file's own name, and is reached in the file's folder: however long the
+  ** folder's path, it fits. */
+  if (*name == 0 || strlen(name) + 8 + 1 > bnameSize) return MV_ERR_BUF_TOO_SMALL;
+  PlatFileInfo info;
   for (char c = '1'; c <= '2'; c++) {
-    memcpy(folder, fname, dirLen);
-    snprintf(folder + dirLen, sizeof folder - dirLen, "Backup%c", c);
-    if (!DirectoryExists(folder) && MVMakeDir(folder) != MV_OK) {
-      SorryGenericWarning("MVMakeDir failure in MakeBackupFileName");
+    char sub[8];
+    snprintf(sub, sizeof sub, "Backup%c", c);
+    MVStatus st = plat_path_info_in(folder.c_str(), sub, &info);
+    if (st == MV_OK && !info.exists) st = plat_path_mkdir_in(folder.c_str(), sub, 0777);
+    if (st == MV_OK && plat_path_info_in(folder.c_str(), sub, &info) == MV_OK && !info.isDir) st = MV_ERR_CREATE;
+    if (st != MV_OK) {
+      std::string why = std::string("The folder ") + sub +
+                        " for the file's old version could not be made beside it: a file of that name may be in "
+                        "the way, or the folder may not be writable.";
+      SorryGenericWarning(why.c_str());
       return MV_NOT_OK;
     }
-    snprintf(bname, bnameSize, "%s/%s", folder, name);
-    if (!FileExists(bname)) return MV_OK;
+    snprintf(bname, bnameSize, "%s/%s", sub, name);
+    if (plat_path_info_in(folder.c_str(), bname, &info) == MV_OK && !info.exists) return MV_OK;
   }
   /* Both folders hold a copy: "Backup2" gets the newer one. The old copy is
   ** not removed here; the rename replaces it in one step, so it survives a
@@ -319,7 +336,10 @@ MVStatus
 RenameBackup(const char *fname, char *bname, size_t bnameSize)
 {
   MVStatus st = MakeBackupFileName(fname, bname, bnameSize);
-  if (st == MV_OK && MVRenameFile(fname, bname) != 0) {
+  size_t dirLen;
+  const char *name;
+  splitPath(fname, &dirLen, &name);
+  if (st == MV_OK && plat_path_rename_in(folderPart(fname).c_str(), name, bname) != MV_OK) {
     SorryGenericWarning("MVRenameFile failure in RenameBackup");
     st = MV_NOT_OK;
   }

@@ -81,11 +81,13 @@ char *GetFileExtension(char *ext, const char *fileName, size_t extSize);
 ** it for binary writing; its path goes to tmpName. Null on failure. */
 FILE *CreateTmpFile(const char *futureName, char *tmpName, size_t tmpNameSize);
 /* The backup name of fname in "Backup1" (when no copy is there yet) or
-** "Backup2" beside it, creating the folders as needed; MV_NOT_OK (with a
-** warning) on failure. */
+** "Backup2" beside it, creating the folders as needed. bname gets it relative
+** to fname's folder ("Backup1/NAME"), so that a backup is reached however
+** long the folder's path. MV_NOT_OK (with a warning) when a folder cannot be
+** made; MV_ERR_BUF_TOO_SMALL when the name does not fit bname. */
 MVStatus MakeBackupFileName(const char *fname, char *bname, size_t bnameSize);
-/* Moves fname to its backup name. A copy already in "Backup2" is replaced in
-** one step, so a failed move never loses it. */
+/* Moves fname to its backup name (bname as above). A copy already in
+** "Backup2" is replaced in one step, so a failed move never loses it. */
 MVStatus RenameBackup(const char *fname, char *bname, size_t bnameSize);
 
 /* ---- UTF-8 text --------------------------------------------------------- */
