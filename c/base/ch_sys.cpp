@@ -346,6 +346,68 @@ RenameBackup(const char *fname, char *bname, size_t bnameSize)
   return st;
 }
 
+/* ---- Escaped bytes ------------------------------------------------------ */
+
+std::string
+EscapeBytes(const std::string &s, const char *extra)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  const char *p = s.c_str(), *end = p + s.size(); /* c_str: a NUL follows the last byte */
+  while (p < end) {
+    uc c = (uc)*p;
+    int len = 1;
+    MVBool plain;
+    if (c < 0x80) {
+      plain = c >= 0x20 && c != 0x7F && c != '%' && (extra == nullptr || strchr(extra, c) == nullptr);
+    } else {
+      ZiNum z = ZiNumberLen(p, &len);
+      plain = z != ZI_BAD && len > 0 && p + len <= end;
+      if (!plain) len = 1;
+    }
+    if (plain) {
+      out.append(p, (size_t)len);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+    p += len;
+  }
+  return out;
+}
+
+/* The value of a hexadecimal digit, or -1. */
+static int
+hexValue(char c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+MVBool
+UnescapeBytes(const std::string &e, std::string *out)
+{
+  std::string raw;
+  raw.reserve(e.size());
+  for (size_t i = 0; i < e.size(); i++) {
+    if (e[i] != '%') {
+      raw += e[i];
+      continue;
+    }
+    int hi = i + 2 < e.size() ? hexValue(e[i + 1]) : -1;
+    int lo = i + 2 < e.size() ? hexValue(e[i + 2]) : -1;
+    if (hi < 0 || lo < 0) return 0;
+    raw += (char)(hi * 16 + lo);
+    i += 2;
+  }
+  *out = raw;
+  return 1;
+}
+
 /* ---- UTF-8 text --------------------------------------------------------- */
 
 static char *

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 #include "mirvak.h"
 
@@ -89,6 +90,18 @@ MVStatus MakeBackupFileName(const char *fname, char *bname, size_t bnameSize);
 /* Moves fname to its backup name (bname as above). A copy already in
 ** "Backup2" is replaced in one step, so a failed move never loses it. */
 MVStatus RenameBackup(const char *fname, char *bname, size_t bnameSize);
+
+/* ---- Escaped bytes ------------------------------------------------------ */
+
+/* Names on Linux are bytes: they may hold bytes that are not UTF-8, line
+** breaks and other control characters, which a line of text cannot carry as
+** they are. EscapeBytes writes s as one line of UTF-8 text: "%", each byte
+** that is not part of well-formed UTF-8, each control character (below 0x20,
+** and 0x7F) and each byte of extra (ASCII, may be null) as "%" and two
+** upper-case hexadecimal digits; all else as it is. UnescapeBytes gives back
+** the bytes; 0 when e holds a "%" without two hexadecimal digits after it. */
+std::string EscapeBytes(const std::string &s, const char *extra);
+MVBool UnescapeBytes(const std::string &e, std::string *out);
 
 /* ---- UTF-8 text --------------------------------------------------------- */
 
