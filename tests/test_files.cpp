@@ -586,8 +586,10 @@ TEST_F(FilesTest, OpenRecentKeepsNamesOfAnyBytes)
   const std::string names[] = {"bad\xFF\xFEname.mirvak", "line\nfeed.txt", "carriage\rreturn.txt", "tab\tand\x7F.txt",
                                " blanks at both ends ", "%41 percent.txt", "say\"hi.txt",
                                "\xE4\xB8\xAD\xE6\x96\x87.txt"};
-  for (const std::string &n : names) {
-    MvTestWriteFile(dir + "/" + n, EscapeBytes(n, nullptr) + "\n");
+  int count = (int)(sizeof names / sizeof names[0]);
+  for (int k = 0; k < count; k++) {
+    const std::string &n = names[k];
+    MvTestWriteFile(dir + "/" + n, "file " + std::to_string(k) + "\n");
     RecentFileData rfd;
     std::string p = dir + "/" + n;
     FillRecentFileData(&rfd, nullptr, p.c_str(), FF_UTF8);
@@ -609,7 +611,6 @@ TEST_F(FilesTest, OpenRecentKeepsNamesOfAnyBytes)
   CfgInitialize();
   EXPECT_EQ(MvTestNextReport(), "");
   EXPECT_FALSE(std::filesystem::exists(file + ".damaged"));
-  int count = (int)(sizeof names / sizeof names[0]);
   for (int k = 0; k < count; k++) {
     const char *back = GetRecentFileName(count - k, nullptr);
     ASSERT_NE(back, nullptr);
@@ -617,12 +618,12 @@ TEST_F(FilesTest, OpenRecentKeepsNamesOfAnyBytes)
   }
   /* each reopens its very file; the one opened goes to the front, so the
   ** next is last again */
-  for (const std::string &n : names) {
-    SCOPED_TRACE(n);
+  for (int k = 0; k < count; k++) {
+    SCOPED_TRACE(names[k]);
     DoOpenRecentFile(nullptr, count);
-    Wenjian *w = FindAndEnlargeFileWindow((dir + "/" + n).c_str(), 0);
+    Wenjian *w = FindAndEnlargeFileWindow((dir + "/" + names[k]).c_str(), 0);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Text(w), EscapeBytes(n, nullptr) + "\n");
+    EXPECT_EQ(Text(w), "file " + std::to_string(k) + "\n");
     VVCloseAllNoSave(q);
   }
   EXPECT_STREQ(GetRecentSearch(1), "%d");

@@ -409,11 +409,10 @@ applyOption(const char *key, const char *value, MVBool fromFile)
 static std::string
 storedValue(const char *t)
 {
-  std::string e = EscapeBytes(t, nullptr), plain;
-  for (const char *p = t; *p; p++) plain += *p == '%' ? std::string("%25") : std::string(1, *p);
   size_t n = strlen(t);
   MVBool edges = n > 0 && (t[0] == ' ' || t[n - 1] == ' ');
-  if (!edges && t[0] != '%' && e == plain) return t; /* a "%" within needs no escape */
+  if (!edges && t[0] != '%' && !BytesNeedEscape(t, nullptr)) return t; /* a "%" within needs no escape */
+  std::string e = EscapeBytes(t, nullptr);
   size_t lead = 0, trail = 0;
   while (lead < e.size() && e[lead] == ' ') lead++;
   while (trail < e.size() - lead && e[e.size() - 1 - trail] == ' ') trail++;

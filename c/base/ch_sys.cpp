@@ -378,6 +378,14 @@ EscapeBytes(const std::string &s, const char *extra)
   return out;
 }
 
+MVBool
+BytesNeedEscape(const std::string &s, const char *extra)
+{
+  size_t percents = 0;
+  for (char c : s) percents += c == '%';
+  return EscapeBytes(s, extra).size() != s.size() + 2 * percents;
+}
+
 /* The value of a hexadecimal digit, or -1. */
 static int
 hexValue(char c)

@@ -102,6 +102,9 @@ MVStatus RenameBackup(const char *fname, char *bname, size_t bnameSize);
 ** the bytes; 0 when e holds a "%" without two hexadecimal digits after it. */
 std::string EscapeBytes(const std::string &s, const char *extra);
 MVBool UnescapeBytes(const std::string &e, std::string *out);
+/* Whether EscapeBytes(s, extra) escapes anything but a "%": s cannot stand
+** as it is in a line of text (where a "%" is no escape). */
+MVBool BytesNeedEscape(const std::string &s, const char *extra);
 
 /* ---- UTF-8 text --------------------------------------------------------- */
 

@@ -34,7 +34,6 @@
 #include "text/ch_vindo.h"
 #include "text/ch_w.h"
 
-#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -452,8 +451,7 @@ FileCommandArgument(const char *path)
   std::string p = path != nullptr ? path : "";
   /* as it stands: nothing to escape but a "%" (read as it is there), and no
   ** ".mirvak#", which would be read as a name and an anchor */
-  size_t percents = (size_t)std::count(p.begin(), p.end(), '%');
-  if (EscapeBytes(p, "\"<{|").size() == p.size() + 2 * percents && p.find("\xEE\xBF\xBF") == std::string::npos &&
+  if (!BytesNeedEscape(p, "\"<{|") && p.find("\xEE\xBF\xBF") == std::string::npos &&
       p.find(".mirvak#") == std::string::npos && p.compare(0, sizeof FILE_URI - 1, FILE_URI) != 0)
     return p;
   if (p.empty() || p[0] != '/') {
