@@ -386,9 +386,8 @@ BytesNeedEscape(const std::string &s, const char *extra)
   return EscapeBytes(s, extra).size() != s.size() + 2 * percents;
 }
 
-/* The value of a hexadecimal digit, or -1. */
-static int
-hexValue(char c)
+int
+HexDigitValue(int c)
 {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -406,8 +405,8 @@ UnescapeBytes(const std::string &e, std::string *out)
       raw += e[i];
       continue;
     }
-    int hi = i + 2 < e.size() ? hexValue(e[i + 1]) : -1;
-    int lo = i + 2 < e.size() ? hexValue(e[i + 2]) : -1;
+    int hi = i + 2 < e.size() ? HexDigitValue(e[i + 1]) : -1;
+    int lo = i + 2 < e.size() ? HexDigitValue(e[i + 2]) : -1;
     if (hi < 0 || lo < 0) return 0;
     raw += (char)(hi * 16 + lo);
     i += 2;

@@ -38,6 +38,7 @@ char *MirvakStrrstr(const char *s, const char *ss); /* last occurrence, or null 
 char *MirvakStrLwr(char *s); /* ASCII letters only, in place */
 char *MirvakStrUpr(char *s);
 MVBool IsHexDigit(int c);
+int HexDigitValue(int c); /* 0-15 for 0-9, A-F and a-f; -1 for anything else */
 
 /* ---- Random numbers ----------------------------------------------------- */
 
