@@ -628,6 +628,17 @@ TEST_F(FilesTest, OpenRecentKeepsNamesOfAnyBytes)
   }
   EXPECT_STREQ(GetRecentSearch(1), "%d");
   EXPECT_STREQ(GetRecentSearch(2), "%41");
+  /* a link to the name with a double quote opens it too */
+  Wenjian *page = OpenFile("Untitled");
+  ASSERT_NE(page, nullptr);
+  std::string tag = "<a href='" + dir + "/say\"hi.txt'/>";
+  WjAppendStr(page, (tag + "the file\n").c_str());
+  VVSetCurrent(WjVindo(page));
+  WjSetHighlightRange(page, 0, (WjPos)tag.size());
+  LookupSelection(nullptr);
+  Wenjian *linked = FindAndEnlargeFileWindow((dir + "/say\"hi.txt").c_str(), 0);
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(Text(linked), "file 6\n");
 }
 
 /* A line of the options file that cannot be read (here a name written raw
