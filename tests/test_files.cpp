@@ -180,6 +180,19 @@ protected:
       VVClose(VVFirstGlobal(), 0, 0);
     }
   }
+  /* The file window of path, opened by a link to it clicked in a new
+  ** untitled window; null when none shows it. */
+  Wenjian *OpenThroughLink(const std::string &path)
+  {
+    Wenjian *page = OpenFile("Untitled");
+    if (page == nullptr) return nullptr;
+    std::string tag = "<a href='" + path + "'/>";
+    WjAppendStr(page, (tag + "the file\n").c_str());
+    VVSetCurrent(WjVindo(page));
+    WjSetHighlightRange(page, 0, (WjPos)tag.size());
+    LookupSelection(nullptr);
+    return FindAndEnlargeFileWindow(path.c_str(), 0);
+  }
   /* Names in folder other than the ones given. */
   static std::vector<std::string> Leftovers(const std::string &folder)
   {
@@ -629,14 +642,7 @@ TEST_F(FilesTest, OpenRecentKeepsNamesOfAnyBytes)
   EXPECT_STREQ(GetRecentSearch(1), "%d");
   EXPECT_STREQ(GetRecentSearch(2), "%41");
   /* a link to the name with a double quote opens it too */
-  Wenjian *page = OpenFile("Untitled");
-  ASSERT_NE(page, nullptr);
-  std::string tag = "<a href='" + dir + "/say\"hi.txt'/>";
-  WjAppendStr(page, (tag + "the file\n").c_str());
-  VVSetCurrent(WjVindo(page));
-  WjSetHighlightRange(page, 0, (WjPos)tag.size());
-  LookupSelection(nullptr);
-  Wenjian *linked = FindAndEnlargeFileWindow((dir + "/say\"hi.txt").c_str(), 0);
+  Wenjian *linked = OpenThroughLink(dir + "/say\"hi.txt");
   ASSERT_NE(linked, nullptr);
   EXPECT_EQ(Text(linked), "file 6\n");
 }
@@ -1025,14 +1031,7 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
     EXPECT_NE(shown(path), nullptr) << "Open";
     closeAll();
     /* a link clicked in a document: its tag is read whole */
-    Wenjian *page = OpenFile("Untitled");
-    ASSERT_NE(page, nullptr);
-    std::string tag = "<a href='" + path + "'/>";
-    WjAppendStr(page, (tag + "the notes\n").c_str());
-    VVSetCurrent(WjVindo(page));
-    WjSetHighlightRange(page, 0, (WjPos)tag.size());
-    LookupSelection(nullptr);
-    EXPECT_NE(shown(path), nullptr) << "link";
+    EXPECT_NE(OpenThroughLink(path), nullptr) << "link";
     closeAll();
     /* dropped */
     DoDropFiles(QiangOSWin(q), path.c_str());
