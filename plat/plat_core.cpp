@@ -41,6 +41,7 @@ int plat_gtk_fatal_dialog_early(const char *title, const char *message, const ch
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <time.h>
 #include <vector>
@@ -1520,6 +1521,139 @@ plat_core_log(const char *what, const char *detail)
 }
 
 /* ---- Boxes and beep ------------------------------------------------------------ */
+
+/* Fitting a message to the screen. A box is as wide as its widest line and
+** a row taller for each line; a long path written whole (a file's may be
+** 4,095 bytes) made boxes wider and taller than the screen, their buttons
+** out of reach. The text shown (never the text reported or logged) gives up
+** the middle of each path wider than a line to "…", so that it takes one
+** row at most, and the middle of its lines when there are more than the
+** screen holds. */
+
+static const char ellipsis[] = "\xE2\x80\xA6"; /* U+2026 */
+
+/* Byte offsets of the character starts of s[0..n), and n itself. */
+static std::vector<size_t>
+charStarts(const std::string &s, size_t from, size_t to)
+{
+  std::vector<size_t> at;
+  for (size_t i = from; i < to; i++)
+    if (((unsigned char)s[i] & 0xC0) != 0x80) at.push_back(i);
+  at.push_back(to);
+  return at;
+}
+
+/* The words of line that hold a "/", as [start, end) byte ranges with the
+** brackets, quotes and punctuation around them left out. */
+static std::vector<std::pair<size_t, size_t>>
+pathWords(const std::string &line)
+{
+  static const char opening[] = "[(\"'<", closing[] = "])\"'>.,:;";
+  std::vector<std::pair<size_t, size_t>> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    size_t s = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
+    size_t e = i;
+    while (s < e && strchr(opening, line[s]) != nullptr) s++;
+    while (e > s && strchr(closing, line[e - 1]) != nullptr) e--;
+    if (e > s && memchr(line.data() + s, '/', e - s) != nullptr) words.push_back({s, e});
+  }
+  return words;
+}
+
+/* line with its bytes [s, e) cut in their middle to keep whole characters
+** of which `keep` in all, the end getting the odd one: the file's name is at
+** the end of a path. */
+static std::string
+cutMiddle(const std::string &line, size_t s, size_t e, size_t keep)
+{
+  std::vector<size_t> at = charStarts(line, s, e);
+  size_t n = at.size() - 1;
+  if (keep >= n) return line;
+  size_t head = keep / 2, tail = keep - head;
+  return line.substr(0, at[head]) + ellipsis + line.substr(at[n - tail]);
+}
+
+/* The most characters of [s, e) that line can keep around its "…" within
+** maxWidth; -1 when even "…" alone is too wide. */
+static long
+mostKept(const std::string &line, size_t s, size_t e, int maxWidth, PlatTextWidthFn width, void *data)
+{
+  long lo = -1, hi = (long)charStarts(line, s, e).size() - 1;
+  while (lo < hi) {
+    long mid = (lo + hi + 1) / 2;
+    if (width(cutMiddle(line, s, e, (size_t)mid).c_str(), data) <= maxWidth) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+char *
+plat_shorten_line_paths(const char *text, int maxWidth, PlatTextWidthFn width, void *data)
+{
+  std::string line = text != nullptr ? text : "";
+  std::vector<std::pair<size_t, size_t>> words = pathWords(line);
+  /* from the last, so that the ranges before stay where they are */
+  for (size_t k = words.size(); k-- > 0;) {
+    std::string word = line.substr(words[k].first, words[k].second - words[k].first);
+    if (width(word.c_str(), data) <= maxWidth) continue;
+    long keep = mostKept(word, 0, word.size(), maxWidth, width, data);
+    line.replace(words[k].first, word.size(), cutMiddle(word, 0, word.size(), keep < 0 ? 0 : (size_t)keep));
+  }
+  return strdup(line.c_str());
+}
+
+char *
+plat_fit_message(const char *text, int maxWidth, int maxLines, PlatTextWidthFn width, void *data)
+{
+  if (maxLines < 1) maxLines = 1;
+  std::vector<std::string> lines;
+  std::vector<long> rows; /* the rows each line takes, wrapped at maxWidth */
+  std::string all = text != nullptr ? text : "";
+  for (size_t at = 0;;) {
+    size_t nl = all.find('\n', at);
+    std::string one = all.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    char *fit = plat_shorten_line_paths(one.c_str(), maxWidth, width, data);
+    lines.push_back(fit != nullptr ? fit : one);
+    free(fit);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  long total = 0;
+  for (const std::string &l : lines) {
+    int w = width(l.c_str(), data);
+    rows.push_back(w <= maxWidth ? 1 : (w + maxWidth - 1) / maxWidth + 1); /* a row more: wrapping wastes room */
+    total += rows.back();
+  }
+  /* a line taking many rows keeps its start and end within what is left */
+  for (size_t k = 0; k < lines.size() && total > maxLines; k++) {
+    if (rows[k] <= 2) continue;
+    long room = std::max(1L, rows[k] - (total - maxLines) - 1);
+    long keep = mostKept(lines[k], 0, lines[k].size(), (int)std::min<long>(room * maxWidth, INT32_MAX), width, data);
+    lines[k] = cutMiddle(lines[k], 0, lines[k].size(), keep < 0 ? 0 : (size_t)keep);
+    total -= rows[k] - (room + 1);
+    rows[k] = room + 1;
+  }
+  /* still too many: the middle lines give way to one "…" */
+  if (total > maxLines && lines.size() > 2) {
+    /* the middle line goes, again and again: as many go from each half, and
+    ** the first line and the last stay */
+    size_t gap = lines.size() / 2;
+    while (total > maxLines - 1 && lines.size() > 2) {
+      gap = lines.size() / 2;
+      total -= rows[gap];
+      lines.erase(lines.begin() + (long)gap);
+      rows.erase(rows.begin() + (long)gap);
+    }
+    lines.insert(lines.begin() + (long)gap, ellipsis);
+  }
+  std::string out;
+  for (size_t k = 0; k < lines.size(); k++) out += (k ? "\n" : "") + lines[k];
+  return strdup(out.c_str());
+}
+
 
 int
 plat_modal_unanswerable(const char *text, int buttons)

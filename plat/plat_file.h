@@ -74,6 +74,13 @@ typedef struct PlatFileInfo {
   u32 mode;      /* permission bits */
 } PlatFileInfo;
 MVStatus plat_path_info(const char *path, PlatFileInfo *info); /* MV_OK even when absent */
+/* The same calls on a name taken relative to a folder (an empty folder is
+** the working one): the name is reached however long folder + "/" + name
+** grows, past the limit Linux sets on a whole path, as long as the folder's
+** own path is within it. */
+MVStatus plat_path_info_in(const char *folder, const char *name, PlatFileInfo *info);
+MVStatus plat_path_mkdir_in(const char *folder, const char *name, u32 mode);
+MVStatus plat_path_rename_in(const char *folder, const char *from, const char *to);
 /* Why path cannot be opened as a file to read, in the OS's words ("Not a
 ** regular file", "Permission denied", "Too many levels of symbolic links")
 ** into reason: MV_OK with a reason; MV_ERR_FNF when nothing is there;
@@ -101,19 +108,31 @@ MVStatus plat_file_replace(const char *path, const void *data, size_t n);
 ** killed run is known by its lock being free; the writer writes fd or
 ** tmpPath; plat_replace_commit syncs, closes with a check, gives it its
 ** mode, renames it over the target and syncs the folder; until then the
-** target is as it was. plat_replace_abort removes the temporary. */
+** target is as it was. plat_replace_abort removes the temporary.
+**
+** The target's folder is held open and every name (the temporary, the
+** target, a backup) is taken in its folder, so a file whose path is as long
+** as Linux allows is saved although the temporary's or the backup's whole
+** path is longer; a writer that goes through tmpPath cannot reach such a
+** temporary and fails as an open of too long a path does. */
 typedef struct PlatReplace {
-  char *target;  /* the file to replace, a symlink resolved (owned) */
-  char *tmpPath; /* the temporary file (owned); null when none is open */
-  PlatFile fd;   /* the temporary, open for reading and writing; -1: none */
-  u32 mode;      /* the mode the file gets */
-  MVBool hadOld; /* the target existed: its owner and group are kept */
+  char *target;     /* the file to replace, a symlink resolved (owned) */
+  char *targetName; /* its name in its folder (owned) */
+  char *tmpPath;    /* the temporary file's whole path (owned); null when none is open */
+  char *tmpName;    /* its name in the target's folder (owned) */
+  PlatFile fd;      /* the temporary, open for reading and writing; -1: none */
+  int dirFd;        /* the target's folder, open; -1: none */
+  int givenDirFd;   /* the folder of the path as given (a link's own), open; -1: none */
+  u32 mode;         /* the mode the file gets */
+  MVBool hadOld;    /* the target existed: its owner and group are kept */
   u32 oldUid, oldGid;
-  int sysErr;    /* errno of the last failure, 0 when none is known */
+  int sysErr;       /* errno of the last failure, 0 when none is known */
 } PlatReplace;
 /* newMode -1 keeps an old file's mode (a new file gets the usual mode). */
 MVStatus plat_replace_begin(const char *path, int newMode, PlatReplace *r);
-/* backupPath as for plat_file_replace_backup, or null. Ends r either way. */
+/* backupPath as for plat_file_replace_backup, or null; a relative one is
+** taken in the folder of the path given to plat_replace_begin (a link's own
+** folder, not its target's). Ends r either way. */
 MVStatus plat_replace_commit(PlatReplace *r, const char *backupPath);
 void plat_replace_abort(PlatReplace *r);
 /* Calls fn for each temporary that an earlier replace of path left behind

@@ -1873,6 +1873,50 @@ gtkSessionEnding(void)
   g_list_free_full(tops, g_object_unref);
 }
 
+/* The width in pixels of text as the label data shows it. */
+static int
+labelTextWidth(const char *text, void *data)
+{
+  PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(data), text);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  return w;
+}
+
+static void gtkScreenSize(i32 *w, i32 *h);
+
+/* Gives the message box d its text (the property "text", or with secondary
+** "secondary-text"), made to fit the screen: the label wraps at the width
+** its widest characters allow, and a path longer than that would otherwise
+** wrap over as many rows as it takes. */
+static void
+setFittedMessage(GtkWidget *d, const char *text, MVBool secondary)
+{
+  GtkWidget *area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(d));
+  GList *kids = area != nullptr ? gtk_container_get_children(GTK_CONTAINER(area)) : nullptr;
+  GList *kid = secondary && kids != nullptr ? kids->next : kids;
+  GtkWidget *label = kid != nullptr && GTK_IS_LABEL(kid->data) ? GTK_WIDGET(kid->data) : nullptr;
+  g_list_free(kids);
+  char *fitted = nullptr;
+  if (label != nullptr) {
+    i32 screenW = 1024, screenH = 768;
+    gtkScreenSize(&screenW, &screenH);
+    PangoContext *ctx = gtk_widget_get_pango_context(label);
+    PangoFontMetrics *m = pango_context_get_metrics(ctx, pango_context_get_font_description(ctx), nullptr);
+    int charW = std::max(1, pango_font_metrics_get_approximate_char_width(m) / PANGO_SCALE);
+    int rowH = std::max(1, (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE);
+    pango_font_metrics_unref(m);
+    gint chars = gtk_label_get_max_width_chars(GTK_LABEL(label));
+    int maxWidth = screenW - 120; /* the box's frame, icon and margins */
+    if (chars > 0) maxWidth = std::min(maxWidth, chars * charW);
+    int maxLines = (screenH - 160) / rowH; /* the title, the buttons and the margins */
+    fitted = plat_fit_message(text, std::max(maxWidth, 16 * charW), maxLines, labelTextWidth, label);
+  }
+  g_object_set(d, secondary ? "secondary-text" : "text", fitted != nullptr ? fitted : text, nullptr);
+  free(fitted);
+}
+
 static int
 gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int buttons)
 {
@@ -1880,10 +1924,11 @@ gtkMessageBox(PlatWindow *owner, const char *title, const char *text, int button
   MVBool defaultNo = (buttons & PLAT_MB_DEFAULT_NO) != 0;
   buttons &= 3;
   GtkWindow *parent = parentOf(owner);
-  gchar *t = validUtf8(text);
   GtkWidget *d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL,
                                         buttons == PLAT_MB_OK ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                        kinds[buttons], "%s", t);
+                                        kinds[buttons], "%s", "");
+  gchar *t = validUtf8(text);
+  setFittedMessage(d, t, 0);
   g_free(t);
   if (buttons == PLAT_MB_YESNOCANCEL)
     gtk_dialog_add_buttons(GTK_DIALOG(d), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO, "_Cancel",
@@ -2026,8 +2071,10 @@ gtkFatalDialog(const char *title, const char *message, const char *where, const 
 {
   if (displayLost) return 0;
   gchar *m = validUtf8(message), *w = validUtf8(where), *t = validUtf8(title), *b = validUtf8(button);
-  GtkWidget *d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", m);
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", w);
+  GtkWidget *d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", "");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", "");
+  setFittedMessage(d, m, 0);
+  setFittedMessage(d, w, 1);
   gtk_dialog_add_button(GTK_DIALOG(d), b, 1);
   gtk_window_set_title(GTK_WINDOW(d), t);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);

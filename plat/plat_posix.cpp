@@ -210,8 +210,10 @@ plat_free_space(const char *path, u64 *freeBytes)
 
 /* ---- Files ------------------------------------------------------------ */
 
-MVStatus
-plat_file_open(const char *path, u32 flags, PlatFile *fd)
+/* plat_file_open of a name relative to the open folder dirFd (AT_FDCWD: the
+** working folder; an absolute name ignores dirFd). */
+static MVStatus
+openAt(int dirFd, const char *path, u32 flags, PlatFile *fd)
 {
   if (path == nullptr || fd == nullptr) return MV_ERR_PARAM;
   *fd = -1;
@@ -230,7 +232,7 @@ plat_file_open(const char *path, u32 flags, PlatFile *fd)
   ** document would hold the open, or every read, until another program
   ** came. The file is opened without blocking and kept only when it is a
   ** regular file; the descriptor then blocks again, as reads expect. */
-  int f = open(path, oflags | O_NONBLOCK, mode);
+  int f = openat(dirFd, path, oflags | O_NONBLOCK, mode);
   if (f < 0) {
     if (errno == EEXIST) return MV_ERR_CREATE;
     if (errno == ENXIO) return MV_ERR_OPEN; /* a FIFO nobody reads */
@@ -244,6 +246,12 @@ plat_file_open(const char *path, u32 flags, PlatFile *fd)
   }
   *fd = f;
   return MV_OK;
+}
+
+MVStatus
+plat_file_open(const char *path, u32 flags, PlatFile *fd)
+{
+  return openAt(AT_FDCWD, path, flags, fd);
 }
 
 /* Reads or writes all n bytes, going on after short transfers and signals.
@@ -362,12 +370,19 @@ plat_file_is_at(PlatFile fd, const char *path)
 
 /* ---- Paths and folders ------------------------------------------------ */
 
+/* rename within the open folder dirFd (names relative to it). */
+static MVStatus
+renameAt(int dirFd, const char *from, const char *to)
+{
+  if (faultNow(PLAT_FAULT_RENAME)) return MV_ERR_WRITE;
+  if (renameat(dirFd, from, dirFd, to) != 0) return statusFromErrno(errno, MV_ERR_WRITE);
+  return MV_OK;
+}
+
 MVStatus
 plat_path_rename(const char *from, const char *to)
 {
-  if (faultNow(PLAT_FAULT_RENAME)) return MV_ERR_WRITE;
-  if (rename(from, to) != 0) return statusFromErrno(errno, MV_ERR_WRITE);
-  return MV_OK;
+  return renameAt(AT_FDCWD, from, to);
 }
 
 MVStatus
@@ -401,18 +416,19 @@ plat_path_mkdirs(const char *path, u32 mode)
   return MV_OK;
 }
 
-MVStatus
-plat_path_info(const char *path, PlatFileInfo *info)
+/* plat_path_info of name relative to the open folder dirFd. */
+static MVStatus
+infoAt(int dirFd, const char *name, PlatFileInfo *info)
 {
-  if (path == nullptr || info == nullptr) return MV_ERR_PARAM;
+  if (name == nullptr || info == nullptr) return MV_ERR_PARAM;
   memset(info, 0, sizeof *info);
   struct stat lst, st;
-  if (lstat(path, &lst) != 0) {
+  if (fstatat(dirFd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return MV_OK;
     return statusFromErrno(errno, MV_ERR_IO);
   }
   info->isLink = S_ISLNK(lst.st_mode) ? 1 : 0;
-  if (stat(path, &st) != 0) st = lst; /* a dangling link describes itself */
+  if (fstatat(dirFd, name, &st, 0) != 0) st = lst; /* a dangling link describes itself */
   info->exists = 1;
   info->isDir = S_ISDIR(st.st_mode) ? 1 : 0;
   info->size = (i64)st.st_size;
@@ -424,6 +440,56 @@ plat_path_info(const char *path, PlatFileInfo *info)
   info->inode = (u64)st.st_ino;
   info->mode = (u32)(st.st_mode & 07777);
   return MV_OK;
+}
+
+MVStatus
+plat_path_info(const char *path, PlatFileInfo *info)
+{
+  if (path == nullptr) return MV_ERR_PARAM;
+  return infoAt(AT_FDCWD, path, info);
+}
+
+/* The folder at path opened to reach the names inside it (an empty path is
+** the working folder); -1 with errno set when it cannot be opened. */
+static int
+openFolder(const char *path)
+{
+  return open(path == nullptr || *path == 0 ? "." : path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+MVStatus
+plat_path_info_in(const char *folder, const char *name, PlatFileInfo *info)
+{
+  if (name == nullptr || info == nullptr) return MV_ERR_PARAM;
+  memset(info, 0, sizeof *info);
+  int dirFd = openFolder(folder);
+  if (dirFd < 0) return errno == ENOENT || errno == ENOTDIR ? MV_OK : statusFromErrno(errno, MV_ERR_IO);
+  MVStatus st = infoAt(dirFd, name, info);
+  close(dirFd);
+  return st;
+}
+
+MVStatus
+plat_path_mkdir_in(const char *folder, const char *name, u32 mode)
+{
+  if (name == nullptr) return MV_ERR_PARAM;
+  int dirFd = openFolder(folder);
+  if (dirFd < 0) return statusFromErrno(errno, MV_ERR_CREATE);
+  MVStatus st = MV_OK;
+  if (mkdirat(dirFd, name, (mode_t)mode) != 0 && errno != EEXIST) st = statusFromErrno(errno, MV_ERR_CREATE);
+  close(dirFd);
+  return st;
+}
+
+MVStatus
+plat_path_rename_in(const char *folder, const char *from, const char *to)
+{
+  if (from == nullptr || to == nullptr) return MV_ERR_PARAM;
+  int dirFd = openFolder(folder);
+  if (dirFd < 0) return statusFromErrno(errno, MV_ERR_WRITE);
+  MVStatus st = renameAt(dirFd, from, to);
+  close(dirFd);
+  return st;
 }
 
 MVStatus
@@ -534,23 +600,34 @@ folderOf(const std::string &path)
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-/* Makes a rename in folder durable. */
-static MVStatus
-syncFolder(const std::string &folder)
+/* The name after the last "/" of path. */
+static std::string
+nameOf(const std::string &path)
 {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return statusFromErrno(errno, MV_ERR_WRITE);
-  MVStatus st = plat_file_sync(fd);
-  close(fd);
-  return st;
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/* Copies the file at from into the open descriptor fd and syncs it. */
+/* A new private file (O_EXCL, never through a link, 0600) in the open
+** folder dirFd, named prefix + unique part + suffix; its name to *name. */
 static MVStatus
-copyInto(const char *from, PlatFile fd)
+createTempAt(int dirFd, const std::string &prefix, const char *suffix, std::string *name, PlatFile *fd)
+{
+  for (int attempt = 0; attempt < 100; attempt++) {
+    *name = prefix + uniquePart() + suffix;
+    MVStatus st = openAt(dirFd, name->c_str(), PLAT_O_READ | PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, fd);
+    if (st != MV_ERR_CREATE) return st; /* anything but "exists" is final */
+  }
+  return MV_ERR_CREATE;
+}
+
+/* Copies the file name in the open folder dirFd into the open descriptor
+** fd and syncs it. */
+static MVStatus
+copyInto(int dirFd, const char *name, PlatFile fd)
 {
   PlatFile in;
-  MVStatus st = plat_file_open(from, PLAT_O_READ, &in);
+  MVStatus st = openAt(dirFd, name, PLAT_O_READ, &in);
   if (st != MV_OK) return st;
   char buf[65536];
   size_t got = 0;
@@ -563,31 +640,37 @@ copyInto(const char *from, PlatFile fd)
   return st;
 }
 
-/* Puts the current contents of target at backupPath, replacing any file
-** there in one step: a hard link when the file system allows one, else a
-** copy. The target itself is never moved. */
+/* Puts the current contents of the file name in the open folder dirFd at
+** backupPath (relative to the open folder relDir, or absolute), replacing
+** any file there in one step: a hard link when the file system allows one,
+** else a copy. The file itself is never moved. Every name is taken in its
+** own folder, so a backup deeper than the limit on a whole path is made. */
 static MVStatus
-makeBackup(const std::string &target, const char *backupPath, mode_t mode)
+makeBackup(int dirFd, const char *name, int relDir, const char *backupPath, mode_t mode)
 {
-  std::string folder = folderOf(backupPath);
-  char tmp[PATH_MAX];
+  int backupDir = openat(relDir, folderOf(backupPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (backupDir < 0) return statusFromErrno(errno, MV_ERR_CREATE);
+  std::string tmp;
   PlatFile fd;
-  MVStatus st = plat_file_create_temp(folder.c_str(), ".mirvak-backup-", ".tmp", tmp, sizeof tmp, &fd);
-  if (st != MV_OK) return st;
-  /* The placeholder reserved the name; a link needs it free again. */
-  plat_file_close(fd);
-  unlink(tmp);
-  if (link(target.c_str(), tmp) != 0) {
-    st = plat_file_open(tmp, PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, &fd);
-    if (st != MV_OK) return st;
-    st = copyInto(target.c_str(), fd);
-    if (st == MV_OK && fchmod(fd, mode & 07777) != 0) st = MV_ERR_WRITE;
-    MVStatus closed = plat_file_close(fd);
-    if (st == MV_OK) st = closed;
+  MVStatus st = createTempAt(backupDir, ".mirvak-backup-", ".tmp", &tmp, &fd);
+  if (st == MV_OK) {
+    /* The placeholder reserved the name; a link needs it free again. */
+    plat_file_close(fd);
+    unlinkat(backupDir, tmp.c_str(), 0);
+    if (linkat(dirFd, name, backupDir, tmp.c_str(), 0) != 0) {
+      st = openAt(backupDir, tmp.c_str(), PLAT_O_WRITE | PLAT_O_CREATE | PLAT_O_EXCL | PLAT_O_PRIVATE, &fd);
+      if (st == MV_OK) {
+        st = copyInto(dirFd, name, fd);
+        if (st == MV_OK && fchmod(fd, mode & 07777) != 0) st = MV_ERR_WRITE;
+        MVStatus closed = plat_file_close(fd);
+        if (st == MV_OK) st = closed;
+      }
+    }
+    if (st == MV_OK) st = renameAt(backupDir, tmp.c_str(), nameOf(backupPath).c_str());
+    if (st == MV_OK) st = plat_file_sync(backupDir);
+    if (st != MV_OK) unlinkat(backupDir, tmp.c_str(), 0);
   }
-  if (st == MV_OK) st = plat_path_rename(tmp, backupPath);
-  if (st == MV_OK) st = syncFolder(folder);
-  if (st != MV_OK) unlink(tmp);
+  close(backupDir);
   return st;
 }
 
@@ -597,15 +680,14 @@ makeBackup(const std::string &target, const char *backupPath, mode_t mode)
 
 /* The name part of a replace's temporary: the target's name, so that what
 ** a killed run left can be told to belong to it; the prefix alone when a
-** name that long would not fit the file system's limit for a name, or the
-** temporary's whole path the limit for a path. */
+** name that long would not fit the file system's limit for a name. The
+** temporary is reached in its folder, so the length of the whole path
+** does not matter. */
 static std::string
 saveStem(const std::string &target)
 {
-  size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.size() + sizeof SAVE_PREFIX + 24 > NAME_MAX || target.size() + sizeof SAVE_PREFIX + 24 >= PATH_MAX)
-    return SAVE_PREFIX;
+  std::string base = nameOf(target);
+  if (base.size() + sizeof SAVE_PREFIX + 24 > NAME_MAX) return SAVE_PREFIX;
   return SAVE_PREFIX + base + ".";
 }
 
@@ -626,10 +708,14 @@ static void
 endReplace(PlatReplace *r)
 {
   if (r->fd >= 0) close(r->fd);
-  r->fd = -1;
+  if (r->dirFd >= 0) close(r->dirFd);
+  if (r->givenDirFd >= 0) close(r->givenDirFd);
+  r->fd = r->dirFd = r->givenDirFd = -1;
   free(r->tmpPath);
+  free(r->tmpName);
   free(r->target);
-  r->tmpPath = r->target = nullptr;
+  free(r->targetName);
+  r->tmpPath = r->tmpName = r->target = r->targetName = nullptr;
 }
 
 MVStatus
@@ -637,7 +723,7 @@ plat_replace_begin(const char *path, int newMode, PlatReplace *r)
 {
   if (r == nullptr) return MV_ERR_PARAM;
   memset(r, 0, sizeof *r);
-  r->fd = -1;
+  r->fd = r->dirFd = r->givenDirFd = -1;
   if (path == nullptr || *path == 0) return MV_ERR_PARAM;
   /* Write through a symlink to its target, so the link itself survives. */
   std::string target = path;
@@ -647,30 +733,48 @@ plat_replace_begin(const char *path, int newMode, PlatReplace *r)
     if (realpath(path, resolved) == nullptr) return r->sysErr = errno, statusFromErrno(errno, MV_ERR_OPEN);
     target = resolved;
   }
-  bool hadOld = stat(target.c_str(), &old) == 0;
+  /* Every name is taken in its folder: the temporary and the backup may be
+  ** longer paths than the file's own, which may be as long as Linux lets a
+  ** path be. */
+  std::string dir = folderOf(target), base = nameOf(target), stem = saveStem(target);
+  r->dirFd = openFolder(dir.c_str());
+  r->givenDirFd = target == path ? dup(r->dirFd) : openFolder(folderOf(path).c_str());
+  if (r->dirFd < 0 || r->givenDirFd < 0) {
+    r->sysErr = errno;
+    endReplace(r);
+    return statusFromErrno(r->sysErr, MV_ERR_OPEN);
+  }
+  bool hadOld = fstatat(r->dirFd, base.c_str(), &old, 0) == 0;
   /* an old file keeps its mode; a new one gets the usual mode, not the
   ** private one of temporary files */
   r->mode = (u32)(newMode >= 0 ? (mode_t)newMode : hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask()));
   r->hadOld = hadOld;
   r->oldUid = hadOld ? (u32)old.st_uid : 0;
   r->oldGid = hadOld ? (u32)old.st_gid : 0;
-  std::string dir = folderOf(target), stem = saveStem(target);
-  char tmp[PATH_MAX];
   for (int attempt = 0; attempt < 100; attempt++) {
     PlatFile fd;
-    MVStatus st = plat_file_create_temp(dir.c_str(), stem.c_str(), ".tmp", tmp, sizeof tmp, &fd);
-    if (st != MV_OK) return r->sysErr = errno, st;
+    std::string tmp;
+    MVStatus st = createTempAt(r->dirFd, stem, ".tmp", &tmp, &fd);
+    if (st != MV_OK) {
+      r->sysErr = errno;
+      endReplace(r);
+      return st;
+    }
     /* The lock says the temporary is alive. A cleaner holding it, or one
     ** that removed the file before the lock was had, sends us to another
     ** name; once held and checked, no cleaner touches the file. */
     int e = lockDescription(fd, F_WRLCK, F_OFD_SETLK);
     struct stat mine, named;
-    if ((e == 0 || e == EINVAL) && fstat(fd, &mine) == 0 && lstat(tmp, &named) == 0 && mine.st_ino == named.st_ino &&
+    if ((e == 0 || e == EINVAL) && fstat(fd, &mine) == 0 &&
+        fstatat(r->dirFd, tmp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_ino == named.st_ino &&
         mine.st_dev == named.st_dev) {
       r->fd = fd;
-      r->tmpPath = strdup(tmp);
+      r->tmpName = strdup(tmp.c_str());
+      r->tmpPath = strdup((dir == "/" ? "/" + tmp : dir + "/" + tmp).c_str());
       r->target = strdup(target.c_str());
-      if (r->tmpPath == nullptr || r->target == nullptr) {
+      r->targetName = strdup(base.c_str());
+      if (r->tmpName == nullptr || r->tmpPath == nullptr || r->target == nullptr || r->targetName == nullptr) {
+        if (r->tmpName == nullptr) unlinkat(r->dirFd, tmp.c_str(), 0);
         plat_replace_abort(r);
         return MV_ERR_MEM_FULL;
       }
@@ -678,6 +782,7 @@ plat_replace_begin(const char *path, int newMode, PlatReplace *r)
     }
     close(fd);
   }
+  endReplace(r);
   return MV_ERR_CREATE;
 }
 
@@ -685,14 +790,14 @@ void
 plat_replace_abort(PlatReplace *r)
 {
   if (r == nullptr) return;
-  if (r->tmpPath != nullptr) unlink(r->tmpPath);
+  if (r->tmpName != nullptr && r->dirFd >= 0) unlinkat(r->dirFd, r->tmpName, 0);
   endReplace(r);
 }
 
 MVStatus
 plat_replace_commit(PlatReplace *r, const char *backupPath)
 {
-  if (r == nullptr || r->fd < 0 || r->tmpPath == nullptr) return MV_ERR_PARAM;
+  if (r == nullptr || r->fd < 0 || r->tmpName == nullptr) return MV_ERR_PARAM;
   MVStatus st = MV_OK;
   if (fchmod(r->fd, (mode_t)r->mode) != 0) st = MV_ERR_WRITE;
   /* owner and group follow the old file where the user may set them */
@@ -710,15 +815,17 @@ plat_replace_commit(PlatReplace *r, const char *backupPath)
   ** always holds the old file or the whole new one. */
   if (st == MV_OK && r->hadOld && backupPath != nullptr) {
     struct stat old;
-    st = stat(r->target, &old) == 0 ? makeBackup(r->target, backupPath, old.st_mode) : MV_ERR_OPEN;
+    st = fstatat(r->dirFd, r->targetName, &old, 0) == 0
+             ? makeBackup(r->dirFd, r->targetName, r->givenDirFd, backupPath, old.st_mode)
+             : MV_ERR_OPEN;
   }
   plat_test_point("replace-rename");
-  if (st == MV_OK) st = plat_path_rename(r->tmpPath, r->target);
+  if (st == MV_OK) st = renameAt(r->dirFd, r->tmpName, r->targetName);
   if (st == MV_OK) {
-    st = syncFolder(folderOf(r->target));
+    st = plat_file_sync(r->dirFd); /* the rename made durable */
     if (st != MV_OK) r->sysErr = errno;
-    free(r->tmpPath); /* in place: nothing to remove */
-    r->tmpPath = nullptr;
+    free(r->tmpName); /* in place: nothing to remove */
+    r->tmpName = nullptr;
     endReplace(r);
     return st;
   }
@@ -749,18 +856,20 @@ plat_replace_leftovers(const char *path, MVBool removeThem, PlatLeftoverFn fn, v
     sc->names.push_back(name);
     return 1;
   }, &scan);
+  int dirFd = scan.names.empty() ? -1 : openFolder(dir.c_str());
+  if (dirFd < 0) return 0;
   int count = 0;
   for (const std::string &name : scan.names) {
-    std::string p = dir + "/" + name;
-    int fd = open(p.c_str(), (removeThem ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const char *n = name.c_str();
+    int fd = openat(dirFd, n, (removeThem ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     if (fd < 0) continue;
     /* only our own regular files, and only those no live writer holds */
     bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid();
     if (stale && removeThem) {
       struct stat named;
-      stale = lockDescription(fd, F_WRLCK, F_OFD_SETLK) == 0 && lstat(p.c_str(), &named) == 0 &&
-              named.st_ino == st.st_ino && unlink(p.c_str()) == 0;
+      stale = lockDescription(fd, F_WRLCK, F_OFD_SETLK) == 0 && fstatat(dirFd, n, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+              named.st_ino == st.st_ino && unlinkat(dirFd, n, 0) == 0;
     } else if (stale) {
       struct flock fl;
       memset(&fl, 0, sizeof fl);
@@ -771,8 +880,10 @@ plat_replace_leftovers(const char *path, MVBool removeThem, PlatLeftoverFn fn, v
     close(fd);
     if (!stale) continue;
     count++;
+    std::string p = dir == "/" ? "/" + name : dir + "/" + name;
     if (fn != nullptr) fn(p.c_str(), (i64)st.st_size, (i64)st.st_mtim.tv_sec, data);
   }
+  close(dirFd);
   return count;
 }
 

@@ -85,6 +85,19 @@ MVStatus plat_font_file_with_char(u32 code, char *path, size_t pathSize, int *fa
 /* A modal message box; returns a PLAT_ID_*. Works before the main loop runs
 ** and while a fatal error is being handled (it runs a loop of its own). */
 int plat_message_box(PlatWindow *owner, const char *title, const char *text, int buttons);
+/* A message's text as a box shows it on the screen, never the text itself
+** (which reports and logs keep whole). width measures a string in pixels.
+** plat_shorten_line_paths: one line whose paths (words holding a "/") are
+** each at most maxWidth wide, a wider one giving up its middle to "…"
+** (U+2026), so that wrapped at maxWidth it takes one row; the rest of the
+** line is unchanged. plat_fit_message: every line of text so, and then at
+** most maxLines rows
+** when wrapped at maxWidth: a line that would wrap over many gives up its
+** middle, and lines in the middle give way to one "…" line. Both return a
+** malloc'd string (free it); null when out of memory. */
+typedef int (*PlatTextWidthFn)(const char *text, void *data);
+char *plat_shorten_line_paths(const char *line, int maxWidth, PlatTextWidthFn width, void *data);
+char *plat_fit_message(const char *text, int maxWidth, int maxLines, PlatTextWidthFn width, void *data);
 /* The fatal-error dialog: a title, the message, the place it came from and
 ** one button; returns 1 when the button was pressed, 0 when it could not be
 ** shown. Never returns into the caller's message loop. */

@@ -107,6 +107,44 @@ MvTestWriteFile(const std::string &path, const std::string &bytes)
   out.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
+std::string
+MvTestFileAtPathOfLength(const std::string &base, size_t len, const std::string &text)
+{
+  const std::string name = "notes.txt";
+  std::string path = base;
+  int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY);
+  /* folders of up to 200 bytes until the name fits exactly */
+  while (fd >= 0 && path.size() + 1 + name.size() < len) {
+    size_t rest = len - path.size() - 1 - name.size() - 1; /* this folder, its "/" */
+    std::string folder(std::min<size_t>(rest, 200), 'd');
+    if (rest - folder.size() == 1) folder.pop_back(); /* a folder of 1 byte cannot follow: leave 2 */
+    mkdirat(fd, folder.c_str(), 0700);
+    int next = openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    path += "/" + folder;
+  }
+  int f = fd >= 0 ? openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+  bool written = f >= 0 && write(f, text.data(), text.size()) == (ssize_t)text.size();
+  if (f >= 0) close(f);
+  if (fd >= 0) close(fd);
+  path += "/" + name;
+  return written && path.size() == len ? path : "";
+}
+
+std::string
+MvTestReadFileIn(const std::string &folder, const std::string &rel)
+{
+  std::string bytes;
+  int d = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int f = d >= 0 ? openat(d, rel.c_str(), O_RDONLY) : -1;
+  char buf[4096];
+  for (ssize_t n; f >= 0 && (n = read(f, buf, sizeof buf)) > 0;) bytes.append(buf, (size_t)n);
+  if (f >= 0) close(f);
+  if (d >= 0) close(d);
+  return bytes;
+}
+
 MvTestRunResult
 MvTestBuildDictionaries(const std::string &dir, const MvTestDictSources &src, const std::string &db)
 {

@@ -18,6 +18,13 @@ std::string MvTestDir(const std::string &name);
 /* Whole-file helpers for fixtures. */
 std::string MvTestReadFile(const std::string &path);
 void MvTestWriteFile(const std::string &path, const std::string &bytes);
+/* A file "notes.txt" holding text at a path of exactly len bytes under the
+** folder base, made through folder descriptors so that it may be longer
+** than the OS takes in one call; its path ("" when it cannot be made). */
+std::string MvTestFileAtPathOfLength(const std::string &base, size_t len, const std::string &text);
+/* The bytes of the file rel inside folder, read through the folder's
+** descriptor: folder + "/" + rel may be longer than the OS takes whole. */
+std::string MvTestReadFileIn(const std::string &folder, const std::string &rel);
 /* The longest a test waits for a state that should come (a child's exit, a
 ** line in a file, a window, a socket): the bound given, times a patience
 ** factor (MIRVAK_TEST_PATIENCE, 6 unless set). A bound only ends a test that

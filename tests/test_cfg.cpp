@@ -369,12 +369,13 @@ TEST_F(CfgTest, LengthLimitBothWays)
   SetColorizeColor(longValue.c_str());
   ASSERT_EQ(CfgSaveOptions(), MV_OK);
   EXPECT_EQ(MvTestReadFile(file).find("colorColorize="), std::string::npos);
-  /* a value may never add lines of its own */
+  /* a value may never add lines of its own: it is kept whole, escaped */
   SetColorizeColor("red\noptQuiet=1");
   ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  EXPECT_EQ(MvTestReadFile(file).find("\noptQuiet=1"), std::string::npos);
   CfgInitialize();
   EXPECT_FALSE(CfgOptionQuiet(MV_ASK));
-  EXPECT_STREQ(GetColorizeColor(), "blue");
+  EXPECT_STREQ(GetColorizeColor(), "red\noptQuiet=1");
   /* an over-long imported line is left out, with one warning */
   CfgOptionQuiet(0);
   EXPECT_EQ(import(button + "optQuiet=1\nzidianOrder=" + std::string(CFG_MAX_VALUE + 1, 'z') + "\n"), MV_OK);

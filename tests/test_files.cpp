@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
+#include <glib.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -177,6 +179,19 @@ protected:
       VVWenjian(VVFirstGlobal())->changed = 0;
       VVClose(VVFirstGlobal(), 0, 0);
     }
+  }
+  /* The file window of path, opened by a link to it clicked in a new
+  ** untitled window; null when none shows it. */
+  Wenjian *OpenThroughLink(const std::string &path)
+  {
+    Wenjian *page = OpenFile("Untitled");
+    if (page == nullptr) return nullptr;
+    std::string tag = "<a href='" + path + "'/>";
+    WjAppendStr(page, (tag + "the file\n").c_str());
+    VVSetCurrent(WjVindo(page));
+    WjSetHighlightRange(page, 0, (WjPos)tag.size());
+    LookupSelection(nullptr);
+    return FindAndEnlargeFileWindow(path.c_str(), 0);
   }
   /* Names in folder other than the ones given. */
   static std::vector<std::string> Leftovers(const std::string &folder)
@@ -569,6 +584,101 @@ TEST_F(FilesTest, RecentListsSurviveARestart)
   EXPECT_EQ(text.find("recentFile2="), std::string::npos) << text;
 }
 
+/* A file name may hold any bytes but "/" and NUL. Open Recent keeps each
+** such name between runs and reopens that very file: the options file stays
+** UTF-8 text of one line per option, which the next start reads whole
+** without calling it damaged (a name not UTF-8 was written raw, and the next
+** start set the file aside). A value of an older file that merely begins
+** with "%" keeps its meaning. */
+TEST_F(FilesTest, OpenRecentKeepsNamesOfAnyBytes)
+{
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  CfgInitialize();
+  clearLists();
+  RecentListsInitialize();
+  const std::string names[] = {"bad\xFF\xFEname.mirvak", "line\nfeed.txt", "carriage\rreturn.txt", "tab\tand\x7F.txt",
+                               " blanks at both ends ", "%41 percent.txt", "say\"hi.txt",
+                               "\xE4\xB8\xAD\xE6\x96\x87.txt"};
+  int count = (int)(sizeof names / sizeof names[0]);
+  for (int k = 0; k < count; k++) {
+    const std::string &n = names[k];
+    MvTestWriteFile(dir + "/" + n, "file " + std::to_string(k) + "\n");
+    RecentFileData rfd;
+    std::string p = dir + "/" + n;
+    FillRecentFileData(&rfd, nullptr, p.c_str(), FF_UTF8);
+    InsertRecentFile(&rfd, 0);
+  }
+  InsertRecentSearch("%d", 0);
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  std::string file = dir + "/mirvak/options.mirvak", text = MvTestReadFile(file);
+  EXPECT_TRUE(g_utf8_validate(text.data(), (gssize)text.size(), nullptr)) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '='));
+  EXPECT_NE(text.find("recentFile1=[" + std::string(FFShortName(FF_UTF8)) + ";-1;-1;-1]" + dir +
+                      "/\xE4\xB8\xAD\xE6\x96\x87.txt\n"),
+            std::string::npos)
+      << text; /* a name that is UTF-8 text is written as it is */
+  /* an older file's search that begins with "%" */
+  MvTestWriteFile(file, text + "recentSearch2=%41\n");
+
+  clearLists();
+  CfgInitialize();
+  EXPECT_EQ(MvTestNextReport(), "");
+  EXPECT_FALSE(std::filesystem::exists(file + ".damaged"));
+  for (int k = 0; k < count; k++) {
+    const char *back = GetRecentFileName(count - k, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back), dir + "/" + names[k]);
+  }
+  /* each reopens its very file; the one opened goes to the front, so the
+  ** next is last again */
+  for (int k = 0; k < count; k++) {
+    SCOPED_TRACE(names[k]);
+    DoOpenRecentFile(nullptr, count);
+    Wenjian *w = FindAndEnlargeFileWindow((dir + "/" + names[k]).c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Text(w), "file " + std::to_string(k) + "\n");
+    VVCloseAllNoSave(q);
+  }
+  EXPECT_STREQ(GetRecentSearch(1), "%d");
+  EXPECT_STREQ(GetRecentSearch(2), "%41");
+  /* a link to the name with a double quote opens it too */
+  Wenjian *linked = OpenThroughLink(dir + "/say\"hi.txt");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(Text(linked), "file 6\n");
+}
+
+/* A line of the options file that cannot be read (here a name written raw
+** by an older version, not UTF-8) is left out and said once; every other
+** option is read, and the file stays where it is with a copy kept beside
+** it, so a run that never writes the options (killed) loses none of them. */
+TEST_F(FilesTest, ABadLineOfTheOptionsLosesNoOtherOption)
+{
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  std::string file = dir + "/mirvak/options.mirvak";
+  mkdir((dir + "/mirvak").c_str(), 0700);
+  std::string original = "optQuiet=1\nrecentFile1=[utf8;0;0;0]/tmp/bad\xFF\xFEname.mirvak\noptTabWidth=7\n"
+                         "recentSearch1=kept\n";
+  for (int run = 1; run <= 2; run++) {
+    SCOPED_TRACE(run);
+    MvTestWriteFile(file, original);
+    clearLists();
+    RecentListsInitialize();
+    CfgInitialize();
+    EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
+    EXPECT_EQ(CfgGetTabWidth(), 7);
+    EXPECT_STREQ(GetRecentSearch(1), "kept");
+    EXPECT_EQ(GetRecentFileName(1, nullptr), nullptr);
+    std::string report = MvTestNextReport();
+    EXPECT_NE(report.find("(line 2: not UTF-8 text)"), std::string::npos) << report;
+    EXPECT_EQ(MvTestNextReport(), "");
+    EXPECT_EQ(MvTestReadFile(file), original); /* still there for a run that is killed */
+    EXPECT_EQ(MvTestReadFile(file + (run == 1 ? ".damaged" : ".damaged2")), original);
+  }
+  ASSERT_EQ(CfgSaveOptions(), MV_OK);
+  EXPECT_EQ(MvTestReadFile(file).find("bad"), std::string::npos);
+  EXPECT_NE(MvTestReadFile(file).find("optTabWidth=7\n"), std::string::npos);
+}
+
 TEST_F(FilesTest, MarkupFilesShowTheirCodes)
 {
   struct Case {
@@ -885,40 +995,14 @@ TEST_F(FilesTest, AnUnopenablePathSaysWhy)
   }
 }
 
-/* A file named text at a path of exactly len bytes under base, made
-** through folder descriptors so that it may be longer than the OS takes
-** in one call; its path ("" when it cannot be made). */
-static std::string
-FileAtPathOfLength(const std::string &base, size_t len, const std::string &text)
-{
-  const std::string name = "notes.txt";
-  std::string path = base;
-  int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY);
-  /* folders of up to 200 bytes until the name fits exactly */
-  while (fd >= 0 && path.size() + 1 + name.size() < len) {
-    size_t rest = len - path.size() - 1 - name.size() - 1; /* this folder, its "/" */
-    std::string folder(std::min<size_t>(rest, 200), 'd');
-    if (rest - folder.size() == 1) folder.pop_back(); /* a folder of 1 byte cannot follow: leave 2 */
-    mkdirat(fd, folder.c_str(), 0700);
-    int next = openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = next;
-    path += "/" + folder;
-  }
-  int f = fd >= 0 ? openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
-  bool written = f >= 0 && write(f, text.data(), text.size()) == (ssize_t)text.size();
-  if (f >= 0) close(f);
-  if (fd >= 0) close(fd);
-  path += "/" + name;
-  return written && path.size() == len ? path : "";
-}
-
 /* A file whose path is as long as the OS takes opens every way a file is
 ** opened: from a second start, the Open dialog, a link, a drop and Open
-** Recent (kept between runs), and saves beside itself with its backup (at
-** the very limit a box says there is no room beside it); Save As writes to
-** such a path. Once paths of more than 511 bytes were refused. A longer path
-** than the OS takes is refused with a box saying why. */
+** Recent (kept between runs), and saves beside itself with its backup, even
+** where the temporary's or the backup's whole path is longer than the OS
+** takes (both are reached within the file's folder); Save As writes to such
+** a path. Once paths of more than 511 bytes were refused, and then those of
+** 4,088 bytes and more could be opened but not saved. A longer path than the
+** OS takes is refused with a box saying why. */
 TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
 {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
@@ -929,11 +1013,11 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
   auto closeAll = [&] { VVCloseAllNoSave(q); };
   int utf8Type = 0; /* Save As's file type for UTF-8 */
   while (FFListForExport()[utf8Type] != FF_UTF8) utf8Type++;
-  for (size_t len : {530, 1000, 3000, 4000, 4095}) {
+  for (size_t len : {530, 1000, 3000, 4000, 4088, 4095}) {
     SCOPED_TRACE(len);
     std::string base = dir + "/p" + std::to_string(len);
     ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
-    std::string path = FileAtPathOfLength(base, len, "deep\n");
+    std::string path = MvTestFileAtPathOfLength(base, len, "deep\n");
     ASSERT_EQ(path.size(), len);
     /* a second start's argument */
     plat_post_message(GetMirvakWindow(), MV_MSG_HANDOVER, 0, 0, path.c_str());
@@ -947,14 +1031,7 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
     EXPECT_NE(shown(path), nullptr) << "Open";
     closeAll();
     /* a link clicked in a document: its tag is read whole */
-    Wenjian *page = OpenFile("Untitled");
-    ASSERT_NE(page, nullptr);
-    std::string tag = "<a href='" + path + "'/>";
-    WjAppendStr(page, (tag + "the notes\n").c_str());
-    VVSetCurrent(WjVindo(page));
-    WjSetHighlightRange(page, 0, (WjPos)tag.size());
-    LookupSelection(nullptr);
-    EXPECT_NE(shown(path), nullptr) << "link";
+    EXPECT_NE(OpenThroughLink(path), nullptr) << "link";
     closeAll();
     /* dropped */
     DoDropFiles(QiangOSWin(q), path.c_str());
@@ -969,24 +1046,21 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
     DoOpenRecentFile(nullptr, 1);
     Wenjian *w = shown(path);
     ASSERT_NE(w, nullptr) << "Open Recent";
-    /* saved beside itself, the old file kept as the backup; at the very
-    ** limit there is no room beside it for the copy, and a box says so */
+    /* saved beside itself twice, the old file kept in both backups */
     WjGoToBottom(w);
     WjAppendStr(w, "more\n");
     w->changed = 1;
-    if (len == 4095) {
-      EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_NOT_OK);
-      char box[600] = "";
-      plat_headless_last_box(box, sizeof box);
-      EXPECT_EQ(std::string(box).rfind("The path is too long for a copy beside the file", 0), 0u) << box;
-      EXPECT_EQ(MvTestReadFile(path), "deep\n");
-      closeAll();
-      continue;
-    }
     EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
     EXPECT_EQ(MvTestReadFile(path), "deep\r\nmore\r\n");
+    WjAppendStr(w, "again\n");
+    w->changed = 1;
+    EXPECT_EQ(MirvakFileSaveChanges(w, 0), MV_OK);
+    EXPECT_EQ(MvTestReadFile(path), "deep\r\nmore\r\nagain\r\n");
+    EXPECT_EQ(MvTestNextReport(), "");
     std::string folder = path.substr(0, path.rfind('/'));
-    EXPECT_EQ(MvTestReadFile(folder + "/Backup1/notes.txt"), "deep\n");
+    EXPECT_EQ(MvTestReadFileIn(folder, "Backup1/notes.txt"), "deep\n");
+    EXPECT_EQ(MvTestReadFileIn(folder, "Backup2/notes.txt"), "deep\r\nmore\r\n");
+    EXPECT_TRUE(Leftovers(folder).empty());
     closeAll();
     /* Save As to such a path */
     Wenjian *u = OpenAndChange("Untitled", "new\n");
@@ -1001,7 +1075,7 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
   /* longer than the OS takes: refused, saying why, from a second start too */
   std::string base = dir + "/p5000";
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
-  std::string tooLong = FileAtPathOfLength(base, 5000, "deep\n");
+  std::string tooLong = MvTestFileAtPathOfLength(base, 5000, "deep\n");
   ASSERT_EQ(tooLong.size(), 5000u);
   std::string why = "Cannot open file (its name is 5000 bytes long; Linux opens names of at most 4095 bytes):\n";
   EXPECT_EQ(OpenFileInNewWindow(nullptr, tooLong.c_str()), nullptr);

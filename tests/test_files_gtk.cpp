@@ -3,7 +3,9 @@
 ** document it was opened for, a document recovered after the program ended
 ** opens Save As in its file's folder with its name, and a click on a format
 ** of the "Open File" chooser, which replaces the chooser, goes on with
-** nothing of it; a titlebar shows a name holding a line break whole. */
+** nothing of it; a titlebar shows a name holding a line break whole; a
+** file whose path is as long as Linux allows is saved, and the boxes that
+** quote such a path (the program's own and the desktop's) fit the screen. */
 #include "windows_gtk_testutil.h"
 
 #include <gtk/gtk.h>
@@ -302,6 +304,108 @@ TEST_F(FilesGtk, ATitleHoldingALineBreakIsShownWhole)
       if (saved && strcmp(name, "two\nlines.txt") != 0) continue;
       EXPECT_TRUE(show(name, saved) == want) << "the titlebar of \"" << name << "\" differs";
     }
+  }
+  VVCloseAllNoSave(q);
+}
+
+/* A user facing boxes: each box that comes up (a window titled title, or
+** GTK's message dialog when title is null) is looked at once it is on the
+** screen, where it stands and how large its window is, then answered with
+** Return typed into it. Run by a GLib timer inside the box's loop. */
+struct BoxUser {
+  const char *title;
+  std::vector<GdkRectangle> seen; /* each box's window, in root coordinates */
+  GtkWidget *answered;            /* the box last answered, until it goes */
+};
+
+GtkWidget *
+MappedToplevelTitled(const char *title)
+{
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *l = all; l && !found; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0)
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+void
+BoxGone(GtkWidget *, gpointer data)
+{
+  ((BoxUser *)data)->answered = nullptr;
+}
+
+gboolean
+BoxUserStep(gpointer data)
+{
+  BoxUser *u = (BoxUser *)data;
+  if (u->answered != nullptr) return G_SOURCE_CONTINUE; /* the Return is on its way */
+  GtkWidget *box = u->title ? MappedToplevelTitled(u->title) : MappedToplevelOf(GTK_TYPE_MESSAGE_DIALOG);
+  GdkWindow *gw = box ? gtk_widget_get_window(box) : nullptr;
+  if (gw == nullptr || !gdk_window_is_viewable(gw)) return G_SOURCE_CONTINUE;
+  GdkRectangle r;
+  gdk_window_get_frame_extents(gw, &r);
+  u->seen.push_back(r);
+  u->answered = box;
+  g_signal_connect(box, "unmap", G_CALLBACK(BoxGone), u);
+  char cmd[160];
+  snprintf(cmd, sizeof cmd, "xdotool windowfocus --sync %lu key Return", (unsigned long)gdk_x11_window_get_xid(gw));
+  EXPECT_EQ(system(cmd), 0);
+  return G_SOURCE_CONTINUE;
+}
+
+/* A document at a path of 4,090 bytes opens and is saved, its old text
+** kept in its backup folder (the backup's own path is longer than Linux
+** takes whole). Its boxes fit the 1280 x 1024 screen with room to spare:
+** the refusal to save where its backup folder cannot be made, "File not
+** found" for a path as long, and the desktop's message box quoting it.
+** Each quoted the whole path, 1272 x 999 pixels and more, their buttons
+** below the screen's edge. */
+TEST_F(FilesGtk, ALongPathIsSavedAndTheBoxesQuotingItFitTheScreen)
+{
+  std::string base = dir + "/deep";
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  std::string path = MvTestFileAtPathOfLength(base, 4090, "first\n");
+  ASSERT_EQ(path.size(), 4090u);
+  std::string folder = path.substr(0, path.rfind('/'));
+  Wenjian *w = OpenFileInNewWindow(nullptr, path.c_str());
+  ASSERT_NE(w, nullptr);
+  VVSetCurrent(WjVindo(w));
+  CfgOptionBackup(MV_SET_TRUE);
+  WjEditingIsEnabled(w, MV_SET_TRUE);
+  WjGoToBottom(w);
+  WjAppendStr(w, "second\n");
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  BoxUser own = {"Mirvak Dialog", {}, nullptr};
+  guint timer = g_timeout_add(20, BoxUserStep, &own);
+  DoSave(0);
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK)) << "not saved";
+  EXPECT_EQ(FileText(path), "first\r\nsecond\r\n");
+  EXPECT_EQ(MvTestReadFileIn(folder, "Backup1/notes.txt"), "first\n");
+  /* a file in the way of "Backup2": the save is refused, saying why */
+  MvTestWriteFile(folder + "/Backup2", "");
+  WjAppendStr(w, "third\n");
+  WjHasUnsavedChanges(w, MV_SET_TRUE);
+  DoSave(0);
+  while (SayIfSorry()) {}
+  EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK));
+  EXPECT_EQ(FileText(path), "first\r\nsecond\r\n");
+  /* a path as long that is not there */
+  EXPECT_EQ(OpenFileInNewWindow(nullptr, (path + "x").c_str()), nullptr);
+  while (SayIfSorry()) {}
+  g_source_remove(timer);
+  BoxUser desk = {nullptr, {}, nullptr};
+  timer = g_timeout_add(20, BoxUserStep, &desk);
+  EXPECT_EQ(plat_message_box(nullptr, "Mirvak", ("File not found:\n" + path + "x").c_str(), PLAT_MB_OK), PLAT_ID_OK);
+  g_source_remove(timer);
+  ASSERT_GE(own.seen.size(), 3u); /* the refusal, why, and "File not found" */
+  ASSERT_EQ(desk.seen.size(), 1u);
+  own.seen.push_back(desk.seen[0]);
+  for (const GdkRectangle &r : own.seen) {
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 1280 && r.y + r.height <= 1024)
+        << r.width << " x " << r.height << " at " << r.x << ", " << r.y;
+    EXPECT_LT(r.height, 400) << r.width << " x " << r.height;
   }
   VVCloseAllNoSave(q);
 }

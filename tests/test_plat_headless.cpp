@@ -823,4 +823,62 @@ TEST(PlatInit, FatalDialogBeforeInitFollowsTheHeadlessChoice)
   EXPECT_STREQ(text, "timer");
 }
 
+/* A message fitted to a box on the screen (measured at 8 pixels a byte):
+** a path wider than a row gives up its middle and keeps its start and its
+** file's name, the words beside it stay, and a message of more rows than
+** the screen holds keeps its first and last lines around one "…". */
+int
+EightPixelsAByte(const char *text, void *)
+{
+  return 8 * (int)strlen(text);
+}
+
+TEST(PlatFitMessage, LongPathsAndManyLinesGiveUpTheirMiddles)
+{
+  std::string path = "/home/me";
+  while (path.size() < 4000) path += "/" + std::string(200, 'd');
+  path += "/notes.txt";
+  const std::string ell = "\xE2\x80\xA6";
+  char *fit = plat_fit_message(("Couldn't make backup. [" + path + "]\nFile not found: " + path).c_str(), 800, 20,
+                               EightPixelsAByte, nullptr);
+  ASSERT_NE(fit, nullptr);
+  std::string text = fit;
+  free(fit);
+  size_t nl = text.find('\n');
+  ASSERT_NE(nl, std::string::npos) << text;
+  std::string one = text.substr(0, nl), two = text.substr(nl + 1);
+  EXPECT_EQ(one.rfind("Couldn't make backup. [/home/me/ddd", 0), 0u) << one;
+  EXPECT_EQ(one.substr(one.size() - 11), "/notes.txt]") << one;
+  EXPECT_EQ(two.rfind("File not found: /home/me/ddd", 0), 0u) << two;
+  EXPECT_EQ(two.substr(two.size() - 10), "/notes.txt") << two;
+  for (const std::string &l : {one, two}) {
+    EXPECT_NE(l.find(ell), std::string::npos) << l;
+    EXPECT_LE(8 * (l.size() - ell.size() + 1), 800u + 8 * 24) << l; /* the path a row, the words beside it */
+  }
+  /* a short message is left as it is */
+  fit = plat_fit_message("File not found:\n/tmp/a.txt", 800, 20, EightPixelsAByte, nullptr);
+  EXPECT_STREQ(fit, "File not found:\n/tmp/a.txt");
+  free(fit);
+  /* 80 lines where 20 rows fit: the first lines and the last, "…" between */
+  std::string many;
+  for (int i = 0; i < 80; i++) many += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
+  fit = plat_fit_message(many.c_str(), 800, 20, EightPixelsAByte, nullptr);
+  std::vector<std::string> lines;
+  for (std::string rest = fit; !rest.empty();) {
+    size_t at = rest.find('\n');
+    lines.push_back(rest.substr(0, at));
+    rest = at == std::string::npos ? "" : rest.substr(at + 1);
+  }
+  free(fit);
+  ASSERT_EQ(lines.size(), 20u);
+  size_t gap = 0;
+  while (gap < lines.size() && lines[gap] != ell) gap++;
+  ASSERT_LT(gap, lines.size());
+  EXPECT_EQ(lines.front(), "line 0");
+  EXPECT_EQ(lines.back(), "line 79");
+  EXPECT_EQ(lines[gap - 1], "line " + std::to_string(gap - 1)); /* the lines run on up to the gap */
+  EXPECT_EQ(lines[gap + 1], "line " + std::to_string(80 - (lines.size() - gap - 1))); /* and on to the end */
+  EXPECT_LE(gap > 10 ? gap - 10 : 10 - gap, 1u); /* as many kept above as below */
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 /* Search Files and Search Dictionaries (dict/ch_srch). */
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "dict/ch_uses.h"
 #include "dict/ch_xdic.h"
 #include "shell/ch_prog.h"
+#include "text/ch_file.h"
 #include "text/ch_find.h"
 #include "dict/ch_srch.h"
 #include "windows_testutil.h"
@@ -75,8 +78,7 @@ TEST_F(Srch, CriteriaThenAWalkThatSkipsAndListsOccurrences)
   File("docs/pic.PNG", "hit\n");
   File("docs/say\"hi.txt", "hit\n");
   File("docs/tag.txt", "<wow cmd='impopt'/>hit\n");
-  File("docs/both\"'q.txt", "hit\n"); /* no quote fits: listed as text, without a button */
-  File("docs/pi|pe.txt", "hit\n");
+  File("docs/both\"'q.txt", "hit\n");
   ASSERT_EQ(symlink((dir + "/docs").c_str(), (dir + "/docs/sub/loop").c_str()), 0);
   /* UTF-16 with a byte-order mark is read as text too */
   File("docs/wide.txt", std::string("\xFF\xFEh\0i\0t\0\n\0", 10));
@@ -94,7 +96,7 @@ TEST_F(Srch, CriteriaThenAWalkThatSkipsAndListsOccurrences)
   EXPECT_EQ(Count(t, "four.txt\" ["), 3) << t;
   EXPECT_NE(t.find("\t\t\t(four.txt may have more)\n"), std::string::npos) << t;
   EXPECT_NE(t.find("\xEE\xBF\xBF" "f|\"" + dir + "/docs/four.txt\" [0-3]:\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("f|'" + dir + "/docs/say\"hi.txt' [0-3]:"), std::string::npos) << t;
+  EXPECT_NE(t.find("f|\"file://" + dir + "/docs/say%22hi.txt\" [0-3]:"), std::string::npos) << t;
   EXPECT_EQ(Count(t, "one.txt\" ["), 1) << t; /* the linked folder is walked once */
   EXPECT_EQ(t.find("backup1"), std::string::npos);
   EXPECT_EQ(t.find(".git"), std::string::npos);
@@ -102,12 +104,59 @@ TEST_F(Srch, CriteriaThenAWalkThatSkipsAndListsOccurrences)
   EXPECT_EQ(t.find("<wow cmd='impopt'"), std::string::npos) << t; /* the file's text is shown as text */
   EXPECT_NE(t.find("\xEF\xBC\x9Cwow cmd='impopt'/>hit"), std::string::npos) << t;
   EXPECT_NE(t.find("wide.txt\" [0-3]:"), std::string::npos) << t;
-  EXPECT_NE(t.find("\n" + dir + "/docs/both\"'q.txt [0-3]:\nhit\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("\n" + dir + "/docs/pi|pe.txt [0-3]:\nhit\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("* 9 occurrences of \"hit\" in 7 out of "), std::string::npos) << t;
+  EXPECT_NE(t.find("f|\"file://" + dir + "/docs/both%22'q.txt\" [0-3]:\nhit\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("* 8 occurrences of \"hit\" in 6 out of "), std::string::npos) << t;
   /* complete: the record is gone and the buttons do nothing */
   EXPECT_EQ(SearchFilomatic("rf", w), MV_OK);
   EXPECT_EQ(Text(w), t);
+}
+
+/* Every file is searched whatever the bytes of its name, and its button
+** opens that very file: a name the result line cannot carry as it stands
+** goes there in the file command's escaped form. Names with a line feed or
+** bytes that are not UTF-8 were passed over without a word ("7 out of 9
+** files" in a folder of 13), a folder so named was never entered, and one
+** with a carriage return, "|", "<" or "{" was listed without its button. */
+TEST_F(Srch, EveryNameIsSearchedAndItsButtonOpensThatFile)
+{
+  Folder("names");
+  Folder("names/sub\xFF");
+  const std::string names[] = {"plain.txt", "line\nfeed.txt", "carriage\rreturn.txt", "bad\xFF\xFEname.mirvak",
+                               "pi|pe.txt", "lt<tag.txt", "brace{x}.txt", "both\"'q.txt", "tri\xEE\xBF\xBF" "angle.txt",
+                               "pct%41.txt", "hash#1.mirvak", "a.mirvak#b.txt", "sp ace.txt", "sub\xFF/inner.txt"};
+  std::map<std::string, std::string> texts; /* each file's own text */
+  for (const std::string &n : names) {
+    std::string text = "find " + std::to_string(texts.size()) + "\n";
+    texts[n] = text;
+    File("names/" + n, text);
+  }
+  Wenjian *w = Window(UU_SEARCH_FILES, "find");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(SearchFilomatic("rf", w), MV_OK);
+  std::string t = Text(w);
+  EXPECT_NE(t.find("* 14 occurrences of \"find\" in 14 out of "), std::string::npos) << t;
+  /* each button: its line's triangle, the file command and its argument */
+  std::set<std::string> opened;
+  for (size_t at = 0; (at = t.find("\xEE\xBF\xBF" "f|", at)) != std::string::npos; at++) {
+    std::string line = t.substr(at + 3, t.find('\n', at) - at - 3);
+    size_t end = line.rfind("\" [");
+    ASSERT_NE(end, std::string::npos) << line;
+    ASSERT_TRUE(g_utf8_validate(line.data(), (gssize)line.size(), nullptr)) << line;
+    EXPECT_EQ(line.find("\xEE\xBF\xBF"), std::string::npos) << line; /* no second button */
+    EXPECT_EQ(line.find_first_of("<{"), std::string::npos) << line;  /* no markup */
+    VVCloseAllNoSave(q);
+    ASSERT_EQ(UUProcessButton(nullptr, nullptr, line.substr(0, end + 1).c_str(), ROW_ANY, 1), MV_OK) << line;
+    Wenjian *f = VVWenjian(VVCurrent());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(IsFileWindow(f)) << line;
+    std::string path = FileGetFullPath(f);
+    opened.insert(path.substr(path.find("/names/") + 7));
+    WjGoToTop(f);
+    std::string text;
+    for (int c; (c = WjGetUTF8Byte(f)) >= 0;) text += (char)c;
+    EXPECT_EQ(texts[path.substr(path.find("/names/") + 7)], text) << line;
+  }
+  EXPECT_EQ(opened, std::set<std::string>(std::begin(names), std::end(names)));
 }
 
 /* An HZ file's context lines are read again from their breadcrumbs in the

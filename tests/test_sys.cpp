@@ -445,7 +445,7 @@ TEST_F(Files, BackupsKeepTheFirstAndReplaceTheSecond)
   }
   EXPECT_EQ(MvTestReadFile(dir + "/Backup1/doc.txt"), "v1");
   EXPECT_EQ(MvTestReadFile(dir + "/Backup2/doc.txt"), "v4");
-  EXPECT_EQ(std::string(bname), dir + "/Backup2/doc.txt");
+  EXPECT_EQ(std::string(bname), "Backup2/doc.txt"); /* in the file's folder */
 }
 
 TEST_F(Files, AFailedBackupRenameLosesNothing)
@@ -468,8 +468,8 @@ TEST_F(Files, AFailedBackupRenameLosesNothing)
 TEST_F(Files, BackupNameMustFit)
 {
   std::string doc = dir + "/doc.txt";
-  char small[16];
-  EXPECT_EQ(MakeBackupFileName(doc.c_str(), small, sizeof small), MV_NOT_OK);
+  char small[15]; /* "Backup1/doc.txt" needs 16 */
+  EXPECT_EQ(MakeBackupFileName(doc.c_str(), small, sizeof small), MV_ERR_BUF_TOO_SMALL);
   /* a folder that cannot be made: a file stands in its place */
   MvTestWriteFile(dir + "/Backup1", "not a folder");
   char bname[MV_PATH_MAX];

@@ -20,12 +20,16 @@
 ** does not know (a newer version's) are kept in the file the same way.
 **
 ** The options file is outside input: a line that is too long, not UTF-8, or
-** not of the form key=value is not applied; the file is then kept beside the
-** new one (options.mirvak.damaged) and one error report says so.
+** not of the form key=value is not applied, every other line is; a copy of
+** the file is then kept beside it (options.mirvak.damaged) and one error
+** report says so. The store itself writes only lines it reads back: a value
+** the file cannot carry as it stands (a file name holding bytes that are not
+** UTF-8, or a line break) is written escaped (storedValue).
 */
 #include "ch_cfg_int.h"
 
 #include "base/ch_err.h"
+#include "base/ch_sys.h"
 #include "plat.h"
 
 #include <glib.h>
@@ -395,6 +399,43 @@ applyOption(const char *key, const char *value, MVBool fromFile)
   }
 }
 
+/* A value as the file holds it. Most are written as they are; one that
+** could not be read back so (bytes that are not UTF-8, which would make the
+** file unreadable text, a line break or another control character, blanks
+** at either end, which the reader trims) is written as "%" and its escaped
+** form (EscapeBytes), and so is one that begins with "%"; a "%" further on
+** is no escape in a value written as it is. A file name, which may hold any
+** bytes but "/" and NUL, is thus kept whole. */
+static std::string
+storedValue(const char *t)
+{
+  size_t n = strlen(t);
+  MVBool edges = n > 0 && (t[0] == ' ' || t[n - 1] == ' ');
+  if (!edges && t[0] != '%' && !BytesNeedEscape(t, nullptr)) return t; /* a "%" within needs no escape */
+  std::string e = EscapeBytes(t, nullptr);
+  size_t lead = 0, trail = 0;
+  while (lead < e.size() && e[lead] == ' ') lead++;
+  while (trail < e.size() - lead && e[e.size() - 1 - trail] == ' ') trail++;
+  std::string out = "%";
+  for (size_t i = 0; i < lead; i++) out += "%20";
+  out += e.substr(lead, e.size() - lead - trail);
+  for (size_t i = 0; i < trail; i++) out += "%20";
+  return out;
+}
+
+/* A value read from the file: one storedValue escaped, given back as it was;
+** any other as it stands. A value that begins with "%" is taken as escaped
+** only when escaping what it gives back writes it again exactly, so that one
+** of an older file that merely begins with "%" ("%d" searched for) keeps its
+** meaning. */
+static std::string
+readValue(const char *v)
+{
+  std::string raw;
+  if (v[0] != '%' || !UnescapeBytes(v + 1, &raw) || raw.find('\0') != std::string::npos) return v;
+  return storedValue(raw.c_str()) == v ? raw : std::string(v);
+}
+
 /* Splits and applies one line of len bytes. MV_ERR_PARAM for a line that is
 ** not key=value (not applied), MV_ERR_BUF_TOO_SMALL for a key or value over
 ** the limit (not applied), else MV_OK (applied, or not the key asked for). */
@@ -422,7 +463,7 @@ readOneLine(const char *buf, size_t len, const char *whichOpt, MVBool fromFile)
   key[keyEnd - p] = 0;
   memcpy(value, v, (size_t)(vEnd - v));
   value[vEnd - v] = 0;
-  if (whichOpt == nullptr || strcmp(whichOpt, key) == 0) applyOption(key, value, fromFile);
+  if (whichOpt == nullptr || strcmp(whichOpt, key) == 0) applyOption(key, readValue(value).c_str(), fromFile);
   return MV_OK;
 }
 
@@ -446,16 +487,16 @@ void
 CfgPrint(CfgStorage *cs, const char *s, const char *t)
 {
   if (cs == nullptr || s == nullptr || t == nullptr || *s == 0 || *t == 0) return;
-  /* A key or value that could not be read back whole, or that would split
-  ** into lines of its own, is not written: it is logged instead. */
-  if (strlen(s) > CFG_MAX_KEY || strlen(t) > CFG_MAX_VALUE || !fitsOneLine(s) || !fitsOneLine(t) ||
-      strchr(s, '=') != nullptr) {
+  std::string v = storedValue(t);
+  /* A key or value that could not be read back whole, or a key that would
+  ** split the line, is not written: it is logged instead. */
+  if (strlen(s) > CFG_MAX_KEY || v.size() > CFG_MAX_VALUE || !fitsOneLine(s) || strchr(s, '=') != nullptr) {
     AppendMessageToErrorLog("Option not saved (too long or not one line):", s);
     return;
   }
   cs->text += s;
   cs->text += '=';
-  cs->text += t;
+  cs->text += v;
   cs->text += '\n';
 }
 
@@ -733,10 +774,14 @@ CfgOptionsFilePath(char *buf, size_t bufSize)
   return st;
 }
 
-/* Sets a damaged options file aside, so writing the options at exit loses
-** none of it, and reports once. lineNo 0: the file was not read at all. */
+/* Keeps a damaged options file beside the new one, so writing the options
+** at exit loses none of it, and reports once. lineNo 0: the file was not
+** read at all, and is moved aside. Otherwise every other line was read, and
+** a copy of text (the file as read) is kept: the file itself stays where it
+** is until the options are written, so a run that ends without writing them
+** (killed, or a crash) leaves the next start every option it had. */
 static void
-setDamagedFileAside(const char *path, long lineNo, const char *why)
+setDamagedFileAside(const char *path, long lineNo, const char *why, const std::string &text)
 {
   MVBool noneRead = lineNo == 0;
   std::string aside = std::string(path) + ".damaged";
@@ -747,8 +792,11 @@ setDamagedFileAside(const char *path, long lineNo, const char *why)
     aside = std::string(path) + ".damaged" + std::to_string(i);
   /* every name taken: renaming would replace a kept copy */
   MVBool nameFree = plat_path_info(aside.c_str(), &info) == MV_OK && !info.exists;
-  if (nameFree && plat_path_rename(path, aside.c_str()) == MV_OK) {
-    snprintf(msg2, sizeof msg2, noneRead ? "It was kept as %s." : "It was kept as %s; the other options were read.",
+  MVStatus kept = !nameFree ? MV_ERR_CREATE
+                  : noneRead ? plat_path_rename(path, aside.c_str())
+                             : plat_file_replace_mode(aside.c_str(), text.data(), text.size(), 0600);
+  if (kept == MV_OK) {
+    snprintf(msg2, sizeof msg2, noneRead ? "It was kept as %s." : "Every other option was read; the file as it was is kept as %s.",
              aside.c_str());
   } else {
     keepDamagedFile = 1;
@@ -821,7 +869,7 @@ LoadSavedOptions(void)
   if (plat_path_info(path, &info) != MV_OK || !info.exists) return MV_OK; /* built-in values hold */
   st = readWholeFile(path, &text);
   if (st == MV_ERR_BUF_TOO_SMALL) {
-    setDamagedFileAside(path, 0, "too large");
+    setDamagedFileAside(path, 0, "too large", text);
     return st;
   }
   if (st != MV_OK) {
@@ -830,10 +878,10 @@ LoadSavedOptions(void)
     return st;
   }
   /* editors may start a UTF-8 file with a byte-order mark */
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  size_t mark = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   long badLine = 0;
-  const char *why = CfgReadOptionsText(text.data(), text.size(), &badLine);
-  if (why != nullptr) setDamagedFileAside(path, badLine, why);
+  const char *why = CfgReadOptionsText(text.data() + mark, text.size() - mark, &badLine);
+  if (why != nullptr) setDamagedFileAside(path, badLine, why, text);
   return why ? MV_ERR_READ : MV_OK;
 }
 

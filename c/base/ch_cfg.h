@@ -15,10 +15,11 @@
 /* One length limit for options, in bytes, both when reading and writing: a
 ** longer key or value is never applied cut short, and one that cannot be
 ** saved is logged. A value holds an Open Recent entry whose path is as long
-** as the OS allows (4,095 bytes) after its format and positions. A whole
+** as the OS allows (4,095 bytes) after its format and positions, each byte
+** of the path escaped as three (a name of bytes that are not UTF-8). A whole
 ** line of a file or export document is at most CFG_MAX_LINE bytes. */
 #define CFG_MAX_KEY 399
-#define CFG_MAX_VALUE 4199
+#define CFG_MAX_VALUE 12599
 #define CFG_MAX_LINE (CFG_MAX_KEY + 1 + CFG_MAX_VALUE)
 
 /* ---- The store ---------------------------------------------------------- */

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <strings.h>
 
 #include "base/ch_cfg.h"
@@ -286,28 +287,44 @@ CreateTmpFile(const char *futureName, char *tmpName, size_t tmpNameSize)
   return f;
 }
 
+/* The folder part of fname as a path of its own ("." when it has none). */
+static std::string
+folderPart(const char *fname)
+{
+  size_t dirLen;
+  const char *name;
+  splitPath(fname, &dirLen, &name);
+  if (dirLen == 0) return ".";
+  return dirLen == 1 ? "/" : std::string(fname, dirLen - 1);
+}
+
 MVStatus
 MakeBackupFileName(const char *fname, char *bname, size_t bnameSize)
 {
   size_t dirLen;
   const char *name;
-  char folder[MV_PATH_MAX + 16];
-
   splitPath(fname, &dirLen, &name);
-  /* "Backup1/" adds 8 bytes to the path; nothing is ever cut short */
-  if (strlen(fname) + 8 + 1 > bnameSize || dirLen + 8 > MV_PATH_MAX) {
-    SorryGenericWarning("strlen failure in MakeBackupFileName");
-    return MV_NOT_OK;
-  }
+  std::string folder = folderPart(fname);
+  /* A name in "Backup1" or "Backup2" is at most 8 bytes longer than the
+  ** file's own name, and is reached in the file's folder: however long the
+  ** folder's path, it fits. */
+  if (*name == 0 || strlen(name) + 8 + 1 > bnameSize) return MV_ERR_BUF_TOO_SMALL;
+  PlatFileInfo info;
   for (char c = '1'; c <= '2'; c++) {
-    memcpy(folder, fname, dirLen);
-    snprintf(folder + dirLen, sizeof folder - dirLen, "Backup%c", c);
-    if (!DirectoryExists(folder) && MVMakeDir(folder) != MV_OK) {
-      SorryGenericWarning("MVMakeDir failure in MakeBackupFileName");
+    char sub[8];
+    snprintf(sub, sizeof sub, "Backup%c", c);
+    MVStatus st = plat_path_info_in(folder.c_str(), sub, &info);
+    if (st == MV_OK && !info.exists) st = plat_path_mkdir_in(folder.c_str(), sub, 0777);
+    if (st == MV_OK && plat_path_info_in(folder.c_str(), sub, &info) == MV_OK && !info.isDir) st = MV_ERR_CREATE;
+    if (st != MV_OK) {
+      std::string why = std::string("The folder ") + sub +
+                        " for the file's old version could not be made beside it: a file of that name may be in "
+                        "the way, or the folder may not be writable.";
+      SorryGenericWarning(why.c_str());
       return MV_NOT_OK;
     }
-    snprintf(bname, bnameSize, "%s/%s", folder, name);
-    if (!FileExists(bname)) return MV_OK;
+    snprintf(bname, bnameSize, "%s/%s", sub, name);
+    if (plat_path_info_in(folder.c_str(), bname, &info) == MV_OK && !info.exists) return MV_OK;
   }
   /* Both folders hold a copy: "Backup2" gets the newer one. The old copy is
   ** not removed here; the rename replaces it in one step, so it survives a
@@ -319,11 +336,83 @@ MVStatus
 RenameBackup(const char *fname, char *bname, size_t bnameSize)
 {
   MVStatus st = MakeBackupFileName(fname, bname, bnameSize);
-  if (st == MV_OK && MVRenameFile(fname, bname) != 0) {
+  size_t dirLen;
+  const char *name;
+  splitPath(fname, &dirLen, &name);
+  if (st == MV_OK && plat_path_rename_in(folderPart(fname).c_str(), name, bname) != MV_OK) {
     SorryGenericWarning("MVRenameFile failure in RenameBackup");
     st = MV_NOT_OK;
   }
   return st;
+}
+
+/* ---- Escaped bytes ------------------------------------------------------ */
+
+std::string
+EscapeBytes(const std::string &s, const char *extra)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  const char *p = s.c_str(), *end = p + s.size(); /* c_str: a NUL follows the last byte */
+  while (p < end) {
+    uc c = (uc)*p;
+    int len = 1;
+    MVBool plain;
+    if (c < 0x80) {
+      plain = c >= 0x20 && c != 0x7F && c != '%' && (extra == nullptr || strchr(extra, c) == nullptr);
+    } else {
+      ZiNum z = ZiNumberLen(p, &len);
+      plain = z != ZI_BAD && len > 0 && p + len <= end;
+      if (!plain) len = 1;
+    }
+    if (plain) {
+      out.append(p, (size_t)len);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+    p += len;
+  }
+  return out;
+}
+
+MVBool
+BytesNeedEscape(const std::string &s, const char *extra)
+{
+  size_t percents = 0;
+  for (char c : s) percents += c == '%';
+  return EscapeBytes(s, extra).size() != s.size() + 2 * percents;
+}
+
+int
+HexDigitValue(int c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+MVBool
+UnescapeBytes(const std::string &e, std::string *out)
+{
+  std::string raw;
+  raw.reserve(e.size());
+  for (size_t i = 0; i < e.size(); i++) {
+    if (e[i] != '%') {
+      raw += e[i];
+      continue;
+    }
+    int hi = i + 2 < e.size() ? HexDigitValue(e[i + 1]) : -1;
+    int lo = i + 2 < e.size() ? HexDigitValue(e[i + 2]) : -1;
+    if (hi < 0 || lo < 0) return 0;
+    raw += (char)(hi * 16 + lo);
+    i += 2;
+  }
+  *out = raw;
+  return 1;
 }
 
 /* ---- UTF-8 text --------------------------------------------------------- */

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 #include "mirvak.h"
 
@@ -37,6 +38,7 @@ char *MirvakStrrstr(const char *s, const char *ss); /* last occurrence, or null 
 char *MirvakStrLwr(char *s); /* ASCII letters only, in place */
 char *MirvakStrUpr(char *s);
 MVBool IsHexDigit(int c);
+int HexDigitValue(int c); /* 0-15 for 0-9, A-F and a-f; -1 for anything else */
 
 /* ---- Random numbers ----------------------------------------------------- */
 
@@ -81,12 +83,29 @@ char *GetFileExtension(char *ext, const char *fileName, size_t extSize);
 ** it for binary writing; its path goes to tmpName. Null on failure. */
 FILE *CreateTmpFile(const char *futureName, char *tmpName, size_t tmpNameSize);
 /* The backup name of fname in "Backup1" (when no copy is there yet) or
-** "Backup2" beside it, creating the folders as needed; MV_NOT_OK (with a
-** warning) on failure. */
+** "Backup2" beside it, creating the folders as needed. bname gets it relative
+** to fname's folder ("Backup1/NAME"), so that a backup is reached however
+** long the folder's path. MV_NOT_OK (with a warning) when a folder cannot be
+** made; MV_ERR_BUF_TOO_SMALL when the name does not fit bname. */
 MVStatus MakeBackupFileName(const char *fname, char *bname, size_t bnameSize);
-/* Moves fname to its backup name. A copy already in "Backup2" is replaced in
-** one step, so a failed move never loses it. */
+/* Moves fname to its backup name (bname as above). A copy already in
+** "Backup2" is replaced in one step, so a failed move never loses it. */
 MVStatus RenameBackup(const char *fname, char *bname, size_t bnameSize);
+
+/* ---- Escaped bytes ------------------------------------------------------ */
+
+/* Names on Linux are bytes: they may hold bytes that are not UTF-8, line
+** breaks and other control characters, which a line of text cannot carry as
+** they are. EscapeBytes writes s as one line of UTF-8 text: "%", each byte
+** that is not part of well-formed UTF-8, each control character (below 0x20,
+** and 0x7F) and each byte of extra (ASCII, may be null) as "%" and two
+** upper-case hexadecimal digits; all else as it is. UnescapeBytes gives back
+** the bytes; 0 when e holds a "%" without two hexadecimal digits after it. */
+std::string EscapeBytes(const std::string &s, const char *extra);
+MVBool UnescapeBytes(const std::string &e, std::string *out);
+/* Whether EscapeBytes(s, extra) escapes anything but a "%": s cannot stand
+** as it is in a line of text (where a "%" is no escape). */
+MVBool BytesNeedEscape(const std::string &s, const char *extra);
 
 /* ---- UTF-8 text --------------------------------------------------------- */
 

@@ -9,8 +9,8 @@
 **
 ** Search Files: the criteria page; "begin search" walks the folder tree on
 ** the worker into the file list (a folder's own files first, sorted, then
-** its sub-folders; symbolic links to folders are not followed, names that
-** are not UTF-8 are passed over), then searches each file in the format
+** its sub-folders; symbolic links to folders are not followed, names of
+** any bytes are walked), then searches each file in the format
 ** FFAnalyze finds (the default format when it cannot tell), listing each
 ** occurrence with a button that opens the file and a line of context
 ** re-read from a breadcrumb 100-200 characters behind.
@@ -107,7 +107,7 @@ struct TxtSrchInfo {
   char text[SEARCH_STRING_SIZE];     /* the search text */
   std::string path;           /* root folder (ending "/") followed by the name pattern "*.*" */
   std::string fullPath;       /* the file being searched */
-  std::string fname;          /* its name relative to the root */
+  std::string fname;          /* its name relative to the root, escaped as the file list holds it */
   ul nFiles, alreadyFiles, yesFiles, count;
   MVFpos crumbF, nextCrumbF;  /* file (or entry) positions of the breadcrumbs */
   MVBool crumbHZ, nextCrumbHZ; /* the HZ reading state there (between "~{" and "~}") */
@@ -657,17 +657,6 @@ FindNextOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos *matchLen)
 
 /* ---- Writing occurrences ------------------------------------------------------------------------- */
 
-/* Whether a path can stand in the file button's line: quotable (not both
-** quote characters) and free of what would end or break the line. */
-static MVBool
-PathCanHaveButton(const std::string &p)
-{
-  if (p.find('"') != std::string::npos && p.find('\'') != std::string::npos) return 0;
-  for (char c : p)
-    if (c == '|' || c == '\n' || c == '\r' || c == '<' || c == '{') return 0;
-  return p.find("\xEE\xBF\xBF") == std::string::npos;
-}
-
 /* The context line of an occurrence ending at matchEnd (matchLen bytes):
 ** the display row holding the match's start (and the next when the match
 ** runs on), re-read from the current breadcrumb; "?" when the match does
@@ -753,13 +742,11 @@ AppendFileOccurrence(TxtSrchInfo *info, SearchSource *src, WjPos matchEnd, WjPos
   Wenjian *w = info->resultW;
   WjMakeSureEndsInNewline(w);
   unsigned long s = (unsigned long)(matchEnd - matchLen), e = (unsigned long)matchEnd;
-  if (PathCanHaveButton(info->fullPath)) {
-    char q = info->fullPath.find('"') != std::string::npos ? '\'' : '"';
-    std::string line = std::string(TriangleButtonString()) + "f|" + q + info->fullPath + q;
-    WjAppendStr(w, line.c_str());
-  } else {
-    AppendInertStr(w, info->fullPath.c_str());
-  }
+  /* every file gets its button: a name the line cannot carry as it is (a
+  ** quote, a line break, bytes that are not UTF-8) is written in the file
+  ** command's escaped form, which opens that very file */
+  std::string line = std::string(TriangleButtonString()) + "f|\"" + FileCommandArgument(info->fullPath.c_str()) + "\"";
+  WjAppendStr(w, line.c_str());
   WjPrintF("N", w, " [%lu-%lu]:", s, e);
   AppendContext(info, src, matchEnd, matchLen);
 }
@@ -777,19 +764,6 @@ AppendMayHaveMore(TxtSrchInfo *info)
 
 /* ---- The folder walk ------------------------------------------------------------------------------ */
 
-/* Whether a name is well-formed UTF-8 (names that are not are passed over). */
-static MVBool
-NameIsUTF8(const char *s)
-{
-  while (*s) {
-    int n = 0;
-    ZiNum z = ZiNumberLen(s, &n);
-    if (z == ZI_BAD || n <= 0) return 0;
-    s += n;
-  }
-  return 1;
-}
-
 typedef struct DirEntry {
   std::string name;
   MVBool isDir;
@@ -803,7 +777,10 @@ CollectEntry(const char *name, MVBool isDir, void *data)
 }
 
 /* Walks root + rel (rel empty or ending "/"): its files first, sorted, then
-** its folders; 0 when the walk was stopped. */
+** its folders; 0 when the walk was stopped. Every name is walked, whatever
+** its bytes: the file list holds each relative name escaped (EscapeBytes),
+** so that a name with a line break is still one line and one that is not
+** UTF-8 is still text. */
 static MVBool
 GetDir(TxtSrchInfo *info, const std::string &root, const std::string &rel)
 {
@@ -812,17 +789,16 @@ GetDir(TxtSrchInfo *info, const std::string &root, const std::string &rel)
   std::vector<std::string> files;
   for (const DirEntry &e : entries) {
     if (SearchProgressShouldStop(info)) return 0;
-    if (e.isDir || !NameIsUTF8(e.name.c_str()) || SearchShouldSkipFile(e.name.c_str())) continue;
+    if (e.isDir || SearchShouldSkipFile(e.name.c_str())) continue;
     files.push_back(rel + e.name);
   }
   std::sort(files.begin(), files.end());
   for (const std::string &f : files) {
-    if (f.find('\n') != std::string::npos) continue; /* one name per line of the list */
-    WjAppendWithNewline(info->fileListW, f.c_str());
+    WjAppendWithNewline(info->fileListW, EscapeBytes(f, nullptr).c_str());
     info->nFiles++;
   }
   for (const DirEntry &e : entries) {
-    if (!e.isDir || !NameIsUTF8(e.name.c_str()) || SearchShouldSkipFolder(e.name.c_str())) continue;
+    if (!e.isDir || SearchShouldSkipFolder(e.name.c_str())) continue;
     PlatFileInfo fi;
     std::string sub = rel + e.name + "/";
     /* a link to a folder is not followed: a folder linked into itself is walked once */
@@ -849,11 +825,11 @@ FileListWorker(ProgressEventInfo *pei)
 
 /* ---- Searching the files ---------------------------------------------------------------------------- */
 
-/* The relative name on the file list's current line; empty at the end. */
+/* The file list's current line: a relative name escaped; empty at the end. */
 static std::string
 CurrentListedFile(TxtSrchInfo *info)
 {
-  char name[MV_PATH_BUF * 8];
+  static char name[3 * PATH_MAX + 1]; /* every byte of a name escaped; on the worker, one file at a time */
   if (WjGetPos(info->fileListW) >= WjNBytes(info->fileListW)) return "";
   WjReadChompLine(info->fileListW, name, sizeof name);
   return name;
@@ -902,9 +878,11 @@ SearchFileWorker(ProgressEventInfo *pei)
   TxtSrchInfo *info = (TxtSrchInfo *)pei->info;
   std::string root = RootOf(info->path);
   for (;;) {
-    info->fname = CurrentListedFile(info);
+    info->fname = CurrentListedFile(info); /* escaped, as the search dialog shows it */
     if (info->fname.empty()) return;
-    info->fullPath = root + info->fname;
+    std::string rel;
+    if (!UnescapeBytes(info->fname, &rel)) rel = info->fname;
+    info->fullPath = root + rel;
     ul k = SearchOneFile(info);
     if (k > 0) {
       info->yesFiles++;

@@ -807,15 +807,6 @@ getEscaped(const char *path, const char *family, char *buf, size_t size)
   return ok ? MV_OK : MV_NOT_OK;
 }
 
-static int
-hexValue(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 /* Unescapes s into path and family (split at an escaped zero byte). */
 static MVStatus
 setEscaped(const char *s, char *path, char *family)
@@ -826,7 +817,7 @@ setEscaped(const char *s, char *path, char *family)
   for (const char *p = s; *p; p++) {
     int c = (uc)*p;
     if (c == '%') {
-      int hi = hexValue(p[1]), lo = hi >= 0 ? hexValue(p[2]) : -1;
+      int hi = HexDigitValue(p[1]), lo = hi >= 0 ? HexDigitValue(p[2]) : -1;
       if (hi < 0 || lo < 0) return MV_NOT_OK;
       c = hi * 16 + lo;
       p += 2;

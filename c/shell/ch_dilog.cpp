@@ -43,8 +43,10 @@
 #include "text/ch_sedit.h"
 #include "text/ch_track.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -407,17 +409,27 @@ WrapLine(MirvakDialog *dog, const std::string &line, MVXYi limit, std::vector<st
   lines.push_back(rest);
 }
 
+static int
+MeasureForFit(const char *text, void *data)
+{
+  return (int)TextWidth((MirvakDialog *)data, text);
+}
+
 /* The lines a question or message shows: the first message's, then the
 ** second's. Either message may hold several lines separated by "\n" (a
 ** question built as one string); each becomes a line of its own, so none is
-** lost. A newline ending a message adds no empty line. A line wider than the
-** screen allows is broken into several, so that none is cut off at the
-** screen's edge. */
+** lost. A newline ending a message adds no empty line. The box must fit the
+** screen with its buttons: a line wider than the screen gives up the middle
+** of its paths to "…" (a file's path may be 4,095 bytes), and what is still
+** too wide is broken into several lines; when there are more lines than the
+** screen's height holds, the middle ones give way to one "…" line. */
 static std::vector<std::string>
 MessageLines(MirvakDialog *dog)
 {
   std::vector<std::string> lines;
-  MVXYi limit = WidthOfEntireScreen() - 32;
+  /* the box is 32 pixels wider than its text; a margin as wide again keeps
+  ** it clear of the screen's edges wherever it is placed */
+  MVXYi limit = WidthOfEntireScreen() - 96;
   if (limit < 64) limit = 64;
   for (const char *m : {dog->msg, dog->msg2}) {
     if (m == nullptr) continue;
@@ -426,9 +438,21 @@ MessageLines(MirvakDialog *dog)
       const char *nl = strchr(p, '\n');
       size_t n = nl ? (size_t)(nl - p) : strlen(p);
       if (n > 0 && p[n - 1] == '\r') n--;
-      WrapLine(dog, std::string(p, n), limit, lines);
+      std::string line(p, n);
+      /* a path takes a row at most, with room for a bracket or a word beside it */
+      char *fit = plat_shorten_line_paths(line.c_str(), (int)limit * 3 / 4, MeasureForFit, dog);
+      WrapLine(dog, fit != nullptr ? fit : line, limit, lines);
+      free(fit);
       p = nl ? nl + 1 : nullptr;
     } while (p != nullptr && *p != 0);
+  }
+  /* a box of one line is 105 pixels high, a checkbox adds a row, and the
+  ** window's frame takes some 40 more */
+  size_t most = (size_t)std::max<MVXYi>(1, (HeightOfEntireScreen() - 105 - DIALOG_LINE_HEIGHT - 40) / DIALOG_LINE_HEIGHT + 1);
+  if (lines.size() > most && most >= 3) {
+    size_t keepHead = (most - 1) / 2, keepTail = most - 1 - keepHead;
+    lines.erase(lines.begin() + (long)keepHead, lines.end() - (long)keepTail);
+    lines.insert(lines.begin() + (long)keepHead, "\xE2\x80\xA6");
   }
   return lines;
 }

@@ -378,11 +378,16 @@ static const char *RecentFileName(int i) { return GetRecentFileName(i, nullptr);
 
 /* A menu row's text for a name of any length: a long path would make the
 ** menu wider than the screen, so its middle gives way to an ellipsis and
-** its start and its end (the file's own name) are shown. Only the label is
-** shortened: the row opens the entry by its number. */
+** its start and its end (the file's own name) are shown. A name holding
+** bytes that are not UTF-8 or a line break, which a menu cannot show, is
+** shown escaped (EscapeBytes). Only the label changes: the row opens the
+** entry by its number. */
 static std::string
-MenuLabelOf(const char *name)
+MenuLabelOf(const char *raw)
 {
+  std::string shown = raw;
+  if (BytesNeedEscape(shown, nullptr)) shown = EscapeBytes(shown, nullptr);
+  const char *name = shown.c_str();
   enum { HEAD = 40, TAIL = 70 }; /* characters kept at each end */
   std::vector<size_t> starts;    /* byte offset of each character */
   for (size_t i = 0; name[i]; i++)

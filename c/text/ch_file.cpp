@@ -443,6 +443,40 @@ OpenOwnFile(Wenjian *w, UUsage *u, const char *path, FILE *f)
   return ops->openFile(w, u, path, f);
 }
 
+#define FILE_URI "file://"
+
+std::string
+FileCommandArgument(const char *path)
+{
+  std::string p = path != nullptr ? path : "";
+  /* as it stands: nothing to escape but a "%" (read as it is there), and no
+  ** ".mirvak#", which would be read as a name and an anchor */
+  if (!BytesNeedEscape(p, "\"<{|") && p.find("\xEE\xBF\xBF") == std::string::npos &&
+      p.find(".mirvak#") == std::string::npos && p.compare(0, sizeof FILE_URI - 1, FILE_URI) != 0)
+    return p;
+  if (p.empty() || p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) p = std::string(cwd) + (strcmp(cwd, "/") == 0 ? "" : "/") + p;
+  }
+  std::string e = EscapeBytes(p, "\"<{|#");
+  for (size_t at; (at = e.find("\xEE\xBF\xBF")) != std::string::npos;) e.replace(at, 3, "%EE%BF%BF");
+  return FILE_URI + e;
+}
+
+/* The path that the file command's argument arg[0..n) names: a "file://"
+** form (FileCommandArgument) with its escapes undone; any other as it
+** stands. */
+static std::string
+pathOfArgument(const char *arg, size_t n)
+{
+  std::string a(arg, n), raw;
+  size_t k = sizeof FILE_URI - 1;
+  if (a.compare(0, k, FILE_URI) == 0 && a.size() > k && a[k] == '/' && UnescapeBytes(a.substr(k), &raw) &&
+      raw.find('\0') == std::string::npos)
+    return raw;
+  return a;
+}
+
 MVStatus
 DoUseFile(Wenjian *w)
 {
@@ -465,12 +499,12 @@ DoUseFile(Wenjian *w)
     snprintf(anchor, sizeof anchor, "%.*s", (int)(n - (size_t)(hash - arg) - 1), hash + 1);
     n = (size_t)(hash - arg);
   }
-  if (n >= sizeof fi->fullPath) { /* never cut short: said, and not opened */
-    FileSayNameTooLong(std::string(arg, n).c_str());
+  std::string path = pathOfArgument(arg, n);
+  if (path.size() >= sizeof fi->fullPath) { /* never cut short: said, and not opened */
+    FileSayNameTooLong(path.c_str());
     return MV_NOT_OK;
   }
-  memcpy(fi->fullPath, arg, n);
-  fi->fullPath[n] = 0;
+  memcpy(fi->fullPath, path.c_str(), path.size() + 1);
   /* 3. untitled: an empty document */
   if (IsUntitledName(fi->fullPath)) {
     WjSetTitle(w, UntitledName());
@@ -646,7 +680,10 @@ openInNewWindow(MirvakEvent *e, const char *fileName, MirvakFileFormat ff, long 
   MirvakCommand c;
   InitializeMirvakCommand(&c, UU_FILE);
   c.event = e;
-  AddMirvakCommandArg(&c, fileName);
+  /* the command reads its argument up to a double quote: a name holding
+  ** one goes in its escaped form (kept here: the command holds pointers) */
+  std::string arg = FileCommandArgument(fileName);
+  AddMirvakCommandArg(&c, arg.c_str());
   char charset[40], pos[40];
   if (ff != FF_UNKNOWN && FFShortName(ff) != nullptr) {
     snprintf(charset, sizeof charset, "charset=\"%s\"", FFShortName(ff));

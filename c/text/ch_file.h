@@ -11,6 +11,7 @@
 #include "text/ch_la.h"
 
 #include <climits>
+#include <string>
 
 /* Bytes of MirvakFileInfo.fullPath, terminator included: any path the OS
 ** opens (PATH_MAX); a longer one is refused with a message. */
@@ -75,6 +76,15 @@ void SaveReportUnfinished(const char *path);
 /* Selects the first unsavable character and reports the count. */
 void ComplainAboutWriteBooboos(Wenjian *w, MirvakFileFormat ff, const FFBooBoo *booboo);
 void RememberRecentFileWhenClosing(Wenjian *w);
+
+/* The argument of the file command ("f") that names path in a line of a
+** document, between double quotes: path itself where it can stand there and
+** be read back whole; else "file://" and the path made absolute with every
+** byte that the line cannot carry (a quote, a line break, a byte that is not
+** UTF-8, markup's "<" and "{", the button character U+EFFF, "|", "#" and
+** "%") written as "%" and two hexadecimal digits (EscapeBytes). The file
+** command undoes the escapes, so the argument opens that very file. */
+std::string FileCommandArgument(const char *path);
 
 /* Opens a file (detecting its format) in a new sub-window, or brings the
 ** window already showing it forward; queued while the program is too busy.

@@ -275,7 +275,8 @@ ReallyOpenFileHREF(MirvakEvent *e, const char *fileName, Wenjian *parent, MVRow 
   MirvakCommand c;
   InitializeMirvakCommand(&c, UU_FILE);
   c.event = e;
-  AddMirvakCommandArg(&c, path.c_str());
+  std::string arg = FileCommandArgument(path.c_str()); /* a name holding a quote, escaped */
+  AddMirvakCommandArg(&c, arg.c_str());
   char charset[128] = "", title[128] = "", cs[160] = "", ti[160] = "";
   if (CopyTagAttributeEquals(tag, "charset", charset, sizeof charset) > 0) {
     snprintf(cs, sizeof cs, "charset=\"%s\"", charset);
