@@ -4,22 +4,19 @@
 ** its fixed cell: each stem and each side of a bowl dark, each tone mark
 ** over its vowel. Once, at size 5 the right side of every "o" was left a
 ** faint grey ("omega" read "cmega"), and at size 6 "O" read "C". */
-#include "windows_testutil.h"
-
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/ch_zinum.h"
 #include "draw/ch_font.h"
 #include "draw/ch_zi.h"
-#include "gtk_testutil.h"
 #include "mvtest.h"
 #include "shell/ch_event.h"
 #include "shell/ch_vis.h"
-#include "x11_testutil.h"
 #include "plat_int.h"
+#include "openbox_testutil.h"
 #include <gdk/gdkx.h> /* after the program's headers: Xlib's macros would clash with their names */
 
 namespace {
@@ -55,20 +52,12 @@ const Marked kMarked[] = {
     {"Ò", 'O'}, {"Ū", 'U'}, {"Ǔ", 'U'}, {"Ǖ", 'U'}, {"Ǜ", 'U'},
 };
 
-class MonospacePinyinGtk : public GtkWindowsTest {
+class MonospacePinyinGtk : public OpenboxWindowsGtkTest {
 protected:
-  pid_t wm = -1;
-  Display *dpy = nullptr;
-
   void SetUp() override
   {
-    std::string why = WhyNoWindowManager();
-    if (!why.empty()) GTEST_SKIP() << why;
     if (access(kGentium, R_OK) != 0) GTEST_SKIP() << "the pinned pinyin font is not installed";
-    dpy = DisplayUnderOpenbox(MvTestDir("monopinyin-openbox") + "/openbox.log", &wm);
-    ASSERT_NE(dpy, nullptr);
-    ASSERT_GT(wm, 0);
-    GtkWindowsTest::SetUp();
+    OpenboxWindowsGtkTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     plat_set_menu_keys(KeyIsLeftToMenus); /* Alt and a letter open a menu, as in the program */
     ASSERT_EQ(UseFtPinyinFont(kGentium), MV_OK);
@@ -78,11 +67,8 @@ protected:
   }
   void TearDown() override
   {
-    if (dpy != nullptr && !IsSkipped()) {
-      SetMirvakFontSettingPinyin('f');
-      GtkWindowsTest::TearDown();
-    }
-    EndOpenbox(&dpy, &wm);
+    if (dpy != nullptr && !IsSkipped()) SetMirvakFontSettingPinyin('f');
+    OpenboxWindowsGtkTest::TearDown();
   }
   /* Keys typed into the main window, which the window manager has made the
   ** active one (xdotool's key names). */
