@@ -9,7 +9,7 @@
 ** run it). And a choice from a list about a sub-window stands over that
 ** sub-window's titlebar, 64 pixels into its text, as the questions about a
 ** sub-window do: it once stood wherever the desktop put it. */
-#include "windows_gtk_testutil.h"
+#include "openbox_testutil.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -172,26 +172,7 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheFirstWindowPlacedAfterIt)
 }
 
 /* The program's main window on the display, under openbox. */
-class PopupPlaceGtk : public WindowsGtkTest {
-protected:
-  pid_t wm = -1;
-  Display *dpy = nullptr;
-
-  void SetUp() override
-  {
-    std::string why = WhyNoWindowManager();
-    if (!why.empty()) GTEST_SKIP() << why;
-    dpy = DisplayUnderOpenbox(MvTestDir("popupplace-openbox") + "/openbox.log", &wm);
-    ASSERT_NE(dpy, nullptr);
-    ASSERT_GT(wm, 0);
-    WindowsGtkTest::SetUp();
-  }
-  void TearDown() override
-  {
-    if (dpy != nullptr && !IsSkipped()) WindowsGtkTest::TearDown();
-    EndOpenbox(&dpy, &wm);
-  }
-};
+class PopupPlaceGtk : public OpenboxWindowsGtkTest {};
 
 /* Where the form titled "Pick a format:" stood (its frame's top-left corner)
 ** once the window manager had put it where it was wanted, or where it last

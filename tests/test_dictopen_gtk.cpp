@@ -504,9 +504,10 @@ protected:
   void PointerAway() { ASSERT_TRUE(Shell("xdotool mousemove 1270 1010")); }
 
   /* What the reader sees of a list: its text, its top row and selection,
-  ** and whether it has reached the list's end. */
+  ** and whether it has reached the list's end; the text of the rows its
+  ** window shows, and where the selection stands from their start. */
   struct Seen {
-    std::string text;
+    std::string text, shown;
     WjPos top = -1, start = -1, end = -1;
     MVBool ended = 0;
   };
@@ -518,11 +519,14 @@ protected:
     s.top = LAGet(w, 0);
     WjGetHighlightRange(w, &s.start, &s.end);
     s.ended = UUFull(WjUse(w), MV_ASK);
+    WjPos bottom = WjVindo(w) ? LAGet(w, VVCountRows(WjVindo(w))) : LA_NONE;
+    if (s.top >= 0 && (size_t)s.top <= s.text.size())
+      s.shown = s.text.substr((size_t)s.top, bottom == LA_NONE ? std::string::npos : (size_t)(bottom - s.top));
     return s;
   }
   static std::string FirstLine(const std::string &t) { return t.substr(0, t.find('\n')); }
 
-  enum Act { CTRL_END, CTRL_HOME, THUMB, TYPED, UP, SIMPLE_FORM, THUMB_BOTTOM, PAGE_DOWN, UP_ARROW };
+  enum Act { CTRL_END, CTRL_HOME, THUMB, TYPED, UP, SIMPLE_FORM, THUMB_BOTTOM, PAGE_DOWN, UP_ARROW, PAGE_DOWNS };
   struct Case {
     const char *what;
     UUsageNum u;
@@ -562,7 +566,24 @@ protected:
     Seen before = SeenIn(w);
     int reports = SorryErrorCount();
     if (held != nullptr) Hold(held);
-    for (int i = 0; i < c.times; i++) {
+    if (c.act == PAGE_DOWNS && held != nullptr) {
+      /* typed ahead while the list waits: the list keeps them all */
+      std::string keys = "key --delay 1";
+      for (int i = 0; i < c.times; i++) keys += " Next";
+      Keys(keys);
+    }
+    for (int i = 0; i < c.times && c.act == PAGE_DOWNS && held == nullptr; i += 4) {
+      /* a few at a time, each few once those before are done and the
+      ** program's tick has trimmed the list to what its window shows, as
+      ** the keys of a user who reads on come */
+      std::string keys = "key";
+      for (int k = i; k < i + 4 && k < c.times; k++) keys += " Next";
+      Keys(keys);
+      DrainInput();
+      UUToplessEconomize();
+      Settle(w);
+    }
+    for (int i = 0; i < c.times && c.act != PAGE_DOWNS; i++) {
       switch (c.act) {
       case CTRL_END: Keys("key ctrl+End"); break;
       case CTRL_HOME: Keys("key ctrl+Home"); break;
@@ -573,6 +594,7 @@ protected:
       case SIMPLE_FORM: ShowChangeSimpleFormOption(MV_TOGGLE); break; /* the menu's check item */
       case PAGE_DOWN: Keys("key Next"); break;
       case UP_ARROW: ClickUpArrow(w); break;
+      case PAGE_DOWNS: break;
       }
     }
     PointerAway(); /* from where the pointer dragged or clicked */
@@ -590,6 +612,7 @@ protected:
     } else {
       EXPECT_TRUE(Until([&] { return SeenIn(w).text != before.text || SeenIn(w).top != before.top; }))
           << c.what << ": the list did not move";
+      DrainInput(); /* every key typed is through */
       Settle(w);
     }
     EXPECT_EQ(SorryErrorCount(), reports) << c.what;
@@ -616,6 +639,22 @@ protected:
       EXPECT_EQ(beside.ended, alone.ended) << c.what << ", " << held << " held";
     }
     return alone;
+  }
+
+  /* The same, comparing only what the window shows: the rows and the
+  ** selection within them (a list read one page at a time is trimmed by the
+  ** program's tick as it goes, one read at once is not). */
+  void CompareShown(const Case &c)
+  {
+    Seen alone = Run(c, nullptr);
+    ASSERT_FALSE(alone.shown.empty()) << c.what;
+    for (const char *held : {"cidian.mirvakdb", "cidian.mirvaktree"}) {
+      Seen beside = Run(c, held);
+      EXPECT_TRUE(beside.shown == alone.shown) << c.what << ", " << held << " held: the window shows\n"
+                                               << beside.shown << "\nand with no holder\n" << alone.shown;
+      EXPECT_EQ(beside.start - beside.top, alone.start - alone.top) << c.what << ", " << held << " held";
+      EXPECT_EQ(beside.end - beside.start, alone.end - alone.start) << c.what << ", " << held << " held";
+    }
   }
 };
 
@@ -681,6 +720,23 @@ TEST_F(ListsBesideAHolder, KeysAndClicksGivenAWaitingListAreDoneInTheirOrderAfte
        reach > 1 ? before.c_str() : nullptr},
   };
   for (const Case &c : cases) Compare(c);
+}
+
+/* Page Downs typed ahead while the list waits, as many as it keeps, land
+** once the holder is done where as many land with no holder, pressed a few
+** at a time. Once, sixty or more landed rows apart: with no holder the
+** tick that trims a list of three chunks to what its window shows took the
+** first chunk away and left the window's top row at a place of the text as
+** it was before, so that the next key found the selection out of view and
+** brought it in six rows down the window, where it stayed. */
+TEST_F(ListsBesideAHolder, ManyPageDownsGivenAWaitingListLandWhereTheyLandWithoutAHolder)
+{
+  const Case cases[] = {
+      {"words by pinyin, 60 Page Downs", UU_PYCI, "a", nullptr, PAGE_DOWNS, 60},
+      {"words by pinyin, as many Page Downs as a waiting list keeps", UU_PYCI, "a", nullptr, PAGE_DOWNS,
+       UU_PAUSED_MAX},
+  };
+  for (const Case &c : cases) CompareShown(c);
 }
 
 /* Opening words by pinyin while the word dictionary is held opens nothing

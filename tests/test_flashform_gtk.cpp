@@ -158,4 +158,26 @@ TEST_F(FlashFormGtk, TheEditFormTakesTypingAtTheEndOfTheQuestionsFirstLine)
   EXPECT_NE(MvTestReadFile(stack).find("<question>4 (four)X</question>"), std::string::npos) << MvTestReadFile(stack);
 }
 
+/* Ctrl+S typed in the edit form saves the card as typed into the stack's
+** file, as the form's "save and resume" button does, and the question
+** comes back. Once, Ctrl+S wrote the stack without the card and left the
+** form as it was, saying nothing. */
+TEST_F(FlashFormGtk, CtrlSInTheFormSavesItsCardIntoTheStacksFile)
+{
+  CfgOptionMfxAutoSave(MV_SET_FALSE); /* the file is written by Ctrl+S alone */
+  Wenjian *w = OpenStack();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(w, "fe")) << CardsDocBytes(w);
+  ASSERT_TRUE(PumpUntil([&] { return FieldRange(CardsDocBytes(w), "ANSWER: ").first >= 0; })) << CardsDocBytes(w);
+  ASSERT_TRUE(Type("X"));
+  ASSERT_TRUE(PumpUntil([&] { return CardsDocBytes(w).find("(four)X") != std::string::npos; })) << CardsDocBytes(w);
+  ASSERT_TRUE(Type("ctrl+s"));
+  EXPECT_TRUE(PumpUntil([&] { return MvTestReadFile(stack).find("<question>4 (four)X</question>") != std::string::npos; }))
+      << MvTestReadFile(stack);
+  EXPECT_TRUE(PumpUntil([&] { return FieldRange(CardsDocBytes(w), "QUESTION: ").first < 0; }))
+      << "the form stayed: " << CardsDocBytes(w);
+  EXPECT_NE(CardsDocBytes(w).find("4 (four)X"), std::string::npos) << CardsDocBytes(w);
+  EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK));
+}
+
 } // namespace

@@ -28,6 +28,7 @@
 #include "zdl_testutil.h"
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -280,6 +281,85 @@ TEST_F(FlaspWindow, OpenStudyByKeysAndSaveWhenTheWindowCloses)
   EXPECT_FALSE(VVExists(v));
   EXPECT_EQ(MvTestReadFile(path), studied);
   EXPECT_EQ(FlaspInfo(w), nullptr) << "the study record goes with its window";
+}
+
+/* Ctrl+S in a window showing a stack saves the stack under its own name,
+** and a card form open in it is saved first, as its "save and resume"
+** button saves it; a form its checks refuse says why and nothing is
+** written. Once, Ctrl+S on an unchanged stack asked for a new name, and in
+** a form it wrote the stack without the card typed into the form, which
+** stayed open, saying nothing. */
+TEST_F(FlaspWindow, CtrlSSavesTheStackWithTheCardOfAnOpenForm)
+{
+  std::string text = Stack(Card("qa", "one", "\t<answer>1</answer>\n") + Card("qa", "two") + Card("qa", "three"));
+  Wenjian *w = OpenFromStartPage("numbers.mirvakfx", text);
+  ASSERT_NE(w, nullptr);
+  std::string path = dir + "/Flashcards/numbers.mirvakfx";
+  int choosers = plat_headless_file_choosers(nullptr, nullptr, 0);
+  auto ctrlS = [&] { UserInput(PM_KEYDOWN, 's', PLAT_MOD_CTRL); };
+  auto inForm = [&] { return Screen(w).find("<!-- endflashform -->") != std::string::npos; };
+
+  /* the question shown, nothing changed: written under its own name */
+  unlink(path.c_str());
+  ctrlS();
+  EXPECT_EQ(plat_headless_file_choosers(nullptr, nullptr, 0), choosers) << "Ctrl+S asked for a name";
+  EXPECT_EQ(MvTestReadFile(path), StackText(w));
+
+  struct Case {
+    const char *what, *button1, *button2, *typed;
+    const char *stored; /* in the file after Ctrl+S; null: the form is refused, or holds nothing */
+    const char *refused; /* the form's message, or null */
+  } const cases[] = {
+      {"the edit form", "mfx fe", nullptr, "X", "<question>oneX</question>", nullptr},
+      {"an add form", "mfx fa", "mfx dq", "four\tfo", "<question>four</question>\n\t<answer>fo</answer>", nullptr},
+      {"the word list", "mfx fa", "mfx dd", "five", "<question>five</question>", nullptr},
+      {"an add form without its question", "mfx fa", "mfx dq", "\tsix", nullptr, "The question needs to be filled in."},
+      {"an add form left blank", "mfx fa", "mfx dm", nullptr, nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Button(w, c.button1), MV_OK) << c.what;
+    if (c.button2 != nullptr) ASSERT_EQ(Button(w, c.button2), MV_OK) << c.what;
+    ASSERT_TRUE(inForm()) << c.what << ": " << Screen(w);
+    if (c.typed != nullptr) Keys(c.typed);
+    std::string before = StackText(w), boxes = LastBox();
+    choosers = plat_headless_file_choosers(nullptr, nullptr, 0);
+    unlink(path.c_str());
+    ctrlS();
+    EXPECT_EQ(plat_headless_file_choosers(nullptr, nullptr, 0), choosers) << c.what << ": Ctrl+S asked for a name";
+    if (c.stored != nullptr) {
+      EXPECT_NE(MvTestReadFile(path).find(c.stored), std::string::npos) << c.what << ":\n" << MvTestReadFile(path);
+      EXPECT_FALSE(inForm()) << c.what << ": the form stayed after its card was saved";
+    } else if (c.refused != nullptr) {
+      EXPECT_EQ(LastBox(), c.refused) << c.what;
+      EXPECT_TRUE(inForm()) << c.what;
+      EXPECT_TRUE(WjEditingIsEnabled(w, MV_ASK)) << c.what;
+      EXPECT_EQ(MvTestReadFile(path), "") << c.what << ": a refused form wrote the stack";
+      EXPECT_TRUE(WjHasUnsavedChanges(w, MV_ASK)) << c.what;
+      EXPECT_EQ(StackText(w), before) << c.what;
+      ASSERT_EQ(Button(w, "mfx oc"), MV_OK);
+      continue;
+    } else {
+      /* nothing typed: the stack is written, the form stays to be filled in */
+      EXPECT_EQ(LastBox(), boxes) << c.what;
+      EXPECT_TRUE(inForm()) << c.what;
+      EXPECT_EQ(StackText(w), before) << c.what;
+    }
+    EXPECT_EQ(MvTestReadFile(path), StackText(w)) << c.what;
+    EXPECT_FALSE(WjHasUnsavedChanges(w, MV_ASK)) << c.what;
+  }
+
+  /* closing with Save over a form its checks refuse: the window stays, its
+  ** form still to be filled in */
+  ASSERT_EQ(Button(w, "mfx fa"), MV_OK);
+  ASSERT_EQ(Button(w, "mfx dq"), MV_OK);
+  Keys("\tseven");
+  Vindo *v = WjVindo(w);
+  plat_headless_script_answer(PLAT_ID_YES);
+  EXPECT_NE(VVClose(v, 1, 0), MV_OK);
+  ASSERT_TRUE(VVExists(v));
+  EXPECT_EQ(LastBox(), "The question needs to be filled in.");
+  EXPECT_TRUE(inForm());
+  EXPECT_TRUE(WjEditingIsEnabled(w, MV_ASK)) << "the refused form can no longer be typed into";
 }
 
 TEST_F(FlaspWindow, OwnerAndRewardAreAskedInOneLineDialogs)

@@ -6,6 +6,7 @@
 
 #include "base/ch_cmd.h"
 #include "dict/ch_dict.h"
+#include "dict/ch_hzfil.h"
 #include "dict/ch_uses.h"
 #include "draw/ch_color.h"
 #include "plat_test.h"
@@ -22,6 +23,7 @@
 #include "text/ch_recent_stuff.h"
 #include "text/ch_track.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
@@ -523,6 +525,34 @@ TEST_F(MenusTest, SealRadicalsSayTheyAreNotAvailable)
 {
   DoMenuCommand(nullptr, 106);
   EXPECT_NE(MvTestNextReport().find("The Shuowen seal radicals list is not available"), std::string::npos);
+}
+
+/* The line that ends every filtered character list says where the hanzi
+** filter is: a menu it names must hold an item of that name. Once, the line
+** sent the reader to a "Hanzi filter" in the Options menu, which has none. */
+TEST_F(MenusTest, TheHanziFilterLineOfAListNamesNoMenuItemThatIsNotThere)
+{
+  Wenjian *w = OpenUntitledFileWindow();
+  ASSERT_NE(w, nullptr);
+  AppendHanziFilterDescription(w);
+  std::string line = All(w);
+  EXPECT_NE(line.find("15,442 combined GB/Big5 Hanzi only"), std::string::npos) << line;
+  auto plain = [](std::string t) { /* a label without its mnemonic mark and shortcut */
+    t = t.substr(0, t.find('\t'));
+    t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+    return t;
+  };
+  char top[64];
+  for (int i = 0; plat_menu_item_at(Win(), 0, i, nullptr, nullptr, top, sizeof top); i++) {
+    std::string claim = "(in the " + plain(top) + " menu)";
+    if (line.find(claim) == std::string::npos) continue;
+    bool held = false;
+    char text[256];
+    for (int k = 0; plat_menu_item_at(Win(), PULL_MENU_TOP + (u32)i, k, nullptr, nullptr, text, sizeof text); k++)
+      held = held || plain(text).find("Hanzi filter") != std::string::npos ||
+             plain(text).find("Hanzi Filter") != std::string::npos;
+    EXPECT_TRUE(held) << "the list's last line says " << claim << ", which holds no Hanzi filter: " << line;
+  }
 }
 
 TEST_F(MenusTest, UnknownCommandWarnsWithItsNumber)

@@ -1589,7 +1589,42 @@ FlashTypeKey(Wenjian *w, MVKey key)
 }
 
 static MVBool FlashMayEdit(Wenjian *w, MVKey key) { return OkayEditMFX(w, key) == MV_OK; }
-static MVStatus FlashSaveChanges(Wenjian *w, MVBool saveAs) { return FlaspSave(w, saveAs, 0); }
+/* Whether the window's screen shows a card form or the word-list form
+** (its fields into *fields). */
+static bool
+FormIsOpen(Wenjian *w, std::vector<FormField> *fields)
+{
+  std::string s = CardsDocBytes(w);
+  return s.find(FORM_END) != std::string::npos && FlaspFindFormFields(s, fields, true);
+}
+
+/* Save and Save As in a window showing a stack. A form open in it holds a
+** card (or words) the stack has not taken yet, which the user means to save
+** with it: the form is saved first, as its "save and resume" button saves
+** it, and a form its checks refuse has said why; nothing is written then
+** and the window stays changed. Only a form for a new card left blank holds
+** nothing to save: it stays as it is while the stack is written. */
+static MVStatus
+FlashSaveChanges(Wenjian *w, MVBool saveAs)
+{
+  MirvakFlashInfo *info = FlaspInfo(w);
+  std::vector<FormField> fields;
+  if (info != nullptr && FormIsOpen(w, &fields)) {
+    std::string s = CardsDocBytes(w);
+    bool blank = info->addOrEdit == FLASH_ADD_NEW_CARD;
+    for (const FormField &f : fields)
+      blank = blank && s.find_first_not_of(" \t\n\r", f.start) >= f.end;
+    if (!blank) {
+      bool words = s.find("<wow cmd='mfx ov'/>") != std::string::npos;
+      ExtendedFlashomatic(w, words ? "ov" : "or");
+      fields.clear();
+      if (FormIsOpen(w, &fields)) return MV_NOT_OK;
+      /* the command's own auto-save has written the stack already */
+      if (!saveAs && !WjHasUnsavedChanges(w, MV_ASK)) return MV_OK;
+    }
+  }
+  return FlaspSave(w, saveAs, 0);
+}
 static MVStatus FlashOpen(Wenjian *w, UUsage *, const char *path, FILE *f) { return DoFlashcardFile(w, path, f); }
 
 static MVStatus

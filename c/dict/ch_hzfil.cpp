@@ -52,7 +52,7 @@ AppendHanziFilterDescription(Wenjian *w)
   const char *d = FFCurrentHanziFilterDescription();
   while (*d == ' ') d++;
   WjMakeSureEndsInNewline(w);
-  WjPrintF("a", w, "This list was produced with \u201CHanzi filter\u201D (in the Options menu) set to \u201C%s\u201D.", d);
+  WjPrintF("a", w, "This list was produced with \u201CHanzi filter\u201D (always on) set to \u201C%s\u201D.", d);
 }
 
 void

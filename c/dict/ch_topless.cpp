@@ -594,7 +594,11 @@ EconomizeOne(Vindo *v)
     WjDelete(w, size0);
     WjSetPos(w, keep > size0 ? keep - size0 : 0);
     WjSetHighlightRange(w, start - size0, end - size0);
-    LASet(w, 0, a - size0);
+    /* the window keeps its top row, now size0 bytes nearer the start. The
+    ** rows held above it still name places of the text as it was, and the
+    ** top row is laid out anew from the one above it: the rows are found
+    ** again from the top row's text line */
+    LAGoRow(w, a - size0, 0);
     for (int k = 0; k + 1 < tt->count; k++) tt->chunk[k] = tt->chunk[k + 1];
     tt->count--;
   }

@@ -473,7 +473,7 @@ renderGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smo
 ** for the cache comes back in *owned for the caller to free. */
 static MVStatus
 findGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smooth, u32 beta,
-          BmapCacheData **glyph, BmapCacheData **owned, u32 alpha, FT_Fixed xScale)
+          BmapCacheData **glyph, BmapCacheData **owned, u32 alpha, FT_Fixed xScale, MVXYi fitWidth)
 {
   *owned = nullptr;
   if (mvCache != nullptr) {
@@ -486,6 +486,17 @@ findGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smoot
   }
   BmapCacheData *g = nullptr;
   MVStatus st = renderGlyph(fi, zin, rowhi, kind, smooth, alpha, beta, xScale, &g);
+  /* a glyph narrowed to a width that still stands past it (the hinting
+  ** moved an edge out, or smoothing spread it over one more column) is
+  ** narrowed further, so that no side of it is cut off; only the glyph that
+  ** fits is kept */
+  for (int tries = 0; st == MV_OK && fitWidth > 0 && g->bm.width > fitWidth && tries < 4; tries++) {
+    FT_Fixed less = (FT_Fixed)((i64)xScale * fitWidth / g->bm.width);
+    xScale = std::min(less, xScale - 0x10000 / 64);
+    MirvakFree(g);
+    g = nullptr;
+    st = xScale > 0 ? renderGlyph(fi, zin, rowhi, kind, smooth, alpha, beta, xScale, &g) : MV_ERROR;
+  }
   if (st != MV_OK) return st;
   BmapCacheData *kept = mvCache ? (BmapCacheData *)MVCacheAdd(mvCache, &g->h) : nullptr;
   if (kept != nullptr) {
@@ -515,24 +526,25 @@ faceFor(ZiNum zin)
 static MVBool isFallbackFace(const MirvakFreetypeInfo *fi);
 
 /* The glyph of zin from the face for the context's row height and
-** smoothing (cached; one too big for the cache comes back in *owned too, for
-** the caller to free). */
+** smoothing, unless plain asks for it unsmoothed (cached; one too big for
+** the cache comes back in *owned too, for the caller to free). Narrowed by
+** xScale, it is narrowed further until it is at most narrowTo wide. */
 static MVStatus
 glyphFor(MirvakFreetypeInfo *fi, Disco *D, ZiNum zin, BmapCacheData **g, BmapCacheData **owned,
-         MVXYi narrowTo = 0, FT_Fixed xScale = 0x10000)
+         MVXYi narrowTo = 0, FT_Fixed xScale = 0x10000, MVBool plain = 0)
 {
   *owned = nullptr;
   if (D == nullptr || D->rowhi <= 0 || D->rowhi > (MVXYi)KEY_ROWHI_MASK) return MV_ERR_PARAM;
   if (!fi->isOpen) return MV_ERR_FNF;
   if (zin >= 0x3400 && zin <= 0x4DB5 && !fi->hasCJKExtA) return MV_ERR_FNF;
-  MVBool smooth = !D->isPrinter && CfgOptionSmoothText(MV_ASK);
+  MVBool smooth = !plain && !D->isPrinter && CfgOptionSmoothText(MV_ASK);
   i32 kind = ZinUsesPinyinFont(zin) ? SIZE_KIND_PINYIN : SIZE_KIND_HANZI;
   u32 beta = (u32)D->rowhi | (smooth ? KEY_SMOOTH : 0) | (kind == SIZE_KIND_PINYIN ? KEY_PINYIN_METRIC : 0) |
              (fi == &pyFTInfo ? KEY_PINYIN_FACE : 0) | (isFallbackFace(fi) ? KEY_FALLBACK_FACE : 0);
   /* a narrowed glyph is kept under its code point with the width it was
   ** narrowed to above the code point's 21 bits */
   u32 alpha = zin | ((u32)narrowTo << 21);
-  return findGlyph(fi, zin, D->rowhi, kind, smooth, beta, g, owned, alpha, xScale);
+  return findGlyph(fi, zin, D->rowhi, kind, smooth, beta, g, owned, alpha, xScale, xScale != 0x10000 ? narrowTo : 0);
 }
 
 static MVStatus
@@ -573,16 +585,16 @@ DrawGlyphWithPinyinFace(Disco *D, ZiNum zin, MVXYi *widP)
 }
 
 MVStatus
-DrawPinyinGlyphWithin(Disco *D, ZiNum zin, MVXYi left, MVXYi width)
+DrawPinyinGlyphWithin(Disco *D, ZiNum zin, MVXYi left, MVXYi width, MVBool plain)
 {
   if (width <= 0) return MV_ERR_PARAM;
   BmapCacheData *g = nullptr, *owned = nullptr, *n = nullptr, *nOwned = nullptr;
-  MVStatus st = glyphFor(&pyFTInfo, D, zin, &g, &owned);
+  MVStatus st = glyphFor(&pyFTInfo, D, zin, &g, &owned, 0, 0x10000, plain);
   if (st == MV_OK && g->bm.width > width && width < 2048) {
     /* rendered again from the outline squeezed across to the box's width,
     ** so that its stems stay crisp */
     FT_Fixed scale = (FT_Fixed)((i64)width * 0x10000 / g->bm.width);
-    if (glyphFor(&pyFTInfo, D, zin, &n, &nOwned, width, scale) != MV_OK) n = nullptr;
+    if (glyphFor(&pyFTInfo, D, zin, &n, &nOwned, width, scale, plain) != MV_OK) n = nullptr;
   }
   if (st == MV_OK) {
     const BmapCacheData *d = n != nullptr ? n : g;

@@ -82,10 +82,11 @@ MVStatus DrawGlyphWithPinyinFace(Disco *D, ZiNum zin, MVXYi *widP);
 MVStatus DrawGlyphWithHanziFace(Disco *D, ZiNum zin, MVXYi *widP);
 /* Draws the pinyin face's glyph of zin whole within the columns left to
 ** left + width - 1 of the cell at the pen: its ink centred there, narrowed
-** to that width when it is wider (a letter in a monospace cell). The pen
-** does not move. MV_ERR_FNF when the face lacks it; MV_ERR_PARAM for a
-** width below 1. */
-MVStatus DrawPinyinGlyphWithin(Disco *D, ZiNum zin, MVXYi left, MVXYi width);
+** to that width when it is wider (a letter in a monospace cell). With plain
+** it is drawn unsmoothed, in whole pixels, whatever the smoothing option.
+** The pen does not move. MV_ERR_FNF when the face lacks it; MV_ERR_PARAM
+** for a width below 1. */
+MVStatus DrawPinyinGlyphWithin(Disco *D, ZiNum zin, MVXYi left, MVXYi width, MVBool plain);
 /* The same from an installed font that has zin, for a character neither
 ** chosen face has (found once per character, never for private-use codes);
 ** MV_ERR_FNF when no installed outline font has it. */

@@ -518,9 +518,14 @@ DrawPinyinZin(Disco *D, ZiNum zin, MVXYi wid)
       /* a letter the description store lacks: the pinyin face draws it
       ** rather than a missing-character box, whole within the box a letter
       ** drawn from strokes would take in the fixed cell (narrowed to it when
-      ** wider, as "m" and "W" are), so that the next cell cuts none of it */
+      ** wider, as "m" and "W" are), so that the next cell cuts none of it.
+      ** Where letters from strokes are one pixel thick, it is drawn in whole
+      ** pixels as they are: smoothed, a letter narrowed to a box of six to
+      ** eight pixels leaves stems and the sides of its bowls a faint grey
+      ** between two columns ("o" read "c", "O" read "C") */
       narrowMetrics(D->rowhi, wid, 0);
-      if (DrawPinyinGlyphWithin(D, zin, narrow.left, narrow.width) != MV_OK) drawUnstrokable(D, zin, wid, 1);
+      if (DrawPinyinGlyphWithin(D, zin, narrow.left, narrow.width, narrow.t < 2) != MV_OK)
+        drawUnstrokable(D, zin, wid, 1);
       return wid;
     }
   }

@@ -382,8 +382,10 @@ DoLocal(MirvakEvent *e, MVKey key)
   case MV_KEY_CLOSE: CloseCurrent(v); return MV_OK;
   case MV_KEY_SAVE:
     /* a generated page that is not changed can only be saved as a file of
-    ** its own, under a new name */
-    if (WjHasUnsavedChanges(w, MV_ASK) || (IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) == 0))
+    ** its own, under a new name; a window whose usage saves it unchanged (a
+    ** flashcard stack) is saved under its own name */
+    if (WjHasUnsavedChanges(w, MV_ASK) || (IsFileWindow(w) && strcmp(WjTitle(w), UntitledName()) == 0) ||
+        UUOps(UUNumber(w))->saveUnchanged)
       SaveChanges(w, 0);
     else if (!IsFileWindow(w))
       SaveChanges(w, 1);

@@ -527,9 +527,12 @@ VSave(Vindo *v)
   MVStatus answer = AskSaveDiscardCancel(v, ops->closeQuestion ? ops->closeQuestion : "Unsaved changes. Save now?");
   if (answer == MV_ERR_CANCELED) return MV_ERR_CANCELED;
   if (answer == MV_NOT_OK) return MV_OK; /* discard */
+  /* a save that fails leaves the window as editable as it was (a flashcard
+  ** form whose card was refused is still to be filled in) */
+  MVBool wasEditing = WjEditingIsEnabled(w, MV_ASK);
   if (ops->editsToSave) WjEditingIsEnabled(w, MV_SET_TRUE);
   MVStatus st = SaveChanges(w, 0);
-  if (ops->editsToSave && st != MV_OK) WjEditingIsEnabled(w, MV_SET_FALSE);
+  if (ops->editsToSave && st != MV_OK) WjEditingIsEnabled(w, wasEditing ? MV_SET_TRUE : MV_SET_FALSE);
   return st;
 }
 

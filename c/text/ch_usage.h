@@ -277,7 +277,8 @@ typedef struct MVUsageOps {
 
   /* Saving and closing. save writes the document (null: nothing to save);
   ** saveUnchanged asks for a save even with editing off and nothing
-  ** changed; saveAsInMenu offers "Save As" in the File menu.
+  ** changed (Ctrl+S then saves under the document's own name, never asking
+  ** for a new one); saveAsInMenu offers "Save As" in the File menu.
   ** closeQuestion replaces the unsaved-changes question on closing (asked
   ** over the window as it stands, which is not raised or enlarged first),
   ** and editsToSave switches editing on around that save. */
