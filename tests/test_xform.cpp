@@ -2179,3 +2179,72 @@ TEST_F(XformWin, StopDuringAnExportLeavesTheOldFileAndNoTemporary)
   WjFree(src);
   WjFree(dst);
 }
+
+namespace {
+
+/* RecordingAnswerProc for the dialogs that ask, passing over a progress
+** dialog (a long copy's) until the job is over. */
+intptr_t
+AnswerAfterProgress(PlatWindow *win, PlatMsg *msg)
+{
+  if (msg->kind == PM_USER && MirvakDialogWindow() != nullptr && theOnlyMirvakDialog.type == DIALOG_TYPE_PROGRESS) {
+    plat_post_message(dialogAnswerer, PM_USER, 0, 0, nullptr);
+    return 0;
+  }
+  return RecordingAnswerProc(win, msg);
+}
+
+} // namespace
+
+/* Where a form copy leaves the user, made as the user makes it (the popup,
+** the message acknowledged): after a range of more than 50 bytes with no
+** question, the insertion point stands at the first change and the window
+** shows it; with a question, its "Fix:" is selected; after a shorter range
+** the copy is left at its top. The message counts as the copy does. */
+TEST_F(XformWin, AFormCopyLeavesTheUserAtItsFirstChangeOrQuestion)
+{
+  FanJianSetTopLineReader(FixtureTopLine);
+  const char *simpleProgress = "Making simple form copy... \n", *fullProgress = "Making full form copy... \n";
+  std::string lines; /* sixty lines no copy changes: more than the window shows */
+  for (int i = 0; i < 60; i++) lines += "line " + std::to_string(i) + "\n";
+  struct {
+    const char *row;
+    std::string text;
+    const char *progress, *message;
+    std::string selected; /* "" for an insertion point */
+    size_t at;            /* where the selection or insertion point starts */
+  } cases[] = {
+      {"SIMPLE_FORM", lines + "x" FA_FULL "\n", simpleProgress, "1 character changed.", "", lines.size() + 1},
+      {"SIMPLE_FORM", lines + FA_HAIR FA_FULL "\n", simpleProgress, "2 characters changed.", "", lines.size()},
+      {"FULL_FORM", lines + FA "\n", fullProgress, "1 character changed; 1 needs fixing", "Fix:", lines.size() + 6},
+      {"SIMPLE_FORM", "x" FA_FULL, "", "1 character changed.", "", 0},
+      {"FULL_FORM", "x" FA FA, "", "2 characters changed; 2 need fixing", "", 0},
+  };
+  for (auto &c : cases) {
+    Vindo *v = Open(0, c.text.c_str());
+    ASSERT_NE(v, nullptr);
+    int row = FindTransformation(c.row), pos = 0;
+    for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+    answeredMessages.clear();
+    char texts[200];
+    DialogProgressTextsTake(texts, sizeof texts);
+    StartAnswering({PLAT_KEY_RETURN}, AnswerAfterProgress);
+    plat_headless_script_form(1, pos, 0);
+    MakeTransformedCopy(nullptr);
+    StopAnswering();
+    DialogProgressTextsTake(texts, sizeof texts); /* a range of under 250 bytes runs without one */
+    EXPECT_EQ(std::string(texts), c.text.size() < 250 ? "" : c.progress) << c.row << ", " << c.message;
+    Vindo *copy = VVCurrent();
+    ASSERT_NE(copy, v) << c.row << ", " << c.message;
+    Wenjian *w = VVWenjian(copy);
+    EXPECT_EQ(answeredMessages, std::vector<std::string>{c.message}) << c.row << ", " << c.message;
+    WjPos s = -1, e = -1;
+    WjGetHighlightRange(w, &s, &e);
+    EXPECT_EQ(s, (WjPos)c.at) << c.row << ", " << c.message;
+    EXPECT_EQ(DocText(w).substr((size_t)s, (size_t)(e - s)), c.selected) << c.row << ", " << c.message;
+    EXPECT_GE(LARow(w, s, VVCountRows(copy)), 0) << "the window does not show " << s << ": " << c.row << ", " << c.message;
+    VVCloseNoSave(copy, 0, 0);
+    VVCloseNoSave(v, 0, 0);
+  }
+  FanJianSetTopLineReader(nullptr);
+}
