@@ -13,7 +13,8 @@
 ** where no word is found the copy asks with fix notation, or, without fix
 ** notation, a simple-form copy writes the first counterpart and a full-form
 ** copy its fixed defaults (a dictionary band's own rules, table B).
-** Results with a single answer are cached per character for long ranges.
+** Results with a single answer are cached per character for long ranges,
+** and the forms of the words read last by their records.
 **
 ** Fix notation: U+3010 U+25CE "Fix:" then each alternative after U+25CE,
 ** ";" between alternatives, U+3011. The segmentation and pinyin copies
@@ -62,6 +63,7 @@
 #define FIX_LOOK 8000
 #define FJ_AMBIGUOUS 1 /* zinTable: several answers, kept in ambigVars */
 #define FJ_BAND_ZI 83  /* characters of a word's characters band read */
+#define FJ_WORD_SLOTS 256 /* word forms kept, by the word's record */
 
 /* Where top lines come from: the Zidian, unless a test or tool gives its own. */
 static FjTopLineFn topLineReader;
@@ -183,6 +185,15 @@ GetVarZi(ZiNum zin, ZiNum *v, MVBool wantJianti)
 
 /* ---- The copy ---------------------------------------------------------------------------------- */
 
+/* The wanted form of a word found by the phrase-level choice: its first
+** characters, as far as the current character can stand in the word. */
+typedef struct FjWordForm {
+  MirvakItem item; /* the word's record, 0 for a free slot */
+  u32 len;         /* the word's length in characters */
+  u32 n;           /* characters of its form */
+  ZiNum form[FJ_CUR + 1];
+} FjWordForm;
+
 typedef struct FanJianInfo {
   MVBool simplify, showAmbig;
   BandToken *b;
@@ -196,6 +207,9 @@ typedef struct FanJianInfo {
   MirvakTree *tree;
   MVBool noCidian;      /* the word index did not open: no word decides */
   MVBool byPrefix;      /* words are found by their written form alone (no variant look-up) */
+  /* the forms of the words read last, by record: a band costs more to read
+  ** than a look-up, and a text uses its words again and again */
+  FjWordForm words[FJ_WORD_SLOTS];
   u32 ambigCount, changeCount;
   WjPos changePos;
   MVBool resolveYitizi;
@@ -391,10 +405,15 @@ GetZiVarFromPhrase(FanJianInfo *fi)
         }
         continue;
       }
-      ZiNum band[FJ_BAND_ZI + 1], form[FJ_BAND_ZI + 1];
-      if (GetCiCharBandAsZin(item, band, FJ_BAND_ZI + 1, &fi->dbFile) != MV_OK) return (ZiNum)-1;
-      size_t n = GetCharBandJiantiFantiNoVariants(form, (size_t)len, band, fi->simplify);
-      return n > (size_t)(FJ_CUR - s) ? form[FJ_CUR - s] : (ZiNum)-1;
+      FjWordForm *kept = &fi->words[item % FJ_WORD_SLOTS];
+      if (kept->item != item || kept->len != (u32)len || item == 0) {
+        ZiNum band[FJ_BAND_ZI + 1], form[FJ_BAND_ZI + 1];
+        if (GetCiCharBandAsZin(item, band, FJ_BAND_ZI + 1, &fi->dbFile) != MV_OK) return (ZiNum)-1;
+        size_t n = GetCharBandJiantiFantiNoVariants(form, (size_t)len, band, fi->simplify);
+        *kept = {item, (u32)len, (u32)n, {}};
+        memcpy(kept->form, form, (n < FJ_CUR + 1 ? n : FJ_CUR + 1) * sizeof(ZiNum));
+      }
+      return kept->n > (u32)(FJ_CUR - s) ? kept->form[FJ_CUR - s] : (ZiNum)-1;
     }
   }
   return (ZiNum)-1;
