@@ -1544,10 +1544,10 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
 ** to read, never the rest of the text: the word's line (600 bytes either
 ** side of the word at most), the next word. A text four times as long is
 ** then read four times as much, where a look to the text's end read it
-** sixteen times as much: 大夫 in a line of classical prose (the pinyin
-** copy), 余 in a line of the Songs of Chu (the full-form copy), and 重,
-** whose reading asks for the word after it (重华), at the end of each chunk
-** of a long run of hanzi. */
+** sixteen times as much: 大夫 in a line of classical prose, and 重, whose
+** reading asks for the word after it (重华), at the end of each chunk of a
+** long run of hanzi (the pinyin copy; the form copies look no further than
+** their window of eleven characters). */
 TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
 {
   std::string line(1 << 20, 'a');
@@ -1559,13 +1559,11 @@ TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
   std::string chunk; /* 300 hanzi, as the pinyin copy reads a run */
   for (int i = 0; i < 149; i++) chunk += "我们";
   chunk += "重重";
-  FanJianSetTopLineReader(FixtureTopLine);
   struct {
     TransformationCode code;
     const char *head, *unit;
   } cases[] = {
       {MTC_PINYIN_QUICKSTACKS, "", "大夫"},
-      {MTC_FULL_FORM, "", "余"},
       {MTC_PINYIN_QUICKSTACKS, "|", chunk.c_str()}, /* already segmented: one run of hanzi */
   };
   for (auto &c : cases) {
