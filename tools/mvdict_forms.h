@@ -27,7 +27,11 @@
 **     stands, and no word is asked. A character has one when every reading
 **     has the same counterpart, or when OpenCC's tables write one form in
 **     at least TABLE_DOMINANT of the words that hold the character (个: 個
-**     in nearly every word, 箇 in 箇中 alone);
+**     in nearly every word, 箇 in 箇中 alone), unless real text shows that
+**     one counterpart costing more than it saves (QUESTIONS_PER_WRONG_FORM);
+**     the mark of a side with one counterpart beside a side that goes by
+**     reading comes after each reading instead, first (麽: "[mó] (F麼)
+**     ‘tiny’ (S么)");
 **   - otherwise, when the forms differ by reading, each reading is followed
 **     by marks naming its counterparts: "[fā] (F發) ... [fà] (F髮)", and a
 **     copy asks the word around the character, else the reader. A reading
@@ -410,18 +414,13 @@ dropObscureSimple(ZiNum z, std::vector<ZiNum> *forms, InWords inWords)
   return before - forms->size();
 }
 
-/* Keeps of the full forms of the simple character z those a reader
-** chooses between: of a form and its Taiwan variant (裏 裡, 麪 麵), which
-** spell one word alike, the one more words write (the Taiwan standard's
-** between equals); and no form other than z that no word of two or more
-** characters writes for z while some form is written (只's 祇, named only by
-** a one-character variant entry); OpenCC's own first form (keep) stays,
-** as the standard's choice (伙's 夥). twOf(x) gives x's Taiwan variant (x
-** itself for none), inWords(x) how many words write z as x. Returns how
-** many forms were dropped. */
+/* Keeps one of a full form and its Taiwan variant (裏 裡, 麪 麵), which spell
+** one word alike: the one more words write (the Taiwan standard's between
+** equals). twOf(x) gives x's Taiwan variant (x itself for none), inWords(x)
+** how many words write the character as x. Returns how many forms went. */
 template <class TwOf, class InWords>
 size_t
-dropUnwrittenFull(ZiNum z, ZiNum keep, std::vector<ZiNum> *forms, TwOf twOf, InWords inWords)
+mergeTaiwanTwins(std::vector<ZiNum> *forms, TwOf twOf, InWords inWords)
 {
   size_t before = forms->size();
   std::vector<ZiNum> kept;
@@ -430,12 +429,58 @@ dropUnwrittenFull(ZiNum z, ZiNum keep, std::vector<ZiNum> *forms, TwOf twOf, InW
     if (same == kept.end()) kept.push_back(x);
     else if (inWords(x) > inWords(*same) || (inWords(x) == inWords(*same) && x == twOf(x))) *same = x;
   }
-  bool anyWritten = std::any_of(kept.begin(), kept.end(), [&](ZiNum x) { return inWords(x) > 0; });
-  kept.erase(std::remove_if(kept.begin(), kept.end(),
-                            [&](ZiNum x) { return x != z && twOf(x) != twOf(keep) && anyWritten && inWords(x) == 0; }),
-             kept.end());
   *forms = kept;
   return before - forms->size();
+}
+
+/* Drops of the full forms of the simple character z every form other than
+** z that no word of two or more characters writes for z while some form is
+** written (只's 祇, named only by a one-character variant entry); OpenCC's
+** own first form (keep) stays, as the standard's choice (伙's 夥). twOf and
+** inWords as for mergeTaiwanTwins. Returns how many forms were dropped. */
+template <class TwOf, class InWords>
+size_t
+dropUnwrittenFull(ZiNum z, ZiNum keep, std::vector<ZiNum> *forms, TwOf twOf, InWords inWords)
+{
+  size_t before = forms->size();
+  bool anyWritten = std::any_of(forms->begin(), forms->end(), [&](ZiNum x) { return inWords(x) > 0; });
+  forms->erase(std::remove_if(forms->begin(), forms->end(),
+                              [&](ZiNum x) { return x != z && twOf(x) != twOf(keep) && anyWritten && inWords(x) == 0; }),
+               forms->end());
+  return before - forms->size();
+}
+
+/* ---- Whether a rule may make a character's counterpart single ----------------------- */
+
+/* The rules above (a form the tables nearly always write, forms no word
+** writes, obscure forms) leave some characters one counterpart although
+** the word dictionary writes another in some words: 家 becomes 家 in 家伙
+** (傢伙), 板 in 老板 (老闆). Such a character is written without a question
+** everywhere, and wrong in those words; with all its counterparts the copy
+** asks wherever no word decides. Which costs the reader less is measured
+** on real text (tools/form_counts.tsv, made by tools/form_counts.py): for
+** each such character, in the copy of text of the other script where its
+** counterparts stay several, how often it stands (occurrences), how often
+** no word decides and the copy asks (questions), and how often a word
+** writes a form other than the single one (otherForms). The rule's single
+** counterpart stays only where it saves at least QUESTIONS_PER_WRONG_FORM
+** questions for each place it writes wrong: a form written wrong without a
+** question is one the reader must find, a question one click. The value
+** was chosen on the first halves of the text measured, where the
+** characters fall apart: those below it saved at most 23 questions a wrong
+** place (家 5, 恶 11, 畫 10), those above it 37 or more (秋 37, 了 40, 向
+** 48, 当 373); it makes 14 of them ask. A character the text does not show
+** going wrong keeps its single counterpart. */
+const long QUESTIONS_PER_WRONG_FORM = 30;
+
+struct SingleCounts {
+  long occurrences = 0, questions = 0, otherForms = 0;
+};
+
+inline bool
+singleEarned(const SingleCounts &c)
+{
+  return c.questions >= QUESTIONS_PER_WRONG_FORM * c.otherForms;
 }
 
 /* The form OpenCC's tables write in at least TABLE_DOMINANT of the words
@@ -660,14 +705,27 @@ leadingForm(const Side &s)
 }
 
 /* The leading marks of a top line: " (S发)", " (F發)"; the simple side
-** first, where the frequency of a full character's entry looks for it. */
+** first, where the frequency of a full character's entry looks for it. A
+** copy reads marks before the readings as speaking for the whole
+** character, the other script included: a side with one counterpart beside
+** a side that goes by reading has its mark after each reading instead
+** (readingsPart), or the other side's forms would go unread (麽: 麼 its
+** only full form, 么 and 麽 its simple ones). */
 inline std::string
 leadingMarks(const CharForms &c)
 {
   std::string m;
-  if (ZiNum s = leadingForm(c.simple)) m += " (S" + utf8Of(s) + ")";
-  if (ZiNum f = leadingForm(c.full)) m += " (F" + utf8Of(f) + ")";
+  if (ZiNum s = leadingForm(c.simple); s && !goesByReading(c.full)) m += " (S" + utf8Of(s) + ")";
+  if (ZiNum f = leadingForm(c.full); f && !goesByReading(c.simple)) m += " (F" + utf8Of(f) + ")";
   return m;
+}
+
+/* Whether a side's one counterpart is written after every reading, because
+** the other side goes by reading. */
+inline ZiNum
+carriedForm(const Side &s, const Side &other)
+{
+  return goesByReading(other) && !goesByReading(s) ? leadingForm(s) : 0;
 }
 
 /* The readings part of a top line: each reading in brackets, then for
@@ -681,11 +739,17 @@ readingsPart(ZiNum z, const CharForms &c, const std::vector<std::string> &readin
 {
   std::string out;
   bool perF = goesByReading(c.full), perS = goesByReading(c.simple);
+  ZiNum carryF = carriedForm(c.full, c.simple), carryS = carriedForm(c.simple, c.full);
   for (size_t i = 0; i < readings.size(); i++) {
     out += " [" + readings[i] + "]";
     if (!perF && !perS) continue;
     bool keepF = perF && c.full.keepsSelf[i], keepS = perS && c.simple.keepsSelf[i];
+    /* a copy reads a reading as keeping the character unless a mark of its
+    ** script comes first: the carried one first, then the marks of a side
+    ** that does not keep it, the gloss, the marks of one that does */
     std::string before, after;
+    if (carryF) before += std::string(" (F") + utf8Of(carryF) + ")";
+    if (carryS) before += std::string(" (S") + utf8Of(carryS) + ")";
     if (perS) (keepS ? after : before) += marksAfter(c.simple, i, 'S');
     if (perF) (keepF ? after : before) += marksAfter(c.full, i, 'F');
     std::string g = readingGloss(z, readings[i], singles, c);
@@ -695,6 +759,18 @@ readingsPart(ZiNum z, const CharForms &c, const std::vector<std::string> &readin
     out += after;
   }
   return out;
+}
+
+/* Whether a top line's reading i holds marks of both scripts without the
+** character itself on either side: a copy reads the script whose marks
+** come second as keeping the character there. */
+inline bool
+marksCollide(const CharForms &c, size_t i)
+{
+  bool perF = goesByReading(c.full), perS = goesByReading(c.simple);
+  bool firstF = carriedForm(c.full, c.simple) != 0 || (perF && i < c.full.keepsSelf.size() && !c.full.keepsSelf[i]);
+  bool firstS = carriedForm(c.simple, c.full) != 0 || (perS && i < c.simple.keepsSelf.size() && !c.simple.keepsSelf[i]);
+  return firstF && firstS;
 }
 
 } // namespace mvforms
