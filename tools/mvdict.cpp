@@ -1181,7 +1181,7 @@ workOutForms(std::map<ZiNum, Han> *hans, const Cedict &c, const mvforms::OpenCC 
     ZiNum lf = mvforms::mainForm(h.forms.full), ls = mvforms::mainForm(h.forms.simple);
     h.full = lf ? utf8(lf) : "";
     h.simple = ls ? utf8(ls) : "";
-    lf = mvforms::leadingForm(h.forms.full), ls = mvforms::leadingForm(h.forms.simple);
+    lf = mvforms::leadingMark(h.forms.full, h.forms.simple), ls = mvforms::leadingMark(h.forms.simple, h.forms.full);
     h.markF = lf ? utf8(lf) : "";
     h.markS = ls ? utf8(ls) : "";
     /* a reading that keeps the character needs text before its marks: its
@@ -1626,8 +1626,8 @@ buildZiFreq(const std::string &folder, const Freq &fq, const std::map<ZiNum, Han
     auto it = rank->find(z);
     auto h = hans.find(z);
     if (it != rank->end()) v = it->second;
-    else if (h != hans.end() && !h->second.simple.empty() && h->second.full.empty()) {
-      auto s = rank->find(ZiNumber(h->second.simple.c_str()));
+    else if (h != hans.end() && !h->second.markS.empty() && h->second.markF.empty()) {
+      auto s = rank->find(ZiNumber(h->second.markS.c_str()));
       if (s != rank->end()) v = s->second;
     }
     if (v >= ZIFREQ_RANK_LIMIT && v < ZIFREQ_UNRANKED) v = ZIFREQ_UNRANKED;
@@ -1639,7 +1639,8 @@ buildZiFreq(const std::string &folder, const Freq &fq, const std::map<ZiNum, Han
   return 0;
 }
 
-/* The frequency sort value of a character as GetZiFreq gives it. */
+/* The frequency sort value of a character as GetZiFreq gives it: that of
+** the simple form its top line's leading mark names, else its own. */
 u16
 ziFreqValue(ZiNum z, const Han *h, const std::unordered_map<ZiNum, u16> &rank)
 {
@@ -1649,8 +1650,8 @@ ziFreqValue(ZiNum z, const Han *h, const std::unordered_map<ZiNum, u16> &rank)
     return it != rank.end() && it->second < ZIFREQ_RANK_LIMIT ? (u16)(4 * it->second) : ZIFREQ_UNRANKED;
   };
   if (z < ZIFREQ_FIRST || z > ZIFREQ_LAST) return 0xFFFF;
-  if (h != nullptr && !h->simple.empty()) {
-    u16 s = val(ZiNumber(h->simple.c_str()));
+  if (h != nullptr && !h->markS.empty()) {
+    u16 s = val(ZiNumber(h->markS.c_str()));
     if (s == 0xFFFF) return 0xFFFF;
     if (s < ZIFREQ_UNRANKED) return (u16)(s + 1);
   }

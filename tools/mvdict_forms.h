@@ -711,12 +711,18 @@ leadingForm(const Side &s)
 ** a side that goes by reading has its mark after each reading instead
 ** (readingsPart), or the other side's forms would go unread (麽: 麼 its
 ** only full form, 么 and 麽 its simple ones). */
+inline ZiNum
+leadingMark(const Side &s, const Side &other)
+{
+  return goesByReading(other) ? 0 : leadingForm(s);
+}
+
 inline std::string
 leadingMarks(const CharForms &c)
 {
   std::string m;
-  if (ZiNum s = leadingForm(c.simple); s && !goesByReading(c.full)) m += " (S" + utf8Of(s) + ")";
-  if (ZiNum f = leadingForm(c.full); f && !goesByReading(c.simple)) m += " (F" + utf8Of(f) + ")";
+  if (ZiNum s = leadingMark(c.simple, c.full)) m += " (S" + utf8Of(s) + ")";
+  if (ZiNum f = leadingMark(c.full, c.simple)) m += " (F" + utf8Of(f) + ")";
   return m;
 }
 
