@@ -43,6 +43,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1016,12 +1017,8 @@ readFormCounts(const std::string &path, FormCounts *counts, std::string *why)
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> col;
-    for (size_t at = 0;;) {
-      size_t tab = line.find('\t', at);
-      col.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-      if (tab == std::string::npos) break;
-      at = tab + 1;
-    }
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) col.push_back(field);
     std::vector<ZiNum> z = col.empty() ? std::vector<ZiNum>() : zins(col[0]);
     long n[3];
     bool ok = col.size() == 5 && z.size() == 1 && (col[1] == "full" || col[1] == "simple");
