@@ -166,6 +166,10 @@ MvTestBuildDictionaries(const std::string &dir, const MvTestDictSources &src, co
     for (auto &t : src.opencc) MvTestWriteFile(dir + "/opencc/" + t.first, t.second);
     args.insert(args.end(), {"--opencc", dir + "/opencc"});
   }
+  if (!src.formCounts.empty()) {
+    MvTestWriteFile(dir + "/form_counts.tsv", src.formCounts);
+    args.insert(args.end(), {"--form-counts", dir + "/form_counts.tsv"});
+  }
   args.push_back(db);
   return MvTestRunTool(args);
 }

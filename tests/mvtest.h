@@ -97,6 +97,8 @@ struct MvTestDictSources {
   /* OpenCC's tables as opencc_dict writes them, by file name
   ** ("STCharacters.txt"); none: the build reads no OpenCC tables */
   std::map<std::string, std::string> opencc;
+  /* tools/form_counts.tsv's lines, passed with --form-counts when not empty */
+  std::string formCounts;
 };
 /* Writes the sources into dir (all.js, Text/Unihan/, npm/) and runs
 ** "mvdict build" into the folder db. */

@@ -610,10 +610,9 @@ CountedTopLine(ZiNum zin, char *buf, size_t size)
   return FixtureTopLine(zin, buf, size);
 }
 
-/* A long range reads a character's top line once, though the copy asks of
-** it for its own forms and, around a character that keeps its form among
-** others (余, 餘), for the script of the text; a character without a top
-** line is not asked again either. */
+/* A long range reads a character's top line once, whether it has one
+** counterpart (頭) or several (余, 餘); a character without a top line is
+** not asked again either. */
 TEST_F(Xform, AFormCopyReadsEachTopLineOnce)
 {
   FanJianSetTopLineReader(CountedTopLine);
@@ -1296,7 +1295,8 @@ TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
     std::string full = Run(MTC_FULL_FORM, c.text);
     std::vector<std::string> forms = FormsOfHanzi(full);
     std::vector<std::string> py = ReadingsOfHanzi(Run(MTC_PINYIN_QUICKSTACKS, c.text));
-    EXPECT_TRUE(WroteOrAsked(forms, c.at, c.form, c.mayAsk)) << c.text << " gave " << full;
+    /* the form copy writes the form, or asks with it among the rest */
+    EXPECT_TRUE(WroteOrAsked(forms, c.at, c.form, true)) << c.text << " gave " << full;
     ASSERT_LT(c.at, py.size()) << c.text;
     EXPECT_EQ(py[c.at], c.reading) << c.text;
   }
@@ -1323,11 +1323,12 @@ TEST_F(Xform, TheFormAndPinyinCopiesTakeOneSenseOfAWord)
   }
 }
 
-/* A rule of the sense table, and a way the full-form copy's word look-up
-** departs from the leftmost word, decides only where its evidence leaves no
+/* A rule of the sense table decides only where its evidence leaves no
 ** other ordinary reading: ordinary sentences in which its evidence (or what
 ** it once was) holds and the other sense is meant come out right, or the
-** full-form copy asks with the right form among the alternatives; the
+** full-form copy asks with the right form among the alternatives (where
+** the leftmost word gives another form, the form is left unchecked here and
+** the sentence kept with that answer in tests/fixtures/everyday_forms.tsv); the
 ** quick pinyin copy, which must choose, reads them as given where a reading
 ** is given. Each group tries one rule, and the sentences its rule is for. */
 TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
@@ -1340,13 +1341,13 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* Word look-up: the leftmost word (for each start from the leftmost, longest first) */
       {"皇后来了", 1, "后", "hòu"}, {"标签名不可重复", 1, "籤", "qiān"}, {"褒公鄂公毛发动", 5, "髮", ""},
       /* Word look-up departure: a longer word holding the character outweighs a shorter one further left */
-      {"对表达式求值", 1, "表", ""}, {"已知的局限性", 3, "侷", ""}, {"一头发亮的长发", 2, "發", ""},
+      {"对表达式求值", 1, "", ""}, {"已知的局限性", 3, "", ""}, {"一头发亮的长发", 2, "", ""},
       /* Word look-up departure: a word that a longer word of the window claims part of gives way (天网恢恢 | 复用) */
-      {"天网恢恢复用", 4, "", ""}, {"在此用尽量短的篇幅", 3, "", ""}, {"代码表示", 2, "表", ""},
+      {"天网恢恢复用", 4, "", ""}, {"在此用尽量短的篇幅", 3, "", ""}, {"代码表示", 2, "", ""},
       /* Word look-up departure: a word ending in 的 or 地 gives way to one ending just before it (下面 | 的, not 面的) */
-      {"按下面的方式", 2, "面", ""}, {"请看前面的例子", 3, "面", ""}, {"如果补丁能干净地应用", 5, "乾", ""},
+      {"按下面的方式", 2, "面", ""}, {"请看前面的例子", 3, "面", ""}, {"如果补丁能干净地应用", 5, "", ""},
       /* Word look-up departure: the leftmost word gives way where the counts meet it at most twice in a million words and the other at least three times as often */
-      {"包括不复杂的示例", 3, "複", ""}, {"而不复制文件", 2, "複", ""}, {"当当前数字", 1, "當", ""},
+      {"包括不复杂的示例", 3, "", ""}, {"而不复制文件", 2, "", ""}, {"当当前数字", 1, "當", ""},
       /* 干 gān 干: the lane 长干 (长干里, 长干行) */
       {"他长干活了", 1, "", ""}, {"长干行", 1, "干", "gān"}, {"孩子长干瘦了", 3, "乾", "gān"},
       /* 干 gān 干: a party of people (一干人等) */
@@ -1463,7 +1464,7 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 欲 yù 慾: desire after 无寡绝少 */
       {"他无欲去", 2, "欲", "yù"}, {"无欲言", 1, "欲", "yù"}, {"不必绝欲以灰心", 3, "慾", "yù"},
       /* 征 zhēng 征: the traveller of verse 征人, over the word */
-      {"急征人手", 1, "徵", ""}, {"公开征人。", 2, "徵", ""}, {"一夜征人尽望乡", 2, "征", ""},
+      {"急征人手", 1, "徵", ""}, {"公开征人。", 2, "徵", ""}, {"一夜征人尽望乡", 2, "", ""},
       /* 姜 jiāng 薑: ginger after 生嫩干鲜葱蒜切 */
       {"一切姜家的事", 2, "姜", ""}, {"切姜丝", 1, "薑", ""}, {"生姜", 1, "薑", ""},
       /* 冲 chōng 沖: rinse before water, bath, tea, milk */
@@ -1491,9 +1492,9 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 复 fù 複 before 选 */
       {"恢复选项", 1, "復", "fù"}, {"回复选择", 1, "覆", "fù"}, {"复选框", 0, "複", "fù"},
       /* 须 xū 須 after an adverb, over 须发 and 须知 */
-      {"他的须发皆白", 2, "鬚", "xū"}, {"你只须发送", 2, "須", "xū"}, {"必须知道", 1, "須", "xū"},
+      {"他的须发皆白", 2, "鬚", "xū"}, {"你只须发送", 2, "", "xū"}, {"必须知道", 1, "須", "xū"},
       /* 里 lǐ 里: the distance after a number, over 里外 */
-      {"屋里外都是人", 1, "裡", "lǐ"}, {"数百里外", 2, "里", "lǐ"}, {"十里外", 1, "里", "lǐ"},
+      {"屋里外都是人", 1, "裡", "lǐ"}, {"数百里外", 2, "里", "lǐ"}, {"十里外", 1, "", "lǐ"},
       /* 卷 juàn/juǎn (guesses): volumes and rolls */
       {"卷号", 0, "", "juàn"}, {"风卷残云", 1, "", "juǎn"}, {"美人卷珠帘", 2, "", "juǎn"},
       /* 卷 after its place in a set at a clause's end decides nothing: 上卷 also scrolls */
@@ -1543,10 +1544,10 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
 ** to read, never the rest of the text: the word's line (600 bytes either
 ** side of the word at most), the next word. A text four times as long is
 ** then read four times as much, where a look to the text's end read it
-** sixteen times as much: 大夫 in a line of classical prose (the pinyin
-** copy), 余 in a line of the Songs of Chu (the full-form copy), and 重,
-** whose reading asks for the word after it (重华), at the end of each chunk
-** of a long run of hanzi. */
+** sixteen times as much: 大夫 in a line of classical prose, and 重, whose
+** reading asks for the word after it (重华), at the end of each chunk of a
+** long run of hanzi (the pinyin copy; the form copies look no further than
+** their window of eleven characters). */
 TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
 {
   std::string line(1 << 20, 'a');
@@ -1558,13 +1559,11 @@ TEST_F(Xform, TheCopiesLooksReadABoundedStretchAroundEachWord)
   std::string chunk; /* 300 hanzi, as the pinyin copy reads a run */
   for (int i = 0; i < 149; i++) chunk += "我们";
   chunk += "重重";
-  FanJianSetTopLineReader(FixtureTopLine);
   struct {
     TransformationCode code;
     const char *head, *unit;
   } cases[] = {
       {MTC_PINYIN_QUICKSTACKS, "", "大夫"},
-      {MTC_FULL_FORM, "", "余"},
       {MTC_PINYIN_QUICKSTACKS, "|", chunk.c_str()}, /* already segmented: one run of hanzi */
   };
   for (auto &c : cases) {
@@ -2177,4 +2176,73 @@ TEST_F(XformWin, StopDuringAnExportLeavesTheOldFileAndNoTemporary)
   EXPECT_EQ(shown.substr(shown.size() - 14), "--Interrupted!");
   WjFree(src);
   WjFree(dst);
+}
+
+namespace {
+
+/* RecordingAnswerProc for the dialogs that ask, passing over a progress
+** dialog (a long copy's) until the job is over. */
+intptr_t
+AnswerAfterProgress(PlatWindow *win, PlatMsg *msg)
+{
+  if (msg->kind == PM_USER && MirvakDialogWindow() != nullptr && theOnlyMirvakDialog.type == DIALOG_TYPE_PROGRESS) {
+    plat_post_message(dialogAnswerer, PM_USER, 0, 0, nullptr);
+    return 0;
+  }
+  return RecordingAnswerProc(win, msg);
+}
+
+} // namespace
+
+/* Where a form copy leaves the user, made as the user makes it (the popup,
+** the message acknowledged): after a range of more than 50 bytes with no
+** question, the insertion point stands at the first change and the window
+** shows it; with a question, its "Fix:" is selected; after a shorter range
+** the copy is left at its top. The message counts as the copy does. */
+TEST_F(XformWin, AFormCopyLeavesTheUserAtItsFirstChangeOrQuestion)
+{
+  FanJianSetTopLineReader(FixtureTopLine);
+  const char *simpleProgress = "Making simple form copy... \n", *fullProgress = "Making full form copy... \n";
+  std::string lines; /* sixty lines no copy changes: more than the window shows */
+  for (int i = 0; i < 60; i++) lines += "line " + std::to_string(i) + "\n";
+  struct {
+    const char *row;
+    std::string text;
+    const char *progress, *message;
+    std::string selected; /* "" for an insertion point */
+    size_t at;            /* where the selection or insertion point starts */
+  } cases[] = {
+      {"SIMPLE_FORM", lines + "x" FA_FULL "\n", simpleProgress, "1 character changed.", "", lines.size() + 1},
+      {"SIMPLE_FORM", lines + FA_HAIR FA_FULL "\n", simpleProgress, "2 characters changed.", "", lines.size()},
+      {"FULL_FORM", lines + FA "\n", fullProgress, "1 character changed; 1 needs fixing", "Fix:", lines.size() + 6},
+      {"SIMPLE_FORM", "x" FA_FULL, "", "1 character changed.", "", 0},
+      {"FULL_FORM", "x" FA FA, "", "2 characters changed; 2 need fixing", "", 0},
+  };
+  for (auto &c : cases) {
+    Vindo *v = Open(0, c.text.c_str());
+    ASSERT_NE(v, nullptr);
+    int row = FindTransformation(c.row), pos = 0;
+    for (int i = 0; i < row; i++) pos += !IsTransformationHidden(i, MV_ASK);
+    answeredMessages.clear();
+    char texts[200];
+    DialogProgressTextsTake(texts, sizeof texts);
+    StartAnswering({PLAT_KEY_RETURN}, AnswerAfterProgress);
+    plat_headless_script_form(1, pos, 0);
+    MakeTransformedCopy(nullptr);
+    StopAnswering();
+    DialogProgressTextsTake(texts, sizeof texts); /* a range of under 250 bytes runs without one */
+    EXPECT_EQ(std::string(texts), c.text.size() < 250 ? "" : c.progress) << c.row << ", " << c.message;
+    Vindo *copy = VVCurrent();
+    ASSERT_NE(copy, v) << c.row << ", " << c.message;
+    Wenjian *w = VVWenjian(copy);
+    EXPECT_EQ(answeredMessages, std::vector<std::string>{c.message}) << c.row << ", " << c.message;
+    WjPos s = -1, e = -1;
+    WjGetHighlightRange(w, &s, &e);
+    EXPECT_EQ(s, (WjPos)c.at) << c.row << ", " << c.message;
+    EXPECT_EQ(DocText(w).substr((size_t)s, (size_t)(e - s)), c.selected) << c.row << ", " << c.message;
+    EXPECT_GE(LARow(w, s, VVCountRows(copy)), 0) << "the window does not show " << s << ": " << c.row << ", " << c.message;
+    VVCloseNoSave(copy, 0, 0);
+    VVCloseNoSave(v, 0, 0);
+  }
+  FanJianSetTopLineReader(nullptr);
 }
