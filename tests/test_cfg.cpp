@@ -108,7 +108,7 @@ TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
   PathForget();
   InitializePath(nullptr);
   writeOptions("\xEF\xBB\xBFoptBackup=0\nlookupAdjacent=banana\noptTabWidth=wide\nwindowMaximized=yes\n"
-               "optQuiet=1\n");
+               "optQuiet=1\noptHanziFilter=7\n");
   CfgInitialize();
   EXPECT_FALSE(CfgOptionBackup(MV_ASK)); /* the first line, behind the mark, counts */
   EXPECT_FALSE(CfgOptionLookupAdjacent(MV_ASK));
@@ -123,6 +123,8 @@ TEST_F(CfgTest, ValuesThatDoNotParseAreLoggedAndIgnored)
       << log;
   EXPECT_NE(log.find("\noptTabWidth=wide\n"), std::string::npos);
   EXPECT_NE(log.find("\nwindowMaximized=yes\n"), std::string::npos);
+  EXPECT_NE(log.find("\noptHanziFilter=7\n"), std::string::npos); /* a filter this version does not know */
+  EXPECT_EQ(CfgGetHanziFilter(), 1);
   unsetenv("MIRVAK_DATA");
   PathForget();
 }
@@ -204,6 +206,7 @@ TEST_F(CfgTest, SaveThenStartAgain)
   CfgOptionBackup(0);
   CfgSetWinMaximized(1);
   SetDictSNPrefix("");
+  CfgSetHanziFilter(0);
   fs::create_directories(config + "/mirvak");
   ASSERT_TRUE(MvTestLeaveKilledReplace(file, "optQuiet=0\n")); /* a killed save's temporary */
   ASSERT_EQ(CfgSaveOptions(), MV_OK);
@@ -211,12 +214,14 @@ TEST_F(CfgTest, SaveThenStartAgain)
   std::string text = MvTestReadFile(file);
   EXPECT_NE(text.find("\noptQuiet=1\n"), std::string::npos);
   EXPECT_NE(text.find("\ndictPrefix=()\n"), std::string::npos);
+  EXPECT_NE(text.find("\noptHanziFilter=0\n"), std::string::npos);
   EXPECT_EQ(text.find("=="), std::string::npos); /* no export header in the file */
   CfgInitialize(); /* back to built-ins, then the file */
   EXPECT_TRUE(CfgOptionQuiet(MV_ASK));
   EXPECT_FALSE(CfgOptionBackup(MV_ASK));
   EXPECT_TRUE(CfgGetWinMaximized());
   EXPECT_STREQ(GetDictSNPrefix(), "");
+  EXPECT_EQ(CfgGetHanziFilter(), 0);
   EXPECT_FALSE(CfgWasSavedByOldVersion());
   EXPECT_EQ(drainReports(), 0);
 }

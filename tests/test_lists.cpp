@@ -112,7 +112,7 @@ FilteredRun(size_t n, const std::set<ZiNum> &skip)
 }
 
 const ZiNum kMa = 0x9A6C, kMaFull = 0x99AC, kMother = 0x5988, kMotherFull = 0x5ABD, kQ = 0x5417, kQFull = 0x55CE,
-            kHemp = 0x9EBB;
+            kHemp = 0x9EBB, kHill = 0x4E18, kRare = 0x3400; /* 丘 and 㐀, both qiū; the hanzi filter drops 㐀 */
 
 /* CC-CEDICT lines of the word lists' fixture. */
 const char *const kWords[] = {
@@ -150,6 +150,7 @@ protected:
     FFFinish();
     TemporarilySetWarnings(1);
     CfgOptionSimpleForm(MV_SET_TRUE);
+    CfgSetHanziFilter(1);
     WindowsTest::TearDown();
   }
   void Build()
@@ -174,7 +175,8 @@ protected:
     variants += line(kMa, "kTraditionalVariant", "U+99AC") + line(kMaFull, "kSimplifiedVariant", "U+9A6C");
     variants += line(kMother, "kTraditionalVariant", "U+5ABD") + line(kMotherFull, "kSimplifiedVariant", "U+5988");
     variants += line(kQ, "kTraditionalVariant", "U+55CE") + line(kQFull, "kSimplifiedVariant", "U+5417");
-    yi = FilteredRun(250, {kMa, kMaFull, kMother, kMotherFull, kQ, kQFull, kHemp});
+    readings += line(kHill, "kMandarin", "qi\xC5\xAB") + line(kRare, "kMandarin", "qi\xC5\xAB");
+    yi = FilteredRun(250, {kMa, kMaFull, kMother, kMotherFull, kQ, kQFull, kHemp, kHill});
     for (ZiNum z : yi) readings += line(z, "kMandarin", "y\xC4\xAB");
     MvTestWriteFile(unihan + "/Unihan_Readings.txt", readings);
     MvTestWriteFile(unihan + "/Unihan_Variants.txt", variants);
@@ -185,7 +187,8 @@ protected:
     MvTestWriteFile(freq + "/hanzi/lib/data/cjk-decomp.txt.js",
                     "module.exports = `\xE5\x90\x97:a(\xE5\x8F\xA3,\xE9\xA9\xAC)\n" /* 吗 口 马 */
                     "\xE5\xA6\x88:a(\xE5\xA5\xB3,\xE9\xA9\xAC)\n"                 /* 妈 女 马 */
-                    "\xE5\x97\x8E:a(\xE5\x8F\xA3,\xE9\xA6\xAC)`;\n");            /* 嗎 口 馬 */
+                    "\xE5\x97\x8E:a(\xE5\x8F\xA3,\xE9\xA6\xAC)\n"               /* 嗎 口 馬 */
+                    "\xE3\x90\x80:a(\xE5\x8F\xA3,\xE9\xA9\xAC)`;\n");            /* 㐀 口 马 */
     MvTestRunResult r =
         MvTestRunTool({"mvdict", "build", "--cedict", dir + "/all.js", "--unihan", unihan, "--freq", freq, db});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -618,6 +621,34 @@ TEST_F(Lists, CharactersContainingComponents)
   ZiNum list[3] = {ZiNumber(mother.c_str()), ZiNumber(qFull.c_str()), ZiNumber(q.c_str())};
   EXPECT_EQ(IntersectZinListsBZ(ZiNumber(kou.c_str()), list, 3, 3, u), 2u);
   EXPECT_EQ(std::set<ZiNum>(list, list + 2), (std::set<ZiNum>{ZiNumber(qFull.c_str()), ZiNumber(q.c_str())}));
+}
+
+/* The character lists follow the hanzi filter chosen: 㐀 (U+3400), read
+** qiū and made of 口 and 马, is left out while the filter is in force and
+** listed with none; each list's last line names the filter that made it. */
+TEST_F(Lists, CharactersTheFilterDropsAreListedWithNone)
+{
+  const std::string kou = "\xE5\x8F\xA3", ma = "\xE9\xA9\xAC";
+  struct {
+    int filter;
+    std::set<std::string> qiu, kouMa;
+    const char *named;
+  } cases[] = {
+      {1, {Utf8(kHill)}, {Utf8(kQ)}, "15,442 combined GB/Big5 Hanzi only"},
+      {0, {Utf8(kHill), Utf8(kRare)}, {Utf8(kQ), Utf8(kRare)}, "None (all characters)"},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ(CfgSetHanziFilter(c.filter), MV_OK);
+    std::string named = std::string("This list was produced with \u201CHanzi filter\u201D (in the Options menu) set to "
+                                    "\u201C") + c.named + "\u201D.";
+    for (auto list : {std::make_pair(UU_PYZI, "qiu1"), std::make_pair(UU_BZ, "")}) {
+      std::string arg = list.second[0] ? list.second : kou + ma;
+      Wenjian *w = Open(list.first, arg.c_str());
+      ASSERT_NE(w, nullptr) << arg;
+      EXPECT_EQ(AsSet(Items(w)), list.first == UU_PYZI ? c.qiu : c.kouMa) << arg << " filter " << c.filter;
+      EXPECT_EQ(Lines(w).back(), named) << arg;
+    }
+  }
 }
 
 /* The graded word lists open once: asked again, their window comes forward,

@@ -44,6 +44,7 @@ protected:
   void TearDown() override
   {
     if (DialogExists()) DialogSimulateEscKey();
+    CfgSetHanziFilter(1);
     ClearRecentStuffForTests();
     ToolbarResetForTests();
     WindowsTest::TearDown();
@@ -527,32 +528,68 @@ TEST_F(MenusTest, SealRadicalsSayTheyAreNotAvailable)
   EXPECT_NE(MvTestNextReport().find("The Shuowen seal radicals list is not available"), std::string::npos);
 }
 
-/* The line that ends every filtered character list says where the hanzi
-** filter is: a menu it names must hold an item of that name. Once, the line
-** sent the reader to a "Hanzi filter" in the Options menu, which has none. */
-TEST_F(MenusTest, TheHanziFilterLineOfAListNamesNoMenuItemThatIsNotThere)
+/* The line that ends every character list names the hanzi filter in force
+** and sends the reader to the Options menu, which holds it: Hanzi Filter,
+** whose checked item is the description the line quotes. Choosing None
+** there takes the filter away, the line says so, and the choice comes back
+** with the options file at the next start. Once the line sent the reader to
+** a "Hanzi filter" the Options menu did not have. */
+TEST_F(MenusTest, TheHanziFilterIsChosenInTheOptionsMenuTheListsLineNames)
 {
-  Wenjian *w = OpenUntitledFileWindow();
-  ASSERT_NE(w, nullptr);
-  AppendHanziFilterDescription(w);
-  std::string line = All(w);
-  EXPECT_NE(line.find("15,442 combined GB/Big5 Hanzi only"), std::string::npos) << line;
+  auto lastLine = [&] {
+    Wenjian *w = OpenUntitledFileWindow();
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr) return std::string();
+    WjAppendStr(w, "Total 1 character.");
+    AppendHanziFilterDescription(w);
+    std::string t = All(w);
+    return t.substr(t.rfind('\n') + 1);
+  };
   auto plain = [](std::string t) { /* a label without its mnemonic mark and shortcut */
     t = t.substr(0, t.find('\t'));
     t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
     return t;
   };
-  char top[64];
-  for (int i = 0; plat_menu_item_at(Win(), 0, i, nullptr, nullptr, top, sizeof top); i++) {
-    std::string claim = "(in the " + plain(top) + " menu)";
-    if (line.find(claim) == std::string::npos) continue;
-    bool held = false;
+  /* the items of the Options menu's Hanzi Filter submenu as a user reads
+  ** them: label and whether it is checked */
+  auto filterItems = [&] {
+    std::vector<std::pair<std::string, bool>> items;
+    plat_headless_menu_open(Win(), PULL_MENU_TOP + 7);
     char text[256];
-    for (int k = 0; plat_menu_item_at(Win(), PULL_MENU_TOP + (u32)i, k, nullptr, nullptr, text, sizeof text); k++)
-      held = held || plain(text).find("Hanzi filter") != std::string::npos ||
-             plain(text).find("Hanzi Filter") != std::string::npos;
-    EXPECT_TRUE(held) << "the list's last line says " << claim << ", which holds no Hanzi filter: " << line;
-  }
+    u32 command = 0, flags = 0;
+    for (int i = 0; plat_menu_item_at(Win(), PULL_MENU_TOP + 7, i, &command, nullptr, text, sizeof text); i++)
+      if (plain(text) == "Hanzi Filter")
+        for (int k = 0; plat_menu_item_at(Win(), command, k, nullptr, &flags, text, sizeof text); k++)
+          items.push_back({plain(text), (flags & PLAT_MENU_CHECKED) != 0});
+    return items;
+  };
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  CfgInitialize(); /* no options file: the filter is in force */
+  EXPECT_EQ(lastLine(), "This list was produced with \u201CHanzi filter\u201D (in the Options menu) set to "
+                        "\u201C15,442 combined GB/Big5 Hanzi only\u201D.");
+  using Items = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(filterItems(), (Items{{"15,442 combined GB/Big5 Hanzi only", true}, {"None (all characters)", false}}));
+
+  ASSERT_TRUE(plat_headless_menu_choose(Win(), MENU_COMMAND(MV_CMD_OPT_HANZI_FILTER, 0)));
+  plat_headless_pump();
+  EXPECT_EQ(GetHanziFilter(), 0);
+  EXPECT_EQ(lastLine(), "This list was produced with \u201CHanzi filter\u201D (in the Options menu) set to "
+                        "\u201CNone (all characters)\u201D.");
+  EXPECT_EQ(filterItems(), (Items{{"15,442 combined GB/Big5 Hanzi only", false}, {"None (all characters)", true}}));
+
+  /* kept in the options file: a new start reads it back */
+  ASSERT_EQ(CfgFinish(), MV_OK);
+  CfgInitialize();
+  EXPECT_EQ(GetHanziFilter(), 0);
+  EXPECT_EQ(filterItems()[1].second, true);
+  ASSERT_TRUE(plat_headless_menu_choose(Win(), MENU_COMMAND(MV_CMD_OPT_HANZI_FILTER, 1)));
+  plat_headless_pump();
+  EXPECT_EQ(GetHanziFilter(), 1);
+
+  /* a filter this version does not know is no choice */
+  DoMenuCommand(nullptr, MENU_COMMAND(MV_CMD_OPT_HANZI_FILTER, 2));
+  EXPECT_EQ(GetHanziFilter(), 1);
+  EXPECT_NE(MvTestNextReport().find("DoMenuCommand: 288"), std::string::npos);
 }
 
 TEST_F(MenusTest, UnknownCommandWarnsWithItsNumber)

@@ -16,6 +16,7 @@
 #include "base/ch_cmd.h"
 #include "draw/ch_disco.h"
 #include "gtk_testutil.h"
+#include "gtkmenu_testutil.h"
 #include "plat_int.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_dilog_int.h"
@@ -38,22 +39,6 @@ struct Measured {
   int width = -1;
 };
 
-/* The popup or pull-down menu on the screen, or null. */
-GtkWidget *
-ShownMenu(void)
-{
-  GtkWidget *found = nullptr;
-  GList *all = gtk_window_list_toplevels();
-  for (GList *l = all; l != nullptr && found == nullptr; l = l->next) {
-    GtkWidget *child = gtk_bin_get_child(GTK_BIN(l->data));
-    if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child) &&
-        gtk_widget_get_allocated_width(child) > 1)
-      found = child;
-  }
-  g_list_free(all);
-  return found;
-}
-
 gboolean
 MeasureMenu(gpointer data)
 {
@@ -63,45 +48,6 @@ MeasureMenu(gpointer data)
     gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
   }
   return m->width < 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-/* The item of menu whose label (mnemonic marks included) is label, or with
-** part, holds it; null when none. */
-GtkWidget *
-MenuItem(GtkWidget *menu, const char *label, bool part = false)
-{
-  GtkWidget *found = nullptr;
-  GList *kids = menu ? gtk_container_get_children(GTK_CONTAINER(menu)) : nullptr;
-  for (GList *k = kids; k && !found; k = k->next) {
-    const char *l = GTK_IS_MENU_ITEM(k->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(k->data)) : nullptr;
-    if (l && (part ? std::string(l).find(label) != std::string::npos : label == std::string(l)))
-      found = GTK_WIDGET(k->data);
-  }
-  g_list_free(kids);
-  return found;
-}
-
-/* The menu on the screen when it holds the item label, else null. */
-GtkWidget *
-ShownMenuWith(const char *label)
-{
-  GtkWidget *menu = ShownMenu();
-  return MenuItem(menu, label) ? menu : nullptr;
-}
-
-/* The dialog's menu bar widget, or null. */
-GtkWidget *
-DialogMenuBar(void)
-{
-  PlatWindow *win = MirvakDialogWindow();
-  GtkWidget *top = win ? GTK_WIDGET(plat_gtk_parent_window(win)) : nullptr;
-  GtkWidget *box = top ? gtk_bin_get_child(GTK_BIN(top)) : nullptr;
-  GtkWidget *bar = nullptr;
-  GList *kids = box && GTK_IS_CONTAINER(box) ? gtk_container_get_children(GTK_CONTAINER(box)) : nullptr;
-  for (GList *k = kids; k; k = k->next)
-    if (GTK_IS_MENU_BAR(k->data)) bar = GTK_WIDGET(k->data);
-  g_list_free(kids);
-  return bar;
 }
 
 /* The X window of one of our windows. */
@@ -128,15 +74,6 @@ TypeOn(const char *keys)
   ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
 }
 
-/* The user clicks at the screen point (x, y). */
-void
-ClickAtScreen(int x, int y)
-{
-  char cmd[128];
-  snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", x, y);
-  ASSERT_EQ(system(cmd), 0) << cmd;
-}
-
 /* The user clicks at (x, y) of win's client area. */
 void
 Click(PlatWindow *win, int x, int y)
@@ -144,19 +81,6 @@ Click(PlatWindow *win, int x, int y)
   MVRect r{};
   plat_window_get_client_rect(win, &r);
   ClickAtScreen(r.x + x, r.y + y);
-}
-
-/* The user clicks the middle of a widget on the screen. */
-void
-ClickWidget(GtkWidget *w)
-{
-  gint ox = 0, oy = 0;
-  GtkAllocation a;
-  gtk_widget_get_allocation(w, &a);
-  gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
-  /* a widget without a window of its own has its allocation in its parent's */
-  if (gtk_widget_get_has_window(w)) a.x = a.y = 0;
-  ClickAtScreen(ox + a.x + a.width / 2, oy + a.y + a.height / 2);
 }
 
 std::string
@@ -351,7 +275,7 @@ TEST_F(RoverGtk, FindDialogHasItsOwnEditAndOptionsMenuBar)
   ASSERT_EQ(SetSearchString("ni3hao3"), MV_OK);
   ASSERT_NO_FATAL_FAILURE(OpenDialog("ctrl+f", DIALOG_TYPE_FIND));
   PlatWindow *win = MirvakDialogWindow();
-  ASSERT_TRUE(PumpUntil([] { return DialogMenuBar() != nullptr && gtk_widget_get_allocated_height(DialogMenuBar()) > 1; }))
+  ASSERT_TRUE(PumpUntil([] { return MenuBarOf(MirvakDialogWindow()) != nullptr && gtk_widget_get_allocated_height(MenuBarOf(MirvakDialogWindow())) > 1; }))
       << "the dialog has no menu bar";
   MVRect client{}, frame{};
   EXPECT_TRUE(PumpUntil([&] {
@@ -359,7 +283,7 @@ TEST_F(RoverGtk, FindDialogHasItsOwnEditAndOptionsMenuBar)
     return client.w == 800 && client.h == 200;
   })) << "the drawn area is " << client.w << " x " << client.h;
   plat_window_get_frame_rect(win, &frame);
-  EXPECT_GE(frame.h, 200 + gtk_widget_get_allocated_height(DialogMenuBar())) << "the bar is outside the drawn area";
+  EXPECT_GE(frame.h, 200 + gtk_widget_get_allocated_height(MenuBarOf(MirvakDialogWindow()))) << "the bar is outside the drawn area";
   EXPECT_EQ(EditorText(), "ni3hao3");
 
   /* Alt+E, then A: Select All in the Find box, whose text the End key left
@@ -379,7 +303,7 @@ TEST_F(RoverGtk, FindDialogHasItsOwnEditAndOptionsMenuBar)
 
   /* F10 opens the bar's first menu, which offers Cut, Copy and Clear for
   ** the selection now */
-  GtkWidget *bar = DialogMenuBar();
+  GtkWidget *bar = MenuBarOf(MirvakDialogWindow());
   auto closed = [bar] { return ShownMenu() == nullptr && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) == nullptr; };
   Type(win, "F10");
   ASSERT_TRUE(PumpUntil([] { return ShownMenuWith("Select _All") != nullptr; })) << "F10 opened nothing";

@@ -25,6 +25,7 @@
 #include "dict/ch_feathook.h"
 #include "dict/ch_uses.h"
 #include "plat_test.h"
+#include "strokeindex_testutil.h"
 #include "text/ch_la.h"
 
 #include <cstring>
@@ -1061,22 +1062,11 @@ TEST_F(UsesTest, SearchingAnEndlessListKeepsOneChunkAndRestoresTheView)
 
 class RadicalPagesTest : public UsesTest {
 protected:
-  std::string tables;
   void SetUp() override
   {
     UsesTest::SetUp();
-    tables = MvTestDir("uses-radical-tables");
-    ASSERT_EQ(MvTestRunTool({"mvcodetab", "write", tables}).exitCode, 0);
-    FFInitializeFromFolder(tables.c_str());
-    MirvakTreeInitialize();
-    char db[1024];
-    ASSERT_EQ(GetMirvakFilePath(db, sizeof db, BINPATH, "bihua.mirvaktree"), MV_OK);
-    MirvakTree *t = MirvakTreeCreateDefaultType(db);
-    ASSERT_NE(t, nullptr);
-    struct {
-      std::vector<uc> key;
-      ZiNum zin;
-    } entries[] = {
+    LoadCodeTables("uses-radical-tables");
+    WriteStrokeIndex({
         {{2, 1 * 25 + 2 * 5}, 0x4EBA},  /* 人 under 〔丨丿〕 for the test's sake */
         {{2, 0 * 25 + 3 * 5}, 0x4E8C},
         {{31, 0}, 0x4E00},
@@ -1085,12 +1075,13 @@ protected:
         {{99, 9, 3, 0 * 25 + 3 * 5 + 4}, 0x4F60},
         {{99, 9, 3, 125}, 0x4F4F},
         {{99, 9, 4, 2 * 25}, 0x4F5C},
-    };
-    for (auto &e : entries) ASSERT_GE(MirvakTreeInsert(t, e.key.data(), (MVTreeKeyLen)e.key.size(), e.zin, 1), 0);
-    MirvakTreeClose(t);
+        {{2, 0 * 25 + 1 * 5}, 0x3400},  /* 㐀 and 㐱 (Extension A): the hanzi filter drops them */
+        {{99, 9, 5, 0}, 0x3431},
+    });
   }
   void TearDown() override
   {
+    CfgSetHanziFilter(1);
     FFFinish();
     UsesTest::TearDown();
   }
@@ -1143,6 +1134,66 @@ TEST_F(RadicalPagesTest, CharactersUnderARadical)
             std::string::npos) << t;
   EXPECT_NE(t.find("<font color='green'>\xEF\x84\x82</font>\xE4\xBD\x9C"), std::string::npos) << t;
   EXPECT_NE(t.find("Total 4 characters."), std::string::npos) << t;
+}
+
+static std::string
+Utf8Run(ZiNum first, ZiNum last)
+{
+  std::string s;
+  char b[8];
+  for (ZiNum z = first; z <= last; z++) s += (ZinToMBCZero(z, b), b);
+  return s;
+}
+
+/* The pages follow the hanzi filter chosen: in force, it drops the two
+** Extension A characters of the index; with none they are listed, and the
+** radical's page then also lists every code point of the radical's runs in
+** the extension blocks (人's run in Extension A is U+3430 to U+34AA, as
+** Unihan's radical-stroke counts have it). Each page's closing line names
+** the filter. */
+TEST_F(RadicalPagesTest, PagesFollowTheHanziFilterChosen)
+{
+  const std::string a3400 = "\xE3\x90\x80", group5 = "<font color='blue'>\xE3\x80\x94" "5\xE3\x80\x95</font>";
+  struct {
+    int filter;
+    const char *strokes2, *radical9, *named;
+  } cases[] = {{1, "Total 2 characters with 2 strokes.", "Total 4 characters.", "15,442 combined GB/Big5 Hanzi only"},
+               {0, "Total 3 characters with 2 strokes.", "Total 5 characters.", "None (all characters)"}};
+  for (auto &c : cases) {
+    ASSERT_EQ(CfgSetHanziFilter(c.filter), MV_OK);
+    std::string named = std::string("This list was produced with \u201CHanzi filter\u201D (in the Options menu) set to "
+                                    "\u201C") + c.named + "\u201D.";
+    Wenjian *w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BIHUA, "2", nullptr);
+    ASSERT_NE(w, nullptr);
+    std::string t = Text(w);
+    EXPECT_EQ(t.find(a3400) != std::string::npos, c.filter == 0) << t;
+    EXPECT_EQ(t.substr(t.rfind(c.strokes2)), std::string(c.strokes2) + "\n" + named) << t;
+    VVCloseNoSave(WjVindo(w), 0, 0);
+
+    w = UUNewWindowForUnparsedCommand(D, ROW_ANY, UU_BUSHOUZI, "9", nullptr);
+    ASSERT_NE(w, nullptr);
+    t = Text(w);
+    EXPECT_EQ(t.find(group5) != std::string::npos, c.filter == 0) << t; /* 㐱's group */
+    size_t total = t.find(c.radical9);
+    ASSERT_NE(total, std::string::npos) << t;
+    std::string after = t.substr(total + strlen(c.radical9));
+    std::string nav = t.substr(0, t.find('\n') + 1);
+    if (c.filter != 0) {
+      EXPECT_EQ(after, "\n" + named + "\n" + nav) << t;
+    } else {
+      std::string rare = "\n" + named + "\n" + nav + "Rare characters under this radical, by Unicode block:\n" +
+                         "CJK Extension A: " + Utf8Run(0x3430, 0x34AA) + " (123)\nCJK Extension B: " +
+                         Utf8Run(0x201A2, 0x201A2);
+      EXPECT_EQ(after.substr(0, rare.size()), rare) << after.substr(0, 2000);
+      /* C, D and E follow, each with its count, and the navigation line again */
+      size_t c = after.find("\nCJK Extension C: "), d = after.find("\nCJK Extension D: "),
+             e = after.find("\nCJK Extension E: " + Utf8Run(0x2B885, 0x2B885));
+      EXPECT_TRUE(c != std::string::npos && d > c && e > d && e != std::string::npos) << after;
+      ASSERT_GT(after.size(), nav.size() + 2);
+      EXPECT_EQ(after.substr(after.size() - nav.size() - 2), ")\n" + nav);
+    }
+    VVCloseNoSave(WjVindo(w), 0, 0);
+  }
 }
 
 TEST_F(RadicalPagesTest, RadicalsByNumberCycleThirteenColours)

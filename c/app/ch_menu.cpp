@@ -5,7 +5,7 @@
 ** and every other sender of menu commands ends in DoMenuCommand, which maps
 ** the command number (low byte) to the owning module's call, passing the
 ** parameter (high byte) where the command takes one: the size index of the
-** Size menu, the position of a recent file or font.
+** Size menu, the position of a recent file or font, the hanzi filter chosen.
 **
 ** The module also owns the small commands beside the dispatcher: the
 ** one-line dialogs (through ch_rover), combining main windows, the web links
@@ -424,6 +424,14 @@ ToggleWith(MVBool (*accessor)(MVBoolOp))
   InvalidateAllQiangs();
 }
 
+static void
+WarnUnknownCommand(MVMenuCommand command)
+{
+  char msg[51];
+  snprintf(msg, sizeof msg, "DoMenuCommand: %x", (unsigned)command);
+  SorryGenericWarning(msg);
+}
+
 void
 DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
 {
@@ -565,12 +573,12 @@ DoMenuCommand(MirvakEvent *e, MVMenuCommand command)
   case MV_CMD_WEB_SEARCH:
   case MV_CMD_WEB_LINKS: WebvakSelection(number); break;
   case MV_CMD_DESCRIBE_WINDOW: DescribeCurrentWindow(nullptr); break;
-  default: {
-    char msg[51];
-    snprintf(msg, sizeof msg, "DoMenuCommand: %x", (unsigned)command);
-    SorryGenericWarning(msg);
+  case MV_CMD_OPT_HANZI_FILTER:
+    /* lists made from now on follow it; those open keep the line naming
+    ** the filter that made them */
+    if (CfgSetHanziFilter(param) != MV_OK) WarnUnknownCommand(command);
     break;
-  }
+  default: WarnUnknownCommand(command); break;
   }
   MaybeUpdateTitlebar();
 }

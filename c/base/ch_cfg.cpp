@@ -162,6 +162,17 @@ readTabWidth(const char *value, int)
 
 static void writeTabWidth(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, CfgGetTabWidth()); }
 
+/* The hanzi filter's identifier; one this version does not know (a newer
+** version's filter) leaves the choice as it was. */
+static void
+readHanziFilter(const char *value, int)
+{
+  long n;
+  if (!parseNumber(value, &n) || CfgSetHanziFilter(n) != MV_OK) valueNotUnderstood("optHanziFilter", value);
+}
+
+static void writeHanziFilter(CfgStorage *cs, const char *key) { CfgPrNum(cs, key, CfgGetHanziFilter()); }
+
 static void
 readVersion(const char *value, int)
 {
@@ -243,6 +254,7 @@ static CfgKey keyTable[] = {
     FLAG("lookupLatinIsPinyin", LookupLatinIsPinyin),
     FLAG("openAsUTF8", CfgOptionOpenAsUTF8),
     FLAG("optBackup", CfgOptionBackup),
+    VALUE("optHanziFilter", readHanziFilter, writeHanziFilter),
     OWNER("optInstantLookup"),
     OWNER("optNewlines"),
     FLAG("optOpenEdit", CfgOptionOpenEdit),

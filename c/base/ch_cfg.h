@@ -201,6 +201,15 @@ void CfgSetWinMaximized(MVBool maximized);
 const char *GetColorizeColor(void);     /* "blue" until one is set */
 void SetColorizeColor(const char *val); /* stores a copy; refreshes option windows */
 
+/* The hanzi filter the character lists apply (dict/ch_hzfil): 0 for none,
+** 1 for the combined GB/Big5 one, which is in force until the user chooses
+** none (Options > Hanzi Filter). Identifiers above CFG_HANZI_FILTER_LAST
+** are unknown: CfgSetHanziFilter keeps the old choice and answers
+** MV_ERR_PARAM. */
+#define CFG_HANZI_FILTER_LAST 1
+int CfgGetHanziFilter(void);
+MVStatus CfgSetHanziFilter(long id);
+
 const char *GetDictSNPrefix(void);       /* "" until one is set */
 const char *GetDictSNPrefixForCfg(void); /* "()" for the empty prefix */
 void SetSNPrefixFromCfg(const char *val);

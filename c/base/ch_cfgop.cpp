@@ -102,6 +102,7 @@ static char specialConvertKey = '/'; /* printable ASCII, 0x20 to 0x7E */
 static MVBool winMaximized;          /* set by the shutdown sequence */
 static char *colorizeColor;          /* own copy, or null for "blue" */
 static char *dictSNPrefix;           /* own copy, or null for "" */
+static int hanziFilter = 1;          /* 0 to CFG_HANZI_FILTER_LAST */
 
 u16
 CfgGetTabWidth(void)
@@ -157,6 +158,20 @@ void
 CfgSetWinMaximized(MVBool maximized)
 {
   winMaximized = maximized;
+}
+
+int
+CfgGetHanziFilter(void)
+{
+  return hanziFilter;
+}
+
+MVStatus
+CfgSetHanziFilter(long id)
+{
+  if (id < 0 || id > CFG_HANZI_FILTER_LAST) return MV_ERR_PARAM;
+  hanziFilter = (int)id;
+  return MV_OK;
 }
 
 /* Replaces *slot with a copy of val; keeps the old value without memory. */

@@ -127,6 +127,7 @@ enum MVCommandNumber : u32 {
   MV_CMD_WEB_LINKS = 127,
   MV_CMD_DESCRIBE_WINDOW = 134,
   MV_CMD_USAGE_ROW = 135, /* parameter: the usage whose menu row it is */
+  MV_CMD_OPT_HANZI_FILTER = 136, /* parameter: the filter's identifier, 0 for none */
 };
 
 /* ---- Command keys ----------------------------------------------------------- */

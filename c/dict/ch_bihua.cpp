@@ -757,6 +757,7 @@ ZinEtcFromBihua(int strokeCount, ZiNum *zinArray, size_t maxCount, u32 *count25,
   if (t == nullptr) return 0;
   int want = maxThirty && strokeCount > 30 ? 30 : strokeCount;
   MVBool thirtyUp = maxThirty && want == 30;
+  MVBool filtered = GetHanziFilter() != 0;
   uc key[1] = {(uc)want};
   MirvakItem item = 0;
   MVTreeStatus st = MirvakTreeFind(t, key, 1, &item);
@@ -765,7 +766,7 @@ ZinEtcFromBihua(int strokeCount, ZiNum *zinArray, size_t maxCount, u32 *count25,
     uc k[2] = {0, 0};
     if (MirvakTreeKey(t, k, sizeof k) < 0) break;
     if (k[0] > BIHUA_MAX_STROKES || (k[0] != want && !thirtyUp)) break;
-    if (HanziPassesFilter((ZiNum)item)) {
+    if (!filtered || HanziPassesFilter((ZiNum)item)) {
       zinArray[count++] = (ZiNum)item;
       if (count25 != nullptr) count25[(k[1] / 5) % 25]++;
       if (count >= maxCount) break;
@@ -921,6 +922,34 @@ WjAppendRadPrevNextLine(Wenjian *w, int radical)
   WjAppendWithNewline(w, nullptr);
 }
 
+/* With no hanzi filter, the radical's page ends with every code point of
+** its runs in the extension blocks, stroke index or not, a block to a line:
+** the label, the characters and their number. A block the radical has no
+** run in is left out (a start of U+20000 in B to E names none, except for
+** radical 1, whose run in B begins there). Answers whether any came. */
+static MVBool
+appendRareCharactersByBlock(Wenjian *w, int rad)
+{
+  static const char *const label[5] = {"CJK Extension A:", "CJK Extension B:", "CJK Extension C:",
+                                       "CJK Extension D:", "CJK Extension E:"};
+  ZiNum z[10];
+  GetCJKExtAtoZRadicalRanges(rad, z);
+  MVBool any = 0;
+  for (int b = 0; b < 5; b++) {
+    ZiNum first = z[2 * b], last = z[2 * b + 1];
+    MVBool present = b == 0 ? first != 0 : (first != 0x20000 || (b == 1 && rad == 1));
+    if (!present || last < first) continue;
+    if (!any) WjAppendWithNewline(w, "Rare characters under this radical, by Unicode block:");
+    any = 1;
+    WjAppendStr(w, label[b]);
+    WjAppendStr(w, " ");
+    for (ZiNum c = first; c <= last; c++) WjAppendZin(w, c);
+    WjPrintF("a", w, " (%d)", (int)(last - first + 1));
+    WjAppendWithNewline(w, nullptr);
+  }
+  return any;
+}
+
 MVStatus
 DoUseBushouHanzi(Wenjian *w)
 {
@@ -947,13 +976,13 @@ DoUseBushouHanzi(Wenjian *w)
   ** shows its class. */
   int lastR = -1, markerClass = 0, markerR = -1, sinceHeader = 0;
   int prevByte = -1;
-  MVBool anyHeader = 0;
+  MVBool anyHeader = 0, filtered = GetHanziFilter() != 0;
   while (st == MV_TREE_FOUND || st == MV_TREE_NOT_FOUND || st == MV_TREE_DONE) {
     uc k[5] = {0, 0, 0, 0, 0};
     MVTreeKeyLen len = TreeKeyLength(t);
     if (MirvakTreeKey(t, k, sizeof k) < 0 || len < 3 || k[0] != BIHUA_RADICAL_KEY || k[1] != (uc)rad) break;
     ZiNum z = (ZiNum)item;
-    if (HanziPassesFilter(z)) {
+    if (!filtered || HanziPassesFilter(z)) {
       int r = k[2];
       if (r != lastR) {
         if (r > 0) {
@@ -989,9 +1018,8 @@ DoUseBushouHanzi(Wenjian *w)
   WjPrintF("a", w, "Total %lu character%s.", total, total == 1 ? "" : "s");
   AppendHanziFilterDescription(w);
   WjAppendWithNewline(w, nullptr);
-  /* The filter is always on here, so the rare characters by Unicode block
-  ** are never listed. */
   WjAppendRadPrevNextLine(w, (int)rad);
+  if (!filtered && appendRareCharactersByBlock(w, (int)rad)) WjAppendRadPrevNextLine(w, (int)rad);
   WjGoToTop(w);
   return total > 0 ? MV_OK : MV_NOT_OK;
 }

@@ -93,8 +93,9 @@ MVBool StrokeIndexIsMissing(void);
 /* The stroke index for reading, or null. */
 MirvakTree *OpenBihuaTree(void);
 /* Characters with strokeCount strokes (30 and more as one when maxThirty),
-** at most maxCount; count25 (25 counters, or null) counts them by the
-** classes of their first two strokes. */
+** at most maxCount, those the hanzi filter in force drops left out; count25
+** (25 counters, or null) counts them by the classes of their first two
+** strokes. */
 size_t ZinEtcFromBihua(int strokeCount, ZiNum *zinArray, size_t maxCount, u32 *count25, MVBool maxThirty);
 size_t ZinArrayFromBihua(int strokeCount, ZiNum *array, size_t maxCount);
 size_t ZinArrayFromBihuaRecog(int strokeCount, ZiNum *array, size_t maxCount);

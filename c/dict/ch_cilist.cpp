@@ -611,6 +611,7 @@ IntersectZinListsBZ(ZiNum buZin, ZiNum *zinList, size_t nZin, size_t maxZinPerBu
   if (tree == nullptr) return 0;
   MirvakItem item = 0;
   size_t count = 0, kept = 0;
+  MVBool filtered = GetHanziFilter() != 0;
   MVTreeStatus ts = MirvakTreeFind(tree, key, (MVTreeKeyLen)match, &item);
   if (ts != MV_TREE_FOUND && ts != MV_TREE_NOT_FOUND) {
     if (ts != MV_TREE_PAST) SorryMirvakTree(tree, "ibz", 1);
@@ -625,7 +626,7 @@ IntersectZinListsBZ(ZiNum buZin, ZiNum *zinList, size_t nZin, size_t maxZinPerBu
     }
     if (len < match || memcmp(found, key, match) != 0) break;
     ZiNum z = GetZinFromZidianItem(item);
-    if (HanziPassesFilter(z)) {
+    if (!filtered || HanziPassesFilter(z)) {
       if (zinList == nullptr) {
         count++;
       } else if (nZin == 0) {

@@ -1,20 +1,22 @@
 /*
 ** ch_hzfil.cpp: the hanzi filter and homophone digits.
 **
-** The one filter keeps a list to the characters both common Chinese
-** encodings can write (the Big5 and GB tables of text/ch_filfo), so lists
-** of tens of thousands of rare characters stay readable; every list using
-** it says so at its end. Homophone numbers written before a headword are
-** shown as superscript digits.
+** The filter keeps a list to the characters both common Chinese encodings
+** can write (the Big5 and GB tables of text/ch_filfo), so lists of tens of
+** thousands of rare characters stay readable. It is in force unless the
+** user chose none in the Options menu; the choice (its identifier, 0 for
+** none) is an option of base/ch_cfg, saved with the others. The lists test
+** GetHanziFilter for 0 and apply HanziPassesFilter otherwise; each ends with
+** a line naming the filter that made it. Homophone numbers written before a
+** headword are shown as superscript digits.
 */
 #include "dict/ch_hzfil.h"
 
 #include <cstring>
 
+#include "base/ch_cfg.h"
 #include "text/ch_filfo.h"
 #include "text/ch_w.h"
-
-#define FILTER_ID 1
 
 MVBool
 HanziPassesFilter(ZiNum zin)
@@ -37,13 +39,14 @@ FilterHanziArray(ZiNum *z, size_t count)
 int
 GetHanziFilter(void)
 {
-  return FILTER_ID;
+  return CfgGetHanziFilter();
 }
 
+/* The Options menu's Hanzi Filter items carry these same texts. */
 const char *
 FFCurrentHanziFilterDescription(void)
 {
-  return "15,442 combined GB/Big5 Hanzi only";
+  return GetHanziFilter() == 0 ? "None (all characters)" : "15,442 combined GB/Big5 Hanzi only";
 }
 
 void
@@ -52,7 +55,7 @@ AppendHanziFilterDescription(Wenjian *w)
   const char *d = FFCurrentHanziFilterDescription();
   while (*d == ' ') d++;
   WjMakeSureEndsInNewline(w);
-  WjPrintF("a", w, "This list was produced with \u201CHanzi filter\u201D (always on) set to \u201C%s\u201D.", d);
+  WjPrintF("a", w, "This list was produced with \u201CHanzi filter\u201D (in the Options menu) set to \u201C%s\u201D.", d);
 }
 
 void

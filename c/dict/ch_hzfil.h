@@ -14,8 +14,10 @@
 MVBool HanziPassesFilter(ZiNum zin);
 /* Keeps the passing characters in order, in place; the new count. */
 size_t FilterHanziArray(ZiNum *z, size_t count);
-int GetHanziFilter(void);                       /* the filter in force: never 0 */
+int GetHanziFilter(void); /* the filter in force; 0 when the user chose none */
+/* The filter in force as the closing line of a list names it. */
 const char *FFCurrentHanziFilterDescription(void);
+/* Ends w with a newline and the line saying which filter made the list. */
 void AppendHanziFilterDescription(Wenjian *w);
 /* The ASCII digits at the start of buf become superscript digits; buf is
 ** unchanged when the longer text would not fit in bufSize. */

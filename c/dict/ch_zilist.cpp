@@ -107,7 +107,8 @@ ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount)
 size_t
 FilteredZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount, UUsage *u)
 {
-  return FilterHanziArray(zinArray, ZinArrayFromSpyU(spy, zinArray, maxCount, u));
+  size_t n = ZinArrayFromSpyU(spy, zinArray, maxCount, u);
+  return GetHanziFilter() != 0 ? FilterHanziArray(zinArray, n) : n;
 }
 
 size_t

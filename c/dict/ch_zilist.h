@@ -22,7 +22,7 @@
 ** that cannot be read is reported; what was found so far is returned. */
 size_t ZinArrayFromSpyU(PySyl spy, ZiNum *zinArray, size_t maxCount, UUsage *u);
 size_t ZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount);
-/* The same through the hanzi filter. */
+/* The same through the hanzi filter, unless none is in force. */
 size_t FilteredZinArrayFromSpy(PySyl spy, ZiNum *zinArray, size_t maxCount, UUsage *u);
 /* The readings on the first line of a character's entry; 0 when any step
 ** fails. */

@@ -179,6 +179,14 @@ static const PlatMenuItem sizeMenu[] = {
     {"24", MENU_COMMAND(MV_CMD_SIZE, 24), CK, nullptr}, {"25", MENU_COMMAND(MV_CMD_SIZE, 25), CK, nullptr},
     END};
 
+/* Options > Hanzi Filter: one item per filter the character lists know,
+** by the description their closing line gives it, and none; the one in
+** force is checked. */
+static const PlatMenuItem hanziFilterMenu[] = {
+    {"&15,442 combined GB/Big5 Hanzi only", MENU_COMMAND(MV_CMD_OPT_HANZI_FILTER, 1), CK, nullptr},
+    {"&None (all characters)", MENU_COMMAND(MV_CMD_OPT_HANZI_FILTER, 0), CK, nullptr},
+    END};
+
 static const PlatMenuItem optionsMenu[] = {
     {"&Simple Form Characters", MV_CMD_OPT_SIMPLE_FORM, CK, nullptr},
     {"&Instant Look-up", MV_CMD_OPT_INSTANT_LOOKUP, CK, nullptr},
@@ -192,6 +200,7 @@ static const PlatMenuItem optionsMenu[] = {
     {"Open Files with &Editing Enabled", MV_CMD_OPT_OPEN_EDIT, CK, nullptr},
     {"Re&veal Codes in This Window", MV_CMD_OPT_REVEAL_CODES, CK, nullptr},
     {"Separate New Windows", MV_CMD_OPT_SEPARATE_WIN, CK, nullptr},
+    {"Hanzi &Filter", PULL_MENU_HANZI_FILTER, 0, hanziFilterMenu},
     SEP,
     {"&Colors...", MV_CMD_COLORS, 0, nullptr},
     {"Tab &Width...", MV_CMD_TAB_WIDTH, 0, nullptr},
@@ -631,6 +640,8 @@ RefreshOptionsChecks(MVBool dialogMenu)
   MSWinCheckItem(MV_CMD_OPT_OPEN_EDIT, CfgOptionOpenEdit(MV_ASK));
   MSWinCheckItem(MV_CMD_OPT_REVEAL_CODES, w && WjCodesAreRevealed(w, MV_ASK));
   MSWinCheckItem(MV_CMD_OPT_SEPARATE_WIN, CfgOptionSeparateWin(MV_ASK));
+  for (int id = 0; id <= CFG_HANZI_FILTER_LAST; id++)
+    MSWinCheckItem(MENU_COMMAND(MV_CMD_OPT_HANZI_FILTER, id), id == CfgGetHanziFilter());
 }
 
 /* ---- The usages' rows ------------------------------------------------------------------- */
