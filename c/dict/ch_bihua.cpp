@@ -922,32 +922,29 @@ WjAppendRadPrevNextLine(Wenjian *w, int radical)
   WjAppendWithNewline(w, nullptr);
 }
 
-/* With no hanzi filter, the radical's page ends with every code point of
-** its runs in the extension blocks, stroke index or not, a block to a line:
-** the label, the characters and their number. A block the radical has no
-** run in is left out (a start of U+20000 in B to E names none, except for
-** radical 1, whose run in B begins there). Answers whether any came. */
-static MVBool
+/* With no hanzi filter, the radical's page ends with a heading and every
+** code point of its runs in the extension blocks, stroke index or not, a
+** block to a line: the label, the characters and their number. A block the
+** radical has no run in is left out (a start of U+20000 in B to E names
+** none, except for radical 1, whose run in B begins there). */
+static void
 appendRareCharactersByBlock(Wenjian *w, int rad)
 {
   static const char *const label[5] = {"CJK Extension A:", "CJK Extension B:", "CJK Extension C:",
                                        "CJK Extension D:", "CJK Extension E:"};
   ZiNum z[10];
   GetCJKExtAtoZRadicalRanges(rad, z);
-  MVBool any = 0;
+  WjAppendWithNewline(w, "Rare characters under this radical, by Unicode block:");
   for (int b = 0; b < 5; b++) {
     ZiNum first = z[2 * b], last = z[2 * b + 1];
     MVBool present = b == 0 ? first != 0 : (first != 0x20000 || (b == 1 && rad == 1));
     if (!present || last < first) continue;
-    if (!any) WjAppendWithNewline(w, "Rare characters under this radical, by Unicode block:");
-    any = 1;
     WjAppendStr(w, label[b]);
     WjAppendStr(w, " ");
     for (ZiNum c = first; c <= last; c++) WjAppendZin(w, c);
     WjPrintF("a", w, " (%d)", (int)(last - first + 1));
     WjAppendWithNewline(w, nullptr);
   }
-  return any;
 }
 
 MVStatus
@@ -1019,7 +1016,10 @@ DoUseBushouHanzi(Wenjian *w)
   AppendHanziFilterDescription(w);
   WjAppendWithNewline(w, nullptr);
   WjAppendRadPrevNextLine(w, (int)rad);
-  if (!filtered && appendRareCharactersByBlock(w, (int)rad)) WjAppendRadPrevNextLine(w, (int)rad);
+  if (!filtered) {
+    appendRareCharactersByBlock(w, (int)rad);
+    WjAppendRadPrevNextLine(w, (int)rad);
+  }
   WjGoToTop(w);
   return total > 0 ? MV_OK : MV_NOT_OK;
 }
