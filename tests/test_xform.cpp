@@ -852,10 +852,10 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"\xE5\xBE\x88" CHANG, "{" CHANG "|ch\xC3\xA1ng}"}, /* 很长 */
       {CHANG, "{" CHANG "|ch\xC3\xA1ng}"},                /* alone: long, though zhǎng counts more words */
       {CHANG DE2, "{" CHANG "|ch\xC3\xA1ng}"},            /* 长得: the word before decides only 地, 得, 个 and 只 */
-      {"\xE6\xAF\x8F" HANG, "{" HANG "|x\xC3\xADng}"},    /* 每行: the commonest reading */
+      {"\xE6\xAF\x8F" HANG, "{" HANG "|h\xC3\xA1ng}"},    /* 每行: a line, 行 standing alone */
       {"\xE4\xB9\x9D" ZHONG, "{" ZHONG "|ch\xC3\xB3ng}"},  /* 九重: layers */
       {ZHONG, "{" ZHONG "|zh\xC3\xB2ng}"},
-      {HANG, "{" HANG "|x\xC3\xADng}"},
+      {HANG, "{" HANG "|h\xC3\xA1ng}"},
       {"\xE4\xBD\xA0" DE2, "{" DE2 "|d\xC4\x9Bi}"},       /* 你得: must */
       {"\xE8\xB7\x91" DE2, "{" DE2 "|de}"},               /* 跑得 */
       {"\xE5\x9C\xA8" DI, "{" DI "|d\xC3\xAC}"},          /* 在地 */
@@ -910,8 +910,8 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"到了晚上", "dàolewǎnshang"},           /* arrived, not dàoliǎo (finally) */
       {"前面的路", "qiánmiàndelù"},           /* not miàndī (a minibus) */
       {"服务端的服务", "fúwùduāndefúwù"},     /* not duāndì (indeed) */
-      {"在一行中", "zàiyìxíngzhōng"},
-      {"第一行", "dìyīxíng"},
+      {"在一行中", "zàiyìhángzhōng"},
+      {"第一行", "dìyīháng"},
       {"一行人", "yìxíngrén"},                /* a party */
       {"这位行长说", "zhèwèihángzhǎngshuō"},   /* words without a count keep their reading */
       {"难为他了", "nánweitāle"},
@@ -939,7 +939,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"九重", "jiǔchóng"},
       {"三十载", "sānshízài"},
       {"一万卷", "yíwànjuǎn"},
-      {"删除到行尾", "shānchúdàoxíngwěi"},
+      {"删除到行尾", "shānchúdàohángwěi"},
       {"设置为空", "shèzhìwéikōng"},          /* to be set as */
       {"默认为空", "mòrènwéikōng"},
       {"可以为他", "kěyǐwèitā"},              /* for */
@@ -1032,14 +1032,14 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"把酒出塞", "bǎjiǔchūsài"},             /* crossing the frontier */
       {"一干人等", "yígànrénděng"},
       {"一干就是三年", "yígànjiùshìsānnián"},
-      {"长干行", "chánggànxíng"},
+      {"长干行", "chánggànháng"},
       {"直上干云霄", "zhíshànggànyúnxiāo"},
       {"徐干。", "xúgàn。"},                   /* the poet */
       {"拽碑倒，", "zhuāibēidào，"},
       {"对此欲倒", "duìcǐyùdào"},
       {"影动倒景", "yǐngdòngdàojǐng"},        /* inverted */
-      {"分隔成多行", "fēngéchéngduōxíng"},
-      {"多行不义", "duōxíngbúyì"},
+      {"分隔成多行", "fēngéchéngduōháng"},
+      {"多行不义", "duōhángbúyì"},
       {"卷号", "juǎnhào"},
       {"隐藏卷", "yǐncángjuǎn"},
       {"卷类型", "juǎnlèixíng"},
@@ -1048,11 +1048,11 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"浊龈后擦音", "zhuókěnhòucāyīn"},
       {"粘滞位", "zhānzhìwèi"},
       {"粘在一起", "zhānzàiyìqǐ"},            /* to stick */
-      {"输入行太长", "shūrùxíngtàicháng"},
-      {"填满整行高度", "tiánmǎnzhěngxínggāodù"},
+      {"输入行太长", "shūrùhángtàicháng"},
+      {"填满整行高度", "tiánmǎnzhěnghánggāodù"},
       {"行号码超出了范围", "hánghàomǎchāochūlefànwéi"}, /* a line's number */
       {"整行动", "zhěngxíngdòng"},
-      {"日出行", "rìchūxíng"},
+      {"日出行", "rìchūháng"},
       {"奇偶校验档案卷设置", "jīǒujiàoyàndàngànjuǎnshèzhì"},
       {"逻辑卷的名称", "luójijuǎndemíngchēng"},
       {"卷标", "juǎnbiāo"},
@@ -1085,7 +1085,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"觉", "jué"},                          /* the commonest keep their reading */
       {"分", "fēn"},
       {"只", "zhǐ"},
-      {"行", "xíng"},
+      {"行", "háng"},
   };
   for (auto &c : cases)
     EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
@@ -1497,7 +1497,7 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 卷 after its place in a set at a clause's end decides nothing: 上卷 also scrolls */
       {"可以按u上卷，按d下卷，", 4, "", "juǎn"}, {"上卷", 1, "", "juǎn"}, {"小说的下卷，", 4, "", ""},
       /* 行 háng (guesses): a line after input, output, 整, 每, a number, 多 */
-      {"多行不义", 1, "", "xíng"}, {"整行动", 1, "", "xíng"}, {"每行", 1, "", "xíng"},
+      {"多行不义", 1, "", "háng"}, {"整行动", 1, "", "xíng"}, {"每行", 1, "", "háng"},
       /* 咳 hāi (guess) standing as a clause of its own; else ké */
       {"他咳不出来", 1, "", "hāi"}, {"咳嗽", 0, "", "ké"}, {"咳，你呀", 0, "", "hāi"},
       /* 重 chóng (guesses): a measure after a number, before a lone 华 */

@@ -875,7 +875,7 @@ static const struct {
     {0x957F, "chang2"}, {0x9577, "chang2"}, {0x4F3C, "si4"},   {0x66F2, "qu3"},    {0x5C3D, "jin4"},  {0x76E1, "jin4"},
     {0x7F57, "luo2"},   {0x52D2, "le4"},    {0x6846, "kuang4"}, {0x88F3, "chang2"}, {0x535C, "bu3"},   {0x5E27, "zhen1"},
     {0x4FDF, "si4"},    {0x5F39, "tan2"},   {0x5F48, "tan2"},  {0x6CCA, "bo2"},    {0x6084, "qiao3"}, {0x585E, "sai4"},
-    {0x6597, "dou3"},
+    {0x6597, "dou3"},   {0x884C, "hang2"},
 };
 
 static PySyl
