@@ -352,25 +352,29 @@ forwardPreferred(SegInfo *si, const ZiNum *z, const unsigned char *j, size_t w, 
                       (last == 0x4E86 /* 了 */ && !(i - w + 1 == 3 && z[w] == 0x662F /* 是 */));
   MVBool lastBStarless = last == 0x5730 /* 地 */ || last == 0x4EBA /* 人 */;
   for (; lf > 1 && lb > 1; lf--, lb--) {
-    SegBest f = {-1, 0}, b = {-1, 0};
-    /* one scan along the stretch, each division's words in the order they begin */
-    size_t kf = 0, kb = 0;
-    while (kf < nf || kb < nb) {
-      if (kb >= nb || (kf < nf && fw[kf].at <= bw[kb].at)) {
-        if (fw[kf].len == lf) weighWord(si, z, fw[kf], 1, &f);
-        kf++;
-        continue;
+    /* the stars are read (from the records) only where the frequencies and
+    ** lengths leave the divisions equal: most stretches never need them */
+    for (int withStars = 0; withStars < 2; withStars++) {
+      SegBest f = {-1, 0}, b = {-1, 0};
+      /* one scan along the stretch, each division's words in the order they begin */
+      size_t kf = 0, kb = 0;
+      while (kf < nf || kb < nb) {
+        if (kb >= nb || (kf < nf && fw[kf].at <= bw[kb].at)) {
+          if (fw[kf].len == lf) weighWord(si, z, fw[kf], withStars, &f);
+          kf++;
+          continue;
+        }
+        MVBool lastB = kb + 1 == nb;
+        if (bw[kb].len == lb) {
+          if (lastB && lastBStops) break;
+          weighWord(si, z, bw[kb], withStars && !(lastB && lastBStarless), &b);
+        }
+        kb++;
       }
-      MVBool lastB = kb + 1 == nb;
-      if (bw[kb].len == lb) {
-        if (lastB && lastBStops) break;
-        weighWord(si, z, bw[kb], !(lastB && lastBStarless), &b);
-      }
-      kb++;
+      if (f.best != b.best) return f.best > b.best;
+      if (lf != lb) return lf > lb;
+      if (withStars && f.star != b.star) return !b.star;
     }
-    if (f.best != b.best) return f.best > b.best;
-    if (lf != lb) return lf > lb;
-    if (f.star != b.star) return !b.star;
   }
   if (z[w] == 0x6240) return !(j[w] & 2); /* 所: forward unless the backward division parts it from what follows */
   return 1;
