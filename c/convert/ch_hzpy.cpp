@@ -236,7 +236,7 @@ typedef struct HanziToPinyinInfo {
   std::vector<char> *record; /* where entryGloss reads a record, made once for the run */
 } HanziToPinyinInfo;
 
-#define PY_CACHE_MAX 200000 /* cached answers kept before starting afresh */
+#define PY_CACHE_MAX 20000 /* cached answers kept before starting afresh */
 
 /* The Cidian entries of the word z[0..n), at most READINGS_MAX. */
 static size_t

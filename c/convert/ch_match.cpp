@@ -85,7 +85,7 @@ typedef struct SegInfo {
   XfWordMap<SeenWord> seen;
 } SegInfo;
 
-#define SEEN_MAX 200000
+#define SEEN_MAX 5000
 
 /* ---- Reading hanzi from a document --------------------------------------------------------- */
 
