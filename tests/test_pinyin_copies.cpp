@@ -26,30 +26,6 @@ namespace {
 
 class PinyinCopies : public XportTest {};
 
-/* The pinyin copy of text as {hanzi|pinyin} stacks: quick (one reading a
-** word) or with every reading shown, as the command makes it when the
-** segmentation is not shown first. */
-std::string
-StackCopy(const std::string &text, MVBool showReadings)
-{
-  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
-  CfgOptionHideAmbiguities(showReadings ? MV_SET_FALSE : MV_SET_TRUE);
-  ProgressRunInline(MV_SET_TRUE);
-  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
-  WjAppend(src, text.data(), (WjPos)text.size());
-  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
-  MakeSegmentedCopy(&sx, 1, 0);
-  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_HANZI};
-  ReallyMakePinyinCopy(&px, 1, 0);
-  std::string copy = XportText(dst);
-  WjFree(src);
-  WjFree(seg);
-  WjFree(dst);
-  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
-  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
-  return copy;
-}
-
 std::vector<ZiNum>
 Zins(const std::string &s)
 {
@@ -111,18 +87,7 @@ ReadingsAt(const std::string &copy, size_t at, size_t n)
     for (const std::string &a : alts) {
       std::vector<std::string> s = Syllables(a);
       std::string r;
-      for (size_t k = at - pos; k < at - pos + n && k < s.size(); k++) {
-        std::string low;
-        for (const char *c = s[k].c_str(); *c;) {
-          ZiNum z = ZiNumberAdvance(&c);
-          int tone = 0;
-          char v = z < 0x80 ? (char)z : UniPyChar(z, &tone);
-          if (v >= 'A' && v <= 'Z') z = z < 0x80 ? (ZiNum)(v + 32) : MakePyUni((char)(v + 32), tone);
-          char b[8];
-          low.append(b, (size_t)ZinToMBC(z, b));
-        }
-        r += low;
-      }
+      for (size_t k = at - pos; k < at - pos + n && k < s.size(); k++) r += LowerPinyin(s[k]);
       if (s.size() != hanzi) r = "?" + a; /* a reading that does not share out over the hanzi */
       if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
     }
@@ -155,10 +120,10 @@ TEST_F(PinyinCopies, EverydaySentencesAroundTheCharactersOfSeveralReadings)
       if (ZinIsCJK(z) && z >= 0x3400) all.push_back(z);
     size_t at = (size_t)(std::search(all.begin(), all.end(), w.begin(), w.end()) - all.begin());
     ASSERT_LT(at, all.size()) << line;
-    std::vector<std::string> q = ReadingsAt(StackCopy(text, 0), at, w.size());
+    std::vector<std::string> q = ReadingsAt(PinyinCopyOfText(text, 1, 0), at, w.size());
     ASSERT_EQ(q.size(), 1u) << text;
     EXPECT_EQ(q[0], quick) << text << " (" << word << ")";
-    std::vector<std::string> a = ReadingsAt(StackCopy(text, 1), at, w.size());
+    std::vector<std::string> a = ReadingsAt(PinyinCopyOfText(text, 1, 1), at, w.size());
     std::string joined;
     for (const std::string &r : a) joined += (joined.empty() ? "" : ";") + r;
     EXPECT_EQ(joined, asked) << text << " (" << word << ")";

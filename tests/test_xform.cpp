@@ -1684,43 +1684,13 @@ Questions(const std::string &copy)
   return q;
 }
 
-/* A reading with every letter in lower case, tone marks kept. */
-static std::string
-LowerPinyin(const std::string &py)
-{
-  std::string out;
-  for (const char *c = py.c_str(); *c;) {
-    ZiNum z = ZiNumberAdvance(&c);
-    int tone = 0;
-    char v = z < 0x80 ? (char)z : UniPyChar(z, &tone);
-    if (v >= 'A' && v <= 'Z') z = z < 0x80 ? (ZiNum)(v + 32) : MakePyUni((char)(v + 32), tone);
-    char b[8];
-    out.append(b, (size_t)ZinToMBC(z, b));
-  }
-  return out;
-}
 
 /* The pinyin copy of text with every reading shown, as the
 ** command makes it when the segmentation is not shown first. */
 static std::string
 CopyShowingReadings(const std::string &text)
 {
-  MVBool hide = CfgOptionHideAmbiguities(MV_ASK), inline_ = ProgressRunInline(MV_ASK);
-  CfgOptionHideAmbiguities(MV_SET_FALSE);
-  ProgressRunInline(MV_SET_TRUE);
-  Wenjian *src = WjTemp(), *seg = WjTemp(), *dst = WjTemp();
-  WjAppend(src, text.data(), (WjPos)text.size());
-  XformOptions sx = {src, seg, 0, WjNBytes(src), 0, nullptr, 0, 0, MTC_SEGMENT_HANZI};
-  MakeSegmentedCopy(&sx, 1, 0);
-  XformOptions px = {seg, dst, 0, WjNBytes(seg), 0, nullptr, 0, 0, MTC_PINYIN_TRANSC};
-  ReallyMakePinyinCopy(&px, 0, 1);
-  std::string copy = XportText(dst);
-  WjFree(src);
-  WjFree(seg);
-  WjFree(dst);
-  ProgressRunInline(inline_ ? MV_SET_TRUE : MV_SET_FALSE);
-  CfgOptionHideAmbiguities(hide ? MV_SET_TRUE : MV_SET_FALSE);
-  return copy;
+  return PinyinCopyOfText(text, 0, 1);
 }
 
 /* Thirty lines of an ordinary text, the manual page of ls from Debian's
