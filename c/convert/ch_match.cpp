@@ -7,12 +7,21 @@
 ** and backwards, words of at most 20 characters. The junction after each
 ** character records which matching ends a word there (bit 0 forwards, bit 1
 ** backwards); where the two disagree, the stretch between agreed junctions
-** is ambiguous. Its preferred division is chosen by rules of the divisions'
-** shapes first (fewer words, then a longer longest word) and then by the
-** frequencies of their words (forwardPreferred); the visible copy writes fix
-** notation of the preferred division and then the other, the hidden copy
-** the preferred division alone. The hidden copy also sets 人, 是 and 了 apart
-** after a short word where the word they would begin is rare (hiddenRules).
+** is ambiguous. The visible copy writes fix notation of the preferred
+** division, chosen by rules of the divisions' shapes first (fewer words,
+** then a longer longest word) and then by the frequencies of their words
+** (forwardPreferred), and then of the other, for the user to choose. The
+** hidden copy, which a pinyin copy reads and where nobody chooses, writes
+** the most probable division by the words' frequencies instead (below),
+** which may be the forward one, the backward one or a third: on real text
+** held out from its making it is right about eight times as often as the
+** preferred division where the two differ (默认 | 为 and 土地 | 上, not
+** 默 | 认为 and 土 | 地上). The hidden copy also sets 人, 是 and 了 apart
+** after a short word where the word they would begin is rare (hiddenRules),
+** and divides a word that both matchings agree on but whose frequency the
+** Cidian does not give (a phrase of the dictionary that the counts never
+** met as one word, such as 中的 "to hit the target") where its division is
+** more probable.
 ** Words are separated by " | "; markup tags and existing {hanzi|pinyin}
 ** stacks pass through unchanged. Neighbouring chunks of one long run are
 ** separated by " | " too, so that no two words merge at the seam. Every copy
@@ -21,10 +30,17 @@
 ** instead of segmenting it again.
 **
 ** A word's frequency is the Cidian's count per million (its entry's "freq"
-** band, which the index key holds), 65,535 when it has none.
+** band, which the index key holds), 65,535 when it has none. The
+** probability of a division is the product of its words' frequencies.
+** Those counts come from spoken and general text (film subtitles and
+** books), where single characters stand alone far more often than in
+** written text: a single character's log probability is therefore weighted
+** by SINGLE_WEIGHT, so that a rare character standing alone (the 脚 of 脚 |
+** 本来) costs more than a common one (the 来 of 脚本 | 来). A word without a
+** frequency counts as FREQ_FLOOR per million.
 **
-** The Cidian's index (and, for the words of an ambiguous stretch, its
-** record file) stays open for the whole run and is closed at its end; each
+** The Cidian's index (and, for the words of a stretch the visible copy
+** weighs, its record file) stays open for the whole run and is closed at its end; each
 ** word of a chunk is asked of it once (the answers are kept per chunk and
 ** for the run).
 */
@@ -390,12 +406,10 @@ writeDivision(XfOut *o, const ZiNum *z, const unsigned char *div, size_t w, size
   }
 }
 
-/* The most probable division of z[w..i] into words of the Cidian, by the
-** product of their frequencies (a single character's weighed by
-** SINGLE_WEIGHT, a word without a frequency counted as FREQ_FLOOR per
-** million): marks the ends of its words with bit 4 in div; whether it
-** divides the stretch at all. Ties go to the division whose earlier words
-** are longer. */
+/* The most probable division of z[w..i] into words of the Cidian (see the
+** top of the file): marks the ends of its words with DIV_LIKELIEST in div;
+** whether it divides the stretch at all. Ties go to the division whose
+** earlier words are longer. */
 #define FREQ_FLOOR 0.2    /* counts per million of a word without a frequency */
 #define SINGLE_WEIGHT 1.4 /* weight of a single character's log probability */
 #define DIV_LIKELIEST 4
@@ -432,39 +446,35 @@ likeliestDivision(SegInfo *si, const ZiNum *z, const unsigned char *maxLen, size
   return len[0] < m;
 }
 
-/* Writes the stretch z[w..i] between two agreed junctions: one word where
-** the matchings agree, else the preferred division alone (hidden) or fix
-** notation of the preferred division and then the other (visible). A word
-** both matchings agree on that the Cidian gives no frequency (a phrase of
-** the dictionary the word counts never met as one word: 中的 "to hit the
-** target", in 字符串中的值) is weighed against its division into other
-** words, and divided, as an ambiguity, where the division is the more
-** probable. */
+/* Writes the stretch z[w..i] between two agreed junctions. Where the
+** matchings agree it is one word, except that the hidden copy divides a
+** word without a frequency where a division is more probable (中的). Where
+** they disagree, the hidden copy writes the most probable division alone,
+** the visible one fix notation of the preferred division and then the
+** other. */
 static void
 writeStretch(SegInfo *si, XfOut *o, const ZiNum *z, const unsigned char *maxLen, const unsigned char *j, size_t w,
              size_t i, MVBool disagree)
 {
-  if (!disagree) {
+  if (si->hiddenSegmentation) {
     unsigned char div[CHUNK_MAX];
     memset(div + w, 0, i - w + 1);
-    if (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN || !likeliestDivision(si, z, maxLen, w, i, div)) {
+    if (!disagree && (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN)) {
       writeDivision(o, z, j, w, i, 0);
       return;
     }
-    si->ambigCount++;
-    if (!si->hiddenSegmentation) XfPutStr(o, FIX_HEAD FIX_BULL);
+    if (likeliestDivision(si, z, maxLen, w, i, div) || disagree) si->ambigCount++;
     writeDivision(o, z, div, w, i, DIV_LIKELIEST);
-    if (si->hiddenSegmentation) return;
-    XfPutStr(o, ";" FIX_BULL);
-    writeDivision(o, z, div, w, i, 0);
-    XfPutStr(o, FIX_CLOSE);
+    return;
+  }
+  if (!disagree) {
+    writeDivision(o, z, j, w, i, 0);
     return;
   }
   int first = forwardPreferred(si, z, j, w, i) ? 1 : 2;
   si->ambigCount++;
-  if (!si->hiddenSegmentation) XfPutStr(o, FIX_HEAD FIX_BULL);
+  XfPutStr(o, FIX_HEAD FIX_BULL);
   writeDivision(o, z, j, w, i, first);
-  if (si->hiddenSegmentation) return;
   XfPutStr(o, ";" FIX_BULL);
   writeDivision(o, z, j, w, i, 3 - first);
   XfPutStr(o, FIX_CLOSE);
